@@ -208,6 +208,11 @@ TEST_F(DulmeSetupsTest, TagsVlansWakeUpAndVxlan)
     OpenAt(kWq72);
     ASSERT_EQ(_ZelConfigureVxlanUdpPort(handle_, 4789), ZEL_SUCCESS);
     EXPECT_EQ(R(0x507C), 4789u);
+    // A part that carries the tag and header offloads comes out of an adapter
+    // reset with double VLAN tagging off.
+    ASSERT_EQ(ZelEnableDoubleVlanTag(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ((R(0x4A80) & 0x8) | (R(0x18) & (1u << 26)), 0u);
 }
 
 TEST_F(DulmeSetupsTest, InterruptsThrottleAndPauseTime)

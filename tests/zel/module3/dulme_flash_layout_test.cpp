@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../debug_capture_support.h"
 #include "dulme_test_support.h"
 #include "zel/adapters/module3/dulme_flash.h"
 #include "zel_eeprom_calls.h"
@@ -175,6 +176,19 @@ TEST_F(DulmeFlashLayoutTest, ProgrammingModeAndFirmwareStates)
         ASSERT_EQ(ZelGetFirmwareStatus(handle_, &status), ZEL_SUCCESS);
         EXPECT_EQ(status, c.firmware_valid ? 0u : 1u) << c.name;
     }
+    // A register that cannot be read is answered with its own status and
+    // the line the field tools look for.
+    ZEL_SLOT_FUNCTION &reader = _ZelHandleToStructurePtr(handle_)->Functions.Slot[21];
+    const ZEL_SLOT_FUNCTION saved = reader;
+    reader = reinterpret_cast<ZEL_SLOT_FUNCTION>(+[](ADAPTER_HANDLE, u32, u32 *) -> STATUS_CODE {
+        return ZEL_OS_IO_FAILURE;
+    });
+    u32 status = 7;
+    const std::string lines = CaptureDebug(0x200, [&] {
+        EXPECT_EQ(ZelGetFirmwareStatus(handle_, &status), ZEL_OS_IO_FAILURE);
+    });
+    reader = saved;
+    EXPECT_NE(lines.find("Error: _ZelJQ40GetFirmwareStatus returned c86a8002\n"), std::string::npos) << lines;
     u32 mode = 7;
     r.Write32(kFwsm, 0x20);
     ASSERT_EQ(ZelGetFirmwareRecoveryMode(handle_, &mode), ZEL_SUCCESS);

@@ -179,3 +179,29 @@ TEST_F(DulmeLoopbackTest, PhyAndExternalLoopbackOnWq70)
 
 } // namespace dulme_loopback
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace dulme_loopback {
+
+// An adapter reset ends with the default link settings in force, loopback
+// off included: a PHY or external loopback kept in the PHY across the MAC
+// reset is taken down, and the link-settings record says so.
+TEST_F(DulmeLoopbackTest, AdapterResetTakesEveryLoopbackDown)
+{
+    ASSERT_EQ(Open(1), ZEL_SUCCESS);
+    zkt::sim::DulmePhy &phy = Model(1).phy();
+    for (u32 mode : {1u, 2u, 4u}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Loopback(mode, 0x80), ZEL_SUCCESS);
+        ASSERT_EQ(ModeRead(), mode);
+        ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(ModeRead(), 0u);
+        EXPECT_EQ(phy.Peek(3, 0) & 0x4000, 0);
+        EXPECT_EQ(phy.Peek(1, 0xE400) & 0x8000, 0);
+        EXPECT_EQ(Reg(1, kMacLoopbackEnable) & 0x1, 0u);
+        EXPECT_EQ(adapter().LinkSettings.LoopbackMode, 0u);
+    }
+}
+
+} // namespace dulme_loopback
+} // namespace zkt::test

@@ -2,6 +2,7 @@
 // when the register BAR does not answer, the refusals before anything is
 // allocated, the limits of the register paths, and the life cycle: start,
 // reset and release.
+#include "../debug_capture_support.h"
 #include "dulme_test_support.h"
 #include "netdriver.h"
 #include "zel_eeprom_calls.h"
@@ -254,6 +255,11 @@ TEST_F(DulmeOpenTest, InvalidHandlesAreRefusedPerPath)
     EXPECT_EQ(_ZelDulmeResetAdapter(stale), ZEL_INVALID_ADAPTER_HANDLE);
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
     EXPECT_EQ(_ZelDulmeReadPhyRegister16(handle_, 2, nullptr), ZEL_INVALID_PARAMETER);
+    // Every read refuses a missing out value before the hardware is reached.
+    EXPECT_EQ(_ZelDulmeReadI2CByte(handle_, 0, 0xA0, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelDulmeReadI2CEeprom8(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelDulmeReadI2CCombined(handle_, 0, nullptr, 0xB0), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelDulmeReadAnalogReg8(handle_, 1, nullptr), ZEL_INVALID_PARAMETER);
     // The port's module answers its identifier; an I2C access whose
     // shared-code operation is missing is a hardware failure.
     EXPECT_EQ(_ZelDulmeReadI2CByte(handle_, 0, 0xA0, &byte), ZEL_SUCCESS);
@@ -309,6 +315,19 @@ TEST_F(DulmeOpenTest, PhyResetStatusesAreMapped)
     hw().phy.ops.reset = [](dulme_hw *h) { return h->phy.skip_overtemp_check ? DULME_OK : DULME_ERR_PHY; };
     EXPECT_EQ(ZelResetPhy(handle_), ZEL_SUCCESS);
     EXPECT_EQ(hw().phy.skip_overtemp_check, 0);
+    // While reset-flow lines are on, the shared code's own lines come along
+    // for the PHY reset, and only for it.
+    hw().phy.ops.reset = [](dulme_hw *) {
+        ZelMaskedDebugPrint(0x40, "phy reset line\n");
+        return DULME_OK;
+    };
+    const std::string text = CaptureDebug(0x800, [&] {
+        EXPECT_EQ(ZelResetPhy(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(ZelGetCurrentDebugPrintMask(), 0x800u);
+    });
+    EXPECT_NE(text.find("Calling into shared code to reset the PHY\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("phy reset line\n"), std::string::npos) << text;
+    EXPECT_EQ(CaptureDebug(0x1000, [&] { ZelResetPhy(handle_); }).find("phy reset line"), std::string::npos);
 }
 
 TEST_F(DulmeOpenTest, CommandRegisterAndDriverLoadedFlags)
@@ -323,7 +342,13 @@ TEST_F(DulmeOpenTest, CommandRegisterAndDriverLoadedFlags)
     ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
     EXPECT_NE(Model(0).registers().Peek(0x18) & 0x10000000u, 0u);
     const u32 resets = Model(0).device_resets();
-    Release();
+    const std::string lines = CaptureDebug(0x400, [&] { Release(); });
+    size_t at = 0;
+    for (const char *line : {"Stopping adapter\n", "Resetting adapter\n", "Freeing tx/rx resources\n",
+                             "Unmapping register set\n", "Unmapping flash BAR\n", "Freeing Adapter Interface\n"}) {
+        at = lines.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << lines;
+    }
     EXPECT_EQ(Model(0).registers().Peek(0x18) & 0x10000000u, 0u);
     EXPECT_EQ(Model(0).device_resets(), resets + 2) << "the device reset and the MAC reset's link reset";
     // Without it the release leaves the hardware alone.

@@ -189,7 +189,7 @@ STATUS_CODE _ZelWQ72GetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status)
     u32 fwsm = 0;
     const STATUS_CODE read = ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_FWSM), &fwsm);
     if (read != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(0x200, "Error: _ZelWQ72GetFirmwareStatus returned %x\n", read);
+        ZelMaskedDebugPrint(0x200, "Error: _ZelJQ40GetFirmwareStatus returned %x\n", read);
         return read;
     }
     const bool valid = (fwsm & 0x8000) != 0;

@@ -6,6 +6,7 @@
 #include "public_call.h"
 #include "shared/dulme_api.h"
 #include "zel_debug.h"
+#include "zel_offload_calls.h"
 
 namespace zel::dulme {
 void ReleaseResources(ADAPTER_STRUCTURE *adapter);
@@ -15,7 +16,7 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kReset = 0x800u, kRelease = 0x400u;
+constexpr u32 kReset = 0x800u, kRelease = 0x400u, kSharedCode = 0x40u;
 
 } // namespace
 
@@ -125,10 +126,15 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
     data->TxFifoSize = code == 0x30001 ? 0x50000 : 0x28000;
     data->RxFifoSize = code > 0x30002 ? 0x60000 : 0x80000;
     adapter->FamilyState = 0;
-    // The default link settings (the loopback modes come with their own issue).
-    _ZelDulmeSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
     hw->adapter_stopped = 1;
-    return ZelStartAdapter(adapter);
+    const STATUS_CODE started = ZelStartAdapter(adapter);
+    // The default link settings are put in force, loopback off included: a
+    // PHY loopback survives the MAC reset and is taken down here.
+    _ZelDulmeSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
+    (void)_ZelDulmeSetLoopbackMode(handle, &adapter->LinkSettings);
+    if (ZelGetOffloadCapabilities(handle) & 0x70000000u)
+        (void)ZelEnableDoubleVlanTag(handle, 0);
+    return started;
 }
 
 STATUS_CODE _ZelDulmeVfResetAdapter(ADAPTER_HANDLE)
@@ -143,9 +149,14 @@ STATUS_CODE _ZelDulmeResetPhy(ADAPTER_HANDLE handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
     ZelMaskedDebugPrint(kReset, "Calling into shared code to reset the PHY\n");
     dulme_hw *hw = HwOf(adapter);
+    // The shared code's lines come along while reset-flow lines are on.
+    u32 depth = 0;
+    const bool pushed = ZelDebugPrintCheckAndPushMask(kReset, kSharedCode, &depth, 1) == ZEL_SUCCESS;
     hw->phy.skip_overtemp_check = 1;
     const s32 status = dulme_reset_phy(hw);
     hw->phy.skip_overtemp_check = 0;
+    if (pushed)
+        (void)ZelDebugPrintCheckAndPopMask(kReset, depth);
     if (status == DULME_OK)
         return ZEL_SUCCESS;
     return status == DULME_OP_ABSENT ? ZEL_NOT_IMPLEMENTED : ZEL_ADAPTER_RESET_FAILED;
@@ -170,6 +181,7 @@ STATUS_CODE _ZelDulmeReleaseAdapter(ADAPTER_HANDLE handle)
         _ZelDulmeFreeReceiveResources(adapter);
     }
     ZelMaskedDebugPrint(kRelease, "Unmapping register set\n");
+    ZelMaskedDebugPrint(kRelease, "Unmapping flash BAR\n");
     ZelMaskedDebugPrint(kRelease, "Freeing Adapter Interface\n");
     ReleaseResources(adapter);
     return ZEL_SUCCESS;

@@ -168,15 +168,20 @@ STATUS_CODE _ZelDulmeWriteAnalogReg8Ex(ADAPTER_HANDLE handle, u32 page, u32 reg,
     return PagedAnalog(handle, page, reg, nullptr, value);
 }
 
+// A read without a place for its value is refused like an invalid handle.
 #define DULME_I2C_CALL(call)                                                                                            \
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);                                                                  \
     if (!adapter)                                                                                                      \
         return ZEL_INVALID_PARAMETER;                                                                                  \
     return SharedToStatus(call)
+#define DULME_I2C_READ(value, call)                                                                                     \
+    if (!(value))                                                                                                      \
+        return ZEL_INVALID_PARAMETER;                                                                                  \
+    DULME_I2C_CALL(call)
 
 STATUS_CODE _ZelDulmeReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
 {
-    DULME_I2C_CALL(dulme_read_i2c_eeprom(HwOf(adapter), offset, value));
+    DULME_I2C_READ(value, dulme_read_i2c_eeprom(HwOf(adapter), offset, value));
 }
 
 STATUS_CODE _ZelDulmeWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value)
@@ -186,7 +191,7 @@ STATUS_CODE _ZelDulmeWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value
 
 STATUS_CODE _ZelDulmeReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, u8 *value)
 {
-    DULME_I2C_CALL(dulme_read_i2c_byte(HwOf(adapter), offset, address, value));
+    DULME_I2C_READ(value, dulme_read_i2c_byte(HwOf(adapter), offset, address, value));
 }
 
 STATUS_CODE _ZelDulmeWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, u8 value)
@@ -196,7 +201,7 @@ STATUS_CODE _ZelDulmeWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 address, 
 
 STATUS_CODE _ZelDulmeReadI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 *value, u8 address)
 {
-    DULME_I2C_CALL(dulme_read_link(HwOf(adapter), address, reg, value));
+    DULME_I2C_READ(value, dulme_read_link(HwOf(adapter), address, reg, value));
 }
 
 STATUS_CODE _ZelDulmeWriteI2CCombined(ADAPTER_HANDLE handle, u16 reg, u16 value, u8 address)

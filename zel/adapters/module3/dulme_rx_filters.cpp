@@ -12,6 +12,7 @@
 #include "zel_debug.h"
 #include "zel_offload_calls.h"
 #include "zel_os.h"
+#include "zel_rss_data.h"
 
 using namespace zel::dulme;
 
@@ -56,16 +57,12 @@ u32 RssQueuesPerPool(const ADAPTER_STRUCTURE *adapter)
 {
     return adapter->Offload.Rss.QueueCount;
 }
+
 // The per-pool packet-split type registers.
 u32 PsrtypeOf(u32 pool)
 {
     return pool < 16 ? 0x5480 + 4 * pool : 0xEA00 + 4 * pool;
 }
-
-// The RSS key of the test traffic, ten words least significant byte first.
-constexpr u8 kRssKey[40] = {0x6D, 0x5A, 0x56, 0xDA, 0x25, 0x5B, 0x0E, 0xC2, 0x41, 0x67, 0x25, 0x3D, 0x43, 0xA3,
-                            0x8F, 0xB0, 0xD0, 0xCA, 0x2B, 0xCB, 0xAE, 0x7B, 0x30, 0xB4, 0x77, 0xCB, 0x2D, 0xA3,
-                            0x80, 0x30, 0xF2, 0x0C, 0x6A, 0x42, 0xB7, 0x3B, 0xBE, 0xAC, 0x01, 0xFA};
 
 } // namespace
 
@@ -491,10 +488,10 @@ STATUS_CODE _ZelDulmeSetupRss(ADAPTER_HANDLE handle, u8 enable, u32, u32, u32)
     if ((mrqc & 0xFFFF) != 10 && (mrqc & 0xFFFF) != 11)
         mrqc |= 1;
     SetReg(adapter, kMrqc, mrqc + 0x338000u);
-    for (u32 k = 0; k < 10; k++)
-        SetReg(adapter, 0x5C80 + 4 * k,
-               (u32)kRssKey[4 * k] | (u32)kRssKey[4 * k + 1] << 8 | (u32)kRssKey[4 * k + 2] << 16 |
-                   (u32)kRssKey[4 * k + 3] << 24);
+    for (u32 k = 0; k < 10; k++) {
+        const u8 *key = ZelRssRandomKey + 4 * k;
+        SetReg(adapter, 0x5C80 + 4 * k, (u32)key[0] | (u32)key[1] << 8 | (u32)key[2] << 16 | (u32)key[3] << 24);
+    }
     ModifyReg(adapter, kRxChecksum, 0, 0x2000);
     return ZEL_SUCCESS;
 }
