@@ -65,9 +65,10 @@ TEST_F(MarlowenFamilyTest, SwapFromThePlatform)
 
 TEST_F(MarlowenFamilyTest, FailedSwapRead)
 {
-    // On each function, opening it reads the swap register eight times before
-    // the adapter is built; those pass. The ninth read, the adapter's at
-    // construction, and the tenth, the call below, fail.
+    // On each function, opening it reads the swap register ten times before
+    // the adapter is built (the open's reset puts the default link settings
+    // back in force); those pass. The eleventh read, the adapter's at
+    // construction, and the twelfth, the call below, fail.
     const auto left = [&](u32 f) {
         return Model(f).injected_faults().RegisterFaultsLeft(0, zkt::sim::MarlowenPlatform::kFunctionSwap);
     };
@@ -75,7 +76,7 @@ TEST_F(MarlowenFamilyTest, FailedSwapRead)
         for (u32 f = 0; f < 4; f++)
             Model(f).injected_faults().FailRegisters(0, zkt::sim::MarlowenPlatform::kFunctionSwap,
                                                      zkt::sim::MarlowenPlatform::kFunctionSwap,
-                                                     zkt::sim::Faults::Access::Read, 2, 8);
+                                                     zkt::sim::Faults::Access::Read, 2, 10);
     }));
     const std::string warning = "WARNING: Failed to determine if functions are swapped.\r\n";
     for (u32 f = 0; f < 4; f++) {
