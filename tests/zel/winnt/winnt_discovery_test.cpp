@@ -70,6 +70,21 @@ TEST_F(WinntDiscoveryTest, ScanListsEverySimulatedFunction)
     }
 }
 
+TEST_F(WinntDiscoveryTest, LocationByBusDeviceAndFunctionFindsTheScannedOne)
+{
+    zkt::sim::SimFunction *gigabit = Gigabit();
+    ASSERT_NE(gigabit, nullptr);
+    const DEVICE_LOCATION slot = LocationOf(*gigabit);
+    DEVICE_LOCATION found;
+    ASSERT_EQ(ZelGetDeviceLocationFromPciSlot(&slot, &found), ZEL_SUCCESS);
+    EXPECT_EQ(found.Tag, ZEL_LOCATION_TAG);
+    EXPECT_EQ(std::string(found.InstanceId), WindowsStandIn::InstanceIdOf(*gigabit));
+    ZEL_DEVICE device;
+    ASSERT_EQ(ZelGetDeviceInformation(found, &device), ZEL_SUCCESS);
+    EXPECT_EQ(device.AllocatedConfiguration, gigabit->os_driver().empty() ? 0 : 1);
+    EXPECT_EQ(device.Resources[0].Address, gigabit->BarAddress(0));
+}
+
 TEST_F(WinntDiscoveryTest, ScanIntoShortArrayAndFailingDevices)
 {
     while (host->listed.size() < 5)
