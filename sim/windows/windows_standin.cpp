@@ -45,9 +45,151 @@ std::unique_ptr<WindowsStandIn> g_standin;
 WindowsStandIn::WindowsStandIn(Simulation &simulation) : sim_(simulation)
 {
     driver_files[DriverFile()] = "1.4.0.11";
+    for (SimFunction *function : sim_.machine.Present()) {
+        const PciAddress &at = function->address();
+        char text[96];
+        if (at.segment != 0)
+            snprintf(text, sizeof(text), "PCI segment %u, bus %u, device %u, function %u", at.segment, at.bus,
+                     at.device, at.function);
+        else
+            snprintf(text, sizeof(text), "PCI bus %u, device %u, function %u", at.bus, at.device, at.function);
+        listed.push_back({"PCI\\" + InstanceIdOf(*function), text});
+    }
 }
 
-WindowsStandIn::~WindowsStandIn() = default;
+WindowsStandIn::~WindowsStandIn()
+{
+    for (const std::string &key : seeded_keys_)
+        DeleteRegistryTree(key);
+    for (const std::string &name : seeded_map_values_)
+        DeleteRegistryValue(kResourceMap, name);
+}
+
+std::vector<u8> ResourceListBytes(const std::vector<std::vector<ResourceDescriptor>> &full_descriptors)
+{
+    std::vector<u8> bytes;
+    auto put = [&bytes](const void *data, size_t size) {
+        bytes.insert(bytes.end(), (const u8 *)data, (const u8 *)data + size);
+    };
+    const u32 count = (u32)full_descriptors.size();
+    put(&count, 4);
+    for (const std::vector<ResourceDescriptor> &full : full_descriptors) {
+        const u32 interface_type = 5, bus = 0, partials = (u32)full.size(); // PCI bus
+        const u16 version = 1, revision = 1;
+        put(&interface_type, 4);
+        put(&bus, 4);
+        put(&version, 2);
+        put(&revision, 2);
+        put(&partials, 4);
+        for (const ResourceDescriptor &partial : full) {
+            u8 descriptor[20] = {};
+            descriptor[0] = partial.type;
+            descriptor[1] = 1; // device exclusive
+            if (partial.type == 2) {
+                memcpy(descriptor + 4, &partial.level, 4);
+                memcpy(descriptor + 8, &partial.vector, 4);
+                memcpy(descriptor + 12, &partial.affinity, 8);
+            } else {
+                memcpy(descriptor + 4, &partial.start, 8);
+            }
+            put(descriptor, sizeof(descriptor));
+        }
+    }
+    return bytes;
+}
+
+std::vector<u8> WindowsStandIn::ResourcesOf(SimFunction &function)
+{
+    std::vector<ResourceDescriptor> partials;
+    for (int index = 0; index < 6; index++) {
+        const BarSpec &bar = function.bar(index);
+        if (bar.kind == BarKind::None)
+            continue;
+        ResourceDescriptor descriptor;
+        descriptor.type = bar.kind == BarKind::Io ? 1 : 3;
+        descriptor.start = function.BarAddress(index);
+        partials.push_back(descriptor);
+    }
+    const u32 line = function.ConfigRead(0x3C, 1);
+    if (line != 0 && line != 0xFF) {
+        ResourceDescriptor interrupt;
+        interrupt.type = 2;
+        interrupt.level = interrupt.vector = line;
+        interrupt.affinity = 0xFF;
+        partials.push_back(interrupt);
+    }
+    return ResourceListBytes({partials});
+}
+
+void WindowsStandIn::SeedRegistry()
+{
+    unsigned entry = 0;
+    for (SimFunction *function : sim_.machine.Present()) {
+        const std::string key = std::string(kEnumPci) + InstanceIdOf(*function);
+        char ids[256];
+        const u32 vendor = function->ConfigRead(0, 2), device = function->ConfigRead(2, 2);
+        const u32 class_code = function->ConfigRead(8, 4) >> 8;
+        const int length = snprintf(ids, sizeof(ids),
+                                    "PCI\\VEN_%04X&DEV_%04X&REV_%02X%cPCI\\VEN_%04X&DEV_%04X%c"
+                                    "PCI\\VEN_%04X&CC_%06X%cPCI\\CC_%06X%cPCI\\CC_%04X%c",
+                                    vendor, device, function->ConfigRead(8, 1), 0, vendor, device, 0, vendor,
+                                    class_code, 0, class_code, 0, class_code >> 8, 0);
+        std::vector<u8> multi(ids, ids + length);
+        multi.push_back(0);
+        WriteRegistryValue(key, "CompatibleIDs", multi, 7 /* REG_MULTI_SZ */);
+        const std::vector<u8> resources = ResourcesOf(*function);
+        if (!function->os_driver().empty())
+            WriteRegistryValue(key + "\\Control", "AllocConfig", resources, 8 /* REG_RESOURCE_LIST */);
+        else
+            WriteRegistryValue(key + "\\LogConf", "BootConfig", resources, 8);
+        seeded_keys_.push_back(key);
+        char name[64];
+        snprintf(name, sizeof(name), "\\Device\\NTPNP_PCI%04u", entry++);
+        WriteRegistryValue(kResourceMap, std::string(name) + ".Raw", resources, 8);
+        WriteRegistryValue(kResourceMap, std::string(name) + ".Translated", resources, 8);
+        seeded_map_values_.push_back(std::string(name) + ".Raw");
+        seeded_map_values_.push_back(std::string(name) + ".Translated");
+    }
+}
+
+// The device manager's list: one list at a time, its elements the listed
+// functions in order.
+constexpr zel::winnt::Handle kDeviceList = 0x30;
+
+zel::winnt::Handle WindowsStandIn::OpenPciList()
+{
+    return device_list_fails ? zel::winnt::kClosedHandle : kDeviceList;
+}
+
+bool WindowsStandIn::HasElement(zel::winnt::Handle list, u32 index)
+{
+    return list == kDeviceList && index < listed.size();
+}
+
+namespace {
+
+bool CopyText(const std::string &text, char *buffer, u32 size)
+{
+    if (text.size() + 1 > size)
+        return false;
+    memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+} // namespace
+
+bool WindowsStandIn::InstanceId(zel::winnt::Handle list, u32 index, char *buffer, u32 size)
+{
+    return HasElement(list, index) && listed[index].id_readable && CopyText(listed[index].instance_id, buffer, size);
+}
+
+bool WindowsStandIn::LocationInformation(zel::winnt::Handle list, u32 index, char *buffer, u32 size)
+{
+    return HasElement(list, index) && listed[index].location_readable &&
+           CopyText(listed[index].location, buffer, size);
+}
+
+void WindowsStandIn::DestroyList(zel::winnt::Handle) {}
 
 void WindowsStandIn::SyncDriverLoad()
 {
@@ -318,7 +460,9 @@ WindowsStandIn *InstallWindows(std::string *error)
         return nullptr;
     }
     g_standin = std::make_unique<WindowsStandIn>(*simulation);
+    g_standin->SeedRegistry();
     zel::winnt::SetDriverPort(g_standin.get());
+    zel::winnt::SetDeviceManager(g_standin.get());
     zel::winnt::SetServiceManager(g_standin.get());
     zel::winnt::SetIdentity(g_standin.get());
     zel::winnt::SetFirmwareTables(g_standin.get());
@@ -339,6 +483,7 @@ void UninstallWindows()
     zel::winnt::SetFirmwareTables(nullptr);
     zel::winnt::SetIdentity(nullptr);
     zel::winnt::SetServiceManager(nullptr);
+    zel::winnt::SetDeviceManager(nullptr);
     zel::winnt::SetDriverPort(nullptr);
     g_standin.reset();
     Uninstall();

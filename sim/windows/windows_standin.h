@@ -18,7 +18,37 @@
 
 namespace zkt::sim {
 
+// One partial descriptor of a resource list: I/O ports (1), interrupt (2)
+// or memory (3); start for ports and memory, level, vector and affinity for
+// an interrupt.
+struct ResourceDescriptor {
+    u8 type = 3;
+    u64 start = 0;
+    u32 level = 0;
+    u32 vector = 0;
+    u64 affinity = 0;
+};
+// A resource list in the registry's layout (count of full descriptors, each
+// with its partial descriptors).
+std::vector<u8> ResourceListBytes(const std::vector<std::vector<ResourceDescriptor>> &full_descriptors);
+
+// A PCI function in the device manager's list.
+struct ListedDevice {
+    std::string instance_id; // "PCI\\VEN_vvvv&DEV_dddd&SUBSYS_ssssvvvv&REV_rr\\..."
+    std::string location;    // "PCI bus b, device d, function f"
+    bool id_readable = true;
+    bool location_readable = true;
+};
+
+// The registry of the private prefix below HKEY_LOCAL_MACHINE, written for
+// real (REG_BINARY data unless a type is given); false when it cannot be.
+bool WriteRegistryValue(const std::string &key, const std::string &name, const std::vector<u8> &data,
+                        u32 type = 3);
+void DeleteRegistryTree(const std::string &key);
+void DeleteRegistryValue(const std::string &key, const std::string &name);
+
 class WindowsStandIn final : public zel::winnt::DriverPort,
+                             public zel::winnt::DeviceManager,
                              public zel::winnt::ServiceManager,
                              public zel::winnt::SystemIdentity,
                              public zel::winnt::FirmwareTables,
@@ -33,6 +63,29 @@ public:
     zel::winnt::Handle Open(const char *path) override;
     bool Control(zel::winnt::Handle device, u32 code, void *record, u32 length) override;
     bool Close(zel::winnt::Handle device) override;
+
+    // DeviceManager
+    zel::winnt::Handle OpenPciList() override;
+    bool HasElement(zel::winnt::Handle list, u32 index) override;
+    bool InstanceId(zel::winnt::Handle list, u32 index, char *buffer, u32 size) override;
+    bool LocationInformation(zel::winnt::Handle list, u32 index, char *buffer, u32 size) override;
+    void DestroyList(zel::winnt::Handle list) override;
+
+    // The registry's view of the simulated machine: for each present
+    // function its Enum\PCI key (compatible IDs with the class code, the
+    // allocated configuration when an OS driver is bound to it, else the boot
+    // configuration) and its entry in the PnP resource map. Written when the
+    // stand-in is installed and removed with it.
+    static constexpr const char *kEnumPci = "System\\CurrentControlSet\\Enum\\PCI\\";
+    static constexpr const char *kResourceMap = "Hardware\\Resourcemap\\PnP Manager\\PnpManager";
+    void SeedRegistry();
+    // A key or resource-map value a test wrote, removed with the seeded ones.
+    void Seeded(const std::string &key) { seeded_keys_.push_back(key); }
+    void SeededMapValue(const std::string &name) { seeded_map_values_.push_back(name); }
+    // The instance ID (without "PCI\\") the stand-in gives a function.
+    static std::string InstanceIdOf(SimFunction &function) { return SimulatedDriver::InstanceId(function); }
+    // The function's BARs and interrupt as one full descriptor.
+    static std::vector<u8> ResourcesOf(SimFunction &function);
 
     // ServiceManager
     zel::winnt::Handle OpenManager(u32 access) override;
@@ -76,6 +129,8 @@ public:
     std::string DriverFile() const { return system_directory + "\\Drivers\\ovksw64e.sys"; }
 
     // State that tests set.
+    std::vector<ListedDevice> listed;  // the device manager's list, in order
+    bool device_list_fails = false;    // no list is made
     bool os_version_readable = true;
     u32 os_major = 10, os_minor = 0, os_platform = 2;
     u16 architecture = 9; // x64
@@ -112,6 +167,8 @@ private:
     std::map<zel::winnt::Handle, int> open_devices_;
     zel::winnt::Handle next_handle_ = 0x100;
     u32 last_error_ = 0;
+    std::vector<std::string> seeded_keys_;
+    std::vector<std::string> seeded_map_values_;
     void SyncDriverLoad();
 };
 

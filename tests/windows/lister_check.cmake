@@ -1,19 +1,24 @@
 cmake_minimum_required(VERSION 3.25)
-# Decodes the configuration dump a Windows test wrote with the PCI lister's
-# dump-file option and checks that every vendor:device pair the simulated
-# topology has appears. Inputs: DUMP, IDS.
+# Decodes a configuration dump a Windows test wrote with the PCI lister's
+# dump-file option (verbose) and checks that every expected text appears:
+# the lines of the file IDS (vendor:device pairs), or the texts of EXPECT
+# separated by "|". Inputs: DUMP, and IDS or EXPECT.
 find_program(LISTER lspci PATHS /usr/bin /usr/sbin /sbin /bin)
 if(NOT LISTER)
   message(FATAL_ERROR "the PCI lister is not installed")
 endif()
-execute_process(COMMAND ${LISTER} -F ${DUMP} -n OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+execute_process(COMMAND ${LISTER} -F ${DUMP} -nvv OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "lspci -F ${DUMP} failed (${status})")
 endif()
-file(STRINGS ${IDS} ids)
+if(DEFINED IDS)
+  file(STRINGS ${IDS} ids)
+else()
+  string(REPLACE "|" ";" ids "${EXPECT}")
+endif()
 list(LENGTH ids count)
 if(count EQUAL 0)
-  message(FATAL_ERROR "no device IDs in ${IDS}")
+  message(FATAL_ERROR "nothing to look for in the decoding of ${DUMP}")
 endif()
 foreach(id IN LISTS ids)
   string(FIND "${listing}" "${id}" at)
@@ -21,4 +26,4 @@ foreach(id IN LISTS ids)
     message(FATAL_ERROR "${id} is not in the lister's decoding:\n${listing}")
   endif()
 endforeach()
-message(STATUS "${count} functions decoded")
+message(STATUS "${count} texts found")

@@ -82,6 +82,12 @@ ZEL_API STATUS_CODE ZelScanForPhysicalDevices(DEVICE_LOCATION *locations, u32 *c
 ZEL_API u32 ZelGetDeviceCount(void);
 ZEL_API STATUS_CODE ZelGetDeviceInformation(DEVICE_LOCATION location, ZEL_DEVICE *device);
 ZEL_API STATUS_CODE _ZelFillDeviceStructure(const DEVICE_LOCATION *location, ZEL_DEVICE *device);
+/* The record filled from the location's configuration header (IDs, class, interrupt line, BARs). */
+ZEL_API STATUS_CODE _ZelFillDeviceStructureFromPci(const DEVICE_LOCATION *location, ZEL_DEVICE *device);
+#if defined(_WIN32)
+/* The configuration header rebuilt from a device record of the device manager (always 0). */
+ZEL_API STATUS_CODE _ZelGetPciDeviceFromZelDevice(const ZEL_DEVICE *device, PCI_DEVICE *pci_device);
+#endif
 ZEL_API STATUS_CODE ZelGetPciDeviceFromZelDevice(const ZEL_DEVICE *device, PCI_DEVICE *pci_device);
 ZEL_API STATUS_CODE ZelGetDeviceLocationFromZelDevice(const ZEL_DEVICE *device, DEVICE_LOCATION *location);
 /* The base address of the index-th resource of the type (counting from 0), or 0. */

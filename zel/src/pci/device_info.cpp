@@ -63,7 +63,7 @@ u8 ZelIsDeviceAZelDevice(const void *device)
     return tag == ZEL_DEVICE_TAG ? 1 : 0;
 }
 
-STATUS_CODE _ZelFillDeviceStructure(const DEVICE_LOCATION *location, ZEL_DEVICE *device)
+STATUS_CODE _ZelFillDeviceStructureFromPci(const DEVICE_LOCATION *location, ZEL_DEVICE *device)
 {
     if (!location || !device)
         return ZEL_INVALID_PARAMETER;
@@ -109,6 +109,14 @@ STATUS_CODE _ZelFillDeviceStructure(const DEVICE_LOCATION *location, ZEL_DEVICE 
     return ZEL_SUCCESS;
 }
 
+#if !defined(_WIN32)
+// Where the device's resources come from its configuration header alone.
+STATUS_CODE _ZelFillDeviceStructure(const DEVICE_LOCATION *location, ZEL_DEVICE *device)
+{
+    return _ZelFillDeviceStructureFromPci(location, device);
+}
+#endif
+
 STATUS_CODE ZelGetDeviceInformation(DEVICE_LOCATION location, ZEL_DEVICE *device)
 {
     if (!device)
@@ -138,7 +146,12 @@ STATUS_CODE ZelGetPciDeviceFromZelDevice(const ZEL_DEVICE *device, PCI_DEVICE *p
 {
     if (!device || !pci_device || !ZelIsDeviceAZelDevice(device))
         return ZEL_INVALID_PARAMETER;
+#if defined(_WIN32)
+    // The device manager's record rebuilds the header.
+    return _ZelGetPciDeviceFromZelDevice(device, pci_device);
+#else
     return _ZelFillPciConfigSpec(device->Location, pci_device, 16);
+#endif
 }
 
 STATUS_CODE ZelGetDeviceLocationFromZelDevice(const ZEL_DEVICE *device, DEVICE_LOCATION *location)

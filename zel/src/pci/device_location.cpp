@@ -47,9 +47,9 @@ STATUS_CODE ZelScanForDevices(DEVICE_LOCATION *locations, u32 *count)
     if (!count)
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE status = ZelScanPciBus(locations, count);
-    // A count query that found devices is the normal answer; a scan into an
-    // array answers what the scan did.
-    if (!locations && *count != 0)
+    // A count query that found devices is the normal answer, and so is an
+    // array the scan filled to its capacity; otherwise the scan's answer.
+    if (*count != 0 && (!locations || status == ZEL_NOT_ENOUGH_SPACE))
         return ZEL_SUCCESS;
     return status;
 }

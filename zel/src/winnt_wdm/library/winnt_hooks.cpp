@@ -139,24 +139,6 @@ void _ZelFreeMemoryNonPagedOs(ADAPTER_STRUCTURE *, void *address)
     _ZelFreeMemoryNonPagedPci(0, address);
 }
 
-// Device scan: the locations the driver lists (request 0x802/2).
-STATUS_CODE _ZelReadPciDevice(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
-{
-    if (!found)
-        return ZEL_INVALID_PARAMETER;
-    static DEVICE_LOCATION listed[255];
-    u16 count = 255;
-    const STATUS_CODE status = _ZelReadPciDeviceIoctl(listed, &count);
-    *found = status == ZEL_SUCCESS ? count : 0;
-    if (status != ZEL_SUCCESS)
-        return status;
-    if (!locations)
-        return count ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
-    const u32 copied = count < capacity ? count : capacity;
-    memcpy((void *)locations, listed, copied * sizeof(DEVICE_LOCATION));
-    return count > capacity ? ZEL_NOT_ENOUGH_SPACE : ZEL_SUCCESS;
-}
-
 // Firmware memory and files: Windows shows neither; the ACPI tables come
 // from the firmware-table interface (winnt_pci.cpp).
 const void *_ZelMapFirmwareMemory(u64, u32)

@@ -106,6 +106,35 @@ public:
     virtual void Wait(u64 microseconds) = 0;
 };
 
+// The device manager's list of the present PCI functions (SetupAPI): the
+// list of the PCI enumerator, its elements by index, and two properties of
+// an element.
+class DeviceManager {
+public:
+    virtual ~DeviceManager() = default;
+    // The present functions of all classes; kClosedHandle when no list is made.
+    virtual Handle OpenPciList() = 0;
+    // False when the index is past the end.
+    virtual bool HasElement(Handle list, u32 index) = 0;
+    // The instance ID ("PCI\\VEN_...") into a buffer of size bytes.
+    virtual bool InstanceId(Handle list, u32 index, char *buffer, u32 size) = 0;
+    // The location-information property ("PCI bus b, device d, function f").
+    virtual bool LocationInformation(Handle list, u32 index, char *buffer, u32 size) = 0;
+    virtual void DestroyList(Handle list) = 0;
+};
+
+// The registry below HKEY_LOCAL_MACHINE, always the real one (the simulated
+// host seeds it in the private prefix). Results are Win32 error codes.
+constexpr long kRegistryMoreData = 234;
+long RegistryOpen(const char *path, Handle *key);
+// Queries a value's data; size in: the buffer's bytes, out: the value's.
+long RegistryQuery(Handle key, const char *name, void *buffer, u32 *size);
+// The index-th value name; size in: the buffer's bytes, out: the name's.
+long RegistryValueName(Handle key, u32 index, char *name, u32 *size);
+void RegistryClose(Handle key);
+
+DeviceManager &CurrentDeviceManager();
+void SetDeviceManager(DeviceManager *manager);
 DriverPort &CurrentDriverPort();
 ServiceManager &CurrentServiceManager();
 SystemIdentity &CurrentIdentity();

@@ -141,6 +141,17 @@ ZEL_API STATUS_CODE _ZelPermitPciDevice(DEVICE_LOCATION location);
 ZEL_API u8 _ZelIsSystemUsingTranslatedResources(void);
 extern u8 Global_ZelUseTranslatedResources;
 
+// Device discovery through the device manager and the registry.
+ZEL_API STATUS_CODE _ZelScanForDevices(DEVICE_LOCATION *locations, u32 *count);
+ZEL_API u32 _ZelHexStringToValue(const char *text, u32 count);
+ZEL_API void _ZelParseLocationInformation(const char *text, DEVICE_LOCATION *location);
+ZEL_API void _ZelGetClassCodeFromCompatibleIds(ZEL_DEVICE *device, const u8 *bytes, u32 length);
+ZEL_API STATUS_CODE _ZelReadResourceConfiguration(ZEL_DEVICE *device, const char *instance_id, u8 *buffer,
+                                                  u32 *size);
+ZEL_API STATUS_CODE _ZelFillResourcesFromResourceList(ZEL_DEVICE *device, const u8 *list, u32 length);
+ZEL_API u8 _ZelDoResourcesMatch(const ZEL_DEVICE *a, const ZEL_DEVICE *b);
+ZEL_API STATUS_CODE _ZelFindTranslatedResources(ZEL_DEVICE *device);
+
 // OS services of the Windows layer beyond the shared interface.
 ZEL_API u8 ZelIsNanoServer(void);
 ZEL_API u64 ZelGetPhysicalMemorySize(void);

@@ -129,10 +129,3 @@ u64 _ZelGetAcpiMcfgBaseAddress(u64 /*start: the Linux table scan's*/)
     ZelFreeMemory(block);
     return base;
 }
-
-u8 _ZelIsSystemUsingTranslatedResources(void)
-{
-    // Device discovery through the device manager is not part of this layer
-    // yet; without it the records carry raw resources.
-    return 0;
-}

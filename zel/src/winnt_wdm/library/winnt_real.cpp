@@ -2,6 +2,7 @@
 // service control manager, version resources, the process token, the
 // registry, the firmware tables and the performance counter.
 #include <windows.h>
+#include <setupapi.h>
 
 #include <atomic>
 #include <vector>
@@ -249,6 +250,42 @@ public:
     }
 };
 
+class RealDeviceManager final : public DeviceManager {
+public:
+    Handle OpenPciList() override
+    {
+        HDEVINFO list = SetupDiGetClassDevsA(nullptr, "PCI", nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
+        return list == INVALID_HANDLE_VALUE ? kClosedHandle : FromHandle(list);
+    }
+    bool HasElement(Handle list, u32 index) override
+    {
+        SP_DEVINFO_DATA element;
+        return Element(list, index, &element);
+    }
+    bool InstanceId(Handle list, u32 index, char *buffer, u32 size) override
+    {
+        SP_DEVINFO_DATA element;
+        return Element(list, index, &element) &&
+               SetupDiGetDeviceInstanceIdA(AsHandle(list), &element, buffer, size, nullptr);
+    }
+    bool LocationInformation(Handle list, u32 index, char *buffer, u32 size) override
+    {
+        SP_DEVINFO_DATA element;
+        return Element(list, index, &element) &&
+               SetupDiGetDeviceRegistryPropertyA(AsHandle(list), &element, SPDRP_LOCATION_INFORMATION, nullptr,
+                                                 (BYTE *)buffer, size, nullptr);
+    }
+    void DestroyList(Handle list) override { SetupDiDestroyDeviceInfoList(AsHandle(list)); }
+
+private:
+    static bool Element(Handle list, u32 index, SP_DEVINFO_DATA *element)
+    {
+        memset(element, 0, sizeof(*element));
+        element->cbSize = sizeof(*element);
+        return SetupDiEnumDeviceInfo(AsHandle(list), index, element) != 0;
+    }
+};
+
 template <typename Seam, typename Real> struct Slot {
     Seam &Current()
     {
@@ -260,6 +297,7 @@ template <typename Seam, typename Real> struct Slot {
 };
 
 Slot<DriverPort, RealDriverPort> g_port;
+Slot<DeviceManager, RealDeviceManager> g_devices;
 Slot<ServiceManager, RealServiceManager> g_services;
 Slot<SystemIdentity, RealIdentity> g_identity;
 Slot<FirmwareTables, RealFirmwareTables> g_firmware;
@@ -267,6 +305,37 @@ Slot<Clock, RealClock> g_clock;
 
 } // namespace
 
+long RegistryOpen(const char *path, Handle *key)
+{
+    HKEY opened = nullptr;
+    const LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &opened);
+    *key = error == ERROR_SUCCESS ? FromHandle((HANDLE)opened) : 0;
+    return error;
+}
+
+long RegistryQuery(Handle key, const char *name, void *buffer, u32 *size)
+{
+    DWORD bytes = *size;
+    const LONG error = RegQueryValueExA((HKEY)AsHandle(key), name, nullptr, nullptr, (BYTE *)buffer, &bytes);
+    *size = bytes;
+    return error;
+}
+
+long RegistryValueName(Handle key, u32 index, char *name, u32 *size)
+{
+    DWORD chars = *size;
+    const LONG error = RegEnumValueA((HKEY)AsHandle(key), index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    *size = chars;
+    return error;
+}
+
+void RegistryClose(Handle key)
+{
+    RegCloseKey((HKEY)AsHandle(key));
+}
+
+DeviceManager &CurrentDeviceManager() { return g_devices.Current(); }
+void SetDeviceManager(DeviceManager *manager) { g_devices.stand_in = manager; }
 DriverPort &CurrentDriverPort() { return g_port.Current(); }
 ServiceManager &CurrentServiceManager() { return g_services.Current(); }
 SystemIdentity &CurrentIdentity() { return g_identity.Current(); }
