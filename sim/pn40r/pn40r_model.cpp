@@ -17,7 +17,7 @@ constexpr const char *kPn40rSettings[] = {
     "role",       "vf-index",    "bar4",         "alt-mode",     "bus-speed",     "bus-width",       "mac-address",
     "mac-markers", "queue-stop-us", "counter-step", "reset-completes", "switch-ready", "ari",         "msix-vectors",
     "vf-queues",  "vf-reset-stuck", "switch",     "lport-map",    "sm-peer",        "msix-lost-vector",
-    "msix-ignores-mask", "stuck-bit"};
+    "msix-ignores-mask", "stuck-bit", "msix-capability"};
 
 constexpr u32 kTxDmaCtrl = 0x8006, kRxCtrl = 0x4006, kTxEnable = 0x4000, kRxEnable = 0x1;
 
@@ -73,9 +73,8 @@ Pn40rModel::Pn40rModel() : regs_(kRegisterWords, 0)
 
 ModelDefaults Pn40rModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
 {
-    return NetworkDefaults(std::string("bar 0 mem64 4M\nbar 2 mem64 8K\nbar 4 mem64 64M\ncapability pm\n"
-                                       "capability msix 256 2 0x0 2 0x1000\n") +
-                           Pn40rVpd::ShapeLine());
+    return NetworkDefaults(std::string("bar 0 mem64 4M\nbar 2 mem64 8K\nbar 4 mem64 64M\ncapability pm\n") +
+                           (msix_capability_ ? "capability msix 256 2 0x0 2 0x1000\n" : "") + Pn40rVpd::ShapeLine());
 }
 
 std::vector<std::string> Pn40rModel::Settings() const
@@ -162,8 +161,8 @@ bool Pn40rModel::Configure(const std::string &key, const std::string &value, std
         if (!ParseSettingNumber(value, kMsixTableVectors - 1, &number))
             return RefuseSetting(error, "msix-lost-vector takes 0 to 255");
         msix_lost_vector_ = (u32)number;
-    } else if (key == "msix-ignores-mask") {
-        if (!OnOff(value, &msix_ignores_mask_))
+    } else if (key == "msix-ignores-mask" || key == "msix-capability") {
+        if (!OnOff(value, key == "msix-capability" ? &msix_capability_ : &msix_ignores_mask_))
             return RefuseSetting(error, key + " takes on or off");
     } else if (key == "stuck-bit") {
         unsigned int word = 0, bit = 0;

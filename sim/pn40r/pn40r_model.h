@@ -45,7 +45,8 @@
 // 1-16 (4), vf-reset-stuck on|off, switch <key> (the PEP's segment and bus),
 // lport-map 32-bit (0xFF007000), sm-peer normal|bad-version|bad-indexes|silent,
 // msix-lost-vector v (a vector whose trigger never sends), msix-ignores-mask
-// on|off (masked vectors still send), stuck-bit word:bit (hex word; the bit
+// on|off (masked vectors still send), msix-capability on|off (on; off leaves
+// the MSI-X capability out of the capability list), stuck-bit word:bit (hex word; the bit
 // reads 0 whatever is written; more than one line for more bits), the flash
 // settings of pn40r_flash.h and the VPD settings of pn40r_vpd.h. The MSI-X
 // table is BAR 2 (8 KiB), so that BAR 4 is the third memory resource.
@@ -130,6 +131,7 @@ private:
     bool vf_reset_stuck_ = false;
     u32 msix_lost_vector_ = ~0u;
     bool msix_ignores_mask_ = false;
+    bool msix_capability_ = true; // the MSI-X capability is in the capability list
     std::map<u32, u32> stuck_bits_; // word -> bits that read 0
     std::string switch_key_;
     u32 lport_map_ = 0xFF007000;

@@ -91,11 +91,11 @@ bool Pn40rRings::Configure(const std::string &key, const std::string &value, std
         delay_ns_ = (u64)number * 1000;
         return true;
     }
-    if (key == "loopback-lose") {
+    if (key == "loopback-lose" || key == "loopback-corrupt") {
         unsigned long number = 0;
         if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number) || number == 0)
-            return RefuseSetting(error, "loopback-lose takes a frame number from 1");
-        lose_.insert(number);
+            return RefuseSetting(error, key + " takes a frame number from 1");
+        (key == "loopback-lose" ? lose_ : corrupt_).insert(number);
         return true;
     }
     if (key == "pcap") {
@@ -218,6 +218,8 @@ void Pn40rRings::Send(u32 queue, const Handed &handed)
         dropped_++;
         return;
     }
+    if (corrupt_.count(looped_) && !frame.empty())
+        frame.back() ^= 0xFF; // the last data byte comes back inverted
     Loop(queue, std::move(frame));
 }
 

@@ -43,7 +43,8 @@
 //
 // Settings: tx-delay-us n|never (0), pcap PATH (every frame sent is
 // written there), loopback-lose n (the n-th frame the switch loopback would
-// carry back, counted from 1, is lost; one line a frame).
+// carry back, counted from 1, is lost; one line a frame), loopback-corrupt n
+// (that frame comes back with its last byte inverted; one line a frame).
 #ifndef ZKT_SIM_PN40R_PN40R_RINGS_H
 #define ZKT_SIM_PN40R_PN40R_RINGS_H
 
@@ -68,7 +69,7 @@ public:
     static constexpr u32 kQueues = 128;
     static constexpr u32 kPushWindow = 0x40000, kPushWindowEnd = 0x40000 + 1024 * kQueues;
     static constexpr u64 kNever = ~0ull;
-    static constexpr const char *kSettings[] = {"tx-delay-us", "pcap", "loopback-lose"};
+    static constexpr const char *kSettings[] = {"tx-delay-us", "pcap", "loopback-lose", "loopback-corrupt"};
 
     // The register file (words), a read of a word with its side effects
     // (the queue enables' stop delay) and the lock the model's accesses hold.
@@ -116,7 +117,8 @@ private:
     std::deque<Frame> sent_;
     u64 dropped_ = 0;
     u64 looped_ = 0;   // frames sent in switch loopback
-    std::set<u64> lose_; // the ones of them lost
+    std::set<u64> lose_;    // the ones of them lost
+    std::set<u64> corrupt_; // the ones of them carried back with their last byte inverted
     PcapWriter pcap_;
 };
 

@@ -71,7 +71,8 @@ TEST_F(Pn40rDeviceTest, FlashTestChecksThePointersOfTheActiveImage)
 // Every one of the 256 vectors sends its message when enabled; a vector
 // that never sends stops the test there (the vectors before it masked
 // again); a masked vector that still sends does not fail it; without DMA
-// memory for a vector's message the test fails at once.
+// memory for a vector's message, or without the capability to enable, the
+// test fails at once.
 TEST_F(Pn40rDeviceTest, MsiXTestOverEveryVector)
 {
     const struct {
@@ -89,6 +90,8 @@ TEST_F(Pn40rDeviceTest, MsiXTestOverEveryVector)
          "_DorvPn40rTestAdapterMsiXSingleInterrupt: Could not allocate DMA memory to save current MSIx vector\n"},
         {"the capability's enable refused", "", false, true, DORV_INTERRUPT_TEST_FAILED,
          "_DorvPn40rTestMsiXInterrupts: Failed to write to PCI config space\n"},
+        {"a function without the MSI-X capability", "  setting msix-capability off\n", false, false,
+         DORV_INTERRUPT_TEST_FAILED, "_DorvPn40rTestMsiXInterrupts: Could not find MSIx capability\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

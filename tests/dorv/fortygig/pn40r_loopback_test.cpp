@@ -176,6 +176,27 @@ TEST_F(Pn40rLoopbackTest, PushModeSwitchLoopback)
     }
 }
 
+// A frame the switch carries back altered is a verification error: push
+// mode answers 0x486B701A and still leaves the transmit mode and the link as
+// they were.
+TEST_F(Pn40rLoopbackTest, PushModeAnswersACorruptedFrame)
+{
+    _ADAPTER_NODE *node = OpenPort("  setting loopback-corrupt 7\n");
+    const u32 mode = ZelGetTxMode(node->AdapterHandle);
+    _DORV_EVENT stop = 0;
+    STATUS_CODE status = 0;
+    const std::string log = Logged([&] { status = DorvTestPushMode(node, &stop); });
+    EXPECT_EQ(status, DORV_VALIDATION_FAILED) << log;
+    EXPECT_EQ(status, 0x486B701Au);
+    EXPECT_TRUE(Has(log, std::string("Push Mode Switch Loopback Test ending returning 486b701a - ") +
+                             _DorvLookupStatusCodeString(DORV_VALIDATION_FAILED, nullptr) + "\n"))
+        << log;
+    EXPECT_EQ(node->DiagsStats.VerificationErrors, 1u);
+    EXPECT_LT(node->DiagsStats.PacketsSent, 50000u);
+    EXPECT_EQ(ZelGetTxMode(node->AdapterHandle), mode);
+    EXPECT_EQ(LoopbackMode(node), 0u);
+}
+
 // The receive check reads the write-back's status word: an IPv4 frame's
 // header checksum is checked, and a wrong one marked.
 TEST_F(Pn40rLoopbackTest, ReceiveChecksumOffloadOverTheSwitchLoopback)
