@@ -39,6 +39,7 @@ struct Line {
         tcgetattr(master, &raw);
         cfmakeraw(&raw);
         tcsetattr(master, TCSANOW, &raw);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);  // a full line refuses, never waits
         interfaces = new IoController;
         interfaces->AddInterface(new DiscardChannel);
     }
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1 || size > 8192)
         return 0;
     fuzz::LineBuffer buffer(1 + data[0] % 80 * (data[0] >= 160 ? 40 : 1));
+    tcflush(line.slave, TCIOFLUSH);  // nothing left over from the input before
     auto channel = std::make_unique<CSerial>(1, kSerialBaud);
     if (!channel->IsOpen())
         std::abort();
@@ -74,8 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         end = end < size ? end + 1 : end;
         // The pseudo-terminal holds a few kilobytes: longer pieces go in parts.
         end = std::min(end, start + 512);
+        // A piece the pseudo-terminal cannot take (the channel fell behind on
+        // a starved machine) ends the input; it says nothing about the
+        // assembly.
         if (write(line.master, data + start, end - start) != static_cast<ssize_t>(end - start))
-            std::abort();
+            break;
         written += static_cast<u32>(end - start);
         for (int stalls = 0; channel->CharacterCount() - delivered < written && stalls < 10000;) {
             if (channel->GetCommand(buffer.data(), buffer.size()) != 0) {

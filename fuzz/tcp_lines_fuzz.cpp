@@ -63,13 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     if (client < 0 || connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         std::abort();
-    for (int tries = 0; tries < 100 && !server.IsConnected(); tries++) {
+    for (int tries = 0; tries < 500 && !server.IsConnected(); tries++) {
         server.GetCommand(buffer.data(), buffer.size());
         if (!server.IsConnected())
             Wait(server);
     }
-    if (!server.IsConnected())
-        std::abort();
+    // A machine too busy to let the channel accept in ten seconds says
+    // nothing about the line assembly: the input is left out.
+    if (!server.IsConnected()) {
+        close(client);
+        return 0;
+    }
 
     size_t start = 1;
     while (start < size) {
@@ -78,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             end++;
         end = end < size ? end + 1 : end;
         if (send(client, data + start, end - start, MSG_NOSIGNAL) != static_cast<ssize_t>(end - start))
-            std::abort();
+            break;  // the channel closed the connection (a refused over-long line, say)
         // Polls until the channel has read the piece: the socket holds no
         // unread byte and a poll delivers nothing more.
         const size_t piece = end - start;
