@@ -7,6 +7,8 @@
 #include "zel/adapters/module5/ulvo_phy_memory.h"
 #include "zel/adapters/module7/ozuk_ext_phy.h"
 #include "zel/adapters/module7/ozuk_link.h"
+#include "zel/adapters/module7/ozuk_mdio.h"
+#include "zel/adapters/module7/ozuk_common.h"
 #include "zel_phy_calls.h"
 
 namespace zkt::test {
@@ -199,6 +201,41 @@ TEST_F(OzukExtPhyTest, PhyFlashOwnershipHoldsNvmInterfaceAndToolsQueueUntilRelea
     EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
     EXPECT_EQ(ResourceCommands(kLodrevan, 0x0009, 1), releases + 1);
     EXPECT_EQ(DebugModes(kLodrevan).back(), 0);
+}
+
+// The external PHY's registers are reached through the tools queue: when the
+// firmware refuses the queue's PF context, no MDIO command goes out, the
+// queue's status is the answer, and the PHY interface is not left taken.
+TEST_F(OzukExtPhyTest, PhyRegistersAnswerTheToolsQueueRefusal)
+{
+    // Flash access without the admin queue kept: the tools queue is taken.
+    ASSERT_EQ(Open(kQuillane, OZUK_FLAG_FLASH), ZEL_SUCCESS);
+    ASSERT_NE(block().Hw.tools_q_mode, 0);
+    board(kQuillane).quillon()->Poke(1, 2, 0x0025);
+    zkt::sim::QueueFault fault;
+    fault.return_code = 5;
+    Model(kQuillane).faults().Arm(OZUK_AQC_SET_PF_CONTEXT, fault, zkt::sim::QueueFaults::kAlways);
+    const size_t reads = SentTo(kQuillane, OZUK_AQC_READ_MDIO).size(),
+                 writes = SentTo(kQuillane, OZUK_AQC_WRITE_MDIO).size(), modes = DebugModes(kQuillane).size();
+    u16 value = 0xABCD;
+    std::string text = DebugOutput(ZEL_DEBUG_FAILURES, [&] {
+        EXPECT_EQ(ZelReadPhyRegister16Ex(handle_, 1, 2, &value), 0xC86A0A02u);
+        EXPECT_EQ(ZelWritePhyRegister16Ex(handle_, 1, 2, 0x1111), 0xC86A0A02u);
+    });
+    EXPECT_EQ(value, 0xABCD);
+    EXPECT_EQ(board(kQuillane).quillon()->Peek(1, 2), 0x0025);
+    size_t lines = 0;
+    for (size_t at = text.find("ERROR: Could not acquire Tools Q \n"); at != std::string::npos;
+         at = text.find("ERROR: Could not acquire Tools Q \n", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 2u) << text;
+    EXPECT_EQ(SentTo(kQuillane, OZUK_AQC_READ_MDIO).size(), reads);
+    EXPECT_EQ(SentTo(kQuillane, OZUK_AQC_WRITE_MDIO).size(), writes);
+    EXPECT_EQ(DebugModes(kQuillane).size(), modes) << "the PHY interface is not taken";
+    EXPECT_EQ(adapter().PhyInterfaceOwned, 0);
+    Model(kQuillane).faults().Clear();
+    ASSERT_EQ(ZelReadPhyRegister16Ex(handle_, 1, 2, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x0025);
 }
 
 // The Lodrevan PHY's flash detection runs inside the PHY flash ownership and
