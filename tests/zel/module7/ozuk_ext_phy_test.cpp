@@ -16,7 +16,7 @@ namespace {
 
 // The admin queue kept, and the flash operations (NVM ownership among them).
 constexpr INIT_FLAGS kKeepQueue = 0x10000000 | OZUK_FLAG_FLASH;
-constexpr u8 kQuillane = 0, kSubstitute = 1, kNoPhy = 2, kLodrevan = 3;
+constexpr u8 kQuillane = 0, kSubstitute = 1, kNoPhy = 2, kLodrevan = 3, kLodrevanFlash = 4;
 
 std::string ExtPhyTopology()
 {
@@ -26,7 +26,9 @@ std::string ExtPhyTopology()
         {kSubstitute, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x18:0x31\n"
                       "  setting id-eeprom substitute\n"},
         {kNoPhy, "  setting capability func:0xC0:1:0:0\n"},
-        {kLodrevan, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"}});
+        {kLodrevan, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"},
+        {kLodrevanFlash, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"
+                         "  setting phy-flash nor\n"}});
 }
 
 std::vector<u32> g_progress;
@@ -253,6 +255,49 @@ TEST_F(OzukExtPhyTest, LodrevanFlashDetectionIsBracketedByTheOwnership)
     EXPECT_EQ(ResourceCommands(kLodrevan, 0x0008, 1) - requests, 1u);
     EXPECT_EQ(ResourceCommands(kLodrevan, 0x0009, 1) - releases, 1u);
     EXPECT_EQ(DebugModes(kLodrevan).back(), 0);
+}
+
+// With a flash behind the Lodrevan PHY's NVR interface the detection finds
+// it, still inside the ownership, and the flash operations reach the part.
+TEST_F(OzukExtPhyTest, LodrevanFlashIsFoundAndItsOperationsReachIt)
+{
+    OpenPhy(kLodrevanFlash);
+    zkt::sim::ExternalPhyFlash &flash = *board(kLodrevanFlash).phy_flash();
+    const size_t requests = ResourceCommands(kLodrevanFlash, 0x0008, 1),
+                 releases = ResourceCommands(kLodrevanFlash, 0x0009, 1);
+    std::string text = DebugOutput(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(_ZelOzukDiscoverPhyNvmHandle(handle_), ZEL_SUCCESS);
+    });
+    EXPECT_NE(text.find("PHY flash found.\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Can't detect PHY flash\n"), std::string::npos) << text;
+    EXPECT_EQ(adapter().PhyFlash.Detected, 1);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
+    EXPECT_EQ(ResourceCommands(kLodrevanFlash, 0x0008, 1) - requests, 1u);
+    EXPECT_EQ(ResourceCommands(kLodrevanFlash, 0x0009, 1) - releases, 1u);
+    EXPECT_EQ(DebugModes(kLodrevanFlash).back(), 0);
+    u32 size = 0;
+    ASSERT_EQ(ZelGetPhyFlashSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 0x200000u);
+
+    ASSERT_EQ(ZelWritePhyFlash8(handle_, 0x1234, 0x5A), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWritePhyFlash32(handle_, 0x2000, 0x11223344u), ZEL_SUCCESS);
+    EXPECT_EQ(flash.store().bytes()[0x1234], 0x5A);
+    u8 byte = 0;
+    ASSERT_EQ(ZelReadPhyFlash8(handle_, 0x1234, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0x5A);
+    u32 word = 0;
+    ASSERT_EQ(ZelReadPhyFlash32(handle_, 0x2000, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0x11223344u);
+    u16 half = 0;
+    // Words are big-endian in the flash: the lower offset holds the high half.
+    EXPECT_EQ(flash.store().bytes()[0x2000], 0x11);
+    ASSERT_EQ(ZelReadPhyFlash16(handle_, 0x2002, &half), ZEL_SUCCESS);
+    EXPECT_EQ(half, 0x3344);
+    ASSERT_EQ(ZelErasePhyFlash(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelReadPhyFlash8(handle_, 0x1234, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0xFF);
+    EXPECT_EQ(flash.store().bytes()[0x2000], 0xFF);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
 }
 
 // The EEPROM window is opened under NVM ownership with the firmware's link
