@@ -83,7 +83,15 @@ bool OzukExtPhyBoard::Configure(const std::string &key, const std::string &value
         phy_flash_.reset();
         if (value != "none") {
             phy_flash_ = std::make_unique<ExternalPhyFlash>();
-            phy_flash_->Configure(SpiFlashConfig{}, value == "paged");
+            SpiFlashConfig config;
+            if (value == "paged") {
+                // The paged part of 512 KiB (identity 0x1F 0x24 0x00).
+                config.manufacturer = 0x1F;
+                config.memory_type = 0x24;
+                config.capacity = 0x00;
+                config.size = 0x80000;
+            }
+            phy_flash_->Configure(config, value == "paged");
             phy_flash_->SetClock(clock_);
         }
         return true;

@@ -14,7 +14,8 @@
 //   id-eeprom      none | programmed[:handle] | substitute[:handle]: the ID
 //                  EEPROM's node (handle 0x50 by default)           (none)
 //   id-eeprom-fail n: the I2C transfer n from now on the ID EEPROM fails
-//   phy-flash      none | nor | paged: an SPI flash (2 MiB) behind the LDRV
+//   phy-flash      none | nor | paged: an SPI flash (2 MiB NOR, or the paged
+//                  part of 512 KiB, identity 0x1F2400) behind the LDRV
 //                  PHY's NVR interface; device 30's registers go to it
 //                  (sim/blocks/ext_phy_flash.h)                     (none)
 #ifndef ZKT_SIM_OZUK_EXT_PHY_H

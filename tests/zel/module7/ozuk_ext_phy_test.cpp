@@ -16,7 +16,8 @@ namespace {
 
 // The admin queue kept, and the flash operations (NVM ownership among them).
 constexpr INIT_FLAGS kKeepQueue = 0x10000000 | OZUK_FLAG_FLASH;
-constexpr u8 kQuillane = 0, kSubstitute = 1, kNoPhy = 2, kLodrevan = 3, kLodrevanFlash = 4;
+constexpr u8 kQuillane = 0, kSubstitute = 1, kNoPhy = 2, kLodrevan = 3, kLodrevanFlash = 4,
+             kLodrevanPaged = 5;
 
 std::string ExtPhyTopology()
 {
@@ -28,7 +29,9 @@ std::string ExtPhyTopology()
         {kNoPhy, "  setting capability func:0xC0:1:0:0\n"},
         {kLodrevan, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"},
         {kLodrevanFlash, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"
-                         "  setting phy-flash nor\n"}});
+                         "  setting phy-flash nor\n"},
+        {kLodrevanPaged, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"
+                         "  setting phy-flash paged\n"}});
 }
 
 std::vector<u32> g_progress;
@@ -297,6 +300,19 @@ TEST_F(OzukExtPhyTest, LodrevanFlashIsFoundAndItsOperationsReachIt)
     ASSERT_EQ(ZelReadPhyFlash8(handle_, 0x1234, &byte), ZEL_SUCCESS);
     EXPECT_EQ(byte, 0xFF);
     EXPECT_EQ(flash.store().bytes()[0x2000], 0xFF);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
+}
+
+// The detection tells the paged part from a NOR flash by its identity and
+// takes the paged part's size from it.
+TEST_F(OzukExtPhyTest, LodrevanPagedFlashIsFoundWithItsKindAndSize)
+{
+    OpenPhy(kLodrevanPaged);
+    ASSERT_EQ(_ZelOzukDiscoverPhyNvmHandle(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().PhyFlash.Detected, 1);
+    EXPECT_EQ(adapter().PhyFlash.ManufacturerCode, 0x1Fu);
+    EXPECT_EQ(adapter().PhyFlash.DeviceCode, ZEL_PHY_FLASH_DEVICE_PAGED);
+    EXPECT_EQ(adapter().PhyFlash.Size, 0x80000u);
     EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
 }
 
