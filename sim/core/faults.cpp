@@ -20,11 +20,11 @@ void Faults::FailRegisters(int bar, u64 first, u64 last, Access access, u32 coun
         registers_.push_back({bar, first, last < first ? first : last, access, count, skip});
 }
 
-void Faults::AnswerCommand(const std::string &queue, u32 opcode, u32 status, u32 count)
+void Faults::AnswerCommand(const std::string &queue, u32 opcode, u32 status, u32 count, u32 spared)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (count)
-        commands_.push_back({queue, opcode, status, count});
+        commands_.push_back({queue, opcode, status, count, spared});
 }
 
 void Faults::SetCommandAnswer(const std::string &queue, u32 opcode, u32 status, u32 count)
@@ -33,7 +33,7 @@ void Faults::SetCommandAnswer(const std::string &queue, u32 opcode, u32 status, 
     std::erase_if(commands_,
                   [&](const CommandFault &fault) { return fault.queue == queue && fault.opcode == opcode; });
     if (count)
-        commands_.push_back({queue, opcode, status, count});
+        commands_.push_back({queue, opcode, status, count, 0});
 }
 
 void Faults::RefuseAllocations(u32 count, u32 spared)
@@ -117,6 +117,10 @@ bool Faults::TakeCommand(const std::string &queue, u32 opcode, u32 *status)
     for (auto fault = commands_.begin(); fault != commands_.end(); ++fault) {
         if (fault->queue != queue || fault->opcode != opcode)
             continue;
+        if (fault->spared) {
+            fault->spared--;
+            return false;
+        }
         *status = fault->status;
         if (fault->remaining != kEvery && --fault->remaining == 0)
             commands_.erase(fault);

@@ -28,8 +28,8 @@ public:
     // The next count commands of this opcode on a command queue ("admin": the
     // admin queue, "firmware": the firmware peer's mailbox, "control": the
     // iWARP cluster control queue, the status its CQE's error code) answer with this
-    // status and do nothing else.
-    void AnswerCommand(const std::string &queue, u32 opcode, u32 status, u32 count = 1);
+    // status and do nothing else, once `spared` of them have been let through.
+    void AnswerCommand(const std::string &queue, u32 opcode, u32 status, u32 count = 1, u32 spared = 0);
     // The same in place of the faults already armed for that opcode on that
     // queue; count 0 only clears them.
     void SetCommandAnswer(const std::string &queue, u32 opcode, u32 status, u32 count);
@@ -88,7 +88,7 @@ private:
     };
     struct CommandFault {
         std::string queue;
-        u32 opcode, status, remaining;
+        u32 opcode, status, remaining, spared;
     };
     struct LinkDrop {
         int port;

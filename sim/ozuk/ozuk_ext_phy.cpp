@@ -75,6 +75,27 @@ bool OzukExtPhyBoard::Configure(const std::string &key, const std::string &value
                     (u16)h);
         return true;
     }
+    if (key == "phy-flash") {
+        if (value != "none" && value != "nor" && value != "paged")
+            return RefuseSetting(error, "phy-flash is none, nor or paged");
+        if (value != "none" && !ldrv_)
+            return RefuseSetting(error, "phy-flash follows a phy-node of part 0x32");
+        phy_flash_.reset();
+        if (value != "none") {
+            phy_flash_ = std::make_unique<ExternalPhyFlash>();
+            SpiFlashConfig config;
+            if (value == "paged") {
+                // The paged part of 512 KiB (identity 0x1F 0x24 0x00).
+                config.manufacturer = 0x1F;
+                config.memory_type = 0x24;
+                config.capacity = 0x00;
+                config.size = 0x80000;
+            }
+            phy_flash_->Configure(config, value == "paged");
+            phy_flash_->SetClock(clock_);
+        }
+        return true;
+    }
     unsigned long n = 0;
     if (!ParseSettingNumber(value, 0xFFFFFF, &n))
         return RefuseSetting(error, "id-eeprom-fail is a count of transfers");
@@ -89,6 +110,7 @@ void OzukExtPhyBoard::SetPhyNode(bool present, u16 handle, u16 part)
     phy_part_ = part;
     ldrv_.reset();
     quillon_.reset();
+    phy_flash_.reset();
     if (present && part == kLdrvPart)
         ldrv_ = std::make_unique<LdrvPhyModel>();
     if (present && part == kQuillonPart)
@@ -173,7 +195,12 @@ bool OzukExtPhyBoard::Mdio(QueueDescriptor &desc, u8 *rc)
     const unsigned device = desc[22] & 0x1F, reg = DescGet16(desc, 24);
     u16 value = DescGet16(desc, 26);
     *rc = kBoardOk;
-    if (ldrv_) {
+    if (phy_flash_ && device == ExternalPhyFlash::kNvrDevice) {
+        if (write)
+            phy_flash_->Write(device, reg, value);
+        else
+            value = phy_flash_->Read(device, reg);
+    } else if (ldrv_) {
         if (write)
             ldrv_->Write(0, device, reg, value);
         else

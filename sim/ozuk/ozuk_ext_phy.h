@@ -14,6 +14,10 @@
 //   id-eeprom      none | programmed[:handle] | substitute[:handle]: the ID
 //                  EEPROM's node (handle 0x50 by default)           (none)
 //   id-eeprom-fail n: the I2C transfer n from now on the ID EEPROM fails
+//   phy-flash      none | nor | paged: an SPI flash (2 MiB NOR, or the paged
+//                  part of 512 KiB, identity 0x1F2400) behind the LDRV
+//                  PHY's NVR interface; device 30's registers go to it
+//                  (sim/blocks/ext_phy_flash.h)                     (none)
 #ifndef ZKT_SIM_OZUK_EXT_PHY_H
 #define ZKT_SIM_OZUK_EXT_PHY_H
 
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "sim/blocks/descriptor_queue.h"
+#include "sim/blocks/ext_phy_flash.h"
 #include "sim/ldrv/ldrv_phy_model.h"
 #include "sim/quillon/quillon_phy_model.h"
 
@@ -30,7 +35,8 @@ namespace zkt::sim {
 
 class OzukExtPhyBoard {
 public:
-    static constexpr const char *kSettings[] = {"phy-node", "ldrv", "quillon", "id-eeprom", "id-eeprom-fail"};
+    static constexpr const char *kSettings[] = {"phy-node", "ldrv", "quillon", "id-eeprom", "id-eeprom-fail",
+                                                "phy-flash"};
     static constexpr u16 kQuillonPart = 0x31, kLdrvPart = 0x32, kIdEepromPart = 0x43, kSubstitutePart = 0x10;
     static constexpr u16 kIdEepromHandle = 0x50;
     static constexpr size_t kIdEepromBytes = 4096;
@@ -48,6 +54,15 @@ public:
 
     LdrvPhyModel *ldrv() { return ldrv_.get(); }
     QuillonPhyModel *quillon() { return quillon_.get(); }
+    // The host's clock, which times the PHY flash's programs and erases.
+    void SetClock(VirtualClock *clock)
+    {
+        clock_ = clock;
+        if (phy_flash_)
+            phy_flash_->SetClock(clock);
+    }
+    // The flash behind the LDRV PHY's NVR interface (null: none fitted).
+    ExternalPhyFlash *phy_flash() { return phy_flash_.get(); }
     std::vector<u8> &id_eeprom() { return id_eeprom_; }
     // The ID EEPROM transfers served: (write, offset) in order.
     const std::vector<std::pair<bool, u16>> &id_eeprom_log() const { return id_eeprom_log_; }
@@ -63,6 +78,8 @@ private:
     u16 phy_handle_ = 0, phy_part_ = 0;
     std::unique_ptr<LdrvPhyModel> ldrv_;
     std::unique_ptr<QuillonPhyModel> quillon_;
+    std::unique_ptr<ExternalPhyFlash> phy_flash_;
+    VirtualClock *clock_ = nullptr;
     IdEeprom id_kind_ = IdEeprom::kNone;
     u16 id_handle_ = kIdEepromHandle;
     std::vector<u8> id_eeprom_ = std::vector<u8>(kIdEepromBytes, 0xFF);

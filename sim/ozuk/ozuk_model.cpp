@@ -265,6 +265,7 @@ void OzukModel::Attach(const DeviceHost &host)
     r.Poke(kPortNumberBase + 4 * pf_, pf_); // each PF serves the logical port of its number
     r.Poke(0x9DE74, flash_window_ ? 0x8u : 0u);
     firmware_.SetClock(host.clock);
+    ext_phy_.SetClock(host.clock);
     if (!image_loaded_)
         firmware_.nvm.Build(nvm_control_);
     firmware_.nvm.SetShadowRamWords(512u << sr_size_code_);

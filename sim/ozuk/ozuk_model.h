@@ -138,7 +138,8 @@ public:
         "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports", "gpio-expander-part",
         "phy-types",   "phy-caps",    "media",        "media-cage",  "link",
         "lcb-busy-reads", "variant",  "device-id-limit", "serdes",   "pcie-serdes", "link-status", "dnl-status", "link-up-delay",
-        "pcie-retimers", "pcie-errors", "rda", "phy-node", "ldrv", "quillon", "id-eeprom", "id-eeprom-fail"};
+        "pcie-retimers", "pcie-errors", "rda", "phy-node", "ldrv", "quillon", "id-eeprom", "id-eeprom-fail",
+        "phy-flash"};
     static constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180,
                          kNvmLoaded = 0xB6008, kResetFlush = 0xB612C, kPfReset = 0x91000, kClaimWord = 0x82000,
                          kWindowControl = 0x82040, kWindowEnable = 0x82044, kNvmBusyMirror = 0x82004;

@@ -219,6 +219,37 @@ TEST_F(OzukTableTest, ARefusedLinkResetAfterTheTestIsReported)
     ExpectPutBackAfterARefusedStart(true, "Reset link after test failed.");
 }
 
+// The loop passes, but the stop after it cannot take the adapter's default
+// rules down (the firmware refuses their removal): the test keeps the loop's
+// verdict and reports the failed stop.
+TEST_F(OzukTableTest, AStopRefusedAfterTheTestIsReportedAndTheVerdictKept)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    // The loop begins with an adapter reset, whose own stop removes the same
+    // rules: the fault lets that many removals through.
+    auto removals = [] {
+        size_t count = 0;
+        for (const auto &command : Model().firmware().commands())
+            count += zkt::sim::DescGet16(command.request, 2) == 0x02A2;
+        return count;
+    };
+    Model().firmware().ClearCommands();
+    ASSERT_EQ(ZelResetAdapter(node->AdapterHandle), ZEL_SUCCESS);
+    const u32 spared = (u32)removals();
+    ASSERT_GT(spared, 0u);
+    Model().injected_faults().AnswerCommand("firmware", 0x02A2, 0x05, zkt::sim::Faults::kEvery, spared);
+    _DORV_TXRX_PARAMETERS parameters = _DorvDefaultLoopbackParameters();
+    _DORV_EVENT stop = {};
+    ZelEnableDebugPrint(0x10000 | 0x200);
+    const size_t mark = DebugText().size();
+    EXPECT_EQ(node->TestTable.TestLoopback(node, &parameters, nullptr, 0, nullptr, &stop, 1), ZEL_SUCCESS);
+    const std::string debug = DebugText().substr(mark);
+    EXPECT_GT(node->DiagsStats.PacketsReceived, 0u);
+    EXPECT_NE(debug.find("Error during cleanup VSI state"), std::string::npos) << debug;
+    EXPECT_NE(debug.find("Stop adapter after test failed."), std::string::npos) << debug;
+    Model().injected_faults().SetCommandAnswer("firmware", 0x02A2, 0, 0);
+}
+
 TEST_F(OzukTableTest, IeeeStatisticsFromTheBasicOnes)
 {
     _ADAPTER_NODE *node = OpenPort();

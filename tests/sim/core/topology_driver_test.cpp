@@ -139,6 +139,13 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
         EXPECT_EQ(status, 5u);
     }
     EXPECT_FALSE(faults.TakeCommand("firmware", 0x0701, &status));
+    // A spared fault lets its first commands through, then answers.
+    faults.AnswerCommand("firmware", 0x0702, 7, 1, 2);
+    EXPECT_FALSE(faults.TakeCommand("firmware", 0x0702, &status));
+    EXPECT_FALSE(faults.TakeCommand("firmware", 0x0702, &status));
+    EXPECT_TRUE(faults.TakeCommand("firmware", 0x0702, &status));
+    EXPECT_EQ(status, 7u);
+    EXPECT_FALSE(faults.TakeCommand("firmware", 0x0702, &status));
     EXPECT_TRUE(faults.TakeAllocation());
     EXPECT_TRUE(faults.TakeAllocation());
     EXPECT_FALSE(faults.TakeAllocation());

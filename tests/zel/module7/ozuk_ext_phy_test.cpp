@@ -7,6 +7,8 @@
 #include "zel/adapters/module5/ulvo_phy_memory.h"
 #include "zel/adapters/module7/ozuk_ext_phy.h"
 #include "zel/adapters/module7/ozuk_link.h"
+#include "zel/adapters/module7/ozuk_mdio.h"
+#include "zel/adapters/module7/ozuk_common.h"
 #include "zel_phy_calls.h"
 
 namespace zkt::test {
@@ -14,7 +16,8 @@ namespace {
 
 // The admin queue kept, and the flash operations (NVM ownership among them).
 constexpr INIT_FLAGS kKeepQueue = 0x10000000 | OZUK_FLAG_FLASH;
-constexpr u8 kQuillane = 0, kSubstitute = 1, kNoPhy = 2, kLodrevan = 3;
+constexpr u8 kQuillane = 0, kSubstitute = 1, kNoPhy = 2, kLodrevan = 3, kLodrevanFlash = 4,
+             kLodrevanPaged = 5;
 
 std::string ExtPhyTopology()
 {
@@ -24,7 +27,11 @@ std::string ExtPhyTopology()
         {kSubstitute, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x18:0x31\n"
                       "  setting id-eeprom substitute\n"},
         {kNoPhy, "  setting capability func:0xC0:1:0:0\n"},
-        {kLodrevan, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"}});
+        {kLodrevan, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"},
+        {kLodrevanFlash, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"
+                         "  setting phy-flash nor\n"},
+        {kLodrevanPaged, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"
+                         "  setting phy-flash paged\n"}});
 }
 
 std::vector<u32> g_progress;
@@ -201,6 +208,41 @@ TEST_F(OzukExtPhyTest, PhyFlashOwnershipHoldsNvmInterfaceAndToolsQueueUntilRelea
     EXPECT_EQ(DebugModes(kLodrevan).back(), 0);
 }
 
+// The external PHY's registers are reached through the tools queue: when the
+// firmware refuses the queue's PF context, no MDIO command goes out, the
+// queue's status is the answer, and the PHY interface is not left taken.
+TEST_F(OzukExtPhyTest, PhyRegistersAnswerTheToolsQueueRefusal)
+{
+    // Flash access without the admin queue kept: the tools queue is taken.
+    ASSERT_EQ(Open(kQuillane, OZUK_FLAG_FLASH), ZEL_SUCCESS);
+    ASSERT_NE(block().Hw.tools_q_mode, 0);
+    board(kQuillane).quillon()->Poke(1, 2, 0x0025);
+    zkt::sim::QueueFault fault;
+    fault.return_code = 5;
+    Model(kQuillane).faults().Arm(OZUK_AQC_SET_PF_CONTEXT, fault, zkt::sim::QueueFaults::kAlways);
+    const size_t reads = SentTo(kQuillane, OZUK_AQC_READ_MDIO).size(),
+                 writes = SentTo(kQuillane, OZUK_AQC_WRITE_MDIO).size(), modes = DebugModes(kQuillane).size();
+    u16 value = 0xABCD;
+    std::string text = DebugOutput(ZEL_DEBUG_FAILURES, [&] {
+        EXPECT_EQ(ZelReadPhyRegister16Ex(handle_, 1, 2, &value), 0xC86A0A02u);
+        EXPECT_EQ(ZelWritePhyRegister16Ex(handle_, 1, 2, 0x1111), 0xC86A0A02u);
+    });
+    EXPECT_EQ(value, 0xABCD);
+    EXPECT_EQ(board(kQuillane).quillon()->Peek(1, 2), 0x0025);
+    size_t lines = 0;
+    for (size_t at = text.find("ERROR: Could not acquire Tools Q \n"); at != std::string::npos;
+         at = text.find("ERROR: Could not acquire Tools Q \n", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 2u) << text;
+    EXPECT_EQ(SentTo(kQuillane, OZUK_AQC_READ_MDIO).size(), reads);
+    EXPECT_EQ(SentTo(kQuillane, OZUK_AQC_WRITE_MDIO).size(), writes);
+    EXPECT_EQ(DebugModes(kQuillane).size(), modes) << "the PHY interface is not taken";
+    EXPECT_EQ(adapter().PhyInterfaceOwned, 0);
+    Model(kQuillane).faults().Clear();
+    ASSERT_EQ(ZelReadPhyRegister16Ex(handle_, 1, 2, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x0025);
+}
+
 // The Lodrevan PHY's flash detection runs inside the PHY flash ownership and
 // gives it back whatever it found.
 TEST_F(OzukExtPhyTest, LodrevanFlashDetectionIsBracketedByTheOwnership)
@@ -216,6 +258,62 @@ TEST_F(OzukExtPhyTest, LodrevanFlashDetectionIsBracketedByTheOwnership)
     EXPECT_EQ(ResourceCommands(kLodrevan, 0x0008, 1) - requests, 1u);
     EXPECT_EQ(ResourceCommands(kLodrevan, 0x0009, 1) - releases, 1u);
     EXPECT_EQ(DebugModes(kLodrevan).back(), 0);
+}
+
+// With a flash behind the Lodrevan PHY's NVR interface the detection finds
+// it, still inside the ownership, and the flash operations reach the part.
+TEST_F(OzukExtPhyTest, LodrevanFlashIsFoundAndItsOperationsReachIt)
+{
+    OpenPhy(kLodrevanFlash);
+    zkt::sim::ExternalPhyFlash &flash = *board(kLodrevanFlash).phy_flash();
+    const size_t requests = ResourceCommands(kLodrevanFlash, 0x0008, 1),
+                 releases = ResourceCommands(kLodrevanFlash, 0x0009, 1);
+    std::string text = DebugOutput(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(_ZelOzukDiscoverPhyNvmHandle(handle_), ZEL_SUCCESS);
+    });
+    EXPECT_NE(text.find("PHY flash found.\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Can't detect PHY flash\n"), std::string::npos) << text;
+    EXPECT_EQ(adapter().PhyFlash.Detected, 1);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
+    EXPECT_EQ(ResourceCommands(kLodrevanFlash, 0x0008, 1) - requests, 1u);
+    EXPECT_EQ(ResourceCommands(kLodrevanFlash, 0x0009, 1) - releases, 1u);
+    EXPECT_EQ(DebugModes(kLodrevanFlash).back(), 0);
+    u32 size = 0;
+    ASSERT_EQ(ZelGetPhyFlashSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 0x200000u);
+
+    ASSERT_EQ(ZelWritePhyFlash8(handle_, 0x1234, 0x5A), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWritePhyFlash32(handle_, 0x2000, 0x11223344u), ZEL_SUCCESS);
+    EXPECT_EQ(flash.store().bytes()[0x1234], 0x5A);
+    u8 byte = 0;
+    ASSERT_EQ(ZelReadPhyFlash8(handle_, 0x1234, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0x5A);
+    u32 word = 0;
+    ASSERT_EQ(ZelReadPhyFlash32(handle_, 0x2000, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0x11223344u);
+    u16 half = 0;
+    // Words are big-endian in the flash: the lower offset holds the high half.
+    EXPECT_EQ(flash.store().bytes()[0x2000], 0x11);
+    ASSERT_EQ(ZelReadPhyFlash16(handle_, 0x2002, &half), ZEL_SUCCESS);
+    EXPECT_EQ(half, 0x3344);
+    ASSERT_EQ(ZelErasePhyFlash(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelReadPhyFlash8(handle_, 0x1234, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(byte, 0xFF);
+    EXPECT_EQ(flash.store().bytes()[0x2000], 0xFF);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
+}
+
+// The detection tells the paged part from a NOR flash by its identity and
+// takes the paged part's size from it.
+TEST_F(OzukExtPhyTest, LodrevanPagedFlashIsFoundWithItsKindAndSize)
+{
+    OpenPhy(kLodrevanPaged);
+    ASSERT_EQ(_ZelOzukDiscoverPhyNvmHandle(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().PhyFlash.Detected, 1);
+    EXPECT_EQ(adapter().PhyFlash.ManufacturerCode, 0x1Fu);
+    EXPECT_EQ(adapter().PhyFlash.DeviceCode, ZEL_PHY_FLASH_DEVICE_PAGED);
+    EXPECT_EQ(adapter().PhyFlash.Size, 0x80000u);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
 }
 
 // The EEPROM window is opened under NVM ownership with the firmware's link
