@@ -30,4 +30,4 @@ mkdir -p "$work" "$findings"
 # Forked runs keep going after a finding, so a long run collects them all.
 options=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds"
          -timeout=1 -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$findings/")
-exec build-fuzz/bin/fuzz_${target} "${options[@]}" "$work" "$PWD/fuzz/corpus/${target}"
+exec "$PWD/build-fuzz/bin/fuzz_${target}" "${options[@]}" "$work" "$PWD/fuzz/corpus/${target}"
