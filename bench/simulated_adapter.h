@@ -58,6 +58,17 @@ struct SimulatedAdapter {
     bool ready = false;
 };
 
+// A test frame of the given length addressed to the simulated ports' own
+// address, its other bytes counting up.
+inline std::vector<u8> LoopbackFrame(u32 length)
+{
+    std::vector<u8> frame(length);
+    const u8 own[6] = {0x02, 0x5A, 0x1E, 0x00, 0x10, 0x00};
+    for (u32 i = 0; i < length; i++)
+        frame[i] = i < 6 ? own[i] : (u8)i;
+    return frame;
+}
+
 // One frame out with confirmation (polling the done bit `polls` times) and
 // back through `receive`; false when it did not come back whole.
 using ReceiveCall = STATUS_CODE (*)(ADAPTER_HANDLE handle, void *buffer, u32 *size, s32 *status);

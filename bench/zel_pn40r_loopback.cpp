@@ -79,15 +79,6 @@ struct TwoLoopedPorts {
     bool ready = false;
 };
 
-std::vector<u8> Frame(u32 length)
-{
-    std::vector<u8> frame(length);
-    const u8 own[6] = {0x02, 0x5A, 0x1E, 0x00, 0x10, 0x00};
-    for (u32 i = 0; i < length; i++)
-        frame[i] = i < 6 ? own[i] : (u8)i;
-    return frame;
-}
-
 void BM_Pn40rLoopbackBesideGigabit(benchmark::State &state)
 {
     TwoLoopedPorts ports;
@@ -95,7 +86,7 @@ void BM_Pn40rLoopbackBesideGigabit(benchmark::State &state)
         state.SkipWithError("the simulated ports did not start");
         return;
     }
-    std::vector<u8> frame = Frame((u32)state.range(0));
+    std::vector<u8> frame = zkt::bench::LoopbackFrame((u32)state.range(0));
     std::vector<u8> back(16384);
     for (auto _ : state) {
         if (!TwoLoopedPorts::RoundTrip(ports.pn40r, frame, back) ||

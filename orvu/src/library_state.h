@@ -6,6 +6,8 @@
 #include <stdarg.h>
 #include <stddef.h>
 
+#include <cstddef>
+
 #include "orvu_screen.h"
 #include "orvu_terminal.h"
 
@@ -33,6 +35,13 @@ const ORVU_TERMINAL &Terminal();
 // The back end of this build (Linux or FreeBSD), used until another is
 // installed.
 const ORVU_TERMINAL *DefaultTerminal();
+// Ctrl-Break through plain signal handlers (the FreeBSD and Windows back
+// ends, each with its own signals): install the handler for every signal,
+// switch the handling on (flag cleared) or back to the defaults, and what
+// the handler does (install again, raise the flag).
+void InstallSignalBreakHandler(const int *signals, std::size_t count);
+void EnableSignalBreakHandling(const int *signals, std::size_t count, u8 enable);
+void SignalBreak(const int *signals, std::size_t count);
 // Whether standard output is a terminal, as the back end said at start-up
 // (asked once when start-up has not run).
 bool IsTerminal();

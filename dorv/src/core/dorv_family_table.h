@@ -48,6 +48,20 @@ void Install(_ADAPTER_NODE *node, const SlotRow<Facts> (&rows)[N], const Facts &
     Install(node, rows, N, facts);
 }
 
+/* A table whose rows all apply, whatever the port: slot and operation. */
+struct PlainRow {
+    u32 slot;
+    Operation operation;
+};
+
+template <std::size_t N> void Install(_ADAPTER_NODE *node, const PlainRow (&rows)[N])
+{
+    for (const PlainRow &row : rows) {
+        if (row.operation)
+            Slots(node)[row.slot] = row.operation;
+    }
+}
+
 /* A test id and the slot it runs through. */
 struct IdSlot {
     u32 id;

@@ -134,23 +134,9 @@ namespace {
 // and the largest random size.
 _DORV_TXRX_PARAMETERS SwitchRunParameters(u32 min_size, u32 max_size)
 {
-    _DORV_TXRX_PARAMETERS p = {};
-    p.PacketsToSend = 50000;
-    p.PacketSize = 1008;
+    _DORV_TXRX_PARAMETERS p = _DorvDefaultLoopbackParameters();
     p.MinRandomPacketSize = min_size;
     p.MaxRandomPacketSize = max_size;
-    p.HwStatErrorThreshold = 1;
-    p.PacketFormat = 0xFFFFFFFFFF020001ull;
-    p.PacketVerifyPercentage = 100;
-    p.ClearStatsCounts = 1;
-    p.StopOnDescWbError = 1;
-    p.ConfirmEveryTransmit = 1;
-    p.ContinueOnMissingPacket = 1;
-    p.GenerateRandomPacketData = 1;
-    p.GenerateRandomPayloadData = 1;
-    p.GenerateRandomPacketSize = 1;
-    p.StopOnHwStatError = 1;
-    p.VerifyReceiveData = 1;
     return p;
 }
 

@@ -21,16 +21,9 @@ namespace {
 
 using namespace dorv::family;
 
-struct FillFacts {};
+#define ROW(slot, operation) {DORV_SLOT_##slot, operation}
 
-bool Always(const FillFacts &)
-{
-    return true;
-}
-
-#define ROW(slot, operation) {DORV_SLOT_##slot, operation, Always}
-
-const SlotRow<FillFacts> kRows[] = {
+const PlainRow kRows[] = {
     ROW(GetSupportedTests, Op(_DorvPn40rGetSupportedTests)),
     ROW(TestAdapterRegisters, Op(_DorvPn40rTestAdapterRegisters)),
     ROW(TestSender, Op(_DorvGenericTestSender)),
@@ -93,7 +86,7 @@ STATUS_CODE _DorvPn40rInitFuncPointers(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    Install(node, kRows, FillFacts{});
+    Install(node, kRows);
     return ZEL_SUCCESS;
 }
 

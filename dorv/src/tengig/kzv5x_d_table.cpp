@@ -15,16 +15,9 @@ namespace {
 
 using namespace dorv::family;
 
-struct FillFacts {};
+#define ROW(slot, operation) {DORV_SLOT_##slot, operation}
 
-bool Always(const FillFacts &)
-{
-    return true;
-}
-
-#define ROW(slot, operation) {DORV_SLOT_##slot, operation, Always}
-
-const SlotRow<FillFacts> kRows[] = {
+const PlainRow kRows[] = {
     ROW(TestMacLoopback, Op(_DorvKzv5xTestMacLoopback)),
     ROW(TestAdapterInterrupt, Op(_DorvKzv5xTestAdapterInterrupt)),
     ROW(TestAdapterRegisters, Op(_DorvKzv5xTestAdapterRegisters)),
@@ -81,7 +74,7 @@ STATUS_CODE _DorvKzv5xInitFuncPointers(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    Install(node, kRows, FillFacts{});
+    Install(node, kRows);
     return ZEL_SUCCESS;
 }
 

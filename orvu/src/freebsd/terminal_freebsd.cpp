@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 
 #include "freebsd_host.h"
@@ -90,12 +91,6 @@ const ORVU_TERMINAL kFreeBsdTerminal = {
     BsdClear,
 };
 
-void InstallBreakHandler()
-{
-    for (int signal_number : kBreakSignals)
-        signal(signal_number, OrvuControlBreakHandler);
-}
-
 } // namespace
 
 const ORVU_TERMINAL *OrvuGetFreeBsdTerminal(void)
@@ -110,19 +105,10 @@ const ORVU_TERMINAL *orvu::DefaultTerminal()
 
 void OrvuEnableOrvuCtrlBreakHandling(u8 enable)
 {
-    if (enable) {
-        InstallBreakHandler();
-        Global_CtrlBreakPressed = 0;
-        return;
-    }
-    for (int signal_number : kBreakSignals)
-        signal(signal_number, SIG_DFL);
+    orvu::EnableSignalBreakHandling(kBreakSignals, std::size(kBreakSignals), enable);
 }
 
 void OrvuControlBreakHandler(int)
 {
-    // Installed again for the next break, whatever the system's signal
-    // semantics; then the flag the main flow polls.
-    InstallBreakHandler();
-    Global_CtrlBreakPressed = 1;
+    orvu::SignalBreak(kBreakSignals, std::size(kBreakSignals));
 }

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -289,12 +290,6 @@ const ORVU_TERMINAL kWindowsTerminal = {
 // Interrupt (Ctrl-C), abort and break (Ctrl-Break), in that order.
 const int kBreakSignals[] = {SIGINT, SIGABRT, SIGBREAK};
 
-void InstallBreakHandler()
-{
-    for (int signal_number : kBreakSignals)
-        signal(signal_number, OrvuControlBreakHandler);
-}
-
 } // namespace
 
 const ORVU_TERMINAL *OrvuGetWindowsTerminal(void)
@@ -309,17 +304,10 @@ const ORVU_TERMINAL *orvu::DefaultTerminal()
 
 void OrvuEnableOrvuCtrlBreakHandling(u8 enable)
 {
-    if (enable) {
-        InstallBreakHandler();
-        Global_CtrlBreakPressed = 0;
-        return;
-    }
-    for (int signal_number : kBreakSignals)
-        signal(signal_number, SIG_DFL);
+    orvu::EnableSignalBreakHandling(kBreakSignals, std::size(kBreakSignals), enable);
 }
 
 void OrvuControlBreakHandler(int)
 {
-    InstallBreakHandler();
-    Global_CtrlBreakPressed = 1;
+    orvu::SignalBreak(kBreakSignals, std::size(kBreakSignals));
 }
