@@ -42,7 +42,7 @@ std::unique_ptr<WindowsStandIn> g_standin;
 
 } // namespace
 
-WindowsStandIn::WindowsStandIn(Simulation &simulation) : sim_(simulation)
+WindowsStandIn::WindowsStandIn(Simulation &simulation) : sim_(simulation), lan_(simulation)
 {
     driver_files[DriverFile()] = "1.4.0.11";
     for (SimFunction *function : sim_.machine.Present()) {
@@ -149,6 +149,8 @@ void WindowsStandIn::SeedRegistry()
         WriteRegistryValue(kResourceMap, std::string(name) + ".Translated", resources, 8);
         seeded_map_values_.push_back(std::string(name) + ".Raw");
         seeded_map_values_.push_back(std::string(name) + ".Translated");
+        if (!function->os_driver().empty())
+            lan_.Attach(*function, function->os_driver());
     }
 }
 
@@ -467,6 +469,9 @@ WindowsStandIn *InstallWindows(std::string *error)
     zel::winnt::SetIdentity(g_standin.get());
     zel::winnt::SetFirmwareTables(g_standin.get());
     zel::winnt::SetClock(g_standin.get());
+    zel::winnt::SetLanClassDevices(&g_standin->lan());
+    zel::winnt::SetNetworkDevices(&g_standin->lan());
+    zel::winnt::SetWmiMethods(&g_standin->lan());
     return g_standin.get();
 }
 
@@ -479,6 +484,9 @@ void UninstallWindows()
 {
     if (!g_standin)
         return;
+    zel::winnt::SetWmiMethods(nullptr);
+    zel::winnt::SetNetworkDevices(nullptr);
+    zel::winnt::SetLanClassDevices(nullptr);
     zel::winnt::SetClock(nullptr);
     zel::winnt::SetFirmwareTables(nullptr);
     zel::winnt::SetIdentity(nullptr);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/core/simulation.h"
+#include "sim/windows/lan_driver_standin.h"
 #include "winnt_host.h"
 
 namespace zkt::sim {
@@ -82,6 +83,9 @@ public:
     // A key or resource-map value a test wrote, removed with the seeded ones.
     void Seeded(const std::string &key) { seeded_keys_.push_back(key); }
     void SeededMapValue(const std::string &name) { seeded_map_values_.push_back(name); }
+    // The LAN driver of every function with a bound OS driver (attached when
+    // the registry is seeded; a test attaches more).
+    LanDriverStandIn &lan() { return lan_; }
     // The instance ID (without "PCI\\") the stand-in gives a function.
     static std::string InstanceIdOf(SimFunction &function) { return SimulatedDriver::InstanceId(function); }
     // The function's BARs and interrupt as one full descriptor.
@@ -163,6 +167,7 @@ public:
 
 private:
     Simulation &sim_;
+    LanDriverStandIn lan_;
     std::recursive_mutex mutex_;
     std::map<zel::winnt::Handle, int> open_devices_;
     zel::winnt::Handle next_handle_ = 0x100;

@@ -1,5 +1,5 @@
 // The rest of the OS-layer interface on Windows: the OS network driver's
-// operations (none on Windows), the adapter hooks of the core, firmware
+// operations (none on Windows; the LAN driver's binding is windevice_i), firmware
 // memory and files (the tables come from the firmware-table interface), and
 // the device file system the Linux layer has (none here).
 #include <string.h>
@@ -52,7 +52,7 @@ ZEL_WINNT_NO_BASE_DRIVER(_ZelDisconnectFromBaseDriver, ADAPTER_STRUCTURE *)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelStopBaseDriver, ADAPTER_STRUCTURE *)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelStartBaseDriver, ADAPTER_STRUCTURE *)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadEeprom16, ADAPTER_HANDLE, u32, u16 *)
-ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteEeprom16, ADAPTER_HANDLE, u32, u32, u16)
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteEeprom16, ADAPTER_HANDLE, u32, u32, const u16 *)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlash, ADAPTER_HANDLE, u8, u32, void *, u32)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverEraseFlashModule, ADAPTER_HANDLE, u8, u32)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReceiveDescriptor, ADAPTER_HANDLE, u16, void *, u32)
@@ -64,7 +64,6 @@ ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteFlash16, ADAPTER_HANDLE, u32, u16)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteFlash32, ADAPTER_HANDLE, u32, u32)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadRegister32, ADAPTER_HANDLE, u32, u32 *)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteRegister32, ADAPTER_HANDLE, u32, u32)
-ZEL_WINNT_NO_BASE_DRIVER(ZelGetDeviceConnectionName, const DEVICE_LOCATION *, char *, u32 *)
 
 u8 _ZelIsBaseDriverAvailable(const DEVICE_LOCATION *)
 {
@@ -82,62 +81,6 @@ ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlashEx, ADAPTER_HANDLE, u32, u8, u32
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverSendCommand, ADAPTER_HANDLE, u16, const void *, u32)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlashImage, ADAPTER_HANDLE, u32 *, u32 *, void (*)(u32))
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverVerifyFlash, ADAPTER_HANDLE, const u8 *, u32, u32 *, void (*)(u32))
-
-// The adapter hooks of the core. The binding of an adapter to the driver's
-// device context and the LAN driver's control are not part of this layer
-// yet: opening prepares nothing beyond the in-use mark.
-
-STATUS_CODE _ZelInitializeAdapterOs(DEVICE_LOCATION, ZEL_DEVICE *, ADAPTER_STRUCTURE *, INIT_FLAGS)
-{
-    return ZEL_SUCCESS;
-}
-
-STATUS_CODE _ZelPostInitializeAdapterOs(ADAPTER_STRUCTURE *)
-{
-    return ZEL_SUCCESS;
-}
-
-STATUS_CODE _ZelReleaseAdapterOs(ADAPTER_STRUCTURE *)
-{
-    return ZEL_SUCCESS;
-}
-
-STATUS_CODE _ZelIsMemoryBarExclusive(ZEL_DEVICE *device, u8 *exclusive)
-{
-    if (!device || !exclusive)
-        return ZEL_INVALID_PARAMETER;
-    return ZEL_NOT_SUPPORTED_IN_MODE;
-}
-
-u8 _ZelMarkAdapterInUse(ADAPTER_STRUCTURE *, DEVICE_LOCATION location, u8 flag)
-{
-    return _ZelMarkAdapterInUseIoctl(location, flag);
-}
-
-STATUS_CODE _ZelInitializeInterruptsOs(ADAPTER_STRUCTURE *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-
-STATUS_CODE _ZelUninitializeInterruptsOs(ADAPTER_STRUCTURE *)
-{
-    return ZEL_NOT_IMPLEMENTED;
-}
-
-u8 _ZelHasInterruptOccurredOs(ADAPTER_STRUCTURE *)
-{
-    return 0;
-}
-
-void *_ZelAllocateMemoryNonPagedOs(ADAPTER_STRUCTURE *, u32 count, u32 alignment, u64 *physical_address)
-{
-    return _ZelAllocateMemoryNonPagedPci(0, count, alignment, physical_address, __FILE__, __LINE__);
-}
-
-void _ZelFreeMemoryNonPagedOs(ADAPTER_STRUCTURE *, void *address)
-{
-    _ZelFreeMemoryNonPagedPci(0, address);
-}
 
 // Firmware memory and files: Windows shows neither; the ACPI tables come
 // from the firmware-table interface (winnt_pci.cpp).

@@ -88,6 +88,16 @@ void *ZelMemoryCopySafe(void *destination, u64 destination_size, const void *sou
     return memcpy_s(destination, (size_t)destination_size, source, (size_t)source_size) == 0 ? destination : nullptr;
 }
 
+int _ZelVPrintStringFormattedSafe(char *buffer, u64 size, const char *format, va_list arguments)
+{
+    if (!buffer || !format || !arguments || size == 0)
+        return -1;
+    const int written = vsnprintf(buffer, (size_t)size, format, arguments);
+    if (written < 0)
+        buffer[0] = '\0';
+    return written;
+}
+
 int ZelPrintStringFormattedSafe(char *buffer, u64 size, const char *format, ...)
 {
     if (!buffer || !format || size == 0)
