@@ -2,6 +2,7 @@
 // element of the NDIS LAN interface class, the disabled check, OID requests
 // by the NDIS device and the private control device, the WMI stop and start
 // with its object path, registry texts and the connection name.
+#include <objbase.h>
 #include <string.h>
 
 #include "netdriver.h"
@@ -428,6 +429,64 @@ TEST_F(WinntNetDriverTest, TheSymbolicLinkOfTheLanInterface)
     EXPECT_EQ(_ZelGetDeviceSymbolicLinkFromRegistry(untagged, link), 1u);
     zkt::sim::DeleteRegistryValue(key, "SymbolicLink");
     EXPECT_EQ(_ZelGetDeviceSymbolicLinkFromRegistry(adapter_.Location, link), 1u);
+}
+
+// Wine's own calls where the stand-in serves the rest: wine has no LAN
+// driver, so its NDIS devices do not open and root\\wmi has no class of it.
+class WinntNetDriverRealTest : public WinntNetDriverTest {
+protected:
+    void TearDown() override
+    {
+        zel::winnt::SetLanClassDevices(&host->lan());
+        zel::winnt::SetNetworkDevices(&host->lan());
+        zel::winnt::SetWmiMethods(&host->lan());
+        WinntNetDriverTest::TearDown();
+    }
+};
+
+TEST_F(WinntNetDriverRealTest, TheNdisDevicesDoNotOpenAndCountAsSuccess)
+{
+    zel::winnt::SetNetworkDevices(nullptr);
+    const std::string log = CaptureDebug(0x4000, [&] {
+        EXPECT_EQ(_ZelIssueWindowsOid(&adapter_, driver().symbolic_link.c_str(), zel::winnt::kLanStopOid, nullptr),
+                  ZEL_SUCCESS);
+    });
+    EXPECT_NE(log.find("Opening driver with string '\\\\.\\" + driver().netcfg + "'"), std::string::npos) << log;
+    EXPECT_NE(log.find("Driver FAILED to open using name"), std::string::npos) << log;
+    EXPECT_NE(log.find("DriverName is nothing. Returning success on driver stop\n"), std::string::npos) << log;
+    EXPECT_TRUE(lan().events.empty());
+}
+
+TEST_F(WinntNetDriverRealTest, RootWmiHasNoClassOfTheLanDriver)
+{
+    zel::winnt::SetWmiMethods(nullptr);
+    std::string log = CaptureDebug(0x4000, [&] { EXPECT_EQ(_ZelWmiStopStartDriver(&adapter_, 1), ZEL_IOCTL_FAILED); });
+    EXPECT_NE(log.find("ERROR - WMI call build failed. Cannot get instance\n"), std::string::npos) << log;
+    // A second call on the same thread connects again.
+    EXPECT_EQ(_ZelWmiStopStartDriver(&adapter_, 0), ZEL_IOCTL_FAILED);
+    EXPECT_TRUE(lan().events.empty());
+}
+
+TEST_F(WinntNetDriverRealTest, AThreadWithComStartedIsRefusedAndKeepsItsComState)
+{
+    zel::winnt::SetWmiMethods(nullptr);
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    std::string log = CaptureDebug(0x4000, [&] { EXPECT_EQ(_ZelWmiStopStartDriver(&adapter_, 1), ZEL_OS_INIT_FAILED); });
+    EXPECT_NE(log.find("(It is already initialized on this thread)"), std::string::npos) << log;
+    // One end of the test's own start leaves the thread without COM: the
+    // refused call owed none and left none behind.
+    CoUninitialize();
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    CoUninitialize();
+}
+
+TEST_F(WinntNetDriverRealTest, WinesClassListHasNoElementOfTheAdapter)
+{
+    zel::winnt::SetLanClassDevices(nullptr);
+    STATUS_CODE status = 0;
+    Netcfg(id_, &status);
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(_ZelIsDeviceDisabled(&adapter_), 0);
 }
 
 } // namespace
