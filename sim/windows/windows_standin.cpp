@@ -461,7 +461,12 @@ WindowsStandIn *InstallWindows(std::string *error)
             *error = reason;
         return nullptr;
     }
-    g_standin = std::make_unique<WindowsStandIn>(*simulation);
+    return InstallWindowsOver(*simulation);
+}
+
+WindowsStandIn *InstallWindowsOver(Simulation &simulation)
+{
+    g_standin = std::make_unique<WindowsStandIn>(simulation);
     g_standin->SeedRegistry();
     zel::winnt::SetDriverPort(g_standin.get());
     zel::winnt::SetDeviceManager(g_standin.get());

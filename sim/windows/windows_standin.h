@@ -182,6 +182,9 @@ private:
 // null when the machine cannot be built. UninstallWindows restores the real
 // system.
 WindowsStandIn *InstallWindows(std::string *error = nullptr);
+// The stand-in over a simulation already installed (the placeholder host of
+// the access layer's tests, for one); UninstallWindows removes both.
+WindowsStandIn *InstallWindowsOver(Simulation &simulation);
 WindowsStandIn *CurrentWindows();
 void UninstallWindows();
 

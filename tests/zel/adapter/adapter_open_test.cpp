@@ -342,6 +342,8 @@ TEST_F(AdapterTest, ForcedDriverlessOpenGoesOnWithoutTheNetworkDriver)
     EXPECT_EQ(OpenCount(), 0u);
 }
 
+// The Linux layer's own device context and its kernel-side record.
+#if !defined(_WIN32)
 TEST_F(AdapterTest, InterruptsAndDeviceDmaMemoryOfAnOpenAdapter)
 {
     ADAPTER_HANDLE handle = Open(1);
@@ -379,6 +381,7 @@ TEST_F(AdapterTest, InterruptsAndDeviceDmaMemoryOfAnOpenAdapter)
     EXPECT_EQ(_ZelHasInterruptOccurredOs(nullptr), 0);
     EXPECT_EQ(_ZelAllocateMemoryNonPagedOs(nullptr, 16, 0, nullptr), nullptr);
 }
+#endif
 
 TEST_F(AdapterTest, CommandRegisterSetUpWritesOnlyWhatIsMissing)
 {

@@ -4,6 +4,12 @@
 #ifndef ZKT_TESTS_ZEL_LINUX_OS_LINUX_SUPPORT_H
 #define ZKT_TESTS_ZEL_LINUX_OS_LINUX_SUPPORT_H
 
+#if defined(_WIN32)
+// The Windows tree runs a chosen set of the tests built on this fixture
+// through the Windows OS layer (tests/windows/CMakeLists.txt).
+#include "../winnt/winnt_os_support.h"
+#else
+
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -121,5 +127,7 @@ public:
 };
 
 } // namespace zkt::test
+
+#endif // _WIN32
 
 #endif
