@@ -295,9 +295,24 @@ TEST_F(WinntBindingTest, AnOpenThatFailsAfterItsContextWasMadeGivesItBack)
     // Without exclusive use the record is not looked at.
     EXPECT_EQ(_ZelInitializeAdapterOs(adapter.Location, &record, &adapter, 0), ZEL_SUCCESS);
     EXPECT_NE(adapter.DeviceContext, nullptr);
+    u8 exclusive = 0xEE;
+    EXPECT_EQ(_ZelIsMemoryBarExclusive(&record, &exclusive), ZEL_NOT_SUPPORTED_IN_MODE) << "Windows cannot tell";
     _ZelReleaseAdapterOs(&adapter);
     EXPECT_EQ(adapter.DeviceContext, nullptr);
     ExpectContextsReleased();
+
+    // With the kernel driver's device closed nothing is sent: the mark
+    // answers 0 and the exclusive open is refused, its OS context freed.
+    ZEL_DEVICE device = {};
+    ASSERT_EQ(ZelGetDeviceInformation(adapter.Location, &device), ZEL_SUCCESS);
+    const zel::winnt::Handle open = zel::winnt::Global_ZelDriverHandle;
+    zel::winnt::Global_ZelDriverHandle = zel::winnt::kClosedHandle;
+    port->records.clear();
+    EXPECT_EQ(_ZelInitializeAdapterOs(adapter.Location, &device, &adapter, kExclusive), ZEL_ADAPTER_IN_USE);
+    zel::winnt::Global_ZelDriverHandle = open;
+    EXPECT_TRUE(port->records.empty());
+    EXPECT_EQ(adapter.DeviceContext, nullptr);
+    EXPECT_FALSE(Marked());
 }
 
 TEST_F(WinntBindingTest, TheCloseStartsTheLanDriverExactlyWhenTheOpenStoppedIt)

@@ -8,16 +8,12 @@
 
 #include <string.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "driver_request.h"
 #include "sim/windows/windows_standin.h"
+#include "tests/zel/debug_capture_support.h"
 #include "winnt_os.h"
-#include "zel_debug.h"
 #include "zel_os.h"
 
 namespace zkt::test {
@@ -77,25 +73,6 @@ template <typename T> T FieldOf(const SentRecord &record, u32 offset)
     if (offset + sizeof(T) <= record.payload.size())
         memcpy(&value, record.payload.data() + offset, sizeof(T));
     return value;
-}
-
-// The access layer's debug lines of the mask's classes written while fn
-// runs, read back from a scratch log file.
-template <typename Fn> std::string CaptureDebug(u32 mask, Fn fn)
-{
-    const std::string path = (std::filesystem::temp_directory_path() / "zkt_winnt_debug.log").string();
-    std::remove(path.c_str());
-    ZelEnableDebugPrint(mask);
-    EXPECT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
-    fn();
-    ZelDebugPrintCloseFile();
-    ZelEnableDebugPrint(0);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::remove(path.c_str());
-    return text.str();
 }
 
 // The Windows stand-in installed and, unless a test says otherwise, the

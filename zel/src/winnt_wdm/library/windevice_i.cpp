@@ -513,9 +513,7 @@ STATUS_CODE _ZelStartLanDriver(ADAPTER_STRUCTURE *adapter, OsDeviceDetails *deta
     if (!adapter || !details)
         return 1;
     const STATUS_CODE status = StopOrStart(adapter, details, false);
-    details->InUseByLibrary = 1;
-    if (status == ZEL_SUCCESS)
-        details->InUseByLibrary = 0;
+    details->InUseByLibrary = status == ZEL_SUCCESS ? 0 : 1;
     return status;
 }
 
