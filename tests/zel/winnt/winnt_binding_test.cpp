@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "adapter_os.h"
+#include "sim/core/topology.h"
 #include "sim/gigabit/gbe_model.h"
 #include "tests/zel/winnt/winnt_support.h"
 #include "windevice_host.h"
@@ -392,6 +393,45 @@ TEST_F(WinntBindingTest, ALocationWithoutTagTakesTheKernelDriversDeviceName)
         _ZelReleaseDeviceContextIoctl(details.DeviceContext);
     }
     zel::winnt::SetDriverPort(port.get());
+}
+
+// A function the topology binds to an OS driver ("driver <name>") has the
+// stand-in's LAN driver from the start, and its allocated configuration.
+TEST(WinntTopologyDriverTest, ADriverOfTheTopologyIsTheLanDriverAnExclusiveOpenStops)
+{
+    std::string text = zkt::sim::DefaultTopology();
+    const size_t function = text.find("function 01:00.0");
+    ASSERT_NE(function, std::string::npos);
+    text.insert(text.find('\n', function) + 1, "  driver crvnlan\n");
+    std::string error;
+    zkt::sim::Simulation *simulation = zkt::sim::InstallTopology(text, "topology with a driver", &error);
+    ASSERT_NE(simulation, nullptr) << error;
+    zkt::sim::WindowsStandIn *host = zkt::sim::InstallWindowsOver(*simulation);
+    struct Uninstall {
+        ~Uninstall()
+        {
+            ZelExitOs();
+            zkt::sim::UninstallWindows();
+        }
+    } uninstall;
+    ASSERT_EQ(ZelInitializeOsEx(), ZEL_SUCCESS);
+    zkt::sim::SimFunction *port = simulation->Function("01:00.0");
+    ASSERT_NE(host->lan().Of(*port), nullptr);
+    EXPECT_EQ(host->lan().drivers().size(), 1u);
+
+    DEVICE_LOCATION slot = {};
+    slot.Bus = 1;
+    DEVICE_LOCATION location = {};
+    ASSERT_EQ(ZelGetDeviceLocationFromPciSlot(&slot, &location), ZEL_SUCCESS);
+    ZEL_DEVICE device = {};
+    ASSERT_EQ(ZelGetDeviceInformation(location, &device), ZEL_SUCCESS);
+    EXPECT_EQ(device.AllocatedConfiguration, 1);
+    ADAPTER_HANDLE handle = nullptr;
+    ASSERT_EQ(ZelInitializeAdapter(slot, nullptr, &handle, kExclusive), ZEL_SUCCESS);
+    EXPECT_EQ(port->os_driver(), "");
+    ASSERT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+    EXPECT_EQ(port->os_driver(), "crvnlan");
+    EXPECT_EQ(host->lan().events.size(), 2u);
 }
 
 } // namespace
