@@ -88,17 +88,23 @@ void *ZelMemoryCopySafe(void *destination, u64 destination_size, const void *sou
     return memcpy_s(destination, (size_t)destination_size, source, (size_t)source_size) == 0 ? destination : nullptr;
 }
 
-int ZelPrintStringFormattedSafe(char *buffer, u64 size, const char *format, ...)
+int _ZelVPrintStringFormattedSafe(char *buffer, u64 size, const char *format, va_list arguments)
 {
     if (!buffer || !format || size == 0)
         return -1;
-    va_list arguments;
-    va_start(arguments, format);
     const int written = vsnprintf(buffer, (size_t)size, format, arguments);
-    va_end(arguments);
     if (written < 0)
         buffer[0] = '\0';
     return written < 0 ? -1 : (written < (int)size ? written : (int)size - 1);
+}
+
+int ZelPrintStringFormattedSafe(char *buffer, u64 size, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = _ZelVPrintStringFormattedSafe(buffer, size, format, arguments);
+    va_end(arguments);
+    return written;
 }
 
 int ZelScanFormattedString(const char *text, const char *format, ...)
