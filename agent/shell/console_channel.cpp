@@ -52,23 +52,6 @@ bool ConsoleIsTerminal() {
     return terminal && terminal->IsTerminal && terminal->IsTerminal(terminal->Context) != 0;
 }
 
-void ConsoleWritePlain(std::string_view text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '\r') {
-            // A carriage return ends a line too: off a terminal nothing would
-            // write over the text before it.
-            plain.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n') i++;
-        } else if (text[i] != '\0') {
-            plain.push_back(text[i]);
-        }
-    }
-    std::fwrite(plain.data(), 1, plain.size(), stdout);
-    std::fflush(stdout);
-}
-
 void ConsolePrintLine(const char *text) {
     if (ConsoleIsTerminal()) {
         OrvuPrintText("%s", text);

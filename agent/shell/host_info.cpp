@@ -3,7 +3,6 @@
 #include "host_info.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,7 +10,6 @@
 #include <exception>
 #include <filesystem>
 
-#include "function_info.h"
 #include "io_controller.h"
 
 namespace {
@@ -102,11 +100,6 @@ template <typename Build> int Guarded(const char *failure, Build build)
     return 0;
 }
 
-bool BeginsWith(const char *text, const char *prefix)
-{
-    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 } // namespace
 
 HostInfoSettings &HostInfoConfiguration()
@@ -120,19 +113,6 @@ CSnapshot::CSnapshot() : writer(new JSONWriter("SYSTEM_INFORMATION")) {}
 CSnapshot::~CSnapshot()
 {
     delete writer;
-}
-
-int CSnapshot::GetSystemSnapshot(std::string &text)
-{
-    std::string unused;
-    GetSystemInformation(unused);
-    GetOperatingSystemInformation(unused);
-    GetMotherboardInformation(unused);
-    GetBiosInformation(unused);
-    GetProcessorInformation(unused);
-    GetMemoryInformation(unused);
-    text = writer->GetJsonString();
-    return 0;
 }
 
 int CSnapshot::GetSystemInformation(std::string & /*text*/)
@@ -192,52 +172,4 @@ int CSnapshot::GetMemoryInformation(std::string & /*text*/)
         AddColonLines(section, ReadFileOrEmpty(HostPath("proc/meminfo")), "\t", " ");
         writer->AddKeyValue("MEMORY", section);
     });
-}
-
-std::string CSnapshot::GetJsonString() const
-{
-    return writer->GetJsonString();
-}
-
-int vexaCommandHostInfo(vtclInterp * /*interp*/, int argc, char **argv, void * /*pd*/)
-{
-    CSnapshot snapshot;
-    CFunctionInfo info;
-    std::string text;
-    int status = 0;
-    if (argc == 2) {
-        using Section = int (CSnapshot::*)(std::string &);
-        static const struct {
-            const char *word;
-            Section section;
-        } kSections[] = {
-            {"MEMORY", &CSnapshot::GetMemoryInformation},
-            {"MOTHERBOARD", &CSnapshot::GetMotherboardInformation},
-            {"BIOS", &CSnapshot::GetBiosInformation},
-            {"OPERATINGSYSTEM", &CSnapshot::GetOperatingSystemInformation},
-            {"PROCESSOR", &CSnapshot::GetProcessorInformation},
-        };
-        Section chosen = nullptr;
-        for (const auto &entry : kSections) {
-            if (chosen == nullptr && BeginsWith(argv[1], entry.word)) {
-                chosen = entry.section;
-            }
-        }
-        if (chosen == nullptr && strcasecmp(argv[1], "SYSTEM") == 0) {
-            chosen = &CSnapshot::GetSystemInformation;
-        }
-        if (chosen != nullptr) {
-            std::string unused;
-            status = (snapshot.*chosen)(unused);
-            text = snapshot.GetJsonString();
-        }
-    } else {
-        status = snapshot.GetSystemSnapshot(text);
-    }
-    info.AddResult(text);
-    if (status == 0) {
-        info.PrintResults(10);
-        vexasend();
-    }
-    return 0;
 }

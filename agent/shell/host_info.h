@@ -1,6 +1,7 @@
 // CSnapshot: a description of the host (operating system, firmware
-// identification, processors, memory) read from /proc and /sys/class/dmi and
-// returned as one JSON object text. Also the HOSTINFO command.
+// identification, processors, memory) read from /proc and /sys/class/dmi
+// (on Windows from the management service, agent/windows) and returned as
+// one JSON object text. Also the HOSTINFO command.
 #ifndef AGENT_SHELL_HOST_INFO_H
 #define AGENT_SHELL_HOST_INFO_H
 
@@ -9,6 +10,11 @@
 #include "json_writer.h"
 
 struct vtclInterp;
+#ifdef _WIN32
+namespace zel::winnt {
+class WmiConnection;
+}
+#endif
 
 // Where the host's /proc and /sys trees are found ("/" on a running host;
 // tests point it at a fixture tree).
@@ -43,6 +49,17 @@ public:
 
 private:
     JSONWriter *writer;
+#ifdef _WIN32
+    // Connects to ROOT\CIMV2: 0, or -1 when a step failed.
+    int InitializeWMI();
+    // Runs the query of one section of the table (agent/windows); 0, or -1
+    // when the query fails or there is no connection.
+    int Section(int index);
+
+    zel::winnt::WmiConnection *wmi;
+    long lastStatus = 0; // the result of the last COM call
+    char keyBuffer[50] = {};
+#endif
 };
 
 // HOSTINFO [MEMORY | MOTHERBOARD | BIOS | OPERATINGSYSTEM | PROCESSOR | SYSTEM]

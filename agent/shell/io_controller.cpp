@@ -16,6 +16,22 @@ namespace {
 
 constexpr int kUnwaitablePollMs = 50;  // channels without descriptors are polled this often
 
+#ifdef _WIN32
+// Sockets wait in the system's poll; with nothing to wait on, the wait is
+// the polled fallback's pause.
+int WaitOnDescriptors(std::vector<pollfd> &descriptors, int timeoutMs) {
+    if (descriptors.empty()) {
+        Sleep(static_cast<DWORD>(timeoutMs < 0 ? kUnwaitablePollMs : timeoutMs));
+        return 0;
+    }
+    return WSAPoll(descriptors.data(), static_cast<ULONG>(descriptors.size()), timeoutMs);
+}
+#else
+int WaitOnDescriptors(std::vector<pollfd> &descriptors, int timeoutMs) {
+    return poll(descriptors.data(), descriptors.size(), timeoutMs);
+}
+#endif
+
 // One report line, built in a 100-byte buffer like every line of the report.
 void SendReportLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void SendReportLine(const char *format, ...) {
@@ -123,7 +139,7 @@ void IoController::WaitForInput(int timeoutMs) {
         if (!slots_[i]->AddWaitDescriptors(waitDescriptors_)) waitable = false;
     }
     if (!waitable) timeoutMs = timeoutMs < 0 ? kUnwaitablePollMs : std::min(timeoutMs, kUnwaitablePollMs);
-    if (poll(waitDescriptors_.data(), waitDescriptors_.size(), timeoutMs) <= 0) return;
+    if (WaitOnDescriptors(waitDescriptors_, timeoutMs) <= 0) return;
     for (int i = 0; i < IO_SLOTS; i++) {
         size_t end = i + 1 < IO_SLOTS ? first[i + 1] : waitDescriptors_.size();
         if (slots_[i] && end > first[i]) slots_[i]->NoteWaitResult(&waitDescriptors_[first[i]], end - first[i]);

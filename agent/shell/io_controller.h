@@ -5,7 +5,11 @@
 #ifndef AGENT_SHELL_IO_CONTROLLER_H
 #define AGENT_SHELL_IO_CONTROLLER_H
 
+#ifdef _WIN32
+#include <winsock2.h> // pollfd, over the system's sockets
+#else
 #include <poll.h>
+#endif
 
 #include <memory>
 #include <string>

@@ -208,6 +208,7 @@ bool JSONWriter::AddKeyValue(const std::string &key, uint8_t value)
     return AddKeyValue(key, static_cast<uint64_t>(value));
 }
 
+#ifndef _WIN32
 bool JSONWriter::AddKeyValue(const std::string &key, long long value)
 {
     return AddKeyValue(key, static_cast<int64_t>(value));
@@ -217,6 +218,7 @@ bool JSONWriter::AddKeyValue(const std::string &key, unsigned long long value)
 {
     return AddKeyValue(key, static_cast<uint64_t>(value));
 }
+#endif
 
 bool JSONWriter::AddKeyValue(const std::string &key, double value)
 {

@@ -38,12 +38,21 @@ public:
     bool AddKeyValue(const std::string &key, uint32_t value);
     bool AddKeyValue(const std::string &key, uint16_t value);
     bool AddKeyValue(const std::string &key, uint8_t value);
+#ifndef _WIN32
+    // (On Windows these are the 64-bit overloads above.)
     bool AddKeyValue(const std::string &key, long long value);
     bool AddKeyValue(const std::string &key, unsigned long long value);
+#endif
     bool AddKeyValue(const std::string &key, double value);
     bool AddKeyValue(const std::string &key, bool value);
     bool AddKeyValue(const std::string &key, const std::string &value);
     bool AddKeyValue(const std::string &key, const char *value);
+#ifdef _WIN32
+    // A COM text (UTF-16, its length from its prefix; null is empty text),
+    // converted to the ANSI code page, its first "%" removed, and written as
+    // every text is.
+    bool AddKeyValue(const std::string &key, const wchar_t *comText);
+#endif
     bool AddKeyValue(const std::string &key, const std::vector<std::string> &values);
     bool AddKeyValue(const std::string &key, const std::list<std::string> &values);
     bool AddKeyValue(const std::string &key, const boost::circular_buffer<std::string> &values);

@@ -2,9 +2,11 @@
 // blocking: accepting, reading, line framing and queued output.
 #include "tcp_socket.h"
 
+#ifndef _WIN32
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>

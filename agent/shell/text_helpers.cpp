@@ -3,7 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "console_channel.h"
 #include "orvu_convert.h"
 #include "orvu_screen.h"
 
@@ -107,4 +110,23 @@ int stringEndsWith(const std::string &text, const std::string &suffix)
         return 0;
     }
     return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0 ? 1 : 0;
+}
+
+// (Declared with the console channel; the Windows build, which has no
+// console channel of its own, writes its plain lines through it too.)
+void ConsoleWritePlain(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\r') {
+            // A carriage return ends a line too: off a terminal nothing would
+            // write over the text before it.
+            plain.push_back('\n');
+            if (i + 1 < text.size() && text[i + 1] == '\n') i++;
+        } else if (text[i] != '\0') {
+            plain.push_back(text[i]);
+        }
+    }
+    std::fwrite(plain.data(), 1, plain.size(), stdout);
+    std::fflush(stdout);
 }

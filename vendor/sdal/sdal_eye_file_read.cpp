@@ -7,6 +7,32 @@
 
 #include "sdal_eye_internal.h"
 
+#ifdef _WIN32
+// The Windows runtime has no getline: the line with its line feed, the
+// buffer grown as needed; -1 at the end of the file.
+static ssize_t getline(char **line, size_t *capacity, FILE *file)
+{
+    size_t used = 0;
+    for (int c = fgetc(file); c != EOF; c = fgetc(file)) {
+        if (used + 2 > *capacity) {
+            const size_t grown = *capacity ? *capacity * 2 : 128;
+            char *bigger = (char *)realloc(*line, grown);
+            if (!bigger)
+                return -1;
+            *line = bigger;
+            *capacity = grown;
+        }
+        (*line)[used++] = (char)c;
+        if (c == '\n')
+            break;
+    }
+    if (used == 0)
+        return -1;
+    (*line)[used] = '\0';
+    return (ssize_t)used;
+}
+#endif
+
 using namespace sdal_eye;
 
 namespace {

@@ -2,7 +2,7 @@
 // communication functions, the connection sequence and small accessors.
 #include <stdlib.h>
 #include <string.h>
-#include <sys/socket.h>
+#include "sdal_sockets.h"
 
 #include "sdal.h"
 
@@ -373,7 +373,7 @@ int sdal_connection_status(Sdal_t *sdal)
     int error = 0;
     socklen_t length = sizeof error;
     if (sdal->socket >= 0)
-        getsockopt(sdal->socket, SOL_SOCKET, SO_ERROR, &error, &length);
+        getsockopt(sdal->socket, SOL_SOCKET, SO_ERROR, (char *)&error, &length);
     SDAL_LOG(sdal, SDAL_DEBUG8, "socket: %d getsockopt: %d errno: %s\n", sdal->socket, error, sdal_tcp_strerr());
     return error;
 }

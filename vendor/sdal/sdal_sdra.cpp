@@ -2,12 +2,10 @@
 // server's capabilities, the command buffer with its batches, reply parsing,
 // and the SBus, I2C and MDIO functions built on the command road.
 #include <errno.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include "sdal_sockets.h"
 
 #include <string>
 
@@ -169,7 +167,7 @@ bool Exchange(Sdal_t *sdal, int *sent_out, int *got_out)
 
 extern "C" {
 
-const char *sdal_tcp_strerr(void) { return strerror(errno); }
+const char *sdal_tcp_strerr(void) { return strerror(sdal_socket_error()); }
 
 void sdal_set_connect_hook(sdal_connect_hook_t hook, void *context)
 {
@@ -190,6 +188,7 @@ int kelvra_sdra_open_fn(Sdal_t *sdal)
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     struct addrinfo *found = nullptr;
+    sdal_socket_start();
     const int resolved = getaddrinfo(sdal->sdra_server, port_text, &hints, &found);
     if (resolved != 0 || !found) {
         SDAL_FAIL(sdal, "sdra_server (%s) could not be found (%s).\n", sdal->sdra_server, gai_strerror(resolved));
@@ -203,9 +202,9 @@ int kelvra_sdra_open_fn(Sdal_t *sdal)
             return 0;
         }
         const int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+        setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, (const char *)&on, sizeof on);
         int rc = Connect(fd, found->ai_addr, found->ai_addrlen);
-        const int error = rc == 0 ? 0 : errno;
+        const int error = rc == 0 ? 0 : sdal_socket_error();
         if (rc == 0 || error == EISCONN) {
             freeaddrinfo(found);
             sdal->socket = fd;
@@ -216,7 +215,7 @@ int kelvra_sdra_open_fn(Sdal_t *sdal)
                 CheckCapabilities(sdal);
             return 1;
         }
-        close(fd);
+        sdal_socket_close(fd);
         if (BailOutConnectError(error)) {
             SDAL_FAIL(sdal,
                       "Connection attempt %d failed when connecting to the SDRA Server at %s:%d (%s). %s is now "
@@ -239,7 +238,7 @@ int kelvra_sdra_open_fn(Sdal_t *sdal)
 
 int kelvra_sdra_close_fn(Sdal_t *sdal)
 {
-    if (sdal->socket >= 0 && close(sdal->socket) != 0)
+    if (sdal->socket >= 0 && sdal_socket_close(sdal->socket) != 0)
         SDAL_LOG(sdal, SDAL_WARNING, "close() failed: %s on socket %d.\n", sdal_tcp_strerr(), sdal->socket);
     sdal->socket = -1;
     return 0;
@@ -250,10 +249,11 @@ int sdal_send(Sdal_t *sdal, const char *data, int length, int port)
     int done = 0;
     while (done < length) {
         const ssize_t wrote = send(sdal->socket, data + done, (size_t)(length - done), MSG_NOSIGNAL);
-        if (wrote < 0 && errno == EINTR)
+        if (wrote < 0 && sdal_socket_error() == EINTR)
             continue;
         if (wrote <= 0) {
-            SDAL_FAIL(sdal, "Cannot send() %u bytes to command client on TCP port %d: %d.\n", (uint)length, port, errno);
+            SDAL_FAIL(sdal, "Cannot send() %u bytes to command client on TCP port %d: %d.\n", (uint)length, port,
+                      sdal_socket_error());
             return -1;
         }
         done += (int)wrote;
@@ -289,7 +289,7 @@ int sdal_recv(Sdal_t *sdal)
             sdal->data_char_size = grown;
         }
         const ssize_t got = recv(sdal->socket, sdal->data_char + used, (size_t)(sdal->data_char_size - used - 1), 0);
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && sdal_socket_error() == EINTR)
             continue;
         if (got <= 0) {
             sdal->data_char[used] = '\0';

@@ -90,25 +90,21 @@ void *ZelMemoryCopySafe(void *destination, u64 destination_size, const void *sou
 
 int _ZelVPrintStringFormattedSafe(char *buffer, u64 size, const char *format, va_list arguments)
 {
-    if (!buffer || !format || !arguments || size == 0)
+    if (!buffer || !format || size == 0)
         return -1;
     const int written = vsnprintf(buffer, (size_t)size, format, arguments);
     if (written < 0)
         buffer[0] = '\0';
-    return written;
+    return written < 0 ? -1 : (written < (int)size ? written : (int)size - 1);
 }
 
 int ZelPrintStringFormattedSafe(char *buffer, u64 size, const char *format, ...)
 {
-    if (!buffer || !format || size == 0)
-        return -1;
     va_list arguments;
     va_start(arguments, format);
-    const int written = vsnprintf(buffer, (size_t)size, format, arguments);
+    const int written = _ZelVPrintStringFormattedSafe(buffer, size, format, arguments);
     va_end(arguments);
-    if (written < 0)
-        buffer[0] = '\0';
-    return written < 0 ? -1 : (written < (int)size ? written : (int)size - 1);
+    return written;
 }
 
 int ZelScanFormattedString(const char *text, const char *format, ...)
