@@ -206,12 +206,6 @@ STATUS_CODE StopOrStart(ADAPTER_STRUCTURE *adapter, OsDeviceDetails *details, bo
     return status;
 }
 
-// UTF-8 into UTF-16 (no more than chars - 1 code units, terminated).
-void Widen(const char *text, wchar_t *wide, u32 chars)
-{
-    zel::winnt::Utf8ToUtf16(text, wide, chars);
-}
-
 // Frees the OS context of an adapter and gives its device context back.
 void FreeDetails(ADAPTER_STRUCTURE *adapter)
 {
@@ -341,9 +335,9 @@ STATUS_CODE _ZelWmiStopStartDriver(ADAPTER_STRUCTURE *adapter, u8 stop)
     char path[kObjectPathChars + 1];
     _ZelWmiObjectPath(class_name, instance, path, sizeof(path));
     wchar_t wide_path[kObjectPathChars + 1], wide_class[64], wide_method[64];
-    Widen(path, wide_path, kObjectPathChars + 1);
-    Widen(class_name, wide_class, 64);
-    Widen(method, wide_method, 64);
+    zel::winnt::Utf8ToUtf16(path, wide_path, kObjectPathChars + 1);
+    zel::winnt::Utf8ToUtf16(class_name, wide_class, 64);
+    zel::winnt::Utf8ToUtf16(method, wide_method, 64);
 
     zel::winnt::WmiMethods &wmi = zel::winnt::CurrentWmiMethods();
     const u32 connected = wmi.Connect();
