@@ -82,8 +82,9 @@ TEST_F(WmiStandInTest, ConnectionStepsEndComOnceOnlyAfterAStart)
             EXPECT_EQ(connection.Connect(L"ROOT\\CIMV2", c.options), c.result);
             EXPECT_EQ(connection.FailedStep(), c.step);
             EXPECT_EQ(connection.Connected(), c.result == 0);
-            if (c.step == WmiStep::None && c.field == &WmiStandIn::blanket_result)
+            if (c.step == WmiStep::None && c.field == &WmiStandIn::blanket_result) {
                 EXPECT_EQ(connection.LastResult(), c.answer) << "the blanket's result is kept";
+            }
             connection.Disconnect();
             connection.Disconnect();
         }
