@@ -278,6 +278,8 @@ TEST(HostInfoComTextTest, FirstPercentDroppedThenEscaped)
         {L"100%", "\"v\":\"100\""},
         {L"%1%2", "\"v\":\"1%2\""},
         {L"a \"b\" \\c", "\"v\":\"a \\\"b\\\" \\\\c\""},
+        // A service's text is data, never a format.
+        {L"%s%n%d", "\"v\":\"s%n%d\""},
         {L"", "\"v\":\"\""},
         {nullptr, "\"v\":\"\""},
     };
