@@ -271,6 +271,7 @@ int CSnapshot::InitializeWMI()
     zel::winnt::WmiConnectOptions options;
     options.model = zel::winnt::kComMultithreaded;
     options.blanket_required = false;
+    options.refuse_other_model = true;
     const long result = wmi->Connect(L"ROOT\\CIMV2", options);
     lastStatus = wmi->LastResult();
     // The namespace's COM text could not be made.

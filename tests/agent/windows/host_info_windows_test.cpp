@@ -204,8 +204,7 @@ TEST_F(HostInfoStandInTest, ComEndedOnceAndOnlyAfterAStart)
     } const cases[] = {
         {"connected", &WmiStandIn::initialize_result, 0, 1, kAllSections},
         {"COM does not start", &WmiStandIn::initialize_result, (long)0x8000FFFF, 0, {}},
-        {"COM already started in the other model", &WmiStandIn::initialize_result, zel::winnt::kRpcChangedMode, 0,
-         kAllSections},
+        {"COM already started in the other model", &WmiStandIn::initialize_result, zel::winnt::kRpcChangedMode, 0, {}},
         {"no locator", &WmiStandIn::locator_result, kFailed, 1, {}},
         {"server refuses", &WmiStandIn::connect_result, kFailed, 1, {}},
         {"the proxy blanket's failure is only noted", &WmiStandIn::blanket_result, kFailed, 1, kAllSections},

@@ -62,6 +62,8 @@ TEST_F(WmiStandInTest, ConnectionStepsEndComOnceOnlyAfterAStart)
          zel::winnt::kComOutOfMemory, WmiStep::Initialize, 0},
         {"COM started in the other model", &WmiStandIn::initialize_result, zel::winnt::kRpcChangedMode, {}, 0,
          WmiStep::None, 0},
+        {"COM started in the other model, refused", &WmiStandIn::initialize_result, zel::winnt::kRpcChangedMode,
+         {zel::winnt::kComMultithreaded, false, false, true}, zel::winnt::kRpcChangedMode, WmiStep::Initialize, 0},
         {"COM started before, accepted", &WmiStandIn::initialize_result, zel::winnt::kComFalse, {}, 0, WmiStep::None,
          1},
         {"COM started before, refused", &WmiStandIn::initialize_result, zel::winnt::kComFalse,
