@@ -164,7 +164,7 @@ const Property kMemory[] = {
     {L"FreeVirtualMemory", "Virtual Memory Free(Bytes)", Form::Number},
 };
 
-struct SectionSpec {
+struct SectionPlan {
     const wchar_t *query;
     const char *tag;  // of the section's own writer
     const char *key;  // in the snapshot
@@ -181,7 +181,7 @@ template <size_t N> constexpr size_t CountOf(const Property (&)[N])
 
 enum SectionIndex { kSystemSection, kOsSection, kBoardSection, kBiosSection, kProcessorSection, kMemorySection };
 
-const SectionSpec kSections[] = {
+const SectionPlan kSections[] = {
     {L"SELECT * FROM Win32_ComputerSystem", "SYSTEM", "SYSTEM", kSystem, CountOf(kSystem), false,
      "There was an exception getting System information.\r\n"},
     {L"SELECT * FROM Win32_OperatingSystem", "OPERATING SYSTEM", "OS", kOperatingSystem, CountOf(kOperatingSystem),
@@ -271,6 +271,7 @@ int CSnapshot::InitializeWMI()
     zel::winnt::WmiConnectOptions options;
     options.model = zel::winnt::kComMultithreaded;
     options.blanket_required = false;
+    options.refuse_other_model = true;
     const long result = wmi->Connect(L"ROOT\\CIMV2", options);
     lastStatus = wmi->LastResult();
     // The namespace's COM text could not be made.
@@ -283,13 +284,13 @@ int CSnapshot::InitializeWMI()
 
 int CSnapshot::Section(int index)
 {
-    const SectionSpec &spec = kSections[index];
+    const SectionPlan &plan = kSections[index];
     // A released or missing connection is not used.
     if (!wmi->Connected())
         return -1;
     try {
-        JSONWriter section(spec.tag);
-        const long result = wmi->Query(spec.query, [&](const WmiObject &row) {
+        JSONWriter section(plan.tag);
+        const long result = wmi->Query(plan.query, [&](const WmiObject &row) {
             WmiValue value;
             if (index == kBiosSection && row.Get(L"BIOSVersion", &value) == 0) {
                 value.EachText([&](long element, const wchar_t *text) {
@@ -298,10 +299,10 @@ int CSnapshot::Section(int index)
                     std::memset(keyBuffer, 0, sizeof(keyBuffer));
                 });
             }
-            for (size_t i = 0; i < spec.count; i++) {
-                const long read = row.Get(spec.properties[i].name, &value);
-                if (read >= 0 || !spec.onlyRead)
-                    WriteProperty(section, spec.properties[i], value);
+            for (size_t i = 0; i < plan.count; i++) {
+                const long read = row.Get(plan.properties[i].name, &value);
+                if (read >= 0 || !plan.onlyRead)
+                    WriteProperty(section, plan.properties[i], value);
                 value.Clear();
             }
         });
@@ -314,9 +315,9 @@ int CSnapshot::Section(int index)
         }
         if (index == kBiosSection)
             section.AddKeyValue("BIOS Mode", Probe()() == ERROR_INVALID_FUNCTION ? "Legacy" : "UEFI");
-        writer->AddKeyValue(spec.key, section);
+        writer->AddKeyValue(plan.key, section);
     } catch (const std::exception &) {
-        vexasend(spec.failure, kResults);
+        vexasend(plan.failure, kResults);
     }
     return 0;
 }

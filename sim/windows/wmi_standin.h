@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "winnt_wmi.h"
@@ -112,6 +113,7 @@ public:
 private:
     enum class Kind { Locator, Services, Enumerator, Row, Class, InputClass, Instance };
     struct Object {
+        Object(Kind made, std::wstring named) : kind(made), name(std::move(named)) {}
         Kind kind;
         std::wstring name;      // class of a query, class object or method
         size_t next = 0;        // an enumerator's next row

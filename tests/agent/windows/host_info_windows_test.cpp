@@ -204,8 +204,7 @@ TEST_F(HostInfoStandInTest, ComEndedOnceAndOnlyAfterAStart)
     } const cases[] = {
         {"connected", &WmiStandIn::initialize_result, 0, 1, kAllSections},
         {"COM does not start", &WmiStandIn::initialize_result, (long)0x8000FFFF, 0, {}},
-        {"COM already started in the other model", &WmiStandIn::initialize_result, zel::winnt::kRpcChangedMode, 0,
-         kAllSections},
+        {"COM already started in the other model", &WmiStandIn::initialize_result, zel::winnt::kRpcChangedMode, 0, {}},
         {"no locator", &WmiStandIn::locator_result, kFailed, 1, {}},
         {"server refuses", &WmiStandIn::connect_result, kFailed, 1, {}},
         {"the proxy blanket's failure is only noted", &WmiStandIn::blanket_result, kFailed, 1, kAllSections},
@@ -278,6 +277,8 @@ TEST(HostInfoComTextTest, FirstPercentDroppedThenEscaped)
         {L"100%", "\"v\":\"100\""},
         {L"%1%2", "\"v\":\"1%2\""},
         {L"a \"b\" \\c", "\"v\":\"a \\\"b\\\" \\\\c\""},
+        // A service's text is data, never a format.
+        {L"%s%n%d", "\"v\":\"s%n%d\""},
         {L"", "\"v\":\"\""},
         {nullptr, "\"v\":\"\""},
     };

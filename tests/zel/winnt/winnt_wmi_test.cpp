@@ -62,6 +62,8 @@ TEST_F(WmiStandInTest, ConnectionStepsEndComOnceOnlyAfterAStart)
          zel::winnt::kComOutOfMemory, WmiStep::Initialize, 0},
         {"COM started in the other model", &WmiStandIn::initialize_result, zel::winnt::kRpcChangedMode, {}, 0,
          WmiStep::None, 0},
+        {"COM started in the other model, refused", &WmiStandIn::initialize_result, zel::winnt::kRpcChangedMode,
+         {zel::winnt::kComMultithreaded, false, false, true}, zel::winnt::kRpcChangedMode, WmiStep::Initialize, 0},
         {"COM started before, accepted", &WmiStandIn::initialize_result, zel::winnt::kComFalse, {}, 0, WmiStep::None,
          1},
         {"COM started before, refused", &WmiStandIn::initialize_result, zel::winnt::kComFalse,
@@ -82,8 +84,9 @@ TEST_F(WmiStandInTest, ConnectionStepsEndComOnceOnlyAfterAStart)
             EXPECT_EQ(connection.Connect(L"ROOT\\CIMV2", c.options), c.result);
             EXPECT_EQ(connection.FailedStep(), c.step);
             EXPECT_EQ(connection.Connected(), c.result == 0);
-            if (c.step == WmiStep::None && c.field == &WmiStandIn::blanket_result)
+            if (c.step == WmiStep::None && c.field == &WmiStandIn::blanket_result) {
                 EXPECT_EQ(connection.LastResult(), c.answer) << "the blanket's result is kept";
+            }
             connection.Disconnect();
             connection.Disconnect();
         }

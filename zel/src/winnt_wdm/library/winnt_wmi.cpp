@@ -357,7 +357,8 @@ long WmiConnection::Connect(const wchar_t *name_space, const WmiConnectOptions &
     // Started (S_OK, or S_FALSE when the thread had started it before) means
     // one end is owed; another model on this thread means none is.
     com_started_ = result >= 0;
-    if ((result == kComFalse && options.refuse_started) || (result < 0 && result != kRpcChangedMode)) {
+    if ((result == kComFalse && options.refuse_started) ||
+        (result < 0 && (result != kRpcChangedMode || options.refuse_other_model))) {
         failed_step_ = WmiStep::Initialize;
     } else {
         result = com.InitializeSecurity();

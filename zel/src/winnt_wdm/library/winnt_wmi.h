@@ -147,6 +147,10 @@ struct WmiConnectOptions {
     // A failing proxy blanket fails the connection; otherwise only its
     // result is kept.
     bool blanket_required = true;
+    // COM started on this thread in the other model (RPC_E_CHANGED_MODE)
+    // fails the connection; otherwise the connection goes on over it and
+    // owes it no end.
+    bool refuse_other_model = false;
 };
 
 class WmiConnection {
