@@ -9,6 +9,7 @@
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_flash.h"
 #include "zel_flash_calls.h"
+#include "zel_os.h"
 
 namespace zkt::test {
 namespace {
@@ -125,6 +126,29 @@ TEST_F(FlashSizeTest, OpenSizesTheSecondGenerationsPartThroughTheFirmware)
         const std::string quiet = DebugOutput(0x80200, [&] { ASSERT_EQ(Reopen(c.flags), ZEL_SUCCESS); });
         EXPECT_EQ(quiet.find("Flash size updated to: 0x"), std::string::npos) << quiet;
     }
+}
+
+// A first-generation port whose register BAR the OS network driver holds,
+// opened while the OS layer runs without its kernel driver (no open flag
+// asks for it): the part is sized through the driver, not through the ID
+// register, and no BAR window setting cuts the size.
+TEST_F(FlashSizeTest, DriverlessPortWithTheBarHeldIsSizedThroughTheDriver)
+{
+    Build("flash-size 2M", kFirstGeneration);
+    _ZelForceDriverlessModeOs();
+    std::string text;
+    text = DebugOutput(0x80200, [&] { ASSERT_EQ(Reopen(kSizeSearchOpen), ZEL_SUCCESS); });
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    ASSERT_TRUE(adapter->MemoryBarExclusive);
+    ASSERT_FALSE(adapter->InitFlags & 0x6000u) << "neither open flag of the out-of-reach registers";
+    EXPECT_EQ(adapter->Flash.FlashChipSize, 0x200000u);
+    EXPECT_EQ(adapter->Flash.FlashSize, 0x200000u);
+    EXPECT_EQ(adapter->Flash.FlashId, 0xFEFE);
+    EXPECT_NE(text.find("Read flash size is 2097152.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Flash ID: 0xFEFE (0xFEFE) Size: 0x00200000; read using FLASHID register.\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("(Flash BAR size)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Flash was not mapped, due to ZKT driverless mode."), std::string::npos) << text;
 }
 
 TEST_F(FlashSizeTest, DebugModeSearchesOnceAndMapsTheWindowToThePart)

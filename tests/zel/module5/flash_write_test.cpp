@@ -101,6 +101,35 @@ TEST_F(FlashWriteTest, Refusals)
     EXPECT_EQ(Count(0x0703, 9), 0u);
 }
 
+// A failed update says its status with the status's own text, at the
+// writer and at the update.
+TEST_F(FlashWriteTest, FailedUpdatesSayTheirStatusText)
+{
+    auto line = [](const char *prefix, STATUS_CODE status, const char *rest) {
+        char code[16];
+        snprintf(code, sizeof(code), "0x%X - ", status);
+        return std::string(prefix) + code + ZelGetStatusCodeDescription(status) + rest;
+    };
+    u8 data[16] = {};
+    firmware().SetReturnCode(0x0703, ULVO_AQ_RC_EIO);
+    STATUS_CODE status = 0;
+    std::string said = DebugOutput(0x880000, [&] { status = _ZelUlvoUpdateFlashModule(handle_, 3, 0, data, 16); });
+    EXPECT_EQ(status, 0xC86A2051u);
+    for (const std::string &expected :
+         {line("Function _ZelUlvoWriteFlashModule returned error ", 0xC86A2051u, "\n"),
+          line("_ZelUlvoUpdateFlashModuleEx: Error ", 0xC86A2051u, ". NVM Module (3) update failed.\n")})
+        EXPECT_NE(said.find(expected), std::string::npos) << expected << "\n" << said;
+
+    // Through the OS driver: a module of the wrong length.
+    ASSERT_EQ(Reopen(0x40002000), ZEL_SUCCESS);
+    said = DebugOutput(0x80000, [&] { status = ZelUpdateFlashModule(handle_, 3, data, 16); });
+    EXPECT_EQ(status, 0xC86A2051u);
+    for (const std::string &expected :
+         {line("Function _ZelUlvoBaseDriverWriteFlashModule returned error ", 0xC86A2010u, "\n"),
+          line("_ZelUlvoBaseDriverUpdateFlashModuleEx: Error ", 0xC86A2051u, ". NVM Module (3) update failed.\n")})
+        EXPECT_NE(said.find(expected), std::string::npos) << expected << "\n" << said;
+}
+
 TEST_F(FlashWriteTest, ModuleUpdateThroughTheOsDriver)
 {
     ASSERT_EQ(Reopen(0x40002000), ZEL_SUCCESS);

@@ -383,6 +383,29 @@ TEST_F(LinkModesTest, SwitchingBetweenModesPassesThroughNone)
         EXPECT_FALSE(_ZelUlvoSetLoopbackMode(handle_, refused)) << refused;
 }
 
+// Leaving the switch loopback when the firmware keeps its VEB: the frames
+// still loop, so the switch is refused and the mode stays what it is.
+TEST_F(LinkModesTest, LeavingTheSwitchLoopbackFailsWhenItsVebStays)
+{
+    Open("firmware-version 5.0", kFirstGeneration);
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 6));
+    ASSERT_EQ(Vebs(), 1u);
+    firmware().SetReturnCode(0x0243, 13); // the VEB is not deleted
+    const std::string said = DebugOutput(ZEL_DEBUG_ALL, [&] { EXPECT_FALSE(_ZelUlvoSetLoopbackMode(handle_, 0)); });
+    EXPECT_NE(said.find("ERROR: Can't disable VEB with SEID: 0x"), std::string::npos) << said;
+    EXPECT_EQ(Vebs(), 1u);
+    EXPECT_EQ(Mode(), 6u) << "the mode still shows the loop";
+    // The next attempt deletes it.
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 0));
+    EXPECT_EQ(Vebs(), 0u);
+    EXPECT_EQ(Mode(), 0u);
+    // Changing to another mode does not pass a switch that stayed.
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 6));
+    firmware().SetReturnCode(0x0243, 13);
+    EXPECT_FALSE(_ZelUlvoSetLoopbackMode(handle_, 1));
+    EXPECT_EQ(Mode(), 6u);
+}
+
 TEST_F(LinkModesTest, RegisterMacLoopbackOfTheQsmDeviceAnswersTrueWhateverFails)
 {
     // The QSM device uses the alternative loopback register and its own

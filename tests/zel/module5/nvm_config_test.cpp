@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_nvm_config.h"
 #include "zel_eeprom_calls.h"
@@ -52,13 +53,24 @@ TEST_F(NvmConfigTest, AreaOfTheDeviceByItsPointerForms)
     count = 0;
     ASSERT_EQ(_ZelUlvoReadNvmConfig(handle_, nullptr, &count), ZEL_SUCCESS);
     EXPECT_EQ(count, 3u);
+    // A short buffer is told the count it needs, as an image's read tells it.
     count = 2;
     EXPECT_EQ(_ZelUlvoReadNvmConfig(handle_, data, &count), kShort);
+    EXPECT_EQ(count, 3u) << "the count needed";
     count = 4;
     ASSERT_EQ(_ZelUlvoReadNvmConfig(handle_, data, &count), ZEL_SUCCESS);
     EXPECT_EQ(count, 3u);
     const u8 expected[12] = {0x12, 0x34, 0x56, 0x78, 0x00, 0x01, 0x00, 0x02, 0xA0, 0xB0, 0xC0, 0xD0};
     EXPECT_TRUE(std::equal(expected, expected + 12, data));
+    // No memory for the area's 12 bytes: too little space, nothing unpacked.
+    {
+        zkt::sim::HeapShortage shortage(12);
+        u8 untouched[16] = {};
+        count = 4;
+        EXPECT_EQ(_ZelUlvoReadNvmConfig(handle_, untouched, &count), kShort);
+        EXPECT_EQ(shortage.refused(), 1u);
+        EXPECT_EQ(untouched[0], 0);
+    }
     // A word pointer.
     PlaceArea(0x0700, 0x0700, {{0x4242, 0x4343}});
     count = 4;
@@ -215,6 +227,48 @@ TEST_F(NvmConfigTest, AdaptiveNvmAlternateRamAndPartNumber)
     EXPECT_STREQ(text, "BM4E00-001");
     length = 8;
     EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), 0xC86A2029u);
+}
+
+// Closing the alternate-RAM configuration: the firmware's write-done, a
+// global reset only when the firmware asks for one, and a refusal that
+// fails the close with its message.
+TEST_F(NvmConfigTest, ClosingTheAlternateRamConfiguration)
+{
+    struct Case {
+        const char *name;
+        bool reset_needed;
+        u16 refusal;
+        STATUS_CODE status;
+        bool resets;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"done", false, 0, ZEL_SUCCESS, false, "Entering _ZelUlvoCloseAltRamConfiguration.\n"},
+        {"done, reset asked", true, 0, ZEL_SUCCESS, true, "Entering _ZelUlvoCloseAltRamConfiguration.\n"},
+        {"refused", true, 13, ZEL_ADAPTER_INIT_FAILED, false, "Can't finish AltRAM configuration.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Build("", kFirstGeneration);
+        ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+        firmware().alternate_reset_needed = c.reset_needed;
+        if (c.refusal)
+            firmware().SetReturnCode(0x0904, c.refusal);
+        pf_queue().ClearLog();
+        tools().ClearLog();
+        const u64 before = clock().Peek();
+        STATUS_CODE status = 0;
+        const std::string said = DebugOutput(0xFFFFFFFFu, [&] { status = _ZelUlvoCloseAltRamConfiguration(handle_); });
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        // A global reset settles for 2.5 s after the device reports it done.
+        EXPECT_EQ(clock().Peek() - before >= 2500000000ull, c.resets);
+        size_t done = 0;
+        for (auto *engine : {&tools(), &pf_queue()})
+            for (const auto &entry : engine->log())
+                done += zkt::sim::DescGet16(entry.written, 2) == 0x0904 && entry.written[16] == 0;
+        EXPECT_EQ(done, 1u) << "one write-done in BIOS mode 0";
+    }
 }
 
 } // namespace

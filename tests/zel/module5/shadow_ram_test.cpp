@@ -87,11 +87,16 @@ TEST_F(ShadowRamTest, WritesWaitForTheFirmwareAndSkipItsReadOnlyWords)
     EXPECT_EQ(words()[0x2F], 2);
     EXPECT_EQ(words()[0x30], kept);
     EXPECT_EQ(words()[0x31], 4);
-    // A missing completion event fails the write after its 80 s.
+    // A missing completion event fails the write after its 80 s, said with
+    // the status's own text.
     firmware().SetNvmEventsDropped(true);
     const u64 start = clock().Peek();
-    EXPECT_EQ(ZelWriteEeprom16(handle_, 0x21, 1), 0xC86A0A04u);
+    const std::string said = DebugOutput(0x80000, [&] { EXPECT_EQ(ZelWriteEeprom16(handle_, 0x21, 1), 0xC86A0A04u); });
     EXPECT_GE(clock().Peek() - start, 80000000000ull);
+    EXPECT_NE(said.find(std::string("Function _ZelUlvoWaitForNvmUpdateCompletion returned error 0xC86A0A04 - ") +
+                        ZelGetStatusCodeDescription(0xC86A0A04u) + "\n"),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(ShadowRamTest, LongBufferGoesInChunksOf2048Words)

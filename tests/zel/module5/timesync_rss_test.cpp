@@ -3,10 +3,12 @@
 // path and read once, the simulated clock under rate and time adjustments,
 // the system timer's range, flows spread over the lookup table with the
 // hash an independent Python computes, and the offload switches.
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "feature_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_dcb.h"
 #include "zel_rss_data.h"
 
@@ -93,7 +95,9 @@ TEST_F(TimesyncTest, ClockRateAndTimeAdjustmentsMoveTheClockAsComputed)
     clock().Advance(1000000);
     EXPECT_NEAR((double)(sim_clock.Now() - t0), (double)((unsigned __int128)1000000 * faster / kNominal), 1.0);
     // A divisor of 0 changes nothing; a step past 1.5 x the base increment
-    // writes exactly the cap.
+    // writes exactly the cap. The parameters hold the base period (1600 in
+    // unit 1), so the cap is 1.5 x the increment that period gives: 1.5 x
+    // the bare 1600 would pin every adjusted clock far below its rate.
     ASSERT_EQ(ZelTimesyncAdjustForClockRateError(handle_, 0, 12345), ZEL_SUCCESS);
     EXPECT_EQ(Increment(), faster);
     ASSERT_EQ(ZelTimesyncAdjustForClockRateError(handle_, 1, kNominal), ZEL_SUCCESS);
@@ -231,6 +235,43 @@ TEST_F(RssTest, FirstGenerationFillsThroughRegisters)
     u32 queues = 0, size = 0;
     EXPECT_EQ(_ZelUlvoGetRssHwSpecs(handle_, &queues, &size), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(_ZelUlvoSetupRss(handle_, 1), ZEL_NOT_IMPLEMENTED);
+}
+
+// The second generation's set-up stops at the first refused step with its
+// message; the offload switch passes the status on with its own line.
+TEST_F(RssTest, SecondGenerationSetUpStopsAtARefusedStep)
+{
+    struct Case {
+        const char *name;
+        u16 refused; // the opcode the firmware refuses, 0 for none
+        bool short_heap;
+        STATUS_CODE status;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"key refused", 0x0B02, false, 0xC86A0A02u, "ERROR: failed to setup RSS Key (SC "},
+        {"table refused", 0x0B03, false, 0xC86A0A02u, "ERROR: failed to setup RSS LUT (SC "},
+        // The table's 512 bytes cannot be had: too little space, as the
+        // other short buffers of the module answer.
+        {"no room for the table", 0, true, ZEL_NOT_ENOUGH_SPACE, "_ZelUlvoSetOffloadMode fail on _ZelUlvoSetupRss \n"},
+        {"VSI unread", 0x0212, false, 0xC86A0A02u, "Error - failed to setup VSI loopback (SC "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ZelSetOffloadMode(handle_, 0), ZEL_SUCCESS);
+        if (c.refused)
+            firmware().SetReturnCode(c.refused, 13);
+        STATUS_CODE status = 0;
+        const std::string said = DebugOutput(0xFFFFFFFFu, [&] {
+            std::unique_ptr<zkt::sim::HeapShortage> shortage;
+            if (c.short_heap)
+                shortage = std::make_unique<zkt::sim::HeapShortage>(512);
+            status = ZelSetOffloadMode(handle_, ULVO_OFFLOAD_RSS);
+        });
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("_ZelUlvoSetOffloadMode fail on _ZelUlvoSetupRss \n"), std::string::npos);
+    }
 }
 
 TEST_F(RssTest, OffloadSwitchesFollowWhatIsAddedAndRemoved)

@@ -206,10 +206,11 @@ TEST_F(WakeLedTest, BackingPagesOfTheMemoryCache)
     } else {
         EXPECT_EQ(page.type, sd.u.paged.entries[0].valid ? 2u : 0u);
     }
-    // A buffer no larger than the page.
+    // A buffer no larger than the page is too small (nothing failed to be
+    // allocated).
     if (page.type) {
         page.buffer_size = page.size;
-        EXPECT_EQ(_ZelUlvoGetBackingPage(handle_, 0, 0, &page), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(_ZelUlvoGetBackingPage(handle_, 0, 0, &page), ZEL_NOT_ENOUGH_SPACE);
         page.buffer_size = (u32)buffer.size();
     }
     // Indexes equal to the counts name nothing (they are not read).

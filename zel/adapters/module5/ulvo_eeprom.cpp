@@ -285,7 +285,7 @@ STATUS_CODE _ZelUlvoWaitForNvmUpdateCompletion(ADAPTER_HANDLE handle, u8 module,
         status = 0xC86A0A04u;
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kErrors, "Function %s returned error 0x%X - %s\n", __func__, status,
-                            status == 0xC86A0A04u ? "no completion event" : "completion event of another update");
+                            ZelGetStatusCodeDescription(status));
     return status;
 }
 

@@ -51,8 +51,9 @@ STATUS_CODE _ZelUlvoBaseDriverEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 mod
     return kEraseFailed;
 }
 
-STATUS_CODE _ZelUlvoBaseDriverWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, u32 offset,
-                                               const u8 *data, u32 length)
+namespace {
+
+STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, u32 offset, const u8 *data, u32 length)
 {
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (!hw)
@@ -136,8 +137,20 @@ STATUS_CODE _ZelUlvoBaseDriverWriteFlashModule(ADAPTER_HANDLE handle, u32 module
         else
             hw->reset_required = event[16] == 0 ? 1 : event[16] == 1 ? 2 : 0;
     }
+    return status;
+}
+
+} // namespace
+
+// Every failure, the refusals before the first page too, ends with the
+// status and its text.
+STATUS_CODE _ZelUlvoBaseDriverWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, u32 offset,
+                                               const u8 *data, u32 length)
+{
+    const STATUS_CODE status = WriteModule(handle, module, preservation, offset, data, length);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Function %s returned error 0x%X - %s\n", __func__, status, "module write");
+        ZelMaskedDebugPrint(kErrors, "Function %s returned error 0x%X - %s\n", __func__, status,
+                            ZelGetStatusCodeDescription(status));
     return status;
 }
 
@@ -162,7 +175,8 @@ STATUS_CODE _ZelUlvoBaseDriverUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 mod
             status = kWriteFailed;
     }
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "%s: Error 0x%X. NVM Module (%d) update failed.\n", __func__, status, module);
+        ZelMaskedDebugPrint(kErrors, "%s: Error 0x%X - %s. NVM Module (%d) update failed.\n", __func__, status,
+                            ZelGetStatusCodeDescription(status), module);
     return status;
 }
 

@@ -27,10 +27,13 @@ constexpr u16 kNoChipId = 0xFEFE;
 constexpr STATUS_CODE kNoFlash = 0xC86A200Du;
 constexpr STATUS_CODE kNotMapped = 0xC86A2031u;
 
+// The register BAR the flash is sized through: out of reach without
+// registers, or while the OS network driver holds it (the open flag asks
+// for that case, or the OS layer runs without its kernel driver).
 bool RegistersOutOfReach(const ADAPTER_STRUCTURE *adapter)
 {
     return (adapter->InitFlags & ULVO_FLAG_NULL_REGISTERS) ||
-           ((adapter->InitFlags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive);
+           (((adapter->InitFlags & ULVO_FLAG_BAR_EXCLUSIVE) || _ZelUlvoIsDriverless()) && adapter->MemoryBarExclusive);
 }
 
 u64 WindowStart(const ADAPTER_STRUCTURE *adapter, u32 bar)

@@ -156,8 +156,11 @@ STATUS_CODE _ZelUlvoWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 prese
     _ZelUlvoReleaseFlashOwnership(handle);
     if (status == ZEL_SUCCESS && module == ULVO_MODULE_EMP_IMAGE)
         status = AfterFirmwareReset(handle, references);
-    if (status != ZEL_SUCCESS)
+    if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(0x880000, "Error: _ZelUlvoWriteFlashModule returned %x\n", status);
+        ZelMaskedDebugPrint(0x880000, "Function %s returned error 0x%X - %s\n", __func__, status,
+                            ZelGetStatusCodeDescription(status));
+    }
     return status;
 }
 
@@ -208,7 +211,8 @@ STATUS_CODE _ZelUlvoUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u8 pr
         free(whole);
     _ZelUlvoReleaseToolsAq(handle);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(0x880000, "%s: Error 0x%X. NVM Module (%d) update failed.\n", __func__, status, module);
+        ZelMaskedDebugPrint(0x880000, "%s: Error 0x%X - %s. NVM Module (%d) update failed.\n", __func__, status,
+                            ZelGetStatusCodeDescription(status), module);
     return status;
 }
 

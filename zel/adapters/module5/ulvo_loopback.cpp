@@ -169,7 +169,10 @@ u8 DisableOther(ADAPTER_HANDLE handle, ULVO_ADAPTER_INTERFACE *interface, u32 cu
             return SetLoopbackCommand(hw, 16);
         break;
     case 6:
-        _ZelUlvoSetLoopbackOnSwitch(handle, 6, 0);
+        // A VEB the firmware would not delete still loops the frames: the
+        // mode stays switch loopback.
+        if (_ZelUlvoSetLoopbackOnSwitch(handle, 6, 0) != ZEL_SUCCESS)
+            return 0;
         interface->switch_loopback = 0;
         return 1;
     case 7:

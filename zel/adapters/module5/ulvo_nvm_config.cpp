@@ -15,6 +15,7 @@
 #include "eeprom_slots.h"
 #include "function_table.h"
 #include "zel_eeprom_calls.h"
+#include "zel_os.h"
 
 namespace {
 
@@ -106,13 +107,15 @@ STATUS_CODE _ZelUlvoReadNvmConfig(ADAPTER_HANDLE handle, u8 *data, u32 *count)
         *count = entries;
         return ZEL_SUCCESS;
     }
-    if (*count < entries)
+    if (*count < entries) {
+        *count = entries;
         return kTooSmall;
+    }
     if (!length) {
         *count = 0;
         return ZEL_SUCCESS;
     }
-    u16 *words = static_cast<u16 *>(malloc(2u * length));
+    u16 *words = static_cast<u16 *>(ZelAllocateMemory(2u * length));
     if (!words)
         return kTooSmall;
     status = ZelReadEepromBuffer16(handle, start + 1, length, words);
@@ -121,7 +124,7 @@ STATUS_CODE _ZelUlvoReadNvmConfig(ADAPTER_HANDLE handle, u8 *data, u32 *count)
             Unpack(words[2 * k], words[2 * k + 1], data + 4 * k);
         *count = entries;
     }
-    free(words);
+    ZelFreeMemory(words);
     return status;
 }
 

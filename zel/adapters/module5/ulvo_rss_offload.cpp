@@ -96,13 +96,13 @@ STATUS_CODE _ZelDnhFillLookUpTableForRss(ADAPTER_HANDLE handle)
         return 0xC86A0A02u;
     }
     const u32 size = hw->dev_caps.rss_table_size;
-    u8 *table = static_cast<u8 *>(malloc(size ? size : 1));
+    u8 *table = static_cast<u8 *>(ZelAllocateMemory(size ? size : 1));
     if (!table)
-        return ZEL_RESOURCE_ALLOCATION_FAILED;
+        return ZEL_NOT_ENOUGH_SPACE;
     for (u32 j = 0; j < size; j++)
         table[j] = (u8)(j % kTableQueues);
     status = ulvo_aq_set_rss_lut(hw, vsi, true, table, (u16)size);
-    free(table);
+    ZelFreeMemory(table);
     if (status != ULVO_SUCCESS) {
         ZelMaskedDebugPrint(kRss, "ERROR: failed to setup RSS LUT (SC %d)\n", (int)status);
         return 0xC86A0A02u;

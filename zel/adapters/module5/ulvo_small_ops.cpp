@@ -267,7 +267,7 @@ STATUS_CODE _ZelUlvoGetBackingPage(ADAPTER_HANDLE handle, u32 sd_index, u32 pd_i
     page->address = memory->pa;
     page->size = memory->size;
     if (memory->size >= page->buffer_size)
-        return ZEL_RESOURCE_ALLOCATION_FAILED;
+        return ZEL_NOT_ENOUGH_SPACE;
     ulvo_memcpy_zkt(page->buffer, memory->va, memory->size, ULVO_DMA_TO_NONDMA);
     return ZEL_SUCCESS;
 }

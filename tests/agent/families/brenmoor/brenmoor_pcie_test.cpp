@@ -138,6 +138,42 @@ TEST_F(BrenmoorPcieTest, LinkStatusFieldsAndLinkNumber)
     EXPECT_FALSE(reversed);
 }
 
+// The equalisation results come from Link Status 2 of function 0 of the
+// adapter's own device. The adapter sits on segment 5: function 0 is looked
+// for on that segment (a location of segment 0 would name a device that is
+// not there), and this function's own Link Status 2 is not the one read.
+TEST_F(BrenmoorPcieTest, EqualisationResultsOfFunctionZero)
+{
+    zkt::sim::SimFunction *zero = zkt::sim::Current()->Function("0005:01:00.0");
+    ASSERT_NE(zero, nullptr);
+    zkt::sim::Current()->Function("0005:01:00.1")->config().Set(0xD2, 2, 0x003F);
+    struct Case {
+        u16 status2;
+        const char *emphasis;
+        bool complete, phase1, phase2, phase3, request;
+    };
+    const Case cases[] = {
+        {0x0001, "3.5 dB", false, false, false, false, false},
+        {0x001E, "6 dB", true, true, true, true, false},
+        {0x0022, "6 dB", true, false, false, false, true},
+        {0x0004, "6 dB", false, true, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status2);
+        zero->config().Set(0xD2, 2, c.status2);
+        JSONWriter json;
+        ASSERT_EQ(adapter_->GetEqExitStatus(json), 0u);
+        const std::string text = json.GetJsonString();
+        auto flag = [](const char *key, bool on) { return std::string("\"") + key + "\":" + (on ? "true" : "false"); };
+        for (const std::string &piece :
+             {std::string("\"CURRENT-DE-EMPHASIS-LEVEL\":\"") + c.emphasis + "\"",
+              flag("EQUALIZATION-COMPLETE", c.complete), flag("EQUALIZATION-PHASE-1-SUCCESSFUL", c.phase1),
+              flag("EQUALIZATION-PHASE-2-SUCCESSFUL", c.phase2), flag("EQUALIZATION-PHASE-3-SUCCESSFUL", c.phase3),
+              flag("LINK-EQUALIZATION-REQUEST", c.request)})
+            EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+    }
+}
+
 TEST_F(BrenmoorPcieTest, AspmNamesExactly)
 {
     core().Poke(0, 0x3050, 0xFFFFFFF0u);
