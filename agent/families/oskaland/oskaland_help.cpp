@@ -52,8 +52,10 @@ const std::vector<HelpEntry> &Catalogue()
         {"PCIE-LINK DISABLE-LB-ERROR-COUNT", "Disables leaky bucket error count", " A:x E:y",
          {kAccess, Words("y", kBool)}},
         {"PCIE-LINK RETRAIN", "Command to retrain PCIe link", " A:x ", {kAccess}},
-        // The width command takes 1, 4, 8 and 16 only.
-        {"PCIE-LINK SET-LINK-WIDTH", "Sets PCIe link width", " A:x W:y", {kAccess, {"y", "", {}, {1, 4, 8, 16}, {}}}},
+        // The catalogue offers the five link widths, 2 among them, although the
+        // width command itself refuses 2 on this family.
+        {"PCIE-LINK SET-LINK-WIDTH", "Sets PCIe link width", " A:x W:y",
+         {kAccess, {"y", "", {}, {1, 2, 4, 8, 16}, {}}}},
         {"PCIE-LINK SET-ASPM-STATE", "Sets ASPM state", " A:x S:y", {kAccess, Words("y", {"DISABLED", "L1"})}},
         {"PCIE-LINK CLEAR-AER-ERRORS", "Clears AER errors list.", " A:x", {kAccess}},
         {"PCIE-LINK CLEAR-PHY-ERRORS", "Clears PHY errors list", " A:x", {kAccess}},

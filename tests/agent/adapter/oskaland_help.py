@@ -24,10 +24,15 @@ CATALOGUE = [
     ("PCIE-LINK SET-LINK-SPEED", "Sets PCIe link speed", " A:x SPD:y", [ACCESS, ("y", [2.5, 5, 8, 16])]),
     ("PCIE-LINK DISABLE-LB-ERROR-COUNT", "Disables leaky bucket error count", " A:x E:y", [ACCESS, ("y", BOOL)]),
     ("PCIE-LINK RETRAIN", "Command to retrain PCIe link", " A:x ", [ACCESS]),
-    ("PCIE-LINK SET-LINK-WIDTH", "Sets PCIe link width", " A:x W:y", [ACCESS, ("y", [1, 4, 8, 16])]),
+    # Five widths, 2 among them: the help lists what the link can be, even where
+    # the width command refuses one.
+    ("PCIE-LINK SET-LINK-WIDTH", "Sets PCIe link width", " A:x W:y", [ACCESS, ("y", [1, 2, 4, 8, 16])]),
     ("PCIE-LINK SET-ASPM-STATE", "Sets ASPM state", " A:x S:y", [ACCESS, ("y", ["DISABLED", "L1"])]),
     ("PCIE-LINK CLEAR-AER-ERRORS", "Clears AER errors list.", " A:x", [ACCESS]),
     ("PCIE-LINK CLEAR-PHY-ERRORS", "Clears PHY errors list", " A:x", [ACCESS]),
+    # The transmit status takes only the access and lane words (a GEN word makes
+    # it fail), so its usage names no generation, which would send the operator
+    # into that failure.
     ("PCIE-TX GET-STATUS", "Gets status of the PCIe TX.", " A:x L:z",
      [ACCESS, ("z", "Range of 0 to (LINK WIDTH - 1)")]),
     ("PCIE-LINK ENABLE-LEAKY-BUCKET",
@@ -36,6 +41,9 @@ CATALOGUE = [
      [ACCESS, ("y", ["THROTTLE", "TRIGGER"]), ("z", ["NONE", "GEN2", "GEN3", "GEN4"])]),
     ("LTSSM-LOGGER GET-STATUS", "Gets status of the LTSSM-LOGGER.", " A:x", [ACCESS]),
     ("LTSSM-LOGGER GET-LOG", "Gets the LTSSM-LOG.", " A:x INC:y", [ACCESS, ("y", ["AUTO", "MAN"])]),
+    # The trigger command sets one trigger at a time with MANUAL:, T:, MAIN:, SUB:
+    # and ARC:; its usage names those words rather than FORCE: and START-/STOP-
+    # pairs that the command does not take.
     ("LTSSM-LOGGER SET-TRIGGER", "Sets LTSSM-LOGGER trigger settings.", " A:x MANUAL:y T:z MAIN:a SUB:b ARC:c",
      [ACCESS, ("y", BOOL), ("z", ["START", "STOP"]), ("a", "TRIGGER: (MAIN-STATE), required when MANUAL is FALSE"),
       ("b", "TRIGGER: (SUB-STATE) - Optional"), ("c", "TRIGGER: (EXIT-ARC) - Optional, with SUB")]),

@@ -144,6 +144,39 @@ TEST_F(OzukEeprom, ImageWriteInChunksWithTheWordFallback)
     EXPECT_EQ(fw.nvm.Word(0x3F), fw.nvm.Checksum());
 }
 
+// A chunk that falls back to word-by-word writes gives NVM ownership back; the
+// chunks after it take it again, so no bulk update goes out unowned.
+TEST_F(OzukEeprom, ChunksAfterAWordFallbackAreOwnedAgain)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    std::vector<u16> image(4200);
+    for (u32 i = 0; i < image.size(); i++)
+        image[i] = (u16)(i * 3 + 7);
+    image[0] = fw.nvm.Word(0); // the control word keeps its bank valid
+    fw.nvm.read_only_words.insert(100); // the first chunk falls back
+    fw.ClearCommands();
+    ASSERT_EQ(ZelWriteSharedEepromImage(handle_, image.data(), (u32)image.size(), 1, 0, nullptr), ZEL_SUCCESS);
+    bool owned = false;
+    std::vector<u32> bulk_offsets;
+    for (const OzukFirmware::Command &command : fw.commands()) {
+        const u16 opcode = zkt::sim::DescGet16(command.request, 2);
+        if (opcode == 0x0008)
+            owned = zkt::sim::DescGet16(command.answer, 6) == 0;
+        else if (opcode == 0x0009)
+            owned = false;
+        else if (opcode == 0x0703 && zkt::sim::DescGet16(command.request, 22) > 2) {
+            const u32 offset = zkt::sim::DescGet16(command.request, 16) | (u32)command.request[18] << 16;
+            bulk_offsets.push_back(offset);
+            EXPECT_TRUE(owned) << "bulk update at byte " << offset << " sent without NVM ownership";
+        }
+    }
+    EXPECT_EQ(bulk_offsets, (std::vector<u32>{0, 4096, 8192}));
+    EXPECT_EQ(fw.nvm.Word(4199), image[4199]);
+    EXPECT_EQ(fw.nvm.Word(2048), image[2048]);
+    EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1) << "nothing is left held";
+}
+
 TEST_F(OzukEeprom, NestedOwnershipSkipsTheInnerRelease)
 {
     ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);

@@ -164,6 +164,10 @@ TEST_F(OzukNvmLayer, ShadowRamAccessChecksAndSectors)
     EXPECT_EQ(byte, firmware().nvm.image()[0xFFFFFF]);
 }
 
+// Every size code gives a checksum: a shadow RAM of 512 or 1024 words is read
+// as far as it goes instead of by whole sectors the access check would refuse,
+// and size code 7 is held as 65536 words instead of wrapping to 0 in 16 bits
+// (which would report 0xBABA without reading anything).
 TEST_F(OzukNvmLayer, SoftwareChecksumForEverySizeCode)
 {
     for (u32 code : {0u, 1u, 4u, 7u}) {

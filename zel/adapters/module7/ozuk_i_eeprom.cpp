@@ -4,6 +4,8 @@
 // write-activate, factory settings, the firmware log and the pointer words.
 #include <string.h>
 
+#include <optional>
+
 #include "ozuk_common.h"
 #include "ozuk_i_bracket.h"
 #include "zel_debug.h"
@@ -168,10 +170,16 @@ STATUS_CODE _ZelOzukWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image,
         return tools.status();
     }
     const u16 *reference_words = static_cast<const u16 *>(reference);
-    OwnershipHold owner(adapter, true);
-    for (u32 offset = 0; offset < words && owner.status() == ZEL_SUCCESS; offset += kChunkWords) {
+    // Every chunk goes out under write ownership: a chunk after a word-by-word
+    // fallback (which gave it back) takes it again.
+    std::optional<OwnershipHold> owner;
+    for (u32 offset = 0; offset < words; offset += kChunkWords) {
         const u32 count = words - offset < kChunkWords ? words - offset : kChunkWords;
         memcpy(chunk, image + offset, 2u * count);
+        if (!owner)
+            owner.emplace(adapter, true);
+        if (owner->status() != ZEL_SUCCESS)
+            break;
         if (ozuk_aq_update_nvm(hw, 0, 2 * offset, (u16)(2 * count), chunk, false, false, 0, nullptr) == OZUK_SUCCESS) {
             if (_ZelOzukWaitForNvmUpdateCompletion(adapter, 0, 2 * offset, (u16)(2 * count), nullptr) != ZEL_SUCCESS)
                 break;
@@ -179,7 +187,7 @@ STATUS_CODE _ZelOzukWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image,
         }
         // Word by word, passing over read-only words and words the
         // reference already holds.
-        owner.Release();
+        owner.reset();
         bool stop = false;
         for (u32 i = 0; i < count && !stop; i++) {
             if (reference_words && reference_words[offset + i] == image[offset + i])

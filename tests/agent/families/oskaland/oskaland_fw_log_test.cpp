@@ -113,6 +113,9 @@ TEST_F(OskalandFwLog, ModuleLoggingWords)
         EXPECT_EQ(Logging(), c.sent);
     }
     // Stopping asks every module (only the DNL call is taken), then stops all.
+    // The stop-all (like the log clear below) carries no buffer, so it goes
+    // without the buffer flags and length: a descriptor that announces a
+    // buffer it does not attach would point the firmware at no data.
     Words stop = {"X", "PHY:OKL"};
     ASSERT_EQ(adapter_->FwStopLog(stop), 0u);
     EXPECT_EQ(Logging(), (Sent{{1, 1, {4, 0x00}}, {0, 0, {}}}));
@@ -186,6 +189,11 @@ TEST_F(OskalandFwLog, CaptureWordsRefusedBeforeAnything)
 // A capture in each format: the file holds the peer's posted events in
 // order; a second start while it runs changes nothing; the name carries the
 // zero-padded time and the DNL version.
+// A second start is refused before it renames anything or sends the logging
+// command again: renaming while the running thread still writes the first
+// file would make "Last output file:" name a file that never received a
+// record. The time is zero-padded because unpadded digits give different
+// times one name (11 January and 1 November of a year both read 2021111).
 TEST_F(OskalandFwLog, CaptureFilesInEachFormat)
 {
     std::ofstream("okl_fw_logger_header.bin", std::ios::binary) << "HEADER\x01";
@@ -310,7 +318,10 @@ TEST_F(OskalandFwLog, EventThreadWritesWhatItTakes)
     // A format of no file: the body ends at once.
     bool run = true;
     EXPECT_EQ(adapter_->GetFwEvent(&run, 0, "XML"), 1u);
-    // A file that cannot be opened: no thread, 1.
+    // A file that cannot be opened: no thread, 1. A thread that polled with
+    // nowhere to write would take the firmware's events off the queue and lose
+    // them while the command reported a running capture; a thread that cannot
+    // be created likewise answers 1, not success.
     adapter_->fwLogFileName = "no/such/dir/file.bin";
     EXPECT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, "DEC"), 1u);
     EXPECT_EQ(adapter_->fwEventThread, nullptr);
