@@ -182,6 +182,11 @@ u16 _DorvGetLayer4HeaderOffsetIpV6(_ADAPTER_NODE *, const u8 *packet, u32 *l4_ki
                         nullptr);
 }
 
+u16 dorv::pkt::HostLayer4Offset(const u8 *packet, u32 l3, u32 version)
+{
+    return WalkToLayer4(packet, DORV_PACKET_BUFFER_BYTES, l3, version, true, nullptr, nullptr);
+}
+
 u16 _DorvFindInnerFrameOffset(const u8 *packet)
 {
     if (!packet)

@@ -355,3 +355,49 @@ TEST_F(PacketTunnelTest, CtsAndSiaHeadersFollowTheAdapterSettings)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The checksums of a built packet are found behind a CTS layer-2 or SIA tag
+// header too: the tag header's length, not the EtherType walk, tells where
+// the IP header starts (the EtherType field of a tag header names the tag).
+TEST_F(PacketTunnelTest, ChecksumsBehindTagHeaders)
+{
+    InstallSettings();
+    settings_[0][0] = 3u << 18;
+    settings_[0][1] = 0x8909;
+    settings_[2][0] = 2u << 18;
+    struct Case {
+        u32 kind;
+        u32 layer4; // 0 none, else the entry kind of entry 0
+    };
+    for (const Case &c : {Case{6, DORV_HDR_TCP}, Case{19, DORV_HDR_TCP}, Case{21, DORV_HDR_TCP}, Case{45, 0},
+                          Case{47, 0}, Case{48, DORV_HDR_UDP}, Case{51, DORV_HDR_UDP}}) {
+        SCOPED_TRACE(c.kind);
+        Frame frame = Build(c.kind, DORV_DATA_SEQUENTIAL, 200);
+        ASSERT_FALSE(frame.empty());
+        const u32 count = _DorvGetNumberOfProtocolHeadersAdded(Info());
+        const u32 l3 = c.kind == 6 ? 14 : Info()->ProtocolInfo[count - 1].HeaderLength;
+        const u32 l4 = l3 + 20;
+        const u16 sent = static_cast<u16>(Be16(&frame[l3 + 10]));
+        const u16 sent_l4 = static_cast<u16>(Be16(&frame[l4 + (c.layer4 == DORV_HDR_TCP ? 16 : 6)]));
+        const u32 length = static_cast<u32>(frame.size());
+        ASSERT_EQ(_DorvReorderPacketInHostByteOrder(node_, count, frame.data()), ZEL_SUCCESS);
+        u16 position = 0;
+        EXPECT_EQ(_DorvGetIpV4Checksum(node_, frame.data(), &position), sent);
+        EXPECT_EQ(position, l3 + 10);
+        if (c.layer4 == DORV_HDR_TCP) {
+            EXPECT_EQ(_DorvGetTcpChecksum(node_, frame.data(), &position, Info()->ProtocolInfo[0].Tcp.ChecksumMode,
+                                          length),
+                      sent_l4);
+            EXPECT_EQ(position, l4 + 16);
+        } else if (c.layer4 == DORV_HDR_UDP) {
+            EXPECT_EQ(_DorvGetUdpChecksum(node_, frame.data(), &position, length, 0), sent_l4);
+            EXPECT_EQ(position, l4 + 6);
+        }
+    }
+}
+
+} // namespace
+} // namespace zkt::test
