@@ -179,8 +179,8 @@ u32 HostIpVersion(const u8 *l3);
 // layer-2 or SIA tag header when it has one, else as the EtherType tells.
 u32 StackLayer3Offset(_ADAPTER_NODE *node, const u8 *packet);
 // The layer-4 offset of a host-order packet whose IP header (of `version`)
-// starts at `l3`.
-u16 HostLayer4Offset(const u8 *packet, u32 l3, u32 version);
+// starts at `l3`, over the stack's CTS layer-3 header when it has one.
+u16 HostLayer4Offset(_ADAPTER_NODE *node, const u8 *packet, u32 l3, u32 version, u32 *l4_kind = nullptr);
 // The next-protocol value of an IPv4 or IPv6 header at `position`.
 u32 NextProtocolIpV4(_DORV_PACKET_INFO *info, u32 position);
 u32 NextProtocolIpV6(_DORV_PACKET_INFO *info, u32 position);

@@ -363,7 +363,7 @@ bool HostOffsets(_ADAPTER_NODE *node, const u8 *packet, u32 *l3, u32 *l4)
     *l3 = StackLayer3Offset(node, packet);
     const u32 version = HostIpVersion(packet + *l3);
     if (version == 4 || version == 6)
-        *l4 = HostLayer4Offset(packet, *l3, version);
+        *l4 = HostLayer4Offset(node, packet, *l3, version);
     return version == 4 || version == 6;
 }
 
