@@ -77,6 +77,12 @@ public:
         static STATUS_CODE status;
         return status;
     }
+    // The family's flash test answer (0 reads as a family without one).
+    static STATUS_CODE &flash_status()
+    {
+        static STATUS_CODE status;
+        return status;
+    }
 
 private:
     static TOVA_RUNNER &Original(size_t index)
@@ -98,6 +104,7 @@ private:
             return 0;
         };
         table.TestEeprom = [](_ADAPTER_NODE *n) { return _DorvGenericTestEeprom(n, 0x3F); };
+        table.TestFlash = [](_ADAPTER_NODE *) { return flash_status(); };
         table.TestFifo = [](_ADAPTER_NODE *n, _DORV_EVENT *stop) -> STATUS_CODE {
             for (u32 waited = 0; waited < slow_fifo_ms(); waited += 50) {
                 if (stop && *stop == 1)

@@ -172,6 +172,38 @@ TEST_F(ToolRunnersTest, DeviceStatusRunnersByTheLibraryAnswer)
     }
 }
 
+// The flash runner: a failed flash test is FAILED with code 24 whatever
+// status the family's test failed with (an access failure is no pass), the
+// unsupported answer prints UNSUPPORTED without a log line.
+TEST_F(ToolRunnersTest, FlashRunnerFailsOnEveryFailureStatus)
+{
+    const struct {
+        STATUS_CODE family;
+        const char *shown;
+        u32 code;
+        const char *logged; // null: no log line
+    } cases[] = {
+        {ZEL_SUCCESS, "Flash Test...PASSED\n", 0, "FLASH test PASSED"},
+        {0xC86B8015u, "Flash Test...FAILED\n", 24, "FLASH test FAILED"},
+        {0xC86A2029u, "Flash Test...FAILED\n", 24, "FLASH test FAILED"},
+        {0xC86B8014u, "Flash Test...UNSUPPORTED\n", 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.family);
+        FamilyTestsStandIn::flash_status() = c.family;
+        std::filesystem::remove(Path("TOVA.LOG"));
+        const ToolRun run = Run({"/FLASH", "/CARD=1"});
+        EXPECT_EQ(run.code, c.code) << run.output;
+        EXPECT_EQ(Count(run.output, c.shown), 1u) << run.output;
+        const std::string log = File("TOVA.LOG");
+        if (c.logged)
+            EXPECT_EQ(Count(log, c.logged), 1u) << log;
+        else
+            EXPECT_EQ(Count(log, "FLASH test"), 0u) << log;
+    }
+    FamilyTestsStandIn::flash_status() = ZEL_SUCCESS;
+}
+
 TEST_F(ToolRunnersTest, MacAddressPrefixesTheLastWordExaminedDecides)
 {
     // Every port's permanent address begins 02 5A 1E.

@@ -12,7 +12,6 @@ namespace {
 
 constexpr STATUS_CODE kNotImplemented = 0xC86A0003u;
 constexpr STATUS_CODE kFlashUnsupported = 0xC86B8014u; // also: not configured for the breaker test
-constexpr STATUS_CODE kFlashFailed = 0xC86B8015u;
 
 constexpr u32 kLogFlash = 72;
 constexpr u32 kLogBreaker = 73;
@@ -44,7 +43,9 @@ u32 TovaRunFlashTest(_ADAPTER_NODE *node, u32 card)
         TovaSilentAwarePrintf("UNSUPPORTED\n");
         return 0;
     }
-    if (status == kFlashFailed) {
+    // Every failure fails the test, not only the flash test's own status: an
+    // access failure is no pass.
+    if (status != ZEL_SUCCESS) {
         TovaLogError(kLogFlash, card, 0);
         TovaSilentAwarePrintf("FAILED\n");
         return 24;

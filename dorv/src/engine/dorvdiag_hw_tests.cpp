@@ -346,8 +346,11 @@ STATUS_CODE _DorvGenericTestEeprom(_ADAPTER_NODE *node, u32 checksum_word_offset
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelStopAdapter(handle);
     u16 stored = 0, computed = 0;
-    ZelReadEeprom16(handle, checksum_word_offset, &stored);
-    ZelCalculateEepromChecksum(handle, &computed);
+    // A word that could not be read is no checksum to compare.
+    if (const STATUS_CODE read = ZelReadEeprom16(handle, checksum_word_offset, &stored); read != ZEL_SUCCESS)
+        return read;
+    if (const STATUS_CODE sum = ZelCalculateEepromChecksum(handle, &computed); sum != ZEL_SUCCESS)
+        return sum;
     if (stored != computed)
         return DORV_EEPROM_TEST_FAILED;
     const STATUS_CODE size_word = ZelVerifyEepromSizeWord(handle);

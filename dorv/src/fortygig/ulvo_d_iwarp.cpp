@@ -157,7 +157,9 @@ STATUS_CODE _DorvUlvoPreconfiguredPeBasicTest(_ADAPTER_NODE *node)
         PE_LOG("Failed to initialize PE: Protocol Engine is disabled\n");
         status = kPeFailed;
     } else if (ZelReadAdapterMacAddress(handle, node->PermanentNetAddress) != ZEL_SUCCESS) {
+        // Without the address the engine is not exercised: no pass.
         PE_LOG("Failed to read MAC address\n");
+        status = kPeFailed;
     } else if (_ZelUlvoManagePeArpTable(handle, node->PermanentNetAddress, 0) != ZEL_SUCCESS) {
         PE_LOG("Failed to initialize PE: Protocol Engine is disabled\n");
         status = kPeFailed;
@@ -179,7 +181,7 @@ STATUS_CODE _DorvUlvoPreconfiguredIwarpLoopbackTest(_ADAPTER_NODE *node, void *)
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     PE_LOG("Entering %s\n", __func__);
     if (ZelReadAdapterMacAddress(handle, node->PermanentNetAddress) != ZEL_SUCCESS)
-        return ZEL_SUCCESS;
+        return kPeFailed;
     STATUS_CODE status = ZEL_SUCCESS;
     // A refused bring-up keeps what it made: the release below takes it down.
     if (_ZelUlvoInitializeProtocolEngine(handle, 0, 1) != ZEL_SUCCESS) {

@@ -52,8 +52,11 @@ bool ShadowRamCommits(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(kTestMask, "Shadow RAM test: Verifying firmware status.");
     u32 firmware = 1;
-    if (ZelGetFirmwareStatus(handle, &firmware) != ZEL_SUCCESS || firmware != 0)
+    // Without a valid flash a commit proves nothing: the test fails here.
+    if (ZelGetFirmwareStatus(handle, &firmware) != ZEL_SUCCESS || firmware != 0) {
         ZelMaskedDebugPrint(kErrorMask, "Shadow RAM test failed: Flash not present or not valid!\n");
+        return false;
+    }
     bool first = false, after = false;
     if (!ReadBankIndicator(handle, &first) || !CommitAndRead(handle, &after))
         return false;

@@ -149,21 +149,28 @@ STATUS_CODE _DorvUlvoTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_registe
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     hw_40g *hw = StopForTest(handle, "Entering ulvo register test\n");
-    if (!hw || ulvo_diag_reg_test(hw) != ULVO_SUCCESS)
+    // A register the BAR diagnostic finds wrong fails the register test; the
+    // other roads still run, and the first failure is the answer.
+    STATUS_CODE result = ZEL_SUCCESS;
+    if (!hw || ulvo_diag_reg_test(hw) != ULVO_SUCCESS) {
         ZelMaskedDebugPrint(kFailMask, "Registers test via mapped BAR failed.\n");
+        result = DORV_REGISTER_TEST_FAILED;
+    }
     const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
     if (interface && interface->aq_initialized) {
         const STATUS_CODE status = _DorvUlvoTestAdapterRegistersAq(node);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kErrorMask, "Registers test via AQ failed.\n");
-            return status;
+            return result != ZEL_SUCCESS ? result : status;
         }
     }
     const STATUS_CODE status = _DorvUlvoTestPhyRegisters(node, stop);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kErrorMask, "PHY registers test failed.\n");
-        return status;
+        return result != ZEL_SUCCESS ? result : status;
     }
+    if (result != ZEL_SUCCESS)
+        return result;
     if (last_register_tested)
         *last_register_tested = 0xFFFFFFFFu;
     return ZEL_SUCCESS;

@@ -77,10 +77,11 @@ STATUS_CODE _DorvUlvoQsmTemperatureThresholdTest(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    // Without the PHY the test does not run.
+    // Without the PHY the test does not run, and a test that did not run
+    // does not read as passed.
     if (ZelAcquirePhyInterfaceOwnership(handle) != ZEL_SUCCESS) {
         ZelReleasePhyInterfaceOwnership(handle);
-        return ZEL_SUCCESS;
+        return kAlarmTestFailed;
     }
     s8 threshold = 0;
     bool restore = false;

@@ -323,10 +323,14 @@ STATUS_CODE _DorvKzq6xTestEeprom(_ADAPTER_NODE *node)
             }
         }
     }
+    // The write test runs whatever the checks found; its pass does not
+    // clear a failed checksum or signature.
     if (IntegratedLan(code)) {
-        result = _DorvKzq6xTestEepromWrite(node);
-        if (result != ZEL_SUCCESS)
+        const STATUS_CODE write = _DorvKzq6xTestEepromWrite(node);
+        if (write != ZEL_SUCCESS)
             _DorvValidateYkhNvmConfig(node);
+        if (result == ZEL_SUCCESS)
+            result = write;
     }
     return result;
 }

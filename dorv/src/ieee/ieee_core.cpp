@@ -247,11 +247,15 @@ STATUS_CODE IeeeRunTest(_ADAPTER_NODE *node, u32 setting, _DORV_EVENT *stop, u32
     ZelMaskedDebugPrint(kEntryMask, "IeeeRunTest arguments %u %u %u\n", a, b, c);
     IEEE_ADAPTER_SETTINGS settings = {};
     DorvClearAdapterStatistics(node);
-    if (IeeeSetupTest(node, setting, &settings) == ZEL_SUCCESS)
-        IeeeTransmitReceive(node, &settings, stop);
+    // The first failure is the run's answer: a mode that could not be set
+    // up, or its traffic, is no pass because the port stopped cleanly.
+    STATUS_CODE result = IeeeSetupTest(node, setting, &settings);
+    if (result == ZEL_SUCCESS)
+        result = IeeeTransmitReceive(node, &settings, stop);
     while (!dorv::StopRequested(stop))
         ZelDelayMicroseconds(1);
-    return IeeeStopTest(node);
+    const STATUS_CODE stopped = IeeeStopTest(node);
+    return result != ZEL_SUCCESS ? result : stopped;
 }
 
 STATUS_CODE IeeeHssRunTest(_ADAPTER_NODE *node, u32 setting, u32 pattern0, u32 pattern1, _DORV_EVENT *stop)
@@ -261,11 +265,13 @@ STATUS_CODE IeeeHssRunTest(_ADAPTER_NODE *node, u32 setting, u32 pattern0, u32 p
     IEEE_ADAPTER_SETTINGS settings = {};
     settings.FifoPattern[0] = pattern0;
     settings.FifoPattern[1] = pattern1;
-    if (IeeeSetupTest(node, setting, &settings) == ZEL_SUCCESS) {
+    const STATUS_CODE result = IeeeSetupTest(node, setting, &settings);
+    if (result == ZEL_SUCCESS) {
         while (!dorv::StopRequested(stop))
             ZelDelayMicroseconds(1);
     }
-    return IeeeStopTest(node);
+    const STATUS_CODE stopped = IeeeStopTest(node);
+    return result != ZEL_SUCCESS ? result : stopped;
 }
 
 STATUS_CODE IeeeHssSetLanes(ADAPTER_HANDLE *handle_cell, u32 lanes)

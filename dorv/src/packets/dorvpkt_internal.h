@@ -175,6 +175,12 @@ u16 OptionsAndPadding(const u8 *area, u16 *options_length = nullptr, u16 *paddin
 void CopyWithOptions(u8 *to, const u8 *header, u32 fixed, u32 header_length);
 // The version of the IP header at a host-order layer-3 offset: 4, 6 or 0.
 u32 HostIpVersion(const u8 *l3);
+// Where the IP header of a built packet starts: behind the stack's CTS
+// layer-2 or SIA tag header when it has one, else as the EtherType tells.
+u32 StackLayer3Offset(_ADAPTER_NODE *node, const u8 *packet);
+// The layer-4 offset of a host-order packet whose IP header (of `version`)
+// starts at `l3`, over the stack's CTS layer-3 header when it has one.
+u16 HostLayer4Offset(_ADAPTER_NODE *node, const u8 *packet, u32 l3, u32 version, u32 *l4_kind = nullptr);
 // The next-protocol value of an IPv4 or IPv6 header at `position`.
 u32 NextProtocolIpV4(_DORV_PACKET_INFO *info, u32 position);
 u32 NextProtocolIpV6(_DORV_PACKET_INFO *info, u32 position);

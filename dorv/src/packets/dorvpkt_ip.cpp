@@ -236,9 +236,18 @@ u16 _DorvGetLengthOfOptionsAndPadding(const u8 *options_area, u16 *options_lengt
     return options_area ? OptionsAndPadding(options_area, options_length, padding_length) : 0;
 }
 
-u16 _DorvGetIpV4Checksum(_ADAPTER_NODE *, const u8 *packet, u16 *position)
+u32 dorv::pkt::StackLayer3Offset(_ADAPTER_NODE *node, const u8 *packet)
 {
-    const u16 l3 = _DorvGetLayer3HeaderOffset(packet);
+    // A tag header is 17 bytes at the least; a shorter length is no tag.
+    const u32 tag = _DorvGetCtsSiaHeaderLength(node, 0x10000000u | 0x40000000u);
+    return tag >= 17 ? tag : _DorvGetLayer3HeaderOffset(packet);
+}
+
+u16 _DorvGetIpV4Checksum(_ADAPTER_NODE *node, const u8 *packet, u16 *position)
+{
+    if (!packet)
+        return 0;
+    const u32 l3 = StackLayer3Offset(node, packet);
     if (position)
         *position = static_cast<u16>(l3 + 10);
     return Ipv4HeaderChecksumAt(packet, l3);

@@ -360,12 +360,10 @@ namespace {
 // layer-3 header is IPv4 or IPv6.
 bool HostOffsets(_ADAPTER_NODE *node, const u8 *packet, u32 *l3, u32 *l4)
 {
-    *l3 = _DorvGetLayer3HeaderOffset(packet);
+    *l3 = StackLayer3Offset(node, packet);
     const u32 version = HostIpVersion(packet + *l3);
-    if (version == 4)
-        *l4 = _DorvGetLayer4HeaderOffsetIpV4(node, packet, nullptr);
-    else if (version == 6)
-        *l4 = _DorvGetLayer4HeaderOffsetIpV6(node, packet, nullptr);
+    if (version == 4 || version == 6)
+        *l4 = HostLayer4Offset(node, packet, *l3, version);
     return version == 4 || version == 6;
 }
 

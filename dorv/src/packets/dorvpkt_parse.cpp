@@ -76,8 +76,10 @@ void Append(u64 *chain, u32 kind)
 }
 
 // Walks from the IP header at `at` to the layer-4 header; host selects the
-// field layout of IPv4 headers being built.
-u16 WalkToLayer4(const u8 *p, u32 length, u32 at, u32 version, bool host, u32 *l4_kind, u64 *chain)
+// field layout of IPv4 headers being built, where protocol 50 announces the
+// CTS layer-3 header of `cts_l3` bytes (0 without one) rather than ESP.
+u16 WalkToLayer4(const u8 *p, u32 length, u32 at, u32 version, bool host, u32 *l4_kind, u64 *chain,
+                 u32 cts_l3 = 0)
 {
     u32 kind = 0;
     for (u32 depth = 0; depth < kMostNesting; depth++) {
@@ -109,7 +111,7 @@ u16 WalkToLayer4(const u8 *p, u32 length, u32 at, u32 version, bool host, u32 *l
             break;
         case 50:
             kind = 36;
-            at += host ? 0 : 16;
+            at += host ? cts_l3 : 16;
             break;
         case 51:
             kind = 36;
@@ -166,20 +168,24 @@ u16 _DorvGetLayer3HeaderOffset(const u8 *packet)
     return packet[18] == 0xAA ? 26 : 18;
 }
 
-u16 _DorvGetLayer4HeaderOffsetIpV4(_ADAPTER_NODE *, const u8 *packet, u32 *l4_kind)
+u16 _DorvGetLayer4HeaderOffsetIpV4(_ADAPTER_NODE *node, const u8 *packet, u32 *l4_kind)
 {
     if (!packet)
         return 0;
-    return WalkToLayer4(packet, DORV_PACKET_BUFFER_BYTES, _DorvGetLayer3HeaderOffset(packet), 4, true, l4_kind,
-                        nullptr);
+    return HostLayer4Offset(node, packet, StackLayer3Offset(node, packet), 4, l4_kind);
 }
 
-u16 _DorvGetLayer4HeaderOffsetIpV6(_ADAPTER_NODE *, const u8 *packet, u32 *l4_kind)
+u16 _DorvGetLayer4HeaderOffsetIpV6(_ADAPTER_NODE *node, const u8 *packet, u32 *l4_kind)
 {
     if (!packet)
         return 0;
-    return WalkToLayer4(packet, DORV_PACKET_BUFFER_BYTES, _DorvGetLayer3HeaderOffset(packet), 6, true, l4_kind,
-                        nullptr);
+    return HostLayer4Offset(node, packet, StackLayer3Offset(node, packet), 6, l4_kind);
+}
+
+u16 dorv::pkt::HostLayer4Offset(_ADAPTER_NODE *node, const u8 *packet, u32 l3, u32 version, u32 *l4_kind)
+{
+    return WalkToLayer4(packet, DORV_PACKET_BUFFER_BYTES, l3, version, true, l4_kind, nullptr,
+                        _DorvGetCtsSiaHeaderLength(node, 0x20000000u));
 }
 
 u16 _DorvFindInnerFrameOffset(const u8 *packet)

@@ -260,6 +260,19 @@ TEST_F(DorvHardwareTest, EepromChecksumAndSizeWord)
     EXPECT_EQ(_DorvGenericTestEeprom(node, 0x3F), 0xC86B8006u);
 }
 
+// An EEPROM that cannot be read fails the test with the access status: a
+// stored and a computed checksum that were never read prove nothing, and
+// two unread words would otherwise match.
+TEST_F(DorvHardwareTest, EepromThatCannotBeReadFails)
+{
+    _ADAPTER_NODE *node = Port();
+    ZEL_SET_SLOT(zkt::test::FunctionsOf(node), ReadEeprom16,
+                 [](ADAPTER_HANDLE, u32, u16 *) -> STATUS_CODE { return ZEL_EEPROM_READ_FAILED; });
+    ZEL_SET_SLOT(zkt::test::FunctionsOf(node), CalculateEepromChecksum,
+                 [](ADAPTER_HANDLE, u16 *) -> STATUS_CODE { return ZEL_EEPROM_READ_FAILED; });
+    EXPECT_EQ(_DorvGenericTestEeprom(node, 0x3F), ZEL_EEPROM_READ_FAILED);
+}
+
 TEST_F(DorvHardwareTest, FlashSecurityByProgrammingMode)
 {
     _ADAPTER_NODE *node = Port();

@@ -91,6 +91,23 @@ TEST_P(UlvoDeviceTest, ShadowRamCommitThatDoesNotMoveTheBank)
     EXPECT_EQ(_DorvUlvoTestShadowRam(nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// Firmware that reports its flash missing or invalid fails the test before
+// any commit (a commit then proves nothing about the flash).
+TEST_P(UlvoDeviceTest, ShadowRamWithInvalidFlashFailsWithoutACommit)
+{
+    _ADAPTER_NODE *node = Open(kPlainDevice);
+    zkt::test::FunctionsOf(node)->Slot[ZEL_SLOT_GetFirmwareStatus] =
+        reinterpret_cast<ZEL_SLOT_FUNCTION>(+[](ADAPTER_HANDLE, u32 *status) -> STATUS_CODE {
+            *status = 1;
+            return ZEL_SUCCESS;
+        });
+    Model().firmware().flash_bank = 1;
+    ZelEnableDebugPrint(0x900000);
+    EXPECT_EQ(_DorvUlvoTestShadowRam(node), DORV_FLASH_TEST_FAILED);
+    EXPECT_NE(DebugText().find("Shadow RAM test failed: Flash not present or not valid!"), std::string::npos);
+    EXPECT_EQ(Model().firmware().flash_bank, 1u) << "no commit";
+}
+
 TEST_P(UlvoDeviceTest, ShadowRamBankMovesTwice)
 {
     _ADAPTER_NODE *node = Open(kPlainDevice);
@@ -122,15 +139,22 @@ TEST_P(UlvoDeviceTest, RegisterTestThroughTheAdminQueue)
     EXPECT_EQ(Register(node, 0x38100), 0x456u);
     TearDown();
 
-    // A register only the BAR diagnostic covers: its failure is logged, the
-    // test passes.
+    // A register only the BAR diagnostic covers: its failure fails the test
+    // (a stuck bit is no pass because no other road reaches the register),
+    // and the last register tested is not claimed.
     node = Open(kPlainDevice, "stuck-bit 0x35000:0");
     ZelEnableDebugPrint(0x800000);
     u32 last = 0;
     _DORV_EVENT stop = 0;
+    EXPECT_EQ(_DorvUlvoTestAdapterRegisters(node, &last, &stop), DORV_REGISTER_TEST_FAILED);
+    EXPECT_EQ(last, 0u);
+    EXPECT_NE(DebugText().find("Registers test via mapped BAR failed."), std::string::npos);
+    TearDown();
+
+    // Without the stuck bit every road passes.
+    node = Open(kPlainDevice);
     EXPECT_EQ(_DorvUlvoTestAdapterRegisters(node, &last, &stop), ZEL_SUCCESS);
     EXPECT_EQ(last, 0xFFFFFFFFu);
-    EXPECT_NE(DebugText().find("Registers test via mapped BAR failed."), std::string::npos);
 }
 
 TEST_P(UlvoDeviceTest, PhyMatrices)

@@ -75,12 +75,17 @@ TEST_F(UlvoInterruptAlarmTest, MsiXTestAlwaysReportsNotSupported)
     EXPECT_EQ(_DorvUlvoTestAdapterMsiXInterrupts(nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// A PHY whose interface the firmware does not hand over cannot be tested:
+// the test fails without touching the threshold (a pass would claim an alarm
+// that was never checked).
 TEST_F(UlvoInterruptAlarmTest, QsmTemperatureAlarm)
 {
     const struct {
         const char *name;
         bool refuse_phy;
-    } rows[] = {{"alarm set, cleared by its read, quiet again", false}, {"PHY refused: not run", true}};
+        STATUS_CODE status;
+    } rows[] = {{"alarm set, cleared by its read, quiet again", false, ZEL_SUCCESS},
+                {"PHY refused: not run, failed", true, 0xC86B8021u}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         _ADAPTER_NODE *node = OpenPort(kQsmA, "ext-phy qsm", 0xFF000020u);
@@ -89,7 +94,7 @@ TEST_F(UlvoInterruptAlarmTest, QsmTemperatureAlarm)
         EXPECT_TRUE(Lists(Supported(node), 47));
         if (row.refuse_phy)
             Model().firmware().SetReturnCode(0x0622, 5);
-        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 47, nullptr, nullptr, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 47, nullptr, nullptr, nullptr), row.status);
         s8 threshold = 0;
         ASSERT_EQ(_ZelUlvoQsmGetPhyTemperatureThreshold(handle, &threshold), ZEL_SUCCESS);
         EXPECT_EQ(threshold, 90) << "the threshold reads as before";

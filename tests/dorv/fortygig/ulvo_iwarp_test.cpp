@@ -92,10 +92,10 @@ TEST_F(UlvoIwarpTest, BothTestsPassAndLeaveTheEngineEmpty)
 }
 
 // The port's MAC address cannot be read (the admin queue's address read
-// answers an error): the basic test reports it and passes with the engine
-// brought up and released again; the loopback test passes without touching
-// the engine.
-TEST_F(UlvoIwarpTest, UnreadableMacAddressPassesBothTests)
+// answers an error): the basic test reports it and fails with the engine
+// brought up and released again; the loopback test fails without touching
+// the engine. A pass would claim an engine that was never exercised.
+TEST_F(UlvoIwarpTest, UnreadableMacAddressFailsBothTests)
 {
     constexpr u32 kMacAddressRead = 0x0107;
     _ADAPTER_NODE *node = Open();
@@ -103,7 +103,7 @@ TEST_F(UlvoIwarpTest, UnreadableMacAddressPassesBothTests)
     Model().injected_faults().AnswerCommand("admin", kMacAddressRead, 5);
     STATUS_CODE status = 1;
     std::string log = Logged(DorvPreconfiguredPeBasicTest, node, &status);
-    EXPECT_EQ(status, 0u) << log;
+    EXPECT_EQ(status, kPeFailed) << log;
     EXPECT_NE(log.find("Failed to read MAC address"), std::string::npos) << log;
     EXPECT_GT(Model().iwarp().commands, commands) << "the engine was brought up";
     EXPECT_EQ(EngineObjects(), "");
@@ -111,7 +111,7 @@ TEST_F(UlvoIwarpTest, UnreadableMacAddressPassesBothTests)
     Model().injected_faults().AnswerCommand("admin", kMacAddressRead, 5);
     const u64 before = Model().iwarp().commands;
     log = Logged(Loopback, node, &status);
-    EXPECT_EQ(status, 0u) << log;
+    EXPECT_EQ(status, kPeFailed) << log;
     EXPECT_EQ(Model().iwarp().commands, before) << "no engine command";
     EXPECT_EQ(EngineObjects(), "");
 }

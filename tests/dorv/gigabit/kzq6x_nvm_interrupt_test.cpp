@@ -79,6 +79,25 @@ TEST_F(Kzq6xNvmInterruptTest, IntegratedLanWriteTestLeavesTheImageAsItWas)
     EXPECT_EQ(_DorvValidateYkhNvmConfig(node), ZEL_SUCCESS) << "an unreadable VSCC is not validated";
 }
 
+// On the integrated LAN the word write test runs whatever the checks before
+// it found, and a passing write test does not clear their failure: a bad
+// checksum still fails the EEPROM test.
+TEST_F(Kzq6xNvmInterruptTest, IntegratedLanWriteTestKeepsEarlierFailures)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(0, 0x19, 0, 1), DORV_INIT_TXRX | DORV_INIT_EEPROM);
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    ASSERT_EQ(_DorvKzq6xTestEeprom(node), ZEL_SUCCESS);
+    u16 checksum = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle, 0x3F, &checksum), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteEeprom16(handle, 0x3F, static_cast<u16>(checksum ^ 0x0101)), ZEL_SUCCESS);
+    Global_DebugPrintMask = 0x110000;
+    EXPECT_EQ(_DorvKzq6xTestEeprom(node), DORV_EEPROM_TEST_FAILED);
+    EXPECT_NE(DebugText().find("Entering _DorvKzq6xTestEepromWrite"), std::string::npos) << "the write test still runs";
+    ASSERT_EQ(ZelUpdateEepromChecksum(handle), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvKzq6xTestEeprom(node), ZEL_SUCCESS);
+}
+
 TEST_F(Kzq6xNvmInterruptTest, CauseBitsByMacType)
 {
     const u32 base = 0xDF; // 0, 1, 2, 3, 4, 6, 7

@@ -63,5 +63,17 @@ TEST_F(IeeeKzq7xTest, SettingsReachRegister17)
     }
 }
 
+// The one-call runs answer a mode that could not be set up with its set-up
+// status (the port is still stopped): a 100 Mb/s port has no setting 15, and
+// a clean stop does not make the refused run a pass.
+TEST_F(IeeeKzq7xTest, OneCallRunsAnswerARefusedSetUp)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    _DORV_EVENT stop = 1;
+    EXPECT_EQ(DorvPerformIeeeTest(node, 15, &stop, 0, 0, 0), DORV_TEST_MODE_NOT_SUPPORTED);
+    stop = 1;
+    EXPECT_EQ(DorvPerformIeeeHssTest(node, 15, 0, 0, &stop), DORV_TEST_MODE_NOT_SUPPORTED);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -193,6 +193,9 @@ TEST_F(PacketBuildTest, LengthFramesCountThePayloadAndArePadded)
     }
 }
 
+// The frame check sequence is counted in the returned length (the sender
+// sends that many bytes, so an uncounted one would never reach the wire)
+// and is kept inside the packet buffer.
 TEST_F(PacketBuildTest, AppendedCrcIsCountedAndInsideTheBuffer)
 {
     for (u32 size : {100u, DORV_PACKET_BUFFER_BYTES}) {
@@ -331,7 +334,10 @@ TEST_F(PacketBuildTest, HeaderChecksRefuseInconsistentStacks)
 
 TEST_F(PacketBuildTest, SctpChunksAndChecksumCorners)
 {
-    // A DATA chunk of 5 bytes: length 21, padded to 24 behind it.
+    // A DATA chunk of 5 bytes: length 21, padded to 24 behind it. The
+    // length field leaves the padding out, as the SCTP chunk format has it:
+    // a length of 24 would hand the three padding bytes to the receiver as
+    // user data.
     DorvClearProtocolInfo(node_);
     _DORV_PROTOCOL_INFO *sctp = DorvAddProtocol(node_, DORV_HDR_SCTP);
     _DORV_TXRX_PARAMETERS parameters = Parameters(DORV_HDR_CUSTOM, 0, 0);

@@ -355,3 +355,63 @@ TEST_F(PacketTunnelTest, CtsAndSiaHeadersFollowTheAdapterSettings)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The checksums of a built packet are found behind a CTS layer-2 or SIA tag
+// header too: the tag header's length, not the EtherType walk, tells where
+// the IP header starts (the EtherType field of a tag header names the tag).
+// Behind IPv4, a CTS layer-3 header (announced as protocol 50) is stepped
+// over to reach the layer-4 header.
+TEST_F(PacketTunnelTest, ChecksumsBehindTagHeaders)
+{
+    InstallSettings();
+    settings_[0][0] = 3u << 18;
+    settings_[0][1] = 0x8909;
+    settings_[1][1] = (2u << 19) | 0x5A;
+    settings_[2][0] = 2u << 18;
+    struct Case {
+        u32 kind;
+        u32 layer4; // 0 none, else the entry kind of entry 0
+    };
+    for (const Case &c : {Case{6, DORV_HDR_TCP}, Case{19, DORV_HDR_TCP}, Case{21, DORV_HDR_TCP}, Case{45, 0},
+                          Case{47, 0}, Case{48, DORV_HDR_UDP}, Case{51, DORV_HDR_UDP}, Case{20, DORV_HDR_TCP},
+                          Case{50, DORV_HDR_UDP}}) {
+        SCOPED_TRACE(c.kind);
+        Frame frame = Build(c.kind, DORV_DATA_SEQUENTIAL, 200);
+        ASSERT_FALSE(frame.empty());
+        const u32 count = _DorvGetNumberOfProtocolHeadersAdded(Info());
+        const u32 outer = Info()->ProtocolInfo[count - 1].HeaderType;
+        const u32 l3 = outer == DORV_HDR_ETHII ? 14 : Info()->ProtocolInfo[count - 1].HeaderLength;
+        u32 l4 = 0; // behind every entry but the innermost
+        for (u32 i = 1; i < count; i++)
+            l4 += Info()->ProtocolInfo[i].HeaderLength;
+        const u16 sent = static_cast<u16>(Be16(&frame[l3 + 10]));
+        const u16 sent_l4 = static_cast<u16>(Be16(&frame[l4 + (c.layer4 == DORV_HDR_TCP ? 16 : 6)]));
+        const u32 length = static_cast<u32>(frame.size());
+        ASSERT_EQ(_DorvReorderPacketInHostByteOrder(node_, count, frame.data()), ZEL_SUCCESS);
+        u16 position = 0;
+        EXPECT_EQ(_DorvGetIpV4Checksum(node_, frame.data(), &position), sent);
+        EXPECT_EQ(position, l3 + 10);
+        if (c.layer4) {
+            u32 kind = 0;
+            EXPECT_EQ(_DorvGetLayer4HeaderOffsetIpV4(node_, frame.data(), &kind), l4);
+            // Over a CTS layer-3 header the walk names the layer 4 TCP,
+            // whatever it is (the header does not say so in a fixed place).
+            EXPECT_EQ(kind, c.kind == 50 ? DORV_HDR_TCP : c.layer4);
+        }
+        if (c.layer4 == DORV_HDR_TCP) {
+            EXPECT_EQ(_DorvGetTcpChecksum(node_, frame.data(), &position, Info()->ProtocolInfo[0].Tcp.ChecksumMode,
+                                          length),
+                      sent_l4);
+            EXPECT_EQ(position, l4 + 16);
+        } else if (c.layer4 == DORV_HDR_UDP) {
+            EXPECT_EQ(_DorvGetUdpChecksum(node_, frame.data(), &position, length, 0), sent_l4);
+            EXPECT_EQ(position, l4 + 6);
+        }
+    }
+}
+
+} // namespace
+} // namespace zkt::test

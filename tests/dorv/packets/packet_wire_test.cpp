@@ -260,6 +260,9 @@ TEST_F(PacketWireTest, DiagnosticFrameFieldsAndDataCrc)
     EXPECT_EQ(stored, std::stoul(ReadText(out).substr(0, 8), nullptr, 16));
 }
 
+// Every frame, the class-based one too, is written over exactly 60 bytes
+// of the caller's buffer: nothing past the frame is cleared, so a 60-byte
+// buffer is enough for each type.
 TEST_F(PacketWireTest, TsharkDecodesTheFlowControlFrames)
 {
     const u8 destination[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x01};
