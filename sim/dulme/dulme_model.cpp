@@ -146,6 +146,7 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
         if (value.empty() || *end != '\0' || v > 0xFFFFFFFFull)
             return RefuseSetting(error, key + " is a 32-bit number");
         (key == "fuse" ? fuse_ : mng_if_sel_) = (u32)v;
+        mng_if_sel_set_ = mng_if_sel_set_ || key != "fuse";
         if (host().function)
             InstallStraps();
         return true;
@@ -342,6 +343,9 @@ void DulmeModel::InstallRegisters()
         i2c_.bus().Attach(&board_->retimer);
         i2c_.bus().Attach(&board_->expander);
     }
+    if (personality_ == Personality::Wq72EmA && host().function &&
+        zel::dulme::RoleOf((u16)host().function->config().Get(0x02, 2)) == zel::dulme::Wq72Role::kSfp)
+        InstallMdioRetimer();
     if (personality_ == Personality::Wq72EmA) {
         side_band_.AnswerFirmware(&firmware_);
         phy_token_.Answer(&firmware_);
@@ -484,6 +488,27 @@ bool DulmeModel::LoopsBack() const
     const u32 port = lan_ ? RaveskAnRestart::kSecondPort : 0;
     return (space.Peek(0, 0x4010 + port) & 0xC00) || (space.Peek(0, 0x4E08 + port) & 0x20000) ||
            (space.Peek(1, lan_ ? 0x8000 : 0x4000) & 0x20);
+}
+
+// The WQ72EM_a SFP board's retimer on MDIO: the firmware's strap names the
+// MDIO interface and the retimer's address (bits 7:3), and the retimer's
+// registers answer as device 0 at that address.
+void DulmeModel::InstallMdioRetimer()
+{
+    if (!mng_if_sel_set_)
+        mng_if_sel_ = kMdioRetimerStrap;
+    board_ = DulmeRetimerBoard::Of(AdapterKey());
+    board_->retimer.SetClock(host().clock);
+    phy_.SetAddress((mng_if_sel_ >> 3) & 0x1F);
+    phy_.SetRegisterClaim([this](bool write, u32 device, u32 reg, u16 *value) {
+        if (device != 0)
+            return false;
+        if (write)
+            board_->retimer.Set((u16)reg, *value);
+        else
+            *value = board_->retimer.Get((u16)reg);
+        return true;
+    });
 }
 
 void DulmeModel::InstallStraps()

@@ -91,7 +91,10 @@
 //                  "<virtual ns> <value in hex>"
 //   ult            a 64-bit value: the factory ULT words (0x16004/0x16008 on ZV58,
 //                  0x1603C/0x16040 on the later MACs; default 0)
-//   nw-mng-if-sel  a 32-bit value: the firmware's interface selection 0x11178 (default 0)
+//   nw-mng-if-sel  a 32-bit value: the firmware's interface selection 0x11178 (default 0;
+//                  0x290020FB on the WQ72EM_a SFP board, whose OR4227/OR4223 retimer
+//                  answers on MDIO as device 0 at the address in its bits 7:3, the
+//                  retimer's registers shared by the board's functions)
 //   fuse           a 32-bit value: the fuse register 0x11158 (bits 7:6 the silicon revision; default 0)
 //   hostif-log     a file: every host-interface command the firmware takes, a line
 //                  "<code in hex> <byte count>"
@@ -237,6 +240,8 @@ private:
     void ApplyFlashMode();
     void InstallUlt();
     void InstallStraps();
+    void InstallMdioRetimer();
+    static constexpr u32 kMdioRetimerStrap = 0x290020FB;
     // Whether sent frames come back: PHY or transceiver loopback.
     bool LoopsBack() const;
     // A frame sent or received reaches the time-sync latches.
@@ -304,6 +309,7 @@ private:
     DulmeRegisterMasks masks_;
     u64 ult_ = 0;
     u32 mng_if_sel_ = 0, fuse_ = 0;
+    bool mng_if_sel_set_ = false;
     std::vector<std::pair<u64, u32>> led_writes_;
     FILE *led_log_ = nullptr;
     FILE *hostif_log_ = nullptr;

@@ -114,18 +114,23 @@ void DulmePhy::OnCommand(u32 command)
     }
     const u32 reg = command & 0xFFFF, device = (command >> 16) & 0x1F, phy = (command >> 21) & 0x1F,
               op = (command >> 26) & 0x3;
-    const bool present = identity_ != Identity::None && phy == address_;
+    // A part that claims registers answers at the address also without a PHY there.
+    const bool addressed = phy == address_, present = identity_ != Identity::None && addressed;
     u32 data = registers_->Peek(kMsrwd);
-    if (op == 0 && present) {
+    if (op == 0 && addressed) {
         address_cycle_[device] = reg;
-    } else if (op == 1 && present) {
+    } else if (op == 1 && addressed) {
         u16 value = (u16)data;
-        write_log_.push_back({device, address_cycle_[device], value});
-        if (!Claimed(true, device, address_cycle_[device], &value))
+        const bool claimed = Claimed(true, device, address_cycle_[device], &value);
+        if (claimed || present)
+            write_log_.push_back({device, address_cycle_[device], (u16)data});
+        if (!claimed && present)
             WriteRegister(device, address_cycle_[device], (u16)data);
     } else if (op == 3) {
-        u16 value = 0xFFFF;
-        if (present && !Claimed(false, device, address_cycle_[device], &value))
+        u16 value = 0xFFFF, claimed = 0;
+        if (addressed && Claimed(false, device, address_cycle_[device], &claimed))
+            value = claimed;
+        else if (present)
             value = ReadRegister(device, address_cycle_[device]);
         data = (data & 0xFFFF) | (u32)value << 16;
         registers_->Poke(kMsrwd, data);

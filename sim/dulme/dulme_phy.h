@@ -101,7 +101,8 @@ public:
     void SetI2cBridge(std::function<int(u8, u8)> read) { bridge_ = std::move(read); }
     // A part behind the PHY that answers some clause-45 registers itself
     // (true: claimed; a read fills the value, a write takes it). Several
-    // parts may claim; the first that claims a register answers it.
+    // parts may claim; the first that claims a register answers it. A
+    // claiming part answers at the PHY address also when no PHY is there.
     using Claim = std::function<bool(bool write, u32 device, u32 reg, u16 *value)>;
     void SetRegisterClaim(Claim claim) { claims_.push_back(std::move(claim)); }
     // The clause-45 writes so far, in order.

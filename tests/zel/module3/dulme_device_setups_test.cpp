@@ -228,7 +228,10 @@ TEST_F(DulmeSetupsTest, InterruptsThrottleAndPauseTime)
     EXPECT_EQ(R(0x800), 0u) << "the cause read and so cleared";
     EXPECT_EQ(R(0x11068), 0xFFFFFu);
 
-    // The WQ70 (shared-code type 4) on a slow platform triples the interval, at most 511.
+    // On a slow platform the interval is tripled, at most 511: on the WQ70
+    // (shared-code type 4) and on the WQ72 family built on its operations
+    // (the family named for it, whose interval of 200 becomes 511); the ZV59
+    // keeps it.
     struct Case {
         u8 device;
         bool slow;
@@ -237,7 +240,9 @@ TEST_F(DulmeSetupsTest, InterruptsThrottleAndPauseTime)
         {kWq70, true, 3, 200, 0x82C, (511u << 3) & ~0xF007u},
         {kWq70, true, 30, 100, 0x12318, (300u << 3) & ~0xF007u},
         {kWq70, false, 0, 200, 0x820, (200u << 3) & ~0xF007u},
-        {kWq72, true, 3, 200, 0x82C, (200u << 3) & ~0xF007u},
+        {kZv59, true, 3, 200, 0x82C, (200u << 3) & ~0xF007u},
+        {kWq72, true, 3, 200, 0x82C, (511u << 3) & ~0xF007u},
+        {kWq72, false, 3, 200, 0x82C, (200u << 3) & ~0xF007u},
     };
     for (const Case &c : cases) {
         if (c.device != device_) {

@@ -90,9 +90,13 @@ TEST_F(DulmeFlashMapTest, TheWq70ChipIsIdentifiedOverTheLinesAndReadThroughItsWi
     EXPECT_EQ(Chip(kWideWq70Device).WindowRead(0x2000), (u8)(0x2000 * 7 + 0x20));
     // The chip's device-erase and sector-erase opcodes.
     EXPECT_EQ(Model(kWideWq70Device).registers().Peek(kMapOpcodeRegister), 0xC720u);
-    u8 information[ZEL_FLASH_INFORMATION_SIZE] = {};
+    // The copy is the whole 160-byte record, as the other families hand it
+    // out: no byte of the caller's buffer keeps what it held.
+    u8 information[ZEL_FLASH_INFORMATION_SIZE];
+    std::fill(std::begin(information), std::end(information), 0xA5);
     ASSERT_EQ(ZelGetFlashInfoStructure(handle_, information), ZEL_SUCCESS);
     EXPECT_EQ(reinterpret_cast<ZEL_FLASH_INFORMATION *>(information)->FlashChipSize, chip.size);
+    EXPECT_TRUE(std::equal(std::begin(information), std::end(information), adapter().FlashState));
 }
 
 // Forcing flash access by registers unmaps the flash and must find it again:

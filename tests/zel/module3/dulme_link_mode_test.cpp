@@ -1,6 +1,6 @@
 // Link modes of the ZV58 and ZV59 through the access layer and the module's
 // slots: every listed mode set and read back, the registers it leaves, the
-// lists and names, unlisted modes refused, the read-back of register states
+// lists and names, unlisted modes clearing only the mode select, the read-back of register states
 // no mode sets, and the PHY address.
 #include <string.h>
 
@@ -80,12 +80,26 @@ TEST_F(DulmeLinkModeTest, SerialFieldAndUnlistedModes)
     EXPECT_EQ(Model(kZv59).registers().Peek(kAutoc2), 0x00005u) << "bits 16-17 cleared";
     EXPECT_EQ(ZelGetLinkMode(handle_), 17u);
 
-    // A mode the ZV59 does not list (a ZV58 one): refused, nothing written.
-    const u32 autoc = Model(kZv59).registers().Peek(kAutoc), autoc2 = Model(kZv59).registers().Peek(kAutoc2);
-    EXPECT_EQ(_ZelDulmeSetLinkMode(handle_, 8), ZEL_INVALID_PARAMETER);
-    EXPECT_EQ(ZelSetLinkMode(handle_, 8), ZEL_SUCCESS) << "the access layer leaves unlisted modes alone";
-    EXPECT_EQ(Model(kZv59).registers().Peek(kAutoc), autoc);
-    EXPECT_EQ(Model(kZv59).registers().Peek(kAutoc2), autoc2);
+    // Modes the ZV59 does not list: the access layer leaves them alone; the
+    // slot itself, called directly, clears the mode select, makes the mode's
+    // own change (a ZV58 mode's as on the ZV58, none for a mode of no MAC)
+    // and writes the control with its restart bit.
+    const struct {
+        u32 mode, clear, set;
+    } kUnlisted[] = {{8, 0x8380, 0x8280}, {26, 0, 0}};
+    for (const auto &c : kUnlisted) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(ZelSetLinkMode(handle_, 17), ZEL_SUCCESS);
+        const u32 autoc = Model(kZv59).registers().Peek(kAutoc), autoc2 = Model(kZv59).registers().Peek(kAutoc2);
+        ASSERT_NE(autoc & 0xE000u, 0u);
+        EXPECT_EQ(ZelSetLinkMode(handle_, c.mode), ZEL_SUCCESS);
+        EXPECT_EQ(Model(kZv59).registers().Peek(kAutoc), autoc);
+        EXPECT_EQ(_ZelDulmeSetLinkMode(handle_, c.mode), ZEL_SUCCESS);
+        const u32 expected = (autoc & ~0xF000u & ~c.clear) | c.set;
+        EXPECT_EQ(Model(kZv59).registers().Peek(kAutoc) | 0x1000u, expected | 0x1000u);
+        EXPECT_EQ(hw().mac.orig_autoc, expected);
+        EXPECT_EQ(Model(kZv59).registers().Peek(kAutoc2), autoc2);
+    }
 }
 
 // Register states no mode writes read back as the rules say; on a ZV58

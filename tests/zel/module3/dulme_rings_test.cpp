@@ -9,6 +9,7 @@
 #include <numeric>
 #include <vector>
 
+#include "../debug_capture_support.h"
 #include "dulme_queue_support.h"
 #include "zel_offload_calls.h"
 
@@ -299,6 +300,25 @@ TEST_F(DulmeQueueTest, BlastSlotsAndRefusals)
     }
 }
 
+// A blast allocation refused for more descriptors a queue than a ring may
+// hold has freed the rings already: it puts the default rings back and lays
+// them in the queue registers, so frames still go out and come back.
+TEST_F(DulmeQueueTest, ARefusedBlastAllocationLeavesWorkingDefaultRings)
+{
+    OpenWithTraffic(0);
+    MacLoopback();
+    ASSERT_TRUE(FrameComesBack(handle_, PatternFrame(80, 1)));
+    u32 descriptors = 128 * 9000;
+    ASSERT_EQ(ZelAllocateTxBlastResources(handle_, 64, &descriptors), 0xC86A0002u);
+    const TX_QUEUE_CONTROL tx = Tx(0);
+    ASSERT_NE(tx.Ring, nullptr);
+    EXPECT_EQ(tx.DescriptorCount, 32u) << "the default ring is back";
+    EXPECT_EQ((u64)Reg(0, 0x6004) << 32 | Reg(0, 0x6000), tx.RingPhysicalAddress) << "and laid in the registers";
+    EXPECT_EQ(Reg(0, 0x6008), 32u * 16);
+    for (u32 i = 0; i < 5; i++)
+        ASSERT_TRUE(FrameComesBack(handle_, PatternFrame(64 + 10 * i, (u8)(i + 2)))) << i;
+}
+
 // A ZV58 of revision 0: rings hold complemented descriptors and frames still
 // come back through MAC loopback.
 TEST_F(DulmeQueueTest, Zv58RevisionZeroComplementsItsDescriptors)
@@ -331,6 +351,35 @@ TEST_F(DulmeQueueTest, Zv58RevisionZeroComplementsItsDescriptors)
     u32 length = 0;
     EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 0, nullptr, &length, &status), ZEL_SUCCESS);
     EXPECT_EQ(status, 1);
+}
+
+// A receive with nothing ready: revision 0 names the descriptor's address
+// and its 32-bit bus address and closes with the descriptor it read, later
+// silicon gives the full bus address only.
+TEST_F(DulmeQueueTest, NothingReadyLogsTheRevisionsOwnLines)
+{
+    const struct {
+        const char *revision;
+        bool zero;
+    } kCases[] = {{"0", true}, {"1", false}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.revision);
+        std::string error;
+        ASSERT_TRUE(Model(2).Configure("revision", c.revision, &error)) << error;
+        OpenWithTraffic(2);
+        u32 length = 0;
+        s32 status = 0;
+        const std::string log = CaptureDebug(0x20, [&] {
+            EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 0, nullptr, &length, &status), kUnavailable);
+        });
+        EXPECT_NE(log.find("Resource not available.  Queue = 0\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Descriptor V-Address: ") != std::string::npos, c.zero) << log;
+        EXPECT_EQ(log.find("Receive Descriptor (Queue 0):\n") != std::string::npos, c.zero) << log;
+        const size_t physical = log.find("Descriptor Physical:  ");
+        ASSERT_NE(physical, std::string::npos) << log;
+        EXPECT_EQ(log.substr(physical + 22, 18).find('\''), c.zero ? std::string::npos : 8u) << log;
+        Release();
+    }
 }
 
 TEST_F(DulmeQueueTest, BadArguments)

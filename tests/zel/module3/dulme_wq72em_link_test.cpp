@@ -7,6 +7,7 @@
 // firmware PHY's identification.
 #include "dulme_test_support.h"
 #include "zel/adapters/module3/shared/dulme_wq72em_api.h"
+#include "zel_eeprom_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -237,17 +238,21 @@ TEST_F(DulmeWq72EmLinkTest, FirmwarePhyIdentificationAndLink)
 namespace zkt::test {
 namespace {
 
+// The test topology with both LAN functions of one board at device `slot`.
+std::string WithBoard(const char *slot, const char *device_id, const char *extra = "")
+{
+    std::string text = DulmeTestTopology();
+    for (const char *function : {".0", ".1"})
+        text += std::string("\nfunction 0002:00:") + slot + function + "\n  ids 0x1e5a " + device_id +
+                " 0x1e5a 0x0001\n  class 0x020000\n  revision 0x01\n" + kBars256K +
+                "  capability pm\n  model dulme\n" + extra;
+    return text;
+}
+
 // Both LAN functions of one WQ72EM_x SFP adapter.
 class DulmeSharedRetimerTest : public DulmeHostTest {
 protected:
-    void SetUp() override
-    {
-        std::string text = DulmeTestTopology();
-        for (const char *location : {"0002:00:09.0", "0002:00:09.1"})
-            text += std::string("\nfunction ") + location + "\n  ids 0x1e5a 0x2a64 0x1e5a 0x0001\n  class 0x020000\n" +
-                    "  revision 0x01\n" + kBars256K + "  capability pm\n  model dulme\n  setting module sr\n";
-        StartHostFromText(text);
-    }
+    void SetUp() override { StartHostFromText(WithBoard("09", "0x2a64", "  setting module sr\n")); }
 };
 
 TEST_F(DulmeSharedRetimerTest, TheSecondPortFindsTheHandShakeDone)
@@ -268,6 +273,57 @@ TEST_F(DulmeSharedRetimerTest, TheSecondPortFindsTheHandShakeDone)
     ASSERT_EQ(dulme_setup_mac_link(&hw(), DULME_LINK_SPEED_10GB_FULL, false), DULME_OK);
     EXPECT_EQ(retimer.Get(0x12B0 + 0x1000), 9);
     EXPECT_EQ(retimer.Get(0x1AB0 + 0x1000), 9);
+}
+
+// Both LAN functions of one WQ72EM_a SFP board, whose retimer answers on
+// MDIO at the address the firmware's strap names.
+class DulmeMdioRetimerTest : public DulmeHostTest {
+protected:
+    static constexpr u8 kBoard = 10;
+    void SetUp() override { StartHostFromText(WithBoard("0a", "0x2a75")); }
+    void OpenWith(u8 function, const char *module)
+    {
+        ASSERT_TRUE(Model(kBoard, function).i2c().SetModule(module, "corvane"));
+        ASSERT_EQ(Open(kBoard, 0x20000000u, function), ZEL_SUCCESS); // with the NVM
+        ASSERT_EQ(hw().mac.type, zel::dulme::kMacWq72EmA);
+    }
+};
+
+// The SFP link set-up reaches the retimer over MDIO: the strap's address
+// (31), the line-side equaliser of this port's slice (5 for a direct-attach
+// module, 9 for the others; bits 2-3 of the old mode cleared), and on an
+// OR4223 the slice of the LAN plus twice the board's instance (bit 4 of
+// EEPROM word 0x45, read on this board).
+TEST_F(DulmeMdioRetimerTest, SfpLinkSetUpWritesTheRetimersSlice)
+{
+    const struct {
+        const char *name;
+        u8 function;
+        const char *module;
+        u16 variant, word45;
+        u16 reg, mode;
+    } cases[] = {
+        {"OR4227, LAN 0, SR", 0, "sr", 0, 0, 0x12B0, 9},
+        {"OR4227, LAN 1, direct attach", 1, "da-passive", 0, 0, 0x12B0 + 0x1000, 5},
+        {"OR4223, LAN 0, instance 1", 0, "sr", 0x0010, 0x0010, 0x12B0 + 0x2000, 9},
+        {"OR4223, LAN 1, instance 0", 1, "sr", 0x0010, 0, 0x12B0 + 0x1000, 9},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWith(c.function, c.module);
+        zkt::sim::DulmeRetimer &retimer = Model(kBoard, c.function).retimer();
+        ASSERT_EQ(&retimer, &Model(kBoard, 1 - c.function).retimer()) << "one retimer on the board";
+        EXPECT_EQ(hw().phy.addr, 31u) << "the strap's MDIO address";
+        ASSERT_EQ(ZelWriteEeprom16(handle_, 0x45, c.word45), ZEL_SUCCESS);
+        hw().mac.ops.set_lan_id(&hw());
+        EXPECT_EQ(hw().bus.instance_id, c.word45 ? 1 : 0);
+        retimer.Set(0x019F, c.variant);
+        retimer.Set(c.reg, 0x000C);
+        ASSERT_EQ(dulme_setup_mac_link(&hw(), DULME_LINK_SPEED_10GB_FULL, false), DULME_OK);
+        EXPECT_EQ(retimer.Get(c.reg), c.mode);
+        retimer.Set(c.reg, 0);
+        Release();
+    }
 }
 
 } // namespace

@@ -99,7 +99,7 @@ inline constexpr u16 kOrrimoI2cPhyId = 0x2A64;                    /* WQ72EM_x, O
 inline constexpr u16 kOrrimoMdioPhyId = 0x2A75;                   /* WQ72EM_a, Orrimo PHY over MDIO */
 inline constexpr u16 kOverTemperatureIds[] = {0x2A76, 0x2A77};    /* WQ72EM_a with the over-temperature check */
 inline constexpr u16 kAnvmIds[] = {0x2A78, 0x2A79};               /* WQ72EM_a parts with ANVM */
-inline constexpr u16 kInstanceIdSfpId = 0x2A71;                   /* WQ72EM_a SFP: instance id in EEPROM word 0x45 */
+inline constexpr u16 kInstanceIdSfpId = 0x2A75; /* WQ72EM_a SFP retimer board: instance id in EEPROM word 0x45 */
 inline constexpr u16 kFirmwarePhyIds[] = {0x2A72, 0x2A73};        /* WQ72EM_a whose PHY the firmware runs */
 inline constexpr u16 kBlinkLed1SfpId = 0x2A14;                    /* ZV59 SFP part blinking LED 1 */
 /* The PHY IDs of WQ72EM_a ports whose identification LED is index 2 (the

@@ -212,8 +212,11 @@ STATUS_CODE _ZelDulmeStartInterruptThrottleTimer(ADAPTER_HANDLE handle, u32 vect
 {
     return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
         const dulme_hw *hw = HwOf(adapter);
-        // Shared-code MAC type 4 on a slow platform triples the interval.
-        if (hw->mac.type == kMacWq70 && hw->mac.slow_platform)
+        // The WQ70 (shared-code MAC type 4) and the WQ72 family built on its
+        // operations triple the interval on a slow platform.
+        const bool tripled = hw->mac.type == kMacWq70 || hw->mac.type == kMacWq72 || hw->mac.type == kMacWq72EmX ||
+                             hw->mac.type == kMacWq72EmA;
+        if (tripled && hw->mac.slow_platform)
             interval = interval * 3 < 511 ? interval * 3 : 511;
         const u32 reg = vector < 24 ? 0x820 + 4 * vector : 0x12300 + 4 * (vector - 24);
         SetReg(adapter, reg, (interval << 3) & ~0xF007u);

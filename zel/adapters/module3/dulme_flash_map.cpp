@@ -213,7 +213,8 @@ STATUS_CODE _ZelDulmeGetFlashInfoStructure(ADAPTER_HANDLE handle, void *out)
     if (!out)
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE status = _ZelDulmeMapAndIdFlash(adapter);
-    memcpy(out, &adapter->Flash, sizeof(adapter->Flash));
+    // The whole record the caller receives, its unused tail included.
+    memcpy(out, adapter->FlashState, ZEL_FLASH_INFORMATION_SIZE);
     return status != ZEL_SUCCESS ? status : _ZelLookupFlashChipIdAndStatus(adapter->Flash.FlashId, nullptr);
 }
 

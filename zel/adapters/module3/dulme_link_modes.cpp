@@ -58,15 +58,10 @@ constexpr ModeChange kChanges[] = {
 };
 
 // The modes the adapter's MAC lists (none for other MACs).
-bool Listed(const dulme_hw *hw, u32 code, const u32 **list, u32 *count)
+void ListOf(const dulme_hw *hw, const u32 **list, u32 *count)
 {
     *list = hw->mac.type == kMacZv58 ? kZv58Modes : hw->mac.type == kMacZv59 ? kZv59Modes : nullptr;
     *count = hw->mac.type == kMacZv58 ? 8 : hw->mac.type == kMacZv59 ? 15 : 0;
-    for (u32 i = 0; i < *count; i++) {
-        if ((*list)[i] == code)
-            return true;
-    }
-    return false;
 }
 
 u32 ModeOf(const dulme_hw *hw, u32 autoc, u32 autoc2)
@@ -110,7 +105,7 @@ STATUS_CODE _ZelDulmeGetSupportedLinkMode(ADAPTER_HANDLE handle, LINK_MODE *mode
     if (!adapter || !count)
         return ZEL_INVALID_PARAMETER;
     const u32 *list = nullptr;
-    (void)Listed(HwOf(adapter), 0, &list, count);
+    ListOf(HwOf(adapter), &list, count);
     if (!*count)
         return ZEL_FEATURE_NOT_SUPPORTED;
     for (u32 i = 0; modes && i < *count; i++)
@@ -130,19 +125,15 @@ LINK_MODE _ZelDulmeGetLinkMode(ADAPTER_HANDLE handle)
     return Make(ModeOf(hw, autoc, autoc2));
 }
 
-// A mode the MAC does not list is refused with 1 and nothing is written (the
-// register change of an unlisted mode would only clear the mode select and
-// restart autonegotiation, silently falling back to 1 Gb/s).
+// A mode without a register change of its own (one the MAC does not list)
+// still clears the mode select and restarts autonegotiation; the access
+// layer hands this slot listed modes only.
 STATUS_CODE _ZelDulmeSetLinkMode(ADAPTER_HANDLE handle, LINK_MODE mode)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     dulme_hw *hw = HwOf(adapter);
-    const u32 *list = nullptr;
-    u32 count = 0;
-    if (!Listed(hw, mode, &list, &count))
-        return ZEL_INVALID_PARAMETER;
     const bool zv59 = hw->mac.type == kMacZv59;
     u32 autoc = 0, autoc2 = 0;
     if (hw->mac.orig_link_settings_stored) {

@@ -112,6 +112,14 @@ u32 StatusWord(ADAPTER_STRUCTURE *adapter, const RX_QUEUE_CONTROL *control, cons
     return status;
 }
 
+// The closing lines of every revision-0 receive.
+void LogReceived(u32 queue, const ZEL_DESCRIPTOR &d)
+{
+    ZelMaskedDebugPrint(kTxRx, "Receive Descriptor (Queue %X):\n", queue);
+    ZelMaskedDebugPrint(kTxRx, "  Lower (Buffer Address): %08X'%08X\n", d.Dword[1], d.Dword[0]);
+    ZelMaskedDebugPrint(kTxRx, "  Upper: %08X'%08X\n", d.Dword[3], d.Dword[2]);
+}
+
 void GiveBack(ADAPTER_STRUCTURE *adapter, RX_QUEUE_CONTROL *control, u32 index, const ZEL_DESCRIPTOR &found,
               bool inverted)
 {
@@ -155,10 +163,16 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
         Complement(&d);
     }
     if (!Done(control, d)) {
+        const u64 physical = control->RingPhysicalAddress + index * 16ull;
         ZelMaskedDebugPrint(kTxRx, "ZelDulmeReceiveDataAndDescriptor: Resource not available.  Queue = %X\n", queue);
-        ZelMaskedDebugPrint(kTxRx, "Descriptor Physical:  %08X'%08X\n",
-                            (u32)((control->RingPhysicalAddress + index * 16ull) >> 32),
-                            (u32)(control->RingPhysicalAddress + index * 16ull));
+        if (inverted) {
+            ZelMaskedDebugPrint(kTxRx, "Descriptor V-Address: %08X\n",
+                                (u32)(uintptr_t)DescriptorAt(control->Ring, index));
+            ZelMaskedDebugPrint(kTxRx, "Descriptor Physical:  %08X\n", (u32)physical);
+            LogReceived(queue, d);
+        } else {
+            ZelMaskedDebugPrint(kTxRx, "Descriptor Physical:  %08X'%08X\n", (u32)(physical >> 32), (u32)physical);
+        }
         return ZEL_RESOURCE_UNAVAILABLE;
     }
     if (status)
@@ -186,11 +200,8 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
     } else {
         GiveBack(adapter, control, index, raw, inverted);
     }
-    if (inverted) {
-        ZelMaskedDebugPrint(kTxRx, "Receive Descriptor (Queue %X):\n", queue);
-        ZelMaskedDebugPrint(kTxRx, "  Lower (Buffer Address): %08X'%08X\n", d.Dword[1], d.Dword[0]);
-        ZelMaskedDebugPrint(kTxRx, "  Upper: %08X'%08X\n", d.Dword[3], d.Dword[2]);
-    }
+    if (inverted)
+        LogReceived(queue, d);
     return ZEL_SUCCESS;
 }
 

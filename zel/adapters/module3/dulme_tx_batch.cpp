@@ -217,20 +217,21 @@ STATUS_CODE _ZelDulmeAllocateTxBlastResources(ADAPTER_HANDLE handle, u32 slot_si
                         "In _ZelDulmeAllocateTxBlastResources: Going to allocate (%d) Buffers for (%d) Descriptor Per "
                         "(%d)for custom Blasting Q\n",
                         (int)buffers, (int)per_queue, (int)slot);
-    const u32 most = CodeOf(adapter) == 0x30001 ? 0x10000u : 8192u;
-    if (per_queue > most || per_queue == 0 || (u64)per_queue * 16 > ZelGetMaximumContiguousAllocationSize()) {
-        ZelMaskedDebugPrint(kTxRx,
-                            "Error in _ZelDulmeAllocateTxBlastResources: Cannot allocate so many desriptors (%d) in a Q\n",
-                            (int)per_queue);
-        _ZelDulmeAllocateTransmitResources(handle, DULME_DEFAULT_DESCRIPTORS, 0);
-        return kBlastFailed;
-    }
+    // Every refusal from here on puts the default rings back and lays them in
+    // the queue registers, which still name the rings just freed.
     auto restore = [&](STATUS_CODE status) {
         _ZelDulmeFreeTransmitResources(handle);
         _ZelDulmeAllocateTransmitResources(handle, DULME_DEFAULT_DESCRIPTORS, 0);
         _ZelDulmeSetupTransmitStructures(handle);
         return status;
     };
+    const u32 most = CodeOf(adapter) == 0x30001 ? 0x10000u : 8192u;
+    if (per_queue > most || per_queue == 0 || (u64)per_queue * 16 > ZelGetMaximumContiguousAllocationSize()) {
+        ZelMaskedDebugPrint(kTxRx,
+                            "Error in _ZelDulmeAllocateTxBlastResources: Cannot allocate so many desriptors (%d) in a Q\n",
+                            (int)per_queue);
+        return restore(kBlastFailed);
+    }
     for (u32 q = 0; q < queues; q++) {
         const STATUS_CODE status = _ZelDulmeAllocateTransmitResourcesPerQueue(handle, q, per_queue);
         if (status != ZEL_SUCCESS) {
