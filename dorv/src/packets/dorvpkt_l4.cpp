@@ -236,7 +236,19 @@ void SwapSctpChunks(u8 *sctp, u32 count, const u8 *end, bool to_network)
     }
 }
 
-u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode)
+u32 SumOfRange(const u8 *packet, u32 from, u32 to, u32 sum, const KnownSum *known)
+{
+    if (!known || known->from < from || known->from > known->end || known->end > to || to > known->zeros_end)
+        return InternetSum(packet + from, to - from, sum);
+    sum = InternetSum(packet + from, known->from - from, sum);
+    // Behind an odd number of bytes the known part's bytes fall in the other
+    // halves of the words: its sum turned around.
+    const u32 part = (known->from - from) & 1 ? __builtin_bswap16(FoldSum(known->sum)) : known->sum;
+    const u64 total = static_cast<u64>(sum) + part;
+    return static_cast<u32>((total & 0xFFFFFFFFu) + (total >> 32));
+}
+
+u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode, const KnownSum *known)
 {
     const u32 tcp_length = packet_length > l4 ? packet_length - l4 : 0;
     u32 header_length = (Get16(packet + l4 + 12) >> 12) * 4u;
@@ -252,13 +264,13 @@ u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode)
     if (mode == 0) {
         sum = InternetSum(header, header_length, sum);
         if (tcp_length > header_length)
-            sum = InternetSum(packet + l4 + header_length, tcp_length - header_length, sum);
+            sum = SumOfRange(packet, l4 + header_length, l4 + tcp_length, sum, known);
         return static_cast<u16>(~FoldSum(sum));
     }
     return FoldSum(sum);
 }
 
-u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo_header_only)
+u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo_header_only, const KnownSum *known)
 {
     u32 udp_length = Get16(packet + l4 + 4);
     if (l4 + udp_length > packet_length)
@@ -271,7 +283,7 @@ u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo
         PutBe16(header + 6, 0);
         sum = InternetSum(header, 8, sum);
         if (udp_length > 8)
-            sum = InternetSum(packet + l4 + 8, udp_length - 8, sum);
+            sum = SumOfRange(packet, l4 + 8, l4 + udp_length, sum, known);
     }
     const u16 folded = FoldSum(sum);
     const u16 result = pseudo_header_only ? folded : static_cast<u16>(~folded);

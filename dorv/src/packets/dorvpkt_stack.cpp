@@ -74,8 +74,9 @@ void StoreChecksum16(_DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 at, u16 value)
 }
 
 // Checksums and the SCTP CRC of entries first .. last-1, the packet ending
-// at `length`.
-STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 length)
+// at `length`; the payload's sum is taken from `known` where it lies inside
+// a checksum's range.
+STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 length, const KnownSum *known)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
     const auto offsets = EntryOffsets(info, count);
@@ -93,7 +94,7 @@ STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 leng
                 return ZEL_NOT_ENOUGH_SPACE;
             else
                 StoreChecksum16(entry, buffer + at + 16, 16,
-                                TcpChecksumAt(buffer, offsets[ip], at, length, entry->Tcp.ChecksumMode));
+                                TcpChecksumAt(buffer, offsets[ip], at, length, entry->Tcp.ChecksumMode, known));
             break;
         case DORV_HDR_UDP: {
             const u32 ip = IpAbove(info, i, count);
@@ -104,7 +105,7 @@ STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 leng
             // go on the wire.
             if (i > 0)
                 Reorder(info, count, buffer, length, true, i);
-            const u16 sum = UdpChecksumAt(buffer, offsets[ip], at, length, entry->Udp.ComputeChecksum != 1);
+            const u16 sum = UdpChecksumAt(buffer, offsets[ip], at, length, entry->Udp.ComputeChecksum != 1, known);
             if (i > 0)
                 Reorder(info, count, buffer, length, false, i);
             StoreChecksum16(entry, buffer + at + 6, 6, sum);
@@ -239,16 +240,20 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
             built = false;
         }
         if (built) {
+            // The payload is summed as it is laid, for the checksums that
+            // cover it.
+            KnownSum known = {written, written + payload, 0, 0};
             if (payload)
                 PayloadInto(node, DORV_FORMAT_PATTERN(parameters->PacketFormat), buffer + written,
-                            static_cast<u16>(payload), user_data, user_data_length);
+                            static_cast<u16>(payload), user_data, user_data_length, &known.sum);
             end = sctp ? packet_length : written + payload;
             // 802.3 length frames are padded with zeros to the minimum frame.
             if (IsLengthFrame(outermost->HeaderType) && end < 60 && capacity >= 60) {
                 std::memset(buffer + end, 0, 60 - end);
                 end = 60;
             }
-            built = UpdateChecksums(node, count, buffer, end) == ZEL_SUCCESS;
+            known.zeros_end = end;
+            built = UpdateChecksums(node, count, buffer, end, payload ? &known : nullptr) == ZEL_SUCCESS;
         }
         if (built) {
             Reorder(info, count, buffer, end, true);

@@ -141,5 +141,43 @@ TEST(PacketCrcTest, InternetSumOverWordsEqualsTheWordByWordSum)
     }
 }
 
+// A checksum range that takes a part's sum as it was laid rather than the
+// bytes: the part behind an even or an odd number of bytes (its bytes then
+// fall in the other halves of the words), of even or odd length, followed by
+// zeros; and parts that do not lie inside the range, whose sum must not be
+// used. The known sum is given wrong on purpose for those.
+TEST(PacketCrcTest, KnownPartTakesTheSumOfItsBytes)
+{
+    std::vector<u8> packet = Bytes(1600);
+    std::fill(packet.begin() + 1500, packet.end(), 0);
+    struct Case {
+        u32 from, to;               // the checksum's range
+        u32 part, end, zeros_end;   // the known part
+        bool used;
+    };
+    const Case cases[] = {
+        {34, 1500, 54, 1500, 1500, true},  // after an even header, to the end
+        {34, 1500, 53, 1500, 1500, true},  // after an odd number of bytes
+        {34, 1499, 53, 1499, 1499, true},  // odd head, odd part
+        {34, 1540, 54, 1500, 1540, true},  // zeros behind the part in the range
+        {34, 1540, 55, 1500, 1600, true},
+        {54, 1500, 54, 1500, 1500, true},  // the range is the part
+        {60, 1500, 54, 1500, 1500, false}, // the part starts before the range
+        {34, 1400, 54, 1500, 1500, false}, // the part runs past the range
+        {34, 1540, 54, 1500, 1520, false}, // bytes past the zeros
+    };
+    for (const Case &c : cases) {
+        const u32 expected = dorv::pkt::FoldSum(dorv::pkt::InternetSum(packet.data() + c.from, c.to - c.from, 0x1234u));
+        dorv::pkt::KnownSum known = {c.part, c.end, c.zeros_end,
+                                     dorv::pkt::InternetSum(packet.data() + c.part, c.end - c.part)};
+        if (!c.used)
+            known.sum ^= 0x5555u;
+        EXPECT_EQ(dorv::pkt::FoldSum(dorv::pkt::SumOfRange(packet.data(), c.from, c.to, 0x1234u, &known)), expected)
+            << c.from << " " << c.to << " " << c.part << " " << c.end << " " << c.zeros_end;
+    }
+    EXPECT_EQ(dorv::pkt::FoldSum(dorv::pkt::SumOfRange(packet.data(), 34, 1500, 7, nullptr)),
+              dorv::pkt::FoldSum(dorv::pkt::InternetSum(packet.data() + 34, 1466, 7)));
+}
+
 } // namespace
 } // namespace zkt::test
