@@ -2,6 +2,7 @@
 // clearing, adding default entries, the header sizes of the header kinds and
 // the compound stacks the packet-format word names.
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "dorvpkt_internal.h"
@@ -83,6 +84,15 @@ constexpr Compound kCompounds[] = {
     {51, {37, 31, 41}},
     {52, {38 | kChunk, 31, 41}},
 };
+
+// The compound of each kind (-1 for none).
+constexpr auto kCompoundOf = [] {
+    std::array<s32, 256> index{};
+    index.fill(-1);
+    for (u32 i = 0; i < std::size(kCompounds); i++)
+        index[kCompounds[i].kind] = static_cast<s32>(i);
+    return index;
+}();
 
 // The tunnel kinds: the inner layer 4 by kind, then the inner frame, the
 // tunnel header and the outer frame.
@@ -363,9 +373,8 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
     const u32 cleared = parameters->EnableCustomProtocolInfo != 1 ? ClearEntriesInUse(InfoOf(node)) : 0;
     const u32 kind = DORV_FORMAT_HEADER(parameters->PacketFormat);
     Step steps[8] = {};
-    for (const Compound &candidate : kCompounds)
-        if (candidate.kind == kind)
-            std::copy(std::begin(candidate.steps), std::end(candidate.steps), steps);
+    if (const s32 compound = kCompoundOf[kind & 0xFF]; compound >= 0)
+        std::copy(std::begin(kCompounds[compound].steps), std::end(kCompounds[compound].steps), steps);
     for (const Tunnel &tunnel : kTunnels) {
         if (tunnel.kind != kind)
             continue;

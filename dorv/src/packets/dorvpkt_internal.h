@@ -78,6 +78,9 @@ struct SwapField {
 std::span<const SwapField> SwapFieldsOf(u32 kind);
 // Turns the fields around in place; the same operation both ways.
 void SwapFields(u8 *header, std::span<const SwapField> fields);
+// SwapFields with the fields of a kind, in one byte permutation where the
+// machine has one.
+void SwapKind(u8 *header, u32 kind);
 
 // The one's-complement sum of bytes as big-endian 16-bit words, an odd last
 // byte as the high byte of a word, added to `sum` (not folded).

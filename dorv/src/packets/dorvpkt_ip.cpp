@@ -222,7 +222,7 @@ u16 Ipv4HeaderChecksumAt(const u8 *packet, u32 l3)
         return 0xFFFF;
     u8 header[60];
     std::memcpy(header, packet + l3, length);
-    SwapFields(header, SwapFieldsOf(DORV_HDR_IPV4));
+    SwapKind(header, DORV_HDR_IPV4);
     PutBe16(header + 10, 0);
     return static_cast<u16>(~FoldSum(InternetSum(header, length)));
 }

@@ -258,7 +258,7 @@ u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode,
         header_length = tcp_length < 20 ? 20 : tcp_length;
     u8 header[60];
     std::memcpy(header, packet + l4, header_length);
-    SwapFields(header, SwapFieldsOf(DORV_HDR_TCP));
+    SwapKind(header, DORV_HDR_TCP);
     PutBe16(header + 16, 0);
     u32 sum = PseudoHeaderSum(packet, l3, 6, tcp_length, mode != 2);
     if (mode == 0) {
@@ -279,7 +279,7 @@ u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo
     if (!pseudo_header_only) {
         u8 header[8];
         std::memcpy(header, packet + l4, 8);
-        SwapFields(header, SwapFieldsOf(DORV_HDR_UDP));
+        SwapKind(header, DORV_HDR_UDP);
         PutBe16(header + 6, 0);
         sum = InternetSum(header, 8, sum);
         if (udp_length > 8)

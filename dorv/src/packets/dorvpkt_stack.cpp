@@ -47,7 +47,7 @@ void Reorder(_DORV_PACKET_INFO *info, u32 count, u8 *buffer, u32 length, bool to
         else if (entry.HeaderType == DORV_HDR_CTS_L3)
             SwapCtsL3(buffer + offsets[i], entry);
         else
-            SwapFields(buffer + offsets[i], SwapFieldsOf(entry.HeaderType));
+            SwapKind(buffer + offsets[i], entry.HeaderType);
         if (entry.HeaderType == DORV_HDR_SCTP)
             SwapSctpChunks(buffer + offsets[i], entry.Sctp.ChunkCount, buffer + end, to_network);
     }

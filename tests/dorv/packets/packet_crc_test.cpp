@@ -141,6 +141,20 @@ TEST(PacketCrcTest, InternetSumOverWordsEqualsTheWordByWordSum)
     }
 }
 
+// The conversion of a kind in one byte permutation against its fields
+// turned around one by one: every kind, at an odd address, nothing past the
+// kind's fields touched.
+TEST(PacketCrcTest, KindPermutationEqualsTheFieldSwaps)
+{
+    for (u32 kind = 0; kind < 64; kind++) {
+        const std::vector<u8> bytes = Bytes(130);
+        std::vector<u8> swapped = bytes, by_fields = bytes;
+        dorv::pkt::SwapKind(swapped.data() + 1, kind);
+        dorv::pkt::SwapFields(by_fields.data() + 1, dorv::pkt::SwapFieldsOf(kind));
+        EXPECT_EQ(swapped, by_fields) << kind;
+    }
+}
+
 // A checksum range that takes a part's sum as it was laid rather than the
 // bytes: the part behind an even or an odd number of bytes (its bytes then
 // fall in the other halves of the words), of even or odd length, followed by
