@@ -202,9 +202,9 @@ u32 ClearEntriesInUse(_DORV_PACKET_INFO *info)
     return cleared;
 }
 
-// DorvAddProtocol; an entry whose bit is set in `cleared` is known to be
-// zero already.
-_DORV_PROTOCOL_INFO *AddProtocol(_ADAPTER_NODE *node, u32 kind, u32 cleared);
+// DorvAddProtocol into the entry at `position` (the number of entries in
+// use); an entry whose bit is set in `cleared` is known to be zero already.
+_DORV_PROTOCOL_INFO *AddProtocolAt(_ADAPTER_NODE *node, u32 kind, u32 cleared, u32 position);
 
 } // namespace
 
@@ -225,12 +225,11 @@ u16 _DorvGetNumberOfProtocolHeadersAdded(const _DORV_PACKET_INFO *record)
 
 namespace {
 
-_DORV_PROTOCOL_INFO *AddProtocol(_ADAPTER_NODE *node, u32 kind, u32 cleared)
+_DORV_PROTOCOL_INFO *AddProtocolAt(_ADAPTER_NODE *node, u32 kind, u32 cleared, u32 position)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
     if (!info)
         return nullptr;
-    const u32 position = _DorvGetNumberOfProtocolHeadersAdded(info);
     if (position >= DORV_MAX_PROTOCOL_ENTRIES)
         return nullptr;
     _DORV_PROTOCOL_INFO *entry = &info->ProtocolInfo[position];
@@ -292,7 +291,10 @@ _DORV_PROTOCOL_INFO *AddProtocol(_ADAPTER_NODE *node, u32 kind, u32 cleared)
 
 } // namespace
 
-_DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind) { return AddProtocol(node, kind, 0); }
+_DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind)
+{
+    return AddProtocolAt(node, kind, 0, _DorvGetNumberOfProtocolHeadersAdded(InfoOf(node)));
+}
 
 u16 DorvGetHeaderSize(_ADAPTER_NODE *node, u32 kind)
 {
@@ -348,13 +350,20 @@ u8 _DorvFindIpSecEspHeader(const _DORV_PROTOCOL_INFO *entries, u32 count)
 
 namespace {
 
-// Adds one step of a compound stack; false when the entry could not be made.
+// Adds one step of a compound stack at `*position`, the number of entries
+// in use, which it moves on; false when the entry could not be made.
 bool AddStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, Step step, u32 cleared,
-             _DORV_PROTOCOL_INFO **added)
+             _DORV_PROTOCOL_INFO **added, u32 *position)
 {
-    _DORV_PROTOCOL_INFO *entry = AddProtocol(node, step & 0xFF, cleared);
+    _DORV_PROTOCOL_INFO *entry = AddProtocolAt(node, step & 0xFF, cleared, *position);
     if (!entry || !entry->HeaderType)
         return false;
+    // Entries in use past the one filled (kept custom ones) count on.
+    const _DORV_PACKET_INFO *info = InfoOf(node);
+    u32 count = *position + 1;
+    while (count < DORV_MAX_PROTOCOL_ENTRIES && info->ProtocolInfo[count].HeaderType)
+        count++;
+    *position = count;
     if (step & kOptions)
         CopyHeaderOptions(parameters, entry);
     if (step & kChunk)
@@ -388,10 +397,11 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
         }
     }
     _DORV_PROTOCOL_INFO *outermost = nullptr;
+    u32 position = _DorvGetNumberOfProtocolHeadersAdded(InfoOf(node));
     for (Step step : steps) {
         if (!step)
             break;
-        if (!AddStep(node, parameters, step, cleared, &outermost))
+        if (!AddStep(node, parameters, step, cleared, &outermost, &position))
             return;
     }
     if (!outermost)

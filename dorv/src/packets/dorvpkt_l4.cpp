@@ -256,13 +256,16 @@ u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode,
         header_length = 20;
     if (header_length > tcp_length)
         header_length = tcp_length < 20 ? 20 : tcp_length;
-    u8 header[60];
-    std::memcpy(header, packet + l4, header_length);
-    SwapKind(header, DORV_HDR_TCP);
-    PutBe16(header + 16, 0);
     u32 sum = PseudoHeaderSum(packet, l3, 6, tcp_length, mode != 2);
     if (mode == 0) {
-        sum = InternetSum(header, header_length, sum);
+        // The fixed header's fields as they go on the wire are its host-order
+        // 16-bit values and the halves of its 32-bit ones; the checksum field
+        // counts as zero. The options are bytes as they stand.
+        const u8 *tcp = packet + l4;
+        const u32 sequence = Get32(tcp + 4), acknowledgement = Get32(tcp + 8);
+        sum += Get16(tcp) + Get16(tcp + 2) + (sequence >> 16) + (sequence & 0xFFFF) + (acknowledgement >> 16) +
+               (acknowledgement & 0xFFFF) + Get16(tcp + 12) + Get16(tcp + 14) + Get16(tcp + 18);
+        sum = InternetSum(tcp + 20, header_length - 20, sum);
         if (tcp_length > header_length)
             sum = SumOfRange(packet, l4 + header_length, l4 + tcp_length, sum, known);
         return static_cast<u16>(~FoldSum(sum));

@@ -7,6 +7,7 @@
 // the sum of big-endian 16-bit words.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "dorvpkt_internal.h"
@@ -152,6 +153,49 @@ TEST(PacketCrcTest, KindPermutationEqualsTheFieldSwaps)
         dorv::pkt::SwapKind(swapped.data() + 1, kind);
         dorv::pkt::SwapFields(by_fields.data() + 1, dorv::pkt::SwapFieldsOf(kind));
         EXPECT_EQ(swapped, by_fields) << kind;
+    }
+}
+
+// The IPv4 header and TCP checksums summed from the host-order fields in
+// place, against the header converted to wire order and summed word by word:
+// every header length the length fields can give, options, a TCP segment of
+// odd length and one shorter than its header.
+TEST(PacketCrcTest, HeaderChecksumsFromHostOrderFieldsEqualTheWireSums)
+{
+    auto wire_sum = [](const u8 *host, u32 kind, u32 length, u32 checksum_at, u32 sum) {
+        u8 header[64] = {};
+        std::memcpy(header, host, length);
+        dorv::pkt::SwapFields(header, dorv::pkt::SwapFieldsOf(kind));
+        header[checksum_at] = header[checksum_at + 1] = 0;
+        return dorv::pkt::InternetSum(header, length, sum);
+    };
+    std::vector<u8> packet = Bytes(400);
+    constexpr u32 kL3 = 14, kL4 = 14 + 60;
+    for (u32 ihl = 1; ihl <= 15; ihl++) {
+        dorv::pkt::Put16(packet.data() + kL3, static_cast<u16>(0x4000 | ihl << 8 | 0x00));
+        const u16 expected = static_cast<u16>(~dorv::pkt::FoldSum(wire_sum(packet.data() + kL3, DORV_HDR_IPV4, ihl * 4, 10, 0)));
+        EXPECT_EQ(dorv::pkt::Ipv4HeaderChecksumAt(packet.data(), kL3), expected) << ihl;
+    }
+    dorv::pkt::Put16(packet.data() + kL3, 0x4500);
+    for (u32 offset = 5; offset <= 15; offset++) {
+        u16 flags = dorv::pkt::Get16(packet.data() + kL4 + 12);
+        dorv::pkt::Put16(packet.data() + kL4 + 12, static_cast<u16>((flags & 0x0FFF) | offset << 12));
+        for (u32 end : {kL4 + 10, kL4 + 21, kL4 + 59, kL4 + 60, kL4 + 301, kL4 + 302}) {
+            const u32 tcp_length = end - kL4;
+            u32 header_length = offset * 4;
+            if (header_length > tcp_length)
+                header_length = tcp_length < 20 ? 20 : tcp_length;
+            u32 pseudo = 6 + tcp_length;
+            for (u32 at : {12u, 16u}) {
+                const u32 address = dorv::pkt::Get32(packet.data() + kL3 + at);
+                pseudo += (address >> 16) + (address & 0xFFFF);
+            }
+            u32 sum = wire_sum(packet.data() + kL4, DORV_HDR_TCP, header_length, 16, pseudo);
+            if (tcp_length > header_length)
+                sum = dorv::pkt::InternetSum(packet.data() + kL4 + header_length, tcp_length - header_length, sum);
+            EXPECT_EQ(dorv::pkt::TcpChecksumAt(packet.data(), kL3, kL4, end, 0), static_cast<u16>(~dorv::pkt::FoldSum(sum)))
+                << offset << " " << tcp_length;
+        }
     }
 }
 
