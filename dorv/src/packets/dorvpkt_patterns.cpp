@@ -113,9 +113,15 @@ constexpr auto kLaneOffsets = [] {
 // two lines costs twice; the first and last vectors are masked to the
 // payload, vectors that straddle two runs are blended from both). The
 // table's 256 bytes are looked up as two 128-byte halves chosen by the high
-// bit.
-DORVPKT_WIDE_WALK void WalkLanes(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
+// bit. With kSum the bytes are summed from the vectors as they are stored
+// (lane parity is address parity on the grid), so that a checksum over them
+// need not read them back.
+template <bool kSum>
+DORVPKT_WIDE_WALK void WalkWideRuns(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps,
+                                    [[maybe_unused]] u64 *sums)
 {
+    [[maybe_unused]] const __m512i zero = _mm512_setzero_si512(), even_lanes = _mm512_set1_epi16(0x00FF);
+    [[maybe_unused]] __m512i all_sum = zero, even_sum = zero;
     const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
     const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
     // Payload offset of lane 0: negative for the first vector when the
@@ -149,6 +155,11 @@ DORVPKT_WIDE_WALK void WalkLanes(const u8 *table, u8 *out, u32 length, const u8 
             _mm512_store_si512(out + at, bytes);
         else
             _mm512_mask_storeu_epi8(out + at, lanes, bytes);
+        if constexpr (kSum) {
+            const __m512i laid = lanes == ~0ull ? bytes : _mm512_maskz_mov_epi8(lanes, bytes);
+            all_sum = _mm512_add_epi64(all_sum, _mm512_sad_epu8(laid, zero));
+            even_sum = _mm512_add_epi64(even_sum, _mm512_sad_epu8(_mm512_and_si512(laid, even_lanes), zero));
+        }
         if (boundary <= 64) {
             if (run_end >= end)
                 break;
@@ -159,87 +170,29 @@ DORVPKT_WIDE_WALK void WalkLanes(const u8 *table, u8 *out, u32 length, const u8 
             base = AddModulo251(base, AddModulo251(kLaneOffsets[s][63], s)); // 64 steps on
         }
     }
-}
-
-// x with s x = 1 modulo 251 (a prime), for s = 1 to 250.
-constexpr auto kInverse251 = [] {
-    std::array<u8, 251> inverse{};
-    for (u32 s = 1; s < 251; s++)
-        for (u32 x = 1; x < 251; x++)
-            if (s * x % 251 == 1)
-                inverse[s] = static_cast<u8>(x);
-    return inverse;
-}();
-
-// The walks over one table, one row a step: row s holds table[j s modulo
-// 251] for j = 0 to 501 (two rounds), so that the run from position p with
-// step s is the row from p / s (modulo 251) on, one copy of up to 250 bytes.
-// A row is made when its step first comes, per thread; a table of other
-// bytes starts the rows over.
-struct WalkRows {
-    alignas(64) u8 table[256];
-    u64 made[4];
-    alignas(64) u8 rows[251][512];
-};
-thread_local WalkRows t_walk_rows;
-
-DORVPKT_WIDE_WALK const u8 *RowOf(WalkRows &walks, u32 s)
-{
-    u8 *row = walks.rows[s];
-    if (!(walks.made[s >> 6] >> (s & 63) & 1)) {
-        // Positions 0, s, 2 s, ...: after 250 steps the run starts anew at
-        // 250 s = -s.
-        const u8 starts[2] = {0, static_cast<u8>(251 - s)}, steps[2] = {static_cast<u8>(s), static_cast<u8>(s)};
-        WalkLanes(walks.table, row, 251, starts, steps);
-        std::memcpy(row + 251, row, 251);
-        walks.made[s >> 6] |= 1ull << (s & 63);
-    }
-    return row;
-}
-
-// Each run copied from its row (a step of 0 repeats one byte), 64 bytes a
-// vector; with `sums` the bytes are summed from the vectors as they are
-// stored, so that a checksum over them need not read them back.
-DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums)
-{
-    WalkRows &walks = t_walk_rows;
-    if (std::memcmp(walks.table, table, sizeof(walks.table)) != 0) {
-        std::memcpy(walks.table, table, sizeof(walks.table));
-        std::memset(walks.made, 0, sizeof(walks.made));
-    }
-    const __m512i zero = _mm512_setzero_si512(), even_lanes = _mm512_set1_epi16(0x00FF);
-    __m512i all_sum = zero, even_sum = zero;
-    for (u32 r = 0, done = 0; done < length; r++, done += 250) {
-        const u32 n = length - done < 250 ? length - done : 250;
-        const u32 p = starts[r], s = steps[r];
-        const u8 *from = s ? RowOf(walks, s) + p * kInverse251[s] % 251 : nullptr;
-        const __m512i same = _mm512_set1_epi8(static_cast<char>(table[p]));
-        u8 *to = out + done;
-        for (u32 k = 0; k < n; k += 64) {
-            const u64 lanes = n - k >= 64 ? ~0ull : (1ull << (n - k)) - 1;
-            const __m512i bytes = from ? _mm512_maskz_loadu_epi8(lanes, from + k) : _mm512_maskz_mov_epi8(lanes, same);
-            _mm512_mask_storeu_epi8(to + k, lanes, bytes);
-            if (sums) {
-                all_sum = _mm512_add_epi64(all_sum, _mm512_sad_epu8(bytes, zero));
-                even_sum = _mm512_add_epi64(even_sum, _mm512_sad_epu8(_mm512_and_si512(bytes, even_lanes), zero));
-            }
-        }
-    }
-    if (sums) {
-        // Runs and vectors start an even number of bytes on from the
-        // payload: the even lanes lie at the payload's address parity.
+    if constexpr (kSum) {
         u64 even[8], all[8];
         _mm512_storeu_si512(even, even_sum);
         _mm512_storeu_si512(all, all_sum);
-        u64 lane_sums[2] = {0, 0};
+        sums[0] = sums[1] = 0;
         for (u32 i = 0; i < 8; i++) {
-            lane_sums[0] += even[i];
-            lane_sums[1] += all[i] - even[i];
+            sums[0] += even[i];
+            sums[1] += all[i] - even[i];
         }
-        const u32 first = reinterpret_cast<uintptr_t>(out) & 1;
-        sums[first] = lane_sums[0];
-        sums[first ^ 1] = lane_sums[1];
     }
+}
+
+DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums)
+{
+    if (length == 0) {
+        if (sums)
+            sums[0] = sums[1] = 0;
+        return;
+    }
+    if (sums)
+        WalkWideRuns<true>(table, out, length, starts, steps, sums);
+    else
+        WalkWideRuns<false>(table, out, length, starts, steps, nullptr);
 }
 
 bool WideWalkAvailable()

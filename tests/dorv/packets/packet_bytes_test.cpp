@@ -317,28 +317,6 @@ TEST(PacketWalkTest, WalkSumsEqualTheSumsOfTheBytes)
     }
 }
 
-// The wide walk keeps its walks of a table between calls: a walk over
-// another table (as after a node shuffles its table anew) must follow the
-// new table, and a walk back over the first one that table again.
-TEST(PacketWalkTest, AnotherTableStartsTheWalksOver)
-{
-    u8 tables[2][256];
-    for (u32 i = 0; i < 256; i++) {
-        tables[0][i] = static_cast<u8>(i * 167 + 13);
-        tables[1][i] = static_cast<u8>(i * 59 + 101);
-    }
-    const u8 starts[8] = {0, 17, 250, 3, 99, 120, 1, 200}, steps[8] = {1, 250, 7, 0, 128, 2, 251 - 1, 45};
-    constexpr u32 kLength = 1466;
-    for (u32 t : {0u, 1u, 0u, 1u}) {
-        std::vector<u8> expected(kLength), wide(kLength);
-        dorv::pkt::WalkPortable(tables[t], expected.data(), kLength, starts, steps);
-        if (!dorv::pkt::WideWalkAvailable())
-            GTEST_SKIP() << "the machine has no wide walk";
-        dorv::pkt::WalkWide(tables[t], wide.data(), kLength, starts, steps);
-        EXPECT_EQ(wide, expected) << t;
-    }
-}
-
 // The checksums over a random payload are taken from the walk's sums; a
 // buffer at an odd address puts the payload's words across the even/odd
 // halves the other way round, and the frames (checksums included) must come
