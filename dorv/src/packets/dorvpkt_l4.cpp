@@ -1,6 +1,7 @@
 // Layer-4 headers of test packets: TCP with options, UDP, SCTP with its
 // chunk area, their writers and checksums over the IPv4 and IPv6
 // pseudo-headers, and the SCTP chunk conversions.
+#include <array>
 #include <cstdlib>
 
 #include "dorvpkt_internal.h"
@@ -64,7 +65,7 @@ struct ChunkFields {
     u8 words[16];
 };
 
-ChunkFields FieldsOfChunk(u8 type)
+constexpr ChunkFields FieldsOfChunk(u8 type)
 {
     switch (type) {
     case 0:
@@ -94,6 +95,34 @@ ChunkFields FieldsOfChunk(u8 type)
         return {};
     }
 }
+
+// A chunk type's fields as a list, and the bytes they span (4 at least, the
+// chunk header).
+struct ChunkPlan {
+    u8 size;
+    u8 count;
+    SwapField fields[22];
+};
+
+constexpr auto kChunkPlans = [] {
+    std::array<ChunkPlan, 256> plans{};
+    for (u32 type = 0; type < 256; type++) {
+        const ChunkFields fields = FieldsOfChunk(static_cast<u8>(type));
+        ChunkPlan &plan = plans[type];
+        plan.size = 4;
+        for (u8 at : fields.halves)
+            if (at) {
+                plan.fields[plan.count++] = {at, 2};
+                plan.size = at + 2u > plan.size ? static_cast<u8>(at + 2) : plan.size;
+            }
+        for (u8 at : fields.words)
+            if (at) {
+                plan.fields[plan.count++] = {at, 4};
+                plan.size = at + 4u > plan.size ? static_cast<u8>(at + 4) : plan.size;
+            }
+    }
+    return plans;
+}();
 
 void SwapChunk(u8 *chunk, const ChunkFields &fields)
 {
@@ -219,16 +248,9 @@ void SwapSctpChunks(u8 *sctp, u32 count, const u8 *end, bool to_network)
     u8 *chunk = sctp + 12;
     for (u32 i = 0; i < count && chunk + 4 <= end; i++) {
         const u16 before = Get16(chunk + 2);
-        const ChunkFields fields = FieldsOfChunk(chunk[0]);
-        u32 size = 4;
-        for (u8 at : fields.halves)
-            if (at)
-                size = at + 2u > size ? at + 2u : size;
-        for (u8 at : fields.words)
-            if (at)
-                size = at + 4u > size ? at + 4u : size;
-        if (chunk + size <= end)
-            SwapChunk(chunk, fields);
+        const ChunkPlan &plan = kChunkPlans[chunk[0]];
+        if (chunk + plan.size <= end)
+            SwapFields(chunk, std::span<const SwapField>(plan.fields, plan.count));
         const u32 length = to_network ? before : Get16(chunk + 2);
         if (length < 4)
             break;

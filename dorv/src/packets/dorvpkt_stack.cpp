@@ -115,11 +115,12 @@ STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 leng
             if (!sctp_compute)
                 return ZEL_NOT_ENOUGH_SPACE;
             // The CRC runs over the packet as it goes on the wire, from this
-            // SCTP header (wherever the stack puts it) to the end.
+            // SCTP header (wherever the stack puts it) to the end: this
+            // header and those inside it are turned around for it.
             Put32(buffer + at + 8, 0);
-            Reorder(info, count, buffer, length, true);
+            Reorder(info, count, buffer, length, true, i + 1);
             const u32 crc = _DorvSctpCrc32Calculate(buffer + at, length - at);
-            Reorder(info, count, buffer, length, false);
+            Reorder(info, count, buffer, length, false, i + 1);
             Put32(entry->Sctp.Header + 8, crc);
             Put32(buffer + at + 8, crc);
             break;
