@@ -107,9 +107,10 @@ bool WideWalkAvailable();
 
 // The payload pattern into `length` bytes, as _DorvBuildPacketData lays it,
 // with the bytes the pattern leaves alone zeroed (a frame's buffer is not
-// cleared beforehand). With `sum`, it becomes InternetSum of the bytes laid
-// (the random walk sums them as it writes them).
-void PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
+// cleared beforehand). With `sum`, the random walk (which sums the bytes as
+// it writes them) sets it to InternetSum of the bytes laid; true when it
+// did.
+bool PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
                  u16 user_data_length, u32 *sum = nullptr);
 
 // A part of a packet whose InternetSum is known without reading it back:

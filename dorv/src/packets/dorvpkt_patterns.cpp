@@ -374,7 +374,7 @@ u32 _DorvBuildPacketData(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 lengt
     return PatternInto(node, pattern, buffer, length, user_data, user_data_length, covered);
 }
 
-void dorv::pkt::PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
+bool dorv::pkt::PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
                             u16 user_data_length, u32 *sum)
 {
     u32 covered = 0;
@@ -382,8 +382,7 @@ void dorv::pkt::PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 le
     PatternInto(node, pattern, buffer, length, user_data, user_data_length, covered, walked ? sum : nullptr);
     if (covered < length)
         std::memset(buffer + covered, 0, length - covered);
-    if (sum && !walked)
-        *sum = dorv::pkt::InternetSum(buffer, length);
+    return walked;
 }
 
 u16 _DorvGenerateRandomPacketLength(const _DORV_TXRX_PARAMETERS *parameters)

@@ -241,12 +241,12 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
             built = false;
         }
         if (built) {
-            // The payload is summed as it is laid, for the checksums that
-            // cover it.
+            // A random payload is summed as it is laid, for the checksums
+            // that cover it.
             KnownSum known = {written, written + payload, 0, 0};
-            if (payload)
-                PayloadInto(node, DORV_FORMAT_PATTERN(parameters->PacketFormat), buffer + written,
-                            static_cast<u16>(payload), user_data, user_data_length, &known.sum);
+            const bool summed = payload && PayloadInto(node, DORV_FORMAT_PATTERN(parameters->PacketFormat),
+                                                       buffer + written, static_cast<u16>(payload), user_data,
+                                                       user_data_length, &known.sum);
             end = sctp ? packet_length : written + payload;
             // 802.3 length frames are padded with zeros to the minimum frame.
             if (IsLengthFrame(outermost->HeaderType) && end < 60 && capacity >= 60) {
@@ -254,7 +254,7 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
                 end = 60;
             }
             known.zeros_end = end;
-            built = UpdateChecksums(node, count, buffer, end, payload ? &known : nullptr) == ZEL_SUCCESS;
+            built = UpdateChecksums(node, count, buffer, end, summed ? &known : nullptr) == ZEL_SUCCESS;
         }
         if (built) {
             Reorder(info, count, buffer, end, true);
