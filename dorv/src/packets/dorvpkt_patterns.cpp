@@ -132,9 +132,14 @@ DORVPKT_WIDE_WALK void WalkWideRuns(const u8 *table, u8 *out, u32 length, const 
     s32 run_end = 250;
     u32 base = AddModulo251(starts[0], 251 - kLaneOffsets[steps[0]][skew]); // the position of lane 0
     const s32 end = static_cast<s32>(length);
+    // The lanes' positions in the run, moved on 64 steps a vector.
+    u32 s = steps[0];
+    __m512i run_positions = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), base);
+    u32 sixty_four = AddModulo251(kLaneOffsets[s][63], s);
+    __m512i add = _mm512_set1_epi8(static_cast<char>(sixty_four));
+    __m512i wrap = _mm512_set1_epi8(static_cast<char>(251 - sixty_four));
     for (; at < end; at += 64) {
-        const u32 s = steps[r];
-        __m512i positions = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), base);
+        __m512i positions = run_positions;
         const s32 boundary = run_end - at; // lanes from here on are in the next run
         if (boundary < 64 && run_end < end) {
             const u32 next = steps[r + 1];
@@ -164,10 +169,16 @@ DORVPKT_WIDE_WALK void WalkWideRuns(const u8 *table, u8 *out, u32 length, const 
             if (run_end >= end)
                 break;
             r++;
-            base = AddModulo251(starts[r], kLaneOffsets[steps[r]][64 - boundary]);
+            s = steps[r];
+            base = AddModulo251(starts[r], kLaneOffsets[s][64 - boundary]);
             run_end += 250;
+            run_positions = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), base);
+            sixty_four = AddModulo251(kLaneOffsets[s][63], s);
+            add = _mm512_set1_epi8(static_cast<char>(sixty_four));
+            wrap = _mm512_set1_epi8(static_cast<char>(251 - sixty_four));
         } else {
-            base = AddModulo251(base, AddModulo251(kLaneOffsets[s][63], s)); // 64 steps on
+            // 64 steps on: of v + k (saturated) and v + k - 251 the smaller.
+            run_positions = _mm512_min_epu8(_mm512_adds_epu8(run_positions, add), _mm512_sub_epi8(run_positions, wrap));
         }
     }
     if constexpr (kSum) {
