@@ -33,14 +33,15 @@ std::vector<u8> Bytes(size_t length)
     return bytes;
 }
 
-// Lengths around the edges of the word loop (8), the short streams (3 x 64)
-// and the long streams (3 x 512), and the sizes of jumbo frames.
+// Lengths around the edges of the word loop (8), the short streams (3 x 64),
+// the halved ones (3 x 128, 3 x 256) and the long streams (3 x 512), and the
+// sizes of jumbo frames.
 std::vector<size_t> EdgeLengths()
 {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 80; n++)
         lengths.push_back(n);
-    for (size_t edge : {192u, 384u, 1536u, 1728u, 3072u})
+    for (size_t edge : {192u, 384u, 576u, 768u, 960u, 1152u, 1344u, 1536u, 1728u, 3072u})
         for (size_t n = edge - 9; n <= edge + 9; n++)
             lengths.push_back(n);
     for (size_t n : {1514u, 9000u, 9018u, 16384u, 65535u})
