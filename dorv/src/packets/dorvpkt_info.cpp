@@ -352,16 +352,17 @@ namespace {
 
 // Adds one step of a compound stack at `*position`, the number of entries
 // in use, which it moves on; false when the entry could not be made.
-bool AddStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, Step step, u32 cleared,
+bool AddStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, Step step, u32 cleared, bool cleared_all,
              _DORV_PROTOCOL_INFO **added, u32 *position)
 {
     _DORV_PROTOCOL_INFO *entry = AddProtocolAt(node, step & 0xFF, cleared, *position);
     if (!entry || !entry->HeaderType)
         return false;
-    // Entries in use past the one filled (kept custom ones) count on.
+    // Entries in use past the one filled (kept custom ones; after a clear
+    // there are none) count on.
     const _DORV_PACKET_INFO *info = InfoOf(node);
     u32 count = *position + 1;
-    while (count < DORV_MAX_PROTOCOL_ENTRIES && info->ProtocolInfo[count].HeaderType)
+    while (!cleared_all && count < DORV_MAX_PROTOCOL_ENTRIES && info->ProtocolInfo[count].HeaderType)
         count++;
     *position = count;
     if (step & kOptions)
@@ -401,7 +402,8 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
     for (Step step : steps) {
         if (!step)
             break;
-        if (!AddStep(node, parameters, step, cleared, &outermost, &position))
+        if (!AddStep(node, parameters, step, cleared, parameters->EnableCustomProtocolInfo != 1, &outermost,
+                     &position))
             return;
     }
     if (!outermost)
