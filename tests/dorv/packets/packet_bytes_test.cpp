@@ -288,13 +288,13 @@ TEST(PacketWalkTest, WalkSumsEqualTheSumsOfTheBytes)
     u8 table[256];
     for (u32 i = 0; i < 256; i++)
         table[i] = static_cast<u8>(i * 167 + 13);
-    u8 starts[64], steps[64];
-    for (u32 r = 0; r < 64; r++) {
+    u8 starts[65535 / 250 + 1], steps[65535 / 250 + 1];
+    for (u32 r = 0; r < std::size(starts); r++) {
         starts[r] = static_cast<u8>(r * 37 % 251);
         steps[r] = static_cast<u8>((r * 91 + 1) % 251);
     }
     for (u32 offset = 0; offset < 64; offset++) {
-        for (u32 length : {0u, 1u, 2u, 63u, 64u, 65u, 250u, 251u, 1460u, 1466u, 9000u}) {
+        for (u32 length : {0u, 1u, 2u, 63u, 64u, 65u, 250u, 251u, 1460u, 1466u, 9000u, 16384u, 16447u, 65535u}) {
             std::vector<u8> lined(length + 256);
             u8 *at = lined.data() + (64 - reinterpret_cast<uintptr_t>(lined.data()) % 64) + offset;
             u64 sums[2] = {~0ull, ~0ull};
