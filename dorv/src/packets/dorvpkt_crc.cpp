@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #include <nmmintrin.h>
 #define DORVPKT_CRC32_INSTRUCTION 1
 #endif
@@ -136,8 +137,12 @@ bool Crc32cInstructionAvailable()
 #ifdef DORVPKT_CRC32_INSTRUCTION
 __attribute__((target("sse4.2"))) u32 Crc32cInstruction(u32 crc, const u8 *bytes, size_t length)
 {
-    static const Shift kLong(512), kShort(64);
+    // Streams halved down to 64 bytes: a frame of 1.5 KB runs mostly in
+    // three streams with few joins.
+    static const Shift kLong(512), kHalf(256), kQuarter(128), kShort(64);
     crc = Triple<512>(crc, bytes, length, kLong);
+    crc = Triple<256>(crc, bytes, length, kHalf);
+    crc = Triple<128>(crc, bytes, length, kQuarter);
     crc = Triple<64>(crc, bytes, length, kShort);
     u64 wide = crc;
     for (; length >= 8; bytes += 8, length -= 8) {
@@ -197,6 +202,81 @@ constexpr SwapField kGre[] = {{0, 2}, {2, 2}};
 constexpr SwapField kPtp[] = {{2, 2}, {6, 2}, {28, 2}};
 constexpr SwapField kAh[] = {{2, 2}, {4, 4}, {8, 4}, {12, 8}, {20, 4}, {24, 4}, {28, 4}, {32, 4}};
 constexpr SwapField kEsp[] = {{0, 4}, {4, 4}, {8, 8}};
+
+// A kind's conversion as one byte permutation of its first `extent` bytes:
+// byte i of the converted header is byte index[i] of the header as it
+// stands (the fields do not overlap).
+struct SwapPlan {
+    u8 extent;
+    alignas(64) u8 index[64];
+};
+
+template <size_t N> constexpr SwapPlan MakePlan(const SwapField (&fields)[N])
+{
+    SwapPlan plan{};
+    for (u32 i = 0; i < 64; i++)
+        plan.index[i] = static_cast<u8>(i);
+    for (const SwapField &field : fields) {
+        for (u32 b = 0; b < field.width; b++)
+            plan.index[field.offset + b] = static_cast<u8>(field.offset + field.width - 1 - b);
+        if (field.offset + field.width > plan.extent)
+            plan.extent = static_cast<u8>(field.offset + field.width);
+    }
+    return plan;
+}
+
+constexpr SwapPlan kEthIIPlan = MakePlan(kEthII), kSnapPlan = MakePlan(kSnap), kVlanEthIIPlan = MakePlan(kVlanEthII),
+                   kVlanSnapPlan = MakePlan(kVlanSnap), kIpV4Plan = MakePlan(kIpV4), kIpV6Plan = MakePlan(kIpV6),
+                   kIcmpPlan = MakePlan(kIcmp), kTcpPlan = MakePlan(kTcp), kUdpPlan = MakePlan(kUdp),
+                   kSctpPlan = MakePlan(kSctp), kGrePlan = MakePlan(kGre), kPtpPlan = MakePlan(kPtp),
+                   kAhPlan = MakePlan(kAh), kEspPlan = MakePlan(kEsp);
+
+const SwapPlan *SwapPlanOf(u32 kind)
+{
+    switch (kind) {
+    case DORV_HDR_ETHII:
+    case DORV_HDR_8023_RAW:
+    case DORV_HDR_8023_LLC:
+        return &kEthIIPlan;
+    case DORV_HDR_SNAP:
+        return &kSnapPlan;
+    case DORV_HDR_VLAN_ETHII:
+        return &kVlanEthIIPlan;
+    case DORV_HDR_VLAN_SNAP:
+        return &kVlanSnapPlan;
+    case DORV_HDR_IPV4:
+        return &kIpV4Plan;
+    case DORV_HDR_IPV6:
+        return &kIpV6Plan;
+    case DORV_HDR_ICMPV4:
+        return &kIcmpPlan;
+    case DORV_HDR_TCP:
+        return &kTcpPlan;
+    case DORV_HDR_UDP:
+        return &kUdpPlan;
+    case DORV_HDR_SCTP:
+        return &kSctpPlan;
+    case DORV_HDR_GRE:
+        return &kGrePlan;
+    case DORV_HDR_PTPV2:
+        return &kPtpPlan;
+    case DORV_HDR_AH:
+        return &kAhPlan;
+    case DORV_HDR_ESP:
+        return &kEspPlan;
+    default:
+        return nullptr;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void SwapWide(u8 *header, const SwapPlan &plan)
+{
+    const u64 lanes = (1ull << plan.extent) - 1; // extents are below 64
+    const __m512i bytes = _mm512_maskz_loadu_epi8(lanes, header);
+    _mm512_mask_storeu_epi8(header, lanes, _mm512_permutexvar_epi8(_mm512_load_si512(plan.index), bytes));
+}
+#endif
 
 } // namespace
 
@@ -262,6 +342,18 @@ std::span<const SwapField> SwapFieldsOf(u32 kind)
     default:
         return {};
     }
+}
+
+void SwapKind(u8 *header, u32 kind)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (WideWalkAvailable()) {
+        if (const SwapPlan *plan = SwapPlanOf(kind))
+            SwapWide(header, *plan);
+        return;
+    }
+#endif
+    SwapFields(header, SwapFieldsOf(kind));
 }
 
 void SwapFields(u8 *header, std::span<const SwapField> fields)

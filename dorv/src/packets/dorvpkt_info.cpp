@@ -2,6 +2,7 @@
 // clearing, adding default entries, the header sizes of the header kinds and
 // the compound stacks the packet-format word names.
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "dorvpkt_internal.h"
@@ -83,6 +84,15 @@ constexpr Compound kCompounds[] = {
     {51, {37, 31, 41}},
     {52, {38 | kChunk, 31, 41}},
 };
+
+// The compound of each kind (-1 for none).
+constexpr auto kCompoundOf = [] {
+    std::array<s32, 256> index{};
+    index.fill(-1);
+    for (u32 i = 0; i < std::size(kCompounds); i++)
+        index[kCompounds[i].kind] = static_cast<s32>(i);
+    return index;
+}();
 
 // The tunnel kinds: the inner layer 4 by kind, then the inner frame, the
 // tunnel header and the outer frame.
@@ -192,9 +202,9 @@ u32 ClearEntriesInUse(_DORV_PACKET_INFO *info)
     return cleared;
 }
 
-// DorvAddProtocol; an entry whose bit is set in `cleared` is known to be
-// zero already.
-_DORV_PROTOCOL_INFO *AddProtocol(_ADAPTER_NODE *node, u32 kind, u32 cleared);
+// DorvAddProtocol into the entry at `position` (the number of entries in
+// use); an entry whose bit is set in `cleared` is known to be zero already.
+_DORV_PROTOCOL_INFO *AddProtocolAt(_ADAPTER_NODE *node, u32 kind, u32 cleared, u32 position);
 
 } // namespace
 
@@ -215,12 +225,11 @@ u16 _DorvGetNumberOfProtocolHeadersAdded(const _DORV_PACKET_INFO *record)
 
 namespace {
 
-_DORV_PROTOCOL_INFO *AddProtocol(_ADAPTER_NODE *node, u32 kind, u32 cleared)
+_DORV_PROTOCOL_INFO *AddProtocolAt(_ADAPTER_NODE *node, u32 kind, u32 cleared, u32 position)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
     if (!info)
         return nullptr;
-    const u32 position = _DorvGetNumberOfProtocolHeadersAdded(info);
     if (position >= DORV_MAX_PROTOCOL_ENTRIES)
         return nullptr;
     _DORV_PROTOCOL_INFO *entry = &info->ProtocolInfo[position];
@@ -282,7 +291,10 @@ _DORV_PROTOCOL_INFO *AddProtocol(_ADAPTER_NODE *node, u32 kind, u32 cleared)
 
 } // namespace
 
-_DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind) { return AddProtocol(node, kind, 0); }
+_DORV_PROTOCOL_INFO *DorvAddProtocol(_ADAPTER_NODE *node, u32 kind)
+{
+    return AddProtocolAt(node, kind, 0, _DorvGetNumberOfProtocolHeadersAdded(InfoOf(node)));
+}
 
 u16 DorvGetHeaderSize(_ADAPTER_NODE *node, u32 kind)
 {
@@ -338,13 +350,21 @@ u8 _DorvFindIpSecEspHeader(const _DORV_PROTOCOL_INFO *entries, u32 count)
 
 namespace {
 
-// Adds one step of a compound stack; false when the entry could not be made.
-bool AddStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, Step step, u32 cleared,
-             _DORV_PROTOCOL_INFO **added)
+// Adds one step of a compound stack at `*position`, the number of entries
+// in use, which it moves on; false when the entry could not be made.
+bool AddStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, Step step, u32 cleared, bool cleared_all,
+             _DORV_PROTOCOL_INFO **added, u32 *position)
 {
-    _DORV_PROTOCOL_INFO *entry = AddProtocol(node, step & 0xFF, cleared);
+    _DORV_PROTOCOL_INFO *entry = AddProtocolAt(node, step & 0xFF, cleared, *position);
     if (!entry || !entry->HeaderType)
         return false;
+    // Entries in use past the one filled (kept custom ones; after a clear
+    // there are none) count on.
+    const _DORV_PACKET_INFO *info = InfoOf(node);
+    u32 count = *position + 1;
+    while (!cleared_all && count < DORV_MAX_PROTOCOL_ENTRIES && info->ProtocolInfo[count].HeaderType)
+        count++;
+    *position = count;
     if (step & kOptions)
         CopyHeaderOptions(parameters, entry);
     if (step & kChunk)
@@ -363,9 +383,8 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
     const u32 cleared = parameters->EnableCustomProtocolInfo != 1 ? ClearEntriesInUse(InfoOf(node)) : 0;
     const u32 kind = DORV_FORMAT_HEADER(parameters->PacketFormat);
     Step steps[8] = {};
-    for (const Compound &candidate : kCompounds)
-        if (candidate.kind == kind)
-            std::copy(std::begin(candidate.steps), std::end(candidate.steps), steps);
+    if (const s32 compound = kCompoundOf[kind & 0xFF]; compound >= 0)
+        std::copy(std::begin(kCompounds[compound].steps), std::end(kCompounds[compound].steps), steps);
     for (const Tunnel &tunnel : kTunnels) {
         if (tunnel.kind != kind)
             continue;
@@ -379,10 +398,12 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
         }
     }
     _DORV_PROTOCOL_INFO *outermost = nullptr;
+    u32 position = _DorvGetNumberOfProtocolHeadersAdded(InfoOf(node));
     for (Step step : steps) {
         if (!step)
             break;
-        if (!AddStep(node, parameters, step, cleared, &outermost))
+        if (!AddStep(node, parameters, step, cleared, parameters->EnableCustomProtocolInfo != 1, &outermost,
+                     &position))
             return;
     }
     if (!outermost)

@@ -78,6 +78,9 @@ struct SwapField {
 std::span<const SwapField> SwapFieldsOf(u32 kind);
 // Turns the fields around in place; the same operation both ways.
 void SwapFields(u8 *header, std::span<const SwapField> fields);
+// SwapFields with the fields of a kind, in one byte permutation where the
+// machine has one.
+void SwapKind(u8 *header, u32 kind);
 
 // The one's-complement sum of bytes as big-endian 16-bit words, an odd last
 // byte as the high byte of a word, added to `sum` (not folded).
@@ -96,16 +99,32 @@ bool Crc32cInstructionAvailable();
 // starts[r], s = steps[r] and the positions modulo 251 (all below 251);
 // portable, and 64 bytes at a time on the wide vector instructions (the
 // portable loop where the build has none; call it only where
-// WideWalkAvailable()).
-void WalkPortable(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps);
-void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps);
+// WideWalkAvailable()). With `sums`, sums[0] and sums[1] become the sums of
+// the bytes written at even and at odd addresses.
+void WalkPortable(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums = nullptr);
+void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums = nullptr);
 bool WideWalkAvailable();
 
 // The payload pattern into `length` bytes, as _DorvBuildPacketData lays it,
 // with the bytes the pattern leaves alone zeroed (a frame's buffer is not
-// cleared beforehand).
-void PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
-                 u16 user_data_length);
+// cleared beforehand). With `sum`, the random walk (which sums the bytes as
+// it writes them) sets it to InternetSum of the bytes laid; true when it
+// did.
+bool PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
+                 u16 user_data_length, u32 *sum = nullptr);
+
+// A part of a packet whose InternetSum is known without reading it back:
+// bytes from..end sum to `sum`, and the bytes from end to zeros_end are
+// zeros (offsets in the packet).
+struct KnownSum {
+    u32 from;
+    u32 end;
+    u32 zeros_end;
+    u32 sum;
+};
+// InternetSum of packet bytes from..to added to `sum`, taking a known part
+// inside that range from `known` instead of the bytes.
+u32 SumOfRange(const u8 *packet, u32 from, u32 to, u32 sum, const KnownSum *known);
 
 inline _DORV_PACKET_INFO *InfoOf(_ADAPTER_NODE *node)
 {
@@ -156,8 +175,9 @@ STATUS_CODE WriteSctp(const WriteContext &context, _DORV_PROTOCOL_INFO *entry, u
 // Checksums over a host-order packet at known header offsets; the result is
 // what goes into the checksum field (host order).
 u16 Ipv4HeaderChecksumAt(const u8 *packet, u32 l3);
-u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode);
-u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo_header_only);
+u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode, const KnownSum *known = nullptr);
+u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo_header_only,
+                  const KnownSum *known = nullptr);
 
 // Converts the chunks of an SCTP header at `sctp` (common header first) in
 // place, walking `count` chunks but never past `end`; to_network tells

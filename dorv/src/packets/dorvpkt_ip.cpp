@@ -220,11 +220,24 @@ u16 Ipv4HeaderChecksumAt(const u8 *packet, u32 l3)
     const u32 length = Ipv4Ihl(packet + l3) * 4;
     if (length == 0)
         return 0xFFFF;
-    u8 header[60];
-    std::memcpy(header, packet + l3, length);
-    SwapFields(header, SwapFieldsOf(DORV_HDR_IPV4));
-    PutBe16(header + 10, 0);
-    return static_cast<u16>(~FoldSum(InternetSum(header, length)));
+    // The fields as they go on the wire are the host-order 16-bit values and
+    // the halves of the addresses; the checksum field counts as zero, the
+    // options are bytes as they stand. A header shorter than its fixed part
+    // sums the fields it holds.
+    const u8 *h = packet + l3;
+    u32 sum = 0;
+    for (u32 at : {0u, 2u, 4u, 6u, 8u})
+        if (at + 2 <= length)
+            sum += Get16(h + at);
+    for (u32 at : {12u, 16u}) {
+        if (at + 4 <= length) {
+            const u32 address = Get32(h + at);
+            sum += (address >> 16) + (address & 0xFFFF);
+        }
+    }
+    if (length > 20)
+        sum = InternetSum(h + 20, length - 20, sum);
+    return static_cast<u16>(~FoldSum(sum));
 }
 
 } // namespace dorv::pkt

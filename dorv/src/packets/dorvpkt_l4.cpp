@@ -1,6 +1,7 @@
 // Layer-4 headers of test packets: TCP with options, UDP, SCTP with its
 // chunk area, their writers and checksums over the IPv4 and IPv6
 // pseudo-headers, and the SCTP chunk conversions.
+#include <array>
 #include <cstdlib>
 
 #include "dorvpkt_internal.h"
@@ -64,7 +65,7 @@ struct ChunkFields {
     u8 words[16];
 };
 
-ChunkFields FieldsOfChunk(u8 type)
+constexpr ChunkFields FieldsOfChunk(u8 type)
 {
     switch (type) {
     case 0:
@@ -94,6 +95,34 @@ ChunkFields FieldsOfChunk(u8 type)
         return {};
     }
 }
+
+// A chunk type's fields as a list, and the bytes they span (4 at least, the
+// chunk header).
+struct ChunkPlan {
+    u8 size;
+    u8 count;
+    SwapField fields[22];
+};
+
+constexpr auto kChunkPlans = [] {
+    std::array<ChunkPlan, 256> plans{};
+    for (u32 type = 0; type < 256; type++) {
+        const ChunkFields fields = FieldsOfChunk(static_cast<u8>(type));
+        ChunkPlan &plan = plans[type];
+        plan.size = 4;
+        for (u8 at : fields.halves)
+            if (at) {
+                plan.fields[plan.count++] = {at, 2};
+                plan.size = at + 2u > plan.size ? static_cast<u8>(at + 2) : plan.size;
+            }
+        for (u8 at : fields.words)
+            if (at) {
+                plan.fields[plan.count++] = {at, 4};
+                plan.size = at + 4u > plan.size ? static_cast<u8>(at + 4) : plan.size;
+            }
+    }
+    return plans;
+}();
 
 void SwapChunk(u8 *chunk, const ChunkFields &fields)
 {
@@ -219,16 +248,9 @@ void SwapSctpChunks(u8 *sctp, u32 count, const u8 *end, bool to_network)
     u8 *chunk = sctp + 12;
     for (u32 i = 0; i < count && chunk + 4 <= end; i++) {
         const u16 before = Get16(chunk + 2);
-        const ChunkFields fields = FieldsOfChunk(chunk[0]);
-        u32 size = 4;
-        for (u8 at : fields.halves)
-            if (at)
-                size = at + 2u > size ? at + 2u : size;
-        for (u8 at : fields.words)
-            if (at)
-                size = at + 4u > size ? at + 4u : size;
-        if (chunk + size <= end)
-            SwapChunk(chunk, fields);
+        const ChunkPlan &plan = kChunkPlans[chunk[0]];
+        if (chunk + plan.size <= end)
+            SwapFields(chunk, std::span<const SwapField>(plan.fields, plan.count));
         const u32 length = to_network ? before : Get16(chunk + 2);
         if (length < 4)
             break;
@@ -236,7 +258,19 @@ void SwapSctpChunks(u8 *sctp, u32 count, const u8 *end, bool to_network)
     }
 }
 
-u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode)
+u32 SumOfRange(const u8 *packet, u32 from, u32 to, u32 sum, const KnownSum *known)
+{
+    if (!known || known->from < from || known->from > known->end || known->end > to || to > known->zeros_end)
+        return InternetSum(packet + from, to - from, sum);
+    sum = InternetSum(packet + from, known->from - from, sum);
+    // Behind an odd number of bytes the known part's bytes fall in the other
+    // halves of the words: its sum turned around.
+    const u32 part = (known->from - from) & 1 ? __builtin_bswap16(FoldSum(known->sum)) : known->sum;
+    const u64 total = static_cast<u64>(sum) + part;
+    return static_cast<u32>((total & 0xFFFFFFFFu) + (total >> 32));
+}
+
+u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode, const KnownSum *known)
 {
     const u32 tcp_length = packet_length > l4 ? packet_length - l4 : 0;
     u32 header_length = (Get16(packet + l4 + 12) >> 12) * 4u;
@@ -244,21 +278,24 @@ u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode)
         header_length = 20;
     if (header_length > tcp_length)
         header_length = tcp_length < 20 ? 20 : tcp_length;
-    u8 header[60];
-    std::memcpy(header, packet + l4, header_length);
-    SwapFields(header, SwapFieldsOf(DORV_HDR_TCP));
-    PutBe16(header + 16, 0);
     u32 sum = PseudoHeaderSum(packet, l3, 6, tcp_length, mode != 2);
     if (mode == 0) {
-        sum = InternetSum(header, header_length, sum);
+        // The fixed header's fields as they go on the wire are its host-order
+        // 16-bit values and the halves of its 32-bit ones; the checksum field
+        // counts as zero. The options are bytes as they stand.
+        const u8 *tcp = packet + l4;
+        const u32 sequence = Get32(tcp + 4), acknowledgement = Get32(tcp + 8);
+        sum += Get16(tcp) + Get16(tcp + 2) + (sequence >> 16) + (sequence & 0xFFFF) + (acknowledgement >> 16) +
+               (acknowledgement & 0xFFFF) + Get16(tcp + 12) + Get16(tcp + 14) + Get16(tcp + 18);
+        sum = InternetSum(tcp + 20, header_length - 20, sum);
         if (tcp_length > header_length)
-            sum = InternetSum(packet + l4 + header_length, tcp_length - header_length, sum);
+            sum = SumOfRange(packet, l4 + header_length, l4 + tcp_length, sum, known);
         return static_cast<u16>(~FoldSum(sum));
     }
     return FoldSum(sum);
 }
 
-u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo_header_only)
+u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo_header_only, const KnownSum *known)
 {
     u32 udp_length = Get16(packet + l4 + 4);
     if (l4 + udp_length > packet_length)
@@ -267,11 +304,11 @@ u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo
     if (!pseudo_header_only) {
         u8 header[8];
         std::memcpy(header, packet + l4, 8);
-        SwapFields(header, SwapFieldsOf(DORV_HDR_UDP));
+        SwapKind(header, DORV_HDR_UDP);
         PutBe16(header + 6, 0);
         sum = InternetSum(header, 8, sum);
         if (udp_length > 8)
-            sum = InternetSum(packet + l4 + 8, udp_length - 8, sum);
+            sum = SumOfRange(packet, l4 + 8, l4 + udp_length, sum, known);
     }
     const u16 folded = FoldSum(sum);
     const u16 result = pseudo_header_only ? folded : static_cast<u16>(~folded);

@@ -50,10 +50,43 @@ void WalkRun(const u8 *table, u8 *out, u32 run, u32 p, u32 s)
     }
 }
 
-void WalkPortable(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
+// The sums of the bytes at even and at odd addresses: eight bytes a word
+// from an address of eight on, the even and odd bytes in four 16-bit lanes
+// each (256 words fill a lane at most).
+void AddressParitySums(const u8 *bytes, u32 length, u64 *sums)
+{
+    u64 at[2] = {0, 0};
+    u32 i = 0;
+    auto one = [&](u32 k) { at[(reinterpret_cast<uintptr_t>(bytes) + k) & 1] += bytes[k]; };
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; i < length && (reinterpret_cast<uintptr_t>(bytes + i) & 7); i++)
+        one(i);
+    constexpr u64 kLow = 0x00FF00FF00FF00FFull;
+    auto lanes = [](u64 v) { return (v & 0xFFFF) + (v >> 16 & 0xFFFF) + (v >> 32 & 0xFFFF) + (v >> 48); };
+    while (i + 8 <= length) {
+        u64 even = 0, odd = 0;
+        for (u32 n = 0; n < 256 && i + 8 <= length; n++, i += 8) {
+            u64 word;
+            std::memcpy(&word, bytes + i, 8);
+            even += word & kLow;
+            odd += word >> 8 & kLow;
+        }
+        at[0] += lanes(even);
+        at[1] += lanes(odd);
+    }
+#endif
+    for (; i < length; i++)
+        one(i);
+    sums[0] = at[0];
+    sums[1] = at[1];
+}
+
+void WalkPortable(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums)
 {
     for (u32 r = 0, done = 0; done < length; r++, done += 250)
         WalkRun(table, out + done, length - done < 250 ? length - done : 250, starts[r], steps[r]);
+    if (sums)
+        AddressParitySums(out, length, sums);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -80,11 +113,15 @@ constexpr auto kLaneOffsets = [] {
 // two lines costs twice; the first and last vectors are masked to the
 // payload, vectors that straddle two runs are blended from both). The
 // table's 256 bytes are looked up as two 128-byte halves chosen by the high
-// bit.
-DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
+// bit. With kSum the bytes are summed from the vectors as they are stored
+// (lane parity is address parity on the grid), so that a checksum over them
+// need not read them back.
+template <bool kSum>
+DORVPKT_WIDE_WALK void WalkWideRuns(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps,
+                                    [[maybe_unused]] u64 *sums)
 {
-    if (length == 0)
-        return;
+    [[maybe_unused]] const __m512i zero = _mm512_setzero_si512(), even_lanes = _mm512_set1_epi16(0x00FF);
+    [[maybe_unused]] __m512i all_sum = zero, even_sum = zero;
     const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
     const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
     // Payload offset of lane 0: negative for the first vector when the
@@ -95,9 +132,14 @@ DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *
     s32 run_end = 250;
     u32 base = AddModulo251(starts[0], 251 - kLaneOffsets[steps[0]][skew]); // the position of lane 0
     const s32 end = static_cast<s32>(length);
+    // The lanes' positions in the run, moved on 64 steps a vector.
+    u32 s = steps[0];
+    __m512i run_positions = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), base);
+    u32 sixty_four = AddModulo251(kLaneOffsets[s][63], s);
+    __m512i add = _mm512_set1_epi8(static_cast<char>(sixty_four));
+    __m512i wrap = _mm512_set1_epi8(static_cast<char>(251 - sixty_four));
     for (; at < end; at += 64) {
-        const u32 s = steps[r];
-        __m512i positions = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), base);
+        __m512i positions = run_positions;
         const s32 boundary = run_end - at; // lanes from here on are in the next run
         if (boundary < 64 && run_end < end) {
             const u32 next = steps[r + 1];
@@ -118,16 +160,50 @@ DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *
             _mm512_store_si512(out + at, bytes);
         else
             _mm512_mask_storeu_epi8(out + at, lanes, bytes);
+        if constexpr (kSum) {
+            const __m512i laid = lanes == ~0ull ? bytes : _mm512_maskz_mov_epi8(lanes, bytes);
+            all_sum = _mm512_add_epi64(all_sum, _mm512_sad_epu8(laid, zero));
+            even_sum = _mm512_add_epi64(even_sum, _mm512_sad_epu8(_mm512_and_si512(laid, even_lanes), zero));
+        }
         if (boundary <= 64) {
             if (run_end >= end)
                 break;
             r++;
-            base = AddModulo251(starts[r], kLaneOffsets[steps[r]][64 - boundary]);
+            s = steps[r];
+            base = AddModulo251(starts[r], kLaneOffsets[s][64 - boundary]);
             run_end += 250;
+            run_positions = AddModulo251(_mm512_loadu_si512(kLaneOffsets[s].data()), base);
+            sixty_four = AddModulo251(kLaneOffsets[s][63], s);
+            add = _mm512_set1_epi8(static_cast<char>(sixty_four));
+            wrap = _mm512_set1_epi8(static_cast<char>(251 - sixty_four));
         } else {
-            base = AddModulo251(base, AddModulo251(kLaneOffsets[s][63], s)); // 64 steps on
+            // 64 steps on: of v + k (saturated) and v + k - 251 the smaller.
+            run_positions = _mm512_min_epu8(_mm512_adds_epu8(run_positions, add), _mm512_sub_epi8(run_positions, wrap));
         }
     }
+    if constexpr (kSum) {
+        u64 even[8], all[8];
+        _mm512_storeu_si512(even, even_sum);
+        _mm512_storeu_si512(all, all_sum);
+        sums[0] = sums[1] = 0;
+        for (u32 i = 0; i < 8; i++) {
+            sums[0] += even[i];
+            sums[1] += all[i] - even[i];
+        }
+    }
+}
+
+DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums)
+{
+    if (length == 0) {
+        if (sums)
+            sums[0] = sums[1] = 0;
+        return;
+    }
+    if (sums)
+        WalkWideRuns<true>(table, out, length, starts, steps, sums);
+    else
+        WalkWideRuns<false>(table, out, length, starts, steps, nullptr);
 }
 
 bool WideWalkAvailable()
@@ -141,9 +217,9 @@ bool WideWalkAvailable()
 }
 #else
 bool WideWalkAvailable() { return false; }
-void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps)
+void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums)
 {
-    WalkPortable(table, out, length, starts, steps);
+    WalkPortable(table, out, length, starts, steps, sums);
 }
 #endif
 
@@ -162,10 +238,11 @@ u32 DrawStep()
 // The random-walk payload over the node's shuffled table: only positions
 // 0 to 250 are used; a new step is drawn after every 250 bytes. The draws
 // are made first, in the same order: the start, then a step for each run
-// and one more after a last run of a whole 250 bytes.
-void RandomWalk(const _ADAPTER_NODE *node, u8 *out, u32 length)
+// and one more after a last run of a whole 250 bytes. With `sum`, it
+// becomes InternetSum of the bytes, taken from the walk's own sums.
+void RandomWalk(const _ADAPTER_NODE *node, u8 *out, u32 length, u32 *sum = nullptr)
 {
-    static void (*const walk)(const u8 *, u8 *, u32, const u8 *, const u8 *) =
+    static void (*const walk)(const u8 *, u8 *, u32, const u8 *, const u8 *, u64 *) =
         dorv::pkt::WideWalkAvailable() ? dorv::pkt::WalkWide : dorv::pkt::WalkPortable;
     constexpr u32 kRuns = 65535 / 250 + 1;
     u8 starts[kRuns + 1], steps[kRuns + 1];
@@ -179,7 +256,17 @@ void RandomWalk(const _ADAPTER_NODE *node, u8 *out, u32 length)
         starts[r] = static_cast<u8>(position);
         position = AddModulo251(position, 251 - steps[r]); // 250 steps on: 250 s = -s modulo 251
     }
-    walk(node->RandomTable, out, length, starts, steps);
+    u64 sums[2];
+    walk(node->RandomTable, out, length, starts, steps, sum ? sums : nullptr);
+    if (sum) {
+        // The payload's words start at its first byte: their high bytes lie
+        // at that byte's address parity.
+        const u32 first = reinterpret_cast<uintptr_t>(out) & 1;
+        u64 total = (sums[first] << 8) + sums[first ^ 1];
+        while (total >> 32)
+            total = (total & 0xFFFFFFFFu) + (total >> 32);
+        *sum = static_cast<u32>(total);
+    }
 }
 
 // The unit repeated to `length` bytes: one copy, then the filled part
@@ -222,7 +309,7 @@ namespace {
 // wrote (fewer than `length` for user data without data and the wake-up
 // pattern without a node).
 u32 PatternInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
-                u16 user_data_length, u32 &covered)
+                u16 user_data_length, u32 &covered, u32 *walk_sum = nullptr)
 {
     covered = length;
     static const u8 kAce53[] = {0x0A, 0x0C, 0x0E, 0x05, 0x03};
@@ -235,7 +322,7 @@ u32 PatternInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const 
     case DORV_DATA_RANDOM_TOO:
         _DorvSeedRandomGeneratorOnce();
         if (node) {
-            RandomWalk(node, buffer, length);
+            RandomWalk(node, buffer, length, walk_sum);
         } else {
             for (u32 i = 0; i < length; i++)
                 buffer[i] = static_cast<u8>(std::rand());
@@ -298,13 +385,15 @@ u32 _DorvBuildPacketData(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 lengt
     return PatternInto(node, pattern, buffer, length, user_data, user_data_length, covered);
 }
 
-void dorv::pkt::PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
-                            u16 user_data_length)
+bool dorv::pkt::PayloadInto(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,
+                            u16 user_data_length, u32 *sum)
 {
     u32 covered = 0;
-    PatternInto(node, pattern, buffer, length, user_data, user_data_length, covered);
+    const bool walked = sum && node && (pattern == DORV_DATA_RANDOM || pattern == DORV_DATA_RANDOM_TOO);
+    PatternInto(node, pattern, buffer, length, user_data, user_data_length, covered, walked ? sum : nullptr);
     if (covered < length)
         std::memset(buffer + covered, 0, length - covered);
+    return walked;
 }
 
 u16 _DorvGenerateRandomPacketLength(const _DORV_TXRX_PARAMETERS *parameters)

@@ -47,7 +47,7 @@ void Reorder(_DORV_PACKET_INFO *info, u32 count, u8 *buffer, u32 length, bool to
         else if (entry.HeaderType == DORV_HDR_CTS_L3)
             SwapCtsL3(buffer + offsets[i], entry);
         else
-            SwapFields(buffer + offsets[i], SwapFieldsOf(entry.HeaderType));
+            SwapKind(buffer + offsets[i], entry.HeaderType);
         if (entry.HeaderType == DORV_HDR_SCTP)
             SwapSctpChunks(buffer + offsets[i], entry.Sctp.ChunkCount, buffer + end, to_network);
     }
@@ -74,8 +74,9 @@ void StoreChecksum16(_DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 at, u16 value)
 }
 
 // Checksums and the SCTP CRC of entries first .. last-1, the packet ending
-// at `length`.
-STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 length)
+// at `length`; the payload's sum is taken from `known` where it lies inside
+// a checksum's range.
+STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 length, const KnownSum *known)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
     const auto offsets = EntryOffsets(info, count);
@@ -93,7 +94,7 @@ STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 leng
                 return ZEL_NOT_ENOUGH_SPACE;
             else
                 StoreChecksum16(entry, buffer + at + 16, 16,
-                                TcpChecksumAt(buffer, offsets[ip], at, length, entry->Tcp.ChecksumMode));
+                                TcpChecksumAt(buffer, offsets[ip], at, length, entry->Tcp.ChecksumMode, known));
             break;
         case DORV_HDR_UDP: {
             const u32 ip = IpAbove(info, i, count);
@@ -104,7 +105,7 @@ STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 leng
             // go on the wire.
             if (i > 0)
                 Reorder(info, count, buffer, length, true, i);
-            const u16 sum = UdpChecksumAt(buffer, offsets[ip], at, length, entry->Udp.ComputeChecksum != 1);
+            const u16 sum = UdpChecksumAt(buffer, offsets[ip], at, length, entry->Udp.ComputeChecksum != 1, known);
             if (i > 0)
                 Reorder(info, count, buffer, length, false, i);
             StoreChecksum16(entry, buffer + at + 6, 6, sum);
@@ -114,11 +115,12 @@ STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 leng
             if (!sctp_compute)
                 return ZEL_NOT_ENOUGH_SPACE;
             // The CRC runs over the packet as it goes on the wire, from this
-            // SCTP header (wherever the stack puts it) to the end.
+            // SCTP header (wherever the stack puts it) to the end: this
+            // header and those inside it are turned around for it.
             Put32(buffer + at + 8, 0);
-            Reorder(info, count, buffer, length, true);
+            Reorder(info, count, buffer, length, true, i + 1);
             const u32 crc = _DorvSctpCrc32Calculate(buffer + at, length - at);
-            Reorder(info, count, buffer, length, false);
+            Reorder(info, count, buffer, length, false, i + 1);
             Put32(entry->Sctp.Header + 8, crc);
             Put32(buffer + at + 8, crc);
             break;
@@ -239,16 +241,20 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
             built = false;
         }
         if (built) {
-            if (payload)
-                PayloadInto(node, DORV_FORMAT_PATTERN(parameters->PacketFormat), buffer + written,
-                            static_cast<u16>(payload), user_data, user_data_length);
+            // A random payload is summed as it is laid, for the checksums
+            // that cover it.
+            KnownSum known = {written, written + payload, 0, 0};
+            const bool summed = payload && PayloadInto(node, DORV_FORMAT_PATTERN(parameters->PacketFormat),
+                                                       buffer + written, static_cast<u16>(payload), user_data,
+                                                       user_data_length, &known.sum);
             end = sctp ? packet_length : written + payload;
             // 802.3 length frames are padded with zeros to the minimum frame.
             if (IsLengthFrame(outermost->HeaderType) && end < 60 && capacity >= 60) {
                 std::memset(buffer + end, 0, 60 - end);
                 end = 60;
             }
-            built = UpdateChecksums(node, count, buffer, end) == ZEL_SUCCESS;
+            known.zeros_end = end;
+            built = UpdateChecksums(node, count, buffer, end, summed ? &known : nullptr) == ZEL_SUCCESS;
         }
         if (built) {
             Reorder(info, count, buffer, end, true);

@@ -279,5 +279,69 @@ TEST(PacketWalkTest, WalksEqualThePlainWalk)
     }
 }
 
+// The walk's sums of the bytes it lays, at even and at odd addresses, which
+// the checksums take instead of reading the payload back: portable and 64
+// bytes at a time, at every offset from a cache line, around the vector and
+// run edges.
+TEST(PacketWalkTest, WalkSumsEqualTheSumsOfTheBytes)
+{
+    u8 table[256];
+    for (u32 i = 0; i < 256; i++)
+        table[i] = static_cast<u8>(i * 167 + 13);
+    u8 starts[65535 / 250 + 1], steps[65535 / 250 + 1];
+    for (u32 r = 0; r < std::size(starts); r++) {
+        starts[r] = static_cast<u8>(r * 37 % 251);
+        steps[r] = static_cast<u8>((r * 91 + 1) % 251);
+    }
+    for (u32 offset = 0; offset < 64; offset++) {
+        for (u32 length : {0u, 1u, 2u, 63u, 64u, 65u, 250u, 251u, 1460u, 1466u, 9000u, 16384u, 16447u, 65535u}) {
+            std::vector<u8> lined(length + 256);
+            u8 *at = lined.data() + (64 - reinterpret_cast<uintptr_t>(lined.data()) % 64) + offset;
+            u64 sums[2] = {~0ull, ~0ull};
+            u64 expected[2] = {0, 0};
+            auto check = [&](const char *walk) {
+                expected[0] = expected[1] = 0;
+                for (u32 i = 0; i < length; i++)
+                    expected[(reinterpret_cast<uintptr_t>(at) + i) & 1] += at[i];
+                EXPECT_EQ(sums[0], expected[0]) << walk << " " << offset << " " << length;
+                EXPECT_EQ(sums[1], expected[1]) << walk << " " << offset << " " << length;
+            };
+            dorv::pkt::WalkPortable(table, at, length, starts, steps, sums);
+            check("portable");
+            if (dorv::pkt::WideWalkAvailable()) {
+                sums[0] = sums[1] = ~0ull;
+                dorv::pkt::WalkWide(table, at, length, starts, steps, sums);
+                check("wide");
+            }
+        }
+    }
+}
+
+// The checksums over a random payload are taken from the walk's sums; a
+// buffer at an odd address puts the payload's words across the even/odd
+// halves the other way round, and the frames (checksums included) must come
+// out the same as from an even address.
+TEST_F(PacketBytesTest, ChecksummedFramesAtAnOddAddressKeepTheirBytes)
+{
+    for (u32 kind : {6u, 5u, 7u, 8u, 24u, 16u, 17u, 13u, 36u, 37u}) {
+        for (u32 size : {61u, 64u, 301u, 1001u, 1514u}) {
+            Frame frames[2];
+            for (u32 odd = 0; odd < 2; odd++) {
+                _DORV_TXRX_PARAMETERS parameters = Parameters(kind, DORV_DATA_RANDOM, size);
+                parameters.VlanTagControl = 0x0005; // the tunnel stacks need their tag and flags
+                parameters.GreFlagsWord = 0x2000;
+                std::vector<u8> buffer(DORV_PACKET_BUFFER_BYTES + 2);
+                DorvSeedRandomGenerator(size);
+                const u32 length =
+                    DorvBuildPacket(node_, &parameters, nullptr, 0, nullptr, buffer.data() + odd);
+                frames[odd].assign(buffer.begin() + odd, buffer.begin() + odd + length);
+            }
+            if (size == 1514)
+                ASSERT_FALSE(frames[0].empty()) << kind;
+            EXPECT_EQ(frames[1], frames[0]) << kind << " " << size;
+        }
+    }
+}
+
 } // namespace
 } // namespace zkt::test

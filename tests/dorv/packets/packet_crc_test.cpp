@@ -7,6 +7,7 @@
 // the sum of big-endian 16-bit words.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "dorvpkt_internal.h"
@@ -32,14 +33,15 @@ std::vector<u8> Bytes(size_t length)
     return bytes;
 }
 
-// Lengths around the edges of the word loop (8), the short streams (3 x 64)
-// and the long streams (3 x 512), and the sizes of jumbo frames.
+// Lengths around the edges of the word loop (8), the short streams (3 x 64),
+// the halved ones (3 x 128, 3 x 256) and the long streams (3 x 512), and the
+// sizes of jumbo frames.
 std::vector<size_t> EdgeLengths()
 {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 80; n++)
         lengths.push_back(n);
-    for (size_t edge : {192u, 384u, 1536u, 1728u, 3072u})
+    for (size_t edge : {192u, 384u, 576u, 768u, 960u, 1152u, 1344u, 1536u, 1728u, 3072u})
         for (size_t n = edge - 9; n <= edge + 9; n++)
             lengths.push_back(n);
     for (size_t n : {1514u, 9000u, 9018u, 16384u, 65535u})
@@ -139,6 +141,101 @@ TEST(PacketCrcTest, InternetSumOverWordsEqualsTheWordByWordSum)
                     << length;
         }
     }
+}
+
+// The conversion of a kind in one byte permutation against its fields
+// turned around one by one: every kind, at an odd address, nothing past the
+// kind's fields touched.
+TEST(PacketCrcTest, KindPermutationEqualsTheFieldSwaps)
+{
+    for (u32 kind = 0; kind < 64; kind++) {
+        const std::vector<u8> bytes = Bytes(130);
+        std::vector<u8> swapped = bytes, by_fields = bytes;
+        dorv::pkt::SwapKind(swapped.data() + 1, kind);
+        dorv::pkt::SwapFields(by_fields.data() + 1, dorv::pkt::SwapFieldsOf(kind));
+        EXPECT_EQ(swapped, by_fields) << kind;
+    }
+}
+
+// The IPv4 header and TCP checksums summed from the host-order fields in
+// place, against the header converted to wire order and summed word by word:
+// every header length the length fields can give, options, a TCP segment of
+// odd length and one shorter than its header.
+TEST(PacketCrcTest, HeaderChecksumsFromHostOrderFieldsEqualTheWireSums)
+{
+    auto wire_sum = [](const u8 *host, u32 kind, u32 length, u32 checksum_at, u32 sum) {
+        u8 header[64] = {};
+        std::memcpy(header, host, length);
+        dorv::pkt::SwapFields(header, dorv::pkt::SwapFieldsOf(kind));
+        header[checksum_at] = header[checksum_at + 1] = 0;
+        return dorv::pkt::InternetSum(header, length, sum);
+    };
+    std::vector<u8> packet = Bytes(400);
+    constexpr u32 kL3 = 14, kL4 = 14 + 60;
+    for (u32 ihl = 1; ihl <= 15; ihl++) {
+        dorv::pkt::Put16(packet.data() + kL3, static_cast<u16>(0x4000 | ihl << 8 | 0x00));
+        const u16 expected = static_cast<u16>(~dorv::pkt::FoldSum(wire_sum(packet.data() + kL3, DORV_HDR_IPV4, ihl * 4, 10, 0)));
+        EXPECT_EQ(dorv::pkt::Ipv4HeaderChecksumAt(packet.data(), kL3), expected) << ihl;
+    }
+    dorv::pkt::Put16(packet.data() + kL3, 0x4500);
+    for (u32 offset = 5; offset <= 15; offset++) {
+        u16 flags = dorv::pkt::Get16(packet.data() + kL4 + 12);
+        dorv::pkt::Put16(packet.data() + kL4 + 12, static_cast<u16>((flags & 0x0FFF) | offset << 12));
+        for (u32 end : {kL4 + 10, kL4 + 21, kL4 + 59, kL4 + 60, kL4 + 301, kL4 + 302}) {
+            const u32 tcp_length = end - kL4;
+            u32 header_length = offset * 4;
+            if (header_length > tcp_length)
+                header_length = tcp_length < 20 ? 20 : tcp_length;
+            u32 pseudo = 6 + tcp_length;
+            for (u32 at : {12u, 16u}) {
+                const u32 address = dorv::pkt::Get32(packet.data() + kL3 + at);
+                pseudo += (address >> 16) + (address & 0xFFFF);
+            }
+            u32 sum = wire_sum(packet.data() + kL4, DORV_HDR_TCP, header_length, 16, pseudo);
+            if (tcp_length > header_length)
+                sum = dorv::pkt::InternetSum(packet.data() + kL4 + header_length, tcp_length - header_length, sum);
+            EXPECT_EQ(dorv::pkt::TcpChecksumAt(packet.data(), kL3, kL4, end, 0), static_cast<u16>(~dorv::pkt::FoldSum(sum)))
+                << offset << " " << tcp_length;
+        }
+    }
+}
+
+// A checksum range that takes a part's sum as it was laid rather than the
+// bytes: the part behind an even or an odd number of bytes (its bytes then
+// fall in the other halves of the words), of even or odd length, followed by
+// zeros; and parts that do not lie inside the range, whose sum must not be
+// used. The known sum is given wrong on purpose for those.
+TEST(PacketCrcTest, KnownPartTakesTheSumOfItsBytes)
+{
+    std::vector<u8> packet = Bytes(1600);
+    std::fill(packet.begin() + 1500, packet.end(), 0);
+    struct Case {
+        u32 from, to;               // the checksum's range
+        u32 part, end, zeros_end;   // the known part
+        bool used;
+    };
+    const Case cases[] = {
+        {34, 1500, 54, 1500, 1500, true},  // after an even header, to the end
+        {34, 1500, 53, 1500, 1500, true},  // after an odd number of bytes
+        {34, 1499, 53, 1499, 1499, true},  // odd head, odd part
+        {34, 1540, 54, 1500, 1540, true},  // zeros behind the part in the range
+        {34, 1540, 55, 1500, 1600, true},
+        {54, 1500, 54, 1500, 1500, true},  // the range is the part
+        {60, 1500, 54, 1500, 1500, false}, // the part starts before the range
+        {34, 1400, 54, 1500, 1500, false}, // the part runs past the range
+        {34, 1540, 54, 1500, 1520, false}, // bytes past the zeros
+    };
+    for (const Case &c : cases) {
+        const u32 expected = dorv::pkt::FoldSum(dorv::pkt::InternetSum(packet.data() + c.from, c.to - c.from, 0x1234u));
+        dorv::pkt::KnownSum known = {c.part, c.end, c.zeros_end,
+                                     dorv::pkt::InternetSum(packet.data() + c.part, c.end - c.part)};
+        if (!c.used)
+            known.sum ^= 0x5555u;
+        EXPECT_EQ(dorv::pkt::FoldSum(dorv::pkt::SumOfRange(packet.data(), c.from, c.to, 0x1234u, &known)), expected)
+            << c.from << " " << c.to << " " << c.part << " " << c.end << " " << c.zeros_end;
+    }
+    EXPECT_EQ(dorv::pkt::FoldSum(dorv::pkt::SumOfRange(packet.data(), 34, 1500, 7, nullptr)),
+              dorv::pkt::FoldSum(dorv::pkt::InternetSum(packet.data() + 34, 1466, 7)));
 }
 
 } // namespace
