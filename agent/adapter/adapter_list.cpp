@@ -9,6 +9,7 @@
 
 #include "device_roles.h"
 #include "io_controller.h"
+#include "jtag_cables.h"
 #include "zel_branding.h"
 #include "zel_os.h"
 #include "zel_pci.h"
@@ -40,6 +41,11 @@ bool Contains(const std::vector<u32> &slots, u32 slot)
 
 AdapterList::AdapterList()
 {
+#ifndef _WIN32
+    // The Windows start-up scans the cables and lists their boards itself;
+    // elsewhere the device list does it when it is built.
+    InitJTAGDevicesOnce();
+#endif
     // The raw scan: only to find the switch devices.
     std::vector<ZEL_DEVICE> scanned;
     const u32 count = ZelGetDeviceCount();
@@ -94,6 +100,10 @@ AdapterList::AdapterList()
                 pciSlots.push_back(i);
         }
     }
+#ifndef _WIN32
+    if (JtagBoardCount != 0)
+        ShowJTAGDevices();
+#endif
 }
 
 bool AdapterList::IsSwitchRecord(u32 index) const
@@ -285,6 +295,7 @@ void AdapterList::ListAdapters()
             }
         }
     }
+    ListJTAGDevices();
     Send("***********************************************\r\n", PRI_VERBOSE);
 }
 
