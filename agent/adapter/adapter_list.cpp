@@ -100,10 +100,6 @@ AdapterList::AdapterList()
                 pciSlots.push_back(i);
         }
     }
-#ifndef _WIN32
-    if (JtagBoardCount != 0)
-        ShowJTAGDevices();
-#endif
 }
 
 bool AdapterList::IsSwitchRecord(u32 index) const
@@ -301,6 +297,14 @@ void AdapterList::ListAdapters()
 
 u32 AdapterList::ShowNetworkPCI()
 {
+#ifndef _WIN32
+    // The start-up's first listing: the boards on the cables come first, as
+    // the Windows start-up lists them once its channels are up.
+    if (!jtagListed_) {
+        jtagListed_ = true;
+        ShowJTAGDevices();
+    }
+#endif
     auto pieces = [](u32 deviceId, u32 slot, u32 bus, u32 dev, u32 function, const char *description,
                      const char *end) {
         char piece[80];

@@ -115,6 +115,7 @@ private:
     void SendDeviceLine(u32 slot, const ZEL_DEVICE &device);
     // LIST's lines of the chain devices; rebuilds the JTAG slot list.
     void ListJTAGDevices();
+    bool jtagListed_ = false; // the start-up listing of the boards was printed
 };
 
 // The agent's one device list, created at start-up.
