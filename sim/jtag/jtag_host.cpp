@@ -341,27 +341,20 @@ u32 JtagHost::SetLatencyTimer(u32 handle, u8 latency)
     return Finish(0);
 }
 
-u32 JtagHost::TurnOffDivideByFive(u32 handle)
+u32 JtagHost::ClockingOff(u32 ordinal, u32 handle, bool Cable::*flag)
 {
-    if (Fails(32, handle, 0, 0, nullptr, 0))
+    if (Fails(ordinal, handle, 0, 0, nullptr, 0))
         return Finish(kFailed);
     Cable *cable = ByHandle(handle);
     if (!cable || !cable->high_speed)
-        return Finish(kFailed);
-    cable->divide_by_five_off = true;
+        return Finish(kFailed); // a low-speed cable has neither clocking
+    cable->*flag = true;
     return Finish(0);
 }
 
-u32 JtagHost::TurnOffAdaptiveClocking(u32 handle)
-{
-    if (Fails(34, handle, 0, 0, nullptr, 0))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
-    if (!cable || !cable->high_speed)
-        return Finish(kFailed);
-    cable->adaptive_off = true;
-    return Finish(0);
-}
+u32 JtagHost::TurnOffDivideByFive(u32 handle) { return ClockingOff(32, handle, &Cable::divide_by_five_off); }
+
+u32 JtagHost::TurnOffAdaptiveClocking(u32 handle) { return ClockingOff(34, handle, &Cable::adaptive_off); }
 
 u32 JtagHost::WriteRegister(u32 handle, u32 selector, u32 bits, const u8 *buffer, u32 bytes, u32)
 {

@@ -123,6 +123,7 @@ private:
     // Logs the call and answers whether a fault fails it.
     bool Fails(u32 ordinal, u32 handle, u32 selector, u32 bits, const u8 *bytes, u32 count);
     u32 Finish(u32 status);
+    u32 ClockingOff(u32 ordinal, u32 handle, bool Cable::*flag);
     // One shift on the board's TAP: the bits out for the bits in.
     std::vector<u8> Shift(Cable &cable, bool ir, const std::vector<u8> &in);
     Cable *Described(bool high_speed, u32 index);

@@ -21,6 +21,15 @@ u32 FieldMask(u32 high, u32 low)
     return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
 }
 
+// Runs an access of a routine set: a failed shift during it answers
+// "hardware failure", not a success the value does not back.
+template <typename Access> u32 OnSet(JtagRoutineSet &set, Access access)
+{
+    const u32 before = set.failures;
+    access();
+    return set.failures != before ? ZEL_HARDWARE_FAILURE : 0;
+}
+
 bool Guarded(u32 offset)
 {
     if (offset >= 0x8000)
@@ -87,26 +96,20 @@ void JTAGAdapter_Brenmoor::Select(u32 tap)
     JtagSelectTap(tap);
 }
 
-// A failed shift since the operation began answers "hardware failure".
-u32 JTAGAdapter_Brenmoor::Answer(u32 failuresBefore) const
-{
-    return brenmoorJtag.failures != failuresBefore ? ZEL_HARDWARE_FAILURE : 0;
-}
-
 u32 JTAGAdapter_Brenmoor::ReadMac(u32 reg, u32 *value)
 {
-    const u32 before = brenmoorJtag.failures;
-    Select(1);
-    JtagCommandRead(reg, 0, 0, 0, 1, value);
-    return Answer(before);
+    return OnSet(brenmoorJtag, [&] {
+        Select(1);
+        JtagCommandRead(reg, 0, 0, 0, 1, value);
+    });
 }
 
 u32 JTAGAdapter_Brenmoor::WriteMac(u32 reg, u32 value)
 {
-    const u32 before = brenmoorJtag.failures;
-    Select(1);
-    JtagCommandWrite(reg, 0, 0, 0, 1, value);
-    return Answer(before);
+    return OnSet(brenmoorJtag, [&] {
+        Select(1);
+        JtagCommandWrite(reg, 0, 0, 0, 1, value);
+    });
 }
 
 void JTAGAdapter_Brenmoor::WindowWrite(u32 address, u32 value)
@@ -125,62 +128,62 @@ u32 JTAGAdapter_Brenmoor::WindowRead(u32 address)
 
 u32 JTAGAdapter_Brenmoor::ReadTesk(u32, u32 offset, u32 msb, u32 lsb, u32 *value)
 {
-    const u32 before = brenmoorJtag.failures;
-    u32 word = 0;
-    if (!Guarded(offset)) {
-        word = WindowRead(offset);
-    } else {
-        const u32 block = offset & 0xF000;
-        WindowWrite(block | 0x508, 2);
-        WindowWrite(0x9018, 0x08000000);
-        word = WindowRead(offset);
-        WindowWrite(0x9018, 0);
-        WindowWrite(block | 0x508, 4);
-    }
-    *value = (word >> lsb) & FieldMask(msb, lsb);
-    return Answer(before);
+    return OnSet(brenmoorJtag, [&] {
+        u32 word = 0;
+        if (!Guarded(offset)) {
+            word = WindowRead(offset);
+        } else {
+            const u32 block = offset & 0xF000;
+            WindowWrite(block | 0x508, 2);
+            WindowWrite(0x9018, 0x08000000);
+            word = WindowRead(offset);
+            WindowWrite(0x9018, 0);
+            WindowWrite(block | 0x508, 4);
+        }
+        *value = (word >> lsb) & FieldMask(msb, lsb);
+    });
 }
 
 u32 JTAGAdapter_Brenmoor::WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value)
 {
-    const u32 before = brenmoorJtag.failures;
-    u32 old = 0;
-    ReadTesk(device, offset, 31, 0, &old);
-    const u32 mask = FieldMask(msb, lsb);
-    WindowWrite(offset, (old & ~(mask << lsb)) | (value << lsb));
-    return Answer(before);
+    return OnSet(brenmoorJtag, [&] {
+        u32 old = 0;
+        ReadTesk(device, offset, 31, 0, &old);
+        const u32 mask = FieldMask(msb, lsb);
+        WindowWrite(offset, (old & ~(mask << lsb)) | (value << lsb));
+    });
 }
 
 u32 JTAGAdapter_Brenmoor::ReadPCIe(u32 offset, u32 *value)
 {
-    const u32 before = brenmoorJtag.failures;
-    WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
-    ReadMac(0x9C4D4, value);
-    return Answer(before);
+    return OnSet(brenmoorJtag, [&] {
+        WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
+        ReadMac(0x9C4D4, value);
+    });
 }
 
 u32 JTAGAdapter_Brenmoor::WritePCIe(u32 offset, u32 value)
 {
-    const u32 before = brenmoorJtag.failures;
-    WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
-    WriteMac(0x9C4D4, value);
-    return Answer(before);
+    return OnSet(brenmoorJtag, [&] {
+        WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
+        WriteMac(0x9C4D4, value);
+    });
 }
 
 u32 JTAGAdapter_Brenmoor::ReadAnalogPCIe(u32 offset, u32 *value)
 {
-    const u32 before = brenmoorJtag.failures;
-    Select(128);
-    *value = JtagRead32(offset, 31, 0, 1);
-    return Answer(before);
+    return OnSet(brenmoorJtag, [&] {
+        Select(128);
+        *value = JtagRead32(offset, 31, 0, 1);
+    });
 }
 
 u32 JTAGAdapter_Brenmoor::WriteAnalogPCIe(u32 offset, u32 value)
 {
-    const u32 before = brenmoorJtag.failures;
-    Select(128);
-    JtagReadModifyWrite32(offset, 31, 0, value, 1);
-    return Answer(before);
+    return OnSet(brenmoorJtag, [&] {
+        Select(128);
+        JtagReadModifyWrite32(offset, 31, 0, value, 1);
+    });
 }
 
 u32 JTAGAdapter_Brenmoor::I2cInterface(bool read, u32 *interface)
@@ -393,57 +396,52 @@ void JTAGAdapter_Ondel::Select(u32 flag)
     OndelJtagSelect(flag);
 }
 
-u32 JTAGAdapter_Ondel::Answer(u32 failuresBefore) const
-{
-    return ondelJtag.failures != failuresBefore ? ZEL_HARDWARE_FAILURE : 0;
-}
-
 u32 JTAGAdapter_Ondel::ReadMac(u32 reg, u32 *value)
 {
-    const u32 before = ondelJtag.failures;
-    Select(0);
-    *value = OndelJtagRead32Space2(reg, 31, 0);
-    return Answer(before);
+    return OnSet(ondelJtag, [&] {
+        Select(0);
+        *value = OndelJtagRead32Space2(reg, 31, 0);
+    });
 }
 
 u32 JTAGAdapter_Ondel::WriteMac(u32 reg, u32 value)
 {
-    const u32 before = ondelJtag.failures;
-    Select(0);
-    OndelJtagReadModifyWrite32Space2(reg, 31, 0, value);
-    return Answer(before);
+    return OnSet(ondelJtag, [&] {
+        Select(0);
+        OndelJtagReadModifyWrite32Space2(reg, 31, 0, value);
+    });
 }
 
 u32 JTAGAdapter_Ondel::ReadTesk(u32, u32 offset, u32 msb, u32 lsb, u32 *value)
 {
-    const u32 before = ondelJtag.failures;
-    Select(1);
-    *value = OndelJtagRead32Space0(offset, msb, lsb);
-    return Answer(before);
+    return OnSet(ondelJtag, [&] {
+        Select(1);
+        *value = OndelJtagRead32Space0(offset, msb, lsb);
+    });
 }
 
 u32 JTAGAdapter_Ondel::WriteTesk(u32, u32 offset, u32 msb, u32 lsb, u32 value)
 {
-    const u32 before = ondelJtag.failures;
-    Select(1);
-    OndelJtagReadModifyWrite32Space0(offset, msb, lsb, value);
-    return Answer(before);
+    return OnSet(ondelJtag, [&] {
+        Select(1);
+        OndelJtagReadModifyWrite32Space0(offset, msb, lsb, value);
+    });
 }
 
 u32 JTAGAdapter_Ondel::ReadPCIe(u32 offset, u32 *value)
 {
-    const u32 before = ondelJtag.failures;
-    Select(0);
-    *value = OndelJtagRead32Space1(offset, 31, 0);
-    return Answer(before);
+    return OnSet(ondelJtag, [&] {
+        Select(0);
+        *value = OndelJtagRead32Space1(offset, 31, 0);
+    });
 }
 
 u32 JTAGAdapter_Ondel::WritePCIe(u32 offset, u32 value)
 {
-    const u32 before = ondelJtag.failures;
-    Select(0);
-    OndelJtagReadModifyWrite32Space1(offset, 31, 0, value);
-    return Answer(before);
+    return OnSet(ondelJtag, [&] {
+        Select(0);
+        OndelJtagReadModifyWrite32Space1(offset, 31, 0, value);
+    });
 }
 
 JTAGAdapter *CreateJTAGAdapter(JTAG_CABLE *record, u32 slot, u32 position)

@@ -45,7 +45,6 @@ public:
 
 private:
     void Select(u32 tap);
-    u32 Answer(u32 failuresBefore) const;
     void WindowWrite(u32 address, u32 value);
     u32 WindowRead(u32 address);
     // The I2C interface serving this port: 0 and the interface, or the failure.
@@ -94,7 +93,6 @@ public:
 
 private:
     void Select(u32 flag);
-    u32 Answer(u32 failuresBefore) const;
 };
 
 // The family class of a cable record's family code (null for another code).

@@ -4,24 +4,14 @@
 
 #include <regex>
 
+#include "../../../support/slot_one_host.h"
 #include "../family_tcp_support.h"
 #include "sim/gigabit/gbe_model.h"
 
 namespace zkt::test {
 namespace {
 
-std::string Host(const std::string &cables)
-{
-    return std::string(R"(function 00:00.0
-  ids 0x1e5a 0x0c00 0x1e5a 0x0000
-  class 0x060000
-function 00:1c.0 bridge
-  ids 0x1e5a 0x0c1c
-  class 0x060400
-  buses 0 1 1
-  capability pcie root-port speed 4 width 8 slot 1
-)") + sim::GigabitDefaultTopology(0) + cables;
-}
+std::string Host(const std::string &cables) { return HostWithSlotOne(sim::GigabitDefaultTopology(0) + cables); }
 
 class JtagEndToEndTest : public FamilyTcpTest {
 protected:
