@@ -36,7 +36,9 @@ void AdapterList::ShowJTAGDevices()
     EachChainDevice(deviceCount, [](JTAG_CABLE &cable, JTAG_CHAIN_DEVICE &device, u32 slot) {
         JtagListPiece("Device Id: %04X  ", cable.deviceId);
         JtagListPiece("Slot %d ", slot);
-        JtagListPiece("USB-JTAG Handle: %04lX\r\n", cable.handle);
+        char piece[80];
+        std::snprintf(piece, sizeof(piece), "USB-JTAG Handle: %04lX\r\n", (unsigned long)cable.handle);
+        vexasend(piece, PRI_SILENT);
         device.slot = slot;
     });
 }
