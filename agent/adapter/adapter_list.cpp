@@ -9,6 +9,7 @@
 
 #include "device_roles.h"
 #include "io_controller.h"
+#include "jtag_cables.h"
 #include "zel_branding.h"
 #include "zel_os.h"
 #include "zel_pci.h"
@@ -40,6 +41,11 @@ bool Contains(const std::vector<u32> &slots, u32 slot)
 
 AdapterList::AdapterList()
 {
+#ifndef _WIN32
+    // The Windows start-up scans the cables and lists their boards itself;
+    // elsewhere the device list does it when it is built.
+    InitJTAGDevicesOnce();
+#endif
     // The raw scan: only to find the switch devices.
     std::vector<ZEL_DEVICE> scanned;
     const u32 count = ZelGetDeviceCount();
@@ -285,11 +291,20 @@ void AdapterList::ListAdapters()
             }
         }
     }
+    ListJTAGDevices();
     Send("***********************************************\r\n", PRI_VERBOSE);
 }
 
 u32 AdapterList::ShowNetworkPCI()
 {
+#ifndef _WIN32
+    // The start-up's first listing: the boards on the cables come first, as
+    // the Windows start-up lists them once its channels are up.
+    if (!jtagListed_) {
+        jtagListed_ = true;
+        ShowJTAGDevices();
+    }
+#endif
     auto pieces = [](u32 deviceId, u32 slot, u32 bus, u32 dev, u32 function, const char *description,
                      const char *end) {
         char piece[80];

@@ -75,6 +75,12 @@ public:
     u32 CountFunctionsOnBus(u32 bus);
     u32 ShowSwitchPort();
     u32 ShowAllPCI();
+    // The boards on USB-JTAG cables (adapter_list_jtag.cpp): the start-up
+    // listing and DEVLIST's, both numbering the chain devices' slots after
+    // the PCI slots, and the add of a JTAG slot.
+    void ShowJTAGDevices();
+    void ShowNetworkJTAG();
+    u32 AddJTAGAdapter(u32 slot);
     // Removes and deletes every open adapter (shut-down).
     void RemoveAll();
 
@@ -107,6 +113,9 @@ private:
     // switch device followed by its ports.
     std::vector<u32> ListedSlots() const;
     void SendDeviceLine(u32 slot, const ZEL_DEVICE &device);
+    // LIST's lines of the chain devices; rebuilds the JTAG slot list.
+    void ListJTAGDevices();
+    bool jtagListed_ = false; // the start-up listing of the boards was printed
 };
 
 // The agent's one device list, created at start-up.

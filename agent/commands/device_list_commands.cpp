@@ -12,8 +12,10 @@
 
 int vexaCommandDevList(vtclInterp *, int, char **, void *)
 {
-    if (adapterList)
+    if (adapterList) {
         adapterList->ShowNetworkPCI();
+        adapterList->ShowNetworkJTAG();
+    }
     return 0;
 }
 

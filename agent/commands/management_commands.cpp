@@ -368,6 +368,12 @@ int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
         return 0;
     }
 
+    // A listed slot that is no PCI function, switch or switch port: a board
+    // on a USB-JTAG cable.
+    if (!adapterList->IsPCIAdapter(slot) && !adapterList->IsSwitch(slot) && !adapterList->IsSwitchPort(slot)) {
+        adapterList->AddJTAGAdapter(slot);
+        return 0;
+    }
     if (adapterList->IsSwitch(slot) || adapterList->IsSwitchPort(slot)) {
         if (slot == 0) {
             Send("ERROR: ADD command failed. This is a switch device located at slot 0. Slot 0 is invalid.\r\n");

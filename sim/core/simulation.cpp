@@ -60,6 +60,7 @@ Simulation *InstallTopology(const std::string &text, const std::string &origin, 
 {
     auto simulation = std::make_unique<Simulation>();
     HostSettings host;
+    host.jtag = &simulation->jtag;
     if (!BuildTopology(text, origin, simulation->machine, error, base_directory, &host))
         return nullptr; // never a half-built machine
     simulation->kernel.module_version = host.driver_version;

@@ -19,6 +19,7 @@
 #include "sim/core/physical_memory.h"
 #include "sim/core/sysfs.h"
 #include "sim/core/virtual_clock.h"
+#include "sim/jtag/jtag_host.h"
 
 namespace zkt::sim {
 
@@ -39,6 +40,8 @@ struct Simulation {
     NetDriverHost netdrivers;
     SimulatedFirmware firmware;
     HostSysfs host_sysfs;
+    // The USB-JTAG cables and their boards (topology lines "jtag-cable").
+    jtag::JtagHost jtag;
 
     // The function at a location, null for an empty slot.
     SimFunction *Function(const std::string &location);

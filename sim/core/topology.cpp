@@ -11,6 +11,8 @@
 //                                       (before the first function; default 1ns)
 //   config-dump <file>                  every function's configuration in the PCI lister's
 //                                       dump form, rewritten after each configuration write
+//   jtag-cable high|low [<board>]       a USB-JTAG cable, its chain's board
+//   jtag-setting <key> <value>          a setting of the last cable (sim/jtag/jtag_host.h)
 //   function [segment:]bus:device.function [bridge]
 //     ids <vendor> <device> [<subsystem-vendor> <subsystem>]
 //     class <code>                      24 bits: base class, sub-class, interface
@@ -211,6 +213,7 @@ private:
     std::string error_;
     Declared *current_ = nullptr;
     std::vector<Declared> functions_;
+    jtag::JtagHost jtag_; // the cable lines of a text built without host settings
 };
 
 bool Parser::Run(const std::string &text, std::string *error)
@@ -274,6 +277,12 @@ bool Parser::Line()
             path = base_directory_ + "/" + path;
         if (host_)
             host_->config_dump = path;
+        return true;
+    }
+    if (keyword == "jtag-cable" || keyword == "jtag-setting") {
+        std::string problem;
+        if (!(host_ && host_->jtag ? *host_->jtag : jtag_).Line(words_, &problem))
+            return Fail(problem);
         return true;
     }
     if (!NeedFunction())

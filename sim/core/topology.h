@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/core/machine.h"
+#include "sim/jtag/jtag_host.h"
 
 namespace zkt::sim {
 
@@ -34,6 +35,7 @@ struct HostSettings {
     std::string driver_version = "1.2.0.15"; // what the simulated kernel driver reports
     u64 clock_read_step_ns = 1;               // how far each reading of the virtual time moves it
     std::string config_dump;                  // the file of every function's configuration, kept current
+    jtag::JtagHost *jtag = nullptr;           // takes the USB-JTAG cable lines (sim/jtag/jtag_host.h)
 };
 
 // Builds the machine from a topology text; origin names the text in errors

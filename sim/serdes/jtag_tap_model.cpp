@@ -32,7 +32,7 @@ JtagTapModel::JtagTapModel(SbusChipModel *chip) : chip_model_(chip)
         c.sbus[1].assign(physical_, 0);
     }
     Reset();
-    state_ = kIdle; // as the board leaves it after its own reset
+    state_ = kTapIdle; // as the board leaves it after its own reset
 }
 
 JtagTapModel::~JtagTapModel() { StopTrace(); }
@@ -43,18 +43,7 @@ void JtagTapModel::Reset()
         c.ir = kTapIdcode;
         c.toggle = 1;
     }
-    state_ = kReset;
-}
-
-JtagTapModel::State JtagTapModel::Next(State state, int tms)
-{
-    static const State kTable[16][2] = {
-        {kIdle, kReset},         {kIdle, kSelectDr},     {kCaptureDr, kSelectIr}, {kShiftDr, kExit1Dr},
-        {kShiftDr, kExit1Dr},    {kPauseDr, kUpdateDr},  {kPauseDr, kExit2Dr},    {kShiftDr, kUpdateDr},
-        {kIdle, kSelectDr},      {kCaptureIr, kReset},   {kShiftIr, kExit1Ir},    {kShiftIr, kExit1Ir},
-        {kPauseIr, kUpdateIr},   {kPauseIr, kExit2Ir},   {kShiftIr, kUpdateIr},   {kIdle, kSelectDr},
-    };
-    return kTable[state][tms ? 1 : 0];
+    state_ = kTapReset;
 }
 
 std::vector<char> &JtagTapModel::Selected(Chip &chip)
@@ -135,16 +124,16 @@ int JtagTapModel::Cycle(int tms, int tdi, int trst_l)
 {
     if (!trst_l) {
         Reset();
-        Trace(tms, tdi, 0);
+        trace_.Cycle(tms, tdi, 0);
         return 0;
     }
-    const bool shift_dr = state_ == kShiftDr, shift_ir = state_ == kShiftIr;
+    const bool shift_dr = state_ == kTapShiftDr, shift_ir = state_ == kTapShiftIr;
     int tdo = 0;
     if (shift_dr || shift_ir)
         tdo = shift_ir ? chips_[0].shift_ir[0] : Selected(chips_[0])[0];
-    Trace(tms, tdi, tdo);
-    if (state_ == kCaptureDr || state_ == kCaptureIr) {
-        Capture(state_ == kCaptureIr);
+    trace_.Cycle(tms, tdi, tdo);
+    if (state_ == kTapCaptureDr || state_ == kTapCaptureIr) {
+        Capture(state_ == kTapCaptureIr);
     } else if (shift_dr || shift_ir) {
         char carry = (char)(tdi ? 1 : 0);
         for (unsigned i = (unsigned)chips_.size(); i-- > 0;) {
@@ -155,10 +144,10 @@ int JtagTapModel::Cycle(int tms, int tdi, int trst_l)
             carry = out;
         }
     }
-    state_ = Next(state_, tms);
-    if (state_ == kUpdateDr || state_ == kUpdateIr)
-        Update(state_ == kUpdateIr);
-    else if (state_ == kReset)
+    state_ = TapNext(state_, tms);
+    if (state_ == kTapUpdateDr || state_ == kTapUpdateIr)
+        Update(state_ == kTapUpdateIr);
+    else if (state_ == kTapReset)
         Reset();
     return tdo;
 }
@@ -172,32 +161,8 @@ std::string JtagTapModel::ConfigText(unsigned chip) const
     return text;
 }
 
-bool JtagTapModel::StartTrace(const std::string &path)
-{
-    StopTrace();
-    if (!trace_.Open(path, "1 us", "jtag", {"TCK", "TMS", "TDI", "TDO"}))
-        return false;
-    time_ = 0;
-    return true;
-}
+bool JtagTapModel::StartTrace(const std::string &path) { return trace_.Start(path); }
 
-void JtagTapModel::Trace(int tms, int tdi, int tdo)
-{
-    if (!trace_.is_open())
-        return;
-    trace_.Sample(time_, {0, tms, tdi, tdo});
-    trace_.Sample(time_ + 1, {1, tms, tdi, tdo});
-    last_ = {tms, tdi, tdo};
-    time_ += 2;
-}
-
-void JtagTapModel::StopTrace()
-{
-    if (!trace_.is_open())
-        return;
-    trace_.Sample(time_, {0, last_[0], last_[1], last_[2]});
-    trace_.Mark(time_ + 2);
-    trace_.Close();
-}
+void JtagTapModel::StopTrace() { trace_.Stop(); }
 
 } // namespace zkt::sim

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/blocks/vcd_writer.h"
+#include "sim/blocks/tap_walk.h"
 #include "sim/serdes/sbus_chip_model.h"
 
 namespace zkt::sim {
@@ -49,10 +49,7 @@ public:
     void SetSbusStuck(bool stuck) { stuck_ = stuck; }
 
 private:
-    enum State {
-        kReset, kIdle, kSelectDr, kCaptureDr, kShiftDr, kExit1Dr, kPauseDr, kExit2Dr, kUpdateDr,
-        kSelectIr, kCaptureIr, kShiftIr, kExit1Ir, kPauseIr, kExit2Ir, kUpdateIr
-    };
+    using State = TapState;
     struct Chip {
         unsigned ir = 0x2B6;
         std::vector<char> shift_ir; // index 0 nearest TDO
@@ -63,23 +60,19 @@ private:
         char done = 1, write_bits = 0;
         std::uint32_t read_data = 0;
     };
-    static State Next(State state, int tms);
     static std::vector<char> &Selected(Chip &chip);
     void Capture(bool ir);
     void Update(bool ir);
     void Sbus(Chip &chip, unsigned index, unsigned ring);
     void Reset();
-    void Trace(int tms, int tdi, int tdo);
 
     SbusChipModel *chip_model_;
     std::vector<Chip> chips_;
-    State state_ = kReset;
+    State state_ = kTapReset;
     unsigned length_ = 83, physical_ = 127;
     std::uint64_t sbus_commands_ = 0;
     bool stuck_ = false;
-    VcdWriter trace_;
-    std::array<int, 3> last_ = {0, 0, 0}; // TMS, TDI and TDO of the last cycle traced
-    std::uint64_t time_ = 0;
+    TapTrace trace_;
 };
 
 } // namespace zkt::sim

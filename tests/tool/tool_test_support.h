@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/slot_one_host.h"
 #include "../zel/zel_test_support.h"
 #include "function_table.h"
 #include "module_table.h"
@@ -69,21 +70,6 @@ inline int RunProgram(std::vector<std::string> words, std::string *output)
     return WEXITSTATUS(status);
 }
 
-
-// A host bridge and the root port of slot 1, with the given functions on
-// bus 1.
-inline std::string HostWithSlotOne(const std::string &functions)
-{
-    return std::string(R"(function 00:00.0
-  ids 0x1e5a 0x0c00 0x1e5a 0x0000
-  class 0x060000
-function 00:1c.0 bridge
-  ids 0x1e5a 0x0c1c
-  class 0x060400
-  buses 0 1 1
-  capability pcie root-port speed 4 width 8 slot 1
-)") + functions;
-}
 
 // The three gigabit ports of slot 1 (01:00.0 to 01:00.2).
 inline std::string ThreeGigabitTopology()

@@ -1,0 +1,461 @@
+// The JTAG adapter classes.
+#include "jtag_adapter.h"
+
+#include <cstdio>
+
+#include "hss_base.h"
+#include "hss_brenmoor.h"
+#include "hss_wendrak.h"
+#include "io_controller.h"
+#include "jtag_routines.h"
+#include "zel_status.h"
+
+namespace {
+
+void JtagPrint(const char *text, u32 priority) { vexasend(text, priority); }
+
+// The field mask of bits high..low.
+u32 FieldMask(u32 high, u32 low)
+{
+    const u32 width = high - low + 1;
+    return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+}
+
+// Runs an access of a routine set: a failed shift during it answers
+// "hardware failure", not a success the value does not back.
+template <typename Access> u32 OnSet(JtagRoutineSet &set, Access access)
+{
+    const u32 before = set.failures;
+    access();
+    return set.failures != before ? ZEL_HARDWARE_FAILURE : 0;
+}
+
+bool Guarded(u32 offset)
+{
+    if (offset >= 0x8000)
+        return false;
+    const u32 low = offset & 0xFFF;
+    return (low >= 0xC08 && low <= 0xCFF) || (low >= 0xD88 && low <= 0xDFF);
+}
+
+} // namespace
+
+u32 JTAGAdapter::ReadSDP(u32 *, u32 *) { return ZEL_NOT_IMPLEMENTED; }
+u32 JTAGAdapter::WriteSDP(u32, u32) { return ZEL_NOT_IMPLEMENTED; }
+u32 JTAGAdapter::ReadEEPROMWord(u32, u32 *) { return ZEL_NOT_IMPLEMENTED; }
+
+u32 JTAGAdapter::RegisterReadSDP(u32 *first, u32 *pins)
+{
+    u32 value = 0;
+    const u32 status = ReadMac(0x20, &value);
+    *pins = value & 0xFF;
+    *first = 0;
+    return status;
+}
+
+u32 JTAGAdapter::RegisterWriteSDP(u32 high, u32 low)
+{
+    u32 old = 0;
+    ReadMac(0x20, &old);
+    return WriteMac(0x20, (high & 0xFF) << 8 | (low & 0xFF) | (old & 0xFFFF0000));
+}
+
+u32 JTAGAdapter::RegisterReadEEPROMWord(u32 offset, u32 *word)
+{
+    WriteMac(0x10014, (offset & 0x3FFF) << 2 | 1);
+    u32 value = 0;
+    u32 status = ReadMac(0x10014, &value);
+    for (u32 again = 0; !(value & 2) && again < 10; again++)
+        status = ReadMac(0x10014, &value);
+    if (!(value & 2)) {
+        JtagPrint("Error! (try LLA_DONE before?)JTAG Error\r\n", PRI_VERBOSE);
+        return 1;
+    }
+    *word = value >> 16;
+    return status;
+}
+
+// Brenmoor.
+
+JTAGAdapter_Brenmoor::JTAGAdapter_Brenmoor(JTAG_CABLE *record, u32, u32 position)
+{
+    cable = record;
+    portIndex = position;
+    functionNumber = position;
+    phyPort = position;
+    isJtag = true;
+    useHss = 1;
+    macType = 0x50001;
+    externalHss = KeepHss(new HSS_Base);
+    currentHss = internalHss = KeepHss(new HSS_Brenmoor(this));
+}
+
+void JTAGAdapter_Brenmoor::Select(u32 tap)
+{
+    JtagSetCable(cable->handle);
+    JtagSelectTap(tap);
+}
+
+u32 JTAGAdapter_Brenmoor::ReadMac(u32 reg, u32 *value)
+{
+    return OnSet(brenmoorJtag, [&] {
+        Select(1);
+        JtagCommandRead(reg, 0, 0, 0, 1, value);
+    });
+}
+
+u32 JTAGAdapter_Brenmoor::WriteMac(u32 reg, u32 value)
+{
+    return OnSet(brenmoorJtag, [&] {
+        Select(1);
+        JtagCommandWrite(reg, 0, 0, 0, 1, value);
+    });
+}
+
+void JTAGAdapter_Brenmoor::WindowWrite(u32 address, u32 value)
+{
+    WriteMac(0xA4038, address);
+    WriteMac(0xA403C, value);
+}
+
+u32 JTAGAdapter_Brenmoor::WindowRead(u32 address)
+{
+    WriteMac(0xA4038, address);
+    u32 value = 0;
+    ReadMac(0xA403C, &value);
+    return value;
+}
+
+u32 JTAGAdapter_Brenmoor::ReadTesk(u32, u32 offset, u32 msb, u32 lsb, u32 *value)
+{
+    return OnSet(brenmoorJtag, [&] {
+        u32 word = 0;
+        if (!Guarded(offset)) {
+            word = WindowRead(offset);
+        } else {
+            const u32 block = offset & 0xF000;
+            WindowWrite(block | 0x508, 2);
+            WindowWrite(0x9018, 0x08000000);
+            word = WindowRead(offset);
+            WindowWrite(0x9018, 0);
+            WindowWrite(block | 0x508, 4);
+        }
+        *value = (word >> lsb) & FieldMask(msb, lsb);
+    });
+}
+
+u32 JTAGAdapter_Brenmoor::WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value)
+{
+    return OnSet(brenmoorJtag, [&] {
+        u32 old = 0;
+        ReadTesk(device, offset, 31, 0, &old);
+        const u32 mask = FieldMask(msb, lsb);
+        WindowWrite(offset, (old & ~(mask << lsb)) | (value << lsb));
+    });
+}
+
+u32 JTAGAdapter_Brenmoor::ReadPCIe(u32 offset, u32 *value)
+{
+    return OnSet(brenmoorJtag, [&] {
+        WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
+        ReadMac(0x9C4D4, value);
+    });
+}
+
+u32 JTAGAdapter_Brenmoor::WritePCIe(u32 offset, u32 value)
+{
+    return OnSet(brenmoorJtag, [&] {
+        WriteMac(0x9C4D0, (offset & 0xFFF) | functionNumber << 12 | 0x80000);
+        WriteMac(0x9C4D4, value);
+    });
+}
+
+u32 JTAGAdapter_Brenmoor::ReadAnalogPCIe(u32 offset, u32 *value)
+{
+    return OnSet(brenmoorJtag, [&] {
+        Select(128);
+        *value = JtagRead32(offset, 31, 0, 1);
+    });
+}
+
+u32 JTAGAdapter_Brenmoor::WriteAnalogPCIe(u32 offset, u32 value)
+{
+    return OnSet(brenmoorJtag, [&] {
+        Select(128);
+        JtagReadModifyWrite32(offset, 31, 0, value, 1);
+    });
+}
+
+u32 JTAGAdapter_Brenmoor::I2cInterface(bool read, u32 *interface)
+{
+    u32 selection = 0;
+    ReadMac(0x1C0480 + 4 * portIndex, &selection);
+    selection &= 3;
+    u32 serving = 0;
+    for (u32 j = 0; j < 4; j++) {
+        u32 word = 0;
+        ReadMac(0x881C0 + 4 * j, &word);
+        if ((word >> 1 & 0xF) >> selection & 1) {
+            serving++;
+            *interface = j;
+        }
+    }
+    if (serving >= 2) {
+        char line[96];
+        std::snprintf(line, sizeof(line), "Error: I2C Port Conflict %d I2C Ports on a single Ethernet Port\r\n", serving);
+        JtagPrint(line, PRI_SILENT);
+        return ZEL_HARDWARE_FAILURE;
+    }
+    if (serving == 0) {
+        JtagPrint(read ? "Error: Zero I2C ports configured on current Ethernet Port"
+                       : "Error: Zero I2C ports configured on current Ethernet Port\r\n",
+                  PRI_SILENT);
+        return ZEL_HARDWARE_FAILURE;
+    }
+    return 0;
+}
+
+u32 JTAGAdapter_Brenmoor::ReadI2C(u8 reg, u8 deviceAddress, u8 *value)
+{
+    *value = 0xFF;
+    if (deviceAddress < 0xA0 || deviceAddress > 0xAF) {
+        JtagPrint("Error: Brenmoor can only access address 0xAn\r\n", PRI_SILENT);
+        return ZEL_NOT_IMPLEMENTED;
+    }
+    u32 interface = 0;
+    if (const u32 status = I2cInterface(true, &interface))
+        return status;
+    const u32 command = (u32)reg << 16 | ((deviceAddress >> 1) & 7u) << 24 | 0x08000000;
+    WriteMac(0x881E0 + 4 * interface, command);
+    u32 word = 0;
+    for (u32 reads = 0; reads < 10000; reads++) {
+        ReadMac(0x881E0 + 4 * interface, &word);
+        if (word & 0x20000000)
+            break;
+    }
+    if (!(word & 0x80000000)) {
+        *value = (u8)word;
+        return 0;
+    }
+    char line[64];
+    std::snprintf(line, sizeof(line), "Error: I2C Read Failed 0x%X\r\n", word);
+    JtagPrint(line, PRI_SILENT);
+    return ZEL_HARDWARE_FAILURE;
+}
+
+u32 JTAGAdapter_Brenmoor::WriteI2C(u8 reg, u8 deviceAddress, u8 value)
+{
+    if (deviceAddress < 0xA0 || deviceAddress > 0xAF) {
+        JtagPrint("Error: Brenmoor can only access address 0xAn\r\n", PRI_SILENT);
+        return ZEL_NOT_IMPLEMENTED;
+    }
+    u32 interface = 0;
+    if (const u32 status = I2cInterface(false, &interface))
+        return status;
+    const u32 command = (u32)reg << 16 | ((deviceAddress >> 1) & 7u) << 24 | value;
+    return WriteMac(0x881E0 + 4 * interface, command);
+}
+
+// Wendrak.
+
+JTAGAdapter_Wendrak::JTAGAdapter_Wendrak(JTAG_CABLE *record, u32, u32 position)
+{
+    cable = record;
+    portIndex = position;
+    functionNumber = position;
+    phyPort = position;
+    isJtag = true;
+    useHss = 1;
+    externalHss = KeepHss(new HSS_Base);
+    currentHss = internalHss = KeepHss(new HSS_Wendrak(this));
+}
+
+u32 JTAGAdapter_Wendrak::ReadMac(u32 reg, u32 *value)
+{
+    if (WendrakJtagRead(cable->handle, 0, portIndex, reg, value)) {
+        JtagPrint("ReadCSR: ReadJTAG ERROR\r\n", PRI_VERBOSE);
+        *value = 0xFFFFFFFF;
+        return 1;
+    }
+    return 0;
+}
+
+u32 JTAGAdapter_Wendrak::WriteMac(u32 reg, u32 value)
+{
+    if (WendrakJtagWrite(cable->handle, 0, portIndex, reg, value)) {
+        JtagPrint("WriteCSR: WriteJTAG ERROR\r\n", PRI_VERBOSE);
+        return 1;
+    }
+    return 0;
+}
+
+u32 JTAGAdapter_Wendrak::ReadPhy(u32, u32 reg, u16 *value)
+{
+    const u32 command = ((phyDevice << 16) & 0x1F0000) | (reg & 0xFFFF);
+    WriteMac(0x425C, command | 0x40000000);
+    const u32 status = WriteMac(0x425C, command | 0x4C000000);
+    u32 word = 0;
+    ReadMac(0x4260, &word);
+    *value = (u16)(word >> 16);
+    return status;
+}
+
+u32 JTAGAdapter_Wendrak::WritePhy(u32, u32 reg, u16 value)
+{
+    const u32 command = ((phyDevice << 16) & 0x1F0000) | (reg & 0xFFFF);
+    WriteMac(0x4260, value);
+    WriteMac(0x425C, command | 0x40000000);
+    return WriteMac(0x425C, command | 0x44000000);
+}
+
+u32 JTAGAdapter_Wendrak::ReadTesk(u32 device, u32 offset, u32, u32, u32 *value)
+{
+    WendrakJtagWrite(cable->handle, portIndex + 1, portIndex, 0, (device & 0xFF) | 0x100);
+    u32 word = (offset & 0xFF) << 8;
+    if (WendrakJtagRead(cable->handle, portIndex + 1, portIndex, 0, &word)) {
+        JtagPrint("ReadPhy: ReadJTAG Error\r\n", PRI_VERBOSE);
+        *value = 0xFFFFFFFF;
+        return 1;
+    }
+    *value = word;
+    return 0;
+}
+
+u32 JTAGAdapter_Wendrak::WriteTesk(u32 device, u32 offset, u32, u32, u32 value)
+{
+    if (WendrakJtagWrite(cable->handle, portIndex + 1, portIndex, 0, (device & 0xFF) | 0x100) ||
+        WendrakJtagWrite(cable->handle, portIndex + 1, portIndex, 0, ((offset << 8) | (value & 0xFF)) & 0xFFFF)) {
+        JtagPrint("WritePHY:WriteJTAG ERROR\r\n", PRI_VERBOSE);
+        return 1;
+    }
+    return 0;
+}
+
+// The command register's word after the access: 1 when none of its
+// completion bits is set.
+u32 JTAGAdapter_Wendrak::PcieResult()
+{
+    u32 word = 0;
+    ReadMac(0x11040, &word);
+    return (word & 0x4C4B400) ? 0 : 1;
+}
+
+u32 JTAGAdapter_Wendrak::ReadPCIe(u32 offset, u32 *value)
+{
+    WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x20000000);
+    ReadMac(0x11044, value);
+    return PcieResult();
+}
+
+u32 JTAGAdapter_Wendrak::WritePCIe(u32 offset, u32 value)
+{
+    WriteMac(0x11044, value);
+    WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x40000000);
+    return PcieResult();
+}
+
+u32 JTAGAdapter_Wendrak::ReadEEPROM(u32 offset, u16 *value)
+{
+    u32 word = *value;
+    const u32 status = RegisterReadEEPROMWord(offset, &word);
+    *value = (u16)word;
+    return status;
+}
+
+// Calderwyn.
+
+JTAGAdapter_Calderwyn::JTAGAdapter_Calderwyn(JTAG_CABLE *record, u32, u32 position)
+{
+    cable = record;
+    portIndex = position;
+    functionNumber = position;
+    isJtag = true;
+}
+
+u32 JTAGAdapter_Calderwyn::ReadMac(u32 reg, u32 *value)
+{
+    return CalderwynJtagRead(cable->handle, reg, value) ? 0 : ZEL_HARDWARE_FAILURE;
+}
+
+u32 JTAGAdapter_Calderwyn::WriteMac(u32 reg, u32 value)
+{
+    return CalderwynJtagWrite(cable->handle, reg, value) ? 0 : ZEL_HARDWARE_FAILURE;
+}
+
+// Ondel.
+
+JTAGAdapter_Ondel::JTAGAdapter_Ondel(JTAG_CABLE *record, u32, u32)
+{
+    cable = record;
+    isJtag = true;
+}
+
+void JTAGAdapter_Ondel::Select(u32 flag)
+{
+    OndelJtagSetCable(cable->handle);
+    OndelJtagSelect(flag);
+}
+
+u32 JTAGAdapter_Ondel::ReadMac(u32 reg, u32 *value)
+{
+    return OnSet(ondelJtag, [&] {
+        Select(0);
+        *value = OndelJtagRead32Space2(reg, 31, 0);
+    });
+}
+
+u32 JTAGAdapter_Ondel::WriteMac(u32 reg, u32 value)
+{
+    return OnSet(ondelJtag, [&] {
+        Select(0);
+        OndelJtagReadModifyWrite32Space2(reg, 31, 0, value);
+    });
+}
+
+u32 JTAGAdapter_Ondel::ReadTesk(u32, u32 offset, u32 msb, u32 lsb, u32 *value)
+{
+    return OnSet(ondelJtag, [&] {
+        Select(1);
+        *value = OndelJtagRead32Space0(offset, msb, lsb);
+    });
+}
+
+u32 JTAGAdapter_Ondel::WriteTesk(u32, u32 offset, u32 msb, u32 lsb, u32 value)
+{
+    return OnSet(ondelJtag, [&] {
+        Select(1);
+        OndelJtagReadModifyWrite32Space0(offset, msb, lsb, value);
+    });
+}
+
+u32 JTAGAdapter_Ondel::ReadPCIe(u32 offset, u32 *value)
+{
+    return OnSet(ondelJtag, [&] {
+        Select(0);
+        *value = OndelJtagRead32Space1(offset, 31, 0);
+    });
+}
+
+u32 JTAGAdapter_Ondel::WritePCIe(u32 offset, u32 value)
+{
+    return OnSet(ondelJtag, [&] {
+        Select(0);
+        OndelJtagReadModifyWrite32Space1(offset, 31, 0, value);
+    });
+}
+
+JTAGAdapter *CreateJTAGAdapter(JTAG_CABLE *record, u32 slot, u32 position)
+{
+    switch (record->familyCode) {
+    case JTAG_FAMILY_WENDRAK:
+        return new JTAGAdapter_Wendrak(record, slot, position);
+    case JTAG_FAMILY_ONDEL:
+        return new JTAGAdapter_Ondel(record, slot, position);
+    case JTAG_FAMILY_CALDERWYN:
+        return new JTAGAdapter_Calderwyn(record, slot, position);
+    case JTAG_FAMILY_BRENMOOR:
+        return new JTAGAdapter_Brenmoor(record, slot, position);
+    default:
+        return nullptr;
+    }
+}

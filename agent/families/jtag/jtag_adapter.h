@@ -1,0 +1,101 @@
+// The adapters of boards on USB-JTAG cables: JTAGAdapter (a CAdapter with the
+// board's cable record, its chain position as port index, and three pin and
+// EEPROM operations of its own) and one class per board family, mapping the
+// adapter operations onto the JTAG routines.
+#ifndef AGENT_FAMILIES_JTAG_JTAG_ADAPTER_H
+#define AGENT_FAMILIES_JTAG_JTAG_ADAPTER_H
+
+#include "adapter.h"
+#include "jtag_cables.h"
+
+class JTAGAdapter : public CAdapter {
+public:
+    JTAGAdapter() = default;
+    // After every CAdapter operation; "not implemented" here.
+    virtual u32 ReadSDP(u32 *first, u32 *pins);
+    virtual u32 WriteSDP(u32 high, u32 low);
+    virtual u32 ReadEEPROMWord(u32 offset, u32 *word);
+
+    JTAG_CABLE *cable = nullptr;  // not owned
+    u32 portIndex = 0;
+
+protected:
+    // The pin and EEPROM operations over the class's own ReadMac and WriteMac.
+    u32 RegisterReadSDP(u32 *first, u32 *pins);
+    u32 RegisterWriteSDP(u32 high, u32 low);
+    u32 RegisterReadEEPROMWord(u32 offset, u32 *word);
+};
+
+class JTAGAdapter_Brenmoor : public JTAGAdapter {
+public:
+    JTAGAdapter_Brenmoor(JTAG_CABLE *cable, u32 slot, u32 position);
+    u32 ReadMac(u32 reg, u32 *value) override;
+    u32 WriteMac(u32 reg, u32 value) override;
+    u32 ReadTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 *value) override;
+    u32 WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value) override;
+    u32 ReadPCIe(u32 offset, u32 *value) override;
+    u32 WritePCIe(u32 offset, u32 value) override;
+    u32 ReadAnalogPCIe(u32 offset, u32 *value) override;
+    u32 WriteAnalogPCIe(u32 offset, u32 value) override;
+    u32 ReadI2C(u8 reg, u8 deviceAddress, u8 *value) override;
+    u32 WriteI2C(u8 reg, u8 deviceAddress, u8 value) override;
+    u32 ReadSDP(u32 *first, u32 *pins) override { return RegisterReadSDP(first, pins); }
+    u32 WriteSDP(u32 high, u32 low) override { return RegisterWriteSDP(high, low); }
+    u32 ReadEEPROMWord(u32 offset, u32 *word) override { return RegisterReadEEPROMWord(offset, word); }
+
+private:
+    void Select(u32 tap);
+    void WindowWrite(u32 address, u32 value);
+    u32 WindowRead(u32 address);
+    // The I2C interface serving this port: 0 and the interface, or the failure.
+    u32 I2cInterface(bool read, u32 *interface);
+};
+
+class JTAGAdapter_Wendrak : public JTAGAdapter {
+public:
+    JTAGAdapter_Wendrak(JTAG_CABLE *cable, u32 slot, u32 position);
+    u32 ReadEEPROM(u32 offset, u16 *value) override;
+    u32 ReadMac(u32 reg, u32 *value) override;
+    u32 WriteMac(u32 reg, u32 value) override;
+    u32 ReadPhy(u32 device, u32 reg, u16 *value) override;
+    u32 WritePhy(u32 device, u32 reg, u16 value) override;
+    u32 ReadTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 *value) override;
+    u32 WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value) override;
+    u32 ReadPCIe(u32 offset, u32 *value) override;
+    u32 WritePCIe(u32 offset, u32 value) override;
+    u32 ReadSDP(u32 *first, u32 *pins) override { return RegisterReadSDP(first, pins); }
+    u32 WriteSDP(u32 high, u32 low) override { return RegisterWriteSDP(high, low); }
+    u32 ReadEEPROMWord(u32 offset, u32 *word) override { return RegisterReadEEPROMWord(offset, word); }
+
+private:
+    u32 PcieResult();
+};
+
+class JTAGAdapter_Calderwyn : public JTAGAdapter {
+public:
+    JTAGAdapter_Calderwyn(JTAG_CABLE *cable, u32 slot, u32 position);
+    u32 ReadMac(u32 reg, u32 *value) override;
+    u32 WriteMac(u32 reg, u32 value) override;
+};
+
+class JTAGAdapter_Ondel : public JTAGAdapter {
+public:
+    JTAGAdapter_Ondel(JTAG_CABLE *cable, u32 slot, u32 position);
+    u32 ReadMac(u32 reg, u32 *value) override;
+    u32 WriteMac(u32 reg, u32 value) override;
+    u32 ReadTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 *value) override;
+    u32 WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value) override;
+    u32 ReadPCIe(u32 offset, u32 *value) override;
+    u32 WritePCIe(u32 offset, u32 value) override;
+    u32 ReadSDP(u32 *first, u32 *pins) override { return RegisterReadSDP(first, pins); }
+    u32 WriteSDP(u32 high, u32 low) override { return RegisterWriteSDP(high, low); }
+    u32 ReadEEPROMWord(u32 offset, u32 *word) override { return RegisterReadEEPROMWord(offset, word); }
+
+private:
+    void Select(u32 flag);
+};
+
+// The family class of a cable record's family code (null for another code).
+JTAGAdapter *CreateJTAGAdapter(JTAG_CABLE *cable, u32 slot, u32 position);
+
+#endif
