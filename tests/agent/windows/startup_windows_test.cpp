@@ -1,15 +1,21 @@
 // The Windows start-up on the simulated host's Windows stand-in: the
 // command line, the OS layer's retries with their messages, the console
 // sizes, the power request, the driver-version check, CLS, the exit code
-// when the layer stays shut, the serial channel on ports that cannot open,
-// and the measurement priority's system calls.
+// when the layer stays shut, the whole start-up in its order, the serial
+// channel on ports that cannot open, and the measurement priority's system
+// calls.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "adapter_list.h"
 #include "agent_startup.h"
+#include "command_loop.h"
+#include "console_channel.h"
+#include "online_help.h"
 #include "io_controller.h"
 #include "measurement_priority.h"
 #include "orvu.h"
@@ -271,6 +277,86 @@ TEST_F(WindowsStartupTest, PortsThatCannotOpenLeaveAnInertChannel)
         EXPECT_EQ(serial.StatusLines().at(1), "STATE: ERROR\r\n");
         EXPECT_EQ(serial.StatusLines().at(2), "PORT: COM" + std::to_string(port) + "\r\n");
     }
+}
+
+// The JTAG steps of start-up as markers on the console; the listing also
+// ends the agent at once, so the whole start-up runs in the test.
+std::vector<std::string> jtagSteps;
+void MarkScan()
+{
+    jtagSteps.push_back("scan");
+    ConsolePrintLine("<jtag scan>");
+}
+void MarkListing(AdapterList *list)
+{
+    jtagSteps.push_back(list == adapterList && interfaces && interfaces->Slot(2) ? "list" : "list too early");
+    ConsolePrintLine("<jtag listing>");
+    exitApp = 1;
+}
+
+// A port no one listens on, from the system.
+int FreePort()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, (const sockaddr *)&address, sizeof(address));
+    int length = sizeof(address);
+    getsockname(probe, (sockaddr *)&address, &length);
+    closesocket(probe);
+    WSACleanup();
+    return ntohs(address.sin_port);
+}
+
+TEST_F(WindowsStartupTest, StartupRunsItsStepsInOrder)
+{
+    JtagStartupSteps &steps = CurrentJtagStartupSteps();
+    const JtagStartupSteps saved = steps;
+    steps.scanCables = MarkScan;
+    steps.listDevices = MarkListing;
+    jtagSteps.clear();
+    recorded.answers = {0, 1};
+    const std::string port = std::to_string(FreePort());
+    const std::string portOption = "/PORT:" + port;
+    char *argv[] = {const_cast<char *>("vexalinkw64e"), const_cast<char *>("/SERIAL:x"), const_cast<char *>("/TCP"),
+                    const_cast<char *>(portOption.c_str())};
+    testing::internal::CaptureStdout();
+    const int code = AgentMain(4, argv);
+    const std::string console = testing::internal::GetCapturedStdout();
+    steps = saved;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(jtagSteps, (std::vector<std::string>{"scan", "list"}));
+    // Console first, the serial channel between it and the TCP channel.
+    ASSERT_NE(interfaces, nullptr);
+    EXPECT_EQ(interfaces->Slot(0)->type, (u32)INTERFACE_CONSOLE);
+    EXPECT_EQ(interfaces->Slot(1)->type, (u32)INTERFACE_SERIAL);
+    EXPECT_EQ(interfaces->Slot(2)->type, (u32)INTERFACE_TCP);
+    size_t at = 0;
+    const std::string listening = "TCP Socket open on 127.0.0.1:" + port;
+    for (const char *line : {"Skerro Version 2020.5.12\n", "<jtag scan>\n",
+                             "Serial Port Failed to Initialize - Port 0, Baud 115200\n",
+                             listening.c_str(), "<jtag listing>\n", "Device Id: 12D1  Slot 1 ", "1 - ZV15 DevID:12D1 RevID:1"}) {
+        const size_t found = console.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << console;
+        if (found != std::string::npos)
+            at = found;
+    }
+    // Sized at start, awake without away mode after a refusal, tall again at exit.
+    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"buffer 80x50", "mode con lines=50 cols=80", "state 80000041",
+                                                        "state 80000001", "mode con lines=300 cols=80"}));
+    exitApp = 0;
+    delete interfaces;
+    interfaces = nullptr;
+    delete adapterList;
+    adapterList = nullptr;
+    delete onlineHelp;
+    onlineHelp = nullptr;
+    vtclDeleteInterp(interp);
+    interp = nullptr;
+    ZelExitOs();
 }
 
 TEST(WindowsMeasurementPriorityTest, RaisedForTheMeasurementAndBackAfter)
