@@ -62,4 +62,11 @@ private:
 
 } // namespace
 
+// No serial device paths on Windows (the port is a COM port by number);
+// the setting exists for the shared command line.
+std::string &SerialDevicePath() {
+    static std::string path;
+    return path;
+}
+
 std::unique_ptr<SerialPortIo> MakeSerialPortIo() { return std::make_unique<ComSerialPort>(); }
