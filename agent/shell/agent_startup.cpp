@@ -16,11 +16,13 @@
 #include "online_help.h"
 #include "orvu.h"
 #include "serial_channel.h"
+#include "startup_platform.h"
 #include "tcp_socket.h"
 #include "text_helpers.h"
 #include "vtcl.h"
 #include "zel_debug.h"
 #include "zel_os.h"
+#include "zel_status.h"
 
 char IpAddress[32] = "0.0.0.0";
 s32 IpPort = 8086;
@@ -59,7 +61,7 @@ bool ParseCommandLine(int argc, char **argv, std::string *error) {
         const char *arg = argv[i];
         if (strncasecmp(arg, "/SERIAL:", 8) == 0) {
             // A port number, or the path of the serial device.
-            if (arg[8] == '/') {
+            if (arg[8] == '/' && startup_platform::SerialTakesDevicePath()) {
                 SerialDevicePath() = arg + 8;
             } else {
                 SerialPort = static_cast<s32>(std::strtol(arg + 8, nullptr, 10));
@@ -67,6 +69,12 @@ bool ParseCommandLine(int argc, char **argv, std::string *error) {
             SerialRequested = 1;
         } else if (strncasecmp(arg, "/TCP", 4) == 0) {
             if (arg[4] == ':') {
+                // Where the build refuses it, an address that does not fit is
+                // not cut to another address.
+                if (startup_platform::RefusesOverlongText() && std::strlen(arg + 5) >= sizeof(IpAddress)) {
+                    if (error) *error = std::string("Error: TCP address '") + (arg + 5) + "' is longer than 31 characters";
+                    return false;
+                }
                 safe_strcpy_s(IpAddress, arg + 5, sizeof(IpAddress));
             } else {
                 safe_strcpy_s(IpAddress, "127.0.0.1", sizeof(IpAddress));
@@ -91,9 +99,10 @@ bool ParseCommandLine(int argc, char **argv, std::string *error) {
     return true;
 }
 
-std::string StartupAddCommand(int adapter, const std::string &parameters) {
+std::string StartupAddCommand(int adapter, const std::string &parameters, bool *cut) {
     char text[32];
-    std::snprintf(text, sizeof(text), "ADD:%d %s\r\n", adapter, parameters.c_str());
+    const int length = std::snprintf(text, sizeof(text), "ADD:%d %s\r\n", adapter, parameters.c_str());
+    if (cut) *cut = length < 0 || static_cast<size_t>(length) >= sizeof(text);
     return text;
 }
 
@@ -106,12 +115,16 @@ int Initialize() {
     if (ZelInitializeOs() != ZEL_SUCCESS) {
         ZelExitOs();
         ZelDelayMilliseconds(kOpenRetryDelayMs);
-        if (ZelInitializeOs() != ZEL_SUCCESS) {
+        const STATUS_CODE status = ZelInitializeOs();
+        if (status != ZEL_SUCCESS) {
+            if (startup_platform::PrintsStartStatus())
+                std::printf("%s\r\n", ZelGetStatusCodeDescription(status));
             std::printf("Please Check That the Driver is properly installed and that Windows UAC is Disabled.\r\n");
             std::fflush(stdout);
             return 0;
         }
     }
+    startup_platform::AfterOsStart();
     zelZKTVersion = {2, 35, 23, 2, 0};
     OrvuInitializeLibraryEx(1, 1);
     return 1;
@@ -140,7 +153,7 @@ void CheckOVKVersion() {
     ovkVersionExpected.clear();
     char installed[32] = {};
     ovkVersionInstalled = ZelGetDriverVersion(installed) == ZEL_SUCCESS ? installed : "Unknown";
-    for (int part : {1, 2, 0, 15}) {
+    for (int part : startup_platform::ExpectedDriverVersion()) {
         if (!ovkVersionExpected.empty()) ovkVersionExpected += ".";
         ovkVersionExpected += std::to_string(part);
     }
@@ -158,22 +171,32 @@ int AgentMain(int argc, char **argv) {
         return 2;
     }
     interfaceFileOutput = -1;
-    if (!Initialize()) return 0;
+    if (!Initialize()) return startup_platform::StartFailureExitCode();
     ShowBanner();
+    startup_platform::AfterBanner();
     setScriptMode = 0;
     interp = vtclCreateInterp();
     adapterList = new AdapterList();
     interfaces = new IoController;
     interfaces->AddConsole();
+    if (startup_platform::SerialAlways()) interfaces->AddSerial(static_cast<u32>(SerialPort), kSerialBaud);
     interfaces->AddSocket(IpAddress, IpPort);  // without a TCP channel the agent runs on the console
+    startup_platform::AfterChannels();
     adapterList->ShowNetworkPCI();
     adapterList->ListAdapters();
     // The serial line joins after the start-up listing: a peer on it gets
     // only the answers to its own lines.
-    if (SerialRequested) interfaces->AddSerial(static_cast<u32>(SerialPort), kSerialBaud);
+    if (SerialRequested && !startup_platform::SerialAlways())
+        interfaces->AddSerial(static_cast<u32>(SerialPort), kSerialBaud);
     onlineHelp = new COnlineHelp();
     if (AdapterInitAtStart != 0) {
-        vtclEval2(interp, StartupAddCommand(AdapterInitAtStart, AdapterInitParams).c_str(), 1);
+        bool cut = false;
+        const std::string add = StartupAddCommand(AdapterInitAtStart, AdapterInitParams, &cut);
+        // A line cut short would add with other parameters than those given.
+        if (cut && startup_platform::RefusesOverlongText())
+            vexasend("Error: The /ADAPTER parameters do not fit in the ADD line of 31 characters.\r\n", PRI_SILENT);
+        else
+            vtclEval2(interp, add.c_str(), 1);
     }
     CheckOVKVersion();
     vexasend(PROMPT, PRI_VERBOSE);
@@ -183,5 +206,6 @@ int AgentMain(int argc, char **argv) {
     adapterList->RemoveAll();  // open adapters are closed before the agent ends
     if (ZelIsDebugFileOpen()) ZelDebugPrintCloseFile();
     OrvuExitLibrary(0);
+    startup_platform::AtExit();
     return 0;
 }

@@ -34,10 +34,12 @@ extern s32 interfaceFileOutput;
 extern char currentLogMessage[1024];
 
 // Reads the command line into the settings. False (with the reason) when a
-// value cannot be used: a /PORT: value that is not a port number 1-65535.
+// value cannot be used: a /PORT: value that is not a port number 1-65535,
+// or, in the Windows build, a /TCP: address longer than 31 characters.
 bool ParseCommandLine(int argc, char **argv, std::string *error);
-// The ADD command start-up evaluates for /ADAPTER: (at most 31 characters).
-std::string StartupAddCommand(int adapter, const std::string &parameters);
+// The ADD command start-up evaluates for /ADAPTER: (at most 31 characters;
+// cut tells whether the line was longer).
+std::string StartupAddCommand(int adapter, const std::string &parameters, bool *cut = nullptr);
 
 // Opens the OS layer with its retries, sets the SDK version record and
 // starts the console library; 1 on success, 0 when the OS layer stays shut.

@@ -217,6 +217,12 @@ int CConsole::SendCommand(const char *text, u32, u8 flush) {
 }
 
 bool CConsole::AddWaitDescriptors(std::vector<pollfd> &descriptors) {
+#ifdef _WIN32
+    // The console's key records cannot be waited on with the sockets: the
+    // channel is polled.
+    (void)descriptors;
+    return false;
+#endif
     // Keys are read only while both ends are a terminal.
     if (!inputClosed_ && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         descriptors.push_back({STDIN_FILENO, POLLIN, 0});

@@ -4,7 +4,17 @@
 namespace {
 
 MeasurementPriorityLayer linuxLayer;
-MeasurementPriorityLayer *currentLayer = &linuxLayer;
+
+MeasurementPriorityLayer &BuildLayer()
+{
+#ifdef _WIN32
+    return SystemMeasurementPriorityLayer();
+#else
+    return linuxLayer;
+#endif
+}
+
+MeasurementPriorityLayer *currentLayer = &BuildLayer();
 
 } // namespace
 
@@ -16,7 +26,7 @@ MeasurementPriorityLayer &CurrentMeasurementPriorityLayer()
 MeasurementPriorityLayer *SetMeasurementPriorityLayer(MeasurementPriorityLayer *layer)
 {
     MeasurementPriorityLayer *before = currentLayer;
-    currentLayer = layer ? layer : &linuxLayer;
+    currentLayer = layer ? layer : &BuildLayer();
     return before;
 }
 

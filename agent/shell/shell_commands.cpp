@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "startup_platform.h"
 #include "adapter_list.h"
 #include "agent_startup.h"
 #include "command_loop.h"
@@ -67,6 +68,7 @@ int vexaCommandTimer(vtclInterp *, int, char **, void *) { return VTCL_OK; }
 
 int vexaCommandCls(vtclInterp *, int, char **, void *) {
     OrvuClearScreen();
+    startup_platform::AfterClear();
     return VTCL_OK;
 }
 

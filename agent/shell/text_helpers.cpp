@@ -66,11 +66,19 @@ STATUS_CODE CrLf()
     OrvuGetCursorPosition(&row, &column);
     if (row + 1 > kLastRow) {
         row = kLastRow;
+#ifdef _WIN32
+        // The console scrolls its 50-row buffer at a line end on its last
+        // row, written through the console library (the console shows
+        // terminal sequences on standard output as text).
+        OrvuSetCursorPosition(row, 0);
+        OrvuPrintText("%s", "\r\n");
+#else
         // The terminal scrolls: the line end is written on its own last row
         // (the console's last row, or below it on a terminal taller than
         // the console's 50 rows, where a line end on row 50 would not scroll).
         std::fputs("\033[999;1H\r\n", stdout);
         std::fflush(stdout);
+#endif
     } else {
         ++row;
     }

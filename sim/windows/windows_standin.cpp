@@ -204,6 +204,10 @@ zel::winnt::Handle WindowsStandIn::Open(const char *path)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!path || strcmp(path, kDevice) != 0 || !service_running)
         return zel::winnt::kClosedHandle;
+    if (failing_opens > 0) {
+        failing_opens--;
+        return zel::winnt::kClosedHandle;
+    }
     const zel::winnt::Handle handle = next_handle_;
     next_handle_ += 4;
     open_devices_[handle] = 1;
@@ -461,7 +465,12 @@ WindowsStandIn *InstallWindows(std::string *error)
             *error = reason;
         return nullptr;
     }
-    return InstallWindowsOver(*simulation);
+    WindowsStandIn *standin = InstallWindowsOver(*simulation);
+    // The installed kernel driver's file version, for runs of a program.
+    const char *version = getenv("ZKT_SIM_DRIVER_VERSION");
+    if (version && *version)
+        standin->driver_files[standin->DriverFile()] = version;
+    return standin;
 }
 
 WindowsStandIn *InstallWindowsOver(Simulation &simulation)

@@ -155,6 +155,7 @@ public:
     std::string service_path;          // the driver file the service was created with
     bool start_fails = false;          // the driver does not start (error 1275)
     bool create_fails = false;         // the service cannot be created (access denied)
+    unsigned failing_opens = 0;        // the next opens of the device that fail
     std::map<std::string, u32> registry; // "key\\name" -> value
     bool mcfg_present = true;
     std::vector<u8> mcfg_override;     // a table in place of the host's, when not empty

@@ -1,13 +1,17 @@
 // The serial channel on a pseudo-terminal pair: line settings, line assembly
 // (CR LF pairs, dropped leading characters, over-long lines, CR followed by a
-// line ended by LF), output with the BUFFER variable, and a missing device.
+// line ended by LF), output with the BUFFER variable, and a missing device;
+// and over a port whose queue holds many bytes at once.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +181,111 @@ TEST_F(SerialChannel, StatusReportShowsTheSerialLine) {
                         "OUTPUT_PRIORITY: Silent+Ack\r\nBUFFERING: OFF\r\nBUFFERSIZE: 65535\r\n");
     vexasend("DROPPED\r\n", PRI_SILENT);  // the channel without a device takes nothing
     EXPECT_EQ(Output(), "DROPPED\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// A port whose input queue holds many bytes at once, as a COM port's does.
+class QueuedPort : public SerialPortIo {
+public:
+    bool Open(u32, u32) override { return true; }
+    u32 Waiting() override { return static_cast<u32>(queue.size()); }
+    u32 Read(u8 *buffer, u32 size) override {
+        const u32 count = std::min<u32>(size, static_cast<u32>(queue.size()));
+        std::memcpy(buffer, queue.data(), count);
+        queue.erase(0, count);
+        reads.push_back(size);
+        return count;
+    }
+    bool Write(const std::string &text) override {
+        written += text;
+        return true;
+    }
+    std::string queue;
+    std::string written;
+    std::vector<u32> reads;  // the sizes asked for
+};
+
+class QueuedSerialChannel : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        auto owned = std::make_unique<QueuedPort>();
+        port = owned.get();
+        testing::internal::CaptureStdout();
+        serial = std::make_unique<CSerial>(5, kSerialBaud, std::move(owned));
+        testing::internal::GetCapturedStdout();
+    }
+    // Every line the channel delivers until it has nothing more.
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        char buffer[4096];
+        for (int idle = 0; idle < 4;) {
+            if (serial->GetCommand(buffer, sizeof(buffer)) != 0) {
+                lines.emplace_back(buffer);
+                idle = 0;
+            } else if (!serial->HasPendingInput() && port->queue.empty()) {
+                idle++;
+            }
+        }
+        return lines;
+    }
+    QueuedPort *port = nullptr;
+    std::unique_ptr<CSerial> serial;
+};
+
+TEST_F(QueuedSerialChannel, BytesAfterALineEndStartTheNextLine) {
+    // One read takes every byte waiting; a line end must not throw away the
+    // lines that came with it in the same read.
+    struct Case {
+        const char *queued;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"abc\r\ndef\r\n", {"ABC", "DEF"}},
+        {"a\rb\rc\n", {"A", "B", "C"}},
+        {"?x\r\n@y\r\n", {"X", "Y"}},
+        {"one\r\ntw", {"ONE"}},
+        {"o\r\n", {"TWO"}},  // the rest of the line of the case before
+    };
+    for (const Case &c : cases) {
+        port->queue = c.queued;
+        EXPECT_EQ(Lines(), c.lines) << c.queued;
+    }
+}
+
+TEST_F(QueuedSerialChannel, ReadsStayWithinTheRingAndWrapAround) {
+    // 3000 bytes waiting: the empty ring takes 2047 (one slot stays free).
+    port->queue = std::string(3000, 'q');
+    char buffer[4096];
+    serial->GetCommand(buffer, sizeof(buffer));
+    ASSERT_EQ(port->reads, std::vector<u32>{2047});
+    EXPECT_EQ(port->queue.size(), 3000u - 2047u);
+    // With ten slots freed at the ring's start while nothing was waiting,
+    // one poll fills the slot at the end and wraps to nine short of the
+    // read index.
+    const std::string rest = port->queue;
+    port->queue.clear();
+    for (int i = 0; i < 9; i++) serial->GetCommand(buffer, sizeof(buffer));
+    port->queue = rest + "\r";
+    port->reads.clear();
+    serial->GetCommand(buffer, sizeof(buffer));
+    EXPECT_EQ(port->reads, (std::vector<u32>{1, 9}));
+    // The ring is full again: each byte taken frees one slot for the next poll.
+    port->reads.clear();
+    for (int i = 0; i < 3; i++) serial->GetCommand(buffer, sizeof(buffer));
+    EXPECT_EQ(port->reads, (std::vector<u32>{1, 1, 1}));
+    // The whole line arrives: 3000 characters are over the line limit.
+    EXPECT_EQ(Lines(), std::vector<std::string>{""});
+    EXPECT_EQ(Output(), "Error: Command input has exceeded buffer size of 2048.\r\n");
+}
+
+TEST_F(QueuedSerialChannel, OutputGoesToThePortAndBuffer) {
+    serial->SendCommand("OK\r\n", 0, 1);
+    serial->SendCommand("\r\n", 0, 1);
+    EXPECT_EQ(port->written, "OK\r\n\r\n");
+    EXPECT_EQ(Var("BUFFER"), "OK\r\n");
 }
 
 } // namespace
