@@ -4,6 +4,7 @@
 #ifndef AGENT_SHELL_VTCL_PARSER_H
 #define AGENT_SHELL_VTCL_PARSER_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ struct vtclParsedToken {
     int type = VTCL_TOKEN_EOL;  // any but VTCL_TOKEN_SEP
     vtclTokenAction action = VTCL_ACTION_WORD;
     std::string value;  // the token text, backslash sequences replaced in plain words
+    // A literal that is a decimal number: its value, read once.
+    bool numberKnown = false;
+    bool plainName = false;  // a variable name without an element reference
+    std::int64_t number = 0;
     // A plain first word: the command entry it named, valid while the
     // interpreter's command epoch is unchanged.
     mutable void *command = nullptr;
@@ -74,6 +79,8 @@ struct vtclParsedExpression {
     struct Word {
         bool variable = false;
         std::string text;
+        bool numberKnown = false;  // a literal decimal number, read once
+        std::int64_t number = 0;
     };
     std::vector<Word> words;
     // The command a literal second word names, valid while the
@@ -123,5 +130,12 @@ void vtclParseExpression(std::string_view text, vtclParsedExpression *parsed);
 // Evaluates a parsed form as vtclEval2 (mode 1) or vtclSubstituteFirst
 // (first given) evaluates its text.
 int vtclEvalParsed(vtclInterp *interp, const vtclParsedScript &parsed, vtclFirstWords *first);
+// Substitutes the words of a condition's first command as vtclEvalParsed
+// with first given; when they are three and the middle one names an operator
+// command, runs it at once with the outer two as its operands (*ran set).
+int vtclEvalCondition(vtclInterp *interp, const vtclParsedScript &parsed, vtclFirstWords *first, bool *ran);
+// True when the text is a decimal number (an optional "-" and up to 17
+// digits): *value is then its value, as the number rule reads it.
+bool vtclDecimalNumber(std::string_view text, std::int64_t *value);
 
 #endif

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "vtcl.h"
 
@@ -29,6 +30,27 @@ vtclVarEntry *FindInFrame(vtclFrame *frame, std::string_view name) {
         if (candidate.size() == name.size() && (name.empty() || candidate[0] == name[0]) && candidate == name) return entry;
     }
     return nullptr;
+}
+
+// FindInFrame through the interpreter's kept lookups: a slot chosen by the
+// address of the name text holds the entry found last for it, valid while
+// the frame's serial is unchanged (no variable left the frame, so the entry
+// is alive) and the entry bears that name (names are unique in a frame).
+vtclVarEntry *FindKept(vtclInterp *in, vtclFrame *frame, std::string_view name) {
+    const auto address = reinterpret_cast<uintptr_t>(name.data());
+    vtclInterp::VariableSlot &slot = in->variableSlots[((address >> 3) ^ (address >> 9) ^ name.size()) & 63];
+    if (slot.name == name.data() && slot.frame == frame && slot.serial == frame->serial &&
+        slot.entry->name.size() == name.size() && std::memcmp(slot.entry->name.data(), name.data(), name.size()) == 0) {
+        return slot.entry;
+    }
+    vtclVarEntry *entry = FindInFrame(frame, name);
+    if (entry) {
+        slot.name = name.data();
+        slot.frame = frame;
+        slot.serial = frame->serial;
+        slot.entry = entry;
+    }
+    return entry;
 }
 
 constexpr size_t kPoolLimit = 256;
@@ -107,9 +129,9 @@ vtclVarEntry *EnvironmentElement(vtclInterp *in, std::string_view element) {
 
 vtclVarEntry *Lookup(vtclInterp *in, vtclFrame *frame, std::string_view name) {
     ElementReference reference;
-    if (!SplitReference(name, &reference)) return FindInFrame(frame, name);
+    if (!SplitReference(name, &reference)) return FindKept(in, frame, name);
     if (!reference.closed) return nullptr;
-    vtclVarEntry *variable = FindInFrame(frame, reference.base);
+    vtclVarEntry *variable = FindKept(in, frame, reference.base);
     if (!variable) return nullptr;
     vtclArray *array = ArrayOfVariable(in, variable);
     if (!array) return nullptr;
@@ -121,9 +143,9 @@ vtclVarEntry *Lookup(vtclInterp *in, vtclFrame *frame, std::string_view name) {
 // missing one) takes the value, else the element is created, and the array
 // with it when the variable does not exist yet.
 int SetElement(vtclInterp *in, vtclFrame *frame, std::string_view name, const ElementReference &reference,
-               std::string_view value) {
+               std::string_view value, vtclVarEntry **written = nullptr) {
     if (!reference.closed) return vtclErr1(in, "can't set \"%s\": missing close parenthesis", name);
-    vtclVarEntry *variable = FindInFrame(frame, reference.base);
+    vtclVarEntry *variable = FindKept(in, frame, reference.base);
     vtclArray *array = nullptr;
     vtclVarEntry *element = nullptr;
     if (!variable) {
@@ -140,8 +162,9 @@ int SetElement(vtclInterp *in, vtclFrame *frame, std::string_view name, const El
     if (element) {
         vtclAssignVar(in, element, value);
     } else {
-        vtclArrSet(array, reference.element, value);
+        element = vtclArrSet(array, reference.element, value);
     }
+    if (written) *written = element;
     return VTCL_OK;
 }
 
@@ -149,7 +172,7 @@ int SetElement(vtclInterp *in, vtclFrame *frame, std::string_view name, const El
 
 vtclVarEntry *vtclVarHolder(vtclInterp *in, vtclVarEntry *entry) {
     if (!entry || entry->hasValue) return entry;
-    vtclVarEntry *global = FindInFrame(in->globalFrame, entry->name);
+    vtclVarEntry *global = FindKept(in, in->globalFrame, entry->name);
     return (global && global != entry && global->hasValue) ? global : nullptr;
 }
 
@@ -158,7 +181,7 @@ void vtclAssignVar(vtclInterp *in, vtclVarEntry *entry, std::string_view value) 
         vtclArrRelease(in, entry->ownedArray);
         entry->ownedArray = nullptr;
     }
-    entry->value.assign(value.data(), value.size());
+    vtclAssignText(entry->value, value);
     entry->hasValue = true;
     entry->numberKnown = false;
 }
@@ -166,6 +189,11 @@ void vtclAssignVar(vtclInterp *in, vtclVarEntry *entry, std::string_view value) 
 const std::string *vtclVarValue(vtclInterp *in, vtclVarEntry *entry) {
     vtclVarEntry *holder = vtclVarHolder(in, entry);
     return holder ? &holder->value : nullptr;
+}
+
+vtclVarEntry *vtclGetPlainVar(vtclInterp *in, std::string_view name) {
+    bool useGlobal = StripGlobalPrefix(name);
+    return FindKept(in, useGlobal ? in->globalFrame : in->callframe, name);
 }
 
 vtclVarEntry *vtclGetVar2(vtclInterp *in, std::string_view name, int global) {
@@ -176,12 +204,13 @@ vtclVarEntry *vtclGetVar2(vtclInterp *in, std::string_view name, int global) {
 namespace {
 
 // Sets the variable; without a value a plain name is only declared.
-int SetVariable(vtclInterp *in, std::string_view name, const std::string_view *value, int global) {
+int SetVariable(vtclInterp *in, std::string_view name, const std::string_view *value, int global,
+                vtclVarEntry **written = nullptr) {
     bool useGlobal = StripGlobalPrefix(name) || global != 0;
     vtclFrame *frame = useGlobal ? in->globalFrame : in->callframe;
     ElementReference reference;
-    if (SplitReference(name, &reference)) return value ? SetElement(in, frame, name, reference, *value) : VTCL_OK;
-    vtclVarEntry *entry = FindInFrame(frame, name);
+    if (SplitReference(name, &reference)) return value ? SetElement(in, frame, name, reference, *value, written) : VTCL_OK;
+    vtclVarEntry *entry = FindKept(in, frame, name);
     if (entry && !entry->hasValue && frame != in->globalFrame) {
         // A GLOBAL declaration: the global variable of that name is meant.
         frame = in->globalFrame;
@@ -189,6 +218,7 @@ int SetVariable(vtclInterp *in, std::string_view name, const std::string_view *v
     }
     if (!entry) entry = AddToFrame(in, frame, name);
     if (value) vtclAssignVar(in, entry, *value);
+    if (written) *written = entry;
     return VTCL_OK;
 }
 
@@ -206,6 +236,19 @@ int vtclSetVar2(vtclInterp *in, std::string_view name, std::string_view value, i
     return SetVariable(in, name, &text, global);
 }
 
+vtclVarEntry *vtclAddVariable(vtclInterp *in, vtclFrame *frame, std::string_view name, std::string_view value) {
+    vtclVarEntry *entry = AddToFrame(in, frame, name);
+    vtclAssignVar(in, entry, value);
+    return entry;
+}
+
+vtclVarEntry *vtclSetVarEntry(vtclInterp *in, std::string_view name, std::string_view value) {
+    const std::string_view text = value.substr(0, std::min(value.size(), value.find('\0')));
+    vtclVarEntry *written = nullptr;
+    if (SetVariable(in, name, &text, 0, &written) != VTCL_OK) return nullptr;
+    return written;
+}
+
 int vtclUnsetVar(vtclInterp *in, std::string_view name) {
     vtclFrame *frame = in->callframe;
     vtclVarEntry **link = &frame->vars;
@@ -214,6 +257,7 @@ int vtclUnsetVar(vtclInterp *in, std::string_view name) {
     vtclVarEntry *entry = *link;
     *link = entry->next;
     frame->count--;
+    vtclRenewFrame(frame);
     if (frame->index) frame->index->erase(std::string_view(entry->name));
     FreeEntry(in, entry);
     return VTCL_OK;
@@ -221,6 +265,7 @@ int vtclUnsetVar(vtclInterp *in, std::string_view name) {
 
 void vtclFreeFrame(vtclInterp *in, vtclFrame *frame) {
     if (!frame) return;
+    vtclRenewFrame(frame);
     frame->index.reset();
     for (vtclVarEntry *entry = frame->vars; entry;) {
         vtclVarEntry *next = entry->next;
@@ -322,7 +367,7 @@ vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string
         array->buckets[bucket] = entry;
         array->count++;
     }
-    entry->value.assign(value.data(), value.size());
+    vtclAssignText(entry->value, value);
     entry->hasValue = true;
     entry->numberKnown = false;
     return entry;
