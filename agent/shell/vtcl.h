@@ -108,13 +108,21 @@ struct vtclFrame {
 };
 
 // An array: 16 chains of elements (newest first) and the element count. The
-// elements live in a name map; the chains give their order.
+// elements live in blocks that never move (an element leaves only with its
+// array), found through an open table of their hashes; the chains give
+// their order.
 struct vtclArray {
     vtclVarEntry *buckets[16] = {};
     int count = 0;
     vtclVarEntry *owner = nullptr;
     std::string handle;  // the handle text naming this record
-    vtclNameMap<vtclVarEntry> elements;
+    struct Slot {
+        size_t hash = 0;
+        vtclVarEntry *entry = nullptr;  // null: free
+    };
+    std::vector<Slot> slots;  // a power of two long, at most half full
+    std::vector<std::unique_ptr<vtclVarEntry[]>> blocks;
+    size_t lastBlockUsed = 0;
 };
 
 struct vtclCommandEntry {
@@ -188,10 +196,13 @@ struct vtclInterp {
         vtclVarEntry *entry = nullptr;
     };
     VariableSlot variableSlots[64];
-    // Names of the environment, read once per outermost evaluation when
-    // element lookups miss (the agent does not change its environment
-    // while it evaluates).
-    struct vtclEnvironmentNames *environmentNames = nullptr;
+    // The first characters of the environment's names, read at the first
+    // element lookup that misses in each outermost evaluation (the agent
+    // does not change its environment while it evaluates): a missing element
+    // whose name begins otherwise has no stand-in there.
+    unsigned long long outerEvaluations = 0;  // evaluations started outside any other
+    unsigned long long environmentFor = 0;    // the one the characters were read in
+    u64 environmentFirst[4] = {};
 };
 
 // The value read for word index of the command called with argv, when known.

@@ -145,8 +145,9 @@ int vtclCondition(vtclInterp *in, const char *condition) {
 int vtclPrepared::Condition() {
     // The substituted words: three of them with a command in the middle run
     // that command with the outer two as its operands, never re-read as a script.
-    vtclFirstWords words;
     int status = VTCL_OK;
+    if (parsed_ && vtclQuickCondition(in_, *parsed_, &status)) return status;
+    vtclFirstWords words;
     if (parsed_) {
         bool ran = false;
         status = vtclEvalCondition(in_, *parsed_, &words, &ran);

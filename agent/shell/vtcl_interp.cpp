@@ -440,6 +440,45 @@ vtclCommandEntry *ConditionOperator(vtclInterp *in, const vtclParsedScript &pars
     return entry;
 }
 
+// A word that reads as a decimal number as far as its first NUL (where the
+// operator command's reading stops).
+bool DecimalWord(const vtclWordBuffer &wb, int index, s64 *value) {
+    std::string_view word = wb.View(index);
+    return vtclDecimalNumber(word.substr(0, word.find('\0')), value);
+}
+
+// The words of a command of literal tokens, ready to be passed as they are.
+struct LiteralCall {
+    std::vector<char *> argv;
+    std::vector<s64> numbers;
+    vtclKnownNumbers known;
+};
+
+int CallLiteral(vtclInterp *in, const vtclParsedScript &parsed, size_t at, vtclCommandEntry *entry) {
+    const vtclParsedToken &first = parsed.tokens[at];
+    const int count = first.literalWords;
+    if (!first.literalCall) {
+        auto call = std::make_shared<LiteralCall>();
+        call->argv.resize(static_cast<size_t>(count) + 1);
+        call->numbers.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; i++) {
+            const vtclParsedToken &word = parsed.tokens[at + static_cast<size_t>(i)];
+            call->argv[static_cast<size_t>(i)] = const_cast<char *>(word.value.c_str());
+            if (word.numberKnown && i < 64) {
+                call->numbers[static_cast<size_t>(i)] = word.number;
+                call->known.mask |= u64{1} << i;
+            }
+        }
+        call->argv[static_cast<size_t>(count)] = nullptr;
+        call->known.argv = call->argv.data();
+        call->known.numbers = call->numbers.data();
+        first.literalCall = std::move(call);
+    }
+    auto *call = static_cast<LiteralCall *>(first.literalCall.get());
+    if (in->trace) vtclList(in->currentCommand, count, call->argv.data());
+    return CallEntry(in, entry, count, call->argv.data(), nullptr, call->known.mask ? &call->known : nullptr);
+}
+
 // Mode 0 hands over the first command's words (to first, or as a list in
 // the result); mode 2 does so for a condition, unless it runs its operator
 // at once (*ran).
@@ -448,14 +487,28 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
     if (in->evalDepth >= VTCL_MAX_EVAL_DEPTH) return vtclErr(in, "too many nested evaluations (infinite loop?)");
     if (in->evalBudget == 0) return vtclErr(in, "evaluation budget exhausted");
     if (in->evalBudget > 0) in->evalBudget--;
+    if (in->evalDepth == 0) in->outerEvaluations++;
     DepthGuard guard(in);
     vtclWordBuffer &wb = WordBufferFor(in);
     wb.Clear();
 
     // The first word when it is one plain token, for the command lookup kept with it.
     const vtclParsedToken *word0Token = nullptr;
-    for (const vtclParsedToken &token : parsed.tokens) {
+    const size_t tokenCount = parsed.tokens.size();
+    for (size_t at = 0; at < tokenCount; at++) {
+        const vtclParsedToken &token = parsed.tokens[at];
         const int type = token.type;
+        if (token.literalWords > 0 && mode == 1 && wb.count == 0 && token.epoch == in->commandEpoch) {
+            // Words that need no substitution, for a command that keeps its
+            // words: they are passed as parsed.
+            auto *entry = static_cast<vtclCommandEntry *>(token.command);
+            if (KeepsWords(entry)) {
+                int status = CallLiteral(in, parsed, at, entry);
+                if (status != VTCL_OK) return status;
+                at += static_cast<size_t>(token.literalWords);  // to the end of the command
+                continue;
+            }
+        }
         if (type == VTCL_TOKEN_EOL) {
             if (wb.count == 0) continue;
             if (mode != 1) {
@@ -467,11 +520,14 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
                         *ran = true;
                         const vtclWordBuffer::Word &left = wb.words[0];
                         const vtclWordBuffer::Word &right = wb.words[2];
-                        if (left.numberKnown && right.numberKnown && !in->trace) {
-                            // Both operands read already: the operator's work is done here.
+                        s64 a = left.number;
+                        s64 b = right.number;
+                        if (!in->trace && (left.numberKnown || DecimalWord(wb, 0, &a)) &&
+                            (right.numberKnown || DecimalWord(wb, 2, &b))) {
+                            // Both operands decimal numbers: the operator's work is done here.
                             const vtclWordBuffer::Word &op = wb.words[1];
                             const char *name = op.direct ? op.direct : wb.text.data() + op.offset;
-                            return vtclMathOnNumbers(in, name, left.number, right.number);
+                            return vtclMathOnNumbers(in, name, a, b);
                         }
                         wb.Point(true);
                         std::swap(wb.argv[0], wb.argv[1]);
@@ -564,6 +620,50 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
 int vtclEvalParsed(vtclInterp *in, const vtclParsedScript &parsed, vtclFirstWords *first) {
     if (first) first->count = 0;
     return EvaluateParsed(in, parsed, first ? 0 : 1, first, nullptr);
+}
+
+namespace {
+
+// A condition word that is a decimal number already: a literal one, or a
+// variable (named without an element reference) whose value is known as one.
+bool KnownOperand(vtclInterp *in, const vtclParsedToken &token, s64 *value) {
+    if (token.action != VTCL_ACTION_WORD) return false;
+    if (token.type == VTCL_TOKEN_VAR) {
+        if (!token.plainName) return false;
+        const vtclVarEntry *holder = vtclVarHolder(in, vtclGetPlainVar(in, token.value));
+        if (!holder) return false;
+        if (holder->numberKnown) {
+            *value = holder->number;
+            return true;
+        }
+        return vtclDecimalNumber(holder->value, value);
+    }
+    if (!token.numberKnown) return false;
+    *value = token.number;
+    return true;
+}
+
+} // namespace
+
+bool vtclQuickCondition(vtclInterp *in, const vtclParsedScript &parsed, int *status) {
+    if (in->trace || parsed.tokens.size() != 4 || in->evalDepth >= VTCL_MAX_EVAL_DEPTH || in->evalBudget == 0) {
+        return false;
+    }
+    const vtclParsedToken *t = parsed.tokens.data();
+    if (t[3].type != VTCL_TOKEN_EOL || (t[1].type != VTCL_TOKEN_ESC && t[1].type != VTCL_TOKEN_STR) ||
+        t[1].action != VTCL_ACTION_WORD || t[1].epoch != in->commandEpoch) {
+        return false;
+    }
+    const auto *op = static_cast<const vtclCommandEntry *>(t[1].command);
+    s64 a = 0;
+    s64 b = 0;
+    if (op->handler != vtcl_Math || !KnownOperand(in, t[0], &a) || !KnownOperand(in, t[2], &b)) return false;
+    // What evaluating the condition's words does before its operator runs.
+    if (in->evalBudget > 0) in->evalBudget--;
+    if (in->evalDepth == 0) in->outerEvaluations++;
+    in->result.clear();
+    *status = vtclMathOnNumbers(in, t[1].value.c_str(), a, b);
+    return true;
 }
 
 int vtclEvalCondition(vtclInterp *in, const vtclParsedScript &parsed, vtclFirstWords *first, bool *ran) {

@@ -260,7 +260,7 @@ int RunOperator(vtclInterp *in, const vtclParsedExpression &parsed, vtclCommandE
             }
             continue;
         }
-        vtclVarEntry *holder = vtclVarHolder(in, vtclGetVar2(in, word.text, 0));
+        vtclVarEntry *holder = vtclVarHolder(in, word.plainName ? vtclGetPlainVar(in, word.text) : vtclGetVar2(in, word.text, 0));
         if (!holder) return vtclErr1(in, "can't read \"%s\": no such variable", word.text);
         argv[at] = holder->value.data();
         if (holder->numberKnown) {
@@ -268,9 +268,15 @@ int RunOperator(vtclInterp *in, const vtclParsedExpression &parsed, vtclCommandE
             known.mask |= u64{1} << at;
         }
     }
-    // Both operands known as numbers: the operator's work is done here
-    // (tracing shows the call, so it is made then).
-    if (known.mask == 6 && !in->trace) return vtclMathOnNumbers(in, argv[0], numbers[1], numbers[2]);
+    if (!in->trace) {
+        // Both operands decimal numbers (known, or read here as the operator
+        // would read them): the operator's work is done here (tracing shows
+        // the call, so it is made then).
+        for (int at = 1; at <= 2; at++) {
+            if (!((known.mask >> at) & 1) && vtclDecimalNumber(argv[at], &numbers[at])) known.mask |= u64{1} << at;
+        }
+        if (known.mask == 6) return vtclMathOnNumbers(in, argv[0], numbers[1], numbers[2]);
+    }
     const vtclKnownNumbers *saved = in->knownNumbers;
     in->knownNumbers = &known;
     int status = vtclCallCommand(in, op, 3, argv, nullptr);
@@ -360,6 +366,7 @@ void vtclParseExpression(std::string_view text, vtclParsedExpression *parsed) {
             if (name.size() >= 2 && name.front() == '{' && name.back() == '}') name = name.substr(1, name.size() - 2);
             word.variable = true;
             word.text.assign(name);
+            word.plainName = word.text.find('(') == std::string::npos;
         } else {
             word.text = element;
             word.numberKnown = vtclDecimalNumber(word.text, &word.number);

@@ -283,6 +283,11 @@ void vtclEscape(std::string &text) {
     text.resize(out);
 }
 
+static void ParseTokens(std::string_view script, vtclParsedScript *parsed);
+namespace {
+void MarkLiteralCommands(vtclParsedScript *parsed);
+} // namespace
+
 bool vtclDecimalNumber(std::string_view text, std::int64_t *value) {
     const bool negative = !text.empty() && text[0] == '-';
     const size_t first = negative ? 1 : 0;
@@ -298,6 +303,11 @@ bool vtclDecimalNumber(std::string_view text, std::int64_t *value) {
 }
 
 void vtclParseScript(std::string_view script, vtclParsedScript *parsed) {
+    ParseTokens(script, parsed);
+    MarkLiteralCommands(parsed);
+}
+
+static void ParseTokens(std::string_view script, vtclParsedScript *parsed) {
     parsed->tokens.clear();
     vtclParser p(script);
     int prev = VTCL_TOKEN_EOL;
@@ -338,3 +348,27 @@ void vtclParseScript(std::string_view script, vtclParsedScript *parsed) {
         prev = type;
     }
 }
+
+namespace {
+
+// Marks the commands whose words are each one literal token.
+void MarkLiteralCommands(vtclParsedScript *parsed) {
+    std::vector<vtclParsedToken> &tokens = parsed->tokens;
+    size_t start = 0;
+    bool literal = true;
+    for (size_t i = 0; i < tokens.size(); i++) {
+        const vtclParsedToken &token = tokens[i];
+        if (token.type == VTCL_TOKEN_EOL) {
+            if (literal && i > start) tokens[start].literalWords = static_cast<int>(i - start);
+            start = i + 1;
+            literal = true;
+            continue;
+        }
+        if ((token.type != VTCL_TOKEN_ESC && token.type != VTCL_TOKEN_STR) || token.action != VTCL_ACTION_WORD ||
+            token.value.find('\0') != std::string::npos) {
+            literal = false;
+        }
+    }
+}
+
+} // namespace

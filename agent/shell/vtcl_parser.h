@@ -67,6 +67,11 @@ struct vtclParsedToken {
     mutable unsigned long long epoch = 0;
     // A bracketed command: its own parsed form, read on first use.
     mutable std::unique_ptr<vtclParsedScript> script;
+    // The first token of a command whose words are each one literal token
+    // without a NUL: how many, and (written at the first call) the words
+    // ready to be passed as they are.
+    int literalWords = 0;
+    mutable std::shared_ptr<void> literalCall;
 };
 struct vtclParsedScript {
     std::vector<vtclParsedToken> tokens;
@@ -81,6 +86,7 @@ struct vtclParsedExpression {
         std::string text;
         bool numberKnown = false;  // a literal decimal number, read once
         std::int64_t number = 0;
+        bool plainName = false;  // a variable named without an element reference
     };
     std::vector<Word> words;
     // The command a literal second word names, valid while the
@@ -134,6 +140,10 @@ int vtclEvalParsed(vtclInterp *interp, const vtclParsedScript &parsed, vtclFirst
 // with first given; when they are three and the middle one names an operator
 // command, runs it at once with the outer two as its operands (*ran set).
 int vtclEvalCondition(vtclInterp *interp, const vtclParsedScript &parsed, vtclFirstWords *first, bool *ran);
+// A condition "A OP B" whose operands are decimal numbers already (literals,
+// or variables known as numbers) and whose operator is an operator command:
+// its status, without substituting words (false: evaluate it as above).
+bool vtclQuickCondition(vtclInterp *interp, const vtclParsedScript &parsed, int *status);
 // True when the text is a decimal number (an optional "-" and up to 17
 // digits): *value is then its value, as the number rule reads it.
 bool vtclDecimalNumber(std::string_view text, std::int64_t *value);

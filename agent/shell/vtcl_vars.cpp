@@ -8,6 +8,11 @@
 
 #include "vtcl.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+extern char **environ;
+#endif
+
 namespace {
 
 constexpr size_t kIndexThreshold = 16;
@@ -117,7 +122,31 @@ vtclArray *ArrayOfVariable(vtclInterp *in, vtclVarEntry *variable) {
 
 // The process environment stands in for missing elements: the value is kept
 // in the global array "env".
+// Whether the environment may hold a name beginning as element does. Inside
+// an evaluation the first characters of its names are read once for it;
+// elsewhere (a command called directly) every name may.
+bool MayBeInEnvironment(vtclInterp *in, std::string_view element) {
+#ifdef _WIN32
+    (void)in;
+    (void)element;
+    return true;
+#else
+    if (element.empty() || in->evalDepth == 0) return true;
+    if (in->environmentFor != in->outerEvaluations) {
+        for (u64 &word : in->environmentFirst) word = 0;
+        for (char **entry = environ; entry && *entry; entry++) {
+            const auto c = static_cast<unsigned char>(**entry);
+            in->environmentFirst[c >> 6] |= u64{1} << (c & 63);
+        }
+        in->environmentFor = in->outerEvaluations;
+    }
+    const auto c = static_cast<unsigned char>(element[0]);
+    return (in->environmentFirst[c >> 6] >> (c & 63)) & 1;
+#endif
+}
+
 vtclVarEntry *EnvironmentElement(vtclInterp *in, std::string_view element) {
+    if (!MayBeInEnvironment(in, element)) return nullptr;
     std::string name(element);
     const char *value = std::getenv(name.c_str());
     if (!value) return nullptr;
@@ -352,16 +381,66 @@ vtclArray *vtclArrFromHandle(vtclInterp *in, std::string_view handle) {
     return in->arrays.count(array) ? array : nullptr;
 }
 
+namespace {
+
+constexpr size_t kBlockEntries = 64;
+
+size_t ElementHash(std::string_view name) {
+    size_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// The slot holding the element, or the free slot where it would go.
+vtclArray::Slot *FindSlot(vtclArray *array, std::string_view element, size_t hash) {
+    const size_t mask = array->slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        vtclArray::Slot &slot = array->slots[i];
+        if (!slot.entry) return &slot;
+        if (slot.hash == hash && slot.entry->name.size() == element.size() &&
+            std::memcmp(slot.entry->name.data(), element.data(), element.size()) == 0) {
+            return &slot;
+        }
+    }
+}
+
+void GrowSlots(vtclArray *array) {
+    std::vector<vtclArray::Slot> old(array->slots.empty() ? 16 : array->slots.size() * 2);
+    old.swap(array->slots);
+    const size_t mask = array->slots.size() - 1;
+    for (const vtclArray::Slot &slot : old) {
+        if (!slot.entry) continue;
+        size_t i = slot.hash & mask;
+        while (array->slots[i].entry) i = (i + 1) & mask;
+        array->slots[i] = slot;
+    }
+}
+
+vtclVarEntry *NewElement(vtclArray *array) {
+    if (array->blocks.empty() || array->lastBlockUsed == kBlockEntries) {
+        array->blocks.push_back(std::make_unique<vtclVarEntry[]>(kBlockEntries));
+        array->lastBlockUsed = 0;
+    }
+    return &array->blocks.back()[array->lastBlockUsed++];
+}
+
+} // namespace
+
 vtclVarEntry *vtclArrGet1(vtclArray *array, std::string_view element) {
-    auto found = array->elements.find(element);
-    return found == array->elements.end() ? nullptr : &found->second;
+    if (array->slots.empty()) return nullptr;
+    return FindSlot(array, element, ElementHash(element))->entry;
 }
 
 vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string_view value) {
-    auto [found, added] = array->elements.try_emplace(std::string(element));
-    vtclVarEntry *entry = &found->second;
-    if (added) {
-        entry->name = found->first;
+    if (2 * (static_cast<size_t>(array->count) + 1) > array->slots.size()) GrowSlots(array);
+    const size_t hash = ElementHash(element);
+    vtclArray::Slot *slot = FindSlot(array, element, hash);
+    vtclVarEntry *entry = slot->entry;
+    if (!entry) {
+        entry = NewElement(array);
+        entry->name.assign(element);
+        slot->hash = hash;
+        slot->entry = entry;
         int bucket = vtclHash(element);
         entry->next = array->buckets[bucket];
         array->buckets[bucket] = entry;
