@@ -1,6 +1,7 @@
 // The interpreter core: creating the interpreter, the command table,
 // evaluation of a script with the adapter selector, results and errors.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -708,8 +709,8 @@ int vtclCallCommand(vtclInterp *in, vtclCommandEntry *entry, int argc, char **ar
 }
 
 void vtclRenewFrame(vtclFrame *frame) {
-    static unsigned long long serials = 0;
-    frame->serial = ++serials;
+    static std::atomic<unsigned long long> serials{0};
+    frame->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 vtclFrame *vtclNewFrame(vtclFrame *parent) {
