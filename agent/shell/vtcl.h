@@ -196,6 +196,7 @@ struct vtclInterp {
         vtclVarEntry *entry = nullptr;
     };
     VariableSlot variableSlots[64];
+    unsigned long long frameSerials = 0;  // the last serial given to a frame
     // The first characters of the environment's names, read at the first
     // element lookup that misses in each outermost evaluation (the agent
     // does not change its environment while it evaluates): a missing element
@@ -353,7 +354,7 @@ void vtclSetFloatVar(vtclInterp *interp, const char *name, float number);
 void vtclSetGlobalFloatVar(vtclInterp *interp, const char *name, float number);
 int vtclUnsetVar(vtclInterp *interp, std::string_view name);
 vtclFrame *vtclNewFrame(vtclFrame *parent);
-void vtclRenewFrame(vtclFrame *frame);  // a fresh serial
+void vtclRenewFrame(vtclInterp *interp, vtclFrame *frame);  // a fresh serial
 vtclFrame *vtclNewFrame(vtclInterp *interp, vtclFrame *parent);  // from the interpreter's freed frames
 // The call text of the procedure call that opened the frame ("" for none).
 const std::string &vtclCallText(vtclFrame *frame);

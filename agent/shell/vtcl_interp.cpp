@@ -708,24 +708,28 @@ int vtclCallCommand(vtclInterp *in, vtclCommandEntry *entry, int argc, char **ar
     return CallEntry(in, entry, argc, argv, selector, in->knownNumbers);
 }
 
-void vtclRenewFrame(vtclFrame *frame) {
-    static std::atomic<unsigned long long> serials{0};
-    frame->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+void vtclRenewFrame(vtclInterp *in, vtclFrame *frame) { frame->serial = ++in->frameSerials; }
 
 vtclFrame *vtclNewFrame(vtclFrame *parent) {
+    // Serials of frames made without an interpreter have the top bit set, so
+    // they never meet those an interpreter counts.
+    static std::atomic<unsigned long long> serials{0};
     auto *frame = new vtclFrame;
     frame->parent = parent;
-    vtclRenewFrame(frame);
+    frame->serial = (1ull << 63) | (serials.fetch_add(1, std::memory_order_relaxed) + 1);
     return frame;
 }
 
 vtclFrame *vtclNewFrame(vtclInterp *in, vtclFrame *parent) {
-    if (in->framePool.empty()) return vtclNewFrame(parent);
-    vtclFrame *frame = in->framePool.back();
-    in->framePool.pop_back();
+    vtclFrame *frame = nullptr;
+    if (in->framePool.empty()) {
+        frame = new vtclFrame;
+    } else {
+        frame = in->framePool.back();
+        in->framePool.pop_back();
+    }
     frame->parent = parent;
-    vtclRenewFrame(frame);
+    vtclRenewFrame(in, frame);
     return frame;
 }
 

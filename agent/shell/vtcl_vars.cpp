@@ -286,7 +286,7 @@ int vtclUnsetVar(vtclInterp *in, std::string_view name) {
     vtclVarEntry *entry = *link;
     *link = entry->next;
     frame->count--;
-    vtclRenewFrame(frame);
+    vtclRenewFrame(in, frame);
     if (frame->index) frame->index->erase(std::string_view(entry->name));
     FreeEntry(in, entry);
     return VTCL_OK;
@@ -294,7 +294,7 @@ int vtclUnsetVar(vtclInterp *in, std::string_view name) {
 
 void vtclFreeFrame(vtclInterp *in, vtclFrame *frame) {
     if (!frame) return;
-    vtclRenewFrame(frame);
+    vtclRenewFrame(in, frame);
     frame->index.reset();
     for (vtclVarEntry *entry = frame->vars; entry;) {
         vtclVarEntry *next = entry->next;
