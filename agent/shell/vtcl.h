@@ -215,7 +215,7 @@ inline bool vtclKnownNumber(const vtclInterp *in, char *const *argv, int index, 
 }
 // Sets a variable as vtclSetVar2 and hands back the entry that took the
 // value (null when it was not set).
-vtclVarEntry *vtclSetVarEntry(vtclInterp *interp, std::string_view name, std::string_view value);
+vtclVarEntry *vtclSetVarEntry(vtclInterp *interp, std::string_view name, const char *value);
 // Adds a plain variable that the frame does not hold yet, with its value.
 vtclVarEntry *vtclAddVariable(vtclInterp *interp, vtclFrame *frame, std::string_view name, std::string_view value);
 

@@ -192,7 +192,8 @@ int vtcl_set(vtclInterp *in, int argc, char **argv, void *) {
             entry->numberKnown = true;
             entry->number = number;
         }
-        return vtclSetResult(in, argv[2]);
+        // The value as it now stands in the variable (the same text).
+        return vtclSetResult(in, entry->value);
     }
     if (argc != 2) return vtclUsage(in, "set varName ?newValue?");
     vtclVarEntry *entry = vtclGetVar2(in, argv[1], 0);

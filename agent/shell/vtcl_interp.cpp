@@ -50,12 +50,12 @@ struct vtclWordBuffer {
         word = Word{};
         return word;
     }
-    void AddCopy(std::string_view value) {
+    // value is a whole string: its terminating NUL is copied with it.
+    void AddCopy(const std::string &value) {
         Word &word = Add();
         word.offset = text.size();
         word.length = value.size();
-        text.append(value);
-        text.push_back('\0');
+        text.append(value.c_str(), value.size() + 1);
     }
     void Materialize(Word &word) {
         const std::string_view value(word.direct, word.length);
@@ -65,13 +65,12 @@ struct vtclWordBuffer {
         text.push_back('\0');
     }
     // Appends to the last word.
-    void Join(std::string_view value) {
+    void Join(const std::string &value) {
         Word &word = words[static_cast<size_t>(count - 1)];
         word.numberKnown = false;
         if (word.direct) Materialize(word);
         text.pop_back();
-        text.append(value);
-        text.push_back('\0');
+        text.append(value.c_str(), value.size() + 1);
         word.length += value.size();
     }
     std::string_view View(int index) const {
@@ -557,23 +556,22 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
         }
         if (token.action == VTCL_ACTION_SKIP) continue;
 
-        std::string_view value;
+        const std::string *value = &token.value;
         const vtclVarEntry *variable = nullptr;
         switch (type) {
         case VTCL_TOKEN_VAR: {
             variable = LookupVariable(in, token);
             if (!variable) return vtclErr1(in, "can't read \"%s\": no such variable", token.value);
-            value = variable->value;
+            value = &variable->value;
             break;
         }
         case VTCL_TOKEN_CMD: {
             int status = EvaluateParsed(in, NestedScript(token), 1, nullptr, nullptr);
             if (status != VTCL_OK) return status;
-            value = in->result;
+            value = &in->result;
             break;
         }
         default:
-            value = token.value;
             break;
         }
 
@@ -582,7 +580,7 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
         case VTCL_ACTION_EXPAND:
             // The value's list elements become words of their own.
             if (wb.count > 0) {
-                std::string list(value);
+                std::string list(*value);
                 std::string_view rest = list;
                 while (vtclParseList(rest, wb.element)) wb.AddCopy(wb.element);
             }
@@ -590,7 +588,7 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
         case VTCL_ACTION_JOIN:
             if (wb.count > 0) {
                 if (wb.count == 1) word0Token = nullptr;
-                wb.Join(value);
+                wb.Join(*value);
                 break;
             }
             [[fallthrough]];
@@ -603,7 +601,7 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
                 word.numberKnown = token.numberKnown;
                 word.number = token.number;
             } else {
-                wb.AddCopy(value);
+                wb.AddCopy(*value);
                 if (variable && variable->numberKnown) {
                     vtclWordBuffer::Word &word = wb.words[static_cast<size_t>(wb.count - 1)];
                     word.numberKnown = true;

@@ -271,8 +271,8 @@ vtclVarEntry *vtclAddVariable(vtclInterp *in, vtclFrame *frame, std::string_view
     return entry;
 }
 
-vtclVarEntry *vtclSetVarEntry(vtclInterp *in, std::string_view name, std::string_view value) {
-    const std::string_view text = value.substr(0, std::min(value.size(), value.find('\0')));
+vtclVarEntry *vtclSetVarEntry(vtclInterp *in, std::string_view name, const char *value) {
+    const std::string_view text(value);
     vtclVarEntry *written = nullptr;
     if (SetVariable(in, name, &text, 0, &written) != VTCL_OK) return nullptr;
     return written;
