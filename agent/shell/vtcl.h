@@ -120,7 +120,7 @@ struct vtclArray {
         size_t hash = 0;
         vtclVarEntry *entry = nullptr;  // null: free
     };
-    std::vector<Slot> slots;  // a power of two long, at most half full
+    std::vector<Slot> slots;  // a power of two long, at most three quarters full
     std::vector<std::unique_ptr<vtclVarEntry[]>> blocks;
     size_t lastBlockUsed = 0;
 };

@@ -479,6 +479,27 @@ int CallLiteral(vtclInterp *in, const vtclParsedScript &parsed, size_t at, vtclC
     return CallEntry(in, entry, count, call->argv.data(), nullptr, call->known.mask ? &call->known : nullptr);
 }
 
+// A script of one command of literal words whose command keeps its words
+// (known from an earlier pass): evaluated as EvaluateParsed would, without
+// going through its words (false: evaluate it so).
+bool QuickLiteral(vtclInterp *in, const vtclParsedScript &parsed, int *status) {
+    const size_t size = parsed.tokens.size();
+    if (size < 2) return false;
+    const vtclParsedToken &first = parsed.tokens[0];
+    if (static_cast<size_t>(first.literalWords) + 1 != size || first.epoch != in->commandEpoch ||
+        in->evalDepth >= VTCL_MAX_EVAL_DEPTH || in->evalBudget == 0) {
+        return false;
+    }
+    auto *entry = static_cast<vtclCommandEntry *>(first.command);
+    if (!KeepsWords(entry)) return false;
+    in->result.clear();
+    if (in->evalBudget > 0) in->evalBudget--;
+    if (in->evalDepth == 0) in->outerEvaluations++;
+    DepthGuard guard(in);
+    *status = CallLiteral(in, parsed, 0, entry);
+    return true;
+}
+
 // Mode 0 hands over the first command's words (to first, or as a list in
 // the result); mode 2 does so for a condition, unless it runs its operator
 // at once (*ran).
@@ -566,7 +587,9 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
             break;
         }
         case VTCL_TOKEN_CMD: {
-            int status = EvaluateParsed(in, NestedScript(token), 1, nullptr, nullptr);
+            const vtclParsedScript &nested = NestedScript(token);
+            int status = VTCL_OK;
+            if (!QuickLiteral(in, nested, &status)) status = EvaluateParsed(in, nested, 1, nullptr, nullptr);
             if (status != VTCL_OK) return status;
             value = &in->result;
             break;
@@ -681,7 +704,12 @@ vtclPrepared::~vtclPrepared() {
     if (parsed_) in_->parseCache->holds--;
 }
 
-int vtclPrepared::Eval() { return parsed_ ? EvaluateParsed(in_, *parsed_, 1, nullptr, nullptr) : vtclEval2(in_, text_, 1); }
+int vtclPrepared::Eval() {
+    if (!parsed_) return vtclEval2(in_, text_, 1);
+    int status = VTCL_OK;
+    if (QuickLiteral(in_, *parsed_, &status)) return status;
+    return EvaluateParsed(in_, *parsed_, 1, nullptr, nullptr);
+}
 
 int vtclPrepared::Substitute(vtclFirstWords *first) {
     if (!parsed_) return vtclSubstituteFirst(in_, text_, first);

@@ -68,7 +68,7 @@ vtclVarEntry *AddToFrame(vtclInterp *in, vtclFrame *frame, std::string_view name
         entry = in->variablePool.back();
         in->variablePool.pop_back();
     }
-    entry->name.assign(name);
+    vtclAssignText(entry->name, name);
     entry->next = frame->vars;
     frame->vars = entry;
     frame->count++;
@@ -391,16 +391,23 @@ size_t ElementHash(std::string_view name) {
     return h;
 }
 
+// Element names are short: compared in place.
+bool SameText(const std::string &name, std::string_view text) {
+    if (name.size() != text.size()) return false;
+    const char *a = name.data();
+    for (size_t i = 0; i < text.size(); i++) {
+        if (a[i] != text[i]) return false;
+    }
+    return true;
+}
+
 // The slot holding the element, or the free slot where it would go.
 vtclArray::Slot *FindSlot(vtclArray *array, std::string_view element, size_t hash) {
     const size_t mask = array->slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         vtclArray::Slot &slot = array->slots[i];
         if (!slot.entry) return &slot;
-        if (slot.hash == hash && slot.entry->name.size() == element.size() &&
-            std::memcmp(slot.entry->name.data(), element.data(), element.size()) == 0) {
-            return &slot;
-        }
+        if (slot.hash == hash && SameText(slot.entry->name, element)) return &slot;
     }
 }
 
@@ -432,7 +439,8 @@ vtclVarEntry *vtclArrGet1(vtclArray *array, std::string_view element) {
 }
 
 vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string_view value) {
-    if (2 * (static_cast<size_t>(array->count) + 1) > array->slots.size()) GrowSlots(array);
+    // At most three quarters of the slots are taken.
+    if (4 * (static_cast<size_t>(array->count) + 1) > 3 * array->slots.size()) GrowSlots(array);
     const size_t hash = ElementHash(element);
     vtclArray::Slot *slot = FindSlot(array, element, hash);
     vtclVarEntry *entry = slot->entry;

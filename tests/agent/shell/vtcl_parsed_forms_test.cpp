@@ -174,14 +174,20 @@ TEST_F(VtclParsedForms, TraceSeesOperatorCallsOfConditions) {
 
 // Each evaluation the shortcuts stand for still counts against the budget.
 TEST_F(VtclParsedForms, ShortcutsCountAgainstTheBudget) {
-    const std::string loop = "FOR {SET I 0} {$I < 3} {INCR I} {SET J $I}";
-    Run(loop);
-    for (long long budget : {11LL, 10LL}) {
-        in->evalBudget = budget;
-        EXPECT_EQ(Eval(loop), budget == 11 ? VTCL_OK : VTCL_ERR) << budget;
-        EXPECT_EQ(in->evalBudget, 0) << budget;
+    struct Loop {
+        const char *script;
+        long long evaluations;  // the script, FOR's start, and per pass body, brackets, next and test
+    };
+    for (const Loop &loop : {Loop{"FOR {SET I 0} {$I < 3} {INCR I} {SET J $I}", 11},
+                             Loop{"FOR {SET I 0} {$I < 3} {INCR I} {SET J [EXPR {$I + 1}]}", 14}}) {
+        Run(loop.script);
+        for (long long budget : {loop.evaluations, loop.evaluations - 1}) {
+            in->evalBudget = budget;
+            EXPECT_EQ(Eval(loop.script), budget == loop.evaluations ? VTCL_OK : VTCL_ERR) << loop.script << budget;
+            EXPECT_EQ(in->evalBudget, 0) << loop.script << budget;
+        }
+        in->evalBudget = -1;
     }
-    in->evalBudget = -1;
 }
 
 // Many elements: the element table grows and keeps every one reachable.
