@@ -156,9 +156,12 @@ struct vtclProcText {
     mutable std::vector<std::string> names;
     mutable bool namesRead = false;
     mutable bool simple = false;
+    mutable int running = 0;  // calls in progress
 };
 struct vtclProcedure {
-    std::shared_ptr<const vtclProcText> text;  // shared so a running call survives a redefinition
+    // A text dropped while calls of it run is kept by the interpreter until
+    // they end (vtclRetireText), so a running call survives a redefinition.
+    std::shared_ptr<const vtclProcText> text;
 };
 
 struct vtclInterp {
@@ -197,6 +200,7 @@ struct vtclInterp {
     };
     VariableSlot variableSlots[64];
     unsigned long long frameSerials = 0;  // the last serial given to a frame
+    std::vector<std::shared_ptr<const vtclProcText>> retiredTexts;  // dropped while running
     // The first characters of the environment's names, read at the first
     // element lookup that misses in each outermost evaluation (the agent
     // does not change its environment while it evaluates): a missing element
@@ -371,6 +375,9 @@ int vtclArrSet1(vtclInterp *interp, std::string_view reference, std::string_view
 void vtclArrGet(vtclArray *array, std::string_view pattern, std::string &list, int mode);
 void vtclArrStat(vtclArray *array, std::string &text);
 int vtclHash(std::string_view name);
+
+// Drops a procedure text, keeping it while calls of it still run.
+void vtclRetireText(vtclInterp *interp, std::shared_ptr<const vtclProcText> text);
 
 // Procedures and conditions (vtcl_control.cpp).
 int vtclCallProc(vtclInterp *interp, int argc, char **argv, void *pd);

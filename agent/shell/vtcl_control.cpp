@@ -44,9 +44,31 @@ void PopFrame(vtclInterp *in, vtclFrame *frame) {
 
 } // namespace
 
+void vtclRetireText(vtclInterp *in, std::shared_ptr<const vtclProcText> text) {
+    if (text && text->running > 0) in->retiredTexts.push_back(std::move(text));
+}
+
+namespace {
+
+// Marks a procedure text as running for the length of a call; kept texts
+// whose calls all ended are dropped after it.
+struct RunningText {
+    RunningText(vtclInterp *in, const vtclProcText *text) : in_(in), text_(text) { text_->running++; }
+    ~RunningText() {
+        if (--text_->running > 0 || in_->retiredTexts.empty()) return;
+        std::vector<std::shared_ptr<const vtclProcText>> &kept = in_->retiredTexts;
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [](const auto &t) { return t->running == 0; }), kept.end());
+    }
+    vtclInterp *in_;
+    const vtclProcText *text_;
+};
+
+} // namespace
+
 int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
-    // Keep the definition alive even if the body redefines or removes it.
-    std::shared_ptr<const vtclProcText> text = static_cast<vtclProcedure *>(pd)->text;
+    // The definition stays alive even if the body redefines or removes it.
+    const vtclProcText *text = static_cast<vtclProcedure *>(pd)->text.get();
+    RunningText running(in, text);
     vtclFrame *frame = vtclNewFrame(in, in->callframe);
     in->callframe = frame;
     printOutput = 0;
@@ -296,7 +318,9 @@ int vtcl_proc(vtclInterp *in, int argc, char **argv, void *) {
     auto text = std::make_shared<const vtclProcText>(vtclProcText{argv[2], argv[3]});
     vtclCommandEntry *entry = vtclGetCmd(in, argv[1]);
     if (entry && entry->handler == vtclCallProc) {
-        static_cast<vtclProcedure *>(entry->privdata)->text = std::move(text);
+        std::shared_ptr<const vtclProcText> &current = static_cast<vtclProcedure *>(entry->privdata)->text;
+        vtclRetireText(in, std::move(current));
+        current = std::move(text);
     } else if (entry) {
         entry->handler = vtclCallProc;
         entry->privdata = new vtclProcedure{std::move(text)};

@@ -109,8 +109,12 @@ namespace {
 
 constexpr int kStopScript = -1000;  // internal: end the script with status 0
 
-void FreeProcedureData(vtclCommandEntry *entry) {
-    if (entry->handler == vtclCallProc) delete static_cast<vtclProcedure *>(entry->privdata);
+void FreeProcedureData(vtclInterp *in, vtclCommandEntry *entry) {
+    if (entry->handler == vtclCallProc) {
+        auto *procedure = static_cast<vtclProcedure *>(entry->privdata);
+        vtclRetireText(in, std::move(procedure->text));
+        delete procedure;
+    }
     entry->privdata = nullptr;
 }
 
@@ -778,7 +782,7 @@ void vtclDeleteInterp(vtclInterp *in) {
     }
     for (vtclCommandEntry *e = in->commands; e;) {
         vtclCommandEntry *next = e->next;
-        FreeProcedureData(e);
+        FreeProcedureData(in, e);
         delete e;
         e = next;
     }
@@ -794,7 +798,7 @@ void vtclDeleteInterp(vtclInterp *in) {
 int vtclRegisterCmd(vtclInterp *in, const char *name, vtclCommandHandler handler, void *privdata) {
     vtclCommandEntry *entry = vtclGetCmd(in, name);
     if (entry) {
-        if (entry->handler != handler || entry->privdata != privdata) FreeProcedureData(entry);
+        if (entry->handler != handler || entry->privdata != privdata) FreeProcedureData(in, entry);
         entry->handler = handler;
         entry->privdata = privdata;
         return VTCL_OK;
@@ -825,7 +829,7 @@ int vtclRemoveCmd(vtclInterp *in, std::string_view name) {
     std::string removed = entry->name;
     in->commandIndex.erase(removed);
     in->commandEpoch++;
-    FreeProcedureData(entry);
+    FreeProcedureData(in, entry);
     delete entry;
     ReindexCommand(in, removed);
     return 0;

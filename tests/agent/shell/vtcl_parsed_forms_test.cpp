@@ -123,6 +123,15 @@ TEST_F(VtclParsedForms, NumbersReadOnceGiveWhatTheirTextsGive) {
     });
 }
 
+// A procedure redefined by its innermost call: the outer calls of the old
+// definition still run on to their end, then the new one answers.
+TEST_F(VtclParsedForms, OuterCallsOutliveARedefinition) {
+    Run("PROC R {N} {IF {$N > 0} {R [EXPR {$N - 1}]; RETURN \"OUT$N\"}; PROC R {N} {RETURN NEW}; RETURN IN}");
+    EXPECT_EQ(Run("R 2"), "OUT2");
+    EXPECT_EQ(Run("R 5"), "NEW");
+    EXPECT_TRUE(in->retiredTexts.empty());
+}
+
 // A lookup kept from one pass is used again only while the frame lost no
 // variable: an unset one is missing at the next pass, and a procedure's
 // frame, made anew for each call, never sees its predecessor's variables.
