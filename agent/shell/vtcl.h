@@ -81,8 +81,9 @@ struct vtclVarEntry {
     std::string name;
     std::string value;
     bool hasValue = false;
-    // The value as a number, when INCR wrote it: value is then its decimal
-    // text (every other write of value drops it).
+    // The value as a number, when it was written from a known number (INCR,
+    // or SET and procedure arguments given a word that read as one): value is
+    // then a decimal text of that number (every other write of value drops it).
     bool numberKnown = false;
     s64 number = 0;
     vtclArray *ownedArray = nullptr;  // the array created for this variable, released with it
@@ -99,18 +100,29 @@ struct vtclFrame {
     char *const *callArgv = nullptr;  // the call's words, alive while the call runs
     vtclFrame *parent = nullptr;
     size_t count = 0;
+    // Renewed whenever a variable leaves the frame (and when the frame is
+    // made or reused): a lookup kept from the same serial is still valid.
+    unsigned long long serial = 0;
     // Name index, built once the frame holds many variables.
     std::unique_ptr<std::unordered_map<std::string_view, vtclVarEntry *>> index;
 };
 
 // An array: 16 chains of elements (newest first) and the element count. The
-// elements live in a name map; the chains give their order.
+// elements live in blocks that never move (an element leaves only with its
+// array), found through an open table of their hashes; the chains give
+// their order.
 struct vtclArray {
     vtclVarEntry *buckets[16] = {};
     int count = 0;
     vtclVarEntry *owner = nullptr;
     std::string handle;  // the handle text naming this record
-    vtclNameMap<vtclVarEntry> elements;
+    struct Slot {
+        size_t hash = 0;
+        vtclVarEntry *entry = nullptr;  // null: free
+    };
+    std::vector<Slot> slots;  // a power of two long, at most three quarters full
+    std::vector<std::unique_ptr<vtclVarEntry[]>> blocks;
+    size_t lastBlockUsed = 0;
 };
 
 struct vtclCommandEntry {
@@ -118,6 +130,19 @@ struct vtclCommandEntry {
     vtclCommandHandler handler = nullptr;
     void *privdata = nullptr;
     vtclCommandEntry *next = nullptr;
+    // Whether the handler leaves its words as they are (it may then be given
+    // the parsed texts themselves), worked out for handler keptFor.
+    vtclCommandHandler keptFor = nullptr;
+    bool keepsWords = false;
+};
+
+// Integer values already read for the words of the command being called: bit
+// i of mask says word i (below 64) is a decimal text whose value is
+// numbers[i]. A handler asks with its own argv, which must be the one given.
+struct vtclKnownNumbers {
+    char *const *argv = nullptr;
+    u64 mask = 0;
+    const s64 *numbers = nullptr;
 };
 
 // Parameter list and body of a procedure (private data of its command entry).
@@ -126,9 +151,17 @@ struct vtclProcText {
     std::string params;
     std::string body;
     mutable std::shared_ptr<const vtclParsedScript> parsedBody;  // read at the first call
+    // The parameter names, read at the first call; simple when each is a
+    // plain name given once (no element reference, no "::", no ARGS last).
+    mutable std::vector<std::string> names;
+    mutable bool namesRead = false;
+    mutable bool simple = false;
+    mutable int running = 0;  // calls in progress
 };
 struct vtclProcedure {
-    std::shared_ptr<const vtclProcText> text;  // shared so a running call survives a redefinition
+    // A text dropped while calls of it run is kept by the interpreter until
+    // they end (vtclRetireText), so a running call survives a redefinition.
+    std::shared_ptr<const vtclProcText> text;
 };
 
 struct vtclInterp {
@@ -156,7 +189,39 @@ struct vtclInterp {
     std::vector<vtclFrame *> framePool;
     std::vector<vtclVarEntry *> variablePool;
     unsigned long long commandEpoch = 1;      // advances whenever a command name is added or removed
+    const vtclKnownNumbers *knownNumbers = nullptr;  // for the command being called, or null
+    // Variable lookups kept, found by the address of the name text and
+    // checked against the entry's own name and the frame's serial.
+    struct VariableSlot {
+        const char *name = nullptr;
+        vtclFrame *frame = nullptr;
+        unsigned long long serial = 0;
+        vtclVarEntry *entry = nullptr;
+    };
+    VariableSlot variableSlots[64];
+    unsigned long long frameSerials = 0;  // the last serial given to a frame
+    std::vector<std::shared_ptr<const vtclProcText>> retiredTexts;  // dropped while running
+    // The first characters of the environment's names, read at the first
+    // element lookup that misses in each outermost evaluation (the agent
+    // does not change its environment while it evaluates): a missing element
+    // whose name begins otherwise has no stand-in there.
+    unsigned long long outerEvaluations = 0;  // evaluations started outside any other
+    unsigned long long environmentFor = 0;    // the one the characters were read in
+    u64 environmentFirst[4] = {};
 };
+
+// The value read for word index of the command called with argv, when known.
+inline bool vtclKnownNumber(const vtclInterp *in, char *const *argv, int index, s64 *value) {
+    const vtclKnownNumbers *known = in->knownNumbers;
+    if (!known || known->argv != argv || index < 0 || index >= 64 || !((known->mask >> index) & 1)) return false;
+    *value = known->numbers[index];
+    return true;
+}
+// Sets a variable as vtclSetVar2 and hands back the entry that took the
+// value (null when it was not set).
+vtclVarEntry *vtclSetVarEntry(vtclInterp *interp, std::string_view name, const char *value);
+// Adds a plain variable that the frame does not hold yet, with its value.
+vtclVarEntry *vtclAddVariable(vtclInterp *interp, vtclFrame *frame, std::string_view name, std::string_view value);
 
 // The one interpreter of the agent (created by start-up).
 extern vtclInterp *interp;
@@ -209,6 +274,18 @@ private:
 };
 // Calls one command entry with ready words, as the evaluator does.
 int vtclCallCommand(vtclInterp *interp, vtclCommandEntry *entry, int argc, char **argv, const char *selector);
+
+// Replaces the text of a string with value (which may be part of it); a
+// value that fits the string's storage is copied without reallocation.
+inline void vtclAssignText(std::string &text, std::string_view value) {
+    const char *begin = text.data();
+    if (value.data() >= begin && value.data() <= begin + text.size()) {
+        text.assign(value.data(), value.size());
+        return;
+    }
+    text.clear();
+    text.append(value.data(), value.size());
+}
 
 // Results and errors.
 int vtclSetResult(vtclInterp *interp, std::string_view text);
@@ -264,6 +341,8 @@ bool vtclWildEq(std::string_view pattern, std::string_view text, size_t length);
 
 // Variables (vtcl_vars.cpp).
 vtclVarEntry *vtclGetVar2(vtclInterp *interp, std::string_view name, int global);
+// The same for a name known to hold no element reference (no "(").
+vtclVarEntry *vtclGetPlainVar(vtclInterp *interp, std::string_view name);
 // 0 when set; 1 (with the error in the result) when an element cannot be set.
 int vtclSetVar2(vtclInterp *interp, std::string_view name, const char *value, int global);
 int vtclSetVar2(vtclInterp *interp, std::string_view name, std::string_view value, int global);
@@ -279,6 +358,7 @@ void vtclSetFloatVar(vtclInterp *interp, const char *name, float number);
 void vtclSetGlobalFloatVar(vtclInterp *interp, const char *name, float number);
 int vtclUnsetVar(vtclInterp *interp, std::string_view name);
 vtclFrame *vtclNewFrame(vtclFrame *parent);
+void vtclRenewFrame(vtclInterp *interp, vtclFrame *frame);  // a fresh serial
 vtclFrame *vtclNewFrame(vtclInterp *interp, vtclFrame *parent);  // from the interpreter's freed frames
 // The call text of the procedure call that opened the frame ("" for none).
 const std::string &vtclCallText(vtclFrame *frame);
@@ -295,6 +375,9 @@ int vtclArrSet1(vtclInterp *interp, std::string_view reference, std::string_view
 void vtclArrGet(vtclArray *array, std::string_view pattern, std::string &list, int mode);
 void vtclArrStat(vtclArray *array, std::string &text);
 int vtclHash(std::string_view name);
+
+// Drops a procedure text, keeping it while calls of it still run.
+void vtclRetireText(vtclInterp *interp, std::shared_ptr<const vtclProcText> text);
 
 // Procedures and conditions (vtcl_control.cpp).
 int vtclCallProc(vtclInterp *interp, int argc, char **argv, void *pd);

@@ -41,6 +41,9 @@ VTCL_HANDLER(vtcl_exit);
 
 // Operators and numbers.
 VTCL_HANDLER(vtcl_Math);
+// What the operator command op gives for the two operands a and b (decimal
+// numbers already read), as vtcl_Math would.
+int vtclMathOnNumbers(vtclInterp *interp, const char *op, s64 a, s64 b);
 VTCL_HANDLER(vtcl_expr);
 VTCL_HANDLER(vtcl_incr);
 VTCL_HANDLER(vtcl_abs);

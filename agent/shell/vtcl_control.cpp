@@ -3,6 +3,7 @@
 // commands SET, UNSET, GLOBAL, VARIABLE, UPLEVEL, ARRAY, PROC, APPLY,
 // RENAME, RETURN, BREAK, CONTINUE, IF, FOR, WHILE, FOREACH, SWITCH, CATCH,
 // ERROR, EVAL and EXIT.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,6 +17,26 @@ void DisablePrintOutput(u8 flag) { printOutput = flag ? 0 : 1; }
 
 namespace {
 
+void ReadParameterNames(const vtclProcText &text) {
+    std::string_view params = text.params;
+    bool simple = true;
+    for (size_t i = 0;;) {
+        while (i < params.size() && params[i] == ' ') i++;
+        if (i == params.size()) break;
+        size_t start = i;
+        while (i < params.size() && params[i] != ' ') i++;
+        std::string_view name = params.substr(start, i - start);
+        bool last = params.find_first_not_of(' ', i) == std::string_view::npos;
+        if ((last && name == "ARGS") || name.find('(') != std::string_view::npos || name.substr(0, 2) == "::" ||
+            std::find(text.names.begin(), text.names.end(), name) != text.names.end()) {
+            simple = false;
+        }
+        text.names.emplace_back(name);
+    }
+    text.simple = simple;
+    text.namesRead = true;
+}
+
 void PopFrame(vtclInterp *in, vtclFrame *frame) {
     in->callframe = frame->parent;
     vtclFreeFrame(in, frame);
@@ -23,9 +44,31 @@ void PopFrame(vtclInterp *in, vtclFrame *frame) {
 
 } // namespace
 
+void vtclRetireText(vtclInterp *in, std::shared_ptr<const vtclProcText> text) {
+    if (text && text->running > 0) in->retiredTexts.push_back(std::move(text));
+}
+
+namespace {
+
+// Marks a procedure text as running for the length of a call; kept texts
+// whose calls all ended are dropped after it.
+struct RunningText {
+    RunningText(vtclInterp *in, const vtclProcText *text) : in_(in), text_(text) { text_->running++; }
+    ~RunningText() {
+        if (--text_->running > 0 || in_->retiredTexts.empty()) return;
+        std::vector<std::shared_ptr<const vtclProcText>> &kept = in_->retiredTexts;
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [](const auto &t) { return t->running == 0; }), kept.end());
+    }
+    vtclInterp *in_;
+    const vtclProcText *text_;
+};
+
+} // namespace
+
 int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
-    // Keep the definition alive even if the body redefines or removes it.
-    std::shared_ptr<const vtclProcText> text = static_cast<vtclProcedure *>(pd)->text;
+    // The definition stays alive even if the body redefines or removes it.
+    const vtclProcText *text = static_cast<vtclProcedure *>(pd)->text.get();
+    RunningText running(in, text);
     vtclFrame *frame = vtclNewFrame(in, in->callframe);
     in->callframe = frame;
     printOutput = 0;
@@ -36,10 +79,24 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
     }
     in->level++;
 
+    if (!text->namesRead) ReadParameterNames(*text);
     // Parameter names are separated by blanks only.
     std::string_view params = text->params;
     int word = 1;
     bool even = true;
+    if (text->simple) {
+        // Plain names given once: each is new in the fresh frame.
+        even = static_cast<size_t>(argc - 1) == text->names.size();
+        for (size_t k = 0; even && k < text->names.size(); k++, word++) {
+            vtclVarEntry *entry = vtclAddVariable(in, frame, text->names[k], argv[word]);
+            s64 number = 0;
+            if (vtclKnownNumber(in, argv, word, &number)) {
+                entry->numberKnown = true;
+                entry->number = number;
+            }
+        }
+        params = {};
+    }
     for (size_t i = 0;;) {
         while (i < params.size() && params[i] == ' ') i++;
         if (i == params.size()) break;
@@ -57,7 +114,14 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
             even = false;
             break;
         }
-        vtclSetVar2(in, name, argv[word++], 0);
+        // An argument known as a number stays known in its parameter.
+        s64 number = 0;
+        const bool known = vtclKnownNumber(in, argv, word, &number);
+        vtclVarEntry *entry = vtclSetVarEntry(in, name, argv[word++]);
+        if (known && entry) {
+            entry->numberKnown = true;
+            entry->number = number;
+        }
     }
     if (!even || word < argc) {
         PopFrame(in, frame);
@@ -103,30 +167,19 @@ int vtclCondition(vtclInterp *in, const char *condition) {
 int vtclPrepared::Condition() {
     // The substituted words: three of them with a command in the middle run
     // that command with the outer two as its operands, never re-read as a script.
+    int status = VTCL_OK;
+    if (parsed_ && vtclQuickCondition(in_, *parsed_, &status)) return status;
     vtclFirstWords words;
-    int status = Substitute(&words);
+    if (parsed_) {
+        bool ran = false;
+        status = vtclEvalCondition(in_, *parsed_, &words, &ran);
+        if (ran) return status;
+    } else {
+        status = vtclSubstituteFirst(in_, text_, &words);
+    }
     if (status != VTCL_OK) return status;
     if (words.count == 3) {
-        // "A OP B" with OP one plain token: its command is kept with the token.
-        const vtclParsedToken *op = nullptr;
-        if (parsed_ && parsed_->tokens.size() >= 3) {
-            const vtclParsedToken *t = parsed_->tokens.data();
-            bool plain = t[1].type == VTCL_TOKEN_ESC || t[1].type == VTCL_TOKEN_STR;
-            if (t[0].type != VTCL_TOKEN_EOL && t[0].action == VTCL_ACTION_WORD && plain &&
-                t[1].action == VTCL_ACTION_WORD && (t[2].type == VTCL_TOKEN_EOL || t[2].action != VTCL_ACTION_JOIN)) {
-                op = &t[1];
-            }
-        }
-        vtclCommandEntry *entry = nullptr;
-        if (op && op->epoch == in_->commandEpoch) {
-            entry = static_cast<vtclCommandEntry *>(op->command);
-        } else {
-            entry = vtclGetCmd(in_, words.words[1]);
-            if (op && entry) {
-                op->command = entry;
-                op->epoch = in_->commandEpoch;
-            }
-        }
+        vtclCommandEntry *entry = vtclGetCmd(in_, words.words[1]);
         if (entry) {
             char *argv[4] = {words.words[1].data(), words.words[0].data(), words.words[2].data(), nullptr};
             return vtclCallCommand(in_, entry, 3, argv, nullptr);
@@ -153,8 +206,16 @@ bool vtclResultIsTrue(vtclInterp *in) {
 
 int vtcl_set(vtclInterp *in, int argc, char **argv, void *) {
     if (argc == 3) {
-        if (vtclSetVar2(in, argv[1], argv[2], 0) != VTCL_OK) return VTCL_ERR;
-        return vtclSetResult(in, argv[2]);
+        s64 number = 0;
+        const bool known = vtclKnownNumber(in, argv, 2, &number);
+        vtclVarEntry *entry = vtclSetVarEntry(in, argv[1], argv[2]);
+        if (!entry) return VTCL_ERR;
+        if (known) {
+            entry->numberKnown = true;
+            entry->number = number;
+        }
+        // The value as it now stands in the variable (the same text).
+        return vtclSetResult(in, entry->value);
     }
     if (argc != 2) return vtclUsage(in, "set varName ?newValue?");
     vtclVarEntry *entry = vtclGetVar2(in, argv[1], 0);
@@ -257,7 +318,9 @@ int vtcl_proc(vtclInterp *in, int argc, char **argv, void *) {
     auto text = std::make_shared<const vtclProcText>(vtclProcText{argv[2], argv[3]});
     vtclCommandEntry *entry = vtclGetCmd(in, argv[1]);
     if (entry && entry->handler == vtclCallProc) {
-        static_cast<vtclProcedure *>(entry->privdata)->text = std::move(text);
+        std::shared_ptr<const vtclProcText> &current = static_cast<vtclProcedure *>(entry->privdata)->text;
+        vtclRetireText(in, std::move(current));
+        current = std::move(text);
     } else if (entry) {
         entry->handler = vtclCallProc;
         entry->privdata = new vtclProcedure{std::move(text)};

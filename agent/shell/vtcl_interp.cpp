@@ -1,6 +1,7 @@
 // The interpreter core: creating the interpreter, the command table,
 // evaluation of a script with the adapter selector, results and errors.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -11,24 +12,96 @@
 #include "console_channel.h"
 #include "io_controller.h"
 #include "vtcl.h"
+#include "vtcl_commands.h"
 #include "vtcl_parser.h"
 
 vtclInterp *interp = nullptr;
 
 // Words of the command being assembled; one buffer per evaluation depth,
-// kept by the interpreter so their storage is reused.
+// kept by the interpreter so their storage is reused. The words' characters
+// stand one after the other in one text, each followed by a NUL; a literal
+// word standing alone is not copied there until a command that may change
+// its words in place is called with it.
 struct vtclWordBuffer {
-    std::vector<std::string> words;
+    struct Word {
+        const char *direct = nullptr;  // the parsed text of a literal standing alone
+        size_t offset = 0;             // else where the word begins in text
+        size_t length = 0;
+        bool numberKnown = false;  // the word is a decimal text of number
+        s64 number = 0;
+    };
+    std::string text;
+    std::vector<Word> words;
     std::vector<char *> argv;
+    std::vector<s64> numbers;
+    vtclKnownNumbers known;
     int count = 0;
-    std::string scratch;
+    std::string name;     // the command word without its adapter selector
+    std::string scratch;  // the adapter selector
     std::string element;
 
-    std::string &NewWord() {
+    void Clear() {
+        count = 0;
+        text.clear();
+    }
+    Word &Add() {
         if (count == static_cast<int>(words.size())) words.emplace_back();
-        std::string &word = words[count++];
-        word.clear();
+        Word &word = words[static_cast<size_t>(count++)];
+        word = Word{};
         return word;
+    }
+    // value is a whole string: its terminating NUL is copied with it.
+    void AddCopy(const std::string &value) {
+        Word &word = Add();
+        word.offset = text.size();
+        word.length = value.size();
+        text.append(value.c_str(), value.size() + 1);
+    }
+    void Materialize(Word &word) {
+        const std::string_view value(word.direct, word.length);
+        word.direct = nullptr;
+        word.offset = text.size();
+        text.append(value);
+        text.push_back('\0');
+    }
+    // Appends to the last word.
+    void Join(const std::string &value) {
+        Word &word = words[static_cast<size_t>(count - 1)];
+        word.numberKnown = false;
+        if (word.direct) Materialize(word);
+        text.pop_back();
+        text.append(value.c_str(), value.size() + 1);
+        word.length += value.size();
+    }
+    std::string_view View(int index) const {
+        const Word &word = words[static_cast<size_t>(index)];
+        return word.direct ? std::string_view(word.direct, word.length) : std::string_view(text.data() + word.offset, word.length);
+    }
+    // Points argv at the words (copying literals first unless the command
+    // keeps its words) and, for such a command, notes the known numbers.
+    void Point(bool keeps) {
+        const size_t n = static_cast<size_t>(count);
+        if (argv.size() < n + 1) argv.resize(n + 1);
+        if (keeps && numbers.size() < n) numbers.resize(n);
+        u64 mask = 0;
+        if (!keeps) {
+            for (size_t i = 0; i < n; i++) {
+                if (words[i].direct) Materialize(words[i]);
+            }
+        }
+        char *base = text.data();
+        for (size_t i = 0; i < n; i++) {
+            const Word &word = words[i];
+            argv[i] = word.direct ? const_cast<char *>(word.direct) : base + word.offset;
+            if (word.numberKnown && keeps && i < 64) {
+                numbers[i] = word.number;
+                mask |= u64{1} << i;
+            }
+        }
+        argv[n] = nullptr;
+        known.mask = mask;
+        known.argv = argv.data();
+        known.numbers = numbers.data();
     }
 };
 
@@ -36,8 +109,12 @@ namespace {
 
 constexpr int kStopScript = -1000;  // internal: end the script with status 0
 
-void FreeProcedureData(vtclCommandEntry *entry) {
-    if (entry->handler == vtclCallProc) delete static_cast<vtclProcedure *>(entry->privdata);
+void FreeProcedureData(vtclInterp *in, vtclCommandEntry *entry) {
+    if (entry->handler == vtclCallProc) {
+        auto *procedure = static_cast<vtclProcedure *>(entry->privdata);
+        vtclRetireText(in, std::move(procedure->text));
+        delete procedure;
+    }
     entry->privdata = nullptr;
 }
 
@@ -116,17 +193,48 @@ int EvalWithoutInterp(std::string_view script, int mode) {
     }
 }
 
-// Calls the handler; the current command text is already written.
-int CallEntry(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, const char *selector) {
+// Whether a handler leaves its words as they are: it reads them (and the
+// numbers known for them) while it runs, and writes into none of them.
+bool HandlerKeepsWords(vtclCommandHandler handler) {
+    static const vtclCommandHandler kKeepers[] = {
+        vtcl_set,   vtcl_incr,    vtcl_Math,    vtcl_expr,    vtcl_for,     vtcl_while,    vtcl_if,
+        vtcl_foreach, vtclCallProc, vtcl_return, vtcl_lappend, vtcl_llength, vtcl_lindex, vtcl_string,
+        vtcl_array, vtcl_catch,   vtcl_proc,    vtcl_unset,
+    };
+    for (vtclCommandHandler keeper : kKeepers) {
+        if (handler == keeper) return true;
+    }
+    return false;
+}
+
+bool KeepsWords(vtclCommandEntry *entry) {
+    if (entry->keptFor != entry->handler) {
+        entry->keepsWords = HandlerKeepsWords(entry->handler);
+        entry->keptFor = entry->handler;
+    }
+    return entry->keepsWords;
+}
+
+// Calls the handler; the current command text is already written. known,
+// when given, holds the numbers read for the words.
+int CallEntry(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, const char *selector,
+              const vtclKnownNumbers *known = nullptr) {
     void *pd = entry->privdata;
     if (!pd && selector) pd = const_cast<char *>(selector);
     vtclCommandHandler handler = entry->handler;
-    if (!in->trace) return handler(in, argc, argv, pd);
-    std::string words = in->currentCommand;
-    std::fflush(stdout);
-    int status = handler(in, argc, argv, pd);
-    std::string line = "> " + std::to_string(in->level) + ": {" + words + "} -> {" + in->result + "}";
-    ConsolePrintLine(line.c_str());
+    const vtclKnownNumbers *saved = in->knownNumbers;
+    in->knownNumbers = known;
+    int status = VTCL_OK;
+    if (!in->trace) {
+        status = handler(in, argc, argv, pd);
+    } else {
+        std::string words = in->currentCommand;
+        std::fflush(stdout);
+        status = handler(in, argc, argv, pd);
+        std::string line = "> " + std::to_string(in->level) + ": {" + words + "} -> {" + in->result + "}";
+        ConsolePrintLine(line.c_str());
+    }
+    in->knownNumbers = saved;
     return status;
 }
 
@@ -135,24 +243,24 @@ int CallEntry(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, co
 void NoteCommand(vtclInterp *in, const vtclWordBuffer &wb) {
     if (!in->trace) return;
     in->currentCommand.clear();
-    for (int i = 0; i < wb.count; i++) LAPPEND(in->currentCommand, wb.words[i], VTCL_MAX_WORD_LIST);
+    for (int i = 0; i < wb.count; i++) LAPPEND(in->currentCommand, wb.View(i), VTCL_MAX_WORD_LIST);
 }
 
-void PointArguments(vtclWordBuffer &wb) {
-    wb.argv.resize(static_cast<size_t>(wb.count) + 1);
-    for (int i = 0; i < wb.count; i++) wb.argv[i] = wb.words[i].data();
-    wb.argv[wb.count] = nullptr;
+int CallWords(vtclInterp *in, vtclWordBuffer &wb, vtclCommandEntry *entry, const char *selector) {
+    const bool keeps = KeepsWords(entry);
+    wb.Point(keeps);
+    NoteCommand(in, wb);
+    return CallEntry(in, entry, wb.count, wb.argv.data(), selector, keeps && wb.known.mask ? &wb.known : nullptr);
 }
 
 // Runs the assembled command. word0, when given, is the parsed first word
 // standing alone: the command it names is looked up once and kept with it.
 int RunCommand(vtclInterp *in, vtclWordBuffer &wb, const vtclParsedToken *word0Token) {
     if (word0Token && word0Token->epoch == in->commandEpoch) {
-        PointArguments(wb);
-        NoteCommand(in, wb);
-        return CallEntry(in, static_cast<vtclCommandEntry *>(word0Token->command), wb.count, wb.argv.data(), nullptr);
+        return CallWords(in, wb, static_cast<vtclCommandEntry *>(word0Token->command), nullptr);
     }
-    std::string &word0 = wb.words[0];
+    std::string &word0 = wb.name;
+    word0.assign(wb.View(0));
     // The adapter selector: after the first colon that follows the name's
     // first character (leading colons belong to the name).
     size_t nameStart = 0;
@@ -172,21 +280,35 @@ int RunCommand(vtclInterp *in, vtclWordBuffer &wb, const vtclParsedToken *word0T
         // the script quietly.
         if (word0.empty() || word0[0] == '#') return kStopScript;
         vtclCommandEntry *unknown = vtclGetCmd(in, "UNKNOWN");
-        if (unknown) {
-            wb.NewWord();
-            std::rotate(wb.words.begin(), wb.words.begin() + wb.count - 1, wb.words.begin() + wb.count);
-            wb.words[0] = "UNKNOWN";
-            entry = unknown;
-        } else {
-            return vtclInvalidCommand(in, wb.words[0]);
-        }
-    } else if (word0Token && colon == std::string::npos) {
+        if (!unknown) return vtclInvalidCommand(in, word0);
+        // The words move up by one behind the word UNKNOWN.
+        wb.Add();
+        std::rotate(wb.words.begin(), wb.words.begin() + wb.count - 1, wb.words.begin() + wb.count);
+        wb.words[1].direct = nullptr;
+        wb.words[1].offset = wb.text.size();
+        wb.words[1].length = word0.size();
+        wb.text.append(word0);
+        wb.text.push_back('\0');
+        wb.words[0] = vtclWordBuffer::Word{};
+        wb.words[0].offset = wb.text.size();
+        wb.words[0].length = 7;
+        wb.text.append("UNKNOWN");
+        wb.text.push_back('\0');
+        return CallWords(in, wb, unknown, selector);
+    }
+    if (word0Token && colon == std::string::npos) {
         word0Token->command = entry;
         word0Token->epoch = in->commandEpoch;
     }
-    PointArguments(wb);
-    NoteCommand(in, wb);
-    return CallEntry(in, entry, wb.count, wb.argv.data(), selector);
+    // The command word as called: without its selector.
+    vtclWordBuffer::Word &first = wb.words[0];
+    first.direct = nullptr;
+    first.numberKnown = false;
+    first.offset = wb.text.size();
+    first.length = word0.size();
+    wb.text.append(word0);
+    wb.text.push_back('\0');
+    return CallWords(in, wb, entry, selector);
 }
 
 struct DepthGuard {
@@ -201,11 +323,12 @@ vtclWordBuffer &WordBufferFor(vtclInterp *in) {
     return *in->wordPool[depth - 1];
 }
 
-// The value a variable reference stands for, or null when it is missing.
-const std::string *LookupVariable(vtclInterp *in, std::string_view name) {
-    vtclVarEntry *entry = vtclGetVar2(in, name, 0);
+// The entry holding the value a variable reference stands for, or null when
+// it is missing.
+vtclVarEntry *LookupVariable(vtclInterp *in, const vtclParsedToken &token) {
+    vtclVarEntry *entry = token.plainName ? vtclGetPlainVar(in, token.value) : vtclGetVar2(in, token.value, 0);
     if (!entry) return nullptr;
-    return vtclVarValue(in, entry);
+    return vtclVarHolder(in, entry);
 }
 
 } // namespace
@@ -281,14 +404,14 @@ int vtclEval2(vtclInterp *in, const char *script, int mode) {
 
 namespace {
 
-int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtclFirstWords *first);
+int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtclFirstWords *first, bool *ran);
 
 int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *first) {
     in->result.clear();
     if (script.size() > VTCL_MAX_SCRIPT) return BufferExceeded(in);
     std::unique_ptr<vtclParsedScript> scratch;
     const vtclParsedScript *parsed = vtclScriptFor(in, script, &scratch);
-    return EvaluateParsed(in, *parsed, mode, first);
+    return EvaluateParsed(in, *parsed, mode, first, nullptr);
 }
 
 // A bracketed command's parsed form, kept with its token.
@@ -300,57 +423,182 @@ const vtclParsedScript &NestedScript(const vtclParsedToken &token) {
     return *token.script;
 }
 
-int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtclFirstWords *first) {
+// The condition's operator command: "A OP B" with OP one plain token keeps
+// its command with the token.
+vtclCommandEntry *ConditionOperator(vtclInterp *in, const vtclParsedScript &parsed, std::string_view word) {
+    const vtclParsedToken *op = nullptr;
+    if (parsed.tokens.size() >= 3) {
+        const vtclParsedToken *t = parsed.tokens.data();
+        bool plain = t[1].type == VTCL_TOKEN_ESC || t[1].type == VTCL_TOKEN_STR;
+        if (t[0].type != VTCL_TOKEN_EOL && t[0].action == VTCL_ACTION_WORD && plain && t[1].action == VTCL_ACTION_WORD &&
+            (t[2].type == VTCL_TOKEN_EOL || t[2].action != VTCL_ACTION_JOIN)) {
+            op = &t[1];
+        }
+    }
+    if (op && op->epoch == in->commandEpoch) return static_cast<vtclCommandEntry *>(op->command);
+    vtclCommandEntry *entry = vtclGetCmd(in, word);
+    if (op && entry) {
+        op->command = entry;
+        op->epoch = in->commandEpoch;
+    }
+    return entry;
+}
+
+// A word that reads as a decimal number as far as its first NUL (where the
+// operator command's reading stops).
+bool DecimalWord(const vtclWordBuffer &wb, int index, s64 *value) {
+    std::string_view word = wb.View(index);
+    return vtclDecimalNumber(word.substr(0, word.find('\0')), value);
+}
+
+// The words of a command of literal tokens, ready to be passed as they are.
+struct LiteralCall {
+    std::vector<char *> argv;
+    std::vector<s64> numbers;
+    vtclKnownNumbers known;
+};
+
+int CallLiteral(vtclInterp *in, const vtclParsedScript &parsed, size_t at, vtclCommandEntry *entry) {
+    const vtclParsedToken &first = parsed.tokens[at];
+    const int count = first.literalWords;
+    if (!first.literalCall) {
+        auto call = std::make_shared<LiteralCall>();
+        call->argv.resize(static_cast<size_t>(count) + 1);
+        call->numbers.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; i++) {
+            const vtclParsedToken &word = parsed.tokens[at + static_cast<size_t>(i)];
+            call->argv[static_cast<size_t>(i)] = const_cast<char *>(word.value.c_str());
+            if (word.numberKnown && i < 64) {
+                call->numbers[static_cast<size_t>(i)] = word.number;
+                call->known.mask |= u64{1} << i;
+            }
+        }
+        call->argv[static_cast<size_t>(count)] = nullptr;
+        call->known.argv = call->argv.data();
+        call->known.numbers = call->numbers.data();
+        first.literalCall = std::move(call);
+    }
+    auto *call = static_cast<LiteralCall *>(first.literalCall.get());
+    if (in->trace) vtclList(in->currentCommand, count, call->argv.data());
+    return CallEntry(in, entry, count, call->argv.data(), nullptr, call->known.mask ? &call->known : nullptr);
+}
+
+// A script of one command of literal words whose command keeps its words
+// (known from an earlier pass): evaluated as EvaluateParsed would, without
+// going through its words (false: evaluate it so).
+bool QuickLiteral(vtclInterp *in, const vtclParsedScript &parsed, int *status) {
+    const size_t size = parsed.tokens.size();
+    if (size < 2) return false;
+    const vtclParsedToken &first = parsed.tokens[0];
+    if (static_cast<size_t>(first.literalWords) + 1 != size || first.epoch != in->commandEpoch ||
+        in->evalDepth >= VTCL_MAX_EVAL_DEPTH || in->evalBudget == 0) {
+        return false;
+    }
+    auto *entry = static_cast<vtclCommandEntry *>(first.command);
+    if (!KeepsWords(entry)) return false;
+    in->result.clear();
+    if (in->evalBudget > 0) in->evalBudget--;
+    if (in->evalDepth == 0) in->outerEvaluations++;
+    DepthGuard guard(in);
+    *status = CallLiteral(in, parsed, 0, entry);
+    return true;
+}
+
+// Mode 0 hands over the first command's words (to first, or as a list in
+// the result); mode 2 does so for a condition, unless it runs its operator
+// at once (*ran).
+int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtclFirstWords *first, bool *ran) {
     in->result.clear();
     if (in->evalDepth >= VTCL_MAX_EVAL_DEPTH) return vtclErr(in, "too many nested evaluations (infinite loop?)");
     if (in->evalBudget == 0) return vtclErr(in, "evaluation budget exhausted");
     if (in->evalBudget > 0) in->evalBudget--;
+    if (in->evalDepth == 0) in->outerEvaluations++;
     DepthGuard guard(in);
     vtclWordBuffer &wb = WordBufferFor(in);
-    wb.count = 0;
+    wb.Clear();
 
     // The first word when it is one plain token, for the command lookup kept with it.
     const vtclParsedToken *word0Token = nullptr;
-    for (const vtclParsedToken &token : parsed.tokens) {
+    const size_t tokenCount = parsed.tokens.size();
+    for (size_t at = 0; at < tokenCount; at++) {
+        const vtclParsedToken &token = parsed.tokens[at];
         const int type = token.type;
+        if (token.literalWords > 0 && mode == 1 && wb.count == 0 && token.epoch == in->commandEpoch) {
+            // Words that need no substitution, for a command that keeps its
+            // words: they are passed as parsed.
+            auto *entry = static_cast<vtclCommandEntry *>(token.command);
+            if (KeepsWords(entry)) {
+                int status = CallLiteral(in, parsed, at, entry);
+                if (status != VTCL_OK) return status;
+                at += static_cast<size_t>(token.literalWords);  // to the end of the command
+                continue;
+            }
+        }
         if (type == VTCL_TOKEN_EOL) {
             if (wb.count == 0) continue;
-            if (mode == 0) {
+            if (mode != 1) {
+                if (mode == 2 && wb.count == 3) {
+                    // An operator command reads its operands and runs no
+                    // script: it is called here with the words where they are.
+                    vtclCommandEntry *entry = ConditionOperator(in, parsed, wb.View(1));
+                    if (entry && entry->handler == vtcl_Math) {
+                        *ran = true;
+                        const vtclWordBuffer::Word &left = wb.words[0];
+                        const vtclWordBuffer::Word &right = wb.words[2];
+                        s64 a = left.number;
+                        s64 b = right.number;
+                        if (!in->trace && (left.numberKnown || DecimalWord(wb, 0, &a)) &&
+                            (right.numberKnown || DecimalWord(wb, 2, &b))) {
+                            // Both operands decimal numbers: the operator's work is done here.
+                            const vtclWordBuffer::Word &op = wb.words[1];
+                            const char *name = op.direct ? op.direct : wb.text.data() + op.offset;
+                            return vtclMathOnNumbers(in, name, a, b);
+                        }
+                        wb.Point(true);
+                        std::swap(wb.argv[0], wb.argv[1]);
+                        u64 mask = wb.known.mask;
+                        wb.known.mask = (mask & ~u64{3}) | ((mask & 1) << 1) | ((mask >> 1) & 1);
+                        std::swap(wb.numbers[0], wb.numbers[1]);
+                        if (in->trace) vtclList(in->currentCommand, 3, wb.argv.data());
+                        return CallEntry(in, entry, 3, wb.argv.data(), nullptr, wb.known.mask ? &wb.known : nullptr);
+                    }
+                }
                 if (first) {
                     first->count = wb.count;
-                    for (int i = 0; i < wb.count && i < 3; i++) std::swap(first->words[i], wb.words[i]);
+                    for (int i = 0; i < wb.count && i < 3; i++) first->words[i].assign(wb.View(i));
                     return VTCL_OK;
                 }
-                wb.argv.resize(static_cast<size_t>(wb.count));
-                for (int i = 0; i < wb.count; i++) wb.argv[i] = wb.words[i].data();
+                wb.Point(false);
                 vtclList(in->result, wb.count, wb.argv.data());
                 return VTCL_OK;
             }
             int status = RunCommand(in, wb, word0Token);
             if (status == kStopScript) return VTCL_OK;
             if (status != VTCL_OK) return status;
-            wb.count = 0;
+            wb.Clear();
             word0Token = nullptr;
             continue;
         }
         if (token.action == VTCL_ACTION_SKIP) continue;
 
-        std::string_view value;
+        const std::string *value = &token.value;
+        const vtclVarEntry *variable = nullptr;
         switch (type) {
         case VTCL_TOKEN_VAR: {
-            const std::string *found = LookupVariable(in, token.value);
-            if (!found) return vtclErr1(in, "can't read \"%s\": no such variable", token.value);
-            value = *found;
+            variable = LookupVariable(in, token);
+            if (!variable) return vtclErr1(in, "can't read \"%s\": no such variable", token.value);
+            value = &variable->value;
             break;
         }
         case VTCL_TOKEN_CMD: {
-            int status = EvaluateParsed(in, NestedScript(token), 1, nullptr);
+            const vtclParsedScript &nested = NestedScript(token);
+            int status = VTCL_OK;
+            if (!QuickLiteral(in, nested, &status)) status = EvaluateParsed(in, nested, 1, nullptr, nullptr);
             if (status != VTCL_OK) return status;
-            value = in->result;
+            value = &in->result;
             break;
         }
         default:
-            value = token.value;
             break;
         }
 
@@ -359,21 +607,34 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
         case VTCL_ACTION_EXPAND:
             // The value's list elements become words of their own.
             if (wb.count > 0) {
-                std::string list(value);
+                std::string list(*value);
                 std::string_view rest = list;
-                while (vtclParseList(rest, wb.element)) wb.NewWord().append(wb.element);
+                while (vtclParseList(rest, wb.element)) wb.AddCopy(wb.element);
             }
             break;
         case VTCL_ACTION_JOIN:
             if (wb.count > 0) {
                 if (wb.count == 1) word0Token = nullptr;
-                wb.words[wb.count - 1].append(value);
+                wb.Join(*value);
                 break;
             }
             [[fallthrough]];
         default:
             if (wb.count == 0) word0Token = plain ? &token : nullptr;
-            wb.NewWord().append(value);
+            if (plain) {
+                vtclWordBuffer::Word &word = wb.Add();
+                word.direct = token.value.data();
+                word.length = token.value.size();
+                word.numberKnown = token.numberKnown;
+                word.number = token.number;
+            } else {
+                wb.AddCopy(*value);
+                if (variable && variable->numberKnown) {
+                    vtclWordBuffer::Word &word = wb.words[static_cast<size_t>(wb.count - 1)];
+                    word.numberKnown = true;
+                    word.number = variable->number;
+                }
+            }
             break;
         }
     }
@@ -384,7 +645,57 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
 
 int vtclEvalParsed(vtclInterp *in, const vtclParsedScript &parsed, vtclFirstWords *first) {
     if (first) first->count = 0;
-    return EvaluateParsed(in, parsed, first ? 0 : 1, first);
+    return EvaluateParsed(in, parsed, first ? 0 : 1, first, nullptr);
+}
+
+namespace {
+
+// A condition word that is a decimal number already: a literal one, or a
+// variable (named without an element reference) whose value is known as one.
+bool KnownOperand(vtclInterp *in, const vtclParsedToken &token, s64 *value) {
+    if (token.action != VTCL_ACTION_WORD) return false;
+    if (token.type == VTCL_TOKEN_VAR) {
+        if (!token.plainName) return false;
+        const vtclVarEntry *holder = vtclVarHolder(in, vtclGetPlainVar(in, token.value));
+        if (!holder) return false;
+        if (holder->numberKnown) {
+            *value = holder->number;
+            return true;
+        }
+        return vtclDecimalNumber(holder->value, value);
+    }
+    if (!token.numberKnown) return false;
+    *value = token.number;
+    return true;
+}
+
+} // namespace
+
+bool vtclQuickCondition(vtclInterp *in, const vtclParsedScript &parsed, int *status) {
+    if (in->trace || parsed.tokens.size() != 4 || in->evalDepth >= VTCL_MAX_EVAL_DEPTH || in->evalBudget == 0) {
+        return false;
+    }
+    const vtclParsedToken *t = parsed.tokens.data();
+    if (t[3].type != VTCL_TOKEN_EOL || (t[1].type != VTCL_TOKEN_ESC && t[1].type != VTCL_TOKEN_STR) ||
+        t[1].action != VTCL_ACTION_WORD || t[1].epoch != in->commandEpoch) {
+        return false;
+    }
+    const auto *op = static_cast<const vtclCommandEntry *>(t[1].command);
+    s64 a = 0;
+    s64 b = 0;
+    if (op->handler != vtcl_Math || !KnownOperand(in, t[0], &a) || !KnownOperand(in, t[2], &b)) return false;
+    // What evaluating the condition's words does before its operator runs.
+    if (in->evalBudget > 0) in->evalBudget--;
+    if (in->evalDepth == 0) in->outerEvaluations++;
+    in->result.clear();
+    *status = vtclMathOnNumbers(in, t[1].value.c_str(), a, b);
+    return true;
+}
+
+int vtclEvalCondition(vtclInterp *in, const vtclParsedScript &parsed, vtclFirstWords *first, bool *ran) {
+    first->count = 0;
+    *ran = false;
+    return EvaluateParsed(in, parsed, 2, first, ran);
 }
 
 vtclPrepared::vtclPrepared(vtclInterp *in, std::string_view text) : in_(in), text_(text) {
@@ -397,12 +708,17 @@ vtclPrepared::~vtclPrepared() {
     if (parsed_) in_->parseCache->holds--;
 }
 
-int vtclPrepared::Eval() { return parsed_ ? EvaluateParsed(in_, *parsed_, 1, nullptr) : vtclEval2(in_, text_, 1); }
+int vtclPrepared::Eval() {
+    if (!parsed_) return vtclEval2(in_, text_, 1);
+    int status = VTCL_OK;
+    if (QuickLiteral(in_, *parsed_, &status)) return status;
+    return EvaluateParsed(in_, *parsed_, 1, nullptr, nullptr);
+}
 
 int vtclPrepared::Substitute(vtclFirstWords *first) {
     if (!parsed_) return vtclSubstituteFirst(in_, text_, first);
     first->count = 0;
-    return EvaluateParsed(in_, *parsed_, 0, first);
+    return EvaluateParsed(in_, *parsed_, 0, first, nullptr);
 }
 
 int vtclEval2(vtclInterp *in, std::string_view script, int mode) {
@@ -418,20 +734,32 @@ int vtclSubstituteFirst(vtclInterp *in, std::string_view script, vtclFirstWords 
 
 int vtclCallCommand(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, const char *selector) {
     if (in->trace) vtclList(in->currentCommand, argc, argv);
-    return CallEntry(in, entry, argc, argv, selector);
+    // Numbers given for these words stay given (a reader checks its argv).
+    return CallEntry(in, entry, argc, argv, selector, in->knownNumbers);
 }
 
+void vtclRenewFrame(vtclInterp *in, vtclFrame *frame) { frame->serial = ++in->frameSerials; }
+
 vtclFrame *vtclNewFrame(vtclFrame *parent) {
+    // Serials of frames made without an interpreter have the top bit set, so
+    // they never meet those an interpreter counts.
+    static std::atomic<unsigned long long> serials{0};
     auto *frame = new vtclFrame;
     frame->parent = parent;
+    frame->serial = (1ull << 63) | (serials.fetch_add(1, std::memory_order_relaxed) + 1);
     return frame;
 }
 
 vtclFrame *vtclNewFrame(vtclInterp *in, vtclFrame *parent) {
-    if (in->framePool.empty()) return vtclNewFrame(parent);
-    vtclFrame *frame = in->framePool.back();
-    in->framePool.pop_back();
+    vtclFrame *frame = nullptr;
+    if (in->framePool.empty()) {
+        frame = new vtclFrame;
+    } else {
+        frame = in->framePool.back();
+        in->framePool.pop_back();
+    }
     frame->parent = parent;
+    vtclRenewFrame(in, frame);
     return frame;
 }
 
@@ -454,7 +782,7 @@ void vtclDeleteInterp(vtclInterp *in) {
     }
     for (vtclCommandEntry *e = in->commands; e;) {
         vtclCommandEntry *next = e->next;
-        FreeProcedureData(e);
+        FreeProcedureData(in, e);
         delete e;
         e = next;
     }
@@ -470,7 +798,7 @@ void vtclDeleteInterp(vtclInterp *in) {
 int vtclRegisterCmd(vtclInterp *in, const char *name, vtclCommandHandler handler, void *privdata) {
     vtclCommandEntry *entry = vtclGetCmd(in, name);
     if (entry) {
-        if (entry->handler != handler || entry->privdata != privdata) FreeProcedureData(entry);
+        if (entry->handler != handler || entry->privdata != privdata) FreeProcedureData(in, entry);
         entry->handler = handler;
         entry->privdata = privdata;
         return VTCL_OK;
@@ -501,7 +829,7 @@ int vtclRemoveCmd(vtclInterp *in, std::string_view name) {
     std::string removed = entry->name;
     in->commandIndex.erase(removed);
     in->commandEpoch++;
-    FreeProcedureData(entry);
+    FreeProcedureData(in, entry);
     delete entry;
     ReindexCommand(in, removed);
     return 0;
@@ -521,7 +849,7 @@ int vtclRenameCmd(vtclInterp *in, std::string_view from, std::string_view to) {
 }
 
 int vtclSetResult(vtclInterp *in, std::string_view text) {
-    if (in) in->result.assign(text.data(), text.size());
+    if (in) vtclAssignText(in->result, text);
     return VTCL_OK;
 }
 
@@ -534,7 +862,7 @@ int vtclSetFmtResult(vtclInterp *in, const char *format, int number) {
 int vtclSetIntResult(vtclInterp *in, s64 number) {
     char text[24];
     auto end = std::to_chars(text, text + sizeof(text), number).ptr;
-    if (in) in->result.assign(text, static_cast<size_t>(end - text));
+    if (in) vtclAssignText(in->result, std::string_view(text, static_cast<size_t>(end - text)));
     return VTCL_OK;
 }
 

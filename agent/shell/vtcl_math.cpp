@@ -90,15 +90,25 @@ Op Classify(std::string_view op) {
 
 bool IsBitOperation(Op op) { return op == Op::BitAnd || op == Op::BitOr || op == Op::Shl || op == Op::Shr; }
 
-int IntegerMath(vtclInterp *in, Op op, const char *name, int count, char **operands) {
+int IntegerValues(vtclInterp *in, Op op, const char *name, int count, const s64 *v);
+
+// The operands are argv[1..]; numbers already read for them are taken as they are.
+int IntegerMath(vtclInterp *in, Op op, const char *name, int count, char **argv) {
+    char **operands = argv + 1;
     // "!" looks at its first operand only.
     const int used = op == Op::Not ? 1 : count;
     s64 fixed[8] = {};
     std::vector<s64> grown(count > 8 ? static_cast<size_t>(count) : 0, 0);
     s64 *v = count > 8 ? grown.data() : fixed;
     for (int i = 0; i < used; i++) {
+        if (vtclKnownNumber(in, argv, i + 1, &v[static_cast<size_t>(i)])) continue;
         if (vtclGetInt(in, operands[i], &v[static_cast<size_t>(i)]) != VTCL_OK) return VTCL_ERR;
     }
+    return IntegerValues(in, op, name, count, v);
+}
+
+// The operator on operands already read.
+int IntegerValues(vtclInterp *in, Op op, const char *name, int count, const s64 *v) {
     const s64 a = v[0];
     const s64 b = v[1];
     const bool two = count == 2;
@@ -230,13 +240,67 @@ int RunInfix(vtclInterp *in, int count, char **words, vtclCommandEntry *op = nul
     return vtclCallCommand(in, entry, static_cast<int>(n), argv, nullptr);
 }
 
+// "a op b" with op an operator command, which reads its operands and runs no
+// script: it is called with the parsed texts and the variables' values where
+// they are, and the numbers already read for them.
+int RunOperator(vtclInterp *in, const vtclParsedExpression &parsed, vtclCommandEntry *op) {
+    char *argv[4] = {const_cast<char *>(parsed.words[1].text.c_str()), nullptr, nullptr, nullptr};
+    s64 numbers[3] = {};
+    vtclKnownNumbers known;
+    known.argv = argv;
+    known.numbers = numbers;
+    for (int i = 0; i < 3; i += 2) {
+        const vtclParsedExpression::Word &word = parsed.words[static_cast<size_t>(i)];
+        const int at = i == 0 ? 1 : 2;
+        if (!word.variable) {
+            argv[at] = const_cast<char *>(word.text.c_str());
+            if (word.numberKnown) {
+                numbers[at] = word.number;
+                known.mask |= u64{1} << at;
+            }
+            continue;
+        }
+        vtclVarEntry *holder = vtclVarHolder(in, word.plainName ? vtclGetPlainVar(in, word.text) : vtclGetVar2(in, word.text, 0));
+        if (!holder) return vtclErr1(in, "can't read \"%s\": no such variable", word.text);
+        argv[at] = holder->value.data();
+        if (holder->numberKnown) {
+            numbers[at] = holder->number;
+            known.mask |= u64{1} << at;
+        }
+    }
+    if (!in->trace) {
+        // Both operands decimal numbers (known, or read here as the operator
+        // would read them): the operator's work is done here (tracing shows
+        // the call, so it is made then).
+        for (int at = 1; at <= 2; at++) {
+            if (!((known.mask >> at) & 1) && vtclDecimalNumber(argv[at], &numbers[at])) known.mask |= u64{1} << at;
+        }
+        if (known.mask == 6) return vtclMathOnNumbers(in, argv[0], numbers[1], numbers[2]);
+    }
+    const vtclKnownNumbers *saved = in->knownNumbers;
+    in->knownNumbers = &known;
+    int status = vtclCallCommand(in, op, 3, argv, nullptr);
+    in->knownNumbers = saved;
+    return status;
+}
+
 } // namespace
+
+int vtclMathOnNumbers(vtclInterp *in, const char *op, s64 a, s64 b) {
+    // Decimal operands select integer mode whatever the operator.
+    const s64 v[2] = {a, b};
+    return IntegerValues(in, Classify(op), op, 2, v);
+}
 
 int vtcl_Math(vtclInterp *in, int argc, char **argv, void *) {
     if (argc < 3) return VTCL_OK;
     Op op = Classify(argv[0]);
-    bool floating = !IsBitOperation(op) && (SelectsFloatingMode(argv[1]) || SelectsFloatingMode(argv[2]));
-    return floating ? FloatingMath(in, op, argv[0], argc - 1, argv + 1) : IntegerMath(in, op, argv[0], argc - 1, argv + 1);
+    // A word known as a number is a decimal text: it never selects floating mode.
+    s64 unused = 0;
+    bool floating = !IsBitOperation(op) &&
+                    ((!vtclKnownNumber(in, argv, 1, &unused) && SelectsFloatingMode(argv[1])) ||
+                     (!vtclKnownNumber(in, argv, 2, &unused) && SelectsFloatingMode(argv[2])));
+    return floating ? FloatingMath(in, op, argv[0], argc - 1, argv + 1) : IntegerMath(in, op, argv[0], argc - 1, argv);
 }
 
 // The operands go to the operator command as they are; they are never read
@@ -250,6 +314,14 @@ int vtcl_expr(vtclInterp *in, int argc, char **argv, void *) {
     std::unique_ptr<vtclParsedExpression> scratch;
     const vtclParsedExpression *parsed = vtclExpressionFor(in, argv[1], &scratch);
     const size_t count = parsed->words.size();
+    if (count == 3 && !parsed->words[1].variable) {
+        if (parsed->epoch != in->commandEpoch) {
+            parsed->command = vtclGetCmd(in, parsed->words[1].text);
+            parsed->epoch = in->commandEpoch;
+        }
+        auto *op = static_cast<vtclCommandEntry *>(parsed->command);
+        if (op && op->handler == vtcl_Math) return RunOperator(in, *parsed, op);
+    }
     std::string fixed[8];
     std::vector<std::string> grown;
     std::string *words = fixed;
@@ -294,8 +366,10 @@ void vtclParseExpression(std::string_view text, vtclParsedExpression *parsed) {
             if (name.size() >= 2 && name.front() == '{' && name.back() == '}') name = name.substr(1, name.size() - 2);
             word.variable = true;
             word.text.assign(name);
+            word.plainName = word.text.find('(') == std::string::npos;
         } else {
             word.text = element;
+            word.numberKnown = vtclDecimalNumber(word.text, &word.number);
         }
     }
 }
@@ -312,7 +386,9 @@ int vtcl_incr(vtclInterp *in, int argc, char **argv, void *) {
     } else if (vtclGetInt(in, holder->value, &value) != VTCL_OK) {
         return VTCL_ERR;
     }
-    if (argc == 3 && vtclGetInt(in, argv[2], &increment) != VTCL_OK) return VTCL_ERR;
+    if (argc == 3 && !vtclKnownNumber(in, argv, 2, &increment) && vtclGetInt(in, argv[2], &increment) != VTCL_OK) {
+        return VTCL_ERR;
+    }
     const s64 sum = WrapAdd(value, increment);
     vtclSetIntResult(in, sum);
     vtclAssignVar(in, holder, in->result);

@@ -283,7 +283,31 @@ void vtclEscape(std::string &text) {
     text.resize(out);
 }
 
+static void ParseTokens(std::string_view script, vtclParsedScript *parsed);
+namespace {
+void MarkLiteralCommands(vtclParsedScript *parsed);
+} // namespace
+
+bool vtclDecimalNumber(std::string_view text, std::int64_t *value) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const size_t first = negative ? 1 : 0;
+    if (text.size() <= first || text.size() > 18) return false;
+    std::uint64_t number = 0;
+    for (size_t i = first; i < text.size(); i++) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+        if (digit > 9) return false;
+        number = number * 10 + digit;
+    }
+    *value = static_cast<std::int64_t>(negative ? 0 - number : number);
+    return true;
+}
+
 void vtclParseScript(std::string_view script, vtclParsedScript *parsed) {
+    ParseTokens(script, parsed);
+    MarkLiteralCommands(parsed);
+}
+
+static void ParseTokens(std::string_view script, vtclParsedScript *parsed) {
     parsed->tokens.clear();
     vtclParser p(script);
     int prev = VTCL_TOKEN_EOL;
@@ -306,6 +330,8 @@ void vtclParseScript(std::string_view script, vtclParsedScript *parsed) {
         }
         token.value.assign(p.Token());
         if (type == VTCL_TOKEN_ESC && p.backslash) vtclEscape(token.value);
+        if (type == VTCL_TOKEN_ESC || type == VTCL_TOKEN_STR) token.numberKnown = vtclDecimalNumber(token.value, &token.number);
+        if (type == VTCL_TOKEN_VAR) token.plainName = token.value.find('(') == std::string::npos;
         if (prev == VTCL_TOKEN_SEP || prev == VTCL_TOKEN_EOL) {
             if (type == VTCL_TOKEN_ESC && token.value.empty() && expand) {
                 token.action = VTCL_ACTION_SKIP;
@@ -322,3 +348,27 @@ void vtclParseScript(std::string_view script, vtclParsedScript *parsed) {
         prev = type;
     }
 }
+
+namespace {
+
+// Marks the commands whose words are each one literal token.
+void MarkLiteralCommands(vtclParsedScript *parsed) {
+    std::vector<vtclParsedToken> &tokens = parsed->tokens;
+    size_t start = 0;
+    bool literal = true;
+    for (size_t i = 0; i < tokens.size(); i++) {
+        const vtclParsedToken &token = tokens[i];
+        if (token.type == VTCL_TOKEN_EOL) {
+            if (literal && i > start) tokens[start].literalWords = static_cast<int>(i - start);
+            start = i + 1;
+            literal = true;
+            continue;
+        }
+        if ((token.type != VTCL_TOKEN_ESC && token.type != VTCL_TOKEN_STR) || token.action != VTCL_ACTION_WORD ||
+            token.value.find('\0') != std::string::npos) {
+            literal = false;
+        }
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #ifndef AGENT_SHELL_VTCL_PARSER_H
 #define AGENT_SHELL_VTCL_PARSER_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,12 +57,21 @@ struct vtclParsedToken {
     int type = VTCL_TOKEN_EOL;  // any but VTCL_TOKEN_SEP
     vtclTokenAction action = VTCL_ACTION_WORD;
     std::string value;  // the token text, backslash sequences replaced in plain words
+    // A literal that is a decimal number: its value, read once.
+    bool numberKnown = false;
+    bool plainName = false;  // a variable name without an element reference
+    std::int64_t number = 0;
     // A plain first word: the command entry it named, valid while the
     // interpreter's command epoch is unchanged.
     mutable void *command = nullptr;
     mutable unsigned long long epoch = 0;
     // A bracketed command: its own parsed form, read on first use.
     mutable std::unique_ptr<vtclParsedScript> script;
+    // The first token of a command whose words are each one literal token
+    // without a NUL: how many, and (written at the first call) the words
+    // ready to be passed as they are.
+    int literalWords = 0;
+    mutable std::shared_ptr<void> literalCall;
 };
 struct vtclParsedScript {
     std::vector<vtclParsedToken> tokens;
@@ -74,6 +84,9 @@ struct vtclParsedExpression {
     struct Word {
         bool variable = false;
         std::string text;
+        bool numberKnown = false;  // a literal decimal number, read once
+        std::int64_t number = 0;
+        bool plainName = false;  // a variable named without an element reference
     };
     std::vector<Word> words;
     // The command a literal second word names, valid while the
@@ -123,5 +136,16 @@ void vtclParseExpression(std::string_view text, vtclParsedExpression *parsed);
 // Evaluates a parsed form as vtclEval2 (mode 1) or vtclSubstituteFirst
 // (first given) evaluates its text.
 int vtclEvalParsed(vtclInterp *interp, const vtclParsedScript &parsed, vtclFirstWords *first);
+// Substitutes the words of a condition's first command as vtclEvalParsed
+// with first given; when they are three and the middle one names an operator
+// command, runs it at once with the outer two as its operands (*ran set).
+int vtclEvalCondition(vtclInterp *interp, const vtclParsedScript &parsed, vtclFirstWords *first, bool *ran);
+// A condition "A OP B" whose operands are decimal numbers already (literals,
+// or variables known as numbers) and whose operator is an operator command:
+// its status, without substituting words (false: evaluate it as above).
+bool vtclQuickCondition(vtclInterp *interp, const vtclParsedScript &parsed, int *status);
+// True when the text is a decimal number (an optional "-" and up to 17
+// digits): *value is then its value, as the number rule reads it.
+bool vtclDecimalNumber(std::string_view text, std::int64_t *value);
 
 #endif

@@ -4,8 +4,14 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "vtcl.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+extern char **environ;
+#endif
 
 namespace {
 
@@ -31,6 +37,27 @@ vtclVarEntry *FindInFrame(vtclFrame *frame, std::string_view name) {
     return nullptr;
 }
 
+// FindInFrame through the interpreter's kept lookups: a slot chosen by the
+// address of the name text holds the entry found last for it, valid while
+// the frame's serial is unchanged (no variable left the frame, so the entry
+// is alive) and the entry bears that name (names are unique in a frame).
+vtclVarEntry *FindKept(vtclInterp *in, vtclFrame *frame, std::string_view name) {
+    const auto address = reinterpret_cast<uintptr_t>(name.data());
+    vtclInterp::VariableSlot &slot = in->variableSlots[((address >> 3) ^ (address >> 9) ^ name.size()) & 63];
+    if (slot.name == name.data() && slot.frame == frame && slot.serial == frame->serial &&
+        slot.entry->name.size() == name.size() && std::memcmp(slot.entry->name.data(), name.data(), name.size()) == 0) {
+        return slot.entry;
+    }
+    vtclVarEntry *entry = FindInFrame(frame, name);
+    if (entry) {
+        slot.name = name.data();
+        slot.frame = frame;
+        slot.serial = frame->serial;
+        slot.entry = entry;
+    }
+    return entry;
+}
+
 constexpr size_t kPoolLimit = 256;
 
 vtclVarEntry *AddToFrame(vtclInterp *in, vtclFrame *frame, std::string_view name) {
@@ -41,7 +68,7 @@ vtclVarEntry *AddToFrame(vtclInterp *in, vtclFrame *frame, std::string_view name
         entry = in->variablePool.back();
         in->variablePool.pop_back();
     }
-    entry->name.assign(name);
+    vtclAssignText(entry->name, name);
     entry->next = frame->vars;
     frame->vars = entry;
     frame->count++;
@@ -95,7 +122,31 @@ vtclArray *ArrayOfVariable(vtclInterp *in, vtclVarEntry *variable) {
 
 // The process environment stands in for missing elements: the value is kept
 // in the global array "env".
+// Whether the environment may hold a name beginning as element does. Inside
+// an evaluation the first characters of its names are read once for it;
+// elsewhere (a command called directly) every name may.
+bool MayBeInEnvironment(vtclInterp *in, std::string_view element) {
+#ifdef _WIN32
+    (void)in;
+    (void)element;
+    return true;
+#else
+    if (element.empty() || in->evalDepth == 0) return true;
+    if (in->environmentFor != in->outerEvaluations) {
+        for (u64 &word : in->environmentFirst) word = 0;
+        for (char **entry = environ; entry && *entry; entry++) {
+            const auto c = static_cast<unsigned char>(**entry);
+            in->environmentFirst[c >> 6] |= u64{1} << (c & 63);
+        }
+        in->environmentFor = in->outerEvaluations;
+    }
+    const auto c = static_cast<unsigned char>(element[0]);
+    return (in->environmentFirst[c >> 6] >> (c & 63)) & 1;
+#endif
+}
+
 vtclVarEntry *EnvironmentElement(vtclInterp *in, std::string_view element) {
+    if (!MayBeInEnvironment(in, element)) return nullptr;
     std::string name(element);
     const char *value = std::getenv(name.c_str());
     if (!value) return nullptr;
@@ -107,9 +158,9 @@ vtclVarEntry *EnvironmentElement(vtclInterp *in, std::string_view element) {
 
 vtclVarEntry *Lookup(vtclInterp *in, vtclFrame *frame, std::string_view name) {
     ElementReference reference;
-    if (!SplitReference(name, &reference)) return FindInFrame(frame, name);
+    if (!SplitReference(name, &reference)) return FindKept(in, frame, name);
     if (!reference.closed) return nullptr;
-    vtclVarEntry *variable = FindInFrame(frame, reference.base);
+    vtclVarEntry *variable = FindKept(in, frame, reference.base);
     if (!variable) return nullptr;
     vtclArray *array = ArrayOfVariable(in, variable);
     if (!array) return nullptr;
@@ -121,9 +172,9 @@ vtclVarEntry *Lookup(vtclInterp *in, vtclFrame *frame, std::string_view name) {
 // missing one) takes the value, else the element is created, and the array
 // with it when the variable does not exist yet.
 int SetElement(vtclInterp *in, vtclFrame *frame, std::string_view name, const ElementReference &reference,
-               std::string_view value) {
+               std::string_view value, vtclVarEntry **written = nullptr) {
     if (!reference.closed) return vtclErr1(in, "can't set \"%s\": missing close parenthesis", name);
-    vtclVarEntry *variable = FindInFrame(frame, reference.base);
+    vtclVarEntry *variable = FindKept(in, frame, reference.base);
     vtclArray *array = nullptr;
     vtclVarEntry *element = nullptr;
     if (!variable) {
@@ -140,8 +191,9 @@ int SetElement(vtclInterp *in, vtclFrame *frame, std::string_view name, const El
     if (element) {
         vtclAssignVar(in, element, value);
     } else {
-        vtclArrSet(array, reference.element, value);
+        element = vtclArrSet(array, reference.element, value);
     }
+    if (written) *written = element;
     return VTCL_OK;
 }
 
@@ -149,7 +201,7 @@ int SetElement(vtclInterp *in, vtclFrame *frame, std::string_view name, const El
 
 vtclVarEntry *vtclVarHolder(vtclInterp *in, vtclVarEntry *entry) {
     if (!entry || entry->hasValue) return entry;
-    vtclVarEntry *global = FindInFrame(in->globalFrame, entry->name);
+    vtclVarEntry *global = FindKept(in, in->globalFrame, entry->name);
     return (global && global != entry && global->hasValue) ? global : nullptr;
 }
 
@@ -158,7 +210,7 @@ void vtclAssignVar(vtclInterp *in, vtclVarEntry *entry, std::string_view value) 
         vtclArrRelease(in, entry->ownedArray);
         entry->ownedArray = nullptr;
     }
-    entry->value.assign(value.data(), value.size());
+    vtclAssignText(entry->value, value);
     entry->hasValue = true;
     entry->numberKnown = false;
 }
@@ -166,6 +218,11 @@ void vtclAssignVar(vtclInterp *in, vtclVarEntry *entry, std::string_view value) 
 const std::string *vtclVarValue(vtclInterp *in, vtclVarEntry *entry) {
     vtclVarEntry *holder = vtclVarHolder(in, entry);
     return holder ? &holder->value : nullptr;
+}
+
+vtclVarEntry *vtclGetPlainVar(vtclInterp *in, std::string_view name) {
+    bool useGlobal = StripGlobalPrefix(name);
+    return FindKept(in, useGlobal ? in->globalFrame : in->callframe, name);
 }
 
 vtclVarEntry *vtclGetVar2(vtclInterp *in, std::string_view name, int global) {
@@ -176,12 +233,13 @@ vtclVarEntry *vtclGetVar2(vtclInterp *in, std::string_view name, int global) {
 namespace {
 
 // Sets the variable; without a value a plain name is only declared.
-int SetVariable(vtclInterp *in, std::string_view name, const std::string_view *value, int global) {
+int SetVariable(vtclInterp *in, std::string_view name, const std::string_view *value, int global,
+                vtclVarEntry **written = nullptr) {
     bool useGlobal = StripGlobalPrefix(name) || global != 0;
     vtclFrame *frame = useGlobal ? in->globalFrame : in->callframe;
     ElementReference reference;
-    if (SplitReference(name, &reference)) return value ? SetElement(in, frame, name, reference, *value) : VTCL_OK;
-    vtclVarEntry *entry = FindInFrame(frame, name);
+    if (SplitReference(name, &reference)) return value ? SetElement(in, frame, name, reference, *value, written) : VTCL_OK;
+    vtclVarEntry *entry = FindKept(in, frame, name);
     if (entry && !entry->hasValue && frame != in->globalFrame) {
         // A GLOBAL declaration: the global variable of that name is meant.
         frame = in->globalFrame;
@@ -189,6 +247,7 @@ int SetVariable(vtclInterp *in, std::string_view name, const std::string_view *v
     }
     if (!entry) entry = AddToFrame(in, frame, name);
     if (value) vtclAssignVar(in, entry, *value);
+    if (written) *written = entry;
     return VTCL_OK;
 }
 
@@ -206,6 +265,19 @@ int vtclSetVar2(vtclInterp *in, std::string_view name, std::string_view value, i
     return SetVariable(in, name, &text, global);
 }
 
+vtclVarEntry *vtclAddVariable(vtclInterp *in, vtclFrame *frame, std::string_view name, std::string_view value) {
+    vtclVarEntry *entry = AddToFrame(in, frame, name);
+    vtclAssignVar(in, entry, value);
+    return entry;
+}
+
+vtclVarEntry *vtclSetVarEntry(vtclInterp *in, std::string_view name, const char *value) {
+    const std::string_view text(value);
+    vtclVarEntry *written = nullptr;
+    if (SetVariable(in, name, &text, 0, &written) != VTCL_OK) return nullptr;
+    return written;
+}
+
 int vtclUnsetVar(vtclInterp *in, std::string_view name) {
     vtclFrame *frame = in->callframe;
     vtclVarEntry **link = &frame->vars;
@@ -214,6 +286,7 @@ int vtclUnsetVar(vtclInterp *in, std::string_view name) {
     vtclVarEntry *entry = *link;
     *link = entry->next;
     frame->count--;
+    vtclRenewFrame(in, frame);
     if (frame->index) frame->index->erase(std::string_view(entry->name));
     FreeEntry(in, entry);
     return VTCL_OK;
@@ -221,6 +294,7 @@ int vtclUnsetVar(vtclInterp *in, std::string_view name) {
 
 void vtclFreeFrame(vtclInterp *in, vtclFrame *frame) {
     if (!frame) return;
+    vtclRenewFrame(in, frame);
     frame->index.reset();
     for (vtclVarEntry *entry = frame->vars; entry;) {
         vtclVarEntry *next = entry->next;
@@ -307,22 +381,80 @@ vtclArray *vtclArrFromHandle(vtclInterp *in, std::string_view handle) {
     return in->arrays.count(array) ? array : nullptr;
 }
 
+namespace {
+
+constexpr size_t kBlockEntries = 64;
+
+size_t ElementHash(std::string_view name) {
+    size_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// Element names are short: compared in place.
+bool SameText(const std::string &name, std::string_view text) {
+    if (name.size() != text.size()) return false;
+    const char *a = name.data();
+    for (size_t i = 0; i < text.size(); i++) {
+        if (a[i] != text[i]) return false;
+    }
+    return true;
+}
+
+// The slot holding the element, or the free slot where it would go.
+vtclArray::Slot *FindSlot(vtclArray *array, std::string_view element, size_t hash) {
+    const size_t mask = array->slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        vtclArray::Slot &slot = array->slots[i];
+        if (!slot.entry) return &slot;
+        if (slot.hash == hash && SameText(slot.entry->name, element)) return &slot;
+    }
+}
+
+void GrowSlots(vtclArray *array) {
+    std::vector<vtclArray::Slot> old(array->slots.empty() ? 16 : array->slots.size() * 2);
+    old.swap(array->slots);
+    const size_t mask = array->slots.size() - 1;
+    for (const vtclArray::Slot &slot : old) {
+        if (!slot.entry) continue;
+        size_t i = slot.hash & mask;
+        while (array->slots[i].entry) i = (i + 1) & mask;
+        array->slots[i] = slot;
+    }
+}
+
+vtclVarEntry *NewElement(vtclArray *array) {
+    if (array->blocks.empty() || array->lastBlockUsed == kBlockEntries) {
+        array->blocks.push_back(std::make_unique<vtclVarEntry[]>(kBlockEntries));
+        array->lastBlockUsed = 0;
+    }
+    return &array->blocks.back()[array->lastBlockUsed++];
+}
+
+} // namespace
+
 vtclVarEntry *vtclArrGet1(vtclArray *array, std::string_view element) {
-    auto found = array->elements.find(element);
-    return found == array->elements.end() ? nullptr : &found->second;
+    if (array->slots.empty()) return nullptr;
+    return FindSlot(array, element, ElementHash(element))->entry;
 }
 
 vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string_view value) {
-    auto [found, added] = array->elements.try_emplace(std::string(element));
-    vtclVarEntry *entry = &found->second;
-    if (added) {
-        entry->name = found->first;
+    // At most three quarters of the slots are taken.
+    if (4 * (static_cast<size_t>(array->count) + 1) > 3 * array->slots.size()) GrowSlots(array);
+    const size_t hash = ElementHash(element);
+    vtclArray::Slot *slot = FindSlot(array, element, hash);
+    vtclVarEntry *entry = slot->entry;
+    if (!entry) {
+        entry = NewElement(array);
+        entry->name.assign(element);
+        slot->hash = hash;
+        slot->entry = entry;
         int bucket = vtclHash(element);
         entry->next = array->buckets[bucket];
         array->buckets[bucket] = entry;
         array->count++;
     }
-    entry->value.assign(value.data(), value.size());
+    vtclAssignText(entry->value, value);
     entry->hasValue = true;
     entry->numberKnown = false;
     return entry;

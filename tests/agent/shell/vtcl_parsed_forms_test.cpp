@@ -1,7 +1,9 @@
 // Texts are read once and their parsed forms replayed: what a replay must
 // still see (commands added, renamed or removed since the first reading, a
-// text changed in place) and the bound on what is kept; and the number INCR
-// keeps with a variable, which every later write must replace.
+// text changed in place) and the bound on what is kept; the numbers kept with
+// variables and words, which must give what their texts give; the variable
+// lookups kept between passes; and the parsed words handed to commands.
+#include <cstdlib>
 #include <string>
 
 #include "shell_test_support.h"
@@ -89,6 +91,132 @@ TEST_F(VtclParsedForms, IncrementedNumbersFollowLaterWrites) {
         {"SET K 1; INCR K; SCAN 40 %D K; INCR K", VTCL_OK, "41"},
         {"SET J 1; INCR J; SET J X; INCR J", VTCL_ERR, "expected integer but got \"X\""},
     });
+}
+
+// A number read once (a literal, a variable SET or INCR wrote, a procedure
+// argument) must give what its text gives: a decimal text only stands for
+// its number, so hexadecimal and floating operands still choose their own
+// reading, and the text itself is kept as written.
+TEST_F(VtclParsedForms, NumbersReadOnceGiveWhatTheirTextsGive) {
+    RunCases({
+        {"SET X 007; INCR X", VTCL_OK, "8"},
+        {"SET X 007; SET Y $X; SET Y", VTCL_OK, "007"},
+        {"SET X 5; EXPR {$X + 1.5}", VTCL_OK, "6.500000"},
+        {"SET X 0X10; INCR X", VTCL_OK, "17"},
+        {"SET X 0XE; EXPR {$X + 1}", VTCL_OK, "15.000000"},
+        {"SET X 10; IF {$X < 9.5} {SET R Y} ELSE {SET R N}", VTCL_OK, "N"},
+        {"SET X -5; EXPR {$X * -2}", VTCL_OK, "10"},
+        {"SET Z 0; EXPR {5 / $Z}", VTCL_ERR, "divide by zero"},
+        {"SET Z 0; IF {5 % $Z} {SET R Y}", VTCL_ERR, "divide by zero"},
+        {"SET X 3; IF {$X & 1} {SET R ODD} ELSE {SET R EVEN}", VTCL_OK, "ODD"},
+        {"SET X 12345678901234567890; CATCH {INCR X} M; SET M", VTCL_OK, "expected integer but got \"12345678901234567890\""},
+        {"SET L {}; FOR {SET I 0} {$I < [LLENGTH {A B C}]} {INCR I} {LAPPEND L $I}; SET L", VTCL_OK, "0 1 2"},
+        {"SET X 2; SET W $X$X; EXPR {$W + 1}", VTCL_OK, "23"},
+        // Procedure arguments: repeated and global parameter names, counts.
+        {"PROC P {A} {EXPR {$A / 2}}; P 7", VTCL_OK, "3"},
+        {"PROC P2 {A} {EXPR {$A / 2.0}}; P2 7", VTCL_OK, "3.500000"},
+        {"PROC D {A A} {RETURN $A}; D 1 2", VTCL_OK, "2"},
+        {"PROC G {::GV} {RETURN 1}; G 5; SET GV", VTCL_OK, "5"},
+        {"PROC W {A B} {}; W 1", VTCL_ERR, "wrong # args for 'W'"},
+        {"W 1 2 3", VTCL_ERR, "wrong # args for 'W'"},
+        {"SET GN 1; PROC GP {} {GLOBAL GN; INCR GN; SET GN}; GP; GP", VTCL_OK, "3"},
+    });
+}
+
+// A procedure redefined by its innermost call: the outer calls of the old
+// definition still run on to their end, then the new one answers.
+TEST_F(VtclParsedForms, OuterCallsOutliveARedefinition) {
+    Run("PROC R {N} {IF {$N > 0} {R [EXPR {$N - 1}]; RETURN \"OUT$N\"}; PROC R {N} {RETURN NEW}; RETURN IN}");
+    EXPECT_EQ(Run("R 2"), "OUT2");
+    EXPECT_EQ(Run("R 5"), "NEW");
+    EXPECT_TRUE(in->retiredTexts.empty());
+}
+
+// A lookup kept from one pass is used again only while the frame lost no
+// variable: an unset one is missing at the next pass, and a procedure's
+// frame, made anew for each call, never sees its predecessor's variables.
+TEST_F(VtclParsedForms, KeptLookupsFollowUnsetAndNewFrames) {
+    RunCases({
+        {"SET V 1; SET L {}; FOREACH K {1 2} {LAPPEND L [CATCH {SET V} M]; CATCH {UNSET V}}; SET L", VTCL_OK, "0 1"},
+        {"SET U 1; UNSET U; SET U 2; INCR U", VTCL_OK, "3"},
+        {"PROC F {N} {IF {$N > 0} {SET M [F [EXPR {$N - 1}]]; RETURN [EXPR {$N + $M}]}; RETURN 0}; F 4", VTCL_OK, "10"},
+        {"PROC H {N} {IF {$N == 1} {SET ONLY 1}; CATCH {SET ONLY} M; RETURN $M}; H 1; H 2", VTCL_OK,
+         "can't read \"ONLY\": no such variable"},
+    });
+}
+
+namespace {
+
+// Returns its word, then changes it in place, as a command may.
+int ChangesItsWord(vtclInterp *in, int argc, char **argv, void *) {
+    if (argc != 2) return VTCL_ERR;
+    vtclSetResult(in, argv[1]);
+    argv[1][0] = 'Z';
+    return VTCL_OK;
+}
+
+} // namespace
+
+// Literal words are handed as parsed only to commands that keep them: one
+// that changes its words gets copies, so the next pass sees the text again.
+TEST_F(VtclParsedForms, ChangedWordsLeaveTheParsedFormAlone) {
+    vtclRegisterCmd(in, "CHANGE1", ChangesItsWord, nullptr);
+    EXPECT_EQ(Run("SET L {}; FOREACH K {1 2 3} {LAPPEND L [CHANGE1 ABC]}; SET L"), "ABC ABC ABC");
+    EXPECT_EQ(Run("SET L {}; FOREACH K {1 2} {CHANGE1 ABC; LAPPEND L [CHANGE1 ABC]}; SET L"), "ABC ABC");
+}
+
+// The shortcuts of conditions, operators and literal commands are not taken
+// while tracing: every call still writes its line.
+TEST_F(VtclParsedForms, TraceSeesOperatorCallsOfConditions) {
+    in->trace = 1;
+    testing::internal::CaptureStdout();
+    Run("FOR {SET I 0} {$I < 2} {INCR I} {SET J [EXPR {$I + 1}]}");
+    in->trace = 0;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "> 0: {SET I 0} -> {0}\n"
+              "> 0: {+ 0 1} -> {1}\n> 0: {EXPR {$I + 1}} -> {1}\n> 0: {SET J 1} -> {1}\n"
+              "> 0: {INCR I} -> {1}\n> 0: {< 1 2} -> {1}\n"
+              "> 0: {+ 1 1} -> {2}\n> 0: {EXPR {$I + 1}} -> {2}\n> 0: {SET J 2} -> {2}\n"
+              "> 0: {INCR I} -> {2}\n> 0: {< 2 2} -> {0}\n"
+              "> 0: {FOR {SET I 0} {$I < 2} {INCR I} {SET J [EXPR {$I + 1}]}} -> {0}\n");
+}
+
+// Each evaluation the shortcuts stand for still counts against the budget.
+TEST_F(VtclParsedForms, ShortcutsCountAgainstTheBudget) {
+    struct Loop {
+        const char *script;
+        long long evaluations;  // the script, FOR's start, and per pass body, brackets, next and test
+    };
+    for (const Loop &loop : {Loop{"FOR {SET I 0} {$I < 3} {INCR I} {SET J $I}", 11},
+                             Loop{"FOR {SET I 0} {$I < 3} {INCR I} {SET J [EXPR {$I + 1}]}", 14}}) {
+        Run(loop.script);
+        for (long long budget : {loop.evaluations, loop.evaluations - 1}) {
+            in->evalBudget = budget;
+            EXPECT_EQ(Eval(loop.script), budget == loop.evaluations ? VTCL_OK : VTCL_ERR) << loop.script << budget;
+            EXPECT_EQ(in->evalBudget, 0) << loop.script << budget;
+        }
+        in->evalBudget = -1;
+    }
+}
+
+// Many elements: the element table grows and keeps every one reachable.
+TEST_F(VtclParsedForms, ManyElementsStayReachable) {
+    EXPECT_EQ(Run("FOR {SET I 0} {$I < 300} {INCR I} {SET A($I) [EXPR {$I * 3}]}\n"
+                  "SET S 0; FOR {SET I 299} {$I >= 0} {INCR I -1} {INCR S [SET A($I)]}; SET R \"[ARRAY SIZE A] $S\""),
+              "300 134550");
+}
+
+// The environment stands in for a missing element within one evaluation
+// after other misses, and a name it gained since the last evaluation is
+// found in the next.
+TEST_F(VtclParsedForms, EnvironmentStandInWithinAndAcrossEvaluations) {
+    setenv("~VTCLFIRST", "TILDE", 1);
+    EXPECT_EQ(Run("SET E(1) X; FOREACH K {2 3} {CATCH {SET E($K)}}; SET E(~VTCLFIRST)"), "TILDE");
+    EXPECT_EQ(Run("CATCH {SET E(^VTCLLATER)} M; SET M"), "can't read \"E(^VTCLLATER)\": no such variable");
+    setenv("^VTCLLATER", "CARET", 1);
+    EXPECT_EQ(Run("FOREACH K {4 5} {CATCH {SET E($K)}}; SET E(^VTCLLATER)"), "CARET");
+    unsetenv("~VTCLFIRST");
+    unsetenv("^VTCLLATER");
 }
 
 } // namespace
