@@ -379,5 +379,38 @@ TEST_F(NeridaFlashTest, SearchEndsWithoutAFlashOrAtAFailure)
     ExpectReleased();
 }
 
+// The Nerida ownership prepares the flash behind the NVM and PHY interface
+// ownerships and releases it before giving them back. A preparation that
+// fails gives back what the acquire took: a caller never releases an
+// ownership it was refused, so held ones would keep the firmware's link
+// management off and the NVM taken.
+TEST_F(NeridaFlashTest, OwnershipPreparesTheFlashAndARefusedOneGivesItBack)
+{
+    OpenWithFlashAt(3, {3, 5, 9, 11});
+    PHY_FLASH_INFORMATION info = {};
+    ASSERT_EQ(ZelGetPhyFlashInfo(handle_, &info), ZEL_SUCCESS);
+    ASSERT_EQ(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 1);
+    EXPECT_EQ(adapter().PhyInterfaceOwned, 1);
+    EXPECT_GE(firmware().nvm_owner(), 0);
+    ASSERT_EQ(ZelReleasePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    ExpectReleased();
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+
+    // An NVR that stays busy: the preparation fails.
+    model().mdio().nerida_flash()->SetRegister(30, 0x0100, 0x0100);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = DebugOutput(0x180, [&] { status = ZelAcquirePhyFlashOwnership(handle_); });
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(said.find("Can't prepare PHY flash.\n"), std::string::npos) << said;
+    ExpectReleased();
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+    // A failed write at the flash's address says so.
+    const std::string written = DebugOutput(0x180, [&] { status = _ZelUlvoWritePhyFlash8(handle_, 0, 9); });
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(written.find("Can't write PHY flash image.\n"), std::string::npos) << written;
+    EXPECT_EQ(ZelGetPhyAddress(handle_), 3u) << "the address restored";
+}
+
 } // namespace
 } // namespace zkt::test
