@@ -325,6 +325,32 @@ TEST_F(OrrimoEepromTest, AFailedByteLeavesByteZeroCleared)
     ExpectReleased();
 }
 
+std::vector<u32> g_percents;
+void RecordPercent(u32 percent) { g_percents.push_back(percent); }
+
+// Progress is reported for bytes written: the byte that fails is not, and
+// the closing report of 100 follows all the same.
+TEST_F(OrrimoEepromTest, AFailedByteIsNotReportedAsProgress)
+{
+    Open("ext-phy orrimo", kOrrimo);
+    I2cMode({0});
+    PHY_EEPROM_INFORMATION info = {};
+    ASSERT_EQ(ZelGetPhyEepromInfo(handle_, &info), ZEL_SUCCESS);
+    zkt::sim::RetimerI2cSlave &retimer = ports().retimer(0);
+    const std::vector<u8> image = RandomBytes(300, 5);
+    g_percents.clear();
+    ASSERT_EQ(_ZelUlvoOrrimoWritePhyEepromImage(handle_, image.data(), (u32)image.size(), RecordPercent),
+              ZEL_SUCCESS);
+    EXPECT_EQ(g_percents, (std::vector<u32>{256 * 100 / 300, 100}));
+    // Byte 0 cleared and bytes 1-255 written; byte 256 is never finished.
+    retimer.eeprom().SetStuckAfterWrites((u32)retimer.eeprom().writes().size() + 256);
+    g_percents.clear();
+    EXPECT_NE(_ZelUlvoOrrimoWritePhyEepromImage(handle_, image.data(), (u32)image.size(), RecordPercent),
+              ZEL_SUCCESS);
+    EXPECT_EQ(g_percents, std::vector<u32>{100});
+    ExpectReleased();
+}
+
 class NeridaFlashTest : public PhyMemoryTest {
 protected:
     // The PHY of this port answers at 3 (the current address, port 0's);
