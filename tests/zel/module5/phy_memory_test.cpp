@@ -144,6 +144,35 @@ TEST_F(PhyMemoryTest, QsmEepromBytesDetectionAndPreparation)
     EXPECT_EQ(byte, 0x5A);
 }
 
+// A preparation that fails after taking the ownerships keeps them, marked
+// as held from the moment they were taken, so that the caller's release
+// gives them back (marked only at the end, they would stay taken); a byte
+// operation that prepared for itself is that caller.
+TEST_F(PhyMemoryTest, QsmPreparationFailingAfterTheOwnershipsLeavesThemToTheRelease)
+{
+    // PHY registers through the firmware's commands, which can be refused.
+    Build("ext-phy qsm\nmdio-interface 1\napi-version 1.10\nfirmware-version 6.0", kQsm);
+    ASSERT_EQ(Reopen(0x50000000), ZEL_SUCCESS);
+    constexpr u16 kGetPhyRegister = 0x0629;
+    firmware().SetReturnCode(kGetPhyRegister, ULVO_AQ_RC_EIO);
+    EXPECT_NE(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 1);
+    EXPECT_EQ(adapter().PhyInterfaceOwned, 1);
+    EXPECT_GE(firmware().nvm_owner(), 0);
+    EXPECT_EQ(ZelReleasePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    ExpectReleased();
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+
+    firmware().SetReturnCode(kGetPhyRegister, ULVO_AQ_RC_EIO);
+    u8 byte = 0;
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = DebugOutput(0x180, [&] { status = _ZelUlvoQsmReadPhyEeprom8(handle_, 0, &byte); });
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(said.find("Can't prepare EEPROM access.\n"), std::string::npos) << said;
+    ExpectReleased();
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+}
+
 TEST_F(PhyMemoryTest, QsmEepromDetectionProbesWithoutTheFittedBit)
 {
     Open("ext-phy qsm", kQsm);
