@@ -186,5 +186,23 @@ TEST_F(FlashWriteTest, ModuleUpdateThroughTheOsDriver)
         EXPECT_NE(request.command, (u32)ZEL_ETHTOOL_SET_EEPROM) << "nothing written";
 }
 
+// Through the OS driver a refused FPA erase is said once, by the line every
+// erase failure ends with.
+TEST_F(FlashWriteTest, RefusedEraseThroughTheOsDriverIsSaidOnce)
+{
+    ASSERT_EQ(Reopen(0x40002000), ZEL_SUCCESS);
+    driver_nvm().log.clear();
+    driver_nvm().refused_writes[0] = EIO; // the erase request
+    STATUS_CODE status = 0;
+    const std::string said =
+        DebugOutput(0x80000, [&] { status = _ZelUlvoBaseDriverEraseFlashModuleFpa(handle_, 3); });
+    EXPECT_EQ(status, 0xC86A2025u);
+    size_t lines = 0;
+    for (size_t at = said.find("Error: Can not erase FPA.\n"); at != std::string::npos;
+         at = said.find("Error: Can not erase FPA.\n", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 1u) << said;
+}
+
 } // namespace
 } // namespace zkt::test
