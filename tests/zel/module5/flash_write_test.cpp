@@ -130,6 +130,37 @@ TEST_F(FlashWriteTest, FailedUpdatesSayTheirStatusText)
         EXPECT_NE(said.find(expected), std::string::npos) << expected << "\n" << said;
 }
 
+// The firmware-path writer's refusals before its first page end with the
+// same closing line as a failed page: the status and its text.
+TEST_F(FlashWriteTest, RefusalsBeforeTheFirstPageSayTheirStatus)
+{
+    u8 data[16] = {};
+    struct Case {
+        const char *what;
+        u32 module;
+        const u8 *data;
+        u32 length;
+        STATUS_CODE status;
+    } cases[] = {
+        {"no data", 3, nullptr, 16, ZEL_INVALID_PARAMETER},
+        {"unsupported module", 9, data, 16, 0xC86A201Fu},
+        {"longer than the module", 3, data, 0x2001, 0xC86A2010u},
+    };
+    for (const Case &c : cases) {
+        STATUS_CODE status = 0;
+        const std::string said = DebugOutput(0x880000, [&] {
+            status = _ZelUlvoWriteFlashModule(handle_, c.module, 0, c.data, c.length);
+        });
+        EXPECT_EQ(status, c.status) << c.what;
+        char code[16];
+        snprintf(code, sizeof(code), "0x%X - ", c.status);
+        const std::string expected = std::string("Function _ZelUlvoWriteFlashModule returned error ") + code +
+                                     ZelGetStatusCodeDescription(c.status) + "\n";
+        EXPECT_NE(said.find(expected), std::string::npos) << c.what << "\n" << said;
+    }
+    EXPECT_EQ(Count(0x0703, 9), 0u) << "nothing written";
+}
+
 TEST_F(FlashWriteTest, ModuleUpdateThroughTheOsDriver)
 {
     ASSERT_EQ(Reopen(0x40002000), ZEL_SUCCESS);
@@ -153,6 +184,24 @@ TEST_F(FlashWriteTest, ModuleUpdateThroughTheOsDriver)
     EXPECT_EQ(_ZelUlvoBaseDriverWriteFlashModule(handle_, 3, 2, 0, module.data(), 0x1000), 0xC86A2010u);
     for (const zkt::sim::SimNvmRequest &request : driver_nvm().log)
         EXPECT_NE(request.command, (u32)ZEL_ETHTOOL_SET_EEPROM) << "nothing written";
+}
+
+// Through the OS driver a refused FPA erase is said once, by the line every
+// erase failure ends with.
+TEST_F(FlashWriteTest, RefusedEraseThroughTheOsDriverIsSaidOnce)
+{
+    ASSERT_EQ(Reopen(0x40002000), ZEL_SUCCESS);
+    driver_nvm().log.clear();
+    driver_nvm().refused_writes[0] = EIO; // the erase request
+    STATUS_CODE status = 0;
+    const std::string said =
+        DebugOutput(0x80000, [&] { status = _ZelUlvoBaseDriverEraseFlashModuleFpa(handle_, 3); });
+    EXPECT_EQ(status, 0xC86A2025u);
+    size_t lines = 0;
+    for (size_t at = said.find("Error: Can not erase FPA.\n"); at != std::string::npos;
+         at = said.find("Error: Can not erase FPA.\n", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 1u) << said;
 }
 
 } // namespace

@@ -327,5 +327,20 @@ TEST_F(I2cTest, PhyIdNvmFoundOnPortOneOrThreeAndItsImages)
     ExpectReleased(3);
 }
 
+// Progress is reported for words moved: a read that fails at the first word
+// reports nothing.
+TEST_F(I2cTest, PhyIdNvmWordThatFailsIsNotReportedAsProgress)
+{
+    Open("", kSecondGeneration);
+    ports().phy_id_nvm(1).SetPresent(true);
+    ASSERT_EQ(ZelIsPhyIdNvmSupported(handle_), 1);
+    ports().phy_id_nvm(1).SetPresent(false);
+    std::vector<u8> back(256);
+    g_progress.clear();
+    EXPECT_NE(_ZelUlvoReadPhyIdNvmImage(handle_, back.data(), (u32)back.size(), RecordProgress), ZEL_SUCCESS);
+    EXPECT_TRUE(g_progress.empty());
+    ExpectReleased(1);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -4,6 +4,7 @@
 // registrations whose pages the engine reads through the pool's PBLEs, the
 // VF-side pool and the PF's services for a VF's pages.
 #include "iwarp_hmc_support.h"
+#include "zel/adapters/module5/ulviw_vchnl.h"
 
 namespace zkt::test {
 namespace {
@@ -306,6 +307,44 @@ TEST_F(IwarpPbleTest, RdmaWritesLandInTheBufferListsPages)
         ulviw_record_forget(record);
     ASSERT_EQ(Delete(ULVIW_HMC_IW_PBLE, 0, 2048), ULVIW_SUCCESS);
     ASSERT_EQ(Release(), ULVIW_SUCCESS);
+}
+
+// The ranges a VF device asks its PF for, from a send that refuses them.
+std::vector<ulviw_virtchnl_hmc_obj_range> g_asked;
+ulviw_status RefuseAndRecord(ulviw_sc_dev *, u32, u8 *msg, u16)
+{
+    const auto *op = reinterpret_cast<const ulviw_virtchnl_op_buf *>(msg);
+    ulviw_virtchnl_hmc_obj_range range = {};
+    memcpy(&range, op->iw_chnl_buf, sizeof(range));
+    g_asked.push_back(range);
+    return ULVIW_ERR_NOT_READY;
+}
+
+// A VF device backing PBLEs asks its PF for the objects it is adding: the
+// range starts at the first PBLE of the new chunks, not at the level's first
+// one, which later backings would name again while the new chunks stay
+// unknown to the PF. A refusal leaves those chunks unbacked.
+TEST_F(IwarpPbleTest, AVfDeviceAsksForThePblesItBacks)
+{
+    ASSERT_EQ(Pool(2048, 0x800), ULVIW_SUCCESS);
+    EXPECT_EQ(Alloc(0), 0u); // chunks 0-15 in the page at PBLE 768
+    ASSERT_EQ(Level(0).last_added_chunk, 15);
+    dev_->is_pf = false;
+    dev_->vchnl_send = RefuseAndRecord;
+    g_asked.clear();
+    for (u32 i = 1; i < 16; i++)
+        ASSERT_EQ(Alloc(0), i);
+    EXPECT_TRUE(g_asked.empty()) << "backed chunks need no request";
+    u32 chunk = 0;
+    EXPECT_EQ(ulviw_sc_pf_hmc_alloc_pble(dev_.get(), 0, &chunk), ULVIW_ERR_NOT_READY);
+    ASSERT_EQ(g_asked.size(), 1u);
+    EXPECT_EQ(g_asked[0].obj_type, ULVIW_HMC_IW_PBLE);
+    EXPECT_EQ(g_asked[0].start_index, 768u + 16 * 32);
+    EXPECT_EQ(g_asked[0].obj_count, 16u * 32);
+    EXPECT_EQ(Level(0).last_added_chunk, 15);
+    EXPECT_EQ(chunks_256_[16].valid, 0);
+    dev_->is_pf = true;
+    dev_->vchnl_send = nullptr;
 }
 
 TEST_F(IwarpPbleTest, AVfPoolTakesItsPagesFromTheCaller)

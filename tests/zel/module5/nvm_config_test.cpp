@@ -133,6 +133,26 @@ TEST_F(NvmConfigTest, AreaOfAnImageAtAndPastItsEnd)
     EXPECT_EQ(image[0xFE], 0xDEAD);
 }
 
+// An image that ends before its pointer word is cut short, not an image
+// without an area: every word the reading uses must lie inside the image,
+// and only a pointer word that says so means no area.
+TEST_F(NvmConfigTest, ImageEndingBeforeItsPointerWordIsCutShort)
+{
+    const std::vector<u16> image(0x49, 0x0010);
+    const u8 entries[4] = {1, 2, 3, 4};
+    for (u32 words : {0x49u, 0x10u, 1u}) {
+        u8 data[16] = {};
+        u32 count = 4;
+        EXPECT_EQ(_ZelUlvoReadNvmConfigFromBuffer(handle_, image.data(), words, data, &count), kPastImage) << words;
+        EXPECT_EQ(count, 0u) << words;
+        count = 4;
+        EXPECT_EQ(_ZelUlvoReadNvmConfigFromBuffer(handle_, image.data(), words, nullptr, &count), kPastImage) << words;
+        std::vector<u16> copy = image;
+        EXPECT_EQ(_ZelUlvoWriteNvmConfigToBuffer(handle_, copy.data(), words, entries, 1), kPastImage) << words;
+        EXPECT_EQ(copy, image) << words;
+    }
+}
+
 TEST_F(NvmConfigTest, FirmwareRecordsThroughTheToolsQueueAndTheOsDriver)
 {
     Build("sr-size-code 4", kSecondGeneration);

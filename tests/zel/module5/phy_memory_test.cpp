@@ -144,6 +144,35 @@ TEST_F(PhyMemoryTest, QsmEepromBytesDetectionAndPreparation)
     EXPECT_EQ(byte, 0x5A);
 }
 
+// A preparation that fails after taking the ownerships keeps them, marked
+// as held from the moment they were taken, so that the caller's release
+// gives them back (marked only at the end, they would stay taken); a byte
+// operation that prepared for itself is that caller.
+TEST_F(PhyMemoryTest, QsmPreparationFailingAfterTheOwnershipsLeavesThemToTheRelease)
+{
+    // PHY registers through the firmware's commands, which can be refused.
+    Build("ext-phy qsm\nmdio-interface 1\napi-version 1.10\nfirmware-version 6.0", kQsm);
+    ASSERT_EQ(Reopen(0x50000000), ZEL_SUCCESS);
+    constexpr u16 kGetPhyRegister = 0x0629;
+    firmware().SetReturnCode(kGetPhyRegister, ULVO_AQ_RC_EIO);
+    EXPECT_NE(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 1);
+    EXPECT_EQ(adapter().PhyInterfaceOwned, 1);
+    EXPECT_GE(firmware().nvm_owner(), 0);
+    EXPECT_EQ(ZelReleasePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    ExpectReleased();
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+
+    firmware().SetReturnCode(kGetPhyRegister, ULVO_AQ_RC_EIO);
+    u8 byte = 0;
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = DebugOutput(0x180, [&] { status = _ZelUlvoQsmReadPhyEeprom8(handle_, 0, &byte); });
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(said.find("Can't prepare EEPROM access.\n"), std::string::npos) << said;
+    ExpectReleased();
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+}
+
 TEST_F(PhyMemoryTest, QsmEepromDetectionProbesWithoutTheFittedBit)
 {
     Open("ext-phy qsm", kQsm);
@@ -325,6 +354,32 @@ TEST_F(OrrimoEepromTest, AFailedByteLeavesByteZeroCleared)
     ExpectReleased();
 }
 
+std::vector<u32> g_percents;
+void RecordPercent(u32 percent) { g_percents.push_back(percent); }
+
+// Progress is reported for bytes written: the byte that fails is not, and
+// the closing report of 100 follows all the same.
+TEST_F(OrrimoEepromTest, AFailedByteIsNotReportedAsProgress)
+{
+    Open("ext-phy orrimo", kOrrimo);
+    I2cMode({0});
+    PHY_EEPROM_INFORMATION info = {};
+    ASSERT_EQ(ZelGetPhyEepromInfo(handle_, &info), ZEL_SUCCESS);
+    zkt::sim::RetimerI2cSlave &retimer = ports().retimer(0);
+    const std::vector<u8> image = RandomBytes(300, 5);
+    g_percents.clear();
+    ASSERT_EQ(_ZelUlvoOrrimoWritePhyEepromImage(handle_, image.data(), (u32)image.size(), RecordPercent),
+              ZEL_SUCCESS);
+    EXPECT_EQ(g_percents, (std::vector<u32>{256 * 100 / 300, 100}));
+    // Byte 0 cleared and bytes 1-255 written; byte 256 is never finished.
+    retimer.eeprom().SetStuckAfterWrites((u32)retimer.eeprom().writes().size() + 256);
+    g_percents.clear();
+    EXPECT_NE(_ZelUlvoOrrimoWritePhyEepromImage(handle_, image.data(), (u32)image.size(), RecordPercent),
+              ZEL_SUCCESS);
+    EXPECT_EQ(g_percents, std::vector<u32>{100});
+    ExpectReleased();
+}
+
 class NeridaFlashTest : public PhyMemoryTest {
 protected:
     // The PHY of this port answers at 3 (the current address, port 0's);
@@ -377,6 +432,39 @@ TEST_F(NeridaFlashTest, SearchEndsWithoutAFlashOrAtAFailure)
     EXPECT_EQ(adapter().PhyFlash.Detected, 0);
     EXPECT_EQ(ZelGetPhyAddress(handle_), 3u);
     ExpectReleased();
+}
+
+// The Nerida ownership prepares the flash behind the NVM and PHY interface
+// ownerships and releases it before giving them back. A preparation that
+// fails gives back what the acquire took: a caller never releases an
+// ownership it was refused, so held ones would keep the firmware's link
+// management off and the NVM taken.
+TEST_F(NeridaFlashTest, OwnershipPreparesTheFlashAndARefusedOneGivesItBack)
+{
+    OpenWithFlashAt(3, {3, 5, 9, 11});
+    PHY_FLASH_INFORMATION info = {};
+    ASSERT_EQ(ZelGetPhyFlashInfo(handle_, &info), ZEL_SUCCESS);
+    ASSERT_EQ(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 1);
+    EXPECT_EQ(adapter().PhyInterfaceOwned, 1);
+    EXPECT_GE(firmware().nvm_owner(), 0);
+    ASSERT_EQ(ZelReleasePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    ExpectReleased();
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+
+    // An NVR that stays busy: the preparation fails.
+    model().mdio().nerida_flash()->SetRegister(30, 0x0100, 0x0100);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = DebugOutput(0x180, [&] { status = ZelAcquirePhyFlashOwnership(handle_); });
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(said.find("Can't prepare PHY flash.\n"), std::string::npos) << said;
+    ExpectReleased();
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+    // A failed write at the flash's address says so.
+    const std::string written = DebugOutput(0x180, [&] { status = _ZelUlvoWritePhyFlash8(handle_, 0, 9); });
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(written.find("Can't write PHY flash image.\n"), std::string::npos) << written;
+    EXPECT_EQ(ZelGetPhyAddress(handle_), 3u) << "the address restored";
 }
 
 } // namespace

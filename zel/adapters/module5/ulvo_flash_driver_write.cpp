@@ -21,6 +21,7 @@ constexpr u32 kKindStart = 0, kKindContinue = 1, kKindLast = 2;
 constexpr u32 kRoUpdateModule = 37;
 constexpr STATUS_CODE kEraseFailed = 0xC86A2025u;
 constexpr STATUS_CODE kWriteFailed = 0xC86A2051u;
+constexpr const char *kCannotErase = "Error: Can not erase FPA.\n";
 
 } // namespace
 
@@ -40,14 +41,16 @@ STATUS_CODE _ZelUlvoBaseDriverEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 mod
         const STATUS_CODE erased = UlvoBaseDriverRetried(
             [&] { return _ZelBaseDriverEraseFlashModule(handle, (u8)pointer, size / kPage); });
         if (erased != ZEL_SUCCESS)
-            failure = "Error: Can not erase FPA.\n";
+            failure = kCannotErase;
         else if (_ZelUlvoBaseDriverWaitForDriverReadiness(handle, 180000, 100000) != ZEL_SUCCESS)
             failure = "Error: Timeout waiting for erase completion.\n";
     }
     if (!failure)
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kErrors, failure, module);
-    ZelMaskedDebugPrint(kErrors, "Error: Can not erase FPA.\n");
+    // A refused erase is said once, by the closing line every failure ends with.
+    if (failure != kCannotErase)
+        ZelMaskedDebugPrint(kErrors, failure, module);
+    ZelMaskedDebugPrint(kErrors, kCannotErase);
     return kEraseFailed;
 }
 

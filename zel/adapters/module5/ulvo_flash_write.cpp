@@ -92,7 +92,9 @@ STATUS_CODE _ZelUlvoEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module)
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelUlvoWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, const u8 *data, u32 length)
+namespace {
+
+STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, const u8 *data, u32 length)
 {
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (!hw)
@@ -156,11 +158,21 @@ STATUS_CODE _ZelUlvoWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 prese
     _ZelUlvoReleaseFlashOwnership(handle);
     if (status == ZEL_SUCCESS && module == ULVO_MODULE_EMP_IMAGE)
         status = AfterFirmwareReset(handle, references);
-    if (status != ZEL_SUCCESS) {
+    if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(0x880000, "Error: _ZelUlvoWriteFlashModule returned %x\n", status);
+    return status;
+}
+
+} // namespace
+
+// Every failure, the refusals before the first page and a lost ownership
+// too, ends with the status and its text.
+STATUS_CODE _ZelUlvoWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, const u8 *data, u32 length)
+{
+    const STATUS_CODE status = WriteModule(handle, module, preservation, data, length);
+    if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(0x880000, "Function %s returned error 0x%X - %s\n", __func__, status,
                             ZelGetStatusCodeDescription(status));
-    }
     return status;
 }
 

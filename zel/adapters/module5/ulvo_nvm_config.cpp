@@ -134,8 +134,14 @@ STATUS_CODE _ZelUlvoReadNvmConfigFromBuffer(ADAPTER_HANDLE handle, const u16 *im
     (void)handle;
     if (!image || !count)
         return ZEL_INVALID_PARAMETER;
+    // An image too short to hold the pointer word is cut short like one
+    // whose area lies past its end: "no area" is a pointer word that says so.
     u32 start = 0;
-    if (ULVO_SR_FEATURE_CONFIG_POINTER >= image_words || !AreaStart(image[ULVO_SR_FEATURE_CONFIG_POINTER], &start)) {
+    if (ULVO_SR_FEATURE_CONFIG_POINTER >= image_words) {
+        *count = 0;
+        return kPastImage;
+    }
+    if (!AreaStart(image[ULVO_SR_FEATURE_CONFIG_POINTER], &start)) {
         *count = 0;
         return kNoArea;
     }
@@ -170,7 +176,9 @@ STATUS_CODE _ZelUlvoWriteNvmConfigToBuffer(ADAPTER_HANDLE handle, u16 *image, u3
     if (!image || (!data && count))
         return ZEL_INVALID_PARAMETER;
     u32 start = 0;
-    if (ULVO_SR_FEATURE_CONFIG_POINTER >= image_words || !AreaStart(image[ULVO_SR_FEATURE_CONFIG_POINTER], &start))
+    if (ULVO_SR_FEATURE_CONFIG_POINTER >= image_words)
+        return kPastImage;
+    if (!AreaStart(image[ULVO_SR_FEATURE_CONFIG_POINTER], &start))
         return kNoArea;
     if (start >= image_words)
         return kPastImage;

@@ -18,6 +18,7 @@ constexpr u16 kImageWrittenValue = 0xD232;
 // The retimer EEPROM is addressed with 16 bits.
 constexpr u32 kRetimerEepromSize = 0x10000;
 
+// Progress for a byte moved; a byte that failed ends the loop unreported.
 void Report(ZEL_PROGRESS_CALLBACK progress, u32 index, u32 size)
 {
     if (progress && (index & 0xFF) == 0)
@@ -106,8 +107,8 @@ STATUS_CODE _ZelUlvoOrrimoReadPhyEepromImage(ADAPTER_HANDLE handle, u8 *buffer, 
     return Owned(handle, [&] {
         STATUS_CODE status = Retried([&] { return _ZelOrrimoReadPhyEeprom8Unlocked(handle, 0, &buffer[0]); });
         for (u32 index = 0; index < size && status == ZEL_SUCCESS; index++) {
-            status = _ZelOrrimoReadPhyEeprom8Unlocked(handle, (u16)index, &buffer[index]);
-            Report(progress, index, size);
+            if ((status = _ZelOrrimoReadPhyEeprom8Unlocked(handle, (u16)index, &buffer[index])) == ZEL_SUCCESS)
+                Report(progress, index, size);
         }
         return status;
     });
@@ -126,8 +127,8 @@ STATUS_CODE _ZelUlvoOrrimoWritePhyEepromImage(ADAPTER_HANDLE handle, const u8 *i
             return status;
         _ZelOrrimoWritePhyEeprom8Unlocked(handle, 0, 0);
         for (u32 index = 1; index < size && status == ZEL_SUCCESS; index++) {
-            status = _ZelOrrimoWritePhyEeprom8Unlocked(handle, (u16)index, image[index]);
-            Report(progress, index, size);
+            if ((status = _ZelOrrimoWritePhyEeprom8Unlocked(handle, (u16)index, image[index])) == ZEL_SUCCESS)
+                Report(progress, index, size);
         }
         if (status == ZEL_SUCCESS && (status = _ZelOrrimoWritePhyEeprom8Unlocked(handle, 0, image[0])) != ZEL_SUCCESS)
             return status;

@@ -41,9 +41,10 @@ template <typename Word> STATUS_CODE EachWord(ADAPTER_HANDLE handle, u32 length,
     ZelReadMacRegister32(handle, reg, &lines);
     ZelWriteMacRegister32(handle, reg, lines & ~kEnable);
     STATUS_CODE status = ZEL_SUCCESS;
+    // A word that failed ends the loop unreported.
     for (u32 offset = 0; offset < length && status == ZEL_SUCCESS; offset += 2) {
-        status = word(record, (u8)offset);
-        Report(progress, offset, length);
+        if ((status = word(record, (u8)offset)) == ZEL_SUCCESS)
+            Report(progress, offset, length);
     }
     ZelReleasePhyFlashOwnership(handle);
     return status;
