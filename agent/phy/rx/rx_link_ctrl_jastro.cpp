@@ -86,8 +86,10 @@ u32 RxLinkCtrlJastro::ReadDramData()
     u32 summary = 0;
     if (const u32 status = bitProg_->ReadSummaryReg(&summary))
         return status;
+    // Counters the command port could not read are not reported as zero.
     u64 first = 0, second = 0;
-    bitProg_->GetSymbolCountErrorCount(&first, &second);
+    if (const u32 status = bitProg_->GetSymbolCountErrorCount(&first, &second))
+        return status;
     AddDramDataToJson(summary, first, second);
     return 0;
 }

@@ -75,19 +75,21 @@ bool JastroBitProg::isBitProgComplete()
 u32 JastroBitProg::Read64Bits(u32 lowAddress, u32 highAddress, u64 *value)
 {
     u32 high = 0, low = 0;
-    ReadRegister(highAddress, &high);
-    const u32 status = ReadRegister(lowAddress, &low);
+    const u32 highStatus = ReadRegister(highAddress, &high);
+    const u32 lowStatus = ReadRegister(lowAddress, &low);
     *value = static_cast<u64>(high) << 32 | low;
-    return status;
+    return highStatus ? highStatus : lowStatus;
 }
 
 u32 JastroBitProg::Read64BitsFromDram(u32 lowAddress, u32 highAddress, u64 *value)
 {
+    // A half that could not be read counts as 0 and its status goes up: a
+    // counter that was never read must not pass for a count of zero.
     u32 high = 0, low = 0;
-    cpi_->ReadDram(highAddress, &high);
-    cpi_->ReadDram(lowAddress, &low);
+    const u32 highStatus = cpi_->ReadDram(highAddress, &high);
+    const u32 lowStatus = cpi_->ReadDram(lowAddress, &low);
     *value = static_cast<u64>(high) << 32 | low;
-    return 0;
+    return highStatus ? highStatus : lowStatus;
 }
 
 s32 JastroBitProg::getTwosComplement(u32 value, u16 msb, u16 lsb)
@@ -226,18 +228,18 @@ u32 JastroBitProg::GetEHMResult(bool *pass, s32 *margin)
 u32 JastroBitProg::GetSymbolCountErrorCount(u64 *first, u64 *second)
 {
     const u32 block = Lane() * kLaneBlock;
-    Read64BitsFromDram(block + kFirstCounter, block + kFirstCounter + 4, first);
-    Read64BitsFromDram(block + kSecondCounter, block + kSecondCounter + 4, second);
-    return 0;
+    const u32 firstStatus = Read64BitsFromDram(block + kFirstCounter, block + kFirstCounter + 4, first);
+    const u32 secondStatus = Read64BitsFromDram(block + kSecondCounter, block + kSecondCounter + 4, second);
+    return firstStatus ? firstStatus : secondStatus;
 }
 
 u32 JastroBitProg::GetSymbolCountErrorCountRealTime(u64 *symbols, u64 *errors)
 {
     const bool low = Lane() < 4;
     const u32 symbolAddress = low ? 0x926B0 : 0x1126B0, errorAddress = low ? 0x926A4 : 0x1126A4;
-    Read64Bits(symbolAddress, symbolAddress + 4, symbols);
-    Read64Bits(errorAddress, errorAddress + 4, errors);
-    return 0;
+    const u32 symbolStatus = Read64Bits(symbolAddress, symbolAddress + 4, symbols);
+    const u32 errorStatus = Read64Bits(errorAddress, errorAddress + 4, errors);
+    return symbolStatus ? symbolStatus : errorStatus;
 }
 
 u32 JastroBitProg::ReadTTLFromDram(u32 *ttl)

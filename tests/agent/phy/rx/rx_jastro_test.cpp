@@ -165,6 +165,13 @@ TEST_F(RxJastroTest, DramCountersAndTheirRatio)
     adapter_.selectJsonObj(std::string("RX-LINK-CTRL"))->clear();
     EXPECT_EQ(link_.ReadDramData(), 1u);
     EXPECT_EQ(Text("RX-LINK-CTRL"), JSONWriter().GetJsonString());
+
+    // Counters the command port cannot read are no count of zero: the
+    // report ends with the port's status and adds nothing.
+    adapter_.firmware.failing.clear();
+    Set(adapter_.firmware, "cpi-mute-code", "0xF4");
+    EXPECT_EQ(link_.ReadDramData(), 0xC86B8001u);
+    EXPECT_EQ(Text("RX-LINK-CTRL"), JSONWriter().GetJsonString());
 }
 
 TEST_F(RxJastroTest, TimeToLink)

@@ -252,6 +252,55 @@ TEST_F(JastroBitProgTest, ResultReadOuts)
     EXPECT_EQ(second, 3u);
 }
 
+// A counter half that could not be read counts as 0 and its status comes
+// back: read as success, a lost counter would pass for a clean bit-error
+// test (zero errors, ratio zero).
+TEST_F(JastroBitProgTest, CounterReadOutsPassOnAFailedHalf)
+{
+    adapter_.firmware.PokeDram(0x6838, 0x10u);
+    adapter_.firmware.PokeDram(0x683C, 1u);
+    const struct {
+        const char *name;
+        const char *muteCode; // DRAM half the firmware never answers
+        u32 status;
+    } dram[] = {
+        {"upper halves", "0xF5", 0xC86B8001u},
+        {"lower halves", "0xF4", 0xC86B8001u},
+    };
+    for (const auto &c : dram) {
+        Set(adapter_.firmware, "cpi-mute-code", c.muteCode);
+        u64 first = 5, second = 5;
+        EXPECT_EQ(prog_.GetSymbolCountErrorCount(&first, &second), c.status) << c.name;
+        EXPECT_EQ(first, 0u) << c.name;
+        EXPECT_EQ(second, 0u) << c.name;
+        u64 word = 5;
+        EXPECT_EQ(prog_.Read64BitsFromDram(0x6838, 0x683C, &word), c.status) << c.name;
+        EXPECT_EQ(word, 0u) << c.name;
+    }
+    Set(adapter_.firmware, "cpi-mute-code", "0");
+
+    // Running counters of lane 5: a failing high or low word of either.
+    adapter_.firmware.Poke(0x1126B0, 7);
+    adapter_.firmware.Poke(0x1126A4, 3);
+    const struct {
+        u32 failing;
+        u64 symbols, errors;
+    } running[] = {
+        {0x1126B4, 7, 3},
+        {0x1126B0, 0, 3},
+        {0x1126A8, 7, 3},
+        {0x1126A4, 7, 0},
+    };
+    for (const auto &c : running) {
+        adapter_.firmware.failing = {c.failing};
+        u64 symbols = 5, errors = 5;
+        EXPECT_EQ(prog_.GetSymbolCountErrorCountRealTime(&symbols, &errors), 1u) << std::hex << c.failing;
+        EXPECT_EQ(symbols, c.symbols) << std::hex << c.failing;
+        EXPECT_EQ(errors, c.errors) << std::hex << c.failing;
+    }
+    adapter_.firmware.failing.clear();
+}
+
 TEST_F(JastroBitProgTest, VersionsAreTheRegisterBytes)
 {
     Set(adapter_.firmware, "version", "0x01020304");

@@ -161,7 +161,9 @@ TEST_F(OklDfxTest, ReadBacksAreSignExtended)
     EXPECT_EQ(count, 1234u);
     EXPECT_EQ(Peer().received.back().word, 0x00740001u);
 
-    // A failed command leaves the out-parameters as they were.
+    // A failed command leaves the out-parameters as they were instead of
+    // zeroing them first: a zero would pass for a real tap value, count or
+    // a reading of 0 degrees; the caller learns of the failure by the status.
     dfx_.failSend = 0xC86A2003u;
     value = 99;
     count = 99;
