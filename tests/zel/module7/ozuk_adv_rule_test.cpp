@@ -366,6 +366,61 @@ TEST_F(OzukAdvRules, ReplayAfterAResetBringsThePeerBack)
     EXPECT_TRUE(firmware().rules.empty());
 }
 
+// A rule that drops or goes to a queue takes no second VSI, and a second
+// rule of the same words that drops or goes to a queue does not join a VSI
+// rule: both give -2 and leave the rule as it was. A drop is refused too,
+// although the joining rules name only queue actions for the newcomer: as
+// a VSI it would turn the drop into forwarding.
+TEST_F(OzukAdvRules, JoiningARuleOfAnotherKindOfAction)
+{
+    struct Case {
+        const char *name;
+        u32 existing, added;
+    };
+    const Case kCases[] = {
+        {"a VSI rule, then a drop", OZUK_FWD_TO_VSI, OZUK_DROP_PACKET},
+        {"a VSI rule, then a queue", OZUK_FWD_TO_VSI, OZUK_FWD_TO_Q},
+        {"a VSI rule, then a queue group", OZUK_FWD_TO_VSI, OZUK_FWD_TO_QGRP},
+        {"a drop, then a VSI", OZUK_DROP_PACKET, OZUK_FWD_TO_VSI},
+        {"a queue, then a VSI", OZUK_FWD_TO_Q, OZUK_FWD_TO_VSI},
+    };
+    for (const Case &c : kCases) {
+        ozuk_adv_rule_args args = Args(kA);
+        args.rule_action.filt_act = c.existing;
+        ozuk_rule_ids first = {}, second = {};
+        ASSERT_EQ(ozuk_add_adv_rule(hw(), kUdpIpv6.data(), 2, &args, &first), OZUK_SUCCESS) << c.name;
+        const u32 action = PeerRule(first.rule_id).action;
+        args = Args(kB);
+        args.rule_action.filt_act = c.added;
+        EXPECT_EQ(ozuk_add_adv_rule(hw(), kUdpIpv6.data(), 2, &args, &second), OZUK_ERR_NOT_IMPL) << c.name;
+        EXPECT_EQ(second.rule_id, first.rule_id) << c.name << ": the query names the rule";
+        EXPECT_EQ(PeerRule(first.rule_id).action, action) << c.name;
+        EXPECT_TRUE(firmware().vsi_lists.empty()) << c.name;
+        ASSERT_EQ(ozuk_rem_adv_rule_by_id(hw(), &first), OZUK_SUCCESS) << c.name;
+        EXPECT_TRUE(firmware().rules.empty()) << c.name;
+    }
+}
+
+// A chain's sub-recipe extracts four words of its own but is no root: a
+// rule naming it would never be matched. When the recipes are read back
+// from the firmware (the firmware keeps them while the program forgets
+// its own records), a rule of exactly those four words gets a root.
+TEST_F(OzukAdvRules, ARuleNeverLandsOnASubRecipeReadBack)
+{
+    const std::vector<ozuk_adv_lookup> five = {
+        Lookup(OZUK_IPV6_OFOS, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {8, 5}}),
+    };
+    const std::vector<ozuk_adv_lookup> first_group = {
+        Lookup(OZUK_IPV6_OFOS, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}),
+    };
+    ASSERT_EQ(Add(five, kA), OZUK_SUCCESS);
+    ozuk_forget_adv_recipes(hw());
+    ozuk_rule_ids ids = {};
+    ASSERT_EQ(Add(first_group, kB, &ids), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().recipes.at((u8)ids.recipe_id)[16] & 0x80) << "recipe " << ids.recipe_id << " is a root";
+    EXPECT_EQ(PeerRule(ids.rule_id).recipe, ids.recipe_id);
+}
+
 class OzukAdvRulesOneFreeWord : public OzukAdvRules {
 protected:
     OzukAdvRulesOneFreeWord() { free_words_ = 1; }
