@@ -401,6 +401,23 @@ TEST_F(OzukAdvRules, JoiningARuleOfAnotherKindOfAction)
     }
 }
 
+// A VSI rule the firmware took but whose forwarding update it refused is
+// taken out of the switch again: left there it would forward with no record
+// to remove it by, and a later add of the same words would not find it.
+TEST_F(OzukAdvRules, ARefusedForwardingUpdateLeavesNoRuleBehind)
+{
+    zkt::sim::QueueFault fault;
+    fault.return_code = 5;
+    Model(0).faults().Arm(OZUK_AQC_UPDATE_SW_RULES, fault);
+    ozuk_rule_ids ids = {};
+    EXPECT_NE(Add(kUdpIpv6, kA, &ids), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().rules.empty()) << "no orphan rule in the switch";
+    ASSERT_EQ(Add(kUdpIpv6, kA, &ids), OZUK_SUCCESS) << "the same words again";
+    EXPECT_EQ(firmware().rules.size(), 1u);
+    ASSERT_EQ(Remove(kUdpIpv6, kA), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().rules.empty());
+}
+
 // A chain's sub-recipe extracts four words of its own but is no root: a
 // rule naming it would never be matched. When the recipes are read back
 // from the firmware (the firmware keeps them while the program forgets
