@@ -8,6 +8,7 @@
 
 #include "ozuk_pkg_images.h"
 #include "ozuk_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module7/ozuk_adv_rule.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_ddp_load.h"
@@ -404,6 +405,7 @@ TEST_F(OzukAdvRules, JoiningARuleOfAnotherKindOfAction)
 // A VSI rule the firmware took but whose forwarding update it refused is
 // taken out of the switch again: left there it would forward with no record
 // to remove it by, and a later add of the same words would not find it.
+// The same holds for the VSI list a refused join made.
 TEST_F(OzukAdvRules, ARefusedForwardingUpdateLeavesNoRuleBehind)
 {
     zkt::sim::QueueFault fault;
@@ -414,7 +416,26 @@ TEST_F(OzukAdvRules, ARefusedForwardingUpdateLeavesNoRuleBehind)
     EXPECT_TRUE(firmware().rules.empty()) << "no orphan rule in the switch";
     ASSERT_EQ(Add(kUdpIpv6, kA, &ids), OZUK_SUCCESS) << "the same words again";
     EXPECT_EQ(firmware().rules.size(), 1u);
+    // A second VSI whose switch to the list is refused: the list made for
+    // it goes again and the rule keeps forwarding to its one VSI.
+    const u32 action = PeerRule(ids.rule_id).action;
+    Model(0).faults().Arm(OZUK_AQC_UPDATE_SW_RULES, fault);
+    EXPECT_NE(Add(kUdpIpv6, kB), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().vsi_lists.empty()) << "no orphan VSI list";
+    EXPECT_EQ(PeerRule(ids.rule_id).action, action);
+    // Without memory for the list's map the rule goes back to its one VSI
+    // too: a list rule without its map could never be removed.
+    {
+        zkt::sim::HeapShortage shortage(sizeof(ozuk_vsi_list_map));
+        EXPECT_EQ(Add(kUdpIpv6, kB), OZUK_ERR_NO_MEMORY);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_TRUE(firmware().vsi_lists.empty());
+    EXPECT_EQ(PeerRule(ids.rule_id).action, action);
+    ASSERT_EQ(Add(kUdpIpv6, kB), OZUK_SUCCESS) << "the second VSI again";
+    EXPECT_EQ(firmware().vsi_lists.size(), 1u);
     ASSERT_EQ(Remove(kUdpIpv6, kA), OZUK_SUCCESS);
+    ASSERT_EQ(Remove(kUdpIpv6, kB), OZUK_SUCCESS);
     EXPECT_TRUE(firmware().rules.empty());
 }
 

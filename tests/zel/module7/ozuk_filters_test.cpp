@@ -433,4 +433,25 @@ TEST_F(OzukFilters, OnePortRecordWhateverTheLogicalPortCount)
     EXPECT_TRUE(firmware().rules.empty());
 }
 
+// A shared multicast MAC whose switch to a VSI list the firmware refuses:
+// the list made for it goes again, the rule keeps its one VSI, and the next
+// try builds the list afresh.
+TEST_F(OzukFilters, ARefusedSwitchToAListLeavesNoListBehind)
+{
+    PushMac(kA, 0x01, 7);
+    ASSERT_EQ(Run(ozuk_add_mac), OZUK_SUCCESS);
+    ASSERT_EQ(firmware().rules.size(), 1u);
+    const auto before = firmware().rules.begin()->second.action;
+    zkt::sim::QueueFault fault;
+    fault.return_code = 5;
+    Model(0).faults().Arm(0x02A1, fault);
+    PushMac(kB, 0x01, 7);
+    EXPECT_NE(Run(ozuk_add_mac), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().vsi_lists.empty()) << "no orphan VSI list";
+    EXPECT_EQ(firmware().rules.begin()->second.action, before);
+    PushMac(kB, 0x01, 7);
+    ASSERT_EQ(Run(ozuk_add_mac), OZUK_SUCCESS);
+    EXPECT_EQ(firmware().vsi_lists.size(), 1u);
+}
+
 } // namespace

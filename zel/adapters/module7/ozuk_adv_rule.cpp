@@ -292,11 +292,17 @@ s32 JoinRule(hw_100g *hw, ozuk_adv_rule_record *entry, const ozuk_adv_rule_args 
         to_list.filt_act = OZUK_FWD_TO_VSI_LIST;
         to_list.forward_id = list_id;
         status = UpdateAction(hw, entry, to_list);
-        if (status != OZUK_SUCCESS)
+        if (status != OZUK_SUCCESS) {
+            ozuk_remove_vsi_list_rule(hw, list_id, OZUK_ADV_LKUP_TYPE); // the rule stays on its VSI
             return status;
+        }
         ozuk_vsi_list_map *map = ozuk_create_vsi_list_map(hw, handles, 2, list_id);
-        if (!map)
+        if (!map) {
+            // Back to its one VSI: a list rule without its map is never removed.
+            UpdateAction(hw, entry, cur);
+            ozuk_remove_vsi_list_rule(hw, list_id, OZUK_ADV_LKUP_TYPE);
             return OZUK_ERR_NO_MEMORY;
+        }
         cur = to_list;
         entry->vsi_list_ref = map;
     } else {
