@@ -8,6 +8,7 @@
 
 #include "ozuk_pkg_images.h"
 #include "ozuk_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module7/ozuk_adv_rule.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_ddp_load.h"
@@ -364,6 +365,98 @@ TEST_F(OzukAdvRules, ReplayAfterAResetBringsThePeerBack)
     ASSERT_EQ(Remove(kUdpIpv6, kB), OZUK_SUCCESS);
     ASSERT_EQ(Remove(five, kB), OZUK_SUCCESS);
     EXPECT_TRUE(firmware().rules.empty());
+}
+
+// A rule that drops or goes to a queue takes no second VSI, and a second
+// rule of the same words that drops or goes to a queue does not join a VSI
+// rule: both give -2 and leave the rule as it was. A drop is refused too,
+// although the joining rules name only queue actions for the newcomer: as
+// a VSI it would turn the drop into forwarding.
+TEST_F(OzukAdvRules, JoiningARuleOfAnotherKindOfAction)
+{
+    struct Case {
+        const char *name;
+        u32 existing, added;
+    };
+    const Case kCases[] = {
+        {"a VSI rule, then a drop", OZUK_FWD_TO_VSI, OZUK_DROP_PACKET},
+        {"a VSI rule, then a queue", OZUK_FWD_TO_VSI, OZUK_FWD_TO_Q},
+        {"a VSI rule, then a queue group", OZUK_FWD_TO_VSI, OZUK_FWD_TO_QGRP},
+        {"a drop, then a VSI", OZUK_DROP_PACKET, OZUK_FWD_TO_VSI},
+        {"a queue, then a VSI", OZUK_FWD_TO_Q, OZUK_FWD_TO_VSI},
+    };
+    for (const Case &c : kCases) {
+        ozuk_adv_rule_args args = Args(kA);
+        args.rule_action.filt_act = c.existing;
+        ozuk_rule_ids first = {}, second = {};
+        ASSERT_EQ(ozuk_add_adv_rule(hw(), kUdpIpv6.data(), 2, &args, &first), OZUK_SUCCESS) << c.name;
+        const u32 action = PeerRule(first.rule_id).action;
+        args = Args(kB);
+        args.rule_action.filt_act = c.added;
+        EXPECT_EQ(ozuk_add_adv_rule(hw(), kUdpIpv6.data(), 2, &args, &second), OZUK_ERR_NOT_IMPL) << c.name;
+        EXPECT_EQ(second.rule_id, first.rule_id) << c.name << ": the query names the rule";
+        EXPECT_EQ(PeerRule(first.rule_id).action, action) << c.name;
+        EXPECT_TRUE(firmware().vsi_lists.empty()) << c.name;
+        ASSERT_EQ(ozuk_rem_adv_rule_by_id(hw(), &first), OZUK_SUCCESS) << c.name;
+        EXPECT_TRUE(firmware().rules.empty()) << c.name;
+    }
+}
+
+// A VSI rule the firmware took but whose forwarding update it refused is
+// taken out of the switch again: left there it would forward with no record
+// to remove it by, and a later add of the same words would not find it.
+// The same holds for the VSI list a refused join made.
+TEST_F(OzukAdvRules, ARefusedForwardingUpdateLeavesNoRuleBehind)
+{
+    zkt::sim::QueueFault fault;
+    fault.return_code = 5;
+    Model(0).faults().Arm(OZUK_AQC_UPDATE_SW_RULES, fault);
+    ozuk_rule_ids ids = {};
+    EXPECT_NE(Add(kUdpIpv6, kA, &ids), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().rules.empty()) << "no orphan rule in the switch";
+    ASSERT_EQ(Add(kUdpIpv6, kA, &ids), OZUK_SUCCESS) << "the same words again";
+    EXPECT_EQ(firmware().rules.size(), 1u);
+    // A second VSI whose switch to the list is refused: the list made for
+    // it goes again and the rule keeps forwarding to its one VSI.
+    const u32 action = PeerRule(ids.rule_id).action;
+    Model(0).faults().Arm(OZUK_AQC_UPDATE_SW_RULES, fault);
+    EXPECT_NE(Add(kUdpIpv6, kB), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().vsi_lists.empty()) << "no orphan VSI list";
+    EXPECT_EQ(PeerRule(ids.rule_id).action, action);
+    // Without memory for the list's map the rule goes back to its one VSI
+    // too: a list rule without its map could never be removed.
+    {
+        zkt::sim::HeapShortage shortage(sizeof(ozuk_vsi_list_map));
+        EXPECT_EQ(Add(kUdpIpv6, kB), OZUK_ERR_NO_MEMORY);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_TRUE(firmware().vsi_lists.empty());
+    EXPECT_EQ(PeerRule(ids.rule_id).action, action);
+    ASSERT_EQ(Add(kUdpIpv6, kB), OZUK_SUCCESS) << "the second VSI again";
+    EXPECT_EQ(firmware().vsi_lists.size(), 1u);
+    ASSERT_EQ(Remove(kUdpIpv6, kA), OZUK_SUCCESS);
+    ASSERT_EQ(Remove(kUdpIpv6, kB), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().rules.empty());
+}
+
+// A chain's sub-recipe extracts four words of its own but is no root: a
+// rule naming it would never be matched. When the recipes are read back
+// from the firmware (the firmware keeps them while the program forgets
+// its own records), a rule of exactly those four words gets a root.
+TEST_F(OzukAdvRules, ARuleNeverLandsOnASubRecipeReadBack)
+{
+    const std::vector<ozuk_adv_lookup> five = {
+        Lookup(OZUK_IPV6_OFOS, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {8, 5}}),
+    };
+    const std::vector<ozuk_adv_lookup> first_group = {
+        Lookup(OZUK_IPV6_OFOS, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}),
+    };
+    ASSERT_EQ(Add(five, kA), OZUK_SUCCESS);
+    ozuk_forget_adv_recipes(hw());
+    ozuk_rule_ids ids = {};
+    ASSERT_EQ(Add(first_group, kB, &ids), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().recipes.at((u8)ids.recipe_id)[16] & 0x80) << "recipe " << ids.recipe_id << " is a root";
+    EXPECT_EQ(PeerRule(ids.rule_id).recipe, ids.recipe_id);
 }
 
 class OzukAdvRulesOneFreeWord : public OzukAdvRules {

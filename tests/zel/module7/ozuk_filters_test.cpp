@@ -11,6 +11,7 @@
 #include "sim/core/heap_shortage.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_filters.h"
+#include "zel/adapters/module7/ozuk_switch_replay.h"
 
 namespace {
 
@@ -410,6 +411,47 @@ TEST_F(OzukFilters, TwoVsisTakeEveryFamilyOnAndOff)
     for (u32 lookup = 0; lookup < OZUK_MAX_RECIPES; lookup++)
         EXPECT_TRUE(Entries(lookup).empty()) << lookup;
     EXPECT_TRUE(ozuk_list_empty(&hw()->switch_state->vsi_list_map_head));
+}
+
+} // namespace
+namespace {
+
+// A device outside multi-port mode has one port record even when it counts
+// several logical ports: the walks over the ports for the default VSI and
+// for the rule dump stay on that record instead of reading past it.
+TEST_F(OzukFilters, OnePortRecordWhateverTheLogicalPortCount)
+{
+    port_info_100g *pi = hw()->port_info;
+    ASSERT_EQ(hw()->multi_port_mode, 0);
+    ASSERT_EQ(ozuk_cfg_dflt_vsi_per_port(hw(), kB, true, pi), OZUK_SUCCESS);
+    const u8 num_ports = hw()->num_ports;
+    hw()->num_ports = 5;
+    ozuk_dump_sw_rules(hw(), OZUK_SW_LKUP_DFLT_LPORT);
+    ozuk_remove_vsi_fltr(hw(), kB);
+    hw()->num_ports = num_ports;
+    EXPECT_EQ(pi->default_port_vsi, 255);
+    EXPECT_TRUE(firmware().rules.empty());
+}
+
+// A shared multicast MAC whose switch to a VSI list the firmware refuses:
+// the list made for it goes again, the rule keeps its one VSI, and the next
+// try builds the list afresh.
+TEST_F(OzukFilters, ARefusedSwitchToAListLeavesNoListBehind)
+{
+    PushMac(kA, 0x01, 7);
+    ASSERT_EQ(Run(ozuk_add_mac), OZUK_SUCCESS);
+    ASSERT_EQ(firmware().rules.size(), 1u);
+    const auto before = firmware().rules.begin()->second.action;
+    zkt::sim::QueueFault fault;
+    fault.return_code = 5;
+    Model(0).faults().Arm(0x02A1, fault);
+    PushMac(kB, 0x01, 7);
+    EXPECT_NE(Run(ozuk_add_mac), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().vsi_lists.empty()) << "no orphan VSI list";
+    EXPECT_EQ(firmware().rules.begin()->second.action, before);
+    PushMac(kB, 0x01, 7);
+    ASSERT_EQ(Run(ozuk_add_mac), OZUK_SUCCESS);
+    EXPECT_EQ(firmware().vsi_lists.size(), 1u);
 }
 
 } // namespace

@@ -162,6 +162,22 @@ TEST_F(OzukFlashFields, AdapterAddressThroughTheFirmware)
     EXPECT_EQ(std::vector<u8>(back, back + 6), given);
 }
 
+// In multi-port mode the firmware answers with every port's record, so the
+// read asks with room for all of them and gives the function's own port
+// record: a buffer of one record would be refused before any command.
+TEST_F(OzukFlashFields, AdapterAddressThroughTheFirmwareInMultiPortMode)
+{
+    constexpr u8 kMultiPort = 14;
+    Release();
+    ASSERT_EQ(Open(kMultiPort, 0x10000000), ZEL_SUCCESS);
+    ASSERT_EQ(block().Hw.multi_port_mode, 1);
+    u8 mac[6] = {0x02, 0x10, 0x20, 0x30, 0x40, 0x50};
+    ASSERT_EQ(ZelSetMacAddress(handle_, 0, mac), ZEL_SUCCESS);
+    u8 back[6] = {};
+    ASSERT_EQ(ZelReadAdapterMacAddress(handle_, back), ZEL_SUCCESS);
+    EXPECT_EQ(std::vector<u8>(back, back + 6), std::vector<u8>(mac, mac + 6));
+}
+
 TEST_F(OzukFlashFields, PreservedFieldChecksumOfAnImage)
 {
     std::vector<u8> image = Load({});

@@ -86,7 +86,9 @@ TEST_F(OzukFlash, BanksPointersAndCopiesInImages)
         EXPECT_EQ(module, image.data() + c.offset);
         EXPECT_EQ(size, 0x1000u);
     }
-    // A module whose end lies beyond the image is refused where it is taken out.
+    // A module whose end lies beyond the image is refused where it is taken
+    // out: the update and the verification use the whole module, so the one
+    // check here keeps every caller inside the buffer.
     std::vector<u8> image = Image(0x40, 0x00, 0x8010, 0x30);
     u8 *module = nullptr;
     u32 size = 0;

@@ -221,4 +221,29 @@ TEST_F(OzukFlowProfiles, ProfilesVsisAndEntries)
     EXPECT_EQ(ozuk_flow_rem_prof(hw(), 3, 0x55), OZUK_ERR_DOES_NOT_EXIST);
 }
 
+// A VSI leaves a profile on the profile's own block: a block-2 profile
+// takes the VSI out of its block-2 group and leaves block 3 alone (a fixed
+// block 3 would look for the VSI where the profile never put it).
+TEST_F(OzukFlowProfiles, DisassociationStaysOnTheProfilesBlock)
+{
+    AddPooledVsis({3});
+    const ozuk_flow_segment seg = Segment(OZUK_FLOW_HDR_IPV4 | OZUK_FLOW_HDR_UDP, {OZUK_FLOW_FIELD_IPV4_DA});
+    ozuk_flow_profile *prof = nullptr;
+    ASSERT_EQ(ozuk_flow_add_prof(hw(), 2, 2, 0x66, &seg, 1, nullptr, 0, &prof), OZUK_SUCCESS);
+    u8 data[8] = {};
+    ozuk_flow_entry *entry = nullptr;
+    ASSERT_EQ(ozuk_flow_add_entry(hw(), 2, 0x66, 0xE2, 3, 0, data, nullptr, 0, &entry), OZUK_SUCCESS);
+    const u16 hw_vsi = ozuk_get_hw_vsi_num(hw(), 3);
+    u16 vsig = 0;
+    ASSERT_EQ(ozuk_vsig_find_vsi(hw(), 2, hw_vsi, &vsig), OZUK_SUCCESS);
+    ASSERT_NE(vsig, 0);
+    ASSERT_EQ(ozuk_flow_disassoc_prof(hw(), 2, prof, 3), OZUK_SUCCESS);
+    EXPECT_FALSE(ozuk_flow_vsi_associated(prof, 3));
+    ASSERT_EQ(ozuk_vsig_find_vsi(hw(), 2, hw_vsi, &vsig), OZUK_SUCCESS);
+    EXPECT_EQ(vsig, 0) << "out of its block-2 group";
+    EXPECT_EQ(firmware().pkg_store().blocks[2].xlt2[hw_vsi], 0);
+    EXPECT_EQ(firmware().pkg_store().blocks[3].xlt2[hw_vsi], 0) << "block 3 never touched";
+    ASSERT_EQ(ozuk_flow_rem_prof(hw(), 2, 0x66), OZUK_SUCCESS);
+}
+
 } // namespace

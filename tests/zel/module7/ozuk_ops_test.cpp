@@ -348,6 +348,38 @@ TEST_F(OzukOps, ManagedMacAddresses)
     hw()->num_ports = num_ports;
 }
 
+// In multi-port mode the answer's addresses go to the port records of
+// their logical ports among all 21 records whose bit is enabled, the
+// always enabled record 20 included, however few ports the device counts.
+TEST_F(OzukOps, ManagedMacAddressesReachEveryEnabledPortRecord)
+{
+    std::vector<port_info_100g> records(OZUK_MAX_PORTS);
+    port_info_100g *const own = hw()->port_info;
+    const u8 num_ports = hw()->num_ports;
+    const u32 ena_lports = hw()->ena_lports;
+    hw()->port_info = records.data();
+    hw()->multi_port_mode = 1;
+    hw()->num_ports = 3;
+    hw()->ena_lports = 1u << 0 | 1u << 1 | 1u << 20;
+    const u8 lports[][2] = {{0, 3}, {1, 5}, {20, 7}, {2, 6}};
+    for (const auto &[record, lport] : lports) {
+        records[record].lport = lport;
+        link().macs[lport] = {0x02, 0, 0, 0, 0, lport};
+    }
+    u8 answer[OZUK_MANAGE_MAC_MULTI_PORT_SIZE] = {};
+    const s32 status = ozuk_aq_manage_mac_read(hw(), answer, sizeof(answer), nullptr);
+    hw()->port_info = own;
+    hw()->multi_port_mode = 0;
+    hw()->num_ports = num_ports;
+    hw()->ena_lports = ena_lports;
+    ASSERT_EQ(status, OZUK_SUCCESS);
+    for (const auto &[record, lport] : lports) {
+        const bool enabled = record != 2;
+        EXPECT_EQ(records[record].mac_addr[5], enabled ? lport : 0) << "record " << (int)record;
+        EXPECT_EQ(records[record].perm_addr[5], enabled ? lport : 0) << "record " << (int)record;
+    }
+}
+
 TEST_F(OzukOps, CountersFromFreeRunningRegisters)
 {
     auto &regs = Model(0).registers();

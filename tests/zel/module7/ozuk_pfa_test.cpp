@@ -192,7 +192,10 @@ TEST_F(OzukPfa, ImageWriteKeepsTheAdaptersAddresses)
     }
     image[0x2D] = 0x1357; // an ordinary word the write must carry
     // Kind 4 covers indexes 0-7, kind 7 0-31, kind 9 0-19 and kind 5 its one
-    // entry; each entry's first three words come from the device.
+    // entry; each entry's first three words come from the device. Kind 5 is
+    // put back last byte first: its read gives the bytes in transmission
+    // order, and copied in that order the image would hold them reversed
+    // against the device.
     std::vector<u16> expected = image;
     auto keep = [&](u16 type, u32 entries, u32 entry_words) {
         for (u32 i = 0; i < entries; i++)

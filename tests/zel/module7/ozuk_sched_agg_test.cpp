@@ -158,6 +158,13 @@ TEST_F(OzukSchedAgg, VsisMoveUnderAnAggregatorAndBack)
     EXPECT_TRUE(Under(0, kA));
     EXPECT_EQ(ozuk_find_agg_member(ozuk_find_agg_record(hw(), 0), kA), nullptr);
     EXPECT_TRUE(PeerAgrees(kA));
+    // The same through the locked form: the move back succeeded, so the
+    // member record it dropped on purpose is no failure to report.
+    ASSERT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, kA, 0x01), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_move_vsi_to_agg(pi(), 0, kA, 0x01), OZUK_SUCCESS);
+    EXPECT_TRUE(Under(0, kA));
+    EXPECT_EQ(ozuk_find_agg_member(ozuk_find_agg_record(hw(), 0), kA), nullptr);
+    EXPECT_TRUE(PeerAgrees(kA));
 
     // Removing the VSI's LAN nodes deletes its member record.
     ASSERT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, kB, 0x01), OZUK_SUCCESS);

@@ -82,6 +82,9 @@ TEST_F(OzukValidate, SecurityRevision)
     EXPECT_EQ(Validate(0x01), ZEL_SUCCESS);
 }
 
+// In a recovery mode a lower revision is logged and the validation goes on
+// instead of passing the image at once: ending there with success would let
+// an image whose device ID or signing key is another device's through.
 TEST_F(OzukValidate, RecoveryModeLogsALowerRevisionAndChecksOn)
 {
     EnforcedRevision(true);

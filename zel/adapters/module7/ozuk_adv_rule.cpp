@@ -292,11 +292,17 @@ s32 JoinRule(hw_100g *hw, ozuk_adv_rule_record *entry, const ozuk_adv_rule_args 
         to_list.filt_act = OZUK_FWD_TO_VSI_LIST;
         to_list.forward_id = list_id;
         status = UpdateAction(hw, entry, to_list);
-        if (status != OZUK_SUCCESS)
+        if (status != OZUK_SUCCESS) {
+            ozuk_remove_vsi_list_rule(hw, list_id, OZUK_ADV_LKUP_TYPE); // the rule stays on its VSI
             return status;
+        }
         ozuk_vsi_list_map *map = ozuk_create_vsi_list_map(hw, handles, 2, list_id);
-        if (!map)
+        if (!map) {
+            // Back to its one VSI: a list rule without its map is never removed.
+            UpdateAction(hw, entry, cur);
+            ozuk_remove_vsi_list_rule(hw, list_id, OZUK_ADV_LKUP_TYPE);
             return OZUK_ERR_NO_MEMORY;
+        }
         cur = to_list;
         entry->vsi_list_ref = map;
     } else {
@@ -312,6 +318,14 @@ s32 JoinRule(hw_100g *hw, ozuk_adv_rule_record *entry, const ozuk_adv_rule_args 
     }
     entry->vsi_count++;
     return OZUK_SUCCESS;
+}
+
+// Takes a rule out of the switch: its remove element names only the ID.
+s32 SendRemove(hw_100g *hw, u16 rule_id)
+{
+    u8 rule[OZUK_RULE_REMOVE_SIZE] = {};
+    Put16(rule + 12, rule_id);
+    return ozuk_aq_sw_rules(hw, rule, sizeof(rule), 1, OZUK_AQC_REMOVE_SW_RULES);
 }
 
 void FreeEntry(hw_100g *hw, ozuk_adv_rule_record *entry)
@@ -430,6 +444,8 @@ s32 ozuk_add_adv_rule(hw_100g *hw, const ozuk_adv_lookup *lookups, u16 count, oz
     if (a.filt_act == OZUK_FWD_TO_VSI) {
         status = UpdateAction(hw, entry, a);
         if (status != OZUK_SUCCESS) {
+            // Not left forwarding in the switch without a record.
+            SendRemove(hw, entry->rule_id);
             FreeEntry(hw, entry);
             return status;
         }
@@ -507,9 +523,7 @@ s32 RemoveEntry(hw_100g *hw, ozuk_recipe_record *recipe, ozuk_adv_rule_record *e
     ozuk_release_lock_zkt(&recipe->filt_rule_lock);
     if (!remove)
         return status;
-    u8 rule[OZUK_RULE_REMOVE_SIZE] = {};
-    Put16(rule + 12, entry->rule_id);
-    status = ozuk_aq_sw_rules(hw, rule, sizeof(rule), 1, OZUK_AQC_REMOVE_SW_RULES);
+    status = SendRemove(hw, entry->rule_id);
     if (status == OZUK_SUCCESS) {
         ozuk_acquire_lock_zkt(&recipe->filt_rule_lock);
         ozuk_list_del(&entry->list_entry);

@@ -149,7 +149,9 @@ s32 ozuk_aq_manage_mac_read(hw_100g *hw, void *buf, u16 buf_size, ozuk_send_deta
         port_info_100g *pi = hw->port_info;
         if (hw->multi_port_mode) {
             pi = nullptr;
-            for (u32 p = 0; p < OZUK_MAX_PORTS && p < hw->num_ports; p++) {
+            // All 21 records, as every walk over the ports in this mode:
+            // record 20 is enabled whatever the device's port count.
+            for (u32 p = 0; p < OZUK_MAX_PORTS; p++) {
                 if ((hw->ena_lports & 1u << p) && hw->port_info[p].lport == record[0]) {
                     pi = &hw->port_info[p];
                     break;

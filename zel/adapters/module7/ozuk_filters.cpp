@@ -348,7 +348,9 @@ void ozuk_remove_vsi_lkup_fltr(hw_100g *hw, u16 vsi_handle, u32 lookup)
         port_info_100g *port = nullptr;
         if (ozuk_is_vsi_valid(hw, vsi_handle)) {
             const u16 vsi = ozuk_get_hw_vsi_num(hw, vsi_handle);
-            for (u32 i = 0; i < hw->num_ports && hw->port_info; i++) {
+            // One record outside multi-port mode, whatever the port count.
+            const u32 ports = hw->multi_port_mode ? hw->num_ports : 1;
+            for (u32 i = 0; i < ports && hw->port_info; i++) {
                 if (hw->port_info[i].default_port_vsi == vsi)
                     port = &hw->port_info[i];
             }

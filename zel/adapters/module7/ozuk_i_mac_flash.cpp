@@ -95,11 +95,13 @@ STATUS_CODE _ZelOzukReadAdapterMacAddressAq(ADAPTER_HANDLE handle, u8 *mac)
     ToolsQueueHold tools(handle);
     if (tools.status() != ZEL_SUCCESS)
         return tools.status();
-    void *buffer = ozuk_calloc(hw, 1, 16);
+    // In multi-port mode the answer holds a record per port.
+    const u16 size = hw->multi_port_mode ? OZUK_MANAGE_MAC_MULTI_PORT_SIZE : 16;
+    void *buffer = ozuk_calloc(hw, 1, size);
     if (!buffer)
         return kNoMemory;
     STATUS_CODE status = kHardware;
-    if (ozuk_aq_manage_mac_read(hw, buffer, 16, nullptr) == OZUK_SUCCESS && hw->port_info) {
+    if (ozuk_aq_manage_mac_read(hw, buffer, size, nullptr) == OZUK_SUCCESS && hw->port_info) {
         memcpy(mac, hw->port_info->mac_addr, 6);
         status = ZEL_SUCCESS;
     }

@@ -116,8 +116,12 @@ void TakeChain(hw_100g *hw, u16 rid, u8 *elements, u16 count)
     root.created = 1;
 }
 
+// Only a root is a rule's recipe: a chain's sub-recipe read back from the
+// firmware carries words of its own but is never matched on by itself.
 bool Matches(const ozuk_recipe_record &r, const ozuk_lookup_words *words)
 {
+    if (!r.root_flag)
+        return false;
     if (r.root_buf && (static_cast<const u8 *>(r.root_buf)[38] & kNotForReuse))
         return false;
     const ozuk_lookup_words &have = r.lookup_word_set;

@@ -173,8 +173,10 @@ s32 ozuk_add_update_vsi_list(hw_100g *hw, ozuk_filter_record *m_entry, ozuk_filt
         update.filt_rule_id = cur_fltr->filt_rule_id;
         update.forward_id = list_id;
         status = ozuk_update_pkt_fwd_rule(hw, &update);
-        if (status != OZUK_SUCCESS)
+        if (status != OZUK_SUCCESS) {
+            ozuk_remove_vsi_list_rule(hw, list_id, new_fltr->lookup_type); // the rule stays on its VSI
             return status;
+        }
         // The map is taken before the rule's record changes: when it cannot
         // be had, the rule goes back to its one VSI and the list is freed.
         ozuk_vsi_list_map *map = ozuk_create_vsi_list_map(hw, handles, 2, list_id);

@@ -334,11 +334,13 @@ s32 ozuk_move_vsi_to_agg(port_info_100g *pi, u32 agg_id, u16 vsi_handle, u8 tc_b
     ozuk_acquire_lock_zkt(&pi->tree_lock);
     s32 status = ozuk_sched_assoc_vsi_to_agg(pi, agg_id, vsi_handle, tc_bitmap);
     if (status == OZUK_SUCCESS) {
+        // A VSI left in no TC of the aggregator (the move back to aggregator
+        // 0 drops its record) has no bitmap to keep: still a success.
         ozuk_agg_record *agg = ozuk_find_agg_record(pi->hw, agg_id);
         ozuk_agg_member *member = agg ? ozuk_find_agg_member(agg, vsi_handle) : nullptr;
         if (member)
             member->replay_tcs = tc_bitmap;
-        else
+        else if (!agg)
             status = OZUK_ERR_PARAM;
     }
     ozuk_release_lock_zkt(&pi->tree_lock);

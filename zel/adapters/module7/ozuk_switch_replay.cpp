@@ -296,7 +296,8 @@ void ozuk_dump_sw_rules(hw_100g *hw, u32 lookup)
         return;
     if (lookup == OZUK_SW_LKUP_DFLT_LPORT) {
         ozuk_info(hw, "\tDefault VSI per logical port filters (lookup type %d, filter act = %d)\n", 10, 0);
-        for (u32 p = 0; p < hw->num_ports; p++) {
+        const u32 ports = !hw->port_info ? 0 : hw->multi_port_mode ? hw->num_ports : 1;
+        for (u32 p = 0; p < ports; p++) {
             const port_info_100g &pi = hw->port_info[p];
             if (pi.default_port_vsi != 255)
                 ozuk_info(hw, "\tport[%2d]: dflt_vsi_num = %3d, filt_rule_id = %d\n", (int)p, pi.default_port_vsi,
