@@ -258,14 +258,20 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
     if (built && headers <= length) {
         // The headers are cleared before they are written; the payload
         // writes every byte of its own (SCTP lays its chunks over a cleared
-        // frame).
-        // The chunks of an innermost SCTP header are copied over their span
-        // whole; the span is cleared only when its writer does not come to it.
+        // frame). The chunks of an innermost SCTP header are copied over
+        // their span whole, the last bytes of the headers when the entries'
+        // lengths add up to them; the span is cleared only when its writer
+        // does not come to it.
         const _DORV_PROTOCOL_INFO &inner = info->ProtocolInfo[0];
-        const u32 chunk_span = sctp && inner.HeaderType == DORV_HDR_SCTP && inner.Sctp.ChunkCount &&
-                                       inner.HeaderLength == 12u + inner.Sctp.TotalChunkLength
-                                   ? inner.Sctp.TotalChunkLength
-                                   : 0;
+        u32 chunk_span = 0;
+        if (sctp && inner.HeaderType == DORV_HDR_SCTP && inner.Sctp.ChunkCount &&
+            inner.HeaderLength == 12u + inner.Sctp.TotalChunkLength) {
+            u32 sum = 0;
+            for (u32 i = 0; i < count; i++)
+                sum += info->ProtocolInfo[i].HeaderLength;
+            if (sum == headers)
+                chunk_span = inner.Sctp.TotalChunkLength;
+        }
         const u32 chunks_at = headers - chunk_span;
         std::memset(buffer, 0, chunks_at);
         if (sctp)
