@@ -137,13 +137,14 @@ bool Crc32cInstructionAvailable()
 #ifdef DORVPKT_CRC32_INSTRUCTION
 __attribute__((target("sse4.2"))) u32 Crc32cInstruction(u32 crc, const u8 *bytes, size_t length)
 {
-    // Streams halved down to 64 bytes: a frame of 1.5 KB runs mostly in
-    // three streams with few joins.
-    static const Shift kLong(512), kHalf(256), kQuarter(128), kShort(64);
+    // Streams halved down to 32 bytes: a frame of 1.5 KB runs mostly in
+    // three streams with few joins, and fewer than 96 bytes in one.
+    static const Shift kLong(512), kHalf(256), kQuarter(128), kShort(64), kShortest(32);
     crc = Triple<512>(crc, bytes, length, kLong);
     crc = Triple<256>(crc, bytes, length, kHalf);
     crc = Triple<128>(crc, bytes, length, kQuarter);
     crc = Triple<64>(crc, bytes, length, kShort);
+    crc = Triple<32>(crc, bytes, length, kShortest);
     u64 wide = crc;
     for (; length >= 8; bytes += 8, length -= 8) {
         u64 word;

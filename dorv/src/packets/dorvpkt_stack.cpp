@@ -33,11 +33,13 @@ std::array<u32, DORV_MAX_PROTOCOL_ENTRIES> EntryOffsets(const _DORV_PACKET_INFO 
 
 // Turns the headers of the first `count` entries around in place, the
 // packet ending at `length`; with `below`, only the entries inside entry
-// `below` (at their places in the whole frame).
-void Reorder(_DORV_PACKET_INFO *info, u32 count, u8 *buffer, u32 length, bool to_network, u32 below = 0)
+// `below` (at their places in the whole frame); entries under `from` are
+// left as they stand.
+void Reorder(_DORV_PACKET_INFO *info, u32 count, u8 *buffer, u32 length, bool to_network, u32 below = 0,
+             u32 from = 0)
 {
     const auto offsets = EntryOffsets(info, count);
-    for (u32 i = below ? below : count; i-- > 0;) {
+    for (u32 i = below ? below : count; i-- > from;) {
         const _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
         const u32 end = offsets[i] + entry.HeaderLength;
         if (end > length)
@@ -73,11 +75,31 @@ void StoreChecksum16(_DORV_PROTOCOL_INFO *entry, u8 *buffer, u32 at, u16 value)
     Put16(buffer, value);
 }
 
+// True when no entry outside entry `position` reads the bytes inside it
+// for its checksum (TCP, UDP and SCTP do) and each of their headers ends inside
+// the packet: the conversion to network order then leaves the entries up
+// to `position` as a conversion of them alone does.
+bool OuterEntriesLeaveInside(const _DORV_PACKET_INFO *info, const std::array<u32, DORV_MAX_PROTOCOL_ENTRIES> &offsets,
+                             u32 position, u32 count, u32 length)
+{
+    for (u32 i = position + 1; i < count; i++) {
+        const _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
+        if (entry.HeaderType == DORV_HDR_TCP || entry.HeaderType == DORV_HDR_UDP || entry.HeaderType == DORV_HDR_SCTP ||
+            offsets[i] + entry.HeaderLength > length)
+            return false;
+    }
+    return true;
+}
+
 // Checksums and the SCTP CRC of entries first .. last-1, the packet ending
 // at `length`; the payload's sum is taken from `known` where it lies inside
-// a checksum's range.
-STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 length, const KnownSum *known)
+// a checksum's range. `*converted` becomes the number of innermost entries
+// left in network order (the SCTP header and those inside it, when nothing
+// outside reads them again).
+STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 length, const KnownSum *known,
+                            u32 *converted)
 {
+    *converted = 0;
     _DORV_PACKET_INFO *info = InfoOf(node);
     const auto offsets = EntryOffsets(info, count);
     bool sctp_compute = true;
@@ -120,8 +142,15 @@ STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 leng
             Put32(buffer + at + 8, 0);
             Reorder(info, count, buffer, length, true, i + 1);
             const u32 crc = _DorvSctpCrc32Calculate(buffer + at, length - at);
-            Reorder(info, count, buffer, length, false, i + 1);
             Put32(entry->Sctp.Header + 8, crc);
+            if (*converted == 0 && OuterEntriesLeaveInside(info, offsets, i, count, length)) {
+                // The headers stay turned around, the CRC written as the
+                // conversion would leave it.
+                Put32(buffer + at + 8, __builtin_bswap32(crc));
+                *converted = i + 1;
+                break;
+            }
+            Reorder(info, count, buffer, length, false, i + 1);
             Put32(buffer + at + 8, crc);
             break;
         }
@@ -225,16 +254,35 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
     if (length > capacity)
         length = capacity;
     u32 end = 0;
+    u32 converted = 0;
     if (built && headers <= length) {
         // The headers are cleared before they are written; the payload
         // writes every byte of its own (SCTP lays its chunks over a cleared
-        // frame).
-        std::memset(buffer, 0, sctp ? length : headers);
+        // frame). The chunks of an innermost SCTP header are copied over
+        // their span whole, the last bytes of the headers when the entries'
+        // lengths add up to them; the span is cleared only when its writer
+        // does not come to it.
+        const _DORV_PROTOCOL_INFO &inner = info->ProtocolInfo[0];
+        u32 chunk_span = 0;
+        if (sctp && inner.HeaderType == DORV_HDR_SCTP && inner.Sctp.ChunkCount &&
+            inner.HeaderLength == 12u + inner.Sctp.TotalChunkLength) {
+            u32 sum = 0;
+            for (u32 i = 0; i < count; i++)
+                sum += info->ProtocolInfo[i].HeaderLength;
+            if (sum == headers)
+                chunk_span = inner.Sctp.TotalChunkLength;
+        }
+        const u32 chunks_at = headers - chunk_span;
+        std::memset(buffer, 0, chunks_at);
+        if (sctp)
+            std::memset(buffer + headers, 0, length - headers);
         u32 payload = sctp ? 0 : length - headers;
         u32 frame = payload;
         built = _DorvUpdateLengthFieldValues(node, count, &frame) == ZEL_SUCCESS;
         u32 packet_length = length;
         const u32 written = built ? WriteHeaders(node, count, buffer, &packet_length) : 0;
+        if (written != headers)
+            std::memset(buffer + chunks_at, 0, chunk_span);
         if (built && written != headers) {
             ZelMaskedDebugPrint(kErrorMask, "Validation Error: CurrentLengthOfPacket = %d, CurrentTotalHeaderLength = %d\n",
                                 (int)written, (int)headers);
@@ -254,10 +302,10 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
                 end = 60;
             }
             known.zeros_end = end;
-            built = UpdateChecksums(node, count, buffer, end, summed ? &known : nullptr) == ZEL_SUCCESS;
+            built = UpdateChecksums(node, count, buffer, end, summed ? &known : nullptr, &converted) == ZEL_SUCCESS;
         }
         if (built) {
-            Reorder(info, count, buffer, end, true);
+            Reorder(info, count, buffer, end, true, 0, converted);
             if (append_crc) {
                 const u32 crc = _DorvCrc32Calculate(buffer, end);
                 for (u32 i = 0; i < 4; i++)

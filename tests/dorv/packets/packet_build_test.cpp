@@ -377,6 +377,73 @@ TEST_F(PacketBuildTest, SctpChunksAndChecksumCorners)
     EXPECT_EQ(Be16(&segment[50]), (0xC0A8u + 0x0001u + 0xFFFFu + 0xFFFFu + 6u) % 0xFFFFu);
 }
 
+// An SCTP header with a 16-byte chunk under the stacks of the table, built
+// into a buffer full of 0xA5. The CRC is checked over the bytes as they go
+// on the wire and a UDP checksum over them too: a header left in the wrong
+// byte order after the CRC, or turned twice for a UDP sum outside it, shows
+// in both. A refused build leaves the chunks' span cleared, as the bytes in
+// front of it.
+TEST_F(PacketBuildTest, SctpStacksOnTheWireAndRefused)
+{
+    struct Case {
+        const char *name;
+        std::vector<u32> above; // innermost first
+        bool skip_validation;
+        bool built;
+    };
+    const Case cases[] = {
+        {"over IPv4", {DORV_HDR_IPV4, DORV_HDR_ETHII}, false, true},
+        {"over IPv4 in a VLAN", {DORV_HDR_IPV4, DORV_HDR_VLAN_ETHII}, false, true},
+        {"over UDP", {DORV_HDR_UDP, DORV_HDR_IPV4, DORV_HDR_ETHII}, true, true},
+        {"over Ethernet II alone", {DORV_HDR_ETHII}, false, false},
+    };
+    const u8 data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DorvClearProtocolInfo(node_);
+        DorvAddProtocol(node_, DORV_HDR_SCTP);
+        _DORV_TXRX_PARAMETERS parameters = Parameters(DORV_HDR_CUSTOM, 0, 0);
+        parameters.GenerateRandomPacketSize = 1;
+        DorvAddSctpChunk(node_, &parameters, 7, 0, data, sizeof data);
+        u32 at = 0;
+        for (u32 kind : c.above)
+            at += DorvAddProtocol(node_, kind)->HeaderLength;
+        auto *info = static_cast<_DORV_PACKET_INFO *>(node_->PacketInfo);
+        info->SkipValidation = c.skip_validation ? 1 : 0;
+        Frame frame(DORV_PACKET_BUFFER_BYTES, 0xA5);
+        _DORV_TXRX_PARAMETERS build = Parameters(DORV_HDR_CUSTOM, 0, 0);
+        const u32 length = DorvBuildProtocolPacket(node_, &build, nullptr, 0, frame.data());
+        info->SkipValidation = 0;
+        const u32 end = at + 12 + 32;
+        if (!c.built) {
+            EXPECT_EQ(length, 0u);
+            EXPECT_EQ(Frame(frame.begin() + at, frame.begin() + end), Frame(end - at, 0));
+            continue;
+        }
+        ASSERT_EQ(length, end);
+        frame.resize(length);
+        EXPECT_EQ(Frame(frame.begin() + at + 28, frame.begin() + end), Frame(data, data + 16));
+        EXPECT_EQ(Be16(&frame[at + 12 + 2]), 32u);
+        Frame zeroed = frame;
+        std::fill(zeroed.begin() + at + 8, zeroed.begin() + at + 12, 0);
+        const u32 crc = __builtin_bswap32(_DorvSctpCrc32Calculate(zeroed.data() + at, end - at));
+        EXPECT_EQ(frame[at + 8], crc & 0xFF);
+        EXPECT_EQ(frame[at + 11], crc >> 24);
+        if (c.above[0] == DORV_HDR_UDP) {
+            // Pseudo-header and segment sum to all ones with the checksum in.
+            const u32 udp = at - 8;
+            u32 sum = 17u + (end - udp); // protocol and UDP length
+            for (u32 i = udp - 8; i < udp; i += 2)
+                sum += Be16(&frame[i]);
+            for (u32 i = udp; i < end; i += 2)
+                sum += Be16(&frame[i]);
+            while (sum >> 16)
+                sum = (sum & 0xFFFF) + (sum >> 16);
+            EXPECT_EQ(sum, 0xFFFFu);
+        }
+    }
+}
+
 TEST_F(PacketBuildTest, PacketContextReachesTheAccessLayer)
 {
     u32 calls = 0;
