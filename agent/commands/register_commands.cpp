@@ -13,6 +13,7 @@
 #include "command_checks.h"
 #include "function_info.h"
 #include "io_controller.h"
+#include "jtag_adapter.h"
 #include "retimer_eeprom.h"
 #include "vtcl.h"
 #include "zel_os.h"
@@ -79,6 +80,12 @@ u32 ReadOne(CAdapter *adapter, RegisterType type, u32 page, u32 address, u32 *va
     case REGISTER_PCI:
         return adapter->ReadPCIe(address, value);
     case REGISTER_SDP:
+        // A board on a USB-JTAG cable has its pins in a register; the PCI
+        // adapters have no pin access and read 0.
+        if (auto *board = dynamic_cast<JTAGAdapter *>(adapter)) {
+            u32 first = 0;
+            return board->ReadSDP(&first, value);
+        }
         return 0;
     case REGISTER_I2C: {
         u8 byte = 0;
@@ -445,7 +452,13 @@ int vexaCommandWmii(vtclInterp *, int argc, char **argv, void *selector)
 
 int vexaCommandWsdp(vtclInterp *, int argc, char **argv, void *selector)
 {
-    CheckedNode(argc, argv, selector);
+    ActiveAdapterNode *node = CheckedNode(argc, argv, selector);
+    // Only a board on a USB-JTAG cable has a pin write: the direction byte
+    // and the value byte of its pin register.
+    auto *board = node ? dynamic_cast<JTAGAdapter *>(node->adapter) : nullptr;
+    if (!board || MissingParameters(argc, 2, argv[0], "<io-direction> and/or <value>"))
+        return 0;
+    ShowStatusErr(board->WriteSDP(LenientHex(argv[1]), argc > 2 ? LenientHex(argv[2]) : 0));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "adapter_list.h"
+#include "jtag_cables.h"
 #include "startup_platform.h"
 #include "zel_os.h"
 
@@ -62,7 +63,12 @@ WindowsStartupCalls *SetWindowsStartupCalls(WindowsStartupCalls *calls) {
 }
 
 JtagStartupSteps &CurrentJtagStartupSteps() {
-    static JtagStartupSteps steps;
+    // The scan's result is not looked at: a cable library that fails has
+    // printed why, and the agent goes on without boards.
+    static JtagStartupSteps steps{[] { InitJTAGDevices(); },
+                                  [](AdapterList *list) {
+                                      if (list) list->ShowJTAGDevices();
+                                  }};
     return steps;
 }
 

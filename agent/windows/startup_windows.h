@@ -35,8 +35,9 @@ public:
 WindowsStartupCalls *SetWindowsStartupCalls(WindowsStartupCalls *calls);
 
 // The USB-JTAG steps of start-up: the cable scan after the banner and the
-// listing of the chain devices after the channels. Until the cable layer
-// is linked in, both are absent (null) and start-up goes on without them.
+// listing of the chain devices after the channels (the cable table's scan
+// and the device list's JTAG listing unless a test put others in; a null
+// step is skipped).
 struct JtagStartupSteps {
     void (*scanCables)() = nullptr;
     void (*listDevices)(AdapterList *list) = nullptr;

@@ -1,6 +1,7 @@
 // The simulated USB-JTAG cables and the cable library's entry points.
 #include "sim/jtag/jtag_host.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -134,6 +135,16 @@ bool JtagHost::Configure(Cable &cable, const std::string &key, const std::string
         }
         return true;
     }
+    if (key == "call-log") {
+        call_log_.close();
+        call_log_.clear();
+        call_log_.open(value, std::ios::out | std::ios::trunc);
+        if (!call_log_) {
+            *error = "cannot write the JTAG call log \"" + value + "\"";
+            return false;
+        }
+        return true;
+    }
     if (cable.board)
         return cable.board->Configure(key, value, error);
     *error = "unknown JTAG setting \"" + key + "\" (a cable without a board)";
@@ -192,7 +203,19 @@ bool JtagHost::Fails(u32 ordinal, u32 handle, u32 selector, u32 bits, const u8 *
 
 u32 JtagHost::Finish(u32 status)
 {
-    calls_.back().status = status;
+    Call &call = calls_.back();
+    call.status = status;
+    if (call_log_.is_open()) {
+        char line[64];
+        snprintf(line, sizeof(line), "%x %x %x %x %x", call.ordinal, call.handle, call.selector, call.bits, status);
+        call_log_ << line;
+        for (u8 byte : call.bytes) {
+            snprintf(line, sizeof(line), " %02x", byte);
+            call_log_ << line;
+        }
+        // Flushed at once: the reader looks while the program runs.
+        call_log_ << std::endl;
+    }
     return status;
 }
 

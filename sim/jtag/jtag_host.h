@@ -20,11 +20,17 @@
 //   fail <ordinal>[:count[:skip]]  calls of that entry point fail (count 0,
 //                        the default, every one; the first skip pass)
 //   trace <file>         the VCD of the cable's shifts
+//   call-log <file>      every call of the library from then on, of any
+//                        cable, one line each as it ends: ordinal, handle,
+//                        selector, bits and status in hex, then the bytes
+//                        it was given (a program outside reads what the
+//                        calls carried)
 // Board settings: idcode <n> (the value its ID register captures), and those
 // of jtag_boards.h.
 #ifndef ZKT_SIM_JTAG_JTAG_HOST_H
 #define ZKT_SIM_JTAG_JTAG_HOST_H
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,6 +138,7 @@ private:
     Cable *last_ = nullptr;
     std::map<u32, std::vector<Fault>> faults_;
     std::vector<Call> calls_;
+    std::ofstream call_log_;
     u32 next_handle_ = kFirstHandle;
 };
 

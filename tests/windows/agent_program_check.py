@@ -6,6 +6,10 @@
 # pty pair: lines in, answers out without echo or prompt. Second and third
 # runs: a two-digit COM port opens that port; port 0 fails and the agent
 # goes on, refusing an over-long ADD line; an over-long address ends it.
+# Then a host of three PCI functions with a board on a high-speed USB-JTAG
+# cable (the stand-in cable library reads the same topology file): the
+# board's slots follow the PCI slots, ADD and RMAC reach it; without a cable
+# nothing of it shows.
 # Arguments: the wine runner, the program, the prefix.
 import os
 import select
@@ -66,10 +70,40 @@ class PtyPair:
         self.process.wait()
 
 
+# A host bridge, the root port of slot 1 and a gigabit function per station
+# address on bus 1.
+HOST = """function 00:00.0
+  ids 0x1e5a 0x0c00 0x1e5a 0x0000
+  class 0x060000
+function 00:1c.0 bridge
+  ids 0x1e5a 0x0c1c
+  class 0x060400
+  buses 0 1 1
+  capability pcie root-port speed 4 width 8 slot 1
+"""
+GIGABIT = """function 01:00.%d
+  ids 0x1e5a 0x12d1 0x1e5a 0x0001
+  class 0x020000
+  bar 0 mem32 128K
+  capability pcie endpoint speed 1 width 1
+  model gigabit
+  setting mac-address %s
+"""
+
+
+def write_host(folder, name, cables):
+    path = os.path.join(folder, name + ".topology")
+    with open(path, "w") as file:
+        file.write(HOST + "".join(GIGABIT % (function, mac) for function, mac in
+                                  enumerate(["02:5a:1e:00:0f:fe", "02:5a:1e:00:0f:ff", "02:5a:1e:00:10:00"])) + cables)
+    return path
+
+
 class Agent:
     def __init__(self, arguments, environment):
         self.port = free_port()
-        env = dict(os.environ, ZKT_SIMULATION="default", WINEPREFIX=prefix, **environment)
+        env = dict(os.environ, ZKT_SIMULATION="default", WINEPREFIX=prefix)
+        env.update(environment)
         self.output = tempfile.TemporaryFile()
         self.process = subprocess.Popen([runner, program, "/TCP", "/PORT:%d" % self.port] + arguments,
                                         stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
@@ -215,6 +249,48 @@ with tempfile.TemporaryDirectory() as folder:
     said = ended.stdout.decode(errors="replace")
     check(ended.returncode != 0 and "is longer than 31 characters" in said and "Skerro" not in said,
           "the over-long address is refused (code %d)" % ended.returncode, said)
+
+    # The board on its cable: listed after the banner and the cable count,
+    # slots 4 to 7 (after the three PCI slots) before the PCI list.
+    board = write_host(folder, "board", "jtag-cable high brenmoor\njtag-setting register 0x5400:0x13579bdf\n")
+    agent = Agent(["/SERIAL:x"], {"ZKT_SIMULATION": board})
+    added = agent.command("ADD 6")
+    check("Adapter Slot: 6 Added To Active List\r\n" in added
+          and "Adapter Description: Brenmoor Based JTAG Adapter \r\n" in added, "ADD of a JTAG slot", added)
+    over_jtag = agent.command("RMAC 0x5400")
+    check(over_jtag == "13579bdf\r\nOK\r\n", "RMAC answers the board's register", over_jtag)
+    # The PCIe window's address word carries the chain position in bits 12
+    # and up: slot 6 is the board's third device, port 2.
+    agent.command("RPCIE 0x10")
+    window = agent.command("RMAC 0x9C4D0")
+    check(window == "00082010\r\nOK\r\n", "slot 6 drives port 2 of the board", window)
+    agent.command("ADD 1")
+    over_pci = agent.command("RMAC 0x5400")
+    check(over_pci == "001e5a02\r\nOK\r\n", "RMAC on the gigabit slot answers its model", over_pci)
+    code = agent.end()
+    check(code == 0, "SQ ends the agent with a board (code %r)" % code)
+    console = agent.console()
+    order = ["Skerro Version 2020.5.12", "Found 1 High Speed USB-JTAG device(s)"] + [
+        "Device Id: 4E5A013  Slot %d USB-JTAG Handle: 0A10" % slot for slot in range(4, 8)] + [
+        "Device Id: 12D1  Slot 1 Bus:Dev.Func   1:00.0", "Device Id: 12D1  Slot 3 Bus:Dev.Func   1:00.2"]
+    at = 0
+    for line in order:
+        found = console.find(line, at)
+        check(found >= 0, "board console line in its place: %r" % line, console)
+        at = max(at, found)
+    check("Slot 8" not in console, "four chain devices, four JTAG slots", console)
+
+    # No cable: no cable count, no JTAG slot, and slot 4 cannot be added.
+    bare = write_host(folder, "bare", "")
+    agent = Agent(["/SERIAL:x"], {"ZKT_SIMULATION": bare})
+    refused = agent.command("ADD 4")
+    listed = agent.command("DEVLIST")
+    agent.end()
+    console = agent.console()
+    check("USB-JTAG" not in console + listed and "Slot 4" not in console + listed, "no cable lists nothing",
+          console + listed)
+    check("Added To Active List" not in refused and "Slot 3 Bus:Dev.Func" in listed, "no cable makes no slot",
+          refused + listed)
 
 if failures:
     sys.exit("\n\n".join(failures))

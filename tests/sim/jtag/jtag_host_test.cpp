@@ -2,6 +2,8 @@
 // queued sequence's read-back and what an unopened cable answers.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "sim/jtag/jtag_host.h"
 
 namespace zkt::sim::jtag {
@@ -37,6 +39,31 @@ TEST(JtagHostTest, FaultsCountTheirCallsAndLetTheSkippedPass)
         EXPECT_EQ(statuses, c.statuses) << c.count << ":" << c.skip;
         EXPECT_EQ(host.CallsOf(22).size(), 5u);
     }
+}
+
+// The call log is what a program outside sees of the calls: each line as
+// the call ends, with its status and the bytes it carried, failed or not.
+TEST(JtagHostTest, TheCallLogHoldsEachCallAsItEnds)
+{
+    JtagHost host;
+    std::string error;
+    ASSERT_TRUE(host.Line({"jtag-cable", "high", "brenmoor"}, &error)) << error;
+    const u32 handle = Open(host);
+    const std::string path = testing::TempDir() + "jtag_call_log.txt";
+    ASSERT_TRUE(host.Line({"jtag-setting", "call-log", path}, &error)) << error;
+    const u8 tap[2] = {0x00, 0x02};
+    host.WriteRegister(handle, 1, 10, tap, 2, 0);
+    host.FailOrdinal(22, 1);
+    host.ClearSequence(handle);
+    host.ClockPulses(handle, 4);
+    std::ifstream log(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"c a10 1 a 0 00 02", "16 a10 0 0 1", "1a a10 0 4 0"}));
+    EXPECT_FALSE(host.Line({"jtag-setting", "call-log", testing::TempDir() + "no/such/folder/log"}, &error));
+    EXPECT_NE(error.find("call log"), std::string::npos);
+    std::remove(path.c_str());
 }
 
 TEST(JtagHostTest, ASequenceAnswersItsReadsInTheOrderAppended)

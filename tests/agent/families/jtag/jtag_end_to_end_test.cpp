@@ -56,6 +56,37 @@ TEST_F(JtagEndToEndTest, BoardSlotsFollowThePciSlotsAndAnswerTheirRegisters)
     Quit();
 }
 
+// The pin commands reach a board's pin register 0x20: RSDP reads its low
+// byte, WSDP sets the direction and value bytes and keeps the upper half. A
+// board family without pins answers "not implemented"; a PCI adapter's pins
+// stay out of reach (RSDP reads 0, WSDP does nothing).
+TEST_F(JtagEndToEndTest, PinCommandsReachTheBoardsPinRegister)
+{
+    struct Case {
+        const char *board;
+        const char *read;    // RSDP's answer
+        const char *written; // register 0x20 after WSDP AB CD
+    } cases[] = {
+        {"brenmoor", "00000078\r\n", "1234abcd\r\n"},
+        {"wendrak", "00000078\r\n", "1234abcd\r\n"},
+        {"calderwyn", "Error: Not Implemented Status", "12345678\r\n"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(StartOn(Host(std::string("jtag-cable high ") + c.board +
+                                             "\njtag-setting register 0x20:0x12345678\n")));
+        EXPECT_NE(Command("ADD 4").find("Added To Active List"), std::string::npos) << c.board;
+        EXPECT_EQ(Body(Command("RSDP 0")).find(c.read), 0u) << c.board << Command("RSDP 0");
+        Command("WSDP AB CD");
+        EXPECT_EQ(Body(Command("RMAC 0x20")), c.written) << c.board;
+        // The gigabit slot: no pins.
+        Command("ADD 1");
+        EXPECT_EQ(Body(Command("RSDP 0")), "00000000\r\n") << c.board;
+        Command("WSDP AB CD");
+        EXPECT_EQ(Body(Command("RMAC:4 0x20")), c.written) << c.board;
+        Quit();
+    }
+}
+
 TEST_F(JtagEndToEndTest, NoCableListsNoBoard)
 {
     ASSERT_NO_FATAL_FAILURE(StartOn(Host("")));
