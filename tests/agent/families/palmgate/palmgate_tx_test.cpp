@@ -107,8 +107,9 @@ TEST_F(PalmgateTx, CopperTestModes)
             phy.Poke(1, 0x84, 0x0456);
         Words words = c.words;
         std::string out = "untouched";
-        capture_->Clear();
+        testing::internal::CaptureStdout();
         EXPECT_EQ(ldrv->TxSetPattern(words, out), c.status) << c.words.front();
+        const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out, "untouched");
         if (c.status != 0) {
             EXPECT_EQ(phy.Peek(0x1D, 0xC501), 0x0123) << c.words.front();
@@ -116,6 +117,27 @@ TEST_F(PalmgateTx, CopperTestModes)
         }
         EXPECT_EQ(phy.Peek(0x1D, 0xC501), c.gigabit) << c.words.front();
         EXPECT_EQ(phy.Peek(1, 0x84), c.tenGig) << c.words.front();
+        EXPECT_NE(printed.find("Set pattern."), std::string::npos) << c.words.front();
+    }
+
+    // A refused MDIO access is the answer, without "Set pattern.": a
+    // refused clear sets no mode, and a refused read does not write its 0
+    // back with the mode's bits.
+    struct Refusal {
+        u32 opcode;
+        const char *pattern;
+        u16 gigabit;
+    };
+    for (const Refusal &f : {Refusal{0x06E5, "PAT:G2", 0x0123}, Refusal{0x06E4, "PAT:G2", 0}}) {
+        phy.Poke(0x1D, 0xC501, 0x0123);
+        Model(1).faults().Arm(f.opcode, Refused(5));
+        Words words = {f.pattern};
+        std::string out;
+        testing::internal::CaptureStdout();
+        EXPECT_NE(ldrv->TxSetPattern(words, out), 0u) << std::hex << f.opcode;
+        EXPECT_EQ(testing::internal::GetCapturedStdout().find("Set pattern."), std::string::npos)
+            << std::hex << f.opcode;
+        EXPECT_EQ(phy.Peek(0x1D, 0xC501), f.gigabit) << std::hex << f.opcode;
     }
 }
 
@@ -161,6 +183,19 @@ TEST_F(PalmgateTx, JastroPatternsThroughTheCommandPort)
     EXPECT_NE(plain->TxSetPattern(all, out), 0u);
     EXPECT_EQ(PortWords(0).back(), kGiveBack) << "given back after the failing lane";
     EXPECT_FALSE(Model(0).jastro().Held());
+
+    // A lane register that cannot be read stops the run before any pattern
+    // is set; the port is given back.
+    Model(0).jastro().Configure("program-never-completes", "0", nullptr);
+    const size_t programs = Model(0).jastro().Programs().size();
+    Model(0).jastro().failing.insert(0x100008); // the own lane 7's register
+    Mark(0);
+    Words one = {"SPD:10G", "L:0", "PAT:PRBS7"};
+    EXPECT_NE(plain->TxSetPattern(one, out), 0u);
+    EXPECT_EQ(Model(0).jastro().Programs().size(), programs);
+    EXPECT_EQ(PortWords(0).back(), kGiveBack);
+    EXPECT_FALSE(Model(0).jastro().Held());
+    Model(0).jastro().failing.clear();
 
     // Without SPD: or L: the JASTRO path answers not implemented.
     for (Words words : {Words{"L:0", "PAT:PRBS7"}, Words{"SPD:10G", "PAT:PRBS7"}})
