@@ -350,6 +350,9 @@ TEST_F(PalmgateTx, BitErrorTestsAndCounters)
     ASSERT_EQ(plain->DFXTestBitErrorRate(only, out), 0u);
     EXPECT_EQ(out, "{\r\n}");
     EXPECT_EQ(Programs(0).back(), kBerExtProgram) << "an EXT test with the defaults";
+    // The configuration step's refusal does not stop the test: without a
+    // "MODE:" word it is always refused, and the test then runs on the link
+    // as it stands.
     EXPECT_TRUE(Sent(0, 0x0601).empty()) << "an empty mode: the configuration step refused";
 
     Words quillon = {"PHY:QLLN", "TEST:INT"};
@@ -393,6 +396,14 @@ TEST_F(PalmgateTx, BitErrorTestsAndCounters)
     ASSERT_EQ(plain->DFXMeasureBER(live, out), 0u);
     const std::vector<std::string> keys = JsonKeys(out);
     EXPECT_NE(std::find(keys.begin(), keys.end(), "ERROR-COUNT"), keys.end()) << out;
+
+    // Counters that do not stop are the answer, and no result is read from
+    // them: it would pass for the finished test's.
+    Model(0).jastro().failing.insert(JastroFirmwareModel::kCommand);
+    out = "untouched";
+    EXPECT_NE(plain->DFXMeasureBER(stop, out), 0u);
+    EXPECT_NE(out, "untouched") << "the object's text, whatever the answer";
+    Model(0).jastro().failing.clear();
 }
 
 } // namespace
