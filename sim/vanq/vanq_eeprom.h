@@ -10,6 +10,7 @@
 #define ZKT_SIM_VANQ_EEPROM_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ public:
     // The words the part wrote, in order (index, value).
     const std::vector<std::pair<u32, u16>> &writes() const { return writes_; }
     void ClearWrites() { writes_.clear(); }
+    // A word whose writes never complete: the command stays in progress
+    // (the word unchanged) until the next command is given.
+    void SetFailingWrite(u32 index, bool failing)
+    {
+        if (failing)
+            failing_writes_.insert(index);
+        else
+            failing_writes_.erase(index);
+    }
 
     u32 ReadCommand();
     void WriteCommand(u32 value);
@@ -72,6 +82,8 @@ private:
     u32 command_ = 0;
     u32 data_ = 0;
     u64 done_at_ = 0;
+    std::set<u32> failing_writes_;
+    bool hung_ = false;
 };
 
 } // namespace zkt::sim

@@ -200,6 +200,20 @@ TEST_F(VanqEeprom, ImageWrites)
     EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
     EXPECT_EQ(_ZelVanqWriteEepromImage(handle(), nullptr, 1024, 1, nullptr), 0xC86A200Bu);
 
+    // A word that cannot be written is the answer, though the writes after
+    // it and the checksum still go on: reported as the checksum's success,
+    // the image would pass for one written whole.
+    old = part.words();
+    image = old;
+    image[400] = 0x4004;
+    image[600] = 0x6006;
+    part.SetFailingWrite(400, true);
+    EXPECT_EQ(ZelWriteEepromImage(handle(), image.data(), 1024, 1, old.data()), ZEL_TIMEOUT_ERROR);
+    part.SetFailingWrite(400, false);
+    EXPECT_EQ(part.Word(400), old[400]);
+    EXPECT_EQ(part.Word(600), 0x6006);
+    EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
+
     std::vector<u16> buffer(8, 0x7777);
     std::vector<u16> small = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_EQ(_ZelVanqWriteEepromImageToBuffer(handle(), small.data(), 10, 1, buffer.data(), 8), ZEL_SUCCESS);

@@ -256,12 +256,20 @@ STATUS_CODE _ZelVanqWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 word
     u32 size = 0;
     ZelGetEepromSize(handle, &size);
     const u32 count = words < size ? words : size;
+    // The writes go on past a failed word, but the first failure is the
+    // answer: reported as the checksum update's success, an image with a
+    // word left old would pass for one written whole.
     const u16 *old = static_cast<const u16 *>(old_image);
+    STATUS_CODE failed = ZEL_SUCCESS;
     for (u32 j = 0; j < count; j++) {
-        if (!old || old[j] != image[j])
-            ZelWriteEeprom16(handle, j, image[j]);
+        if (old && old[j] == image[j])
+            continue;
+        const STATUS_CODE status = ZelWriteEeprom16(handle, j, image[j]);
+        if (failed == ZEL_SUCCESS)
+            failed = status;
     }
-    return ZelUpdateEepromChecksum(handle);
+    const STATUS_CODE checksum = ZelUpdateEepromChecksum(handle);
+    return failed != ZEL_SUCCESS ? failed : checksum;
 }
 
 STATUS_CODE _ZelVanqWriteEepromImageToBuffer(ADAPTER_HANDLE handle, u16 *image, u32 image_words,
