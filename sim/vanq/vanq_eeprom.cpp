@@ -97,7 +97,7 @@ void VanqEeprom::WriteCommand(u32 value)
     command_ = value;
     hung_ = false;
     const u32 index = value & 0xFFFF;
-    if ((value & 0x20000) && failing_writes_.count(index)) {
+    if (((value & 0x20000) && failing_writes_.count(index)) || ((value & 0x10000) && failing_reads_.count(index))) {
         hung_ = true;
         return;
     }

@@ -156,6 +156,21 @@ TEST_F(VanqEepromAddress, BothPortsShareOneAddress)
     EXPECT_EQ(memcmp(mac, untouched, 6), 0);
 }
 
+// An address word that cannot be read is the answer, the caller's bytes as
+// they were: read as 0 it would hand out an address the board does not have.
+TEST_F(VanqEepromAddress, UnreadableAddressWordIsTheAnswer)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    Part(Model(0)).SetFailingRead(35, true); // the address's middle word
+    u8 mac[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(ZelReadAdapterMacAddress(handle(0), mac), ZEL_TIMEOUT_ERROR);
+    const u8 untouched[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(memcmp(mac, untouched, 6), 0);
+    Part(Model(0)).SetFailingRead(35, false);
+    EXPECT_EQ(ZelReadAdapterMacAddress(handle(0), mac), ZEL_SUCCESS);
+    EXPECT_EQ(mac[0], 0x02);
+}
+
 TEST_F(VanqEepromAddress, WritingTheAddress)
 {
     ASSERT_EQ(Open(1), ZEL_SUCCESS);

@@ -210,11 +210,17 @@ STATUS_CODE _ZelVanqReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *mac)
         return ZEL_INVALID_PARAMETER;
     if (_ZelVanqVerifyEepromSignature(handle, 2) != ZEL_SUCCESS)
         return VANQ_EEPROM_BAD_IMAGE;
+    // A word that cannot be read is the answer, the caller's bytes as they
+    // were: read as 0 it would hand out an address the board does not have.
     const u16 s2 = Section2(handle);
+    u16 words[3] = {};
     for (u32 i = 0; i < 3; i++) {
-        const u16 word = ReadWord(handle, (u16)(s2 + kMacWord + i));
-        mac[2 * i] = (u8)(word >> 8);
-        mac[2 * i + 1] = (u8)word;
+        if (const STATUS_CODE status = ZelReadEeprom16(handle, (u16)(s2 + kMacWord + i), &words[i]))
+            return status;
+    }
+    for (u32 i = 0; i < 3; i++) {
+        mac[2 * i] = (u8)(words[i] >> 8);
+        mac[2 * i + 1] = (u8)words[i];
     }
     // Both ports share one address; port 1's last byte is one more, without
     // a carry into the fifth.
