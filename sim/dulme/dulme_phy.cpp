@@ -116,6 +116,8 @@ void DulmePhy::OnCommand(u32 command)
               op = (command >> 26) & 0x3;
     // A part that claims registers answers at the address also without a PHY there.
     const bool addressed = phy == address_, present = identity_ != Identity::None && addressed;
+    if (op != 0 && addressed && stuck_registers_.count({device, address_cycle_[device]}))
+        return;
     u32 data = registers_->Peek(kMsrwd);
     if (op == 0 && addressed) {
         address_cycle_[device] = reg;

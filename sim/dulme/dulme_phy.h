@@ -48,6 +48,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,15 @@ public:
     void SetAddress(u32 address) { address_ = address & 0x1F; }
     LdrvConnectionSequencer &sequencer() { return sequencer_; }
     void SetMdioStuck(bool stuck) { mdio_stuck_ = stuck; }
+    // One clause-45 register whose data cycles never finish (the busy bit
+    // stays set), the others answering as usual.
+    void SetRegisterStuck(u32 device, u32 reg, bool stuck)
+    {
+        if (stuck)
+            stuck_registers_.insert({device, reg});
+        else
+            stuck_registers_.erase({device, reg});
+    }
     void SetResetTimeNs(u64 nanoseconds) { reset_ns_ = nanoseconds; }
     void SetResetStuck(bool stuck) { reset_stuck_ = stuck; }
     void SetLink(bool up, bool gigabit);
@@ -138,6 +148,7 @@ private:
     bool configured_ = false;
     u32 address_ = 0;
     bool mdio_stuck_ = false;
+    std::set<std::pair<u32, u32>> stuck_registers_;
     u64 reset_ns_ = 50000000; // 50 ms
     bool reset_stuck_ = false;
     std::map<u32, u32> address_cycle_; // per device

@@ -408,6 +408,10 @@ u16 Kzq7xModel::PhyRead(u32 reg)
 
 void Kzq7xModel::Mdi(u32 value)
 {
+    if (mdi_stuck_) {
+        mdi_ = value & ~kMdiReady;
+        return;
+    }
     const u32 reg = (value >> 16) & 0x1F;
     const u32 operation = (value >> 26) & 3;
     u16 data = (u16)value;

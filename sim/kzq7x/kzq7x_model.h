@@ -89,6 +89,8 @@ public:
     ParallelFlashChip &flash() { return flash_; }
     u16 phy_register(u32 reg) const { return phy_[reg & 31]; }
     void SetPhyRegister(u32 reg, u16 value) { phy_[reg & 31] = value; }
+    // MDI operations that never finish: the ready bit stays clear.
+    void SetMdiStuck(bool stuck) { mdi_stuck_ = stuck; }
     u8 csr(u32 offset) const { return csr_[offset % kCsrBytes]; }
     void SetCsr(u32 offset, u8 value) { csr_[offset % kCsrBytes] = value; }
     // Latches a link change (register 0x18 bit 31).
@@ -143,6 +145,7 @@ private:
     std::mutex mutex_;
     u8 csr_[kCsrBytes] = {};
     u32 mdi_ = 0;
+    bool mdi_stuck_ = false;
     bool link_change_ = false;
     GbeEeprom eeprom_;
     unsigned eeprom_words_ = 64;

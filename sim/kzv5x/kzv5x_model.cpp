@@ -412,7 +412,9 @@ void Kzv5xModel::EepromPins(u32 value)
 // answers.
 void Kzv5xModel::Mdio(u32 command)
 {
-    regs_[kMdioCommand / 4] = command & ~kMdioBusy;
+    regs_[kMdioCommand / 4] = mdio_stuck_ ? command : command & ~kMdioBusy;
+    if (mdio_stuck_)
+        return;
     if (!(command & kMdioBusy))
         return;
     mdio_cycles_++;

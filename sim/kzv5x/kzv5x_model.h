@@ -85,6 +85,8 @@ public:
     u8 fifo(u32 byte) const { return fifo_[byte % kFifoBytes]; }
     void SetFifo(u32 byte, u8 value) { fifo_[byte % kFifoBytes] = value; }
     void SetLink(bool up, bool aligned);
+    // MDIO cycles that never finish: the busy bit stays set.
+    void SetMdioStuck(bool stuck) { mdio_stuck_ = stuck; }
     bool link_up() const { return link_up_; }
     // What happened: writes of each register, status reads, link resets, port
     // accesses, PHY resets, MDIO cycles and the frames sent on the cable.
@@ -146,6 +148,7 @@ private:
     u32 mdio_cycles_ = 0;
     u32 missed_ = 0;
     u32 withheld_causes_ = 0;
+    bool mdio_stuck_ = false;
     std::map<u32, u32> stuck_bits_; // register offset: bits writes leave alone
     Frame pending_; // a transmit frame whose end-of-packet descriptor is still to come
     std::vector<Frame> sent_;

@@ -85,7 +85,7 @@ bool VanqEeprom::Busy() const
 
 u32 VanqEeprom::ReadCommand()
 {
-    if (Busy())
+    if (Busy() || hung_)
         return command_;
     return command_ & ~0x30000u;
 }
@@ -95,7 +95,12 @@ void VanqEeprom::WriteCommand(u32 value)
     if (Busy())
         return; // the part takes no command while it works
     command_ = value;
+    hung_ = false;
     const u32 index = value & 0xFFFF;
+    if (((value & 0x20000) && failing_writes_.count(index)) || ((value & 0x10000) && failing_reads_.count(index))) {
+        hung_ = true;
+        return;
+    }
     if (value & 0x10000) {
         data_ = (data_ & 0xFFFF0000u) | Word(index);
     } else if (value & 0x20000) {

@@ -10,6 +10,7 @@
 #define ZKT_SIM_VANQ_EEPROM_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ public:
     // The words the part wrote, in order (index, value).
     const std::vector<std::pair<u32, u16>> &writes() const { return writes_; }
     void ClearWrites() { writes_.clear(); }
+    // A word whose writes (or reads) never complete: the command stays in
+    // progress (the word unchanged) until the next command is given.
+    void SetFailingWrite(u32 index, bool failing) { Mark(failing_writes_, index, failing); }
+    void SetFailingRead(u32 index, bool failing) { Mark(failing_reads_, index, failing); }
 
     u32 ReadCommand();
     void WriteCommand(u32 value);
@@ -62,6 +67,13 @@ public:
     void WriteData(u32 value) { data_ = value; }
 
 private:
+    static void Mark(std::set<u32> &words, u32 index, bool failing)
+    {
+        if (failing)
+            words.insert(index);
+        else
+            words.erase(index);
+    }
     bool Busy() const;
     u64 Now() const;
 
@@ -72,6 +84,8 @@ private:
     u32 command_ = 0;
     u32 data_ = 0;
     u64 done_at_ = 0;
+    std::set<u32> failing_writes_, failing_reads_;
+    bool hung_ = false;
 };
 
 } // namespace zkt::sim

@@ -117,6 +117,11 @@ u32 Adapter_PalmgateNS::SendAdminQueueCommand(std::list<std::string> words, std:
         status = ZelSendAdminQCmd(Handle(), desc.data(), kDescriptorBytes, working.data(), kWorkingBuffer, 0);
         std::copy(working.begin(), working.begin() + kBufferBytes, buffer.begin());
     }
+    // A send that failed with no return value in the descriptor (the
+    // firmware never completed it) has no answer to show: its status is the
+    // handler's, as "No Error" would read as a command that went through.
+    if (status != 0 && Get16(desc, 6) == 0)
+        return status;
     json.AddKeyValue("ERROR-MSG", status == 0 ? std::string("No Error") : queue->GetAQErrorCode(Get16(desc, 6)));
 
     std::vector<std::string> bytes;

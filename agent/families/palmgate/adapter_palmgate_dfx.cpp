@@ -86,9 +86,12 @@ u32 Adapter_PalmgateNS::DFXMeasureBER(std::list<std::string> &words, std::string
     if (rx) {
         switch (action) {
         case Counters::kStart: status = rx->BERCounterStart(); break;
+        // Counters that did not stop are the answer: a result read from
+        // them would pass for the finished test's.
         case Counters::kStop:
-            rx->BERCounterStop();
-            status = rx->ReadDramData();
+            status = rx->BERCounterStop();
+            if (status == 0)
+                status = rx->ReadDramData();
             break;
         case Counters::kClear: status = rx->BERCounterClear(); break;
         default: status = rx->GetBERCountersRealTime(); break;

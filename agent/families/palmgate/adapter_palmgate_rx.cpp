@@ -59,8 +59,11 @@ u32 Adapter_PalmgateNS::RxGetStatus(std::list<std::string> &words, std::string &
         PhyCtrlStatus *serdes = current ? current->getPhyCtrlStatusObj() : nullptr;
         if (!serdes)
             return ZEL_NOT_IMPLEMENTED;
+        // A register that cannot be read is the handler's status: the
+        // pairs read before it would pass for the lane's whole read-out.
         std::list<std::pair<std::string, s32>> pairs;
-        serdes->GetDfxRxffeDataAll(lane, pairs);
+        if (const u32 status = serdes->GetDfxRxffeDataAll(lane, pairs))
+            return status;
         JSONWriter w;
         for (const auto &[name, value] : pairs)
             w.AddKeyValue(name, static_cast<int32_t>(value));

@@ -157,18 +157,23 @@ u32 Adapter_PalmgateNS::TxSetPattern(std::list<std::string> &words, std::string 
     };
     switch (getCurrentPhyType()) {
     case PHY_TYPE_LDRV: {
-        AQ_API_MDIO_Write(phyPort, kGigabitTestDevice, kGigabitTestRegister, 0);
-        AQ_API_MDIO_Write(phyPort, kTenGigTestDevice, kTenGigTestRegister, 0);
+        // The MDIO accesses are the answer, with or without a "PHY:" word: a
+        // refused one is not reported as a set pattern, and a refused read
+        // does not write its 0 back with the mode's bits.
+        if (const u32 cleared = WritePhy(kGigabitTestDevice, kGigabitTestRegister, 0))
+            return cleared;
+        if (const u32 cleared = WritePhy(kTenGigTestDevice, kTenGigTestRegister, 0))
+            return cleared;
         ZelDelayMilliseconds(kTestModeSettleMs);
+        status = 0;
         for (const TestMode &mode : kTestModes) {
             if (pattern != mode.name)
                 continue;
-            const u16 value = AQ_API_MDIO_Read(phyPort, mode.device, mode.reg);
-            AQ_API_MDIO_Write(phyPort, mode.device, mode.reg, value | mode.bits);
+            u16 value = 0;
+            status = ReadPhy(mode.device, mode.reg, &value);
+            if (status == 0)
+                status = WritePhy(mode.device, mode.reg, value | mode.bits);
         }
-        // The writes are made with or without a "PHY:" word; either way
-        // they are the answer.
-        status = 0;
         break;
     }
     case PHY_TYPE_QLLN: {
@@ -209,9 +214,13 @@ u32 Adapter_PalmgateNS::TxSetPattern(std::list<std::string> &words, std::string 
         };
         if (n > kLastSerdesLane)
             return release(ZEL_NOT_IMPLEMENTED);
+        // A lane register that cannot be read is not written back with
+        // whatever the failed read left.
         u32 value = 0;
-        ReadTesk(kTeskPort, LaneRegister(n), 31, 0, &value);
-        WriteTesk(kTeskPort, LaneRegister(n), 31, 0, value | kLaneEnableBits);
+        if (const u32 read = ReadTesk(kTeskPort, LaneRegister(n), 31, 0, &value))
+            return release(read);
+        if (const u32 written = WriteTesk(kTeskPort, LaneRegister(n), 31, 0, value | kLaneEnableBits))
+            return release(written);
         PhyCtrlStatus *serdes = current ? current->getPhyCtrlStatusObj() : nullptr;
         if (!serdes)
             return release(ZEL_NOT_IMPLEMENTED);

@@ -233,6 +233,16 @@ TEST_F(Kzq7xLink, LatchedChangeIsReportedOnce)
     u16 value = 0;
     EXPECT_EQ(ZelReadPhyRegister16Ex(handle_, 0, 2, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0x0015);
+
+    // An MDI operation that never gets ready is a time-out for both
+    // accesses: the read would answer whatever the control register last
+    // held, the write pass for one the PHY took.
+    Model(0).SetMdiStuck(true);
+    EXPECT_EQ(ZelReadPhyRegister16(handle_, 2, &value), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(ZelWritePhyRegister16(handle_, 4, 0x01E1), ZEL_TIMEOUT_ERROR);
+    Model(0).SetMdiStuck(false);
+    EXPECT_EQ(ZelReadPhyRegister16(handle_, 2, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x0015);
 }
 
 } // namespace

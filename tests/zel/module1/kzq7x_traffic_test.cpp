@@ -172,15 +172,26 @@ TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
     std::vector<u8> frame = Frame(1600, 3);
     frame[12] = 0x08; // IPv4 ethertype, so the dissector has something to name
     frame[13] = 0x00;
-    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), 1600, 10, nullptr), ZEL_SUCCESS);
+    // A frame past 1518 bytes is refused and nothing goes out: sent cut
+    // with status 0 it would pass for the frame that was asked.
+    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), 1600, 10, nullptr), 0xC86A2022u);
+    EXPECT_TRUE(Model(0).sent().empty());
+    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), 1518, 10, nullptr), ZEL_SUCCESS);
     const std::vector<u8> small = Frame(64, 9);
     EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, const_cast<u8 *>(small.data()), 64, 10, nullptr), ZEL_SUCCESS);
     ASSERT_EQ(Model(0).sent().size(), 2u);
     EXPECT_EQ(Model(0).sent()[0], std::vector<u8>(frame.begin(), frame.begin() + 1518));
-    const std::vector<u8> cut = Block(data().CbToSend->Prev->Prev);
-    EXPECT_EQ(Word(cut, 12), 1518 | 0x8000);
-    EXPECT_EQ(cut[14], 189);
-    EXPECT_EQ(cut[15], 1);
+    const std::vector<u8> largest = Block(data().CbToSend->Prev->Prev);
+    EXPECT_EQ(Word(largest, 12), 1518 | 0x8000);
+    EXPECT_EQ(largest[14], 189);
+    EXPECT_EQ(largest[15], 1);
+    // The filler itself still keeps a longer frame within the block.
+    std::vector<u8> image(KZQ7X_CB_BYTES);
+    KZQ7X_CB_NODE *const sending = data().CbToSend;
+    EXPECT_EQ(_ZelKzq7xTransmitFrame(handle_, image.data(), frame.data(), 1600), 0xC86A2022u);
+    EXPECT_EQ(Word(image, 12), 1518 | 0x8000);
+    EXPECT_EQ(image[14], 189);
+    sending->ByteCount = 0;
     const std::string out = ::testing::TempDir() + "kzq7x_cable.txt";
     // tshark's standard output into a file, its arguments as a vector.
     ASSERT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" \"$@\" > \"" + out + "\" 2>/dev/null", "tshark", "-r",

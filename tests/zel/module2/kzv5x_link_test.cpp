@@ -193,6 +193,17 @@ TEST_F(Kzv5xLink, PhyDeviceAndRegisterBounds)
     EXPECT_EQ(ZelGetPhyId(handle_, &id), ZEL_SUCCESS);
     EXPECT_EQ(id, 0u);
     EXPECT_EQ(_ZelKzv5xGetPhyId(handle_, nullptr), ZEL_INVALID_PARAMETER);
+
+    // An MDIO cycle that never finishes is a time-out for both accesses: a
+    // read would otherwise answer whatever the data register last held, and
+    // a write would pass for one the PHY took.
+    model.SetMdioStuck(true);
+    value = 0x5A5A;
+    EXPECT_EQ(ZelReadPhyRegister16(handle_, 0x803A, &value), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(ZelWritePhyRegister16(handle_, 0x25, 0x1234), ZEL_TIMEOUT_ERROR);
+    model.SetMdioStuck(false);
+    EXPECT_NE(model.phy(1, 0x25), 0x1234);
+    EXPECT_EQ(ZelReadPhyRegister16(handle_, 0x803A, &value), ZEL_SUCCESS);
 }
 
 TEST_F(Kzv5xLink, StatisticsViews)

@@ -326,5 +326,23 @@ TEST_F(DulmeMdioRetimerTest, SfpLinkSetUpWritesTheRetimersSlice)
     }
 }
 
+// A variant that cannot be read stops the set-up: guessed, it would pick the
+// slice of another port and write that port's line equaliser.
+TEST_F(DulmeMdioRetimerTest, UnreadableVariantStopsTheSetUp)
+{
+    OpenWith(0, "sr");
+    zkt::sim::DulmeRetimer &retimer = Model(kBoard, 0).retimer();
+    retimer.Set(0x019F, 0x0010);
+    for (u16 reg : {0x12B0, 0x12B0 + 0x1000, 0x12B0 + 0x2000})
+        retimer.Set(reg, 0x000C);
+    Model(kBoard, 0).phy().SetRegisterStuck(0, 0x019F, true);
+    EXPECT_NE(dulme_setup_mac_link(&hw(), DULME_LINK_SPEED_10GB_FULL, false), DULME_OK);
+    for (u16 reg : {0x12B0, 0x12B0 + 0x1000, 0x12B0 + 0x2000})
+        EXPECT_EQ(retimer.Get(reg), 0x000C) << std::hex << reg;
+    Model(kBoard, 0).phy().SetRegisterStuck(0, 0x019F, false);
+    EXPECT_EQ(dulme_setup_mac_link(&hw(), DULME_LINK_SPEED_10GB_FULL, false), DULME_OK);
+    Release();
+}
+
 } // namespace
 } // namespace zkt::test

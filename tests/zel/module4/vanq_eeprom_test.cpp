@@ -156,6 +156,21 @@ TEST_F(VanqEepromAddress, BothPortsShareOneAddress)
     EXPECT_EQ(memcmp(mac, untouched, 6), 0);
 }
 
+// An address word that cannot be read is the answer, the caller's bytes as
+// they were: read as 0 it would hand out an address the board does not have.
+TEST_F(VanqEepromAddress, UnreadableAddressWordIsTheAnswer)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    Part(Model(0)).SetFailingRead(35, true); // the address's middle word
+    u8 mac[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(ZelReadAdapterMacAddress(handle(0), mac), ZEL_TIMEOUT_ERROR);
+    const u8 untouched[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(memcmp(mac, untouched, 6), 0);
+    Part(Model(0)).SetFailingRead(35, false);
+    EXPECT_EQ(ZelReadAdapterMacAddress(handle(0), mac), ZEL_SUCCESS);
+    EXPECT_EQ(mac[0], 0x02);
+}
+
 TEST_F(VanqEepromAddress, WritingTheAddress)
 {
     ASSERT_EQ(Open(1), ZEL_SUCCESS);
@@ -199,6 +214,20 @@ TEST_F(VanqEeprom, ImageWrites)
     EXPECT_EQ(part.writes().size(), 3u);
     EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
     EXPECT_EQ(_ZelVanqWriteEepromImage(handle(), nullptr, 1024, 1, nullptr), 0xC86A200Bu);
+
+    // A word that cannot be written is the answer, though the writes after
+    // it and the checksum still go on: reported as the checksum's success,
+    // the image would pass for one written whole.
+    old = part.words();
+    image = old;
+    image[400] = 0x4004;
+    image[600] = 0x6006;
+    part.SetFailingWrite(400, true);
+    EXPECT_EQ(ZelWriteEepromImage(handle(), image.data(), 1024, 1, old.data()), ZEL_TIMEOUT_ERROR);
+    part.SetFailingWrite(400, false);
+    EXPECT_EQ(part.Word(400), old[400]);
+    EXPECT_EQ(part.Word(600), 0x6006);
+    EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
 
     std::vector<u16> buffer(8, 0x7777);
     std::vector<u16> small = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};

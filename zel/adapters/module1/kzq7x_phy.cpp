@@ -31,34 +31,54 @@ void SetLinkDefaults(ADAPTER_STRUCTURE *adapter, u8 autoneg)
 
 } // namespace
 
-u16 _ZelKzq7xMdioCtrl(ADAPTER_HANDLE adapter, u32 phy_address, u32 operation, u32 reg, u16 data)
+namespace {
+
+// One MDI operation; false when the ready bit never came (the value is then
+// what the register last read).
+bool MdiOperation(ADAPTER_HANDLE adapter, u32 phy_address, u32 operation, u32 reg, u16 data, u16 *answer)
 {
     ZelWriteMacRegister32(adapter, KZQ7X_MDI_CONTROL, data | reg << 16 | phy_address << 21 | operation);
     u32 value = 0;
     for (u32 i = 0; i < 100; i++) {
         ZelDelayMicroseconds(20);
         ZelReadMacRegister32(adapter, KZQ7X_MDI_CONTROL, &value);
-        if (value & kMdiReady)
-            return (u16)value;
+        if (value & kMdiReady) {
+            *answer = (u16)value;
+            return true;
+        }
     }
     ZelMaskedDebugPrint(0x180, "_ZelKzq7xMdioCtrl: PHY operation timed out!!!\n");
-    return (u16)value;
+    *answer = (u16)value;
+    return false;
 }
 
+} // namespace
+
+u16 _ZelKzq7xMdioCtrl(ADAPTER_HANDLE adapter, u32 phy_address, u32 operation, u32 reg, u16 data)
+{
+    u16 answer = 0;
+    (void)MdiOperation(adapter, phy_address, operation, reg, data, &answer);
+    return answer;
+}
+
+// An operation that never got ready is a time-out: the read would answer
+// whatever the register last held, the write pass for one the PHY took.
 STATUS_CODE _ZelKzq7xReadPhyRegister16(ADAPTER_HANDLE adapter, u32 reg, u16 *value)
 {
     if (!ValidAdapter(adapter) || !value)
         return ZEL_INVALID_PARAMETER;
-    *value = _ZelKzq7xMdioCtrl(adapter, _ZelKzq7xGetPhyAddress(adapter), kMdiRead, reg & 0x1F, 0);
-    return ZEL_SUCCESS;
+    return MdiOperation(adapter, _ZelKzq7xGetPhyAddress(adapter), kMdiRead, reg & 0x1F, 0, value) ? ZEL_SUCCESS
+                                                                                                  : ZEL_TIMEOUT_ERROR;
 }
 
 STATUS_CODE _ZelKzq7xWritePhyRegister16(ADAPTER_HANDLE adapter, u32 reg, u16 value)
 {
     if (!ValidAdapter(adapter))
         return ZEL_INVALID_PARAMETER;
-    _ZelKzq7xMdioCtrl(adapter, _ZelKzq7xGetPhyAddress(adapter), kMdiWrite, reg & 0x1F, value);
-    return ZEL_SUCCESS;
+    u16 answer = 0;
+    return MdiOperation(adapter, _ZelKzq7xGetPhyAddress(adapter), kMdiWrite, reg & 0x1F, value, &answer)
+               ? ZEL_SUCCESS
+               : ZEL_TIMEOUT_ERROR;
 }
 
 STATUS_CODE _ZelKzq7xGetPhyId(ADAPTER_HANDLE adapter, u32 *id)

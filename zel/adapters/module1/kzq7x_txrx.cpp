@@ -327,6 +327,11 @@ STATUS_CODE _ZelKzq7xTransmitDataOnQueue(ADAPTER_HANDLE adapter, u32, void *fram
         ZelMaskedDebugPrint(0x20, "_ZelKzq7xTransmitData: ZEL_ADAPTER_START_REQUIRED!!!\n");
         return KZQ7X_START_REQUIRED;
     }
+    // A frame past the largest the controller sends is refused, as the
+    // other modules refuse theirs: cut to 1518 bytes with status 0 it would
+    // pass for the frame that was asked.
+    if (length > KZQ7X_MAX_FRAME)
+        return 0xC86A2022u;
     return _ZelKzq7xExecuteCb(adapter, frame, length, &_ZelKzq7xTransmitFrame);
 }
 

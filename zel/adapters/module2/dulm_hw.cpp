@@ -61,15 +61,16 @@ void PrintAddress(const char *routine, const char *first, const u8 *a)
     ZelMaskedDebugPrint(kShared, "%s: %.2X %.2X %.2X\n", routine, a[3], a[4], a[5]);
 }
 
-// One MDIO cycle has run when the busy bit is clear; a cycle that does not
-// finish in ten polls is not reported and the access goes on.
-void MdioWait(dulm_hw *hw)
+// One MDIO cycle has run when the busy bit is clear; false for a cycle that
+// does not finish in ten polls (the access goes on).
+bool MdioWait(dulm_hw *hw)
 {
     for (u32 i = 0; i < kMdioPolls; i++) {
         ZelDelayMicroseconds(10);
         if (!(Rd(hw, DULM_MDIRW) & kMdioBusy))
-            return;
+            return true;
     }
+    return false;
 }
 
 void ReadBusInfo(dulm_hw *hw)
@@ -357,24 +358,37 @@ u8 dulm_check_for_bad_link(dulm_hw *hw)
     return bad;
 }
 
-void dulm_write_phy_reg(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, u16 value)
+bool dulm_write_phy_reg_done(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, u16 value)
 {
     const u32 base = reg | device << 16 | phy_address << 21;
     Wr(hw, DULM_MDIRD, value);
     Wr(hw, DULM_MDIRW, base | kMdioBusy);
-    MdioWait(hw);
+    const bool addressed = MdioWait(hw);
     Wr(hw, DULM_MDIRW, base | kMdioBusy | kMdioWrite);
-    MdioWait(hw);
+    return MdioWait(hw) && addressed;
+}
+
+void dulm_write_phy_reg(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, u16 value)
+{
+    (void)dulm_write_phy_reg_done(hw, reg, phy_address, device, value);
+}
+
+bool dulm_read_phy_reg_done(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, u16 *value)
+{
+    const u32 base = reg | device << 16 | phy_address << 21;
+    Wr(hw, DULM_MDIRW, base | kMdioBusy);
+    const bool addressed = MdioWait(hw);
+    Wr(hw, DULM_MDIRW, base | kMdioBusy | kMdioRead);
+    const bool read = MdioWait(hw);
+    *value = (u16)(Rd(hw, DULM_MDIRD) >> 16);
+    return addressed && read;
 }
 
 u16 dulm_read_phy_reg(dulm_hw *hw, u32 reg, u32 phy_address, u32 device)
 {
-    const u32 base = reg | device << 16 | phy_address << 21;
-    Wr(hw, DULM_MDIRW, base | kMdioBusy);
-    MdioWait(hw);
-    Wr(hw, DULM_MDIRW, base | kMdioBusy | kMdioRead);
-    MdioWait(hw);
-    return (u16)(Rd(hw, DULM_MDIRD) >> 16);
+    u16 value = 0;
+    (void)dulm_read_phy_reg_done(hw, reg, phy_address, device, &value);
+    return value;
 }
 
 void dulm_led_on(dulm_hw *hw)

@@ -198,6 +198,9 @@ u8 dulm_link_reset(dulm_hw *hw);
 u8 dulm_check_for_bad_link(dulm_hw *hw);
 u16 dulm_read_phy_reg(dulm_hw *hw, u32 reg, u32 phy_address, u32 device);
 void dulm_write_phy_reg(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, u16 value);
+// The same accesses, false when an MDIO cycle did not finish.
+bool dulm_read_phy_reg_done(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, u16 *value);
+bool dulm_write_phy_reg_done(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, u16 value);
 void dulm_led_on(dulm_hw *hw);
 void dulm_led_off(dulm_hw *hw);
 u8 dulm_set_loopback_mode(dulm_hw *hw, u32 mode);

@@ -185,8 +185,9 @@ STATUS_CODE _ZelKzv5xReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *valu
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!value || reg > 0xFFFF)
         return ZEL_INVALID_PARAMETER;
-    *value = dulm_read_phy_reg(hw, reg, 0, hw->mdio_device);
-    return ZEL_SUCCESS;
+    // An MDIO cycle that never finished is a time-out, not a register
+    // that reads whatever the data register last held.
+    return dulm_read_phy_reg_done(hw, reg, 0, hw->mdio_device, value) ? ZEL_SUCCESS : ZEL_TIMEOUT_ERROR;
 }
 
 STATUS_CODE _ZelKzv5xWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 value)
@@ -196,6 +197,5 @@ STATUS_CODE _ZelKzv5xWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 valu
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (reg > 0xFFFF)
         return ZEL_INVALID_PARAMETER;
-    dulm_write_phy_reg(hw, reg, 0, hw->mdio_device, value);
-    return ZEL_SUCCESS;
+    return dulm_write_phy_reg_done(hw, reg, 0, hw->mdio_device, value) ? ZEL_SUCCESS : ZEL_TIMEOUT_ERROR;
 }

@@ -210,11 +210,17 @@ STATUS_CODE _ZelVanqReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *mac)
         return ZEL_INVALID_PARAMETER;
     if (_ZelVanqVerifyEepromSignature(handle, 2) != ZEL_SUCCESS)
         return VANQ_EEPROM_BAD_IMAGE;
+    // A word that cannot be read is the answer, the caller's bytes as they
+    // were: read as 0 it would hand out an address the board does not have.
     const u16 s2 = Section2(handle);
+    u16 words[3] = {};
     for (u32 i = 0; i < 3; i++) {
-        const u16 word = ReadWord(handle, (u16)(s2 + kMacWord + i));
-        mac[2 * i] = (u8)(word >> 8);
-        mac[2 * i + 1] = (u8)word;
+        if (const STATUS_CODE status = ZelReadEeprom16(handle, (u16)(s2 + kMacWord + i), &words[i]))
+            return status;
+    }
+    for (u32 i = 0; i < 3; i++) {
+        mac[2 * i] = (u8)(words[i] >> 8);
+        mac[2 * i + 1] = (u8)words[i];
     }
     // Both ports share one address; port 1's last byte is one more, without
     // a carry into the fifth.
@@ -256,12 +262,20 @@ STATUS_CODE _ZelVanqWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 word
     u32 size = 0;
     ZelGetEepromSize(handle, &size);
     const u32 count = words < size ? words : size;
+    // The writes go on past a failed word, but the first failure is the
+    // answer: reported as the checksum update's success, an image with a
+    // word left old would pass for one written whole.
     const u16 *old = static_cast<const u16 *>(old_image);
+    STATUS_CODE failed = ZEL_SUCCESS;
     for (u32 j = 0; j < count; j++) {
-        if (!old || old[j] != image[j])
-            ZelWriteEeprom16(handle, j, image[j]);
+        if (old && old[j] == image[j])
+            continue;
+        const STATUS_CODE status = ZelWriteEeprom16(handle, j, image[j]);
+        if (failed == ZEL_SUCCESS)
+            failed = status;
     }
-    return ZelUpdateEepromChecksum(handle);
+    const STATUS_CODE checksum = ZelUpdateEepromChecksum(handle);
+    return failed != ZEL_SUCCESS ? failed : checksum;
 }
 
 STATUS_CODE _ZelVanqWriteEepromImageToBuffer(ADAPTER_HANDLE handle, u16 *image, u32 image_words,

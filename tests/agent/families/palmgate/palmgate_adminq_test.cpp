@@ -127,8 +127,10 @@ TEST_F(PalmgateAdminQ, AcceptedWordFormsAndTheAnswer)
 }
 
 // Expected length 0: no buffer, the buffer and read flags cleared and the
-// address fields zero, whatever the operator wrote; the answer's buffer is
-// forty zero bytes. The other fields go out as written, top bits and all.
+// address fields zero, whatever the operator wrote (left as written, they
+// would send the firmware's DMA to an address of the operator's choosing);
+// the answer's buffer is forty zero bytes. The other fields go out as
+// written, top bits and all.
 TEST_F(PalmgateAdminQ, NoBufferForAnOpcodeWithoutData)
 {
     std::string out;
@@ -190,6 +192,19 @@ TEST_F(PalmgateAdminQ, RefusedSendStillAnswers)
     EXPECT_EQ(tree.get<std::string>("ERROR-MSG"), "Invalid argument");
     EXPECT_EQ(Texts(tree.get_child("RETURN-VALUE")), (std::vector<std::string>{"0e", "00"}));
     EXPECT_EQ(tree.get<std::string>("ERR-FLAG"), "true");
+}
+
+// A send the firmware never completes has no answer to show: the access
+// layer's time-out is the result and the text stays untouched, rather than
+// a "No Error" drawn from a return value nobody wrote.
+TEST_F(PalmgateAdminQ, UncompletedSendAnswersItsStatus)
+{
+    zkt::sim::QueueFault silent;
+    silent.kind = zkt::sim::QueueFault::Kind::NoWriteBack;
+    Model(0).faults().Arm(0x0605, silent);
+    std::string out = "untouched";
+    EXPECT_NE(Send({"C:" + Digits(Descriptor(0, 0x0605)), "B:" + Digits(Counting())}, out), 0u);
+    EXPECT_EQ(out, "untouched");
 }
 
 } // namespace

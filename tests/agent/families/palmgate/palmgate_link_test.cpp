@@ -263,8 +263,23 @@ TEST_F(PalmgateLink, StatusBarFaultsCountersAndWords)
                                                            "TX-MBPS", "RX-MBPS"}));
     }
 
+    // A failed link-status read is no failure of the bar: the link keys
+    // read false and the texts "NO" and "UNKNOWN", the counters still come.
+    Model(0).faults().Arm(0x0607, Refused(5));
+    std::string failed;
+    ASSERT_EQ(Call(plain, &CAdapter::LinkGetStatusBar, {}, failed), 0u) << failed;
+    const auto unread = ParseJson(failed);
+    for (const char *key : {"LOCAL-FAULT", "REMOTE-FAULT", "MAC-LINK-UP"})
+        EXPECT_EQ(unread.get<std::string>(key), "false") << key;
+    EXPECT_EQ(unread.get<std::string>("FEC-MODE"), "NO");
+    EXPECT_EQ(unread.get<std::string>("LINK-SPEED"), "UNKNOWN");
+    EXPECT_EQ(unread.get<std::string>("LINK-MODE"), "UNKNOWN");
+    EXPECT_EQ(TopKeys(unread).size(), 12u);
+
     // The counters are this call's: CRC errors (not receive errors) are
-    // the receive errors.
+    // the receive errors. They are read after the refresh, not before it:
+    // read before, a bar would show the previous call's totals (zeros on
+    // the first call) beside this call's rates.
     zkt::sim::RegisterFile &r = Model(0).registers();
     r.Poke(0x380100, 1234); // CRC errors, counter 15
     std::string out;

@@ -142,6 +142,13 @@ TEST_F(PalmgateRx, ReceiveStatusByPhy)
     EXPECT_EQ(keys[0], "DFE-EVEN-0");
     for (const char *key : {"DFE-ODD-5", "TDFE-ODD-7", "TDFE-EVEN-7", "TDFE-DLY-1", "TDFE-DLY-2"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+    // A side-band read that fails is the answer, the text untouched: the
+    // pairs read before it would otherwise pass for the lane's read-out.
+    Model(0).faults().Arm(0x0C00, Refused(5));
+    Words failing = {"0"};
+    out = "untouched";
+    EXPECT_NE(plain->RxGetStatus(failing, out), 0u);
+    EXPECT_EQ(out, "untouched");
     for (Words words : {Words{"L:9"}, Words{"SIDE:LINE"}, Words{"70000"}, Words{"L:1:2"}}) {
         out = "untouched";
         EXPECT_EQ(plain->RxGetStatus(words, out), 1u) << words.front();

@@ -107,8 +107,9 @@ TEST_F(PalmgateTx, CopperTestModes)
             phy.Poke(1, 0x84, 0x0456);
         Words words = c.words;
         std::string out = "untouched";
-        capture_->Clear();
+        testing::internal::CaptureStdout();
         EXPECT_EQ(ldrv->TxSetPattern(words, out), c.status) << c.words.front();
+        const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out, "untouched");
         if (c.status != 0) {
             EXPECT_EQ(phy.Peek(0x1D, 0xC501), 0x0123) << c.words.front();
@@ -116,6 +117,27 @@ TEST_F(PalmgateTx, CopperTestModes)
         }
         EXPECT_EQ(phy.Peek(0x1D, 0xC501), c.gigabit) << c.words.front();
         EXPECT_EQ(phy.Peek(1, 0x84), c.tenGig) << c.words.front();
+        EXPECT_NE(printed.find("Set pattern."), std::string::npos) << c.words.front();
+    }
+
+    // A refused MDIO access is the answer, without "Set pattern.": a
+    // refused clear sets no mode, and a refused read does not write its 0
+    // back with the mode's bits.
+    struct Refusal {
+        u32 opcode;
+        const char *pattern;
+        u16 gigabit;
+    };
+    for (const Refusal &f : {Refusal{0x06E5, "PAT:G2", 0x0123}, Refusal{0x06E4, "PAT:G2", 0}}) {
+        phy.Poke(0x1D, 0xC501, 0x0123);
+        Model(1).faults().Arm(f.opcode, Refused(5));
+        Words words = {f.pattern};
+        std::string out;
+        testing::internal::CaptureStdout();
+        EXPECT_NE(ldrv->TxSetPattern(words, out), 0u) << std::hex << f.opcode;
+        EXPECT_EQ(testing::internal::GetCapturedStdout().find("Set pattern."), std::string::npos)
+            << std::hex << f.opcode;
+        EXPECT_EQ(phy.Peek(0x1D, 0xC501), f.gigabit) << std::hex << f.opcode;
     }
 }
 
@@ -161,6 +183,19 @@ TEST_F(PalmgateTx, JastroPatternsThroughTheCommandPort)
     EXPECT_NE(plain->TxSetPattern(all, out), 0u);
     EXPECT_EQ(PortWords(0).back(), kGiveBack) << "given back after the failing lane";
     EXPECT_FALSE(Model(0).jastro().Held());
+
+    // A lane register that cannot be read stops the run before any pattern
+    // is set; the port is given back.
+    Model(0).jastro().Configure("program-never-completes", "0", nullptr);
+    const size_t programs = Model(0).jastro().Programs().size();
+    Model(0).jastro().failing.insert(0x100008); // the own lane 7's register
+    Mark(0);
+    Words one = {"SPD:10G", "L:0", "PAT:PRBS7"};
+    EXPECT_NE(plain->TxSetPattern(one, out), 0u);
+    EXPECT_EQ(Model(0).jastro().Programs().size(), programs);
+    EXPECT_EQ(PortWords(0).back(), kGiveBack);
+    EXPECT_FALSE(Model(0).jastro().Held());
+    Model(0).jastro().failing.clear();
 
     // Without SPD: or L: the JASTRO path answers not implemented.
     for (Words words : {Words{"L:0", "PAT:PRBS7"}, Words{"SPD:10G", "PAT:PRBS7"}})
@@ -315,6 +350,9 @@ TEST_F(PalmgateTx, BitErrorTestsAndCounters)
     ASSERT_EQ(plain->DFXTestBitErrorRate(only, out), 0u);
     EXPECT_EQ(out, "{\r\n}");
     EXPECT_EQ(Programs(0).back(), kBerExtProgram) << "an EXT test with the defaults";
+    // The configuration step's refusal does not stop the test: without a
+    // "MODE:" word it is always refused, and the test then runs on the link
+    // as it stands.
     EXPECT_TRUE(Sent(0, 0x0601).empty()) << "an empty mode: the configuration step refused";
 
     Words quillon = {"PHY:QLLN", "TEST:INT"};
@@ -358,6 +396,14 @@ TEST_F(PalmgateTx, BitErrorTestsAndCounters)
     ASSERT_EQ(plain->DFXMeasureBER(live, out), 0u);
     const std::vector<std::string> keys = JsonKeys(out);
     EXPECT_NE(std::find(keys.begin(), keys.end(), "ERROR-COUNT"), keys.end()) << out;
+
+    // Counters that do not stop are the answer, and no result is read from
+    // them: it would pass for the finished test's.
+    Model(0).jastro().failing.insert(JastroFirmwareModel::kCommand);
+    out = "untouched";
+    EXPECT_NE(plain->DFXMeasureBER(stop, out), 0u);
+    EXPECT_NE(out, "untouched") << "the object's text, whatever the answer";
+    Model(0).jastro().failing.clear();
 }
 
 } // namespace

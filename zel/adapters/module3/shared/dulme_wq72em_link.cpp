@@ -352,8 +352,11 @@ s32 dulme_setup_mac_link_sfp_wq72a(dulme_hw *hw, u32 speed, bool)
         DULME_DEBUG("%s: Invalid NW_MNG_IF_SEL.MDIO_PHY_ADD value\n");
         return DULME_ERR_NO_PHY;
     }
+    // The variant decides the slice: read wrong, the set-up would write
+    // another port's line equaliser.
     u16 variant = 0;
-    (void)hw->phy.ops.read_reg(hw, kCs4227Variant, 0, &variant);
+    if (const s32 status = hw->phy.ops.read_reg(hw, kCs4227Variant, 0, &variant); status != DULME_OK)
+        return status;
     const u32 slice = variant == kCs4223 ? (u32)(hw->bus.lan_id + 2 * hw->bus.instance_id) << 12
                                          : (u32)hw->bus.lan_id << 12;
     u16 mode = 0;
