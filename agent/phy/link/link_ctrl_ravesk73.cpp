@@ -67,10 +67,13 @@ u32 LinkCtrlRavesk73::SetFECRequested(bool on) { return Change(kFecRequest, on);
 u32 LinkCtrlRavesk73::SetFECAbility(bool on) { return Change(kFecAbility, on); }
 u32 LinkCtrlRavesk73::SetForceLinkUp(bool on) { return Change(kForce, on); }
 
+// Both writes run; a forced-link image that did not reach the register is
+// answered rather than hidden behind the follow-up bit's success.
 u32 LinkCtrlRavesk73::forceLinkUp()
 {
-    adapter_->WriteTeskByPort(port_, kAnControl, 31, 0, kForcedImage);
-    return adapter_->WriteTeskByPort(port_, kForceFollowUp, 22, 22, 1);
+    const u32 image = adapter_->WriteTeskByPort(port_, kAnControl, 31, 0, kForcedImage);
+    const u32 followUp = adapter_->WriteTeskByPort(port_, kForceFollowUp, 22, 22, 1);
+    return image ? image : followUp;
 }
 
 u32 LinkCtrlRavesk73::SetANCapabilities(std::string name)

@@ -217,8 +217,16 @@ u32 TxEqCtrlRavesk73::ForceMode(const PHY_PARAM &param, u32 legLimit)
     const int number = ModeNumber(param.modeText);
     if (number == 0 || CheckForce(param, legLimit))
         return 1;
-    SetTxffeBalanceLeg(param);
+    if (const u32 status = ForceBalanceLeg(param))
+        return status;
     return (this->*Mode(number).writer)(param);
+}
+
+// A failed balance-leg write is answered and the taps stay as they were.
+u32 TxEqCtrlRavesk73::ForceBalanceLeg(const PHY_PARAM &param)
+{
+    const u32 status = SetTxffeBalanceLeg(param);
+    return status == ZEL_NOT_IMPLEMENTED ? 0 : status;
 }
 
 u32 TxEqCtrlRavesk73::setTxCoefs(PHY_PARAM param)
@@ -397,6 +405,7 @@ u32 TxEqCtrlRavesk73MLW::setTxCoefs(PHY_PARAM param)
         return ForceMode(param, kMlwLegLimit);
     if (CheckForce(param, kMlwLegLimit))
         return 1;
+    // The balance-leg table has no 2.5G mode: its answer says nothing here.
     SetTxffeBalanceLeg(param);
     return SetTxffe2p5GKX(param);
 }

@@ -54,6 +54,9 @@ protected:
     static u32 CheckForce(const PHY_PARAM &param, u32 legLimit);
     // Runs the checks, the balance-leg writer and the mode's writer.
     u32 ForceMode(const PHY_PARAM &param, u32 legLimit);
+    // The balance leg goes first; the classes without one answer
+    // "not implemented", which does not stop the taps.
+    u32 ForceBalanceLeg(const PHY_PARAM &param);
     // Reads the modes (table numbers) into out, each under its name.
     u32 AddModes(JSONWriter &out, std::initializer_list<int> numbers);
     // Publishes the collected modes under "TX-COEFFS" in the status object.

@@ -97,11 +97,24 @@ TEST_F(LinkCtrlRaveskTest, ForcedLinkImageThenTheFollowUpBit)
     EXPECT_EQ(writes[0].offset, kControl);
     EXPECT_EQ(writes[1].msb, 22u);
     EXPECT_EQ(writes[1].lsb, 22u);
-    // Only the second write's status counts.
-    adapter_.ravesk.FailWrites(1, kControl, 0xC86A0005);
-    EXPECT_EQ(r73_.forceLinkUp(), 0u);
-    adapter_.ravesk.FailWrites(1, 0x4224, 0xC86A0005);
-    EXPECT_EQ(r73_.forceLinkUp(), 0xC86A0005u);
+    // A failed write of either step is answered; the follow-up bit is still
+    // written after a failed image, and the image's failure is the answer (a
+    // link that was never forced must not read as forced).
+    struct Case {
+        u32 imageFailure, followUpFailure, expected;
+    };
+    const Case cases[] = {
+        {0xC86A0005, 0, 0xC86A0005},
+        {0, 0xC86A0006, 0xC86A0006},
+        {0xC86A0005, 0xC86A0006, 0xC86A0005},
+    };
+    for (const Case &c : cases) {
+        adapter_.ravesk.FailWrites(1, kControl, c.imageFailure);
+        adapter_.ravesk.FailWrites(1, 0x4224, c.followUpFailure);
+        adapter_.ravesk.Poke(1, 0x4224, 0x00000001);
+        EXPECT_EQ(r73_.forceLinkUp(), c.expected) << std::hex << c.imageFailure << " " << c.followUpFailure;
+        EXPECT_EQ(Reg(0x4224), c.followUpFailure ? 0x00000001u : 0x00400001u) << std::hex << c.imageFailure;
+    }
 }
 
 TEST_F(LinkCtrlRaveskTest, FailedAccessesWriteNothingAndAnswerTheirStatus)

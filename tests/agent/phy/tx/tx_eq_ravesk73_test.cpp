@@ -158,6 +158,19 @@ TEST_F(Ravesk73Int, StoredModesAreWrittenAfterTheBalanceLeg)
     EXPECT_EQ(adapter.ravesk.writes(), expected);
 }
 
+// A balance leg that did not reach the register is answered, and the taps
+// are left alone: a force request must not read as done with half of it
+// missing. Classes without a balance-leg writer still force their taps.
+TEST_F(Ravesk73Int, AFailedBalanceLegIsAnsweredBeforeTheTaps)
+{
+    TxEqCtrlRavesk73Int component(&adapter);
+    adapter.ravesk.FailWrites(kPort, 0x51DC, ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(component.setTxCoefs(Force("1G-KX-STORED", 1, 20, 2, 33)), ZEL_HARDWARE_FAILURE);
+    EXPECT_TRUE(adapter.ravesk.writes().empty());
+    TxEqCtrlRavesk73 plain(&adapter);
+    EXPECT_EQ(plain.setTxCoefs(Force("10G-KR-INIT", 1, 1, 1)), 0u);
+}
+
 TEST_F(Ravesk73Int, CalibrationCodesAreReportedAsNumbers)
 {
     TxEqCtrlRavesk73Int component(&adapter);
