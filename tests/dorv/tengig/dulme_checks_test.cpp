@@ -90,6 +90,10 @@ TEST_F(DulmeChecksTest, AlarmByPhyTypeAndRole)
 
 TEST_F(DulmeChecksTest, DmaCoalescingSendsAndPutsDmacrBack)
 {
+    // DMACR goes back to what it was after the transfer: left coalescing,
+    // the port would run whatever comes next with changed latency and power
+    // behind its user's back, where every other test undoes its own set-up
+    // (the gigabit family's test does the same).
     Start();
     _ADAPTER_NODE *node = Open(3); // WQ72
     ASSERT_EQ(node->TestTable.TestDmac, _DorvWQ72TestDmac);
