@@ -111,7 +111,11 @@ STATUS_CODE _IeeeUlvoWriteTesk(ADAPTER_HANDLE handle, u32 address, u32 high, u32
     const u32 mask = FieldMask(high, low);
     u32 rest = 0;
     if (mask != 0xFFFFFFFFu) {
-        _IeeeUlvoReadTesk(handle, address, 31, 0, &rest);
+        // The rest of the register is kept as read; without it nothing is
+        // written.
+        const STATUS_CODE read = _IeeeUlvoReadTesk(handle, address, 31, 0, &rest);
+        if (read != ZEL_SUCCESS)
+            return read;
         rest &= ~(mask << low);
     }
     _ZelUlvoWriteMacRegister32Aq(handle, kTeskAddress, address);

@@ -175,6 +175,11 @@ TEST_F(IeeeUlvoTest, TeskFieldAccess)
     u32 value = 0;
     EXPECT_EQ(_IeeeUlvoReadTesk(handle, 0x9838, 11, 4, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0xAFu);
+    // A field whose register cannot be read is not written over a made-up
+    // rest of zeros: the write answers the failed read.
+    Model().firmware().SetReturnCode(kDebugRead, 5);
+    EXPECT_NE(_IeeeUlvoWriteTesk(handle, 0x9838, 15, 8, 0x11), ZEL_SUCCESS);
+    EXPECT_EQ(Tesk().Peek(BrenmoorHssModel::kSerdes, 0x9838), 0xFFFF5AFFu);
 }
 
 TEST_F(IeeeUlvoTest, TeskReadWithoutAddressReadBackTriesTenTimes)
