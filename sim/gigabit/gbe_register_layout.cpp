@@ -70,8 +70,10 @@ bool Jq40(u32 code, u16)
 {
     return code == 68;
 }
+constexpr u32 kControlResetValue = 0x00000200;
 const ResetValue kResetValues[] = {
-    {0x0000, 0x00000200, BeforeJq63},     {0x0000, 0x081C0641, Jq63},           {0x0028, 0x00C28001, AllOfGeneration},
+    {0x0000, kControlResetValue, BeforeJq63},      {0x0000, 0x081C0641, Jq63},
+    {0x0028, 0x00C28001, AllOfGeneration},
     {0x002C, 0x00000100, AllOfGeneration}, {0x0030, 0x00008808, AllOfGeneration}, {0x0038, 0x81008100, AllOfGeneration},
     {0x5B00, 0x00041804, Jq40},  {0x4200, 0x00000008, Jq40},  {0x0100, 0x00400000, Jq63},
     {0x0400, 0xA40400F8, Jq63},
@@ -103,6 +105,9 @@ void GbeRegisterLayout::Attach(RegisterFile &registers, u32 code, u16 device_id)
             for (u32 i = 0; i < runs[r].count; i++)
                 registers.Define({.offset = runs[r].offset + 4 * i, .write_mask = runs[r].bits}, nullptr);
         }
+        // The device control register comes out of reset with the speed
+        // bits of a gigabit link, as on the later parts: never 0.
+        registers.Define({.offset = 0x0000, .reset = kControlResetValue}, nullptr);
         return;
     }
     for (const ResetValue &row : kResetValues) {

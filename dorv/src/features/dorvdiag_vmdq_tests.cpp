@@ -199,7 +199,9 @@ STATUS_CODE _DorvGenericTestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETE
         if (!tx || !rx)
             result = kAllocationFailed;
         for (u32 round = 0; round < kDceRounds && result == ZEL_SUCCESS; round++) {
-            STATUS_CODE last = ZEL_SUCCESS;
+            // The round answers its first failing class: a later class that
+            // passes does not hide it.
+            STATUS_CODE first = ZEL_SUCCESS;
             for (u32 c = 0; c < classes; c++) {
                 DorvClearProtocolInfo(node);
                 _DORV_PROTOCOL_INFO *entry = DorvAddProtocol(node, DORV_HDR_VLAN_ETHII);
@@ -219,14 +221,16 @@ STATUS_CODE _DorvGenericTestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETE
                 ZelSetCurrentRxQueue(handle, queue);
                 u32 size = DORV_PACKET_BUFFER_BYTES;
                 s32 word = 0;
-                last = _DorvPollForAndReceivePacket(node, p, queue, rx.get(), &size, stop, &word);
-                if (last == DORV_PACKET_NOT_RECEIVED) {
+                const STATUS_CODE received = _DorvPollForAndReceivePacket(node, p, queue, rx.get(), &size, stop, &word);
+                if (received == DORV_PACKET_NOT_RECEIVED) {
                     ZelMaskedDebugPrint(kLogMask, "Packet was not received on expected queue in DCE arbiter test.\n");
-                    last = kWrongQueue;
+                    first = kWrongQueue;
                     break;
                 }
+                if (first == ZEL_SUCCESS)
+                    first = received;
             }
-            result = last;
+            result = first;
         }
     }
     ZelSetTransmitUnit(handle, 0);

@@ -3,6 +3,7 @@
 // and the register test as a script over 256 queues.
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "dorv_register_tests.h"
 #include "dorv_tests.h"
@@ -59,10 +60,15 @@ STATUS_CODE _DorvPn40rTestFlash(_ADAPTER_NODE *node)
     }
     u8 select = 0;
     u32 active = 0, first = 0, second = 0;
-    ZelReadFlash8(handle, kImageSelect, &select);
-    ZelReadFlash32(handle, kActivePointer, &active);
-    ZelReadFlash32(handle, kFirstImagePointer, &first);
-    ZelReadFlash32(handle, kSecondImagePointer, &second);
+    // What cannot be read decides nothing: the failed read is the answer.
+    STATUS_CODE read = ZelReadFlash8(handle, kImageSelect, &select);
+    for (const auto &[offset, word] : {std::pair{kActivePointer, &active}, std::pair{kFirstImagePointer, &first},
+                                       std::pair{kSecondImagePointer, &second}}) {
+        if (read == ZEL_SUCCESS)
+            read = ZelReadFlash32(handle, offset, word);
+    }
+    if (read != ZEL_SUCCESS)
+        return read;
     const u32 expected = (select & 1) ? second : first;
     if ((active & kPointerBits) == (expected & kPointerBits))
         return ZEL_SUCCESS;

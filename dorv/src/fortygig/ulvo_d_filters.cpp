@@ -72,9 +72,14 @@ STATUS_CODE _DorvUlvoSetupVMDqForTest(_ADAPTER_NODE *node, u32 *address_count, u
     if (!interface)
         return kFilterFailed;
     u8 mac[6] = {};
-    if (ZelReadAdapterMacAddress(handle, mac) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kVmdqMask, "Unable to get MAC address\n");
+    // Without the adapter's address the filters cannot be named: no filter
+    // is added for (or removed from) a made-up zero address, and the set-up
+    // fails; a disable still frees the receive resources and queue 0.
+    const bool have_mac = ZelReadAdapterMacAddress(handle, mac) == ZEL_SUCCESS;
+    STATUS_CODE status = have_mac ? ZEL_SUCCESS : Fail(kVmdqMask, "Unable to get MAC address\n");
     if (enable == 1) {
+        if (!have_mac)
+            return status;
         *address_count = *pools = kVmdqAddresses;
         *queues_per_pool = 1;
         *pool_stride = 1;
@@ -88,8 +93,7 @@ STATUS_CODE _DorvUlvoSetupVMDqForTest(_ADAPTER_NODE *node, u32 *address_count, u
         }
         return ZEL_SUCCESS;
     }
-    STATUS_CODE status = ZEL_SUCCESS;
-    if (*address_count) {
+    if (have_mac && *address_count) {
         auto elements = VmdqElements(mac, *address_count, kRemoveFlags, false);
         if (ulvo_aq_remove_macvlan(&interface->hw, interface->main_vsi_seid, elements.data(), (u16)elements.size(),
                                    nullptr) != ULVO_SUCCESS)

@@ -183,8 +183,9 @@ STATUS_CODE _DorvJQ40TestDmac(_ADAPTER_NODE *node)
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 dmacr = 0;
     ZelReadMacRegister32(handle, kDmacr, &dmacr);
-    // Coalescing is switched on and left on: the port keeps coalescing after
-    // the test, as the test's set-up asks.
+    // Coalescing is on for the transfer only; the register goes back to what
+    // it was once the transfer is over, as every other test undoes its own
+    // set-up.
     ZelWriteMacRegister32(handle, kDmacr, dmacr | kDmacEnable);
     _DORV_TXRX_PARAMETERS p = {};
     p.PacketsToSend = 100;
@@ -207,5 +208,6 @@ STATUS_CODE _DorvJQ40TestDmac(_ADAPTER_NODE *node)
     if (status == ZEL_SUCCESS)
         ZelReadMacRegister32(handle, 0x3F1C, &after);
     ZelMaskedDebugPrint(kTestMask, "DMA coalescing counter 0x%08x before, 0x%08x after\n", before, after);
+    ZelWriteMacRegister32(handle, kDmacr, dmacr);
     return status;
 }

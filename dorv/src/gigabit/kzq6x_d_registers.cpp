@@ -218,13 +218,22 @@ STATUS_CODE _DorvKzq6xTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_offset
     ZelMaskedDebugPrint(kInfoMask, "Stopping the adapter\n");
     ZelStopAdapter(handle);
     if (code == 53 || code == 54) {
-        // No table: the control register must merely answer.
-        for (u32 i = 0; i < 3; i++) {
+        // No table: the control register must merely answer. One that
+        // never does in three reads fails the test like a bad row.
+        bool answered = false;
+        for (u32 i = 0; i < 3 && !answered; i++) {
             u32 control = 0;
             ZelReadMacRegister32(handle, 0, &control);
-            if (control != 0 && control != 0xFFFFFFFF)
-                break;
-            ZelMaskedDebugPrint(kFailMask, "CTRL Reg read: 0x%08x\n", control);
+            answered = control != 0 && control != 0xFFFFFFFF;
+            if (!answered)
+                ZelMaskedDebugPrint(kFailMask, "CTRL Reg read: 0x%08x\n", control);
+        }
+        if (!answered) {
+            if (last_offset)
+                *last_offset = 0;
+            ZelMaskedDebugPrint(kInfoMask, "Resetting the adapter to clear bad values in registers\n");
+            ResetAndStop(handle);
+            return DORV_REGISTER_TEST_FAILED;
         }
     } else {
         const bool integrated = code >= 50 && code <= 60;

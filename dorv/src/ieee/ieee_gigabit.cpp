@@ -297,7 +297,8 @@ STATUS_CODE _IeeeKzq7xSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_S
     if (phy.Vendor() == kRoles.skarnVendor) {
         u8 done = 0;
         const STATUS_CODE skarn = _IeeeKzq7xSetSpecialTestModesForSkarn(node, settings, &done);
-        if (done)
+        // A setting the PHY does not have ends the set-up with that answer.
+        if (done || skarn != ZEL_SUCCESS)
             return skarn;
     }
     u16 r17 = phy.Read(17);

@@ -158,8 +158,13 @@ STATUS_CODE _IeeeUlvoSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SE
     const bool copper = IsCopperVendor(vendor);
     const u32 link_mode = ZelGetLinkMode(handle);
     _IeeeUlvoDisableTestBits(node);
-    if (link_mode != settings->LinkMode)
-        _IeeeUlvoForceLinkMode(handle, settings->LinkMode, _IeeeUlvoFunctionOf(handle));
+    // A pattern sent in another link mode than the one asked for tests
+    // nothing: a mode that cannot be forced ends the set-up.
+    if (link_mode != settings->LinkMode) {
+        const STATUS_CODE forced = _IeeeUlvoForceLinkMode(handle, settings->LinkMode, _IeeeUlvoFunctionOf(handle));
+        if (forced != ZEL_SUCCESS)
+            return forced;
+    }
     if (copper)
         _IeeeUlvoSetPhyManage(handle, 1);
     STATUS_CODE result = ZEL_SUCCESS;

@@ -111,7 +111,11 @@ STATUS_CODE _IeeeUlvoWriteTesk(ADAPTER_HANDLE handle, u32 address, u32 high, u32
     const u32 mask = FieldMask(high, low);
     u32 rest = 0;
     if (mask != 0xFFFFFFFFu) {
-        _IeeeUlvoReadTesk(handle, address, 31, 0, &rest);
+        // The rest of the register is kept as read; without it nothing is
+        // written.
+        const STATUS_CODE read = _IeeeUlvoReadTesk(handle, address, 31, 0, &rest);
+        if (read != ZEL_SUCCESS)
+            return read;
         rest &= ~(mask << low);
     }
     _ZelUlvoWriteMacRegister32Aq(handle, kTeskAddress, address);
@@ -125,12 +129,13 @@ STATUS_CODE _IeeeUlvoForceLinkMode(ADAPTER_HANDLE handle, u32 mode, u32 function
     _IeeeUlvoSetPhyManage(handle, 0);
     const u32 reg = kLinkControl + 4 * function;
     u32 value = 0;
-    _ZelUlvoReadMacRegister32Aq(handle, reg, &value);
+    const STATUS_CODE read = _ZelUlvoReadMacRegister32Aq(handle, reg, &value);
     const LinkModeRow *row = RowOf(mode);
-    if (!row) {
-        // Nothing was changed: the firmware gets its PHY back.
+    if (!row || read != ZEL_SUCCESS) {
+        // Nothing was changed: the firmware gets its PHY back. An unread
+        // register is not written back from a made-up value.
         _IeeeUlvoSetPhyManage(handle, 1);
-        return ZEL_NOT_IMPLEMENTED;
+        return row ? read : ZEL_NOT_IMPLEMENTED;
     }
     value &= ~Bit(13);
     value &= ~(0x00FF0000u & ~Bit(22));

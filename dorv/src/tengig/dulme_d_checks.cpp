@@ -39,12 +39,16 @@ STATUS_CODE _DorvDulmeTestFanFailure(_ADAPTER_NODE *node)
         return ZEL_NOT_IMPLEMENTED;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 esdp = 0;
-    ZelReadMacRegister32(handle, kEsdp, &esdp);
-    if (esdp & kPinOutput) {
+    // A pin that cannot be read says nothing about the fan: the failed read
+    // is the answer, not a working fan.
+    STATUS_CODE read = ZelReadMacRegister32(handle, kEsdp, &esdp);
+    if (read == ZEL_SUCCESS && (esdp & kPinOutput)) {
         // The fan's signal is read on pin 1 as an input.
         ZelWriteMacRegister32(handle, kEsdp, esdp & ~kPinOutput);
-        ZelReadMacRegister32(handle, kEsdp, &esdp);
+        read = ZelReadMacRegister32(handle, kEsdp, &esdp);
     }
+    if (read != ZEL_SUCCESS)
+        return read;
     return (esdp & kFanFailPin) ? DULME_FAN_FAILED : ZEL_SUCCESS;
 }
 

@@ -141,23 +141,27 @@ STATUS_CODE Zv58Pool(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 pool, u3
     _ZelComputeMacAddress(node->PermanentNetAddress, pool, destination);
     STATUS_CODE result = ZEL_SUCCESS;
     for (u32 j = 0; j < classes; j++) {
-        STATUS_CODE last = ZEL_SUCCESS;
+        // The class answers its first failing packet: the packets after it
+        // passing do not hide it.
+        STATUS_CODE first = ZEL_SUCCESS;
         for (u32 n = 0; n < kZv58Repeats; n++) {
             const u32 length = BuildTagged(node, p, destination, j, b.tx.get());
             _DorvSetTxRxQueue(node, p, 1);
             u32 flags = 1;
             _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), b.tx.get(), length, &flags);
-            last = ReceiveOn(node, p, Zv58Queue(pool, j), b.rx.get(), stop);
-            if (last == DORV_PACKET_NOT_RECEIVED) {
+            const STATUS_CODE received = ReceiveOn(node, p, Zv58Queue(pool, j), b.rx.get(), stop);
+            if (received == DORV_PACKET_NOT_RECEIVED) {
                 ZelMaskedDebugPrint(kErrorMask, kNotOnQueue);
                 DorvClearProtocolInfo(node);
                 return DORV_VALIDATION_FAILED;
             }
+            if (first == ZEL_SUCCESS)
+                first = received;
         }
         DorvClearProtocolInfo(node);
-        if (last != ZEL_SUCCESS)
-            return last;
-        result = last;
+        if (first != ZEL_SUCCESS)
+            return first;
+        result = first;
     }
     return result;
 }
@@ -318,7 +322,9 @@ STATUS_CODE _DorvZV59TestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS 
         if (!b)
             result = kAllocationFailed;
         for (u32 round = 0; round < kDceRounds && result == ZEL_SUCCESS; round++) {
-            STATUS_CODE last = ZEL_SUCCESS;
+            // The round answers its first failing class: a later class that
+            // passes does not hide it.
+            STATUS_CODE first = ZEL_SUCCESS;
             for (u32 j = 0; j < classes; j++) {
                 const u32 length = BuildTagged(node, p, node->PermanentNetAddress, j, b.tx.get());
                 DorvClearProtocolInfo(node);
@@ -327,16 +333,19 @@ STATUS_CODE _DorvZV59TestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS 
                 const STATUS_CODE sent = _DorvSendOnePacket(node, p, tx_queue, b.tx.get(), length, &flags);
                 if (sent != ZEL_SUCCESS)
                     ZelMaskedDebugPrint(kErrorMask, "Transmit failed in DCE arbiter test: 0x%x\n", sent);
-                last = ReceiveOn(node, p, 16 * j, b.rx.get(), stop);
-                if (last == DORV_PACKET_NOT_RECEIVED) {
+                const STATUS_CODE received = ReceiveOn(node, p, 16 * j, b.rx.get(), stop);
+                if (received == DORV_PACKET_NOT_RECEIVED) {
                     ZelMaskedDebugPrint(kErrorMask, kNotOnQueue);
-                    last = DORV_VALIDATION_FAILED;
+                    first = DORV_VALIDATION_FAILED;
                     break;
                 }
-                if (last != ZEL_SUCCESS)
+                if (received != ZEL_SUCCESS) {
                     ZelMaskedDebugPrint(kErrorMask, "Packet WAS received on expected queue in DCE arbiter test.\n");
+                    if (first == ZEL_SUCCESS)
+                        first = received;
+                }
             }
-            result = last;
+            result = first;
         }
         SetUnits(handle, 0);
         ZelStopAdapter(handle);

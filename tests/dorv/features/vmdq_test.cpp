@@ -150,13 +150,17 @@ TEST_F(VmdqTest, TrafficClassesOnTheirQueues)
     const struct {
         const char *name;
         int classes; // -1: the port's own (two)
-        const char *fault;
+        const char *fault_key, *fault;
         STATUS_CODE status;
         u64 sent;
     } rows[] = {
-        {"two classes, 500 rounds", -1, nullptr, ZEL_SUCCESS, 1000},
-        {"no class: 500 empty rounds", 0, nullptr, ZEL_SUCCESS, 0},
-        {"a packet lost", -1, "7", 0x486B701Au, 7},
+        {"two classes, 500 rounds", -1, nullptr, nullptr, ZEL_SUCCESS, 1000},
+        {"no class: 500 empty rounds", 0, nullptr, nullptr, ZEL_SUCCESS, 0},
+        {"a packet lost", -1, "drop-frame", "7", 0x486B701Au, 7},
+        // The first class's packet comes back not the test's: the round
+        // fails with it, though the second class's packet passes after it
+        // (the round does not answer only its last class).
+        {"the first class's packet mangled", -1, "corrupt-frame", "1:0", 0x486B701Au, 2},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -170,13 +174,13 @@ TEST_F(VmdqTest, TrafficClassesOnTheirQueues)
                 });
         }
         if (row.fault)
-            Fault("drop-frame", row.fault);
+            Fault(row.fault_key, row.fault);
         const u64 sent = Engine().sent_count();
         STATUS_CODE status = 1;
         const std::string log = Run(_DorvGenericTestDceArbiters, node, &status);
         EXPECT_EQ(status, row.status) << log;
         EXPECT_EQ(Engine().sent_count() - sent, row.sent);
-        if (row.status != ZEL_SUCCESS)
+        if (row.fault && std::string(row.fault_key) == "drop-frame")
             EXPECT_TRUE(Has(log, "Packet was not received on expected queue in DCE arbiter test.\n")) << log;
         TearDown();
     }

@@ -68,6 +68,37 @@ TEST_F(Pn40rDeviceTest, FlashTestChecksThePointersOfTheActiveImage)
     }
 }
 
+// The flash read slot of a port whose image-select byte cannot be read.
+ZEL_SLOT_FUNCTION g_real_read8 = nullptr;
+STATUS_CODE FailSelectByte(ADAPTER_HANDLE handle, u32 offset, u8 *value)
+{
+    if (offset == 0x0B)
+        return ZEL_HARDWARE_FAILURE;
+    return reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE, u32, u8 *)>(g_real_read8)(handle, offset, value);
+}
+
+// A pointer or select byte that cannot be read decides nothing: the test
+// answers the failed read instead of comparing what it did not read (here a
+// flash naming the second image but pointing at the first would pass).
+TEST_F(Pn40rDeviceTest, FlashTestAnswersAnUnreadableSelectByte)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    NvmImage image;
+    image.bytes[0x0B] |= 1;
+    image.Put24(1, 0x10000);
+    image.Seal();
+    Load(node, image);
+    ADAPTER_FUNCTION_TABLE *functions = FunctionsOf(node);
+    g_real_read8 = functions->Slot[ZEL_SLOT_ReadFlash8];
+    ASSERT_NE(g_real_read8, nullptr);
+    functions->Slot[ZEL_SLOT_ReadFlash8] = reinterpret_cast<ZEL_SLOT_FUNCTION>(FailSelectByte);
+    STATUS_CODE status = 0;
+    const std::string log = Logged([&] { status = DorvTestFlash(node); });
+    functions->Slot[ZEL_SLOT_ReadFlash8] = g_real_read8;
+    EXPECT_EQ(status, ZEL_HARDWARE_FAILURE) << log;
+    EXPECT_FALSE(Has(log, "checksums were incorrect")) << log;
+}
+
 // Every one of the 256 vectors sends its message when enabled; a vector
 // that never sends stops the test there (the vectors before it masked
 // again); a masked vector that still sends does not fail it; without DMA

@@ -62,6 +62,43 @@ TEST_F(UlvoFiltersTest, VmdqSetUpCountsAndDisableWithoutAddresses)
     EXPECT_EQ(Model().firmware().switch_state.macvlans(), filters);
 }
 
+TEST_F(UlvoFiltersTest, VmdqSetUpFailsWithoutTheAdapterAddress)
+{
+    // The filters are named after the adapter's address; when it cannot be
+    // read the set-up fails instead of adding, or removing, filters of a
+    // zero address and answering success. A disable still hands the
+    // receive resources back and returns to queue 0.
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice, "", 0xFF000020u);
+    ASSERT_EQ(ZelStartAdapter(node->AdapterHandle), ZEL_SUCCESS);
+    u32 addresses = 0, pools = 0, queues = 0;
+    u8 stride = 0;
+    const size_t filters = Model().firmware().switch_state.macvlans();
+    const struct {
+        const char *name;
+        u8 enable;
+        u16 opcode;       // the filter command it must not send
+        size_t left;      // filters in place afterwards, past the port's own
+    } runs[] = {
+        {"enable", 1, 0x0250, 0},
+        {"disable after a good enable", 0, 0x0251, 10},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        if (run.enable == 0)
+            ASSERT_EQ(_DorvUlvoSetupVMDqForTest(node, &addresses, &pools, &queues, &stride, 1), ZEL_SUCCESS);
+        Model().firmware().SetReturnCode(0x0107, 5); // the address read fails once
+        const size_t from = LogSize();
+        EXPECT_EQ(_DorvUlvoSetupVMDqForTest(node, &addresses, &pools, &queues, &stride, run.enable), 0xC86B7024u);
+        EXPECT_EQ(Sent(run.opcode, from), 0u);
+        EXPECT_EQ(Model().firmware().switch_state.macvlans(), filters + run.left);
+        if (run.enable == 0)
+            EXPECT_EQ(ZelGetCurrentRxQueue(node->AdapterHandle), 0u);
+    }
+    // With the address back, the filters go.
+    EXPECT_EQ(_DorvUlvoSetupVMDqForTest(node, &addresses, &pools, &queues, &stride, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Model().firmware().switch_state.macvlans(), filters);
+}
+
 TEST_F(UlvoFiltersTest, CloudFilterAndItsTwoRemovals)
 {
     _ADAPTER_NODE *node = OpenPort(kPlainDevice, "", 0xFF000020u);

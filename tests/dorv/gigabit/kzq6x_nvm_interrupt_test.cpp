@@ -170,7 +170,9 @@ TEST_F(Kzq6xNvmInterruptTest, MsixTestsRestoreTheTableAndTheControlWords)
 // The ZV14 routes its legacy causes to MSI-X vectors through IVAR: with
 // every entry on vector v, each cause the test fires must send v's message.
 // A cause the port withholds fails it; either way bit 31 of the extended
-// control register, which the test sets, reads as before.
+// control register, which the test sets, reads as before: the test puts back
+// what it set, as every MSI-X test puts back the table and control words,
+// rather than leave the port's extended control changed for what runs next.
 TEST_F(Kzq6xNvmInterruptTest, Zv14MsixThroughIvar)
 {
     for (const char *withheld : {"", "  setting ics-ignores 0x200000\n"}) {

@@ -133,6 +133,19 @@ TEST_F(Kzq6xRegisterTest, WkhLansPassWithoutATable)
         EXPECT_EQ(last, 0xFFFFFFFFu);
         for (u32 offset : model.layout().read_log())
             EXPECT_TRUE(offset < 0x5200 || offset >= 0x5400) << "a multicast-table row: " << std::hex << offset;
+        // A control register that never answers (three failed reads) is a
+        // failed register test, not a pass: it is the one register these
+        // LANs' test looks at.
+        model.injected_faults().FailRegisters(0, 0, 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        Global_DebugPrintMask = 0x900000;
+        const size_t mark = DebugText().size();
+        EXPECT_EQ(DorvTestAdapterRegisters(node, &last, nullptr), DORV_REGISTER_TEST_FAILED);
+        EXPECT_EQ(last, 0u) << "the control register's offset";
+        size_t lines = 0;
+        for (size_t at = DebugText().find("CTRL Reg read: ", mark); at != std::string::npos;
+             at = DebugText().find("CTRL Reg read: ", at + 1))
+            lines++;
+        EXPECT_EQ(lines, 3u);
         TearDown();
     }
 }

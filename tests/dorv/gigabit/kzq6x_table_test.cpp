@@ -194,8 +194,13 @@ TEST_F(Kzq6xTableTest, MailboxWithoutAVirtualFunctionKeepsNothing)
     EXPECT_EQ(_DorvKzq6xTestIovMailbox(nullptr, nullptr, nullptr), ZEL_INVALID_PARAMETER);
 }
 
-TEST_F(Kzq6xTableTest, DmacTestPassesAndLeavesCoalescingOn)
+TEST_F(Kzq6xTableTest, DmacTestPassesAndPutsCoalescingBack)
 {
+    // Coalescing is on while the test's frames move and back as it was
+    // afterwards, watchdog included: a diagnostic that left the port
+    // coalescing would change its latency and power for whatever runs next
+    // without anyone asking, where every other test undoes its own set-up
+    // (the 10-gigabit family's test does the same).
     StartHost();
     _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
     _DORV_EVENT stop = 0;
@@ -205,8 +210,7 @@ TEST_F(Kzq6xTableTest, DmacTestPassesAndLeavesCoalescingOn)
     EXPECT_EQ(_DorvJQ40TestDmac(node), ZEL_SUCCESS);
     u32 dmacr = 0;
     ZelReadMacRegister32(node->AdapterHandle, 0x2508, &dmacr);
-    // Coalescing stays on afterwards, its watchdog value kept.
-    EXPECT_EQ(dmacr, 0x80000010u);
+    EXPECT_EQ(dmacr, 0x10u);
 }
 
 // What the port's link registers hold while the coalescing test sends.

@@ -194,6 +194,14 @@ TEST_F(IeeeGigabitTest, FastEthernetRegister17)
     ASSERT_GE(skarn.size(), 2u);
     EXPECT_EQ(skarn[skarn.size() - 2], (PhyWrite{0, 29, 0x12}));
     EXPECT_EQ(skarn.back(), (PhyWrite{0, 30, 0x0003}));
+    TearDown();
+    // Setting 7 is not one the Skarn PHY has: the set-up answers so, as the
+    // gigabit Skarn path does, instead of going on to register 17 and
+    // answering the record fill's success.
+    const Writes seven = SetUp(kSkarn, 7, &status, _IeeeKzq7xSetupTest);
+    EXPECT_EQ(status, ZEL_NOT_IMPLEMENTED);
+    for (const PhyWrite &w : seven)
+        EXPECT_NE(w.reg, 17u);
 }
 
 TEST_F(IeeeGigabitTest, StopRoutinesClearTheTestBits)

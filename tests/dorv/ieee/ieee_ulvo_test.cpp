@@ -134,6 +134,31 @@ TEST_F(IeeeUlvoTest, UnknownAndUnsupportedModes)
     EXPECT_EQ(DebugModes(), (std::vector<u8>{0x30, 0x00}));
 }
 
+TEST_F(IeeeUlvoTest, LinkModeThatCannotBeForcedFailsTheSetUp)
+{
+    // A pattern is only worth sending in the link mode asked for: when that
+    // mode cannot be forced the set-up answers the failure and loads no
+    // pattern, instead of running it in the mode the port happens to be in
+    // and answering success.
+    _ADAPTER_NODE *node = Open();
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    Tesk().Poke(BrenmoorHssModel::kMac, kPortLinkControl, 0x12345678);
+    IEEE_ADAPTER_SETTINGS settings = {};
+    settings.LinkMode = ZEL_LINK_MODE(BX_1G); // no register word for it
+    EXPECT_EQ(IeeeSetupTest(node, 56, &settings), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(LinkControl(), 0x12345678u);
+    EXPECT_EQ(Tesk().Peek(BrenmoorHssModel::kSerdes, 0x980C), 0u) << "no pattern loaded";
+    // A link-control register that cannot be read is not written back from
+    // a made-up zero: the force answers the failed read and gives the PHY
+    // back to the firmware.
+    ClearLogs();
+    Model().firmware().SetReturnCode(kDebugRead, 5);
+    EXPECT_NE(_IeeeUlvoForceLinkMode(handle, _ZelMakeLinkMode(LINK_MODE_XLAUI, "XLAUI"), 0), ZEL_SUCCESS);
+    EXPECT_EQ(LinkControl(), 0x12345678u);
+    EXPECT_TRUE(Tesk().writes().empty());
+    EXPECT_EQ(DebugModes(), (std::vector<u8>{0x30, 0x00}));
+}
+
 TEST_F(IeeeUlvoTest, TeskFieldAccess)
 {
     _ADAPTER_NODE *node = Open();
@@ -150,6 +175,11 @@ TEST_F(IeeeUlvoTest, TeskFieldAccess)
     u32 value = 0;
     EXPECT_EQ(_IeeeUlvoReadTesk(handle, 0x9838, 11, 4, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0xAFu);
+    // A field whose register cannot be read is not written over a made-up
+    // rest of zeros: the write answers the failed read.
+    Model().firmware().SetReturnCode(kDebugRead, 5);
+    EXPECT_NE(_IeeeUlvoWriteTesk(handle, 0x9838, 15, 8, 0x11), ZEL_SUCCESS);
+    EXPECT_EQ(Tesk().Peek(BrenmoorHssModel::kSerdes, 0x9838), 0xFFFF5AFFu);
 }
 
 TEST_F(IeeeUlvoTest, TeskReadWithoutAddressReadBackTriesTenTimes)

@@ -63,6 +63,14 @@ TEST_F(DulmeChecksTest, FanFailureOnTheFanEquippedAdapter)
         EXPECT_EQ(node->TestTable.CheckHwAlarm(node, nullptr), row.answer);
         TearDown();
     }
+    // A pin register that cannot be read says nothing about the fan: the
+    // test answers the failed read instead of a working fan.
+    StartAs(2, DULME_DEVICE_FAN, "  setting phy tn\n  setting fan-failed on\n");
+    _ADAPTER_NODE *node = Open(2);
+    Model(2).injected_faults().FailRegisters(0, kEsdp, kEsdp, zkt::sim::Faults::Access::Read);
+    const STATUS_CODE answer = _DorvDulmeTestFanFailure(node);
+    EXPECT_NE(answer, ZEL_SUCCESS);
+    EXPECT_NE(answer, ZEL_NOT_IMPLEMENTED) << "the fan is there";
 }
 
 TEST_F(DulmeChecksTest, AlarmByPhyTypeAndRole)
@@ -90,6 +98,10 @@ TEST_F(DulmeChecksTest, AlarmByPhyTypeAndRole)
 
 TEST_F(DulmeChecksTest, DmaCoalescingSendsAndPutsDmacrBack)
 {
+    // DMACR goes back to what it was after the transfer: left coalescing,
+    // the port would run whatever comes next with changed latency and power
+    // behind its user's back, where every other test undoes its own set-up
+    // (the gigabit family's test does the same).
     Start();
     _ADAPTER_NODE *node = Open(3); // WQ72
     ASSERT_EQ(node->TestTable.TestDmac, _DorvWQ72TestDmac);

@@ -106,7 +106,10 @@ TEST_F(DulmeInterruptTest, MsiTestRaisesTheFamilysCauses)
         EXPECT_EQ(Register(node, kGpie) & (1u << 30), 0u);
         TearDown();
     }
-    // Without the MSI capability the test passes without testing.
+    // Without the MSI capability the test passes without testing: a port
+    // that has no MSI has nothing to fail, and the message says what was not
+    // tested (kept so: unlike the 40-gigabit port, whose MSI test answers a
+    // failure here, this family's interrupt test has no other part to run).
     Start();
     _ADAPTER_NODE *node = Open(0);
     ZelEnableDebugPrint(0x100000);

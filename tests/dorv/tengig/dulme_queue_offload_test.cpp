@@ -77,6 +77,51 @@ TEST_F(DulmeQueueOffloadTest, QueueTestsPassThroughTheirEntryPoints)
     }
 }
 
+// The receive slot of a port whose first received frame comes in with its
+// destination mangled: the packet is there, but not the test's.
+ZEL_SLOT_FUNCTION g_real_receive = nullptr;
+u32 g_mangled = 0;
+STATUS_CODE MangleFirstReceive(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *size, s32 *status)
+{
+    const STATUS_CODE answer =
+        reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE, u32, void *, u32 *, s32 *)>(g_real_receive)(
+            handle, queue, buffer, size, status);
+    if (answer == ZEL_SUCCESS && g_mangled++ == 0)
+        static_cast<u8 *>(buffer)[0] ^= 0xFF;
+    return answer;
+}
+
+// A packet that fails validation fails the test, even when the packets and
+// classes after it pass: the DCE arbiter test does not answer only what the
+// last class of a round received, nor the ZV58 queue test only what the last
+// of a class's 100 packets did.
+TEST_F(DulmeQueueOffloadTest, EarlyValidationFailureIsKept)
+{
+    Start();
+    const struct {
+        const char *name;
+        u8 device;
+        Entry entry;
+    } rows[] = {
+        {"ZV59 DCE arbiters", 0, DorvTestDceArbiters},
+        {"ZV58 multiple receive queues", 2, DorvTestMultipleRxQueues},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = Open(row.device);
+        ADAPTER_FUNCTION_TABLE *functions = zkt::test::FunctionsOf(node);
+        g_real_receive = functions->Slot[ZEL_SLOT_ReceiveDataOnQueue];
+        ASSERT_NE(g_real_receive, nullptr);
+        g_mangled = 0;
+        functions->Slot[ZEL_SLOT_ReceiveDataOnQueue] = reinterpret_cast<ZEL_SLOT_FUNCTION>(MangleFirstReceive);
+        STATUS_CODE status = 0;
+        const std::string log = RunEntry(row.entry, node, &status);
+        functions->Slot[ZEL_SLOT_ReceiveDataOnQueue] = g_real_receive;
+        EXPECT_EQ(status, DORV_VALIDATION_FAILED) << log;
+        EXPECT_GE(g_mangled, 2u) << "the test went on receiving";
+    }
+}
+
 // The ZV59's multiple-queue test and the ZV58's: a packet that misses its
 // queue fails the test, with the queue below it searched once.
 TEST_F(DulmeQueueOffloadTest, MultipleQueuesFailOnAWrongQueue)
