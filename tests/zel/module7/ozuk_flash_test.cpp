@@ -282,6 +282,24 @@ TEST_F(OzukFlash, WholeFlashByPagesAndThroughTheWindow)
     EXPECT_TRUE(flash == image);
 }
 
+// The open tells each flash step it enters, where the window lies, the
+// identity it gives a flash reached through the controller and whether the
+// window was mapped, in that order.
+TEST_F(OzukFlash, OpenSaysEachFlashStepInOrder)
+{
+    firmware(15).nvm.image().resize(1u << 20);
+    const std::string text =
+        DebugOutput(0x10000 | 0x80000, [&] { ASSERT_EQ(Open(15, 0x20000000), ZEL_SUCCESS); });
+    size_t at = 0;
+    for (const char *line : {"Entering: _ZelOzukStoreFlashAddress\n", "Flash Physical Address: ",
+                             "Entering: _ZelOzukMapAndIdFlash\n", "Estimated flash size: 0x100000\n",
+                             "Flash ID: 0xFAFA Size: 0x00100000; read using SPI controller.\n", "Flash was mapped.\n"}) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+}
+
 TEST_F(OzukFlash, WholeFlashByWordsAndWordsOfAnImage)
 {
     firmware(15).nvm.image().resize(0x20000); // both banks only
