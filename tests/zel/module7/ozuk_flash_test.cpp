@@ -97,6 +97,28 @@ TEST_F(OzukFlash, BanksPointersAndCopiesInImages)
     EXPECT_EQ(module, nullptr);
 }
 
+// An image that reaches bank 1's first byte but not its pointer, size or
+// control words: those words are not read past the buffer's end, and the
+// module cannot be found in it.
+TEST_F(OzukFlash, ShortImageWordsStayInsideTheBuffer)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    for (u32 size : {0x10001u, 0x10002u, 0x10086u, 0x10087u}) {
+        std::vector<u8> image(size, 0);
+        image[0x10000] = 0x40; // bank 1 valid
+        u32 out = 0x77, offset = 0x77;
+        EXPECT_EQ(_ZelOzukGetFlashModuleSizeFromBuffer(handle_, 14, image.data(), size, &out), 0xC86A2010u)
+            << std::hex << size;
+        EXPECT_EQ(out, 0x77u);
+        EXPECT_NE(_ZelOzukGetFlashModuleOffsetFromImage(handle_, image.data(), size, 14, &offset), ZEL_SUCCESS)
+            << std::hex << size;
+        u8 *module = nullptr;
+        u32 module_size = 0;
+        EXPECT_EQ(ZelGetModuleFromComboImage(handle_, 14, image.data(), size, &module, &module_size), 0xC86A2010u);
+        EXPECT_EQ(module, nullptr);
+    }
+}
+
 TEST_F(OzukFlash, ImageKindsAndSupportedModules)
 {
     ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
@@ -280,6 +302,24 @@ TEST_F(OzukFlash, WholeFlashByPagesAndThroughTheWindow)
     ASSERT_EQ(_ZelOzukReadFlashImageByPages(handle_, flash.data(), &room, nullptr), ZEL_SUCCESS);
     EXPECT_EQ(Sent(15, 0x0701).size(), 256u);
     EXPECT_TRUE(flash == image);
+}
+
+// The open tells each flash step it enters, where the window lies, the
+// identity it gives a flash reached through the controller and whether the
+// window was mapped, in that order.
+TEST_F(OzukFlash, OpenSaysEachFlashStepInOrder)
+{
+    firmware(15).nvm.image().resize(1u << 20);
+    const std::string text =
+        DebugOutput(0x10000 | 0x80000, [&] { ASSERT_EQ(Open(15, 0x20000000), ZEL_SUCCESS); });
+    size_t at = 0;
+    for (const char *line : {"Entering: _ZelOzukStoreFlashAddress\n", "Flash Physical Address: ",
+                             "Entering: _ZelOzukMapAndIdFlash\n", "Estimated flash size: 0x100000\n",
+                             "Flash ID: 0xFAFA Size: 0x00100000; read using SPI controller.\n", "Flash was mapped.\n"}) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
 }
 
 TEST_F(OzukFlash, WholeFlashByWordsAndWordsOfAnImage)

@@ -5,6 +5,7 @@
 // of the port-address TLV.
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_common.h"
+#include "zel/adapters/module7/ozuk_i_update.h"
 #include "zel_eeprom_calls.h"
 
 namespace {
@@ -81,6 +82,44 @@ TEST_F(OzukPfa, TlvOffsetsOnTheDeviceAndInImages)
                   expected)
             << c.name;
     }
+}
+
+// The area as words says why it cannot be had: its own text for a failed
+// read, the shared ones for an unset pointer or length; the TLV offset keeps
+// its longer text for the same failed read.
+TEST_F(OzukPfa, AreaWordsSayWhyTheyCannotBeRead)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    const std::vector<u16> image = ShadowRam();
+    struct Case {
+        const char *name;
+        u32 word;
+        u16 value;
+        u32 words;
+        STATUS_CODE status;
+        const char *says;
+    } cases[] = {
+        {"short image", 0, image[0], 0x20, 0xC86A200Au, "Can't read PFA offset\n"},
+        {"pointer 0", 0x40, 0, 0, 0xC86A200Bu, "ERROR: PFA pointer is not set\n"},
+        {"length 0xFFFF", OzukNvm::kPfaWord, 0xFFFF, 0, 0xC86A200Bu, "ERROR: PFA size is not set\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<u16> copy = image;
+        copy[c.word] = c.value;
+        const u32 words = c.words ? c.words : (u32)copy.size();
+        u16 length = 0;
+        const std::string text = DebugOutput(0x80000, [&] {
+            EXPECT_EQ(_ZelOzukGetPfa(handle_, reinterpret_cast<const u8 *>(copy.data()), 2 * words, &length, nullptr),
+                      c.status)
+                << c.name;
+        });
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.name << "\n" << text;
+    }
+    std::vector<u16> copy = image;
+    u16 offset = 0;
+    const std::string text =
+        DebugOutput(0x80000, [&] { ZelGetTlvOffset(handle_, 0x10F, copy.data(), 0x20, &offset); });
+    EXPECT_NE(text.find("Can't read PFA offset from device.\n"), std::string::npos) << text;
 }
 
 TEST_F(OzukPfa, SearchStaysInsideTheArea)

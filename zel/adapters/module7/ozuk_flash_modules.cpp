@@ -66,9 +66,13 @@ STATUS_CODE PickBank(u8 bank0, u8 bank1, u32 *offset)
     return kBadIndex;
 }
 
-u16 ImageWord(const u8 *image, u32 word)
+// A word of the image, when the buffer holds both its bytes.
+bool ImageWord(const u8 *image, u32 size, u32 word, u16 *value)
 {
-    return (u16)(image[2 * word] | image[2 * word + 1] << 8);
+    if ((u64)2 * word + 1 >= size)
+        return false;
+    *value = (u16)(image[2 * word] | image[2 * word + 1] << 8);
+    return true;
 }
 
 // The valid bank of the device, read with the given word read.
@@ -212,8 +216,11 @@ STATUS_CODE _ZelOzukGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE, u32 module, u8 
         return ZEL_SUCCESS;
     }
     const ModuleWords *entry = Find(module);
+    u16 sectors = 0;
+    if (entry && !ImageWord(image, size, bank / 2 + entry->pointer_word + 1, &sectors))
+        return kBadImage;
     if (entry)
-        *out = (u32)ImageWord(image, bank / 2 + entry->pointer_word + 1) * 4096;
+        *out = (u32)sectors * 4096;
     return ZEL_SUCCESS;
 }
 
@@ -238,7 +245,10 @@ STATUS_CODE _ZelOzukGetFlashModuleOffsetFromImage(ADAPTER_HANDLE handle, const u
     if (status != ZEL_SUCCESS)
         return status;
     const ModuleWords *entry = Find(module);
-    *offset = DecodePointer(ImageWord(image, bank / 2 + word));
+    u16 pointer = 0, control = 0;
+    if (!ImageWord(image, size, bank / 2 + word, &pointer) || !ImageWord(image, size, bank / 2, &control))
+        return kBadImage;
+    *offset = DecodePointer(pointer);
     ZelMaskedDebugPrint(kError, "Module 0x%X%s offset in image: 0x%X\n", module, entry ? entry->suffix : "", *offset);
     u32 module_size = 0;
     status = _ZelOzukGetFlashModuleSizeFromBuffer(handle, module, const_cast<u8 *>(image), size, &module_size);
@@ -246,7 +256,7 @@ STATUS_CODE _ZelOzukGetFlashModuleOffsetFromImage(ADAPTER_HANDLE handle, const u
         ZelMaskedDebugPrint(kError, "ERROR: Failed to read Module size from image.\n");
         return status;
     }
-    if (entry && (ImageWord(image, bank / 2) & entry->copy_bit))
+    if (entry && (control & entry->copy_bit))
         *offset += module_size;
     return ZEL_SUCCESS;
 }

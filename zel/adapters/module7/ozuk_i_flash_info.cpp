@@ -20,6 +20,7 @@ constexpr u16 kSpiFlashId = 0xFAFA;
 
 void _ZelOzukStoreFlashAddress(ADAPTER_HANDLE handle)
 {
+    ZelMaskedDebugPrint(0x10000, "Entering: %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     hw_100g *hw = HwOf(adapter);
     if (!hw)
@@ -69,6 +70,7 @@ STATUS_CODE _ZelOzukDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size)
 
 STATUS_CODE _ZelOzukMapAndIdFlash(ADAPTER_HANDLE handle)
 {
+    ZelMaskedDebugPrint(0x10000, "Entering: %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     OZUK_PRIVATE *block = PrivateOf(adapter);
     if (!block)

@@ -58,14 +58,16 @@ bool PointerUnset(u16 pointer)
     return pointer == 0 || pointer == 0x7FFF || pointer == 0xFFFF;
 }
 
-// The area's pointer and length words, from the image or the device.
-STATUS_CODE ReadPfaPlace(ADAPTER_HANDLE handle, const u16 *image, u32 image_words, u16 *pointer, u16 *length)
+// The area's pointer and length words, from the image or the device;
+// unread says a failed read.
+STATUS_CODE ReadPfaPlace(ADAPTER_HANDLE handle, const u16 *image, u32 image_words, u16 *pointer, u16 *length,
+                         const char *unread = "Can't read PFA offset from device.\n")
 {
     STATUS_CODE status = _ZelOzukReadWord(handle, kPfaPointerWord, pointer, image, image_words);
     if (status == ZEL_SUCCESS && !PointerUnset(*pointer))
         status = _ZelOzukReadWord(handle, *pointer, length, image, image_words);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "Can't read PFA offset from device.\n");
+        ZelMaskedDebugPrint(kError, "%s", unread);
         return status;
     }
     if (PointerUnset(*pointer)) {
@@ -398,7 +400,7 @@ STATUS_CODE _ZelOzukGetPfa(ADAPTER_HANDLE handle, const u8 *image, u32 size, u16
     const u16 *words = reinterpret_cast<const u16 *>(image);
     const u32 image_words = image ? size / 2 : 0;
     u16 pointer = 0;
-    STATUS_CODE status = ReadPfaPlace(handle, words, image_words, &pointer, length);
+    STATUS_CODE status = ReadPfaPlace(handle, words, image_words, &pointer, length, "Can't read PFA offset\n");
     if (status != ZEL_SUCCESS || !buffer)
         return status;
     return WordByWord(handle, words) ? ReadWords(handle, pointer, *length, buffer, words, image_words)

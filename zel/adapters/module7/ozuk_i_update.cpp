@@ -42,14 +42,9 @@ const char *ModuleLabel(u32 module)
     return module == kModuleOrom ? " (OROM)" : module == kModuleNetlist ? " (NETLIST)" : module == kModuleNvm ? " (NVM)" : "";
 }
 
-// The firmware that cannot keep its preserved fields over an update: 1.7
-// with admin-queue API 1.3, a debug build.
-bool EarlyFirmware(ADAPTER_HANDLE handle)
-{
-    hw_100g *hw = HwOf(OpenAdapter(handle));
-    return hw && hw->fw_major == 1 && hw->fw_minor == 7 && hw->api_major == 1 && hw->api_minor == 3 &&
-           (ozuk_rd32(hw, OZUK_REG_PROGRAMMING_MODE) & 1);
-}
+// The firmware that cannot keep its preserved fields over an update, by the
+// beginning of its version text.
+constexpr char kEarlyFirmware[] = "FW:1.7 API:1.3 DBG";
 
 // A PFA as words in a block of the allocator.
 class PfaWords {
@@ -154,8 +149,7 @@ STATUS_CODE _ZelOzukWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
             status = ZelGetFirmwareVersion(handle, text);
             if (status != ZEL_SUCCESS)
                 return status;
-            // Recognised by the version the firmware reports, not by its text.
-            if (EarlyFirmware(handle)) {
+            if (strncmp(text, kEarlyFirmware, sizeof(kEarlyFirmware) - 1) == 0) {
                 ZelMaskedDebugPrint(kNvmDebug, "OKL FW version alpha 2 or alpha 2.1 or MFQ alpha detected");
                 status = _ZelOzukApplyUpdateWorkaround(handle, data, data_size);
                 if (status != ZEL_SUCCESS)

@@ -79,7 +79,8 @@ TEST_F(OskalandSerdes, ReceiveStatusLeavesOutAFailedReadOut)
 
 // Refused words end every command with 1 before anything reaches the
 // firmware. "L::1" splits into three parts: the family takes a keyword word
-// only as two parts.
+// only as two parts, colons never merged, so it is refused rather than read
+// as lane 1 (one rule for every keyword word, the same as "L:1:2").
 TEST_F(OskalandSerdes, RefusedWordsSendNothing)
 {
     using Run = std::function<u32(Adapter_Oskaland &, Words &)>;
