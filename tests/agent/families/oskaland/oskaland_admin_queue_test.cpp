@@ -334,6 +334,8 @@ TEST_F(OskalandAdminQueue, ModuleReportAndFirmwareDefault)
     EXPECT_EQ(tree.get<u32>("MODULE-EXTENDED-COMPLIANCE-CODE"), 0x0Bu);
     EXPECT_EQ(tree.get<u32>("QUALIFIED-MODULE-COUNT"), 4u);
     EXPECT_EQ(tree.get<u32>("MODULE-QUALIFICATION-ENABLED"), 1u);
+    // The send announces the length of the buffer it passes (80), so a
+    // vocabulary giving another data length for 0x0600 does not change it.
     sim::QueueDescriptor desc = Last();
     EXPECT_EQ(sim::DescGet16(desc, 4), 80);
     EXPECT_EQ(sim::DescGet16(desc, 0), 0x1200);
@@ -489,6 +491,10 @@ TEST_F(OskalandAdminQueue, VocabularyFailureSendsNothing)
     ozuk_aqc_get_phy_caps_data caps{};
     EXPECT_EQ(refusing.GetAQLinkStatus(status), 0xC86A0003u);
     EXPECT_EQ(refusing.GetAQPhyAbilities(false, 0, caps), 0xC86A0003u);
+    std::string report = "kept", version = "kept";
+    EXPECT_EQ(refusing.GetModuleInfoAQPhyAbilities(report), 0xC86A0003u);
+    EXPECT_EQ(refusing.GetDNLStatus(version, report), 0xC86A0003u);
+    EXPECT_EQ(report + version, "keptkept");
     EXPECT_TRUE(Model(0).firmware().commands().empty());
 }
 
