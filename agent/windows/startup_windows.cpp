@@ -35,23 +35,21 @@ void WindowsStartupCalls::SetScreenBufferSize(ConsoleBufferSize size) {
                                COORD{static_cast<SHORT>(size.columns), static_cast<SHORT>(size.rows)});
 }
 
-void WindowsStartupCalls::RunModeCon(u16 lines, u16 columns) {
-    // The program from the system folder by its full path, its arguments
-    // formatted from numbers: nothing of the user's reaches the command line.
-    char folder[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryA(folder, sizeof(folder));
-    if (length == 0 || length >= sizeof(folder)) return;
-    char program[MAX_PATH + 16];
-    std::snprintf(program, sizeof(program), "%s\\mode.com", folder);
-    char arguments[64];
-    std::snprintf(arguments, sizeof(arguments), "mode con lines=%u cols=%u", lines, columns);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program, arguments, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+void WindowsStartupCalls::SizeConsole(u16 lines, u16 columns) {
+    // What "mode con lines=R cols=C" does, by the console calls themselves:
+    // the window shrinks first so the buffer may shrink under it, then the
+    // buffer takes the size and the window as much of it as the screen holds.
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(out, &info)) return;
+    const COORD largest = GetLargestConsoleWindowSize(out);
+    SMALL_RECT smallest = {0, 0, 0, 0};
+    SetConsoleWindowInfo(out, TRUE, &smallest);
+    SetConsoleScreenBufferSize(out, COORD{static_cast<SHORT>(columns), static_cast<SHORT>(lines)});
+    const SHORT width = largest.X > 0 && largest.X < static_cast<SHORT>(columns) ? largest.X : static_cast<SHORT>(columns);
+    const SHORT height = largest.Y > 0 && largest.Y < static_cast<SHORT>(lines) ? largest.Y : static_cast<SHORT>(lines);
+    SMALL_RECT window = {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
+    SetConsoleWindowInfo(out, TRUE, &window);
 }
 
 u32 WindowsStartupCalls::SetExecutionState(u32 flags) { return SetThreadExecutionState(flags); }
@@ -85,7 +83,7 @@ bool PrintsStartStatus() { return true; }
 
 void AfterOsStart() {
     SetConsoleSize();
-    currentCalls->RunModeCon(kRows, kColumns);
+    currentCalls->SizeConsole(kRows, kColumns);
     ZelCheckSecurity();
 }
 
@@ -102,7 +100,7 @@ void AfterChannels() {
 
 std::array<int, 4> ExpectedDriverVersion() { return {1, 4, 0, 11}; }
 
-void AtExit() { currentCalls->RunModeCon(kExitRows, kColumns); }
+void AtExit() { currentCalls->SizeConsole(kExitRows, kColumns); }
 
 int StartFailureExitCode() { return 1; }
 

@@ -1,5 +1,5 @@
 // The Windows build's start-up points: the console's 80 by 50 screen buffer
-// and "mode con" sizes, the power request that keeps the machine awake, the
+// and window sizes, the power request that keeps the machine awake, the
 // driver version 1.4.0.11, a non-zero exit code when the OS layer stays
 // shut, and the USB-JTAG scan and listing. The system calls go through
 // WindowsStartupCalls, which tests replace.
@@ -24,9 +24,10 @@ public:
     virtual ~WindowsStartupCalls() = default;
     // The standard output's screen buffer size; result not used.
     virtual void SetScreenBufferSize(ConsoleBufferSize size);
-    // Runs the system's "mode" program with "con lines=R cols=C" (no
-    // command processor); result not used.
-    virtual void RunModeCon(u16 lines, u16 columns);
+    // The console's buffer and window at R lines by C columns, as "mode
+    // con lines=R cols=C" sets them, through the console calls; result not
+    // used.
+    virtual void SizeConsole(u16 lines, u16 columns);
     // SetThreadExecutionState: the previous state, 0 when refused.
     virtual u32 SetExecutionState(u32 flags);
 };

@@ -17,6 +17,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 runner, program, prefix = sys.argv[1:4]
@@ -42,14 +43,23 @@ class PtyPair:
     def __init__(self, folder):
         self.agent_end = os.path.join(folder, "agent")
         self.peer_end = os.path.join(folder, "peer")
+        # socat says "starting data transfer loop" once both ends are open
+        # and linked: the wait is on its own notice lines.
         self.process = subprocess.Popen(
-            ["socat", "pty,raw,echo=0,link=" + self.agent_end, "pty,raw,echo=0,link=" + self.peer_end],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["socat", "-d", "-d", "pty,raw,echo=0,link=" + self.agent_end, "pty,raw,echo=0,link=" + self.peer_end],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        said = b""
         deadline = time.time() + 20
-        while not (os.path.exists(self.agent_end) and os.path.exists(self.peer_end)):
-            if time.time() > deadline:
-                sys.exit("socat made no pty pair")
-            time.sleep(0.05)
+        while b"starting data transfer loop" not in said:
+            ready, _, _ = select.select([self.process.stderr], [], [], max(0.0, deadline - time.time()))
+            piece = os.read(self.process.stderr.fileno(), 4096) if ready else b""
+            if not piece:
+                sys.exit("socat made no pty pair:\n" + said.decode(errors="replace"))
+            said += piece
+        # Its later notices are read away so its pipe never fills.
+        threading.Thread(target=self.process.stderr.read, daemon=True).start()
+        if not (os.path.exists(self.agent_end) and os.path.exists(self.peer_end)):
+            sys.exit("socat linked no pty pair:\n" + said.decode(errors="replace"))
         self.peer = os.open(self.peer_end, os.O_RDWR | os.O_NOCTTY)
 
     def send(self, text):
@@ -104,19 +114,31 @@ class Agent:
         self.port = free_port()
         env = dict(os.environ, ZKT_SIMULATION="default", WINEPREFIX=prefix)
         env.update(environment)
-        self.output = tempfile.TemporaryFile()
+        # The console output is gathered from a pipe; each piece of it wakes
+        # whoever waits on it (the TCP channel is up before the listing and
+        # the prompt are written, so a refused connection is tried again on
+        # the next output).
+        self.output = bytearray()
+        self.changed = threading.Condition()
+        self.ended = False
         self.process = subprocess.Popen([runner, program, "/TCP", "/PORT:%d" % self.port] + arguments,
-                                        stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         env=env)
+        threading.Thread(target=self.gather, daemon=True).start()
         deadline = time.time() + 120
         while True:
+            with self.changed:
+                seen = len(self.output)
             try:
                 self.client = socket.create_connection(("127.0.0.1", self.port))
                 break
             except OSError:
-                if time.time() > deadline or self.process.poll() is not None:
+                with self.changed:
+                    self.changed.wait_for(lambda: len(self.output) > seen or self.ended,
+                                          max(0.0, deadline - time.time()))
+                    gone = self.ended and len(self.output) == seen
+                if time.time() > deadline or gone:
                     sys.exit("the agent did not listen:\n" + self.console())
-                time.sleep(0.2)
         self.client.settimeout(60)
 
     def command(self, line):
@@ -148,12 +170,28 @@ class Agent:
         self.client.sendall(b"SQ\r\n")
         code = self.process.wait(timeout=60)
         self.client.close()
+        # Its last output is gathered before anyone reads the console.
+        with self.changed:
+            self.changed.wait_for(lambda: self.ended, 60)
         return code
 
+    def gather(self):
+        while True:
+            piece = self.process.stdout.read1(4096)
+            with self.changed:
+                if not piece:
+                    self.ended = True
+                else:
+                    self.output += piece
+                self.changed.notify_all()
+            if not piece:
+                return
+
     def console(self):
-        self.output.seek(0)
+        with self.changed:
+            text = bytes(self.output)
         # The runtime writes standard output in text mode: CR LF line ends.
-        return self.output.read().decode(errors="replace").replace("\r\n", "\n")
+        return text.decode(errors="replace").replace("\r\n", "\n")
 
 
 def link_com(number, target):

@@ -37,9 +37,9 @@ public:
     {
         calls.push_back("buffer " + std::to_string(size.columns) + "x" + std::to_string(size.rows));
     }
-    void RunModeCon(u16 lines, u16 columns) override
+    void SizeConsole(u16 lines, u16 columns) override
     {
-        calls.push_back("mode con lines=" + std::to_string(lines) + " cols=" + std::to_string(columns));
+        calls.push_back("console lines=" + std::to_string(lines) + " cols=" + std::to_string(columns));
     }
     u32 SetExecutionState(u32 flags) override
     {
@@ -177,7 +177,7 @@ TEST_F(WindowsStartupTest, OsLayerRetriesAndTheirMessages)
         EXPECT_EQ(text.find(install) != std::string::npos, c.messages) << c.failing_opens << ": " << text;
         if (result == 1) {
             // The console is sized before the console library starts.
-            EXPECT_EQ(recorded.calls, (std::vector<std::string>{"buffer 80x50", "mode con lines=50 cols=80"}));
+            EXPECT_EQ(recorded.calls, (std::vector<std::string>{"buffer 80x50", "console lines=50 cols=80"}));
             OrvuExitLibrary(0);
             ZelExitOs();
         } else {
@@ -345,8 +345,8 @@ TEST_F(WindowsStartupTest, StartupRunsItsStepsInOrder)
             at = found;
     }
     // Sized at start, awake without away mode after a refusal, tall again at exit.
-    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"buffer 80x50", "mode con lines=50 cols=80", "state 80000041",
-                                                        "state 80000001", "mode con lines=300 cols=80"}));
+    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"buffer 80x50", "console lines=50 cols=80", "state 80000041",
+                                                        "state 80000001", "console lines=300 cols=80"}));
     exitApp = 0;
     delete interfaces;
     interfaces = nullptr;
