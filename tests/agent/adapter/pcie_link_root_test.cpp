@@ -1,8 +1,9 @@
 // The PCIe link component's upstream-port operations on a simulated root
 // port, through the adapter's real parent-bridge access: the link status and
 // capabilities agree with what lspci decodes from the port's configuration
-// dump, a speed change retrains the link on the virtual clock, and refused
-// speeds touch nothing.
+// dump, a speed change retrains the link on the virtual clock, refused
+// speeds touch nothing, and without a PCI Express port above the adapter
+// every operation answers 1.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -173,3 +174,61 @@ TEST_F(PCIeLinkRootTest, CapabilityFieldsOutsideTheTables)
 }
 
 } // namespace
+
+// The upstream operations where no PCI Express port is above the adapter:
+// on the root bus, or below a plain PCI bridge. The parent search finds PCI
+// Express bridges only, so a plain bridge answers as no bridge does (1, and
+// nothing filled) rather than reading as a port with an empty capability
+// whose "DISABLED", width 0 and speed 0 would look like a link report.
+class PCIeLinkWithoutRootPortTest : public AgentAdapterTest {
+protected:
+    void ExpectEveryUpstreamOperationAnswersOne(const char *host, u8 bus)
+    {
+        StartAgent(host);
+        CAdapter adapter;
+        adapter.adapterNode.DeviceLocation = Location(bus, 0, 0);
+        PCIeLink link(&adapter);
+        float speed = 1;
+        u32 width = 7;
+        std::string aspm = "KEPT";
+        EXPECT_EQ(link.GetLinkStatusRoot(speed, width, aspm), 1u);
+        EXPECT_EQ(speed, 1.0f);
+        EXPECT_EQ(width, 7u);
+        EXPECT_EQ(aspm, "KEPT");
+        bool flag = true;
+        std::list<float> speeds;
+        std::list<int> widths;
+        std::list<std::string> states;
+        EXPECT_EQ(link.GetRootCapability(flag, speeds, widths, states), 1u);
+        EXPECT_TRUE(speeds.empty() && widths.empty() && states.empty());
+        EXPECT_EQ(link.GetDataLinkLayerActiveReportingCapability(flag), 1u);
+        EXPECT_EQ(link.GetDataLinkLayerStatus(flag), 1u);
+        EXPECT_TRUE(flag);
+        EXPECT_EQ(link.RetrainLink(), 1u);
+        EXPECT_EQ(link.SetPCIeLinkSpeed(8.0f), 1u);
+    }
+};
+
+TEST_F(PCIeLinkWithoutRootPortTest, OnTheRootBus)
+{
+    ExpectEveryUpstreamOperationAnswersOne(R"(
+function 00:03.0
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+  capability pcie rc-endpoint
+)", 0);
+}
+
+TEST_F(PCIeLinkWithoutRootPortTest, BelowAPlainPciBridge)
+{
+    ExpectEveryUpstreamOperationAnswersOne(R"(
+function 00:1e.0 bridge
+  ids 0x1e5a 0x0c1e 0x1e5a 0x0001
+  class 0x060400
+  buses 0 1 1
+function 01:00.0
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+  capability pcie endpoint speed 3 width 4
+)", 1);
+}
