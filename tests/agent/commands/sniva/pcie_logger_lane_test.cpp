@@ -182,6 +182,10 @@ TEST_F(PcieLoggerLaneTest, ListLoggerHandsTheWholeListToTheAdapter)
         LaneWordList errors;
     };
     const Case cases[] = {
+        // The node passes the access word unread; the status is the adapter's.
+        // The 100-gigabit family answers A:JTAG with not-implemented (its
+        // logger has no JTAG path) and other "A:" values with 1, so the
+        // refusal is scripted here.
         {"refused access word", {"GET-STATUS", "A:JTAG"}, "LTSSMLoggerGetStatus(list)", 1,
          {{"LTSSMLoggerGetStatus(list)", {"A:JTAG"}}}, {},
          {"SNIVA LTSSM-LOGGER GET-STATUS failed. Invalid input parameters. Use -H for help."}},
