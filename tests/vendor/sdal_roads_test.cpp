@@ -330,6 +330,25 @@ TEST_F(SdalRoads, JtagControllerWriteIsBounded)
     EXPECT_LT(sdal_->return_code, 0);
 }
 
+TEST_F(SdalRoads, JtagReadThatNeverCompletesIsAFailedCommand)
+{
+    // A read whose completion bits never appear has no data: after its
+    // warning the SBus command fails and the return code shows it, instead
+    // of a zero passing for the register's value.
+    UseJtagRoad();
+    sdal_->max_sbus_addr[0][0] = 5;
+    chip_.Poke(2, 7, 0x1234);
+    EXPECT_EQ(kelvra_sbus_rd(sdal_, 2, 7), 0x1234u);
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+    Roads().tap->SetSbusStuck(true);
+    kelvra_sbus_rd(sdal_, 2, 7);
+    EXPECT_TRUE(Logged("Read and/or dummy write loops reached max for command: 02 07 02 00000000")) << Log();
+    EXPECT_TRUE(Logged("SBus function sbus 0002 07 02 0x00000000 failed.")) << Log();
+    EXPECT_LT(sdal_->return_code, 0);
+    EXPECT_EQ(sdal_->jtag_sbus_toggle[0][0], 0);
+    EXPECT_EQ(sdal_->jtag_opcode, 0);
+}
+
 TEST_F(SdalRoads, JtagTraceDecodesToTheSameShifts)
 {
     const std::string decoder = "/usr/bin/sigrok-cli";
