@@ -96,7 +96,7 @@ void SetWidths(LaneMemory &m, std::uint16_t data)
         return;
     if (m.design == 1) {
         std::uint16_t &w = m.esb[769];
-        w = (std::uint16_t)((w & ~0x36u) | (tx & 3) << 1 | (rx & 3) << 4);
+        w = (std::uint16_t)((w & ~0x36u) | (tx & 6) | (rx & 6) << 3);
         return;
     }
     std::uint16_t &w = m.lsb[m.design == 3 ? 234 : 34];

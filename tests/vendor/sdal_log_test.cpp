@@ -104,6 +104,26 @@ TEST_F(SdalLog, OverlongMessageIsCutWithAWarning)
     EXPECT_EQ(sdal_->warnings, 2);
 }
 
+TEST_F(SdalLog, CallerBufferNeverWritesPastItsRoom)
+{
+    // A buffer with exactly 4096 bytes left does not grow; a text of 4096
+    // characters is cut to what fits with its NUL instead of running one
+    // byte past the allocation.
+    UseAgentRoad();
+    char *buf = nullptr, *end = nullptr;
+    int size = 0;
+    const std::string first(1025, 'a'), second(4096, 'b');
+    EXPECT_EQ(sdal_buf_add(sdal_, &buf, &end, &size, "%s", first.c_str()), 1025);
+    ASSERT_EQ(size - (end - buf), 4096);
+    EXPECT_EQ(sdal_buf_add(sdal_, &buf, &end, &size, "%s", second.c_str()), 4095);
+    EXPECT_EQ(end - buf, size - 1);
+    EXPECT_EQ(std::string(buf), first + std::string(4095, 'b'));
+    // The next text finds the buffer grown.
+    EXPECT_EQ(sdal_buf_add(sdal_, &buf, &end, &size, "%s", "c"), 1);
+    EXPECT_EQ(size, 5120 + 5121);
+    free(buf);
+}
+
 TEST(SdalNames, TablesBothWays)
 {
     EXPECT_STREQ(sdal_comm_method_to_str(0), "SBUS");

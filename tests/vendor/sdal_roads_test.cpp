@@ -68,6 +68,28 @@ TEST_F(SdalRoads, DiscoveryAndHardResetOverMdio)
     EXPECT_EQ(resets, (MdioWrites{{0x8010, 0x103}, {0x8010, 0x100}}));
 }
 
+TEST_F(SdalRoads, ChipSetUpOverMdioFlipsTheBridgeResetWhenTheControllerIsSilent)
+{
+    // A controller that fails its read/write test has the bridge's reset
+    // control flipped from the state it was found in.
+    Set("fail-address", "0xFE");
+    for (auto [found, written] : {std::pair{0x103u, 0x100u}, std::pair{0x100u, 0x103u}}) {
+        SCOPED_TRACE(found);
+        UseMdioRoad();
+        Roads().mdio.Operate(1, 0, 8, 0x8010, found);
+        const size_t before = Roads().mdio.Writes(0).size();
+        sdal_get_ip_info(sdal_, 0);
+        MdioWrites resets;
+        for (size_t i = before; i < Roads().mdio.Writes(0).size(); i++) {
+            if (Roads().mdio.Writes(0)[i].first == 0x8010)
+                resets.push_back(Roads().mdio.Writes(0)[i]);
+        }
+        EXPECT_EQ(resets, (MdioWrites{{0x8010, written}}));
+        EXPECT_EQ(Roads().mdio.Register(0, 0x8011), 0u);
+        EXPECT_LT(sdal_->return_code, 0); // the final unsuppressed test still fails
+    }
+}
+
 TEST_F(SdalRoads, I2cFramesAndReads)
 {
     Set("chips", "2");
@@ -206,6 +228,39 @@ TEST_F(SdalRoads, ChipSetUpOverJtagSetsThePartsConfigurationBits)
     EXPECT_EQ(Roads().tap->SbusCommands() - before, 2u);
 }
 
+// The scans of ring 0's SBus register, as the bit text that went out.
+std::vector<std::string> g_sbus_scans;
+char *RecordingJtag(Sdal_t *sdal, int opcode, int length, const char *bits, int want_tdo)
+{
+    if (opcode == 0x180)
+        g_sbus_scans.emplace_back(bits, (size_t)length);
+    return kelvra_jtag_fn(sdal, opcode, length, bits, want_tdo);
+}
+
+TEST_F(SdalRoads, ResetSelectOverJtagRidesInTheSbusRegister)
+{
+    // On a JTAG road the reset select is character 77 of the SBus register's
+    // template, carried out at once by a read of the ring's controller.
+    Set("tap-gen", "3");
+    UseJtagRoad();
+    sdal_->jtag_fn = RecordingJtag;
+    sdal_->debug = 3;
+    sdal_->debug_to_log_fn = 1;
+    for (int value : {1, 0}) {
+        SCOPED_TRACE(value);
+        g_sbus_scans.clear();
+        const std::uint64_t before = Roads().tap->SbusCommands();
+        sdal_set_sbus_tap_reset_sel(sdal_, 0, value);
+        EXPECT_EQ(sdal_->jtag_bits[77], '0' + value);
+        ASSERT_FALSE(g_sbus_scans.empty());
+        EXPECT_EQ(g_sbus_scans.front()[77], '0' + value);
+        EXPECT_EQ(Roads().tap->SbusCommands() - before, 1u);
+    }
+    EXPECT_NE(Log().find("HS1 reset override set to: 1."), std::string::npos);
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+    EXPECT_EQ(sdal_->suppress_errors, 0);
+}
+
 TEST_F(SdalRoads, HardResetOverI2cIsTheCoreReset)
 {
     UseI2cRoad();
@@ -273,6 +328,25 @@ TEST_F(SdalRoads, JtagControllerWriteIsBounded)
     EXPECT_EQ(sdal_->jtag_sbus_toggle[0][0], 0);
     EXPECT_EQ(sdal_->jtag_opcode, 0);
     EXPECT_LT(sdal_->return_code, 0);
+}
+
+TEST_F(SdalRoads, JtagReadThatNeverCompletesIsAFailedCommand)
+{
+    // A read whose completion bits never appear has no data: after its
+    // warning the SBus command fails and the return code shows it, instead
+    // of a zero passing for the register's value.
+    UseJtagRoad();
+    sdal_->max_sbus_addr[0][0] = 5;
+    chip_.Poke(2, 7, 0x1234);
+    EXPECT_EQ(kelvra_sbus_rd(sdal_, 2, 7), 0x1234u);
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+    Roads().tap->SetSbusStuck(true);
+    kelvra_sbus_rd(sdal_, 2, 7);
+    EXPECT_TRUE(Logged("Read and/or dummy write loops reached max for command: 02 07 02 00000000")) << Log();
+    EXPECT_TRUE(Logged("SBus function sbus 0002 07 02 0x00000000 failed.")) << Log();
+    EXPECT_LT(sdal_->return_code, 0);
+    EXPECT_EQ(sdal_->jtag_sbus_toggle[0][0], 0);
+    EXPECT_EQ(sdal_->jtag_opcode, 0);
 }
 
 TEST_F(SdalRoads, JtagTraceDecodesToTheSameShifts)

@@ -180,6 +180,22 @@ TEST_F(SdalSdra, DiscoveryCountsChipsFromStatus)
     EXPECT_EQ(sdal_->return_code, 0) << Log();
 }
 
+TEST_F(SdalSdra, StatusWithoutAChipRangeAssumesOneChip)
+{
+    // A status text that names no chip range would leave discovery with no
+    // chip at all and nothing to report; one chip is assumed, with a warning,
+    // as on the roads that cannot count chips.
+    Set("idcode", "0x995957F");
+    sdal_->chips = 0;
+    Connect();
+    peer_.ReplyNextWith("0");                        // "chip"
+    peer_.ReplyNextWith("Version: a bare server;"); // "status"
+    sdal_get_ip_info(sdal_, 0);
+    EXPECT_EQ(sdal_->chips, 1u);
+    EXPECT_EQ(sdal_->max_sbus_addr[0][0], 5);
+    EXPECT_NE(Log().find("The status command reported no chips. Assuming there is 1 device."), std::string::npos);
+}
+
 TEST_F(SdalSdra, RefusedConnectionFailsEveryOperation)
 {
     const int port = peer_.port();

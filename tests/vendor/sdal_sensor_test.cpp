@@ -184,6 +184,12 @@ TEST_F(SdalSensor, ApbBridgeReadsAndBusyBridge)
     Set("sensor-delay", "10000");
     EXPECT_EQ(kelvra_sensor_get_temperature(sdal_, kApb, 0, 0), -1000000);
     EXPECT_TRUE(Logged("temp = -129750 milliC")) << Log();
+    // The voltage has no range to refuse it: the busy bridge itself is the
+    // failure, not the 1019 mV its all-ones word would convert to.
+    const int before = sdal_->return_code;
+    EXPECT_EQ(kelvra_sensor_get_voltage(sdal_, kApb, 0, 0), -1);
+    EXPECT_TRUE(Logged("Voltage conversion failed, returning -1.\n")) << Log();
+    EXPECT_LT(sdal_->return_code, before);
 }
 
 TEST_F(SdalSensor, EveryRawReadingMatchesTheIndependentFormulas)

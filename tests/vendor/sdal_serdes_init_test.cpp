@@ -112,6 +112,22 @@ TEST_F(SdalSerdesInit, LoopbackErrorsAreAWarning)
     EXPECT_EQ(kelvra_serdes_loopback_test(sdal_, kLane, config_), 0);
 }
 
+TEST_F(SdalSerdesInit, QuickFormReportsALaneThatNeverBecameReady)
+{
+    // The ready wait's time-out is only a warning and the full form keeps
+    // it in init_status bit 2; the quick form frees its record, so it
+    // answers -1 rather than a clean count.
+    UseDesign(2);
+    EXPECT_EQ(kelvra_serdes_init_quick(sdal_, kLane, 10), 0) << Log();
+    UseDesign(2);
+    LaneState().never_ready = true;
+    Verbose(0);
+    EXPECT_EQ(kelvra_serdes_init(sdal_, kLane, config_), 0);
+    EXPECT_EQ(config_->init_status & 4, 4);
+    EXPECT_EQ(kelvra_serdes_init_quick(sdal_, kLane, 10), -1);
+    EXPECT_TRUE(Logged("TX/RX RDY check timed out after 21 loops.")) << Log();
+}
+
 TEST_F(SdalSerdesInit, P1AddressRules)
 {
     UseDesign(3);
@@ -161,6 +177,21 @@ TEST_F(SdalSerdesInit, TransmitAndReceiveOnlyForms)
     EXPECT_EQ(kelvra_serdes_get_rx_input_loopback(sdal_, kLane), 0);
     kelvra_serdes_get_tx_rx_ready(sdal_, kLane, &tx, &rx);
     EXPECT_EQ(tx + rx, 2);
+}
+
+TEST_F(SdalSerdesInit, TransmitOnlyFormWithoutPatternStillAnswersItsFailures)
+{
+    // init_mode 4 skips the pattern, not the result: a refused width shows
+    // in the answer as it does with the pattern.
+    for (uint mode : {0u, 4u}) {
+        SCOPED_TRACE(mode);
+        UseDesign(2);
+        config_->init_mode = mode;
+        config_->tx_width = 30;
+        Verbose(0);
+        EXPECT_LT(kelvra_serdes_tx_init(sdal_, kLane, config_), 0);
+        EXPECT_TRUE(Logged("invalid width(s) 30/")) << Log();
+    }
 }
 
 TEST_F(SdalSerdesInit, ParallelRefusalsTouchNoLane)

@@ -89,6 +89,10 @@ TEST_F(SdalSerdesMem, EsbWindowLeavesRegister48AsFound)
 
 TEST_F(SdalSerdesMem, ReadModifyWriteInInterruptOnlyModeDoesNotHalt)
 {
+    // In interrupt-only mode the design revision is not looked up: its IP
+    // type read (register 0xFF) may not pass, and the lookup would fail every
+    // access as an unknown design. The interrupt forms of designs 1 and 4
+    // serve, so only registers 3 and 4 are touched.
     UseAgentRoad();
     sdal_->scpu_int_only = 1;
     sdal_get_ip_info(sdal_, 0);

@@ -88,11 +88,14 @@ TEST_F(SdalSerdesPath, WidthsAndInversionRoundTripOnEachDesign)
     for (uint sdrev : {1u, 2u, 4u, 5u, 7u, 9u, 10u}) {
         SCOPED_TRACE(sdrev);
         UseDesign(sdrev);
-        EXPECT_EQ(kelvra_serdes_set_tx_rx_width(sdal_, kLane, 20, 32), 0) << Log();
+        // Design 1 keeps its widths in bits 1-2 of the field code: 10, 20,
+        // 40 or 80 bits.
+        const int tx_width = 20, rx_width = sdrev == 1 ? 40 : 32;
+        EXPECT_EQ(kelvra_serdes_set_tx_rx_width(sdal_, kLane, tx_width, rx_width), 0) << Log();
         int tx = 0, rx = 0;
         EXPECT_EQ(kelvra_serdes_get_tx_rx_width(sdal_, kLane, &tx, &rx), 0);
-        EXPECT_EQ(tx, 20);
-        EXPECT_EQ(rx, 32);
+        EXPECT_EQ(tx, tx_width);
+        EXPECT_EQ(rx, rx_width);
         for (int on : {1, 0}) {
             EXPECT_EQ(kelvra_serdes_set_tx_invert(sdal_, kLane, on), 0);
             EXPECT_EQ(kelvra_serdes_set_rx_invert(sdal_, kLane, on), 0);
@@ -103,6 +106,32 @@ TEST_F(SdalSerdesPath, WidthsAndInversionRoundTripOnEachDesign)
         }
         EXPECT_EQ(sdal_->return_code, 0) << Log();
     }
+}
+
+TEST_F(SdalSerdesPath, DesignOneWidthFieldsAreReadInPlace)
+{
+    // ESB 769 holds the transmit field in bits 1-2 and the receive field in
+    // bits 4-5, each read as bits 1-2 of the field code: the lane's default
+    // width of 40 bits reads back as 40, not as 10.
+    UseDesign(1);
+    struct Case {
+        std::uint16_t reg;
+        int tx, rx;
+    } cases[] = {{0x00, 10, 10}, {0x02 | 0x20, 20, 40}, {0x04 | 0x10, 40, 20}, {0x06 | 0x30, 80, 80}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reg);
+        SetEsb(1, 769, c.reg);
+        int tx = 0, rx = 0;
+        EXPECT_EQ(kelvra_serdes_get_tx_rx_width(sdal_, kLane, &tx, &rx), 0) << Log();
+        EXPECT_EQ(tx, c.tx);
+        EXPECT_EQ(rx, c.rx);
+    }
+    const int width = kelvra_serdes_get_default_width(sdal_, kLane);
+    ASSERT_EQ(kelvra_serdes_set_tx_rx_width(sdal_, kLane, width, width), 0) << Log();
+    int tx = 0, rx = 0;
+    kelvra_serdes_get_tx_rx_width(sdal_, kLane, &tx, &rx);
+    EXPECT_EQ(tx, width);
+    EXPECT_EQ(rx, width);
 }
 
 TEST_F(SdalSerdesPath, GrayCodingReachesOnlyPam4Lanes)

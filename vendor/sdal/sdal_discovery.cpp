@@ -196,13 +196,14 @@ void SetConfigBits(Sdal_t *sdal, uint chip)
     }
 }
 
-// The MDIO road's reset register of the chip's bridge.
+// The MDIO road's reset register of the chip's bridge: when the controller
+// does not answer, the bridge's reset state is flipped.
 void MdioReset(Sdal_t *sdal, uint chip)
 {
     const uint initial = kelvra_mdio_rd(sdal, chip, 8, 0x8010);
     SDAL_LOG(sdal, SDAL_DEBUG1, "Initial MDIO reset reg: 0x%0x\n", initial);
     if (!ControllerTestPasses(sdal, chip)) {
-        kelvra_mdio_wr(sdal, chip, 8, 0x8010, initial & 1 ? 0x103 : 0x100);
+        kelvra_mdio_wr(sdal, chip, 8, 0x8010, initial & 1 ? 0x100 : 0x103);
         const int timeout = sdal->sbus_mdio_timeout;
         sdal->sbus_mdio_timeout = 10000;
         kelvra_sbus_rd(sdal, ControllerOf(chip, 0), 0xFE);

@@ -379,7 +379,9 @@ uint kelvra_jtag_sbus_fn(Sdal_t *sdal, uint addr, unsigned char reg, unsigned ch
             if (done)
                 break;
             if (polls >= SDAL_JTAG_SBUS_MAX_POLLS) {
-                // The controller write is bounded like the reads and reported.
+                // The controller write is bounded like the reads and reported;
+                // a read that never completed has no data and fails too, so
+                // the SBus command reports it.
                 if (controller_write)
                     SDAL_FAIL(sdal, "SBus controller write over JTAG did not complete after %d scans: %c%c%c\n", polls,
                               tdo[47], tdo[48], tdo[49]);
@@ -390,7 +392,7 @@ uint kelvra_jtag_sbus_fn(Sdal_t *sdal, uint addr, unsigned char reg, unsigned ch
                              addr & 0xFF, reg, command, *data, SDAL_JTAG_SBUS_MAX_POLLS, 0, tdo[47], tdo[48], tdo[49]);
                 toggle = 0;
                 sdal->jtag_opcode = 0;
-                return controller_write ? 0 : 1;
+                return 0;
             }
         }
         if (read) {

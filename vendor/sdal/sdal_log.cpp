@@ -244,14 +244,17 @@ int sdal_buf_add(Sdal_t *sdal, char **buf, char **end, int *size, const char *fm
         *end = bigger + used;
         *size = grown;
     }
+    // At most 4096 characters, and never more than the room left with its NUL.
+    const int room = *size - (int)(*end - *buf);
+    const int limit = room < 4097 ? room : 4097;
     va_list ap;
     va_start(ap, fmt);
-    int wrote = vsnprintf(*end, 4097, fmt, ap);
+    int wrote = vsnprintf(*end, (size_t)limit, fmt, ap);
     va_end(ap);
     if (wrote < 0)
         wrote = 0;
-    if (wrote > 4096)
-        wrote = 4096;
+    if (wrote > limit - 1)
+        wrote = limit - 1;
     *end += wrote;
     return wrote;
 }

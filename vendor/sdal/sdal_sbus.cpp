@@ -285,10 +285,19 @@ int kelvra_hard_sbus_reset_fn(Sdal_t *sdal, uint addr)
 
 void sdal_set_sbus_tap_reset_sel(Sdal_t *sdal, uint chip, int value)
 {
-    if (!sdal->sdra)
-        return; // the JTAG form arrives with the JTAG module
+    const bool jtag = sdal_is_jtag_communication_method(sdal) != 0;
+    if (!sdal->sdra && !jtag)
+        return;
     SDAL_LOG(sdal, SDAL_DEBUG3, "HS1 reset override set to: %d.\n", value);
     sdal->suppress_errors++;
+    if (jtag) {
+        // The select travels in every later scan of the SBus register; the
+        // controller read carries it out now.
+        sdal->jtag_bits[77] = (char)('0' + value);
+        kelvra_sbus_rd(sdal, kelvra_make_addr3((int)chip, 0, 0xFE), 2);
+        sdal->suppress_errors--;
+        return;
+    }
     const uint select = sdal->tap_gen == 1 ? 47 : sdal->tap_gen == 3 ? 49 : 48;
     const uint companion = sdal->tap_gen == 3 ? 47 : 46;
     char mode[128] = "sbus_mode ";

@@ -162,6 +162,12 @@ int kelvra_sensor_wait_voltage(Sdal_t *sdal, uint addr, int channel)
     if (IsType27(sdal, addr)) {
         const uint scale = channel == 6 ? 510u : channel == 7 ? 1020u : 255u;
         data = kelvra_apb_read16(sdal, addr, 17u + (uint)channel);
+        if (data == 0xFFFFFFFFu) {
+            // A bridge that stayed busy gave no reading; its all-ones word
+            // would convert to a plausible voltage.
+            SDAL_FAIL(sdal, "Voltage conversion failed, returning -1.\n");
+            return KELVRA_SENSOR_VOLT_FAILED;
+        }
         value = (int)(((scale * (data & 0x7FF)) >> 9) & 0xFFF);
     } else {
         const unsigned char reg = (unsigned char)(74 + channel);

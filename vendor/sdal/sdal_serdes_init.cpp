@@ -242,8 +242,12 @@ int kelvra_serdes_init_quick(Sdal_t *sdal, uint addr, uint divider)
         return -1;
     c->tx_divider = c->rx_divider = divider;
     const int result = kelvra_serdes_init(sdal, addr, c);
+    // The record goes with this call, and with it the enable failure it
+    // recorded (a lane that never became ready counts no failure): that
+    // lane is reported as not initialised.
+    const bool enable_failed = (c->init_status & 4) != 0;
     kelvra_serdes_init_config_destruct(sdal, c);
-    return result;
+    return enable_failed ? -1 : result;
 }
 
 int kelvra_serdes_tx_init(Sdal_t *sdal, uint addr, Kelvra_serdes_init_config_t *config)
@@ -270,9 +274,10 @@ int kelvra_serdes_tx_init(Sdal_t *sdal, uint addr, Kelvra_serdes_init_config_t *
     if (kelvra_parallel_serdes_set_tx_rx_enable(sdal, lane.list(), (int)c->init_tx, (int)rx_on, (int)c->tx_output_en, 0) != 0)
         c->init_status |= 4;
     if (c->init_mode == 4) {
+        // Without the pattern the call still answers what went wrong before.
         kelvra_serdes_set_tx_datapath(sdal, addr, &c->tx_datapath);
         SDAL_LOG(sdal, SDAL_DEBUG1, "\n");
-        return 0;
+        return sdal->return_code == before ? 0 : sdal->return_code;
     }
     kelvra_serdes_set_tx_data_sel(sdal, addr, KELVRA_PRBS31);
     if (design == 4) {

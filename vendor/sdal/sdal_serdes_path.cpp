@@ -335,9 +335,11 @@ int kelvra_serdes_get_tx_rx_width(Sdal_t *sdal, uint addr, int *tx, int *rx)
     const int before = sdal->return_code;
     const uint design = Design(sdal, addr);
     if (design == 1) {
+        // The two fields sit in bits 1-2 of the field code (10, 20, 40 or 80
+        // bits); the receive field is moved down to the same place.
         const uint v = Esb(sdal, addr, 769);
-        *tx = kelvra_serdes_bits_to_width((int)(v >> 1 & 3));
-        *rx = kelvra_serdes_bits_to_width((int)(v >> 4 & 3));
+        *tx = kelvra_serdes_bits_to_width((int)(v & 6));
+        *rx = kelvra_serdes_bits_to_width((int)(v >> 3 & 6));
     } else {
         const uint v = Lsb(sdal, addr, design == 3 ? 234 : 34);
         *tx = kelvra_serdes_bits_to_width((int)(v >> 8 & 7));
