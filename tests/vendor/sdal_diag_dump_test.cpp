@@ -523,11 +523,16 @@ TEST_F(SdalDiagDump, LoopbackTables)
     EXPECT_EQ(Count("       ILB   PRBS7 "), 2u);
     kelvra_diag_config_destruct(sdal_, config);
 
-    // Devices that are not SerDes, SBus masters or broadcasts are refused.
+    // Devices that are not SerDes, SBus masters or broadcasts are refused;
+    // the refusal answers the lowered return code, not the 0 of a finished
+    // diagnosis. The trace refuses such a device the same way.
     UseMixedChip();
     config = Quiet();
-    EXPECT_EQ(kelvra_serdes_diag(sdal_, 2, config), 0);
+    EXPECT_LT(kelvra_serdes_diag(sdal_, 2, config), 0);
     EXPECT_TRUE(Logged("is not supported by kelvra_serdes_diag")) << Log();
+    sdal_->return_code = 0;
+    EXPECT_LT(kelvra_scpu_diag(sdal_, 2, 3), 0);
+    EXPECT_TRUE(Logged("is not supported by kelvra_scpu_diag")) << Log();
     kelvra_diag_config_destruct(sdal_, config);
 }
 

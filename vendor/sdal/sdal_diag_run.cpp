@@ -163,10 +163,13 @@ extern "C" {
 
 int kelvra_serdes_diag(Sdal_t *sdal, uint addr, Kelvra_diag_config_t *config)
 {
-    if (!config ||
-        !sdal_check_process(sdal, addr, __func__, __LINE__, 1, 3, (uint)PROCESS_B, (uint)PROCESS_E, (uint)PROCESS_F) ||
-        !sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 5, 3u, 1u, 0xFFu, 21u, 22u))
+    if (!config)
         return 0;
+    // A refused address has lowered the return code: that is the answer, so
+    // that a refusal never reads as a finished diagnosis.
+    if (!sdal_check_process(sdal, addr, __func__, __LINE__, 1, 3, (uint)PROCESS_B, (uint)PROCESS_E, (uint)PROCESS_F) ||
+        !sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 5, 3u, 1u, 0xFFu, 21u, 22u))
+        return sdal->return_code;
     Kelvra_addr_t record;
     kelvra_addr_init(&record);
     kelvra_addr_to_struct(addr, &record);
