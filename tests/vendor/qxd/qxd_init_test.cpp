@@ -159,6 +159,16 @@ TEST_F(QxdInit, UnopenableSerdesHandle)
     qxd_seams::SetSerdesConstructor(before);
     EXPECT_EQ(dev_.devEnabled, 0u);
     EXPECT_EQ(dev_.serdesDev, nullptr);
+
+    // An indirect SBus window that never finishes a command: discovery of
+    // the SerDes fails, and a handle that reaches none of them is no open
+    // handle either.
+    Set("sbus-busy-reads", "100000");
+    dev_ = {};
+    dev_.hostPointer = &phy_;
+    EXPECT_EQ(Init(), QXD_NO_SERDES_HANDLE);
+    EXPECT_EQ(dev_.devEnabled, 0u);
+    EXPECT_EQ(dev_.serdesDev, nullptr);
 }
 
 TEST_F(QxdInit, UnloadZeroesTheRecord)
