@@ -521,6 +521,11 @@ TEST_F(SdalDiagDump, LoopbackTables)
     sdal_log_clear(sdal_);
     kelvra_serdes_diag(sdal_, kLane, config);
     EXPECT_EQ(Count("       ILB   PRBS7 "), 2u);
+    // The initialisation's own code is dropped after each divider; a failure
+    // the handle carried before stays and is the answer.
+    sdal_->return_code = -3;
+    EXPECT_EQ(kelvra_serdes_diag(sdal_, kLane, config), -3);
+    sdal_->return_code = 0;
     kelvra_diag_config_destruct(sdal_, config);
 
     // Devices that are not SerDes, SBus masters or broadcasts are refused;

@@ -96,12 +96,17 @@ void InitAndLoopback(Sdal_t *s, uint addr, const Kelvra_diag_config_t *config)
         if (!init)
             return;
         init->tx_divider = init->rx_divider = (uint)*divider;
+        // A divider the lane does not take is expected to fail its
+        // initialisation: that code is read and dropped, while failures
+        // recorded before it stay on the handle.
+        const int kept = s->return_code;
         const uint stream = s->stream_err_logging;
         s->stream_err_logging = 0;
         kelvra_serdes_init(s, addr, init);
         s->stream_err_logging = stream;
         kelvra_serdes_init_config_destruct(s, init);
         const int code = sdal_get_return_code(s);
+        s->return_code = kept;
         SDAL_LOG(s, SDAL_DEBUG1, "SBus %s, divider %d, initialisation return code %d\n", sdal_addr_to_str(addr),
                  *divider, code);
         LoopbackTable(s, addr, true);
