@@ -224,6 +224,13 @@ TEST_F(SdalAvsp, SupervisorConfiguration)
     config.words[0] |= 1;
     EXPECT_EQ(avsp_supervisor_set_config(sdal_, 0, &config), 0);
     EXPECT_EQ(SupervisorRequests().back(), 0x7300u);
+    // A supervisor that never comes back on fails the configuration, though
+    // the handle's return code shows nothing.
+    Set("supervisor-settle", "1000");
+    UseChip(kAvsp5410);
+    config.words[0] &= ~1u;
+    EXPECT_EQ(avsp_supervisor_set_config(sdal_, 0, &config), -1);
+    EXPECT_EQ(SupervisorRequests().back(), 0x3400u);
 }
 
 TEST_F(SdalAvsp, InterruptInputOutputState)
@@ -290,6 +297,15 @@ TEST_F(SdalAvsp, RomFileUploadAndAppendedImages)
     EXPECT_TRUE(Logged("Skipping swap/SDI ROM upload because SBus Master image already contains an SDI image.\n"))
         << Log();
     EXPECT_EQ(Scpu().Imem(0xFD, (std::uint32_t)sbm_crc.size(), 4), std::vector<std::uint16_t>(4, 0));
+
+    // A lane whose image fails its CRC is no loaded lane: the upload fails
+    // and no lane is noted as running the file.
+    UseChip(kAvsp5410);
+    Scpu().SetAnswer(2, 0x3C, 0x0BAD);
+    EXPECT_EQ(kelvra_firmware_upload_file(sdal_, 0xFF, serdes_rom.c_str(), crc_rom.c_str(), nullptr), -1);
+    EXPECT_TRUE(Logged("CRC failed")) << Log();
+    EXPECT_EQ(sdal_->addr_buffers[0][0][2], nullptr);
+    EXPECT_EQ(sdal_->addr_buffers[0][0][3], nullptr);
 }
 
 } // namespace

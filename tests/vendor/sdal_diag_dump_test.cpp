@@ -521,13 +521,23 @@ TEST_F(SdalDiagDump, LoopbackTables)
     sdal_log_clear(sdal_);
     kelvra_serdes_diag(sdal_, kLane, config);
     EXPECT_EQ(Count("       ILB   PRBS7 "), 2u);
+    // The initialisation's own code is dropped after each divider; a failure
+    // the handle carried before stays and is the answer.
+    sdal_->return_code = -3;
+    EXPECT_EQ(kelvra_serdes_diag(sdal_, kLane, config), -3);
+    sdal_->return_code = 0;
     kelvra_diag_config_destruct(sdal_, config);
 
-    // Devices that are not SerDes, SBus masters or broadcasts are refused.
+    // Devices that are not SerDes, SBus masters or broadcasts are refused;
+    // the refusal answers the lowered return code, not the 0 of a finished
+    // diagnosis. The trace refuses such a device the same way.
     UseMixedChip();
     config = Quiet();
-    EXPECT_EQ(kelvra_serdes_diag(sdal_, 2, config), 0);
+    EXPECT_LT(kelvra_serdes_diag(sdal_, 2, config), 0);
     EXPECT_TRUE(Logged("is not supported by kelvra_serdes_diag")) << Log();
+    sdal_->return_code = 0;
+    EXPECT_LT(kelvra_scpu_diag(sdal_, 2, 3), 0);
+    EXPECT_TRUE(Logged("is not supported by kelvra_scpu_diag")) << Log();
     kelvra_diag_config_destruct(sdal_, config);
 }
 

@@ -148,6 +148,24 @@ TEST_F(SdalPmd, RefusedAddressesAndUnechoedControl)
     Scpu().SetAnswer(kLane, 0x04, 0x05);
     EXPECT_EQ(kelvra_serdes_pmd_train(sdal_, request_), 0);
     EXPECT_TRUE(Logged("ERROR (kelvra_serdes_pmd_train")) << Log();
+
+    // A lane configuration request that the SBus refuses: the control
+    // interrupt after it is still echoed, but the training was started with
+    // a lane set-up that never arrived, so the start is no success.
+    UseDesign(4);
+    sdal_register_sbus_fn(
+        sdal_,
+        [](Sdal_t *s, uint addr, unsigned char reg, unsigned char command, uint *data) -> uint {
+            if (command == 1 && reg == 3 && (*data >> 16) == 0x3D)
+                return 0;
+            return AgentSbusRoutine(s, addr, reg, command, data);
+        },
+        AgentOpenClose, AgentOpenClose);
+    sdal_->return_code = 0;
+    request_->lane_config = 4;
+    EXPECT_EQ(kelvra_serdes_pmd_train(sdal_, request_), 0);
+    EXPECT_EQ(ControlOf(0x04), (Sent{{0x04, 2}}));
+    EXPECT_LT(sdal_->return_code, 0);
 }
 
 TEST_F(SdalPmd, StatusFromCoreStatus)

@@ -42,6 +42,10 @@ TEST_F(SdalScpuInt, InterruptOnlyModeTouchesOnlyRegistersThreeAndFour)
     EXPECT_EQ(sdal_->return_code, 0) << Log();
 }
 
+// Only finished answers are compared: a lane of the broadcast that is still
+// pending when its polls run out is reported as a time-out (its running flag
+// cleared, the pending status word returned), since that word is no answer
+// to disagree with.
 TEST_F(SdalScpuInt, BroadcastAnswersMustAgree)
 {
     Discover();

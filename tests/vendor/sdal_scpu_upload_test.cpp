@@ -303,9 +303,29 @@ TEST_F(SdalScpuUpload, RefusalsAndAStoppedMaster)
     Set("ip-types", "1,9");
     Discover();
     int words[60] = {};
-    EXPECT_EQ(kelvra_scpu_upload(sdal_, 2, 0, 60, words), 0); // refused: an IP type without a processor
+    // A refused address (an IP type without a processor) is a failure like
+    // any other: -1, so that no caller takes it for a load. The file upload
+    // then records no image name and tries no swap image for it.
+    EXPECT_EQ(kelvra_scpu_upload(sdal_, 2, 0, 60, words), -1);
     EXPECT_LT(sdal_->return_code, 0);
     EXPECT_TRUE(chip_.WritesTo(2, 7).empty());
+    sdal_->return_code = 0;
+    EXPECT_EQ(kelvra_scpu_ram_bist(sdal_, 2), -1);
+    sdal_->return_code = 0;
+    Kelvra_addr_t lane;
+    kelvra_addr_init(&lane);
+    kelvra_addr_to_struct(2, &lane);
+    EXPECT_EQ(kelvra_parallel_scpu_upload(sdal_, &lane, 0, 60, words), -1);
+    sdal_->return_code = 0;
+    const std::string rom = Temp("refused.rom"), swap = Temp("refused.swap");
+    WriteImage(rom, 60, 3);
+    WriteImage(swap, 50, 4);
+    Verbose(5);
+    sdal_log_clear(sdal_);
+    EXPECT_EQ(kelvra_scpu_upload_file(sdal_, 2, 0, rom.c_str()), -1);
+    EXPECT_EQ(sdal_->addr_buffers[0][0][2], nullptr);
+    EXPECT_FALSE(Logged("Uploaded firmware to")) << Log();
+    EXPECT_FALSE(Logged("Uploading swap image")) << Log();
     sdal_->return_code = 0;
     // A swap image needs a running master.
     kelvra_scpu_halt(sdal_, 0xFD);

@@ -187,8 +187,8 @@ QXD_STATUS qxdPortReset(QXD_DEV *dev, uint16_t port, uint16_t side, uint16_t res
         if (resetType == 2 && qxdHwSetPhyRegField(dev, port, 31, kPortResetReg, bits[i], 1, 0))
             return QXD_FAIL;
     }
-    qxdPortResetTimeout(dev, port, timeoutMs);
-    return QXD_OK;
+    // A port that never leaves reset is a failed reset, not a done one.
+    return qxdPortResetTimeout(dev, port, timeoutMs);
 }
 
 QXD_STATUS qxdPortResetTimeout(QXD_DEV *dev, uint16_t port, uint32_t timeoutMs)

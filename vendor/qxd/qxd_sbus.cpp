@@ -185,6 +185,13 @@ QXD_STATUS qxdInitSerdesDev(QXD_DEV *dev)
     sdal_register_sbus_fn(sdal, qxdSerdesMDIO, nullptr, nullptr);
     sdal_connect(sdal, nullptr, 0);
     sdal_get_ip_info(sdal, 0);
+    // A discovery that failed on the indirect SBus leaves a handle that
+    // cannot reach the SerDes: it is no open handle.
+    if (sdal->return_code < 0) {
+        sdal_destruct(sdal);
+        dev->serdesDev = nullptr;
+        return QXD_FAIL;
+    }
     return QXD_OK;
 }
 

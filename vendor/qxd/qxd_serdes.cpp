@@ -162,9 +162,12 @@ QXD_STATUS qxdSerdesGetRevision(QXD_DEV *dev, uint16_t *serdesRev, uint16_t *sbm
     Sdal_t *sdal = Handle(dev);
     if (!sdal)
         return QXD_FAIL;
+    // A read that failed on the way answers 0; the library's return code
+    // tells it from a revision of 0.
+    const int before = sdal->return_code;
     *serdesRev = (uint16_t)kelvra_firmware_get_rev(sdal, 1);
     *sbmRev = (uint16_t)kelvra_firmware_get_rev(sdal, kelvra_make_sbus_master_addr(1));
-    return QXD_OK;
+    return sdal->return_code >= before ? QXD_OK : QXD_FAIL;
 }
 
 QXD_STATUS qxdSerdesGetTemperature(QXD_DEV *dev, int64_t *sensor0, int64_t *sensor1)

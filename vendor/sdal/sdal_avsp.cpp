@@ -182,15 +182,17 @@ int avsp_supervisor_set_config(Sdal_t *sdal, uint chip, Avsp_supervisor_config_t
     config->mode = Named(sdal, chip, "AVSP-1104") || Named(sdal, chip, "AVSP-9104") ? 20
                    : Named(sdal, chip, "AVSP-8812")                                 ? 16
                                                                                      : 8;
-    avsp_supervisor_enable(sdal, chip, 0);
+    // A supervisor that never reaches the state asked for records nothing on
+    // the handle; its -1 still fails the configuration.
+    bool followed = avsp_supervisor_enable(sdal, chip, 0) == 0;
     static const uint kBases[4] = {0x6200, 0x6300, 0x7200, 0x7300};
     for (int i = 0; i < 4; i++)
         Supervisor(sdal, chip, kBases[i] + (config->words[i] & 0xFF));
     if (!(config->words[0] & 1))
-        avsp_supervisor_enable(sdal, chip, 1);
+        followed = avsp_supervisor_enable(sdal, chip, 1) == 0 && followed;
     SDAL_LOG(sdal, SDAL_DEBUG1, "Chip %d, Config = (0x%02x, 0x%02x, 0x%02x, 0x%02x)\n", (int)chip, config->words[0],
              config->words[1], config->words[2], config->words[3]);
-    return Status(sdal, before);
+    return followed ? Status(sdal, before) : -1;
 }
 
 int avsp_get_self_healing(Sdal_t *sdal, uint chip) { return (Supervisor(sdal, chip, 0x3500) & 0x1FFF) != 0; }

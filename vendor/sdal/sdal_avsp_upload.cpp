@@ -115,9 +115,11 @@ int kelvra_firmware_upload_file(Sdal_t *sdal, uint addr, const char *serdes_file
         return -1;
     }
     const Rom &appended = sdi.Present() ? sdi : swap;
-    kelvra_firmware_upload(sdal, addr, serdes.count, serdes.words, sbm.count, sbm.words, appended.count,
-                           appended.words);
-    sdal_scpu::RecordName(sdal, addr, serdes_file);
+    // Only a load that went through names its file, as the single-image file
+    // upload does.
+    if (kelvra_firmware_upload(sdal, addr, serdes.count, serdes.words, sbm.count, sbm.words, appended.count,
+                               appended.words) == 0)
+        sdal_scpu::RecordName(sdal, addr, serdes_file);
     return sdal->return_code == before ? 0 : -1;
 }
 

@@ -96,12 +96,17 @@ void InitAndLoopback(Sdal_t *s, uint addr, const Kelvra_diag_config_t *config)
         if (!init)
             return;
         init->tx_divider = init->rx_divider = (uint)*divider;
+        // A divider the lane does not take is expected to fail its
+        // initialisation: that code is read and dropped, while failures
+        // recorded before it stay on the handle.
+        const int kept = s->return_code;
         const uint stream = s->stream_err_logging;
         s->stream_err_logging = 0;
         kelvra_serdes_init(s, addr, init);
         s->stream_err_logging = stream;
         kelvra_serdes_init_config_destruct(s, init);
         const int code = sdal_get_return_code(s);
+        s->return_code = kept;
         SDAL_LOG(s, SDAL_DEBUG1, "SBus %s, divider %d, initialisation return code %d\n", sdal_addr_to_str(addr),
                  *divider, code);
         LoopbackTable(s, addr, true);
@@ -163,10 +168,13 @@ extern "C" {
 
 int kelvra_serdes_diag(Sdal_t *sdal, uint addr, Kelvra_diag_config_t *config)
 {
-    if (!config ||
-        !sdal_check_process(sdal, addr, __func__, __LINE__, 1, 3, (uint)PROCESS_B, (uint)PROCESS_E, (uint)PROCESS_F) ||
-        !sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 5, 3u, 1u, 0xFFu, 21u, 22u))
+    if (!config)
         return 0;
+    // A refused address has lowered the return code: that is the answer, so
+    // that a refusal never reads as a finished diagnosis.
+    if (!sdal_check_process(sdal, addr, __func__, __LINE__, 1, 3, (uint)PROCESS_B, (uint)PROCESS_E, (uint)PROCESS_F) ||
+        !sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 5, 3u, 1u, 0xFFu, 21u, 22u))
+        return sdal->return_code;
     Kelvra_addr_t record;
     kelvra_addr_init(&record);
     kelvra_addr_to_struct(addr, &record);

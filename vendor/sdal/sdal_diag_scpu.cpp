@@ -95,7 +95,7 @@ int kelvra_scpu_diag(Sdal_t *sdal, uint addr, int cycles)
 {
     if (!sdal_check_process(sdal, addr, __func__, __LINE__, 1, 3, (uint)PROCESS_B, (uint)PROCESS_E, (uint)PROCESS_F) ||
         !sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 4, 3u, 1u, 21u, 22u))
-        return 0;
+        return sdal->return_code; // the refusal's report lowered it
     const uint type = sdal_get_ip_type(sdal, addr);
     const uint word = kelvra_scpu_halt(sdal, addr);
     SDAL_LOG(sdal, SDAL_INFO, "\n########## Printing %d subsequent values of SCPU's PC for SBus address %s ##########\n",

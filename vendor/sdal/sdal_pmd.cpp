@@ -85,6 +85,7 @@ void kelvra_serdes_pmd_config_destruct(Sdal_t *sdal, Kelvra_serdes_pmd_config_t 
 int kelvra_serdes_pmd_train(Sdal_t *sdal, Kelvra_serdes_pmd_config_t *request)
 {
     const uint addr = request->sbus_addr;
+    const int before = sdal->return_code;
     if (!sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 2, 1u, 21u) ||
         !sdal_check_process(sdal, addr, __func__, __LINE__, 1, 3, (uint)PROCESS_B, (uint)PROCESS_E, (uint)PROCESS_F))
         return 0;
@@ -114,7 +115,10 @@ int kelvra_serdes_pmd_train(Sdal_t *sdal, Kelvra_serdes_pmd_config_t *request)
             kelvra_scpu_int(sdal, addr, 0x3D, (int)(0x1000 | flags));
         }
     }
-    return kelvra_scpu_int_check(sdal, "kelvra_serdes_pmd_train", __LINE__, addr, 0x04, (int)control);
+    const int echoed = kelvra_scpu_int_check(sdal, "kelvra_serdes_pmd_train", __LINE__, addr, 0x04, (int)control);
+    // A lane configuration that failed on the way leaves a training that runs
+    // with the wrong lane set-up: no started training.
+    return echoed && sdal->return_code == before ? 1 : 0;
 }
 
 uint kelvra_serdes_get_core_status(Sdal_t *sdal, uint addr) { return CoreStatus(sdal, addr); }

@@ -240,7 +240,7 @@ int kelvra_scpu_ram_bist(Sdal_t *sdal, uint addr)
     const int before = sdal->return_code;
     if (!sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 8, 1u, 3u, 0xFFu, 0xFDu, 21u, 0xEEu, 22u, 0xEDu) ||
         !sdal_check_process(sdal, addr, __func__, __LINE__, 1, 3, PROCESS_B, PROCESS_E, PROCESS_F))
-        return 0;
+        return -1; // reported: a refused address is no passed self-test
     const bool broadcast = sdal_check_broadcast_address(sdal, addr, __func__, __LINE__, 0) != 0;
     ForEachDevice(sdal, addr, [&](uint device) {
         const uint type = sdal_get_ip_type(sdal, device);

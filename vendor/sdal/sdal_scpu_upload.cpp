@@ -268,9 +268,12 @@ int scpu_upload_image(Sdal_t *sdal, uint addr, int count, const int *words)
 int kelvra_scpu_upload(Sdal_t *sdal, uint addr, int bist, int count, const int *words)
 {
     const int before = sdal->return_code;
+    // A refused address has been reported: it answers -1 like any other
+    // failure, so that the file upload loads no swap image and records no
+    // image name for it.
     if (!sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 8, 3u, 1u, 255u, 0xFDu, 21u, 0xEEu, 22u, 0xEDu) ||
         !sdal_check_process(sdal, addr, __func__, __LINE__, 1, 3, PROCESS_E, PROCESS_F, PROCESS_B))
-        return 0;
+        return -1;
     if (count <= 0 || !words) {
         SDAL_LOG(sdal, SDAL_DEBUG1, "0 byte image specified. Skipping upload to %s.\n", sdal_addr_to_str(addr));
         return 0;
@@ -320,7 +323,7 @@ int kelvra_parallel_scpu_upload(Sdal_t *sdal, Kelvra_addr_t *list, int bist, int
         const uint addr = kelvra_struct_to_addr(r);
         if (!sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 4, 3u, 1u, 21u, 22u) ||
             !sdal_check_process(sdal, addr, __func__, __LINE__, 1, 3, PROCESS_F, PROCESS_B, PROCESS_E))
-            return 0;
+            return -1;
     }
     for (Kelvra_addr_t *r = list; r; r = r->next) {
         const uint addr = kelvra_struct_to_addr(r);

@@ -159,6 +159,16 @@ TEST_F(QxdInit, UnopenableSerdesHandle)
     qxd_seams::SetSerdesConstructor(before);
     EXPECT_EQ(dev_.devEnabled, 0u);
     EXPECT_EQ(dev_.serdesDev, nullptr);
+
+    // An indirect SBus window that never finishes a command: discovery of
+    // the SerDes fails, and a handle that reaches none of them is no open
+    // handle either.
+    Set("sbus-busy-reads", "100000");
+    dev_ = {};
+    dev_.hostPointer = &phy_;
+    EXPECT_EQ(Init(), QXD_NO_SERDES_HANDLE);
+    EXPECT_EQ(dev_.devEnabled, 0u);
+    EXPECT_EQ(dev_.serdesDev, nullptr);
 }
 
 TEST_F(QxdInit, UnloadZeroesTheRecord)
@@ -303,13 +313,19 @@ TEST_F(QxdInit, ResetControls)
     }
     EXPECT_EQ(qxdPortReset(&dev_, 0, 3, 3, 0), QXD_FAIL);
     // The reset bits clear after the model's reads; a bit that stays set
-    // times out, and that is still a done reset.
+    // times out, and the reset then fails: a port still held in reset is no
+    // done reset.
     phy_.Poke(31, 0xF003, 0);
     EXPECT_EQ(qxdPortReset(&dev_, 0, 3, 1, 100), QXD_OK);
     EXPECT_EQ(phy_.Peek(31, 0xF003) & 0x8000, 0);
     phy_.Poke(31, 0xF003, 0x2000); // not written, so never cleared
-    const u64 start = Ms();
+    u64 start = Ms();
     EXPECT_EQ(qxdPortResetTimeout(&dev_, 0, 20), QXD_FAIL);
+    EXPECT_EQ(Ms() - start, 20u);
+    Set("reset-reads", "1000"); // the port stays in reset past the time-out
+    phy_.Poke(31, 0xF003, 0);
+    start = Ms();
+    EXPECT_EQ(qxdPortReset(&dev_, 0, 3, 1, 20), QXD_FAIL);
     EXPECT_EQ(Ms() - start, 20u);
 }
 

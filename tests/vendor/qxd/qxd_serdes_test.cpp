@@ -126,6 +126,12 @@ TEST_F(QxdSerdes, LibraryOperationsReachTheSerdes)
     ASSERT_EQ(qxdSerdesGetRevision(&dev_, &serdes_rev, &sbm_rev), QXD_OK);
     EXPECT_EQ(serdes_rev, 0x1055);
     EXPECT_EQ(sbm_rev, 0x1055);
+    // An SBus window that stays busy fails the reads: that is a failed
+    // revision read, not a revision of 0.
+    Set("sbus-busy-reads", "9");
+    EXPECT_EQ(qxdSerdesGetRevision(&dev_, &serdes_rev, &sbm_rev), QXD_FAIL);
+    Set("sbus-busy-reads", "0");
+    Handle()->return_code = 0;
     ASSERT_EQ(qxdSerdesSetLoopback(&dev_, 1, 2), QXD_OK);
     EXPECT_EQ(qxdSerdesSetLoopback(&dev_, 1, 3), QXD_FAIL);
 }
