@@ -153,16 +153,18 @@ u32 TxLinkCtrlOndel::SetForcedMode(std::string lane, bool enable, std::string mo
     u32 quad = 0;
     if (!LaneQuad(lane, quad))
         return 1;
-    // The name is looked up before anything is written, so an unknown one
-    // leaves the lane as it was.
-    const ForcedMode *forced = enable ? FindForcedMode(mode) : nullptr;
-    if (enable && !forced)
-        return 1;
     const u32 reg = Block(quad) | kForcedMode;
     if (const u32 status = Field(reg, 31, 2, 0))
         return status;
     if (!enable)
         return Release(reg);
+    // An unknown name leaves the lane unforced and is answered as invalid
+    // input once the release went through.
+    const ForcedMode *forced = FindForcedMode(mode);
+    if (!forced) {
+        const u32 status = Release(reg);
+        return status ? status : 1;
+    }
     if (forced->macStep) {
         const u32 macRegister = quad < 4 ? kMacLowQuads : kMacHighQuads;
         const u32 bit = quad < 4 ? quad : quad - 4;

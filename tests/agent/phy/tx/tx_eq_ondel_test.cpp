@@ -61,6 +61,8 @@ TEST_F(Ondel, RefusedForceRequestsWriteNothing)
         {"current taps above 63", 20u << 1 | 40u << 6 | 10u << 13, Taps(0, 1, 1, 1), true},
         {"requested sum 64", 0, Taps(0, 20, 20, 24), true},
         // Fields that would spill over: a negative tap, a pre-cursor above 31.
+        // A negative tap is refused rather than skipped: skipping it would
+        // answer success for a set of taps that was only partly written.
         {"negative tap", 0, Taps(0, -1, 40, 10), true},
         {"pre-cursor 32", 0, Taps(0, 32, 10, 0), true},
     };
@@ -72,6 +74,31 @@ TEST_F(Ondel, RefusedForceRequestsWriteNothing)
         EXPECT_EQ(output.channel->All().empty(), !c.message);
     }
     EXPECT_TRUE(adapter.ondel.writes().empty());
+}
+
+TEST_F(Ondel, FailingAccessesEndTheWritesWithTheirStatus)
+{
+    struct Case {
+        const char *why;
+        bool failRead;
+        size_t writesBefore;  // writes done before the failing one
+    };
+    const Case cases[] = {
+        {"current taps unreadable", true, 0},
+        {"first field write refused", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        OndelAdapter fresh;
+        TxEqCtrlOndel ondel(&fresh);
+        if (c.failRead)
+            fresh.ondel.FailReads(0, kQuad1Forced, 0xC86A0005);
+        else
+            fresh.ondel.FailWrites(0, kQuad1Forced, 0xC86A0005);
+        EXPECT_EQ(ondel.setTxCoefs(Taps(2, 1, 30, 2)), 0xC86A0005u);
+        EXPECT_EQ(fresh.ondel.writes().size(), c.writesBefore);
+        EXPECT_EQ(ondel.setTxCoefsImproved(1, TXFFE_COEF{-1, 30, -2, 0, 0}), c.failRead ? 0u : 0xC86A0005u);
+    }
 }
 
 TEST_F(Ondel, ImprovedForcedTapsShowAsForcedAndFinal)
