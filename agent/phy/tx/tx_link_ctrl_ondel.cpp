@@ -62,11 +62,9 @@ u32 Block(u32 quad)
 bool TxLinkCtrlOndel::LaneQuad(const std::string &lane, u32 &quad) const
 {
     const HSS_Base *hss = adapter_->currentHss;
-    if (!hss || !IsNumber(lane))
-        return false;
     unsigned value = 0;
-    for (const char c : lane)
-        value = (value * 10 + static_cast<unsigned>(c - '0')) & 0xFF;
+    if (!hss || !PhyLaneLowByte(lane, value))
+        return false;
     if (value >= hss->laneCount || value >= hss->physicalLanes.size())
         return false;
     quad = hss->physicalLanes[value];

@@ -3,9 +3,9 @@
 #include "tx_link_ctrl_ravesk73.h"
 
 #include "adapter.h"
-#include "command_checks.h"
 #include "io_controller.h"
 #include "json_writer.h"
+#include "phy_component.h"
 
 namespace {
 
@@ -16,12 +16,8 @@ const char *const kDfxModes[] = {"DISABLED", "HALT-AT-LANE-INIT", "INTERNAL-TX-T
 // Decimal digits whose value, taken as its low eight bits, is a lane 0 to 3.
 bool LaneOk(const std::string &lane)
 {
-    if (!IsNumber(lane))
-        return false;
     unsigned value = 0;
-    for (const char c : lane)
-        value = (value * 10 + static_cast<unsigned>(c - '0')) & 0xFF;
-    return value <= 3;
+    return PhyLaneLowByte(lane, value) && value <= 3;
 }
 
 } // namespace
