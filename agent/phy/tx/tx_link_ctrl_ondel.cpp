@@ -109,8 +109,11 @@ u32 TxLinkCtrlOndel::GetForcedModeStatus(std::string lane)
 {
     u32 quad = 0;
     u32 forced = 0;
-    if (!LaneQuad(lane, quad) || adapter_->ReadTesk(kSide, Block(quad) | kForcedMode, 31, 0, &forced))
+    if (!LaneQuad(lane, quad))
         return 1;
+    // A failing read is answered with its status, as in the other reports.
+    if (const u32 status = adapter_->ReadTesk(kSide, Block(quad) | kForcedMode, 31, 0, &forced))
+        return status;
     return FillPhyResult(adapter_, statusTag_,
                          [&](JSONWriter &out) { out.AddKeyValue("FORCE-MODE", ((forced >> 1) & 1) != 0); });
 }

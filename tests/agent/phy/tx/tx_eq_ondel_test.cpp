@@ -149,7 +149,9 @@ TEST_F(Ondel, FinalTapsFollowTheForceBitAndTheModesTraining)
 TEST_F(Ondel, LaneTextsAreReadAsTheirLowByte)
 {
     adapter.ondel.Poke(0, 0x282C, 9u << 7);
-    ASSERT_EQ(component.getTxCoefs("260"), 0u);  // 260 & 0xFF = lane 4, quad 2
+    // 260 & 0xFF = lane 4, quad 2; the SerDes object is asked about lane 4,
+    // not about the text 260, which it would refuse as beyond its lanes.
+    ASSERT_EQ(component.getTxCoefs("260"), 0u);
     EXPECT_EQ(adapter.hss.lanesAsked, std::vector<std::string>{"4"});
     EXPECT_NE(Compact().find("\"INITIAL-C0\":9"), std::string::npos);
     adapter.hss.lanesAsked.clear();
@@ -157,15 +159,23 @@ TEST_F(Ondel, LaneTextsAreReadAsTheirLowByte)
     EXPECT_TRUE(adapter.hss.lanesAsked.empty());
 }
 
-TEST_F(Ondel, ReportFailuresAnswerOneKeepingWhatWasAdded)
+TEST_F(Ondel, ReportFailuresAnswerTheirStatusKeepingWhatWasAdded)
 {
+    // A failing read is answered with the access status rather than 1, which
+    // would tell the caller the lane was invalid; so is the SerDes object's
+    // refusal of the initial-tap offset.
     adapter.hss.status = 1;
     EXPECT_EQ(component.getTxCoefs("0"), 1u);
+    adapter.hss.status = ZEL_NOT_IMPLEMENTED;
+    EXPECT_EQ(component.getTxCoefs("0"), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(adapter.Status(), "{\r\n}");
     adapter.hss.status = 0;
     adapter.ondel.FailReads(0, 0x834, ZEL_HARDWARE_FAILURE);
-    EXPECT_EQ(component.getTxCoefs("0"), 1u);
+    EXPECT_EQ(component.getTxCoefs("0"), ZEL_HARDWARE_FAILURE);
     EXPECT_EQ(Compact(), "{\"INITIAL-CM1\":0,\"INITIAL-C0\":0,\"INITIAL-C1\":0}");
+    adapter.ondel.FailReads(0, 0x834, 0);
+    adapter.ondel.FailReads(0, 0x8DC, 0xC86A0005);
+    EXPECT_EQ(component.getTxCoefs("0"), 0xC86A0005u);
 }
 
 TEST_F(Ondel, ForceSwitchChecksTheLaneText)

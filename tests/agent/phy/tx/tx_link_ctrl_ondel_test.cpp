@@ -144,8 +144,10 @@ TEST(TxLinkCtrlOndel, QuadPolarityAndForcedStatusReports)
     ASSERT_EQ(component.GetTxPolarityImproved(3), 0u);
     ASSERT_EQ(component.GetForcedModeStatus("1"), 0u);
     EXPECT_EQ(Compact(adapter), "{\"INVERT-POLARITY\":true,\"FORCE-MODE\":true}");
+    // An unreadable forced-mode register is answered with its status, not
+    // with 1, which would read as an invalid lane.
     adapter.ondel.FailReads(0, 0x0814, ZEL_HARDWARE_FAILURE);
-    EXPECT_EQ(component.GetForcedModeStatus("0"), 1u);
+    EXPECT_EQ(component.GetForcedModeStatus("0"), ZEL_HARDWARE_FAILURE);
     adapter.ondel.FailReads(0, 0x3008, ZEL_HARDWARE_FAILURE);
     EXPECT_EQ(component.GetTxPolarityImproved(3), ZEL_HARDWARE_FAILURE);
 }
