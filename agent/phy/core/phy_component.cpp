@@ -39,3 +39,17 @@ JSONWriter *PhyResultObject(CAdapter *adapter, const std::string &tag)
 {
     return adapter ? adapter->selectJsonObj(tag) : nullptr;
 }
+
+bool PhyLaneLowByte(const std::string &text, unsigned &lane)
+{
+    if (text.empty())
+        return false;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = (value * 10 + static_cast<unsigned>(c - '0')) & 0xFF;
+    }
+    lane = value;
+    return true;
+}

@@ -43,6 +43,10 @@ u32 PhyWarnNotImplemented(const char *name);
 // such object).
 JSONWriter *PhyResultObject(CAdapter *adapter, const std::string &tag);
 
+// A lane word of decimal digits only, its value taken as its low eight bits
+// (the number modulo 256); false for any other text.
+bool PhyLaneLowByte(const std::string &text, unsigned &lane);
+
 // Calls the operation on a role object that may be missing: a null role
 // answers 0xC86A0003 instead of being dereferenced.
 template <typename Role, typename Call> u32 CallPhyRole(Role *role, Call call)

@@ -171,26 +171,29 @@ u32 TxEqCtrlOndel::getTxCoefs(std::string laneText)
         return 1;
     unsigned offset = 0;
     bool trained = false;
-    // The SerDes object is asked about the lane the text selects.
-    if (hss->GetTxffeAddress(std::to_string(lane), offset, trained))
-        return 1;
+    // The SerDes object is asked about the lane the text selects; its
+    // refusal, and any failing read below, is answered with its own status.
+    if (const u32 status = hss->GetTxffeAddress(std::to_string(lane), offset, trained))
+        return status;
     JSONWriter *out = PhyResultObject(adapter_, statusTag_);
     if (!out)
         return ZEL_NOT_IMPLEMENTED;
     const u32 block = quad * kQuadSpan;
     u32 initial = 0, forced = 0, codes = 0, divisor = 0;
-    if (Read(block + offset, 20, 0, initial))
-        return 1;
+    if (const u32 status = Read(block + offset, 20, 0, initial))
+        return status;
     const Taps initialTaps = TapsOf(initial, kInitPre, kInitMain, kInitPost);
     AddTaps(*out, "INITIAL-", initialTaps);
-    if (Read(block + kForced, 18, 0, forced))
-        return 1;
+    if (const u32 status = Read(block + kForced, 18, 0, forced))
+        return status;
     const Taps forcedTaps = TapsOf(forced, kForcedPre, kForcedMain, kForcedPost);
     const bool isForced = forced & 1;
     out->AddKeyValue("IS-FORCED-TXFFE", isForced);
     AddTaps(*out, "FORCED-", forcedTaps);
-    if (Read(block + kObserved, 17, 0, codes) || Read(block + kDivisor, 21, 15, divisor))
-        return 1;
+    if (const u32 status = Read(block + kObserved, 17, 0, codes))
+        return status;
+    if (const u32 status = Read(block + kDivisor, 21, 15, divisor))
+        return status;
     AddTaps(*out, "FINAL-", isForced ? forcedTaps : trained ? ObservedTaps(codes, divisor) : initialTaps);
     return 0;
 }

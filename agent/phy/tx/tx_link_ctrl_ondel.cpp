@@ -62,11 +62,9 @@ u32 Block(u32 quad)
 bool TxLinkCtrlOndel::LaneQuad(const std::string &lane, u32 &quad) const
 {
     const HSS_Base *hss = adapter_->currentHss;
-    if (!hss || !IsNumber(lane))
-        return false;
     unsigned value = 0;
-    for (const char c : lane)
-        value = (value * 10 + static_cast<unsigned>(c - '0')) & 0xFF;
+    if (!hss || !PhyLaneLowByte(lane, value))
+        return false;
     if (value >= hss->laneCount || value >= hss->physicalLanes.size())
         return false;
     quad = hss->physicalLanes[value];
@@ -111,8 +109,11 @@ u32 TxLinkCtrlOndel::GetForcedModeStatus(std::string lane)
 {
     u32 quad = 0;
     u32 forced = 0;
-    if (!LaneQuad(lane, quad) || adapter_->ReadTesk(kSide, Block(quad) | kForcedMode, 31, 0, &forced))
+    if (!LaneQuad(lane, quad))
         return 1;
+    // A failing read is answered with its status, as in the other reports.
+    if (const u32 status = adapter_->ReadTesk(kSide, Block(quad) | kForcedMode, 31, 0, &forced))
+        return status;
     return FillPhyResult(adapter_, statusTag_,
                          [&](JSONWriter &out) { out.AddKeyValue("FORCE-MODE", ((forced >> 1) & 1) != 0); });
 }
@@ -153,16 +154,18 @@ u32 TxLinkCtrlOndel::SetForcedMode(std::string lane, bool enable, std::string mo
     u32 quad = 0;
     if (!LaneQuad(lane, quad))
         return 1;
-    // The name is looked up before anything is written, so an unknown one
-    // leaves the lane as it was.
-    const ForcedMode *forced = enable ? FindForcedMode(mode) : nullptr;
-    if (enable && !forced)
-        return 1;
     const u32 reg = Block(quad) | kForcedMode;
     if (const u32 status = Field(reg, 31, 2, 0))
         return status;
     if (!enable)
         return Release(reg);
+    // An unknown name leaves the lane unforced and is answered as invalid
+    // input once the release went through.
+    const ForcedMode *forced = FindForcedMode(mode);
+    if (!forced) {
+        const u32 status = Release(reg);
+        return status ? status : 1;
+    }
     if (forced->macStep) {
         const u32 macRegister = quad < 4 ? kMacLowQuads : kMacHighQuads;
         const u32 bit = quad < 4 ? quad : quad - 4;

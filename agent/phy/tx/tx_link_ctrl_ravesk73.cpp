@@ -3,10 +3,9 @@
 #include "tx_link_ctrl_ravesk73.h"
 
 #include "adapter.h"
-#include "command_checks.h"
 #include "io_controller.h"
 #include "json_writer.h"
-#include "number_word.h"
+#include "phy_component.h"
 
 namespace {
 
@@ -14,10 +13,11 @@ constexpr u32 kPolarity = 0x05500, kDfx = 0x5054;
 constexpr u32 kPolarityBits = 3u << 27, kDfxBits = 3u << 5;
 const char *const kDfxModes[] = {"DISABLED", "HALT-AT-LANE-INIT", "INTERNAL-TX-TO-RX-LOOPBACK", "COMPLIANCE"};
 
-// Lanes 0 to 3 in decimal digits.
+// Decimal digits whose value, taken as its low eight bits, is a lane 0 to 3.
 bool LaneOk(const std::string &lane)
 {
-    return ReadDecimal(lane, 3);
+    unsigned value = 0;
+    return PhyLaneLowByte(lane, value) && value <= 3;
 }
 
 } // namespace

@@ -50,8 +50,8 @@ TxPatGenOSMLInt::TxPatGenOSMLInt(CAdapter *adapter) : TxPatGenOSML(adapter)
 u32 TxPatGenOSML::SelectFrom(const Pattern *table, size_t count, const std::string &laneText, const std::string &name)
 {
     PHY_PARAM request;
-    u16 lane = 0;
-    if (QuillonLane(adapter_, laneText, lane))
+    unsigned lane = 0;
+    if (!PhyLaneLowByte(laneText, lane) || lane >= adapter_->GetPhyLaneCount())
         return 1;
     request.lane = (u8)lane;
     for (size_t i = 0; i < count; ++i) {

@@ -56,15 +56,16 @@ u32 TxPatGenM46K::setTxPattern(PHY_PARAM param)
     for (const M46kCode &code : kM46kCodes)
         if (code.code == param.patternCode)
             found = &code;
-    // The code is checked before both test-mode registers are reset.
-    if (!found) {
-        TxPatSaysNotSupported();
-        return 0;
-    }
+    // Both test-mode registers go back to normal operation for every code,
+    // one without a test mode too.
     if (const u32 status = adapter_->WritePhy(kTestDevice, kMultiGigTest, 0))
         return status;
     if (const u32 status = RewriteGigabitControl(0, true))
         return status;
+    if (!found) {
+        TxPatSaysNotSupported();
+        return 0;
+    }
     if (found->gigabit)
         return RewriteGigabitControl(found->value, false);
     return adapter_->WritePhy(kTestDevice, kMultiGigTest, found->value);

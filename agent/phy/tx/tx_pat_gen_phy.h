@@ -13,8 +13,9 @@ class TxPatGenM46K : public TxPatGen {
 public:
     explicit TxPatGenM46K(CAdapter *adapter);
     using TxPatGen::setTxPattern;
-    // A supported code: the first failing access's status, else the last
-    // write's. Any other: "Pattern not supported\r\n", 0, no access.
+    // Both test-mode registers reset, then a supported code's test mode:
+    // the first failing access's status, else the last write's. Any other
+    // code, after the reset: "Pattern not supported\r\n", 0.
     u32 setTxPattern(PHY_PARAM param) override;
 
 private:

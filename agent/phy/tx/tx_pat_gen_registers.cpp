@@ -102,13 +102,13 @@ u32 TxPatGenRavesk73::setTxPattern(PHY_PARAM param)
     for (const Ravesk73Code &code : kRavesk73Codes)
         if (code.code == param.patternCode)
             found = &code;
-    // The code is checked before the link is forced up.
+    // The link is forced up for every request, a code without a pattern too.
+    if (Phy *phy = adapter_->getCurrentPhy())
+        CallPhyRole(phy->getLinkCtrlObj(), [](LinkCtrl &link) { return link.forceLinkUp(); });
     if (!found) {
         TxPatSaysNotSupported();
         return 0;
     }
-    if (Phy *phy = adapter_->getCurrentPhy())
-        CallPhyRole(phy->getLinkCtrlObj(), [](LinkCtrl &link) { return link.forceLinkUp(); });
     Say(found->text);
     return found->square ? setSquarePattern(found->argument) : setPrbsPattern(found->argument);
 }

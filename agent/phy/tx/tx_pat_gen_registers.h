@@ -13,10 +13,10 @@ class TxPatGenRavesk73 : public TxPatGen {
 public:
     explicit TxPatGenRavesk73(CAdapter *adapter);
     using TxPatGen::setTxPattern;
-    // Codes 56 (HIGHFREQ), 57 (SQUARE8), 59 (PRBS9), 62 (PRBS31): the link
-    // forced up, the message, the pattern; the first failing write's
-    // status, else 0. Any other code: "Pattern not supported\r\n", 0, no
-    // access.
+    // The link forced up for every code; then codes 56 (HIGHFREQ), 57
+    // (SQUARE8), 59 (PRBS9), 62 (PRBS31): the message, the pattern; the
+    // first failing write's status, else 0. Any other code: "Pattern not
+    // supported\r\n", 0, no pattern register written.
     u32 setTxPattern(PHY_PARAM param) override;
     virtual u32 setPrbsPattern(u32 selector);
     virtual u32 setSquarePattern(u32 value);

@@ -12,9 +12,10 @@ struct SpeedClass {
     u8 maxTestMode;
     bool dualToneForMode4;
 };
-// 1000BASE-T has test modes 1 to 4 only.
+// 100 Mb/s has waveforms for test modes 1 to 4 only; the other classes take
+// any test mode up to 6 and leave the rest to the PHY's test-mode call.
 constexpr SpeedClass kSpeeds[] = {
-    {0.1f, 1, 4, false}, {1.0f, 2, 4, false}, {10.0f, 3, 6, true}, {2.5f, 4, 6, true}, {5.0f, 5, 6, true},
+    {0.1f, 1, 4, false}, {1.0f, 2, 6, false}, {10.0f, 3, 6, true}, {2.5f, 4, 6, true}, {5.0f, 5, 6, true},
 };
 constexpr u8 kDualToneMode = 4;
 constexpr u8 kMaxDualTone = 5;

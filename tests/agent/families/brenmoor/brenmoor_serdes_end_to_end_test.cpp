@@ -3,7 +3,7 @@
 // the SerDes object on the block's lane map and the family PHY with its
 // components; HSS, TXFFE, TTL, GETRXSTATUS and PCIVOM answer, the structured
 // tree's LINK, LANE and RX operations read and change the lanes (the VOM
-// engine runs on the virtual clock).
+// engine runs on the virtual clock); the TX forced mode of a lane.
 #include <string>
 
 #include "brenmoor_tcp_support.h"
@@ -100,6 +100,30 @@ TEST_F(BrenmoorFamilyEndToEnd, StructuredLinkLaneAndReceiveOperations)
     }
     // Lanes outside the port are refused.
     EXPECT_NE(Command("SNIVA RX SET-FORCE-KX PHY:ONDEL_BNQ SIDE:LINE 4 TRUE").find("Error"), std::string::npos);
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+// The transmit side of the Ondel lanes: a forced mode shows in the lane's
+// transmit status; a mode name the SerDes does not know is refused as
+// invalid input and leaves the lane unforced.
+TEST_F(BrenmoorFamilyEndToEnd, StructuredTransmitForcedModeOfALane)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NE(Command("ADD 2").find("Added To Active List"), std::string::npos);
+    const auto forced = [this] {
+        return Body(Command("SNIVA TX GET-STATUS PHY:ONDEL_BNQ SIDE:LINE 1"));
+    };
+    EXPECT_NE(forced().find("\"FORCE-MODE\":false"), std::string::npos);
+    EXPECT_EQ(Command("SNIVA TX SET-FORCE-MODE PHY:ONDEL_BNQ SIDE:LINE 1 TRUE KR"), "OK\r\n");
+    const std::string on = forced();
+    EXPECT_NE(on.find("\"FORCE-MODE\":true"), std::string::npos) << on;
+    const std::string refused = Command("SNIVA TX SET-FORCE-MODE PHY:ONDEL_BNQ SIDE:LINE 1 TRUE KX2");
+    EXPECT_NE(refused.find("Error: TX SET-FORCE-MODE failed. Missing or invalid input parameters."),
+              std::string::npos)
+        << refused;
+    const std::string released = forced();
+    EXPECT_NE(released.find("\"FORCE-MODE\":false"), std::string::npos) << released;
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }

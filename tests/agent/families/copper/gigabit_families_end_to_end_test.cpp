@@ -57,10 +57,11 @@ TEST_F(GigabitFamiliesEndToEnd, YardmossTestModeOnTheJq63Phy)
     EXPECT_EQ(Command("RMII 84 D:1"), "00009000\r\nOK\r\n");
     const std::string control = Command("RMII 9 D:0");
     EXPECT_EQ(std::stoul(control, nullptr, 16) & 0xE000, 0u) << control;
-    // A word outside the table: code 0, "not supported", nothing written.
+    // A word outside the table: code 0, "not supported", after both test
+    // modes went back to normal operation.
     const std::string unknown = Command("SNIVA TX SET-PATTERN P:G9");
     EXPECT_NE(unknown.find("Pattern not supported"), std::string::npos) << unknown;
-    EXPECT_EQ(Command("RMII 84 D:1"), "00009000\r\nOK\r\n");
+    EXPECT_EQ(Command("RMII 84 D:1"), "00000000\r\nOK\r\n");
     EXPECT_EQ(Command("sq"), "OK\r\n");
 }
 

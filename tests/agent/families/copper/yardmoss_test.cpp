@@ -61,7 +61,7 @@ TEST_F(YardmossTest, ModeWordsToCodes)
         std::list<std::string> words = c.words;
         std::string out = "kept";
         // The mode word's code reaches the generator: one the generator
-        // does not take prints its line and writes nothing.
+        // does not take prints its line after resetting the test modes.
         const size_t before = adapter.m46k.writes().size();
         OutputCapture output;
         EXPECT_EQ(adapter.TxSetPattern(words, out), 0u);
@@ -69,7 +69,7 @@ TEST_F(YardmossTest, ModeWordsToCodes)
         const bool refused = output.channel->All() == "Pattern not supported\r\n";
         EXPECT_EQ(refused, c.code == 0 || (c.code > 19 && c.code < 32) || c.code == 33 || c.code == 41)
             << output.channel->All();
-        EXPECT_EQ(adapter.m46k.writes().size() == before, refused);
+        EXPECT_GT(adapter.m46k.writes().size(), before);
     }
     EXPECT_EQ(Adapter_Yardmoss::TestModeCode("2P5G4DT3"), 36u);
     EXPECT_EQ(Adapter_Yardmoss::TestModeCode("G4"), 19u);

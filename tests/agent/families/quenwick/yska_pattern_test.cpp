@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "quenwick_family_support.h"
+#include "tqm7740_api_cmdhandler.h"
 #include "tx_pat_gen.h"
 
 namespace yska_pattern_test {
@@ -51,7 +52,6 @@ TEST_F(YskaPattern, RequestsTheSpeedDoesNotHaveTouchNothing)
         {0.1f, 5, 0}, // 100 Mb/s has modes up to 4
         {25, 1, 0},   // no such speed
         {2.5f, 7, 0}, // no test mode 7
-        {1, 5, 0},    // 1000BASE-T has test modes 1 to 4 only
     };
     model().mdio().ClearFrameLog();
     for (const TEST_MODE_PARAM &request : refused) {
@@ -59,6 +59,21 @@ TEST_F(YskaPattern, RequestsTheSpeedDoesNotHaveTouchNothing)
         EXPECT_EQ(generator_->setTxPattern(request), 1u);
     }
     EXPECT_TRUE(model().mdio().frame_log().empty());
+}
+
+TEST_F(YskaPattern, GigabitModesAboveFourAreLeftToThePhysOwnCall)
+{
+    // The generator passes 1 Gb/s test modes 5 and 6 on: the Halvik
+    // test-mode call is the one that refuses them (1000BASE-T has modes 1 to
+    // 4), before any register access, and the generator answers 1.
+    for (u8 mode : {5, 6}) {
+        SCOPED_TRACE(mode);
+        TQM7740::SetCurrentAdapterQNWK(nullptr);
+        model().mdio().ClearFrameLog();
+        EXPECT_EQ(generator_->setTxPattern(TEST_MODE_PARAM{1, mode, 0}), 1u);
+        EXPECT_NE(TQM7740::GetCurrentAdapterQNWK(), nullptr) << "the request reached the PHY's interface";
+        EXPECT_TRUE(model().mdio().frame_log().empty());
+    }
 }
 
 } // namespace yska_pattern_test

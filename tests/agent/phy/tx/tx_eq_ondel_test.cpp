@@ -61,6 +61,8 @@ TEST_F(Ondel, RefusedForceRequestsWriteNothing)
         {"current taps above 63", 20u << 1 | 40u << 6 | 10u << 13, Taps(0, 1, 1, 1), true},
         {"requested sum 64", 0, Taps(0, 20, 20, 24), true},
         // Fields that would spill over: a negative tap, a pre-cursor above 31.
+        // A negative tap is refused rather than skipped: skipping it would
+        // answer success for a set of taps that was only partly written.
         {"negative tap", 0, Taps(0, -1, 40, 10), true},
         {"pre-cursor 32", 0, Taps(0, 32, 10, 0), true},
     };
@@ -72,6 +74,31 @@ TEST_F(Ondel, RefusedForceRequestsWriteNothing)
         EXPECT_EQ(output.channel->All().empty(), !c.message);
     }
     EXPECT_TRUE(adapter.ondel.writes().empty());
+}
+
+TEST_F(Ondel, FailingAccessesEndTheWritesWithTheirStatus)
+{
+    struct Case {
+        const char *why;
+        bool failRead;
+        size_t writesBefore;  // writes done before the failing one
+    };
+    const Case cases[] = {
+        {"current taps unreadable", true, 0},
+        {"first field write refused", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        OndelAdapter fresh;
+        TxEqCtrlOndel ondel(&fresh);
+        if (c.failRead)
+            fresh.ondel.FailReads(0, kQuad1Forced, 0xC86A0005);
+        else
+            fresh.ondel.FailWrites(0, kQuad1Forced, 0xC86A0005);
+        EXPECT_EQ(ondel.setTxCoefs(Taps(2, 1, 30, 2)), 0xC86A0005u);
+        EXPECT_EQ(fresh.ondel.writes().size(), c.writesBefore);
+        EXPECT_EQ(ondel.setTxCoefsImproved(1, TXFFE_COEF{-1, 30, -2, 0, 0}), c.failRead ? 0u : 0xC86A0005u);
+    }
 }
 
 TEST_F(Ondel, ImprovedForcedTapsShowAsForcedAndFinal)
@@ -122,7 +149,9 @@ TEST_F(Ondel, FinalTapsFollowTheForceBitAndTheModesTraining)
 TEST_F(Ondel, LaneTextsAreReadAsTheirLowByte)
 {
     adapter.ondel.Poke(0, 0x282C, 9u << 7);
-    ASSERT_EQ(component.getTxCoefs("260"), 0u);  // 260 & 0xFF = lane 4, quad 2
+    // 260 & 0xFF = lane 4, quad 2; the SerDes object is asked about lane 4,
+    // not about the text 260, which it would refuse as beyond its lanes.
+    ASSERT_EQ(component.getTxCoefs("260"), 0u);
     EXPECT_EQ(adapter.hss.lanesAsked, std::vector<std::string>{"4"});
     EXPECT_NE(Compact().find("\"INITIAL-C0\":9"), std::string::npos);
     adapter.hss.lanesAsked.clear();
@@ -130,15 +159,23 @@ TEST_F(Ondel, LaneTextsAreReadAsTheirLowByte)
     EXPECT_TRUE(adapter.hss.lanesAsked.empty());
 }
 
-TEST_F(Ondel, ReportFailuresAnswerOneKeepingWhatWasAdded)
+TEST_F(Ondel, ReportFailuresAnswerTheirStatusKeepingWhatWasAdded)
 {
+    // A failing read is answered with the access status rather than 1, which
+    // would tell the caller the lane was invalid; so is the SerDes object's
+    // refusal of the initial-tap offset.
     adapter.hss.status = 1;
     EXPECT_EQ(component.getTxCoefs("0"), 1u);
+    adapter.hss.status = ZEL_NOT_IMPLEMENTED;
+    EXPECT_EQ(component.getTxCoefs("0"), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(adapter.Status(), "{\r\n}");
     adapter.hss.status = 0;
     adapter.ondel.FailReads(0, 0x834, ZEL_HARDWARE_FAILURE);
-    EXPECT_EQ(component.getTxCoefs("0"), 1u);
+    EXPECT_EQ(component.getTxCoefs("0"), ZEL_HARDWARE_FAILURE);
     EXPECT_EQ(Compact(), "{\"INITIAL-CM1\":0,\"INITIAL-C0\":0,\"INITIAL-C1\":0}");
+    adapter.ondel.FailReads(0, 0x834, 0);
+    adapter.ondel.FailReads(0, 0x8DC, 0xC86A0005);
+    EXPECT_EQ(component.getTxCoefs("0"), 0xC86A0005u);
 }
 
 TEST_F(Ondel, ForceSwitchChecksTheLaneText)

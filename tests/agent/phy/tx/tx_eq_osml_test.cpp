@@ -167,12 +167,49 @@ TEST_F(TxEqOsmlTest, FinalTapsOfTheLanesSerdesBySide)
         ClearStatus();
     }
     ClearStatus();
+    // A number beyond 16 bits names no lane: refused, not wrapped to lane 2.
     for (const char *lane : {"", "x", "4", "-1", "65538"})
         EXPECT_EQ(eq_->getTxCoefs(lane), 1u) << lane;
     EXPECT_EQ(Status(), "{\r\n}");
     // 7.0 unreadable: 8, after the final taps.
     phy().FailRead(7, 0);
     EXPECT_EQ(eq_->getTxCoefs("0"), 8u);
+    EXPECT_NE(Status().find("FINAL-C1"), std::string::npos);
+    EXPECT_EQ(Status().find("FORCED"), std::string::npos);
+}
+
+TEST_F(TxEqOsmlTest, LaterAccessFailuresEndWithTheirOwnStatus)
+{
+    Use(6);
+    LaneAt(3);
+    const u32 failed = zkt::test::kFailStatus;
+    struct Case {
+        const char *what;
+        bool write;
+        unsigned reg;
+        u32 expected;
+    } const cases[] = {
+        {"pre-cursor register unreadable", false, 0xF214, failed},
+        {"main register unwritable", true, 0xF215, failed},
+        {"update register unreadable", false, 0xF26F, failed},
+        {"update register unwritable", true, 0xF26F, failed},
+        // The soft reset's own write failing is the driver's refusal.
+        {"soft reset refused", true, 0xF000, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        phy().ClearFailures();
+        if (c.write)
+            phy().FailWrite(3, c.reg);
+        else
+            phy().FailRead(3, c.reg);
+        EXPECT_EQ(eq_->setTxCoefs(Taps(0, 5, 20, 3)), c.expected);
+    }
+    // The forced registers unreadable after the final taps.
+    phy().ClearFailures();
+    phy().Poke(7, 0, 0);
+    phy().FailRead(3, 0xF216);
+    EXPECT_EQ(eq_->getTxCoefs("0"), failed);
     EXPECT_NE(Status().find("FINAL-C1"), std::string::npos);
     EXPECT_EQ(Status().find("FORCED"), std::string::npos);
 }
@@ -220,6 +257,14 @@ TEST_F(TxEqOsmlTest, OtherExternalTypesAreNotImplemented)
     EXPECT_EQ(eq_->setSerdesTxCoefs(Taps(0, 1, 2, 3)), 0xC86A0003u);
     EXPECT_EQ(eq_->setForceTxCoefs("0", false), 0xC86A0003u);
     EXPECT_TRUE(phy().Log().empty());
+    // Type 10 without a PHY object tagged "QLLN": 1.
+    zkt::test::BindingAdapter lone;
+    lone.addPhy(new PhyOSML(&lone, "OSML"));
+    lone.externalPhyType = 10;
+    TxEqCtrl *osml = lone.selectPhy(std::string("OSML"))->getTxEqControl();
+    EXPECT_EQ(osml->getTxCoefs("0"), 1u);
+    EXPECT_EQ(osml->setTxCoefs(Taps(0, 1, 2, 3)), 1u);
+    EXPECT_EQ(osml->setSerdesTxCoefs(Taps(0, 1, 2, 3)), 1u);
 }
 
 TEST_F(TxEqOsmlTest, EachVariantRegistersItsStatusWriters)

@@ -60,9 +60,6 @@ TEST(TxLinkCtrlOndel, RefusedRequestsTouchNothing)
     TxLinkCtrlOndel component(&adapter);
     adapter.ondel.Poke(0, 0x814, 0x2A);
     const u32 reads = adapter.ondel.reads();
-    // An unknown name is refused before the lane's forced mode is cleared.
-    EXPECT_EQ(component.SetForcedMode("0", true, "kr"), 1u);
-    EXPECT_EQ(component.SetForcedMode("0", true, "5"), 1u);
     for (const char *lane : {"a", "", "1a", "-1", "10"}) {
         SCOPED_TRACE(lane);
         EXPECT_EQ(component.SetForcedMode(lane, true, "KR"), 1u);
@@ -74,6 +71,34 @@ TEST(TxLinkCtrlOndel, RefusedRequestsTouchNothing)
     EXPECT_EQ(adapter.ondel.reads(), reads);
     EXPECT_EQ(adapter.ondel.Peek(0, 0x814), 0x2Au);
     EXPECT_EQ(adapter.Status(), "{\r\n}");
+}
+
+TEST(TxLinkCtrlOndel, UnknownModeNamesReleaseTheForcedModeAndAnswerOne)
+{
+    // Names match exactly: "kr" and a mode code are unknown. The lane's
+    // forced mode is cleared and released, and the caller hears invalid
+    // input; a failing release write is answered with its own status.
+    struct Case {
+        const char *mode;
+        u32 failWrites;
+        u32 answer;
+    };
+    const Case cases[] = {{"kr", 0, 1}, {"5", 0, 1}, {"kr", 0xC86A0005, 0xC86A0005}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        OndelAdapter adapter;
+        TxLinkCtrlOndel component(&adapter);
+        adapter.ondel.Poke(0, 0x814, 0x2A);
+        if (c.failWrites)
+            adapter.ondel.FailWrites(0, 0x814, c.failWrites);
+        EXPECT_EQ(component.SetForcedMode("0", true, c.mode), c.answer);
+        if (c.failWrites)
+            continue;
+        const std::vector<zkt::sim::TeskSpace::Write> expected = {
+            {0, 0x814, 31, 2, 0, 0x2}, {0, 0x814, 1, 1, 0, 0}, {0, 0x814, 5, 2, 0, 0}};
+        EXPECT_EQ(adapter.ondel.writes(), expected);
+        EXPECT_EQ(adapter.ondel.Peek(0, 0x814), 0u);
+    }
 }
 
 TEST(TxLinkCtrlOndel, AFailingAccessEndsTheForcedModeRequest)
@@ -119,8 +144,10 @@ TEST(TxLinkCtrlOndel, QuadPolarityAndForcedStatusReports)
     ASSERT_EQ(component.GetTxPolarityImproved(3), 0u);
     ASSERT_EQ(component.GetForcedModeStatus("1"), 0u);
     EXPECT_EQ(Compact(adapter), "{\"INVERT-POLARITY\":true,\"FORCE-MODE\":true}");
+    // An unreadable forced-mode register is answered with its status, not
+    // with 1, which would read as an invalid lane.
     adapter.ondel.FailReads(0, 0x0814, ZEL_HARDWARE_FAILURE);
-    EXPECT_EQ(component.GetForcedModeStatus("0"), 1u);
+    EXPECT_EQ(component.GetForcedModeStatus("0"), ZEL_HARDWARE_FAILURE);
     adapter.ondel.FailReads(0, 0x3008, ZEL_HARDWARE_FAILURE);
     EXPECT_EQ(component.GetTxPolarityImproved(3), ZEL_HARDWARE_FAILURE);
 }

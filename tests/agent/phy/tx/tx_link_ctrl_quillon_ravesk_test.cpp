@@ -44,6 +44,9 @@ TEST_F(TxLinkCtrlRavesk73Test, PolarityBitsOfThePortsRegister)
         EXPECT_EQ(ctrl_.GetTxPolarity(lane), 1u) << lane;
     }
     EXPECT_EQ(Reads(), reads);
+    // The lane is the number's low eight bits: 259 is lane 3, 260 lane 4.
+    EXPECT_EQ(ctrl_.GetTxPolarity("259"), 0u);
+    EXPECT_EQ(ctrl_.SetTxPolarity("260", true), 1u);
     // A half-set field is unreadable: the error text and 1, no key.
     OutputCapture capture;
     for (u32 field : {1u, 2u}) {

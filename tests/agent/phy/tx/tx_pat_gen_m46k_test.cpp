@@ -1,6 +1,7 @@
 // The M46K generator on the simulated M46K copper PHY, its waits on the
 // virtual clock: the write sequence and its timing, the multi-gigabit
-// codes, unsupported codes refused before any access, failing accesses.
+// codes, unsupported codes after the reset of both test modes, failing
+// accesses.
 #include <gtest/gtest.h>
 
 #include "../shell/function_info_capture.h"
@@ -61,15 +62,27 @@ TEST_F(M46kPattern, MultiGigabitCodesWriteTheirValueLast)
     }
 }
 
-TEST_F(M46kPattern, UnsupportedCodesAreRefusedBeforeAnyAccess)
+TEST_F(M46kPattern, UnsupportedCodesResetBothTestModesThenSayNo)
 {
+    // Every request first returns both test-mode registers to normal
+    // operation; a code without a test mode then only says so, answering 0.
     for (u32 code : {0u, 14u, 20u, 33u, 41u}) {
         SCOPED_TRACE(code);
+        adapter.m46k.Poke(1, 132, 0x8400);
+        adapter.m46k.Poke(0, 9, 0x7300);
+        const size_t before = adapter.m46k.writes().size();
         OutputCapture output;
         EXPECT_EQ(generator.setTxPattern(Code(code)), 0u);
         EXPECT_EQ(output.channel->All(), "Pattern not supported\r\n");
+        EXPECT_EQ(adapter.m46k.writes().size(), before + 3);
+        EXPECT_EQ(adapter.m46k.Peek(1, 132), 0u);
+        EXPECT_EQ(adapter.m46k.Peek(0, 9), 0x1300u);
     }
-    EXPECT_TRUE(adapter.m46k.writes().empty());
+    // A failing reset is answered before the code is looked at.
+    adapter.m46k.FailWrites(1, 132, 0xC86A0005);
+    OutputCapture output;
+    EXPECT_EQ(generator.setTxPattern(Code(33)), 0xC86A0005u);
+    EXPECT_EQ(output.channel->All(), "");
 }
 
 TEST_F(M46kPattern, AFailingAccessIsAnswered)

@@ -42,6 +42,11 @@ TEST_F(TxPatGenOsmlTest, PatternsReachTheRequestedLaneAndSide)
     EXPECT_EQ(generator.selectTxPattern("3", "PRBS7"), 0u);
     EXPECT_EQ(Prbs(4, 3) & 0x0F, 1u);
     EXPECT_EQ(Prbs(4, 0) & 0x30, 0x30u);
+
+    // The lane word counts as its low eight bits: 257 is lane 1.
+    EXPECT_EQ(generator.selectTxPattern("257", "PRBS9"), 0u);
+    EXPECT_EQ(Prbs(4, 1) & 0x0F, 2u);
+    EXPECT_EQ(generator.selectTxPattern("260", "PRBS7"), 1u);
 }
 
 TEST_F(TxPatGenOsmlTest, UnknownNamesAndLanesAreRefused)

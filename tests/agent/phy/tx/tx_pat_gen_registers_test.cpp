@@ -1,6 +1,6 @@
 // The register-level pattern generators on the simulated Ravesk register
-// space: write sequences compared with a data file, the link forced up only
-// for supported codes, messages, failing writes, and the generators that
+// space: write sequences compared with a data file, the link forced up for
+// every code, messages, failing writes, and the generators that
 // only answer.
 #include <gtest/gtest.h>
 
@@ -82,12 +82,14 @@ TEST_F(Ravesk73Pattern, SupportedCodesForceTheLinkUpThenWriteTheirSequence)
     EXPECT_EQ(adapter.ravesk.Peek(1, 0x4E3C), 1u);
 }
 
-TEST_F(Ravesk73Pattern, AnUnsupportedCodeIsRefusedBeforeTheLinkIsTouched)
+TEST_F(Ravesk73Pattern, AnUnsupportedCodeForcesTheLinkUpAndWritesNoPattern)
 {
+    // The link is forced up before the code is looked at, as for every
+    // request; the code without a pattern is only said, and answered 0.
     OutputCapture output;
     EXPECT_EQ(generator.setTxPattern(Code(60)), 0u);
     EXPECT_EQ(output.channel->All(), "Pattern not supported\r\n");
-    EXPECT_EQ(link->forced, 0);
+    EXPECT_EQ(link->forced, 1);
     EXPECT_TRUE(adapter.ravesk.writes().empty());
 }
 
