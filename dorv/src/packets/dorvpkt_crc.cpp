@@ -2,7 +2,8 @@
 // and routines, the internet checksum sum, and the byte-order swap tables of
 // the header kinds. CRC-32 is zlib's; CRC-32c runs on the processor's CRC32
 // instruction where the machine has one (three interleaved streams, joined
-// by shift tables), else on slicing-by-8 tables.
+// by shift tables; from 256 bytes on, folded by carry-less multiplication
+// where the machine has the wide form), else on slicing-by-8 tables.
 #include <zlib.h>
 
 #include <array>
@@ -160,10 +161,126 @@ __attribute__((target("sse4.2"))) u32 Crc32cInstruction(u32 crc, const u8 *bytes
 u32 Crc32cInstruction(u32 crc, const u8 *bytes, size_t length) { return Crc32cSliced(crc, bytes, length); }
 #endif
 
+bool Crc32cFoldAvailable()
+{
+#ifdef DORVPKT_CRC32_INSTRUCTION
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("vpclmulqdq");
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
+#ifdef DORVPKT_CRC32_INSTRUCTION
+#define DORVPKT_FOLD __attribute__((target("sse4.2,pclmul,avx512f,vpclmulqdq")))
+
+namespace {
+
+// Folding: 16 bytes X followed by D zero bytes move the register as the 16
+// bytes clmul(X low, x^(8D+31)) ^ clmul(X high, x^(8D-33)) do (powers modulo
+// the polynomial, bit-reflected), so a block folded D bytes on is added to
+// the block there and the CRC of the whole is that of the last 16 bytes.
+constexpr u32 kPolynomialNormal = 0x1EDC6F41;
+
+constexpr u32 Reflect32(u32 v)
+{
+    u32 r = 0;
+    for (int i = 0; i < 32; i++)
+        r |= ((v >> i) & 1u) << (31 - i);
+    return r;
+}
+
+constexpr u64 PowerOfX(u32 exponent)
+{
+    u64 r = 1;
+    for (u32 i = 0; i < exponent; i++) {
+        r <<= 1;
+        if (r >> 32)
+            r = (r ^ kPolynomialNormal) & 0xFFFFFFFFu;
+    }
+    return r;
+}
+
+struct FoldConstants {
+    u64 low, high;
+};
+
+constexpr FoldConstants FoldBy(u32 bytes)
+{
+    return {Reflect32(static_cast<u32>(PowerOfX(8 * bytes + 31))), Reflect32(static_cast<u32>(PowerOfX(8 * bytes - 33)))};
+}
+
+constexpr FoldConstants kFold256 = FoldBy(256), kFold64 = FoldBy(64), kFold48 = FoldBy(48), kFold32 = FoldBy(32),
+                        kFold16 = FoldBy(16);
+static_assert(kFold64.low == 0x740EEF02u && kFold64.high == 0x9E4ADDF8u);
+
+DORVPKT_FOLD inline __m512i Lanes(FoldConstants k)
+{
+    return _mm512_broadcast_i32x4(_mm_set_epi64x(static_cast<long long>(k.high), static_cast<long long>(k.low)));
+}
+
+// Each 16-byte lane of `a` folded on by its constants and added to `b`.
+DORVPKT_FOLD inline __m512i Fold(__m512i a, __m512i k, __m512i b)
+{
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(a, k, 0x00), _mm512_clmulepi64_epi128(a, k, 0x11), b,
+                                     0x96);
+}
+
+DORVPKT_FOLD inline __m128i Fold(__m128i a, FoldConstants k, __m128i b)
+{
+    const __m128i c = _mm_set_epi64x(static_cast<long long>(k.high), static_cast<long long>(k.low));
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, c, 0x00), _mm_clmulepi64_si128(a, c, 0x11)), b);
+}
+
+} // namespace
+
+DORVPKT_FOLD u32 Crc32cFolded(u32 crc, const u8 *bytes, size_t length)
+{
+    if (length < 256)
+        return Crc32cInstruction(crc, bytes, length);
+    // Four accumulators of 64 bytes, the register added into the first bytes.
+    __m512i a0 = _mm512_xor_si512(_mm512_loadu_si512(bytes), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m512i a1 = _mm512_loadu_si512(bytes + 64), a2 = _mm512_loadu_si512(bytes + 128);
+    __m512i a3 = _mm512_loadu_si512(bytes + 192);
+    bytes += 256;
+    length -= 256;
+    const __m512i k256 = Lanes(kFold256), k64 = Lanes(kFold64);
+    for (; length >= 256; bytes += 256, length -= 256) {
+        a0 = Fold(a0, k256, _mm512_loadu_si512(bytes));
+        a1 = Fold(a1, k256, _mm512_loadu_si512(bytes + 64));
+        a2 = Fold(a2, k256, _mm512_loadu_si512(bytes + 128));
+        a3 = Fold(a3, k256, _mm512_loadu_si512(bytes + 192));
+    }
+    __m512i a = Fold(Fold(Fold(a0, k64, a1), k64, a2), k64, a3);
+    for (; length >= 64; bytes += 64, length -= 64)
+        a = Fold(a, k64, _mm512_loadu_si512(bytes));
+    // The four lanes into the last: lane i folded 48 - 16 i bytes on.
+    const __m512i mixed = _mm512_set_epi64(0, 0, static_cast<long long>(kFold16.high), static_cast<long long>(kFold16.low),
+                                           static_cast<long long>(kFold32.high), static_cast<long long>(kFold32.low),
+                                           static_cast<long long>(kFold48.high), static_cast<long long>(kFold48.low));
+    const __m512i folded = _mm512_mask_blend_epi64(0xC0, Fold(a, mixed, _mm512_setzero_si512()), a);
+    __m128i x = _mm_xor_si128(_mm_xor_si128(_mm512_castsi512_si128(folded), _mm512_extracti32x4_epi32(folded, 1)),
+                              _mm_xor_si128(_mm512_extracti32x4_epi32(folded, 2), _mm512_extracti32x4_epi32(folded, 3)));
+    for (; length >= 16; bytes += 16, length -= 16)
+        x = Fold(x, kFold16, _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)));
+    u64 wide = _mm_crc32_u64(0, static_cast<u64>(_mm_cvtsi128_si64(x)));
+    wide = _mm_crc32_u64(wide, static_cast<u64>(_mm_extract_epi64(x, 1)));
+    return Crc32cInstruction(static_cast<u32>(wide), bytes, length);
+}
+#else
+u32 Crc32cFolded(u32 crc, const u8 *bytes, size_t length) { return Crc32cSliced(crc, bytes, length); }
+#endif
+
 } // namespace dorv::pkt
 
 namespace {
 
+using dorv::pkt::Crc32cFoldAvailable;
+using dorv::pkt::Crc32cFolded;
 using dorv::pkt::Crc32cInstruction;
 using dorv::pkt::Crc32cInstructionAvailable;
 using dorv::pkt::Crc32cSliced;
@@ -172,8 +289,9 @@ using dorv::pkt::Crc32cSliced;
 // machine has it.
 u32 Castagnoli(u32 crc, const u8 *bytes, size_t length)
 {
-    static u32 (*const update)(u32, const u8 *, size_t) =
-        Crc32cInstructionAvailable() ? Crc32cInstruction : Crc32cSliced;
+    static u32 (*const update)(u32, const u8 *, size_t) = Crc32cFoldAvailable()          ? Crc32cFolded
+                                                          : Crc32cInstructionAvailable() ? Crc32cInstruction
+                                                                                         : Crc32cSliced;
     return update(crc, bytes, length);
 }
 

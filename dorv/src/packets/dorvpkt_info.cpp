@@ -202,6 +202,56 @@ u32 ClearEntriesInUse(_DORV_PACKET_INFO *info)
     return cleared;
 }
 
+// Kinds whose settings all lie in an entry's first kSmallEntryBytes (its
+// header area and the few words after it). Not SCTP: its chunk builder
+// counts on the chunk area being zero past the chunks.
+bool SmallKind(u32 kind)
+{
+    switch (kind) {
+    case DORV_HDR_ETHII:
+    case DORV_HDR_SNAP:
+    case DORV_HDR_VLAN_ETHII:
+    case DORV_HDR_VLAN_SNAP:
+    case DORV_HDR_8023_RAW:
+    case DORV_HDR_IPV4:
+    case DORV_HDR_TCP:
+    case DORV_HDR_UDP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr size_t kSmallEntryBytes = 80;
+#define DORVPKT_WITHIN_SMALL(view) (offsetof(_DORV_PROTOCOL_INFO, view) + sizeof(_DORV_PROTOCOL_INFO::view) <= kSmallEntryBytes)
+static_assert(DORVPKT_WITHIN_SMALL(Layer2) && DORVPKT_WITHIN_SMALL(IpV4) && DORVPKT_WITHIN_SMALL(Tcp) &&
+              DORVPKT_WITHIN_SMALL(Udp));
+#undef DORVPKT_WITHIN_SMALL
+
+// The entries in use cleared for a compound stack of `count` steps. An entry
+// that the stack takes again for the same small kind gets its first bytes
+// cleared: every byte that kind reads or writes. What lies beyond them is
+// read by no reader of that kind, and a later kind there clears it whole when
+// it takes the entry (clearing the 2 KB of every entry cost more than
+// building the rest of a frame's headers). Every other entry in use is
+// cleared whole. Bit i of the result tells that entry i was cleared.
+u32 ClearEntriesForStack(_DORV_PACKET_INFO *info, const u32 *steps, u32 count)
+{
+    u32 cleared = 0;
+    for (u32 i = 0; i < DORV_MAX_PROTOCOL_ENTRIES; i++) {
+        _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
+        if (!entry.HeaderType && !entry.HeaderLength)
+            continue;
+        if (i < count && entry.HeaderType == (steps[i] & 0xFF) && SmallKind(entry.HeaderType)) {
+            std::memset(&entry, 0, kSmallEntryBytes);
+        } else {
+            ClearEntry(&entry);
+        }
+        cleared |= 1u << i;
+    }
+    return cleared;
+}
+
 // DorvAddProtocol into the entry at `position` (the number of entries in
 // use); an entry whose bit is set in `cleared` is known to be zero already.
 _DORV_PROTOCOL_INFO *AddProtocolAt(_ADAPTER_NODE *node, u32 kind, u32 cleared, u32 position);
@@ -379,8 +429,6 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
 {
     if (!InfoOf(node) || !parameters)
         return;
-    // The entries cleared here are filled without clearing them again.
-    const u32 cleared = parameters->EnableCustomProtocolInfo != 1 ? ClearEntriesInUse(InfoOf(node)) : 0;
     const u32 kind = DORV_FORMAT_HEADER(parameters->PacketFormat);
     Step steps[8] = {};
     if (const s32 compound = kCompoundOf[kind & 0xFF]; compound >= 0)
@@ -397,6 +445,12 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
             std::copy(std::begin(s), std::end(s), steps);
         }
     }
+    // The entries cleared here are filled without clearing them again.
+    u32 count = 0;
+    while (count < std::size(steps) && steps[count])
+        count++;
+    const u32 cleared =
+        parameters->EnableCustomProtocolInfo != 1 ? ClearEntriesForStack(InfoOf(node), steps, count) : 0;
     _DORV_PROTOCOL_INFO *outermost = nullptr;
     u32 position = _DorvGetNumberOfProtocolHeadersAdded(InfoOf(node));
     for (Step step : steps) {

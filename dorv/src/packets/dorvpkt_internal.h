@@ -93,6 +93,10 @@ u16 FoldSum(u32 sum);
 u32 Crc32cSliced(u32 crc, const u8 *bytes, size_t length);
 u32 Crc32cInstruction(u32 crc, const u8 *bytes, size_t length);
 bool Crc32cInstructionAvailable();
+// The same, 256 bytes and more folded by wide carry-less multiplication
+// (call it only where Crc32cFoldAvailable()).
+u32 Crc32cFolded(u32 crc, const u8 *bytes, size_t length);
+bool Crc32cFoldAvailable();
 
 // The random-walk payload of `length` bytes (at most 65,535): run r (250
 // bytes, the last one shorter) is table[p], table[p + s], ... with p =
@@ -104,6 +108,10 @@ bool Crc32cInstructionAvailable();
 void WalkPortable(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums = nullptr);
 void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums = nullptr);
 bool WideWalkAvailable();
+// The same walk as copies from rows of the table laid out by step, made on
+// first use and kept per thread while the table stays the same; false (and
+// nothing written) when the rows cannot be allocated.
+bool WalkRows(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums = nullptr);
 
 // The payload pattern into `length` bytes, as _DorvBuildPacketData lays it,
 // with the bytes the pattern leaves alone zeroed (a frame's buffer is not

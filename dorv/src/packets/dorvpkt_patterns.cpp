@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <new>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -206,6 +208,32 @@ DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *
         WalkWideRuns<false>(table, out, length, starts, steps, nullptr);
 }
 
+DORVPKT_WIDE_WALK inline void AddParitySums(__m512i v, __m512i even_lanes, __m512i &all_sum, __m512i &even_sum)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    all_sum = _mm512_add_epi64(all_sum, _mm512_sad_epu8(v, zero));
+    even_sum = _mm512_add_epi64(even_sum, _mm512_sad_epu8(_mm512_and_si512(v, even_lanes), zero));
+}
+
+// The sums of the bytes at even and at odd addresses, 64 bytes a vector.
+DORVPKT_WIDE_WALK void ParitySumsWide(const u8 *bytes, u32 length, u64 *sums)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    // Lane i lies at address bytes + i: the even addresses are the low bytes
+    // of the 16-bit lanes from an even start, the high bytes from an odd one.
+    const __m512i even_lanes =
+        _mm512_set1_epi16(static_cast<short>(reinterpret_cast<uintptr_t>(bytes) & 1 ? 0xFF00 : 0x00FF));
+    __m512i all_sum = zero, even_sum = zero;
+    u32 i = 0;
+    for (; i + 64 <= length; i += 64)
+        AddParitySums(_mm512_loadu_si512(bytes + i), even_lanes, all_sum, even_sum);
+    if (i < length)
+        AddParitySums(_mm512_maskz_loadu_epi8((1ull << (length - i)) - 1, bytes + i), even_lanes, all_sum, even_sum);
+    const u64 all = static_cast<u64>(_mm512_reduce_add_epi64(all_sum));
+    sums[0] = static_cast<u64>(_mm512_reduce_add_epi64(even_sum));
+    sums[1] = all - sums[0];
+}
+
 bool WideWalkAvailable()
 {
     static const bool available = [] {
@@ -217,11 +245,97 @@ bool WideWalkAvailable()
 }
 #else
 bool WideWalkAvailable() { return false; }
+void ParitySumsWide(const u8 *bytes, u32 length, u64 *sums) { AddressParitySums(bytes, length, sums); }
 void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums)
 {
     WalkPortable(table, out, length, starts, steps, sums);
 }
 #endif
+
+namespace {
+
+// Run r of the walk is table[p], table[p + s], ... modulo 251, a prime: with
+// j = p / s modulo 251 that is row s of the stepped table, row_s[k] =
+// table[k s mod 251], read from k = j on. Each row is laid out twice over so
+// that a run of up to 250 bytes is one copy.
+struct SteppedRows {
+    u8 table[251];  // the table the rows were made from
+    u8 ready[251];  // row s made
+    u8 rows[251][512];
+};
+
+constexpr auto kInverse251 = [] {
+    std::array<u8, 251> inverse{};
+    for (u32 s = 1; s < 251; s++)
+        for (u32 t = 1; t < 251; t++)
+            if (s * t % 251 == 1)
+                inverse[s] = static_cast<u8>(t);
+    return inverse;
+}();
+
+// This thread's rows, made anew when the table is not the one they were made
+// from; null when they cannot be allocated.
+SteppedRows *RowsFor(const u8 *table)
+{
+    thread_local std::unique_ptr<SteppedRows> rows;
+    thread_local bool refused = false;
+    if (!rows) {
+        if (refused)
+            return nullptr;
+        rows.reset(new (std::nothrow) SteppedRows);
+        if (!rows) {
+            refused = true;
+            return nullptr;
+        }
+        std::memcpy(rows->table, table, sizeof(rows->table));
+        std::memset(rows->ready, 0, sizeof(rows->ready));
+    } else if (std::memcmp(rows->table, table, sizeof(rows->table)) != 0) {
+        std::memcpy(rows->table, table, sizeof(rows->table));
+        std::memset(rows->ready, 0, sizeof(rows->ready));
+    }
+    return rows.get();
+}
+
+// The library's copy (wide moves) rather than the string instruction the
+// compiler puts in for a copy it knows to be short.
+__attribute__((noipa)) void CopyRun(u8 *to, const u8 *from, u32 length) { std::memcpy(to, from, length); }
+
+const u8 *RowOf(SteppedRows &rows, u32 s)
+{
+    u8 *row = rows.rows[s];
+    if (!rows.ready[s]) {
+        for (u32 k = 0, position = 0; k < 2 * 251; k++) {
+            row[k] = rows.table[position];
+            position = AddModulo251(position, s);
+        }
+        rows.ready[s] = 1;
+    }
+    return row;
+}
+
+} // namespace
+
+bool WalkRows(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums)
+{
+    SteppedRows *rows = RowsFor(table);
+    if (!rows)
+        return false;
+    for (u32 r = 0, done = 0; done < length; r++, done += 250) {
+        const u32 run = length - done < 250 ? length - done : 250;
+        const u32 s = steps[r], p = starts[r];
+        if (s == 0)
+            std::memset(out + done, table[p], run);
+        else
+            CopyRun(out + done, RowOf(*rows, s) + p * kInverse251[s] % 251, run);
+    }
+    if (sums) {
+        if (WideWalkAvailable())
+            ParitySumsWide(out, length, sums);
+        else
+            AddressParitySums(out, length, sums);
+    }
+    return true;
+}
 
 } // namespace dorv::pkt
 
@@ -257,7 +371,8 @@ void RandomWalk(const _ADAPTER_NODE *node, u8 *out, u32 length, u32 *sum = nullp
         position = AddModulo251(position, 251 - steps[r]); // 250 steps on: 250 s = -s modulo 251
     }
     u64 sums[2];
-    walk(node->RandomTable, out, length, starts, steps, sum ? sums : nullptr);
+    if (!dorv::pkt::WalkRows(node->RandomTable, out, length, starts, steps, sum ? sums : nullptr))
+        walk(node->RandomTable, out, length, starts, steps, sum ? sums : nullptr);
     if (sum) {
         // The payload's words start at its first byte: their high bytes lie
         // at that byte's address parity.

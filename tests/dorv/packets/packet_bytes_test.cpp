@@ -275,8 +275,55 @@ TEST(PacketWalkTest, WalksEqualThePlainWalk)
                 ASSERT_TRUE(std::all_of(at + length, lined.data() + lined.size(), [](u8 b) { return b == 0xEE; }))
                     << round << " " << length;
             }
+            {
+                // The copies from the stepped rows, at every offset, nothing
+                // written outside either.
+                const u32 offset = round % 64;
+                std::vector<u8> lined(length + 256, 0xEE);
+                u8 *at = lined.data() + (64 - reinterpret_cast<uintptr_t>(lined.data()) % 64) + offset;
+                ASSERT_TRUE(dorv::pkt::WalkRows(table, at, length, starts, steps));
+                ASSERT_TRUE(std::equal(at, at + length, expected.begin())) << round << " " << length;
+                ASSERT_TRUE(std::all_of(lined.data(), at, [](u8 b) { return b == 0xEE; })) << round << " " << length;
+                ASSERT_TRUE(std::all_of(at + length, lined.data() + lined.size(), [](u8 b) { return b == 0xEE; }))
+                    << round << " " << length;
+            }
         }
     }
+}
+
+// The stepped rows are kept between walks: a table changed in any used
+// position (the node's table is in the caller's record) gives rows made from
+// the new table, and a walk over another table in between does not leave its
+// rows behind.
+TEST(PacketWalkTest, RowsFollowTheTable)
+{
+    u8 table[256], other[256];
+    for (u32 i = 0; i < 256; i++) {
+        table[i] = static_cast<u8>(i * 167 + 13);
+        other[i] = static_cast<u8>(255 - i);
+    }
+    const u8 starts[] = {7, 250, 0, 100, 3}, steps[] = {1, 250, 0, 77, 3};
+    auto plain = [&](const u8 *t) {
+        std::vector<u8> bytes(1100);
+        for (u32 i = 0; i < bytes.size(); i++)
+            bytes[i] = t[(starts[i / 250] + (i % 250) * steps[i / 250]) % 251];
+        return bytes;
+    };
+    std::vector<u8> bytes(1100);
+    for (u32 position : {0u, 7u, 100u, 250u}) {
+        ASSERT_TRUE(dorv::pkt::WalkRows(table, bytes.data(), 1100, starts, steps));
+        ASSERT_EQ(bytes, plain(table)) << position;
+        table[position] ^= 0x5A;
+        ASSERT_TRUE(dorv::pkt::WalkRows(table, bytes.data(), 1100, starts, steps));
+        ASSERT_EQ(bytes, plain(table)) << position;
+        ASSERT_TRUE(dorv::pkt::WalkRows(other, bytes.data(), 1100, starts, steps));
+        ASSERT_EQ(bytes, plain(other)) << position;
+    }
+    // Position 251 on are never read: a change there leaves the walk alone.
+    const std::vector<u8> before = plain(table);
+    table[251] ^= 1;
+    ASSERT_TRUE(dorv::pkt::WalkRows(table, bytes.data(), 1100, starts, steps));
+    EXPECT_EQ(bytes, before);
 }
 
 // The walk's sums of the bytes it lays, at even and at odd addresses, which
@@ -312,6 +359,42 @@ TEST(PacketWalkTest, WalkSumsEqualTheSumsOfTheBytes)
                 sums[0] = sums[1] = ~0ull;
                 dorv::pkt::WalkWide(table, at, length, starts, steps, sums);
                 check("wide");
+            }
+            sums[0] = sums[1] = ~0ull;
+            ASSERT_TRUE(dorv::pkt::WalkRows(table, at, length, starts, steps, sums));
+            check("rows");
+        }
+    }
+}
+
+// A compound stack built again over the entries of the last one clears what
+// it takes: after a caller wrote over every entry in use (headers, settings
+// and the areas past them), and after another stack left its entries there
+// (an IPv6 entry's extension area where an IPv4 entry goes next, an SCTP
+// entry's chunks), every frame has the bytes a fresh record gives.
+TEST_F(PacketBytesTest, CompoundStacksClearTheEntriesTheyTakeAgain)
+{
+    const u32 kinds[] = {6u, 8u, 12u, 5u, 7u, 24u, 13u, 16u, 20u, 48u};
+    auto fresh = [&](u32 kind) {
+        DorvClearProtocolInfo(node_);
+        DorvSeedRandomGenerator(77);
+        return Build(kind, DORV_DATA_RANDOM, 1514);
+    };
+    for (u32 first : kinds) {
+        for (u32 second : kinds) {
+            const Frame expected = fresh(second);
+            for (bool scribble : {false, true}) {
+                DorvClearProtocolInfo(node_);
+                DorvSeedRandomGenerator(5);
+                Build(first, DORV_DATA_RANDOM, 1514);
+                if (scribble) {
+                    for (_DORV_PROTOCOL_INFO &entry : Info()->ProtocolInfo)
+                        if (entry.HeaderType)
+                            std::memset(entry.Header, 0xA5, sizeof(entry.IpV6));
+                }
+                DorvSeedRandomGenerator(77);
+                EXPECT_EQ(Build(second, DORV_DATA_RANDOM, 1514), expected)
+                    << first << " then " << second << (scribble ? ", written over" : "");
             }
         }
     }

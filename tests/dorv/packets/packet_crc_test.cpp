@@ -34,14 +34,14 @@ std::vector<u8> Bytes(size_t length)
 }
 
 // Lengths around the edges of the word loop (8), the short streams (3 x 64),
-// the halved ones (3 x 128, 3 x 256) and the long streams (3 x 512), and the
-// sizes of jumbo frames.
+// the halved ones (3 x 128, 3 x 256) and the long streams (3 x 512), the
+// folds (256 bytes, then 64, then 16 at a time), and the sizes of jumbo frames.
 std::vector<size_t> EdgeLengths()
 {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 80; n++)
         lengths.push_back(n);
-    for (size_t edge : {192u, 384u, 576u, 768u, 960u, 1152u, 1344u, 1536u, 1728u, 3072u})
+    for (size_t edge : {192u, 256u, 320u, 384u, 512u, 576u, 768u, 960u, 1152u, 1344u, 1536u, 1728u, 3072u})
         for (size_t n = edge - 9; n <= edge + 9; n++)
             lengths.push_back(n);
     for (size_t n : {1514u, 9000u, 9018u, 16384u, 65535u})
@@ -62,6 +62,8 @@ TEST(PacketCrcTest, CastagnoliPathsEqualTheByteLoop)
                 EXPECT_EQ(dorv::pkt::Crc32cSliced(start, at, length), expected) << offset << " " << length;
                 if (dorv::pkt::Crc32cInstructionAvailable())
                     EXPECT_EQ(dorv::pkt::Crc32cInstruction(start, at, length), expected) << offset << " " << length;
+                if (dorv::pkt::Crc32cFoldAvailable())
+                    EXPECT_EQ(dorv::pkt::Crc32cFolded(start, at, length), expected) << offset << " " << length;
                 EXPECT_EQ(_DorvGenericCrcCalculate(Global_CastagnoliCrc32Table, start, at, static_cast<u32>(length)),
                           expected)
                     << offset << " " << length;
