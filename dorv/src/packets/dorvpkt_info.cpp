@@ -203,8 +203,8 @@ u32 ClearEntriesInUse(_DORV_PACKET_INFO *info)
 }
 
 // Kinds whose settings all lie in an entry's first kSmallEntryBytes (its
-// header area and the few words after it). Not SCTP: its chunk builder
-// counts on the chunk area being zero past the chunks.
+// header area and the few words after it; an SCTP entry's chunks apart, which
+// are cleared as far as they go and laid down whole when added).
 bool SmallKind(u32 kind)
 {
     switch (kind) {
@@ -216,6 +216,7 @@ bool SmallKind(u32 kind)
     case DORV_HDR_IPV4:
     case DORV_HDR_TCP:
     case DORV_HDR_UDP:
+    case DORV_HDR_SCTP:
         return true;
     default:
         return false;
@@ -225,7 +226,7 @@ bool SmallKind(u32 kind)
 constexpr size_t kSmallEntryBytes = 80;
 #define DORVPKT_WITHIN_SMALL(view) (offsetof(_DORV_PROTOCOL_INFO, view) + sizeof(_DORV_PROTOCOL_INFO::view) <= kSmallEntryBytes)
 static_assert(DORVPKT_WITHIN_SMALL(Layer2) && DORVPKT_WITHIN_SMALL(IpV4) && DORVPKT_WITHIN_SMALL(Tcp) &&
-              DORVPKT_WITHIN_SMALL(Udp));
+              DORVPKT_WITHIN_SMALL(Udp) && offsetof(_DORV_PROTOCOL_INFO, Sctp.ChunkArea) <= kSmallEntryBytes);
 #undef DORVPKT_WITHIN_SMALL
 
 // The entries in use cleared for a compound stack of `count` steps. An entry
@@ -243,6 +244,11 @@ u32 ClearEntriesForStack(_DORV_PACKET_INFO *info, const u32 *steps, u32 count)
         if (!entry.HeaderType && !entry.HeaderLength)
             continue;
         if (i < count && entry.HeaderType == (steps[i] & 0xFF) && SmallKind(entry.HeaderType)) {
+            if (entry.HeaderType == DORV_HDR_SCTP) {
+                std::memset(entry.Sctp.ChunkArea, 0, entry.Sctp.TotalChunkLength);
+                entry.Sctp.ChunkCount = 0;
+                entry.Sctp.TotalChunkLength = 0;
+            }
             std::memset(&entry, 0, kSmallEntryBytes);
         } else {
             ClearEntry(&entry);

@@ -381,6 +381,10 @@ void DorvAddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8
     // The length counts the chunk without its padding.
     Put16(chunk + 2, static_cast<u16>(data_at + n));
     const u32 size = (data_at + n + 3) & ~3u;
+    // A DATA chunk's fields after its header and the padding are zero
+    // whatever the area held before.
+    std::memset(chunk + 4, 0, data_at - 4);
+    std::memset(chunk + data_at + n, 0, size - data_at - n);
     entry->Sctp.TotalChunkLength = static_cast<u16>(at + size);
     entry->HeaderLength += size;
     entry->Sctp.ChunkCount++;

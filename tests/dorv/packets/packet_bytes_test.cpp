@@ -375,26 +375,29 @@ TEST(PacketWalkTest, WalkSumsEqualTheSumsOfTheBytes)
 TEST_F(PacketBytesTest, CompoundStacksClearTheEntriesTheyTakeAgain)
 {
     const u32 kinds[] = {6u, 8u, 12u, 5u, 7u, 24u, 13u, 16u, 20u, 48u};
-    auto fresh = [&](u32 kind) {
-        DorvClearProtocolInfo(node_);
-        DorvSeedRandomGenerator(77);
-        return Build(kind, DORV_DATA_RANDOM, 1514);
-    };
-    for (u32 first : kinds) {
-        for (u32 second : kinds) {
-            const Frame expected = fresh(second);
-            for (bool scribble : {false, true}) {
-                DorvClearProtocolInfo(node_);
-                DorvSeedRandomGenerator(5);
-                Build(first, DORV_DATA_RANDOM, 1514);
-                if (scribble) {
-                    for (_DORV_PROTOCOL_INFO &entry : Info()->ProtocolInfo)
-                        if (entry.HeaderType)
-                            std::memset(entry.Header, 0xA5, sizeof(entry.IpV6));
+    // 1514 bytes fill an SCTP DATA chunk to a word; 301 leave padding.
+    for (u32 size : {1514u, 301u}) {
+        auto fresh = [&](u32 kind) {
+            DorvClearProtocolInfo(node_);
+            DorvSeedRandomGenerator(77);
+            return Build(kind, DORV_DATA_RANDOM, size);
+        };
+        for (u32 first : kinds) {
+            for (u32 second : kinds) {
+                const Frame expected = fresh(second);
+                for (bool scribble : {false, true}) {
+                    DorvClearProtocolInfo(node_);
+                    DorvSeedRandomGenerator(5);
+                    Build(first, DORV_DATA_RANDOM, 1514);
+                    if (scribble) {
+                        for (_DORV_PROTOCOL_INFO &entry : Info()->ProtocolInfo)
+                            if (entry.HeaderType)
+                                std::memset(entry.Header, 0xA5, sizeof(entry.IpV6));
+                    }
+                    DorvSeedRandomGenerator(77);
+                    EXPECT_EQ(Build(second, DORV_DATA_RANDOM, size), expected)
+                        << first << " then " << second << " at " << size << (scribble ? ", written over" : "");
                 }
-                DorvSeedRandomGenerator(77);
-                EXPECT_EQ(Build(second, DORV_DATA_RANDOM, 1514), expected)
-                    << first << " then " << second << (scribble ? ", written over" : "");
             }
         }
     }
