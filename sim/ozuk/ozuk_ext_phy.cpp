@@ -68,11 +68,13 @@ bool OzukExtPhyBoard::Configure(const std::string &key, const std::string &value
         unsigned long h = kIdEepromHandle;
         if (SplitBoardPair(value, &kind, &handle) && !ParseSettingNumber(handle, 0xFFFF, &h))
             return RefuseSetting(error, "id-eeprom handle is a number");
-        if (kind != "none" && kind != "programmed" && kind != "substitute")
-            return RefuseSetting(error, "id-eeprom is none, programmed[:handle] or substitute[:handle]");
-        SetIdEeprom(kind == "none" ? IdEeprom::kNone : kind == "programmed" ? IdEeprom::kProgrammed
-                                                                              : IdEeprom::kSubstitute,
-                    (u16)h);
+        const IdEeprom kinds[] = {IdEeprom::kNone, IdEeprom::kProgrammed, IdEeprom::kSubstitute, IdEeprom::kForeign};
+        const char *const names[] = {"none", "programmed", "substitute", "foreign"};
+        const auto named = std::find(std::begin(names), std::end(names), kind);
+        if (named == std::end(names))
+            return RefuseSetting(error, "id-eeprom is none, programmed[:handle], substitute[:handle] or "
+                                        "foreign[:handle]");
+        SetIdEeprom(kinds[named - std::begin(names)], (u16)h);
         return true;
     }
     if (key == "phy-flash") {
@@ -153,10 +155,11 @@ bool OzukExtPhyBoard::Topology(QueueDescriptor &desc, u8 *rc)
     }
     const bool programmed = type == kIdEepromNode && id_kind_ == IdEeprom::kProgrammed;
     const bool substitute = type == kSubstituteNode && id_kind_ == IdEeprom::kSubstitute;
-    if (!programmed && !substitute)
+    const bool foreign = type == kIdEepromNode && id_kind_ == IdEeprom::kForeign;
+    if (!programmed && !substitute && !foreign)
         return false;
     DescPut16(desc, 20, id_handle_);
-    desc[22] = (u8)(programmed ? kIdEepromPart : kSubstitutePart);
+    desc[22] = (u8)(programmed ? kIdEepromPart : foreign ? kForeignEepromPart : kSubstitutePart);
     *rc = kBoardOk;
     return true;
 }

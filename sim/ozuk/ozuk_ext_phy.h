@@ -4,15 +4,18 @@
 // PHY model (the LDRV PHY, sim/ldrv/, for part 0x32; the Quillon PHY in its
 // QSM form, sim/quillon/, for 0x31; a failing Quillon access answers return
 // code 5), and the PHY's ID EEPROM: its node (type 8, part 0x43, when it is
-// programmed; else its substitute, type 7, part 0x10) and its 4 KiB store
+// programmed; else its substitute, type 7, part 0x10; or, on a board whose
+// type-8 node is an EEPROM of another part, 0x44) and its 4 KiB store
 // behind the I2C commands (0x06E2/0x06E3) on the node's handle, one to four
 // bytes at a 16-bit offset. Without a PHY model the commands are left to the
 // firmware peer (its register store, return code 2 for the nodes).
 // Settings:
 //   phy-node       none | handle:part: the port's PHY node          (none)
 //   ldrv, quillon  key:value: a setting of that PHY model
-//   id-eeprom      none | programmed[:handle] | substitute[:handle]: the ID
-//                  EEPROM's node (handle 0x50 by default)           (none)
+//   id-eeprom      none | programmed[:handle] | substitute[:handle] |
+//                  foreign[:handle]: the ID EEPROM's node (handle 0x50 by
+//                  default); foreign: the type-8 node is another part's
+//                  EEPROM, and the PHY has no ID EEPROM             (none)
 //   id-eeprom-fail n: the I2C transfer n from now on the ID EEPROM fails
 //   phy-flash      none | nor | paged: an SPI flash (2 MiB NOR, or the paged
 //                  part of 512 KiB, identity 0x1F2400) behind the LDRV
@@ -37,7 +40,8 @@ class OzukExtPhyBoard {
 public:
     static constexpr const char *kSettings[] = {"phy-node", "ldrv", "quillon", "id-eeprom", "id-eeprom-fail",
                                                 "phy-flash"};
-    static constexpr u16 kQuillonPart = 0x31, kLdrvPart = 0x32, kIdEepromPart = 0x43, kSubstitutePart = 0x10;
+    static constexpr u16 kQuillonPart = 0x31, kLdrvPart = 0x32, kIdEepromPart = 0x43, kSubstitutePart = 0x10,
+                         kForeignEepromPart = 0x44;
     static constexpr u16 kIdEepromHandle = 0x50;
     static constexpr size_t kIdEepromBytes = 4096;
     static bool Handles(const std::string &key);
@@ -45,7 +49,7 @@ public:
 
     // The PHY node's handle and part number (absent: no PHY model).
     void SetPhyNode(bool present, u16 handle, u16 part);
-    enum class IdEeprom { kNone, kProgrammed, kSubstitute };
+    enum class IdEeprom { kNone, kProgrammed, kSubstitute, kForeign };
     void SetIdEeprom(IdEeprom kind, u16 handle = kIdEepromHandle);
     void FailIdEepromTransfer(u32 from_now) { fail_in_ = from_now; }
 

@@ -152,6 +152,22 @@ TEST_F(ToolLogTest, ResultLinesFollowTheModeAndTheTestTexts)
     EXPECT_TRUE(std::regex_match(File("lines.log"), lines)) << File("lines.log");
 }
 
+// A log line that cannot be written marks the log as not saved; the run
+// goes on and the closing warning reports it.
+TEST_F(ToolLogTest, AFailedLogWriteMarksTheLogAsNotSaved)
+{
+    TovaResetRunState();
+    TovaLoadErrorCodes(nullptr);
+    std::ofstream(Path("read-only.log")) << "";
+    Global_LogFile = fopen(Path("read-only.log").c_str(), "r");
+    ASSERT_NE(Global_LogFile, nullptr);
+    Global_LogFileFlag = 1;
+    TovaLogError(3, 1, 1);
+    EXPECT_EQ(Global_LogfileError, 1u);
+    fclose(Global_LogFile);
+    Global_LogFile = nullptr;
+}
+
 TEST_F(ToolLogTest, FailureTextsLoadLineByLineFromAFile)
 {
     TovaResetRunState();

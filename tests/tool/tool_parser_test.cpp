@@ -133,6 +133,21 @@ TEST(ToolUtilities, Classifiers)
     EXPECT_STREQ(MurlOperatingSystemName(0), "Unknown Operating System");
 }
 
+// Without a message box the printers print: the error line indented and
+// closed, the message as it is; the wrong-system line names the system.
+TEST(ToolUtilities, MessagePrintersAndTheWrongSystemLine)
+{
+    ::testing::internal::CaptureStdout();
+    MurlPrintErrorMessage("code %d", 7);
+    MurlPrintMessage("%s|", "plain");
+    MurlPrintTargetOsError("TOVA", 10);
+    MurlPrintTargetOsError("TOVA", 99);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              " code 7\nplain|"
+              "\nThis version of TOVA cannot run at the same time as Windows(R) XP.\n"
+              "\nThis version of TOVA cannot run at the same time as Unknown Operating System.\n");
+}
+
 TEST(ToolUtilities, OtpTokenMatchers)
 {
     const char text[] = "   bit=1";

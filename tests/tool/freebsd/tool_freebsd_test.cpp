@@ -99,6 +99,8 @@ TEST_F(ToolOnFreeBsd, ChipsetDmaEngineCopiesOnEveryChannel)
     EXPECT_EQ(Count(said, "QDMX Test...PASSED\n"), 2u) << said;
 }
 
+// An OS layer that cannot start ends the run with 1, the code of a system
+// the tool cannot run on, and not with 0: a run that tested nothing is no pass.
 TEST_F(ToolOnFreeBsd, WrongMachineTypeEndsWithOne)
 {
     host().machine_type = "i386";

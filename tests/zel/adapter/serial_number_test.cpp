@@ -137,6 +137,9 @@ TEST_F(SerialNumberTest, AnotherCapabilityThereIsNotASerialNumber)
     }
 }
 
+// The is-FPGA operation is reached by its slot's name, so the slot stands
+// with the other late additions at the table's end rather than beside the
+// LED toggle: no caller depends on where a slot sits.
 TEST_F(SerialNumberTest, TheFpgaFlagOfEachFamily)
 {
     for (const Family &family : kFamilies) {

@@ -193,6 +193,36 @@ TEST_F(FreeBsdAdapterTest, StopDriverFlagStopsAndRestartsTheOsDriver)
     Global_OsVariables.ZelDescriptor = descriptor;
 }
 
+// The OS driver's restart does not wipe out an earlier failure of the
+// release: resources the kernel driver kept are still reported, and a
+// restart that fails is reported in their place.
+TEST_F(FreeBsdAdapterTest, ReleaseKeepsTheResourceFailureThroughTheRestart)
+{
+    StartWithDriver();
+    Bind("01:00.0", "pyrk");
+    const DEVICE_LOCATION at = Location(1, 0, 0);
+    struct Case {
+        bool restart_fails;
+        STATUS_CODE answer;
+    };
+    for (const Case &c : {Case{false, 0xC86A4003u}, Case{true, 0xC86A8016u}}) {
+        SCOPED_TRACE(c.restart_fails);
+        ADAPTER_STRUCTURE *adapter = Adapter(at, kStopDriver);
+        ZEL_DEVICE device = {};
+        ASSERT_EQ(_ZelInitializeAdapterOs(at, &device, adapter, kStopDriver), ZEL_SUCCESS);
+        sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 4, zkt::sim::SimulatedDriver::Failure::Status, 0xC86A4003u, 1);
+        if (c.restart_fails)
+            host().failing_commands.insert("/sbin/ifconfig pyrk0 up");
+        ProgramsRun();
+        EXPECT_EQ(_ZelReleaseAdapterOs(adapter), c.answer);
+        EXPECT_TRUE(Ran(ProgramsRun(), "/sbin/ifconfig pyrk0 up"));
+        host().failing_commands.clear();
+        // What the kernel driver kept is given back for the next round.
+        u64 handle = zkt::sim::SimulatedDriver::DeviceReference(sim().Function("01:00.0")->address());
+        _ZelOsDeviceResourceIoctl(4, at, &handle, nullptr);
+    }
+}
+
 // The access layer releases only opens that succeeded, so a failed exclusive
 // open must give its mark back, or the adapter stays in use for good.
 TEST_F(FreeBsdAdapterTest, AFailedExclusiveOpenGivesItsMarkBack)

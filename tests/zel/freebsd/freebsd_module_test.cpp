@@ -41,7 +41,7 @@ TEST_F(FreeBsdModuleTest, UnloadWhileAnotherProcessHoldsAReference)
     StartWithDriver();
     host().HoldReferences(1);
     EXPECT_EQ(_ZelGetZktDriverReferenceCounter(), 2);
-    EXPECT_EQ(ZelExitOs(), ZEL_DRIVER_IN_USE);
+    EXPECT_EQ(_ZelUnloadZktDriver(), ZEL_DRIVER_IN_USE);
     EXPECT_TRUE(ZelIsZktDriverLoaded());
     EXPECT_EQ(_ZelGetZktDriverReferenceCounter(), 1);
 }
@@ -74,6 +74,55 @@ TEST_F(FreeBsdModuleTest, ModuleStatesAndTheirAnswers)
     EXPECT_EQ(_ZelLoadZktDriver(), ZEL_DRIVER_NOT_INSTALLED);
     EXPECT_EQ(_ZelUnloadZktDriver(), ZEL_DRIVER_CONNECTION_FAILED); // no count to read
     EXPECT_EQ(ZelGetZktDriverVersionFromService(nullptr), ZEL_NOT_IMPLEMENTED);
+}
+
+// The module's own requests refused by the driver: each operation answers
+// its failure instead of a count, a version or a connection it did not get.
+// A connection whose reference the driver refused is no connection: the
+// descriptor is given back, so the next connect takes a reference of its own
+// and the shut-down does not drop another process's reference and unload the
+// module under it.
+TEST_F(FreeBsdModuleTest, AConnectionWithoutItsReferenceIsNotKept)
+{
+    host().LoadModule();
+    host().HoldReferences(1);
+    sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 6, zkt::sim::SimulatedDriver::Failure::SystemCall, EIO, 1);
+    EXPECT_EQ(_ZelConnectToZktDriver(), ZEL_DRIVER_CONNECTION_FAILED);
+    EXPECT_FALSE(ZelIsZktDriverConnected());
+    ASSERT_EQ(_ZelConnectToZktDriver(), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelGetZktDriverReferenceCounter(), 2);
+    EXPECT_EQ(_ZelUnloadZktDriver(), ZEL_DRIVER_IN_USE);
+    EXPECT_TRUE(ZelIsZktDriverLoaded());
+    EXPECT_EQ(_ZelGetZktDriverReferenceCounter(), 1);
+}
+
+TEST_F(FreeBsdModuleTest, RefusedModuleRequestsAnswerTheirFailures)
+{
+    using Failure = zkt::sim::SimulatedDriver::Failure;
+    host().LoadModule();
+    char version[ZEL_DRIVER_VERSION_SIZE] = {};
+
+    sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 6, Failure::SystemCall, EIO, 1);
+    EXPECT_EQ(_ZelConnectToZktDriver(), ZEL_DRIVER_CONNECTION_FAILED) << "the count was not raised";
+    EXPECT_EQ(sim().driver.reference_count(), 0u);
+
+    ASSERT_EQ(_ZelConnectToZktDriver(), ZEL_SUCCESS);
+    sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 7, Failure::SystemCall, EIO, 1);
+    EXPECT_EQ(_ZelDisconnectFromZktDriver(), ZEL_DRIVER_CONNECTION_FAILED);
+    EXPECT_EQ(Global_OsVariables.ZelDescriptor, -1) << "the descriptor is closed all the same";
+
+    sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 5, Failure::SystemCall, EIO, 2);
+    EXPECT_EQ(_ZelGetZktDriverReferenceCounter(), -1);
+    EXPECT_EQ(_ZelUnloadZktDriver(), ZEL_DRIVER_CONNECTION_FAILED);
+    EXPECT_TRUE(ZelIsZktDriverLoaded()) << "no unload without a count";
+
+    sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 9, Failure::SystemCall, EIO, 2);
+    EXPECT_EQ(ZelGetDriverVersion(version), ZEL_DRIVER_CONNECTION_FAILED);
+    EXPECT_FALSE(_ZelIsZktDriverVersionCorrect());
+    // A driver that leaves the version text empty.
+    sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 9, Failure::Unimplemented, 0, 1);
+    EXPECT_EQ(ZelGetDriverVersion(version), ZEL_DRIVER_CONNECTION_FAILED);
+    EXPECT_EQ(ZelGetDriverVersion(version), ZEL_SUCCESS);
 }
 
 TEST_F(FreeBsdModuleTest, DriverLogsNeedTheConnection)

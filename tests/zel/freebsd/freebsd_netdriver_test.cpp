@@ -211,7 +211,11 @@ TEST_F(FreeBsdNetDriverTest, NvmReadsAndWritesReachTheDriver)
     ASSERT_EQ(_ZelBaseDriverReceiveDescriptor(adapter, 0, back, 4), ZEL_SUCCESS);
     ASSERT_EQ(_ZelBaseDriverReceiveDescriptor(adapter, 0x12, back, 4), ZEL_SUCCESS);
     ASSERT_EQ(_ZelBaseDriverEraseFlashModule(adapter, 0, 0x1000), ZEL_SUCCESS);
-    ASSERT_EQ(host().nvm_records.size(), 4u);
+    // The whole operand is the offset word; only its low 16 bits choose the kind.
+    ASSERT_EQ(_ZelBaseDriverReceiveDescriptor(adapter, 0x10000, back, 4), ZEL_SUCCESS);
+    ASSERT_EQ(host().nvm_records.size(), 5u);
+    EXPECT_EQ(host().nvm_records[4].config & 0xFFFF, 0xF00u);
+    EXPECT_EQ(host().nvm_records[4].offset, 0x10000u);
     EXPECT_EQ(host().nvm_records[0].config & 0xFFFF, 0xF00u);
     EXPECT_EQ(host().nvm_records[0].offset, 0x12u);
     EXPECT_EQ(host().nvm_records[1].config & 0xFFFF, 0xF00u); // low 16 bits 0: a command

@@ -338,6 +338,9 @@ TEST_F(StartTest, ReferenceCounterFailuresFailTheConnection)
     sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 6, zkt::sim::SimulatedDriver::Failure::SystemCall, EIO);
     EXPECT_EQ(_ZelLoadZktDriver(), ZEL_SUCCESS);
     EXPECT_EQ(_ZelConnectToZktDriver(), ZEL_DRIVER_CONNECTION_FAILED);
+    // No reference, no connection: a descriptor kept without its reference
+    // would let the shut-down drop another process's reference.
+    EXPECT_EQ(ZelIsZktDriverConnected(), 0);
     EXPECT_NE(Start(0, 0, 0), ZEL_SUCCESS);
     EXPECT_EQ(_ZelGetZktDriverReferenceCounter(), 0);
     sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 5, zkt::sim::SimulatedDriver::Failure::SystemCall, EIO);

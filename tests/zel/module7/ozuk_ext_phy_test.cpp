@@ -17,7 +17,7 @@ namespace {
 // The admin queue kept, and the flash operations (NVM ownership among them).
 constexpr INIT_FLAGS kKeepQueue = 0x10000000 | OZUK_FLAG_FLASH;
 constexpr u8 kQuillane = 0, kSubstitute = 1, kNoPhy = 2, kLodrevan = 3, kLodrevanFlash = 4,
-             kLodrevanPaged = 5;
+             kLodrevanPaged = 5, kForeignEeprom = 6;
 
 std::string ExtPhyTopology()
 {
@@ -31,7 +31,9 @@ std::string ExtPhyTopology()
         {kLodrevanFlash, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"
                          "  setting phy-flash nor\n"},
         {kLodrevanPaged, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x19:0x32\n"
-                         "  setting phy-flash paged\n"}});
+                         "  setting phy-flash paged\n"},
+        {kForeignEeprom, "  setting capability func:0xC0:1:0:0\n  setting phy-node 0x18:0x31\n"
+                         "  setting id-eeprom foreign:0x60\n"}});
 }
 
 std::vector<u32> g_progress;
@@ -192,6 +194,32 @@ TEST_F(OzukExtPhyTest, IdEepromFailuresAndTheSubstituteNode)
     });
     EXPECT_NE(text.find("There is no PHY reference handle available.\n"), std::string::npos) << text;
     EXPECT_FALSE(ZelIsPhyIdNvmSupported(handle_));
+}
+
+// A topology node of the ID EEPROM's type that holds another part is not the
+// PHY's ID EEPROM: a search that meets only such nodes finds nothing, keeps
+// none of their handles, and the ID EEPROM image operations then refuse
+// instead of writing into that other part.
+TEST_F(OzukExtPhyTest, NodesOfAnotherPartAreNotTakenForTheIdEeprom)
+{
+    const std::string text = DebugOutput(ZEL_DEBUG_FLASH, [&] { OpenPhy(kForeignEeprom); });
+    EXPECT_EQ(phy().NodePartNumber, 0x31);
+    EXPECT_EQ(phy().IdEepromSupported, 0);
+    EXPECT_EQ(phy().IdEepromProgrammed, 0);
+    EXPECT_EQ(phy().IdEepromSearchDone, 0);
+    EXPECT_EQ(phy().IdEepromHandle, 0);
+    EXPECT_EQ(text.find("PHY Id is programmed!"), std::string::npos) << text;
+    EXPECT_NE(text.find("Could not discover PHY handle.\nProbably PHY ID is not present.\n"), std::string::npos)
+        << text;
+    const u8 bytes[2] = {1, 2};
+    u8 back[2] = {};
+    EXPECT_EQ(_ZelOzukWritePhyIdNvmImage(handle_, bytes, 2, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelOzukReadPhyIdNvmImage(handle_, back, 2, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_TRUE(board(kForeignEeprom).id_eeprom_log().empty());
+    // The PHY search itself: no node of the wanted part among the twenty.
+    EXPECT_EQ(_ZelOzukDiscoverPhyHandle(handle_, 0x32, 0x20, 0), OZUK_RDA_FAILED);
+    EXPECT_EQ(phy().NodePartNumber, 0x31);
+    EXPECT_EQ(phy().PhyHandle, 0x18);
 }
 
 TEST_F(OzukExtPhyTest, PhyFlashOwnershipHoldsNvmInterfaceAndToolsQueueUntilRelease)

@@ -265,6 +265,19 @@ TEST_F(NetDriverTest, AnExclusiveOpenTakesTheDeviceAndTheReleaseGivesItBack)
     EXPECT_EQ(_ZelIsBaseDriverStopped(nullptr), 0);
 }
 
+// Regions the kernel driver kept are reported by the release, also when the
+// host's driver takes its device back without trouble.
+TEST_F(NetDriverTest, TheReleaseReportsKeptRegionsThroughTheRestart)
+{
+    STATUS_CODE status = 0;
+    ADAPTER_HANDLE handle = Open(0, ZEL_INIT_STOP_BASE_DRIVER, &status);
+    ASSERT_EQ(status, ZEL_SUCCESS);
+    sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 4, Failure::Status, ZEL_PCI_CONFIG_NOT_AVAILABLE, 1);
+    EXPECT_EQ(_ZelReleaseAdapterOs(_ZelHandleToStructurePtr(handle)), ZEL_PCI_CONFIG_NOT_AVAILABLE);
+    EXPECT_EQ(BoundDriver(0), kDriver) << "the driver has its device back";
+    ZelReleaseAdapter(handle);
+}
+
 TEST_F(NetDriverTest, AFailedExclusiveOpenUnmarksTheAdapterAndBindsTheDriverAgain)
 {
     // The open fails after it took the device: claiming the regions fails.

@@ -155,7 +155,12 @@ STATUS_CODE _ZelOzukDiscoverPhyHandle(ADAPTER_HANDLE handle, u8 wanted_part, u8 
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kError, "Error during acquiring PHY Flash ownership.\n");
     } else {
-        for (u32 index = 0; index < kTopologyIndices; index++) {
+        // Each topology answer stores its node's handle; only the wanted
+        // part's is kept. Nodes of other parts alone are no find: the search
+        // answers as for a node that is not there.
+        const OZUK_EXT_PHY before = *phy;
+        bool found = false;
+        for (u32 index = 0; index < kTopologyIndices && !found; index++) {
             u8 part = 0;
             status = _ZelOzukGetTopologyHandle(handle, node_type, (u8)index, LogicalPort(handle), as_id_eeprom, &part);
             if (status != ZEL_SUCCESS) {
@@ -166,8 +171,15 @@ STATUS_CODE _ZelOzukDiscoverPhyHandle(ADAPTER_HANDLE handle, u8 wanted_part, u8 
                 ZelMaskedDebugPrint(kError, "Link topology was found for Node Part Number %x \n", part);
                 if (!as_id_eeprom)
                     phy->NodePartNumber = part;
-                break;
+                found = true;
             }
+        }
+        if (!found) {
+            phy->PhyHandle = before.PhyHandle;
+            phy->PhyNodeIndex = before.PhyNodeIndex;
+            phy->IdEepromHandle = before.IdEepromHandle;
+            if (status == ZEL_SUCCESS)
+                status = OZUK_RDA_FAILED;
         }
         ZelReleasePhyInterfaceOwnership(handle);
     }

@@ -212,11 +212,15 @@ STATUS_CODE ReleaseWithDriver(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CONTEXT *co
     }
     if (context->MarkedInUse && _ZelMarkAdapterInUse(adapter, adapter->Location, 0) != 1)
         ZelMaskedDebugPrint(kLog, "_ZelOsSpecReleaseAdapterInZktMode: Cannot mark device as not used\n");
+    // A failed restart is the answer; a restart that works leaves an earlier
+    // failure standing.
     if (adapter->InitFlags & kStopDriver) {
-        status = _ZelStartBaseDriver(adapter);
-        if (status != ZEL_SUCCESS)
+        const STATUS_CODE started = _ZelStartBaseDriver(adapter);
+        if (started != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kLog, "_ZelOsSpecReleaseAdapterInZktMode: Starting base driver failed! Status = %#x\n",
-                                status);
+                                started);
+            status = started;
+        }
     }
     FreeKernelContext(context);
     return status;

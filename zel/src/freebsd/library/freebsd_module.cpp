@@ -121,7 +121,14 @@ STATUS_CODE _ZelConnectToZktDriver(void)
     Global_OsVariables.ZelDescriptor = descriptor;
     if (!IsOpen(descriptor))
         return ZEL_OS_ACCESS_DENIED;
-    return _ZelIncrementZktDriverReferenceCounter();
+    // Without its reference the descriptor is given back: a connection kept
+    // without one would later drop another process's reference.
+    const STATUS_CODE status = _ZelIncrementZktDriverReferenceCounter();
+    if (status != ZEL_SUCCESS) {
+        CurrentHost().Close(descriptor);
+        Global_OsVariables.ZelDescriptor = -1;
+    }
+    return status;
 }
 
 STATUS_CODE _ZelDisconnectFromZktDriver(void)

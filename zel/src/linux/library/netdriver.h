@@ -88,9 +88,11 @@ ZEL_API STATUS_CODE _ZelBaseDriverReadEeprom16(ADAPTER_HANDLE handle, u32 word_o
 ZEL_API STATUS_CODE _ZelBaseDriverWriteEeprom16(ADAPTER_HANDLE handle, u32 access_type, u32 word_offset,
                                                 const u16 *data);
 ZEL_API STATUS_CODE _ZelBaseDriverEraseFlashModule(ADAPTER_HANDLE handle, u8 module, u32 length);
-ZEL_API STATUS_CODE _ZelBaseDriverSendCommand(ADAPTER_HANDLE handle, u16 command_offset, const void *command,
+/* The operand is the NVM record's offset word; a receive whose operand has
+ * its low 16 bits clear reads a command's answer, else an event's. */
+ZEL_API STATUS_CODE _ZelBaseDriverSendCommand(ADAPTER_HANDLE handle, u32 command_offset, const void *command,
                                               u32 length);
-ZEL_API STATUS_CODE _ZelBaseDriverReceiveDescriptor(ADAPTER_HANDLE handle, u16 command, void *buffer, u32 length);
+ZEL_API STATUS_CODE _ZelBaseDriverReceiveDescriptor(ADAPTER_HANDLE handle, u32 command, void *buffer, u32 length);
 ZEL_API STATUS_CODE ZelGetBaseDriverCapabilities(DEVICE_LOCATION location, void *buffer, u32 size);
 
 /* Flash and registers through the driver (module slots 21, 24, 140-143,

@@ -95,12 +95,12 @@ STATUS_CODE _ZelBaseDriverEraseFlashModule(ADAPTER_HANDLE handle, u8 module, u32
     return _ZelBaseDriverWriteFlash(handle, 5, 0, module, 0, nullptr, length);
 }
 
-STATUS_CODE _ZelBaseDriverSendCommand(ADAPTER_HANDLE handle, u16 command_offset, const void *command, u32 length)
+STATUS_CODE _ZelBaseDriverSendCommand(ADAPTER_HANDLE handle, u32 command_offset, const void *command, u32 length)
 {
     return _ZelBaseDriverWriteFlash(handle, 7, 0, 0, command_offset, command, length);
 }
 
-STATUS_CODE _ZelBaseDriverReceiveDescriptor(ADAPTER_HANDLE handle, u16 command, void *buffer, u32 length)
+STATUS_CODE _ZelBaseDriverReceiveDescriptor(ADAPTER_HANDLE handle, u32 command, void *buffer, u32 length)
 {
-    return _ZelBaseDriverReadFlashEx(handle, command == 0 ? 7 : 6, 0, command, buffer, length);
+    return _ZelBaseDriverReadFlashEx(handle, (command & 0xFFFF) == 0 ? 7 : 6, 0, command, buffer, length);
 }

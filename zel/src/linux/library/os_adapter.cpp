@@ -333,11 +333,15 @@ STATUS_CODE _ZelOsSpecReleaseAdapterInZktMode(ADAPTER_STRUCTURE *adapter)
     }
     if (context->InUse == 1 && _ZelMarkAdapterInUse(adapter, adapter->Location, 0) == 0)
         ZelMaskedDebugPrint(kOs, "_ZelOsSpecReleaseAdapterInZktMode: Cannot mark device as not used\n");
+    // A failed restart is the answer; a restart that works leaves an earlier
+    // failure standing.
     if ((adapter->InitFlags & ZEL_INIT_STOP_BASE_DRIVER) && context->BaseDriverName[0] != '\0') {
-        status = BaseDriver().start(adapter);
-        if (status != ZEL_SUCCESS)
+        const STATUS_CODE started = BaseDriver().start(adapter);
+        if (started != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kOs, "_ZelOsSpecReleaseAdapterInZktMode: Starting base driver failed! Status = %#x\n",
-                                status);
+                                started);
+            status = started;
+        }
     }
     FreeKernelModeContext(context);
     return status;

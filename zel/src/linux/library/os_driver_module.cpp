@@ -211,7 +211,14 @@ STATUS_CODE _ZelConnectToZktDriver(void)
         return ZEL_OS_ACCESS_DENIED;
     }
     Global_OsVariables.ZktDriverDescriptor = descriptor;
-    return _ZelIncrementZktDriverReferenceCounter();
+    // Without its reference the descriptor is given back: a connection kept
+    // without one would later drop another process's reference.
+    const STATUS_CODE status = _ZelIncrementZktDriverReferenceCounter();
+    if (status != ZEL_SUCCESS) {
+        CurrentDriverTransport().Close(descriptor);
+        Global_OsVariables.ZktDriverDescriptor = -1;
+    }
+    return status;
 }
 
 STATUS_CODE _ZelDisconnectFromZktDriver(void)
