@@ -356,7 +356,10 @@ s32 MsgLportStatePf(hw_switch_host *hw, u32 **results, switch_mailbox *mbx)
         }
         vf->xcast_flags &= 0x0F;
         hw->iov_op_table.configure_tc(hw, vf->vf_number, vf->rate);
-        SendLportState(hw, vf, true);
+        /* A VF that was not told it is ready is not marked up. */
+        const s32 err = SendLportState(hw, vf, true);
+        if (err)
+            return err;
         wanted = 0x80;
     }
     const bool enabled = (vf->xcast_flags & 0xF0) != 0;
