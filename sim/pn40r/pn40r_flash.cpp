@@ -133,7 +133,7 @@ bool Pn40rFlash::Read(u64 offset, u32 *value)
         break;
     }
     case kLock:
-        *value = lock_ | (lock_held_ ? 1u : 0u);
+        *value = lock_ | (lock_held_ || Now() < held_until_ns_ ? 1u : 0u);
         break;
     case kPairLow:
         *value = pair_low_;
@@ -255,6 +255,10 @@ void Pn40rFlash::Run(u32 control)
                 received = received << 8 | in;
             }
             receive_ = received;
+            if (hold_armed_ && (header_ & 0xFFFFFF) == hold_at_) {
+                hold_armed_ = false;
+                held_until_ns_ = Now() + hold_ns_;
+            }
         }
     }
     if (control & (1u << 14)) {

@@ -55,6 +55,15 @@ public:
     FlashStore &store() { return paged_ ? paged_part_.store() : chip_.store(); }
     void SetLockHeld(bool held) { lock_held_ = held; }
     void SetSpiBusy(u64 ns) { spi_busy_ns_ = ns; }
+    // For tests: another owner takes the lock for `ns` of virtual time, from
+    // now or right after the flash is next read at `address` (once).
+    void HoldLockFor(u64 ns) { held_until_ns_ = Now() + ns; }
+    void HoldLockAfterReadAt(u32 address, u64 ns)
+    {
+        hold_armed_ = true;
+        hold_at_ = address;
+        hold_ns_ = ns;
+    }
 
     // For tests: every transaction the controller ran, and the writes to the
     // lock and the pair in their order.
@@ -90,6 +99,9 @@ private:
     std::string chip_name_ = "ef4016";
     std::string image_;
     bool lock_held_ = false;
+    bool hold_armed_ = false;
+    u32 hold_at_ = 0;
+    u64 hold_ns_ = 0, held_until_ns_ = 0;
     bool stuck_busy_ = false;
     u64 spi_busy_ns_ = 0;
     u64 busy_until_ns_ = 0;

@@ -289,11 +289,16 @@ TEST_F(Kzq7xTraffic, CounterDumpAndStatisticsRecord)
     Model(0).SetDumpCounter(10, 3);
     Model(0).SetDumpCounter(11, 4);
     EXPECT_EQ(ZelGetHwStatFailures(handle_), before + 7);
-    // A dump without the completion marker adds nothing.
+    // A dump without the completion marker adds nothing. The counters the
+    // controller was asked for never came: the copy still goes out, but as a
+    // time-out rather than as current counters, and the refresh says so too.
     Model(0).SetDumpMarker(false);
     Model(0).SetDumpCounter(10, 50);
     Model(0).SetDumpCounter(2, 9);
     EXPECT_EQ(ZelGetHwStatFailures(handle_), before + 7);
+    EXPECT_EQ(ZelGetAdapterStatistics(handle_, record, sizeof(record)), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(record[10] + record[11], before + 7) << "the record as it stands";
+    EXPECT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_TIMEOUT_ERROR);
     Model(0).SetDumpMarker(true);
     Model(0).SetDumpCounter(2, 9);
     ASSERT_EQ(ZelGetAdapterStatistics(handle_, record, sizeof(record)), ZEL_SUCCESS);

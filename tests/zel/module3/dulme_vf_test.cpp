@@ -112,7 +112,11 @@ TEST_F(DulmeVfTest, EnableOpenTrafficStatisticsMailAndDisableOnZv59AndWq70)
     struct Case {
         u8 device;
         u16 vf_device;
-        u8 vf_address[6]; // the PF's address, locally administered, low three bytes + 1
+        // The PF's address, locally administered, low three bytes + 1: the
+        // VFs' addresses stay in the local address space and keep the maker's
+        // OUI, rather than adding the VF's index to byte 2 of the OUI and so
+        // claiming an address out of another maker's block.
+        u8 vf_address[6];
     } const cases[] = {
         {kZv59, zel::dulme::kZv59VfIds[0].id, {0x02, 0x5a, 0x1e, 0x2a, 0x10, 0x01}},
         {kWq70, zel::dulme::kWq70VfIds[0].id, {0x02, 0x5a, 0x1e, 0x2a, 0x40, 0x01}},
@@ -229,6 +233,16 @@ TEST_F(DulmeVfTest, PhysicalFunctionMailReachesTheVfAndWaitsOnItsCauseBit)
     ASSERT_EQ(ZelReceiveVirtualMail(vf_, &in), ZEL_SUCCESS);
     EXPECT_EQ(in.words[0], 0x123u);
     EXPECT_EQ(in.words[1], 0xABCDu);
+    // A message that is pending while the PF holds the buffer cannot be
+    // read: the VF's receive fails as the PF's own receive does, instead of
+    // answering success with the record untouched.
+    out.words[0] = 0x456u;
+    ASSERT_EQ(ZelSendVirtualMail(pf_, &out), ZEL_SUCCESS);
+    Sriov(kZv59).SetPeer(zkt::sim::DulmeSriov::Peer::HoldingLock);
+    in = Mail{0, 2, {0xEEEEu}};
+    EXPECT_EQ(ZelReceiveVirtualMail(vf_, &in), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(in.words[0], 0xEEEEu);
+    Sriov(kZv59).SetPeer(zkt::sim::DulmeSriov::Peer::Answering);
 
     // Receiving for VF 33 looks at bit 1 of 0x0710 only: clear, 1000 polls
     // 5 ms apart end in a time-out; set, VF 33's buffer is read.
@@ -355,7 +369,10 @@ TEST_F(DulmeVfTest, VfRegistersStartStatisticsLinkChangeAndMailTimeouts)
     EXPECT_EQ(ZelGetAdapterStatistics(vf_, buffer.data(), 1599), ZEL_NOT_ENOUGH_SPACE);
     EXPECT_EQ(_ZelDulmeVirtGetAdapterStatistics(vf_, nullptr, 1600), ZEL_INVALID_PARAMETER);
 
-    // The link change is remembered per VF: a second VF sees the change too.
+    // The link change is read from the link-up bit 30 of the VF's link
+    // register, the same bit the VF's link state reads, and
+    // is remembered per VF, so one VF's look does not hide a change from
+    // another: a second VF sees the change too.
     Poke(kZv59, 0x42A4, 0x40000000u);
     EXPECT_EQ(ZelHasLinkChanged(vf_), 1);
     EXPECT_EQ(ZelHasLinkChanged(vf_), 0);

@@ -205,6 +205,10 @@ TEST_F(VanqTxRx, ThreePacketsLoadedIntoFiveEntriesShareOneBuffer)
     EXPECT_EQ(Qp().OutstandingSends, 0u);
 }
 
+// With no free pool buffer a load writes nothing and leaves the count; it
+// answers 0xC86A2014 rather than success, so that the bulk transmit does
+// not go on to post the caller's count of send WQEs nobody wrote (left from
+// earlier runs, pointing at buffers that are no longer theirs).
 TEST_F(VanqTxRx, WithNoFreePoolBufferALoadLeavesTheCount)
 {
     OpenStarted();
@@ -212,9 +216,12 @@ TEST_F(VanqTxRx, WithNoFreePoolBufferALoadLeavesTheCount)
         ASSERT_NE(_ZelGetNextAvailableTransmitBuffer(&adapter(0), 0), ZEL_NO_TRANSMIT_BUFFER);
     u8 packets[64] = {};
     u32 count = 7;
-    EXPECT_EQ(ZelLoadPackets(handle(0), 0, packets, 64, 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(ZelLoadPackets(handle(0), 0, packets, 64, 64, &count), 0xC86A2014u);
     EXPECT_EQ(count, 7u);
     EXPECT_EQ(Qp().SendProducerIndex, 0u);
+    EXPECT_EQ(ZelTransmitPackets(handle(0), 0, packets, 64, 64, &count), 0xC86A2014u);
+    EXPECT_EQ(Engine(0).pending_sends(), 0u) << "nothing posted";
+    EXPECT_EQ(Qp().OutstandingSends, 0u);
 }
 
 // A single send has no way to carry a WQE without a pool buffer behind it:
@@ -352,6 +359,12 @@ TEST_F(VanqTxRx, ResourcesAllocatedAndFreedThroughThePublicCalls)
     EXPECT_EQ(DmaBlocks(), blocks);
     EXPECT_EQ(ZelAllocateReceiveResources(handle(0), 0, 0), ZEL_SUCCESS);
     EXPECT_EQ(Qp().ReceiveBufferCount, 32u);
+    // The buffer slots are indexed by the send WQE: a smaller amount sizes
+    // the pool, but the slots stay one per WQE of the send queue.
+    ASSERT_EQ(ZelFreeTransmitResources(handle(0)), ZEL_SUCCESS);
+    EXPECT_EQ(ZelAllocateTransmitResources(handle(0), 12, 0), ZEL_SUCCESS);
+    EXPECT_EQ(adapter(0).TxBufferPool.Count, 12u);
+    EXPECT_EQ(Qp().TxBufferSlotCount, 32u);
 }
 
 TEST_F(VanqTxRx, TheStatisticsRefreshReadsOnlyTheSidesAsked)

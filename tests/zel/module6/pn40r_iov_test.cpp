@@ -242,6 +242,53 @@ TEST_F(Pn40rIovTest, VlanRangeRefusedUnderAForcedVlan)
     delete vf;
 }
 
+// A VF's lport-state requests: a mode the switch manager could not be told
+// of is not taken as in force (the record would otherwise claim a mode the
+// switch never set, and a repeat of the request would never be sent again);
+// told, the mode moves along the ladder; a disable clears the modes in
+// force; a VF asking to come up that could not be sent its ready answer is
+// not marked up (it would wait for an answer while the PF counted it up).
+TEST_F(Pn40rIovTest, LportStateRequestsReachTheSwitchManagerAndTheVf)
+{
+    hw_switch_host &hw = Pf();
+    ASSERT_EQ(hw.iov_op_table.assign_resources(&hw, 2, 2), PN40R_SUCCESS);
+    hw.dglort_map = 0xFF007000;
+    vf_record *vf = new vf_record{};
+    vf->vf_number = 1;
+    ASSERT_EQ(hw.iov_op_table.set_lport(&hw, vf, 1, 0x2), PN40R_SUCCESS); // modes 1 and 3
+    vf->xcast_flags |= 0x80;                                                // up in mode 3
+    enum Kind { kUp, kDisable, kMode };
+    auto request = [&](Kind kind, u8 mode) {
+        u32 msg[4] = {};
+        pn40r_tlv_msg_init(msg, PN40R_VF_MSG_ID_LPORT_STATE);
+        if (kind == kDisable)
+            pn40r_tlv_attr_put_bool(msg, PN40R_LPORT_STATE_MSG_DISABLE);
+        else if (kind == kMode)
+            pn40r_tlv_attr_put_value(msg, PN40R_LPORT_STATE_MSG_XCAST_MODE, mode, 1);
+        return pn40r_tlv_msg_parse(&hw, msg, &vf->mailbox, pn40r_iov_msg_data_pf);
+    };
+    EXPECT_EQ(request(kMode, 2), PN40R_MBX_ERR_NOT_CONNECTED) << "the switch manager is not connected";
+    EXPECT_EQ(vf->xcast_flags, 0x8A) << "the mode in force stays";
+
+    ASSERT_EQ(hw.mbx.op_table.connect(&hw, &hw.mbx), PN40R_SUCCESS);
+    for (int i = 0; i < 4; i++)
+        hw.mbx.op_table.process(&hw, &hw.mbx);
+    ASSERT_EQ(hw.mbx.state, (u32)PN40R_MBX_OPEN);
+    hw.dglort_map = 0xFF007000;
+    EXPECT_EQ(request(kMode, 2), PN40R_SUCCESS);
+    EXPECT_EQ(vf->xcast_flags, 0x2A) << "mode 2 asked, mode 1 allowed";
+    EXPECT_EQ(request(kDisable, 0), PN40R_SUCCESS);
+    EXPECT_EQ(vf->xcast_flags, 0x0A) << "disabled";
+
+    ASSERT_EQ(pn40r_pfvf_mbx_init(&hw, &vf->mailbox, pn40r_iov_msg_data_pf, 1), PN40R_SUCCESS);
+    EXPECT_EQ(request(kUp, 0), PN40R_MBX_ERR_NOT_CONNECTED) << "the VF's mailbox is closed";
+    EXPECT_EQ(vf->xcast_flags, 0x0A);
+    ASSERT_EQ(vf->mailbox.op_table.connect(&hw, &vf->mailbox), PN40R_SUCCESS);
+    EXPECT_EQ(request(kUp, 0), PN40R_SUCCESS);
+    EXPECT_EQ(vf->xcast_flags, 0x8A) << "up in mode 3";
+    delete vf;
+}
+
 TEST_F(Pn40rIovTest, DefaultAddressIntoTheQueuesOfAnUnconnectedVf)
 {
     struct Case {

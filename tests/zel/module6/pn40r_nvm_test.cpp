@@ -333,6 +333,37 @@ TEST_F(Pn40rNvmUpdateTest, SharedUpdateKeepsTheDevicesPointersAndMacAreas)
     EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
 }
 
+// A MAC area the device's flash would not give up (another owner took the
+// flash lock for longer than the ownership wait between two of its reads)
+// fails the update: taken as read, the image would carry zeros over the
+// device's addresses and the update would still answer success.
+TEST_F(Pn40rNvmUpdateTest, AMacAreaThatCannotBeReadFailsTheUpdate)
+{
+    for (u32 i = 0; i < 72; i++)
+        Model(kPf).flash().store().Poke(0x1000 + 8 + i, (u8)(0xC0 + i));
+    ASSERT_EQ(ZelUpdateFlashModuleChecksum(H(), 23), ZEL_SUCCESS);
+    NvmImage image = NewImage(0x29);
+    Model(kPf).flash().HoldLockAfterReadAt(0x1000 + 8, 8500000000ull);
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(H(), image.bytes.data(), (u32)image.bytes.size(), 0, nullptr),
+              ZEL_TIMEOUT_ERROR);
+    for (u32 i = 0; i < 72; i++)
+        EXPECT_EQ(Cell(0x1000 + 8 + i), (u8)(0xC0 + i)) << i;
+    EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
+}
+
+// A whole-flash erase that could not run (another owner held the flash
+// lock through the whole ownership wait) fails the whole image write that
+// skips the region erase: programmed over the old contents, the image
+// would not be what the flash holds.
+TEST_F(Pn40rNvmUpdateTest, AWholeImageWriteFailsWhenTheEraseDoesNotRun)
+{
+    NvmImage image = NewImage(0x5A);
+    Model(kPf).flash().HoldLockFor(8500000000ull);
+    EXPECT_EQ(ZelWriteFlashImageEx(H(), image.bytes.data(), (u32)image.bytes.size(), 0x3, nullptr),
+              ZEL_TIMEOUT_ERROR);
+    EXPECT_TRUE(FlashHolds(image_, 24, 0x2000)) << "nothing programmed over the old image";
+}
+
 TEST_F(Pn40rNvmUpdateTest, SharedUpdateFlags)
 {
     NvmImage image = NewImage(0x66);

@@ -33,7 +33,10 @@ STATUS_CODE Refresh(ADAPTER_HANDLE adapter, KZQ7X_ADAPTER_DATA *data)
     ZelKtoUMemcpy(dump, data->StatisticsDump, KZQ7X_DUMP_READ);
     u32 marker = 0;
     memcpy(&marker, dump + kMarkerOffset, sizeof(marker));
-    if (marker == KZQ7X_DUMP_MARKER) {
+    // Without the marker the counters asked for never came: the record is
+    // not current.
+    const bool dumped = marker == KZQ7X_DUMP_MARKER;
+    if (dumped) {
         ZelKMemset(static_cast<u8 *>(data->StatisticsDump) + kMarkerOffset, 0, sizeof(marker));
         for (u32 i = 0; i < kDumpWords; i++) {
             u32 word = 0;
@@ -42,7 +45,7 @@ STATUS_CODE Refresh(ADAPTER_HANDLE adapter, KZQ7X_ADAPTER_DATA *data)
         }
     }
     _ZelFreeMemory(dump, __FILE__, __LINE__);
-    return ZEL_SUCCESS;
+    return dumped ? ZEL_SUCCESS : ZEL_TIMEOUT_ERROR;
 }
 
 } // namespace
@@ -102,8 +105,9 @@ STATUS_CODE _ZelKzq7xUpdateTxRxStatistics(ADAPTER_HANDLE adapter, u8, u8)
     KZQ7X_ADAPTER_DATA *data = PrivateOf(ValidAdapter(adapter));
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    Refresh(adapter, data);
-    return ZEL_SUCCESS;
+    // A stopped adapter has nothing to refresh; a refresh that failed says so.
+    const STATUS_CODE status = Refresh(adapter, data);
+    return status == KZQ7X_START_REQUIRED ? ZEL_SUCCESS : status;
 }
 
 u32 _ZelKzq7xGetHwStatFailures(ADAPTER_HANDLE adapter)

@@ -414,10 +414,9 @@ STATUS_CODE _ZelDulmeRcvVirtualFunctionMail(ADAPTER_HANDLE handle, void *record)
         return status;
     ZelMaskedDebugPrint(kOffload, "VF Receiving Message\n");
     for (u32 checks = 0; checks < kReceiveChecks; checks++) {
-        if (dulme_check_for_msg(hw, 0) == DULME_OK) {
-            dulme_read_mbx(hw, mail->words, mail->length, 0);
-            return ZEL_SUCCESS;
-        }
+        // A pending message the VF cannot take the buffer for is not received.
+        if (dulme_check_for_msg(hw, 0) == DULME_OK)
+            return dulme_read_mbx(hw, mail->words, mail->length, 0) == DULME_OK ? ZEL_SUCCESS : ZEL_TIMEOUT_ERROR;
         ZelDelayMilliseconds(1);
     }
     return ZEL_TIMEOUT_ERROR;

@@ -369,17 +369,20 @@ STATUS_CODE _ZelVanqLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets,
     VANQ_QP_CONTEXT *qp = ReadyQueuePair(PrivateOf(adapter));
     if (!qp || !qp->TxBufferSlots || !packets || !count || packet_size == 0 || total < packet_size)
         return ZEL_SUCCESS;
+    // Without a pool buffer nothing can be loaded: the count is left as it
+    // was, and the refusal keeps the bulk transmit from posting WQEs nobody
+    // wrote.
     u32 free_count = 0;
     ZelGetTransmitResourceCountOnQueue(handle, queue, &free_count);
     if (free_count == 0)
-        return ZEL_SUCCESS;
+        return ZEL_RESOURCE_UNAVAILABLE;
     const u32 entries = *count == kDefault ? qp->SendQueueSize : (*count < free_count ? *count : free_count);
     *count = entries;
     if (entries == 0 || qp->SendQueueSize == 0)
         return ZEL_SUCCESS;
     const u32 index = _ZelGetNextAvailableTransmitBuffer(adapter, queue);
     if (index == ZEL_NO_TRANSMIT_BUFFER)
-        return ZEL_SUCCESS;
+        return ZEL_RESOURCE_UNAVAILABLE;
     ZEL_TX_BUFFER_ENTRY *buffer = PoolEntry(adapter, index);
     const u32 copied = packet_size < adapter->TxBufferPool.BufferSize ? packet_size : adapter->TxBufferPool.BufferSize;
     u8 wqe[VANQ_WQE_BYTES];

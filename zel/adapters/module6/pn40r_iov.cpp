@@ -337,8 +337,12 @@ s32 MsgLportStatePf(hw_switch_host *hw, u32 **results, switch_mailbox *mbx)
             return PN40R_ERR_PARAM;
         mode = pn40r_iov_supported_xcast_mode_pf(vf, mode);
         wanted = mode < PN40R_XCAST_MODE_NONE ? 0x10u << mode : 0;
-        if (!(vf->xcast_flags & wanted) && mode < PN40R_XCAST_MODE_NONE)
-            pn40r_update_xcast_mode_pf(hw, vf->glort, mode);
+        /* A mode the switch manager was not told of is not in force. */
+        if (!(vf->xcast_flags & wanted) && mode < PN40R_XCAST_MODE_NONE) {
+            const s32 err = pn40r_update_xcast_mode_pf(hw, vf->glort, mode);
+            if (err)
+                return err;
+        }
     } else if (results[PN40R_LPORT_STATE_MSG_DISABLE]) {
         wanted = 0;
     } else {
@@ -352,7 +356,10 @@ s32 MsgLportStatePf(hw_switch_host *hw, u32 **results, switch_mailbox *mbx)
         }
         vf->xcast_flags &= 0x0F;
         hw->iov_op_table.configure_tc(hw, vf->vf_number, vf->rate);
-        SendLportState(hw, vf, true);
+        /* A VF that was not told it is ready is not marked up. */
+        const s32 err = SendLportState(hw, vf, true);
+        if (err)
+            return err;
         wanted = 0x80;
     }
     const bool enabled = (vf->xcast_flags & 0xF0) != 0;

@@ -131,9 +131,13 @@ STATUS_CODE _ZelPn40rPreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 
     for (const u32 first : {8u, 92u}) {
         const u32 last = first == 8 ? 79 : 123;
         for (u32 at = first; at + 7 <= last; at += 8) {
+            // An area not read would carry zeros over the device's addresses.
             u32 words[2] = {};
-            ZelReadFlash32(handle, device + at, &words[0]);
-            ZelReadFlash32(handle, device + at + 4, &words[1]);
+            for (u32 w = 0; w < 2; w++) {
+                status = ZelReadFlash32(handle, device + at + 4 * w, &words[w]);
+                if (status != ZEL_SUCCESS)
+                    return status;
+            }
             for (u32 i = 0; i < 8; i++)
                 image[pointer + at + i] = (u8)(words[i / 4] >> (8 * (i % 4)));
         }
@@ -278,7 +282,10 @@ STATUS_CODE _ZelPn40rWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 len
         ZelMaskedDebugPrint(kTrace, "Preserve MAC addresses failed!");
         return status;
     }
-    ZelEraseFlashImage(handle);
+    // An image programmed over cells the erase did not clear is not the image.
+    status = ZelEraseFlashImage(handle);
+    if (status != ZEL_SUCCESS)
+        return status;
     status = ZelWriteFlashRegionEx(handle, image, length, 0, flags & 1, progress);
     if (status != ZEL_SUCCESS)
         return status;
