@@ -241,6 +241,9 @@ std::vector<u8> CableTdr::OdrinCapture(u32 pair)
     for (u32 i = 5; i < 15; i++)
         capture[i] = clamp(odrin_dc_);
     const Pair &p = pairs_[pair & 3];
+    // A pair the PHY cannot measure echoes no sync byte.
+    if (p.state == State::Error)
+        capture[0] = 0;
     const u32 fault = OdrinSampleOf(p.metres);
     static constexpr s32 kEcho[] = {0, 110, -120, 30, 0, 0}; // by State
     for (u32 i = 0; i < kOdrinSamples; i++) {

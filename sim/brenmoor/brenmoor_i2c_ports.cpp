@@ -50,6 +50,8 @@ void RetimerI2cSlave::Answer()
             whole && (u8)~SumAdd(SumAdd(SumAdd(frame_[0], frame_[1]), frame_[2]), frame_[3]) == frame_[4];
         if (write_answer_ != 0) {
             answer_.push_back(write_answer_);
+        } else if (refused_answer_ != 0 && reg == refused_register_) {
+            answer_.push_back(refused_answer_);
         } else if (good) {
             const u16 value = (u16)(frame_[2] << 8 | frame_[3]);
             eeprom_.Write(reg, value);

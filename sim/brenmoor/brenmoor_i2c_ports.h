@@ -55,8 +55,10 @@ public:
     void Stop() override {}
 
     PhyEepromModel &eeprom() { return eeprom_; }
-    // Faults: every write is answered with this byte (0 = normal).
+    // Faults: every write is answered with this byte (0 = normal); or only
+    // the writes of one register (answer 0 clears it), which are not taken.
     void SetWriteAnswer(u8 answer) { write_answer_ = answer; }
+    void SetWriteAnswerFor(u16 reg, u8 answer) { refused_register_ = reg, refused_answer_ = answer; }
     // The next n reads are answered 0xBADA with this checksum byte.
     void RejectReads(unsigned n, u8 checksum) { reject_reads_ = n, reject_checksum_ = checksum; }
     // What happened, for tests: the register writes taken (register, value).
@@ -74,6 +76,8 @@ private:
     std::vector<u8> answer_;
     size_t answered_ = 0;
     u8 write_answer_ = 0;
+    u16 refused_register_ = 0;
+    u8 refused_answer_ = 0;
     unsigned reject_reads_ = 0;
     u8 reject_checksum_ = 0xBD;
     std::vector<std::pair<u16, u16>> writes_;

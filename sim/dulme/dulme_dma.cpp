@@ -564,6 +564,13 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
         }
         return where;
     }
+    // The ZV58 with VMDq on and no traffic classes: the pool of the address
+    // entry is the queue.
+    if (options_.zv58 && (Reg(0x581C) & 1u)) {
+        const int entry = AddressEntry(frame);
+        where.queue = entry < 0 ? 0 : (Reg(0x5404 + 8 * (u32)entry) >> 18) & 0xFu;
+        return where;
+    }
     if ((rss_in_pool || (mrqc & 1u)) && ipv4 && !options_.zv58) {
         u8 key[40];
         for (u32 k = 0; k < 10; k++) {

@@ -259,11 +259,15 @@ STATUS_CODE _DorvKzq6xOdrinGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _D
     // The receive control bits the capture needs are put back as they were.
     const u32 receive_control = phy.ReadMac(kReceiveControl);
     _DORV_ODRIN_PAIR_RESULT pairs[4] = {};
+    // Every pair is measured; the first pair that fails gives the result, so
+    // a later pair's success does not hide it.
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 pair = 0; pair < 4; pair++) {
-        status = _DorvKzq6xOdrinTdr(node, pairs, pair);
-        if (status == DORV_CABLE_DIAGNOSTIC_FAILURE)
-            status = _DorvKzq6xOdrinTdr(node, pairs, pair);
+        STATUS_CODE measured = _DorvKzq6xOdrinTdr(node, pairs, pair);
+        if (measured == DORV_CABLE_DIAGNOSTIC_FAILURE)
+            measured = _DorvKzq6xOdrinTdr(node, pairs, pair);
+        if (status == ZEL_SUCCESS)
+            status = measured;
     }
     const u32 now = phy.ReadMac(kReceiveControl);
     phy.WriteMac(kReceiveControl, (now & ~kCaptureReceiveBits) | (receive_control & kCaptureReceiveBits));

@@ -11,6 +11,7 @@
 #include "dorv_filter_tests.h"
 #include "dorv_offload_tests.h"
 #include "dorv_pair_tests.h"
+#include "dorv_power_tests.h"
 #include "dorv_queue_tests.h"
 #include "dorv_responder.h"
 #include "dorv_steering_tests.h"
@@ -165,7 +166,7 @@ const SlotRow<FillFacts> kBeforePhyRule[] = {
     ROW(TestIpSecOffload, Op(_DorvGenericTestIpSecOffload), Always),
     ROW(TestIpSecTsoOffload, Op(_DorvGenericTestIpSecWithTsoOffload), Always),
     ROW(TestDceArbiters, nullptr, Always),
-    ROW(TestTimeSyncOffload, nullptr, Always),
+    ROW(TestTimeSyncOffload, Op(_DorvGenericTestTimeSyncSupportinHw), Always),
     ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
     ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
     ROW(TestTimesyncMasterMode, Op(_DorvGenericTestTimesyncMasterMode), TimeSync),
@@ -208,7 +209,7 @@ const SlotRow<FillFacts> kAfterPhyRule[] = {
     ROW(TestTupleOffload, Op(_DorvGenericTestTupleOffload), Types64And65),
     ROW(ConfigureTupleFiltersForTest, Op(_DorvKzq6xConfigureTupleFiltersForTest), Types64And65),
     ROW(TestOverheatingAlarms, Op(_DorvKzq6xTestOverheatingAlarms), Types65And67),
-    ROW(TestEee, nullptr, Above64),
+    ROW(TestEee, Op(_DorvGenericTestEee), Above64),
     ROW(TestShadowRam, Op(_DorvJQ40TestShadowRam), Types68And70),
     ROW(TestDmac, Op(_DorvJQ40TestDmac), Types68And70),
     ROW(QavTestsEngine, Op(_DorvJQ40QavTestsEngine), Types68And70),

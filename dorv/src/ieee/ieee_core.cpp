@@ -127,9 +127,12 @@ STATUS_CODE IeeeSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTING
     const u32 mac = ZelGetMacType(handle);
     u32 phy_id = 0;
     ZelGetPhyId(handle, &phy_id);
+    // Setting 0 ends the test: a location that cannot be read, or a stop
+    // that fails, is the answer (a port left in its test mode is no
+    // success).
     if (setting == 0) {
-        IeeeStopTest(node);
-        return location_status;
+        const STATUS_CODE stopped = IeeeStopTest(node);
+        return location_status != ZEL_SUCCESS ? location_status : stopped;
     }
     if (IsSocPlatformMac(mac)) {
         u8 address = 0;

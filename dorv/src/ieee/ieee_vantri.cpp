@@ -60,14 +60,19 @@ STATUS_CODE _IeeeVantriSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_
         return 1;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     _IeeeUlvoPhyDebugMode(handle, 1, 0);
-    STATUS_CODE result = ZEL_SUCCESS;
+    // A write the PHY refuses is the answer and ends the sequence there: the
+    // writes after it would start a generator whose set-up is not complete,
+    // and a later write that goes through must not hide the refusal.
     for (const VantriSequence &sequence : kSequences) {
         if (sequence.setting != setting)
             continue;
         for (size_t i = 0; i < sequence.count; i++) {
-            result = WriteVantri(handle, sequence.writes[i].offset, sequence.writes[i].value, settings->PhyAddress);
+            const STATUS_CODE written =
+                WriteVantri(handle, sequence.writes[i].offset, sequence.writes[i].value, settings->PhyAddress);
             ZelDelayMilliseconds(kWriteGapMs);
+            if (written != ZEL_SUCCESS)
+                return written;
         }
     }
-    return result;
+    return ZEL_SUCCESS;
 }

@@ -157,7 +157,7 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(TestMultipleRxQueues, Op(_DorvZV59TestMultipleRxQueues), From59),
     ROW(TestTxChecksumOffload, Op(_DorvGenericTestTxChecksumOffload), Always),
     ROW(TestVlan, Op(_DorvGenericTestVlan), Always),
-    ROW(TestVMDqSupportInHw, nullptr, Always),
+    ROW(TestVMDqSupportInHw, Op(_DorvGenericTestVMDqSupportInHw), Always),
     ROW(TestRxChecksumOffload, Op(_DorvGenericTestRxChecksumOffload), Always),
     ROW(TestNfsPacketIdentification, Op(_DorvDulmeTestNfsPacketIdentification), UpTo70),
     ROW(TestShadowRam, Op(_DorvWQ70TestShadowRam), From70),
@@ -174,7 +174,7 @@ const SlotRow<FillFacts> kRows[] = {
     ROW(ReceiveAndCheckIpv4Checksum, Op(_DorvDulmeReceiveAndCheckIpv4Checksum), Always),
     ROW(TestFanFailure, Op(_DorvDulmeTestFanFailure), Always),
     ROW(ValidateSctpTxRxOffload, Op(_DorvDulmeValidateSctpTxRxOffload), Always),
-    ROW(SetupVMDqForTest, nullptr, Always),
+    ROW(SetupVMDqForTest, Op(_DorvGenericSetupVMDqForTest), Always),
     ROW(TestTimeSyncOffload, Op(_DorvGenericTestTimeSyncSupportinHw), From59),
     ROW(TestTimeSyncOffload, Op(_DorvWQ72TestTimeSyncSupportinHw), From72),
     ROW(TestIpSecOffload, Op(_DorvGenericTestIpSecOffload), From59),
@@ -448,7 +448,11 @@ STATUS_CODE _DorvDulmeGetBasicHwStats(_ADAPTER_NODE *node, void *basic)
     DULME_BASIC_STATS *out = static_cast<DULME_BASIC_STATS *>(basic);
     *out = DULME_BASIC_STATS{};
     const u64 *c = static_cast<const u64 *>(node->HardwareStats);
-    ZelGetAdapterStatistics(node->AdapterHandle, node->HardwareStats, DULME_STATS_BYTES);
+    // A read that fails is the answer, the record left zero rather than
+    // filled from what an earlier read left in the buffer.
+    const STATUS_CODE read = ZelGetAdapterStatistics(node->AdapterHandle, node->HardwareStats, DULME_STATS_BYTES);
+    if (read != ZEL_SUCCESS)
+        return read;
     out->MissedPackets = c[kMissedTotal];
     out->CrcErrors = c[kCrcErrors];
     out->SymbolErrors = c[kIllegalBytes] + c[kByteErrors];

@@ -58,16 +58,20 @@ enum : u32 {
 };
 
 // The node's statistics buffer, filled from the module's counters: the
-// byte totals read it, so it holds what the module has counted so far.
-const u64 *FreshBuffer(_ADAPTER_NODE *node)
+// byte totals read it, so it holds what the module has counted so far. A
+// read the access layer refuses is the answer, the total left 0.
+STATUS_CODE BufferCounter(_ADAPTER_NODE *node, u32 counter, u64 *bytes)
 {
-    if (!node || !node->HardwareStats)
-        return nullptr;
-    if (ZelGetAdapterStatistics(node->AdapterHandle, node->HardwareStats, KZV5X_D_STATS_BYTES) != ZEL_SUCCESS)
-        return nullptr;
-    return static_cast<const u64 *>(node->HardwareStats);
+    if (!node || !bytes)
+        return ZEL_INVALID_PARAMETER;
+    *bytes = 0;
+    if (!node->HardwareStats)
+        return ZEL_SUCCESS;
+    const STATUS_CODE read = ZelGetAdapterStatistics(node->AdapterHandle, node->HardwareStats, KZV5X_D_STATS_BYTES);
+    if (read == ZEL_SUCCESS)
+        *bytes = static_cast<const u64 *>(node->HardwareStats)[counter];
+    return read;
 }
-
 } // namespace
 
 STATUS_CODE _DorvKzv5xInitFuncPointers(_ADAPTER_NODE *node)
@@ -125,18 +129,10 @@ STATUS_CODE _DorvKzv5xUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *
 
 STATUS_CODE _DorvKzv5xGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes)
 {
-    if (!node || !bytes)
-        return ZEL_INVALID_PARAMETER;
-    const u64 *buffer = FreshBuffer(node);
-    *bytes = buffer ? buffer[kBufferBytesReceived] : 0;
-    return ZEL_SUCCESS;
+    return BufferCounter(node, kBufferBytesReceived, bytes);
 }
 
 STATUS_CODE _DorvKzv5xGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes)
 {
-    if (!node || !bytes)
-        return ZEL_INVALID_PARAMETER;
-    const u64 *buffer = FreshBuffer(node);
-    *bytes = buffer ? buffer[kBufferBytesTransmitted] : 0;
-    return ZEL_SUCCESS;
+    return BufferCounter(node, kBufferBytesTransmitted, bytes);
 }

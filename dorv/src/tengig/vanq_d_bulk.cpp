@@ -77,15 +77,21 @@ STATUS_CODE _DorvVanqTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_TXR
     const STATUS_CODE load = ZelLoadPackets(handle, queue, transmit.get(), length, length, &loaded);
     ZelMaskedDebugPrint(kTransmitMask, "ZelLoadPackets added %d packets\n", load == ZEL_SUCCESS ? (int)loaded : 0);
     _DorvDetermineAndRunTxRxCallback(node);
+    if (load != ZEL_SUCCESS)
+        return load;
 
     const u32 completions = zel::vanq::NicQueueId(_DorvVanqPort(node));
     const bool limited = Limited(p.PacketsToSend);
     u64 remaining = p.PacketsToSend;
     bool failed = false;
+    // A transmit the ring refuses ends the run with its status: nothing
+    // would go out on any later batch either.
+    STATUS_CODE refused = ZEL_SUCCESS;
     while (!failed && !dorv::StopRequested(stop)) {
         u32 count = limited ? (u32)std::min<u64>(batch, remaining) : batch;
-        if (ZelTransmitPackets(handle, queue, nullptr, 0, 0, &count) != ZEL_SUCCESS)
-            count = 0;
+        refused = ZelTransmitPackets(handle, queue, nullptr, 0, 0, &count);
+        if (refused != ZEL_SUCCESS)
+            break;
         if (limited)
             remaining -= std::min<u64>(count, remaining);
         CountRingPackets(node, parameters, count);
@@ -114,5 +120,15 @@ STATUS_CODE _DorvVanqTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_TXR
         if (limited && node->DiagsStats.PacketsSent >= p.PacketsToSend)
             break;
     }
-    return failed ? DORV_VALIDATION_FAILED : ZEL_SUCCESS;
+    if (failed)
+        return DORV_VALIDATION_FAILED;
+    if (refused != ZEL_SUCCESS)
+        return refused;
+    // Checked packets of which none came back are a missing packet, not a
+    // pass (as in the library's per-packet ring loop).
+    if (verify && node->DiagsStats.PacketsReceived == 0) {
+        ZelMaskedDebugPrint(kTestMask, "No packet was received\n");
+        return DORV_PACKET_NOT_RECEIVED;
+    }
+    return ZEL_SUCCESS;
 }

@@ -95,9 +95,10 @@ STATUS_CODE _DorvVanqLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LIN
     return status;
 }
 
-// Each attempt leaves the link reset with the settings as they were used,
-// the loopback mode still in them, and the adapter stopped; a lost packet
-// resets the adapter for the next attempt.
+// Each attempt leaves the link reset with the settings as they were used
+// but without loopback (the caller's record keeps the mode it was given),
+// and the adapter stopped; a lost packet resets the adapter for the next
+// attempt.
 STATUS_CODE _DorvVanqTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *given,
                                   u16 data_length, u8 *data, _DORV_EVENT *stop, u32 mode)
 {
@@ -116,7 +117,9 @@ STATUS_CODE _DorvVanqTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p,
         }
         settings->LoopbackMode = mode;
         status = _DorvVanqLoopback(node, p, settings, data_length, data, stop);
-        ZelResetLink(handle, settings, nullptr);
+        LINK_SETTINGS back = *settings;
+        back.LoopbackMode = 0;
+        ZelResetLink(handle, &back, nullptr);
         ZelStopAdapter(handle);
         if (status != DORV_PACKET_NOT_RECEIVED)
             break;

@@ -224,6 +224,10 @@ TEST_F(OdrinTdrTest, MeasuresTheSimulatedCable)
         {"  setting tdr-pairs open@60,short@25,mismatch@30,good\n", 0, 0, 1, 25, 2},
         // The link never drops: every pair fails, the cable is undetermined.
         {"  setting odrin-link stays-up\n", kFail, 0, 3, 0, 4},
+        // Pair 0 never gives a usable capture: the open on pair 1 still
+        // decides the cable, but the measurement failed, and that status is
+        // kept although the later pairs measure well.
+        {"  setting tdr-pairs error,open@40,good,good\n", kFail, 0, 2, 40, 2},
     };
     for (const auto &c : kCables) {
         SCOPED_TRACE(c.settings);
@@ -237,7 +241,8 @@ TEST_F(OdrinTdrTest, MeasuresTheSimulatedCable)
         EXPECT_EQ(result.Distance, c.distance);
         EXPECT_EQ(result.FaultyPairs, c.faulty);
         // The capture's receive bits are put back, and the PHY was reset
-        // out of its TDR set-up.
+        // out of its TDR set-up: a PHY left capturing its own echo would
+        // leave the port without a link until the caller reset it.
         EXPECT_EQ(ReceiveControl() & 0x801C, receive_control & 0x801C);
         EXPECT_FALSE(Model("00:19.0").phy().odrin_tdr_set_up());
         TearDown();
@@ -346,7 +351,9 @@ TEST_F(OdrinTdrTest, FilesAreNotWrittenThroughLinks)
     kept << std::ifstream(scratch_.file("target")).rdbuf();
     EXPECT_EQ(kept.str(), "keep");
 
-    // Without the link: one line a register, created for its owner only.
+    // A dump file that cannot be opened is a failure rather than a silent
+    // nothing. Without the link: one line a register, created for its owner
+    // only.
     ASSERT_EQ(unlink("RegDump.txt"), 0);
     EXPECT_EQ(_DorvKzq6xOdrinPrintOutRegisters(&node->AdapterHandle), ZEL_SUCCESS);
     EXPECT_EQ(_DorvKzq6xOdrinPrintOutRegisters(nullptr), ZEL_INVALID_PARAMETER);

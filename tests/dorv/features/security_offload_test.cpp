@@ -46,7 +46,8 @@ protected:
 
 // Packet n uses association n mod the associations in use, every one of
 // them (AH and both ESP forms) processed by the port; the offload mode is
-// the caller's again afterwards.
+// the caller's again afterwards. A run is at most 1500 packets (LinkSec:
+// 100); a caller's smaller packet count (90 here) shortens it.
 TEST_F(SecurityOffload, IpSecWalksTheAssociationsInUse)
 {
     const struct {

@@ -5,6 +5,7 @@
 
 #include "dorv_offload_tests.h"
 #include "sim/blocks/packets.h"
+#include "sim/core/heap_shortage.h"
 #include "traffic_test_support.h"
 
 namespace zkt::test {
@@ -147,6 +148,9 @@ TEST_F(LoopbackStandIn, TunnelOnTheDefaultQueueFails)
     EXPECT_EQ(Stages().sent.size(), 1u) << "packet 0 is tunnelled";
 }
 
+// Each form sends up to 1000 frames; a caller's smaller packet count
+// shortens the run to that many frames a form, so a short run (20 here)
+// still goes through both forms and both modes.
 TEST_F(LoopbackStandIn, FcoeModesByMacType)
 {
     const struct {
@@ -202,6 +206,19 @@ TEST_F(LoopbackStandIn, FcoeFailures)
         EXPECT_TRUE(Has(log, row.line)) << log;
         TearDown();
     }
+    // Without its buffers the test sends nothing and does not pass as if
+    // every frame had come back; filtering is turned off again.
+    _ADAPTER_NODE *node = OpenStandIn(0x30004);
+    _DORV_TXRX_PARAMETERS p = Parameters(20);
+    STATUS_CODE status = 0;
+    {
+        zkt::sim::HeapShortage shortage(DORV_PACKET_BUFFER_BYTES, 2);
+        RunLogged(_DorvGenericTestFcoeTxRxFeatures, node, &p, &status, 0x900000);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(status, 0xC86A0002u);
+    EXPECT_TRUE(Stages().sent.empty());
+    EXPECT_FALSE(Stages().fcoe_filtering);
 }
 
 } // namespace

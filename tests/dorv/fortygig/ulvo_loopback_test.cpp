@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dorv_internal.h"
 #include "ulvo_port_support.h"
 #include "zel_debug.h"
 #include "zel_link_calls.h"
@@ -206,6 +207,29 @@ TEST_F(UlvoLoopbackTest, ExternalLoopbackWithoutCountsAnswers1)
               std::string::npos);
     EXPECT_EQ(_DorvUlvoExternalLoopbackTest(nullptr, nullptr, text, nullptr), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(_DorvUlvoLoopback(nullptr, nullptr, nullptr, 0, nullptr, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+// A stop word set before the first speed: that speed reports the
+// cancellation (whatever its lock-step answered), its line goes into the
+// caller's message and no later speed runs.
+TEST_F(UlvoLoopbackTest, ExternalLoopbackCancelledByTheCaller)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice, "cable loopback");
+    ULVO_EXTERNAL_LOOPBACK_COUNTS counts = {};
+    counts.Packets10G = counts.Packets40G = 50;
+    char text[ULVO_EXTERNAL_MESSAGE_BYTES] = "old text";
+    ZelEnableDebugPrint(0x910000);
+    const size_t earlier = DebugText().size();
+    _DORV_EVENT stop = 1;
+    EXPECT_EQ(_DorvUlvoExternalLoopbackTest(node, &counts, text, &stop), DORV_EXTERNAL_LOOPBACK_STOPPED);
+    EXPECT_STREQ(text, "External Loopback Test cancelled by user during 10000Mbps test.\n");
+    const std::string debug = DebugText().substr(earlier);
+    EXPECT_NE(debug.find("ExternalLoopback @ 10000Mbps cancelled by user.\n"), std::string::npos);
+    EXPECT_EQ(debug.find("@ 40000Mbps"), std::string::npos);
+    LINK_SETTINGS after = {};
+    after.Size = sizeof(after);
+    ZelGetLinkSettings(node->AdapterHandle, &after);
+    EXPECT_EQ(after.LoopbackMode, 0u);
 }
 
 TEST_F(UlvoLoopbackTest, SpeedsInMessages)

@@ -56,6 +56,10 @@ TEST_F(UlvoTableTest, SlotsAndListByRoleAndCapability)
         EXPECT_EQ(node->TestTable.Loopback, _DorvUlvoLoopback);
         EXPECT_EQ(node->TestTable.TestTcvrLoopback, _DorvUlvoTestTransceiverLoopback);
         EXPECT_EQ(node->TestTable.PollForValidLinkState, _DorvUlvoPollForValidLink);
+        // The module has no DCB arbiter (its arbiter operation answers "not
+        // implemented"), so the generic arbiter test stays out of the table:
+        // it would start the port only to hear that answer.
+        EXPECT_EQ(node->TestTable.TestDceArbiters, nullptr);
         EXPECT_EQ(node->PreferredLoopbackMode, row.preferred);
         const std::vector<u32> ids = Supported(node);
         for (u32 id : row.listed)

@@ -376,6 +376,29 @@ namespace {
 
 using zkt::test::Jq40PortAs;
 
+// The time-sync support test and the EEE test are the library's generic
+// ones: on the ports that list them (the JQ40 copper port lists both, the
+// port at 02:00.0 the time-sync test) they run through the dispatcher and
+// pass.
+TEST_F(Kzq6xTableTest, TimeSyncAndEeeTestsAreListedAndPass)
+{
+    StartHost();
+    const struct {
+        u32 device, function;
+        std::vector<u32> ids;
+    } rows[] = {{0, 1, {30, 48}}, {0, 0, {30}}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.function);
+        _ADAPTER_NODE *node = OpenNode(Location(2, row.device, row.function), DORV_INIT_TXRX);
+        for (u32 id : row.ids) {
+            SCOPED_TRACE(id);
+            ASSERT_TRUE(DorvIsTestSupported(node, id));
+            _DORV_EVENT stop = 0;
+            EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, nullptr, nullptr), ZEL_SUCCESS);
+        }
+    }
+}
+
 TEST_F(Kzq6xTableTest, PartsByMacType)
 {
     const struct {

@@ -90,7 +90,11 @@ TEST_F(OzukTableTest, SlotsListAndPreferredLoopback)
     EXPECT_EQ(node->TestTable.ExternalLoopbackTest, _DorvOzukTestExternalLoopback);
     EXPECT_EQ(node->TestTable.TestTimeToLink, _DorvOzukTestTimeToLink);
     // The family loop is called directly, never through the table; the
-    // loopback test runs it between a start and a stop of the adapter.
+    // loopback test runs it between a start and a stop of the adapter. The
+    // mode-taking loopback slot is filled beyond the family's own list, so
+    // that DorvTestLoopback reaches the family loop instead of answering
+    // "not implemented" on a port whose list offers loopback; likewise the
+    // IEEE statistics come from the basic ones.
     EXPECT_EQ(node->TestTable.Loopback, nullptr);
     EXPECT_EQ(node->TestTable.TestLoopback, _DorvOzukTestLoopback);
     EXPECT_EQ(node->TestTable.GetIeeeStats, _DorvGenericGetIeeeStats);

@@ -52,9 +52,9 @@ TEST_F(IeeeCoreTest, ModuleWithoutRoutinesAndSettingZero)
     IEEE_ADAPTER_SETTINGS settings = {};
     EXPECT_EQ(IeeeSetupTest(node, 16, &settings), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(IeeeStopTest(node), ZEL_NOT_IMPLEMENTED);
-    // Setting 0 answers the location read's status even though the stop
-    // routine failed.
-    EXPECT_EQ(IeeeSetupTest(node, 0, &settings), ZEL_SUCCESS);
+    // Setting 0 ends the test through the stop routine, and its failure is
+    // the answer: a port whose test mode could not be ended is no success.
+    EXPECT_EQ(IeeeSetupTest(node, 0, &settings), ZEL_NOT_IMPLEMENTED);
 }
 
 TEST_F(IeeeCoreTest, SendStateWithStopAlreadySetSendsOneFrameOfTheBuiltLength)

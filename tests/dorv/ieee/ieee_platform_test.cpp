@@ -318,6 +318,26 @@ TEST_F(IeeeDunHollowTest, VantriPhyPatternsAndReset)
     EXPECT_EQ(DebugModes().back(), 0x00);
 }
 
+// A write the Vantri PHY refuses (here the generator's pattern register,
+// the fifth write of the PRBS31 sequence) is the set-up's answer and ends
+// the sequence: the generator is not started on a half-written set-up, and
+// the writes that would follow cannot turn the refusal into a pass.
+TEST_F(IeeeDunHollowTest, AWriteTheVantriPhyRefusesEndsTheSetUp)
+{
+    _ADAPTER_NODE *node = OpenFunction(0, "vantri-phy 0xBE\n");
+    auto *vantri = Model().vantri().phy();
+    ASSERT_NE(vantri, nullptr);
+    vantri->SetWriteAnswerFor(0x1896, 0xFE);
+    const size_t before = vantri->writes().size();
+    IEEE_ADAPTER_SETTINGS settings = {};
+    EXPECT_NE(IeeeSetupTest(node, 62, &settings), ZEL_SUCCESS);
+    using Writes = std::vector<std::pair<u16, u16>>;
+    EXPECT_EQ(Writes(vantri->writes().begin() + before, vantri->writes().end()),
+              (Writes{{0x12B4, 0x0259}, {0x1298, 0x0B84}, {0x1298, 0x0B04}, {0x1892, 0x0022}}));
+    vantri->SetWriteAnswerFor(0x1896, 0);
+    EXPECT_EQ(IeeeSetupTest(node, 62, &settings), ZEL_SUCCESS);
+}
+
 TEST_F(IeeeDunHollowTest, StopWithoutVantriAnswersTheSearch)
 {
     _ADAPTER_NODE *node = OpenFunction(0);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dorv_queue_tests.h"
 #include "dorv_register_tests.h"
 #include "dulme_port_support.h"
 #include "zel_eeprom_calls.h"
@@ -148,6 +149,15 @@ TEST_F(DulmeTableTest, DefaultLinkSettingsAndStatistics)
     EXPECT_EQ(_DorvDulmeGetBasicHwStats(node, &basic), ZEL_SUCCESS);
     EXPECT_EQ(basic.GoodPacketsReceived, 11u);
     EXPECT_EQ(_DorvDulmeGetBasicHwStats(node, nullptr), 1u);
+    // A statistics read the access layer refuses (a handle it no longer has
+    // open) is the answer, and the record stays zero instead of showing
+    // the counters an earlier read left in the node's buffer.
+    const ADAPTER_HANDLE open = node->AdapterHandle;
+    node->AdapterHandle = &basic;
+    basic.GoodPacketsReceived = 77;
+    EXPECT_EQ(_DorvDulmeGetBasicHwStats(node, &basic), ZEL_INVALID_ADAPTER_HANDLE);
+    EXPECT_EQ(basic.GoodPacketsReceived, 0u);
+    node->AdapterHandle = open;
     EXPECT_EQ(_DorvDulmeAllocateHwStats(nullptr), 1u);
     u64 ieee[6] = {0, 0, 0, 0x1234, 0, 0};
     EXPECT_EQ(_DorvDulmeGetIeeeStats(node, ieee), ZEL_SUCCESS);
@@ -165,6 +175,21 @@ TEST_F(DulmeTableTest, RegisterAndEepromTestsPassOnEveryFunction)
             _DORV_EVENT stop = 0;
             EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, &stop, nullptr, nullptr), ZEL_SUCCESS) << id;
         }
+    }
+}
+
+// The VMDq test and its set-up are the library's generic ones on every
+// function: the test is listed and passes through the dispatcher (its pools
+// come from the port's receive addresses and VMDq layout).
+TEST_F(DulmeTableTest, VmdqTestIsListedAndPassesOnEveryFunction)
+{
+    for (const zkt::test::DulmePort &port : zkt::test::kDulmePorts) {
+        SCOPED_TRACE(port.name);
+        _ADAPTER_NODE *node = Open(port.device);
+        EXPECT_EQ(node->TestTable.SetupVMDqForTest, _DorvGenericSetupVMDqForTest);
+        EXPECT_TRUE(Lists(Supported(node), 23));
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 23, &stop, nullptr, nullptr), ZEL_SUCCESS);
     }
 }
 

@@ -190,6 +190,18 @@ TEST_F(Kzv5xFamilyTest, MacLoopbackAndTheByteTotals)
     EXPECT_EQ(sent, 10u * 300u);
     EXPECT_EQ(received, 10u * 300u);
     EXPECT_EQ(static_cast<const u64 *>(node->HardwareStats)[25], sent);
+    // A statistics read the access layer refuses (a handle it no longer has
+    // open) is the answer: no total of 0 passed off as read.
+    {
+        const ADAPTER_HANDLE open = node->AdapterHandle;
+        node->AdapterHandle = &sent;
+        for (auto total : {_DorvKzv5xGetTotalBytesTransmitted, _DorvKzv5xGetTotalBytesReceived}) {
+            u64 bytes = 5;
+            EXPECT_EQ(total(node, &bytes), ZEL_INVALID_ADAPTER_HANDLE);
+            EXPECT_EQ(bytes, 0u);
+        }
+        node->AdapterHandle = open;
+    }
     // The transmitted-packet total of the module.
     EXPECT_EQ(node->TestTable.UpdateTxStats(node, nullptr), ZEL_SUCCESS);
     EXPECT_EQ(node->DiagsStats.PacketsSent, Hw(node).counter_view[17]);

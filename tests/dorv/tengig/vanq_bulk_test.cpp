@@ -135,6 +135,54 @@ TEST_F(VanqBulk, WithoutALimitTheStopWordEndsTheRun)
     EXPECT_GE(Model().sent().size(), node->DiagsStats.PacketsSent - node->DiagsStats.PacketsSent / 32);
 }
 
+void StopAfterCalls(void *raw)
+{
+    auto *s = static_cast<StopAfter *>(raw);
+    if (++s->calls >= 50)
+        *s->stop = DORV_STOP_REQUESTED;
+}
+
+// A port not started for traffic has no queue pair to send from: the ring
+// refuses the load and the transmit, and the run ends there with the
+// refusal. Carrying on would send nothing batch after batch, waiting for
+// a count that never comes (only the stop word would end it), and then
+// answer as if the packets had gone out.
+TEST_F(VanqBulk, ARingThatCannotSendEndsTheRunWithItsStatus)
+{
+    _ADAPTER_NODE *node = OpenLooped();
+    _DORV_TXRX_PARAMETERS p = Packets(10);
+    p.IgnoreLinkStatus = 1;
+    _DORV_EVENT stop = 0;
+    StopAfter stopper{node, &stop, 0};
+    ASSERT_EQ(DorvRegisterTxRxCallback(node, StopAfterCalls, 1, &stopper), ZEL_SUCCESS);
+    const STATUS_CODE status = _DorvVanqTransmitAndReceiveSamePacket(node, &p, nullptr, 0, nullptr, &stop);
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_EQ(stop, 0u) << "the run ended by itself";
+    EXPECT_EQ(node->DiagsStats.PacketsSent, 0u);
+    EXPECT_TRUE(Model().sent().empty());
+}
+
+// The second port without its plug: the packets go out and none comes
+// back. Checked packets that never return are a missing packet, as in the
+// library's per-packet ring loop, not a pass; unchecked ones are only
+// counted.
+TEST_F(VanqBulk, CheckedPacketsThatNeverComeBackAreMissing)
+{
+    for (u8 verify : {1, 0}) {
+        SCOPED_TRACE((int)verify);
+        _ADAPTER_NODE *node = OpenPort(1, "");
+        looped_ = _ZelHandleToStructurePtr(node->AdapterHandle)->LinkSettings;
+        looped_.LoopbackMode = 0;
+        _DORV_TXRX_PARAMETERS p = Packets(10);
+        p.IgnoreLinkStatus = 1;
+        p.VerifyReceiveData = verify;
+        EXPECT_EQ(Run(node, p), verify ? DORV_PACKET_NOT_RECEIVED : ZEL_SUCCESS);
+        EXPECT_EQ(node->DiagsStats.PacketsSent, 10u);
+        EXPECT_EQ(node->DiagsStats.PacketsReceived, 0u);
+        TearDown();
+    }
+}
+
 // The second port's NIC completions are on queue 18: collected there, they
 // give their entries back and the port's receive completions keep coming.
 TEST_F(VanqBulk, TheSecondPortCollectsItsCompletionsOnItsOwnQueue)

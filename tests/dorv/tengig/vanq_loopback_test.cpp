@@ -35,6 +35,11 @@ TEST_F(VanqLoopback, PhyLoopbackSendsToTheBroadcastAddress)
     // The engine turned the units off again.
     EXPECT_EQ(Model().Indexed(0x2000) & 1, 0u);
     EXPECT_EQ(Model().Indexed(0x200C) & 1, 0u);
+    // The port is given back without PHY loopback, as every test leaves
+    // its own set-up: a port left looped would carry no traffic after the
+    // test.
+    EXPECT_FALSE(Model().PhyLoopback());
+    EXPECT_EQ(_ZelHandleToStructurePtr(node->AdapterHandle)->LinkSettings.LoopbackMode, 0u);
 }
 
 // The SerDes port has no PHY to loop back in: each of the five attempts
