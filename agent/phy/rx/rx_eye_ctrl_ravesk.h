@@ -90,10 +90,14 @@ protected:
 class RxEyeCtrlRavesk73 : public RxEyeCtrlRavesk {
 public:
     explicit RxEyeCtrlRavesk73(CAdapter *adapter) : RxEyeCtrlRavesk(adapter) {}
-    // Fills the calibration list from the firmware RAM block; 0.
+    // Fills the calibration list from the firmware RAM block: 0, or the
+    // status of the first access that failed (the list is then empty).
     u32 getCalibrationData() override;
     // One firmware RAM word through the MAC window; first is not used.
     u32 getRamByAddress(u32 first, u32 address);
+
+private:
+    u32 ramFailure_ = 0;  // the first failing window access of a calibration read
 };
 
 class RxEyeCtrlRavesk73MLW : public RxEyeCtrlRavesk73 {

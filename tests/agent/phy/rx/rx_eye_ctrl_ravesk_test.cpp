@@ -28,7 +28,15 @@ namespace {
 using zkt::sim::RaveskEhmModel;
 
 struct EhmAdapter : zkt::test::TxEqAdapter {
-    u32 ReadMac(u32 reg, u32 *value) override { return ram.ReadMac(reg, *value) ? 0 : TxEqAdapter::ReadMac(reg, value); }
+    // A MAC register the Ondel model's MAC device is told to fail fails
+    // before the RAM window serves it.
+    u32 ReadMac(u32 reg, u32 *value) override
+    {
+        u32 probe = 0;
+        if (const u32 status = ondel.Read(zkt::sim::OndelSerdesModel::kMacDevice, reg, 31, 0, probe))
+            return status;
+        return ram.ReadMac(reg, *value) ? 0 : TxEqAdapter::ReadMac(reg, value);
+    }
     u32 WriteMac(u32 reg, u32 value) override { return ram.WriteMac(reg, value) ? 0 : TxEqAdapter::WriteMac(reg, value); }
     zkt::sim::RaveskFirmwareRam ram;
 };
@@ -372,6 +380,24 @@ TEST_F(RxEyeCtrlRaveskTest, CalibrationFromFirmwareRam)
     out_.Clear();
     eye.runEhm(Record(0, "JSON", "MONCAL-DATA"));
     EXPECT_NE(out_.Text().find("Warning:MonCal Data is not available\r\n"), std::string::npos);
+
+    // A pointer or a RAM word that cannot be read: its status, and no table
+    // read from wherever the failed read pointed.
+    for (u32 i = 0; i < 21; ++i)
+        adapter_.ram.Store(0x2100 + 4 * i, 1);
+    adapter_.ravesk.FailReads(0, 0x905C, ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(eye.getCalibrationData(), ZEL_HARDWARE_FAILURE);
+    EXPECT_TRUE(eye.calibration().empty());
+    adapter_.ravesk.FailReads(0, 0x905C, 0);
+    adapter_.ondel.FailReads(zkt::sim::OndelSerdesModel::kMacDevice, 0x83248, ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(eye.getCalibrationData(), ZEL_HARDWARE_FAILURE);
+    EXPECT_TRUE(eye.calibration().empty());
+    out_.Clear();
+    eye.runEhm(Record(0, "JSON", "MONCAL-DATA"));
+    EXPECT_EQ(out_.Text(), "mon,slc\r\nWarning:MonCal Data is not available\r\n");
+    adapter_.ondel.FailReads(zkt::sim::OndelSerdesModel::kMacDevice, 0x83248, 0);
+    EXPECT_EQ(eye.getCalibrationData(), 0u);
+    EXPECT_EQ(eye.calibration().size(), 21u);
 }
 
 } // namespace
