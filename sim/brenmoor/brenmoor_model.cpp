@@ -745,23 +745,36 @@ void BrenmoorModel::MirrorPortLink(bool up, u8 speed, bool configure)
 {
     namespace bs = brenmoor_serdes;
     // Firmware speed bit: MAC speed code, PMD speed (bits 10:8 of the link
-    // configuration) with its mode field, and the lanes' PCS mode code
-    // (bits 14:11 of lane register 0x8C8); the optical modes of each speed.
+    // configuration) with its mode field, the lanes' PCS mode code (bits
+    // 14:11 of lane register 0x8C8), and the count of the lanes' received
+    // clock over the counter's window (125 MHz over 9.8304 ms for 1G, 322.27
+    // MHz over 3.11296 ms for the 10G and 40G lanes); the optical modes of
+    // each speed.
     static constexpr struct {
         u8 bit;
-        u32 code, config, pcs_mode;
+        u32 code, config, pcs_mode, clock_count;
     } kSpeeds[] = {
-        {0x02, 0, 0, 0},
-        {0x04, 1, 2u << 8, 9},            // 1G BX
-        {0x08, 2, 4u << 8 | 2u << 2, 2},  // 10G serial SFI
-        {0x10, 3, 5u << 8 | 1u, 5},       // 40G parallel XLPPI
-        {0x20, 4, 0, 0},
+        {0x02, 0, 0, 0, 0},
+        {0x04, 1, 2u << 8, 9, 1228800},            // 1G BX
+        {0x08, 2, 4u << 8 | 2u << 2, 2, 1003200},  // 10G serial SFI
+        {0x10, 3, 5u << 8 | 1u, 5, 1003200},       // 40G parallel XLPPI
+        {0x20, 4, 0, 0, 0},
     };
     const auto *row = std::find_if(std::begin(kSpeeds), std::end(kSpeeds), [speed](const auto &r) { return r.bit == speed; });
     const bool known = row != std::end(kSpeeds);
     registers().Poke(kLinkStatus + 4 * port_, (up ? 0x40000000u : 0) | (known ? row->code : 7u) << 27);
     BrenmoorHssModel &serdes = windows_.serdes();
     serdes.SetLinkUp(port_, up);
+    // The lanes' receivers follow the link: signal detect (bit 2 of 0xC50)
+    // and the received-clock counter (bits 20:0 of 0x8C0) at the nominal
+    // count of the speed's lane clock while the link is up, 0 without it.
+    constexpr u32 kLaneSignal = 0xC50, kLaneClockCounter = 0x8C0;
+    for (u32 lane = 0; lane < bs::kLanes; lane++) {
+        const u32 base = lane * bs::kLaneSpan;
+        const u32 signal = serdes.Peek(BrenmoorHssModel::kSerdes, base + kLaneSignal);
+        serdes.Poke(BrenmoorHssModel::kSerdes, base + kLaneSignal, up ? signal | 1u << 2 : signal & ~(1u << 2));
+        serdes.Poke(BrenmoorHssModel::kSerdes, base + kLaneClockCounter, up && known ? row->clock_count : 0);
+    }
     if (!configure || !known || !row->config)
         return;
     serdes.Poke(BrenmoorHssModel::kMac, bs::kLinkConfig + 4 * port_, row->config);

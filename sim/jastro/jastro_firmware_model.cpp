@@ -107,7 +107,7 @@ std::vector<std::uint32_t> JastroFirmwareModel::WritesTo(std::uint32_t address) 
 
 std::uint32_t JastroFirmwareModel::Read(std::uint32_t space, std::uint32_t address, std::uint32_t *value)
 {
-    if (space != kTeskSpace || failing.count(address))
+    if (space != kTeskSpace || failing.count(address) || failingReads.count(address))
         return 1;
     Settle();
     *value = Peek(address);

@@ -179,10 +179,15 @@ u32 HSS_Brenmoor::GetRemoteTXFFE(std::string lane, JSONWriter &out)
     const int j = LaneOfText(lane);
     if (j < 0)
         return 1;
-    const u32 physical = physicalLanes[static_cast<u32>(j)];
-    const int c0 = SignedByte(ReadLane(physical, kPartner, 7, 0));
-    const int cm1 = SignedByte(ReadLane(physical, kPartner, 15, 8));
-    const int c1 = SignedByte(ReadLane(physical, kPartner, 23, 16));
+    // A tap register that cannot be read is refused as the frequency
+    // counter is, not reported as taps of 0.
+    const u32 address = physicalLanes[static_cast<u32>(j)] * 0x1000u + kPartner;
+    u32 fields[3] = {};
+    const u32 bits[3][2] = {{7, 0}, {15, 8}, {23, 16}};
+    for (int i = 0; i < 3; i++)
+        if (adapter->ReadTesk(0, address, bits[i][0], bits[i][1], &fields[i]))
+            return 1;
+    const int c0 = SignedByte(fields[0]), cm1 = SignedByte(fields[1]), c1 = SignedByte(fields[2]);
     out.AddKeyValue("Rem-TX-CM1", cm1);
     out.AddKeyValue("Rem-TX-C0", c0);
     out.AddKeyValue("Rem-TX-C1", c1);

@@ -44,9 +44,11 @@ u32 RxEyeCtrlJastro::runEhm(void *)
     }
     if (!complete)
         return JastroBitProg::kRefused;
+    // A summary word that cannot be read is no failed eye of margin 0.
     bool pass = false;
     s32 margin = 0;
-    bitProg_->GetEHMResult(&pass, &margin);
+    if (const u32 status = bitProg_->GetEHMResult(&pass, &margin))
+        return status;
     writer_->AddKeyValue("PHY-DFX-EHM-TEST-PASS", pass);
     writer_->AddKeyValue("PHY-DFX-EHM", margin);
     return 0;

@@ -49,11 +49,27 @@ void RxEyeCtrlRavesk::Verbose(const std::string &text) const
 
 u32 RxEyeCtrlRavesk::ReadEhm(EhmRegister reg, u32 msb, u32 lsb, u32 &value)
 {
+    const u32 status = TeskRead(reg, msb, lsb, value);
+    if (status && !failure_)
+        failure_ = status;
+    return status;
+}
+
+u32 RxEyeCtrlRavesk::WriteEhm(EhmRegister reg, u32 msb, u32 lsb, u32 value)
+{
+    const u32 status = TeskWrite(reg, msb, lsb, value);
+    if (status && !failure_)
+        failure_ = status;
+    return status;
+}
+
+u32 RxEyeCtrlRavesk::TeskRead(EhmRegister reg, u32 msb, u32 lsb, u32 &value)
+{
     value = 0;
     return adapter_->ReadTesk(page_, set_[reg], msb, lsb, &value);
 }
 
-u32 RxEyeCtrlRavesk::WriteEhm(EhmRegister reg, u32 msb, u32 lsb, u32 value)
+u32 RxEyeCtrlRavesk::TeskWrite(EhmRegister reg, u32 msb, u32 lsb, u32 value)
 {
     return adapter_->WriteTesk(page_, set_[reg], msb, lsb, value);
 }
@@ -74,6 +90,7 @@ void RxEyeCtrlRavesk::initEhm()
 
 u32 RxEyeCtrlRavesk::runEhm(_EHM_PARAMS record)
 {
+    failure_ = 0;
     clearAllJsonResults();
     run_.clear();
     levels_.clear();
@@ -88,7 +105,7 @@ u32 RxEyeCtrlRavesk::runEhm(_EHM_PARAMS record)
         Send("RESTART AUTONEG\r\n");
         restartAn();
         ZelDelayMilliseconds(3000);
-        return 0;
+        return failure_;
     }
     if (record.results != "NONE") {
         printResults(record.results);
@@ -100,11 +117,18 @@ u32 RxEyeCtrlRavesk::runEhm(_EHM_PARAMS record)
     Send("Link status check disabled\r\n");
     Send(Format("start = %d end = %d min = %d max = %d err = %d interval = %d\r\n", record.start, record.end,
                 record.min, record.max, record.error, record.polls));
+    // A monitor that cannot be reached or driven measured nothing: its
+    // sweep's samples and crossing are no eye, so nothing is printed or
+    // stored and the run answers the access's status.
     negative_poll(record);
+    if (failure_)
+        return failure_;
     printResults("NEG-CF");
     run_.clear();
     levels_.clear();
     positive_poll(record);
+    if (failure_)
+        return failure_;
     printResults("POS-CF");
     storeAllResultsInJson();
     return 0;
@@ -151,14 +175,18 @@ void RxEyeCtrlRavesk::Sweep(const _EHM_PARAMS &record, bool negative)
         startEhm(start, end, min, max, err);
     Send(negative ? "Negative polling" : "Positive polling");
     std::list<RxFifoStatus> &samples = negative ? negative_ : positive_;
-    for (u32 i = 0; i < record.polls; ++i) {
+    for (u32 i = 0; i < record.polls && !failure_; ++i) {
         ZelDelayMilliseconds(1000);
         Send(".");
         pollEhm();
+        if (failure_)
+            break;
         samples = run_;
     }
     Send("\r\n");
-    (negative ? negativeCrossing_ : positiveCrossing_) = runCurveFit();
+    // After a failed access the sweep stops polling and is not fitted; the
+    // monitor is still switched off.
+    (negative ? negativeCrossing_ : positiveCrossing_) = failure_ ? 0 : runCurveFit();
     stopEhm();
 }
 
@@ -220,13 +248,13 @@ RxEyeCtrlRavesk73MLW::RxEyeCtrlRavesk73MLW(CAdapter *adapter) : RxEyeCtrlRavesk7
     adapter->addJsonObj(new JSONWriter(kTag));
 }
 
-u32 RxEyeCtrlRavesk73MLW::ReadEhm(EhmRegister reg, u32 msb, u32 lsb, u32 &value)
+u32 RxEyeCtrlRavesk73MLW::TeskRead(EhmRegister reg, u32 msb, u32 lsb, u32 &value)
 {
     value = 0;
     return adapter_->ReadTeskByPort(port_, kSetA[reg], msb, lsb, &value);
 }
 
-u32 RxEyeCtrlRavesk73MLW::WriteEhm(EhmRegister reg, u32 msb, u32 lsb, u32 value)
+u32 RxEyeCtrlRavesk73MLW::TeskWrite(EhmRegister reg, u32 msb, u32 lsb, u32 value)
 {
     return adapter_->WriteTeskByPort(port_, kSetA[reg], msb, lsb, value);
 }

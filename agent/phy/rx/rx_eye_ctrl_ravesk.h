@@ -30,7 +30,9 @@ public:
     explicit RxEyeCtrlRavesk(CAdapter *adapter);
 
     using RxEyeCtrl::runEhm;
-    // A measuring run, a results-only run or a calibration reset; always 0.
+    // A measuring run, a results-only run or a calibration reset: 0, or the
+    // status of the first monitor register access that failed (a measuring
+    // run then ends at once, without results).
     u32 runEhm(_EHM_PARAMS record) override;
 
     void initEhm();
@@ -58,9 +60,12 @@ public:
     u32 page() const { return page_; }
 
 protected:
+    // A monitor register access; the first failing one of a run is kept.
+    u32 ReadEhm(EhmRegister reg, u32 msb, u32 lsb, u32 &value);
+    u32 WriteEhm(EhmRegister reg, u32 msb, u32 lsb, u32 value);
     // Register access of the variant: by sideband page and register set.
-    virtual u32 ReadEhm(EhmRegister reg, u32 msb, u32 lsb, u32 &value);
-    virtual u32 WriteEhm(EhmRegister reg, u32 msb, u32 lsb, u32 value);
+    virtual u32 TeskRead(EhmRegister reg, u32 msb, u32 lsb, u32 &value);
+    virtual u32 TeskWrite(EhmRegister reg, u32 msb, u32 lsb, u32 value);
     virtual void SendPortLine();
     virtual bool RealRootsInWarning() const { return false; }
     void Verbose(const std::string &text) const;
@@ -79,15 +84,20 @@ protected:
     std::list<std::pair<s32, float>> calibration_;
     JSONWriter *eyeWriter_ = nullptr;  // "RXEYECTRL": the printed results
     JSONWriter *ehmWriter_ = nullptr;  // "RX-EYE-CTRL-EHM": the stored results
+    u32 failure_ = 0;                  // the run's first failing access
 };
 
 class RxEyeCtrlRavesk73 : public RxEyeCtrlRavesk {
 public:
     explicit RxEyeCtrlRavesk73(CAdapter *adapter) : RxEyeCtrlRavesk(adapter) {}
-    // Fills the calibration list from the firmware RAM block; 0.
+    // Fills the calibration list from the firmware RAM block: 0, or the
+    // status of the first access that failed (the list is then empty).
     u32 getCalibrationData() override;
     // One firmware RAM word through the MAC window; first is not used.
     u32 getRamByAddress(u32 first, u32 address);
+
+private:
+    u32 ramFailure_ = 0;  // the first failing window access of a calibration read
 };
 
 class RxEyeCtrlRavesk73MLW : public RxEyeCtrlRavesk73 {
@@ -96,8 +106,8 @@ public:
     explicit RxEyeCtrlRavesk73MLW(CAdapter *adapter);
 
 protected:
-    u32 ReadEhm(EhmRegister reg, u32 msb, u32 lsb, u32 &value) override;
-    u32 WriteEhm(EhmRegister reg, u32 msb, u32 lsb, u32 value) override;
+    u32 TeskRead(EhmRegister reg, u32 msb, u32 lsb, u32 &value) override;
+    u32 TeskWrite(EhmRegister reg, u32 msb, u32 lsb, u32 value) override;
     void SendPortLine() override;
     bool RealRootsInWarning() const override { return true; }
 };

@@ -141,11 +141,15 @@ void RxEyeCtrlRavesk::storeAllResultsInJson()
 u32 RxEyeCtrlRavesk73::getRamByAddress(u32, u32 address)
 {
     constexpr u32 kWindow = 0x83240, kWindowData = 0x83248;
+    const auto note = [this](u32 status) {
+        if (status && !ramFailure_)
+            ramFailure_ = status;
+    };
     u32 window = 0;
-    adapter_->ReadMac(kWindow, &window);
-    adapter_->WriteMac(kWindow, (window & ~0x1FFFFFu) | (address & 0x1FFFFF) | 1u << 25);
+    note(adapter_->ReadMac(kWindow, &window));
+    note(adapter_->WriteMac(kWindow, (window & ~0x1FFFFFu) | (address & 0x1FFFFF) | 1u << 25));
     u32 value = 0;
-    adapter_->ReadMac(kWindowData, &value);
+    note(adapter_->ReadMac(kWindowData, &value));
     if (verbose_) {
         SendFormat("gl_mng_friacr_inst_val = 0x%x\r\n", window);
         SendFormat("value = 0x%x\r\n", value);
@@ -155,14 +159,21 @@ u32 RxEyeCtrlRavesk73::getRamByAddress(u32, u32 address)
 
 u32 RxEyeCtrlRavesk73::getCalibrationData()
 {
+    // A pointer or RAM word that cannot be read would place the table
+    // anywhere: the calibration is then not available (an empty list) and
+    // the access's status is the answer.
     constexpr u32 kWords = 21;
     calibration_.clear();
+    ramFailure_ = 0;
     const u32 page = port_ == 2 || port_ == 3 ? 1 : 0;
     const u32 pointer = port_ == 1 || port_ == 3 ? 0x905C : 0x505C;
     u32 base = 0;
-    adapter_->ReadTesk(page, pointer, 31, 0, &base);
+    if (const u32 status = adapter_->ReadTesk(page, pointer, 31, 0, &base))
+        return status;
     const u32 stride = getRamByAddress(0, base + 0x18);
     const u32 lane = getRamByAddress(0, base + 0x14) + stride * port_;
+    if (ramFailure_)
+        return ramFailure_;
     if (verbose_) {
         SendFormat("globAddress = 0x%x\r\n", base);
         SendFormat("monSlicerAddress = 0x%x\r\n", base + 0x14);
@@ -179,6 +190,10 @@ u32 RxEyeCtrlRavesk73::getCalibrationData()
             SendFormat("Raw slcValue = 0x%x\r\n", word >> 16 & 0x1FF);
             SendFormat("Raw vtqmTwosComp slcValue = %f\r\n", static_cast<double>(slicer));
             SendFormat("Raw vtqmTwosComp signedMonCalibValue = %d\r\n", monitor);
+        }
+        if (ramFailure_) {
+            calibration_.clear();
+            return ramFailure_;
         }
     }
     return 0;

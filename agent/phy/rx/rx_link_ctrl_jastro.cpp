@@ -46,9 +46,15 @@ u32 RxLinkCtrlJastro::BitErrorRate(std::string type, std::string port, std::stri
     if (!bitProg_)
         return ZEL_NOT_IMPLEMENTED;
     if (type == "MANUAL") {
-        bitProg_->BERCounterClear();
-        bitProg_->SetRxPRBSConfig(pattern, true);
-        bitProg_->BERCounterStart();
+        // A set-up step the firmware refused (a pattern it has no code for,
+        // a counter it did not clear) ends the test with that step's status:
+        // a test run without it would report a pass it never measured.
+        if (const u32 status = bitProg_->BERCounterClear())
+            return status;
+        if (const u32 status = bitProg_->SetRxPRBSConfig(pattern, true))
+            return status;
+        if (const u32 status = bitProg_->BERCounterStart())
+            return status;
         return allLanes ? bitProg_->BERTestAllLanes() : bitProg_->BERTestSingleLane();
     }
     return bitProg_->BitErrorRate(type, port, symbols, mode, pattern, speed, allLanes);

@@ -69,6 +69,7 @@ u32 RxLinkCtrlOSMLInt::Locate(const std::string &laneText, Loopbacks &where)
         return 1;
     Phy *current = adapter_->getCurrentPhy();
     LinkStatus *link = current ? current->getLinkStatusObj() : nullptr;
+    where.given = lane;
     where.speed = link ? link->GetCurrentPhySpeed(lane) : 8;
     if (where.speed > 7)
         return 1;
@@ -121,8 +122,10 @@ u32 RxLinkCtrlOSMLInt::SetPhyLoopback(std::string laneText, std::string kind, bo
         return 1;
     if ((status = Locate(laneText, where)))
         return status;
+    // The autonegotiation register of the lane as named, also where the
+    // loopback registers are the shared block's.
     u16 an = 0;
-    if ((status = adapter_->ReadPhy(7, 0x1000 + where.lane * 0x200u, &an)))
+    if ((status = adapter_->ReadPhy(7, 0x1000 + where.given * 0x200u, &an)))
         return status;
     const u16 lane = where.lane;
     if (which == 1) {

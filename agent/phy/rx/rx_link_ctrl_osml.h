@@ -50,6 +50,7 @@ public:
 
 private:
     struct Loopbacks {
+        u16 given;       // the lane as the caller named it
         u16 lane;        // the lane the registers are for (0 above 25G)
         u32 speed;       // the lane's speed code
         unsigned shallowBit;  // of 3.0xF010

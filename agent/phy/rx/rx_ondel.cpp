@@ -2,6 +2,7 @@
 #include "rx_ondel.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "adapter.h"
 #include "command_checks.h"
@@ -234,26 +235,35 @@ u32 RxStatusPhyOndel::GetVOMImproved(u16 lane)
     return 0;
 }
 
+// The lane-numbered read-outs end at a register that cannot be read, with
+// its status: a flag, a frequency offset or a tap made up from a failed
+// read would pass for the lane's state.
 u32 RxStatusPhyOndel::GetAllRxImproved(u16 lane)
 {
     JSONWriter &rx = Writer(adapter_, "RX-STATUS");
     u32 signal = 0, polarity = 0, force = 0;
-    Read(adapter_, lane, kSignal, 31, 0, signal);
+    if (const u32 status = Read(adapter_, lane, kSignal, 31, 0, signal))
+        return status;
     rx.AddKeyValue("SIGNAL-DETECT", (signal >> 2 & 1) != 0);
-    Read(adapter_, lane, kPolarity, 31, 0, polarity);
+    if (const u32 status = Read(adapter_, lane, kPolarity, 31, 0, polarity))
+        return status;
     rx.AddKeyValue("INVERT-POLARITY", (polarity >> kInvertBit & 1) != 0);
-    Read(adapter_, lane, kForce, 31, 0, force);
+    if (const u32 status = Read(adapter_, lane, kForce, 31, 0, force))
+        return status;
     rx.AddKeyValue("FORCE-KX4", (force & 0x9) == 0x9);
-    Read(adapter_, lane, kForce, 31, 0, force);
+    if (const u32 status = Read(adapter_, lane, kForce, 31, 0, force))
+        return status;
     rx.AddKeyValue("FORCE-KX", (force & 0x21) == 0x21);
-    GetPPM(lane);
+    if (const u32 status = GetPPM(lane))
+        return status;
     return GetRemoteTXFFE(lane);
 }
 
 u32 RxStatusPhyOndel::GetPPM(u16 lane)
 {
     u32 count = 0;
-    Read(adapter_, lane, kFrequency, 20, 0, count);
+    if (const u32 status = Read(adapter_, lane, kFrequency, 20, 0, count))
+        return status;
     std::string speed, mode;
     adapter_->GetCurrentLinkMode(lane, speed, mode);
     JSONWriter &rx = Writer(adapter_, "RX-STATUS");
@@ -270,14 +280,14 @@ u32 RxStatusPhyOndel::GetPPM(u16 lane)
 u32 RxStatusPhyOndel::GetRemoteTXFFE(u16 lane)
 {
     u32 c0 = 0, cm1 = 0, c1 = 0;
-    Read(adapter_, lane, kPartner, 7, 0, c0);
-    Read(adapter_, lane, kPartner, 15, 8, cm1);
-    const u32 status = Read(adapter_, lane, kPartner, 23, 16, c1);
+    for (auto [msb, lsb, value] : {std::tuple{7u, 0u, &c0}, std::tuple{15u, 8u, &cm1}, std::tuple{23u, 16u, &c1}})
+        if (const u32 status = Read(adapter_, lane, kPartner, msb, lsb, *value))
+            return status;
     JSONWriter &rx = Writer(adapter_, "RX-STATUS");
     rx.AddKeyValue("REM-TX-CM1", SignedByte(cm1));
     rx.AddKeyValue("REM-TX-C0", SignedByte(c0));
     rx.AddKeyValue("REM-TX-C1", SignedByte(c1));
-    return status;
+    return 0;
 }
 
 u32 RxStatusPhyOndel::GetEHM_info(u16 lane, bool first, _td_ehm_results *results)
@@ -291,7 +301,8 @@ u32 RxStatusPhyOndel::GetEHM_info(u16 lane, bool first, _td_ehm_results *results
     for (u32 pair = 0; pair < 6; pair++) {
         const EhmField &field = kFields[pair];
         u32 value = 0;
-        Read(adapter_, lane, field.offset, field.msb, field.lsb, value);
+        if (const u32 status = Read(adapter_, lane, field.offset, field.msb, field.lsb, value))
+            return status;
         results->words[2 * pair + (first ? 0 : 1)] = field.signed9 ? static_cast<u32>(SignExtend9(value)) : value;
     }
     return 0;

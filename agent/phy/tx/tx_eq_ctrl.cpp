@@ -29,9 +29,12 @@ u32 TxEqCtrlMeroPhy::setTxCoefs(_tdCoefs)
 {
     constexpr u32 kBank = 2;
     constexpr u32 kFirstRegister = 0x4490;
+    // A write the SerDes refused leaves the fixed set half made: the
+    // sequence ends there with its status.
     for (const u32 value : {0x28A28Au, 0x280000u})
         for (u32 reg = kFirstRegister; reg <= kFirstRegister + 0xC; reg += 4)
-            adapter_->WriteTesk(kBank, reg, 31, 0, value);
+            if (const u32 status = adapter_->WriteTesk(kBank, reg, 31, 0, value))
+                return status;
     return 0;
 }
 

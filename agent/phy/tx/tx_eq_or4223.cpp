@@ -32,12 +32,14 @@ u16 TxEqCtrlOR4223::RegisterB() const
 
 u32 TxEqCtrlOR4223::getTxCoefs(std::string)
 {
+    // A port without registers reports zeros; a register that cannot be
+    // read is its read's status, not a tap of 0.
     u16 a = 0, b = 0;
     if (HasRegisters()) {
-        if (adapter_->ReadCI2C(adapter_->retimerI2cAddress, RegisterA(), &a))
-            a = 0;
-        if (adapter_->ReadCI2C(adapter_->retimerI2cAddress, RegisterB(), &b))
-            b = 0;
+        if (const u32 status = adapter_->ReadCI2C(adapter_->retimerI2cAddress, RegisterA(), &a))
+            return status;
+        if (const u32 status = adapter_->ReadCI2C(adapter_->retimerI2cAddress, RegisterB(), &b))
+            return status;
     }
     const u32 status = FillPhyResult(adapter_, kTxStatusTag, [&](JSONWriter &out) {
         out.AddKeyValue("FORCED-C0", static_cast<u16>(a & kC0Mask));

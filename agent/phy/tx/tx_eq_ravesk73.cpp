@@ -291,6 +291,10 @@ u32 TxEqCtrlRavesk73Int::SetTxffeBalanceLeg(PHY_PARAM param)
     const int number = ModeNumber(param.modeText);
     if (number == 0)
         return 1;
+    // The control field has six bits: a larger code would be cut short or
+    // spill into the neighbouring fields, so it is refused before any write.
+    if (static_cast<u32>(param.balanceLegCode) > kTapMask)
+        return 1;
     const Ravesk73Mode &mode = Mode(number);
     if (const u32 status = adapter_->WriteTeskByPort(port_, mode.legControl, mode.legLsb + 5u, mode.legLsb,
                                                      static_cast<u32>(param.balanceLegCode)))

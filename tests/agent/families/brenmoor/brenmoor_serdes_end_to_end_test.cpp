@@ -97,6 +97,10 @@ TEST_F(BrenmoorFamilyEndToEnd, StructuredLinkLaneAndReceiveOperations)
         const std::string inverted = std::string("\"Invert-Polarity\":") + (c.inverted ? "true" : "false");
         EXPECT_NE(rx.find(forced), std::string::npos) << c.lane << "\n" << rx;
         EXPECT_NE(rx.find(inverted), std::string::npos) << c.lane << "\n" << rx;
+        // The port's link is up at 40G: the lane sees a signal, and its
+        // received clock runs at the nominal rate of the XLPPI lane.
+        EXPECT_NE(rx.find("\"Signal-Detect\":true"), std::string::npos) << c.lane << "\n" << rx;
+        EXPECT_NE(rx.find("\"PPM-Delta\":0,"), std::string::npos) << c.lane << "\n" << rx;
     }
     // Lanes outside the port are refused.
     EXPECT_NE(Command("SNIVA RX SET-FORCE-KX PHY:ONDEL_BNQ SIDE:LINE 4 TRUE").find("Error"), std::string::npos);

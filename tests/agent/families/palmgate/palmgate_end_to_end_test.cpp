@@ -318,8 +318,11 @@ TEST_F(PalmgateEndToEnd, SerdesTimeToLinkAndBitErrorCommands)
     EXPECT_EQ(port.back(), 0xA06E0030u);
 
     for (const char *words : {"TX ENABLE-SERDES L:0 EN:TRUE", "TX SET-TXFFE-FORCE SIDE:LINE L:0 CM1:1 C0:30 C1:2",
-                              "RX DFX-BER-TEST PHY:JASTRO"})
+                              "RX DFX-BER-TEST PHY:JASTRO", "RX DFX-BER-TEST PHY:JASTRO TEST:MANUAL PATTERN:PRBS7"})
         EXPECT_EQ(Sniva(3, words).find("failed"), std::string::npos) << words;
+    // The receive checker has no code for a square wave: the manual test is
+    // refused, not run without its pattern and reported as done.
+    EXPECT_NE(Sniva(3, "RX DFX-BER-TEST PHY:JASTRO TEST:MANUAL PATTERN:SQUARE8").find("failed"), std::string::npos);
     EXPECT_NE(Sniva(3, "TX SET-TXFFE-FORCE SIDE:LINE L:0 CM1:1 C0:42 C1:2").find("Invalid input parameters"),
               std::string::npos);
     const std::string live = Sniva(3, "RX MEASURE-BER PHY:JASTRO V:GETCOUNTERS");

@@ -28,7 +28,15 @@ namespace {
 using zkt::sim::RaveskEhmModel;
 
 struct EhmAdapter : zkt::test::TxEqAdapter {
-    u32 ReadMac(u32 reg, u32 *value) override { return ram.ReadMac(reg, *value) ? 0 : TxEqAdapter::ReadMac(reg, value); }
+    // A MAC register the Ondel model's MAC device is told to fail fails
+    // before the RAM window serves it.
+    u32 ReadMac(u32 reg, u32 *value) override
+    {
+        u32 probe = 0;
+        if (const u32 status = ondel.Read(zkt::sim::OndelSerdesModel::kMacDevice, reg, 31, 0, probe))
+            return status;
+        return ram.ReadMac(reg, *value) ? 0 : TxEqAdapter::ReadMac(reg, value);
+    }
     u32 WriteMac(u32 reg, u32 value) override { return ram.WriteMac(reg, value) ? 0 : TxEqAdapter::WriteMac(reg, value); }
     zkt::sim::RaveskFirmwareRam ram;
 };
@@ -268,6 +276,53 @@ TEST_F(RxEyeCtrlRaveskTest, MoncalRunRestartsAutonegotiationAndKeepsSamples)
     EXPECT_NE(adapter_.getJsonObjectList().front()->GetJsonString().find("FIRST"), std::string::npos);
 }
 
+// A monitor register that cannot be read or written ends the run with the
+// access's status: a sweep of a monitor that never answered has no eye, and
+// reporting crossings of 0 with success would pass off a failure as a
+// measurement. The polling stops at the failure, the monitor is still
+// switched off, and nothing is printed or stored.
+TEST_F(RxEyeCtrlRaveskTest, AFailingMonitorAccessEndsTheRunWithItsStatus)
+{
+    struct Case {
+        const char *why;
+        bool mlw, write;
+        u32 offset;
+        const char *mode;
+        u64 longestMs;
+    } const cases[] = {
+        {"FIFO status unreadable", false, false, 0x4F20, "NONE", 1300},
+        {"start sequence refused", false, true, 0x4EA4, "NONE", 300},
+        {"by port, FIFO data unreadable", true, false, 0x4F30, "NONE", 1300},
+        {"calibration reset refused", false, true, 0x4F14, "MONCAL", 6100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        EhmAdapter adapter;
+        RaveskEhmModel monitor{adapter.ravesk, clock_, 0, 0x4000};
+        std::unique_ptr<RxEyeCtrlRavesk> eye(c.mlw ? new RxEyeCtrlRavesk73MLW(&adapter)
+                                                   : new RxEyeCtrlRavesk(&adapter));
+        ASSERT_EQ(eye->runEhm(Record(2)), 0u) << "the monitor answers before the fault";
+        if (c.write)
+            adapter.ravesk.FailWrites(0, c.offset, ZEL_HARDWARE_FAILURE);
+        else
+            adapter.ravesk.FailReads(0, c.offset, ZEL_HARDWARE_FAILURE);
+        out_.Clear();
+        _EHM_PARAMS record = Record(7);
+        record.mode = c.mode;
+        const u64 began = clock_.Peek();
+        EXPECT_EQ(eye->runEhm(record), ZEL_HARDWARE_FAILURE);
+        EXPECT_LE(clock_.Peek() - began, c.longestMs * 1'000'000ull);
+        EXPECT_EQ(out_.Text().find("BER at"), std::string::npos) << out_.Text();
+        EXPECT_EQ(adapter.selectJsonObj(std::string("RX-EYE-CTRL-EHM"))->GetJsonString(), "{\r\n}");
+        if (std::string(c.mode) == "NONE")
+            EXPECT_EQ(adapter.ravesk.Peek(0, 0x4F14) >> 30 & 1, 0u) << "switched off";
+        adapter.ravesk.FailReads(0, c.offset, 0);
+        adapter.ravesk.FailWrites(0, c.offset, 0);
+        // The next run starts without the old failure.
+        EXPECT_EQ(eye->runEhm(Record(0)), 0u);
+    }
+}
+
 TEST_F(RxEyeCtrlRaveskTest, RegisterSetsPagesAndFields)
 {
     struct Case {
@@ -325,6 +380,24 @@ TEST_F(RxEyeCtrlRaveskTest, CalibrationFromFirmwareRam)
     out_.Clear();
     eye.runEhm(Record(0, "JSON", "MONCAL-DATA"));
     EXPECT_NE(out_.Text().find("Warning:MonCal Data is not available\r\n"), std::string::npos);
+
+    // A pointer or a RAM word that cannot be read: its status, and no table
+    // read from wherever the failed read pointed.
+    for (u32 i = 0; i < 21; ++i)
+        adapter_.ram.Store(0x2100 + 4 * i, 1);
+    adapter_.ravesk.FailReads(0, 0x905C, ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(eye.getCalibrationData(), ZEL_HARDWARE_FAILURE);
+    EXPECT_TRUE(eye.calibration().empty());
+    adapter_.ravesk.FailReads(0, 0x905C, 0);
+    adapter_.ondel.FailReads(zkt::sim::OndelSerdesModel::kMacDevice, 0x83248, ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(eye.getCalibrationData(), ZEL_HARDWARE_FAILURE);
+    EXPECT_TRUE(eye.calibration().empty());
+    out_.Clear();
+    eye.runEhm(Record(0, "JSON", "MONCAL-DATA"));
+    EXPECT_EQ(out_.Text(), "mon,slc\r\nWarning:MonCal Data is not available\r\n");
+    adapter_.ondel.FailReads(zkt::sim::OndelSerdesModel::kMacDevice, 0x83248, 0);
+    EXPECT_EQ(eye.getCalibrationData(), 0u);
+    EXPECT_EQ(eye.calibration().size(), 21u);
 }
 
 } // namespace

@@ -67,6 +67,13 @@ TEST_F(RxJastroTest, EyeRunWaitsAndFailures)
     EXPECT_GE(ElapsedMs(start), 3700u);
     EXPECT_NE(Text("RX-EYE-CTRL-EHM").find("PHY-DFX-EHM"), std::string::npos);
 
+    // A summary word that cannot be read after a completed test is its
+    // read's status, not a failed eye of margin 0.
+    adapter_.firmware.failingReads = {JastroBitProg::kSummary};
+    EXPECT_EQ(eye_.runEhm(nullptr), 1u);
+    EXPECT_EQ(Text("RX-EYE-CTRL-EHM"), JSONWriter().GetJsonString());
+    adapter_.firmware.failingReads.clear();
+
     Set(adapter_.firmware, "program-never-completes", "1");
     start = clock.Peek();
     EXPECT_EQ(eye_.runEhm(nullptr), 0xC86B8001u);
@@ -109,8 +116,19 @@ TEST_F(RxJastroTest, BitErrorTestsAndLoopbacks)
                                 s | 0x124u << 21 | 3u << 14, s | 0x182u << 21 | 3u << 14}));
     ASSERT_EQ(link_.BitErrorRate("MANUAL", "", "", "", "PRBS31", "", true), 0u);
     EXPECT_EQ(adapter_.firmware.Programs().back(), s | 0x184u << 21);
+    // A pattern without a firmware code ends the manual test after the
+    // counter clear: no checker, no counter start, no test reported as run.
+    size_t before = adapter_.firmware.Programs().size();
+    EXPECT_EQ(link_.BitErrorRate("MANUAL", "", "", "", "PRBS99", "", false), 1u);
+    EXPECT_EQ(adapter_.firmware.Programs().size(), before + 1);
+    EXPECT_EQ(adapter_.firmware.Programs().back(), s | 0x122u << 21 | 3u << 8);
+    // A counter clear that cannot be issued ends it before anything else.
+    adapter_.firmware.failing = {JastroBitProg::kCommand};
+    EXPECT_EQ(link_.BitErrorRate("MANUAL", "", "", "", "PRBS31", "", false), 1u);
+    adapter_.firmware.failing.clear();
+    EXPECT_EQ(adapter_.firmware.Programs().size(), before + 1);
     // Lower case goes to the test programs, which do not know it.
-    const size_t before = adapter_.firmware.Programs().size();
+    before = adapter_.firmware.Programs().size();
     EXPECT_EQ(link_.BitErrorRate("manual", "", "", "", "PRBS31", "", false), 1u);
     EXPECT_EQ(adapter_.firmware.Programs().size(), before);
 

@@ -130,6 +130,49 @@ TEST(RxOndel, ReportsByLaneNumber)
               (std::vector<u32>{0xAAAA, 0xFF, 0xAAAA, 0xFFFFFFFF, 0xAAAA, 0, 0xAAAA, 1, 0xAAAA, 0x3FF, 0xAAAA, 5}));
 }
 
+// A register of the lane that cannot be read ends the read-out with its
+// status: a flag, a frequency offset (a counter of 0 would be -10^6 ppm) or
+// a tap made up from the failed read would pass for the lane's state. The
+// keys added before the failure stay in the object, which the caller does
+// not take on a failure.
+TEST(RxOndel, LaneNumberReadOutsEndAtAnUnreadableRegister)
+{
+    struct Case {
+        u32 offset;
+        const char *firstMissing;
+    } const cases[] = {{0xC50, "SIGNAL-DETECT"}, {0x014, "INVERT-POLARITY"}, {0x814, "FORCE-KX4"},
+                       {0x8C0, "PPM-DELTA"},     {0x3E4, "REM-TX-CM1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.firstMissing);
+        Rx r;
+        r.adapter.physicalModes[5] = "SFI";
+        r.adapter.model.FailReads(0, 0x5000 + c.offset, 0xC86A2002);
+        EXPECT_EQ(r.status.GetAllRxImproved(5), 0xC86A2002u);
+        EXPECT_EQ(r.Take("RX-STATUS").find(c.firstMissing), std::string::npos);
+    }
+    Rx r;
+    r.adapter.physicalModes[5] = "SFI";
+    r.adapter.model.FailReads(0, 0x58C0, 0xC86A2002);
+    EXPECT_EQ(r.status.GetPPM(5), 0xC86A2002u);
+    r.adapter.model.FailReads(0, 0x53E4, 0xC86A2002);
+    EXPECT_EQ(r.status.GetRemoteTXFFE(5), 0xC86A2002u);
+    EXPECT_EQ(r.Take("RX-STATUS"), "{}");
+
+    _td_ehm_results ehm;
+    for (u32 &word : ehm.words)
+        word = 0xAAAA;
+    r.adapter.model.FailReads(0, 0x5DBC, 0xC86A2002);
+    EXPECT_EQ(r.status.GetEHM_info(5, true, &ehm), 0xC86A2002u);
+    EXPECT_EQ(ehm.words[8], 0xAAAAu) << "the unread field is left as it was";
+
+    // The port lane's report: the SerDes object refuses a tap register it
+    // cannot read, and nothing is reported.
+    r.adapter.model.FailReads(0, 0x58C0, 0);
+    r.adapter.laneModes["1"] = "KR";
+    EXPECT_EQ(r.status.GetAllRx("1"), 1u);
+    EXPECT_EQ(r.Take("RX-STATUS"), "{}");
+}
+
 TEST(RxOndel, ReceiveReportOfAPortLane)
 {
     Rx r;

@@ -118,6 +118,9 @@ TEST_F(RxStatusOsmlTest, InternalLoopbacksFollowTheLanesSpeedCode)
     EXPECT_EQ(adapter_.quillon.Writes(),
               (MdioWrites{W(3, 0xF010, 0), W(3, 0xF0C0, 0x7234), W(31, 0xF602, 0x0003), W(31, 0xF602, 0)}));
     // Refusals: a kind in lower case, the host side, a lane without speed.
+    // A kind outside the three names is refused before any register is
+    // read, not after the lane's speed and autonegotiation reads: a refused
+    // argument leaves the PHY untouched.
     adapter_.quillon.ClearLog();
     EXPECT_EQ(rx.SetPhyLoopback("1", "deep-pma-lb", true), 1u);
     EXPECT_TRUE(adapter_.quillon.Log().empty());
@@ -127,6 +130,11 @@ TEST_F(RxStatusOsmlTest, InternalLoopbacksFollowTheLanesSpeedCode)
     At("", false);
     adapter_.quillon.Poke(3, 0xF002, 6);
     EXPECT_EQ(rx.GetPhyLoopback("2"), 0u);  // speed code 6: the shared block
+    // The autonegotiation read is of the named lane's register, 7.0x1400,
+    // though the loopback registers are lane 0's.
+    adapter_.quillon.FailRead(7, 0x1400);
+    EXPECT_EQ(rx.SetPhyLoopback("2", "DEEP-PMA-LB", true), zkt::test::kFailStatus);
+    adapter_.quillon.ClearFailures();
     adapter_.quillon.Poke(7, 0x0400, 0x1000);
     adapter_.quillon.Poke(7, 0x0430, 0);
     EXPECT_EQ(rx.GetPhyLoopback("2"), 1u);  // no speed

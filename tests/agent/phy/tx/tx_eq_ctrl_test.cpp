@@ -89,20 +89,28 @@ TEST(TxEqCtrlBase, MeroPhyWritesItsFixedValuesIntoBankTwoInOrder)
     EXPECT_EQ(taps.pre, 1);
     EXPECT_EQ(taps.main, 2);
     EXPECT_EQ(taps.post, 3);
-    adapter.ravesk.FailWrites(2, 0x4494, ZEL_HARDWARE_FAILURE);  // results are ignored
-    EXPECT_EQ(component.setTxCoefs(_tdCoefs{9, 9, 9}), 0u);
-    std::vector<std::pair<u32, u32>> written;
-    for (const auto &write : adapter.ravesk.writes()) {
-        EXPECT_EQ(write.device, 2u);
-        EXPECT_EQ(write.msb, 31u);
-        EXPECT_EQ(write.lsb, 0u);
-        written.push_back({write.offset, write.value});
-    }
+    EXPECT_EQ(component.setTxCoefs(_tdCoefs{9, 9, 9}), 0u);  // the taps are not used
+    auto written = [&adapter] {
+        std::vector<std::pair<u32, u32>> list;
+        for (const auto &write : adapter.ravesk.writes()) {
+            EXPECT_EQ(write.device, 2u);
+            EXPECT_EQ(write.msb, 31u);
+            EXPECT_EQ(write.lsb, 0u);
+            list.push_back({write.offset, write.value});
+        }
+        return list;
+    };
     const std::vector<std::pair<u32, u32>> expected = {
-        {0x4490, 0x28A28A}, {0x4498, 0x28A28A}, {0x449C, 0x28A28A},
-        {0x4490, 0x280000}, {0x4498, 0x280000}, {0x449C, 0x280000}};
-    EXPECT_EQ(written, expected);  // the failing 0x4494 is tried and skipped
+        {0x4490, 0x28A28A}, {0x4494, 0x28A28A}, {0x4498, 0x28A28A}, {0x449C, 0x28A28A},
+        {0x4490, 0x280000}, {0x4494, 0x280000}, {0x4498, 0x280000}, {0x449C, 0x280000}};
+    EXPECT_EQ(written(), expected);
     EXPECT_EQ(adapter.ravesk.Peek(2, 0x449C), 0x280000u);
+    // A refused write ends the sequence with its status: the fixed set is
+    // not reported as made when a register of it was not written.
+    adapter.ravesk.ClearLog();
+    adapter.ravesk.FailWrites(2, 0x4494, ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(component.setTxCoefs(_tdCoefs{9, 9, 9}), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(written(), (std::vector<std::pair<u32, u32>>{{0x4490, 0x28A28A}}));
 }
 
 } // namespace txeq_base_test

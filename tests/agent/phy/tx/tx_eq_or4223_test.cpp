@@ -132,8 +132,14 @@ TEST_F(Or4223, AFailedWriteEndsTheRequest)
     broken.fibreAddress = 0xB0;  // the PHY is not at the adapter's address
     TxEqCtrlOR4223 lost(&broken);
     EXPECT_EQ(lost.setTxCoefs(Taps(1, 2, 3)), ZEL_HARDWARE_FAILURE);
-    EXPECT_EQ(lost.getTxCoefs(""), 0u);  // reads that fail count as zeros
-    EXPECT_EQ(Compact(broken), "{\"FORCED-C0\":0,\"FORCED-CM1\":0,\"FORCED-C1\":0}");
+    // The report's reads failing: their status, and no taps of 0 that the
+    // registers never held.
+    EXPECT_EQ(lost.getTxCoefs(""), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(Compact(broken), "{}");
+    broken.fibreAddress = 0xBE;
+    broken.failingI2c = {0x2890};
+    EXPECT_EQ(lost.getTxCoefs(""), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(Compact(broken), "{}");
 }
 
 } // namespace txeq_or4223_test

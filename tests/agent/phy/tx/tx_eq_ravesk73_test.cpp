@@ -164,6 +164,13 @@ TEST_F(Ravesk73Int, StoredModesAreWrittenAfterTheBalanceLeg)
 TEST_F(Ravesk73Int, AFailedBalanceLegIsAnsweredBeforeTheTaps)
 {
     TxEqCtrlRavesk73Int component(&adapter);
+    // A code within the request's bound of 100 that the six-bit control
+    // field cannot hold is refused as well, before any write: written, it
+    // would reach the field's neighbours.
+    for (const s32 leg : {64, 100}) {
+        EXPECT_EQ(component.setTxCoefs(Force("1G-KX-STORED", 1, 20, 2, leg)), 1u) << leg;
+        EXPECT_TRUE(adapter.ravesk.writes().empty()) << leg;
+    }
     adapter.ravesk.FailWrites(kPort, 0x51DC, ZEL_HARDWARE_FAILURE);
     EXPECT_EQ(component.setTxCoefs(Force("1G-KX-STORED", 1, 20, 2, 33)), ZEL_HARDWARE_FAILURE);
     EXPECT_TRUE(adapter.ravesk.writes().empty());
@@ -295,8 +302,13 @@ TEST_F(Ravesk73MLW, TheIntVariantReachesTheStoredWriters)
     TxEqCtrlRavesk73MLWInt component(&adapter);
     EXPECT_EQ(adapter.jsonObjList.size(), before + 3);
     adapter.ravesk.Poke(kPort, 0x50C0, 0xFFFFFFFF);
-    ASSERT_EQ(component.setTxCoefs(Force("1G-KX-STORED", 1, 20, 2, 400)), 0u);
+    // The bound of 500 lets 400 through; the six-bit balance-leg field
+    // refuses it before anything is written.
+    EXPECT_EQ(component.setTxCoefs(Force("1G-KX-STORED", 1, 20, 2, 400)), 1u);
+    EXPECT_EQ(adapter.ravesk.Peek(kPort, 0x50C0), 0xFFFFFFFFu);
+    ASSERT_EQ(component.setTxCoefs(Force("1G-KX-STORED", 1, 20, 2, 40)), 0u);
     EXPECT_EQ(adapter.ravesk.Peek(kPort, 0x50C0), Packed().at("stored_1_20_2_from_ones"));
+    EXPECT_EQ(adapter.ravesk.Peek(kPort, 0x51DC) & 0x3F, 40u);
     ASSERT_EQ(component.setTxCoefs(Force("2.5G-KX", 5, 40, 10, 0)), 0u);
     ASSERT_EQ(component.getTxCoefs(""), 0u);
     EXPECT_NE(Compact().find("\"2.5G-KX\":{\"CM1\":-5"), std::string::npos);
