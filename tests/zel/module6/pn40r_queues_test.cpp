@@ -238,6 +238,37 @@ TEST_F(Pn40rQueues, UnitsSwitchTheirQueues)
     EXPECT_EQ(model().reg(PN40R_RX_REG(0, 5)), 127u);
 }
 
+// A unit is switched whatever its queues did, but it does not answer
+// success for a state it did not reach: a queue that will not stop fails the
+// unit's disable, and a current queue whose ring cannot be had fails its
+// enable. A transmit ring that cannot be had fails its queue's allocation as
+// the receive side's does (it left the queue without a ring and answered
+// success).
+TEST_F(Pn40rQueues, AUnitThatCannotReachItsQueuesSaysSo)
+{
+    model().SetQueueStopDelay(zkt::sim::Pn40rModel::kNever);
+    EXPECT_EQ(ZelSetTransmitUnit(handle_, 0), PN40R_QUEUE_DISABLE_FAILED);
+    EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL) & 1, 0u);
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), PN40R_QUEUE_DISABLE_FAILED);
+    EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL) & 0x10, 0u);
+    model().SetQueueStopDelay(0);
+
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    const u64 budget = 512ull << 20;
+    ASSERT_EQ(_ZelPn40rFreeTransmitResourcesPerQueue(handle_, 0), ZEL_SUCCESS);
+    memory.SetBudget(memory.used());
+    EXPECT_EQ(ZelSetTransmitUnit(handle_, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(Tx(0).ring, nullptr);
+    EXPECT_EQ(Tx(0).buffer_indexes, nullptr);
+    EXPECT_EQ(ZelSetCurrentTxQueue(handle_, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
+    memory.SetBudget(budget);
+    EXPECT_EQ(ZelSetTransmitUnit(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 1);
+}
+
 TEST_F(Pn40rQueues, DescriptorTypesAndResourceMethods)
 {
     EXPECT_EQ(ZelSetRxDescriptorType(handle_, 0), ZEL_INVALID_PARAMETER);

@@ -120,10 +120,11 @@ STATUS_CODE _ZelPn40rAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u3
         }
         q->ring = Dma(handle, count, PN40R_TX_DESCRIPTOR_BYTES, kRingAlignment, &q->ring_physical);
         if (!q->ring) {
-            // The queue stays unallocated; making it current or setting it
-            // up answers so.
+            // The queue stays unallocated, and says so: a start or a queue
+            // made current must not pass for one with a ring to send from.
             q->ring_physical = 0;
-            return ZEL_SUCCESS;
+            _ZelPn40rFreeTransmitResourcesPerQueue(handle, queue);
+            return ZEL_RESOURCE_ALLOCATION_FAILED;
         }
         PrintPhysical("TX descriptor ring at physical addr: 0x%08X'%08X\n", q->ring_physical);
         q->count = count;
