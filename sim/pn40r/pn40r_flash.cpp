@@ -132,9 +132,13 @@ bool Pn40rFlash::Read(u64 offset, u32 *value)
         *value = (control_ & ~kBusy) | (busy ? kBusy : 0);
         break;
     }
-    case kLock:
-        *value = lock_ | (lock_held_ ? 1u : 0u);
+    case kLock: {
+        const bool held = lock_held_ || lock_held_reads_ > 0;
+        if (lock_held_reads_ > 0)
+            lock_held_reads_--;
+        *value = lock_ | (held ? 1u : 0u);
         break;
+    }
     case kPairLow:
         *value = pair_low_;
         break;

@@ -54,6 +54,9 @@ public:
     PagedFlashPart &paged_part() { return paged_part_; }
     FlashStore &store() { return paged_ ? paged_part_.store() : chip_.store(); }
     void SetLockHeld(bool held) { lock_held_ = held; }
+    // Another owner keeps the lock for the next `reads` reads of the lock
+    // register only: one acquisition (ten attempts) fails, later ones work.
+    void SetLockHeldForReads(u32 reads) { lock_held_reads_ = reads; }
     void SetSpiBusy(u64 ns) { spi_busy_ns_ = ns; }
 
     // For tests: every transaction the controller ran, and the writes to the
@@ -90,6 +93,7 @@ private:
     std::string chip_name_ = "ef4016";
     std::string image_;
     bool lock_held_ = false;
+    u32 lock_held_reads_ = 0;
     bool stuck_busy_ = false;
     u64 spi_busy_ns_ = 0;
     u64 busy_until_ns_ = 0;

@@ -227,6 +227,31 @@ TEST_F(Pn40rNvmTest, ETrackIdAndVersion)
     EXPECT_EQ(etrack, 0xDEADBEAFu);
 }
 
+// The active bank is read, not guessed: when the read of base byte 11 fails
+// (another owner keeps the flash for one acquisition) the verification of the
+// active bank answers that failure instead of comparing bank A, and with bank
+// B running a single-module update of bank B is refused before anything is
+// written instead of writing over it.
+TEST_F(Pn40rNvmTest, AnUnreadableBankChoiceIsAnError)
+{
+    Model(kPf).flash().store().Poke(11, 0x01);
+    Model(kPf).flash().store().Poke(0x20000 + 5, (u8)(image_.bytes[0x20000 + 5] ^ 0xFF));
+    u32 position = 0;
+    Model(kPf).flash().SetLockHeldForReads(10);
+    EXPECT_EQ(ZelVerifyNvmModule(H(), image_.bytes.data(), (u32)image_.bytes.size(), 28, &position, nullptr),
+              ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(ZelVerifyNvmModule(H(), image_.bytes.data(), (u32)image_.bytes.size(), 28, &position, nullptr),
+              ZEL_FLASH_IMAGE_BAD)
+        << "with the flash free, bank B is the one compared";
+    EXPECT_EQ(position, 5u);
+
+    const std::vector<u8> bank_b(0x10000, 0x6B);
+    Model(kPf).flash().SetLockHeldForReads(10);
+    EXPECT_EQ(ZelUpdateFlashModule(H(), 25, const_cast<u8 *>(bank_b.data()), 0x10000), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(Cell(0x20000), image_.bytes[0x20000]) << "the running bank is not written";
+    EXPECT_EQ(Cell(11) & 1, 1);
+}
+
 // ---- Image updates ----
 
 std::vector<u32> g_progress;

@@ -269,6 +269,20 @@ TEST_F(Pn40rQueues, AUnitThatCannotReachItsQueuesSaysSo)
     EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 1);
 }
 
+// Freeing the transmit side frees every queue; one early queue that would
+// not stop is the answer although the later queues stop.
+TEST_F(Pn40rQueues, FreeingTheTransmitSideAnswersAQueueThatWouldNotStop)
+{
+    for (u32 q = 3; q < 128; q++)
+        ASSERT_EQ(_ZelPn40rDisableQueue(handle_, q, 1), ZEL_SUCCESS) << q;
+    model().SetQueueStopDelay(zkt::sim::Pn40rModel::kNever);
+    EXPECT_EQ(ZelFreeTransmitResources(handle_), PN40R_QUEUE_DISABLE_FAILED);
+    model().SetQueueStopDelay(0);
+    for (u32 q : {0u, 2u, 127u})
+        EXPECT_EQ(Tx(q).ring, nullptr) << q;
+    EXPECT_EQ(adapter().TxBufferPool.Count, 0u);
+}
+
 TEST_F(Pn40rQueues, DescriptorTypesAndResourceMethods)
 {
     EXPECT_EQ(ZelSetRxDescriptorType(handle_, 0), ZEL_INVALID_PARAMETER);

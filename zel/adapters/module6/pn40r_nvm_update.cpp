@@ -26,9 +26,14 @@ void PutPointer(u8 *at, u32 value)
     at[2] = (u8)value;
 }
 
-u32 ActiveBank(ADAPTER_HANDLE handle)
+/* The active bank as read from the flash. A failed read is an error, not
+ * bank A: taken for bank A, an update would write over an active bank B. */
+STATUS_CODE ActiveBank(ADAPTER_HANDLE handle, u32 *bank)
 {
-    return _ZelPn40rIsBankAActive(handle) ? PN40R_MODULE_BANK_A : PN40R_MODULE_BANK_B;
+    const STATUS_CODE status = _ZelPn40rGetActiveBank(handle, bank);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kTrace, "Error: Could not read the active bank.\n");
+    return status;
 }
 
 } // namespace
@@ -159,7 +164,11 @@ STATUS_CODE _ZelPn40rUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 of
     STATUS_CODE status = ZEL_SUCCESS;
     Buffer merged;
     u32 size = 0;
-    if ((module == PN40R_MODULE_BANK_A || module == PN40R_MODULE_BANK_B) && module == ActiveBank(handle)) {
+    u32 active = 0;
+    const bool bank = module == PN40R_MODULE_BANK_A || module == PN40R_MODULE_BANK_B;
+    if (bank && (status = ActiveBank(handle, &active)) != ZEL_SUCCESS) {
+        // Which bank runs is unknown: nothing is written.
+    } else if (bank && module == active) {
         ZelMaskedDebugPrint(kTrace, "Error: Trying to overwrite active bank.\n");
         status = ZEL_FLASH_WRITE_FAILED;
     } else if ((status = _ZelPn40rGetFlashModuleSize(handle, module, &size)) != ZEL_SUCCESS) {
@@ -202,10 +211,10 @@ STATUS_CODE _ZelPn40rUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 of
 
 /* With the device's pointers kept, an image module larger than the device's
  * module would run into the next one: such an image is refused whole. */
-static STATUS_CODE CheckModuleSizes(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags)
+static STATUS_CODE CheckModuleSizes(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags, u32 active)
 {
     for (const u32 module : {PN40R_MODULE_MAC, PN40R_MODULE_24, PN40R_MODULE_BANK_A, PN40R_MODULE_BANK_B}) {
-        if ((module == PN40R_MODULE_24 && (flags & 0x10)) || module == ActiveBank(handle))
+        if ((module == PN40R_MODULE_24 && (flags & 0x10)) || module == active)
             continue;
         u32 device = 0, in_image = 0;
         STATUS_CODE status = _ZelPn40rGetFlashModuleSize(handle, module, &device);
@@ -229,11 +238,13 @@ STATUS_CODE _ZelPn40rWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u
     STATUS_CODE status = ZEL_SUCCESS;
     if (!(flags & 0x20) && (status = ZelValidateImageForUpdate(handle, 0, image, length)) != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kTrace, "Error: NVM image file verification failed\n");
-    if (status == ZEL_SUCCESS)
-        status = CheckModuleSizes(handle, image, length, flags);
     /* The bank active at the start is kept; the other one, once written,
      * becomes active. */
-    const u32 active = ActiveBank(handle);
+    u32 active = 0;
+    if (status == ZEL_SUCCESS)
+        status = ActiveBank(handle, &active);
+    if (status == ZEL_SUCCESS)
+        status = CheckModuleSizes(handle, image, length, flags, active);
     for (u32 module = PN40R_MODULE_BASE; status == ZEL_SUCCESS && module <= PN40R_MODULE_BANK_A; module++) {
         if (module == PN40R_MODULE_24 && (flags & 0x10)) {
             ZelMaskedDebugPrint(kTrace, "Skipping update of module %x\n", module);
