@@ -206,7 +206,11 @@ TEST_F(VanqTxRx, ThreePacketsLoadedIntoFiveEntriesShareOneBuffer)
     EXPECT_EQ(Qp().OutstandingSends, 0u);
 }
 
-TEST_F(VanqTxRx, WithNoFreePoolBufferALoadLeavesTheCount)
+// With every pool buffer in use a load writes nothing and leaves the count.
+// A run transmitted then loads nothing, so it posts nothing either: its count
+// comes back 0. Posting the caller's count would send the entries of an
+// earlier run again, on buffers that may already be given back.
+TEST_F(VanqTxRx, WithNoFreePoolBufferALoadLeavesTheCountAndARunPostsNothing)
 {
     OpenStarted();
     for (u32 i = 0; i < 32; i++)
@@ -216,19 +220,6 @@ TEST_F(VanqTxRx, WithNoFreePoolBufferALoadLeavesTheCount)
     EXPECT_EQ(ZelLoadPackets(handle(0), 0, packets, 64, 64, &count), ZEL_SUCCESS);
     EXPECT_EQ(count, 7u);
     EXPECT_EQ(Qp().SendProducerIndex, 0u);
-}
-
-// A run transmitted with every pool buffer in use loads nothing, so it posts
-// nothing either: the count comes back 0. Posting the caller's count would
-// send the entries of an earlier run again, on buffers that may already be
-// given back.
-TEST_F(VanqTxRx, WithNoFreePoolBufferATransmittedRunPostsNothing)
-{
-    OpenStarted();
-    for (u32 i = 0; i < 32; i++)
-        ASSERT_NE(_ZelGetNextAvailableTransmitBuffer(&adapter(0), 0), ZEL_NO_TRANSMIT_BUFFER);
-    u8 packets[64] = {};
-    u32 count = 7;
     EXPECT_EQ(ZelTransmitPackets(handle(0), 0, packets, 64, 64, &count), ZEL_SUCCESS);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(Engine(0).pending_sends(), 0u);
