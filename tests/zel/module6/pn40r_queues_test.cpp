@@ -263,6 +263,9 @@ TEST_F(Pn40rQueues, AUnitThatCannotReachItsQueuesSaysSo)
     EXPECT_EQ(ZelSetCurrentTxQueue(handle_, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
     EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
+    // A queue left without a ring is not enabled: the hardware would take
+    // whatever its ring registers last held for a ring.
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 0);
     memory.SetBudget(budget);
     EXPECT_EQ(ZelSetTransmitUnit(handle_, 1), ZEL_SUCCESS);
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);

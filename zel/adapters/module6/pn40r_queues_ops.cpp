@@ -105,7 +105,9 @@ STATUS_CODE _ZelPn40rSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
         if (status == ZEL_SUCCESS)
             _ZelPn40rSetupTransmitStructuresPerQueue(handle, queue);
     }
-    if (!ZelIsQueueEnabled(handle, queue, 1))
+    // A queue without a ring is not enabled: the hardware would fetch from
+    // whatever its ring registers last held.
+    if (q->ring && !ZelIsQueueEnabled(handle, queue, 1))
         ZelWriteMacRegister32(handle, PN40R_TX_REG(queue, 6), Read(handle, PN40R_TX_REG(queue, 6)) | PN40R_TX_ENABLE);
     return status;
 }
@@ -123,7 +125,7 @@ STATUS_CODE _ZelPn40rSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
         if (status == ZEL_SUCCESS)
             _ZelPn40rSetupReceiveStructuresPerQueue(handle, queue);
     }
-    if (!ZelIsQueueEnabled(handle, queue, 0))
+    if (q->ring && !ZelIsQueueEnabled(handle, queue, 0))
         ZelWriteMacRegister32(handle, PN40R_RX_REG(queue, 6), Read(handle, PN40R_RX_REG(queue, 6)) | PN40R_RX_ENABLE);
     return status;
 }
