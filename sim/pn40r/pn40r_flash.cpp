@@ -133,9 +133,14 @@ bool Pn40rFlash::Read(u64 offset, u32 *value)
         break;
     }
     case kLock: {
-        const bool held = lock_held_ || lock_held_reads_ > 0;
-        if (lock_held_reads_ > 0)
+        lock_reads_++;
+        bool held = lock_held_;
+        if (lock_free_reads_ > 0) {
+            lock_free_reads_--;
+        } else if (lock_held_reads_ > 0) {
             lock_held_reads_--;
+            held = true;
+        }
         *value = lock_ | (held ? 1u : 0u);
         break;
     }

@@ -54,9 +54,17 @@ public:
     PagedFlashPart &paged_part() { return paged_part_; }
     FlashStore &store() { return paged_ ? paged_part_.store() : chip_.store(); }
     void SetLockHeld(bool held) { lock_held_ = held; }
-    // Another owner keeps the lock for the next `reads` reads of the lock
-    // register only: one acquisition (ten attempts) fails, later ones work.
-    void SetLockHeldForReads(u32 reads) { lock_held_reads_ = reads; }
+    // Another owner keeps the lock for `reads` reads of the lock register
+    // only, starting after the next `after` reads: one acquisition (ten
+    // attempts) fails, those before and after it work.
+    void SetLockHeldForReads(u32 reads, u32 after = 0)
+    {
+        lock_held_reads_ = reads;
+        lock_free_reads_ = after;
+    }
+    // Reads of the lock register so far (an acquisition reads it once per
+    // attempt, a release once).
+    u32 lock_reads() const { return lock_reads_; }
     void SetSpiBusy(u64 ns) { spi_busy_ns_ = ns; }
 
     // For tests: every transaction the controller ran, and the writes to the
@@ -94,6 +102,8 @@ private:
     std::string image_;
     bool lock_held_ = false;
     u32 lock_held_reads_ = 0;
+    u32 lock_free_reads_ = 0;
+    u32 lock_reads_ = 0;
     bool stuck_busy_ = false;
     u64 spi_busy_ns_ = 0;
     u64 busy_until_ns_ = 0;

@@ -405,6 +405,33 @@ TEST_F(Pn40rNvmUpdateTest, WholeImageWriteTakesTheImagesLayout)
     EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
 }
 
+// A flash access that fails in an image write is not passed over: a MAC
+// area the device could not be read for leaves the image as it was (it
+// would carry zeros where the device's addresses belong), and a whole erase
+// that failed stops the whole image write before anything is programmed on
+// cells that were not erased. Another owner keeps the flash for exactly one
+// acquisition, the one of the access that fails.
+TEST_F(Pn40rNvmUpdateTest, AFailedFlashAccessStopsTheImageWrite)
+{
+    Pn40rFlash &flash = Model(kPf).flash();
+    NvmImage image = NewImage(0x44);
+    // The accesses before the first MAC word: the size and pointer reads of
+    // module 23.
+    u32 size = 0, offset = 0;
+    const u32 before = flash.lock_reads();
+    ASSERT_EQ(_ZelPn40rGetFlashModuleSize(H(), 23, &size), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rGetFlashModuleOffset(H(), 23, &offset), ZEL_SUCCESS);
+    flash.SetLockHeldForReads(10, flash.lock_reads() - before);
+    EXPECT_EQ(_ZelPn40rPreserveMacAddresses(H(), image.bytes.data(), (u32)image.bytes.size()), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(image.bytes[0x1000 + 8], 0xA0) << "the image's MAC areas are left as they were";
+
+    const u8 cell = Cell(0x2000 + 0x10);
+    flash.SetLockHeldForReads(10);
+    EXPECT_EQ(ZelWriteFlashImageEx(H(), image.bytes.data(), (u32)image.bytes.size(), 0x3, nullptr),
+              ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(Cell(0x2000 + 0x10), cell) << "nothing programmed";
+}
+
 // ---- Against the image tool ----
 
 // What the image tool prints for the given arguments; empty when it could

@@ -133,15 +133,26 @@ STATUS_CODE _ZelPn40rPreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 
     status = _ZelPn40rGetFlashModuleOffset(handle, PN40R_MODULE_MAC, &device);
     if (status != ZEL_SUCCESS)
         return status;
+    // Every word is read before the image is touched: a word that could not
+    // be read would put zeros where the device's addresses belong, and the
+    // image would then write them over the device's.
+    u8 areas[124] = {};
     for (const u32 first : {8u, 92u}) {
         const u32 last = first == 8 ? 79 : 123;
-        for (u32 at = first; at + 7 <= last; at += 8) {
-            u32 words[2] = {};
-            ZelReadFlash32(handle, device + at, &words[0]);
-            ZelReadFlash32(handle, device + at + 4, &words[1]);
-            for (u32 i = 0; i < 8; i++)
-                image[pointer + at + i] = (u8)(words[i / 4] >> (8 * (i % 4)));
+        for (u32 at = first; at + 3 <= last; at += 4) {
+            u32 word = 0;
+            status = ZelReadFlash32(handle, device + at, &word);
+            if (status != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kTrace, "Failed to read the device's MAC addresses.\n");
+                return status;
+            }
+            for (u32 i = 0; i < 4; i++)
+                areas[at + i] = (u8)(word >> (8 * i));
         }
+    }
+    for (const u32 first : {8u, 92u}) {
+        const u32 last = first == 8 ? 79 : 123;
+        memcpy(image + pointer + first, areas + first, last - first + 1);
     }
     u16 checksum = 0;
     status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, PN40R_MODULE_MAC, image + pointer, size, nullptr, 0,
@@ -289,7 +300,13 @@ STATUS_CODE _ZelPn40rWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 len
         ZelMaskedDebugPrint(kTrace, "Preserve MAC addresses failed!");
         return status;
     }
-    ZelEraseFlashImage(handle);
+    // Programs only clear bits: over cells the erase did not reach the image
+    // would not be what was written.
+    status = ZelEraseFlashImage(handle);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kTrace, "Flash could not be erased\n");
+        return status;
+    }
     status = ZelWriteFlashRegionEx(handle, image, length, 0, flags & 1, progress);
     if (status != ZEL_SUCCESS)
         return status;
