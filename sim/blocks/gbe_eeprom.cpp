@@ -157,6 +157,8 @@ void GbeEeprom::SetImage(const std::vector<u16> &words)
 
 bool GbeEeprom::Busy() const
 {
+    if (stuck_)
+        return true;
     return clock_ && clock_->Peek() < busy_until_ns_;
 }
 
@@ -178,6 +180,7 @@ void GbeEeprom::Release()
     state_ = State::Idle;
     page_.clear();
     word_pending_ = false;
+    stuck_ = false;
     data_out_ = true;
 }
 
@@ -214,6 +217,7 @@ void GbeEeprom::Select()
 void GbeEeprom::Deselect()
 {
     selected_ = false;
+    stuck_ = false;
     if (kind_ == Kind::Spi && !page_.empty()) {
         // The page buffer is programmed when the part is deselected.
         for (const auto &[address, byte] : page_) {
@@ -227,7 +231,9 @@ void GbeEeprom::Deselect()
         write_enabled_ = false;
         StartProgramming();
     }
-    if (kind_ == Kind::Microwire && word_pending_ && write_enabled_) {
+    if (kind_ == Kind::Microwire && word_pending_ && write_enabled_ && (int)address_ == failing_word_) {
+        stuck_ = true;
+    } else if (kind_ == Kind::Microwire && word_pending_ && write_enabled_) {
         if (address_ < image_.size())
             Store(address_, (u16)pending_word_);
         programmed_words_++;

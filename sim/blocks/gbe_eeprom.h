@@ -54,6 +54,10 @@ public:
     bool has_file() const { return file_.is_open(); }
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     void SetWriteTimeNs(u64 nanoseconds) { write_time_ns_ = nanoseconds; }
+    // A fault on demand: a Microwire write of this word is lost, and the
+    // part shows busy on its ready pin until it is next deselected (-1: no
+    // such word).
+    void SetFailingWord(int index) { failing_word_ = index; }
 
     Kind kind() const { return kind_; }
     unsigned address_bits() const { return address_bits_; }
@@ -109,6 +113,8 @@ private:
     VirtualClock *clock_ = nullptr;
     u64 write_time_ns_ = 2000000; // 2 ms a page or a word
     u64 busy_until_ns_ = 0;
+    int failing_word_ = -1;
+    bool stuck_ = false; // a lost write holds the ready pin low
 
     bool clock_pin_ = false;
     bool selected_ = false;

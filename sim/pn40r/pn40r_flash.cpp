@@ -132,9 +132,18 @@ bool Pn40rFlash::Read(u64 offset, u32 *value)
         *value = (control_ & ~kBusy) | (busy ? kBusy : 0);
         break;
     }
-    case kLock:
-        *value = lock_ | (lock_held_ || Now() < held_until_ns_ ? 1u : 0u);
+    case kLock: {
+        lock_reads_++;
+        bool held = lock_held_ || Now() < held_until_ns_;
+        if (lock_free_reads_ > 0) {
+            lock_free_reads_--;
+        } else if (lock_held_reads_ > 0) {
+            lock_held_reads_--;
+            held = true;
+        }
+        *value = lock_ | (held ? 1u : 0u);
         break;
+    }
     case kPairLow:
         *value = pair_low_;
         break;

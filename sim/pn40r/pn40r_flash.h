@@ -54,6 +54,17 @@ public:
     PagedFlashPart &paged_part() { return paged_part_; }
     FlashStore &store() { return paged_ ? paged_part_.store() : chip_.store(); }
     void SetLockHeld(bool held) { lock_held_ = held; }
+    // Another owner keeps the lock for `reads` reads of the lock register
+    // only, starting after the next `after` reads: one acquisition (ten
+    // attempts) fails, those before and after it work.
+    void SetLockHeldForReads(u32 reads, u32 after = 0)
+    {
+        lock_held_reads_ = reads;
+        lock_free_reads_ = after;
+    }
+    // Reads of the lock register so far (an acquisition reads it once per
+    // attempt, a release once).
+    u32 lock_reads() const { return lock_reads_; }
     void SetSpiBusy(u64 ns) { spi_busy_ns_ = ns; }
     // For tests: another owner takes the lock for `ns` of virtual time, from
     // now or right after the flash is next read at `address` (once).
@@ -102,6 +113,9 @@ private:
     bool hold_armed_ = false;
     u32 hold_at_ = 0;
     u64 hold_ns_ = 0, held_until_ns_ = 0;
+    u32 lock_held_reads_ = 0;
+    u32 lock_free_reads_ = 0;
+    u32 lock_reads_ = 0;
     bool stuck_busy_ = false;
     u64 spi_busy_ns_ = 0;
     u64 busy_until_ns_ = 0;

@@ -121,6 +121,46 @@ TEST_F(Kzq7xEeprom, ImageWritesAgainstACompareImage)
     }
 }
 
+// A word the part never takes (its ready pin stays low after the data) is
+// a failed write, not a silent one: the word write answers "EEPROM write
+// failure", an image write stops there without rewriting the checksum, so
+// the part does not pass for written, and a checksum word that is lost
+// fails the checksum update. The part disables itself again, so the next
+// word is taken.
+TEST_F(Kzq7xEeprom, AWordThePartDoesNotTakeFailsTheWrite)
+{
+    for (u8 device : {0, 5}) {
+        SCOPED_TRACE(device);
+        ASSERT_EQ(Open(device, 0x20000000), ZEL_SUCCESS);
+        zkt::sim::GbeEeprom &part = Model(device).eeprom();
+        const u32 words = part.word_count();
+        const std::vector<u16> before = part.image();
+
+        part.SetFailingWord(7);
+        EXPECT_EQ(ZelWriteEeprom16(handle_, 7, 0x7777), 0xC86A200Cu);
+        EXPECT_EQ(part.Word(7), before[7]);
+        EXPECT_EQ(ZelWriteEeprom16(handle_, 8, 0x8888), ZEL_SUCCESS) << "the next word is taken";
+        EXPECT_EQ(part.Word(8), 0x8888);
+        ASSERT_EQ(ZelWriteEeprom16(handle_, 8, before[8]), ZEL_SUCCESS);
+
+        std::vector<u16> image = before;
+        image[6] = 0x6666;
+        image[7] = 0x7777;
+        image[9] = 0x9999;
+        EXPECT_EQ(ZelWriteEepromImage(handle_, image.data(), words, 1, nullptr), 0xC86A200Cu);
+        EXPECT_EQ(part.Word(6), 0x6666);
+        EXPECT_EQ(part.Word(7), before[7]);
+        EXPECT_EQ(part.Word(9), before[9]) << "the write stops at the failed word";
+        EXPECT_EQ(part.Word(words - 1), before[words - 1]) << "the checksum is not rewritten";
+
+        part.SetFailingWord((int)words - 1);
+        EXPECT_EQ(ZelUpdateEepromChecksum(handle_), 0xC86A200Cu);
+        part.SetFailingWord(-1);
+        EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+        Release();
+    }
+}
+
 // Opened without the size flags the module does not know the size; the
 // first access detects it, so the index bound and the checksum range hold
 // (an unbounded offset and an unknown checksum range would reach words the

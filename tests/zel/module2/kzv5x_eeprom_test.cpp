@@ -163,6 +163,41 @@ TEST_F(Kzv5xEeprom, ImageWriteStopsAtTheLastWordAndRewritesTheChecksum)
     EXPECT_EQ(model.eeprom().Word(40), 0x4444);
 }
 
+// A word the part never takes (its ready pin stays low after the data) is
+// a failed write, not a silent one: the word write answers "EEPROM write
+// failure", an image write stops there without rewriting the checksum, so
+// the copy's checksum rule still refuses the part, and a lost checksum word
+// fails the checksum update. The part is disabled again, so the next word is
+// taken.
+TEST_F(Kzv5xEeprom, AWordThePartDoesNotTakeFailsTheWrite)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::GbeEeprom &part = Model().eeprom();
+    const std::vector<u16> before = part.image();
+
+    part.SetFailingWord(7);
+    EXPECT_EQ(ZelWriteEeprom16(handle_, 7, 0x7777), 0xC86A200Cu);
+    EXPECT_EQ(part.Word(7), before[7]);
+    EXPECT_EQ(ZelWriteEeprom16(handle_, 8, 0x8888), ZEL_SUCCESS) << "the next word is taken";
+    EXPECT_EQ(part.Word(8), 0x8888);
+
+    std::vector<u16> image = before;
+    image[6] = 0x6666;
+    image[7] = 0x7777;
+    image[9] = 0x9999;
+    EXPECT_EQ(ZelWriteEepromImage(handle_, image.data(), 64, 1, nullptr), 0xC86A200Cu);
+    EXPECT_EQ(part.Word(6), 0x6666);
+    EXPECT_EQ(part.Word(9), before[9]) << "the write stops at the failed word";
+    EXPECT_EQ(part.Word(63), before[63]) << "the checksum is not rewritten";
+    EXPECT_EQ(dulm_get_ee_device_id(&hw()), 0) << "the part does not pass for written";
+
+    part.SetFailingWord(63);
+    EXPECT_EQ(ZelUpdateEepromChecksum(handle_), 0xC86A200Cu);
+    part.SetFailingWord(-1);
+    EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(dulm_get_ee_device_id(&hw()), kXpakDeviceId);
+}
+
 TEST_F(Kzv5xEeprom, BadIndexesAndMissingArguments)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

@@ -239,6 +239,22 @@ TEST_F(VanqFlashFaults, FifoReadyAfterARecovery)
     EXPECT_EQ(part().bytes()[0x20], 0x11);
 }
 
+// A part that never finishes its erase: the work-done wait gives up with a
+// time-out, the image write answers it before any word is programmed, and
+// the progress callback never runs.
+TEST_F(VanqFlashFaults, EraseThatNeverFinishesStopsTheImageWrite)
+{
+    part().SetEraseNs(1ull << 50);
+    part().bytes()[0x10] = 0x42;
+    std::vector<u8> image(1000, 0x5A);
+    part().ClearLog();
+    EXPECT_EQ(ZelWriteFlashImage(handle(), image.data(), 1000, RecordProgress), ZEL_TIMEOUT_ERROR);
+    EXPECT_TRUE(g_progress.percents.empty());
+    for (u32 command : part().commands())
+        EXPECT_NE(command, 0x02u) << "no word programmed";
+    EXPECT_EQ(ZelEraseFlashImage(handle()), ZEL_TIMEOUT_ERROR);
+}
+
 TEST_F(VanqFlashFaults, BusyControllerTimesOut)
 {
     part().SetFault(zkt::sim::VanqFlash::Fault::BusyForever);

@@ -8,6 +8,7 @@
 
 #include "../frame_echo_support.h"
 #include "../tshark_fields.h"
+#include "sim/core/heap_shortage.h"
 #include "vanq_queue_test_support.h"
 #include "zel_generic.h"
 #include "zel_txrx_calls.h"
@@ -206,10 +207,11 @@ TEST_F(VanqTxRx, ThreePacketsLoadedIntoFiveEntriesShareOneBuffer)
 }
 
 // With no free pool buffer a load writes nothing and leaves the count; it
-// answers 0xC86A2014 rather than success, so that the bulk transmit does
-// not go on to post the caller's count of send WQEs nobody wrote (left from
-// earlier runs, pointing at buffers that are no longer theirs).
-TEST_F(VanqTxRx, WithNoFreePoolBufferALoadLeavesTheCount)
+// answers 0xC86A2014 rather than success. A run transmitted then sends
+// nothing, says so and comes back with a count of 0: posting the caller's
+// count would send the entries of an earlier run again, on buffers that may
+// already be given back.
+TEST_F(VanqTxRx, WithNoFreePoolBufferALoadLeavesTheCountAndARunPostsNothing)
 {
     OpenStarted();
     for (u32 i = 0; i < 32; i++)
@@ -220,8 +222,32 @@ TEST_F(VanqTxRx, WithNoFreePoolBufferALoadLeavesTheCount)
     EXPECT_EQ(count, 7u);
     EXPECT_EQ(Qp().SendProducerIndex, 0u);
     EXPECT_EQ(ZelTransmitPackets(handle(0), 0, packets, 64, 64, &count), 0xC86A2014u);
+    EXPECT_EQ(count, 0u);
     EXPECT_EQ(Engine(0).pending_sends(), 0u) << "nothing posted";
     EXPECT_EQ(Qp().OutstandingSends, 0u);
+}
+
+// The per-send buffer slots are what a confirmation gives back by: a slot
+// array that cannot be had fails the transmit allocation (and so the start)
+// instead of passing, and a run transmitted without slots is refused like a
+// single send instead of posting empty entries.
+TEST_F(VanqTxRx, WithoutBufferSlotsTransmitAllocationAndRunsFail)
+{
+    OpenStarted();
+    ASSERT_EQ(_ZelVanqFreeTransmitResourcesPerQueue(handle(0), &Qp()), ZEL_SUCCESS);
+    u8 packets[64] = {};
+    u32 count = 3;
+    EXPECT_EQ(ZelTransmitPackets(handle(0), 0, packets, 64, 64, &count), 0xC86A2014u);
+    EXPECT_EQ(Engine(0).pending_sends(), 0u);
+    EXPECT_EQ(Qp().OutstandingSends, 0u);
+    {
+        zkt::sim::HeapShortage shortage(100 * sizeof(u32));
+        EXPECT_EQ(ZelAllocateTransmitResources(handle(0), 100, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(Qp().TxBufferSlots, nullptr);
+    EXPECT_EQ(ZelSetCurrentTxQueue(handle(0), 0), ZEL_SUCCESS) << "the slots come with a later allocation";
+    EXPECT_NE(Qp().TxBufferSlots, nullptr);
 }
 
 // A single send has no way to carry a WQE without a pool buffer behind it:

@@ -251,6 +251,35 @@ TEST_F(Pn40rFlashDataTest, ChipThatStaysBusyFailsEachOperation)
     }
 }
 
+// A read whose transaction the controller never finishes has read nothing:
+// the single read and the block read answer the controller's time-out
+// instead of passing whatever the receive register held, and still give the
+// controller and the flash back.
+TEST_F(Pn40rFlashDataTest, ReadsThroughAControllerThatStaysBusyFail)
+{
+    const ADAPTER_HANDLE handle = Start();
+    Flash().SetSpiBusy(Pn40rFlash::kNever);
+    u32 value = 0;
+    u8 bytes[16] = {};
+    u32 length = sizeof(bytes);
+    struct Case {
+        const char *name;
+        std::function<STATUS_CODE()> run;
+    } cases[] = {
+        {"single read", [&] { return ZelReadFlash32(handle, 0x20, &value); }},
+        {"block read", [&] { return _ZelPn40rReadFlashData(handle, 0x20, bytes, &length, nullptr); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.run(), ZEL_TIMEOUT_ERROR);
+        u32 control = 0, lock = 0;
+        Flash().Read(Pn40rFlash::kControl, &control);
+        Flash().Read(Pn40rFlash::kLock, &lock);
+        EXPECT_EQ(control & 0x400u, 0u);
+        EXPECT_EQ(lock & 1u, 0u);
+    }
+}
+
 // A region write over the whole flash erases the part at once (block by
 // block on the paged parts, with each part's own block-erase command and
 // one write enable for all) instead of sector by sector; the whole read

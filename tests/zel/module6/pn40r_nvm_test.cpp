@@ -227,6 +227,31 @@ TEST_F(Pn40rNvmTest, ETrackIdAndVersion)
     EXPECT_EQ(etrack, 0xDEADBEAFu);
 }
 
+// The active bank is read, not guessed: when the read of base byte 11 fails
+// (another owner keeps the flash for one acquisition) the verification of the
+// active bank answers that failure instead of comparing bank A, and with bank
+// B running a single-module update of bank B is refused before anything is
+// written instead of writing over it.
+TEST_F(Pn40rNvmTest, AnUnreadableBankChoiceIsAnError)
+{
+    Model(kPf).flash().store().Poke(11, 0x01);
+    Model(kPf).flash().store().Poke(0x20000 + 5, (u8)(image_.bytes[0x20000 + 5] ^ 0xFF));
+    u32 position = 0;
+    Model(kPf).flash().SetLockHeldForReads(10);
+    EXPECT_EQ(ZelVerifyNvmModule(H(), image_.bytes.data(), (u32)image_.bytes.size(), 28, &position, nullptr),
+              ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(ZelVerifyNvmModule(H(), image_.bytes.data(), (u32)image_.bytes.size(), 28, &position, nullptr),
+              ZEL_FLASH_IMAGE_BAD)
+        << "with the flash free, bank B is the one compared";
+    EXPECT_EQ(position, 5u);
+
+    const std::vector<u8> bank_b(0x10000, 0x6B);
+    Model(kPf).flash().SetLockHeldForReads(10);
+    EXPECT_EQ(ZelUpdateFlashModule(H(), 25, const_cast<u8 *>(bank_b.data()), 0x10000), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(Cell(0x20000), image_.bytes[0x20000]) << "the running bank is not written";
+    EXPECT_EQ(Cell(11) & 1, 1);
+}
+
 // ---- Image updates ----
 
 std::vector<u32> g_progress;
@@ -409,6 +434,33 @@ TEST_F(Pn40rNvmUpdateTest, WholeImageWriteTakesTheImagesLayout)
     EXPECT_TRUE(FlashHolds(image, 24, 0x3000));
     EXPECT_EQ(Cell(0x1000 + 8), image_.bytes[0x1000 + 8]); // the device's MAC areas
     EXPECT_EQ(ZelValidateEepromChecksum(H()), ZEL_SUCCESS);
+}
+
+// A flash access that fails in an image write is not passed over: a MAC
+// area the device could not be read for leaves the image as it was (it
+// would carry zeros where the device's addresses belong), and a whole erase
+// that failed stops the whole image write before anything is programmed on
+// cells that were not erased. Another owner keeps the flash for exactly one
+// acquisition, the one of the access that fails.
+TEST_F(Pn40rNvmUpdateTest, AFailedFlashAccessStopsTheImageWrite)
+{
+    Pn40rFlash &flash = Model(kPf).flash();
+    NvmImage image = NewImage(0x44);
+    // The accesses before the first MAC word: the size and pointer reads of
+    // module 23.
+    u32 size = 0, offset = 0;
+    const u32 before = flash.lock_reads();
+    ASSERT_EQ(_ZelPn40rGetFlashModuleSize(H(), 23, &size), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rGetFlashModuleOffset(H(), 23, &offset), ZEL_SUCCESS);
+    flash.SetLockHeldForReads(10, flash.lock_reads() - before);
+    EXPECT_EQ(_ZelPn40rPreserveMacAddresses(H(), image.bytes.data(), (u32)image.bytes.size()), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(image.bytes[0x1000 + 8], 0xA0) << "the image's MAC areas are left as they were";
+
+    const u8 cell = Cell(0x2000 + 0x10);
+    flash.SetLockHeldForReads(10);
+    EXPECT_EQ(ZelWriteFlashImageEx(H(), image.bytes.data(), (u32)image.bytes.size(), 0x3, nullptr),
+              ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(Cell(0x2000 + 0x10), cell) << "nothing programmed";
 }
 
 // ---- Against the image tool ----

@@ -238,6 +238,54 @@ TEST_F(Pn40rQueues, UnitsSwitchTheirQueues)
     EXPECT_EQ(model().reg(PN40R_RX_REG(0, 5)), 127u);
 }
 
+// A unit is switched whatever its queues did, but it does not answer
+// success for a state it did not reach: a queue that will not stop fails the
+// unit's disable, and a current queue whose ring cannot be had fails its
+// enable. A transmit ring that cannot be had fails its queue's allocation as
+// the receive side's does (it left the queue without a ring and answered
+// success).
+TEST_F(Pn40rQueues, AUnitThatCannotReachItsQueuesSaysSo)
+{
+    model().SetQueueStopDelay(zkt::sim::Pn40rModel::kNever);
+    EXPECT_EQ(ZelSetTransmitUnit(handle_, 0), PN40R_QUEUE_DISABLE_FAILED);
+    EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL) & 1, 0u);
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), PN40R_QUEUE_DISABLE_FAILED);
+    EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL) & 0x10, 0u);
+    model().SetQueueStopDelay(0);
+
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    const u64 budget = 512ull << 20;
+    ASSERT_EQ(_ZelPn40rFreeTransmitResourcesPerQueue(handle_, 0), ZEL_SUCCESS);
+    memory.SetBudget(memory.used());
+    EXPECT_EQ(ZelSetTransmitUnit(handle_, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(Tx(0).ring, nullptr);
+    EXPECT_EQ(Tx(0).buffer_indexes, nullptr);
+    EXPECT_EQ(ZelSetCurrentTxQueue(handle_, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
+    // A queue left without a ring is not enabled: the hardware would take
+    // whatever its ring registers last held for a ring.
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 0);
+    memory.SetBudget(budget);
+    EXPECT_EQ(ZelSetTransmitUnit(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 1);
+}
+
+// Freeing the transmit side frees every queue; one early queue that would
+// not stop is the answer although the later queues stop.
+TEST_F(Pn40rQueues, FreeingTheTransmitSideAnswersAQueueThatWouldNotStop)
+{
+    for (u32 q = 3; q < 128; q++)
+        ASSERT_EQ(_ZelPn40rDisableQueue(handle_, q, 1), ZEL_SUCCESS) << q;
+    model().SetQueueStopDelay(zkt::sim::Pn40rModel::kNever);
+    EXPECT_EQ(ZelFreeTransmitResources(handle_), PN40R_QUEUE_DISABLE_FAILED);
+    model().SetQueueStopDelay(0);
+    for (u32 q : {0u, 2u, 127u})
+        EXPECT_EQ(Tx(q).ring, nullptr) << q;
+    EXPECT_EQ(adapter().TxBufferPool.Count, 0u);
+}
+
 TEST_F(Pn40rQueues, DescriptorTypesAndResourceMethods)
 {
     EXPECT_EQ(ZelSetRxDescriptorType(handle_, 0), ZEL_INVALID_PARAMETER);

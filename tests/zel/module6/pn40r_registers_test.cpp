@@ -65,6 +65,15 @@ TEST_F(Pn40rRegistersTest, Bar4NeedsTheFlagAndFollowsTheAlternateMode)
     EXPECT_EQ(Family(alt).bar4_available, 1);
     EXPECT_EQ(ZelReadMacRegister32(Open(alt), 0x80000003, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0x33u);
+    // A 32-bit register must lie wholly inside the window: at byte offsets
+    // 0x3FFFFFD to 0x3FFFFFF it would reach past the window's end.
+    for (u32 index : {0x3FFFFFDu, 0x3FFFFFFu}) {
+        EXPECT_EQ(ZelReadMacRegister32(Open(alt), 0x80000000u | index, &value), PN40R_INVALID_MAC_REGISTER)
+            << std::hex << index;
+        EXPECT_EQ(ZelWriteMacRegister32(Open(alt), 0x80000000u | index, 1), PN40R_INVALID_MAC_REGISTER)
+            << std::hex << index;
+    }
+    EXPECT_EQ(ZelReadMacRegister32(Open(alt), 0x83FFFFFC, &value), ZEL_SUCCESS) << "the last whole register";
     EXPECT_EQ(Family(kPf).bar4_available, 1);
     EXPECT_EQ(ZelReadMacRegister32(Open(kPf), 0x80000003, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0u) << "without the alternate mode word 3 is byte offset 12";

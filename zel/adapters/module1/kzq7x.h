@@ -40,6 +40,7 @@
 #define KZQ7X_NO_LINK 0xC86A2008u
 #define KZQ7X_EEPROM_BAD_INDEX 0xC86A200Au
 #define KZQ7X_EEPROM_BAD_IMAGE 0xC86A200Bu
+#define KZQ7X_EEPROM_WRITE_FAILED 0xC86A200Cu
 #define KZQ7X_FLASH_MISSING 0xC86A200Du
 
 /* Host record of one command block: its DMA block (2048 bytes) and a host

@@ -189,12 +189,14 @@ STATUS_CODE _ZelKzq7xWriteEeprom16(ADAPTER_HANDLE adapter, u32 offset, u16 value
     Send(adapter, 5, 3);
     Send(adapter, offset, AddressBits(size));
     Send(adapter, value, 16);
-    WaitForCommandDone(adapter);
+    // A part that never shows ready after the data did not take the word;
+    // the write still disables the part again before it answers.
+    const bool programmed = WaitForCommandDone(adapter);
     StandBy(adapter);
     Send(adapter, small ? 0x10F : 0x43C, small ? 9 : 11);
     WaitForCommandDone(adapter);
     Cleanup(adapter);
-    return ZEL_SUCCESS;
+    return programmed ? ZEL_SUCCESS : KZQ7X_EEPROM_WRITE_FAILED;
 }
 
 STATUS_CODE _ZelKzq7xCalculateEepromChecksum(ADAPTER_HANDLE adapter, u16 *checksum)
@@ -218,10 +220,10 @@ STATUS_CODE _ZelKzq7xUpdateEepromChecksum(ADAPTER_HANDLE adapter)
     const STATUS_CODE status = _ZelKzq7xCalculateEepromChecksum(adapter, &checksum);
     if (status != ZEL_SUCCESS)
         return status;
-    _ZelKzq7xWriteEeprom16(adapter, KnownSize(adapter) - 1, checksum);
+    const STATUS_CODE written = _ZelKzq7xWriteEeprom16(adapter, KnownSize(adapter) - 1, checksum);
     u16 word = 0;
     _ZelKzq7xReadEeprom16(adapter, 0, &word);
-    return ZEL_SUCCESS;
+    return written;
 }
 
 STATUS_CODE _ZelKzq7xReadAdapterMacAddress(ADAPTER_HANDLE adapter, u8 *mac)
@@ -250,9 +252,14 @@ STATUS_CODE _ZelKzq7xWriteEepromImage(ADAPTER_HANDLE adapter, u16 *image, u32 co
     ZelGetEepromSize(adapter, &size);
     const u16 *old = static_cast<const u16 *>(compare);
     const u32 end = size < count ? size : count;
+    // A word the part did not take ends the write with its status; the
+    // checksum is left as it was, so the part does not pass for written.
     for (u32 i = include_mac ? 0 : 3; i < end; i++) {
-        if (!old || old[i] != image[i])
-            ZelWriteEeprom16(adapter, i, image[i]);
+        if (old && old[i] == image[i])
+            continue;
+        const STATUS_CODE status = ZelWriteEeprom16(adapter, i, image[i]);
+        if (status != ZEL_SUCCESS)
+            return status;
     }
     return ZelUpdateEepromChecksumAndCrc(adapter);
 }

@@ -119,7 +119,7 @@ u16 dulm_read_eeprom(dulm_hw *hw, u32 address)
     return data;
 }
 
-void dulm_write_eeprom(dulm_hw *hw, u32 address, u16 value)
+bool dulm_write_eeprom(dulm_hw *hw, u32 address, u16 value)
 {
     SetupEeprom(hw);
     ShiftOutBits(hw, 0x13, 5);
@@ -129,9 +129,13 @@ void dulm_write_eeprom(dulm_hw *hw, u32 address, u16 value)
     ShiftOutBits(hw, address, 6);
     ShiftOutBits(hw, value, 16);
     StandbyEeprom(hw);
-    // The part shows ready on its data-out pin; a time-out is not reported.
-    for (u32 i = 1; !(Rd(hw) & kDo) && i < kReadyReads; i++)
+    // The part shows ready on its data-out pin once it took the word; the
+    // write disables the part again whether or not it did.
+    bool ready = (Rd(hw) & kDo) != 0;
+    for (u32 i = 1; !ready && i < kReadyReads; i++) {
         Wait();
+        ready = (Rd(hw) & kDo) != 0;
+    }
     StandbyEeprom(hw);
     ShiftOutBits(hw, 0x10, 5);
     ShiftOutBits(hw, 0, 4);
@@ -144,6 +148,7 @@ void dulm_write_eeprom(dulm_hw *hw, u32 address, u16 value)
     Wr(hw, eecd);
     Wait();
     hw->eeprom[kSignatureWord] = 0;
+    return ready;
 }
 
 u8 dulm_get_eeprom_data(dulm_hw *hw)
@@ -185,12 +190,12 @@ u8 dulm_validate_eeprom_checksum(dulm_hw *hw)
     return sum == DULM_EEPROM_CHECKSUM;
 }
 
-void dulm_update_eeprom_checksum(dulm_hw *hw)
+bool dulm_update_eeprom_checksum(dulm_hw *hw)
 {
     u16 sum = 0;
     for (u32 i = 0; i < DULM_EEPROM_WORDS - 1; i++)
         sum = (u16)(sum + dulm_read_eeprom(hw, i));
-    dulm_write_eeprom(hw, DULM_EEPROM_WORDS - 1, (u16)(DULM_EEPROM_CHECKSUM - sum));
+    return dulm_write_eeprom(hw, DULM_EEPROM_WORDS - 1, (u16)(DULM_EEPROM_CHECKSUM - sum));
 }
 
 void dulm_get_ee_mac_addr(dulm_hw *hw, u8 *address)

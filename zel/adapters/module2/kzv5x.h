@@ -85,6 +85,7 @@
 #define KZV5X_NO_LINK 0xC86A2008u
 #define KZV5X_EEPROM_BAD_INDEX 0xC86A200Au
 #define KZV5X_EEPROM_BAD_IMAGE 0xC86A200Bu
+#define KZV5X_EEPROM_WRITE_FAILED 0xC86A200Cu
 #define KZV5X_FLASH_MISSING 0xC86A200Du
 #define KZV5X_PACKET_TOO_LARGE 0xC86A2022u
 #define KZV5X_TRANSMIT_TIMED_OUT 0xC86A2024u
@@ -210,12 +211,12 @@ u32 dulm_stat_register(u32 entry);
 
 /* Shared EEPROM code. */
 u16 dulm_read_eeprom(dulm_hw *hw, u32 address);
-void dulm_write_eeprom(dulm_hw *hw, u32 address, u16 value);
+bool dulm_write_eeprom(dulm_hw *hw, u32 address, u16 value);
 u8 dulm_get_eeprom_data(dulm_hw *hw);
 u8 dulm_check_and_get_eeprom_data(dulm_hw *hw);
 u16 dulm_get_eeprom_word(dulm_hw *hw, u16 index);
 u8 dulm_validate_eeprom_checksum(dulm_hw *hw);
-void dulm_update_eeprom_checksum(dulm_hw *hw);
+bool dulm_update_eeprom_checksum(dulm_hw *hw);
 void dulm_get_ee_mac_addr(dulm_hw *hw, u8 *address);
 u16 dulm_get_ee_compatibility(dulm_hw *hw);
 u32 dulm_get_ee_pba_number(dulm_hw *hw);

@@ -36,8 +36,7 @@ STATUS_CODE _ZelKzv5xWriteEeprom16(ADAPTER_HANDLE handle, u32 index, u16 value)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (index >= DULM_EEPROM_WORDS)
         return KZV5X_EEPROM_BAD_INDEX;
-    dulm_write_eeprom(hw, index, value);
-    return ZEL_SUCCESS;
+    return dulm_write_eeprom(hw, index, value) ? ZEL_SUCCESS : KZV5X_EEPROM_WRITE_FAILED;
 }
 
 STATUS_CODE _ZelKzv5xCalculateEepromChecksum(ADAPTER_HANDLE handle, u16 *checksum)
@@ -61,8 +60,7 @@ STATUS_CODE _ZelKzv5xUpdateEepromChecksum(ADAPTER_HANDLE handle)
     dulm_hw *hw = ValidHw(handle);
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    dulm_update_eeprom_checksum(hw);
-    return ZEL_SUCCESS;
+    return dulm_update_eeprom_checksum(hw) ? ZEL_SUCCESS : KZV5X_EEPROM_WRITE_FAILED;
 }
 
 STATUS_CODE _ZelKzv5xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 count, u8 include_mac, u16 *previous)
@@ -74,9 +72,14 @@ STATUS_CODE _ZelKzv5xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 cou
     u32 size = 0;
     ZelGetEepromSize(handle, &size);
     const u32 end = size < count ? size : count;
+    // A word the part did not take ends the write with its status; the
+    // checksum is left as it was, so the part does not pass for written.
     for (u16 i = include_mac ? 0 : 3; i < end; i++) {
-        if (!previous || previous[i] != image[i])
-            _ZelKzv5xWriteEeprom16(handle, i, image[i]);
+        if (previous && previous[i] == image[i])
+            continue;
+        const STATUS_CODE status = _ZelKzv5xWriteEeprom16(handle, i, image[i]);
+        if (status != ZEL_SUCCESS)
+            return status;
     }
     return ZelUpdateEepromChecksumAndCrc(handle);
 }

@@ -93,9 +93,10 @@ STATUS_CODE _ZelVanqAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE, u32 amount
     u32 count = IsDefault(amount) ? VANQ_DEFAULT_TX_SLOTS : amount;
     if (count < VANQ_WORK_QUEUE_WQES)
         count = VANQ_WORK_QUEUE_WQES;
+    // Without its slots no send can be confirmed: the allocation fails.
     qp->TxBufferSlots = static_cast<u32 *>(ZelAllocateMemory(count * (u32)sizeof(u32)));
     if (!qp->TxBufferSlots)
-        return ZEL_SUCCESS;
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
     for (u32 i = 0; i < count; i++)
         qp->TxBufferSlots[i] = ZEL_NO_TRANSMIT_BUFFER;
     qp->TxBufferSlotCount = count;
@@ -112,8 +113,12 @@ STATUS_CODE _ZelVanqAllocateTransmitResources(ADAPTER_HANDLE handle, u32 amount,
     STATUS_CODE status = ZEL_SUCCESS;
     if (!adapter->TxBufferPool.Entries || adapter->TxBufferPool.Count == 0)
         status = _ZelAllocateTransmitBuffers(adapter, buffers, BufferSize(), 0);
-    if (data->QpContexts && data->CurrentTxQueue < data->TxQueueCount)
-        _ZelVanqAllocateTransmitResourcesPerQueue(handle, amount, &data->QpContexts[data->CurrentTxQueue]);
+    if (data->QpContexts && data->CurrentTxQueue < data->TxQueueCount) {
+        const STATUS_CODE slots =
+            _ZelVanqAllocateTransmitResourcesPerQueue(handle, amount, &data->QpContexts[data->CurrentTxQueue]);
+        if (status == ZEL_SUCCESS)
+            status = slots;
+    }
     return status;
 }
 
@@ -410,9 +415,20 @@ STATUS_CODE _ZelVanqTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pack
 {
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
     VANQ_QP_CONTEXT *qp = ReadyQueuePair(data);
-    if (!qp || !count)
+    // Without the buffer slots nothing is loaded: the posts would send empty
+    // entries that no confirmation could account for.
+    if (!qp || !count || !qp->TxBufferSlots)
         return ZEL_RESOURCE_UNAVAILABLE;
     if (packets) {
+        // With no free pool buffer the load writes nothing and is refused;
+        // posting the count would send an earlier run's entries again, so
+        // the run sends nothing and says so.
+        u32 free_count = 0;
+        ZelGetTransmitResourceCountOnQueue(handle, queue, &free_count);
+        if (free_count == 0) {
+            *count = 0;
+            return ZEL_RESOURCE_UNAVAILABLE;
+        }
         const STATUS_CODE status = ZelLoadPackets(handle, queue, packets, total, (u32)packet_size, count);
         ZelMaskedDebugPrint(kTraffic, "Packet Count from ZelLoadPackets = %d\n", (int)*count);
         if (status != ZEL_SUCCESS)

@@ -105,12 +105,17 @@ STATUS_CODE _ZelPn40rReadFlash(ADAPTER_HANDLE handle, u32 address, u32 *value, u
     ZEL_FLASH_INFORMATION &flash = FlashOf(handle);
     address = ChipAddress(handle, address);
     ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)flash.ChipInformation.ReadCommand << 24 | (address & 0xFFFFFF));
-    _ZelPn40rSetSpiControlRegister(handle, Base(handle, PN40R_SPI_ENABLE) | 0x6800 | LengthBits(width));
+    // A transaction the controller never finished read nothing: its
+    // time-out is the answer, not the receive register's old word.
+    const STATUS_CODE shifted =
+        _ZelPn40rSetSpiControlRegister(handle, Base(handle, PN40R_SPI_ENABLE) | 0x6800 | LengthBits(width));
     u32 received = 0;
     if (ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received) != ZEL_SUCCESS)
         received = 0;
     _ZelPn40rSetSpiControlRegister(handle, Base(handle) | PN40R_SPI_END);
     _ZelPn40rDisableSpiController(handle);
+    if (shifted != ZEL_SUCCESS)
+        return shifted;
     *value = width == 0 ? (received & 0xFF) : width == 1 ? Swap16(received & 0xFFFF) : Swap32(received);
     return ZEL_SUCCESS;
 }
@@ -204,9 +209,11 @@ STATUS_CODE _ZelPn40rReadFlashData(ADAPTER_HANDLE handle, u32 offset, u8 *buffer
     u32 control = Base(handle, PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
     for (u32 done = 0; done < *length;) {
         const u32 n = *length - done < 4 ? *length - done : 4;
-        _ZelPn40rSetSpiControlRegister(handle, control | PN40R_SPI_SHIFT_DATA | (n % 4) << PN40R_SPI_CHUNK_SHIFT);
+        STATUS_CODE status =
+            _ZelPn40rSetSpiControlRegister(handle, control | PN40R_SPI_SHIFT_DATA | (n % 4) << PN40R_SPI_CHUNK_SHIFT);
         u32 received = 0;
-        const STATUS_CODE status = ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received);
+        if (status == ZEL_SUCCESS)
+            status = ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kTrace, "ERROR 0x%X: Read flash failed.\n", status);
             result = status;

@@ -314,13 +314,15 @@ STATUS_CODE _ZelPn40rCalculateModuleChecksumFromBuffer(ADAPTER_HANDLE handle, u3
     return ZEL_SUCCESS;
 }
 
-bool _ZelPn40rIsBankAActive(ADAPTER_HANDLE handle)
+STATUS_CODE _ZelPn40rGetActiveBank(ADAPTER_HANDLE handle, u32 *bank)
 {
     u8 byte = 0;
-    if (ZelReadFlash8(handle, 11, &byte) != ZEL_SUCCESS)
-        return true;
-    return (byte & 1) == 0;
+    const STATUS_CODE status = ZelReadFlash8(handle, 11, &byte);
+    if (status == ZEL_SUCCESS)
+        *bank = (byte & 1) ? PN40R_MODULE_BANK_B : PN40R_MODULE_BANK_A;
+    return status;
 }
+
 
 /* Reads a whole module from the flash into a new buffer. */
 static STATUS_CODE ReadWhole(ADAPTER_HANDLE handle, u32 module, Buffer *buffer, u32 *size)
@@ -358,10 +360,15 @@ STATUS_CODE _ZelPn40rGetModuleChecksum(ADAPTER_HANDLE handle, u32 module, u16 *c
     STATUS_CODE status = PlainChecksum(handle, module, &buffer, checksum);
     if (status != ZEL_SUCCESS)
         return status;
+    // The bank the combined checksum covers is read, not guessed: taken for
+    // bank A after a failed read, a checksum of the wrong bank would be
+    // compared or written.
     u32 partner = 0;
-    if (module == PN40R_MODULE_BASE)
-        partner = _ZelPn40rIsBankAActive(handle) ? PN40R_MODULE_BANK_A : PN40R_MODULE_BANK_B;
-    else if (module == PN40R_MODULE_BANK_A || module == PN40R_MODULE_BANK_B)
+    if (module == PN40R_MODULE_BASE) {
+        status = _ZelPn40rGetActiveBank(handle, &partner);
+        if (status != ZEL_SUCCESS)
+            return status;
+    } else if (module == PN40R_MODULE_BANK_A || module == PN40R_MODULE_BANK_B)
         partner = PN40R_MODULE_BASE;
     if (!partner)
         return ZEL_SUCCESS;
@@ -421,8 +428,10 @@ STATUS_CODE _ZelPn40rUpdateModuleChecksum(ADAPTER_HANDLE handle, u32 module)
     } else if (module == PN40R_MODULE_BASE) {
         Buffer bank;
         u16 bank_checksum = 0;
-        const u32 active = _ZelPn40rIsBankAActive(handle) ? PN40R_MODULE_BANK_A : PN40R_MODULE_BANK_B;
-        status = PlainChecksum(handle, active, &bank, &bank_checksum);
+        u32 active = 0;
+        status = _ZelPn40rGetActiveBank(handle, &active);
+        if (status == ZEL_SUCCESS)
+            status = PlainChecksum(handle, active, &bank, &bank_checksum);
         if (status != ZEL_SUCCESS)
             return status;
         const u16 sum = (u16)(checksum + bank_checksum + PN40R_CHECKSUM_BASE);
@@ -463,8 +472,10 @@ STATUS_CODE _ZelPn40rVerifyNvmModule(ADAPTER_HANDLE handle, const u8 *image, u32
     if (!image || !position)
         return ZEL_INVALID_PARAMETER;
     if (module == PN40R_MODULE_ACTIVE_BANK) {
-        const bool bank_a = _ZelPn40rIsBankAActive(handle);
-        module = bank_a ? PN40R_MODULE_BANK_A : PN40R_MODULE_BANK_B;
+        const STATUS_CODE read = _ZelPn40rGetActiveBank(handle, &module);
+        if (read != ZEL_SUCCESS)
+            return read;
+        const bool bank_a = module == PN40R_MODULE_BANK_A;
         ZelMaskedDebugPrint(kTrace, "%s: Warning - verification will be done on currently active module Bank %s\n",
                             __func__, bank_a ? "A" : "B");
     }
@@ -514,9 +525,19 @@ STATUS_CODE _ZelPn40rVerifyNvm(ADAPTER_HANDLE handle, const u8 *image, u32 lengt
     for (u32 module = PN40R_MODULE_BASE; module <= PN40R_MODULE_BANK_A; module++) {
         if (module == PN40R_MODULE_BANK_B)
             continue;
-        if (module == PN40R_MODULE_BANK_A && !_ZelPn40rIsBankAActive(handle)) {
-            ZelMaskedDebugPrint(kTrace, "%s: Bank B cannot be active on properly configured device\n", __func__);
-            return ZEL_FLASH_IMAGE_BAD;
+        if (module == PN40R_MODULE_BANK_A) {
+            u32 active = 0;
+            const STATUS_CODE read = _ZelPn40rGetActiveBank(handle, &active);
+            if (read != ZEL_SUCCESS) {
+                if (failed_module)
+                    *failed_module = module;
+                return read;
+            }
+            if (active != PN40R_MODULE_BANK_A) {
+                ZelMaskedDebugPrint(kTrace, "%s: Bank B cannot be active on properly configured device\n",
+                                    __func__);
+                return ZEL_FLASH_IMAGE_BAD;
+            }
         }
         const STATUS_CODE status = _ZelPn40rVerifyNvmModule(handle, image, length, module, position, nullptr);
         if (status != ZEL_SUCCESS) {

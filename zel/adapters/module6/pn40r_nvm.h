@@ -43,7 +43,9 @@ STATUS_CODE _ZelPn40rWriteFlashModule(ADAPTER_HANDLE handle, u32 module, const u
  * from the image's own size bytes, else from the device's. */
 STATUS_CODE _ZelPn40rCalculateModuleChecksumFromBuffer(ADAPTER_HANDLE handle, u32 module, const u8 *bytes,
                                                        u32 length, u8 *image, u32 image_length, u16 *checksum);
-bool _ZelPn40rIsBankAActive(ADAPTER_HANDLE handle);
+/* The active bank (bank A or bank B module) from bit 0 of base byte 11; the
+ * read's status, the bank left alone when it fails. */
+STATUS_CODE _ZelPn40rGetActiveBank(ADAPTER_HANDLE handle, u32 *bank);
 STATUS_CODE _ZelPn40rGetModuleChecksum(ADAPTER_HANDLE handle, u32 module, u16 *checksum);
 STATUS_CODE _ZelPn40rValidateNvmChecksums(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelPn40rUpdateModuleChecksum(ADAPTER_HANDLE handle, u32 module);

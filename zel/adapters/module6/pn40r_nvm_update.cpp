@@ -26,9 +26,14 @@ void PutPointer(u8 *at, u32 value)
     at[2] = (u8)value;
 }
 
-u32 ActiveBank(ADAPTER_HANDLE handle)
+/* The active bank as read from the flash. A failed read is an error, not
+ * bank A: taken for bank A, an update would write over an active bank B. */
+STATUS_CODE ActiveBank(ADAPTER_HANDLE handle, u32 *bank)
 {
-    return _ZelPn40rIsBankAActive(handle) ? PN40R_MODULE_BANK_A : PN40R_MODULE_BANK_B;
+    const STATUS_CODE status = _ZelPn40rGetActiveBank(handle, bank);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kTrace, "Error: Could not read the active bank.\n");
+    return status;
 }
 
 } // namespace
@@ -128,19 +133,26 @@ STATUS_CODE _ZelPn40rPreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 
     status = _ZelPn40rGetFlashModuleOffset(handle, PN40R_MODULE_MAC, &device);
     if (status != ZEL_SUCCESS)
         return status;
+    // Every word is read before the image is touched: a word that could not
+    // be read would put zeros where the device's addresses belong, and the
+    // image would then write them over the device's.
+    u8 areas[124] = {};
     for (const u32 first : {8u, 92u}) {
         const u32 last = first == 8 ? 79 : 123;
-        for (u32 at = first; at + 7 <= last; at += 8) {
-            // An area not read would carry zeros over the device's addresses.
-            u32 words[2] = {};
-            for (u32 w = 0; w < 2; w++) {
-                status = ZelReadFlash32(handle, device + at + 4 * w, &words[w]);
-                if (status != ZEL_SUCCESS)
-                    return status;
+        for (u32 at = first; at + 3 <= last; at += 4) {
+            u32 word = 0;
+            status = ZelReadFlash32(handle, device + at, &word);
+            if (status != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kTrace, "Failed to read the device's MAC addresses.\n");
+                return status;
             }
-            for (u32 i = 0; i < 8; i++)
-                image[pointer + at + i] = (u8)(words[i / 4] >> (8 * (i % 4)));
+            for (u32 i = 0; i < 4; i++)
+                areas[at + i] = (u8)(word >> (8 * i));
         }
+    }
+    for (const u32 first : {8u, 92u}) {
+        const u32 last = first == 8 ? 79 : 123;
+        memcpy(image + pointer + first, areas + first, last - first + 1);
     }
     u16 checksum = 0;
     status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, PN40R_MODULE_MAC, image + pointer, size, nullptr, 0,
@@ -163,7 +175,11 @@ STATUS_CODE _ZelPn40rUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 of
     STATUS_CODE status = ZEL_SUCCESS;
     Buffer merged;
     u32 size = 0;
-    if ((module == PN40R_MODULE_BANK_A || module == PN40R_MODULE_BANK_B) && module == ActiveBank(handle)) {
+    u32 active = 0;
+    const bool bank = module == PN40R_MODULE_BANK_A || module == PN40R_MODULE_BANK_B;
+    if (bank && (status = ActiveBank(handle, &active)) != ZEL_SUCCESS) {
+        // Which bank runs is unknown: nothing is written.
+    } else if (bank && module == active) {
         ZelMaskedDebugPrint(kTrace, "Error: Trying to overwrite active bank.\n");
         status = ZEL_FLASH_WRITE_FAILED;
     } else if ((status = _ZelPn40rGetFlashModuleSize(handle, module, &size)) != ZEL_SUCCESS) {
@@ -206,10 +222,10 @@ STATUS_CODE _ZelPn40rUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 of
 
 /* With the device's pointers kept, an image module larger than the device's
  * module would run into the next one: such an image is refused whole. */
-static STATUS_CODE CheckModuleSizes(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags)
+static STATUS_CODE CheckModuleSizes(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags, u32 active)
 {
     for (const u32 module : {PN40R_MODULE_MAC, PN40R_MODULE_24, PN40R_MODULE_BANK_A, PN40R_MODULE_BANK_B}) {
-        if ((module == PN40R_MODULE_24 && (flags & 0x10)) || module == ActiveBank(handle))
+        if ((module == PN40R_MODULE_24 && (flags & 0x10)) || module == active)
             continue;
         u32 device = 0, in_image = 0;
         STATUS_CODE status = _ZelPn40rGetFlashModuleSize(handle, module, &device);
@@ -233,11 +249,13 @@ STATUS_CODE _ZelPn40rWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u
     STATUS_CODE status = ZEL_SUCCESS;
     if (!(flags & 0x20) && (status = ZelValidateImageForUpdate(handle, 0, image, length)) != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kTrace, "Error: NVM image file verification failed\n");
-    if (status == ZEL_SUCCESS)
-        status = CheckModuleSizes(handle, image, length, flags);
     /* The bank active at the start is kept; the other one, once written,
      * becomes active. */
-    const u32 active = ActiveBank(handle);
+    u32 active = 0;
+    if (status == ZEL_SUCCESS)
+        status = ActiveBank(handle, &active);
+    if (status == ZEL_SUCCESS)
+        status = CheckModuleSizes(handle, image, length, flags, active);
     for (u32 module = PN40R_MODULE_BASE; status == ZEL_SUCCESS && module <= PN40R_MODULE_BANK_A; module++) {
         if (module == PN40R_MODULE_24 && (flags & 0x10)) {
             ZelMaskedDebugPrint(kTrace, "Skipping update of module %x\n", module);
@@ -282,10 +300,13 @@ STATUS_CODE _ZelPn40rWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 len
         ZelMaskedDebugPrint(kTrace, "Preserve MAC addresses failed!");
         return status;
     }
-    // An image programmed over cells the erase did not clear is not the image.
+    // Programs only clear bits: over cells the erase did not reach the image
+    // would not be what was written.
     status = ZelEraseFlashImage(handle);
-    if (status != ZEL_SUCCESS)
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kTrace, "Flash could not be erased\n");
         return status;
+    }
     status = ZelWriteFlashRegionEx(handle, image, length, 0, flags & 1, progress);
     if (status != ZEL_SUCCESS)
         return status;

@@ -38,6 +38,19 @@ u32 Read(ADAPTER_HANDLE handle, u32 reg)
 u32 ControlRegister(u32 queue, u8 transmit) { return transmit ? PN40R_TX_REG(queue, 6) : PN40R_RX_REG(queue, 6); }
 u32 EnableBit(u8 transmit) { return transmit ? PN40R_TX_ENABLE : PN40R_RX_ENABLE; }
 
+/* Disables every queue of one side in order; the first failure. */
+STATUS_CODE DisableAllQueues(ADAPTER_HANDLE handle, u8 transmit)
+{
+    const u32 count = transmit ? _ZelPn40rGetTxQueueCount(handle) : _ZelPn40rGetRxQueueCount(handle);
+    STATUS_CODE first = ZEL_SUCCESS;
+    for (u32 queue = 0; queue < count; queue++) {
+        const STATUS_CODE status = _ZelPn40rDisableQueue(handle, queue, transmit);
+        if (first == ZEL_SUCCESS)
+            first = status;
+    }
+    return first;
+}
+
 const char *MethodName(u32 method)
 {
     switch (method) {
@@ -92,7 +105,9 @@ STATUS_CODE _ZelPn40rSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
         if (status == ZEL_SUCCESS)
             _ZelPn40rSetupTransmitStructuresPerQueue(handle, queue);
     }
-    if (!ZelIsQueueEnabled(handle, queue, 1))
+    // A queue without a ring is not enabled: the hardware would fetch from
+    // whatever its ring registers last held.
+    if (q->ring && !ZelIsQueueEnabled(handle, queue, 1))
         ZelWriteMacRegister32(handle, PN40R_TX_REG(queue, 6), Read(handle, PN40R_TX_REG(queue, 6)) | PN40R_TX_ENABLE);
     return status;
 }
@@ -110,7 +125,7 @@ STATUS_CODE _ZelPn40rSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
         if (status == ZEL_SUCCESS)
             _ZelPn40rSetupReceiveStructuresPerQueue(handle, queue);
     }
-    if (!ZelIsQueueEnabled(handle, queue, 0))
+    if (q->ring && !ZelIsQueueEnabled(handle, queue, 0))
         ZelWriteMacRegister32(handle, PN40R_RX_REG(queue, 6), Read(handle, PN40R_RX_REG(queue, 6)) | PN40R_RX_ENABLE);
     return status;
 }
@@ -145,35 +160,36 @@ STATUS_CODE _ZelPn40rSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     ZelMaskedDebugPrint(kTrace, "Entering %s (to %s)\n", __func__, enable == 1 ? "Enable" : "DISABLE");
     const u32 unit = Read(handle, PN40R_UNIT_CONTROL);
+    // The unit is switched whatever its queues did, but a queue that would
+    // not stop, or a current queue that could not be brought up, is the
+    // answer: the unit is not in the state asked for.
+    STATUS_CODE status = ZEL_SUCCESS;
     if (enable == 0) {
-        const u32 count = _ZelPn40rGetTxQueueCount(handle);
-        for (u32 queue = 0; queue < count; queue++)
-            _ZelPn40rDisableQueue(handle, queue, 1);
+        status = DisableAllQueues(handle, 1);
         ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit & ~1u);
     } else {
-        ZelSetCurrentTxQueue(handle, _ZelPn40rGetCurrentTxQueue(handle));
+        status = ZelSetCurrentTxQueue(handle, _ZelPn40rGetCurrentTxQueue(handle));
         ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit | 1u);
     }
-    return ZEL_SUCCESS;
+    return status;
 }
 
 STATUS_CODE _ZelPn40rSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
     const u32 unit = Read(handle, PN40R_UNIT_CONTROL);
+    STATUS_CODE status = ZEL_SUCCESS;
     if (enable) {
         const u32 current = _ZelPn40rGetCurrentRxQueue(handle);
-        ZelSetCurrentRxQueue(handle, current);
+        status = ZelSetCurrentRxQueue(handle, current);
         ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit | 0x10u);
         if (const pn40r_rx_queue *q = _ZelPn40rRxQueue(handle, current); q && q->count)
             ZelWriteMacRegister32(handle, PN40R_RX_REG(current, 5), q->count - 1);
     } else {
-        const u32 count = _ZelPn40rGetRxQueueCount(handle);
-        for (u32 queue = 0; queue < count; queue++)
-            _ZelPn40rDisableQueue(handle, queue, 0);
+        status = DisableAllQueues(handle, 0);
         ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit & ~0x10u);
     }
-    return ZEL_SUCCESS;
+    return status;
 }
 
 STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)

@@ -120,10 +120,11 @@ STATUS_CODE _ZelPn40rAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u3
         }
         q->ring = Dma(handle, count, PN40R_TX_DESCRIPTOR_BYTES, kRingAlignment, &q->ring_physical);
         if (!q->ring) {
-            // The queue stays unallocated; making it current or setting it
-            // up answers so.
+            // The queue stays unallocated, and says so: a start or a queue
+            // made current must not pass for one with a ring to send from.
             q->ring_physical = 0;
-            return ZEL_SUCCESS;
+            _ZelPn40rFreeTransmitResourcesPerQueue(handle, queue);
+            return ZEL_RESOURCE_ALLOCATION_FAILED;
         }
         PrintPhysical("TX descriptor ring at physical addr: 0x%08X'%08X\n", q->ring_physical);
         q->count = count;
@@ -178,14 +179,19 @@ STATUS_CODE _ZelPn40rFreeTransmitResources(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kMemory, "%s: ERROR No resourcess allocated\n", __func__);
         return ZEL_RESOURCE_UNAVAILABLE;
     }
-    STATUS_CODE status = ZEL_SUCCESS;
+    // Every queue is freed; a queue that would not stop is the answer even
+    // when a later one stops.
+    STATUS_CODE first = ZEL_SUCCESS;
     for (u32 queue = 0; queue < family->tx_queue_count; queue++) {
-        status = _ZelPn40rDisableQueue(handle, queue, 1);
-        if (status != ZEL_SUCCESS)
+        const STATUS_CODE status = _ZelPn40rDisableQueue(handle, queue, 1);
+        if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kMemory, "%s: ERROR disable queue %d failed\n", __func__, (int)queue);
+            if (first == ZEL_SUCCESS)
+                first = status;
+        }
         _ZelPn40rFreeTransmitResourcesPerQueue(handle, queue);
     }
-    return status;
+    return first;
 }
 
 // ---- Receive side ----

@@ -36,7 +36,9 @@ STATUS_CODE Locate(ADAPTER_HANDLE handle, u32 reg, const char *function, const c
         offset = (u64)reg * 4;
         limit = PN40R_REGISTER_WINDOW_BYTES;
     }
-    if (offset >= limit) {
+    // The whole 32-bit register lies inside the window: an unaligned
+    // alternate-mode offset in the last three bytes would reach past it.
+    if (offset + 4 > limit) {
         ZelMaskedDebugPrint(mask, "%s: ERROR: register offset out of band: 0x%08x.\n", function, (u32)offset);
         return PN40R_INVALID_MAC_REGISTER;
     }
