@@ -54,10 +54,15 @@ STATUS_CODE _DorvPn40rTestFlash(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    if (ZelValidateEepromChecksum(handle) != ZEL_SUCCESS) {
+    // A checksum check that could not read the flash found nothing wrong
+    // with the checksums: its failed read is the answer.
+    const STATUS_CODE checksums = ZelValidateEepromChecksum(handle);
+    if (checksums == ZEL_FLASH_IMAGE_BAD) {
         ZelMaskedDebugPrint(kErrorMask, "Flash test failed because checksums were incorrect\n");
         return DORV_FLASH_TEST_FAILED;
     }
+    if (checksums != ZEL_SUCCESS)
+        return checksums;
     u8 select = 0;
     u32 active = 0, first = 0, second = 0;
     // What cannot be read decides nothing: the failed read is the answer.

@@ -79,7 +79,9 @@ STATUS_CODE FailSelectByte(ADAPTER_HANDLE handle, u32 offset, u8 *value)
 
 // A pointer or select byte that cannot be read decides nothing: the test
 // answers the failed read instead of comparing what it did not read (here a
-// flash naming the second image but pointing at the first would pass).
+// flash naming the second image but pointing at the first would pass). The
+// checksum check reads the select byte too (it chooses the bank): its failed
+// read is answered as such, not as checksums found incorrect.
 TEST_F(Pn40rDeviceTest, FlashTestAnswersAnUnreadableSelectByte)
 {
     _ADAPTER_NODE *node = OpenPort();
