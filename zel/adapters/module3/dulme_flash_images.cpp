@@ -227,7 +227,10 @@ STATUS_CODE _ZelWQ72PreserveMacAddressInFlashImage(ADAPTER_HANDLE handle, u8 *im
         return status;
     if (words.size() <= 63)
         return kNoMemory;
-    _ZelDulmeWriteMacAddressToImage(handle, words.data(), (u32)words.size());
+    // A device word that could not be read leaves the image as it was.
+    const STATUS_CODE carried = _ZelDulmeWriteMacAddressToImage(handle, words.data(), (u32)words.size());
+    if (carried != ZEL_SUCCESS)
+        return carried;
     const s32 checksum = dulme_calc_checksum_WQ72(HwOf(adapter), words.data(), (u32)words.size());
     if (checksum >= 0)
         words[63] = (u16)checksum;
