@@ -93,6 +93,42 @@ TEST_F(DulmeEepromImageTest, TheLanAddressWriteAlsoFillsTheAlternateSlotOfThePor
     EXPECT_EQ(Word(kImageWq72, 0x203), 0xFFFF);
 }
 
+// A block pointer or the LAN function select that cannot be read while an
+// address is written is the write's result, and the slot it names is not
+// written: read as 0xFFFF the select would send port 0's address over port
+// 1's alternate slot, and the SAN block's copy would stay old, both while
+// the write answered success.
+TEST_F(DulmeEepromImageTest, AnUnreadablePointerOrSelectIsTheAddressWritesResult)
+{
+    struct Case {
+        const char *name;
+        u32 kind, failing;
+    } cases[] = {
+        {"LAN address, the alternate pointer", 0, 55},
+        {"LAN address, the function select", 0, 1},
+        {"SAN address, its block pointer", 1, 39},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS) << c.name;
+        Set(kImageWq72, 9, 0x100);
+        Set(kImageWq72, 55, 0x200);
+        Set(kImageWq72, 39, 0x220);
+        Set(kImageWq72, 1, (u16)(Word(kImageWq72, 1) & 0x7FFF));
+        const std::vector<u16> before = DeviceImage(kImageWq72, 1024);
+        Model(kImageWq72).nvm().SetFailingRead(c.failing, true);
+        u16 word = 0;
+        const STATUS_CODE failed = ZelReadEeprom16(handle_, c.failing, &word);
+        ASSERT_NE(failed, ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, c.kind, kAddress), failed) << c.name;
+        Model(kImageWq72).nvm().SetFailingRead(c.failing, false);
+        for (u32 w = 0x200; w < 0x206; w++)
+            EXPECT_EQ(Word(kImageWq72, w), before[w]) << c.name << ": alternate slot word " << w;
+        for (u32 w = 0x221; w < 0x227; w++)
+            EXPECT_EQ(Word(kImageWq72, w), before[w]) << c.name << ": SAN block word " << w;
+        Release();
+    }
+}
+
 TEST_F(DulmeEepromImageTest, AMissingSerialPointerLeavesTheFirstWordsAlone)
 {
     ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS);

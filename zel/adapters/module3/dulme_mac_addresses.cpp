@@ -64,27 +64,28 @@ STATUS_CODE WriteTriple(ADAPTER_HANDLE handle, u32 first, const u8 *mac)
     return status;
 }
 
-u16 DeviceWord(ADAPTER_HANDLE handle, u32 word)
-{
-    u16 value = 0xFFFF;
-    if (ZelReadEeprom16(handle, word, &value) != ZEL_SUCCESS)
-        return 0xFFFF;
-    return value;
-}
-
 u32 FunctionOf(ADAPTER_STRUCTURE *adapter)
 {
     return ZEL_LOCATION_FUNCTION(adapter->Location);
 }
 
 // The LAN function select of the EEPROM (word 1 bit 15 on the WQ72 family,
-// the word 6 block's entry 5 on the others).
-bool LanSelect(ADAPTER_HANDLE handle, u32 code)
+// the word 6 block's entry 5 on the others); a failed read is the result.
+STATUS_CODE LanSelect(ADAPTER_HANDLE handle, u32 code, bool *select)
 {
-    if (code >= 0x30004)
-        return (DeviceWord(handle, 1) & 0x8000) != 0;
-    const u16 word = DeviceWord(handle, (u32)DeviceWord(handle, 6) + 5);
-    return (word & (code == 0x30001 ? 0x400 : 0x8)) != 0;
+    u16 word = 0;
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (code >= 0x30004) {
+        status = ZelReadEeprom16(handle, 1, &word);
+        *select = (word & 0x8000) != 0;
+        return status;
+    }
+    u16 block = 0;
+    if ((status = ZelReadEeprom16(handle, 6, &block)) != ZEL_SUCCESS ||
+        (status = ZelReadEeprom16(handle, (u32)block + 5, &word)) != ZEL_SUCCESS)
+        return status;
+    *select = (word & (code == 0x30001 ? 0x400 : 0x8)) != 0;
+    return ZEL_SUCCESS;
 }
 
 // The device's words from `device` on into the image from `target` on
@@ -267,7 +268,12 @@ STATUS_CODE _ZelDulmeWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
             copy[i] = mac[i];
         if (dulme_set_san_mac_addr(HwOf(adapter), copy) != DULME_OK)
             return DULME_FEATURE_NOT_SUPPORTED;
-        const u16 pointer = DeviceWord(handle, kSanPointer);
+        // A block pointer that cannot be read is the result: the copy in the
+        // block would be left as it was while the write answered success.
+        u16 pointer = 0;
+        const STATUS_CODE status = ZelReadEeprom16(handle, kSanPointer, &pointer);
+        if (status != ZEL_SUCCESS)
+            return status;
         if (Usable(pointer))
             WriteTriple(handle, pointer + (FunctionOf(adapter) == 1 ? 3u : 0u) + 1u, mac);
         return ZEL_SUCCESS;
@@ -286,9 +292,17 @@ STATUS_CODE _ZelDulmeWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
         return status;
     if (code == 0x30002 && status == ZEL_SUCCESS && port == 0)
         status = _ZelDulmeWriteSerialMacAddress(handle, nullptr, 0, mac);
-    const u16 alternate = DeviceWord(handle, kAlternatePointer);
+    // The alternate slot of the port: a pointer or select word that cannot be
+    // read is the result, before the slot is written (read as 0xFFFF the
+    // select would send the address over the other port's slot).
+    u16 alternate = 0;
+    bool select = false;
+    STATUS_CODE read = ZelReadEeprom16(handle, kAlternatePointer, &alternate);
+    if (read == ZEL_SUCCESS && Usable(alternate))
+        read = LanSelect(handle, code, &select);
+    if (read != ZEL_SUCCESS)
+        return read;
     if (Usable(alternate)) {
-        const bool select = LanSelect(handle, code);
         const u32 slot = select ? (port != 1 ? 1u : 0u) : port;
         WriteTriple(handle, alternate + 3 * slot, mac);
     }
