@@ -127,11 +127,15 @@ void DulmeFirmware::Finish(const std::vector<u8> &command, bool checksum_ok)
 {
     const u8 code = command[0];
     auto answer = answers_.find(code);
+    // An answer with no reply at all is a command the firmware could not
+    // carry out: it gives no valid status.
+    bool answered = false;
     if (answer != answers_.end()) {
         auto status = statuses_.find(code);
         // A command whose header checksum fails is refused (status 0).
         const u8 value = !checksum_ok ? 0 : status != statuses_.end() ? status->second : 1;
         const std::vector<u8> reply = answer->second(command, value);
+        answered = !reply.empty();
         for (u32 i = 0; i < reply.size() && i < kFlexBytes; i += 4) {
             u32 word = 0;
             for (u32 j = 0; j < 4 && i + j < reply.size(); j++)
@@ -140,7 +144,7 @@ void DulmeFirmware::Finish(const std::vector<u8> &command, bool checksum_ok)
         }
     }
     u32 hicr = registers_->Peek(kHicr) & ~kHicrCommand;
-    if (status_valid_ && answer != answers_.end())
+    if (status_valid_ && answered)
         hicr |= kHicrStatusValid;
     registers_->Poke(kHicr, hicr);
 }

@@ -37,7 +37,8 @@ public:
         bool checksum_ok = false;
     };
     // An answer: fills the reply (header included) from the command; the
-    // return status goes into byte 2.
+    // return status goes into byte 2. An empty reply leaves the command
+    // without a valid status.
     using Answer = std::function<std::vector<u8>(const std::vector<u8> &command, u8 status)>;
 
     // Installs the registers in the file; swsm and sync are the MAC type's

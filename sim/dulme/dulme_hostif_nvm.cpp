@@ -46,6 +46,10 @@ void DulmeHostifNvm::Answer(DulmeFirmware *firmware, DulmeNvm *nvm, RegisterFile
             return reply;
         const u32 first = ByteAddress(command) / 2, words = ByteCount(command) / 2;
         for (u32 i = 0; i < words; i++) {
+            if (nvm->ReadFails(first + i))
+                return std::vector<u8>{};
+        }
+        for (u32 i = 0; i < words; i++) {
             const u16 word = nvm->eeprom().Word(first + i);
             reply.push_back((u8)word);
             reply.push_back((u8)(word >> 8));

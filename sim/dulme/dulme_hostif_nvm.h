@@ -4,7 +4,8 @@
 // flash bank takes the shadow RAM) and disable receive (0xDE: clears the
 // receive enable, bit 0 of 0x3000); the NVM update opt-in query (0x3C: reply
 // byte 4 as set, bit 0 = opt-in supported) and the minimal-security-revision
-// update (0x3B). Their statuses are the firmware's per-command statuses.
+// update (0x3B). Their statuses are the firmware's per-command statuses; a
+// read of a range holding a word the NVM fails reads of gets no valid status.
 #ifndef ZKT_SIM_DULME_HOSTIF_NVM_H
 #define ZKT_SIM_DULME_HOSTIF_NVM_H
 

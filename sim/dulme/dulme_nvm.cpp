@@ -150,7 +150,7 @@ void DulmeNvm::Install(RegisterFile *registers, VirtualClock *clock, u32 eec, bo
 u32 DulmeNvm::OnRegisterRead(u32 reg, u32 value)
 {
     u32 &left = reads_left_[reg == kEewr];
-    if (done_stuck_)
+    if (done_stuck_ || (reg == kEerd && ReadFails((value >> 2) & 0x3FFF)))
         return value & ~0x2u;
     if (left) {
         left--;

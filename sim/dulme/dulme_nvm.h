@@ -16,6 +16,7 @@
 #ifndef ZKT_SIM_DULME_NVM_H
 #define ZKT_SIM_DULME_NVM_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,17 @@ public:
     void SetGrantWithheld(bool withheld) { grant_withheld_ = withheld; }
     void SetReadsUntilDone(u32 reads) { reads_until_done_ = reads; }
     void SetDoneStuck(bool stuck) { done_stuck_ = stuck; }
+    // A word whose reads fail while marked: the read register never reports
+    // done for it, the firmware's shadow-RAM read of a range holding it gives
+    // no valid status.
+    void SetFailingRead(u32 word, bool failing)
+    {
+        if (failing)
+            failing_reads_.insert(word);
+        else
+            failing_reads_.erase(word);
+    }
+    bool ReadFails(u32 word) const { return failing_reads_.count(word) != 0; }
     void SetPresent(bool present) { present_ = present; }
     // The shadow RAM's commit: its time, never done, the second sector's bit.
     void SetCommitTimeNs(u64 nanoseconds) { commit_ns_ = nanoseconds; }
@@ -104,6 +116,7 @@ private:
     bool grant_withheld_ = false;
     u32 reads_until_done_ = 0;
     bool done_stuck_ = false;
+    std::set<u32> failing_reads_;
     u32 reads_left_[2] = {0, 0};
     bool shadow_ram_ = false;
     std::vector<u16> bank_; // the bank while no flash holds it

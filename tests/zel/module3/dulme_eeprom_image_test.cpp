@@ -7,6 +7,7 @@
 
 #include "dulme_test_support.h"
 #include "zel/adapters/module3/dulme_eeprom_image.h"
+#include "zel/adapters/module3/dulme_flash_update.h"
 #include "zel/adapters/module3/shared/dulme_hw.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
@@ -31,6 +32,16 @@ protected:
         return image;
     }
     static u16 Pair(u32 i) { return (u16)(kAddress[2 * i] | kAddress[2 * i + 1] << 8); }
+    // The device's LAN block at 0x100 (word 9), serial block at 0x80 (word 6)
+    // and port block at 0x180 (word 40, six words 0x4000 on).
+    void DeviceBlocks(u8 device)
+    {
+        Set(device, 9, 0x100);
+        Set(device, 6, 0x80);
+        Set(device, 40, 0x180);
+        for (u32 i = 0; i < 6; i++)
+            Set(device, 0x180 + i, (u16)(0x4000 + i));
+    }
 };
 
 TEST_F(DulmeEepromImageTest, AddressKindsReadAndWriteTheirWords)
@@ -82,6 +93,42 @@ TEST_F(DulmeEepromImageTest, TheLanAddressWriteAlsoFillsTheAlternateSlotOfThePor
     EXPECT_EQ(Word(kImageWq72, 0x203), 0xFFFF);
 }
 
+// A block pointer or the LAN function select that cannot be read while an
+// address is written is the write's result, and the slot it names is not
+// written: read as 0xFFFF the select would send port 0's address over port
+// 1's alternate slot, and the SAN block's copy would stay old, both while
+// the write answered success.
+TEST_F(DulmeEepromImageTest, AnUnreadablePointerOrSelectIsTheAddressWritesResult)
+{
+    struct Case {
+        const char *name;
+        u32 kind, failing;
+    } cases[] = {
+        {"LAN address, the alternate pointer", 0, 55},
+        {"LAN address, the function select", 0, 1},
+        {"SAN address, its block pointer", 1, 39},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS) << c.name;
+        Set(kImageWq72, 9, 0x100);
+        Set(kImageWq72, 55, 0x200);
+        Set(kImageWq72, 39, 0x220);
+        Set(kImageWq72, 1, (u16)(Word(kImageWq72, 1) & 0x7FFF));
+        const std::vector<u16> before = DeviceImage(kImageWq72, 1024);
+        Model(kImageWq72).nvm().SetFailingRead(c.failing, true);
+        u16 word = 0;
+        const STATUS_CODE failed = ZelReadEeprom16(handle_, c.failing, &word);
+        ASSERT_NE(failed, ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, c.kind, kAddress), failed) << c.name;
+        Model(kImageWq72).nvm().SetFailingRead(c.failing, false);
+        for (u32 w = 0x200; w < 0x206; w++)
+            EXPECT_EQ(Word(kImageWq72, w), before[w]) << c.name << ": alternate slot word " << w;
+        for (u32 w = 0x221; w < 0x227; w++)
+            EXPECT_EQ(Word(kImageWq72, w), before[w]) << c.name << ": SAN block word " << w;
+        Release();
+    }
+}
+
 TEST_F(DulmeEepromImageTest, AMissingSerialPointerLeavesTheFirstWordsAlone)
 {
     ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS);
@@ -112,11 +159,7 @@ TEST_F(DulmeEepromImageTest, TheAdaptersAddressesAreCarriedIntoAnImage)
     for (const Case &c : cases) {
         ASSERT_EQ(Open(c.device, kImageNvm), ZEL_SUCCESS) << c.name;
         const u32 size = Eeprom(c.device).word_count();
-        Set(c.device, 9, 0x100);
-        Set(c.device, 6, 0x80);
-        Set(c.device, 40, 0x180);
-        for (u32 i = 0; i < 6; i++)
-            Set(c.device, 0x180 + i, (u16)(0x4000 + i));
+        DeviceBlocks(c.device);
         for (u32 i = 0; i < 3; i++) {
             Set(c.device, 0x101 + i, Pair(i));
             Set(c.device, 0x84 + i, (u16)(0x7000 + i));
@@ -205,6 +248,76 @@ TEST_F(DulmeEepromImageTest, TheBufferWriteCutsToTheBufferAndTouchesNoDevice)
     EXPECT_EQ(buffer[0x1FF], 0x2222);
     EXPECT_EQ(DeviceImage(kImageWq72, 1024), before);
     EXPECT_EQ(ZelWriteEepromImageToBuffer(handle_, image.data(), 1024, 0, nullptr, 512), DULME_EEPROM_IMAGE_BAD);
+}
+
+// A device word an image write needs but cannot read (its EEPROM read never
+// completes) ends the write with that read's status before anything is
+// written: taken as 0xFFFF, or left as the image has it, the word would go
+// over the device's address or firmware pointer while the write answered
+// success. The same holds for the write into a buffer and for the bank of a
+// flash image that keeps the device's addresses.
+TEST_F(DulmeEepromImageTest, ADeviceWordThatCannotBeReadStopsTheImageWrite)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 failing;
+        u8 keep_nothing;
+    } cases[] = {
+        {"WQ70 LAN address word", kImageWq70, 0x102, 0},
+        {"WQ70 LAN pointer", kImageWq70, 9, 0},
+        {"WQ70 serial address word", kImageWq70, 0x92, 0},
+        {"ZV58 LAN address word", kImageZv58, 0x101, 0},
+        {"WQ72 serial address word", kImageWq72, 0x87, 0},
+        {"WQ72 port block pointer", kImageWq72, 40, 0},
+        {"WQ72 port block word", kImageWq72, 0x183, 0},
+        {"WQ72 firmware pointer", kImageWq72, 64, 1},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Open(c.device, kImageNvm), ZEL_SUCCESS) << c.name;
+        DeviceBlocks(c.device);
+        Set(c.device, 64, 0x8040);
+        for (u32 i = 0; i < 4; i++) {
+            Set(c.device, 0x101 + i, Pair(i % 3));
+            Set(c.device, 0x84 + i, (u16)(0x7000 + i));
+            Set(c.device, 0x91 + i, (u16)(0x7100 + i));
+        }
+        // The image carries its own words wherever the device's belong.
+        std::vector<u16> image = DeviceImage(c.device, 1024);
+        for (u32 w : {0x101u, 0x102u, 0x103u, 0x84u, 0x85u, 0x87u, 0x92u, 0x183u, 64u})
+            image[w] = 0x1111;
+        Model(c.device).nvm().SetFailingRead(c.failing, true);
+        u16 word = 0;
+        const STATUS_CODE failed = ZelReadEeprom16(handle_, c.failing, &word);
+        ASSERT_NE(failed, ZEL_SUCCESS) << c.name;
+        const std::vector<u16> device = DeviceImage(c.device, 1024);
+
+        std::vector<u16> copy = image;
+        EXPECT_EQ(ZelWriteEepromImage(handle_, copy.data(), 1024, c.keep_nothing, nullptr), failed) << c.name;
+        EXPECT_EQ(DeviceImage(c.device, 1024), device) << c.name << ": nothing written";
+        if (!c.keep_nothing) {
+            copy = image;
+            std::vector<u16> buffer(1024, 0x2222);
+            EXPECT_EQ(ZelWriteEepromImageToBuffer(handle_, copy.data(), 1024, 0, buffer.data(), 1024), failed)
+                << c.name;
+            EXPECT_EQ(buffer, std::vector<u16>(1024, 0x2222)) << c.name;
+            EXPECT_EQ(copy, image) << c.name;
+        }
+        if (c.device == kImageWq72 && !c.keep_nothing) {
+            // A flash image whose first bank is this image.
+            std::vector<u8> flash(0x8000, 0xFF);
+            for (u32 w = 0; w < 1024; w++) {
+                flash[2 * w] = (u8)image[w];
+                flash[2 * w + 1] = (u8)(image[w] >> 8);
+            }
+            const std::vector<u8> before = flash;
+            EXPECT_EQ(_ZelWQ72PreserveMacAddressInFlashImage(handle_, flash.data(), (u32)flash.size()), failed)
+                << c.name;
+            EXPECT_EQ(flash, before) << c.name << ": the flash image left as it was";
+        }
+        Model(c.device).nvm().SetFailingRead(c.failing, false);
+        Release();
+    }
 }
 
 // The signed configuration block of the WQ72 (kind 0x1000, pointer word

@@ -194,6 +194,39 @@ TEST_F(DulmeFlashUpdateTest, ASharedImageWriteReplacesEveryModuleAndTheShadowRam
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
 }
 
+// A device word the shared write carries into the new bank (the free area's
+// pointer and size, a MAC address) that cannot be read ends the write with
+// that read's status before anything is written: kept as the image has it,
+// the free area's words or the address would go over the adapter's.
+TEST_F(DulmeFlashUpdateTest, ASharedImageWriteStopsAtADeviceWordItCannotRead)
+{
+    // Both banks keep port 0's LAN address at 0x281-0x283; the new one has a
+    // free area of another size.
+    Run(Build("running.bin", 5, 1, {"9=0x280"}));
+    const std::vector<u8> image = Build("new.bin", 6, 2, {"9=0x280", "65=0x0040"});
+    ASSERT_NE(Shadow().Word(65), 0x0040);
+    const std::vector<u8> running = ModuleOf("running.bin", 20);
+    for (u32 failing : {65u, 0x282u}) {
+        Model(kUpdateWq72).nvm().SetFailingRead(failing, true);
+        u16 word = 0;
+        const STATUS_CODE failed = ZelReadEeprom16(handle_, failing, &word);
+        ASSERT_NE(failed, ZEL_SUCCESS) << failing;
+        std::vector<u16> shadow(kShadowWords);
+        for (u32 w = 0; w < kShadowWords; w++)
+            shadow[w] = Shadow().Word(w);
+        std::vector<u8> bytes = image;
+        EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, bytes.data(), (u32)bytes.size(), DULME_UPDATE_SIGNING_KEY,
+                                             nullptr),
+                  failed)
+            << failing;
+        Model(kUpdateWq72).nvm().SetFailingRead(failing, false);
+        for (u32 w = 0; w < kShadowWords; w++)
+            EXPECT_EQ(Shadow().Word(w), shadow[w]) << failing << ": word " << w;
+        EXPECT_EQ(FlashModule(20, (u32)running.size()), running) << failing;
+        EXPECT_TRUE(Peer().authenticated().empty()) << failing;
+    }
+}
+
 TEST_F(DulmeFlashUpdateTest, ValidationComparesTheSelectedHeaderFields)
 {
     Run(Build("running.bin", 5, 1));

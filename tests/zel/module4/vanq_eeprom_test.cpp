@@ -239,6 +239,33 @@ TEST_F(VanqEeprom, ImageWrites)
     EXPECT_EQ(_ZelVanqWriteEepromImageToBuffer(handle(), small.data(), 10, 0, buffer.data(), 8), ZEL_SUCCESS);
 }
 
+// An address word that cannot be read while the adapter's address is carried
+// into an image is the answer, before anything is written: read as 0 it
+// would go over the board's address, and the write would still answer
+// success. The image and a caller's buffer stay as they were.
+TEST_F(VanqEeprom, AnUnreadableAddressWordStopsTheImageWrite)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::VanqEeprom &part = Part(Model(0));
+    const std::vector<u16> old = part.words();
+    std::vector<u16> image = old;
+    image[34] = 0x1111;
+    image[500] = 0x5005;
+    const std::vector<u16> given = image;
+    part.SetFailingRead(35, true); // the address's middle word
+    part.ClearWrites();
+    EXPECT_EQ(ZelWriteEepromImage(handle(), image.data(), 1024, 0, nullptr), ZEL_TIMEOUT_ERROR);
+    EXPECT_TRUE(part.writes().empty());
+    EXPECT_EQ(image, given);
+    std::vector<u16> buffer(1024, 0x7777);
+    EXPECT_EQ(_ZelVanqWriteEepromImageToBuffer(handle(), image.data(), 1024, 0, buffer.data(), 1024),
+              ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(buffer, std::vector<u16>(1024, 0x7777));
+    EXPECT_EQ(image, given);
+    part.SetFailingRead(35, false);
+    EXPECT_EQ(part.words(), old);
+}
+
 // The images the board is programmed with, and one the module updated,
 // pass an independent check of their chain and checksum; a broken one fails it.
 TEST(VanqEepromImages, GeneratedImagesPassTheValidator)

@@ -277,6 +277,35 @@ TEST_F(OzukSpiWrite, ErasedPiecesPaddingAndKeptMacAddresses)
     }
 }
 
+// The first flash bytes tell whether the flash holds an image whose MAC
+// addresses the new image keeps. When they cannot be read the write ends
+// with that read's status before the erase: taken for an erased flash, the
+// image's own addresses would go over the device's while the write answered
+// success.
+TEST_F(OzukSpiWrite, UnreadableFirstBytesStopTheWriteBeforeTheErase)
+{
+    ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
+    std::vector<u8> &chip = flash(kBlankFlash);
+    const std::vector<u8> first = ComboImage({"size=0x40000", "seed=1"});
+    std::copy(first.begin(), first.end(), chip.begin());
+    const std::vector<u8> before = chip;
+    std::vector<u8> image = ComboImage({"size=0x40000", "seed=9"});
+    const std::vector<u8> given = image;
+    // A byte read gives up after four attempts.
+    spi(kBlankFlash).FailNext(4, 0x80000000u);
+    u8 byte = 0;
+    const STATUS_CODE failed = ZelReadFlash8(handle_, 0, &byte);
+    ASSERT_NE(failed, ZEL_SUCCESS);
+    spi(kBlankFlash).ClearStarted();
+    spi(kBlankFlash).FailNext(40, 0x80000000u);
+    EXPECT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr), failed);
+    spi(kBlankFlash).FailNext(0, 0);
+    EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kErase), 0u);
+    EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kWrite), 0u);
+    EXPECT_TRUE(chip == before) << "the device's flash as it was";
+    EXPECT_TRUE(image == given);
+}
+
 TEST_F(OzukSpiWrite, MacAcrossASectorBoundaryAndImmediateFields)
 {
     ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);

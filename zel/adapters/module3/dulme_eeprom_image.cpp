@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "dulme_adapter.h"
@@ -29,11 +30,17 @@ bool Usable(u16 word)
 }
 
 // The image's word w takes the device's when the device has a usable one.
-void Keep(ADAPTER_HANDLE handle, u16 *image, u32 words, u32 w)
+// A failed read is the result: the image would keep its own word and put it
+// over the device's.
+STATUS_CODE Keep(ADAPTER_HANDLE handle, u16 *image, u32 words, u32 w)
 {
+    if (w >= words)
+        return ZEL_SUCCESS;
     u16 device = 0;
-    if (w < words && ZelReadEeprom16(handle, w, &device) == ZEL_SUCCESS && Usable(device))
+    const STATUS_CODE status = ZelReadEeprom16(handle, w, &device);
+    if (status == ZEL_SUCCESS && Usable(device))
         image[w] = device;
+    return status;
 }
 
 u32 EepromWords(ADAPTER_HANDLE handle)
@@ -72,25 +79,36 @@ STATUS_CODE _ZelDulmeWriteFirmwarePointersToImage(ADAPTER_HANDLE handle, u16 *im
         return ZEL_INVALID_ADAPTER_HANDLE;
     u16 device0 = 0;
     // The first read settles the kind of EEPROM.
-    ZelReadEeprom16(handle, 0, &device0);
+    const STATUS_CODE first = ZelReadEeprom16(handle, 0, &device0);
     if (HwOf(adapter)->eeprom.type != dulme_flash || !image || words == 0)
         return ZEL_SUCCESS;
+    if (first != ZEL_SUCCESS)
+        return first;
+    // Every word is kept in a copy that becomes the image only when all of
+    // them were read.
+    std::vector<u16> copy(image, image + words);
+    std::vector<u32> kept;
     const u32 code = CodeOf(adapter);
     if (code == 0x30003) {
-        Keep(handle, image, words, 62);
-        Keep(handle, image, words, 15);
+        kept = {62, 15};
     } else if (code >= 0x30004) {
         for (u32 module : {29u, 20u}) {
             u32 pointer = 0;
             if (_ZelWQ72GetFlashModulePointer(handle, module, &pointer) == ZEL_SUCCESS)
-                Keep(handle, image, words, pointer);
+                kept.push_back(pointer);
         }
     }
     if ((code == 0x30003 || code == 0x30004) && words >= 5)
-        Keep(handle, image, words, 4);
+        kept.push_back(4);
     if (words > 5)
-        Keep(handle, image, words, 5);
-    image[0] = (u16)((image[0] & 0xF8FF) | (device0 & 0x0700));
+        kept.push_back(5);
+    for (u32 w : kept) {
+        const STATUS_CODE status = Keep(handle, copy.data(), words, w);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    copy[0] = (u16)((copy[0] & 0xF8FF) | (device0 & 0x0700));
+    std::copy(copy.begin(), copy.end(), image);
     return ZEL_SUCCESS;
 }
 
@@ -104,13 +122,17 @@ STATUS_CODE _ZelDulmeWriteSharedEepromImage(ADAPTER_HANDLE handle, u16 *image, u
         return DULME_EEPROM_IMAGE_BAD;
     const u32 mode = ZelGetFlashProgrammingMode(handle);
     const u32 size = EepromWords(handle);
-    if (!keep_nothing)
-        _ZelDulmeWriteMacAddressToImage(handle, image, words);
+    // A device word that could not be read for the image ends the write
+    // before anything is written.
+    STATUS_CODE status = keep_nothing ? ZEL_SUCCESS : _ZelDulmeWriteMacAddressToImage(handle, image, words);
+    if (status != ZEL_SUCCESS)
+        return status;
     if (size && words > size)
         words = size;
     if (mode != 0 || CodeOf(adapter) < 0x30005) {
-        if (!skip_firmware_pointers)
-            _ZelDulmeWriteFirmwarePointersToImage(handle, image, words);
+        if (!skip_firmware_pointers &&
+            (status = _ZelDulmeWriteFirmwarePointersToImage(handle, image, words)) != ZEL_SUCCESS)
+            return status;
         ZelUpdateEepromSizeWord(handle, image, words, nullptr);
         if (ZelWriteEepromBuffer16(handle, 0, words, image) == ZEL_SUCCESS)
             return ZelUpdateEepromChecksumAndCrc(handle);
@@ -120,7 +142,7 @@ STATUS_CODE _ZelDulmeWriteSharedEepromImage(ADAPTER_HANDLE handle, u16 *image, u
     for (u32 w = 0; w < words; w++) {
         if (before && before[w] == image[w])
             continue;
-        const STATUS_CODE status = ZelWriteEeprom16(handle, w, image[w]);
+        status = ZelWriteEeprom16(handle, w, image[w]);
         if (status != ZEL_SUCCESS) {
             // A partly written image gets no checksum over it: the failure is the result.
             ZelMaskedDebugPrint(0x840000, "Writing EEPOM word failed, terminating the loop.");
@@ -142,8 +164,11 @@ STATUS_CODE _ZelDulmeWriteEepromImageToBuffer(ADAPTER_HANDLE handle, u16 *image,
         return ZEL_INVALID_PARAMETER;
     if (!image || !buffer)
         return DULME_EEPROM_IMAGE_BAD;
-    if (!keep_nothing)
-        _ZelDulmeWriteMacAddressToImage(handle, image, words);
+    if (!keep_nothing) {
+        const STATUS_CODE status = _ZelDulmeWriteMacAddressToImage(handle, image, words);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
     if (words > buffer_words)
         words = buffer_words;
     ZelUpdateEepromSizeWord(handle, image, words, nullptr);

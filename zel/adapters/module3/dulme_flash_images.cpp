@@ -103,13 +103,23 @@ STATUS_CODE BankWords(ADAPTER_HANDLE handle, u8 *image, u32 length, std::vector<
     return ZEL_SUCCESS;
 }
 
-// Words 64 and 65 (the free area's pointer and size) of the adapter into the bank copy.
-void AdaptersFreeAreaWords(ADAPTER_HANDLE handle, std::vector<u16> *words)
+// Words 64 and 65 (the free area's pointer and size) of the adapter into the
+// bank copy. A failed read is the result and leaves the copy as it was: with
+// the image's own words the write would move the adapter's free area.
+STATUS_CODE AdaptersFreeAreaWords(ADAPTER_HANDLE handle, std::vector<u16> *words)
 {
-    for (u32 w : {64u, 65u}) {
-        if (w < words->size())
-            ZelReadEeprom16(handle, w, &(*words)[w]);
+    u16 kept[2] = {};
+    for (u32 i = 0; i < 2; i++) {
+        const u32 w = 64 + i;
+        if (w >= words->size())
+            continue;
+        const STATUS_CODE status = ZelReadEeprom16(handle, w, &kept[i]);
+        if (status != ZEL_SUCCESS)
+            return status;
     }
+    for (u32 i = 0; i < 2 && 64 + i < words->size(); i++)
+        (*words)[64 + i] = kept[i];
+    return ZEL_SUCCESS;
 }
 
 u32 Little32(const u8 *bytes)
@@ -167,7 +177,8 @@ STATUS_CODE _ZelWQ72WriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
                 return failed(status);
             }
         }
-        AdaptersFreeAreaWords(handle, &words);
+        if ((status = AdaptersFreeAreaWords(handle, &words)) != ZEL_SUCCESS)
+            return failed(status);
         ZelMaskedDebugPrint(kBoth, "Writing EEPROM portion of shared flash image.\n");
         status = _ZelDulmeWriteSharedEepromImage(handle, words.data(), (u32)words.size(), keep_nothing, 0, nullptr);
         if (status != ZEL_SUCCESS) {
@@ -227,7 +238,10 @@ STATUS_CODE _ZelWQ72PreserveMacAddressInFlashImage(ADAPTER_HANDLE handle, u8 *im
         return status;
     if (words.size() <= 63)
         return kNoMemory;
-    _ZelDulmeWriteMacAddressToImage(handle, words.data(), (u32)words.size());
+    // A device word that could not be read leaves the image as it was.
+    const STATUS_CODE carried = _ZelDulmeWriteMacAddressToImage(handle, words.data(), (u32)words.size());
+    if (carried != ZEL_SUCCESS)
+        return carried;
     const s32 checksum = dulme_calc_checksum_WQ72(HwOf(adapter), words.data(), (u32)words.size());
     if (checksum >= 0)
         words[63] = (u16)checksum;

@@ -1,6 +1,9 @@
 // Where a 10-gigabit adapter keeps its MAC addresses in the EEPROM (LAN,
 // SAN, serial and alternate), reading and writing them, and carrying the
 // adapter's addresses into a new EEPROM image.
+#include <algorithm>
+#include <vector>
+
 #include "dulme_adapter.h"
 #include "dulme_eeprom_image.h"
 #include "shared/dulme_api.h"
@@ -61,27 +64,89 @@ STATUS_CODE WriteTriple(ADAPTER_HANDLE handle, u32 first, const u8 *mac)
     return status;
 }
 
-u16 DeviceWord(ADAPTER_HANDLE handle, u32 word)
-{
-    u16 value = 0xFFFF;
-    if (ZelReadEeprom16(handle, word, &value) != ZEL_SUCCESS)
-        return 0xFFFF;
-    return value;
-}
-
 u32 FunctionOf(ADAPTER_STRUCTURE *adapter)
 {
     return ZEL_LOCATION_FUNCTION(adapter->Location);
 }
 
 // The LAN function select of the EEPROM (word 1 bit 15 on the WQ72 family,
-// the word 6 block's entry 5 on the others).
-bool LanSelect(ADAPTER_HANDLE handle, u32 code)
+// the word 6 block's entry 5 on the others); a failed read is the result.
+STATUS_CODE LanSelect(ADAPTER_HANDLE handle, u32 code, bool *select)
 {
-    if (code >= 0x30004)
-        return (DeviceWord(handle, 1) & 0x8000) != 0;
-    const u16 word = DeviceWord(handle, (u32)DeviceWord(handle, 6) + 5);
-    return (word & (code == 0x30001 ? 0x400 : 0x8)) != 0;
+    u16 word = 0;
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (code >= 0x30004) {
+        status = ZelReadEeprom16(handle, 1, &word);
+        *select = (word & 0x8000) != 0;
+        return status;
+    }
+    u16 block = 0;
+    if ((status = ZelReadEeprom16(handle, 6, &block)) != ZEL_SUCCESS ||
+        (status = ZelReadEeprom16(handle, (u32)block + 5, &word)) != ZEL_SUCCESS)
+        return status;
+    *select = (word & (code == 0x30001 ? 0x400 : 0x8)) != 0;
+    return ZEL_SUCCESS;
+}
+
+// The device's words from `device` on into the image from `target` on
+// (those past the image's end left out); a failed read is the result.
+STATUS_CODE CopyDeviceWords(ADAPTER_HANDLE handle, u16 *image, u32 words, u32 target, u32 device, u32 count)
+{
+    for (u32 i = 0; i < count; i++) {
+        if (target + i >= words)
+            continue;
+        const STATUS_CODE status = ZelReadEeprom16(handle, device + i, &image[target + i]);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE CarryAddresses(ADAPTER_HANDLE handle, u32 code, u16 *image, u32 words)
+{
+    // 1. The LAN addresses of both ports, from the device's blocks into the image's.
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (words > 9) {
+        for (u32 port = 0; port < 2 && (port == 0 || words > 10); port++) {
+            u16 device = 0;
+            if ((status = ZelReadEeprom16(handle, kLanPointer[port], &device)) != ZEL_SUCCESS)
+                return status;
+            const u16 target = image[kLanPointer[port]];
+            if (!Usable(device) || !Usable(target))
+                continue;
+            if ((status = CopyDeviceWords(handle, image, words, target + 1u, device + 1u, 3)) != ZEL_SUCCESS)
+                return status;
+        }
+    }
+    if (code == 0x30001)
+        return ZEL_SUCCESS;
+    // 2. The alternate addresses are not carried: the image's are cleared.
+    if (words > kAlternatePointer && Usable(image[kAlternatePointer])) {
+        for (u32 i = 0; i < 6; i++) {
+            if (image[kAlternatePointer] + i < words)
+                image[image[kAlternatePointer] + i] = 0xFFFF;
+        }
+    }
+    // 3. The serial address. An adapter without one (no usable pointer, or a
+    // MAC type that has none) and an image without a place for it carry
+    // nothing; a read that failed is the result.
+    u8 serial[6];
+    if (code <= 0x30004) {
+        status = _ZelIDulmeReadSerialMacAddress(handle, serial);
+        if (status == ZEL_SUCCESS)
+            status = _ZelDulmeWriteSerialMacAddress(handle, image, words, serial);
+        if (status != ZEL_SUCCESS && status != DULME_FEATURE_NOT_SUPPORTED && status != ZEL_CONFIGURATION_FAILED)
+            return status;
+    }
+    // 4. The six words of the port block word 40 points at.
+    if (words > kPortBlockPointer && Usable(image[kPortBlockPointer])) {
+        u16 device = 0;
+        if ((status = ZelReadEeprom16(handle, kPortBlockPointer, &device)) != ZEL_SUCCESS)
+            return status;
+        if (Usable(device))
+            return CopyDeviceWords(handle, image, words, image[kPortBlockPointer], device, 6);
+    }
+    return ZEL_SUCCESS;
 }
 
 } // namespace
@@ -203,7 +268,12 @@ STATUS_CODE _ZelDulmeWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
             copy[i] = mac[i];
         if (dulme_set_san_mac_addr(HwOf(adapter), copy) != DULME_OK)
             return DULME_FEATURE_NOT_SUPPORTED;
-        const u16 pointer = DeviceWord(handle, kSanPointer);
+        // A block pointer that cannot be read is the result: the copy in the
+        // block would be left as it was while the write answered success.
+        u16 pointer = 0;
+        const STATUS_CODE status = ZelReadEeprom16(handle, kSanPointer, &pointer);
+        if (status != ZEL_SUCCESS)
+            return status;
         if (Usable(pointer))
             WriteTriple(handle, pointer + (FunctionOf(adapter) == 1 ? 3u : 0u) + 1u, mac);
         return ZEL_SUCCESS;
@@ -222,9 +292,17 @@ STATUS_CODE _ZelDulmeWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
         return status;
     if (code == 0x30002 && status == ZEL_SUCCESS && port == 0)
         status = _ZelDulmeWriteSerialMacAddress(handle, nullptr, 0, mac);
-    const u16 alternate = DeviceWord(handle, kAlternatePointer);
+    // The alternate slot of the port: a pointer or select word that cannot be
+    // read is the result, before the slot is written (read as 0xFFFF the
+    // select would send the address over the other port's slot).
+    u16 alternate = 0;
+    bool select = false;
+    STATUS_CODE read = ZelReadEeprom16(handle, kAlternatePointer, &alternate);
+    if (read == ZEL_SUCCESS && Usable(alternate))
+        read = LanSelect(handle, code, &select);
+    if (read != ZEL_SUCCESS)
+        return read;
     if (Usable(alternate)) {
-        const bool select = LanSelect(handle, code);
         const u32 slot = select ? (port != 1 ? 1u : 0u) : port;
         WriteTriple(handle, alternate + 3 * slot, mac);
     }
@@ -245,42 +323,15 @@ STATUS_CODE _ZelDulmeWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const u32 code = CodeOf(adapter);
-    // 1. The LAN addresses of both ports, from the device's blocks into the image's.
-    if (words > 9) {
-        for (u32 port = 0; port < 2 && (port == 0 || words > 10); port++) {
-            const u16 device = DeviceWord(handle, kLanPointer[port]);
-            const u16 target = image[kLanPointer[port]];
-            if (!Usable(device) || !Usable(target))
-                continue;
-            for (u32 i = 1; i <= 3; i++) {
-                if (target + i < words)
-                    image[target + i] = DeviceWord(handle, device + i);
-            }
-        }
-    }
-    if (code == 0x30001)
-        return ZEL_SUCCESS;
-    // 2. The alternate addresses are not carried: the image's are cleared.
-    if (words > kAlternatePointer && Usable(image[kAlternatePointer])) {
-        for (u32 i = 0; i < 6; i++) {
-            if (image[kAlternatePointer] + i < words)
-                image[image[kAlternatePointer] + i] = 0xFFFF;
-        }
-    }
-    // 3. The serial address.
-    u8 serial[6];
-    if (code <= 0x30004 && _ZelIDulmeReadSerialMacAddress(handle, serial) == ZEL_SUCCESS)
-        _ZelDulmeWriteSerialMacAddress(handle, image, words, serial);
-    // 4. The six words of the port block word 40 points at.
-    if (words > kPortBlockPointer && Usable(image[kPortBlockPointer])) {
-        const u16 device = DeviceWord(handle, kPortBlockPointer);
-        if (Usable(device)) {
-            for (u32 i = 0; i < 6; i++) {
-                if (image[kPortBlockPointer] + i < words)
-                    image[image[kPortBlockPointer] + i] = DeviceWord(handle, device + i);
-            }
-        }
-    }
-    return ZEL_SUCCESS;
+    if (!image)
+        return ZEL_INVALID_PARAMETER;
+    // The carry works on a copy that becomes the image only once every device
+    // word it needs was read: a word that could not be read would leave 0xFFFF
+    // or the image's own words where the device's addresses belong, and the
+    // image write would put them over the device's.
+    std::vector<u16> copy(image, image + words);
+    const STATUS_CODE status = CarryAddresses(handle, CodeOf(adapter), copy.data(), words);
+    if (status == ZEL_SUCCESS)
+        std::copy(copy.begin(), copy.end(), image);
+    return status;
 }

@@ -39,15 +39,26 @@ u16 Section2(ADAPTER_HANDLE handle)
 }
 
 // The adapter's current address words into an image of `words` words;
-// positions past the image's end are left out.
-void AddressIntoImage(ADAPTER_HANDLE handle, u16 *image, u32 words)
+// positions past the image's end are left out. A word that cannot be read is
+// the answer and leaves the image as it was: read as 0 it would go over the
+// board's address when the image is written.
+STATUS_CODE AddressIntoImage(ADAPTER_HANDLE handle, u16 *image, u32 words)
 {
     const u16 s2 = Section2(handle);
+    u16 address[3] = {};
+    for (u32 i = 0; i < 3; i++) {
+        const u32 index = (u16)(s2 + kMacWord + i);
+        if (index >= words)
+            continue;
+        if (const STATUS_CODE status = ZelReadEeprom16(handle, index, &address[i]))
+            return status;
+    }
     for (u32 i = 0; i < 3; i++) {
         const u32 index = (u16)(s2 + kMacWord + i);
         if (index < words)
-            image[index] = ReadWord(handle, index);
+            image[index] = address[i];
     }
+    return ZEL_SUCCESS;
 }
 
 // One word command: the offset check, the word to write (when writing), the
@@ -257,7 +268,8 @@ STATUS_CODE _ZelVanqWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 word
         return VANQ_EEPROM_BAD_IMAGE;
     if (!keep_image_address) {
         Entering("_ZelVanqWriteMacAddressToImage");
-        AddressIntoImage(handle, image, words);
+        if (const STATUS_CODE status = AddressIntoImage(handle, image, words))
+            return status;
     }
     u32 size = 0;
     ZelGetEepromSize(handle, &size);
@@ -288,7 +300,8 @@ STATUS_CODE _ZelVanqWriteEepromImageToBuffer(ADAPTER_HANDLE handle, u16 *image, 
         return VANQ_EEPROM_BAD_IMAGE;
     if (!keep_image_address) {
         Entering("_ZelVanqWriteMacAddressToImage");
-        AddressIntoImage(handle, image, image_words);
+        if (const STATUS_CODE status = AddressIntoImage(handle, image, image_words))
+            return status;
     }
     const u32 count = image_words < buffer_words ? image_words : buffer_words;
     memcpy(buffer, image, count * sizeof(u16));

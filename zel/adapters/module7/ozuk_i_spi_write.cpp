@@ -305,13 +305,22 @@ STATUS_CODE _ZelOzukSpiWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 s
             }
             debug_mode = true;
         }
+        // The first bytes tell an erased flash from one holding an image whose
+        // addresses are kept. Bytes that could not be read end the write when
+        // the addresses are to be kept: taken for erased ones, the image's
+        // own addresses would go over the device's.
         u8 all = 0xFF;
-        for (u32 i = 0; i < 10; i++) {
+        for (u32 i = 0; i < 10 && status == ZEL_SUCCESS; i++) {
             u8 byte = 0xFF;
-            ZelReadFlash8(handle, i, &byte);
+            status = ZelReadFlash8(handle, i, &byte);
             all &= byte;
         }
-        if (all != 0xFF && !(flags & 0x2))
+        const bool keep = !(flags & 0x2);
+        if (status != ZEL_SUCCESS && !keep)
+            status = ZEL_SUCCESS;
+        if (status != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kFlash, "ERROR: Cannot read the flash to preserve MAC addresses\n");
+        else if (all != 0xFF && keep)
             status = PreserveMacAddresses(handle, image, size);
         if (status == ZEL_SUCCESS && !(flags & 0x1)) {
             status = ZelEraseFlashImage(handle);
