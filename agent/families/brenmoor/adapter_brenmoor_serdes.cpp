@@ -120,14 +120,23 @@ u32 Adapter_Brenmoor::TxGetStatus(std::string lane, std::string &out)
         return ZEL_NOT_IMPLEMENTED;
     if (!ValidPhyLane(lane))
         return 1;
+    // Every component reports what it could read; the first one that failed
+    // (other than one without the report) fails the status, so an unreadable
+    // register is not shown as a report with a key missing.
+    u32 failed = 0;
+    const auto keep = [&failed](u32 status) {
+        if (!failed && status != ZEL_SUCCESS && status != ZEL_NOT_IMPLEMENTED)
+            failed = status;
+    };
     if (TxLinkCtrl *link = phy ? phy->getTxLinkCtrlObj() : nullptr) {
-        link->GetTxPolarity(lane);
-        link->GetPcsPmdModeType(lane);
-        link->GetForcedModeStatus(lane);
+        keep(link->GetTxPolarity(lane));
+        keep(link->GetPcsPmdModeType(lane));
+        keep(link->GetForcedModeStatus(lane));
     }
     if (TxEqCtrl *equaliser = phy ? phy->getTxEqControl() : nullptr)
-        equaliser->getTxCoefs(lane);
-    return TakeWriter(this, "TX-STATUS", out, true, 0);
+        keep(equaliser->getTxCoefs(lane));
+    const u32 taken = TakeWriter(this, "TX-STATUS", out, true, 0);
+    return failed ? failed : taken;
 }
 
 u32 Adapter_Brenmoor::RxGetStatus(std::string lane, std::string &out)
