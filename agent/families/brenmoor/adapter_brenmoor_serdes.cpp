@@ -8,6 +8,7 @@
 #include "adapter_brenmoor.h"
 #include "command_checks.h"
 #include "dorv_ieee_ulvo.h"
+#include "family_lanes.h"
 #include "json_writer.h"
 #include "phy.h"
 #include "rx_link_ctrl.h"
@@ -120,23 +121,15 @@ u32 Adapter_Brenmoor::TxGetStatus(std::string lane, std::string &out)
         return ZEL_NOT_IMPLEMENTED;
     if (!ValidPhyLane(lane))
         return 1;
-    // Every component reports what it could read; the first one that failed
-    // (other than one without the report) fails the status, so an unreadable
-    // register is not shown as a report with a key missing.
-    u32 failed = 0;
-    const auto keep = [&failed](u32 status) {
-        if (!failed && status != ZEL_SUCCESS && status != ZEL_NOT_IMPLEMENTED)
-            failed = status;
-    };
+    FirstFailure failed;
     if (TxLinkCtrl *link = phy ? phy->getTxLinkCtrlObj() : nullptr) {
-        keep(link->GetTxPolarity(lane));
-        keep(link->GetPcsPmdModeType(lane));
-        keep(link->GetForcedModeStatus(lane));
+        failed(link->GetTxPolarity(lane));
+        failed(link->GetPcsPmdModeType(lane));
+        failed(link->GetForcedModeStatus(lane));
     }
     if (TxEqCtrl *equaliser = phy ? phy->getTxEqControl() : nullptr)
-        keep(equaliser->getTxCoefs(lane));
-    const u32 taken = TakeWriter(this, "TX-STATUS", out, true, 0);
-    return failed ? failed : taken;
+        failed(equaliser->getTxCoefs(lane));
+    return failed.Or(TakeWriter(this, "TX-STATUS", out, true, 0));
 }
 
 u32 Adapter_Brenmoor::RxGetStatus(std::string lane, std::string &out)
