@@ -40,6 +40,12 @@ void TeskSpace::FailReads(u32 device, u32 offset, u32 status)
     readFaults_[{device, offset}] = status;
 }
 
+u32 TeskSpace::ReadFault(u32 device, u32 offset) const
+{
+    const auto fault = readFaults_.find({device, offset});
+    return fault == readFaults_.end() ? 0 : fault->second;
+}
+
 void TeskSpace::FailWrites(u32 device, u32 offset, u32 status)
 {
     writeFaults_[{device, offset}] = status;

@@ -44,6 +44,8 @@ public:
     // Accesses of the register answer status (0 clears the fault).
     void FailReads(u32 device, u32 offset, u32 status);
     void FailWrites(u32 device, u32 offset, u32 status);
+    // The status reads of the register are failed with (0: none armed).
+    u32 ReadFault(u32 device, u32 offset) const;
 
     // Called after every write the space took, in the order the observers
     // were added (models reacting to it: a link state machine, a MAC side).

@@ -15,7 +15,7 @@ namespace {
 using Outcome = DescriptorQueueEngine::Outcome;
 
 constexpr u8 kRcOk = 0, kRcEperm = 1, kRcEnoent = 2, kRcBadOpcode = 3, kRcEnomem = 9, kRcEacces = 10, kRcEbusy = 12,
-             kRcEinval = 14;
+             kRcEinval = 14, kRcEio = 5;
 constexpr u16 kNvmResource = 1;
 
 std::vector<BrenmoorCapability> DefaultCaps(bool device, u8 pf)
@@ -525,6 +525,8 @@ u8 BrenmoorFirmware::Debug(QueueDescriptor &desc, std::vector<u8> &buffer)
     if (!read_register_ || !write_register_)
         return kRcEinval;
     if (opcode == 0xFF03) {
+        if (register_read_fails_ && register_read_fails_(DescGet32(desc, 20)))
+            return kRcEio;
         DescPut32(desc, 24, 0);
         DescPut32(desc, 28, read_register_(DescGet32(desc, 20)));
     } else if (opcode == 0xFF04) {

@@ -125,6 +125,9 @@ public:
         read_register_ = std::move(read);
         write_register_ = std::move(write);
     }
+    // Which register reads of the debug commands fail (answered EIO, no
+    // value): the model's register faults behind the admin queue.
+    void SetRegisterReadFault(std::function<bool(u32)> fails) { register_read_fails_ = std::move(fails); }
     // The command handler of one register set's engine.
     DescriptorQueueEngine::Outcome Answer(int queue, QueueDescriptor &desc, std::vector<u8> &buffer);
     void SetEventSink(std::function<void(int queue, const QueueDescriptor &)> sink) { events_ = std::move(sink); }
@@ -188,6 +191,7 @@ private:
     VirtualClock *clock_ = nullptr;
     std::function<u32(u32)> read_register_;
     std::function<void(u32, u32)> write_register_;
+    std::function<bool(u32)> register_read_fails_;
     std::function<void(int, const QueueDescriptor &)> events_;
     std::function<void()> emp_reset_;
     struct Code {

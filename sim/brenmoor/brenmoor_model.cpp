@@ -336,6 +336,7 @@ void BrenmoorModel::Attach(const DeviceHost &host)
     RegisterFile *file = Bar(0);
     firmware_.SetRegisterAccess([file](u32 reg) { return file->Read32(reg); },
                                 [file](u32 reg, u32 value) { file->Write32(reg, value); });
+    firmware_.SetRegisterReadFault([this](u32 reg) { return windows_.FailsRead(reg); });
     mdio_.Install(file, host.clock);
     cable_tdr_.SetClock(host.clock);
     mdio_.AttachTdr(&cable_tdr_.engine());

@@ -163,6 +163,7 @@ public:
     BrenmoorModel();
     std::string Kind() const override { return kKind; }
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
+    bool FailsAccess(int bar, u64 offset, bool write) override { return bar == 0 && !write && windows_.FailsRead(offset); }
     std::vector<std::string> Settings() const override;
     ModelDefaults Defaults(u16 vendor, u16 device) const override;
     void Attach(const DeviceHost &host) override;

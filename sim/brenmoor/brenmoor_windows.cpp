@@ -26,6 +26,13 @@ void BrenmoorWindows::SetFlowControlRefusals(u32 refusals)
         registers_->Poke(kFlowControl + 4 * port_, 1);
 }
 
+bool BrenmoorWindows::FailsRead(u64 offset) const
+{
+    if ((offset != kTeskAddress && offset != kTeskData) || !registers_)
+        return false;
+    return serdes_.ReadFault(BrenmoorHssModel::kSerdes, registers_->Peek(kTeskAddress)) != 0;
+}
+
 void BrenmoorWindows::Install(RegisterFile *registers, u32 port, VirtualClock *clock)
 {
     registers_ = registers;

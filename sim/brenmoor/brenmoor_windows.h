@@ -48,6 +48,10 @@ public:
     // The spaces behind the windows: the SerDes block (its SerDes device 0,
     // MAC device and analog device) and the PCIe core (LCB space, device 0).
     BrenmoorHssModel &serdes() { return serdes_; }
+    // Whether a read of this MAC register fails: the TESK window's two
+    // registers do while they address a SerDes register armed with a read
+    // fault (serdes().FailReads), so the fault reaches the driver.
+    bool FailsRead(u64 offset) const;
     OndelPcieCore &lcb() { return lcb_; }
     // The PCIe device event counters (MAC registers 0x9C48C-0x9C4B0).
     OndelPcieCounters &counters() { return counters_; }

@@ -19,6 +19,7 @@ struct Function {
     const char *location;
     u16 device;
     const char *comment;
+    const char *capabilities; // beyond power management
     const char *model;
     const char *settings;
 };
@@ -33,28 +34,38 @@ template <size_t N> std::string FunctionsText(const Function (&functions)[N])
         text += std::string("\nfunction ") + f.location + "                 # " + f.comment + "\n";
         text += std::string("  ids ") + ids + "\n";
         text += "  class 0x020000\n  revision 0x01\n  bar 0 mem64 32M\n  capability pm\n";
-        text += std::string("  model ") + f.model + "\n" + f.settings;
+        text += std::string(f.capabilities) + "  model " + f.model + "\n" + f.settings;
     }
     return text;
 }
 
 } // namespace
 
+// The adapter sits behind a PCI Express root port of its own, as on a
+// real board: the family's PCIe link reports start from the port above.
 std::string OzukDefaultTopology()
 {
+    static constexpr const char *kEndpoint = "  capability pcie endpoint speed 4 width 16\n  extended aer\n";
     static const Function kFunctions[] = {
-        {"0004:00:00.0", zel::ozuk::kDefaultAdapterId, "100-gigabit adapter, port 0", OzukModel::kKind,
+        {"0004:01:00.0", zel::ozuk::kDefaultAdapterId, "100-gigabit adapter, port 0", kEndpoint, OzukModel::kKind,
          "  setting pf 0\n"},
-        {"0004:00:00.1", zel::ozuk::kDefaultAdapterId, "100-gigabit adapter, port 1", OzukModel::kKind,
+        {"0004:01:00.1", zel::ozuk::kDefaultAdapterId, "100-gigabit adapter, port 1", kEndpoint, OzukModel::kKind,
          "  setting pf 1\n"},
     };
-    return FunctionsText(kFunctions);
+    return std::string(R"(
+function 0004:00:1c.0 bridge          # PCI Express root port of the 100-gigabit adapter
+  ids 0x1e5a 0x0c1c
+  class 0x060400
+  buses 0 1 1
+  capability pcie root-port speed 4 width 16
+  extended secondary
+)") + FunctionsText(kFunctions);
 }
 
 std::string OzukTraximTopology()
 {
     static const Function kFunctions[] = {
-        {"0004:00:01.0", zel::ozuk::kSimulatorId, "100-gigabit simulator model", OzukTraximModel::kKind, ""},
+        {"0004:00:01.0", zel::ozuk::kSimulatorId, "100-gigabit simulator model", "", OzukTraximModel::kKind, ""},
     };
     return FunctionsText(kFunctions);
 }

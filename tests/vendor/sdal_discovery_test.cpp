@@ -149,6 +149,32 @@ TEST_F(SdalDiscovery, ScpuIntOnlyMarksChipZeroUnknownWithoutTraffic)
     EXPECT_EQ(sdal_->ip_type[0][0][255], 0xFF);
 }
 
+// The wait for a two-wire load on the ring's controller acts only on a chip
+// of a known process: on another it reports the chip as not supported and
+// touches no register, even with the controller's revision cached. On a
+// process F controller of revision 0xBF register 0x40 gets bit 13 for the
+// status read and its old value back afterwards.
+TEST_F(SdalDiscovery, TwoWireLoadWaitChecksTheProcess)
+{
+    UseAgentRoad();
+    const uint controller = kelvra_make_addr3(0, 0, 0xFE);
+    sdal_->max_sbus_addr[0][0] = 5;
+    sdal_->ip_type[0][0][0xFE] = 2;
+    sdal_->ip_rev[0][0][0xFE] = 0xBF;
+    chip_.Poke(controller, 0x40, 0x5);
+
+    sdal_->process_id[0] = 9;
+    chip_.ClearAccesses();
+    sdal_log_clear(sdal_);
+    kelvra_twi_wait_for_complete(sdal_, controller);
+    EXPECT_NE(Log().find("is not supported by kelvra_twi_wait_for_complete"), std::string::npos) << Log();
+    EXPECT_TRUE(chip_.Accesses().empty());
+
+    sdal_->process_id[0] = PROCESS_F;
+    kelvra_twi_wait_for_complete(sdal_, controller);
+    EXPECT_EQ(chip_.WritesTo(controller, 0x40), (std::vector<std::uint32_t>{0x2005, 0x5}));
+}
+
 } // namespace
 } // namespace zkt::test
 

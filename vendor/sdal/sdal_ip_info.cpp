@@ -446,7 +446,8 @@ int kelvra_scpu_wait_for_upload(Sdal_t *sdal, uint addr)
 
 int kelvra_twi_wait_for_complete(Sdal_t *sdal, uint addr)
 {
-    if (sdal_check_broadcast_address(sdal, addr, __func__, __LINE__, 1) ||
+    if (!sdal_check_process(sdal, addr, __func__, __LINE__, 1, 3, PROCESS_B, PROCESS_E, PROCESS_F) ||
+        sdal_check_broadcast_address(sdal, addr, __func__, __LINE__, 1) ||
         !sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 1, 2u))
         return 0;
     if (sdal_get_ip_rev(sdal, addr) != 0xBF)

@@ -8,6 +8,7 @@
 #include "adapter_brenmoor.h"
 #include "command_checks.h"
 #include "dorv_ieee_ulvo.h"
+#include "family_lanes.h"
 #include "json_writer.h"
 #include "phy.h"
 #include "rx_link_ctrl.h"
@@ -120,14 +121,15 @@ u32 Adapter_Brenmoor::TxGetStatus(std::string lane, std::string &out)
         return ZEL_NOT_IMPLEMENTED;
     if (!ValidPhyLane(lane))
         return 1;
+    FirstFailure failed;
     if (TxLinkCtrl *link = phy ? phy->getTxLinkCtrlObj() : nullptr) {
-        link->GetTxPolarity(lane);
-        link->GetPcsPmdModeType(lane);
-        link->GetForcedModeStatus(lane);
+        failed(link->GetTxPolarity(lane));
+        failed(link->GetPcsPmdModeType(lane));
+        failed(link->GetForcedModeStatus(lane));
     }
     if (TxEqCtrl *equaliser = phy ? phy->getTxEqControl() : nullptr)
-        equaliser->getTxCoefs(lane);
-    return TakeWriter(this, "TX-STATUS", out, true, 0);
+        failed(equaliser->getTxCoefs(lane));
+    return failed.Or(TakeWriter(this, "TX-STATUS", out, true, 0));
 }
 
 u32 Adapter_Brenmoor::RxGetStatus(std::string lane, std::string &out)

@@ -69,9 +69,10 @@ u32 Adapter_KestrolmDE::TxGetStatus(std::string lane, std::string &json)
     TxEqCtrl *equaliser = CurrentComponent(*this, &Phy::getTxEqControl);
     if (!link || !equaliser)
         return ZEL_NOT_IMPLEMENTED;
-    link->GetTxPolarity(lane);
-    equaliser->getTxCoefs(lane);
-    return TakeResults("TX-STATUS", json);
+    FirstFailure failed;
+    failed(link->GetTxPolarity(lane));
+    failed(equaliser->getTxCoefs(lane));
+    return failed.Or(TakeResults("TX-STATUS", json));
 }
 
 u32 Adapter_KestrolmDE::RxGetStatus(std::string lane, std::string &json)

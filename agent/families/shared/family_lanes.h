@@ -1,6 +1,7 @@
 // Pieces the SerDes-register families' lane operations share: the lane
 // text's check against the adapter's lane count, the current PHY's
-// component of one kind, and the read-out of a tagged result object.
+// component of one kind, the read-out of a tagged result object and the
+// first failure among the components that fill it.
 #ifndef AGENT_FAMILIES_FAMILY_LANES_H
 #define AGENT_FAMILIES_FAMILY_LANES_H
 
@@ -43,5 +44,23 @@ inline u32 TakeFamilyResults(CAdapter &adapter, const char *tag, std::string &js
     writer->clear();
     return 0;
 }
+
+// Gathers the answers of the components that fill one report, each run
+// whatever the others answered: the first failure, a component without the
+// report (0xC86A0003) not counting, so that an unreadable register fails
+// the report instead of leaving its key out of a success.
+class FirstFailure {
+public:
+    void operator()(u32 answer)
+    {
+        if (status_ == ZEL_SUCCESS && answer != ZEL_SUCCESS && answer != ZEL_NOT_IMPLEMENTED)
+            status_ = answer;
+    }
+    // The failure, else `otherwise`.
+    u32 Or(u32 otherwise) const { return status_ != ZEL_SUCCESS ? status_ : otherwise; }
+
+private:
+    u32 status_ = ZEL_SUCCESS;
+};
 
 #endif

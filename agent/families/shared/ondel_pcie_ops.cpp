@@ -275,10 +275,10 @@ u32 OndelPcieOps::LogRecord(std::string &out)
     return 0;
 }
 
-// The trigger setters refuse a state name outside the tables, a known key
-// without a value and an exit arc that is not a whole number from 0 to 15
-// before anything is written (the lookups alone read such names as 0, and a
-// wider arc would spill into the companion bits).
+// The trigger setters refuse a known key without a value and an exit arc
+// that is not a whole number from 0 to 15 before anything is written (a
+// wider arc would spill into the companion bits). A state name outside the
+// tables is taken as the lookups read it: number 0.
 u32 OndelPcieOps::InternalTrigger(bool start, const std::string &first, const std::string &second,
                                   const std::string &third)
 {
@@ -305,8 +305,7 @@ u32 OndelPcieOps::InternalTrigger(bool start, const std::string &first, const st
     const auto sub = arguments.find("SUB-STATE");
     const auto arc = arguments.find("EXIT-ARC");
     u32 arcValue = 0;
-    if ((main != arguments.end() && !lt::MainByName(main->second)) ||
-        (sub != arguments.end() && !lt::SubByName(sub->second)) ||
+    if ((main != arguments.end() && main->second.empty()) || (sub != arguments.end() && sub->second.empty()) ||
         (arc != arguments.end() && !ArcNumber(arc->second, &arcValue)))
         return 1;
 

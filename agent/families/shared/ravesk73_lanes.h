@@ -18,8 +18,9 @@
 namespace ravesk73_lanes {
 
 // The transmit status ("TX-STATUS"): coefficients, polarity, calibration
-// and, with `dfxMode`, the DFX mode; 0 whatever the components answered,
-// 0xC86A0003 on an LDRV PHY before the lane is looked at.
+// and, with `dfxMode`, the DFX mode; 0, or the first component that failed
+// (the text then holds what the others reported), 0xC86A0003 on an LDRV PHY
+// before the lane is looked at.
 inline u32 TxStatus(CAdapter &adapter, const std::string &lane, std::string &json, bool dfxMode)
 {
     Phy *phy = adapter.getCurrentPhy();
@@ -29,18 +30,19 @@ inline u32 TxStatus(CAdapter &adapter, const std::string &lane, std::string &jso
         return 1;
     TxEqCtrl *equaliser = CurrentComponent(adapter, &Phy::getTxEqControl);
     TxLinkCtrl *link = CurrentComponent(adapter, &Phy::getTxLinkCtrlObj);
+    FirstFailure failed;
     if (equaliser)
-        equaliser->getTxCoefs(lane);
+        failed(equaliser->getTxCoefs(lane));
     if (link)
-        link->GetTxPolarity(lane);
+        failed(link->GetTxPolarity(lane));
     if (equaliser)
-        equaliser->GetTxCalibrationData();
+        failed(equaliser->GetTxCalibrationData());
     if (link && dfxMode)
-        link->GetDfxMode(lane);
+        failed(link->GetDfxMode(lane));
     std::string text;
     if (TakeFamilyResults(adapter, "TX-STATUS", text) == 0)
         json = text;
-    return 0;
+    return failed.Or(0);
 }
 
 // The time to link ("L1") always on the internal PHY of the tag, whichever

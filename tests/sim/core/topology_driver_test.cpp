@@ -245,7 +245,7 @@ TEST(Topology, SelectionByTheEnvironment)
 
     setenv("ZKT_SIMULATION", "default", 1);
     EXPECT_TRUE(InstallFromEnvironment(&error));
-    EXPECT_EQ(Current()->machine.Functions().size(), 20u);
+    EXPECT_EQ(Current()->machine.Functions().size(), 21u);
     EXPECT_EQ(Current()->Function("0004:00:01.0"), nullptr) << "the simulator model has a machine of its own";
 
     setenv("ZKT_SIMULATION", "traxim", 1);

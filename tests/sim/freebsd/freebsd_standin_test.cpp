@@ -145,7 +145,7 @@ TEST(StandInSelection, TakesTheMachinesZktSimulationNames)
         size_t functions;
     };
     const Case cases[] = {
-        {"default", "0004:00:00.0", 20},
+        {"default", "0004:01:00.0", 21},
         {"traxim", "0004:00:01.0", 1},
         {"tirhaven", "0003:01:00.0", 2},
         {"kzq7x", "0005:00:02.0", 3},

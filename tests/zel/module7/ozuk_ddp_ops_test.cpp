@@ -186,13 +186,14 @@ protected:
     {
         DEVICE_LOCATION location = {};
         location.Segment = 4;
+        location.Bus = 1;
         location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(0, function);
         return ZelInitializeAdapter(location, nullptr, handle, 0x10000000);
     }
     zkt::sim::OzukModel &Function(u8 function)
     {
         return *static_cast<zkt::sim::OzukModel *>(
-            sim_->Function(function ? "0004:00:00.1" : "0004:00:00.0")->model());
+            sim_->Function(function ? "0004:01:00.1" : "0004:01:00.0")->model());
     }
     static std::vector<u8> Read(const std::string &path)
     {

@@ -351,12 +351,17 @@ TEST_F(BrenmoorPcieTest, InternalTriggerWriteSequences)
             {true, 0, "SUB-STATE:CFG_LNKWID_START_UPCFG_PREP_EXIT_MASTER", "NONE", "NONE", {0xA0, 0xA8}},
             {true, 0, "::SUB-STATE::TS2:x", "none", "", {0x50, 0x58}},
             {true, 0, "EXIT-ARC: 7", "NONE", "NONE", {0x1C000, 0x1C008}},
+            // A state name in no table (or in lower case) is number 0, as the
+            // lookups answer it: not refused.
+            {true, 0, "MAIN-STATE:L0", "NONE", "NONE", {0xFC3C0000, 0xFC3C0008}},
+            {true, 0, "SUB-STATE:NOPE", "NONE", "NONE", {0x0, 0x8}},
+            {true, 0, "SUB-STATE:up_l0", "NONE", "NONE", {0x0, 0x8}},
         });
-    // Refused before anything is written: names outside the tables, arcs
-    // outside 0-15 or with characters after the number.
+    // Refused before anything is written: arcs outside 0-15 or with
+    // characters after the number (rather than cut at the first one, so a
+    // mistyped arc does not become another), a key without a value.
     zkt::test::ExpectTriggersRefused(*adapter_, core(), true,
-                                     {"MAIN-STATE:L0", "SUB-STATE:up_l0", "EXIT-ARC:16", "EXIT-ARC:-1", "EXIT-ARC:3x",
-                                      "EXIT-ARC:"});
+                                     {"EXIT-ARC:16", "EXIT-ARC:-1", "EXIT-ARC:3x", "EXIT-ARC:", "SUB-STATE:"});
 }
 
 TEST_F(BrenmoorPcieTest, LoggerRecordsTheRecoveryPassage)

@@ -155,6 +155,37 @@ TEST_F(BrenmoorSerdesTest, ComponentsFillTheTaggedWriters)
     EXPECT_EQ(out, "kept");
 }
 
+// The family PHY's own components on the model: a forced-mode or forced-tap
+// register the SerDes window cannot read fails the transmit status with the
+// failing component's status (not a report of status 0 with the key
+// missing); what was read before it stays in the output and the writer is
+// emptied for the next command.
+TEST_F(BrenmoorSerdesTest, UnreadableTransmitRegisterFailsTheStatus)
+{
+    struct Case {
+        u32 offset;
+        const char *missing;
+    };
+    const Case cases[] = {{0x814, "\"FORCE-MODE\""}, {0x834, "\"FORCED-C0\""}};
+    auto &serdes = model().windows().serdes();
+    std::string out;
+    ASSERT_EQ(adapter_->TxGetStatus("1", out), 0u);
+    for (const Case &c : cases)
+        EXPECT_NE(out.find(c.missing), std::string::npos) << out;
+    for (const Case &c : cases) {
+        for (u32 quad = 0; quad < 8; quad++)
+            serdes.FailReads(0, quad * 0x1000 + c.offset, 0xC86A2002u);
+        out.clear();
+        // The admin queue's answer to the failed register read, passed on.
+        EXPECT_EQ(adapter_->TxGetStatus("1", out), 0xC86A0A02u) << std::hex << c.offset;
+        EXPECT_NE(out.find("\"INVERT-POLARITY\""), std::string::npos) << out;
+        EXPECT_EQ(out.find(c.missing), std::string::npos) << out;
+        EXPECT_EQ(adapter_->selectJsonObj("TX-STATUS")->GetJsonString(), "{\r\n}");
+        for (u32 quad = 0; quad < 8; quad++)
+            serdes.FailReads(0, quad * 0x1000 + c.offset, 0);
+    }
+}
+
 TEST_F(BrenmoorSerdesTest, PcieTransmitCoefficients)
 {
     auto &lcb = model().windows().lcb();

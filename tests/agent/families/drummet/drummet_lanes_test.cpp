@@ -97,6 +97,31 @@ TEST_F(DrummetLanesTest, DfxModeAndTransmitStatus)
     EXPECT_EQ(kept, "kept");
 }
 
+// A polarity or DFX-mode register the side band cannot read fails the
+// transmit status with the read's status rather than a report of status 0
+// without that key; the others' keys stay in the text and the object is
+// emptied.
+TEST_F(DrummetLanesTest, UnreadableTransmitRegisterFailsTheStatus)
+{
+    Adapter_Drummet &adapter = Adapter(0);
+    struct Case {
+        u32 reg;
+        const char *missing;
+    };
+    for (const Case &c : {Case{0x5500, "\"INVERT-POLARITY\""}, Case{kDfxRegister, "\"DFX-MODE\""}}) {
+        SCOPED_TRACE(c.missing);
+        Space(0).FailReads(kLaneTarget, c.reg, 0xC86A4012u);
+        std::string out;
+        EXPECT_EQ(adapter.TxGetStatus("0", out), 0xC86A4012u);
+        EXPECT_EQ(out.find(c.missing), std::string::npos) << out;
+        EXPECT_NE(out, "{\r\n}") << "the other components' keys";
+        Space(0).FailReads(kLaneTarget, c.reg, 0);
+        std::string again;
+        EXPECT_EQ(adapter.TxGetStatus("0", again), 0u);
+        EXPECT_NE(again.find(c.missing), std::string::npos) << again;
+    }
+}
+
 TEST_F(DrummetLanesTest, ReceiveObjects)
 {
     Adapter_Drummet &adapter = Adapter(0);

@@ -46,12 +46,14 @@ TEST_F(TirhavenPcieCoreTest, InternalTriggerRows)
             // The stop trigger's main state clears bits 29-31 (the external trigger).
             {false, 0xE0000000, "MAIN-STATE:DETECT", "NONE", "NONE", {0x1F878000, 0x1F878001}},
             {false, 0, "MAIN-STATE:DETECT", "SUB-STATE:DET_QUIET", "EXIT-ARC:3", {0x1F878000, 0x1F800004, 0x01801804, 0x01801805}},
+            // A name in no table selects number 0, as the lookups read it.
+            {false, 0, "MAIN-STATE:L0", "NONE", "NONE", {0x1F878000, 0x1F878001}},
+            {false, 0, "SUB-STATE:UP_L9", "NONE", "NONE", {0x0, 0x1}},
         });
-    // Refused before any write: a name in no table (programmed as DETECT
-    // otherwise), a key without a colon or value, an arc outside 0-15.
+    // Refused before any write: a key without a colon or value, an arc
+    // outside 0-15.
     zkt::test::ExpectTriggersRefused(*adapter_, core(), false,
-                                     {"MAIN-STATE:L0", "SUB-STATE:UP_L9", "MAIN-STATE", "MAIN-STATE:", "EXIT-ARC:16",
-                                      "EXIT-ARC:x"});
+                                     {"MAIN-STATE", "MAIN-STATE:", "EXIT-ARC:16", "EXIT-ARC:x"});
 }
 
 TEST_F(TirhavenPcieCoreTest, EnableClearAndStatus)
