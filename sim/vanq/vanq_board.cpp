@@ -125,11 +125,12 @@ bool VanqBoard::Apply(VanqBoard *board, const std::string &key, const std::strin
                          : value == "stopped" ? VanqPhy::Firmware::Stopped
                                               : VanqPhy::Firmware::Dead;
     } else if (key == "phy-ready") {
-        if (value != "rising" && value != "kick" && value != "never")
-            return RefuseSetting(error, "phy-ready is rising, kick or never");
-        b.phy_ready = value == "rising" ? VanqPhy::Ready::Rising
-                      : value == "kick" ? VanqPhy::Ready::Kick
-                                        : VanqPhy::Ready::Never;
+        if (value != "rising" && value != "kick" && value != "never" && value != "zero")
+            return RefuseSetting(error, "phy-ready is rising, kick, never or zero");
+        b.phy_ready = value == "rising"  ? VanqPhy::Ready::Rising
+                      : value == "kick"  ? VanqPhy::Ready::Kick
+                      : value == "never" ? VanqPhy::Ready::Never
+                                         : VanqPhy::Ready::Zero;
     } else if (key == "phy-speed") {
         if (!ParseSettingNumber(value, 0xFFFF, &number))
             return RefuseSetting(error, "phy-speed is the value of 7.0x30");

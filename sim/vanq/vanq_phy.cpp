@@ -62,6 +62,8 @@ u16 VanqPhy::ReadyValue() const
         return 0;
     if (ready_ == Ready::Never)
         return 0x20;
+    if (ready_ == Ready::Zero)
+        return 0;
     u64 from = started_at_;
     if (ready_ == Ready::Kick) {
         if (!kicked_)

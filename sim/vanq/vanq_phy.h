@@ -22,7 +22,7 @@ class VirtualClock;
 class VanqPhy {
 public:
     enum class Firmware { Running, Stopped, Dead };
-    enum class Ready { Rising, Kick, Never };
+    enum class Ready { Rising, Kick, Never, Zero };
 
     void Setup(u32 type, VirtualClock *clock);
     bool clause22() const { return clause22_; }

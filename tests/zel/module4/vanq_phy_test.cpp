@@ -37,6 +37,14 @@ TEST_F(VanqPhy, ManagementFrames)
     EXPECT_EQ(_ZelVanqReadPhyRegister16Ex(handle(1), 35, 0x21, &value), ZEL_SUCCESS);
     const std::vector<u32> c45 = {1u << 23 | 0x00020000 | 3 << 18 | 0x21, 1u << 23 | 0x30020000 | 3 << 18};
     EXPECT_EQ(frames(), c45);
+    // The port's offset is ORed into the address bits, never carried out of
+    // them: added to address 31 it would turn the address frame into a write
+    // frame (bit 28) and the read frame into a clause-22 frame.
+    data(1).PhyAddress = 31;
+    board().mdio.ClearFrames();
+    EXPECT_EQ(_ZelVanqReadPhyRegister16Ex(handle(1), 35, 0x21, &value), ZEL_SUCCESS);
+    const std::vector<u32> high = {31u << 23 | 0x00020000 | 3 << 18 | 0x21, 31u << 23 | 0x30020000 | 3 << 18};
+    EXPECT_EQ(frames(), high);
 
     data(1).Clause22Phy = 1;
     data(1).PhyAddress = 1;
@@ -102,6 +110,43 @@ TEST_F(VanqPhy, IdentifierByType)
     EXPECT_EQ(_ZelVanqGetPhyId(nullptr, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// An identification whose EEPROM read fails (the type word or the address
+// word) is the answer of every PHY access, identifier request, reset and
+// set-up that starts it: a frame sent without it would reach the PHY at
+// address 0 in whatever clause, an identifier of 0 would read as a PHY
+// without one, and a reset of an unknown type would report a reset it never
+// did. The PHY stays unidentified, so the next access tries again.
+TEST_F(VanqPhy, FailedIdentificationIsTheAnswer)
+{
+    SetEepromPhy(0x0404, 0x0101);
+    for (u32 word : {kS2 + 12, kS2 + 56}) { // the type word, the address word
+        SCOPED_TRACE(word);
+        ASSERT_EQ(Open(0), ZEL_SUCCESS);
+        data().PhyType = 0;
+        data().PhyAddress = 0;
+        board().eeprom.SetFailingRead(word, true);
+        board().mdio.ClearFrames();
+        u16 value = 0x1234;
+        u32 id = 0xFFFF;
+        EXPECT_EQ(ZelReadPhyRegister16(handle(), 2, &value), ZEL_TIMEOUT_ERROR);
+        EXPECT_EQ(ZelWritePhyRegister16(handle(), 2, 1), ZEL_TIMEOUT_ERROR);
+        EXPECT_EQ(ZelReadPhyRegister16Ex(handle(), 1, 2, &value), ZEL_TIMEOUT_ERROR);
+        EXPECT_EQ(ZelWritePhyRegister16Ex(handle(), 1, 2, 1), ZEL_TIMEOUT_ERROR);
+        EXPECT_EQ(ZelGetPhyId(handle(), &id), ZEL_TIMEOUT_ERROR);
+        EXPECT_EQ(_ZelVanqResetPhy(handle()), ZEL_TIMEOUT_ERROR);
+        EXPECT_EQ(_ZelVanqInitializePhy(handle()), ZEL_TIMEOUT_ERROR);
+        EXPECT_EQ(value, 0x1234);
+        EXPECT_EQ(id, 0xFFFFu);
+        EXPECT_TRUE(frames().empty());
+        EXPECT_EQ(data().PhyType, 0u);
+        board().eeprom.SetFailingRead(word, false);
+        EXPECT_EQ(ZelGetPhyId(handle(), &id), ZEL_SUCCESS);
+        EXPECT_EQ(id, 0x0043A400u);
+        EXPECT_EQ(ZelGetPhyAddress(handle()), 1u);
+        Release(0);
+    }
+}
+
 class VanqPhyMdioDead : public VanqPhy {
 protected:
     std::string BoardSettings() override { return "  setting mdio dead\n"; }
@@ -115,6 +160,12 @@ TEST_F(VanqPhyMdioDead, ClauseFortyFiveWaitsForMdioDone)
     EXPECT_EQ(value, 0x1234);
     EXPECT_EQ(ZelWritePhyRegister16Ex(handle(), 1, 2, 1), ZEL_TIMEOUT_ERROR);
     EXPECT_EQ(frames().size(), 2u) << "the data frame is not sent after a failed address frame";
+    // An identifier the PHY never answered is the read's failure, not an
+    // identifier of 0, and nothing is kept for the next request.
+    u32 id = 0xFFFF;
+    EXPECT_EQ(ZelGetPhyId(handle(), &id), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(id, 0xFFFFu);
+    EXPECT_EQ(data().PhyId, 0u);
 }
 
 class VanqPhyKick : public VanqPhy {
@@ -134,6 +185,28 @@ TEST_F(VanqPhyKick, TypeThreeReadyPollKicksAZero)
     EXPECT_EQ(writes[1], (std::pair<u32, u16>(3 << 16 | 0xE854, 0x0040)));
     EXPECT_EQ(writes[2], (std::pair<u32, u16>(1 << 16 | 0xD003, 0x0000)));
     EXPECT_EQ(writes.back(), (std::pair<u32, u16>(1 << 16 | 0xC314, 0x0063)));
+}
+
+class VanqPhyNeverReady : public VanqPhy {
+protected:
+    std::string BoardSettings() override { return "  setting phy-type 3\n  setting phy-ready zero\n"; }
+};
+
+// The ready poll reads 0xD7FD at most 600 times, the read again at once after
+// the kick of a first 0 among them.
+TEST_F(VanqPhyNeverReady, ReadyPollStopsAtSixHundredReads)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    board().mdio.ClearFrames();
+    EXPECT_EQ(_ZelVanqResetPhy(handle()), 0xC86A2002u);
+    u32 reads = 0;
+    for (u32 frame : frames())
+        reads += (frame & 0xF07FFFFFu) == (0x00020000u | 3 << 18 | 0xD7FD);
+    EXPECT_EQ(reads, 600u);
+    const auto &writes = board().phys[0].writes();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[writes.size() - 2], (std::pair<u32, u16>(3 << 16 | 0xE854, 0x00C0)));
+    EXPECT_EQ(writes.back(), (std::pair<u32, u16>(3 << 16 | 0xE854, 0x0040)));
 }
 
 struct ResetCase {

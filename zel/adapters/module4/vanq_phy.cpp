@@ -38,7 +38,7 @@ u32 PortDevice(ADAPTER_HANDLE handle, u32 device)
 
 u32 Frame(const VANQ_ADAPTER *data, u32 kind, u32 device, u32 low)
 {
-    return (data->PhyAddress << 23) + (kind | device << 18 | (low & 0xFFFF));
+    return data->PhyAddress << 23 | kind | device << 18 | (low & 0xFFFF);
 }
 
 u16 Read45(ADAPTER_HANDLE handle, u32 device, u32 reg)
@@ -69,6 +69,13 @@ STATUS_CODE AwaitHeartbeat(ADAPTER_HANDLE handle, u32 tries, u32 wait_ms, bool w
             ZelDelayMilliseconds(wait_ms);
     }
     return ZEL_ADAPTER_INIT_FAILED;
+}
+
+// A PHY not identified yet is identified first; a failed identification is
+// the answer of the access (its frame would reach an unknown PHY).
+STATUS_CODE IdentifyWhenNeeded(ADAPTER_HANDLE handle, const VANQ_ADAPTER *data)
+{
+    return data->PhyType == 0 ? _ZelVanqIdentifyPhy(handle) : ZEL_SUCCESS;
 }
 
 bool IsFourOrEight(u32 type)
@@ -176,17 +183,23 @@ STATUS_CODE _ZelVanqIdentifyPhy(ADAPTER_HANDLE handle)
         }
         // Ports 0 and 2 take the high byte, the others the low byte.
         auto byte_of = [port](u16 word) -> u32 { return port < 4 && port % 2 == 0 ? word >> 8 : word & 0xFF; };
-        u16 word = 0;
-        if (ZelReadEeprom16(handle, type_word, &word) == ZEL_SUCCESS) {
-            u32 type = byte_of(word);
+        // The PHY counts as identified only when both words were read: a
+        // type without its address would send every later frame to address
+        // 0, and either failure is the answer, so the next access tries again.
+        u16 type_value = 0, address_value = 0;
+        status = ZelReadEeprom16(handle, type_word, &type_value);
+        const STATUS_CODE address_status = ZelReadEeprom16(handle, address_word, &address_value);
+        if (address_status == ZEL_SUCCESS)
+            data->PhyAddress = byte_of(address_value);
+        if (status == ZEL_SUCCESS)
+            status = address_status;
+        if (status == ZEL_SUCCESS) {
+            const u32 type = byte_of(type_value);
             if (type == 4 || type >= 8)
                 data->TenGigabitPhy = 1;
             data->Clause22Phy = type == 2 || type == 5;
             data->PhyType = type > 10 ? 10 : type;
         }
-        status = ZelReadEeprom16(handle, address_word, &word);
-        if (status == ZEL_SUCCESS)
-            data->PhyAddress = byte_of(word);
     }
     ZelMaskedDebugPrint(0x200, "_ZelVanqIdentifyPhy: Phy identified as PHY TYPE %d.\n", data->PhyType);
     ZelMaskedDebugPrint(0x200, "_ZelVanqIdentifyPhy: Phy address set to %d.\n", data->PhyAddress);
@@ -200,8 +213,8 @@ STATUS_CODE _ZelVanqReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *value
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!value)
         return ZEL_INVALID_PARAMETER;
-    if (data->PhyType == 0)
-        _ZelVanqIdentifyPhy(handle);
+    if (const STATUS_CODE status = IdentifyWhenNeeded(handle, data))
+        return status;
     if (data->Clause22Phy)
         return _ZelVanqReadPhyRegisterClause22(handle, reg, value);
     return _ZelVanqReadPhyRegisterClause45(handle, 1, reg, value);
@@ -214,11 +227,8 @@ STATUS_CODE _ZelVanqReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 device, u32 r
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!value)
         return ZEL_INVALID_PARAMETER;
-    if (data->PhyType == 0) {
-        const STATUS_CODE status = _ZelVanqIdentifyPhy(handle);
-        if (status != ZEL_SUCCESS)
-            return status;
-    }
+    if (const STATUS_CODE status = IdentifyWhenNeeded(handle, data))
+        return status;
     if (data->Clause22Phy)
         return _ZelVanqReadPhyRegisterClause22(handle, reg, value);
     return _ZelVanqReadPhyRegisterClause45(handle, device, reg, value);
@@ -229,8 +239,8 @@ STATUS_CODE _ZelVanqWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 value
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (data->PhyType == 0)
-        _ZelVanqIdentifyPhy(handle);
+    if (const STATUS_CODE status = IdentifyWhenNeeded(handle, data))
+        return status;
     if (data->Clause22Phy)
         return _ZelVanqWritePhyRegisterClause22(handle, reg, value);
     return _ZelVanqWritePhyRegisterClause45(handle, 1, reg, value);
@@ -241,11 +251,8 @@ STATUS_CODE _ZelVanqWritePhyRegister16Ex(ADAPTER_HANDLE handle, u32 device, u32 
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (data->PhyType == 0) {
-        const STATUS_CODE status = _ZelVanqIdentifyPhy(handle);
-        if (status != ZEL_SUCCESS)
-            return status;
-    }
+    if (const STATUS_CODE status = IdentifyWhenNeeded(handle, data))
+        return status;
     if (data->Clause22Phy)
         return _ZelVanqWritePhyRegisterClause22(handle, reg, value);
     return _ZelVanqWritePhyRegisterClause45(handle, device, reg, value);
@@ -263,12 +270,17 @@ STATUS_CODE _ZelVanqGetPhyId(ADAPTER_HANDLE handle, u32 *id)
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data || !id)
         return ZEL_INVALID_PARAMETER;
-    _ZelVanqIdentifyPhy(handle);
+    if (const STATUS_CODE status = _ZelVanqIdentifyPhy(handle))
+        return status;
     const bool reads_id = data->PhyType >= 4 && data->PhyType <= 9;
     if (data->PhyId == 0 && reads_id) {
-        data->PhyId = (u32)Read45(handle, 1, 2) << 16;
-        const u16 low = Read45(handle, 1, 3);
-        data->PhyId |= low & 0xFFF0u;
+        // An identifier that could not be read is not kept (nor answered as 0).
+        u16 high = 0, low = 0;
+        if (const STATUS_CODE status = ZelReadPhyRegister16Ex(handle, 1, 2, &high))
+            return status;
+        if (const STATUS_CODE status = ZelReadPhyRegister16Ex(handle, 1, 3, &low))
+            return status;
+        data->PhyId = (u32)high << 16 | (low & 0xFFF0u);
         data->PhyRevision = low & 0xFu;
     }
     *id = reads_id ? data->PhyId : 0;
@@ -366,7 +378,8 @@ STATUS_CODE _ZelVanqInitializePhy(ADAPTER_HANDLE handle)
     const VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    _ZelVanqIdentifyPhy(handle);
+    if (const STATUS_CODE status = _ZelVanqIdentifyPhy(handle))
+        return status;
     if (data->PhyType >= 4 && data->PhyType <= 9) {
         u32 word = 0;
         ZelReadIndexedMacRegister32(handle, VANQ_INTERFACE_MODE, &word);
@@ -384,7 +397,8 @@ STATUS_CODE _ZelVanqResetPhy(ADAPTER_HANDLE handle)
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    _ZelVanqIdentifyPhy(handle);
+    if (const STATUS_CODE status = _ZelVanqIdentifyPhy(handle))
+        return status;
     switch (data->PhyType) {
     case 2:
         return _ZelVanqInit1gbPhyFw(handle);
@@ -396,17 +410,19 @@ STATUS_CODE _ZelVanqResetPhy(ADAPTER_HANDLE handle)
             if (status != ZEL_SUCCESS)
                 return status;
         }
+        // At most 600 reads, the read again after the kick among them.
         bool ready = false;
-        for (u32 i = 0; i < 600 && !ready; i++) {
-            u16 value = Read45(handle, 3, kReady);
-            if (i == 0 && value == 0) {
+        for (u32 reads = 1; reads <= 600; reads++) {
+            const u16 value = Read45(handle, 3, kReady);
+            ready = value >= 0x30;
+            if (ready || reads == 600)
+                break;
+            if (reads == 1 && value == 0) {
                 ZelWritePhyRegister16Ex(handle, 3, 0xE854, 0x00C0);
                 ZelWritePhyRegister16Ex(handle, 3, 0xE854, 0x0040);
-                value = Read45(handle, 3, kReady);
+                continue;
             }
-            ready = value >= 0x30;
-            if (!ready)
-                ZelDelayMilliseconds(10);
+            ZelDelayMilliseconds(10);
         }
         if (!ready)
             return ZEL_ADAPTER_INIT_FAILED;
