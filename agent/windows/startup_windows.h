@@ -45,8 +45,8 @@ struct JtagStartupSteps {
 };
 JtagStartupSteps &CurrentJtagStartupSteps();
 
-// The power request: the system (and away mode where supported) stays
-// awake while the process lives.
+// The power request: the machine stays awake while the process lives, in
+// away mode too where that is supported.
 void RequestSystemAwake();
 
 #endif
