@@ -182,6 +182,11 @@ std::vector<JtagHost::Call> JtagHost::CallsOf(u32 ordinal) const
     return found;
 }
 
+JtagHost::Cable *JtagHost::Entered(u32 ordinal, u32 handle, u32 selector, u32 bits, const u8 *bytes, u32 count)
+{
+    return Fails(ordinal, handle, selector, bits, bytes, count) ? nullptr : ByHandle(handle);
+}
+
 bool JtagHost::Fails(u32 ordinal, u32 handle, u32 selector, u32 bits, const u8 *bytes, u32 count)
 {
     Call call{ordinal, handle, selector, bits, {}, 0};
@@ -344,9 +349,7 @@ u32 JtagHost::OpenLowSpeed(const char *name, u32 location, u32 *handle)
 
 u32 JtagHost::InitDevice(u32 handle, u32 divisor)
 {
-    if (Fails(6, handle, 0, divisor, nullptr, 0))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
+    Cable *cable = Entered(6, handle, 0, divisor, nullptr, 0);
     if (!cable || cable->fail_init)
         return Finish(kFailed);
     cable->divisor = divisor;
@@ -355,9 +358,7 @@ u32 JtagHost::InitDevice(u32 handle, u32 divisor)
 
 u32 JtagHost::SetLatencyTimer(u32 handle, u8 latency)
 {
-    if (Fails(35, handle, 0, latency, nullptr, 0))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
+    Cable *cable = Entered(35, handle, 0, latency, nullptr, 0);
     if (!cable)
         return Finish(kFailed);
     cable->latency = latency;
@@ -366,9 +367,7 @@ u32 JtagHost::SetLatencyTimer(u32 handle, u8 latency)
 
 u32 JtagHost::ClockingOff(u32 ordinal, u32 handle, bool Cable::*flag)
 {
-    if (Fails(ordinal, handle, 0, 0, nullptr, 0))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
+    Cable *cable = Entered(ordinal, handle, 0, 0, nullptr, 0);
     if (!cable || !cable->high_speed)
         return Finish(kFailed); // a low-speed cable has neither clocking
     cable->*flag = true;
@@ -381,9 +380,7 @@ u32 JtagHost::TurnOffAdaptiveClocking(u32 handle) { return ClockingOff(34, handl
 
 u32 JtagHost::WriteRegister(u32 handle, u32 selector, u32 bits, const u8 *buffer, u32 bytes, u32)
 {
-    if (Fails(12, handle, selector, bits, buffer, bytes))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
+    Cable *cable = Entered(12, handle, selector, bits, buffer, bytes);
     if (!cable || !buffer || bits == 0 || bytes < Bytes(bits))
         return Finish(kFailed);
     Shift(*cable, selector == 1, Unpack(buffer, bits));
@@ -392,9 +389,7 @@ u32 JtagHost::WriteRegister(u32 handle, u32 selector, u32 bits, const u8 *buffer
 
 u32 JtagHost::ReadData(u32 handle, u32 selector, u32 bits, u8 *buffer, u32 *bytes, u32)
 {
-    if (Fails(13, handle, selector, bits, nullptr, 0))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
+    Cable *cable = Entered(13, handle, selector, bits, nullptr, 0);
     if (!cable || !buffer || bits == 0)
         return Finish(kFailed);
     Pack(Shift(*cable, selector == 1, std::vector<u8>(bits, 0)), buffer);
@@ -405,9 +400,7 @@ u32 JtagHost::ReadData(u32 handle, u32 selector, u32 bits, u8 *buffer, u32 *byte
 
 u32 JtagHost::ClearSequence(u32 handle)
 {
-    if (Fails(22, handle, 0, 0, nullptr, 0))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
+    Cable *cable = Entered(22, handle, 0, 0, nullptr, 0);
     if (!cable)
         return Finish(kFailed);
     cable->queue.clear();
@@ -416,9 +409,7 @@ u32 JtagHost::ClearSequence(u32 handle)
 
 u32 JtagHost::AppendWrite(u32 handle, u32 selector, u32 bits, const u8 *buffer, u32 bytes, u32)
 {
-    if (Fails(23, handle, selector, bits, buffer, bytes))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
+    Cable *cable = Entered(23, handle, selector, bits, buffer, bytes);
     if (!cable || !buffer || bits == 0 || bytes < Bytes(bits))
         return Finish(kFailed);
     cable->queue.push_back({false, selector == 1, bits, std::vector<u8>(buffer, buffer + Bytes(bits))});
@@ -427,9 +418,7 @@ u32 JtagHost::AppendWrite(u32 handle, u32 selector, u32 bits, const u8 *buffer, 
 
 u32 JtagHost::AppendRead(u32 handle, u32 selector, u32 bits, u32)
 {
-    if (Fails(24, handle, selector, bits, nullptr, 0))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
+    Cable *cable = Entered(24, handle, selector, bits, nullptr, 0);
     if (!cable || bits == 0)
         return Finish(kFailed);
     cable->queue.push_back({true, selector == 1, bits, {}});
@@ -438,9 +427,7 @@ u32 JtagHost::AppendRead(u32 handle, u32 selector, u32 bits, u32)
 
 u32 JtagHost::RunSequence(u32 handle, u8 *buffer, u32 *bytes)
 {
-    if (Fails(21, handle, 0, 0, nullptr, 0))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
+    Cable *cable = Entered(21, handle, 0, 0, nullptr, 0);
     if (!cable)
         return Finish(kFailed);
     std::vector<u8> read;
@@ -461,9 +448,7 @@ u32 JtagHost::RunSequence(u32 handle, u8 *buffer, u32 *bytes)
 
 u32 JtagHost::ClockPulses(u32 handle, u32 count)
 {
-    if (Fails(26, handle, 0, count, nullptr, 0))
-        return Finish(kFailed);
-    Cable *cable = ByHandle(handle);
+    Cable *cable = Entered(26, handle, 0, count, nullptr, 0);
     if (!cable)
         return Finish(kFailed);
     cable->clocks += count;

@@ -128,6 +128,9 @@ private:
     };
     // Logs the call and answers whether a fault fails it.
     bool Fails(u32 ordinal, u32 handle, u32 selector, u32 bits, const u8 *bytes, u32 count);
+    // A call on a cable: logged, then its cable, or null when a fault fails
+    // the call or no cable has the handle.
+    Cable *Entered(u32 ordinal, u32 handle, u32 selector, u32 bits, const u8 *bytes, u32 count);
     u32 Finish(u32 status);
     u32 ClockingOff(u32 ordinal, u32 handle, bool Cable::*flag);
     // One shift on the board's TAP: the bits out for the bits in.

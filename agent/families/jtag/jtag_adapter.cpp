@@ -40,11 +40,27 @@ bool Guarded(u32 offset)
 
 } // namespace
 
+JTAGAdapter::JTAGAdapter(JTAG_CABLE *record) : cable(record) { isJtag = true; }
+
+void JTAGAdapter::AtChainPosition(u32 position)
+{
+    portIndex = position;
+    functionNumber = position;
+}
+
+void JTAGAdapter::WithSerdes(u32 position, HSS_Base *internal)
+{
+    phyPort = position;
+    useHss = 1;
+    externalHss = KeepHss(new HSS_Base);
+    currentHss = internalHss = KeepHss(internal);
+}
+
 u32 JTAGAdapter::ReadSDP(u32 *, u32 *) { return ZEL_NOT_IMPLEMENTED; }
 u32 JTAGAdapter::WriteSDP(u32, u32) { return ZEL_NOT_IMPLEMENTED; }
 u32 JTAGAdapter::ReadEEPROMWord(u32, u32 *) { return ZEL_NOT_IMPLEMENTED; }
 
-u32 JTAGAdapter::RegisterReadSDP(u32 *first, u32 *pins)
+u32 JTAGRegisterAdapter::ReadSDP(u32 *first, u32 *pins)
 {
     u32 value = 0;
     const u32 status = ReadMac(0x20, &value);
@@ -53,14 +69,14 @@ u32 JTAGAdapter::RegisterReadSDP(u32 *first, u32 *pins)
     return status;
 }
 
-u32 JTAGAdapter::RegisterWriteSDP(u32 high, u32 low)
+u32 JTAGRegisterAdapter::WriteSDP(u32 high, u32 low)
 {
     u32 old = 0;
     ReadMac(0x20, &old);
     return WriteMac(0x20, (high & 0xFF) << 8 | (low & 0xFF) | (old & 0xFFFF0000));
 }
 
-u32 JTAGAdapter::RegisterReadEEPROMWord(u32 offset, u32 *word)
+u32 JTAGRegisterAdapter::ReadEEPROMWord(u32 offset, u32 *word)
 {
     WriteMac(0x10014, (offset & 0x3FFF) << 2 | 1);
     u32 value = 0;
@@ -77,17 +93,11 @@ u32 JTAGAdapter::RegisterReadEEPROMWord(u32 offset, u32 *word)
 
 // Brenmoor.
 
-JTAGAdapter_Brenmoor::JTAGAdapter_Brenmoor(JTAG_CABLE *record, u32, u32 position)
+JTAGAdapter_Brenmoor::JTAGAdapter_Brenmoor(JTAG_CABLE *record, u32, u32 position) : JTAGRegisterAdapter(record)
 {
-    cable = record;
-    portIndex = position;
-    functionNumber = position;
-    phyPort = position;
-    isJtag = true;
-    useHss = 1;
+    AtChainPosition(position);
     macType = 0x50001;
-    externalHss = KeepHss(new HSS_Base);
-    currentHss = internalHss = KeepHss(new HSS_Brenmoor(this));
+    WithSerdes(position, new HSS_Brenmoor(this));
 }
 
 void JTAGAdapter_Brenmoor::Select(u32 tap)
@@ -258,16 +268,10 @@ u32 JTAGAdapter_Brenmoor::WriteI2C(u8 reg, u8 deviceAddress, u8 value)
 
 // Wendrak.
 
-JTAGAdapter_Wendrak::JTAGAdapter_Wendrak(JTAG_CABLE *record, u32, u32 position)
+JTAGAdapter_Wendrak::JTAGAdapter_Wendrak(JTAG_CABLE *record, u32, u32 position) : JTAGRegisterAdapter(record)
 {
-    cable = record;
-    portIndex = position;
-    functionNumber = position;
-    phyPort = position;
-    isJtag = true;
-    useHss = 1;
-    externalHss = KeepHss(new HSS_Base);
-    currentHss = internalHss = KeepHss(new HSS_Wendrak(this));
+    AtChainPosition(position);
+    WithSerdes(position, new HSS_Wendrak(this));
 }
 
 u32 JTAGAdapter_Wendrak::ReadMac(u32 reg, u32 *value)
@@ -357,19 +361,16 @@ u32 JTAGAdapter_Wendrak::WritePCIe(u32 offset, u32 value)
 u32 JTAGAdapter_Wendrak::ReadEEPROM(u32 offset, u16 *value)
 {
     u32 word = *value;
-    const u32 status = RegisterReadEEPROMWord(offset, &word);
+    const u32 status = ReadEEPROMWord(offset, &word);
     *value = (u16)word;
     return status;
 }
 
 // Calderwyn.
 
-JTAGAdapter_Calderwyn::JTAGAdapter_Calderwyn(JTAG_CABLE *record, u32, u32 position)
+JTAGAdapter_Calderwyn::JTAGAdapter_Calderwyn(JTAG_CABLE *record, u32, u32 position) : JTAGAdapter(record)
 {
-    cable = record;
-    portIndex = position;
-    functionNumber = position;
-    isJtag = true;
+    AtChainPosition(position);
 }
 
 u32 JTAGAdapter_Calderwyn::ReadMac(u32 reg, u32 *value)
@@ -384,11 +385,7 @@ u32 JTAGAdapter_Calderwyn::WriteMac(u32 reg, u32 value)
 
 // Ondel.
 
-JTAGAdapter_Ondel::JTAGAdapter_Ondel(JTAG_CABLE *record, u32, u32)
-{
-    cable = record;
-    isJtag = true;
-}
+JTAGAdapter_Ondel::JTAGAdapter_Ondel(JTAG_CABLE *record, u32, u32) : JTAGRegisterAdapter(record) {}
 
 void JTAGAdapter_Ondel::Select(u32 flag)
 {
@@ -396,53 +393,37 @@ void JTAGAdapter_Ondel::Select(u32 flag)
     OndelJtagSelect(flag);
 }
 
-u32 JTAGAdapter_Ondel::ReadMac(u32 reg, u32 *value)
+// One access of a space of the Ondel chain after selecting its path: space 2
+// the MAC registers and 0 the SerDes (TESK) space on path 0 and 1, space 1
+// the PCIe configuration on path 0.
+u32 JTAGAdapter_Ondel::ReadSpace(u32 path, u32 space, u32 offset, u32 msb, u32 lsb, u32 *value)
 {
     return OnSet(ondelJtag, [&] {
-        Select(0);
-        *value = OndelJtagRead32Space2(reg, 31, 0);
+        Select(path);
+        *value = OndelJtagRead32(offset, msb, lsb, space);
     });
 }
 
-u32 JTAGAdapter_Ondel::WriteMac(u32 reg, u32 value)
+u32 JTAGAdapter_Ondel::WriteSpace(u32 path, u32 space, u32 offset, u32 msb, u32 lsb, u32 value)
 {
     return OnSet(ondelJtag, [&] {
-        Select(0);
-        OndelJtagReadModifyWrite32Space2(reg, 31, 0, value);
+        Select(path);
+        OndelJtagReadModifyWrite32(offset, msb, lsb, value, space);
     });
 }
 
+u32 JTAGAdapter_Ondel::ReadMac(u32 reg, u32 *value) { return ReadSpace(0, 2, reg, 31, 0, value); }
+u32 JTAGAdapter_Ondel::WriteMac(u32 reg, u32 value) { return WriteSpace(0, 2, reg, 31, 0, value); }
 u32 JTAGAdapter_Ondel::ReadTesk(u32, u32 offset, u32 msb, u32 lsb, u32 *value)
 {
-    return OnSet(ondelJtag, [&] {
-        Select(1);
-        *value = OndelJtagRead32Space0(offset, msb, lsb);
-    });
+    return ReadSpace(1, 0, offset, msb, lsb, value);
 }
-
 u32 JTAGAdapter_Ondel::WriteTesk(u32, u32 offset, u32 msb, u32 lsb, u32 value)
 {
-    return OnSet(ondelJtag, [&] {
-        Select(1);
-        OndelJtagReadModifyWrite32Space0(offset, msb, lsb, value);
-    });
+    return WriteSpace(1, 0, offset, msb, lsb, value);
 }
-
-u32 JTAGAdapter_Ondel::ReadPCIe(u32 offset, u32 *value)
-{
-    return OnSet(ondelJtag, [&] {
-        Select(0);
-        *value = OndelJtagRead32Space1(offset, 31, 0);
-    });
-}
-
-u32 JTAGAdapter_Ondel::WritePCIe(u32 offset, u32 value)
-{
-    return OnSet(ondelJtag, [&] {
-        Select(0);
-        OndelJtagReadModifyWrite32Space1(offset, 31, 0, value);
-    });
-}
+u32 JTAGAdapter_Ondel::ReadPCIe(u32 offset, u32 *value) { return ReadSpace(0, 1, offset, 31, 0, value); }
+u32 JTAGAdapter_Ondel::WritePCIe(u32 offset, u32 value) { return WriteSpace(0, 1, offset, 31, 0, value); }
 
 JTAGAdapter *CreateJTAGAdapter(JTAG_CABLE *record, u32 slot, u32 position)
 {

@@ -10,7 +10,6 @@
 
 class JTAGAdapter : public CAdapter {
 public:
-    JTAGAdapter() = default;
     // After every CAdapter operation; "not implemented" here.
     virtual u32 ReadSDP(u32 *first, u32 *pins);
     virtual u32 WriteSDP(u32 high, u32 low);
@@ -20,13 +19,27 @@ public:
     u32 portIndex = 0;
 
 protected:
-    // The pin and EEPROM operations over the class's own ReadMac and WriteMac.
-    u32 RegisterReadSDP(u32 *first, u32 *pins);
-    u32 RegisterWriteSDP(u32 high, u32 low);
-    u32 RegisterReadEEPROMWord(u32 offset, u32 *word);
+    explicit JTAGAdapter(JTAG_CABLE *record);
+    // The chain position as port index and function number.
+    void AtChainPosition(u32 position);
+    // The board's SerDes as the internal one (kept by the adapter), behind
+    // the port of the chain position.
+    void WithSerdes(u32 position, HSS_Base *internal);
 };
 
-class JTAGAdapter_Brenmoor : public JTAGAdapter {
+// A board whose pins and EEPROM are reached through its own MAC registers
+// (the pin register 0x20 and the EEPROM read register 0x10014).
+class JTAGRegisterAdapter : public JTAGAdapter {
+public:
+    u32 ReadSDP(u32 *first, u32 *pins) override;
+    u32 WriteSDP(u32 high, u32 low) override;
+    u32 ReadEEPROMWord(u32 offset, u32 *word) override;
+
+protected:
+    using JTAGAdapter::JTAGAdapter;
+};
+
+class JTAGAdapter_Brenmoor : public JTAGRegisterAdapter {
 public:
     JTAGAdapter_Brenmoor(JTAG_CABLE *cable, u32 slot, u32 position);
     u32 ReadMac(u32 reg, u32 *value) override;
@@ -39,9 +52,6 @@ public:
     u32 WriteAnalogPCIe(u32 offset, u32 value) override;
     u32 ReadI2C(u8 reg, u8 deviceAddress, u8 *value) override;
     u32 WriteI2C(u8 reg, u8 deviceAddress, u8 value) override;
-    u32 ReadSDP(u32 *first, u32 *pins) override { return RegisterReadSDP(first, pins); }
-    u32 WriteSDP(u32 high, u32 low) override { return RegisterWriteSDP(high, low); }
-    u32 ReadEEPROMWord(u32 offset, u32 *word) override { return RegisterReadEEPROMWord(offset, word); }
 
 private:
     void Select(u32 tap);
@@ -51,7 +61,7 @@ private:
     u32 I2cInterface(bool read, u32 *interface);
 };
 
-class JTAGAdapter_Wendrak : public JTAGAdapter {
+class JTAGAdapter_Wendrak : public JTAGRegisterAdapter {
 public:
     JTAGAdapter_Wendrak(JTAG_CABLE *cable, u32 slot, u32 position);
     u32 ReadEEPROM(u32 offset, u16 *value) override;
@@ -63,9 +73,6 @@ public:
     u32 WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value) override;
     u32 ReadPCIe(u32 offset, u32 *value) override;
     u32 WritePCIe(u32 offset, u32 value) override;
-    u32 ReadSDP(u32 *first, u32 *pins) override { return RegisterReadSDP(first, pins); }
-    u32 WriteSDP(u32 high, u32 low) override { return RegisterWriteSDP(high, low); }
-    u32 ReadEEPROMWord(u32 offset, u32 *word) override { return RegisterReadEEPROMWord(offset, word); }
 
 private:
     u32 PcieResult();
@@ -78,7 +85,7 @@ public:
     u32 WriteMac(u32 reg, u32 value) override;
 };
 
-class JTAGAdapter_Ondel : public JTAGAdapter {
+class JTAGAdapter_Ondel : public JTAGRegisterAdapter {
 public:
     JTAGAdapter_Ondel(JTAG_CABLE *cable, u32 slot, u32 position);
     u32 ReadMac(u32 reg, u32 *value) override;
@@ -87,12 +94,11 @@ public:
     u32 WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value) override;
     u32 ReadPCIe(u32 offset, u32 *value) override;
     u32 WritePCIe(u32 offset, u32 value) override;
-    u32 ReadSDP(u32 *first, u32 *pins) override { return RegisterReadSDP(first, pins); }
-    u32 WriteSDP(u32 high, u32 low) override { return RegisterWriteSDP(high, low); }
-    u32 ReadEEPROMWord(u32 offset, u32 *word) override { return RegisterReadEEPROMWord(offset, word); }
 
 private:
     void Select(u32 flag);
+    u32 ReadSpace(u32 path, u32 space, u32 offset, u32 msb, u32 lsb, u32 *value);
+    u32 WriteSpace(u32 path, u32 space, u32 offset, u32 msb, u32 lsb, u32 value);
 };
 
 // The family class of a cable record's family code (null for another code).

@@ -239,16 +239,21 @@ void JtagCommandWrite(u32 address, u32 selectorA, u32 selectorB, u32 selectorC, 
         path.Run(nullptr);
 }
 
-u32 JtagReadData(u32 *data) { return Brenmoor().ReadData(data); }
-void JtagWriteAddress(u32 word) { Brenmoor().QueueWord(0x2B, word); }
-void JtagWriteData(u32 word) { Brenmoor().QueueWord(0x2C, word); }
-u32 JtagReadRegister(u32 address, u32 *data) { return Brenmoor().ReadRegister(address, data); }
-void JtagWriteRegister(u32 address, u32 data) { Brenmoor().WriteRegister(address, data); }
-u32 JtagRead32(u32 offset, u32, u32, u32 space) { return Brenmoor().Read32(offset, space); }
-void JtagReadModifyWrite32(u32 offset, u32 high, u32 low, u32 value, u32 space)
-{
-    Brenmoor().ReadModifyWrite32(offset, high, low, value, space);
-}
+// The word and register routines that the Brenmoor and Ondel sets share,
+// each over its own path.
+#define ZKT_JTAG_WORD_ROUTINES(prefix, path)                                                                  \
+    u32 prefix##ReadData(u32 *data) { return path().ReadData(data); }                                         \
+    void prefix##WriteAddress(u32 word) { path().QueueWord(0x2B, word); }                                     \
+    void prefix##WriteData(u32 word) { path().QueueWord(0x2C, word); }                                        \
+    u32 prefix##ReadRegister(u32 address, u32 *data) { return path().ReadRegister(address, data); }           \
+    void prefix##WriteRegister(u32 address, u32 data) { path().WriteRegister(address, data); }                \
+    u32 prefix##Read32(u32 offset, u32, u32, u32 space) { return path().Read32(offset, space); }              \
+    void prefix##ReadModifyWrite32(u32 offset, u32 high, u32 low, u32 value, u32 space)                       \
+    {                                                                                                         \
+        path().ReadModifyWrite32(offset, high, low, value, space);                                            \
+    }
+
+ZKT_JTAG_WORD_ROUTINES(Jtag, Brenmoor)
 void JtagQueueIR(u32 value, u32 bits) { Brenmoor().QueueIR(value, bits); }
 void JtagQueueDR(u8 *buffer, u32 bits) { Brenmoor().QueueDR(buffer, bits); }
 void JtagWriteIR(u32 value, u32 bits) { Brenmoor().WriteIR(value, bits); }
@@ -267,16 +272,7 @@ void OndelJtagSelect(u32 flag)
 }
 
 int OndelJtagReadId(u32 *id) { return Ondel().ReadId(0x07, 6, id); }
-u32 OndelJtagReadData(u32 *data) { return Ondel().ReadData(data); }
-void OndelJtagWriteAddress(u32 word) { Ondel().QueueWord(0x2B, word); }
-void OndelJtagWriteData(u32 word) { Ondel().QueueWord(0x2C, word); }
-u32 OndelJtagReadRegister(u32 address, u32 *data) { return Ondel().ReadRegister(address, data); }
-void OndelJtagWriteRegister(u32 address, u32 data) { Ondel().WriteRegister(address, data); }
-u32 OndelJtagRead32(u32 offset, u32, u32, u32 space) { return Ondel().Read32(offset, space); }
-void OndelJtagReadModifyWrite32(u32 offset, u32 high, u32 low, u32 value, u32 space)
-{
-    Ondel().ReadModifyWrite32(offset, high, low, value, space);
-}
+ZKT_JTAG_WORD_ROUTINES(OndelJtag, Ondel)
 u32 OndelJtagRead32Space0(u32 offset, u32 high, u32 low) { return OndelJtagRead32(offset, high, low, 0); }
 u32 OndelJtagRead32Space1(u32 offset, u32 high, u32 low) { return OndelJtagRead32(offset, high, low, 1); }
 u32 OndelJtagRead32Space2(u32 offset, u32 high, u32 low) { return OndelJtagRead32(offset, high, low, 2); }
@@ -292,6 +288,8 @@ void OndelJtagReadModifyWrite32Space2(u32 offset, u32 high, u32 low, u32 value)
 {
     OndelJtagReadModifyWrite32(offset, high, low, value, 2);
 }
+
+#undef ZKT_JTAG_WORD_ROUTINES
 void OndelJtagQueueIR(u32 value) { Ondel().QueueIR(value, 6); }
 void OndelJtagQueueDR(u8 *buffer, u32 bits) { Ondel().QueueDR(buffer, bits); }
 void OndelJtagWriteIR(u32 value) { Ondel().WriteIR(value, 6); }
