@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/device_location.h"
 #include "../zel/adapter/test_module.h"
 #include "../zel/zel_test_support.h"
 #include "os_driver.h"
@@ -124,11 +125,7 @@ protected:
     }
     static DEVICE_LOCATION Location(u8 bus, u8 device, u8 function, u8 segment = 0)
     {
-        DEVICE_LOCATION location = {};
-        location.Bus = bus;
-        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
-        location.Segment = segment;
-        return location;
+        return zkt::test::DeviceAt(bus, device, function, segment);
     }
     // Writes a file into the scratch folder (topologies name it relatively).
     std::string WriteScratchFile(const std::string &name, const std::string &text)

@@ -4,6 +4,7 @@
 // that never ends, a corrupted copy, a channel in use) reported by status.
 #include <string>
 
+#include "../../support/device_location.h"
 #include "../dorv_test_support.h"
 #include "dorv_qdmx.h"
 #include "sim/qdmx/qdmx_model.h"
@@ -34,10 +35,7 @@ protected:
     }
     static DEVICE_LOCATION At(u8 bus, u8 device, u8 function)
     {
-        DEVICE_LOCATION location = {};
-        location.Bus = bus;
-        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
-        return location;
+        return zkt::test::DeviceAt(bus, device, function);
     }
 
     _ADAPTER_NODE_LIST *list_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "../../support/device_location.h"
 #include "driver_request.h"
 #include "freebsd_host.h"
 #include "freebsd_os.h"
@@ -73,10 +74,7 @@ protected:
 
     static DEVICE_LOCATION Location(u8 bus, u8 device, u8 function, u8 segment = 0)
     {
-        DEVICE_LOCATION location = {};
-        location.Bus = bus;
-        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
-        location.Segment = segment;
+        DEVICE_LOCATION location = zkt::test::DeviceAt(bus, device, function, segment);
         location.Tag = ZEL_LOCATION_TAG;
         return location;
     }

@@ -3,6 +3,7 @@
 // perform a request; and their answers from the simulated driver.
 #include <errno.h>
 
+#include "../../support/device_location.h"
 #include "os_linux_support.h"
 #include "sim/core/topology.h"
 
@@ -13,10 +14,7 @@ using Failure = zkt::sim::SimulatedDriver::Failure;
 
 DEVICE_LOCATION MakeLocation(u8 bus, u8 device, u8 function)
 {
-    DEVICE_LOCATION location = {};
-    location.Bus = bus;
-    location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
-    return location;
+    return zkt::test::DeviceAt(bus, device, function);
 }
 
 // One wrapper call and the header it must send.

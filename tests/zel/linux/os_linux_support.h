@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "../../support/device_location.h"
+
 #include "../zel_test_support.h"
 #include "driver_request.h"
 #include "os_driver.h"
@@ -55,11 +57,7 @@ protected:
     // A location record for a simulated function.
     static DEVICE_LOCATION Location(u8 bus, u8 device, u8 function, u8 segment = 0)
     {
-        DEVICE_LOCATION location = {};
-        location.Bus = bus;
-        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
-        location.Segment = segment;
-        return location;
+        return zkt::test::DeviceAt(bus, device, function, segment);
     }
 
     std::unique_ptr<VirtualHost> host_;

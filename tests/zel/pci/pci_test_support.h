@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/device_location.h"
 #include "../zel_test_support.h"
 #include "os_driver.h"
 #include "os_platform.h"
@@ -34,11 +35,7 @@ inline const char *RoadName(Road road)
 
 inline DEVICE_LOCATION At(u8 bus, u8 device, u8 function, u8 segment = 0)
 {
-    DEVICE_LOCATION location = {};
-    location.Bus = bus;
-    location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
-    location.Segment = segment;
-    return location;
+    return zkt::test::DeviceAt(bus, device, function, segment);
 }
 
 inline std::string Text(const DEVICE_LOCATION &location)

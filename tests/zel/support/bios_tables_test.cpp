@@ -6,6 +6,7 @@
 // tables with their size rules, and the iSCSI boot table.
 #include <gtest/gtest.h>
 
+#include "../../support/device_location.h"
 #include "../zel_test_support.h"
 #include "os_settings.h"
 #include "sim/core/bios_tables.h"
@@ -39,11 +40,7 @@ protected:
     void Put(u64 address, const std::vector<u8> &bytes) { ASSERT_TRUE(firmware().Write(address, bytes)); }
     static DEVICE_LOCATION Location(u8 segment, u8 bus, u8 device, u8 function)
     {
-        DEVICE_LOCATION location = {};
-        location.Segment = segment;
-        location.Bus = bus;
-        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
-        return location;
+        return zkt::test::DeviceAt(bus, device, function, segment);
     }
     // An RSDP in the legacy area naming an RSDT of the given tables.
     void AcpiWith(const std::vector<std::vector<u8>> &tables, u64 rsdp_at = bios::kLegacyArea + 0x100)

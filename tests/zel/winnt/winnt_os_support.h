@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../support/device_location.h"
 #include "driver_request.h"
 #include "sim/core/simulation.h"
 #include "sim/windows/windows_standin.h"
@@ -68,11 +69,7 @@ protected:
     }
     static DEVICE_LOCATION Location(u8 bus, u8 device, u8 function, u8 segment = 0)
     {
-        DEVICE_LOCATION location = {};
-        location.Bus = bus;
-        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
-        location.Segment = segment;
-        return location;
+        return zkt::test::DeviceAt(bus, device, function, segment);
     }
 
     std::unique_ptr<WindowsVirtualHost> host_;

@@ -255,6 +255,30 @@ public:
     }
 };
 
+// Element `index` of a device information list, its instance ID and one of
+// its registry properties, as both device lists answer them.
+bool ListElement(Handle list, u32 index, SP_DEVINFO_DATA *element)
+{
+    memset(element, 0, sizeof(*element));
+    element->cbSize = sizeof(*element);
+    return SetupDiEnumDeviceInfo(AsHandle(list), index, element) != 0;
+}
+
+bool ListInstanceId(Handle list, u32 index, char *buffer, u32 size)
+{
+    SP_DEVINFO_DATA element;
+    return ListElement(list, index, &element) &&
+           SetupDiGetDeviceInstanceIdA(AsHandle(list), &element, buffer, size, nullptr);
+}
+
+bool ListProperty(Handle list, u32 index, DWORD property, char *buffer, u32 size)
+{
+    SP_DEVINFO_DATA element;
+    return ListElement(list, index, &element) &&
+           SetupDiGetDeviceRegistryPropertyA(AsHandle(list), &element, property, nullptr, (BYTE *)buffer, size,
+                                             nullptr);
+}
+
 class RealDeviceManager final : public DeviceManager {
 public:
     Handle OpenPciList() override
@@ -265,30 +289,18 @@ public:
     bool HasElement(Handle list, u32 index) override
     {
         SP_DEVINFO_DATA element;
-        return Element(list, index, &element);
+        return ListElement(list, index, &element);
     }
     bool InstanceId(Handle list, u32 index, char *buffer, u32 size) override
     {
-        SP_DEVINFO_DATA element;
-        return Element(list, index, &element) &&
-               SetupDiGetDeviceInstanceIdA(AsHandle(list), &element, buffer, size, nullptr);
+        return ListInstanceId(list, index, buffer, size);
     }
     bool LocationInformation(Handle list, u32 index, char *buffer, u32 size) override
     {
-        SP_DEVINFO_DATA element;
-        return Element(list, index, &element) &&
-               SetupDiGetDeviceRegistryPropertyA(AsHandle(list), &element, SPDRP_LOCATION_INFORMATION, nullptr,
-                                                 (BYTE *)buffer, size, nullptr);
+        return ListProperty(list, index, SPDRP_LOCATION_INFORMATION, buffer, size);
     }
     void DestroyList(Handle list) override { SetupDiDestroyDeviceInfoList(AsHandle(list)); }
 
-private:
-    static bool Element(Handle list, u32 index, SP_DEVINFO_DATA *element)
-    {
-        memset(element, 0, sizeof(*element));
-        element->cbSize = sizeof(*element);
-        return SetupDiEnumDeviceInfo(AsHandle(list), index, element) != 0;
-    }
 };
 
 // GUID_NDIS_LAN_CLASS
@@ -304,18 +316,16 @@ public:
     bool HasElement(Handle list, u32 index) override
     {
         SP_DEVINFO_DATA element;
-        return Element(list, index, &element);
+        return ListElement(list, index, &element);
     }
     bool InstanceId(Handle list, u32 index, char *buffer, u32 size) override
     {
-        SP_DEVINFO_DATA element;
-        return Element(list, index, &element) &&
-               SetupDiGetDeviceInstanceIdA(AsHandle(list), &element, buffer, size, nullptr);
+        return ListInstanceId(list, index, buffer, size);
     }
     long DriverKeyValue(Handle list, u32 index, const char *name, void *buffer, u32 *size) override
     {
         SP_DEVINFO_DATA element;
-        if (!Element(list, index, &element))
+        if (!ListElement(list, index, &element))
             return ERROR_NO_MORE_ITEMS;
         HKEY key = SetupDiOpenDevRegKey(AsHandle(list), &element, DICS_FLAG_GLOBAL, 0, DIREG_DRV, 0xF003F);
         if (key == INVALID_HANDLE_VALUE)
@@ -328,15 +338,12 @@ public:
     }
     bool FriendlyName(Handle list, u32 index, char *buffer, u32 size) override
     {
-        SP_DEVINFO_DATA element;
-        return Element(list, index, &element) &&
-               SetupDiGetDeviceRegistryPropertyA(AsHandle(list), &element, SPDRP_FRIENDLYNAME, nullptr,
-                                                 (BYTE *)buffer, size, nullptr);
+        return ListProperty(list, index, SPDRP_FRIENDLYNAME, buffer, size);
     }
     bool DevNodeStatus(Handle list, u32 index, u32 *status, u32 *problem) override
     {
         SP_DEVINFO_DATA element;
-        if (!Element(list, index, &element))
+        if (!ListElement(list, index, &element))
             return false;
         ULONG bits = 0, code = 0;
         if (CM_Get_DevNode_Status(&bits, &code, element.DevInst, 0) != CR_SUCCESS)
@@ -347,13 +354,6 @@ public:
     }
     void DestroyList(Handle list) override { SetupDiDestroyDeviceInfoList(AsHandle(list)); }
 
-private:
-    static bool Element(Handle list, u32 index, SP_DEVINFO_DATA *element)
-    {
-        memset(element, 0, sizeof(*element));
-        element->cbSize = sizeof(*element);
-        return SetupDiEnumDeviceInfo(AsHandle(list), index, element) != 0;
-    }
 };
 
 class RealNetworkDevices final : public NetworkDevices {
