@@ -13,17 +13,22 @@
 
 namespace zkt::test {
 
-// The program's exit status with both its streams in the output file.
+// The program's exit status with both its streams in the output file; when
+// `errors` names a file ("/dev/null" to drop it), the error stream goes there
+// and the output file holds the standard output alone.
 inline int RunWithOutputTo(const std::string &output, const std::string &path,
-                           const std::vector<std::string> &arguments)
+                           const std::vector<std::string> &arguments, const std::string &errors = "")
 {
     const pid_t child = fork();
     if (child == 0) {
         const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0)
             _exit(127);
+        const int error_fd = errors.empty() ? fd : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (error_fd < 0)
+            _exit(127);
         dup2(fd, 1);
-        dup2(fd, 2);
+        dup2(error_fd, 2);
         std::vector<char *> argv{const_cast<char *>(path.c_str())};
         for (const std::string &argument : arguments)
             argv.push_back(const_cast<char *>(argument.c_str()));

@@ -10,7 +10,7 @@
 #include "../shell/json_writer_check.h"
 #include "function_table.h"
 #include "gigabit_port_support.h"
-#include "os_process.h"
+#include "tests/support/program_output.h"
 #include "zel_txrx_calls.h"
 
 namespace {
@@ -24,8 +24,8 @@ std::vector<std::pair<std::string, std::string>> ReadObject(const std::string &j
     const std::string in = json_check::TempPath("stats_in_");
     const std::string out = json_check::TempPath("stats_out_");
     std::ofstream(in, std::ios::binary) << json;
-    const int status = zel::os::RunProgram(
-        "/bin/sh", {"-c", "jq -r \"$2\" \"$0\" > \"$1\"", in, out, "to_entries[] | \"\\(.key)\\t\\(.value)\""});
+    const int status = zkt::test::RunWithOutputTo(
+        out, "/usr/bin/jq", {"-r", "to_entries[] | \"\\(.key)\\t\\(.value)\"", in}, "/dev/null");
     std::ifstream lines(out);
     std::vector<std::pair<std::string, std::string>> entries;
     for (std::string line; std::getline(lines, line);) {

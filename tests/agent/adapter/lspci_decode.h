@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "os_process.h"
 #include "sim/core/config_dump.h"
 #include "sim/core/machine.h"
+#include "tests/support/program_output.h"
 
 namespace zkt::test {
 
@@ -22,9 +22,13 @@ namespace zkt::test {
 inline std::string LspciDecodeFile(const std::string &dump, const std::string &out, const std::string &key,
                                    const std::string &select = "", const std::string &verbosity = "-vv")
 {
-    EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" $4 -F \"$1\" $3 > \"$2\" 2>/dev/null", "lspci", dump, out,
-                                              select.empty() ? "" : "-s " + select, verbosity}),
-              0);
+    std::vector<std::string> arguments;
+    if (!verbosity.empty())
+        arguments.push_back(verbosity);
+    arguments.insert(arguments.end(), {"-F", dump});
+    if (!select.empty())
+        arguments.insert(arguments.end(), {"-s", select});
+    EXPECT_EQ(RunWithOutputTo(out, "/usr/bin/lspci", arguments, "/dev/null"), 0);
     std::stringstream text;
     text << std::ifstream(out).rdbuf();
     const std::string all = text.str();

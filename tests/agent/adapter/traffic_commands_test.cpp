@@ -16,7 +16,7 @@
 #include "function_table.h"
 #include "gigabit_port_support.h"
 #include "hal_matrix.h"
-#include "os_process.h"
+#include "tests/support/program_output.h"
 #include "traffic_library.h"
 #include "vtcl.h"
 #include "zel_txrx_calls.h"
@@ -35,9 +35,7 @@ public:
 std::string ProgramOutput(const std::string &program, const std::vector<std::string> &arguments)
 {
     const std::string out = json_check::TempPath("program_out_");
-    std::vector<std::string> argv = {"-c", "\"$0\" \"$@\" > \"" + out + "\"", program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    EXPECT_EQ(zel::os::RunProgram("/bin/sh", argv), 0) << program;
+    EXPECT_EQ(RunWithOutputTo(out, program, arguments, "/dev/null"), 0) << program;
     std::stringstream text;
     text << std::ifstream(out).rdbuf();
     std::remove(out.c_str());
@@ -94,7 +92,8 @@ TEST_F(TrafficPortTest, T1FramesGoThroughThePlugAndTheCountersFollow)
 
     // The destination goes on the wire least significant byte first; the
     // payload after the header is 0xAA.
-    const std::string frames = ProgramOutput("tshark", {"-r", pcap_, "-T", "fields", "-e", "frame.len", "-e", "eth.dst"});
+    const std::string frames =
+        ProgramOutput("/usr/bin/tshark", {"-r", pcap_, "-T", "fields", "-e", "frame.len", "-e", "eth.dst"});
     EXPECT_EQ(frames, "64\t66:55:44:33:22:11\n64\t66:55:44:33:22:11\n64\t66:55:44:33:22:11\n");
     const std::string payload = ProgramOutput(
         json_check::kPython, {"-c",

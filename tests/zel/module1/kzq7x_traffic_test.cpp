@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kzq7x_test_support.h"
-#include "os_process.h"
+#include "tests/support/program_output.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -194,8 +194,8 @@ TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
     sending->ByteCount = 0;
     const std::string out = ::testing::TempDir() + "kzq7x_cable.txt";
     // tshark's standard output into a file, its arguments as a vector.
-    ASSERT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "\"$0\" \"$@\" > \"" + out + "\" 2>/dev/null", "tshark", "-r",
-                                              path, "-T", "fields", "-e", "frame.len"}),
+    ASSERT_EQ(zkt::test::RunWithOutputTo(out, "/usr/bin/tshark", {"-r", path, "-T", "fields", "-e", "frame.len"},
+                                         "/dev/null"),
               0);
     FILE *file = fopen(out.c_str(), "r");
     ASSERT_NE(file, nullptr);

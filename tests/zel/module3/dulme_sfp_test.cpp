@@ -11,7 +11,7 @@
 
 #include "../../support/test_paths.h"
 #include "dulme_test_support.h"
-#include "os_process.h"
+#include "tests/support/program_output.h"
 
 namespace zkt::test {
 namespace dulme_sfp {
@@ -305,10 +305,10 @@ TEST_F(DulmeSfpTest, TraceDecodesAsAnI2cByteRead)
     ASSERT_EQ(dulme_read_i2c_eeprom(&hw(), 0, &byte), DULME_OK);
     ASSERT_EQ(byte, 0x03);
     const std::string out = UniqueTempPath("i2c-decoded");
-    ASSERT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "sigrok-cli -I vcd -i '" + trace +
-                                                        "' -P i2c:scl=scl:sda=sda -A i2c=start:repeat-start:"
-                                                        "address-read:address-write:data-read:data-write:ack:nack:"
-                                                        "stop > '" + out + "' 2>&1"}),
+    ASSERT_EQ(zkt::test::RunWithOutputTo(
+                  out, "/usr/bin/sigrok-cli",
+                  {"-I", "vcd", "-i", trace, "-P", "i2c:scl=scl:sda=sda", "-A",
+                   "i2c=start:repeat-start:address-read:address-write:data-read:data-write:ack:nack:stop"}),
               0);
     std::ifstream file(out);
     std::stringstream text;

@@ -14,11 +14,11 @@
 
 #include "../debug_capture_support.h"
 #include "../../vendor/python_process.h"
-#include "os_process.h"
 #include "../topology_test_support.h"
 #include "sim/core/simulation.h"
 #include "sim/ozuk/ozuk_model.h"
 #include "../zel_test_support.h"
+#include "tests/support/program_output.h"
 #include "zel/adapters/module7/ozuk_adapter.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_device_data.h"
@@ -259,12 +259,13 @@ protected:
                 text << "\n";
             }
         }
-        // The paths go in as arguments, never into the command text.
-        EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c",
-                                                  "text2pcap -q \"$0\" \"$1\" && tshark -r \"$1\" -T fields -e "
-                                                  "eth.dst -e vlan.id -e eth.type > \"$2\" 2>/dev/null",
-                                                  hex, pcap, out}),
-                  0);
+        // The paths go in as arguments; text2pcap writes the capture first.
+        int status = zkt::test::RunWithOutputTo("/dev/null", "/usr/bin/text2pcap", {"-q", hex, pcap});
+        if (status == 0)
+            status = zkt::test::RunWithOutputTo(
+                out, "/usr/bin/tshark",
+                {"-r", pcap, "-T", "fields", "-e", "eth.dst", "-e", "vlan.id", "-e", "eth.type"}, "/dev/null");
+        EXPECT_EQ(status, 0);
         std::ifstream fields(out);
         std::vector<std::string> lines;
         for (std::string line; std::getline(fields, line);)

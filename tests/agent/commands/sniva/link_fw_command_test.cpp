@@ -11,8 +11,8 @@
 
 #include "../../shell/json_writer_check.h"
 #include "framework_commands.h"
-#include "os_process.h"
 #include "scripted_group_test.h"
+#include "tests/support/program_output.h"
 #include "tests/support/test_paths.h"
 #include "zel_status.h"
 
@@ -56,10 +56,16 @@ TEST_F(LinkFwTest, WordsPerSystemTypeFollowTheTables)
     const std::string path = json_check::TempPath("link_fw_words_");
     std::ofstream(path) << mine;
     const std::string script = std::string(ZKT_SOURCE_DIR) + "/tests/agent/commands/sniva/link_fw_words.py";
-    const int status = zel::os::RunProgram(
-        "/bin/sh", {"-c", "\"$0\" \"$1\" | \"$0\" -c 'import json,sys; a=json.load(sys.stdin); "
-                          "b=json.load(open(sys.argv[1])); sys.exit(0 if a==b else 1)' \"$2\"",
-                    json_check::kPython, script, path});
+    // The script's tables in a file, then compared with ours as JSON values.
+    const std::string theirs = json_check::TempPath("link_fw_tables_");
+    int status = zkt::test::RunWithOutputTo(theirs, json_check::kPython, {script}, "/dev/null");
+    if (status == 0)
+        status = zkt::test::RunWithOutputTo("/dev/null", json_check::kPython,
+                                            {"-c",
+                                             "import json,sys; a=json.load(open(sys.argv[1])); "
+                                             "b=json.load(open(sys.argv[2])); sys.exit(0 if a==b else 1)",
+                                             theirs, path});
+    std::remove(theirs.c_str());
     std::remove(path.c_str());
     EXPECT_EQ(status, 0) << mine;
 

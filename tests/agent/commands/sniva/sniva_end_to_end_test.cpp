@@ -11,7 +11,7 @@
 
 #include "../../shell/agent_process.h"
 #include "../../shell/json_writer_check.h"
-#include "os_process.h"
+#include "tests/support/program_output.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string ReadWithJq(const std::string &text)
     const std::string in = json_check::TempPath("jq_in_");
     const std::string out = json_check::TempPath("jq_out_");
     std::ofstream(in, std::ios::binary) << text;
-    const int status = zel::os::RunProgram("/bin/sh", {"-c", "jq -c . \"$0\" > \"$1\"", in, out});
+    const int status = zkt::test::RunWithOutputTo(out, "/usr/bin/jq", {"-c", ".", in}, "/dev/null");
     std::stringstream compact;
     compact << std::ifstream(out).rdbuf();
     std::remove(in.c_str());

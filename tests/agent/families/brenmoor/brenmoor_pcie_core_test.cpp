@@ -14,9 +14,9 @@
 
 #include "brenmoor_family_support.h"
 #include "json_writer.h"
-#include "os_process.h"
 #include "pcie_link_ondel.h"
 #include "pcie_rx.h"
+#include "tests/support/program_output.h"
 #include "tests/support/test_paths.h"
 
 namespace zkt::test {
@@ -107,7 +107,7 @@ TEST_F(BrenmoorPcieCoreTest, MarginIsTheMeanOfTheEighthAndNinthScriptedMeasureme
               "print('%.6g' % ((results[7] + results[8]) / 2))\n";
     const std::string program = UniqueTempPath("vom.py"), out = UniqueTempPath("vom.txt");
     std::ofstream(program) << script.str();
-    ASSERT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "python3 " + program + " > " + out}), 0);
+    ASSERT_EQ(RunWithOutputTo(out, "/usr/bin/python3", {program}, "/dev/null"), 0);
     std::string expected;
     std::ifstream(out) >> expected;
     EXPECT_NE(json.GetJsonString().find("\"VOM\":" + expected), std::string::npos)

@@ -14,6 +14,7 @@
 
 #include "lspci_decode.h"
 #include "oskaland_tcp_support.h"
+#include "tests/support/program_output.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ protected:
     std::vector<u8> LspciBytes()
     {
         const std::string out = scratch.file("hex.txt");
-        EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "lspci -xxxx -F \"$0\" -s 01:00.0 > \"$1\"", dump_, out}), 0);
+        EXPECT_EQ(
+            zkt::test::RunWithOutputTo(out, "/usr/bin/lspci", {"-xxxx", "-F", dump_, "-s", "01:00.0"}, "/dev/null"), 0);
         std::vector<u8> bytes;
         std::ifstream text(out);
         for (std::string line; std::getline(text, line);) {

@@ -12,8 +12,8 @@
 
 #include "../adapter/lspci_decode.h"
 #include "brenmoor_tcp_support.h"
-#include "os_process.h"
 #include "sim/halvik/copper_board_topology.h"
+#include "tests/support/program_output.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
     {
         const std::string in = scratch_.file("answer.json"), out = scratch_.file("jq.txt");
         std::ofstream(in, std::ios::binary) << json;
-        EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "jq -c \"$2\" \"$0\" > \"$1\"", in, out, filter}), 0) << filter;
+        EXPECT_EQ(zkt::test::RunWithOutputTo(out, "/usr/bin/jq", {"-c", filter, in}, "/dev/null"), 0) << filter;
         std::ifstream read(out);
         std::string line;
         std::getline(read, line);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "brenmoor_tcp_support.h"
-#include "os_process.h"
 #include "sim/halvik/copper_board_topology.h"
+#include "tests/support/program_output.h"
 
 namespace {
 
@@ -73,9 +73,10 @@ TEST_F(BrenmoorFamilyEndToEnd, CopperHelpEntriesOverTcp)
     const std::string in = scratch_.file("help.json"), out = scratch_.file("help.txt");
     for (const Case &c : cases) {
         std::ofstream(in, std::ios::binary) << Body(Command(c.command));
-        const int status = zel::os::RunProgram(
-            "/bin/sh", {"-c", "jq -c \"$2\" \"$0\" > \"$1\"", in, out,
-                        "[(.DESCRIPTION // .Description), (.USAGE // .Usage), (.\"VALID-INPUTS\" | keys_unsorted?)]"});
+        const int status = zkt::test::RunWithOutputTo(
+            out, "/usr/bin/jq",
+            {"-c", "[(.DESCRIPTION // .Description), (.USAGE // .Usage), (.\"VALID-INPUTS\" | keys_unsorted?)]", in},
+            "/dev/null");
         EXPECT_EQ(status, 0) << c.command;
         std::ifstream read(out);
         std::string line;

@@ -10,6 +10,7 @@
 
 #include "../../vendor/python_process.h"
 #include "register_explorer_test_support.h"
+#include "tests/support/program_output.h"
 
 namespace zkt::test {
 namespace {
@@ -39,7 +40,7 @@ protected:
     {
         const std::string path = scratch_.file("report.json");
         std::ofstream(path, std::ios::binary) << report;
-        return zel::os::RunProgram("/bin/sh", {"-c", "jq -e . \"$0\" > /dev/null 2>&1", path});
+        return zkt::test::RunWithOutputTo("/dev/null", "/usr/bin/jq", {"-e", ".", path});
     }
     std::string Report(bool qsfp)
     {

@@ -18,21 +18,21 @@
 #include "hss_brenmoor.h"
 #include "hss_wendrak.h"
 #include "i2c_bitbang.h"
-#include "os_process.h"
 #include "sim/brenmoor/brenmoor_model.h"
 #include "sim/core/simulation.h"
 #include "sim/dulme/dulme_model.h"
+#include "tests/support/program_output.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
 constexpr const char *kPort = "0002:00:00.0";
 
-// What a shell command writes.
-std::string Shell(const std::string &command)
+// What a program writes on both its streams.
+std::string ProgramText(const std::string &program, const std::vector<std::string> &arguments)
 {
     const std::string out = zkt::test::UniqueTempPath("wendrak-out");
-    zel::os::RunProgram("/bin/sh", {"-c", command + " > '" + out + "' 2>&1"});
+    zkt::test::RunWithOutputTo(out, program, arguments);
     std::ifstream file(out);
     std::stringstream text;
     text << file.rdbuf();
@@ -359,8 +359,9 @@ TEST_F(HssWendrakTest, PatternsOverTheRegistersAndThroughTheLibrary)
 // error rate, and Python's BER for the same sum.
 std::string PythonBer(u64 errors, u32 seconds)
 {
-    const std::string out = Shell("python3 -c 'print(\"%4.2E\" % (" + std::to_string(errors) +
-                                                  " / (" + std::to_string(seconds) + " * 1.03125e10)))'");
+    const std::string out = ProgramText("/usr/bin/python3", {"-c", "print(\"%4.2E\" % (" + std::to_string(errors) +
+                                                                        " / (" + std::to_string(seconds) +
+                                                                        " * 1.03125e10)))"});
     return out.substr(0, out.find('\n'));
 }
 
@@ -447,10 +448,11 @@ class HssWendrakSnrTest : public HssWendrakTest {
 protected:
     std::string PythonRating(u32 height, u32 mse)
     {
-        const std::string out = Shell(
-            "python3 -c 'import math; x = 5.0 * " + std::to_string(height) + "; v = 10 * math.log10(x * x / " +
-            std::to_string(mse) + " / 6.25); print(next((t for f, t in [(19, \"***** 5\"), (17.5, \"**** 4\"), "
-            "(16, \"*** 3\"), (15, \"** 2\"), (14, \"* 1\")] if v >= f), \"0\"))'");
+        const std::string out = ProgramText(
+            "/usr/bin/python3",
+            {"-c", "import math; x = 5.0 * " + std::to_string(height) + "; v = 10 * math.log10(x * x / " +
+                       std::to_string(mse) + " / 6.25); print(next((t for f, t in [(19, \"***** 5\"), (17.5, "
+                       "\"**** 4\"), (16, \"*** 3\"), (15, \"** 2\"), (14, \"* 1\")] if v >= f), \"0\"))"});
         return out.substr(0, out.find('\n')) + " Stars\r\n";
     }
 };
@@ -546,8 +548,9 @@ class HssWendrakI2cTest : public HssWendrakTest {
 protected:
     std::string Decode(const std::string &vcd)
     {
-        return Shell("sigrok-cli -I vcd -i '" + vcd + "' -P i2c:scl=scl:sda=sda -A i2c=start:repeat-start:"
-                     "address-read:address-write:data-read:data-write:ack:nack:stop");
+        return ProgramText("/usr/bin/sigrok-cli",
+                           {"-I", "vcd", "-i", vcd, "-P", "i2c:scl=scl:sda=sda", "-A",
+                            "i2c=start:repeat-start:address-read:address-write:data-read:data-write:ack:nack:stop"});
     }
 };
 
@@ -654,9 +657,10 @@ TEST_F(BrenmoorI2cTest, ReadsTheEepromOnItsOwnLines)
     EXPECT_EQ(model_->registers().Peek(0x881B8) & 0x80000001u, 0x80000001u) << "the other bits kept";
     ASSERT_EQ(hss.WriteI2C(0xA2, 0x20, 0x5A), 0u);
     EXPECT_EQ(model_->i2c().eeprom().Peek(256 + 0x20), 0x5A) << "the diagnostics page is writable";
-    const std::string decoded = Shell("sigrok-cli -I vcd -i '" + trace_ +
-                                      "' -P i2c:scl=scl:sda=sda -A i2c=start:repeat-start:address-read:"
-                                      "address-write:data-read:data-write:ack:nack:stop");
+    const std::string decoded =
+        ProgramText("/usr/bin/sigrok-cli",
+                    {"-I", "vcd", "-i", trace_, "-P", "i2c:scl=scl:sda=sda", "-A",
+                     "i2c=start:repeat-start:address-read:address-write:data-read:data-write:ack:nack:stop"});
     size_t at = 0;
     for (const char *piece : {"Start", "Address write: 50", "ACK", "Data write: 10", "ACK", "Start repeat",
                               "Address read: 50", "ACK", "Data read: C3", "NACK", "Stop", "Start",

@@ -13,6 +13,7 @@
 #include "phy.h"
 #include "phy_ctrl_status_okl.h"
 #include "register_explorer_test_support.h"
+#include "tests/support/program_output.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ TEST_F(OklAnReport, ReadOutsOverTheAdminQueue)
         " and .\"MTIP-REMOTE-AN-ABILITIES\" == [\"NEXT-PAGE\", \"100GBASE-KR4\", \"25G-RS-FEC-REQUESTED\","
         " \"50GBASE-KR-CR\", \"25G-BASE-R-FEC-REQUESTED-CONSORTIUM\"]"
         " and .\"MTIP-BP-ETH-STATUS\" == 171 and .\"MTIP-BP-ETH-STATUS-2\" == 205";
-    EXPECT_EQ(zel::os::RunProgram("/bin/sh", {"-c", "jq -e \"$1\" \"$0\" > /dev/null", path, check}), 0)
+    EXPECT_EQ(zkt::test::RunWithOutputTo("/dev/null", "/usr/bin/jq", {"-e", check, path}), 0)
         << okl.ANAbilitiesReport();
 
     u64 uncorrected = 0, corrected = 0;
