@@ -62,7 +62,7 @@ def function_key(name):
 
 
 def local_names(obj):
-    out = subprocess.run(["nm", "-C", obj], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run(["/usr/bin/nm", "-C", obj], capture_output=True, text=True, check=True).stdout
     names = set()
     for line in out.splitlines():
         m = re.match(r"^[0-9a-f]*\s+([A-Za-z])\s+(.*)$", line)

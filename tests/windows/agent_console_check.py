@@ -18,7 +18,7 @@ server = "agent-console-%d" % os.getpid()
 
 
 def tmux(*arguments, check=True):
-    return subprocess.run(["tmux", "-L", server] + list(arguments), capture_output=True, text=True, check=check)
+    return subprocess.run(["/usr/bin/tmux", "-L", server] + list(arguments), capture_output=True, text=True, check=check)
 
 
 def screen():
@@ -33,7 +33,7 @@ class PaneEvents:
         self.changed = threading.Condition()
         self.count = 0
         self.ended = False
-        self.client = subprocess.Popen(["tmux", "-L", server, "-C", "attach-session", "-t", "agent"],
+        self.client = subprocess.Popen(["/usr/bin/tmux", "-L", server, "-C", "attach-session", "-t", "agent"],
                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         threading.Thread(target=self.read, daemon=True).start()
 
@@ -83,7 +83,7 @@ with socket.socket() as probe:
     probe.bind(("127.0.0.1", 0))
     port = probe.getsockname()[1]
 subprocess.run([os.path.join(os.path.dirname(runner), "wine_prefix.sh"), prefix], check=True)
-command = ["env", "ZKT_SIMULATION=default", "WINEPREFIX=" + prefix, runner, program, "/SERIAL:x", "/TCP",
+command = ["/usr/bin/env", "ZKT_SIMULATION=default", "WINEPREFIX=" + prefix, runner, program, "/SERIAL:x", "/TCP",
            "/PORT:%d" % port]
 tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "50", "-s", "agent", *command)
 # The pane keeps its 80 by 50 size whatever clients attach.

@@ -46,7 +46,7 @@ class PtyPair:
         # socat says "starting data transfer loop" once both ends are open
         # and linked: the wait is on its own notice lines.
         self.process = subprocess.Popen(
-            ["socat", "-d", "-d", "pty,raw,echo=0,link=" + self.agent_end, "pty,raw,echo=0,link=" + self.peer_end],
+            ["/usr/bin/socat", "-d", "-d", "pty,raw,echo=0,link=" + self.agent_end, "pty,raw,echo=0,link=" + self.peer_end],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         said = b""
         deadline = time.time() + 20
