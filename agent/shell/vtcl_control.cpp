@@ -17,15 +17,21 @@ void DisablePrintOutput(u8 flag) { printOutput = flag ? 0 : 1; }
 
 namespace {
 
+// The parameter name at or after `i` in a parameter list (empty at its end),
+// `i` moved past it.
+std::string_view NextParameter(std::string_view params, size_t &i) {
+    while (i < params.size() && params[i] == ' ') i++;
+    size_t start = i;
+    while (i < params.size() && params[i] != ' ') i++;
+    return params.substr(start, i - start);
+}
+
 void ReadParameterNames(const vtclProcText &text) {
     std::string_view params = text.params;
     bool simple = true;
     for (size_t i = 0;;) {
-        while (i < params.size() && params[i] == ' ') i++;
-        if (i == params.size()) break;
-        size_t start = i;
-        while (i < params.size() && params[i] != ' ') i++;
-        std::string_view name = params.substr(start, i - start);
+        std::string_view name = NextParameter(params, i);
+        if (name.empty()) break;
         bool last = params.find_first_not_of(' ', i) == std::string_view::npos;
         if ((last && name == "ARGS") || name.find('(') != std::string_view::npos || name.substr(0, 2) == "::" ||
             std::find(text.names.begin(), text.names.end(), name) != text.names.end()) {
@@ -98,11 +104,8 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
         params = {};
     }
     for (size_t i = 0;;) {
-        while (i < params.size() && params[i] == ' ') i++;
-        if (i == params.size()) break;
-        size_t start = i;
-        while (i < params.size() && params[i] != ' ') i++;
-        std::string_view name = params.substr(start, i - start);
+        std::string_view name = NextParameter(params, i);
+        if (name.empty()) break;
         bool last = params.find_first_not_of(' ', i) == std::string_view::npos;
         if (last && name == "ARGS") {
             std::string rest;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/slot_one_host.h"
 #include "../support/device_location.h"
 #include "../zel/adapter/test_module.h"
 #include "../zel/zel_test_support.h"
@@ -44,15 +45,7 @@ inline ADAPTER_FUNCTION_TABLE *FunctionsOf(_ADAPTER_NODE *node)
 // port at 01:00.2 with the settings given (lines "  setting <key> <value>").
 inline std::string PortsTopology(const std::string &gigabit_settings = "")
 {
-    return std::string(R"(function 00:00.0
-  ids 0x1e5a 0x0c00 0x1e5a 0x0000
-  class 0x060000
-function 00:1c.0 bridge
-  ids 0x1e5a 0x0c1c
-  class 0x060400
-  buses 0 1 1
-  capability pcie root-port speed 4 width 8 slot 1
-function 01:00.0
+    return HostWithSlotOne(R"(function 01:00.0
   ids 0x1e5a 0x0f01 0x1e5a 0x0001
   class 0x020000
   bar 0 mem64 128K

@@ -493,22 +493,29 @@ STATUS_CODE _ZelGetOsDeviceDetails(DEVICE_LOCATION location, OsDeviceDetails *de
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelStopLanDriver(ADAPTER_STRUCTURE *adapter, OsDeviceDetails *details)
+namespace {
+
+// A stop leaves the device the library's whatever it answered; a start gives
+// it back only when the driver started.
+STATUS_CODE StopOrStartMarked(ADAPTER_STRUCTURE *adapter, OsDeviceDetails *details, bool stop)
 {
     if (!adapter || !details)
         return 1;
-    const STATUS_CODE status = StopOrStart(adapter, details, true);
-    details->InUseByLibrary = 1;
+    const STATUS_CODE status = StopOrStart(adapter, details, stop);
+    details->InUseByLibrary = stop || status != ZEL_SUCCESS ? 1 : 0;
     return status;
+}
+
+} // namespace
+
+STATUS_CODE _ZelStopLanDriver(ADAPTER_STRUCTURE *adapter, OsDeviceDetails *details)
+{
+    return StopOrStartMarked(adapter, details, true);
 }
 
 STATUS_CODE _ZelStartLanDriver(ADAPTER_STRUCTURE *adapter, OsDeviceDetails *details)
 {
-    if (!adapter || !details)
-        return 1;
-    const STATUS_CODE status = StopOrStart(adapter, details, false);
-    details->InUseByLibrary = status == ZEL_SUCCESS ? 0 : 1;
-    return status;
+    return StopOrStartMarked(adapter, details, false);
 }
 
 // The adapter hooks of the core.
