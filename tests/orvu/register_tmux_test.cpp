@@ -45,6 +45,9 @@ TEST_F(RegisterTerminal, ATableEditIsWrittenToTheDeviceAndDumped)
     demo.Text("00000000");
     demo.Keys({"Enter"});
     ASSERT_SHOWS(demo, "Receive Address 0 Valid 0x05404  00000000");
+    // The edited row is painted as the editor closes; the rest of the table
+    // follows when it is read again, so the whole register is waited for.
+    ASSERT_SHOWS(demo, "Receive Address High 0  0x05404  0");
     std::string screen = demo.LastScreen();
     const size_t at = screen.find("Receive Address High 0  0x05404  ");
     ASSERT_NE(at, std::string::npos) << screen;
