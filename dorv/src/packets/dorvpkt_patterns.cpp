@@ -208,32 +208,6 @@ DORVPKT_WIDE_WALK void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *
         WalkWideRuns<false>(table, out, length, starts, steps, nullptr);
 }
 
-DORVPKT_WIDE_WALK inline void AddParitySums(__m512i v, __m512i even_lanes, __m512i &all_sum, __m512i &even_sum)
-{
-    const __m512i zero = _mm512_setzero_si512();
-    all_sum = _mm512_add_epi64(all_sum, _mm512_sad_epu8(v, zero));
-    even_sum = _mm512_add_epi64(even_sum, _mm512_sad_epu8(_mm512_and_si512(v, even_lanes), zero));
-}
-
-// The sums of the bytes at even and at odd addresses, 64 bytes a vector.
-DORVPKT_WIDE_WALK void ParitySumsWide(const u8 *bytes, u32 length, u64 *sums)
-{
-    const __m512i zero = _mm512_setzero_si512();
-    // Lane i lies at address bytes + i: the even addresses are the low bytes
-    // of the 16-bit lanes from an even start, the high bytes from an odd one.
-    const __m512i even_lanes =
-        _mm512_set1_epi16(static_cast<short>(reinterpret_cast<uintptr_t>(bytes) & 1 ? 0xFF00 : 0x00FF));
-    __m512i all_sum = zero, even_sum = zero;
-    u32 i = 0;
-    for (; i + 64 <= length; i += 64)
-        AddParitySums(_mm512_loadu_si512(bytes + i), even_lanes, all_sum, even_sum);
-    if (i < length)
-        AddParitySums(_mm512_maskz_loadu_epi8((1ull << (length - i)) - 1, bytes + i), even_lanes, all_sum, even_sum);
-    const u64 all = static_cast<u64>(_mm512_reduce_add_epi64(all_sum));
-    sums[0] = static_cast<u64>(_mm512_reduce_add_epi64(even_sum));
-    sums[1] = all - sums[0];
-}
-
 bool WideWalkAvailable()
 {
     static const bool available = [] {
@@ -245,7 +219,6 @@ bool WideWalkAvailable()
 }
 #else
 bool WideWalkAvailable() { return false; }
-void ParitySumsWide(const u8 *bytes, u32 length, u64 *sums) { AddressParitySums(bytes, length, sums); }
 void WalkWide(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *steps, u64 *sums)
 {
     WalkPortable(table, out, length, starts, steps, sums);
@@ -258,10 +231,15 @@ namespace {
 // j = p / s modulo 251 that is row s of the stepped table, row_s[k] =
 // table[k s mod 251], read from k = j on. Each row is laid out twice over so
 // that a run of up to 250 bytes is one copy.
+// Beside each row its running byte sums: sums[s][i] holds the sum of row
+// bytes 0 to i-1 at even indexes in its low half and at odd ones in its high
+// half (251 bytes of each at most, so neither half carries into the other),
+// so that a run's sums for the checksums are two reads.
 struct SteppedRows {
     u8 table[251];  // the table the rows were made from
     u8 ready[251];  // row s made
     u8 rows[251][512];
+    u32 sums[251][503];
 };
 
 constexpr auto kInverse251 = [] {
@@ -304,8 +282,11 @@ const u8 *RowOf(SteppedRows &rows, u32 s)
 {
     u8 *row = rows.rows[s];
     if (!rows.ready[s]) {
+        u32 *sums = rows.sums[s];
+        sums[0] = 0;
         for (u32 k = 0, position = 0; k < 2 * 251; k++) {
             row[k] = rows.table[position];
+            sums[k + 1] = sums[k] + (static_cast<u32>(row[k]) << (k & 1 ? 16 : 0));
             position = AddModulo251(position, s);
         }
         rows.ready[s] = 1;
@@ -320,19 +301,34 @@ bool WalkRows(const u8 *table, u8 *out, u32 length, const u8 *starts, const u8 *
     SteppedRows *rows = RowsFor(table);
     if (!rows)
         return false;
+    // The sums at even and at odd addresses, from the rows' running sums
+    // (reading the bytes back just after they were stored would wait on the
+    // stores).
+    u64 at_parity[2] = {0, 0};
     for (u32 r = 0, done = 0; done < length; r++, done += 250) {
         const u32 run = length - done < 250 ? length - done : 250;
         const u32 s = steps[r], p = starts[r];
-        if (s == 0)
+        const u32 odd_address = static_cast<u32>(reinterpret_cast<uintptr_t>(out + done) & 1);
+        if (s == 0) {
             std::memset(out + done, table[p], run);
-        else
-            CopyRun(out + done, RowOf(*rows, s) + p * kInverse251[s] % 251, run);
+            at_parity[odd_address] += static_cast<u64>(table[p]) * ((run + 1) / 2);
+            at_parity[odd_address ^ 1] += static_cast<u64>(table[p]) * (run / 2);
+        } else {
+            const u32 j = p * kInverse251[s] % 251;
+            CopyRun(out + done, RowOf(*rows, s) + j, run);
+            if (!sums)
+                continue;
+            const u32 range = rows->sums[s][j + run] - rows->sums[s][j];
+            // Row byte j + t lands at the address parity of the run's start
+            // plus t.
+            const u32 flip = odd_address ^ (j & 1);
+            at_parity[flip] += range & 0xFFFF;
+            at_parity[flip ^ 1] += range >> 16;
+        }
     }
     if (sums) {
-        if (WideWalkAvailable())
-            ParitySumsWide(out, length, sums);
-        else
-            AddressParitySums(out, length, sums);
+        sums[0] = at_parity[0];
+        sums[1] = at_parity[1];
     }
     return true;
 }
