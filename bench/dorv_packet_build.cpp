@@ -18,6 +18,22 @@ namespace {
 
 using zkt::bench::OpenNode;
 
+// The frame and the copy of the reference at the same placement in every
+// case: both on a cache line, half a page apart beyond the frame's buffer (a
+// copy's speed moves by several times with where its two buffers lie against
+// each other, so heap placement alone would move the ratio from case to
+// case).
+struct FrameBuffers {
+    FrameBuffers()
+        : block(2 * DORV_PACKET_BUFFER_BYTES + 4096), frame(Lined(block.data())),
+          copy(frame + DORV_PACKET_BUFFER_BYTES + 2048)
+    {
+    }
+    static u8 *Lined(u8 *at) { return at + (64 - reinterpret_cast<uintptr_t>(at) % 64) % 64; }
+    std::vector<u8> block;
+    u8 *frame, *copy;
+};
+
 void BM_BuildPacket(benchmark::State &state)
 {
     OpenNode open;
@@ -28,11 +44,12 @@ void BM_BuildPacket(benchmark::State &state)
     _DORV_TXRX_PARAMETERS parameters = {};
     parameters.PacketFormat = DORV_FORMAT_WORD(state.range(0), DORV_DATA_RANDOM);
     parameters.PacketSize = (u32)state.range(1);
-    std::vector<u8> buffer(DORV_PACKET_BUFFER_BYTES), copy(DORV_PACKET_BUFFER_BYTES);
+    FrameBuffers buffers;
+    u8 *const frame = buffers.frame, *const copy = buffers.copy;
     u32 length = 0;
     for (auto _ : state) {
-        length = DorvBuildPacket(&open.node, &parameters, nullptr, 0, nullptr, buffer.data());
-        benchmark::DoNotOptimize(buffer.data());
+        length = DorvBuildPacket(&open.node, &parameters, nullptr, 0, nullptr, frame);
+        benchmark::DoNotOptimize(frame);
     }
     if (length == 0) {
         state.SkipWithError("nothing was built");
@@ -40,10 +57,10 @@ void BM_BuildPacket(benchmark::State &state)
     }
     const long calls = 20000;
     const double measured = zkt::bench::NanosecondsPerCall(
-        [&](long) { DorvBuildPacket(&open.node, &parameters, nullptr, 0, nullptr, buffer.data()); }, calls);
+        [&](long) { DorvBuildPacket(&open.node, &parameters, nullptr, 0, nullptr, frame); }, calls);
     const double reference = zkt::bench::NanosecondsPerCall(
         [&](long) {
-            memcpy(copy.data(), buffer.data(), length);
+            memcpy(copy, frame, length);
             benchmark::ClobberMemory();
         },
         calls * 10);
