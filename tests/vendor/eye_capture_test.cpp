@@ -232,6 +232,40 @@ TEST_F(EyeCapture, FailedTimerStillResumesTheDfe)
     EXPECT_NE(dfe.back(), dfe.front()); // paused, then resumed
 }
 
+TEST_F(EyeCapture, DfeThatOutlastsThePauseIsWaitedForOnce)
+{
+    // An M4 lane in continuous adaptation: the pause restarts the status
+    // sequence, and its wait of 200,000 ms (5,001 reads) times out while the
+    // words still report tuning. The capture then waits once more: tuning
+    // that has stopped by then lets the capture go on; tuning still running
+    // ends it before anything is gathered.
+    const struct {
+        const char *name;
+        size_t running_reads;
+        int result;
+    } kCases[] = {
+        {"stops during the second wait", 5001 + 3, 0},
+        {"still running after the second wait", 5001 * 2 + 10, -1},
+    };
+    for (const auto &c : kCases) {
+        Lane(5);
+        config_->ec_eye_type = EYE_HEIGHT;
+        config_->ec_min_dwell_bits = config_->ec_max_dwell_bits = 10000;
+        LaneState().tuning = true;
+        LaneState().tuning_at = 0;
+        LaneState().tuning_words.assign(c.running_reads, 0x41);
+        Verbose(0);
+        const auto gathers = Eye().gathers();
+        EXPECT_EQ(kelvra_serdes_eye_get(sdal_, kLane, config_, data_), c.result) << c.name << "\n" << Log();
+        EXPECT_EQ(Logged("EYE coordination with running DFE failed."), c.result != 0) << c.name;
+        if (c.result != 0)
+            EXPECT_EQ(Eye().gathers(), gathers) << c.name;
+        else
+            EXPECT_GT(Eye().gathers(), gathers) << c.name;
+        sdal_->return_code = 0;
+    }
+}
+
 TEST_F(EyeCapture, SixEyePam4FillsBothHalvesAndTheLevels)
 {
     Lane(5);

@@ -312,7 +312,9 @@ extern "C" int kelvra_serdes_eye_get(Sdal_t *sdal, uint addr, const Kelvra_serde
         return -1;
     }
     uint resume = 0;
-    if (kelvra_serdes_dfe_pause(sdal, addr, &resume) == -1 && kelvra_serdes_dfe_wait(sdal, addr) != 0) {
+    // The second wait must report tuning stopped (1); a time-out (0) or no
+    // signal (-1) leaves the DFE running under the measurement.
+    if (kelvra_serdes_dfe_pause(sdal, addr, &resume) == -1 && kelvra_serdes_dfe_wait(sdal, addr) != 1) {
         SDAL_FAIL(sdal, "EYE coordination with running DFE failed.\n");
         return -1;
     }
