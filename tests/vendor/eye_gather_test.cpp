@@ -3,6 +3,7 @@
 // clipping, the next dwell of a point, dwelling on a point and the edge
 // search.
 #include <memory>
+#include <vector>
 
 #include "sdal_eye.h"
 #include "sdal_eye_gather.h"
@@ -161,19 +162,32 @@ TEST_F(EyeGather, GathersTakeTheirPointsDwellOnTheVirtualClock)
 
 TEST_F(EyeGather, BlocksTheHostMissedRepeatTheLatestBlock)
 {
-    Eye().burst = true;
-    Eye().timeouts = {9}; // shows in the last block, position 1
-    int64_t bits[12] = {}, errors[12] = {};
-    sbm_set_dac_start(&state_, -6);
-    eye_sbm_int(&state_, 0x3000 | 12);
-    eye_sbm_int(&state_, 0x4001);
-    ASSERT_TRUE(sbm_eye_gather_data(&state_, 0xC000, bits, errors, 1, 12)) << Log();
-    for (int i = 0; i < 12; i++) {
-        EXPECT_EQ(bits[i], 10000) << i;
-        EXPECT_EQ(errors[i], errors[8 + i % 4]) << i;
+    // A missed point takes the latest block's entry at its own place in the
+    // block (its point number mod 4). Row gathers store with a stride of the
+    // grid's rows, so the array index mod 4 would pick one entry for every
+    // point of an even stride; the point number is what matches the block.
+    for (const int stride : {1, 6, 64}) {
+        SCOPED_TRACE(stride);
+        state_.timeouts = 0;
+        Eye().burst = true;
+        Eye().timeouts = {9}; // shows in the last block, position 1
+        std::vector<int64_t> bits(12 * stride), errors(12 * stride);
+        sbm_set_dac_start(&state_, -6);
+        eye_sbm_int(&state_, 0x3000 | 12);
+        eye_sbm_int(&state_, 0x4001);
+        ASSERT_TRUE(sbm_eye_gather_data(&state_, 0xC000, bits.data(), errors.data(), stride, 12)) << Log();
+        for (int i = 0; i < 12; i++) {
+            EXPECT_EQ(bits[i * stride], 10000) << i;
+            EXPECT_EQ(errors[i * stride], errors[(8 + i % 4) * stride]) << i;
+        }
+        for (int f = 0; f < 12 * stride; f++) {
+            if (f % stride != 0)
+                EXPECT_EQ(bits[f] | errors[f], 0) << f; // between the strides nothing is touched
+        }
+        EXPECT_EQ(errors[1 * stride], 4000000000LL);
+        EXPECT_NE(errors[0], errors[1 * stride]);
+        EXPECT_EQ(state_.timeouts, 1u); // decoded once, repeated by position
     }
-    EXPECT_EQ(errors[1], 4000000000LL);
-    EXPECT_EQ(state_.timeouts, 1u); // decoded once, repeated by position
 }
 
 TEST_F(EyeGather, NextDwellStepsByErrorsThenBoundsRoundsAndCaps)
