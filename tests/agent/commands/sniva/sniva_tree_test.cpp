@@ -204,7 +204,9 @@ TEST_F(SnivaTreeTest, SelectorChoosesTheAdapterOfEachCall)
     EXPECT_EQ(Json(RunTree({"H"}, "3").results.at(0)), tx);
 
     // Through the interpreter: SNIVA:1 reaches slot 1; a slot that is not
-    // open stops at the adapter check.
+    // open stops at the agent's common adapter check, with the text every
+    // adapter command gives there, not a text of SNIVA's own, and no tree
+    // is built.
     const std::string output = Run("SNIVA:1 H");
     ASSERT_EQ(output.substr(output.size() - 2), "\r\n");
     EXPECT_EQ(Json(output), sixteen);
