@@ -54,8 +54,12 @@ STATUS_CODE SendAndCheck(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u8 *tx, 
     if (status != ZEL_SUCCESS)
         return status;
     ZelMaskedDebugPrint(kTestMask, "DorvTestWakeUpFilters: Test successfully received packet.\n");
+    // A status that cannot be read says nothing about the filters: its
+    // failure is the answer.
     u32 events = 0;
-    ZelGetWakeUpStatus(handle, &events);
+    status = ZelGetWakeUpStatus(handle, &events);
+    if (status != ZEL_SUCCESS)
+        return status;
     if (!(events & kWakeUpEvent)) {
         ZelMaskedDebugPrint(kErrorMask, "DorvTestWakeUpFilters: Error, filter check fail for MAG / MC / BC.\n");
         return kWakeUpFailed;

@@ -126,5 +126,26 @@ TEST_F(UlvoFiltersTest, WakeUpTestSeesTheMagicMulticastBroadcastEvent)
     EXPECT_EQ(after.LoopbackMode, 0u) << "the link goes back without loopback";
 }
 
+TEST_F(UlvoFiltersTest, WakeUpStatusThatCannotBeReadIsTheAnswer)
+{
+    // A wake-up status register that cannot be read tells nothing about the
+    // filters: its failure is the answer, not the filter-check failure, and
+    // the link still goes back without loopback.
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice, "", 0xFF000020u);
+    Model().injected_faults().FailRegisters(0, 0x6B600, 0x6B600, zkt::sim::Faults::Access::Read);
+    ZelEnableDebugPrint(0x900000);
+    const size_t before = DebugText().size();
+    _DORV_EVENT stop = 0;
+    const STATUS_CODE status = DorvPerformDiagnosticTest(node, nullptr, 0, 46, &stop, nullptr, nullptr);
+    const std::string log = DebugText().substr(before);
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(status, 0xC86B8020u);
+    EXPECT_EQ(log.find("filter check fail"), std::string::npos) << log;
+    LINK_SETTINGS after = {};
+    after.Size = sizeof(after);
+    ZelGetLinkSettings(node->AdapterHandle, &after);
+    EXPECT_EQ(after.LoopbackMode, 0u);
+}
+
 } // namespace
 } // namespace zkt::test

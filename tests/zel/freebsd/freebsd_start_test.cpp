@@ -60,6 +60,20 @@ TEST_F(FreeBsdStartTest, WithoutTheModuleFileAndNoFallBackOpensNothing)
     EXPECT_EQ(Global_OsVariables.IoDescriptor, 0);
 }
 
+TEST_F(FreeBsdStartTest, ShutDownAfterAStartThatOpenedNothingClosesNothing)
+{
+    // A descriptor of 0 is a file never opened, not the process's standard
+    // input: the shut-down closes none of the three and answers as for a
+    // file already closed.
+    host().UninstallModule();
+    ASSERT_EQ(Start(0), ZEL_DRIVER_NOT_INSTALLED);
+    ASSERT_EQ(Global_OsVariables.IoDescriptor, 0);
+    EXPECT_EQ(ZelExitOs(), ZEL_INVALID_DRIVER_HANDLE);
+    EXPECT_EQ(Global_OsVariables.IoDescriptor, 0);
+    EXPECT_EQ(Global_OsVariables.MemDescriptor, 0);
+    EXPECT_EQ(Global_OsVariables.PciDescriptor, 0);
+}
+
 TEST_F(FreeBsdStartTest, AModuleTheLoaderRefuses)
 {
     host().module_loadable = false;

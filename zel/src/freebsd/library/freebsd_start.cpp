@@ -66,10 +66,12 @@ STATUS_CODE Connect(const DeviceFile &file)
     return IsOpen(descriptor) ? ZEL_SUCCESS : ZEL_OS_ACCESS_DENIED;
 }
 
-// Closing: -1 is "not connected"; the memory file answers 0 for it.
+// Closing: -1 is "not connected"; the memory file answers 0 for it. A
+// descriptor of 0 (a file never opened since start-up zeroed the block) is
+// not connected either: closing it would close the process's standard input.
 STATUS_CODE Disconnect(const DeviceFile &file, STATUS_CODE when_closed)
 {
-    if (*file.descriptor == -1)
+    if (!IsOpen(*file.descriptor))
         return when_closed;
     const int result = CurrentHost().Close(*file.descriptor);
     *file.descriptor = -1;
