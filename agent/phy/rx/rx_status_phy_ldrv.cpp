@@ -57,12 +57,25 @@ u32 RxStatusPhyLDRV::GetEyeScore(std::string lane)
 {
     if (!LaneBelow(lane, 1))
         return 1;
-    const u16 model = adapter_->AQ_API_MDIO_Read(port_, kVendor, kModelRegister);
+    // A read that fails is the answer, with nothing written: its value
+    // would stand as a score the PHY never gave, or turn a known model into
+    // "NA".
+    u16 model = 0;
+    if (const u32 status = adapter_->AQ_API_MDIO_ReadStatus(port_, kVendor, kModelRegister, &model))
+        return status;
+    u32 scoreRegister = 0;
+    if (model == kLdrvModelIds[0])
+        scoreRegister = kFirstModelScore;
+    else if (model == kLdrvModelIds[1] || model == kLdrvModelIds[2])
+        scoreRegister = kOtherModelScore;
+    u16 score = 0;
+    if (scoreRegister != 0) {
+        if (const u32 status = adapter_->AQ_API_MDIO_ReadStatus(port_, kVendor, scoreRegister, &score))
+            return status;
+    }
     FillPhyResult(adapter_, "EYE-SCORE", [&](JSONWriter &w) {
-        if (model == kLdrvModelIds[0])
-            w.AddKeyValue("EYE-SCORE", static_cast<u32>(adapter_->AQ_API_MDIO_Read(port_, kVendor, kFirstModelScore)));
-        else if (model == kLdrvModelIds[1] || model == kLdrvModelIds[2])
-            w.AddKeyValue("EYE-SCORE", static_cast<u32>(adapter_->AQ_API_MDIO_Read(port_, kVendor, kOtherModelScore)));
+        if (scoreRegister != 0)
+            w.AddKeyValue("EYE-SCORE", static_cast<u32>(score));
         else
             w.AddKeyValue("EYE-SCORE", "NA");
     });

@@ -15,7 +15,8 @@ public:
     // Pairs "0" to "3"; 1 for another text.
     u32 RxGetStatusLineSide(std::string lane) override;
     u32 RxGetStatusHostSide(std::string) override { return ZEL_NOT_IMPLEMENTED; }
-    // Lane "0" only; "NA" for a model the PHY does not report.
+    // Lane "0" only; "NA" for a model the PHY does not report; a failing
+    // register read is its status, with nothing written.
     u32 GetEyeScore(std::string lane) override;
 
 private:

@@ -32,8 +32,7 @@ u32 TxLinkCtrlMeroPhy::setMode(_tdHSSMode mode)
             continue;
         vexasend(known.text, PRI_SILENT);
         vexasend("\r\n", PRI_SILENT);
-        adapter_->WriteTesk(kSide, kModeRegister, 31, 0, known.word);
-        return 0;
+        return adapter_->WriteTesk(kSide, kModeRegister, 31, 0, known.word);
     }
     vexasend("Error:Mode is not supported", PRI_SILENT);
     vexasend("\r\n", PRI_SILENT);

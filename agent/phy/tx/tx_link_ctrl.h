@@ -49,8 +49,9 @@ protected:
 class TxLinkCtrlMeroPhy : public TxLinkCtrl {
 public:
     explicit TxLinkCtrlMeroPhy(CAdapter *adapter) : TxLinkCtrl(adapter), adapter_(adapter) {}
-    // Mode 3 or 4: "MODE:KX"/"MODE:KX4" and the mode word into 0x4C; any
-    // other: "Error:Mode is not supported". 0 in every case.
+    // Mode 3 or 4: "MODE:KX"/"MODE:KX4", then the mode word into 0x4C,
+    // answering the write's status. Any other: "Error:Mode is not
+    // supported", nothing written, 0.
     u32 setMode(_tdHSSMode mode) override;
 
 private:

@@ -29,6 +29,13 @@ public:
     }
     u32 GetPortAsLane(u32) override { return lane; }
     u16 AQ_API_MDIO_Read(u32 port, u32 mmd, u32 reg) override { return phy.Read(port, mmd, reg); }
+    // A read the model fails answers an access-layer error.
+    u32 AQ_API_MDIO_ReadStatus(u32 port, u32 mmd, u32 reg, u16 *value) override
+    {
+        *value = phy.Read(port, mmd, reg);
+        return phy.ReadFails(mmd, reg) ? kMdioReadFailed : 0;
+    }
+    static constexpr u32 kMdioReadFailed = 0xC86A2007u;
     void AQ_API_MDIO_Write(u32 port, u32 mmd, u32 reg, u32 value) override
     {
         phy.Write(port, mmd, reg, static_cast<std::uint16_t>(value));

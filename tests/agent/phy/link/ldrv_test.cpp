@@ -291,6 +291,36 @@ TEST_F(LdrvTest, EyeScoreByModel)
         EXPECT_EQ(kLdrvModelIds[i], zkt::sim::LdrvPhyModel::kModelIds[i]);
 }
 
+// An eye score whose model or score register cannot be read is that read's
+// status with nothing written: the failed read's 0xFFFF would otherwise
+// stand as a measured score (or as "NA" for a model that is there), and the
+// eye-score command, finding the writer empty, answers not implemented
+// rather than a number the PHY never gave.
+TEST_F(LdrvTest, EyeScoreReadFailureIsTheReadsStatus)
+{
+    std::string error;
+    ASSERT_TRUE(adapter_.phy.Configure("eye-score", "4660", &error));
+    const struct {
+        u16 model;
+        u32 failing;
+    } cases[] = {{kLdrvModelIds[0], 30u << 16 | 0x0003}, {kLdrvModelIds[0], 30u << 16 | 0x2D55},
+                 {kLdrvModelIds[2], 30u << 16 | 0x2D65}, {0x1234, 30u << 16 | 0x0003}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + " " + std::to_string(c.failing & 0xFFFF));
+        ASSERT_TRUE(adapter_.phy.Configure("model-id", std::to_string(c.model), &error));
+        adapter_.phy.failing_reads = {c.failing};
+        Clear("EYE-SCORE");
+        EXPECT_EQ(rx_.GetEyeScore("0"), zkt::test::JastroAdapter::kMdioReadFailed);
+        EXPECT_EQ(Text("EYE-SCORE"), "{\r\n}");
+    }
+    // The score register of the other models failing leaves the first's alone.
+    ASSERT_TRUE(adapter_.phy.Configure("model-id", std::to_string(kLdrvModelIds[0]), &error));
+    adapter_.phy.failing_reads = {30u << 16 | 0x2D65};
+    Clear("EYE-SCORE");
+    EXPECT_EQ(rx_.GetEyeScore("0"), 0u);
+    EXPECT_EQ(Text("EYE-SCORE"), "{\r\n    \"EYE-SCORE\":4660\r\n}");
+}
+
 // The internal-register variant answers as the LDRV receive status does and
 // adds one more "RX-STATUS" writer after those of its bases.
 TEST_F(LdrvTest, InternalVariantAddsItsOwnWriter)

@@ -49,14 +49,20 @@ TEST_F(RxStatusOsmlTest, SignalDetectOfTheLaneAndSide)
     EXPECT_EQ(rx->GetAllRx("1"), 0u);
     EXPECT_EQ(Text("RX-STATUS"), "{\r\n    \"SIGNAL-DETECT\":0\r\n}");
     Clear("RX-STATUS");
-    for (const char *lane : {"-1", "", "4", "1 "})
+    // A lane past 16 bits is refused rather than taken by its low 16 bits,
+    // which would turn "65537" into lane 1.
+    for (const char *lane : {"-1", "", "4", "1 ", "65537"})
         EXPECT_EQ(rx->GetAllRx(lane), 1u) << lane;
     adapter_.quillon.FailRead(4, 0xF281);
     EXPECT_EQ(rx->GetAllRx("1"), 1u);
     EXPECT_EQ(Text("RX-STATUS"), "{\r\n}");
     EXPECT_EQ(rx->GetTrainingCoeffLogs("0"), 0xC86A0003u);
+    // External type 6 names the OSML PHY, which this adapter does not hold.
+    adapter_.externalPhyType = 6;
+    EXPECT_EQ(rx->GetAllRx("1"), 1u);
     adapter_.externalPhyType = 7;
     EXPECT_EQ(rx->GetAllRx("0"), 0xC86A0003u);
+    EXPECT_EQ(Text("RX-STATUS"), "{\r\n}");
 }
 
 TEST_F(RxStatusOsmlTest, EyeReportIsNotAvailableForAnyLaneText)

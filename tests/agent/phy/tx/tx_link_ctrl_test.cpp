@@ -66,12 +66,17 @@ TEST(TxLinkCtrlMeroPhy, KxAndKx4WriteTheModeWordOthersOnlySayNo)
         EXPECT_EQ(output.channel->All(), c.text);
         EXPECT_EQ(adapter.ravesk.writes(), c.writes);
     }
-    // A failing write is not looked at.
+    // A mode word that cannot be written is the write's status: answering 0
+    // would report a link mode as set that the SerDes never took (the
+    // MeroPhy pattern generator passes its failing writes on the same way).
+    // The mode's message has gone out before the write.
     TxEqAdapter adapter;
     adapter.ravesk.FailWrites(2, 0x4C, ZEL_HARDWARE_FAILURE);
     TxLinkCtrlMeroPhy component(&adapter);
     OutputCapture output;
-    EXPECT_EQ(component.setMode(HSS_MODE_KX4), 0u);
+    EXPECT_EQ(component.setMode(HSS_MODE_KX4), static_cast<u32>(ZEL_HARDWARE_FAILURE));
+    EXPECT_EQ(output.channel->All(), "MODE:KX4\r\n");
+    EXPECT_EQ(component.setMode(static_cast<_tdHSSMode>(11)), 0u) << "an unknown mode writes nothing";
 }
 
 } // namespace txlink_base_test
