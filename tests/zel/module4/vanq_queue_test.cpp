@@ -6,6 +6,7 @@
 // waits that find nothing).
 #include <algorithm>
 
+#include "sim/core/heap_shortage.h"
 #include "vanq_queue_test_support.h"
 #include "zel_generic.h"
 #include "zel_txrx_calls.h"
@@ -403,6 +404,42 @@ TEST_F(VanqQueues, ASettingFaultReachesTheStart)
     ASSERT_EQ(Open(1, kVanqTxRx), ZEL_SUCCESS);
     EXPECT_EQ(ZelStartAdapter(handle(1)), 0xC86A8001u);
     EXPECT_EQ(data(1).CeqContext->ContextMemory, nullptr);
+}
+
+// A start whose transmit slots or receive buffers could not be had fails
+// with that status; the next start takes them again before it builds the
+// queues, instead of finding the contexts there and answering success for an
+// adapter that could then neither send nor receive.
+TEST_F(VanqQueues, AStartAfterAFailedResourceAllocationTakesTheResourcesAgain)
+{
+    struct Case {
+        const char *what;
+        u32 size, spared;
+    } cases[] = {
+        {"transmit slots", VANQ_DEFAULT_TX_SLOTS * (u32)sizeof(u32), 0},
+        {"receive buffer table", VANQ_DEFAULT_RX_BUFFERS * (u32)sizeof(void *), 1},
+    };
+    static_assert(VANQ_DEFAULT_TX_SLOTS * sizeof(u32) == VANQ_DEFAULT_RX_BUFFERS * sizeof(void *),
+                  "the slots and the receive table share one size: spared counts the slots first");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(0, kVanqTxRx), ZEL_SUCCESS);
+        {
+            zkt::sim::HeapShortage shortage(c.size, c.spared);
+            EXPECT_EQ(ZelStartAdapter(handle(0)), ZEL_RESOURCE_ALLOCATION_FAILED);
+            EXPECT_GT(shortage.refused(), 0u);
+        }
+        EXPECT_EQ(adapter(0).QueuesStarted, 0);
+        ASSERT_EQ(ZelStartAdapter(handle(0)), ZEL_SUCCESS);
+        EXPECT_EQ(adapter(0).QueuesStarted, 1);
+        EXPECT_NE(Qp().TxBufferSlots, nullptr);
+        EXPECT_NE(Qp().ReceiveBuffers, nullptr);
+        EXPECT_EQ(Engine(0).posted_receives(), 30u);
+        ASSERT_EQ(ZelSetTransmitUnit(handle(0), 1), ZEL_SUCCESS);
+        u8 frame[64] = {0x02};
+        EXPECT_EQ(ZelTransmitData(handle(0), frame, sizeof(frame), nullptr), ZEL_SUCCESS);
+        Release(0);
+    }
 }
 
 TEST_F(VanqQueues, ReturningEveryCqeGivesTheEntriesBack)

@@ -150,7 +150,10 @@ TEST_F(Pn40rOpsTest, CopperIsTheOnlyLinkMode)
 // "VP" keyword leaves the adapter open without one. A keyword that runs past
 // its section ends the walk as a corrupted structure instead of wrapping the
 // length left, and a walk that reaches the end of the 32 KiB VPD space ends
-// there instead of wrapping to address 0.
+// there instead of wrapping to address 0. A VPD whose completion flag never
+// comes answers that time-out (0xC86A4008), not the unusable-VPD status the
+// walk gives its other failed reads, so the caller can tell a device that
+// does not answer from one without a PEP number.
 TEST_F(Pn40rOpsTest, PepNumberFromTheVpd)
 {
     struct Case {
@@ -171,7 +174,7 @@ TEST_F(Pn40rOpsTest, PepNumberFromTheVpd)
          "PCI VPD capability structure element is corrupted\n"},
         {"  setting vpd off\n", ZEL_NOT_SUPPORTED_IN_MODE, 0, "VPD not present\n"},
         {"  setting vpd-form endless\n", ZEL_NOT_SUPPORTED_IN_MODE, 0, "Failed to read PCI VPD capability data\n"},
-        {"  setting vpd-completes no\n", ZEL_NOT_SUPPORTED_IN_MODE, 0, "Failed to read PCI VPD capability data\n"},
+        {"  setting vpd-completes no\n", ZEL_PCI_CAPABILITY_NOT_FOUND, 0, "Failed to read PCI VPD capability data\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.settings);

@@ -211,6 +211,30 @@ void FreeCqMemory(ADAPTER_HANDLE handle, VANQ_CQ_CONTEXT *cq)
     cq->RingPhysical = 0;
 }
 
+// The transmit buffers and slots and the receive buffers of the queue pair,
+// each taken when absent.
+STATUS_CODE AllocateQueueResources(ADAPTER_HANDLE handle)
+{
+    STATUS_CODE status = _ZelVanqAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kReset, "ZelVanqStartAdapter failed to allocate TX resources\n");
+        return status;
+    }
+    status = _ZelVanqAllocateReceiveResources(handle, 0xFFFFFFFFu, 0);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kReset, "ZelVanqStartAdapter failed to allocate RX resources\n");
+        return status;
+    }
+    return ZEL_SUCCESS;
+}
+
+// Whether the queue pair has what a start's sends and receives need.
+bool HasQueueResources(const ADAPTER_STRUCTURE *adapter, const VANQ_ADAPTER *data)
+{
+    const VANQ_QP_CONTEXT &qp = data->QpContexts[0];
+    return adapter->TxBufferPool.Entries && adapter->TxBufferPool.Count && qp.TxBufferSlots && qp.ReceiveBuffers;
+}
+
 } // namespace
 
 namespace zel::vanq {
@@ -257,6 +281,10 @@ STATUS_CODE _ZelVanqCreateSwQueueContextAndResource(ADAPTER_HANDLE handle, u32)
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // Contexts kept from a start whose resources could not all be had: only
+    // the resources are taken again.
+    if (HasContexts(data))
+        return AllocateQueueResources(handle);
     data->CeqContext = static_cast<VANQ_CEQ_CONTEXT *>(ZelAllocateMemory(sizeof(VANQ_CEQ_CONTEXT)));
     if (data->CeqContext) {
         memset(data->CeqContext, 0, sizeof(VANQ_CEQ_CONTEXT));
@@ -276,17 +304,7 @@ STATUS_CODE _ZelVanqCreateSwQueueContextAndResource(ADAPTER_HANDLE handle, u32)
     }
     memset(data->CqContexts, 0, 2 * sizeof(VANQ_CQ_CONTEXT));
     memset(data->QpContexts, 0, sizeof(VANQ_QP_CONTEXT));
-    STATUS_CODE status = _ZelVanqAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
-    if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kReset, "ZelVanqStartAdapter failed to allocate TX resources\n");
-        return status;
-    }
-    status = _ZelVanqAllocateReceiveResources(handle, 0xFFFFFFFFu, 0);
-    if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kReset, "ZelVanqStartAdapter failed to allocate RX resources\n");
-        return status;
-    }
-    return ZEL_SUCCESS;
+    return AllocateQueueResources(handle);
 }
 
 STATUS_CODE _ZelVanqReinitializeSwQueueContext(ADAPTER_HANDLE handle)
@@ -715,7 +733,9 @@ STATUS_CODE _ZelVanqStartAdapter(ADAPTER_HANDLE handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!(adapter->InitFlags & kTxRxUse) || adapter->QueuesStarted)
         return ZEL_SUCCESS;
-    if (!data->QpContexts) {
+    // The contexts are made once; resources that a failed start could not
+    // have are taken again here.
+    if (!HasContexts(data) || !HasQueueResources(adapter, data)) {
         const STATUS_CODE status = _ZelVanqCreateSwQueueContextAndResource(handle, 0);
         if (status != ZEL_SUCCESS)
             return status;

@@ -78,22 +78,32 @@ STATUS_CODE _ZelPn40rReadVpdCapabilityData(DEVICE_LOCATION location, u32 capabil
 
 STATUS_CODE _ZelPn40rGetPepNumberFromVpdCapability(DEVICE_LOCATION location, u32 capability, u8 *pep)
 {
+    // A read whose completion flag never came answers that time-out; any
+    // other failed read is a VPD that cannot be used.
+    STATUS_CODE failed = ZEL_NOT_SUPPORTED_IN_MODE;
     auto read = [&](u32 at, u32 count, u8 *into) {
-        return at + count <= kVpdSpace &&
-               _ZelPn40rReadVpdCapabilityData(location, capability, (u16)at, count, into) == ZEL_SUCCESS;
+        if (at + count > kVpdSpace)
+            return false;
+        const STATUS_CODE status = _ZelPn40rReadVpdCapabilityData(location, capability, (u16)at, count, into);
+        if (status == ZEL_PCI_CAPABILITY_NOT_FOUND)
+            failed = status;
+        return status == ZEL_SUCCESS;
     };
-    const char *kReadFailed = "Failed to read PCI VPD capability data\n";
+    auto read_failed = [&] {
+        ZelMaskedDebugPrint(kVpd, "Failed to read PCI VPD capability data\n");
+        return failed;
+    };
     // Reads never pass the end of the VPD space, so that a walk without an
     // end tag stops there instead of wrapping to address 0.
     u32 at = 0;
     for (;;) {
         u8 tag = 0;
         if (!read(at, 1, &tag))
-            return Corrupted(kReadFailed);
+            return read_failed();
         if (tag == kIdentifierTag) {
             u8 length = 0;
             if (!read(at + 1, 1, &length))
-                return Corrupted(kReadFailed);
+                return read_failed();
             at += 3 + length;
             continue;
         }
@@ -103,17 +113,17 @@ STATUS_CODE _ZelPn40rGetPepNumberFromVpdCapability(DEVICE_LOCATION location, u32
             return Corrupted("PCI VPD capability corrupted\n");
         u8 size[2] = {};
         if (!read(at + 1, 2, size))
-            return Corrupted(kReadFailed);
+            return read_failed();
         u32 left = (u32)size[0] | (u32)size[1] << 8;
         at += 3;
         while (left != 0) {
             u8 keyword[2] = {};
             if (!read(at, 2, keyword))
-                return Corrupted(kReadFailed);
+                return read_failed();
             if (keyword[0] == 'V' && keyword[1] == 'P') {
                 u8 field[3] = {};
                 if (!read(at + 2, 3, field))
-                    return Corrupted(kReadFailed);
+                    return read_failed();
                 if (field[0] != 2)
                     return Corrupted("PCI VPD capability structure element is corrupted\n");
                 const u8 tens = (u8)(field[1] - 0x30);
@@ -122,7 +132,7 @@ STATUS_CODE _ZelPn40rGetPepNumberFromVpdCapability(DEVICE_LOCATION location, u32
             }
             u8 length = 0;
             if (!read(at + 2, 1, &length))
-                return Corrupted(kReadFailed);
+                return read_failed();
             // A keyword that runs past its section would wrap the length
             // left and the walk might never end: the structure is corrupted.
             if (3u + length > left)
