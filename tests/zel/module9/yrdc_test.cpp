@@ -348,3 +348,25 @@ TEST_F(YrdcTest, FailedOpeningsAndBadArguments)
 }
 
 } // namespace
+
+namespace {
+
+class YrdcUnmappedTest : public YrdcTest {
+protected:
+    std::string Settings() override { return "  setting fault-mapping 1\n"; }
+};
+
+// A window that cannot be mapped ends the opening with the message and
+// "Adapter initialization failed"; the next opening maps it.
+TEST_F(YrdcUnmappedTest, AnUnmappedWindowFailsTheOpening)
+{
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string log = zkt::test::CaptureDebug(0x200, [&] { status = Open(); });
+    EXPECT_EQ(status, ZEL_ADAPTER_INIT_FAILED);
+    EXPECT_EQ(handle_, nullptr);
+    EXPECT_NE(log.find("Register set address is NULL. Cannot continue init\n"), std::string::npos) << log;
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    EXPECT_NE(ZelGetRegisterSetAddress(handle_, nullptr), nullptr);
+}
+
+} // namespace
