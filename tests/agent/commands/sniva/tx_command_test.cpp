@@ -379,6 +379,12 @@ TEST_F(TxCommandTest, ListOperationsAndTheirLabels)
         const TreeAnswer help = RunTx(adapter, {c.word, "-H", "0"});
         EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"getHelp", {std::string("TX ") + c.word}}}));
         EXPECT_EQ(help.results, Words{kTxReport});
+        // A refused help request is named by the operation, as the node's
+        // other errors are, not by "TX " alone ("SNIVA TX  failed.").
+        adapter->Script("getHelp", 1);
+        const TreeAnswer refused = RunTx(adapter, {c.word, "-H"});
+        EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"getHelp", {std::string("TX ") + c.word}}}));
+        EXPECT_EQ(refused.errors, Words{op + " failed. Invalid input parameters. Use -H for help."});
         Run("DEL");
     }
     // Type 20 exists in no adapter: its operations run as handlers.
