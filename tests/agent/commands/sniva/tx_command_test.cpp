@@ -387,10 +387,16 @@ TEST_F(TxCommandTest, ListOperationsAndTheirLabels)
         EXPECT_EQ(refused.errors, Words{op + " failed. Invalid input parameters. Use -H for help."});
         Run("DEL");
     }
+    // A reading operation adds its text even when the adapter left it empty.
+    ScriptedAdapter *adapter = AddScripted(16);
+    TreeAnswer answer = RunGroup("TX", adapter, {"GET-STATUS", "0"}, "TxGetStatus(list)", 0, "");
+    EXPECT_EQ(answer.results, Words{""});
+    EXPECT_TRUE(answer.errors.empty());
+    Run("DEL");
     // Type 20 exists in no adapter: its operations run as handlers.
-    ScriptedAdapter *adapter = AddScripted(19);
+    adapter = AddScripted(19);
     adapter->Script("SetTxInvertPolarity(list)", 0, kTxReport);
-    TreeAnswer answer = RunHandler<TxCommandImproved>(&TxCommandImproved::OperationTxPolarityInvert, {"0", "TRUE"});
+    answer = RunHandler<TxCommandImproved>(&TxCommandImproved::OperationTxPolarityInvert, {"0", "TRUE"});
     EXPECT_TRUE(answer.results.empty());
     EXPECT_TRUE(answer.errors.empty());
     answer = RunHandler<TxCommandImproved>(&TxCommandImproved::OperationDFXErrorInject, {"0"});
