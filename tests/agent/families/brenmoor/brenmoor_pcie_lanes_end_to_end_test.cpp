@@ -93,14 +93,17 @@ TEST_F(BrenmoorPcieLanesEndToEnd, FamilyRefusalsReachTheTypedTexts)
         const char *line;
         const char *answer;
     } cases[] = {
-        {"SNIVA LTSSM-LOGGER GET-LOG-RECORD", "Error: Operation timed out. SNIVA LTSSM-LOGGER GET-LOG-RECORD failed.\r\n"},
+        {"SNIVA LTSSM-LOGGER GET-LOG-RECORD",
+         "Error: Operation timed out. SNIVA LTSSM-LOGGER GET-LOG-RECORD failed.\r\n"},
         {"SNIVA PCIE-RX GET-STATUS 8", "Error: SNIVA PCIE-RX GET-STATUS failed. Missing or invalid LANE input.\r\n"},
         // The lane of L:3 goes behind X, which the family judges as the lane.
-        {"SNIVA PCIE-RX GET-STATUS L:3 X", "Error: SNIVA PCIE-RX GET-STATUS failed. Missing or invalid LANE input.\r\n"},
+        {"SNIVA PCIE-RX GET-STATUS L:3 X",
+         "Error: SNIVA PCIE-RX GET-STATUS failed. Missing or invalid LANE input.\r\n"},
         {"SNIVA PCIE-TX GET-STATUS 8", "Error: SNIVA PCIE-TX GET-STATUS failed. Missing or invalid LANE input.\r\n"},
         {"SNIVA PCIE-TX SET-TXFFE-FORCE 8 C0:20",
          "Error: SNIVA PCIE-TX SET-TXFFE-FORCE failed. Missing or invalid LANE input.\r\n"},
-        {"SNIVA PCIE-TX ENABLE-TXFFE-FORCE E:TRUE L:2", "Error: SNIVA PCIE-TX ENABLE-TXFFE-FORCE failed. Invalid input.\r\n"},
+        {"SNIVA PCIE-TX ENABLE-TXFFE-FORCE E:TRUE L:2",
+         "Error: SNIVA PCIE-TX ENABLE-TXFFE-FORCE failed. Invalid input.\r\n"},
     };
     for (const Case &c : cases) {
         const std::string answer = Command(c.line);
