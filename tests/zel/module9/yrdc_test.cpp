@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../debug_capture_support.h"
 #include "../topology_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "sim/yrdc/yrdc_model.h"
 #include "zel/adapters/module9/yrdc.h"
 #include "zel_adapter.h"
@@ -99,6 +101,17 @@ TEST_F(YrdcTest, EntriesClaimTheFamilyAndNameItsBoards)
     location = At(2);
     EXPECT_EQ(_ZelGetMacTypeFromPciModule9(&location, &mac_type), ZEL_SUCCESS);
     EXPECT_EQ(mac_type, 0u);
+    // Without room for the header image the entry answers "Invalid PCI
+    // Slot" with the MAC type cleared, not with whatever the caller's cell
+    // held before.
+    {
+        zkt::sim::HeapShortage shortage(ZEL_PCI_CONFIG_BYTES);
+        location = At(0);
+        mac_type = YRDC_MAC_TYPE;
+        EXPECT_EQ(_ZelGetMacTypeFromPciModule9(&location, &mac_type), ZEL_PCI_INVALID_SLOT);
+        EXPECT_EQ(mac_type, 0u);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
 
     struct Case {
         u32 function;
@@ -307,6 +320,53 @@ TEST_F(YrdcTest, FailedOpeningsAndBadArguments)
     // A device of another family is refused by the module switch's entry.
     EXPECT_NE(Open(0, 2), ZEL_SUCCESS);
     handle_ = nullptr;
+
+    // Allocation shortages: the support test says no, the opening answers
+    // "Resource allocation failed" without its record, and a MAC-type
+    // record that cannot be had reads as no family device.
+    {
+        zkt::sim::HeapShortage shortage(ZEL_PCI_CONFIG_BYTES);
+        EXPECT_FALSE(_ZelIsSupportedDeviceModule9(&(const DEVICE_LOCATION &)At(0)));
+    }
+    // Refusing the n-th record-sized allocation walks the opening's steps:
+    // the module's claim of the device (whose MAC-type record is missing),
+    // the family record, the MAC type of the opening, then success.
+    std::vector<STATUS_CODE> steps;
+    for (u32 spared = 0; spared < 12 && (steps.empty() || steps.back() != ZEL_SUCCESS); spared++) {
+        STATUS_CODE status;
+        {
+            zkt::sim::HeapShortage shortage(sizeof(HW_PROGRAMMABLE), spared);
+            status = Open();
+        }
+        if (status != ZEL_SUCCESS)
+            EXPECT_EQ(handle_, nullptr) << spared;
+        if (steps.empty() || steps.back() != status)
+            steps.push_back(status);
+    }
+    EXPECT_EQ(steps, (std::vector<STATUS_CODE>{ZEL_WRONG_MODULE_FOR_DEVICE, ZEL_RESOURCE_ALLOCATION_FAILED,
+                                               ZEL_ADAPTER_INIT_FAILED, ZEL_SUCCESS}));
+}
+
+} // namespace
+
+namespace {
+
+class YrdcUnmappedTest : public YrdcTest {
+protected:
+    std::string Settings() override { return "  setting fault-mapping 1\n"; }
+};
+
+// A window that cannot be mapped ends the opening with the message and
+// "Adapter initialization failed"; the next opening maps it.
+TEST_F(YrdcUnmappedTest, AnUnmappedWindowFailsTheOpening)
+{
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string log = zkt::test::CaptureDebug(0x200, [&] { status = Open(); });
+    EXPECT_EQ(status, ZEL_ADAPTER_INIT_FAILED);
+    EXPECT_EQ(handle_, nullptr);
+    EXPECT_NE(log.find("Register set address is NULL. Cannot continue init\n"), std::string::npos) << log;
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    EXPECT_NE(ZelGetRegisterSetAddress(handle_, nullptr), nullptr);
 }
 
 } // namespace

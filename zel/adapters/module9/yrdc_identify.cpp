@@ -78,6 +78,7 @@ STATUS_CODE _ZelYrdcGetMacTypeFromLocation(const DEVICE_LOCATION *location, u64 
 {
     if (!location || !mac_type)
         return ZEL_INVALID_PARAMETER;
+    *mac_type = 0;
     zel::modules::Scratch image(ZEL_PCI_CONFIG_BYTES);
     if (!image)
         return ZEL_PCI_INVALID_SLOT;

@@ -298,6 +298,9 @@ TEST_F(RxCommandTest, ListOperationsHandTheirWordsOn)
             EXPECT_EQ(answer.results, status == 0 ? Words{kRxReport} : Words{});
         }
         // A help word right after the operation word asks the adapter's help.
+        // A refused help request is named by the operation, as every other
+        // error of the node is, rather than by "RX " alone, which would read
+        // "SNIVA RX  failed." with no word of what was asked.
         adapter->Script("getHelp", 1);
         const TreeAnswer help = RunRx(adapter, {c.word, "-H"});
         EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"getHelp", {std::string("RX ") + c.word}}}));

@@ -379,12 +379,24 @@ TEST_F(TxCommandTest, ListOperationsAndTheirLabels)
         const TreeAnswer help = RunTx(adapter, {c.word, "-H", "0"});
         EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"getHelp", {std::string("TX ") + c.word}}}));
         EXPECT_EQ(help.results, Words{kTxReport});
+        // A refused help request is named by the operation, as the node's
+        // other errors are, not by "TX " alone ("SNIVA TX  failed.").
+        adapter->Script("getHelp", 1);
+        const TreeAnswer refused = RunTx(adapter, {c.word, "-H"});
+        EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"getHelp", {std::string("TX ") + c.word}}}));
+        EXPECT_EQ(refused.errors, Words{op + " failed. Invalid input parameters. Use -H for help."});
         Run("DEL");
     }
+    // A reading operation adds its text even when the adapter left it empty.
+    ScriptedAdapter *adapter = AddScripted(16);
+    TreeAnswer answer = RunGroup("TX", adapter, {"GET-STATUS", "0"}, "TxGetStatus(list)", 0, "");
+    EXPECT_EQ(answer.results, Words{""});
+    EXPECT_TRUE(answer.errors.empty());
+    Run("DEL");
     // Type 20 exists in no adapter: its operations run as handlers.
-    ScriptedAdapter *adapter = AddScripted(19);
+    adapter = AddScripted(19);
     adapter->Script("SetTxInvertPolarity(list)", 0, kTxReport);
-    TreeAnswer answer = RunHandler<TxCommandImproved>(&TxCommandImproved::OperationTxPolarityInvert, {"0", "TRUE"});
+    answer = RunHandler<TxCommandImproved>(&TxCommandImproved::OperationTxPolarityInvert, {"0", "TRUE"});
     EXPECT_TRUE(answer.results.empty());
     EXPECT_TRUE(answer.errors.empty());
     answer = RunHandler<TxCommandImproved>(&TxCommandImproved::OperationDFXErrorInject, {"0"});

@@ -79,3 +79,40 @@ TEST_F(BrenmoorPcieLanesEndToEnd, RootPortOperationsSeenByLspci)
 }
 
 } // namespace
+
+namespace {
+
+// The typed LTSSM-LOGGER, PCIE-RX and PCIE-TX texts the family's own
+// answers lead to: a logger read whose LCB window stays busy, a lane out of
+// the family's range, and words that travel in front of or behind the lane.
+TEST_F(BrenmoorPcieLanesEndToEnd, FamilyRefusalsReachTheTypedTexts)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch("  setting lcb-busy-reads 20\n"));
+    ASSERT_NE(Command("ADD 2").find("Added To Active List"), std::string::npos);
+    struct Case {
+        const char *line;
+        const char *answer;
+    } cases[] = {
+        {"SNIVA LTSSM-LOGGER GET-LOG-RECORD",
+         "Error: Operation timed out. SNIVA LTSSM-LOGGER GET-LOG-RECORD failed.\r\n"},
+        {"SNIVA PCIE-RX GET-STATUS 8", "Error: SNIVA PCIE-RX GET-STATUS failed. Missing or invalid LANE input.\r\n"},
+        // The lane of L:3 goes behind X, which the family judges as the lane.
+        {"SNIVA PCIE-RX GET-STATUS L:3 X",
+         "Error: SNIVA PCIE-RX GET-STATUS failed. Missing or invalid LANE input.\r\n"},
+        {"SNIVA PCIE-TX GET-STATUS 8", "Error: SNIVA PCIE-TX GET-STATUS failed. Missing or invalid LANE input.\r\n"},
+        {"SNIVA PCIE-TX SET-TXFFE-FORCE 8 C0:20",
+         "Error: SNIVA PCIE-TX SET-TXFFE-FORCE failed. Missing or invalid LANE input.\r\n"},
+        {"SNIVA PCIE-TX ENABLE-TXFFE-FORCE E:TRUE L:2",
+         "Error: SNIVA PCIE-TX ENABLE-TXFFE-FORCE failed. Invalid input.\r\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string answer = Command(c.line);
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.line << "\n" << answer;
+    }
+    // The window is free again: the logger answers.
+    EXPECT_NE(Command("SNIVA LTSSM-LOGGER GET-STATUS").find("LOGGER-STATUS"), std::string::npos);
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+    EXPECT_EQ(agent_->WaitForExit(), 0);
+}
+
+} // namespace

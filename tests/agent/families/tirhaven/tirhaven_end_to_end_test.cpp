@@ -130,6 +130,18 @@ TEST_F(TirhavenPcieLinkEndToEnd, LinkControlSeenByLspci)
     const std::string tx = Body(Command("SNIVA PCIE-TX GET-STATUS 3"));
     EXPECT_EQ(Jq(tx, ".\"FINAL-CM1\""), "-5") << tx;
     EXPECT_EQ(Jq(Body(Command("SNIVA PCIE-RX GET-VOM 3")), "keys | join(\",\")"), "VOM");
+    // The family has four lanes: lane 4 is refused with the lane text,
+    // whichever word carries it.
+    const struct {
+        const char *line;
+        const char *op;
+    } refusals[] = {
+        {"SNIVA PCIE-RX GET-STATUS 4", "SNIVA PCIE-RX GET-STATUS"},
+        {"SNIVA PCIE-RX GET-VOM L:4", "SNIVA PCIE-RX GET-VOM"},
+        {"SNIVA PCIE-TX GET-STATUS E:4", "SNIVA PCIE-TX GET-STATUS"},
+    };
+    for (const auto &c : refusals)
+        EXPECT_EQ(Command(c.line), std::string("Error: ") + c.op + " failed. Missing or invalid LANE input.\r\nOK\r\n");
     EXPECT_EQ(Jq(Body(Command("SNIVA PCIE-SUMMARY GET-STATUS")), "keys_unsorted | join(\",\")"),
               "LINK-NUMBER,EB-FULL,EB-EMPTY");
     EXPECT_EQ(Command("sq"), "OK\r\n");
