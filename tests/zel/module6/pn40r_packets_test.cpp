@@ -292,6 +292,25 @@ TEST_F(Pn40rPackets, ThePushWindowTakesSlotsBelow256)
         EXPECT_EQ(model().reg(PN40R_PUSH_WINDOW(3, 255, k)), d.Dword[k]);
 }
 
+// The queues are set up for push only under mode 1; any other mode leaves
+// them pulling from the tail. A single transmit under such a mode used to go
+// through the push window alone, so the queue never saw it while the call
+// answered success; it now moves the tail, as the runs of packets do.
+TEST_F(Pn40rPackets, ATransmitModeOtherThanPushMovesTheTail)
+{
+    ASSERT_EQ(ZelSetTxMode(handle_, 2), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 6)) & PN40R_TX_PUSH_MODE, 0u);
+    ASSERT_NO_FATAL_FAILURE(SwitchLoopback());
+    const std::vector<u8> frame = PatternFrame(64, 9);
+    std::vector<u8> sent = frame;
+    ASSERT_EQ(ZelTransmitData(handle_, sent.data(), (u32)sent.size(), nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 5)), 1u);
+    ASSERT_EQ(model().rings().sent().size(), 1u);
+    EXPECT_EQ(model().rings().sent().back(), frame);
+    EXPECT_EQ(model().reg(PN40R_PUSH_WINDOW(0, 0, 3)), 0u) << "nothing went through the window";
+}
+
 // ---- Counts ----
 
 TEST_F(Pn40rPackets, HeadTailCountsOfASixteenDescriptorRing)

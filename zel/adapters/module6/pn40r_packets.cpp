@@ -177,7 +177,9 @@ STATUS_CODE _ZelPn40rTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32
     }
     StoreTx(q, slot, &image);
     q->next = Next(slot, q->count);
-    if (_ZelPn40rGetTxMode(handle))
+    // Only mode 1 sets the queues up for push; under any other mode they
+    // pull from the tail, and a descriptor pushed alone would never go.
+    if (_ZelPn40rGetTxMode(handle) == 1)
         return _ZelPn40rPushDescriptor(handle, queue, slot, &image);
     return ZelWriteMacRegister32(handle, q->tail_register, q->next);
 }
