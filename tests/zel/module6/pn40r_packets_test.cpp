@@ -176,6 +176,32 @@ TEST_F(Pn40rPackets, AllDescriptorsAskedForFillTheRing)
     EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count - 2);
 }
 
+// A slot sent singly keeps its buffer until a count reclaims it. A load
+// that writes its descriptor over such a slot gives that buffer back first:
+// recording the load's buffer over it used to lose it from the pool for
+// good, one buffer per slot, since no count could find it again.
+TEST_F(Pn40rPackets, ALoadOverSlotsStillHoldingBuffersGivesThemBack)
+{
+    const std::vector<u8> frame = PatternFrame(64, 4);
+    for (int i = 0; i < 5; i++) {
+        std::vector<u8> sent = frame;
+        ASSERT_EQ(ZelTransmitData(handle_, sent.data(), (u32)sent.size(), nullptr), ZEL_SUCCESS);
+    }
+    ASSERT_NE(Tx(0).buffer_indexes[4], ZEL_NO_TRANSMIT_BUFFER) << "the last single send's buffer is still held";
+    std::vector<u8> packet = PatternFrame(64, 5);
+    u32 count = 0xFFFFFFFF;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packet.data(), (u32)packet.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 31u);
+    EXPECT_EQ(model().rings().sent().size(), 36u);
+    // Once everything is done the count reclaims every slot, and the whole
+    // pool is free again.
+    u32 free = 0;
+    ASSERT_EQ(_ZelPn40rGetTransmitDescriptorCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+    for (u32 slot = 0; slot < 32; slot++)
+        EXPECT_EQ(Tx(0).buffer_indexes[slot], ZEL_NO_TRANSMIT_BUFFER) << slot;
+    EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count);
+}
+
 TEST_F(Pn40rPackets, ALoadOfMorePacketsThanThePoolHoldsTakesWhatItHas)
 {
     // A total of 2^30 one-byte packets: only the pool's 128 get a buffer,

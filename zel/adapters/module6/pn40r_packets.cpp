@@ -298,6 +298,9 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
         const u32 index = indexes[k % packet_count];
         if (k >= packet_count)
             _ZelIncrementTransmitBufferReferenceAt(adapter, index, queue);
+        // A buffer the slot still records from an earlier send goes back
+        // to the pool: once overwritten here no count would find it again.
+        Reclaim(adapter, q, slot, queue);
         q->buffer_indexes[slot] = index;
         ZEL_DESCRIPTOR image = {};
         ZelSetDescriptorQword(&image, 0, entries[index].PhysicalAddress);
