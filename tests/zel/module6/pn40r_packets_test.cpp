@@ -202,6 +202,23 @@ TEST_F(Pn40rPackets, ALoadOverSlotsStillHoldingBuffersGivesThemBack)
     EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count);
 }
 
+// More packets than descriptors asked for: the packets without a
+// descriptor used to keep the buffers they were copied into, lost to the
+// pool; they go back at the end of the load.
+TEST_F(Pn40rPackets, PacketsBeyondTheDescriptorsLoadedGiveTheirBuffersBack)
+{
+    std::vector<u8> packets(4 * 64, 0x11);
+    u32 queue = 0;
+    for (const u32 asked : {2u, 0u}) {
+        SCOPED_TRACE(asked);
+        const u32 before = FreePoolBuffers();
+        u32 count = asked;
+        ASSERT_EQ(ZelLoadPackets(handle_, queue++, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+        EXPECT_EQ(count, asked);
+        EXPECT_EQ(FreePoolBuffers(), before - asked);
+    }
+}
+
 TEST_F(Pn40rPackets, ALoadOfMorePacketsThanThePoolHoldsTakesWhatItHas)
 {
     // A total of 2^30 one-byte packets: only the pool's 128 get a buffer,
@@ -210,8 +227,12 @@ TEST_F(Pn40rPackets, ALoadOfMorePacketsThanThePoolHoldsTakesWhatItHas)
     u32 count = 0xFFFFFFFF;
     ASSERT_EQ(ZelLoadPackets(handle_, 0, packets.data(), 0x40000000u, 1, &count), ZEL_SUCCESS);
     EXPECT_EQ(count, 32u);
-    EXPECT_EQ(FreePoolBuffers(), 0u);
+    // The packets beyond the 32 descriptors hand their buffers back.
+    EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count - 32);
     // With every buffer taken, the next load has none to give.
+    while (_ZelGetNextAvailableTransmitBuffer(&adapter(), 2) != ZEL_NO_TRANSMIT_BUFFER) {
+    }
+    ASSERT_EQ(FreePoolBuffers(), 0u);
     count = 4;
     EXPECT_EQ(ZelLoadPackets(handle_, 1, packets.data(), 64, 64, &count), ZEL_RESOURCE_UNAVAILABLE);
 }

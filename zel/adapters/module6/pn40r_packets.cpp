@@ -309,6 +309,9 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
         StoreTx(q, slot, &image);
         slot = Next(slot, q->count);
     }
+    // Packets beyond the descriptors filled give their buffers back.
+    for (u32 k = descriptors; k < packet_count; k++)
+        _ZelReleaseTransmitBufferAt(adapter, &indexes[k], queue);
     ZelFreeMemory(indexes);
     *count = descriptors;
     return ZEL_SUCCESS;
