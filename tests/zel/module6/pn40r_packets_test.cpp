@@ -358,6 +358,30 @@ TEST_F(Pn40rPackets, ATransmitModeOtherThanPushMovesTheTail)
     EXPECT_EQ(model().reg(PN40R_PUSH_WINDOW(0, 0, 3)), 0u) << "nothing went through the window";
 }
 
+// In push mode the tail register never moves, so a load placed from it
+// used to fill the slots from 0 while the run armed the ones from the
+// queue's next index on: the loaded packets stayed behind and whatever the
+// armed slots held went instead. The load starts at the next index.
+TEST_F(Pn40rPackets, APushModeRunSendsThePacketsItLoaded)
+{
+    ASSERT_EQ(ZelSetTxMode(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    const std::vector<u8> single = PatternFrame(64, 7);
+    for (int i = 0; i < 3; i++) {
+        std::vector<u8> sent = single;
+        ASSERT_EQ(ZelTransmitData(handle_, sent.data(), (u32)sent.size(), nullptr), ZEL_SUCCESS);
+    }
+    ASSERT_EQ(model().reg(PN40R_TX_REG(0, 5)), 0u) << "push mode leaves the tail";
+    std::vector<u8> packet = PatternFrame(128, 8);
+    u32 count = 2;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packet.data(), (u32)packet.size(), 128, &count), ZEL_SUCCESS);
+    const auto &sent = model().rings().sent();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[3], packet);
+    EXPECT_EQ(sent[4], packet);
+    EXPECT_EQ(Tx(0).next, 5u);
+}
+
 // ---- Counts ----
 
 TEST_F(Pn40rPackets, HeadTailCountsOfASixteenDescriptorRing)

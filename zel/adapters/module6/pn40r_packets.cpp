@@ -291,7 +291,9 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
         ZelMaskedDebugPrint(kLoop, "Setting FTAG bit in TX descriptor\n");
         byte15 |= PN40R_TX_FTAG;
     }
-    u32 slot = Read(handle, q->tail_register) % q->count;
+    // In push mode the tail register stays where it was: the run that arms
+    // these descriptors starts at the next index, and so does the load.
+    u32 slot = _ZelPn40rGetTxMode(handle) == 1 ? q->next : Read(handle, q->tail_register) % q->count;
     for (u32 k = 0; k < descriptors; k++) {
         ZelMaskedDebugPrint(kLoop, "Copying buffer offset %d to descriptor index %d for packetsize %d\n",
                             (int)(k % packet_count), (int)slot, (int)size);
