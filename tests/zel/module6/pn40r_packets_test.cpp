@@ -382,6 +382,27 @@ TEST_F(Pn40rPackets, APushModeRunSendsThePacketsItLoaded)
     EXPECT_EQ(Tx(0).next, 5u);
 }
 
+// In push mode a ring longer than the 256-slot window cannot push its
+// later descriptors. A run reaching past slot 255 used to answer success
+// with every descriptor counted although only the first 256 went; it now
+// answers the push's refusal, as a single transmit does.
+TEST_F(Pn40rPackets, ARunPushedPastTheWindowIsNotReportedSent)
+{
+    ASSERT_EQ(ZelSetTxMode(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rFreeTransmitResourcesPerQueue(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rAllocateTransmitResourcesPerQueue(handle_, 512, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rSetupTransmitStructuresPerQueue(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(model().reg(PN40R_TX_REG(1, 6)) & PN40R_TX_PUSH_MODE, PN40R_TX_PUSH_MODE);
+    std::vector<u8> packet = PatternFrame(64, 6);
+    u32 count = 200;
+    EXPECT_EQ(ZelTransmitPackets(handle_, 1, packet.data(), (u32)packet.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(model().rings().sent().size(), 200u);
+    count = 100;
+    EXPECT_EQ(ZelTransmitPackets(handle_, 1, packet.data(), (u32)packet.size(), 64, &count), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(model().rings().sent().size(), 256u) << "slots 200 to 255 went";
+}
+
 // ---- Counts ----
 
 TEST_F(Pn40rPackets, HeadTailCountsOfASixteenDescriptorRing)

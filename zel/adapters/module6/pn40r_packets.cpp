@@ -346,6 +346,7 @@ STATUS_CODE _ZelPn40rTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
     const bool push = _ZelPn40rGetTxMode(handle) == 1;
     u32 slot = q->next;
     const u32 run = *count < q->count ? *count : q->count;
+    STATUS_CODE pushed = ZEL_SUCCESS;
     for (u32 k = 0; k < run; k++) {
         ZEL_DESCRIPTOR image = FetchTx(q, slot);
         u8 byte15 = Flags(image) & (u8)~PN40R_TX_DONE;
@@ -355,14 +356,19 @@ STATUS_CODE _ZelPn40rTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
         ZelMaskedDebugPrint(kLoop, "Setting TX descriptor to: 0x%08x'%08x (Queue=%4d, Packet=%4d)\n", image.Dword[3],
                             image.Dword[2], (int)queue, (int)(k + 1));
         StoreTx(q, slot, &image);
-        if (push)
-            _ZelPn40rPushDescriptor(handle, queue, slot, &image);
+        // A descriptor the window refuses never goes: the run answers the
+        // first refusal rather than success.
+        if (push) {
+            const STATUS_CODE status = _ZelPn40rPushDescriptor(handle, queue, slot, &image);
+            if (pushed == ZEL_SUCCESS)
+                pushed = status;
+        }
         slot = Next(slot, q->count);
     }
     if (!push)
         ZelWriteMacRegister32(handle, q->tail_register, slot);
     q->next = slot;
-    return ZEL_SUCCESS;
+    return pushed;
 }
 
 // ---- Counts ----
