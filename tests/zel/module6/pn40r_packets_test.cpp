@@ -382,6 +382,41 @@ TEST_F(Pn40rPackets, APushModeRunSendsThePacketsItLoaded)
     EXPECT_EQ(Tx(0).next, 5u);
 }
 
+// In push mode the tail register is never written: what the hardware has
+// been given ends at the queue's next index. The counts and the
+// confirmation used to take the register's 0 for the tail, so under head and
+// tail math a few sends left one free descriptor and then refused every
+// transmit, and a run was cut to the head's position. They take the next
+// index for the tail in push mode.
+TEST_F(Pn40rPackets, PushModeCountsTakeTheNextIndexForTheTail)
+{
+    ASSERT_EQ(ZelSetTxMode(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    const std::vector<u8> frame = PatternFrame(64, 2);
+    u32 sent = 0;
+    for (const u32 method : {0u, 2u, 4u}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, method, 1), ZEL_SUCCESS);
+        for (int i = 0; i < 3; i++, sent++) {
+            std::vector<u8> copy = frame;
+            ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, copy.data(), (u32)copy.size(), 0, nullptr), ZEL_SUCCESS);
+        }
+        ASSERT_EQ(model().reg(PN40R_TX_REG(0, 5)), 0u);
+        ASSERT_EQ(model().reg(PN40R_TX_REG(0, 4)), sent % 32) << "the head followed the window";
+        u32 resources = 0, descriptors = 0;
+        ASSERT_EQ(ZelGetTransmitResourceCountOnQueue(handle_, 0, &resources), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelPn40rGetTransmitDescriptorCountOnQueue(handle_, 0, &descriptors), ZEL_SUCCESS);
+        EXPECT_EQ(resources, 32u);
+        EXPECT_EQ(descriptors, 31u);
+    }
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 0, 1), ZEL_SUCCESS);
+    std::vector<u8> packet = PatternFrame(64, 3);
+    u32 count = 8;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packet.data(), (u32)packet.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(model().rings().sent().size(), sent + 8);
+}
+
 // In push mode a ring longer than the 256-slot window cannot push its
 // later descriptors. A run reaching past slot 255 used to answer success
 // with every descriptor counted although only the first 256 went; it now

@@ -66,6 +66,14 @@ bool FtagSwitch(const ADAPTER_STRUCTURE *adapter) { return adapter->PacketContex
 
 u32 Next(u32 index, u32 count) { return index + 1 >= count ? 0 : index + 1; }
 
+// The tail the hardware has been given: the tail register in pull mode; in
+// push mode the register is never written and the descriptors pushed end at
+// the queue's next index.
+u32 TailOf(ADAPTER_HANDLE handle, const pn40r_tx_queue *q)
+{
+    return _ZelPn40rGetTxMode(handle) == 1 ? q->next : Read(handle, q->tail_register);
+}
+
 // Releases the pool buffer a slot records (none: nothing happens).
 bool Reclaim(ADAPTER_STRUCTURE *adapter, pn40r_tx_queue *q, u32 slot, u32 queue)
 {
@@ -195,7 +203,7 @@ STATUS_CODE _ZelPn40rConfirmTransmit(ADAPTER_HANDLE handle, pn40r_tx_queue *q, u
         return ZEL_RESOURCE_UNAVAILABLE;
     const u32 method = ZelGetCurrentResourceMethod(handle, 1);
     const u32 last = q->next ? q->next - 1 : q->count - 1;
-    const u32 tail = Read(handle, q->tail_register);
+    const u32 tail = TailOf(handle, q);
     if (tries == 0)
         return PN40R_TRANSMIT_TIMED_OUT;
     for (u32 attempt = 0; attempt < tries; attempt++) {
@@ -293,7 +301,7 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
     }
     // In push mode the tail register stays where it was: the run that arms
     // these descriptors starts at the next index, and so does the load.
-    u32 slot = _ZelPn40rGetTxMode(handle) == 1 ? q->next : Read(handle, q->tail_register) % q->count;
+    u32 slot = TailOf(handle, q) % q->count;
     for (u32 k = 0; k < descriptors; k++) {
         ZelMaskedDebugPrint(kLoop, "Copying buffer offset %d to descriptor index %d for packetsize %d\n",
                             (int)(k % packet_count), (int)slot, (int)size);
@@ -394,7 +402,7 @@ STATUS_CODE _ZelPn40rGetTransmitResourceCountOnQueue(ADAPTER_HANDLE handle, u32 
         if (found == q->count)
             found = q->count - 1;
     } else {
-        const u32 tail = Read(handle, q->tail_register), head = Read(handle, q->head_register);
+        const u32 tail = TailOf(handle, q), head = Read(handle, q->head_register);
         found = head > tail ? head - tail : head + q->count - tail;
     }
     if (!count)
@@ -431,7 +439,7 @@ STATUS_CODE _ZelPn40rGetTransmitDescriptorCountOnQueue(ADAPTER_HANDLE handle, u3
             head = Read(handle, q->head_register) % n;
         }
         if (valid) {
-            const u32 tail = Read(handle, q->tail_register) % n;
+            const u32 tail = TailOf(handle, q) % n;
             if (head > tail) {
                 found = head - 1 - tail;
                 ZelMaskedDebugPrint(kLoop, "Head > Tail. Tail = %d, Head = %d, Count = %d, returning %d resources\n",
