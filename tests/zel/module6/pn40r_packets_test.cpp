@@ -176,6 +176,49 @@ TEST_F(Pn40rPackets, AllDescriptorsAskedForFillTheRing)
     EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count - 2);
 }
 
+// A slot sent singly keeps its buffer until a count reclaims it. A load
+// that writes its descriptor over such a slot gives that buffer back first:
+// recording the load's buffer over it used to lose it from the pool for
+// good, one buffer per slot, since no count could find it again.
+TEST_F(Pn40rPackets, ALoadOverSlotsStillHoldingBuffersGivesThemBack)
+{
+    const std::vector<u8> frame = PatternFrame(64, 4);
+    for (int i = 0; i < 5; i++) {
+        std::vector<u8> sent = frame;
+        ASSERT_EQ(ZelTransmitData(handle_, sent.data(), (u32)sent.size(), nullptr), ZEL_SUCCESS);
+    }
+    ASSERT_NE(Tx(0).buffer_indexes[4], ZEL_NO_TRANSMIT_BUFFER) << "the last single send's buffer is still held";
+    std::vector<u8> packet = PatternFrame(64, 5);
+    u32 count = 0xFFFFFFFF;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packet.data(), (u32)packet.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 31u);
+    EXPECT_EQ(model().rings().sent().size(), 36u);
+    // Once everything is done the count reclaims every slot, and the whole
+    // pool is free again.
+    u32 free = 0;
+    ASSERT_EQ(_ZelPn40rGetTransmitDescriptorCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+    for (u32 slot = 0; slot < 32; slot++)
+        EXPECT_EQ(Tx(0).buffer_indexes[slot], ZEL_NO_TRANSMIT_BUFFER) << slot;
+    EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count);
+}
+
+// More packets than descriptors asked for: the packets without a
+// descriptor used to keep the buffers they were copied into, lost to the
+// pool; they go back at the end of the load.
+TEST_F(Pn40rPackets, PacketsBeyondTheDescriptorsLoadedGiveTheirBuffersBack)
+{
+    std::vector<u8> packets(4 * 64, 0x11);
+    u32 queue = 0;
+    for (const u32 asked : {2u, 0u}) {
+        SCOPED_TRACE(asked);
+        const u32 before = FreePoolBuffers();
+        u32 count = asked;
+        ASSERT_EQ(ZelLoadPackets(handle_, queue++, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+        EXPECT_EQ(count, asked);
+        EXPECT_EQ(FreePoolBuffers(), before - asked);
+    }
+}
+
 TEST_F(Pn40rPackets, ALoadOfMorePacketsThanThePoolHoldsTakesWhatItHas)
 {
     // A total of 2^30 one-byte packets: only the pool's 128 get a buffer,
@@ -184,8 +227,12 @@ TEST_F(Pn40rPackets, ALoadOfMorePacketsThanThePoolHoldsTakesWhatItHas)
     u32 count = 0xFFFFFFFF;
     ASSERT_EQ(ZelLoadPackets(handle_, 0, packets.data(), 0x40000000u, 1, &count), ZEL_SUCCESS);
     EXPECT_EQ(count, 32u);
-    EXPECT_EQ(FreePoolBuffers(), 0u);
+    // The packets beyond the 32 descriptors hand their buffers back.
+    EXPECT_EQ(FreePoolBuffers(), adapter().TxBufferPool.Count - 32);
     // With every buffer taken, the next load has none to give.
+    while (_ZelGetNextAvailableTransmitBuffer(&adapter(), 2) != ZEL_NO_TRANSMIT_BUFFER) {
+    }
+    ASSERT_EQ(FreePoolBuffers(), 0u);
     count = 4;
     EXPECT_EQ(ZelLoadPackets(handle_, 1, packets.data(), 64, 64, &count), ZEL_RESOURCE_UNAVAILABLE);
 }
@@ -290,6 +337,105 @@ TEST_F(Pn40rPackets, ThePushWindowTakesSlotsBelow256)
     EXPECT_EQ(_ZelPn40rPushDescriptor(handle_, 3, 255, &d), ZEL_SUCCESS);
     for (u32 k = 0; k < 4; k++)
         EXPECT_EQ(model().reg(PN40R_PUSH_WINDOW(3, 255, k)), d.Dword[k]);
+}
+
+// The queues are set up for push only under mode 1; any other mode leaves
+// them pulling from the tail. A single transmit under such a mode used to go
+// through the push window alone, so the queue never saw it while the call
+// answered success; it now moves the tail, as the runs of packets do.
+TEST_F(Pn40rPackets, ATransmitModeOtherThanPushMovesTheTail)
+{
+    ASSERT_EQ(ZelSetTxMode(handle_, 2), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 6)) & PN40R_TX_PUSH_MODE, 0u);
+    ASSERT_NO_FATAL_FAILURE(SwitchLoopback());
+    const std::vector<u8> frame = PatternFrame(64, 9);
+    std::vector<u8> sent = frame;
+    ASSERT_EQ(ZelTransmitData(handle_, sent.data(), (u32)sent.size(), nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 5)), 1u);
+    ASSERT_EQ(model().rings().sent().size(), 1u);
+    EXPECT_EQ(model().rings().sent().back(), frame);
+    EXPECT_EQ(model().reg(PN40R_PUSH_WINDOW(0, 0, 3)), 0u) << "nothing went through the window";
+}
+
+// In push mode the tail register never moves, so a load placed from it
+// used to fill the slots from 0 while the run armed the ones from the
+// queue's next index on: the loaded packets stayed behind and whatever the
+// armed slots held went instead. The load starts at the next index.
+TEST_F(Pn40rPackets, APushModeRunSendsThePacketsItLoaded)
+{
+    ASSERT_EQ(ZelSetTxMode(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    const std::vector<u8> single = PatternFrame(64, 7);
+    for (int i = 0; i < 3; i++) {
+        std::vector<u8> sent = single;
+        ASSERT_EQ(ZelTransmitData(handle_, sent.data(), (u32)sent.size(), nullptr), ZEL_SUCCESS);
+    }
+    ASSERT_EQ(model().reg(PN40R_TX_REG(0, 5)), 0u) << "push mode leaves the tail";
+    std::vector<u8> packet = PatternFrame(128, 8);
+    u32 count = 2;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packet.data(), (u32)packet.size(), 128, &count), ZEL_SUCCESS);
+    const auto &sent = model().rings().sent();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[3], packet);
+    EXPECT_EQ(sent[4], packet);
+    EXPECT_EQ(Tx(0).next, 5u);
+}
+
+// In push mode the tail register is never written: what the hardware has
+// been given ends at the queue's next index. The counts and the
+// confirmation used to take the register's 0 for the tail, so under head and
+// tail math a few sends left one free descriptor and then refused every
+// transmit, and a run was cut to the head's position. They take the next
+// index for the tail in push mode.
+TEST_F(Pn40rPackets, PushModeCountsTakeTheNextIndexForTheTail)
+{
+    ASSERT_EQ(ZelSetTxMode(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    const std::vector<u8> frame = PatternFrame(64, 2);
+    u32 sent = 0;
+    for (const u32 method : {0u, 2u, 4u}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, method, 1), ZEL_SUCCESS);
+        for (int i = 0; i < 3; i++, sent++) {
+            std::vector<u8> copy = frame;
+            ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, copy.data(), (u32)copy.size(), 0, nullptr), ZEL_SUCCESS);
+        }
+        ASSERT_EQ(model().reg(PN40R_TX_REG(0, 5)), 0u);
+        ASSERT_EQ(model().reg(PN40R_TX_REG(0, 4)), sent % 32) << "the head followed the window";
+        u32 resources = 0, descriptors = 0;
+        ASSERT_EQ(ZelGetTransmitResourceCountOnQueue(handle_, 0, &resources), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelPn40rGetTransmitDescriptorCountOnQueue(handle_, 0, &descriptors), ZEL_SUCCESS);
+        EXPECT_EQ(resources, 32u);
+        EXPECT_EQ(descriptors, 31u);
+    }
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 0, 1), ZEL_SUCCESS);
+    std::vector<u8> packet = PatternFrame(64, 3);
+    u32 count = 8;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, packet.data(), (u32)packet.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(model().rings().sent().size(), sent + 8);
+}
+
+// In push mode a ring longer than the 256-slot window cannot push its
+// later descriptors. A run reaching past slot 255 used to answer success
+// with every descriptor counted although only the first 256 went; it now
+// answers the push's refusal, as a single transmit does.
+TEST_F(Pn40rPackets, ARunPushedPastTheWindowIsNotReportedSent)
+{
+    ASSERT_EQ(ZelSetTxMode(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rFreeTransmitResourcesPerQueue(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rAllocateTransmitResourcesPerQueue(handle_, 512, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rSetupTransmitStructuresPerQueue(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(model().reg(PN40R_TX_REG(1, 6)) & PN40R_TX_PUSH_MODE, PN40R_TX_PUSH_MODE);
+    std::vector<u8> packet = PatternFrame(64, 6);
+    u32 count = 200;
+    EXPECT_EQ(ZelTransmitPackets(handle_, 1, packet.data(), (u32)packet.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(model().rings().sent().size(), 200u);
+    count = 100;
+    EXPECT_EQ(ZelTransmitPackets(handle_, 1, packet.data(), (u32)packet.size(), 64, &count), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(model().rings().sent().size(), 256u) << "slots 200 to 255 went";
 }
 
 // ---- Counts ----

@@ -66,6 +66,14 @@ bool FtagSwitch(const ADAPTER_STRUCTURE *adapter) { return adapter->PacketContex
 
 u32 Next(u32 index, u32 count) { return index + 1 >= count ? 0 : index + 1; }
 
+// The tail the hardware has been given: the tail register in pull mode; in
+// push mode the register is never written and the descriptors pushed end at
+// the queue's next index.
+u32 TailOf(ADAPTER_HANDLE handle, const pn40r_tx_queue *q)
+{
+    return _ZelPn40rGetTxMode(handle) == 1 ? q->next : Read(handle, q->tail_register);
+}
+
 // Releases the pool buffer a slot records (none: nothing happens).
 bool Reclaim(ADAPTER_STRUCTURE *adapter, pn40r_tx_queue *q, u32 slot, u32 queue)
 {
@@ -177,7 +185,9 @@ STATUS_CODE _ZelPn40rTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32
     }
     StoreTx(q, slot, &image);
     q->next = Next(slot, q->count);
-    if (_ZelPn40rGetTxMode(handle))
+    // Only mode 1 sets the queues up for push; under any other mode they
+    // pull from the tail, and a descriptor pushed alone would never go.
+    if (_ZelPn40rGetTxMode(handle) == 1)
         return _ZelPn40rPushDescriptor(handle, queue, slot, &image);
     return ZelWriteMacRegister32(handle, q->tail_register, q->next);
 }
@@ -193,7 +203,7 @@ STATUS_CODE _ZelPn40rConfirmTransmit(ADAPTER_HANDLE handle, pn40r_tx_queue *q, u
         return ZEL_RESOURCE_UNAVAILABLE;
     const u32 method = ZelGetCurrentResourceMethod(handle, 1);
     const u32 last = q->next ? q->next - 1 : q->count - 1;
-    const u32 tail = Read(handle, q->tail_register);
+    const u32 tail = TailOf(handle, q);
     if (tries == 0)
         return PN40R_TRANSMIT_TIMED_OUT;
     for (u32 attempt = 0; attempt < tries; attempt++) {
@@ -289,13 +299,18 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
         ZelMaskedDebugPrint(kLoop, "Setting FTAG bit in TX descriptor\n");
         byte15 |= PN40R_TX_FTAG;
     }
-    u32 slot = Read(handle, q->tail_register) % q->count;
+    // In push mode the tail register stays where it was: the run that arms
+    // these descriptors starts at the next index, and so does the load.
+    u32 slot = TailOf(handle, q) % q->count;
     for (u32 k = 0; k < descriptors; k++) {
         ZelMaskedDebugPrint(kLoop, "Copying buffer offset %d to descriptor index %d for packetsize %d\n",
                             (int)(k % packet_count), (int)slot, (int)size);
         const u32 index = indexes[k % packet_count];
         if (k >= packet_count)
             _ZelIncrementTransmitBufferReferenceAt(adapter, index, queue);
+        // A buffer the slot still records from an earlier send goes back
+        // to the pool: once overwritten here no count would find it again.
+        Reclaim(adapter, q, slot, queue);
         q->buffer_indexes[slot] = index;
         ZEL_DESCRIPTOR image = {};
         ZelSetDescriptorQword(&image, 0, entries[index].PhysicalAddress);
@@ -304,6 +319,9 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
         StoreTx(q, slot, &image);
         slot = Next(slot, q->count);
     }
+    // Packets beyond the descriptors filled give their buffers back.
+    for (u32 k = descriptors; k < packet_count; k++)
+        _ZelReleaseTransmitBufferAt(adapter, &indexes[k], queue);
     ZelFreeMemory(indexes);
     *count = descriptors;
     return ZEL_SUCCESS;
@@ -336,6 +354,7 @@ STATUS_CODE _ZelPn40rTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
     const bool push = _ZelPn40rGetTxMode(handle) == 1;
     u32 slot = q->next;
     const u32 run = *count < q->count ? *count : q->count;
+    STATUS_CODE pushed = ZEL_SUCCESS;
     for (u32 k = 0; k < run; k++) {
         ZEL_DESCRIPTOR image = FetchTx(q, slot);
         u8 byte15 = Flags(image) & (u8)~PN40R_TX_DONE;
@@ -345,14 +364,19 @@ STATUS_CODE _ZelPn40rTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
         ZelMaskedDebugPrint(kLoop, "Setting TX descriptor to: 0x%08x'%08x (Queue=%4d, Packet=%4d)\n", image.Dword[3],
                             image.Dword[2], (int)queue, (int)(k + 1));
         StoreTx(q, slot, &image);
-        if (push)
-            _ZelPn40rPushDescriptor(handle, queue, slot, &image);
+        // A descriptor the window refuses never goes: the run answers the
+        // first refusal rather than success.
+        if (push) {
+            const STATUS_CODE status = _ZelPn40rPushDescriptor(handle, queue, slot, &image);
+            if (pushed == ZEL_SUCCESS)
+                pushed = status;
+        }
         slot = Next(slot, q->count);
     }
     if (!push)
         ZelWriteMacRegister32(handle, q->tail_register, slot);
     q->next = slot;
-    return ZEL_SUCCESS;
+    return pushed;
 }
 
 // ---- Counts ----
@@ -378,7 +402,7 @@ STATUS_CODE _ZelPn40rGetTransmitResourceCountOnQueue(ADAPTER_HANDLE handle, u32 
         if (found == q->count)
             found = q->count - 1;
     } else {
-        const u32 tail = Read(handle, q->tail_register), head = Read(handle, q->head_register);
+        const u32 tail = TailOf(handle, q), head = Read(handle, q->head_register);
         found = head > tail ? head - tail : head + q->count - tail;
     }
     if (!count)
@@ -415,7 +439,7 @@ STATUS_CODE _ZelPn40rGetTransmitDescriptorCountOnQueue(ADAPTER_HANDLE handle, u3
             head = Read(handle, q->head_register) % n;
         }
         if (valid) {
-            const u32 tail = Read(handle, q->tail_register) % n;
+            const u32 tail = TailOf(handle, q) % n;
             if (head > tail) {
                 found = head - 1 - tail;
                 ZelMaskedDebugPrint(kLoop, "Head > Tail. Tail = %d, Head = %d, Count = %d, returning %d resources\n",
