@@ -204,10 +204,16 @@ bool OzukExtPhyBoard::Mdio(QueueDescriptor &desc, u8 *rc)
         else
             value = phy_flash_->Read(device, reg);
     } else if (ldrv_) {
-        if (write)
+        if (write) {
             ldrv_->Write(0, device, reg, value);
-        else
+        } else {
             value = ldrv_->Read(0, device, reg);
+            // A read the PHY model fails is the firmware's I/O error.
+            if (ldrv_->ReadFails(device, reg)) {
+                *rc = kBoardIoError;
+                return true;
+            }
+        }
     } else if ((write ? quillon_->Write(0, device, reg, value) : quillon_->Read(0, device, reg, &value)) != 0) {
         *rc = kBoardIoError;
         return true;

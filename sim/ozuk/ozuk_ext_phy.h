@@ -2,8 +2,8 @@
 // reaches it: the PHY node of the link topology (0x06E0, node type 0) with
 // its handle and part number, MDIO (0x06E4/0x06E5, clause 45) routed to the
 // PHY model (the LDRV PHY, sim/ldrv/, for part 0x32; the Quillon PHY in its
-// QSM form, sim/quillon/, for 0x31; a failing Quillon access answers return
-// code 5), and the PHY's ID EEPROM: its node (type 8, part 0x43, when it is
+// QSM form, sim/quillon/, for 0x31; a failing Quillon access, or an LDRV
+// read of a register the model fails, answers return code 5), and the PHY's ID EEPROM: its node (type 8, part 0x43, when it is
 // programmed; else its substitute, type 7, part 0x10; or, on a board whose
 // type-8 node is an EEPROM of another part, 0x44) and its 4 KiB store
 // behind the I2C commands (0x06E2/0x06E3) on the node's handle, one to four

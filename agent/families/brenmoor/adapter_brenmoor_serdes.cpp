@@ -166,9 +166,14 @@ u32 Adapter_Brenmoor::RxGetEyeScore(std::string lane, std::string &out)
     if (!LaneNumber(lane, &number) || (number & 0xFF) >= GetPhyLaneCount())
         return 1;
     Phy *phy = getCurrentPhy();
-    if (RxStatusPhy *status = phy ? phy->getRxStatusPhyObj() : nullptr)
-        status->GetEyeScore(lane);
-    return TakeWriter(this, "EYE-SCORE", out, true, 0);
+    RxStatusPhy *status = phy ? phy->getRxStatusPhyObj() : nullptr;
+    const u32 result = status ? status->GetEyeScore(lane) : 0;
+    const u32 taken = TakeWriter(this, "EYE-SCORE", out, true, 0);
+    // Nothing written: a register read the component could not make is its
+    // status; a lane it refuses (1) is a lane without a score.
+    if (taken == ZEL_NOT_IMPLEMENTED && result != 0 && result != 1)
+        return result;
+    return taken;
 }
 
 u32 Adapter_Brenmoor::GetTrainingCoeffLogs(std::string lane, std::string &out)

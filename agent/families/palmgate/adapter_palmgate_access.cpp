@@ -60,6 +60,21 @@ u16 Adapter_PalmgateNS::AQ_API_MDIO_Read(u32 port, u32 device, u32 reg)
     return value;
 }
 
+// The same read with the firmware's status: a refused read reads 0 and
+// answers the firmware's code.
+u32 Adapter_PalmgateNS::AQ_API_MDIO_ReadStatus(u32 port, u32 device, u32 reg, u16 *value)
+{
+    *value = 0;
+    AdminQueueCtrlStatus *queue = JastroQueue();
+    if (!queue)
+        return ZEL_NOT_IMPLEMENTED;
+    u16 read = 0;
+    const u32 status = queue->ReadMDIO((u16)port, (u8)device, (u16)reg, read);
+    if (status == 0)
+        *value = read;
+    return status;
+}
+
 void Adapter_PalmgateNS::AQ_API_MDIO_Write(u32 port, u32 device, u32 reg, u32 value)
 {
     if (AdminQueueCtrlStatus *queue = JastroQueue())

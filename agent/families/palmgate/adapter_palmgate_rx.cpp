@@ -76,6 +76,7 @@ u32 Adapter_PalmgateNS::RxGetStatus(std::list<std::string> &words, std::string &
 }
 
 // A lane text above 255 is refused: taken as 8 bits it would name a low lane.
+// An empty score is 0xC86A0003, or the status of the read that failed.
 u32 Adapter_PalmgateNS::RxGetEyeScore(std::string lane, std::string &out)
 {
     u64 number = 0;
@@ -84,11 +85,15 @@ u32 Adapter_PalmgateNS::RxGetEyeScore(std::string lane, std::string &out)
     if (getCurrentPhyType() != PHY_TYPE_LDRV)
         return ZEL_NOT_IMPLEMENTED;
     Phy *current = getCurrentPhy();
-    if (RxStatusPhy *rx = current ? current->getRxStatusPhyObj() : nullptr)
-        rx->GetEyeScore(lane);
-    if (TakeResult("EYE-SCORE", out, true) != 0 || out == "{\r\n}")
+    RxStatusPhy *rx = current ? current->getRxStatusPhyObj() : nullptr;
+    const u32 status = rx ? rx->GetEyeScore(lane) : 0;
+    if (TakeResult("EYE-SCORE", out, true) != 0)
         return ZEL_NOT_IMPLEMENTED;
-    return 0;
+    if (out != "{\r\n}")
+        return 0;
+    // Nothing written: a register read the component could not make is its
+    // status; a lane it refuses (1) is a lane without a score.
+    return status != 0 && status != kRefused ? status : ZEL_NOT_IMPLEMENTED;
 }
 
 u32 Adapter_PalmgateNS::RxGetEHM(std::list<std::string> &words, std::string &out)

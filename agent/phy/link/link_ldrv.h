@@ -31,7 +31,8 @@ private:
 
 class LinkStatusLDRV : public LinkStatus {
 public:
-    // Registers "LINK-STATUS".
+    // Registers "LINK-STATUS". A getter whose register read fails answers
+    // that read's status and writes nothing; the reports go on past it.
     explicit LinkStatusLDRV(CAdapter *adapter);
     u32 GetANCapabilities() override;
     u32 GetFECRequested() override;
@@ -54,7 +55,8 @@ public:
     u32 LaneGetStatusHostSide() override;
 
 private:
-    u16 Read(u32 device, u32 reg);
+    // The MDIO read's status; 0 with the value in *value.
+    u32 Read(u32 device, u32 reg, u16 *value);
     u32 AddFlag(const char *writerTag, const char *key, u32 device, u32 reg, unsigned bit);
     u32 AddText(const char *writerTag, const char *key, const char *text);
 

@@ -61,21 +61,28 @@ LinkStatusLDRV::LinkStatusLDRV(CAdapter *adapter)
     adapter_->addJsonObj(new JSONWriter(tag_));
 }
 
-u16 LinkStatusLDRV::Read(u32 device, u32 reg)
+// A read that fails is the getter's answer, with nothing written: its value
+// would stand as a state the PHY never reported.
+u32 LinkStatusLDRV::Read(u32 device, u32 reg, u16 *value)
 {
-    return adapter_->AQ_API_MDIO_Read(port_, device, reg);
+    return adapter_->AQ_API_MDIO_ReadStatus(port_, device, reg, value);
 }
 
 u32 LinkStatusLDRV::AddFlag(const char *writerTag, const char *key, u32 device, u32 reg, unsigned bit)
 {
-    const bool on = (Read(device, reg) >> bit & 1) != 0;
+    u16 value = 0;
+    if (const u32 status = Read(device, reg, &value))
+        return status;
+    const bool on = (value >> bit & 1) != 0;
     Add(adapter_, writerTag, [&](JSONWriter &w) { w.AddKeyValue(key, on); });
     return 0;
 }
 
 u32 LinkStatusLDRV::GetANCapabilities()
 {
-    const u16 value = Read(kAn, 0xC311);
+    u16 value = 0;
+    if (const u32 status = Read(kAn, 0xC311, &value))
+        return status;
     std::vector<std::string> abilities;
     if (value & 1u << 5)
         abilities.push_back("1G-KX");
@@ -96,7 +103,10 @@ u32 LinkStatusLDRV::GetTrainingStatus() { return AddFlag(kLaneTag, "TRAINING-FAI
 
 u32 LinkStatusLDRV::GetANComplete()
 {
-    const bool complete = (Read(kPhyXs, kConnection) >> 14 & 3) == 2;
+    u16 value = 0;
+    if (const u32 status = Read(kPhyXs, kConnection, &value))
+        return status;
+    const bool complete = (value >> 14 & 3) == 2;
     Add(adapter_, kLinkTag, [&](JSONWriter &w) { w.AddKeyValue("AUTO-NEG-COMPLETE", complete); });
     return 0;
 }
@@ -109,17 +119,26 @@ u32 LinkStatusLDRV::AddText(const char *writerTag, const char *key, const char *
 
 u32 LinkStatusLDRV::GetLinkSpeed()
 {
-    return AddText(kLinkTag, "CURRENT-LINK-SPEED", kSpeeds[Read(kPhyXs, kConnection) >> 8 & 0xF]);
+    u16 value = 0;
+    if (const u32 status = Read(kPhyXs, kConnection, &value))
+        return status;
+    return AddText(kLinkTag, "CURRENT-LINK-SPEED", kSpeeds[value >> 8 & 0xF]);
 }
 
 u32 LinkStatusLDRV::GetLinkMode()
 {
-    return AddText(kLinkTag, "CURRENT-LINK-MODE", ModeName(Read(kPhyXs, kConnection) >> 3 & 0x1F));
+    u16 value = 0;
+    if (const u32 status = Read(kPhyXs, kConnection, &value))
+        return status;
+    return AddText(kLinkTag, "CURRENT-LINK-MODE", ModeName(value >> 3 & 0x1F));
 }
 
 u32 LinkStatusLDRV::GetTRNState()
 {
-    return AddText(kLaneTag, "TRN-STATE", kTrainingStates[Read(kPhyXs, kTraining) >> 4 & 0xF]);
+    u16 value = 0;
+    if (const u32 status = Read(kPhyXs, kTraining, &value))
+        return status;
+    return AddText(kLaneTag, "TRN-STATE", kTrainingStates[value >> 4 & 0xF]);
 }
 
 u32 LinkStatusLDRV::getMacLinkUpStatus()

@@ -44,9 +44,11 @@ BaseTRxStatusPhyLDRV::BaseTRxStatusPhyLDRV(CAdapter *adapter)
     adapter_->addJsonObj(new JSONWriter(tag_));
 }
 
-u16 BaseTRxStatusPhyLDRV::Read(u16 reg)
+// A read that fails is the getter's answer, with nothing written: its value
+// would be decoded as a reading the PHY never gave.
+u32 BaseTRxStatusPhyLDRV::Read(u16 reg, u16 *value)
 {
-    return adapter_->AQ_API_MDIO_Read(port_, kPma, reg);
+    return adapter_->AQ_API_MDIO_ReadStatus(port_, kPma, reg, value);
 }
 
 std::string BaseTRxStatusPhyLDRV::MarginText(u16 raw, double *margin)
@@ -79,8 +81,11 @@ u32 BaseTRxStatusPhyLDRV::Margin(const std::string &pair, u16 first, const char 
     unsigned number = 0;
     if (!BaseTPairNumber(pair, &number))
         return 1;
+    u16 raw = 0;
+    if (const u32 status = Read((u16)(first + number), &raw))
+        return status;
     double margin = 0;
-    const std::string text = MarginText(Read((u16)(first + number)), &margin);
+    const std::string text = MarginText(raw, &margin);
     JSONWriter *writer = adapter_->selectJsonObj(kRxStatus);
     if (text.empty())
         writer->AddKeyValue(key, margin);
@@ -107,7 +112,10 @@ u32 BaseTRxStatusPhyLDRV::GetSkewDelay(std::string pair)
     if (number == 0)
         return 0; // pair A is the reference
     const SkewField &field = kSkews[number - 1];
-    const u32 skew = (Read(field.reg) >> field.shift) & 0x7F;
+    u16 raw = 0;
+    if (const u32 status = Read(field.reg, &raw))
+        return status;
+    const u32 skew = (raw >> field.shift) & 0x7F;
     adapter_->selectJsonObj(kRxStatus)->AddKeyValue("SKEW-DELAY-TO-PAIR-A", skew);
     return 0;
 }
@@ -117,7 +125,10 @@ u32 BaseTRxStatusPhyLDRV::GetRxSignalPower(std::string pair)
     unsigned number = 0;
     if (!BaseTPairNumber(pair, &number))
         return 1;
-    adapter_->selectJsonObj(kRxStatus)->AddKeyValue("RX-SIGNAL-POWER", PowerText(Read((u16)(kPowerFirst + number))));
+    u16 raw = 0;
+    if (const u32 status = Read((u16)(kPowerFirst + number), &raw))
+        return status;
+    adapter_->selectJsonObj(kRxStatus)->AddKeyValue("RX-SIGNAL-POWER", PowerText(raw));
     return 0;
 }
 
@@ -126,7 +137,10 @@ u32 BaseTRxStatusPhyLDRV::GetPMDSignal(std::string pair)
     unsigned number = 0;
     if (!BaseTPairNumber(pair, &number))
         return 1;
-    const bool detected = (Read(kPmdSignal) >> (number + 1)) & 1;
+    u16 raw = 0;
+    if (const u32 status = Read(kPmdSignal, &raw))
+        return status;
+    const bool detected = (raw >> (number + 1)) & 1;
     adapter_->selectJsonObj(kRxStatus)->AddKeyValue("PMD-SIGNAL-DETECTED", detected);
     return 0;
 }
@@ -136,7 +150,10 @@ u32 BaseTRxStatusPhyLDRV::GetMDIPairPolarity(std::string pair)
     unsigned number = 0;
     if (!BaseTPairNumber(pair, &number))
         return 1;
-    const bool reversed = (Read(kPolarity) >> (8 + number)) & 1;
+    u16 raw = 0;
+    if (const u32 status = Read(kPolarity, &raw))
+        return status;
+    const bool reversed = (raw >> (8 + number)) & 1;
     adapter_->selectJsonObj(kRxStatus)->AddKeyValue("POLARITY", std::string(reversed ? "REVERSED" : "NORMAL"));
     return 0;
 }

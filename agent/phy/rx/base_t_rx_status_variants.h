@@ -17,6 +17,8 @@ class JSONWriter;
 class BaseTRxStatusPhyLDRV : public BaseTRxStatusPhy {
 public:
     explicit BaseTRxStatusPhyLDRV(CAdapter *adapter);
+    // Each getter whose register read fails answers that read's status and
+    // writes nothing.
     u32 GetSNROperatingMargin(std::string pair) override;
     u32 GetSNRMinimumOperatingMargin(std::string pair) override;
     u32 GetSkewDelay(std::string pair) override;
@@ -35,7 +37,8 @@ protected:
     std::string tag_;
 
 private:
-    u16 Read(u16 reg);
+    // The PMA/PMD register's MDIO read: its status, 0 with the value.
+    u32 Read(u16 reg, u16 *value);
     u32 Margin(const std::string &pair, u16 first, const char *key);
 };
 

@@ -45,7 +45,13 @@ struct ReportingTxLink : TxLinkCtrl {
 struct ReportingRxStatus : RxStatusPhy {
     explicit ReportingRxStatus(CAdapter *a) : owner(a) {}
     u32 GetAllRx(std::string lane) override { return ReportInto(owner, "RX-STATUS", "all-" + lane); }
-    u32 GetEyeScore(std::string lane) override { return ReportInto(owner, "EYE-SCORE", "eye-" + lane); }
+    // eyeFailure, when set, is answered with nothing written, as a component
+    // whose register read failed answers.
+    u32 GetEyeScore(std::string lane) override
+    {
+        return eyeFailure ? eyeFailure : ReportInto(owner, "EYE-SCORE", "eye-" + lane);
+    }
+    u32 eyeFailure = 0;
     u32 GetVOM(std::string lane) override { return ReportInto(owner, "VOM", "vom-" + lane), 0xC86A0011u; }
     u32 GetTrainingCoeffLogs(std::string) override { return 0xC86A0012u; }
     CAdapter *owner;
@@ -153,6 +159,29 @@ TEST_F(BrenmoorSerdesTest, ComponentsFillTheTaggedWriters)
     out = "kept";
     EXPECT_EQ(adapter_->TxGetStatus("x", out), 0xC86A0003u);
     EXPECT_EQ(out, "kept");
+}
+
+// A component that writes no score: a failing register read's status is the
+// command's answer (it was 0xC86A0003 whatever the cause), the component's
+// refusal of a lane (1) stays the unsupported answer, and a score written
+// later is answered as before.
+TEST_F(BrenmoorSerdesTest, EyeScoreFailureIsTheComponentsStatus)
+{
+    Phy *phy = Fake("LDRV");
+    auto *status = static_cast<ReportingRxStatus *>(phy->getRxStatusPhyObj());
+    const struct {
+        u32 failure, answer;
+    } cases[] = {{0xC86A2007u, 0xC86A2007u}, {0xC86A0011u, 0xC86A0011u}, {1u, ZEL_NOT_IMPLEMENTED}};
+    std::string out;
+    for (const auto &c : cases) {
+        status->eyeFailure = c.failure;
+        out = "kept";
+        EXPECT_EQ(adapter_->RxGetEyeScore("0", out), c.answer) << std::hex << c.failure;
+        EXPECT_EQ(out, "{\r\n}");
+    }
+    status->eyeFailure = 0;
+    EXPECT_EQ(adapter_->RxGetEyeScore("0", out), 0u);
+    EXPECT_EQ(out, "{\r\n    \"eye-0\":true\r\n}");
 }
 
 // The family PHY's own components on the model: a forced-mode or forced-tap

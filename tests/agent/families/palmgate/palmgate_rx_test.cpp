@@ -173,6 +173,46 @@ TEST_F(PalmgateRx, ReceiveStatusByPhy)
     EXPECT_EQ(qlln->RxGetStatus(none, out), 1u) << "a lane word is required";
 }
 
+// A register of the LDRV PHY the firmware cannot read: the MDIO read with
+// status goes the road of the adapter's own MDIO reads and answers the
+// firmware's code, reading 0, and the eye score answers that code with no
+// score, where it answered 0xC86A0003.
+TEST_F(PalmgateRx, EyeScoreReadFailureIsTheReadsStatus)
+{
+    ASSERT_EQ(ldrv->setCurrentPhy("LDRV"), 0u);
+    zkt::sim::LdrvPhyModel &phy = *Model(1).ldrv();
+    std::string error;
+    ASSERT_TRUE(phy.Configure("model-id", std::to_string(zkt::sim::LdrvPhyModel::kModelIds[0]), &error));
+    ASSERT_TRUE(phy.Configure("eye-score", "4660", &error));
+    const std::string score = "{\r\n    \"EYE-SCORE\":4660\r\n}";
+    std::string out;
+    ASSERT_EQ(ldrv->RxGetEyeScore("0", out), 0u);
+    EXPECT_EQ(out, score);
+    u16 value = 0;
+    ASSERT_EQ(ldrv->AQ_API_MDIO_ReadStatus(ldrv->phyPort, 30, 0x2D55, &value), 0u);
+    EXPECT_EQ(value, 4660);
+
+    for (const u16 reg : {0x0003, 0x2D55}) {
+        SCOPED_TRACE(reg);
+        phy.failing_reads = {30u << 16 | reg};
+        value = 0x5A5A;
+        const u32 read = ldrv->AQ_API_MDIO_ReadStatus(ldrv->phyPort, 30, reg, &value);
+        EXPECT_NE(read, 0u);
+        EXPECT_NE(read, ZEL_NOT_IMPLEMENTED);
+        EXPECT_EQ(value, 0u) << "nothing of a refused read";
+        u16 other = 0;
+        EXPECT_EQ(read, ldrv->ReadPhy(30, reg, &other)) << "the road and code of the adapter's own PHY read";
+        out = "untouched";
+        EXPECT_EQ(ldrv->RxGetEyeScore("0", out), read);
+        EXPECT_EQ(out, "{\r\n}");
+        // The lane the component refuses is still a lane without a score.
+        EXPECT_EQ(ldrv->RxGetEyeScore("1", out), ZEL_NOT_IMPLEMENTED);
+    }
+    phy.failing_reads.clear();
+    ASSERT_EQ(ldrv->RxGetEyeScore("0", out), 0u);
+    EXPECT_EQ(out, score) << "nothing left behind by the failed reads";
+}
+
 TEST_F(PalmgateRx, EyeScoreEhmAndVom)
 {
     std::string out = "untouched";

@@ -291,6 +291,57 @@ TEST_F(LdrvTest, EyeScoreByModel)
         EXPECT_EQ(kLdrvModelIds[i], zkt::sim::LdrvPhyModel::kModelIds[i]);
 }
 
+// A host-side register the PHY cannot read: each getter of it answers the
+// read's status with nothing written, where the failed read's 0xFFFF was
+// decoded as set flags, both abilities, a "RSVD" speed and mode and an
+// "INVALID" training state. The host-side report leaves out only the keys of
+// that register and answers 0 as before.
+TEST_F(LdrvTest, HostSideReadFailureIsTheReadsStatus)
+{
+    adapter_.addJsonObj(new JSONWriter("LANE-STATUS"));
+    using Getter = u32 (LinkStatusLDRV::*)();
+    using L = LinkStatusLDRV;
+    const struct {
+        u32 failing;
+        const char *tag;
+        std::vector<Getter> getters;
+    } cases[] = {
+        {7u << 16 | 0xC311, "LINK-STATUS", {&L::GetANCapabilities}},
+        {7u << 16 | 0xC312, "LINK-STATUS", {&L::GetFECRequested, &L::GetFECAbility}},
+        {4u << 16 | 0xE812,
+         "LINK-STATUS",
+         {&L::GetANComplete, &L::GetRxLink, &L::GetTxReady, &L::GetLinkSpeed, &L::GetLinkMode}},
+        {4u << 16 | 0xC44C, "LANE-STATUS", {&L::GetTRNState}},
+        {1u << 16 | 0x0097,
+         "LANE-STATUS",
+         {&L::GetRxReadyStatus, &L::GetFramelockStatus, &L::GetStartupStatus, &L::GetTrainingStatus}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.failing >> 16) + "." + std::to_string(c.failing & 0xFFFF));
+        adapter_.phy.failing_reads = {c.failing};
+        for (Getter get : c.getters) {
+            Clear(c.tag);
+            EXPECT_EQ((status_.*get)(), zkt::test::JastroAdapter::kMdioReadFailed);
+            EXPECT_EQ(Text(c.tag), "{\r\n}");
+        }
+    }
+
+    // The FEC register failing: the rest of the host side as it reads.
+    adapter_.phy.failing_reads = {7u << 16 | 0xC312};
+    adapter_.phy.Poke(7, 0xC311, 0x0080);
+    adapter_.phy.Poke(4, 0xE812, 0x9318);
+    Clear("LINK-STATUS");
+    EXPECT_EQ(status_.LinkGetStatusHostSide(), 0u);
+    JSONWriter host;
+    host.AddKeyValue("CAPABILITIES", std::vector<std::string>{"10G-KR"});
+    host.AddKeyValue("CURRENT-LINK-SPEED", "10G");
+    host.AddKeyValue("CURRENT-LINK-MODE", "RSVD");
+    host.AddKeyValue("AUTO-NEG-COMPLETE", true);
+    host.AddKeyValue("TX-READY", true);
+    host.AddKeyValue("RX-LINK", false);
+    EXPECT_EQ(Text("LINK-STATUS"), host.GetJsonString());
+}
+
 // An eye score whose model or score register cannot be read is that read's
 // status with nothing written: the failed read's 0xFFFF would otherwise
 // stand as a measured score (or as "NA" for a model that is there), and the

@@ -42,6 +42,33 @@ TEST_F(CopperRxStatus, MarginsOfEachForm)
     }
 }
 
+// A PMA/PMD register the PHY cannot read: the getter answers the read's
+// status with nothing written, where the failed read's 0xFFFF was decoded
+// as a "NA" margin, a skew of 127, +19.9 dB, a detected signal or a
+// reversed pair. Another pair's register still reads.
+TEST_F(CopperRxStatus, ReadFailureIsTheReadsStatus)
+{
+    using Getter = u32 (BaseTRxStatusPhyLDRV::*)(std::string);
+    using R = BaseTRxStatusPhyLDRV;
+    const struct {
+        u16 reg;
+        Getter get;
+        const char *pair;
+    } cases[] = {{0x87, &R::GetSNROperatingMargin, "2"}, {0x8B, &R::GetSNRMinimumOperatingMargin, "2"},
+                 {0x92, &R::GetSkewDelay, "3"},          {0x90, &R::GetRxSignalPower, "3"},
+                 {0x0A, &R::GetPMDSignal, "0"},          {0x82, &R::GetMDIPairPolarity, "1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reg);
+        adapter.phy.failing_reads = {1u << 16 | c.reg};
+        EXPECT_EQ((ldrv.*c.get)(c.pair), CopperMdioAdapter::kReadFailed);
+        EXPECT_EQ(adapter.Json("RX-STATUS"), "{\r\n}");
+    }
+    adapter.phy.failing_reads = {1u << 16 | 0x87};
+    adapter.phy.Poke(1, 0x88, 0x8064);
+    EXPECT_EQ(ldrv.GetSNROperatingMargin("3"), 0u);
+    EXPECT_EQ(adapter.Json("RX-STATUS"), One("\"SNR-OP-MARGIN\":10"));
+}
+
 TEST_F(CopperRxStatus, SkewPowerSignalAndPolarity)
 {
     // Pair A is the reference: nothing read or written.
