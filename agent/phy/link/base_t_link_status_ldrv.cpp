@@ -27,9 +27,11 @@ BaseTLinkStatusLDRV::BaseTLinkStatusLDRV(CAdapter *adapter)
     adapter_->addJsonObj(new JSONWriter(tag_));
 }
 
-u16 BaseTLinkStatusLDRV::Read(u32 mmd, u32 reg)
+// A read that fails is the getter's answer, with nothing written for that
+// register: its value would be decoded as a state the PHY never reported.
+u32 BaseTLinkStatusLDRV::Read(u32 mmd, u32 reg, u16 *value)
 {
-    return adapter_->AQ_API_MDIO_Read(port_, mmd, reg);
+    return adapter_->AQ_API_MDIO_ReadStatus(port_, mmd, reg, value);
 }
 
 JSONWriter &BaseTLinkStatusLDRV::Out()
@@ -39,7 +41,10 @@ JSONWriter &BaseTLinkStatusLDRV::Out()
 
 u32 BaseTLinkStatusLDRV::Flag(const char *key, u32 mmd, u32 reg, u32 bit)
 {
-    Out().AddKeyValue(key, (bool)((Read(mmd, reg) >> bit) & 1));
+    u16 value = 0;
+    if (const u32 status = Read(mmd, reg, &value))
+        return status;
+    Out().AddKeyValue(key, (bool)((value >> bit) & 1));
     return 0;
 }
 
@@ -53,10 +58,12 @@ u32 BaseTLinkStatusLDRV::GetRemoteReceiverStatus()
     return Flag("REMOTE-RX-STATUS", kAn, 0x0021, 12);
 }
 
+// Each register's key stands on its own read; the first failure is the answer.
 u32 BaseTLinkStatusLDRV::GetPhysicalLayerStatus()
 {
-    Flag("PMA-RX-STATUS", kPma, 0xE800, 0);
-    return Flag("PCS-RX-STATUS", kPcs, 0x0020, 12);
+    const u32 pma = Flag("PMA-RX-STATUS", kPma, 0xE800, 0);
+    const u32 pcs = Flag("PCS-RX-STATUS", kPcs, 0x0020, 12);
+    return pma ? pma : pcs;
 }
 
 u32 BaseTLinkStatusLDRV::GetPMDSignalAllPairs()
@@ -66,7 +73,9 @@ u32 BaseTLinkStatusLDRV::GetPMDSignalAllPairs()
 
 u32 BaseTLinkStatusLDRV::GetLinkPartnerFWRevision()
 {
-    const u16 value = Read(kAn, 59427);
+    u16 value = 0;
+    if (const u32 status = Read(kAn, 59427, &value))
+        return status;
     char text[16];
     std::snprintf(text, sizeof(text), "%u.%u", value >> 8, value & 0xFF);
     Out().AddKeyValue("PARTNER-FW-REVISION", std::string(text));
@@ -75,13 +84,18 @@ u32 BaseTLinkStatusLDRV::GetLinkPartnerFWRevision()
 
 u32 BaseTLinkStatusLDRV::GetMDIXConnectionState()
 {
-    Out().AddKeyValue("MDI-CROSSOVER-STATE", std::string(kCrossover[Read(kPma, 0x0082) & 3]));
+    u16 value = 0;
+    if (const u32 status = Read(kPma, 0x0082, &value))
+        return status;
+    Out().AddKeyValue("MDI-CROSSOVER-STATE", std::string(kCrossover[value & 3]));
     return 0;
 }
 
 u32 BaseTLinkStatusLDRV::GetCDRScheme()
 {
-    const u16 value = Read(kAn, 0x0021);
+    u16 value = 0;
+    if (const u32 status = Read(kAn, 0x0021, &value))
+        return status;
     Out().AddKeyValue("LOCAL-PHY-CDR", std::string((value & 0x4000) ? "MASTER" : "SLAVE"));
     if (value & 0x8000)
         Out().AddKeyValue("LOCAL-PHY-CDR", std::string("MASTER-SLAVE RESOLUTION FAULT"));
@@ -90,13 +104,19 @@ u32 BaseTLinkStatusLDRV::GetCDRScheme()
 
 u32 BaseTLinkStatusLDRV::GetMDIConnectionState()
 {
-    Out().AddKeyValue("MDI-STATE", std::string((Read(kAn, 0xC810) & 0x0100) ? "MDI-X" : "MDI"));
+    u16 value = 0;
+    if (const u32 status = Read(kAn, 0xC810, &value))
+        return status;
+    Out().AddKeyValue("MDI-STATE", std::string((value & 0x0100) ? "MDI-X" : "MDI"));
     return 0;
 }
 
 u32 BaseTLinkStatusLDRV::GetRFITrainingEventCount()
 {
-    Out().AddKeyValue("RFI-EVENT-COUNT", (u32)(Read(kPma, 0xE811) & 0xFF));
+    u16 value = 0;
+    if (const u32 status = Read(kPma, 0xE811, &value))
+        return status;
+    Out().AddKeyValue("RFI-EVENT-COUNT", (u32)(value & 0xFF));
     return 0;
 }
 
@@ -110,19 +130,29 @@ u32 BaseTLinkStatusLDRV::GetLinkPulseDetected()
     return Flag("LINK-PULSE-DETECTED", kAn, 0xC812, 15);
 }
 
+// All or nothing: a list short of an ability whose register failed would
+// read as an ability the PHY does not have.
 u32 BaseTLinkStatusLDRV::GetANCapabilities()
 {
     std::vector<std::string> abilities;
-    for (const BaseTAbility &ability : BaseTAbilities())
-        if ((Read(kAn, ability.reg) >> ability.bit) & 1)
+    for (const BaseTAbility &ability : BaseTAbilities()) {
+        u16 value = 0;
+        if (const u32 status = Read(kAn, ability.reg, &value))
+            return status;
+        if ((value >> ability.bit) & 1)
             abilities.push_back(ability.word);
+    }
     Out().AddKeyValue("CAPABILITIES", abilities);
     return 0;
 }
 
+// A failed read is no link seen: down.
 u32 BaseTLinkStatusLDRV::getPhyLinkUpStatus()
 {
-    return Read(kPma, 0xE800) & 1;
+    u16 value = 0;
+    if (Read(kPma, 0xE800, &value))
+        return 0;
+    return value & 1;
 }
 
 BaseTLinkStatusTRVQ::BaseTLinkStatusTRVQ(CAdapter *adapter)

@@ -15,6 +15,8 @@ class JSONWriter;
 
 class BaseTLinkStatusLDRV : public BaseTLinkStatus {
 public:
+    // Each getter whose register read fails answers that read's status and
+    // writes nothing of that register; getPhyLinkUpStatus answers 0 (down).
     explicit BaseTLinkStatusLDRV(CAdapter *adapter);
     u32 GetLocalReceiverStatus() override;
     u32 GetRemoteReceiverStatus() override;
@@ -31,7 +33,8 @@ public:
     u32 getPhyLinkUpStatus() override;
 
 protected:
-    u16 Read(u32 mmd, u32 reg);
+    // The MDIO read's status; 0 with the value in *value.
+    u32 Read(u32 mmd, u32 reg, u16 *value);
     JSONWriter &Out();
     // Writes one bool key of a register bit.
     u32 Flag(const char *key, u32 mmd, u32 reg, u32 bit);

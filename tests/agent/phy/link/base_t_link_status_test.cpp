@@ -3,6 +3,9 @@
 // component's keys go, and the base's defaults.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base_t_link_status_variants.h"
 #include "copper_test_support.h"
 
@@ -65,6 +68,61 @@ TEST(CopperLinkStatus, LdrvAbilitiesInTheirOrder)
     EXPECT_EQ(ldrv.GetANCapabilities(), 0u);
     EXPECT_EQ(adapter.Json("LINK-STATUS"),
               One("\"CAPABILITIES\":\r\n\t[\r\n\t\t\"10GBASET\",\r\n\t\t\"1GBASET\",\r\n\t\t\"5GBASET\",\r\n\t\t\"1GBASET-EEE\"\r\n\t]"));
+}
+
+// A copper register the PHY cannot read: the getter answers the read's
+// status with nothing written, where the failed read's 0xFFFF was decoded as
+// set flags, a resolution fault, "255.255", "No crossover", "MDI-X", 255
+// events or every ability. The abilities are all or nothing, whichever of
+// their registers fails.
+TEST(CopperLinkStatus, LdrvReadFailureIsTheReadsStatus)
+{
+    CopperMdioAdapter adapter;
+    BaseTLinkStatusLDRV ldrv(&adapter);
+    using Getter = u32 (BaseTLinkStatus::*)();
+    using S = BaseTLinkStatus;
+    const struct {
+        u32 failing;
+        std::vector<Getter> getters;
+    } cases[] = {
+        {7u << 16 | 0x0021, {&S::GetLocalReceiverStatus, &S::GetRemoteReceiverStatus, &S::GetCDRScheme}},
+        {1u << 16 | 0x000A, {&S::GetPMDSignalAllPairs}},
+        {7u << 16 | 0xE823, {&S::GetLinkPartnerFWRevision}},
+        {1u << 16 | 0x0082, {&S::GetMDIXConnectionState}},
+        {7u << 16 | 0xC810, {&S::GetMDIConnectionState, &S::GetEnergyDetect}},
+        {1u << 16 | 0xE811, {&S::GetRFITrainingEventCount}},
+        {7u << 16 | 0xC812, {&S::GetLinkPulseDetected}},
+        {7u << 16 | 0x0020, {&S::GetANCapabilities}},
+        {7u << 16 | 0x003C, {&S::GetANCapabilities}},
+    };
+    adapter.phy.Poke(7, 0xC400, 1u << 15);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.failing >> 16) + "." + std::to_string(c.failing & 0xFFFF));
+        adapter.phy.failing_reads = {c.failing};
+        for (Getter get : c.getters) {
+            EXPECT_EQ((ldrv.*get)(), CopperMdioAdapter::kReadFailed);
+            EXPECT_EQ(adapter.Json("LINK-STATUS"), "{\r\n}");
+        }
+    }
+
+    // The physical-layer status reads two registers: the one that reads
+    // keeps its key, the failure is the answer.
+    adapter.phy.Poke(1, 0xE800, 1);
+    adapter.phy.Poke(3, 0x0020, 1u << 12);
+    adapter.phy.failing_reads = {3u << 16 | 0x0020};
+    EXPECT_EQ(ldrv.GetPhysicalLayerStatus(), CopperMdioAdapter::kReadFailed);
+    EXPECT_EQ(adapter.Json("LINK-STATUS"), One("\"PMA-RX-STATUS\":true"));
+    adapter.phy.failing_reads = {1u << 16 | 0xE800};
+    EXPECT_EQ(ldrv.GetPhysicalLayerStatus(), CopperMdioAdapter::kReadFailed);
+    EXPECT_EQ(adapter.Json("LINK-STATUS"), One("\"PCS-RX-STATUS\":true"));
+    // A link-up bit that cannot be read is no link (it read as up).
+    EXPECT_EQ(ldrv.getPhyLinkUpStatus(), 0u);
+
+    // Another register still reads.
+    adapter.phy.failing_reads = {7u << 16 | 0xC812};
+    adapter.phy.Poke(7, 0xC810, 0x8000);
+    EXPECT_EQ(ldrv.GetEnergyDetect(), 0u);
+    EXPECT_EQ(adapter.Json("LINK-STATUS"), One("\"ENERGY-DETECT\":true"));
 }
 
 TEST(CopperLinkStatus, TrvqHasTwoWritersAndItsOutputGoesToTheFirst)
