@@ -85,7 +85,8 @@ inline u32 TrainingLog(CAdapter &adapter, const std::string &lane, std::string &
 }
 
 // Only an "EYE-SCORE" object something was added to is answered (and
-// emptied); otherwise 0xC86A0003.
+// emptied); otherwise 0xC86A0003, or the status of the register read the
+// component could not make.
 inline u32 EyeScore(CAdapter &adapter, const std::string &lane, std::string &json)
 {
     if (!FamilyLaneOk(adapter, lane))
@@ -96,8 +97,10 @@ inline u32 EyeScore(CAdapter &adapter, const std::string &lane, std::string &jso
     if (!writer)
         return ZEL_NOT_IMPLEMENTED;
     json = writer->GetJsonString();
+    // Nothing written: a failing status is the answer; a lane the component
+    // refuses (1) is a lane without a score.
     if (json == "{\r\n}")
-        return ZEL_NOT_IMPLEMENTED;
+        return result != 0 && result != 1 ? result : ZEL_NOT_IMPLEMENTED;
     writer->clear();
     return result;
 }

@@ -352,3 +352,44 @@ TEST_F(MarlowenFamilyTest, ExternalLdrvPhyAndTimeToLink)
 }
 
 } // namespace
+
+namespace {
+
+// The external LDRV PHY's eye score when the PHY's model or score register
+// cannot be read (its MDIO data cycle never finishes): the read's status is
+// the answer with nothing written, where it was 0xC86A0003 whatever the
+// component answered; a lane the component refuses stays 0xC86A0003, and
+// once the register reads again the score is answered as before.
+TEST_F(MarlowenFamilyTest, EyeScoreReadFailureIsTheReadsStatus)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("  setting phy ldrv\n"));
+    Adapter_Marlowen &adapter = Adapter(0);
+    ASSERT_EQ(adapter.setCurrentPhy("LDRV"), 0u);
+    zkt::sim::DulmePhy &phy = Model(0).phy();
+    phy.Poke(30, 0x0003, 0xA1B0);
+    phy.Poke(30, 0x2D55, 4660);
+    const std::string score = "{\r\n    \"EYE-SCORE\":4660\r\n}";
+    std::string out;
+    ASSERT_EQ(adapter.RxGetEyeScore("0", out), 0u);
+    EXPECT_EQ(out, score);
+
+    for (const u32 reg : {0x0003u, 0x2D55u}) {
+        SCOPED_TRACE(reg);
+        phy.SetRegisterStuck(30, reg, true);
+        u16 value = 0;
+        const u32 read = adapter.AQ_API_MDIO_ReadStatus(adapter.phyPort, 30, reg, &value);
+        ASSERT_NE(read, 0u);
+        ASSERT_NE(read, ZEL_NOT_IMPLEMENTED);
+        out = "kept";
+        EXPECT_EQ(adapter.RxGetEyeScore("0", out), read);
+        EXPECT_EQ(out, "{\r\n}");
+        // A lane the adapter takes and the component refuses.
+        EXPECT_EQ(adapter.RxGetEyeScore("1", out), ZEL_NOT_IMPLEMENTED);
+        EXPECT_EQ(out, "{\r\n}");
+        phy.SetRegisterStuck(30, reg, false);
+    }
+    ASSERT_EQ(adapter.RxGetEyeScore("0", out), 0u);
+    EXPECT_EQ(out, score) << "nothing left behind by the failed reads";
+}
+
+} // namespace
