@@ -186,6 +186,14 @@ u16 Ipv4HeaderChecksumAt(const u8 *packet, u32 l3);
 u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode, const KnownSum *known = nullptr);
 u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo_header_only,
                   const KnownSum *known = nullptr);
+// The same over host-order IP and layer-4 headers held apart from the
+// packet (the headers as they stand in their entries): `packet` and `l4`
+// give the bytes behind the layer-4 header, the packet ending at
+// `packet_length`.
+u16 TcpChecksumOf(const u8 *ip, const u8 *tcp, const u8 *packet, u32 l4, u32 packet_length, u32 mode,
+                  const KnownSum *known);
+u16 UdpChecksumOf(const u8 *ip, const u8 *udp, const u8 *packet, u32 l4, u32 packet_length, u8 pseudo_header_only,
+                  const KnownSum *known);
 
 // Converts the chunks of an SCTP header at `sctp` (common header first) in
 // place, walking `count` chunks but never past `end`; to_network tells

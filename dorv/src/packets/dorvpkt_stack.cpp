@@ -205,6 +205,122 @@ u32 WriteHeaders(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 *packet_length)
     return offset;
 }
 
+// The common stacks, an Ethernet II frame over IPv4 over TCP, UDP or SCTP
+// (no IP or TCP options, an SCTP header with chunks), built in one pass: the
+// length fields set as _DorvUpdateLengthFieldValues sets them, the checks of
+// the writers made on the entries, the headers written from their entries
+// straight in network order and their checksums taken from the entries (the
+// bytes a host-order copy in the packet would hold), so that nothing is
+// turned around afterwards. False, with the packet and the entries as they
+// were, for any other stack or an entry a writer would refuse: the general
+// build then takes the packet and comes to the same refusal. `headers` is
+// the sum of the entries' header lengths, `length` the packet length.
+bool BuildCommonStack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
+                      u16 user_data_length, u8 *buffer, u32 headers, u32 length, u32 *end)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    _DORV_PROTOCOL_INFO &l4 = info->ProtocolInfo[0], &ip = info->ProtocolInfo[1], &l2 = info->ProtocolInfo[2];
+    const u32 kind = l4.HeaderType;
+    if (info->SkipValidation == 1 || l2.HeaderType != DORV_HDR_ETHII || ip.HeaderType != DORV_HDR_IPV4 ||
+        (kind != DORV_HDR_TCP && kind != DORV_HDR_UDP && kind != DORV_HDR_SCTP) ||
+        l2.HeaderLength != 14 || ip.HeaderLength != 20)
+        return false;
+    constexpr u32 kIp = 14, kL4 = 34;
+    u8 *const e = l2.Layer2.Header, *const h = ip.IpV4.Header, *const t = l4.Header;
+    const bool sctp = kind == DORV_HDR_SCTP;
+    const u32 payload = sctp ? 0 : length - headers;
+    // The writers' checks (on the fields as the length update leaves them),
+    // before anything is written.
+    const u32 protocol = Ipv4Protocol(h);
+    if (((Get16(h) & 0xF0FF) | 5u << 8) != 0x4500 || Get16(h + 10) != 0 || protocol != NextProtocolIpV4(info, 1))
+        return false;
+    if (kind == DORV_HDR_TCP) {
+        const u16 flags = Get16(t + 12);
+        if (l4.HeaderLength != 20 || (flags & 0x0FC0) || (flags & 0x3) == 0x3 || Get16(t + 16) != 0)
+            return false;
+    } else if (kind == DORV_HDR_UDP) {
+        if (Get16(t + 6) != 0)
+            return false;
+    } else if (!l4.Sctp.ChunkCount || l4.HeaderLength != 12u + l4.Sctp.TotalChunkLength) {
+        return false;
+    }
+    // The IPv4 total length as its field holds it.
+    const u16 total = static_cast<u16>((sctp ? 0 : payload) + l4.HeaderLength + 20);
+    if (total < 20)
+        return false;
+    // Length and next-protocol fields.
+    if (kind == DORV_HDR_TCP)
+        Put16(t + 12, static_cast<u16>((Get16(t + 12) & 0x0FFF) | 5u << 12));
+    else if (kind == DORV_HDR_UDP)
+        Put16(t + 4, static_cast<u16>(payload + 8));
+    Put16(h + 2, total);
+    Put16(h, static_cast<u16>((Get16(h) & 0xF0FF) | 5u << 8));
+    Put16(e + 12, 0x0800);
+    // The headers, in network order.
+    std::memcpy(buffer, e, 12);
+    PutBe16(buffer + 12, 0x0800);
+    u8 *const b = buffer + kIp;
+    for (u32 at : {0u, 2u, 4u, 6u, 8u, 10u})
+        PutBe16(b + at, Get16(h + at));
+    PutBe32(b + 12, Get32(h + 12));
+    PutBe32(b + 16, Get32(h + 16));
+    u8 *const c = buffer + kL4;
+    u32 packet_end = length;
+    if (kind == DORV_HDR_TCP) {
+        if (l4.Tcp.AdvanceSequence == 1)
+            info->NextSequenceNumber = Get32(t + 4) + (length - kL4 - 20);
+        PutBe16(c, Get16(t));
+        PutBe16(c + 2, Get16(t + 2));
+        PutBe32(c + 4, Get32(t + 4));
+        PutBe32(c + 8, Get32(t + 8));
+        for (u32 at : {12u, 14u, 16u, 18u})
+            PutBe16(c + at, Get16(t + at));
+    } else if (kind == DORV_HDR_UDP) {
+        for (u32 at : {0u, 2u, 4u, 6u})
+            PutBe16(c + at, Get16(t + at));
+    } else {
+        // The chunks over the cleared tail of the packet, turned around in
+        // place; the area is left cleared for the next packet's chunks.
+        const u32 chunks = l4.Sctp.TotalChunkLength;
+        PutBe16(c, Get16(t));
+        PutBe16(c + 2, Get16(t + 2));
+        PutBe32(c + 4, Get32(t + 4));
+        Put32(c + 8, 0);
+        std::memcpy(c + 12, l4.Sctp.ChunkArea, chunks);
+        std::memset(buffer + headers, 0, length - headers);
+        packet_end = kL4 + 12 + chunks;
+        SwapSctpChunks(c, l4.Sctp.ChunkCount, buffer + packet_end, true);
+        std::memset(l4.Sctp.ChunkArea, 0, chunks);
+        l4.Sctp.TotalChunkLength = 0;
+    }
+    KnownSum known = {headers, headers + payload, packet_end, 0};
+    const bool summed = payload && PayloadInto(node, DORV_FORMAT_PATTERN(parameters->PacketFormat), buffer + headers,
+                                               static_cast<u16>(payload), user_data, user_data_length, &known.sum);
+    // Checksums, innermost first, into the entries (host order) and the
+    // packet (network order).
+    if (kind == DORV_HDR_TCP) {
+        const u16 sum = TcpChecksumOf(h, t, buffer, kL4, packet_end, l4.Tcp.ChecksumMode, summed ? &known : nullptr);
+        Put16(t + 16, sum);
+        PutBe16(c + 16, sum);
+    } else if (kind == DORV_HDR_UDP) {
+        const u16 sum =
+            UdpChecksumOf(h, t, buffer, kL4, packet_end, l4.Udp.ComputeChecksum != 1, summed ? &known : nullptr);
+        Put16(t + 6, sum);
+        PutBe16(c + 6, sum);
+    } else {
+        const u32 crc = _DorvSctpCrc32Calculate(c, packet_end - kL4);
+        Put32(l4.Sctp.Header + 8, crc);
+        PutBe32(c + 8, crc);
+    }
+    if (ip.IpV4.ComputeChecksum == 1) {
+        const u16 sum = Ipv4HeaderChecksumAt(h, 0);
+        Put16(h + 10, sum);
+        PutBe16(b + 10, sum);
+    }
+    *end = packet_end;
+    return true;
+}
+
 } // namespace
 
 u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
@@ -255,7 +371,15 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
         length = capacity;
     u32 end = 0;
     u32 converted = 0;
-    if (built && headers <= length) {
+    if (built && headers <= length && count == 3 &&
+        BuildCommonStack(node, parameters, user_data, user_data_length, buffer, headers, length, &end)) {
+        if (append_crc) {
+            const u32 crc = _DorvCrc32Calculate(buffer, end);
+            for (u32 i = 0; i < 4; i++)
+                buffer[end + i] = static_cast<u8>(crc >> (8 * i));
+            end += 4;
+        }
+    } else if (built && headers <= length) {
         // The headers are cleared before they are written; the payload
         // writes every byte of its own (SCTP lays its chunks over a cleared
         // frame). The chunks of an innermost SCTP header are copied over
