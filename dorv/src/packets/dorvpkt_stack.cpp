@@ -205,6 +205,56 @@ u32 WriteHeaders(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 *packet_length)
     return offset;
 }
 
+// The stacks BuildCommonStack takes: an Ethernet II frame over IPv4 over
+// TCP, UDP or SCTP, checked by the writers, the IP and TCP option areas
+// empty.
+bool IsCommonStack(const _DORV_PACKET_INFO *info, u32 count)
+{
+    if (count != 3 || info->SkipValidation == 1)
+        return false;
+    const _DORV_PROTOCOL_INFO &l4 = info->ProtocolInfo[0], &ip = info->ProtocolInfo[1], &l2 = info->ProtocolInfo[2];
+    if (l2.HeaderType != DORV_HDR_ETHII || ip.HeaderType != DORV_HDR_IPV4 || ip.IpV4.Header[20] != 0)
+        return false;
+    return (l4.HeaderType == DORV_HDR_TCP && l4.Tcp.Header[20] == 0) || l4.HeaderType == DORV_HDR_UDP ||
+           l4.HeaderType == DORV_HDR_SCTP;
+}
+
+// The packet context of a common stack, as _DorvUpdatePacketContextInfo
+// makes it, handed to the access layer.
+void CommonStackContext(_ADAPTER_NODE *node, _DORV_PACKET_CONTEXT *context, u32 packet_length)
+{
+    const _DORV_PROTOCOL_INFO &l4 = InfoOf(node)->ProtocolInfo[0];
+    context->Flags = 0x0040 | 0x0002;
+    context->Layer2Length = 14;
+    context->Layer3Length = 20;
+    context->IpV4 = 1;
+    context->FirstIpV4Length = 20;
+    context->Layer4Length = static_cast<u16>(l4.HeaderLength);
+    switch (l4.HeaderType) {
+    case DORV_HDR_TCP:
+        context->Flags |= 0x0010;
+        context->Layer4Type = 1;
+        context->TcpHeaderOffset = 34;
+        context->TcpChecksumOffset = 34 + 16;
+        context->MaximumSegmentSize = l4.Tcp.MaximumSegmentSize;
+        break;
+    case DORV_HDR_UDP:
+        context->Flags |= 0x0020;
+        context->Layer4Type = 0;
+        break;
+    default:
+        context->Flags |= 0x0030;
+        context->Layer4Type = 2;
+        break;
+    }
+    // The TCP header is counted in the headers, UDP and SCTP are not.
+    const u32 headers = l4.HeaderType == DORV_HDR_TCP ? 54 : 34;
+    context->PayloadLength = static_cast<u16>(packet_length > headers ? packet_length - headers : 0);
+    context->ContextConstant = 10;
+    if (node->AdapterHandle)
+        ZelUpdatePacketContextInfo(node->AdapterHandle, context);
+}
+
 // The common stacks, an Ethernet II frame over IPv4 over TCP, UDP or SCTP
 // (no IP or TCP options, an SCTP header with chunks), built in one pass: the
 // length fields set as _DorvUpdateLengthFieldValues sets them, the checks of
@@ -221,10 +271,6 @@ bool BuildCommonStack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, co
     _DORV_PACKET_INFO *info = InfoOf(node);
     _DORV_PROTOCOL_INFO &l4 = info->ProtocolInfo[0], &ip = info->ProtocolInfo[1], &l2 = info->ProtocolInfo[2];
     const u32 kind = l4.HeaderType;
-    if (info->SkipValidation == 1 || l2.HeaderType != DORV_HDR_ETHII || ip.HeaderType != DORV_HDR_IPV4 ||
-        (kind != DORV_HDR_TCP && kind != DORV_HDR_UDP && kind != DORV_HDR_SCTP) ||
-        l2.HeaderLength != 14 || ip.HeaderLength != 20)
-        return false;
     constexpr u32 kIp = 14, kL4 = 34;
     u8 *const e = l2.Layer2.Header, *const h = ip.IpV4.Header, *const t = l4.Header;
     const bool sctp = kind == DORV_HDR_SCTP;
@@ -339,8 +385,15 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
     const bool append_crc = outermost && IsLayer2(outermost->HeaderType) && outermost->Layer2.AppendCrc == 1;
     if (append_crc)
         capacity -= 4;
-    const u32 h = DorvGetHeaderSize(node, kind);
-    const bool sctp = _DorvIsSctpHeaderPresent(info->ProtocolInfo) == 1;
+    // The common stacks' sizes as DorvGetHeaderSize and the header-length
+    // update find them, without walking the entries.
+    const bool common = IsCommonStack(info, count);
+    const _DORV_PROTOCOL_INFO &inner = info->ProtocolInfo[0];
+    const u32 h = common ? static_cast<u16>(info->ProtocolInfo[2].HeaderLength + info->ProtocolInfo[1].HeaderLength +
+                                            (inner.HeaderType == DORV_HDR_SCTP ? 12u + inner.Sctp.TotalChunkLength
+                                                                               : inner.HeaderLength))
+                         : DorvGetHeaderSize(node, kind);
+    const bool sctp = common ? inner.HeaderType == DORV_HDR_SCTP : _DorvIsSctpHeaderPresent(info->ProtocolInfo) == 1;
     u32 length;
     if (parameters->GenerateRandomPacketSize == 1 && !sctp) {
         length = _DorvGenerateRandomPacketLength(parameters);
@@ -358,9 +411,23 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
         return 0;
     }
     u32 headers = 0;
-    const STATUS_CODE status = info->SkipValidation == 1 ? _DorvGetTotalHeaderLength(node, &headers)
-                                                          : _DorvUpdateAllHeaderLengths(node, &headers);
-    bool built = status == ZEL_SUCCESS;
+    bool built;
+    if (common) {
+        // Neither the IP nor the TCP header has options (so the offload mode
+        // that can leave IP options out does not matter).
+        const u32 l4 = inner.HeaderType == DORV_HDR_TCP   ? 20u
+                       : inner.HeaderType == DORV_HDR_UDP ? 8u
+                                                          : 12u + inner.Sctp.TotalChunkLength;
+        info->ProtocolInfo[0].HeaderLength = l4;
+        info->ProtocolInfo[1].HeaderLength = 20;
+        info->ProtocolInfo[2].HeaderLength = 14;
+        headers = l4 + 34;
+        built = true;
+    } else {
+        const STATUS_CODE status = info->SkipValidation == 1 ? _DorvGetTotalHeaderLength(node, &headers)
+                                                              : _DorvUpdateAllHeaderLengths(node, &headers);
+        built = status == ZEL_SUCCESS;
+    }
     if (kind == 20 || kind == 33 || kind == 34 || kind == 50) {
         if (parameters->MaxRandomPacketSize < length + 21 && length >= headers + 21)
             length -= 21;
@@ -371,8 +438,9 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
         length = capacity;
     u32 end = 0;
     u32 converted = 0;
-    if (built && headers <= length && count == 3 &&
-        BuildCommonStack(node, parameters, user_data, user_data_length, buffer, headers, length, &end)) {
+    bool one_pass = false;
+    if (built && headers <= length && common &&
+        (one_pass = BuildCommonStack(node, parameters, user_data, user_data_length, buffer, headers, length, &end))) {
         if (append_crc) {
             const u32 crc = _DorvCrc32Calculate(buffer, end);
             for (u32 i = 0; i < 4; i++)
@@ -441,7 +509,10 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
         built = false;
     }
     _DORV_PACKET_CONTEXT context = {};
-    _DorvUpdatePacketContextInfo(node, &context, built ? end : 0, count);
+    if (one_pass)
+        CommonStackContext(node, &context, end);
+    else
+        _DorvUpdatePacketContextInfo(node, &context, built ? end : 0, count);
     info->PacketCounter++;
     return built ? static_cast<u16>(end) : 0;
 }
