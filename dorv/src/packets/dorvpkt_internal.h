@@ -97,6 +97,11 @@ bool Crc32cInstructionAvailable();
 // (call it only where Crc32cFoldAvailable()).
 u32 Crc32cFolded(u32 crc, const u8 *bytes, size_t length);
 bool Crc32cFoldAvailable();
+// The same on 32-byte vectors, for machines with the carry-less multiply on
+// them but without the 64-byte ones (call it only where
+// Crc32cFold256Available()).
+u32 Crc32cFolded256(u32 crc, const u8 *bytes, size_t length);
+bool Crc32cFold256Available();
 
 // The random-walk payload of `length` bytes (at most 65,535): run r (250
 // bytes, the last one shorter) is table[p], table[p + s], ... with p =
