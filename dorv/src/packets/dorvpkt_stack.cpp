@@ -291,7 +291,7 @@ bool BuildCommonStack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, co
         return false;
     }
     // The IPv4 total length as its field holds it.
-    const u16 total = static_cast<u16>((sctp ? 0 : payload) + l4.HeaderLength + 20);
+    const u16 total = static_cast<u16>(payload + l4.HeaderLength + 20);
     if (total < 20)
         return false;
     // Length and next-protocol fields.
