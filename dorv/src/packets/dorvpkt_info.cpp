@@ -439,7 +439,7 @@ bool IsLayer4Step(Step step)
 // AddStep takes them one by one, into the entries a clear left free (bit i of
 // `cleared` tells that entry i is zero already).
 void AddEthIiIpV4Stack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination,
-                       const Step *steps, u32 cleared)
+                       const Step *steps, u32 cleared, PendingChunkData *pending)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
     _DORV_PROTOCOL_INFO *l4 = &info->ProtocolInfo[0], *ip = &info->ProtocolInfo[1], *l2 = &info->ProtocolInfo[2];
@@ -449,7 +449,7 @@ void AddEthIiIpV4Stack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, c
     if (steps[0] & kOptions)
         CopyLayer4Options(parameters, l4);
     if (steps[0] & kChunk)
-        DorvAddSctpChunk(node, parameters, 7, 0, nullptr, 0);
+        AddSctpChunk(node, parameters, 7, 0, nullptr, 0, pending);
     if (!(cleared & 2))
         ClearEntry(ip);
     BuildDefaultIpV4(node, ip, 1);
@@ -465,6 +465,12 @@ void AddEthIiIpV4Stack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, c
 } // namespace
 
 void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination)
+{
+    AddCompoundHeader(node, parameters, destination, nullptr);
+}
+
+void dorv::pkt::AddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination,
+                                  PendingChunkData *pending)
 {
     if (!InfoOf(node) || !parameters)
         return;
@@ -492,7 +498,7 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
         parameters->EnableCustomProtocolInfo != 1 ? ClearEntriesForStack(InfoOf(node), steps, count) : 0;
     if (parameters->EnableCustomProtocolInfo != 1 && count == 3 && IsLayer4Step(steps[0]) &&
         (steps[1] & 0xFF) == DORV_HDR_IPV4 && steps[2] == DORV_HDR_ETHII) {
-        AddEthIiIpV4Stack(node, parameters, destination, steps, cleared);
+        AddEthIiIpV4Stack(node, parameters, destination, steps, cleared, pending);
         return;
     }
     _DORV_PROTOCOL_INFO *outermost = nullptr;

@@ -348,6 +348,20 @@ u8 _DorvGetSctpChunkTypeValue(u32 index)
 void DorvAddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8 value, u32 type_index,
                       const u8 *data, u32 length)
 {
+    AddSctpChunk(node, parameters, value, type_index, data, length, nullptr);
+}
+
+void dorv::pkt::LayPendingChunkData(_ADAPTER_NODE *node, PendingChunkData *pending)
+{
+    if (!pending || !pending->at)
+        return;
+    _DorvBuildPacketData(node, pending->pattern, pending->at, pending->length, nullptr, 0);
+    *pending = {};
+}
+
+void dorv::pkt::AddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8 value, u32 type_index,
+                             const u8 *data, u32 length, PendingChunkData *pending)
+{
     _DORV_PACKET_INFO *info = InfoOf(node);
     if (!info || !parameters)
         return;
@@ -383,9 +397,13 @@ void DorvAddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8
     } else if (data) {
         n = n < length ? n : length;
         std::memcpy(chunk + data_at, data, n);
+    } else if (const u16 pattern = DORV_FORMAT_PATTERN(parameters->PacketFormat);
+               pending && node && (pattern == DORV_DATA_RANDOM || pattern == DORV_DATA_RANDOM_TOO)) {
+        // Left for the build to lay: the walk writes every byte of it, and
+        // nothing draws from the generator before the build lays it.
+        *pending = {chunk + data_at, static_cast<u16>(n), pattern};
     } else {
-        n = _DorvBuildPacketData(node, DORV_FORMAT_PATTERN(parameters->PacketFormat), chunk + data_at,
-                                 static_cast<u16>(n), nullptr, 0);
+        n = _DorvBuildPacketData(node, pattern, chunk + data_at, static_cast<u16>(n), nullptr, 0);
     }
     chunk[0] = type;
     chunk[1] = value;

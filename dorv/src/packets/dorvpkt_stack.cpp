@@ -266,7 +266,7 @@ void CommonStackContext(_ADAPTER_NODE *node, _DORV_PACKET_CONTEXT *context, u32 
 // build then takes the packet and comes to the same refusal. `headers` is
 // the sum of the entries' header lengths, `length` the packet length.
 bool BuildCommonStack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
-                      u16 user_data_length, u8 *buffer, u32 headers, u32 length, u32 *end)
+                      u16 user_data_length, u8 *buffer, u32 headers, u32 length, PendingChunkData *pending, u32 *end)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
     _DORV_PROTOCOL_INFO &l4 = info->ProtocolInfo[0], &ip = info->ProtocolInfo[1], &l2 = info->ProtocolInfo[2];
@@ -290,6 +290,13 @@ bool BuildCommonStack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, co
     } else if (!l4.Sctp.ChunkCount || l4.HeaderLength != 12u + l4.Sctp.TotalChunkLength) {
         return false;
     }
+    // A pending chunk payload lies inside the chunks.
+    const u8 *const area = l4.Sctp.ChunkArea;
+    if (pending && pending->at && !sctp)
+        return false;
+    const bool laid_here = sctp && pending && pending->at;
+    if (laid_here && (pending->at < area || pending->at + pending->length > area + l4.Sctp.TotalChunkLength))
+        return false;
     // The IPv4 total length as its field holds it.
     const u16 total = static_cast<u16>(payload + l4.HeaderLength + 20);
     if (total < 20)
@@ -332,7 +339,17 @@ bool BuildCommonStack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, co
         PutBe16(c + 2, Get16(t + 2));
         PutBe32(c + 4, Get32(t + 4));
         Put32(c + 8, 0);
-        std::memcpy(c + 12, l4.Sctp.ChunkArea, chunks);
+        if (laid_here) {
+            // The chunks around the pending payload from the area, the
+            // payload laid in its place in the packet.
+            const u32 from = static_cast<u32>(pending->at - area), to = from + pending->length;
+            std::memcpy(c + 12, area, from);
+            _DorvBuildPacketData(node, pending->pattern, c + 12 + from, pending->length, nullptr, 0);
+            std::memcpy(c + 12 + to, area + to, chunks - to);
+            *pending = {};
+        } else {
+            std::memcpy(c + 12, area, chunks);
+        }
         std::memset(buffer + headers, 0, length - headers);
         packet_end = kL4 + 12 + chunks;
         SwapSctpChunks(c, l4.Sctp.ChunkCount, buffer + packet_end, true);
@@ -370,13 +387,15 @@ bool BuildCommonStack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, co
 } // namespace
 
 u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
-                        u16 user_data_length, u8 *buffer, u32 capacity)
+                        u16 user_data_length, u8 *buffer, u32 capacity, PendingChunkData *pending)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
-    if (!info || !parameters || !buffer)
-        return 0;
-    if (IsFcoeKind(info->ProtocolInfo[0].HeaderType))
+    if (!info || !parameters || !buffer || IsFcoeKind(info->ProtocolInfo[0].HeaderType)) {
+        LayPendingChunkData(node, pending);
+        if (!info || !parameters || !buffer)
+            return 0;
         return static_cast<u16>(_DorvBuildFcoeFrame(node, parameters, nullptr, buffer));
+    }
     const u32 kind = DORV_FORMAT_HEADER(parameters->PacketFormat);
     const u32 count = _DorvGetNumberOfProtocolHeadersAdded(info);
     _DORV_PROTOCOL_INFO *outermost = count ? &info->ProtocolInfo[count - 1] : nullptr;
@@ -388,6 +407,9 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
     // The common stacks' sizes as DorvGetHeaderSize and the header-length
     // update find them, without walking the entries.
     const bool common = IsCommonStack(info, count);
+    // Only the one-pass build takes a pending chunk payload as it stands.
+    if (!common)
+        LayPendingChunkData(node, pending);
     const _DORV_PROTOCOL_INFO &inner = info->ProtocolInfo[0];
     const u32 h = common ? static_cast<u16>(info->ProtocolInfo[2].HeaderLength + info->ProtocolInfo[1].HeaderLength +
                                             (inner.HeaderType == DORV_HDR_SCTP ? 12u + inner.Sctp.TotalChunkLength
@@ -439,8 +461,11 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
     u32 end = 0;
     u32 converted = 0;
     bool one_pass = false;
-    if (built && headers <= length && common &&
-        (one_pass = BuildCommonStack(node, parameters, user_data, user_data_length, buffer, headers, length, &end))) {
+    if (built && headers <= length && common)
+        one_pass = BuildCommonStack(node, parameters, user_data, user_data_length, buffer, headers, length, pending, &end);
+    if (!one_pass)
+        LayPendingChunkData(node, pending);
+    if (one_pass) {
         if (append_crc) {
             const u32 crc = _DorvCrc32Calculate(buffer, end);
             for (u32 i = 0; i < 4; i++)

@@ -524,6 +524,57 @@ TEST_F(PacketBuildTest, OnePassStacksEqualTheGeneralBuild)
     }
 }
 
+// The one-call build lays the random payload of an SCTP stack's DATA chunk
+// straight into the packet (or, where the one-pass build does not take the
+// stack, into the chunk area before the general build reads it); the stack
+// added apart and built from the record lays it into the area first. From
+// the same draws both give the same frame and leave the same record.
+TEST_F(PacketBuildTest, SctpPayloadLaidInThePacketEqualsTheChunkAreaRoute)
+{
+    struct Case {
+        u32 kind, pattern, size;
+        u8 skip_validation;
+        u8 random_size;
+    };
+    const Case cases[] = {
+        {DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM, 1514, 0, 0},
+        {DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM_TOO, 63, 0, 0},
+        {DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM, 9018, 0, 0},
+        {DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM, 0, 0, 1},
+        {DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM, 1514, 1, 0},
+        {DORV_HDR_SCTP, DORV_DATA_RANDOM, 777, 0, 0},
+        {DORV_HDR_SCTP, DORV_DATA_SEQUENTIAL, 777, 0, 0},
+    };
+    auto record = [&] {
+        const u8 *at = reinterpret_cast<const u8 *>(Info());
+        return std::vector<u8>(at, at + sizeof(_DORV_PACKET_INFO));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.pattern << " " << c.size << " "
+                                        << int(c.skip_validation) << int(c.random_size));
+        _DORV_TXRX_PARAMETERS parameters = Parameters(c.kind, c.pattern, c.size);
+        parameters.GenerateRandomPacketSize = c.random_size;
+        Info()->SkipValidation = c.skip_validation;
+        DorvSeedRandomGenerator(11);
+        Frame direct(DORV_PACKET_BUFFER_BYTES, 0x5A);
+        const u32 direct_length = DorvBuildPacket(node_, &parameters, nullptr, 0, nullptr, direct.data());
+        const std::vector<u8> direct_record = record();
+        DorvSeedRandomGenerator(11);
+        Frame through_area(DORV_PACKET_BUFFER_BYTES, 0x5A);
+        _DorvAddCompoundHeader(node_, &parameters, dorv::pkt::kBroadcast);
+        const u32 area_length = DorvBuildProtocolPacket(node_, &parameters, nullptr, 0, through_area.data());
+        const std::vector<u8> area_record = record();
+        Info()->SkipValidation = 0;
+        EXPECT_NE(direct_length, 0u);
+        EXPECT_EQ(direct_length, area_length);
+        EXPECT_TRUE(direct == through_area);
+        // The counter moved on once more between the two.
+        std::vector<u8> expected = direct_record;
+        reinterpret_cast<_DORV_PACKET_INFO *>(expected.data())->PacketCounter++;
+        EXPECT_TRUE(expected == area_record);
+    }
+}
+
 TEST_F(PacketBuildTest, PacketContextReachesTheAccessLayer)
 {
     u32 calls = 0;
