@@ -139,8 +139,11 @@ u32 _DorvBuildPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, con
     } else if (IsIpSec(kind)) {
         length = _DorvBuildIpSecPacket(node, parameters, destination, user_data_length, user_data, DORV_HDR_TCP, packet);
     } else {
-        _DorvAddCompoundHeader(node, parameters, destination);
-        length = BuildProtocolPacket(node, parameters, user_data, user_data_length, packet, capacity);
+        // The random payload of the stack's DATA chunk is laid straight into
+        // the packet, not into the chunk area first.
+        PendingChunkData pending;
+        AddCompoundHeader(node, parameters, destination, &pending);
+        length = BuildProtocolPacket(node, parameters, user_data, user_data_length, packet, capacity, &pending);
     }
     return tagged && length ? length + DORV_FABRIC_TAG_BYTES : length;
 }

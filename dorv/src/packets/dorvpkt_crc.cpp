@@ -3,7 +3,8 @@
 // the header kinds. CRC-32 is zlib's; CRC-32c runs on the processor's CRC32
 // instruction where the machine has one (three interleaved streams, joined
 // by shift tables; from 256 bytes on, folded by carry-less multiplication
-// where the machine has the wide form), else on slicing-by-8 tables.
+// on 64- or 32-byte vectors where the machine has it on them), else on
+// slicing-by-8 tables.
 #include <zlib.h>
 
 #include <array>
@@ -271,8 +272,75 @@ DORVPKT_FOLD u32 Crc32cFolded(u32 crc, const u8 *bytes, size_t length)
     wide = _mm_crc32_u64(wide, static_cast<u64>(_mm_extract_epi64(x, 1)));
     return Crc32cInstruction(static_cast<u32>(wide), bytes, length);
 }
+
+#define DORVPKT_FOLD_256 __attribute__((target("sse4.2,pclmul,avx2,vpclmulqdq")))
+
+namespace {
+
+constexpr FoldConstants kFold128 = FoldBy(128);
+
+DORVPKT_FOLD_256 inline __m256i Lanes256(FoldConstants k)
+{
+    return _mm256_broadcastsi128_si256(_mm_set_epi64x(static_cast<long long>(k.high), static_cast<long long>(k.low)));
+}
+
+DORVPKT_FOLD_256 inline __m256i Fold(__m256i a, __m256i k, __m256i b)
+{
+    return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(a, k, 0x00), _mm256_clmulepi64_epi128(a, k, 0x11)),
+                            b);
+}
+
+DORVPKT_FOLD_256 inline __m256i Load256(const u8 *at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)); }
+
+DORVPKT_FOLD_256 inline __m128i Fold128(__m128i a, FoldConstants k, __m128i b)
+{
+    const __m128i c = _mm_set_epi64x(static_cast<long long>(k.high), static_cast<long long>(k.low));
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, c, 0x00), _mm_clmulepi64_si128(a, c, 0x11)), b);
+}
+
+} // namespace
+
+DORVPKT_FOLD_256 u32 Crc32cFolded256(u32 crc, const u8 *bytes, size_t length)
+{
+    if (length < 256)
+        return Crc32cInstruction(crc, bytes, length);
+    // Four accumulators of 32 bytes, the register added into the first bytes.
+    __m256i a0 = _mm256_xor_si256(Load256(bytes), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m256i a1 = Load256(bytes + 32), a2 = Load256(bytes + 64), a3 = Load256(bytes + 96);
+    bytes += 128;
+    length -= 128;
+    const __m256i k128 = Lanes256(kFold128), k32 = Lanes256(kFold32);
+    for (; length >= 128; bytes += 128, length -= 128) {
+        a0 = Fold(a0, k128, Load256(bytes));
+        a1 = Fold(a1, k128, Load256(bytes + 32));
+        a2 = Fold(a2, k128, Load256(bytes + 64));
+        a3 = Fold(a3, k128, Load256(bytes + 96));
+    }
+    __m256i a = Fold(Fold(Fold(a0, k32, a1), k32, a2), k32, a3);
+    for (; length >= 32; bytes += 32, length -= 32)
+        a = Fold(a, k32, Load256(bytes));
+    // The low lane folded 16 bytes on into the high one.
+    __m128i x = Fold128(_mm256_castsi256_si128(a), kFold16, _mm256_extracti128_si256(a, 1));
+    for (; length >= 16; bytes += 16, length -= 16)
+        x = Fold128(x, kFold16, _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)));
+    u64 wide = _mm_crc32_u64(0, static_cast<u64>(_mm_cvtsi128_si64(x)));
+    wide = _mm_crc32_u64(wide, static_cast<u64>(_mm_extract_epi64(x, 1)));
+    return Crc32cInstruction(static_cast<u32>(wide), bytes, length);
+}
+
+bool Crc32cFold256Available()
+{
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("avx2") &&
+               __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("vpclmulqdq");
+    }();
+    return available;
+}
 #else
 u32 Crc32cFolded(u32 crc, const u8 *bytes, size_t length) { return Crc32cSliced(crc, bytes, length); }
+u32 Crc32cFolded256(u32 crc, const u8 *bytes, size_t length) { return Crc32cSliced(crc, bytes, length); }
+bool Crc32cFold256Available() { return false; }
 #endif
 
 } // namespace dorv::pkt
@@ -280,7 +348,9 @@ u32 Crc32cFolded(u32 crc, const u8 *bytes, size_t length) { return Crc32cSliced(
 namespace {
 
 using dorv::pkt::Crc32cFoldAvailable;
+using dorv::pkt::Crc32cFold256Available;
 using dorv::pkt::Crc32cFolded;
+using dorv::pkt::Crc32cFolded256;
 using dorv::pkt::Crc32cInstruction;
 using dorv::pkt::Crc32cInstructionAvailable;
 using dorv::pkt::Crc32cSliced;
@@ -290,6 +360,7 @@ using dorv::pkt::Crc32cSliced;
 u32 Castagnoli(u32 crc, const u8 *bytes, size_t length)
 {
     static u32 (*const update)(u32, const u8 *, size_t) = Crc32cFoldAvailable()          ? Crc32cFolded
+                                                          : Crc32cFold256Available()     ? Crc32cFolded256
                                                           : Crc32cInstructionAvailable() ? Crc32cInstruction
                                                                                          : Crc32cSliced;
     return update(crc, bytes, length);

@@ -429,9 +429,48 @@ bool AddStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, Step step, 
     return true;
 }
 
+bool IsLayer4Step(Step step)
+{
+    const u32 kind = step & 0xFF;
+    return kind == DORV_HDR_TCP || kind == DORV_HDR_UDP || kind == DORV_HDR_SCTP;
+}
+
+// The steps of an Ethernet II frame over IPv4 over a layer-4 entry, as
+// AddStep takes them one by one, into the entries a clear left free (bit i of
+// `cleared` tells that entry i is zero already).
+void AddEthIiIpV4Stack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination,
+                       const Step *steps, u32 cleared, PendingChunkData *pending)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    _DORV_PROTOCOL_INFO *l4 = &info->ProtocolInfo[0], *ip = &info->ProtocolInfo[1], *l2 = &info->ProtocolInfo[2];
+    if (!(cleared & 1))
+        ClearEntry(l4);
+    BuildDefaultLayer4(node, l4, steps[0] & 0xFF, 0);
+    if (steps[0] & kOptions)
+        CopyLayer4Options(parameters, l4);
+    if (steps[0] & kChunk)
+        AddSctpChunk(node, parameters, 7, 0, nullptr, 0, pending);
+    if (!(cleared & 2))
+        ClearEntry(ip);
+    BuildDefaultIpV4(node, ip, 1);
+    if (steps[1] & kOptions)
+        CopyIpV4Options(parameters, ip);
+    if (!(cleared & 4))
+        ClearEntry(l2);
+    BuildDefaultLayer2(node, l2, DORV_HDR_ETHII, 2);
+    if (destination)
+        std::memcpy(l2->Layer2.Header, destination, 6);
+}
+
 } // namespace
 
 void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination)
+{
+    AddCompoundHeader(node, parameters, destination, nullptr);
+}
+
+void dorv::pkt::AddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination,
+                                  PendingChunkData *pending)
 {
     if (!InfoOf(node) || !parameters)
         return;
@@ -457,6 +496,11 @@ void _DorvAddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *paramete
         count++;
     const u32 cleared =
         parameters->EnableCustomProtocolInfo != 1 ? ClearEntriesForStack(InfoOf(node), steps, count) : 0;
+    if (parameters->EnableCustomProtocolInfo != 1 && count == 3 && IsLayer4Step(steps[0]) &&
+        (steps[1] & 0xFF) == DORV_HDR_IPV4 && steps[2] == DORV_HDR_ETHII) {
+        AddEthIiIpV4Stack(node, parameters, destination, steps, cleared, pending);
+        return;
+    }
     _DORV_PROTOCOL_INFO *outermost = nullptr;
     u32 position = _DorvGetNumberOfProtocolHeadersAdded(InfoOf(node));
     for (Step step : steps) {

@@ -97,6 +97,11 @@ bool Crc32cInstructionAvailable();
 // (call it only where Crc32cFoldAvailable()).
 u32 Crc32cFolded(u32 crc, const u8 *bytes, size_t length);
 bool Crc32cFoldAvailable();
+// The same on 32-byte vectors, for machines with the carry-less multiply on
+// them but without the 64-byte ones (call it only where
+// Crc32cFold256Available()).
+u32 Crc32cFolded256(u32 crc, const u8 *bytes, size_t length);
+bool Crc32cFold256Available();
 
 // The random-walk payload of `length` bytes (at most 65,535): run r (250
 // bytes, the last one shorter) is table[p], table[p + s], ... with p =
@@ -186,6 +191,14 @@ u16 Ipv4HeaderChecksumAt(const u8 *packet, u32 l3);
 u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode, const KnownSum *known = nullptr);
 u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo_header_only,
                   const KnownSum *known = nullptr);
+// The same over host-order IP and layer-4 headers held apart from the
+// packet (the headers as they stand in their entries): `packet` and `l4`
+// give the bytes behind the layer-4 header, the packet ending at
+// `packet_length`.
+u16 TcpChecksumOf(const u8 *ip, const u8 *tcp, const u8 *packet, u32 l4, u32 packet_length, u32 mode,
+                  const KnownSum *known);
+u16 UdpChecksumOf(const u8 *ip, const u8 *udp, const u8 *packet, u32 l4, u32 packet_length, u8 pseudo_header_only,
+                  const KnownSum *known);
 
 // Converts the chunks of an SCTP header at `sctp` (common header first) in
 // place, walking `count` chunks but never past `end`; to_network tells
@@ -212,9 +225,30 @@ u16 HostLayer4Offset(_ADAPTER_NODE *node, const u8 *packet, u32 l3, u32 version,
 // The next-protocol value of an IPv4 or IPv6 header at `position`.
 u32 NextProtocolIpV4(_DORV_PACKET_INFO *info, u32 position);
 u32 NextProtocolIpV6(_DORV_PACKET_INFO *info, u32 position);
-// DorvBuildProtocolPacket into a buffer of `capacity` bytes.
+// The random payload of an SCTP DATA chunk that a compound stack added
+// without laying it: `length` bytes of `pattern` that belong at `at` in the
+// entry's chunk area. The build lays them straight into the packet, or into
+// the area before anything reads it; `at` is null when nothing is pending.
+struct PendingChunkData {
+    u8 *at = nullptr;
+    u16 length = 0;
+    u16 pattern = 0;
+};
+// Lays a pending payload into its chunk area, as DorvAddSctpChunk would
+// have, and clears the pending record.
+void LayPendingChunkData(_ADAPTER_NODE *node, PendingChunkData *pending);
+// DorvAddSctpChunk; with `pending`, a random payload (of a node) is only
+// recorded there.
+void AddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8 value, u32 type_index, const u8 *data,
+                  u32 length, PendingChunkData *pending);
+// _DorvAddCompoundHeader; with `pending`, the DATA chunk's random payload
+// of an Ethernet II over IPv4 over SCTP stack is left pending there.
+void AddCompoundHeader(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *destination,
+                       PendingChunkData *pending);
+// DorvBuildProtocolPacket into a buffer of `capacity` bytes; a pending chunk
+// payload is laid on the way.
 u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
-                        u16 user_data_length, u8 *buffer, u32 capacity);
+                        u16 user_data_length, u8 *buffer, u32 capacity, PendingChunkData *pending = nullptr);
 // Tunnel and special-protocol entries (GRE, VXLAN, PTPv2, AH, ESP, NFS over
 // RPC, CTS layer 2 and 3, SIA) and FCoE frames.
 void BuildDefaultSpecial(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 kind, u32 position);

@@ -43,18 +43,18 @@ u32 AboveKind(const WriteContext &context)
     return context.position + 1 < context.count ? context.info->ProtocolInfo[context.position + 1].HeaderType : 0;
 }
 
-// The pseudo-header sum of the IP header at l3 (host order).
-u32 PseudoHeaderSum(const u8 *packet, u32 l3, u32 protocol, u32 length, bool with_length)
+// The pseudo-header sum of a host-order IP header.
+u32 PseudoHeaderSum(const u8 *ip, u32 protocol, u32 length, bool with_length)
 {
     u32 sum = protocol + (with_length ? (length & 0xFFFF) + (length >> 16) : 0);
-    if (HostIpVersion(packet + l3) == 4) {
+    if (HostIpVersion(ip) == 4) {
         for (u32 at : {12u, 16u}) {
-            const u32 address = Get32(packet + l3 + at);
+            const u32 address = Get32(ip + at);
             sum += (address >> 16) + (address & 0xFFFF);
         }
     } else {
         for (u32 i = 0; i < 16; i++)
-            sum += Get16(packet + l3 + 8 + 2 * i);
+            sum += Get16(ip + 8 + 2 * i);
     }
     return sum;
 }
@@ -272,18 +272,23 @@ u32 SumOfRange(const u8 *packet, u32 from, u32 to, u32 sum, const KnownSum *know
 
 u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode, const KnownSum *known)
 {
+    return TcpChecksumOf(packet + l3, packet + l4, packet, l4, packet_length, mode, known);
+}
+
+u16 TcpChecksumOf(const u8 *ip, const u8 *tcp, const u8 *packet, u32 l4, u32 packet_length, u32 mode,
+                  const KnownSum *known)
+{
     const u32 tcp_length = packet_length > l4 ? packet_length - l4 : 0;
-    u32 header_length = (Get16(packet + l4 + 12) >> 12) * 4u;
+    u32 header_length = (Get16(tcp + 12) >> 12) * 4u;
     if (header_length < 20)
         header_length = 20;
     if (header_length > tcp_length)
         header_length = tcp_length < 20 ? 20 : tcp_length;
-    u32 sum = PseudoHeaderSum(packet, l3, 6, tcp_length, mode != 2);
+    u32 sum = PseudoHeaderSum(ip, 6, tcp_length, mode != 2);
     if (mode == 0) {
         // The fixed header's fields as they go on the wire are its host-order
         // 16-bit values and the halves of its 32-bit ones; the checksum field
         // counts as zero. The options are bytes as they stand.
-        const u8 *tcp = packet + l4;
         const u32 sequence = Get32(tcp + 4), acknowledgement = Get32(tcp + 8);
         sum += Get16(tcp) + Get16(tcp + 2) + (sequence >> 16) + (sequence & 0xFFFF) + (acknowledgement >> 16) +
                (acknowledgement & 0xFFFF) + Get16(tcp + 12) + Get16(tcp + 14) + Get16(tcp + 18);
@@ -297,13 +302,19 @@ u16 TcpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u32 mode,
 
 u16 UdpChecksumAt(const u8 *packet, u32 l3, u32 l4, u32 packet_length, u8 pseudo_header_only, const KnownSum *known)
 {
-    u32 udp_length = Get16(packet + l4 + 4);
+    return UdpChecksumOf(packet + l3, packet + l4, packet, l4, packet_length, pseudo_header_only, known);
+}
+
+u16 UdpChecksumOf(const u8 *ip, const u8 *udp, const u8 *packet, u32 l4, u32 packet_length, u8 pseudo_header_only,
+                  const KnownSum *known)
+{
+    u32 udp_length = Get16(udp + 4);
     if (l4 + udp_length > packet_length)
         udp_length = packet_length > l4 ? packet_length - l4 : 0;
-    u32 sum = PseudoHeaderSum(packet, l3, 17, Get16(packet + l4 + 4), true);
+    u32 sum = PseudoHeaderSum(ip, 17, Get16(udp + 4), true);
     if (!pseudo_header_only) {
         u8 header[8];
-        std::memcpy(header, packet + l4, 8);
+        std::memcpy(header, udp, 8);
         SwapKind(header, DORV_HDR_UDP);
         PutBe16(header + 6, 0);
         sum = InternetSum(header, 8, sum);
@@ -336,6 +347,20 @@ u8 _DorvGetSctpChunkTypeValue(u32 index)
 
 void DorvAddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8 value, u32 type_index,
                       const u8 *data, u32 length)
+{
+    AddSctpChunk(node, parameters, value, type_index, data, length, nullptr);
+}
+
+void dorv::pkt::LayPendingChunkData(_ADAPTER_NODE *node, PendingChunkData *pending)
+{
+    if (!pending || !pending->at)
+        return;
+    _DorvBuildPacketData(node, pending->pattern, pending->at, pending->length, nullptr, 0);
+    *pending = {};
+}
+
+void dorv::pkt::AddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8 value, u32 type_index,
+                             const u8 *data, u32 length, PendingChunkData *pending)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
     if (!info || !parameters)
@@ -372,9 +397,13 @@ void DorvAddSctpChunk(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, u8
     } else if (data) {
         n = n < length ? n : length;
         std::memcpy(chunk + data_at, data, n);
+    } else if (const u16 pattern = DORV_FORMAT_PATTERN(parameters->PacketFormat);
+               pending && node && (pattern == DORV_DATA_RANDOM || pattern == DORV_DATA_RANDOM_TOO)) {
+        // Left for the build to lay: the walk writes every byte of it, and
+        // nothing draws from the generator before the build lays it.
+        *pending = {chunk + data_at, static_cast<u16>(n), pattern};
     } else {
-        n = _DorvBuildPacketData(node, DORV_FORMAT_PATTERN(parameters->PacketFormat), chunk + data_at,
-                                 static_cast<u16>(n), nullptr, 0);
+        n = _DorvBuildPacketData(node, pattern, chunk + data_at, static_cast<u16>(n), nullptr, 0);
     }
     chunk[0] = type;
     chunk[1] = value;

@@ -205,16 +205,197 @@ u32 WriteHeaders(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 *packet_length)
     return offset;
 }
 
+// The stacks BuildCommonStack takes: an Ethernet II frame over IPv4 over
+// TCP, UDP or SCTP, checked by the writers, the IP and TCP option areas
+// empty.
+bool IsCommonStack(const _DORV_PACKET_INFO *info, u32 count)
+{
+    if (count != 3 || info->SkipValidation == 1)
+        return false;
+    const _DORV_PROTOCOL_INFO &l4 = info->ProtocolInfo[0], &ip = info->ProtocolInfo[1], &l2 = info->ProtocolInfo[2];
+    if (l2.HeaderType != DORV_HDR_ETHII || ip.HeaderType != DORV_HDR_IPV4 || ip.IpV4.Header[20] != 0)
+        return false;
+    return (l4.HeaderType == DORV_HDR_TCP && l4.Tcp.Header[20] == 0) || l4.HeaderType == DORV_HDR_UDP ||
+           l4.HeaderType == DORV_HDR_SCTP;
+}
+
+// The packet context of a common stack, as _DorvUpdatePacketContextInfo
+// makes it, handed to the access layer.
+void CommonStackContext(_ADAPTER_NODE *node, _DORV_PACKET_CONTEXT *context, u32 packet_length)
+{
+    const _DORV_PROTOCOL_INFO &l4 = InfoOf(node)->ProtocolInfo[0];
+    context->Flags = 0x0040 | 0x0002;
+    context->Layer2Length = 14;
+    context->Layer3Length = 20;
+    context->IpV4 = 1;
+    context->FirstIpV4Length = 20;
+    context->Layer4Length = static_cast<u16>(l4.HeaderLength);
+    switch (l4.HeaderType) {
+    case DORV_HDR_TCP:
+        context->Flags |= 0x0010;
+        context->Layer4Type = 1;
+        context->TcpHeaderOffset = 34;
+        context->TcpChecksumOffset = 34 + 16;
+        context->MaximumSegmentSize = l4.Tcp.MaximumSegmentSize;
+        break;
+    case DORV_HDR_UDP:
+        context->Flags |= 0x0020;
+        context->Layer4Type = 0;
+        break;
+    default:
+        context->Flags |= 0x0030;
+        context->Layer4Type = 2;
+        break;
+    }
+    // The TCP header is counted in the headers, UDP and SCTP are not.
+    const u32 headers = l4.HeaderType == DORV_HDR_TCP ? 54 : 34;
+    context->PayloadLength = static_cast<u16>(packet_length > headers ? packet_length - headers : 0);
+    context->ContextConstant = 10;
+    if (node->AdapterHandle)
+        ZelUpdatePacketContextInfo(node->AdapterHandle, context);
+}
+
+// The common stacks, an Ethernet II frame over IPv4 over TCP, UDP or SCTP
+// (no IP or TCP options, an SCTP header with chunks), built in one pass: the
+// length fields set as _DorvUpdateLengthFieldValues sets them, the checks of
+// the writers made on the entries, the headers written from their entries
+// straight in network order and their checksums taken from the entries (the
+// bytes a host-order copy in the packet would hold), so that nothing is
+// turned around afterwards. False, with the packet and the entries as they
+// were, for any other stack or an entry a writer would refuse: the general
+// build then takes the packet and comes to the same refusal. `headers` is
+// the sum of the entries' header lengths, `length` the packet length.
+bool BuildCommonStack(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
+                      u16 user_data_length, u8 *buffer, u32 headers, u32 length, PendingChunkData *pending, u32 *end)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    _DORV_PROTOCOL_INFO &l4 = info->ProtocolInfo[0], &ip = info->ProtocolInfo[1], &l2 = info->ProtocolInfo[2];
+    const u32 kind = l4.HeaderType;
+    constexpr u32 kIp = 14, kL4 = 34;
+    u8 *const e = l2.Layer2.Header, *const h = ip.IpV4.Header, *const t = l4.Header;
+    const bool sctp = kind == DORV_HDR_SCTP;
+    const u32 payload = sctp ? 0 : length - headers;
+    // The writers' checks (on the fields as the length update leaves them),
+    // before anything is written.
+    const u32 protocol = Ipv4Protocol(h);
+    if (((Get16(h) & 0xF0FF) | 5u << 8) != 0x4500 || Get16(h + 10) != 0 || protocol != NextProtocolIpV4(info, 1))
+        return false;
+    if (kind == DORV_HDR_TCP) {
+        const u16 flags = Get16(t + 12);
+        if (l4.HeaderLength != 20 || (flags & 0x0FC0) || (flags & 0x3) == 0x3 || Get16(t + 16) != 0)
+            return false;
+    } else if (kind == DORV_HDR_UDP) {
+        if (Get16(t + 6) != 0)
+            return false;
+    } else if (!l4.Sctp.ChunkCount || l4.HeaderLength != 12u + l4.Sctp.TotalChunkLength) {
+        return false;
+    }
+    // A pending chunk payload lies inside the chunks.
+    const u8 *const area = l4.Sctp.ChunkArea;
+    if (pending && pending->at && !sctp)
+        return false;
+    const bool laid_here = sctp && pending && pending->at;
+    if (laid_here && (pending->at < area || pending->at + pending->length > area + l4.Sctp.TotalChunkLength))
+        return false;
+    // The IPv4 total length as its field holds it.
+    const u16 total = static_cast<u16>(payload + l4.HeaderLength + 20);
+    if (total < 20)
+        return false;
+    // Length and next-protocol fields.
+    if (kind == DORV_HDR_TCP)
+        Put16(t + 12, static_cast<u16>((Get16(t + 12) & 0x0FFF) | 5u << 12));
+    else if (kind == DORV_HDR_UDP)
+        Put16(t + 4, static_cast<u16>(payload + 8));
+    Put16(h + 2, total);
+    Put16(h, static_cast<u16>((Get16(h) & 0xF0FF) | 5u << 8));
+    Put16(e + 12, 0x0800);
+    // The headers, in network order.
+    std::memcpy(buffer, e, 12);
+    PutBe16(buffer + 12, 0x0800);
+    u8 *const b = buffer + kIp;
+    for (u32 at : {0u, 2u, 4u, 6u, 8u, 10u})
+        PutBe16(b + at, Get16(h + at));
+    PutBe32(b + 12, Get32(h + 12));
+    PutBe32(b + 16, Get32(h + 16));
+    u8 *const c = buffer + kL4;
+    u32 packet_end = length;
+    if (kind == DORV_HDR_TCP) {
+        if (l4.Tcp.AdvanceSequence == 1)
+            info->NextSequenceNumber = Get32(t + 4) + (length - kL4 - 20);
+        PutBe16(c, Get16(t));
+        PutBe16(c + 2, Get16(t + 2));
+        PutBe32(c + 4, Get32(t + 4));
+        PutBe32(c + 8, Get32(t + 8));
+        for (u32 at : {12u, 14u, 16u, 18u})
+            PutBe16(c + at, Get16(t + at));
+    } else if (kind == DORV_HDR_UDP) {
+        for (u32 at : {0u, 2u, 4u, 6u})
+            PutBe16(c + at, Get16(t + at));
+    } else {
+        // The chunks over the cleared tail of the packet, turned around in
+        // place; the area is left cleared for the next packet's chunks.
+        const u32 chunks = l4.Sctp.TotalChunkLength;
+        PutBe16(c, Get16(t));
+        PutBe16(c + 2, Get16(t + 2));
+        PutBe32(c + 4, Get32(t + 4));
+        Put32(c + 8, 0);
+        if (laid_here) {
+            // The chunks around the pending payload from the area, the
+            // payload laid in its place in the packet.
+            const u32 from = static_cast<u32>(pending->at - area), to = from + pending->length;
+            std::memcpy(c + 12, area, from);
+            _DorvBuildPacketData(node, pending->pattern, c + 12 + from, pending->length, nullptr, 0);
+            std::memcpy(c + 12 + to, area + to, chunks - to);
+            *pending = {};
+        } else {
+            std::memcpy(c + 12, area, chunks);
+        }
+        std::memset(buffer + headers, 0, length - headers);
+        packet_end = kL4 + 12 + chunks;
+        SwapSctpChunks(c, l4.Sctp.ChunkCount, buffer + packet_end, true);
+        std::memset(l4.Sctp.ChunkArea, 0, chunks);
+        l4.Sctp.TotalChunkLength = 0;
+    }
+    KnownSum known = {headers, headers + payload, packet_end, 0};
+    const bool summed = payload && PayloadInto(node, DORV_FORMAT_PATTERN(parameters->PacketFormat), buffer + headers,
+                                               static_cast<u16>(payload), user_data, user_data_length, &known.sum);
+    // Checksums, innermost first, into the entries (host order) and the
+    // packet (network order).
+    if (kind == DORV_HDR_TCP) {
+        const u16 sum = TcpChecksumOf(h, t, buffer, kL4, packet_end, l4.Tcp.ChecksumMode, summed ? &known : nullptr);
+        Put16(t + 16, sum);
+        PutBe16(c + 16, sum);
+    } else if (kind == DORV_HDR_UDP) {
+        const u16 sum =
+            UdpChecksumOf(h, t, buffer, kL4, packet_end, l4.Udp.ComputeChecksum != 1, summed ? &known : nullptr);
+        Put16(t + 6, sum);
+        PutBe16(c + 6, sum);
+    } else {
+        const u32 crc = _DorvSctpCrc32Calculate(c, packet_end - kL4);
+        Put32(l4.Sctp.Header + 8, crc);
+        PutBe32(c + 8, crc);
+    }
+    if (ip.IpV4.ComputeChecksum == 1) {
+        const u16 sum = Ipv4HeaderChecksumAt(h, 0);
+        Put16(h + 10, sum);
+        PutBe16(b + 10, sum);
+    }
+    *end = packet_end;
+    return true;
+}
+
 } // namespace
 
 u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
-                        u16 user_data_length, u8 *buffer, u32 capacity)
+                        u16 user_data_length, u8 *buffer, u32 capacity, PendingChunkData *pending)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
-    if (!info || !parameters || !buffer)
-        return 0;
-    if (IsFcoeKind(info->ProtocolInfo[0].HeaderType))
+    if (!info || !parameters || !buffer || IsFcoeKind(info->ProtocolInfo[0].HeaderType)) {
+        LayPendingChunkData(node, pending);
+        if (!info || !parameters || !buffer)
+            return 0;
         return static_cast<u16>(_DorvBuildFcoeFrame(node, parameters, nullptr, buffer));
+    }
     const u32 kind = DORV_FORMAT_HEADER(parameters->PacketFormat);
     const u32 count = _DorvGetNumberOfProtocolHeadersAdded(info);
     _DORV_PROTOCOL_INFO *outermost = count ? &info->ProtocolInfo[count - 1] : nullptr;
@@ -223,8 +404,18 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
     const bool append_crc = outermost && IsLayer2(outermost->HeaderType) && outermost->Layer2.AppendCrc == 1;
     if (append_crc)
         capacity -= 4;
-    const u32 h = DorvGetHeaderSize(node, kind);
-    const bool sctp = _DorvIsSctpHeaderPresent(info->ProtocolInfo) == 1;
+    // The common stacks' sizes as DorvGetHeaderSize and the header-length
+    // update find them, without walking the entries.
+    const bool common = IsCommonStack(info, count);
+    // Only the one-pass build takes a pending chunk payload as it stands.
+    if (!common)
+        LayPendingChunkData(node, pending);
+    const _DORV_PROTOCOL_INFO &inner = info->ProtocolInfo[0];
+    const u32 h = common ? static_cast<u16>(info->ProtocolInfo[2].HeaderLength + info->ProtocolInfo[1].HeaderLength +
+                                            (inner.HeaderType == DORV_HDR_SCTP ? 12u + inner.Sctp.TotalChunkLength
+                                                                               : inner.HeaderLength))
+                         : DorvGetHeaderSize(node, kind);
+    const bool sctp = common ? inner.HeaderType == DORV_HDR_SCTP : _DorvIsSctpHeaderPresent(info->ProtocolInfo) == 1;
     u32 length;
     if (parameters->GenerateRandomPacketSize == 1 && !sctp) {
         length = _DorvGenerateRandomPacketLength(parameters);
@@ -242,9 +433,23 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
         return 0;
     }
     u32 headers = 0;
-    const STATUS_CODE status = info->SkipValidation == 1 ? _DorvGetTotalHeaderLength(node, &headers)
-                                                          : _DorvUpdateAllHeaderLengths(node, &headers);
-    bool built = status == ZEL_SUCCESS;
+    bool built;
+    if (common) {
+        // Neither the IP nor the TCP header has options (so the offload mode
+        // that can leave IP options out does not matter).
+        const u32 l4 = inner.HeaderType == DORV_HDR_TCP   ? 20u
+                       : inner.HeaderType == DORV_HDR_UDP ? 8u
+                                                          : 12u + inner.Sctp.TotalChunkLength;
+        info->ProtocolInfo[0].HeaderLength = l4;
+        info->ProtocolInfo[1].HeaderLength = 20;
+        info->ProtocolInfo[2].HeaderLength = 14;
+        headers = l4 + 34;
+        built = true;
+    } else {
+        const STATUS_CODE status = info->SkipValidation == 1 ? _DorvGetTotalHeaderLength(node, &headers)
+                                                              : _DorvUpdateAllHeaderLengths(node, &headers);
+        built = status == ZEL_SUCCESS;
+    }
     if (kind == 20 || kind == 33 || kind == 34 || kind == 50) {
         if (parameters->MaxRandomPacketSize < length + 21 && length >= headers + 21)
             length -= 21;
@@ -255,7 +460,19 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
         length = capacity;
     u32 end = 0;
     u32 converted = 0;
-    if (built && headers <= length) {
+    bool one_pass = false;
+    if (built && headers <= length && common)
+        one_pass = BuildCommonStack(node, parameters, user_data, user_data_length, buffer, headers, length, pending, &end);
+    if (!one_pass)
+        LayPendingChunkData(node, pending);
+    if (one_pass) {
+        if (append_crc) {
+            const u32 crc = _DorvCrc32Calculate(buffer, end);
+            for (u32 i = 0; i < 4; i++)
+                buffer[end + i] = static_cast<u8>(crc >> (8 * i));
+            end += 4;
+        }
+    } else if (built && headers <= length) {
         // The headers are cleared before they are written; the payload
         // writes every byte of its own (SCTP lays its chunks over a cleared
         // frame). The chunks of an innermost SCTP header are copied over
@@ -317,7 +534,10 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
         built = false;
     }
     _DORV_PACKET_CONTEXT context = {};
-    _DorvUpdatePacketContextInfo(node, &context, built ? end : 0, count);
+    if (one_pass)
+        CommonStackContext(node, &context, end);
+    else
+        _DorvUpdatePacketContextInfo(node, &context, built ? end : 0, count);
     info->PacketCounter++;
     return built ? static_cast<u16>(end) : 0;
 }

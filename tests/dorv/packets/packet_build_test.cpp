@@ -444,6 +444,137 @@ TEST_F(PacketBuildTest, SctpStacksOnTheWireAndRefused)
     }
 }
 
+// Ethernet II over IPv4 over TCP, UDP or SCTP is built in one pass; with the
+// writers' checks skipped the same entries go through the general build.
+// Both leave the same buffer (every byte of it), the same record (entries,
+// sequence number, counter) from the same draws and hand the same packet
+// context on, whatever the checksum settings, the payload and its length.
+TEST_F(PacketBuildTest, OnePassStacksEqualTheGeneralBuild)
+{
+    static _DORV_PACKET_CONTEXT handed;
+    ZEL_SET_SLOT(FunctionsOf(node_), UpdatePacketContextInfo, [](ADAPTER_HANDLE, void *context) {
+        std::memcpy(&handed, context, sizeof(handed));
+        return ZEL_SUCCESS;
+    });
+    using Tweak = std::function<void(_DORV_PACKET_INFO &)>;
+    const Tweak none = [](_DORV_PACKET_INFO &) {};
+    struct Case {
+        const char *name;
+        u32 kind, pattern, size;
+        Tweak tweak;
+        bool random_size = false;
+    };
+    const Case cases[] = {
+        {"tcp random", DORV_HDR_ETHII_IPV4_TCP, DORV_DATA_RANDOM, 1514, none},
+        {"tcp odd payload", DORV_HDR_ETHII_IPV4_TCP, DORV_DATA_SEQUENTIAL, 61, none},
+        {"tcp headers only", DORV_HDR_ETHII_IPV4_TCP, DORV_DATA_RANDOM, 54, none},
+        {"tcp pseudo-header with length", DORV_HDR_ETHII_IPV4_TCP, DORV_DATA_RANDOM, 777,
+         [](_DORV_PACKET_INFO &i) { i.ProtocolInfo[0].Tcp.ChecksumMode = 1; }},
+        {"tcp pseudo-header alone", DORV_HDR_ETHII_IPV4_TCP, DORV_DATA_RANDOM, 777,
+         [](_DORV_PACKET_INFO &i) { i.ProtocolInfo[0].Tcp.ChecksumMode = 2; }},
+        {"tcp advancing sequence", DORV_HDR_ETHII_IPV4_TCP, DORV_DATA_RANDOM_TOO, 1000,
+         [](_DORV_PACKET_INFO &i) { i.ProtocolInfo[0].Tcp.AdvanceSequence = 1; }},
+        {"tcp no ip checksum", DORV_HDR_ETHII_IPV4_TCP, DORV_DATA_FF, 300,
+         [](_DORV_PACKET_INFO &i) { i.ProtocolInfo[1].IpV4.ComputeChecksum = 0; }},
+        {"tcp appended crc", DORV_HDR_ETHII_IPV4_TCP, DORV_DATA_RANDOM, 1514,
+         [](_DORV_PACKET_INFO &i) { i.ProtocolInfo[2].Layer2.AppendCrc = 1; }},
+        {"tcp random size", DORV_HDR_ETHII_IPV4_TCP, DORV_DATA_RANDOM, 0, none, true},
+        {"tcp user pattern without data", DORV_HDR_ETHII_IPV4_TCP, DORV_DATA_USER, 200, none},
+        {"udp random", DORV_HDR_ETHII_IPV4_UDP, DORV_DATA_RANDOM, 1514, none},
+        {"udp odd random", DORV_HDR_ETHII_IPV4_UDP, DORV_DATA_RANDOM, 999, none},
+        {"udp pseudo-header only", DORV_HDR_ETHII_IPV4_UDP, DORV_DATA_RANDOM, 1514,
+         [](_DORV_PACKET_INFO &i) { i.ProtocolInfo[0].Udp.ComputeChecksum = 0; }},
+        {"udp minimum", DORV_HDR_ETHII_IPV4_UDP, DORV_DATA_SEQUENTIAL, 42, none},
+        {"udp jumbo", DORV_HDR_ETHII_IPV4_UDP, DORV_DATA_RANDOM, 9018, none},
+        {"sctp random", DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM, 1514, none},
+        {"sctp short", DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_SEQUENTIAL, 65, none},
+        {"sctp appended crc", DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM, 1514,
+         [](_DORV_PACKET_INFO &i) { i.ProtocolInfo[2].Layer2.AppendCrc = 1; }},
+    };
+    auto record = [&] {
+        const u8 *at = reinterpret_cast<const u8 *>(Info());
+        return std::vector<u8>(at, at + sizeof(_DORV_PACKET_INFO));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        _DORV_TXRX_PARAMETERS parameters = Parameters(c.kind, c.pattern, c.size);
+        parameters.GenerateRandomPacketSize = c.random_size ? 1 : 0;
+        _DorvAddCompoundHeader(node_, &parameters, dorv::pkt::kBroadcast);
+        c.tweak(*Info());
+        const std::vector<u8> before = record();
+        auto build = [&](u8 skip) {
+            std::memcpy(Info(), before.data(), before.size());
+            Info()->SkipValidation = skip;
+            DorvSeedRandomGenerator(7);
+            Frame buffer(DORV_PACKET_BUFFER_BYTES, 0xA5);
+            std::memset(&handed, 0xEE, sizeof(handed));
+            const u16 length = DorvBuildProtocolPacket(node_, &parameters, nullptr, 0, buffer.data());
+            Info()->SkipValidation = 0;
+            return std::make_pair(length, buffer);
+        };
+        const auto [one_pass, one_pass_buffer] = build(0);
+        const std::vector<u8> one_pass_record = record();
+        const _DORV_PACKET_CONTEXT one_pass_context = handed;
+        const auto [general, general_buffer] = build(1);
+        EXPECT_NE(one_pass, 0u);
+        EXPECT_EQ(one_pass, general);
+        EXPECT_TRUE(one_pass_buffer == general_buffer);
+        EXPECT_TRUE(one_pass_record == record());
+        EXPECT_EQ(std::memcmp(&one_pass_context, &handed, sizeof(handed)), 0);
+    }
+}
+
+// The one-call build lays the random payload of an SCTP stack's DATA chunk
+// straight into the packet (or, where the one-pass build does not take the
+// stack, into the chunk area before the general build reads it); the stack
+// added apart and built from the record lays it into the area first. From
+// the same draws both give the same frame and leave the same record.
+TEST_F(PacketBuildTest, SctpPayloadLaidInThePacketEqualsTheChunkAreaRoute)
+{
+    struct Case {
+        u32 kind, pattern, size;
+        u8 skip_validation;
+        u8 random_size;
+    };
+    const Case cases[] = {
+        {DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM, 1514, 0, 0},
+        {DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM_TOO, 63, 0, 0},
+        {DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM, 9018, 0, 0},
+        {DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM, 0, 0, 1},
+        {DORV_HDR_ETHII_IPV4_SCTP, DORV_DATA_RANDOM, 1514, 1, 0},
+        {DORV_HDR_SCTP, DORV_DATA_RANDOM, 777, 0, 0},
+        {DORV_HDR_SCTP, DORV_DATA_SEQUENTIAL, 777, 0, 0},
+    };
+    auto record = [&] {
+        const u8 *at = reinterpret_cast<const u8 *>(Info());
+        return std::vector<u8>(at, at + sizeof(_DORV_PACKET_INFO));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.pattern << " " << c.size << " "
+                                        << int(c.skip_validation) << int(c.random_size));
+        _DORV_TXRX_PARAMETERS parameters = Parameters(c.kind, c.pattern, c.size);
+        parameters.GenerateRandomPacketSize = c.random_size;
+        Info()->SkipValidation = c.skip_validation;
+        DorvSeedRandomGenerator(11);
+        Frame direct(DORV_PACKET_BUFFER_BYTES, 0x5A);
+        const u32 direct_length = DorvBuildPacket(node_, &parameters, nullptr, 0, nullptr, direct.data());
+        const std::vector<u8> direct_record = record();
+        DorvSeedRandomGenerator(11);
+        Frame through_area(DORV_PACKET_BUFFER_BYTES, 0x5A);
+        _DorvAddCompoundHeader(node_, &parameters, dorv::pkt::kBroadcast);
+        const u32 area_length = DorvBuildProtocolPacket(node_, &parameters, nullptr, 0, through_area.data());
+        const std::vector<u8> area_record = record();
+        Info()->SkipValidation = 0;
+        EXPECT_NE(direct_length, 0u);
+        EXPECT_EQ(direct_length, area_length);
+        EXPECT_TRUE(direct == through_area);
+        // The counter moved on once more between the two.
+        std::vector<u8> expected = direct_record;
+        reinterpret_cast<_DORV_PACKET_INFO *>(expected.data())->PacketCounter++;
+        EXPECT_TRUE(expected == area_record);
+    }
+}
+
 TEST_F(PacketBuildTest, PacketContextReachesTheAccessLayer)
 {
     u32 calls = 0;

@@ -74,6 +74,30 @@ TEST(PacketCrcTest, CastagnoliPathsEqualTheByteLoop)
     }
 }
 
+// The 32-byte folding, where the machine has it: every length around its
+// block edges, odd placements and starting registers.
+TEST(PacketCrcTest, CastagnoliFoldOnHalfVectorsEqualsTheByteLoop)
+{
+    if (!dorv::pkt::Crc32cFold256Available())
+        GTEST_SKIP() << "no carry-less multiply on 32-byte vectors";
+    const std::vector<u8> data = Bytes(65535 + 8);
+    std::vector<size_t> lengths = EdgeLengths();
+    for (size_t edge : {128u, 160u, 224u, 288u, 416u, 1480u})
+        for (size_t n = edge - 17; n <= edge + 17; n++)
+            lengths.push_back(n);
+    for (size_t offset : {0u, 1u, 5u, 31u}) {
+        for (size_t length : lengths) {
+            if (offset + length > data.size())
+                continue;
+            const u8 *at = data.data() + offset;
+            for (u32 start : {0xFFFFFFFFu, 0u, 0x9ABCDEF0u})
+                EXPECT_EQ(dorv::pkt::Crc32cFolded256(start, at, length),
+                          TableLoop(Global_CastagnoliCrc32Table, start, at, length))
+                    << offset << " " << length;
+        }
+    }
+}
+
 TEST(PacketCrcTest, StandardPathEqualsTheByteLoop)
 {
     const std::vector<u8> data = Bytes(16384 + 8);
