@@ -93,6 +93,71 @@ TEST_F(DulmePhyTest, MdioWithAndWithoutTheSemaphore)
     EXPECT_EQ(dulme_write_phy_reg_mdi(&hw(), 1, 1, 0), DULME_ERR_PHY);
 }
 
+// An MDIO command or data register access the OS layer could not make ends
+// the clause-45 access with that access's status: a poll that did not read
+// says nothing about the command, a data register that did not read holds no
+// register value, and a command or data write that did not land starts no
+// cycle (or one of stale data). The caller's value is left as it was and the
+// PHY register is not written, unless the write cycle had started before its
+// poll failed; the fault spent, the next access works. This is an answer of
+// its own beside success and the time-out's -3: a register access that
+// failed used to pass as a completed command and a register of 0.
+TEST_F(DulmePhyTest, FailedMdioRegisterAccessEndsTheAccessWithItsStatus)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kMsca = 0x425C, kMsrwd = 0x4260;
+    constexpr s32 kFailed = (s32)ZEL_OS_IO_FAILURE;
+    struct Case {
+        const char *name;
+        bool write; // the PHY access
+        u32 failing;
+        Access access;
+        u32 skip; // accesses of that register let through first
+        u16 register_after; // the PHY register once the access ends
+    } cases[] = {
+        {"read: the address cycle's poll", false, kMsca, Access::Read, 0, 0xBEEF},
+        {"read: the read cycle's poll", false, kMsca, Access::Read, 1, 0xBEEF},
+        {"read: the data register", false, kMsrwd, Access::Read, 0, 0xBEEF},
+        {"read: the address command", false, kMsca, Access::Write, 0, 0xBEEF},
+        {"read: the read command", false, kMsca, Access::Write, 1, 0xBEEF},
+        {"write: the data register", true, kMsrwd, Access::Write, 0, 0xBEEF},
+        {"write: the address cycle's poll", true, kMsca, Access::Read, 0, 0xBEEF},
+        {"write: the write cycle's poll", true, kMsca, Access::Read, 1, 0x1111},
+        {"write: the address command", true, kMsca, Access::Write, 0, 0xBEEF},
+        {"write: the write command", true, kMsca, Access::Write, 1, 0xBEEF},
+    };
+    OpenWith(kWq70, Identity::Aq);
+    ASSERT_EQ(dulme_identify_phy(&hw()), DULME_OK);
+    for (const Case &c : cases) {
+        phy_->Poke(7, 0x1234, 0xBEEF);
+        Model(kWq70).injected_faults().FailRegisters(0, c.failing, c.failing, c.access, 1, c.skip);
+        u16 value = 0xA5A5;
+        if (c.write) {
+            EXPECT_EQ(dulme_write_phy_reg_mdi(&hw(), 0x1234, 7, 0x1111), kFailed) << c.name;
+        } else {
+            EXPECT_EQ(dulme_read_phy_reg_mdi(&hw(), 0x1234, 7, &value), kFailed) << c.name;
+        }
+        EXPECT_EQ(value, 0xA5A5) << c.name << ": the value is left as it was";
+        EXPECT_EQ(phy_->Peek(7, 0x1234), c.register_after) << c.name;
+        ASSERT_EQ(dulme_read_phy_reg_mdi(&hw(), 0x1234, 7, &value), DULME_OK) << c.name;
+        EXPECT_EQ(value, c.register_after) << c.name;
+    }
+
+    // Through the semaphore and the public call: the semaphore is given back,
+    // and the caller gets the hardware failure instead of a register of 0.
+    Model(kWq70).injected_faults().FailRegisters(0, kMsrwd, kMsrwd, Access::Read);
+    u16 value = 0xA5A5;
+    EXPECT_EQ(dulme_read_phy_reg(&hw(), 0x1234, 7, &value), kFailed);
+    EXPECT_EQ(regs_->Peek(kSync), 0u) << "the PHY bit is given back";
+    Model(kWq70).injected_faults().FailRegisters(0, kMsrwd, kMsrwd, Access::Read);
+    EXPECT_EQ(ZelReadPhyRegister16Ex(handle_, 7, 0x1234, &value), DULME_HARDWARE_FAILURE);
+    EXPECT_EQ(value, 0xA5A5);
+    Model(kWq70).injected_faults().FailRegisters(0, kMsca, kMsca, Access::Read);
+    EXPECT_EQ(ZelWritePhyRegister16Ex(handle_, 7, 0x1234, 0x1111), DULME_HARDWARE_FAILURE);
+    ASSERT_EQ(ZelReadPhyRegister16Ex(handle_, 7, 0x1234, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xBEEF);
+}
+
 TEST_F(DulmePhyTest, GenericReset)
 {
     struct Case {

@@ -68,6 +68,57 @@ TEST_F(DulmeSideBandTest, WindowWaitsOutBusyAndReportsErrorsAndTimeOuts)
 
 }
 
+// A control or data register access of the window that the OS layer could
+// not make ends the side-band access with its status, the PHY semaphores
+// given back: a failed poll is no finished access, a failed data read no
+// register value, a failed control or data write no access (or a read in
+// place of the write). The caller's value is left as it was and the space
+// is not written, unless the write had started before its poll failed; the
+// public call answers its side-band failure. Before, each passed as done.
+TEST_F(DulmeSideBandTest, WindowAnswersAFailedRegisterAccess)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kControl = 0x11044, kData = 0x11048;
+    constexpr s32 kFailed = (s32)ZEL_OS_IO_FAILURE;
+    ASSERT_EQ(Open(kWq72EmXDevice), ZEL_SUCCESS);
+    zkt::sim::DulmeSideBand &window = SideBand(kWq72EmXDevice);
+    const struct {
+        const char *name;
+        bool write;
+        u32 failing;
+        Access access;
+        u32 skip; // accesses of that register let through first
+        u32 space_after;
+    } cases[] = {
+        {"read: the wait for an idle window", false, kControl, Access::Read, 0, 0xA5A5A5A5},
+        {"read: the wait for the access", false, kControl, Access::Read, 1, 0xA5A5A5A5},
+        {"read: the start", false, kControl, Access::Write, 0, 0xA5A5A5A5},
+        {"read: the data register", false, kData, Access::Read, 0, 0xA5A5A5A5},
+        {"write: the wait for an idle window", true, kControl, Access::Read, 0, 0xA5A5A5A5},
+        {"write: the start", true, kControl, Access::Write, 0, 0xA5A5A5A5},
+        {"write: the data register", true, kData, Access::Write, 0, 0xA5A5A5A5},
+        {"write: the wait for the access", true, kControl, Access::Read, 1, 0x1},
+    };
+    for (const auto &c : cases) {
+        window.Set(0, 0x5054, 0xA5A5A5A5);
+        Model(kWq72EmXDevice).injected_faults().FailRegisters(0, c.failing, c.failing, c.access, 1, c.skip);
+        u32 value = 0x11111111;
+        if (c.write) {
+            EXPECT_EQ(dulme_write_oxbr_sb_reg(&hw(), 0x5054, 0, 0x1), kFailed) << c.name;
+        } else {
+            EXPECT_EQ(dulme_read_oxbr_sb_reg(&hw(), 0x5054, 0, &value), kFailed) << c.name;
+        }
+        EXPECT_EQ(value, 0x11111111u) << c.name;
+        EXPECT_EQ(PhyBitsHeld(kWq72EmXDevice), 0u) << c.name;
+        ASSERT_EQ(dulme_read_oxbr_sb_reg(&hw(), 0x5054, 0, &value), DULME_OK) << c.name;
+        EXPECT_EQ(value, c.space_after) << c.name;
+    }
+    Model(kWq72EmXDevice).injected_faults().FailRegisters(0, kData, kData, Access::Read);
+    u32 value = 0x11111111;
+    EXPECT_EQ(ZelReadSideBandOxbrRegister32(handle_, 0x5054, 0, &value), 0xC86A4012u);
+    EXPECT_EQ(value, 0x11111111u);
+}
+
 TEST_F(DulmeSideBandTest, FirmwareCommandOnWq72EmA)
 {
     ASSERT_EQ(Open(kWq72EmADevice), ZEL_SUCCESS);

@@ -114,6 +114,53 @@ TEST_F(DulmeHostTest, Wq72Clause22Mdio)
     EXPECT_EQ(dulme_write_phy_reg_mdi_22(&hw(), 2, 0, 1), DULME_ERR_PHY);
 }
 
+// Clause-22 MDIO ends with the status of a command or data register access
+// the OS layer could not make: a failed poll is no completed command, a
+// failed data read no register value, and a failed data or command write
+// starts no write (or one of stale data). The value is left as it was and
+// the PHY register is not written, unless the write had started before its
+// poll failed; the fault spent, the next access works. This is an answer of
+// its own beside success and the time-out's -3: a register access that
+// failed used to pass as a completed command and a register of 0.
+TEST_F(DulmeHostTest, Wq72Clause22MdioFailedRegisterAccess)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kCommand = 0x425C, kData = 0x4260;
+    constexpr s32 kFailed = (s32)ZEL_OS_IO_FAILURE;
+    const struct {
+        const char *name;
+        bool write;
+        u32 failing;
+        Access access;
+        u16 register_after; // the PHY register once the access ends
+    } cases[] = {
+        {"read: the command", false, kCommand, Access::Write, 0x0DE1},
+        {"read: the poll", false, kCommand, Access::Read, 0x0DE1},
+        {"read: the data register", false, kData, Access::Read, 0x0DE1},
+        {"write: the data register", true, kData, Access::Write, 0x0DE1},
+        {"write: the command", true, kCommand, Access::Write, 0x0DE1},
+        {"write: the poll", true, kCommand, Access::Read, 0x1111},
+    };
+    ASSERT_EQ(Open(kWq72EmXDevice), ZEL_SUCCESS);
+    zkt::sim::DulmePhy &phy = Model(kWq72EmXDevice).phy();
+    phy.SetAddress(5);
+    hw().phy.addr = 5;
+    for (const auto &c : cases) {
+        phy.Poke(zkt::sim::DulmePhy::kClause22, 4, 0x0DE1);
+        Model(kWq72EmXDevice).injected_faults().FailRegisters(0, c.failing, c.failing, c.access);
+        u16 value = 0xA5A5;
+        if (c.write) {
+            EXPECT_EQ(dulme_write_phy_reg_mdi_22(&hw(), 4, 0, 0x1111), kFailed) << c.name;
+        } else {
+            EXPECT_EQ(dulme_read_phy_reg_mdi_22(&hw(), 4, 0, &value), kFailed) << c.name;
+        }
+        EXPECT_EQ(value, 0xA5A5) << c.name << ": the value is left as it was";
+        EXPECT_EQ(phy.Peek(zkt::sim::DulmePhy::kClause22, 4), c.register_after) << c.name;
+        ASSERT_EQ(dulme_read_phy_reg_mdi_22(&hw(), 4, 0, &value), DULME_OK) << c.name;
+        EXPECT_EQ(value, c.register_after) << c.name;
+    }
+}
+
 TEST_F(DulmeHostTest, Wq72EmbeddedMdioClockAndManagementSelection)
 {
     struct Case {

@@ -206,5 +206,41 @@ TEST_F(DulmeZv58Test, ModuleEepromThroughTheNlPhy)
     EXPECT_EQ(dulme_read_i2c_eeprom(&hw(), 0, &byte), DULME_ERR_PHY);
 }
 
+// An MDIO access of the bridge that fails ends the module read with its
+// status, the byte left as it was: the read command's data write (no
+// transfer is started), the status poll and the byte's register. Before,
+// such a read went on polling or answered a byte of 0 as read.
+TEST_F(DulmeZv58Test, ModuleEepromThroughTheNlPhyAnswersAFailedMdioAccess)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kMsrwd = 0x4260;
+    constexpr s32 kFailed = (s32)ZEL_OS_IO_FAILURE;
+    std::string error;
+    ASSERT_TRUE(Zv58().Configure("phy", "nl", &error)) << error;
+    ASSERT_TRUE(Zv58().i2c().SetModule("lr", "corvane"));
+    ASSERT_EQ(Open(kZv58), ZEL_SUCCESS);
+    Zv58().phy().SetBridgeTimeNs(0); // one status poll: the transfer is done at once
+    const struct {
+        const char *name;
+        Access access;
+        u32 skip; // data register accesses let through first
+        u32 transfers; // the bridge transfers started
+    } cases[] = {
+        {"the read command", Access::Write, 0, 0},
+        {"the status poll", Access::Read, 0, 1},
+        {"the byte", Access::Read, 1, 1},
+    };
+    for (const auto &c : cases) {
+        const u32 before = Zv58().phy().bridge_reads();
+        Zv58().injected_faults().FailRegisters(0, kMsrwd, kMsrwd, c.access, 1, c.skip);
+        u8 byte = 0xA5;
+        EXPECT_EQ(dulme_read_i2c_eeprom(&hw(), 3, &byte), kFailed) << c.name;
+        EXPECT_EQ(byte, 0xA5) << c.name;
+        EXPECT_EQ(Zv58().phy().bridge_reads() - before, c.transfers) << c.name;
+        ASSERT_EQ(dulme_read_i2c_eeprom(&hw(), 3, &byte), DULME_OK) << c.name << ": the semaphore is free";
+        EXPECT_EQ(byte, 0x20) << c.name;
+    }
+}
+
 } // namespace dulme_zv58
 } // namespace zkt::test

@@ -25,6 +25,23 @@ inline void DULME_WRITE_REG(dulme_hw *hw, u32 offset, u32 value)
 {
     ZelWriteMacRegister32(hw->back, offset, value);
 }
+// The same accesses answering whether the OS layer made them: DULME_OK, or
+// the access layer's failing status as an s32 (apart from the DULME_ERR_
+// codes). A failed read leaves the value as it was.
+inline s32 DULME_READ_REG_STATUS(dulme_hw *hw, u32 offset, u32 *value)
+{
+    u32 read = 0;
+    const STATUS_CODE status = ZelReadMacRegister32(hw->back, offset, &read);
+    if (status != ZEL_SUCCESS)
+        return (s32)status;
+    *value = read;
+    return DULME_OK;
+}
+inline s32 DULME_WRITE_REG_STATUS(dulme_hw *hw, u32 offset, u32 value)
+{
+    const STATUS_CODE status = ZelWriteMacRegister32(hw->back, offset, value);
+    return status == ZEL_SUCCESS ? DULME_OK : (s32)status;
+}
 inline void DULME_WRITE_FLUSH(dulme_hw *hw)
 {
     (void)DULME_READ_REG(hw, DULME_STATUS);

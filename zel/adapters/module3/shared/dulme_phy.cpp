@@ -39,16 +39,29 @@ constexpr IdType kIdTable[] = {
 constexpr u32 kDefaultWq72PhyId = 0x03A1B4A0;
 constexpr u16 kTnOverTemperatureId = 0x2A1C; // the ZV59 copper part with the TN alarm check
 
-// Runs one MDIO command and waits for the busy bit to clear.
-bool MdioCommand(dulme_hw *hw, u32 command)
+// Runs one MDIO command and waits for the busy bit to clear: DULME_OK, the
+// status of a command register access the OS layer could not make (a poll
+// that did not read says nothing about the command), or DULME_ERR_PHY for a
+// command that never completed.
+s32 MdioCommand(dulme_hw *hw, u32 command)
 {
-    DULME_WRITE_REG(hw, kMsca, command | kMscaBusy);
+    s32 status = DULME_WRITE_REG_STATUS(hw, kMsca, command | kMscaBusy);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: MDIO command register write failed\n");
+        return status;
+    }
     for (u32 i = 0; i < kMdioPolls; i++) {
         ZelDelayMicroseconds(kMdioPollUs);
-        if (!(DULME_READ_REG(hw, kMsca) & kMscaBusy))
-            return true;
+        u32 msca = 0;
+        status = DULME_READ_REG_STATUS(hw, kMsca, &msca);
+        if (status != DULME_OK) {
+            DULME_DEBUG("%s: MDIO command register read failed\n");
+            return status;
+        }
+        if (!(msca & kMscaBusy))
+            return DULME_OK;
     }
-    return false;
+    return DULME_ERR_PHY;
 }
 
 u32 Frame(dulme_hw *hw, u32 reg, u32 device)
@@ -116,32 +129,48 @@ s32 dulme_init_phy_ops_generic(dulme_hw *hw)
 
 s32 dulme_read_phy_reg_mdi(dulme_hw *hw, u32 reg, u32 device, u16 *value)
 {
-    if (!MdioCommand(hw, Frame(hw, reg, device) | kMscaAddress)) {
+    s32 status = MdioCommand(hw, Frame(hw, reg, device) | kMscaAddress);
+    if (status == DULME_ERR_PHY) {
         DULME_DEBUG("%s: PHY address command did not complete.\n\n");
         DULME_DEBUG("%s: PHY address command did not complete, returning DULME_ERR_PHY\n");
-        return DULME_ERR_PHY;
     }
-    if (!MdioCommand(hw, Frame(hw, reg, device) | kMscaRead)) {
+    if (status != DULME_OK)
+        return status;
+    status = MdioCommand(hw, Frame(hw, reg, device) | kMscaRead);
+    if (status == DULME_ERR_PHY) {
         DULME_DEBUG("%s: PHY read command didn't complete\n\n");
         DULME_DEBUG("%s: PHY read command didn't complete, returning DULME_ERR_PHY\n");
-        return DULME_ERR_PHY;
     }
-    *value = (u16)(DULME_READ_REG(hw, kMsrwd) >> 16);
+    if (status != DULME_OK)
+        return status;
+    // A data register that cannot be read is the read's answer, not a 0.
+    u32 data = 0;
+    status = DULME_READ_REG_STATUS(hw, kMsrwd, &data);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: MDIO data register read failed\n");
+        return status;
+    }
+    *value = (u16)(data >> 16);
     return DULME_OK;
 }
 
 s32 dulme_write_phy_reg_mdi(dulme_hw *hw, u32 reg, u32 device, u16 value)
 {
-    DULME_WRITE_REG(hw, kMsrwd, value);
-    if (!MdioCommand(hw, Frame(hw, reg, device) | kMscaAddress)) {
+    // Without the data in place no command is started.
+    s32 status = DULME_WRITE_REG_STATUS(hw, kMsrwd, value);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: MDIO data register write failed\n");
+        return status;
+    }
+    status = MdioCommand(hw, Frame(hw, reg, device) | kMscaAddress);
+    if (status == DULME_ERR_PHY)
         DULME_DEBUG("%s: PHY address cmd didn't complete\n\n");
-        return DULME_ERR_PHY;
-    }
-    if (!MdioCommand(hw, Frame(hw, reg, device) | kMscaWrite)) {
+    if (status != DULME_OK)
+        return status;
+    status = MdioCommand(hw, Frame(hw, reg, device) | kMscaWrite);
+    if (status == DULME_ERR_PHY)
         DULME_DEBUG("%s: PHY write cmd didn't complete\n\n");
-        return DULME_ERR_PHY;
-    }
-    return DULME_OK;
+    return status;
 }
 
 s32 dulme_read_phy_reg_generic(dulme_hw *hw, u32 reg, u32 device, u16 *value)

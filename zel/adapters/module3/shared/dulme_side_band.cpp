@@ -12,10 +12,15 @@ constexpr u32 kControl = 0x11044, kData = 0x11048, kBusy = 0x80000000u, kRespons
 constexpr u8 kInternalPhyCommand = 0x0B, kInternalPhyLength = 10;
 
 // Waits for the window's busy bit to clear: up to 100 reads, 10 us apart.
+// A control read the OS layer could not make ends the wait with its status.
 s32 WaitIdle(dulme_hw *hw, u32 *control)
 {
     for (int i = 0; i < 100; i++) {
-        *control = DULME_READ_REG(hw, kControl);
+        const s32 status = DULME_READ_REG_STATUS(hw, kControl, control);
+        if (status != DULME_OK) {
+            DULME_DEBUG("%s: control register read failed\n");
+            return status;
+        }
         if (!(*control & kBusy))
             return DULME_OK;
         ZelDelayMicroseconds(10);
@@ -31,12 +36,14 @@ s32 WindowAccess(dulme_hw *hw, u32 reg, u32 target, u32 *value, bool write)
         return status;
     u32 control = 0;
     status = WaitIdle(hw, &control);
-    if (status == DULME_OK) {
-        DULME_WRITE_REG(hw, kControl, reg | target << 28);
-        if (write)
-            DULME_WRITE_REG(hw, kData, *value);
+    // A control or data write that did not land starts no access (or a read
+    // in place of the write): its status is the answer.
+    if (status == DULME_OK)
+        status = DULME_WRITE_REG_STATUS(hw, kControl, reg | target << 28);
+    if (status == DULME_OK && write)
+        status = DULME_WRITE_REG_STATUS(hw, kData, *value);
+    if (status == DULME_OK)
         status = WaitIdle(hw, &control);
-    }
     if (status == DULME_OK && (control & kResponse)) {
         if (write)
             DULME_DEBUG("%s: Failed to write, error %x\n\n", (unsigned)((control >> 20) & 0xFF));
@@ -44,7 +51,8 @@ s32 WindowAccess(dulme_hw *hw, u32 reg, u32 target, u32 *value, bool write)
             DULME_DEBUG("%s: Failed to read, error %x\n\n", (unsigned)((control >> 20) & 0xFF));
         status = DULME_ERR_PHY;
     } else if (status == DULME_OK && !write) {
-        *value = DULME_READ_REG(hw, kData);
+        // A data register that cannot be read is the read's answer, not a 0.
+        status = DULME_READ_REG_STATUS(hw, kData, value);
     }
     dulme_release_swfw_semaphore(hw, kBothPhys);
     return status;

@@ -27,11 +27,20 @@ constexpr u32 kRxQueueBlocked = 0x02FB0, kTxQueueBlocked = 0x08130, kMrqc = 0x05
 constexpr u32 kDmacCtrl = 0x02400, kDmacEnable = 0x80000000u, kDmacBit28 = 0x10000000u;
 constexpr u32 kDmacThreshold = 0x03300, kRxPbSize = 0x03C00, kMaxFrameSize = 0x04268;
 
+// Waits for the MDIO command's busy bit to clear: DULME_OK, the status of a
+// command register read the OS layer could not make, or DULME_ERR_PHY for a
+// command that never completed.
 s32 WaitMdio(dulme_hw *hw)
 {
     for (int i = 0; i < 100; i++) {
         ZelDelayMicroseconds(10);
-        if (!(DULME_READ_REG(hw, kMdioCommand) & kMdioBusy))
+        u32 command = 0;
+        const s32 status = DULME_READ_REG_STATUS(hw, kMdioCommand, &command);
+        if (status != DULME_OK) {
+            DULME_DEBUG("%s: MDIO command register read failed\n");
+            return status;
+        }
+        if (!(command & kMdioBusy))
             return DULME_OK;
     }
     return DULME_ERR_PHY;
@@ -168,24 +177,42 @@ void dulme_disable_rx_wq72(dulme_hw *hw)
 s32 dulme_write_phy_reg_mdi_22(dulme_hw *hw, u32 reg, u32, u16 data)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kMdioData, data);
-    DULME_WRITE_REG(hw, kMdioCommand, MdioCommand(hw, reg, kMdioWrite));
-    if (WaitMdio(hw) != DULME_OK) {
-        DULME_DEBUG("%s: PHY write cmd didn't complete\n\n");
-        return DULME_ERR_PHY;
+    // A data or command register write the OS layer could not make starts
+    // no write (or one of stale data): its status is the answer.
+    s32 status = DULME_WRITE_REG_STATUS(hw, kMdioData, data);
+    if (status == DULME_OK)
+        status = DULME_WRITE_REG_STATUS(hw, kMdioCommand, MdioCommand(hw, reg, kMdioWrite));
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: MDIO register write failed\n");
+        return status;
     }
-    return DULME_OK;
+    status = WaitMdio(hw);
+    if (status == DULME_ERR_PHY)
+        DULME_DEBUG("%s: PHY write cmd didn't complete\n\n");
+    return status;
 }
 
 s32 dulme_read_phy_reg_mdi_22(dulme_hw *hw, u32 reg, u32, u16 *data)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kMdioCommand, MdioCommand(hw, reg, kMdioRead));
-    if (WaitMdio(hw) != DULME_OK) {
-        DULME_DEBUG("%s: PHY read command did not complete.\n\n");
-        return DULME_ERR_PHY;
+    s32 status = DULME_WRITE_REG_STATUS(hw, kMdioCommand, MdioCommand(hw, reg, kMdioRead));
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: MDIO command register write failed\n");
+        return status;
     }
-    *data = (u16)(DULME_READ_REG(hw, kMdioData) >> 16);
+    status = WaitMdio(hw);
+    if (status == DULME_ERR_PHY)
+        DULME_DEBUG("%s: PHY read command did not complete.\n\n");
+    if (status != DULME_OK)
+        return status;
+    // A data register that cannot be read is the read's answer, not a 0.
+    u32 value = 0;
+    status = DULME_READ_REG_STATUS(hw, kMdioData, &value);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: MDIO data register read failed\n");
+        return status;
+    }
+    *data = (u16)(value >> 16);
     return DULME_OK;
 }
 

@@ -525,22 +525,26 @@ s32 dulme_read_i2c_phy_ZV58(dulme_hw *hw, u8 address, u8 offset, u8 *value)
         return DULME_ERR_SWFW_SYNC;
     s32 status = DULME_ERR_PHY;
     if (hw->phy.type == dulme_phy_nl) {
-        (void)hw->phy.ops.write_reg_mdi(hw, 0xC30A, 1, (u16)(address << 8 | offset | 0x100));
+        // A failed MDIO access ends the transfer with its status: a command
+        // not given, a status not read or a byte not read is no module byte.
+        status = hw->phy.ops.write_reg_mdi(hw, 0xC30A, 1, (u16)(address << 8 | offset | 0x100));
         u16 state = 3;
-        for (u32 i = 0; i < 100; i++) {
-            (void)hw->phy.ops.read_reg_mdi(hw, 0xC30C, 1, &state);
-            if ((state & 0x3) != 3)
+        for (u32 i = 0; i < 100 && status == DULME_OK; i++) {
+            status = hw->phy.ops.read_reg_mdi(hw, 0xC30C, 1, &state);
+            if (status != DULME_OK || (state & 0x3) != 3)
                 break;
             ZelDelayMilliseconds(10);
         }
-        if ((state & 0x3) != 1) {
+        if (status != DULME_OK) {
+            DULME_DEBUG("%s: PHY I2C bridge access failed.\n");
+        } else if ((state & 0x3) != 1) {
             DULME_DEBUG("%s: EEPROM read did not pass.\n");
             status = DULME_ERR_MODULE_ABSENT;
         } else {
             u16 data = 0;
-            (void)hw->phy.ops.read_reg_mdi(hw, 0xC30B, 1, &data);
-            *value = (u8)(data >> 8);
-            status = DULME_OK;
+            status = hw->phy.ops.read_reg_mdi(hw, 0xC30B, 1, &data);
+            if (status == DULME_OK)
+                *value = (u8)(data >> 8);
         }
     }
     dulme_release_swfw_semaphore(hw, mask);
