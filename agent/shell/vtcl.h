@@ -157,6 +157,13 @@ struct vtclProcText {
     mutable bool namesRead = false;
     mutable bool simple = false;
     mutable int running = 0;  // calls in progress
+    // The frame of the last call that ended holding only its parameters
+    // (simple names), kept for the next call: its entries and lookups
+    // kept for them stay valid, the values are replaced.
+    struct FrameDeleter {
+        void operator()(vtclFrame *frame) const;
+    };
+    mutable std::unique_ptr<vtclFrame, FrameDeleter> spareFrame;
 };
 struct vtclProcedure {
     // A text dropped while calls of it run is kept by the interpreter until

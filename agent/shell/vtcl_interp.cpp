@@ -504,6 +504,26 @@ bool QuickLiteral(vtclInterp *in, const vtclParsedScript &parsed, int *status) {
     return true;
 }
 
+// RETURN or SET given the result just made as its last word, which ends its
+// command: done where the result stands, as the command would do it (its
+// reading of the word stops at a NUL). -1 when the command is another one.
+int ResultAsLastWord(vtclInterp *in, const vtclWordBuffer &wb, const vtclParsedToken *word0Token) {
+    if (in->trace || word0Token->epoch != in->commandEpoch) return -1;
+    const vtclCommandHandler handler = static_cast<vtclCommandEntry *>(word0Token->command)->handler;
+    if (wb.count == 1 && handler == vtcl_return) {
+        in->result.resize(std::min(in->result.size(), in->result.find('\0')));
+        return VTCL_RETURN;
+    }
+    if (wb.count == 2 && handler == vtcl_set) {
+        std::string_view name = wb.View(1);
+        name = name.substr(0, std::min(name.size(), name.find('\0')));
+        in->result.resize(std::min(in->result.size(), in->result.find('\0')));
+        // The result stays: it is the value as set.
+        return vtclSetVar2(in, name, std::string_view(in->result), 0) == VTCL_OK ? VTCL_OK : VTCL_ERR;
+    }
+    return -1;
+}
+
 // Mode 0 hands over the first command's words (to first, or as a list in
 // the result); mode 2 does so for a condition, unless it runs its operator
 // at once (*ran).
@@ -595,6 +615,17 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
             int status = VTCL_OK;
             if (!QuickLiteral(in, nested, &status)) status = EvaluateParsed(in, nested, 1, nullptr, nullptr);
             if (status != VTCL_OK) return status;
+            if (mode == 1 && token.action == VTCL_ACTION_WORD && word0Token && at + 1 < tokenCount &&
+                parsed.tokens[at + 1].type == VTCL_TOKEN_EOL) {
+                const int shortcut = ResultAsLastWord(in, wb, word0Token);
+                if (shortcut == VTCL_RETURN || shortcut == VTCL_ERR) return shortcut;
+                if (shortcut == VTCL_OK) {
+                    wb.Clear();
+                    word0Token = nullptr;
+                    at++;  // past the end of the command
+                    continue;
+                }
+            }
             value = &in->result;
             break;
         }
