@@ -103,8 +103,9 @@ struct ElementReference {
 };
 
 bool SplitReference(std::string_view name, ElementReference *reference) {
-    size_t open = name.find('(');
-    if (open == std::string_view::npos) return false;
+    size_t open = 0;  // names are short: searched in place
+    while (open < name.size() && name[open] != '(') open++;
+    if (open == name.size()) return false;
     reference->base = name.substr(0, open);
     size_t close = name.find(')', open + 1);
     reference->closed = close != std::string_view::npos;
