@@ -37,6 +37,15 @@ vtclVarEntry *FindInFrame(vtclFrame *frame, std::string_view name) {
     return nullptr;
 }
 
+// Names are short: compared in place.
+bool SameName(const std::string &name, std::string_view text) {
+    if (name.size() != text.size()) return false;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (name[i] != text[i]) return false;
+    }
+    return true;
+}
+
 // FindInFrame through the interpreter's kept lookups: a slot chosen by the
 // address of the name text holds the entry found last for it, valid while
 // the frame's serial is unchanged (no variable left the frame, so the entry
@@ -45,7 +54,7 @@ vtclVarEntry *FindKept(vtclInterp *in, vtclFrame *frame, std::string_view name) 
     const auto address = reinterpret_cast<uintptr_t>(name.data());
     vtclInterp::VariableSlot &slot = in->variableSlots[((address >> 3) ^ (address >> 9) ^ name.size()) & 63];
     if (slot.name == name.data() && slot.frame == frame && slot.serial == frame->serial &&
-        slot.entry->name.size() == name.size() && std::memcmp(slot.entry->name.data(), name.data(), name.size()) == 0) {
+        SameName(slot.entry->name, name)) {
         return slot.entry;
     }
     vtclVarEntry *entry = FindInFrame(frame, name);
