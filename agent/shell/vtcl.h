@@ -71,6 +71,7 @@ template <typename T> using vtclNameMap = std::unordered_map<std::string, T, vtc
 struct vtclInterp;
 using vtclCommandHandler = int (*)(vtclInterp *interp, int argc, char **argv, void *pd);
 
+struct vtclInterp;
 struct vtclArray;
 struct vtclWordBuffer;
 struct vtclParseCache;
@@ -123,6 +124,7 @@ struct vtclArray {
     std::vector<Slot> slots;  // a power of two long, at most three quarters full
     std::vector<std::unique_ptr<vtclVarEntry[]>> blocks;
     size_t lastBlockUsed = 0;
+    vtclInterp *interp = nullptr;  // the interpreter whose spare storage it draws on
 };
 
 struct vtclCommandEntry {
@@ -157,6 +159,13 @@ struct vtclProcText {
     mutable bool namesRead = false;
     mutable bool simple = false;
     mutable int running = 0;  // calls in progress
+    // The frame of the last call that ended holding only its parameters
+    // (simple names), kept for the next call: its entries and lookups
+    // kept for them stay valid, the values are replaced.
+    struct FrameDeleter {
+        void operator()(vtclFrame *frame) const;
+    };
+    mutable std::unique_ptr<vtclFrame, FrameDeleter> spareFrame;
 };
 struct vtclProcedure {
     // A text dropped while calls of it run is kept by the interpreter until
@@ -188,6 +197,11 @@ struct vtclInterp {
     // drop them at every call).
     std::vector<vtclFrame *> framePool;
     std::vector<vtclVarEntry *> variablePool;
+    // Storage of released arrays kept for the next ones: element blocks,
+    // and a slot table of each size up to 1 << (kSpareTables - 1).
+    static constexpr size_t kSpareTables = 17;
+    std::vector<std::unique_ptr<vtclVarEntry[]>> spareBlocks;
+    std::vector<vtclArray::Slot> spareSlots[kSpareTables];
     unsigned long long commandEpoch = 1;      // advances whenever a command name is added or removed
     const vtclKnownNumbers *knownNumbers = nullptr;  // for the command being called, or null
     // Variable lookups kept, found by the address of the name text and

@@ -71,26 +71,88 @@ struct RunningText {
 
 } // namespace
 
+void vtclProcText::FrameDeleter::operator()(vtclFrame *frame) const {
+    for (vtclVarEntry *entry = frame->vars; entry;) {
+        vtclVarEntry *next = entry->next;
+        delete entry;
+        entry = next;
+    }
+    delete frame;
+}
+
+namespace {
+
+// The spare frame of a simple procedure called with one word per parameter
+// (none while another call of it holds it): the arguments replace the
+// values of its entries, which keep their names and lookups.
+vtclFrame *TakeSpareFrame(vtclInterp *in, const vtclProcText &text, int argc, char **argv) {
+    if (!text.spareFrame || static_cast<size_t>(argc - 1) != text.names.size()) return nullptr;
+    vtclFrame *frame = text.spareFrame.release();
+    frame->parent = in->callframe;
+    // The entries stand newest first: the last parameter leads.
+    int word = argc - 1;
+    for (vtclVarEntry *entry = frame->vars; entry; entry = entry->next, word--) {
+        vtclAssignText(entry->value, argv[word]);
+        s64 number = 0;
+        entry->numberKnown = vtclKnownNumber(in, argv, word, &number);
+        entry->number = number;
+    }
+    return frame;
+}
+
+// Whether the frame of a call that ended holds its parameters and nothing
+// else, as they were made (no entry left, none was added, none names an
+// array), so it may serve the next call.
+bool OnlyParameters(const vtclProcText &text, const vtclFrame *frame) {
+    if (!text.simple || frame->count != text.names.size() || frame->index) return false;
+    size_t k = text.names.size();
+    for (const vtclVarEntry *entry = frame->vars; entry; entry = entry->next) {
+        if (k == 0 || !entry->hasValue || entry->ownedArray || entry->name != text.names[--k]) return false;
+    }
+    return k == 0;
+}
+
+void EndCall(vtclInterp *in, const vtclProcText &text, vtclFrame *frame) {
+    in->callframe = frame->parent;
+    if (!text.spareFrame && OnlyParameters(text, frame)) {
+        frame->callText.clear();
+        frame->hasCallText = false;
+        frame->callArgc = 0;
+        frame->callArgv = nullptr;
+        frame->parent = nullptr;
+        text.spareFrame.reset(frame);
+        return;
+    }
+    vtclFreeFrame(in, frame);
+}
+
+} // namespace
+
 int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
     // The definition stays alive even if the body redefines or removes it.
     const vtclProcText *text = static_cast<vtclProcedure *>(pd)->text.get();
     RunningText running(in, text);
-    vtclFrame *frame = vtclNewFrame(in, in->callframe);
-    in->callframe = frame;
     printOutput = 0;
     if (in->level >= VTCL_MAX_NESTING) {
-        PopFrame(in, frame);
         printOutput = 1;
         return vtclErr(in, "too many nested evaluations (infinite loop?)");
     }
-    in->level++;
-
     if (!text->namesRead) ReadParameterNames(*text);
-    // Parameter names are separated by blanks only.
-    std::string_view params = text->params;
+    vtclFrame *frame = text->simple ? TakeSpareFrame(in, *text, argc, argv) : nullptr;
     int word = 1;
     bool even = true;
-    if (text->simple) {
+    std::string_view params = text->params;
+    if (frame) {
+        word = argc;
+        params = {};
+    } else {
+        frame = vtclNewFrame(in, in->callframe);
+    }
+    in->callframe = frame;
+    in->level++;
+
+    // Parameter names are separated by blanks only.
+    if (text->simple && word == 1) {
         // Plain names given once: each is new in the fresh frame.
         even = static_cast<size_t>(argc - 1) == text->names.size();
         for (size_t k = 0; even && k < text->names.size(); k++, word++) {
@@ -147,7 +209,7 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
         // text is held for the call: a redefinition leaves this form in place.
         status = vtclEvalParsed(in, *text->parsedBody, nullptr);
     }
-    PopFrame(in, frame);
+    EndCall(in, *text, frame);
     in->level--;
     printOutput = 1;
     return status == VTCL_RETURN ? VTCL_OK : status;

@@ -504,6 +504,42 @@ bool QuickLiteral(vtclInterp *in, const vtclParsedScript &parsed, int *status) {
     return true;
 }
 
+// The characters before the first NUL (short texts: searched in place).
+size_t TextLength(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] != '\0') i++;
+    return i;
+}
+
+// RETURN, SET or INCR given the result just made as its last word, which
+// ends its command: done where the result stands, as the command would do
+// it (its reading of the word stops at a NUL). -1 when the command is
+// another one.
+int ResultAsLastWord(vtclInterp *in, const vtclWordBuffer &wb, const vtclParsedToken *word0Token) {
+    if (in->trace || word0Token->epoch != in->commandEpoch) return -1;
+    auto *entry = static_cast<vtclCommandEntry *>(word0Token->command);
+    const vtclCommandHandler handler = entry->handler;
+    if (wb.count == 1 && handler == vtcl_return) {
+        in->result.resize(TextLength(in->result));
+        return VTCL_RETURN;
+    }
+    if (wb.count != 2) return -1;
+    if (handler == vtcl_set) {
+        std::string_view name = wb.View(1);
+        name = name.substr(0, TextLength(name));
+        in->result.resize(TextLength(in->result));
+        // The result stays: it is the value as set.
+        return vtclSetVar2(in, name, std::string_view(in->result), 0) == VTCL_OK ? VTCL_OK : VTCL_ERR;
+    }
+    if (handler == vtcl_incr) {
+        // INCR reads its increment before it writes the result.
+        char *argv[4] = {const_cast<char *>(wb.View(0).data()), const_cast<char *>(wb.View(1).data()), in->result.data(),
+                         nullptr};
+        return CallEntry(in, entry, 3, argv, nullptr) == VTCL_OK ? VTCL_OK : VTCL_ERR;
+    }
+    return -1;
+}
+
 // Mode 0 hands over the first command's words (to first, or as a list in
 // the result); mode 2 does so for a condition, unless it runs its operator
 // at once (*ran).
@@ -595,6 +631,17 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
             int status = VTCL_OK;
             if (!QuickLiteral(in, nested, &status)) status = EvaluateParsed(in, nested, 1, nullptr, nullptr);
             if (status != VTCL_OK) return status;
+            if (mode == 1 && token.action == VTCL_ACTION_WORD && word0Token && at + 1 < tokenCount &&
+                parsed.tokens[at + 1].type == VTCL_TOKEN_EOL) {
+                const int shortcut = ResultAsLastWord(in, wb, word0Token);
+                if (shortcut == VTCL_RETURN || shortcut == VTCL_ERR) return shortcut;
+                if (shortcut == VTCL_OK) {
+                    wb.Clear();
+                    word0Token = nullptr;
+                    at++;  // past the end of the command
+                    continue;
+                }
+            }
             value = &in->result;
             break;
         }
@@ -860,6 +907,10 @@ int vtclSetFmtResult(vtclInterp *in, const char *format, int number) {
 }
 
 int vtclSetIntResult(vtclInterp *in, s64 number) {
+    if (in && number >= 0 && number <= 9) {
+        in->result.assign(1, static_cast<char>('0' + number));  // truth values and small counts
+        return VTCL_OK;
+    }
     char text[24];
     auto end = std::to_chars(text, text + sizeof(text), number).ptr;
     if (in) vtclAssignText(in->result, std::string_view(text, static_cast<size_t>(end - text)));

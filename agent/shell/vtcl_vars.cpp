@@ -37,6 +37,15 @@ vtclVarEntry *FindInFrame(vtclFrame *frame, std::string_view name) {
     return nullptr;
 }
 
+// Names are short: compared in place.
+bool SameName(const std::string &name, std::string_view text) {
+    if (name.size() != text.size()) return false;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (name[i] != text[i]) return false;
+    }
+    return true;
+}
+
 // FindInFrame through the interpreter's kept lookups: a slot chosen by the
 // address of the name text holds the entry found last for it, valid while
 // the frame's serial is unchanged (no variable left the frame, so the entry
@@ -45,7 +54,7 @@ vtclVarEntry *FindKept(vtclInterp *in, vtclFrame *frame, std::string_view name) 
     const auto address = reinterpret_cast<uintptr_t>(name.data());
     vtclInterp::VariableSlot &slot = in->variableSlots[((address >> 3) ^ (address >> 9) ^ name.size()) & 63];
     if (slot.name == name.data() && slot.frame == frame && slot.serial == frame->serial &&
-        slot.entry->name.size() == name.size() && std::memcmp(slot.entry->name.data(), name.data(), name.size()) == 0) {
+        SameName(slot.entry->name, name)) {
         return slot.entry;
     }
     vtclVarEntry *entry = FindInFrame(frame, name);
@@ -103,8 +112,9 @@ struct ElementReference {
 };
 
 bool SplitReference(std::string_view name, ElementReference *reference) {
-    size_t open = name.find('(');
-    if (open == std::string_view::npos) return false;
+    size_t open = 0;  // names are short: searched in place
+    while (open < name.size() && name[open] != '(') open++;
+    if (open == name.size()) return false;
     reference->base = name.substr(0, open);
     size_t close = name.find(')', open + 1);
     reference->closed = close != std::string_view::npos;
@@ -156,6 +166,8 @@ vtclVarEntry *EnvironmentElement(vtclInterp *in, std::string_view element) {
     return vtclArrSet(envArray, element, value);
 }
 
+vtclVarEntry *SetExistingArray(vtclInterp *in, vtclArray *array, std::string_view element, std::string_view value);
+
 vtclVarEntry *Lookup(vtclInterp *in, vtclFrame *frame, std::string_view name) {
     ElementReference reference;
     if (!SplitReference(name, &reference)) return FindKept(in, frame, name);
@@ -185,14 +197,9 @@ int SetElement(vtclInterp *in, vtclFrame *frame, std::string_view name, const El
     } else {
         array = ArrayOfVariable(in, variable);
         if (!array) return vtclErr1(in, "can't set \"%s\": variable isn't array", name);
-        element = vtclArrGet1(array, reference.element);
-        if (!element) element = EnvironmentElement(in, reference.element);
+        element = SetExistingArray(in, array, reference.element, value);
     }
-    if (element) {
-        vtclAssignVar(in, element, value);
-    } else {
-        element = vtclArrSet(array, reference.element, value);
-    }
+    if (!element) element = vtclArrSet(array, reference.element, value);
     if (written) *written = element;
     return VTCL_OK;
 }
@@ -341,8 +348,31 @@ void vtclSetGlobalFloatVar(vtclInterp *in, const char *name, float number) {
 
 // Arrays.
 
+namespace {
+
+constexpr size_t kSpareBlockLimit = 512;
+
+// Where a slot table of that many slots is kept when spare (past the end: none).
+size_t SpareTableIndex(size_t slots) {
+    size_t k = 0;
+    while ((size_t{1} << k) < slots) k++;
+    return (size_t{1} << k) == slots ? k : vtclInterp::kSpareTables;
+}
+
+void KeepSlotTable(vtclInterp *in, std::vector<vtclArray::Slot> &table) {
+    const size_t k = SpareTableIndex(table.size());
+    if (k < vtclInterp::kSpareTables && in->spareSlots[k].empty()) in->spareSlots[k].swap(table);
+}
+
+} // namespace
+
 void vtclArrRelease(vtclInterp *in, vtclArray *array) {
     if (!array || !in->arrays.erase(array)) return;
+    KeepSlotTable(in, array->slots);
+    for (auto &block : array->blocks) {
+        if (in->spareBlocks.size() >= kSpareBlockLimit) break;
+        in->spareBlocks.push_back(std::move(block));
+    }
     delete array;
 }
 
@@ -357,6 +387,7 @@ vtclArray *vtclArrCreate(vtclInterp *in, std::string_view name) {
     bool useGlobal = StripGlobalPrefix(name);
     vtclFrame *frame = useGlobal ? in->globalFrame : in->callframe;
     auto *array = new vtclArray;
+    array->interp = in;
     in->arrays.insert(array);
     char handle[32];
     std::snprintf(handle, sizeof(handle), "%p", static_cast<void *>(array));
@@ -412,7 +443,17 @@ vtclArray::Slot *FindSlot(vtclArray *array, std::string_view element, size_t has
 }
 
 void GrowSlots(vtclArray *array) {
-    std::vector<vtclArray::Slot> old(array->slots.empty() ? 16 : array->slots.size() * 2);
+    const size_t size = array->slots.empty() ? 16 : array->slots.size() * 2;
+    std::vector<vtclArray::Slot> old;
+    vtclInterp *in = array->interp;
+    const size_t k = SpareTableIndex(size);
+    if (in && k < vtclInterp::kSpareTables && !in->spareSlots[k].empty()) {
+        // A spare table of that size: its slots are emptied.
+        old.swap(in->spareSlots[k]);
+        std::fill(old.begin(), old.end(), vtclArray::Slot{});
+    } else {
+        old.resize(size);
+    }
     old.swap(array->slots);
     const size_t mask = array->slots.size() - 1;
     for (const vtclArray::Slot &slot : old) {
@@ -421,11 +462,19 @@ void GrowSlots(vtclArray *array) {
         while (array->slots[i].entry) i = (i + 1) & mask;
         array->slots[i] = slot;
     }
+    if (in) KeepSlotTable(in, old);
 }
 
 vtclVarEntry *NewElement(vtclArray *array) {
     if (array->blocks.empty() || array->lastBlockUsed == kBlockEntries) {
-        array->blocks.push_back(std::make_unique<vtclVarEntry[]>(kBlockEntries));
+        vtclInterp *in = array->interp;
+        if (in && !in->spareBlocks.empty()) {
+            // A released array's block: every field an element uses is written anew.
+            array->blocks.push_back(std::move(in->spareBlocks.back()));
+            in->spareBlocks.pop_back();
+        } else {
+            array->blocks.push_back(std::make_unique<vtclVarEntry[]>(kBlockEntries));
+        }
         array->lastBlockUsed = 0;
     }
     return &array->blocks.back()[array->lastBlockUsed++];
@@ -438,11 +487,16 @@ vtclVarEntry *vtclArrGet1(vtclArray *array, std::string_view element) {
     return FindSlot(array, element, ElementHash(element))->entry;
 }
 
-vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string_view value) {
-    // At most three quarters of the slots are taken.
+namespace {
+
+// Room for one more element: at most three quarters of the slots are taken.
+void MakeRoom(vtclArray *array) {
     if (4 * (static_cast<size_t>(array->count) + 1) > 3 * array->slots.size()) GrowSlots(array);
-    const size_t hash = ElementHash(element);
-    vtclArray::Slot *slot = FindSlot(array, element, hash);
+}
+
+// Sets an element in the slot found for it (free: the element is added there).
+vtclVarEntry *SetInSlot(vtclArray *array, vtclArray::Slot *slot, size_t hash, std::string_view element,
+                        std::string_view value) {
     vtclVarEntry *entry = slot->entry;
     if (!entry) {
         entry = NewElement(array);
@@ -458,6 +512,28 @@ vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string
     entry->hasValue = true;
     entry->numberKnown = false;
     return entry;
+}
+
+// Sets an element of an array that exists: the element, or the
+// environment's stand-in for a missing one, takes the value; else the
+// element is added where the search for it ended.
+vtclVarEntry *SetExistingArray(vtclInterp *in, vtclArray *array, std::string_view element, std::string_view value) {
+    MakeRoom(array);
+    const size_t hash = ElementHash(element);
+    vtclArray::Slot *slot = FindSlot(array, element, hash);
+    vtclVarEntry *entry = slot->entry;
+    if (!entry) entry = EnvironmentElement(in, element);
+    if (!entry) return SetInSlot(array, slot, hash, element, value);  // the environment added nothing
+    vtclAssignVar(in, entry, value);
+    return entry;
+}
+
+} // namespace
+
+vtclVarEntry *vtclArrSet(vtclArray *array, std::string_view element, std::string_view value) {
+    MakeRoom(array);
+    const size_t hash = ElementHash(element);
+    return SetInSlot(array, FindSlot(array, element, hash), hash, element, value);
 }
 
 int vtclArrSet1(vtclInterp *in, std::string_view reference, std::string_view value) {

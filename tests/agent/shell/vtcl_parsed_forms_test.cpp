@@ -145,6 +145,53 @@ TEST_F(VtclParsedForms, KeptLookupsFollowUnsetAndNewFrames) {
     });
 }
 
+// A procedure's frame that held only its parameters serves its next call:
+// that call sees its own arguments (numbers known for them included), its
+// own call text, and nothing the earlier call left; a frame whose variables
+// changed is not kept.
+TEST_F(VtclParsedForms, KeptFramesServeOnlyTheirOwnCall) {
+    RunCases({
+        {"PROC P {A B} {RETURN \"$A-$B\"}; SET L {}; FOREACH K {1 2 3} {LAPPEND L [P X$K Y$K]}; SET L", VTCL_OK,
+         "X1-Y1 X2-Y2 X3-Y3"},
+        // The number known for 5 (and its increment) is not kept for the text 0X10.
+        {"PROC D {A} {INCR A; RETURN $A}; SET L [D 5]; LAPPEND L [D 0X10]; LAPPEND L [D 7]", VTCL_OK, "6 17 8"},
+        // A parameter unset and set again stands first: the next call still
+        // gives each parameter its own argument.
+        {"PROC Q {A B} {IF {$A == 1} {UNSET A; SET A 9}; RETURN \"$A $B\"}; SET L {}\n"
+         "FOREACH K {1 2 3} {LAPPEND L [Q $K B$K]}; SET L",
+         VTCL_OK, "{9 B1} {2 B2} {3 B3}"},
+        {"PROC C {A} {INFO LEVEL 0}; C 1; C 2", VTCL_OK, "C 2"},
+        {"PROC G {N} {IF {$N == 2} {CATCH {SET N(1) X} M; RETURN $M}; RETURN $N}; G 1; G 2", VTCL_OK,
+         "can't set \"N(1)\": variable isn't array"},
+        {"PROC W {A} {RETURN $A}; CATCH {W} M; LAPPEND M [W 1]; CATCH {W 1 2} E; LAPPEND M $E", VTCL_OK,
+         "wrong # args for 'W' 1 {wrong # args for 'W'}"},
+    });
+}
+
+// RETURN, SET and INCR whose last word is a bracketed command take its
+// result where it stands: the same values and errors as the words would give.
+TEST_F(VtclParsedForms, BracketedLastWordsGiveWhatTheWordsGive) {
+    RunCases({
+        {"PROC R {} {RETURN [EXPR {4 * 5}]}; R", VTCL_OK, "20"},
+        {"SET X [EXPR {1 + 2}]; SET A(1) [EXPR {2 * 3}]; SET Y \"$X [SET A(1)]\"", VTCL_OK, "3 6"},
+        {"SET T 1; INCR T [EXPR {2 + 3}]", VTCL_OK, "6"},
+        {"SET V 1; CATCH {SET V(1) [EXPR {1 + 1}]} M; SET M", VTCL_OK, "can't set \"V(1)\": variable isn't array"},
+        {"CATCH {INCR NONE [SET Q 5]}", VTCL_OK, "0"},
+    });
+    EXPECT_EQ(Run("SET T 1; CATCH {INCR T [SET Q XYZ]} M; SET M"), Run("SET T 1; SET W XYZ; CATCH {INCR T $W} M; SET M"));
+    EXPECT_EQ(Run("SET T"), "1");
+}
+
+// The storage a released array leaves is taken by the next ones: none of
+// its elements shows through, and every new one is reachable.
+TEST_F(VtclParsedForms, ReleasedArraysLeaveNoElements) {
+    EXPECT_EQ(Run("FOREACH R {1 2 3} {CATCH {UNSET A}; FOR {SET I 0} {$I < 200} {INCR I} {SET A($I) $R$I}}\n"
+                  "SET S \"[ARRAY SIZE A] [SET A(0)] [SET A(199)]\""),
+              "200 30 3199");
+    EXPECT_EQ(Run("UNSET A; SET A(X) 1; SET A(Y) 2; SET S \"[ARRAY SIZE A] [ARRAY NAMES A] [CATCH {SET A(17)}]\""),
+              "2 X Y 1");
+}
+
 namespace {
 
 // Returns its word, then changes it in place, as a command may.
