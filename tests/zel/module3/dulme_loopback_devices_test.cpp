@@ -178,6 +178,59 @@ TEST_F(DulmeLoopbackDevicesTest, Zv58TransceiverAndWq72PhyLoopbackBringFramesBac
     EXPECT_EQ(ModeRead(), 0u);
 }
 
+// The ZV58's analog switches when an analog register cannot be read: the
+// read-modify-write writes nothing and the call answers the failure, so no
+// register is rewritten from a byte of 0 it never read and a switch that
+// cannot be read is no "loopback off". Counted in analog reads let through.
+TEST_F(DulmeLoopbackDevicesTest, Zv58AnalogSwitchesAnswerAnAnalogReadThatFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kAnalog = 0x4800;
+    enum Call { kApply, kRevert, kPowerUp, kModeRead };
+    const struct {
+        const char *name;
+        Call call;
+        u8 switch_before; // analog 0x24; 7 and 11 to 13 start at 0xF5
+        u32 skip;
+        u8 switch_after, reg7_after, reg11_after;
+    } cases[] = {
+        {"transceiver apply: 0x24", kApply, 0x40, 0, 0x40, 0xF5, 0xF5},
+        {"transceiver apply: 7", kApply, 0x40, 1, 0x41, 0xF5, 0xF5},
+        {"transceiver revert: 0x24", kRevert, 0x41, 0, 0x41, 0xF5, 0xF5},
+        {"transmitter power-up: the check", kPowerUp, 0x10, 0, 0x10, 0xF5, 0xF5},
+        {"transmitter power-up: 0x24", kPowerUp, 0x10, 1, 0x10, 0xF5, 0xF5},
+        {"transmitter power-up: 11", kPowerUp, 0x10, 2, 0x00, 0xF5, 0xF5},
+        {"mode read back", kModeRead, 0x01, 0, 0x01, 0xF5, 0xF5},
+    };
+    OpenAs(kZv58);
+    zkt::sim::DulmeModel &zv58 = Model(kZv58);
+    for (const auto &c : cases) {
+        zv58.analog().Poke(0x24, c.switch_before);
+        for (u32 reg : {7u, 11u, 12u, 13u})
+            zv58.analog().Poke(reg, 0xF5);
+        zv58.injected_faults().FailRegisters(0, kAnalog, kAnalog, Access::Read, 1, c.skip);
+        STATUS_CODE status = ZEL_SUCCESS;
+        u32 mode = 7;
+        switch (c.call) {
+        case kApply: status = _ZelDulmeApplyTranscieverLoopbackMode(handle_); break;
+        case kRevert: status = _ZelDulmeRevertTranscieverLoopbackMode(handle_); break;
+        case kPowerUp: status = _ZelZV58EnableTxDrovel(handle_); break;
+        case kModeRead: status = _ZelDulmeGetLoopbackMode(handle_, &mode); break;
+        }
+        EXPECT_EQ(status, ZEL_OS_IO_FAILURE) << c.name;
+        EXPECT_EQ(zv58.analog().Peek(0x24), c.switch_after) << c.name;
+        EXPECT_EQ(zv58.analog().Peek(7), c.reg7_after) << c.name;
+        EXPECT_EQ(zv58.analog().Peek(11), c.reg11_after) << c.name;
+        EXPECT_EQ(zv58.analog().Peek(12), 0xF5) << c.name;
+        if (c.call == kModeRead) {
+            EXPECT_EQ(mode, 0u) << c.name << ": no mode read back";
+            // The fault spent, the switch reads back.
+            ASSERT_EQ(_ZelDulmeGetLoopbackMode(handle_, &mode), ZEL_SUCCESS);
+            EXPECT_EQ(mode, 3u);
+        }
+    }
+}
+
 TEST_F(DulmeLoopbackDevicesTest, ExternalLoopbackMovesThePhyStateAndLoopsThroughThePlug)
 {
     OpenAs(kWq70);

@@ -5,6 +5,7 @@
 // faults, the thermal sensor chip on the same bus, and the line trace as
 // sigrok decodes it.
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,32 @@ protected:
         hw().phy.phy_semaphore_mask = function ? 0x4 : 0x2;
     }
     zkt::sim::DulmeI2c &Cage(u8 function = 0) { return Model(0, function).i2c(); }
+    // Fails the I2C control register access of this kind after 0, 1, 2, ...
+    // of them are let through, until `op` makes no more: each run must end
+    // with the access's status, on one try (at most its two starts and the
+    // bus clear's two), and `works` must then pass. The runs faulted.
+    u32 SweepControlFaults(u8 device, const char *name, zkt::sim::Faults::Access access,
+                           const std::function<s32()> &op, const std::function<void()> &works)
+    {
+        zkt::sim::Faults &faults = Model(device).injected_faults();
+        const u32 ctl = hw().rvals[DULME_RV_I2C_CTL];
+        zkt::sim::I2cLineBus &bus = Model(device).i2c().bus();
+        for (u32 skip = 0;; skip++) {
+            faults.FailRegisters(0, ctl, ctl, access, 1, skip);
+            const unsigned starts = bus.starts();
+            const s32 status = op();
+            if (faults.RegisterFaultsLeft(0, ctl) != 0) {
+                EXPECT_EQ(status, DULME_OK) << name << ": past the operation's accesses";
+                faults.Clear();
+                return skip;
+            }
+            EXPECT_EQ(status, (s32)ZEL_OS_IO_FAILURE) << name << ", access " << skip;
+            EXPECT_LE(bus.starts() - starts, 4u) << name << ", access " << skip << ": not retried";
+            works();
+            if (::testing::Test::HasFailure())
+                return skip;
+        }
+    }
 };
 
 TEST_F(DulmeSfpTest, IdentificationAndPolicy)
@@ -275,6 +302,72 @@ TEST_F(DulmeSfpTest, LineFaultsAndTheSemaphore)
     Model(0).firmware().HoldSync(0x2 << 5, ~0ull);
     EXPECT_EQ(dulme_read_i2c_byte_generic_unlocked(&hw(), 0, 0xA0, &byte), DULME_OK);
     EXPECT_EQ(byte, 0x03);
+}
+
+// A control register access that fails ends the I2C operation with that
+// access's status, wherever it falls: a start, a bit, an acknowledge or the
+// stop. A line that could not be read used to read low, which passes for an
+// acknowledge and a 0 bit (a byte read of wrong bits answered as read), and
+// a line write that did not land drove nothing. Such a failure is not the
+// bus's, so the operation is not retried; the next one works.
+TEST_F(DulmeSfpTest, FailedControlRegisterAccessEndsTheI2cOperationWithItsStatus)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenPort(0, "sr");
+    u8 byte = 0xAA;
+    const auto read = [&] { return dulme_read_i2c_eeprom(&hw(), 0, &byte); };
+    const auto write = [&] { return dulme_write_i2c_eeprom(&hw(), 0x7F, 0x5C); };
+    const auto read_works = [&] {
+        byte = 0xAA;
+        ASSERT_EQ(dulme_read_i2c_eeprom(&hw(), 0, &byte), DULME_OK);
+        EXPECT_EQ(byte, 0x03);
+    };
+    const struct {
+        const char *name;
+        Access access;
+        std::function<s32()> op;
+    } cases[] = {
+        {"byte read: a control read", Access::Read, read},
+        {"byte read: a control write", Access::Write, read},
+        {"byte write: a control read", Access::Read, write},
+        {"byte write: a control write", Access::Write, write},
+    };
+    for (const auto &c : cases)
+        EXPECT_GT(SweepControlFaults(0, c.name, c.access, c.op, read_works), 40u) << c.name << ": a whole transfer";
+    EXPECT_EQ(byte, 0x03);
+}
+
+// The same on the combined protocol of the WQ72EM_x bus.
+TEST_F(DulmeSfpTest, FailedControlRegisterAccessEndsTheCombinedOperationWithItsStatus)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u8 kWq72EmX = 4;
+    ASSERT_EQ(Open(kWq72EmX), ZEL_SUCCESS);
+    CombinedDevice device;
+    Model(kWq72EmX).i2c().bus().Attach(&device);
+    u16 value = 0;
+    const auto read = [&] { return dulme_read_i2c_combined_generic_int(&hw(), 0xC8, 0x1234, &value, true); };
+    const auto write = [&] { return dulme_write_i2c_combined_generic_int(&hw(), 0xC8, 0x1234, 0xBEEF, false); };
+    const auto read_works = [&] {
+        value = 0;
+        device.read_count = 0;
+        ASSERT_EQ(read(), DULME_OK);
+        EXPECT_EQ(value, 0xBEEF);
+    };
+    const struct {
+        const char *name;
+        Access access;
+        std::function<s32()> op;
+    } cases[] = {
+        {"combined read: a control read", Access::Read, read},
+        {"combined read: a control write", Access::Write, read},
+        {"combined write: a control read", Access::Read, write},
+        {"combined write: a control write", Access::Write, write},
+    };
+    for (const auto &c : cases) {
+        device.read_count = 0;
+        EXPECT_GT(SweepControlFaults(kWq72EmX, c.name, c.access, c.op, read_works), 40u) << c.name;
+    }
 }
 
 TEST_F(DulmeSfpTest, ThermalSensorChipOnTheBus)

@@ -135,6 +135,70 @@ TEST_F(DulmeZv58Test, ResetsPowerUpTheTransmitterAndRunTenPassesOnRevisionZero)
     EXPECT_EQ(hw().mac.ops.reset_hw, dulme_reset_hw_rev_0_ZV58);
 }
 
+// An access of the Drovel analog control register that fails ends the analog
+// access with its status: a read command that did not land or a byte that
+// could not be read back is no analog byte (the caller's byte is left as it
+// was), and a write that did not land changed nothing. Either used to answer
+// success, the failed read with a byte of 0. The reset's transmit power-up
+// stops at such an access and the reset answers it, rather than writing a
+// lane register from a byte it never read.
+TEST_F(DulmeZv58Test, FailedAnalogControlAccessEndsTheAnalogAccessWithItsStatus)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kAnalog = 0x4800;
+    constexpr s32 kFailed = (s32)ZEL_OS_IO_FAILURE;
+    ASSERT_EQ(Open(kZv58), ZEL_SUCCESS);
+    const struct {
+        const char *name;
+        bool write;
+        Access access;
+    } cases[] = {
+        {"read: the read command", false, Access::Write},
+        {"read: the byte", false, Access::Read},
+        {"write", true, Access::Write},
+    };
+    for (const auto &c : cases) {
+        Zv58().analog().Poke(0x24, 0x5A);
+        Zv58().injected_faults().FailRegisters(0, kAnalog, kAnalog, c.access);
+        u8 byte = 0xA5;
+        if (c.write)
+            EXPECT_EQ(dulme_write_analog_reg8(&hw(), 0x24, 0x11), kFailed) << c.name;
+        else
+            EXPECT_EQ(dulme_read_analog_reg8(&hw(), 0x24, &byte), kFailed) << c.name;
+        EXPECT_EQ(byte, 0xA5) << c.name;
+        EXPECT_EQ(Zv58().analog().Peek(0x24), 0x5A) << c.name;
+        ASSERT_EQ(dulme_read_analog_reg8(&hw(), 0x24, &byte), DULME_OK) << c.name << ": the fault is spent";
+        EXPECT_EQ(byte, 0x5A) << c.name;
+    }
+    // The public call answers the failure too.
+    Zv58().injected_faults().FailRegisters(0, kAnalog, kAnalog, Access::Read);
+    u8 byte = 0xA5;
+    EXPECT_EQ(ZelReadAnalogReg8(handle_, 0, 0x24, &byte), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(byte, 0xA5);
+
+    // The transmitter left off; the read of lane register 0x0B fails (the
+    // second analog read of the power-up).
+    Zv58().analog().Poke(0x24, 0x10);
+    for (u32 reg = 0x0B; reg <= 0x0D; reg++)
+        Zv58().analog().Poke(reg, 0xF5);
+    Zv58().injected_faults().FailRegisters(0, kAnalog, kAnalog, Access::Read, 1, 1);
+    EXPECT_EQ(dulme_reset_hw_ZV58(&hw()), kFailed);
+    EXPECT_EQ(Zv58().analog().Peek(0x24), 0x00) << "the switch written before the failure";
+    for (u32 reg = 0x0B; reg <= 0x0D; reg++)
+        EXPECT_EQ(Zv58().analog().Peek(reg), 0xF5) << std::hex << reg;
+    // A switch register that cannot be read: nothing is written at all.
+    Zv58().analog().Poke(0x24, 0x10);
+    Zv58().injected_faults().FailRegisters(0, kAnalog, kAnalog, Access::Read);
+    EXPECT_EQ(dulme_reset_hw_ZV58(&hw()), kFailed);
+    EXPECT_EQ(Zv58().analog().Peek(0x24), 0x10);
+    EXPECT_EQ(Zv58().analog().Peek(0x0B), 0xF5);
+    // The fault spent, the next reset powers the transmitter up.
+    ASSERT_EQ(dulme_reset_hw_ZV58(&hw()), DULME_OK);
+    EXPECT_EQ(Zv58().analog().Peek(0x24), 0x00);
+    for (u32 reg = 0x0B; reg <= 0x0D; reg++)
+        EXPECT_EQ(Zv58().analog().Peek(reg), 0x05) << std::hex << reg;
+}
+
 // The second 10GBASE-T part: LINKS up is not enough while the PHY's
 // autonegotiation has not completed.
 TEST_F(DulmeZv58Test, LinkReadyCheck)

@@ -15,13 +15,17 @@ void _ZelZV58DisableTxDrovel(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelZV58EnableTxDrovel(ADAPTER_HANDLE handle)
 {
+    // A switch register that cannot be read says nothing about the
+    // transmitter; an access that fails ends the power-up with its status.
     u8 value = 0;
-    (void)_ZelDulmeReadAnalogReg8(handle, 0x24, &value);
-    if (!(value & 0x10))
-        return ZEL_SUCCESS;
-    STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 reg : {0x24u, 11u, 12u, 13u})
+    STATUS_CODE status = _ZelDulmeReadAnalogReg8(handle, 0x24, &value);
+    if (status != ZEL_SUCCESS || !(value & 0x10))
+        return status;
+    for (u32 reg : {0x24u, 11u, 12u, 13u}) {
         status = AnalogBits(handle, reg, 0, reg == 0x24 ? 0x10 : 0xF0);
+        if (status != ZEL_SUCCESS)
+            break;
+    }
     return status;
 }
 
@@ -220,8 +224,11 @@ STATUS_CODE _ZelDulmeGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
     const bool copper = dulme_get_media_type(hw) == dulme_media_copper;
     if (!copper) {
         if (hw->mac.type == kMacZv58) {
+            // A switch register that cannot be read answers its status, not mode 0.
             u8 value = 0;
-            (void)_ZelDulmeReadAnalogReg8(handle, 0x24, &value);
+            const STATUS_CODE status = _ZelDulmeReadAnalogReg8(handle, 0x24, &value);
+            if (status != ZEL_SUCCESS)
+                return status;
             *mode = (value & 0x1) ? 3 : 0;
         } else if (hw->mac.type == kMacWq72EmX && hw->phy.type == dulme_phy_kr) {
             u32 value = 0;

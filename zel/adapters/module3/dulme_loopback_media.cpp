@@ -185,8 +185,13 @@ STATUS_CODE Transceiver(ADAPTER_HANDLE handle, bool on)
     u32 &word = Block(adapter)->LoopbackMode;
     if (hw->mac.type == kMacZv58) {
         ZelMaskedDebugPrint(kFlow, on ? "Setting up Drovel loopback\n" : "Clearing Drovel loopback\n");
-        (void)AnalogBits(handle, 0x24, on ? 0x1 : 0, on ? 0 : 0x1);
-        (void)AnalogBits(handle, 7, on ? 0x10 : 0, on ? 0 : 0x10);
+        // An analog access that fails ends the change with its status and
+        // leaves the mode word as it was.
+        STATUS_CODE status = AnalogBits(handle, 0x24, on ? 0x1 : 0, on ? 0 : 0x1);
+        if (status == ZEL_SUCCESS)
+            status = AnalogBits(handle, 7, on ? 0x10 : 0, on ? 0 : 0x10);
+        if (status != ZEL_SUCCESS)
+            return status;
         word = on ? 3 : 0;
         return ZEL_SUCCESS;
     }

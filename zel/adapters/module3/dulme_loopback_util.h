@@ -111,10 +111,14 @@ inline void ResetPipeline(dulme_hw *hw)
 }
 
 // An analog register's bits set and cleared through the access layer's path.
+// A read-modify-write of an analog register; a read that fails writes
+// nothing and answers its status.
 inline STATUS_CODE AnalogBits(ADAPTER_HANDLE handle, u32 reg, u8 set, u8 clear)
 {
     u8 value = 0;
-    (void)_ZelDulmeReadAnalogReg8(handle, reg, &value);
+    const STATUS_CODE status = _ZelDulmeReadAnalogReg8(handle, reg, &value);
+    if (status != ZEL_SUCCESS)
+        return status;
     return _ZelDulmeWriteAnalogReg8(handle, reg, (u8)((value & ~clear) | set));
 }
 

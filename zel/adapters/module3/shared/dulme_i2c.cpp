@@ -15,12 +15,17 @@ using namespace zel::dulme;
 constexpr u32 kDataUs = 3, kRiseUs = 1, kFallUs = 1, kHighUs = 4, kLowUs = 5, kStartSetupUs = 5, kStartHoldUs = 4,
               kStopSetupUs = 4, kBusFreeUs = 5, kStretchTries = 500;
 
+// `fault`, when given, is the I2C operation's record of the first control
+// register access the OS layer could not make (DULME_OK while there is none):
+// a line that could not be read reads low, which would pass for an
+// acknowledge and zero bits, so the operation ends with that status instead.
 struct Lines {
     dulme_hw *hw;
     u32 reg, clk_in, clk_out, data_in, data_out, data_oe_n, bb_en, clk_oe_n;
+    s32 *fault;
 };
 
-Lines LinesOf(dulme_hw *hw)
+Lines LinesOf(dulme_hw *hw, s32 *fault = nullptr)
 {
     const u32 *v = hw->rvals;
     return {hw,
@@ -31,17 +36,39 @@ Lines LinesOf(dulme_hw *hw)
             v[DULME_RV_I2C_DATA_OUT],
             v[DULME_RV_I2C_DATA_OE_N],
             v[DULME_RV_I2C_BB_EN],
-            v[DULME_RV_I2C_CLK_OE_N]};
+            v[DULME_RV_I2C_CLK_OE_N],
+            fault};
+}
+
+s32 Fault(const Lines &l)
+{
+    return l.fault ? *l.fault : DULME_OK;
+}
+
+void Record(const Lines &l, s32 status)
+{
+    if (status != DULME_OK && l.fault && *l.fault == DULME_OK) {
+        DULME_DEBUG("%s: I2C control register access failed\n");
+        *l.fault = status;
+    }
+}
+
+// The status of a step, unless a control register access failed on the way.
+s32 Ended(const Lines &l, s32 status)
+{
+    return Fault(l) != DULME_OK ? Fault(l) : status;
 }
 
 u32 ReadCtl(const Lines &l)
 {
-    return DULME_READ_REG(l.hw, l.reg);
+    u32 value = 0;
+    Record(l, DULME_READ_REG_STATUS(l.hw, l.reg, &value));
+    return value;
 }
 
 void WriteCtl(const Lines &l, u32 value, bool flush = true)
 {
-    DULME_WRITE_REG(l.hw, l.reg, value);
+    Record(l, DULME_WRITE_REG_STATUS(l.hw, l.reg, value));
     if (flush)
         DULME_WRITE_FLUSH(l.hw);
 }
@@ -86,8 +113,8 @@ void RaiseClock(const Lines &l, u32 *ctl)
         *ctl |= l.clk_out;
         WriteCtl(l, *ctl);
         ZelDelayMicroseconds(kRiseUs);
-        if (ReadCtl(l) & l.clk_in)
-            break; // a device holding the clock low stretches it
+        if ((ReadCtl(l) & l.clk_in) || Fault(l) != DULME_OK)
+            break; // a device holding the clock low stretches it; a clock not read back is no stretch
     }
 }
 
@@ -107,16 +134,18 @@ void ReleaseData(const Lines &l, u32 *ctl)
 
 s32 BitOut(const Lines &l, bool bit)
 {
+    if (Fault(l) != DULME_OK)
+        return Fault(l);
     u32 ctl = ReadCtl(l);
     if (SetData(l, &ctl, bit) != DULME_OK) {
         DULME_DEBUG("%s: I2C data was not set to %X\n\n", (unsigned)bit);
-        return DULME_ERR_I2C_TRANSFER;
+        return Ended(l, DULME_ERR_I2C_TRANSFER);
     }
     RaiseClock(l, &ctl);
     ZelDelayMicroseconds(kHighUs);
     LowerClock(l, &ctl);
     ZelDelayMicroseconds(kLowUs);
-    return DULME_OK;
+    return Ended(l, DULME_OK);
 }
 
 bool BitIn(const Lines &l)
@@ -142,13 +171,13 @@ s32 ByteOut(const Lines &l, u8 byte)
         status = BitOut(l, (byte >> i) & 1);
     u32 ctl = 0;
     ReleaseData(l, &ctl);
-    return status;
+    return Ended(l, status);
 }
 
 u8 ByteIn(const Lines &l)
 {
     u8 byte = 0;
-    for (int i = 7; i >= 0; i--)
+    for (int i = 7; i >= 0 && Fault(l) == DULME_OK; i--)
         byte = (u8)(byte | (BitIn(l) ? 1u << i : 0u));
     return byte;
 }
@@ -170,6 +199,8 @@ s32 GetAck(const Lines &l)
     }
     LowerClock(l, &ctl);
     ZelDelayMicroseconds(kLowUs);
+    if (Fault(l) != DULME_OK)
+        return Fault(l); // a data line not read back is no acknowledge
     if (!acked) {
         DULME_DEBUG("%s: I2C ack was not received.\n");
         return DULME_ERR_I2C_TRANSFER;
@@ -270,13 +301,14 @@ s32 dulme_read_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 *dat
 {
     DULME_TRACE();
     *data = 0;
-    const Lines l = LinesOf(hw);
+    s32 fault = DULME_OK;
+    const Lines l = LinesOf(hw, &fault);
     const u32 tries = (hw->mac.type >= kMacWq72 && !dulme_is_sfp_probe(hw, offset, address)) ? 3 : 10;
     for (u32 attempt = 1;; attempt++) {
         if (!TakeSemaphore(hw, lock))
             return DULME_ERR_SWFW_SYNC;
         u8 byte = 0;
-        const s32 status = Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, offset); },
+        s32 status = Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, offset); },
                                     [&] { return Start(l), OutAck(l, (u8)(address | 1)); },
                                     [&] {
                                         byte = ByteIn(l);
@@ -284,11 +316,19 @@ s32 dulme_read_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 *dat
                                     });
         if (status == DULME_OK) {
             Stop(l);
-            GiveSemaphore(hw, lock);
-            *data = byte;
-            return DULME_OK;
+            if (fault == DULME_OK) {
+                GiveSemaphore(hw, lock);
+                *data = byte;
+                return DULME_OK;
+            }
         }
         dulme_i2c_bus_clear(hw);
+        if (fault != DULME_OK) {
+            // A control register access that failed is not the bus: no retry.
+            GiveSemaphore(hw, lock);
+            DULME_DEBUG("%s: I2C byte read error.\n");
+            return fault;
+        }
         if (lock) {
             GiveSemaphore(hw, lock);
             ZelDelayMilliseconds(100);
@@ -304,14 +344,17 @@ s32 dulme_read_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 *dat
 s32 dulme_write_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 data, bool lock)
 {
     DULME_TRACE();
-    const Lines l = LinesOf(hw);
+    s32 fault = DULME_OK;
+    const Lines l = LinesOf(hw, &fault);
     if (!TakeSemaphore(hw, lock))
         return DULME_ERR_SWFW_SYNC;
-    const s32 status = Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, offset); },
-                                [&] { return OutAck(l, data); });
+    s32 status = Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, offset); },
+                          [&] { return OutAck(l, data); });
     if (status == DULME_OK) {
         Stop(l);
-    } else {
+        status = fault;
+    }
+    if (status != DULME_OK) {
         dulme_i2c_bus_clear(hw);
         DULME_DEBUG("%s: I2C byte write error.\n");
     }
@@ -342,14 +385,15 @@ s32 dulme_write_i2c_byte_generic_unlocked(dulme_hw *hw, u8 offset, u8 address, u
 s32 dulme_read_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 *value, bool lock)
 {
     DULME_TRACE();
-    const Lines l = LinesOf(hw);
+    s32 fault = DULME_OK;
+    const Lines l = LinesOf(hw, &fault);
     const u8 high = (u8)((reg >> 7) | 1), low = (u8)reg;
     const u8 checksum = (u8)~dulme_ones_comp_byte_add(high, low);
     for (u32 attempt = 1;; attempt++) {
         if (!TakeSemaphore(hw, lock))
             return DULME_ERR_SWFW_SYNC;
         u8 first = 0, second = 0;
-        const s32 status = Sequence(
+        s32 status = Sequence(
             [&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, high); },
             [&] { return OutAck(l, low); }, [&] { return OutAck(l, checksum); },
             [&] { return Start(l), OutAck(l, (u8)(address | 1)); },
@@ -361,12 +405,19 @@ s32 dulme_read_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 *
             });
         if (status == DULME_OK) {
             Stop(l);
-            GiveSemaphore(hw, lock);
-            *value = (u16)(first << 8 | second);
-            return DULME_OK;
+            if (fault == DULME_OK) {
+                GiveSemaphore(hw, lock);
+                *value = (u16)(first << 8 | second);
+                return DULME_OK;
+            }
         }
         dulme_i2c_bus_clear(hw);
         GiveSemaphore(hw, lock);
+        if (fault != DULME_OK) {
+            // A control register access that failed is not the bus: no retry.
+            DULME_DEBUG("%s: I2C byte read combined error.\n");
+            return fault;
+        }
         if (attempt >= 3) {
             DULME_DEBUG("%s: I2C byte read combined error.\n");
             return DULME_ERR_I2C_TRANSFER;
@@ -378,25 +429,28 @@ s32 dulme_read_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 *
 s32 dulme_write_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 value, bool lock)
 {
     DULME_TRACE();
-    const Lines l = LinesOf(hw);
+    s32 fault = DULME_OK;
+    const Lines l = LinesOf(hw, &fault);
     const u8 high = (u8)((reg >> 7) & 0xFE), low = (u8)reg, value_high = (u8)(value >> 8), value_low = (u8)value;
     const u8 checksum =
         (u8)~dulme_ones_comp_byte_add(dulme_ones_comp_byte_add(dulme_ones_comp_byte_add(high, low), value_high),
                                       value_low);
     if (!TakeSemaphore(hw, lock))
         return DULME_ERR_SWFW_SYNC;
-    const s32 status =
+    s32 status =
         Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, high); },
                  [&] { return OutAck(l, low); }, [&] { return OutAck(l, value_high); },
                  [&] { return OutAck(l, value_low); }, [&] { return OutAck(l, checksum); });
-    if (status == DULME_OK)
+    if (status == DULME_OK) {
         Stop(l);
-    else
+        status = fault;
+    }
+    if (status != DULME_OK)
         dulme_i2c_bus_clear(hw);
     GiveSemaphore(hw, lock);
     if (status != DULME_OK) {
         DULME_DEBUG("%s: I2C byte write combined error.\n");
-        return DULME_ERR_I2C_TRANSFER;
+        return fault != DULME_OK ? fault : DULME_ERR_I2C_TRANSFER;
     }
     return DULME_OK;
 }

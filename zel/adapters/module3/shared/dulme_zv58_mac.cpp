@@ -275,17 +275,21 @@ s32 dulme_check_mac_link_ZV58(dulme_hw *hw, u32 *speed, bool *up, bool wait)
 namespace {
 
 // The Drovel transmitter switched back on after a MAC loopback left it off.
-void DrovelPowerUp(dulme_hw *hw)
+// An analog access that fails ends the power-up with its status: a byte that
+// was not read is never the base of a write.
+s32 DrovelPowerUp(dulme_hw *hw)
 {
     u8 value = 0;
-    (void)dulme_read_analog_reg8_ZV58(hw, 0x24, &value);
-    if (!(value & 0x10))
-        return;
-    (void)dulme_write_analog_reg8_ZV58(hw, 0x24, (u8)(value & ~0x10));
-    for (u32 reg = 0x0B; reg <= 0x0D; reg++) {
-        (void)dulme_read_analog_reg8_ZV58(hw, reg, &value);
-        (void)dulme_write_analog_reg8_ZV58(hw, reg, (u8)(value & 0x0F));
+    s32 status = dulme_read_analog_reg8_ZV58(hw, 0x24, &value);
+    if (status != DULME_OK || !(value & 0x10))
+        return status;
+    status = dulme_write_analog_reg8_ZV58(hw, 0x24, (u8)(value & ~0x10));
+    for (u32 reg = 0x0B; reg <= 0x0D && status == DULME_OK; reg++) {
+        status = dulme_read_analog_reg8_ZV58(hw, reg, &value);
+        if (status == DULME_OK)
+            status = dulme_write_analog_reg8_ZV58(hw, reg, (u8)(value & 0x0F));
     }
+    return status;
 }
 
 } // namespace
@@ -296,7 +300,11 @@ s32 dulme_reset_hw_ZV58(dulme_hw *hw)
     s32 status = dulme_stop_adapter(hw);
     if (status != DULME_OK)
         return status;
-    DrovelPowerUp(hw);
+    status = DrovelPowerUp(hw);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: Drovel transmit power-up failed\n");
+        return status;
+    }
     if (!hw->phy.reset_disable) {
         if (hw->phy.ops.init)
             (void)hw->phy.ops.init(hw);
@@ -486,20 +494,37 @@ s32 dulme_clear_vfta_ZV58(dulme_hw *hw)
     return DULME_OK;
 }
 
+// A read command that did not land, or an analog control register that could
+// not be read back, is no analog byte: the access ends with that status and
+// the byte is left as it was. A write that did not land answers its status.
 s32 dulme_read_analog_reg8_ZV58(dulme_hw *hw, u32 reg, u8 *value)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kAnalog, 0x10000 | reg << 8);
+    s32 status = DULME_WRITE_REG_STATUS(hw, kAnalog, 0x10000 | reg << 8);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: analog read command failed\n");
+        return status;
+    }
     DULME_WRITE_FLUSH(hw);
     ZelDelayMicroseconds(10);
-    *value = (u8)DULME_READ_REG(hw, kAnalog);
+    u32 data = 0;
+    status = DULME_READ_REG_STATUS(hw, kAnalog, &data);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: analog control register read failed\n");
+        return status;
+    }
+    *value = (u8)data;
     return DULME_OK;
 }
 
 s32 dulme_write_analog_reg8_ZV58(dulme_hw *hw, u32 reg, u8 value)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kAnalog, reg << 8 | value);
+    const s32 status = DULME_WRITE_REG_STATUS(hw, kAnalog, reg << 8 | value);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: analog write failed\n");
+        return status;
+    }
     DULME_WRITE_FLUSH(hw);
     ZelDelayMicroseconds(10);
     return DULME_OK;
