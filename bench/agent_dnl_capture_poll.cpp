@@ -14,6 +14,7 @@
 
 #include "adapter_oskaland.h"
 #include "bench_support.h"
+#include "ozuk_bench_support.h"
 #include "sim/core/simulation.h"
 #include "sim/ozuk/ozuk_model.h"
 #include "vtcl.h"
@@ -42,13 +43,12 @@ struct CaptureHost {
         ZEL_OS_START_OPTIONS options = {0, 0, 0};
         status = ZelInitializeOsEx(options);
         interp = vtclCreateInterp();
-        DEVICE_LOCATION location = {};
-        location.Segment = 4;
+        DEVICE_LOCATION location = zkt::bench::BuiltInOzukLocation();
         if (status == ZEL_SUCCESS)
             status = ZelGetDeviceInformation(location, &record);
         if (status == ZEL_SUCCESS)
             adapter = new Adapter_Oskaland(1, &record, 0x10000000);
-        if (auto *function = simulation.Function("0004:00:00.0"))
+        if (auto *function = simulation.Function(zkt::bench::kBuiltInOzukPort))
             model = static_cast<zkt::sim::OzukModel *>(function->model());
         if (model)
             model->fw_events().log_period_us = kEventPeriodUs;

@@ -5,6 +5,7 @@
 // returns as soon as a poll sees the completion: a peer that answers at
 // once costs no wait.
 #include "bench_support.h"
+#include "ozuk_bench_support.h"
 #include "sim/core/simulation.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel_firmware_calls.h"
@@ -21,8 +22,7 @@ struct OpenPort {
         ZEL_OS_START_OPTIONS options = {0, 0, 0};
         if (ZelInitializeOsEx(options) != ZEL_SUCCESS)
             return;
-        DEVICE_LOCATION location = {};
-        location.Segment = 4;
+        DEVICE_LOCATION location = zkt::bench::BuiltInOzukLocation();
         ok = ZelInitializeAdapter(location, nullptr, &handle, flags) == ZEL_SUCCESS;
     }
     ~OpenPort()

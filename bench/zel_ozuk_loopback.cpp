@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "ozuk_bench_support.h"
 #include "sim/core/simulation.h"
 #include "sim/ozuk/ozuk_model.h"
 #include "zel_adapter.h"
@@ -24,11 +25,10 @@ struct LoopedOzuk {
         zkt::sim::Simulation &simulation = zkt::sim::Install();
         if (ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0}) != ZEL_SUCCESS)
             return;
-        DEVICE_LOCATION location = {};
-        location.Segment = 4;
+        DEVICE_LOCATION location = zkt::bench::BuiltInOzukLocation();
         if (ZelInitializeAdapter(location, nullptr, &handle, 0x80000000u) != ZEL_SUCCESS)
             return;
-        static_cast<zkt::sim::OzukModel *>(simulation.Function("0004:00:00.0")->model())->datapath().SetMacLoopback(true);
+        static_cast<zkt::sim::OzukModel *>(simulation.Function(zkt::bench::kBuiltInOzukPort)->model())->datapath().SetMacLoopback(true);
         ready = true;
     }
     ~LoopedOzuk()

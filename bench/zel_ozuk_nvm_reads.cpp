@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "ozuk_bench_support.h"
 #include "sim/core/simulation.h"
 #include "sim/ozuk/ozuk_model.h"
 #include "zel/adapters/module7/ozuk_adapter.h"
@@ -24,11 +25,10 @@ struct NvmPort {
         ZEL_OS_START_OPTIONS options = {0, 0, 0};
         if (ZelInitializeOsEx(options) != ZEL_SUCCESS)
             return;
-        DEVICE_LOCATION location = {};
-        location.Segment = 4;
+        DEVICE_LOCATION location = zkt::bench::BuiltInOzukLocation();
         if (ZelInitializeAdapter(location, nullptr, &handle, 0x30000000) != ZEL_SUCCESS)
             return;
-        auto *model = static_cast<zkt::sim::OzukModel *>(zkt::sim::Current()->Function("0004:00:00.0")->model());
+        auto *model = static_cast<zkt::sim::OzukModel *>(zkt::sim::Current()->Function(zkt::bench::kBuiltInOzukPort)->model());
         model->firmware().nvm.SetShadowRamWords(32768);
         hw = zel::ozuk::HwOf(zel::ozuk::OpenAdapter(handle));
         hw->nvm.sr_words = 32768;

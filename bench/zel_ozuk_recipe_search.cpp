@@ -3,6 +3,7 @@
 // the first search of the same run, which reads all 64 recipes and the 256
 // profiles' recipe sets from the firmware.
 #include "bench_support.h"
+#include "ozuk_bench_support.h"
 #include "sim/core/simulation.h"
 #include "zel/adapters/module7/ozuk_adapter.h"
 #include "zel/adapters/module7/ozuk_recipe.h"
@@ -17,8 +18,7 @@ struct OpenPort {
         ZEL_OS_START_OPTIONS options = {0, 0, 0};
         if (ZelInitializeOsEx(options) != ZEL_SUCCESS)
             return;
-        DEVICE_LOCATION location = {};
-        location.Segment = 4;
+        DEVICE_LOCATION location = zkt::bench::BuiltInOzukLocation();
         ok = ZelInitializeAdapter(location, nullptr, &handle, 0x10000000) == ZEL_SUCCESS;
         hw = ok ? zel::ozuk::HwOf(_ZelHandleToStructurePtr(handle)) : nullptr;
         // Every recipe ID exists in the firmware: each a root of itself.
