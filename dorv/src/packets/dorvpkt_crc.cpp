@@ -231,10 +231,25 @@ DORVPKT_FOLD inline __m512i Fold(__m512i a, __m512i k, __m512i b)
                                      0x96);
 }
 
-DORVPKT_FOLD inline __m128i Fold(__m128i a, FoldConstants k, __m128i b)
+// The 16-byte fold and the finish both wide folds end with, on the
+// instructions they share (so either inlines them).
+#define DORVPKT_FOLD_16 __attribute__((target("sse4.2,pclmul")))
+
+DORVPKT_FOLD_16 inline __m128i Fold(__m128i a, FoldConstants k, __m128i b)
 {
     const __m128i c = _mm_set_epi64x(static_cast<long long>(k.high), static_cast<long long>(k.low));
     return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, c, 0x00), _mm_clmulepi64_si128(a, c, 0x11)), b);
+}
+
+// The last 16-byte blocks folded into `x`, the register taken from `x`'s 16
+// bytes, then the tail of fewer than 16 bytes.
+DORVPKT_FOLD_16 inline u32 FinishFolded(__m128i x, const u8 *bytes, size_t length)
+{
+    for (; length >= 16; bytes += 16, length -= 16)
+        x = Fold(x, kFold16, _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)));
+    u64 wide = _mm_crc32_u64(0, static_cast<u64>(_mm_cvtsi128_si64(x)));
+    wide = _mm_crc32_u64(wide, static_cast<u64>(_mm_extract_epi64(x, 1)));
+    return Crc32cInstruction(static_cast<u32>(wide), bytes, length);
 }
 
 } // namespace
@@ -266,11 +281,7 @@ DORVPKT_FOLD u32 Crc32cFolded(u32 crc, const u8 *bytes, size_t length)
     const __m512i folded = _mm512_mask_blend_epi64(0xC0, Fold(a, mixed, _mm512_setzero_si512()), a);
     __m128i x = _mm_xor_si128(_mm_xor_si128(_mm512_castsi512_si128(folded), _mm512_extracti32x4_epi32(folded, 1)),
                               _mm_xor_si128(_mm512_extracti32x4_epi32(folded, 2), _mm512_extracti32x4_epi32(folded, 3)));
-    for (; length >= 16; bytes += 16, length -= 16)
-        x = Fold(x, kFold16, _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)));
-    u64 wide = _mm_crc32_u64(0, static_cast<u64>(_mm_cvtsi128_si64(x)));
-    wide = _mm_crc32_u64(wide, static_cast<u64>(_mm_extract_epi64(x, 1)));
-    return Crc32cInstruction(static_cast<u32>(wide), bytes, length);
+    return FinishFolded(x, bytes, length);
 }
 
 #define DORVPKT_FOLD_256 __attribute__((target("sse4.2,pclmul,avx2,vpclmulqdq")))
@@ -291,12 +302,6 @@ DORVPKT_FOLD_256 inline __m256i Fold(__m256i a, __m256i k, __m256i b)
 }
 
 DORVPKT_FOLD_256 inline __m256i Load256(const u8 *at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)); }
-
-DORVPKT_FOLD_256 inline __m128i Fold128(__m128i a, FoldConstants k, __m128i b)
-{
-    const __m128i c = _mm_set_epi64x(static_cast<long long>(k.high), static_cast<long long>(k.low));
-    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, c, 0x00), _mm_clmulepi64_si128(a, c, 0x11)), b);
-}
 
 } // namespace
 
@@ -320,12 +325,7 @@ DORVPKT_FOLD_256 u32 Crc32cFolded256(u32 crc, const u8 *bytes, size_t length)
     for (; length >= 32; bytes += 32, length -= 32)
         a = Fold(a, k32, Load256(bytes));
     // The low lane folded 16 bytes on into the high one.
-    __m128i x = Fold128(_mm256_castsi256_si128(a), kFold16, _mm256_extracti128_si256(a, 1));
-    for (; length >= 16; bytes += 16, length -= 16)
-        x = Fold128(x, kFold16, _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)));
-    u64 wide = _mm_crc32_u64(0, static_cast<u64>(_mm_cvtsi128_si64(x)));
-    wide = _mm_crc32_u64(wide, static_cast<u64>(_mm_extract_epi64(x, 1)));
-    return Crc32cInstruction(static_cast<u32>(wide), bytes, length);
+    return FinishFolded(Fold(_mm256_castsi256_si128(a), kFold16, _mm256_extracti128_si256(a, 1)), bytes, length);
 }
 
 bool Crc32cFold256Available()
