@@ -53,10 +53,8 @@ u32 Adapter_PalmgateNS::ReadOXBR(u32 address, u32 *value)
 
 u16 Adapter_PalmgateNS::AQ_API_MDIO_Read(u32 port, u32 device, u32 reg)
 {
-    AdminQueueCtrlStatus *queue = JastroQueue();
     u16 value = 0;
-    if (!queue || queue->ReadMDIO((u16)port, (u8)device, (u16)reg, value) != 0)
-        return 0;
+    Adapter_PalmgateNS::AQ_API_MDIO_ReadStatus(port, device, reg, &value);
     return value;
 }
 
@@ -87,15 +85,7 @@ u32 Adapter_PalmgateNS::ReadPhy(u32 device, u32 reg, u16 *value)
 {
     if (!value)
         return 1;
-    *value = 0;
-    AdminQueueCtrlStatus *queue = JastroQueue();
-    if (!queue)
-        return ZEL_NOT_IMPLEMENTED;
-    u16 read = 0;
-    const u32 status = queue->ReadMDIO((u16)phyPort, (u8)device, (u16)reg, read);
-    if (status == 0)
-        *value = read;
-    return status;
+    return Adapter_PalmgateNS::AQ_API_MDIO_ReadStatus(phyPort, device, reg, value);
 }
 
 u32 Adapter_PalmgateNS::WritePhy(u32 device, u32 reg, u16 value)
