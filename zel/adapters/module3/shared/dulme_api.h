@@ -443,6 +443,7 @@ s32 dulme_read_phy_reg_generic(dulme_hw *hw, u32 reg, u32 device, u16 *value);
 s32 dulme_write_phy_reg_generic(dulme_hw *hw, u32 reg, u32 device, u16 value);
 s32 dulme_read_phy_reg_mdi(dulme_hw *hw, u32 reg, u32 device, u16 *value);
 s32 dulme_write_phy_reg_mdi(dulme_hw *hw, u32 reg, u32 device, u16 value);
+s32 dulme_wait_mdio_idle(dulme_hw *hw);
 s32 dulme_reset_phy_generic(dulme_hw *hw);
 bool dulme_check_reset_blocked(dulme_hw *hw);
 s32 dulme_get_copper_link_capabilities_generic(dulme_hw *hw, u32 *speed, bool *autoneg);

@@ -39,29 +39,17 @@ constexpr IdType kIdTable[] = {
 constexpr u32 kDefaultWq72PhyId = 0x03A1B4A0;
 constexpr u16 kTnOverTemperatureId = 0x2A1C; // the ZV59 copper part with the TN alarm check
 
-// Runs one MDIO command and waits for the busy bit to clear: DULME_OK, the
-// status of a command register access the OS layer could not make (a poll
-// that did not read says nothing about the command), or DULME_ERR_PHY for a
-// command that never completed.
+// Runs one MDIO command and waits for the busy bit to clear (as
+// dulme_wait_mdio_idle answers), or the status of a command register write
+// the OS layer could not make.
 s32 MdioCommand(dulme_hw *hw, u32 command)
 {
-    s32 status = DULME_WRITE_REG_STATUS(hw, kMsca, command | kMscaBusy);
+    const s32 status = DULME_WRITE_REG_STATUS(hw, kMsca, command | kMscaBusy);
     if (status != DULME_OK) {
         DULME_DEBUG("%s: MDIO command register write failed\n");
         return status;
     }
-    for (u32 i = 0; i < kMdioPolls; i++) {
-        ZelDelayMicroseconds(kMdioPollUs);
-        u32 msca = 0;
-        status = DULME_READ_REG_STATUS(hw, kMsca, &msca);
-        if (status != DULME_OK) {
-            DULME_DEBUG("%s: MDIO command register read failed\n");
-            return status;
-        }
-        if (!(msca & kMscaBusy))
-            return DULME_OK;
-    }
-    return DULME_ERR_PHY;
+    return dulme_wait_mdio_idle(hw);
 }
 
 u32 Frame(dulme_hw *hw, u32 reg, u32 device)
@@ -98,6 +86,26 @@ void RestartAutoneg(dulme_hw *hw)
 }
 
 } // namespace
+
+// Waits for the busy bit of the MDIO command register (clause 45 and 22
+// alike) to clear: DULME_OK, the status of a command register read the OS
+// layer could not make (a poll that did not read says nothing about the
+// command), or DULME_ERR_PHY for a command that never completed.
+s32 dulme_wait_mdio_idle(dulme_hw *hw)
+{
+    for (u32 i = 0; i < kMdioPolls; i++) {
+        ZelDelayMicroseconds(kMdioPollUs);
+        u32 msca = 0;
+        const s32 status = DULME_READ_REG_STATUS(hw, kMsca, &msca);
+        if (status != DULME_OK) {
+            DULME_DEBUG("%s: MDIO command register read failed\n");
+            return status;
+        }
+        if (!(msca & kMscaBusy))
+            return DULME_OK;
+    }
+    return DULME_ERR_PHY;
+}
 
 s32 dulme_init_phy_ops_generic(dulme_hw *hw)
 {

@@ -27,25 +27,6 @@ constexpr u32 kRxQueueBlocked = 0x02FB0, kTxQueueBlocked = 0x08130, kMrqc = 0x05
 constexpr u32 kDmacCtrl = 0x02400, kDmacEnable = 0x80000000u, kDmacBit28 = 0x10000000u;
 constexpr u32 kDmacThreshold = 0x03300, kRxPbSize = 0x03C00, kMaxFrameSize = 0x04268;
 
-// Waits for the MDIO command's busy bit to clear: DULME_OK, the status of a
-// command register read the OS layer could not make, or DULME_ERR_PHY for a
-// command that never completed.
-s32 WaitMdio(dulme_hw *hw)
-{
-    for (int i = 0; i < 100; i++) {
-        ZelDelayMicroseconds(10);
-        u32 command = 0;
-        const s32 status = DULME_READ_REG_STATUS(hw, kMdioCommand, &command);
-        if (status != DULME_OK) {
-            DULME_DEBUG("%s: MDIO command register read failed\n");
-            return status;
-        }
-        if (!(command & kMdioBusy))
-            return DULME_OK;
-    }
-    return DULME_ERR_PHY;
-}
-
 u32 MdioCommand(dulme_hw *hw, u32 reg, u32 direction)
 {
     return reg << 16 | hw->phy.addr << 21 | kMdioC22Start | direction | kMdioBusy;
@@ -186,7 +167,7 @@ s32 dulme_write_phy_reg_mdi_22(dulme_hw *hw, u32 reg, u32, u16 data)
         DULME_DEBUG("%s: MDIO register write failed\n");
         return status;
     }
-    status = WaitMdio(hw);
+    status = dulme_wait_mdio_idle(hw);
     if (status == DULME_ERR_PHY)
         DULME_DEBUG("%s: PHY write cmd didn't complete\n\n");
     return status;
@@ -200,7 +181,7 @@ s32 dulme_read_phy_reg_mdi_22(dulme_hw *hw, u32 reg, u32, u16 *data)
         DULME_DEBUG("%s: MDIO command register write failed\n");
         return status;
     }
-    status = WaitMdio(hw);
+    status = dulme_wait_mdio_idle(hw);
     if (status == DULME_ERR_PHY)
         DULME_DEBUG("%s: PHY read command did not complete.\n\n");
     if (status != DULME_OK)
