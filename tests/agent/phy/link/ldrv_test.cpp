@@ -86,6 +86,16 @@ protected:
     }
     std::string Text(const char *tag) { return adapter_.selectJsonObj(std::string(tag))->GetJsonString(); }
     void Clear(const char *tag) { adapter_.selectJsonObj(std::string(tag))->clear(); }
+    // The eye score of lane 0 with the PHY reporting `model` and the reads in
+    // `failing` refused, from an empty "EYE-SCORE" writer.
+    u32 EyeScoreOfModel(u16 model, std::vector<std::uint32_t> failing = {})
+    {
+        std::string error;
+        EXPECT_TRUE(adapter_.phy.Configure("model-id", std::to_string(model), &error)) << error;
+        adapter_.phy.failing_reads = std::move(failing);
+        Clear("EYE-SCORE");
+        return rx_.GetEyeScore("0");
+    }
     zkt::test::JastroAdapter adapter_{&clock};
     RecordingMacStatus mac_;
     RecordingCopperStatus copperStatus_;
@@ -271,9 +281,7 @@ TEST_F(LdrvTest, EyeScoreByModel)
         bool hasScore;
     } cases[] = {{kLdrvModelIds[0], true}, {kLdrvModelIds[1], true}, {kLdrvModelIds[2], true}, {0x1234, false}};
     for (const auto &c : cases) {
-        ASSERT_TRUE(adapter_.phy.Configure("model-id", std::to_string(c.model), &error));
-        Clear("EYE-SCORE");
-        ASSERT_EQ(rx_.GetEyeScore("0"), 0u);
+        ASSERT_EQ(EyeScoreOfModel(c.model), 0u);
         JSONWriter expected;
         if (c.hasScore)
             expected.AddKeyValue("EYE-SCORE", u32{4660});
@@ -358,17 +366,11 @@ TEST_F(LdrvTest, EyeScoreReadFailureIsTheReadsStatus)
                  {kLdrvModelIds[2], 30u << 16 | 0x2D65}, {0x1234, 30u << 16 | 0x0003}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.model) + " " + std::to_string(c.failing & 0xFFFF));
-        ASSERT_TRUE(adapter_.phy.Configure("model-id", std::to_string(c.model), &error));
-        adapter_.phy.failing_reads = {c.failing};
-        Clear("EYE-SCORE");
-        EXPECT_EQ(rx_.GetEyeScore("0"), zkt::test::JastroAdapter::kMdioReadFailed);
+        EXPECT_EQ(EyeScoreOfModel(c.model, {c.failing}), zkt::test::JastroAdapter::kMdioReadFailed);
         EXPECT_EQ(Text("EYE-SCORE"), "{\r\n}");
     }
     // The score register of the other models failing leaves the first's alone.
-    ASSERT_TRUE(adapter_.phy.Configure("model-id", std::to_string(kLdrvModelIds[0]), &error));
-    adapter_.phy.failing_reads = {30u << 16 | 0x2D65};
-    Clear("EYE-SCORE");
-    EXPECT_EQ(rx_.GetEyeScore("0"), 0u);
+    EXPECT_EQ(EyeScoreOfModel(kLdrvModelIds[0], {30u << 16 | 0x2D65}), 0u);
     EXPECT_EQ(Text("EYE-SCORE"), "{\r\n    \"EYE-SCORE\":4660\r\n}");
 }
 
