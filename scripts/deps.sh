@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache lld pkg-config python3
   libboost-dev libboost-system-dev libsafec-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  pciutils tmux socat tcl ethtool tshark python3-scapy python3-crcmod zlib1g-dev libz-mingw-w64-dev jq
+  gcovr pciutils tmux socat tcl ethtool tshark python3-scapy python3-crcmod zlib1g-dev libz-mingw-w64-dev jq
   python3-numpy python3-scipy python3-pexpect sigrok-cli python3-pyte python3-lark nlohmann-json3-dev
   # The Windows cross-build and its tests under wine.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine googletest
