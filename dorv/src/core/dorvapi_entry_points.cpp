@@ -1,11 +1,13 @@
 // The public test entry points the dispatcher runs, in their plain form: a
-// null node answers 1, the node's family operation runs with the node's test
-// status at 1, and an empty slot answers 0xC86A0003. Where an entry point's
-// full form first prepares the adapter, a parameter record or a generic
-// fallback, that preparation comes with the entry point's own work; here the
-// operation gets a zeroed parameter record. The link test and the
-// preconfigured-loopback choices are complete; the device tests (EEPROM,
-// FIFO, register, interrupt, flash and the others) have their own file.
+// null node answers 1, the node's family operation runs, and an empty slot
+// answers 0xC86A0003. These plain tests leave the node's test status as it
+// is; of the tests here only the link test holds it at 1 while its operation
+// runs. Where an entry point's full form first prepares the adapter, a
+// parameter record or a generic fallback, that preparation comes with the
+// entry point's own work; here the operation gets a zeroed parameter record.
+// The link test and the preconfigured-loopback choices are complete; the
+// device tests (EEPROM, FIFO, register, interrupt, flash and the others)
+// have their own file.
 #include "dorv.h"
 #include "dorv_internal.h"
 #include "zel_debug.h"
@@ -14,15 +16,10 @@ namespace {
 
 constexpr u32 kTestMask = 0x100000;
 
-// Runs one slot with the node's test status at 1 while it runs.
+// Runs one slot of a node.
 template <auto Slot, typename... Args> STATUS_CODE Run(_ADAPTER_NODE *node, Args... args)
 {
-    if (!node)
-        return ZEL_INVALID_PARAMETER;
-    node->CurrentTestStatus = 1;
-    const STATUS_CODE status = dorv::CallSlot<Slot>(node, args...);
-    node->CurrentTestStatus = 0;
-    return status;
+    return node ? dorv::CallSlot<Slot>(node, args...) : ZEL_INVALID_PARAMETER;
 }
 
 // The preconfigured loopback tests refuse a missing stop word and one that

@@ -26,7 +26,14 @@ u32 g_status_inside = 0;
 void Saw(_ADAPTER_NODE *node)
 {
     g_slot_calls++;
-    g_status_inside = node->CurrentTestStatus;
+    g_status_inside = DorvGetCurrentTestStatus(node);
+}
+
+// A slot of any type that only records what it saw and passes.
+template <typename... Args> STATUS_CODE SawAndPass(_ADAPTER_NODE *node, Args...)
+{
+    Saw(node);
+    return ZEL_SUCCESS;
 }
 
 class DorvDeviceEntryTest : public SimulatedHostFixture {
@@ -155,6 +162,81 @@ TEST_F(DorvDeviceEntryTest, NullNodeAndEmptySlots)
     // A fan failure is the alarm test's answer; the missing overheating check is a pass.
     node->TestTable.TestFanFailure = [](_ADAPTER_NODE *) { return static_cast<STATUS_CODE>(0xC86B8014u); };
     EXPECT_EQ(DorvTestHwAlarm(node), 0xC86B8014u);
+}
+
+// The status word tells a caller that a test is running: only the tests that
+// keep it may show 1 while their slot runs. The plain tests once held it at 1
+// too, so a running PHY power-down or EEE test read as a running test.
+TEST_F(DorvDeviceEntryTest, StatusWordOnlyInsideTheTestsThatKeepIt)
+{
+    _ADAPTER_NODE *node = Port();
+    _DORV_TEST_TABLE &t = node->TestTable;
+    t.TestPhyPowerDown = t.TestFanFailure = t.TestOverheatingAlarms = t.PreconfiguredPeBasicTest = &SawAndPass;
+    t.TestAutoload = t.TestIov = t.TestRxFilters = t.TestMemoryShorts = t.TestEcc = t.TestPushMode = &SawAndPass;
+    t.TestLinkDisconnect = &SawAndPass;
+    t.TestEee = &SawAndPass;
+    t.CheckHwAlarm = t.PreconfiguredIwarpLoopbackTest = t.TestCircuitBreakerFilter = t.GetIeeeStats = &SawAndPass;
+    t.GetCableQuality = &SawAndPass;
+    t.TestForModem = t.TestRvm = t.TestFirmwareInterface = t.TestFlashSecurity = t.TestFlash = &SawAndPass;
+    t.TestIPSecurity = &SawAndPass;
+    t.TdrTest = &SawAndPass;
+    struct Case {
+        const char *entry;
+        STATUS_CODE (*run)(_ADAPTER_NODE *, _DORV_EVENT *);
+        u32 inside;
+    } cases[] = {
+        {"PhyPowerDown", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvTestPhyPowerDown(n); }, 0},
+        {"FanFailure", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvTestFanFailure(n); }, 0},
+        {"OverheatingAlarms", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvTestOverheatingAlarms(n); }, 0},
+        {"HwAlarm", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvTestHwAlarm(n); }, 0},
+        {"PeBasic", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvPreconfiguredPeBasicTest(n); }, 0},
+        {"Autoload", [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestAutoload(n, s); }, 0},
+        {"Iov", [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestIov(n, s); }, 0},
+        {"RxFilters", [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvPreconfiguredRxFilterTest(n, s); }, 0},
+        {"LinkDisconnect", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvTestLinkDisconnect(n, 1); }, 0},
+        {"Eee", [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestEee(n, nullptr, s); }, 0},
+        {"MemoryShorts", [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestMemoryShorts(n, s); }, 0},
+        {"Ecc", [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestEcc(n, s); }, 0},
+        {"PushMode", [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestPushMode(n, s); }, 0},
+        {"CheckHwAlarm", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvCheckHwAlarm(n, nullptr); }, 0},
+        {"Iwarp", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvPreconfiguredIwarpLoopbackTest(n, nullptr); }, 0},
+        {"CircuitBreaker", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvTestCircuitBreakerFilter(n, nullptr); },
+         0},
+        {"CableQuality",
+         [](_ADAPTER_NODE *n, _DORV_EVENT *) {
+             u32 result = 0;
+             return DorvGetCableQuality(n, &result, nullptr);
+         },
+         0},
+        {"IeeeStats",
+         [](_ADAPTER_NODE *n, _DORV_EVENT *) {
+             u64 statistics[4] = {};
+             return DorvGetIeeeStats(n, statistics);
+         },
+         0},
+        {"Rvm", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvTestRvm(n); }, 0},
+        {"FirmwareInterface", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvTestFirmwareInterface(n); }, 0},
+        // The tests that keep the status word.
+        {"ForModem", [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestForModem(n, s); }, 1},
+        {"IPSecurity", [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestIPSecurity(n, nullptr, s); }, 1},
+        {"Tdr",
+         [](_ADAPTER_NODE *n, _DORV_EVENT *s) {
+             char text[64] = {};
+             return DorvTestTdr(n, text, s);
+         },
+         1},
+        {"FlashSecurity", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvTestFlashSecurity(n); }, 1},
+        {"Flash", [](_ADAPTER_NODE *n, _DORV_EVENT *) { return DorvTestFlash(n); }, 1},
+    };
+    for (const Case &c : cases) {
+        g_slot_calls = 0;
+        g_status_inside = 9;
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(c.run(node, &stop), ZEL_SUCCESS) << c.entry;
+        EXPECT_GE(g_slot_calls, 1u) << c.entry;
+        EXPECT_EQ(g_status_inside, c.inside) << c.entry;
+        EXPECT_EQ(DorvGetCurrentTestStatus(node), 0u) << c.entry;
+    }
 }
 
 TEST_F(DorvDeviceEntryTest, FlashTestWithAndWithoutAFlash)
