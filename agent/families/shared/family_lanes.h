@@ -15,16 +15,15 @@
 #include "phy.h"
 
 // A decimal lane text whose value is below the lane count, by its low 8 bits
-// or, with `whole`, its low 32 bits taken as signed.
+// (so "256" is lane 0) or, with `whole`, by its whole value: no lane past
+// the count passes by its low bits or as a negative number.
 inline bool FamilyLaneOk(CAdapter &adapter, const std::string &lane, bool whole = false)
 {
-    u64 value = 0;
-    if (!ReadDecimal(lane, ~u64{0}, &value))
-        return false;
     const u32 count = adapter.GetPhyLaneCount();
     if (whole)
-        return static_cast<i32>(static_cast<u32>(value)) < static_cast<i32>(count);
-    return (value & 0xFF) < count;
+        return count > 0 && ReadDecimal(lane, count - 1);
+    u64 value = 0;
+    return ReadDecimal(lane, ~u64{0}, &value) && (value & 0xFF) < count;
 }
 
 // The component of the current PHY, null without one.

@@ -172,3 +172,23 @@ TEST_F(MarlowenEndToEnd, SerdesCommandsThroughTheFamilyHss)
 }
 
 } // namespace
+namespace {
+
+// The training log checks the lane's whole value. Lanes whose low 32 bits
+// are 0, 1 or negative once passed as lanes of the external PHY, whose
+// receive component was then asked for a log of a lane it does not have.
+TEST_F(MarlowenEndToEnd, TrainingLogRefusesLanesPastTheLaneCountWhateverTheirLowBits)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("  setting phy ldrv\n"));
+    ASSERT_NE(Command("CHANGE 1").find("Current Handle: 1"), std::string::npos);
+    const std::string command = "SNIVA RX GET-TRAINING-COEFF-LOGS PHY:LDRV SIDE:LINE ";
+    // A lane of the PHY reaches its receive component, which keeps no log.
+    EXPECT_EQ(Command(command + "0"), "Error: RX GET-TRAINING-COEFF-LOGS command not implemented.\r\nOK\r\n");
+    // A bad lane (status 1) has the operation's plain failure line.
+    for (const char *lane : {"4294967296", "4294967297", "2147483648", "4294967295", "18446744073709551616",
+                             "00000000000000000000004294967296"})
+        EXPECT_EQ(Command(command + lane), "Error: RX GET-TRAINING-COEFF-LOGS failed.\r\nOK\r\n") << lane;
+    EXPECT_EQ(Command("sq"), "OK\r\n");
+}
+
+} // namespace
