@@ -8,6 +8,9 @@ namespace zkt::sim {
 namespace {
 
 constexpr std::uint8_t kDfxRcOk = 0, kDfxRcInvalid = 14;
+constexpr std::uint32_t kVersionCode = 0x00, kTemperatureCode = 0x11;
+// The context words: never 0, which a fresh descriptor holds.
+constexpr std::uint32_t kContextBase = 0xC0DE0000u;
 
 std::uint32_t DfxWord(const std::vector<std::uint8_t> &buffer, size_t at)
 {
@@ -34,6 +37,9 @@ std::uint8_t OzukDfxPeer::Answer(QueueDescriptor &desc, std::vector<std::uint8_t
     if (refusedWords.count(word))
         return kDfxRcInvalid;
     const std::uint32_t code = word >> 20, lane = (word >> 16) & 0xF, data = word & 0xFFFF;
+    const bool continued = code == kVersionCode || code == kTemperatureCode;
+    if (continued && data == 1 && (context_ == 0 || DescGet32(desc, 20) != context_))
+        return kDfxRcInvalid;
     const std::uint32_t acknowledge = wrongAnswer ? 0xEE : (code == 0x03 ? 3 : code);
     std::uint32_t answer = 0;
     switch (code) {
@@ -74,6 +80,10 @@ std::uint8_t OzukDfxPeer::Answer(QueueDescriptor &desc, std::vector<std::uint8_t
         break;
     }
     PutDfxWord(buffer, answer);
+    if (continued) {
+        context_ = kContextBase | (++contexts_ & 0xFFFF);
+        DescPut32(desc, 20, context_);
+    }
     return kDfxRcOk;
 }
 

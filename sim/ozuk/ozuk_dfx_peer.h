@@ -6,7 +6,12 @@
 // the version comes as a build and a sub-version word, and a temperature
 // request answers busy (0xFF00) for a set number of polls before the
 // reading. A command without the DFX service value in descriptor bytes
-// 18-19 is refused. Tests set the knobs and read the words received.
+// 18-19 is refused. The commands sent more than once (the version and the
+// temperature) leave a context word in descriptor bytes 20-23 of their
+// completion; a follow-up send (data 1: the sub-version, a temperature
+// poll) must carry the word of the completion it follows back, as the
+// firmware continues from it, and one without it is refused. Tests set the
+// knobs and read the words received.
 #ifndef ZKT_SIM_OZUK_OZUK_DFX_PEER_H
 #define ZKT_SIM_OZUK_OZUK_DFX_PEER_H
 
@@ -47,6 +52,8 @@ public:
 
 private:
     unsigned busyLeft_ = 0;
+    std::uint32_t context_ = 0;   // the last completion's context word; 0: none yet
+    std::uint32_t contexts_ = 0;  // completions that left one
 };
 
 } // namespace zkt::sim

@@ -107,6 +107,14 @@ private:
     // A fresh descriptor and buffer with the command word (and the pattern
     // words), sent.
     Sent Command(u32 code, u32 physicalLane, u32 data, const std::array<u32, 3> &extra = {}, bool versionQuery = false);
+    // Sets the fields every DFX command carries: flags, opcode, port byte
+    // (0 for the version query) and the service value. The other fields stay
+    // as they are: zero in a fresh descriptor, what the completed command
+    // left when the descriptor is sent again.
+    void Stamp(Descriptor &descriptor, bool versionQuery) const;
+    // The descriptor, with a fresh buffer holding the command word (and the
+    // pattern words), sent; the descriptor then holds the completion.
+    Sent Send(Descriptor &descriptor, u32 code, u32 physicalLane, u32 data, const std::array<u32, 3> &extra = {});
     // The physical lane of a port lane, or false when the lane is out of range.
     bool PhysicalLane(u16 lane, u32 *physical);
     // The set commands whose answer must repeat the code.

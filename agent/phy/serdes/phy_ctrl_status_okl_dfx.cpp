@@ -57,10 +57,8 @@ u32 PhyCtrlStatusOKL::SendDfxCommand(Descriptor &descriptor, Buffer &buffer)
     return ZelSendAdminQCmd(adapter_->adapterNode.AdapterHandle, descriptor.data(), 32, buffer.data(), 16, 0);
 }
 
-PhyCtrlStatusOKL::Sent PhyCtrlStatusOKL::Command(u32 code, u32 physicalLane, u32 data,
-                                                 const std::array<u32, 3> &extra, bool versionQuery)
+void PhyCtrlStatusOKL::Stamp(Descriptor &descriptor, bool versionQuery) const
 {
-    Descriptor descriptor{};
     descriptor[0] = okl_dfx::kFlags & 0xFF;
     descriptor[1] = okl_dfx::kFlags >> 8;
     descriptor[2] = okl_dfx::kOpcode & 0xFF;
@@ -68,6 +66,19 @@ PhyCtrlStatusOKL::Sent PhyCtrlStatusOKL::Command(u32 code, u32 physicalLane, u32
     descriptor[16] = versionQuery ? 0 : static_cast<u8>(adapter_->ownPortMapping.macPort);
     descriptor[18] = okl_dfx::kServiceValue & 0xFF;
     descriptor[19] = okl_dfx::kServiceValue >> 8;
+}
+
+PhyCtrlStatusOKL::Sent PhyCtrlStatusOKL::Command(u32 code, u32 physicalLane, u32 data,
+                                                 const std::array<u32, 3> &extra, bool versionQuery)
+{
+    Descriptor descriptor{};
+    Stamp(descriptor, versionQuery);
+    return Send(descriptor, code, physicalLane, data, extra);
+}
+
+PhyCtrlStatusOKL::Sent PhyCtrlStatusOKL::Send(Descriptor &descriptor, u32 code, u32 physicalLane, u32 data,
+                                              const std::array<u32, 3> &extra)
+{
     Buffer buffer{};
     // The lane is cut to its four bits: a wider one would change the code.
     Put32(buffer.data(), code << 20 | (physicalLane & 0xF) << 16 | data);
@@ -192,12 +203,17 @@ u32 PhyCtrlStatusOKL::GetDfxTxffeData(u16 physicalLane, u16 tap, s32 &value)
     return SignedReadBack(kTxffeRead, physicalLane, static_cast<u32>(tap & 0xF) << 12, value);
 }
 
+// The second send goes in the descriptor the first one completed, as the
+// firmware continues from what it left there.
 u32 PhyCtrlStatusOKL::GetDfxPhyFirmwareVersion(std::string &text)
 {
-    const Sent build = Command(kVersion, 0, 0, {}, true);
+    Descriptor descriptor{};
+    Stamp(descriptor, true);
+    const Sent build = Send(descriptor, kVersion, 0, 0);
     if (build.status)
         return build.status;
-    const Sent sub = Command(kVersion, 0, 1, {}, true);
+    Stamp(descriptor, true);
+    const Sent sub = Send(descriptor, kVersion, 0, 1);
     if (sub.status)
         return sub.status;
     char line[64];
@@ -206,13 +222,18 @@ u32 PhyCtrlStatusOKL::GetDfxPhyFirmwareVersion(std::string &text)
     return 0;
 }
 
+// Each poll goes in the descriptor the request or the poll before it
+// completed.
 u32 PhyCtrlStatusOKL::GetDfxTemperature(s32 &degrees)
 {
-    Sent sent = Command(kTemperature, 0, 0);
+    Descriptor descriptor{};
+    Stamp(descriptor, false);
+    Sent sent = Send(descriptor, kTemperature, 0, 0);
     for (unsigned poll = 0; sent.status == 0 && sent.answer == okl_dfx::kBusy; poll++) {
         if (poll == okl_dfx::kTemperaturePollLimit)
             return ZEL_TIMEOUT_ERROR;
-        sent = Command(kTemperature, 0, 1);
+        Stamp(descriptor, false);
+        sent = Send(descriptor, kTemperature, 0, 1);
     }
     if (sent.status)
         return sent.status;

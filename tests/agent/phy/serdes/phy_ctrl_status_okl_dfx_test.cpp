@@ -216,6 +216,63 @@ TEST_F(OklDfxTest, TemperaturePollsWhileBusyAndNoLonger)
     EXPECT_EQ(degrees, 7);
 }
 
+// The version's second send and each temperature poll go in the descriptor
+// the send before completed: all but the fields every command sets (flags,
+// opcode, port byte, service value) are as the completion left them. In a
+// fresh descriptor the firmware, missing what it left there, refuses them.
+TEST_F(OklDfxTest, FollowUpSendsKeepWhatTheCompletionLeft)
+{
+    Peer().busyPolls = 2;
+    Peer().temperature = 0x0037;
+    s32 degrees = 0;
+    ASSERT_EQ(dfx_.GetDfxTemperature(degrees), 0u);
+    EXPECT_EQ(degrees, 55);
+    std::string text;
+    ASSERT_EQ(dfx_.GetDfxPhyFirmwareVersion(text), 0u);
+    EXPECT_EQ(text, "Build:0x1a Sub-Version:0x3");
+    const auto &commands = dfx_.firmware.commands();
+    ASSERT_EQ(commands.size(), 5u); // request, two polls; build, sub-version
+    for (size_t i : {1u, 2u, 4u}) {
+        const auto &before = commands[i - 1].answer, &sent = commands[i].request;
+        for (size_t at = 0; at < 32; at++) {
+            const bool stamped = at < 4 || at == 16 || at == 18 || at == 19;
+            if (!stamped)
+                EXPECT_EQ(sent[at], before[at]) << "send " << i << " byte " << at;
+        }
+        EXPECT_EQ(zkt::sim::DescGet16(sent, 0), okl_dfx::kFlags) << i;
+        EXPECT_EQ(zkt::sim::DescGet16(sent, 18), okl_dfx::kServiceValue) << i;
+        EXPECT_EQ(sent[16], i == 4 ? 0u : 2u) << "the port byte, send " << i;
+    }
+}
+
+// The simulated firmware itself: a follow-up (data 1) must carry the context
+// word of the completion it follows.
+TEST_F(OklDfxTest, FirmwareRefusesAFollowUpWithoutItsContext)
+{
+    auto send = [&](zkt::sim::QueueDescriptor &desc, u32 word) {
+        std::vector<u8> buffer(16, 0);
+        for (int i = 0; i < 4; i++)
+            buffer[i] = static_cast<u8>(word >> (8 * i));
+        zkt::sim::DescPut16(desc, 18, okl_dfx::kServiceValue);
+        return Peer().Answer(desc, buffer);
+    };
+    zkt::sim::QueueDescriptor fresh{}, kept{};
+    EXPECT_EQ(send(fresh, 0x01100001u), 14u) << "a poll with no request before it";
+    Peer().busyPolls = 3;
+    ASSERT_EQ(send(kept, 0x01100000u), 0u);
+    ASSERT_EQ(send(kept, 0x01100001u), 0u);
+    fresh = {};
+    EXPECT_EQ(send(fresh, 0x01100001u), 14u) << "a poll in a fresh descriptor";
+    zkt::sim::QueueDescriptor stale = kept;
+    ASSERT_EQ(send(kept, 0x01100001u), 0u);
+    EXPECT_EQ(send(stale, 0x01100001u), 14u) << "the context of an older completion";
+    zkt::sim::QueueDescriptor version{};
+    ASSERT_EQ(send(version, 0x00000000u), 0u);
+    fresh = {};
+    EXPECT_EQ(send(fresh, 0x00000001u), 14u) << "a sub-version query in a fresh descriptor";
+    EXPECT_EQ(send(version, 0x00000001u), 0u);
+}
+
 // The lists of the system-on-chip PHY's read-outs stay the defaults here.
 TEST_F(OklDfxTest, ListReadOutsAreNotImplemented)
 {
