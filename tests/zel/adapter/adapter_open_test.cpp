@@ -3,9 +3,11 @@
 // model, the table of open adapters (129th open, reuse of the lowest freed
 // entry, double release), exclusive opens and in-use marks, the device record
 // forms, and open failures that must leave nothing behind.
-#include "../debug_capture_support.h"
 #include "adapter_test_support.h"
+#if !defined(_WIN32)
+#include "../debug_capture_support.h"
 #include "sim/core/heap_shortage.h"
+#endif
 
 namespace zkt::test {
 namespace {
@@ -254,6 +256,8 @@ TEST_F(AdapterTest, FailedAllocationsAndFailedModuleOpensFreeTheEntry)
     EXPECT_EQ(Global_ZelAdapters[0], handle);
 }
 
+#if !defined(_WIN32)
+// The Linux OS layer's device record is one of the allocations.
 // The process runs out of heap at the structure's operations table or at the
 // OS layer's device record: the open fails with what it ran out of, and the
 // entry it was filling is free again (a lost entry would count against the
@@ -293,6 +297,7 @@ TEST_F(AdapterTest, HeapShortagesDuringTheOpenGiveTheEntryBack)
         ASSERT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
     }
 }
+#endif
 
 TEST_F(AdapterTest, AModuleWithTheWrongValidityCodeIsNeverAskedToOpen)
 {
