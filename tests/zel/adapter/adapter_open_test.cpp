@@ -4,6 +4,10 @@
 // entry, double release), exclusive opens and in-use marks, the device record
 // forms, and open failures that must leave nothing behind.
 #include "adapter_test_support.h"
+#if !defined(_WIN32)
+#include "../debug_capture_support.h"
+#include "sim/core/heap_shortage.h"
+#endif
 
 namespace zkt::test {
 namespace {
@@ -251,6 +255,49 @@ TEST_F(AdapterTest, FailedAllocationsAndFailedModuleOpensFreeTheEntry)
     EXPECT_EQ(status, ZEL_SUCCESS);
     EXPECT_EQ(Global_ZelAdapters[0], handle);
 }
+
+#if !defined(_WIN32)
+// The Linux OS layer's device record is one of the allocations.
+// The process runs out of heap at the structure's operations table or at the
+// OS layer's device record: the open fails with what it ran out of, and the
+// entry it was filling is free again (a lost entry would count against the
+// 128 opens for good), so the next open takes it.
+TEST_F(AdapterTest, HeapShortagesDuringTheOpenGiveTheEntryBack)
+{
+    const struct {
+        const char *what;
+        u32 size;
+        STATUS_CODE expected;
+        const char *message;
+    } cases[] = {
+        {"operations table", (u32)sizeof(VF_OPERATIONS_TABLE), ZEL_NO_SLOT_AVAILABLE,
+         "Internal memory structures full"},
+        {"device context", (u32)sizeof(DEVICE_CONTEXT), ZEL_RESOURCE_ALLOCATION_FAILED,
+         "ERROR: Memory allocation for DeviceContext failed.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        STATUS_CODE status = ZEL_SUCCESS;
+        ADAPTER_HANDLE handle = (ADAPTER_HANDLE)0x1;
+        u32 refused = 0;
+        const std::string log = CaptureDebug(ZEL_DEBUG_ALL, [&] {
+            zkt::sim::HeapShortage shortage(c.size);
+            status = ZelInitializeAdapter(Port(0), nullptr, &handle, ZEL_INIT_TXRX);
+            refused = shortage.refused();
+        });
+        EXPECT_EQ(refused, 1u);
+        EXPECT_EQ(status, c.expected);
+        EXPECT_NE(log.find(c.message), std::string::npos);
+        EXPECT_EQ(OpenCount(), 0u);
+        EXPECT_EQ(_ZelIsAdapterInUse(Port(0)), 0);
+
+        handle = Open(0, ZEL_INIT_TXRX, &status);
+        ASSERT_EQ(status, ZEL_SUCCESS);
+        EXPECT_EQ(Global_ZelAdapters[0], handle);
+        ASSERT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+    }
+}
+#endif
 
 TEST_F(AdapterTest, AModuleWithTheWrongValidityCodeIsNeverAskedToOpen)
 {

@@ -2,6 +2,7 @@
 // network driver present (a fake one): taking the device from it for an
 // exclusive open and giving it back, which regions the release returns, the
 // driverless connection, and virtual-function locations.
+#include "../debug_capture_support.h"
 #include "adapter_test_support.h"
 
 namespace zkt::test {
@@ -14,12 +15,13 @@ struct FakeNetworkDriver {
     static inline std::vector<std::string> calls;
     static inline STATUS_CODE stop_answer = ZEL_SUCCESS;
     static inline STATUS_CODE connect_answer = ZEL_SUCCESS;
+    static inline STATUS_CODE start_answer = ZEL_SUCCESS;
     static inline bool bound = true;
 
     FakeNetworkDriver()
     {
         calls.clear();
-        stop_answer = connect_answer = ZEL_SUCCESS;
+        stop_answer = connect_answer = start_answer = ZEL_SUCCESS;
         bound = true;
         static const zel::os::BaseDriverOperations operations = {
             [](DEVICE_LOCATION, char *name, u64 size) {
@@ -38,7 +40,7 @@ struct FakeNetworkDriver {
             },
             [](ADAPTER_STRUCTURE *) {
                 calls.push_back("start");
-                return ZEL_SUCCESS;
+                return start_answer;
             },
             [](ADAPTER_STRUCTURE *adapter) {
                 calls.push_back("connect");
@@ -126,6 +128,57 @@ TEST_F(OsAdapterTest, AFailureAfterTheDriverWasStoppedStartsItAgain)
     EXPECT_EQ(FakeNetworkDriver::calls, (std::vector<std::string>{"stop", "start"}));
     EXPECT_EQ(_ZelIsAdapterInUse(Port(0)), 0);
     EXPECT_EQ(OpenCount(), 0u);
+}
+
+// The kernel driver does not make the in-use mark of an exclusive open (a
+// driver without the request leaves the result at 0): the open is refused as
+// for an adapter in use, before the network driver is touched, and leaves no
+// entry; an open after it is not refused.
+TEST_F(OsAdapterTest, AnExclusiveOpenTheDriverDoesNotMarkIsRefused)
+{
+    sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 2, Failure::Unimplemented, 0, 1);
+    STATUS_CODE status;
+    ADAPTER_HANDLE handle = (ADAPTER_HANDLE)0x1;
+    const std::string log = CaptureDebug(ZEL_DEBUG_OS | ZEL_DEBUG_INIT, [&] {
+        status = ZelInitializeAdapter(Port(0), nullptr, &handle, ZEL_INIT_STOP_BASE_DRIVER);
+    });
+    EXPECT_EQ(status, ZEL_ADAPTER_IN_USE);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_NE(log.find("Adapter Can be used: NO\n"), std::string::npos);
+    EXPECT_TRUE(FakeNetworkDriver::calls.empty());
+    EXPECT_EQ(OpenCount(), 0u);
+    EXPECT_EQ(_ZelIsAdapterInUse(Port(0)), 0);
+
+    handle = Open(0, ZEL_INIT_STOP_BASE_DRIVER, &status);
+    ASSERT_EQ(status, ZEL_SUCCESS);
+    EXPECT_EQ(_ZelIsAdapterInUse(Port(0)), 1);
+}
+
+// The network driver taken for an exclusive open cannot be started again:
+// the OS layer's release answers that failure and says so in the log; the
+// adapter release still frees everything and takes the mark back (it passes
+// no release status on).
+TEST_F(OsAdapterTest, AReleaseWhoseNetworkDriverCannotStartSaysSo)
+{
+    STATUS_CODE status;
+    ADAPTER_HANDLE handle = Open(0, ZEL_INIT_STOP_BASE_DRIVER, &status);
+    ASSERT_EQ(status, ZEL_SUCCESS);
+    FakeNetworkDriver::start_answer = 0xC86A8016u;
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    // The OS layer's part alone: its answer is the failed start.
+    const std::string log = CaptureDebug(ZEL_DEBUG_OS, [&] { status = _ZelReleaseAdapterOs(adapter); });
+    EXPECT_EQ(status, 0xC86A8016u);
+    EXPECT_NE(log.find("_ZelOsSpecReleaseAdapterInZktMode: Starting base driver failed! Status = 0xc86a8016"),
+              std::string::npos);
+    EXPECT_EQ(adapter->DeviceContext, nullptr);
+    EXPECT_EQ(_ZelIsAdapterInUse(Port(0)), 0);
+    EXPECT_EQ(FakeNetworkDriver::calls, (std::vector<std::string>{"stop", "start"}));
+
+    // The whole release, of a second exclusive open.
+    handle = Open(1, ZEL_INIT_STOP_BASE_DRIVER, &status);
+    ASSERT_EQ(status, ZEL_SUCCESS);
+    EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelIsAdapterInUse(Port(1)), 0);
 }
 
 TEST_F(OsAdapterTest, DriverlessOpenConnectsToTheNetworkDriver)

@@ -51,6 +51,27 @@ TEST_F(GenericRegistersTest, TheConfigurationWindowSequence)
     ASSERT_EQ(_ZelGenericReadMacRegister32Pci(handle_, 0x5C, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0x12345678u);
     EXPECT_EQ(_ZelGenericReadMacRegister32Pci(nullptr, 0, &value), ZEL_INVALID_ADAPTER_HANDLE);
+
+    // The kernel driver refuses the configuration write that opens the
+    // window: the register access answers the driver's status (the caller
+    // must not take the register as written or read) and touches no data.
+    using Failure = zkt::sim::SimulatedDriver::Failure;
+    constexpr STATUS_CODE kRefused = 0xC86A1234u;
+    for (const bool write : {true, false}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        sim().driver.InjectFailure(ZEL_GROUP_PCI, 5, Failure::Status, kRefused, 1);
+        STATUS_CODE status = ZEL_SUCCESS;
+        value = 0xAAAAAAAAu;
+        const std::string failed = DebugOutput(ZEL_DEBUG_MAC_READS | ZEL_DEBUG_MAC_WRITES, [&] {
+            status = write ? _ZelGenericWriteMacRegister32Pci(handle_, 0x60, 0x55) :
+                             _ZelGenericReadMacRegister32Pci(handle_, 0x60, &value);
+        });
+        EXPECT_EQ(status, kRefused);
+        EXPECT_NE(failed.find("Setting address for the CSR register #00000060 failed (#C86A1234)\n"), std::string::npos);
+        EXPECT_EQ(value, 0xAAAAAAAAu);
+        ZelReadPciExConfig32(Gigabit(), msi / 4 + 2, &data);
+        EXPECT_EQ(data, 0x12345678u);
+    }
 }
 
 TEST_F(GenericRegistersTest, PagedPhyRegistersAndMacRegisterHelpers)
