@@ -9,11 +9,25 @@
 #include "console_channel.h"
 #include "orvu_convert.h"
 #include "orvu_screen.h"
+#include "orvu_terminal.h"
 
 namespace {
 
 // The last row of the console screen.
 constexpr u8 kLastRow = 49;
+
+// The row a line end scrolls on: the console's last row, or the terminal's
+// on a terminal shorter than the console's 50 rows (a cursor placed below
+// the terminal's last row lands on that row without scrolling, and the next
+// line would write over the one there).
+u8 ScrollRow()
+{
+    u16 rows = 0;
+    u16 columns = 0;
+    if (OrvuGetTerminalSize(&rows, &columns) == ORVU_SUCCESS && rows > 0 && rows <= kLastRow)
+        return static_cast<u8>(rows - 1);
+    return kLastRow;
+}
 
 } // namespace
 
@@ -64,8 +78,9 @@ STATUS_CODE CrLf()
     u8 row = 0;
     u8 column = 0;
     OrvuGetCursorPosition(&row, &column);
-    if (row + 1 > kLastRow) {
-        row = kLastRow;
+    const u8 lastRow = ScrollRow();
+    if (row + 1 > lastRow) {
+        row = lastRow;
 #ifdef _WIN32
         // The console scrolls its 50-row buffer at a line end on its last
         // row, written through the console library (the console shows

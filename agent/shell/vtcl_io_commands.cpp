@@ -71,8 +71,8 @@ int vexaCommandPrint(vtclInterp *in, int argc, char **argv, void *) {
                          "usage: print ?-nonewline? ?chan? string", &words) != VTCL_OK) {
         return VTCL_ERR;
     }
-    OrvuPrintText("%s", words.text);
-    CrLf();
+    // On a terminal at the console's cursor; off one as a plain line.
+    ConsolePrintLine(words.text);
     return vtclSetResult(in, "");
 }
 

@@ -15,12 +15,20 @@ namespace zkt::test {
 
 // The program's exit status with both its streams in the output file; when
 // `errors` names a file ("/dev/null" to drop it), the error stream goes there
-// and the output file holds the standard output alone.
+// and the output file holds the standard output alone. With `input` the
+// program reads that file as its standard input.
 inline int RunWithOutputTo(const std::string &output, const std::string &path,
-                           const std::vector<std::string> &arguments, const std::string &errors = "")
+                           const std::vector<std::string> &arguments, const std::string &errors = "",
+                           const std::string &input = "")
 {
     const pid_t child = fork();
     if (child == 0) {
+        if (!input.empty()) {
+            const int in_fd = open(input.c_str(), O_RDONLY);
+            if (in_fd < 0)
+                _exit(127);
+            dup2(in_fd, 0);
+        }
         const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0)
             _exit(127);

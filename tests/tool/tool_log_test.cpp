@@ -95,6 +95,35 @@ TEST_F(ToolLogTest, UnwritableLogEndsWithTheClosingWarning)
     EXPECT_EQ(File("target"), "keep\n");
 }
 
+// A log name holding a control character (an escape sequence, a line end)
+// is refused as a bad option: no file of any name is made, no test runs,
+// and the message shows the character escaped rather than sending it.
+TEST_F(ToolLogTest, LogNamesWithControlCharactersAreRefused)
+{
+    const struct {
+        std::string word;
+        std::string shown;
+    } cases[] = {
+        {"/LOGFILE=a\x01" "b.log", "/LOGFILE=a\\x01b.log"},
+        {"/LOGFILE=run\n.log", "/LOGFILE=run\\x0A.log"},
+        {"/ERRORLOG=e\x1b[31m.log", "/ERRORLOG=e\\x1B[31m.log"},
+        {"/LOGFILE=x\x7f", "/LOGFILE=x\\x7F"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        const ToolRun run = Run({c.word, "/REGS"});
+        EXPECT_EQ(run.code, 18u);
+        EXPECT_NE(run.output.find("\nERROR: Bad command line parameter = " + c.shown +
+                                  " (a control character in the file name)\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("Testing adapter"), std::string::npos);
+        EXPECT_EQ(run.output.find_first_of("\x01\x1b\x7f"), std::string::npos);
+        for (const auto &entry : std::filesystem::directory_iterator(scratch_.path()))
+            EXPECT_EQ(entry.path().filename(), "os.log") << "made " << entry.path();
+    }
+}
+
 TEST_F(ToolLogTest, NewLogFilesAreNotWorldReadable)
 {
     const mode_t previous = umask(0);

@@ -64,6 +64,11 @@ TEST_F(ToolOptionsTest, EachWrongCommandLineEndsWithItsCodeAndText)
          "adapter's ability\nto send packets to itself.\n"},
         {{"/REGS", "/regs"}, 18, "\nERROR: Bad command line parameter = /regs\n"},
         {{"/LOOP", "12x"}, 18, "\nERROR: Bad command line parameter = 12x\n"},
+        // A count past 32 bits is refused, not wrapped into a run of
+        // billions of passes.
+        {{"/LOOP", "99999999999999999999"}, 18, "\nERROR: Bad command line parameter = 99999999999999999999\n"},
+        {{"/LOOP", "4294967296", "/REGS"}, 18, "\nERROR: Bad command line parameter = 4294967296\n"},
+        {{"/CARD=1", "/CARD=2"}, 18, "\nERROR: Cannot select multiple cards.\n"},
         {{"/AUTONEGSPEED", "2.5Gf"}, 18, "Invalid command line usage for AUTONEG -\n"},
         {{"/AUTONEGSPEED", "/REGS"}, 18, "must be followed by one of: 10H, 10F, 100H, 100F, 1000, 2.5G"},
         {{"/FORCEDSPEED", "1000"}, 18, "Invalid command line usage for FORCEDSPEED -\n"},

@@ -71,6 +71,37 @@ TEST(ToolParser, ValueReaders)
     EXPECT_STREQ(bad, "12x");
 }
 
+// Every number reader refuses a value past 32 bits instead of wrapping it
+// (a /LOOP count of twenty digits ran for ever), and takes the largest one.
+TEST(ToolParser, NumbersPast32BitsAreRefused)
+{
+    Parse({"/A=4294967295", "/B=4294967296", "/C=0xFFFFFFFF", "/D=0x100000000", "4294967295", "99999999999999999999",
+           "4294967296a", "FFFFFFFF", "100000000"});
+    u32 value = 7;
+    EXPECT_EQ(CmdParseGetValueInt("A", &value), 1);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    value = 7;
+    EXPECT_EQ(CmdParseGetValueInt("B", &value), -1);
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(CmdParseGetValueHex("C", &value), 3);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    value = 7;
+    EXPECT_EQ(CmdParseGetValueHex("D", &value), -1);
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(CmdParseGetIntValueByIndex(5, &value), 5);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    value = 7;
+    EXPECT_EQ(CmdParseGetIntValueByIndex(6, &value), -1);
+    EXPECT_EQ(CmdParseGetIntValueByIndex(7, &value), -1) << "the leading digits are past 32 bits";
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(CmdParseGetHexValueByIndex(8, &value), 8);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    EXPECT_EQ(CmdParseGetHexValueByIndex(9, &value), -1);
+    char bad[CMDPARSE_WORD_SIZE];
+    EXPECT_EQ(CmdParseCheckForBadParameters(bad), 6) << "a refused word stays unused";
+    EXPECT_STREQ(bad, "99999999999999999999");
+}
+
 TEST(ToolParser, NextWordsAndFileNames)
 {
     Parse({"/FORCEDSPEED", "100Fxyzzy", "/X", "name.cfg"});

@@ -281,6 +281,15 @@ with tempfile.TemporaryDirectory() as folder:
     check("Error: The /ADAPTER parameters do not fit in the ADD line of 31 characters." in console
           and "Added To Active List" not in console, "the over-long ADD line is refused", console)
 
+    # Without the simulated host wine has no kernel driver: the agent says so
+    # and ends with 1, as the README tells.
+    env = dict(os.environ, WINEPREFIX=prefix)
+    env.pop("ZKT_SIMULATION", None)
+    ended = subprocess.run([runner, program], stdin=subprocess.DEVNULL, capture_output=True, env=env, timeout=120)
+    said = ended.stdout.decode(errors="replace")
+    check(ended.returncode == 1 and "Please Check That the Driver is properly installed" in said,
+          "without the simulated host the agent ends with 1 (code %d)" % ended.returncode, said)
+
     # An address of 32 characters is refused before anything starts.
     ended = subprocess.run([runner, program, "/TCP:" + "1" * 32], stdin=subprocess.DEVNULL, capture_output=True,
                            env=dict(os.environ, ZKT_SIMULATION="default", WINEPREFIX=prefix), timeout=120)
@@ -290,7 +299,8 @@ with tempfile.TemporaryDirectory() as folder:
 
     # The board on its cable: listed after the banner and the cable count,
     # slots 4 to 7 (after the three PCI slots) before the PCI list.
-    board = write_host(folder, "board", "jtag-cable high brenmoor\njtag-setting register 0x5400:0x13579bdf\n")
+    board = write_host(folder, "board", "jtag-cable low\njtag-cable high brenmoor\n"
+                       "jtag-setting register 0x5400:0x13579bdf\n")
     agent = Agent(["/SERIAL:x"], {"ZKT_SIMULATION": board})
     added = agent.command("ADD 6")
     check("Adapter Slot: 6 Added To Active List\r\n" in added
@@ -317,6 +327,12 @@ with tempfile.TemporaryDirectory() as folder:
         check(found >= 0, "board console line in its place: %r" % line, console)
         at = max(at, found)
     check("Slot 8" not in console, "four chain devices, four JTAG slots", console)
+    # Off a terminal (the output in a pipe) each line of the cable scan ends
+    # where it should, as the other start-up lines do.
+    lines = console.split("\n")
+    for line in ["Found 1 High Speed USB-JTAG device(s)", "Found 1 Low Speed USB-JTAG device(s)",
+                 "Serial Port Failed to Initialize - Port 0, Baud 115200"]:
+        check(line in lines, "a start-up line of its own: %r" % line, console)
 
     # No cable: no cable count, no JTAG slot, and slot 4 cannot be added.
     bare = write_host(folder, "bare", "")

@@ -52,15 +52,38 @@ void CopyWord(char *destination, const char *source)
     destination[CMDPARSE_WORD_SIZE - 1] = 0;
 }
 
-// The 32-bit value of a hexadecimal text (after an optional 0x).
-u32 HexValue(const char *text)
+// The value of a number word: the first `count` characters of the text, all
+// digits of the base (10 or 16), as long as the value fits 32 bits. A value
+// past that is refused, never wrapped. Every number reader of the parser
+// goes through it.
+bool ReadNumberWord(const char *text, size_t count, u32 base, u32 *value)
 {
+    u64 result = 0;
+    for (size_t i = 0; i < count; i++) {
+        const char c = text[i];
+        u32 digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<u32>(c - '0');
+        else if (base == 16 && MurlIsHexDigit(c))
+            digit = static_cast<u32>(MurlCharToUpper(c) - 'A' + 10);
+        else
+            return false;
+        result = result * base + digit;
+        if (result > 0xFFFFFFFFull)
+            return false;
+    }
+    *value = static_cast<u32>(result);
+    return true;
+}
+
+// A hexadecimal word after an optional 0x.
+bool ReadHexWord(const char *text, u32 *value)
+{
+    if (!MurlIsHexString(text))
+        return false;
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
         text += 2;
-    u32 result = 0;
-    for (; *text; text++)
-        result = result * 16 + static_cast<u32>(MurlConvertHexStringToHexNumber64(text, text));
-    return result;
+    return ReadNumberWord(text, strlen(text), 16, value);
 }
 
 // The value of an option read with a digit test and a base.
@@ -74,19 +97,11 @@ s16 GetValueNumber(const char *name, u32 *value, bool hexadecimal)
         return CMDPARSE_NOT_FOUND;
     if (!*text)
         return index;
-    if (hexadecimal) {
-        if (!MurlIsHexString(text))
-            return CMDPARSE_NOT_FOUND;
-        *value = HexValue(text);
-        return index;
-    }
+    if (hexadecimal)
+        return ReadHexWord(text, value) ? index : CMDPARSE_NOT_FOUND;
     if (!MurlIsUintString(text))
         return CMDPARSE_NOT_FOUND;
-    u32 result = 0;
-    for (; *text; text++)
-        result = result * 10 + static_cast<u32>(*text - '0');
-    *value = result;
-    return index;
+    return ReadNumberWord(text, strlen(text), 10, value) ? index : CMDPARSE_NOT_FOUND;
 }
 
 } // namespace
@@ -164,14 +179,16 @@ s16 CmdParseGetIntValueByIndex(s32 index, u32 *value)
     const char *word = GlobalParameters[index].Word;
     if (!*word)
         return CMDPARSE_NOT_FOUND;
+    size_t digits = 0;
     for (const char *p = word; *p; p++) {
         if (!MurlIsHexDigit(*p))
             return CMDPARSE_NOT_FOUND;
     }
-    u32 result = 0;
-    for (const char *p = word; MurlIsDigit(*p); p++)
-        result = result * 10 + static_cast<u32>(*p - '0');
-    *value = result;
+    // The leading decimal digits are the value ("1a" is 1, "ab" 0).
+    while (MurlIsDigit(word[digits]))
+        digits++;
+    if (!ReadNumberWord(word, digits, 10, value))
+        return CMDPARSE_NOT_FOUND;
     GlobalParameters[index].Used = 1;
     return static_cast<s16>(index);
 }
@@ -180,10 +197,8 @@ s16 CmdParseGetHexValueByIndex(s32 index, u32 *value)
 {
     if (!ValidIndex(index))
         return CMDPARSE_NOT_FOUND;
-    const char *word = GlobalParameters[index].Word;
-    if (!MurlIsHexString(word))
+    if (!ReadHexWord(GlobalParameters[index].Word, value))
         return CMDPARSE_NOT_FOUND;
-    *value = HexValue(word);
     GlobalParameters[index].Used = 1;
     return static_cast<s16>(index);
 }

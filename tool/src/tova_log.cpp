@@ -122,6 +122,44 @@ void ResultText(const LogText &entry, u8 passed, char *text)
     }
 }
 
+// A log option refused for a control character in its file name: the option's
+// word with each control character written \xNN (empty when none was).
+char g_refused_log_word[CMDPARSE_WORD_SIZE * 4];
+
+bool IsControlCharacter(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+bool HoldsControlCharacter(const char *name)
+{
+    for (; *name; name++) {
+        if (IsControlCharacter(*name))
+            return true;
+    }
+    return false;
+}
+
+// Refuses the option's file name when it holds a control character (a file
+// of such a name is never created): true when it did.
+bool RefuseControlCharacters(const char *option, const char *name)
+{
+    if (!HoldsControlCharacter(name))
+        return false;
+    const char *word = CmdParseGetWord(CmdParseFindParameter(option));
+    size_t at = 0;
+    for (; word && *word && at + 5 < sizeof(g_refused_log_word); word++) {
+        if (!IsControlCharacter(*word)) {
+            g_refused_log_word[at++] = *word;
+            continue;
+        }
+        at += static_cast<size_t>(snprintf(g_refused_log_word + at, sizeof(g_refused_log_word) - at, "\\x%02X",
+                                           static_cast<unsigned char>(*word)));
+    }
+    g_refused_log_word[at] = 0;
+    return true;
+}
+
 // Whether a file can be opened for reading (without following a link).
 bool Exists(const char *name)
 {
@@ -133,6 +171,11 @@ bool Exists(const char *name)
 }
 
 } // namespace
+
+const char *TovaRefusedLogWord(void)
+{
+    return g_refused_log_word[0] ? g_refused_log_word : nullptr;
+}
 
 const char *TovaDefaultErrorCode(u32 index)
 {
@@ -182,6 +225,7 @@ FILE *TovaCreateLogFile(void)
         chosen = true;
     }
     char logfile_value[CMDPARSE_WORD_SIZE] = "";
+    g_refused_log_word[0] = 0;
     if (CmdParseGetValueString("LOGFILE", logfile_value) >= 0 && logfile_value[0]) {
         strcpy(full_name, logfile_value);
         Global_LogFileFlag = 1;
@@ -198,7 +242,8 @@ FILE *TovaCreateLogFile(void)
         Global_LogFileFlag = 1;
         Global_ErrorFileFlag = 1;
     }
-    if (strcmp(logfile_value, "off") == 0 || strcmp(logfile_value, "OFF") == 0) {
+    if (strcmp(logfile_value, "off") == 0 || strcmp(logfile_value, "OFF") == 0 ||
+        RefuseControlCharacters("LOGFILE", logfile_value) || RefuseControlCharacters("ERRORLOG", value)) {
         Global_LogFileFlag = 0;
         Global_ErrorFileFlag = 0;
         return nullptr;

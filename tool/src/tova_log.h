@@ -22,6 +22,10 @@
 /* Decides the log mode from the options and opens the file (none when logging
  * is off or the file cannot be opened). */
 FILE *TovaCreateLogFile(void);
+/* The LOGFILE or ERRORLOG word the last TovaCreateLogFile refused because its
+ * file name holds a control character, with each such character written
+ * \xNN (null when none was refused); the run then ends as a bad option. */
+const char *TovaRefusedLogWord(void);
 /* Copies the 28 failure texts from a file, or the built-in ones. */
 void TovaLoadErrorCodes(const char *file_name);
 /* One result line of a test (passed 1, failed 0). */

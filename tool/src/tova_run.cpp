@@ -240,6 +240,11 @@ u32 RunSteps(Run &run, int argc, char **argv)
         // Silent: the word is taken but not acted on, and the tests run.
         CmdParseFindParameter("VERSION");
     }
+    if (const char *refused = TovaRefusedLogWord()) {
+        TovaSilentAwarePrintf("\nERROR: Bad command line parameter = %s (a control character in the file name)\n",
+                              refused);
+        return 18;
+    }
     if (ZelIsDriverlessMode())
         TovaSilentAwarePrintf("ZKT Driverless Mode\n");
     if (CmdParseFindParameter("DEBUGLOG") >= 0) {

@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console_channel.h"
 #include "jtag_routines.h"
-#include "orvu_screen.h"
-#include "text_helpers.h"
 #include "ujtag_table.h"
 #include "zel_os.h"
 
@@ -19,12 +18,6 @@ u32 JtagBoardCount = 0;
 namespace {
 
 bool scanned = false;
-
-void PrintLine(const char *text)
-{
-    OrvuPrintText("%s", text);
-    CrLf();
-}
 
 // Records the board of the first cable: a new chain replaces the one an
 // earlier probe recorded.
@@ -119,11 +112,11 @@ u32 InitJTAGDevices()
     char line[80];
     if (highSpeed != 0) {
         std::snprintf(line, sizeof(line), "Found %d High Speed USB-JTAG device(s)", highSpeed);
-        PrintLine(line);
+        ConsolePrintLine(line);
     }
     if (lowSpeed != 0) {
         std::snprintf(line, sizeof(line), "Found %d Low Speed USB-JTAG device(s)", lowSpeed);
-        PrintLine(line);
+        ConsolePrintLine(line);
     }
     JtagCableCount = highSpeed + lowSpeed;
     // A size that overflows asks for the largest size, which fails.
@@ -140,20 +133,20 @@ u32 InitJTAGDevices()
         Ujtag().describeHighSpeed(i, cable.name, 255, &cable.locationId, cable.channel, 7, &type);
         Ujtag().openHighSpeed(cable.name, cable.locationId, cable.channel, &cable.handle);
         if (Ujtag().initDevice(cable.handle, 1))
-            PrintLine("Error: JTAG_InitDevice(...)");
+            ConsolePrintLine("Error: JTAG_InitDevice(...)");
         if (Ujtag().setLatencyTimer(cable.handle, 2))
-            PrintLine("Error: JTAG_SetDeviceLatencyTimer(...)");
+            ConsolePrintLine("Error: JTAG_SetDeviceLatencyTimer(...)");
         if (Ujtag().turnOffDivideByFive(cable.handle))
-            PrintLine("Error: JTAG_TurnOffDivideByFiveClockingHiSpeedDevice(...)");
+            ConsolePrintLine("Error: JTAG_TurnOffDivideByFiveClockingHiSpeedDevice(...)");
         if (Ujtag().turnOffAdaptiveClocking(cable.handle))
-            PrintLine("Error: JTAG_TurnOffAdaptiveClockingHiSpeedDevice(...)");
+            ConsolePrintLine("Error: JTAG_TurnOffAdaptiveClockingHiSpeedDevice(...)");
     }
     for (u32 j = 0; j < lowSpeed; j++) {
         JTAG_CABLE &cable = JtagCables[highSpeed + j];
         Ujtag().describeLowSpeed(j, cable.name, 256, &cable.locationId);
         Ujtag().openLowSpeed(cable.name, cable.locationId, &cable.handle);
         if (Ujtag().initDevice(cable.handle, 480))
-            PrintLine("Error: JTAG_InitDevice(...)");
+            ConsolePrintLine("Error: JTAG_InitDevice(...)");
     }
     // Every probe runs; a later match replaces an earlier one's board in the
     // first record, so the boards are the records that hold a chain.

@@ -95,6 +95,12 @@ TEST_F(AdapterCommandsTest, AddRefusals)
     EXPECT_EQ(Run("ADD 1 TXRX"), "Warning: Adapter 1 is already initialized.\r\n");
     EXPECT_EQ(Open(1), first);
     EXPECT_EQ(adapterList->openCount, 1u);
+    // ADD of an adapter already open leaves the current one current.
+    Run("ADD 2");
+    ASSERT_NE(adapterList->activeNode, nullptr);
+    EXPECT_EQ(adapterList->activeNode->slot, 2u);
+    EXPECT_EQ(Run("ADD 1"), "Warning: Adapter 1 is already initialized.\r\n");
+    EXPECT_EQ(adapterList->activeNode->slot, 2u);
 }
 
 TEST_F(AdapterCommandsTest, AddReportsAFailedOpenAndListsNothing)

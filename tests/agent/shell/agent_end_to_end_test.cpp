@@ -345,15 +345,21 @@ std::string LastPromptLine(const std::vector<std::string> &lines) {
     return "";
 }
 
+// Starts the agent in a pane of the size given, on the simulated host named,
+// listening on the port, and waits for its first prompt.
+bool StartAgentUnderTmux(Tmux &tmux, const std::string &columns, const std::string &rows,
+                         const std::string &simulation, int port) {
+    return tmux.Run({"new-session", "-d", "-s", "agent", "-x", columns, "-y", rows, "/usr/bin/env",
+                     "ZKT_SIMULATION=" + simulation, AgentPath(), "/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}) == 0 &&
+           tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; });
+}
+
 TEST(AgentConsoleEndToEnd, AnotherDriverVersionIsWarnedOfInTheBanner) {
     if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
     const std::string topology = std::string(ZKT_BINARY_DIR) + "/tests/old_driver_" + std::to_string(getpid()) + ".topology";
     std::ofstream(topology) << "driver-version 1.2.6.0\n" << zkt::sim::PlaceholderTopology();
     Tmux tmux;
-    ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "agent", "-x", "80", "-y", "50", "/usr/bin/env",
-                        "ZKT_SIMULATION=" + topology, AgentPath(), "/TCP:127.0.0.1", "/PORT:" + std::to_string(FreePort())}),
-              0);
-    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }));
+    ASSERT_TRUE(StartAgentUnderTmux(tmux, "80", "50", topology, FreePort())) << ScreenText(tmux.Screen());
     std::vector<std::string> screen = tmux.Screen();
     for (const char *line : {"WARNING: UNSUPPORTED DRIVER VERSION DETECTED!", "Installed: 1.2.6.0", "Expected: 1.2.0.15"})
         EXPECT_TRUE(HasLine(screen, line)) << line << "\n" << ScreenText(screen);
@@ -364,10 +370,7 @@ TEST(AgentConsoleEndToEnd, BannerPromptEchoResultAndHistoryUnderTmux) {
     if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
     Tmux tmux;
     int port = FreePort();
-    ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "agent", "-x", "80", "-y", "50", "/usr/bin/env",
-                        "ZKT_SIMULATION=default", AgentPath(), "/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}),
-              0);
-    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }));
+    ASSERT_TRUE(StartAgentUnderTmux(tmux, "80", "50", "default", port)) << ScreenText(tmux.Screen());
     std::vector<std::string> screen = tmux.Screen();
     for (const char *line : {"Skerro Version 2020.5.12", "ZKT SDK Version 2.35.23.2", "Use 'H' command for Help",
                              "Retrieve previous commands (F2 & F3)"}) {
@@ -438,11 +441,7 @@ TEST(AgentConsoleEndToEnd, StartupDeviceListRowsUnderTmux) {
         SCOPED_TRACE(std::string("rows ") + rows);
         Tmux tmux;
         int port = FreePort();
-        ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "agent", "-x", "80", "-y", rows, "/usr/bin/env",
-                            "ZKT_SIMULATION=default", AgentPath(), "/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}),
-                  0);
-        ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }))
-            << ScreenText(tmux.Screen());
+        ASSERT_TRUE(StartAgentUnderTmux(tmux, "80", rows, "default", port)) << ScreenText(tmux.Screen());
         const std::vector<std::string> screen = tmux.Screen();
         Client client;
         ASSERT_TRUE(client.Connect(port));
@@ -456,6 +455,60 @@ TEST(AgentConsoleEndToEnd, StartupDeviceListRowsUnderTmux) {
         // console's 50 rows it scrolls and stays above the list.
         if (std::string(rows) == "50")
             EXPECT_TRUE(HasLine(screen, "TCP Socket open on 127.0.0.1:" + std::to_string(port))) << ScreenText(screen);
+    }
+}
+
+// An answer that ends in a terminal's last rows reaches the screen whole on
+// a terminal shorter than the console's 50 rows: a line end on the
+// terminal's last row scrolls, where placing the cursor on a row below it
+// landed on that same row, so the next lines (and the OK) wrote over it.
+TEST(AgentConsoleEndToEnd, AnswersEndingInTheLastRowsOfAShortTerminalReachTheScreenWhole) {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    int port = FreePort();
+    ASSERT_TRUE(StartAgentUnderTmux(tmux, "120", "40", "default", port)) << ScreenText(tmux.Screen());
+    auto type = [&](const std::string &line) {
+        ASSERT_TRUE(tmux.Keys(line, true));
+        ASSERT_TRUE(tmux.WaitForScreen([&](const auto &lines) { return LastPromptLine(lines) == "Command: " + line; }))
+            << ScreenText(tmux.Screen());
+        ASSERT_TRUE(tmux.Keys("Enter"));
+    };
+    // The answer's lines end the screen: each line in its order, then OK, an
+    // empty row and the prompt.
+    auto answerEndsTheScreen = [](const std::vector<std::string> &answer) {
+        return [answer](const std::vector<std::string> &lines) {
+            auto prompt = std::find(lines.rbegin(), lines.rend(), "Command:");
+            if (prompt == lines.rend()) return false;
+            size_t end = static_cast<size_t>(lines.rend() - prompt) - 1;  // the prompt's row
+            if (end < 2 || lines[end - 1] != "" || lines[end - 2] != "OK") return false;
+            size_t shown = std::min(answer.size(), end - 2);
+            return std::equal(answer.end() - static_cast<std::ptrdiff_t>(shown), answer.end(),
+                              lines.begin() + static_cast<std::ptrdiff_t>(end - 2 - shown));
+        };
+    };
+    // After CLS the loop's echo is on row 3: 36 lines end on row 39, the
+    // terminal's last; 37 and 38 scroll it by one and two.
+    for (int count : {34, 35, 36, 37, 38, 39, 50}) {
+        SCOPED_TRACE("lines " + std::to_string(count));
+        type("CLS");
+        ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return !lines.empty() && lines[0] == "OK"; }));
+        type("FOR {SET I 0} {$I < " + std::to_string(count) + "} {INCR I} {PUTS L$I}");
+        std::vector<std::string> answer;
+        for (int i = 0; i < count; i++) answer.push_back("L" + std::to_string(i));
+        EXPECT_TRUE(tmux.WaitForScreen(answerEndsTheScreen(answer))) << ScreenText(tmux.Screen());
+    }
+    // The 10-gigabit port's status, ending on the last row and past it.
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    client.Command("ADD 9\r\n");
+    std::vector<std::string> status = AnswerLines(client.Command("STATUS:9\r\n"));
+    ASSERT_GT(status.size(), 20u);
+    for (size_t before : {36 - status.size(), 37 - status.size()}) {
+        SCOPED_TRACE("lines before " + std::to_string(before));
+        type("CLS");
+        ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return !lines.empty() && lines[0] == "OK"; }));
+        type("FOR {SET I 0} {$I < " + std::to_string(before) + "} {INCR I} {PUTS L$I}; STATUS:9");
+        EXPECT_TRUE(tmux.WaitForScreen(answerEndsTheScreen(status))) << ScreenText(tmux.Screen());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console_channel.h"
+#include "documented_line_limits.h"
 #include "orvu.h"
 #include "shell_test_support.h"
 #include "sim/core/simulation.h"
@@ -109,6 +110,18 @@ TEST_F(ConsoleEditing, LengthLimits) {
     EXPECT_EQ(Play(Then(Typed(std::string(160, 'y')), {kEnter})), std::vector<std::string>{"LEFT"});
     EXPECT_EQ(Output(), "\r\nError: Reached maximum length of console input. Clearing input buffer.\r\n");
     EXPECT_EQ(consoleEditor.length, 0);
+}
+
+// The console's row of docs/protocol.md's line lengths: a line of that many
+// characters runs, one more is answered with the page's error at Enter.
+TEST_F(ConsoleEditing, TheDocumentedLineLengthHolds) {
+    const DocumentedLineLimit limit = DocumentedLineLimitOf("console");
+    ASSERT_GT(limit.characters, 0) << "docs/protocol.md gives no line length for the console";
+    const size_t longest = static_cast<size_t>(limit.characters);
+    EXPECT_EQ(Play(Then(Typed(std::string(longest, 'x')), {kEnter})), std::vector<std::string>{std::string(longest, 'X')});
+    EXPECT_EQ(Output(), "");
+    EXPECT_EQ(Play(Then(Typed(std::string(longest + 1, 'y')), {kEnter})), std::vector<std::string>{"LEFT"});
+    EXPECT_EQ(Output(), "\r\n" + limit.refusal + "\r\n");
 }
 
 TEST_F(ConsoleEditing, OutputPublishesTheBufferVariable) {

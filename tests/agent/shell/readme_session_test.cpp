@@ -1,7 +1,9 @@
-// The README's first session, run against the agent on the built-in
-// simulated host: each line marked "> " is sent over TCP and its answer must
-// be the lines that follow it ("..." stands for any number of lines). Keeps
-// the README true as the default machine and the commands change.
+// The sessions of the docs, run against the agent on the built-in simulated
+// host: README.md's first session and the interpreter examples of
+// docs/agent.md. Each line marked "> " in a "session" block is sent over TCP
+// and its answer must be the lines that follow it ("..." stands for any
+// number of lines). Keeps the pages true as the default machine and the
+// commands change.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,19 +20,22 @@ struct Step {
     std::vector<std::string> answer;
 };
 
-std::vector<Step> ReadmeSession()
+// The steps of every session block of the page, in order.
+std::vector<Step> PageSessions(const std::string &page)
 {
-    std::ifstream readme(std::string(ZKT_SOURCE_DIR) + "/README.md");
+    std::ifstream file(std::string(ZKT_SOURCE_DIR) + "/" + page);
     std::vector<Step> steps;
     std::string line;
     bool inside = false;
-    while (std::getline(readme, line)) {
+    while (std::getline(file, line)) {
         if (!inside) {
             inside = line == "```session";
             continue;
         }
-        if (line == "```")
-            break;
+        if (line == "```") {
+            inside = false;
+            continue;
+        }
         if (line.rfind("> ", 0) == 0)
             steps.push_back({line.substr(2), {}});
         else if (!steps.empty())
@@ -77,16 +82,15 @@ bool Matches(const std::vector<std::string> &expected, const std::vector<std::st
         at++;
     }
     if (at != got.size()) {
-        *why = "more lines than the README shows, from \"" + got[at] + "\"";
+        *why = "more lines than the page shows, from \"" + got[at] + "\"";
         return false;
     }
     return true;
 }
 
-TEST(ReadmeSession, TheFirstSessionAnswersAsShownOnTheDefaultHost)
+// Runs the steps on a fresh agent of the built-in host.
+void Replay(const std::vector<Step> &steps)
 {
-    const std::vector<Step> steps = ReadmeSession();
-    ASSERT_GE(steps.size(), 6u) << "README.md has no session block";
     ChildProcess agent;
     agent.simulation = "default";
     const int port = FreePort();
@@ -101,6 +105,23 @@ TEST(ReadmeSession, TheFirstSessionAnswersAsShownOnTheDefaultHost)
     }
     EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
     EXPECT_EQ(agent.WaitForExit(), 0);
+}
+
+TEST(ReadmeSession, TheFirstSessionAnswersAsShownOnTheDefaultHost)
+{
+    const std::vector<Step> steps = PageSessions("README.md");
+    ASSERT_GE(steps.size(), 6u) << "README.md has no session block";
+    Replay(steps);
+}
+
+// The interpreter's surprises as docs/agent.md shows them: errors answered
+// by a bare OK, the keys "$name(key)" takes, prefix conditions, the result
+// of a register read.
+TEST(ReadmeSession, TheAgentPagesInterpreterExamplesAnswerAsShown)
+{
+    const std::vector<Step> steps = PageSessions("docs/agent.md");
+    ASSERT_GE(steps.size(), 20u) << "docs/agent.md has no session blocks";
+    Replay(steps);
 }
 
 } // namespace

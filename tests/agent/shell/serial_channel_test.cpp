@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "documented_line_limits.h"
 #include "serial_channel.h"
 #include "shell_test_support.h"
 
@@ -279,6 +280,21 @@ TEST_F(QueuedSerialChannel, ReadsStayWithinTheRingAndWrapAround) {
     // The whole line arrives: 3000 characters are over the line limit.
     EXPECT_EQ(Lines(), std::vector<std::string>{""});
     EXPECT_EQ(Output(), "Error: Command input has exceeded buffer size of 2048.\r\n");
+}
+
+// The serial line's row of docs/protocol.md's line lengths: a line of that
+// many characters runs, a longer one is refused with the page's error and
+// its line end answers as an empty line.
+TEST_F(QueuedSerialChannel, TheDocumentedLineLengthHolds) {
+    const DocumentedLineLimit limit = DocumentedLineLimitOf("serial");
+    ASSERT_GT(limit.characters, 0) << "docs/protocol.md gives no line length for the serial line";
+    const size_t longest = static_cast<size_t>(limit.characters);
+    port->queue = std::string(longest, 'a') + "\r";
+    EXPECT_EQ(Lines(), std::vector<std::string>{std::string(longest, 'A')});
+    EXPECT_EQ(Output(), "");
+    port->queue = std::string(longest + 1, 'b') + "\rputs ok\r";
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"", "PUTS OK"}));
+    EXPECT_EQ(Output(), limit.refusal + "\r\n");
 }
 
 TEST_F(QueuedSerialChannel, OutputGoesToThePortAndBuffer) {

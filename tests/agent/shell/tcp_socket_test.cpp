@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "shell_test_support.h"
+#include "documented_line_limits.h"
 #include "tcp_socket.h"
 
 namespace {
@@ -156,6 +157,32 @@ TEST_F(TcpChannelTest, LineBeyondTheBufferIsRefused) {
     std::string rest = *refused;
     while (rest.find("PUTS OK\r\n") == std::string::npos) rest += NextLine().value_or("<none>");
     EXPECT_EQ(rest, "\r\nPUTS OK\r\n");
+}
+
+// TCP's row of docs/protocol.md's line lengths: a line of that many
+// characters and its CR LF is delivered whole, one character more is refused
+// with the page's error and nothing of it is delivered.
+TEST_F(TcpChannelTest, TheDocumentedLineLengthHolds) {
+    const DocumentedLineLimit limit = DocumentedLineLimitOf("TCP");
+    ASSERT_GT(limit.characters, 0) << "docs/protocol.md gives no line length for TCP";
+    const size_t longest = static_cast<size_t>(limit.characters);
+    int client = Connect();
+    Accept();
+    console->Take();
+    std::thread sender([&] {
+        Send(client, std::string(longest, 'x') + "\r\n" + std::string(longest + 1, 'y') + "\r\nputs ok\r\n");
+    });
+    std::optional<std::string> first = NextLine();
+    std::string rest;
+    while (rest.find("PUTS OK\r\n") == std::string::npos) {
+        std::optional<std::string> next = NextLine();
+        if (!next) break;
+        rest += *next;
+    }
+    sender.join();
+    EXPECT_EQ(first.value_or("<none>"), std::string(longest, 'X') + "\r");
+    EXPECT_EQ(rest, "\r\nPUTS OK\r\n");  // the refused line's end, then the next line
+    EXPECT_EQ(console->Take(), limit.refusal + "\r\n");
 }
 
 TEST_F(TcpChannelTest, WholeLinesAreDeliveredWhenTheBufferFills) {

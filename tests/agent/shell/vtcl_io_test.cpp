@@ -49,8 +49,9 @@ TEST_F(VtclIo, PrintGoesToTheConsoleOnlyAndLiterally) {
     testing::internal::CaptureStdout();
     Run("PRINT {100% %S %N}; PRINT -NONEWLINE STDERR X");
     std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("100% %S %N"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("X"), std::string::npos) << printed;
+    // Off a terminal (standard output is a pipe here) each text is a whole
+    // line: without its line end the next output ran on after it.
+    EXPECT_EQ(printed, "100% %S %N\nX\n");
     EXPECT_EQ(Output(), "");
     EXPECT_EQ(Run("PRINT FOO X", VTCL_ERR), "expected pointer but got \"FOO\"");
     EXPECT_EQ(Run("PRINT A B C", VTCL_ERR), "usage: print ?-nonewline? ?chan? string");
