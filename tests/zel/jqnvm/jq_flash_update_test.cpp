@@ -139,6 +139,46 @@ TEST_F(JqUpdate, APendingShadowRamDumpIsNotReportedAsDone)
     EXPECT_EQ(flash().updates_started(), 0u);
 }
 
+// The shadow-RAM accesses around a firmware write that the device fails:
+// the failure is what the caller is told. An address that cannot be stored
+// stops the write before anything reaches the flash; one that cannot be put
+// back is reported although the device took the new firmware.
+TEST_F(JqUpdate, FirmwareWriteAnswersTheFailedShadowRamAccess)
+{
+    using zkt::sim::Faults;
+    constexpr u32 kShadowRead = 0x14, kShadowWrite = 0x12018;
+    const struct {
+        const char *name;
+        u32 offset;
+        Faults::Access access;
+        bool accepted; // the device runs the new firmware
+    } cases[] = {
+        {"address not stored", kShadowRead, Faults::Access::Read, false},
+        {"address not put back", kShadowWrite, Faults::Access::Write, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild();
+        OpenPort(false);
+        const Snapshot before = Take();
+        std::vector<u8> firmware = Firmware(13);
+        Faults &faults = model().injected_faults();
+        faults.FailRegisters(0, c.offset, c.offset + 3, c.access, Faults::kEvery);
+        // What a single word access answers while the register fails.
+        u16 word = 0;
+        const STATUS_CODE refused = c.access == Faults::Access::Read ? ZelReadEeprom16(handle_, 0, &word)
+                                                                      : ZelWriteEeprom16(handle_, 0x7F, 0x1234);
+        ASSERT_NE(refused, ZEL_SUCCESS);
+        EXPECT_EQ(ZelUpdateFlashModule(handle_, KZQ6X_MODULE_FIRMWARE, firmware.data(), (u32)firmware.size()),
+                  refused);
+        faults.Clear();
+        EXPECT_EQ(flash().updates_accepted(), c.accepted ? 1u : 0u);
+        if (!c.accepted)
+            ExpectUnchanged(before);
+        Release();
+    }
+}
+
 TEST_F(JqUpdate, ModuleUpdateAtAnOffsetKeepsTheRestOfTheModule)
 {
     OpenPort(false);
