@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "jqnvm_test_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace zkt::test {
 namespace {
@@ -179,6 +180,24 @@ TEST_F(JqUpdate, FirmwareWriteAnswersTheFailedShadowRamAccess)
     }
 }
 
+// A shared image whose free-area pointer cannot be written is stopped before
+// the new firmware reaches the flash, and the caller is told why.
+TEST_F(JqUpdate, SharedImageStopsWhenTheFreeAreaPointerCannotBeWritten)
+{
+    using zkt::sim::Faults;
+    OpenPort(false);
+    std::vector<u8> image = Image(25);
+    const Snapshot before = Take();
+    Faults &faults = model().injected_faults();
+    faults.FailRegisters(0, 0x12018, 0x1201B, Faults::Access::Write, Faults::kEvery);
+    const STATUS_CODE refused = ZelWriteEeprom16(handle_, KZQ6X_WORD_FREE_AREA_POINTER, 0x8123);
+    ASSERT_NE(refused, ZEL_SUCCESS);
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x4, nullptr), refused);
+    faults.Clear();
+    ExpectUnchanged(before);
+    EXPECT_EQ(flash().updates_started(), 0u);
+}
+
 TEST_F(JqUpdate, ModuleUpdateAtAnOffsetKeepsTheRestOfTheModule)
 {
     OpenPort(false);
@@ -200,6 +219,33 @@ TEST_F(JqUpdate, ModuleUpdateAtAnOffsetKeepsTheRestOfTheModule)
     EXPECT_EQ(bytes()[rom + 0x2FF], 0xA5);
     EXPECT_TRUE(std::equal(old.begin() + 0x300, old.end(), bytes().begin() + rom + 0x300));
     EXPECT_EQ(flash().updates_started(), 0u) << "no handshake for the option ROM";
+}
+
+// No memory for the module's buffer: nothing is written and the caller is
+// told, whether the data replaces the module or patches it at an offset.
+TEST_F(JqUpdate, ModuleUpdateWithoutMemoryForItsBufferWritesNothing)
+{
+    OpenPort(false);
+    u32 rom_size = 0;
+    ASSERT_EQ(ZelGetFlashModuleSize(handle_, KZQ6X_MODULE_OPTION_ROM, &rom_size), ZEL_SUCCESS);
+    std::vector<u8> data(0x2A0, 0x5C);
+    const struct {
+        const char *name;
+        u32 offset;
+        u32 buffer; // the bytes the update asks for
+    } cases[] = {
+        {"whole module", 0, (u32)data.size()},
+        {"patch at an offset", 0x100, std::max<u32>(0x100 + (u32)data.size(), rom_size)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Snapshot before = Take();
+        zkt::sim::HeapShortage shortage(c.buffer);
+        EXPECT_EQ(_ZelJQ40UpdateFlashModule(handle_, KZQ6X_MODULE_OPTION_ROM, c.offset, data.data(), (u32)data.size()),
+                  ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GE(shortage.refused(), 1u);
+        ExpectUnchanged(before);
+    }
 }
 
 TEST_F(JqUpdate, Jq40SharedImageIsWrittenAroundTheFirmwareAndVerifies)
