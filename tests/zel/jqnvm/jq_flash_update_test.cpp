@@ -425,6 +425,26 @@ TEST_F(JqUpdate, VerifySkipsTheWordsThatDifferPerDevice)
     EXPECT_EQ(failing, firmware + 0x100);
 }
 
+// A shadow RAM that cannot be read verifies nothing: both families' verify
+// answers a read failure at the first word it needs, the per-device word 47.
+TEST_F(JqUpdate, VerifyWithAnUnreadableShadowRamNamesTheWord)
+{
+    using zkt::sim::Faults;
+    for (bool jq63 : {false, true}) {
+        SCOPED_TRACE(jq63 ? "JQ63" : "JQ40");
+        OpenPort(jq63);
+        auto verify = jq63 ? _ZelVerifyFlashJQ63 : _ZelVerifyFlashJQ40;
+        std::vector<u8> image = Image(flash().spec().seed);
+        u32 failing = 0;
+        ASSERT_EQ(verify(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr), ZEL_SUCCESS);
+        model().injected_faults().FailRegisters(0, 0x14, 0x17, Faults::Access::Read, Faults::kEvery);
+        EXPECT_EQ(verify(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr), KZQ6X_FLASH_READ_FAILED);
+        EXPECT_EQ(failing, 47u);
+        model().injected_faults().Clear();
+        Release();
+    }
+}
+
 TEST_F(JqUpdate, Jq63SecuredModuleUpdateVerifyAndItsRefusals)
 {
     OpenPort(true);
