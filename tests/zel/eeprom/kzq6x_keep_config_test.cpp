@@ -103,5 +103,19 @@ TEST_F(Kzq6xKeepConfigTest, BlockOfAnotherLengthIsRefusedBeforeAnyWrite)
               ZEL_NOT_IMPLEMENTED);
 }
 
+// Blocks that cannot be listed from the device cannot be kept: the shared
+// code's block count fails, which the module answers as it answers a shared
+// code without the query, and no word is written.
+TEST_F(Kzq6xKeepConfigTest, UnreadableDeviceBlocksRefuseTheWrite)
+{
+    const u32 programmed = model().eeprom().programmed_words();
+    model().injected_faults().FailRegisters(0, 0x14, 0x17, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    EXPECT_EQ(ZelWriteEepromImageKeepConfig(handle_, image_.data(), size_, 1, nullptr, 0xFFFFFFFF, nullptr, 0),
+              ZEL_NOT_IMPLEMENTED);
+    model().injected_faults().Clear();
+    EXPECT_EQ(model().eeprom().programmed_words(), programmed);
+    EXPECT_EQ(Device(0x1F0), 0xFFFF);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -322,6 +322,26 @@ TEST_F(JqModules, WritesStayOffTheBanksAndTheRunningFirmware)
     EXPECT_EQ(bytes()[firmware + size], 0x11);
 }
 
+// Where the running firmware lies cannot be told without the shadow RAM: the
+// guarded write refuses every region then, and writes nothing.
+TEST_F(JqModules, GuardedWriteRefusesAllWhileTheShadowRamCannotBeRead)
+{
+    using zkt::sim::Faults;
+    OpenPort(false);
+    u32 firmware = 0, size = 0;
+    ASSERT_EQ(ZelGetFlashModuleOffset(handle_, KZQ6X_MODULE_FIRMWARE, &firmware), ZEL_SUCCESS);
+    ASSERT_EQ(ZelGetFlashModuleSize(handle_, KZQ6X_MODULE_FIRMWARE, &size), ZEL_SUCCESS);
+    const std::vector<u8> before = bytes();
+    std::vector<u8> data(0x200, 0x11);
+    model().injected_faults().FailRegisters(0, 0x14, 0x17, Faults::Access::Read, Faults::kEvery);
+    EXPECT_EQ(_ZelJQ40IsFlashRegionProtected(handle_, firmware + size, 0x200), 1);
+    EXPECT_EQ(_ZelJQ40WriteFlashRegionWithProtectionCheck(handle_, data.data(), (u32)data.size(), firmware + size,
+                                                          nullptr),
+              KZQ6X_FLASH_REGION_PROTECTED);
+    model().injected_faults().Clear();
+    EXPECT_TRUE(bytes() == before) << "nothing written";
+}
+
 TEST_F(JqModules, SubFillersByProgrammingMode)
 {
     OpenPort(false);
@@ -431,6 +451,14 @@ TEST_F(JqModules, FirmwareVersionFromTheFirmwareModule)
     char text[32] = {};
     ASSERT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
     EXPECT_STREQ(text, expected);
+
+    // The firmware pointer cannot be read: the caller gets the read's failure.
+    model().injected_faults().FailRegisters(0, 0x14, 0x17, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    u16 word = 0;
+    const STATUS_CODE refused = ZelReadEeprom16(handle_, 0x10, &word);
+    ASSERT_NE(refused, ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), refused);
+    model().injected_faults().Clear();
 }
 
 } // namespace

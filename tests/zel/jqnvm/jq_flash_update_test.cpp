@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "jqnvm_test_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace zkt::test {
 namespace {
@@ -139,6 +140,64 @@ TEST_F(JqUpdate, APendingShadowRamDumpIsNotReportedAsDone)
     EXPECT_EQ(flash().updates_started(), 0u);
 }
 
+// The shadow-RAM accesses around a firmware write that the device fails:
+// the failure is what the caller is told. An address that cannot be stored
+// stops the write before anything reaches the flash; one that cannot be put
+// back is reported although the device took the new firmware.
+TEST_F(JqUpdate, FirmwareWriteAnswersTheFailedShadowRamAccess)
+{
+    using zkt::sim::Faults;
+    constexpr u32 kShadowRead = 0x14, kShadowWrite = 0x12018;
+    const struct {
+        const char *name;
+        u32 offset;
+        Faults::Access access;
+        bool accepted; // the device runs the new firmware
+    } cases[] = {
+        {"address not stored", kShadowRead, Faults::Access::Read, false},
+        {"address not put back", kShadowWrite, Faults::Access::Write, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild();
+        OpenPort(false);
+        const Snapshot before = Take();
+        std::vector<u8> firmware = Firmware(13);
+        Faults &faults = model().injected_faults();
+        faults.FailRegisters(0, c.offset, c.offset + 3, c.access, Faults::kEvery);
+        // What a single word access answers while the register fails.
+        u16 word = 0;
+        const STATUS_CODE refused = c.access == Faults::Access::Read ? ZelReadEeprom16(handle_, 0, &word)
+                                                                      : ZelWriteEeprom16(handle_, 0x7F, 0x1234);
+        ASSERT_NE(refused, ZEL_SUCCESS);
+        EXPECT_EQ(ZelUpdateFlashModule(handle_, KZQ6X_MODULE_FIRMWARE, firmware.data(), (u32)firmware.size()),
+                  refused);
+        faults.Clear();
+        EXPECT_EQ(flash().updates_accepted(), c.accepted ? 1u : 0u);
+        if (!c.accepted)
+            ExpectUnchanged(before);
+        Release();
+    }
+}
+
+// A shared image whose free-area pointer cannot be written is stopped before
+// the new firmware reaches the flash, and the caller is told why.
+TEST_F(JqUpdate, SharedImageStopsWhenTheFreeAreaPointerCannotBeWritten)
+{
+    using zkt::sim::Faults;
+    OpenPort(false);
+    std::vector<u8> image = Image(25);
+    const Snapshot before = Take();
+    Faults &faults = model().injected_faults();
+    faults.FailRegisters(0, 0x12018, 0x1201B, Faults::Access::Write, Faults::kEvery);
+    const STATUS_CODE refused = ZelWriteEeprom16(handle_, KZQ6X_WORD_FREE_AREA_POINTER, 0x8123);
+    ASSERT_NE(refused, ZEL_SUCCESS);
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x4, nullptr), refused);
+    faults.Clear();
+    ExpectUnchanged(before);
+    EXPECT_EQ(flash().updates_started(), 0u);
+}
+
 TEST_F(JqUpdate, ModuleUpdateAtAnOffsetKeepsTheRestOfTheModule)
 {
     OpenPort(false);
@@ -160,6 +219,33 @@ TEST_F(JqUpdate, ModuleUpdateAtAnOffsetKeepsTheRestOfTheModule)
     EXPECT_EQ(bytes()[rom + 0x2FF], 0xA5);
     EXPECT_TRUE(std::equal(old.begin() + 0x300, old.end(), bytes().begin() + rom + 0x300));
     EXPECT_EQ(flash().updates_started(), 0u) << "no handshake for the option ROM";
+}
+
+// No memory for the module's buffer: nothing is written and the caller is
+// told, whether the data replaces the module or patches it at an offset.
+TEST_F(JqUpdate, ModuleUpdateWithoutMemoryForItsBufferWritesNothing)
+{
+    OpenPort(false);
+    u32 rom_size = 0;
+    ASSERT_EQ(ZelGetFlashModuleSize(handle_, KZQ6X_MODULE_OPTION_ROM, &rom_size), ZEL_SUCCESS);
+    std::vector<u8> data(0x2A0, 0x5C);
+    const struct {
+        const char *name;
+        u32 offset;
+        u32 buffer; // the bytes the update asks for
+    } cases[] = {
+        {"whole module", 0, (u32)data.size()},
+        {"patch at an offset", 0x100, std::max<u32>(0x100 + (u32)data.size(), rom_size)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Snapshot before = Take();
+        zkt::sim::HeapShortage shortage(c.buffer);
+        EXPECT_EQ(_ZelJQ40UpdateFlashModule(handle_, KZQ6X_MODULE_OPTION_ROM, c.offset, data.data(), (u32)data.size()),
+                  ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GE(shortage.refused(), 1u);
+        ExpectUnchanged(before);
+    }
 }
 
 TEST_F(JqUpdate, Jq40SharedImageIsWrittenAroundTheFirmwareAndVerifies)
@@ -337,6 +423,26 @@ TEST_F(JqUpdate, VerifySkipsTheWordsThatDifferPerDevice)
     EXPECT_EQ(_ZelVerifyFlashJQ40(handle_, 0, image.data(), firmware + 0x100, &failing, nullptr),
               ZEL_INVALID_PARAMETER);
     EXPECT_EQ(failing, firmware + 0x100);
+}
+
+// A shadow RAM that cannot be read verifies nothing: both families' verify
+// answers a read failure at the first word it needs, the per-device word 47.
+TEST_F(JqUpdate, VerifyWithAnUnreadableShadowRamNamesTheWord)
+{
+    using zkt::sim::Faults;
+    for (bool jq63 : {false, true}) {
+        SCOPED_TRACE(jq63 ? "JQ63" : "JQ40");
+        OpenPort(jq63);
+        auto verify = jq63 ? _ZelVerifyFlashJQ63 : _ZelVerifyFlashJQ40;
+        std::vector<u8> image = Image(flash().spec().seed);
+        u32 failing = 0;
+        ASSERT_EQ(verify(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr), ZEL_SUCCESS);
+        model().injected_faults().FailRegisters(0, 0x14, 0x17, Faults::Access::Read, Faults::kEvery);
+        EXPECT_EQ(verify(handle_, 0, image.data(), (u32)image.size(), &failing, nullptr), KZQ6X_FLASH_READ_FAILED);
+        EXPECT_EQ(failing, 47u);
+        model().injected_faults().Clear();
+        Release();
+    }
 }
 
 TEST_F(JqUpdate, Jq63SecuredModuleUpdateVerifyAndItsRefusals)

@@ -526,6 +526,16 @@ TEST_F(GbeAdapterTest, LinkModesOfTheZv15Generation)
     u32 capabilities = 0;
     EXPECT_EQ(ZelGetLinkCapabilities(handle_, &capabilities), ZEL_SUCCESS);
     EXPECT_EQ(capabilities, 0x2Fu);
+
+    // Before the ZV15 generation there is no link mode to choose: both calls
+    // say so and the extended control register is left as it was.
+    const u32 ctrl_ext = regs().Peek(TAVO_CTRL_EXT);
+    AsCode zv14(adapter(), 31);
+    count = 7;
+    EXPECT_EQ(_ZelKzq6xGetSupportedLinkMode(handle_, modes, &count), KZQ6X_LINK_MODE_NOT_SUPPORTED);
+    EXPECT_EQ(count, 7u);
+    EXPECT_EQ(_ZelKzq6xSetLinkMode(handle_, ZEL_LINK_MODE(SGMII)), KZQ6X_LINK_MODE_NOT_SUPPORTED);
+    EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT), ctrl_ext);
 }
 
 TEST_F(GbeAdapterTest, MacAddressQueuesAndPacketSize)

@@ -15,20 +15,6 @@ using namespace zel::module0;
 
 constexpr u64 kMillisecond = 1000000ull;
 
-// Runs an operation as if the adapter were of another MAC type code.
-class AsCode {
-public:
-    AsCode(ADAPTER_STRUCTURE &adapter, u32 code) : adapter_(adapter), saved_(adapter.MacType)
-    {
-        adapter.MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, code);
-    }
-    ~AsCode() { adapter_.MacType = saved_; }
-
-private:
-    ADAPTER_STRUCTURE &adapter_;
-    u64 saved_;
-};
-
 using GbeFeatures = GbeAdapterTest;
 
 TEST_F(GbeFeatures, PacketBufferSplitByMacType)

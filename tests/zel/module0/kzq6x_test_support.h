@@ -65,6 +65,20 @@ protected:
     ADAPTER_HANDLE handle_ = nullptr;
 };
 
+// Runs an operation as if the adapter were of another MAC type code.
+class AsCode {
+public:
+    AsCode(ADAPTER_STRUCTURE &adapter, u32 code) : adapter_(adapter), saved_(adapter.MacType)
+    {
+        adapter.MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, code);
+    }
+    ~AsCode() { adapter_.MacType = saved_; }
+
+private:
+    ADAPTER_STRUCTURE &adapter_;
+    u64 saved_;
+};
+
 } // namespace zkt::test
 
 #endif

@@ -234,6 +234,20 @@ TEST_F(Jq40OtpTest, ShadowRamFromAnImageChecksItsLength)
     EXPECT_EQ(model().eeprom().Word(0), 0);
 }
 
+// A shadow RAM that never reports a word written: the first word ends the
+// copy with the shadow RAM's time-out answer, and no later word is written.
+TEST_F(Jq40OtpTest, ShadowRamThatNeverFinishesAWordStopsTheCopy)
+{
+    OpenWithOtp();
+    model().eeprom().SetWord(1, 0x1234);
+    std::vector<u8> image(16, 0xAB);
+    model().injected_faults().FailRegisters(0, 0x12018, 0x1201B, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    EXPECT_EQ(_ZelJQ40WriteOtpToShadowRam(handle_, image.data(), (u32)image.size()), ZEL_INVALID_ADAPTER_HANDLE);
+    model().injected_faults().Clear();
+    EXPECT_EQ(model().eeprom().Word(1), 0x1234) << "the copy stopped at word 0";
+}
+
 TEST_F(Jq40OtpTest, OtpImageFileTakesTheProgrammingBack)
 {
     ScratchDir scratch;

@@ -59,8 +59,10 @@ STATUS_CODE WriteAddress(ADAPTER_HANDLE handle, u32 first, const u8 *mac)
     return _ZelWriteEepromMacWords(handle, first, mac);
 }
 
-// Where the second MAC address of a code lives (kind 2); false without one.
-bool SecondAddressWord(ADAPTER_HANDLE handle, u32 code, u32 *word)
+// Where the second MAC address of a code lives (kind 2): success with its
+// first word, `none` for a code without one, or the failed read of the
+// pointer that leads to it.
+STATUS_CODE SecondAddressWord(ADAPTER_HANDLE handle, u32 code, u32 *word, STATUS_CODE none)
 {
     const u32 port = _ZelKzq6xGetLanPort(handle);
     if (code == 20 || code == 40) {
@@ -71,13 +73,14 @@ bool SecondAddressWord(ADAPTER_HANDLE handle, u32 code, u32 *word)
         *word = 0x80;
     } else if (code == 62) {
         u16 pointer = 0;
-        if (ZelReadEeprom16(handle, port == 1 ? 0x59 : 0x56, &pointer) != ZEL_SUCCESS)
-            return false;
+        const STATUS_CODE status = ZelReadEeprom16(handle, port == 1 ? 0x59 : 0x56, &pointer);
+        if (status != ZEL_SUCCESS)
+            return status;
         *word = (u32)pointer + 9;
     } else {
-        return false;
+        return none;
     }
-    return true;
+    return ZEL_SUCCESS;
 }
 
 // Words of the image from start to count - 1, skipping those the current
@@ -418,8 +421,9 @@ STATUS_CODE _ZelKzq6xReadMacAddressFromEeprom(ADAPTER_HANDLE handle, u32 kind, u
         return ZEL_INVALID_PARAMETER;
     u32 first = 0;
     if (kind == 2) {
-        if (!SecondAddressWord(handle, CodeOf(adapter), &first))
-            return ZEL_INVALID_PARAMETER;
+        const STATUS_CODE status = SecondAddressWord(handle, CodeOf(adapter), &first, ZEL_INVALID_PARAMETER);
+        if (status != ZEL_SUCCESS)
+            return status;
     } else if (kind == 6) {
         u16 pointer = 0;
         const STATUS_CODE status = ZelReadEeprom16(handle, kAlternatePointer, &pointer);
@@ -449,9 +453,12 @@ STATUS_CODE _ZelKzq6xWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
             address[5] ^= 1;
         return WriteAddress(handle, 0, address);
     }
-    u32 first = 0;
-    if (kind != 2 || !SecondAddressWord(handle, CodeOf(adapter), &first))
+    if (kind != 2)
         return ZEL_FEATURE_NOT_SUPPORTED;
+    u32 first = 0;
+    const STATUS_CODE status = SecondAddressWord(handle, CodeOf(adapter), &first, ZEL_FEATURE_NOT_SUPPORTED);
+    if (status != ZEL_SUCCESS)
+        return status;
     return WriteAddress(handle, first, mac);
 }
 

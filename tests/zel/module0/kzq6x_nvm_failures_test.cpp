@@ -1,0 +1,51 @@
+// The gigabit module's NVM operations when the device fails them on the
+// simulated host: word reads refused by the EEPROM read register, and what a
+// caller is told then.
+#include "kzq6x_test_support.h"
+#include "sim/core/faults.h"
+#include "zel_eeprom_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using namespace zel::module0;
+using zkt::sim::Faults;
+
+constexpr u32 kEerd = 0x14;
+
+class GbeNvmFailures : public GbeAdapterTest {
+protected:
+    // Every read of the EEPROM read register fails until cleared.
+    void FailWordReads() { model().injected_faults().FailRegisters(0, kEerd, kEerd + 3, Faults::Access::Read, Faults::kEvery); }
+    void ClearFaults() { model().injected_faults().Clear(); }
+};
+
+// On the ZV16 the second MAC address lives in a block the NVM points at; a
+// pointer that cannot be read is a read failure, not an address kind the
+// part lacks: the caller is told the device failed, and nothing is written.
+TEST_F(GbeNvmFailures, SecondAddressPointerThatCannotBeReadIsAReadFailure)
+{
+    ASSERT_EQ(Open(KZQ6X_FLAG_NVM), ZEL_SUCCESS);
+    AsCode zv16(adapter(), 62);
+    ASSERT_EQ(ZelWriteEeprom16(handle_, 0x56, 0x30), ZEL_SUCCESS);
+    const u8 address[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    ASSERT_EQ(ZelWriteMacAddressToEeprom(handle_, 2, address), ZEL_SUCCESS);
+    u8 mac[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, 2, mac), ZEL_SUCCESS);
+    EXPECT_EQ(0, memcmp(mac, address, 6));
+    const u16 stored = model().eeprom().Word(0x39);
+
+    // What a plain word read answers while the register fails.
+    FailWordReads();
+    u16 word = 0;
+    const STATUS_CODE refused = ZelReadEeprom16(handle_, 0x56, &word);
+    ASSERT_NE(refused, ZEL_SUCCESS);
+    EXPECT_EQ(ZelReadMacAddressFromEeprom(handle_, 2, mac), refused);
+    const u8 other[6] = {0x02, 0x66, 0x77, 0x88, 0x99, 0xAA};
+    EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 2, other), refused);
+    ClearFaults();
+    EXPECT_EQ(model().eeprom().Word(0x39), stored) << "nothing was written";
+}
+
+} // namespace
+} // namespace zkt::test

@@ -1,0 +1,78 @@
+// The gigabit module's open when memory runs out: each block the open asks
+// for, refused in turn, fails the open with the allocation status, and a
+// failed open leaves nothing behind that keeps the next open from working.
+#include "kzq6x_test_support.h"
+#include "sim/core/heap_shortage.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::test {
+namespace {
+
+using namespace zel::module0;
+
+using GbeOpenFailures = GbeAdapterTest;
+
+TEST_F(GbeOpenFailures, EachRefusedBlockFailsTheOpenAndTheNextOpenWorks)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const u32 tx_queues = PrivateOf(&adapter())->TxQueueCount;
+    const u32 rx_queues = PrivateOf(&adapter())->RxQueueCount;
+    Release();
+    const struct {
+        const char *name;
+        u32 size;
+    } cases[] = {
+        {"private block", (u32)sizeof(KZQ6X_PRIVATE)},
+        {"transmit queue records", tx_queues * (u32)sizeof(TX_QUEUE_CONTROL)},
+        {"receive queue records", rx_queues * (u32)sizeof(RX_QUEUE_CONTROL)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            zkt::sim::HeapShortage shortage(c.size);
+            EXPECT_EQ(Open(), ZEL_RESOURCE_ALLOCATION_FAILED);
+            EXPECT_GE(shortage.refused(), 1u);
+        }
+        EXPECT_EQ(handle_, nullptr) << "no handle for a failed open";
+        handle_ = nullptr;
+        ASSERT_EQ(Open(), ZEL_SUCCESS);
+        Release();
+    }
+}
+
+// A start whose rings cannot get their DMA memory fails with that status and
+// leaves the adapter stopped; what the transmit side already took is given
+// back by the release, and a later start works.
+TEST_F(GbeOpenFailures, StartWithoutRingMemoryStaysStopped)
+{
+    const size_t blocks = sim().memory.BlockCount();
+    ASSERT_EQ(Open(KZQ6X_FLAG_TXRX), ZEL_SUCCESS);
+    const size_t opened = sim().memory.BlockCount();
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const size_t tx_and_rx = sim().memory.BlockCount() - opened;
+    ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    Release();
+    ASSERT_EQ(sim().memory.BlockCount(), blocks);
+    ASSERT_GE(tx_and_rx, 2u);
+    const struct {
+        const char *name;
+        u32 spared; // DMA blocks let through before the refusal
+    } cases[] = {
+        {"transmit side", 0},
+        {"receive side", (u32)tx_and_rx - 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(KZQ6X_FLAG_TXRX), ZEL_SUCCESS);
+        model().injected_faults().RefuseAllocations(1, c.spared);
+        EXPECT_NE(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(Stopped(&adapter()), 1) << "not started";
+        model().injected_faults().Clear();
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        Release();
+        EXPECT_EQ(sim().memory.BlockCount(), blocks) << "every ring block given back";
+    }
+}
+
+} // namespace
+} // namespace zkt::test
