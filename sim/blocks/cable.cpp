@@ -9,8 +9,7 @@ namespace {
 
 CableRegistry<CableEnd> &Cables()
 {
-    static CableRegistry<CableEnd> cables;
-    return cables;
+    return CableRegistry<CableEnd>::Instance();
 }
 
 } // namespace

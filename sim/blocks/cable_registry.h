@@ -1,7 +1,7 @@
 // Ports joined by a cable name: a port plugs itself in under a name, finds
 // the other port under the same name, and unplugs itself when it goes. One
-// registry per kind of end (a static of its file): the 10-gigabit link's
-// partners, and the frame ends of any family (sim/blocks/cable.h).
+// registry per kind of end: the 10-gigabit link's partners, and the frame
+// ends of any family (sim/blocks/cable.h).
 #ifndef ZKT_SIM_BLOCKS_CABLE_REGISTRY_H
 #define ZKT_SIM_BLOCKS_CABLE_REGISTRY_H
 
@@ -14,6 +14,15 @@ namespace zkt::sim {
 
 template <class Port> class CableRegistry {
 public:
+    // The registry of this kind of end. It is never destroyed: the running
+    // simulation, a static made before it, unplugs its ports when it goes at
+    // the program's exit, after the statics made later are gone.
+    static CableRegistry &Instance()
+    {
+        static CableRegistry *registry = new CableRegistry;
+        return *registry;
+    }
+
     // Plugs the port in under the name (unplugging it from any other first).
     void Plug(Port *port, const std::string &name)
     {

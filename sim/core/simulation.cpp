@@ -127,31 +127,18 @@ static bool PlainName(const std::string &selection)
     return !selection.empty();
 }
 
-static std::string MachineNames()
-{
-    std::string names = "default, traxim";
-    for (const NamedMachine &machine : NamedMachines())
-        names += std::string(", ") + machine.name;
-    return names;
-}
-
 Simulation *InstallSelection(const std::string &selection, std::string *error)
 {
     std::string reason;
     Simulation *simulation = nullptr;
-    if (selection == "default") {
-        simulation = &Install();
-    } else if (selection == "traxim") {
-        if (!(simulation = InstallTopology(TraximTopology(), "traxim topology", &reason)))
-            abort(); // the built-in topologies are checked by the tests
-    } else if (PlainName(selection)) {
-        // A name never reaches the file system: it is looked up in the table.
-        const NamedMachine *machine = FindNamedMachine(selection);
-        if (!machine)
+    if (PlainName(selection)) {
+        // A name never reaches the file system: it is looked up among the machines.
+        std::string text, origin;
+        if (!MachineByName(selection, &text, &origin))
             reason = "no machine is named \"" + selection + "\" (the machines: " + MachineNames() +
                      "; a topology file is named by a path with a '/' or a '.')";
         else
-            simulation = InstallTopology(machine->topology, std::string(machine->name) + ".topology", &reason);
+            simulation = InstallTopology(text, origin, &reason);
     } else {
         simulation = InstallTopologyFile(selection, &reason);
         const size_t slash = selection.rfind('/');

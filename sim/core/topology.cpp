@@ -4,6 +4,10 @@
 // indentation is free. "function" starts a function, the lines after it
 // describe it:
 //
+//   machine <name>                      the first line only: the topology starts from
+//                                       that machine (default, traxim or a named one) and
+//                                       adds to it; a "function" line naming one of its
+//                                       functions takes "setting" lines for it
 //   driver-version <text>               the version the simulated kernel driver reports
 //                                       (before the first function; default 1.2.0.15)
 //   clock-read-step <delay>             how far each reading of the virtual time moves it,
@@ -52,6 +56,7 @@
 #include <vector>
 
 #include "sim/core/config_dump.h"
+#include "sim/core/named_machines.h"
 #include "sim/gigabit/gbe_chipset_model.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/gigabit/gbe_zv15_model.h"
@@ -153,6 +158,7 @@ private:
         bool shaped = false; // BARs or capabilities declared
         int model_line = 0;
         std::vector<std::string> settings; // the keys the topology sets
+        bool inherited = false;            // declared by the machine a "machine" line names
     };
 
     bool Fail(const std::string &problem)
@@ -188,9 +194,12 @@ private:
             return Fail("\"" + Printable(words_[0]) + "\" before any \"function\" line");
         return true;
     }
+    // The lines of a text, counted from 1.
+    bool Lines(const std::string &text);
     // One line of text: its directive, if it holds one.
     bool Text(std::string raw);
     bool Line();
+    bool StartFrom(bool first);
     bool Function();
     bool Ids();
     bool Bar();
@@ -210,27 +219,33 @@ private:
     HostSettings *host_;
     std::vector<std::string> words_;
     int line_ = 0;
+    int directives_ = 0; // the directives of the text being read so far
     std::string error_;
     Declared *current_ = nullptr;
+    bool reopened_ = false;          // current_ is a function of the base machine, named again
+    std::vector<std::string> bases_; // the machines the text starts from, outermost first
     std::vector<Declared> functions_;
     jtag::JtagHost jtag_; // the cable lines of a text built without host settings
 };
 
 bool Parser::Run(const std::string &text, std::string *error)
 {
-    std::istringstream input(text);
-    std::string raw;
     functions_.reserve(256);
-    bool ok = true;
-    while (ok && std::getline(input, raw)) {
-        line_++;
-        ok = Text(raw);
-    }
-    if (ok)
-        ok = Finish();
+    const bool ok = Lines(text) && Finish();
     if (!ok && error)
         *error = error_;
     return ok;
+}
+
+bool Parser::Lines(const std::string &text)
+{
+    std::istringstream input(text);
+    for (std::string raw; std::getline(input, raw);) {
+        line_++;
+        if (!Text(raw))
+            return false;
+    }
+    return true;
 }
 
 bool Parser::Text(std::string raw)
@@ -248,6 +263,9 @@ bool Parser::Text(std::string raw)
 bool Parser::Line()
 {
     const std::string &keyword = words_[0];
+    const bool first = directives_++ == 0;
+    if (keyword == "machine")
+        return StartFrom(first);
     if (keyword == "function")
         return Function();
     if (keyword == "driver-version") {
@@ -287,6 +305,9 @@ bool Parser::Line()
     }
     if (!NeedFunction())
         return false;
+    if (reopened_ && keyword != "setting")
+        return Fail("function " + current_->function->address().ToString() + " is machine \"" + bases_.front() +
+                    "\"'s: only \"setting\" lines add to it");
     SimFunction &function = *current_->function;
     u64 value = 0;
     if (keyword == "ids")
@@ -353,6 +374,39 @@ bool Parser::Line()
     return Fail("unknown directive \"" + Printable(keyword) + "\"");
 }
 
+// "machine <name>": the named machine's lines, read as they stand (their
+// errors under the machine's name), then the rest of this text adds to them.
+// The name is only looked up among the machines; it never reaches the disk.
+bool Parser::StartFrom(bool first)
+{
+    if (!first)
+        return Fail("\"machine\" is the first line of a topology, before every other");
+    if (words_.size() != 2)
+        return Fail("\"machine\" takes one machine's name");
+    const std::string name = words_[1];
+    std::string text, origin;
+    if (!MachineByName(name, &text, &origin))
+        return Fail("no machine is named \"" + Printable(name) + "\" (the machines: " + MachineNames() + ")");
+    if (std::find(bases_.begin(), bases_.end(), name) != bases_.end())
+        return Fail("machine \"" + name + "\" starts from itself");
+    bases_.push_back(name);
+    const std::string this_origin = origin_;
+    const int this_line = line_;
+    origin_ = origin;
+    line_ = 0;
+    directives_ = 0;
+    if (!Lines(text))
+        return false;
+    origin_ = this_origin;
+    line_ = this_line;
+    directives_ = 1;
+    current_ = nullptr;
+    reopened_ = false;
+    for (Declared &declared : functions_)
+        declared.inherited = true;
+    return true;
+}
+
 bool Parser::Function()
 {
     if (words_.size() < 2)
@@ -365,6 +419,17 @@ bool Parser::Function()
         if (words_[2] != "bridge" || words_.size() > 3)
             return Fail("unexpected \"" + words_[2] + "\" after the location (only \"bridge\" may follow)");
         bridge = true;
+    }
+    reopened_ = false;
+    for (Declared &declared : functions_) {
+        if (declared.inherited && declared.function->address() == address) {
+            if (bridge != declared.function->is_bridge())
+                return Fail("function " + address.ToString() + " of machine \"" + bases_.front() + "\" is " +
+                            (bridge ? "no bridge" : "a bridge"));
+            current_ = &declared;
+            reopened_ = true;
+            return true;
+        }
     }
     std::string reason;
     SimFunction *function = machine_.AddFunction(address, bridge, &reason);
@@ -774,6 +839,7 @@ bool Parser::Defaults(Declared &declared)
 
 bool Parser::Finish()
 {
+    reopened_ = false; // the model's own BAR and capability lines go to every function
     for (Declared &declared : functions_) {
         line_ = declared.line;
         SimFunction &function = *declared.function;
@@ -892,6 +958,31 @@ const std::string &TraximTopology()
     static const std::string text =
         std::string("# The 100-gigabit family's simulator model on a machine of its own.\n") + OzukTraximTopology();
     return text;
+}
+
+bool MachineByName(const std::string &name, std::string *text, std::string *origin)
+{
+    if (name == "default") {
+        *text = DefaultTopology();
+        *origin = "default topology";
+    } else if (name == "traxim") {
+        *text = TraximTopology();
+        *origin = "traxim topology";
+    } else if (const NamedMachine *machine = FindNamedMachine(name)) {
+        *text = machine->topology;
+        *origin = std::string(machine->name) + ".topology";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string MachineNames()
+{
+    std::string names = "default, traxim";
+    for (const NamedMachine &machine : NamedMachines())
+        names += std::string(", ") + machine.name;
+    return names;
 }
 
 const std::string &PlaceholderTopology()

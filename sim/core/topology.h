@@ -30,6 +30,14 @@ const std::string &TraximTopology();
 // the tests' own module claims) and its third the gigabit port; no slot 3.
 const std::string &PlaceholderTopology();
 
+// The topology of a machine chosen by name: default, traxim or one of the
+// named machines (named_machines.h), with the name its errors go under;
+// false for any other name. A name is only looked up, never read from the
+// disk.
+bool MachineByName(const std::string &name, std::string *text, std::string *origin);
+// The names MachineByName knows, for messages: "default, traxim, bypass, ...".
+std::string MachineNames();
+
 // What a topology says of the host beyond its PCI functions.
 struct HostSettings {
     std::string driver_version = "1.2.0.15"; // what the simulated kernel driver reports

@@ -15,8 +15,7 @@ namespace {
 // Ports joined by a cable name.
 CableRegistry<DulmeLink> &DulmeCables()
 {
-    static CableRegistry<DulmeLink> cables;
-    return cables;
+    return CableRegistry<DulmeLink>::Instance();
 }
 
 constexpr u32 kAutocKr = 0x10000, kAutocKx = 0x40000000u, kAutocKx4 = 0x80000000u, kAutocSym = 0x10000000,

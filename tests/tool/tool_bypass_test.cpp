@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/core/named_machines.h"
 #include "sim/dulme/dulme_model.h"
 #include "tests/support/test_paths.h"
 #include "tool_test_support.h"
@@ -239,16 +240,15 @@ TEST_F(ToolBypassTest, AccessLayerCallsCheckTheHandleAndTheSlot)
     DorvFreeAdapterList(&list);
 }
 
-// The documented host with a bypass adapter: the 10-gigabit module fills
+// The named machine with a bypass adapter: the 10-gigabit module fills
 // the bypass slots of its first port, the tool's options reach the
 // controller through them, and the second port has no controller.
 class ToolBypassAdapterTopology : public ToolFixture {
 protected:
-    static constexpr const char *kTopology = "sim/dulme/bypass_adapter.topology";
     void SetUp() override
     {
         ToolFixture::SetUp();
-        StartHost(ReadFile(std::string(ZKT_SOURCE_DIR) + "/" + kTopology));
+        StartHost(zkt::sim::FindNamedMachine("bypass")->topology);
     }
     zkt::sim::DulmeBypass &controller()
     {
@@ -334,13 +334,13 @@ TEST_F(ToolBypassAdapterTopology, SilentControllerEndsChangesWithThirtySix)
     }
 }
 
-// The program itself on the documented topology, as a user runs it.
-TEST(ToolBypassAdapterProgram, SupportTableFromTheTopologyFile)
+// The program itself on the named machine, as a user runs it.
+TEST(ToolBypassAdapterProgram, SupportTableOfTheNamedMachine)
 {
     ScratchDir scratch;
     std::string output;
     const int status = RunProgram({"/usr/bin/env", "-C", scratch.path().string(),
-                                   "ZKT_SIMULATION=" + std::string(ZKT_SOURCE_DIR) + "/sim/dulme/bypass_adapter.topology",
+                                   "ZKT_SIMULATION=bypass",
                                    std::string(ZKT_BINARY_DIR) + "/bin/tova64e", "/BYPASS_DEVICES"},
                                   &output);
     EXPECT_EQ(status, 0) << output;

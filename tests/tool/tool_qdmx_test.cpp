@@ -65,13 +65,13 @@ TEST_F(ToolQdmxTest, EveryCardRunsItAndAHostWithoutAnEngineHasNothingToTest)
     EXPECT_NE(none.output.find("QDMX Test...UNSUPPORTED\n"), std::string::npos) << none.output;
 }
 
-// The program itself on the documented host, as a user runs it.
-TEST(ToolQdmxProgram, DocumentedHostPasses)
+// The program itself on the named machine, as a user runs it.
+TEST(ToolQdmxProgram, NamedMachinePasses)
 {
     ScratchDir scratch;
     std::string output;
     const int status = RunProgram({"/usr/bin/env", "-C", scratch.path().string(),
-                                   "ZKT_SIMULATION=" + std::string(ZKT_SOURCE_DIR) + "/sim/qdmx/qdmx_host.topology",
+                                   "ZKT_SIMULATION=qdmx",
                                    std::string(ZKT_BINARY_DIR) + "/bin/tova64e", "/QDMX"},
                                   &output);
     EXPECT_EQ(status, 0) << output;

@@ -1,6 +1,7 @@
 // The named machines (sim/machines/, built into the programs) in the agent
 // over TCP: ZKT_SIMULATION=<name> starts each; every function its LIST shows
-// opens with ADD as its family's class and answers a register read. A plain
+// opens with ADD as its family's class and answers a register read, and the
+// tool lists the same functions. A plain
 // name is looked up among the machines only, never on the disk; a name that
 // is no machine and a path that reads no file stop both programs with exit
 // status 1 and a message saying what ZKT_SIMULATION can name.
@@ -29,17 +30,23 @@ struct Machine {
 };
 
 const Machine kMachines[] = {
+    {"bypass", {"CZKTAdapter", "CZKTAdapter"}},
     {"chipset-lan", std::vector<const char *>(5, "CZKTAdapter")},
     {"drummet", {"Adapter_Drummet", "Adapter_Drummet"}},
     {"gigabit-sriov", {"CZKTAdapter"}},
     {"kestrolm", {"Adapter_KestrolmDE", "Adapter_KestrolmDE", "Adapter_KestrolmDE", "Adapter_KestrolmDE"}},
     {"kzq7x", {"CZKTAdapter", "CZKTAdapter", "CZKTAdapter"}},
+    {"kzv5x", std::vector<const char *>(4, "CZKTAdapter")},
     {"marlowen", {"Adapter_Marlowen", "Adapter_Marlowen", "Adapter_Marlowen", "Adapter_Marlowen"}},
     {"older-gigabit", std::vector<const char *>(7, "CZKTAdapter")},
     {"palmgate", {"Adapter_PalmgateNS", "Adapter_PalmgateNS", "Adapter_PalmgateNS"}},
+    {"pn40r", std::vector<const char *>(5, "CZKTAdapter")},
+    {"qdmx", {"CZKTAdapter", "CZKTAdapter"}},
     {"quenwick", {"Adapter_Brenmoor", "Adapter_Quenwick", "Adapter_Quenwick"}},
     {"thin-copper", {"Adapter_Stavenor", "Adapter_Yardmoss"}},
     {"tirhaven", {"Adapter_Tirhaven"}},
+    {"vanq", std::vector<const char *>(4, "CZKTAdapter")},
+    {"yrdc", {"CZKTAdapter", "CZKTAdapter"}},
 };
 
 // The slots of a LIST answer ("3 - <description> DevID:...").
@@ -94,6 +101,86 @@ TEST(NamedMachinesEndToEnd, EveryListedFunctionOpensAndAnswersARegister) {
     }
 }
 
+// The tool lists the same functions as the agent on every machine and ends
+// with exit status 0: the machines whose ports share a cable (kzv5x, vanq)
+// once ended both programs in a use after free, the cables' registry going
+// at exit before the machine that unplugs its ports from it.
+TEST(NamedMachinesEndToEnd, TheToolListsEveryFunctionAndEnds) {
+    const std::regex row("(^|\n) ([0-9]{2})\\) ");
+    for (const Machine &machine : kMachines) {
+        SCOPED_TRACE(machine.name);
+        ChildProcess tool;
+        tool.simulation = machine.name;
+        ASSERT_TRUE(tool.Start(ToolPath(), {"/DEVICES"}, false));
+        EXPECT_EQ(tool.WaitForExit(), 0) << tool.Output();
+        const std::string output = tool.Output();
+        std::vector<int> rows, expected;
+        for (auto it = std::sregex_iterator(output.begin(), output.end(), row); it != std::sregex_iterator(); ++it)
+            rows.push_back(std::stoi((*it)[2]));
+        for (size_t card = 1; card <= machine.classes.size(); card++) expected.push_back(static_cast<int>(card));
+        EXPECT_EQ(rows, expected) << output;
+    }
+}
+
+// The tool's battery on the machines of modules 2, 4, 6 and 9, as
+// docs/families.md gives it: one board of each kind. Port 1 of an iWARP
+// board passes the internal loopback only because the board's EEPROM names
+// the PHY at bus address 1 where the PHY answers (with the model's default
+// EEPROM the port's PHY loopback went to port 0's PHY and the test failed).
+TEST(NamedMachinesEndToEnd, TheToolsBatteryOnTheFamiliesOfNoBuiltInFunction) {
+    struct Case {
+        const char *machine;
+        const char *card;
+        int exit;
+        std::vector<const char *> results;
+    };
+    const std::vector<const char *> kzv5x = {
+        "Device Registers...PASSED", "EEPROM Test...PASSED", "Interrupt Test...PASSED", "FIFO Test...UNSUPPORTED",
+        "Flash Test...PASSED", "TDR Test...UNSUPPORTED", "Extended Loopback Test...UNSUPPORTED",
+        "Internal Loopback Test...PASSED", "External Loopback Test...UNSUPPORTED", "Link Test...PASSED",
+        "Auto-negotiating speed at: 10 Gb Full Duplex PASSED"};
+    const std::vector<const char *> vanq = {
+        "Register Test...UNSUPPORTED", "EEPROM Test...PASSED", "Interrupt Test...UNSUPPORTED",
+        "FIFO Test...UNSUPPORTED", "Flash Test...PASSED", "TDR Test...UNSUPPORTED",
+        "Extended Loopback Test...UNSUPPORTED", "Internal Loopback Test...PASSED",
+        "External Loopback Test...UNSUPPORTED", "Link Test...UNSUPPORTED"};
+    // The switch's flash holds no NVM image, so the flash test finds no
+    // active image's pointers (exit 24).
+    const std::vector<const char *> pn40r = {
+        "Device Registers...PASSED", "EEPROM Test...UNSUPPORTED", "Interrupt Test...UNSUPPORTED",
+        "FIFO Test...UNSUPPORTED", "Flash Test...FAILED", "TDR Test...UNSUPPORTED",
+        "Extended Loopback Test...UNSUPPORTED", "Internal Loopback Test...PASSED",
+        "External Loopback Test...UNSUPPORTED", "Link Test...PASSED",
+        "Auto-negotiating speed at: 50 Gb Full Duplex PASSED"};
+    // No link speed: the link test is refused as a bad parameter (exit 18).
+    const std::vector<const char *> yrdc = {
+        "Register Test...UNSUPPORTED", "EEPROM Test...UNSUPPORTED", "Interrupt Test...UNSUPPORTED",
+        "FIFO Test...UNSUPPORTED", "Flash Test...PASSED", "TDR Test...UNSUPPORTED",
+        "Extended Loopback Test...UNSUPPORTED", "Loopback Test...UNSUPPORTED",
+        "Selected auto negotiated speed is not supported."};
+    const Case cases[] = {
+        {"kzv5x", "/CARD=1", 0, kzv5x}, {"kzv5x", "/CARD=4", 0, kzv5x}, {"vanq", "/CARD=2", 0, vanq},
+        {"vanq", "/CARD=3", 0, vanq},   {"pn40r", "/CARD=1", 24, pn40r}, {"pn40r", "/CARD=2", 24, pn40r},
+        {"yrdc", "/CARD=1", 18, yrdc},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.machine) + " " + c.card);
+        ChildProcess tool;
+        tool.simulation = c.machine;
+        ASSERT_TRUE(tool.Start(ToolPath(),
+                               {c.card, "/REGS", "/EEPROM", "/IRQ", "/FIFOS", "/FLASH", "/TDR", "/LB", "/LINK", "/TTL",
+                                "/EXTLB"},
+                               false));
+        EXPECT_EQ(tool.WaitForExit(), c.exit) << tool.Output();
+        size_t from = 0;
+        for (const char *result : c.results) {
+            const size_t at = tool.Output().find(result, from);
+            EXPECT_NE(at, std::string::npos) << result << "\n" << tool.Output();
+            if (at != std::string::npos) from = at;
+        }
+    }
+}
+
 // A machine's name wins over a file of that name in the working directory:
 // a name is never made into a path.
 TEST(NamedMachinesEndToEnd, ANameIsNotReadFromTheWorkingDirectory) {
@@ -114,9 +201,9 @@ TEST(NamedMachinesEndToEnd, ANameIsNotReadFromTheWorkingDirectory) {
 }
 
 TEST(NamedMachinesEndToEnd, WhatNamesNoMachineStopsBothPrograms) {
-    const std::string known = "(the machines: default, traxim, chipset-lan, drummet, gigabit-sriov, kestrolm, kzq7x, "
-                              "marlowen, older-gigabit, palmgate, quenwick, thin-copper, tirhaven; a topology file is "
-                              "named by a path with a '/' or a '.')";
+    const std::string known = "(the machines: default, traxim, bypass, chipset-lan, drummet, gigabit-sriov, kestrolm, "
+                              "kzq7x, kzv5x, marlowen, older-gigabit, palmgate, pn40r, qdmx, quenwick, thin-copper, "
+                              "tirhaven, vanq, yrdc; a topology file is named by a path with a '/' or a '.')";
     struct Case {
         const char *selection;
         std::string message;
