@@ -76,10 +76,14 @@ TEST_P(ChipsetNvmByView, PowerLossDuringTheCommitKeepsTheOldBank)
     ASSERT_LT(erase, log.size());
     TearDown();
 
-    // The power fails at the erase, in the middle of the copy, and with the
-    // new bank validated but the old one not yet invalidated.
+    // The power fails at the erase, in the middle of the copy, and at each
+    // of the last cycles that swap the signatures (the 16-bit window reads the
+    // new bank's signature word, writes its byte, then clears the old byte;
+    // the dword registers read and write the new dword, then the old one):
+    // with the new bank not yet validated, or validated while the old one is
+    // not yet invalidated, the old bank is the one found first.
     const u32 full = (u32)log.size();
-    for (u32 after : {erase, (erase + full) / 2, full - 1}) {
+    for (u32 after : {erase, (erase + full) / 2, full - 4, full - 3, full - 2, full - 1}) {
         Boot(GetParam());
         flash().SetNvmImage(Image(0), 0);
         ASSERT_EQ(hw_.nvm.ops.write(&hw_, 5, 1, &value), TAVO_OK);
