@@ -12,6 +12,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include "zel_call_records.h"
 #include "zel_types.h"
 #include "dorv_txrx.h"
 
@@ -187,41 +188,9 @@ typedef struct _DORV_PACKET_INFO {
     u8 SkipValidation;
 } _DORV_PACKET_INFO;
 
-/* The layout of the last build, handed to the access layer for offload
- * descriptors. */
-typedef struct _DORV_PACKET_CONTEXT {
-    u16 Flags;
-    u16 Layer2Length;
-    u16 Layer3Length;
-    u16 IpV4;
-    u16 Layer4Length;
-    u16 Layer4Type; /* 0 UDP, 1 TCP, 2 SCTP */
-    u8 Snap;
-    u16 TcpChecksumOffset;
-    u16 TcpHeaderOffset;
-    u32 MaximumSegmentSize;
-    u16 PayloadLength;
-    u16 ContextConstant; /* always 10 */
-    u8 TrailerLength;
-    /* Set by the access layer when a new record differs from the stored
-     * one; a transmit that builds offload descriptors from it clears it. */
-    u8 ContextChanged;
-    u8 Reserved[2];
-    /* Where the modules' transmit paths read the outer IP header length and
-     * the tunnel length of a tunnelled packet. */
-    u8 FirstIpV4Length;
-    u8 TunnelLength;
-    u8 Reserved2[2];
-} _DORV_PACKET_CONTEXT;
 
 #ifdef __cplusplus
 static_assert(sizeof(_DORV_PACKET_INFO) == DORV_PACKET_INFO_BYTES, "the packet information record size");
-static_assert(sizeof(_DORV_PACKET_CONTEXT) == 36, "the packet context record is 36 bytes");
-static_assert(offsetof(_DORV_PACKET_CONTEXT, FirstIpV4Length) == 32 && offsetof(_DORV_PACKET_CONTEXT, TunnelLength) == 33,
-              "the tunnel lengths lie where the 10-gigabit module reads them");
-static_assert(offsetof(_DORV_PACKET_CONTEXT, MaximumSegmentSize) == 20 && offsetof(_DORV_PACKET_CONTEXT, PayloadLength) == 24 &&
-                  offsetof(_DORV_PACKET_CONTEXT, ContextChanged) == 29,
-              "segment size, segmentation length and changed flag lie where the modules read them");
 #endif
 
 /* Flow-control frame types. */
@@ -274,7 +243,7 @@ STATUS_CODE _DorvUpdateAllHeaderLengths(_ADAPTER_NODE *node, u32 *length);
 STATUS_CODE _DorvUpdateLengthFieldValues(_ADAPTER_NODE *node, u32 count, u32 *payload_length);
 STATUS_CODE _DorvReorderPacketInNetworkByteOrder(_ADAPTER_NODE *node, u32 count, u8 *buffer);
 STATUS_CODE _DorvReorderPacketInHostByteOrder(_ADAPTER_NODE *node, u32 count, u8 *buffer);
-STATUS_CODE _DorvUpdatePacketContextInfo(_ADAPTER_NODE *node, _DORV_PACKET_CONTEXT *context, u32 packet_length,
+STATUS_CODE _DorvUpdatePacketContextInfo(_ADAPTER_NODE *node, ZEL_PACKET_CONTEXT *context, u32 packet_length,
                                          u32 count);
 
 /* ---- Layer 2 ---- */

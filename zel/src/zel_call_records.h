@@ -1,10 +1,13 @@
 /* Records that callers and family modules exchange through the flash, link,
  * transmit/receive, offload and time-synchronisation calls, and the parts of
  * an open adapter's record those calls keep: the flash information block,
- * the resource-calculation methods, the offload parameter records with their
- * filter tables, and the time-synchronisation parameters. */
+ * the resource-calculation methods, the packet context, the offload
+ * parameter records with their filter tables, and the time-synchronisation
+ * parameters. */
 #ifndef ZEL_CALL_RECORDS_H
 #define ZEL_CALL_RECORDS_H
+
+#include <stddef.h>
 
 #include "function_table.h"
 
@@ -141,6 +144,35 @@ typedef struct _ADAPTER_STATISTICS {
 #define ZEL_FILTER_KIND_TUPLE 1u
 #define ZEL_FILTER_KIND_FLOW_DIRECTOR 2u
 
+/* The layout of the next packet as a caller gives it to
+ * ZelUpdatePacketContextInfo (the diagnostics library's packet builder fills
+ * it from its last build); the family modules build their offload
+ * descriptors from the adapter's stored copy. */
+typedef struct _ZEL_PACKET_CONTEXT {
+    u16 Flags;
+    u16 Layer2Length;
+    u16 Layer3Length;
+    u16 IpV4;
+    u16 Layer4Length;
+    u16 Layer4Type; /* 0 UDP, 1 TCP, 2 SCTP */
+    u8 Snap;
+    u16 TcpChecksumOffset;
+    u16 TcpHeaderOffset;
+    u32 MaximumSegmentSize;
+    u16 PayloadLength;
+    u16 ContextConstant; /* always 10 */
+    u8 TrailerLength;
+    /* Set by the access layer when a new record differs from the stored
+     * one; a transmit that builds offload descriptors from it clears it. */
+    u8 ContextChanged;
+    u8 Reserved[2];
+    /* Where the modules' transmit paths read the outer IP header length and
+     * the tunnel length of a tunnelled packet. */
+    u8 FirstIpV4Length;
+    u8 TunnelLength;
+    u8 Reserved2[2];
+} ZEL_PACKET_CONTEXT;
+
 /* TCP segmentation: the maximum segment size. */
 typedef u32 ZEL_TSO_PARAMETERS;
 
@@ -271,6 +303,12 @@ static_assert(sizeof(ADAPTER_STATISTICS) == 672, "the statistics block is 672 by
 static_assert(sizeof(ZEL_FD_FILTER) == 64, "a flow-director filter is 64 bytes");
 static_assert(sizeof(ZEL_TUPLE_FILTER) == 20, "a 5-tuple filter is 20 bytes");
 static_assert(sizeof(TIMESYNC_TIME) == 16, "TIMESYNC_TIME is a u64 and a u32");
+static_assert(sizeof(ZEL_PACKET_CONTEXT) == 36, "the packet context record is 36 bytes");
+static_assert(offsetof(ZEL_PACKET_CONTEXT, FirstIpV4Length) == 32 && offsetof(ZEL_PACKET_CONTEXT, TunnelLength) == 33,
+              "the tunnel lengths lie where the 10-gigabit module reads them");
+static_assert(offsetof(ZEL_PACKET_CONTEXT, MaximumSegmentSize) == 20 && offsetof(ZEL_PACKET_CONTEXT, PayloadLength) == 24 &&
+                  offsetof(ZEL_PACKET_CONTEXT, ContextChanged) == 29,
+              "segment size, segmentation length and changed flag lie where the modules read them");
 #endif
 
 #endif

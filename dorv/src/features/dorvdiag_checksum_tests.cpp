@@ -126,7 +126,7 @@ STATUS_CODE TxPhase(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 phase, u3
         u32 checked = length;
         if (*offload & DORV_OFFLOAD_CTS_L3) {
             // The CTS layer-3 trailer lies outside the checksummed bytes.
-            _DORV_PACKET_CONTEXT context = {};
+            ZEL_PACKET_CONTEXT context = {};
             _ZelGetPacketContextInfo(handle, &context);
             checked = checked > context.TrailerLength ? checked - context.TrailerLength : 0;
         }

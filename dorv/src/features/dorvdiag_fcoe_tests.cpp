@@ -102,7 +102,7 @@ STATUS_CODE FcoeFrame(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const Form 
     const u32 length = BuildFrame(node, p, form, legacy, k, &expected, b.build.get());
     if (length <= kFcTrailer)
         return DORV_VALIDATION_FAILED;
-    _DORV_PACKET_CONTEXT context = {};
+    ZEL_PACKET_CONTEXT context = {};
     _ZelGetPacketContextInfo(handle, &context);
     context.Flags = kAppendFcTrailer;
     ZelUpdatePacketContextInfo(handle, &context);

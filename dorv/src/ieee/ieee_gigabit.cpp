@@ -201,7 +201,7 @@ STATUS_CODE _IeeeKzq6xSetSpecialTestModes(_ADAPTER_NODE *node, IEEE_ADAPTER_SETT
             if (vendor == kRoles.makerVendor)
                 result = _IeeeKzq6xSetSpecialTestModesForCorvane(node, settings, done);
             else if (vendor == kRoles.quillonVendor)
-                result = _IeeeKzq6xSetSpecialTestModesForMarvel(node, settings, done);
+                result = _IeeeKzq6xSetSpecialTestModesForQuillon(node, settings, done);
             else if (vendor == kRoles.skarnVendor)
                 result = _IeeeKzq6xSetSpecialTestModesForSkarn(node, settings, done);
             else if (vendor == kRoles.mmdVendor) {

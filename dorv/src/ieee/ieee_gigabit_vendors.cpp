@@ -104,7 +104,7 @@ STATUS_CODE QuillonFastEthernetModes(PhyOps &phy, u32 id, u32 setting, u8 *done)
 
 } // namespace
 
-STATUS_CODE _IeeeKzq6xSetSpecialTestModesForMarvel(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *settings, u8 *done)
+STATUS_CODE _IeeeKzq6xSetSpecialTestModesForQuillon(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *settings, u8 *done)
 {
     PhyOps phy(node);
     const u32 id = phy.PhyId();

@@ -6,7 +6,7 @@
 
 STATUS_CODE _IeeeKzq6xSetSpecialTestModes(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *settings, u8 *done);
 STATUS_CODE _IeeeKzq6xSetSpecialTestModesForCorvane(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *settings, u8 *done);
-STATUS_CODE _IeeeKzq6xSetSpecialTestModesForMarvel(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *settings, u8 *done);
+STATUS_CODE _IeeeKzq6xSetSpecialTestModesForQuillon(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *settings, u8 *done);
 STATUS_CODE _IeeeKzq6xSetSpecialTestModesForLodric(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *settings, u8 *done);
 STATUS_CODE _IeeeKzq6xSetSpecialTestModesForSkarn(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *settings, u8 *done);
 STATUS_CODE _IeeeKzq7xSetSpecialTestModesForSkarn(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *settings, u8 *done);

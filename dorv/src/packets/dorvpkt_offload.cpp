@@ -139,7 +139,7 @@ u32 AppendTrailer(_ADAPTER_NODE *node, u8 *buffer, u32 length, u32 covered_from,
     at[padding] = static_cast<u8>(padding);
     at[padding + 1] = next_header;
     std::memset(at + padding + 2, 0, kTrailerIcv);
-    _DORV_PACKET_CONTEXT context = {};
+    ZEL_PACKET_CONTEXT context = {};
     if (node->AdapterHandle && _ZelGetPacketContextInfo(node->AdapterHandle, &context) == ZEL_SUCCESS) {
         context.Layer3Length = static_cast<u16>(context.Layer3Length + extra_layer3);
         context.TrailerLength = static_cast<u8>(trailer);

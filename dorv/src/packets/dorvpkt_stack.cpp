@@ -221,7 +221,7 @@ bool IsCommonStack(const _DORV_PACKET_INFO *info, u32 count)
 
 // The packet context of a common stack, as _DorvUpdatePacketContextInfo
 // makes it, handed to the access layer.
-void CommonStackContext(_ADAPTER_NODE *node, _DORV_PACKET_CONTEXT *context, u32 packet_length)
+void CommonStackContext(_ADAPTER_NODE *node, ZEL_PACKET_CONTEXT *context, u32 packet_length)
 {
     const _DORV_PROTOCOL_INFO &l4 = InfoOf(node)->ProtocolInfo[0];
     context->Flags = 0x0040 | 0x0002;
@@ -533,7 +533,7 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
     } else {
         built = false;
     }
-    _DORV_PACKET_CONTEXT context = {};
+    ZEL_PACKET_CONTEXT context = {};
     if (one_pass)
         CommonStackContext(node, &context, end);
     else
@@ -711,7 +711,7 @@ STATUS_CODE _DorvReorderPacketInHostByteOrder(_ADAPTER_NODE *node, u32 count, u8
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _DorvUpdatePacketContextInfo(_ADAPTER_NODE *node, _DORV_PACKET_CONTEXT *context, u32 packet_length,
+STATUS_CODE _DorvUpdatePacketContextInfo(_ADAPTER_NODE *node, ZEL_PACKET_CONTEXT *context, u32 packet_length,
                                          u32 count)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);

@@ -112,7 +112,7 @@ STATUS_CODE FcoeFrame(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const FcoeF
     entry->Fcoe.Second = 0;
     u32 expected = 0;
     const u32 built = _DorvBuildFcoeFrame(node, p, &expected, b.build.get());
-    _DORV_PACKET_CONTEXT context = {};
+    ZEL_PACKET_CONTEXT context = {};
     _ZelGetPacketContextInfo(handle, &context);
     context.Flags = kAppendFcTrailer;
     ZelUpdatePacketContextInfo(handle, &context);

@@ -47,9 +47,9 @@ protected:
         zkt::sim::Current()->clock.Advance(zkt::sim::BrenmoorQueues::kSettleNs);
         return node;
     }
-    static _DORV_PACKET_CONTEXT Stored(_ADAPTER_NODE *node)
+    static ZEL_PACKET_CONTEXT Stored(_ADAPTER_NODE *node)
     {
-        _DORV_PACKET_CONTEXT stored;
+        ZEL_PACKET_CONTEXT stored;
         std::memcpy(&stored, _ZelHandleToStructurePtr(node->AdapterHandle)->PacketContext, sizeof(stored));
         return stored;
     }
@@ -66,7 +66,7 @@ TEST_F(UlvoPacketContextTest, SegmentationCutsTheFrameAtTheLibrarysSegmentSize)
     // 14 + 20 + 20 header bytes and 2,500 bytes of payload.
     std::vector<u8> frame = BuildStack(node, {DORV_HDR_TCP, DORV_HDR_IPV4, DORV_HDR_ETHII}, 2554, 1000);
     ASSERT_EQ(frame.size(), 2554u);
-    const _DORV_PACKET_CONTEXT written = Stored(node);
+    const ZEL_PACKET_CONTEXT written = Stored(node);
     ASSERT_EQ(written.MaximumSegmentSize, 1000u);
     ASSERT_EQ(written.PayloadLength, 2500u);
 
@@ -79,7 +79,7 @@ TEST_F(UlvoPacketContextTest, SegmentationCutsTheFrameAtTheLibrarysSegmentSize)
         EXPECT_EQ(sent[before + i].size(), sizes[i]) << "segment " << i;
 
     // The transmit reads the record without changing what it holds.
-    const _DORV_PACKET_CONTEXT after = Stored(node);
+    const ZEL_PACKET_CONTEXT after = Stored(node);
     EXPECT_EQ(after.MaximumSegmentSize, 1000u);
     EXPECT_EQ(after.PayloadLength, 2500u);
     EXPECT_EQ(after.Layer4Length, written.Layer4Length);
@@ -97,7 +97,7 @@ TEST_F(UlvoPacketContextTest, TunnelContextCarriesTheOuterLengths)
                                         DORV_HDR_IPV4, DORV_HDR_ETHII},
                                        300);
     ASSERT_FALSE(frame.empty());
-    const _DORV_PACKET_CONTEXT written = Stored(node);
+    const ZEL_PACKET_CONTEXT written = Stored(node);
     ASSERT_EQ(written.FirstIpV4Length, 20);
     ASSERT_EQ(written.TunnelLength, 8 + 8 + 14) << "UDP, VXLAN and the inner Ethernet header";
 

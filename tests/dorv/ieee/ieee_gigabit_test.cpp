@@ -1,7 +1,9 @@
 // Gigabit and 100 Mb/s IEEE test modes per PHY vendor: the PHY writes each
 // vendor's sequence ends with, written out by hand from the register steps,
-// an unknown Lodric PHY left untouched, an unlisted vendor's MII step, the
-// 1000BASE-T test-mode register and the 100 Mb/s register 17 bits.
+// the Quillon step called alone, an unknown Lodric PHY left untouched, an
+// unlisted vendor's MII step, the 1000BASE-T test-mode register and the
+// 100 Mb/s register 17 bits.
+#include "dorv/src/ieee/ieee_vendors.h"
 #include "ieee_test_support.h"
 
 namespace zkt::test {
@@ -106,6 +108,29 @@ TEST_F(IeeeGigabitTest, VendorSequencesEndAsTheRegisterStepsSay)
             EXPECT_EQ(writes, c.tail) << Show(writes);
         TearDown();
     }
+}
+
+// The Quillon step on its own, as the gigabit set-up calls it: force link
+// off, then the 10 Mb/s test pattern through the paged register 30, done.
+TEST_F(IeeeGigabitTest, QuillonStepAlone)
+{
+    _ADAPTER_NODE *node = OpenPort(kQuillonPaged);
+    IEEE_ADAPTER_SETTINGS settings = {};
+    settings.TestMode = 12;
+    Phy().ClearWriteLog();
+    u8 done = 0;
+    EXPECT_EQ(_IeeeKzq6xSetSpecialTestModesForQuillon(node, &settings, &done), ZEL_SUCCESS);
+    EXPECT_EQ(done, 1);
+    Writes writes;
+    for (const PhyWrite &w : Phy().write_log())
+        if (w.reg != 31)
+            writes.push_back({0, w.reg, w.value});
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front().reg, 16u) << "force link good cleared first";
+    EXPECT_EQ(writes.front().value & 0x0400, 0);
+    const Writes tail = {{0, 0, 0xA000}, {0, 16, 0x0400}, {0, 29, 2}, {0, 30, 0x000C}};
+    ASSERT_GE(writes.size(), tail.size());
+    EXPECT_EQ(Writes(writes.end() - (long)tail.size(), writes.end()), tail) << Show(writes);
 }
 
 TEST_F(IeeeGigabitTest, GigabitTestModesSetTheirBitsAfterTheLowByte)

@@ -451,7 +451,7 @@ TEST_F(PacketBuildTest, SctpStacksOnTheWireAndRefused)
 // context on, whatever the checksum settings, the payload and its length.
 TEST_F(PacketBuildTest, OnePassStacksEqualTheGeneralBuild)
 {
-    static _DORV_PACKET_CONTEXT handed;
+    static ZEL_PACKET_CONTEXT handed;
     ZEL_SET_SLOT(FunctionsOf(node_), UpdatePacketContextInfo, [](ADAPTER_HANDLE, void *context) {
         std::memcpy(&handed, context, sizeof(handed));
         return ZEL_SUCCESS;
@@ -514,7 +514,7 @@ TEST_F(PacketBuildTest, OnePassStacksEqualTheGeneralBuild)
         };
         const auto [one_pass, one_pass_buffer] = build(0);
         const std::vector<u8> one_pass_record = record();
-        const _DORV_PACKET_CONTEXT one_pass_context = handed;
+        const ZEL_PACKET_CONTEXT one_pass_context = handed;
         const auto [general, general_buffer] = build(1);
         EXPECT_NE(one_pass, 0u);
         EXPECT_EQ(one_pass, general);
@@ -578,7 +578,7 @@ TEST_F(PacketBuildTest, SctpPayloadLaidInThePacketEqualsTheChunkAreaRoute)
 TEST_F(PacketBuildTest, PacketContextReachesTheAccessLayer)
 {
     u32 calls = 0;
-    static _DORV_PACKET_CONTEXT last;
+    static ZEL_PACKET_CONTEXT last;
     static u32 *counter;
     counter = &calls;
     ZEL_SET_SLOT(FunctionsOf(node_), UpdatePacketContextInfo, [](ADAPTER_HANDLE, void *context) {

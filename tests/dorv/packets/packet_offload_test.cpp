@@ -180,7 +180,7 @@ TEST_F(PacketOffloadTest, CtsLayer3Trailer)
     ASSERT_EQ(length, 69u + 3 + 2 + 16);
     EXPECT_EQ(Frame(frame.begin() + 69, frame.begin() + 74), Frame({0x0F, 0x0F, 0x0F, 3, 0x33}));
     EXPECT_EQ(Be16(&frame[16]), length - 14u);
-    _DORV_PACKET_CONTEXT context = {};
+    ZEL_PACKET_CONTEXT context = {};
     ASSERT_EQ(_ZelGetPacketContextInfo(node_->AdapterHandle, &context), ZEL_SUCCESS);
     EXPECT_EQ(context.TrailerLength, 21);
     EXPECT_EQ(context.Layer3Length, 20 + 20);

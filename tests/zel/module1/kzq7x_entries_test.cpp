@@ -1,6 +1,7 @@
 // Module 1 recognises, names and types 100-megabit devices: the claim and
 // MAC-type matrix over stand-alone, hub-integrated and Sidrel parts and
-// another vendor's device, and the branding copy at the buffer's edge.
+// another vendor's device, the MAC type of a device missing from the device
+// table, and the branding copy at the buffer's edge.
 #include <cstring>
 
 #include "kzq7x_test_support.h"
@@ -107,6 +108,29 @@ TEST_F(Kzq7xEntries, BrandingAtTheBufferEdge)
     EXPECT_EQ(_ZelGetDeviceBrandingStringModule1FromVendorInfo(&unknown, name, &length), ZEL_SUCCESS);
     EXPECT_STREQ(name, "Unknown Device");
     EXPECT_EQ(length, 14u);
+}
+
+// A device of the family's vendor that the device table does not hold: the
+// MAC-type entry has no hub generation for it and answers the stand-alone
+// code with its revision, while the module claims and opens nothing.
+class Kzq7xUnlisted : public Kzq7xHostTest {
+protected:
+    void SetUp() override
+    {
+        StartHostFromText(zkt::test::Kzq7xTestTopology() +
+                          zkt::test::Kzq7xFunctionText({12, kKzq7xVendor, 0x7A87, 0x0001, 0x05, ""}));
+    }
+};
+
+TEST_F(Kzq7xUnlisted, MacTypeOfADeviceMissingFromTheTableCarriesItsRevision)
+{
+    const DEVICE_LOCATION location = At(12);
+    u64 type = 1;
+    EXPECT_EQ(_ZelGetMacTypeFromPciModule1(&location, &type), ZEL_SUCCESS);
+    EXPECT_EQ(type, 0x10005u);
+    EXPECT_EQ(_ZelIsSupportedDeviceModule1(&location), 0);
+    ADAPTER_HANDLE handle = nullptr;
+    EXPECT_EQ(_ZelInitializeAdapterModule1(location, nullptr, &handle, 0), ZEL_WRONG_MODULE_FOR_DEVICE);
 }
 
 TEST(Kzq7xTables, DeviceTableShape)

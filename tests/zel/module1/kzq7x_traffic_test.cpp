@@ -162,6 +162,43 @@ TEST_F(Kzq7xTraffic, MacLoopbackFrameComesBackByteIdentical)
     EXPECT_EQ(_ZelKzq7xTransmitDataOnQueueAndConfirm(handle_, 0, frame, sizeof(frame), 0, nullptr), 0xC86A2024u);
 }
 
+// The module's queue-less forms work on the one queue: a frame one of them
+// sends comes back through the other side's calls, and the counts are the
+// public ones.
+TEST_F(Kzq7xTraffic, QueueLessFormsServeTheOneQueue)
+{
+    OpenStarted(0);
+    MacLoopback();
+    for (bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed);
+        std::vector<u8> frame = Frame(100, confirmed ? 3 : 4);
+        const STATUS_CODE sent = confirmed ? _ZelKzq7xTransmitDataAndConfirm(handle_, frame.data(), 100, 10, nullptr)
+                                           : _ZelKzq7xTransmitData(handle_, frame.data(), 100, nullptr);
+        ASSERT_EQ(sent, ZEL_SUCCESS);
+        u32 pending = 0, pending_public = 0;
+        ASSERT_EQ(_ZelKzq7xGetReceivePacketsPending(handle_, &pending), ZEL_SUCCESS);
+        ASSERT_EQ(ZelGetReceiveResourceCount(handle_, &pending_public), ZEL_SUCCESS);
+        EXPECT_EQ(pending, 1u);
+        EXPECT_EQ(pending_public, 1u);
+        std::vector<u8> received(2048, 0);
+        u32 length = (u32)received.size();
+        s32 end_of_frame = 0;
+        ASSERT_EQ(_ZelKzq7xReceiveData(handle_, received.data(), &length, &end_of_frame), ZEL_SUCCESS);
+        received.resize(length);
+        EXPECT_EQ(received, frame);
+        EXPECT_EQ(end_of_frame, 1);
+        u32 free_blocks = 0, free_public = 0;
+        ASSERT_EQ(_ZelKzq7xGetTransmitResourceCount(handle_, &free_blocks), ZEL_SUCCESS);
+        ASSERT_EQ(ZelGetTransmitResourceCount(handle_, &free_public), ZEL_SUCCESS);
+        EXPECT_EQ(free_blocks, free_public);
+    }
+    u8 buffer[16];
+    u32 length = sizeof(buffer);
+    EXPECT_EQ(_ZelKzq7xReceiveData(handle_, buffer, &length, nullptr), 0xC86A2023u);
+    EXPECT_EQ(_ZelKzq7xTransmitData(nullptr, buffer, 16, nullptr), ZEL_INVALID_ADAPTER_HANDLE);
+    EXPECT_EQ(_ZelKzq7xGetReceivePacketsPending(handle_, nullptr), ZEL_INVALID_PARAMETER);
+}
+
 TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
 {
     OpenStarted(0);

@@ -374,6 +374,94 @@ TEST_F(Kzv5xLooped, MacLoopbackFramesComeBackByteForByte)
     EXPECT_EQ(counters[8], 64u + 1514 + 60 + 70);
 }
 
+// The module's queue-less forms work on the family's one queue: frames they
+// send come back through the public receive calls, frames the public calls
+// send come back through them, and their counts are the public ones.
+TEST_F(Kzv5xLooped, QueueLessFormsServeTheOneQueue)
+{
+    Loop();
+    struct Case {
+        const char *name;
+        STATUS_CODE (*send)(ADAPTER_HANDLE, std::vector<u8> &);
+        STATUS_CODE (*receive)(ADAPTER_HANDLE, std::vector<u8> &);
+    };
+    const Case cases[] = {
+        {"module sends, public receives",
+         [](ADAPTER_HANDLE h, std::vector<u8> &f) { return _ZelKzv5xTransmitData(h, f.data(), (u32)f.size(), nullptr); },
+         [](ADAPTER_HANDLE h, std::vector<u8> &b) {
+             u32 size = (u32)b.size();
+             s32 end = 0;
+             const STATUS_CODE status = ZelReceiveData(h, b.data(), &size, &end);
+             b.resize(size);
+             return status;
+         }},
+        {"module confirms, module receives with the descriptor",
+         [](ADAPTER_HANDLE h, std::vector<u8> &f) {
+             return _ZelKzv5xTransmitDataAndConfirm(h, f.data(), (u32)f.size(), 10, nullptr);
+         },
+         [](ADAPTER_HANDLE h, std::vector<u8> &b) {
+             u32 size = (u32)b.size();
+             s32 end = 0;
+             u8 descriptor[16] = {};
+             const STATUS_CODE status = _ZelKzv5xReceiveDataAndDescriptor(h, b.data(), &size, &end, descriptor);
+             b.resize(size);
+             return end == 1 ? status : ZEL_HARDWARE_FAILURE;
+         }},
+        {"module sends a descriptor, module receives",
+         [](ADAPTER_HANDLE h, std::vector<u8> &f) {
+             ZEL_DESCRIPTOR descriptor = {};
+             descriptor.Dword[2] = 0x09100000u;
+             return _ZelKzv5xTransmitDataAndDescriptor(h, f.data(), (u32)f.size(), nullptr, &descriptor);
+         },
+         [](ADAPTER_HANDLE h, std::vector<u8> &b) {
+             u32 size = (u32)b.size();
+             const STATUS_CODE status = _ZelKzv5xReceiveData(h, b.data(), &size, nullptr);
+             b.resize(size);
+             return status;
+         }},
+        {"public sends, module receives",
+         [](ADAPTER_HANDLE h, std::vector<u8> &f) { return ZelTransmitData(h, f.data(), (u32)f.size(), nullptr); },
+         [](ADAPTER_HANDLE h, std::vector<u8> &b) {
+             u32 size = (u32)b.size();
+             const STATUS_CODE status = _ZelKzv5xReceiveData(h, b.data(), &size, nullptr);
+             b.resize(size);
+             return status;
+         }},
+    };
+    u8 seed = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u8> frame = Frame(100, seed++);
+        ASSERT_EQ(c.send(handle_, frame), ZEL_SUCCESS);
+        u32 ready = 0, ready_public = 0;
+        ASSERT_EQ(_ZelKzv5xGetReceiveResourceCount(handle_, &ready), ZEL_SUCCESS);
+        ASSERT_EQ(ZelGetReceiveResourceCount(handle_, &ready_public), ZEL_SUCCESS);
+        EXPECT_EQ(ready, 1u);
+        EXPECT_EQ(ready_public, ready);
+        std::vector<u8> back(2048, 0);
+        ASSERT_EQ(c.receive(handle_, back), ZEL_SUCCESS);
+        EXPECT_EQ(back, frame);
+        u32 free = 0, free_public = 0;
+        ASSERT_EQ(_ZelKzv5xGetTransmitResourceCount(handle_, &free), ZEL_SUCCESS);
+        ASSERT_EQ(ZelGetTransmitResourceCount(handle_, &free_public), ZEL_SUCCESS);
+        EXPECT_EQ(free, free_public);
+        EXPECT_EQ(free, 64u) << "the controller took the frame";
+    }
+    // A descriptor without a data type goes to the ring as it is, at the
+    // slot the public calls' frames left next.
+    ZEL_DESCRIPTOR descriptor = {};
+    descriptor.Dword[0] = 0x2222;
+    ASSERT_EQ(_ZelKzv5xTransmitDescriptor(handle_, &descriptor), ZEL_SUCCESS);
+    EXPECT_EQ(Dword(Dma(static_cast<u8 *>(hw().tx.Ring) + 16 * 4, 16), 0), 0x2222u);
+    EXPECT_EQ(hw().tx.NextToUse, 5u);
+    // Nothing more to receive, and a bad handle, as the queue forms answer.
+    u8 buffer[64];
+    u32 length = sizeof(buffer);
+    EXPECT_EQ(_ZelKzv5xReceiveData(handle_, buffer, &length, nullptr), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(_ZelKzv5xGetTransmitResourceCount(nullptr, &length), ZEL_INVALID_ADAPTER_HANDLE);
+    EXPECT_EQ(_ZelKzv5xGetReceiveResourceCount(handle_, nullptr), ZEL_INVALID_PARAMETER);
+}
+
 TEST_F(Kzv5xTraffic, FramesOnTheWireAreReadByTshark)
 {
     OpenStarted();

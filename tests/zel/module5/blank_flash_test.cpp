@@ -175,6 +175,104 @@ TEST_F(BlankFlashTest, ErasesAndSectors)
     EXPECT_EQ(std::count(words().begin(), words().end(), 0xFFFF), (long)words().size());
 }
 
+// Regions through the public calls on a blank part in the register BAR: the
+// erase clears exactly the region (the bytes sharing its last sector are put
+// back), the write lands the region's bytes and keeps the rest of its last
+// sector, and the chip's block protection is cleared first on this MAC type.
+TEST_F(BlankFlashTest, RegionsAreErasedAndWrittenWithTheBytesAroundThemKept)
+{
+    OpenBlank(0x0000);
+    // The part comes up protected: without the unprotect the chip would
+    // refuse the erases and the programs.
+    zkt::sim::SpiFlashConfig config = model().serial_chip().config();
+    config.protected_at_start = true;
+    model().serial_chip().Configure(config);
+
+    ASSERT_EQ(ZelEraseFlashRegion(handle_, 0x3000, 0x1F00), ZEL_SUCCESS);
+    EXPECT_EQ(Byte(0x2FFF), 0x00);
+    EXPECT_EQ(Byte(0x3000), 0xFF);
+    EXPECT_EQ(Byte(0x4EFF), 0xFF);
+    EXPECT_EQ(Byte(0x4F00), 0x00) << "the rest of the last sector put back";
+    EXPECT_EQ(Byte(0x4FFF), 0x00);
+    bool unprotected = false;
+    for (const auto &operation : model().serial_chip().operations())
+        unprotected |= operation.kind == zkt::sim::SpiFlashChip::Operation::WriteStatus;
+    EXPECT_TRUE(unprotected);
+
+    std::vector<u8> region(0xF00);
+    for (u32 i = 0; i < region.size(); i++)
+        region[i] = (u8)(i * 5 + 1);
+    ASSERT_EQ(ZelWriteFlashRegion(handle_, region.data(), (u32)region.size(), 0x8000, nullptr), ZEL_SUCCESS);
+    for (u32 i = 0; i < region.size(); i++)
+        ASSERT_EQ(Byte(0x8000 + i), region[i]) << std::hex << i;
+    EXPECT_EQ(Byte(0x7FFF), 0x00);
+    EXPECT_EQ(Byte(0x8F00), 0x00);
+    EXPECT_EQ(Byte(0x8FFF), 0x00);
+
+    // Already erased (flag 0x1): the bytes are programmed over what is
+    // there, which only clears bits.
+    std::vector<u8> more(16, 0x0F);
+    ASSERT_EQ(ZelWriteFlashRegionEx(handle_, more.data(), 16, 0x3000, 0x1, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Byte(0x3000), 0x0F);
+    EXPECT_EQ(Byte(0x3010), 0xFF);
+}
+
+// With the firmware in its debug mode the host programs a programmed part
+// the same way: a sector-sized region erased over the serial lines, and
+// bytes written into the erased sector.
+TEST_F(BlankFlashTest, RegionsInFirmwareDebugMode)
+{
+    Build("flash-size 4M\nflash-bar 0x188\nfw-debug-mode yes", kFirstGeneration);
+    std::fill(words().begin(), words().end(), 0x0000);
+    ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+    ASSERT_EQ(ZelEraseFlashRegion(handle_, 0x3000, 0x1000), ZEL_SUCCESS);
+    EXPECT_EQ(Byte(0x2FFF), 0x00);
+    EXPECT_EQ(Byte(0x3000), 0xFF);
+    EXPECT_EQ(Byte(0x3FFF), 0xFF);
+    EXPECT_EQ(Byte(0x4000), 0x00);
+    const u8 bytes[4] = {0x12, 0x34, 0x56, 0x78};
+    ASSERT_EQ(ZelWriteFlashRegionEx(handle_, const_cast<u8 *>(bytes), 4, 0x3000, 0x1, nullptr), ZEL_SUCCESS);
+    for (u32 i = 0; i < 4; i++)
+        EXPECT_EQ(Byte(0x3000 + i), bytes[i]);
+    EXPECT_EQ(Byte(0x3004), 0xFF);
+}
+
+// Without the flash in the register BAR the flash information record cannot
+// be read, and the region erase (also the first step of a region write)
+// stops there, before anything is erased.
+TEST_F(BlankFlashTest, RegionEraseWantsTheFlashInTheBar)
+{
+    Build("flash-size 4M\nnvm-blank yes", kFirstGeneration);
+    std::fill(words().begin(), words().end(), 0x0000);
+    ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+    EXPECT_EQ(ZelEraseFlashRegion(handle_, 0x3000, 0x1000), 0xC86A2031u);
+    u8 data[16] = {};
+    EXPECT_EQ(ZelWriteFlashRegion(handle_, data, 16, 0x3000, nullptr), 0xC86A2031u);
+    EXPECT_EQ(std::count(words().begin(), words().end(), 0x0000), (long)words().size());
+}
+
+// What the region calls refuse: an offset past the flash, a region running
+// past its end or without data, an offset off a sector boundary, and an
+// erase past the part; nothing is erased or written.
+TEST_F(BlankFlashTest, RegionCallsRefuseWhatDoesNotFitThePart)
+{
+    OpenBlank(0x0000);
+    u8 data[16] = {};
+    struct Case {
+        const char *name;
+        STATUS_CODE status, expected;
+    } cases[] = {
+        {"offset past the flash", ZelWriteFlashRegion(handle_, data, 16, 0x400001, nullptr), 0xC86A200Fu},
+        {"region past the end", ZelWriteFlashRegion(handle_, data, 16, 0x3FF000 + 0xFF8, nullptr), 0xC86A2010u},
+        {"no data", ZelWriteFlashRegionEx(handle_, nullptr, 16, 0x1000, 0, nullptr), ZEL_INVALID_PARAMETER},
+        {"off a sector", ZelWriteFlashRegion(handle_, data, 16, 0x1010, nullptr), 0xC86A200Fu},
+        {"erase past the part", ZelEraseFlashRegion(handle_, 0x3FF000, 0x2000), 0xC86A200Fu},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.status, c.expected) << c.name;
+    EXPECT_EQ(std::count(words().begin(), words().end(), 0x0000), (long)words().size());
+}
+
 TEST_F(BlankFlashTest, ImageOntoAnEmptyFlashLandsByteForByte)
 {
     OpenBlank(0xFFFF);

@@ -442,6 +442,11 @@ TEST_F(NeridaFlashTest, SearchEndsWithoutAFlashOrAtAFailure)
 TEST_F(NeridaFlashTest, OwnershipPreparesTheFlashAndARefusedOneGivesItBack)
 {
     OpenWithFlashAt(3, {3, 5, 9, 11});
+    const ADAPTER_FUNCTION_TABLE &table = adapter().Functions;
+    EXPECT_EQ(table.Slot[ZEL_SLOT_AcquirePhyFlashOwnership],
+              reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelUlvoNeridaAcquirePhyFlashOwnership));
+    EXPECT_EQ(table.Slot[ZEL_SLOT_ReleasePhyFlashOwnership],
+              reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelUlvoNeridaReleasePhyFlashOwnership));
     PHY_FLASH_INFORMATION info = {};
     ASSERT_EQ(ZelGetPhyFlashInfo(handle_, &info), ZEL_SUCCESS);
     ASSERT_EQ(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);

@@ -10,9 +10,9 @@
 
 #include "../tshark_fields.h"
 #include "brenmoor_test_support.h"
-#include "dorv/src/dorv_packet.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel_call_records.h"
 #include "zel_generic.h"
 #include "zel_txrx_calls.h"
 
@@ -345,7 +345,7 @@ TEST_F(UlvoTrafficTest, TransmitOffloadsSeenByAnIndependentReader)
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
     auto send = [&](bool tcp, u32 payload, u32 mode, u32 mss) {
         Frame frame = Ipv4Frame(tcp, payload);
-        _DORV_PACKET_CONTEXT c = {};
+        ZEL_PACKET_CONTEXT c = {};
         c.Flags = (u16)(0x1 | (tcp ? 0x10 : 0x20));
         c.Layer2Length = 14;
         c.Layer3Length = 20;
@@ -422,7 +422,7 @@ TEST_F(UlvoTrafficTest, TunnelledFramesGetOuterAndInnerChecksums)
 
     // An IP header, TCP, a UDP tunnel (bit 12; bit 11 clear); the tunnel
     // length counts UDP, tunnel header and the inner Ethernet header.
-    _DORV_PACKET_CONTEXT c = {};
+    ZEL_PACKET_CONTEXT c = {};
     c.Flags = (u16)(0x1 | 0x10 | 0x1000);
     c.Layer2Length = 14;
     c.Layer3Length = 20;

@@ -1,10 +1,12 @@
 // VSIs behind software handles on the simulated firmware: the handle checks,
 // add/update/read/free with what the firmware keeps, switch IDs with their
-// VEB counter, and the switch code's bit operations.
+// VEB counter (a counter that cannot be freed reported), and the switch
+// code's bit operations.
 #include <cstring>
 #include <vector>
 
 #include "ozuk_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module7/ozuk_common.h"
 
 namespace {
@@ -12,6 +14,7 @@ namespace {
 using namespace zel::ozuk;
 using zkt::sim::DescGet16;
 using zkt::sim::OzukFirmware;
+namespace ozuk_rc = zkt::sim::ozuk_rc;
 using zkt::test::OzukHostTest;
 
 class OzukVsi : public zkt::test::OzukOpenedTest {
@@ -145,6 +148,34 @@ TEST_F(OzukVsi, SwitchIdWithAndWithoutVebCounter)
     EXPECT_EQ(sent[2], (std::vector<u16>{0x0208, 0x00, 1, 0}));
     EXPECT_EQ(sent[3], (std::vector<u16>{0x0209, 0x07, 1, sw_id}));
     EXPECT_EQ(sent[4], (std::vector<u16>{0x0209, 0x00, 1, counter}));
+}
+
+// The counter released after the switch ID even when memory runs out for
+// its buffer: the release says the counter could not be freed and answers
+// the shortage, whatever the switch-ID release answered; a counter the
+// firmware refuses is reported the same way.
+TEST_F(OzukVsi, CounterThatCannotBeFreedIsReported)
+{
+    u16 sw_id = 0, counter = 0;
+    ASSERT_EQ(ozuk_alloc_sw(hw(), true, false, &sw_id, &counter), OZUK_SUCCESS);
+    const size_t before = firmware().commands().size();
+    s32 status = OZUK_SUCCESS;
+    std::string log;
+    {
+        zkt::sim::HeapShortage shortage(3 * sizeof(u16), 1); // the counter's element buffer
+        log = DebugOutput(OZUK_DEBUG_MASK, [&] { status = ozuk_free_sw(hw(), sw_id, counter); });
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(status, OZUK_ERR_NO_MEMORY);
+    EXPECT_NE(log.find("VEB counter resource could not be freed\n"), std::string::npos) << log;
+    ASSERT_EQ(firmware().commands().size(), before + 1) << "the switch ID alone was freed";
+    EXPECT_EQ(DescGet16(firmware().commands().back().request, 2), 0x0209);
+
+    // The firmware refusing the counter after freeing the switch ID.
+    Model(0).injected_faults().AnswerCommand("firmware", 0x0209, ozuk_rc::kNoEntry, 1, 1);
+    log = DebugOutput(OZUK_DEBUG_MASK, [&] { status = ozuk_free_sw(hw(), sw_id, counter); });
+    EXPECT_EQ(status, OZUK_ERR_AQ_ERROR);
+    EXPECT_NE(log.find("VEB counter resource could not be freed\n"), std::string::npos) << log;
 }
 
 TEST(OzukBits, SetAndFindNext)

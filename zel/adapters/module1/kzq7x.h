@@ -227,6 +227,12 @@ STATUS_CODE _ZelKzq7xGetTransmitResourceCount(ADAPTER_HANDLE adapter, u32 *count
 STATUS_CODE _ZelKzq7xTransmitDataOnQueue(ADAPTER_HANDLE adapter, u32 queue, void *frame, u32 length, void *ignored);
 STATUS_CODE _ZelKzq7xTransmitDataOnQueueAndConfirm(ADAPTER_HANDLE adapter, u32 queue, void *frame, u32 length,
                                                    u32 polls, void *ignored);
+/* The transmits, the receive and the receive count on queue 0, the
+ * family's only queue (the free-block count's is above). */
+STATUS_CODE _ZelKzq7xTransmitData(ADAPTER_HANDLE adapter, void *frame, u32 length, void *ignored);
+STATUS_CODE _ZelKzq7xTransmitDataAndConfirm(ADAPTER_HANDLE adapter, void *frame, u32 length, u32 polls, void *ignored);
+STATUS_CODE _ZelKzq7xReceiveData(ADAPTER_HANDLE adapter, void *buffer, u32 *length, s32 *end_of_frame);
+STATUS_CODE _ZelKzq7xGetReceivePacketsPending(ADAPTER_HANDLE adapter, u32 *count);
 STATUS_CODE _ZelKzq7xLoadPackets(ADAPTER_HANDLE adapter, u32 queue, void *buffer, u32 buffer_length,
                                  u32 packet_size, u32 *count);
 STATUS_CODE _ZelKzq7xTransmitPackets(ADAPTER_HANDLE adapter, u32 queue, void *buffer, u32 buffer_length,

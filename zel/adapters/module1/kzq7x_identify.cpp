@@ -14,11 +14,15 @@ namespace {
 
 constexpr MAC_TYPE_CODE kHubIntegrated = 0x10011;
 
-MAC_TYPE_CODE MacTypeOf(u16 device_id, u8 revision)
+// The code of a device by its row of the device table: the hub-integrated
+// parts share one, the others carry their revision. A device the table does
+// not hold has no hub generation (an empty row).
+MAC_TYPE_CODE MacTypeOf(u16 device_id, u8 revision, bool *listed = nullptr)
 {
     KZQ7X_DEVICE_ROW row = {};
-    if (!_ZelKzq7xLookupDeviceIdInfo(device_id, &row))
-        return 0;
+    const bool found = _ZelKzq7xLookupDeviceIdInfo(device_id, &row);
+    if (listed)
+        *listed = found;
     return row.HubGeneration != 0 ? kHubIntegrated : (0x10000u | revision);
 }
 
@@ -62,9 +66,12 @@ STATUS_CODE _ZelKzq7xGetMacTypeFromLocation(const DEVICE_LOCATION *location, u64
     return status;
 }
 
+// The opening refuses a device missing from the table: its code stays 0.
 u8 _ZelKzq7xSetMacIdFromPci(ADAPTER_STRUCTURE *adapter)
 {
-    adapter->MacType = MacTypeOf(adapter->DeviceId, adapter->RevisionId);
+    bool listed = false;
+    const MAC_TYPE_CODE code = MacTypeOf(adapter->DeviceId, adapter->RevisionId, &listed);
+    adapter->MacType = listed ? code : 0;
     return adapter->MacType != 0;
 }
 

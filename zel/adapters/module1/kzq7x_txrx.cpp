@@ -360,6 +360,16 @@ STATUS_CODE _ZelKzq7xTransmitDataOnQueueAndConfirm(ADAPTER_HANDLE adapter, u32 q
     return 0xC86A2024u;
 }
 
+STATUS_CODE _ZelKzq7xTransmitData(ADAPTER_HANDLE adapter, void *frame, u32 length, void *ignored)
+{
+    return _ZelKzq7xTransmitDataOnQueue(adapter, 0, frame, length, ignored);
+}
+
+STATUS_CODE _ZelKzq7xTransmitDataAndConfirm(ADAPTER_HANDLE adapter, void *frame, u32 length, u32 polls, void *ignored)
+{
+    return _ZelKzq7xTransmitDataOnQueueAndConfirm(adapter, 0, frame, length, polls, ignored);
+}
+
 // A buffer length that is not a multiple of the packet size would make the
 // last copy run past the buffer's end: that packet is cut at the buffer's end.
 STATUS_CODE _ZelKzq7xLoadPackets(ADAPTER_HANDLE handle, u32, void *buffer, u32 buffer_length, u32 packet_size,
@@ -546,6 +556,16 @@ STATUS_CODE _ZelKzq7xGetReceiveResourceCountOnQueue(ADAPTER_HANDLE adapter, u32,
     if (*count == 0)
         _ZelKzq7xCheckReceiveNoResources(adapter);
     return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzq7xReceiveData(ADAPTER_HANDLE adapter, void *buffer, u32 *length, s32 *end_of_frame)
+{
+    return _ZelKzq7xReceiveDataOnQueue(adapter, 0, buffer, length, end_of_frame);
+}
+
+STATUS_CODE _ZelKzq7xGetReceivePacketsPending(ADAPTER_HANDLE adapter, u32 *count)
+{
+    return _ZelKzq7xGetReceiveResourceCountOnQueue(adapter, 0, count);
 }
 
 namespace {

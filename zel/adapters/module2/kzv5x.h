@@ -317,6 +317,18 @@ STATUS_CODE _ZelKzv5xReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
                                                      s32 *end_of_packet, void *descriptor);
 STATUS_CODE _ZelKzv5xReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length,
                                         s32 *end_of_packet);
+/* The same on queue 0, the family's only queue; the function table holds
+ * the queue forms, onto which the core maps its queue-less calls. */
+STATUS_CODE _ZelKzv5xTransmitData(ADAPTER_HANDLE handle, void *data, u32 length, void *options);
+STATUS_CODE _ZelKzv5xTransmitDataAndConfirm(ADAPTER_HANDLE handle, void *data, u32 length, u32 waits, void *options);
+STATUS_CODE _ZelKzv5xTransmitDescriptor(ADAPTER_HANDLE handle, void *descriptor);
+STATUS_CODE _ZelKzv5xTransmitDataAndDescriptor(ADAPTER_HANDLE handle, void *data, u32 length, void *options,
+                                               void *descriptor);
+STATUS_CODE _ZelKzv5xReceiveData(ADAPTER_HANDLE handle, void *buffer, u32 *length, s32 *end_of_packet);
+STATUS_CODE _ZelKzv5xReceiveDataAndDescriptor(ADAPTER_HANDLE handle, void *buffer, u32 *length, s32 *end_of_packet,
+                                              void *descriptor);
+STATUS_CODE _ZelKzv5xGetTransmitResourceCount(ADAPTER_HANDLE handle, u32 *count);
+STATUS_CODE _ZelKzv5xGetReceiveResourceCount(ADAPTER_HANDLE handle, u32 *count);
 STATUS_CODE _ZelKzv5xGetTxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *count);
 STATUS_CODE _ZelKzv5xGetRxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *count);
 STATUS_CODE _ZelKzv5xGetTxControlStructure(ADAPTER_HANDLE handle, void *control);

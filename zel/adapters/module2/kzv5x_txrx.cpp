@@ -2,7 +2,7 @@
 // descriptors in DMA memory with a DMA buffer per descriptor; allocation,
 // set-up and freeing, single-packet transmit (with or without a caller's
 // descriptor, optionally confirmed), packet batches, receive and the free
-// and ready counts. Rings and buffers are reached only through the core's
+// and ready counts, each also in a queue-less form. Rings and buffers are reached only through the core's
 // copy routines.
 #include <string.h>
 
@@ -427,6 +427,49 @@ STATUS_CODE _ZelKzv5xReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *
                                         s32 *end_of_packet)
 {
     return _ZelKzv5xReceiveDataAndDescriptorOnQueue(handle, queue, buffer, length, end_of_packet, nullptr);
+}
+
+// The queue-less forms: the family has one queue of each kind.
+STATUS_CODE _ZelKzv5xTransmitData(ADAPTER_HANDLE handle, void *data, u32 length, void *options)
+{
+    return _ZelKzv5xTransmitDataOnQueue(handle, 0, data, length, options);
+}
+
+STATUS_CODE _ZelKzv5xTransmitDataAndConfirm(ADAPTER_HANDLE handle, void *data, u32 length, u32 waits, void *options)
+{
+    return _ZelKzv5xTransmitDataOnQueueAndConfirm(handle, 0, data, length, waits, options);
+}
+
+STATUS_CODE _ZelKzv5xTransmitDescriptor(ADAPTER_HANDLE handle, void *descriptor)
+{
+    return _ZelKzv5xTransmitDescriptorOnQueue(handle, 0, descriptor);
+}
+
+STATUS_CODE _ZelKzv5xTransmitDataAndDescriptor(ADAPTER_HANDLE handle, void *data, u32 length, void *options,
+                                               void *descriptor)
+{
+    return _ZelKzv5xTransmitDataAndDescriptorOnQueue(handle, 0, data, length, options, descriptor);
+}
+
+STATUS_CODE _ZelKzv5xReceiveData(ADAPTER_HANDLE handle, void *buffer, u32 *length, s32 *end_of_packet)
+{
+    return _ZelKzv5xReceiveDataOnQueue(handle, 0, buffer, length, end_of_packet);
+}
+
+STATUS_CODE _ZelKzv5xReceiveDataAndDescriptor(ADAPTER_HANDLE handle, void *buffer, u32 *length, s32 *end_of_packet,
+                                              void *descriptor)
+{
+    return _ZelKzv5xReceiveDataAndDescriptorOnQueue(handle, 0, buffer, length, end_of_packet, descriptor);
+}
+
+STATUS_CODE _ZelKzv5xGetTransmitResourceCount(ADAPTER_HANDLE handle, u32 *count)
+{
+    return _ZelKzv5xGetTransmitResourceCountOnQueue(handle, 0, count);
+}
+
+STATUS_CODE _ZelKzv5xGetReceiveResourceCount(ADAPTER_HANDLE handle, u32 *count)
+{
+    return _ZelKzv5xGetReceiveResourceCountOnQueue(handle, 0, count);
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // debug mode) programmed by the host: the request for the serial flash lines
 // and the bit interface's enable and disable, serial reads, window writes,
 // the firmware's byte-write registers, the chip's block protection, bulk and
-// sector erases of the flash access register, and whole sectors.
+// sector erases of the flash access register, whole sectors, and regions
+// written and erased through the access layer's region routines.
 #include "ulvo_adapter.h"
 #include "ulvo_eeprom.h"
 #include "ulvo_flash.h"
@@ -229,6 +230,31 @@ STATUS_CODE _ZelUlvoEraseFlashImage(ADAPTER_HANDLE handle)
         return ZEL_SUCCESS;
     ZelMaskedDebugPrint(kErrors, "FL_BUSY bit indicates Flash is busy and is not clearing. Erase did not succeed.\n");
     return kWriteFailed;
+}
+
+// Regions go through the access layer's routines over this module's byte
+// writes and the serial lines, on a chip unprotected first.
+STATUS_CODE _ZelUlvoWriteFlashRegionEx(ADAPTER_HANDLE handle, u8 *data, u32 length, u32 offset, u32 flags,
+                                       ZEL_PROGRESS_CALLBACK progress)
+{
+    if (FirstMac(handle))
+        _ZelUlvoUnprotectFlash(handle);
+    return ZelGenericWriteFlashRegionEx(handle, data, length, offset, flags, progress);
+}
+
+STATUS_CODE _ZelUlvoWriteFlashRegion(ADAPTER_HANDLE handle, u8 *data, u32 length, u32 offset,
+                                     ZEL_PROGRESS_CALLBACK progress)
+{
+    if (FirstMac(handle))
+        _ZelUlvoUnprotectFlash(handle);
+    return _ZelUlvoWriteFlashRegionEx(handle, data, length, offset, 0, progress);
+}
+
+STATUS_CODE _ZelUlvoEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 size)
+{
+    if (FirstMac(handle))
+        _ZelUlvoUnprotectFlash(handle);
+    return _ZelSerialEraseFlashRegion(handle, offset, size);
 }
 
 STATUS_CODE _ZelUlvoBlankFlashEraseSector(ADAPTER_HANDLE handle, u32 sector)

@@ -1,6 +1,6 @@
 /* Register-level flash access of a 40-gigabit adapter in blank or firmware
  * debug mode: the serial flash request, serial reads, window and byte-write
- * register writes, the chip's protection, erases and 4 KiB sectors. */
+ * register writes, the chip's protection, erases, 4 KiB sectors and regions. */
 #ifndef ULVO_FLASH_REGISTERS_H
 #define ULVO_FLASH_REGISTERS_H
 
@@ -25,6 +25,15 @@ ZEL_API STATUS_CODE _ZelUlvoEmpWriteFlash8(ADAPTER_HANDLE handle, u32 offset, u8
 ZEL_API STATUS_CODE _ZelUlvoEmpWriteFlash16(ADAPTER_HANDLE handle, u32 offset, u16 value);
 ZEL_API STATUS_CODE _ZelUlvoEmpWriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value);
 ZEL_API STATUS_CODE _ZelUlvoEraseFlashImage(ADAPTER_HANDLE handle);
+/* Regions as ZelWriteFlashRegionEx, ZelWriteFlashRegion and
+ * ZelEraseFlashRegion take them, the chip unprotected first on the first
+ * MAC type: the writes through the access layer's region writer, the
+ * erase over the serial lines. */
+ZEL_API STATUS_CODE _ZelUlvoWriteFlashRegionEx(ADAPTER_HANDLE handle, u8 *data, u32 length, u32 offset, u32 flags,
+                                               ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelUlvoWriteFlashRegion(ADAPTER_HANDLE handle, u8 *data, u32 length, u32 offset,
+                                             ZEL_PROGRESS_CALLBACK progress);
+ZEL_API STATUS_CODE _ZelUlvoEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 size);
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashEraseSector(ADAPTER_HANDLE handle, u32 sector);
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashReadSector(ADAPTER_HANDLE handle, u32 sector, u8 *buffer, u32 *length);
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashWriteSector(ADAPTER_HANDLE handle, u32 sector, const u8 *data, u32 length);

@@ -439,6 +439,9 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
             ZEL_SET_SLOT(table, WriteFlashImage, _ZelUlvoWriteFlashImage);
             ZEL_SET_SLOT(table, WriteFlashImageEx, _ZelUlvoWriteFlashImageEx);
             ZEL_SET_SLOT(table, WriteSharedFlashImageEx, _ZelUlvoWriteFlashImageEx);
+            ZEL_SET_SLOT(table, EraseFlashRegion, _ZelUlvoEraseFlashRegion);
+            ZEL_SET_SLOT(table, WriteFlashRegion, _ZelUlvoWriteFlashRegion);
+            ZEL_SET_SLOT(table, WriteFlashRegionEx, _ZelUlvoWriteFlashRegionEx);
             if (blank && adapter->Flash.FlashMappedAddress) {
                 ZEL_SET_SLOT(table, WriteFlash32, _ZelUlvoMemWriteFlash32);
                 ZEL_SET_SLOT(table, WriteFlash16, _ZelUlvoMemWriteFlash16);

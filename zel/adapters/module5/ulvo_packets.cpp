@@ -8,12 +8,11 @@
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "ulvo_txrx.h"
+#include "zel_call_records.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 #include "zel_txrx_calls.h"
-// After the access layer's headers, whose types it uses.
-#include "dorv_packet.h"
 
 namespace {
 
@@ -22,8 +21,8 @@ constexpr u32 kBytes = 16;
 constexpr u64 kTypeMask = 0xF, kTypeContext = 1, kTypeDone = 0xF;
 constexpr u64 kCmdEop = 0x10, kCmdRs = 0x20, kCmdIcrc = 0x40, kCmdVlan = 0x80;
 
-// The packet context record is read at its writer's offsets.
-using PacketContext = _DORV_PACKET_CONTEXT;
+// The adapter's stored copy of the packet context record.
+using PacketContext = ZEL_PACKET_CONTEXT;
 static_assert(sizeof(PacketContext) == sizeof(ADAPTER_STRUCTURE::PacketContext), "packet context record");
 
 constexpr auto &Qword = ZelDescriptorQword;

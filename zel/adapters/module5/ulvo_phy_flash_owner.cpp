@@ -76,7 +76,7 @@ STATUS_CODE _ZelUlvoReleasePhyFlashOwnership(ADAPTER_HANDLE handle)
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelUlvoAqantiaAcquirePhyFlashOwnership(ADAPTER_HANDLE handle)
+STATUS_CODE _ZelUlvoNeridaAcquirePhyFlashOwnership(ADAPTER_HANDLE handle)
 {
     STATUS_CODE status = _ZelUlvoAcquirePhyFlashOwnership(handle);
     if (status != ZEL_SUCCESS)
@@ -91,7 +91,7 @@ STATUS_CODE _ZelUlvoAqantiaAcquirePhyFlashOwnership(ADAPTER_HANDLE handle)
     return status;
 }
 
-STATUS_CODE _ZelUlvoAqantiaReleasePhyFlashOwnership(ADAPTER_HANDLE handle)
+STATUS_CODE _ZelUlvoNeridaReleasePhyFlashOwnership(ADAPTER_HANDLE handle)
 {
     if (_ZelNeridaReleasePhyFlash(handle) != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kPrint, "Releasing PHY flash failed.\n");

@@ -22,8 +22,8 @@ ZEL_API STATUS_CODE _ZelUlvoPhyStep(STATUS_CODE status, const char *message);
 /* ---- PHY flash ownership ---- */
 ZEL_API STATUS_CODE _ZelUlvoAcquirePhyFlashOwnership(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoReleasePhyFlashOwnership(ADAPTER_HANDLE handle);
-ZEL_API STATUS_CODE _ZelUlvoAqantiaAcquirePhyFlashOwnership(ADAPTER_HANDLE handle);
-ZEL_API STATUS_CODE _ZelUlvoAqantiaReleasePhyFlashOwnership(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoNeridaAcquirePhyFlashOwnership(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoNeridaReleasePhyFlashOwnership(ADAPTER_HANDLE handle);
 
 /* ---- QSM EEPROM ---- */
 /* The EEPROM window of a QSM PHY, whichever family's port it sits on: opening

@@ -46,8 +46,8 @@ void _ZelUlvoFillPhyMemorySlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, WritePhyEepromImage, OrrimoWriteImageSlot);
     }
     if (_ZelUlvoDeviceInSetting(id, ULVO_IDS_NERIDA)) {
-        ZEL_SET_SLOT(table, AcquirePhyFlashOwnership, _ZelUlvoAqantiaAcquirePhyFlashOwnership);
-        ZEL_SET_SLOT(table, ReleasePhyFlashOwnership, _ZelUlvoAqantiaReleasePhyFlashOwnership);
+        ZEL_SET_SLOT(table, AcquirePhyFlashOwnership, _ZelUlvoNeridaAcquirePhyFlashOwnership);
+        ZEL_SET_SLOT(table, ReleasePhyFlashOwnership, _ZelUlvoNeridaReleasePhyFlashOwnership);
         ZEL_SET_SLOT(table, GetPhyFlashInfo, _ZelUlvoDetectPhyFlash);
         ZEL_SET_SLOT(table, ReadPhyFlash8, _ZelUlvoReadPhyFlash8);
         ZEL_SET_SLOT(table, WritePhyFlash8, _ZelUlvoWritePhyFlash8);

@@ -11,6 +11,7 @@
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
 #include "ulvo_phy.h"
+#include "zel_call_records.h"
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
@@ -20,8 +21,6 @@
 #include "zel_phy_calls.h"
 #include "zel_timesync_calls.h"
 #include "zel_txrx_calls.h"
-// After the access layer's headers, whose types it uses.
-#include "dorv_packet.h"
 
 namespace {
 
@@ -207,15 +206,15 @@ STATUS_CODE _ZelUlvoUpdatePacketContextInfo(ADAPTER_HANDLE handle, void *record)
     const u8 *fresh = static_cast<const u8 *>(record);
     bool changed = false;
     for (u32 i = 0; i < sizeof(adapter->PacketContext); i++) {
-        const bool ignored = i < sizeof(_DORV_PACKET_CONTEXT::Flags) ||
-                             (i >= offsetof(_DORV_PACKET_CONTEXT, PayloadLength) &&
-                              i < offsetof(_DORV_PACKET_CONTEXT, PayloadLength) + sizeof(u16)) ||
-                             i == offsetof(_DORV_PACKET_CONTEXT, ContextChanged);
+        const bool ignored = i < sizeof(ZEL_PACKET_CONTEXT::Flags) ||
+                             (i >= offsetof(ZEL_PACKET_CONTEXT, PayloadLength) &&
+                              i < offsetof(ZEL_PACKET_CONTEXT, PayloadLength) + sizeof(u16)) ||
+                             i == offsetof(ZEL_PACKET_CONTEXT, ContextChanged);
         changed = changed || (!ignored && stored[i] != fresh[i]);
     }
     memcpy(stored, fresh, sizeof(adapter->PacketContext));
     if (changed)
-        reinterpret_cast<_DORV_PACKET_CONTEXT *>(stored)->ContextChanged = 1;
+        reinterpret_cast<ZEL_PACKET_CONTEXT *>(stored)->ContextChanged = 1;
     return ZEL_SUCCESS;
 }
 

@@ -162,8 +162,7 @@ s32 ozuk_free_sw(hw_100g *hw, u16 sw_id, u16 counter_id)
     const s32 status = OneResource(hw, OZUK_AQC_FREE_RES, kResSwitchId, &sw_id);
     const s32 counter = OneResource(hw, OZUK_AQC_FREE_RES, kResVebCounter, &counter_id);
     if (counter != OZUK_SUCCESS) {
-        if (counter != OZUK_ERR_NO_MEMORY)
-            ozuk_debug(hw, 2, "VEB counter resource could not be freed\n");
+        ozuk_debug(hw, 2, "VEB counter resource could not be freed\n");
         return counter;
     }
     return status;
