@@ -11,6 +11,7 @@ namespace zkt::test {
 namespace {
 
 using Model = zkt::sim::GigabitModel;
+using zkt::sim::Faults;
 
 class ManageTest : public GbeTest {
 protected:
@@ -234,6 +235,38 @@ TEST_F(ManageTest, FirmwareLoadInPages)
     EXPECT_EQ(model().page_selects(), (std::vector<u32>{0x10000, 0x10400}));
     EXPECT_EQ(model().loaded_firmware(), image);
     EXPECT_TRUE(model().firmware_started());
+}
+
+// A firmware load that stalls before the image is copied answers a host-command
+// failure (the module turns it into its firmware-command error) and copies
+// nothing: the reset request lost on its way (the firmware never enters reset,
+// 1000 polls), or the firmware never ready to take an image (500 polls).
+TEST_F(ManageTest, FirmwareLoadThatStallsCopiesNothing)
+{
+    struct Case {
+        const char *what;
+        u64 reg;
+        Faults::Access access;
+        u32 count, skip;
+        u64 wait_ms;
+    };
+    const Case cases[] = {
+        {"reset request lost", TAVO_HICR, Faults::Access::Write, 1, 1, 1000},
+        {"firmware never ready", TAVO_FWSM, Faults::Access::Read, Faults::kEvery, 0, 500},
+    };
+    std::vector<u32> image(4, 0xA5A5A5A5u);
+    hw_.mac.type = tavo_jq40;
+    model().SetFirmwareLoadable(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg, c.access, c.count, c.skip);
+        const u64 start = Now();
+        EXPECT_EQ(tavo_load_firmware(&hw_, image.data(), 16), TAVO_E_HOST_COMMAND);
+        EXPECT_GE(Now() - start, c.wait_ms * 1000000u);
+        EXPECT_TRUE(model().page_selects().empty()) << "no image page selected";
+        EXPECT_FALSE(model().firmware_started());
+        model().injected_faults().Clear();
+    }
 }
 
 TEST_F(ManageTest, FlexWindow)

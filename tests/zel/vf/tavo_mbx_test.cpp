@@ -138,6 +138,43 @@ TEST_F(MailboxTest, ABufferThePfHoldsIsNotTouchedAfterElevenTries)
     EXPECT_EQ(tavo_write_mbx(&v(), message, 2, 0), TAVO_OK);
 }
 
+// Whichever end holds the buffer, the other end's read or write gives up
+// after eleven tries with a mailbox error and neither copies a dword nor
+// counts a message: the caller (the PF mail entry) reports a time-out.
+TEST_F(MailboxTest, AHeldBufferRefusesTheOtherEndsReadsAndWrites)
+{
+    struct Case {
+        const char *what;
+        bool pf_holds;
+        bool read;
+    };
+    const Case cases[] = {
+        {"VF reads while the PF holds", true, true},
+        {"PF writes while the VF holds", false, false},
+        {"PF reads while the VF holds", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.pf_holds)
+            sriov().HoldPfLock(1, true);
+        else
+            ASSERT_EQ(ZelWriteMacRegister32(vf_, TAVO_VF_MAILBOX, TAVO_VF_MAILBOX_VF_OWNS), ZEL_SUCCESS);
+        tavo_hw &end = c.pf_holds ? v() : p();
+        const u16 id = c.pf_holds ? 0 : 1;
+        const u32 sent = end.mbx.messages_sent, received = end.mbx.messages_received;
+        u32 message[2] = {0x11, 0x22};
+        const u64 start = Now();
+        EXPECT_EQ(c.read ? tavo_read_mbx(&end, message, 2, id) : tavo_write_mbx(&end, message, 2, id), TAVO_E_MAILBOX);
+        EXPECT_GE(Now() - start, 11000000u);
+        EXPECT_EQ(message[0], 0x11u) << "nothing read into the message";
+        EXPECT_EQ(Buffer(0), 0u) << "nothing written into the buffer";
+        EXPECT_EQ(end.mbx.messages_sent, sent);
+        EXPECT_EQ(end.mbx.messages_received, received);
+        sriov().HoldPfLock(1, false);
+        ASSERT_EQ(ZelWriteMacRegister32(vf_, TAVO_VF_MAILBOX, 0), ZEL_SUCCESS);
+    }
+}
+
 TEST_F(MailboxTest, APostedTimeoutDisarmsTheMailbox)
 {
     v().mbx.timeout = 3;
