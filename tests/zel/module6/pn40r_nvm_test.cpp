@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -250,6 +251,37 @@ TEST_F(Pn40rNvmTest, AnUnreadableBankChoiceIsAnError)
     EXPECT_EQ(ZelUpdateFlashModule(H(), 25, const_cast<u8 *>(bank_b.data()), 0x10000), ZEL_TIMEOUT_ERROR);
     EXPECT_EQ(Cell(0x20000), image_.bytes[0x20000]) << "the running bank is not written";
     EXPECT_EQ(Cell(11) & 1, 1);
+}
+
+// A module size that could not be read (another owner keeps the flash for
+// that one acquisition) is the failure of the checksum built on it: read
+// again, the size came back with no module read behind it, and the caller
+// saw a refused argument instead of the time-out. Nothing is written.
+TEST_F(Pn40rNvmTest, AFailedSizeReadIsTheChecksumsFailure)
+{
+    struct Case {
+        const char *name;
+        std::function<STATUS_CODE()> run;
+    } cases[] = {
+        {"update of module 23", [&] { return ZelUpdateFlashModuleChecksum(H(), 23); }},
+        {"update of module 24", [&] { return ZelUpdateFlashModuleChecksum(H(), 24); }},
+        {"checksum of bank A", [&] {
+             u16 checksum = 0;
+             return _ZelPn40rGetModuleChecksum(H(), 26, &checksum);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model(kPf).flash().chip().ClearHistory();
+        Model(kPf).flash().SetLockHeldForReads(10);
+        EXPECT_EQ(c.run(), ZEL_TIMEOUT_ERROR);
+        EXPECT_TRUE(Model(kPf).flash().chip().operations().empty());
+    }
+    // With the flash free, a bank's checksum is the combined word of the
+    // base configuration.
+    u16 checksum = 0;
+    ASSERT_EQ(_ZelPn40rGetModuleChecksum(H(), 26, &checksum), ZEL_SUCCESS);
+    EXPECT_EQ(checksum, image_.Word(126));
 }
 
 // ---- Image updates ----
