@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -250,6 +251,83 @@ TEST_F(Pn40rNvmTest, AnUnreadableBankChoiceIsAnError)
     EXPECT_EQ(ZelUpdateFlashModule(H(), 25, const_cast<u8 *>(bank_b.data()), 0x10000), ZEL_TIMEOUT_ERROR);
     EXPECT_EQ(Cell(0x20000), image_.bytes[0x20000]) << "the running bank is not written";
     EXPECT_EQ(Cell(11) & 1, 1);
+}
+
+// What a caller is told when a module cannot be located: on the flash an
+// empty pointer or a module past the end of the flash stops the module read
+// and write before any access to the module; in an image an empty pointer,
+// a missing or short base configuration and a corrupted size byte each
+// have their own status.
+TEST_F(Pn40rNvmTest, ModulesThatCannotBeLocated)
+{
+    u8 buffer[16];
+    const u8 data[16] = {};
+    struct FlashCase {
+        const char *name;
+        u8 pointer[3];
+        STATUS_CODE read, write;
+    } on_flash[] = {{"empty pointer", {0, 0, 0}, PN40R_FLASH_REGION_EMPTY, PN40R_FLASH_REGION_EMPTY},
+                    {"past the flash end", {0x3F, 0xF8, 0x00}, ZEL_INVALID_PARAMETER, ZEL_INVALID_PARAMETER}};
+    for (const FlashCase &c : on_flash) {
+        SCOPED_TRACE(c.name);
+        for (u32 i = 0; i < 3; i++)
+            Model(kPf).flash().store().Poke(13 + i, c.pointer[i]);
+        Model(kPf).flash().chip().ClearHistory();
+        EXPECT_EQ(ZelReadFlashModule(H(), 23, 0, buffer, sizeof(buffer)), c.read);
+        EXPECT_EQ(_ZelPn40rWriteFlashModule(H(), 23, data, sizeof(data)), c.write);
+        EXPECT_TRUE(Model(kPf).flash().chip().operations().empty());
+    }
+
+    u32 size = 0;
+    EXPECT_EQ(_ZelPn40rGetFlashModuleSizeFromBuffer(H(), 23, nullptr, 0x30000, &size), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(_ZelPn40rGetFlashModuleSizeFromBuffer(H(), 23, image_.bytes.data(), 100, &size),
+              PN40R_POINTERS_CORRUPTED);
+    NvmImage image = image_;
+    image.bytes[16] = 0xFF;
+    EXPECT_EQ(ZelGetFlashModuleSizeFromBuffer(H(), 24, image.bytes.data(), (u32)image.bytes.size(), &size),
+              PN40R_POINTERS_CORRUPTED);
+    u8 *found = image.bytes.data();
+    u32 length = 1;
+    EXPECT_EQ(ZelGetModuleFromComboImage(H(), 24, image.bytes.data(), (u32)image.bytes.size(), &found, &length),
+              PN40R_POINTERS_CORRUPTED);
+    EXPECT_EQ(found, nullptr);
+    image = image_;
+    image.bytes[13] = image.bytes[14] = image.bytes[15] = 0;
+    EXPECT_EQ(ZelGetModuleFromComboImage(H(), 23, image.bytes.data(), (u32)image.bytes.size(), &found, &length),
+              PN40R_FLASH_REGION_EMPTY);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(length, 0u);
+}
+
+// A module size that could not be read (another owner keeps the flash for
+// that one acquisition) is the failure of the checksum built on it: read
+// again, the size came back with no module read behind it, and the caller
+// saw a refused argument instead of the time-out. Nothing is written.
+TEST_F(Pn40rNvmTest, AFailedSizeReadIsTheChecksumsFailure)
+{
+    struct Case {
+        const char *name;
+        std::function<STATUS_CODE()> run;
+    } cases[] = {
+        {"update of module 23", [&] { return ZelUpdateFlashModuleChecksum(H(), 23); }},
+        {"update of module 24", [&] { return ZelUpdateFlashModuleChecksum(H(), 24); }},
+        {"checksum of bank A", [&] {
+             u16 checksum = 0;
+             return _ZelPn40rGetModuleChecksum(H(), 26, &checksum);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model(kPf).flash().chip().ClearHistory();
+        Model(kPf).flash().SetLockHeldForReads(10);
+        EXPECT_EQ(c.run(), ZEL_TIMEOUT_ERROR);
+        EXPECT_TRUE(Model(kPf).flash().chip().operations().empty());
+    }
+    // With the flash free, a bank's checksum is the combined word of the
+    // base configuration.
+    u16 checksum = 0;
+    ASSERT_EQ(_ZelPn40rGetModuleChecksum(H(), 26, &checksum), ZEL_SUCCESS);
+    EXPECT_EQ(checksum, image_.Word(126));
 }
 
 // ---- Image updates ----

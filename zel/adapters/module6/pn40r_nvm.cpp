@@ -327,14 +327,15 @@ STATUS_CODE _ZelPn40rGetActiveBank(ADAPTER_HANDLE handle, u32 *bank)
 /* Reads a whole module from the flash into a new buffer. */
 static STATUS_CODE ReadWhole(ADAPTER_HANDLE handle, u32 module, Buffer *buffer, u32 *size)
 {
-    if (ZelGetFlashModuleSize(handle, module, size) != ZEL_SUCCESS) {
+    STATUS_CODE status = ZelGetFlashModuleSize(handle, module, size);
+    if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kTrace, "Error reading module size.\n");
-        return _ZelPn40rGetFlashModuleSize(handle, module, size);
+        return status;
     }
     *buffer = Allocate(*size);
     if (!*buffer)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
-    const STATUS_CODE status = ZelReadFlashModule(handle, module, 0, buffer->get(), *size);
+    status = ZelReadFlashModule(handle, module, 0, buffer->get(), *size);
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kTrace, "Failed to read NVM Module %d.\n", (int)module);
     return status;
