@@ -101,5 +101,35 @@ TEST_F(GbeOpenFailures, EveryRefusedRingBlockFailsTheStart)
         EXPECT_EQ(sim().memory.BlockCount(), blocks) << "every ring block given back";
     }
 }
+// A receive queue first selected when its ring or one of its buffers gets no
+// memory answers the allocation failure and is left with nothing allocated;
+// selecting it again later builds it.
+TEST_F(GbeOpenFailures, SelectingAReceiveQueueWithoutMemoryAnswersTheFailure)
+{
+    const size_t blocks = sim().memory.BlockCount();
+    ASSERT_EQ(Open(KZQ6X_FLAG_TXRX), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const RX_QUEUE_CONTROL &queue = PrivateOf(&adapter())->RxQueues[1];
+    ASSERT_GE(PrivateOf(&adapter())->RxQueueCount, 2u);
+    const struct {
+        const char *name;
+        u32 spared;
+    } cases[] = {{"ring", 0}, {"first buffer", 1}, {"last buffer", 16}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().injected_faults().RefuseAllocations(1, c.spared);
+        EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(queue.Ring, nullptr);
+        EXPECT_EQ(queue.Buffers, nullptr);
+        EXPECT_EQ(queue.BufferCount, 0u);
+        model().injected_faults().Clear();
+    }
+    EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 1), ZEL_SUCCESS);
+    EXPECT_NE(queue.Ring, nullptr);
+    EXPECT_EQ(queue.BufferCount, 16u);
+    Release();
+    EXPECT_EQ(sim().memory.BlockCount(), blocks);
+}
+
 } // namespace
 } // namespace zkt::test
