@@ -1,4 +1,4 @@
-// The gigabit module's transmit refusals: a queue without a ring, a pool with
+// The gigabit module's data-path refusals: a queue without a ring, a pool with
 // no free buffer and a corrupt tail register each answer their status and
 // leave the ring and the pool as they were.
 #include "queue_test_support.h"
@@ -7,9 +7,9 @@
 namespace zkt::test {
 namespace {
 
-// Every transmit call refuses a queue whose ring is not laid yet (the adapter
-// was opened but not started) with "resource unavailable".
-TEST_F(QueueTest, TransmitCallsRefuseAQueueWithoutARing)
+// Every transmit and receive call refuses a queue whose ring is not laid yet
+// (the adapter was opened but not started) with "resource unavailable".
+TEST_F(QueueTest, DataCallsRefuseAQueueWithoutARing)
 {
     ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
     std::vector<u8> frame = Frame(64, 1);
@@ -18,6 +18,14 @@ TEST_F(QueueTest, TransmitCallsRefuseAQueueWithoutARing)
     EXPECT_EQ(ZelTransmitPackets(handle_, 0, nullptr, 0, 0, &count), ZEL_RESOURCE_UNAVAILABLE);
     u32 free = 7;
     EXPECT_EQ(ZelGetTransmitResourceCountOnQueue(handle_, 0, &free), ZEL_RESOURCE_UNAVAILABLE);
+    std::vector<u8> buffer(2048);
+    u32 size = (u32)buffer.size();
+    s32 status = 0;
+    EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 0, buffer.data(), &size, &status), ZEL_RESOURCE_UNAVAILABLE);
+    u32 ready = 7;
+    EXPECT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &ready), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(ready, 0u);
+    EXPECT_EQ(ZelGiveCurrentRxResourceBackToHw(handle_, 0), ZEL_RESOURCE_UNAVAILABLE);
     EXPECT_EQ(dma().sent_count(), 0u);
 }
 
