@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kzq7x_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "tests/support/program_output.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
@@ -276,6 +277,40 @@ TEST_F(Kzq7xTraffic, ReceiveRestartsTheUnitAfterRunningOutOfRfds)
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), ZEL_SUCCESS);
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), ZEL_SUCCESS);
     EXPECT_FALSE(data().ReceiveUnitRunning);
+}
+
+// A frame taken while memory is short is still given back to the receive
+// frame area: the RFD it came in is cleared and carries the end-of-list mark,
+// so once the ring has gone round it is neither received a second time (the
+// old frame as a new one) nor missing from the list.
+TEST_F(Kzq7xTraffic, AFrameTakenWhileMemoryIsShortGivesItsRfdBack)
+{
+    ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelAllocateTransmitResources(handle_, 16, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelAllocateReceiveResources(handle_, 3, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    MacLoopback();
+    u8 buffer[64];
+    for (u8 i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        std::vector<u8> frame = Frame(60, (u8)(0x10 * (i + 1)));
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), 60, 10, nullptr), ZEL_SUCCESS);
+        u32 length = sizeof(buffer);
+        if (i == 0) {
+            // The receive's own scratch buffer is let through, any later one of its size refused.
+            zkt::sim::HeapShortage shortage(KZQ7X_RFD_BYTES, 1);
+            ASSERT_EQ(ZelReceiveData(handle_, buffer, &length, nullptr), ZEL_SUCCESS);
+            std::vector<u8> rfd(KZQ7X_RFD_BYTES);
+            ZelKtoUMemcpy(rfd.data(), data().RxToProcess->Prev->Block, rfd.size());
+            EXPECT_EQ(Word(rfd, 0), 0) << "status cleared";
+            EXPECT_EQ(Word(rfd, 2), 0x8000) << "end of list";
+        } else {
+            ASSERT_EQ(ZelReceiveData(handle_, buffer, &length, nullptr), ZEL_SUCCESS);
+        }
+        EXPECT_EQ(buffer[0], frame[0]);
+    }
+    u32 length = sizeof(buffer);
+    EXPECT_EQ(ZelReceiveData(handle_, buffer, &length, nullptr), 0xC86A2023u) << "no frame is pending";
 }
 
 TEST_F(Kzq7xTraffic, CounterDumpAndStatisticsRecord)
