@@ -26,6 +26,16 @@ protected:
         ASSERT_EQ(Open(device, 0x80000000), ZEL_SUCCESS);
         ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
     }
+    // Opened without the default rings, given 16 command blocks and 3 RFDs,
+    // started and in MAC loopback.
+    void OpenLoopedWithThreeRfds()
+    {
+        ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelAllocateTransmitResources(handle_, 16, 0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelAllocateReceiveResources(handle_, 3, 0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        MacLoopback();
+    }
     void MacLoopback()
     {
         LINK_SETTINGS settings = adapter().LinkSettings;
@@ -248,11 +258,7 @@ TEST_F(Kzq7xTraffic, TwoFreeBlocksRunAConfigureButNoTransmit)
 
 TEST_F(Kzq7xTraffic, ReceiveRestartsTheUnitAfterRunningOutOfRfds)
 {
-    ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
-    ASSERT_EQ(ZelAllocateTransmitResources(handle_, 16, 0), ZEL_SUCCESS);
-    ASSERT_EQ(ZelAllocateReceiveResources(handle_, 3, 0), ZEL_SUCCESS);
-    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
-    MacLoopback();
+    OpenLoopedWithThreeRfds();
     // Enabling a running unit changes nothing.
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
     for (u8 i = 0; i < 4; i++) {
@@ -285,11 +291,7 @@ TEST_F(Kzq7xTraffic, ReceiveRestartsTheUnitAfterRunningOutOfRfds)
 // old frame as a new one) nor missing from the list.
 TEST_F(Kzq7xTraffic, AFrameTakenWhileMemoryIsShortGivesItsRfdBack)
 {
-    ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
-    ASSERT_EQ(ZelAllocateTransmitResources(handle_, 16, 0), ZEL_SUCCESS);
-    ASSERT_EQ(ZelAllocateReceiveResources(handle_, 3, 0), ZEL_SUCCESS);
-    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
-    MacLoopback();
+    OpenLoopedWithThreeRfds();
     u8 buffer[64];
     for (u8 i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
