@@ -87,6 +87,28 @@ TEST_F(Kzq7xTraffic, StartUsesOneBlockAndASecondStartSendsNothing)
     EXPECT_EQ(ZelTransmitData(handle_, frame, sizeof(frame), nullptr), 0xC86A2003u);
 }
 
+// A start whose block-sized images (the command blocks' scratch copies, the
+// free-block count's) get no memory answers a failure, never success (the
+// adapter counts as started all the same, as a start always does); a stop
+// and a new start then set the adapter up.
+TEST_F(Kzq7xTraffic, AStartWithoutMemoryForItsBlocksAnswersTheFailure)
+{
+    for (u32 spared = 0; spared < 4; spared++) {
+        SCOPED_TRACE(testing::Message() << "block-sized images let through: " << spared);
+        ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+        {
+            zkt::sim::HeapShortage shortage(KZQ7X_CB_BYTES, spared);
+            const STATUS_CODE status = ZelStartAdapter(handle_);
+            EXPECT_TRUE(status == ZEL_RESOURCE_ALLOCATION_FAILED || status == ZEL_RESOURCE_UNAVAILABLE) << status;
+            EXPECT_GE(shortage.refused(), 1u);
+        }
+        EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(Model(0).configure_bytes()[0], 0x18) << "configured";
+        Release();
+    }
+}
+
 TEST_F(Kzq7xTraffic, ACommandByteThatNeverClearsTimesOut)
 {
     OpenStarted(0);
