@@ -185,6 +185,30 @@ TEST_F(ChipsetModuleTest, ResetTurnsK1OffAndTheJumboWorkaroundOn)
     }
 }
 
+// With the PHY out of reach (every read of the MDI control register fails,
+// so no PHY access ever completes) the jumbo-frame work-around, on or off,
+// answers "configuration failed" and leaves the extended control's jumbo bit
+// as it was.
+TEST_F(ChipsetModuleTest, JumboWorkaroundAnswersAnUnreachablePhy)
+{
+    Open(kWkh2);
+    ASSERT_EQ(Code(), 54u);
+    const struct {
+        const char *name;
+        u8 enable;
+    } cases[] = {{"jumbo on", 1}, {"jumbo off", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ZelConfigureJumboFrames(handle_, c.enable ? 0 : 1), ZEL_SUCCESS);
+        const u32 before = model().registers().Peek(TAVO_CTRL_EXT);
+        model().injected_faults().FailRegisters(0, TAVO_MDIC, TAVO_MDIC, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery);
+        EXPECT_EQ(ZelConfigureJumboFrames(handle_, c.enable), ZEL_CONFIGURATION_FAILED);
+        EXPECT_EQ(model().registers().Peek(TAVO_CTRL_EXT), before);
+        model().injected_faults().Clear();
+    }
+}
+
 // The chipset LANs reach their packet buffer through the direct window at
 // 0x10000: every dword of it holds what was written, also those at the
 // offsets where the later MACs keep their flash access (0x1201C) and flash ID

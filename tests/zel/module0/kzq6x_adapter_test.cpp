@@ -444,6 +444,15 @@ TEST_F(GbeAdapterTest, PagedPhyAccessRestoresThePage)
     EXPECT_EQ(_ZelKzq6xExtractPhyPage(handle_, 29, &page), 1);
     EXPECT_EQ(page, 0x3F);
     EXPECT_EQ(_ZelKzq6xExtractPhyPage(handle_, 16, &page), 0);
+    // A page register that cannot be read is not changed: the access answers
+    // the failed read and touches nothing (nobody answers at address 5).
+    ASSERT_EQ(_ZelKzq6xSetPhyAddress(handle_, 5), ZEL_SUCCESS);
+    value = 0x5A5A;
+    EXPECT_EQ(_ZeIKzq6xReadPhyRegister16Ex(handle_, 5, 16, &value), 0xC86A2019u);
+    EXPECT_EQ(value, 0x5A5A);
+    EXPECT_EQ(_ZelKzq6xWritePhyRegister16Ex(handle_, 5, 16, 0x1111), 0xC86A2019u);
+    EXPECT_EQ(model().phy().PeekPage(5, 16), 0xBEEF);
+    EXPECT_EQ(model().phy().Peek(22), 3);
 }
 
 TEST_F(GbeAdapterTest, AFailedPhyReadIsNeitherLinkNorValue)

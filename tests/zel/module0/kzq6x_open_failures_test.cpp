@@ -3,6 +3,7 @@
 // failed open leaves nothing behind that keeps the next open from working.
 #include "kzq6x_test_support.h"
 #include "sim/core/heap_shortage.h"
+#include "zel_generic.h"
 #include "zel_txrx_calls.h"
 
 namespace zkt::test {
@@ -72,6 +73,62 @@ TEST_F(GbeOpenFailures, StartWithoutRingMemoryStaysStopped)
         Release();
         EXPECT_EQ(sim().memory.BlockCount(), blocks) << "every ring block given back";
     }
+}
+
+// Every ring block the start asks for, refused in turn, fails the start: a
+// ring of an early transmit queue that gets no memory is not hidden by the
+// later queues that get theirs, and the adapter stays stopped with nothing
+// kept that the release does not give back. (The transmit-buffer pool is made
+// first, so that only ring blocks are counted.)
+TEST_F(GbeOpenFailures, EveryRefusedRingBlockFailsTheStart)
+{
+    const size_t blocks = sim().memory.BlockCount();
+    ASSERT_EQ(Open(KZQ6X_FLAG_TXRX), ZEL_SUCCESS);
+    const KZQ6X_PRIVATE &block = *PrivateOf(&adapter());
+    ASSERT_GE(block.TxQueueCount, 2u) << "the port needs more than one transmit queue";
+    const u32 per_tx_queue = CodeOf(&adapter()) >= 61 ? 2 : 1; // ring, head write-back area
+    const u32 ring_blocks = block.TxQueueCount * per_tx_queue + 1 + 64; // receive queue 0: ring and buffers
+    Release();
+    for (u32 spared = 0; spared < ring_blocks; spared++) {
+        SCOPED_TRACE(testing::Message() << "refused ring block " << spared);
+        ASSERT_EQ(Open(KZQ6X_FLAG_TXRX), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelAllocateTransmitBuffers(&adapter(), 64, 2048, 0), ZEL_SUCCESS);
+        model().injected_faults().RefuseAllocations(1, spared);
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(Stopped(&adapter()), 1) << "not started";
+        model().injected_faults().Clear();
+        Release();
+        EXPECT_EQ(sim().memory.BlockCount(), blocks) << "every ring block given back";
+    }
+}
+// A receive queue first selected when its ring or one of its buffers gets no
+// memory answers the allocation failure and is left with nothing allocated;
+// selecting it again later builds it.
+TEST_F(GbeOpenFailures, SelectingAReceiveQueueWithoutMemoryAnswersTheFailure)
+{
+    const size_t blocks = sim().memory.BlockCount();
+    ASSERT_EQ(Open(KZQ6X_FLAG_TXRX), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const RX_QUEUE_CONTROL &queue = PrivateOf(&adapter())->RxQueues[1];
+    ASSERT_GE(PrivateOf(&adapter())->RxQueueCount, 2u);
+    const struct {
+        const char *name;
+        u32 spared;
+    } cases[] = {{"ring", 0}, {"first buffer", 1}, {"last buffer", 16}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().injected_faults().RefuseAllocations(1, c.spared);
+        EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(queue.Ring, nullptr);
+        EXPECT_EQ(queue.Buffers, nullptr);
+        EXPECT_EQ(queue.BufferCount, 0u);
+        model().injected_faults().Clear();
+    }
+    EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 1), ZEL_SUCCESS);
+    EXPECT_NE(queue.Ring, nullptr);
+    EXPECT_EQ(queue.BufferCount, 16u);
+    Release();
+    EXPECT_EQ(sim().memory.BlockCount(), blocks);
 }
 
 } // namespace

@@ -168,6 +168,40 @@ TEST_F(Kzq7xOpen, ARefusedMappingFailsTheOpenOrLeavesTheFlashOut)
     }
 }
 
+// An open for traffic whose receive frames, command blocks or statistics
+// area get no DMA memory fails with the allocation status and hands out no
+// handle; what it took before the refusal is given back, and the next open
+// works.
+TEST_F(Kzq7xOpen, ARefusedRingOrStatisticsBlockFailsTheOpenAndKeepsNothing)
+{
+    const size_t blocks = sim_->memory.BlockCount();
+    const size_t mappings = Mappings();
+    const u32 rfds = KZQ7X_DEFAULT_RFDS, cbs = KZQ7X_DEFAULT_CBS;
+    const struct {
+        const char *name;
+        u32 spared; // DMA blocks let through before the refusal
+    } cases[] = {
+        {"first receive frame", 0},
+        {"last receive frame", rfds - 1},
+        {"first command block", rfds},
+        {"last command block", rfds + cbs - 1},
+        {"statistics area", rfds + cbs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model(0).injected_faults().RefuseAllocations(1, c.spared);
+        EXPECT_EQ(Open(0, 0x80000000), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(handle_, nullptr) << "no handle for a failed open";
+        handle_ = nullptr;
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "every block given back";
+        EXPECT_EQ(Mappings(), mappings) << "every mapping given back";
+        ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+        EXPECT_GE(sim_->memory.BlockCount(), blocks + rfds + cbs + 1);
+        Release();
+    }
+}
+
 TEST_F(Kzq7xOpen, FlashPresenceByLomAndExpansionRom)
 {
     struct Case {

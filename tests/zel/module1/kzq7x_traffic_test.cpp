@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kzq7x_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "tests/support/program_output.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
@@ -24,6 +25,16 @@ protected:
     {
         ASSERT_EQ(Open(device, 0x80000000), ZEL_SUCCESS);
         ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    }
+    // Opened without the default rings, given 16 command blocks and 3 RFDs,
+    // started and in MAC loopback.
+    void OpenLoopedWithThreeRfds()
+    {
+        ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelAllocateTransmitResources(handle_, 16, 0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelAllocateReceiveResources(handle_, 3, 0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        MacLoopback();
     }
     void MacLoopback()
     {
@@ -74,6 +85,28 @@ TEST_F(Kzq7xTraffic, StartUsesOneBlockAndASecondStartSendsNothing)
     EXPECT_FALSE(data().CommandUnitRunning);
     u8 frame[60] = {};
     EXPECT_EQ(ZelTransmitData(handle_, frame, sizeof(frame), nullptr), 0xC86A2003u);
+}
+
+// A start whose block-sized images (the command blocks' scratch copies, the
+// free-block count's) get no memory answers a failure, never success (the
+// adapter counts as started all the same, as a start always does); a stop
+// and a new start then set the adapter up.
+TEST_F(Kzq7xTraffic, AStartWithoutMemoryForItsBlocksAnswersTheFailure)
+{
+    for (u32 spared = 0; spared < 4; spared++) {
+        SCOPED_TRACE(testing::Message() << "block-sized images let through: " << spared);
+        ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+        {
+            zkt::sim::HeapShortage shortage(KZQ7X_CB_BYTES, spared);
+            const STATUS_CODE status = ZelStartAdapter(handle_);
+            EXPECT_TRUE(status == ZEL_RESOURCE_ALLOCATION_FAILED || status == ZEL_RESOURCE_UNAVAILABLE) << status;
+            EXPECT_GE(shortage.refused(), 1u);
+        }
+        EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(Model(0).configure_bytes()[0], 0x18) << "configured";
+        Release();
+    }
 }
 
 TEST_F(Kzq7xTraffic, ACommandByteThatNeverClearsTimesOut)
@@ -284,11 +317,7 @@ TEST_F(Kzq7xTraffic, TwoFreeBlocksRunAConfigureButNoTransmit)
 
 TEST_F(Kzq7xTraffic, ReceiveRestartsTheUnitAfterRunningOutOfRfds)
 {
-    ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
-    ASSERT_EQ(ZelAllocateTransmitResources(handle_, 16, 0), ZEL_SUCCESS);
-    ASSERT_EQ(ZelAllocateReceiveResources(handle_, 3, 0), ZEL_SUCCESS);
-    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
-    MacLoopback();
+    OpenLoopedWithThreeRfds();
     // Enabling a running unit changes nothing.
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
     for (u8 i = 0; i < 4; i++) {
@@ -313,6 +342,36 @@ TEST_F(Kzq7xTraffic, ReceiveRestartsTheUnitAfterRunningOutOfRfds)
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), ZEL_SUCCESS);
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 0), ZEL_SUCCESS);
     EXPECT_FALSE(data().ReceiveUnitRunning);
+}
+
+// A frame taken while memory is short is still given back to the receive
+// frame area: the RFD it came in is cleared and carries the end-of-list mark,
+// so once the ring has gone round it is neither received a second time (the
+// old frame as a new one) nor missing from the list.
+TEST_F(Kzq7xTraffic, AFrameTakenWhileMemoryIsShortGivesItsRfdBack)
+{
+    OpenLoopedWithThreeRfds();
+    u8 buffer[64];
+    for (u8 i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        std::vector<u8> frame = Frame(60, (u8)(0x10 * (i + 1)));
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), 60, 10, nullptr), ZEL_SUCCESS);
+        u32 length = sizeof(buffer);
+        if (i == 0) {
+            // The receive's own scratch buffer is let through, any later one of its size refused.
+            zkt::sim::HeapShortage shortage(KZQ7X_RFD_BYTES, 1);
+            ASSERT_EQ(ZelReceiveData(handle_, buffer, &length, nullptr), ZEL_SUCCESS);
+            std::vector<u8> rfd(KZQ7X_RFD_BYTES);
+            ZelKtoUMemcpy(rfd.data(), data().RxToProcess->Prev->Block, rfd.size());
+            EXPECT_EQ(Word(rfd, 0), 0) << "status cleared";
+            EXPECT_EQ(Word(rfd, 2), 0x8000) << "end of list";
+        } else {
+            ASSERT_EQ(ZelReceiveData(handle_, buffer, &length, nullptr), ZEL_SUCCESS);
+        }
+        EXPECT_EQ(buffer[0], frame[0]);
+    }
+    u32 length = sizeof(buffer);
+    EXPECT_EQ(ZelReceiveData(handle_, buffer, &length, nullptr), 0xC86A2023u) << "no frame is pending";
 }
 
 TEST_F(Kzq7xTraffic, CounterDumpAndStatisticsRecord)

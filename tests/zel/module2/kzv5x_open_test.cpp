@@ -83,6 +83,22 @@ TEST_F(Kzv5xOpen, FamilyRecordAllocationFailure)
     EXPECT_EQ(Open(0), ZEL_SUCCESS);
 }
 
+// A register window that cannot be mapped fails the open with "adapter
+// initialisation failed" and hands out no handle; the family record it had
+// allocated goes back (no release runs for it: the sanitizer build reports
+// it as leaked otherwise), and the next open maps the window.
+TEST_F(Kzv5xOpen, RefusedRegisterWindowFailsTheOpen)
+{
+    const size_t mappings = sim_->driver.mapping_count();
+    Model().injected_faults().RefuseMappings(1, 0);
+    EXPECT_EQ(Open(0), ZEL_ADAPTER_INIT_FAILED);
+    EXPECT_EQ(handle_, nullptr);
+    handle_ = nullptr;
+    EXPECT_EQ(sim_->driver.mapping_count(), mappings);
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    EXPECT_NE(adapter().RegisterBase, nullptr);
+}
+
 TEST_F(Kzv5xOpen, BrandingByLocationAndVendorInfo)
 {
     const DEVICE_LOCATION location = At(3);

@@ -105,6 +105,37 @@ TEST_F(Kzv5xTraffic, RefusedDmaBlockFailsTheStart)
     EXPECT_NE(hw().tx.Ring, nullptr);
 }
 
+// Either side of the start without DMA memory for its ring or its last
+// buffer: the start answers the failure and leaves the adapter stopped, a
+// later start works, and the release gives every block back.
+TEST_F(Kzv5xTraffic, EachRingSideRefusedFailsTheStartAndLeavesItStopped)
+{
+    const size_t blocks = sim_->memory.BlockCount();
+    const u32 n = KZV5X_DEFAULT_DESCRIPTORS; // descriptors, and so buffers, of each ring
+    const struct {
+        const char *name;
+        u32 spared; // DMA blocks let through before the refusal
+    } cases[] = {
+        {"transmit ring", 0},
+        {"last transmit buffer", n},
+        {"receive ring", n + 1},
+        {"last receive buffer", 2 * n + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(0, KZV5X_FLAG_TXRX), ZEL_SUCCESS);
+        Model().injected_faults().RefuseAllocations(1, c.spared);
+        EXPECT_EQ(ZelStartAdapter(handle_), 0xC86A2013u);
+        EXPECT_EQ(hw().adapter_stopped, 1) << "not started";
+        Model().injected_faults().Clear();
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_NE(hw().tx.Ring, nullptr);
+        EXPECT_NE(hw().rx.Ring, nullptr);
+        Release();
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "every block given back";
+    }
+}
+
 // DMA memory (driver request 10 of the adapter group) or the buffer arrays
 // running out: the allocation answers 0xC86A2013, and a buffer that cannot
 // be had takes everything allocated so far with it.

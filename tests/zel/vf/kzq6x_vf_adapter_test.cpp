@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module0/shared/tavo_regs.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
@@ -217,6 +218,66 @@ TEST_F(VfAdapterTest, MailGoesToThePfAndItsReplyComesBack)
     sriov().SetPeer(false);
     EXPECT_EQ(ZelSendVirtualMail(vf, &mail), ZEL_TIMEOUT_ERROR);
     EXPECT_EQ(ZelReceiveVirtualMail(vf, &mail), ZEL_TIMEOUT_ERROR);
+}
+
+// A VF open whose register window cannot be mapped or whose private block or
+// queue records get no memory fails with that status and hands out no
+// handle; a start whose rings get no memory fails and leaves the VF stopped.
+// After each failure the next open or start works.
+TEST_F(VfAdapterTest, OpenAndStartFailWhenMappingOrMemoryIsRefused)
+{
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
+    const std::vector<DEVICE_LOCATION> locations = Scan();
+    ASSERT_EQ(locations.size(), 2u);
+    zkt::sim::Faults &faults = sriov().Vf(0)->injected_faults();
+    const size_t blocks = sim().memory.BlockCount();
+    const struct {
+        const char *name;
+        u32 heap_size; // 0: the register window's mapping is refused instead
+        STATUS_CODE status;
+    } opens[] = {
+        {"register window", 0, ZEL_ADAPTER_INIT_FAILED},
+        {"private block", (u32)sizeof(KZQ6X_PRIVATE), ZEL_RESOURCE_ALLOCATION_FAILED},
+        {"queue records", KZQ6X_VF_QUEUES * (u32)sizeof(TX_QUEUE_CONTROL), ZEL_RESOURCE_ALLOCATION_FAILED},
+    };
+    for (const auto &c : opens) {
+        SCOPED_TRACE(c.name);
+        ADAPTER_HANDLE vf = nullptr;
+        if (c.heap_size == 0) {
+            faults.RefuseMappings(1, 0);
+            EXPECT_EQ(ZelInitializeAdapter(locations[0], nullptr, &vf, 0), c.status);
+            faults.Clear();
+        } else {
+            zkt::sim::HeapShortage shortage(c.heap_size);
+            EXPECT_EQ(ZelInitializeAdapter(locations[0], nullptr, &vf, 0), c.status);
+            EXPECT_GE(shortage.refused(), 1u);
+        }
+        EXPECT_EQ(vf, nullptr) << "no handle for a failed open";
+        ASSERT_EQ(ZelInitializeAdapter(locations[0], nullptr, &vf, 0), ZEL_SUCCESS);
+        EXPECT_EQ(ZelReleaseAdapter(vf), ZEL_SUCCESS);
+    }
+
+    ADAPTER_HANDLE vf = nullptr;
+    ASSERT_EQ(ZelInitializeAdapter(locations[0], nullptr, &vf, 0xFF000000u), ZEL_SUCCESS);
+    vfs_.push_back(vf);
+    const size_t opened = sim().memory.BlockCount();
+    ASSERT_EQ(ZelStartAdapter(vf), ZEL_SUCCESS);
+    const u32 started = (u32)(sim().memory.BlockCount() - opened);
+    ASSERT_EQ(ZelStopAdapter(vf), ZEL_SUCCESS);
+    ASSERT_GE(started, 2u);
+    ASSERT_EQ(ZelReleaseAdapter(vf), ZEL_SUCCESS);
+    vfs_.clear();
+    for (u32 spared : {0u, started - 1}) {
+        SCOPED_TRACE(testing::Message() << "ring blocks let through: " << spared);
+        ASSERT_EQ(ZelInitializeAdapter(locations[0], nullptr, &vf, 0xFF000000u), ZEL_SUCCESS);
+        faults.RefuseAllocations(1, spared);
+        EXPECT_NE(ZelStartAdapter(vf), ZEL_SUCCESS);
+        EXPECT_EQ(zel::module0::Stopped(&adapter(vf)), 1) << "not started";
+        faults.Clear();
+        EXPECT_EQ(ZelStartAdapter(vf), ZEL_SUCCESS);
+        EXPECT_EQ(ZelReleaseAdapter(vf), ZEL_SUCCESS);
+        EXPECT_EQ(sim().memory.BlockCount(), blocks) << "every block given back";
+    }
 }
 
 } // namespace

@@ -131,9 +131,15 @@ STATUS_CODE _ZelKzq6xAllocateTransmitResources(ADAPTER_HANDLE handle, u32 count,
     KZQ6X_PRIVATE *block = PrivateOf(adapter);
     if (!block->TxQueues || block->TxQueueCount == 0)
         return status;
-    for (u32 q = 0; q < block->TxQueueCount; q++)
+    // A queue whose ring gets no memory ends the allocation with that failure:
+    // the queues after it cannot make up for it (its ring is freed, the
+    // rings before it stay for the release).
+    for (u32 q = 0; q < block->TxQueueCount; q++) {
         status = _ZelKzq6xAllocateTransmitResourcesPerQueue(handle, by_default ? (q == 0 ? 32 : 8) : count, reserved,
                                                             &block->TxQueues[q]);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
     return status;
 }
 

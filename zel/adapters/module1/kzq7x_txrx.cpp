@@ -475,6 +475,28 @@ void _ZelKzq7xCheckReceiveNoResources(ADAPTER_HANDLE adapter)
     _ZelKzq7xCsrIssueCommand(adapter, KZQ7X_RU_START, data->RxToProcess->Physical);
 }
 
+namespace {
+
+// Gives the RFD at RxToProcess back to the receive frame area, through a
+// scratch image of one RFD: cleared, with the end-of-list mark, which its
+// predecessor loses.
+void GiveRfdBack(const KZQ7X_ADAPTER_DATA *data, u8 *image)
+{
+    const KZQ7X_RFD_NODE *node = data->RxToProcess;
+    ZelKtoUMemcpy(image, node->Block, KZQ7X_RFD_BYTES);
+    Put16(image, 0, 0);
+    Put16(image, 2, 0x8000);
+    Put32(image, 8, 0xFFFFFFFFu);
+    Put16(image, 12, 0);
+    Put16(image, 14, KZQ7X_RFD_DATA);
+    ZelUtoKMemcpy(node->Block, image, KZQ7X_RFD_BYTES);
+    ZelKtoUMemcpy(image, node->Prev->Block, KZQ7X_RFD_BYTES);
+    Put16(image, 2, 0);
+    ZelUtoKMemcpy(node->Prev->Block, image, KZQ7X_RFD_BYTES);
+}
+
+} // namespace
+
 void _ZelKzq7xReturnRfdToRfa(ADAPTER_HANDLE adapter)
 {
     const KZQ7X_ADAPTER_DATA *data = PrivateOf(_ZelHandleToStructurePtr(adapter));
@@ -483,17 +505,7 @@ void _ZelKzq7xReturnRfdToRfa(ADAPTER_HANDLE adapter)
         ZelMaskedDebugPrint(0xA00000, "_ZelKzq7xReturnRfdToRfa: Memory allocation failed\n");
         return;
     }
-    const KZQ7X_RFD_NODE *node = data->RxToProcess;
-    ZelKtoUMemcpy(image.get(), node->Block, KZQ7X_RFD_BYTES);
-    Put16(image.get(), 0, 0);
-    Put16(image.get(), 2, 0x8000);
-    Put32(image.get(), 8, 0xFFFFFFFFu);
-    Put16(image.get(), 12, 0);
-    Put16(image.get(), 14, KZQ7X_RFD_DATA);
-    ZelUtoKMemcpy(node->Block, image.get(), KZQ7X_RFD_BYTES);
-    ZelKtoUMemcpy(image.get(), node->Prev->Block, KZQ7X_RFD_BYTES);
-    Put16(image.get(), 2, 0);
-    ZelUtoKMemcpy(node->Prev->Block, image.get(), KZQ7X_RFD_BYTES);
+    GiveRfdBack(data, image.get());
 }
 
 STATUS_CODE _ZelKzq7xReceiveDataOnQueue(ADAPTER_HANDLE adapter, u32, void *buffer, u32 *length, s32 *end_of_frame)
@@ -526,7 +538,10 @@ STATUS_CODE _ZelKzq7xReceiveDataOnQueue(ADAPTER_HANDLE adapter, u32, void *buffe
         memcpy(buffer, image.get() + 16, *length);
     }
     data->Statistics[22] += frame_length;
-    _ZelKzq7xReturnRfdToRfa(adapter);
+    // The frame is copied out: the RFD goes back through the scratch image
+    // this receive already holds, so it cannot be left out for want of
+    // memory (it would come round again as a frame received twice).
+    GiveRfdBack(data, image.get());
     _ZelKzq7xCheckReceiveNoResources(adapter);
     data->RxToProcess = data->RxToProcess->Next;
     return status;

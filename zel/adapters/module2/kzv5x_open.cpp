@@ -90,9 +90,16 @@ STATUS_CODE _ZelKzv5xInitializeAdapter(DEVICE_LOCATION location, void *device_in
     memset(memory, 0, sizeof(dulm_hw));
     adapter->FamilyPrivate = memory;
     dulm_hw *hw = HwOf(adapter);
+    // Until the operations are installed no release runs for a failed open:
+    // the family record goes back here.
+    const auto fail = [adapter] {
+        _ZelFreeMemory(adapter->FamilyPrivate, __FILE__, __LINE__);
+        adapter->FamilyPrivate = nullptr;
+        return ZEL_ADAPTER_INIT_FAILED;
+    };
 
     if (!SetMacIdFromPci(adapter, hw))
-        return ZEL_ADAPTER_INIT_FAILED;
+        return fail();
     if (flags & KZV5X_FLAG_PCI_COMMAND)
         _ZelSetUpCommandRegister(&location, 1);
     const u64 physical = ZelGetMemoryResource(device, 0, ZEL_RESOURCE_MEMORY);
@@ -110,7 +117,7 @@ STATUS_CODE _ZelKzv5xInitializeAdapter(DEVICE_LOCATION location, void *device_in
                         (u32)(adapter->Flash.FlashPhysicalAddress >> 32), (u32)adapter->Flash.FlashPhysicalAddress);
     if (!adapter->RegisterBase) {
         ZelMaskedDebugPrint(kInit, "Register set address is NULL. Cannot continue init\n");
-        return ZEL_ADAPTER_INIT_FAILED;
+        return fail();
     }
     const u32 status = ZelReadRegister32(static_cast<u8 *>(adapter->RegisterBase) + DULM_STATUS);
     if (status & DULM_STATUS_PCIX) {
