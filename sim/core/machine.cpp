@@ -343,6 +343,10 @@ SimFunction *Machine::AddFunction(const PciAddress &address, bool bridge, std::s
     auto function = std::make_unique<SimFunction>(this, address, bridge);
     SimFunction *raw = function.get();
     functions_[address] = std::move(function);
+    std::unique_ptr<SegmentIndex> &segment = index_[address.segment];
+    if (!segment)
+        segment = std::make_unique<SegmentIndex>(SegmentIndex{});
+    (*segment)[RoutingId(address)] = raw;
     InvalidateDecoding();
     return raw;
 }
@@ -351,14 +355,17 @@ bool Machine::RemoveFunction(const PciAddress &address)
 {
     if (!functions_.erase(address))
         return false;
+    (*index_[address.segment])[RoutingId(address)] = nullptr;
     InvalidateDecoding();
     return true;
 }
 
 SimFunction *Machine::Find(const PciAddress &address)
 {
-    auto it = functions_.find(address);
-    return it == functions_.end() ? nullptr : it->second.get();
+    if (address.device > 31 || address.function > 7)
+        return nullptr;
+    const std::unique_ptr<SegmentIndex> &segment = index_[address.segment];
+    return segment ? (*segment)[RoutingId(address)] : nullptr;
 }
 
 std::vector<SimFunction *> Machine::Functions()

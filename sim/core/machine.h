@@ -4,6 +4,7 @@
 #ifndef ZKT_SIM_MACHINE_H
 #define ZKT_SIM_MACHINE_H
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -142,6 +143,8 @@ public:
 
     // A new function; null with the reason when the address is taken.
     SimFunction *AddFunction(const PciAddress &address, bool bridge, std::string *error);
+    // The function at an address, in the same time whatever the machine's
+    // size (every configuration request of the simulated driver asks).
     SimFunction *Find(const PciAddress &address);
     // Takes a function off the bus (a virtual function that goes away); false
     // when there is none at the address.
@@ -212,7 +215,15 @@ private:
     // outside the window.
     bool DecodeConfigWindow(u64 physical, SimFunction **function, u32 *offset);
 
+    // A segment's functions by routing ID (bus << 8 | device << 3 | function).
+    using SegmentIndex = std::array<SimFunction *, 0x10000>;
+    static u16 RoutingId(const PciAddress &address)
+    {
+        return (u16)(address.bus << 8 | (address.device & 0x1F) << 3 | (address.function & 0x7));
+    }
+
     std::map<PciAddress, std::unique_ptr<SimFunction>> functions_;
+    std::vector<std::unique_ptr<SegmentIndex>> index_ = std::vector<std::unique_ptr<SegmentIndex>>(0x10000);
     std::string config_dump_path_;
     PhysicalMemory *memory_ = nullptr;
     VirtualClock *clock_ = nullptr;
