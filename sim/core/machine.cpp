@@ -12,6 +12,7 @@
 #include "sim/core/config_dump.h"
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
+#include "sim/core/virtual_functions.h"
 
 namespace zkt::sim {
 
@@ -569,6 +570,13 @@ void Machine::Attach(VirtualClock *clock, PhysicalMemory *memory, std::function<
         };
         function->model()->Attach(host);
     }
+    std::vector<SimFunction *> enabling;
+    for (auto &[address, function] : functions_) {
+        if (function->vfs_at_start())
+            enabling.push_back(function.get());
+    }
+    for (SimFunction *pf : enabling)
+        EnableVirtualFunctions(*this, *pf, pf->vfs_at_start());
 }
 
 void Machine::InvalidateDecoding()

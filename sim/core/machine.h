@@ -107,6 +107,11 @@ public:
     const std::string &os_driver() const { return os_driver_; }
     void SetOsDriver(const std::string &name) { os_driver_ = name; }
 
+    // The VFs of its SR-IOV capability enabled when the machine starts
+    // (sim/core/virtual_functions.h).
+    u16 vfs_at_start() const { return vfs_at_start_; }
+    void SetVfsAtStart(u16 count) { vfs_at_start_ = count; }
+
     // The offset of the PCI Express capability when the function is a port
     // with a slot, else 0.
     u8 SlotCapability() const;
@@ -133,6 +138,7 @@ private:
     bool express_ = false;
     std::unique_ptr<ConfigSpace> power_on_;
     std::string os_driver_;
+    u16 vfs_at_start_ = 0;
 };
 
 class Machine {
@@ -168,6 +174,8 @@ public:
     // over what lies behind them, as firmware does; then hands every model
     // its host.
     void AssignResources();
+    // Hands every model its host, then enables the VFs the functions start
+    // with.
     void Attach(VirtualClock *clock, PhysicalMemory *memory, std::function<void(SimFunction &)> raise_interrupt);
     VirtualClock *clock() const { return clock_; }
     // The faults of the host itself: what belongs to no function (the OS
