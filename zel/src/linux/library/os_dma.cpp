@@ -58,6 +58,31 @@ std::unordered_map<u64, u32> &PciDmaIndex()
     return index;
 }
 
+// The first free entry of the device DMA table, its search starting past
+// the entries known to be in use (an opening adapter takes hundreds of
+// blocks while the other open adapters hold theirs).
+PCI_DMA_ENTRY *FirstFreePciDmaEntry()
+{
+    PCI_DMA_ENTRY *table = Global_OsVariables.PciDmaBlocks;
+    for (u32 i = Global_OsVariables.PciDmaInUseBelow; i < ZEL_DMA_TABLE_SIZE; i++) {
+        if (table[i].InUse == 0) {
+            Global_OsVariables.PciDmaInUseBelow = i;
+            return &table[i];
+        }
+    }
+    Global_OsVariables.PciDmaInUseBelow = ZEL_DMA_TABLE_SIZE;
+    return nullptr;
+}
+
+// Gives an entry back to the table.
+void FreePciDmaEntry(PCI_DMA_ENTRY &entry)
+{
+    entry.InUse = 0;
+    const u32 index = (u32)(&entry - Global_OsVariables.PciDmaBlocks);
+    if (index < Global_OsVariables.PciDmaInUseBelow)
+        Global_OsVariables.PciDmaInUseBelow = index;
+}
+
 void RememberPciDmaBlock(const PCI_DMA_ENTRY &entry)
 {
     PciDmaIndex()[entry.ReturnedAddress] = (u32)(&entry - Global_OsVariables.PciDmaBlocks);
@@ -143,7 +168,7 @@ void *_ZelAllocateMemoryNonPagedPci(u64 device_reference, u32 count, u32 alignme
 {
     if (TooLarge("_ZelAllocateMemoryNonPagedPci", count))
         return nullptr;
-    PCI_DMA_ENTRY *entry = zel::os::FirstFreeEntry(Global_OsVariables.PciDmaBlocks);
+    PCI_DMA_ENTRY *entry = FirstFreePciDmaEntry();
     if (!entry)
         return nullptr;
     u64 physical = 0;
@@ -170,7 +195,7 @@ void *_ZelAllocateMemoryNonPagedPci(u64 device_reference, u32 count, u32 alignme
         return mapping;
     }
     _ZelFreeMemoryNonPagedPciIoctl(device_reference, kernel_address, physical, count);
-    entry->InUse = 0;
+    FreePciDmaEntry(*entry);
     const char *text = ZelGetStatusCodeDescription(status);
     ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelAllocateMemoryNonPagedPci: Mapping address 0x%llx failed! Status: %s\n",
                         (unsigned long long)physical, text ? text : "Unknown status");
@@ -190,7 +215,7 @@ void _ZelFreeMemoryNonPagedPci(u64 device_reference, void *address)
     ZelUnmapAddress(address, 0, 0);
     _ZelFreeMemoryNonPagedPciIoctl(device_reference, (void *)(uintptr_t)entry->KernelAddress, entry->PhysicalAddress,
                                    entry->ByteCount);
-    entry->InUse = 0;
+    FreePciDmaEntry(*entry);
     PciDmaIndex().erase(wanted);
 }
 
