@@ -4,7 +4,8 @@
 // with the virtual functions of a 40-gigabit and a gigabit SR-IOV port
 // enabled to their most) and of 512 over three segments (second argument
 // 1). Each step's median time per function is a ratio to the 16-function
-// host's, measured just before it in the same run; beside it the
+// host's, whose agent runs beside, a step of it after each step measured
+// (the tool's opens: just before); beside it the
 // configuration reads per open, and the agent's resident memory at its
 // start and with 128 adapters open. The agent opens at most 128 adapters at
 // once, so ADD and DEL go in rounds of 128.
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -95,62 +97,127 @@ long ResidentKilobytes(pid_t pid)
     return 0;
 }
 
-// The agent's steps on one host: the median seconds a function takes.
-struct AgentFigures {
-    bool ok = false;
+// The agent on one generated host, started and listed, with the times of
+// its steps.
+class AgentSession {
+public:
+    AgentSession(u32 functions, bool three_segments)
+        : path_("/tmp/zkt_bench_host_" + std::to_string(getpid()) + "_" + std::to_string(functions) +
+                (three_segments ? "_3" : "") + ".topology"),
+          port_(zkt::bench::FreePort())
+    {
+        std::ofstream(path_) << zkt::sim::GeneratedHostTopology(HostOf(functions, three_segments));
+        const auto started = std::chrono::steady_clock::now();
+        agent_ = std::make_unique<zkt::bench::Agent>(port_, std::vector<std::string>{}, path_);
+        fd_ = agent_->Connect(port_);
+        start_s = Seconds(std::chrono::steady_clock::now() - started);
+        if (fd_ < 0)
+            return;
+        rss_start_kb = ResidentKilobytes(agent_->pid());
+        // LIST answers every function at once: a few of them, each per function.
+        std::string list;
+        for (int i = 0; i < 20; i++)
+            list = Timed(lists, [&] { return Answer(fd_, "LIST\r\n"); });
+        const std::regex slot("(^|\r\n)[0-9]+ - ");
+        listed = (u32)std::distance(std::sregex_iterator(list.begin(), list.end(), slot), std::sregex_iterator());
+    }
+    ~AgentSession()
+    {
+        if (fd_ >= 0) {
+            Answer(fd_, "sq\r\n");
+            close(fd_);
+        }
+        unlink(path_.c_str());
+    }
+    bool Add(u32 slot)
+    {
+        return Timed(adds, [&] { return Answer(fd_, "ADD " + std::to_string(slot) + "\r\n"); })
+                   .find("Added To Active List") != std::string::npos;
+    }
+    void Del(u32 slot)
+    {
+        Timed(dels, [&] { return Answer(fd_, "DEL " + std::to_string(slot) + "\r\n"); });
+    }
+    long Resident() const { return ResidentKilobytes(agent_->pid()); }
+    bool Started() const { return fd_ >= 0 && listed > 0; }
+
     u32 listed = 0;
-    double start_s = 0, list = 0, add = 0, del = 0;
-    long rss_start_kb = 0, rss_open_kb = 0;
+    double start_s = 0;
+    long rss_start_kb = 0;
+    std::vector<double> lists, adds, dels;
+
+private:
+    std::string path_;
+    int port_;
+    std::unique_ptr<zkt::bench::Agent> agent_;
+    int fd_ = -1;
 };
 
-AgentFigures RunAgent(u32 functions, bool three_segments = false)
-{
-    AgentFigures figures;
-    const std::string path = "/tmp/zkt_bench_host_" + std::to_string(getpid()) + "_" + std::to_string(functions) +
-                             ".topology";
-    std::ofstream(path) << zkt::sim::GeneratedHostTopology(HostOf(functions, three_segments));
-    const int port = zkt::bench::FreePort();
-    const auto started = std::chrono::steady_clock::now();
-    zkt::bench::Agent agent(port, {}, path);
-    const int fd = agent.Connect(port);
-    unlink(path.c_str());
-    if (fd < 0)
-        return figures;
-    figures.start_s = Seconds(std::chrono::steady_clock::now() - started);
-    figures.rss_start_kb = ResidentKilobytes(agent.pid());
+// The 16-function host beside the measured one: after each step of the
+// measured host, the next of its own ADD of every function and DEL of every
+// function, so that a busy spell of the machine weighs on both hosts alike.
+// Each round starts a new agent: an ADD of a function that was open before
+// in the same process finds its memory warm, while every ADD of the measured
+// host is a first one.
+class ReferenceHost {
+public:
+    bool Start()
+    {
+        session_ = std::make_unique<AgentSession>(kReferenceFunctions, false);
+        step_ = 0;
+        return session_->Started();
+    }
+    bool Step()
+    {
+        AgentSession &session = *session_;
+        bool ok = true;
+        if (step_ < session.listed)
+            ok = session.Add(step_ + 1);
+        else
+            session.Del(step_ - session.listed + 1);
+        if (++step_ < 2 * session.listed)
+            return ok;
+        Collect();
+        return ok && Start();
+    }
+    // Every round's times.
+    void Collect()
+    {
+        adds.insert(adds.end(), session_->adds.begin(), session_->adds.end());
+        dels.insert(dels.end(), session_->dels.begin(), session_->dels.end());
+        lists.insert(lists.end(), session_->lists.begin(), session_->lists.end());
+        session_->adds.clear();
+        session_->dels.clear();
+        session_->lists.clear();
+    }
 
-    // LIST answers every function at once: a few of them, each per function.
     std::vector<double> lists, adds, dels;
-    std::string list;
-    for (int i = 0; i < 20; i++)
-        list = Timed(lists, [&] { return Answer(fd, "LIST\r\n"); });
-    const std::regex slot("(^|\r\n)[0-9]+ - ");
-    figures.listed = (u32)std::distance(std::sregex_iterator(list.begin(), list.end(), slot), std::sregex_iterator());
-    if (figures.listed == 0) {
-        close(fd);
-        return figures;
-    }
-    for (u32 first = 1; first <= figures.listed; first += kOpenAtOnce) {
-        const u32 last = std::min(figures.listed, first + kOpenAtOnce - 1);
-        for (u32 slot_number = first; slot_number <= last; slot_number++) {
-            const std::string added = Timed(adds, [&] { return Answer(fd, "ADD " + std::to_string(slot_number) + "\r\n"); });
-            if (added.find("Added To Active List") == std::string::npos) {
-                close(fd);
-                return figures;
-            }
+
+private:
+    std::unique_ptr<AgentSession> session_;
+    u32 step_ = 0;
+};
+
+// The measured host's every function added and deleted in rounds of 128,
+// each step beside the reference's; false when a step failed.
+bool AddAndDeleteEveryFunction(AgentSession &host, ReferenceHost &reference, long *rss_open_kb)
+{
+    for (u32 first = 1; first <= host.listed; first += kOpenAtOnce) {
+        const u32 last = std::min(host.listed, first + kOpenAtOnce - 1);
+        for (u32 slot = first; slot <= last; slot++) {
+            if (!host.Add(slot) || !reference.Step())
+                return false;
         }
-        if (last - first + 1 == kOpenAtOnce && figures.rss_open_kb == 0)
-            figures.rss_open_kb = ResidentKilobytes(agent.pid());
-        for (u32 slot_number = first; slot_number <= last; slot_number++)
-            Timed(dels, [&] { return Answer(fd, "DEL " + std::to_string(slot_number) + "\r\n"); });
+        if (last - first + 1 == kOpenAtOnce && *rss_open_kb == 0)
+            *rss_open_kb = host.Resident();
+        for (u32 slot = first; slot <= last; slot++) {
+            host.Del(slot);
+            if (!reference.Step())
+                return false;
+        }
     }
-    Answer(fd, "sq\r\n");
-    close(fd);
-    figures.list = Median(lists) / figures.listed;
-    figures.add = Median(adds);
-    figures.del = Median(dels);
-    figures.ok = true;
-    return figures;
+    reference.Collect();
+    return true;
 }
 
 // The tool's listing and its open and release of every card, in this
@@ -204,25 +271,26 @@ double Ratio(double measured, double reference)
 void BM_AgentStepsPerFunction(benchmark::State &state)
 {
     const u32 functions = (u32)state.range(0);
-    // The reference just before, so a busy spell of the machine weighs on both.
-    AgentFigures reference, figures;
     for (auto _ : state) {
-        reference = RunAgent(kReferenceFunctions);
-        figures = RunAgent(functions, state.range(1) != 0);
+        ReferenceHost reference;
+        const bool referenced = reference.Start();
+        AgentSession host(functions, state.range(1) != 0);
+        long rss_open_kb = 0;
+        if (!referenced || !host.Started() || !AddAndDeleteEveryFunction(host, reference, &rss_open_kb)) {
+            state.SkipWithError("the agent did not list, add and delete every function");
+            return;
+        }
+        state.counters["listed"] = host.listed;
+        state.counters["start_s"] = host.start_s;
+        state.counters["list_x16"] =
+            Ratio(Median(host.lists) / host.listed, Median(reference.lists) / kReferenceFunctions);
+        state.counters["add_ms"] = Median(host.adds) * 1e3;
+        state.counters["add_x16"] = Ratio(Median(host.adds), Median(reference.adds));
+        state.counters["del_x16"] = Ratio(Median(host.dels), Median(reference.dels));
+        state.counters["rss_start_mb"] = host.rss_start_kb / 1024.0;
+        if (rss_open_kb)
+            state.counters["rss_128_open_mb"] = rss_open_kb / 1024.0;
     }
-    if (!figures.ok || !reference.ok) {
-        state.SkipWithError("the agent did not list, add and delete every function");
-        return;
-    }
-    state.counters["listed"] = figures.listed;
-    state.counters["start_s"] = figures.start_s;
-    state.counters["list_x16"] = Ratio(figures.list, reference.list);
-    state.counters["add_ms"] = figures.add * 1e3;
-    state.counters["add_x16"] = Ratio(figures.add, reference.add);
-    state.counters["del_x16"] = Ratio(figures.del, reference.del);
-    state.counters["rss_start_mb"] = figures.rss_start_kb / 1024.0;
-    if (figures.rss_open_kb)
-        state.counters["rss_128_open_mb"] = figures.rss_open_kb / 1024.0;
 }
 BENCHMARK(BM_AgentStepsPerFunction)->ArgsProduct({{16, 64, 256, 512}, {0}})->Args({512, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
