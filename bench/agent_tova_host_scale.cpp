@@ -4,11 +4,11 @@
 // with the virtual functions of a 40-gigabit and a gigabit SR-IOV port
 // enabled to their most) and of 512 over three segments (second argument
 // 1). Each step's median time per function is a ratio to the 16-function
-// host's, whose agent runs beside, a step of it after each step measured
-// (the tool's opens: just before); beside it the
-// configuration reads per open, and the agent's resident memory at its
-// start and with 128 adapters open. The agent opens at most 128 adapters at
-// once, so ADD and DEL go in rounds of 128.
+// host's, whose agent runs beside, one step of it after each step measured
+// (for the tool's opens, just before); beside them the configuration reads
+// per open and the agent's resident memory at its start and with 128
+// adapters open. The agent opens at most 128 adapters at once, so ADD and
+// DEL go in rounds of 128.
 #include <sys/socket.h>
 #include <unistd.h>
 
