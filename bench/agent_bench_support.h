@@ -112,6 +112,7 @@ public:
     Agent(const Agent &) = delete;
     Agent &operator=(const Agent &) = delete;
     bool Started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // A client connected within 20 seconds, or -1.
     int Connect(int port) const {

@@ -1,9 +1,10 @@
 // Bus scans: a full scan of the simulated bus through the kernel-driver road
 // (count query, array scan and a device record of every function) against
-// walking the simulated machine in-process; the same scan when the driver
-// cannot list its functions, so every segment is probed; and a driverless
-// scan of this machine's real sysfs (read only) against running the system's
-// PCI lister for its numeric listing.
+// walking the simulated machine in-process; the same scan when neither the
+// driver's list nor the device directory tells the segments, so every
+// segment is probed; and a driverless scan of this machine's real sysfs
+// (read only) against running the system's PCI lister for its numeric
+// listing.
 #include <unistd.h>
 
 #include <filesystem>
@@ -87,8 +88,10 @@ void BM_SimulatedScanOfEverySegment(benchmark::State &state)
         return;
     }
     zkt::sim::SimulatedDriver &driver = zkt::sim::Current()->driver;
-    // The driver answers no device list: 255 segments of 256 buses are probed.
+    // The driver answers no device list and there is no device directory:
+    // 255 segments of 256 buses are probed.
     driver.InjectFailure(0x802, 2, zkt::sim::SimulatedDriver::Failure::Unimplemented);
+    zkt::sim::Current()->sysfs.Hide("bus/pci/devices");
     u32 count = 0;
     const u64 before = driver.request_count();
     for (auto _ : state)
@@ -96,9 +99,11 @@ void BM_SimulatedScanOfEverySegment(benchmark::State &state)
     state.counters["requests_per_scan"] = (double)(driver.request_count() - before) / (double)state.iterations();
     // The reference: one scan with the driver's list.
     driver.ClearFailures();
+    zkt::sim::Current()->sysfs.ClearHidden();
     const double reference =
         zkt::bench::NanosecondsPerCall([&](long) { benchmark::DoNotOptimize(ZelScanPciBus(nullptr, &count)); }, 20);
     driver.InjectFailure(0x802, 2, zkt::sim::SimulatedDriver::Failure::Unimplemented);
+    zkt::sim::Current()->sysfs.Hide("bus/pci/devices");
     const double measured =
         zkt::bench::NanosecondsPerCall([&](long) { benchmark::DoNotOptimize(ZelScanPciBus(nullptr, &count)); }, 1);
     zkt::bench::ReportRatio(state, measured, reference);

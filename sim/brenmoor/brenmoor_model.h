@@ -319,6 +319,9 @@ private:
 
 // The built-in host's two-port 40-gigabit adapter (topology text).
 std::string BrenmoorDefaultTopology();
+// One port of it at a location, with extended-capability lines after its
+// PCI Express capability (topology text).
+std::string BrenmoorPortFunction(const std::string &location, int port, const std::string &extended = "");
 
 } // namespace zkt::sim
 

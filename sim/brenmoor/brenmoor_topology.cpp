@@ -10,9 +10,30 @@
 
 namespace zkt::sim {
 
-std::string BrenmoorDefaultTopology()
+std::string BrenmoorPortFunction(const std::string &location, int port, const std::string &extended)
 {
     static constexpr u16 kVendor = 0x1e5a, kDevice = 0x4e00;
+    char head[256];
+    snprintf(head, sizeof(head),
+             "\nfunction %s                 # 40-gigabit adapter, port %d\n"
+             "  ids 0x%04x 0x%04x 0x%04x 0x0001\n  interrupt %d 11\n",
+             location.c_str(), port, kVendor, kDevice, kVendor, port + 1);
+    return std::string(head) + R"(  class 0x020000
+  revision 0x02
+  bar 0 mem64 4M
+  bar 3 mem64 32K
+  capability pm
+  capability msix 129 3 0x0 3 0x1000
+  capability at 0xa0
+  capability pcie endpoint speed 3 width 8
+)" + extended + R"(  model brenmoor
+  setting mac-generation 1
+  setting capability both:241:0:0:0
+)" + "  setting pf " + std::to_string(port) + "\n  setting port " + std::to_string(port) + "\n";
+}
+
+std::string BrenmoorDefaultTopology()
+{
     std::string text = R"(
 function 0005:00:1c.0 bridge          # PCI Express root port of the 40-gigabit adapter
   ids 0x1e5a 0x0c1c
@@ -22,27 +43,8 @@ function 0005:00:1c.0 bridge          # PCI Express root port of the 40-gigabit 
   extended aer
   extended secondary
 )";
-    for (int port = 0; port < 2; port++) {
-        char head[256];
-        snprintf(head, sizeof(head),
-                 "\nfunction 0005:01:00.%d                 # 40-gigabit adapter, port %d\n"
-                 "  ids 0x%04x 0x%04x 0x%04x 0x0001\n  interrupt %d 11\n",
-                 port, port, kVendor, kDevice, kVendor, port + 1);
-        text += head;
-        text += R"(  class 0x020000
-  revision 0x02
-  bar 0 mem64 4M
-  bar 3 mem64 32K
-  capability pm
-  capability msix 129 3 0x0 3 0x1000
-  capability at 0xa0
-  capability pcie endpoint speed 3 width 8
-  model brenmoor
-  setting mac-generation 1
-  setting capability both:241:0:0:0
-)";
-        text += "  setting pf " + std::to_string(port) + "\n  setting port " + std::to_string(port) + "\n";
-    }
+    for (int port = 0; port < 2; port++)
+        text += BrenmoorPortFunction("0005:01:00." + std::to_string(port), port);
     return text;
 }
 

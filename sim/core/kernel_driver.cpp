@@ -92,9 +92,41 @@ u64 SimulatedDriver::DeviceReference(const PciAddress &address)
            ((u64)address.device << 3) | address.function;
 }
 
+SimFunction *SimulatedDriver::FunctionOfReference(u64 reference)
+{
+    const u64 tag = DeviceReference(PciAddress{});
+    if ((reference & ~0xFFFFFFFFull) != tag)
+        return nullptr;
+    const PciAddress address{(u16)(reference >> 16), (u8)(reference >> 8), (u8)((reference >> 3) & 0x1F),
+                             (u8)(reference & 0x7)};
+    return machine_.Find(address);
+}
+
 void SimulatedDriver::Register(u32 group, u64 function, u32 size, Handler handler)
 {
-    handlers_[Key(group, function)] = Entry{size, std::move(handler)};
+    const int slot = TableSlot(group, function);
+    if (slot >= 0)
+        table_[(size_t)slot] = Entry{size, std::move(handler)};
+    else
+        handlers_[Key(group, function)] = Entry{size, std::move(handler)};
+}
+
+void SimulatedDriver::Unregister(u32 group, u64 function)
+{
+    const int slot = TableSlot(group, function);
+    if (slot >= 0)
+        table_[(size_t)slot] = Entry{};
+    else
+        handlers_.erase(Key(group, function));
+}
+
+SimulatedDriver::Entry *SimulatedDriver::Lookup(u32 group, u64 function)
+{
+    const int slot = TableSlot(group, function);
+    if (slot >= 0)
+        return table_[(size_t)slot].handler ? &table_[(size_t)slot] : nullptr;
+    auto entry = handlers_.find(Key(group, function));
+    return entry == handlers_.end() ? nullptr : &entry->second;
 }
 
 int SimulatedDriver::Open(const char *path, int /*flags*/)
@@ -160,9 +192,8 @@ bool SimulatedDriver::MappingRefused(u64 physical)
         model = target.function->model();
         bar = target.bar;
     } else if (const u64 owner = memory_.OwnerOf(physical)) {
-        for (SimFunction *function : machine_.Functions())
-            if (DeviceReference(function->address()) == owner)
-                model = function->model();
+        if (SimFunction *function = FunctionOfReference(owner))
+            model = function->model();
     }
     return (model && model->injected_faults().TakeMapping(bar)) || machine_.injected_faults().TakeMapping(bar);
 }
@@ -207,7 +238,7 @@ int SimulatedDriver::Dispatch(u32 group, DRIVER_REQUEST &request)
 {
     const u64 key = Key(group, request.FunctionId);
 
-    auto rule = failures_.find(key);
+    auto rule = failures_.empty() ? failures_.end() : failures_.find(key);
     if (rule != failures_.end()) {
         const FailureRule failure = rule->second;
         if (rule->second.remaining > 0 && --rule->second.remaining == 0)
@@ -224,12 +255,12 @@ int SimulatedDriver::Dispatch(u32 group, DRIVER_REQUEST &request)
         }
     }
 
-    auto entry = handlers_.find(key);
-    if (entry == handlers_.end() || request.FunctionId > 0xFFFFFFFFull)
+    Entry *entry = request.FunctionId > 0xFFFFFFFFull ? nullptr : Lookup(group, request.FunctionId);
+    if (!entry)
         return Fail(EINVAL);
-    if (request.PayloadSize < entry->second.size || request.PayloadSize > ZEL_DRIVER_PAYLOAD_SIZE)
+    if (request.PayloadSize < entry->size || request.PayloadSize > ZEL_DRIVER_PAYLOAD_SIZE)
         return Fail(EINVAL);
-    return entry->second.handler(request);
+    return entry->handler(request);
 }
 
 void SimulatedDriver::Tick()
@@ -563,7 +594,9 @@ void SimulatedDriver::RegisterPci()
         u32 index;
         if (!ConfigIndex(r, &index))
             return 0;
-        SimFunction *function = FunctionAt(r, 8);
+        PciAddress at;
+        SimFunction *function = FunctionAt(r, 8, &at);
+        config_reads_[at.segment]++;
         PutField<u32>(r, 28, function ? function->ConfigRead(index * 4, 4) : 0xFFFFFFFFu);
         PutField<u32>(r, 0, ZEL_SUCCESS);
         return 0;
@@ -703,16 +736,10 @@ void SimulatedDriver::RegisterManagement()
     });
     Register(group, 10, 40, [this](DRIVER_REQUEST &r) {
         const u64 reference = GetField<u64>(r, 0);
-        bool known = false;
-        bool dma32 = false;
-        bool refused = false;
-        for (SimFunction *function : machine_.Functions()) {
-            if (DeviceReference(function->address()) != reference)
-                continue;
-            known = true;
-            dma32 = function->model() && function->model()->Dma32();
-            refused = function->model() && function->model()->injected_faults().TakeAllocation();
-        }
+        SimFunction *function = FunctionOfReference(reference);
+        const bool known = function != nullptr;
+        const bool dma32 = function && function->model() && function->model()->Dma32();
+        const bool refused = function && function->model() && function->model()->injected_faults().TakeAllocation();
         if (!known || refused || machine_.injected_faults().TakeAllocation() || GetField<u32>(r, 16) > largest_dma_block)
             return 0; // presets: no block
         const u64 bus = memory_.Allocate(GetField<u32>(r, 16), GetField<u32>(r, 20), reference, dma32);

@@ -85,6 +85,20 @@ public:
     bool logs_enabled() const { return logs_enabled_; }
     std::vector<std::string> debug_lines() const;
     u64 request_count() const { return requests_; }
+    // The configuration dword reads (0x802/4) asked of a segment, and of all.
+    u64 config_reads(u16 segment) const
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return config_reads_[segment];
+    }
+    u64 config_reads() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        u64 total = 0;
+        for (u64 reads : config_reads_)
+            total += reads;
+        return total;
+    }
     // Register mappings handed out and not yet taken back.
     size_t mapping_count() const
     {
@@ -134,6 +148,10 @@ private:
     };
 
     void Register(u32 group, u64 function, u32 size, Handler handler);
+    void Unregister(u32 group, u64 function);
+    // The handler of a request: the groups' usual ids straight from a table,
+    // others from the map; null when there is none.
+    Entry *Lookup(u32 group, u64 function);
     void RegisterOsServices();
     void RegisterPci();
     void RegisterInterrupts();
@@ -150,6 +168,8 @@ private:
     // bound to it), else one armed on the host.
     bool MappingRefused(u64 physical);
     SimFunction *FunctionAt(const _DRIVER_REQUEST &request, u32 offset, PciAddress *address = nullptr);
+    // The function a kernel device reference names (DeviceReference), or null.
+    SimFunction *FunctionOfReference(u64 reference);
     void Tick();
     void MarkInterrupt(SimFunction &function);
 
@@ -158,13 +178,24 @@ private:
     Machine &machine_;
     SimulatedKernel &kernel_;
 
+    // The request groups 0x800-0x80F with ids below 64 have a slot each.
+    static constexpr u32 kTableGroups = 16, kTableIds = 64;
+    static int TableSlot(u32 group, u64 function)
+    {
+        if (group < 0x800 || group >= 0x800 + kTableGroups || function >= kTableIds)
+            return -1;
+        return (int)((group - 0x800) * kTableIds + function);
+    }
+
     mutable std::recursive_mutex mutex_;
+    std::vector<Entry> table_ = std::vector<Entry>(kTableGroups * kTableIds);
     std::unordered_map<u64, Entry> handlers_;
     std::map<u64, FailureRule> failures_;
     std::map<int, Descriptor> descriptors_;
     int next_descriptor_ = 1000;
     u64 generation_ = 1;
     u64 requests_ = 0;
+    std::vector<u64> config_reads_ = std::vector<u64>(0x10000); // by segment
 
     unsigned references_ = 0;
     bool logs_enabled_ = false;

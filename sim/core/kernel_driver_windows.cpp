@@ -190,7 +190,7 @@ void SimulatedDriver::RegisterWindowsDialect()
 
     // The device group, numbered for Windows (id 5 is not used).
     const u32 group = ZEL_GROUP_ADAPTER;
-    handlers_.erase(((u64)group << 32) | 5);
+    Unregister(group, 5);
     Register(group, 3, 8, [this](DRIVER_REQUEST &r) {
         const u64 context = next_device_context_;
         next_device_context_ += 0x100;

@@ -12,6 +12,7 @@
 #include "sim/core/config_dump.h"
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
+#include "sim/core/virtual_functions.h"
 
 namespace zkt::sim {
 
@@ -343,6 +344,10 @@ SimFunction *Machine::AddFunction(const PciAddress &address, bool bridge, std::s
     auto function = std::make_unique<SimFunction>(this, address, bridge);
     SimFunction *raw = function.get();
     functions_[address] = std::move(function);
+    std::unique_ptr<SegmentIndex> &segment = index_[address.segment];
+    if (!segment)
+        segment = std::make_unique<SegmentIndex>(SegmentIndex{});
+    (*segment)[RoutingId(address)] = raw;
     InvalidateDecoding();
     return raw;
 }
@@ -351,14 +356,17 @@ bool Machine::RemoveFunction(const PciAddress &address)
 {
     if (!functions_.erase(address))
         return false;
+    (*index_[address.segment])[RoutingId(address)] = nullptr;
     InvalidateDecoding();
     return true;
 }
 
 SimFunction *Machine::Find(const PciAddress &address)
 {
-    auto it = functions_.find(address);
-    return it == functions_.end() ? nullptr : it->second.get();
+    if (address.device > 31 || address.function > 7)
+        return nullptr;
+    const std::unique_ptr<SegmentIndex> &segment = index_[address.segment];
+    return segment ? (*segment)[RoutingId(address)] : nullptr;
 }
 
 std::vector<SimFunction *> Machine::Functions()
@@ -562,6 +570,13 @@ void Machine::Attach(VirtualClock *clock, PhysicalMemory *memory, std::function<
         };
         function->model()->Attach(host);
     }
+    std::vector<SimFunction *> enabling;
+    for (auto &[address, function] : functions_) {
+        if (function->vfs_at_start())
+            enabling.push_back(function.get());
+    }
+    for (SimFunction *pf : enabling)
+        EnableVirtualFunctions(*this, *pf, pf->vfs_at_start());
 }
 
 void Machine::InvalidateDecoding()

@@ -4,6 +4,7 @@
 #ifndef ZKT_SIM_MACHINE_H
 #define ZKT_SIM_MACHINE_H
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -106,6 +107,11 @@ public:
     const std::string &os_driver() const { return os_driver_; }
     void SetOsDriver(const std::string &name) { os_driver_ = name; }
 
+    // The VFs of its SR-IOV capability enabled when the machine starts
+    // (sim/core/virtual_functions.h).
+    u16 vfs_at_start() const { return vfs_at_start_; }
+    void SetVfsAtStart(u16 count) { vfs_at_start_ = count; }
+
     // The offset of the PCI Express capability when the function is a port
     // with a slot, else 0.
     u8 SlotCapability() const;
@@ -132,6 +138,7 @@ private:
     bool express_ = false;
     std::unique_ptr<ConfigSpace> power_on_;
     std::string os_driver_;
+    u16 vfs_at_start_ = 0;
 };
 
 class Machine {
@@ -142,6 +149,8 @@ public:
 
     // A new function; null with the reason when the address is taken.
     SimFunction *AddFunction(const PciAddress &address, bool bridge, std::string *error);
+    // The function at an address, in the same time whatever the machine's
+    // size (every configuration request of the simulated driver asks).
     SimFunction *Find(const PciAddress &address);
     // Takes a function off the bus (a virtual function that goes away); false
     // when there is none at the address.
@@ -165,6 +174,8 @@ public:
     // over what lies behind them, as firmware does; then hands every model
     // its host.
     void AssignResources();
+    // Hands every model its host, then enables the VFs the functions start
+    // with.
     void Attach(VirtualClock *clock, PhysicalMemory *memory, std::function<void(SimFunction &)> raise_interrupt);
     VirtualClock *clock() const { return clock_; }
     // The faults of the host itself: what belongs to no function (the OS
@@ -212,7 +223,15 @@ private:
     // outside the window.
     bool DecodeConfigWindow(u64 physical, SimFunction **function, u32 *offset);
 
+    // A segment's functions by routing ID (bus << 8 | device << 3 | function).
+    using SegmentIndex = std::array<SimFunction *, 0x10000>;
+    static u16 RoutingId(const PciAddress &address)
+    {
+        return (u16)(address.bus << 8 | (address.device & 0x1F) << 3 | (address.function & 0x7));
+    }
+
     std::map<PciAddress, std::unique_ptr<SimFunction>> functions_;
+    std::vector<std::unique_ptr<SegmentIndex>> index_ = std::vector<std::unique_ptr<SegmentIndex>>(0x10000);
     std::string config_dump_path_;
     PhysicalMemory *memory_ = nullptr;
     VirtualClock *clock_ = nullptr;

@@ -33,7 +33,7 @@
 //                [aspm <support 0-3>:<L0s exit 0-7>:<L1 exit 0-7>]
 //     capability raw <id> <byte>...
 //     extended aer | serial <number> | acs | ari <next function> | ltr | secondary
-//              | sriov <total VFs> <VF device ID> | raw <id> <version> <byte>...
+//              | sriov <total VFs> <VF device ID> [enabled <count>] | raw <id> <version> <byte>...
 //     dump <file> [<location>]          the configuration bytes of a dump file's function
 //                                       (the first one unless named); capabilities come
 //                                       with it, BARs are declared with "bar" lines after it
@@ -654,6 +654,14 @@ bool Parser::Extended()
         SriovOptions options;
         options.total_vfs = (u16)total;
         options.vf_device = (u16)device;
+        if (words_.size() > 4) {
+            u64 enabled;
+            if (words_[4] != "enabled" || words_.size() != 6)
+                return Fail("after the VF device ID only \"enabled <count>\" may follow");
+            if (!Number(5, &enabled, total, "enabled VF count"))
+                return false;
+            current_->function->SetVfsAtStart((u16)enabled);
+        }
         at = AddSriov(config, options);
     } else if (kind == "raw") {
         u64 id, version;

@@ -254,6 +254,10 @@ private:
 
 // The gigabit ports of the built-in machines, from the given function of slot 1 on (topology text).
 std::string GigabitDefaultTopology(int first_port);
+// One such port (a ZV15 on copper without a flash) at a location, its
+// "function" line with the comment when one is given (topology text).
+std::string GigabitPortFunction(const std::string &location, const std::string &comment, int interrupt_pin,
+                                const std::string &mac_address);
 
 } // namespace zkt::sim
 

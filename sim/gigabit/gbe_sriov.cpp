@@ -501,24 +501,14 @@ bool GigabitSriovModel::ConfigWrite(u32 offset, unsigned width, u32 value)
     return sriov_.ConfigWrite(offset, width, value) || GigabitModel::ConfigWrite(offset, width, value);
 }
 
-std::string GigabitSriovTopology()
+std::string GigabitSriovFunction(const std::string &location, const std::string &mac_address, u32 enabled_vfs)
 {
     char ids[64];
     snprintf(ids, sizeof(ids), "0x%04x 0x12e1 0x%04x 0x0001", zel::gbe::kVendorId, zel::gbe::kVendorId);
+    const std::string enabled = enabled_vfs ? " enabled " + std::to_string(enabled_vfs) : "";
     // AER, ARI, ACS and LTR put the SR-IOV capability at 0x160.
-    return std::string(R"(function 00:00.0                      # host bridge
-  ids 0x1e5a 0x0c00 0x1e5a 0x0000
-  class 0x060000
-
-function 00:1c.0 bridge               # PCI Express root port
-  ids 0x1e5a 0x0c1c
-  class 0x060400
-  buses 0 1 1
-  capability pcie root-port speed 4 width 8 slot 1
-  extended aer
-
-function 01:00.0                      # ZV16 physical function with SR-IOV
-  ids )") + ids + R"(
+    return "\nfunction " + location + "                      # ZV16 physical function with SR-IOV\n  ids " + ids +
+           R"(
   class 0x020000
   revision 0x01
   interrupt 1 11
@@ -534,10 +524,24 @@ function 01:00.0                      # ZV16 physical function with SR-IOV
   extended ari 0
   extended acs
   extended ltr
-  extended sriov 8 0x1350
+  extended sriov )" + std::to_string(GbeSriov::kMaxVfs) + " 0x1350" + enabled + R"(
   model gigabit-sriov
-  setting mac-address 00:1e:5a:12:34:56
-)";
+  setting mac-address )" + mac_address + "\n";
+}
+
+std::string GigabitSriovTopology()
+{
+    return std::string(R"(function 00:00.0                      # host bridge
+  ids 0x1e5a 0x0c00 0x1e5a 0x0000
+  class 0x060000
+
+function 00:1c.0 bridge               # PCI Express root port
+  ids 0x1e5a 0x0c1c
+  class 0x060400
+  buses 0 1 1
+  capability pcie root-port speed 4 width 8 slot 1
+  extended aer
+)") + GigabitSriovFunction("01:00.0", "00:1e:5a:12:34:56");
 }
 
 } // namespace zkt::sim

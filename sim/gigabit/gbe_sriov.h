@@ -138,6 +138,9 @@ private:
 // behind a root port: its SR-IOV capability at 0x160 with eight VFs and the
 // VFs' device ID, BAR 1 the memory handed to the VFs.
 std::string GigabitSriovTopology();
+// That physical function at a location, with as many of its VFs enabled at
+// the machine's start (topology text).
+std::string GigabitSriovFunction(const std::string &location, const std::string &mac_address, u32 enabled_vfs = 0);
 
 } // namespace zkt::sim
 

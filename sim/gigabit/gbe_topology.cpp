@@ -1,6 +1,6 @@
 // The gigabit ports of the built-in simulated host: the functions of the
 // network device in slot 1 from the given one to the third, with the IDs from
-// the gigabit module's device table.
+// the gigabit module's device table; one such port at any location.
 #include <stdio.h>
 
 #include <string>
@@ -10,20 +10,16 @@
 
 namespace zkt::sim {
 
-std::string GigabitDefaultTopology(int first_port)
+std::string GigabitPortFunction(const std::string &location, const std::string &comment, int interrupt_pin,
+                                const std::string &mac_address)
 {
     char ids[64];
     snprintf(ids, sizeof(ids), "0x%04x 0x%04x 0x%04x 0x%04x", zel::gbe::kVendorId, zel::gbe::kDefaultDeviceId,
              zel::gbe::kVendorId, zel::gbe::kDefaultSubsystemId);
-    // One port a function; the third keeps the address it has always had.
-    static const char *const kMacs[] = {"02:5a:1e:00:0f:fe", "02:5a:1e:00:0f:ff", "02:5a:1e:00:10:00"};
-    std::string text;
-    for (int port = first_port; port < 3; port++) {
-        text += "\nfunction 01:00." + std::to_string(port) + "                      # gigabit port " +
-                std::to_string(port) + " of the network device in slot 1\n";
-        text += std::string("  ids ") + ids + "\n";
-        text += "  interrupt " + std::to_string(port + 1) + " 11\n";
-        text += R"(  class 0x020000
+    std::string text = "\nfunction " + location + (comment.empty() ? "" : "                      # " + comment) + "\n";
+    text += std::string("  ids ") + ids + "\n";
+    text += "  interrupt " + std::to_string(interrupt_pin) + " 11\n";
+    text += R"(  class 0x020000
   revision 0x01
   bar 0 mem32 128K
   bar 2 io 32
@@ -39,7 +35,19 @@ std::string GigabitDefaultTopology(int first_port)
   setting phy-id 0x01410cc0
   setting firmware present
 )";
-        text += std::string("  setting mac-address ") + kMacs[port] + "\n";
+    text += "  setting mac-address " + mac_address + "\n";
+    return text;
+}
+
+std::string GigabitDefaultTopology(int first_port)
+{
+    // One port a function; the third keeps the address it has always had.
+    static const char *const kMacs[] = {"02:5a:1e:00:0f:fe", "02:5a:1e:00:0f:ff", "02:5a:1e:00:10:00"};
+    std::string text;
+    for (int port = first_port; port < 3; port++) {
+        text += GigabitPortFunction("01:00." + std::to_string(port),
+                                    "gigabit port " + std::to_string(port) + " of the network device in slot 1",
+                                    port + 1, kMacs[port]);
         // The first two ports carry a serial flash behind a window on BAR 1
         // (the third stays as the tests have always known it).
         if (port < 2)

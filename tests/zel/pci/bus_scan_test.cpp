@@ -157,11 +157,12 @@ TEST(BusScanDriverRoad, ProbesOnlyTheSegmentsTheDriverLists)
     EXPECT_GE(requests, 256u * 32); // the array pass ends at the last function
 }
 
-TEST(BusScanDriverRoad, ADriverThatCannotListMakesEverySegmentProbed)
+TEST(BusScanDriverRoad, ADriverThatCannotListWithoutADeviceDirectoryMakesEverySegmentProbed)
 {
     PciHost host(Road::Driver, kSegmentsTopology);
     using Failure = zkt::sim::SimulatedDriver::Failure;
     host.sim().driver.InjectFailure(0x802, 2, Failure::Unimplemented);
+    host.sim().sysfs.Hide("bus/pci/devices");
     DEVICE_LOCATION locations[8] = {};
     u32 capacity = 7;
     EXPECT_EQ(ZelScanPciBus(locations, &capacity), ZEL_SUCCESS);

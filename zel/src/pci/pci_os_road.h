@@ -38,8 +38,16 @@ ZEL_API STATUS_CODE _ZelOSReadPciConfig8Sysfs(DEVICE_LOCATION location, u32 offs
 ZEL_API STATUS_CODE _ZelOSWritePciConfig8Sysfs(DEVICE_LOCATION location, u32 offset, u8 value);
 ZEL_API STATUS_CODE _ZelReadPciDeviceSysfs(DEVICE_LOCATION *locations, u32 capacity, u32 *found);
 
+/* The segments the kernel-driver road's scan probes: 0 to 254. */
+#define ZEL_PCI_SCAN_SEGMENTS 255
+/* Marks (sets to 1) the segment of every function the sysfs device directory
+ * names, whatever their number; 0 when the directory cannot be read. */
+ZEL_API u8 _ZelSysfsPciSegments(u8 segments[ZEL_PCI_SCAN_SEGMENTS]);
+
 /* The kernel-driver road's scan: configuration reads of every device number
- * of every bus of the segments in reach. */
+ * of every bus of the segments in reach: those the driver's device list names
+ * when it holds every function, else those the sysfs device directory names,
+ * else all of them. */
 ZEL_API STATUS_CODE _ZelReadPciDeviceScanPci(DEVICE_LOCATION *locations, u32 capacity, u32 *found);
 
 #endif

@@ -5,6 +5,8 @@
 // direct 2-MB segments and its largest event queues need that much. Family
 // modules still size rings and buffers by the smaller
 // ZelGetMaximumContiguousAllocationSize.
+#include <unordered_map>
+
 #include "driver_request.h"
 #include "os_driver.h"
 #include "os_variables.h"
@@ -44,6 +46,60 @@ bool TooLarge(const char *caller, u32 count)
     ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: %u bytes is more than the largest DMA block (%u bytes)\n", caller,
                         (unsigned)count, (unsigned)ZEL_LINUX_LARGEST_DMA_BLOCK);
     return true;
+}
+
+// Where each device DMA block's entry was put, by the address handed out: a
+// free finds its entry at once, however many blocks the open adapters hold.
+// An index is only a hint, checked against the table (which others may
+// clear), with the search of the whole table behind it.
+std::unordered_map<u64, u32> &PciDmaIndex()
+{
+    static std::unordered_map<u64, u32> index;
+    return index;
+}
+
+// The first free entry of the device DMA table, its search starting past
+// the entries known to be in use (an opening adapter takes hundreds of
+// blocks while the other open adapters hold theirs).
+PCI_DMA_ENTRY *FirstFreePciDmaEntry()
+{
+    PCI_DMA_ENTRY *table = Global_OsVariables.PciDmaBlocks;
+    for (u32 i = Global_OsVariables.PciDmaInUseBelow; i < ZEL_DMA_TABLE_SIZE; i++) {
+        if (table[i].InUse == 0) {
+            Global_OsVariables.PciDmaInUseBelow = i;
+            return &table[i];
+        }
+    }
+    Global_OsVariables.PciDmaInUseBelow = ZEL_DMA_TABLE_SIZE;
+    return nullptr;
+}
+
+// Gives an entry back to the table.
+void FreePciDmaEntry(PCI_DMA_ENTRY &entry)
+{
+    entry.InUse = 0;
+    const u32 index = (u32)(&entry - Global_OsVariables.PciDmaBlocks);
+    if (index < Global_OsVariables.PciDmaInUseBelow)
+        Global_OsVariables.PciDmaInUseBelow = index;
+}
+
+void RememberPciDmaBlock(const PCI_DMA_ENTRY &entry)
+{
+    PciDmaIndex()[entry.ReturnedAddress] = (u32)(&entry - Global_OsVariables.PciDmaBlocks);
+}
+
+PCI_DMA_ENTRY *FindPciDmaBlock(u64 returned)
+{
+    PCI_DMA_ENTRY *table = Global_OsVariables.PciDmaBlocks;
+    auto hint = PciDmaIndex().find(returned);
+    if (hint != PciDmaIndex().end() && hint->second < ZEL_DMA_TABLE_SIZE && table[hint->second].InUse &&
+        table[hint->second].ReturnedAddress == returned)
+        return &table[hint->second];
+    for (u32 i = 0; i < ZEL_DMA_TABLE_SIZE; i++) {
+        if (table[i].InUse && table[i].ReturnedAddress == returned)
+            return &table[i];
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -112,7 +168,7 @@ void *_ZelAllocateMemoryNonPagedPci(u64 device_reference, u32 count, u32 alignme
 {
     if (TooLarge("_ZelAllocateMemoryNonPagedPci", count))
         return nullptr;
-    PCI_DMA_ENTRY *entry = zel::os::FirstFreeEntry(Global_OsVariables.PciDmaBlocks);
+    PCI_DMA_ENTRY *entry = FirstFreePciDmaEntry();
     if (!entry)
         return nullptr;
     u64 physical = 0;
@@ -125,18 +181,21 @@ void *_ZelAllocateMemoryNonPagedPci(u64 device_reference, u32 count, u32 alignme
     entry->ByteCount = count;
     if (physical_address)
         *physical_address = physical;
-    if (MappingDisabled())
+    if (MappingDisabled()) {
+        RememberPciDmaBlock(*entry);
         return kernel_address;
+    }
 
     void *mapping = nullptr;
     u32 length = count;
     const STATUS_CODE status = ZelMmapAddress(&mapping, physical, &length);
     if (status == ZEL_SUCCESS) {
         entry->ReturnedAddress = (u64)(uintptr_t)mapping;
+        RememberPciDmaBlock(*entry);
         return mapping;
     }
     _ZelFreeMemoryNonPagedPciIoctl(device_reference, kernel_address, physical, count);
-    entry->InUse = 0;
+    FreePciDmaEntry(*entry);
     const char *text = ZelGetStatusCodeDescription(status);
     ZelMaskedDebugPrint(ZEL_DEBUG_OS, "_ZelAllocateMemoryNonPagedPci: Mapping address 0x%llx failed! Status: %s\n",
                         (unsigned long long)physical, text ? text : "Unknown status");
@@ -150,15 +209,14 @@ void _ZelFreeMemoryNonPagedPci(u64 device_reference, void *address)
     if (!address)
         return;
     const u64 wanted = (u64)(uintptr_t)address;
-    for (PCI_DMA_ENTRY &entry : Global_OsVariables.PciDmaBlocks) {
-        if (!entry.InUse || entry.ReturnedAddress != wanted)
-            continue;
-        ZelUnmapAddress(address, 0, 0);
-        _ZelFreeMemoryNonPagedPciIoctl(device_reference, (void *)(uintptr_t)entry.KernelAddress, entry.PhysicalAddress,
-                                       entry.ByteCount);
-        entry.InUse = 0;
+    PCI_DMA_ENTRY *entry = FindPciDmaBlock(wanted);
+    if (!entry)
         return;
-    }
+    ZelUnmapAddress(address, 0, 0);
+    _ZelFreeMemoryNonPagedPciIoctl(device_reference, (void *)(uintptr_t)entry->KernelAddress, entry->PhysicalAddress,
+                                   entry->ByteCount);
+    FreePciDmaEntry(*entry);
+    PciDmaIndex().erase(wanted);
 }
 
 STATUS_CODE _ZelGetKernelDeviceReference(DEVICE_LOCATION location, u64 *device_reference)

@@ -64,6 +64,7 @@ typedef struct _OS_VARIABLES {
     TIMER_SLOT Timers[2];
     DMA_ENTRY DmaBlocks[ZEL_DMA_TABLE_SIZE];
     PCI_DMA_ENTRY PciDmaBlocks[ZEL_DMA_TABLE_SIZE];
+    u32 PciDmaInUseBelow;        /* every entry of PciDmaBlocks below this index is in use */
 } OS_VARIABLES;
 
 extern OS_VARIABLES Global_OsVariables;

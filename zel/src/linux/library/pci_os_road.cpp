@@ -79,25 +79,30 @@ u32 _ZelReadPciDeviceCount(void)
 
 namespace {
 
-constexpr u32 kSegments = 255;
+constexpr u32 kSegments = ZEL_PCI_SCAN_SEGMENTS;
 
 // The segments worth probing. Probing all 255 segments costs two million
-// requests; when the driver lists its functions completely (fewer than the
-// 255 its list can hold), only the segments it names can answer, so only
-// those are probed. A driver that cannot list leaves the capacity in the
-// record's count, so every segment is probed then.
-void SegmentsInReach(bool reach[kSegments])
+// requests, yet only a segment that holds a function can answer. When the
+// driver lists its functions completely (fewer than the 255 its list can
+// hold), the segments it names are those; a full list may leave functions
+// out, so the names of the kernel's PCI device directory tell them then,
+// every function the kernel knows whatever their number. When neither can
+// tell (a driver that cannot list, no directory), every segment is probed.
+void SegmentsInReach(u8 reach[kSegments])
 {
     DEVICE_LOCATION list[ZEL_MAX_DRIVER_DEVICE_LIST];
     u16 count = ZEL_MAX_DRIVER_DEVICE_LIST;
-    const bool complete = _ZelReadPciDeviceIoctl(list, &count) == ZEL_SUCCESS && count < ZEL_MAX_DRIVER_DEVICE_LIST;
-    for (u32 i = 0; i < kSegments; i++)
-        reach[i] = !complete;
-    if (!complete)
-        return;
-    for (u16 i = 0; i < count; i++) {
+    const bool listed = _ZelReadPciDeviceIoctl(list, &count) == ZEL_SUCCESS;
+    memset(reach, 0, kSegments);
+    if (!listed || count >= ZEL_MAX_DRIVER_DEVICE_LIST) {
+        if (!_ZelSysfsPciSegments(reach)) {
+            memset(reach, 1, kSegments);
+            return;
+        }
+    }
+    for (u16 i = 0; listed && i < count; i++) {
         if (list[i].Segment < kSegments)
-            reach[list[i].Segment] = true;
+            reach[list[i].Segment] = 1;
     }
 }
 
@@ -105,7 +110,7 @@ void SegmentsInReach(bool reach[kSegments])
 
 STATUS_CODE _ZelReadPciDeviceScanPci(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
 {
-    bool reach[kSegments];
+    u8 reach[kSegments];
     SegmentsInReach(reach);
     zel::pci::ScanRecorder recorder(locations, capacity, found);
     for (u32 segment = 0; segment < kSegments; segment++) {

@@ -1,5 +1,6 @@
 // PCI through the kernel's device file system: configuration files, the
 // device directory as bus scan, device enabling and physical slot numbers.
+#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -105,19 +106,49 @@ STATUS_CODE _ZelOSWritePciConfig8Sysfs(DEVICE_LOCATION location, u32 offset, u8 
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelReadPciDeviceSysfs(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
+namespace {
+
+// A device directory's name, "ssss:bb:dd.f" with up to four, two, two and
+// eight hexadecimal digits: true with its four numbers. (Every scan reads
+// the whole directory, so this stays cheaper than a formatted read.)
+bool ParseDeviceName(const std::string &name, unsigned fields[4])
 {
-    zel::pci::ScanRecorder recorder(locations, capacity, found);
+    static const struct {
+        size_t digits;
+        char after;
+    } kFields[] = {{4, ':'}, {2, ':'}, {2, '.'}, {8, '\0'}};
+    size_t at = 0;
+    for (int i = 0; i < 4; i++) {
+        unsigned value = 0;
+        size_t digits = 0;
+        for (; digits < kFields[i].digits && at < name.size() && isxdigit((unsigned char)name[at]); digits++, at++) {
+            const char c = (char)tolower((unsigned char)name[at]);
+            value = value * 16 + (unsigned)(c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+        if (digits == 0)
+            return false;
+        if (kFields[i].after ? at >= name.size() || name[at++] != kFields[i].after : at != name.size())
+            return false;
+        fields[i] = value;
+    }
+    return true;
+}
+
+// The functions the device directory names, in its order; false when it
+// cannot be read.
+bool ListedLocations(std::vector<DEVICE_LOCATION> *locations)
+{
     std::vector<std::string> names;
     if (!CurrentSysfs().List(kDevicesDirectory, &names))
-        return ZEL_OS_INIT_FAILED;
+        return false;
     for (const std::string &name : names) {
         if (name.empty() || name[0] == '.')
             continue;
-        unsigned segment, bus, device, function;
-        int used = 0;
-        if (sscanf(name.c_str(), "%04x:%02x:%02x.%x%n", &segment, &bus, &device, &function, &used) != 4 ||
-            (size_t)used != name.size() || bus > 0xFF || device > 31 || function > 7)
+        unsigned fields[4];
+        if (!ParseDeviceName(name, fields))
+            continue;
+        const unsigned segment = fields[0], bus = fields[1], device = fields[2], function = fields[3];
+        if (bus > 0xFF || device > 31 || function > 7)
             continue;
         // A location holds the segment's low byte only; a higher segment would
         // alias a device of a low one, so it is left out.
@@ -129,10 +160,36 @@ STATUS_CODE _ZelReadPciDeviceSysfs(DEVICE_LOCATION *locations, u32 capacity, u32
         location.Bus = (u8)bus;
         location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);
         location.Segment = (u8)segment;
+        locations->push_back(location);
+    }
+    return true;
+}
+
+} // namespace
+
+STATUS_CODE _ZelReadPciDeviceSysfs(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
+{
+    zel::pci::ScanRecorder recorder(locations, capacity, found);
+    std::vector<DEVICE_LOCATION> listed;
+    if (!ListedLocations(&listed))
+        return ZEL_OS_INIT_FAILED;
+    for (const DEVICE_LOCATION &location : listed) {
         if (!recorder.Add(location))
             break;
     }
     return ZEL_SUCCESS;
+}
+
+u8 _ZelSysfsPciSegments(u8 segments[ZEL_PCI_SCAN_SEGMENTS])
+{
+    std::vector<DEVICE_LOCATION> listed;
+    if (!segments || !ListedLocations(&listed))
+        return 0;
+    for (const DEVICE_LOCATION &location : listed) {
+        if (location.Segment < ZEL_PCI_SCAN_SEGMENTS)
+            segments[location.Segment] = 1;
+    }
+    return 1;
 }
 
 namespace {
