@@ -144,6 +144,42 @@ TEST_F(Tv3lanTest, SyncHeldByFirmwareStopsTheAccess)
     EXPECT_EQ(regs(Port::Tv3lan).Peek(TAVO_SW_FW_SYNC), 0u);
 }
 
+// A reset that cannot take the PHY from the firmware answers -13 and leaves
+// the MAC as it was; one whose NVM auto-read never completes answers -9
+// after the reset went out (10 polls 1 ms apart); both are what the
+// adapter's reset reports to its caller.
+TEST_F(Tv3lanTest, ResetAnswersTheStepThatCannotBeDone)
+{
+    zkt::sim::GigabitModel &port = model(Port::Tv3lan);
+    constexpr u32 kMarker = TAVO_MTA + 4 * 5; // no step of the reset writes it
+    struct Case {
+        const char *what;
+        u16 firmware_bits;
+        bool eecd_unreadable;
+        s32 result;
+        bool reset_done;
+    };
+    const u16 phy_bit = record().bus.func ? 0x0004 : 0x0002;
+    const Case cases[] = {
+        {"PHY held by the firmware", phy_bit, false, TAVO_E_SWFW_SYNC, false},
+        {"NVM auto-read never done", 0, true, TAVO_E_RESET, true},
+        {"nothing in the way", 0, false, TAVO_OK, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs(Port::Tv3lan).Poke(kMarker, 0xA5A5A5A5u);
+        port.SetFirmwareSyncBits(c.firmware_bits);
+        if (c.eecd_unreadable)
+            port.injected_faults().FailRegisters(0, TAVO_EECD, TAVO_EECD, zkt::sim::Faults::Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+        EXPECT_EQ(tavo_reset_hw(&record()), c.result);
+        port.injected_faults().Clear();
+        port.SetFirmwareSyncBits(0);
+        EXPECT_EQ(regs(Port::Tv3lan).Peek(kMarker) == 0xA5A5A5A5u, !c.reset_done);
+        EXPECT_EQ(regs(Port::Tv3lan).Peek(TAVO_SW_FW_SYNC) & 0xFu, 0u) << "no software bit left set";
+    }
+}
+
 TEST_F(Tv3lanTest, NvmWritesFixTheirCopyOnly)
 {
     zkt::sim::GbeEeprom &eeprom = model(Port::Tv3lan).eeprom();

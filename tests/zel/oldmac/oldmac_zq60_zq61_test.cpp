@@ -62,6 +62,31 @@ TEST_F(Zq60Test, SerdesAmplitudeTakesTheLowNibbleUnlessTheWordIsBlank)
     }
 }
 
+// An EEPROM whose grant never comes fails each routine that needs one of its
+// words with the NVM error, and nothing is taken from the word that was not
+// read: no PHY mode or amplitude write, the station address unchanged.
+TEST_F(Zq60Test, EepromGrantNeverGivenFailsTheWordReaders)
+{
+    record().mac.type = tavo_zq65_b;
+    model(Port::Zq66).eeprom().SetWord(0x07, 0x8000);
+    model(Port::Zq66).eeprom().SetWord(0x06, 0x1234);
+    for (u8 &byte : record().mac.permanent_addr)
+        byte = 0xEE;
+    const std::vector<u8> address(record().mac.permanent_addr, record().mac.permanent_addr + 6);
+    PhyScript::Install(record());
+    model(Port::Zq66).SetNvmGrantWithheld(true);
+    EXPECT_EQ(tavo_set_phy_mode_zq60(&record()), TAVO_E_NVM);
+    EXPECT_EQ(tavo_adjust_serdes_amplitude_zq60(&record()), TAVO_E_NVM);
+    EXPECT_EQ(tavo_read_mac_addr_zq60(&record()), TAVO_E_NVM);
+    model(Port::Zq66).SetNvmGrantWithheld(false);
+    EXPECT_TRUE(PhyScript::Current().log.empty()) << "no PHY access without the word";
+    EXPECT_EQ(std::vector<u8>(record().mac.permanent_addr, record().mac.permanent_addr + 6), address);
+    // The grant back: the same calls go through.
+    EXPECT_EQ(tavo_set_phy_mode_zq60(&record()), TAVO_OK);
+    EXPECT_EQ(tavo_adjust_serdes_amplitude_zq60(&record()), TAVO_OK);
+    EXPECT_EQ(PhyScript::Current().Writes(26), std::vector<u16>{0x0004});
+}
+
 TEST_F(Zq60Test, VcoSpeedRestoresThePageRegister)
 {
     PhyScript::Install(record());
