@@ -343,8 +343,8 @@ TEST_F(VanqFlashStuck, TheCommandNeverFinishedIsTheAnswer)
 }
 
 // The bytes past an image's last whole word go in one word of their own;
-// a controller that stops there makes the write fail after the last step's
-// progress, not pass with the tail missing.
+// a controller that stops there makes the write (or the read) fail after the
+// last step's progress, not pass with the tail missing.
 TEST_F(VanqFlashStuck, AFailedTailWordIsTheAnswer)
 {
     u8 image[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -362,6 +362,17 @@ TEST_F(VanqFlashStuck, AFailedTailWordIsTheAnswer)
     EXPECT_EQ(g_progress.percents, (std::vector<u32>{98, 99}));
     EXPECT_EQ(part().commands().size(), tail_enable + 1);
     EXPECT_EQ(part().bytes()[9], 0xFF) << "the tail is not programmed";
+
+    // A read past the part's last whole word the same way: every step read,
+    // then the tail's read is the answer, the buffer's tail as it was.
+    std::vector<u8> buffer(0x100002, 0xA5);
+    u32 size = 0x100002;
+    part().SetStuckAfter(0x100000 / 4 + 1);
+    g_progress.percents.clear();
+    EXPECT_EQ(ZelReadFlashImage(handle(), buffer.data(), &size, RecordProgress), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(g_progress.percents.size(), 100u);
+    EXPECT_EQ(buffer[0x100000], 0xA5);
+    EXPECT_EQ(buffer[0x100001], 0xA5);
 }
 
 } // namespace
