@@ -49,7 +49,7 @@ const std::vector<std::string> &VanqBoard::SettingNames()
         "queue-ready-us", "link",          "eeprom",      "eeprom-word0",    "eeprom-section", "eeprom-word",
         "eeprom-busy-us", "mac",           "phy-type",    "phy-address",     "phy-mdio",       "phy-firmware",
         "phy-ready",      "phy-speed",     "phy-reset-stuck", "mdio",        "flash",          "flash-fault",
-        "flash-recoveries", "flash-busy-us", "xaui-lanes", "xaui-sync",
+        "flash-recoveries", "flash-stuck-after", "flash-busy-us", "xaui-lanes", "xaui-sync",
     };
     return names;
 }
@@ -159,6 +159,10 @@ bool VanqBoard::Apply(VanqBoard *board, const std::string &key, const std::strin
         if (!ParseSettingNumber(value, 1000, &number))
             return RefuseSetting(error, "flash-recoveries is a number");
         b.flash_recoveries = (u32)number;
+    } else if (key == "flash-stuck-after") {
+        if (!ParseSettingNumber(value, 1000000, &number))
+            return RefuseSetting(error, "flash-stuck-after is a number of commands");
+        b.flash_stuck_after = (u32)number;
     } else {
         return RefuseSetting(error, "no board setting " + key);
     }
@@ -177,6 +181,7 @@ void VanqBoard::Build(VirtualClock *clock)
     flash.Program(flash_blank);
     flash.SetFault(flash_fault);
     flash.SetFifoRecoveries(flash_recoveries);
+    flash.SetStuckAfter(flash_stuck_after);
     flash.SetCommandNs(flash_busy_ns);
     for (int p = 0; p < 2; p++) {
         u32 type = eeprom_description.phy_type[p];

@@ -54,6 +54,7 @@ struct VanqBoard {
     bool flash_blank = false;
     VanqFlash::Fault flash_fault = VanqFlash::Fault::None;
     u32 flash_recoveries = 0;
+    u32 flash_stuck_after = 0;
     u64 flash_busy_ns = 1000;
     VanqFlash flash;
     VanqPhy phys[2];

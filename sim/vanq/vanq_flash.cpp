@@ -31,7 +31,7 @@ u64 VanqFlash::Now() const
 u32 VanqFlash::ReadCommand() const
 {
     u32 value = 0;
-    if (fault_ == Fault::BusyForever || Now() < command_done_at_)
+    if (fault_ == Fault::BusyForever || stuck_ || Now() < command_done_at_)
         value |= 1;
     const bool fifo_ready = fault_ != Fault::FifoNeverReady && status_writes_ >= fifo_recoveries_needed_;
     value |= fifo_ready ? 0x2u : 0x4u;
@@ -40,11 +40,13 @@ u32 VanqFlash::ReadCommand() const
 
 void VanqFlash::WriteCommand(u32 value)
 {
-    if (fault_ == Fault::BusyForever || Now() < command_done_at_) {
+    if (fault_ == Fault::BusyForever || stuck_ || Now() < command_done_at_) {
         lost_++;
         return;
     }
     command_done_at_ = Now() + command_ns_;
+    if (stuck_after_ && --stuck_after_ == 0)
+        stuck_ = true;
     const u32 opcode = value >> 24;
     const u32 address = value & 0xFFFFFF;
     commands_.push_back(opcode);

@@ -4,7 +4,8 @@
 // (0x2C) registers: read 32 bits (0x0B), program 32 bits (0x02), sector and
 // chip erase (0xD8, 0xC7), write enable (0x06), status read and write (0x05,
 // 0x01). Programming and erasing take time (status bit 0); faults on demand
-// keep the FIFO from ever being ready, or the controller busy for ever.
+// keep the FIFO from ever being ready, or the controller busy for ever (from
+// the start or once it has taken a number of commands).
 #ifndef ZKT_SIM_VANQ_FLASH_H
 #define ZKT_SIM_VANQ_FLASH_H
 
@@ -29,6 +30,13 @@ public:
     // Blank (every byte 0xFF) or programmed with a small header.
     void Program(bool blank);
     void SetFault(Fault fault) { fault_ = fault; }
+    // The controller takes `count` more commands and never finishes the
+    // last: busy for ever from then on (count 0: no such fault).
+    void SetStuckAfter(u32 count)
+    {
+        stuck_after_ = count;
+        stuck_ = false;
+    }
     // The FIFO is not ready until this many status writes (0x01) recovered it.
     void SetFifoRecoveries(u32 count) { fifo_recoveries_needed_ = count; }
     void SetEraseNs(u64 nanoseconds) { erase_ns_ = nanoseconds; }
@@ -61,6 +69,8 @@ private:
     VirtualClock *clock_ = nullptr;
     std::vector<u8> bytes_;
     Fault fault_ = Fault::None;
+    u32 stuck_after_ = 0;
+    bool stuck_ = false;
     u32 fifo_recoveries_needed_ = 0;
     u32 status_writes_ = 0;
     u64 erase_ns_ = 50000;

@@ -189,6 +189,53 @@ TEST_F(VanqEepromAddress, WritingTheAddress)
     EXPECT_EQ(back[5], 0x11);
 }
 
+// A word of the address that cannot be written is the answer, though the
+// words after it are still written: as the last word's success, an address
+// with a word left old would pass for the one given.
+TEST_F(VanqEepromAddress, AnUnwritableAddressWordIsTheAnswer)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    const u8 mac[6] = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0x10};
+    zkt::sim::VanqEeprom &part = Part(Model(0));
+    for (u32 word : {34u, 35u, 36u}) {
+        SCOPED_TRACE(word);
+        const std::vector<u16> was = part.words();
+        part.SetFailingWrite(word, true);
+        EXPECT_EQ(ZelWriteMacAddressToEeprom(handle(0), 0, mac), ZEL_TIMEOUT_ERROR);
+        part.SetFailingWrite(word, false);
+        EXPECT_EQ(part.Word(word), was[word]);
+        EXPECT_EQ(part.Word(36), word == 36 ? was[36] : 0xDD10) << "the words after it are written";
+        part.SetImage(was);
+    }
+}
+
+// The checksum update stops at an unreadable word 0 before the checksum is
+// written, and answers a checksum word that cannot be written: either way
+// the caller learns the section is not summed.
+TEST_F(VanqEeprom, ChecksumUpdateFailures)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::VanqEeprom &part = Part(Model(0));
+    const u16 stored = part.Word(92);
+    part.SetWord(40, (u16)(part.Word(40) + 1));
+    struct Case {
+        bool read;
+        u32 word;
+    } cases[] = {{true, 0}, {false, 92}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        if (c.read)
+            part.SetFailingRead(c.word, true);
+        else
+            part.SetFailingWrite(c.word, true);
+        EXPECT_EQ(ZelUpdateEepromChecksum(handle()), ZEL_TIMEOUT_ERROR);
+        part.SetFailingRead(c.word, false);
+        part.SetFailingWrite(c.word, false);
+        EXPECT_EQ(part.Word(92), stored) << "the checksum is not written";
+        EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), 0xC86A202Au);
+    }
+}
+
 TEST_F(VanqEeprom, ImageWrites)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

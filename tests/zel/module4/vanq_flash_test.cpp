@@ -3,6 +3,7 @@
 // progress, sector erase, and the controller's faults.
 #include <string.h>
 
+#include <functional>
 #include <vector>
 
 #include "sim/vanq/vanq_board.h"
@@ -262,6 +263,116 @@ TEST_F(VanqFlashFaults, BusyControllerTimesOut)
     u32 value = 0;
     EXPECT_EQ(ZelReadFlash32(handle(), 0, &value), ZEL_TIMEOUT_ERROR);
     EXPECT_EQ(ZelEraseFlashImage(handle()), ZEL_TIMEOUT_ERROR);
+}
+
+} // namespace
+
+namespace {
+
+// A controller that stops part-way through a sequence: the command it never
+// finishes is the answer of the operation, which goes no further (no word
+// programmed after a failed erase or FIFO recovery, no progress reported).
+class VanqFlashStuck : public VanqFlashFaults {
+protected:
+    void SetUp() override
+    {
+        VanqFlashFaults::SetUp();
+        _ZelVanqSetFlashPollLimit(50); // every poll of a stuck controller runs out
+        part().SetProgramNs(0);
+    }
+};
+
+TEST_F(VanqFlashStuck, TheCommandNeverFinishedIsTheAnswer)
+{
+    const u8 word[4] = {0x11, 0x22, 0x33, 0x44};
+    u8 image[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    u16 half = 0;
+    struct Case {
+        const char *what;
+        zkt::sim::VanqFlash::Fault fault;
+        u32 recoveries; // status writes the FIFO needs from now on
+        u32 stuck_after;
+        std::function<STATUS_CODE()> run;
+        std::vector<u32> commands;
+    } cases[] = {
+        {"recovery's write enable", zkt::sim::VanqFlash::Fault::FifoNeverReady, 0, 1,
+         [&] { return _ZelVanqWriteFlashData(handle(), word, 0x20, 1); }, {0x06}},
+        {"recovery's status write", zkt::sim::VanqFlash::Fault::FifoNeverReady, 0, 2,
+         [&] { return _ZelVanqWriteFlashData(handle(), word, 0x20, 1); }, {0x06, 0x01}},
+        {"work done once ready", zkt::sim::VanqFlash::Fault::None, 1, 3,
+         [&] { return _ZelVanqWriteFlashData(handle(), word, 0x20, 1); }, {0x06, 0x01, 0x05}},
+        {"write enable once ready", zkt::sim::VanqFlash::Fault::None, 1, 4,
+         [&] { return _ZelVanqWriteFlashData(handle(), word, 0x20, 1); }, {0x06, 0x01, 0x05, 0x06}},
+        {"status write once ready", zkt::sim::VanqFlash::Fault::None, 1, 5,
+         [&] { return _ZelVanqWriteFlashData(handle(), word, 0x20, 1); }, {0x06, 0x01, 0x05, 0x06, 0x01}},
+        {"sector erase", zkt::sim::VanqFlash::Fault::None, 0, 2,
+         [&] { return ZelWriteFlashImage(handle(), image, 8, RecordProgress); }, {0x06, 0xD8}},
+        {"chip erase", zkt::sim::VanqFlash::Fault::None, 0, 2, [&] { return ZelEraseFlashImage(handle()); },
+         {0x06, 0xC7}},
+        {"16-bit read", zkt::sim::VanqFlash::Fault::None, 0, 1,
+         [&] { return ZelReadFlash16(handle(), 0x21, &half); }, {0x0B}},
+        {"read of words", zkt::sim::VanqFlash::Fault::None, 0, 3,
+         [&] {
+             u32 words[4] = {};
+             return _ZelVanqReadFlashData(handle(), 0x20, 4, words);
+         },
+         {0x0B, 0x0B, 0x0B}},
+        {"image read", zkt::sim::VanqFlash::Fault::None, 0, 1000,
+         [&] {
+             std::vector<u8> buffer(0x100000);
+             u32 size = 0x100000;
+             return ZelReadFlashImage(handle(), buffer.data(), &size, RecordProgress);
+         },
+         std::vector<u32>(1000, 0x0B)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        part().bytes()[0x20] = 0xFF;
+        part().SetFault(c.fault);
+        part().SetFifoRecoveries(c.recoveries ? part().status_writes() + c.recoveries : 0);
+        part().SetStuckAfter(c.stuck_after);
+        part().ClearLog();
+        g_progress.percents.clear();
+        EXPECT_EQ(c.run(), ZEL_TIMEOUT_ERROR);
+        EXPECT_EQ(part().commands(), c.commands);
+        EXPECT_EQ(part().bytes()[0x20], 0xFF) << "nothing programmed";
+        EXPECT_TRUE(g_progress.percents.empty());
+        part().SetStuckAfter(0);
+        part().SetFault(zkt::sim::VanqFlash::Fault::None);
+    }
+}
+
+// The bytes past an image's last whole word go in one word of their own;
+// a controller that stops there makes the write (or the read) fail after the
+// last step's progress, not pass with the tail missing.
+TEST_F(VanqFlashStuck, AFailedTailWordIsTheAnswer)
+{
+    u8 image[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    part().ClearLog();
+    ASSERT_EQ(ZelWriteFlashImage(handle(), image, 10, nullptr), ZEL_SUCCESS);
+    // The tail's write enable is the last one the whole write sent.
+    const std::vector<u32> all = part().commands();
+    u32 tail_enable = 0;
+    for (u32 i = 0; i < all.size(); i++)
+        tail_enable = all[i] == 0x06 ? i : tail_enable;
+    image[9] = 0x7E;
+    part().SetStuckAfter(tail_enable + 1);
+    part().ClearLog();
+    EXPECT_EQ(ZelWriteFlashImage(handle(), image, 10, RecordProgress), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(g_progress.percents, (std::vector<u32>{98, 99}));
+    EXPECT_EQ(part().commands().size(), tail_enable + 1);
+    EXPECT_EQ(part().bytes()[9], 0xFF) << "the tail is not programmed";
+
+    // A read past the part's last whole word the same way: every step read,
+    // then the tail's read is the answer, the buffer's tail as it was.
+    std::vector<u8> buffer(0x100002, 0xA5);
+    u32 size = 0x100002;
+    part().SetStuckAfter(0x100000 / 4 + 1);
+    g_progress.percents.clear();
+    EXPECT_EQ(ZelReadFlashImage(handle(), buffer.data(), &size, RecordProgress), ZEL_TIMEOUT_ERROR);
+    EXPECT_EQ(g_progress.percents.size(), 100u);
+    EXPECT_EQ(buffer[0x100000], 0xA5);
+    EXPECT_EQ(buffer[0x100001], 0xA5);
 }
 
 } // namespace

@@ -164,6 +164,7 @@ TEST(VanqBoardSettings, RefusedValues)
         {"phy-firmware", "sleepy", false},  {"flash-fault", "fifo-never-ready", true},
         {"link", "sideways", false},        {"queue-ready-us", "x", false},
         {"no-such-setting", "1", false},
+        {"flash-stuck-after", "12", true},  {"flash-stuck-after", "soon", false},
         {"xaui-lanes", "0xF:0x7", true},    {"xaui-lanes", "0x10", false},
         {"xaui-sync", "0x0F070000", true},  {"xaui-sync", "0x0F0F0001", false},
     };

@@ -442,6 +442,39 @@ TEST_F(VanqQueues, AStartAfterAFailedResourceAllocationTakesTheResourcesAgain)
     }
 }
 
+// Every DMA block a start asks for, refused in turn: the start answers the
+// failure with no queue marked started, the release leaves no block behind,
+// and a start once the memory is there builds every queue.
+TEST_F(VanqQueues, EachRefusedDmaBlockFailsTheStartAndLeaksNothing)
+{
+    u32 refused = 0;
+    for (u32 spared = 0;; spared++) {
+        SCOPED_TRACE(spared);
+        ASSERT_LT(spared, 200u) << "the start never stopped asking for memory";
+        ASSERT_EQ(Open(0, kVanqTxRx), ZEL_SUCCESS);
+        Model(0).injected_faults().RefuseAllocations(1, spared);
+        const STATUS_CODE status = ZelStartAdapter(handle(0));
+        if (status == ZEL_SUCCESS) {
+            Model(0).injected_faults().Clear();
+            break;
+        }
+        refused++;
+        // A transmit buffer short of the 32 asked for is the pool's own status.
+        EXPECT_TRUE(status == ZEL_RESOURCE_ALLOCATION_FAILED || status == ZEL_ALLOCATED_LESS_THAN_REQUESTED ||
+                    status == 0xC86A8001u)
+            << std::hex << status;
+        EXPECT_EQ(adapter(0).QueuesStarted, 0);
+        Model(0).injected_faults().Clear();
+        ASSERT_EQ(ZelStartAdapter(handle(0)), ZEL_SUCCESS);
+        EXPECT_EQ(adapter(0).QueuesStarted, 1);
+        EXPECT_NE(Qp().SendRing, nullptr);
+        Release(0);
+        EXPECT_EQ(DmaBlocks(), blocks_at_start_);
+    }
+    // The CE ring, the transmit buffers and the blocks of each queue.
+    EXPECT_GT(refused, 10u);
+}
+
 TEST_F(VanqQueues, ReturningEveryCqeGivesTheEntriesBack)
 {
     OpenStarted(0);

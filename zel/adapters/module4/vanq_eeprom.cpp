@@ -3,6 +3,7 @@
 // checksum of section 2, the MAC address and whole images.
 #include <string.h>
 
+#include "first_failure.h"
 #include "vanq_i.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -246,11 +247,14 @@ STATUS_CODE _ZelVanqWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, con
         return ZEL_FEATURE_NOT_SUPPORTED;
     if (!mac)
         return ZEL_INVALID_PARAMETER;
+    // All three words are written, but the first failure is the answer: as
+    // the last word's success, an address with a word left old would pass
+    // for the one given.
     const u16 s2 = Section2(handle);
-    STATUS_CODE status = ZEL_SUCCESS;
+    zel::FirstFailure result;
     for (u32 i = 0; i < 3; i++)
-        status = ZelWriteEeprom16(handle, (u16)(s2 + kMacWord + i), (u16)(mac[2 * i] << 8 | mac[2 * i + 1]));
-    return status;
+        result.Add(ZelWriteEeprom16(handle, (u16)(s2 + kMacWord + i), (u16)(mac[2 * i] << 8 | mac[2 * i + 1])));
+    return result.status();
 }
 
 void _ZelVanqWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image)
@@ -278,16 +282,14 @@ STATUS_CODE _ZelVanqWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 word
     // answer: reported as the checksum update's success, an image with a
     // word left old would pass for one written whole.
     const u16 *old = static_cast<const u16 *>(old_image);
-    STATUS_CODE failed = ZEL_SUCCESS;
+    zel::FirstFailure result;
     for (u32 j = 0; j < count; j++) {
         if (old && old[j] == image[j])
             continue;
-        const STATUS_CODE status = ZelWriteEeprom16(handle, j, image[j]);
-        if (failed == ZEL_SUCCESS)
-            failed = status;
+        result.Add(ZelWriteEeprom16(handle, j, image[j]));
     }
-    const STATUS_CODE checksum = ZelUpdateEepromChecksum(handle);
-    return failed != ZEL_SUCCESS ? failed : checksum;
+    result.Add(ZelUpdateEepromChecksum(handle));
+    return result.status();
 }
 
 STATUS_CODE _ZelVanqWriteEepromImageToBuffer(ADAPTER_HANDLE handle, u16 *image, u32 image_words,
