@@ -131,6 +131,32 @@ TEST(FlashImageWrite, ProtectedChipsOnlyThroughTheWindow)
     }
 }
 
+// A chip left protected (its row asks for no unprotect) ignores every
+// program frame and still answers ready: the bit-banged bytes are read back,
+// so the writers answer a failure instead of success over a flash that
+// kept its old content.
+TEST(FlashImageWrite, BytesThatDoNotStickAreAFailure)
+{
+    const std::vector<u8> image = Pattern(0x300, 28);
+    for (const bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped);
+        FlashHost host(std::string(k128K) + "  setting protected yes\n", Window(0x20000, mapped));
+        ASSERT_NE(host.handle(), nullptr);
+        std::vector<u8> buffer = image;
+        std::string log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+            EXPECT_EQ(ZelWriteFlashImage(host.handle(), buffer.data(), (u32)buffer.size(), nullptr),
+                      ZEL_FLASH_WRITE_FAILED);
+        });
+        EXPECT_NE(log.find("Flash verify failed for offset 0x0\n"), std::string::npos) << log;
+        log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+            EXPECT_EQ(ZelWriteFlashRegion(host.handle(), buffer.data(), 0x100, 0x1000, nullptr),
+                      ZEL_FLASH_WRITE_FAILED);
+        });
+        EXPECT_NE(log.find("Flash verify failed for offset 0x1000\n"), std::string::npos) << log;
+        EXPECT_EQ(host.port().store().Byte(0), 0xFF);
+    }
+}
+
 TEST(FlashRegionWrite, OffsetsAlignedToTheSectorAndInsideTheChip)
 {
     FlashHost host(k128K, Window(0x20000));
