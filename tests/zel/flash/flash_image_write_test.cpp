@@ -157,6 +157,28 @@ TEST(FlashImageWrite, BytesThatDoNotStickAreAFailure)
     }
 }
 
+// An erase that never completes ends both writers after its ten attempts
+// with the erase's status, before anything is programmed.
+TEST(FlashImageWrite, AnEraseThatTimesOutEndsTheWrite)
+{
+    FlashHost host(k128K, Window(0x20000));
+    ASSERT_NE(host.handle(), nullptr);
+    host.port().store().Poke(0x1000, 0x12);
+    host.chip().SetStuckBusy(true);
+    std::vector<u8> buffer = Pattern(0x100, 29);
+    std::string log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(ZelWriteFlashImage(host.handle(), buffer.data(), 0x100, nullptr), ZEL_TIMEOUT_ERROR);
+    });
+    EXPECT_EQ(Occurrences(log, "Timeout error on erase\n"), 10u);
+    EXPECT_NE(log.find("ERROR: Flash erase failed\n"), std::string::npos) << log;
+    log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(ZelWriteFlashRegion(host.handle(), buffer.data(), 0x100, 0x1000, nullptr), ZEL_TIMEOUT_ERROR);
+    });
+    EXPECT_NE(log.find("Flash erase error\n"), std::string::npos) << log;
+    EXPECT_EQ(Count(host.chip(), SpiFlashChip::Operation::Program), 0u);
+    EXPECT_EQ(host.port().store().Byte(0x1000), 0x12);
+}
+
 TEST(FlashRegionWrite, OffsetsAlignedToTheSectorAndInsideTheChip)
 {
     FlashHost host(k128K, Window(0x20000));
