@@ -157,6 +157,29 @@ TEST(FlashImageWrite, BytesThatDoNotStickAreAFailure)
     }
 }
 
+// The firmware takes the flash at the window writer's first ownership
+// break: the window part ends with the refusal, and the serial lines the
+// fallback then uses are not granted either, so the write is a failure.
+TEST(FlashImageWrite, FlashTakenAtAnOwnershipBreakIsAFailedWrite)
+{
+    FlashHost host(k128K, Window(0x20000));
+    ASSERT_NE(host.handle(), nullptr);
+    static FlashPortModel *port = nullptr;
+    port = &host.port();
+    std::vector<u8> buffer = Pattern(0x2000, 30);
+    const std::string log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(ZelWriteFlashImage(host.handle(), buffer.data(), (u32)buffer.size(),
+                                     [](u32 percent) {
+                                         if (percent >= 50)
+                                             port->SetFirmwareHoldsFlash(true);
+                                     }),
+                  ZEL_FLASH_WRITE_FAILED);
+    });
+    EXPECT_NE(log.find("Lost flash access!\n"), std::string::npos) << log;
+    EXPECT_EQ(host.flash().WriteOwnershipHeld, 0);
+    port = nullptr;
+}
+
 // An erase that never completes ends both writers after its ten attempts
 // with the erase's status, before anything is programmed.
 TEST(FlashImageWrite, AnEraseThatTimesOutEndsTheWrite)
