@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "flash_test_support.h"
+#include "flash_nvm_support.h"
 #include "zel_flash_calls.h"
 
 namespace zkt::test {
@@ -342,9 +342,7 @@ TEST(SerialFlashFaults, BytesAroundAnErasedRangeThatAreNotPutBackFailTheErase)
     {
         FlashHost host("  setting jedec 0xef4012\n  setting size 256K\n");
         ASSERT_NE(host.handle(), nullptr);
-        const std::vector<u8> sector = Pattern(0x1000, 11);
-        for (u32 i = 0; i < sector.size(); i++)
-            host.port().store().Poke(i, sector[i]);
+        Fill(host.port().store(), Pattern(0x1000, 11));
         host.chip().CutPowerDuring(2, 500); // the erase, then the first page put back
         EXPECT_EQ(ZelEraseFlashRegion(host.handle(), 0x800, 0x800), ZEL_FLASH_WRITE_FAILED);
     }
