@@ -237,6 +237,7 @@ void FlashPortModel::Attach(const DeviceHost &host)
             if (!(after & kBusStart))
                 return;
             u16 data = (u16)registers->Peek(data_register);
+            bus_accesses_++;
             bool failed = false;
             if (bus_failures_ > 0) {
                 if (bus_spared_ > 0) {

@@ -129,6 +129,8 @@ public:
         bus_failures_ = count;
     }
     u32 mdio_accesses() const { return mdio_accesses_; }
+    // Accesses on either bus, failed ones included.
+    u32 bus_accesses() const { return bus_accesses_; }
     u32 register_accesses() const { return register_accesses_; }
     u32 window_reads() const { return window_reads_; }
 
@@ -164,6 +166,7 @@ private:
     u32 eeprom_address_ = 0;
     bool firmware_holds_phy_ = false;
     u32 mdio_accesses_ = 0;
+    u32 bus_accesses_ = 0;
     u32 bus_spared_ = 0;
     u32 bus_failures_ = 0;
 };

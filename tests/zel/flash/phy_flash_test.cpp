@@ -263,49 +263,26 @@ TEST(PhyFlash, NoFailedBusAccessIsReportedAsSuccess)
     ASSERT_EQ(ZelGetPhyFlashInfo(host.h(), &info), ZEL_SUCCESS);
     const std::vector<u8> image = Pattern(8, 24);
     std::vector<u8> buffer;
-    struct Operation {
-        const char *name;
-        std::function<void()> prepare;
-        std::function<STATUS_CODE()> run;
-        std::function<bool()> right; // the bytes a success promises
-    } operations[] = {
-        {"write", [&] { Fill(host.store(), std::vector<u8>(16, 0x00)); },
-         [&] { return ZelWritePhyFlashImage(host.h(), image.data(), (u32)image.size(), 1, nullptr); },
-         [&] { return StoreBytes(host.store(), 0, image.size()) == image; }},
-        {"read",
-         [&] {
-             Fill(host.store(), image);
-             buffer.assign(image.size(), 0xEE);
-         },
-         [&] { return _ZelNeridaReadPhyFlashImage(host.h(), buffer.data(), (u32)buffer.size(), nullptr); },
-         [&] { return buffer == image; }},
-    };
-    FlashPortModel &port = host.host().port();
-    for (const Operation &operation : operations) {
-        SCOPED_TRACE(operation.name);
-        operation.prepare();
-        const u32 before = port.mdio_accesses();
-        ASSERT_EQ(operation.run(), ZEL_SUCCESS);
-        ASSERT_TRUE(operation.right());
-        const u32 accesses = port.mdio_accesses() - before;
-        u32 failures = 0;
-        for (u32 failing = 0; failing < accesses; failing++) {
-            SCOPED_TRACE(failing);
-            operation.prepare();
-            port.FailBusAccesses(failing);
-            const STATUS_CODE status = operation.run();
-            port.FailBusAccesses(0, 0);
-            if (status == ZEL_SUCCESS)
-                EXPECT_TRUE(operation.right());
-            else
-                failures++;
+    SweepBusFailures(
+        host.host().port(),
+        {
+            {"write", [&] { Fill(host.store(), std::vector<u8>(16, 0x00)); },
+             [&] { return ZelWritePhyFlashImage(host.h(), image.data(), (u32)image.size(), 1, nullptr); },
+             [&] { return StoreBytes(host.store(), 0, image.size()) == image; }},
+            {"read",
+             [&] {
+                 Fill(host.store(), image);
+                 buffer.assign(image.size(), 0xEE);
+             },
+             [&] { return _ZelNeridaReadPhyFlashImage(host.h(), buffer.data(), (u32)buffer.size(), nullptr); },
+             [&] { return buffer == image; }},
+        },
+        [&] {
             // A release that failed keeps the ownership flag (the PHY may
             // still be held); the caller gives it back.
             if (_ZelHandleToStructurePtr(host.h())->PhyFlash.OwnershipHeld == 1)
                 EXPECT_EQ(ZelReleasePhyFlashOwnership(host.h()), ZEL_SUCCESS);
-        }
-        EXPECT_GT(failures, accesses / 2) << "most accesses end the call when they fail";
-    }
+        });
 }
 
 // Nothing answers at the PHY address: the NVR interface reads as busy, so
