@@ -271,7 +271,7 @@ TEST_F(FreeBsdAdapterTest, AnOpenThatFailsPartWayLeavesNothingBehind)
         const size_t blocks = sim().memory.BlockCount();
         c.arm();
         const std::string log =
-            CaptureDebug(ZEL_DEBUG_ALL, [&] { EXPECT_EQ(_ZelInitializeAdapterOs(at, &device, adapter, kExclusive), c.status); });
+            CaptureDebug(ZEL_DEBUG_OS, [&] { EXPECT_EQ(_ZelInitializeAdapterOs(at, &device, adapter, kExclusive), c.status); });
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_EQ(adapter->DeviceContext, nullptr);
         EXPECT_EQ(_ZelIsAdapterInUse(at), 0);
