@@ -280,8 +280,9 @@ TEST(PhyFlash, NoFailedBusAccessIsReportedAsSuccess)
         [&] {
             // A release that failed keeps the ownership flag (the PHY may
             // still be held); the caller gives it back.
-            if (_ZelHandleToStructurePtr(host.h())->PhyFlash.OwnershipHeld == 1)
+            if (_ZelHandleToStructurePtr(host.h())->PhyFlash.OwnershipHeld == 1) {
                 EXPECT_EQ(ZelReleasePhyFlashOwnership(host.h()), ZEL_SUCCESS);
+            }
         });
 }
 
