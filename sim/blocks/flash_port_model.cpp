@@ -237,7 +237,17 @@ void FlashPortModel::Attach(const DeviceHost &host)
             if (!(after & kBusStart))
                 return;
             u16 data = (u16)registers->Peek(data_register);
-            const bool answered = (this->*access)(after, &data);
+            bus_accesses_++;
+            bool failed = false;
+            if (bus_failures_ > 0) {
+                if (bus_spared_ > 0) {
+                    bus_spared_--;
+                } else {
+                    bus_failures_--;
+                    failed = true;
+                }
+            }
+            const bool answered = !failed && (this->*access)(after, &data);
             registers->Poke(data_register, data);
             registers->Poke(offset, (after & ~(kBusStart | kBusError)) | (answered ? 0u : kBusError));
         });

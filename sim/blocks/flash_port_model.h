@@ -49,6 +49,9 @@
 //   phy-eeprom      mdio:<PHY address> | i2c:<device address>: a fibre PHY with
 //                   its EEPROM (sim/blocks/ext_phy_eeprom.h)
 //   phy-eeprom-version the fibre PHY's firmware version word
+//
+// Faults on demand: MDIO or I2C accesses that find no device answering
+// (FailBusAccesses).
 #ifndef ZKT_SIM_FLASH_PORT_MODEL_H
 #define ZKT_SIM_FLASH_PORT_MODEL_H
 
@@ -116,7 +119,18 @@ public:
     ExternalPhyFlash &ext_phy() { return ext_phy_; }
     PhyEepromModel &phy_eeprom() { return phy_eeprom_; }
     void SetFirmwareHoldsPhyNvm(bool holds) { firmware_holds_phy_ = holds; }
+    // Faults: the next count accesses on the MDIO or I2C bus, once `spared`
+    // of them have passed, find no device answering (the command's bus-error
+    // bit) and reach nothing.
+    void FailBusAccesses(u32 spared, u32 count = 1)
+    {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        bus_spared_ = spared;
+        bus_failures_ = count;
+    }
     u32 mdio_accesses() const { return mdio_accesses_; }
+    // Accesses on either bus, failed ones included.
+    u32 bus_accesses() const { return bus_accesses_; }
     u32 register_accesses() const { return register_accesses_; }
     u32 window_reads() const { return window_reads_; }
 
@@ -152,6 +166,9 @@ private:
     u32 eeprom_address_ = 0;
     bool firmware_holds_phy_ = false;
     u32 mdio_accesses_ = 0;
+    u32 bus_accesses_ = 0;
+    u32 bus_spared_ = 0;
+    u32 bus_failures_ = 0;
 };
 
 } // namespace zkt::sim

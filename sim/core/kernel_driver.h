@@ -105,6 +105,11 @@ public:
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         return mappings_.size();
     }
+    // Whether a mapping fault refuses mapping this memory: one armed on the
+    // function it belongs to (a BAR the function decodes, or a DMA block
+    // bound to it), else one armed on the host; spends the fault. The
+    // memory devices of the OS stand-ins ask it too.
+    bool MappingRefused(u64 physical);
     // The kernel device reference the resource requests give for a function.
     static u64 DeviceReference(const PciAddress &address);
 
@@ -163,10 +168,6 @@ private:
     u8 *ResolveKernel(u64 address, u64 length);
     // Register addresses: the physical address behind a driver mapping.
     bool Translate(u64 address, u64 length, u64 *physical);
-    // Whether a mapping fault refuses mapping this memory: one armed on the
-    // function it belongs to (a BAR the function decodes, or a DMA block
-    // bound to it), else one armed on the host.
-    bool MappingRefused(u64 physical);
     SimFunction *FunctionAt(const _DRIVER_REQUEST &request, u32 offset, PciAddress *address = nullptr);
     // The function a kernel device reference names (DeviceReference), or null.
     SimFunction *FunctionOfReference(u64 reference);

@@ -178,6 +178,10 @@ void *FreeBsdStandIn::Map(int descriptor, size_t length, off_t offset)
         errno = it->second.kind == Kind::Memory ? EINVAL : ENODEV;
         return nullptr;
     }
+    if (sim_.driver.MappingRefused((u64)offset)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
     // DMA memory is real memory of the simulated host.
     if (u8 *host = sim_.memory.Resolve((u64)offset, length)) {
         mappings_[(uintptr_t)host] = Mapping{(u64)offset, length, false};

@@ -6,6 +6,8 @@
 // upper address bits.
 #include <string.h>
 
+#include <functional>
+
 #include <vector>
 
 #include "../generic/generic_family.h"
@@ -288,6 +290,53 @@ TEST_F(EepromCallsTest, ManageabilitySectionsOnImages)
     // Past the image's end: the index is bad, nothing is written.
     EXPECT_EQ(_ZelWriteEepromBuffer16(handle_, 512, image.data(), 512, 1), ZEL_EEPROM_INDEX_BAD);
     EXPECT_EQ(_ZelReadEepromBuffer16(handle_, 511, image.data(), 512, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+// Images whose sections point where nothing can be read: each evaluation
+// answers its failure (a tool validating the image reports it), and an
+// erased pointer (0xFFFF) is a read failure, never a section that checks.
+TEST_F(EepromCallsTest, ManageabilitySectionsThatCannotBeReadFail)
+{
+    struct Case {
+        const char *name;
+        u32 index;
+        u16 value; // the word written there
+        std::function<STATUS_CODE(std::vector<u16> &)> evaluate;
+        STATUS_CODE status;
+    } cases[] = {
+        {"firmware length past the end", 10, 600,
+         [&](std::vector<u16> &w) { return _ZelEvaluateEepromFwCrc(handle_, w.data(), 512, 10, 0); },
+         ZEL_MANAGEABILITY_CRC_FAILED},
+        {"side-band pointer erased", 0x57, 0xFFFF,
+         [&](std::vector<u16> &w) { return _ZelEvaluateEepromSidebandCrc(handle_, w.data(), 512, 0x57, 0); },
+         ZEL_EEPROM_READ_FAILED},
+        {"side-band section past the end", 0x57, 0x300,
+         [&](std::vector<u16> &w) { return _ZelEvaluateEepromSidebandCrc(handle_, w.data(), 512, 0x57, 0); },
+         ZEL_MANAGEABILITY_CRC_FAILED},
+        {"ASF-2 structure past the end", 0xFA, 0x300,
+         [&](std::vector<u16> &w) { return _ZelEvaluateEepromAsf2Crc(handle_, w.data(), 512, 0xFA, 0); },
+         ZEL_MANAGEABILITY_CRC_FAILED},
+        {"ASF-2 pointer erased", 0xFA, 0xFFFF,
+         [&](std::vector<u16> &w) { return _ZelEvaluateEepromAsf2Crc(handle_, w.data(), 512, 0xFA, 0); },
+         ZEL_EEPROM_READ_FAILED},
+        {"ASF-2 checksum pointer erased", 248, 0xFFFF,
+         [&](std::vector<u16> &w) { return _ZelEvaluateEepromAsf2Checksum(handle_, w.data(), 512, 0); },
+         ZEL_EEPROM_READ_FAILED},
+        {"ASF-2 checksum section past the end", 248, 0xC001, // 0x01C0 byte-swapped: 0x1C0 + 91 >= 512
+         [&](std::vector<u16> &w) { return _ZelEvaluateEepromAsf2Checksum(handle_, w.data(), 512, 1); },
+         ZEL_EEPROM_INDEX_BAD},
+        {"ASF-1 CRC word past the end", 0, 0,
+         [&](std::vector<u16> &w) { return _ZelEvaluateEepromAsf1Crc(handle_, w.data(), 512, 512, 0, 1); },
+         ZEL_EEPROM_INDEX_BAD},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u16> image(512, 0);
+        image[c.index] = c.value;
+        const std::vector<u16> before = image;
+        EXPECT_EQ(c.evaluate(image), c.status);
+        EXPECT_EQ(image, before) << "nothing written";
+    }
 }
 
 TEST_F(EepromCallsTest, SizeProbeFindsAliasedPartsAndLeavesNoMarker)

@@ -131,6 +131,77 @@ TEST(FlashImageWrite, ProtectedChipsOnlyThroughTheWindow)
     }
 }
 
+// A chip left protected (its row asks for no unprotect) ignores every
+// program frame and still answers ready: the bit-banged bytes are read back,
+// so the writers answer a failure instead of success over a flash that
+// kept its old content.
+TEST(FlashImageWrite, BytesThatDoNotStickAreAFailure)
+{
+    const std::vector<u8> image = Pattern(0x300, 28);
+    for (const bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped);
+        FlashHost host(std::string(k128K) + "  setting protected yes\n", Window(0x20000, mapped));
+        ASSERT_NE(host.handle(), nullptr);
+        std::vector<u8> buffer = image;
+        std::string log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+            EXPECT_EQ(ZelWriteFlashImage(host.handle(), buffer.data(), (u32)buffer.size(), nullptr),
+                      ZEL_FLASH_WRITE_FAILED);
+        });
+        EXPECT_NE(log.find("Flash verify failed for offset 0x0\n"), std::string::npos) << log;
+        log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+            EXPECT_EQ(ZelWriteFlashRegion(host.handle(), buffer.data(), 0x100, 0x1000, nullptr),
+                      ZEL_FLASH_WRITE_FAILED);
+        });
+        EXPECT_NE(log.find("Flash verify failed for offset 0x1000\n"), std::string::npos) << log;
+        EXPECT_EQ(host.port().store().Byte(0), 0xFF);
+    }
+}
+
+// The firmware takes the flash at the window writer's first ownership
+// break: the window part ends with the refusal, and the serial lines the
+// fallback then uses are not granted either, so the write is a failure.
+TEST(FlashImageWrite, FlashTakenAtAnOwnershipBreakIsAFailedWrite)
+{
+    FlashHost host(k128K, Window(0x20000));
+    ASSERT_NE(host.handle(), nullptr);
+    static FlashPortModel *port = nullptr;
+    port = &host.port();
+    std::vector<u8> buffer = Pattern(0x2000, 30);
+    const std::string log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(ZelWriteFlashImage(host.handle(), buffer.data(), (u32)buffer.size(),
+                                     [](u32 percent) {
+                                         if (percent >= 50)
+                                             port->SetFirmwareHoldsFlash(true);
+                                     }),
+                  ZEL_FLASH_WRITE_FAILED);
+    });
+    EXPECT_NE(log.find("Lost flash access!\n"), std::string::npos) << log;
+    EXPECT_EQ(host.flash().WriteOwnershipHeld, 0);
+    port = nullptr;
+}
+
+// An erase that never completes ends both writers after its ten attempts
+// with the erase's status, before anything is programmed.
+TEST(FlashImageWrite, AnEraseThatTimesOutEndsTheWrite)
+{
+    FlashHost host(k128K, Window(0x20000));
+    ASSERT_NE(host.handle(), nullptr);
+    host.port().store().Poke(0x1000, 0x12);
+    host.chip().SetStuckBusy(true);
+    std::vector<u8> buffer = Pattern(0x100, 29);
+    std::string log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(ZelWriteFlashImage(host.handle(), buffer.data(), 0x100, nullptr), ZEL_TIMEOUT_ERROR);
+    });
+    EXPECT_EQ(Occurrences(log, "Timeout error on erase\n"), 10u);
+    EXPECT_NE(log.find("ERROR: Flash erase failed\n"), std::string::npos) << log;
+    log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(ZelWriteFlashRegion(host.handle(), buffer.data(), 0x100, 0x1000, nullptr), ZEL_TIMEOUT_ERROR);
+    });
+    EXPECT_NE(log.find("Flash erase error\n"), std::string::npos) << log;
+    EXPECT_EQ(Count(host.chip(), SpiFlashChip::Operation::Program), 0u);
+    EXPECT_EQ(host.port().store().Byte(0x1000), 0x12);
+}
+
 TEST(FlashRegionWrite, OffsetsAlignedToTheSectorAndInsideTheChip)
 {
     FlashHost host(k128K, Window(0x20000));

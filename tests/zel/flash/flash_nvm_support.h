@@ -7,6 +7,7 @@
 #define ZKT_TESTS_ZEL_FLASH_FLASH_NVM_SUPPORT_H
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "flash_test_support.h"
@@ -204,6 +205,47 @@ inline void InstallPhyEepromSlots(ADAPTER_HANDLE h, bool i2c)
     ZEL_SET_SLOT(table, ReadPhyEeprom8, _ZelOrrimoReadPhyEeprom8);
     ZEL_SET_SLOT(table, ReadPhyEepromImage, _ZelOrrimoReadPhyEepromImage);
     ZEL_SET_SLOT(table, ErasePhyEeprom, _ZelOrrimoErasePhyEeprom);
+}
+
+// One operation of a bus-failure sweep: what sets the device up, the call,
+// and whether the bytes a success promises are there.
+struct BusOperation {
+    const char *name;
+    std::function<void()> prepare;
+    std::function<STATUS_CODE()> run;
+    std::function<bool()> right;
+};
+
+// Runs each operation once cleanly, then once with each of its bus
+// accesses failing in turn: a run that succeeds must have the right bytes,
+// and most failed accesses must end the call with a failure. `after` runs
+// after each failing run (checks, clean-up).
+inline void SweepBusFailures(FlashPortModel &port, const std::vector<BusOperation> &operations,
+                             const std::function<void()> &after)
+{
+    for (const BusOperation &operation : operations) {
+        SCOPED_TRACE(operation.name);
+        operation.prepare();
+        const u32 before = port.bus_accesses();
+        ASSERT_EQ(operation.run(), ZEL_SUCCESS);
+        ASSERT_TRUE(operation.right());
+        const u32 accesses = port.bus_accesses() - before;
+        ASSERT_GT(accesses, 0u);
+        u32 failures = 0;
+        for (u32 failing = 0; failing < accesses; failing++) {
+            SCOPED_TRACE(failing);
+            operation.prepare();
+            port.FailBusAccesses(failing);
+            const STATUS_CODE status = operation.run();
+            port.FailBusAccesses(0, 0);
+            if (status == ZEL_SUCCESS)
+                EXPECT_TRUE(operation.right());
+            else
+                failures++;
+            after();
+        }
+        EXPECT_GT(failures, accesses / 2) << "most accesses end the call when they fail";
+    }
 }
 
 // Percentages a progress callback was given.

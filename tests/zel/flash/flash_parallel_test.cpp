@@ -118,5 +118,34 @@ TEST(ParallelFlash, PowerLostWhileProgrammingIsAFailure)
     EXPECT_EQ(host.port().store().Byte(10), 0xFF);
 }
 
+// The other two programming methods: a byte that never verifies, and a
+// page that never reads back as loaded (the page programmer does not pass
+// over it), end the image write with a failure.
+TEST(ParallelFlash, PowerLostInEveryMethodIsAFailure)
+{
+    struct Case {
+        std::string chip;
+        u32 size;
+        u32 cut; // the program operation the power is lost in
+        const char *message;
+    } cases[] = {
+        {Chip("verify", "0x2002", "64K"), 0x10000, 3, ""},
+        {Chip("page", "0x1fdc", "32K") + "  setting page-size 64\n", 0x8000, 2,
+         "Flash page at 0x40 did not verify\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chip);
+        FlashHost host(c.chip, Parallel(c.size));
+        ASSERT_NE(host.handle(), nullptr);
+        std::vector<u8> image = Pattern(0x100, 34);
+        host.port().parallel_chip().CutPowerDuring(c.cut, 500);
+        const std::string log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+            EXPECT_EQ(ZelWriteFlashImageEx(host.handle(), image.data(), (u32)image.size(), 3, nullptr),
+                      ZEL_FLASH_WRITE_FAILED);
+        });
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    }
+}
+
 } // namespace
 } // namespace zkt::test

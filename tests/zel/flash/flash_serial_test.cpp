@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "flash_test_support.h"
+#include "flash_nvm_support.h"
 #include "zel_flash_calls.h"
 
 namespace zkt::test {
@@ -235,6 +235,20 @@ TEST(SerialFlashProgram, TimeoutsAreFailures)
     EXPECT_EQ(ZelEraseFlashSectorRange(host.handle(), 0, 4096), ZEL_TIMEOUT_ERROR);
 }
 
+TEST(SerialFlashProgram, AutoIncrementTimeoutIsAFailure)
+{
+    FlashHost host("  setting jedec 0xbf8e14\n  setting size 1M\n  setting auto-increment yes\n");
+    ASSERT_NE(host.handle(), nullptr);
+    host.chip().SetStuckBusy(true);
+    const std::vector<u8> data(16, 0);
+    const std::string log = host.Logged(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(_ZelSstSerialFlashWriteImage(host.handle(), data.data(), 16, 0x101, nullptr),
+                  ZEL_FLASH_WRITE_FAILED);
+    });
+    EXPECT_NE(log.find("_ZelSstSerialFlashWriteImage: Flash write failed for offset 0x100\n"), std::string::npos)
+        << log;
+}
+
 TEST(SerialFlashErase, ChipAndSectorErasesTakeTheirTimeOnTheVirtualClock)
 {
     FlashHost host("  setting jedec 0xef4012\n  setting size 256K\n");
@@ -318,6 +332,27 @@ TEST(SerialFlashFaults, PowerLostDuringProgramOrEraseIsAFailureAndLeavesPartialC
     EXPECT_EQ(host.port().store().Byte(0), 0xFF);
     EXPECT_EQ(host.port().store().Byte(0x3FF), 0xFF);
     EXPECT_EQ(host.port().store().Byte(0x800), sector[0x800]) << "past the cut nothing was erased";
+}
+
+// A range erase whose unit holds bytes outside the range: when putting
+// them back fails the erase is a failure, as it is when those bytes could
+// not be put back at all (a chip programmed only through its window).
+TEST(SerialFlashFaults, BytesAroundAnErasedRangeThatAreNotPutBackFailTheErase)
+{
+    {
+        FlashHost host("  setting jedec 0xef4012\n  setting size 256K\n");
+        ASSERT_NE(host.handle(), nullptr);
+        Fill(host.port().store(), Pattern(0x1000, 11));
+        host.chip().CutPowerDuring(2, 500); // the erase, then the first page put back
+        EXPECT_EQ(ZelEraseFlashRegion(host.handle(), 0x800, 0x800), ZEL_FLASH_WRITE_FAILED);
+    }
+    FlashHost host("  setting jedec 0xfafa12\n  setting size 256K\n");
+    ASSERT_NE(host.handle(), nullptr);
+    host.port().store().Poke(0x10, 0x12);
+    host.chip().ClearHistory();
+    EXPECT_EQ(ZelEraseFlashRegion(host.handle(), 0x800, 0x800), ZEL_FLASH_INDEX_OUT_OF_RANGE);
+    EXPECT_TRUE(host.chip().operations().empty());
+    EXPECT_EQ(host.port().store().Byte(0x10), 0x12);
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "../calls/call_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_flash.h"
 
 namespace zkt::test {
@@ -199,6 +201,72 @@ TEST_F(SharedImageTest, VerificationSkipsEmptyModulesAndNamesTheFailingOne)
               ZEL_SUCCESS)
         << "module 0 and 21 are not verified; an empty module 4 is skipped";
     EXPECT_EQ(failed_module, 0u);
+}
+
+// A module that cannot be compared is a failed verification, never a
+// verified NVM: its size (which ends the walk before the module is
+// compared, so no module is named), its extraction from the image, the
+// buffer for its flash copy or the read of that copy failing (the module
+// named).
+TEST_F(SharedImageTest, AModuleThatCannotBeComparedFailsTheVerification)
+{
+    static STATUS_CODE size_answer;
+    static STATUS_CODE read_answer;
+    ZEL_SET_SLOT(table(), GetFlashModuleSize, [](ADAPTER_HANDLE, u32 module, u32 *size) {
+        *size = Family::module_size;
+        return module == 5 ? size_answer : ZEL_SUCCESS;
+    });
+    ZEL_SET_SLOT(table(), ReadFlashModule, [](ADAPTER_HANDLE, u32 module, u32, u8 *buffer, u32 size) {
+        memset(buffer, 0x11, size);
+        return module == 5 ? read_answer : ZEL_SUCCESS;
+    });
+    struct Case {
+        const char *name;
+        STATUS_CODE size, extraction, read;
+        bool no_memory;
+        STATUS_CODE status;
+        const char *message;
+    } cases[] = {
+        {"size", ZEL_TIMEOUT_ERROR, ZEL_SUCCESS, ZEL_SUCCESS, false, ZEL_TIMEOUT_ERROR, ""},
+        {"extraction", ZEL_SUCCESS, ZEL_FLASH_IMAGE_BAD, ZEL_SUCCESS, false, ZEL_FLASH_IMAGE_BAD,
+         "_ZelGenericVerifyNvmModule: Error 0xC86A2010 - Problem getting module 5 from combo image\n"},
+        {"memory", ZEL_SUCCESS, ZEL_SUCCESS, ZEL_SUCCESS, true, ZEL_RESOURCE_ALLOCATION_FAILED,
+         "_ZelGenericVerifyNvmModule: Error: Unable to allocate ModuleBufferFromFlash memory\n"},
+        {"read", ZEL_SUCCESS, ZEL_SUCCESS, ZEL_TIMEOUT_ERROR, false, ZEL_TIMEOUT_ERROR,
+         "_ZelGenericVerifyNvmModule: Error 0xC86A0004 - read module 5 failed\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Family::Clear();
+        Family::supported = {3, 5, 6};
+        size_answer = c.size;
+        read_answer = c.read;
+        if (c.extraction != ZEL_SUCCESS)
+            Family::extraction_failures[5] = c.extraction;
+        std::unique_ptr<zkt::sim::HeapShortage> shortage;
+        if (c.no_memory)
+            shortage = std::make_unique<zkt::sim::HeapShortage>(Family::module_size, 1); // module 3 gets its buffer
+        u32 failed_module = 0;
+        u32 failed_offset = 0xEEEE;
+        STATUS_CODE status = 0;
+        const std::string log = Logged(ZEL_DEBUG_FLASH, [&] {
+            status = ZelGenericVerifyNvm(handle_, image_.data(), (u32)image_.size(), &failed_module, &failed_offset,
+                                         nullptr);
+        });
+        EXPECT_EQ(status, c.status);
+        const bool compared = c.size == ZEL_SUCCESS;
+        EXPECT_EQ(failed_module, compared ? 5u : 0u);
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(log.find("ZelGenericVerifyNvm: Error 0x") != std::string::npos, compared) << log;
+    }
+    // The one-module verification asks for the size itself.
+    size_answer = ZEL_TIMEOUT_ERROR;
+    u32 failed_offset = 0;
+    const std::string log = Logged(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(ZelVerifyNvmModule(handle_, image_.data(), (u32)image_.size(), 5, &failed_offset, nullptr),
+                  ZEL_TIMEOUT_ERROR);
+    });
+    EXPECT_NE(log.find("Error: Unable to get module size\n"), std::string::npos) << log;
 }
 
 TEST_F(SharedImageTest, ImageTypeAsksTheFamilyWithoutTheAdapter)

@@ -281,5 +281,50 @@ TEST_F(FlashSwseqTest, AWordThatTimesOutEndsTheBulkRead)
     EXPECT_EQ(engine().commands(), commands + 1);
 }
 
+// The engine failing part way through a region erase or write: a rejected
+// erase command, a sector erase or a word program that never finishes end
+// the call with their status and message, and the flash past the failure
+// is left alone.
+TEST_F(FlashSwseqTest, AFailurePartWayEndsTheRegionEraseOrWrite)
+{
+    ASSERT_NE(h(), nullptr);
+    struct Shorter {
+        Shorter() { zel::flash::SetFlswDonePolls(1000); }
+        ~Shorter() { zel::flash::SetFlswDonePolls(0); }
+    } shorter;
+    engine().SetTimes(100000, 1000000); // 100 us a word, 1 ms a sector
+    const std::vector<u8> data = Pattern(16, 12);
+    struct Case {
+        const char *name;
+        bool rejects;
+        u64 quiet_after_ns; // the engine stops finishing this long after the call starts (0: never)
+        bool write;
+        STATUS_CODE status;
+        const char *message;
+    } cases[] = {
+        {"rejected erase", true, 0, false, ZEL_INVALID_PARAMETER, "Cannot erase sector 00000000\n"},
+        {"erase never done", false, 500000, false, ZEL_TIMEOUT_ERROR, "Sector erase timed out for sector 00000000\n"},
+        {"word never done", false, 1050000, true, ZEL_TIMEOUT_ERROR, "Flash region cannot be written\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        engine().SetRejects(c.rejects);
+        engine().SetNeverDone(false);
+        if (c.quiet_after_ns)
+            host_.clock().ScheduleAfter(c.quiet_after_ns, [this] { engine().SetNeverDone(true); });
+        STATUS_CODE status = 0;
+        const std::string log = host_.Logged(ZEL_DEBUG_FLASH | ZEL_DEBUG_FAILURES, [&] {
+            status = c.write ? ZelWriteFlashRegion(h(), const_cast<u8 *>(data.data()), 16, 0x200, nullptr)
+                             : ZelEraseFlashRegion(h(), 0, 0x2000);
+        });
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(store().Byte(0x1000), content_[0x1000]) << "the second sector stays";
+        EXPECT_EQ(host_.flash().WriteOwnershipHeld, 0);
+    }
+    engine().SetRejects(false);
+    engine().SetNeverDone(false);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../zel_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_flash.h"
 
 namespace zkt::test {
@@ -230,6 +231,22 @@ TEST_F(TableFileTest, ALoadedNameOutlivesTheTableAndASecondLoadReplacesTheFirst)
     EXPECT_EQ(_ZelGetFlashChipInformationById(&id, &row), 0) << "the first table is gone";
     id = 0x6666;
     EXPECT_EQ(_ZelGetFlashChipInformationById(&id, &row), 1);
+}
+
+// No memory for the rows: the load fails and leaves no row count behind
+// that describes rows nobody holds.
+TEST_F(TableFileTest, NoMemoryForTheRowsLoadsNone)
+{
+    WriteTable("0x1111, 0, 4096, 0, A, 0, c7, 20, 0, 3, 2, 6, 0\n0x2222, 0, 4096, 0, B, 0, c7, 20, 0, 3, 2, 6, 0\n");
+    {
+        zkt::sim::HeapShortage shortage(2 * sizeof(FLASH_CHIP_INFORMATION_EXTERNAL));
+        EXPECT_EQ(ZelEnableExternalFlashTable(), ZEL_NOT_ENOUGH_SPACE);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(Global_FlashChipTableExternal, nullptr);
+    EXPECT_EQ(Global_FlashChipTableExternalSize, 0u);
+    EXPECT_EQ(ZelEnableExternalFlashTable(), ZEL_SUCCESS);
+    EXPECT_EQ(Global_FlashChipTableExternalSize, 2u);
 }
 
 // The filling pass refuses a file that grew good lines since the count.

@@ -206,6 +206,26 @@ TEST_F(FlashWindowTest, OwnershipNotGrantedReadsNothing)
     EXPECT_EQ(host_.port().window_reads(), 0u);
 }
 
+// The firmware takes the flash while the bulk read gives ownership up at
+// its first 4 KB break: the read ends there with the refusal, holding
+// nothing, instead of going on without ownership.
+TEST_F(FlashWindowTest, FlashTakenAtAnOwnershipBreakEndsTheRead)
+{
+    ASSERT_NE(h(), nullptr);
+    static FlashPortModel *port = nullptr;
+    port = &host_.port();
+    std::vector<u8> buffer(0x2000, 0xEE);
+    const std::string log = host_.Logged(ZEL_DEBUG_FLASH, [&] {
+        EXPECT_EQ(ZelMemReadFlashData(h(), 0, 0x2000, buffer.data(), [](u32) { port->SetFirmwareHoldsFlash(true); }),
+                  ZEL_TIMEOUT_ERROR);
+    });
+    EXPECT_NE(log.find("Lost flash access!\n"), std::string::npos) << log;
+    EXPECT_EQ(host_.port().window_reads(), 0x1000u);
+    EXPECT_EQ(host_.flash().ReadOwnershipHeld, 0);
+    EXPECT_EQ(buffer[0x1000], 0xEE);
+    port = nullptr;
+}
+
 class FlashWindowWithoutOwnershipTest : public FlashWindowTest {
 protected:
     static FlashFamilyOptions Options()

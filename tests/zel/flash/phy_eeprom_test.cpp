@@ -7,6 +7,9 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "flash_nvm_support.h"
 #include "orvu_register.h"
 
@@ -236,6 +239,40 @@ TEST(PhyEeprom, FirmwareVersionRecordAndText)
     strcpy(text, "unchanged");
     EXPECT_EQ(ZelGetPhyFirmwareVersionExString(host.h(), 0, text, sizeof text), ZEL_SUCCESS);
     EXPECT_STREQ(text, "unchanged");
+}
+
+// Every bus access of an image write and of an image read failing in turn,
+// on either bus: the call answers a failure, or succeeds with the right
+// bytes where it rode the failure out; never success over an EEPROM or a
+// buffer that is wrong.
+TEST(PhyEeprom, NoFailedBusAccessIsReportedAsSuccess)
+{
+    for (const bool i2c : {false, true}) {
+        SCOPED_TRACE(i2c ? "i2c" : "mdio");
+        PhyEepromHost host(i2c ? "i2c:0xac" : "mdio:5", i2c);
+        ASSERT_NE(host.h(), nullptr);
+        PHY_EEPROM_INFORMATION info = {};
+        ASSERT_EQ(ZelGetPhyEepromInfo(host.h(), &info), ZEL_SUCCESS);
+        const std::vector<u8> image = Pattern(6, 32);
+        std::vector<u8> buffer;
+        auto held = [&] { return std::vector<u8>(host.eeprom().bytes().begin(), host.eeprom().bytes().begin() + 6); };
+        auto fill = [&](const std::vector<u8> &bytes) { std::copy(bytes.begin(), bytes.end(), host.eeprom().bytes().begin()); };
+        SweepBusFailures(
+            host.host().port(),
+            {
+                {"write", [&] { fill(std::vector<u8>(6, 0x00)); },
+                 [&] { return ZelWritePhyEepromImage(host.h(), image.data(), (u32)image.size(), 0, nullptr); },
+                 [&] { return held() == image; }},
+                {"read",
+                 [&] {
+                     fill(image);
+                     buffer.assign(image.size(), 0xEE);
+                 },
+                 [&] { return _ZelOrrimoReadPhyEepromImage(host.h(), buffer.data(), (u32)buffer.size(), nullptr); },
+                 [&] { return buffer == image; }},
+            },
+            [&] { EXPECT_EQ(host.adapter().PhyFlash.OwnershipHeld, 0); });
+    }
 }
 
 } // namespace

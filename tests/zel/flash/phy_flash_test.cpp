@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "flash_nvm_support.h"
@@ -248,6 +249,41 @@ TEST(PhyFlash, APhyThatNeverFinishesACommandWritesNothing)
     EXPECT_GE(host.host().clock().Peek() - start, 2u * 300 * 10000000ull);
     EXPECT_EQ(host.store().bytes(), before);
     EXPECT_EQ(host.phy().commands().size(), 1u); // the identification only
+}
+
+// Every MDIO access of an image write and of an image read failing in
+// turn: the call answers a failure, or (where the failure is one the
+// routine rides out, such as a busy read retried) succeeds with the right
+// bytes; never success over a flash or a buffer that is wrong.
+TEST(PhyFlash, NoFailedBusAccessIsReportedAsSuccess)
+{
+    PhyFlashHost host(WithPhy());
+    ASSERT_NE(host.h(), nullptr);
+    PHY_FLASH_INFORMATION info = {};
+    ASSERT_EQ(ZelGetPhyFlashInfo(host.h(), &info), ZEL_SUCCESS);
+    const std::vector<u8> image = Pattern(8, 24);
+    std::vector<u8> buffer;
+    SweepBusFailures(
+        host.host().port(),
+        {
+            {"write", [&] { Fill(host.store(), std::vector<u8>(16, 0x00)); },
+             [&] { return ZelWritePhyFlashImage(host.h(), image.data(), (u32)image.size(), 1, nullptr); },
+             [&] { return StoreBytes(host.store(), 0, image.size()) == image; }},
+            {"read",
+             [&] {
+                 Fill(host.store(), image);
+                 buffer.assign(image.size(), 0xEE);
+             },
+             [&] { return _ZelNeridaReadPhyFlashImage(host.h(), buffer.data(), (u32)buffer.size(), nullptr); },
+             [&] { return buffer == image; }},
+        },
+        [&] {
+            // A release that failed keeps the ownership flag (the PHY may
+            // still be held); the caller gives it back.
+            if (_ZelHandleToStructurePtr(host.h())->PhyFlash.OwnershipHeld == 1) {
+                EXPECT_EQ(ZelReleasePhyFlashOwnership(host.h()), ZEL_SUCCESS);
+            }
+        });
 }
 
 // Nothing answers at the PHY address: the NVR interface reads as busy, so

@@ -3,6 +3,10 @@
 // stopped and restarted, virtual functions left alone, the driverless
 // request socket, and the kernel-side interrupt context.
 #include "adapter_os.h"
+
+#include <functional>
+
+#include "../debug_capture_support.h"
 #include "freebsd_netdriver_support.h"
 
 namespace zkt::test {
@@ -236,6 +240,43 @@ TEST_F(FreeBsdAdapterTest, AFailedExclusiveOpenGivesItsMarkBack)
     EXPECT_EQ(_ZelInitializeAdapterOs(at, &device, adapter, kStopDriver), 0xC86A8014u);
     EXPECT_EQ(adapter->DeviceContext, nullptr);
     EXPECT_EQ(_ZelIsAdapterInUse(at), 0);
+}
+
+// An open with the kernel driver that fails part way: no DMA block for the
+// kernel context, the driver refusing the resource claim. The status is the open's answer, and nothing is left:
+// no context, no in-use mark, no kernel block.
+TEST_F(FreeBsdAdapterTest, AnOpenThatFailsPartWayLeavesNothingBehind)
+{
+    StartWithDriver();
+    Bind("01:00.0", "pyrk");
+    const DEVICE_LOCATION at = Location(1, 0, 0);
+    struct Case {
+        const char *name;
+        std::function<void()> arm;
+        STATUS_CODE status;
+        const char *message;
+    } cases[] = {
+        {"kernel context", [&] { sim().machine.injected_faults().RefuseAllocations(1); }, ZEL_RESOURCE_ALLOCATION_FAILED,
+         "ERROR: Memory allocation for KernelModeContext failed.\n"},
+        {"resource claim",
+         [&] {
+             sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 3, zkt::sim::SimulatedDriver::Failure::Status, 0xC86A4003u, 1);
+         },
+         0xC86A4003u, "Failed for request resource.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ADAPTER_STRUCTURE *adapter = Adapter(at, kExclusive);
+        ZEL_DEVICE device = {};
+        const size_t blocks = sim().memory.BlockCount();
+        c.arm();
+        const std::string log =
+            CaptureDebug(ZEL_DEBUG_OS, [&] { EXPECT_EQ(_ZelInitializeAdapterOs(at, &device, adapter, kExclusive), c.status); });
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(adapter->DeviceContext, nullptr);
+        EXPECT_EQ(_ZelIsAdapterInUse(at), 0);
+        EXPECT_EQ(sim().memory.BlockCount(), blocks);
+    }
 }
 
 TEST_F(FreeBsdAdapterTest, InvalidRecordsAndModeIndependentAnswers)

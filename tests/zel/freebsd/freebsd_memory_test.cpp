@@ -2,6 +2,7 @@
 // mappings of a gigabit port's BAR whose accesses reach the device model, the
 // mapping table, the port window through /dev/io, and DMA memory with and
 // without the kernel driver.
+#include "../debug_capture_support.h"
 #include "freebsd_test_support.h"
 #include "zel/adapters/module0/shared/tavo_regs.h"
 
@@ -177,6 +178,39 @@ TEST_F(FreeBsdMemoryTest, DmaMemoryFromTheKernelDriver)
     EXPECT_EQ(sim().driver.request_count(), sent);
     EXPECT_EQ(_ZelAllocateMemoryNonPagedPci(0x1234, 4096, 4096, &physical, __FILE__, __LINE__), nullptr);
     EXPECT_EQ(physical, 0u);
+}
+
+// The driver's block whose mapping into the process is refused goes back to
+// the driver: nothing is handed out, no table entry is taken, and the host's
+// DMA memory holds no block nobody owns.
+TEST_F(FreeBsdMemoryTest, ADmaBlockWhoseMappingIsRefusedIsGivenBack)
+{
+    StartWithDriver();
+    const size_t blocks = sim().memory.BlockCount();
+    sim().machine.injected_faults().RefuseMappings(1);
+    u64 physical = 0x1234;
+    EXPECT_EQ(ZelAllocateMemoryNonPaged(4096, 4096, &physical), nullptr);
+    EXPECT_EQ(sim().memory.BlockCount(), blocks);
+    EXPECT_EQ(Global_OsVariables.Dma[0].InUse, 0u);
+    EXPECT_EQ(physical, 0x1234u) << "no address of a block that is gone";
+    // The next request is served.
+    void *block = ZelAllocateMemoryNonPaged(4096, 4096, &physical);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(sim().memory.BlockCount(), blocks + 1);
+    ZelFreeMemoryNonPaged(block);
+    EXPECT_EQ(sim().memory.BlockCount(), blocks);
+
+    // The same for a device's block: refused on the function it is bound to.
+    zkt::sim::SimFunction &port = Port();
+    const u64 device = zkt::sim::SimulatedDriver::DeviceReference(port.address());
+    port.model()->injected_faults().RefuseMappings(1);
+    const std::string log = CaptureDebug(ZEL_DEBUG_OS, [&] {
+        EXPECT_EQ(_ZelAllocateMemoryNonPagedPci(device, 4096, 4096, &physical, __FILE__, __LINE__), nullptr);
+    });
+    EXPECT_NE(log.find("_ZelAllocateMemoryNonPagedPci: Mapping address 0x"), std::string::npos) << log;
+    EXPECT_EQ(physical, 0u);
+    EXPECT_EQ(sim().memory.BlockCount(), blocks);
+    EXPECT_EQ(Global_OsVariables.DeviceDma[0].InUse, 0u);
 }
 
 // The copy into DMA memory always goes through the driver, also while the

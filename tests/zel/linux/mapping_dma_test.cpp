@@ -309,6 +309,25 @@ TEST_F(SimulatedDma, BlocksTheKernelCannotGiveInOnePieceAreRefusedCleanly)
     }
 }
 
+// The driver's block whose mapping into the process is refused goes back to
+// the driver: nothing handed out, no entry taken, no block left behind.
+TEST_F(SimulatedDma, ABlockWhoseMappingIsRefusedIsGivenBack)
+{
+    ASSERT_EQ(Start(0, 0, 0), ZEL_SUCCESS);
+    ZelEnableMapMemoryToUserSpace();
+    const size_t blocks = sim().memory.BlockCount();
+    sim().machine.injected_faults().RefuseMappings(1);
+    u64 physical = 1;
+    EXPECT_EQ(_ZelAllocateMemoryNonPaged(256, 0, &physical, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(physical, 1u);
+    EXPECT_EQ(sim().memory.BlockCount(), blocks);
+    EXPECT_EQ(Global_OsVariables.DmaBlocks[0].InUse, 0u);
+    void *block = _ZelAllocateMemoryNonPaged(256, 0, &physical, __FILE__, __LINE__);
+    ASSERT_NE(block, nullptr) << "the next one is served";
+    _ZelFreeMemoryNonPaged(block, __FILE__, __LINE__);
+    EXPECT_EQ(sim().memory.BlockCount(), blocks);
+}
+
 TEST_F(SimulatedDma, BlocksWithoutADeviceAreHeapWhenMappingIsDisabled)
 {
     ASSERT_EQ(Start(0, 0, 0), ZEL_SUCCESS);

@@ -324,6 +324,19 @@ TEST_F(NetDriverTest, TheDriverlessConnectionIsOneSocketPerAdapter)
     EXPECT_EQ(status, ZEL_DRIVER_CONNECTION_FAILED);
     EXPECT_EQ(_ZelConnectToBaseDriver(nullptr), ZEL_INVALID_ADAPTER_HANDLE);
     EXPECT_EQ(_ZelDisconnectFromBaseDriver(nullptr), ZEL_INVALID_ADAPTER_HANDLE);
+
+    // The driver is there but no socket can be had: an open that needs the
+    // connection fails with it, any other goes on alone, with no socket.
+    netdrivers().refuse_sockets = true;
+    EXPECT_EQ(Open(0, ZEL_INIT_REQUIRE_BASE_DRIVER, &status), nullptr);
+    EXPECT_EQ(status, ZEL_DRIVER_CONNECTION_FAILED);
+    handle = OpenDriverless(0);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(_ZelHandleToStructurePtr(handle)->OsMode, ZEL_OS_MODE_DRIVERLESS_ALONE);
+    EXPECT_EQ(_ZelHandleToStructurePtr(handle)->BaseDriverDescriptor, -1);
+    EXPECT_EQ(netdrivers().open_sockets(), sockets);
+    ZelReleaseAdapter(handle);
+    netdrivers().refuse_sockets = false;
 }
 
 TEST(SimulatedNetworkDriver, ATopologyDriverLineBindsIt)

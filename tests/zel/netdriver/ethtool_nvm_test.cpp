@@ -221,6 +221,13 @@ TEST_F(EthtoolNvmTest, TheCapabilityQueryAsksForMoreRoomAndRetriesWhileBusy)
     EXPECT_EQ(ZelGetBaseDriverCapabilities(Port(0), block, 16), ZEL_BASE_DRIVER_FEATURE_NOT_SUPPORTED);
     sim().machine.Find(Address(1))->SetOsDriver("");
     EXPECT_EQ(ZelGetBaseDriverCapabilities(Port(1), block, 16), ZEL_UNKNOWN_BASE_DRIVER);
+    // No socket to ask the driver through: nothing is asked.
+    netdrivers().Driver(kDriver)->knows_capability_query = true;
+    netdrivers().refuse_sockets = true;
+    Nvm(0).log.clear();
+    EXPECT_EQ(ZelGetBaseDriverCapabilities(Port(0), block, 16), ZEL_BASE_DRIVER_NOT_CONNECTED);
+    EXPECT_TRUE(Nvm(0).log.empty());
+    netdrivers().refuse_sockets = false;
 }
 
 } // namespace

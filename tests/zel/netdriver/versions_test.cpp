@@ -26,6 +26,10 @@ TEST_F(NetDriverTest, AnAdapterOrALocationGivesItsDriversVersion)
     ASSERT_EQ(ZelGetBaseDriverVersionByLocation(&location, version, sizeof(version)), ZEL_SUCCESS);
     EXPECT_STREQ(version, "7.1.4-k");
     EXPECT_EQ(ZelGetBaseDriverVersionByLocation(&location, version, 4), ZEL_NOT_ENOUGH_SPACE);
+    // No socket to ask the driver through, then an empty answer.
+    netdrivers().refuse_sockets = true;
+    EXPECT_EQ(ZelGetBaseDriverVersionByLocation(&location, version, sizeof(version)), ZEL_DRIVER_CONNECTION_FAILED);
+    netdrivers().refuse_sockets = false;
     netdrivers().Driver(kDriver)->version = "";
     EXPECT_EQ(ZelGetBaseDriverVersionByLocation(&location, version, sizeof(version)), ZEL_DRIVER_CONNECTION_FAILED);
     netdrivers().Driver(kDriver)->answers_ethtool = false;

@@ -12,16 +12,49 @@ using namespace zel::flash;
 
 namespace zel::flash {
 
+namespace {
+
+constexpr u32 kVerifyChunk = 0x10000;
+
+// Reads the programmed range back: a chip ignores program frames aimed at
+// protected blocks or at bits that are not erased and still answers ready,
+// so only the read-back tells that the bytes did not stick.
+STATUS_CODE VerifyProgrammed(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 start)
+{
+    std::vector<u8> read(length < kVerifyChunk ? length : kVerifyChunk);
+    for (u32 done = 0; done < length;) {
+        const u32 count = length - done < kVerifyChunk ? length - done : kVerifyChunk;
+        const STATUS_CODE status = ZelSerialReadFlashImageFromOffset(adapter, count, read.data(), start + done,
+                                                                     nullptr, 0);
+        if (status != ZEL_SUCCESS)
+            return status;
+        for (u32 i = 0; i < count; i++) {
+            if (read[i] != data[done + i]) {
+                ZelMaskedDebugPrint(ZEL_DEBUG_FLASH, "Flash verify failed for offset 0x%x\n", start + done + i);
+                return ZEL_FLASH_WRITE_FAILED;
+            }
+        }
+        done += count;
+    }
+    return ZEL_SUCCESS;
+}
+
+} // namespace
+
 STATUS_CODE ProgramByStrategy(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 start)
 {
+    STATUS_CODE status = ZEL_FLASH_ID_UNKNOWN;
     switch (FlashBlock(adapter).ChipInformation.WriteStrategy) {
     case ZEL_FLASH_STRATEGY_PAGE:
-        return _ZelAtmelSerialFlashWriteImage(adapter, data, length, start, nullptr);
+        status = _ZelAtmelSerialFlashWriteImage(adapter, data, length, start, nullptr);
+        break;
     case ZEL_FLASH_STRATEGY_AUTO_INCREMENT:
-        return _ZelSstSerialFlashWriteImage(adapter, data, length, start, nullptr);
+        status = _ZelSstSerialFlashWriteImage(adapter, data, length, start, nullptr);
+        break;
     default:
-        return ZEL_FLASH_ID_UNKNOWN;
+        return status;
     }
+    return status == ZEL_SUCCESS ? VerifyProgrammed(adapter, data, length, start) : status;
 }
 
 } // namespace zel::flash

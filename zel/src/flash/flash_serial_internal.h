@@ -29,7 +29,8 @@ ZEL_FLASH_INFORMATION &FlashBlock(ADAPTER_HANDLE adapter);
 void BeginSequence(ADAPTER_HANDLE adapter);
 void EndSequence(ADAPTER_HANDLE adapter);
 // Programs bytes by the chip's write strategy without the callbacks (the
-// caller holds the sequence).
+// caller holds the sequence) and reads them back: bytes that did not stick
+// are ZEL_FLASH_WRITE_FAILED.
 STATUS_CODE ProgramByStrategy(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 start);
 
 inline void Report(ZEL_PROGRESS_CALLBACK progress, u64 percent)

@@ -264,6 +264,8 @@ STATUS_CODE ZelEnableExternalFlashTable(void)
             if (rows <= 0xFFFFFFFFu / sizeof(FLASH_CHIP_INFORMATION_EXTERNAL))
                 table = ZelAllocateMemory((u32)(rows * sizeof(FLASH_CHIP_INFORMATION_EXTERNAL)));
             if (!table) {
+                // No rows are loaded: the count describes none.
+                Global_FlashChipTableExternalSize = 0;
                 status = ZEL_NOT_ENOUGH_SPACE;
             } else {
                 Global_FlashChipTableExternal = static_cast<FLASH_CHIP_INFORMATION_EXTERNAL *>(table);
