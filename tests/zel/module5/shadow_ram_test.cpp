@@ -140,6 +140,52 @@ TEST_F(ShadowRamTest, ChecksumLeavesOutItsWordAndBothWindows)
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
 }
 
+// A checksum update the firmware does not carry out is reported, never as
+// success: the caller repairs the checksum after an image write and must
+// hear that word 63 still holds the old value. Ownership is given back on
+// every path.
+TEST_F(ShadowRamTest, ChecksumUpdateFailuresReachTheCaller)
+{
+    struct Case {
+        const char *what;
+        u16 opcode, code;
+        int times;
+        bool events_dropped;
+        STATUS_CODE expected;
+    };
+    const Case cases[] = {
+        {"NVM ownership refused", 0x0008, ULVO_AQ_RC_EACCES, BrenmoorFirmware::kAlwaysAnswer, false, 0xC86A0A02u},
+        {"shadow RAM not readable for the sum", 0x0701, ULVO_AQ_RC_EIO, BrenmoorFirmware::kAlwaysAnswer, false,
+         0xC86A200Cu},
+        {"update of word 63 refused", 0x0703, ULVO_AQ_RC_EIO, BrenmoorFirmware::kAlwaysAnswer, false, 0xC86A200Cu},
+        {"no completion event", 0, 0, 0, true, 0xC86A0A04u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Build("sr-size-code 1", kSecondGeneration);
+        ASSERT_EQ(Reopen(kEeprom), ZEL_SUCCESS);
+        words()[0x80] ^= 0x1111; // the stored checksum no longer fits
+        const u16 stored = words()[63];
+        if (c.opcode)
+            firmware().SetReturnCode(c.opcode, c.code, c.times);
+        firmware().SetNvmEventsDropped(c.events_dropped);
+        EXPECT_EQ(ZelUpdateEepromChecksum(handle_), c.expected);
+        if (!c.events_dropped)
+            EXPECT_EQ(words()[63], stored) << "nothing written";
+        EXPECT_EQ(firmware().nvm_owner(), -1) << "ownership given back";
+        if (c.opcode)
+            firmware().SetReturnCode(c.opcode, ULVO_AQ_RC_OK, 0);
+        firmware().SetNvmEventsDropped(false);
+    }
+    // The calculation and the check fail the same way on an unreadable word.
+    ASSERT_EQ(Reopen(kEeprom), ZEL_SUCCESS);
+    firmware().SetReturnCode(0x0701, ULVO_AQ_RC_EIO);
+    u16 sum = 0;
+    EXPECT_EQ(ZelCalculateEepromChecksum(handle_, &sum), 0xC86A202Au);
+    firmware().SetReturnCode(0x0701, ULVO_AQ_RC_EIO);
+    EXPECT_EQ(ZelValidateEepromChecksum(handle_), 0xC86A202Au);
+}
+
 TEST_F(ShadowRamTest, VersionsETrackAndPointerWords)
 {
     struct Case {
