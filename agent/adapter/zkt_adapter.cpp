@@ -457,7 +457,7 @@ u32 CZKTAdapter::ReadI2C(u8 offset, u8 device, u8 *value)
 {
     MarkOwnership(Handle(), false);
     lastStatus = slots::ReadI2CByte(Handle(), offset, device, value);
-    return 0;
+    return lastStatus;
 }
 
 u32 CZKTAdapter::WriteI2C(u8 offset, u8 device, u8 value)
@@ -563,6 +563,24 @@ u32 CZKTAdapter::WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value)
     word = (word & ~fieldMask) | shifted;
     word = (word & ~0x1FF00u) | ((offset & 0xFF) << 8);
     lastStatus = WriteMac(kTeskWindow, word);
+    return lastStatus;
+}
+
+u32 CZKTAdapter::ReadThroughWindow(u32 addressRegister, u32 dataRegister, u32 address, u32 *value)
+{
+    lastStatus = WriteMac(addressRegister, address);
+    if (lastStatus != ZEL_SUCCESS)
+        return lastStatus;
+    lastStatus = ReadMac(dataRegister, value);
+    return lastStatus;
+}
+
+u32 CZKTAdapter::WriteThroughWindow(u32 addressRegister, u32 dataRegister, u32 address, u32 value)
+{
+    lastStatus = WriteMac(addressRegister, address);
+    if (lastStatus != ZEL_SUCCESS)
+        return lastStatus;
+    lastStatus = WriteMac(dataRegister, value);
     return lastStatus;
 }
 

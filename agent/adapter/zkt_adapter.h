@@ -129,6 +129,14 @@ public:
     bool DetectQuillanePhy();
     bool DetectOtherBaseTPhys();
 
+    // A register behind an address/data window of MAC registers: the address
+    // written, then the data read or written (through the adapter's own
+    // ReadMac/WriteMac), each status into lastStatus. A failed address write
+    // ends the access: the data register would reach whatever register the
+    // window held before.
+    u32 ReadThroughWindow(u32 addressRegister, u32 dataRegister, u32 address, u32 *value);
+    u32 WriteThroughWindow(u32 addressRegister, u32 dataRegister, u32 address, u32 value);
+
     // Read-modify-write of a MAC or PHY register.
     u32 WriteMacBits(u32 reg, u32 mask, bool set);
     u32 WritePhyBits(u32 page, u32 reg, u16 mask, bool set);

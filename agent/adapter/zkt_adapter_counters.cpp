@@ -75,6 +75,24 @@ u64 Excess(u64 a, u64 b)
     return b < a ? a - b : 0;
 }
 
+// The switch host interface's record: eight global counters, then five per
+// queue (transmitted bytes and packets, received bytes and packets, received
+// drops) for 128 queues, each counter 16 bytes with its accumulated count in
+// the first word.
+constexpr u32 kSwitchGlobals = 8, kSwitchQueues = 128, kSwitchQueueCounters = 5;
+enum SwitchQueueCounter : u32 { kQueueTxPackets = 1, kQueueRxPackets = 3, kQueueRxDrops = 4 };
+u64 SwitchGlobal(Words w, u32 counter)
+{
+    return w[2 * counter];
+}
+u64 SwitchQueueSum(Words w, SwitchQueueCounter counter)
+{
+    u64 sum = 0;
+    for (u32 q = 0; q < kSwitchQueues; q++)
+        sum += w[2 * (kSwitchGlobals + kSwitchQueueCounters * q + counter)];
+    return sum;
+}
+
 // The four values of the transmit and receive reports of one family.
 struct FamilyValues {
     u64 family;
@@ -91,12 +109,27 @@ const FamilyValues kValues[] = {
      }},
     {1, [](Words w) { return w[0]; }, [](Words w) { return Sum(w, {3, 4, 5, 6, 7}); }, [](Words w) { return w[9]; },
      [](Words w, bool) { return Sum(w, {10, 11, 14, 15}); }},
+    // The first 10-gigabit family's counter view: packets received (0) and
+    // transmitted (17), and the failure count (13) of the receive side; it
+    // counts no transmit errors.
+    {2, [](Words w) { return w[17]; }, [](Words) { return u64{0}; }, [](Words w) { return w[0]; },
+     [](Words w, bool) { return w[13]; }},
     {3, [](Words w) { return w[61]; }, [](Words w) { return Excess(w[81], w[61]); },
      [](Words w) { return Sum(w, {58, 4}); }, [](Words w, bool) { return Sum(w, {0, 1, 2}); }},
-    {4, [](Words w) { return w[14]; }, [](Words w) { return Excess(w[12], w[14]); }, [](Words w) { return w[2]; },
-     [](Words w, bool) { return w[0]; }},
+    // The iWARP cluster's frames go out as unicast (14), multicast (15) and
+    // broadcast (18) frames and come in as unicast (2), broadcast (9) and
+    // multicast (7) ones: all of them are good frames, whatever their
+    // destination; the family counts no transmit errors, and the received
+    // frames with errors in 0, 1 and 10.
+    {4, [](Words w) { return Sum(w, {14, 15, 18}); }, [](Words) { return u64{0}; },
+     [](Words w) { return Sum(w, {2, 9, 7}); }, [](Words w, bool) { return Sum(w, {0, 1, 10}); }},
     {5, [](Words w) { return Sum(w, {7, 8, 9}); }, [](Words w) { return w[11]; },
      [](Words w) { return Sum(w, {1, 2, 3}); }, [](Words w, bool) { return w[13]; }},
+    // The switch host interface: the queues' packets; receive errors are the
+    // CRC errors (the first global counter) and the frames the queues dropped.
+    {6, [](Words w) { return SwitchQueueSum(w, kQueueTxPackets); }, [](Words) { return u64{0}; },
+     [](Words w) { return SwitchQueueSum(w, kQueueRxPackets); },
+     [](Words w, bool) { return SwitchGlobal(w, 0) + SwitchQueueSum(w, kQueueRxDrops); }},
     {7, [](Words w) { return Sum(w, {7, 8, 9}); }, [](Words w) { return w[11]; },
      [](Words w) { return Sum(w, {1, 2, 3}); }, [](Words w, bool) { return w[15]; }},
 };

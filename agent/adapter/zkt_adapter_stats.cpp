@@ -26,9 +26,11 @@ u32 RecordBytes(u64 family)
     switch (family) {
     case 0: return 672;
     case 1: return 184;
+    case 2: return 336; // the counter view
     case 3: return 1600;
     case 4: return 152;
     case 5: return 832;
+    case 6: return 10368;
     case 7: return 808;
     default: return 0;
     }

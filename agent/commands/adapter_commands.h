@@ -112,7 +112,8 @@ enum RegisterType : u32 {
 
 // Reads, prints and returns a register or range (the last value read; 0xFFFF
 // without an adapter). ok (when given) is false when a parameter did not
-// convert and nothing was read.
+// convert and nothing was read, or when the first read failed (reported);
+// a later failure ends a range, which answers the last value read.
 u32 vexaReadRegister(char **argv, int argc, void *selector, RegisterType type, bool *ok = nullptr);
 
 // Counter reports and traffic: QR, QT, GETSTATS, HC, RX, TX, T1, SETPATTERN,

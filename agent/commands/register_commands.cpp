@@ -229,6 +229,7 @@ u32 vexaReadRegister(char **argv, int argc, void *selector, RegisterType type, b
         SelectPhyDevice(adapter, optionValues[2]);
 
     u32 last = 0;
+    bool read = false;
     std::string listing;
     if (end >= start) {
         for (u32 address = start;;) {
@@ -236,9 +237,14 @@ u32 vexaReadRegister(char **argv, int argc, void *selector, RegisterType type, b
             u32 value = 0;
             const u32 status = ReadOne(adapter, type, page, address, &value);
             if (status != ZEL_SUCCESS) {
+                // A read that failed before any value was read leaves no
+                // result: a script must not take it for a register of 0.
                 ShowStatusErr(status);
+                if (ok && !read)
+                    *ok = false;
                 break;
             }
+            read = true;
             last = value;
             if (printOutput) {
                 char line[48];

@@ -69,6 +69,11 @@ void Faults::Start(u64 start_ns)
     for (const LinkDrop &drop : pending_drops_)
         drops_.push_back({drop.port, start_ns + drop.from, start_ns + drop.until});
     pending_drops_.clear();
+    for (RegisterFault &fault : registers_) {
+        if (fault.pending)
+            fault.from += start_ns;
+        fault.pending = false;
+    }
 }
 
 void Faults::Clear()
@@ -82,11 +87,13 @@ void Faults::Clear()
     pending_drops_.clear();
 }
 
-bool Faults::TakeRegister(int bar, u64 offset, bool write)
+bool Faults::TakeRegister(int bar, u64 offset, bool write, u64 now_ns)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto fault = registers_.begin(); fault != registers_.end(); ++fault) {
         if (fault->bar != bar || offset < fault->first || offset > fault->last)
+            continue;
+        if (now_ns != kAnyTime && (fault->pending || now_ns < fault->from))
             continue;
         if ((fault->access == Access::Read && write) || (fault->access == Access::Write && !write))
             continue;
@@ -187,22 +194,34 @@ bool Faults::Configure(const std::string &key, const std::string &value, std::st
     };
     if (key == "fault-read" || key == "fault-write" || key == "fault-access") {
         const Access access = key == "fault-read" ? Access::Read : key == "fault-write" ? Access::Write : Access::Any;
-        // bar:first[-last][:count]
-        const size_t colon = value.find(':');
-        const size_t second = colon == std::string::npos ? colon : value.find(':', colon + 1);
+        // bar:first[-last][:count][@after], bar "config" for the configuration
+        // space, after in milliseconds of virtual time from the host's start
+        const std::string form = key + " is bar:first[-last][:count][@after] (bar 0-5 or config, after in ms)";
+        const size_t at = value.find('@');
+        std::uint64_t after_ms = 0;
+        if (at != std::string::npos && (!ParseSettingU64(value.substr(at + 1), &after_ms) || after_ms > kLongestLinkDropMs))
+            return RefuseSetting(error, form);
+        const std::string where = value.substr(0, at);
+        const size_t colon = where.find(':');
+        const size_t second = colon == std::string::npos ? colon : where.find(':', colon + 1);
         std::uint64_t bar = 0, first = 0, last = 0;
         u32 count = 1;
-        bool good = colon != std::string::npos && ParseSettingU64(value.substr(0, colon), &bar) && bar < 6;
+        const std::string bar_word = where.substr(0, colon);
+        if (bar_word == "config")
+            bar = kConfigSpace;
+        bool good = colon != std::string::npos &&
+                    (bar == kConfigSpace || (ParseSettingU64(bar_word, &bar) && bar < (std::uint64_t)kConfigSpace));
         if (good) {
-            const std::string range = value.substr(colon + 1, second == std::string::npos ? second : second - colon - 1);
+            const std::string range = where.substr(colon + 1, second == std::string::npos ? second : second - colon - 1);
             const size_t dash = range.find('-');
             good = ParseSettingU64(range.substr(0, dash), &first) &&
                    (dash == std::string::npos ? (last = first, true) : ParseSettingU64(range.substr(dash + 1), &last)) &&
-                   last >= first && (second == std::string::npos || count_of(value.substr(second + 1), &count));
+                   last >= first && (second == std::string::npos || count_of(where.substr(second + 1), &count));
         }
         if (!good)
-            return RefuseSetting(error, key + " is bar:first[-last][:count]");
-        FailRegisters((int)bar, first, last, access, count);
+            return RefuseSetting(error, form);
+        std::lock_guard<std::mutex> lock(mutex_);
+        registers_.push_back({(int)bar, first, last, access, count, 0, after_ms * 1000000ull, after_ms != 0});
         return true;
     }
     if (key == "fault-command") {

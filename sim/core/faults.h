@@ -19,6 +19,10 @@ class Faults {
 public:
     // Which register accesses a register fault catches.
     enum class Access { Read, Write, Any };
+    // The "BAR" of a register fault on the function's configuration space
+    // (offsets are its byte offsets): the simulated driver's configuration
+    // requests that reach a caught offset fail.
+    static constexpr int kConfigSpace = 6;
     // The next count accesses of BAR `bar` within [first, last] fail, once
     // `skip` of them have passed: the simulated driver answers them as its
     // OS layer reports a failed access and makes no access.
@@ -55,7 +59,11 @@ public:
     void Clear();
 
     // What the models and the simulated driver consult; each catch spends one.
-    bool TakeRegister(int bar, u64 offset, bool write);
+    // A register fault a topology armed for a later time ("@after") catches
+    // only accesses from then on (`now_ns`, virtual time; kAnyTime for a
+    // caller without a clock takes every fault as armed).
+    static constexpr u64 kAnyTime = ~0ull;
+    bool TakeRegister(int bar, u64 offset, bool write, u64 now_ns = kAnyTime);
     // How many register faults are left armed over this register.
     u32 RegisterFaultsLeft(int bar, u64 offset);
     bool TakeCommand(const std::string &queue, u32 opcode, u32 *status);
@@ -70,7 +78,8 @@ public:
 
     // A "setting fault-..." topology line (the key includes "fault-"); false
     // with the reason when the key or its value is not one of the forms below.
-    //   fault-read / fault-write / fault-access  bar:first[-last][:count]
+    //   fault-read / fault-write / fault-access  bar:first[-last][:count][@after] (bar 0-5 or config;
+    //                                            after: milliseconds of virtual time from the host's start)
     //   fault-command                            queue:opcode:status[:count] (admin, firmware, control)
     //   fault-allocation / fault-connection      count
     //   fault-mapping                            [bar:]count
@@ -85,6 +94,10 @@ private:
         Access access;
         u32 remaining;
         u32 skip;
+        // From when (virtual time) it catches; relative to the host's start
+        // until Start places it.
+        u64 from = 0;
+        bool pending = false;
     };
     struct CommandFault {
         std::string queue;

@@ -52,6 +52,21 @@ bool ConfigIndex(DRIVER_REQUEST &request, u32 *index)
     return false;
 }
 
+// Whether a configuration-space fault of the function catches an access of
+// `width` bytes at `offset` (spending one): the request then fails with EIO
+// and makes no access, as a register access does.
+bool ConfigAccessFails(SimFunction *function, u32 offset, unsigned width, bool write, u64 now_ns)
+{
+    DeviceModel *model = function ? function->model() : nullptr;
+    if (!model)
+        return false;
+    for (unsigned byte = 0; byte < width; byte++) {
+        if (model->injected_faults().TakeRegister(Faults::kConfigSpace, offset + byte, write, now_ns))
+            return true;
+    }
+    return false;
+}
+
 u64 AllOnes(unsigned width)
 {
     return width >= 8 ? ~0ull : ((1ull << (8 * width)) - 1);
@@ -583,6 +598,8 @@ void SimulatedDriver::RegisterPci()
     });
     Register(pci, 3, 288, [this](DRIVER_REQUEST &r) {
         SimFunction *function = FunctionAt(r, 8);
+        if (ConfigAccessFails(function, 0, 256, false, clock_.Peek()))
+            return Fail(EIO);
         for (u32 i = 0; i < 256; i += 4) {
             const u32 value = function ? function->ConfigRead(i, 4) : 0xFFFFFFFFu;
             memcpy(r.Payload + 28 + i, &value, 4);
@@ -597,6 +614,8 @@ void SimulatedDriver::RegisterPci()
         PciAddress at;
         SimFunction *function = FunctionAt(r, 8, &at);
         config_reads_[at.segment]++;
+        if (ConfigAccessFails(function, index * 4, 4, false, clock_.Peek()))
+            return Fail(EIO);
         PutField<u32>(r, 28, function ? function->ConfigRead(index * 4, 4) : 0xFFFFFFFFu);
         PutField<u32>(r, 0, ZEL_SUCCESS);
         return 0;
@@ -605,7 +624,10 @@ void SimulatedDriver::RegisterPci()
         u32 index;
         if (!ConfigIndex(r, &index))
             return 0;
-        if (SimFunction *function = FunctionAt(r, 8))
+        SimFunction *function = FunctionAt(r, 8);
+        if (ConfigAccessFails(function, index * 4, 4, true, clock_.Peek()))
+            return Fail(EIO);
+        if (function)
             function->ConfigWrite(index * 4, 4, GetField<u32>(r, 28));
         PutField<u32>(r, 0, ZEL_SUCCESS);
         return 0;
@@ -616,7 +638,10 @@ void SimulatedDriver::RegisterPci()
             return 0;
         const u8 mask = GetField<u8>(r, 28);
         const u32 value = GetField<u32>(r, 32);
-        if (SimFunction *function = FunctionAt(r, 8)) {
+        SimFunction *function = FunctionAt(r, 8);
+        if (ConfigAccessFails(function, index * 4, 4, true, clock_.Peek()))
+            return Fail(EIO);
+        if (function) {
             for (u32 byte = 0; byte < 4; byte++) {
                 if (mask & (1u << byte))
                     function->ConfigWrite(index * 4 + byte, 1, (value >> (8 * byte)) & 0xFF);
@@ -764,6 +789,8 @@ void SimulatedDriver::RegisterManagement()
             return 0;
         }
         SimFunction *function = FunctionAt(r, 8);
+        if (ConfigAccessFails(function, offset, 1, false, clock_.Peek()))
+            return Fail(EIO);
         PutField<u8>(r, 28, function ? (u8)function->ConfigRead(offset, 1) : 0xFF);
         PutField<u32>(r, 0, ZEL_SUCCESS);
         return 0;
@@ -774,7 +801,10 @@ void SimulatedDriver::RegisterManagement()
             PutField<u32>(r, 0, ZEL_INVALID_PARAMETER);
             return 0;
         }
-        if (SimFunction *function = FunctionAt(r, 8))
+        SimFunction *function = FunctionAt(r, 8);
+        if (ConfigAccessFails(function, offset, 1, true, clock_.Peek()))
+            return Fail(EIO);
+        if (function)
             function->ConfigWrite(offset, 1, GetField<u8>(r, 28));
         PutField<u32>(r, 0, ZEL_SUCCESS);
         return 0;

@@ -704,7 +704,8 @@ bool Machine::MemoryAccessFails(u64 physical, unsigned width, bool write)
         return false;
     Target target;
     DeviceModel *model = DecodeMemory(physical, width, &target) ? target.function->model() : nullptr;
-    return model && (model->injected_faults().TakeRegister(target.bar, target.offset, write) ||
+    const u64 now = clock_ ? clock_->Peek() : Faults::kAnyTime;
+    return model && (model->injected_faults().TakeRegister(target.bar, target.offset, write, now) ||
                      model->FailsAccess(target.bar, target.offset, write));
 }
 

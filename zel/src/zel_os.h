@@ -182,8 +182,10 @@ ZEL_API u64 ZelGetPhysicalMemoryAddress(void *address);
 ZEL_API u8 ZelReadRegister8(void *address);
 ZEL_API u16 ZelReadRegister16(void *address);
 ZEL_API u32 ZelReadRegister32(void *address);
-/* As ZelReadRegister32, with the outcome the write calls answer: 1 when the
- * access was made, 0 when it failed (the value is then 0). */
+/* As ZelReadRegister8/16/32, with the outcome the write calls answer: 1 when
+ * the access was made, 0 when it failed (the value is then 0). */
+ZEL_API u8 ZelReadRegister8Checked(void *address, u8 *value);
+ZEL_API u8 ZelReadRegister16Checked(void *address, u16 *value);
 ZEL_API u8 ZelReadRegister32Checked(void *address, u32 *value);
 ZEL_API u8 ZelWriteRegister8(void *address, u8 value);
 ZEL_API u8 ZelWriteRegister16(void *address, u16 value);

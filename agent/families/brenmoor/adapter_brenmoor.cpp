@@ -191,11 +191,11 @@ u32 Adapter_Brenmoor::WriteI2C(u8 offset, u8 device, u8 value)
     return CZKTAdapter::WriteI2C(offset, device, value);
 }
 
+// A failed read of the window answers its status: it is no register that
+// holds the value left in the word.
 u32 Adapter_Brenmoor::ReadAnalogPCIe(u32 address, u32 *value)
 {
-    lastStatus = WriteMac(kAnalogAddress, address);
-    lastStatus = ReadMac(kAnalogData, value);
-    return 0;
+    return ReadThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
 u32 Adapter_Brenmoor::WriteAnalogPCIe(u32 address, u32 value)

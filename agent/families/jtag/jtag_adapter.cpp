@@ -297,9 +297,11 @@ u32 JTAGAdapter_Wendrak::ReadPhy(u32, u32 reg, u16 *value)
 {
     const u32 command = ((phyDevice << 16) & 0x1F0000) | (reg & 0xFFFF);
     WriteMac(0x425C, command | 0x40000000);
-    const u32 status = WriteMac(0x425C, command | 0x4C000000);
+    u32 status = WriteMac(0x425C, command | 0x4C000000);
     u32 word = 0;
-    ReadMac(0x4260, &word);
+    // A data word the cable did not bring back is no PHY register's value.
+    if (const u32 read = ReadMac(0x4260, &word))
+        status = read;
     *value = (u16)(word >> 16);
     return status;
 }
@@ -340,14 +342,19 @@ u32 JTAGAdapter_Wendrak::WriteTesk(u32 device, u32 offset, u32, u32, u32 value)
 u32 JTAGAdapter_Wendrak::PcieResult()
 {
     u32 word = 0;
-    ReadMac(0x11040, &word);
+    if (ReadMac(0x11040, &word))
+        return 1;
     return (word & 0x4C4B400) ? 0 : 1;
 }
 
+// A data word the cable did not bring back answers the read's failure, not
+// the command register's (which reads all ones then, every completion bit
+// seemingly set).
 u32 JTAGAdapter_Wendrak::ReadPCIe(u32 offset, u32 *value)
 {
     WriteMac(0x11040, (offset & 0xFFF) | 0x1E000000 | 0x20000000);
-    ReadMac(0x11044, value);
+    if (const u32 read = ReadMac(0x11044, value))
+        return read;
     return PcieResult();
 }
 

@@ -172,12 +172,7 @@ u32 Adapter_Quenwick::WriteTesk(u32 port, u32 address, u32 high, u32 low, u32 va
 
 u32 Adapter_Quenwick::ReadAnalogPCIe(u32 address, u32 *value)
 {
-    lastStatus = WriteMac(kAnalogAddress, address);
-    // Reading on would give the register of whatever address the window held.
-    if (lastStatus != ZEL_SUCCESS)
-        return lastStatus;
-    lastStatus = ReadMac(kAnalogData, value);
-    return lastStatus;
+    return ReadThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
 u32 Adapter_Quenwick::WriteAnalogPCIe(u32 address, u32 value)

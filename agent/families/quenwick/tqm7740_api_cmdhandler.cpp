@@ -65,8 +65,8 @@ bool Send(const MdioTarget &target, u32 frame)
     ZelWriteMacRegister32(target.handle, target.command, frame);
     for (u32 read = 0; read < kPollReads; read++) {
         u32 value = 0;
-        ZelReadMacRegister32(target.handle, target.command, &value);
-        if (!(value & kFrameBusy))
+        // A read that failed tells nothing of the busy bit.
+        if (ZelReadMacRegister32(target.handle, target.command, &value) == ZEL_SUCCESS && !(value & kFrameBusy))
             return true;
         ZelDelayMicroseconds(kPollWaitUs);
     }
@@ -118,16 +118,15 @@ bool TQM7740::ReadReg16Checked(u32, u16 mmd, u16 reg, u16 *value)
     Adapter_Quenwick *adapter = g_current;
     if (!adapter)
         return false;
-    if (adapter->adminqAccess) {
-        // The access layer's status is not looked at; a failed read is 0.
-        ZelReadPhyRegister16Ex(adapter->Handle(), mmd, reg, value);
-        return true;
-    }
+    // A read the access layer failed is no register holding 0.
+    if (adapter->adminqAccess)
+        return ZelReadPhyRegister16Ex(adapter->Handle(), mmd, reg, value) == ZEL_SUCCESS;
     const MdioTarget target = TargetOf(adapter);
     if (!Send(target, Frame(target, kOpAddress, mmd) | reg) || !Send(target, Frame(target, kOpRead, mmd)))
         return false;
     u32 data = 0;
-    ZelReadMacRegister32(target.handle, target.data, &data);
+    if (ZelReadMacRegister32(target.handle, target.data, &data) != ZEL_SUCCESS)
+        return false;
     *value = (u16)(data >> 16);
     return true;
 }

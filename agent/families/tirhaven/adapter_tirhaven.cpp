@@ -79,24 +79,14 @@ u32 Adapter_Tirhaven::ExecutePCIeLCB(u32 address, u32 &value, E_EXECUTION_MODE_P
     return 0;
 }
 
-// A failed address write ends the access: the data register would reach
-// whatever register the window pointed at before.
 u32 Adapter_Tirhaven::ReadAnalogPCIe(u32 address, u32 *value)
 {
-    lastStatus = WriteMac(kAnalogAddress, address);
-    if (lastStatus != 0)
-        return lastStatus;
-    lastStatus = ReadMac(kAnalogData, value);
-    return lastStatus;
+    return ReadThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
 u32 Adapter_Tirhaven::WriteAnalogPCIe(u32 address, u32 value)
 {
-    lastStatus = WriteMac(kAnalogAddress, address);
-    if (lastStatus != 0)
-        return lastStatus;
-    lastStatus = WriteMac(kAnalogData, value);
-    return lastStatus;
+    return WriteThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
 // Aux Power PM Enable, bit 10 of Device Control (the low half of the dword

@@ -75,10 +75,15 @@ STATUS_CODE _DorvGenericTestAdapterRegistersWithMatrix(_ADAPTER_NODE *node, DORV
         }
         if (row.Passed)
             continue;
-        ZelReadMacRegister32(handle, row.Address, &row.ReadValue);
+        // A register that cannot be read fails its row: the value left in
+        // the row is no register's, even where it matches the expected one.
+        const STATUS_CODE read = ZelReadMacRegister32(handle, row.Address, &row.ReadValue);
         const u32 masked = row.ReadValue & row.Mask;
-        row.Passed = masked == row.ExpectedValue ? 1 : 0;
-        if (!row.Passed) {
+        row.Passed = read == ZEL_SUCCESS && masked == row.ExpectedValue ? 1 : 0;
+        if (read != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kFailMask, "Can't read register 0x%08x (status 0x%08x).\n", row.Address, read);
+            failed = true;
+        } else if (!row.Passed) {
             ZelMaskedDebugPrint(kFailMask,
                                 "Offset 0x%08x not expected value. Expected/Masked = 0x%08x/0x%08x, Register = 0x%08x\n",
                                 row.Address, row.ExpectedValue, masked, row.ReadValue);
@@ -147,8 +152,8 @@ u32 _DorvBlockMemoryTest(_ADAPTER_NODE *node, u32 address, u32 value, u32 patter
     for (u32 index = 0; index < count && !dorv::StopRequested(stop); index++, address += stride) {
         ZelWriteMacRegister32(node->AdapterHandle, address, value);
         u32 read = 0;
-        ZelReadMacRegister32(node->AdapterHandle, address, &read);
-        if (read == expected)
+        // A read that failed is a mismatch whatever the pattern.
+        if (ZelReadMacRegister32(node->AdapterHandle, address, &read) == ZEL_SUCCESS && read == expected)
             continue;
         mismatches++;
         ZelMaskedDebugPrint(kFailMask, "_DorvBlockMemoryTest:\n");

@@ -167,9 +167,10 @@ TEST_F(CommonAdapterTest, ConfigurationAndI2CPrimitives)
     EXPECT_EQ(value, dword4);
     EXPECT_EQ(adapter_->ReadPCIe(0x1000, &value), adapter_->lastStatus);
     EXPECT_NE(adapter_->lastStatus, ZEL_SUCCESS);
-    // The byte read answers 0 and keeps the access layer's status.
+    // The byte read answers the access layer's status (kept in lastStatus
+    // too): a read that failed is no byte of 0.
     u8 byte = 0;
-    EXPECT_EQ(adapter_->ReadI2C(0, 0xA0, &byte), 0u);
+    EXPECT_EQ(adapter_->ReadI2C(0, 0xA0, &byte), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(adapter_->lastStatus, ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(adapter_->WriteI2C(0, 0xA0, 1), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(adapter_->ReadAnalogPCIe(0, &value), ZEL_NOT_IMPLEMENTED);

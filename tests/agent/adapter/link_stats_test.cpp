@@ -142,18 +142,20 @@ TEST_F(LinkStatsTest, KeysOfEachFamily)
             break;
         }
     }
-    // An iWARP-cluster record gives an empty object; families 2 and 6 have
-    // no statistics and leave the text alone.
-    FakeFamily(4, 152);
-    std::string json;
-    ASSERT_EQ(adapter_->LinkGetStats(json), 0u);
-    EXPECT_TRUE(ReadObject(json).empty());
-    for (u64 family : {2u, 6u}) {
-        adapter_->deviceFamily = family;
-        std::string kept = "unchanged";
-        EXPECT_EQ(adapter_->LinkGetStats(kept), 0xC86A0003u);
-        EXPECT_EQ(kept, "unchanged");
+    // The iWARP-cluster, first 10-gigabit and switch host interface records
+    // (read for the counter reports) give an empty object; a family without
+    // statistics leaves the text alone.
+    for (auto [family, bytes] : {std::pair{4u, 152u}, std::pair{2u, 336u}, std::pair{6u, 10368u}}) {
+        SCOPED_TRACE(family);
+        FakeFamily(family, bytes);
+        std::string json;
+        ASSERT_EQ(adapter_->LinkGetStats(json), 0u);
+        EXPECT_TRUE(ReadObject(json).empty());
     }
+    adapter_->deviceFamily = 9;
+    std::string kept = "unchanged";
+    EXPECT_EQ(adapter_->LinkGetStats(kept), 0xC86A0003u);
+    EXPECT_EQ(kept, "unchanged");
 }
 
 // A failed symbol-error read still hands over the counters and answers its

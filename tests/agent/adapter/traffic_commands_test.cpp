@@ -167,10 +167,21 @@ TEST_F(CounterReportTest, EveryFamilyReportsItsValues)
             total += 1000 + p;
         return total;
     };
+    // The switch host interface's per-queue counters summed over its 128
+    // queues (each counter two words, after the eight global ones).
+    auto queues = [](u32 counter) {
+        u64 total = 0;
+        for (u32 q = 0; q < 128; q++)
+            total += 1000 + 2 * (8 + 5 * q + counter);
+        return total;
+    };
     const Case cases[] = {
         {1, 184, 1000, sum({3, 4, 5, 6, 7}), 1009, sum({10, 11, 14, 15})},
+        {2, 336, 1017, 0, 1000, 1013},
         {3, 1600, 1061, 20, sum({58, 4}), sum({0, 1, 2})},
-        {4, 152, 1014, 0, 1002, 1000},
+        // Unicast, multicast and broadcast frames are all good frames.
+        {4, 152, sum({14, 15, 18}), 0, sum({2, 9, 7}), sum({0, 1, 10})},
+        {6, 10368, queues(1), 0, queues(3), 1000 + queues(4)},
         {5, 832, sum({7, 8, 9}), 1011, sum({1, 2, 3}), 1013},
         {7, 808, sum({7, 8, 9}), 1011, sum({1, 2, 3}), 1015},
     };
@@ -210,7 +221,7 @@ TEST_F(CounterReportTest, LargeValuesAndMissingRecords)
 
     // A family without statistics prints nothing; a 40-gigabit node without
     // its record reads no counter and answers 1.
-    FakeFamily(2, 64);
+    FakeFamily(9, 64);
     EXPECT_EQ(AsClient("QT"), "");
     EXPECT_EQ(adapter_->SendStatCounters(static_cast<tdQueryType>(0)), 0u);
     FakeFamily(5, 832);

@@ -132,6 +132,22 @@ TEST_F(DorvScriptTest, FailedCompareStopsTheRunWithWhereAndWhat)
     EXPECT_NE(DebugText().find("Bit 0 mismatch error"), std::string::npos);
 }
 
+// A compare whose register cannot be read fails, even where the value the
+// failed read leaves (0) is the one expected.
+TEST_F(DorvScriptTest, ACompareWhoseReadFailsFails)
+{
+    const std::string path = Script("write csr 0x5408 0x0\n"
+                                    "compare csr 0x5408 0x0\n");
+    u32 address = 0, value = 0, line = 0;
+    ASSERT_EQ(DorvTestRegistersFromScriptFile(node_, path.c_str(), &address, &value, &line), ZEL_SUCCESS);
+    zkt::sim::Current()->Function("01:00.2")->model()->injected_faults().FailRegisters(
+        0, kScratchRegister, kScratchRegister, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    EXPECT_EQ(DorvTestRegistersFromScriptFile(node_, path.c_str(), &address, &value, &line), 0xC86B8001u);
+    EXPECT_EQ(address, kScratchRegister);
+    EXPECT_EQ(line, 2u);
+    EXPECT_NE(DebugText().find("Line 2: Can't read CSR register 0x5408"), std::string::npos) << DebugText();
+}
+
 TEST_F(DorvScriptTest, RefusedScriptsRunNothingAndNameTheLine)
 {
     const std::string long_comment = "#" + std::string(260, 'x') + "write csr 0x540C 0x77\n";

@@ -121,7 +121,9 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
                                           "  setting fault-command firmware:0x0701:5:3\n"
                                           "  setting fault-allocation 2\n"
                                           "  setting fault-mapping 0:1\n"
-                                          "  setting fault-link 0:50:200\n",
+                                          "  setting fault-link 0:50:200\n"
+                                          "  setting fault-read config:0x40-0x43:2\n"
+                                          "  setting fault-read 0:0x30:3@100\n",
                                       "t", &error);
     ASSERT_NE(sim, nullptr) << error;
     Faults &faults = sim->Function("00:00.0")->model()->injected_faults();
@@ -160,16 +162,26 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
     EXPECT_TRUE(faults.LinkDropped(0, start + 249 * ms));
     EXPECT_FALSE(faults.LinkDropped(0, start + 250 * ms));
     EXPECT_FALSE(faults.LinkDropped(0, start + 100 * ms)) << "cleared once past";
+    // The configuration space is a BAR of its own; a timed fault catches only
+    // the accesses from its time past the host's start on.
+    EXPECT_FALSE(faults.TakeRegister(0, 0x40, false));
+    EXPECT_TRUE(faults.TakeRegister(Faults::kConfigSpace, 0x42, false));
+    EXPECT_FALSE(faults.TakeRegister(0, 0x30, false, start + 99 * ms)) << "not armed yet";
+    EXPECT_TRUE(faults.TakeRegister(0, 0x30, false, start + 100 * ms));
+    EXPECT_TRUE(faults.TakeRegister(0, 0x30, false)) << "a caller without a clock takes it as armed";
     Uninstall();
 
     struct Case {
         const char *line, *error;
     };
     const Case cases[] = {
-        {"fault-read 6:0x10", "t:5: fault-read is bar:first[-last][:count]"},
-        {"fault-write 0:0x20-0x10", "t:5: fault-write is bar:first[-last][:count]"},
-        {"fault-access 0:0x10:0", "t:5: fault-access is bar:first[-last][:count]"},
-        {"fault-read 0", "t:5: fault-read is bar:first[-last][:count]"},
+        {"fault-read 6:0x10", "t:5: fault-read is bar:first[-last][:count][@after] (bar 0-5 or config, after in ms)"},
+        {"fault-write 0:0x20-0x10",
+         "t:5: fault-write is bar:first[-last][:count][@after] (bar 0-5 or config, after in ms)"},
+        {"fault-access 0:0x10:0", "t:5: fault-access is bar:first[-last][:count][@after] (bar 0-5 or config, after in ms)"},
+        {"fault-read 0", "t:5: fault-read is bar:first[-last][:count][@after] (bar 0-5 or config, after in ms)"},
+        {"fault-read 0:0x10@soon",
+         "t:5: fault-read is bar:first[-last][:count][@after] (bar 0-5 or config, after in ms)"},
         {"fault-command mailbox:1:5", "t:5: fault-command is queue:opcode:status[:count] (queue admin, firmware or control)"},
         {"fault-command admin:1", "t:5: fault-command is queue:opcode:status[:count] (queue admin, firmware or control)"},
         {"fault-allocation 0", "t:5: fault-allocation is a count"},

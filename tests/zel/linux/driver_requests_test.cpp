@@ -222,7 +222,8 @@ TEST_F(DriverRequests, UnimplementedRequestsAnswerThePresets)
     ASSERT_EQ(Start(0, 0, 0), ZEL_SUCCESS);
     zkt::sim::SimulatedDriver &driver = sim().driver;
     const DEVICE_LOCATION at = Location(1, 0, 0);
-    for (auto [group, function] : std::vector<std::pair<u32, u64>>{{0x801, 15}, {0x802, 4}, {0x801, 0}, {0x802, 7}})
+    for (auto [group, function] :
+         std::vector<std::pair<u32, u64>>{{0x801, 13}, {0x801, 14}, {0x801, 15}, {0x802, 4}, {0x801, 0}, {0x802, 7}})
         driver.InjectFailure(group, function, Failure::Unimplemented);
 
     void *registers = nullptr;
@@ -233,9 +234,17 @@ TEST_F(DriverRequests, UnimplementedRequestsAnswerThePresets)
     u32 read = 0x55;
     EXPECT_EQ(ZelReadRegister32Checked((u8 *)registers + 8, &read), 0);
     EXPECT_EQ(read, 0u);
+    u16 half = 0x55;
+    u8 byte = 0x55;
+    EXPECT_EQ(ZelReadRegister16Checked((u8 *)registers + 8, &half), 0);
+    EXPECT_EQ(ZelReadRegister8Checked((u8 *)registers + 8, &byte), 0);
+    EXPECT_EQ(half, 0u);
+    EXPECT_EQ(byte, 0u);
+    // A configuration read the driver failed is no dword reading 0: it
+    // answers the failed request.
     u32 value = 0x1234;
-    EXPECT_EQ(_ZelOSReadPciConfig32Ioctl(at, 0, &value), ZEL_SUCCESS);
-    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(_ZelOSReadPciConfig32Ioctl(at, 0, &value), ZEL_IOCTL_FAILED);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
     EXPECT_EQ(_ZelGetDriverVersion(&value), ZEL_DRIVER_WRONG_VERSION);
     EXPECT_EQ(_ZelEnablePciDeviceIoctl(at), ZEL_IOCTL_FAILED);
 
@@ -243,6 +252,11 @@ TEST_F(DriverRequests, UnimplementedRequestsAnswerThePresets)
     EXPECT_EQ(ZelReadRegister32((u8 *)registers + 8), 0x80u);
     EXPECT_EQ(ZelReadRegister32Checked((u8 *)registers + 8, &read), 1);
     EXPECT_EQ(read, 0x80u);
+    EXPECT_EQ(ZelReadRegister16Checked((u8 *)registers + 8, &half), 1);
+    EXPECT_EQ(ZelReadRegister8Checked((u8 *)registers + 8, &byte), 1);
+    EXPECT_EQ(half, 0x80u);
+    EXPECT_EQ(byte, 0x80u);
+    EXPECT_EQ(_ZelOSReadPciConfig32Ioctl(at, 0, &value), ZEL_SUCCESS);
 }
 
 TEST_F(DriverRequests, ConfigurationSpaceThroughTheDriver)
@@ -291,6 +305,29 @@ TEST_F(DriverRequests, ConfigurationSpaceThroughTheDriver)
     EXPECT_EQ(_ZelOSReadPciConfig32Ioctl(nic, 1024, &value), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(value, 0xFFFFFFFFu);
     EXPECT_EQ(_ZelEnablePciDeviceIoctl(empty), ZEL_PCI_NOT_VALID_SLOT);
+}
+
+// A configuration fault of the function fails the driver's requests that
+// reach it (dword, byte and whole-header reads and the writes), and the OS
+// layer answers each failed request so; the dwords beside it still read.
+TEST_F(DriverRequests, ConfigurationFaultsFailTheRequestsThatReachThem)
+{
+    ASSERT_EQ(Start(0, 0, 0), ZEL_SUCCESS);
+    using Access = zkt::sim::Faults::Access;
+    zkt::sim::Faults &faults = sim().Function("01:00.0")->model()->injected_faults();
+    faults.FailRegisters(zkt::sim::Faults::kConfigSpace, 0x3C, 0x3F, Access::Read, zkt::sim::Faults::kEvery);
+    faults.FailRegisters(zkt::sim::Faults::kConfigSpace, 0x40, 0x40, Access::Write, 1);
+    const DEVICE_LOCATION nic = Location(1, 0, 0);
+    u32 value = 0;
+    u8 byte = 0;
+    u8 image[256];
+    EXPECT_EQ(_ZelOSReadPciConfig32Ioctl(nic, 15, &value), ZEL_IOCTL_FAILED);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    EXPECT_EQ(_ZelOsSpecReadPciExByteIoctl(nic, 0x3D, &byte), ZEL_IOCTL_FAILED);
+    EXPECT_EQ(_ZelFillPciConfigSpecIoctl(nic, 0, image), ZEL_IOCTL_FAILED);
+    EXPECT_EQ(_ZelOSReadPciConfig32Ioctl(nic, 14, &value), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelOSWritePciConfig32Ioctl(nic, 16, 0), ZEL_IOCTL_FAILED);
+    EXPECT_EQ(_ZelOSWritePciConfig32Ioctl(nic, 16, 0), ZEL_SUCCESS) << "spent";
 }
 
 TEST_F(DriverRequests, EnableTurnsOnDecoding)

@@ -134,7 +134,9 @@ TEST_F(VanqOpen, RegisterWindowEdge)
     Model(0).SetWindowRegister(0xFFC, 0x12345678);
     EXPECT_EQ(ZelReadMacRegister32(handle(), 0xFFC, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0x12345678u);
-    EXPECT_EQ(ZelReadMacRegister32(handle(), 0xFFF, &value), ZEL_SUCCESS) << "the last offset is accepted";
+    // The last offset passes the window check; its four bytes reach past the
+    // BAR, a read the driver refuses and the module reports, not a value.
+    EXPECT_EQ(ZelReadMacRegister32(handle(), 0xFFF, &value), ZEL_OS_IO_FAILURE);
     value = 7;
     EXPECT_EQ(ZelReadMacRegister32(handle(), 0x1000, &value), 0xC86A2006u);
     EXPECT_EQ(value, 7u);

@@ -394,6 +394,11 @@ TEST_F(Pn40rOpsTest, StatisticsBlock)
     EXPECT_EQ(buffer[PN40R_STATISTICS_BYTES], 0xEE);
     ASSERT_EQ(ZelClearAdapterStatistics(Pf()), ZEL_SUCCESS);
     EXPECT_EQ(Family(kPf).stats.global[0].count, 0u);
+    // The clear keeps the counters bound: what queue 0 sends after it
+    // counts at the next read (a zeroed binding took it for a new base).
+    Model(kPf).SetReg(0x8009, Model(kPf).reg(0x8009) + 10);
+    ASSERT_EQ(ZelGetAdapterStatistics(Pf(), buffer.data(), PN40R_STATISTICS_BYTES), ZEL_SUCCESS);
+    EXPECT_EQ(Family(kPf).stats.queues[0].tx_packets.count, 10u);
 }
 
 TEST_F(Pn40rOpsTest, FixedAnswers)

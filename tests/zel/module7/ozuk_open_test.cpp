@@ -18,8 +18,9 @@ TEST_F(OzukOpen, RegisterWindowEdgesAndDeadRegister)
     EXPECT_EQ(ZelWriteMacRegister32(handle_, 0x7FFFFC, 0xA5A5A5A5), ZEL_SUCCESS);
     EXPECT_EQ(ZelReadMacRegister32(handle_, 0x7FFFFC, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0xA5A5A5A5u);
-    // The last byte offset of the window is still inside it.
-    EXPECT_EQ(_ZelOzukReadMacRegister32(handle_, 0x7FFFFF, &value), ZEL_SUCCESS);
+    // The last byte offset of the window passes its check; its four bytes
+    // reach past the BAR, a read the driver refuses and the module reports.
+    EXPECT_EQ(_ZelOzukReadMacRegister32(handle_, 0x7FFFFF, &value), ZEL_OS_IO_FAILURE);
     const u32 reads = Model(0).bar_reads();
     EXPECT_EQ(ZelReadMacRegister32(handle_, 0x800000, &value), 0xC86A2006u);
     EXPECT_EQ(ZelWriteMacRegister32(handle_, 0x800000, 1), 0xC86A2006u);

@@ -18,15 +18,33 @@
 namespace zkt::test {
 namespace {
 
-TEST_F(WinntTest, RegisterReadThroughMappingEqualsTheModel)
-{
-    zkt::sim::SimFunction *gigabit = Gigabit();
-    ASSERT_NE(gigabit, nullptr);
-    const u64 bar = gigabit->BarAddress(0);
+// The gigabit function's BAR 0 mapped through the driver.
+class WinntMappedBarTest : public WinntTest {
+protected:
+    void SetUp() override
+    {
+        WinntTest::SetUp();
+        gigabit = Gigabit();
+        ASSERT_NE(gigabit, nullptr);
+        bar = gigabit->BarAddress(0);
+        ASSERT_EQ(ZelMmapAddress(&mapped, bar, &length), ZEL_SUCCESS);
+        ASSERT_NE(mapped, nullptr);
+    }
+    void TearDown() override
+    {
+        if (mapped)
+            EXPECT_EQ(ZelUnmapAddress(mapped, bar, length), ZEL_SUCCESS);
+        WinntTest::TearDown();
+    }
+
+    zkt::sim::SimFunction *gigabit = nullptr;
+    u64 bar = 0;
     void *mapped = nullptr;
     u32 length = 0x20000;
-    ASSERT_EQ(ZelMmapAddress(&mapped, bar, &length), ZEL_SUCCESS);
-    ASSERT_NE(mapped, nullptr);
+};
+
+TEST_F(WinntMappedBarTest, RegisterReadThroughMappingEqualsTheModel)
+{
     ASSERT_EQ(port->Of(ZEL_GROUP_OS, 25).size(), 1u);
     for (u32 offset : {0x0u, 0x8u, 0x5400u}) {
         SCOPED_TRACE(offset);
@@ -36,7 +54,24 @@ TEST_F(WinntTest, RegisterReadThroughMappingEqualsTheModel)
         ASSERT_FALSE(reads.empty());
         EXPECT_EQ(FieldOf<u64>(reads.back(), 8), (u64)(uintptr_t)mapped + offset);
     }
-    EXPECT_EQ(ZelUnmapAddress(mapped, bar, length), ZEL_SUCCESS);
+}
+
+// The checked reads tell a register the driver failed to read (a read fault
+// of the function) from one that reads 0, at every width.
+TEST_F(WinntMappedBarTest, CheckedRegisterReadsTellAFailedRequest)
+{
+    u8 *status = (u8 *)mapped + 0x8;
+    u32 word = 0;
+    u16 half = 0;
+    u8 byte = 0;
+    EXPECT_EQ(ZelReadRegister32Checked(status, &word), 1);
+    EXPECT_EQ(word, (u32)sim().machine.ReadMemory(bar + 0x8, 4));
+    gigabit->model()->injected_faults().FailRegisters(0, 0x8, 0x8, zkt::sim::Faults::Access::Read, 3);
+    EXPECT_EQ(ZelReadRegister32Checked(status, &word), 0);
+    EXPECT_EQ(ZelReadRegister16Checked(status, &half), 0);
+    EXPECT_EQ(ZelReadRegister8Checked(status, &byte), 0);
+    EXPECT_EQ(word | half | byte, 0u);
+    EXPECT_EQ(ZelReadRegister16Checked(status, &half), 1) << "the fault spent";
 }
 
 // The dword requests of a range operation: index and byte mask.

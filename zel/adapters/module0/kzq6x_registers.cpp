@@ -3,6 +3,7 @@
 // PCI configuration space, the change of path at run time, the address
 // queries, and the circuit-breaker window of the chipset LAN parts.
 #include "kzq6x_adapter.h"
+#include "mapped_register.h"
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_regs.h"
@@ -96,8 +97,7 @@ STATUS_CODE _ZelKzq6xReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *v
         return status;
     if (!adapter->RegisterBase)
         return KZQ6X_REGISTERS_UNREACHABLE; // no window mapped: nothing to touch
-    *value = ZelReadRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset);
-    return ZEL_SUCCESS;
+    return zel::core::ReadMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
 }
 
 STATUS_CODE _ZelKzq6xWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)

@@ -8,6 +8,7 @@
 
 #include "kzq6x_queue.h"
 #include "kzq6x_vf.h"
+#include "mapped_register.h"
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_regs.h"
@@ -446,8 +447,7 @@ STATUS_CODE _ZelKzq6xVirtReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u3
         ZelMaskedDebugPrint(kReadsMask, "Read of illegal register offset 0x%05x\n", offset);
     if (offset >= KZQ6X_VF_WINDOW_SIZE || !adapter->RegisterBase)
         return KZQ6X_INVALID_REGISTER;
-    *value = ZelReadRegister32(static_cast<u8 *>(adapter->RegisterBase) + (offset & ~3u));
-    return ZEL_SUCCESS;
+    return zel::core::ReadMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + (offset & ~3u), value);
 }
 
 STATUS_CODE _ZelKzq6xVirtWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)

@@ -2,6 +2,7 @@
 // the register-set addresses, the interrupt mask, the CrowHollow control bit
 // and flash write control.
 #include "kzq7x.h"
+#include "mapped_register.h"
 #include "zel_os.h"
 
 using namespace zel::kzq7x;
@@ -18,14 +19,7 @@ template <typename T> STATUS_CODE MemoryRead(ADAPTER_HANDLE handle, u32 offset, 
         return ZEL_INVALID_PARAMETER;
     if (offset >= KZQ7X_REGISTER_WINDOW || !adapter->RegisterBase)
         return KZQ7X_INVALID_MAC_REGISTER;
-    void *address = static_cast<u8 *>(adapter->RegisterBase) + offset;
-    if constexpr (sizeof(T) == 4)
-        *value = ZelReadRegister32(address);
-    else if constexpr (sizeof(T) == 2)
-        *value = ZelReadRegister16(address);
-    else
-        *value = ZelReadRegister8(address);
-    return ZEL_SUCCESS;
+    return zel::core::ReadMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
 }
 
 template <typename T> STATUS_CODE MemoryWrite(ADAPTER_HANDLE handle, u32 offset, T value)

@@ -2,6 +2,7 @@
 // window: offset at the port base, data at base + 4), the register-set
 // addresses, the FIFO windows and the small single-register operations.
 #include "kzv5x.h"
+#include "mapped_register.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 
@@ -34,8 +35,7 @@ STATUS_CODE _ZelKzv5xReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *v
         return ZEL_INVALID_PARAMETER;
     if (OutsideWindow(offset) || !adapter->RegisterBase)
         return KZV5X_INVALID_MAC_REGISTER;
-    *value = ZelReadRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset);
-    return ZEL_SUCCESS;
+    return zel::core::ReadMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
 }
 
 STATUS_CODE _ZelKzv5xWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)

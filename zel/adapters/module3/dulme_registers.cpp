@@ -2,6 +2,7 @@
 // address/data pair), the PHY registers over MDIO, the analog registers and
 // the I2C accesses, each with its status mapping and limits.
 #include "dulme_adapter.h"
+#include "mapped_register.h"
 #include "public_call.h"
 #include "shared/dulme_api.h"
 #include "zel_debug.h"
@@ -30,8 +31,9 @@ STATUS_CODE MappedAccess(ADAPTER_HANDLE handle, u32 offset, u32 *read_value, u32
         return DULME_INVALID_REGISTER;
     // An access the OS layer could not make is reported, not taken as done.
     u8 *address = static_cast<u8 *>(adapter->RegisterBase) + offset;
-    const u8 done = read_value ? ZelReadRegister32Checked(address, read_value) : ZelWriteRegister32(address, write_value);
-    return done ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
+    if (read_value)
+        return zel::core::ReadMappedRegister(address, read_value);
+    return ZelWriteRegister32(address, write_value) ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
 }
 
 STATUS_CODE PortAccess(ADAPTER_HANDLE handle, u32 offset, u32 *read_value, u32 write_value)

@@ -5,6 +5,7 @@
 // slot carries.
 #include <initializer_list>
 
+#include "mapped_register.h"
 #include "vanq_i.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
@@ -53,8 +54,7 @@ STATUS_CODE _ZelVanqReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *va
         return ZEL_INVALID_PARAMETER;
     if (offset > VANQ_LARGEST_OFFSET || !adapter->RegisterBase)
         return VANQ_INVALID_MAC_REGISTER;
-    *value = ZelReadRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset);
-    return ZEL_SUCCESS;
+    return zel::core::ReadMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
 }
 
 STATUS_CODE _ZelVanqWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "function_table.h"
+#include "mapped_register.h"
 #include "ulvo_nvm_update_signal.h"
 #include "ulvo_adapter.h"
 #include "ulvo_i2c.h"
@@ -259,7 +260,9 @@ STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *va
         return kRegisterOutOfRange;
     // A read the OS layer could not make is reported, as a failed write is,
     // rather than handed on as a register holding 0.
-    return ZelReadRegister32Checked((u8 *)adapter->RegisterBase + offset, value) ? ZEL_SUCCESS : ZEL_HARDWARE_FAILURE;
+    return zel::core::ReadMappedRegister((u8 *)adapter->RegisterBase + offset, value) == ZEL_SUCCESS
+               ? ZEL_SUCCESS
+               : ZEL_HARDWARE_FAILURE;
 }
 
 STATUS_CODE _ZelUlvoWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)

@@ -260,6 +260,10 @@ STATUS_CODE PrepareTransmitAndReceive(ADAPTER_STRUCTURE *adapter, ADAPTER_HANDLE
     // The queues of a transmit/receive adapter are set up by its first
     // start, which sets them up only after a stop.
     _ZelPn40rStopped(adapter) = 1;
+    // The statistics count from the opening on: the block takes the
+    // counters' present values as its bases, so that the first read counts
+    // the frames sent before it.
+    pn40r_rebind_hw_stats(&family->hw, &family->stats);
     return ZEL_SUCCESS;
 }
 

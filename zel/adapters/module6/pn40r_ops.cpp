@@ -4,6 +4,8 @@
  * statistics block and the fixed answers. */
 #include <string.h>
 
+#include <initializer_list>
+
 #include "pn40r_module.h"
 #include "pn40r_queues.h"
 #include "zel_adapter.h"
@@ -377,7 +379,16 @@ STATUS_CODE _ZelPn40rClearAdapterStatistics(ADAPTER_HANDLE handle)
     if (!family)
         return ZEL_INVALID_PARAMETER;
     pn40r_rebind_hw_stats(&family->hw, &family->stats);
-    memset(&family->stats, 0, sizeof(family->stats));
+    // Only the totals start again: the bases and bindings the rebind took
+    // stay, so that the frames after the clear count from the next read on
+    // (a zeroed binding would take them for a new base and lose them).
+    for (stat_counter &counter : family->stats.global)
+        counter.count = 0;
+    for (queue_stats &queue : family->stats.queues) {
+        for (stat_counter *counter :
+             {&queue.tx_bytes, &queue.tx_packets, &queue.rx_bytes, &queue.rx_packets, &queue.rx_drops})
+            counter->count = 0;
+    }
     return ZEL_SUCCESS;
 }
 

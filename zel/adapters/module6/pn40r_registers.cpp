@@ -1,5 +1,6 @@
 /* Module 6's register access: the MAC register slots over the register
  * window and the BAR4 window, the register-set address and the BAR4 check. */
+#include "mapped_register.h"
 #include "pn40r_family.h"
 
 #include "zel_debug.h"
@@ -56,8 +57,7 @@ STATUS_CODE _ZelPn40rReadMacRegister32(ADAPTER_HANDLE handle, u32 reg, u32 *valu
     const STATUS_CODE located = Locate(handle, reg, __func__, "Reading", ZEL_DEBUG_MAC_READS, &address);
     if (located != ZEL_SUCCESS)
         return located;
-    *value = ZelReadRegister32(address);
-    return ZEL_SUCCESS;
+    return zel::core::ReadMappedRegister(address, value);
 }
 
 STATUS_CODE _ZelPn40rWriteMacRegister32(ADAPTER_HANDLE handle, u32 reg, u32 value)

@@ -1,6 +1,7 @@
 // The 100-gigabit register access through the 8 MiB register window (offsets
 // outside it never reach the bus), and the open-time probes: the flash
 // status, the firmware recovery mode and the flash programming mode.
+#include "mapped_register.h"
 #include "ozuk_adapter.h"
 #include "ozuk_ext_phy.h"
 #include "public_call.h"
@@ -68,7 +69,9 @@ STATUS_CODE ReadWindowRegister(ADAPTER_HANDLE handle, u32 offset, u32 *value, co
                                               "Cannot access register 0x%08X - Offset is out of the range\n", offset);
         return OZUK_INVALID_REGISTER;
     }
-    *value = ZelReadRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset);
+    const STATUS_CODE read = zel::core::ReadMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
+    if (read != ZEL_SUCCESS)
+        return read;
     if (*value == 0xDEADBEEF) {
         _ZelMaskedDebugPrintWithTrackFunction(
             kTrackMask, function, __LINE__, "Cannot access register 0x%08X - (Register returned 0xDEADBEEF value)\n",

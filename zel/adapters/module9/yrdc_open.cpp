@@ -3,6 +3,7 @@
 // eight slots of the function table.
 #include <string.h>
 
+#include "mapped_register.h"
 #include "yrdc.h"
 #include "zel_debug.h"
 #include "zel_flash.h"
@@ -181,8 +182,7 @@ STATUS_CODE _ZelYrdcReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *va
     u8 *address = RegisterAt(adapter, offset);
     if (!address)
         return YRDC_INVALID_MAC_REGISTER;
-    *value = ZelReadRegister32(address);
-    return ZEL_SUCCESS;
+    return zel::core::ReadMappedRegister(address, value);
 }
 
 STATUS_CODE _ZelYrdcWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)

@@ -5,6 +5,7 @@
 // access when the family leaves them to this layer.
 #include "eeprom_slots.h"
 #include "first_failure.h"
+#include "mapped_register.h"
 #include "zel_debug.h"
 
 namespace {
@@ -24,7 +25,8 @@ STATUS_CODE ZelReadEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
     if (!value)
         return ZEL_INVALID_PARAMETER;
     const auto slot = SlotOf<ZEL_SLOT_ReadEeprom16>(handle);
-    const STATUS_CODE status = slot ? slot(handle, offset, value) : ZEL_NOT_IMPLEMENTED;
+    const zel::core::RegisterReadWatch watch;
+    const STATUS_CODE status = watch.Checked(slot ? slot(handle, offset, value) : ZEL_NOT_IMPLEMENTED);
     if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(kEeprom, "Read 0x%04x from word 0x%04x\n", *value, offset);
     else
@@ -54,7 +56,8 @@ STATUS_CODE ZelReadEepromBuffer16(ADAPTER_HANDLE handle, u32 offset, u32 count, 
     if (!buffer || count == 0)
         return ZEL_INVALID_PARAMETER;
     const auto slot = SlotOf<ZEL_SLOT_ReadEepromBuffer16>(handle);
-    const STATUS_CODE status = slot ? slot(handle, offset, count, buffer) : ZEL_NOT_IMPLEMENTED;
+    const zel::core::RegisterReadWatch watch;
+    const STATUS_CODE status = watch.Checked(slot ? slot(handle, offset, count, buffer) : ZEL_NOT_IMPLEMENTED);
     if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(kEeprom, "Read %04d words from offset 0x%04x\n", count, offset);
     else

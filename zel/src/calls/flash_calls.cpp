@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "call_arguments.h"
+#include "mapped_register.h"
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
 
@@ -310,17 +311,20 @@ STATUS_CODE ZelGetPfa(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u16 *a
 
 STATUS_CODE ZelReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
 {
-    return ZEL_FORWARD(ReadFlash8, kStatusCall, handle, offset, Required(value));
+    const zel::core::RegisterReadWatch watch;
+    return watch.Checked(ZEL_FORWARD(ReadFlash8, kStatusCall, handle, offset, Required(value)));
 }
 
 STATUS_CODE ZelReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
 {
-    return ReadWide<ZEL_SLOT_ReadFlash16>(ZEL_CALL_SITE, handle, offset, value);
+    const zel::core::RegisterReadWatch watch;
+    return watch.Checked(ReadWide<ZEL_SLOT_ReadFlash16>(ZEL_CALL_SITE, handle, offset, value));
 }
 
 STATUS_CODE ZelReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
 {
-    return ReadWide<ZEL_SLOT_ReadFlash32>(ZEL_CALL_SITE, handle, offset, value);
+    const zel::core::RegisterReadWatch watch;
+    return watch.Checked(ReadWide<ZEL_SLOT_ReadFlash32>(ZEL_CALL_SITE, handle, offset, value));
 }
 
 STATUS_CODE ZelReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *size, ZEL_PROGRESS_CALLBACK progress)

@@ -3,6 +3,7 @@
 // NVM size before the module sees them; ownership flags keep a second acquire
 // or a stray release away from the hardware.
 #include "generic_slots.h"
+#include "mapped_register.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
 #include "zel_phy_calls.h"
@@ -130,14 +131,17 @@ STATUS_CODE Traced(STATUS_CODE status, u32 mask, const char *done, const char *f
 
 STATUS_CODE ZelReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *value)
 {
-    return Traced(ZEL_FORWARD(ReadPhyRegister16, kStatusCall, handle, reg, Required(value)), ZEL_DEBUG_PHY_READS,
+    const RegisterReadWatch watch;
+    return Traced(watch.Checked(ZEL_FORWARD(ReadPhyRegister16, kStatusCall, handle, reg, Required(value))),
+                  ZEL_DEBUG_PHY_READS,
                   "Read PHY Register offset 0x%08x = 0x%04x\n", "FAILED to read PHY Register offset 0x%08x\n", reg,
                   value ? *value : 0);
 }
 
 STATUS_CODE ZelReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 *value)
 {
-    return Traced(ZEL_FORWARD(ReadPhyRegister16Ex, kStatusCall, handle, page, reg, Required(value)),
+    const RegisterReadWatch watch;
+    return Traced(watch.Checked(ZEL_FORWARD(ReadPhyRegister16Ex, kStatusCall, handle, page, reg, Required(value))),
                   ZEL_DEBUG_PHY_READS, "Read PHY Register page 0x%04x, offset 0x%08x = 0x%04x\n",
                   "FAILED to read PHY Register page 0x%04x, offset 0x%08x\n", page, reg, value ? *value : 0);
 }
@@ -232,12 +236,14 @@ STATUS_CODE ZelWriteI2CEeprom8(ADAPTER_HANDLE handle, u8 address, u8 value)
 
 STATUS_CODE ZelReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 *value)
 {
-    return ZEL_FORWARD(ReadI2CByte, kStatusCall, handle, offset, device, Required(value));
+    const RegisterReadWatch watch;
+    return watch.Checked(ZEL_FORWARD(ReadI2CByte, kStatusCall, handle, offset, device, Required(value)));
 }
 
 STATUS_CODE ZelReadI2CCombined(ADAPTER_HANDLE handle, u16 address, u16 *value, u8 device)
 {
-    return ZEL_FORWARD(ReadI2CCombined, kStatusCall, handle, address, Required(value), device);
+    const RegisterReadWatch watch;
+    return watch.Checked(ZEL_FORWARD(ReadI2CCombined, kStatusCall, handle, address, Required(value), device));
 }
 
 STATUS_CODE ZelReadI2CByteByMdioPort(ADAPTER_HANDLE handle, u8 port, u8 device, u8 reg, u8 *value)

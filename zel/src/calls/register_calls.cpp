@@ -3,6 +3,7 @@
 // descriptor cache, the configuration byte map and the alternate RAM. Each
 // forwards to its slot; the register calls trace every access under their
 // debug masks.
+#include "mapped_register.h"
 #include "public_call.h"
 #include "zel_debug.h"
 
@@ -91,8 +92,9 @@ STATUS_CODE ZelWriteIndexedMacRegister32(ADAPTER_HANDLE handle, u32 index, u32 v
 
 STATUS_CODE ZelReadSideBandOxbrRegister32(ADAPTER_HANDLE handle, u32 offset, u32 target_port, u32 *value)
 {
-    const STATUS_CODE status =
-        ZEL_FORWARD(ReadSideBandOxbrRegister32, kStatusCall, handle, offset, target_port, Required(value));
+    const zel::core::RegisterReadWatch watch;
+    const STATUS_CODE status = watch.Checked(
+        ZEL_FORWARD(ReadSideBandOxbrRegister32, kStatusCall, handle, offset, target_port, Required(value)));
     if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(ZEL_DEBUG_PHY_READS, "Read SB OXBR Register offset 0x%08x = 0x%08x\n", offset, *value);
     else

@@ -4,6 +4,7 @@
 // read that takes the window for what it covers and the bit-banged serial
 // lines for the rest, and the whole-image read.
 #include "flash_serial_internal.h"
+#include "mapped_register.h"
 #include "zel_flash_calls.h"
 
 using zel::flash::FlashBlock;
@@ -42,13 +43,7 @@ template <typename T> STATUS_CODE WindowRead(ADAPTER_HANDLE adapter, u32 offset,
         return ZEL_INVALID_PARAMETER;
     if (misaligned)
         return ZEL_FLASH_INDEX_OUT_OF_RANGE;
-    if constexpr (sizeof(T) == 1)
-        *value = ZelReadRegister8(address);
-    else if constexpr (sizeof(T) == 2)
-        *value = ZelReadRegister16(address);
-    else
-        *value = ZelReadRegister32(address);
-    return ZEL_SUCCESS;
+    return zel::core::ReadMappedRegister(address, value);
 }
 
 template <typename T> STATUS_CODE WindowWrite(ADAPTER_HANDLE adapter, u32 offset, T value)

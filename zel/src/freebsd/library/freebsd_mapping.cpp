@@ -31,11 +31,14 @@ BSD_MAPPING_ENTRY *MappingAt(u64 address)
     return nullptr;
 }
 
-template <typename T> T ReadRegister(void *address, T (*by_driver)(void *), const char *name)
+// Reads through the mapping or the driver's request; 1 when the access was
+// made, 0 (and the value 0) when not.
+template <typename T, typename Request> u8 ReadRegisterInto(void *address, T *value, Request by_driver, const char *name)
 {
+    *value = 0;
     if (MappingOff()) {
         if (DriverConnectedNow())
-            return by_driver(address);
+            return by_driver(address, value);
         ZelMaskedDebugPrint(ZEL_DEBUG_OS, "%s: Mapping User Space is disabled, but ZKT driver was not connected\n", name);
         return 0;
     }
@@ -43,11 +46,25 @@ template <typename T> T ReadRegister(void *address, T (*by_driver)(void *), cons
         return 0;
     zel::freebsd::Host &host = CurrentHost();
     if constexpr (sizeof(T) == 1)
-        return host.Load8(address);
+        *value = host.Load8(address);
     else if constexpr (sizeof(T) == 2)
-        return host.Load16(address);
+        *value = host.Load16(address);
     else
-        return host.Load32(address);
+        *value = host.Load32(address);
+    return 1;
+}
+
+template <typename T> T ReadRegister(void *address, T (*by_driver)(void *), const char *name)
+{
+    T value;
+    ReadRegisterInto(
+        address, &value,
+        [by_driver](void *at, T *read) {
+            *read = by_driver(at);
+            return (u8)1;
+        },
+        name);
+    return value;
 }
 
 template <typename T> u8 WriteRegister(void *address, T value, u8 (*by_driver)(void *, T), const char *name)
@@ -212,20 +229,19 @@ u32 ZelReadRegister32(void *address)
     return ReadRegister<u32>(address, ZelReadRegister32Ioctl, "ZelReadRegister32");
 }
 
+u8 ZelReadRegister8Checked(void *address, u8 *value)
+{
+    return ReadRegisterInto(address, value, ZelReadRegister8IoctlChecked, "ZelReadRegister8Checked");
+}
+
+u8 ZelReadRegister16Checked(void *address, u16 *value)
+{
+    return ReadRegisterInto(address, value, ZelReadRegister16IoctlChecked, "ZelReadRegister16Checked");
+}
+
 u8 ZelReadRegister32Checked(void *address, u32 *value)
 {
-    *value = 0;
-    if (MappingOff()) {
-        if (DriverConnectedNow())
-            return ZelReadRegister32IoctlChecked(address, value);
-        ZelMaskedDebugPrint(ZEL_DEBUG_OS, "ZelReadRegister32Checked: Mapping User Space is disabled, but ZKT driver "
-                                          "was not connected\n");
-        return 0;
-    }
-    if (!address)
-        return 0;
-    *value = CurrentHost().Load32(address);
-    return 1;
+    return ReadRegisterInto(address, value, ZelReadRegister32IoctlChecked, "ZelReadRegister32Checked");
 }
 
 u8 ZelWriteRegister8(void *address, u8 value)

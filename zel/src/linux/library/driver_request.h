@@ -86,6 +86,12 @@ bool DriverConnected();
 // Without a connection nothing is sent and -1 is returned, leaving the presets.
 int SendDriverRequest(u32 group, DRIVER_REQUEST &request);
 
+// Sends a record that answers its status at offset 0: that status, or
+// ZEL_IOCTL_FAILED when the connected driver failed the request (the record
+// then holds nothing the driver wrote). Without a connection nothing is sent
+// and the preset status answers.
+STATUS_CODE SendForStatus(u32 group, DRIVER_REQUEST &request);
+
 // Sends the record on a descriptor of the caller's own.
 int SendDriverRequestOn(int descriptor, u32 group, DRIVER_REQUEST &request);
 

@@ -44,7 +44,9 @@ ZEL_API u8 ZelWritePort32Ioctl(u16 port, u32 value);
 ZEL_API u8 ZelReadRegister8Ioctl(void *address);
 ZEL_API u16 ZelReadRegister16Ioctl(void *address);
 ZEL_API u32 ZelReadRegister32Ioctl(void *address);
-/* As ZelReadRegister32Ioctl; 1 when the driver took the request, 0 when it failed. */
+/* As ZelReadRegister8/16/32Ioctl; 1 when the driver took the request, 0 when it failed. */
+ZEL_API u8 ZelReadRegister8IoctlChecked(void *address, u8 *value);
+ZEL_API u8 ZelReadRegister16IoctlChecked(void *address, u16 *value);
 ZEL_API u8 ZelReadRegister32IoctlChecked(void *address, u32 *value);
 ZEL_API u8 ZelWriteRegister8Ioctl(void *address, u8 value);
 ZEL_API u8 ZelWriteRegister16Ioctl(void *address, u16 value);

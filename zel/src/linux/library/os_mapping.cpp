@@ -203,6 +203,16 @@ u32 ZelReadRegister32(void *address)
     return ReadMapped<u32>(address, ZelReadRegister32Ioctl, "ZelReadRegister32");
 }
 
+u8 ZelReadRegister8Checked(void *address, u8 *value)
+{
+    return ReadMappedInto(address, value, ZelReadRegister8IoctlChecked, "ZelReadRegister8Checked");
+}
+
+u8 ZelReadRegister16Checked(void *address, u16 *value)
+{
+    return ReadMappedInto(address, value, ZelReadRegister16IoctlChecked, "ZelReadRegister16Checked");
+}
+
 u8 ZelReadRegister32Checked(void *address, u32 *value)
 {
     return ReadMappedInto(address, value, ZelReadRegister32IoctlChecked, "ZelReadRegister32Checked");

@@ -13,6 +13,7 @@ using zel::os::PrepareRequest;
 using zel::os::PutField;
 using zel::os::PutLocation;
 using zel::os::SendDriverRequest;
+using zel::os::SendForStatus;
 
 namespace {
 
@@ -156,9 +157,8 @@ STATUS_CODE _ZelOsSpecReadPciExByteIoctl(DEVICE_LOCATION location, u32 offset, u
     PutLocation(request, 8, location);
     PutField<u32>(request, 24, offset);
     ZelMaskedDebugPrint(ZEL_DEBUG_DIAG, "calling the Ioctl for Config space\n");
-    SendDriverRequest(ZEL_GROUP_ADAPTER, request);
+    const STATUS_CODE status = SendForStatus(ZEL_GROUP_ADAPTER, request);
     ZelMaskedDebugPrint(ZEL_DEBUG_DIAG, "back from the Ioctl for Config space 1\n");
-    const STATUS_CODE status = GetField<u32>(request, 0);
     if (status == ZEL_SUCCESS)
         *value = GetField<u8>(request, 28);
     ZelMaskedDebugPrint(ZEL_DEBUG_DIAG, "bact from the Ioctl for Config space\n");
@@ -174,6 +174,5 @@ STATUS_CODE _ZelOsWritePciExByteIoctl(DEVICE_LOCATION location, u32 offset, u8 v
     PutLocation(request, 8, location);
     PutField<u32>(request, 24, offset);
     PutField<u8>(request, 28, value);
-    SendDriverRequest(ZEL_GROUP_ADAPTER, request);
-    return GetField<u32>(request, 0);
+    return SendForStatus(ZEL_GROUP_ADAPTER, request);
 }

@@ -195,6 +195,20 @@ u32 ZelReadRegister32Ioctl(void *address)
     return ReadRegister<u32>(15, address);
 }
 
+u8 ZelReadRegister8IoctlChecked(void *address, u8 *value)
+{
+    u8 done = 0;
+    *value = ReadRegister<u8>(13, address, &done);
+    return done;
+}
+
+u8 ZelReadRegister16IoctlChecked(void *address, u16 *value)
+{
+    u8 done = 0;
+    *value = ReadRegister<u16>(14, address, &done);
+    return done;
+}
+
 u8 ZelReadRegister32IoctlChecked(void *address, u32 *value)
 {
     u8 done = 0;

@@ -11,11 +11,13 @@ using zel::os::PrepareRequest;
 using zel::os::PutField;
 using zel::os::PutLocation;
 using zel::os::SendDriverRequest;
+using zel::os::SendForStatus;
 
 namespace {
 
-// A configuration request: status at 0 (preset 0), the location at 8, the
-// dword index at 24, then the function's own fields.
+// A configuration request: status at 0 (preset 0; a request the driver
+// failed answers ZEL_IOCTL_FAILED), the location at 8, the dword index at 24,
+// then the function's own fields.
 void PrepareConfigRequest(DRIVER_REQUEST &request, u64 function, u32 size, const DEVICE_LOCATION &location,
                           u32 dword_index)
 {
@@ -72,8 +74,7 @@ STATUS_CODE _ZelFillPciConfigSpecIoctl(DEVICE_LOCATION location, u32 argument, u
         return ZEL_INVALID_PARAMETER;
     DRIVER_REQUEST request;
     PrepareConfigRequest(request, 3, 288, location, argument);
-    SendDriverRequest(ZEL_GROUP_PCI, request);
-    const STATUS_CODE status = GetField<u32>(request, 0);
+    const STATUS_CODE status = SendForStatus(ZEL_GROUP_PCI, request);
     if (status == ZEL_SUCCESS)
         memcpy(buffer, request.Payload + 28, 256);
     return status;
@@ -85,8 +86,7 @@ STATUS_CODE _ZelOSReadPciConfig32Ioctl(DEVICE_LOCATION location, u32 dword_index
         return ZEL_INVALID_PARAMETER;
     DRIVER_REQUEST request;
     PrepareConfigRequest(request, 4, 32, location, dword_index);
-    SendDriverRequest(ZEL_GROUP_PCI, request);
-    const STATUS_CODE status = GetField<u32>(request, 0);
+    const STATUS_CODE status = SendForStatus(ZEL_GROUP_PCI, request);
     *value = status == ZEL_SUCCESS ? GetField<u32>(request, 28) : 0xFFFFFFFFu;
     return status;
 }
@@ -96,8 +96,7 @@ STATUS_CODE _ZelOSWritePciConfig32Ioctl(DEVICE_LOCATION location, u32 dword_inde
     DRIVER_REQUEST request;
     PrepareConfigRequest(request, 5, 32, location, dword_index);
     PutField<u32>(request, 28, value);
-    SendDriverRequest(ZEL_GROUP_PCI, request);
-    return GetField<u32>(request, 0);
+    return SendForStatus(ZEL_GROUP_PCI, request);
 }
 
 STATUS_CODE _ZelOSWritePciConfigVariableIoctl(DEVICE_LOCATION location, u32 dword_index, u8 byte_mask, u32 value)
@@ -106,8 +105,7 @@ STATUS_CODE _ZelOSWritePciConfigVariableIoctl(DEVICE_LOCATION location, u32 dwor
     PrepareConfigRequest(request, 6, 40, location, dword_index);
     PutField<u8>(request, 28, byte_mask);
     PutField<u32>(request, 32, value);
-    SendDriverRequest(ZEL_GROUP_PCI, request);
-    return GetField<u32>(request, 0);
+    return SendForStatus(ZEL_GROUP_PCI, request);
 }
 
 STATUS_CODE _ZelEnablePciDeviceIoctl(DEVICE_LOCATION location)

@@ -82,6 +82,10 @@ ZEL_API u8 ZelWritePort32Ioctl(u64 port, u32 value);
 ZEL_API u8 ZelReadRegister8Ioctl(u64 address);
 ZEL_API u16 ZelReadRegister16Ioctl(u64 address);
 ZEL_API u32 ZelReadRegister32Ioctl(u64 address);
+/* As the reads above; 1 when the driver took the request, 0 when it failed. */
+ZEL_API u8 ZelReadRegister8IoctlChecked(u64 address, u8 *value);
+ZEL_API u8 ZelReadRegister16IoctlChecked(u64 address, u16 *value);
+ZEL_API u8 ZelReadRegister32IoctlChecked(u64 address, u32 *value);
 ZEL_API u8 ZelWriteRegister8Ioctl(u64 address, u8 value);
 ZEL_API u8 ZelWriteRegister16Ioctl(u64 address, u16 value);
 ZEL_API u8 ZelWriteRegister32Ioctl(u64 address, u32 value);

@@ -79,13 +79,24 @@ STATUS_CODE _ZelGetDriverVersion(u32 *version)
 
 namespace {
 
-template <typename T> T ReadIoctl(u64 function, u64 where)
+// The request's value; done (when asked for) true when the driver took the
+// request, false when it failed.
+template <typename T> T ReadIoctl(u64 function, u64 where, bool *done = nullptr)
 {
     ZEL_REQUEST(r);
     zel::winnt::Begin(r, function, 16);
     PutField<u64>(r, 8, where);
-    Send(ZEL_GROUP_OS, r);
+    const bool sent = Send(ZEL_GROUP_OS, r);
+    if (done)
+        *done = sent;
     return GetField<T>(r, 0);
+}
+
+template <typename T> u8 CheckedReadIoctl(u64 function, u64 where, T *value)
+{
+    bool done = false;
+    *value = ReadIoctl<T>(function, where, &done);
+    return done ? 1 : 0;
 }
 
 template <typename T> u8 WriteIoctl(u64 function, u64 where, T value)
@@ -164,6 +175,9 @@ u8 ZelWritePort32Ioctl(u64 port, u32 value) { return WriteIoctl<u32>(9, port, va
 u8 ZelReadRegister8Ioctl(u64 address) { return ReadIoctl<u8>(13, address); }
 u16 ZelReadRegister16Ioctl(u64 address) { return ReadIoctl<u16>(14, address); }
 u32 ZelReadRegister32Ioctl(u64 address) { return ReadIoctl<u32>(15, address); }
+u8 ZelReadRegister8IoctlChecked(u64 address, u8 *value) { return CheckedReadIoctl(13, address, value); }
+u8 ZelReadRegister16IoctlChecked(u64 address, u16 *value) { return CheckedReadIoctl(14, address, value); }
+u8 ZelReadRegister32IoctlChecked(u64 address, u32 *value) { return CheckedReadIoctl(15, address, value); }
 u8 ZelWriteRegister8Ioctl(u64 address, u8 value) { return WriteIoctl<u8>(19, address, value); }
 u8 ZelWriteRegister16Ioctl(u64 address, u16 value) { return WriteIoctl<u16>(20, address, value); }
 u8 ZelWriteRegister32Ioctl(u64 address, u32 value) { return WriteIoctl<u32>(21, address, value); }

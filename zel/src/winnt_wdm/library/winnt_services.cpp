@@ -153,12 +153,23 @@ u32 ZelReadRegister32(void *address)
     return address ? ZelReadRegister32Ioctl((u64)(uintptr_t)address) : 0;
 }
 
+// A register read the driver failed reports so, as a failed write does.
+u8 ZelReadRegister8Checked(void *address, u8 *value)
+{
+    *value = 0;
+    return address ? ZelReadRegister8IoctlChecked((u64)(uintptr_t)address, value) : 0;
+}
+
+u8 ZelReadRegister16Checked(void *address, u16 *value)
+{
+    *value = 0;
+    return address ? ZelReadRegister16IoctlChecked((u64)(uintptr_t)address, value) : 0;
+}
+
 u8 ZelReadRegister32Checked(void *address, u32 *value)
 {
-    if (!address || !value)
-        return 0;
-    *value = ZelReadRegister32(address);
-    return DriverOpen() ? 1 : 0;
+    *value = 0;
+    return address ? ZelReadRegister32IoctlChecked((u64)(uintptr_t)address, value) : 0;
 }
 
 u8 ZelWriteRegister8(void *address, u8 value)
