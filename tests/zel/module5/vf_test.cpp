@@ -334,5 +334,45 @@ TEST_F(VfTest, VfQueuesGetTheirRingsAndGiveThemBack)
     EXPECT_NE(_ZelUlvoRxQueue(handle_, 3)->ring, nullptr);
 }
 
+// A queue block is only set up when each of its queues is: a queue early in
+// the block whose ring (or head write-back area, or receive buffer) gets no
+// memory fails the block with that queue's failure, the queues after it are
+// not taken (they cannot make up for it), and the close gives back what the
+// block holds.
+TEST_F(VfTest, AQueueWithoutMemoryFailsItsWholeBlock)
+{
+    const struct {
+        const char *name;
+        u32 index; // the VF; its block of two starts at queue 2 x index + 1
+        bool transmit;
+        u32 spared; // DMA blocks let through before the refusal
+        STATUS_CODE expected;
+    } cases[] = {
+        {"transmit ring", 1, true, 0, ULVO_STATUS_VF_QUEUE_FAILED},
+        {"transmit head write-back", 2, true, 1, ULVO_STATUS_VF_QUEUE_FAILED},
+        {"receive ring", 3, false, 0, ZEL_RESOURCE_ALLOCATION_FAILED},
+        {"receive buffer", 4, false, 1, ZEL_RESOURCE_ALLOCATION_FAILED},
+    };
+    ASSERT_GT(interface_->tx_queue_count, 12u);
+    ASSERT_GT(interface_->rx_queue_count, 12u);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VF_HANDLE vf = Open(c.index);
+        ASSERT_NE(vf, nullptr);
+        const u32 first = 2 * c.index + 1, direction = c.transmit ? 1 : 0;
+        model().injected_faults().RefuseAllocations(1, c.spared);
+        const STATUS_CODE status =
+            c.transmit ? _ZelVfAllocateTransmitResources(vf, 2, 0) : _ZelVfAllocateReceiveResources(vf, 2, 0);
+        model().injected_faults().Clear();
+        EXPECT_EQ(status, c.expected);
+        EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, first, direction)) << "the queue without memory";
+        EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, first + 1, direction)) << "the block ends there";
+        EXPECT_EQ(c.transmit ? (void *)_ZelUlvoTxQueue(handle_, first + 1)->ring
+                             : (void *)_ZelUlvoRxQueue(handle_, first + 1)->ring,
+                  nullptr);
+        Close(vf);
+    }
+}
+
 } // namespace
 } // namespace zkt::test

@@ -56,11 +56,16 @@ STATUS_CODE AllocateBlock(VF_HANDLE handle, u32 n, u32 flags, bool transmit)
     }
     vf->queue_count = n;
     vf->first_queue = vf->current_queue = (u32)first;
-    STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 q = vf->first_queue; q < vf->first_queue + n; q++)
-        status = transmit ? _ZelVfAllocateTransmitResourcesPerQueue(handle, q, 0, flags)
-                          : _ZelVfAllocateReceiveResourcesPerQueue(handle, q, 0, flags);
-    return status;
+    // A queue that cannot be set up ends the block with its failure: the
+    // queues after it cannot make up for it (the queues before it stay in
+    // the block for the free).
+    for (u32 q = vf->first_queue; q < vf->first_queue + n; q++) {
+        const STATUS_CODE status = transmit ? _ZelVfAllocateTransmitResourcesPerQueue(handle, q, 0, flags)
+                                            : _ZelVfAllocateReceiveResourcesPerQueue(handle, q, 0, flags);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE FreeBlock(VF_HANDLE handle, bool transmit)
