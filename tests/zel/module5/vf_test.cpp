@@ -374,5 +374,27 @@ TEST_F(VfTest, AQueueWithoutMemoryFailsItsWholeBlock)
     }
 }
 
+// Giving a receive block back: a queue that does not turn off is reported
+// and answers the free's failure, and the queues after it are still turned
+// off (the last one going does not make the free a success).
+TEST_F(VfTest, AReceiveQueueThatStaysOnFailsTheBlockFree)
+{
+    VF_HANDLE vf = Open(1);
+    ASSERT_NE(vf, nullptr);
+    ASSERT_EQ(_ZelVfAllocateReceiveResources(vf, 2, 0), ZEL_SUCCESS);
+    ASSERT_TRUE(_ZelUlvoIsQueueEnabled(handle_, 3, 0));
+    ASSERT_TRUE(_ZelUlvoIsQueueEnabled(handle_, 4, 0));
+    model().injected_faults().FailRegisters(0, ULVO_QRX_ENA(3), ULVO_QRX_ENA(3), zkt::sim::Faults::Access::Write);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string text = DebugOutput(ZEL_DEBUG_INIT, [&] { status = _ZelVfFreeReceiveResources(vf); });
+    model().injected_faults().Clear();
+    EXPECT_EQ(status, ULVO_STATUS_QUEUE_DISABLE_FAILED);
+    EXPECT_NE(text.find("Failed to free RX Queue #3"), std::string::npos) << text;
+    EXPECT_TRUE(_ZelUlvoIsQueueEnabled(handle_, 3, 0));
+    EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 4, 0)) << "the others are still freed";
+    EXPECT_EQ(_ZelUlvoDisableQueue(handle_, 3, 0, nullptr), ZEL_SUCCESS);
+    Close(vf);
+}
+
 } // namespace
 } // namespace zkt::test
