@@ -396,5 +396,33 @@ TEST_F(VfTest, AReceiveQueueThatStaysOnFailsTheBlockFree)
     Close(vf);
 }
 
+// The VF's own admin queue is a part of the open the open does not depend
+// on: without memory for its rings the VF still opens with no admin queue,
+// and setting the queue up later answers the refusal (no entries: a
+// refused count).
+TEST_F(VfTest, AVfAdminQueueWithoutMemoryIsRefusedAndTheVfStillOpens)
+{
+    model().injected_faults().RefuseAllocations(1);
+    VF_HANDLE vf = Open(1);
+    model().injected_faults().Clear();
+    ASSERT_NE(vf, nullptr);
+    EXPECT_EQ(Hw(vf)->aq_initialized, 0);
+    EXPECT_EQ(_ZelUlvoVfInitializeAdminQ(vf, 0), ULVO_STATUS_AQ_FAILED) << "no entries";
+    const struct {
+        const char *name;
+        u32 spared;
+    } cases[] = {{"send ring", 0}, {"a later ring or buffer block", 1 + ULVO_VF_ADMINQ_ENTRIES}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().injected_faults().RefuseAllocations(1, c.spared);
+        EXPECT_EQ(_ZelUlvoVfInitializeAdminQ(vf, ULVO_VF_ADMINQ_ENTRIES), ULVO_STATUS_VF_QUEUE_FAILED);
+        model().injected_faults().Clear();
+        EXPECT_EQ(Hw(vf)->aq_initialized, 0);
+        EXPECT_EQ(Hw(vf)->hw.asq.count, 0u) << "the send ring is given back";
+    }
+    EXPECT_EQ(_ZelUlvoVfInitializeAdminQ(vf, ULVO_VF_ADMINQ_ENTRIES), ZEL_SUCCESS);
+    Close(vf);
+}
+
 } // namespace
 } // namespace zkt::test
