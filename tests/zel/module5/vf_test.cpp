@@ -334,5 +334,95 @@ TEST_F(VfTest, VfQueuesGetTheirRingsAndGiveThemBack)
     EXPECT_NE(_ZelUlvoRxQueue(handle_, 3)->ring, nullptr);
 }
 
+// A queue block is only set up when each of its queues is: a queue early in
+// the block whose ring (or head write-back area, or receive buffer) gets no
+// memory fails the block with that queue's failure, the queues after it are
+// not taken (they cannot make up for it), and the close gives back what the
+// block holds.
+TEST_F(VfTest, AQueueWithoutMemoryFailsItsWholeBlock)
+{
+    const struct {
+        const char *name;
+        u32 index; // the VF; its block of two starts at queue 2 x index + 1
+        bool transmit;
+        u32 spared; // DMA blocks let through before the refusal
+        STATUS_CODE expected;
+    } cases[] = {
+        {"transmit ring", 1, true, 0, ULVO_STATUS_VF_QUEUE_FAILED},
+        {"transmit head write-back", 2, true, 1, ULVO_STATUS_VF_QUEUE_FAILED},
+        {"receive ring", 3, false, 0, ZEL_RESOURCE_ALLOCATION_FAILED},
+        {"receive buffer", 4, false, 1, ZEL_RESOURCE_ALLOCATION_FAILED},
+    };
+    ASSERT_GT(interface_->tx_queue_count, 12u);
+    ASSERT_GT(interface_->rx_queue_count, 12u);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VF_HANDLE vf = Open(c.index);
+        ASSERT_NE(vf, nullptr);
+        const u32 first = 2 * c.index + 1, direction = c.transmit ? 1 : 0;
+        model().injected_faults().RefuseAllocations(1, c.spared);
+        const STATUS_CODE status =
+            c.transmit ? _ZelVfAllocateTransmitResources(vf, 2, 0) : _ZelVfAllocateReceiveResources(vf, 2, 0);
+        model().injected_faults().Clear();
+        EXPECT_EQ(status, c.expected);
+        EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, first, direction)) << "the queue without memory";
+        EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, first + 1, direction)) << "the block ends there";
+        EXPECT_EQ(c.transmit ? (void *)_ZelUlvoTxQueue(handle_, first + 1)->ring
+                             : (void *)_ZelUlvoRxQueue(handle_, first + 1)->ring,
+                  nullptr);
+        Close(vf);
+    }
+}
+
+// Giving a receive block back: a queue that does not turn off is reported
+// and answers the free's failure, and the queues after it are still turned
+// off (the last one going does not make the free a success).
+TEST_F(VfTest, AReceiveQueueThatStaysOnFailsTheBlockFree)
+{
+    VF_HANDLE vf = Open(1);
+    ASSERT_NE(vf, nullptr);
+    ASSERT_EQ(_ZelVfAllocateReceiveResources(vf, 2, 0), ZEL_SUCCESS);
+    ASSERT_TRUE(_ZelUlvoIsQueueEnabled(handle_, 3, 0));
+    ASSERT_TRUE(_ZelUlvoIsQueueEnabled(handle_, 4, 0));
+    model().injected_faults().FailRegisters(0, ULVO_QRX_ENA(3), ULVO_QRX_ENA(3), zkt::sim::Faults::Access::Write);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string text = DebugOutput(ZEL_DEBUG_INIT, [&] { status = _ZelVfFreeReceiveResources(vf); });
+    model().injected_faults().Clear();
+    EXPECT_EQ(status, ULVO_STATUS_QUEUE_DISABLE_FAILED);
+    EXPECT_NE(text.find("Failed to free RX Queue #3"), std::string::npos) << text;
+    EXPECT_TRUE(_ZelUlvoIsQueueEnabled(handle_, 3, 0));
+    EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 4, 0)) << "the others are still freed";
+    EXPECT_EQ(_ZelUlvoDisableQueue(handle_, 3, 0, nullptr), ZEL_SUCCESS);
+    Close(vf);
+}
+
+// The VF's own admin queue is a part of the open the open does not depend
+// on: without memory for its rings the VF still opens with no admin queue,
+// and setting the queue up later answers the refusal (no entries: a
+// refused count).
+TEST_F(VfTest, AVfAdminQueueWithoutMemoryIsRefusedAndTheVfStillOpens)
+{
+    model().injected_faults().RefuseAllocations(1);
+    VF_HANDLE vf = Open(1);
+    model().injected_faults().Clear();
+    ASSERT_NE(vf, nullptr);
+    EXPECT_EQ(Hw(vf)->aq_initialized, 0);
+    EXPECT_EQ(_ZelUlvoVfInitializeAdminQ(vf, 0), ULVO_STATUS_AQ_FAILED) << "no entries";
+    const struct {
+        const char *name;
+        u32 spared;
+    } cases[] = {{"send ring", 0}, {"a later ring or buffer block", 1 + ULVO_VF_ADMINQ_ENTRIES}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().injected_faults().RefuseAllocations(1, c.spared);
+        EXPECT_EQ(_ZelUlvoVfInitializeAdminQ(vf, ULVO_VF_ADMINQ_ENTRIES), ULVO_STATUS_VF_QUEUE_FAILED);
+        model().injected_faults().Clear();
+        EXPECT_EQ(Hw(vf)->aq_initialized, 0);
+        EXPECT_EQ(Hw(vf)->hw.asq.count, 0u) << "the send ring is given back";
+    }
+    EXPECT_EQ(_ZelUlvoVfInitializeAdminQ(vf, ULVO_VF_ADMINQ_ENTRIES), ZEL_SUCCESS);
+    Close(vf);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -56,11 +56,16 @@ STATUS_CODE AllocateBlock(VF_HANDLE handle, u32 n, u32 flags, bool transmit)
     }
     vf->queue_count = n;
     vf->first_queue = vf->current_queue = (u32)first;
-    STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 q = vf->first_queue; q < vf->first_queue + n; q++)
-        status = transmit ? _ZelVfAllocateTransmitResourcesPerQueue(handle, q, 0, flags)
-                          : _ZelVfAllocateReceiveResourcesPerQueue(handle, q, 0, flags);
-    return status;
+    // A queue that cannot be set up ends the block with its failure: the
+    // queues after it cannot make up for it (the queues before it stay in
+    // the block for the free).
+    for (u32 q = vf->first_queue; q < vf->first_queue + n; q++) {
+        const STATUS_CODE status = transmit ? _ZelVfAllocateTransmitResourcesPerQueue(handle, q, 0, flags)
+                                            : _ZelVfAllocateReceiveResourcesPerQueue(handle, q, 0, flags);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE FreeBlock(VF_HANDLE handle, bool transmit)
@@ -74,13 +79,18 @@ STATUS_CODE FreeBlock(VF_HANDLE handle, bool transmit)
                                           : "_ZelUlvoVfFreeReceiveResources: invalid number of LQPs to free\n");
         return ULVO_STATUS_VF_QUEUE_FAILED;
     }
-    STATUS_CODE status = ZEL_SUCCESS;
+    // Every queue of the block is given back; the first failure is the
+    // answer (a later queue that goes does not undo it).
+    STATUS_CODE result = ZEL_SUCCESS;
     for (u32 q = vf->first_queue; q < vf->first_queue + vf->queue_count; q++) {
-        status = transmit ? _ZelVfFreeTransmitResourcesPerQueue(handle, q) : _ZelVfFreeReceiveResourcesPerQueue(handle, q);
+        const STATUS_CODE status =
+            transmit ? _ZelVfFreeTransmitResourcesPerQueue(handle, q) : _ZelVfFreeReceiveResourcesPerQueue(handle, q);
         if (status != ZEL_SUCCESS && !transmit)
             ZelMaskedDebugPrint(kVf, "_ZelUlvoVfFreeReceiveResources: Failed to free RX Queue #%u\n", (unsigned)q);
+        if (result == ZEL_SUCCESS)
+            result = status;
     }
-    return status;
+    return result;
 }
 
 u32 CurrentQueue(VF_HANDLE handle, const char *message)
