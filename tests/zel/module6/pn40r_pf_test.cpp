@@ -234,6 +234,11 @@ TEST_F(Pn40rPfTest, MacAddressNeedsItsMarkers)
     memset(bare.current_mac, 0xAA, 6);
     EXPECT_EQ(pn40r_read_mac_addr(&bare), PN40R_ERR_INVALID_MAC_ADDR);
     EXPECT_EQ(bare.current_mac[0], 0xAA);
+    // The high word's marker alone is not enough.
+    Model("000b:00:00.0").SetReg(0x29, 0x025A1EFF);
+    Model("000b:00:00.0").SetReg(0x28, 0x00640000);
+    EXPECT_EQ(pn40r_read_mac_addr(&bare), PN40R_ERR_INVALID_MAC_ADDR);
+    EXPECT_EQ(bare.current_mac[0], 0xAA);
 }
 
 TEST_F(Pn40rPfTest, InitialisationAndReset)

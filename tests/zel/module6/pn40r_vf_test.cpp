@@ -87,6 +87,46 @@ TEST_F(Pn40rVfTest, StopKeepsTheAddressWhereTheNextReadFindsIt)
     EXPECT_EQ(memcmp(hw.current_mac, expected, 6), 0);
 }
 
+// Queues that never stop fail the initialisation, which then counts no
+// queues; an address whose high word lacks its marker is refused as one
+// whose low word does.
+TEST_F(Pn40rVfTest, InitialisationAndAddressFailures)
+{
+    hw_switch_host &hw = Initialised(kVf0);
+    zkt::sim::Pn40rModel &model = Model(kVf0);
+    model.SetReg(0x8000, 0x33445500);
+    model.SetReg(0x8001, 0xFF021122);
+    ASSERT_EQ(pn40r_read_mac_addr(&hw), PN40R_SUCCESS);
+    model.SetReg(0x8001, 0x00021122);
+    memset(hw.current_mac, 0xAA, 6);
+    EXPECT_EQ(pn40r_read_mac_addr(&hw), PN40R_ERR_INVALID_MAC_ADDR);
+    EXPECT_EQ(hw.current_mac[0], 0xAA);
+
+    model.Configure("queue-stop-us", "never", nullptr);
+    model.SetReg(0x8006, 0x4000);
+    EXPECT_EQ(pn40r_init_hw(&hw), PN40R_ERR_QUEUES_BUSY);
+    EXPECT_EQ(hw.queue_count, 0);
+}
+
+// A MAC/VLAN message from the PF without its address is refused and
+// counted; the VF keeps the address and VLAN it had.
+TEST_F(Pn40rVfTest, MacVlanMessageWithoutItsAddress)
+{
+    PfVfPair pair = ReadyPair();
+    hw_switch_host &vf = *pair.vf;
+    pair.Connect();
+    memset(vf.assigned_mac, 0x5A, 6);
+    vf.pvid = 9;
+    u32 msg[2];
+    pn40r_tlv_msg_init(msg, PN40R_VF_MSG_ID_MAC_VLAN);
+    ASSERT_EQ(pair.pf_side().op_table.enqueue_tx(pair.pf, &pair.pf_side(), msg), PN40R_SUCCESS);
+    const u64 errors = pair.vf_side().parse_errors;
+    pair.Pump();
+    EXPECT_EQ(pair.vf_side().parse_errors, errors + 1);
+    EXPECT_EQ(vf.assigned_mac[0], 0x5A);
+    EXPECT_EQ(vf.pvid, 9);
+}
+
 TEST_F(Pn40rVfTest, ResetRequestMustClear)
 {
     hw_switch_host &hw = Initialised(kVf0);
