@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "../debug_capture_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module6/pn40r_module.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -132,6 +133,23 @@ TEST_F(Pn40rOpsTest, LinkResetStoresTheRequestAndSetsLoopback)
     EXPECT_EQ(Model(kPf).reg(kLoopbackWord), 0x11u);
 }
 
+// A reset of the stored settings that cannot get its working copy answers
+// the allocation failure, yet still fills the state and touches nothing.
+TEST_F(Pn40rOpsTest, LinkResetWithoutMemoryForTheStoredSettings)
+{
+    Start();
+    Model(kPf).SetReg(kLoopbackWord, 0x15);
+    LINK_STATE state = {};
+    {
+        zkt::sim::HeapShortage shortage(sizeof(LINK_SETTINGS));
+        EXPECT_EQ(ZelResetLink(Pf(), nullptr, &state), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(state.Size, 36u);
+    EXPECT_EQ(state.LoopbackMode, PN40R_LOOPBACK_SWITCH);
+    EXPECT_EQ(Model(kPf).reg(kLoopbackWord), 0x15u) << "the stored mode (none) was not applied";
+}
+
 TEST_F(Pn40rOpsTest, CopperIsTheOnlyLinkMode)
 {
     Start();
@@ -190,6 +208,22 @@ TEST_F(Pn40rOpsTest, PepNumberFromTheVpd)
             EXPECT_NE(log.find(c.message), std::string::npos) << log;
         TearDown();
     }
+}
+
+// Without memory for the configuration image the PEP number read answers the
+// allocation failure and the out value is left alone.
+TEST_F(Pn40rOpsTest, PepNumberReadWithoutMemory)
+{
+    Start("  setting vpd-pep 7\n");
+    u32 pep = 0xABC;
+    {
+        zkt::sim::HeapShortage shortage(1024 * 4);
+        EXPECT_EQ(ZelReadPepNumber(Pf(), &pep), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(pep, 0xABCu);
+    EXPECT_EQ(ZelReadPepNumber(Pf(), &pep), ZEL_SUCCESS);
+    EXPECT_EQ(pep, 7u);
 }
 
 // The PF's MAC address in the NVM is found by its PEP number: the entry at
