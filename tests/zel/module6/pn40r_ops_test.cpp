@@ -255,6 +255,44 @@ TEST_F(Pn40rOpsTest, NvmMacAddressByPepNumber)
     }
 }
 
+// Each step of the NVM address read answers its own failure: no PEP number,
+// an empty MAC module pointer, and another owner taking the flash after the
+// pointer's last byte or after the entry's high word was read.
+TEST_F(Pn40rOpsTest, NvmMacAddressFailures)
+{
+    constexpr u32 kBase = 0x10000, kEntry = kBase + 8; // PEP 0
+    struct Case {
+        const char *settings;
+        u32 base;
+        s64 taken_after; // the flash address after whose read the lock is taken; -1: never
+        STATUS_CODE status;
+        const char *message;
+    } cases[] = {
+        {"  setting vpd-pep none\n", kBase, -1, ZEL_FLASH_READ_FAILED, "PEP number unknown"},
+        {"  setting vpd-pep 0\n", 0, -1, PN40R_FLASH_REGION_EMPTY, "Pointer for module 23 is empty"},
+        {"  setting vpd-pep 0\n", kBase, 15, ZEL_FLASH_READ_FAILED, "Error while read high part of PEP MAC address"},
+        {"  setting vpd-pep 0\n", kBase, kEntry, ZEL_FLASH_READ_FAILED,
+         "Error while read low part of PEP MAC address"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        Start(c.settings);
+        open_flags_ = ZEL_INIT_FULL;
+        Pf();
+        auto &flash = Model(kPf).flash();
+        flash.store().Poke(13, (u8)(c.base >> 16));
+        flash.store().Poke(14, (u8)(c.base >> 8));
+        flash.store().Poke(15, (u8)c.base);
+        if (c.taken_after >= 0)
+            flash.HoldLockAfterReadAt((u32)c.taken_after, 10'000'000'000ull);
+        u8 mac[6] = {};
+        const std::string log =
+            CaptureDebug(ZEL_DEBUG_FLASH, [&] { EXPECT_EQ(ZelReadMacAddressFromEeprom(Pf(), 0, mac), c.status); });
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        TearDown();
+    }
+}
+
 // A read covers the dwords that hold the bytes asked for and delivers just
 // those bytes.
 TEST_F(Pn40rOpsTest, VpdReadsWholeDwords)
