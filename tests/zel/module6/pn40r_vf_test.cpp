@@ -245,5 +245,58 @@ TEST_F(Pn40rVfTest, RequestsToThePf)
     EXPECT_EQ(pair.pf_side().parse_errors, 1u);
 }
 
+// The PF holds a VF to the address and VLAN it assigned, whatever the VF
+// believes: requests for another unicast address, or for a VLAN other than
+// the forced one, are refused and counted and never reach the switch
+// manager.
+TEST_F(Pn40rVfTest, ThePfHoldsTheVfToItsAssignment)
+{
+    PfVfPair pair = ReadyPair();
+    hw_switch_host &vf = *pair.vf;
+    const u8 assigned[6] = {0x02, 0, 0, 0, 0, 9};
+    const u8 other[6] = {0x02, 0, 0, 0, 0, 8};
+    const u8 multicast[6] = {0x33, 0x33, 0, 0, 0, 1};
+    pair.Connect();
+    ASSERT_EQ(vf.mac_op_table.update_lport_state(&vf, 0, 1, true), PN40R_SUCCESS);
+    pair.Pump();
+    // Both mailboxes, then the PF's switch-manager mailbox.
+    auto turn = [&] {
+        pair.Pump();
+        for (int i = 0; i < 4; i++)
+            pair.pf->mbx.op_table.process(pair.pf, &pair.pf->mbx);
+    };
+    ASSERT_EQ(vf.mac_op_table.update_xcast_mode(&vf, 0, 1), PN40R_SUCCESS);
+    turn();
+    memcpy(pair.record->mac, assigned, 6);
+    struct Case {
+        const char *what;
+        u16 forced_vlan;
+        bool multicast;
+        const u8 *mac;
+        u32 vid;
+    } cases[] = {
+        {"another unicast address", 0, false, other, 0},
+        {"unicast on a VLAN other than the forced one", 30, false, assigned, 7},
+        {"multicast on a VLAN other than the forced one", 30, true, multicast, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pair.record->forced_vlan = c.forced_vlan;
+        const size_t forwarded = Model(kPf).fabric().received().size();
+        const u64 errors = pair.pf_side().parse_errors;
+        ASSERT_EQ(c.multicast ? pn40r_update_mc_addr(&vf, 0, c.mac, c.vid, 1)
+                              : pn40r_update_uc_addr(&vf, 0, c.mac, c.vid, 1, 0),
+                  PN40R_SUCCESS);
+        turn();
+        EXPECT_EQ(pair.pf_side().parse_errors, errors + 1);
+        EXPECT_EQ(Model(kPf).fabric().received().size(), forwarded);
+    }
+    // The assigned address on the forced VLAN goes through.
+    const size_t forwarded = Model(kPf).fabric().received().size();
+    ASSERT_EQ(pn40r_update_uc_addr(&vf, 0, assigned, 30, 1, 0), PN40R_SUCCESS);
+    turn();
+    EXPECT_EQ(Model(kPf).fabric().received().size(), forwarded + 1);
+}
+
 } // namespace
 } // namespace zkt::test
