@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <functional>
+
+#include "sim/core/heap_shortage.h"
 #include <sstream>
 #include <vector>
 
@@ -303,6 +305,37 @@ TEST_F(Pn40rNvmTest, ModulesThatCannotBeLocated)
 // that one acquisition) is the failure of the checksum built on it: read
 // again, the size came back with no module read behind it, and the caller
 // saw a refused argument instead of the time-out. Nothing is written.
+// Without memory for a module's copy, the checksum, its update and the
+// verification answer the allocation failure, and nothing is written.
+TEST_F(Pn40rNvmTest, NoMemoryForAModuleCopy)
+{
+    u32 position = 0;
+    struct Case {
+        const char *name;
+        u32 module;
+        std::function<STATUS_CODE()> run;
+    } cases[] = {
+        {"checksum of module 23", 23, [&] {
+             u16 checksum = 0;
+             return _ZelPn40rGetModuleChecksum(H(), 23, &checksum);
+         }},
+        {"update of module 23", 23, [&] { return ZelUpdateFlashModuleChecksum(H(), 23); }},
+        {"verification of bank A", 26, [&] {
+             return ZelVerifyNvmModule(H(), image_.bytes.data(), (u32)image_.bytes.size(), 26, &position, nullptr);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        u32 size = 0;
+        ASSERT_EQ(ZelGetFlashModuleSize(H(), c.module, &size), ZEL_SUCCESS);
+        Model(kPf).flash().chip().ClearHistory();
+        zkt::sim::HeapShortage shortage(size);
+        EXPECT_EQ(c.run(), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GT(shortage.refused(), 0u);
+        EXPECT_TRUE(Model(kPf).flash().chip().operations().empty());
+    }
+}
+
 TEST_F(Pn40rNvmTest, AFailedSizeReadIsTheChecksumsFailure)
 {
     struct Case {

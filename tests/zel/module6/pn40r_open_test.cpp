@@ -301,6 +301,58 @@ TEST_F(Pn40rOpenTest, ResetAnswersTheFailingStep)
     EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1) << "the queues wait for the next start";
 }
 
+// A start that cannot allocate its rings, and a stop whose queues never
+// drain, answer their failure; the stopped flag keeps what happened, so the
+// next start still sets the queues up. A reset answers its stop's failure.
+TEST_F(Pn40rOpenTest, FailedStartsAndStopsAnswerTheirStatus)
+{
+    {
+        SCOPED_TRACE("ring allocation refused");
+        Start();
+        ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        Model(kPf).injected_faults().RefuseAllocations(1000);
+        EXPECT_EQ(ZelStartAdapter(handles_[kPf]), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1) << "the queues wait for the next start";
+        Model(kPf).injected_faults().Clear();
+        EXPECT_EQ(ZelStartAdapter(handles_[kPf]), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 0);
+        TearDown();
+    }
+    {
+        SCOPED_TRACE("queues that never stop");
+        Start("  setting queue-stop-us never\n");
+        ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handles_[kPf]), ZEL_SUCCESS);
+        EXPECT_EQ(ZelStopAdapter(handles_[kPf]), PN40R_ADAPTER_STOP_FAILED);
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 0);
+        EXPECT_EQ(ZelResetAdapter(handles_[kPf]), PN40R_ADAPTER_STOP_FAILED);
+        TearDown();
+    }
+}
+
+// An opening whose register window cannot be mapped, or whose MAC type
+// cannot be worked out for want of memory, fails as an initialisation and
+// keeps no window.
+TEST_F(Pn40rOpenTest, OpeningsThatCannotReachTheDevice)
+{
+    Start();
+    const size_t mapped = Mappings();
+    {
+        SCOPED_TRACE("register window");
+        Model(kPf).injected_faults().RefuseMappings(1, 0);
+        EXPECT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_ADAPTER_INIT_FAILED);
+        EXPECT_EQ(Mappings(), mapped);
+    }
+    {
+        SCOPED_TRACE("hardware record for the MAC type");
+        zkt::sim::HeapShortage shortage(sizeof(hw_switch_host));
+        EXPECT_EQ(OpenWith(kPf, 0), ZEL_ADAPTER_INIT_FAILED);
+        EXPECT_GT(shortage.refused(), 0u);
+        EXPECT_EQ(Mappings(), mapped);
+    }
+    ASSERT_EQ(OpenWith(kPf, 0), ZEL_SUCCESS);
+}
+
 // Flag 0x8000000 enables memory space, bus master and I/O space in the
 // command register before the windows are mapped.
 TEST_F(Pn40rOpenTest, CommandRegisterFlag)

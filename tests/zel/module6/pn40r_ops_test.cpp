@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "../debug_capture_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module6/pn40r_module.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -132,6 +133,23 @@ TEST_F(Pn40rOpsTest, LinkResetStoresTheRequestAndSetsLoopback)
     EXPECT_EQ(Model(kPf).reg(kLoopbackWord), 0x11u);
 }
 
+// A reset of the stored settings that cannot get its working copy answers
+// the allocation failure, yet still fills the state and touches nothing.
+TEST_F(Pn40rOpsTest, LinkResetWithoutMemoryForTheStoredSettings)
+{
+    Start();
+    Model(kPf).SetReg(kLoopbackWord, 0x15);
+    LINK_STATE state = {};
+    {
+        zkt::sim::HeapShortage shortage(sizeof(LINK_SETTINGS));
+        EXPECT_EQ(ZelResetLink(Pf(), nullptr, &state), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(state.Size, 36u);
+    EXPECT_EQ(state.LoopbackMode, PN40R_LOOPBACK_SWITCH);
+    EXPECT_EQ(Model(kPf).reg(kLoopbackWord), 0x15u) << "the stored mode (none) was not applied";
+}
+
 TEST_F(Pn40rOpsTest, CopperIsTheOnlyLinkMode)
 {
     Start();
@@ -192,6 +210,22 @@ TEST_F(Pn40rOpsTest, PepNumberFromTheVpd)
     }
 }
 
+// Without memory for the configuration image the PEP number read answers the
+// allocation failure and the out value is left alone.
+TEST_F(Pn40rOpsTest, PepNumberReadWithoutMemory)
+{
+    Start("  setting vpd-pep 7\n");
+    u32 pep = 0xABC;
+    {
+        zkt::sim::HeapShortage shortage(1024 * 4);
+        EXPECT_EQ(ZelReadPepNumber(Pf(), &pep), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(pep, 0xABCu);
+    EXPECT_EQ(ZelReadPepNumber(Pf(), &pep), ZEL_SUCCESS);
+    EXPECT_EQ(pep, 7u);
+}
+
 // The PF's MAC address in the NVM is found by its PEP number: the entry at
 // the MAC module's base + 8 x PEP + 8, its high half first.
 TEST_F(Pn40rOpsTest, NvmMacAddressByPepNumber)
@@ -217,6 +251,44 @@ TEST_F(Pn40rOpsTest, NvmMacAddressByPepNumber)
         const u8 expected[6] = {(u8)(0xA0 + e + 4), (u8)(0xA0 + e + 5), (u8)(0xA0 + e + 6),
                                 (u8)(0xA0 + e + 1), (u8)(0xA0 + e + 2), (u8)(0xA0 + e + 3)};
         EXPECT_EQ(memcmp(mac, expected, 6), 0);
+        TearDown();
+    }
+}
+
+// Each step of the NVM address read answers its own failure: no PEP number,
+// an empty MAC module pointer, and another owner taking the flash after the
+// pointer's last byte or after the entry's high word was read.
+TEST_F(Pn40rOpsTest, NvmMacAddressFailures)
+{
+    constexpr u32 kBase = 0x10000, kEntry = kBase + 8; // PEP 0
+    struct Case {
+        const char *settings;
+        u32 base;
+        s64 taken_after; // the flash address after whose read the lock is taken; -1: never
+        STATUS_CODE status;
+        const char *message;
+    } cases[] = {
+        {"  setting vpd-pep none\n", kBase, -1, ZEL_FLASH_READ_FAILED, "PEP number unknown"},
+        {"  setting vpd-pep 0\n", 0, -1, PN40R_FLASH_REGION_EMPTY, "Pointer for module 23 is empty"},
+        {"  setting vpd-pep 0\n", kBase, 15, ZEL_FLASH_READ_FAILED, "Error while read high part of PEP MAC address"},
+        {"  setting vpd-pep 0\n", kBase, kEntry, ZEL_FLASH_READ_FAILED,
+         "Error while read low part of PEP MAC address"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        Start(c.settings);
+        open_flags_ = ZEL_INIT_FULL;
+        Pf();
+        auto &flash = Model(kPf).flash();
+        flash.store().Poke(13, (u8)(c.base >> 16));
+        flash.store().Poke(14, (u8)(c.base >> 8));
+        flash.store().Poke(15, (u8)c.base);
+        if (c.taken_after >= 0)
+            flash.HoldLockAfterReadAt((u32)c.taken_after, 10'000'000'000ull);
+        u8 mac[6] = {};
+        const std::string log =
+            CaptureDebug(ZEL_DEBUG_FLASH, [&] { EXPECT_EQ(ZelReadMacAddressFromEeprom(Pf(), 0, mac), c.status); });
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
         TearDown();
     }
 }

@@ -631,6 +631,41 @@ TEST_F(Pn40rPackets, NothingIsWrittenBeyondAPoolBuffer)
     EXPECT_EQ(slot0.Dword[0] | slot0.Dword[1] | slot0.Dword[2] | slot0.Dword[3], 0u);
 }
 
+// Before the first start of a transmit/receive opening the queues have no
+// rings: every packet call and count answers that the resource is
+// unavailable, and nothing reaches the device.
+class Pn40rUnstartedPackets : public Pn40rHostTest {};
+
+TEST_F(Pn40rUnstartedPackets, CallsOnQueuesWithoutRingsAnswerUnavailable)
+{
+    open_flags_ = ZEL_INIT_TXRX;
+    const ADAPTER_HANDLE handle = Open(kPf);
+    u8 frame[64] = {};
+    u8 packets[128] = {};
+    ZEL_DESCRIPTOR descriptor = {};
+    u32 count = 0;
+    u32 length = sizeof(frame);
+    s32 flags = 0;
+    struct Case {
+        const char *call;
+        STATUS_CODE status;
+    } cases[] = {
+        {"TransmitDataOnQueue", ZelTransmitDataOnQueue(handle, 0, frame, sizeof(frame), nullptr)},
+        {"TransmitDataAndDescriptorOnQueue",
+         ZelTransmitDataAndDescriptorOnQueue(handle, 0, frame, sizeof(frame), nullptr, &descriptor)},
+        {"LoadPackets", ZelLoadPackets(handle, 0, packets, sizeof(packets), 64, &count)},
+        {"TransmitPackets", ZelTransmitPackets(handle, 0, packets, 2, 64, &count)},
+        {"GetTransmitResourceCountOnQueue", ZelGetTransmitResourceCountOnQueue(handle, 0, &count)},
+        {"GetTransmitDescriptorCountOnQueue", _ZelPn40rGetTransmitDescriptorCountOnQueue(handle, 0, &count)},
+        {"GetReceiveResourceCountOnQueue", ZelGetReceiveResourceCountOnQueue(handle, 0, &count)},
+        {"ReceiveDataAndDescriptorOnQueue",
+         ZelReceiveDataAndDescriptorOnQueue(handle, 0, frame, &length, &flags, &descriptor)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.status, ZEL_RESOURCE_UNAVAILABLE) << c.call;
+    EXPECT_EQ(Model(kPf).rings().sent().size(), 0u);
+}
+
 // A VF PEP has rings of its own and loops its frames back as the PF does.
 class Pn40rVfPackets : public Pn40rHostTest {};
 

@@ -129,6 +129,32 @@ TEST_F(Pn40rPfTest, PvidUpdatesAndErrorRecords)
     EXPECT_EQ(hw.mbx.parse_errors, errors) << "an unknown message is logged, not counted";
 }
 
+// A map or PVID reply whose attribute is missing or of the wrong size is
+// refused and counted; the PF keeps the map and PVID it had.
+TEST_F(Pn40rPfTest, RepliesWithoutTheirValueAreRefused)
+{
+    hw_switch_host &hw = Mapped();
+    zkt::sim::Pn40rSwitch &fabric = Model(kPf).fabric();
+    fabric.SendPvidUpdate(0x7003, 100);
+    Turn(hw);
+    ASSERT_EQ(hw.pvid, 100);
+    const std::vector<u32> replies[] = {
+        {0x10100},                                      // lport map without attribute 1
+        {0x10100 | (8u << 20), 1 | (2u << 20), 0x7000}, // lport map value of 2 bytes
+        {0x10400},                                      // PVID update without attribute 13
+        {0x10400 | (8u << 20), 13 | (2u << 20), 7},     // PVID value of 2 bytes
+    };
+    for (const std::vector<u32> &reply : replies) {
+        SCOPED_TRACE(testing::Message() << std::hex << reply[0] << " " << reply.size());
+        const u64 errors = hw.mbx.parse_errors;
+        fabric.Send(reply);
+        Turn(hw);
+        EXPECT_EQ(hw.mbx.parse_errors, errors + 1);
+        EXPECT_EQ(hw.dglort_map, 0xFF007000u);
+        EXPECT_EQ(hw.pvid, 100);
+    }
+}
+
 TEST_F(Pn40rPfTest, PeerFaults)
 {
     struct Case {
@@ -206,6 +232,11 @@ TEST_F(Pn40rPfTest, MacAddressNeedsItsMarkers)
     EXPECT_EQ(memcmp(hw.assigned_mac, expected, 6), 0);
     hw_switch_host &bare = Initialised("000b:00:00.0");
     memset(bare.current_mac, 0xAA, 6);
+    EXPECT_EQ(pn40r_read_mac_addr(&bare), PN40R_ERR_INVALID_MAC_ADDR);
+    EXPECT_EQ(bare.current_mac[0], 0xAA);
+    // The high word's marker alone is not enough.
+    Model("000b:00:00.0").SetReg(0x29, 0x025A1EFF);
+    Model("000b:00:00.0").SetReg(0x28, 0x00640000);
     EXPECT_EQ(pn40r_read_mac_addr(&bare), PN40R_ERR_INVALID_MAC_ADDR);
     EXPECT_EQ(bare.current_mac[0], 0xAA);
 }

@@ -400,6 +400,15 @@ TEST_F(Pn40rQueues, AllocationFailuresLeaveTheQueueUnallocated)
     EXPECT_EQ(Tx(5).ring, nullptr);
     EXPECT_EQ(Tx(5).shadow, nullptr);
     EXPECT_EQ(Tx(5).head_write_back, nullptr);
+    // The receive buffers' address arrays.
+    {
+        zkt::sim::HeapShortage shortage(PN40R_DEFAULT_RX_DESCRIPTORS * sizeof(u64));
+        EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_GT(shortage.refused(), 0u);
+    }
+    EXPECT_EQ(Rx(5).ring, nullptr);
+    EXPECT_EQ(Rx(5).buffers, nullptr);
+    EXPECT_EQ(Rx(5).shadow, nullptr);
     // Afterwards the queue comes up as any other.
     EXPECT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_SUCCESS);
     EXPECT_EQ(ZelSetCurrentTxQueue(handle_, 5), ZEL_SUCCESS);
@@ -413,6 +422,15 @@ namespace {
 using namespace zkt::test;
 
 class Pn40rQueueRelease : public Pn40rHostTest {};
+
+// An adapter opened without transmit/receive has no queues to free: both
+// frees answer that the resource is unavailable.
+TEST_F(Pn40rQueueRelease, FreeingQueuesThatWereNeverMadeAnswersUnavailable)
+{
+    ADAPTER_HANDLE handle = Open(kPf);
+    EXPECT_EQ(ZelFreeTransmitResources(handle), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(ZelFreeReceiveResources(handle), ZEL_RESOURCE_UNAVAILABLE);
+}
 
 TEST_F(Pn40rQueueRelease, ReleaseGivesBackEveryRingAndBuffer)
 {

@@ -221,6 +221,18 @@ TEST(Pn40rTlvTest, TestMessageGeneratorAndChecker)
     EXPECT_EQ(mbx->test_result, PN40R_ERR_INVALID_VALUE);
     EXPECT_TRUE(queued.empty()) << "a reply is never answered again";
 
+    // So is a wrong string, MAC/VLAN or little-endian structure.
+    for (u32 mask : {1u << 1, 1u << 2, 1u << 11}) {
+        u32 wrong[64] = {};
+        pn40r_tlv_msg_test_create(wrong, mask);
+        wrong[2] ^= 1; // the attribute's first value word
+        ASSERT_EQ(pn40r_tlv_attr_parse(wrong, results, pn40r_tlv_msg_test_attr), PN40R_SUCCESS) << mask;
+        queued.clear();
+        pn40r_tlv_msg_test(nullptr, results, mbx);
+        ASSERT_EQ(queued.size(), 1u) << mask;
+        EXPECT_EQ((s32)queued[0][2], PN40R_ERR_INVALID_VALUE) << mask;
+    }
+
     // Only the string's first six bytes are compared.
     u32 longer[16] = {};
     pn40r_tlv_msg_init(longer, 0);

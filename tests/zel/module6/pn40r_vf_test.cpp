@@ -87,6 +87,46 @@ TEST_F(Pn40rVfTest, StopKeepsTheAddressWhereTheNextReadFindsIt)
     EXPECT_EQ(memcmp(hw.current_mac, expected, 6), 0);
 }
 
+// Queues that never stop fail the initialisation, which then counts no
+// queues; an address whose high word lacks its marker is refused as one
+// whose low word does.
+TEST_F(Pn40rVfTest, InitialisationAndAddressFailures)
+{
+    hw_switch_host &hw = Initialised(kVf0);
+    zkt::sim::Pn40rModel &model = Model(kVf0);
+    model.SetReg(0x8000, 0x33445500);
+    model.SetReg(0x8001, 0xFF021122);
+    ASSERT_EQ(pn40r_read_mac_addr(&hw), PN40R_SUCCESS);
+    model.SetReg(0x8001, 0x00021122);
+    memset(hw.current_mac, 0xAA, 6);
+    EXPECT_EQ(pn40r_read_mac_addr(&hw), PN40R_ERR_INVALID_MAC_ADDR);
+    EXPECT_EQ(hw.current_mac[0], 0xAA);
+
+    model.Configure("queue-stop-us", "never", nullptr);
+    model.SetReg(0x8006, 0x4000);
+    EXPECT_EQ(pn40r_init_hw(&hw), PN40R_ERR_QUEUES_BUSY);
+    EXPECT_EQ(hw.queue_count, 0);
+}
+
+// A MAC/VLAN message from the PF without its address is refused and
+// counted; the VF keeps the address and VLAN it had.
+TEST_F(Pn40rVfTest, MacVlanMessageWithoutItsAddress)
+{
+    PfVfPair pair = ReadyPair();
+    hw_switch_host &vf = *pair.vf;
+    pair.Connect();
+    memset(vf.assigned_mac, 0x5A, 6);
+    vf.pvid = 9;
+    u32 msg[2];
+    pn40r_tlv_msg_init(msg, PN40R_VF_MSG_ID_MAC_VLAN);
+    ASSERT_EQ(pair.pf_side().op_table.enqueue_tx(pair.pf, &pair.pf_side(), msg), PN40R_SUCCESS);
+    const u64 errors = pair.vf_side().parse_errors;
+    pair.Pump();
+    EXPECT_EQ(pair.vf_side().parse_errors, errors + 1);
+    EXPECT_EQ(vf.assigned_mac[0], 0x5A);
+    EXPECT_EQ(vf.pvid, 9);
+}
+
 TEST_F(Pn40rVfTest, ResetRequestMustClear)
 {
     hw_switch_host &hw = Initialised(kVf0);
@@ -203,6 +243,59 @@ TEST_F(Pn40rVfTest, RequestsToThePf)
     EXPECT_EQ(later.back()[3] >> 16, 7u) << "the multicast VLAN";
     EXPECT_EQ(later.back()[2], 0x00000001u);
     EXPECT_EQ(pair.pf_side().parse_errors, 1u);
+}
+
+// The PF holds a VF to the address and VLAN it assigned, whatever the VF
+// believes: requests for another unicast address, or for a VLAN other than
+// the forced one, are refused and counted and never reach the switch
+// manager.
+TEST_F(Pn40rVfTest, ThePfHoldsTheVfToItsAssignment)
+{
+    PfVfPair pair = ReadyPair();
+    hw_switch_host &vf = *pair.vf;
+    const u8 assigned[6] = {0x02, 0, 0, 0, 0, 9};
+    const u8 other[6] = {0x02, 0, 0, 0, 0, 8};
+    const u8 multicast[6] = {0x33, 0x33, 0, 0, 0, 1};
+    pair.Connect();
+    ASSERT_EQ(vf.mac_op_table.update_lport_state(&vf, 0, 1, true), PN40R_SUCCESS);
+    pair.Pump();
+    // Both mailboxes, then the PF's switch-manager mailbox.
+    auto turn = [&] {
+        pair.Pump();
+        for (int i = 0; i < 4; i++)
+            pair.pf->mbx.op_table.process(pair.pf, &pair.pf->mbx);
+    };
+    ASSERT_EQ(vf.mac_op_table.update_xcast_mode(&vf, 0, 1), PN40R_SUCCESS);
+    turn();
+    memcpy(pair.record->mac, assigned, 6);
+    struct Case {
+        const char *what;
+        u16 forced_vlan;
+        bool multicast;
+        const u8 *mac;
+        u32 vid;
+    } cases[] = {
+        {"another unicast address", 0, false, other, 0},
+        {"unicast on a VLAN other than the forced one", 30, false, assigned, 7},
+        {"multicast on a VLAN other than the forced one", 30, true, multicast, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pair.record->forced_vlan = c.forced_vlan;
+        const size_t forwarded = Model(kPf).fabric().received().size();
+        const u64 errors = pair.pf_side().parse_errors;
+        ASSERT_EQ(c.multicast ? pn40r_update_mc_addr(&vf, 0, c.mac, c.vid, 1)
+                              : pn40r_update_uc_addr(&vf, 0, c.mac, c.vid, 1, 0),
+                  PN40R_SUCCESS);
+        turn();
+        EXPECT_EQ(pair.pf_side().parse_errors, errors + 1);
+        EXPECT_EQ(Model(kPf).fabric().received().size(), forwarded);
+    }
+    // The assigned address on the forced VLAN goes through.
+    const size_t forwarded = Model(kPf).fabric().received().size();
+    ASSERT_EQ(pn40r_update_uc_addr(&vf, 0, assigned, 30, 1, 0), PN40R_SUCCESS);
+    turn();
+    EXPECT_EQ(Model(kPf).fabric().received().size(), forwarded + 1);
 }
 
 } // namespace

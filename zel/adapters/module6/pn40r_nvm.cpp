@@ -21,7 +21,7 @@ constexpr u32 kTrace = ZEL_DEBUG_EEPROM;
 
 using Buffer = Pn40rBuffer;
 
-Buffer Allocate(u32 size) { return Buffer(static_cast<u8 *>(malloc(size ? size : 1))); }
+Buffer Allocate(u32 size) { return Pn40rAllocateBuffer(size); }
 
 bool IsBankOrMiddle(u32 module) { return module >= PN40R_MODULE_MAC && module <= PN40R_MODULE_BANK_A; }
 

@@ -6,15 +6,21 @@
 
 #include "pn40r_flash_data.h"
 
-#include <stdlib.h>
-
 #include <memory>
 
-/* A module-sized buffer from malloc, freed on every path. */
+#include "zel_os.h"
+
+/* A module-sized buffer from the access layer's heap, freed on every path. */
 struct Pn40rFreeDeleter {
-    void operator()(u8 *p) const { free(p); }
+    void operator()(u8 *p) const { ZelFreeMemory(p); }
 };
 using Pn40rBuffer = std::unique_ptr<u8, Pn40rFreeDeleter>;
+
+/* A buffer of `size` bytes (at least one), empty when the heap refuses it. */
+inline Pn40rBuffer Pn40rAllocateBuffer(u32 size)
+{
+    return Pn40rBuffer(static_cast<u8 *>(ZelAllocateMemory(size ? size : 1)));
+}
 
 #define PN40R_MODULE_BASE 22u
 #define PN40R_MODULE_MAC 23u

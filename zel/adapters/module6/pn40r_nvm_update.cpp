@@ -45,7 +45,7 @@ STATUS_CODE _ZelPn40rSwitchActiveModules(ADAPTER_HANDLE handle, u32 module)
         ZelMaskedDebugPrint(kTrace, "Failed to get Base Configuration Module Size.\n");
         return ZEL_FLASH_IMAGE_BAD;
     }
-    Buffer base(static_cast<u8 *>(malloc(size)));
+    Buffer base = Pn40rAllocateBuffer(size);
     if (!base) {
         ZelMaskedDebugPrint(kTrace, "Failed to allocate memory for Base Configuration Module.\n");
         return ZEL_RESOURCE_ALLOCATION_FAILED;
@@ -189,7 +189,7 @@ STATUS_CODE _ZelPn40rUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 of
         status = data ? ZEL_FLASH_IMAGE_BAD : ZEL_INVALID_PARAMETER;
     } else {
         if (offset != 0) {
-            merged.reset(static_cast<u8 *>(malloc(size)));
+            merged = Pn40rAllocateBuffer(size);
             if (!merged)
                 status = ZEL_RESOURCE_ALLOCATION_FAILED;
             else if ((status = _ZelPn40rReadFlashModule(handle, module, 0, merged.get(), size)) != ZEL_SUCCESS)
