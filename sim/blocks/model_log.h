@@ -13,11 +13,11 @@ namespace zkt::sim {
 
 constexpr size_t kModelLogEntries = 4096;
 
-template <typename T, typename Entry> void AppendToLog(std::vector<T> &log, Entry &&entry)
+template <typename T> void AppendToLog(std::vector<T> &log, T entry)
 {
     if (log.size() >= kModelLogEntries)
         log.erase(log.begin(), log.begin() + (std::ptrdiff_t)(kModelLogEntries / 2));
-    log.push_back(std::forward<Entry>(entry));
+    log.push_back(std::move(entry));
 }
 
 } // namespace zkt::sim

@@ -21,6 +21,7 @@ class Reporter {
 public:
     Reporter(Simulation &simulation, std::string path) : simulation_(simulation), path_(std::move(path))
     {
+        Write(); // the first report is there when the program starts
         thread_ = std::thread([this] { Run(); });
     }
     ~Reporter()
@@ -37,10 +38,8 @@ private:
     void Run()
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!stop_) {
+        while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; }))
             Write();
-            wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; });
-        }
     }
     void Write()
     {
