@@ -15,7 +15,7 @@ blocks and bytes, register and DMA mappings, driver descriptors, from the
 report ZKT_SIM_STATE_REPORT asks for); at the end, the start (after the
 first minute), peak and end of each.
 
-`tool` runs `tova64e /LOOP=N` on the simulated host and prints its resident
+`tool` runs `tova64e /LOOP N` on the simulated host and prints its resident
 memory and descriptors near the start and at the end of the run.
 
 A figure, not a pass mark: build the programs without sanitizers for it
@@ -237,7 +237,7 @@ def soak_agent(args):
 def soak_tool(args):
     work = tempfile.mkdtemp(prefix="zkt-soak-tool-")
     env = dict(os.environ, ZKT_SIMULATION=args.machine)
-    tool = subprocess.Popen([args.program, f"/LOOP={args.loops}", "/LOGFILE=OFF"], cwd=work, env=env,
+    tool = subprocess.Popen([args.program, "/LOOP", str(args.loops), "/LOGFILE=OFF"], cwd=work, env=env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     samples = []
     while tool.poll() is None:
@@ -246,7 +246,7 @@ def soak_tool(args):
         except OSError:
             break
         time.sleep(0.5)
-    print(f"tova64e /LOOP={args.loops} on {args.machine}: exit {tool.returncode}, {len(samples)} samples")
+    print(f"tova64e /LOOP {args.loops} on {args.machine}: exit {tool.returncode}, {len(samples)} samples")
     if samples:
         keys = ["rss_kb", "fds", "threads"]
         print(summary(samples, keys))
