@@ -240,11 +240,18 @@ def soak_tool(args):
     tool = subprocess.Popen([args.program, "/LOOP", str(args.loops), "/LOGFILE=OFF"], cwd=work, env=env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     samples = []
+    started = time.monotonic()
+    next_print = started
     while tool.poll() is None:
         try:
-            samples.append(proc_figures(tool.pid))
+            sample = proc_figures(tool.pid)
         except OSError:
             break
+        samples.append(sample)
+        if time.monotonic() >= next_print:
+            print(f"{(time.monotonic() - started) / 60:5.1f} min  " + "  ".join(f"{k} {v}" for k, v in sample.items()),
+                  flush=True)
+            next_print += args.interval
         time.sleep(0.5)
     print(f"tova64e /LOOP {args.loops} on {args.machine}: exit {tool.returncode}, {len(samples)} samples")
     if samples:

@@ -358,7 +358,8 @@ const T *ParsedFor(vtclFormCache<T> &cache, size_t budget, std::string_view text
                    void (*parse)(std::string_view, T *)) {
     typename vtclFormCache<T>::Entry *entry = cache.Find(text);
     if (!entry) {
-        const size_t textBytes = 2 * text.size() + sizeof(entry);
+        // The text as key, its node in the map, and the form's entry.
+        const size_t textBytes = 2 * text.size() + sizeof(typename vtclFormCache<T>::Entry) + 64;
         if (text.size() > VTCL_LONGEST_KEPT_TEXT || textBytes > budget) {
             hold->scratch = std::make_unique<T>();
             parse(text, hold->scratch.get());
