@@ -220,6 +220,14 @@ def soak_agent(args):
             line = adapter_line(rng, functions, opened) if adapter else interpreter_line(rng, counter)
             client.send(line)
             lines += 1
+        # Every adapter closed: what the simulated host still holds then is
+        # what the agent failed to give back.
+        for n in sorted(opened):
+            client.send(f"DEL:{n}")
+        time.sleep(1.5)  # the reporter rewrites its file once a second
+        closed = proc_figures(agent.pid)
+        closed.update(sim_figures(report))
+        print("every adapter closed: " + "  ".join(f"{k} {closed.get(k, 0)}" for k in keys), flush=True)
     finally:
         try:
             client.sock.sendall(b"SQ\r\n")
