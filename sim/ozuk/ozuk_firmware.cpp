@@ -259,7 +259,7 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     DescPut16(desc, 6, faulted ? (u16)injected : rc);
     command.answer = desc;
     command.buffer_out = buffer;
-    AppendToLog(commands_, command);
+    AppendToLog(commands_, command, kModelCommandLogEntries);
     for (const auto &observer : observers)
         observer(command);
     char line[48];

@@ -3,7 +3,6 @@
 // and the access log.
 #include "sim/quillon/quillon_phy_model.h"
 
-#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 #include "sim/quillon/quillon_tx_eq.h"
 
@@ -158,14 +157,14 @@ int QuillonPhyModel::Read(unsigned port, unsigned mmd, unsigned reg, std::uint16
 {
     const std::uint32_t key = Key(mmd, reg);
     if (port != port_ || fail_reads_.count(key)) {
-        AppendToLog(log_, {false, mmd, reg, 0});
+        log_.push_back({false, mmd, reg, 0});
         return 1;
     }
     const auto latched = latched_.find(key);
     if (latched != latched_.end()) {
         *value = latched->second;
         latched_.erase(latched);
-        AppendToLog(log_, {false, mmd, reg, *value});
+        log_.push_back({false, mmd, reg, *value});
         return 0;
     }
     std::uint16_t word = Load(mmd, reg);
@@ -206,14 +205,14 @@ int QuillonPhyModel::Read(unsigned port, unsigned mmd, unsigned reg, std::uint16
         }
     }
     *value = word;
-    AppendToLog(log_, {false, mmd, reg, word});
+    log_.push_back({false, mmd, reg, word});
     return 0;
 }
 
 int QuillonPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint16_t value)
 {
     const std::uint32_t key = Key(mmd, reg);
-    AppendToLog(log_, {true, mmd, reg, value});
+    log_.push_back({true, mmd, reg, value});
     if (port != port_ || fail_writes_.count(key))
         return 1;
     const std::uint16_t before = Load(mmd, reg);
