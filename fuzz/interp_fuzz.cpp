@@ -4,9 +4,20 @@
 // after it. Commands that would read or write a file by an absolute or
 // parent path are refused (relative names land in the scratch folder), and
 // the interpreter's evaluation budget bounds scripts that loop for ever.
+//
+// With ZKT_FUZZ_CARRY=1 the harness keeps one interpreter across inputs, as
+// the agent keeps its one across lines: its caches, spare storage and kept
+// forms carry over, so that memory the interpreter keeps growing from input
+// to input shows (run it with libFuzzer's -rss_limit_mb). What a script
+// asks the interpreter to hold (its global variables and procedures) is
+// dropped after it and the command table restored, as a user of the agent
+// would do between scripts.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "adapter_list.h"
 #include "agent_startup.h"
@@ -31,6 +42,9 @@ public:
 };
 
 vtclCommandHandler g_files[4];
+bool g_carry = false;
+std::set<std::string> g_startCommands;
+std::set<std::string> g_startVariables;
 const char *const kFileCommands[] = {"OUTFILE", "SOURCE", "RUNTCL", "SOURCETCL"};
 
 // Runs a file command only when none of its words names a path outside the
@@ -66,6 +80,40 @@ void StartAgent()
     vtclDeleteInterp(probe);
 }
 
+// Start-up (the simulated host, the OS layer, the device list) happens once,
+// before the first input, and is not timed as part of one.
+// The interpreter as the harness hands it to a script: the agent's command
+// set with the file commands guarded, and the evaluation budget.
+void Prepare(vtclInterp *in, bool restoreCore)
+{
+    if (restoreCore)
+        vtclRegisterCoreCmds(in);
+    for (size_t i = 0; i < std::size(kFileCommands); i++)
+        if (g_files[i])
+            vtclRegisterCmd(in, kFileCommands[i], GuardedFileCommand, nullptr);
+    in->evalBudget = 20000;
+}
+
+// What the last script left in the carried interpreter: commands it added
+// or renamed away, procedures over built-in names, global variables.
+void DropScriptState(vtclInterp *in)
+{
+    std::vector<std::string> added;
+    for (vtclCommandEntry *e = in->commands; e; e = e->next)
+        if (!g_startCommands.count(e->name))
+            added.push_back(e->name);
+    for (const std::string &name : added)
+        vtclRemoveCmd(in, name);
+    std::vector<std::string> variables;
+    for (vtclVarEntry *v = in->globalFrame->vars; v; v = v->next)
+        if (!g_startVariables.count(v->name))
+            variables.push_back(v->name);
+    for (const std::string &name : variables)
+        vtclUnsetVar(in, name);
+    in->trace = 0;
+    Prepare(in, true);
+}
+
 } // namespace
 
 // Start-up (the simulated host, the OS layer, the device list) happens once,
@@ -73,6 +121,16 @@ void StartAgent()
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     StartAgent();
+    const char *carry = std::getenv("ZKT_FUZZ_CARRY");
+    g_carry = carry && std::strcmp(carry, "1") == 0;
+    if (g_carry) {
+        interp = vtclCreateInterp();
+        Prepare(interp, false);
+        for (vtclCommandEntry *e = interp->commands; e; e = e->next)
+            g_startCommands.insert(e->name);
+        for (vtclVarEntry *v = interp->globalFrame->vars; v; v = v->next)
+            g_startVariables.insert(v->name);
+    }
     return 0;
 }
 
@@ -82,14 +140,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string script(reinterpret_cast<const char *>(data), size);
     for (char &c : script)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    interp = vtclCreateInterp();
-    for (size_t i = 0; i < std::size(kFileCommands); i++)
-        if (g_files[i])
-            vtclRegisterCmd(interp, kFileCommands[i], GuardedFileCommand, nullptr);
-    interp->evalBudget = 20000;
+    if (!g_carry) {
+        interp = vtclCreateInterp();
+        Prepare(interp, false);
+    }
     vtclEval2(interp, script.c_str(), 1);
-    vtclDeleteInterp(interp);
-    interp = nullptr;
+    if (g_carry) {
+        DropScriptState(interp);
+    } else {
+        vtclDeleteInterp(interp);
+        interp = nullptr;
+    }
     adapterList->RemoveAll();
     return 0;
 }

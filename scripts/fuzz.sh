@@ -3,7 +3,10 @@
 # runs it over its corpus for a while.
 #   scripts/fuzz.sh TARGET [SECONDS] [JOBS]
 # TARGET is a harness of fuzz/ (interp, tcp_lines, serial_lines, tool_cmdline,
-# tool_otp, topology, frames, number_word, json_writer). The inputs the run
+# tool_otp, topology, frames, number_word, json_writer), or interp_carried:
+# the interpreter harness keeping one interpreter across inputs
+# (ZKT_FUZZ_CARRY=1) under a tighter memory limit, so that growth from input
+# to input is a finding. The inputs the run
 # finds that add coverage are kept in build-fuzz/work/TARGET (reused by the
 # next run); a crash, hang or leak is written to build-fuzz/findings/TARGET/.
 # Mend what it points at, then copy the finding into fuzz/corpus/TARGET/ so
@@ -13,15 +16,22 @@ cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS] [JOBS]}
 seconds=${2:-600}
 jobs=${3:-1}
-if [ ! -f fuzz/${target}_fuzz.cpp ]; then
-  echo "no harness fuzz/${target}_fuzz.cpp" >&2
+harness=$target
+rss_limit=2048
+if [ "$target" = interp_carried ]; then
+  harness=interp
+  rss_limit=${FUZZ_RSS_LIMIT_MB:-1024}
+  export ZKT_FUZZ_CARRY=1
+fi
+if [ ! -f fuzz/${harness}_fuzz.cpp ]; then
+  echo "no harness fuzz/${harness}_fuzz.cpp" >&2
   exit 2
 fi
 if [ ! -f build-fuzz/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZKT_FUZZ=ON -DZKT_BUILD_TESTS=OFF \
     -DZKT_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build build-fuzz --target "fuzz_${target}"
+cmake --build build-fuzz --target "fuzz_${harness}"
 # Absolute paths: the harnesses work in a scratch folder of their own.
 work=$PWD/build-fuzz/work/${target}
 findings=$PWD/build-fuzz/findings/${target}
@@ -29,5 +39,5 @@ mkdir -p "$work" "$findings"
 # One second is a hang; output of the code under test is dropped (fd 1).
 # Forked runs keep going after a finding, so a long run collects them all.
 options=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds"
-         -timeout=1 -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$findings/")
-exec "$PWD/build-fuzz/bin/fuzz_${target}" "${options[@]}" "$work" "$PWD/fuzz/corpus/${target}"
+         -timeout=1 -rss_limit_mb="$rss_limit" -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$findings/")
+exec "$PWD/build-fuzz/bin/fuzz_${harness}" "${options[@]}" "$work" "$PWD/fuzz/corpus/${harness}"

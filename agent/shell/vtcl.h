@@ -29,6 +29,7 @@
 #ifndef AGENT_SHELL_VTCL_H
 #define AGENT_SHELL_VTCL_H
 
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "vtcl_budgets.h"
+#include "vtcl_spares.h"
 #include "zel_types.h"
 
 // Handler statuses.
@@ -57,6 +60,9 @@ constexpr size_t VTCL_MAX_TEXT = 4095;         // formatted results and error te
 constexpr int VTCL_MAX_NESTING = 161;          // procedure calls in progress
 constexpr int VTCL_MAX_EVAL_DEPTH = 1000;      // evaluations inside evaluations
 constexpr int VTCL_MAX_SOURCE_DEPTH = 64;      // script files run from script files
+// Characters of the script texts being evaluated at once, one inside the
+// other (each holds its parsed form and words meanwhile).
+constexpr size_t VTCL_MAX_ACTIVE_TEXT = size_t{4} << 20;
 
 // Maps from names, looked up by string_view without building a string. The
 // hash is not declared noexcept, so the standard library keeps each entry's
@@ -149,6 +155,13 @@ struct vtclKnownNumbers {
 
 // Parameter list and body of a procedure (private data of its command entry).
 struct vtclParsedScript;
+struct vtclProcText;
+// A frame a procedure keeps for its next call, with the bytes it takes.
+struct vtclKeptFrame {
+    const vtclProcText *text = nullptr;
+    vtclFrame *frame = nullptr;
+    size_t bytes = 0;
+};
 struct vtclProcText {
     std::string params;
     std::string body;
@@ -160,12 +173,13 @@ struct vtclProcText {
     mutable bool simple = false;
     mutable int running = 0;  // calls in progress
     // The frame of the last call that ended holding only its parameters
-    // (simple names), kept for the next call: its entries and lookups
-    // kept for them stay valid, the values are replaced.
-    struct FrameDeleter {
-        void operator()(vtclFrame *frame) const;
-    };
-    mutable std::unique_ptr<vtclFrame, FrameDeleter> spareFrame;
+    // (simple names), kept by the interpreter for the next call (see
+    // vtclKeptFrame): its entries and lookups kept for them stay valid, the
+    // values are replaced.
+    mutable bool hasKeptFrame = false;
+    mutable std::list<vtclKeptFrame>::iterator keptFrame{};
+    mutable vtclInterp *keptIn = nullptr;
+    ~vtclProcText();
 };
 struct vtclProcedure {
     // A text dropped while calls of it run is kept by the interpreter until
@@ -184,6 +198,7 @@ struct vtclInterp {
     // Implementation state.
     vtclFrame *globalFrame = nullptr;
     int evalDepth = 0;
+    size_t activeText = 0;  // characters of the texts being evaluated (VTCL_MAX_ACTIVE_TEXT)
     int sourceDepth = 0;  // script files being run, one inside the other
     // Evaluations this interpreter may still start; -1 sets no bound. A host
     // that must bound the work of a script it did not write (a script that
@@ -191,17 +206,24 @@ struct vtclInterp {
     long long evalBudget = -1;
     vtclNameMap<vtclCommandEntry *> commandIndex;
     std::unordered_set<vtclArray *> arrays;  // records this interpreter created and still holds
+    // The caches (what is kept between commands only for speed) and their
+    // budgets; a test may lower a budget, 0 keeping nothing.
+    vtclCacheBudgets budgets;
     std::vector<vtclWordBuffer *> wordPool;   // word storage per evaluation depth, reused
     vtclParseCache *parseCache = nullptr;     // parsed forms of the texts evaluated
     // Freed frames and variables kept for reuse (procedure calls make and
     // drop them at every call).
-    std::vector<vtclFrame *> framePool;
-    std::vector<vtclVarEntry *> variablePool;
-    // Storage of released arrays kept for the next ones: element blocks,
-    // and a slot table of each size up to 1 << (kSpareTables - 1).
-    static constexpr size_t kSpareTables = 17;
-    std::vector<std::unique_ptr<vtclVarEntry[]>> spareBlocks;
-    std::vector<vtclArray::Slot> spareSlots[kSpareTables];
+    vtclSpares<std::unique_ptr<vtclFrame>> framePool;
+    vtclSpares<std::unique_ptr<vtclVarEntry>> variablePool;
+    // Storage of released arrays kept for the next ones: element blocks and
+    // slot tables.
+    vtclSpares<std::unique_ptr<vtclVarEntry[]>> spareBlocks;
+    vtclSpares<std::vector<vtclArray::Slot>> spareSlots;
+    // The frames procedures keep for their next calls, most recently kept
+    // first (and the list nodes of frames taken back, reused).
+    std::list<vtclKeptFrame> keptFrames;
+    std::list<vtclKeptFrame> keptFrameNodes;
+    size_t keptFrameBytes = 0;
     unsigned long long commandEpoch = 1;      // advances whenever a command name is added or removed
     const vtclKnownNumbers *knownNumbers = nullptr;  // for the command being called, or null
     // Variable lookups kept, found by the address of the name text and
@@ -284,7 +306,9 @@ private:
     vtclInterp *in_;
     std::string_view text_;
     const vtclParsedScript *parsed_ = nullptr;  // null: the text is evaluated as text
-    std::unique_ptr<vtclParsedScript> scratch_;
+    std::unique_ptr<vtclParsedScript> scratch_;  // a form read for this object only
+    int *pins_ = nullptr;                         // else the pins of the kept form it holds
+    bool counted_ = false;                        // its text counts in the interpreter's active text
 };
 // Calls one command entry with ready words, as the evaluator does.
 int vtclCallCommand(vtclInterp *interp, vtclCommandEntry *entry, int argc, char **argv, const char *selector);
@@ -392,6 +416,26 @@ int vtclHash(std::string_view name);
 
 // Drops a procedure text, keeping it while calls of it still run.
 void vtclRetireText(vtclInterp *interp, std::shared_ptr<const vtclProcText> text);
+
+// The bytes each cache holds now (vtcl_caches.cpp), and the settling done
+// when an outermost evaluation ends: every cache back within its budget.
+struct vtclCacheBytes {
+    size_t parsedScripts = 0;
+    size_t parsedExpressions = 0;
+    size_t procedureFrames = 0;
+    size_t freedFrames = 0;
+    size_t freedVariables = 0;
+    size_t arrayBlocks = 0;
+    size_t arrayTables = 0;
+    size_t wordBuffers = 0;
+};
+vtclCacheBytes vtclCachedBytes(vtclInterp *interp);
+size_t vtclWordBufferBytes(const vtclWordBuffer *buffer);
+void vtclDeleteWordBuffer(vtclWordBuffer *buffer);
+void vtclSettleCaches(vtclInterp *interp);
+// The bytes a frame, its variables and their texts take.
+size_t vtclFrameBytes(const vtclFrame *frame);
+size_t vtclVariableBytes(const vtclVarEntry &entry);
 
 // Procedures and conditions (vtcl_control.cpp).
 int vtclCallProc(vtclInterp *interp, int argc, char **argv, void *pd);

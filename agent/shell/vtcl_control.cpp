@@ -71,13 +71,48 @@ struct RunningText {
 
 } // namespace
 
-void vtclProcText::FrameDeleter::operator()(vtclFrame *frame) const {
-    for (vtclVarEntry *entry = frame->vars; entry;) {
-        vtclVarEntry *next = entry->next;
-        delete entry;
-        entry = next;
+namespace {
+
+// Takes the procedure's kept frame back from the interpreter.
+vtclFrame *UnkeepFrame(vtclInterp *in, const vtclProcText &text) {
+    vtclFrame *frame = text.keptFrame->frame;
+    in->keptFrameBytes -= text.keptFrame->bytes;
+    in->keptFrameNodes.splice(in->keptFrameNodes.begin(), in->keptFrames, text.keptFrame);
+    text.hasKeptFrame = false;
+    text.keptIn = nullptr;
+    return frame;
+}
+
+// Keeps the frame for the procedure's next call, most recent first; past the
+// budget the frames kept longest ago are freed.
+void KeepFrame(vtclInterp *in, const vtclProcText &text, vtclFrame *frame) {
+    const size_t bytes = vtclFrameBytes(frame);
+    if (bytes > in->budgets.procedureFrames) {
+        vtclFreeFrame(in, frame);
+        return;
     }
-    delete frame;
+    if (in->keptFrameNodes.empty()) {
+        in->keptFrames.emplace_front();
+    } else {
+        in->keptFrames.splice(in->keptFrames.begin(), in->keptFrameNodes, in->keptFrameNodes.begin());
+    }
+    in->keptFrames.front() = vtclKeptFrame{&text, frame, bytes};
+    text.keptFrame = in->keptFrames.begin();
+    text.hasKeptFrame = true;
+    text.keptIn = in;
+    in->keptFrameBytes += bytes;
+    while (in->keptFrameBytes > in->budgets.procedureFrames) {
+        const vtclProcText &oldest = *in->keptFrames.back().text;
+        vtclFreeFrame(in, UnkeepFrame(in, oldest));
+    }
+}
+
+} // namespace
+
+vtclProcText::~vtclProcText() {
+    if (!hasKeptFrame) return;
+    vtclInterp *in = keptIn;
+    vtclFreeFrame(in, UnkeepFrame(in, *this));
 }
 
 namespace {
@@ -86,8 +121,8 @@ namespace {
 // (none while another call of it holds it): the arguments replace the
 // values of its entries, which keep their names and lookups.
 vtclFrame *TakeSpareFrame(vtclInterp *in, const vtclProcText &text, int argc, char **argv) {
-    if (!text.spareFrame || static_cast<size_t>(argc - 1) != text.names.size()) return nullptr;
-    vtclFrame *frame = text.spareFrame.release();
+    if (!text.hasKeptFrame || static_cast<size_t>(argc - 1) != text.names.size()) return nullptr;
+    vtclFrame *frame = UnkeepFrame(in, text);
     frame->parent = in->callframe;
     // The entries stand newest first: the last parameter leads.
     int word = argc - 1;
@@ -114,13 +149,13 @@ bool OnlyParameters(const vtclProcText &text, const vtclFrame *frame) {
 
 void EndCall(vtclInterp *in, const vtclProcText &text, vtclFrame *frame) {
     in->callframe = frame->parent;
-    if (!text.spareFrame && OnlyParameters(text, frame)) {
-        frame->callText.clear();
+    if (!text.hasKeptFrame && in->budgets.procedureFrames > 0 && OnlyParameters(text, frame)) {
+        vtclTrimSpare(frame->callText);
         frame->hasCallText = false;
         frame->callArgc = 0;
         frame->callArgv = nullptr;
         frame->parent = nullptr;
-        text.spareFrame.reset(frame);
+        KeepFrame(in, text, frame);
         return;
     }
     vtclFreeFrame(in, frame);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <type_traits>
 #include <vector>
 
 #include "console_channel.h"
@@ -105,6 +106,15 @@ struct vtclWordBuffer {
     }
 };
 
+size_t vtclWordBufferBytes(const vtclWordBuffer *buffer) {
+    const vtclWordBuffer &b = *buffer;
+    return sizeof(b) + vtclHeapBytes(b.text) + b.words.capacity() * sizeof(vtclWordBuffer::Word) +
+           b.argv.capacity() * sizeof(char *) + b.numbers.capacity() * sizeof(s64) + vtclHeapBytes(b.name) +
+           vtclHeapBytes(b.scratch) + vtclHeapBytes(b.element);
+}
+
+void vtclDeleteWordBuffer(vtclWordBuffer *buffer) { delete buffer; }
+
 namespace {
 
 constexpr int kStopScript = -1000;  // internal: end the script with status 0
@@ -199,7 +209,7 @@ bool HandlerKeepsWords(vtclCommandHandler handler) {
     static const vtclCommandHandler kKeepers[] = {
         vtcl_set,   vtcl_incr,    vtcl_Math,    vtcl_expr,    vtcl_for,     vtcl_while,    vtcl_if,
         vtcl_foreach, vtclCallProc, vtcl_return, vtcl_lappend, vtcl_llength, vtcl_lindex, vtcl_string,
-        vtcl_array, vtcl_catch,   vtcl_proc,    vtcl_unset,
+        vtcl_array, vtcl_catch,   vtcl_proc,    vtcl_unset,   vtcl_eval,
     };
     for (vtclCommandHandler keeper : kKeepers) {
         if (handler == keeper) return true;
@@ -335,67 +345,56 @@ vtclVarEntry *LookupVariable(vtclInterp *in, const vtclParsedToken &token) {
 
 namespace {
 
-// Characters a parsed form takes, roughly: its parts and the texts they hold.
-size_t Footprint(const vtclParsedScript &parsed) {
-    size_t size = sizeof(parsed) + parsed.tokens.size() * sizeof(vtclParsedToken);
-    for (const vtclParsedToken &token : parsed.tokens) size += token.value.capacity() > 15 ? token.value.capacity() : 0;
-    return size;
+vtclParseCache &CacheOf(vtclInterp *in) {
+    if (!in->parseCache) in->parseCache = new vtclParseCache;
+    return *in->parseCache;
 }
 
-size_t Footprint(const vtclParsedExpression &parsed) {
-    size_t size = sizeof(parsed) + parsed.words.size() * sizeof(vtclParsedExpression::Word);
-    for (const auto &word : parsed.words) size += word.text.capacity() > 15 ? word.text.capacity() : 0;
-    return size;
-}
-
-// The cached form of text in map, parsed on first use. A full cache is
-// emptied when no evaluation is running (no parsed form is in use); while
-// one runs, a text that does not fit is parsed into *scratch instead.
-template <typename T, typename Map>
-const T *ParsedFor(vtclInterp *in, Map &map, std::string_view text, std::unique_ptr<T> *scratch,
-                   void (*parse)(std::string_view, T *), const std::string **key = nullptr) {
-    vtclParseCache &cache = *in->parseCache;
-    auto found = map.find(text);
-    if (found != map.end()) {
-        if (key) *key = &found->first;
-        return found->second.get();
-    }
-    if (cache.Full()) {
-        if (in->evalDepth > 0 || cache.holds > 0) {
-            *scratch = std::make_unique<T>();
-            parse(text, scratch->get());
-            return scratch->get();
+// The kept form of text in cache, read on first use and pinned for hold. A
+// text too long to keep, or whose form alone is over the budget, is read
+// into the hold for this use only.
+template <typename T>
+const T *ParsedFor(vtclFormCache<T> &cache, size_t budget, std::string_view text, vtclFormHold<T> *hold,
+                   void (*parse)(std::string_view, T *)) {
+    typename vtclFormCache<T>::Entry *entry = cache.Find(text);
+    if (!entry) {
+        // The text as key, its node in the map, and the form's entry.
+        const size_t textBytes = 2 * text.size() + sizeof(typename vtclFormCache<T>::Entry) + 64;
+        if (text.size() > VTCL_LONGEST_KEPT_TEXT || textBytes > budget) {
+            hold->scratch = std::make_unique<T>();
+            parse(text, hold->scratch.get());
+            return hold->scratch.get();
         }
-        cache.Clear();
+        entry = cache.Add(text);
+        // The form refers to the cache's copy of the text, which lives with it.
+        parse(*entry->text, entry->form.get());
+        entry->account.Add(textBytes + vtclFootprint(*entry->form));
+        if constexpr (std::is_same_v<T, vtclParsedScript>) entry->form->account = &entry->account;
+        entry->pins++;
+        cache.Trim(budget);
+        entry->pins--;
+        if (entry->account.bytes > budget) {
+            // Its form alone is over the budget: read for this use only.
+            cache.Remove(entry);
+            hold->scratch = std::make_unique<T>();
+            parse(text, hold->scratch.get());
+            return hold->scratch.get();
+        }
     }
-    auto parsed = std::make_unique<T>();
-    parse(text, parsed.get());
-    cache.characters += 2 * text.size() + Footprint(*parsed);
-    auto added = map.emplace(std::string(text), std::move(parsed)).first;
-    if (key) *key = &added->first;
-    return added->second.get();
+    entry->pins++;
+    hold->pins = &entry->pins;
+    return entry->form.get();
 }
 
 } // namespace
 
-const vtclParsedScript *vtclScriptFor(vtclInterp *in, std::string_view script,
-                                      std::unique_ptr<vtclParsedScript> *scratch) {
-    if (!in->parseCache) in->parseCache = new vtclParseCache;
-    return ParsedFor(in, in->parseCache->scripts, script, scratch, vtclParseScript);
+const vtclParsedScript *vtclScriptFor(vtclInterp *in, std::string_view script, vtclFormHold<vtclParsedScript> *hold) {
+    return ParsedFor(CacheOf(in).scripts, in->budgets.parsedScripts, script, hold, vtclParseScript);
 }
 
 const vtclParsedExpression *vtclExpressionFor(vtclInterp *in, std::string_view text,
-                                              std::unique_ptr<vtclParsedExpression> *scratch) {
-    if (!in->parseCache) in->parseCache = new vtclParseCache;
-    vtclParseCache &cache = *in->parseCache;
-    if (cache.lastExpressionText && *cache.lastExpressionText == text) return cache.lastExpression;
-    const std::string *key = nullptr;
-    const vtclParsedExpression *parsed = ParsedFor(in, cache.expressions, text, scratch, vtclParseExpression, &key);
-    if (key) {
-        cache.lastExpressionText = key;
-        cache.lastExpression = parsed;
-    }
-    return parsed;
+                                              vtclFormHold<vtclParsedExpression> *hold) {
+    return ParsedFor(CacheOf(in).expressions, in->budgets.parsedExpressions, text, hold, vtclParseExpression);
 }
 
 int vtclEval2(vtclInterp *in, const char *script, int mode) {
@@ -406,19 +405,36 @@ namespace {
 
 int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtclFirstWords *first, bool *ran);
 
+// Counts a text as being evaluated for as long as it is: texts inside texts
+// (braced bodies evaluated one inside the other) each hold their parsed
+// form and words at once, so their sum is what bounds the memory a line
+// takes while it runs.
+struct ActiveText {
+    ActiveText(vtclInterp *in, size_t size) : in_(in), size_(size) { in_->activeText += size_; }
+    ~ActiveText() { in_->activeText -= size_; }
+    bool Over() const { return in_->activeText > VTCL_MAX_ACTIVE_TEXT; }
+    vtclInterp *in_;
+    size_t size_;
+};
+
 int Evaluate(vtclInterp *in, std::string_view script, int mode, vtclFirstWords *first) {
     in->result.clear();
     if (script.size() > VTCL_MAX_SCRIPT) return BufferExceeded(in);
-    std::unique_ptr<vtclParsedScript> scratch;
-    const vtclParsedScript *parsed = vtclScriptFor(in, script, &scratch);
+    ActiveText active(in, script.size());
+    if (active.Over()) return vtclErr(in, "too many nested evaluations (infinite loop?)");
+    vtclFormHold<vtclParsedScript> hold;
+    const vtclParsedScript *parsed = vtclScriptFor(in, script, &hold);
     return EvaluateParsed(in, *parsed, mode, first, nullptr);
 }
 
-// A bracketed command's parsed form, kept with its token.
-const vtclParsedScript &NestedScript(const vtclParsedToken &token) {
+// A bracketed command's parsed form, kept with its token (and counted with
+// the form it stands in).
+const vtclParsedScript &NestedScript(const vtclParsedScript &parsed, const vtclParsedToken &token) {
     if (!token.script) {
         token.script = std::make_unique<vtclParsedScript>();
-        vtclParseScript(token.value, token.script.get());
+        vtclParseScript(token.commandText, token.script.get());
+        token.script->account = parsed.account;
+        if (parsed.account) parsed.account->Add(vtclFootprint(*token.script));
     }
     return *token.script;
 }
@@ -477,6 +493,7 @@ int CallLiteral(vtclInterp *in, const vtclParsedScript &parsed, size_t at, vtclC
         call->known.argv = call->argv.data();
         call->known.numbers = call->numbers.data();
         first.literalCall = std::move(call);
+        if (parsed.account) parsed.account->Add(sizeof(LiteralCall) + 2 * sizeof(s64) * (static_cast<size_t>(count) + 1) + 64);
     }
     auto *call = static_cast<LiteralCall *>(first.literalCall.get());
     if (in->trace) vtclList(in->currentCommand, count, call->argv.data());
@@ -627,7 +644,7 @@ int EvaluateParsed(vtclInterp *in, const vtclParsedScript &parsed, int mode, vtc
             break;
         }
         case VTCL_TOKEN_CMD: {
-            const vtclParsedScript &nested = NestedScript(token);
+            const vtclParsedScript &nested = NestedScript(parsed, token);
             int status = VTCL_OK;
             if (!QuickLiteral(in, nested, &status)) status = EvaluateParsed(in, nested, 1, nullptr, nullptr);
             if (status != VTCL_OK) return status;
@@ -747,12 +764,19 @@ int vtclEvalCondition(vtclInterp *in, const vtclParsedScript &parsed, vtclFirstW
 
 vtclPrepared::vtclPrepared(vtclInterp *in, std::string_view text) : in_(in), text_(text) {
     if (!in_ || text_.size() > VTCL_MAX_SCRIPT) return;
-    parsed_ = vtclScriptFor(in_, text_, &scratch_);
-    in_->parseCache->holds++;
+    in_->activeText += text_.size();
+    counted_ = true;
+    if (in_->activeText > VTCL_MAX_ACTIVE_TEXT) return;  // evaluated as text, which refuses it
+    vtclFormHold<vtclParsedScript> hold;
+    parsed_ = vtclScriptFor(in_, text_, &hold);
+    scratch_ = std::move(hold.scratch);
+    pins_ = hold.pins;
+    hold.pins = nullptr;
 }
 
 vtclPrepared::~vtclPrepared() {
-    if (parsed_) in_->parseCache->holds--;
+    if (pins_) --*pins_;
+    if (counted_) in_->activeText -= text_.size();
 }
 
 int vtclPrepared::Eval() {
@@ -770,13 +794,17 @@ int vtclPrepared::Substitute(vtclFirstWords *first) {
 
 int vtclEval2(vtclInterp *in, std::string_view script, int mode) {
     if (!in) return EvalWithoutInterp(script, mode);
-    return Evaluate(in, script, mode, nullptr);
+    const int status = Evaluate(in, script, mode, nullptr);
+    if (in->evalDepth == 0) vtclSettleCaches(in);
+    return status;
 }
 
 int vtclSubstituteFirst(vtclInterp *in, std::string_view script, vtclFirstWords *first) {
     first->count = 0;
     if (!in) return EvalWithoutInterp(script, 0);
-    return Evaluate(in, script, 0, first);
+    const int status = Evaluate(in, script, 0, first);
+    if (in->evalDepth == 0) vtclSettleCaches(in);
+    return status;
 }
 
 int vtclCallCommand(vtclInterp *in, vtclCommandEntry *entry, int argc, char **argv, const char *selector) {
@@ -798,13 +826,8 @@ vtclFrame *vtclNewFrame(vtclFrame *parent) {
 }
 
 vtclFrame *vtclNewFrame(vtclInterp *in, vtclFrame *parent) {
-    vtclFrame *frame = nullptr;
-    if (in->framePool.empty()) {
-        frame = new vtclFrame;
-    } else {
-        frame = in->framePool.back();
-        in->framePool.pop_back();
-    }
+    std::unique_ptr<vtclFrame> spare;
+    vtclFrame *frame = in->framePool.Take(&spare) ? spare.release() : new vtclFrame;
     frame->parent = parent;
     vtclRenewFrame(in, frame);
     return frame;
@@ -834,9 +857,8 @@ void vtclDeleteInterp(vtclInterp *in) {
         e = next;
     }
     while (!in->arrays.empty()) vtclArrRelease(in, *in->arrays.begin());
+    in->retiredTexts.clear();
     for (vtclWordBuffer *buffer : in->wordPool) delete buffer;
-    for (vtclFrame *frame : in->framePool) delete frame;
-    for (vtclVarEntry *entry : in->variablePool) delete entry;
     delete in->parseCache;
     if (interp == in) interp = nullptr;
     delete in;

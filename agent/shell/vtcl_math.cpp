@@ -311,8 +311,8 @@ int vtcl_expr(vtclInterp *in, int argc, char **argv, void *) {
     if (!std::strchr(argv[1], ' ')) return vtclSetResult(in, argv[1]);
     // The words of the braced operand, a word "$NAME" (or "${NAME}") standing
     // for the variable's value; nothing else is substituted and nothing runs.
-    std::unique_ptr<vtclParsedExpression> scratch;
-    const vtclParsedExpression *parsed = vtclExpressionFor(in, argv[1], &scratch);
+    vtclFormHold<vtclParsedExpression> hold;
+    const vtclParsedExpression *parsed = vtclExpressionFor(in, argv[1], &hold);
     const size_t count = parsed->words.size();
     if (count == 3 && !parsed->words[1].variable) {
         if (parsed->epoch != in->commandEpoch) {

@@ -1,5 +1,6 @@
 // The interpreter's tokenizer and the backslash replacement of plain words.
 #include "vtcl_parser.h"
+#include "vtcl_spares.h"
 
 
 namespace {
@@ -284,6 +285,18 @@ void vtclEscape(std::string &text) {
 }
 
 static void ParseTokens(std::string_view script, vtclParsedScript *parsed);
+
+size_t vtclFootprint(const vtclParsedScript &parsed) {
+    size_t size = sizeof(parsed) + parsed.tokens.capacity() * sizeof(vtclParsedToken);
+    for (const vtclParsedToken &token : parsed.tokens) size += vtclHeapBytes(token.value);
+    return size;
+}
+
+size_t vtclFootprint(const vtclParsedExpression &parsed) {
+    size_t size = sizeof(parsed) + parsed.words.capacity() * sizeof(vtclParsedExpression::Word);
+    for (const auto &word : parsed.words) size += vtclHeapBytes(word.text);
+    return size;
+}
 namespace {
 void MarkLiteralCommands(vtclParsedScript *parsed);
 } // namespace
@@ -304,6 +317,7 @@ bool vtclDecimalNumber(std::string_view text, std::int64_t *value) {
 
 void vtclParseScript(std::string_view script, vtclParsedScript *parsed) {
     ParseTokens(script, parsed);
+    if (parsed->tokens.capacity() > parsed->tokens.size() + parsed->tokens.size() / 4) parsed->tokens.shrink_to_fit();
     MarkLiteralCommands(parsed);
 }
 
@@ -328,7 +342,11 @@ static void ParseTokens(std::string_view script, vtclParsedScript *parsed) {
             prev = type;
             continue;
         }
-        token.value.assign(p.Token());
+        if (type == VTCL_TOKEN_CMD) {
+            token.commandText = p.Token();
+        } else {
+            token.value.assign(p.Token());
+        }
         if (type == VTCL_TOKEN_ESC && p.backslash) vtclEscape(token.value);
         if (type == VTCL_TOKEN_ESC || type == VTCL_TOKEN_STR) token.numberKnown = vtclDecimalNumber(token.value, &token.number);
         if (type == VTCL_TOKEN_VAR) token.plainName = token.value.find('(') == std::string::npos;

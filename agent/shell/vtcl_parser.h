@@ -56,7 +56,12 @@ enum vtclTokenAction : unsigned char {
 struct vtclParsedToken {
     int type = VTCL_TOKEN_EOL;  // any but VTCL_TOKEN_SEP
     vtclTokenAction action = VTCL_ACTION_WORD;
-    std::string value;  // the token text, backslash sequences replaced in plain words
+    // The token text, backslash sequences replaced in plain words; empty for
+    // a bracketed command, whose text is only read where it stands (in the
+    // text the form was read from): a copy at each level of nested
+    // commands would make a deep line cost the square of its depth.
+    std::string value;
+    std::string_view commandText;
     // A literal that is a decimal number: its value, read once.
     bool numberKnown = false;
     bool plainName = false;  // a variable name without an element reference
@@ -73,10 +78,25 @@ struct vtclParsedToken {
     int literalWords = 0;
     mutable std::shared_ptr<void> literalCall;
 };
+// The bytes of a kept form, which grow as the forms of its bracketed
+// commands are read: counted in the form's entry and its cache's total.
+struct vtclFormAccount {
+    size_t bytes = 0;
+    size_t *total = nullptr;
+    void Add(size_t more) {
+        bytes += more;
+        if (total) *total += more;
+    }
+};
+// A form refers to the text it was read from, which must outlive it unchanged.
 struct vtclParsedScript {
     std::vector<vtclParsedToken> tokens;
+    vtclFormAccount *account = nullptr;  // where forms read from it later count (null: nowhere)
 };
 void vtclParseScript(std::string_view script, vtclParsedScript *parsed);
+// The bytes a form takes (without its bracketed commands' forms), and those
+// of an expression's form.
+size_t vtclFootprint(const vtclParsedScript &parsed);
 
 // A braced EXPR operand read once: its list elements, each a literal or the
 // name of the variable whose value stands there.
@@ -95,43 +115,117 @@ struct vtclParsedExpression {
     mutable unsigned long long epoch = 0;
 };
 
-// Parsed forms keyed by their text. Entries are dropped all at once when the
-// cache grows past its bound, and only while no evaluation runs.
-struct vtclParseCache {
+size_t vtclFootprint(const vtclParsedExpression &parsed);
+
+// Parsed forms keyed by their text, counted in bytes, the least recently
+// used dropped past the budget. A form in use (pinned) stays until it is
+// let go.
+template <typename T> class vtclFormCache {
+public:
+    struct Entry {
+        std::unique_ptr<T> form;
+        vtclFormAccount account;
+        int pins = 0;
+        const std::string *text = nullptr;
+        Entry *newer = nullptr;
+        Entry *older = nullptr;
+    };
+    vtclFormCache() = default;
+    vtclFormCache(const vtclFormCache &) = delete;
+    vtclFormCache &operator=(const vtclFormCache &) = delete;
+    // The entry of that text, made the most recently used; or null.
+    Entry *Find(std::string_view text) {
+        if (recent_ && *recent_->text == text) return recent_;
+        auto found = map_.find(text);
+        if (found == map_.end()) return nullptr;
+        Entry *entry = &found->second;
+        Unlink(entry);
+        Link(entry);
+        recent_ = entry;
+        return entry;
+    }
+    // A new entry for the text (not in the cache), its form to be read from
+    // the entry's own copy of the text.
+    Entry *Add(std::string_view text) {
+        auto added = map_.try_emplace(std::string(text)).first;
+        Entry *entry = &added->second;
+        entry->text = &added->first;
+        entry->form = std::make_unique<T>();
+        entry->account.total = &bytes_;
+        Link(entry);
+        recent_ = entry;
+        return entry;
+    }
+    // Drops the least recently used entries not in use until the cache is
+    // within budget.
+    void Trim(size_t budget) {
+        for (Entry *entry = oldest_; entry && bytes_ > budget;) {
+            Entry *newer = entry->newer;
+            if (entry->pins == 0) Drop(entry);
+            entry = newer;
+        }
+    }
+    void Clear() { Trim(0); }
+    void Remove(Entry *entry) { Drop(entry); }
+    size_t bytes() const { return bytes_; }
+    size_t size() const { return map_.size(); }
+
+private:
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }  // hashes kept, as vtclNameHash
     };
-    template <typename T>
-    using Map = std::unordered_map<std::string, std::unique_ptr<T>, Hash, std::equal_to<>>;
-    static constexpr size_t kMaxCharacters = 4u << 20;
-    Map<vtclParsedScript> scripts;
-    Map<vtclParsedExpression> expressions;
-    size_t characters = 0;  // bytes the kept texts and forms take, roughly
-    int holds = 0;          // prepared scripts in use outside an evaluation
-    // The expression found last: the same text again is found without hashing.
-    const std::string *lastExpressionText = nullptr;
-    const vtclParsedExpression *lastExpression = nullptr;
+    void Link(Entry *entry) {
+        entry->older = newest_;
+        entry->newer = nullptr;
+        if (newest_) newest_->newer = entry;
+        newest_ = entry;
+        if (!oldest_) oldest_ = entry;
+    }
+    void Unlink(Entry *entry) {
+        (entry->older ? entry->older->newer : oldest_) = entry->newer;
+        (entry->newer ? entry->newer->older : newest_) = entry->older;
+    }
+    void Drop(Entry *entry) {
+        Unlink(entry);
+        if (recent_ == entry) recent_ = nullptr;
+        bytes_ -= entry->account.bytes;
+        const std::string *text = entry->text;
+        map_.erase(map_.find(std::string_view(*text)));
+    }
+    std::unordered_map<std::string, Entry, Hash, std::equal_to<>> map_;
+    Entry *newest_ = nullptr;
+    Entry *oldest_ = nullptr;
+    Entry *recent_ = nullptr;  // found last: the same text again is found without hashing
+    size_t bytes_ = 0;
+};
 
-    bool Full() const { return characters > kMaxCharacters; }
-    void Clear() {
-        lastExpressionText = nullptr;
-        lastExpression = nullptr;
-        scripts.clear();
-        expressions.clear();
-        characters = 0;
+struct vtclParseCache {
+    vtclFormCache<vtclParsedScript> scripts;
+    vtclFormCache<vtclParsedExpression> expressions;
+};
+
+// A parsed form held for one use: read for that use only (scratch), or a
+// kept one pinned until the hold ends.
+template <typename T> struct vtclFormHold {
+    std::unique_ptr<T> scratch;
+    int *pins = nullptr;
+    vtclFormHold() = default;
+    vtclFormHold(const vtclFormHold &) = delete;
+    vtclFormHold &operator=(const vtclFormHold &) = delete;
+    ~vtclFormHold() {
+        if (pins) --*pins;
     }
 };
 
 // The parsed form of a script or of a braced EXPR operand for this
-// interpreter, read on first use (the form stays valid for the evaluation
-// that asked for it; *scratch holds it when the cache may not grow).
+// interpreter, read on first use and held by hold for the evaluation that
+// asked for it.
 struct vtclInterp;
 struct vtclFirstWords;
-const vtclParsedScript *vtclScriptFor(vtclInterp *interp, std::string_view script,
-                                      std::unique_ptr<vtclParsedScript> *scratch);
+const vtclParsedScript *vtclScriptFor(vtclInterp *interp, std::string_view script, vtclFormHold<vtclParsedScript> *hold);
 const vtclParsedExpression *vtclExpressionFor(vtclInterp *interp, std::string_view text,
-                                              std::unique_ptr<vtclParsedExpression> *scratch);
+                                              vtclFormHold<vtclParsedExpression> *hold);
 void vtclParseExpression(std::string_view text, vtclParsedExpression *parsed);
 // Evaluates a parsed form as vtclEval2 (mode 1) or vtclSubstituteFirst
 // (first given) evaluates its text.

@@ -67,16 +67,9 @@ vtclVarEntry *FindKept(vtclInterp *in, vtclFrame *frame, std::string_view name) 
     return entry;
 }
 
-constexpr size_t kPoolLimit = 256;
-
 vtclVarEntry *AddToFrame(vtclInterp *in, vtclFrame *frame, std::string_view name) {
-    vtclVarEntry *entry = nullptr;
-    if (in->variablePool.empty()) {
-        entry = new vtclVarEntry;
-    } else {
-        entry = in->variablePool.back();
-        in->variablePool.pop_back();
-    }
+    std::unique_ptr<vtclVarEntry> spare;
+    vtclVarEntry *entry = in->variablePool.Take(&spare) ? spare.release() : new vtclVarEntry;
     vtclAssignText(entry->name, name);
     entry->next = frame->vars;
     frame->vars = entry;
@@ -92,16 +85,14 @@ vtclVarEntry *AddToFrame(vtclInterp *in, vtclFrame *frame, std::string_view name
 
 void FreeEntry(vtclInterp *in, vtclVarEntry *entry) {
     if (entry->ownedArray) vtclArrRelease(in, entry->ownedArray);
-    if (in->variablePool.size() >= kPoolLimit) {
-        delete entry;
-        return;
-    }
-    entry->value.clear();
+    vtclTrimSpare(entry->value);
+    vtclTrimSpare(entry->name);
     entry->hasValue = false;
     entry->numberKnown = false;
     entry->ownedArray = nullptr;
     entry->next = nullptr;
-    in->variablePool.push_back(entry);
+    std::unique_ptr<vtclVarEntry> spare(entry);
+    in->variablePool.Keep(spare, vtclVariableBytes(*entry), in->budgets.freedVariables);
 }
 
 
@@ -308,18 +299,26 @@ void vtclFreeFrame(vtclInterp *in, vtclFrame *frame) {
         FreeEntry(in, entry);
         entry = next;
     }
-    if (in->framePool.size() >= kPoolLimit) {
-        delete frame;
-        return;
-    }
     frame->vars = nullptr;
-    frame->callText.clear();
+    vtclTrimSpare(frame->callText);
     frame->hasCallText = false;
     frame->callArgc = 0;
     frame->callArgv = nullptr;
     frame->parent = nullptr;
     frame->count = 0;
-    in->framePool.push_back(frame);
+    std::unique_ptr<vtclFrame> spare(frame);
+    in->framePool.Keep(spare, vtclFrameBytes(frame), in->budgets.freedFrames);
+}
+
+size_t vtclVariableBytes(const vtclVarEntry &entry) {
+    return sizeof(entry) + vtclHeapBytes(entry.name) + vtclHeapBytes(entry.value);
+}
+
+size_t vtclFrameBytes(const vtclFrame *frame) {
+    size_t bytes = sizeof(*frame) + vtclHeapBytes(frame->callText);
+    for (const vtclVarEntry *entry = frame->vars; entry; entry = entry->next) bytes += vtclVariableBytes(*entry);
+    if (frame->index) bytes += frame->index->size() * 4 * sizeof(void *) + frame->index->bucket_count() * sizeof(void *);
+    return bytes;
 }
 
 void vtclSetIntVar(vtclInterp *in, const char *name, int number) {
@@ -350,18 +349,24 @@ void vtclSetGlobalFloatVar(vtclInterp *in, const char *name, float number) {
 
 namespace {
 
-constexpr size_t kSpareBlockLimit = 512;
-
-// Where a slot table of that many slots is kept when spare (past the end: none).
-size_t SpareTableIndex(size_t slots) {
-    size_t k = 0;
-    while ((size_t{1} << k) < slots) k++;
-    return (size_t{1} << k) == slots ? k : vtclInterp::kSpareTables;
+// Keeps a released slot table for the next array that grows to its size.
+void KeepSlotTable(vtclInterp *in, std::vector<vtclArray::Slot> &table) {
+    if (table.empty()) return;
+    in->spareSlots.Keep(table, table.capacity() * sizeof(vtclArray::Slot), in->budgets.arrayTables);
 }
 
-void KeepSlotTable(vtclInterp *in, std::vector<vtclArray::Slot> &table) {
-    const size_t k = SpareTableIndex(table.size());
-    if (k < vtclInterp::kSpareTables && in->spareSlots[k].empty()) in->spareSlots[k].swap(table);
+constexpr size_t kBlockEntries = 64;
+
+// Keeps a released array's block of elements; their long texts go first.
+void KeepBlock(vtclInterp *in, std::unique_ptr<vtclVarEntry[]> &block) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < kBlockEntries; i++) {
+        vtclVarEntry &entry = block[i];
+        vtclTrimSpare(entry.value);
+        vtclTrimSpare(entry.name);
+        bytes += vtclVariableBytes(entry);
+    }
+    in->spareBlocks.Keep(block, bytes, in->budgets.arrayBlocks);
 }
 
 } // namespace
@@ -369,10 +374,7 @@ void KeepSlotTable(vtclInterp *in, std::vector<vtclArray::Slot> &table) {
 void vtclArrRelease(vtclInterp *in, vtclArray *array) {
     if (!array || !in->arrays.erase(array)) return;
     KeepSlotTable(in, array->slots);
-    for (auto &block : array->blocks) {
-        if (in->spareBlocks.size() >= kSpareBlockLimit) break;
-        in->spareBlocks.push_back(std::move(block));
-    }
+    for (auto &block : array->blocks) KeepBlock(in, block);
     delete array;
 }
 
@@ -414,8 +416,6 @@ vtclArray *vtclArrFromHandle(vtclInterp *in, std::string_view handle) {
 
 namespace {
 
-constexpr size_t kBlockEntries = 64;
-
 size_t ElementHash(std::string_view name) {
     size_t h = 14695981039346656037ull;  // FNV-1a
     for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
@@ -446,10 +446,9 @@ void GrowSlots(vtclArray *array) {
     const size_t size = array->slots.empty() ? 16 : array->slots.size() * 2;
     std::vector<vtclArray::Slot> old;
     vtclInterp *in = array->interp;
-    const size_t k = SpareTableIndex(size);
-    if (in && k < vtclInterp::kSpareTables && !in->spareSlots[k].empty()) {
+    auto sized = [size](const std::vector<vtclArray::Slot> &table) { return table.size() == size; };
+    if (in && in->spareSlots.TakeIf(sized, &old)) {
         // A spare table of that size: its slots are emptied.
-        old.swap(in->spareSlots[k]);
         std::fill(old.begin(), old.end(), vtclArray::Slot{});
     } else {
         old.resize(size);
@@ -468,10 +467,10 @@ void GrowSlots(vtclArray *array) {
 vtclVarEntry *NewElement(vtclArray *array) {
     if (array->blocks.empty() || array->lastBlockUsed == kBlockEntries) {
         vtclInterp *in = array->interp;
-        if (in && !in->spareBlocks.empty()) {
+        std::unique_ptr<vtclVarEntry[]> spare;
+        if (in && in->spareBlocks.Take(&spare)) {
             // A released array's block: every field an element uses is written anew.
-            array->blocks.push_back(std::move(in->spareBlocks.back()));
-            in->spareBlocks.pop_back();
+            array->blocks.push_back(std::move(spare));
         } else {
             array->blocks.push_back(std::make_unique<vtclVarEntry[]>(kBlockEntries));
         }

@@ -6,6 +6,7 @@
 
 #include "sim/blocks/register_file.h"
 #include "sim/core/physical_memory.h"
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -92,11 +93,11 @@ void DescriptorQueueEngine::Process()
         if (fault && fault->kind == Kind::HeadBeyondRing && outcome == Outcome::Complete)
             outcome = Outcome::HeadOutOfRange;
         if (outcome == Outcome::NoWriteBack) {
-            log_.push_back(entry);
+            AppendToLog(log_, entry, kModelCommandLogEntries);
             return;
         }
         if (outcome == Outcome::Critical) {
-            log_.push_back(entry);
+            AppendToLog(log_, entry, kModelCommandLogEntries);
             registers_->Poke(send_.len, registers_->Peek(send_.len) | kLenCritical);
             return;
         }
@@ -115,7 +116,7 @@ void DescriptorQueueEngine::Process()
         memory_->Write(slot, desc.data(), 32);
         entry.write_back = desc;
         entry.answered = true;
-        log_.push_back(entry);
+        AppendToLog(log_, entry, kModelCommandLogEntries);
         head = outcome == Outcome::HeadOutOfRange ? count + 5 : (head + 1) % count;
         registers_->Poke(send_.head, head);
         if (outcome == Outcome::HeadOutOfRange)
@@ -132,7 +133,7 @@ DescriptorQueueEngine::Outcome DescriptorQueueEngine::Carry(QueueDescriptor &des
         entry.buffer_in = buffer;
     const Outcome outcome = handler_(desc, buffer);
     if (outcome == Outcome::NoWriteBack || outcome == Outcome::Critical) {
-        log_.push_back(entry);
+        AppendToLog(log_, entry, kModelCommandLogEntries);
         return outcome;
     }
     u16 answered_flags = (u16)(DescGet16(desc, 0) | kFlagDd | kFlagCmp);
@@ -143,7 +144,7 @@ DescriptorQueueEngine::Outcome DescriptorQueueEngine::Carry(QueueDescriptor &des
         entry.buffer_out = buffer;
     entry.write_back = desc;
     entry.answered = true;
-    log_.push_back(entry);
+    AppendToLog(log_, entry, kModelCommandLogEntries);
     return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include "sim/blocks/register_window.h"
 
 #include "sim/blocks/register_file.h"
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -61,13 +62,13 @@ void RegisterWindow::Start()
     const std::optional<QueueFault> fault = faults_ ? faults_->Take(DescGet16(desc, 2)) : std::nullopt;
     using Kind = QueueFault::Kind;
     if (fault && fault->kind == Kind::NoWriteBack) {
-        log_.push_back(entry);
+        AppendToLog(log_, entry, kModelCommandLogEntries);
         return; // busy for good: the host times out
     }
     if (fault && fault->kind == Kind::ReturnCode) {
         DescPut16(desc, 6, fault->return_code);
     } else if (handler_(desc, buffer) == DescriptorQueueEngine::Outcome::NoWriteBack) {
-        log_.push_back(entry);
+        AppendToLog(log_, entry, kModelCommandLogEntries);
         return;
     }
     const bool other = fault && fault->kind == Kind::OtherWindow;
@@ -106,7 +107,7 @@ void RegisterWindow::Answer(DescriptorQueueEngine::LogEntry entry, QueueDescript
         registers_->Poke(window + 4 * i, DescGet32(desc, 4 * i));
     entry.write_back = desc;
     entry.answered = true;
-    log_.push_back(entry);
+    AppendToLog(log_, entry, kModelCommandLogEntries);
     registers_->Poke(layout_.control, other_window ? kDoneOther : kAccepted);
 }
 

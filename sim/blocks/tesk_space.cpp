@@ -1,6 +1,8 @@
 // The TESK register space.
 #include "sim/blocks/tesk_space.h"
 
+#include "sim/blocks/model_log.h"
+
 #include "zel_status.h"
 
 namespace zkt::sim {
@@ -71,7 +73,7 @@ u32 TeskSpace::WriteField(u32 device, u32 offset, u32 msb, u32 lsb, u32 value)
     const u32 mask = Mask(msb, lsb);
     const u32 after = (Peek(device, offset) & ~mask) | ((value << lsb) & mask);
     Poke(device, offset, after);
-    writes_.push_back({device, offset, msb, lsb, value, after});
+    AppendToLog(writes_, {device, offset, msb, lsb, value, after});
     for (const auto &observer : observers_)
         observer(device, offset, after);
     return 0;

@@ -2,6 +2,7 @@
 // receive rings.
 #include "sim/brenmoor/brenmoor_datapath.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/blocks/register_file.h"
 #include "sim/blocks/toeplitz.h"
 #include "sim/brenmoor/brenmoor_hmc.h"
@@ -96,7 +97,7 @@ void BrenmoorDatapath::Transmit(u32 queue)
         return;
     const u32 tail = registers_->Peek(BrenmoorQueues::kTxTail + 4 * queue) % context.length;
     u32 &head = tx_head_[queue];
-    const size_t sent_before = sent_.size();
+    const u64 sent_before = sent_count_;
     while (head != tail) {
         const u64 at = context.ring + (u64)head * kDescriptor;
         const u64 q0 = Load64(memory_, at), q1 = Load64(memory_, at + 8);
@@ -133,11 +134,11 @@ void BrenmoorDatapath::Transmit(u32 queue)
                 for (Frame &out : ApplyTxOffload(frame, offload)) {
                     if (pcap_.is_open())
                         pcap_.Write(out, clock_ ? clock_->Peek() : 0);
-                    sent_.push_back(out);
+                    AppendToLog(sent_, out, kModelFrameLogEntries);
                     Count(out, true);
                     if (stamp_)
                         stamp_(true, out);
-                    const u64 number = sent_.size();
+                    const u64 number = ++sent_count_;
                     if (lose_.count(number))
                         continue;
                     if (damage_.count(number) && !out.empty())
@@ -160,8 +161,8 @@ void BrenmoorDatapath::Transmit(u32 queue)
         const u32 value = head;
         memory_->Write(context.head_address, &value, sizeof(value));
     }
-    if (burst_ && sent_.size() != sent_before)
-        burst_((u32)(sent_.size() - sent_before));
+    if (burst_ && sent_count_ != sent_before)
+        burst_((u32)(sent_count_ - sent_before));
 }
 
 // A tunnel context: the outer IPv4 header (its length in bits 8:2) gets its

@@ -116,7 +116,8 @@ private:
     u64 context_qword0_ = 0, context_qword1_ = 0;
     bool context_pending_ = false;
     Frame assembling_;
-    std::vector<Frame> sent_;
+    std::vector<Frame> sent_;  // the most recent frames sent (model_log.h)
+    u64 sent_count_ = 0;       // frames sent, numbering them
     std::set<u64> lose_, damage_;
     u32 received_ = 0, dropped_ = 0;
     PcapWriter pcap_;

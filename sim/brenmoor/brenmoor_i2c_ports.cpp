@@ -3,6 +3,7 @@
 // side-band window.
 #include "sim/brenmoor/brenmoor_i2c_ports.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 
 namespace zkt::sim {
@@ -150,7 +151,7 @@ void BrenmoorI2cPorts::Install(RegisterFile *registers, VirtualClock *clock)
     registers->OnWrite(kSideBandData, [this](u64, u32, u32 after) {
         const u32 command = registers_->Peek(kSideBandCommand);
         side_band_registers_[command & 0x7001FFFFu] = after;
-        side_band_writes_.push_back({command & 0x7001FFFFu, after});
+        AppendToLog(side_band_writes_, {command & 0x7001FFFFu, after});
         side_band_busy_left_ = side_band_busy_;
     });
 }

@@ -1,6 +1,7 @@
 // The simulated MDIO master and the external PHY behind it.
 #include "sim/brenmoor/brenmoor_mdio.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -141,7 +142,7 @@ void BrenmoorMdio::Frame(u32 which, u32 command)
     if (!(command & kBusy))
         return;
     frames_++;
-    frame_log_.push_back({which, command, file_->Peek(kData + 4 * which)});
+    AppendToLog(frame_log_, {which, command, file_->Peek(kData + 4 * which)});
     if (NeridaFlashFrame(which, command)) {
         FinishFrame(which);
         return;

@@ -195,6 +195,7 @@ void *SimulatedDriver::Map(int descriptor, size_t length, off_t offset)
         errno = ENOMEM;
         return nullptr;
     }
+    process_mappings_++;
     return host;
 }
 
@@ -215,7 +216,12 @@ bool SimulatedDriver::MappingRefused(u64 physical)
 
 int SimulatedDriver::Unmap(void *address, size_t length)
 {
-    return memory_.BusFromHost(address, length ? length : 1) ? 0 : Fail(EINVAL);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!memory_.BusFromHost(address, length ? length : 1))
+        return Fail(EINVAL);
+    if (process_mappings_)
+        process_mappings_--;
+    return 0;
 }
 
 void SimulatedDriver::InjectFailure(u32 group, u64 function, Failure kind, u32 value, int count)

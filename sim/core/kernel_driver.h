@@ -110,6 +110,18 @@ public:
     // bound to it), else one armed on the host; spends the fault. The
     // memory devices of the OS stand-ins ask it too.
     bool MappingRefused(u64 physical);
+    // The process's mappings of DMA memory through the memory device not yet
+    // taken back, and the descriptors open on the driver and memory devices.
+    size_t process_mapping_count() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return process_mappings_;
+    }
+    size_t descriptor_count() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        return descriptors_.size();
+    }
     // The kernel device reference the resource requests give for a function.
     static u64 DeviceReference(const PciAddress &address);
 
@@ -202,6 +214,7 @@ private:
     bool logs_enabled_ = false;
     std::vector<std::string> debug_lines_;
     std::map<u64, KernelMapping> mappings_;
+    size_t process_mappings_ = 0;
     u64 next_mapping_ = kMappingBase;
     std::set<PciAddress> in_use_;
     std::set<PciAddress> claimed_;

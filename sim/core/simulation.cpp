@@ -9,6 +9,7 @@
 
 #include "sim/core/bios_tables.h"
 #include "sim/core/named_machines.h"
+#include "sim/core/state_report.h"
 #include "sim/core/topology.h"
 
 namespace zkt::sim {
@@ -104,6 +105,7 @@ Simulation &InstallPlaceholderHost()
 
 void Uninstall()
 {
+    StopStateReport();
     if (!g_simulation)
         return;
 #if !defined(_WIN32)
@@ -158,7 +160,10 @@ bool InstallFromEnvironment(std::string *error)
     const char *selection = getenv("ZKT_SIMULATION");
     if (!selection || !*selection)
         return true;
-    return InstallSelection(selection, error) != nullptr;
+    Simulation *simulation = InstallSelection(selection, error);
+    if (simulation)
+        StartStateReportFromEnvironment(*simulation);
+    return simulation != nullptr;
 }
 
 } // namespace zkt::sim

@@ -4,6 +4,7 @@
 #include "zel_net_order.h"
 #include <string.h>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/dulme/dulme_tunnel.h"
 #include "zel/adapters/module3/shared/dulme_fdir.h"
@@ -62,7 +63,7 @@ void DulmeFdir::Install(RegisterFile *registers, VirtualClock *clock)
 void DulmeFdir::Control(u32 value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    writes_.push_back({DULME_FDIRCTRL, value});
+    AppendToLog(writes_, {DULME_FDIRCTRL, value});
     filters_.clear();
     registers_->Poke(DULME_FDIRCTRL, value & ~DULME_FDIRCTRL_INIT_DONE);
     const u32 generation = ++generation_;
@@ -82,7 +83,7 @@ void DulmeFdir::Control(u32 value)
 void DulmeFdir::Command(u32 value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    writes_.push_back({DULME_FDIRCMD, value});
+    AppendToLog(writes_, {DULME_FDIRCMD, value});
     if (value & DULME_FDIRCMD_CLEARHT)
         filters_.clear();
     if (!(value & DULME_FDIRCMD_CMD_MASK) || command_ns_ == ~0ull)

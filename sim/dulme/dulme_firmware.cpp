@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -109,7 +110,7 @@ void DulmeFirmware::OnControlWrite(u32 before, u32 after)
     const bool checksum_ok = sum == 0 || command[3] == 0xFF;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        log_.push_back({command, checksum_ok});
+        AppendToLog(log_, {command, checksum_ok}, kModelCommandLogEntries);
         if (log_file_) {
             fprintf(log_file_, "0x%02x %u\n", command[0], (unsigned)command.size());
             fflush(log_file_);

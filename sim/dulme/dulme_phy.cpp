@@ -1,6 +1,7 @@
 // The clause-45 PHY behind the 10-gigabit controller model's MDIO master.
 #include "sim/dulme/dulme_phy.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
 
@@ -125,7 +126,7 @@ void DulmePhy::OnCommand(u32 command)
         u16 value = (u16)data;
         const bool claimed = Claimed(true, device, address_cycle_[device], &value);
         if (claimed || present)
-            write_log_.push_back({device, address_cycle_[device], (u16)data});
+            AppendToLog(write_log_, {device, address_cycle_[device], (u16)data});
         if (!claimed && present)
             WriteRegister(device, address_cycle_[device], (u16)data);
     } else if (op == 3) {

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "sim/blocks/model_log.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/core/model_settings.h"
@@ -304,7 +305,7 @@ void GbeChipsetFlash::Log(u32 kind, u32 address, u32 bytes, bool ok)
 {
     if (log_.size() >= 8192)
         log_.erase(log_.begin(), log_.begin() + 4096);
-    log_.push_back({kind, address, bytes, ok});
+    AppendToLog(log_, {kind, address, bytes, ok});
 }
 
 void GbeChipsetFlash::RunCycle()

@@ -1,6 +1,8 @@
 // The JQ84's mPHY behind its control and data registers.
 #include "sim/gigabit/gbe_mphy.h"
 
+#include "sim/blocks/model_log.h"
+
 namespace zkt::sim {
 
 bool GbeMphy::Configure(const std::string &key, const std::string &value, std::string *error, bool *mine)
@@ -37,7 +39,7 @@ void GbeMphy::Attach(RegisterFile &registers, std::recursive_mutex &mutex)
             return;
         const u32 control = bar_->Peek(kControl);
         registers_[control & 0xFFFF] = after;
-        writes_.push_back({control & 0xFFFF, after, (control & kLineOverride) != 0});
+        AppendToLog(writes_, {control & 0xFFFF, after, (control & kLineOverride) != 0});
     });
 }
 

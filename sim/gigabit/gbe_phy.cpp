@@ -2,6 +2,7 @@
 // link as autonegotiation on the virtual clock resolves it.
 #include "sim/gigabit/gbe_phy.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
 
@@ -551,8 +552,8 @@ void GbePhy::Write(u32 reg, u16 value)
         return;
     if (thin_ && thin_->Write(reg, value))
         return;
-    write_log_.push_back({reg >= 30 ? regs_[kHighPageSelect] : (reg == kHighPageSelect ? 0u : regs_[kPageSelect]),
-                          reg, value});
+    AppendToLog(write_log_, {reg >= 30 ? regs_[kHighPageSelect] : (reg == kHighPageSelect ? 0u : regs_[kPageSelect]),
+                             reg, value});
     if (TdrWrite(reg, value))
         return;
     if (reg == kPageSelect) {

@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "sim/blocks/model_log.h"
 #include "sim/blocks/register_file.h"
 #include "sim/core/model_settings.h"
 
@@ -122,7 +123,7 @@ void GbeRegisterLayout::Attach(RegisterFile &registers, u32 code, u16 device_id)
 u32 GbeRegisterLayout::AfterRead(u64 offset, u32 value)
 {
     if (logging_)
-        read_log_.push_back((u32)offset);
+        AppendToLog(read_log_, (u32)offset);
     if (offset == kEecd && code_ > 60 && registers_) {
         // The flash write-enable field reads as kept; the JQ80 and JQ84
         // report their flash, the earlier parts have no commit bits.

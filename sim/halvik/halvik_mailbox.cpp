@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "sim/blocks/model_log.h"
 #include "sim/halvik/halvik_phy.h"
 
 namespace zkt::sim {
@@ -95,7 +96,7 @@ void HalvikMailbox::Command(std::uint16_t code)
     Args args{};
     for (unsigned k = 0; k < 5; k++)
         args[k] = phy_.Peek(HalvikPhy::kVendor, kArgs + k);
-    log_.push_back({code, args});
+    AppendToLog(log_, {code, args});
     const bool known = !Fails(code) && Run(code, args);
     if (known) {
         for (unsigned k = 0; k < 5; k++)

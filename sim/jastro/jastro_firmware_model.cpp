@@ -3,6 +3,7 @@
 // the results it leaves in the summary register and the lanes' DRAM.
 #include "sim/jastro/jastro_firmware_model.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 
 namespace zkt::sim {
@@ -111,7 +112,7 @@ std::uint32_t JastroFirmwareModel::Read(std::uint32_t space, std::uint32_t addre
         return 1;
     Settle();
     *value = Peek(address);
-    log_.push_back({false, address, *value});
+    AppendToLog(log_, {false, address, *value});
     return 0;
 }
 
@@ -119,7 +120,7 @@ std::uint32_t JastroFirmwareModel::Write(std::uint32_t space, std::uint32_t addr
 {
     if (space != kTeskSpace || failing.count(address))
         return 1;
-    log_.push_back({true, address, value});
+    AppendToLog(log_, {true, address, value});
     Settle();
     regs_[address] = value;
     if (address == kControl) {

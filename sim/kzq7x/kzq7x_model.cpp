@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "sim/blocks/link_retrain.h"
+#include "sim/blocks/model_log.h"
 #include "sim/core/physical_memory.h"
 
 #include "sim/core/model_settings.h"
@@ -527,7 +528,7 @@ void Kzq7xModel::Deliver(const std::vector<u8> &frame)
         Receive(frame);
         return;
     }
-    sent_.push_back(frame);
+    AppendToLog(sent_, frame, kModelFrameLogEntries);
     WritePcap(frame);
     if (!(phy_[1] & 0x0004))
         return; // no link: the frame goes nowhere

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "sim/blocks/link_retrain.h"
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
@@ -500,7 +501,7 @@ void Kzv5xModel::Deliver(const Frame &frame)
         Receive(frame);
         return;
     }
-    sent_.push_back(frame);
+    AppendToLog(sent_, frame, kModelFrameLogEntries);
     pcap_.Write(frame, host_.clock ? host_.clock->Peek() : 0);
     if (!link_up_)
         return; // no link: the frame goes nowhere

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -33,7 +34,7 @@ u32 M46kPhyModel::Write(u32 device, u32 reg, u16 value)
     if (const auto fault = writeFaults_.find({device, reg}); fault != writeFaults_.end() && fault->second)
         return fault->second;
     registers_[{device, reg}] = value;
-    writes_.push_back({device, reg, value, clock_ ? clock_->Peek() : 0});
+    AppendToLog(writes_, {device, reg, value, clock_ ? clock_->Peek() : 0});
     if (!log_.empty())
         std::ofstream(log_, std::ios::app) << device << ' ' << reg << ' ' << std::hex << value << std::dec << ' '
                                            << writes_.back().at_ns << '\n';

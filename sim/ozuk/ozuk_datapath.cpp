@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "sim/blocks/model_log.h"
 #include "sim/blocks/register_file.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/physical_memory.h"
@@ -145,7 +146,7 @@ void OzukDatapath::Transmit(u32 queue)
                 assembling.clear();
                 if (pcap_.is_open())
                     pcap_.Write(frame, clock_ ? clock_->Peek() : 0);
-                sent_.push_back(frame);
+                AppendToLog(sent_, frame, kModelFrameLogEntries);
                 Count(frame, true);
                 Carry(frame);
             }

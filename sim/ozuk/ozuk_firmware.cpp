@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 
@@ -258,7 +259,7 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     DescPut16(desc, 6, faulted ? (u16)injected : rc);
     command.answer = desc;
     command.buffer_out = buffer;
-    commands_.push_back(command);
+    AppendToLog(commands_, command, kModelCommandLogEntries);
     for (const auto &observer : observers)
         observer(command);
     char line[48];

@@ -1,6 +1,8 @@
 // The simulated PCIe LTSSM logger: trigger matching along a scripted path.
 #include "sim/ozuk/ozuk_ltssm_logger.h"
 
+#include "sim/blocks/model_log.h"
+
 namespace zkt::sim {
 
 namespace {
@@ -92,7 +94,7 @@ void OzukLtssmLogger::Step(u32 record)
     if (armed && !started_)
         return;
     if (log_.size() < kRecords)
-        log_.push_back(record);
+        AppendToLog(log_, record);
     for (u32 &trigger : stop_)
         if ((trigger & 1u) && Matches(trigger, kStopFields, record)) {
             trigger |= 1u << 31;

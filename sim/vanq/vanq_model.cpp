@@ -4,6 +4,7 @@
 // PHY loopback) and the hooks of the queue and traffic engines.
 #include "sim/vanq/vanq_model.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/blocks/shared_by_key.h"
 #include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
@@ -282,7 +283,7 @@ void VanqModel::SendFrame(const Frame &frame)
 {
     std::lock_guard<std::recursive_mutex> guard(board_->mutex);
     CountTransmit(frame);
-    sent_.push_back(frame);
+    AppendToLog(sent_, frame, kModelFrameLogEntries);
     pcap_.Write(frame, host_.clock ? host_.clock->Peek() : 0);
     if (PhyLoopback()) {
         Deliver(frame);

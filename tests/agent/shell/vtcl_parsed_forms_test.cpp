@@ -59,16 +59,14 @@ TEST_F(VtclParsedForms, TraceSeesEveryPassOfALoop) {
 }
 
 // A script that evaluates ever new texts keeps its parsed forms within the
-// bound: past it, texts are read for the one evaluation only, and the kept
-// ones are dropped once no evaluation runs.
+// budget while it runs: the least recently used forms not in use make room.
 TEST_F(VtclParsedForms, KeptFormsStayWithinTheirBound) {
     const std::string padding(250, 'P');
     const std::string script = "SET N 0; FOR {SET I 0} {$I < 20000} {INCR I} {EVAL \"INCR N;# $I " + padding + "\"}; SET N";
     EXPECT_EQ(Run(script), "20000");
     ASSERT_NE(in->parseCache, nullptr);
-    EXPECT_LE(in->parseCache->characters, vtclParseCache::kMaxCharacters + 2 * VTCL_MAX_SCRIPT);
-    EXPECT_EQ(Run("SET N 0; INCR N 5"), "5");
-    EXPECT_LT(in->parseCache->characters, vtclParseCache::kMaxCharacters);
+    EXPECT_LE(in->parseCache->scripts.bytes(), in->budgets.parsedScripts);
+    EXPECT_GT(in->parseCache->scripts.size(), 100u);
 }
 
 // A frame's call text is written from the call's words when first asked for:
