@@ -418,6 +418,33 @@ TEST_F(DulmeKeepConfigTest, ABlockTheNewImageLacksIsDropped)
     EXPECT_EQ(Word(kImageWq72, kAt + 3), 0x103);
 }
 
+// A block of the adapter that cannot be read refuses the write before any
+// word reaches the adapter: written, the new image would put its own block
+// over the adapter's configuration.
+TEST_F(DulmeKeepConfigTest, AnUnreadableBlockOfTheAdapterWritesNothing)
+{
+    struct Case {
+        const char *name;
+        u32 failing;
+        STATUS_CODE status;
+    } cases[] = {
+        {"the block's pointer word", 0x20, ZEL_NOT_IMPLEMENTED},
+        {"a word of the block", kAt + 3, DULME_EEPROM_READ_FAILED},
+    };
+    for (const Case &c : cases) {
+        std::vector<u16> image = DeviceImage(kImageWq72, 1024);
+        SignedBlock(image.data(), 6, 0x900);
+        image[0x3F0] = 0x7777;
+        const std::vector<u16> device = DeviceImage(kImageWq72, 1024);
+        Model(kImageWq72).nvm().SetFailingRead(c.failing, true);
+        EXPECT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 1024, 1, nullptr, kSigned, nullptr, 0),
+                  c.status)
+            << c.name;
+        Model(kImageWq72).nvm().SetFailingRead(c.failing, false);
+        EXPECT_EQ(DeviceImage(kImageWq72, 1024), device) << c.name << ": nothing written";
+    }
+}
+
 TEST_F(DulmeKeepConfigTest, ACallersListStaysTheCallers)
 {
     std::vector<u16> image = DeviceImage(kImageWq72, 1024);
