@@ -57,8 +57,12 @@ void DulmeHostifNvm::Answer(DulmeFirmware *firmware, DulmeNvm *nvm, RegisterFile
         return reply;
     });
     firmware->SetAnswer(kWrite, [nvm](const std::vector<u8> &command, u8 status) {
-        if (status == 1 && command.size() >= 14 && ByteCount(command) == 2)
-            nvm->eeprom().SetWord(ByteAddress(command) / 2, (u16)(command[12] | command[13] << 8));
+        if (status == 1 && command.size() >= 14 && ByteCount(command) == 2) {
+            const u32 word = ByteAddress(command) / 2;
+            if (nvm->WriteFails(word))
+                return std::vector<u8>{};
+            nvm->eeprom().SetWord(word, (u16)(command[12] | command[13] << 8));
+        }
         return std::vector<u8>{command[0], 0, status, 0};
     });
     firmware->SetAnswer(kDump, [nvm](const std::vector<u8> &command, u8 status) {

@@ -52,14 +52,12 @@ public:
     // A word whose reads fail while marked: the read register never reports
     // done for it, the firmware's shadow-RAM read of a range holding it gives
     // no valid status.
-    void SetFailingRead(u32 word, bool failing)
-    {
-        if (failing)
-            failing_reads_.insert(word);
-        else
-            failing_reads_.erase(word);
-    }
+    void SetFailingRead(u32 word, bool failing) { Mark(&failing_reads_, word, failing); }
     bool ReadFails(u32 word) const { return failing_reads_.count(word) != 0; }
+    // A word whose writes fail while marked: the firmware's shadow-RAM write
+    // of it gives no valid status and leaves the word as it was.
+    void SetFailingWrite(u32 word, bool failing) { Mark(&failing_writes_, word, failing); }
+    bool WriteFails(u32 word) const { return failing_writes_.count(word) != 0; }
     void SetPresent(bool present) { present_ = present; }
     // The shadow RAM's commit: its time, never done, the second sector's bit.
     void SetCommitTimeNs(u64 nanoseconds) { commit_ns_ = nanoseconds; }
@@ -96,6 +94,13 @@ public:
     static std::vector<u16> DefaultImage(u32 words);
 
 private:
+    static void Mark(std::set<u32> *words, u32 word, bool marked)
+    {
+        if (marked)
+            words->insert(word);
+        else
+            words->erase(word);
+    }
     u32 EecValue(u32 stored) const;
     void OnEecWrite(u32 after);
     void Commit();
@@ -116,7 +121,7 @@ private:
     bool grant_withheld_ = false;
     u32 reads_until_done_ = 0;
     bool done_stuck_ = false;
-    std::set<u32> failing_reads_;
+    std::set<u32> failing_reads_, failing_writes_;
     u32 reads_left_[2] = {0, 0};
     bool shadow_ram_ = false;
     std::vector<u16> bank_; // the bank while no flash holds it

@@ -129,6 +129,47 @@ TEST_F(DulmeEepromImageTest, AnUnreadablePointerOrSelectIsTheAddressWritesResult
     }
 }
 
+// A word of an address that cannot be written is the write's result, and
+// the other words are still written: answered as the last word's success (or
+// as success whatever the SAN block's words gave), the address would pass for
+// written while the adapter keeps a word of the old one.
+TEST_F(DulmeEepromImageTest, AnUnwritableAddressWordIsTheAddressWritesResult)
+{
+    struct Case {
+        const char *name;
+        u32 kind, failing;
+        bool shared; // the shared code's SAN block write: its failure is "not supported"
+        std::vector<u32> written; // the address words written whatever the failure
+    } cases[] = {
+        {"LAN address, its first word", 0, 0x101, false, {0x102, 0x103, 0x200, 0x201, 0x202}},
+        {"LAN address, the alternate slot's first word", 0, 0x200, false, {0x101, 0x102, 0x103, 0x201, 0x202}},
+        {"SAN address, the copy's first word", 1, 0x221, false, {0x240, 0x241, 0x242, 0x222, 0x223}},
+        {"SAN address, the block's first word", 1, 0x240, true, {0x241, 0x242}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS) << c.name;
+        Set(kImageWq72, 9, 0x100);
+        Set(kImageWq72, 55, 0x200);
+        Set(kImageWq72, 39, 0x220);
+        Set(kImageWq72, 40, 0x240);
+        Set(kImageWq72, 1, (u16)(Word(kImageWq72, 1) & 0x7FFF));
+        const u16 old = Word(kImageWq72, c.failing);
+        Model(kImageWq72).nvm().SetFailingWrite(c.failing, true);
+        const STATUS_CODE failed = ZelWriteEeprom16(handle_, c.failing, 0x1234);
+        ASSERT_NE(failed, ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, c.kind, kAddress),
+                  c.shared ? DULME_FEATURE_NOT_SUPPORTED : failed)
+            << c.name;
+        Model(kImageWq72).nvm().SetFailingWrite(c.failing, false);
+        EXPECT_EQ(Word(kImageWq72, c.failing), old) << c.name;
+        for (u32 w : c.written) {
+            const u32 base = w >= 0x240 ? 0x240 : w >= 0x221 ? 0x221 : w >= 0x200 ? 0x200 : 0x101;
+            EXPECT_EQ(Word(kImageWq72, w), Pair(w - base)) << c.name << ": word " << w;
+        }
+        Release();
+    }
+}
+
 TEST_F(DulmeEepromImageTest, AMissingSerialPointerLeavesTheFirstWordsAlone)
 {
     ASSERT_EQ(Open(kImageWq72, kImageNvm), ZEL_SUCCESS);
@@ -375,6 +416,33 @@ TEST_F(DulmeKeepConfigTest, ABlockTheNewImageLacksIsDropped)
     EXPECT_EQ(image[kAt + 3], 0x903);
     // Without the write flag nothing reaches the device.
     EXPECT_EQ(Word(kImageWq72, kAt + 3), 0x103);
+}
+
+// A block of the adapter that cannot be read refuses the write before any
+// word reaches the adapter: written, the new image would put its own block
+// over the adapter's configuration.
+TEST_F(DulmeKeepConfigTest, AnUnreadableBlockOfTheAdapterWritesNothing)
+{
+    struct Case {
+        const char *name;
+        u32 failing;
+        STATUS_CODE status;
+    } cases[] = {
+        {"the block's pointer word", 0x20, ZEL_NOT_IMPLEMENTED},
+        {"a word of the block", kAt + 3, DULME_EEPROM_READ_FAILED},
+    };
+    for (const Case &c : cases) {
+        std::vector<u16> image = DeviceImage(kImageWq72, 1024);
+        SignedBlock(image.data(), 6, 0x900);
+        image[0x3F0] = 0x7777;
+        const std::vector<u16> device = DeviceImage(kImageWq72, 1024);
+        Model(kImageWq72).nvm().SetFailingRead(c.failing, true);
+        EXPECT_EQ(ZelWriteEepromImageKeepConfig(handle_, image.data(), 1024, 1, nullptr, kSigned, nullptr, 0),
+                  c.status)
+            << c.name;
+        Model(kImageWq72).nvm().SetFailingRead(c.failing, false);
+        EXPECT_EQ(DeviceImage(kImageWq72, 1024), device) << c.name << ": nothing written";
+    }
 }
 
 TEST_F(DulmeKeepConfigTest, ACallersListStaysTheCallers)

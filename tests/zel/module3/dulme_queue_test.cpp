@@ -34,6 +34,24 @@ TEST_F(DulmeQueueTest, FramesComeBackThroughMacLoopbackOnEachMac)
     }
 }
 
+// A start whose ring memory was refused leaves the adapter stopped: the next
+// start takes the rings again and the adapter carries frames, where it
+// answered success at once for an adapter without rings.
+TEST_F(DulmeQueueTest, AStartWithoutItsRingsIsTakenUpByTheNextStart)
+{
+    ASSERT_EQ(Open(0, kTxRx), ZEL_SUCCESS);
+    Model(0).injected_faults().RefuseAllocations(1);
+    EXPECT_NE(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    Model(0).injected_faults().RefuseAllocations(zkt::sim::Faults::kEvery);
+    EXPECT_NE(ZelStartAdapter(handle_), ZEL_SUCCESS) << "the second start takes the rings again";
+    Model(0).injected_faults().Clear();
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_NE(Tx(0).Ring, nullptr);
+    EXPECT_NE(Rx(0).Ring, nullptr);
+    ASSERT_EQ(ZelSetTransmitUnit(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
+}
+
 TEST_F(DulmeQueueTest, StatisticsRefuseAShortBufferAndCopyNothing)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

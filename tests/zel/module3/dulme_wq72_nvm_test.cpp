@@ -7,6 +7,8 @@
 
 #include "dulme_test_support.h"
 #include "zel/adapters/module3/shared/dulme_wq72_api.h"
+#include "zel_eeprom_calls.h"
+#include "zel_flash.h"
 
 namespace zkt::test {
 namespace {
@@ -122,6 +124,28 @@ TEST_F(DulmeWq72NvmTest, WritesChecksumAndCommit)
     EXPECT_EQ(dulme_write_eeprom_buffer(&hw(), 0x100, 3, words), DULME_ERR_HOST_COMMAND);
     EXPECT_EQ(firmware_->log().size(), before + 1);
     EXPECT_EQ(firmware_->sync_value() & 0x401u, 0u);
+}
+
+// A shadow-RAM word the firmware does not write: the checksum update answers
+// the failure without committing a bank with the old checksum, and a buffered
+// write stops at the word, the words after it left as they were.
+TEST_F(DulmeWq72NvmTest, AWordTheFirmwareDoesNotWriteIsTheWritesAnswer)
+{
+    OpenWq72();
+    nvm_->eeprom().SetWord(0x30, 0x4321);
+    nvm_->SetFailingWrite(0x3F, true);
+    const u32 commits = nvm_->commits();
+    EXPECT_NE(dulme_update_eeprom_checksum(&hw()), DULME_OK);
+    EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_EEPROM_WRITE_FAILURE);
+    EXPECT_EQ(nvm_->commits(), commits) << "no bank committed with the old checksum";
+    nvm_->SetFailingWrite(0x3F, false);
+
+    nvm_->SetFailingWrite(0x101, true);
+    u16 words[3] = {1, 2, 3};
+    EXPECT_NE(dulme_write_eeprom_buffer(&hw(), 0x100, 3, words), DULME_OK);
+    EXPECT_EQ(nvm_->eeprom().Word(0x100), 1);
+    EXPECT_NE(nvm_->eeprom().Word(0x102), 3) << "the write stops at the failed word";
+    EXPECT_EQ(firmware_->sync_value() & 0x401u, 0u) << "the semaphore is given back";
 }
 
 TEST_F(DulmeWq72NvmTest, ChecksumOfAnImage)

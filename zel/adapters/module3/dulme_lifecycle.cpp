@@ -30,24 +30,27 @@ STATUS_CODE _ZelDulmeStartAdapter(ADAPTER_HANDLE handle)
         return ZEL_SUCCESS;
     const s32 started = dulme_start_hw(hw);
     hw->adapter_stopped = 0;
+    // A start whose rings could not be had leaves the adapter stopped, so the
+    // next start takes them again (the allocations take only what is absent)
+    // instead of answering success for an adapter that can neither send nor
+    // receive.
+    auto failed = [hw](const char *message, STATUS_CODE status) {
+        ZelMaskedDebugPrint(kReset, "%s", message);
+        hw->adapter_stopped = 1;
+        return status;
+    };
     const bool txrx = (adapter->InitFlags & DULME_FLAG_TXRX) != 0;
     if (txrx) {
         STATUS_CODE status = _ZelDulmeAllocateTransmitResources(handle, DULME_DEFAULT_DESCRIPTORS, 0);
-        if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kReset, "ZelDulmeStartAdapter failed to allocate TX resources\n");
-            return status;
-        }
+        if (status != ZEL_SUCCESS)
+            return failed("ZelDulmeStartAdapter failed to allocate TX resources\n", status);
         status = _ZelDulmeAllocateReceiveResources(handle, DULME_DEFAULT_DESCRIPTORS, 0);
-        if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kReset, "ZelDulmeStartAdapter failed to allocate RX resources\n");
-            return status;
-        }
+        if (status != ZEL_SUCCESS)
+            return failed("ZelDulmeStartAdapter failed to allocate RX resources\n", status);
         ZelMaskedDebugPrint(kReset, "Setting up tx/rx resources and programming HW descriptor ring locations\n");
         status = _ZelDulmeSetupTxRxResources(handle);
-        if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kReset, "ZelDulmeStartAdapter setup TX and RX resources failed\n");
-            return status;
-        }
+        if (status != ZEL_SUCCESS)
+            return failed("ZelDulmeStartAdapter setup TX and RX resources failed\n", status);
     }
     if (started != DULME_OK || !txrx) {
         ZelMaskedDebugPrint(kReset, "Skipping TX/RX register setup.\n");

@@ -6,6 +6,7 @@
 
 #include "dulme_adapter.h"
 #include "dulme_eeprom_image.h"
+#include "first_failure.h"
 #include "shared/dulme_api.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -55,13 +56,15 @@ STATUS_CODE ReadTriple(ADAPTER_HANDLE handle, u32 first, u8 *mac)
     return ZEL_SUCCESS;
 }
 
-// The last write's status, as the callers report it.
+// Three address words at `first` (+0, +1, +2): all are written, the first
+// failure is the result (as the last word's success, an address with a word
+// left old would pass for the one given).
 STATUS_CODE WriteTriple(ADAPTER_HANDLE handle, u32 first, const u8 *mac)
 {
-    STATUS_CODE status = ZEL_SUCCESS;
+    zel::FirstFailure result;
     for (u32 i = 0; i < 3; i++)
-        status = ZelWriteEeprom16(handle, first + i, WordOf(mac, i));
-    return status;
+        result.Add(ZelWriteEeprom16(handle, first + i, WordOf(mac, i)));
+    return result.status();
 }
 
 u32 FunctionOf(ADAPTER_STRUCTURE *adapter)
@@ -275,7 +278,7 @@ STATUS_CODE _ZelDulmeWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
         if (status != ZEL_SUCCESS)
             return status;
         if (Usable(pointer))
-            WriteTriple(handle, pointer + (FunctionOf(adapter) == 1 ? 3u : 0u) + 1u, mac);
+            return WriteTriple(handle, pointer + (FunctionOf(adapter) == 1 ? 3u : 0u) + 1u, mac);
         return ZEL_SUCCESS;
     }
     if (kind == 5)
@@ -302,11 +305,15 @@ STATUS_CODE _ZelDulmeWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
         read = LanSelect(handle, code, &select);
     if (read != ZEL_SUCCESS)
         return read;
+    // The slot's words are written even after a failure above, and their
+    // failure is the result as the LAN words' is.
+    zel::FirstFailure result;
+    result.Add(status);
     if (Usable(alternate)) {
         const u32 slot = select ? (port != 1 ? 1u : 0u) : port;
-        WriteTriple(handle, alternate + 3 * slot, mac);
+        result.Add(WriteTriple(handle, alternate + 3 * slot, mac));
     }
-    return status;
+    return result.status();
 }
 
 STATUS_CODE _ZelIDulmeReadMacAddressByIndex(ADAPTER_HANDLE handle, u32 kind, u8 *mac, u32)

@@ -122,9 +122,15 @@ s32 dulme_set_san_mac_addr_generic(dulme_hw *hw, u8 *addr)
     if (SanOffset(hw, &offset) != DULME_OK || Absent(offset))
         return DULME_ERR_NO_SAN_BLOCK;
     offset = PortOffset(hw, offset);
-    for (u16 i = 0; i < 3; i++)
-        (void)dulme_write_eeprom(hw, (u16)(offset + i), (u16)(addr[2 * i] | addr[2 * i + 1] << 8));
-    return DULME_OK;
+    // Every word is written; the first failed write is the result, so an
+    // address with a word left old does not pass for the one given.
+    s32 result = DULME_OK;
+    for (u16 i = 0; i < 3; i++) {
+        const s32 status = dulme_write_eeprom(hw, (u16)(offset + i), (u16)(addr[2 * i] | addr[2 * i + 1] << 8));
+        if (result == DULME_OK)
+            result = status;
+    }
+    return result;
 }
 
 s32 dulme_get_wwn_prefix_generic(dulme_hw *hw, u16 *wwnn, u16 *wwpn)
