@@ -86,6 +86,24 @@ TEST_F(DulmeDeviceTestsTest, EepromTestLeavesTheImageAsItWas)
     EXPECT_EQ(_DorvDulmeTestEeprom(nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// The write check cannot save word 48 when its read fails: it fails the
+// EEPROM test and leaves the word alone, where writing 0xDEAD and then the
+// unread value back would leave the boot-agent word zeroed. Every EERD read
+// fails, so each word read times out.
+TEST_F(DulmeDeviceTestsTest, EepromWriteCheckThatCannotSaveTheWordWritesNothing)
+{
+    Start();
+    _ADAPTER_NODE *node = Open(1);
+    const std::vector<u16> before = Model(1).nvm().eeprom().image();
+    ZelEnableDebugPrint(0x900000);
+    using Faults = zkt::sim::Faults;
+    Model(1).injected_faults().FailRegisters(0, 0x10014, 0x10014, Faults::Access::Read, Faults::kEvery);
+    EXPECT_EQ(_DorvDulmeTestEepromWrite(node), DORV_EEPROM_TEST_FAILED);
+    EXPECT_NE(DebugText().find("Eeprom write test failed. Cannot read word 0x0030"), std::string::npos);
+    Model(1).injected_faults().Clear();
+    EXPECT_EQ(Model(1).nvm().eeprom().image(), before);
+}
+
 TEST_F(DulmeDeviceTestsTest, ShadowRamAndAutoload)
 {
     Start();
