@@ -274,12 +274,16 @@ DORV_REGISTER_SCRIPT_NODE *&Tail(_ADAPTER_NODE *node)
     return reinterpret_cast<DORV_REGISTER_SCRIPT_NODE *&>(node->RegisterScriptTail);
 }
 
-// One read of a run: the value, or 0 when the space has no access.
-u32 ReadSpace(_ADAPTER_NODE *node, const DORV_REGISTER_SCRIPT_NODE &op)
+// One read of a run: the value, or 0 when the space has no access. `status`,
+// when given, receives the access's answer (0 for a space without access).
+u32 ReadSpace(_ADAPTER_NODE *node, const DORV_REGISTER_SCRIPT_NODE &op, STATUS_CODE *status = nullptr)
 {
     u32 value = 0;
+    STATUS_CODE read = ZEL_SUCCESS;
     if (const Space &space = SpaceOf(op.MemoryType); space.read && InSpace(node, op.MemoryType, op.Address))
-        space.read(node, op.Address, &value);
+        read = space.read(node, op.Address, &value);
+    if (status)
+        *status = read;
     return value;
 }
 
@@ -382,12 +386,19 @@ STATUS_CODE _DorvTestRegistersFromScriptStructure(_ADAPTER_NODE *node, u32 *addr
                                 ReadSpace(node, *op), space.log_name, op->Address);
             break;
         case DORV_SCRIPT_COMPARE: {
-            const u32 read = ReadSpace(node, *op);
+            STATUS_CODE access = ZEL_SUCCESS;
+            const u32 read = ReadSpace(node, *op, &access);
             ZelMaskedDebugPrint(kInfoMask, "Line %d: Comparing value 0x%x against 0x%x from %s register 0x%x...\n",
                                 op->LineNumber, read, op->Value & op->Mask, space.log_name, op->Address);
-            const bool equal = op->Mask == kWholeValue
-                                   ? read == op->Value
-                                   : _DorvCompareBitsWithMask(read, op->Value, op->Mask, space.width) != 0;
+            // A register that cannot be read has shown nothing: it fails the
+            // compare even where the expected value is the 0 it was left at.
+            if (access != ZEL_SUCCESS)
+                ZelMaskedDebugPrint(kFailMask, "Line %d: Cannot read %s register 0x%x: %s\n", op->LineNumber,
+                                    space.log_name, op->Address, ZelGetStatusCodeDescription(access));
+            const bool equal = access == ZEL_SUCCESS &&
+                               (op->Mask == kWholeValue
+                                    ? read == op->Value
+                                    : _DorvCompareBitsWithMask(read, op->Value, op->Mask, space.width) != 0);
             if (equal) {
                 ZelMaskedDebugPrint(kInfoMask, "PASS\n");
                 break;

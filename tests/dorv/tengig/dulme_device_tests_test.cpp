@@ -61,6 +61,31 @@ TEST_F(DulmeDeviceTestsTest, StuckBitFailsWithItsAddress)
     }
 }
 
+// A script compare whose read fails stops the run as a failed compare, with
+// its address and line, even where the value it expects is the 0 a failed
+// read leaves: the register has shown nothing. The next compare does not run.
+TEST_F(DulmeDeviceTestsTest, ScriptCompareThatCannotReadFails)
+{
+    constexpr u32 kFirst = 0x0A200, kSecond = 0x0A204; // receive-address entries nobody else uses here
+    Start();
+    _ADAPTER_NODE *node = Open(0);
+    ASSERT_EQ(_DorvAddRegisterScriptNode(node, DORV_SCRIPT_COMPARE, DORV_SPACE_CSR, kFirst, 0, 0xFFFFFFFF, 7),
+              ZEL_SUCCESS);
+    ASSERT_EQ(_DorvAddRegisterScriptNode(node, DORV_SCRIPT_COMPARE, DORV_SPACE_CSR, kSecond, 0x1234, 0xFFFF, 8),
+              ZEL_SUCCESS);
+    ZelWriteMacRegister32(node->AdapterHandle, kFirst, 0);
+    Model(0).injected_faults().FailRegisters(0, kFirst, kFirst, zkt::sim::Faults::Access::Read);
+    ZelEnableDebugPrint(0x900000);
+    u32 address = 0, value = 0xFFFF, line = 0;
+    EXPECT_EQ(_DorvTestRegistersFromScriptStructure(node, &address, &value, &line), DORV_REGISTER_TEST_FAILED);
+    EXPECT_EQ(address, kFirst);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(line, 7u);
+    EXPECT_NE(DebugText().find("Line 7: Cannot read CSR register 0xa200"), std::string::npos) << DebugText();
+    EXPECT_EQ(DebugText().find("Line 8:"), std::string::npos);
+    _DorvFreeRegisterScriptStructure(node);
+}
+
 TEST_F(DulmeDeviceTestsTest, EepromTestLeavesTheImageAsItWas)
 {
     Start();
