@@ -1,8 +1,8 @@
 /* What the families' MSI-X tests share: a vector's message dword in DMA
  * memory (read, written), whether a message arrived (the message is the
  * vector's cause bits inverted, so every other bit must be set), the first
- * dword of the function's MSI-X capability, and the MSI-X state a test
- * changes. */
+ * dword of the function's MSI-X capability, the auto-clear pass's verdict,
+ * and the MSI-X state a test changes. */
 #ifndef DORV_MSIX_MESSAGES_H
 #define DORV_MSIX_MESSAGES_H
 
@@ -75,6 +75,25 @@ struct Session {
         save_area = nullptr;
     }
 };
+
+/* The auto-clear pass's verdict: all n vectors passed and the extended cause
+ * register at `eicr` reads back with its low 16 bits clear. A cause register
+ * that cannot be read proves nothing cleared, so it fails the pass like a
+ * cause left set. The failure lines go out under 0x900000. */
+inline bool AutoClearHeld(ADAPTER_HANDLE handle, u32 eicr, u32 passed, u32 n)
+{
+    u32 value = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, eicr, &value);
+    value &= 0xFFFF;
+    if (read == ZEL_SUCCESS && passed == n && value == 0)
+        return true;
+    ZelMaskedDebugPrint(0x900000, "MSI-X Interrupt Test:  Failed Auto-Clear test.");
+    if (read != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(0x900000, "Cannot read EICR (0x%05x): %s\n", eicr, ZelGetStatusCodeDescription(read));
+    ZelMaskedDebugPrint(0x900000, "Vectors test %d out of %d. InterruptRegister = 0x%08x (should be 0).", passed, n,
+                        value);
+    return false;
+}
 
 } // namespace dorv::msix
 

@@ -274,8 +274,8 @@ DORV_REGISTER_SCRIPT_NODE *&Tail(_ADAPTER_NODE *node)
     return reinterpret_cast<DORV_REGISTER_SCRIPT_NODE *&>(node->RegisterScriptTail);
 }
 
-// One read of a run: the value, or 0 when the space has no access; the
-// read's status (when asked for) to `status`.
+// One read of a run: the value, or 0 when the space has no access. `status`,
+// when given, receives the access's answer (0 for a space without access).
 u32 ReadSpace(_ADAPTER_NODE *node, const DORV_REGISTER_SCRIPT_NODE &op, STATUS_CODE *status = nullptr)
 {
     u32 value = 0;
@@ -386,15 +386,16 @@ STATUS_CODE _DorvTestRegistersFromScriptStructure(_ADAPTER_NODE *node, u32 *addr
                                 ReadSpace(node, *op), space.log_name, op->Address);
             break;
         case DORV_SCRIPT_COMPARE: {
-            STATUS_CODE status = ZEL_SUCCESS;
-            const u32 read = ReadSpace(node, *op, &status);
+            STATUS_CODE access = ZEL_SUCCESS;
+            const u32 read = ReadSpace(node, *op, &access);
             ZelMaskedDebugPrint(kInfoMask, "Line %d: Comparing value 0x%x against 0x%x from %s register 0x%x...\n",
                                 op->LineNumber, read, op->Value & op->Mask, space.log_name, op->Address);
-            // A register that could not be read compares equal to nothing.
-            if (status != ZEL_SUCCESS)
-                ZelMaskedDebugPrint(kFailMask, "Line %d: Can't read %s register 0x%x (status 0x%08x)\n",
-                                    op->LineNumber, space.log_name, op->Address, status);
-            const bool equal = status == ZEL_SUCCESS &&
+            // A register that cannot be read has shown nothing: it fails the
+            // compare even where the expected value is the 0 it was left at.
+            if (access != ZEL_SUCCESS)
+                ZelMaskedDebugPrint(kFailMask, "Line %d: Cannot read %s register 0x%x: %s\n", op->LineNumber,
+                                    space.log_name, op->Address, ZelGetStatusCodeDescription(access));
+            const bool equal = access == ZEL_SUCCESS &&
                                (op->Mask == kWholeValue
                                     ? read == op->Value
                                     : _DorvCompareBitsWithMask(read, op->Value, op->Mask, space.width) != 0);

@@ -45,7 +45,9 @@ void StartQueue(ADAPTER_HANDLE handle)
     _ZelUlvoAquireToolsAq(handle, 1);
 }
 
-// One phase: `commands` echo commands with the phase number as cookie.
+// One phase: `commands` echo commands with the phase number as cookie. A
+// command that cannot be sent fails the phase, even after earlier echoes
+// came back: the phase has not seen all its commands through the queue.
 STATUS_CODE Phase(ADAPTER_HANDLE handle, hw_40g *hw, u32 phase, u32 commands)
 {
     StartQueue(handle);
@@ -56,8 +58,10 @@ STATUS_CODE Phase(ADAPTER_HANDLE handle, hw_40g *hw, u32 phase, u32 commands)
         desc.flags |= kEchoFlags;
         desc.cookie_high = 0;
         desc.cookie_low = phase;
-        if (ulvo_asq_send_command(hw, &desc, nullptr, 0, nullptr) != ULVO_SUCCESS)
+        if (ulvo_asq_send_command(hw, &desc, nullptr, 0, nullptr) != ULVO_SUCCESS) {
+            result = kAdminFailed;
             break;
+        }
         result = AwaitEcho(hw, phase);
         if (result != ZEL_SUCCESS)
             break;

@@ -64,12 +64,6 @@ bool CheckMessage(const _DORV_MSIX_VECTOR &vector)
 // The state both variants change.
 using MsixSession = msix::Session;
 
-void ReportAutoClearFailure(u32 passed, u32 n, u32 eicr)
-{
-    ZelMaskedDebugPrint(kFailMask, "MSI-X Interrupt Test:  Failed Auto-Clear test.");
-    ZelMaskedDebugPrint(kFailMask, "Vectors test %d out of %d. InterruptRegister = 0x%08x (should be 0).", passed, n,
-                        eicr);
-}
 
 } // namespace
 
@@ -173,12 +167,7 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
         ZelMaskedDebugPrint(kInfoMask, " PBACL (0x5b68) = 0x%08x\n", Read(handle, kPba));
         break;
     }
-    const u32 eicr = Read(handle, kEicr);
-    STATUS_CODE result = ZEL_SUCCESS;
-    if (passed < n || (eicr & 0xFFFF) != 0) {
-        ReportAutoClearFailure(passed, n, eicr);
-        result = DORV_INTERRUPT_TEST_FAILED;
-    }
+    const STATUS_CODE result = msix::AutoClearHeld(handle, kEicr, passed, n) ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
     _DorvDulmeClearInterruptMask(handle);
     session.SwitchBack();
     WriteEach(handle, {kEims, kEimc}, 0);
@@ -247,11 +236,8 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
             if (!CheckMessage(vector))
                 break;
         }
-        const u32 eicr = Read(handle, kEicr);
-        if (passed < n || (eicr & 0xFFFF) != 0) {
-            ReportAutoClearFailure(passed, n, eicr);
+        if (!msix::AutoClearHeld(handle, kEicr, passed, n))
             result = DORV_INTERRUPT_TEST_FAILED;
-        }
     }
     ZelSetInterrupts(handle, 0);
     ZelDelayMicroseconds(1000);

@@ -51,7 +51,11 @@ STATUS_CODE _DorvDulmeTestEepromWrite(_ADAPTER_NODE *node)
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelMaskedDebugPrint(0x110000, "Entering _DorvDulmeTestEepromWrite to test EEPROM writes for OVH\n");
     u16 saved = 0, read = 0;
-    ZelReadEeprom16(handle, kBootAgentWord, &saved);
+    // Without the word's value there is nothing to put back: write nothing.
+    if (ZelReadEeprom16(handle, kBootAgentWord, &saved) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kFailMask, "Eeprom write test failed. Cannot read word 0x%04x\n", kBootAgentWord);
+        return DORV_EEPROM_TEST_FAILED;
+    }
     STATUS_CODE status = ZEL_SUCCESS;
     if (!WriteWord(handle, 0xDEAD, &read)) {
         ZelMaskedDebugPrint(kFailMask, "Eeprom write test failed. Wrote 0x%04x and read 0x%04x\n", 0xDEAD, read);

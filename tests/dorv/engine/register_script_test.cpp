@@ -145,7 +145,7 @@ TEST_F(DorvScriptTest, ACompareWhoseReadFailsFails)
     EXPECT_EQ(DorvTestRegistersFromScriptFile(node_, path.c_str(), &address, &value, &line), 0xC86B8001u);
     EXPECT_EQ(address, kScratchRegister);
     EXPECT_EQ(line, 2u);
-    EXPECT_NE(DebugText().find("Line 2: Can't read CSR register 0x5408"), std::string::npos) << DebugText();
+    EXPECT_NE(DebugText().find("Line 2: Cannot read CSR register 0x5408"), std::string::npos) << DebugText();
 }
 
 TEST_F(DorvScriptTest, RefusedScriptsRunNothingAndNameTheLine)

@@ -248,6 +248,35 @@ TEST_P(UlvoDeviceTest, AdminQueueLoopback)
     EXPECT_EQ(_DorvUlvoTestAdminQueue(nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// A command the queue refuses fails the loopback test: the firmware version
+// read, the first echo of a phase, and an echo refused after the phase's
+// first one came back (that phase has not carried all its commands, so it
+// must not pass on the earlier echo). The version read is refused every
+// time: bringing the tools queue up asks for the version too.
+TEST_P(UlvoDeviceTest, AdminQueueLoopbackFailsOnARefusedCommand)
+{
+    using Faults = zkt::sim::Faults;
+    const struct {
+        const char *name;
+        u32 opcode, count, spared;
+        const char *message;
+    } rows[] = {
+        {"version read", 0x0001, Faults::kEvery, 0, "ERROR: Reading FW version failed"},
+        {"first echo", 0x0803, 1, 0, "ERROR: AQ Loopback phase 1 test failed"},
+        {"second echo of phase 1", 0x0803, 1, 1, "ERROR: AQ Loopback phase 1 test failed"},
+        {"last echo of phase 2", 0x0803, 1, 5, "ERROR: AQ Loopback phase 2 test failed"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = Open(kPlainDevice);
+        ZelEnableDebugPrint(0x800000);
+        Model().injected_faults().AnswerCommand("admin", row.opcode, 5, row.count, row.spared);
+        EXPECT_EQ(_DorvUlvoTestAdminQueue(node), 0xC86A0A02u);
+        EXPECT_NE(DebugText().find(row.message), std::string::npos) << DebugText();
+        TearDown();
+    }
+}
+
 TEST_P(UlvoDeviceTest, NvmAutoLoadAfterAGlobalReset)
 {
     const struct {

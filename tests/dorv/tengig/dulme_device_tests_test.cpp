@@ -61,6 +61,31 @@ TEST_F(DulmeDeviceTestsTest, StuckBitFailsWithItsAddress)
     }
 }
 
+// A script compare whose read fails stops the run as a failed compare, with
+// its address and line, even where the value it expects is the 0 a failed
+// read leaves: the register has shown nothing. The next compare does not run.
+TEST_F(DulmeDeviceTestsTest, ScriptCompareThatCannotReadFails)
+{
+    constexpr u32 kFirst = 0x0A200, kSecond = 0x0A204; // receive-address entries nobody else uses here
+    Start();
+    _ADAPTER_NODE *node = Open(0);
+    ASSERT_EQ(_DorvAddRegisterScriptNode(node, DORV_SCRIPT_COMPARE, DORV_SPACE_CSR, kFirst, 0, 0xFFFFFFFF, 7),
+              ZEL_SUCCESS);
+    ASSERT_EQ(_DorvAddRegisterScriptNode(node, DORV_SCRIPT_COMPARE, DORV_SPACE_CSR, kSecond, 0x1234, 0xFFFF, 8),
+              ZEL_SUCCESS);
+    ZelWriteMacRegister32(node->AdapterHandle, kFirst, 0);
+    Model(0).injected_faults().FailRegisters(0, kFirst, kFirst, zkt::sim::Faults::Access::Read);
+    ZelEnableDebugPrint(0x900000);
+    u32 address = 0, value = 0xFFFF, line = 0;
+    EXPECT_EQ(_DorvTestRegistersFromScriptStructure(node, &address, &value, &line), DORV_REGISTER_TEST_FAILED);
+    EXPECT_EQ(address, kFirst);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(line, 7u);
+    EXPECT_NE(DebugText().find("Line 7: Cannot read CSR register 0xa200"), std::string::npos) << DebugText();
+    EXPECT_EQ(DebugText().find("Line 8:"), std::string::npos);
+    _DorvFreeRegisterScriptStructure(node);
+}
+
 TEST_F(DulmeDeviceTestsTest, EepromTestLeavesTheImageAsItWas)
 {
     Start();
@@ -84,6 +109,24 @@ TEST_F(DulmeDeviceTestsTest, EepromTestLeavesTheImageAsItWas)
     Model(1).nvm().eeprom().SetImage(broken);
     EXPECT_EQ(_DorvDulmeTestEeprom(node), DORV_EEPROM_UNCONFIGURED);
     EXPECT_EQ(_DorvDulmeTestEeprom(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+// The write check cannot save word 48 when its read fails: it fails the
+// EEPROM test and leaves the word alone, where writing 0xDEAD and then the
+// unread value back would leave the boot-agent word zeroed. Every EERD read
+// fails, so each word read times out.
+TEST_F(DulmeDeviceTestsTest, EepromWriteCheckThatCannotSaveTheWordWritesNothing)
+{
+    Start();
+    _ADAPTER_NODE *node = Open(1);
+    const std::vector<u16> before = Model(1).nvm().eeprom().image();
+    ZelEnableDebugPrint(0x900000);
+    using Faults = zkt::sim::Faults;
+    Model(1).injected_faults().FailRegisters(0, 0x10014, 0x10014, Faults::Access::Read, Faults::kEvery);
+    EXPECT_EQ(_DorvDulmeTestEepromWrite(node), DORV_EEPROM_TEST_FAILED);
+    EXPECT_NE(DebugText().find("Eeprom write test failed. Cannot read word 0x0030"), std::string::npos);
+    Model(1).injected_faults().Clear();
+    EXPECT_EQ(Model(1).nvm().eeprom().image(), before);
 }
 
 TEST_F(DulmeDeviceTestsTest, ShadowRamAndAutoload)

@@ -17,6 +17,7 @@ namespace {
 using zkt::test::DulmePort;
 
 constexpr u32 kGpie = 0x898;
+constexpr u32 kEicr = 0x800;
 
 class DulmeInterruptTest : public zkt::test::DulmePortFixture {
 protected:
@@ -138,6 +139,36 @@ TEST_F(DulmeInterruptTest, LostMessageFailsTheVector)
         EXPECT_EQ(Table(device, 16), table);
         EXPECT_EQ(Lspci(device, "MSI-X: "), msix);
         Model(device).interrupt_causes().SetLostMessages(0);
+    }
+}
+
+// The auto-clear pass decides on EICR reading back clear: an EICR read that
+// fails proves nothing was cleared and fails the test, where a failed read
+// taken as 0 passed it. The fault spares the reads before the check: the
+// reset's, then on ZV59 (device 0) the one that clears EICR before the
+// loop, on ZV58 (device 2) one per vector of its first pass.
+TEST_F(DulmeInterruptTest, UnreadableEicrFailsTheAutoClearPass)
+{
+    Start();
+    const struct {
+        u8 device;
+        u32 spared;
+    } rows[] = {{0, 2}, {2, 17}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.device);
+        _ADAPTER_NODE *node = Open(row.device);
+        const std::vector<u32> table = Table(row.device, 16);
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        using Faults = zkt::sim::Faults;
+        Model(row.device).injected_faults().FailRegisters(0, kEicr, kEicr, Faults::Access::Read, 1, row.spared);
+        EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_NE(log.find("Cannot read EICR (0x00800)"), std::string::npos) << log;
+        EXPECT_NE(log.find("Vectors test 16 out of 16."), std::string::npos) << log;
+        EXPECT_EQ(log.find("EICR is"), std::string::npos) << log;
+        EXPECT_EQ(Model(row.device).injected_faults().RegisterFaultsLeft(0, kEicr), 0u);
+        EXPECT_EQ(Table(row.device, 16), table);
     }
 }
 
