@@ -394,6 +394,38 @@ TEST_F(DulmeOpenTest, QueriesAnswerForTheFamily)
     EXPECT_EQ(adapter().Functions.Slot[24], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteMacRegister32));
 }
 
+// The register window through configuration space: there from the WQ70 on;
+// a write through it the host refuses answers "not supported", with the
+// message of the step that failed.
+TEST_F(DulmeOpenTest, TheConfigurationWindowTestFailsOnARefusedWrite)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 refused, spared; // configuration writes of the window's data dword refused
+        u8 supported;
+        const char *message;
+    } cases[] = {
+        {"ZV59: no window", 0, 0, 0, 0, "Access to CSR vis I/O PCI is not supported for this device\n"},
+        {"WQ70", 1, 0, 0, 1, "Checking if the access to CSR via PCI I/O Configuration Space is allowed\n"},
+        {"WQ70, the first write refused", 1, 1, 0, 0, "CSR via PCI I/O: PCIe Gen Config WR error #"},
+        {"WQ70, the second write refused", 1, 1, 1, 0, "CSR via PCI I/O: PCIe Config Word 2 WR error #"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS) << c.name;
+        if (c.refused)
+            Model(c.device).injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, 39 * 4, 39 * 4,
+                                                            Access::Write, c.refused, c.spared);
+        u8 supported = 2;
+        const std::string printed = CaptureDebug(0x200, [&] { supported = _ZelDulmeIsPciCsrSupported(handle_); });
+        Model(c.device).injected_faults().Clear();
+        EXPECT_EQ(supported, c.supported) << c.name;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": " << printed;
+        Release();
+    }
+}
+
 TEST_F(DulmeOpenTest, OffloadCapabilitiesFollowTheTypeAndRevision)
 {
     struct Case {
