@@ -4,6 +4,7 @@
 // reset and release.
 #include "../debug_capture_support.h"
 #include "dulme_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "netdriver.h"
 #include "zel_eeprom_calls.h"
 #include "zel_offload_calls.h"
@@ -111,6 +112,38 @@ TEST_F(DulmeOpenTest, UnansweringRegisterBarFallsBackOrFailsWithNothingKept)
         // The mapping whose register test failed was given back too.
         EXPECT_EQ(Mappings(), before);
     }
+}
+
+// No memory for the queue records: the open fails with the allocation
+// failure and leaves nothing behind, also when it was asked for traffic.
+// The failed open gave back nothing itself, so the release that follows it
+// stopped and reset the half-opened adapter and walked transmit queue records
+// that were never allocated (a null dereference).
+TEST_F(DulmeOpenTest, NoMemoryForTheQueueRecordsFailsTheOpenWithNothingKept)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    const DULME_PRIVATE &data = *zel::dulme::PrivateOf(&adapter());
+    const u32 sizes[] = {data.TxQueueCount * (u32)sizeof(TX_QUEUE_CONTROL),
+                         data.RxQueueCount * (u32)sizeof(RX_QUEUE_CONTROL)};
+    Release();
+    for (INIT_FLAGS flags : {INIT_FLAGS{0}, INIT_FLAGS{0x80000000u}}) {
+        for (u32 size : sizes) {
+            SCOPED_TRACE(testing::Message() << std::hex << flags << " " << std::dec << size);
+            const size_t before = Mappings();
+            STATUS_CODE status = ZEL_SUCCESS;
+            u32 refused = 0;
+            {
+                zkt::sim::HeapShortage shortage(size);
+                status = Open(0, flags);
+                refused = shortage.refused();
+            }
+            EXPECT_GE(refused, 1u);
+            EXPECT_EQ(status, ZEL_RESOURCE_ALLOCATION_FAILED);
+            EXPECT_EQ(handle_, nullptr);
+            EXPECT_EQ(Mappings(), before);
+        }
+    }
+    ASSERT_EQ(Open(0, 0x80000000u), ZEL_SUCCESS);
 }
 
 TEST_F(DulmeOpenTest, RefusalsComeBeforeAnyAllocation)
