@@ -174,6 +174,25 @@ TEST_F(DulmeQueueTest, PartNumberTextTooSmallTellsTheSizeNeeded)
     EXPECT_EQ(strlen(text), 10u);
 }
 
+// A part-number word the EEPROM does not give: both readers answer that the
+// EEPROM could not be read.
+TEST_F(DulmeQueueTest, AnUnreadablePartNumberIsAnEepromReadFailure)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    // The first EEPROM access sets the parameters that send reads to the read
+    // register, whose failures the model makes.
+    u32 number = 0;
+    ASSERT_EQ(ZelReadPartNumber(handle_, &number), ZEL_SUCCESS);
+    for (u32 word : {0x15u, 0x16u}) {
+        Model(0).nvm().SetFailingRead(word, true);
+        EXPECT_EQ(ZelReadPartNumber(handle_, &number), 0xC86A2029u) << word;
+        char text[32] = {};
+        u32 length = sizeof(text);
+        EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), 0xC86A2029u) << word;
+        Model(0).nvm().SetFailingRead(word, false);
+    }
+}
+
 } // namespace dulme_queue
 } // namespace zkt::test
 namespace zkt::test {
