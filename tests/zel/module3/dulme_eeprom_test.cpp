@@ -269,5 +269,76 @@ TEST_F(DulmeEepromTest, ProtectedBlocksSizeSelectReadMerge)
     EXPECT_EQ(dulme_write_protected_blocks_generic(&hw(), pair, 2, target.data(), 1024), DULME_ERR_BAD_ARGUMENT);
 }
 
+// A word the EEPROM read register never reads: the checksum cannot be had, so
+// the update writes no checksum word and the validation gives the read's
+// failure (word 0, a word summed, a pointer, a block's length or one of its
+// words, the checksum word itself).
+TEST_F(DulmeEepromTest, AnUnreadableWordGivesNoChecksum)
+{
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+    image[0x04] = 0x200;
+    image[0x200] = 2;
+    image[0x201] = 0x1111;
+    image[0x202] = 0x2222;
+    Fill(image);
+    ASSERT_EQ(dulme_update_eeprom_checksum(&hw()), DULME_OK);
+    const u16 checksum = nvm_->eeprom().Word(0x3F);
+    nvm_->eeprom().SetWord(0x201, 0x1112); // the stored checksum no longer holds
+    struct Case {
+        const char *name;
+        u32 failing;
+        bool updates;
+    } cases[] = {
+        {"word 0", 0x00, false},          {"a summed word", 0x10, false}, {"a pointer", 0x04, false},
+        {"a block's length", 0x200, false}, {"a block's word", 0x202, false}, {"the checksum word", 0x3F, true},
+    };
+    for (const Case &c : cases) {
+        nvm_->SetFailingRead(c.failing, true);
+        EXPECT_EQ(dulme_validate_eeprom_checksum(&hw(), nullptr), DULME_ERR_EEPROM_ACCESS) << c.name;
+        EXPECT_EQ(dulme_update_eeprom_checksum(&hw()), c.updates ? DULME_OK : DULME_ERR_EEPROM_ACCESS) << c.name;
+        nvm_->SetFailingRead(c.failing, false);
+        EXPECT_EQ(nvm_->eeprom().Word(0x3F), c.updates ? (u16)(checksum - 1) : checksum) << c.name;
+        nvm_->eeprom().SetWord(0x3F, checksum);
+    }
+}
+
+// A protected block whose pointer, signature or current words cannot be read
+// fails the selection, the read and the merge with the read's status; the
+// merge writes none of the block's words from the failed one on.
+TEST_F(DulmeEepromTest, AnUnreadableProtectedBlockFailsWithTheReadsStatus)
+{
+    std::vector<u16> image(1024, 0xFFFF);
+    image[0x20] = 0x100; // signed block, signature at 0x100, length 6 words
+    image[0x100] = 0x4C56;
+    image[0x101] = 6 << 9;
+    Fill(image);
+    const dulme_nvm_protected_block table[] = {{0x20, 0x1000, true, 0, 0, 0xFFFF, nullptr}};
+    struct Case {
+        const char *name;
+        u32 failing;
+    } cases[] = {{"the pointer", 0x20}, {"the signature", 0x100}, {"the length word", 0x101}};
+    for (const Case &c : cases) {
+        nvm_->SetFailingRead(c.failing, true);
+        dulme_nvm_protected_block out[1] = {};
+        u16 count = 1;
+        EXPECT_EQ(dulme_get_protected_blocks_from_table(&hw(), table, 1, out, &count, 0xFFFF, nullptr, 0),
+                  DULME_ERR_EEPROM_ACCESS)
+            << c.name;
+        nvm_->SetFailingRead(c.failing, false);
+    }
+
+    u16 words[4] = {0x0A0A, 0x0B0B, 0x0C0C, 0x0D0D};
+    dulme_nvm_protected_block block = {0x20, 0x1000, true, 2, 4, 0xFFFF, words};
+    nvm_->SetFailingRead(0x20, true);
+    EXPECT_EQ(dulme_read_protected_blocks_generic(&hw(), &block, 1, nullptr, 0), DULME_ERR_EEPROM_ACCESS);
+    EXPECT_EQ(dulme_write_protected_blocks_generic(&hw(), &block, 1, nullptr, 0), DULME_ERR_EEPROM_ACCESS);
+    nvm_->SetFailingRead(0x20, false);
+    nvm_->SetFailingRead(0x104, true);
+    EXPECT_EQ(dulme_write_protected_blocks_generic(&hw(), &block, 1, nullptr, 0), DULME_ERR_EEPROM_ACCESS);
+    nvm_->SetFailingRead(0x104, false);
+    EXPECT_EQ(nvm_->eeprom().Word(0x104), 0xFFFF);
+    EXPECT_EQ(nvm_->eeprom().Word(0x105), 0xFFFF);
+}
+
 } // namespace
 } // namespace zkt::test

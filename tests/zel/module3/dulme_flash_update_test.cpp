@@ -3,7 +3,9 @@
 // image written module by module (checked against what a Python script takes
 // from the image), the checks of an image before an update, and the update
 // of single modules.
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -343,6 +345,64 @@ TEST_F(DulmeFlashUpdateTest, RefusedAuthenticationAndAnActivationThatNeverComes)
     Model(kUpdateWq72).firmware().SetCommandStatus(0x34, 1);
     Peer().SetActivationStuck(true);
     EXPECT_EQ(_ZelDulmeHostIfFlashModuleUpdate(handle_, 20), DULME_AUTHENTICATION_TIMEOUT);
+}
+
+// A flash command the firmware refuses ends the operation with the read or
+// write failure, gives the flash ownership back (the next operation runs) and
+// leaves nothing half done behind it: a region whose erase was refused is not
+// written, a module whose region write failed is not authenticated and the
+// update-in-progress bit is cleared again.
+TEST_F(DulmeFlashUpdateTest, ARefusedFlashCommandFailsTheOperationAndGivesTheFlashBack)
+{
+    Run(Build("running.bin", 5, 1));
+    std::vector<u8> firmware = ModuleOf("running.bin", 20);
+    zkt::sim::DulmeFirmware &peer = Model(kUpdateWq72).firmware();
+    const u32 sync = hw().rvals[DULME_RV_SW_FW_SYNC];
+    std::vector<u8> data(2100, 0x6B);
+    struct Case {
+        const char *name;
+        u8 refused;
+        std::function<STATUS_CODE()> run;
+        STATUS_CODE status;
+        const char *message;
+    } cases[] = {
+        {"read", 0x30,
+         [&] { return _ZelDulmeHostIfReadFlashData(handle_, 0x1000, 2048, data.data(), nullptr); },
+         DULME_FLASH_READ_FAILED, "Failed to read offset 0x1000, breaking!\n"},
+        {"write", 0x32,
+         [&] { return _ZelDulmeHostIfWriteFlashData(handle_, 0x20000, 2100, data.data(), nullptr); },
+         DULME_FLASH_WRITE_FAILED, "Failed to write sector 0x20000, breaking!\n"},
+        {"erase", 0x35, [&] { return ZelEraseFlashRegion(handle_, 0x20000, 0x2000); }, DULME_FLASH_WRITE_FAILED,
+         "Failed to erase region 0x20000, breaking!\n"},
+        {"region write, erase refused", 0x35,
+         [&] { return ZelWriteFlashRegion(handle_, data.data(), (u32)data.size(), 0x20000, nullptr); },
+         DULME_FLASH_WRITE_FAILED, "Flash region cannot be erased\n"},
+        {"region write, write refused", 0x32,
+         [&] { return ZelWriteFlashRegion(handle_, data.data(), (u32)data.size(), 0x20000, nullptr); },
+         DULME_FLASH_WRITE_FAILED, "Flash region cannot be written\n"},
+        {"module write, erase refused", 0x35,
+         [&] { return _ZelWQ72WriteFlashModule(handle_, 20, firmware.data(), (u32)firmware.size()); },
+         DULME_FLASH_WRITE_FAILED, "Error: _ZelWQ72WriteFlashModule returned c86a2051\n"},
+    };
+    for (const Case &c : cases) {
+        peer.SetCommandStatus(c.refused, 2);
+        const size_t logged = HostCommands().size();
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string printed = CaptureDebug(0x80000, [&] { status = c.run(); });
+        peer.SetCommandStatus(c.refused, 1);
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": " << printed;
+        const std::vector<u8> codes = HostCommands();
+        const std::vector<u8> sent(codes.begin() + (long)logged, codes.end());
+        if (c.refused == 0x35) {
+            EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x32), 0) << c.name << ": nothing written";
+        }
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x34), 0) << c.name << ": nothing authenticated";
+        EXPECT_EQ(Model(kUpdateWq72).registers().Peek(sync) & 0x200u, 0u) << c.name << ": no update left in progress";
+        EXPECT_EQ(Model(kUpdateWq72).registers().Peek(sync) & 0x1u, 0u) << c.name << ": the flash is given back";
+        u32 value = 0;
+        EXPECT_EQ(ZelReadFlash32(handle_, 0, &value), ZEL_SUCCESS) << c.name;
+    }
 }
 
 TEST_F(DulmeFlashUpdateTest, TheFirmwareChecksTheNewHeaderAgainstTheRunningModule)

@@ -4,6 +4,7 @@
 // reset and release.
 #include "../debug_capture_support.h"
 #include "dulme_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "netdriver.h"
 #include "zel_eeprom_calls.h"
 #include "zel_offload_calls.h"
@@ -111,6 +112,38 @@ TEST_F(DulmeOpenTest, UnansweringRegisterBarFallsBackOrFailsWithNothingKept)
         // The mapping whose register test failed was given back too.
         EXPECT_EQ(Mappings(), before);
     }
+}
+
+// No memory for the queue records: the open fails with the allocation
+// failure and leaves nothing behind, also when it was asked for traffic.
+// The failed open gave back nothing itself, so the release that follows it
+// stopped and reset the half-opened adapter and walked transmit queue records
+// that were never allocated (a null dereference).
+TEST_F(DulmeOpenTest, NoMemoryForTheQueueRecordsFailsTheOpenWithNothingKept)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    const DULME_PRIVATE &data = *zel::dulme::PrivateOf(&adapter());
+    const u32 sizes[] = {data.TxQueueCount * (u32)sizeof(TX_QUEUE_CONTROL),
+                         data.RxQueueCount * (u32)sizeof(RX_QUEUE_CONTROL)};
+    Release();
+    for (INIT_FLAGS flags : {INIT_FLAGS{0}, INIT_FLAGS{0x80000000u}}) {
+        for (u32 size : sizes) {
+            SCOPED_TRACE(testing::Message() << std::hex << flags << " " << std::dec << size);
+            const size_t before = Mappings();
+            STATUS_CODE status = ZEL_SUCCESS;
+            u32 refused = 0;
+            {
+                zkt::sim::HeapShortage shortage(size);
+                status = Open(0, flags);
+                refused = shortage.refused();
+            }
+            EXPECT_GE(refused, 1u);
+            EXPECT_EQ(status, ZEL_RESOURCE_ALLOCATION_FAILED);
+            EXPECT_EQ(handle_, nullptr);
+            EXPECT_EQ(Mappings(), before);
+        }
+    }
+    ASSERT_EQ(Open(0, 0x80000000u), ZEL_SUCCESS);
 }
 
 TEST_F(DulmeOpenTest, RefusalsComeBeforeAnyAllocation)
@@ -392,6 +425,38 @@ TEST_F(DulmeOpenTest, QueriesAnswerForTheFamily)
     EXPECT_EQ(status & 0x80000u, 0x80000u);
     EXPECT_EQ(ZelSetIoMode(handle_, 0, 1), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(adapter().Functions.Slot[24], reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteMacRegister32));
+}
+
+// The register window through configuration space: there from the WQ70 on;
+// a write through it the host refuses answers "not supported", with the
+// message of the step that failed.
+TEST_F(DulmeOpenTest, TheConfigurationWindowTestFailsOnARefusedWrite)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 refused, spared; // configuration writes of the window's data dword refused
+        u8 supported;
+        const char *message;
+    } cases[] = {
+        {"ZV59: no window", 0, 0, 0, 0, "Access to CSR vis I/O PCI is not supported for this device\n"},
+        {"WQ70", 1, 0, 0, 1, "Checking if the access to CSR via PCI I/O Configuration Space is allowed\n"},
+        {"WQ70, the first write refused", 1, 1, 0, 0, "CSR via PCI I/O: PCIe Gen Config WR error #"},
+        {"WQ70, the second write refused", 1, 1, 1, 0, "CSR via PCI I/O: PCIe Config Word 2 WR error #"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS) << c.name;
+        if (c.refused)
+            Model(c.device).injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, 39 * 4, 39 * 4,
+                                                            Access::Write, c.refused, c.spared);
+        u8 supported = 2;
+        const std::string printed = CaptureDebug(0x200, [&] { supported = _ZelDulmeIsPciCsrSupported(handle_); });
+        Model(c.device).injected_faults().Clear();
+        EXPECT_EQ(supported, c.supported) << c.name;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << c.name << ": " << printed;
+        Release();
+    }
 }
 
 TEST_F(DulmeOpenTest, OffloadCapabilitiesFollowTheTypeAndRevision)

@@ -5,6 +5,7 @@
 // over-temperature checks, the PHY-reset block and the SFP class.
 #include <vector>
 
+#include "../debug_capture_support.h"
 #include "dulme_test_support.h"
 #include "zel/adapters/module3/dulme_phy_flash.h"
 #include "zel_link_calls.h"
@@ -88,6 +89,28 @@ TEST_F(DulmePhyFlashTest, APageRunningPastTheImageIsPaddedWithErasedBytes)
     const std::vector<u16> &commands = Nvr().commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), 0xC402), 2 * 63);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), 0xC002), 2);
+}
+
+// An NVR interface that stays busy fails the image read with the time-out and
+// its message; the way out gives the PHY's semaphore bits and the flash
+// ownership back, for the next owner.
+TEST_F(DulmePhyFlashTest, AStuckNvrFailsTheImageReadAndGivesEverythingBack)
+{
+    ASSERT_EQ(Open(kNeridaDevice, kPhyNvm), ZEL_SUCCESS);
+    const u32 sync = hw().rvals[DULME_RV_SW_FW_SYNC], mine = hw().phy.phy_semaphore_mask;
+    std::vector<u8> image(512, 0x5A);
+    Nvr().SetNvrHang(true);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string printed = CaptureDebug(0x40, [&] {
+        status = _ZelDulmeReadNeridaPhyFlashImage(handle_, image.data(), (u32)image.size(), nullptr);
+    });
+    Nvr().SetNvrHang(false);
+    EXPECT_EQ(status, ZEL_TIMEOUT_ERROR);
+    EXPECT_NE(printed.find("PHY flash read error."), std::string::npos) << printed;
+    const u32 left = Model(kNeridaDevice).registers().Peek(sync);
+    EXPECT_EQ(left & mine, 0u) << "the PHY's bits are given back";
+    EXPECT_EQ(left & 0x1u, 0u) << "the flash ownership is given back";
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0u) << "and the access layer knows it";
 }
 
 TEST_F(DulmePhyFlashTest, InterfaceOwnershipKeepsToItsOwnBits)

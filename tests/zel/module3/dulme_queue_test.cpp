@@ -52,6 +52,48 @@ TEST_F(DulmeQueueTest, AStartWithoutItsRingsIsTakenUpByTheNextStart)
     ASSERT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
 }
 
+// Queue memory the host refuses fails the allocation with 0xC86A2013 and
+// frees the whole queue, so no half-built ring is left for a transmit or a
+// receive to use, and the next allocation builds the queue afresh.
+TEST_F(DulmeQueueTest, RefusedQueueMemoryLeavesNoHalfBuiltQueue)
+{
+    ASSERT_EQ(Open(0, kTxRx), ZEL_SUCCESS);
+    constexpr u32 kPool = 16; // the transmit-buffer pool comes first, one block a buffer
+    struct Case {
+        const char *name;
+        bool transmit;
+        u32 spared;
+    } cases[] = {
+        {"receive ring", false, 0},
+        {"a receive buffer", false, 5},
+        {"transmit ring", true, kPool},
+        {"transmit head write-back", true, kPool + 1},
+    };
+    for (const Case &c : cases) {
+        auto allocate = [&] {
+            return c.transmit ? ZelAllocateTransmitResources(handle_, 16, 0)
+                              : ZelAllocateReceiveResources(handle_, 16, 0);
+        };
+        Model(0).injected_faults().RefuseAllocations(1, c.spared);
+        EXPECT_EQ(allocate(), ZEL_RESOURCE_ALLOCATION_FAILED) << c.name;
+        Model(0).injected_faults().Clear();
+        if (c.transmit) {
+            const TX_QUEUE_CONTROL tx = Tx(0);
+            EXPECT_EQ(tx.Ring, nullptr) << c.name;
+            EXPECT_EQ(tx.HeadWriteBack, nullptr) << c.name;
+            EXPECT_EQ(tx.BufferIndexes, nullptr) << c.name;
+        } else {
+            const RX_QUEUE_CONTROL rx = Rx(0);
+            EXPECT_EQ(rx.Ring, nullptr) << c.name;
+            EXPECT_EQ(rx.Buffers, nullptr) << c.name;
+            EXPECT_EQ(rx.BufferCount, 0u) << c.name;
+        }
+        ASSERT_EQ(allocate(), ZEL_SUCCESS) << c.name;
+        EXPECT_NE(c.transmit ? Tx(0).Ring : Rx(0).Ring, nullptr) << c.name;
+        EXPECT_EQ(c.transmit ? ZelFreeTransmitResources(handle_) : ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+    }
+}
+
 TEST_F(DulmeQueueTest, StatisticsRefuseAShortBufferAndCopyNothing)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
@@ -130,6 +172,25 @@ TEST_F(DulmeQueueTest, PartNumberTextTooSmallTellsTheSizeNeeded)
     length = sizeof(text);
     EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), ZEL_SUCCESS);
     EXPECT_EQ(strlen(text), 10u);
+}
+
+// A part-number word the EEPROM does not give: both readers answer that the
+// EEPROM could not be read.
+TEST_F(DulmeQueueTest, AnUnreadablePartNumberIsAnEepromReadFailure)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    // The first EEPROM access sets the parameters that send reads to the read
+    // register, whose failures the model makes.
+    u32 number = 0;
+    ASSERT_EQ(ZelReadPartNumber(handle_, &number), ZEL_SUCCESS);
+    for (u32 word : {0x15u, 0x16u}) {
+        Model(0).nvm().SetFailingRead(word, true);
+        EXPECT_EQ(ZelReadPartNumber(handle_, &number), 0xC86A2029u) << word;
+        char text[32] = {};
+        u32 length = sizeof(text);
+        EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), 0xC86A2029u) << word;
+        Model(0).nvm().SetFailingRead(word, false);
+    }
 }
 
 } // namespace dulme_queue

@@ -223,6 +223,31 @@ u8 *NextAddress(dulme_hw *, u8 **cursor, u32 *pool)
 
 // The VF's requests reach the PF peer; a refusing peer leaves the permanent
 // address in place, a silent one or one holding the PF lock fails the exchange.
+// The PF's configuration space cannot be read: enabling and disabling fail
+// with the read's own status and change nothing. They answered "not enough
+// space", the status of a buffer that could not be had, for a failed read.
+TEST_F(DulmeVfTest, AnUnreadableConfigurationSpaceFailsWithTheReadsStatus)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenPf(kZv59);
+    zkt::sim::Faults &faults = Model(kZv59).injected_faults();
+    DEVICE_LOCATION at = {};
+    at.Segment = 2;
+    u32 dword = 0;
+    faults.FailRegisters(zkt::sim::Faults::kConfigSpace, 0x170, 0x170, Access::Read, 1);
+    const STATUS_CODE unreadable = ZelReadPciExConfig32(at, 0x170 / 4, &dword);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    for (u8 enable : {u8{1}, u8{0}}) {
+        if (!enable)
+            ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
+        faults.FailRegisters(zkt::sim::Faults::kConfigSpace, 0x170, 0x170, Access::Read, 1);
+        EXPECT_EQ(ZelEnableVirtualDevices(pf_, 3, enable), unreadable) << (int)enable;
+        EXPECT_EQ(Sriov(kZv59).vf_count(), enable ? 0u : 3u) << (int)enable;
+        EXPECT_EQ(Scan().size(), enable ? 0u : 3u) << (int)enable;
+    }
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+}
+
 TEST_F(DulmeVfTest, PhysicalFunctionMailReachesTheVfAndWaitsOnItsCauseBit)
 {
     OpenVf(kZv59);

@@ -199,6 +199,39 @@ TEST_F(DulmeWq70Test, FlashCommitPerRevision)
     EXPECT_EQ(dulme_update_eeprom_checksum(&hw()), DULME_ERR_EEPROM_ACCESS) << "an unfinished commit blocks the next";
 }
 
+// A shadow-RAM word the read register never reads: no checksum can be had,
+// so the update writes no checksum word and commits nothing to the flash,
+// the validation gives the read's failure, and the semaphore is given back.
+TEST_F(DulmeWq70Test, AnUnreadableWordGivesNoChecksumAndNoCommit)
+{
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+    image[0x07] = 0x100;
+    image[0x100] = 2;
+    Model(kWq70).nvm().eeprom().SetImage(image);
+    OpenAt(kWq70);
+    const u16 checksum = nvm_->eeprom().Word(0x3F);
+    struct Case {
+        const char *name;
+        u32 failing;
+        bool validated; // the validation's own read of the checksum word fails
+    } cases[] = {
+        {"a summed word", 0x10, false}, {"a pointer", 0x07, false}, {"a block's length", 0x100, false},
+        {"a block's word", 0x102, false}, {"the checksum word", 0x3F, true},
+    };
+    for (const Case &c : cases) {
+        nvm_->SetFailingRead(c.failing, true);
+        const u32 commits = nvm_->commits();
+        EXPECT_EQ(dulme_validate_eeprom_checksum(&hw(), nullptr), DULME_ERR_EEPROM_ACCESS) << c.name;
+        if (!c.validated) {
+            EXPECT_EQ(dulme_update_eeprom_checksum(&hw()), DULME_ERR_EEPROM_ACCESS) << c.name;
+            EXPECT_EQ(nvm_->commits(), commits) << c.name << ": nothing committed";
+            EXPECT_EQ(nvm_->eeprom().Word(0x3F), checksum) << c.name;
+        }
+        nvm_->SetFailingRead(c.failing, false);
+        EXPECT_EQ(regs_->Peek(kSync), 0u) << c.name;
+    }
+}
+
 TEST_F(DulmeWq70Test, ProtectedBlockTable)
 {
     OpenAt(kWq70);

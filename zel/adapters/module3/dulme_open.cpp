@@ -267,8 +267,13 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
     ZelMaskedDebugPrint(kInit, "Queue Counts: Tx = %d, Rx = %d\n", data->TxQueueCount, data->RxQueueCount);
     data->TxQueues = ZelAllocateMemory(data->TxQueueCount * (u32)sizeof(TX_QUEUE_CONTROL));
     data->RxQueues = ZelAllocateMemory(data->RxQueueCount * (u32)sizeof(RX_QUEUE_CONTROL));
-    if (!data->TxQueues || !data->RxQueues)
+    // Without its queue records the open gives back what it took, so the
+    // release of the failed open does not stop and reset a half-opened
+    // adapter that has no queues to walk.
+    if (!data->TxQueues || !data->RxQueues) {
+        GiveBack(adapter);
         return ZEL_RESOURCE_ALLOCATION_FAILED;
+    }
     memset(data->TxQueues, 0, data->TxQueueCount * sizeof(TX_QUEUE_CONTROL));
     memset(data->RxQueues, 0, data->RxQueueCount * sizeof(RX_QUEUE_CONTROL));
     SetSizes(adapter);

@@ -32,9 +32,10 @@ constexpr u32 kDeviceInfo = 0x400000;
 // The PF's configuration space, read whole.
 struct ConfigImage {
     std::unique_ptr<u32[]> dwords{new (std::nothrow) u32[kConfigBytes / 4]()};
-    bool Read(const DEVICE_LOCATION &location)
+    // No buffer: 0xC86A0002; else the read's own status.
+    STATUS_CODE Read(const DEVICE_LOCATION &location)
     {
-        return dwords && ZelReadPciExConfigspace(location, 0, kConfigBytes, dwords.get()) == ZEL_SUCCESS;
+        return dwords ? ZelReadPciExConfigspace(location, 0, kConfigBytes, dwords.get()) : ZEL_NOT_ENOUGH_SPACE;
     }
 };
 
@@ -139,8 +140,8 @@ STATUS_CODE _ZelDulmeEnableVirtualDevices(ADAPTER_HANDLE handle, u32 count, u8 e
         return ZEL_INVALID_ADAPTER_HANDLE;
     const DEVICE_LOCATION location = adapter->Location;
     ConfigImage image;
-    if (!image.Read(location))
-        return ZEL_NOT_ENOUGH_SPACE;
+    if (const STATUS_CODE read = image.Read(location); read != ZEL_SUCCESS)
+        return read;
     const u32 control = image.dwords[kSriovControl], num_vfs = image.dwords[kNumVfs];
     const bool driver = _ZelIsBaseDriverAvailable(&location) != 0;
     DULME_PRIVATE *block = PrivateOf(adapter);
