@@ -3,7 +3,8 @@
 // virtual time on, every read command of every register space the family
 // reaches answers an error line and no value, where the same command read a
 // value before; a range stops at the address whose read failed and a read
-// whose register failed leaves the interpreter no result.
+// whose register failed leaves the interpreter no result. A write whose
+// request fails answers its error the same way.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -50,13 +51,13 @@ std::string WithSettings(const std::string &topology, const std::string &locatio
     return out;
 }
 
-// Every BAR and the configuration space of the function fail every read
-// from the armed time on.
-std::vector<std::string> EveryReadFails()
+// Every BAR and the configuration space of the function fail every access
+// of the fault's kind (fault-read, fault-write) from the armed time on.
+std::vector<std::string> EveryAccessFails(const std::string &fault)
 {
     std::vector<std::string> settings;
     for (const char *bar : {"0", "1", "2", "3", "4", "5", "config"})
-        settings.push_back(std::string("fault-read ") + bar + ":0x0-0xFFFFFFF:4000000000@" + kArmedAfterMs);
+        settings.push_back(fault + " " + bar + ":0x0-0xFFFFFFF:4000000000@" + kArmedAfterMs);
     return settings;
 }
 
@@ -73,7 +74,7 @@ struct Family {
     std::string topology;
     const char *location; // the function the faults are put on
     int slot;              // its LIST slot
-    std::vector<const char *> reads;
+    std::vector<const char *> commands; // the reads, or the writes
 };
 
 // A value line of a single read: eight hexadecimal digits.
@@ -87,15 +88,15 @@ protected:
     void Check(const Family &family)
     {
         SCOPED_TRACE(family.name);
-        ASSERT_NO_FATAL_FAILURE(StartOn(WithSettings(family.topology, family.location, EveryReadFails())));
+        ASSERT_NO_FATAL_FAILURE(StartOn(WithSettings(family.topology, family.location, EveryAccessFails("fault-read"))));
         const std::string added = Command("ADD " + std::to_string(family.slot));
         ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
-        for (const char *read : family.reads) {
+        for (const char *read : family.commands) {
             const std::string answer = Command(read);
             EXPECT_TRUE(HasValue(answer) && answer.find("Error") == std::string::npos) << read << ": " << answer;
         }
         Command(std::string("SLEEP ") + kArmedAfterMs);
-        for (const char *read : family.reads) {
+        for (const char *read : family.commands) {
             const std::string answer = Command(read);
             EXPECT_NE(answer.find("Error"), std::string::npos) << read << ": " << answer;
             EXPECT_FALSE(HasValue(answer)) << read << ": " << answer;
@@ -157,6 +158,40 @@ TEST_F(RegisterReadFaultsTest, FortyAndHundredGigabitFamiliesReportEveryFailedSp
         {"switch host interface", TopologyOnlyFamilies(), "0009:00:00.0", 3,
          {"RMAC 0", "RFLASH 0", "RPCIE 0", "RTESK 1 2"}},
         {"programmable", TopologyOnlyFamilies(), "000a:00:00.0", 4, {"RMAC 0", "RPCIE 0"}},
+    };
+    for (const Family &family : families)
+        Check(family);
+}
+
+class RegisterWriteFaultsTest : public FamilyTcpTest {
+protected:
+    void Check(const Family &family)
+    {
+        SCOPED_TRACE(family.name);
+        ASSERT_NO_FATAL_FAILURE(StartOn(WithSettings(family.topology, family.location, EveryAccessFails("fault-write"))));
+        const std::string added = Command("ADD " + std::to_string(family.slot));
+        ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
+        for (const char *write : family.commands)
+            EXPECT_EQ(Command(write).find("Error"), std::string::npos) << write;
+        Command(std::string("SLEEP ") + kArmedAfterMs);
+        for (const char *write : family.commands)
+            EXPECT_NE(Command(write).find("Error: "), std::string::npos) << write;
+        Quit();
+    }
+};
+
+// A write command whose road reports the failed request (the PHY and
+// EEPROM over their control registers, configuration space, the I2C and
+// TESK windows of the 10-gigabit part) answers the error before its OK,
+// never a plain OK. A posted write to a mapped register window has no answer
+// to report, on the simulated host as on hardware.
+TEST_F(RegisterWriteFaultsTest, WritesReportTheFailedRequest)
+{
+    const std::string builtIn = sim::DefaultTopology();
+    const Family families[] = {
+        {"ZV15", builtIn, "01:00.0", 1, {"WMII 0 1", "WEEP 10 1", "WPCIE 4 6"}},
+        {"ZV59", builtIn, "0002:00:00.0", 9,
+         {"WMAC 5400 1", "WMII 0 1", "WEEP 10 1", "WPCIE 4 6", "WI2C A0 0 1", "WTESK 1 2 3"}},
     };
     for (const Family &family : families)
         Check(family);
