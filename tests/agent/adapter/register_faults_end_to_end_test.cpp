@@ -85,21 +85,25 @@ bool HasValue(const std::string &answer)
 
 class RegisterReadFaultsTest : public FamilyTcpTest {
 protected:
-    void Check(const Family &family)
+    // Each command answers without an error before the faults are armed and
+    // with one after; a read shows its value before and none after.
+    void Check(const Family &family, const std::string &fault = "fault-read")
     {
         SCOPED_TRACE(family.name);
-        ASSERT_NO_FATAL_FAILURE(StartOn(WithSettings(family.topology, family.location, EveryAccessFails("fault-read"))));
+        const bool reads = fault == "fault-read";
+        ASSERT_NO_FATAL_FAILURE(StartOn(WithSettings(family.topology, family.location, EveryAccessFails(fault))));
         const std::string added = Command("ADD " + std::to_string(family.slot));
         ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
-        for (const char *read : family.commands) {
-            const std::string answer = Command(read);
-            EXPECT_TRUE(HasValue(answer) && answer.find("Error") == std::string::npos) << read << ": " << answer;
+        for (const char *command : family.commands) {
+            const std::string answer = Command(command);
+            EXPECT_TRUE((!reads || HasValue(answer)) && answer.find("Error") == std::string::npos)
+                << command << ": " << answer;
         }
         Command(std::string("SLEEP ") + kArmedAfterMs);
-        for (const char *read : family.commands) {
-            const std::string answer = Command(read);
-            EXPECT_NE(answer.find("Error"), std::string::npos) << read << ": " << answer;
-            EXPECT_FALSE(HasValue(answer)) << read << ": " << answer;
+        for (const char *command : family.commands) {
+            const std::string answer = Command(command);
+            EXPECT_NE(answer.find("Error"), std::string::npos) << command << ": " << answer;
+            EXPECT_FALSE(reads && HasValue(answer)) << command << ": " << answer;
         }
         Quit();
     }
@@ -163,22 +167,7 @@ TEST_F(RegisterReadFaultsTest, FortyAndHundredGigabitFamiliesReportEveryFailedSp
         Check(family);
 }
 
-class RegisterWriteFaultsTest : public FamilyTcpTest {
-protected:
-    void Check(const Family &family)
-    {
-        SCOPED_TRACE(family.name);
-        ASSERT_NO_FATAL_FAILURE(StartOn(WithSettings(family.topology, family.location, EveryAccessFails("fault-write"))));
-        const std::string added = Command("ADD " + std::to_string(family.slot));
-        ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
-        for (const char *write : family.commands)
-            EXPECT_EQ(Command(write).find("Error"), std::string::npos) << write;
-        Command(std::string("SLEEP ") + kArmedAfterMs);
-        for (const char *write : family.commands)
-            EXPECT_NE(Command(write).find("Error: "), std::string::npos) << write;
-        Quit();
-    }
-};
+class RegisterWriteFaultsTest : public RegisterReadFaultsTest {};
 
 // A write command whose road reports the failed request (the PHY and
 // EEPROM over their control registers, configuration space, the I2C and
@@ -194,7 +183,7 @@ TEST_F(RegisterWriteFaultsTest, WritesReportTheFailedRequest)
          {"WMAC 5400 1", "WMII 0 1", "WEEP 10 1", "WPCIE 4 6", "WI2C A0 0 1", "WTESK 1 2 3"}},
     };
     for (const Family &family : families)
-        Check(family);
+        Check(family, "fault-write");
 }
 
 // One register fails: a single read shows the error and no value, a range
