@@ -713,6 +713,12 @@ TEST_F(RegisterScreens, TheAsciiColumnAndASavedFile)
     const std::string row = SnapRow(2);
     EXPECT_NE(row.find(std::string("A") + (char)250 + "BC"), std::string::npos) << row;
     EXPECT_EQ(ReadFile(file), "41 0A 42 43\n44 00 00 00\n");
+    // A file that cannot be opened is said so, and the screen goes on.
+    const std::string missing = (dir / "no-such-dir" / "bytes.txt").string();
+    Keys({kF7, missing.c_str(), kEnter, kEnter, kSnap, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMemoryBuffer8Screen(buffer.data(), 5, 0, 0, 1, "Bytes", &flags, nullptr), ORVU_SUCCESS);
+    EXPECT_NE(Snap().find("Could not open file for writing"), std::string::npos) << Snap();
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(RegisterScreens, WrongElementSizesAndTooWideWindowsAreRefused)
