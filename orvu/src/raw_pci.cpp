@@ -49,7 +49,14 @@ void OrvuDisplayPciRawRegistersScreen(DEVICE_LOCATION location, u8 read_only)
         return;
     }
     memset(dwords, 0, kPciDwords * 4);
-    access.GetPciDeviceInformation(location, dwords, kPciDwords);
+    // A header that could not be read is not shown as the device's zeros.
+    const STATUS_CODE read = access.GetPciDeviceInformation(location, dwords, kPciDwords);
+    if (read != ZEL_SUCCESS) {
+        ZelFreeMemory(dwords);
+        ZelFreeMemory(copy);
+        OrvuShowError("Cannot read PCI Config Space (0x%08X)", read);
+        return;
+    }
     memcpy(copy, dwords, kPciDwords * 4);
     const u32 flags = 0x2408;
     u8 changed = 0;

@@ -38,6 +38,7 @@ struct FakeDevice {
     std::set<u32> unreadable; // MAC offsets whose reads fail
     std::set<u32> unwritable; // MAC offsets, PHY registers and EEPROM words whose writes fail
     std::set<u32> unwritable_config; // configuration dwords whose writes fail
+    bool unreadable_config = false;  // the configuration header cannot be read
     std::vector<std::pair<u32, u32>> mac_writes;
     std::vector<std::pair<u32, u32>> config_writes;
     u32 checksum_updates = 0, crc_updates = 0;
@@ -158,6 +159,8 @@ ORVU_REGISTER_ACCESS FakeAccess()
     access.ReadPciExConfig32 = access.ReadPciConfig32;
     access.WritePciExConfig32 = access.WritePciConfig32;
     access.GetPciDeviceInformation = [](DEVICE_LOCATION, void *buffer, u32 count) -> STATUS_CODE {
+        if (g_device->unreadable_config)
+            return ZEL_HARDWARE_FAILURE;
         memcpy(buffer, g_device->config.data(), count * 4);
         return ZEL_SUCCESS;
     };
@@ -758,6 +761,17 @@ TEST_F(RegisterScreens, TheRawPciScreenReportsAFailedWrite)
     EXPECT_EQ(device.config[4], 0u);
     ASSERT_EQ(device.config_writes.size(), 1u);
     EXPECT_EQ(device.config_writes[0].first, 5u);
+}
+
+// A header that cannot be read is reported and no screen of zeros is shown.
+TEST_F(RegisterScreens, TheRawPciScreenReportsAnUnreadableHeader)
+{
+    device.unreadable_config = true;
+    DEVICE_LOCATION location = {};
+    Keys({kSnap, kEnter});
+    OrvuDisplayPciRawRegistersScreen(location, 0);
+    EXPECT_NE(Snap().find("Cannot read PCI Config Space (0xC86A2019)"), std::string::npos) << Snap();
+    EXPECT_EQ(Snap().find("PCI Raw Register Display"), std::string::npos) << Snap();
 }
 
 TEST_F(RegisterScreens, TheRawPciExpressScreenWritesAnEditFromTheLastPage)
