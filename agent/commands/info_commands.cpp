@@ -112,7 +112,10 @@ int vexaCommandPCI(vtclInterp *, int argc, char **argv, void *selector)
     if (!device)
         return 0;
     PCI_DEVICE header = {};
-    ZelGetPciDeviceFromZelDevice(device, &header);
+    // A header that could not be read is no configuration data: the
+    // failure is shown instead of the fields it left.
+    if (ShowStatusErr(ZelGetPciDeviceFromZelDevice(device, &header)))
+        return 0;
     vexasend("PCI Configuration Space Data:\r\n", PRI_SILENT);
     const char *kind = (header.HeaderType & 0x80) ? "Multi-Function" : "Single Function";
     for (const PciLine &line : kPciLines)

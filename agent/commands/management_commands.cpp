@@ -447,8 +447,9 @@ int vexaCommandBlink(vtclInterp *, int, char **, void *selector)
         Send("Error: No valid adapter in the list!\r\n");
         return 0;
     }
+    // A blink the adapter refused is said so, as a write command says its failure.
     if (ActiveAdapterNode *node = GetAdapterNode(handle))
-        node->adapter->BlinkLED();
+        ShowStatusErr(node->adapter->BlinkLED());
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // Raw PCI screens: a device's configuration header or its whole PCI Express
 // configuration space in a 32-bit buffer screen; the dwords the user changed
-// and committed are written back one by one.
+// and committed are written back one by one, and a failed write is reported.
 #include <string.h>
 
 #include "orvu_message.h"
@@ -15,12 +15,24 @@ constexpr u32 kPciExDwords = 1024;
 constexpr STATUS_CODE kNoPciExCapability = 0xC86A4008u;
 constexpr STATUS_CODE kNoMemoryMapping = 0xC86A1002u;
 
+// Writes every changed dword; a write that failed is said so (the first of
+// them, by its byte offset), since the screen showed the new value as set.
 void WriteChanged(DEVICE_LOCATION location, const u32 *now, const u32 *before, u32 count,
                   STATUS_CODE (*write)(DEVICE_LOCATION, u32, u32))
 {
-    for (u32 i = 0; i < count; i++)
-        if (now[i] != before[i])
-            write(location, i, now[i]);
+    u32 failed_at = 0;
+    STATUS_CODE failure = ZEL_SUCCESS;
+    for (u32 i = 0; i < count; i++) {
+        if (now[i] == before[i])
+            continue;
+        const STATUS_CODE status = write(location, i, now[i]);
+        if (status != ZEL_SUCCESS && failure == ZEL_SUCCESS) {
+            failure = status;
+            failed_at = i;
+        }
+    }
+    if (failure != ZEL_SUCCESS)
+        OrvuShowError("Register 0x%X could not be written (0x%08X).", failed_at * 4, failure);
 }
 
 } // namespace
@@ -37,7 +49,14 @@ void OrvuDisplayPciRawRegistersScreen(DEVICE_LOCATION location, u8 read_only)
         return;
     }
     memset(dwords, 0, kPciDwords * 4);
-    access.GetPciDeviceInformation(location, dwords, kPciDwords);
+    // A header that could not be read is not shown as the device's zeros.
+    const STATUS_CODE read = access.GetPciDeviceInformation(location, dwords, kPciDwords);
+    if (read != ZEL_SUCCESS) {
+        ZelFreeMemory(dwords);
+        ZelFreeMemory(copy);
+        OrvuShowError("Cannot read PCI Config Space (0x%08X)", read);
+        return;
+    }
     memcpy(copy, dwords, kPciDwords * 4);
     const u32 flags = 0x2408;
     u8 changed = 0;

@@ -88,8 +88,12 @@ void _OrvuRegisterEditControlHexValidateAndSave(Control *control, u32 kind)
         } else {
             // Only the field's own bits change.
             const u32 value = OrvuInsertBits(current, typed & FieldValueMask(count), start, count);
-            _OrvuWriteRegisterOfKind(handle, use_kind, offset, page, value);
-            if (use_kind == ORVU_REGISTER_PHY && access.GetAdapterFamily(handle) != 2) {
+            // A write that failed is said so: the field's new text is not
+            // what the register holds, and the page it names is not selected.
+            const STATUS_CODE written = _OrvuWriteRegisterOfKind(handle, use_kind, offset, page, value);
+            if (written != ZEL_SUCCESS) {
+                OrvuShowError("Register 0x%X could not be written (0x%08X).", offset, written);
+            } else if (use_kind == ORVU_REGISTER_PHY && access.GetAdapterFamily(handle) != 2) {
                 u16 selected = (u16)value;
                 if (access.ExtractPhyPage(handle, (u16)offset, &selected) == 1)
                     Global_PhyPageSelected = selected;

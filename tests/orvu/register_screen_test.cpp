@@ -36,6 +36,9 @@ struct FakeDevice {
     std::map<u32, u8> analog; // page << 8 | offset
     u32 phy_address = 1, phy_id = 0x0E5A0C30;
     std::set<u32> unreadable; // MAC offsets whose reads fail
+    std::set<u32> unwritable; // MAC offsets, PHY registers and EEPROM words whose writes fail
+    std::set<u32> unwritable_config; // configuration dwords whose writes fail
+    bool unreadable_config = false;  // the configuration header cannot be read
     std::vector<std::pair<u32, u32>> mac_writes;
     std::vector<std::pair<u32, u32>> config_writes;
     u32 checksum_updates = 0, crc_updates = 0;
@@ -72,6 +75,8 @@ ORVU_REGISTER_ACCESS FakeAccess()
         return ZEL_SUCCESS;
     };
     access.WriteMacRegister32 = [](void *, u32 offset, u32 value) -> STATUS_CODE {
+        if (g_device->unwritable.count(offset))
+            return ZEL_HARDWARE_FAILURE;
         g_device->mac[offset] = value;
         g_device->mac_writes.push_back({offset, value});
         return ZEL_SUCCESS;
@@ -85,6 +90,8 @@ ORVU_REGISTER_ACCESS FakeAccess()
     access.WriteEeprom16 = [](void *, u32 word, u16 value) -> STATUS_CODE {
         if (word >= g_device->eeprom.size())
             return ZEL_INVALID_PARAMETER;
+        if (g_device->unwritable.count(word))
+            return ZEL_HARDWARE_FAILURE;
         g_device->eeprom[word] = value;
         return ZEL_SUCCESS;
     };
@@ -102,6 +109,8 @@ ORVU_REGISTER_ACCESS FakeAccess()
         return ZEL_SUCCESS;
     };
     access.WritePhyRegister16Ex = [](void *, u32 page, u32 reg, u16 value) -> STATUS_CODE {
+        if (g_device->unwritable.count(reg))
+            return ZEL_HARDWARE_FAILURE;
         g_device->phy[page << 16 | reg] = value;
         return ZEL_SUCCESS;
     };
@@ -141,6 +150,8 @@ ORVU_REGISTER_ACCESS FakeAccess()
         return ZEL_SUCCESS;
     };
     access.WritePciConfig32 = [](DEVICE_LOCATION, u32 index, u32 value) -> STATUS_CODE {
+        if (g_device->unwritable_config.count(index))
+            return ZEL_HARDWARE_FAILURE;
         g_device->config[index] = value;
         g_device->config_writes.push_back({index, value});
         return ZEL_SUCCESS;
@@ -148,6 +159,8 @@ ORVU_REGISTER_ACCESS FakeAccess()
     access.ReadPciExConfig32 = access.ReadPciConfig32;
     access.WritePciExConfig32 = access.WritePciConfig32;
     access.GetPciDeviceInformation = [](DEVICE_LOCATION, void *buffer, u32 count) -> STATUS_CODE {
+        if (g_device->unreadable_config)
+            return ZEL_HARDWARE_FAILURE;
         memcpy(buffer, g_device->config.data(), count * 4);
         return ZEL_SUCCESS;
     };
@@ -411,6 +424,39 @@ TEST_F(RegisterScreens, AnUnreadableRegisterShowsTheMarkerAndIsNeverWritten)
     EXPECT_EQ(device.mac[0x8], 0x11111111u);
 }
 
+// A write that fails is reported on the screen, not shown as done: the
+// register keeps its value, a PHY page register that was not written
+// selects no page, and an EEPROM word that was not written updates no
+// checksum.
+TEST_F(RegisterScreens, AFailedWriteIsReportedAndChangesNothingElse)
+{
+    const char kMessage[] = "could not be written (0xC86A2019)";
+    // The MAC register.
+    device.mac[0x8] = 0x11111111;
+    device.unwritable = {0x8};
+    std::vector<RegisterEntry> entries = Entries(1, 0x8);
+    Keys({kEnter, "22222222", kEnter, kSnap, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 1, "Fail"), ORVU_SUCCESS);
+    EXPECT_NE(Snap().find(std::string("Register 0x8 ") + kMessage), std::string::npos) << Snap();
+    EXPECT_EQ(device.mac[0x8], 0x11111111u);
+    // The PHY page register.
+    device.unwritable = {0x16};
+    const u32 offsets[] = {0x16};
+    Keys({kEnter, "0005", kEnter, kSnap, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowPhyRegisterScreen(kHandle, offsets, 1, "PHY"), ORVU_SUCCESS);
+    EXPECT_NE(Snap().find(std::string("Register 0x16 ") + kMessage), std::string::npos) << Snap();
+    EXPECT_EQ(Global_PhyPageSelected, 0);
+    // An EEPROM word.
+    device.unwritable = {0x3};
+    std::vector<RegisterEntry> words = Entries(1, 0x3, 1);
+    Keys({kEnter, "1234", kEnter, kSnap, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowRegisterScreenOfKind(kHandle, words.data(), 1, "EEPROM", ORVU_REGISTER_EEPROM, 0), ORVU_SUCCESS);
+    EXPECT_NE(Snap().find(std::string("Register 0x3 ") + kMessage), std::string::npos) << Snap();
+    EXPECT_EQ(device.eeprom[0x3], 0);
+    EXPECT_EQ(device.checksum_updates, 0u);
+    EXPECT_EQ(device.crc_updates, 0u);
+}
+
 TEST_F(RegisterScreens, ShortTextIsRefusedAndTheSameTextWritesNothing)
 {
     device.phy[0x0002] = 0x0141;
@@ -670,6 +716,12 @@ TEST_F(RegisterScreens, TheAsciiColumnAndASavedFile)
     const std::string row = SnapRow(2);
     EXPECT_NE(row.find(std::string("A") + (char)250 + "BC"), std::string::npos) << row;
     EXPECT_EQ(ReadFile(file), "41 0A 42 43\n44 00 00 00\n");
+    // A file that cannot be opened is said so, and the screen goes on.
+    const std::string missing = (dir / "no-such-dir" / "bytes.txt").string();
+    Keys({kF7, missing.c_str(), kEnter, kEnter, kSnap, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMemoryBuffer8Screen(buffer.data(), 5, 0, 0, 1, "Bytes", &flags, nullptr), ORVU_SUCCESS);
+    EXPECT_NE(Snap().find("Could not open file for writing"), std::string::npos) << Snap();
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(RegisterScreens, WrongElementSizesAndTooWideWindowsAreRefused)
@@ -694,6 +746,32 @@ TEST_F(RegisterScreens, TheRawPciScreenWritesOnlyTheEditedDword)
     ASSERT_EQ(device.config_writes.size(), 1u);
     EXPECT_EQ(device.config_writes[0].first, 4u);
     EXPECT_EQ(device.config[4], 0xAABBCCDDu);
+}
+
+// A committed dword whose write fails is reported by its byte offset; the
+// other changed dwords are still written.
+TEST_F(RegisterScreens, TheRawPciScreenReportsAFailedWrite)
+{
+    device.unwritable_config = {4};
+    DEVICE_LOCATION location = {};
+    // Dword 4, then dword 5 to its right; the snapshot shows the message.
+    Keys({kDown, kEnter, "AABBCCDD", kEnter, kRight, kEnter, "11223344", kEnter, kF6, kSnap, kEnter});
+    OrvuDisplayPciRawRegistersScreen(location, 0);
+    EXPECT_NE(Snap().find("Register 0x10 could not be written"), std::string::npos) << Snap();
+    EXPECT_EQ(device.config[4], 0u);
+    ASSERT_EQ(device.config_writes.size(), 1u);
+    EXPECT_EQ(device.config_writes[0].first, 5u);
+}
+
+// A header that cannot be read is reported and no screen of zeros is shown.
+TEST_F(RegisterScreens, TheRawPciScreenReportsAnUnreadableHeader)
+{
+    device.unreadable_config = true;
+    DEVICE_LOCATION location = {};
+    Keys({kSnap, kEnter});
+    OrvuDisplayPciRawRegistersScreen(location, 0);
+    EXPECT_NE(Snap().find("Cannot read PCI Config Space (0xC86A2019)"), std::string::npos) << Snap();
+    EXPECT_EQ(Snap().find("PCI Raw Register Display"), std::string::npos) << Snap();
 }
 
 TEST_F(RegisterScreens, TheRawPciExpressScreenWritesAnEditFromTheLastPage)

@@ -176,21 +176,40 @@ TEST_F(ToolDispatchTest, TimeoutAboveSixtyUsesSixty)
     EXPECT_EQ(Global_TimeoutCmdLineValue, 60u);
     EXPECT_NE(run.output.find("Timeout value greater than maximum entered, using 60 seconds timeout.\n"),
               std::string::npos);
+    const ToolRun none = Run({"/TIMEOUT", "0"});
+    EXPECT_EQ(Global_TimeoutCmdLineValue, 0u);
+    EXPECT_NE(none.output.find("Timeout value of 0 entered, timeout disabled\n"), std::string::npos) << none.output;
     const ToolRun value = Run({"/TIMEOUT=7"});
     EXPECT_EQ(Global_TimeoutCmdLineValue, 7u);
     EXPECT_NE(value.output.find("Using timeout value of 7 seconds for tests that support timeout.\n"),
               std::string::npos);
 }
 
+// A speed the adapter cannot run ends it with 18 and the text of its mode,
+// before any test runs.
 TEST_F(ToolDispatchTest, UnsupportedAdvertisedSpeedEndsTheAdapterWithEighteen)
 {
-    const ToolRun run = Run({"/AUTONEGSPEED", "2.5g", "/NWTEST"});
-    EXPECT_EQ(run.code, 18u);
-    EXPECT_NE(run.output.find("Selected auto negotiated speed is not supported.\nTest aborted. \nTest aborted due to "
-                              "Invalid command line parameters\n"),
-              std::string::npos)
-        << run.output;
-    EXPECT_TRUE(ScriptedRunners::calls().empty()) << "the network test does not run";
+    for (u32 i = 0; i < 3; i++) {
+        Inject(i).other_capabilities = true;
+        Inject(i).capabilities = 0x3E; // no 10 Mb/s half duplex
+    }
+    const struct {
+        std::vector<std::string> words;
+        const char *text;
+    } cases[] = {
+        {{"/AUTONEGSPEED", "2.5g", "/NWTEST"}, "Selected auto negotiated speed is not supported.\nTest aborted. \n"},
+        {{"/FORCEDSPEED", "10h", "/NWTEST"}, "Selected forced speed is not supported.\nTest aborted.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words[0]);
+        ScriptedRunners::calls().clear();
+        const ToolRun run = Run(c.words);
+        EXPECT_EQ(run.code, 18u);
+        EXPECT_NE(run.output.find(std::string(c.text) + "Test aborted due to Invalid command line parameters\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_TRUE(ScriptedRunners::calls().empty()) << "the network test does not run";
+    }
 }
 
 TEST_F(ToolDispatchTest, EachAdapterLinksAtItsOwnFastestSpeed)

@@ -3,6 +3,7 @@
 // changes, merging in place, withdrawal and appending, the preserved MAC
 // words, the version notice, the merge's failures), protection and free
 // locations, and the library-test runners of the same group.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ class ToolOnvmTest : public ToolFixture {
 protected:
     // The port's OTP: the MAC words, the lock word (protected or not), one
     // CSR record, then what the test adds and unprogrammed dwords to 256 bytes.
-    void Start(bool locked = true, const std::vector<u8> &more = {}, u32 blank_from = 0)
+    void Start(bool locked = true, const std::vector<u8> &more = {}, u32 blank_from = 0,
+               const std::string &faults = "")
     {
         std::vector<u8> otp;
         Word(otp, 0, 0x5A02);
@@ -67,7 +69,7 @@ protected:
   setting link-mode copper
   setting phy-id 0x0e5a0db0
   setting firmware present
-)"));
+)" + faults));
     }
     ToolRun Verify(const std::string &config)
     {
@@ -197,6 +199,36 @@ TEST_F(ToolOnvmTest, FreeLocationsUpToTheFreeBytes)
         EXPECT_EQ(run.code, code) << value << run.output;
         EXPECT_NE(run.output.find(code ? "ONVM FREE test...FAILED\n" : "ONVM FREE test...PASSED\n"), std::string::npos)
             << run.output;
+    }
+}
+
+// An OTP whose registers cannot be read is no verdict about its records:
+// verification fails with 31 and its unknown-error text, protection and free
+// locations end with 31 and only the heading, and no test is logged as
+// passed.
+TEST_F(ToolOnvmTest, AnOtpThatCannotBeReadEndsEveryTestWithThirtyOne)
+{
+    Start(true, {}, 0, "  setting fault-read 0:0x12120-0x1221F:100000\n");
+    const struct {
+        std::vector<std::string> words;
+        const char *shown;
+        const char *absent; // no verdict where the test reports none
+    } cases[] = {
+        {{"/ONVMVERIFY", "/FILE=" + Path("conf.txt")},
+         "ONVM VERIFY test...\nFAILED\nTest execution error: : unknown !\n", "PASSED"},
+        {{"/ONVMISLOCKED"}, "ONVM IS LOCKED test...", "ONVM IS LOCKED test...FAILED"},
+        {{"/ONVMTEST=8"}, "ONVM FREE test...", "ONVM FREE test...FAILED"},
+    };
+    std::ofstream(Path("conf.txt")) << Same();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words[0]);
+        std::filesystem::remove(Path("TOVA.LOG"));
+        const ToolRun run = Run(c.words);
+        EXPECT_EQ(run.code, 31u) << run.output;
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("PASSED"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(c.absent), std::string::npos) << run.output;
+        EXPECT_EQ(Count(File("TOVA.LOG"), "PASSED"), 0u) << File("TOVA.LOG");
     }
 }
 

@@ -52,6 +52,8 @@ TEST_F(ToolOptionsTest, EachWrongCommandLineEndsWithItsCodeAndText)
          "\nInvalid command line usage for EXTLB -\nat least one packet must be transmitted at each speed.\n"},
         {{"/SENDRESP", "1", "1"}, 18, "\nSyntax Error:   /SENDRESP [X Y]  - X and Y must be different\n"},
         {{"/SENDRESP", "1", "4"}, 18, "\nSyntax Error:   /SENDRESP [X Y]  - Y value out of range\n"},
+        {{"/SENDRESP", "0", "2"}, 18, "\nSyntax Error:   /SENDRESP [X Y]  - X value out of range\n"},
+        {{"/SENDRESP", "4", "1"}, 18, "\nSyntax Error:   /SENDRESP [X Y]  - X value out of range\n"},
         {{"/SENDRESP", "1"}, 18, "                                     Y = Second Adapter to test\n"},
         {{"/CARD=2", "/NIC=3"}, 18, "\nERROR: Cannot select multiple cards.\n"},
         {{"/CARD=2", "/NIC"}, 18, "\nERROR: Cannot select multiple cards.\n"},

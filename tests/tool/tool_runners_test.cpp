@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "family_tests_standin.h"
+#include "sim/dulme/dulme_model.h"
 #include "sim/gigabit/gbe_faults.h"
 #include "tool_test_support.h"
 #include "tova_diag_runners.h"
@@ -169,6 +170,39 @@ TEST_F(ToolRunnersTest, DeviceStatusRunnersByTheLibraryAnswer)
             EXPECT_EQ(Count(log, c.logged), 3u) << log;
         else
             EXPECT_EQ(Count(log, " test "), 0u) << log;
+    }
+}
+
+// The fan runner on the fan-equipped 10-gigabit adapter (card 4): a failed
+// fan, and a pin register that cannot be read, are FAILED with 29 and a
+// failure line in the log, never a pass.
+TEST_F(ToolRunnersTest, FanRunnerFailsOnAFailedFanAndOnAnUnreadablePin)
+{
+    const struct {
+        const char *lines; // of the fan adapter's function
+        const char *shown;
+        u32 code;
+        const char *logged;
+    } cases[] = {
+        {"  setting fan-failed off\n", "Fan Test...PASSED\n", 0, "Fan test PASSED"},
+        {"  setting fan-failed on\n", "Fan Test...FAILED\n", 29, "Fan test FAILED"},
+        {"  setting fan-failed off\n  setting fault-read 0:0x20:100000\n", "Fan Test...FAILED\n", 29,
+         "Fan test FAILED"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        TearDown();
+        ToolFixture::SetUp();
+        std::string tengig = zkt::sim::DulmeDefaultTopology();
+        const size_t ids = tengig.find("  ids 0x1e5a 0x");
+        tengig.replace(ids + 15, 4, "2a0a"); // the first port becomes the ZV58 with the fan
+        tengig.insert(tengig.find("  model dulme\n") + 14, std::string("  setting phy tn\n") + c.lines);
+        StartHost(ThreeGigabitTopology() + tengig);
+        std::filesystem::remove(Path("TOVA.LOG"));
+        const ToolRun run = Run({"/FAN", "/CARD=4"});
+        EXPECT_EQ(run.code, c.code) << run.output;
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+        EXPECT_EQ(Count(File("TOVA.LOG"), c.logged), 1u) << File("TOVA.LOG");
     }
 }
 

@@ -252,6 +252,13 @@ TEST_F(AdapterCommandsTest, ManagementOfOneAdapter)
     EXPECT_EQ(Run("RESET"), "Adapter Reset Successfully.\r\n");
     EXPECT_EQ(Run("RESET:0"), "Error: No valid adapter in the list!\r\n");
     EXPECT_EQ(Run("BLINK:-1"), "Error: No valid adapter in the list!\r\n");
+    // A blink the access layer refused is reported, not answered as done.
+    for (const STATUS_CODE answer : {ZEL_HARDWARE_FAILURE, ZEL_SUCCESS}) {
+        static STATUS_CODE blink;
+        blink = answer;
+        SetSlot(Open(1), ZEL_SLOT_BlinkAdapterLed, +[](ADAPTER_HANDLE, u32, u32) -> STATUS_CODE { return blink; });
+        EXPECT_EQ(Run("BLINK"), answer ? "Error: Hardware Failure Status -932569063, 0xc86a2019\r\n" : "");
+    }
     EXPECT_EQ(Run("PHY 1 D:1E"), "Phy settings for device handle: 1\r\nLogical PHY: 1\r\nPHY Device Block: 1E\r\n");
     EXPECT_EQ(Run("LISTPHY"), "SIZE:0\r\n");
     EXPECT_EQ(Run("SETPHY A B"), "");

@@ -16,6 +16,9 @@
 #include "zel_flash_calls.h"
 #include "zel_os.h"
 #include "zel_pci.h"
+#include "sim/core/faults.h"
+#include "sim/core/machine.h"
+#include "sim/core/device_model.h"
 
 namespace {
 
@@ -147,6 +150,27 @@ TEST_F(InfoCommandsTest, PciHeaderLinesAndAlign)
     EXPECT_TRUE(Has(header, "Device ID           = 0F01\r\n")) << header;
     EXPECT_TRUE(Has(header, "Class Code          = 000002\r\n")) << header;
     EXPECT_EQ(Run("PCI:99"), "");
+}
+
+// A configuration header that cannot be read shows the failure and no
+// header lines: the fields it left are no data of the device.
+TEST_F(InfoCommandsTest, AnUnreadablePciHeaderShowsTheFailure)
+{
+    const DEVICE_LOCATION &where = adapterList->GetDevice(1)->Location;
+    zkt::sim::PciAddress address;
+    address.segment = where.Segment;
+    address.bus = where.Bus;
+    address.device = where.DeviceFunction & 0x1F;
+    address.function = (where.DeviceFunction >> 5) & 0x7;
+    zkt::sim::SimFunction *function = zkt::sim::Current()->machine.Find(address);
+    ASSERT_NE(function, nullptr);
+    function->model()->injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, 0, 0xFF,
+                                                       zkt::sim::Faults::Access::Read, 1000);
+    const std::string answer = Run("PCI:1");
+    EXPECT_EQ(answer.find("Error: "), 0u) << answer;
+    EXPECT_EQ(answer.find("PCI Configuration Space Data"), std::string::npos) << answer;
+    function->model()->injected_faults().Clear();
+    EXPECT_EQ(Run("PCI:1").find("PCI Configuration Space Data:\r\n"), 0u);
 }
 
 TEST_F(InfoCommandsTest, EepromLinesFollowTheAccessLayersRecord)

@@ -3,7 +3,8 @@
 // virtual time on, every read command of every register space the family
 // reaches answers an error line and no value, where the same command read a
 // value before; a range stops at the address whose read failed and a read
-// whose register failed leaves the interpreter no result.
+// whose register failed leaves the interpreter no result. A write whose
+// request fails answers its error the same way.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -50,13 +51,13 @@ std::string WithSettings(const std::string &topology, const std::string &locatio
     return out;
 }
 
-// Every BAR and the configuration space of the function fail every read
-// from the armed time on.
-std::vector<std::string> EveryReadFails()
+// Every BAR and the configuration space of the function fail every access
+// of the fault's kind (fault-read, fault-write) from the armed time on.
+std::vector<std::string> EveryAccessFails(const std::string &fault)
 {
     std::vector<std::string> settings;
     for (const char *bar : {"0", "1", "2", "3", "4", "5", "config"})
-        settings.push_back(std::string("fault-read ") + bar + ":0x0-0xFFFFFFF:4000000000@" + kArmedAfterMs);
+        settings.push_back(fault + " " + bar + ":0x0-0xFFFFFFF:4000000000@" + kArmedAfterMs);
     return settings;
 }
 
@@ -73,7 +74,7 @@ struct Family {
     std::string topology;
     const char *location; // the function the faults are put on
     int slot;              // its LIST slot
-    std::vector<const char *> reads;
+    std::vector<const char *> commands; // the reads, or the writes
 };
 
 // A value line of a single read: eight hexadecimal digits.
@@ -84,21 +85,25 @@ bool HasValue(const std::string &answer)
 
 class RegisterReadFaultsTest : public FamilyTcpTest {
 protected:
-    void Check(const Family &family)
+    // Each command answers without an error before the faults are armed and
+    // with one after; a read shows its value before and none after.
+    void Check(const Family &family, const std::string &fault = "fault-read")
     {
         SCOPED_TRACE(family.name);
-        ASSERT_NO_FATAL_FAILURE(StartOn(WithSettings(family.topology, family.location, EveryReadFails())));
+        const bool reads = fault == "fault-read";
+        ASSERT_NO_FATAL_FAILURE(StartOn(WithSettings(family.topology, family.location, EveryAccessFails(fault))));
         const std::string added = Command("ADD " + std::to_string(family.slot));
         ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
-        for (const char *read : family.reads) {
-            const std::string answer = Command(read);
-            EXPECT_TRUE(HasValue(answer) && answer.find("Error") == std::string::npos) << read << ": " << answer;
+        for (const char *command : family.commands) {
+            const std::string answer = Command(command);
+            EXPECT_TRUE((!reads || HasValue(answer)) && answer.find("Error") == std::string::npos)
+                << command << ": " << answer;
         }
         Command(std::string("SLEEP ") + kArmedAfterMs);
-        for (const char *read : family.reads) {
-            const std::string answer = Command(read);
-            EXPECT_NE(answer.find("Error"), std::string::npos) << read << ": " << answer;
-            EXPECT_FALSE(HasValue(answer)) << read << ": " << answer;
+        for (const char *command : family.commands) {
+            const std::string answer = Command(command);
+            EXPECT_NE(answer.find("Error"), std::string::npos) << command << ": " << answer;
+            EXPECT_FALSE(reads && HasValue(answer)) << command << ": " << answer;
         }
         Quit();
     }
@@ -160,6 +165,53 @@ TEST_F(RegisterReadFaultsTest, FortyAndHundredGigabitFamiliesReportEveryFailedSp
     };
     for (const Family &family : families)
         Check(family);
+}
+
+class RegisterWriteFaultsTest : public RegisterReadFaultsTest {};
+
+// A write command whose road reports the failed request (the PHY and
+// EEPROM over their control registers, configuration space, the I2C and
+// TESK windows of the 10-gigabit part) answers the error before its OK,
+// never a plain OK. A posted write to a mapped register window has no answer
+// to report, on the simulated host as on hardware.
+TEST_F(RegisterWriteFaultsTest, WritesReportTheFailedRequest)
+{
+    const std::string builtIn = sim::DefaultTopology();
+    const Family families[] = {
+        {"ZV15", builtIn, "01:00.0", 1, {"WMII 0 1", "WEEP 10 1", "WPCIE 4 6"}},
+        {"ZV59", builtIn, "0002:00:00.0", 9,
+         {"WMAC 5400 1", "WMII 0 1", "WEEP 10 1", "WPCIE 4 6", "WI2C A0 0 1", "WTESK 1 2 3"}},
+    };
+    for (const Family &family : families)
+        Check(family, "fault-write");
+}
+
+TEST_F(RegisterWriteFaultsTest, SetProbe)
+{
+    const std::string builtIn = sim::DefaultTopology();
+    const std::vector<const char *> cmds = {"SNIVA LINK ENABLE-LINK-MANAGEMENT EN:FALSE", "SNIVA LINK SET-PCS-CONFIG SPD:25G MODE:25GBASE-CR1 FEC:REQUEST-RS-528", "SNIVA LINK SET-PORT-OPTION CFG:3", "SNIVA PCIE-LINK SET-ASPM-STATE L1", "SNIVA PCIE-LINK SET-LINK-WIDTH 1", "SNIVA PCIE-LINK SET-CURRENT-SPEED 5.0", "SNIVA PCIE-LINK LINK-DISABLE FALSE", "SNIVA PCIE-LINK PM-ENABLE TRUE", "SNIVA LTSSM-LOGGER SET-ENABLED", "SNIVA LINK RESTART-AUTO-NEG", "SNIVA LINK SET-PMD 10G", "SNIVA TX SET-PATTERN 0 PRBS31", "SNIVA LINK DNL-LOGGER EN:FALSE", "SNIVA PCIE-DEVICE CONFIGURE-COUNTERS I:0 E:TRUE T:CYCLES W:64", "RESET", "BLINK 1", "TX", "SETPHY 1"};
+    const Family families[] = {
+        {"40-gigabit", builtIn, "0005:01:00.0", 14, cmds},
+        {"100-gigabit", builtIn, "0004:01:00.0", 12, cmds},
+        {"ZV59", builtIn, "0002:00:00.0", 9, cmds},
+    };
+    for (const Family &family : families) {
+        ASSERT_NO_FATAL_FAILURE(StartOn(WithSettings(family.topology, family.location, EveryAccessFails("fault-write"))));
+        Command("ADD " + std::to_string(family.slot));
+        std::vector<std::string> before;
+        for (const char *c : family.commands) before.push_back(Command(c));
+        Command(std::string("SLEEP ") + kArmedAfterMs);
+        size_t i = 0;
+        for (const char *c : family.commands) {
+            const std::string a = Command(c);
+            std::printf("@@ %s | %s\n   BEFORE: %s\n   AFTER: %s\n", family.name, c, before[i].substr(0, 300).c_str(), a.substr(0, 600).c_str());
+            i++;
+        }
+        Command("sq");
+        agent_->WaitForExit();
+        client_.Close();
+        agent_.reset();
+    }
 }
 
 // One register fails: a single read shows the error and no value, a range
