@@ -114,6 +114,39 @@ TEST_F(OzukTraffic, QueuesWithoutTheirValidBitRefuseTheOpen)
     EXPECT_EQ(Open(0, kTrafficFlags), 0xC86A0006u);
 }
 
+// A start that fails after the VSI set-up fails the open for traffic: a
+// refused MAC configuration was answered with success, leaving an open
+// adapter that never started, its rings and queue with the firmware and
+// never given back. The failed open gives back the rings, the queue and the
+// VSI's rules and LAN placement, so that the function opens again.
+TEST_F(OzukTraffic, AStartThatFailsAfterTheVsiSetUpFailsTheOpenAndLeavesNothingBehind)
+{
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    struct Case {
+        const char *step;
+        u16 opcode;
+        u32 spared; // earlier commands of that opcode in the open
+    } cases[] = {
+        {"MAC configuration", 0x0603, 0},
+        {"promiscuous rules", 0x02A0, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        const size_t blocks = memory.BlockCount(), mappings = Mappings();
+        Model(0).injected_faults().AnswerCommand("firmware", c.opcode, 0x05, 1, c.spared);
+        EXPECT_EQ(Open(0, kTrafficFlags), 0xC86A0A02u);
+        handle_ = nullptr;
+        EXPECT_EQ(memory.BlockCount(), blocks);
+        EXPECT_EQ(Mappings(), mappings);
+        EXPECT_TRUE(Model(0).datapath().tx_queues().empty());
+        for (const auto &[teid, element] : Model(0).firmware().sched)
+            EXPECT_LT(teid, zkt::sim::OzukFirmware::kFirstAddedTeid) << "the start's scheduler branch stayed";
+        ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
+        EXPECT_EQ(block().Started, 1);
+        Release();
+    }
+}
+
 TEST_F(OzukTraffic, FramesComeBackInMacLoopbackByteForByte)
 {
     ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
