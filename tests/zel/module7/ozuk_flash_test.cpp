@@ -392,6 +392,45 @@ TEST_F(OzukFlash, ModuleUpdatesEraseWriteAndRefuse)
     EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1);
 }
 
+// A module update the firmware refuses part-way reports 0xC86A2F00 OR the
+// module and gives the NVM and the tools ring back: a refused erase writes
+// no page; a refused page is sent again after the NVM was given back and
+// taken again, up to the fourth refusal of the write; a refused retaking
+// ends the write with its status.
+TEST_F(OzukFlash, ModuleUpdateRefusalsGiveTheNvmBack)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    std::vector<u8> data(8192, 0x6B);
+    struct Case {
+        const char *refused;
+        u16 opcode;
+        u32 count, spared;
+        STATUS_CODE status;
+        size_t pages; // update commands sent
+    } cases[] = {
+        {"erase", 0x0702, 1, 0, 0xC86A2F0Du, 0},
+        {"a page three times", 0x0703, 3, 0, ZEL_SUCCESS, 5},
+        {"a page four times", 0x0703, 4, 0, 0xC86A2F0Du, 4},
+        {"the NVM taken again", 0x0008, zkt::sim::Faults::kEvery, 4, 0xC86A2F0Du, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refused);
+        fw.ClearCommands();
+        Model(13).injected_faults().AnswerCommand("firmware", c.opcode, 0x05, c.count, c.spared);
+        if (c.opcode == 0x0008)
+            Model(13).injected_faults().AnswerCommand("firmware", 0x0703, 0x05, 1);
+        EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 13, data.data(), (u32)data.size(), 0x80), c.status);
+        if (c.opcode != 0x0008) // the retaking's retries overrun the command log
+            EXPECT_EQ(Sent(13, 0x0703).size(), c.pages);
+        EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1) << "the NVM stayed taken";
+        EXPECT_EQ(block().FlashOwnershipHeld, 0);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        Model(13).injected_faults().Clear();
+    }
+    EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 13, data.data(), (u32)data.size(), 0x80), ZEL_SUCCESS);
+}
+
 TEST_F(OzukFlash, PendingUpdatesAndTheRollbackBeforeAnUpdate)
 {
     ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
