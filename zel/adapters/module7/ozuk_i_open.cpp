@@ -137,7 +137,8 @@ STATUS_CODE StartTraffic(ADAPTER_HANDLE handle)
     ZelMaskedDebugPrint(kInit, "Setting up tx/rx resources and programming HW descriptor ring locations\n");
     STATUS_CODE status = _ZelOzukSetupTxRxResources(handle);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kInit, "ERROR: Setup TX and RX resources failed: %s\n", ZelGetStatusCodeDescription(status));
+        ZelMaskedDebugPrint(kInit, "ERROR: Setup TX and RX resources failed: %s\n",
+                            ZelGetStatusCodeDescription(status));
         return status;
     }
     const s32 shared = ozuk_txrx_set_mac_cfg(HwOf(OpenAdapter(handle)), OZUK_BUFFER_SIZE);
