@@ -147,6 +147,31 @@ TEST_F(OzukTraffic, AStartThatFailsAfterTheVsiSetUpFailsTheOpenAndLeavesNothingB
     }
 }
 
+// A restart whose transmit buffers cannot be had fails with 0xC86A2013 and
+// leaves the adapter stopped; a buffer pool that got nothing holds nothing.
+// Once memory is there the start succeeds, and the release leaves nothing
+// behind.
+TEST_F(OzukTraffic, ARestartWithoutBufferMemoryFailsAndHoldsNone)
+{
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    const size_t stopped = memory.BlockCount();
+    for (u32 spared : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(spared);
+        Model(0).injected_faults().RefuseAllocations(1, spared);
+        EXPECT_EQ(ZelStartAdapter(handle_), 0xC86A2013u);
+        EXPECT_EQ(block().Started, 0);
+        EXPECT_EQ(memory.BlockCount(), stopped);
+        Model(0).injected_faults().Clear();
+    }
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(block().Started, 1);
+    Release();
+    EXPECT_EQ(memory.BlockCount(), 0u);
+    EXPECT_TRUE(Model(0).datapath().tx_queues().empty());
+}
+
 TEST_F(OzukTraffic, FramesComeBackInMacLoopbackByteForByte)
 {
     ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
