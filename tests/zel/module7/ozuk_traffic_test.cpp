@@ -114,11 +114,13 @@ TEST_F(OzukTraffic, QueuesWithoutTheirValidBitRefuseTheOpen)
     EXPECT_EQ(Open(0, kTrafficFlags), 0xC86A0006u);
 }
 
-// A start that fails after the VSI set-up fails the open for traffic: a
-// refused MAC configuration was answered with success, leaving an open
-// adapter that never started, its rings and queue with the firmware and
-// never given back. The failed open gives back the rings, the queue and the
-// VSI's rules and LAN placement, so that the function opens again.
+// A start that fails after the VSI set-up (the transmit queue, the MAC
+// configuration or the promiscuous rules refused) fails the open for
+// traffic. A refused MAC configuration was answered with success, leaving
+// an open adapter that never started, its rings and queue with the firmware
+// and never given back. The failed open gives back the rings, the queue,
+// the VSI's rules and its scheduler branch, so that the function opens
+// again.
 TEST_F(OzukTraffic, AStartThatFailsAfterTheVsiSetUpFailsTheOpenAndLeavesNothingBehind)
 {
     zkt::sim::PhysicalMemory &memory = sim_->memory;
@@ -126,15 +128,17 @@ TEST_F(OzukTraffic, AStartThatFailsAfterTheVsiSetUpFailsTheOpenAndLeavesNothingB
         const char *step;
         u16 opcode;
         u32 spared; // earlier commands of that opcode in the open
+        STATUS_CODE status;
     } cases[] = {
-        {"MAC configuration", 0x0603, 0},
-        {"promiscuous rules", 0x02A0, 2},
+        {"transmit queue", 0x0C30, 0, 0xC86A0006u},
+        {"MAC configuration", 0x0603, 0, 0xC86A0A02u},
+        {"promiscuous rules", 0x02A0, 2, 0xC86A0A02u},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.step);
         const size_t blocks = memory.BlockCount(), mappings = Mappings();
         Model(0).injected_faults().AnswerCommand("firmware", c.opcode, 0x05, 1, c.spared);
-        EXPECT_EQ(Open(0, kTrafficFlags), 0xC86A0A02u);
+        EXPECT_EQ(Open(0, kTrafficFlags), c.status);
         handle_ = nullptr;
         EXPECT_EQ(memory.BlockCount(), blocks);
         EXPECT_EQ(Mappings(), mappings);
