@@ -144,6 +144,29 @@ TEST_F(OzukEeprom, ImageWriteInChunksWithTheWordFallback)
     EXPECT_EQ(fw.nvm.Word(0x3F), fw.nvm.Checksum());
 }
 
+// An image write whose chunk and word writes the firmware refuses reports
+// the refusal, not the checksum update that still follows it: the image was
+// answered with success although it never reached the shadow RAM.
+TEST_F(OzukEeprom, ARefusedImageWriteIsNotReportedAsWritten)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    std::vector<u16> image(3000);
+    for (u32 i = 0; i < image.size(); i++)
+        image[i] = (u16)(i * 7 + 3);
+    image[0] = fw.nvm.Word(0);
+    const u16 before = fw.nvm.Word(1);
+    Model(13).injected_faults().AnswerCommand("firmware", 0x0703, 5, zkt::sim::Faults::kEvery);
+    fw.ClearCommands();
+    EXPECT_EQ(ZelWriteSharedEepromImage(handle_, image.data(), (u32)image.size(), 1, 0, nullptr), 0xC86A0A02u);
+    Model(13).injected_faults().Clear();
+    EXPECT_EQ(fw.nvm.Word(1), before);
+    EXPECT_EQ(Count(13, 0x0703), 2u) << "the first chunk, then its first word; no later chunk";
+    EXPECT_EQ(Count(13, 0x0706), 1u) << "the checksum is still updated";
+    EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+}
+
 // A chunk that falls back to word-by-word writes gives NVM ownership back; the
 // chunks after it take it again, so no bulk update goes out unowned.
 TEST_F(OzukEeprom, ChunksAfterAWordFallbackAreOwnedAgain)

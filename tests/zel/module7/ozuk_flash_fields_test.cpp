@@ -235,6 +235,15 @@ TEST_F(OzukFlashFields, MinimumSecurityRevisionIsOnlyRaised)
         }
         EXPECT_EQ(block().FlashOwnershipHeld, 0) << "ownership given back";
     }
+    // A write the firmware refuses: 0xC86A0A02, the minimum as it was, the
+    // NVM given back.
+    Load({"sec_rev=5", "min_nvm=5", "min_flags=0"});
+    Model(0).injected_faults().AnswerCommand("firmware", 0x0703, 5);
+    u32 modules = 0x4000;
+    EXPECT_EQ(ZelUpdateMinimalSecurityRevision(handle_, &modules), 0xC86A0A02u);
+    EXPECT_EQ(Tlv(0x130), (std::vector<u16>{0, 5, 0, 0, 0}));
+    EXPECT_EQ(block().FlashOwnershipHeld, 0);
+    EXPECT_EQ(Model(0).firmware().ResourceOwner(OZUK_RES_NVM), -1);
 }
 
 TEST_F(OzukFlashFields, LeadingHeadersOfWholeImageFiles)

@@ -243,6 +243,14 @@ TEST_F(OzukFlash, ModuleReadFailuresReportTheirStatus)
         {"module not supported", 0x7FFF, 0, nullptr, ZEL_INVALID_PARAMETER},
         {"range beyond the module", 14, size - 8, nullptr, ZEL_INVALID_PARAMETER},
         {"ownership not taken again", 14, 0, refuse_the_retake, 0xC86A0009u},
+        // The first chunk's ownership refused (after the size read's): the
+        // read's own "resource is unavailable".
+        {"ownership not taken", 14, 0,
+         [&] { Model(13).injected_faults().AnswerCommand("firmware", 0x0008, 1, zkt::sim::Faults::kEvery, 1); },
+         0xC86A2014u},
+        // A chunk refused by a firmware that is not busy: no retry.
+        {"chunk refused", 14, 0, [&] { Model(13).injected_faults().AnswerCommand("firmware", 0x0701, 5, 1, 1); },
+         0xC86A0A02u},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,8 +263,50 @@ TEST_F(OzukFlash, ModuleReadFailuresReportTheirStatus)
         snprintf(line, sizeof(line), "ERROR: NVM Module read failed (0x%X)\n", c.status);
         EXPECT_NE(out.find(line), std::string::npos) << out;
         EXPECT_EQ(block().FlashOwnershipHeld, 0) << "ownership given back";
+        EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1);
         fw.observers.clear();
         Model(13).faults().Clear();
+        Model(13).injected_faults().Clear();
+        Model(13).SetNvmBusy(0);
+    }
+}
+
+// The whole flash by pages on a firmware that refuses the first page: not
+// busy, the read ends at once with "ERROR: Read flash failed"; busy five
+// times, after four ownership cycles with "ERROR: AQ 0x0701 failed". Both
+// give 0xC86A0A02 and give the NVM and the tools ring back.
+TEST_F(OzukFlash, WholeFlashPageRefusals)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    u32 size = 0;
+    ASSERT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
+    std::vector<u8> flash(size);
+    const struct {
+        const char *line;
+        std::function<void()> arrange;
+        size_t reads;
+    } cases[] = {
+        {"ERROR: Read flash failed (0xC86A0A02)",
+         [&] { Model(13).injected_faults().AnswerCommand("firmware", 0x0701, 5); }, 1},
+        // Return code 12: the firmware is busy.
+        {"ERROR: AQ 0x0701 failed", [&] { Model(13).injected_faults().AnswerCommand("firmware", 0x0701, 12, 5); },
+         5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        c.arrange();
+        fw.ClearCommands();
+        u32 length = size;
+        const std::string out = DebugOutput(0x80000, [&] {
+            EXPECT_EQ(_ZelOzukReadFlashImageByPages(handle_, flash.data(), &length, nullptr), 0xC86A0A02u);
+        });
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_EQ(Sent(13, 0x0701).size(), c.reads);
+        EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1);
+        EXPECT_EQ(block().FlashOwnershipHeld, 0);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        Model(13).injected_faults().Clear();
         Model(13).SetNvmBusy(0);
     }
 }
@@ -390,6 +440,45 @@ TEST_F(OzukFlash, ModuleUpdatesEraseWriteAndRefuse)
     EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 14, patch.data(), 16, 0x80), ZEL_SUCCESS);
     EXPECT_EQ(block().RequiredResetType, 2);
     EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1);
+}
+
+// A module update the firmware refuses part-way reports 0xC86A2F00 OR the
+// module and gives the NVM and the tools ring back: a refused erase writes
+// no page; a refused page is sent again after the NVM was given back and
+// taken again, up to the fourth refusal of the write; a refused retaking
+// ends the write with its status.
+TEST_F(OzukFlash, ModuleUpdateRefusalsGiveTheNvmBack)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    std::vector<u8> data(8192, 0x6B);
+    struct Case {
+        const char *refused;
+        u16 opcode;
+        u32 count, spared;
+        STATUS_CODE status;
+        size_t pages; // update commands sent
+    } cases[] = {
+        {"erase", 0x0702, 1, 0, 0xC86A2F0Du, 0},
+        {"a page three times", 0x0703, 3, 0, ZEL_SUCCESS, 5},
+        {"a page four times", 0x0703, 4, 0, 0xC86A2F0Du, 4},
+        {"the NVM taken again", 0x0008, zkt::sim::Faults::kEvery, 4, 0xC86A2F0Du, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refused);
+        fw.ClearCommands();
+        Model(13).injected_faults().AnswerCommand("firmware", c.opcode, 0x05, c.count, c.spared);
+        if (c.opcode == 0x0008)
+            Model(13).injected_faults().AnswerCommand("firmware", 0x0703, 0x05, 1);
+        EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 13, data.data(), (u32)data.size(), 0x80), c.status);
+        if (c.opcode != 0x0008) // the retaking's retries overrun the command log
+            EXPECT_EQ(Sent(13, 0x0703).size(), c.pages);
+        EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1) << "the NVM stayed taken";
+        EXPECT_EQ(block().FlashOwnershipHeld, 0);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        Model(13).injected_faults().Clear();
+    }
+    EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 13, data.data(), (u32)data.size(), 0x80), ZEL_SUCCESS);
 }
 
 TEST_F(OzukFlash, PendingUpdatesAndTheRollbackBeforeAnUpdate)

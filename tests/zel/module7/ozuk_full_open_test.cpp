@@ -90,6 +90,33 @@ TEST_F(OzukFullOpen, ToolsRingOnTheAlternateSetWhenTheRevisionIsZero)
     EXPECT_TRUE(Model(13).claim_writes().empty());
 }
 
+// The version read on a firmware that refuses it or whose tools ring is
+// someone else's: the failure is the answer, the text is empty, and the
+// tools ring is given back (or never taken), so the next read works.
+TEST_F(OzukFullOpen, AFailedVersionReadLeavesTheToolsRingFree)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    zkt::sim::RegisterFile &r = Model(13).registers();
+    char text[64];
+    memset(text, 'x', sizeof(text));
+    Model(13).injected_faults().AnswerCommand("firmware", 0x0001, 0x05);
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), 0xC86A0A02u);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+    EXPECT_EQ(r.Peek(0x80240), 0u);
+    EXPECT_EQ(_ZelOzukCheckFwApiSupport(handle_), ZEL_SUCCESS);
+    // Another owner's live ring: refused before any command.
+    const u32 low = r.Peek(0x80040);
+    r.Poke(0x80040, low + 0x10000);
+    r.Poke(0x80240, 0x80000040u);
+    Model(13).firmware().ClearCommands();
+    EXPECT_EQ(_ZelOzukCheckFwApiSupport(handle_), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_TRUE(Model(13).firmware().commands().empty());
+    EXPECT_EQ(r.Peek(0x80240), 0x80000040u);
+    r.Poke(0x80040, low);
+    r.Poke(0x80240, 0);
+}
+
 TEST_F(OzukFullOpen, RegisterWindowCarriesEveryCommandBetweenClaimAndGiveBack)
 {
     ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);

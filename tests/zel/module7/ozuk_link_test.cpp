@@ -4,6 +4,7 @@
 // restart, lenient mode, loopback, FEC, flow control, the link default
 // override and link-change events, against the simulated firmware's ports.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,46 @@ TEST_F(OzukLink, LinkStateFromTheFirmware)
     EXPECT_TRUE(SentTo(0, OZUK_AQC_GET_LINK_STATUS).empty());
 }
 
+// What the link queries answer when the firmware refuses them: the values
+// the agent and the tool take for "no answer", never a stale success.
+TEST_F(OzukLink, QueriesTheFirmwareRefusesAnswerTheirFailureValues)
+{
+    firmware().link.Settle(0);
+    struct Case {
+        const char *query;
+        u16 opcode;
+        std::function<u32()> ask;
+        u32 answer;
+    } cases[] = {
+        {"link state", OZUK_AQC_GET_LINK_STATUS,
+         [&] {
+             LINK_STATE state = {};
+             return ZelGetLinkState(handle_, &state);
+         },
+         0xC86A0A02u},
+        {"link mode", OZUK_AQC_GET_LINK_STATUS, [&] { return (u32)_ZelOzukGetLinkMode(handle_); }, 0},
+        {"media type", OZUK_AQC_GET_LINK_STATUS, [&] { return _ZelOzukGetMediaType(handle_); }, 0xFFFF},
+        {"link capabilities", OZUK_AQC_GET_PHY_CAPS,
+         [&] {
+             u32 capabilities = 0x5A5A;
+             const STATUS_CODE status = _ZelOzukGetLinkCapabilities(handle_, &capabilities);
+             EXPECT_EQ(capabilities, 0x5A5Au);
+             return status;
+         },
+         0xC86A0A02u},
+        {"link enable, capabilities", OZUK_AQC_GET_PHY_CAPS, [&] { return _ZelOzukSetLinkStatus(handle_, 1); },
+         0xC86A2002u},
+        {"link enable, configuration", OZUK_AQC_SET_PHY_CFG, [&] { return _ZelOzukSetLinkStatus(handle_, 1); },
+         0xC86A0A02u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        Refuse(c.opcode);
+        EXPECT_EQ(c.ask(), c.answer);
+        Model(0).faults().Clear();
+    }
+}
+
 TEST_F(OzukLink, LinkStateFromTheRegisterWithoutQueues)
 {
     Release();
@@ -460,6 +501,52 @@ TEST_F(OzukLink, ResetAnswersNoLinkWhileThePortRetrains)
     ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
     EXPECT_EQ(state.LinkEstablished, 1);
     EXPECT_EQ(state.SpeedDuplex, 0x4000u);
+}
+
+// A firmware refusal on any step of the reset is the reset's 0xC86A0A02:
+// the steps after it are not sent (no configuration after a failed read,
+// no restart after a refused configuration) and the caller's state is not
+// written. The update is tried 20 times, 100 ms apart, before it gives up.
+TEST_F(OzukLink, ARefusedStepEndsTheResetWithItsFailure)
+{
+    peer().phy_low = k100gLow;
+    peer().caps = 0x01;
+    firmware().link.link_up_delay_ms = 0;
+    struct Case {
+        const char *message; // the step's line in the debug output
+        u16 opcode;
+        u32 spared; // earlier commands of the opcode in the reset
+        u32 count;
+        u16 not_sent; // 0: the reset sent everything up to its wait
+    } cases[] = {
+        {"ERROR: Failed to get link capabilities", OZUK_AQC_GET_PHY_CAPS, 0, 1, OZUK_AQC_SET_PHY_CFG},
+        {"Cannot get PHY capabilities", OZUK_AQC_GET_PHY_CAPS, 1, 1, OZUK_AQC_SET_PHY_CFG},
+        {"Could not get link info", OZUK_AQC_GET_LINK_STATUS, 0, 1, OZUK_AQC_SET_PHY_CFG},
+        {"Cannot set PHY configuration", OZUK_AQC_SET_PHY_CFG, 0, 1, OZUK_AQC_RESTART_AN},
+        {"Could not restart the link", OZUK_AQC_RESTART_AN, 0, 1, 0},
+        {"Failed to get the updated link info", OZUK_AQC_GET_LINK_STATUS, 1, 20, 0},
+        {"ERROR: Failed to get link state after link reset", OZUK_AQC_GET_LINK_STATUS, 2, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        firmware().ClearCommands();
+        Model(0).injected_faults().AnswerCommand("firmware", c.opcode, 0x0E, c.count, c.spared);
+        LINK_SETTINGS settings = Forced(0x4000);
+        LINK_STATE state = {};
+        state.LinkEstablished = 7;
+        const u64 start = sim_->clock.Peek();
+        const std::string log =
+            DebugOutput(0x2000, [&] { EXPECT_EQ(ZelResetLink(handle_, &settings, &state), 0xC86A0A02u); });
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(state.LinkEstablished, 7) << "the caller's state was written";
+        if (c.not_sent)
+            EXPECT_TRUE(SentTo(0, c.not_sent).empty()) << std::hex << c.not_sent;
+        if (c.count == 20)
+            EXPECT_GE(sim_->clock.Peek() - start, 20 * 100 * 1000000ull);
+        Model(0).injected_faults().Clear();
+    }
+    LINK_SETTINGS settings = Forced(0x4000);
+    EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), ZEL_SUCCESS) << "the port resets once the faults are spent";
 }
 
 TEST_F(OzukLink, ResetWithoutMediaSendsNoConfiguration)

@@ -2,7 +2,11 @@
 // simulated function: the register window's edges, the 0xDEADBEEF answer,
 // the recovery-mode and flash-status decoding, the flag refusals, the light
 // path, and opens that fail leaving nothing behind.
+#include <functional>
+#include <optional>
+
 #include "ozuk_test_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace {
 
@@ -139,6 +143,43 @@ TEST_F(OzukOpen, RefusalsAndFailuresLeaveNothingBehind)
     EXPECT_GT(Mappings(), before);
     Release();
     EXPECT_EQ(Mappings(), before);
+}
+
+// Faults the open meets on its own steps end it with the step's status
+// and leave no mapping and no adapter behind: the private record's memory
+// refused, the register window's mapping refused, the SoC part's revision
+// register unreadable when the tools queue is chosen.
+TEST_F(OzukOpen, FaultsOnTheOpensStepsFailItAndLeaveNothingBehind)
+{
+    const size_t before = Mappings();
+    struct Case {
+        const char *fault;
+        u8 device;
+        INIT_FLAGS flags;
+        std::function<void()> arm;
+        STATUS_CODE status;
+    } cases[] = {
+        {"private record", 0, 0, [] {}, 0xC86A2013u},
+        {"register window", 0, 0, [&] { Model(0).injected_faults().RefuseMappings(1, 0); }, 0xC86A2002u},
+        {"revision register", 13, 0x60000000,
+         [&] { Model(13).injected_faults().FailRegisters(0, 0x9E9AC, 0x9E9AF, zkt::sim::Faults::Access::Read); },
+         0xC86A2006u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        c.arm();
+        ADAPTER_HANDLE handle = nullptr;
+        {
+            std::optional<zkt::sim::HeapShortage> shortage;
+            if (c.status == 0xC86A2013u)
+                shortage.emplace(sizeof(OZUK_PRIVATE));
+            EXPECT_EQ(ZelInitializeAdapter(At(c.device), nullptr, &handle, c.flags), c.status);
+        }
+        EXPECT_EQ(Mappings(), before);
+        EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_INVALID_ADAPTER_HANDLE);
+        ASSERT_EQ(Open(c.device, c.flags), ZEL_SUCCESS) << "the function opens once the fault is spent";
+        Release();
+    }
 }
 
 TEST_F(OzukOpen, StartStopAndLegacyLayout)

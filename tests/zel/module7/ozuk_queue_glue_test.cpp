@@ -1,6 +1,8 @@
 // The 100-gigabit admin-queue and control-queue slots through the access
 // layer: raw sends and drained events, queue numbers and their records,
 // liveness checks, status translation, and the tools-queue cases.
+#include <functional>
+
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_common.h"
 
@@ -126,6 +128,53 @@ TEST_F(OzukGlue, QueueNumbersRecordsAndLiveness)
     ASSERT_EQ(ZelInitializeAdminQ(handle_, 16), ZEL_SUCCESS);
     EXPECT_EQ(Model(0).registers().Peek(0x80200), 0x80000010u);
     EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), ZEL_SUCCESS);
+}
+
+// A queue whose rings cannot be made is left disabled: both length
+// registers cleared, its flag clear, sends refused, 0xC86A0A00; it comes up
+// once memory is there again.
+TEST_F(OzukGlue, AQueueThatCannotComeUpIsLeftDisabled)
+{
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    zkt::sim::RegisterFile &r = Model(0).registers();
+    struct Case {
+        const char *cause;
+        u32 queue; // 0: the admin slots
+        u64 send_length, receive_length;
+        std::function<void()> arm, disarm;
+        STATUS_CODE status;
+    } cases[] = {
+        {"ring memory", 0, 0x80200, 0x80280, [&] { Model(0).injected_faults().RefuseAllocations(1); }, [] {},
+         0xC86A0A00u},
+        {"ring memory", 5, 0x80244, 0x802C4, [&] { Model(0).injected_faults().RefuseAllocations(1); }, [] {},
+         0xC86A0A00u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cause << " on queue " << c.queue);
+        if (c.queue == 0)
+            ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+        c.arm();
+        EXPECT_EQ(c.queue ? ZelInitializeControlQ(handle_, c.queue, 8) : ZelInitializeAdminQ(handle_, 8), c.status);
+        EXPECT_EQ(r.Peek(c.send_length), 0u);
+        EXPECT_EQ(r.Peek(c.receive_length), 0u);
+        ozuk_aq_desc desc = Command(0x0001);
+        if (c.queue) {
+            EXPECT_EQ(_ZelOzukIsControlQueueEnabled(handle_, c.queue), 0);
+            EXPECT_EQ(ZelSendControlQCmd(handle_, c.queue, &desc, sizeof(desc), nullptr, 0, 0), 0xC86A0AB0u);
+        } else {
+            EXPECT_EQ(block().QueueEnabled[1], 0);
+            EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), ZEL_FEATURE_NOT_ENABLED);
+        }
+        c.disarm();
+        EXPECT_EQ(c.queue ? ZelInitializeControlQ(handle_, c.queue, 8) : ZelInitializeAdminQ(handle_, 8),
+                  ZEL_SUCCESS);
+        EXPECT_EQ(r.Peek(c.send_length), 0x80000008u);
+        EXPECT_EQ(r.Peek(c.receive_length), 0x80000008u);
+        desc = Command(0x0001);
+        EXPECT_EQ(c.queue ? ZelSendControlQCmd(handle_, c.queue, &desc, sizeof(desc), nullptr, 0, 0)
+                          : ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0),
+                  ZEL_SUCCESS);
+    }
 }
 
 TEST_F(OzukGlue, ToolsModeQueueThreeUsesTheStandardSet)

@@ -57,7 +57,23 @@ TEST_F(OzukReset, KindsAndTheDefaultReset)
         ASSERT_EQ(ZelResetAdapterEx(handle_, kind), ZEL_SUCCESS) << kind;
         EXPECT_EQ(Model(0).global_resets(), before + 1) << kind;
     }
-    EXPECT_EQ(ZelResetAdapterEx(handle_, 8), 1u) << "no such kind";
+    // A kind that names no reset is refused with the queues left running:
+    // it shut down the admin and side-band queues before the shared code
+    // refused it, and left them down.
+    for (u32 kind : {0u, 3u, 8u}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(ZelResetAdapterEx(handle_, kind), 1u) << "no such kind";
+        EXPECT_EQ(block().QueueEnabled[1], 1);
+        EXPECT_EQ(block().QueueEnabled[4], 1);
+        EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    }
+    // An admin queue that cannot come back after the reset: its failure is
+    // the reset's, the queue stays down until it is brought up again.
+    Model(0).injected_faults().RefuseAllocations(1);
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 7), 0xC86A0A00u);
+    EXPECT_EQ(block().QueueEnabled[1], 0);
+    ASSERT_EQ(ZelInitializeAdminQ(handle_, 32), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
     Model(0).SetResetsNeverEnd(true);
     EXPECT_EQ(ZelResetAdapterEx(handle_, 7), 0xC86A2005u);
     Release();

@@ -306,6 +306,38 @@ TEST_F(OzukSpiWrite, UnreadableFirstBytesStopTheWriteBeforeTheErase)
     EXPECT_TRUE(image == given);
 }
 
+// A whole-image write whose erase or first piece the controller fails four
+// times ends there with that step's status and its line: a failed erase
+// writes nothing, a failed piece writes no later piece. Flag 0x2 (no
+// addresses kept) makes the failing reads of the first bytes harmless: ten
+// reads of four attempts each go first.
+TEST_F(OzukSpiWrite, AWholeImageWriteEndsAtItsFailingStep)
+{
+    ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
+    std::vector<u8> image = ComboImage({"size=0x40000", "seed=3"});
+    const struct {
+        const char *line;
+        u32 flags;
+        STATUS_CODE status;
+        size_t erases, writes;
+    } cases[] = {
+        {"ERROR: Flash erase failed", 0x2, 0xC86A2025u, 4, 0},
+        {"ERROR: Flash write failed on offset 0x0 (Status: 0xC86A2051)", 0x2 | 0x1, 0xC86A2051u, 0, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        spi(kBlankFlash).ClearStarted();
+        spi(kBlankFlash).FailNext(10 * 4 + 4, 0x80000000u);
+        const std::string out = DebugOutput(0x80000, [&] {
+            EXPECT_EQ(ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), c.flags, nullptr), c.status);
+        });
+        spi(kBlankFlash).FailNext(0, 0);
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kErase), c.erases);
+        EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kWrite), c.writes);
+    }
+}
+
 TEST_F(OzukSpiWrite, MacAcrossASectorBoundaryAndImmediateFields)
 {
     ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);

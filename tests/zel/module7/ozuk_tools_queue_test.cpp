@@ -236,6 +236,33 @@ TEST_F(OzukToolsRing, OwnRingSharedForeignRingRefused)
     r.Poke(0x80240, 0);
 }
 
+// A re-armed ring whose PF context the firmware refuses is not held: the
+// acquisition fails with 0xC86A0A02, the ring's registers are stopped again
+// (a live ring of ours would be taken as owned and shared by the next
+// acquisition without a PF context), and the next acquisition re-arms it and
+// sets the context.
+TEST_F(OzukToolsRing, ARefusedPfContextLeavesTheRingStopped)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &firmware = Model(13).firmware();
+    zkt::sim::RegisterFile &r = Model(13).registers();
+    ASSERT_EQ(r.Peek(0x80240), 0u);
+    QueueFault fault;
+    fault.kind = QueueFault::Kind::ReturnCode;
+    fault.return_code = 1;
+    Model(13).faults().Arm(0x0004, fault);
+    const std::string log = DebugOutput(0x800000, [&] { EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), 0xC86A0A02u); });
+    EXPECT_NE(log.find("ERROR: Failed to set PF context for TOOLS AQ for ozuk device"), std::string::npos) << log;
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+    for (u64 reg : {0x80240ull, 0x802C0ull})
+        EXPECT_EQ(r.Peek(reg), 0u) << std::hex << reg << ": the refused ring stayed live";
+    firmware.ClearCommands();
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(firmware.Opcodes(), std::vector<u16>{0x0004}) << "the context is set on the next acquisition";
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(r.Peek(0x80240), 0u);
+}
+
 TEST_F(OzukToolsRing, BlankFlashNeedsNoOwnership)
 {
     ASSERT_EQ(Open(7, 0x20000000), ZEL_SUCCESS);

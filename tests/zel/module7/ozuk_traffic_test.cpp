@@ -114,6 +114,68 @@ TEST_F(OzukTraffic, QueuesWithoutTheirValidBitRefuseTheOpen)
     EXPECT_EQ(Open(0, kTrafficFlags), 0xC86A0006u);
 }
 
+// A start that fails after the VSI set-up (the transmit queue, the MAC
+// configuration or the promiscuous rules refused) fails the open for
+// traffic. A refused MAC configuration was answered with success, leaving
+// an open adapter that never started, its rings and queue with the firmware
+// and never given back. The failed open gives back the rings, the queue,
+// the VSI's rules and its scheduler branch, so that the function opens
+// again.
+TEST_F(OzukTraffic, AStartThatFailsAfterTheVsiSetUpFailsTheOpenAndLeavesNothingBehind)
+{
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    struct Case {
+        const char *step;
+        u16 opcode;
+        u32 spared; // earlier commands of that opcode in the open
+        STATUS_CODE status;
+    } cases[] = {
+        {"transmit queue", 0x0C30, 0, 0xC86A0006u},
+        {"MAC configuration", 0x0603, 0, 0xC86A0A02u},
+        {"promiscuous rules", 0x02A0, 2, 0xC86A0A02u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        const size_t blocks = memory.BlockCount(), mappings = Mappings();
+        Model(0).injected_faults().AnswerCommand("firmware", c.opcode, 0x05, 1, c.spared);
+        EXPECT_EQ(Open(0, kTrafficFlags), c.status);
+        handle_ = nullptr;
+        EXPECT_EQ(memory.BlockCount(), blocks);
+        EXPECT_EQ(Mappings(), mappings);
+        EXPECT_TRUE(Model(0).datapath().tx_queues().empty());
+        for (const auto &[teid, element] : Model(0).firmware().sched)
+            EXPECT_LT(teid, zkt::sim::OzukFirmware::kFirstAddedTeid) << "the start's scheduler branch stayed";
+        ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
+        EXPECT_EQ(block().Started, 1);
+        Release();
+    }
+}
+
+// A restart whose transmit buffers cannot be had fails with 0xC86A2013 and
+// leaves the adapter stopped; a buffer pool that got nothing holds nothing.
+// Once memory is there the start succeeds, and the release leaves nothing
+// behind.
+TEST_F(OzukTraffic, ARestartWithoutBufferMemoryFailsAndHoldsNone)
+{
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    const size_t stopped = memory.BlockCount();
+    for (u32 spared : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(spared);
+        Model(0).injected_faults().RefuseAllocations(1, spared);
+        EXPECT_EQ(ZelStartAdapter(handle_), 0xC86A2013u);
+        EXPECT_EQ(block().Started, 0);
+        EXPECT_EQ(memory.BlockCount(), stopped);
+        Model(0).injected_faults().Clear();
+    }
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(block().Started, 1);
+    Release();
+    EXPECT_EQ(memory.BlockCount(), 0u);
+    EXPECT_TRUE(Model(0).datapath().tx_queues().empty());
+}
+
 TEST_F(OzukTraffic, FramesComeBackInMacLoopbackByteForByte)
 {
     ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);

@@ -96,6 +96,12 @@ TEST_F(OzukUpdatePrep, ComponentTablesAndTheirTransferFlags)
     Model(0).faults().Arm(0x070B, fault);
     EXPECT_EQ(Prepare(0x400000), 0xC86A0A02u);
     EXPECT_EQ(Model(0).firmware().ResourceOwner(OZUK_RES_NVM), -1);
+    // A refused package data sends no component table.
+    Model(0).firmware().ClearCommands();
+    Model(0).faults().Arm(0x070A, fault);
+    EXPECT_EQ(Prepare(0x400000), 0xC86A0A02u);
+    EXPECT_TRUE(SentTo(0, 0x070B).empty());
+    EXPECT_EQ(Model(0).firmware().ResourceOwner(OZUK_RES_NVM), -1);
 }
 
 TEST_F(OzukUpdatePrep, FullImageSizes)

@@ -134,6 +134,42 @@ TEST_F(OzukUpdate, ActivationFlagsFollowTheModulesWritten)
     EXPECT_EQ(Model(0).emp_resets(), 0u);
 }
 
+// A whole-image update ends at its first failing step with that step's
+// status and goes no further: a refused erase of the first module (the
+// option ROM) is its update failure 0xC86A2F07 with nothing else erased and
+// nothing activated; a refused write-activate is 0xC86A0A02 with no reset;
+// a refused EMP reset is the reset's failure. The NVM and the tools ring
+// are free again after each.
+TEST_F(OzukUpdate, AWholeImageUpdateEndsAtItsFailingStep)
+{
+    ASSERT_TRUE(ZelIsFlashModuleSupported(handle_, 7));
+    std::vector<u8> image = ChangedImage(0x600);
+    struct Case {
+        const char *refused;
+        u16 opcode;
+        STATUS_CODE status;
+        size_t erases, activations;
+    } cases[] = {
+        {"erase", 0x0702, 0xC86A2F07u, 1, 0},
+        {"write-activate", 0x0707, 0xC86A0A02u, 3, 1},
+        {"EMP reset", 0x0709, 0xC86A0A02u, 3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refused);
+        image[0x700] ^= 1; // a change to write each time
+        firmware().ClearCommands();
+        const u32 resets = Model(0).emp_resets();
+        Model(0).injected_faults().AnswerCommand("firmware", c.opcode, 0x05);
+        EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr), c.status);
+        EXPECT_EQ(SentTo(0, 0x0702).size(), c.erases);
+        EXPECT_EQ(SentTo(0, 0x0707).size(), c.activations);
+        EXPECT_EQ(Model(0).emp_resets(), resets) << "no reset after a failed step";
+        EXPECT_EQ(firmware().ResourceOwner(OZUK_RES_NVM), -1);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        Model(0).injected_faults().Clear();
+    }
+}
+
 // A whole update from an image of the combo-image builder onto a flash laid
 // out by it: every module on the flash then equals the image's (compared
 // with cmp), all three are activated, the EMP reset makes the firmware run

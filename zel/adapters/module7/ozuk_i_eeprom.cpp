@@ -173,32 +173,37 @@ STATUS_CODE _ZelOzukWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image,
     // Every chunk goes out under write ownership: a chunk after a word-by-word
     // fallback (which gave it back) takes it again.
     std::optional<OwnershipHold> owner;
-    for (u32 offset = 0; offset < words; offset += kChunkWords) {
+    STATUS_CODE written = ZEL_SUCCESS;
+    for (u32 offset = 0; offset < words && written == ZEL_SUCCESS; offset += kChunkWords) {
         const u32 count = words - offset < kChunkWords ? words - offset : kChunkWords;
         memcpy(chunk, image + offset, 2u * count);
         if (!owner)
             owner.emplace(adapter, true);
-        if (owner->status() != ZEL_SUCCESS)
+        if ((written = owner->status()) != ZEL_SUCCESS)
             break;
         if (ozuk_aq_update_nvm(hw, 0, 2 * offset, (u16)(2 * count), chunk, false, false, 0, nullptr) == OZUK_SUCCESS) {
-            if (_ZelOzukWaitForNvmUpdateCompletion(adapter, 0, 2 * offset, (u16)(2 * count), nullptr) != ZEL_SUCCESS)
-                break;
+            written = _ZelOzukWaitForNvmUpdateCompletion(adapter, 0, 2 * offset, (u16)(2 * count), nullptr);
             continue;
         }
         // Word by word, passing over read-only words and words the
         // reference already holds.
         owner.reset();
-        bool stop = false;
-        for (u32 i = 0; i < count && !stop; i++) {
+        for (u32 i = 0; i < count && written == ZEL_SUCCESS; i++) {
             if (reference_words && reference_words[offset + i] == image[offset + i])
                 continue;
             const STATUS_CODE word = _ZelOzukWriteShadowRam16(adapter, offset + i, image[offset + i]);
-            stop = word != ZEL_SUCCESS && word != kReadOnlyWord;
+            if (word != kReadOnlyWord)
+                written = word;
         }
-        if (stop)
-            break;
     }
+    // The checksum follows what was written, also after a failed chunk; the
+    // chunk's failure stays the result, so that a partial image is never
+    // reported as written.
     status = ZelUpdateEepromChecksum(adapter);
+    if (written != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kEepromError, "ERROR: Shadow RAM image write failed (0x%X)\n", written);
+        status = written;
+    }
     ozuk_free(hw, chunk);
     return status;
 }

@@ -107,6 +107,53 @@ void FillRecord(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     hw->skip_reset = !(flags & OZUK_FLAG_TXRX) || block->BlankFlash ? 1 : 0;
 }
 
+// What a start for traffic set up, taken back in the stop's order:
+// promiscuous mode off, transmit and receive resources (their queues leave
+// the firmware), then the VSI's rules and LAN placement. The VSI clean-up's
+// status is the result.
+STATUS_CODE StopTraffic(ADAPTER_HANDLE handle)
+{
+    STATUS_CODE status = ZelSetPromiscuousMode(handle, 0);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "ERROR: Disable promiscuous mode failed 0x%X\n", status);
+    status = ZelFreeTransmitResources(handle);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "Error during release of transmit resources: %s\n",
+                            ZelGetStatusCodeDescription(status));
+    status = ZelFreeReceiveResources(handle);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "Error during release of receive resources: %s\n",
+                            ZelGetStatusCodeDescription(status));
+    status = _ZelOzukCleanupVsiState(handle);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "Error during cleanup VSI state: %s\n", ZelGetStatusCodeDescription(status));
+    return status;
+}
+
+// The start's steps after the VSI set-up: rings, MAC configuration and
+// promiscuous mode; the first failure is the start's.
+STATUS_CODE StartTraffic(ADAPTER_HANDLE handle)
+{
+    ZelMaskedDebugPrint(kInit, "Setting up tx/rx resources and programming HW descriptor ring locations\n");
+    STATUS_CODE status = _ZelOzukSetupTxRxResources(handle);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kInit, "ERROR: Setup TX and RX resources failed: %s\n",
+                            ZelGetStatusCodeDescription(status));
+        return status;
+    }
+    const s32 shared = ozuk_txrx_set_mac_cfg(HwOf(OpenAdapter(handle)), OZUK_BUFFER_SIZE);
+    if (shared != OZUK_SUCCESS) {
+        // A start without its MAC configuration is no start: it fails, so
+        // that the open asking for it gives back what it set up.
+        ZelMaskedDebugPrint(kInit, "ERROR: Failed to set mac config (SC %d)\n", (int)shared);
+        return OZUK_STATUS_AQ_FAILED;
+    }
+    status = ZelSetPromiscuousMode(handle, 7);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "ERROR: Setup promiscuous mode failed 0x%X\n", status);
+    return status;
+}
+
 } // namespace
 
 STATUS_CODE _ZelOzukGetMemoryAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device, void **mapped,
@@ -285,6 +332,9 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         _ZelOzukFreeReceiveResources(adapter);
         _ZelOzukReleaseCompletionQueue(adapter);
         _ZelOzukFreeTxRxControl(adapter);
+        // As at release, the scheduler branch the start added leaves the
+        // firmware while the admin queue still carries its removal.
+        ozuk_sched_cleanup_all(hw);
         ShutDownQueues(adapter);
         return Fail(adapter, txrx);
     }
@@ -316,21 +366,11 @@ STATUS_CODE _ZelOzukStartAdapter(ADAPTER_HANDLE handle)
             ZelMaskedDebugPrint(kInit, "ERROR: Could not set default Vsi context.\n");
             return status;
         }
-        ZelMaskedDebugPrint(kInit, "Setting up tx/rx resources and programming HW descriptor ring locations\n");
-        status = _ZelOzukSetupTxRxResources(handle);
+        status = StartTraffic(handle);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kInit, "ERROR: Setup TX and RX resources failed: %s\n",
-                                ZelGetStatusCodeDescription(status));
-            return status;
-        }
-        const s32 shared = ozuk_txrx_set_mac_cfg(&block->Hw, OZUK_BUFFER_SIZE);
-        if (shared != OZUK_SUCCESS) {
-            ZelMaskedDebugPrint(kInit, "ERROR: Failed to set mac config (SC %d)\n", (int)shared);
-            return ZEL_SUCCESS;
-        }
-        status = ZelSetPromiscuousMode(handle, 7);
-        if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kInit, "ERROR: Setup promiscuous mode failed 0x%X\n", status);
+            // The rings, the queue and the VSI's place leave the firmware
+            // with the failed start.
+            StopTraffic(handle);
             return status;
         }
     }
@@ -347,20 +387,7 @@ STATUS_CODE _ZelOzukStopAdapter(ADAPTER_HANDLE handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
     STATUS_CODE result = ZEL_SUCCESS;
     if (block->Started && (adapter->InitFlags & OZUK_FLAG_TXRX)) {
-        STATUS_CODE status = ZelSetPromiscuousMode(handle, 0);
-        if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kInit, "ERROR: Disable promiscuous mode failed 0x%X\n", status);
-        status = ZelFreeTransmitResources(handle);
-        if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kInit, "Error during release of transmit resources: %s\n",
-                                ZelGetStatusCodeDescription(status));
-        status = ZelFreeReceiveResources(handle);
-        if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kInit, "Error during release of receive resources: %s\n",
-                                ZelGetStatusCodeDescription(status));
-        result = _ZelOzukCleanupVsiState(handle);
-        if (result != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kInit, "Error during cleanup VSI state: %s\n", ZelGetStatusCodeDescription(result));
+        result = StopTraffic(handle);
         if (block->QueueEnabled[1]) {
             const s32 shared = ozuk_txrx_set_event_mask(&block->Hw, 0, 0xFFE);
             if (shared != OZUK_SUCCESS)

@@ -149,6 +149,10 @@ STATUS_CODE _ZelOzukResetAdapterEx(ADAPTER_HANDLE handle, u32 kind)
     }
     if (adapter->InitFlags == 0)
         return ResetStatusOf(ozuk_reset(hw, ResetTypeOf(kind)));
+    // A kind that names no reset is refused before anything is stopped: the
+    // shared code would refuse it only after the queues were shut down.
+    if (kind != 9 && ResetTypeOf(kind) == 0)
+        return 1;
     ZelStopAdapter(handle);
     if (kind == 9) {
         if (!block->QueueEnabled[kAdminQueue]) {

@@ -45,6 +45,17 @@ bool ForeignRing(hw_100g *hw)
     return base != hw->cq[OZUK_CQ_ADMIN].sq.ring_mem.pa;
 }
 
+// Stops the tools ring: receive and then send ring length, tail and head
+// cleared, as the last release leaves it.
+void StopRing(hw_100g *hw, const ozuk_cq_record *cq)
+{
+    for (const ozuk_cq_ring *ring : {&cq->rq, &cq->sq}) {
+        ozuk_wr32(hw, ring->len, 0);
+        ozuk_wr32(hw, ring->tail, 0);
+        ozuk_wr32(hw, ring->head, 0);
+    }
+}
+
 STATUS_CODE AcquireWindow(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, bool recovery)
 {
     hw_100g *hw = &block->Hw;
@@ -103,6 +114,9 @@ STATUS_CODE AcquireRing(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block)
     cq->rq.fill_idx = cq->rq.clean_idx = 0;
     ozuk_cfg_rq_regs(hw, cq);
     if (ozuk_aq_set_pf_context(hw, hw->pf_index, nullptr) != OZUK_SUCCESS) {
+        // Not held: a ring left live with our base would pass for an owned
+        // one, shared by the next acquisition without a PF context.
+        StopRing(hw, cq);
         ZelMaskedDebugPrint(kTrace, "ERROR: Failed to set PF context for TOOLS AQ for ozuk device\n");
         return 0xC86A0A02u;
     }
@@ -140,11 +154,7 @@ STATUS_CODE ReleaseRing(OZUK_PRIVATE *block)
     block->ToolsQueueReferences--;
     if (block->ToolsQueueReferences <= 0) {
         block->ToolsQueueReferences = 0;
-        for (const ozuk_cq_ring *ring : {&cq->rq, &cq->sq}) {
-            ozuk_wr32(hw, ring->len, 0);
-            ozuk_wr32(hw, ring->tail, 0);
-            ozuk_wr32(hw, ring->head, 0);
-        }
+        StopRing(hw, cq);
     }
     return ZEL_SUCCESS;
 }
