@@ -2,8 +2,8 @@
 // signature words by MAC type, the integrated LANs' word write test, the
 // VSCC read without a chipset bridge, the cause bits per MAC type, a cause
 // the port withholds, and the MSI-X tests leaving the table and the
-// function's MSI/MSI-X state as they found them, and the ZV14's MSI-X test
-// through its IVAR routing.
+// function's MSI/MSI-X state as they found them, the ZV14's MSI-X test
+// through its IVAR routing, and an auto-clear pass whose EICR cannot be read.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +15,8 @@
 #include "dorv_register_tests.h"
 #include "kzq6x_d.h"
 #include "kzq6x_port_support.h"
+#include "sim/core/faults.h"
+#include "sim/core/simulation.h"
 #include "sim/gigabit/gbe_chipset_model.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -25,6 +27,15 @@ namespace {
 using zkt::test::RunTest;
 
 class Kzq6xNvmInterruptTest : public zkt::test::Kzq6xPortFixture {};
+
+// The first ten entries of the node's MSI-X table.
+std::vector<u32> MsixTable(_ADAPTER_NODE *node)
+{
+    std::vector<u32> dwords(40);
+    for (u32 i = 0; i < dwords.size(); i++)
+        ZelReadMsixMemory32(node->AdapterHandle, i, &dwords[i]);
+    return dwords;
+}
 
 // Bits 15:14 of the signature word of each layout: a wrong pair is an
 // unconfigured EEPROM, whatever the checksum says.
@@ -146,12 +157,7 @@ TEST_F(Kzq6xNvmInterruptTest, MsixTestsRestoreTheTableAndTheControlWords)
     StartHost();
     for (const DEVICE_LOCATION &location : {Location(1, 0, 2), Location(2, 0, 0), Location(2, 0, 1)}) {
         _ADAPTER_NODE *node = OpenNode(location, DORV_INIT_TXRX);
-        const auto table = [&] {
-            std::vector<u32> dwords(40);
-            for (u32 i = 0; i < dwords.size(); i++)
-                ZelReadMsixMemory32(node->AdapterHandle, i, &dwords[i]);
-            return dwords;
-        };
+        const auto table = [&] { return MsixTable(node); };
         const auto config = [&] {
             std::vector<u32> dwords(64);
             for (u32 i = 0; i < dwords.size(); i++)
@@ -191,6 +197,47 @@ TEST_F(Kzq6xNvmInterruptTest, Zv14MsixThroughIvar)
         EXPECT_EQ(RunTest(node, 44), *withheld ? DORV_INTERRUPT_TEST_FAILED : ZEL_SUCCESS);
         EXPECT_EQ(_DorvKzq6xReadRegister(node, 0x18) & 0x80000000u, extended & 0x80000000u);
         TearDown();
+    }
+}
+
+// The auto-clear pass of the ZV15 and of the ZV16 and later reads EICR last
+// to prove the causes cleared themselves; an EICR that cannot be read proves
+// nothing, so the pass fails (and says why) rather than take the failed read
+// for a register that reads 0. The fault spares the EICR reads before it:
+// the ZV15's ten first-pass reads, the ZV16's clearing read. The table is
+// put back all the same.
+TEST_F(Kzq6xNvmInterruptTest, UnreadableEicrFailsTheAutoClearPass)
+{
+    StartHost();
+    constexpr u32 kEicr = 0x1580;
+    const struct {
+        DEVICE_LOCATION location;
+        const char *function;
+        u32 mac_type;
+        u32 spared;
+        const char *vectors; // the ZV16's verdict line; the ZV15 prints none
+    } rows[] = {
+        {Location(1, 0, 2), "01:00.2", 61, 10, nullptr},
+        {Location(2, 0, 0), "02:00.0", 65, 1, "Vectors test 10 out of 10."},
+        {Location(2, 0, 1), "02:00.1", 68, 1, "Vectors test 5 out of 5."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.function);
+        _ADAPTER_NODE *node = OpenNode(row.location, DORV_INIT_TXRX);
+        ASSERT_EQ(_DorvKzq6xMacType(node), row.mac_type);
+        const auto table = [&] { return MsixTable(node); };
+        const std::vector<u32> before = table();
+        zkt::sim::Faults &faults = zkt::sim::Current()->Function(row.function)->model()->injected_faults();
+        faults.FailRegisters(0, kEicr, kEicr, zkt::sim::Faults::Access::Read, 1, row.spared);
+        const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 44), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kEicr), 0u);
+        EXPECT_NE(log.find("Cannot read EICR (0x01580)"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Failed. Message Received"), std::string::npos) << log;
+        if (row.vectors)
+            EXPECT_NE(log.find(row.vectors), std::string::npos) << log;
+        EXPECT_EQ(table(), before);
+        // Without the fault the same run passes.
+        EXPECT_EQ(RunTest(node, 44), ZEL_SUCCESS);
     }
 }
 
