@@ -109,6 +109,54 @@ TEST_F(Kzq6xNvmInterruptTest, IntegratedLanWriteTestKeepsEarlierFailures)
     EXPECT_EQ(_DorvKzq6xTestEeprom(node), ZEL_SUCCESS);
 }
 
+// The write test's reads of word 0x30 decide its verdict, so a read that
+// fails must fail it. The first saves the word to put back after 0xDEAD:
+// unreadable, there is nothing to put back, and the test writes nothing
+// rather than restore a word read as 0. The last proves the saved value is
+// back: unreadable, it proves nothing, even when the saved value is the 0 a
+// failed read answers. Each fault spares the reads before it: five
+// flash-controller reads of the word's first read cycle, or every read of
+// the run but the restore's last cycle up to the same step (a run that
+// reads more or less no longer takes the fault, and the test says so).
+TEST_F(Kzq6xNvmInterruptTest, IntegratedLanWriteTestFailsOnAWordItCannotRead)
+{
+    const struct {
+        const char *name;
+        bool zeroed; // word 0x30 set to 0 before the run
+        u32 spared;
+        const char *line;
+        bool unchanged;
+    } rows[] = {
+        {"saving read", false, 5, "Eeprom write test failed. Cannot read word 0x0030\n", true},
+        {"restore read-back", true, 20158, "Eeprom write test: cannot read word 0x0030 back\n", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost();
+        _ADAPTER_NODE *node = OpenNode(Location(0, 0x19, 0, 1), DORV_INIT_TXRX | DORV_INIT_EEPROM);
+        const ADAPTER_HANDLE handle = node->AdapterHandle;
+        if (row.zeroed) {
+            ASSERT_EQ(ZelWriteEeprom16(handle, 0x30, 0), ZEL_SUCCESS);
+            ASSERT_EQ(ZelUpdateEepromChecksum(handle), ZEL_SUCCESS);
+        }
+        const auto image = [&] {
+            std::vector<u16> all(64);
+            for (u32 i = 0; i < all.size(); i++)
+                EXPECT_EQ(ZelReadEeprom16(handle, i, &all[i]), ZEL_SUCCESS) << i;
+            return all;
+        };
+        const std::vector<u16> before = image();
+        zkt::sim::Faults &faults = zkt::sim::Current()->Function("0001:00:19.0")->model()->injected_faults();
+        faults.FailRegisters(0, 0xE000, 0xEFFF, zkt::sim::Faults::Access::Read, 1, row.spared);
+        const std::string log = Logged([&] { EXPECT_EQ(_DorvKzq6xTestEepromWrite(node), DORV_EEPROM_TEST_FAILED); });
+        ASSERT_EQ(faults.RegisterFaultsLeft(0, 0xE000), 0u) << "the fault was not reached";
+        EXPECT_NE(log.find(row.line), std::string::npos) << log;
+        if (row.unchanged)
+            EXPECT_EQ(image(), before);
+        TearDown();
+    }
+}
+
 TEST_F(Kzq6xNvmInterruptTest, CauseBitsByMacType)
 {
     const u32 base = 0xDF; // 0, 1, 2, 3, 4, 6, 7
