@@ -367,5 +367,35 @@ TEST_F(OzukTableTest, MsiProbeNamesAStrayCause)
     EXPECT_EQ(_DorvOzukTestAdapterInterrupt(nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// The probe's checks that a register reads 0 (dynamic control cleared by
+// the hardware, the cause cleared by its read) would pass on a read that
+// failed, had the read answered its 0: an unreadable register fails the test
+// and says which. The cause's fault spares the test's opening read and the
+// probe's first.
+TEST_F(OzukTableTest, MsiProbeFailsOnARegisterItCannotRead)
+{
+    const struct {
+        const char *name;
+        u32 offset, spared;
+        const char *line;
+    } rows[] = {
+        {"dynamic control", 0x160000, 0, "MSI Interrupt Test: Failed. Cannot read register 0x160000: "},
+        {"cause after its read", 0x16CA00, 2, "MSI Interrupt Test: Failed. Cannot read register 0x16CA00: "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenPort("  capability msi 1 64\n");
+        Model().injected_faults().FailRegisters(0, row.offset, row.offset, zkt::sim::Faults::Access::Read, 1,
+                                                row.spared);
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        EXPECT_EQ(_DorvOzukTestAdapterInterrupt(node), DORV_INTERRUPT_TEST_FAILED);
+        EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, row.offset), 0u);
+        EXPECT_NE(DebugText().find(row.line, mark), std::string::npos) << DebugText().substr(mark);
+        EXPECT_EQ(node->MsiDmaPage, nullptr) << "the interrupt pages are freed";
+        TearDown();
+    }
+}
+
 } // namespace
 } // namespace zkt::test
