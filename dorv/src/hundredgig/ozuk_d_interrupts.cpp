@@ -4,7 +4,6 @@
 // software cause (bit 31) and nothing else, and be clear after its read.
 #include <cstdio>
 
-#include "dorv_mac_steps.h"
 #include "dorv_msi_software.h"
 #include "ozuk_d.h"
 #include "zel_debug.h"
@@ -15,7 +14,6 @@ namespace {
 constexpr u32 kEntryMask = 0x10000;
 constexpr u32 kCause = 0x16CA00, kDynamicControl0 = 0x160000;
 constexpr u32 kCauseFired = 0x1, kCauseSoftware = 0x80000000u, kCauseOthers = 0x7FFFFFFCu, kCauseLowBits = 0x3;
-
 
 bool Fail(char *failure, const char *text, u32 flags = 0)
 {
