@@ -1,6 +1,8 @@
 // The MSI test over a function's software interrupt.
 #include "dorv_msi_software.h"
 
+#include <cstdio>
+
 #include "dorv_internal.h"
 #include "dorv_register_tests.h"
 #include "zel_debug.h"
@@ -34,6 +36,18 @@ struct MsiMessage {
 };
 
 } // namespace
+
+bool _DorvReadMsiProbeRegister(ADAPTER_HANDLE handle, u32 offset, u32 *value, char *failure)
+{
+    *value = 0;
+    const STATUS_CODE status = ZelReadMacRegister32(handle, offset, value);
+    if (status == ZEL_SUCCESS)
+        return true;
+    *value = 0;
+    snprintf(failure, DORV_MSI_FAILURE_BYTES, "MSI Interrupt Test: Failed. Cannot read register 0x%X: %s\n", offset,
+             ZelGetStatusCodeDescription(status));
+    return false;
+}
 
 STATUS_CODE _DorvRunSoftwareMsiTest(_ADAPTER_NODE *node, u32 cause_register, DORV_MSI_PROBE probe)
 {

@@ -17,6 +17,11 @@
  * (DORV_MSI_FAILURE_BYTES). */
 typedef bool (*DORV_MSI_PROBE)(ADAPTER_HANDLE handle, char *failure);
 
+/* A probe's register read: true with the value, or false with the failure's
+ * text in `failure` ("Cannot read register ..."): a register that cannot be
+ * read shows nothing, least of all a register cleared as it should be. */
+bool _DorvReadMsiProbeRegister(ADAPTER_HANDLE handle, u32 offset, u32 *value, char *failure);
+
 /* 0, or DORV_INTERRUPT_TEST_FAILED without an MSI page or when the probe
  * fails (its text printed with mask 0x900000); 1 without a node. */
 STATUS_CODE _DorvRunSoftwareMsiTest(_ADAPTER_NODE *node, u32 cause_register, DORV_MSI_PROBE probe);

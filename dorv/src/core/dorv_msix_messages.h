@@ -76,20 +76,32 @@ struct Session {
     }
 };
 
+/* Reads the extended cause register at `eicr` for an auto-clear verdict:
+ * false (value 0, "Cannot read EICR" under 0x900000) when the read fails,
+ * since a cause register that cannot be read proves nothing cleared. */
+inline bool ReadCauses(ADAPTER_HANDLE handle, u32 eicr, u32 *value)
+{
+    *value = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, eicr, value);
+    if (read == ZEL_SUCCESS)
+        return true;
+    *value = 0;
+    ZelMaskedDebugPrint(0x900000, "Cannot read EICR (0x%05x): %s\n", eicr, ZelGetStatusCodeDescription(read));
+    return false;
+}
+
 /* The auto-clear pass's verdict: all n vectors passed and the extended cause
  * register at `eicr` reads back with its low 16 bits clear. A cause register
- * that cannot be read proves nothing cleared, so it fails the pass like a
- * cause left set. The failure lines go out under 0x900000. */
+ * that cannot be read fails the pass like a cause left set. The failure lines
+ * go out under 0x900000. */
 inline bool AutoClearHeld(ADAPTER_HANDLE handle, u32 eicr, u32 passed, u32 n)
 {
     u32 value = 0;
-    const STATUS_CODE read = ZelReadMacRegister32(handle, eicr, &value);
+    const bool read = ReadCauses(handle, eicr, &value);
     value &= 0xFFFF;
-    if (read == ZEL_SUCCESS && passed == n && value == 0)
+    if (read && passed == n && value == 0)
         return true;
     ZelMaskedDebugPrint(0x900000, "MSI-X Interrupt Test:  Failed Auto-Clear test.");
-    if (read != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(0x900000, "Cannot read EICR (0x%05x): %s\n", eicr, ZelGetStatusCodeDescription(read));
     ZelMaskedDebugPrint(0x900000, "Vectors test %d out of %d. InterruptRegister = 0x%08x (should be 0).", passed, n,
                         value);
     return false;

@@ -155,8 +155,13 @@ STATUS_CODE DorvMultispeedStrictNetworkTest(_ADAPTER_NODE *node, u32 packets, u8
     bool loop = true;
     if (ZelGetAdapterFamily(handle) == kModuleFamily) {
         u8 identifier = 0;
-        if (ZelReadI2CEeprom8(handle, 0, &identifier) != ZEL_SUCCESS) {
+        const STATUS_CODE read = ZelReadI2CEeprom8(handle, 0, &identifier);
+        if (read != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kTestMask, "Could not get dongle type.\n");
+            // No speed is tried without the module's type: a test that has
+            // shown nothing fails with the read's status rather than pass.
+            if (result == ZEL_SUCCESS)
+                result = read;
             loop = false;
         } else if (identifier == kQsfp28Identifier) {
             mask &= ~kTenGigabit;

@@ -304,17 +304,27 @@ STATUS_CODE _DorvFifoPatternTest(_ADAPTER_NODE *node, u32 dword_count, _DORV_EVE
             break;
         const u32 pattern = dorv::PatternForRound(round);
         ZelMaskedDebugPrint(kInfoMask, "Running pattern test with pattern 0x%08x\n", pattern);
+        // A read that failed is a mismatch whatever the pattern (0 among
+        // them): its value is no FIFO dword's.
+        const auto read_back = [&](u32 k, u32 *read) {
+            *read = 0;
+            const STATUS_CODE status = ZelReadFifo32(handle, k, read);
+            if (status == ZEL_SUCCESS)
+                return *read == pattern;
+            *read = 0;
+            ZelMaskedDebugPrint(kFailMask, "_DorvFifoPatternTest: Cannot read DWORD %d: %s\n", k,
+                                ZelGetStatusCodeDescription(status));
+            return false;
+        };
         for (u32 k = 0; k < dword_count; k++) {
             u32 read = 0;
             ZelWriteFifo32(handle, k, pattern);
-            ZelReadFifo32(handle, k, &read);
-            if (read == pattern)
+            if (read_back(k, &read))
                 continue;
             ZelMaskedDebugPrint(kFailMask,
                                 "_DorvFifoPatternTest: DWORD %d ReadValue 0x%08x but expected 0x%08x. Rereading..\n", k,
                                 read, pattern);
-            ZelReadFifo32(handle, k, &read);
-            if (read == pattern)
+            if (read_back(k, &read))
                 continue;
             ZelMaskedDebugPrint(kFailMask,
                                 "_DorvFifoPatternTest: DWORD %d ReadValue 0x%08x but expected 0x%08x. Failing..\n", k,

@@ -40,6 +40,19 @@ bool Fail(const char *line)
     return false;
 }
 
+// The backpressure state register; false (with its line) when it cannot be
+// read.
+bool ReadState(ADAPTER_HANDLE handle, u32 *value)
+{
+    *value = 0;
+    const STATUS_CODE status = ZelReadMacRegister32(handle, kBackpressureState, value);
+    if (status == ZEL_SUCCESS)
+        return true;
+    ZelMaskedDebugPrint(kFailMask, "Can't read the backpressure state (0x%X): %s\n", kBackpressureState,
+                        ZelGetStatusCodeDescription(status));
+    return false;
+}
+
 // The steps between the set-up and the restore; false on a failure.
 bool Backpressure(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *looped, u8 *buffer)
 {
@@ -53,7 +66,12 @@ bool Backpressure(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *
         return Fail("Can't allocate transmit resources.\n");
     if (_DorvStartAdapterForTest(node, p, looped, 1))
         return Fail("Can't start adapter for the tests.\n");
-    const u32 reference = Read(handle, kBackpressureState) & bit;
+    // The state is compared with itself before and after: a read that fails
+    // answers 0, which could match, so either read failing fails the test.
+    u32 reference = 0;
+    if (!ReadState(handle, &reference))
+        return false;
+    reference &= bit;
     if (!buffer)
         return Fail("ERROR - Can't load packets.\n");
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
@@ -69,7 +87,10 @@ bool Backpressure(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *
     ZelDelayMilliseconds(200);
     if (!(Read(handle, kBackpressureControl) & bit))
         return Fail("MAC did't get backpressure signal.\n");
-    if ((Read(handle, kBackpressureState) & bit) != reference)
+    u32 state = 0;
+    if (!ReadState(handle, &state))
+        return false;
+    if ((state & bit) != reference)
         return Fail("Backpressure signal didn't switch to inactive.\n");
     ZelMaskedDebugPrint(kTestMask, "FIFO test succeeded.\n");
     return true;

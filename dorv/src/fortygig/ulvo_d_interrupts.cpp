@@ -37,32 +37,34 @@ void FreeInterruptPages(_ADAPTER_NODE *node)
     _DorvFreeInterruptResources(node);
 }
 
-const char *MsiFailureText(ADAPTER_HANDLE handle)
+bool MsiProbe(ADAPTER_HANDLE handle, char *failure)
 {
+    const auto fail = [failure](const char *text) {
+        snprintf(failure, DORV_MSI_FAILURE_BYTES, "%s", text);
+        return false;
+    };
     Write(handle, kDynamicControl0, 1);
     Write(handle, kCauseEnable, 0);
     Write(handle, kOtherControl, 0);
     ZelDelayMilliseconds(10);
     Write(handle, kDynamicControl0, 5);
     ZelDelayMilliseconds(10);
-    if (Read(handle, kDynamicControl0) != 0)
-        return "MSI Interrupt Test: Failed. PFINT_DYN_CTL0 register should be cleared by HW.\n";
-    const u32 cause = Read(handle, kCause);
+    u32 control = 0, cause = 0, after = 0;
+    if (!_DorvReadMsiProbeRegister(handle, kDynamicControl0, &control, failure))
+        return false;
+    if (control != 0)
+        return fail("MSI Interrupt Test: Failed. PFINT_DYN_CTL0 register should be cleared by HW.\n");
+    if (!_DorvReadMsiProbeRegister(handle, kCause, &cause, failure))
+        return false;
     if (!(cause & kCauseFired))
-        return "MSI Interrupt Test: Failed. No interrupt was fired.\n";
+        return fail("MSI Interrupt Test: Failed. No interrupt was fired.\n");
     if (!(cause & kCauseSoftware))
-        return "MSI Interrupt Test: Failed. Unknown interrupt cause.\n";
-    if (Read(handle, kCause) != 0)
-        return "MSI Interrupt Test: Failed. PFINT_ICR0 register should be cleared after read.\n";
-    return nullptr;
-}
-
-bool MsiProbe(ADAPTER_HANDLE handle, char *failure)
-{
-    const char *text = MsiFailureText(handle);
-    if (text)
-        snprintf(failure, DORV_MSI_FAILURE_BYTES, "%s", text);
-    return text == nullptr;
+        return fail("MSI Interrupt Test: Failed. Unknown interrupt cause.\n");
+    if (!_DorvReadMsiProbeRegister(handle, kCause, &after, failure))
+        return false;
+    if (after != 0)
+        return fail("MSI Interrupt Test: Failed. PFINT_ICR0 register should be cleared after read.\n");
+    return true;
 }
 
 } // namespace

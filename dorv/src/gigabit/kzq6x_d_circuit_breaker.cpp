@@ -85,6 +85,28 @@ struct RoundCounters {
     u32 head;
 };
 
+// Reads a round's counters; false (with the line) when one cannot be read:
+// a counter read as 0 is what the first round expects, so a failed read
+// must not stand in for it.
+constexpr u32 kUncounted = 0xFFFFFFFFu;
+
+bool ReadRound(ADAPTER_HANDLE handle, RoundCounters *seen)
+{
+    constexpr u32 kOffsets[3] = {0x4080, 0x4074, 0x2810};
+    u32 *values[3] = {&seen->transmitted, &seen->received, &seen->head};
+    for (u32 i = 0; i < 3; i++) {
+        *values[i] = 0;
+        const STATUS_CODE status = ZelReadMacRegister32(handle, kOffsets[i], values[i]);
+        if (status != ZEL_SUCCESS) {
+            *values[i] = 0;
+            ZelMaskedDebugPrint(kFailMask, "Circuit breaker: cannot read register 0x%04x: %s\n", kOffsets[i],
+                                ZelGetStatusCodeDescription(status));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 u8 _DorvIsCBDiagnosticEnabled(ADAPTER_HANDLE handle)
@@ -198,11 +220,15 @@ STATUS_CODE _DorvKZV15TestCircuitBreakerFilter(_ADAPTER_NODE *node)
             _DorvTransmitAndReceive(node, &p, node->PermanentNetAddress, (u16)kFrameBuffer, frame, nullptr);
         if (cb_device)
             ZelDelayMilliseconds(1000);
-        const RoundCounters seen = {ReadMac(handle, 0x4080), ReadMac(handle, 0x4074), ReadMac(handle, 0x2810)};
+        RoundCounters seen = {};
+        const bool counted = ReadRound(handle, &seen);
         ZelMaskedDebugPrint(kTestMask, "Circuit breaker round %d: status 0x%08x, sent %d, received %d, head %d\n",
                             round, transfer, seen.transmitted, seen.received, seen.head);
+        // A round whose counters cannot be read shows nothing: it fails.
         bool passed = false;
-        switch (round) {
+        switch (counted ? round : kUncounted) {
+        case kUncounted:
+            break;
         case 0: // held back by the transmit filter
             passed = seen.transmitted == 0 && seen.received == 0;
             frame[kSourceLow] = 100;

@@ -279,14 +279,8 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
             stopped = true;
         }
     }
-    const u32 eicr = Read(handle, kEicr) & 0xFFFF;
-    STATUS_CODE result = ZEL_SUCCESS;
-    if (stopped || eicr != 0) {
-        ZelMaskedDebugPrint(kFailMask, "MSI-X Interrupt Test:  Failed Auto-Clear test.");
-        ZelMaskedDebugPrint(kFailMask, "Vectors test %d out of %d. InterruptRegister = 0x%08x (should be 0).", passed,
-                            n, eicr);
-        result = DORV_INTERRUPT_TEST_FAILED;
-    }
+    // A vector that stopped the loop leaves passed below n.
+    const STATUS_CODE result = msix::AutoClearHeld(handle, kEicr, passed, n) ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
     _DorvKzq6xClearInterruptMask(handle);
     session.SwitchBack();
     ClearLegacyMasks(handle);
@@ -359,8 +353,9 @@ STATUS_CODE _DorvKZV15TestMsiXInterrupts(_ADAPTER_NODE *node)
             ZelDelayMicroseconds(50);
             all = msix::Arrived(vector, msix::Message(vector));
         }
-        const u32 eicr = Read(handle, kEicr) & 0x7FFFFFFF;
-        result = eicr == 0 && all ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
+        u32 eicr = 0;
+        const bool read = msix::ReadCauses(handle, kEicr, &eicr);
+        result = read && (eicr & 0x7FFFFFFF) == 0 && all ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
     }
     session.SwitchBack();
     ClearExtended(handle);

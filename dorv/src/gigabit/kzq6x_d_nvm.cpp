@@ -8,6 +8,7 @@
 
 #include "dorv_internal.h"
 #include "dorv_register_tests.h"
+#include "dorv_word_write_check.h"
 #include "kzq6x_d.h"
 #include "../../zel/adapters/module0/kzq6x_adapter.h"
 #include "../../zel/adapters/module0/kzq6x_flash.h"
@@ -135,29 +136,7 @@ STATUS_CODE _DorvKzq6xTestEepromWrite(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelMaskedDebugPrint(kWriteTestMask, "Entering _DorvKzq6xTestEepromWrite to test EEPROM writes for YKH\n");
-    u16 saved = 0, read = 0;
-    ZelReadEeprom16(handle, kPxeWord, &saved);
-    ZelWriteEeprom16(handle, kPxeWord, 0xDEAD);
-    ZelUpdateEepromChecksum(handle);
-    ZelDelayMilliseconds(100);
-    ZelReadEeprom16(handle, kPxeWord, &read);
-    STATUS_CODE result = ZEL_SUCCESS;
-    if (read != 0xDEAD) {
-        ZelMaskedDebugPrint(kFailMask, "Eeprom write test failed. Wrote 0x%04x and read 0x%04x\n", 0xDEAD, read);
-        result = DORV_EEPROM_TEST_FAILED;
-    }
-    ZelWriteEeprom16(handle, kPxeWord, saved);
-    ZelUpdateEepromChecksum(handle);
-    ZelDelayMilliseconds(100);
-    ZelReadEeprom16(handle, kPxeWord, &read);
-    if (read != saved) {
-        ZelMaskedDebugPrint(kFailMask,
-                            "Eeprom write test failed. Wrote 0x%04x and read 0x%04x. Eeprom PXE word 0x%04x may be "
-                            "corrupted.\n",
-                            saved, read, kPxeWord);
-        return DORV_EEPROM_TEST_FAILED;
-    }
-    return result;
+    return dorv::nvm::WordWriteCheck(handle, kPxeWord);
 }
 
 u32 _DorvKzq6xReadVsccRegister(_ADAPTER_NODE *node)

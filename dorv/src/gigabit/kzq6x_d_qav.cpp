@@ -241,7 +241,16 @@ STATUS_CODE _DorvJQ40QavPriorityTest(_ADAPTER_NODE *node, KZQ6X_QAV_GLOBAL *glob
         ZelMaskedDebugPrint(kResultMask, "Test Queues [%d-%d] [packet sent, HW counters]\n", r, n);
         bool passed = true;
         for (u32 k = 0; k < n; k++) {
-            const u32 counter = Read(node, PacketCounter(k));
+            // A counter that cannot be read answers 0, which the other
+            // queues' bound would take for silence: it fails the round.
+            u32 counter = 0;
+            const STATUS_CODE read = ZelReadMacRegister32(node->AdapterHandle, PacketCounter(k), &counter);
+            if (read != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kResultMask, "\tQueue %d:\t%d\tcannot read its packet counter: %s\n", k,
+                                    (u32)sent[k], ZelGetStatusCodeDescription(read));
+                passed = false;
+                continue;
+            }
             ZelMaskedDebugPrint(kResultMask, "\tQueue %d:\t%d\t%d\n", k, (u32)sent[k], counter);
             if (k == r ? counter == 0 : counter > 1)
                 passed = false;

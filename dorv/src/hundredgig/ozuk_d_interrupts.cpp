@@ -4,7 +4,6 @@
 // software cause (bit 31) and nothing else, and be clear after its read.
 #include <cstdio>
 
-#include "dorv_mac_steps.h"
 #include "dorv_msi_software.h"
 #include "ozuk_d.h"
 #include "zel_debug.h"
@@ -15,8 +14,6 @@ namespace {
 constexpr u32 kEntryMask = 0x10000;
 constexpr u32 kCause = 0x16CA00, kDynamicControl0 = 0x160000;
 constexpr u32 kCauseFired = 0x1, kCauseSoftware = 0x80000000u, kCauseOthers = 0x7FFFFFFCu, kCauseLowBits = 0x3;
-
-using dorv::mac::Read;
 
 bool Fail(char *failure, const char *text, u32 flags = 0)
 {
@@ -30,9 +27,13 @@ bool OzukMsiProbe(ADAPTER_HANDLE handle, char *failure)
     ZelDelayMilliseconds(10);
     ZelWriteMacRegister32(handle, kDynamicControl0, 5);
     ZelDelayMilliseconds(10);
-    if (Read(handle, kDynamicControl0) != 0)
+    u32 control = 0, cause = 0, after = 0;
+    if (!_DorvReadMsiProbeRegister(handle, kDynamicControl0, &control, failure))
+        return false;
+    if (control != 0)
         return Fail(failure, "MSI Interrupt Test: Failed. PFINT_DYN_CTL0 register should be cleared by HW.\n");
-    const u32 cause = Read(handle, kCause);
+    if (!_DorvReadMsiProbeRegister(handle, kCause, &cause, failure))
+        return false;
     if (!(cause & kCauseFired))
         return Fail(failure, "MSI Interrupt Test: Failed. No interrupt was fired.\n");
     if (cause & kCauseOthers)
@@ -41,7 +42,9 @@ bool OzukMsiProbe(ADAPTER_HANDLE handle, char *failure)
                     cause & ~kCauseLowBits);
     if (!(cause & kCauseSoftware))
         return Fail(failure, "MSI Interrupt Test: Failed. Unknown interrupt cause.\n");
-    if (Read(handle, kCause) & ~kCauseLowBits)
+    if (!_DorvReadMsiProbeRegister(handle, kCause, &after, failure))
+        return false;
+    if (after & ~kCauseLowBits)
         return Fail(failure, "MSI Interrupt Test: Failed. PFINT_ICR0 register should be cleared after read.\n");
     return true;
 }

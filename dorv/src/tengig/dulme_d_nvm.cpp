@@ -2,6 +2,7 @@
 // the shadow-RAM commit test of WQ70 and later, and the NVM auto-load check
 // of the WQ72em_x.
 #include "dorv_register_tests.h"
+#include "dorv_word_write_check.h"
 #include "dulme_d.h"
 #include "../../zel/adapters/module3/dulme_adapter.h"
 #include "../../zel/adapters/module3/shared/dulme_api.h"
@@ -30,18 +31,6 @@ u32 TableRegister(_ADAPTER_NODE *node, u32 index)
     return value;
 }
 
-// Writes the boot-agent word, updates the checksum, reads it back after the
-// NVM has had time to settle; true when the value stuck.
-bool WriteWord(ADAPTER_HANDLE handle, u16 value, u16 *read)
-{
-    ZelWriteEeprom16(handle, kBootAgentWord, value);
-    ZelUpdateEepromChecksum(handle);
-    ZelDelayMilliseconds(100);
-    *read = 0;
-    ZelReadEeprom16(handle, kBootAgentWord, read);
-    return *read == value;
-}
-
 } // namespace
 
 STATUS_CODE _DorvDulmeTestEepromWrite(_ADAPTER_NODE *node)
@@ -50,25 +39,7 @@ STATUS_CODE _DorvDulmeTestEepromWrite(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelMaskedDebugPrint(0x110000, "Entering _DorvDulmeTestEepromWrite to test EEPROM writes for OVH\n");
-    u16 saved = 0, read = 0;
-    // Without the word's value there is nothing to put back: write nothing.
-    if (ZelReadEeprom16(handle, kBootAgentWord, &saved) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFailMask, "Eeprom write test failed. Cannot read word 0x%04x\n", kBootAgentWord);
-        return DORV_EEPROM_TEST_FAILED;
-    }
-    STATUS_CODE status = ZEL_SUCCESS;
-    if (!WriteWord(handle, 0xDEAD, &read)) {
-        ZelMaskedDebugPrint(kFailMask, "Eeprom write test failed. Wrote 0x%04x and read 0x%04x\n", 0xDEAD, read);
-        status = DORV_EEPROM_TEST_FAILED;
-    }
-    if (!WriteWord(handle, saved, &read)) {
-        ZelMaskedDebugPrint(kFailMask,
-                            "Eeprom write test failed. Wrote 0x%04x and read 0x%04x. Eeprom PXE word 0x%04x may be "
-                            "corrupted.\n",
-                            saved, read, kBootAgentWord);
-        return DORV_EEPROM_TEST_FAILED;
-    }
-    return status;
+    return dorv::nvm::WordWriteCheck(handle, kBootAgentWord);
 }
 
 STATUS_CODE _DorvDulmeTestEeprom(_ADAPTER_NODE *node)

@@ -18,6 +18,7 @@
 #include "dorv_test_support.h"
 #include "function_table.h"
 #include "sim/core/config_space.h"
+#include "sim/core/faults.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
@@ -206,6 +207,24 @@ TEST_F(DorvHardwareTest, FifoPatternTestStuckMisreadAndEmpty)
         }
         Restart();
     }
+}
+
+// The fourth pattern is 0, the value a FIFO read answers when it fails: a
+// dword that cannot be read (read and reread alike) fails the pattern, and
+// says why, rather than match it. The fault spares dword 0's reads of the
+// three patterns before: four a pattern on this port, its own and the three
+// its writes of dwords 1 to 3 make (they write the dword group whole).
+TEST_F(DorvHardwareTest, FifoPatternTestFailsOnADwordItCannotRead)
+{
+    _ADAPTER_NODE *node = Port();
+    constexpr u32 kDwordZero = 0x10000; // the FIFO window's first dword
+    Model().injected_faults().FailRegisters(0, kDwordZero, kDwordZero, zkt::sim::Faults::Access::Read, 2, 12);
+    EXPECT_EQ(_DorvFifoPatternTest(node, 16, nullptr), 0xC86B8009u);
+    EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, kDwordZero), 0u);
+    const std::string log = DebugText();
+    EXPECT_EQ(Count(log, "_DorvFifoPatternTest: Cannot read DWORD 0: "), 2u) << log;
+    EXPECT_NE(log.find("DWORD 0 ReadValue 0x00000000 but expected 0x00000000. Failing.."), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "Running pattern test"), 5u) << "the last pattern still runs";
 }
 
 TEST_F(DorvHardwareTest, GenericFifoTestCoversTheWholeBuffer)

@@ -220,6 +220,30 @@ TEST_P(UlvoDeviceTest, FifoBackpressureThatNeverComes)
     EXPECT_EQ(restored, descriptors);
 }
 
+// The backpressure test compares the state register after the burst with
+// its value before; a read that fails answers 0, the state's usual value, so
+// either read failing fails the test (saying so) rather than let the compare
+// pass. The second row's fault spares the reference read.
+TEST_P(UlvoDeviceTest, FifoBackpressureStateThatCannotBeRead)
+{
+    for (const u32 spared : {0u, 1u}) {
+        SCOPED_TRACE(spared);
+        _ADAPTER_NODE *node = Open(kQsmA, "ext-phy qsm");
+        LayOutPfPorts();
+        ASSERT_EQ(ZelStartAdapter(node->AdapterHandle), ZEL_SUCCESS);
+        _DORV_EVENT stop = 0;
+        Model().injected_faults().FailRegisters(0, 0x8817C, 0x8817C, zkt::sim::Faults::Access::Read, 1, spared);
+        const std::string log = Logged([&] { EXPECT_EQ(_DorvUlvoTestFifo(node, &stop), DORV_FIFO_TEST_FAILED); },
+                                       0x800000);
+        EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, 0x8817C), 0u);
+        EXPECT_NE(log.find("Can't read the backpressure state (0x8817C): "), std::string::npos) << log;
+        EXPECT_EQ(log.find("FIFO test succeeded."), std::string::npos) << log;
+        // Without the fault the same port passes.
+        EXPECT_EQ(_DorvUlvoTestFifo(node, &stop), ZEL_SUCCESS);
+        TearDown();
+    }
+}
+
 TEST_P(UlvoDeviceTest, AdminQueueLoopback)
 {
     const struct {

@@ -66,6 +66,36 @@ TEST_F(UlvoInterruptAlarmTest, MsiTest)
     }
 }
 
+// A register the probe expects to read 0 (dynamic control cleared by the
+// hardware, the cause cleared by its read) that cannot be read fails the
+// test, naming it, rather than pass as a register that read 0. The cause's
+// fault spares the test's opening read and the probe's first.
+TEST_F(UlvoInterruptAlarmTest, MsiTestFailsOnARegisterItCannotRead)
+{
+    const struct {
+        const char *name;
+        u32 offset, spared;
+        const char *line;
+    } rows[] = {
+        {"dynamic control", 0x38480, 0, "MSI Interrupt Test: Failed. Cannot read register 0x38480: "},
+        {"cause after its read", 0x38780, 2, "MSI Interrupt Test: Failed. Cannot read register 0x38780: "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenWithMsi();
+        const std::vector<u32> before = MsiDwords(node);
+        Model().injected_faults().FailRegisters(0, row.offset, row.offset, zkt::sim::Faults::Access::Read, 1,
+                                                row.spared);
+        const std::string log = Logged(
+            [&] { EXPECT_EQ(_DorvUlvoTestAdapterInterrupt(node), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
+        EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, row.offset), 0u);
+        EXPECT_NE(log.find(row.line), std::string::npos) << log;
+        EXPECT_EQ(MsiDwords(node), before) << "the MSI capability reads as before";
+        EXPECT_EQ(node->MsiDmaPage, nullptr) << "the interrupt pages are freed";
+        TearDown();
+    }
+}
+
 TEST_F(UlvoInterruptAlarmTest, MsiXTestAlwaysReportsNotSupported)
 {
     _ADAPTER_NODE *node = OpenWithMsi();

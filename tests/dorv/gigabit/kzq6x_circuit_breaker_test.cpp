@@ -11,6 +11,8 @@
 #include "dorv_register_tests.h"
 #include "kzq6x_d.h"
 #include "kzq6x_port_support.h"
+#include "sim/core/faults.h"
+#include "zel_debug.h"
 #include "../../zel/adapters/module0/kzq6x_adapter.h"
 
 namespace {
@@ -52,6 +54,36 @@ TEST_F(Kzq6xCircuitBreakerTest, FilterTestRoundsAndWhatItLeaves)
         EXPECT_FALSE(model.phy().loopback()) << "the PHY loopback is off again";
         EXPECT_EQ(after.AutoNegEnabled, before.AutoNegEnabled);
         EXPECT_EQ(after.AutoNegAdvertisedSpeedDuplex, before.AutoNegAdvertisedSpeedDuplex);
+        for (unsigned index : {0u, 4u, 6u, 7u, 12u, 14u, 15u})
+            EXPECT_EQ(model.circuit_breaker().Entry(index, 0), 0u) << "map index " << index;
+        TearDown();
+    }
+}
+
+// The first round passes when the transmit filter held every frame back:
+// transmitted and received counters at 0, the value a failed read answers.
+// A counter that cannot be read fails the round instead (each round reads
+// its counters after the statistics clear's two reads of 0x4080; spared 2 is
+// the first round's, 4 the second's), and the filters are cleared all the
+// same.
+TEST_F(Kzq6xCircuitBreakerTest, FilterRoundFailsOnACounterItCannotRead)
+{
+    for (const u32 spared : {2u, 4u}) {
+        SCOPED_TRACE(spared);
+        StartHost(zkt::test::Jq40PortAs("0x12d5"));
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+        ASSERT_NE(node, nullptr);
+        zkt::sim::GigabitModel &model = PortModel("02:00.1");
+        model.injected_faults().FailRegisters(0, 0x4080, 0x4080, zkt::sim::Faults::Access::Read, 1, spared);
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        EXPECT_EQ(DorvTestCircuitBreakerFilter(node, nullptr), KZQ6X_CB_TEST_FAILED);
+        EXPECT_EQ(model.injected_faults().RegisterFaultsLeft(0, 0x4080), 0u);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_NE(log.find("Circuit breaker: cannot read register 0x4080: "), std::string::npos) << log;
+        EXPECT_NE(log.find(spared == 2 ? "Circuit breaker round 0 failed" : "Circuit breaker round 1 failed"),
+                  std::string::npos)
+            << log;
         for (unsigned index : {0u, 4u, 6u, 7u, 12u, 14u, 15u})
             EXPECT_EQ(model.circuit_breaker().Entry(index, 0), 0u) << "map index " << index;
         TearDown();

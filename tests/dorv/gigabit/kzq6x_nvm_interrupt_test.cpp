@@ -2,8 +2,8 @@
 // signature words by MAC type, the integrated LANs' word write test, the
 // VSCC read without a chipset bridge, the cause bits per MAC type, a cause
 // the port withholds, and the MSI-X tests leaving the table and the
-// function's MSI/MSI-X state as they found them, and the ZV14's MSI-X test
-// through its IVAR routing.
+// function's MSI/MSI-X state as they found them, the ZV14's MSI-X test
+// through its IVAR routing, and an auto-clear pass whose EICR cannot be read.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +15,8 @@
 #include "dorv_register_tests.h"
 #include "kzq6x_d.h"
 #include "kzq6x_port_support.h"
+#include "sim/core/faults.h"
+#include "sim/core/simulation.h"
 #include "sim/gigabit/gbe_chipset_model.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -25,6 +27,15 @@ namespace {
 using zkt::test::RunTest;
 
 class Kzq6xNvmInterruptTest : public zkt::test::Kzq6xPortFixture {};
+
+// The first ten entries of the node's MSI-X table.
+std::vector<u32> MsixTable(_ADAPTER_NODE *node)
+{
+    std::vector<u32> dwords(40);
+    for (u32 i = 0; i < dwords.size(); i++)
+        ZelReadMsixMemory32(node->AdapterHandle, i, &dwords[i]);
+    return dwords;
+}
 
 // Bits 15:14 of the signature word of each layout: a wrong pair is an
 // unconfigured EEPROM, whatever the checksum says.
@@ -98,6 +109,54 @@ TEST_F(Kzq6xNvmInterruptTest, IntegratedLanWriteTestKeepsEarlierFailures)
     EXPECT_EQ(_DorvKzq6xTestEeprom(node), ZEL_SUCCESS);
 }
 
+// The write test's reads of word 0x30 decide its verdict, so a read that
+// fails must fail it. The first saves the word to put back after 0xDEAD:
+// unreadable, there is nothing to put back, and the test writes nothing
+// rather than restore a word read as 0. The last proves the saved value is
+// back: unreadable, it proves nothing, even when the saved value is the 0 a
+// failed read answers. Each fault spares the reads before it: five
+// flash-controller reads of the word's first read cycle, or every read of
+// the run but the restore's last cycle up to the same step (a run that
+// reads more or less no longer takes the fault, and the test says so).
+TEST_F(Kzq6xNvmInterruptTest, IntegratedLanWriteTestFailsOnAWordItCannotRead)
+{
+    const struct {
+        const char *name;
+        bool zeroed; // word 0x30 set to 0 before the run
+        u32 spared;
+        const char *line;
+        bool unchanged;
+    } rows[] = {
+        {"saving read", false, 5, "Eeprom write test failed. Cannot read word 0x0030\n", true},
+        {"restore read-back", true, 20158, "Eeprom write test: cannot read word 0x0030 back\n", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost();
+        _ADAPTER_NODE *node = OpenNode(Location(0, 0x19, 0, 1), DORV_INIT_TXRX | DORV_INIT_EEPROM);
+        const ADAPTER_HANDLE handle = node->AdapterHandle;
+        if (row.zeroed) {
+            ASSERT_EQ(ZelWriteEeprom16(handle, 0x30, 0), ZEL_SUCCESS);
+            ASSERT_EQ(ZelUpdateEepromChecksum(handle), ZEL_SUCCESS);
+        }
+        const auto image = [&] {
+            std::vector<u16> all(64);
+            for (u32 i = 0; i < all.size(); i++)
+                EXPECT_EQ(ZelReadEeprom16(handle, i, &all[i]), ZEL_SUCCESS) << i;
+            return all;
+        };
+        const std::vector<u16> before = image();
+        zkt::sim::Faults &faults = zkt::sim::Current()->Function("0001:00:19.0")->model()->injected_faults();
+        faults.FailRegisters(0, 0xE000, 0xEFFF, zkt::sim::Faults::Access::Read, 1, row.spared);
+        const std::string log = Logged([&] { EXPECT_EQ(_DorvKzq6xTestEepromWrite(node), DORV_EEPROM_TEST_FAILED); });
+        ASSERT_EQ(faults.RegisterFaultsLeft(0, 0xE000), 0u) << "the fault was not reached";
+        EXPECT_NE(log.find(row.line), std::string::npos) << log;
+        if (row.unchanged)
+            EXPECT_EQ(image(), before);
+        TearDown();
+    }
+}
+
 TEST_F(Kzq6xNvmInterruptTest, CauseBitsByMacType)
 {
     const u32 base = 0xDF; // 0, 1, 2, 3, 4, 6, 7
@@ -146,12 +205,7 @@ TEST_F(Kzq6xNvmInterruptTest, MsixTestsRestoreTheTableAndTheControlWords)
     StartHost();
     for (const DEVICE_LOCATION &location : {Location(1, 0, 2), Location(2, 0, 0), Location(2, 0, 1)}) {
         _ADAPTER_NODE *node = OpenNode(location, DORV_INIT_TXRX);
-        const auto table = [&] {
-            std::vector<u32> dwords(40);
-            for (u32 i = 0; i < dwords.size(); i++)
-                ZelReadMsixMemory32(node->AdapterHandle, i, &dwords[i]);
-            return dwords;
-        };
+        const auto table = [&] { return MsixTable(node); };
         const auto config = [&] {
             std::vector<u32> dwords(64);
             for (u32 i = 0; i < dwords.size(); i++)
@@ -191,6 +245,47 @@ TEST_F(Kzq6xNvmInterruptTest, Zv14MsixThroughIvar)
         EXPECT_EQ(RunTest(node, 44), *withheld ? DORV_INTERRUPT_TEST_FAILED : ZEL_SUCCESS);
         EXPECT_EQ(_DorvKzq6xReadRegister(node, 0x18) & 0x80000000u, extended & 0x80000000u);
         TearDown();
+    }
+}
+
+// The auto-clear pass of the ZV15 and of the ZV16 and later reads EICR last
+// to prove the causes cleared themselves; an EICR that cannot be read proves
+// nothing, so the pass fails (and says why) rather than take the failed read
+// for a register that reads 0. The fault spares the EICR reads before it:
+// the ZV15's ten first-pass reads, the ZV16's clearing read. The table is
+// put back all the same.
+TEST_F(Kzq6xNvmInterruptTest, UnreadableEicrFailsTheAutoClearPass)
+{
+    StartHost();
+    constexpr u32 kEicr = 0x1580;
+    const struct {
+        DEVICE_LOCATION location;
+        const char *function;
+        u32 mac_type;
+        u32 spared;
+        const char *vectors; // the ZV16's verdict line; the ZV15 prints none
+    } rows[] = {
+        {Location(1, 0, 2), "01:00.2", 61, 10, nullptr},
+        {Location(2, 0, 0), "02:00.0", 65, 1, "Vectors test 10 out of 10."},
+        {Location(2, 0, 1), "02:00.1", 68, 1, "Vectors test 5 out of 5."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.function);
+        _ADAPTER_NODE *node = OpenNode(row.location, DORV_INIT_TXRX);
+        ASSERT_EQ(_DorvKzq6xMacType(node), row.mac_type);
+        const auto table = [&] { return MsixTable(node); };
+        const std::vector<u32> before = table();
+        zkt::sim::Faults &faults = zkt::sim::Current()->Function(row.function)->model()->injected_faults();
+        faults.FailRegisters(0, kEicr, kEicr, zkt::sim::Faults::Access::Read, 1, row.spared);
+        const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 44), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kEicr), 0u);
+        EXPECT_NE(log.find("Cannot read EICR (0x01580)"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Failed. Message Received"), std::string::npos) << log;
+        if (row.vectors)
+            EXPECT_NE(log.find(row.vectors), std::string::npos) << log;
+        EXPECT_EQ(table(), before);
+        // Without the fault the same run passes.
+        EXPECT_EQ(RunTest(node, 44), ZEL_SUCCESS);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "dorv.h"
 #include "dorv_test_support.h"
 #include "kzq6x_d_qav.h"
+#include "sim/core/faults.h"
+#include "sim/core/simulation.h"
 #include "zel_debug.h"
 
 namespace {
@@ -101,6 +103,26 @@ TEST_F(Kzq6xQavTest, ShaperThatIgnoresItsSettingsFailsTheTests)
         EXPECT_EQ(Saved(node), before);
         TearDown();
     }
+}
+
+// Each round of the priority test bounds the other queues' packet counters
+// at one; a counter that cannot be read answers 0, which would meet the
+// bound, so it fails the round instead. The fault is on queue 1's counter,
+// read once in round 0.
+TEST_F(Kzq6xQavTest, PriorityRoundFailsOnACounterItCannotRead)
+{
+    _ADAPTER_NODE *node = OpenShapingPort(false);
+    const std::array<u32, 14> before = Saved(node);
+    auto &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+    faults.FailRegisters(0, 0x10114, 0x10114, zkt::sim::Faults::Access::Read, 1);
+    ZelEnableDebugPrint(0x1);
+    const size_t mark = DebugText().size();
+    EXPECT_EQ(_DorvJQ40QavTestsEngine(node, 53, nullptr, nullptr), KZQ6X_QAV_PRIORITY_FAILED);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x10114), 0u);
+    const std::string log = DebugText().substr(mark);
+    EXPECT_NE(log.find("Queue 1:"), std::string::npos) << log;
+    EXPECT_NE(log.find("cannot read its packet counter"), std::string::npos) << log;
+    EXPECT_EQ(Saved(node), before);
 }
 
 TEST_F(Kzq6xQavTest, UnknownIdAndOutOfRangeParameters)

@@ -13,8 +13,10 @@
 #include "dorv_test_support.h"
 #include "dorv_tests.h"
 #include "dorv_internal.h"
+#include "dorv_network.h"
 #include "dorv_register_tests.h"
 #include "ozuk_d.h"
+#include "sim/core/faults.h"
 #include "sim/ozuk/ozuk_model.h"
 #include "ulvo_d.h"
 #include "zel/adapters/module7/ozuk_device_data.h"
@@ -22,6 +24,7 @@
 #include "zel_generic.h"
 #include "zel_os.h"
 #include "zel_pci.h"
+#include "zel_phy_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -365,6 +368,57 @@ TEST_F(OzukTableTest, MsiProbeNamesAStrayCause)
     EXPECT_EQ(_DorvOzukTestAdapterInterrupt(node), DORV_INTERRUPT_TEST_FAILED);
     EXPECT_NE(DebugText().find("interrupt flags: 0x80000400.", mark), std::string::npos);
     EXPECT_EQ(_DorvOzukTestAdapterInterrupt(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+// The probe's checks that a register reads 0 (dynamic control cleared by
+// the hardware, the cause cleared by its read) would pass on a read that
+// failed, had the read answered its 0: an unreadable register fails the test
+// and says which. The cause's fault spares the test's opening read and the
+// probe's first.
+TEST_F(OzukTableTest, MsiProbeFailsOnARegisterItCannotRead)
+{
+    const struct {
+        const char *name;
+        u32 offset, spared;
+        const char *line;
+    } rows[] = {
+        {"dynamic control", 0x160000, 0, "MSI Interrupt Test: Failed. Cannot read register 0x160000: "},
+        {"cause after its read", 0x16CA00, 2, "MSI Interrupt Test: Failed. Cannot read register 0x16CA00: "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenPort("  capability msi 1 64\n");
+        Model().injected_faults().FailRegisters(0, row.offset, row.offset, zkt::sim::Faults::Access::Read, 1,
+                                                row.spared);
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        EXPECT_EQ(_DorvOzukTestAdapterInterrupt(node), DORV_INTERRUPT_TEST_FAILED);
+        EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, row.offset), 0u);
+        EXPECT_NE(DebugText().find(row.line, mark), std::string::npos) << DebugText().substr(mark);
+        EXPECT_EQ(node->MsiDmaPage, nullptr) << "the interrupt pages are freed";
+        TearDown();
+    }
+}
+
+// The multi-speed network test reads the module's type first to choose the
+// speeds it tries; when the module EEPROM cannot be read no speed is tried,
+// and the test, having shown nothing, fails with the read's status instead
+// of answering the default settings' success.
+TEST_F(OzukTableTest, MultispeedTestFailsWhenTheModuleTypeCannotBeRead)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    Model().injected_faults().AnswerCommand("firmware", 0x06EE, 0x05, zkt::sim::Faults::kEvery);
+    ZelEnableDebugPrint(0x900000 | 0x100000);
+    const size_t mark = DebugText().size();
+    _DORV_EVENT stop = 0;
+    const STATUS_CODE result = DorvMultispeedStrictNetworkTest(node, 10, 1, &stop);
+    EXPECT_NE(result, ZEL_SUCCESS);
+    u8 identifier = 0;
+    EXPECT_EQ(ZelReadI2CEeprom8(node->AdapterHandle, 0, &identifier), result) << "the read's own status";
+    const std::string log = DebugText().substr(mark);
+    EXPECT_NE(log.find("Could not get dongle type."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Network test linking at "), std::string::npos) << "no speed tried";
+    EXPECT_NE(log.find("Multispeed Test failed"), std::string::npos) << log;
 }
 
 } // namespace
