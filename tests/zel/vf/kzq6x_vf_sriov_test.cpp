@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include "os_platform.h"
+#include "sim/core/faults.h"
 
 #include "zel/adapters/module0/shared/tavo_regs.h"
 
@@ -93,6 +94,48 @@ TEST_F(SriovEnableTest, BadCountsAndABoundDriverAreRefusedWithNothingChanged)
     EXPECT_EQ(Config32(kPfBar1Dword), window);
     EXPECT_EQ(Config32(KZQ6X_SRIOV_VF_BAR0_DWORD), 0u);
     EXPECT_EQ(sriov().vf_count(), 0u);
+}
+
+// The PF's configuration space cannot be read: enabling and disabling fail
+// with the read's own status and change nothing, and the scan lists no VF
+// with that status. They answered success, so a caller took VFs that were
+// never switched on (or off) as done, and a scan said no VF was enabled.
+TEST_F(SriovEnableTest, AnUnreadableConfigurationSpaceFailsWithTheReadsStatus)
+{
+    using Access = zkt::sim::Faults::Access;
+    zkt::sim::Faults &faults = pf_model().injected_faults();
+    auto fail_next_read = [&] { faults.FailRegisters(zkt::sim::Faults::kConfigSpace, 0x170, 0x170, Access::Read, 1); };
+    const u32 window = Config32(kPfBar1Dword);
+    u32 dword = 0;
+    fail_next_read();
+    const STATUS_CODE unreadable = ZelReadPciExConfig32(PfLocation(), KZQ6X_SRIOV_NUM_VFS_DWORD, &dword);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+
+    fail_next_read();
+    EXPECT_EQ(ZelEnableVirtualDevices(pf_, 4, 1), unreadable);
+    EXPECT_EQ(sriov().vf_count(), 0u);
+    EXPECT_EQ(Config32(kPfBar1Dword), window);
+    EXPECT_EQ(Config32(KZQ6X_SRIOV_VF_BAR0_DWORD), 0u);
+
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 4, 1), ZEL_SUCCESS);
+    fail_next_read();
+    EXPECT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), unreadable);
+    EXPECT_EQ(sriov().vf_count(), 4u);
+    EXPECT_EQ(Config32(kPfBar1Dword), 0u);
+
+    // The list, and the module's count query (the public call refuses a
+    // null list itself).
+    std::vector<DEVICE_LOCATION> locations(8);
+    for (bool list : {true, false}) {
+        u32 count = 8;
+        fail_next_read();
+        EXPECT_EQ(list ? ZelScanForEnabledVirtualDevices(pf_, locations.data(), &count)
+                       : _ZelKzq6xScanForEnabledVirtualDevices(pf_, nullptr, &count),
+                  unreadable)
+            << list;
+        EXPECT_EQ(count, 0u) << list;
+    }
+    EXPECT_EQ(Scan().size(), 4u);
 }
 
 TEST_F(SriovEnableTest, TheKernelsVfCountFileIsUsedWhereItIsOffered)

@@ -38,23 +38,27 @@ constexpr u32 kDeviceInfo = 0x400000;
 struct SriovCapability {
     u32 header, control, num_vfs, offsets, page_size, vf_bar0, vf_bar3, pf_bar1, total;
 
-    bool Read(const DEVICE_LOCATION &location)
+    // The configuration read's status. Without a buffer nothing is read and
+    // the snapshot stays empty: no capability is seen.
+    STATUS_CODE Read(const DEVICE_LOCATION &location)
     {
         u32 *space = static_cast<u32 *>(ZelAllocateMemory(ZEL_PCIE_CONFIG_SIZE));
         if (!space)
-            return false;
+            return ZEL_SUCCESS;
         const STATUS_CODE status = ZelReadPciExConfigspace(location, 0, ZEL_PCIE_CONFIG_SIZE, space);
-        header = space[KZQ6X_SRIOV_HEADER_DWORD];
-        control = space[KZQ6X_SRIOV_CONTROL_DWORD];
-        total = space[KZQ6X_SRIOV_CONTROL_DWORD + 1] >> 16;
-        num_vfs = space[KZQ6X_SRIOV_NUM_VFS_DWORD];
-        offsets = space[KZQ6X_SRIOV_OFFSETS_DWORD];
-        page_size = space[KZQ6X_SRIOV_PAGE_SIZE_DWORD];
-        vf_bar0 = space[KZQ6X_SRIOV_VF_BAR0_DWORD];
-        vf_bar3 = space[KZQ6X_SRIOV_VF_BAR3_DWORD];
-        pf_bar1 = space[kPfBar1Dword];
+        if (status == ZEL_SUCCESS) {
+            header = space[KZQ6X_SRIOV_HEADER_DWORD];
+            control = space[KZQ6X_SRIOV_CONTROL_DWORD];
+            total = space[KZQ6X_SRIOV_CONTROL_DWORD + 1] >> 16;
+            num_vfs = space[KZQ6X_SRIOV_NUM_VFS_DWORD];
+            offsets = space[KZQ6X_SRIOV_OFFSETS_DWORD];
+            page_size = space[KZQ6X_SRIOV_PAGE_SIZE_DWORD];
+            vf_bar0 = space[KZQ6X_SRIOV_VF_BAR0_DWORD];
+            vf_bar3 = space[KZQ6X_SRIOV_VF_BAR3_DWORD];
+            pf_bar1 = space[kPfBar1Dword];
+        }
         ZelFreeMemory(space);
-        return status == ZEL_SUCCESS;
+        return status;
     }
     bool Present() const { return (header & 0xFFFF) == KZQ6X_SRIOV_CAPABILITY_ID; }
     u32 Stride() const
@@ -186,9 +190,11 @@ STATUS_CODE _ZelKzq6xEnableVirtualDevices(ADAPTER_HANDLE handle, u32 count, u8 e
         return ZEL_INVALID_ADAPTER_HANDLE;
     const DEVICE_LOCATION location = adapter->Location;
     SriovCapability sriov = {};
-    if (!sriov.Read(location)) {
+    // A configuration space that cannot be read changes nothing and is the
+    // caller's failure: the VFs asked for were not switched on or off.
+    if (const STATUS_CODE read = sriov.Read(location); read != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kInfo, "_ZelKzq6xEnableVirtualDevices: Extended PCIe IOV Capability ID: 0x%8.8x\n", 0u);
-        return ZEL_SUCCESS;
+        return read;
     }
     ZelMaskedDebugPrint(kInfo, "_ZelKzq6xEnableVirtualDevices: Extended PCIe IOV Capability ID: 0x%8.8x\n",
                         sriov.header);
@@ -228,8 +234,13 @@ STATUS_CODE _ZelKzq6xScanForEnabledVirtualDevices(ADAPTER_HANDLE handle, void *d
         return ZEL_INVALID_PARAMETER;
     const DEVICE_LOCATION pf = adapter->Location;
     SriovCapability sriov = {};
-    if (!sriov.Read(pf) || !sriov.Present()) {
+    // An unreadable configuration space lists nothing and says so, rather
+    // than answering that no VF is enabled.
+    const STATUS_CODE read = sriov.Read(pf);
+    if (read != ZEL_SUCCESS || !sriov.Present()) {
         *count = 0;
+        if (read != ZEL_SUCCESS)
+            return read;
         return devices ? ZEL_SUCCESS : ZEL_NOT_ENOUGH_SPACE;
     }
     *count = sriov.EnabledCount();
@@ -264,7 +275,7 @@ STATUS_CODE _ZelKzq6xGetVirtualDeviceInformation(DEVICE_LOCATION location, ZEL_D
     SriovCapability sriov = {};
     const s32 vf = _ZelKzq6xVfNumberOfLocation(&location);
     // A location past the enabled VFs names no function.
-    if (!sriov.Read(parent) || vf < 0 || (u32)vf >= sriov.EnabledCount())
+    if (sriov.Read(parent) != ZEL_SUCCESS || vf < 0 || (u32)vf >= sriov.EnabledCount())
         return ZEL_PCI_INVALID_SLOT;
     device->Tag = ZEL_DEVICE_TAG;
     device->VendorId = parent_device.VendorId;
