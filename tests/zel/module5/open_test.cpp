@@ -225,6 +225,35 @@ TEST_F(UlvoOpenTest, AnOpenShortOfMemoryFailsAndGivesBackWhatItTook)
     }
 }
 
+TEST_F(UlvoOpenTest, AnOpenWhoseDiscoveryTheFirmwareRefusesFails)
+{
+    // The device's and the function's capability lists and the main VSI's
+    // parameters, refused in turn: the open fails with 0xC86A2002 and the
+    // step's message, and the function opens again afterwards.
+    struct Case {
+        u16 opcode;
+        const char *message;
+    };
+    const Case cases[] = {
+        {0x000B, "Device Capability discovery failed\n"},
+        {0x000A, "PF Capability discovery failed\n"},
+        {0x0212, "Switch configuration discovery failed\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        // Released first: the release's own commands would meet the fault.
+        ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+        handle_ = nullptr;
+        hw_ = nullptr;
+        firmware().SetReturnCode(c.opcode, ULVO_AQ_RC_EIO);
+        const std::string text =
+            DebugOutput(ZEL_DEBUG_INIT, [&] { EXPECT_EQ(Reopen(0x80000000), ZEL_ADAPTER_INIT_FAILED); });
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_TRUE(Logged(0x0003)) << "the queue is shut down";
+        ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    }
+}
+
 TEST_F(UlvoOpenTest, RegistersThatCannotBeMappedAreReachedThroughTheConfigurationWindow)
 {
     // The register window with the doorbell pages refused: the register
