@@ -192,6 +192,30 @@ TEST_F(LinkModesTest, RefusedAbilitiesAndConfigurationReachTheCaller)
     EXPECT_EQ(_ZelUlvoGetSupportedPhyLayerType(handle_, &mask), ZEL_NOT_IMPLEMENTED);
 }
 
+TEST_F(LinkModesTest, MediaTypeWithoutALinkInformationAnswer)
+{
+    // The firmware refusing the link information: the copper-only PHYs are
+    // copper all the same, other ports unknown.
+    struct Case {
+        const char *settings;
+        u16 device;
+        u32 media;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"ext-phy ldrv\nfirmware-version 5.0", kLdrv, ZEL_MEDIA_COPPER, "Media type is copper.\n"},
+        {"", kFirstGeneration, ZEL_MEDIA_UNKNOWN, "Media type unknown.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        Open(c.settings, c.device);
+        firmware().SetReturnCode(0x0607, ULVO_AQ_RC_EINVAL, -1);
+        const std::string text = DebugOutput(ZEL_DEBUG_GET_LINK, [&] { EXPECT_EQ(ZelGetMediaType(handle_), c.media); });
+        firmware().SetReturnCode(0x0607, 0, 0);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+}
+
 TEST_F(LinkModesTest, QsmAdvertisementModes)
 {
     Open("ext-phy qsm", kQsm);
