@@ -334,6 +334,27 @@ TEST_F(UlvoQueueResourcesTest, AQueueThatCannotGetItsArraysIsLeftFullyFreed)
     EXPECT_EQ(Rx(1)->ring, nullptr);
 }
 
+TEST_F(UlvoQueueResourcesTest, TransmitPoolShortOfDmaMemory)
+{
+    // The transmit buffer pool refused at its first buffer fails the
+    // allocation before queue 0 is touched; a pool that got some of its
+    // buffers is kept and queue 0 allocated.
+    struct Case {
+        u32 spared;
+        STATUS_CODE status;
+        bool ring;
+    };
+    for (const Case &c : {Case{0, ZEL_RESOURCE_ALLOCATION_FAILED, false}, Case{40, ZEL_SUCCESS, true}}) {
+        SCOPED_TRACE(c.spared);
+        model().injected_faults().RefuseAllocations(1, c.spared);
+        EXPECT_EQ(ZelAllocateTransmitResources(handle_, 0xFFFFFFFF, 0), c.status);
+        model().injected_faults().Clear();
+        EXPECT_EQ(Tx(0)->ring != nullptr, c.ring);
+        EXPECT_EQ(_ZelGetTransmitBufferCount(_ZelHandleToStructurePtr(handle_)), c.spared);
+        ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    }
+}
+
 TEST_F(UlvoQueueResourcesTest, MovingReceiveResources)
 {
     Hmc();
