@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_ext_phy.h"
 #include "zel_firmware_calls.h"
@@ -130,6 +131,24 @@ TEST_F(UlvoQueueOpsTest, LinkCallsWhileAnotherAgentHoldsTheToolsQueue)
     EXPECT_EQ(_ZelUlvoGetMediaType(handle_), (u32)ZEL_MEDIA_UNKNOWN);
     EXPECT_EQ(_ZelUlvoGetLinkMode(handle_), (LINK_MODE)ZEL_LINK_MODE(UNKNOWN));
     EXPECT_TRUE(tools().log().empty());
+}
+
+TEST_F(UlvoQueueOpsTest, AReceiveWithoutRoomForTheEventIsRefused)
+{
+    // No memory for the 4096-byte event buffer: 0xC86A2013 and the event
+    // stays queued for the next receive.
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    zkt::sim::QueueDescriptor event = {};
+    zkt::sim::DescPut16(event, 2, 0x0701);
+    ASSERT_TRUE(pf_queue().PostEvent(event, {}));
+    ulvo_aq_desc desc = {};
+    {
+        zkt::sim::HeapShortage shortage(4096);
+        EXPECT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    ASSERT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(desc.opcode, 0x0701);
 }
 
 TEST_F(UlvoQueueOpsTest, ReceiveAndWaitForEvents)

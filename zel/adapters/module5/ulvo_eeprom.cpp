@@ -329,7 +329,7 @@ STATUS_CODE UlvoWriteShadowRamChunks(ADAPTER_HANDLE handle, u32 first, u32 count
     Nvm n;
     if (!Open(handle, &n))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    u16 *chunk = static_cast<u16 *>(malloc(kChunkWords * sizeof(u16)));
+    u16 *chunk = static_cast<u16 *>(ZelAllocateMemory(kChunkWords * (u32)sizeof(u16)));
     if (!chunk)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     STATUS_CODE status = ZEL_SUCCESS;
@@ -360,7 +360,7 @@ STATUS_CODE UlvoWriteShadowRamChunks(ADAPTER_HANDLE handle, u32 first, u32 count
         }
         done += words;
     }
-    free(chunk);
+    ZelFreeMemory(chunk);
     return status;
 }
 
