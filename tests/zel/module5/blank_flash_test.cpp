@@ -5,6 +5,8 @@
 // byte, keep the device's MAC addresses and get the checksum Python computes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "brenmoor_test_support.h"
 #include "nvm_mac_layout.h"
 #include "zel/adapters/module5/ulvo_blank_flash.h"
@@ -173,6 +175,47 @@ TEST_F(BlankFlashTest, ErasesAndSectors)
     ASSERT_EQ(ZelEraseFlashImage(handle_), ZEL_SUCCESS);
     EXPECT_GE(clock().Peek() - start, model().bulk_erase_ns);
     EXPECT_EQ(std::count(words().begin(), words().end(), 0xFFFF), (long)words().size());
+}
+
+// A bulk erase that outlasts its 400 s of polling fails; while the flash
+// access register says busy with the host's request granted, every erase
+// and window write is refused with its line; afterwards they work again.
+TEST_F(BlankFlashTest, APartThatStaysBusyRefusesErasesAndWrites)
+{
+    OpenBlank(0x0000);
+    model().bulk_erase_ns = 500000000000ull;
+    std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(ZelEraseFlashImage(handle_), 0xC86A2051u); });
+    EXPECT_NE(text.find("FL_BUSY bit indicates Flash is busy and is not clearing. Erase did not succeed.\n"),
+              std::string::npos)
+        << text;
+    const std::string busy_erase =
+        "Flash is busy (or you are in the normal programming mode)and is not clearing. Erase did not succeed.\n";
+    std::vector<u8> sector(4096, 0x11);
+    struct Case {
+        const char *name;
+        std::function<STATUS_CODE()> call;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"bulk erase", [&] { return ZelEraseFlashImage(handle_); }, busy_erase},
+        {"sector erase", [&] { return _ZelUlvoBlankFlashEraseSector(handle_, 3); }, busy_erase},
+        {"sector write", [&] { return _ZelUlvoBlankFlashWriteSector(handle_, 3, sector.data(), 4096); },
+         "_ZelUlvoWriteFlashSector: error erasing sector: 0x3\n"},
+        {"window write", [&] { return ZelWriteFlash8(handle_, 0x100, 0x22); },
+         "FLASH mem-mapped write failed - it seems the FLASH is busy.\n"},
+    };
+    clock().Advance(500000000000ull);
+    const u32 access = model().registers().Peek(BrenmoorModel::kFla);
+    model().registers().Poke(BrenmoorModel::kFla, access | 0x40000030u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        text = DebugOutput(0x80000, [&] { EXPECT_EQ(c.call(), 0xC86A2051u); });
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+    model().registers().Poke(BrenmoorModel::kFla, access);
+    EXPECT_EQ(Byte(0x100), 0xFF) << "nothing written";
+    ASSERT_EQ(_ZelUlvoBlankFlashWriteSector(handle_, 3, sector.data(), 4096), ZEL_SUCCESS);
+    EXPECT_EQ(Byte(0x3000), 0x11);
 }
 
 // Regions through the public calls on a blank part in the register BAR: the
