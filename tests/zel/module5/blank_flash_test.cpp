@@ -490,5 +490,51 @@ TEST_F(BlankFlashTest, SpiControllerOfTheSecondGeneration)
         << failed;
 }
 
+// The SPI controller reporting an error, or staying busy: each read, write
+// and erase says so and fails with its status; the flash is left as it was.
+TEST_F(BlankFlashTest, SpiControllerErrorsAndABusyController)
+{
+    Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kSecondGeneration);
+    std::fill(words().begin(), words().end(), 0x1234);
+    ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+    std::vector<u8> data(4096, 0x77), image(0x20000, 0x55);
+    struct Case {
+        const char *name;
+        bool busy; // the controller busy, else one operation failing
+        std::function<STATUS_CODE()> call;
+        STATUS_CODE status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"read error", false, [&] { return _ZelDnhReadFlash(handle_, 0x1000, data.data(), 16); }, 0xC86A2052u,
+         "ERROR: Read flash dword failed (Offset: 0x1000).\n"},
+        {"erase error", false, [&] { return _ZelDnhEraseFlashSector(handle_, 3); }, 0xC86A2025u,
+         "ERROR: Erase flash sector failed, try one more time (Offset: 0x3000).\n"},
+        {"sector write, erase error", false, [&] { return _ZelDnhWriteFlashSector(handle_, 3, data.data(), 4096); },
+         0xC86A2025u, "ERROR: failed to erase sector: 0x3000\n"},
+        {"image, erase error", false,
+         [&] { return ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0x2, nullptr); }, 0xC86A2025u,
+         "ERROR: Flash erase failed\n"},
+        {"read, busy", true, [&] { return _ZelDnhReadFlash(handle_, 0x1000, data.data(), 16); }, 0xC86A2014u,
+         "ERROR: Flash is busy. Read did not succeed.\n"},
+        {"write, busy", true, [&] { return _ZelDnhWriteFlash(handle_, 0x3000, data.data(), 16); }, 0xC86A2014u,
+         "ERROR: Write flash not started - flash is busy.\n"},
+        {"erase, busy", true, [&] { return _ZelDnhEraseFlashSector(handle_, 3); }, 0xC86A2025u,
+         "ERROR: Flash is busy. Erase did not succeed.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.busy)
+            model().registers().Poke(BrenmoorModel::kSpiStart, 0x80000000u);
+        else
+            model().spi_failures = 1;
+        const std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(c.call(), c.status); });
+        model().registers().Poke(BrenmoorModel::kSpiStart, 0);
+        model().spi_failures = 0;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(words()[0x3000 / 2], 0x1234) << "the sector not erased or written";
+    }
+}
+
 } // namespace
 } // namespace zkt::test
