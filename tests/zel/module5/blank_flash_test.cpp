@@ -441,6 +441,28 @@ TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)
     EXPECT_EQ(w[63], (u16)strtoul(checksum.c_str(), nullptr, 16)) << checksum;
 }
 
+// An address written while the part stays busy: the window reads that find
+// its place are refused, the write fails with that step's line and the
+// flash is left as it was.
+TEST_F(BlankFlashTest, AnAddressWriteOnABusyPartFails)
+{
+    OpenBlank(0xFFFF);
+    std::vector<u16> &w = words();
+    MacLayout(w, 0x2011, 0x2001);
+    const std::vector<u16> before(w.begin(), w.begin() + 0x1000);
+    const u8 mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const u32 access = model().registers().Peek(BrenmoorModel::kFla);
+    model().registers().Poke(BrenmoorModel::kFla, access | 0x40000030u);
+    const std::string text = DebugOutput(0x80000, [&] {
+        EXPECT_EQ(ZelWriteMacAddressToEepromByIndex(handle_, 3, mac, 1), 0xC86A2052u);
+    });
+    model().registers().Poke(BrenmoorModel::kFla, access);
+    EXPECT_NE(text.find("ERROR: Failed to get MAC address offset\n"), std::string::npos) << text;
+    EXPECT_EQ(std::vector<u16>(w.begin(), w.begin() + 0x1000), before);
+    ASSERT_EQ(ZelWriteMacAddressToEepromByIndex(handle_, 3, mac, 1), ZEL_SUCCESS);
+    EXPECT_EQ(w[kPort1 + 2], 0x1102);
+}
+
 TEST_F(BlankFlashTest, SpiControllerOfTheSecondGeneration)
 {
     Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kSecondGeneration);
