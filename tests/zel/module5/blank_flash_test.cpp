@@ -441,6 +441,41 @@ TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)
     EXPECT_EQ(w[63], (u16)strtoul(checksum.c_str(), nullptr, 16)) << checksum;
 }
 
+// Blank-mode shadow-RAM writes go through the control register 0xB6110: one
+// that never reports done, before the start or after it, times each write
+// out with 0xC86A200C and a line naming the operation.
+TEST_F(BlankFlashTest, ShadowRamRegisterThatNeverReportsDone)
+{
+    OpenBlank(0xFFFF);
+    constexpr u32 kSrctlDone = 0x80000000u;
+    const u16 pair[2] = {0x1111, 0x2222};
+    struct Case {
+        const char *name;
+        bool done_before_start;
+        std::function<STATUS_CODE()> call;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"word, never ready", false, [&] { return ZelWriteEeprom16(handle_, 0x10, 0xBEEF); },
+         "_ZelUlvoWriteShadowRam16: Failed to write the Shadow RAM word (timeout) 0x10\n"},
+        {"word, never done", true, [&] { return ZelWriteEeprom16(handle_, 0x11, 0xBEEF); },
+         "_ZelUlvoWriteShadowRam16: Failed to write the Shadow RAM word (timeout) 0x11\n"},
+        {"buffer, never ready", false, [&] { return ZelWriteEepromBuffer16(handle_, 0x20, 2, pair); },
+         "_ZelUlvoSrRegWriteShadowRamBuffer16: Failed to write the Shadow RAM word (timeout) 0x20\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().SetShadowRamStuck(true);
+        if (c.done_before_start)
+            model().registers().Poke(BrenmoorModel::kSrctl, kSrctlDone);
+        const std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(c.call(), 0xC86A200Cu); });
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+    model().SetShadowRamStuck(false);
+    model().registers().Poke(BrenmoorModel::kSrctl, kSrctlDone);
+    EXPECT_EQ(ZelWriteEeprom16(handle_, 0x10, 0xBEEF), ZEL_SUCCESS);
+}
+
 // An address written while the part stays busy: the window reads that find
 // its place are refused, the write fails with that step's line and the
 // flash is left as it was.
