@@ -527,8 +527,13 @@ void BrenmoorModel::InstallRegisters()
     r.OnRead(kTimer, [this](u64, u32) { return (u32)(host_.clock ? host_.clock->Peek() / 1000 : 0); });
     r.OnWrite(kSrctl, [this](u64, u32, u32 after) {
         RegisterFile &file = registers();
-        if (!(after & kSrctlStart) || srctl_stuck_)
+        if (!(after & kSrctlStart))
             return;
+        if (srctl_stuck_) {
+            // Started, never done: the done bit stays clear.
+            file.Poke(kSrctl, after & ~kSrctlDone);
+            return;
+        }
         const u32 word = (after >> 14) & 0xFFFF;
         const u16 value = word < firmware_.nvm.words.size() ? firmware_.nvm.words[word] : 0xFFFF;
         file.Poke(kSrdata, (u32)value << 16);

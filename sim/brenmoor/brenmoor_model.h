@@ -229,7 +229,8 @@ public:
     void SetDeviceResetNs(u64 duration_ns) { device_reset_ns_ = duration_ns; }
     void SetDeviceResetNeverEnds(bool never) { device_reset_never_ends_ = never; }
     void SetUld(u32 value) { registers().Poke(kUld, value); }
-    // The shadow-RAM control register never reports done again.
+    // The shadow-RAM control register never reports done again: it reads
+    // without the done bit, and a started operation leaves it clear.
     void SetShadowRamStuck(bool stuck)
     {
         srctl_stuck_ = stuck;

@@ -43,11 +43,11 @@ void Faults::RefuseAllocations(u32 count, u32 spared)
     allocations_spared_ += spared;
 }
 
-void Faults::RefuseMappings(u32 count, int bar)
+void Faults::RefuseMappings(u32 count, int bar, u32 spared)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (count)
-        mappings_.push_back({bar, count});
+        mappings_.push_back({bar, count, spared});
 }
 
 void Faults::RefuseConnections(u32 count)
@@ -164,6 +164,10 @@ bool Faults::TakeMapping(int bar)
     for (auto fault = mappings_.begin(); fault != mappings_.end(); ++fault) {
         if (fault->bar != -1 && fault->bar != bar)
             continue;
+        if (fault->spared) {
+            fault->spared--;
+            return false;
+        }
         if (--fault->remaining == 0)
             mappings_.erase(fault);
         return true;

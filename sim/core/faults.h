@@ -43,8 +43,9 @@ public:
     // The next count mappings of the function's memory that the simulated
     // driver is asked for are refused (the mapping request answers a failed
     // status and maps nothing): of BAR `bar`, or with bar -1 of any of its
-    // memory (its BARs and the DMA blocks bound to it).
-    void RefuseMappings(u32 count = 1, int bar = -1);
+    // memory (its BARs and the DMA blocks bound to it), once `spared` of
+    // them have been let through.
+    void RefuseMappings(u32 count = 1, int bar = -1, u32 spared = 0);
     // The next count connections to a simulated remote-access server fail
     // while being set up with a reset (ECONNRESET), an error the client
     // retries; the server consults its own faults (SdraPeer).
@@ -114,7 +115,7 @@ private:
     u32 allocations_spared_ = 0;
     struct MappingFault {
         int bar;
-        u32 remaining;
+        u32 remaining, spared;
     };
     std::vector<MappingFault> mappings_;
     u32 connections_ = 0;

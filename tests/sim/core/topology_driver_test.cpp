@@ -154,6 +154,13 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
     EXPECT_FALSE(faults.TakeMapping(1)) << "another BAR";
     EXPECT_TRUE(faults.TakeMapping(0));
     EXPECT_FALSE(faults.TakeMapping(0));
+    // A spared mapping fault lets its first mappings of the BAR through.
+    faults.RefuseMappings(1, 0, 2);
+    EXPECT_FALSE(faults.TakeMapping(1)) << "another BAR spends nothing";
+    EXPECT_FALSE(faults.TakeMapping(0));
+    EXPECT_FALSE(faults.TakeMapping(0));
+    EXPECT_TRUE(faults.TakeMapping(0));
+    EXPECT_FALSE(faults.TakeMapping(0));
     const u64 start = sim->clock.Peek();
     const u64 ms = 1000000;
     EXPECT_FALSE(faults.LinkDropped(0, start + 49 * ms));

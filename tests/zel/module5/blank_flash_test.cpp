@@ -5,6 +5,8 @@
 // byte, keep the device's MAC addresses and get the checksum Python computes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "brenmoor_test_support.h"
 #include "nvm_mac_layout.h"
 #include "zel/adapters/module5/ulvo_blank_flash.h"
@@ -173,6 +175,47 @@ TEST_F(BlankFlashTest, ErasesAndSectors)
     ASSERT_EQ(ZelEraseFlashImage(handle_), ZEL_SUCCESS);
     EXPECT_GE(clock().Peek() - start, model().bulk_erase_ns);
     EXPECT_EQ(std::count(words().begin(), words().end(), 0xFFFF), (long)words().size());
+}
+
+// A bulk erase that outlasts its 400 s of polling fails; while the flash
+// access register says busy with the host's request granted, every erase
+// and window write is refused with its line; afterwards they work again.
+TEST_F(BlankFlashTest, APartThatStaysBusyRefusesErasesAndWrites)
+{
+    OpenBlank(0x0000);
+    model().bulk_erase_ns = 500000000000ull;
+    std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(ZelEraseFlashImage(handle_), 0xC86A2051u); });
+    EXPECT_NE(text.find("FL_BUSY bit indicates Flash is busy and is not clearing. Erase did not succeed.\n"),
+              std::string::npos)
+        << text;
+    const std::string busy_erase =
+        "Flash is busy (or you are in the normal programming mode)and is not clearing. Erase did not succeed.\n";
+    std::vector<u8> sector(4096, 0x11);
+    struct Case {
+        const char *name;
+        std::function<STATUS_CODE()> call;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"bulk erase", [&] { return ZelEraseFlashImage(handle_); }, busy_erase},
+        {"sector erase", [&] { return _ZelUlvoBlankFlashEraseSector(handle_, 3); }, busy_erase},
+        {"sector write", [&] { return _ZelUlvoBlankFlashWriteSector(handle_, 3, sector.data(), 4096); },
+         "_ZelUlvoWriteFlashSector: error erasing sector: 0x3\n"},
+        {"window write", [&] { return ZelWriteFlash8(handle_, 0x100, 0x22); },
+         "FLASH mem-mapped write failed - it seems the FLASH is busy.\n"},
+    };
+    clock().Advance(500000000000ull);
+    const u32 access = model().registers().Peek(BrenmoorModel::kFla);
+    model().registers().Poke(BrenmoorModel::kFla, access | 0x40000030u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        text = DebugOutput(0x80000, [&] { EXPECT_EQ(c.call(), 0xC86A2051u); });
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+    model().registers().Poke(BrenmoorModel::kFla, access);
+    EXPECT_EQ(Byte(0x100), 0xFF) << "nothing written";
+    ASSERT_EQ(_ZelUlvoBlankFlashWriteSector(handle_, 3, sector.data(), 4096), ZEL_SUCCESS);
+    EXPECT_EQ(Byte(0x3000), 0x11);
 }
 
 // Regions through the public calls on a blank part in the register BAR: the
@@ -398,6 +441,63 @@ TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)
     EXPECT_EQ(w[63], (u16)strtoul(checksum.c_str(), nullptr, 16)) << checksum;
 }
 
+// Blank-mode shadow-RAM writes go through the control register 0xB6110: one
+// that never reports done, before the start or after it, times each write
+// out with 0xC86A200C and a line naming the operation.
+TEST_F(BlankFlashTest, ShadowRamRegisterThatNeverReportsDone)
+{
+    OpenBlank(0xFFFF);
+    constexpr u32 kSrctlDone = 0x80000000u;
+    const u16 pair[2] = {0x1111, 0x2222};
+    struct Case {
+        const char *name;
+        bool done_before_start;
+        std::function<STATUS_CODE()> call;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"word, never ready", false, [&] { return ZelWriteEeprom16(handle_, 0x10, 0xBEEF); },
+         "_ZelUlvoWriteShadowRam16: Failed to write the Shadow RAM word (timeout) 0x10\n"},
+        {"word, never done", true, [&] { return ZelWriteEeprom16(handle_, 0x11, 0xBEEF); },
+         "_ZelUlvoWriteShadowRam16: Failed to write the Shadow RAM word (timeout) 0x11\n"},
+        {"buffer, never ready", false, [&] { return ZelWriteEepromBuffer16(handle_, 0x20, 2, pair); },
+         "_ZelUlvoSrRegWriteShadowRamBuffer16: Failed to write the Shadow RAM word (timeout) 0x20\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().SetShadowRamStuck(true);
+        if (c.done_before_start)
+            model().registers().Poke(BrenmoorModel::kSrctl, kSrctlDone);
+        const std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(c.call(), 0xC86A200Cu); });
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+    model().SetShadowRamStuck(false);
+    model().registers().Poke(BrenmoorModel::kSrctl, kSrctlDone);
+    EXPECT_EQ(ZelWriteEeprom16(handle_, 0x10, 0xBEEF), ZEL_SUCCESS);
+}
+
+// An address written while the part stays busy: the window reads that find
+// its place are refused, the write fails with that step's line and the
+// flash is left as it was.
+TEST_F(BlankFlashTest, AnAddressWriteOnABusyPartFails)
+{
+    OpenBlank(0xFFFF);
+    std::vector<u16> &w = words();
+    MacLayout(w, 0x2011, 0x2001);
+    const std::vector<u16> before(w.begin(), w.begin() + 0x1000);
+    const u8 mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const u32 access = model().registers().Peek(BrenmoorModel::kFla);
+    model().registers().Poke(BrenmoorModel::kFla, access | 0x40000030u);
+    const std::string text = DebugOutput(0x80000, [&] {
+        EXPECT_EQ(ZelWriteMacAddressToEepromByIndex(handle_, 3, mac, 1), 0xC86A2052u);
+    });
+    model().registers().Poke(BrenmoorModel::kFla, access);
+    EXPECT_NE(text.find("ERROR: Failed to get MAC address offset\n"), std::string::npos) << text;
+    EXPECT_EQ(std::vector<u16>(w.begin(), w.begin() + 0x1000), before);
+    ASSERT_EQ(ZelWriteMacAddressToEepromByIndex(handle_, 3, mac, 1), ZEL_SUCCESS);
+    EXPECT_EQ(w[kPort1 + 2], 0x1102);
+}
+
 TEST_F(BlankFlashTest, SpiControllerOfTheSecondGeneration)
 {
     Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kSecondGeneration);
@@ -445,6 +545,52 @@ TEST_F(BlankFlashTest, SpiControllerOfTheSecondGeneration)
     });
     EXPECT_NE(failed.find("ERROR: Flash write failed on offset 0x0 (Status: 0xC86A2052).\n"), std::string::npos)
         << failed;
+}
+
+// The SPI controller reporting an error, or staying busy: each read, write
+// and erase says so and fails with its status; the flash is left as it was.
+TEST_F(BlankFlashTest, SpiControllerErrorsAndABusyController)
+{
+    Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kSecondGeneration);
+    std::fill(words().begin(), words().end(), 0x1234);
+    ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+    std::vector<u8> data(4096, 0x77), image(0x20000, 0x55);
+    struct Case {
+        const char *name;
+        bool busy; // the controller busy, else one operation failing
+        std::function<STATUS_CODE()> call;
+        STATUS_CODE status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"read error", false, [&] { return _ZelDnhReadFlash(handle_, 0x1000, data.data(), 16); }, 0xC86A2052u,
+         "ERROR: Read flash dword failed (Offset: 0x1000).\n"},
+        {"erase error", false, [&] { return _ZelDnhEraseFlashSector(handle_, 3); }, 0xC86A2025u,
+         "ERROR: Erase flash sector failed, try one more time (Offset: 0x3000).\n"},
+        {"sector write, erase error", false, [&] { return _ZelDnhWriteFlashSector(handle_, 3, data.data(), 4096); },
+         0xC86A2025u, "ERROR: failed to erase sector: 0x3000\n"},
+        {"image, erase error", false,
+         [&] { return ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0x2, nullptr); }, 0xC86A2025u,
+         "ERROR: Flash erase failed\n"},
+        {"read, busy", true, [&] { return _ZelDnhReadFlash(handle_, 0x1000, data.data(), 16); }, 0xC86A2014u,
+         "ERROR: Flash is busy. Read did not succeed.\n"},
+        {"write, busy", true, [&] { return _ZelDnhWriteFlash(handle_, 0x3000, data.data(), 16); }, 0xC86A2014u,
+         "ERROR: Write flash not started - flash is busy.\n"},
+        {"erase, busy", true, [&] { return _ZelDnhEraseFlashSector(handle_, 3); }, 0xC86A2025u,
+         "ERROR: Flash is busy. Erase did not succeed.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.busy)
+            model().registers().Poke(BrenmoorModel::kSpiStart, 0x80000000u);
+        else
+            model().spi_failures = 1;
+        const std::string text = DebugOutput(0x80000, [&] { EXPECT_EQ(c.call(), c.status); });
+        model().registers().Poke(BrenmoorModel::kSpiStart, 0);
+        model().spi_failures = 0;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(words()[0x3000 / 2], 0x1234) << "the sector not erased or written";
+    }
 }
 
 } // namespace

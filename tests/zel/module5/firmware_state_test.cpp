@@ -86,6 +86,12 @@ TEST_F(UlvoFirmwareStateTest, RecoveryModeFromTheStateByteOnBothPaths)
             EXPECT_EQ(_ZelUlvoIsRecoveryMode(handle_), c.mode != 0);
         }
     }
+    // A direct read the OS layer cannot make is the call's failure, not
+    // a state byte of 0 (no recovery).
+    model().injected_faults().FailRegisters(0, kRecoveryRegister, kRecoveryRegister, zkt::sim::Faults::Access::Read);
+    u32 unread = 99;
+    EXPECT_EQ(ZelGetFirmwareRecoveryMode(handle_, &unread), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(unread, 99u);
     // Driverless, the debug read goes through the OS driver; a refused read fails.
     ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
     model().registers().Poke(kRecoveryRegister, 49u << 16);

@@ -1,8 +1,8 @@
 // Reading a 40-gigabit flash: the flash step of the open (ID register and
 // chip table, the BAR window, a flash not exposed), bytes and modules
 // through the firmware in page pieces, the firmware version kept in the EMP
-// module, and through the OS network driver the size probe and the whole
-// flash, whose sha256sum matches the image file's.
+// module, a busy device waited out, and through the OS network driver the
+// size probe and the whole flash, whose sha256sum matches the image file's.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -96,6 +96,45 @@ TEST_F(FlashReadTest, FirmwareReadsBytesAndModulesInPagePieces)
     u32 version = 0;
     ASSERT_EQ(_ZelUlvoGetFirmwareVersionFromDevice(handle_, &version), ZEL_SUCCESS);
     EXPECT_EQ(version, 0x00060002u);
+}
+
+TEST_F(FlashReadTest, AModuleReadWaitsOutABusyDevice)
+{
+    // The firmware answering busy: each piece is asked again 50 ms later,
+    // the wait said once the piece is read; busy past 8000 ms fails the read.
+    Build("flash-size 4M\nnvm-image " + WriteImage(), kSecondGeneration);
+    ASSERT_EQ(Reopen(kFlashOpen), ZEL_SUCCESS);
+    struct Case {
+        u32 busy_answers;
+        STATUS_CODE status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {3, ZEL_SUCCESS, "Device was busy for 150 ms.\n"},
+        {zkt::sim::Faults::kEvery, 0xC86A2052u, "Device was busy for 8000 ms.\n"},
+    };
+    std::vector<u8> buffer(0x100);
+    // The reads of the module's size and pointer come first.
+    tools().ClearLog();
+    ASSERT_EQ(ZelReadFlashModule(handle_, 20, 0, buffer.data(), 0x100), ZEL_SUCCESS);
+    u32 before = 0;
+    for (const auto &entry : tools().log()) {
+        if (zkt::sim::DescGet16(entry.written, 2) != 0x0701)
+            continue;
+        if (entry.written[17] == 11)
+            break;
+        before++;
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        firmware().faults->AnswerCommand("admin", 0x0701, ULVO_AQ_RC_EBUSY, c.busy_answers, before);
+        const std::string text =
+            DebugOutput(0x80000, [&] { EXPECT_EQ(ZelReadFlashModule(handle_, 20, 0, buffer.data(), 0x100), c.status); });
+        firmware().faults->SetCommandAnswer("admin", 0x0701, 0, 0);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+    ASSERT_EQ(ZelReadFlashModule(handle_, 20, 0, buffer.data(), 0x100), ZEL_SUCCESS);
+    EXPECT_EQ(buffer[0x10], Byte(0x20010));
 }
 
 TEST_F(FlashReadTest, WholeFlashThroughTheOsDriver)

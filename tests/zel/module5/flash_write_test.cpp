@@ -1,10 +1,12 @@
 // Updating 40-gigabit flash modules through the firmware: the FPA erased and
 // the module written page by page, the EMP image's update followed by the
 // firmware's reset into the new version with the queues as before, a
-// partial update merged into the module read back, and the refusals.
+// partial update merged into the module read back (and one without memory
+// for it), the refusals, and the same through the OS network driver.
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_flash.h"
 #include "ethtool_records.h"
@@ -83,6 +85,14 @@ TEST_F(FlashWriteTest, PartialUpdateKeepsTheRestOfTheModule)
     EXPECT_EQ(Byte(0x200000 + 0x11F), 0x5A);
     EXPECT_EQ(Count(0x0702, 70), 1u);
     EXPECT_EQ(Count(0x0703, 9), 2u) << "0x2000 bytes in two pages";
+    // No memory for the whole module: 0xC86A2013 before anything is erased.
+    tools().ClearLog();
+    {
+        zkt::sim::HeapShortage shortage(0x2000);
+        EXPECT_EQ(_ZelUlvoUpdateFlashModule(handle_, 3, 0x100, patch.data(), 0x20), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(Count(0x0702, 70), 0u);
 }
 
 TEST_F(FlashWriteTest, Refusals)
@@ -184,6 +194,40 @@ TEST_F(FlashWriteTest, ModuleUpdateThroughTheOsDriver)
     EXPECT_EQ(_ZelUlvoBaseDriverWriteFlashModule(handle_, 3, 2, 0, module.data(), 0x1000), 0xC86A2010u);
     for (const zkt::sim::SimNvmRequest &request : driver_nvm().log)
         EXPECT_NE(request.command, (u32)ZEL_ETHTOOL_SET_EEPROM) << "nothing written";
+}
+
+// Through the OS driver: a driver that stays busy before the update, and a
+// page it refuses, each fail the update with the step's status and text.
+TEST_F(FlashWriteTest, ModuleUpdateThroughTheOsDriverThatFails)
+{
+    ASSERT_EQ(Reopen(0x40002000), ZEL_SUCCESS);
+    std::vector<u8> module(0x2000, 0x5A);
+    struct Case {
+        const char *name;
+        u8 driver_status;
+        bool refuse_second_page;
+        STATUS_CODE status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"driver busy", 3, false, 0xC86A0004u,
+         "Waiting for driver readiness failed, probably driver is not supporting extended communication.\n"},
+        {"second page refused", 0, true, 0xC86A2051u, "Error: Can not write Flash 3, offset: 4096.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        driver_nvm().driver_status = c.driver_status;
+        if (c.refuse_second_page)
+            driver_nvm().refused_writes[0x1000] = EIO;
+        const std::string said = DebugOutput(0x80000, [&] {
+            EXPECT_EQ(ZelUpdateFlashModule(handle_, 3, module.data(), 0x2000), c.status);
+        });
+        driver_nvm().driver_status = 0;
+        driver_nvm().refused_writes.clear();
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_NE(said.find("NVM Module (3) update failed.\n"), std::string::npos) << said;
+    }
+    ASSERT_EQ(ZelUpdateFlashModule(handle_, 3, module.data(), 0x2000), ZEL_SUCCESS);
 }
 
 // Through the OS driver a refused FPA erase is said once, by the line every

@@ -2,11 +2,12 @@
 // the link information's speed and flow-control bits, the link status
 // register, MAC loopback by the set-loopback command (firmware 6 and later)
 // and by the MAC registers (earlier firmware), the link reset's request,
-// flow-control registers and refusals, the speed capabilities, and the
-// release switching loopback off or resetting the link.
+// flow-control registers, refusals and failed steps, the speed capabilities,
+// and the release switching loopback off or resetting the link.
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_phy.h"
 #include "zel_link_calls.h"
@@ -285,6 +286,54 @@ TEST_F(LinkLoopbackTest, LinkResetRefusalsAndNpar)
     hw_->dev_caps.flex10_enable = true;
     EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), 0xC86A0007u);
     EXPECT_EQ(port().speeds, 0x3C);
+}
+
+TEST_F(LinkLoopbackTest, LinkResetFailuresGiveTheStepsStatusAndStillFillTheLinkState)
+{
+    // Each step of the reset that fails: its status and message, the request
+    // never sent, and the caller's link state filled all the same.
+    Open("firmware-version 6.1", kFirstGeneration, 0x10000000);
+    constexpr u16 kAbilities = 0x0600, kSetConfig = 0x0601;
+    struct Case {
+        const char *name;
+        u16 opcode;
+        u32 count, spared;
+        STATUS_CODE status;
+        const char *message;
+    };
+    const Case cases[] = {
+        // The abilities are read by the loopback set-up first (which gets on
+        // without them), then for the speed capabilities, then the current
+        // and the default ones.
+        {"no scratch record", 0, 0, 0, ZEL_NOT_ENOUGH_SPACE, ""},
+        {"speed capabilities refused", kAbilities, 1, 1, 0xC86A0A02u, "ERROR: Failed to get link capabilities\n"},
+        {"current and default abilities refused", kAbilities, zkt::sim::Faults::kEvery, 2, 0xC86A2005u,
+         "ERROR: Failed to get PHY capabilities\n"},
+        {"configuration refused", kSetConfig, 1, 0, 0xC86A2005u, "ERROR: AQ set link settings failed\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        port().speeds = 0x3C;
+        LINK_SETTINGS settings = Settings(1, 0x200, 0, 1);
+        LINK_STATE state = {};
+        std::string text;
+        if (c.opcode) {
+            // Not EIO: that is the "PHY still coming up" answer, asked again.
+            firmware().faults->AnswerCommand("admin", c.opcode, ULVO_AQ_RC_EINVAL, c.count, c.spared);
+            text = DebugOutput(ZEL_DEBUG_LINK_RESET,
+                               [&] { EXPECT_EQ(ZelResetLink(handle_, &settings, &state), c.status); });
+            firmware().faults->SetCommandAnswer("admin", c.opcode, 0, 0);
+        } else {
+            zkt::sim::HeapShortage shortage(sizeof(LINK_SETTINGS));
+            EXPECT_EQ(ZelResetLink(handle_, &settings, &state), c.status);
+            EXPECT_EQ(shortage.refused(), 1u);
+        }
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(port().speeds, 0x3C) << "no new configuration";
+        EXPECT_EQ(state.Size, sizeof(LINK_STATE));
+    }
+    LINK_SETTINGS settings = Settings(1, 0x200, 0, 1);
+    EXPECT_EQ(ZelResetLink(handle_, &settings, nullptr), ZEL_SUCCESS);
 }
 
 TEST_F(LinkLoopbackTest, LinkResetSetsTheLoopbackMode)

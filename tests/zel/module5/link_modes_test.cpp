@@ -1,8 +1,11 @@
 // Link modes, the physical-layer mask, FEC setting, the QSM advertisement,
 // link events, and every loopback mode of a simulated 40-gigabit port on
 // the device roles that serve it: firmware command, MAC registers, the QSM,
-// LDRV, BASE-T and Halvik PHYs, the internal switch and a slow platform.
+// LDRV, BASE-T and Halvik PHYs, the internal switch and a slow platform,
+// and the firmware refusing the abilities or the configuration.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "brenmoor_test_support.h"
 #include "sim/blocks/link_retrain.h"
@@ -148,6 +151,69 @@ TEST_F(LinkModesTest, PhysicalLayerMaskAndFec)
     }
     firmware().SetReturnCode(0x0601, 14);
     EXPECT_EQ(ZelSetFecMode(handle_, 4), 0xC86A0A02u);
+}
+
+TEST_F(LinkModesTest, RefusedAbilitiesAndConfigurationReachTheCaller)
+{
+    // Each operation over the abilities or the set-PHY-config command, the
+    // firmware refusing it: 0xC86A0A02 and the operation's message.
+    Open("firmware-version 6.0", kQsm);
+    LINK_MODE modes[64];
+    u32 count = 0, fec = 0;
+    u64 mask = 0;
+    struct Case {
+        const char *name;
+        u16 opcode;
+        std::function<STATUS_CODE()> call;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"set mode, abilities", 0x0600, [&] { return _ZelUlvoSetLinkMode(handle_, LINK_MODE_CR4_40G); },
+         "ERROR: Failed to get PHY capabilities\n"},
+        {"set mode, configuration", 0x0601, [&] { return _ZelUlvoSetLinkMode(handle_, LINK_MODE_CR4_40G); },
+         "ERROR: AQ set link settings failed\n"},
+        {"supported modes", 0x0600, [&] { return _ZelUlvoGetSupportedLinkMode(handle_, modes, &count); }, ""},
+        {"physical layers", 0x0600, [&] { return _ZelUlvoGetSupportedPhyLayerType(handle_, &mask); }, ""},
+        {"FEC capabilities", 0x0600, [&] { return ZelGetFecCapabilities(handle_, &fec); },
+         "_ZelUlvoGetFecCapabilities: ERROR: Failed to get PHY capabilities\n"},
+        {"set FEC, abilities", 0x0600, [&] { return ZelSetFecMode(handle_, 4); },
+         "_ZelUlvoSetFecMode: AQ ERROR: Failed to get PHY capabilities\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        firmware().SetReturnCode(c.opcode, ULVO_AQ_RC_EINVAL, -1);
+        const std::string text = DebugOutput(ZEL_DEBUG_LINK_RESET, [&] { EXPECT_EQ(c.call(), 0xC86A0A02u); });
+        firmware().SetReturnCode(c.opcode, 0, 0);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(c.call(), ZEL_SUCCESS) << "answered again once the firmware does";
+    }
+    // A slow platform of the first MAC has no physical-layer list.
+    Open("", kSlowPlatform);
+    EXPECT_EQ(_ZelUlvoGetSupportedPhyLayerType(handle_, &mask), ZEL_NOT_IMPLEMENTED);
+}
+
+TEST_F(LinkModesTest, MediaTypeWithoutALinkInformationAnswer)
+{
+    // The firmware refusing the link information: the copper-only PHYs are
+    // copper all the same, other ports unknown.
+    struct Case {
+        const char *settings;
+        u16 device;
+        u32 media;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"ext-phy ldrv\nfirmware-version 5.0", kLdrv, ZEL_MEDIA_COPPER, "Media type is copper.\n"},
+        {"", kFirstGeneration, ZEL_MEDIA_UNKNOWN, "Media type unknown.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        Open(c.settings, c.device);
+        firmware().SetReturnCode(0x0607, ULVO_AQ_RC_EINVAL, -1);
+        const std::string text = DebugOutput(ZEL_DEBUG_GET_LINK, [&] { EXPECT_EQ(ZelGetMediaType(handle_), c.media); });
+        firmware().SetReturnCode(0x0607, 0, 0);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
 }
 
 TEST_F(LinkModesTest, QsmAdvertisementModes)

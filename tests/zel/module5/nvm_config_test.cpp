@@ -239,6 +239,12 @@ TEST_F(NvmConfigTest, AdaptiveNvmAlternateRamAndPartNumber)
     EXPECT_EQ(ZelWriteAltRam32(handle_, past, 1), 0xC86A2041u);
     EXPECT_EQ(ZelReadAltRam32(handle_, past, &value), 0xC86A2040u);
     EXPECT_EQ(ZelReadAltRam(handle_, past - 2, 4, reinterpret_cast<u8 *>(back)), 0xC86A2040u);
+    // A block write past the end is a failure too (its line says "read", as
+    // every alternate-RAM failure line does).
+    const std::string said = DebugOutput(0x80000, [&] {
+        EXPECT_EQ(ZelWriteAltRam(handle_, past - 2, 4, reinterpret_cast<u8 *>(block)), 0xC86A2040u);
+    });
+    EXPECT_NE(said.find("_ZelUlvoWriteAltRam: read failed at address: "), std::string::npos) << said;
 
     // The part number from the PBA block, and a buffer too small for it.
     char text[32] = {};

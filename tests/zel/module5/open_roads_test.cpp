@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_adminq_cmd.h"
 #include "zel/adapters/module5/ulvo_base_driver.h"
@@ -118,6 +119,24 @@ TEST_F(UlvoOpenRoadsTest, BaseDriverAnswersAndStatus)
     EXPECT_EQ(desc.retval, ULVO_AQ_RC_EIO);
     length = 4;
     EXPECT_EQ(_ZelUlvoBaseDriverExecuteAqCommand(handle_, &desc, nullptr, &length, 0), ZEL_INVALID_PARAMETER);
+    // No memory for the descriptor and its data: 0xC86A2013 and nothing sent.
+    desc = {};
+    desc.opcode = ulvo_aqc_opc_list_func_capabilities;
+    length = 100;
+    const size_t requests = driver_nvm().log.size();
+    {
+        zkt::sim::HeapShortage shortage(32 + 100);
+        const std::string text = DebugOutput(0x80000, [&] {
+            EXPECT_EQ(_ZelUlvoBaseDriverExecuteAqCommand(handle_, &desc, data, &length, 0),
+                      ZEL_RESOURCE_ALLOCATION_FAILED);
+        });
+        EXPECT_NE(text.find("Error - Can't allocate memory for AQ descriptor buffer for communication with Base "
+                            "Driver.\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(driver_nvm().log.size(), requests);
 
     struct Case {
         u8 byte;

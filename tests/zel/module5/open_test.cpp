@@ -1,13 +1,19 @@
 // Opening a 40-gigabit function through module 5: the flags the open keeps,
 // the direct and null register paths with their window edge, the admin
 // queue brought up at open and shut down at release, a function without
-// queues, a virtual function, and a failed open giving everything back.
+// queues, a virtual function, a failed open giving everything back, an open
+// short of memory for one of its records, and the register and flash windows
+// that cannot be mapped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
+#include "zel/adapters/module5/ulviw_type.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel_generic.h"
 
 namespace zkt::test {
 namespace {
@@ -172,6 +178,120 @@ TEST_F(UlvoOpenTest, FailedOpenGivesBackWhatItTook)
     // The function opens again afterwards.
     ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
     EXPECT_TRUE(Logged(0x0001));
+}
+
+TEST_F(UlvoOpenTest, AnOpenShortOfMemoryFailsAndGivesBackWhatItTook)
+{
+    // Each record the open allocates, refused in turn: the open fails with
+    // the status and message of that step, frees what it took before (the
+    // sanitizer build's leak check sees it) and the function opens again.
+    const u32 queues = 64; // the model's queue allocation
+    // The records come in this order; one of a size an earlier one shares
+    // is refused once that one has been let through.
+    const u32 records[] = {sizeof(ULVO_ADAPTER_INTERFACE), sizeof(ULVO_RDMA_INTERFACE), sizeof(ulviw_hw),
+                           sizeof(ulviw_sc_dev)};
+    auto earlier = [&](int n) { return (u32)std::count(records, records + n, records[n]); };
+    struct Case {
+        u32 size, spared;
+        STATUS_CODE status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {records[0], earlier(0), ZEL_RESOURCE_ALLOCATION_FAILED, "Failed to allocate adapter interface\n"},
+        {records[1], earlier(1), ZEL_RESOURCE_ALLOCATION_FAILED, "Failed to allocate RDMA SC interface\n"},
+        {records[2], earlier(2), ZEL_RESOURCE_ALLOCATION_FAILED, "Failed to allocate RDMA SC (HW part) interface\n"},
+        {records[3], earlier(3), ZEL_RESOURCE_ALLOCATION_FAILED, "Failed to allocate RDMA SC (HW part) interface\n"},
+        {1536, 0, ZEL_ADAPTER_INIT_FAILED, "Device Capability discovery failed\n"},
+        {1536, 1, ZEL_ADAPTER_INIT_FAILED, "PF Capability discovery failed\n"},
+        {512, 0, ZEL_ADAPTER_INIT_FAILED, "Switch configuration discovery failed\n"},
+        {queues * sizeof(ULVO_TX_QUEUE), 0, ZEL_RESOURCE_ALLOCATION_FAILED,
+         "ERROR: allocating memory for Tx/Rx control structures\n"},
+        {queues * sizeof(ULVO_RX_QUEUE), 0, ZEL_RESOURCE_ALLOCATION_FAILED,
+         "ERROR: allocating memory for Tx/Rx control structures\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.size);
+        std::string text;
+        {
+            zkt::sim::HeapShortage shortage(c.size, c.spared);
+            text = DebugOutput(ZEL_DEBUG_INIT, [&] { EXPECT_EQ(Reopen(0x80000000), c.status); });
+            EXPECT_GE(shortage.refused(), 1u);
+        }
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(handle_, nullptr);
+        ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+        EXPECT_EQ(interface()->tx_queue_count, queues);
+    }
+}
+
+TEST_F(UlvoOpenTest, AnOpenWhoseDiscoveryTheFirmwareRefusesFails)
+{
+    // The device's and the function's capability lists and the main VSI's
+    // parameters, refused in turn: the open fails with 0xC86A2002 and the
+    // step's message, and the function opens again afterwards.
+    struct Case {
+        u16 opcode;
+        const char *message;
+    };
+    const Case cases[] = {
+        {0x000B, "Device Capability discovery failed\n"},
+        {0x000A, "PF Capability discovery failed\n"},
+        {0x0212, "Switch configuration discovery failed\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        // Released first: the release's own commands would meet the fault.
+        ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+        handle_ = nullptr;
+        hw_ = nullptr;
+        firmware().SetReturnCode(c.opcode, ULVO_AQ_RC_EIO);
+        const std::string text =
+            DebugOutput(ZEL_DEBUG_INIT, [&] { EXPECT_EQ(Reopen(0x80000000), ZEL_ADAPTER_INIT_FAILED); });
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_TRUE(Logged(0x0003)) << "the queue is shut down";
+        ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    }
+}
+
+TEST_F(UlvoOpenTest, RegistersThatCannotBeMappedAreReachedThroughTheConfigurationWindow)
+{
+    // The register window with the doorbell pages refused: the register
+    // window alone is mapped. Both refused: the open goes through the
+    // PCI-configuration window and keeps that path in its flags.
+    model().injected_faults().RefuseMappings(1, 0);
+    std::string text = DebugOutput(ZEL_DEBUG_INIT, [&] { ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS); });
+    EXPECT_NE(adapter()->RegisterBase, nullptr);
+    EXPECT_EQ(adapter()->InitFlags & 0x2, 0u);
+    EXPECT_EQ(text.find("we switch to PCI Configuration"), std::string::npos) << text;
+
+    model().injected_faults().RefuseMappings(2, 0);
+    text = DebugOutput(ZEL_DEBUG_INIT, [&] { ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS); });
+    EXPECT_NE(text.find("Device could not get mapped memory address, we switch to PCI Configuration Space I/O "
+                        "mode\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(adapter()->RegisterBase, nullptr);
+    EXPECT_EQ(adapter()->InitFlags, 0x80000002u);
+    EXPECT_EQ(adapter()->Functions.Slot[ZEL_SLOT_ReadMacRegister32],
+              (ZEL_SLOT_FUNCTION)_ZelGenericReadMacRegister32Pci);
+    u32 value = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle_, zkt::sim::BrenmoorModel::kPortNum, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0u);
+}
+
+TEST_F(UlvoOpenTest, AFlashWindowThatCannotBeMappedFailsTheOpen)
+{
+    // The registers map; the flash window in the same BAR is refused: the
+    // open fails with the mapping's status and gives the registers back.
+    Build("flash-size 4M\nflash-bar 0x1C8", kSecondGeneration);
+    model().injected_faults().RefuseMappings(1, 0, 1);
+    const std::string text =
+        DebugOutput(ZEL_DEBUG_INIT | ZEL_DEBUG_FLASH, [&] { EXPECT_EQ(Reopen(0x60000000), ZEL_OS_MAPPING_FAILED); });
+    EXPECT_NE(text.find("ERROR: Flash mapping failed.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ERROR: Flash init/mapping failed.\n"), std::string::npos) << text;
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    EXPECT_NE(adapter()->Flash.FlashMappedAddress, nullptr);
 }
 
 } // namespace

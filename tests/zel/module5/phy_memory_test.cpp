@@ -256,6 +256,32 @@ TEST_F(PhyMemoryTest, QsmEepromAccessParametersInNimbRam)
     }
 }
 
+// The firmware refusing the link-management switch: an acquire gives the
+// NVM ownership back; a release gives it back too and says which step
+// failed, so the NVM is not left locked.
+TEST_F(PhyMemoryTest, RefusedLinkManagementSwitchLeavesNoNvmOwnershipBehind)
+{
+    constexpr u16 kSetPhyDebug = 0x0622;
+    Open("", kOrrimo);
+    ASSERT_EQ(adapter().Functions.Slot[ZEL_SLOT_ReleasePhyFlashOwnership],
+              reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelUlvoReleasePhyFlashOwnership));
+    firmware().SetReturnCode(kSetPhyDebug, ULVO_AQ_RC_EIO);
+    std::string said = DebugOutput(0x180, [&] { EXPECT_EQ(ZelAcquirePhyFlashOwnership(handle_), 0xC86A0A02u); });
+    EXPECT_NE(said.find("ERROR: Failed to turn off FW link management.\n"), std::string::npos) << said;
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
+
+    ASSERT_EQ(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    EXPECT_GE(firmware().nvm_owner(), 0);
+    firmware().SetReturnCode(kSetPhyDebug, ULVO_AQ_RC_EIO);
+    said = DebugOutput(0x180, [&] { EXPECT_EQ(ZelReleasePhyFlashOwnership(handle_), 0xC86A0A02u); });
+    EXPECT_NE(said.find("ERROR: Failed to turn on FW link management.\n"), std::string::npos) << said;
+    EXPECT_EQ(firmware().nvm_owner(), -1) << "the NVM is free for the firmware and other agents";
+    EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
+    ASSERT_EQ(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelReleasePhyFlashOwnership(handle_), ZEL_SUCCESS);
+}
+
 class OrrimoEepromTest : public PhyMemoryTest {
 protected:
     zkt::sim::BrenmoorI2cPorts &ports() { return model().i2c_ports(); }

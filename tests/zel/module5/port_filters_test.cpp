@@ -2,9 +2,11 @@
 // started 40-gigabit function: counters of looped-back frames, a clear, a
 // short destination, a counter below its baseline, promiscuous modes and
 // their failure, the port VLAN tag, VLAN filtering dropping untagged frames,
-// and the link-settings defaults per device.
+// the firmware refusing the VLAN commands, and the link-settings defaults per
+// device.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "brenmoor_test_support.h"
@@ -178,6 +180,51 @@ TEST_F(UlvoPortFiltersTest, VlanFilteringDropsUntaggedFrames)
     ASSERT_EQ(ZelSetupVlanFiltering(handle_, 0), ZEL_SUCCESS);
     EXPECT_FALSE(ZelIsVlanIdEnabled(handle_, 1));
     EXPECT_TRUE(wire().Inject(Packet(60, 7)));
+}
+
+TEST_F(UlvoPortFiltersTest, VlanCommandsTheFirmwareRefuses)
+{
+    // Each VSI, address or filter command of the port VLAN tag and the VLAN
+    // filtering refused: the status and message of that step; a refused
+    // switch back from one VLAN leaves its filtering in place, a refused
+    // filter removal still ends the filtering.
+    constexpr u16 kMacRead = 0x0107, kUpdateVsi = 0x0211, kGetVsi = 0x0212, kRemoveFilters = 0x0251;
+    struct Case {
+        const char *name;
+        int before; // 0 none, 1 one VLAN filtered, 2 the block of 127
+        u16 opcode;
+        std::function<STATUS_CODE()> call;
+        STATUS_CODE status;
+        const char *message;
+        bool filtering_after;
+    };
+    const Case cases[] = {
+        {"tag, read", 0, kGetVsi, [&] { return _ZelUlvoChangeVlanTag(handle_, 5); }, 0xC86A0A02u,
+         "_ZelUlvoChangeVlanTag: Error - failed to read VSI configuration", false},
+        {"tag, update", 0, kUpdateVsi, [&] { return _ZelUlvoChangeVlanTag(handle_, 5); }, 0xC86A0A02u,
+         "_ZelUlvoChangeVlanTag: Error - failed to setup VSI configuration", false},
+        {"filter, address", 0, kMacRead, [&] { return _ZelUlvoSetupVlanFilteringEx(handle_, 1, 1, 5); },
+         ZEL_HARDWARE_FAILURE, "", false},
+        {"filter, update", 0, kUpdateVsi, [&] { return _ZelUlvoSetupVlanFilteringEx(handle_, 1, 1, 5); }, 0xC86A0A02u,
+         "_ZelUlvoSetupVlanFilteringEx: Error - failed to setup VSI loopback", false},
+        {"one VLAN off, update", 1, kUpdateVsi, [&] { return _ZelUlvoSetupVlanFilteringEx(handle_, 0, 1, 5); },
+         0xC86A0A02u, "_ZelUlvoSetupVlanFilteringEx: Error - failed to setup VSI loopback", true},
+        {"block off, removal", 2, kRemoveFilters, [&] { return ZelSetupVlanFiltering(handle_, 0); }, 0xC86A0A02u,
+         "Unable to disable VLAN tagging\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before == 1)
+            ASSERT_EQ(_ZelUlvoSetupVlanFilteringEx(handle_, 1, 1, 5), ZEL_SUCCESS);
+        if (c.before == 2)
+            ASSERT_EQ(ZelSetupVlanFiltering(handle_, 1), ZEL_SUCCESS);
+        firmware().SetReturnCode(c.opcode, ULVO_AQ_RC_EINVAL);
+        const std::string text = DebugOutput(ZEL_DEBUG_TXRX_LOOP, [&] { EXPECT_EQ(c.call(), c.status); });
+        firmware().SetReturnCode(c.opcode, 0, 0);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(ZelIsVlanIdEnabled(handle_, 1) != 0, c.filtering_after);
+        ZelSetupVlanFiltering(handle_, 0);
+    }
 }
 
 TEST_F(UlvoPortFiltersTest, DefaultLinkSettings)

@@ -1,12 +1,16 @@
 // The adapter's admin-queue operations: start and stop with their refusals,
-// the tools queue's reference count and its foreign-owner test, sends with
+// the tools queue's reference count and its foreign-owner test (the link
+// calls refused with it), sends with
 // bad descriptors and the status mapping, receiving events and waiting for
 // one.
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
+#include "zel/adapters/module5/ulvo_ext_phy.h"
 #include "zel_firmware_calls.h"
+#include "zel_link_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -108,6 +112,43 @@ TEST_F(UlvoQueueOpsTest, ToolsQueueOfAnotherOwnerIsRefused)
     EXPECT_EQ(hw_->tools_aq_refcount, 1u);
     ulvo_aq_desc desc = Command(ulvo_aqc_opc_get_version);
     EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ULVO_STATUS_TOOLS_AQ_TAKEN);
+}
+
+TEST_F(UlvoQueueOpsTest, LinkCallsWhileAnotherAgentHoldsTheToolsQueue)
+{
+    // In tools-queue mode each link call takes the queue first: held by
+    // another agent, the call answers the refusal (or the unknown value)
+    // without asking the firmware.
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 0), ZEL_SUCCESS);
+    model().registers().Poke(kToolsSendBaseLow, 0x5000);
+    tools().ClearLog();
+    u32 value = 0;
+    LINK_MODE modes[64];
+    EXPECT_EQ(_ZelUlvoGetFecMode(handle_, &value), ULVO_STATUS_TOOLS_AQ_TAKEN);
+    EXPECT_EQ(_ZelUlvoGetLinkCapabilities(handle_, &value), ULVO_STATUS_TOOLS_AQ_TAKEN);
+    EXPECT_EQ(_ZelUlvoGetSupportedLinkMode(handle_, modes, &value), ULVO_STATUS_TOOLS_AQ_TAKEN);
+    EXPECT_EQ(_ZelUlvoGetMediaType(handle_), (u32)ZEL_MEDIA_UNKNOWN);
+    EXPECT_EQ(_ZelUlvoGetLinkMode(handle_), (LINK_MODE)ZEL_LINK_MODE(UNKNOWN));
+    EXPECT_TRUE(tools().log().empty());
+}
+
+TEST_F(UlvoQueueOpsTest, AReceiveWithoutRoomForTheEventIsRefused)
+{
+    // No memory for the 4096-byte event buffer: 0xC86A2013 and the event
+    // stays queued for the next receive.
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    zkt::sim::QueueDescriptor event = {};
+    zkt::sim::DescPut16(event, 2, 0x0701);
+    ASSERT_TRUE(pf_queue().PostEvent(event, {}));
+    ulvo_aq_desc desc = {};
+    {
+        zkt::sim::HeapShortage shortage(4096);
+        EXPECT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    ASSERT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(desc.opcode, 0x0701);
 }
 
 TEST_F(UlvoQueueOpsTest, ReceiveAndWaitForEvents)

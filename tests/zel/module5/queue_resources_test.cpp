@@ -1,7 +1,8 @@
 // Transmit and receive queue resources on a simulated 40-gigabit function:
 // the start's queues and LAN HMC as the device finds them, ring sizes,
 // 32-byte receive descriptors, enabling and disabling with the device's
-// status bit, freeing with a queue that stays enabled, the current-queue and
+// status bit, freeing with a queue that stays enabled, a queue short of memory
+// for its arrays, the current-queue and
 // control-structure questions with bad numbers, resource methods, moving
 // receive resources, the maximum packet size and store-bad-packet.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_lan_hmc.h"
 #include "zel/adapters/module5/ulvo_txrx.h"
@@ -288,6 +290,69 @@ TEST_F(UlvoQueueResourcesTest, QuestionsAndBadNumbers)
     EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_RESOURCE_UNAVAILABLE);
     EXPECT_EQ(amount, 0u);
     interface->tx_control = saved;
+}
+
+TEST_F(UlvoQueueResourcesTest, AQueueThatCannotGetItsArraysIsLeftFullyFreed)
+{
+    // Each host array of a queue refused in turn (96 descriptors, so the
+    // sizes are the arrays' own): 0xC86A2013, no ring left behind, and the
+    // queue allocates afterwards.
+    constexpr u32 kCount = 96;
+    struct Case {
+        const char *name;
+        bool transmit;
+        u32 size, spared;
+    };
+    const Case cases[] = {
+        {"prepared descriptors", true, kCount * 16, 0},
+        {"buffer of each descriptor", true, kCount * 4, 0},
+        {"completed descriptors", false, kCount * 16, 0},
+        {"buffer addresses", false, kCount * 8, 0},
+        {"buffers", false, kCount * 8, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto allocate = [&] {
+            return c.transmit ? _ZelUlvoAllocateTransmitResourcesPerQueue(handle_, kCount, 1)
+                              : _ZelUlvoAllocateReceiveResourcesPerQueue(handle_, kCount, 1);
+        };
+        {
+            zkt::sim::HeapShortage shortage(c.size, c.spared);
+            EXPECT_EQ(allocate(), ZEL_RESOURCE_ALLOCATION_FAILED);
+            EXPECT_GE(shortage.refused(), 1u);
+        }
+        EXPECT_EQ(c.transmit ? Tx(1)->ring : Rx(1)->ring, nullptr);
+        EXPECT_EQ(c.transmit ? (void *)Tx(1)->prepared : (void *)Rx(1)->buffers, nullptr);
+        ASSERT_EQ(allocate(), ZEL_SUCCESS);
+        c.transmit ? _ZelUlvoFreeTransmitResourcesPerQueue(handle_, 1) : _ZelUlvoFreeReceiveResourcesPerQueue(handle_, 1);
+    }
+    // A count whose arrays would not fit a 32-bit size is refused the same
+    // way rather than getting a ring too small for it.
+    EXPECT_EQ(_ZelUlvoAllocateTransmitResourcesPerQueue(handle_, 0x10000000, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(Tx(1)->ring, nullptr);
+    EXPECT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 0x10000000, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(Rx(1)->ring, nullptr);
+}
+
+TEST_F(UlvoQueueResourcesTest, TransmitPoolShortOfDmaMemory)
+{
+    // The transmit buffer pool refused at its first buffer fails the
+    // allocation before queue 0 is touched; a pool that got some of its
+    // buffers is kept and queue 0 allocated.
+    struct Case {
+        u32 spared;
+        STATUS_CODE status;
+        bool ring;
+    };
+    for (const Case &c : {Case{0, ZEL_RESOURCE_ALLOCATION_FAILED, false}, Case{40, ZEL_SUCCESS, true}}) {
+        SCOPED_TRACE(c.spared);
+        model().injected_faults().RefuseAllocations(1, c.spared);
+        EXPECT_EQ(ZelAllocateTransmitResources(handle_, 0xFFFFFFFF, 0), c.status);
+        model().injected_faults().Clear();
+        EXPECT_EQ(Tx(0)->ring != nullptr, c.ring);
+        EXPECT_EQ(_ZelGetTransmitBufferCount(_ZelHandleToStructurePtr(handle_)), c.spared);
+        ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    }
 }
 
 TEST_F(UlvoQueueResourcesTest, MovingReceiveResources)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "feature_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_adminq.h"
 #include "zel/adapters/module5/ulvo_dcb.h"
@@ -400,6 +401,26 @@ TEST_F(VfTest, AReceiveQueueThatStaysOnFailsTheBlockFree)
 // on: without memory for its rings the VF still opens with no admin queue,
 // and setting the queue up later answers the refusal (no entries: a
 // refused count).
+TEST_F(VfTest, AVfWithoutMemoryForItsRecordsIsRefused)
+{
+    // The handle record, then the VF hw record, refused: 0xC86A0002 and the
+    // record's message; the VF opens once memory is there.
+    const u32 sizes[] = {sizeof(ULVO_VF_HANDLE), sizeof(ulvo_vf_hw)};
+    const char *messages[] = {"Unable to allocate memory for VF adapter", "Unable to allocate memory for VF interface"};
+    for (int n = 0; n < 2; n++) {
+        SCOPED_TRACE(messages[n]);
+        const u32 spared = n == 1 && sizes[1] == sizes[0] ? 1 : 0;
+        std::string text;
+        {
+            zkt::sim::HeapShortage shortage(sizes[n], spared);
+            text = DebugOutput(ZEL_DEBUG_INIT, [&] { Open(1, 1, ZEL_NOT_ENOUGH_SPACE); });
+            EXPECT_EQ(shortage.refused(), 1u);
+        }
+        EXPECT_NE(text.find(messages[n]), std::string::npos) << text;
+    }
+    Close(Open(1));
+}
+
 TEST_F(VfTest, AVfAdminQueueWithoutMemoryIsRefusedAndTheVfStillOpens)
 {
     model().injected_faults().RefuseAllocations(1);

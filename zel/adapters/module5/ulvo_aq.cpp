@@ -257,7 +257,7 @@ STATUS_CODE _ZelUlvoReceiveAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u3
         return ZEL_INVALID_PARAMETER;
     ulvo_arq_event_info event = {};
     event.buf_len = kEventBufferSize;
-    event.msg_buf = static_cast<u8 *>(calloc(1, kEventBufferSize));
+    event.msg_buf = static_cast<u8 *>(ZelAllocateMemory(kEventBufferSize));
     if (!event.msg_buf)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     STATUS_CODE result = _ZelUlvoAquireToolsAq(handle, 1);
@@ -274,7 +274,7 @@ STATUS_CODE _ZelUlvoReceiveAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u3
             *pending = left;
         _ZelUlvoReleaseToolsAq(handle);
     }
-    free(event.msg_buf);
+    ZelFreeMemory(event.msg_buf);
     return result;
 }
 
@@ -326,7 +326,7 @@ STATUS_CODE _ZelUlvoWaitForAqEvent(ADAPTER_HANDLE handle, u16 opcode, u32 timeou
     STATUS_CODE result = kNoEvent;
     ulvo_arq_event_info event = {};
     event.buf_len = kEventBufferSize;
-    event.msg_buf = static_cast<u8 *>(calloc(1, kEventBufferSize));
+    event.msg_buf = static_cast<u8 *>(ZelAllocateMemory(kEventBufferSize));
     if (!event.msg_buf)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     for (bool done = false; !done;) {
@@ -358,7 +358,7 @@ STATUS_CODE _ZelUlvoWaitForAqEvent(ADAPTER_HANDLE handle, u16 opcode, u32 timeou
         ZelDelayMilliseconds(2);
         done = ZelGetTimeStamp() / ticks - start >= timeout_ms;
     }
-    free(event.msg_buf);
+    ZelFreeMemory(event.msg_buf);
     ZelMaskedDebugPrint(kAq, "Function %s returned status 0x%X\n", __func__, result);
     return result;
 }

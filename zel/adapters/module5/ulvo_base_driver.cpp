@@ -135,7 +135,7 @@ STATUS_CODE _ZelUlvoBaseDriverExecuteAqCommand(ADAPTER_HANDLE handle, void *desc
     auto *desc = static_cast<ulvo_aq_desc *>(descriptor);
     desc->datalen = data_length;
     u32 size = kDescriptorSize + data_length;
-    u8 *message = static_cast<u8 *>(calloc(1, size));
+    u8 *message = static_cast<u8 *>(ZelAllocateMemory(size));
     if (!message) {
         ZelMaskedDebugPrint(kNvm, "Error - Can't allocate memory for AQ descriptor buffer for communication with Base "
                                   "Driver.\n");
@@ -148,7 +148,7 @@ STATUS_CODE _ZelUlvoBaseDriverExecuteAqCommand(ADAPTER_HANDLE handle, void *desc
     STATUS_CODE status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 4000, 20000);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kNvm, "Error - previous operation was not completed.\n");
-        free(message);
+        ZelFreeMemory(message);
         return status;
     }
     ZelMaskedDebugPrint(kNvm, "Send AQ command 0x%04X via Base Driver, data length: 0x%d.\n", desc->opcode,
@@ -166,7 +166,7 @@ STATUS_CODE _ZelUlvoBaseDriverExecuteAqCommand(ADAPTER_HANDLE handle, void *desc
         status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 180000, 100000);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kNvm, "Error - previous operation was not completed.\n");
-            free(message);
+            ZelFreeMemory(message);
             return status;
         }
     }
@@ -178,7 +178,7 @@ STATUS_CODE _ZelUlvoBaseDriverExecuteAqCommand(ADAPTER_HANDLE handle, void *desc
     if (answered == ZEL_SUCCESS && data && size > kDescriptorSize)
         memcpy(data, message + kDescriptorSize, size - kDescriptorSize < data_length ? size - kDescriptorSize
                                                                                      : data_length);
-    free(message);
+    ZelFreeMemory(message);
     return sent != ZEL_SUCCESS ? sent : answered;
 }
 

@@ -72,18 +72,19 @@ bool SrctlDone(hw_40g *hw, u32 *value)
     return false;
 }
 
-// One word through the shadow-RAM registers (blank mode).
-STATUS_CODE RegisterWrite(hw_40g *hw, u32 word, u16 value)
+// One word through the shadow-RAM registers (blank mode); a time-out is
+// said in the name of the operation that wrote (`caller`).
+STATUS_CODE RegisterWrite(hw_40g *hw, u32 word, u16 value, const char *caller)
 {
     u32 control = 0;
-    if (!SrctlDone(hw, &control)) {
-        ZelMaskedDebugPrint(kErrors, "%s: Failed to write the Shadow RAM word (timeout) 0x%x\n", __func__, word);
-        return kWriteFailed;
+    bool done = SrctlDone(hw, &control);
+    if (done) {
+        ulvo_wr32(hw, kSrdata, value);
+        ulvo_wr32(hw, kSrctl, (control & ~kSrctlAddress) | kSrctlStart | kSrctlWrite | ((word << 14) & kSrctlAddress));
+        done = SrctlDone(hw, &control);
     }
-    ulvo_wr32(hw, kSrdata, value);
-    ulvo_wr32(hw, kSrctl, (control & ~kSrctlAddress) | kSrctlStart | kSrctlWrite | ((word << 14) & kSrctlAddress));
-    if (!SrctlDone(hw, &control)) {
-        ZelMaskedDebugPrint(kErrors, "%s: Failed to write the Shadow RAM word (timeout) 0x%x\n", __func__, word);
+    if (!done) {
+        ZelMaskedDebugPrint(kErrors, "%s: Failed to write the Shadow RAM word (timeout) 0x%x\n", caller, word);
         return kWriteFailed;
     }
     return ZEL_SUCCESS;
@@ -300,7 +301,7 @@ STATUS_CODE _ZelUlvoWriteShadowRam16(ADAPTER_HANDLE handle, u32 word, u16 value)
     }
     if (Blank(n.hw)) {
         ZelMaskedDebugPrint(kTrace, "%s: working in the blank NVM programming mode\n", __func__);
-        return RegisterWrite(n.hw, word, value);
+        return RegisterWrite(n.hw, word, value, __func__);
     }
     ZelMaskedDebugPrint(kTrace, "%s: working in the normal NVM programming mode\n", __func__);
     const STATUS_CODE owned = _ZelUlvoAcquireFlashOwnership(handle, 1);
@@ -329,7 +330,7 @@ STATUS_CODE UlvoWriteShadowRamChunks(ADAPTER_HANDLE handle, u32 first, u32 count
     Nvm n;
     if (!Open(handle, &n))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    u16 *chunk = static_cast<u16 *>(malloc(kChunkWords * sizeof(u16)));
+    u16 *chunk = static_cast<u16 *>(ZelAllocateMemory(kChunkWords * (u32)sizeof(u16)));
     if (!chunk)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     STATUS_CODE status = ZEL_SUCCESS;
@@ -360,7 +361,7 @@ STATUS_CODE UlvoWriteShadowRamChunks(ADAPTER_HANDLE handle, u32 first, u32 count
         }
         done += words;
     }
-    free(chunk);
+    ZelFreeMemory(chunk);
     return status;
 }
 
@@ -390,7 +391,7 @@ STATUS_CODE _ZelUlvoSrRegWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first
     for (u32 i = 0; i < count; i++) {
         if (first + i > 0x7FFF)
             return kWriteFailed;
-        const STATUS_CODE written = RegisterWrite(n.hw, first + i, values[i]);
+        const STATUS_CODE written = RegisterWrite(n.hw, first + i, values[i], __func__);
         if (written != ZEL_SUCCESS)
             return written;
     }

@@ -164,7 +164,7 @@ STATUS_CODE _ZelUlvoBaseDriverWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 
         return kBeyondLimit;
     }
     const u32 total = count * 2;
-    u8 *data = static_cast<u8 *>(malloc(total ? total : 1));
+    u8 *data = static_cast<u8 *>(ZelAllocateMemory(total));
     if (!data)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     memcpy(data, values, total);
@@ -211,7 +211,7 @@ STATUS_CODE _ZelUlvoBaseDriverWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 
             interval = kPageInterval;
         }
     }
-    free(data);
+    ZelFreeMemory(data);
     return status;
 }
 
@@ -221,7 +221,7 @@ STATUS_CODE _ZelUlvoBaseDriverVerifyShadowRamSwChecksum(ADAPTER_HANDLE handle)
     STATUS_CODE status = Size(handle, &size);
     if (status != ZEL_SUCCESS)
         return status;
-    u16 *words = static_cast<u16 *>(calloc(size ? size : 1, sizeof(u16)));
+    u16 *words = static_cast<u16 *>(ZelAllocateMemory(size * (u32)sizeof(u16)));
     if (!words) {
         ZelMaskedDebugPrint(kErrors, "Can't allocate memory for Shadoe RAM module\n");
         return ZEL_RESOURCE_ALLOCATION_FAILED;
@@ -233,7 +233,7 @@ STATUS_CODE _ZelUlvoBaseDriverVerifyShadowRamSwChecksum(ADAPTER_HANDLE handle)
             status = ZelReadEepromBuffer16(handle, 0, size, words);
     }
     const bool valid = ChecksumOf(words, size) == stored;
-    free(words);
+    ZelFreeMemory(words);
     if (status != ZEL_SUCCESS)
         return status;
     return valid ? ZEL_SUCCESS : 0xC86A202Au;

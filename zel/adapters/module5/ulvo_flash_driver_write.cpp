@@ -160,13 +160,13 @@ STATUS_CODE _ZelUlvoBaseDriverWriteFlashModule(ADAPTER_HANDLE handle, u32 module
 STATUS_CODE _ZelUlvoBaseDriverUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u8 preservation, u32 offset,
                                                   u8 *data, u32 length)
 {
+    // Every failure, a driver that never gets ready too, ends with the
+    // update's closing line.
     STATUS_CODE status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 4000, 20000);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kErrors, "Waiting for driver readiness failed, probably driver is not supporting extended "
                                      "communication.\n");
-        return status;
-    }
-    if (module != 0) {
+    } else if (module != 0) {
         ZelMaskedDebugPrint(kErrors, "Erasing FPA for module 0x%X.\n", module);
         if (_ZelUlvoBaseDriverEraseFlashModuleFpa(handle, module) != ZEL_SUCCESS)
             status = kEraseFailed;

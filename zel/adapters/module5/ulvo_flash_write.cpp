@@ -4,7 +4,6 @@
 // module the firmware's reset with the admin queue, the tools-queue
 // references and the adapter brought back; the update of a module at an
 // offset built on a read of the whole module.
-#include <stdlib.h>
 #include <string.h>
 
 #include "ulvo_adapter.h"
@@ -202,7 +201,7 @@ STATUS_CODE _ZelUlvoUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u8 pr
     u32 whole_length = length;
     if (status == ZEL_SUCCESS && offset) {
         // The whole module, with the caller's bytes at the offset.
-        whole = static_cast<u8 *>(malloc(size));
+        whole = static_cast<u8 *>(ZelAllocateMemory(size));
         whole_length = size;
         if (!whole)
             status = ZEL_RESOURCE_ALLOCATION_FAILED;
@@ -220,7 +219,7 @@ STATUS_CODE _ZelUlvoUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u8 pr
             status = kWriteFailed;
     }
     if (whole != data)
-        free(whole);
+        ZelFreeMemory(whole);
     _ZelUlvoReleaseToolsAq(handle);
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(0x880000, "%s: Error 0x%X - %s. NVM Module (%d) update failed.\n", __func__, status,

@@ -1,7 +1,6 @@
 // Link reset of a 40-gigabit port: the speed capabilities with their
 // retries, link events drained, and new link settings applied with the
 // set-PHY-config command, flow-control registers and loopback mode.
-#include <stdlib.h>
 #include <string.h>
 
 #include "ulvo_adapter.h"
@@ -13,6 +12,7 @@
 #include "ulvo_phy.h"
 #include "zel_debug.h"
 #include "zel_link_calls.h"
+#include "zel_os.h"
 
 namespace {
 
@@ -123,9 +123,13 @@ STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *given, LINK_
     ZelMaskedDebugPrint(kPrint, "Entering %s\n", __func__);
     if (hw->dev_caps.npar_enable)
         return ZEL_SUCCESS;
-    LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(calloc(1, sizeof(LINK_SETTINGS)));
-    if (!settings)
-        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(ZelAllocateMemory(sizeof(LINK_SETTINGS)));
+    if (!settings) {
+        // The caller still learns the link's state.
+        if (state)
+            ZelGetLinkState(handle, state);
+        return ZEL_NOT_ENOUGH_SPACE;
+    }
     const bool flex10 = hw->dev_caps.flex10_enable;
     STATUS_CODE status = ZEL_SUCCESS;
     ulvo_aq_get_phy_abilities_resp abilities;
@@ -242,6 +246,6 @@ STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *given, LINK_
 done:
     if (state)
         ZelGetLinkState(handle, state);
-    free(settings);
+    ZelFreeMemory(settings);
     return status;
 }

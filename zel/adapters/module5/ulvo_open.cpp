@@ -70,25 +70,25 @@ bool OutsideWindow(u32 offset)
 
 ULVO_ADAPTER_INTERFACE *NewInterface()
 {
-    auto *interface = static_cast<ULVO_ADAPTER_INTERFACE *>(calloc(1, sizeof(ULVO_ADAPTER_INTERFACE)));
+    auto *interface = static_cast<ULVO_ADAPTER_INTERFACE *>(ZelAllocateMemory(sizeof(ULVO_ADAPTER_INTERFACE)));
     if (!interface) {
         ZelMaskedDebugPrint(kInit, "Failed to allocate adapter interface\n");
         return nullptr;
     }
-    auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(calloc(1, sizeof(ULVO_RDMA_INTERFACE)));
+    auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(ZelAllocateMemory(sizeof(ULVO_RDMA_INTERFACE)));
     if (!rdma) {
         ZelMaskedDebugPrint(kInit, "Failed to allocate RDMA SC interface\n");
-        free(interface);
+        ZelFreeMemory(interface);
         return nullptr;
     }
-    rdma->hw = static_cast<ulviw_hw *>(calloc(1, sizeof(ulviw_hw)));
-    rdma->dev = static_cast<ulviw_sc_dev *>(calloc(1, sizeof(ulviw_sc_dev)));
+    rdma->hw = static_cast<ulviw_hw *>(ZelAllocateMemory(sizeof(ulviw_hw)));
+    rdma->dev = static_cast<ulviw_sc_dev *>(ZelAllocateMemory(sizeof(ulviw_sc_dev)));
     if (!rdma->hw || !rdma->dev) {
-        free(rdma->hw);
-        free(rdma->dev);
+        ZelFreeMemory(rdma->hw);
+        ZelFreeMemory(rdma->dev);
         ZelMaskedDebugPrint(kInit, "Failed to allocate RDMA SC (HW part) interface\n");
-        free(rdma);
-        free(interface);
+        ZelFreeMemory(rdma);
+        ZelFreeMemory(interface);
         return nullptr;
     }
     interface->rdma_interface = rdma;
@@ -106,7 +106,7 @@ void FreeAdapterResources(ADAPTER_STRUCTURE *adapter, bool announce = false)
     };
     auto *interface = static_cast<ULVO_ADAPTER_INTERFACE *>(adapter->FamilyPrivate);
     if (interface) {
-        free(interface->switch_config);
+        ZelFreeMemory(interface->switch_config);
         interface->switch_config = nullptr;
     }
     if (adapter->RegisterBase) {
@@ -135,14 +135,14 @@ void FreeAdapterResources(ADAPTER_STRUCTURE *adapter, bool announce = false)
         return;
     if (auto *rdma = static_cast<ULVO_RDMA_INTERFACE *>(interface->rdma_interface)) {
         say("Freeing PE SC structure\n");
-        free(rdma->hw);
-        free(rdma->dev);
+        ZelFreeMemory(rdma->hw);
+        ZelFreeMemory(rdma->dev);
         say("Freeing Adapter Interface\n");
-        free(rdma);
+        ZelFreeMemory(rdma);
     }
-    free(interface->tx_control);
-    free(interface->rx_control);
-    free(interface);
+    ZelFreeMemory(interface->tx_control);
+    ZelFreeMemory(interface->rx_control);
+    ZelFreeMemory(interface);
     adapter->FamilyPrivate = nullptr;
 }
 
@@ -213,11 +213,11 @@ STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interf
                             (int)interface->rx_queue_count);
         // One queue record per queue, kept until release.
         if (!interface->tx_control)
-            interface->tx_control = calloc(interface->tx_queue_count ? interface->tx_queue_count : 1,
-                                           sizeof(ULVO_TX_QUEUE));
+            interface->tx_control = ZelAllocateMemory(
+                (interface->tx_queue_count ? interface->tx_queue_count : 1) * (u32)sizeof(ULVO_TX_QUEUE));
         if (!interface->rx_control)
-            interface->rx_control = calloc(interface->rx_queue_count ? interface->rx_queue_count : 1,
-                                           sizeof(ULVO_RX_QUEUE));
+            interface->rx_control = ZelAllocateMemory(
+                (interface->rx_queue_count ? interface->rx_queue_count : 1) * (u32)sizeof(ULVO_RX_QUEUE));
         if (!interface->tx_control || !interface->rx_control) {
             ZelMaskedDebugPrint(kInit, "ERROR: allocating memory for Tx/Rx control structures\n");
             return ZEL_RESOURCE_ALLOCATION_FAILED;
@@ -585,14 +585,14 @@ STATUS_CODE _ZelUlvoDiscoverCapabilities(ADAPTER_HANDLE handle, u16 list_type)
     u16 size = kCapabilityBufferSize;
     STATUS_CODE result = ZEL_SUCCESS;
     for (int attempt = 0; attempt < 2; attempt++) {
-        void *buffer = calloc(1, size);
+        void *buffer = ZelAllocateMemory(size);
         if (!buffer) {
             result = ZEL_RESOURCE_ALLOCATION_FAILED;
             break;
         }
         u16 needed = 0;
         const s32 status = ulvo_aq_discover_capabilities(hw, buffer, size, &needed, list_type, nullptr);
-        free(buffer);
+        ZelFreeMemory(buffer);
         result = status == ULVO_SUCCESS                          ? ZEL_SUCCESS
                  : status == ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR ? 0xC86A0A06u
                                                                  : 0xC86A0A02u;
@@ -612,7 +612,7 @@ STATUS_CODE _ZelUlvoGetSwitchConfiguration(ADAPTER_HANDLE handle)
     hw_40g *hw = &interface->hw;
     constexpr u16 kReplySize = 512;
     constexpr u8 kElementMac = 1, kElementPf = 2, kElementVeb = 17, kElementVsi = 19;
-    u8 *reply = static_cast<u8 *>(calloc(1, kReplySize));
+    u8 *reply = static_cast<u8 *>(ZelAllocateMemory(kReplySize));
     if (!reply)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     u16 next = 0;
@@ -621,14 +621,14 @@ STATUS_CODE _ZelUlvoGetSwitchConfiguration(ADAPTER_HANDLE handle)
     if (status != ULVO_SUCCESS) {
         ZelMaskedDebugPrint(kInit, "%s: get switch config failed %d aq_err=%x\n", __func__, status,
                             hw->asq_last_status);
-        free(reply);
+        ZelFreeMemory(reply);
         return 0xC86A0A02u;
     }
     const u16 reported = (u16)(reply[0] | reply[1] << 8);
     const u16 total = (u16)(reply[2] | reply[3] << 8);
     ZelMaskedDebugPrint(kInit, "%s: header: %d reported %d total\n", __func__, reported, total);
     const u16 count = reported < (kReplySize - 16) / 16 ? reported : (kReplySize - 16) / 16;
-    free(interface->switch_config);
+    ZelFreeMemory(interface->switch_config);
     interface->switch_config = reply;
     interface->switch_config_size = (u16)(16 + 16 * count);
     STATUS_CODE result = ZEL_SUCCESS;
@@ -915,10 +915,10 @@ STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
         ZelStopAdapter(handle);
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
         _ZelUlvoFreeTransmitResources(handle);
-        free(interface->tx_control);
+        ZelFreeMemory(interface->tx_control);
         interface->tx_control = nullptr;
         _ZelUlvoFreeReceiveResources(handle);
-        free(interface->rx_control);
+        ZelFreeMemory(interface->rx_control);
         interface->rx_control = nullptr;
     }
     if (interface && (interface->hw.hmc.objects || interface->hw.hmc.sd_entries))

@@ -62,18 +62,19 @@ STATUS_CODE _ZelUlvoReleasePhyFlashOwnership(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = Record(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    STATUS_CODE status = ZelReleasePhyInterfaceOwnership(handle);
-    if (status != ZEL_SUCCESS) {
+    // The NVM ownership is given back even when the firmware's link
+    // management cannot be turned on again: kept, it would lock the NVM for
+    // everyone. The first failure is returned.
+    const STATUS_CODE interface = ZelReleasePhyInterfaceOwnership(handle);
+    if (interface != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to turn on FW link management.\n");
-        return status;
-    }
-    status = ZelReleaseFlashOwnership(handle);
-    if (status != ZEL_SUCCESS) {
+    const STATUS_CODE nvm = ZelReleaseFlashOwnership(handle);
+    if (nvm != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to release NVM ownership (to arbitrate PHY flash access).\n");
-        return status;
+        return interface != ZEL_SUCCESS ? interface : nvm;
     }
     adapter->PhyFlash.OwnershipHeld = 0;
-    return ZEL_SUCCESS;
+    return interface;
 }
 
 STATUS_CODE _ZelUlvoNeridaAcquirePhyFlashOwnership(ADAPTER_HANDLE handle)

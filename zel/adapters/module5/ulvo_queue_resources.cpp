@@ -3,7 +3,6 @@
 // host memory cache, enabling and disabling queues, the current queues, the
 // control-structure copies, descriptor types, resource methods, moving
 // receive resources, the maximum packet size and store-bad-packet.
-#include <stdlib.h>
 #include <string.h>
 
 #include "ulvo_adapter.h"
@@ -37,6 +36,14 @@ bool UseDefault(u32 count)
 void *Dma(ADAPTER_HANDLE handle, u32 bytes, u32 alignment, u64 *physical)
 {
     return ZelAllocateDeviceDmaMemory(handle, bytes, alignment, physical);
+}
+
+// A zeroed host array of `count` entries; none when it would not fit the
+// allocator's 32-bit size (a ring that large cannot be set up either).
+void *Array(u64 count, u32 entry_bytes)
+{
+    const u64 bytes = count * entry_bytes;
+    return count && bytes <= 0xFFFFFFFFu ? ZelAllocateMemory((u32)bytes) : nullptr;
 }
 
 void FreeDma(ADAPTER_HANDLE handle, void **address, u64 *physical)
@@ -144,8 +151,8 @@ STATUS_CODE _ZelUlvoAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32
             status = ZEL_RESOURCE_ALLOCATION_FAILED;
         } else {
             q->ring = Dma(handle, q->descriptor_count * kDescriptorBytes, kRingAlignment, &q->ring_physical);
-            q->prepared = calloc(q->descriptor_count, kDescriptorBytes);
-            q->buffer_of_descriptor = static_cast<u32 *>(calloc(q->descriptor_count, sizeof(u32)));
+            q->prepared = Array(q->descriptor_count, kDescriptorBytes);
+            q->buffer_of_descriptor = static_cast<u32 *>(Array(q->descriptor_count, sizeof(u32)));
             if (!q->ring || !q->prepared || !q->buffer_of_descriptor)
                 status = ZEL_RESOURCE_ALLOCATION_FAILED;
             else
@@ -177,7 +184,7 @@ STATUS_CODE _ZelUlvoAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 
         q->ring = q->descriptor_count
                       ? Dma(handle, q->descriptor_count * kDescriptorBytes, kRingAlignment, &q->ring_physical)
                       : nullptr;
-        q->completed = q->descriptor_count ? calloc(q->descriptor_count, kDescriptorBytes) : nullptr;
+        q->completed = Array(q->descriptor_count, kDescriptorBytes);
         if (!q->ring || !q->completed)
             failed = true;
         else
@@ -185,8 +192,8 @@ STATUS_CODE _ZelUlvoAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 
     }
     if (!failed && !q->buffers) {
         const u32 entries = count > q->descriptor_count ? count : q->descriptor_count;
-        q->buffer_physical = entries ? static_cast<u64 *>(calloc(entries, sizeof(u64))) : nullptr;
-        q->buffers = entries ? static_cast<void **>(calloc(entries, sizeof(void *))) : nullptr;
+        q->buffer_physical = static_cast<u64 *>(Array(entries, sizeof(u64)));
+        q->buffers = static_cast<void **>(Array(entries, sizeof(void *)));
         if (!q->buffer_physical || !q->buffers) {
             ZelMaskedDebugPrint(kMemory, "RX buffers count is zero - skipping allocation.\n");
             failed = true;
@@ -260,7 +267,7 @@ STATUS_CODE _ZelUlvoFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32 que
         ZelMaskedDebugPrint(kMemory, "Freeing TX descriptors.\n");
         FreeDma(handle, &q->ring, &q->ring_physical);
     }
-    free(q->prepared);
+    ZelFreeMemory(q->prepared);
     q->prepared = nullptr;
     if (q->head) {
         ZelMaskedDebugPrint(kMemory, "Freeing TX Head write-back memory.\n");
@@ -268,7 +275,7 @@ STATUS_CODE _ZelUlvoFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32 que
         FreeDma(handle, &head, &q->head_physical);
         q->head = nullptr;
     }
-    free(q->buffer_of_descriptor);
+    ZelFreeMemory(q->buffer_of_descriptor);
     q->buffer_of_descriptor = nullptr;
     return ZEL_SUCCESS;
 }
@@ -298,11 +305,11 @@ STATUS_CODE _ZelUlvoFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queu
             if (q->buffers[i])
                 ZelFreeDeviceDmaMemory(handle, q->buffers[i]);
     }
-    free(q->buffers);
+    ZelFreeMemory(q->buffers);
     q->buffers = nullptr;
-    free(q->buffer_physical);
+    ZelFreeMemory(q->buffer_physical);
     q->buffer_physical = nullptr;
-    free(q->completed);
+    ZelFreeMemory(q->completed);
     q->completed = nullptr;
     q->buffer_count = 0;
     return ZEL_SUCCESS;

@@ -23,6 +23,7 @@
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
+#include "zel_os.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ struct BlockList {
     {
         if (owned_data)
             for (ulvo_protected_block &row : rows)
-                free(row.data);
+                ZelFreeMemory(row.data);
     }
 };
 
@@ -272,7 +273,7 @@ STATUS_CODE _ZelUlvoWriteShadowRamImageKeepConfig(ADAPTER_HANDLE handle, u16 *im
     if (status == ZEL_SUCCESS) {
         kept.owned_data = true;
         for (ulvo_protected_block &row : kept.rows) {
-            row.data = static_cast<u16 *>(calloc(row.size ? row.size : 1, sizeof(u16)));
+            row.data = static_cast<u16 *>(ZelAllocateMemory(row.size * (u32)sizeof(u16)));
             if (!row.data)
                 status = ZEL_NOT_ENOUGH_SPACE;
         }

@@ -163,8 +163,8 @@ STATUS_CODE ReadyQueue(ADAPTER_HANDLE pf, u32 queue, bool transmit, bool *made)
 
 void FreeRecords(ULVO_VF_HANDLE *record)
 {
-    free(record->hw);
-    free(record);
+    ZelFreeMemory(record->hw);
+    ZelFreeMemory(record);
 }
 
 // Polls a receive queue for a message (a descriptor whose word at byte 8 is
@@ -200,17 +200,17 @@ STATUS_CODE _ZelUlvoVfInitializeAdapter(ADAPTER_HANDLE pf, u32 vf_index, VF_HAND
     ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(pf);
     if (!adapter || !interface || !handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    auto *record = static_cast<ULVO_VF_HANDLE *>(calloc(1, sizeof(ULVO_VF_HANDLE)));
+    auto *record = static_cast<ULVO_VF_HANDLE *>(ZelAllocateMemory(sizeof(ULVO_VF_HANDLE)));
     if (!record) {
         ZelMaskedDebugPrint(kVf, "_ZelUlvo_VfInitializeAdapter: Unable to allocate memory for VF adapter");
-        return ZEL_RESOURCE_ALLOCATION_FAILED;
+        return ZEL_NOT_ENOUGH_SPACE;
     }
     record->pf = pf;
-    auto *vf = static_cast<ulvo_vf_hw *>(calloc(1, sizeof(ulvo_vf_hw)));
+    auto *vf = static_cast<ulvo_vf_hw *>(ZelAllocateMemory(sizeof(ulvo_vf_hw)));
     if (!vf) {
         ZelMaskedDebugPrint(kVf, "_ZelUlvo_VfInitializeAdapter: Unable to allocate memory for VF interface");
-        free(record);
-        return ZEL_RESOURCE_ALLOCATION_FAILED;
+        ZelFreeMemory(record);
+        return ZEL_NOT_ENOUGH_SPACE;
     }
     record->hw = vf;
     hw_40g *pf_hw = &interface->hw;
