@@ -262,6 +262,44 @@ TEST_F(QxdModes, LaneChecksAndResets)
     EXPECT_EQ(qxdPortPowerHwReset(&dev_, 0), QXD_FAIL);
 }
 
+// The agent's link control takes the lane's selection as the mode in force:
+// a mode whose application failed half-way must leave no selection, and a
+// side whose sequence failed no lane configuration.
+TEST_F(QxdModes, AFailedAccessWhileApplyingLeavesNoSelection)
+{
+    ASSERT_EQ(Select(8, 1, 2), QXD_OK);
+    const struct {
+        const char *step;
+        unsigned mmd, reg;
+        bool read;
+        uint32_t line_rate; // 0: the line side was not filled either
+    } kCases[] = {
+        {"port power cycle", 31, 0xF003, false, 0},
+        {"power-cycle readiness", 3, 0xF200, true, 0},
+        {"line mode word", 3, 0xF001, false, 0},
+        {"host mode word", 4, 0xF001, false, 4},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.step);
+        phy_.ClearFailures();
+        if (c.read)
+            phy_.FailRead(c.mmd, c.reg);
+        else
+            phy_.FailWrite(c.mmd, c.reg);
+        error_ = 0xBEEF;
+        EXPECT_EQ(Select(4, 1, 1), QXD_FAIL);
+        EXPECT_EQ(error_, 1);
+        for (uint32_t selection : dev_.portModeSel)
+            EXPECT_EQ(selection, 0u);
+        EXPECT_EQ(dev_.hostLane[1].laneRate, 0u);
+        EXPECT_EQ(dev_.lineLane[1].laneRate, c.line_rate);
+    }
+    phy_.ClearFailures();
+    ASSERT_EQ(Select(4, 1, 1), QXD_OK);
+    EXPECT_EQ(dev_.portModeSel[1], 4u);
+    EXPECT_EQ(dev_.hostLane[1].laneRate, 4u);
+}
+
 TEST_F(QxdModes, PauseResolutionFollowsAnnex28B)
 {
     PythonProcess python;
