@@ -44,7 +44,7 @@ bool RegisterFile::Define(const RegisterSpec &spec, std::string *error)
 u32 RegisterFile::ReadDword(u64 offset, u32 byte_mask)
 {
     u32 value;
-    ReadHook hook;
+    std::shared_ptr<const ReadHook> hook;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = slots_.find(offset);
@@ -54,21 +54,26 @@ u32 RegisterFile::ReadDword(u64 offset, u32 byte_mask)
             value = it->second.value;
             if (it->second.spec >= 0) {
                 const u32 clear = specs_[(size_t)it->second.spec].read_to_clear & byte_mask;
-                it->second.value &= ~clear;
+                if (value & clear) {
+                    it->second.value &= ~clear;
+                    NoteStore(offset);
+                }
             }
         }
-        auto hooked = read_hooks_.find(offset);
-        if (hooked != read_hooks_.end())
-            hook = hooked->second;
+        if (!read_hooks_.empty()) {
+            auto hooked = read_hooks_.find(offset);
+            if (hooked != read_hooks_.end())
+                hook = hooked->second;
+        }
     }
-    return hook ? hook(offset, value) : value;
+    return hook && *hook ? (*hook)(offset, value) : value;
 }
 
 void RegisterFile::WriteDword(u64 offset, u32 value, u32 byte_mask)
 {
     u32 before, after, self_clear = 0;
     u64 delay = 0;
-    WriteHook hook;
+    std::shared_ptr<const WriteHook> hook;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Slot &slot = slots_[offset];
@@ -88,14 +93,17 @@ void RegisterFile::WriteDword(u64 offset, u32 value, u32 byte_mask)
             }
         }
         slot.value = after;
-        auto hooked = write_hooks_.find(offset);
-        if (hooked != write_hooks_.end())
-            hook = hooked->second;
+        NoteStore(offset);
+        if (!write_hooks_.empty()) {
+            auto hooked = write_hooks_.find(offset);
+            if (hooked != write_hooks_.end())
+                hook = hooked->second;
+        }
     }
     if (self_clear)
         ClearLater(offset, self_clear, delay);
-    if (hook)
-        hook(offset, before, after);
+    if (hook && *hook)
+        (*hook)(offset, before, after);
 }
 
 void RegisterFile::ClearLater(u64 offset, u32 bits, u64 delay_ns)
@@ -103,11 +111,13 @@ void RegisterFile::ClearLater(u64 offset, u32 bits, u64 delay_ns)
     if (!clock_) {
         std::lock_guard<std::mutex> lock(mutex_);
         slots_[offset].value &= ~bits;
+        NoteStore(offset);
         return;
     }
     clock_->ScheduleAfter(delay_ns, [this, offset, bits] {
         std::lock_guard<std::mutex> lock(mutex_);
         slots_[offset].value &= ~bits;
+        NoteStore(offset);
     });
 }
 
@@ -157,11 +167,14 @@ void RegisterFile::Poke(u64 offset, u32 value)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     slots_[offset & ~3ull].value = value;
+    NoteStore(offset & ~3ull);
 }
 
 void RegisterFile::Reset()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!watched_.empty())
+        watched_stores_++;
     for (auto it = slots_.begin(); it != slots_.end();) {
         if (it->second.spec < 0) {
             it = slots_.erase(it);
@@ -175,13 +188,38 @@ void RegisterFile::Reset()
 void RegisterFile::OnRead(u64 offset, ReadHook hook)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    read_hooks_[offset & ~3ull] = std::move(hook);
+    read_hooks_[offset & ~3ull] = std::make_shared<const ReadHook>(std::move(hook));
 }
 
 void RegisterFile::OnWrite(u64 offset, WriteHook hook)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    write_hooks_[offset & ~3ull] = std::move(hook);
+    write_hooks_[offset & ~3ull] = std::make_shared<const WriteHook>(std::move(hook));
+}
+
+void RegisterFile::Watch(u64 first, u64 last)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::pair<u64, u64> range(first & ~3ull, last);
+    if (std::find(watched_.begin(), watched_.end(), range) == watched_.end())
+        watched_.push_back(range);
+    watched_stores_++;
+}
+
+u64 RegisterFile::WatchedStores() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return watched_stores_;
+}
+
+void RegisterFile::NoteStore(u64 offset)
+{
+    for (const auto &[first, last] : watched_) {
+        if (offset >= first && offset <= last) {
+            watched_stores_++;
+            return;
+        }
+    }
 }
 
 } // namespace zkt::sim

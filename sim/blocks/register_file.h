@@ -7,6 +7,7 @@
 #define ZKT_SIM_REGISTER_FILE_H
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -63,12 +64,21 @@ public:
     void OnRead(u64 offset, ReadHook hook);
     void OnWrite(u64 offset, WriteHook hook);
 
+    // Ranges of registers a model keeps something derived from (say, which
+    // of a table's entries are on): every store that may change a register
+    // in one of them (write, poke, read-to-clear, self-clear, reset) counts,
+    // so the model works out its derived state again only when the count
+    // moved.
+    void Watch(u64 first, u64 last);
+    u64 WatchedStores() const;
+
 private:
     struct Slot {
         u32 value = 0;
         int spec = -1; // index into specs_, -1 for plain storage
     };
     u32 ReadDword(u64 offset, u32 byte_mask);
+    void NoteStore(u64 offset); // with mutex_ held
     void WriteDword(u64 offset, u32 value, u32 byte_mask);
     void ClearLater(u64 offset, u32 bits, u64 delay_ns);
 
@@ -77,8 +87,11 @@ private:
     mutable std::mutex mutex_;
     std::unordered_map<u64, Slot> slots_;
     std::vector<RegisterSpec> specs_;
-    std::unordered_map<u64, ReadHook> read_hooks_;
-    std::unordered_map<u64, WriteHook> write_hooks_;
+    // Shared so that an access takes its hook without copying the callable.
+    std::unordered_map<u64, std::shared_ptr<const ReadHook>> read_hooks_;
+    std::unordered_map<u64, std::shared_ptr<const WriteHook>> write_hooks_;
+    std::vector<std::pair<u64, u64>> watched_;
+    u64 watched_stores_ = 0;
 };
 
 } // namespace zkt::sim

@@ -169,6 +169,8 @@ int SimulatedDriver::Open(const char *path, int /*flags*/)
 int SimulatedDriver::Close(int descriptor)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (descriptor == last_descriptor_)
+        last_open_ = nullptr;
     return descriptors_.erase(descriptor) ? 0 : Fail(EBADF);
 }
 
@@ -240,12 +242,17 @@ int SimulatedDriver::Ioctl(int descriptor, unsigned long group, void *record)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     requests_++;
-    auto open = descriptors_.find(descriptor);
-    if (open == descriptors_.end())
-        return Fail(EBADF);
-    if (open->second.kind != Kind::Driver)
+    if (!last_open_ || descriptor != last_descriptor_) {
+        auto found = descriptors_.find(descriptor);
+        if (found == descriptors_.end())
+            return Fail(EBADF);
+        last_descriptor_ = descriptor;
+        last_open_ = &found->second;
+    }
+    const Descriptor &open = *last_open_;
+    if (open.kind != Kind::Driver)
         return Fail(ENOTTY);
-    if (open->second.generation != generation_ || !kernel_.module_loaded)
+    if (open.generation != generation_ || !kernel_.module_loaded)
         return Fail(ENODEV); // the module went away under this descriptor
     if (!record)
         return Fail(EFAULT);

@@ -205,6 +205,9 @@ private:
     std::unordered_map<u64, Entry> handlers_;
     std::map<u64, FailureRule> failures_;
     std::map<int, Descriptor> descriptors_;
+    // The descriptor the last request came on (a run of requests uses one).
+    int last_descriptor_ = -1;
+    const Descriptor *last_open_ = nullptr;
     int next_descriptor_ = 1000;
     u64 generation_ = 1;
     u64 requests_ = 0;

@@ -400,6 +400,7 @@ void Machine::WriteConfigDump()
 std::vector<SimFunction *> Machine::Present()
 {
     std::vector<SimFunction *> list;
+    list.reserve(functions_.size());
     for (auto &[address, function] : functions_) {
         if (function->powered())
             list.push_back(function.get());
@@ -587,6 +588,7 @@ void Machine::InvalidateDecoding()
 
 void Machine::RebuildDecoding()
 {
+    last_region_ = nullptr;
     memory_regions_.clear();
     io_regions_.clear();
     for (auto &[address, function] : functions_) {
@@ -613,12 +615,20 @@ bool Machine::DecodeMemory(u64 physical, u64 length, Target *target)
     std::lock_guard<std::mutex> lock(decode_mutex_);
     if (!decode_valid_)
         RebuildDecoding();
+    if (physical + length < physical)
+        return false;
+    if (last_region_ && physical >= last_region_start_ && physical + length <= last_region_->end) {
+        *target = Target{last_region_->function, last_region_->bar, physical - last_region_start_};
+        return true;
+    }
     auto it = memory_regions_.upper_bound(physical);
     if (it == memory_regions_.begin())
         return false;
     --it;
-    if (physical + length > it->second.end || physical + length < physical)
+    if (physical + length > it->second.end)
         return false;
+    last_region_start_ = it->first;
+    last_region_ = &it->second;
     *target = Target{it->second.function, it->second.bar, physical - it->first};
     return true;
 }

@@ -238,6 +238,10 @@ private:
     std::mutex decode_mutex_;
     bool decode_valid_ = false;
     std::map<u64, Region> memory_regions_;
+    // The memory region the last decode found (start at its key): the
+    // accesses of a run mostly go to one BAR.
+    u64 last_region_start_ = 0;
+    const Region *last_region_ = nullptr;
     std::map<u64, Region> io_regions_;
     Faults faults_;
 };

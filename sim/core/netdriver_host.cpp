@@ -222,7 +222,12 @@ void NetDriverHost::NameInterface(const PciAddress &address, const std::string &
 SimFunction *NetDriverHost::ServedFunction(const std::string &interface_name)
 {
     for (SimFunction *function : machine_.Present()) {
-        if (drivers_.count(function->os_driver()) && NameOf(function) == interface_name)
+        if (!drivers_.count(function->os_driver()))
+            continue;
+        // A named interface compares in place; one without a name yet gets
+        // the next one, as NameOf gives it.
+        auto named = names_.find(function->address());
+        if (named != names_.end() ? named->second == interface_name : NameOf(function) == interface_name)
             return function;
     }
     return nullptr;

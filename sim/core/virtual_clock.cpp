@@ -1,6 +1,8 @@
 // The virtual clock and its queue of scheduled events.
 #include "sim/core/virtual_clock.h"
 
+#include <algorithm>
+
 namespace zkt::sim {
 
 VirtualClock::VirtualClock(u64 start_ns) : now_ns_(start_ns) {}
@@ -11,6 +13,12 @@ bool VirtualClock::Now(u64 *nanoseconds)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         target = now_ns_ + read_step_ns_;
+        // No event due on the way: the time moves under this one lock.
+        if (target <= now_ns_ || events_.empty() || events_.begin()->first.first > target) {
+            now_ns_ = std::max(now_ns_, target);
+            *nanoseconds = now_ns_;
+            return true;
+        }
     }
     AdvanceTo(target);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -31,7 +39,17 @@ void VirtualClock::WaitUntilAfter(u64 deadline_ns)
 
 void VirtualClock::Advance(u64 nanoseconds)
 {
-    AdvanceTo(Peek() + nanoseconds);
+    u64 target;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        target = now_ns_ + nanoseconds;
+        // No event due on the way: the time moves under this one lock.
+        if (target <= now_ns_ || events_.empty() || events_.begin()->first.first > target) {
+            now_ns_ = std::max(now_ns_, target);
+            return;
+        }
+    }
+    AdvanceTo(target);
 }
 
 void VirtualClock::SetReadStep(u64 nanoseconds)

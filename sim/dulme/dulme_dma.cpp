@@ -27,6 +27,7 @@ constexpr u32 kDone = 1u;
 constexpr u32 kFcoeContext = 0x8000u; // context descriptor type: FCoE
 constexpr u32 kVxlanPort = 0x507C;
 constexpr u32 kThrottleTimer = 0x820; // EITR of vector 0
+constexpr u32 kTupleControls = 0xE600, kTupleFilters = 128; // the 5-tuple filters' controls
 constexpr u32 kOuterIpError = 1u << 26; // advanced write-back
 
 void Complement(u32 *d)
@@ -66,6 +67,8 @@ void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualC
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     registers_ = registers;
+    registers_->Watch(kTupleControls, kTupleControls + 4 * kTupleFilters - 1);
+    tuple_filters_stores_ = ~0ull;
     memory_ = memory;
     clock_ = clock;
     markers_.clear();
@@ -463,6 +466,20 @@ u32 Le16(const u8 *p)
 
 } // namespace
 
+const std::vector<u32> &DulmeDma::TupleFiltersOn() const
+{
+    const u64 stores = registers_->WatchedStores();
+    if (stores != tuple_filters_stores_) {
+        tuple_filters_on_.clear();
+        for (u32 n = 0; n < kTupleFilters; n++) {
+            if (Reg(kTupleControls + 4 * n) & 0x80000000u)
+                tuple_filters_on_.push_back(n);
+        }
+        tuple_filters_stores_ = stores;
+    }
+    return tuple_filters_on_;
+}
+
 DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
 {
     Classified where;
@@ -501,8 +518,10 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
     // (control bits 2-4) wins; the lowest index among equals.
     int best = -1;
     u32 best_priority = 0;
-    for (u32 n = 0; n < 128 && ipv4 && !options_.zv58; n++) {
-        const u32 control = Reg(0xE600 + 4 * n);
+    static const std::vector<u32> kNoFilters;
+    const std::vector<u32> &filters = ipv4 && !options_.zv58 ? TupleFiltersOn() : kNoFilters;
+    for (u32 n : filters) {
+        const u32 control = Reg(kTupleControls + 4 * n);
         if (!(control & 0x80000000u))
             continue;
         const u32 mask = (control >> 25) & 0x1F;

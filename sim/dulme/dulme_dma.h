@@ -170,6 +170,9 @@ private:
     };
     bool VlanPasses(const Frame &frame) const;
     Classified Classify(const Frame &frame) const;
+    // The 5-tuple filters whose control (0xE600 + 4n) has its enable bit,
+    // in index order; read again only after a store into those controls.
+    const std::vector<u32> &TupleFiltersOn() const;
     u32 Reg(u32 offset) const;
     void SetReg(u32 offset, u32 value);
     void Count(u32 offset, u64 amount);
@@ -201,6 +204,8 @@ private:
 
     std::recursive_mutex mutex_;
     RegisterFile *registers_ = nullptr;
+    mutable std::vector<u32> tuple_filters_on_;
+    mutable u64 tuple_filters_stores_ = ~0ull; // the register file's watched stores they were read at
     PhysicalMemory *memory_ = nullptr;
     VirtualClock *clock_ = nullptr;
     Options options_;

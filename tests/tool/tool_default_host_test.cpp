@@ -2,7 +2,8 @@
 // adapter is opened and runs the default battery (registers, EEPROM, FIFO,
 // internal loopback); each test it lists passes, or is unsupported where the
 // family's test table has no such test; every port shows its own MAC
-// address; the run ends with exit status 0.
+// address; the run ends with exit status 0. The run is the suite's one
+// (default_run.h), which the families page's checks read too.
 #include <cstdio>
 #include <map>
 #include <set>
@@ -10,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_paths.h"
-#include "tool_test_support.h"
+#include "default_run.h"
 
 namespace zkt::test {
 namespace {
@@ -102,11 +102,8 @@ TEST(ToolDefaultHost, DefaultBatteryPassesOnEveryCard)
         {13, "40-Gigabit Ethernet Adapter A4-Q2", &hundred_forty},
     };
 
-    ScratchDir scratch;
-    std::string output;
-    const int status = RunProgram({"/usr/bin/env", "-C", scratch.path().string(), "ZKT_SIMULATION=default",
-                                   std::string(ZKT_BINARY_DIR) + "/bin/tova64e"},
-                                  &output);
+    const std::string &output = DefaultRun().output;
+    const int status = DefaultRun().status;
     const std::map<int, Card> cards = CardsOf(output);
     EXPECT_EQ(output.find("FAILED init code"), std::string::npos) << "every function opens";
     ASSERT_EQ(cards.size(), std::size(expected)) << output;

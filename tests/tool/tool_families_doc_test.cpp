@@ -2,7 +2,9 @@
 // built-in host runs the battery the page names, and every test's result
 // must be the one its row's "Tool's tests" column gives; the rows number
 // every card the tool lists once. A row that says PASS where the tool fails
-// (or the other way round) fails here.
+// (or the other way round) fails here. The battery's default tests come
+// from the run with no words that ToolDefaultHost reads as well, so that
+// the long loopback and FIFO tests run once per card.
 #include <map>
 #include <regex>
 #include <set>
@@ -10,9 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "default_run.h"
 #include "tests/support/doc_tables.h"
-#include "tests/support/test_paths.h"
-#include "tool_test_support.h"
 
 namespace zkt::test {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 // The battery the page names, as the tool's words and the page's names.
 const std::vector<std::string> kBattery = {"REGS", "EEPROM", "IRQ", "FIFOS", "FLASH", "TDR",
                                            "LB",   "LINK",  "TTL",    "EXTLB"};
+// Those the tool runs when it is given no words.
+const std::vector<std::string> kDefaultBattery = {"REGS", "EEPROM", "FIFOS", "LB"};
 
 using Results = std::map<std::string, std::string>; // test name: PASS, FAIL or UNSUP
 
@@ -129,17 +132,15 @@ TEST(ToolFamiliesDoc, TheBuiltInRowsNumberEveryCardOnce)
     EXPECT_EQ(numbered, listed);
 }
 
-class ToolFamiliesDocCard : public ::testing::TestWithParam<int> {};
-
-TEST_P(ToolFamiliesDocCard, TheRowGivesEachTestsResult)
+// The results of one card against its row: the default battery's tests
+// (REGS, EEPROM, FIFOS, LB) as the suite's one run with no words gave them
+// (default_run.h), the battery's other tests from a run of their words on
+// the card alone.
+void CheckCardAgainstItsRow(const DocTable &table, int column, int card)
 {
-    const int card = GetParam();
-    const std::optional<DocTable> table = FamiliesTable();
-    ASSERT_TRUE(table) << "docs/families.md has no family table";
-    const int column = table->Column("Tool's tests");
-    ASSERT_GE(column, 0) << "docs/families.md has no \"Tool's tests\" column";
+    SCOPED_TRACE("tool card " + std::to_string(card));
     const BuiltInFamilyRow *row = nullptr;
-    std::vector<BuiltInFamilyRow> rows = BuiltInFamilyRows(*table);
+    std::vector<BuiltInFamilyRow> rows = BuiltInFamilyRows(table);
     for (const BuiltInFamilyRow &candidate : rows) {
         const auto cards = NumberRange(candidate.tool);
         if (cards && std::find(cards->begin(), cards->end(), card) != cards->end())
@@ -152,18 +153,31 @@ TEST_P(ToolFamiliesDocCard, TheRowGivesEachTestsResult)
     const Results page = PageResults(row->cells[static_cast<size_t>(column)], &why);
     ASSERT_TRUE(why.empty()) << why;
 
+    const std::map<int, std::string> parts = CardParts(DefaultRun().output);
+    const auto part = parts.find(card);
+    ASSERT_NE(part, parts.end()) << "the run with no words tests no card " << card << ":\n" << DefaultRun().output;
     std::vector<std::string> words = {"/CARD=" + std::to_string(card)};
     for (const std::string &test : kBattery)
-        words.push_back("/" + test);
+        if (std::find(kDefaultBattery.begin(), kDefaultBattery.end(), test) == kDefaultBattery.end())
+            words.push_back("/" + test);
     ScratchDir scratch;
     std::string output;
     RunProgram(ToolWords(scratch, words), &output);
-    EXPECT_EQ(page, ToolResults(output)) << output;
+    const std::string both = part->second + output;
+    EXPECT_EQ(page, ToolResults(both)) << both;
 }
 
-// One case per card of the built-in host: each is a run of its own, so the
-// cards' batteries run side by side.
-INSTANTIATE_TEST_SUITE_P(BuiltInHost, ToolFamiliesDocCard, ::testing::Range(1, 14));
+// Every card of the built-in host in one case of the suite that shares the
+// run with no words: its default battery runs once for all the cards.
+TEST(ToolDefaultHost, EachFamiliesRowGivesItsCardsResults)
+{
+    const std::optional<DocTable> table = FamiliesTable();
+    ASSERT_TRUE(table) << "docs/families.md has no family table";
+    const int column = table->Column("Tool's tests");
+    ASSERT_GE(column, 0) << "docs/families.md has no \"Tool's tests\" column";
+    for (int card = 1; card <= 13; card++)
+        CheckCardAgainstItsRow(*table, column, card);
+}
 
 } // namespace
 } // namespace zkt::test

@@ -78,6 +78,52 @@ TEST(RegisterFile, HooksSeeReadsAndWrites)
     EXPECT_EQ(file.Read32(0x8), 0x100u);
 }
 
+// A model that keeps state derived from a watched range works it out again
+// when the count moved: every store that can change a register in the
+// range moves it, stores elsewhere and plain reads do not. A missed store
+// would leave the model acting on a stale table.
+TEST(RegisterFile, WatchedStoresCountEveryChangeInTheRange)
+{
+    VirtualClock clock;
+    RegisterFile file(0x100);
+    file.SetClock(&clock);
+    ASSERT_TRUE(file.Define(RegisterSpec{.offset = 0x20, .read_to_clear = 0xF}, nullptr));
+    ASSERT_TRUE(file.Define(RegisterSpec{.offset = 0x24, .self_clear = 0x1, .self_clear_ns = 100}, nullptr));
+    file.Watch(0x20, 0x2F);
+    file.Watch(0x20, 0x2F); // the same range once
+    u64 count = file.WatchedStores();
+    const auto moved = [&] {
+        const u64 now = file.WatchedStores();
+        const bool changed = now != count;
+        count = now;
+        return changed;
+    };
+    file.Write32(0x10, 1);
+    file.Poke(0x30, 1);
+    EXPECT_FALSE(moved()) << "stores outside the range";
+    EXPECT_EQ(file.Read32(0x28), 0u);
+    EXPECT_EQ(file.Read32(0x20), 0u); // read-to-clear with nothing to clear
+    EXPECT_FALSE(moved()) << "reads that change nothing";
+
+    file.Write32(0x28, 0x80000000u);
+    EXPECT_TRUE(moved()) << "a write";
+    file.Write(0x2B, 1, 0);
+    EXPECT_TRUE(moved()) << "a byte write into the range";
+    file.Poke(0x2C, 5);
+    EXPECT_TRUE(moved()) << "a poke";
+    file.Poke(0x20, 0x3);
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(file.Read32(0x20), 0x3u);
+    EXPECT_TRUE(moved()) << "a read that clears";
+    file.Write32(0x24, 0x1);
+    EXPECT_TRUE(moved());
+    clock.Advance(200);
+    EXPECT_EQ(file.Peek(0x24), 0u);
+    EXPECT_TRUE(moved()) << "a self-clear on the clock";
+    file.Reset();
+    EXPECT_TRUE(moved()) << "a reset";
+}
+
 SimFunction *AddEndpoint(Machine &machine, PciAddress at)
 {
     SimFunction *function = machine.AddFunction(at, false, nullptr);
