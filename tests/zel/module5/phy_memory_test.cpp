@@ -173,6 +173,45 @@ TEST_F(PhyMemoryTest, QsmPreparationFailingAfterTheOwnershipsLeavesThemToTheRele
     EXPECT_EQ(firmware().nvm_owner(), -1);
 }
 
+// A release whose window close (a refused PHY register write) or link
+// management switch (a refused 0x0622) fails still gives the NVM ownership
+// and the PHY interface back: kept, the NVM would stay locked for the
+// firmware and every other agent until its time-out. The first failure is
+// what the caller sees.
+TEST_F(PhyMemoryTest, QsmReleaseThatFailsStillGivesBothOwnershipsBack)
+{
+    Build("ext-phy qsm\nmdio-interface 1\napi-version 1.10\nfirmware-version 6.0", kQsm);
+    ASSERT_EQ(Reopen(0x50000000), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u16 opcode;
+        const char *message;
+        STATUS_CODE status;
+        u8 interface_owned; // a refused switch leaves the firmware's link management off
+    };
+    const Case cases[] = {
+        {"the fuse control write of the window close refused", 0x0628, nullptr, 0xC86A2007u, 0},
+        {"the link management switch refused", 0x0622, "ERROR: Failed to turn off FW link management.\n",
+         0xC86A0A02u, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
+        ASSERT_GE(firmware().nvm_owner(), 0);
+        firmware().SetReturnCode(c.opcode, ULVO_AQ_RC_EIO);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x180, [&] { status = ZelReleasePhyFlashOwnership(handle_); });
+        EXPECT_EQ(status, c.status);
+        if (c.message) {
+            EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        }
+        EXPECT_EQ(firmware().nvm_owner(), -1) << "the NVM is not left locked";
+        EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
+        EXPECT_EQ(adapter().PhyInterfaceOwned, c.interface_owned);
+        firmware().SetReturnCode(c.opcode, 0, 0);
+    }
+}
+
 TEST_F(PhyMemoryTest, QsmEepromDetectionProbesWithoutTheFittedBit)
 {
     Open("ext-phy qsm", kQsm);
