@@ -412,6 +412,36 @@ TEST_F(BlankFlashTest, ImageWithoutAValidBankIsRefusedBeforeTheErase)
     EXPECT_EQ(w[0x1234], 0x5A5A) << "the flash not erased";
 }
 
+// An image signed valid in both banks: the addresses go into its first bank
+// and every byte is written, but the flash then has two valid banks, so its
+// checksum cannot be placed. The carried addresses changed the bank's words,
+// so the image's own checksum no longer matches: the write must not report
+// success over a shadow RAM the firmware would find invalid.
+TEST_F(BlankFlashTest, ImageWhoseChecksumCannotBeRewrittenFailsTheWrite)
+{
+    OpenBlank(0xFFFF);
+    std::vector<u16> &w = words();
+    MacLayout(w, 0x2011, 0x2001);
+    for (u32 i = 0; i < 3; i++)
+        w[kLan + i] = (u16)(0x1000 + i);
+    std::vector<u16> words_of_image(w.begin(), w.begin() + 0x10000);
+    for (u32 i = 0; i < 3; i++)
+        words_of_image[kLan + i] = 0x0BAD;
+    std::vector<u8> image(0x20000, 0xFF);
+    memcpy(image.data(), words_of_image.data(), 0x20000);
+    image[0x10000] = 0x40; // the second bank signed valid too
+    const u16 old_checksum = words_of_image[63];
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string text = DebugOutput(0x80000, [&] {
+        status = ZelWriteFlashImageEx(handle_, image.data(), (u32)image.size(), 0, nullptr);
+    });
+    EXPECT_EQ(status, 0xC86A200Fu);
+    EXPECT_NE(text.find("ERROR: Failed to get ShadowRam pointer\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ERROR: Failed to update checksum\n"), std::string::npos) << text;
+    EXPECT_EQ(w[kLan], 0x1000) << "the device's address was carried and written";
+    EXPECT_EQ(w[63], old_checksum) << "the checksum was left as the image had it";
+}
+
 TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)
 {
     OpenBlank(0xFFFF);

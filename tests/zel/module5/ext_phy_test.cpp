@@ -257,6 +257,16 @@ TEST_F(ExtPhyTest, HalvikResetWaitsForIdleAndGivesOwnershipBack)
     model().mdio().halvik()->reset_ns = 3000000000ull;
     EXPECT_EQ(ZelResetPhy(handle_), 0xC86A0004u);
     EXPECT_EQ(port().phy_debug, 0);
+    // A refused vendor reset write ends the reset with its status and line;
+    // the link management goes back to the firmware.
+    model().mdio().halvik()->reset_ns = 5000000;
+    const u32 resets = model().mdio().halvik()->vendor_resets();
+    firmware().SetReturnCode(0x0628, 14);
+    const std::string said = DebugOutput(0x180, [&] { EXPECT_EQ(ZelResetPhy(handle_), kPhyFailed); });
+    EXPECT_NE(said.find("Can't Reset PHY.\n"), std::string::npos) << said;
+    EXPECT_EQ(model().mdio().halvik()->vendor_resets(), resets);
+    EXPECT_EQ(adapter().PhyInterfaceOwned, 0);
+    EXPECT_EQ(port().phy_debug, 0);
 }
 
 TEST_F(ExtPhyTest, OrrimoResetReloadsItsEepromUnderOwnership)

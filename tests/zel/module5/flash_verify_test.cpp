@@ -148,6 +148,15 @@ TEST_F(FlashVerifyTest, RearrangementWaitsForItsEventAndRetries)
     firmware().SetReturnCode(0x0703, 2);
     EXPECT_EQ(_ZelUlvoRearrangeFlash(handle_, 32), 0xC86A2051u);
     EXPECT_TRUE(firmware().rearrangements.empty());
+    // Ownership refused: the attempt stops before the command, with the
+    // ownership's status.
+    firmware().SetReturnCode(0x0703, 0, 0);
+    firmware().SetReturnCode(0x0008, 13);
+    const std::string refused =
+        DebugOutput(0x80000, [&] { EXPECT_EQ(_ZelUlvoRearrangeFlash(handle_, 32), 0xC86A0A02u); });
+    EXPECT_NE(refused.find("Can't acquire flash ownership for write.\n"), std::string::npos) << refused;
+    EXPECT_TRUE(firmware().rearrangements.empty());
+    EXPECT_EQ(firmware().nvm_owner(), -1);
     firmware().rearrange_code = 0;
     firmware().SetNvmEventsDropped(true);
     EXPECT_EQ(_ZelUlvoRearrangeFlash(handle_, 32), ZEL_TIMEOUT_ERROR);

@@ -107,6 +107,58 @@ TEST_F(PeGlueTest, ABringUpRefusedAtEachStepKeepsWhatCameBeforeAndReleaseTakesIt
     }
 }
 
+// A bring-up short of DMA memory: the shared-code device's two buffers, the
+// control queue pair's ring and context and its creation, a page of the
+// memory cache and the last rings of the queues. Each fails with its step's status and line,
+// says nothing of success, and the release gives back every block taken.
+TEST_F(PeGlueTest, ABringUpShortOfDmaMemoryFailsAtItsStepAndTheReleaseGivesEveryBlockBack)
+{
+    const size_t blocks = sim_->memory.BlockCount();
+    ASSERT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, 1, 1), ZEL_SUCCESS);
+    const u32 taken = (u32)(sim_->memory.BlockCount() - blocks);
+    ASSERT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+    ASSERT_EQ(sim_->memory.BlockCount(), blocks);
+    ASSERT_GT(taken, 8u);
+    struct Case {
+        u32 refused; // allocations let through first
+        STATUS_CODE status;
+        const char *message;
+        const char *host_left;
+    };
+    const Case cases[] = {
+        {0, kNoSpace, nullptr, ""},
+        {1, kNoSpace, nullptr, ""},
+        {2, kNoSpace, "Failed to initialize PE: Failed to initialize CQP\n", "D"},
+        {3, kNoSpace, "Failed to initialize PE: Failed to initialize CQP\n", "D"},
+        // Taken by the creation command: a failed creation, not a missing ring.
+        {4, kFailed, "Failed to initialize PE: Failed to initialize CQP\n", "D"},
+        // A page of the memory cache: its object cannot be made; the cache
+        // goes with the failure.
+        {taken / 2, kFailed, "Failed to initialize PE: Failed to setup HMC for Protocol Engine\n", "DP"},
+        {taken - 3, kNoSpace, "Failed to initialize PE: Failed to initialize CCQ/CQ0\n", "DP"},
+        {taken - 2, kNoSpace, "Failed to initialize PE: Failed to initialize CCEQ/CEQ0\n", "DPHC"},
+        {taken - 1, kNoSpace, "Failed to initialize PE: Failed to initialize AEQ\n", "DPHCE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("after " + std::to_string(c.refused) + " of " + std::to_string(taken) + " allocations");
+        model().injected_faults().RefuseAllocations(1, c.refused);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string log =
+            DebugOutput(kSummaryMask, [&] { status = _ZelUlvoInitializeProtocolEngine(handle_, 1, 1); });
+        model().injected_faults().Clear();
+        EXPECT_EQ(status, c.status) << log;
+        if (c.message) {
+            EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
+        EXPECT_EQ(HostObjects(), c.host_left);
+        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+        EXPECT_EQ(HostObjects(), "");
+        EXPECT_EQ(EngineObjects(), "");
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "every block given back";
+    }
+}
+
 TEST_F(PeGlueTest, AReleaseStopsAtAQueueTheEngineRefusesAndARetryFinishesIt)
 {
     struct Case {

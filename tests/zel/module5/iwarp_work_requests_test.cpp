@@ -176,6 +176,47 @@ TEST_F(IwarpWqeTest, RdmaWriteLimitsAreCheckedBeforeSpaceIsTaken)
     EXPECT_EQ(SqWord(2, 0), 0x2000u) << "fragment 1 from byte 32";
 }
 
+// Full rings: one slot always stays empty, so the request after the last
+// free one answers "too many work requests" (-20) and leaves the ring, its
+// polarity and the request ids as they were; a receive with more fragments
+// than the RQ takes is refused (-21) before any space is taken.
+TEST_F(IwarpWqeTest, FullRingsRefuseTheNextRequestAndStayAsTheyWere)
+{
+    ASSERT_NO_FATAL_FAILURE(Init(4, 1, 4, 1));
+    u32 posted = 0;
+    ulviw_status status = ULVIW_SUCCESS;
+    while (posted < 64 && (status = ulviw_nop(&uk(), 0x100 + posted, true, false)) == ULVIW_SUCCESS)
+        posted++;
+    EXPECT_EQ(status, ULVIW_ERR_QP_TOOMANY_WRS_POSTED);
+    EXPECT_EQ(posted, uk().sq_ring.size - 1) << "one slot stays empty";
+    const u32 sq_head = uk().sq_ring.head;
+    const u8 sq_polarity = uk().swqe_polarity;
+    ulviw_sge fragment = {0x1000, 8, 0};
+    ulviw_post_sq_info send = {};
+    send.wr_id = 0xDEAD;
+    send.op.send.sg_list = &fragment;
+    send.op.send.num_sges = 1;
+    EXPECT_EQ(ulviw_send(&uk(), &send, 0, false), ULVIW_ERR_QP_TOOMANY_WRS_POSTED);
+    EXPECT_EQ(uk().sq_ring.head, sq_head);
+    EXPECT_EQ(uk().swqe_polarity, sq_polarity);
+    for (u32 i = 0; i < uk().sq_ring.size; i++)
+        EXPECT_NE(memory_->sq_ids[i], 0xDEADu) << i;
+
+    ulviw_sge two[2] = {{0x2000, 8, 0}, {0x3000, 8, 0}};
+    ulviw_post_rq_info receive = {};
+    receive.sg_list = two;
+    receive.num_sges = 2;
+    EXPECT_EQ(ulviw_post_receive(&uk(), &receive), ULVIW_ERR_INVALID_FRAG_COUNT);
+    EXPECT_EQ(uk().rq_ring.head, 0u);
+    receive.num_sges = 1;
+    u32 received = 0;
+    while (received < 64 && (status = ulviw_post_receive(&uk(), &receive)) == ULVIW_SUCCESS)
+        received++;
+    EXPECT_EQ(status, ULVIW_ERR_QP_TOOMANY_WRS_POSTED);
+    EXPECT_EQ(received, uk().rq_ring.size - 1);
+    EXPECT_EQ(uk().rq_ring.head, received);
+}
+
 TEST_F(IwarpWqeTest, DoorbellRingsOnlyWhenTheEngineHasNotCaughtUp)
 {
     ASSERT_NO_FATAL_FAILURE(Init(8, 1));

@@ -19,7 +19,7 @@ namespace {
 
 constexpr u16 kQsm = 0x4E11, kHalvik = 0x4E34, kLodrevan = 0x4E0F;
 constexpr STATUS_CODE kTimeout = 0xC86A0004u, kCheckFailed = 0xC86A8002u, kCrcFailed = 0xC86A2042u,
-                      kTooLarge = 0xC86A2010u;
+                      kTooLarge = 0xC86A2010u, kPhyFailed = 0xC86A2007u;
 
 TEST(QsmMicrocodeSections, ExtractionIsBoundedByTheBuffer)
 {
@@ -369,19 +369,23 @@ TEST_F(HalvikFirmwareTest, RefusalsAndFailures)
         bool crc_bad;
         u64 reset_ns;
         STATUS_CODE status;
+        bool write_refused = false; // the first PHY register write of the prior sequence
     };
     const Case cases[] = {
         {"an image of 6 bytes", 0, 6, false, 5000000, kTooLarge},
         {"module kind 1", 1, 64, false, 5000000, 1},
         {"a CRC error in 30.400D", 0, 64, true, 5000000, kCrcFailed},
         {"the processor not back within 2000 reads", 0, 64, false, 3000000000ull, kTimeout},
+        {"a refused PHY register write", 0, 64, false, 5000000, kPhyFailed, true},
     };
     for (const Case &c : cases) {
         halvik().image_crc_bad = c.crc_bad;
         halvik().reset_ns = c.reset_ns;
+        if (c.write_refused)
+            firmware().SetReturnCode(0x0628, 14);
         const u32 before = halvik().streamed_words();
         EXPECT_EQ(ZelUploadPhyFirmwareModule(handle_, c.kind, image.data(), c.size, nullptr), c.status) << c.what;
-        if (c.status == kTooLarge || c.status == 1)
+        if (c.status == kTooLarge || c.status == 1 || c.write_refused)
             EXPECT_EQ(halvik().streamed_words(), before) << c.what;
         ExpectReleased();
     }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -173,6 +174,45 @@ TEST_F(PhyMemoryTest, QsmPreparationFailingAfterTheOwnershipsLeavesThemToTheRele
     EXPECT_EQ(firmware().nvm_owner(), -1);
 }
 
+// A release whose window close (a refused PHY register write) or link
+// management switch (a refused 0x0622) fails still gives the NVM ownership
+// and the PHY interface back: kept, the NVM would stay locked for the
+// firmware and every other agent until its time-out. The first failure is
+// what the caller sees.
+TEST_F(PhyMemoryTest, QsmReleaseThatFailsStillGivesBothOwnershipsBack)
+{
+    Build("ext-phy qsm\nmdio-interface 1\napi-version 1.10\nfirmware-version 6.0", kQsm);
+    ASSERT_EQ(Reopen(0x50000000), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u16 opcode;
+        const char *message;
+        STATUS_CODE status;
+        u8 interface_owned; // a refused switch leaves the firmware's link management off
+    };
+    const Case cases[] = {
+        {"the fuse control write of the window close refused", 0x0628, nullptr, 0xC86A2007u, 0},
+        {"the link management switch refused", 0x0622, "ERROR: Failed to turn off FW link management.\n",
+         0xC86A0A02u, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
+        ASSERT_GE(firmware().nvm_owner(), 0);
+        firmware().SetReturnCode(c.opcode, ULVO_AQ_RC_EIO);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x180, [&] { status = ZelReleasePhyFlashOwnership(handle_); });
+        EXPECT_EQ(status, c.status);
+        if (c.message) {
+            EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        }
+        EXPECT_EQ(firmware().nvm_owner(), -1) << "the NVM is not left locked";
+        EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 0);
+        EXPECT_EQ(adapter().PhyInterfaceOwned, c.interface_owned);
+        firmware().SetReturnCode(c.opcode, 0, 0);
+    }
+}
+
 TEST_F(PhyMemoryTest, QsmEepromDetectionProbesWithoutTheFittedBit)
 {
     Open("ext-phy qsm", kQsm);
@@ -229,6 +269,46 @@ TEST_F(PhyMemoryTest, QsmEepromImagesAndErase)
     ASSERT_EQ(ZelErasePhyEeprom(handle_), ZEL_SUCCESS);
     EXPECT_EQ(qsm().QsmEeprom(), std::vector<u8>(0x10000, 0));
     ExpectReleased();
+}
+
+// An image write, image read or erase whose first byte cannot be addressed
+// (the PHY register write after the preparation's three is refused) stops
+// there with that failure and its lines, leaves the EEPROM as it was and
+// gives every ownership back.
+TEST_F(PhyMemoryTest, QsmEepromImageCallsStopAtARefusedByteAndGiveTheAccessBack)
+{
+    Build("ext-phy qsm\nmdio-interface 1\napi-version 1.10\nfirmware-version 6.0", kQsm);
+    ASSERT_EQ(Reopen(0x50000000), ZEL_SUCCESS);
+    constexpr u16 kSetPhyRegister = 0x0628;
+    constexpr u32 kPreparationWrites = 3; // fuse control, reset control twice
+    const std::vector<u8> before = RandomBytes(0x10000, 3);
+    qsm().QsmEeprom() = before;
+    std::vector<u8> image(0x10000, 0x5A), back(0x10000, 0xEE);
+    struct Case {
+        const char *what;
+        std::function<STATUS_CODE()> call;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"image write", [&] { return ZelWritePhyEepromImage(handle_, image.data(), (u32)image.size(), 0, nullptr); },
+         "Can't write byte to QSMs EEPROM.\n"},
+        {"image read", [&] { return ZelReadPhyEepromImage(handle_, back.data(), (u32)back.size(), nullptr); },
+         "Can't read byte from QSMs EEPROM.\n"},
+        {"erase", [&] { return ZelErasePhyEeprom(handle_); }, "Can't erase byte in QSMs EEPROM.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        firmware().faults->AnswerCommand("admin", kSetPhyRegister, ULVO_AQ_RC_EIO, 1, kPreparationWrites);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x180, [&] { status = c.call(); });
+        EXPECT_EQ(status, 0xC86A2007u);
+        EXPECT_NE(said.find("Can't write address to I2C interface.\n"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_EQ(qsm().QsmEeprom(), before);
+        ExpectReleased();
+        EXPECT_EQ(firmware().nvm_owner(), -1);
+    }
+    EXPECT_EQ(back, std::vector<u8>(0x10000, 0xEE)) << "no byte was read";
 }
 
 TEST_F(PhyMemoryTest, QsmEepromAccessParametersInNimbRam)

@@ -86,6 +86,22 @@ TEST_F(ShadowRamImageTest, ThroughTheFirmwareKeepingTheDevicesFields)
     EXPECT_EQ(ZelWriteEepromImageToBuffer(handle_, image_.data(), kWords, 0, nullptr, 16), 0xC86A200Bu);
     // An image too short for the address tables cannot take them.
     EXPECT_EQ(ZelWriteEepromImageToBuffer(handle_, image_.data(), 0x100, 0, destination.data(), 16), 0xC86A2056u);
+
+    // The device's addresses cannot be read (the firmware refuses every NVM
+    // read): the write ends before its first chunk with that failure and the
+    // line, and the device keeps every word.
+    const std::vector<u16> kept(words().begin(), words().begin() + kWords);
+    image_[0x303] = 0xFACE;
+    firmware().SetReturnCode(0x0701, 13, -1);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = CaptureDebug(0x80000, [&] {
+        status = ZelWriteEepromImage(handle_, image_.data(), kWords, 0, nullptr);
+    });
+    firmware().SetReturnCode(0x0701, 0, 0);
+    EXPECT_EQ(status, 0xC86A2029u) << std::hex << status;
+    EXPECT_NE(said.find("Error: Failed to preserve PCIe Serial MAC Address.\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Can not update image to write"), std::string::npos) << said;
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), words().begin())) << "nothing written";
 }
 
 TEST_F(ShadowRamImageTest, ThroughTheOsDriverOnlyWhatDiffers)

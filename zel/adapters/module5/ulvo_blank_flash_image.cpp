@@ -127,8 +127,17 @@ STATUS_CODE _ZelUlvoWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size
             written = UlvoByteWrite(handle, j, image[j], nullptr);
     }
     ZelFlashWriteDisable(handle);
-    if (carry && _ZelUlvoBlankFlashUpdateChecksum(handle) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed to update checksum\n");
+    // The carried addresses changed the image's words: a flash left with the
+    // image's old checksum holds an invalid shadow RAM, so a checksum that
+    // cannot be rewritten fails the write (as the SPI-controller writer does).
+    if (carry) {
+        const STATUS_CODE checksum = _ZelUlvoBlankFlashUpdateChecksum(handle);
+        if (checksum != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kErrors, "ERROR: Failed to update checksum\n");
+            if (written == ZEL_SUCCESS)
+                written = checksum;
+        }
+    }
     return written;
 }
 

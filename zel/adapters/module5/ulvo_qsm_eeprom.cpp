@@ -137,19 +137,22 @@ STATUS_CODE _ZelUlvoQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kPrint, "Warning. Resources for QSM EEPROM access are already released.\n");
         return ZEL_SUCCESS;
     }
+    // Both ownerships are given back even when the window cannot be closed
+    // or the link management not handed back: a kept NVM ownership would
+    // lock the NVM for everyone. The first failure is returned.
     STATUS_CODE status = _ZelQsmCloseEepromWindow(handle, Global_QsmFusesControl);
-    if (status != ZEL_SUCCESS)
-        return status;
-    if ((status = ZelReleasePhyInterfaceOwnership(handle)) != ZEL_SUCCESS) {
+    const STATUS_CODE interface = ZelReleasePhyInterfaceOwnership(handle);
+    if (interface != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to turn off FW link management.\n");
-        return status;
-    }
-    if ((status = ZelReleaseFlashOwnership(handle)) != ZEL_SUCCESS) {
+    if (status == ZEL_SUCCESS)
+        status = interface;
+    const STATUS_CODE nvm = ZelReleaseFlashOwnership(handle);
+    if (nvm != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to get NVM ownership (to arbitrate PHY flash access).\n");
-        return status;
+        return status != ZEL_SUCCESS ? status : nvm;
     }
     adapter->PhyFlash.OwnershipHeld = 0;
-    return ZEL_SUCCESS;
+    return status;
 }
 
 STATUS_CODE _ZelUlvoQsmWaitForEepromOperationCompletion(ADAPTER_HANDLE handle, u8 *data)
