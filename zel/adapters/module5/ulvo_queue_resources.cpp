@@ -308,6 +308,31 @@ STATUS_CODE _ZelUlvoFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queu
     return ZEL_SUCCESS;
 }
 
+// A queue that could not be disabled keeps its rings and buffers, which the
+// device may still reach; its host-side arrays are plain memory and go with
+// the records whatever the device answered.
+void _ZelUlvoFreeQueueRecords(ADAPTER_HANDLE handle)
+{
+    ULVO_ADAPTER_INTERFACE *interface = Interface(handle);
+    if (!interface)
+        return;
+    for (u32 queue = 0; interface->tx_control && queue < interface->tx_queue_count; queue++) {
+        ULVO_TX_QUEUE *q = _ZelUlvoTxQueue(handle, queue);
+        free(q->prepared);
+        free(q->buffer_of_descriptor);
+    }
+    for (u32 queue = 0; interface->rx_control && queue < interface->rx_queue_count; queue++) {
+        ULVO_RX_QUEUE *q = _ZelUlvoRxQueue(handle, queue);
+        free(q->buffers);
+        free(q->buffer_physical);
+        free(q->completed);
+    }
+    free(interface->tx_control);
+    interface->tx_control = nullptr;
+    free(interface->rx_control);
+    interface->rx_control = nullptr;
+}
+
 STATUS_CODE _ZelUlvoFreeTransmitResources(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
