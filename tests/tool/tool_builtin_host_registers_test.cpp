@@ -44,5 +44,32 @@ TEST_F(ToolBuiltInHost, AGigabitRegisterThatCannotBeReadFailsTheRegisterTest)
     EXPECT_NE(neighbour.output.find("Device Registers...PASSED"), std::string::npos) << neighbour.output;
 }
 
+// The 40- and 100-gigabit register tests fail on a register whose read or
+// write fails: a register the test cannot reach is never one that passed.
+// (Faults armed by time must come before the test's end, about 50 ms of
+// virtual time into the tool's run, or they catch nothing of it.)
+TEST_F(ToolBuiltInHost, FortyAndHundredGigabitRegistersThatCannotBeReachedFailTheRegisterTest)
+{
+    struct Case {
+        const char *card;
+        const char *function;
+        const char *fault; // on a register the open does not touch
+    } cases[] = {
+        {"12", "0005:01:00.0", "fault-read 0:0x104000"},
+        {"12", "0005:01:00.0", "fault-write 0:0x104000"},
+        {"10", "0004:01:00.0", "fault-read 0:0x88000"},
+        {"10", "0004:01:00.0", "fault-write 0:0x88000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.card) + " " + c.fault);
+        StartHost(std::string("machine default\nfunction ") + c.function + "\n  setting " + c.fault +
+                  ":4000000000\n");
+        const ToolRun run = Run({std::string("/CARD=") + c.card, "/REGS"});
+        EXPECT_NE(run.output.find("Device Registers...FAILED"), std::string::npos) << run.output;
+        EXPECT_NE(run.code, 0u) << run.output;
+        StopHost();
+    }
+}
+
 } // namespace
 } // namespace zkt::test

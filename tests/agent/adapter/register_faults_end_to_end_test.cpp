@@ -171,8 +171,8 @@ class RegisterWriteFaultsTest : public RegisterReadFaultsTest {};
 
 // A write command whose road reports the failed request (the PHY and
 // EEPROM over their control registers, configuration space, the I2C and
-// TESK windows of the 10-gigabit part) answers the error before its OK,
-// never a plain OK. A posted write to a mapped register window has no answer
+// TESK windows of the 10-gigabit part, the 40-gigabit MAC, analog and LCB
+// windows) answers the error before its OK, never a plain OK. A posted write to a mapped register window has no answer
 // to report, on the simulated host as on hardware.
 TEST_F(RegisterWriteFaultsTest, WritesReportTheFailedRequest)
 {
@@ -181,6 +181,11 @@ TEST_F(RegisterWriteFaultsTest, WritesReportTheFailedRequest)
         {"ZV15", builtIn, "01:00.0", 1, {"WMII 0 1", "WEEP 10 1", "WPCIE 4 6"}},
         {"ZV59", builtIn, "0002:00:00.0", 9,
          {"WMAC 5400 1", "WMII 0 1", "WEEP 10 1", "WPCIE 4 6", "WI2C A0 0 1", "WTESK 1 2 3"}},
+        // A queue the failed writes left enabled still goes with the
+        // adapter when the agent quits: the run ends without a leak.
+        {"40-gigabit", builtIn, "0005:01:00.0", 14,
+         {"WMAC 0 1", "WEEP 10 1", "WAPCIE 0 1", "WPCIE 4 6", "WI2C A0 0 1", "WLCB 0 1"}},
+        {"100-gigabit", builtIn, "0004:01:00.0", 12, {"WEEP 10 1", "WPCIE 4 6", "WI2C A0 0 1"}},
     };
     for (const Family &family : families)
         Check(family, "fault-write");

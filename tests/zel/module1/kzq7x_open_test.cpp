@@ -244,6 +244,18 @@ TEST_F(Kzq7xOpen, ReleaseGivesBackEveryMapping)
     EXPECT_EQ(Mappings(), before);
 }
 
+// A reset whose statistics area cannot be had again answers the refusal,
+// where it answered 0 whatever its steps met; the next reset gets the area.
+TEST_F(Kzq7xOpen, AResetThatCannotRebuildItsStatisticsAreaFails)
+{
+    ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    Model(0).injected_faults().RefuseAllocations(1);
+    EXPECT_EQ(ZelResetAdapter(handle_), ZEL_RESOURCE_ALLOCATION_FAILED);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+}
+
 TEST_F(Kzq7xOpen, InterruptsCrowHollowAndEmptySlots)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

@@ -230,6 +230,33 @@ TEST_F(DulmeOpenTest, StartTwiceTouchesNothingTheSecondTime)
     EXPECT_NE(regs.Peek(0x18) & 0x10000u, 0u);
 }
 
+// A reset whose reset bit cannot be written never reset the hardware: it
+// answers 0xC86A2005, where it answered the following start's success and
+// the agent printed "Adapter Reset Successfully." for a part every write of
+// which failed. Only the control register fails, so the start still works.
+TEST_F(DulmeOpenTest, AResetWhoseResetBitCannotBeWrittenFails)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 skip; // control-register writes let through first
+    };
+    // ZV59: the module's device reset, or the MAC reset after it; the other
+    // families' MAC reset in the shared code.
+    const Case cases[] = {{"ZV59 device reset", 0, 0}, {"ZV59 MAC reset", 0, 1}, {"WQ70", 1, 0}, {"ZV58", 2, 0},
+                          {"WQ72", 3, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
+        Model(c.device).injected_faults().FailRegisters(0, 0x0, 0x0, zkt::sim::Faults::Access::Write,
+                                                        zkt::sim::Faults::kEvery, c.skip);
+        EXPECT_EQ(ZelResetAdapter(handle_), ZEL_ADAPTER_RESET_FAILED);
+        Model(c.device).injected_faults().Clear();
+        EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS) << "the next reset reaches the hardware";
+        Release();
+    }
+}
+
 TEST_F(DulmeOpenTest, ResetRunsTheDeviceResetAndWaitsLongerOnEmulationParts)
 {
     struct Case {

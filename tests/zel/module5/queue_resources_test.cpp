@@ -248,6 +248,26 @@ TEST_F(UlvoQueueResourcesTest, EnableDisableAndAQueueThatStaysOn)
     EXPECT_EQ(Rx(1)->ring, nullptr);
 }
 
+// Queues that stay on when the release disables them keep their rings, which
+// the device may still reach, but their host arrays go with the queue
+// records: they leaked (the sanitizer's leak report fails this program).
+TEST_F(UlvoQueueResourcesTest, ReleaseFreesTheRecordsOfQueuesThatStayOn)
+{
+    Start();
+    ASSERT_NE(Tx(0)->buffer_of_descriptor, nullptr);
+    ASSERT_NE(Rx(0)->buffers, nullptr);
+    // Every register write fails, as the agent met it: nothing turns the
+    // queues off.
+    model().injected_faults().FailRegisters(0, 0x0, 0xFFFFFFF, zkt::sim::Faults::Access::Write,
+                                            zkt::sim::Faults::kEvery);
+    EXPECT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+    handle_ = nullptr;
+    hw_ = nullptr;
+    EXPECT_TRUE(device().Enabled(true, 0));
+    EXPECT_TRUE(device().Enabled(false, 0));
+    model().injected_faults().Clear();
+}
+
 TEST_F(UlvoQueueResourcesTest, QuestionsAndBadNumbers)
 {
     Hmc();

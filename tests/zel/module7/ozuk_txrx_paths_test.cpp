@@ -131,6 +131,23 @@ TEST_F(OzukTxRxPaths, AnEnabledReceiveQueueIsNotFreed)
     EXPECT_NE(rx()->buffers, nullptr);
 }
 
+// The release's last step takes what the queues still hold whatever the
+// device answers: the buffer pool and rings of an adapter the stop did not
+// free (a start that failed part-way), and the host arrays of a receive queue
+// whose disable write fails. Both leaked, and the agent then exited with 1.
+TEST_F(OzukTxRxPaths, TheQueueRecordsGoWithWhatTheyHold)
+{
+    OpenTxRx();
+    ASSERT_NE(pool(), nullptr);
+    ASSERT_NE(rx()->buffers, nullptr);
+    Model(0).injected_faults().FailRegisters(0, OZUK_QRX_CTRL(0), OZUK_QRX_CTRL(0),
+                                             zkt::sim::Faults::Access::Write, zkt::sim::Faults::kEvery);
+    _ZelOzukFreeTxRxControl(handle_);
+    EXPECT_EQ(pool(), nullptr);
+    EXPECT_EQ(rx(), nullptr);
+    Model(0).injected_faults().Clear();
+}
+
 TEST_F(OzukTxRxPaths, CompletionQueueTakesTheFirstFreeIdAndBindsItToThePf)
 {
     OpenTxRx();

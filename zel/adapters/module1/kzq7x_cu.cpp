@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "first_failure.h"
 #include "kzq7x.h"
 #include "kzq7x_blocks.h"
 #include "zel_debug.h"
@@ -383,10 +384,13 @@ STATUS_CODE _ZelKzq7xResetAdapter(ADAPTER_HANDLE adapter)
     if (!ValidAdapter(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
     _ZelKzq7xStopAdapter(adapter);
-    _ZelKzq7xHardwareReset(adapter);
+    // Every step runs; the first that failed is the answer, where a reset
+    // whose statistics area or start failed answered 0.
+    zel::FirstFailure status;
+    status.Add(_ZelKzq7xHardwareReset(adapter));
     _ZelKzq7xFreeStatisticsArea(adapter);
-    _ZelKzq7xAllocateStatisticsArea(adapter);
-    _ZelKzq7xStartAdapter(adapter);
+    status.Add(_ZelKzq7xAllocateStatisticsArea(adapter));
+    status.Add(_ZelKzq7xStartAdapter(adapter));
     ZelSetInterrupts(adapter, 0);
-    return ZEL_SUCCESS;
+    return status.status();
 }

@@ -89,10 +89,14 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
     dulme_hw *hw = HwOf(adapter);
     const u32 code = CodeOf(adapter);
+    // The reset goes on through a failed step, as the start does; the first
+    // failed step makes the answer, so a reset that never reached the
+    // hardware is not reported as done.
+    bool reset = true;
     if (code == 0x30001 || code == 0x30002) {
         u32 ctrl = 0;
         ZelReadMacRegister32(adapter, 0x0, &ctrl);
-        ZelWriteMacRegister32(adapter, 0x0, ctrl | 0x8);
+        reset = ZelWriteMacRegister32(adapter, 0x0, ctrl | 0x8) == ZEL_SUCCESS;
         ZelDelayMilliseconds(1);
         for (u32 i = 0; i < 10; i++) {
             ZelDelayMicroseconds(1);
@@ -107,7 +111,8 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
     }
     hw->phy.skip_overtemp_check = 1;
     hw->force_full_reset = _ZelDulmeCheckIfPhyResetIsBlocked(adapter) ? 0 : 1;
-    (void)dulme_reset_hw(hw);
+    if (dulme_reset_hw(hw) != DULME_OK)
+        reset = false;
     if (hw->phy.type == 7)
         (void)dulme_setup_phy_link_speed(hw, 0xA0, 0);
     hw->phy.skip_overtemp_check = 0;
@@ -137,6 +142,10 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
     (void)_ZelDulmeSetLoopbackMode(handle, &adapter->LinkSettings);
     if (ZelGetOffloadCapabilities(handle) & 0x70000000u)
         (void)ZelEnableDoubleVlanTag(handle, 0);
+    if (started == ZEL_SUCCESS && !reset) {
+        ZelMaskedDebugPrint(kReset, "The hardware reset failed\n");
+        return ZEL_ADAPTER_RESET_FAILED;
+    }
     return started;
 }
 

@@ -915,11 +915,8 @@ STATUS_CODE _ZelUlvoReleaseAdapter(ADAPTER_HANDLE handle)
         ZelStopAdapter(handle);
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
         _ZelUlvoFreeTransmitResources(handle);
-        ZelFreeMemory(interface->tx_control);
-        interface->tx_control = nullptr;
         _ZelUlvoFreeReceiveResources(handle);
-        ZelFreeMemory(interface->rx_control);
-        interface->rx_control = nullptr;
+        _ZelUlvoFreeQueueRecords(handle);
     }
     if (interface && (interface->hw.hmc.objects || interface->hw.hmc.sd_entries))
         ulvo_shutdown_lan_hmc(&interface->hw);

@@ -315,6 +315,31 @@ STATUS_CODE _ZelUlvoFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queu
     return ZEL_SUCCESS;
 }
 
+// A queue that could not be disabled keeps its rings and buffers, which the
+// device may still reach; its host-side arrays are plain memory and go with
+// the records whatever the device answered.
+void _ZelUlvoFreeQueueRecords(ADAPTER_HANDLE handle)
+{
+    ULVO_ADAPTER_INTERFACE *interface = Interface(handle);
+    if (!interface)
+        return;
+    for (u32 queue = 0; interface->tx_control && queue < interface->tx_queue_count; queue++) {
+        ULVO_TX_QUEUE *q = _ZelUlvoTxQueue(handle, queue);
+        ZelFreeMemory(q->prepared);
+        ZelFreeMemory(q->buffer_of_descriptor);
+    }
+    for (u32 queue = 0; interface->rx_control && queue < interface->rx_queue_count; queue++) {
+        ULVO_RX_QUEUE *q = _ZelUlvoRxQueue(handle, queue);
+        ZelFreeMemory(q->buffers);
+        ZelFreeMemory(q->buffer_physical);
+        ZelFreeMemory(q->completed);
+    }
+    ZelFreeMemory(interface->tx_control);
+    interface->tx_control = nullptr;
+    ZelFreeMemory(interface->rx_control);
+    interface->rx_control = nullptr;
+}
+
 STATUS_CODE _ZelUlvoFreeTransmitResources(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);

@@ -95,6 +95,9 @@ ZEL_API STATUS_CODE _ZelUlvoFreeTransmitResources(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoFreeReceiveResources(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelUlvoFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue);
+// The release's last step: the queue records go, with the host memory of any
+// queue the free had to leave (one that stayed enabled).
+ZEL_API void _ZelUlvoFreeQueueRecords(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, ULVO_TX_QUEUE *record, u32 queue);
 ZEL_API STATUS_CODE _ZelUlvoSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelUlvoSetupTransmitStructures(ADAPTER_HANDLE handle);

@@ -154,6 +154,19 @@ void _ZelOzukFreeTxRxControl(ADAPTER_HANDLE handle)
     OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
     if (!block)
         return;
+    // The stop frees the rings and the buffer pool of a started adapter only;
+    // a start that failed part-way left them here.
+    _ZelOzukFreeTransmitResources(handle);
+    _ZelOzukFreeReceiveResources(handle);
+    // A receive queue that could not be disabled keeps its ring and buffers,
+    // which the device may still reach; its host-side arrays are plain memory
+    // and go with the records whatever the device answered.
+    for (u32 queue = 0; block->RxQueues && queue < block->RxQueueCount; queue++) {
+        OZUK_RX_QUEUE *q = _ZelOzukRxQueue(handle, queue);
+        free(q->buffers);
+        free(q->buffer_physical);
+        free(q->cache);
+    }
     free(block->TxQueues);
     free(block->RxQueues);
     free(block->TxRxState);

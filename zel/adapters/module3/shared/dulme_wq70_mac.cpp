@@ -26,9 +26,12 @@ s32 ResetOnce(dulme_hw *hw)
         DULME_DEBUG("%s: semaphore failed with %d\n", status);
         return DULME_ERR_SWFW_SYNC;
     }
-    DULME_WRITE_REG(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | kCtrlSoftwareReset);
+    // A reset bit that could not be written leaves nothing to poll for.
+    const s32 written = DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | kCtrlSoftwareReset);
     DULME_WRITE_FLUSH(hw);
     hw->mac.ops.release_swfw_sync(hw, mask);
+    if (written != DULME_OK)
+        return written;
     u32 ctrl = 0;
     for (u32 i = 0; i < kResetPolls; i++) {
         ZelDelayMicroseconds(1);

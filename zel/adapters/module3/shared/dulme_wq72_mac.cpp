@@ -67,9 +67,12 @@ s32 ResetOnce(dulme_hw *hw)
         DULME_DEBUG("%s: semaphore failed with %d\n", (int)status);
         return DULME_ERR_SWFW_SYNC;
     }
-    DULME_WRITE_REG(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | bit);
+    // A reset bit that could not be written leaves nothing to poll for.
+    const s32 written = DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | bit);
     DULME_WRITE_FLUSH(hw);
     dulme_release_swfw_semaphore(hw, hw->phy.phy_semaphore_mask);
+    if (written != DULME_OK)
+        return written;
     bool done = false;
     for (int i = 0; i < 10 && !done; i++) {
         ZelDelayMicroseconds(1);

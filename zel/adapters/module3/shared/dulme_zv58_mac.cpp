@@ -44,7 +44,9 @@ u32 Autoc(dulme_hw *hw)
 
 bool SoftwareReset(dulme_hw *hw)
 {
-    DULME_WRITE_REG(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | kSoftwareReset);
+    // A reset bit that could not be written leaves nothing to poll for.
+    if (DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | kSoftwareReset) != DULME_OK)
+        return false;
     DULME_WRITE_FLUSH(hw);
     for (u32 i = 0; i < 10; i++) {
         ZelDelayMicroseconds(1);

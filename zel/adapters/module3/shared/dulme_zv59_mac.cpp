@@ -71,7 +71,10 @@ s32 ResetMacOnce(dulme_hw *hw)
         if (up)
             reset = kCtrlSoftwareReset;
     }
-    DULME_WRITE_REG(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | reset);
+    // A reset bit that could not be written leaves nothing to poll for.
+    const s32 written = DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | reset);
+    if (written != DULME_OK)
+        return written;
     Flush(hw);
     s32 status = DULME_ERR_RESET_TIMEOUT;
     for (u32 i = 0; i < 10; i++) {
