@@ -191,34 +191,6 @@ TEST_F(RegisterWriteFaultsTest, WritesReportTheFailedRequest)
         Check(family, "fault-write");
 }
 
-TEST_F(RegisterWriteFaultsTest, SetProbe)
-{
-    const std::string builtIn = sim::DefaultTopology();
-    const std::vector<const char *> cmds = {"SNIVA LINK ENABLE-LINK-MANAGEMENT EN:FALSE", "SNIVA LINK SET-PCS-CONFIG SPD:25G MODE:25GBASE-CR1 FEC:REQUEST-RS-528", "SNIVA LINK SET-PORT-OPTION CFG:3", "SNIVA PCIE-LINK SET-ASPM-STATE L1", "SNIVA PCIE-LINK SET-LINK-WIDTH 1", "SNIVA PCIE-LINK SET-CURRENT-SPEED 5.0", "SNIVA PCIE-LINK LINK-DISABLE FALSE", "SNIVA PCIE-LINK PM-ENABLE TRUE", "SNIVA LTSSM-LOGGER SET-ENABLED", "SNIVA LINK RESTART-AUTO-NEG", "SNIVA LINK SET-PMD 10G", "SNIVA TX SET-PATTERN 0 PRBS31", "SNIVA LINK DNL-LOGGER EN:FALSE", "SNIVA PCIE-DEVICE CONFIGURE-COUNTERS I:0 E:TRUE T:CYCLES W:64", "RESET", "BLINK 1", "TX", "SETPHY 1"};
-    const Family families[] = {
-        {"40-gigabit", builtIn, "0005:01:00.0", 14, cmds},
-        {"100-gigabit", builtIn, "0004:01:00.0", 12, cmds},
-        {"ZV59", builtIn, "0002:00:00.0", 9, cmds},
-    };
-    for (const Family &family : families) {
-        ASSERT_NO_FATAL_FAILURE(StartOn(WithSettings(family.topology, family.location, EveryAccessFails("fault-write"))));
-        Command("ADD " + std::to_string(family.slot));
-        std::vector<std::string> before;
-        for (const char *c : family.commands) before.push_back(Command(c));
-        Command(std::string("SLEEP ") + kArmedAfterMs);
-        size_t i = 0;
-        for (const char *c : family.commands) {
-            const std::string a = Command(c);
-            std::printf("@@ %s | %s\n   BEFORE: %s\n   AFTER: %s\n", family.name, c, before[i].substr(0, 300).c_str(), a.substr(0, 600).c_str());
-            i++;
-        }
-        Command("sq");
-        agent_->WaitForExit();
-        client_.Close();
-        agent_.reset();
-    }
-}
-
 // One register fails: a single read shows the error and no value, a range
 // lists the addresses before it and stops there, and the read leaves the
 // interpreter no result for a script to take as the register's value.
