@@ -5,6 +5,7 @@
 // module 7's, and the completion wait's limits.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "ozukx_test_support.h"
 
@@ -120,6 +121,40 @@ TEST_F(OzukxEeprom, RefusedChunkIsWrittenWordByWord)
     EXPECT_EQ(Requests(0x0703).size(), 16u + 1u);
     EXPECT_EQ(Requests(0x0703).front()[16], 0) << "a word of the fallback, not the last command";
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+}
+
+// A firmware that refuses an NVM command: the caller gets the status the
+// glue gives that step, with its message, and nothing reads as success.
+TEST_F(OzukxEeprom, RefusedNvmCommandsReachTheCaller)
+{
+    using zkt::sim::QueueFault;
+    char text[64] = {};
+    const u16 before = peer().nvm.Word(0x100);
+    const struct Case {
+        const char *name;
+        u16 opcode;
+        std::function<STATUS_CODE()> call;
+        STATUS_CODE status;
+        const char *message;
+    } cases[] = {
+        {"word write", 0x0703, [&] { return ZelWriteEeprom16(handle_, 0x100, 0x1234); }, 0xC86A0A02u,
+         "ERROR: Failed to write the Shadow RAM word 0x100\n"},
+        {"checksum update", 0x0703, [&] { return ZelUpdateEepromChecksum(handle_); }, 0xC86A0A02u,
+         "ERROR: Failed to update checksum\n"},
+        {"version", 0x0701, [&] { return ZelGetEepromVersion(handle_, text); }, 0xC86A2029u,
+         "ERROR: Failed to read the Shadow RAM word 0x2a\n"},
+        {"checksum check", 0x0701, [&] { return ZelValidateEepromChecksum(handle_); }, 0xC86A202Au, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model(kSimulator).faults().Arm(c.opcode, QueueFault{QueueFault::Kind::ReturnCode, 2});
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string log = zkt::test::CaptureDebug(0x40000, [&] { status = c.call(); });
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        Model(kSimulator).faults().Clear();
+    }
+    EXPECT_EQ(peer().nvm.Word(0x100), before) << "the refused word was not written";
 }
 
 TEST_F(OzukxEeprom, ETrackVersionsAndProgrammingMode)
