@@ -215,6 +215,23 @@ TEST_F(OzukxEeprom, CompletionWaitLimits)
     EXPECT_EQ(_ZelOzukxWaitForNvmUpdateCompletion(handle_, 0, 0x200, 2), ZEL_SUCCESS);
 }
 
+// An event the firmware flags as an error is reported and passed over: the
+// wait goes on to the update's own event.
+TEST_F(OzukxEeprom, CompletionWaitReportsAnErrorEventAndGoesOn)
+{
+    QueueDescriptor failed{};
+    DescPut16(failed, 0, OZUK_AQ_FLAG_ERR);
+    DescPut16(failed, 2, 0x0680);
+    DescPut16(failed, 6, 0x0005);
+    for (const QueueDescriptor &event : {failed, UpdateEvent(0, 0x200, 2)})
+        ASSERT_TRUE(admin().PostEvent(event, {}));
+    STATUS_CODE status = 0xFFFFFFFFu;
+    const std::string log =
+        zkt::test::CaptureDebug(0x40000, [&] { status = _ZelOzukxWaitForNvmUpdateCompletion(handle_, 0, 0x200, 2); });
+    EXPECT_EQ(status, ZEL_SUCCESS);
+    EXPECT_NE(log.find("ERROR: SC error -100 on CQ (CQ retval: 0x5) \n"), std::string::npos) << log;
+}
+
 TEST_F(OzukxEeprom, CompletionWaitEndsWhileOtherEventsKeepArriving)
 {
     // Another event every millisecond keeps the queue from ever being empty;
