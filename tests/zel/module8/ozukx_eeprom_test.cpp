@@ -129,6 +129,7 @@ TEST_F(OzukxEeprom, RefusedNvmCommandsReachTheCaller)
 {
     using zkt::sim::QueueFault;
     char text[64] = {};
+    u16 words[2] = {};
     const u16 before = peer().nvm.Word(0x100);
     const struct Case {
         const char *name;
@@ -144,12 +145,17 @@ TEST_F(OzukxEeprom, RefusedNvmCommandsReachTheCaller)
         {"version", 0x0701, [&] { return ZelGetEepromVersion(handle_, text); }, 0xC86A2029u,
          "ERROR: Failed to read the Shadow RAM word 0x2a\n"},
         {"checksum check", 0x0701, [&] { return ZelValidateEepromChecksum(handle_); }, 0xC86A202Au, ""},
+        // The NVM resource refused: what takes it reads nothing without it.
+        {"buffer read without the NVM", 0x0008, [&] { return ZelReadEepromBuffer16(handle_, 0x2D, 2, words); },
+         0xC86A2029u, "resource 1 acquire type 1 failed.\n"},
+        {"checksum check without the NVM", 0x0008, [&] { return ZelValidateEepromChecksum(handle_); }, 0xC86A202Au,
+         "resource 1 acquire type 1 failed.\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Model(kSimulator).faults().Arm(c.opcode, QueueFault{QueueFault::Kind::ReturnCode, 2});
         STATUS_CODE status = ZEL_SUCCESS;
-        const std::string log = zkt::test::CaptureDebug(0x40000, [&] { status = c.call(); });
+        const std::string log = zkt::test::CaptureDebug(0x40040, [&] { status = c.call(); });
         EXPECT_EQ(status, c.status);
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         Model(kSimulator).faults().Clear();
