@@ -1,6 +1,7 @@
 // The switch's SPI flash controller, its lock and the chips behind it.
 #include "sim/pn40r/pn40r_flash.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
 
@@ -185,7 +186,7 @@ bool Pn40rFlash::Write(u64 offset, u32 value)
     default:
         return false;
     }
-    accesses_.push_back({offset, value});
+    AppendToLog(accesses_, {offset, value});
     return true;
 }
 
@@ -276,7 +277,7 @@ void Pn40rFlash::Run(u32 control)
     }
     if (spi_busy_ns_ != kNever)
         busy_until_ns_ = Now() + spi_busy_ns_;
-    transactions_.push_back(std::move(transaction));
+    AppendToLog(transactions_, std::move(transaction), kModelCommandLogEntries);
 }
 
 } // namespace zkt::sim
