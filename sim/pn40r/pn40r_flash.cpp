@@ -112,6 +112,7 @@ u64 Pn40rFlash::Now() const { return clock_ ? clock_->Peek() : 0; }
 void Pn40rFlash::ClearHistory()
 {
     transactions_.clear();
+    transaction_count_ = 0;
     accesses_.clear();
     register_reads_ = 0;
 }
@@ -278,6 +279,7 @@ void Pn40rFlash::Run(u32 control)
     if (spi_busy_ns_ != kNever)
         busy_until_ns_ = Now() + spi_busy_ns_;
     AppendToLog(transactions_, std::move(transaction), kModelCommandLogEntries);
+    transaction_count_++;
 }
 
 } // namespace zkt::sim

@@ -98,6 +98,7 @@ TEST_F(Pn40rFlashTest, HistoryKeepsItsMostRecentEntries)
     u8 byte = 0;
     for (size_t i = 0; i < reads; i++)
         ASSERT_EQ(ZelReadFlash8(handle, 0x40, &byte), ZEL_SUCCESS);
+    EXPECT_GE(Flash().transaction_count(), reads) << "every read counted";
     EXPECT_LE(Flash().transactions().size(), zkt::sim::kModelCommandLogEntries);
     EXPECT_GE(Flash().transactions().size(), zkt::sim::kModelCommandLogEntries / 2);
     EXPECT_LE(Flash().accesses().size(), zkt::sim::kModelLogEntries);
@@ -238,7 +239,7 @@ TEST_F(Pn40rFlashTest, ChipStuckBusyIsReportedAfterTheLastStatusRead)
     ASSERT_EQ(_ZelPn40rEnableSpiController(handle), ZEL_SUCCESS);
     Flash().ClearHistory();
     EXPECT_EQ(_ZelPn40rIsFlashBusy(handle), 1u);
-    EXPECT_EQ(Flash().transactions().size(), (size_t)PN40R_BUSY_POLLS + 1);
+    EXPECT_EQ(Flash().transaction_count(), (size_t)PN40R_BUSY_POLLS + 1);
     EXPECT_TRUE(Flash().transactions().back().ended);
 }
 
