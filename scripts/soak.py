@@ -95,7 +95,8 @@ def interpreter_line(rng, counter):
         lambda: f"PROC R{n % 50} {{N}} {{IF {{$N > 0}} {{R{n % 50} [INCR N -1]}}; RETURN $N}}; R{n % 50} {rng.randrange(100)}",
         lambda: f"CATCH {{UNSET ARR}}; FOR {{SET I 0}} {{$I < {rng.randrange(1, 3000)}}} {{INCR I}} {{SET ARR($I) {n}}}; ARRAY SIZE ARR",
         lambda: f"SET L {{}}; FOR {{SET I 0}} {{$I < {rng.randrange(1, 500)}}} {{INCR I}} {{LAPPEND L $I}}; LLENGTH $L",
-        lambda: f"SET S [STRING REPEAT {chr(65 + n % 26)} {rng.randrange(1, 20000)}]; STRING LENGTH $S",
+        lambda: f"SET S {chr(65 + n % 26)}; FOR {{SET I 0}} {{$I < {rng.randrange(1, 15)}}} {{INCR I}} {{SET S $S$S}}; "
+                f"STRING LENGTH $S",
         lambda: f"FOREACH X {{1 2 3 {n}}} {{SET Y $X}}; SET Y",
         lambda: f"EVAL {{SET Q{n % 100} [EXPR {n} * 2]}}",
         lambda: f"CATCH {{NOSUCH{n}}} M; SET M",

@@ -2,6 +2,7 @@
 #include "vtcl_parser.h"
 #include "vtcl_spares.h"
 
+#include <algorithm>
 
 namespace {
 
@@ -286,6 +287,10 @@ void vtclEscape(std::string &text) {
 
 static void ParseTokens(std::string_view script, vtclParsedScript *parsed);
 
+// The most tokens made room for before a script is read; a longer one grows
+// from there.
+constexpr size_t kFirstTokens = 64;
+
 size_t vtclFootprint(const vtclParsedScript &parsed) {
     size_t size = sizeof(parsed) + parsed.tokens.capacity() * sizeof(vtclParsedToken);
     for (const vtclParsedToken &token : parsed.tokens) size += vtclHeapBytes(token.value);
@@ -323,6 +328,10 @@ void vtclParseScript(std::string_view script, vtclParsedScript *parsed) {
 
 static void ParseTokens(std::string_view script, vtclParsedScript *parsed) {
     parsed->tokens.clear();
+    // About one token in three characters: room for a short script's tokens
+    // at once instead of growing the vector four or five times (a guess
+    // over by more than a quarter is given back by the caller).
+    parsed->tokens.reserve(std::min<size_t>(script.size() / 3 + 2, kFirstTokens));
     vtclParser p(script);
     int prev = VTCL_TOKEN_EOL;
     bool expand = false;  // a "{*}" not yet taken up by a word

@@ -9,8 +9,8 @@
 namespace {
 
 constexpr const char *kBadOption =
-    "bad option '%s', must be compare, equal, first, index, is int, last, length, match, range, repeat, reverse, "
-    "tolower, or toupper";
+    "bad option '%s', must be compare, equal, first, index, is int, last, length, match, range, reverse, tolower, "
+    "toupper, trim, trimleft, or trimright";
 
 std::string Upper(std::string_view text) {
     std::string out(text);

@@ -1,6 +1,7 @@
 // The switch's SPI flash controller, its lock and the chips behind it.
 #include "sim/pn40r/pn40r_flash.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
 
@@ -111,6 +112,7 @@ u64 Pn40rFlash::Now() const { return clock_ ? clock_->Peek() : 0; }
 void Pn40rFlash::ClearHistory()
 {
     transactions_.clear();
+    transaction_count_ = 0;
     accesses_.clear();
     register_reads_ = 0;
 }
@@ -185,7 +187,7 @@ bool Pn40rFlash::Write(u64 offset, u32 value)
     default:
         return false;
     }
-    accesses_.push_back({offset, value});
+    AppendToLog(accesses_, {offset, value});
     return true;
 }
 
@@ -276,7 +278,8 @@ void Pn40rFlash::Run(u32 control)
     }
     if (spi_busy_ns_ != kNever)
         busy_until_ns_ = Now() + spi_busy_ns_;
-    transactions_.push_back(std::move(transaction));
+    AppendToLog(transactions_, std::move(transaction), kModelCommandLogEntries);
+    transaction_count_++;
 }
 
 } // namespace zkt::sim

@@ -90,7 +90,10 @@ public:
         u64 offset;
         u32 value;
     };
+    // The most recent transactions (model_log.h), and how many there were
+    // since the history was last cleared.
     const std::vector<Transaction> &transactions() const { return transactions_; }
+    size_t transaction_count() const { return transaction_count_; }
     const std::vector<Access> &accesses() const { return accesses_; }
     size_t register_reads() const { return register_reads_; }
     void ClearHistory();
@@ -122,6 +125,7 @@ private:
     bool selected_ = false;
     u32 transmit_ = 0, receive_ = 0, header_ = 0, control_ = 0, lock_ = 0, pair_low_ = 0, pair_high_ = 0;
     std::vector<Transaction> transactions_;
+    size_t transaction_count_ = 0;
     std::vector<Access> accesses_;
     size_t register_reads_ = 0;
 };

@@ -2,6 +2,7 @@
 // and the word-at-a-time controller with its busy time.
 #include "sim/vanq/vanq_eeprom.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -106,7 +107,7 @@ void VanqEeprom::WriteCommand(u32 value)
     } else if (value & 0x20000) {
         if (index < kWords) {
             words_[index] = (u16)data_;
-            writes_.emplace_back(index, (u16)data_);
+            AppendToLog(writes_, {index, (u16)data_});
         }
     } else {
         return;

@@ -2,6 +2,7 @@
 // of programs and erases, and the controller faults.
 #include "sim/vanq/vanq_flash.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -49,7 +50,7 @@ void VanqFlash::WriteCommand(u32 value)
         stuck_ = true;
     const u32 opcode = value >> 24;
     const u32 address = value & 0xFFFFFF;
-    commands_.push_back(opcode);
+    AppendToLog(commands_, opcode);
     const bool busy = InProgress();
     switch (opcode) {
     case 0x06:

@@ -320,7 +320,7 @@ void VanqModel::Deliver(const Frame &frame)
 void VanqModel::Log(const std::string &line)
 {
     std::lock_guard<std::recursive_mutex> guard(board_->mutex);
-    board_->log.push_back(line);
+    AppendToLog(board_->log, line, kModelCommandLogEntries);
 }
 
 std::vector<std::string> VanqModel::log() const

@@ -113,7 +113,7 @@ public:
     bool LinkUp() const;
 
     // The board's log of what the engines did (one line an action), shared
-    // by both functions.
+    // by both functions: the most recent lines (model_log.h).
     void Log(const std::string &line);
     std::vector<std::string> log() const;
     void ClearLog();

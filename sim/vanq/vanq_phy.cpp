@@ -1,6 +1,7 @@
 // The iWARP cluster board's PHYs and MDIO bus.
 #include "sim/vanq/vanq_phy.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -104,7 +105,7 @@ u16 VanqPhy::Read45(u32 device, u32 reg)
 void VanqPhy::Write45(u32 device, u32 reg, u16 value)
 {
     device &= 31;
-    writes_.emplace_back(device << 16 | reg, value);
+    AppendToLog(writes_, {device << 16 | reg, value});
     if (device == 1 && reg == 0 && (value & 0x8000)) {
         started_ = false; // a reset stops the firmware
         regs45_[Key(1, 0)] = value & 0x7FFF;

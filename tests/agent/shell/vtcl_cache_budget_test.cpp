@@ -28,11 +28,21 @@ std::string Repeat(const std::string &piece, int count) {
     return text;
 }
 
+// Every so many rounds of the assorted stream, each shape gives its worst
+// case (a large array of long values, a deep quoted line, deep braces)
+// instead of its short form: often enough to push every cache past its
+// budget with large entries again and again, seldom enough that the
+// stream's time goes to its many distinct short texts.
+constexpr int kShapes = 13;
+constexpr int kWorstCaseRounds = 300;
+
+bool WorstCase(int i) { return (i / kShapes) % kWorstCaseRounds == 0; }
+
 // The i-th text of an assorted stream: mostly short distinct lines, with
 // procedures, arrays, lists, long strings, errors and deep lines among them.
 std::string AssortedText(int i) {
     const std::string n = std::to_string(i);
-    switch (i % 13) {
+    switch (i % kShapes) {
     case 0: return "EXPR " + n + " + 1";
     case 1: return "SET V" + std::to_string(i % 300) + " [+ " + n + " 1]";
     case 2:
@@ -46,16 +56,16 @@ std::string AssortedText(int i) {
     case 8: return "EVAL {SET Q" + std::to_string(i % 100) + " [EXPR " + n + " * 2]}";
     case 9: return "SET W " + n + "; WHILE {$W > " + std::to_string(i - 3) + "} {INCR W -1}; SET W";
     case 10:
-        if ((i / 13) % 60 == 0) {
+        if (WorstCase(i)) {
             // A large array of long values, released by the next one.
             return "FOR {SET I 0} {$I < 1000} {INCR I} {SET ARR($I) $LONG$I}; SET N [ARRAY SIZE ARR]; UNSET ARR; SET N";
         }
         return "ARRAY SET B" + std::to_string(i % 50) + " {K" + n + " " + n + "}; ARRAY SIZE B" + std::to_string(i % 50);
     case 11:
-        if ((i / 13) % 60 == 0) return "SET D " + NestedQuotes(300, "X" + n);
+        if (WorstCase(i)) return "SET D " + NestedQuotes(300, "X" + n);
         return "SET E \"[STRING LENGTH \"[STRING TOUPPER a" + n + "]\"]\"";
     default:
-        if ((i / 13) % 60 == 0) return "CATCH {" + Repeat("EVAL {", 60) + "SET F " + n + Repeat("}", 60) + "}";
+        if (WorstCase(i)) return "CATCH {" + Repeat("EVAL {", 60) + "SET F " + n + Repeat("}", 60) + "}";
         return "IF {" + n + " > 5} {SET G " + n + "} ELSE {SET G 0}";
     }
 }
@@ -79,13 +89,13 @@ protected:
     }
 };
 
-// One interpreter fed 15,000 distinct texts keeps every cache within its
+// One interpreter fed 100,000 distinct texts keeps every cache within its
 // budget, and gives each text the status and result an interpreter without
 // caches gives. Budgets a fraction of the real ones make every cache drop
-// entries many times over in the run (and keep the run within seconds under
-// the sanitizers; the soak script sends the agent hundreds of thousands).
+// entries many times over in the run; each cache keeps its own count, so
+// the budgets are looked at after every text.
 TEST_F(VtclCacheBudgets, DistinctTextsKeepEveryCacheWithinBudgetAndChangeNoResult) {
-    constexpr int kTexts = 15000;
+    constexpr int kTexts = 100000;
     vtclCacheBudgets small;
     small.parsedScripts = 64 << 10;
     small.parsedExpressions = 16 << 10;
@@ -114,7 +124,7 @@ TEST_F(VtclCacheBudgets, DistinctTextsKeepEveryCacheWithinBudgetAndChangeNoResul
         interp = in;
         ASSERT_EQ(status, plainStatus) << text;
         ASSERT_EQ(in->result, plain->result) << text;
-        if (i % 97 == 0 || text.size() > 1000) ExpectWithinBudgets(in, text);
+        ExpectWithinBudgets(in, text);
         if (in->parseCache) mostScripts = std::max(mostScripts, in->parseCache->scripts.bytes());
         mostBlocks = std::max(mostBlocks, in->spareBlocks.size());
         mostFrames = std::max(mostFrames, in->keptFrameBytes);

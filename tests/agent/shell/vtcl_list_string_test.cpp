@@ -139,16 +139,16 @@ TEST_F(VtclListString, StringForms) {
         {"STRING TOLOWER ABC", 0, "abc"},
         {"STRING TOUPPER abc", 0, "ABC"},
         {"STRING TOLOWER A B", 1,
-         "bad option 'TOLOWER', must be compare, equal, first, index, is int, last, length, match, range, repeat, "
-         "reverse, tolower, or toupper"},
+         "bad option 'TOLOWER', must be compare, equal, first, index, is int, last, length, match, range, reverse, "
+         "tolower, toupper, trim, trimleft, or trimright"},
         {"STRING TRIM {  AB  }", 0, "AB"},
         {"STRING TRIMLEFT XXABXX X", 0, "ABXX"},
         {"STRING TRIMRIGHT XXABXX X", 0, "XXAB"},
         {"STRING TRIM XXX X", 0, ""},
         {"STRING LENGTH", 1, "wrong # args: should be \"string option string ?arg..?\""},
         {"STRING REPEAT A 2", 1,
-         "bad option 'REPEAT', must be compare, equal, first, index, is int, last, length, match, range, repeat, "
-         "reverse, tolower, or toupper"},
+         "bad option 'REPEAT', must be compare, equal, first, index, is int, last, length, match, range, reverse, "
+         "tolower, toupper, trim, trimleft, or trimright"},
     });
 }
 

@@ -6,6 +6,7 @@
 // waits that find nothing).
 #include <algorithm>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/heap_shortage.h"
 #include "vanq_queue_test_support.h"
 #include "zel_generic.h"
@@ -143,6 +144,23 @@ TEST_F(VanqQueues, QueuePairIdsOtherThanThePortsAreRefusedWithoutAPost)
     EXPECT_EQ(data(0).ControlQueueProducer, producer);
     EXPECT_EQ(Log(0).size(), lines);
     EXPECT_TRUE(Engine(0).qp_present());
+}
+
+// The board's log keeps its most recent lines: the agent opens and closes
+// the board for days, and every doorbell used to stay in the log for good.
+TEST_F(VanqQueues, TheBoardsLogKeepsItsMostRecentLines)
+{
+    OpenStarted(0);
+    const u32 writes = 2 * (u32)zkt::sim::kModelCommandLogEntries + 10;
+    for (u32 i = 0; i < writes; i++)
+        ASSERT_EQ(ZelWriteMacRegister32(handle(0), zkt::sim::vanq_engine::kDoorbell, 100 + i), ZEL_SUCCESS);
+    const std::vector<std::string> lines = Model(0).log();
+    EXPECT_LE(lines.size(), zkt::sim::kModelCommandLogEntries);
+    EXPECT_GE(lines.size(), zkt::sim::kModelCommandLogEntries / 2);
+    EXPECT_EQ(lines.back(), "port 0: doorbell for queue " + std::to_string(100 + writes - 1) + " without a queue pair");
+    // The log goes on as before.
+    EXPECT_EQ(_ZelVanqDestroyQueuePair(handle(0), 16), ZEL_SUCCESS);
+    EXPECT_NE(Model(0).log().back().find("destroy QP 16"), std::string::npos);
 }
 
 // A create whose completion is wrong fails the start with 0xC86A8001 and

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../zel_test_support.h"
+#include "sim/blocks/model_log.h"
 
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
@@ -87,6 +88,23 @@ TEST_F(Pn40rFlashTest, IdentificationFillsTheFlashInformation)
 
 // The JEDEC read is a one-byte header with four data bytes at speed 0; the
 // received word holds the maker in bits 31-24.
+// The flash keeps its most recent transactions and register accesses: an
+// agent reading it for days used to grow with every read.
+TEST_F(Pn40rFlashTest, HistoryKeepsItsMostRecentEntries)
+{
+    Start();
+    const ADAPTER_HANDLE handle = Open(kPf);
+    const size_t reads = zkt::sim::kModelCommandLogEntries + 10;
+    u8 byte = 0;
+    for (size_t i = 0; i < reads; i++)
+        ASSERT_EQ(ZelReadFlash8(handle, 0x40, &byte), ZEL_SUCCESS);
+    EXPECT_GE(Flash().transaction_count(), reads) << "every read counted";
+    EXPECT_LE(Flash().transactions().size(), zkt::sim::kModelCommandLogEntries);
+    EXPECT_GE(Flash().transactions().size(), zkt::sim::kModelCommandLogEntries / 2);
+    EXPECT_LE(Flash().accesses().size(), zkt::sim::kModelLogEntries);
+    EXPECT_TRUE(Flash().transactions().back().ended);
+}
+
 TEST_F(Pn40rFlashTest, JedecReadIsOneTransaction)
 {
     Start();
@@ -221,7 +239,7 @@ TEST_F(Pn40rFlashTest, ChipStuckBusyIsReportedAfterTheLastStatusRead)
     ASSERT_EQ(_ZelPn40rEnableSpiController(handle), ZEL_SUCCESS);
     Flash().ClearHistory();
     EXPECT_EQ(_ZelPn40rIsFlashBusy(handle), 1u);
-    EXPECT_EQ(Flash().transactions().size(), (size_t)PN40R_BUSY_POLLS + 1);
+    EXPECT_EQ(Flash().transaction_count(), (size_t)PN40R_BUSY_POLLS + 1);
     EXPECT_TRUE(Flash().transactions().back().ended);
 }
 

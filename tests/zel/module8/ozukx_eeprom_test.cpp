@@ -5,6 +5,7 @@
 // module 7's, and the completion wait's limits.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "ozukx_test_support.h"
 
@@ -122,6 +123,46 @@ TEST_F(OzukxEeprom, RefusedChunkIsWrittenWordByWord)
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
 }
 
+// A firmware that refuses an NVM command: the caller gets the status the
+// glue gives that step, with its message, and nothing reads as success.
+TEST_F(OzukxEeprom, RefusedNvmCommandsReachTheCaller)
+{
+    using zkt::sim::QueueFault;
+    char text[64] = {};
+    u16 words[2] = {};
+    const u16 before = peer().nvm.Word(0x100);
+    const struct Case {
+        const char *name;
+        u16 opcode;
+        std::function<STATUS_CODE()> call;
+        STATUS_CODE status;
+        const char *message;
+    } cases[] = {
+        {"word write", 0x0703, [&] { return ZelWriteEeprom16(handle_, 0x100, 0x1234); }, 0xC86A0A02u,
+         "ERROR: Failed to write the Shadow RAM word 0x100\n"},
+        {"checksum update", 0x0703, [&] { return ZelUpdateEepromChecksum(handle_); }, 0xC86A0A02u,
+         "ERROR: Failed to update checksum\n"},
+        {"version", 0x0701, [&] { return ZelGetEepromVersion(handle_, text); }, 0xC86A2029u,
+         "ERROR: Failed to read the Shadow RAM word 0x2a\n"},
+        {"checksum check", 0x0701, [&] { return ZelValidateEepromChecksum(handle_); }, 0xC86A202Au, ""},
+        // The NVM resource refused: what takes it reads nothing without it.
+        {"buffer read without the NVM", 0x0008, [&] { return ZelReadEepromBuffer16(handle_, 0x2D, 2, words); },
+         0xC86A2029u, "resource 1 acquire type 1 failed.\n"},
+        {"checksum check without the NVM", 0x0008, [&] { return ZelValidateEepromChecksum(handle_); }, 0xC86A202Au,
+         "resource 1 acquire type 1 failed.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model(kSimulator).faults().Arm(c.opcode, QueueFault{QueueFault::Kind::ReturnCode, 2});
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string log = zkt::test::CaptureDebug(0x40040, [&] { status = c.call(); });
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        Model(kSimulator).faults().Clear();
+    }
+    EXPECT_EQ(peer().nvm.Word(0x100), before) << "the refused word was not written";
+}
+
 TEST_F(OzukxEeprom, ETrackVersionsAndProgrammingMode)
 {
     u32 etrack = 0;
@@ -178,6 +219,23 @@ TEST_F(OzukxEeprom, CompletionWaitLimits)
     for (const QueueDescriptor &event : {other, UpdateEvent(0, 0x200, 2)})
         ASSERT_TRUE(admin().PostEvent(event, {}));
     EXPECT_EQ(_ZelOzukxWaitForNvmUpdateCompletion(handle_, 0, 0x200, 2), ZEL_SUCCESS);
+}
+
+// An event the firmware flags as an error is reported and passed over: the
+// wait goes on to the update's own event.
+TEST_F(OzukxEeprom, CompletionWaitReportsAnErrorEventAndGoesOn)
+{
+    QueueDescriptor failed{};
+    DescPut16(failed, 0, OZUK_AQ_FLAG_ERR);
+    DescPut16(failed, 2, 0x0680);
+    DescPut16(failed, 6, 0x0005);
+    for (const QueueDescriptor &event : {failed, UpdateEvent(0, 0x200, 2)})
+        ASSERT_TRUE(admin().PostEvent(event, {}));
+    STATUS_CODE status = 0xFFFFFFFFu;
+    const std::string log =
+        zkt::test::CaptureDebug(0x40000, [&] { status = _ZelOzukxWaitForNvmUpdateCompletion(handle_, 0, 0x200, 2); });
+    EXPECT_EQ(status, ZEL_SUCCESS);
+    EXPECT_NE(log.find("ERROR: SC error -100 on CQ (CQ retval: 0x5) \n"), std::string::npos) << log;
 }
 
 TEST_F(OzukxEeprom, CompletionWaitEndsWhileOtherEventsKeepArriving)

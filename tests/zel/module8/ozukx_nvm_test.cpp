@@ -149,6 +149,29 @@ TEST_F(OzukxNvm, PartNumberBlock)
     memset(text, 0, sizeof(text));
     EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), 0xC86A2029u);
     EXPECT_STREQ(text, "");
+    peer().nvm.SetWord(0x15, 0xFAFA);
+    // A block whose size word or one of whose words lies past the shadow RAM
+    // fails the read with the step's message; the part number is not read.
+    const u16 last = (u16)(hw()->nvm.sr_size - 1);
+    const struct Block {
+        u16 pointer, size;
+        const char *message;
+    } blocks[] = {{0xFFF0, 0, "Failed to read PBA Block size."},
+                  {last, 0, "Failed to read PBA Block word 0."},
+                  {(u16)(last - 2), 6, "Failed to read PBA Block word 2."}};
+    for (const Block &b : blocks) {
+        SCOPED_TRACE(b.message);
+        peer().nvm.SetWord(0x16, b.pointer);
+        if (b.pointer <= last)
+            peer().nvm.SetWord(b.pointer, b.size ? b.size : 6);
+        memset(text, 0, sizeof(text));
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string log =
+            zkt::test::CaptureDebug(0x40040, [&] { status = ZelReadPartNumberString(handle_, text, &length); });
+        EXPECT_EQ(status, 0xC86A2029u);
+        EXPECT_NE(log.find(b.message), std::string::npos) << log;
+        EXPECT_NE(log.find("ERROR: Failed to read Part Number string."), std::string::npos) << log;
+    }
 }
 
 TEST_F(OzukxNvm, ResourcesRetryWhileBusyAndNoWorkIsAReturnCode)

@@ -136,4 +136,31 @@ TEST_F(OzukxQueue, FailedInitialisationClearsBothLengthRegisters)
     EXPECT_EQ(ZelInitializeAdminQ(handle_, 16), 0xC86A0A01u);
 }
 
+// An admin queue whose DMA blocks are refused in turn. The initialisation answers "failed" with both
+// length registers clear and every block it had given back, and the next
+// one with the memory there brings the queue up.
+TEST_F(OzukxQueue, RefusedSetUpsGiveEveryBlockBack)
+{
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    const size_t blocks = sim_->memory.BlockCount();
+    u32 refused = 0;
+    for (u32 spared = 0;; spared++) {
+        SCOPED_TRACE(spared);
+        ASSERT_LT(spared, 200u) << "the set-up never stopped asking for memory";
+        Model(kSimulator).injected_faults().RefuseAllocations(1, spared);
+        const STATUS_CODE status = ZelInitializeAdminQ(handle_, 8);
+        Model(kSimulator).injected_faults().Clear();
+        if (status == ZEL_SUCCESS)
+            break;
+        refused++;
+        EXPECT_EQ(status, 0xC86A0A00u);
+        EXPECT_EQ(Reg(OZUKX_SQ_LEN), 0u);
+        EXPECT_EQ(Reg(OZUKX_RQ_LEN), 0u);
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks);
+    }
+    // Two descriptor rings and eight buffers on each side.
+    EXPECT_EQ(refused, 18u);
+    EXPECT_EQ(Reg(OZUKX_SQ_LEN), 8u | 0x80000000u);
+}
+
 } // namespace

@@ -303,6 +303,15 @@ TEST_P(YrdcRegisterSemaphoreTest, HeldByTheFirmware)
     EXPECT_EQ(yrdc_acquire_reg_semaphore(&Record()), GetParam().status);
     EXPECT_EQ(Model().forced_releases(), GetParam().forced_releases);
     EXPECT_EQ(Model().semaphore_reads() - reads, GetParam().reads);
+    // A firmware-semaphore release that cannot take the register semaphore
+    // answers its failure and leaves the bits and owner bytes as they were.
+    if (GetParam().status != 0) {
+        ASSERT_EQ(ZelWriteMacRegister32(handle_, 0x880, 0x5), ZEL_SUCCESS);
+        ASSERT_EQ(ZelWriteMacRegister32(handle_, 0x884, 0x00420042), ZEL_SUCCESS);
+        EXPECT_EQ(yrdc_release_fw_semaphore(&Record(), 0x5), GetParam().status);
+        EXPECT_EQ(Model().Register(0x880), 0x5u);
+        EXPECT_EQ(Model().Register(0x884), 0x00420042u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, YrdcRegisterSemaphoreTest,
@@ -345,6 +354,25 @@ TEST_F(YrdcTest, FailedOpeningsAndBadArguments)
     }
     EXPECT_EQ(steps, (std::vector<STATUS_CODE>{ZEL_WRONG_MODULE_FOR_DEVICE, ZEL_RESOURCE_ALLOCATION_FAILED,
                                                ZEL_ADAPTER_INIT_FAILED, ZEL_SUCCESS}));
+
+    // The same walk over the configuration-sized headers: the opening's own
+    // header for the MAC type, when it cannot be had, fails the opening as
+    // no family device, with its record given back.
+    ZelReleaseAdapter(handle_);
+    handle_ = nullptr;
+    steps.clear();
+    for (u32 spared = 0; spared < 400 && (steps.empty() || steps.back() != ZEL_SUCCESS); spared++) {
+        STATUS_CODE status;
+        {
+            zkt::sim::HeapShortage shortage(ZEL_PCI_CONFIG_BYTES, spared);
+            status = Open();
+        }
+        if (status != ZEL_SUCCESS)
+            EXPECT_EQ(handle_, nullptr) << spared;
+        if (steps.empty() || steps.back() != status)
+            steps.push_back(status);
+    }
+    EXPECT_EQ(steps, (std::vector<STATUS_CODE>{ZEL_WRONG_MODULE_FOR_DEVICE, ZEL_ADAPTER_INIT_FAILED, ZEL_SUCCESS}));
 }
 
 } // namespace
