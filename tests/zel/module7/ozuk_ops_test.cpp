@@ -245,6 +245,30 @@ TEST_F(OzukOps, SwitchRuleBatchesReachTheFirmwareRuleTable)
     EXPECT_TRUE(firmware().commands().empty());
 }
 
+// A family the firmware refuses fails the batch with 0xC86A0A02; the
+// families after it are still sent, and their rules are reported back.
+TEST_F(OzukOps, ARefusedRuleFamilyFailsTheBatchAndTheOthersStillGo)
+{
+    AddPooledVsis({3});
+    hw()->port_info->default_rx_vsi = hw()->port_info->default_tx_vsi = 255;
+    OZUK_SWITCH_RULE_REQUEST requests[2] = {};
+    const u8 mac[6] = {0x02, 0x1B, 0x21, 0, 0, 7};
+    requests[0].Kind = OZUK_RULE_MAC;
+    memcpy(requests[0].Lookup, mac, 6);
+    requests[1].Kind = OZUK_RULE_VLAN;
+    requests[1].Lookup[0] = 43;
+    for (auto &request : requests) {
+        request.ForwardId = 3;
+        request.ActionFlags = OZUK_FLTR_TX;
+    }
+    const size_t before = firmware().rules.size();
+    Model(0).injected_faults().AnswerCommand("firmware", 0x02A0, 0x05);
+    EXPECT_EQ(_ZelOzukAddSwitchRules(handle_, requests, 2), 0xC86A0A02u);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(firmware().rules.size(), before + 1) << "the VLAN rule still went";
+    EXPECT_TRUE(firmware().rules.count((u16)requests[1].RuleIndex)) << requests[1].RuleIndex;
+}
+
 TEST_F(OzukOps, NvmConfigurationAndOwnership)
 {
     Release();
