@@ -182,6 +182,22 @@ TEST_F(OzukOpen, FaultsOnTheOpensStepsFailItAndLeaveNothingBehind)
     }
 }
 
+// A function reset that never completes fails the full open with 0xC86A2002
+// before any queue comes up, and leaves no mapping and no handle behind.
+TEST_F(OzukOpen, AFunctionResetThatNeverEndsFailsTheOpen)
+{
+    const size_t before = Mappings();
+    Model(0).SetResetsNeverEnd(true);
+    ADAPTER_HANDLE handle = nullptr;
+    EXPECT_EQ(ZelInitializeAdapter(At(0), nullptr, &handle, 0x80000000), 0xC86A2002u);
+    Model(0).SetResetsNeverEnd(false);
+    EXPECT_EQ(Mappings(), before);
+    EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_INVALID_ADAPTER_HANDLE);
+    EXPECT_TRUE(Model(0).firmware().Opcodes().empty()) << "no command went out";
+    ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+    Release();
+}
+
 TEST_F(OzukOpen, StartStopAndLegacyLayout)
 {
     ASSERT_EQ(Open(1), ZEL_SUCCESS);
