@@ -31,6 +31,7 @@ bool OzukTraximModel::Configure(const std::string &key, const std::string &value
 void OzukTraximModel::Attach(const DeviceHost &host)
 {
     RegisterFileModel::Attach(host);
+    firmware_.faults = &injected_faults(); // fault-command on the firmware peer
     RegisterFile &r = registers();
     r.Poke(kPfNumber, pf_);
     r.Poke(kFlashStatus, 0x1u | sr_size_code_ << 5 | 0x100u | 0x2000000u);

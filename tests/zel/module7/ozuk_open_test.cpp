@@ -182,6 +182,45 @@ TEST_F(OzukOpen, FaultsOnTheOpensStepsFailItAndLeaveNothingBehind)
     }
 }
 
+// A step of the hardware set-up that cannot be done (a function reset that
+// never completes; the firmware refusing its version, capabilities, switch
+// configuration or scheduler tree) fails the full open with 0xC86A2002 and
+// leaves no ring, mapping or live admin queue behind.
+TEST_F(OzukOpen, ARefusedSetUpStepFailsTheOpenAndLeavesNothingBehind)
+{
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    const auto refuse = [&](u16 opcode) {
+        return [this, opcode] { Model(0).injected_faults().AnswerCommand("firmware", opcode, 0x05); };
+    };
+    const struct {
+        const char *step;
+        std::function<void()> arm;
+    } steps[] = {
+        {"function reset", [&] { Model(0).SetResetsNeverEnd(true); }},
+        {"firmware version", refuse(0x0001)},
+        {"device capabilities", refuse(0x000B)},
+        {"function capabilities", refuse(0x000A)},
+        {"switch configuration", refuse(0x0200)},
+        {"scheduler topology", refuse(0x0400)},
+        {"scheduler query", refuse(0x0404)},
+    };
+    for (const auto &c : steps) {
+        SCOPED_TRACE(c.step);
+        const size_t blocks = memory.BlockCount(), mappings = Mappings();
+        c.arm();
+        ADAPTER_HANDLE handle = nullptr;
+        EXPECT_EQ(ZelInitializeAdapter(At(0), nullptr, &handle, 0x80000000), 0xC86A2002u);
+        Model(0).injected_faults().Clear();
+        Model(0).SetResetsNeverEnd(false);
+        EXPECT_EQ(memory.BlockCount(), blocks);
+        EXPECT_EQ(Mappings(), mappings);
+        EXPECT_EQ(Model(0).registers().Peek(0x80280), 0u) << "the admin queue is down";
+        EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_INVALID_ADAPTER_HANDLE);
+        ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+        Release();
+    }
+}
+
 TEST_F(OzukOpen, StartStopAndLegacyLayout)
 {
     ASSERT_EQ(Open(1), ZEL_SUCCESS);

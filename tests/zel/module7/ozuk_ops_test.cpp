@@ -245,6 +245,73 @@ TEST_F(OzukOps, SwitchRuleBatchesReachTheFirmwareRuleTable)
     EXPECT_TRUE(firmware().commands().empty());
 }
 
+// A family the firmware refuses fails the batch with 0xC86A0A02; the
+// families after it are still sent, and their rules are reported back.
+TEST_F(OzukOps, ARefusedRuleFamilyFailsTheBatchAndTheOthersStillGo)
+{
+    AddPooledVsis({3});
+    hw()->port_info->default_rx_vsi = hw()->port_info->default_tx_vsi = 255;
+    OZUK_SWITCH_RULE_REQUEST requests[2] = {};
+    const u8 mac[6] = {0x02, 0x1B, 0x21, 0, 0, 7};
+    requests[0].Kind = OZUK_RULE_MAC;
+    memcpy(requests[0].Lookup, mac, 6);
+    requests[1].Kind = OZUK_RULE_VLAN;
+    requests[1].Lookup[0] = 43;
+    for (auto &request : requests) {
+        request.ForwardId = 3;
+        request.ActionFlags = OZUK_FLTR_TX;
+    }
+    const size_t before = firmware().rules.size();
+    Model(0).injected_faults().AnswerCommand("firmware", 0x02A0, 0x05);
+    EXPECT_EQ(_ZelOzukAddSwitchRules(handle_, requests, 2), 0xC86A0A02u);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(firmware().rules.size(), before + 1) << "the VLAN rule still went";
+    EXPECT_TRUE(firmware().rules.count((u16)requests[1].RuleIndex)) << requests[1].RuleIndex;
+}
+
+// A VLAN rule the firmware refuses gives back the prune list made for it:
+// the list stayed allocated (and, once its VSIs were set, in the switch)
+// with no rule and no map, so that nothing ever freed it. Refused are the
+// list's VSIs, the new rule, and the move of a rule off a shared list.
+TEST_F(OzukOps, ARefusedVlanRuleLeavesNoPruneList)
+{
+    AddPooledVsis({3, 4, 5});
+    hw()->port_info->default_rx_vsi = hw()->port_info->default_tx_vsi = 255;
+    const auto vlan = [](u8 id, u16 vsi) {
+        OZUK_SWITCH_RULE_REQUEST request = {};
+        request.Kind = OZUK_RULE_VLAN;
+        request.Lookup[0] = id;
+        request.ForwardId = vsi;
+        request.ActionFlags = OZUK_FLTR_TX;
+        return request;
+    };
+    const auto lists = [&] { return firmware().allocated_ids[0x04].size() + firmware().prune_lists.size(); };
+    // Two VLANs of VSI 3 share one prune list.
+    OZUK_SWITCH_RULE_REQUEST shared[2] = {vlan(50, 3), vlan(51, 3)};
+    ASSERT_EQ(_ZelOzukAddSwitchRules(handle_, shared, 2), ZEL_SUCCESS);
+    const struct {
+        const char *step;
+        u8 vlan;
+        u16 vsi, opcode;
+        u32 spared;
+    } steps[] = {
+        {"the new list's VSIs", 60, 4, 0x02A0, 0},
+        {"the new rule", 61, 5, 0x02A0, 1},
+        {"the move off the shared list", 50, 4, 0x02A1, 0},
+    };
+    for (const auto &c : steps) {
+        SCOPED_TRACE(c.step);
+        const size_t before = lists(), rules = firmware().rules.size();
+        OZUK_SWITCH_RULE_REQUEST request = vlan(c.vlan, c.vsi);
+        Model(0).injected_faults().AnswerCommand("firmware", c.opcode, 0x05, 1, c.spared);
+        EXPECT_EQ(_ZelOzukAddSwitchRules(handle_, &request, 1), 0xC86A0A02u);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(lists(), before);
+        EXPECT_EQ(firmware().rules.size(), rules);
+        EXPECT_EQ(_ZelOzukAddSwitchRules(handle_, &request, 1), ZEL_SUCCESS) << "the rule can be added";
+    }
+}
+
 TEST_F(OzukOps, NvmConfigurationAndOwnership)
 {
     Release();

@@ -13,9 +13,39 @@ namespace {
 using namespace zel::ozuk;
 using zkt::test::OzukHostTest;
 
-using OzukTraffic = OzukHostTest;
-
 constexpr INIT_FLAGS kTrafficFlags = 0x80000000;
+
+class OzukTraffic : public OzukHostTest {
+protected:
+    // A start step the firmware refuses once.
+    struct RefusedStep {
+        const char *step;
+        u16 opcode;
+        u32 spared; // earlier commands of that opcode in the open
+        STATUS_CODE status;
+    };
+    // The open for traffic fails with the step's status and leaves no
+    // memory, mapping, transmit queue, scheduler branch or switch rule
+    // behind; the function then opens again.
+    void ExpectAFailedOpenLeavesNothing(const RefusedStep &c)
+    {
+        SCOPED_TRACE(c.step);
+        zkt::sim::PhysicalMemory &memory = sim_->memory;
+        const size_t blocks = memory.BlockCount(), mappings = Mappings();
+        Model(0).injected_faults().AnswerCommand("firmware", c.opcode, 0x05, 1, c.spared);
+        EXPECT_EQ(Open(0, kTrafficFlags), c.status);
+        handle_ = nullptr;
+        EXPECT_EQ(memory.BlockCount(), blocks);
+        EXPECT_EQ(Mappings(), mappings);
+        EXPECT_TRUE(Model(0).datapath().tx_queues().empty());
+        for (const auto &[teid, element] : Model(0).firmware().sched)
+            EXPECT_LT(teid, zkt::sim::OzukFirmware::kFirstAddedTeid) << "the start's scheduler branch stayed";
+        EXPECT_TRUE(Model(0).firmware().rules.empty()) << Model(0).firmware().rules.size() << " switch rules stayed";
+        ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
+        EXPECT_EQ(block().Started, 1);
+        Release();
+    }
+};
 
 std::vector<u8> Frame(u32 size, u8 seed)
 {
@@ -123,32 +153,28 @@ TEST_F(OzukTraffic, QueuesWithoutTheirValidBitRefuseTheOpen)
 // again.
 TEST_F(OzukTraffic, AStartThatFailsAfterTheVsiSetUpFailsTheOpenAndLeavesNothingBehind)
 {
-    zkt::sim::PhysicalMemory &memory = sim_->memory;
-    struct Case {
-        const char *step;
-        u16 opcode;
-        u32 spared; // earlier commands of that opcode in the open
-        STATUS_CODE status;
-    } cases[] = {
+    const RefusedStep steps[] = {
         {"transmit queue", 0x0C30, 0, 0xC86A0006u},
         {"MAC configuration", 0x0603, 0, 0xC86A0A02u},
         {"promiscuous rules", 0x02A0, 2, 0xC86A0A02u},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.step);
-        const size_t blocks = memory.BlockCount(), mappings = Mappings();
-        Model(0).injected_faults().AnswerCommand("firmware", c.opcode, 0x05, 1, c.spared);
-        EXPECT_EQ(Open(0, kTrafficFlags), c.status);
-        handle_ = nullptr;
-        EXPECT_EQ(memory.BlockCount(), blocks);
-        EXPECT_EQ(Mappings(), mappings);
-        EXPECT_TRUE(Model(0).datapath().tx_queues().empty());
-        for (const auto &[teid, element] : Model(0).firmware().sched)
-            EXPECT_LT(teid, zkt::sim::OzukFirmware::kFirstAddedTeid) << "the start's scheduler branch stayed";
-        ASSERT_EQ(Open(0, kTrafficFlags), ZEL_SUCCESS);
-        EXPECT_EQ(block().Started, 1);
-        Release();
-    }
+    for (const RefusedStep &c : steps)
+        ExpectAFailedOpenLeavesNothing(c);
+}
+
+// A VSI set-up that fails fails the open for traffic with 0xC86A0A02. One
+// that failed at the receive default-VSI rule or the port parameters left
+// the default rules it had set with the firmware: the VSI stayed the port's
+// default with no rings behind it, and each failed open added rules again.
+TEST_F(OzukTraffic, AFailedVsiSetUpFailsTheOpenAndLeavesNoDefaultRule)
+{
+    const RefusedStep steps[] = {
+        {"VSI parameters", 0x0212, 0, 0xC86A0A02u},  {"VSI update", 0x0211, 0, 0xC86A0A02u},
+        {"VSI scheduler", 0x0401, 0, 0xC86A0A02u},   {"default TX rule", 0x02A0, 0, 0xC86A0A02u},
+        {"default RX rule", 0x02A0, 1, 0xC86A0A02u}, {"port parameters", 0x0203, 0, 0xC86A0A02u},
+    };
+    for (const RefusedStep &c : steps)
+        ExpectAFailedOpenLeavesNothing(c);
 }
 
 // A restart whose transmit buffers cannot be had fails with 0xC86A2013 and

@@ -3,6 +3,8 @@
 // descriptor types, freeing refusals, the completion queue, the transmit
 // counts and bursts, confirmation, the receive status and lengths, the
 // statistics block and the VSI's port settings.
+#include <functional>
+
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_filters.h"
 #include "zel/adapters/module7/ozuk_txrx.h"
@@ -174,6 +176,56 @@ TEST_F(OzukTxRxPaths, NoFreeCompletionQueueChangesNothing)
     for (u32 n = 0; n < 512; n++)
         ASSERT_EQ(regs().Peek(0xF2800 + 4 * n), 0u);
     EXPECT_EQ(_ZelOzukTxRxState(handle_)->cq_initialized, 0);
+}
+
+// A completion queue that cannot be set up (its free-queue search cannot read
+// a queue's address, or its ring gets no memory) fails the method change with
+// that status: the method stays, no ring is held and the queue stays free.
+TEST_F(OzukTxRxPaths, ACompletionQueueThatCannotBeSetUpLeavesTheMethod)
+{
+    OpenTxRx();
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    struct Case {
+        const char *fault;
+        std::function<void()> arm;
+        STATUS_CODE status;
+    } cases[] = {
+        {"address read",
+         [&] { Model(0).injected_faults().FailRegisters(0, 0xF0800, 0xF0803, zkt::sim::Faults::Access::Read); },
+         0xC86A2014u},
+        {"ring memory", [&] { Model(0).injected_faults().RefuseAllocations(1); }, ZEL_RESOURCE_ALLOCATION_FAILED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        const size_t blocks = memory.BlockCount();
+        c.arm();
+        EXPECT_EQ(ZelSetResourceCalculationMethod(handle_, 8, 1), c.status);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(adapter().TxResourceMethod, 0u) << "the method before";
+        EXPECT_EQ(_ZelOzukTxRxState(handle_)->cq_initialized, 0);
+        EXPECT_EQ(memory.BlockCount(), blocks);
+        EXPECT_EQ(regs().Peek(0xF0800) | regs().Peek(0xF1000) | regs().Peek(0xF1800), 0u);
+    }
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 8, 1), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelOzukTxRxState(handle_)->cq_id, 0u) << "the queue stayed free";
+}
+
+// Under the completion method a confirmation that cannot read the completion
+// cache ends with the read's failure instead of polling on.
+TEST_F(OzukTxRxPaths, AConfirmationThatCannotReadTheCacheFails)
+{
+    OpenTxRx();
+    ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 8, 1), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelOzukFreeTransmitResourcesPerQueue(handle_, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetCurrentTxQueue(handle_, 0), ZEL_SUCCESS);
+    std::vector<u8> frame(128, 0x5A);
+    ASSERT_EQ(ZelTransmitDataOnQueue(handle_, 0, frame.data(), (u32)frame.size(), nullptr), ZEL_SUCCESS);
+    OZUK_TXRX_STATE *state = _ZelOzukTxRxState(handle_);
+    regs().Poke(0xF2000 + 4 * state->cq_id, state->cq_generation ^ 1u); // a new completion
+    const u32 cache = 0xF3800 + 4 * state->cq_id;
+    Model(0).injected_faults().FailRegisters(0, cache, cache + 3, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(_ZelOzukConfirmTransmit(handle_, tx(), 1000, 0), ZEL_OS_IO_FAILURE);
+    Model(0).injected_faults().Clear();
 }
 
 TEST_F(OzukTxRxPaths, CacheLookupByQueueAndGeneration)

@@ -163,6 +163,27 @@ TEST_F(OzukxEeprom, RefusedNvmCommandsReachTheCaller)
     EXPECT_EQ(peer().nvm.Word(0x100), before) << "the refused word was not written";
 }
 
+// An image write whose chunk and then its first word the firmware refuses
+// reports the refusal, not the checksum update that still follows it: the
+// image was answered with success although it never reached the shadow RAM.
+TEST_F(OzukxEeprom, ARefusedImageWriteIsNotReportedAsWritten)
+{
+    std::vector<u16> image(3000);
+    for (u32 i = 0; i < image.size(); i++)
+        image[i] = (u16)(i * 7 + 3);
+    image[0] = peer().nvm.Word(0);
+    const u16 before = peer().nvm.Word(1);
+    Model(kSimulator).injected_faults().AnswerCommand("firmware", 0x0703, 5, 2);
+    const STATUS_CODE status = ZelWriteSharedEepromImage(handle_, image.data(), (u32)image.size(), 1, 0, nullptr);
+    Model(kSimulator).injected_faults().Clear();
+    EXPECT_EQ(status, 0xC86A0A02u);
+    EXPECT_EQ(peer().nvm.Word(1), before);
+    const auto updates = Requests(0x0703);
+    ASSERT_EQ(updates.size(), 3u) << "the first chunk, its first word, then the checksum word; no later chunk";
+    EXPECT_EQ(updates[2][16], 1) << "the checksum is still updated";
+    EXPECT_EQ(peer().ResourceOwner(OZUK_RES_NVM), -1);
+}
+
 TEST_F(OzukxEeprom, ETrackVersionsAndProgrammingMode)
 {
     u32 etrack = 0;

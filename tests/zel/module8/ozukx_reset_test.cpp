@@ -1,7 +1,8 @@
 // The simulator module's resets: the kinds 4-7 on the simulator shared
 // code's reset types, the admin queue shut down and brought up again, a
-// refused kind, a start that is not implemented (so a reset of an adapter
-// opened with bit 31 ends with it), and the shared code's reset types.
+// refused kind that leaves the adapter as it was, a start that is not
+// implemented (so a reset of an adapter opened with bit 31 ends with it),
+// and the shared code's reset types.
 #include "ozukx_test_support.h"
 
 namespace {
@@ -35,8 +36,27 @@ TEST_F(OzukxReset, KindsMapOntoTheSharedCodeResets)
     const u32 pf = model.pf_resets();
     EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
     EXPECT_EQ(model.pf_resets(), pf + 1) << "the default reset is a PF reset";
-    EXPECT_EQ(ZelResetAdapterEx(handle_, 9), ZEL_NOT_IMPLEMENTED);
-    EXPECT_EQ(model.pf_resets(), pf + 1);
+}
+
+// A kind that names no reset is refused before anything is stopped: the
+// refused reset left the adapter without its admin queue, so every later
+// command failed.
+TEST_F(OzukxReset, ARefusedKindLeavesTheAdminQueueUp)
+{
+    ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+    zkt::sim::OzukModel &model = Model(kSimulator);
+    for (u32 kind : {0u, 3u, 8u, 9u, 10u}) {
+        SCOPED_TRACE(kind);
+        const u32 pf = model.pf_resets(), global = model.global_resets();
+        peer().ClearCommands();
+        EXPECT_EQ(ZelResetAdapterEx(handle_, kind), ZEL_NOT_IMPLEMENTED);
+        EXPECT_EQ(model.pf_resets(), pf);
+        EXPECT_EQ(model.global_resets(), global);
+        EXPECT_TRUE(peer().Opcodes().empty()) << "no shut-down sent";
+        EXPECT_EQ(Reg(OZUKX_SQ_LEN), 32u | 0x80000000u);
+        u16 word = 0;
+        EXPECT_EQ(ZelReadEeprom16(handle_, 0x2D, &word), ZEL_SUCCESS) << "the firmware still answers";
+    }
 }
 
 TEST_F(OzukxReset, StartIsNotImplementedSoBit31ResetsEndWithIt)

@@ -114,8 +114,9 @@ void DropUnusedMap(hw_100g *hw, ozuk_vsi_list_map *map)
 
 // The one VSI of a shared prune list gets a list of its own with the new
 // VSI; the VLAN recipe's lock is held. The map of the new list is taken
-// before the rule moves to it: when the map cannot be had, the new list is
-// freed and the rule stays on the shared one, still removable.
+// before the rule moves to it: when the map cannot be had, or the rule
+// cannot move, the new list is freed and the rule stays on the shared one,
+// still removable.
 s32 SplitSharedPruneList(hw_100g *hw, ozuk_filter_record *entry, u16 handle)
 {
     ozuk_vsi_list_map *shared = entry->vsi_list_ref;
@@ -144,6 +145,7 @@ s32 SplitSharedPruneList(hw_100g *hw, ozuk_filter_record *entry, u16 handle)
     status = ozuk_update_pkt_fwd_rule(hw, &update);
     if (status != OZUK_SUCCESS) {
         DropUnusedMap(hw, map);
+        ozuk_remove_vsi_list_rule(hw, list_id, OZUK_SW_LKUP_VLAN);
         return status;
     }
     shared->ref_count--;
@@ -157,7 +159,7 @@ s32 SplitSharedPruneList(hw_100g *hw, ozuk_filter_record *entry, u16 handle)
 // already serves exactly this VSI or a new one. A new list's map is taken
 // before the rule is sent, so that a rule never stands without the map its
 // removal needs: when the map cannot be had, the new list is freed and
-// nothing is sent.
+// nothing is sent; a new list whose rule the firmware refused is freed too.
 s32 AddNewVlanRule(hw_100g *hw, ozuk_filter_request *request)
 {
     ozuk_filter_info *f = &request->filter;
@@ -180,6 +182,11 @@ s32 AddNewVlanRule(hw_100g *hw, ozuk_filter_request *request)
         f->forward_id = list_id;
     }
     s32 status = ozuk_create_pkt_fwd_rule(hw, request);
+    if (status != OZUK_SUCCESS && created) {
+        DropUnusedMap(hw, created);
+        ozuk_remove_vsi_list_rule(hw, list_id, OZUK_SW_LKUP_VLAN);
+        return status;
+    }
     ozuk_filter_record *entry = status == OZUK_SUCCESS ? ozuk_find_rule_entry(hw, OZUK_SW_LKUP_VLAN, f) : nullptr;
     if (status == OZUK_SUCCESS && !entry)
         status = OZUK_ERR_DOES_NOT_EXIST;

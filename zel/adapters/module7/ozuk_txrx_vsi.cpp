@@ -34,8 +34,9 @@ const DefaultRule kPerPort = {true, 0, "ERROR: ozuk_cfg_dflt_vsi_per_port FAILED
                               "ERROR: ozuk_cfg_dflt_vsi_per_port failed while deinitializing Vsi.\n"};
 
 // The default-VSI rules set or cleared: per port in multi-port mode, else
-// for transmit and then receive. The first failure ends it.
-bool DefaultRules(hw_100g *hw, bool set)
+// for transmit and then receive; only the first `limit` of them when given.
+// The first failure ends it; the answer is how many were done.
+u32 DefaultRules(hw_100g *hw, bool set, u32 limit = 2)
 {
     const DefaultRule *rules[2] = {&kTransmit, &kReceive};
     u32 count = 2;
@@ -43,16 +44,34 @@ bool DefaultRules(hw_100g *hw, bool set)
         rules[0] = &kPerPort;
         count = 1;
     }
+    if (limit < count)
+        count = limit;
     for (u32 i = 0; i < count; i++) {
         const DefaultRule &rule = *rules[i];
         const s32 status = rule.per_port ? ozuk_cfg_dflt_vsi_per_port(hw, hw->fw_vsi_num, set, hw->port_info)
                                          : ozuk_cfg_dflt_vsi(hw->port_info, hw->fw_vsi_num, set, rule.direction);
         if (status != OZUK_SUCCESS) {
             ZelMaskedDebugPrint(kVsi, "%s", set ? rule.set_failure : rule.clear_failure);
-            return false;
+            return i;
         }
     }
-    return true;
+    return count;
+}
+
+u32 DefaultRuleCount(const hw_100g *hw)
+{
+    return hw->multi_port_mode ? 1 : 2;
+}
+
+// A set-up that fails after the LAN configuration gives back the default
+// rules it set and the configuration, so that the VSI does not stay the
+// port's default with no rings behind it.
+STATUS_CODE UndoVsiSetup(hw_100g *hw, u32 rules)
+{
+    DefaultRules(hw, false, rules);
+    if (ozuk_rm_vsi_lan_cfg(hw->port_info, hw->fw_vsi_num) != OZUK_SUCCESS)
+        ZelMaskedDebugPrint(kVsi, "ERROR: ozuk_rm_vsi_lan_cfg failed while deinitializing Vsi.\n");
+    return OZUK_STATUS_AQ_FAILED;
 }
 
 u8 ModesOf(u32 flags)
@@ -103,11 +122,12 @@ STATUS_CODE _ZelOzukSetupInitialVsiState(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kVsi, "ERROR: Could not set config for Vsi lan.\n");
         return OZUK_STATUS_AQ_FAILED;
     }
-    if (!DefaultRules(hw, true))
-        return OZUK_STATUS_AQ_FAILED;
+    const u32 rules = DefaultRules(hw, true);
+    if (rules != DefaultRuleCount(hw))
+        return UndoVsiSetup(hw, rules);
     if (ozuk_txrx_set_port_params(hw->port_info, vsi, true, true, false) != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(kVsi, "ERROR: ozuk_aq_set_port_params failed.\n");
-        return OZUK_STATUS_AQ_FAILED;
+        return UndoVsiSetup(hw, rules);
     }
     return ZEL_SUCCESS;
 }
@@ -117,7 +137,7 @@ STATUS_CODE _ZelOzukCleanupVsiState(ADAPTER_HANDLE handle)
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !hw->port_info)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!DefaultRules(hw, false))
+    if (DefaultRules(hw, false) != DefaultRuleCount(hw))
         return OZUK_STATUS_AQ_FAILED;
     if (ozuk_rm_vsi_lan_cfg(hw->port_info, hw->fw_vsi_num) != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(kVsi, "ERROR: ozuk_rm_vsi_lan_cfg failed while deinitializing Vsi.\n");

@@ -78,11 +78,15 @@ s32 ozuk_update_vsi_list_rule(hw_100g *hw, const u16 *vsi_handle_arr, u16 num_vs
 s32 ozuk_create_vsi_list_rule(hw_100g *hw, const u16 *vsi_handle_arr, u16 num_vsi, u16 *vsi_list_id,
                               u32 lkup_type)
 {
-    const s32 status = ozuk_aq_alloc_free_vsi_list(hw, vsi_list_id, lkup_type, OZUK_AQC_ALLOC_RES);
+    s32 status = ozuk_aq_alloc_free_vsi_list(hw, vsi_list_id, lkup_type, OZUK_AQC_ALLOC_RES);
     if (status != OZUK_SUCCESS)
         return status;
-    return ozuk_update_vsi_list_rule(hw, vsi_handle_arr, num_vsi, *vsi_list_id, false, OZUK_AQC_ADD_SW_RULES,
-                                     lkup_type);
+    status = ozuk_update_vsi_list_rule(hw, vsi_handle_arr, num_vsi, *vsi_list_id, false, OZUK_AQC_ADD_SW_RULES,
+                                       lkup_type);
+    // A list that never got its VSIs is no one's: it is not left allocated.
+    if (status != OZUK_SUCCESS)
+        ozuk_remove_vsi_list_rule(hw, *vsi_list_id, lkup_type);
+    return status;
 }
 
 s32 ozuk_remove_vsi_list_rule(hw_100g *hw, u16 vsi_list_id, u32 lkup_type)

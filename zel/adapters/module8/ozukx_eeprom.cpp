@@ -150,29 +150,34 @@ STATUS_CODE _ZelOzukxWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image
         return status;
     if (words > size)
         words = size;
-    for (u32 offset = 0; offset < words; offset += kSimChunkWords) {
+    STATUS_CODE written = ZEL_SUCCESS;
+    for (u32 offset = 0; offset < words && written == ZEL_SUCCESS; offset += kSimChunkWords) {
         const u32 count = words - offset < kSimChunkWords ? words - offset : kSimChunkWords;
         SimOwnership owner(handle, 1);
-        if (owner.status() != ZEL_SUCCESS)
+        if ((written = owner.status()) != ZEL_SUCCESS)
             break;
         if (ozukx_aq_update_nvm(hw, 0, 2 * offset, (u16)(2 * count), image + offset, false, nullptr) ==
             OZUK_SUCCESS) {
-            const STATUS_CODE waited = _ZelOzukxWaitForNvmUpdateCompletion(handle, 0, 2 * offset, (u16)(2 * count));
+            written = _ZelOzukxWaitForNvmUpdateCompletion(handle, 0, 2 * offset, (u16)(2 * count));
             owner.Release();
-            if (waited != ZEL_SUCCESS)
-                break;
             continue;
         }
         owner.Release();
-        bool stop = false;
-        for (u32 i = 0; i < count && !stop; i++) {
+        for (u32 i = 0; i < count && written == ZEL_SUCCESS; i++) {
             const STATUS_CODE word = _ZelOzukxWriteShadowRam16(handle, offset + i, image[offset + i]);
-            stop = word != ZEL_SUCCESS && word != kSimReadOnlyWord;
+            if (word != kSimReadOnlyWord)
+                written = word;
         }
-        if (stop)
-            break;
     }
-    return ZelUpdateEepromChecksum(handle);
+    // The checksum follows what was written, also after a failed chunk; the
+    // chunk's failure stays the result, so that a partial image is never
+    // reported as written.
+    status = ZelUpdateEepromChecksum(handle);
+    if (written != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kSimEepromError, "ERROR: Shadow RAM image write failed (0x%X)\n", written);
+        status = written;
+    }
+    return status;
 }
 
 STATUS_CODE _ZelOzukxVerifyShadowRamSwChecksum(ADAPTER_HANDLE handle)

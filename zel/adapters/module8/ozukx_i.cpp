@@ -159,15 +159,17 @@ STATUS_CODE _ZelOzukxResetAdapterEx(ADAPTER_HANDLE handle, u32 kind)
     OZUKX_PRIVATE *block = PrivateOf(adapter);
     if (!block)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // A kind that names no reset is refused before the adapter is stopped
+    // and its admin queue shut down: a refusal leaves the adapter as it was.
+    const u32 type = SimResetTypeOf(kind);
+    if (type == 0)
+        return ZEL_NOT_IMPLEMENTED;
     STATUS_CODE status = ZelStopAdapter(handle);
     if (status != ZEL_SUCCESS)
         return status;
     status = ZelShutdownAdminQ(handle);
     if (status != ZEL_SUCCESS)
         return status;
-    const u32 type = SimResetTypeOf(kind);
-    if (type == 0)
-        return ZEL_NOT_IMPLEMENTED;
     const s32 shared = ozukx_reset(&block->Hw, type);
     if (shared != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(kResetDebug, "ERROR: Failed to reset adapter (HW status: %x)\n", (u32)shared);
