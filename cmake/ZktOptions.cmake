@@ -5,7 +5,7 @@ option(ZKT_BUILD_BENCH "Build the Google Benchmark programs" ON)
 option(ZKT_UNITY "Compile the sources of each library and test program in batches" ON)
 set(ZKT_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch compiles")
 option(ZKT_FUZZ "Build the fuzzing harnesses with libFuzzer (clang only; scripts/fuzz.sh)" OFF)
-option(ZKT_TEST_PCH "Precompile the test framework's headers for the test programs" OFF)
+option(ZKT_TEST_PCH "Precompile the test framework's headers for the test programs" ON)
 
 # The sanitizer build only runs the tests: light optimisation and line tables
 # give readable reports and build several times faster than -O2 -g.
