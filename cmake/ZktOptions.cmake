@@ -1,11 +1,18 @@
 # Build options: warnings, sanitizers, unity batches, ccache.
 option(ZKT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ZKT_BUILD_TESTS "Build the unit and integration tests" ON)
-option(ZKT_BUILD_BENCH "Build the Google Benchmark programs" ON)
+# Benchmarks measure only without the sanitizers (scripts/bench.sh builds them
+# in a Release tree of their own): the sanitizer build leaves them out unless
+# asked for them.
+if(ZKT_SANITIZE)
+  option(ZKT_BUILD_BENCH "Build the Google Benchmark programs" OFF)
+else()
+  option(ZKT_BUILD_BENCH "Build the Google Benchmark programs" ON)
+endif()
 option(ZKT_UNITY "Compile the sources of each library and test program in batches" ON)
 set(ZKT_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch compiles")
 option(ZKT_FUZZ "Build the fuzzing harnesses with libFuzzer (clang only; scripts/fuzz.sh)" OFF)
-option(ZKT_TEST_PCH "Precompile the test framework's headers for the test programs" OFF)
+option(ZKT_TEST_PCH "Precompile the test framework's headers for the test programs" ON)
 
 # The sanitizer build only runs the tests: light optimisation and line tables
 # give readable reports and build several times faster than -O2 -g.

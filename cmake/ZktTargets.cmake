@@ -145,6 +145,21 @@ function(zkt_os_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# zkt_test_flags(<target>) - the compile flags of the test programs' own
+# sources in the sanitizer build. Their batches are most of that build's
+# compile time. They are compiled without optimisation (the code under test
+# is in the libraries, which keep theirs; unoptimised test bodies compile
+# about a third faster), without line tables (a failed expectation names its
+# file and line by itself, and a sanitizer report still names the test
+# function and the library lines below it) and with the address sanitizer
+# only: the libraries and the simulated host they drive keep both
+# sanitizers.
+function(zkt_test_flags name)
+  if(CMAKE_BUILD_TYPE STREQUAL "Sanitize")
+    target_compile_options(${name} PRIVATE -O0 -g0 -fno-sanitize=undefined)
+  endif()
+endfunction()
+
 # zkt_test(<name> DIRS <dir>... DEPS <target>...) - one GoogleTest program per
 # test folder; every test suite becomes a CTest test (a value-parameterised
 # case one of its own), labelled with the folder it tests (its path below
@@ -165,16 +180,12 @@ function(zkt_test name)
   zkt_unity(srcs ${name} ${srcs})
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zkt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  if(TARGET zkt_test_pch AND ZKT_TEST_PCH)
+  zkt_test_flags(${name})
+  # The test framework's headers come precompiled (zkt_test_pch in
+  # tests/CMakeLists.txt, compiled with the same flags): every batch would
+  # otherwise parse them again.
+  if(TARGET zkt_test_pch)
     target_precompile_headers(${name} REUSE_FROM zkt_test_pch)
-  endif()
-  # The test programs' own batches are most of the sanitizer build's compile
-  # time. They carry no line tables (a failed expectation names its file and
-  # line by itself, and a sanitizer report still names the test function and
-  # the library lines below it) and only the address sanitizer: the libraries
-  # and the simulated host they drive keep both sanitizers.
-  if(CMAKE_BUILD_TYPE STREQUAL "Sanitize")
-    target_compile_options(${name} PRIVATE -g0 -fno-sanitize=undefined)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # One CTest test per test suite (cmake/ZktGtestSuites.cmake), listed when

@@ -128,13 +128,15 @@ inline _TTL_PARAMS LinkTtlDefaults()
     params.pollIntervalMs = 0;
     return params;
 }
+// One eye-margin run; a record made without values (a caller that fills in
+// only some) holds zeros, so copying it never reads an unset field.
 struct _EHM_PARAMS {
     std::string mode;
     std::string results;
     std::string format;
-    u32 polls;
-    bool verbose;
-    u32 start, end, min, max, error;
+    u32 polls = 0;
+    bool verbose = false;
+    u32 start = 0, end = 0, min = 0, max = 0, error = 0;
 };
 struct portMapping {
     u32 port = 0;
