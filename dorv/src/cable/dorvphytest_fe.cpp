@@ -17,10 +17,11 @@ constexpr u16 kOpen = 1u << 9, kShort = 1u << 10, kCount = 0x1FF;
 constexpr u32 kReads = 100, kAgreeing = 3;
 constexpr u32 kGoodQuality = 9;
 
-u16 Read(ADAPTER_HANDLE handle, u32 reg)
+u16 Read(ADAPTER_HANDLE handle, u32 reg, bool *failed = nullptr)
 {
     u16 value = 0;
-    ZelReadPhyRegister16(handle, reg, &value);
+    if (ZelReadPhyRegister16(handle, reg, &value) != ZEL_SUCCESS && failed)
+        *failed = true;
     return value;
 }
 
@@ -38,16 +39,26 @@ STATUS_CODE _DorvFEPerformTdrCheck(_ADAPTER_NODE *node, u32 *quality, _DORV_CABL
     // is taken as the hundredth reading gives it.
     u16 reading = 0, previous = 0;
     u32 agreeing = 0;
+    bool failed = false;
     for (u32 read = 0; read < kReads; read++) {
         ZelWritePhyRegister16(handle, kTdrRegister, kTdrStart);
         ZelDelayMicroseconds(100);
-        reading = Read(handle, kTdrRegister) & (kOpen | kShort | kCount);
+        reading = Read(handle, kTdrRegister, &failed) & (kOpen | kShort | kCount);
         agreeing = read > 0 && reading == previous ? agreeing + 1 : 1;
         previous = reading;
         if (agreeing >= kAgreeing)
             break;
     }
     ZelWritePhyRegister16(handle, kTdrRegister, 0);
+    // A reading that could not be made answers 0, neither open nor short:
+    // a PHY that cannot be read would pass as a good cable.
+    if (failed) {
+        ZelDebugPrint("Cannot read the TDR register: no cable result.\n");
+        *quality = 0;
+        if (result)
+            result->Status = DorvCableTestError;
+        return DORV_CABLE_DIAGNOSTIC_FAILURE;
+    }
     const bool open = reading & kOpen, shorted = reading & kShort;
     if (open == shorted)
         return ZEL_SUCCESS;

@@ -27,11 +27,26 @@ constexpr u32 kNeridaPolls = 200;
 constexpr u32 kLinkResetMac = 0x30003;
 constexpr u32 kMacControl = 0, kLinkReset = 1u << 3;
 
-u16 ReadTdr(ADAPTER_HANDLE handle, u32 reg)
+// A TDR register. A read that fails answers 0, which reads as an idle engine
+// and a good cable: it marks *failed, and a measurement with a failed read
+// has no result.
+u16 ReadTdr(ADAPTER_HANDLE handle, u32 reg, bool *failed = nullptr)
 {
     u16 value = 0;
-    ZelReadPhyRegister16Ex(handle, kTdrDevice, reg, &value);
+    if (ZelReadPhyRegister16Ex(handle, kTdrDevice, reg, &value) != ZEL_SUCCESS && failed)
+        *failed = true;
     return value;
+}
+
+// The end of a measurement whose reads all went through, or none.
+bool Measured(bool failed, u16 words[4], bool *good)
+{
+    if (!failed)
+        return true;
+    ZelMaskedDebugPrint(kErrorMask, "TDR: a PHY register could not be read, the measurement has no result.\n");
+    std::memset(words, 0, 4 * sizeof(u16));
+    *good = false;
+    return false;
 }
 
 void ChannelGood(u32 *quality, _DORV_CABLE_QUALITY_RESULT *result)
@@ -86,18 +101,19 @@ bool _DorvDulmePerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
     ZelWritePhyRegister16Ex(handle, kTdrDevice, kCopperTdrControl, kCopperTdrStart);
     ZelDelayMilliseconds(10);
     u32 polls = 0;
-    while (ReadTdr(handle, kCopperTdrControl) & kCopperTdrStart) {
+    bool failed = false;
+    while (ReadTdr(handle, kCopperTdrControl, &failed) & kCopperTdrStart) {
         if (++polls > kCopperPolls)
             return false;
         ZelDelayMilliseconds(100);
     }
     static const char kPairs[] = "ABCD";
     for (u32 k = 0; k < 4; k++) {
-        words[k] = ReadTdr(handle, kCopperTdrFirstPair + k);
+        words[k] = ReadTdr(handle, kCopperTdrFirstPair + k, &failed);
         ZelMaskedDebugPrint(kCableMask, "TDR Pair %c cable length - %04X\n", kPairs[k], (unsigned)words[k]);
     }
-    *good = (ReadTdr(handle, kCopperTdrStatus) & kCopperFaultBits) == 0;
-    return true;
+    *good = (ReadTdr(handle, kCopperTdrStatus, &failed) & kCopperFaultBits) == 0;
+    return Measured(failed, words, good);
 }
 
 STATUS_CODE _DorvDulmeGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result)
@@ -152,7 +168,8 @@ bool _DorvNeridaPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
     ZelWritePhyRegister16Ex(handle, kTdrDevice, kNeridaControl, kNeridaStart);
     ZelDelayMilliseconds(10);
     u32 polls = 0;
-    while (ReadTdr(handle, kNeridaControl) & kNeridaStart) {
+    bool failed = false;
+    while (ReadTdr(handle, kNeridaControl, &failed) & kNeridaStart) {
         if (++polls > kNeridaPolls) {
             ZelMaskedDebugPrint(kErrorMask, "TDR function did not complete in 20 sec.\n");
             return false;
@@ -162,16 +179,16 @@ bool _DorvNeridaPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
     // Pair A's distance goes to word 3, pair D's to word 0.
     static const char kPairs[] = "ABCD";
     for (u32 pair = 0; pair < 4; pair++) {
-        const u32 metres = ReadTdr(handle, kNeridaFirstDistance + 2 * pair) >> 8;
+        const u32 metres = ReadTdr(handle, kNeridaFirstDistance + 2 * pair, &failed) >> 8;
         words[3 - pair] = (u16)metres;
         ZelMaskedDebugPrint(kCableMask, "Distance for Pair %c worst Reflection - %d meters\n", kPairs[pair],
                             (int)metres);
     }
-    if (ReadTdr(handle, kNeridaStatus) & kNeridaFaultBits)
+    if (ReadTdr(handle, kNeridaStatus, &failed) & kNeridaFaultBits)
         ZelMaskedDebugPrint(kCableMask, "TDR results indicate bad cable\n");
     else
         *good = true;
-    return true;
+    return Measured(failed, words, good);
 }
 
 STATUS_CODE _DorvDulmeGetCableQualityAq(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_QUALITY_RESULT *result)

@@ -50,6 +50,26 @@ bool JudgeWords(const u16 words[4], u16 bad_mask)
     return good;
 }
 
+// The word-reporting checks' answer once the measurement is over: with a
+// failed read the words are no measurement (all zero, the callers' test
+// error) and the check is no pass.
+bool Trusted(const CablePhy &phy, u16 words[4], bool answer)
+{
+    if (!phy.Unreadable())
+        return answer;
+    std::memset(words, 0, 4 * sizeof(u16));
+    return false;
+}
+
+// The chipset checks' answer: a failed read leaves no valid status.
+bool TrustedPairs(const CablePhy &phy, bool *good, bool answer)
+{
+    if (!phy.Unreadable())
+        return answer;
+    *good = false;
+    return false;
+}
+
 // The 88EC022 and Yorsk measurement around its own start, busy and read
 // steps: adapter and PHY reset, 1000 ms, start, 10 + 4000 ms, 130 polls.
 // Page 0 names a plain register (whatever its number), others the paged form.
@@ -97,6 +117,10 @@ bool RunLongCheck(_ADAPTER_NODE *node, const LongCheck &check, u16 words[4], boo
             words[k] = ReadAt(phy, check.first_page, check.first_reg + k);
         *good = JudgeWords(words, check.bad_mask);
     }
+    if (!Trusted(phy, words, true)) {
+        *good = false;
+        completed = false;
+    }
     phy.Reset();
     return completed;
 }
@@ -140,6 +164,7 @@ bool _DorvKZQ60PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
         }
         good = JudgeWords(words, 0x6000);
     }
+    good = Trusted(phy, words, good);
     phy.Reset();
     return good;
 }
@@ -181,6 +206,7 @@ bool _DorvJQ40PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
         }
         good = JudgeWords(words, 0x6000);
     }
+    good = Trusted(phy, words, good);
     phy.Reset();
     phy.WriteMac(kMdicControl, saved);
     return good;
@@ -258,8 +284,9 @@ bool _DorvEkwSkarnPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dist
             return false;
         }
     }
+    const bool measured_all = TrustedPairs(phy, good, true);
     phy.ResetAdapter();
-    return true;
+    return measured_all;
 }
 
 bool _DorvEkwLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 distances[4], bool *good)
@@ -319,6 +346,7 @@ bool _DorvEkwLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dis
             }
         }
     }
+    valid = TrustedPairs(phy, good, valid);
     phy.ResetAdapter();
     return valid;
 }
@@ -388,6 +416,7 @@ bool _DorvYskLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dis
             }
         }
     }
+    valid = TrustedPairs(phy, good, valid);
     phy.ResetAdapter();
     return valid;
 }

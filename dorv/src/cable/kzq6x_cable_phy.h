@@ -20,14 +20,14 @@ public:
     u16 Read(u32 reg) const
     {
         u16 value = 0;
-        ZelReadPhyRegister16(handle_, reg, &value);
+        Count(ZelReadPhyRegister16(handle_, reg, &value));
         return value;
     }
     void Write(u32 reg, u16 value) const { ZelWritePhyRegister16(handle_, reg, value); }
     u16 ReadPage(u32 page, u32 reg) const
     {
         u16 value = 0;
-        ZelReadPhyRegister16Ex(handle_, page, reg, &value);
+        Count(ZelReadPhyRegister16Ex(handle_, page, reg, &value));
         return value;
     }
     void WritePage(u32 page, u32 reg, u16 value) const { ZelWritePhyRegister16Ex(handle_, page, reg, value); }
@@ -42,8 +42,18 @@ public:
     u32 ReadMac(u32 offset) const
     {
         u32 value = 0;
-        ZelReadMacRegister32(handle_, offset, &value);
+        Count(ZelReadMacRegister32(handle_, offset, &value));
         return value;
+    }
+    // A read that failed answered 0, which a check takes for a finished
+    // measurement and a good pair: a check whose reads did not all go
+    // through has no result.
+    bool Unreadable() const
+    {
+        if (failed_reads_)
+            ZelMaskedDebugPrint(kCableMask, "TDR: %d PHY reads failed, the measurement has no result.\n",
+                                (int)failed_reads_);
+        return failed_reads_ != 0;
     }
     void WriteMac(u32 offset, u32 value) const { ZelWriteMacRegister32(handle_, offset, value); }
     static void WaitMs(u32 ms) { ZelDelayMilliseconds(ms); }
@@ -65,7 +75,13 @@ public:
     }
 
 private:
+    void Count(STATUS_CODE status) const
+    {
+        if (status != ZEL_SUCCESS)
+            failed_reads_++;
+    }
     ADAPTER_HANDLE handle_;
+    mutable u32 failed_reads_ = 0;
 };
 
 // The pair state of an M88-kind result word.

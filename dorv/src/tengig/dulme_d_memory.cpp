@@ -20,11 +20,16 @@ void SetEccInjection(ADAPTER_HANDLE handle, u32 value)
         ZelWriteMacRegister32(handle, offset, value);
 }
 
-u32 ReadFifo(ADAPTER_HANDLE handle, u32 dword)
+// A FIFO dword; a read that fails is reported and fails the check that made
+// it (its 0 would pass the ECC step's "must read 0").
+bool ReadFifo(ADAPTER_HANDLE handle, u32 dword, u32 *value)
 {
-    u32 value = 0;
-    ZelReadFifo32(handle, dword, &value);
-    return value;
+    const STATUS_CODE status = ZelReadFifo32(handle, dword, value);
+    if (status == ZEL_SUCCESS)
+        return true;
+    ZelMaskedDebugPrint(kFailMask, " Error: Cannot read DWORD offset %d in FIFO: %s\n", dword,
+                        ZelGetStatusCodeDescription(status));
+    return false;
 }
 
 } // namespace
@@ -42,7 +47,11 @@ STATUS_CODE _DorvDulmeTestMemoryShorts(_ADAPTER_NODE *node, _DORV_EVENT *)
         for (u32 shift = 0; shift < 32; shift += 4) {
             const u32 pattern = 1u << shift;
             ZelWriteFifo32(handle, k, pattern);
-            const u32 read = ReadFifo(handle, k);
+            u32 read = 0;
+            if (!ReadFifo(handle, k, &read)) {
+                status = DORV_FIFO_TEST_FAILED;
+                break;
+            }
             if (read != pattern) {
                 ZelMaskedDebugPrint(kFailMask, " Error: Expected 0x%08x but read 0x%08X from DWORD offset %d in FIFO\n",
                                     pattern, read, k);
@@ -76,7 +85,11 @@ STATUS_CODE _DorvDulmeTestEcc(_ADAPTER_NODE *node, _DORV_EVENT *)
         ZelWriteFifo32(handle, k, 1);
         SetEccInjection(handle, 1);
         ZelDelayMicroseconds(2);
-        u32 read = ReadFifo(handle, k);
+        u32 read = 0;
+        if (!ReadFifo(handle, k, &read)) {
+            status = DORV_FIFO_TEST_FAILED;
+            break;
+        }
         if (read != 0) {
             ZelMaskedDebugPrint(kFailMask, " Error (ECC on): Expected 0 but read 0x%08X from DWORD offset %d in FIFO\n",
                                 read, k);
@@ -85,7 +98,10 @@ STATUS_CODE _DorvDulmeTestEcc(_ADAPTER_NODE *node, _DORV_EVENT *)
         }
         SetEccInjection(handle, 0);
         ZelDelayMicroseconds(2);
-        read = ReadFifo(handle, k);
+        if (!ReadFifo(handle, k, &read)) {
+            status = DORV_FIFO_TEST_FAILED;
+            break;
+        }
         if (read != 1) {
             ZelMaskedDebugPrint(kFailMask, " Error (ECC on): Expected 1 but read 0x%08X from DWORD offset %d in FIFO\n",
                                 read, k);

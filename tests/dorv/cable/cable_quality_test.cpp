@@ -169,6 +169,38 @@ TEST_F(CableQualityTest, EachPhyKindMeasuresTheTableOfCables)
     }
 }
 
+// A PHY whose registers cannot be read (every MDIC read fails) gives no
+// measurement: a failed read answers 0, which every kind took for a finished
+// measurement and good pairs, so such a PHY used to pass as a good cable.
+// (The Lodric and Ysk PHYs take the same road; their standby wait, ten
+// thousand polls of a register that cannot be read, would keep the test
+// busy for minutes.)
+TEST_F(CableQualityTest, APhyThatCannotBeReadIsNoGoodCable)
+{
+    const struct {
+        Kind kind;
+        const char *function;
+    } kKinds[] = {
+        {Kind::M88, "01:00.2"}, {Kind::Jq40, "02:00.1"},    {Kind::EkwSkarn, "0001:00:19.0"},
+        {Kind::Yorsk, "00:19.0"}, {Kind::I88EC022, "01:00.6"},
+    };
+    for (const auto &k : kKinds) {
+        SCOPED_TRACE(NameOf(k.kind));
+        _ADAPTER_NODE *node = OpenKind(k.kind, GOOD);
+        zkt::sim::Faults &faults = zkt::sim::Current()->Function(k.function)->model()->injected_faults();
+        constexpr u32 kMdic = 0x20;
+        faults.FailRegisters(0, kMdic, kMdic, zkt::sim::Faults::Access::Read, 0xFFFFFFFFu);
+        u32 quality = 0xFFFF;
+        _DORV_CABLE_QUALITY_RESULT result = {};
+        const STATUS_CODE status = k.kind == Kind::M88 ? _DorvKzq6xM88GetCableQuality(node, &quality, &result)
+                                                       : DorvGetCableQuality(node, &quality, &result);
+        EXPECT_LT(faults.RegisterFaultsLeft(0, kMdic), 0xFFFFFFFFu) << "the fault was not reached";
+        EXPECT_EQ(status, kFail);
+        faults.Clear(); // disarmed for the close
+        TearDown();
+    }
+}
+
 TEST_F(CableQualityTest, PairDistancesFollowEachKindsEncoding)
 {
     _ADAPTER_NODE *node = OpenKind(Kind::Jq40, "  setting tdr-pairs short@3,open@20,good,short@175\n");

@@ -223,6 +223,27 @@ TEST_F(DulmeCopperCableTest, NeridaPhyCables)
     }
 }
 
+// A PHY whose MDIO data cannot be read gives no measurement, on both PHYs: a
+// failed read answers 0, an idle engine and a status without faults, which
+// used to make the cable good.
+TEST_F(DulmeCopperCableTest, APhyThatCannotBeReadIsNoGoodCable)
+{
+    constexpr u32 kMdioData = 0x4260;
+    for (const char *phy : {"tn", "aq"}) {
+        SCOPED_TRACE(phy);
+        _ADAPTER_NODE *node = CopperPort(kZv59, phy, PAIRS("good", "good", "good", "good"));
+        zkt::sim::Faults &faults = Model(kZv59).injected_faults();
+        faults.FailRegisters(0, kMdioData, kMdioData, zkt::sim::Faults::Access::Read, 0xFFFFFFFFu);
+        u32 quality = 77;
+        _DORV_CABLE_QUALITY_RESULT result = {};
+        EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), DORV_CABLE_DIAGNOSTIC_FAILURE);
+        EXPECT_NE(quality, 9u);
+        EXPECT_LT(faults.RegisterFaultsLeft(0, kMdioData), 0xFFFFFFFFu) << "the fault was not reached";
+        faults.Clear();
+        TearDown();
+    }
+}
+
 TEST_F(DulmeCopperCableTest, Wq70ResetsItsLinkAroundTheMeasurement)
 {
     _ADAPTER_NODE *node = CopperPort(kWq70, "aq", PAIRS("good", "good", "good", "good"));

@@ -93,6 +93,26 @@ TEST_F(FastEthernetCableTest, ReadingThatNeverSettlesIsTakenAfterAHundredReads)
     EXPECT_EQ(result.Distance, 26u);
 }
 
+// A TDR register that cannot be read is a test error, not a good cable: a
+// failed read answers 0, neither open nor short.
+TEST_F(FastEthernetCableTest, UnreadableTdrRegisterIsATestError)
+{
+    _ADAPTER_NODE *node = OpenPort("  setting tdr-pairs open@25,good,good,good\n");
+    zkt::sim::Faults &faults = zkt::sim::Current()->Function("00:19.0")->model()->injected_faults();
+    constexpr u32 kMdic = 0x20;
+    faults.FailRegisters(0, kMdic, kMdic, zkt::sim::Faults::Access::Read, 0xFFFFFFFFu);
+    u32 quality = 77;
+    _DORV_CABLE_QUALITY_RESULT result = {};
+    EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), DORV_CABLE_DIAGNOSTIC_FAILURE);
+    EXPECT_EQ(quality, 0u);
+    EXPECT_EQ(result.Status, (u32)DorvCableTestError);
+    char message[DORV_TDR_MESSAGE_BYTES] = {};
+    EXPECT_EQ(_DorvFETdrTest(node, message), DORV_CABLE_DIAGNOSTIC_FAILURE);
+    EXPECT_STREQ(message, "TDR Test located problem: Internal TDR Test Error\n");
+    EXPECT_LT(faults.RegisterFaultsLeft(0, kMdic), 0xFFFFFFFFu) << "the fault was not reached";
+    faults.Clear();
+}
+
 TEST_F(FastEthernetCableTest, TdrTestMessagesAndNullArguments)
 {
     const struct {

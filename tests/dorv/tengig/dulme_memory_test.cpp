@@ -117,4 +117,23 @@ TEST_F(DulmeMemoryTest, EccStep)
     }
 }
 
+// A FIFO dword that cannot be read fails the ECC step: with the injection on
+// it must read 0, which is also what a failed read answers, so the step used
+// to pass on it. The injection registers are restored on this road too.
+TEST_F(DulmeMemoryTest, EccStepFailsOnADwordItCannotRead)
+{
+    Start(0);
+    _ADAPTER_NODE *zv59 = Open(0);
+    SetFifoSizes(zv59, 64, 0);
+    Model(0).registers().Poke(0xCF70, 0x5);
+    auto &faults = Model(0).injected_faults();
+    faults.FailRegisters(0, 0x3610, 0x3610, zkt::sim::Faults::Access::Read); // dword 0, injection on
+    ZelEnableDebugPrint(0x900000);
+    EXPECT_EQ(_DorvDulmeTestEcc(zv59, nullptr), DORV_FIFO_TEST_FAILED);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x3610), 0u) << "the fault was not reached";
+    EXPECT_NE(DebugText().find("Cannot read DWORD offset 0 in FIFO"), std::string::npos) << DebugText();
+    EXPECT_EQ(Model(0).registers().Peek(0xCF70), 0x5u);
+    EXPECT_EQ(Model(0).registers().Peek(0x3F70), 0u);
+}
+
 } // namespace

@@ -99,6 +99,44 @@ TEST_F(ChipsetNvmTest, AnAccessMakesElevenAttemptsOnCycleErrors)
     }
 }
 
+// A cycle that completes but whose data register cannot be read is a failed
+// read: the register's failed access answers 0, which is no flash content (the
+// NVM word would read as 0 with success). Both views: the 16-bit window in
+// BAR 1 and the dword registers at 0xE000 of the MAC space.
+TEST_F(ChipsetNvmTest, AFlashDataRegisterThatCannotBeReadFailsTheRead)
+{
+    struct Case {
+        u16 device;
+        int bar;
+        u64 data; // FLASH_DATA0 in its BAR
+    } cases[] = {{kWkhLan, 1, 0x10}, {kWkhTwq, 0, 0xE010}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device);
+        Boot(c.device);
+        ASSERT_EQ(nvm_setup_, TAVO_OK);
+        auto &faults = model().injected_faults();
+        faults.FailRegisters(c.bar, c.data, c.data, zkt::sim::Faults::Access::Read);
+        if (c.bar == 1) {
+            u16 word = 0xBEEF;
+            EXPECT_EQ(tavo_read_flash_word_ykh8lan(&hw_, 0x13, &word), TAVO_E_NVM);
+            EXPECT_EQ(word, 0xBEEF) << "the caller's value is kept";
+        } else {
+            u32 dword = 0xBEEF;
+            EXPECT_EQ(tavo_read_flash_dword_ykh8lan(&hw_, 0x12, &dword), TAVO_E_NVM);
+            EXPECT_EQ(dword, 0xBEEFu) << "the caller's value is kept";
+        }
+        EXPECT_EQ(faults.RegisterFaultsLeft(c.bar, c.data), 0u) << "the fault was not reached";
+        // The NVM read over it fails in the same way (the bank's signature,
+        // read first, spared), and reads again once the register answers.
+        ASSERT_EQ(flash().ValidBank(), 0);
+        faults.FailRegisters(c.bar, c.data, c.data, zkt::sim::Faults::Access::Read, 1, 1);
+        ReadWords(0x20, 1, TAVO_E_NVM);
+        EXPECT_EQ(faults.RegisterFaultsLeft(c.bar, c.data), 0u) << "the fault was not reached";
+        EXPECT_EQ(ReadWords(0x20, 1)[0], flash().Word(flash().ValidBank(), 0x20));
+        TearDown();
+    }
+}
+
 TEST_F(ChipsetNvmTest, WriteRetriesStopAfterTheHundredthRetry)
 {
     // The byte form on the 16-bit window, the dword form (a word offset) in

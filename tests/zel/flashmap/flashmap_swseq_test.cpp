@@ -63,6 +63,32 @@ TEST_F(SequencerTest, ReadIdAnswersAndTheRepeatedByteFixUp)
     }
 }
 
+// A cycle that ends well but whose data register cannot be read reads
+// nothing: the failed access answers 0, which is neither a flash byte nor an
+// ID, and the caller's value stays.
+TEST_F(SequencerTest, ADataRegisterThatCannotBeReadFailsTheReadAndTheId)
+{
+    ASSERT_EQ(_ZelYkhFlashControlInitSwSeq(h()), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelYkhFlashControlSSWriteData(h(), 0x1FFE, 0xA5), ZEL_SUCCESS);
+    const tavo_hw *hw = zel::module0::HwOf(&adapter(Port::Chipset));
+    const bool in_mac_space = hw->flash_address == hw->register_base + 0xE000;
+    const int bar = in_mac_space ? 0 : 1;
+    const u64 data = in_mac_space ? 0xE010 : 0x10;
+    auto &faults = model(Port::Chipset).injected_faults();
+    faults.FailRegisters(bar, data, data, zkt::sim::Faults::Access::Read);
+    u8 value = 0x5A;
+    EXPECT_EQ(_ZelYkhFlashControlSSReadData(h(), 0x1FFE, &value), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(value, 0x5A);
+    EXPECT_EQ(faults.RegisterFaultsLeft(bar, data), 0u) << "the fault was not reached";
+    faults.FailRegisters(bar, data, data, zkt::sim::Faults::Access::Read);
+    u16 id = 0x1234;
+    EXPECT_EQ(_ZelYkhFlashControlGetFlashId(h(), &id), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(id, 0x1234);
+    EXPECT_EQ(faults.RegisterFaultsLeft(bar, data), 0u) << "the fault was not reached";
+    EXPECT_EQ(_ZelYkhFlashControlSSReadData(h(), 0x1FFE, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0xA5);
+}
+
 TEST_F(SequencerTest, ProgramsReadsAndErasesThroughTheMenu)
 {
     ASSERT_EQ(_ZelYkhFlashControlInitSwSeq(h()), ZEL_SUCCESS);

@@ -55,6 +55,41 @@ TEST_F(DulmeQueueTest, FifoWordsAcrossTheBoundary)
     }
 }
 
+// A FIFO or descriptor-cache word whose data register cannot be read is a
+// failed read, never a word of 0: the memory tests take 0 as a passing value
+// (the ECC check's words must read 0).
+TEST_F(DulmeQueueTest, AWordWhoseDataRegisterCannotBeReadFailsItsRead)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        bool fifo; // else the descriptor cache
+        u32 word;
+        u32 data; // the data register the read ends on
+    } const cases[] = {
+        {"ZV59 receive FIFO", 0, true, 5, 0x3610 + 20},
+        {"ZV59 transmit FIFO", 0, true, 0x80000 / 4, 0xC610},
+        {"ZV58 receive FIFO", 2, true, 5, 0x3610 + 4},
+        {"ZV59 transmit descriptor cache", 0, false, 541, 0x82B0 + 4},
+        {"ZV58 receive descriptor cache", 2, false, 2, 0x2F10 + 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(c.device), ZEL_SUCCESS);
+        auto &faults = Model(c.device).injected_faults();
+        faults.FailRegisters(0, c.data, c.data, zkt::sim::Faults::Access::Read);
+        u32 value = 0;
+        const STATUS_CODE read =
+            c.fifo ? ZelReadFifo32(handle_, c.word, &value) : ZelReadDescriptorCache32(handle_, c.word, &value);
+        EXPECT_NE(read, ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, c.data), 0u) << "the fault was not reached";
+        EXPECT_EQ(c.fifo ? ZelReadFifo32(handle_, c.word, &value) : ZelReadDescriptorCache32(handle_, c.word, &value),
+                  ZEL_SUCCESS)
+            << "the next read goes through";
+        Release();
+    }
+}
+
 TEST_F(DulmeQueueTest, DescriptorCacheWordsOfBothVariants)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

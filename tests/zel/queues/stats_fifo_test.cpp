@@ -94,6 +94,30 @@ TEST_F(QueueTest, PacketBufferThroughTheFifoCalls)
     EXPECT_EQ(ZelReadDescriptorCache32(handle_, 2048, &word), ZEL_INVALID_PARAMETER);
 }
 
+// Code 61 writes a dword by rewriting its 16-byte group: a neighbour that
+// cannot be read would be written back as 0, so the write is refused with the
+// read's failure and the group keeps what it held, whichever neighbour fails.
+TEST_F(QueueTest, PagedFifoWriteThatCannotReadANeighbourWritesNothing)
+{
+    OpenLooped();
+    regs().Poke(0x1000, (20u << 16) | 32u);
+    for (const u32 neighbour : {0u, 2u, 3u}) {
+        SCOPED_TRACE(neighbour);
+        for (u32 k = 0; k < 4; k++)
+            ASSERT_EQ(ZelWriteFifo32(handle_, 1024 + k, 0x11110000u | k), ZEL_SUCCESS);
+        auto &faults = model().injected_faults();
+        const u32 window = 0x10000 + 4 * neighbour; // on the page's window
+        faults.FailRegisters(0, window, window, zkt::sim::Faults::Access::Read);
+        EXPECT_NE(ZelWriteFifo32(handle_, 1025, 0xCAFEF00Du), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, window), 0u) << "the fault was not reached";
+        for (u32 k = 0; k < 4; k++) {
+            u32 word = 0;
+            ASSERT_EQ(ZelReadFifo32(handle_, 1024 + k, &word), ZEL_SUCCESS);
+            EXPECT_EQ(word, 0x11110000u | k) << k;
+        }
+    }
+}
+
 TEST_F(QueueTest, IndirectFifoFamiliesReachThePacketBuffer)
 {
     OpenLooped();

@@ -345,10 +345,11 @@ STATUS_CODE _ZelYkhFlashControlGetFlashId(ADAPTER_HANDLE handle, u16 *id)
         SetAddress(adapter, 0);
         SetControl(adapter, 0x4 | 0x70 | 0x300 | 0x4000, 0x4250); // data cycle, 3 bytes, menu entry 5
         status = _ZelYkhFlashControlSSCycle(handle, kShortPolls);
-        if (status == ZEL_SUCCESS) {
-            const u32 data = _ZelTAVOReadYkh8Reg(HwOf(adapter), Window(adapter), kData0);
+        u32 data = 0;
+        if (status == ZEL_SUCCESS && !_ZelTAVOReadYkh8RegChecked(HwOf(adapter), Window(adapter), kData0, &data))
+            status = ZEL_OS_IO_FAILURE; // no ID read: the caller's value stays
+        else if (status == ZEL_SUCCESS)
             *id = (u16)((data & 0xFF) << 8 | ((data >> 8) & 0xFF));
-        }
     }
     // Parts that answer their device byte twice are read as a Winbond part.
     if (*id != 0 && (*id >> 8) == (*id & 0xFF))
@@ -468,8 +469,11 @@ STATUS_CODE _ZelYkhFlashControlSSReadData(ADAPTER_HANDLE handle, u32 offset, u8 
     SetAddress(adapter, offset);
     SetControl(adapter, 0x4374, 0x4020); // data cycle, menu entry 2: read
     status = _ZelYkhFlashControlSSCycle(handle, kShortPolls);
+    u32 data = 0;
+    if (status == ZEL_SUCCESS && !_ZelTAVOReadYkh8RegChecked(HwOf(adapter), Window(adapter), kData0, &data))
+        return ZEL_OS_IO_FAILURE; // a data register that cannot be read is no flash byte
     if (status == ZEL_SUCCESS)
-        *value = (u8)_ZelTAVOReadYkh8Reg(HwOf(adapter), Window(adapter), kData0);
+        *value = (u8)data;
     return status;
 }
 

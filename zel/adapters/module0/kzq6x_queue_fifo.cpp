@@ -160,9 +160,18 @@ STATUS_CODE _ZelKzq6xWriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
     WriteRegister(adapter, kPage, (index * 4) >> 12);
     const u32 in_page = index & 0x3FF;
     const u32 group = in_page & ~3u;
+    // The group is written whole, so a neighbour that cannot be read would be
+    // written back as 0: then nothing is written and the read's failure is
+    // the answer.
     u32 dwords[4];
-    for (u32 k = 0; k < 4; k++)
-        dwords[k] = group + k == in_page ? value : ReadRegister(adapter, kWindow + 4 * (group + k));
+    for (u32 k = 0; k < 4; k++) {
+        dwords[k] = value;
+        if (group + k == in_page)
+            continue;
+        const STATUS_CODE read = ZelReadMacRegister32(handle, kWindow + 4 * (group + k), &dwords[k]);
+        if (read != ZEL_SUCCESS)
+            return read;
+    }
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 k = 0; k < 4; k++)
         status = ZelWriteMacRegister32(handle, kWindow + 4 * (group + k), dwords[k]);

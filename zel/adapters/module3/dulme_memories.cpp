@@ -46,8 +46,7 @@ STATUS_CODE ReadFifo(ADAPTER_HANDLE handle, u32 word, u32 *value, bool zv59)
     if (!adapter || !value || !Place(adapter, word, zv59, &place))
         return ZEL_INVALID_PARAMETER;
     SetReg(adapter, place.control, place.value | kReadCommand);
-    *value = Reg(adapter, place.data);
-    return ZEL_SUCCESS;
+    return ZelReadMacRegister32(adapter, place.data, value); // a failed read is no FIFO word
 }
 
 STATUS_CODE WriteFifo(ADAPTER_HANDLE handle, u32 word, u32 value, bool zv59)
@@ -162,8 +161,7 @@ STATUS_CODE _ZelZV58ReadDescriptorCache32(ADAPTER_HANDLE handle, u32 word, u32 *
     SetReg(adapter, control, (Reg(adapter, control) & ~(field | start)) | (((w / 4) << 11) & field) | start);
     for (u32 i = 0; i < 10 && (Reg(adapter, control) & start); i++)
         ZelDelayMicroseconds(10);
-    *value = Reg(adapter, data + 4 * (w & 3));
-    return ZEL_SUCCESS;
+    return ZelReadMacRegister32(adapter, data + 4 * (w & 3), value);
 }
 
 namespace zel::dulme {
@@ -213,8 +211,7 @@ STATUS_CODE _ZelZV59ReadDescriptorCache32(ADAPTER_HANDLE handle, u32 word, u32 *
     SetReg(adapter, 0x82CC, t / 4);
     for (u32 i = 0; i < 100 && !(Reg(adapter, 0x82CC) & 0x80000000u); i++)
         ZelDelayMicroseconds(1);
-    *value = Reg(adapter, 0x82B0 + 4 * (t & 3));
-    return ZEL_SUCCESS;
+    return ZelReadMacRegister32(adapter, 0x82B0 + 4 * (t & 3), value);
 }
 
 // ---- ULT data ----

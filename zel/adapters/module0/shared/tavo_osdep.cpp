@@ -108,6 +108,12 @@ u32 _ZelTAVOReadYkh8Reg(tavo_hw *, u8 *base, u32 offset)
     return base ? ZelReadRegister32(base + offset) : 0;
 }
 
+u8 _ZelTAVOReadYkh8RegChecked(tavo_hw *, u8 *base, u32 offset, u32 *value)
+{
+    *value = 0;
+    return base ? ZelReadRegister32Checked(base + offset, value) : 0;
+}
+
 void _ZelTAVOWriteYkh8Reg8(tavo_hw *, u8 *base, u32 offset, u8 value)
 {
     if (base)

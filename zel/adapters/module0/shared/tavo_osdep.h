@@ -35,6 +35,10 @@ ZEL_API void tavo_write_flex_byte(struct tavo_hw *hw, u32 index, u8 value);
 ZEL_API u8 _ZelTAVOReadYkh8Reg8(struct tavo_hw *hw, u8 *base, u32 offset);
 ZEL_API u16 _ZelTAVOReadYkh8Reg16(struct tavo_hw *hw, u8 *base, u32 offset);
 ZEL_API u32 _ZelTAVOReadYkh8Reg(struct tavo_hw *hw, u8 *base, u32 offset);
+/* As _ZelTAVOReadYkh8Reg for a value the caller must not take on trust (the
+ * data of a flash cycle): 1 when the read was made, 0 when it failed or no
+ * window is mapped (*value is then 0). */
+ZEL_API u8 _ZelTAVOReadYkh8RegChecked(struct tavo_hw *hw, u8 *base, u32 offset, u32 *value);
 ZEL_API void _ZelTAVOWriteYkh8Reg8(struct tavo_hw *hw, u8 *base, u32 offset, u8 value);
 ZEL_API void _ZelTAVOWriteYkh8Reg16(struct tavo_hw *hw, u8 *base, u32 offset, u16 value);
 ZEL_API void _ZelTAVOWriteYkh8Reg(struct tavo_hw *hw, u8 *base, u32 offset, u32 value);

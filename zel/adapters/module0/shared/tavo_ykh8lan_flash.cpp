@@ -60,7 +60,7 @@ void ProgramControl(tavo_hw *hw, u32 cycle, u32 count)
 }
 
 // One framed data access: up to eleven attempts, each a fresh cycle. A read
-// answers FLASH_DATA0 through *data.
+// answers FLASH_DATA0 through *data; a failed read of it fails the access.
 s32 Access(tavo_hw *hw, u32 offset, u32 count, u32 cycle, u32 write_value, u32 *data, const char *routine)
 {
     const u32 address = (offset & TAVO_YKH_FLASH_LINEAR_MASK) + hw->nvm.flash_base;
@@ -77,8 +77,15 @@ s32 Access(tavo_hw *hw, u32 offset, u32 count, u32 cycle, u32 write_value, u32 *
             _ZelTAVOWriteYkh8Reg(hw, hw->flash_address, TAVO_YKH_FLASH_DATA0, write_value);
         result = tavo_flash_cycle_ykh8lan(hw, TAVO_YKH_FLASH_CYCLE_TIMEOUT);
         if (result == TAVO_OK) {
-            if (data)
-                *data = _ZelTAVOReadYkh8Reg(hw, hw->flash_address, TAVO_YKH_FLASH_DATA0);
+            // A data register that cannot be read ends the access: its 0 is
+            // no flash content.
+            u32 value = 0;
+            if (data && !_ZelTAVOReadYkh8RegChecked(hw, hw->flash_address, TAVO_YKH_FLASH_DATA0, &value)) {
+                TAVO_DEBUGOUT_AS(routine, "%s: Cannot read the flash data register.\n");
+                result = TAVO_E_NVM;
+            } else if (data) {
+                *data = value;
+            }
             break;
         }
         const u16 status = ReadStatus(hw);
