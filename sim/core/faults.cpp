@@ -36,6 +36,13 @@ void Faults::SetCommandAnswer(const std::string &queue, u32 opcode, u32 status, 
         commands_.push_back({queue, opcode, status, count, 0});
 }
 
+void Faults::WithholdEvents(const std::string &queue, u32 opcode, u32 count, u32 spared)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count)
+        events_.push_back({queue, opcode, 0, count, spared});
+}
+
 void Faults::RefuseAllocations(u32 count, u32 spared)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -81,6 +88,7 @@ void Faults::Clear()
     std::lock_guard<std::mutex> lock(mutex_);
     registers_.clear();
     commands_.clear();
+    events_.clear();
     mappings_.clear();
     allocations_ = allocations_spared_ = connections_ = 0;
     drops_.clear();
@@ -118,10 +126,9 @@ u32 Faults::RegisterFaultsLeft(int bar, u64 offset)
     return left;
 }
 
-bool Faults::TakeCommand(const std::string &queue, u32 opcode, u32 *status)
+bool Faults::TakeQueueFault(std::vector<CommandFault> &faults, const std::string &queue, u32 opcode, u32 *status)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto fault = commands_.begin(); fault != commands_.end(); ++fault) {
+    for (auto fault = faults.begin(); fault != faults.end(); ++fault) {
         if (fault->queue != queue || fault->opcode != opcode)
             continue;
         if (fault->spared) {
@@ -130,10 +137,23 @@ bool Faults::TakeCommand(const std::string &queue, u32 opcode, u32 *status)
         }
         *status = fault->status;
         if (fault->remaining != kEvery && --fault->remaining == 0)
-            commands_.erase(fault);
+            faults.erase(fault);
         return true;
     }
     return false;
+}
+
+bool Faults::TakeCommand(const std::string &queue, u32 opcode, u32 *status)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return TakeQueueFault(commands_, queue, opcode, status);
+}
+
+bool Faults::TakeEvent(const std::string &queue, u32 opcode)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    u32 unused = 0;
+    return TakeQueueFault(events_, queue, opcode, &unused);
 }
 
 static bool TakeCount(std::mutex &mutex, u32 &count)
@@ -241,6 +261,18 @@ bool Faults::Configure(const std::string &key, const std::string &value, std::st
         AnswerCommand(queue, (u32)numbers[0], (u32)numbers[1], (u32)numbers[2]);
         return true;
     }
+    if (key == "fault-event") {
+        // queue:opcode[:count]; only the firmware peer posts completion events
+        const size_t colon = value.find(':');
+        std::uint64_t numbers[2] = {0, 1};
+        const std::string rest = colon == std::string::npos ? "" : value.substr(colon + 1);
+        const bool counted = std::count(rest.begin(), rest.end(), ':') == 1;
+        if (value.substr(0, colon) != "firmware" || !SplitSettingNumbers(rest, numbers, counted ? 2 : 1) ||
+            numbers[0] > 0xFFFFull || !numbers[1] || numbers[1] > 0xFFFFFFFFull)
+            return RefuseSetting(error, "fault-event is queue:opcode[:count] (queue firmware)");
+        WithholdEvents("firmware", (u32)numbers[0], (u32)numbers[1]);
+        return true;
+    }
     if (key == "fault-allocation" || key == "fault-connection") {
         u32 count = 0;
         if (!count_of(value, &count))
@@ -275,7 +307,7 @@ bool Faults::Configure(const std::string &key, const std::string &value, std::st
     }
     return RefuseSetting(error, "no fault setting \"" + key +
                                     "\" (known: fault-read, fault-write, fault-access, fault-command, "
-                                    "fault-allocation, fault-mapping, fault-connection, fault-link)");
+                                    "fault-event, fault-allocation, fault-mapping, fault-connection, fault-link)");
 }
 
 } // namespace zkt::sim

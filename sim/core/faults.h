@@ -37,6 +37,12 @@ public:
     // The same in place of the faults already armed for that opcode on that
     // queue; count 0 only clears them.
     void SetCommandAnswer(const std::string &queue, u32 opcode, u32 status, u32 count);
+    // The next count commands of this opcode on a command queue ("firmware":
+    // the firmware peer) are carried out and answered as usual, but the
+    // completion event the peer would post for each afterwards never comes,
+    // once `spared` of them have been let through: the host's wait for the
+    // event runs into its time-out.
+    void WithholdEvents(const std::string &queue, u32 opcode, u32 count = 1, u32 spared = 0);
     // The next count DMA or device-memory allocations are refused (no block),
     // once `spared` of them have been let through.
     void RefuseAllocations(u32 count = 1, u32 spared = 0);
@@ -68,6 +74,8 @@ public:
     // How many register faults are left armed over this register.
     u32 RegisterFaultsLeft(int bar, u64 offset);
     bool TakeCommand(const std::string &queue, u32 opcode, u32 *status);
+    // Whether the completion event of a command of this opcode is withheld.
+    bool TakeEvent(const std::string &queue, u32 opcode);
     bool TakeAllocation();
     // `bar`: the BAR the mapping is in, -1 for memory that is no BAR.
     bool TakeMapping(int bar);
@@ -82,6 +90,7 @@ public:
     //   fault-read / fault-write / fault-access  bar:first[-last][:count][@after] (bar 0-5 or config;
     //                                            after: milliseconds of virtual time from the host's start)
     //   fault-command                            queue:opcode:status[:count] (admin, firmware, control)
+    //   fault-event                              queue:opcode[:count] (firmware)
     //   fault-allocation / fault-connection      count
     //   fault-mapping                            [bar:]count
     //   fault-link                               port:after:duration (milliseconds)
@@ -111,6 +120,10 @@ private:
     std::mutex mutex_;
     std::vector<RegisterFault> registers_;
     std::vector<CommandFault> commands_;
+    std::vector<CommandFault> events_; // withheld completion events (no status)
+    // The first fault of `faults` for this command, spent by one (a spared
+    // one lets the command through).
+    static bool TakeQueueFault(std::vector<CommandFault> &faults, const std::string &queue, u32 opcode, u32 *status);
     u32 allocations_ = 0;
     u32 allocations_spared_ = 0;
     struct MappingFault {

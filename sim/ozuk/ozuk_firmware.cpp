@@ -448,6 +448,12 @@ void OzukFirmware::Event(Channel channel, const QueueDescriptor &desc, u16 retva
         DescPut16(other, 2, 0x0680);
         events_(channel, other);
     }
+    // A withheld completion event: the command was carried out and answered,
+    // the event that reports it never comes.
+    if (faults && faults->TakeEvent("firmware", DescGet16(desc, 2))) {
+        Trace("event withheld");
+        return;
+    }
     QueueDescriptor event{};
     DescPut16(event, 2, DescGet16(desc, 2));
     std::copy(desc.begin() + 16, desc.end(), event.begin() + 16);

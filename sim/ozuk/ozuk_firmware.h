@@ -146,7 +146,9 @@ public:
     // answered it.
     std::function<bool(Channel, QueueDescriptor &, std::vector<u8> &, u8 *rc)> personality;
     // The function's faults: a "firmware" command fault answers the command
-    // with its status before anyone else sees it, carrying nothing out.
+    // with its status before anyone else sees it, carrying nothing out; a
+    // "firmware" event fault withholds the completion event of a command
+    // that was carried out (erase, update, write activate).
     Faults *faults = nullptr;
     DescriptorQueueEngine::Outcome Answer(Channel channel, QueueDescriptor &desc, std::vector<u8> &buffer);
     // The PHY firmware's DFX lane commands (0x0682).

@@ -119,6 +119,8 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
                                           "  setting fault-read 0:0x10-0x1F:2\n"
                                           "  setting fault-write 0:0x20\n"
                                           "  setting fault-command firmware:0x0701:5:3\n"
+                                          "  setting fault-event firmware:0x0702:2\n"
+                                          "  setting fault-event firmware:0x0703\n"
                                           "  setting fault-allocation 2\n"
                                           "  setting fault-mapping 0:1\n"
                                           "  setting fault-link 0:50:200\n"
@@ -148,6 +150,18 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
     EXPECT_TRUE(faults.TakeCommand("firmware", 0x0702, &status));
     EXPECT_EQ(status, 7u);
     EXPECT_FALSE(faults.TakeCommand("firmware", 0x0702, &status));
+    // An event fault withholds the events of its opcode only, as many as its
+    // count; a command fault of the same opcode spent nothing of it.
+    EXPECT_FALSE(faults.TakeEvent("firmware", 0x0701));
+    EXPECT_TRUE(faults.TakeEvent("firmware", 0x0702));
+    EXPECT_TRUE(faults.TakeEvent("firmware", 0x0702));
+    EXPECT_FALSE(faults.TakeEvent("firmware", 0x0702));
+    EXPECT_TRUE(faults.TakeEvent("firmware", 0x0703));
+    EXPECT_FALSE(faults.TakeEvent("firmware", 0x0703));
+    faults.WithholdEvents("firmware", 0x0707, 1, 1);
+    EXPECT_FALSE(faults.TakeEvent("firmware", 0x0707)) << "spared";
+    EXPECT_TRUE(faults.TakeEvent("firmware", 0x0707));
+    EXPECT_FALSE(faults.TakeEvent("firmware", 0x0707));
     EXPECT_TRUE(faults.TakeAllocation());
     EXPECT_TRUE(faults.TakeAllocation());
     EXPECT_FALSE(faults.TakeAllocation());
@@ -191,6 +205,10 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
          "t:5: fault-read is bar:first[-last][:count][@after] (bar 0-5 or config, after in ms)"},
         {"fault-command mailbox:1:5", "t:5: fault-command is queue:opcode:status[:count] (queue admin, firmware or control)"},
         {"fault-command admin:1", "t:5: fault-command is queue:opcode:status[:count] (queue admin, firmware or control)"},
+        {"fault-event admin:0x0702", "t:5: fault-event is queue:opcode[:count] (queue firmware)"},
+        {"fault-event firmware", "t:5: fault-event is queue:opcode[:count] (queue firmware)"},
+        {"fault-event firmware:0x10000", "t:5: fault-event is queue:opcode[:count] (queue firmware)"},
+        {"fault-event firmware:0x0702:0", "t:5: fault-event is queue:opcode[:count] (queue firmware)"},
         {"fault-allocation 0", "t:5: fault-allocation is a count"},
         {"fault-allocation many", "t:5: fault-allocation is a count"},
         {"fault-mapping 6:1", "t:5: fault-mapping is [bar:]count"},
@@ -200,7 +218,8 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
         {"fault-connection 3", "t:5: fault-connection is a remote-access server's fault; a function serves no "
                                "connections"},
         {"fault-timeout 3", "t:5: no fault setting \"fault-timeout\" (known: fault-read, fault-write, fault-access, "
-                            "fault-command, fault-allocation, fault-mapping, fault-connection, fault-link)"},
+                            "fault-command, fault-event, fault-allocation, fault-mapping, fault-connection, "
+                            "fault-link)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);

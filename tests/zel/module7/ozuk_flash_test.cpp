@@ -481,6 +481,57 @@ TEST_F(OzukFlash, ModuleUpdateRefusalsGiveTheNvmBack)
     EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 13, data.data(), (u32)data.size(), 0x80), ZEL_SUCCESS);
 }
 
+// A command whose completion event never comes runs its wait into the
+// time-out (a minute of virtual time): the wait says the command was not
+// confirmed, the step fails with its own message (an erase names the module
+// it could not erase), the NVM and the tools ring are given back, and an
+// update ends at that step.
+TEST_F(OzukFlash, ACommandWhoseEventNeverComesFailsAtTheTimeOut)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    std::vector<u8> data(4096, 0x6B);
+    const auto update = [&](u32 flags) {
+        return [&, flags] { return ZelUpdateFlashModuleEx(handle_, 13, data.data(), (u32)data.size(), flags); };
+    };
+    struct Case {
+        const char *call;
+        u16 withheld;
+        std::function<STATUS_CODE()> run;
+        STATUS_CODE status;
+        std::vector<std::string> lines;
+        size_t pages;
+    } cases[] = {
+        {"erase", 0x0702, [&] { return _ZelOzukEraseFlashModuleFpa(handle_, 13); }, 0xC86A0A02u,
+         {"ERROR: _ZelOzukEraseFlashModuleFpa c86a0a02 \n", "ERROR: NVM module 13 erase failed 0xC86A0A02\n"}, 0},
+        {"update, erase", 0x0702, update(0x80), 0xC86A2F0Du,
+         {"ERROR: NVM module 13 erase failed 0xC86A0A02\n", "ERROR: NVM Module (0xD) update failed (0xC86A0A02).\n"},
+         0},
+        {"update, page", 0x0703, update(0x80), 0xC86A2F0Du, {"ERROR: NVM module 13 write failed 0xC86A0A02\n"}, 1},
+        {"update, activation", 0x0707, update(0x4080), 0xC86A2F0Du,
+         {"Write activate function failed with error 0xc86a0a02\n"}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        fw.ClearCommands();
+        Model(13).injected_faults().WithholdEvents("firmware", c.withheld);
+        const u64 start = sim_->clock.Peek();
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string out = DebugOutput(0x80000, [&] { status = c.run(); });
+        EXPECT_EQ(status, c.status);
+        EXPECT_GE(sim_->clock.Peek() - start, 60000 * 1000000ull) << "failed before the time-out";
+        EXPECT_NE(out.find("ERROR: Failed to confirm CQ NVM cmd 0xC86A0A02 - "), std::string::npos) << out;
+        for (const std::string &line : c.lines)
+            EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+        EXPECT_EQ(Sent(13, 0x0702).size(), 1u);
+        EXPECT_EQ(Sent(13, 0x0703).size(), c.pages);
+        EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1) << "the NVM stayed taken";
+        EXPECT_EQ(block().FlashOwnershipHeld, 0);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+    }
+    EXPECT_EQ(ZelUpdateFlashModuleEx(handle_, 13, data.data(), (u32)data.size(), 0x80), ZEL_SUCCESS);
+}
+
 TEST_F(OzukFlash, PendingUpdatesAndTheRollbackBeforeAnUpdate)
 {
     ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);

@@ -79,6 +79,14 @@ STATUS_CODE ReadFlash(ADAPTER_HANDLE handle, u32 offset, void *value, u16 size)
     return ZEL_SUCCESS;
 }
 
+// A wait that did not confirm its command says so with the status.
+STATUS_CODE NotConfirmed(STATUS_CODE status)
+{
+    ZelMaskedDebugPrint(0x880000, "ERROR: Failed to confirm CQ NVM cmd 0x%X - %s\n", status,
+                        ZelGetStatusCodeDescription(status));
+    return status;
+}
+
 // Drains the admin receive ring until an event the predicate accepts: the
 // event's status, or a failure after the pass counter's limit while the ring
 // is empty, or after the elapsed-time bound in any case.
@@ -104,13 +112,11 @@ template <typename Match> STATUS_CODE WaitForEvent(ADAPTER_HANDLE handle, Match 
         } else {
             STATUS_CODE result = ZEL_SUCCESS;
             if (match(event.desc, &result))
-                return result;
+                return result == ZEL_SUCCESS ? result : NotConfirmed(result);
         }
         // Events that keep arriving do not keep the wait going for ever.
-        if ((counter > kCounterLimit && pending == 0) || ozuk_elapsed_ms(start) >= OZUK_EVENT_WAIT_LIMIT_MS) {
-            ZelMaskedDebugPrint(0xC0000, "ERROR: Timeout waiting for the completion event\n");
-            return kAqFailed;
-        }
+        if ((counter > kCounterLimit && pending == 0) || ozuk_elapsed_ms(start) >= OZUK_EVENT_WAIT_LIMIT_MS)
+            return NotConfirmed(kAqFailed);
     }
 }
 

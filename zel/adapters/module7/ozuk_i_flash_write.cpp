@@ -128,6 +128,8 @@ STATUS_CODE _ZelOzukEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module)
         if (status != ZEL_SUCCESS)
             ZelMaskedDebugPrint(kFlash, "ERROR: %s %x \n", __func__, status);
     }
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kFlash, "ERROR: NVM module %d erase failed 0x%X\n", module, status);
     return status;
 }
 
