@@ -36,6 +36,16 @@ bool WaitForTdr(u64 start, bool (*busy)(const CablePhy &), const CablePhy &phy)
     return done;
 }
 
+// True when every PHY read since the last look was answered; otherwise the
+// reason is printed and what was read is no measurement.
+bool ReadsAnswered(const CablePhy &phy)
+{
+    const STATUS_CODE failure = phy.TakeReadFailure();
+    if (failure != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kCableMask, "TDR test could not read the PHY (0x%08X), no result.\n", (unsigned)failure);
+    return failure == ZEL_SUCCESS;
+}
+
 // Prints the words and judges them: true when every pair is good.
 bool JudgeWords(const u16 words[4], u16 bad_mask)
 {
@@ -78,6 +88,7 @@ bool RunLongCheck(_ADAPTER_NODE *node, const LongCheck &check, u16 words[4], boo
     CablePhy::WaitMs(1000);
     std::memset(words, 0, 4 * sizeof(u16));
     check.start(phy);
+    phy.TakeReadFailure();
     CablePhy::WaitMs(10);
     CablePhy::WaitMs(4000);
     u16 control = 0;
@@ -95,7 +106,11 @@ bool RunLongCheck(_ADAPTER_NODE *node, const LongCheck &check, u16 words[4], boo
     } else {
         for (u32 k = 0; k < 4; k++)
             words[k] = ReadAt(phy, check.first_page, check.first_reg + k);
-        *good = JudgeWords(words, check.bad_mask);
+        completed = ReadsAnswered(phy);
+        if (completed)
+            *good = JudgeWords(words, check.bad_mask);
+        else
+            std::memset(words, 0, 4 * sizeof(u16));
     }
     phy.Reset();
     return completed;
@@ -138,7 +153,11 @@ bool _DorvKZQ60PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
             CablePhy::WaitMs(20);
             words[k] = phy.Read(28);
         }
-        good = JudgeWords(words, 0x6000);
+        good = ReadsAnswered(phy);
+        if (good)
+            good = JudgeWords(words, 0x6000);
+        else
+            std::memset(words, 0, 4 * sizeof(u16));
     }
     phy.Reset();
     return good;
@@ -154,6 +173,7 @@ bool _DorvJQ40PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
     const u32 saved = phy.ReadMac(kMdicControl);
     phy.WriteMac(kMdicControl, saved & ~1u);
     phy.ModifyPage(7, 21, 0, 0x8400);
+    phy.TakeReadFailure();
     CablePhy::WaitMs(10);
     const u64 start = ZelGetTimeStamp();
     bool good = WaitForTdr(start, [](const CablePhy &p) { return (p.ReadPage(7, 21) & 0x0800) == 0; }, phy);
@@ -179,7 +199,11 @@ bool _DorvJQ40PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
             }
             words[k] = word;
         }
-        good = JudgeWords(words, 0x6000);
+        good = ReadsAnswered(phy);
+        if (good)
+            good = JudgeWords(words, 0x6000);
+        else
+            std::memset(words, 0, 4 * sizeof(u16));
     }
     phy.Reset();
     phy.WriteMac(kMdicControl, saved);
@@ -220,11 +244,16 @@ bool _DorvEkwSkarnPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dist
             const u16 control = (u16)(pair << 8 | 1);
             ZelMaskedDebugPrint(kCableMask, "Control register %d\n", (int)control);
             phy.Write(22, control);
+            phy.TakeReadFailure();
             if (!CablePhy::Poll(kEkwPolls, 1, [&] { return (phy.Read(22) & 1) == 0; })) {
                 ZelMaskedDebugPrint(kCableMask, "The TDR test did not complete, will try again\n");
                 continue;
             }
             const u16 status = phy.Read(28);
+            if (!ReadsAnswered(phy)) {
+                ZelMaskedDebugPrint(kCableMask, "The TDR test did not complete, will try again\n");
+                continue;
+            }
             ZelMaskedDebugPrint(kCableMask, "Status register %d\n", (int)status);
             if ((status & 0x0300) == 0x0300) {
                 ZelMaskedDebugPrint(kCableMask, "The TDR test results were invalid, delaying 10 seconds for link to "
@@ -275,6 +304,7 @@ bool _DorvEkwLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dis
     if (CablePhy::Poll(kEkwPolls, 1, [&] { return (phy.Read(26) & 0x8000) != 0; }, &attempt))
         ZelMaskedDebugPrint(kCableMask, "Standby entered on attempt %d\n", (int)attempt);
     phy.Modify(30, 0, 0xC000);
+    phy.TakeReadFailure();
     u16 control = 0;
     const bool done = CablePhy::Poll(kEkwPolls, 1, [&] {
         control = phy.Read(30);
@@ -318,6 +348,8 @@ bool _DorvEkwLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dis
                 break;
             }
         }
+        if (!ReadsAnswered(phy))
+            valid = *good = false;
     }
     phy.ResetAdapter();
     return valid;
@@ -349,6 +381,8 @@ bool _DorvYskLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dis
         if (!CablePhy::Poll(kEkwPolls, 1, [&] { return (indirect_read(0xBA1B) & 0x0800) != 0; })) {
             ZelMaskedDebugPrint(kCableMask, "The TDR test did not complete\n");
         } else {
+            // The poll waits for a bit to be set: a read it lost only delayed it.
+            phy.TakeReadFailure();
             std::memset(statuses, 0, 4 * sizeof(u32));
             *good = true;
             valid = true;
@@ -386,6 +420,8 @@ bool _DorvYskLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dis
                     break;
                 }
             }
+            if (!ReadsAnswered(phy))
+                valid = *good = false;
         }
     }
     phy.ResetAdapter();

@@ -17,17 +17,18 @@ class CablePhy {
 public:
     explicit CablePhy(_ADAPTER_NODE *node) : handle_(node->AdapterHandle) {}
     ADAPTER_HANDLE handle() const { return handle_; }
+    // A read that fails answers 0 and is remembered (see TakeReadFailure).
     u16 Read(u32 reg) const
     {
         u16 value = 0;
-        ZelReadPhyRegister16(handle_, reg, &value);
+        Keep(ZelReadPhyRegister16(handle_, reg, &value));
         return value;
     }
     void Write(u32 reg, u16 value) const { ZelWritePhyRegister16(handle_, reg, value); }
     u16 ReadPage(u32 page, u32 reg) const
     {
         u16 value = 0;
-        ZelReadPhyRegister16Ex(handle_, page, reg, &value);
+        Keep(ZelReadPhyRegister16Ex(handle_, page, reg, &value));
         return value;
     }
     void WritePage(u32 page, u32 reg, u16 value) const { ZelWritePhyRegister16Ex(handle_, page, reg, value); }
@@ -47,6 +48,16 @@ public:
     }
     void WriteMac(u32 offset, u32 value) const { ZelWriteMacRegister32(handle_, offset, value); }
     static void WaitMs(u32 ms) { ZelDelayMilliseconds(ms); }
+    // The first PHY read that failed since the last call (0: none), then
+    // forgotten. A failed read answers 0, which a busy bit takes for a
+    // finished measurement and a result word for a good pair: a check
+    // looks here before it believes what it read.
+    STATUS_CODE TakeReadFailure() const
+    {
+        const STATUS_CODE failure = read_failure_;
+        read_failure_ = ZEL_SUCCESS;
+        return failure;
+    }
     // Polls until done() holds, reading every interval; true when it did
     // within `tries` reads, *count the reads taken.
     template <typename Done> static bool Poll(u32 tries, u32 interval_ms, Done done, u32 *count = nullptr)
@@ -65,7 +76,13 @@ public:
     }
 
 private:
+    void Keep(STATUS_CODE status) const
+    {
+        if (status != ZEL_SUCCESS && read_failure_ == ZEL_SUCCESS)
+            read_failure_ = status;
+    }
     ADAPTER_HANDLE handle_;
+    mutable STATUS_CODE read_failure_ = ZEL_SUCCESS;
 };
 
 // The pair state of an M88-kind result word.

@@ -169,6 +169,43 @@ TEST_F(CableQualityTest, EachPhyKindMeasuresTheTableOfCables)
     }
 }
 
+// A PHY that cannot be read measures no cable: a read that fails answers 0,
+// which the busy polls take for a finished measurement and the result words
+// for good pairs, so without a look at the reads' statuses every kind would
+// report a good channel over a PHY it never heard from.
+TEST_F(CableQualityTest, UnreadablePhyIsNoGoodCable)
+{
+    using Faults = zkt::sim::Faults;
+    const struct {
+        Kind kind;
+        const char *where;
+    } kRows[] = {
+        {Kind::M88, "01:00.2"},      {Kind::Jq40, "02:00.1"},         {Kind::Yorsk, "00:19.0"},
+        {Kind::I88EC022, "01:00.6"}, {Kind::EkwSkarn, "0001:00:19.0"},
+    };
+    for (const auto &row : kRows) {
+        SCOPED_TRACE(NameOf(row.kind));
+        _ADAPTER_NODE *node = OpenKind(row.kind, GOOD);
+        Faults &faults = zkt::sim::Current()->Function(row.where)->model()->injected_faults();
+        // Every read of the MDI control register fails: no PHY read is answered.
+        faults.FailRegisters(0, 0x20, 0x20, Faults::Access::Read, Faults::kEvery);
+        u32 quality = 0xFFFF;
+        _DORV_CABLE_QUALITY_RESULT result = {};
+        const STATUS_CODE status = row.kind == Kind::M88 ? _DorvKzq6xM88GetCableQuality(node, &quality, &result)
+                                                         : DorvGetCableQuality(node, &quality, &result);
+        faults.Clear();
+        EXPECT_EQ(status, kFail);
+        TearDown();
+    }
+    // The M88 port's own TDR test tells the user, where it told of a good cable.
+    _ADAPTER_NODE *node = OpenKind(Kind::M88, GOOD);
+    Model().injected_faults().FailRegisters(0, 0x20, 0x20, Faults::Access::Read, Faults::kEvery);
+    char message[DORV_TDR_MESSAGE_BYTES] = {};
+    EXPECT_EQ(_DorvKZQ60TdrTest(node, message, nullptr), kFail);
+    Model().injected_faults().Clear();
+    EXPECT_STREQ(message, " Cable TEST ERROR\n");
+}
+
 TEST_F(CableQualityTest, PairDistancesFollowEachKindsEncoding)
 {
     _ADAPTER_NODE *node = OpenKind(Kind::Jq40, "  setting tdr-pairs short@3,open@20,good,short@175\n");
