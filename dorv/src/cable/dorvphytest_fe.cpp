@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dorv_cable.h"
+#include "kzq6x_cable_phy.h"
 #include "zel_debug.h"
 #include "zel_os.h"
 #include "zel_phy_calls.h"
@@ -17,12 +18,7 @@ constexpr u16 kOpen = 1u << 9, kShort = 1u << 10, kCount = 0x1FF;
 constexpr u32 kReads = 100, kAgreeing = 3;
 constexpr u32 kGoodQuality = 9;
 
-u16 Read(ADAPTER_HANDLE handle, u32 reg)
-{
-    u16 value = 0;
-    ZelReadPhyRegister16(handle, reg, &value);
-    return value;
-}
+using dorv::cable::CablePhy;
 
 } // namespace
 
@@ -31,6 +27,7 @@ STATUS_CODE _DorvFEPerformTdrCheck(_ADAPTER_NODE *node, u32 *quality, _DORV_CABL
     if (!node || !quality)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
+    const CablePhy phy(node);
     *quality = kGoodQuality;
     if (result)
         std::memset(result, 0, sizeof(*result));
@@ -41,13 +38,20 @@ STATUS_CODE _DorvFEPerformTdrCheck(_ADAPTER_NODE *node, u32 *quality, _DORV_CABL
     for (u32 read = 0; read < kReads; read++) {
         ZelWritePhyRegister16(handle, kTdrRegister, kTdrStart);
         ZelDelayMicroseconds(100);
-        reading = Read(handle, kTdrRegister) & (kOpen | kShort | kCount);
+        reading = phy.Read(kTdrRegister) & (kOpen | kShort | kCount);
         agreeing = read > 0 && reading == previous ? agreeing + 1 : 1;
         previous = reading;
         if (agreeing >= kAgreeing)
             break;
     }
     ZelWritePhyRegister16(handle, kTdrRegister, 0);
+    // A reading that failed answers 0, neither open nor short: no good cable.
+    if (!phy.ReadsAnswered()) {
+        *quality = 0;
+        if (result)
+            result->Status = DorvCableTestError;
+        return DORV_CABLE_DIAGNOSTIC_FAILURE;
+    }
     const bool open = reading & kOpen, shorted = reading & kShort;
     if (open == shorted)
         return ZEL_SUCCESS;
@@ -74,7 +78,8 @@ STATUS_CODE _DorvFEGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABL
     _DORV_CABLE_QUALITY_RESULT scratch = {};
     if (!result)
         result = &scratch;
-    const u16 control = Read(handle, kControl), pair_select = Read(handle, kPairSelect);
+    const CablePhy phy(node);
+    const u16 control = phy.Read(kControl), pair_select = phy.Read(kPairSelect);
     ZelWritePhyRegister16(handle, kControl, kForced100Full);
     ZelWritePhyRegister16(handle, kPairSelect, 0);
     ZelDelayMicroseconds(100);

@@ -6,6 +6,7 @@
 
 #include "dorv_cable.h"
 #include "dulme_d.h"
+#include "kzq6x_cable_phy.h"
 #include "../../zel/adapters/module3/dulme_adapter.h"
 #include "../../zel/adapters/module3/shared/dulme_api.h"
 #include "zel_debug.h"
@@ -27,11 +28,13 @@ constexpr u32 kNeridaPolls = 200;
 constexpr u32 kLinkResetMac = 0x30003;
 constexpr u32 kMacControl = 0, kLinkReset = 1u << 3;
 
-u16 ReadTdr(ADAPTER_HANDLE handle, u32 reg)
+using dorv::cable::CablePhy;
+
+// A TDR register; a read that fails answers 0 and is remembered by the
+// CablePhy, which the measurement asks before it believes what it read.
+u16 ReadTdr(const CablePhy &phy, u32 reg)
 {
-    u16 value = 0;
-    ZelReadPhyRegister16Ex(handle, kTdrDevice, reg, &value);
-    return value;
+    return phy.ReadPage(kTdrDevice, reg);
 }
 
 void ChannelGood(u32 *quality, _DORV_CABLE_QUALITY_RESULT *result)
@@ -81,22 +84,28 @@ void ResetLink(_ADAPTER_NODE *node)
 bool _DorvDulmePerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
 {
     const ADAPTER_HANDLE handle = node->AdapterHandle;
+    const CablePhy phy(node);
     *good = false;
     std::memset(words, 0, 4 * sizeof(u16));
     ZelWritePhyRegister16Ex(handle, kTdrDevice, kCopperTdrControl, kCopperTdrStart);
     ZelDelayMilliseconds(10);
     u32 polls = 0;
-    while (ReadTdr(handle, kCopperTdrControl) & kCopperTdrStart) {
+    while (ReadTdr(phy, kCopperTdrControl) & kCopperTdrStart) {
         if (++polls > kCopperPolls)
             return false;
         ZelDelayMilliseconds(100);
     }
     static const char kPairs[] = "ABCD";
     for (u32 k = 0; k < 4; k++) {
-        words[k] = ReadTdr(handle, kCopperTdrFirstPair + k);
+        words[k] = ReadTdr(phy, kCopperTdrFirstPair + k);
         ZelMaskedDebugPrint(kCableMask, "TDR Pair %c cable length - %04X\n", kPairs[k], (unsigned)words[k]);
     }
-    *good = (ReadTdr(handle, kCopperTdrStatus) & kCopperFaultBits) == 0;
+    const bool no_fault = (ReadTdr(phy, kCopperTdrStatus) & kCopperFaultBits) == 0;
+    if (!phy.ReadsAnswered()) {
+        std::memset(words, 0, 4 * sizeof(u16));
+        return false;
+    }
+    *good = no_fault;
     return true;
 }
 
@@ -121,7 +130,12 @@ STATUS_CODE _DorvDulmeGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_C
         ChannelGood(quality, result);
     } else {
         ZelMaskedDebugPrint(kCableMask, "TDR results indicate bad cable\n");
-        const u16 status = ReadTdr(node->AdapterHandle, kCopperTdrStatus);
+        const CablePhy phy(node);
+        const u16 status = ReadTdr(phy, kCopperTdrStatus);
+        if (!phy.ReadsAnswered()) {
+            ResetPhy(node);
+            return DORV_CABLE_DIAGNOSTIC_FAILURE;
+        }
         u32 count = 0;
         bool seen = false;
         for (u32 k = 0; k < 4; k++) {
@@ -145,6 +159,7 @@ STATUS_CODE _DorvDulmeGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_C
 bool _DorvNeridaPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
 {
     const ADAPTER_HANDLE handle = node->AdapterHandle;
+    const CablePhy phy(node);
     *good = false;
     ZelResetAdapter(handle);
     ZelDelayMilliseconds(50);
@@ -152,7 +167,7 @@ bool _DorvNeridaPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
     ZelWritePhyRegister16Ex(handle, kTdrDevice, kNeridaControl, kNeridaStart);
     ZelDelayMilliseconds(10);
     u32 polls = 0;
-    while (ReadTdr(handle, kNeridaControl) & kNeridaStart) {
+    while (ReadTdr(phy, kNeridaControl) & kNeridaStart) {
         if (++polls > kNeridaPolls) {
             ZelMaskedDebugPrint(kErrorMask, "TDR function did not complete in 20 sec.\n");
             return false;
@@ -162,12 +177,17 @@ bool _DorvNeridaPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
     // Pair A's distance goes to word 3, pair D's to word 0.
     static const char kPairs[] = "ABCD";
     for (u32 pair = 0; pair < 4; pair++) {
-        const u32 metres = ReadTdr(handle, kNeridaFirstDistance + 2 * pair) >> 8;
+        const u32 metres = ReadTdr(phy, kNeridaFirstDistance + 2 * pair) >> 8;
         words[3 - pair] = (u16)metres;
         ZelMaskedDebugPrint(kCableMask, "Distance for Pair %c worst Reflection - %d meters\n", kPairs[pair],
                             (int)metres);
     }
-    if (ReadTdr(handle, kNeridaStatus) & kNeridaFaultBits)
+    const bool fault = ReadTdr(phy, kNeridaStatus) & kNeridaFaultBits;
+    if (!phy.ReadsAnswered()) {
+        std::memset(words, 0, 4 * sizeof(u16));
+        return false;
+    }
+    if (fault)
         ZelMaskedDebugPrint(kCableMask, "TDR results indicate bad cable\n");
     else
         *good = true;
@@ -194,7 +214,10 @@ STATUS_CODE _DorvDulmeGetCableQualityAq(_ADAPTER_NODE *node, u32 *quality, _DORV
     if (good) {
         ChannelGood(quality, result);
     } else {
-        answer = _DorvNeridaPairsToResult(ReadTdr(node->AdapterHandle, kNeridaStatus), words, quality, result);
+        const CablePhy phy(node);
+        const u16 status = ReadTdr(phy, kNeridaStatus);
+        answer = phy.ReadsAnswered() ? _DorvNeridaPairsToResult(status, words, quality, result)
+                                     : DORV_CABLE_DIAGNOSTIC_FAILURE;
     }
     ResetPhy(node);
     if (link_reset)

@@ -36,16 +36,6 @@ bool WaitForTdr(u64 start, bool (*busy)(const CablePhy &), const CablePhy &phy)
     return done;
 }
 
-// True when every PHY read since the last look was answered; otherwise the
-// reason is printed and what was read is no measurement.
-bool ReadsAnswered(const CablePhy &phy)
-{
-    const STATUS_CODE failure = phy.TakeReadFailure();
-    if (failure != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kCableMask, "TDR test could not read the PHY (0x%08X), no result.\n", (unsigned)failure);
-    return failure == ZEL_SUCCESS;
-}
-
 // Prints the words and judges them: true when every pair is good.
 bool JudgeWords(const u16 words[4], u16 bad_mask)
 {
@@ -106,7 +96,7 @@ bool RunLongCheck(_ADAPTER_NODE *node, const LongCheck &check, u16 words[4], boo
     } else {
         for (u32 k = 0; k < 4; k++)
             words[k] = ReadAt(phy, check.first_page, check.first_reg + k);
-        completed = ReadsAnswered(phy);
+        completed = phy.ReadsAnswered();
         if (completed)
             *good = JudgeWords(words, check.bad_mask);
         else
@@ -153,7 +143,7 @@ bool _DorvKZQ60PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
             CablePhy::WaitMs(20);
             words[k] = phy.Read(28);
         }
-        good = ReadsAnswered(phy);
+        good = phy.ReadsAnswered();
         if (good)
             good = JudgeWords(words, 0x6000);
         else
@@ -199,7 +189,7 @@ bool _DorvJQ40PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
             }
             words[k] = word;
         }
-        good = ReadsAnswered(phy);
+        good = phy.ReadsAnswered();
         if (good)
             good = JudgeWords(words, 0x6000);
         else
@@ -250,7 +240,7 @@ bool _DorvEkwSkarnPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dist
                 continue;
             }
             const u16 status = phy.Read(28);
-            if (!ReadsAnswered(phy)) {
+            if (!phy.ReadsAnswered()) {
                 ZelMaskedDebugPrint(kCableMask, "The TDR test did not complete, will try again\n");
                 continue;
             }
@@ -348,7 +338,7 @@ bool _DorvEkwLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dis
                 break;
             }
         }
-        if (!ReadsAnswered(phy))
+        if (!phy.ReadsAnswered())
             valid = *good = false;
     }
     phy.ResetAdapter();
@@ -420,7 +410,7 @@ bool _DorvYskLodricPerformTdrCheck(_ADAPTER_NODE *node, u32 statuses[4], u32 dis
                     break;
                 }
             }
-            if (!ReadsAnswered(phy))
+            if (!phy.ReadsAnswered())
                 valid = *good = false;
         }
     }

@@ -58,6 +58,16 @@ public:
         read_failure_ = ZEL_SUCCESS;
         return failure;
     }
+    // True when every PHY read since the last look was answered; otherwise
+    // the reason is printed and what was read is no measurement.
+    bool ReadsAnswered() const
+    {
+        const STATUS_CODE failure = TakeReadFailure();
+        if (failure != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kCableMask, "TDR test could not read the PHY (0x%08X), no result.\n",
+                                (unsigned)failure);
+        return failure == ZEL_SUCCESS;
+    }
     // Polls until done() holds, reading every interval; true when it did
     // within `tries` reads, *count the reads taken.
     template <typename Done> static bool Poll(u32 tries, u32 interval_ms, Done done, u32 *count = nullptr)

@@ -264,4 +264,25 @@ TEST(NeridaPairs, CodesOfTheStatusWord)
     }
 }
 
+// A PHY that cannot be read measures no cable: a failed read answers 0,
+// which the poll takes for a finished measurement and the status word for
+// four good pairs. Both PHY kinds fail the measurement instead of reporting
+// a good channel.
+TEST_F(DulmeCopperCableTest, UnreadablePhyIsNoGoodCable)
+{
+    using Faults = zkt::sim::Faults;
+    constexpr u32 kMdioData = 0x4260;
+    for (const char *phy : {"tn", "aq"}) {
+        SCOPED_TRACE(phy);
+        _ADAPTER_NODE *node = CopperPort(kZv59, phy, PAIRS("good", "good", "good", "good"));
+        Model(kZv59).injected_faults().FailRegisters(0, kMdioData, kMdioData, Faults::Access::Read, Faults::kEvery);
+        u32 quality = 77;
+        _DORV_CABLE_QUALITY_RESULT result = {};
+        EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), DORV_CABLE_DIAGNOSTIC_FAILURE);
+        Model(kZv59).injected_faults().Clear();
+        EXPECT_NE(quality, 9u);
+        TearDown();
+    }
+}
+
 } // namespace

@@ -93,6 +93,26 @@ TEST_F(FastEthernetCableTest, ReadingThatNeverSettlesIsTakenAfterAHundredReads)
     EXPECT_EQ(result.Distance, 26u);
 }
 
+// A PHY that cannot be read gives readings of 0, neither open nor short:
+// the check fails as a test error rather than finding a good cable, and the
+// TDR test says so.
+TEST_F(FastEthernetCableTest, UnreadablePhyIsNoGoodCable)
+{
+    using Faults = zkt::sim::Faults;
+    _ADAPTER_NODE *node = OpenPort("  setting tdr-pairs good,good,good,good\n");
+    Faults &faults = zkt::sim::Current()->Function("00:19.0")->model()->injected_faults();
+    faults.FailRegisters(0, 0x20, 0x20, Faults::Access::Read, Faults::kEvery); // no PHY read answered
+    u32 quality = 77;
+    _DORV_CABLE_QUALITY_RESULT result = {};
+    EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), DORV_CABLE_DIAGNOSTIC_FAILURE);
+    EXPECT_EQ(quality, 0u);
+    EXPECT_EQ(result.Status, (u32)DorvCableTestError);
+    char message[DORV_TDR_MESSAGE_BYTES] = {};
+    EXPECT_EQ(_DorvFETdrTest(node, message), DORV_CABLE_DIAGNOSTIC_FAILURE);
+    faults.Clear();
+    EXPECT_STREQ(message, "TDR Test located problem: Internal TDR Test Error\n");
+}
+
 TEST_F(FastEthernetCableTest, TdrTestMessagesAndNullArguments)
 {
     const struct {
