@@ -39,9 +39,11 @@ STATUS_CODE _DorvUlvoGetCableQualityAq(_ADAPTER_NODE *node, u32 *quality, _DORV_
         *quality = kGoodQuality;
         std::memset(result, 0, sizeof(*result));
     } else {
+        // A status that cannot be read again would read as four good pairs.
         u16 status = 0;
-        ZelReadPhyRegister16Ex(handle, 30, kNeridaStatus, &status);
-        answer = _DorvNeridaPairsToResult(status, words, quality, result);
+        answer = ZelReadPhyRegister16Ex(handle, 30, kNeridaStatus, &status) == ZEL_SUCCESS
+                     ? _DorvNeridaPairsToResult(status, words, quality, result)
+                     : DORV_CABLE_DIAGNOSTIC_FAILURE;
     }
     ZelReleasePhyInterfaceOwnership(handle);
     return answer;

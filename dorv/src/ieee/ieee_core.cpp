@@ -285,7 +285,10 @@ STATUS_CODE IeeeHssSetLanes(ADAPTER_HANDLE *handle_cell, u32 lanes)
     if (ZelGetAdapterFamily(handle) != 3)
         return ZEL_NOT_IMPLEMENTED;
     u32 value = 0;
-    ZelReadMacRegister32(handle, kHssLaneRegister, &value);
+    // A register that could not be read is not written back: its other bits
+    // would be rewritten from nothing.
+    if (const STATUS_CODE read = ZelReadMacRegister32(handle, kHssLaneRegister, &value); read != ZEL_SUCCESS)
+        return read;
     for (u32 lane = 0; lane < 4; lane++) {
         const u32 bit = 1u << (25 + lane);
         value = ((lanes >> (8 * lane)) & 0xFF) ? (value | bit) : (value & ~bit);

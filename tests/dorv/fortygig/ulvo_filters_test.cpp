@@ -114,6 +114,30 @@ TEST_F(UlvoFiltersTest, CloudFilterAndItsTwoRemovals)
     EXPECT_EQ(_DorvUlvoConfigureFiltersForTunneledPackets(node, 0, nullptr), 0xC86B7024u);
 }
 
+// The firmware refusing a filter command fails the set-up or clean-up that
+// sent it (the generic tests stop on it): the MAC/VLAN add leaves no filter
+// and selects no queue; a refused first cloud removal still sends the
+// second, which takes the filter away.
+TEST_F(UlvoFiltersTest, RefusedFilterCommandsFailTheirStep)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice, "", 0xFF000020u);
+    ASSERT_EQ(ZelStartAdapter(node->AdapterHandle), ZEL_SUCCESS);
+    const size_t filters = Model().firmware().switch_state.macvlans();
+    u32 addresses = 0, pools = 0, queues = 0;
+    u8 stride = 0;
+    Model().firmware().SetReturnCode(0x0250, 16);
+    EXPECT_EQ(_DorvUlvoSetupVMDqForTest(node, &addresses, &pools, &queues, &stride, 1), 0xC86B7024u);
+    EXPECT_EQ(Model().firmware().switch_state.macvlans(), filters);
+    EXPECT_EQ(ZelGetCurrentRxQueue(node->AdapterHandle), 0u) << "no queue selected";
+
+    ASSERT_EQ(_DorvUlvoConfigureFiltersForTunneledPackets(node, 0, nullptr), ZEL_SUCCESS);
+    const size_t from = LogSize();
+    Model().firmware().SetReturnCode(0x025D, 16);
+    EXPECT_EQ(_DorvUlvoCleeanUpFiltersForTunneledPackets(node, 0, nullptr), 0xC86B7024u);
+    EXPECT_EQ(Sent(0x025D, from), 2u);
+    EXPECT_EQ(Model().firmware().switch_state.cloud_filters(), 0u);
+}
+
 TEST_F(UlvoFiltersTest, WakeUpTestSeesTheMagicMulticastBroadcastEvent)
 {
     _ADAPTER_NODE *node = OpenPort(kPlainDevice, "", 0xFF000020u);

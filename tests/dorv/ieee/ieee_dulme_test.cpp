@@ -240,6 +240,26 @@ TEST_F(IeeeDulmeTest, HssLanesSetAndClearTheirBits)
     EXPECT_EQ(std::vector<u8>(lanes, lanes + 4), (std::vector<u8>{1, 0, 0, 1}));
 }
 
+// A lane register that cannot be read is not written back from nothing: the
+// selection fails with the read's status and the register keeps its other
+// bits, as the reading of the lanes reports the failure too.
+TEST_F(IeeeDulmeTest, HssLanesThatCannotBeReadAreLeftAlone)
+{
+    using Faults = zkt::sim::Faults;
+    _ADAPTER_NODE *node = OpenWith("none");
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    ZelWriteMacRegister32(handle, kPatternControl, 0x0C000005);
+    Model(kZv59).injected_faults().FailRegisters(0, kPatternControl, kPatternControl, Faults::Access::Read);
+    EXPECT_NE(DorvSetIeeeHssLanes(node, 0x01000001), ZEL_SUCCESS);
+    Model(kZv59).injected_faults().FailRegisters(0, kPatternControl, kPatternControl, Faults::Access::Read);
+    u8 lanes[4] = {};
+    EXPECT_NE(DorvGetIeeeHssLanes(node, lanes), ZEL_SUCCESS);
+    Model(kZv59).injected_faults().Clear();
+    u32 value = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle, kPatternControl, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x0C000005u);
+}
+
 } // namespace
 
 namespace {

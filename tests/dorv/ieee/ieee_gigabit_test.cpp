@@ -161,6 +161,19 @@ TEST_F(IeeeGigabitTest, UnknownLodricPhyIsLeftUntouched)
     }
 }
 
+// Setting 7 has no sequence on the Lodric and Skarn PHYs: the set-up answers
+// "Not Implemented" (what the agent shows) rather than success.
+TEST_F(IeeeGigabitTest, SettingSevenIsNotImplementedOnLodricAndSkarn)
+{
+    for (u32 id : {kLodric1, kSkarn}) {
+        SCOPED_TRACE(id);
+        STATUS_CODE status = 0;
+        SetUp(id, 7, &status);
+        EXPECT_EQ(status, ZEL_NOT_IMPLEMENTED);
+        TearDown();
+    }
+}
+
 TEST_F(IeeeGigabitTest, UnlistedVendorGetsTheRecordFillAndTheMiiStep)
 {
     IEEE_ADAPTER_SETTINGS settings = {};
