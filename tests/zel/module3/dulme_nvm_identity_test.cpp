@@ -21,6 +21,15 @@ protected:
         ASSERT_EQ(Open(device, 0, function), ZEL_SUCCESS);
     }
     u16 Word(u16 at) { return Model(0).nvm().eeprom().Word(at); }
+    // A word whose register reads fail from now on. One read is done first:
+    // the first read after the open sets the EEPROM's parameters and goes
+    // bit by bit, which the marked word does not refuse.
+    void FailReadsOf(u16 word, bool failing = true)
+    {
+        u16 any = 0;
+        ASSERT_EQ(dulme_read_eeprom(&hw(), 0, &any), DULME_OK);
+        Model(0).nvm().SetFailingRead(word, failing);
+    }
 };
 
 TEST_F(DulmeIdentityTest, SanMacBothPortsAndMissingBlock)
@@ -100,6 +109,48 @@ TEST_F(DulmeIdentityTest, PartNumberForms)
     }
     OpenWith(0, {});
     EXPECT_EQ(dulme_read_pba_string(&hw(), nullptr, 64), DULME_ERR_BAD_ARGUMENT);
+}
+
+// A word of the part number that cannot be read fails the read with the
+// read's status, which the public calls answer as an unreadable EEPROM;
+// the FCoE boot status keeps its "none" value and gives the failed read's
+// status.
+TEST_F(DulmeIdentityTest, UnreadableWordsFailThePartNumberAndTheBootStatus)
+{
+    constexpr STATUS_CODE kUnreadable = 0xC86A2029;
+    const std::vector<std::pair<u16, u16>> legacy = {{0x15, 0x1234}, {0x16, 0x5678}},
+                                           text = {{0x15, 0xFAFA}, {0x16, 0x300}, {0x300, 3}, {0x301, 0x4142},
+                                                   {0x302, 0x4344}};
+    struct Case {
+        const char *name;
+        const std::vector<std::pair<u16, u16>> *words;
+        u16 failing;
+    } cases[] = {
+        {"legacy, word 0x15", &legacy, 0x15}, {"legacy, word 0x16", &legacy, 0x16},
+        {"text, word 0x16", &text, 0x16},     {"text, block length", &text, 0x300},
+        {"text, last block word", &text, 0x302},
+    };
+    for (const Case &c : cases) {
+        OpenWith(0, *c.words);
+        FailReadsOf(c.failing);
+        u8 buffer[64] = {};
+        EXPECT_NE(dulme_read_pba_string(&hw(), buffer, sizeof(buffer)), DULME_OK) << c.name;
+        u32 length = sizeof(buffer), number = 0;
+        EXPECT_EQ(ZelReadPartNumberString(handle_, (char *)buffer, &length), kUnreadable) << c.name;
+        EXPECT_EQ(ZelReadPartNumber(handle_, &number), kUnreadable) << c.name;
+        Model(0).nvm().SetFailingRead(c.failing, false);
+        Release();
+    }
+
+    for (u16 failing : {0x33, 0x17, 0x240}) {
+        OpenWith(0, {{0x33, 0x20}, {0x17, 0x240}, {0x240, 1}});
+        FailReadsOf(failing);
+        u16 status = 0;
+        EXPECT_NE(dulme_get_fcoe_boot_status(&hw(), &status), DULME_OK) << failing;
+        EXPECT_EQ(status, 0xFFFF) << failing;
+        Model(0).nvm().SetFailingRead(failing, false);
+        Release();
+    }
 }
 
 TEST_F(DulmeIdentityTest, RawPartNumberThroughAnImage)

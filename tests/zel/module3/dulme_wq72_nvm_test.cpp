@@ -8,6 +8,7 @@
 #include "dulme_test_support.h"
 #include "zel/adapters/module3/shared/dulme_wq72_api.h"
 #include "zel_eeprom_calls.h"
+#include "zel_generic.h"
 #include "zel_flash.h"
 
 namespace zkt::test {
@@ -146,6 +147,49 @@ TEST_F(DulmeWq72NvmTest, AWordTheFirmwareDoesNotWriteIsTheWritesAnswer)
     EXPECT_EQ(nvm_->eeprom().Word(0x100), 1);
     EXPECT_NE(nvm_->eeprom().Word(0x102), 3) << "the write stops at the failed word";
     EXPECT_EQ(firmware_->sync_value() & 0x401u, 0u) << "the semaphore is given back";
+}
+
+// A shadow-RAM word the firmware cannot read: the checksum's read of the
+// words, of a pointed block's first chunk and of a later chunk of a long
+// block each fail the validation and the update with the read's status
+// (nothing committed), and the public checksum calls answer the failure.
+// Without the semaphore the shadow-RAM reads and writes fail unsent.
+TEST_F(DulmeWq72NvmTest, AnUnreadableWordOrAHeldSemaphoreFailsTheShadowRamCalls)
+{
+    OpenWq72();
+    // Pointer 0x09 names a 300-word block: its words past 256 come in a
+    // second read.
+    nvm_->eeprom().SetWord(0x09, 0x200);
+    nvm_->eeprom().SetWord(0x200, 300);
+    ASSERT_EQ(dulme_update_eeprom_checksum(&hw()), DULME_OK);
+    ASSERT_GT(hw().eeprom.word_size, 0x200u + 300u) << "the block is summed";
+    for (u16 failing : {0x0000, 0x0010, 0x0080, 0x0200 + 270}) {
+        nvm_->SetFailingRead(failing, true);
+        const u32 commits = nvm_->commits();
+        u16 computed = 0;
+        EXPECT_NE(dulme_validate_eeprom_checksum(&hw(), &computed), DULME_OK) << failing;
+        EXPECT_NE(dulme_validate_eeprom_checksum(&hw(), &computed), DULME_ERR_BAD_CHECKSUM) << failing;
+        EXPECT_NE(dulme_update_eeprom_checksum(&hw()), DULME_OK) << failing;
+        EXPECT_EQ(nvm_->commits(), commits) << failing << ": nothing committed";
+        EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_EEPROM_READ_FAILED) << failing;
+        u16 checksum = 0;
+        EXPECT_EQ(ZelCalculateEepromChecksum(handle_, &checksum), ZEL_EEPROM_IMAGE_BAD) << failing;
+        nvm_->SetFailingRead(failing, false);
+        EXPECT_EQ(firmware_->sync_value() & 0x401u, 0u) << failing << ": the semaphore is given back";
+    }
+    ASSERT_EQ(dulme_validate_eeprom_checksum(&hw(), nullptr), DULME_OK);
+
+    // Without the semaphore no command is sent: reads and writes fail, the
+    // one-word write with -16.
+    firmware_->SetSmbiHeld(true);
+    const size_t sent = firmware_->log().size();
+    u16 word = 0, words[2] = {};
+    EXPECT_NE(dulme_read_eeprom(&hw(), 0x10, &word), DULME_OK);
+    EXPECT_NE(dulme_read_eeprom_buffer(&hw(), 0x10, 2, words), DULME_OK);
+    EXPECT_EQ(dulme_write_eeprom(&hw(), 0x10, 0x5555), DULME_ERR_SWFW_SYNC);
+    EXPECT_EQ(firmware_->log().size(), sent);
+    firmware_->SetSmbiHeld(false);
+    EXPECT_NE(nvm_->eeprom().Word(0x10), 0x5555);
 }
 
 TEST_F(DulmeWq72NvmTest, ChecksumOfAnImage)

@@ -4,7 +4,10 @@
 // and the checks of posts and polls.
 #include <string.h>
 
+#include <memory>
+
 #include "iwarp_engine_glue_test_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace zkt::test {
 namespace {
@@ -24,6 +27,26 @@ protected:
         PeGlueTest::TearDown();
     }
 
+    // What a connection's record says it holds, one letter each: A ARP
+    // entry, I IP-table entry, P accelerated port, C completion queue,
+    // Q queue pair, H quad hash.
+    static std::string Held(const ULVO_IWARP_RESOURCES &res)
+    {
+        std::string held;
+        if (res.arp_valid)
+            held += 'A';
+        if (res.local_ip)
+            held += 'I';
+        if (res.local_port)
+            held += 'P';
+        if (res.cq.cq_uk.cq_base)
+            held += 'C';
+        if (res.qp.qp_uk.sq_base)
+            held += 'Q';
+        if (res.remote_ip)
+            held += 'H';
+        return held;
+    }
 };
 
 TEST_F(PeConnectionTest, QueuePairContextsCarryTheDefaultOffloadRecordsOrTheRequests)
@@ -113,6 +136,110 @@ TEST_F(PeConnectionTest, ASetUpFailingAtTheCompletionQueueIsTornDownFromItsRecor
     EXPECT_EQ(res.local_ip, 0u);
     EXPECT_EQ(res.local_port, 0u);
     EXPECT_FALSE(res.arp_valid);
+}
+
+// A set-up that fails at any step answers that step's status with its line,
+// keeps in the record only what was made before it (nothing half-made: a
+// completion queue or queue pair short of memory gives its blocks back), and
+// the tear-down of that record leaves the engine and the memory as before.
+TEST_F(PeConnectionTest, ASetUpFailingAtAnyStepKeepsWhatItMadeForTheTearDown)
+{
+    const size_t blocks = sim_->memory.BlockCount();
+    {
+        ULVO_IWARP_CONNECTION_INFO request = Request(true);
+        ULVO_IWARP_RESOURCES res = {};
+        ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &request, &res), 0u);
+        ASSERT_EQ(sim_->memory.BlockCount() - blocks, 7u) << "2 completion-queue and 5 queue-pair blocks";
+        ASSERT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), 0u);
+        ASSERT_EQ(sim_->memory.BlockCount(), blocks);
+    }
+    struct Case {
+        const char *name;
+        u32 heap_size;    // a host record refused (0: none)
+        int dma_spared;   // device blocks let through before one is refused (-1: none)
+        int refused_op;   // a control command the engine refuses (-1: none)
+        STATUS_CODE status;
+        const char *message;
+        const char *held;
+    } cases[] = {
+        {"host context", sizeof(ulviw_qp_host_ctx_info), -1, -1, kNoSpace, nullptr, ""},
+        {"default TCP record", sizeof(ulviw_tcp_offload_info), -1, -1, kNoSpace, nullptr, ""},
+        {"default iWARP record", sizeof(ulviw_iwarp_offload_info), -1, -1, kNoSpace, nullptr, ""},
+        {"ARP add", 0, -1, 0x0F, kFailed, "Failed to initialize ARP Table entry\n", ""},
+        {"IP entry allocation", 0, -1, 0x14, kFailed, "Failed to initialize IP Table entry\n", "A"},
+        {"APBVT add", 0, -1, 0x23, kFailed, "Failed to initialize APBVT entry\n", "AI"},
+        {"CQ shadow area", 0, 0, -1, kNoSpace, "Failed to initialize Completion Queue\n", "AIP"},
+        {"CQ ring", 0, 1, -1, kNoSpace, "Failed to initialize Completion Queue\n", "AIP"},
+        {"QP shadow area", 0, 2, -1, kNoSpace, "Failed to initialize Queue Pair\n", "AIPC"},
+        {"QP receive queue", 0, 6, -1, kNoSpace, "Failed to initialize Queue Pair\n", "AIPC"},
+        {"QP creation", 0, -1, 0x00, kFailed, "Failed to initialize Queue Pair\n", "AIPC"},
+    };
+    for (const Case &c : cases) {
+        ULVO_IWARP_CONNECTION_INFO request = Request(true);
+        ULVO_IWARP_RESOURCES res = {};
+        if (c.dma_spared >= 0)
+            model().injected_faults().RefuseAllocations(1, (u32)c.dma_spared);
+        if (c.refused_op >= 0)
+            engine().refused_ops.insert((u8)c.refused_op);
+        STATUS_CODE status = ZEL_SUCCESS;
+        std::string log;
+        {
+            std::unique_ptr<zkt::sim::HeapShortage> shortage;
+            if (c.heap_size)
+                shortage = std::make_unique<zkt::sim::HeapShortage>(c.heap_size);
+            log = DebugOutput(kSummaryMask, [&] { status = _ZelUlvoInitializeIwarpResources(handle_, &request, &res); });
+        }
+        model().injected_faults().Clear();
+        engine().refused_ops.clear();
+        EXPECT_EQ(status, c.status) << c.name << log;
+        if (c.message) {
+            EXPECT_NE(log.find(c.message), std::string::npos) << c.name << log;
+        }
+        EXPECT_EQ(Held(res), c.held) << c.name;
+        EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), 0u) << c.name;
+        EXPECT_EQ(Held(res), "") << c.name;
+        EXPECT_TRUE(engine().arp.empty() && engine().local_macs.empty() && engine().ports.empty()) << c.name;
+        EXPECT_TRUE(engine().qps.empty() && engine().cqs.size() == 1) << c.name;
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks) << c.name << ": every block given back";
+    }
+}
+
+// A tear-down the engine refuses at one step answers its status (with the
+// step's line where it has one), stops there with the record still holding
+// that entry and the later ones, and a second tear-down finishes the work.
+TEST_F(PeConnectionTest, ATearDownRefusedAtAStepStopsThereAndASecondOneFinishes)
+{
+    const size_t blocks = sim_->memory.BlockCount();
+    struct Case {
+        u8 op;
+        const char *message;
+        const char *held;
+    } cases[] = {
+        {0x02, "Failed to free Queue Pair\n", "AIPCQ"},
+        {0x05, nullptr, "AIPC"},
+        {0x23, "Failed to delete APBVT entry\n", "AIP"},
+        {0x0E, "Failed to delete IP Table entry\n", "AI"},
+        {0x0F, "Failed to delete ARP Table entry\n", "A"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.op);
+        ULVO_IWARP_CONNECTION_INFO request = Request(true);
+        ULVO_IWARP_RESOURCES res = {};
+        ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &request, &res), 0u);
+        engine().refused_ops.insert(c.op);
+        const std::string log =
+            DebugOutput(kSummaryMask, [&] { EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), kFailed); });
+        engine().refused_ops.clear();
+        if (c.message) {
+            EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        }
+        EXPECT_EQ(Held(res), c.held);
+        EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), 0u);
+        EXPECT_EQ(Held(res), "");
+        EXPECT_TRUE(engine().arp.empty() && engine().local_macs.empty() && engine().ports.empty());
+        EXPECT_TRUE(engine().qps.empty() && engine().cqs.size() == 1);
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks);
+    }
 }
 
 TEST_F(PeConnectionTest, ARequestWithoutAMacAddressDeletesTheArpEntryAndStopsAtTheIpTable)

@@ -5,6 +5,7 @@
 // requests dropped or refused, and the VF's handling of odd responses.
 #include "iwarp_test_support.h"
 #include "iwarp_vchnl_loopback.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulviw_vchnl.h"
 
 namespace zkt::test {
@@ -299,6 +300,26 @@ TEST_F(IwarpVchnlTest, ThirtyThirdVfIsRefused)
     // A VF device that is the 33rd fails its initialisation with the status.
     ulviw_sc_dev *vf = MakeVf(201, ULVIW_ERR_NO_MEMORY);
     EXPECT_EQ(vf->hmc_fn_id, 0);
+}
+
+// A VF whose record the PF cannot allocate is answered -9 with nothing kept
+// (no slot taken, no command), and its next request is served.
+TEST_F(IwarpVchnlTest, AVfWithoutMemoryForItsRecordIsRefusedAndServedLater)
+{
+    loop_->responses.clear();
+    {
+        zkt::sim::HeapShortage shortage(ULVIW_VFDEV_SIZE);
+        EXPECT_EQ(loop_->Inject(200, GetFcn(0xABC)), ULVIW_SUCCESS);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    ASSERT_EQ(loop_->responses.size(), 1u);
+    EXPECT_EQ(loop_->responses[0].status, ULVIW_ERR_NO_MEMORY);
+    EXPECT_EQ(loop_->responses[0].ctx, 0xABCu);
+    EXPECT_EQ(Record(200), nullptr);
+    EXPECT_TRUE(loop_->commands_.empty());
+    KnownVf(200);
+    EXPECT_NE(Record(200), nullptr);
+    EXPECT_EQ(Record(200)->iw_vf_idx, 0) << "the refused request took no slot";
 }
 
 // Malformed requests are answered with -5 and reach no record, no queue and

@@ -152,6 +152,9 @@ STATUS_CODE _ZelUlvoInitializePeQueuePair(ADAPTER_HANDLE handle, ulviw_sc_pd *pd
     info.q2 = static_cast<u64 *>(q2);
     ulviw_status result = ulviw_sc_qp_init(qp, &info);
     if (!result) {
+        // The init record has no field for the context's process address:
+        // the queue pair keeps it here, so its destroy gives the block back.
+        qp->hw_host_ctx = static_cast<u64 *>(context);
         // Completions name the queue pair by its live-record handle.
         host_ctx_info->qp_compl_ctx = ulviw_qp_completion_context(&qp->qp_uk);
         result = ulviw_sc_qp_setctx(qp, static_cast<u64 *>(context), host_ctx_info);
