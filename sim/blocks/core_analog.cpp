@@ -1,6 +1,8 @@
 // The core analog control register of a 10-gigabit function.
 #include "sim/blocks/core_analog.h"
 
+#include "sim/blocks/model_log.h"
+
 namespace zkt::sim {
 
 u8 CoreAnalog::Peek(u32 page, u8 reg) const
@@ -31,7 +33,7 @@ void CoreAnalog::Install(RegisterFile *registers, u32 offset)
             page_ = byte;
         pages_[page_][reg] = byte;
         last_[reg] = byte;
-        writes_.emplace_back(reg, byte);
+        AppendToLog(writes_, {reg, byte});
         if (watcher_)
             watcher_(page_, reg, byte);
     });

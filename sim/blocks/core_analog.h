@@ -35,7 +35,8 @@ public:
     u8 Peek(u32 page, u8 reg) const;
     void Poke(u32 page, u8 reg, u8 value) { pages_[page & 0xFF][reg] = value; }
     u8 page() const { return page_; }
-    // The (register, byte) writes so far, page selects included, for tests.
+    // The (register, byte) writes, page selects included, the most recent
+    // ones (sim/blocks/model_log.h), for tests.
     const std::vector<std::pair<u8, u8>> &writes() const { return writes_; }
     // Told every byte write after it is stored: (page, register, byte).
     void OnByteWrite(std::function<void(u32, u8, u8)> watcher) { watcher_ = std::move(watcher); }

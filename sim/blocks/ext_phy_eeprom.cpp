@@ -1,6 +1,8 @@
 // The simulated fibre PHY and its EEPROM.
 #include "sim/blocks/ext_phy_eeprom.h"
 
+#include "sim/blocks/model_log.h"
+
 namespace zkt::sim {
 
 namespace {
@@ -26,7 +28,7 @@ u16 PhyEepromModel::Read(u32 reg)
         status_reads_++;
         if (!pending_)
             return 1;
-        if (stuck_ || writes_.size() >= stuck_after_writes_ || ++reads_since_command_ < done_at_read_)
+        if (stuck_ || bytes_written_ >= stuck_after_writes_ || ++reads_since_command_ < done_at_read_)
             return 0;
         // The command is carried out when its end is seen.
         pending_ = false;
@@ -36,7 +38,8 @@ u16 PhyEepromModel::Read(u32 reg)
         } else if (command_ == 2) {
             const u8 value = (u8)registers_[kWriteData];
             bytes_[address] = value;
-            writes_.emplace_back(address, value);
+            bytes_written_++;
+            AppendToLog(writes_, {address, value});
         }
         return 1;
     }

@@ -36,8 +36,10 @@ public:
     // Commands stop ending once this many bytes were written.
     void SetStuckAfterWrites(u32 writes) { stuck_after_writes_ = writes; }
 
-    // What happened, for tests: every byte written (address, value) in order.
+    // What happened, for tests: the bytes written (address, value) in order,
+    // the most recent ones (sim/blocks/model_log.h), and how many in all.
     const std::vector<std::pair<u16, u8>> &writes() const { return writes_; }
+    u64 bytes_written() const { return bytes_written_; }
     u32 reloads() const { return reloads_; }
     u16 host_writing() const { return registers_.count(0x0011) ? registers_.at(0x0011) : 0; }
     u16 image_mark() const { return registers_.count(0x0014) ? registers_.at(0x0014) : 0; }
@@ -55,6 +57,7 @@ private:
     u32 reads_since_command_ = 0;
     u16 command_ = 0;
     std::vector<std::pair<u16, u8>> writes_;
+    u64 bytes_written_ = 0;
     u32 reloads_ = 0;
     u32 status_reads_ = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "sim/blocks/model_log.h"
+
 namespace zkt::sim {
 
 namespace {
@@ -50,7 +52,7 @@ void ExternalPhyFlash::Write(u32 device, u32 reg, u16 value)
     if (device == kNvrDevice && reg == kNvrControl && (value & kStart)) {
         if (Register(device, reg) & kBusy)
             return; // a command still runs: the interface takes no other
-        commands_.push_back(value);
+        AppendToLog(commands_, value);
         if (hang_) {
             registers_[Key(device, reg)] = value | kBusy;
             return;

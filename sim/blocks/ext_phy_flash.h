@@ -57,7 +57,7 @@ public:
     u16 Register(u32 device, u32 reg) const;
 
     void SetNvrHang(bool hang) { hang_ = hang; }
-    // The command words run, for tests.
+    // The command words run, the most recent ones, for tests.
     const std::vector<u16> &commands() const { return commands_; }
 
 private:

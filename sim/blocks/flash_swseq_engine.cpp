@@ -1,6 +1,7 @@
 // The simulated software-sequenced flash engine.
 #include "sim/blocks/flash_swseq_engine.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -56,11 +57,11 @@ void SoftwareSequencedFlash::WriteControl(u32 value)
     address_ = address;
     remaining_ = opcode == kOpcodeErase ? 0 : count_;
     if (opcode == kOpcodeWrite)
-        write_bursts_.emplace_back(address, count_);
+        AppendToLog(write_bursts_, {address, count_});
     if (opcode == kOpcodeErase) {
         const u32 sector = address & ~(kSector - 1);
         store_->Erase(sector, kSector);
-        erased_sectors_.push_back(sector);
+        AppendToLog(erased_sectors_, sector);
         StartCycle(sector_erase_ns_);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/physical_memory.h"
 
@@ -112,7 +113,7 @@ void BrenmoorIwarp::Install(RegisterFile *file, PhysicalMemory *memory, bool ena
     file->OnWrite(kCqpDoorbell, [this](u64, u32, u32 head) { CqpDoorbell(head); });
     file->OnWrite(kCqArm, [this](u64, u32, u32 id) { Arm(id); });
     file->OnWrite(kCqDoorbell, [this](u64, u32, u32 id) { Arm(id); });
-    file->OnWrite(kCqAck, [this](u64, u32, u32 id) { acknowledged.push_back(id); });
+    file->OnWrite(kCqAck, [this](u64, u32, u32 id) { AppendToLog(acknowledged, id); });
     file->OnWrite(kAeqAlloc, [this](u64, u32, u32 count) { aeq_allocated += count; });
     file->OnWrite(kSqDoorbell, [this](u64, u32, u32 id) {
         sq_doorbells++;
@@ -134,7 +135,7 @@ void BrenmoorIwarp::Write64(u64 bus, u64 value)
 
 void BrenmoorIwarp::Log(const std::string &line)
 {
-    log.push_back(line);
+    AppendToLog(log, line, kModelCommandLogEntries);
     if (!log_path_.empty())
         std::ofstream(log_path_, std::ios::app) << line << "\n";
 }

@@ -18,7 +18,7 @@ void BrenmoorIwarpHmc::Install(RegisterFile *file, PhysicalMemory *memory)
     memory_ = memory;
     for (u32 function = 0; function < kFunctions; function++)
         file->OnWrite(kVfPdInvalidate + 4 * function, [this, function](u64, u32, u32 value) {
-            invalidations.push_back({(int)function, value & 0xFFFF, (value >> 16) & 0x1FF, value});
+            AppendToLog(invalidations, {(int)function, value & 0xFFFF, (value >> 16) & 0x1FF, value});
         });
 }
 

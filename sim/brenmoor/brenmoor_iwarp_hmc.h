@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/blocks/model_log.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -35,7 +36,7 @@ public:
     // The VF functions' invalidation registers; the PF's register belongs to
     // the function's memory-cache block, which hands its values on.
     void Install(RegisterFile *file, PhysicalMemory *memory);
-    void PfPdInvalidated(u32 value) { invalidations.push_back({-1, value & 0x7FFF, (value >> 16) & 0x1FF, value}); }
+    void PfPdInvalidated(u32 value) { AppendToLog(invalidations, {-1, value & 0x7FFF, (value >> 16) & 0x1FF, value}); }
 
     // One SD programming entry of an update-SDs command: a data word with
     // the valid bit maps the SD, one without it clears it.

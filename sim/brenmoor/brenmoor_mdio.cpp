@@ -134,7 +134,7 @@ void BrenmoorMdio::MountQuillon(u16 id2, u16 id3)
 void BrenmoorMdio::Log(u8 device, u16 reg, u16 value)
 {
     Write(device, reg, value);
-    written_.push_back({device, reg, value});
+    AppendToLog(written_, {device, reg, value});
 }
 
 void BrenmoorMdio::Frame(u32 which, u32 command)

@@ -9,6 +9,7 @@
 
 #include "driver_request.h"
 #include "os_settings.h"
+#include "sim/blocks/model_log.h"
 #include "sim/core/interrupt_delivery.h"
 #include "sim/core/kernel_platform.h"
 #include "sim/core/physical_memory.h"
@@ -519,7 +520,7 @@ void SimulatedDriver::RegisterOsServices()
             PutField<u32>(r, 0, ZEL_INVALID_PARAMETER); // not terminated
             return 0;
         }
-        debug_lines_.emplace_back(text, length);
+        AppendToLog(debug_lines_, std::string(text, length), kModelCommandLogEntries);
         PutField<u32>(r, 0, ZEL_SUCCESS);
         return 0;
     });

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_flash.h"
@@ -100,7 +101,7 @@ void DulmeFlashHostif::Answer(DulmeFirmware *firmware, DulmeFlash *flash, DulmeN
             (u64)address + sectors * kSector > chip.config().size)
             return Header(command, status == 1 ? kRefused : status, 4);
         chip.ControllerErase(0x20, address, (u64)sectors * kSector);
-        erases_.emplace_back(address, sectors);
+        AppendToLog(erases_, {address, sectors});
         return Header(command, status, 4);
     });
     firmware->SetAnswer(kAuthenticate, [this, &chip, nvm](const std::vector<u8> &command, u8 status) {
@@ -127,11 +128,11 @@ void DulmeFlashHostif::Answer(DulmeFirmware *firmware, DulmeFlash *flash, DulmeN
                                                                    running ? OffsetOf(old_home) + tail : fresh_at,
                                                                    behaviour_);
             if (field) {
-                refusals_.push_back({id, field});
+                AppendToLog(refusals_, {id, field});
                 return Header(command, kRefused, 4);
             }
         }
-        authenticated_.push_back(id);
+        AppendToLog(authenticated_, id);
         if (home->moves) {
             eeprom.SetWord(home->word, free_word);
             eeprom.SetWord(kFreeAreaWord, old_home);
@@ -155,7 +156,7 @@ void DulmeFlashHostif::Answer(DulmeFirmware *firmware, DulmeFlash *flash, DulmeN
         if (status == 1 && command.size() >= 12) {
             const u32 length = (u32)command[8] << 8 | command[9];
             const auto end = command.begin() + (long)std::min<size_t>(command.size(), 12 + (size_t)length);
-            blocks_.push_back({command[4], std::vector<u8>(command.begin() + 12, end)});
+            AppendToLog(blocks_, {command[4], std::vector<u8>(command.begin() + 12, end)}, kModelCommandLogEntries);
         }
         return Header(command, status, 4);
     });

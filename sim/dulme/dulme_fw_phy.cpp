@@ -1,6 +1,7 @@
 // The WQ72EM_a firmware's PHY activities.
 #include "sim/dulme/dulme_fw_phy.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/dulme/dulme_firmware.h"
 #include "sim/dulme/dulme_link.h"
 
@@ -30,7 +31,7 @@ void DulmeFwPhy::Answer(DulmeFirmware *firmware, DulmeLink *link)
                 reply[2] = 0;
             } else if (status == 1 && command.size() >= 24) {
                 const u16 activity = (u16)(command[6] | command[7] << 8);
-                activities_.push_back(activity);
+                AppendToLog(activities_, activity);
                 const u32 word = WordAt(command, 8);
                 switch (activity) {
                 case 2:

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include "sim/blocks/link_retrain.h"
+#include "sim/blocks/model_log.h"
 #include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
@@ -259,7 +260,7 @@ void DulmeModel::InstallRegisters()
     r.OnWrite(kCtrl, [this](u64, u32, u32 after) { OnControl(after); });
     r.OnWrite(0x200, [this](u64, u32, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        led_writes_.emplace_back(host().clock ? host().clock->Peek() : 0, after);
+        AppendToLog(led_writes_, {host().clock ? host().clock->Peek() : 0, after});
         if (led_log_) {
             fprintf(led_log_, "%llu %08x\n", (unsigned long long)led_writes_.back().first, after);
             fflush(led_log_);

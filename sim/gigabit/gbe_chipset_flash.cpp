@@ -352,7 +352,7 @@ void GbeChipsetFlash::RunCycle()
         const u32 at = start - region_base();
         std::fill(content_.begin() + at, content_.begin() + at + block, 0xFF);
         Store(at, block);
-        erases_.push_back(start);
+        AppendToLog(erases_, start);
         status_flags_ |= kStatusDone;
         Log(kind, address, count, true);
         return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/core/model_settings.h"
 
@@ -216,7 +217,7 @@ u32 GbeFlash::ReadAccess(u32 stored)
 void GbeFlash::WriteAccess(u64 offset, u32 before, u32 after)
 {
     if (after & kErase) {
-        erase_writes_.push_back(after);
+        AppendToLog(erase_writes_, after);
         registers_->Poke(offset, after & ~kErase);
         if (fitted_ && !Busy()) {
             erasing_ = true;

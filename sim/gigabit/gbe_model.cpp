@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "sim/blocks/interrupt_causes.h"
+#include "sim/blocks/model_log.h"
 #include "sim/core/machine.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/core/model_settings.h"
@@ -596,7 +597,7 @@ void GigabitModel::InstallHooks()
     });
     bar.OnWrite(TAVO_HIBBA, [this](u64, u32, u32 after) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
-        page_selects_.push_back(after);
+        AppendToLog(page_selects_, after);
         load_page_ = (after >> 10) >= 0x40 ? (after >> 10) - 0x40 : 0;
     });
     for (u32 i = 0; i < kLoadPageDwords; i++) {
@@ -924,7 +925,7 @@ void GigabitModel::RunCommand()
         if (command.answer == kCommandOk)
             rvm_.CommandAnswered(HostByte(0));
     }
-    commands_.push_back(command);
+    AppendToLog(commands_, std::move(command), kModelCommandLogEntries);
     u32 hicr = bar.Peek(TAVO_HICR) & ~TAVO_HICR_C;
     if (firmware_answer_ == FirmwareAnswer::NoStatus)
         hicr &= ~TAVO_HICR_SV;

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/machine.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/core/model_settings.h"
@@ -321,7 +322,7 @@ void GbeZv15Model::InstallFamilyHooks()
     });
     // Bit 0 the OTP's protection, bit 2 the commit by software skipped.
     bar.OnRead(kFlashCommitSkip, [this](u64, u32) { return (otp_protected_ ? 0x1u : 0u) | (commit_skipped_ ? 0x4u : 0u); });
-    bar.OnWrite(kOnvmAutoload, [this](u64, u32, u32 after) { autoload_writes_.push_back(after); });
+    bar.OnWrite(kOnvmAutoload, [this](u64, u32, u32 after) { AppendToLog(autoload_writes_, after); });
     bar.OnRead(kFlashControl, [this](u64, u32 stored) { return flash_not_ready_ ? stored & ~kFlashReady : stored | kFlashReady; });
     bar.OnWrite(kFlashControl, [this](u64, u32, u32 after) { WriteFlashControl(after); });
     bar.OnWrite(kFlashData, [this](u64, u32, u32 after) {
@@ -479,11 +480,11 @@ void GbeZv15Model::WriteFlashControl(u32 after)
         const u32 command = after & 0x0F000000u;
         const u32 address = after & 0x00FFFFFFu;
         if (command == 0x2000000u) {
-            flash_erases_.push_back(address);
+            AppendToLog(flash_erases_, address);
             for (u32 i = 0; i < kFlashHalfWords && address + i < flash_.size(); i++)
                 flash_[address + i] = 0xFFFF;
         } else if (command == 0x1000000u) {
-            flash_writes_.push_back(address);
+            AppendToLog(flash_writes_, address);
             flash_address_ = address;
         }
     }

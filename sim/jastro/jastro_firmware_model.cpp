@@ -125,7 +125,7 @@ std::uint32_t JastroFirmwareModel::Write(std::uint32_t space, std::uint32_t addr
     regs_[address] = value;
     if (address == kControl) {
         Command(value);
-        control_words_.push_back({value, held_});
+        AppendToLog(control_words_, {value, held_});
     }
     else if (address == kCommand && (value & 0x80000000u))
         Start(value);
@@ -165,7 +165,7 @@ void JastroFirmwareModel::Command(std::uint32_t word)
 
 void JastroFirmwareModel::Start(std::uint32_t word)
 {
-    programs_.push_back(word);
+    AppendToLog(programs_, word);
     running_ = true;
     runningWord_ = word;
     doneAt_ = clock_->Peek() + programNs_;

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "sim/blocks/model_log.h"
+
 namespace zkt::sim::jtag {
 
 namespace {
@@ -192,7 +194,7 @@ bool JtagHost::Fails(u32 ordinal, u32 handle, u32 selector, u32 bits, const u8 *
     Call call{ordinal, handle, selector, bits, {}, 0};
     if (bytes)
         call.bytes.assign(bytes, bytes + count);
-    calls_.push_back(call);
+    AppendToLog(calls_, std::move(call), kModelCommandLogEntries);
     auto found = faults_.find(ordinal);
     if (found == faults_.end() || found->second.empty())
         return false;

@@ -336,7 +336,7 @@ void Kzq7xModel::WriteByte(u32 offset, u8 value)
         }
         csr_[kCommand] = 0;
         if (value != 0) {
-            commands_.push_back(value);
+            AppendToLog(commands_, (u8)value, kModelCommandLogEntries);
             Command(value);
         }
         return;
@@ -484,7 +484,7 @@ void Kzq7xModel::RunCommandUnit(u64 block)
         u8 header[16];
         host_.memory->Read(block, header, sizeof(header));
         const u16 command = Get16(header, 2);
-        block_commands_.push_back(command);
+        AppendToLog(block_commands_, command, kModelCommandLogEntries);
         ExecuteBlock(block, header);
         const u16 done = 0xA000; // complete, no error
         host_.memory->Write(block, &done, sizeof(done));

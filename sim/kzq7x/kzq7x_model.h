@@ -97,7 +97,7 @@ public:
     void LatchLinkChange() { link_change_ = true; }
     void SetLink(bool up);
     // The CSR commands taken, in order, and the command words of the blocks
-    // the command unit executed.
+    // the command unit executed (the most recent ones, sim/blocks/model_log.h).
     const std::vector<u8> &commands() const { return commands_; }
     const std::vector<u16> &block_commands() const { return block_commands_; }
     // Frames sent on the cable, and a frame arriving from it.

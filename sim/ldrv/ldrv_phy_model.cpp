@@ -2,6 +2,7 @@
 // restart bit, the eye score placed by model identifier and the loopbacks.
 #include "sim/ldrv/ldrv_phy_model.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 
 namespace zkt::sim {
@@ -92,7 +93,7 @@ void LdrvPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint16_
 {
     if (port != port_)
         return;
-    written_.push_back(Key(mmd, reg));
+    AppendToLog(written_, Key(mmd, reg));
     if (mmd == 7 && reg == kAnControl && (value & kRestartBit)) {
         restarts_++;
         value &= static_cast<std::uint16_t>(~kRestartBit);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 
 namespace zkt::sim {
@@ -179,7 +180,7 @@ bool OzukExtPhyBoard::I2c(QueueDescriptor &desc, u8 *rc)
         *rc = kBoardIoError;
         return true;
     }
-    id_eeprom_log_.emplace_back(write, offset);
+    AppendToLog(id_eeprom_log_, {write, offset});
     for (unsigned i = 0; i < count; i++) {
         if (write)
             id_eeprom_[offset + i] = desc[28 + i];

@@ -1,6 +1,7 @@
 // The 100-gigabit function's interrupt registers.
 #include "sim/ozuk/ozuk_interrupts.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/blocks/software_interrupt.h"
 #include "sim/core/device_model.h"
 #include "sim/core/model_settings.h"
@@ -22,7 +23,7 @@ void OzukInterrupts::Install(RegisterFile *registers, const DeviceHost &host)
     PhysicalMemory *memory = host.memory;
     SoftwareInterrupt::Install(registers, kCause, kDynamicControl0, cause_clears_on_read_, [this, function, memory] {
         if (function && memory)
-            signals_.push_back(SignalInterrupt(*function, *memory, 0));
+            AppendToLog(signals_, SignalInterrupt(*function, *memory, 0));
     });
 }
 

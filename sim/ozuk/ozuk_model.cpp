@@ -9,6 +9,7 @@
 
 #include <stdio.h>
 
+#include "sim/blocks/model_log.h"
 #include "sim/blocks/register_file.h"
 #include "sim/core/machine.h"
 #include "sim/core/model_settings.h"
@@ -375,7 +376,7 @@ void OzukModel::InstallQueues(const DeviceHost &host)
     window_.SetEnabled(window_enabled_);
     file->OnWrite(kClaimWord, [this](u64, u32, u32 after) {
         if (after == kClaimed || after == kGivenBack) {
-            claim_writes_.push_back(after);
+            AppendToLog(claim_writes_, after);
             firmware_.Trace(after == kClaimed ? "claim" : "give-back");
         }
     });

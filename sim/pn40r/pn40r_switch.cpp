@@ -2,6 +2,8 @@
 // firmware peer.
 #include "sim/pn40r/pn40r_switch.h"
 
+#include "sim/blocks/model_log.h"
+
 namespace zkt::sim {
 
 namespace {
@@ -129,7 +131,7 @@ void Pn40rSwitch::HostHeader(u32 header)
 
 void Pn40rSwitch::Handle(const Message &message)
 {
-    received_.push_back(message);
+    AppendToLog(received_, message, kModelCommandLogEntries);
     if ((message[0] & 0xFFFF) == 0x100)
         outgoing_.push_back({0x100u | 0x10000u | (8u << 20), 1u | (4u << 20), lport_map_});
 }

@@ -1,6 +1,7 @@
 // The PEP's Vital Product Data.
 #include "sim/pn40r/pn40r_vpd.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/config_space.h"
 #include "sim/core/model_settings.h"
 
@@ -181,7 +182,7 @@ bool Pn40rVpd::ConfigWrite(u32 offset, unsigned width, u32 value)
         }
     }
     if (address_written) {
-        fetched_.push_back(address_);
+        AppendToLog(fetched_, address_);
         data_ = Dword(address_);
         flag_ = completes_;
     }

@@ -1,6 +1,8 @@
 // The MDIO bridge and the I2C slave of the simulated chip.
 #include "sim/serdes/mdio_i2c_models.h"
 
+#include "sim/blocks/model_log.h"
+
 namespace zkt::sim {
 
 std::uint32_t MdioBridgeModel::Operate(int op, unsigned port, unsigned device, unsigned reg_addr, unsigned data)
@@ -16,7 +18,7 @@ std::uint32_t MdioBridgeModel::Operate(int op, unsigned port, unsigned device, u
 
 void MdioBridgeModel::Write(unsigned port, unsigned reg, unsigned value)
 {
-    writes_[port].push_back({reg, value});
+    AppendToLog(writes_[port], {reg, value});
     auto &r = regs_[port];
     const bool serdes_burst = r[0x800C] == 1, master_burst = r[0x800A] == 1;
     if (reg == 0x8003 && (serdes_burst || master_burst)) {
@@ -68,7 +70,7 @@ int I2cSlaveModel::Write(unsigned device, unsigned length, const unsigned char *
     std::vector<unsigned> frame{device};
     for (unsigned i = 0; i < length; i++)
         frame.push_back(bytes[i]);
-    frames_.push_back(frame);
+    AppendToLog(frames_, std::move(frame), kModelCommandLogEntries);
     if (device < 0x40 || length < 3)
         return -1;
     std::uint32_t data = length >= 7 ? (std::uint32_t)bytes[3] | (std::uint32_t)bytes[4] << 8 |
@@ -92,7 +94,7 @@ int I2cSlaveModel::Write(unsigned device, unsigned length, const unsigned char *
 
 int I2cSlaveModel::Read(unsigned device, unsigned length, unsigned char *buffer)
 {
-    frames_.push_back({device, 0x100 + length}); // a read, marked above the byte range
+    AppendToLog(frames_, {device, 0x100 + length}, kModelCommandLogEntries); // a read, marked above the byte range
     if (device < 0x40)
         return -1;
     for (unsigned i = 0; i < length && i < 4; i++)

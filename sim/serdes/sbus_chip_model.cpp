@@ -3,6 +3,7 @@
 // registers, and command counts.
 #include "sim/serdes/sbus_chip_model.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 
 namespace zkt::sim {
@@ -169,7 +170,7 @@ bool SbusChipModel::Command(std::uint32_t address, std::uint8_t reg, std::uint8_
     const std::uint32_t sbus = address & 0xFF;
     if (command == 1 && reg != 0xFD && ((sbus >= 0xE0 && sbus <= 0xEE) || sbus == 0xFF)) {
         registers_[key] = *data;
-        writes_[key].push_back(*data);
+        AppendToLog(writes_[key], *data);
         for (unsigned device = 1; device <= devices_; device++) {
             if (Covers(address, (address & 0xFF00) | device))
                 Store((address & 0xFF00) | device, reg, *data);
@@ -215,7 +216,7 @@ void SbusChipModel::Store(std::uint32_t address, std::uint8_t reg, std::uint32_t
 {
     const std::uint32_t key = Key(address, reg);
     const std::uint32_t before = registers_[key];
-    writes_[key].push_back(value);
+    AppendToLog(writes_[key], value);
     if (reg == 0xFF && (address & 0xFF) != 0)
         return; // the IP type register reads the same whatever is written
     registers_[key] = value;

@@ -5,6 +5,7 @@
 // POSIX only: the Windows build of the simulated host has no remote SerDes peer.
 #if !defined(_WIN32)
 
+#include "sim/blocks/model_log.h"
 #include "zel_net_order.h"
 #include <errno.h>
 #include <netinet/in.h>
@@ -159,7 +160,7 @@ void SdraPeer::ServeClient(int fd)
             std::string reply;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                lines_.push_back(line);
+                AppendToLog(lines_, line, kModelCommandLogEntries);
                 if (drop_lines_ > 0) {
                     drop_lines_--;
                     return;

@@ -478,7 +478,7 @@ TEST_F(OrrimoEepromTest, AFailedByteIsNotReportedAsProgress)
               ZEL_SUCCESS);
     EXPECT_EQ(g_percents, (std::vector<u32>{256 * 100 / 300, 100}));
     // Byte 0 cleared and bytes 1-255 written; byte 256 is never finished.
-    retimer.eeprom().SetStuckAfterWrites((u32)retimer.eeprom().writes().size() + 256);
+    retimer.eeprom().SetStuckAfterWrites((u32)retimer.eeprom().bytes_written() + 256);
     g_percents.clear();
     EXPECT_NE(_ZelUlvoOrrimoWritePhyEepromImage(handle_, image.data(), (u32)image.size(), RecordPercent),
               ZEL_SUCCESS);
