@@ -10,6 +10,11 @@ export WINEPREFIX="$PWD/build-win/wineprefix"
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 ./scripts/wine_prefix.sh "$WINEPREFIX"
+# The address sanitizer keeps freed memory out of use for a while to catch
+# late accesses: a 64 MiB quarantine instead of 256 MiB still does, and spares
+# the long tests the page faults of touching fresh memory (options the caller
+# gives come after, so they win).
+export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 status=0
 (cd build-win && ctest --output-on-failure -j2 "$@") || status=$?
 WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true

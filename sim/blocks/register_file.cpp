@@ -19,6 +19,30 @@ u32 ByteMaskBits(unsigned first_byte, unsigned count)
 
 } // namespace
 
+const RegisterFile::Slot *RegisterFile::Find(u64 offset) const
+{
+    if (offset >= kPagedBytes) {
+        auto it = far_.find(offset);
+        return it == far_.end() ? nullptr : &it->second;
+    }
+    const u64 page = offset / kPageBytes;
+    if (page >= pages_.size() || !pages_[page])
+        return nullptr;
+    return &pages_[page]->slots[(offset % kPageBytes) / 4];
+}
+
+RegisterFile::Slot &RegisterFile::At(u64 offset)
+{
+    if (offset >= kPagedBytes)
+        return far_[offset];
+    const u64 page = offset / kPageBytes;
+    if (page >= pages_.size())
+        pages_.resize(page + 1);
+    if (!pages_[page])
+        pages_[page] = std::make_unique<Page>();
+    return pages_[page]->slots[(offset % kPageBytes) / 4];
+}
+
 bool RegisterFile::Define(const RegisterSpec &spec, std::string *error)
 {
     if (spec.offset % 4 != 0 || spec.offset + 4 > size_) {
@@ -28,7 +52,7 @@ bool RegisterFile::Define(const RegisterSpec &spec, std::string *error)
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    Slot &slot = slots_[spec.offset];
+    Slot &slot = At(spec.offset);
     auto found = std::find_if(specs_.begin(), specs_.end(), [&](const RegisterSpec &s) { return s.offset == spec.offset; });
     if (found != specs_.end()) {
         *found = spec;
@@ -47,23 +71,20 @@ u32 RegisterFile::ReadDword(u64 offset, u32 byte_mask)
     std::shared_ptr<const ReadHook> hook;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = slots_.find(offset);
-        if (it == slots_.end()) {
+        Slot *slot = Find(offset);
+        if (!slot) {
             value = 0;
         } else {
-            value = it->second.value;
-            if (it->second.spec >= 0) {
-                const u32 clear = specs_[(size_t)it->second.spec].read_to_clear & byte_mask;
+            value = slot->value;
+            if (slot->spec >= 0) {
+                const u32 clear = specs_[(size_t)slot->spec].read_to_clear & byte_mask;
                 if (value & clear) {
-                    it->second.value &= ~clear;
+                    slot->value &= ~clear;
                     NoteStore(offset);
                 }
             }
-        }
-        if (!read_hooks_.empty()) {
-            auto hooked = read_hooks_.find(offset);
-            if (hooked != read_hooks_.end())
-                hook = hooked->second;
+            if (slot->read_hook)
+                hook = read_hooks_.find(offset)->second;
         }
     }
     return hook && *hook ? (*hook)(offset, value) : value;
@@ -76,7 +97,7 @@ void RegisterFile::WriteDword(u64 offset, u32 value, u32 byte_mask)
     std::shared_ptr<const WriteHook> hook;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        Slot &slot = slots_[offset];
+        Slot &slot = At(offset);
         before = slot.value;
         if (slot.spec < 0) {
             after = (before & ~byte_mask) | (value & byte_mask);
@@ -94,11 +115,8 @@ void RegisterFile::WriteDword(u64 offset, u32 value, u32 byte_mask)
         }
         slot.value = after;
         NoteStore(offset);
-        if (!write_hooks_.empty()) {
-            auto hooked = write_hooks_.find(offset);
-            if (hooked != write_hooks_.end())
-                hook = hooked->second;
-        }
+        if (slot.write_hook)
+            hook = write_hooks_.find(offset)->second;
     }
     if (self_clear)
         ClearLater(offset, self_clear, delay);
@@ -110,13 +128,13 @@ void RegisterFile::ClearLater(u64 offset, u32 bits, u64 delay_ns)
 {
     if (!clock_) {
         std::lock_guard<std::mutex> lock(mutex_);
-        slots_[offset].value &= ~bits;
+        At(offset).value &= ~bits;
         NoteStore(offset);
         return;
     }
     clock_->ScheduleAfter(delay_ns, [this, offset, bits] {
         std::lock_guard<std::mutex> lock(mutex_);
-        slots_[offset].value &= ~bits;
+        At(offset).value &= ~bits;
         NoteStore(offset);
     });
 }
@@ -159,14 +177,14 @@ void RegisterFile::Write(u64 offset, unsigned width, u64 value)
 u32 RegisterFile::Peek(u64 offset) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = slots_.find(offset & ~3ull);
-    return it == slots_.end() ? 0 : it->second.value;
+    const Slot *slot = Find(offset & ~3ull);
+    return slot ? slot->value : 0;
 }
 
 void RegisterFile::Poke(u64 offset, u32 value)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    slots_[offset & ~3ull].value = value;
+    At(offset & ~3ull).value = value;
     NoteStore(offset & ~3ull);
 }
 
@@ -175,26 +193,30 @@ void RegisterFile::Reset()
     std::lock_guard<std::mutex> lock(mutex_);
     if (!watched_.empty())
         watched_stores_++;
-    for (auto it = slots_.begin(); it != slots_.end();) {
-        if (it->second.spec < 0) {
-            it = slots_.erase(it);
-        } else {
-            it->second.value = specs_[(size_t)it->second.spec].reset;
-            ++it;
+    // Plain storage goes back to 0, as if never stored; hooks stay.
+    auto reset = [&](Slot &slot) { slot.value = slot.spec < 0 ? 0 : specs_[(size_t)slot.spec].reset; };
+    for (const std::unique_ptr<Page> &page : pages_) {
+        if (page) {
+            for (Slot &slot : page->slots)
+                reset(slot);
         }
     }
+    for (auto &[offset, slot] : far_)
+        reset(slot);
 }
 
 void RegisterFile::OnRead(u64 offset, ReadHook hook)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     read_hooks_[offset & ~3ull] = std::make_shared<const ReadHook>(std::move(hook));
+    At(offset & ~3ull).read_hook = true;
 }
 
 void RegisterFile::OnWrite(u64 offset, WriteHook hook)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     write_hooks_[offset & ~3ull] = std::make_shared<const WriteHook>(std::move(hook));
+    At(offset & ~3ull).write_hook = true;
 }
 
 void RegisterFile::Watch(u64 first, u64 last)

@@ -76,7 +76,22 @@ private:
     struct Slot {
         u32 value = 0;
         int spec = -1; // index into specs_, -1 for plain storage
+        bool read_hook = false, write_hook = false;
     };
+    // The registers of 4 KiB of the file, by dword. Offsets below kPagedBytes
+    // are found by indexing (an access is a few loads, no hashing); any
+    // further out (a model's Peek or Poke may reach past the file) are kept
+    // by offset in far_.
+    static constexpr u64 kPageBytes = 4096;
+    static constexpr u64 kPagedBytes = 1ull << 28;
+    struct Page {
+        Slot slots[kPageBytes / 4];
+    };
+    // The slot of a dword offset: Find answers nullptr for one never stored
+    // (which reads as plain storage holding 0), At makes it. With mutex_ held.
+    const Slot *Find(u64 offset) const;
+    Slot *Find(u64 offset) { return const_cast<Slot *>(static_cast<const RegisterFile *>(this)->Find(offset)); }
+    Slot &At(u64 offset);
     u32 ReadDword(u64 offset, u32 byte_mask);
     void NoteStore(u64 offset); // with mutex_ held
     void WriteDword(u64 offset, u32 value, u32 byte_mask);
@@ -85,7 +100,8 @@ private:
     u64 size_;
     VirtualClock *clock_ = nullptr;
     mutable std::mutex mutex_;
-    std::unordered_map<u64, Slot> slots_;
+    std::vector<std::unique_ptr<Page>> pages_;
+    std::unordered_map<u64, Slot> far_;
     std::vector<RegisterSpec> specs_;
     // Shared so that an access takes its hook without copying the callable.
     std::unordered_map<u64, std::shared_ptr<const ReadHook>> read_hooks_;

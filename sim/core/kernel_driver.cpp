@@ -55,12 +55,14 @@ bool ConfigIndex(DRIVER_REQUEST &request, u32 *index)
 
 // Whether a configuration-space fault of the function catches an access of
 // `width` bytes at `offset` (spending one): the request then fails with EIO
-// and makes no access, as a register access does.
-bool ConfigAccessFails(SimFunction *function, u32 offset, unsigned width, bool write, u64 now_ns)
+// and makes no access, as a register access does. The clock is read only for
+// a function with a model (a scan's probes of empty slots have none).
+bool ConfigAccessFails(SimFunction *function, u32 offset, unsigned width, bool write, const VirtualClock &clock)
 {
     DeviceModel *model = function ? function->model() : nullptr;
     if (!model)
         return false;
+    const u64 now_ns = clock.Peek();
     for (unsigned byte = 0; byte < width; byte++) {
         if (model->injected_faults().TakeRegister(Faults::kConfigSpace, offset + byte, write, now_ns))
             return true;
@@ -612,7 +614,7 @@ void SimulatedDriver::RegisterPci()
     });
     Register(pci, 3, 288, [this](DRIVER_REQUEST &r) {
         SimFunction *function = FunctionAt(r, 8);
-        if (ConfigAccessFails(function, 0, 256, false, clock_.Peek()))
+        if (ConfigAccessFails(function, 0, 256, false, clock_))
             return Fail(EIO);
         for (u32 i = 0; i < 256; i += 4) {
             const u32 value = function ? function->ConfigRead(i, 4) : 0xFFFFFFFFu;
@@ -628,7 +630,7 @@ void SimulatedDriver::RegisterPci()
         PciAddress at;
         SimFunction *function = FunctionAt(r, 8, &at);
         config_reads_[at.segment]++;
-        if (ConfigAccessFails(function, index * 4, 4, false, clock_.Peek()))
+        if (ConfigAccessFails(function, index * 4, 4, false, clock_))
             return Fail(EIO);
         PutField<u32>(r, 28, function ? function->ConfigRead(index * 4, 4) : 0xFFFFFFFFu);
         PutField<u32>(r, 0, ZEL_SUCCESS);
@@ -639,7 +641,7 @@ void SimulatedDriver::RegisterPci()
         if (!ConfigIndex(r, &index))
             return 0;
         SimFunction *function = FunctionAt(r, 8);
-        if (ConfigAccessFails(function, index * 4, 4, true, clock_.Peek()))
+        if (ConfigAccessFails(function, index * 4, 4, true, clock_))
             return Fail(EIO);
         if (function)
             function->ConfigWrite(index * 4, 4, GetField<u32>(r, 28));
@@ -653,7 +655,7 @@ void SimulatedDriver::RegisterPci()
         const u8 mask = GetField<u8>(r, 28);
         const u32 value = GetField<u32>(r, 32);
         SimFunction *function = FunctionAt(r, 8);
-        if (ConfigAccessFails(function, index * 4, 4, true, clock_.Peek()))
+        if (ConfigAccessFails(function, index * 4, 4, true, clock_))
             return Fail(EIO);
         if (function) {
             for (u32 byte = 0; byte < 4; byte++) {
@@ -803,7 +805,7 @@ void SimulatedDriver::RegisterManagement()
             return 0;
         }
         SimFunction *function = FunctionAt(r, 8);
-        if (ConfigAccessFails(function, offset, 1, false, clock_.Peek()))
+        if (ConfigAccessFails(function, offset, 1, false, clock_))
             return Fail(EIO);
         PutField<u8>(r, 28, function ? (u8)function->ConfigRead(offset, 1) : 0xFF);
         PutField<u32>(r, 0, ZEL_SUCCESS);
@@ -816,7 +818,7 @@ void SimulatedDriver::RegisterManagement()
             return 0;
         }
         SimFunction *function = FunctionAt(r, 8);
-        if (ConfigAccessFails(function, offset, 1, true, clock_.Peek()))
+        if (ConfigAccessFails(function, offset, 1, true, clock_))
             return Fail(EIO);
         if (function)
             function->ConfigWrite(offset, 1, GetField<u8>(r, 28));

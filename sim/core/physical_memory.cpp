@@ -79,19 +79,32 @@ bool PhysicalMemory::Free(u64 bus_address)
     if (it == blocks_.end())
         return false;
     used_ -= RoundUp(it->second.size, kPage);
+    for (auto &recent : recent_) {
+        if (recent == it)
+            recent = blocks_.end();
+    }
     blocks_.erase(it);
     return true;
 }
 
 std::map<u64, PhysicalMemory::Block>::iterator PhysicalMemory::Find(u64 bus_address, u64 length)
 {
+    const auto holds = [&](std::map<u64, Block>::iterator it) {
+        const u64 offset = bus_address - it->first;
+        return bus_address >= it->first && offset < it->second.size && length <= it->second.size - offset;
+    };
+    for (const auto &recent : recent_) {
+        if (recent != blocks_.end() && holds(recent))
+            return recent;
+    }
     auto it = blocks_.upper_bound(bus_address);
     if (it == blocks_.begin())
         return blocks_.end();
     --it;
-    const u64 offset = bus_address - it->first;
-    if (offset >= it->second.size || length > it->second.size - offset)
+    if (!holds(it))
         return blocks_.end();
+    recent_[1] = recent_[0];
+    recent_[0] = it;
     return it;
 }
 

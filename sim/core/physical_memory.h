@@ -66,6 +66,10 @@ private:
 
     mutable std::mutex mutex_;
     std::map<u64, Block> blocks_;
+    // The blocks the last two lookups found, tried before a search: a run of
+    // DMA accesses goes to a ring and a buffer over and over. A freed block
+    // leaves them.
+    std::map<u64, Block>::iterator recent_[2] = {blocks_.end(), blocks_.end()};
     u64 next_ = kFirstBusAddress;
     u64 next_low_ = kFirstLowBusAddress;
     u64 used_ = 0;

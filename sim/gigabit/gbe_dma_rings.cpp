@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "sim/gigabit/gbe_phy.h"
 #include "sim/core/physical_memory.h"
@@ -545,12 +546,14 @@ void GbeDmaEngine::FinishFrame(u32 queue, Pending &pending)
             protect_(frame, pending.sa_index);
         if (tap_)
             tap_->Sent(frame, pending.stamp);
-        Send(frame);
+        Send(std::move(frame));
     }
     pending = Pending();
 }
 
-void GbeDmaEngine::Send(const Frame &frame)
+// The frame is the engine's own from here: after the copy kept among the
+// sent frames it travels on to the receiver without another copy.
+void GbeDmaEngine::Send(Frame frame)
 {
     if (block_ && block_(frame))
         return;
@@ -563,28 +566,27 @@ void GbeDmaEngine::Send(const Frame &frame)
     // The last frame sent is kept in the transmit half of the packet buffer.
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2),
                 packet_buffer_.begin() + kPacketBufferBytes / 2);
-    Frame arriving = frame;
     Frame foreign;
     u8 errors = 0;
-    const bool carried = ApplyFaults(arriving, &errors, &foreign);
+    const bool carried = ApplyFaults(frame, &errors, &foreign);
     if (!foreign.empty())
-        Carry(foreign, 0);
+        Carry(std::move(foreign), 0);
     if (carried)
-        Carry(arriving, errors);
+        Carry(std::move(frame), errors);
 }
 
-void GbeDmaEngine::Carry(const Frame &frame, u8 errors)
+void GbeDmaEngine::Carry(Frame frame, u8 errors)
 {
     if (switch_ && switch_(frame, errors))
         return;
     if (MacLoopback() || PhyLoopback() || (loopback_probe_ && loopback_probe_())) {
-        Deliver(frame, errors);
+        Deliver(std::move(frame), errors);
         return;
     }
     if (!phy_ || !phy_->link_up())
         return;
     if (cable_ == "loopback") {
-        Deliver(frame, errors);
+        Deliver(std::move(frame), errors);
         return;
     }
     if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {

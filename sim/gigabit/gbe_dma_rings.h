@@ -189,7 +189,7 @@ private:
     void TailWritten(u32 queue);
     u32 ProcessQueue(u32 queue, u32 frames);
     void FinishFrame(u32 queue, Pending &pending);
-    void Send(const Frame &frame);
+    void Send(Frame frame);
     void Deliver(Frame frame, u8 errors);
     bool Accepted(const Frame &frame);
     void WriteReceive(u32 queue, const Frame &frame, u8 errors, bool vlan, u16 tag, const SecurityMarks &marks);
@@ -211,7 +211,7 @@ private:
     // The frame (and any foreign frame before it) as the faults let it
     // arrive; false when it is lost.
     bool ApplyFaults(Frame &frame, u8 *errors, Frame *foreign);
-    void Carry(const Frame &frame, u8 errors);
+    void Carry(Frame frame, u8 errors);
 
     // The data-path faults: the frame number (counted in frames_sent_) each
     // one hits, 0 when unset.

@@ -103,6 +103,9 @@ ZEL_API u32 _ZelGetNextAvailableTransmitBuffer(ADAPTER_STRUCTURE *adapter, u32 q
 ZEL_API STATUS_CODE _ZelIncrementTransmitBufferReferenceAt(ADAPTER_STRUCTURE *adapter, u32 index, u32 queue);
 ZEL_API STATUS_CODE _ZelReleaseTransmitBufferAt(ADAPTER_STRUCTURE *adapter, u32 *index, u32 queue);
 ZEL_API u32 _ZelGetTransmitBufferCount(ADAPTER_STRUCTURE *adapter);
+// The free buffers, counted no further than limit (a caller that takes the
+// smaller of them and another count need not walk the whole pool).
+ZEL_API u32 _ZelGetTransmitBufferCountUpTo(ADAPTER_STRUCTURE *adapter, u32 limit);
 ZEL_API STATUS_CODE _ZelResetAllTransmitBuffers(ADAPTER_STRUCTURE *adapter);
 ZEL_API void *_ZelFetchGenericDescriptor(void *ring_descriptor, ZEL_DESCRIPTOR *image, u32 type, u8 in_place);
 ZEL_API void _ZelReturnGenericDescriptor(void *ring_descriptor, ZEL_DESCRIPTOR *image, u32 type, u8 in_place);

@@ -78,6 +78,39 @@ TEST(RegisterFile, HooksSeeReadsAndWrites)
     EXPECT_EQ(file.Read32(0x8), 0x100u);
 }
 
+// Registers are kept in pages of 4 KiB and, far out, by offset: stores on
+// either side of a page boundary and past the paged range stay apart, a
+// reset takes plain storage back to 0 and defined registers to their reset
+// values everywhere, and hooks outlive the reset.
+TEST(RegisterFile, StoresAcrossPagesAndFarOffsetsStayApartAndReset)
+{
+    const u64 far = 1ull << 30; // past the paged range, reachable by Peek and Poke
+    RegisterFile file(0x3000);
+    ASSERT_TRUE(file.Define(RegisterSpec{.offset = 0x1000, .reset = 0xA5}, nullptr));
+    u32 hooked = 0;
+    file.OnWrite(0x2FFC, [&](u64, u32, u32 after) { hooked = after; });
+    file.Write32(0x0FFC, 0x11);
+    file.Write32(0x1000, 0x22);
+    file.Write32(0x2FFC, 0x33);
+    file.Poke(far, 0x44);
+    file.Poke(far + 0x1000, 0x55);
+    EXPECT_EQ(file.Read32(0x0FFC), 0x11u);
+    EXPECT_EQ(file.Read32(0x1000), 0x22u);
+    EXPECT_EQ(file.Read32(0x1FFC), 0u) << "never stored";
+    EXPECT_EQ(file.Peek(0x2FFE), 0x33u) << "the dword of a byte offset";
+    EXPECT_EQ(file.Peek(far), 0x44u);
+    EXPECT_EQ(file.Peek(far + 0x1000), 0x55u);
+    EXPECT_EQ(file.Peek(far + 4), 0u);
+    EXPECT_EQ(hooked, 0x33u);
+
+    file.Reset();
+    EXPECT_EQ(file.Read32(0x0FFC), 0u);
+    EXPECT_EQ(file.Read32(0x1000), 0xA5u);
+    EXPECT_EQ(file.Peek(far), 0u);
+    file.Write32(0x2FFC, 0x66);
+    EXPECT_EQ(hooked, 0x66u) << "the hook stays through a reset";
+}
+
 // A model that keeps state derived from a watched range works it out again
 // when the count moved: every store that can change a register in the
 // range moves it, stores elsewhere and plain reads do not. A missed store

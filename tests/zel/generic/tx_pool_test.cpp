@@ -121,6 +121,11 @@ TEST_F(TxPoolTest, HandOutFollowsTheNextSearchIndex)
     EXPECT_EQ(adapter_->TxBufferPool.NextSearch, 2u);
     EXPECT_EQ(Entry(2).Owner, 2u);
     EXPECT_EQ(Entry(2).ReferenceCount, 1u);
+    // Entry 3 alone is free: a bounded count stops at its limit, and one
+    // above the free buffers gives them all.
+    EXPECT_EQ(_ZelGetTransmitBufferCountUpTo(adapter_, 0), 0u);
+    EXPECT_EQ(_ZelGetTransmitBufferCountUpTo(adapter_, 1), 1u);
+    EXPECT_EQ(_ZelGetTransmitBufferCountUpTo(adapter_, 4), 1u);
     // The search wraps; the index advances from where it started.
     EXPECT_EQ(_ZelGetNextAvailableTransmitBuffer(adapter_, 1), 3u);
     EXPECT_EQ(adapter_->TxBufferPool.NextSearch, 3u);

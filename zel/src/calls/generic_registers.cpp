@@ -325,7 +325,7 @@ STATUS_CODE _ZelGetTransmitResourceCountOnQueue(ADAPTER_HANDLE handle, u32 queue
     const STATUS_CODE status = _ZelGetTransmitDescriptorCountOnQueue(handle, queue, &descriptors);
     if (status != ZEL_SUCCESS)
         return status;
-    const u32 buffers = _ZelGetTransmitBufferCount(Adapter(handle));
+    const u32 buffers = _ZelGetTransmitBufferCountUpTo(Adapter(handle), descriptors);
     *count = descriptors < buffers ? descriptors : buffers;
     return ZEL_SUCCESS;
 }

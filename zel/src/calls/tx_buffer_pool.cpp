@@ -169,11 +169,16 @@ STATUS_CODE _ZelReleaseTransmitBufferAt(ADAPTER_STRUCTURE *adapter, u32 *index, 
 
 u32 _ZelGetTransmitBufferCount(ADAPTER_STRUCTURE *adapter)
 {
+    return _ZelGetTransmitBufferCountUpTo(adapter, 0xFFFFFFFFu);
+}
+
+u32 _ZelGetTransmitBufferCountUpTo(ADAPTER_STRUCTURE *adapter, u32 limit)
+{
     if (!adapter || !adapter->TxBufferPool.Entries)
         return 0;
     u32 free = 0;
     const ZEL_TX_BUFFER_ENTRY *entries = EntriesOf(adapter);
-    for (u32 i = 0; i < adapter->TxBufferPool.Count; i++)
+    for (u32 i = 0; i < adapter->TxBufferPool.Count && free < limit; i++)
         free += entries[i].ReferenceCount == 0 ? 1 : 0;
     return free;
 }

@@ -40,6 +40,17 @@ std::string ProgramText(const std::string &program, const std::vector<std::strin
     return text.str();
 }
 
+// sigrok's I2C decoding of a VCD trace of the scl and sda lines. The trace's
+// time stamps are nanoseconds of the virtual clock, one sample each to the
+// reader, so idle stretches are cut to 1 us: the decoder goes by the order of
+// the edges, and a transfer's idle milliseconds would be millions of samples.
+std::string DecodeI2c(const std::string &vcd)
+{
+    return ProgramText("/usr/bin/sigrok-cli",
+                       {"-I", "vcd:compress=1000", "-i", vcd, "-P", "i2c:scl=scl:sda=sda", "-A",
+                        "i2c=start:repeat-start:address-read:address-write:data-read:data-write:ack:nack:stop"});
+}
+
 class HssWendrakTest : public zkt::test::AgentAdapterTest {
 protected:
     // The built-in 10-gigabit ports with extra settings on the first ZV59.
@@ -544,15 +555,7 @@ TEST_F(HssWendrakSnrTest, NegativeOffset)
     EXPECT_NE(ppm.json.GetJsonString().find("\"PPM\":21"), std::string::npos);
 }
 
-class HssWendrakI2cTest : public HssWendrakTest {
-protected:
-    std::string Decode(const std::string &vcd)
-    {
-        return ProgramText("/usr/bin/sigrok-cli",
-                           {"-I", "vcd", "-i", vcd, "-P", "i2c:scl=scl:sda=sda", "-A",
-                            "i2c=start:repeat-start:address-read:address-write:data-read:data-write:ack:nack:stop"});
-    }
-};
+class HssWendrakI2cTest : public HssWendrakTest {};
 
 TEST_F(HssWendrakI2cTest, ReadAndWriteADeviceRegister)
 {
@@ -564,7 +567,7 @@ TEST_F(HssWendrakI2cTest, ReadAndWriteADeviceRegister)
     ASSERT_EQ(hss->ReadI2C(0xA0, 0x14, &value), 0u);
     EXPECT_EQ(value, Model().i2c().module().Peek(0x14));
     EXPECT_EQ(Peek(HSS_Wendrak::kI2cLines) & ~0xFu, 0x40000020u);
-    const std::string decoded = Decode(vcd);
+    const std::string decoded = DecodeI2c(vcd);
     char data[64];
     snprintf(data, sizeof(data), "Data read: %02X", value);
     const std::vector<std::string> order = {"Start",       "Address write: 50", "ACK",  "Data write: 14",
@@ -657,10 +660,7 @@ TEST_F(BrenmoorI2cTest, ReadsTheEepromOnItsOwnLines)
     EXPECT_EQ(model_->registers().Peek(0x881B8) & 0x80000001u, 0x80000001u) << "the other bits kept";
     ASSERT_EQ(hss.WriteI2C(0xA2, 0x20, 0x5A), 0u);
     EXPECT_EQ(model_->i2c().eeprom().Peek(256 + 0x20), 0x5A) << "the diagnostics page is writable";
-    const std::string decoded =
-        ProgramText("/usr/bin/sigrok-cli",
-                    {"-I", "vcd", "-i", trace_, "-P", "i2c:scl=scl:sda=sda", "-A",
-                     "i2c=start:repeat-start:address-read:address-write:data-read:data-write:ack:nack:stop"});
+    const std::string decoded = DecodeI2c(trace_);
     size_t at = 0;
     for (const char *piece : {"Start", "Address write: 50", "ACK", "Data write: 10", "ACK", "Start repeat",
                               "Address read: 50", "ACK", "Data read: C3", "NACK", "Stop", "Start",
