@@ -325,32 +325,9 @@ TEST_F(DulmeZv59Test, AnalogAccessesThatFailAnswerTheirStatus)
 {
     using Access = zkt::sim::Faults::Access;
     constexpr u32 kCoreAnalog = 0x14F00;
-    constexpr s32 kFailed = (s32)ZEL_OS_IO_FAILURE;
     OpenAs(0x2A10);
+    ExpectFailedAnalogAccessesAnswerTheirStatus(0, kCoreAnalog);
     zkt::sim::Faults &faults = Model(0).injected_faults();
-    const struct {
-        const char *name;
-        bool write;
-        Access access;
-    } cases[] = {
-        {"read: the read command", false, Access::Write},
-        {"read: the byte", false, Access::Read},
-        {"write", true, Access::Write},
-    };
-    for (const auto &c : cases) {
-        Model(0).analog().Poke(0x24, 0x5A);
-        faults.FailRegisters(0, kCoreAnalog, kCoreAnalog, c.access);
-        u8 byte = 0xA5;
-        if (c.write)
-            EXPECT_EQ(dulme_write_analog_reg8(&hw(), 0x24, 0x11), kFailed) << c.name;
-        else
-            EXPECT_EQ(dulme_read_analog_reg8(&hw(), 0x24, &byte), kFailed) << c.name;
-        EXPECT_EQ(byte, 0xA5) << c.name;
-        EXPECT_EQ(Model(0).analog().Peek(0x24), 0x5A) << c.name;
-        EXPECT_EQ(faults.RegisterFaultsLeft(0, kCoreAnalog), 0u) << c.name;
-        ASSERT_EQ(dulme_read_analog_reg8(&hw(), 0x24, &byte), DULME_OK) << c.name << ": the fault is spent";
-        EXPECT_EQ(byte, 0x5A) << c.name;
-    }
     // The paged public calls answer the failure too: the page write, then
     // the byte.
     const struct {
