@@ -52,9 +52,17 @@ STATUS_CODE _IeeeHssGetMse(_ADAPTER_NODE *node, u32 *mse)
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     WriteAll(handle, kMseOn);
     ZelDelayMilliseconds(kSettleMs);
-    const u8 low = Analog(handle, 1, 0x5E), high = Analog(handle, 1, 0x5F);
-    *mse = (u32)(high & 0x3F) << 8 | low;
+    // A byte that cannot be read is no error figure (taken as 0, it would
+    // make the ratio look better than it is): the read's status, *mse as it
+    // was. The measurement goes off either way.
+    u8 low = 0, high = 0;
+    STATUS_CODE status = ZelReadAnalogReg8(handle, 1, 0x5E, &low);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadAnalogReg8(handle, 1, 0x5F, &high);
     WriteAll(handle, kMseOff);
+    if (status != ZEL_SUCCESS)
+        return status;
+    *mse = (u32)(high & 0x3F) << 8 | low;
     return ZEL_SUCCESS;
 }
 
@@ -72,7 +80,9 @@ STATUS_CODE _IeeeHssGetSnr(_ADAPTER_NODE *node, double *snr)
     if (!state.LinkEstablished || !(SerialMode(mode) || (links & kLinksSerialUp)))
         return DORV_NO_LINK;
     u32 mse = 0;
-    _IeeeHssGetMse(node, &mse);
+    const STATUS_CODE measured = _IeeeHssGetMse(node, &mse);
+    if (measured != ZEL_SUCCESS)
+        return measured;
     const u32 amplitude = Analog(handle, 1, 0x86) & 0x7F;
     if (mse == 0 || amplitude == 0)
         return IEEE_INVALID_MAC_REGISTER;

@@ -93,6 +93,49 @@ TEST_F(DulmeCableTest, QualityFromTheReceiversRatio)
     EXPECT_EQ(_DorvDulmeGetCableQualitySerialLink(node, &quality, nullptr), ZEL_SUCCESS);
 }
 
+// A byte of the receiver's error that cannot be read is no measurement: the
+// error figure, the ratio and the cable quality answer the read's failure
+// and leave their outputs alone, and the measurement is switched off. The
+// statuses were dropped, so a failed high byte left a smaller error and a
+// ratio that looked better than the receiver's.
+TEST_F(DulmeCableTest, AnUnreadableErrorByteIsNoMeasurement)
+{
+    constexpr u32 kCoreAnalog = 0x14F00;
+    const struct {
+        const char *name;
+        u32 spared; // byte reads let through first
+    } bytes[] = {{"low byte", 0}, {"high byte", 1}};
+    for (const auto &b : bytes) {
+        SCOPED_TRACE(b.name);
+        _ADAPTER_NODE *node = SerialPort(0x4D2, 100);
+        zkt::sim::Faults &faults = Model(kEmX).injected_faults();
+        // The ratio reads the link state first, whose loopback check reads
+        // one analog byte.
+        const auto arm = [&](u32 before) {
+            faults.FailRegisters(0, kCoreAnalog, kCoreAnalog, zkt::sim::Faults::Access::Read, 1, before + b.spared);
+        };
+        arm(0);
+        u32 mse = 77;
+        EXPECT_EQ(_IeeeHssGetMse(node, &mse), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(mse, 77u);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kCoreAnalog), 0u) << "the fault was not reached";
+        EXPECT_EQ(Model(kEmX).analog().Peek(1, 0x53), 0x10) << "the measurement is off";
+        EXPECT_EQ(Model(kEmX).analog().Peek(1, 0x42), 0x00) << "the measurement is off";
+        arm(1);
+        double snr = -1;
+        EXPECT_EQ(_IeeeHssGetSnr(node, &snr), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(snr, -1);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kCoreAnalog), 0u);
+        arm(1);
+        u32 quality = 99;
+        EXPECT_EQ(DorvGetCableQuality(node, &quality, nullptr), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(quality, 99u);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kCoreAnalog), 0u);
+        faults.Clear();
+        TearDown();
+    }
+}
+
 TEST_F(DulmeCableTest, PortOfNeitherKindKeepsItsQuality)
 {
     // The ZV59's 10GBASE-T port: a ratio can be measured, but the layer is

@@ -64,6 +64,46 @@ TEST_F(UlvoCableTest, UnfinishedMeasurementGivesThePhyBack)
     EXPECT_EQ(DebugModes().back(), 0x00);
 }
 
+// A PHY that cannot be read gives no measurement, on either road to it: the
+// controller's MDIO registers (a firmware before API 1.9 and 6.0) or the
+// firmware's PHY-register command. Were a failed read taken for a finished
+// frame answering 0, the TDR would read as done with four good pairs and
+// such a PHY would pass as a good cable.
+TEST_F(UlvoCableTest, UnreadablePhyIsNoGoodCable)
+{
+    using zkt::sim::Faults;
+    constexpr u32 kCommand = zkt::sim::BrenmoorMdio::kCommand, kData = zkt::sim::BrenmoorMdio::kData;
+    constexpr u16 kGetPhyRegister = 0x0629;
+    constexpr u32 kFirmwareIoError = 5;
+    const struct {
+        const char *name;
+        const char *firmware;
+        bool mdio;
+    } roads[] = {
+        {"MDIO registers", "firmware-version 5.5\napi-version 1.8\n", true},
+        {"firmware command", "", false},
+    };
+    for (const auto &r : roads) {
+        SCOPED_TRACE(r.name);
+        _ADAPTER_NODE *node =
+            OpenPort(kBaseTA, std::string("ext-phy baset1\ntdr-pairs good,good,good,good\n") + r.firmware);
+        Faults &faults = Model().injected_faults();
+        if (r.mdio)
+            faults.FailRegisters(0, kCommand, kData, Faults::Access::Read, Faults::kEvery);
+        else
+            faults.AnswerCommand("admin", kGetPhyRegister, kFirmwareIoError, Faults::kEvery);
+        u32 quality = 77;
+        _DORV_CABLE_QUALITY_RESULT result = {};
+        EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), DORV_CABLE_DIAGNOSTIC_FAILURE);
+        EXPECT_EQ(quality, 77u);
+        if (r.mdio)
+            EXPECT_LT(faults.RegisterFaultsLeft(0, kCommand), Faults::kEvery) << "the fault was not reached";
+        faults.Clear();
+        EXPECT_EQ(DebugModes().back(), 0x00) << "the PHY interface is given back";
+        TearDown();
+    }
+}
+
 TEST_F(UlvoCableTest, OtherDevicesHaveNoCableSlot)
 {
     _ADAPTER_NODE *node = OpenPort(kPlainDevice);

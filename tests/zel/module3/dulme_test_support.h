@@ -142,6 +142,40 @@ protected:
     dulme_hw &hw() { return *zel::dulme::HwOf(&adapter()); }
     u64 Now() { return sim_->clock.Peek(); }
 
+    // The shared code's analog accesses of the open adapter on `device`
+    // (behind its analog control register `control`) with the read command,
+    // the byte's read or the write failing: each answers the OS layer's
+    // failure, leaves the caller's byte and the register as they were, and
+    // spends the fault.
+    void ExpectFailedAnalogAccessesAnswerTheirStatus(u8 device, u32 control)
+    {
+        using Access = zkt::sim::Faults::Access;
+        const struct {
+            const char *name;
+            bool write;
+            Access access;
+        } cases[] = {
+            {"read: the read command", false, Access::Write},
+            {"read: the byte", false, Access::Read},
+            {"write", true, Access::Write},
+        };
+        zkt::sim::DulmeModel &model = Model(device);
+        for (const auto &c : cases) {
+            model.analog().Poke(0x24, 0x5A);
+            model.injected_faults().FailRegisters(0, control, control, c.access);
+            u8 byte = 0xA5;
+            if (c.write)
+                EXPECT_EQ(dulme_write_analog_reg8(&hw(), 0x24, 0x11), (s32)ZEL_OS_IO_FAILURE) << c.name;
+            else
+                EXPECT_EQ(dulme_read_analog_reg8(&hw(), 0x24, &byte), (s32)ZEL_OS_IO_FAILURE) << c.name;
+            EXPECT_EQ(byte, 0xA5) << c.name;
+            EXPECT_EQ(model.analog().Peek(0x24), 0x5A) << c.name;
+            EXPECT_EQ(model.injected_faults().RegisterFaultsLeft(0, control), 0u) << c.name;
+            ASSERT_EQ(dulme_read_analog_reg8(&hw(), 0x24, &byte), DULME_OK) << c.name << ": the fault is spent";
+            EXPECT_EQ(byte, 0x5A) << c.name;
+        }
+    }
+
     ADAPTER_HANDLE handle_ = nullptr;
 };
 

@@ -148,28 +148,7 @@ TEST_F(DulmeZv58Test, FailedAnalogControlAccessEndsTheAnalogAccessWithItsStatus)
     constexpr u32 kAnalog = 0x4800;
     constexpr s32 kFailed = (s32)ZEL_OS_IO_FAILURE;
     ASSERT_EQ(Open(kZv58), ZEL_SUCCESS);
-    const struct {
-        const char *name;
-        bool write;
-        Access access;
-    } cases[] = {
-        {"read: the read command", false, Access::Write},
-        {"read: the byte", false, Access::Read},
-        {"write", true, Access::Write},
-    };
-    for (const auto &c : cases) {
-        Zv58().analog().Poke(0x24, 0x5A);
-        Zv58().injected_faults().FailRegisters(0, kAnalog, kAnalog, c.access);
-        u8 byte = 0xA5;
-        if (c.write)
-            EXPECT_EQ(dulme_write_analog_reg8(&hw(), 0x24, 0x11), kFailed) << c.name;
-        else
-            EXPECT_EQ(dulme_read_analog_reg8(&hw(), 0x24, &byte), kFailed) << c.name;
-        EXPECT_EQ(byte, 0xA5) << c.name;
-        EXPECT_EQ(Zv58().analog().Peek(0x24), 0x5A) << c.name;
-        ASSERT_EQ(dulme_read_analog_reg8(&hw(), 0x24, &byte), DULME_OK) << c.name << ": the fault is spent";
-        EXPECT_EQ(byte, 0x5A) << c.name;
-    }
+    ExpectFailedAnalogAccessesAnswerTheirStatus(kZv58, kAnalog);
     // The public call answers the failure too.
     Zv58().injected_faults().FailRegisters(0, kAnalog, kAnalog, Access::Read);
     u8 byte = 0xA5;

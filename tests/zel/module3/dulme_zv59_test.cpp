@@ -318,6 +318,35 @@ TEST_F(DulmeZv59Test, SharedQsfpBusAndAnalogRegisters)
     EXPECT_EQ(value, 0x5A);
 }
 
+// An analog access whose command or byte the OS layer could not carry is no
+// byte and no write: it answers that failure and leaves the caller's byte as
+// it was (it once answered success, the byte of a failed read being 0).
+TEST_F(DulmeZv59Test, AnalogAccessesThatFailAnswerTheirStatus)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kCoreAnalog = 0x14F00;
+    OpenAs(0x2A10);
+    ExpectFailedAnalogAccessesAnswerTheirStatus(0, kCoreAnalog);
+    zkt::sim::Faults &faults = Model(0).injected_faults();
+    // The paged public calls answer the failure too: the page write, then
+    // the byte.
+    const struct {
+        const char *name;
+        Access access;
+        u32 spared;
+    } paged[] = {{"the page select", Access::Write, 0}, {"the byte", Access::Read, 0}};
+    for (const auto &p : paged) {
+        faults.FailRegisters(0, kCoreAnalog, kCoreAnalog, p.access, 1, p.spared);
+        u8 byte = 0xA5;
+        EXPECT_EQ(ZelReadAnalogReg8(handle_, 1, 0x24, &byte), ZEL_OS_IO_FAILURE) << p.name;
+        EXPECT_EQ(byte, 0xA5) << p.name;
+    }
+    faults.FailRegisters(0, kCoreAnalog, kCoreAnalog, Access::Write, 1, 1);
+    EXPECT_EQ(ZelWriteAnalogReg8(handle_, 1, 0x24, 0x11), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(Model(0).analog().Peek(0x24), 0x5A);
+    faults.Clear();
+}
+
 TEST_F(DulmeZv59Test, FirmwareVersionD3RevisionZeroStartAndTables)
 {
     // The pass-through patch version: word 0x0F -> p, p + 4 -> q, q + 7 is the version.

@@ -77,6 +77,62 @@ TEST_F(MdioTest, ABusThatNeverFinishesTimesOutAfterTenMilliseconds)
     }
 }
 
+// A command register that cannot be read is no frame done, and a data
+// register that cannot be read is no value: either ends the access with the
+// read's status and leaves the caller's word as it was (a failed poll once
+// looked "not busy" and a failed data read answered success with 0).
+TEST_F(MdioTest, AnUnreadableMdioRegisterEndsTheAccessWithTheReadsStatus)
+{
+    using Access = zkt::sim::Faults::Access;
+    const u32 command = ULVO_GLGEN_MSCA(0), data = ULVO_GLGEN_MSRWD(0);
+    mdio().frame_ns = 0; // every frame is done at its first poll
+    mdio().Write(1, 2, 0x1234);
+    mdio().Write(0, 2, 0x1234);
+    const struct {
+        const char *name;
+        u32 reg;
+        u32 spared; // reads of that register let through first
+        u32 frames; // frames sent, the last the one that failed
+        std::function<s32(hw_40g *, u16 *)> call;
+    } cases[] = {
+        {"c45 read, address frame", command, 0, 1,
+         [](hw_40g *hw, u16 *v) { return ulvo_read_phy_register_clause45(hw, 1, 2, 5, v); }},
+        {"c45 read, read frame", command, 1, 2,
+         [](hw_40g *hw, u16 *v) { return ulvo_read_phy_register_clause45(hw, 1, 2, 5, v); }},
+        {"c45 read, data", data, 0, 2,
+         [](hw_40g *hw, u16 *v) { return ulvo_read_phy_register_clause45(hw, 1, 2, 5, v); }},
+        {"c22 read, frame", command, 0, 1,
+         [](hw_40g *hw, u16 *v) { return ulvo_read_phy_register_clause22(hw, 2, 5, v); }},
+        {"c22 read, data", data, 0, 1,
+         [](hw_40g *hw, u16 *v) { return ulvo_read_phy_register_clause22(hw, 2, 5, v); }},
+        {"c45 write, address frame", command, 0, 1,
+         [](hw_40g *hw, u16 *) { return ulvo_write_phy_register_clause45(hw, 1, 2, 5, 7); }},
+        {"c22 write", command, 0, 1, [](hw_40g *hw, u16 *) { return ulvo_write_phy_register_clause22(hw, 2, 5, 7); }},
+    };
+    for (const auto &c : cases) {
+        model().injected_faults().Clear();
+        model().injected_faults().FailRegisters(0, c.reg, c.reg, Access::Read, 1, c.spared);
+        const u32 frames = mdio().frames();
+        u16 value = 0xBEEF;
+        EXPECT_EQ(c.call(hw_, &value), (s32)ZEL_HARDWARE_FAILURE) << c.name;
+        EXPECT_EQ(value, 0xBEEF) << c.name;
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, c.reg), 0u) << c.name;
+        EXPECT_EQ(mdio().frames() - frames, c.frames) << c.name << ": no frame after the failed one";
+    }
+    // Through the dispatch and the LED reads the same.
+    model().injected_faults().FailRegisters(0, data, data, Access::Read);
+    u16 value = 0xBEEF;
+    EXPECT_EQ(ulvo_read_phy_register(hw_, 1, 2, 5, &value), (s32)ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(value, 0xBEEF);
+    hw_->flags &= ~ULVO_HW_FLAG_AQ_PHY_ACCESS_CAPABLE;
+    model().injected_faults().FailRegisters(0, command, command, Access::Read, zkt::sim::Faults::kEvery);
+    u16 reg = 0xC439;
+    EXPECT_EQ(ulvo_led_get_phy(hw_, &reg, &value), (s32)ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(reg, 0xC439);
+    EXPECT_EQ(value, 0xBEEF);
+    model().injected_faults().Clear();
+}
+
 TEST_F(MdioTest, PhyAddressOfAPortFromTheAddressMap)
 {
     hw_->func_caps.mdio_port_num = 2;

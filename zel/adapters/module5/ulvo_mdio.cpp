@@ -18,11 +18,17 @@ constexpr const char *kCantRead = "PHY: Can't read register value from external 
 u32 Interface(const hw_40g *hw) { return hw->func_caps.mdio_port_num; }
 
 // One frame to the command register and its completion; −37 with the text.
+// A command register that cannot be read ends the frame with that read's
+// status: its busy bit is unknown, not clear.
 s32 Frame(hw_40g *hw, u32 command, const char *timeout_text)
 {
     ulvo_wr32(hw, ULVO_GLGEN_MSCA(Interface(hw)), command);
     for (u32 i = 0; i < kMdioPolls; i++) {
-        if (!(ulvo_rd32(hw, ULVO_GLGEN_MSCA(Interface(hw))) & ULVO_MDIO_BUSY))
+        u32 state = 0;
+        const s32 status = ulvo_rd32_status(hw, ULVO_GLGEN_MSCA(Interface(hw)), &state);
+        if (status)
+            return status;
+        if (!(state & ULVO_MDIO_BUSY))
             return ULVO_SUCCESS;
         ulvo_usec_delay(kMdioPollUs);
     }
@@ -39,6 +45,17 @@ u8 PhyAccess(const hw_40g *hw)
 {
     const ulvo_device_id_row *row = ulvo_find_device_id(hw->device_id);
     return row ? row->phy_access : (u8)ULVO_PHY_ACCESS_NONE;
+}
+
+// The word a finished read frame left in the data register (bits 16-31); a
+// failed read of the register leaves *value alone and gives its status.
+s32 ReadData(hw_40g *hw, u16 *value)
+{
+    u32 data = 0;
+    const s32 status = ulvo_rd32_status(hw, ULVO_GLGEN_MSRWD(Interface(hw)), &data);
+    if (!status)
+        *value = (u16)(data >> 16);
+    return status;
 }
 
 bool IgnoredLedMode(u32 mode) { return mode == 10 || mode == 12 || mode == 13 || mode == 14; }
@@ -74,8 +91,7 @@ s32 ulvo_read_phy_register_clause45(hw_40g *hw, u8 device_address, u16 reg, u8 p
     status = Frame(hw, target | kC45Read, kCantRead);
     if (status)
         return status;
-    *value = (u16)(ulvo_rd32(hw, ULVO_GLGEN_MSRWD(Interface(hw))) >> 16);
-    return ULVO_SUCCESS;
+    return ReadData(hw, value);
 }
 
 s32 ulvo_write_phy_register_clause45(hw_40g *hw, u8 device_address, u16 reg, u8 phy_address, u16 value)
@@ -95,8 +111,7 @@ s32 ulvo_read_phy_register_clause22(hw_40g *hw, u16 reg, u8 phy_address, u16 *va
     const s32 status = Frame(hw, Target((u8)reg, phy_address) | kC22Read, kCantWrite);
     if (status)
         return status;
-    *value = (u16)(ulvo_rd32(hw, ULVO_GLGEN_MSRWD(Interface(hw))) >> 16);
-    return ULVO_SUCCESS;
+    return ReadData(hw, value);
 }
 
 s32 ulvo_write_phy_register_clause22(hw_40g *hw, u16 reg, u8 phy_address, u16 value)

@@ -16,6 +16,16 @@ u32 ulvo_rd32(hw_40g *hw, u32 reg)
     return _ZelReadMacReg(hw->back, reg);
 }
 
+s32 ulvo_rd32_status(hw_40g *hw, u32 reg, u32 *value)
+{
+    u32 read = 0;
+    const STATUS_CODE status = ZelReadMacRegister32(hw->back, reg, &read);
+    if (status != ZEL_SUCCESS)
+        return (s32)status;
+    *value = read;
+    return ULVO_SUCCESS;
+}
+
 void ulvo_wr32(hw_40g *hw, u32 reg, u32 value)
 {
     ZelWriteMacRegister32(hw->back, reg, value);

@@ -284,6 +284,10 @@ s32 dulme_set_vmdq_ZV58(dulme_hw *hw, u32 index, u32 pool);
 s32 dulme_clear_vmdq_ZV58(dulme_hw *hw, u32 index, u32 pool);
 s32 dulme_set_vfta_ZV58(dulme_hw *hw, u32 vlan, u32 pool, bool on, bool bypass);
 s32 dulme_clear_vfta_ZV58(dulme_hw *hw);
+/* An analog register behind the MAC's analog control register `control`;
+ * `operation` names the caller in the debug line of a failed access. */
+s32 dulme_read_analog_reg8_through(dulme_hw *hw, u32 control, const char *operation, u32 reg, u8 *value);
+s32 dulme_write_analog_reg8_through(dulme_hw *hw, u32 control, const char *operation, u32 reg, u8 value);
 s32 dulme_read_analog_reg8_ZV58(dulme_hw *hw, u32 reg, u8 *value);
 s32 dulme_write_analog_reg8_ZV58(dulme_hw *hw, u32 reg, u8 value);
 void dulme_set_lan_id_multi_port_pcie_ZV58(dulme_hw *hw);

@@ -496,40 +496,16 @@ s32 dulme_clear_vfta_ZV58(dulme_hw *hw)
     return DULME_OK;
 }
 
-// A read command that did not land, or an analog control register that could
-// not be read back, is no analog byte: the access ends with that status and
-// the byte is left as it was. A write that did not land answers its status.
 s32 dulme_read_analog_reg8_ZV58(dulme_hw *hw, u32 reg, u8 *value)
 {
     DULME_TRACE();
-    s32 status = DULME_WRITE_REG_STATUS(hw, kAnalog, 0x10000 | reg << 8);
-    if (status != DULME_OK) {
-        DULME_DEBUG("%s: analog read command failed\n");
-        return status;
-    }
-    DULME_WRITE_FLUSH(hw);
-    ZelDelayMicroseconds(10);
-    u32 data = 0;
-    status = DULME_READ_REG_STATUS(hw, kAnalog, &data);
-    if (status != DULME_OK) {
-        DULME_DEBUG("%s: analog control register read failed\n");
-        return status;
-    }
-    *value = (u8)data;
-    return DULME_OK;
+    return dulme_read_analog_reg8_through(hw, kAnalog, __func__, reg, value);
 }
 
 s32 dulme_write_analog_reg8_ZV58(dulme_hw *hw, u32 reg, u8 value)
 {
     DULME_TRACE();
-    const s32 status = DULME_WRITE_REG_STATUS(hw, kAnalog, reg << 8 | value);
-    if (status != DULME_OK) {
-        DULME_DEBUG("%s: analog write failed\n");
-        return status;
-    }
-    DULME_WRITE_FLUSH(hw);
-    ZelDelayMicroseconds(10);
-    return DULME_OK;
+    return dulme_write_analog_reg8_through(hw, kAnalog, __func__, reg, value);
 }
 
 void dulme_set_lan_id_multi_port_pcie_ZV58(dulme_hw *hw)

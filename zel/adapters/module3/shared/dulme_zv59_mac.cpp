@@ -288,20 +288,13 @@ s32 dulme_write_i2c_byte_ZV59(dulme_hw *hw, u8 offset, u8 address, u8 data)
 s32 dulme_read_analog_reg8_ZV59(dulme_hw *hw, u32 reg, u8 *value)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kCoreAnalog, 0x10000 | reg << 8);
-    Flush(hw);
-    ZelDelayMicroseconds(10);
-    *value = (u8)DULME_READ_REG(hw, kCoreAnalog);
-    return DULME_OK;
+    return dulme_read_analog_reg8_through(hw, kCoreAnalog, __func__, reg, value);
 }
 
 s32 dulme_write_analog_reg8_ZV59(dulme_hw *hw, u32 reg, u8 value)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kCoreAnalog, reg << 8 | value);
-    Flush(hw);
-    ZelDelayMicroseconds(10);
-    return DULME_OK;
+    return dulme_write_analog_reg8_through(hw, kCoreAnalog, __func__, reg, value);
 }
 
 s32 dulme_read_eeprom_ZV59(dulme_hw *hw, u16 offset, u16 *data)
