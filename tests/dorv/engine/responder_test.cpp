@@ -132,6 +132,28 @@ TEST_F(ResponderTest, EchoesAndRefusals)
     }
 }
 
+// A responder that took its peer's frames but could not send one echo back
+// (B's transmit unit hangs, so every confirmed echo times out) has
+// served nobody: it must not pass because it counted what it received.
+TEST_F(ResponderTest, ResponderWhoseEchoesCannotGoOutFails)
+{
+    SetUpPair();
+    for (int i = 0; i < 3; i++)
+        SendFromA(SignedFrame(b_->PermanentNetAddress));
+    _DORV_TXRX_PARAMETERS p = {};
+    p.ConfirmEveryTransmit = 1;
+    _DORV_EVENT stop = 0;
+    DORV_RESPONDER responder;
+    ASSERT_EQ(_DorvResponderOpen(&responder, b_, &p, &stop), ZEL_SUCCESS);
+    Fault("transmit-hang", "on");
+    for (int round = 0; round < 3; round++)
+        _DorvResponderServe(&responder);
+    EXPECT_GT(b_->DiagsStats.TransmitErrors, 0u) << "the fault reached the echo";
+    EXPECT_EQ(b_->DiagsStats.PacketsSent, 0u);
+    EXPECT_EQ(_DorvResponderClose(&responder), DORV_TOO_MANY_MISSING);
+    Fault("transmit-hang", "off");
+}
+
 TEST_F(ResponderTest, CommandFrameLimits)
 {
     SetUpPair();
