@@ -144,13 +144,13 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
     if (!*handled)
         return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (key == "checksum-insertion") {
+    if (key == "checksum-insertion" || key == "transmit-hang") {
         if (value != "on" && value != "off") {
             if (error)
-                *error = "checksum-insertion must be on or off";
+                *error = key + " must be on or off";
             return false;
         }
-        checksum_insertion_ = value == "on";
+        (key == "checksum-insertion" ? checksum_insertion_ : transmit_hung_) = value == "on";
         return true;
     }
     if (key == "vlan-filter-leak" || key == "accept-address")
@@ -391,8 +391,8 @@ bool GbeDmaEngine::PhyLoopback()
 void GbeDmaEngine::TailWritten(u32 queue)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!memory_ || !(Reg(kTctl) & 0x2u))
-        return; // the transmit unit is off: the descriptors wait
+    if (!memory_ || !(Reg(kTctl) & 0x2u) || transmit_hung_)
+        return; // the transmit unit is off (or hung): the descriptors wait
     if (gate_ && gate_(queue))
         return; // a shaper sends them when their time comes
     ProcessQueue(queue, ~0u);
@@ -423,7 +423,7 @@ bool GbeDmaEngine::PeekLaunchTime(u32 queue, u32 *launch)
 u32 GbeDmaEngine::TransmitFrames(u32 queue, u32 frames)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!memory_ || !(Reg(kTctl) & 0x2u))
+    if (!memory_ || !(Reg(kTctl) & 0x2u) || transmit_hung_)
         return 0;
     return ProcessQueue(queue, frames);
 }

@@ -29,6 +29,10 @@
 //   misroute-frame N:QUEUE    the N-th frame the port receives (counted from
 //                             the setting) goes to receive queue QUEUE
 //                             whatever its classification says
+//   transmit-hang on|off      on: the transmit DMA fetches nothing, every
+//                             queue's descriptors wait with their done bits
+//                             clear (a hung transmit unit); off: the next
+//                             tail write sends what waits
 // and the receive-filter faults:
 //   vlan-filter-leak ID       frames tagged with that VLAN ID pass the VLAN
 //                             filter table whatever it holds
@@ -106,7 +110,7 @@ public:
     static constexpr const char *kSettings[] = {"cable",           "pcap",          "drop-frame",
                                                 "corrupt-frame",   "foreign-frame", "crc-error-frame",
                                                 "misroute-frame",  "checksum-insertion", "vlan-filter-leak", "accept-address",
-                                                "bpdu-after-ms"};
+                                                "bpdu-after-ms",   "transmit-hang"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
     // A shaper in front of the transmit queues: when the gate answers true
@@ -229,6 +233,7 @@ private:
     u64 frames_sent_ = 0;
     u64 frames_steered_ = 0; // frames the receive side put on a queue
     bool checksum_insertion_ = true; // off: checksum requests of descriptors are ignored
+    bool transmit_hung_ = false;     // on: no descriptor is fetched
     int vlan_leak_ = -1;             // a VLAN ID the filter table lets through
     std::vector<u8> accept_address_; // an address the filter accepts besides its entries
     long long bpdu_pending_ms_ = -1; // a BPDU source set before the clock was attached

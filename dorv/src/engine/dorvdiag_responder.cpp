@@ -290,7 +290,16 @@ STATUS_CODE _DorvResponderClose(DORV_RESPONDER *r)
 {
     if (!r || !r->Node)
         return ZEL_INVALID_PARAMETER;
-    const STATUS_CODE result = _DorvDetermineSenderResults(r->Node);
+    STATUS_CODE result = _DorvDetermineSenderResults(r->Node);
+    // Every frame taken is counted before its echo goes out: a responder
+    // whose echoes could not be sent (at most a quarter of them left) is
+    // missing them at the sender and does not pass.
+    const _DIAG_STATS &stats = r->Node->DiagsStats;
+    if (result == ZEL_SUCCESS && stats.PacketsSent <= stats.PacketsReceived / 4) {
+        ZelMaskedDebugPrint(kErrorMask, "Responder echoed %d of %d frames\n", (int)stats.PacketsSent,
+                            (int)stats.PacketsReceived);
+        result = DORV_TOO_MANY_MISSING;
+    }
     ZelSetOffloadMode(r->Node->AdapterHandle, 0);
     if (r->Buffer)
         ZelFreeMemory(r->Buffer);

@@ -163,6 +163,7 @@ STATUS_CODE _DorvTransmitToResponder(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS 
     p->TxPacketPacingDisabled = 1;
     u32 length = 0;
     for (u32 pass = 1; pass <= 2; pass++) {
+        STATUS_CODE cut_short = ZEL_SUCCESS;
         DorvClearAdapterStatistics(node);
         p->PacketFormat = kSenderFormat;
         if (pass == 1 || p->GenerateRandomPacketData == 1 || p->GenerateRandomPayloadData == 1) {
@@ -181,15 +182,19 @@ STATUS_CODE _DorvTransmitToResponder(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS 
             const STATUS_CODE sent = _DorvSendOnePacket(node, p, queue, transmit.get(), length, nullptr);
             if (sent != ZEL_SUCCESS) {
                 // A port that cannot send would keep this pass going for
-                // ever: the pass ends with what it has.
+                // ever: the pass ends there, and fails with the transmit's
+                // status whatever came back of the packets that went out.
                 PrintTransmitFailure(queue, sent);
                 node->DiagsStats.TransmitErrors++;
+                cut_short = sent;
                 break;
             }
             if (!MoreToSend(node, p))
                 break;
         }
         result = _DorvDetermineSenderResults(node);
+        if (cut_short != ZEL_SUCCESS)
+            result = cut_short;
         if (result == ZEL_SUCCESS)
             break;
         p->TxPacketPacingDisabled = 0;

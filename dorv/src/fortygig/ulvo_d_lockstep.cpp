@@ -147,7 +147,8 @@ STATUS_CODE _DorvUlvoTestTransmitAndReceiveLockStep(_ADAPTER_NODE *node, _DORV_T
     _DorvDetermineAndRunTxRxCallback(node);
     DoneChecks done;
     done.Start(node, p, true);
-    STATUS_CODE last = ZEL_SUCCESS, failure = ZEL_SUCCESS;
+    // A run without its sixteen buffers sends nothing: it has not passed.
+    STATUS_CODE last = b.Ready() ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER, failure = last;
     bool built = false, ended = false;
     u32 flag_word = 1, vlan_word = 0, ipsec_counter = 0, tuple_counter = 0;
     while (b.Ready() && !dorv::StopRequested(stop)) {

@@ -52,11 +52,15 @@ struct Round {
     u32 length;
     _DORV_EVENT *stop;
 
-    STATUS_CODE SendAndReceive()
+    // The receive's status. With `sent` the transmit's status goes there and
+    // a packet that did not go out is not waited for.
+    STATUS_CODE SendAndReceive(STATUS_CODE *sent = nullptr)
     {
         ADAPTER_HANDLE handle = node->AdapterHandle;
         u32 flags = 1;
-        _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx, length, &flags);
+        const STATUS_CODE transmit = _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx, length, &flags);
+        if (sent && (*sent = transmit) != ZEL_SUCCESS)
+            return transmit;
         std::memset(rx, 0, DORV_PACKET_BUFFER_BYTES);
         u32 size = DORV_PACKET_BUFFER_BYTES;
         s32 word = 0;
@@ -80,7 +84,12 @@ struct Round {
         if (v % kNegativeEvery == 0) {
             if (_ZelUlvoChangeVlanTag(handle, NextId(v + 1u)) != ZEL_SUCCESS)
                 return Failed("Error, can't change VLAN tag for negative test case.\n", kTagChangeFailed);
-            if (SendAndReceive() != DORV_PACKET_NOT_RECEIVED)
+            // Nothing received because nothing went out proves no filter.
+            STATUS_CODE sent = ZEL_SUCCESS;
+            const STATUS_CODE received = SendAndReceive(&sent);
+            if (sent != ZEL_SUCCESS)
+                return Failed("Error, packet for negative test case was not sent.\n", sent);
+            if (received != DORV_PACKET_NOT_RECEIVED)
                 return Failed("Error in VLAN Filtering. Received packet that shouldn't be received.\n",
                               kReceivedFiltered);
         }

@@ -13,6 +13,7 @@
 #include "../../zel/adapters/module5/ulvo_nvm.h"
 #include "zel_debug.h"
 #include "zel_phy_calls.h"
+#include "zel_status.h"
 
 namespace {
 
@@ -56,8 +57,15 @@ bool MatrixOf(u16 id, const PhyRow **rows, u32 *count)
 // through the BAR before written back through it however the test ends.
 bool AqRegisterPasses(ADAPTER_HANDLE handle, hw_40g *hw, u32 reg, u32 mask, u32 function_offset)
 {
+    // A value that cannot be saved cannot be put back: the register is left
+    // alone and fails.
     u32 saved = 0;
-    ZelReadMacRegister32(handle, reg, &saved);
+    const STATUS_CODE read = ZelReadMacRegister32(handle, reg, &saved);
+    if (read != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kErrorMask, "Cannot read register 0x%05X to save it: %s\n", reg,
+                            ZelGetStatusCodeDescription(read));
+        return false;
+    }
     bool passed = true;
     for (u32 pattern : kPatterns) {
         const u32 address = reg + function_offset;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,28 @@ TEST_F(ResponderTest, EchoesAndRefusals)
     }
 }
 
+// A responder that took its peer's frames but could not send one echo back
+// (B's transmit unit hangs, so every confirmed echo times out) has
+// served nobody: it must not pass because it counted what it received.
+TEST_F(ResponderTest, ResponderWhoseEchoesCannotGoOutFails)
+{
+    SetUpPair();
+    for (int i = 0; i < 3; i++)
+        SendFromA(SignedFrame(b_->PermanentNetAddress));
+    _DORV_TXRX_PARAMETERS p = {};
+    p.ConfirmEveryTransmit = 1;
+    _DORV_EVENT stop = 0;
+    DORV_RESPONDER responder;
+    ASSERT_EQ(_DorvResponderOpen(&responder, b_, &p, &stop), ZEL_SUCCESS);
+    Fault("transmit-hang", "on");
+    for (int round = 0; round < 3; round++)
+        _DorvResponderServe(&responder);
+    EXPECT_GT(b_->DiagsStats.TransmitErrors, 0u) << "the fault reached the echo";
+    EXPECT_EQ(b_->DiagsStats.PacketsSent, 0u);
+    EXPECT_EQ(_DorvResponderClose(&responder), DORV_TOO_MANY_MISSING);
+    Fault("transmit-hang", "off");
+}
+
 TEST_F(ResponderTest, CommandFrameLimits)
 {
     SetUpPair();
@@ -209,6 +232,53 @@ TEST_F(SenderTest, SenderPassesAgainstAServedResponder)
     const std::vector<Frame> echoes = SentByB();
     ASSERT_GT(echoes.size(), 25u);
     ExpectEchoesToA(echoes, a_, b_);
+}
+
+// A sender whose transmit unit hangs part-way through its count ends the
+// pass there; the echoes of the few packets that went out are more than a
+// quarter of them, but the count was never sent: the test fails with the
+// transmit's status (both passes), not with the quarter rule's pass.
+TEST_F(SenderTest, SenderCutShortByATransmitFailureFails)
+{
+    SetUpPair();
+    Served served;
+    Serve(&served);
+    _DORV_TXRX_PARAMETERS p = {};
+    p.PacketFormat = kSignedFormat;
+    p.PacketSize = 1008;
+    p.PacketsToSend = 100;
+    p.ConfirmEveryTransmit = 1;
+    _DORV_EVENT stop = 0;
+    auto hang = [](const char *value) {
+        std::string error;
+        ASSERT_TRUE(Model("01:00.1").Configure("transmit-hang", value, &error)) << error;
+    };
+    // The unit hangs once 20 packets went out (watched every 100 us).
+    auto alive = std::make_shared<bool>(true);
+    std::function<void()> watch = [&, alive] {
+        if (!*alive)
+            return;
+        if (a_->DiagsStats.PacketsSent >= 20)
+            hang("on");
+        else
+            Clock().ScheduleAfter(100000, watch);
+    };
+    watch();
+    ZelDebugPrintPushMask(0x100000);
+    const STATUS_CODE result = _DorvTransmitToResponder(a_, &p, b_->PermanentNetAddress, nullptr, 0, nullptr, &stop);
+    ZelDebugPrintPopMask();
+    *alive = false;
+    EXPECT_EQ(result, 0xC86A2024u) << "the transmit's own status: timed out";
+    EXPECT_EQ(a_->DiagsStats.TransmitErrors, 1u) << "the second pass fails on its first packet";
+    const std::string text = DebugText();
+    const size_t first = text.find(" PacketsSent = ");
+    ASSERT_NE(first, std::string::npos);
+    const int sent = std::atoi(text.c_str() + first + 15);
+    EXPECT_GT(sent, 4) << "the hang came part-way through the first pass";
+    EXPECT_LT(sent, 100);
+    hang("off");
+    served.stop = 1;
+    _DorvResponderClose(&served.responder);
 }
 
 TEST_F(SenderTest, LockStepSenderChecksEveryEcho)

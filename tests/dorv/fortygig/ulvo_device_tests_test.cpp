@@ -8,6 +8,7 @@
 
 #include "../zel/module5/nvm_mac_layout.h"
 #include "dorv_register_tests.h"
+#include "sim/core/faults.h"
 #include "ulvo_port_support.h"
 #include "zel_debug.h"
 #include "zel_link_calls.h"
@@ -155,6 +156,20 @@ TEST_P(UlvoDeviceTest, RegisterTestThroughTheAdminQueue)
     node = Open(kPlainDevice);
     EXPECT_EQ(_DorvUlvoTestAdapterRegisters(node, &last, &stop), ZEL_SUCCESS);
     EXPECT_EQ(last, 0xFFFFFFFFu);
+}
+
+// A register whose value cannot be read before the admin-queue patterns
+// cannot be put back: the test fails on it and leaves it as it was, rather
+// than pass and write 0 over it.
+TEST_P(UlvoDeviceTest, AdminQueueRegisterThatCannotBeSavedFailsAndIsLeftAlone)
+{
+    _ADAPTER_NODE *node = Open(kPlainDevice);
+    constexpr u32 kFirst = 0x38000; // the first register of the block the admin queue reaches
+    ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, kFirst, 0x123), ZEL_SUCCESS);
+    Model().injected_faults().FailRegisters(0, kFirst, kFirst, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(_DorvUlvoTestAdapterRegistersAq(node), DORV_REGISTER_TEST_FAILED);
+    EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, kFirst), 0u) << "the fault was reached";
+    EXPECT_EQ(Register(node, kFirst), 0x123u);
 }
 
 TEST_P(UlvoDeviceTest, PhyMatrices)

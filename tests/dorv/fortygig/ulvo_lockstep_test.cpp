@@ -1,8 +1,9 @@
 // The 40-gigabit family's batched lock-step on a simulated 40-gigabit
-// function in MAC loopback: one cycle of eight, a lost first frame, and a
-// frame damaged in each of the eight positions.
+// function in MAC loopback: one cycle of eight, a run short of buffers, a
+// lost first frame, and a frame damaged in each of the eight positions.
 #include <gtest/gtest.h>
 
+#include "sim/core/heap_shortage.h"
 #include "ulvo_port_support.h"
 #include "zel_link_calls.h"
 
@@ -54,6 +55,24 @@ TEST_F(UlvoLockStepTest, EightPacketsEndAfterOneCycle)
     EXPECT_EQ(node->DiagsStats.VerificationErrors, 0u);
     EXPECT_EQ(node->CurrentTestStatus, 7u);
     EXPECT_EQ(_DorvUlvoTestTransmitAndReceiveLockStep(nullptr, &p, nullptr, 0, nullptr, &stop), ZEL_INVALID_PARAMETER);
+}
+
+// A run that could not get all sixteen buffers (the fifth refused) sends
+// nothing: it answers 1, as the generic lock-step does, and not 0.
+TEST_F(UlvoLockStepTest, RunWithoutItsBuffersDoesNotPass)
+{
+    _ADAPTER_NODE *node = LoopedPort();
+    _DORV_TXRX_PARAMETERS p = Eight();
+    const u64 before = FramesSent();
+    _DORV_EVENT stop = 0;
+    STATUS_CODE status = 0;
+    {
+        zkt::sim::HeapShortage shortage(DORV_PACKET_BUFFER_BYTES, 4);
+        status = _DorvUlvoTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr, &stop);
+        EXPECT_GT(shortage.refused(), 0u) << "the shortage was reached";
+    }
+    EXPECT_EQ(status, ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(FramesSent(), before);
 }
 
 TEST_F(UlvoLockStepTest, LostAndDamagedFrames)

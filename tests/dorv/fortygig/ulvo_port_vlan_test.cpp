@@ -7,6 +7,7 @@
 
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
+#include "sim/core/faults.h"
 #include "ulvo_port_support.h"
 #include "zel_debug.h"
 
@@ -61,6 +62,27 @@ TEST_F(UlvoPortVlanTest, WrongTagIsNotReceived)
     EXPECT_EQ(status, DORV_PACKET_NOT_RECEIVED);
     EXPECT_NE(log.find("Error in VLAN Filtering.  Packet not received.\n"), std::string::npos) << log;
     EXPECT_EQ(Model().datapath().sent().size(), 2u);
+    EXPECT_EQ(Switch().macvlans(), filters);
+    EXPECT_FALSE(Model().LoopedBack());
+}
+
+// The negative case's packet under the next tag that could not be sent is
+// not a packet the filter dropped: nothing was received because nothing
+// went out, so id 50 fails with the transmit's status instead of passing.
+TEST_F(UlvoPortVlanTest, NegativeCaseWhosePacketCannotBeSentFails)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+    // The 52nd transmit tail write of queue 0 (the first comes with the
+    // ring) is id 50's negative packet.
+    constexpr u64 kTail = 0x108000;
+    Model().injected_faults().FailRegisters(0, kTail, kTail, zkt::sim::Faults::Access::Write, 1, 51);
+    const size_t filters = Switch().macvlans();
+    STATUS_CODE status = 0;
+    const std::string log = Run(node, &status);
+    EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, kTail), 0u) << "the fault was reached";
+    EXPECT_EQ(status, 0xC86A2024u) << "the transmit timed out\n" << log.substr(0, 3000);
+    EXPECT_NE(log.find("Error, packet for negative test case was not sent.\n"), std::string::npos) << log;
+    EXPECT_EQ(Model().datapath().sent().size(), 50u) << "the test ends at id 50";
     EXPECT_EQ(Switch().macvlans(), filters);
     EXPECT_FALSE(Model().LoopedBack());
 }
