@@ -54,7 +54,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(ZKT_SANITIZE OFF CACHE BOOL "" FORCE)
   set(ZKT_USE_LLD OFF CACHE BOOL "" FORCE)
   set(ZKT_BUILD_BENCH OFF CACHE BOOL "" FORCE)
-  # Built for its tests alone: light optimisation compiles fastest.
+  # Built for its tests alone: light optimisation compiles fastest. -O0
+  # compiles under a tenth faster, but the cross linker then takes minutes
+  # over the many inline-function sections, and this compiler calls its own
+  # linker whatever -fuse-ld asks for.
   set(CMAKE_C_FLAGS_RELEASE "-O1 -DNDEBUG")
   set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
 endif()

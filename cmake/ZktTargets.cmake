@@ -152,8 +152,8 @@ endfunction()
 # about a third faster), without line tables (a failed expectation names its
 # file and line by itself, and a sanitizer report still names the test
 # function and the library lines below it) and with the address sanitizer
-# only: the libraries and the simulated host they drive keep both
-# sanitizers.
+# only: the libraries keep both sanitizers (the simulated host they drive,
+# the address sanitizer alone: sim/CMakeLists.txt).
 function(zkt_test_flags name)
   if(CMAKE_BUILD_TYPE STREQUAL "Sanitize")
     target_compile_options(${name} PRIVATE -O0 -g0 -fno-sanitize=undefined)
