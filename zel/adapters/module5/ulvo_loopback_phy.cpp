@@ -112,9 +112,11 @@ u8 LdrvDisable(ADAPTER_HANDLE handle, const char *function, bool external)
     } else {
         status = ZelWritePhyRegister16Ex(handle, 4, 0xC444, 0);
     }
+    // The firmware gets its link management back even when the PHY would
+    // not take the undo: left taken, the port would run without it.
+    _ZelUlvoSetPhyDebugMode(handle, 0, 0);
     if (status != ZEL_SUCCESS)
         return Failed(function, "ZelWritePhyRegister16Ex", status);
-    _ZelUlvoSetPhyDebugMode(handle, 0, 0);
     return 1;
 }
 
