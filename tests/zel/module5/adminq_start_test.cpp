@@ -3,6 +3,7 @@
 // semaphore, both capability discoveries and the shutdown, checked against an
 // independent decoder of the peer's command log; then start-up failures.
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace zkt::test {
 namespace {
@@ -146,6 +147,64 @@ TEST_F(AdminQueueStartTest, StartUpRefusesZeroSizesAndASecondStart)
     EXPECT_EQ(ulvo_shutdown_arq(hw_), ULVO_SUCCESS);
     EXPECT_EQ(ulvo_shutdown_arq(hw_), ULVO_ERR_NOT_READY);
     EXPECT_EQ(model().registers().Peek(0x80200), 0u) << "the length register is cleared";
+}
+
+// Every allocation of a ring's start-up and the base register's read-back can
+// fail: start-up then answers that status with both rings stopped and every
+// block they took given back (a leak here would pin DMA memory for good), and
+// the next start-up works.
+TEST_F(AdminQueueStartTest, ARingStartFailureFreesWhatTheRingsTookAndStartUpWorksAfter)
+{
+    ASSERT_EQ(ulvo_init_shared_code(hw_), ULVO_SUCCESS);
+    const u32 send = hw_->num_asq_entries;
+    const u32 receive = hw_->num_arq_entries;
+    const u32 records = (u32)sizeof(ulvo_dma_mem);
+    struct Case {
+        const char *name;
+        int dma_spared;   // DMA blocks let through before the refusal; -1: none refused
+        u32 heap_size;    // heap allocations of this size fail; 0: none
+        u32 heap_spared;
+        bool bad_base;    // the send ring's base-low write is lost
+        s32 expected;
+    };
+    const u32 details_size = send * (u32)sizeof(ulvo_asq_cmd_details);
+    const Case cases[] = {
+        {"send descriptor ring", 0, 0, 0, false, ULVO_ERR_NO_MEMORY},
+        {"send details array", -1, details_size, 0, false, ULVO_ERR_NO_MEMORY},
+        {"send buffer-record array", -1, send * records, 0, false, ULVO_ERR_NO_MEMORY},
+        {"first send buffer", 1, 0, 0, false, ULVO_ERR_NO_MEMORY},
+        {"last send buffer", (int)send, 0, 0, false, ULVO_ERR_NO_MEMORY},
+        {"send base read-back", -1, 0, 0, true, ULVO_ERR_ADMIN_QUEUE_ERROR},
+        {"receive descriptor ring", (int)send + 1, 0, 0, false, ULVO_ERR_NO_MEMORY},
+        {"receive buffer-record array", -1, receive * records, send == receive ? 1u : 0u, false,
+         ULVO_ERR_NO_MEMORY},
+        {"middle receive buffer", (int)(send + 2 + receive / 2), 0, 0, false, ULVO_ERR_NO_MEMORY},
+    };
+    for (const Case &c : cases) {
+        const size_t blocks = sim_->memory.BlockCount();
+        model().injected_faults().Clear();
+        if (c.dma_spared >= 0)
+            model().injected_faults().RefuseAllocations(1, (u32)c.dma_spared);
+        if (c.bad_base)
+            model().injected_faults().FailRegisters(0, 0x80000, 0x80000, zkt::sim::Faults::Access::Write,
+                                                    zkt::sim::Faults::kEvery);
+        {
+            std::unique_ptr<zkt::sim::HeapShortage> shortage;
+            if (c.heap_size)
+                shortage = std::make_unique<zkt::sim::HeapShortage>(c.heap_size, c.heap_spared);
+            EXPECT_EQ(ulvo_init_adminq(hw_), c.expected) << c.name;
+            if (shortage)
+                EXPECT_EQ(shortage->refused(), 1u) << c.name;
+        }
+        EXPECT_EQ(hw_->asq.count, 0) << c.name;
+        EXPECT_EQ(hw_->arq.count, 0) << c.name;
+        EXPECT_EQ(hw_->asq.bi, nullptr) << c.name;
+        EXPECT_EQ(hw_->arq.bi, nullptr) << c.name;
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks) << c.name;
+        model().injected_faults().Clear();
+        ASSERT_EQ(ulvo_init_adminq(hw_), ULVO_SUCCESS) << c.name;
+        ulvo_shutdown_adminq(hw_);
+    }
 }
 
 TEST_F(AdminQueueStartTest, TheLongTimeOutDevicesWaitFortySeconds)

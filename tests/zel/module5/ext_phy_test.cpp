@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_ext_phy.h"
 #include "zel_link_calls.h"
 #include "zel_phy_calls.h"
@@ -238,6 +239,29 @@ TEST_F(ExtPhyTest, QsmResetByChipRegisterOrGpioPulse)
     model().registers().Poke(0x88100 + 4 * 16, 0x90);
     EXPECT_EQ(_ZelUlvoQsmResetPhyEx(handle_, 8), 0xC86A2005u);
     EXPECT_TRUE(model().gpio_writes.empty());
+}
+
+// The QSM PHY's loopback bits that cannot be read: the mode question answers
+// the read's failure instead of "no loopback", and a switch, which starts
+// from the current mode, is refused without touching the PHY.
+TEST_F(ExtPhyTest, AnUnreadableQsmLoopbackBitFailsTheQuestionAndTheSwitch)
+{
+    Open("ext-phy qsm", kQsm);
+    u32 mode = 0xFF;
+    ASSERT_EQ(_ZelUlvoGetLoopbackMode(handle_, &mode), ZEL_SUCCESS);
+    ASSERT_EQ(mode, 0u);
+    firmware().SetReturnCode(0x0629, ULVO_AQ_RC_EIO, -1); // every PHY-register read the firmware does
+    qsm().ClearLog();
+    EXPECT_NE(_ZelUlvoGetLoopbackMode(handle_, &mode), ZEL_SUCCESS);
+    u8 switched = 1;
+    const std::string lines = DebugOutput(ZEL_DEBUG_ALL, [&] { switched = _ZelUlvoSetLoopbackMode(handle_, 2); });
+    EXPECT_EQ(switched, 0);
+    EXPECT_NE(lines.find("ERROR: Failed to get Loopback mode\n"), std::string::npos) << lines;
+    EXPECT_TRUE(qsm().Writes().empty()) << "no PMA loopback behind a mode never read";
+    firmware().faults->Clear();
+    ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, 2));
+    ASSERT_EQ(_ZelUlvoGetLoopbackMode(handle_, &mode), ZEL_SUCCESS);
+    EXPECT_EQ(mode, 2u);
 }
 
 TEST_F(ExtPhyTest, HalvikResetWaitsForIdleAndGivesOwnershipBack)

@@ -244,6 +244,53 @@ TEST_F(I2cTest, ModuleByteSlotsUseTheEngineOrTheFirmware)
     EXPECT_NE(std::find(opcodes.begin(), opcodes.end(), 0x0628), opcodes.end());
 }
 
+// Each failed step of the engine's byte write ends it with the step's status
+// and message, writes nothing into the module, and gives the ownership back;
+// on the firmware path a refused command is the admin failure.
+TEST_F(I2cTest, ModuleByteWriteFailuresEndTheWriteWithTheStepsStatus)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kCommandRegister = 0x881E0 + 4 * 1;
+    struct Case {
+        const char *name;
+        Access access;
+        u32 spared; // accesses of the command register let through first
+        const char *message;
+    };
+    // The neighbour's read takes one write and two reads (ready, result).
+    const Case cases[] = {
+        {"neighbour read", Access::Read, 0, "Can't read next byte from eeprom.\n"},
+        {"command register read", Access::Read, 2, "Can't read from I2C register.\n"},
+        {"command write", Access::Write, 1, "Can't write data to I2C eeprom at address 16.\n"},
+        {"completion wait", Access::Read, 3, "Can't read data from I2C register.\n"},
+    };
+    for (const Case &c : cases) {
+        Open("", kFirstGeneration);
+        zkt::sim::SfpModule &module = ports().module(1);
+        module.Poke(256 + 0x10, 0x44);
+        model().injected_faults().FailRegisters(0, kCommandRegister, kCommandRegister, c.access, 1, c.spared);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string lines =
+            DebugOutput(ZEL_DEBUG_ALL, [&] { status = ZelWriteI2CByte(handle_, 0x10, 0xA2, 0x3C); });
+        EXPECT_NE(status, ZEL_SUCCESS) << c.name;
+        EXPECT_NE(lines.find(c.message), std::string::npos) << c.name << lines;
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, kCommandRegister), 0u) << c.name;
+        if (c.access == Access::Write || c.spared < 3)
+            EXPECT_EQ(module.Peek(256 + 0x10), 0x44) << c.name;
+        ExpectReleased(1);
+    }
+
+    Build("firmware-version 6.0", kFirstGeneration);
+    ASSERT_EQ(Reopen(0x10000000), ZEL_SUCCESS);
+    firmware().SetReturnCode(0x0628, ULVO_AQ_RC_EIO);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string lines =
+        DebugOutput(ZEL_DEBUG_ALL, [&] { status = ZelWriteI2CByte(handle_, 0x40, 0xA0, 1); });
+    EXPECT_EQ(status, 0xC86A2007u);
+    EXPECT_NE(lines.find("ERROR: can't write PHY register via AQ command.\n"), std::string::npos) << lines;
+    EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+}
+
 TEST_F(I2cTest, SideBandWindow)
 {
     Open("", kSecondGeneration);

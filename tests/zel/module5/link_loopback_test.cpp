@@ -187,6 +187,53 @@ TEST_F(LinkLoopbackTest, RegisterMacLoopbackBeforeFirmwareSixRestoresTheLinkCont
     EXPECT_EQ(Register(kPortSetup), 1u);
 }
 
+// The switch steps' failures on the register method: a VSI that cannot be
+// read still answers the mode question (no loopback) but refuses every switch
+// that needs the VSI, and a VSI update that fails refuses the switch loopback;
+// nothing is left half on.
+TEST_F(LinkLoopbackTest, SwitchStepFailuresRefuseTheSwitchAndLeaveTheRegistersAlone)
+{
+    Open("firmware-version 5.0", kFirstGeneration, 0x10000000);
+    struct Case {
+        const char *name;
+        u32 opcode;
+        u32 mode;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"VSI read, MAC loopback", 0x0212, 1, "ERROR: failed to get VSI parameters\n"},
+        {"VSI read, switch loopback", 0x0212, 6, "ERROR: failed to get VSI parameters\n"},
+        {"VSI update, MAC loopback", 0x0211, 1, "ERROR: failed to update VSI parameters\n"},
+        {"VSI update, switch loopback", 0x0211, 6, "ERROR: failed to update VSI parameters\n"},
+    };
+    for (const Case &c : cases) {
+        firmware().faults->AnswerCommand("admin", c.opcode, ULVO_AQ_RC_EINVAL, zkt::sim::Faults::kEvery);
+        u8 switched = 1;
+        u32 mode = 0xFF;
+        STATUS_CODE asked = ZEL_INVALID_PARAMETER;
+        const std::string lines = DebugOutput(ZEL_DEBUG_ALL, [&] {
+            switched = _ZelUlvoSetLoopbackMode(handle_, c.mode);
+            asked = _ZelUlvoGetLoopbackMode(handle_, &mode);
+        });
+        firmware().faults->Clear();
+        EXPECT_EQ(switched, 0) << c.name;
+        EXPECT_EQ(asked, ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(mode, 0u) << c.name;
+        EXPECT_NE(lines.find(c.message), std::string::npos) << c.name << lines;
+        EXPECT_EQ(Register(kMacLoopback) & 0x8000, 0u) << c.name << ": no register loopback behind a failed switch";
+        EXPECT_EQ(_ZelUlvoInterfaceFromHandle(handle_)->switch_loopback, 0) << c.name;
+        // A VEB made for a switch that then failed is deleted again: left in
+        // the switch, every retry would take one more until none are left.
+        EXPECT_EQ(_ZelUlvoInterfaceFromHandle(handle_)->veb_seid, 0) << c.name;
+        size_t vebs = 0;
+        for (const auto &element : firmware().switch_state.elements())
+            vebs += element.second.type == zkt::sim::BrenmoorSwitch::kVeb;
+        EXPECT_EQ(vebs, 0u) << c.name;
+        ASSERT_EQ(_ZelUlvoGetLoopbackMode(handle_, &mode), ZEL_SUCCESS);
+        EXPECT_EQ(mode, 0u) << c.name;
+    }
+}
+
 TEST_F(LinkLoopbackTest, ReleaseSwitchesLoopbackOff)
 {
     Open("firmware-version 6.1", kFirstGeneration, 0x90000000);

@@ -419,6 +419,29 @@ TEST_F(LinkModesTest, LdrvLoopbackThatNeverReportsItsModeWord)
     EXPECT_EQ(port().phy_debug, 0);
 }
 
+// An LDRV PHY whose registers cannot be reached: the loopback is refused with
+// the failing call named, and the firmware gets its link management back
+// although the undo's own write failed too (it was left taken away, the port
+// without link management until the next ownership).
+TEST_F(LinkModesTest, LdrvLoopbackOnAnUnreachablePhyGivesTheLinkManagementBack)
+{
+    for (u32 mode : {2u, 4u}) {
+        Open("ext-phy ldrv\nfirmware-version 5.0", kLdrv);
+        model().registers().Poke(kMacLinkStatus, 0x40000000u);
+        // The firmware's PHY-register commands, the way to this PHY, all fail.
+        firmware().SetReturnCode(0x0628, ULVO_AQ_RC_EIO, -1);
+        firmware().SetReturnCode(0x0629, ULVO_AQ_RC_EIO, -1);
+        u8 switched = 1;
+        const std::string lines =
+            DebugOutput(ZEL_DEBUG_ALL, [&] { switched = _ZelUlvoSetLoopbackMode(handle_, mode); });
+        EXPECT_EQ(switched, 0) << mode;
+        EXPECT_NE(lines.find("failed with error"), std::string::npos) << mode << lines;
+        EXPECT_EQ(port().phy_debug, 0) << mode << ": link management given back";
+        firmware().faults->Clear();
+        EXPECT_EQ(Mode(), 0u) << mode;
+    }
+}
+
 TEST_F(LinkModesTest, SwitchingBetweenModesPassesThroughNone)
 {
     // 6 -> 1 on firmware 5.x: the VEB goes first, then the switch for mode 1

@@ -271,5 +271,38 @@ TEST_F(NvmCommandsTest, ProtectedBlocksAreListedSizedSavedAndMergedBack)
     EXPECT_EQ(ulvo_read_protected_blocks(hw_, blocks, 0, nullptr, 0), ULVO_SUCCESS);
 }
 
+// An NVM that cannot be read while an image update carries the configuration
+// over: every protected-block step answers the read's failure rather than
+// working on a word it never got, and an image is left as it was.
+TEST_F(NvmCommandsTest, ProtectedBlockStepsAnswerAFailedNvmRead)
+{
+    Start();
+    ulvo_protected_block blocks[5] = {};
+    u32 capacity = 5;
+    ASSERT_EQ(ulvo_get_protected_blocks(hw_, blocks, &capacity, 0x40 | 0x80 | 0x1000, nullptr, 0), ULVO_SUCCESS);
+    u16 saved[5][0x98] = {};
+    for (u32 i = 0; i < 5; i++)
+        blocks[i].data = saved[i];
+    std::vector<u16> image(firmware().nvm.words.begin(), firmware().nvm.words.begin() + 2048);
+    const std::vector<u16> original = image;
+    ulvo_protected_block unsized = blocks[1];
+    unsized.size = 0;
+
+    // Both NVM read paths fail: the read command and the shadow-RAM control.
+    firmware().faults->AnswerCommand("admin", 0x0701, ULVO_AQ_RC_EIO, zkt::sim::Faults::kEvery);
+    model().injected_faults().FailRegisters(0, ULVO_GLNVM_SRCTL, ULVO_GLNVM_SRCTL, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    u32 count = 0;
+    EXPECT_NE(ulvo_get_protected_blocks(hw_, nullptr, &count, 0x40, nullptr, 0), ULVO_SUCCESS) << "listing";
+    EXPECT_EQ(count, 0u) << "no count from a listing that failed";
+    EXPECT_NE(ulvo_get_protected_block_size(hw_, &unsized, nullptr, 0), ULVO_SUCCESS) << "sizing";
+    EXPECT_EQ(unsized.size, 0u);
+    EXPECT_NE(ulvo_read_protected_block(hw_, &blocks[1], nullptr, 0), ULVO_SUCCESS) << "reading";
+    EXPECT_NE(ulvo_write_protected_block(hw_, &blocks[1], image.data(), (u32)image.size()), ULVO_SUCCESS)
+        << "merging into an image";
+    EXPECT_NE(ulvo_write_protected_blocks(hw_, blocks, 5, image.data(), (u32)image.size()), ULVO_SUCCESS);
+    EXPECT_EQ(image, original) << "no word merged from an NVM word never read";
+}
+
 } // namespace
 } // namespace zkt::test

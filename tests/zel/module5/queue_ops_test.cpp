@@ -114,6 +114,25 @@ TEST_F(UlvoQueueOpsTest, ToolsQueueOfAnotherOwnerIsRefused)
     EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ULVO_STATUS_TOOLS_AQ_TAKEN);
 }
 
+// A shared-code send of its own (the diagnostics' admin-queue test sends so)
+// takes the tools queue first: held by another agent, the send fails as a
+// critical queue error without writing to the other agent's ring.
+TEST_F(UlvoQueueOpsTest, ASharedCodeSendOnAToolsQueueHeldByAnotherAgentIsACriticalError)
+{
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 0), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoReleaseToolsAq(handle_), ZEL_SUCCESS);
+    model().registers().Poke(kToolsSendBaseLow, 0x5000);
+    model().registers().Poke(kToolsSendLength, model().registers().Peek(kToolsSendLength) | 0x50000000u);
+    tools().ClearLog();
+    const u32 references = hw_->tools_aq_refcount;
+    ulvo_aq_desc desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ulvo_asq_send_command(hw_, &desc, nullptr, 0, nullptr), ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR);
+    EXPECT_TRUE(tools().log().empty());
+    EXPECT_EQ(hw_->tools_aq_refcount, references);
+    EXPECT_EQ(model().registers().Peek(kToolsSendBaseLow), 0x5000u) << "the other agent's ring stays";
+}
+
 TEST_F(UlvoQueueOpsTest, LinkCallsWhileAnotherAgentHoldsTheToolsQueue)
 {
     // In tools-queue mode each link call takes the queue first: held by

@@ -138,6 +138,7 @@ TEST_F(TimesyncTest, SystemTimerTakesPeriodsWithinHalfTheBase)
         {2401, 1, ZEL_INVALID_PARAMETER, 0}, {799, 1, ZEL_INVALID_PARAMETER, 0},
         {2, 2, ZEL_SUCCESS, 2000}, // 2 in the next unit up: 2000
         {3, 2, ZEL_INVALID_PARAMETER, 0},
+        {1600, 0, ZEL_INVALID_PARAMETER, 0}, // a unit below the base's is not brought to it
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);

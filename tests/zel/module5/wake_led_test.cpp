@@ -3,6 +3,7 @@
 // LAN memory cache's backing pages and the fixed answers of a started
 // 40-gigabit port.
 #include "feature_test_support.h"
+#include "zel/adapters/module5/ulvo_lan_hmc.h"
 #include "zel_link_calls.h"
 #include "zel_os.h"
 #include "zel_phy_calls.h"
@@ -219,6 +220,11 @@ TEST_F(WakeLedTest, BackingPagesOfTheMemoryCache)
     EXPECT_EQ(_ZelUlvoGetBackingPage(handle_, 0, 0, nullptr), ZEL_INVALID_PARAMETER);
     page.buffer = nullptr;
     EXPECT_EQ(_ZelUlvoGetBackingPage(handle_, 0, 0, &page), ZEL_INVALID_PARAMETER);
+
+    // Once the adapter's stop has released the cache there is no page to read.
+    page.buffer = buffer.data();
+    ASSERT_EQ(ulvo_shutdown_lan_hmc(hw_), ULVO_SUCCESS);
+    EXPECT_EQ(_ZelUlvoGetBackingPage(handle_, 0, 0, &page), 0xC86A2032u);
 }
 
 } // namespace

@@ -112,9 +112,11 @@ u8 LdrvDisable(ADAPTER_HANDLE handle, const char *function, bool external)
     } else {
         status = ZelWritePhyRegister16Ex(handle, 4, 0xC444, 0);
     }
+    // The firmware gets its link management back even when the PHY would
+    // not take the undo: left taken, the port would run without it.
+    _ZelUlvoSetPhyDebugMode(handle, 0, 0);
     if (status != ZEL_SUCCESS)
         return Failed(function, "ZelWritePhyRegister16Ex", status);
-    _ZelUlvoSetPhyDebugMode(handle, 0, 0);
     return 1;
 }
 
@@ -134,6 +136,7 @@ STATUS_CODE _ZelUlvoSetLoopbackOnSwitch(ADAPTER_HANDLE handle, u32 mode, u8 enab
     }
     u16 flags = Get16(&vsi.info[2]);
     if (enable) {
+        bool made_veb = false;
         if (NeedsVeb(handle, mode)) {
             interface->veb_seid = 0;
             ZelMaskedDebugPrint(kPrint, "Create VEB\n");
@@ -143,6 +146,7 @@ STATUS_CODE _ZelUlvoSetLoopbackOnSwitch(ADAPTER_HANDLE handle, u32 mode, u8 enab
                 ZelMaskedDebugPrint(kPrint, "ERROR: Cannot create VEB - HwStatus=%x\n", hw->asq_last_status);
             } else {
                 interface->veb_seid = veb;
+                made_veb = true;
                 flags |= kLoopbackAllowed;
             }
         }
@@ -151,6 +155,12 @@ STATUS_CODE _ZelUlvoSetLoopbackOnSwitch(ADAPTER_HANDLE handle, u32 mode, u8 enab
         Put16(&vsi.info[2], flags);
         if (ulvo_aq_update_vsi_params(hw, &vsi, nullptr) != ULVO_SUCCESS) {
             ZelMaskedDebugPrint(kPrint, "ERROR: failed to update VSI parameters\n");
+            // The VEB made for this switch goes again: the switch is off and
+            // nothing would ever delete it.
+            if (made_veb) {
+                ulvo_aq_delete_element(hw, interface->veb_seid, nullptr);
+                interface->veb_seid = 0;
+            }
             return kSwitchFailed;
         }
         return ZEL_SUCCESS;
