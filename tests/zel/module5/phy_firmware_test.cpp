@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_phy.h"
 #include "zel/adapters/module5/ulvo_phy_memory.h"
 #include "zel_flash_calls.h"
 #include "zel_phy_calls.h"
@@ -326,6 +327,69 @@ TEST_F(PhyFirmwareTest, NimbLoadAndReadBack)
     EXPECT_EQ(_ZelUlvoQsmUploadNimbFirmware(handle_, nullptr, 4, 1, nullptr), 1u);
     EXPECT_EQ(_ZelUlvoQsmDownloadNimbFirmware(handle_, nullptr, &count), 1u);
     EXPECT_TRUE(qsm().Log().empty());
+}
+
+// A PHY access the host cannot make ends a version read with that failure
+// and the record (or text) untouched, and ends a microcode load with the
+// PHY interface given back.
+TEST_F(PhyFirmwareTest, FailedPhyAccessesEndVersionReadsAndLoads)
+{
+    Open("ext-phy qsm", kQsm);
+    const u64 data = ULVO_GLGEN_MSRWD(1), command = ULVO_GLGEN_MSCA(1);
+    auto &faults = model().injected_faults();
+    const struct {
+        const char *what;
+        u32 kind;
+        u32 skip;          // data-register reads let through first
+        const char *said;  // the last line of the chain
+    } cases[] = {
+        {"PHY register unread", 3, 0, nullptr},
+        // The first failed read is the SBus window's wait before its execute
+        // (which goes on); the second, after the execute, fails the access.
+        {"SerDes execute unread", 2, 1, "Can't read SerDes FW version.\n"},
+        // Past the request's two executes, the result's own execute reads
+        // twice, then its high data word.
+        {"SBus master result unread", 1, 6, "Can't read high data word.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        faults.FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, c.skip);
+        PHY_FIRMWARE_VERSION_RECORD record;
+        memset(&record, 0x5A, sizeof record);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said =
+            DebugOutput(0xFFFFFFFFu, [&] { status = ZelGetPhyFirmwareVersionEx(handle_, c.kind, &record); });
+        faults.Clear();
+        EXPECT_EQ(status, kPhyFailed);
+        for (u32 field : record.Field)
+            EXPECT_EQ(field, 0x5A5A5A5Au);
+        if (c.said)
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+
+        faults.FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, c.skip);
+        char text[8] = "keep";
+        EXPECT_EQ(ZelGetPhyFirmwareVersionExString(handle_, c.kind, text, sizeof text), ZEL_SUCCESS);
+        faults.Clear();
+        EXPECT_STREQ(text, "keep");
+    }
+
+    // The first MDIO frame of the SerDes prepare cannot be polled.
+    std::vector<u16> carried;
+    const std::vector<u16> serdes = Items(20, 5, &carried);
+    std::vector<u8> bare(serdes.size() * 2);
+    memcpy(bare.data(), serdes.data(), bare.size());
+    faults.FailRegisters(0, command, command, zkt::sim::Faults::Access::Read, 1);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = DebugOutput(0xFFFFFFFFu, [&] {
+        status = ZelUploadPhyFirmwareModule(handle_, 2, bare.data(), (u32)bare.size(), nullptr);
+    });
+    faults.Clear();
+    EXPECT_EQ(status, kPhyFailed);
+    EXPECT_NE(said.find("Can't disable SCPU for SerDes.\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Can't configure indirect FW upload for module.\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Can't upload PHY FW module.\n"), std::string::npos) << said;
+    ExpectReleased();
+    EXPECT_NE(scpu().Imem(1, 0, (u32)carried.size()), carried);
 }
 
 class HalvikFirmwareTest : public PhyFirmwareTest {
