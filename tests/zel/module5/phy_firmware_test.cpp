@@ -392,6 +392,26 @@ TEST_F(PhyFirmwareTest, FailedPhyAccessesEndVersionReadsAndLoads)
     EXPECT_NE(scpu().Imem(1, 0, (u32)carried.size()), carried);
 }
 
+// A NIMB command whose state cannot be read ends the load with that failure,
+// and the PHY still comes out of the reset it was held in.
+TEST_F(PhyFirmwareTest, AFailedNimbLoadStillReleasesTheReset)
+{
+    Open("ext-phy qsm", kQsm);
+    const std::vector<u16> words(10, 0xBEEF);
+    const u64 data = ULVO_GLGEN_MSRWD(1);
+    // Let the auto-increment read and three command polls through.
+    model().injected_faults().FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, 4);
+    EXPECT_EQ(_ZelUlvoQsmUploadNimbFirmware(handle_, words.data(), (u32)words.size(), 1, nullptr), kPhyFailed);
+    model().injected_faults().Clear();
+    EXPECT_LT(qsm().Z80Words(), words.size()) << "the load stopped early";
+    std::vector<u16> resets;
+    for (const auto &w : qsm().Writes()) {
+        if (w.first == (31u << 16 | 0xF404))
+            resets.push_back(w.second);
+    }
+    EXPECT_EQ(resets, (std::vector<u16>{0x6000, 0}));
+}
+
 class HalvikFirmwareTest : public PhyFirmwareTest {
 protected:
     zkt::sim::HalvikPhy &halvik() { return *model().mdio().halvik(); }
