@@ -304,6 +304,13 @@ TEST_F(DdpTest, WalksStayInsideThePackage)
     }
     std::vector<u8> package(good.bytes.begin(), good.bytes.begin() + 12);
     EXPECT_EQ(ulvo_find_segment_in_package(17, package.data(), (u32)package.size(), nullptr), nullptr);
+    // A package too short for its segment count, and one whose second
+    // segment offset leads past its end.
+    std::vector<u8> header(good.bytes.begin(), good.bytes.begin() + 7);
+    EXPECT_EQ(ulvo_find_segment_in_package(17, header.data(), (u32)header.size(), nullptr), nullptr);
+    std::vector<u8> stray = good.bytes;
+    Put32(stray, 12, (u32)stray.size() - 2);
+    EXPECT_EQ(ulvo_find_segment_in_package(17, stray.data(), (u32)stray.size(), nullptr), nullptr);
 }
 
 } // namespace
