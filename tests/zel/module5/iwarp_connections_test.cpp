@@ -389,6 +389,20 @@ TEST_F(PeConnectionTest, ARegistrationOrPostThatCannotStartReportsWhy)
     EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), 0u);
 }
 
+// An IP-table add whose entry cannot be had answers the allocation's
+// failure and sends no add.
+TEST_F(PeConnectionTest, AnIpTableAddWithoutAnEntrySendsNoAdd)
+{
+    engine().refused_ops.insert(0x14);
+    u8 index = 0x3F;
+    const u64 commands = engine().commands;
+    EXPECT_EQ(_ZelUlvoManagePeIpTable(handle_, mac_, kAddressA, nullptr, nullptr, 1, &index), kFailed);
+    engine().refused_ops.clear();
+    EXPECT_EQ(engine().commands, commands + 1) << "the allocation only";
+    EXPECT_EQ(index, 0x3F);
+    EXPECT_TRUE(engine().local_macs.empty());
+}
+
 TEST_F(PeConnectionTest, PostsAndPollsCheckTheirRecords)
 {
     ULVO_IWARP_CONNECTION_INFO request = Request(true);
@@ -443,6 +457,8 @@ TEST_F(PeConnectionTest, OperationsThatIssueCommandsNeedTheControlQueuePair)
     EXPECT_EQ(_ZelUlvoCreateProtectionDomain(handle_, 1, &pd), kNoCqp);
     EXPECT_EQ(_ZelUlvoInitializePeCompletionQueue(handle_, 1, &cq), kNoCqp);
     EXPECT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &pd, 1, 64, 0, &region), kNoCqp);
+    EXPECT_EQ(_ZelUlvoFreePeSteeringTag(handle_, &region), kNoCqp);
+    EXPECT_EQ(_ZelUlvoAllocatePeIpTableEntry(handle_, &index), kNoCqp);
     EXPECT_EQ(_ZelUlvoInitializeIwarpResources(nullptr, &request, &res), kBadHandle);
     EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, nullptr), kInvalid);
     EXPECT_EQ(engine().commands, commands);

@@ -190,6 +190,10 @@ TEST_F(PhyFirmwareTest, BareMicrocodeSmallerThanTheModuleLoadsUnchanged)
     ASSERT_LT(bare.size(), module_size);
     ASSERT_EQ(ZelUploadPhyFirmwareModule(handle_, 2, bare.data(), (u32)bare.size(), nullptr), ZEL_SUCCESS);
     EXPECT_EQ(scpu().Imem(1, 0, (u32)carried.size()), carried);
+    // A bare microcode of no known kind is refused with the interface given
+    // back.
+    EXPECT_EQ(ZelUploadPhyFirmwareModule(handle_, 4, bare.data(), (u32)bare.size(), nullptr), 1u);
+    ExpectReleased();
 }
 
 TEST_F(PhyFirmwareTest, CrcAndInterruptFailures)
