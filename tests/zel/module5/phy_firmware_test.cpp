@@ -396,6 +396,45 @@ TEST_F(PhyFirmwareTest, FailedPhyAccessesEndVersionReadsAndLoads)
     EXPECT_NE(scpu().Imem(1, 0, (u32)carried.size()), carried);
 }
 
+// A failed PHY read at each stage of an indirect load: the load ends there
+// with the read's failure and the stage's message; a failure after the
+// image is in ends in the restore. Each SBus execute reads the window twice
+// (its wait, then its result); a load of four items runs three prepare
+// writes, the items, then three (SBus master) or four (SerDes) restore
+// writes and the CRC interrupt.
+TEST_F(PhyFirmwareTest, AnIndirectLoadEndsAtTheStageWhoseReadFails)
+{
+    Open("ext-phy qsm", kQsm);
+    std::vector<u16> carried;
+    const std::vector<u16> items = Items(4, 6, &carried);
+    const u64 data = ULVO_GLGEN_MSRWD(1);
+    const struct {
+        const char *what;
+        u32 kind;
+        u32 skip; // window reads let through
+        const char *said;
+        bool restoring;
+    } cases[] = {
+        {"second item", 2, 6 + 2 + 1, "Can't burst write data.\n", false},
+        {"first SBus restore write", 1, 6 + 8 + 1, "Can't clear IMEM for SBus.\n", true},
+        // Request and select writes, then the result's execute.
+        {"SBus CRC", 1, 6 + 8 + 6 + 4 + 1, "Can't read data delivered by interrupt for SBus.\n", true},
+        {"SerDes CRC", 2, 6 + 8 + 8 + 2 + 1, "Can't read data deilvered by interrupt for SerDes.\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        model().injected_faults().FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, c.skip);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0xFFFFFFFFu, [&] {
+            status = _ZelUlvoQsmUploadFirmwareIndirect(handle_, c.kind, items.data(), (u32)items.size(), nullptr);
+        });
+        model().injected_faults().Clear();
+        EXPECT_EQ(status, kPhyFailed);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("Can't restore previous configuration.\n") != std::string::npos, c.restoring) << said;
+    }
+}
+
 // A NIMB command whose state cannot be read ends the load with that failure,
 // and the PHY still comes out of the reset it was held in.
 TEST_F(PhyFirmwareTest, AFailedNimbLoadStillReleasesTheReset)
