@@ -418,6 +418,7 @@ TEST_F(PhyFirmwareTest, AnIndirectLoadEndsAtTheStageWhoseReadFails)
         {"second item", 2, 6 + 2 + 1, "Can't burst write data.\n", false},
         {"first SBus restore write", 1, 6 + 8 + 1, "Can't clear IMEM for SBus.\n", true},
         // Request and select writes, then the result's execute.
+        {"SBus CRC select", 1, 6 + 8 + 6 + 2 + 1, "Can't select interrupt for SBus module.\n", true},
         {"SBus CRC", 1, 6 + 8 + 6 + 4 + 1, "Can't read data delivered by interrupt for SBus.\n", true},
         {"SerDes CRC", 2, 6 + 8 + 8 + 2 + 1, "Can't read data deilvered by interrupt for SerDes.\n", true},
     };
@@ -436,7 +437,8 @@ TEST_F(PhyFirmwareTest, AnIndirectLoadEndsAtTheStageWhoseReadFails)
 }
 
 // A NIMB command whose state cannot be read ends the load with that failure,
-// and the PHY still comes out of the reset it was held in.
+// and the PHY still comes out of the reset it was held in; an unreadable
+// auto-increment control ends it before the first word.
 TEST_F(PhyFirmwareTest, AFailedNimbLoadStillReleasesTheReset)
 {
     Open("ext-phy qsm", kQsm);
@@ -453,6 +455,20 @@ TEST_F(PhyFirmwareTest, AFailedNimbLoadStillReleasesTheReset)
             resets.push_back(w.second);
     }
     EXPECT_EQ(resets, (std::vector<u16>{0x6000, 0}));
+
+    // The auto-increment control that cannot be read stops the load before
+    // its first word.
+    qsm().ClearLog();
+    model().injected_faults().FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = DebugOutput(0xFFFFFFFFu, [&] {
+        status = _ZelUlvoQsmUploadNimbFirmware(handle_, words.data(), (u32)words.size(), 0, nullptr);
+    });
+    model().injected_faults().Clear();
+    EXPECT_EQ(status, kPhyFailed);
+    EXPECT_NE(said.find("Can't set auto incrementation.\n"), std::string::npos) << said;
+    for (const auto &w : qsm().Writes())
+        EXPECT_NE(w.first, 31u << 16 | 0xF841) << "no word written";
 }
 
 class HalvikFirmwareTest : public PhyFirmwareTest {
