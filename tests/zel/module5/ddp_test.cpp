@@ -234,6 +234,35 @@ TEST_F(DdpTest, AFailingThirdSectionLeavesTwoWritten)
     EXPECT_NE(text.find("Failed to write profile: section 2, offset 64, info 7"), std::string::npos) << text;
 }
 
+// A refused command section and a refused roll-back section end their
+// walks: the command keeps its type (not marked executed, so it can run
+// again), nothing after it is sent, and the roll-back stops at the section
+// the firmware refused, going backwards.
+TEST_F(DdpTest, ARefusedCommandOrRollBackSectionEndsTheWalk)
+{
+    Package forward({}, {{0x800, {1}}, {0x801, TunnelCommand()}, {0x800, {3}}});
+    firmware().SetReturnCode(0x0B00, 13);
+    s32 status = 0;
+    std::string text =
+        DebugOutput(0x40, [&] { status = ulvo_write_profile(hw_, forward.profile(), forward.profile_size(), 5); });
+    EXPECT_EQ(status, ULVO_ERR_ADMIN_QUEUE_ERROR);
+    EXPECT_NE(text.find("unable to exec DDP AQ opcode 2816, error "), std::string::npos) << text;
+    EXPECT_NE(text.find("Failed to execute aq: section 1, opcode 2816"), std::string::npos) << text;
+    EXPECT_EQ(forward.Type(1), ULVO_DDP_SECTION_COMMAND);
+    EXPECT_EQ(Written(), (std::vector<std::vector<u8>>{Whole(forward, 0)}));
+    EXPECT_TRUE(traffic().tunnels.empty());
+
+    traffic().ddp_writes.clear();
+    Package back({}, {{0x1800, {1}}, {0x1800, {2}}, {0x1800, {3}}});
+    traffic().ddp_fail_at = 2;
+    traffic().ddp_error_offset = 16;
+    traffic().ddp_error_info = 9;
+    text = DebugOutput(0x40, [&] { status = ulvo_rollback_profile(hw_, back.profile(), back.profile_size(), 5); });
+    EXPECT_EQ(status, ULVO_ERR_ADMIN_QUEUE_ERROR);
+    EXPECT_EQ(Written(), (std::vector<std::vector<u8>>{Whole(back, 2)}));
+    EXPECT_NE(text.find("Failed to write profile: section 1, offset 16, info 9"), std::string::npos) << text;
+}
+
 TEST_F(DdpTest, WalksStayInsideThePackage)
 {
     Package good({Device()}, {{0x800, std::vector<u8>(40, 1)}, {0x801, TunnelCommand()}});
@@ -275,6 +304,13 @@ TEST_F(DdpTest, WalksStayInsideThePackage)
     }
     std::vector<u8> package(good.bytes.begin(), good.bytes.begin() + 12);
     EXPECT_EQ(ulvo_find_segment_in_package(17, package.data(), (u32)package.size(), nullptr), nullptr);
+    // A package too short for its segment count, and one whose second
+    // segment offset leads past its end.
+    std::vector<u8> header(good.bytes.begin(), good.bytes.begin() + 7);
+    EXPECT_EQ(ulvo_find_segment_in_package(17, header.data(), (u32)header.size(), nullptr), nullptr);
+    std::vector<u8> stray = good.bytes;
+    Put32(stray, 12, (u32)stray.size() - 2);
+    EXPECT_EQ(ulvo_find_segment_in_package(17, stray.data(), (u32)stray.size(), nullptr), nullptr);
 }
 
 } // namespace

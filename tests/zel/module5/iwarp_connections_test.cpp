@@ -340,6 +340,69 @@ TEST_F(PeConnectionTest, SteeringTagsAreRegisteredAndFreedEvenWhenTheEngineRefus
     EXPECT_EQ(_ZelUlvoCreateProtectionDomain(handle_, 1, nullptr), kInvalid);
 }
 
+// A registration refused before its buffer exists, or without device memory
+// for it, tells the caller which; nothing is filled into the region. A post
+// without host memory for its fragment rings no doorbell.
+TEST_F(PeConnectionTest, ARegistrationOrPostThatCannotStartReportsWhy)
+{
+    ulviw_sc_pd pd = {};
+    ASSERT_EQ(_ZelUlvoCreateProtectionDomain(handle_, 3, &pd), 0u);
+    const size_t blocks = sim_->memory.BlockCount();
+    struct Case {
+        const char *name;
+        int refused_op; // -1: none
+        bool no_dma;
+        STATUS_CODE status;
+    } cases[] = {
+        {"STag allocation refused", 0x09, false, kFailed},
+        {"no device memory for the buffer", -1, true, kNoSpace},
+    };
+    for (const Case &c : cases) {
+        if (c.refused_op >= 0)
+            engine().refused_ops.insert((u8)c.refused_op);
+        if (c.no_dma)
+            model().injected_faults().RefuseAllocations(1, 0);
+        ULVO_IWARP_MEMORY_REGION region = {};
+        EXPECT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &pd, 11, 1024, 0x0A, &region), c.status) << c.name;
+        model().injected_faults().Clear();
+        engine().refused_ops.clear();
+        EXPECT_EQ(region.va, nullptr) << c.name;
+        EXPECT_EQ(region.size, 0u) << c.name;
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks) << c.name;
+        engine().stags.clear();
+    }
+
+    ULVO_IWARP_CONNECTION_INFO request = Request(true);
+    ULVO_IWARP_RESOURCES res = {};
+    ASSERT_EQ(_ZelUlvoInitializeIwarpResources(handle_, &request, &res), 0u);
+    ULVO_IWARP_MEMORY_REGION region = {};
+    ASSERT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &res.pd, 1, 256, 0x0F, &region), 0u);
+    const u64 doorbells = engine().sq_doorbells;
+    {
+        zkt::sim::HeapShortage shortage(sizeof(ulviw_sge));
+        EXPECT_EQ(_ZelUlvoPostWorkRequestToIwarpSendQueue(&region, &res, 1), kNoSpace);
+        EXPECT_EQ(_ZelUlvoPostWorkRequestToIwarpReceiveQueue(&region, &res, 2), kNoSpace);
+        EXPECT_EQ(shortage.refused(), 2u);
+    }
+    EXPECT_EQ(engine().sq_doorbells, doorbells);
+    EXPECT_EQ(_ZelUlvoFreePeSteeringTag(handle_, &region), 0u);
+    EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, &res), 0u);
+}
+
+// An IP-table add whose entry cannot be had answers the allocation's
+// failure and sends no add.
+TEST_F(PeConnectionTest, AnIpTableAddWithoutAnEntrySendsNoAdd)
+{
+    engine().refused_ops.insert(0x14);
+    u8 index = 0x3F;
+    const u64 commands = engine().commands;
+    EXPECT_EQ(_ZelUlvoManagePeIpTable(handle_, mac_, kAddressA, nullptr, nullptr, 1, &index), kFailed);
+    engine().refused_ops.clear();
+    EXPECT_EQ(engine().commands, commands + 1) << "the allocation only";
+    EXPECT_EQ(index, 0x3F);
+    EXPECT_TRUE(engine().local_macs.empty());
+}
+
 TEST_F(PeConnectionTest, PostsAndPollsCheckTheirRecords)
 {
     ULVO_IWARP_CONNECTION_INFO request = Request(true);
@@ -394,6 +457,8 @@ TEST_F(PeConnectionTest, OperationsThatIssueCommandsNeedTheControlQueuePair)
     EXPECT_EQ(_ZelUlvoCreateProtectionDomain(handle_, 1, &pd), kNoCqp);
     EXPECT_EQ(_ZelUlvoInitializePeCompletionQueue(handle_, 1, &cq), kNoCqp);
     EXPECT_EQ(_ZelUlvoRegisterPeSteeringTag(handle_, &pd, 1, 64, 0, &region), kNoCqp);
+    EXPECT_EQ(_ZelUlvoFreePeSteeringTag(handle_, &region), kNoCqp);
+    EXPECT_EQ(_ZelUlvoAllocatePeIpTableEntry(handle_, &index), kNoCqp);
     EXPECT_EQ(_ZelUlvoInitializeIwarpResources(nullptr, &request, &res), kBadHandle);
     EXPECT_EQ(_ZelUlvoFreeIwarpResources(handle_, nullptr), kInvalid);
     EXPECT_EQ(engine().commands, commands);

@@ -259,6 +259,27 @@ TEST_F(VchnlRoadTest, AFailedAddLeavesNothingBehind)
 
 // Failures on the road reach the VF's caller with a status, and a VF whose
 // set-up failed leaves no connection behind.
+// A VF device already on the channel, or a PF whose engine is not running,
+// is refused before anything is sent: the first device stays connected.
+TEST_F(VchnlRoadTest, AConnectionNeedsAFreshDeviceAndARunningPfEngine)
+{
+    Vf *first = Open(2);
+    ASSERT_EQ(Connect(first), ZEL_SUCCESS);
+    const size_t commands = EngineLines(" op 15 ");
+    EXPECT_EQ(Connect(first), 0xC86A2001u) << "the same device twice";
+    EXPECT_EQ(EngineLines(" op 15 "), commands);
+    u16 function = 0;
+    EXPECT_EQ(ulviw_vchnl_vf_get_hmc_fcn(&first->dev, &function), ULVIW_SUCCESS);
+    EXPECT_EQ(function, 18u);
+
+    ASSERT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+    Vf *second = Open(3);
+    ulviw_status shared = ULVIW_SUCCESS;
+    EXPECT_EQ(Connect(second, &shared), 0xC86A2001u) << "no running PF engine";
+    EXPECT_EQ(second->dev.hmc_fn_id, 0u);
+    EXPECT_EQ(PfRecord(3), nullptr);
+}
+
 TEST_F(VchnlRoadTest, FailuresOnTheRoadReachTheVf)
 {
     const struct {

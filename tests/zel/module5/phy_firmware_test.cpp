@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brenmoor_test_support.h"
+#include "zel/adapters/module5/ulvo_phy.h"
 #include "zel/adapters/module5/ulvo_phy_memory.h"
 #include "zel_flash_calls.h"
 #include "zel_phy_calls.h"
@@ -189,6 +190,10 @@ TEST_F(PhyFirmwareTest, BareMicrocodeSmallerThanTheModuleLoadsUnchanged)
     ASSERT_LT(bare.size(), module_size);
     ASSERT_EQ(ZelUploadPhyFirmwareModule(handle_, 2, bare.data(), (u32)bare.size(), nullptr), ZEL_SUCCESS);
     EXPECT_EQ(scpu().Imem(1, 0, (u32)carried.size()), carried);
+    // A bare microcode of no known kind is refused with the interface given
+    // back.
+    EXPECT_EQ(ZelUploadPhyFirmwareModule(handle_, 4, bare.data(), (u32)bare.size(), nullptr), 1u);
+    ExpectReleased();
 }
 
 TEST_F(PhyFirmwareTest, CrcAndInterruptFailures)
@@ -326,6 +331,144 @@ TEST_F(PhyFirmwareTest, NimbLoadAndReadBack)
     EXPECT_EQ(_ZelUlvoQsmUploadNimbFirmware(handle_, nullptr, 4, 1, nullptr), 1u);
     EXPECT_EQ(_ZelUlvoQsmDownloadNimbFirmware(handle_, nullptr, &count), 1u);
     EXPECT_TRUE(qsm().Log().empty());
+}
+
+// A PHY access the host cannot make ends a version read with that failure
+// and the record (or text) untouched, and ends a microcode load with the
+// PHY interface given back.
+TEST_F(PhyFirmwareTest, FailedPhyAccessesEndVersionReadsAndLoads)
+{
+    Open("ext-phy qsm", kQsm);
+    const u64 data = ULVO_GLGEN_MSRWD(1), command = ULVO_GLGEN_MSCA(1);
+    auto &faults = model().injected_faults();
+    const struct {
+        const char *what;
+        u32 kind;
+        u32 skip;          // data-register reads let through first
+        const char *said;  // the last line of the chain
+    } cases[] = {
+        {"PHY register unread", 3, 0, nullptr},
+        // The first failed read is the SBus window's wait before its execute
+        // (which goes on); the second, after the execute, fails the access.
+        {"SerDes execute unread", 2, 1, "Can't read SerDes FW version.\n"},
+        // Past the request's two executes, the result's own execute reads
+        // twice, then its high data word.
+        {"SBus master result unread", 1, 6, "Can't read high data word.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        faults.FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, c.skip);
+        PHY_FIRMWARE_VERSION_RECORD record;
+        memset(&record, 0x5A, sizeof record);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said =
+            DebugOutput(0xFFFFFFFFu, [&] { status = ZelGetPhyFirmwareVersionEx(handle_, c.kind, &record); });
+        faults.Clear();
+        EXPECT_EQ(status, kPhyFailed);
+        for (u32 field : record.Field)
+            EXPECT_EQ(field, 0x5A5A5A5Au);
+        if (c.said)
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+
+        faults.FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, c.skip);
+        char text[8] = "keep";
+        EXPECT_EQ(ZelGetPhyFirmwareVersionExString(handle_, c.kind, text, sizeof text), ZEL_SUCCESS);
+        faults.Clear();
+        EXPECT_STREQ(text, "keep");
+    }
+
+    // The first MDIO frame of the SerDes prepare cannot be polled.
+    std::vector<u16> carried;
+    const std::vector<u16> serdes = Items(20, 5, &carried);
+    std::vector<u8> bare(serdes.size() * 2);
+    memcpy(bare.data(), serdes.data(), bare.size());
+    faults.FailRegisters(0, command, command, zkt::sim::Faults::Access::Read, 1);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = DebugOutput(0xFFFFFFFFu, [&] {
+        status = ZelUploadPhyFirmwareModule(handle_, 2, bare.data(), (u32)bare.size(), nullptr);
+    });
+    faults.Clear();
+    EXPECT_EQ(status, kPhyFailed);
+    EXPECT_NE(said.find("Can't disable SCPU for SerDes.\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Can't configure indirect FW upload for module.\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Can't upload PHY FW module.\n"), std::string::npos) << said;
+    ExpectReleased();
+    EXPECT_NE(scpu().Imem(1, 0, (u32)carried.size()), carried);
+}
+
+// A failed PHY read at each stage of an indirect load: the load ends there
+// with the read's failure and the stage's message; a failure after the
+// image is in ends in the restore. Each SBus execute reads the window twice
+// (its wait, then its result); a load of four items runs three prepare
+// writes, the items, then three (SBus master) or four (SerDes) restore
+// writes and the CRC interrupt.
+TEST_F(PhyFirmwareTest, AnIndirectLoadEndsAtTheStageWhoseReadFails)
+{
+    Open("ext-phy qsm", kQsm);
+    std::vector<u16> carried;
+    const std::vector<u16> items = Items(4, 6, &carried);
+    const u64 data = ULVO_GLGEN_MSRWD(1);
+    const struct {
+        const char *what;
+        u32 kind;
+        u32 skip; // window reads let through
+        const char *said;
+        bool restoring;
+    } cases[] = {
+        {"second item", 2, 6 + 2 + 1, "Can't burst write data.\n", false},
+        {"first SBus restore write", 1, 6 + 8 + 1, "Can't clear IMEM for SBus.\n", true},
+        // Request and select writes, then the result's execute.
+        {"SBus CRC select", 1, 6 + 8 + 6 + 2 + 1, "Can't select interrupt for SBus module.\n", true},
+        {"SBus CRC", 1, 6 + 8 + 6 + 4 + 1, "Can't read data delivered by interrupt for SBus.\n", true},
+        {"SerDes CRC", 2, 6 + 8 + 8 + 2 + 1, "Can't read data deilvered by interrupt for SerDes.\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        model().injected_faults().FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, c.skip);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0xFFFFFFFFu, [&] {
+            status = _ZelUlvoQsmUploadFirmwareIndirect(handle_, c.kind, items.data(), (u32)items.size(), nullptr);
+        });
+        model().injected_faults().Clear();
+        EXPECT_EQ(status, kPhyFailed);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("Can't restore previous configuration.\n") != std::string::npos, c.restoring) << said;
+    }
+}
+
+// A NIMB command whose state cannot be read ends the load with that failure,
+// and the PHY still comes out of the reset it was held in; an unreadable
+// auto-increment control ends it before the first word.
+TEST_F(PhyFirmwareTest, AFailedNimbLoadStillReleasesTheReset)
+{
+    Open("ext-phy qsm", kQsm);
+    const std::vector<u16> words(10, 0xBEEF);
+    const u64 data = ULVO_GLGEN_MSRWD(1);
+    // Let the auto-increment read and three command polls through.
+    model().injected_faults().FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, 4);
+    EXPECT_EQ(_ZelUlvoQsmUploadNimbFirmware(handle_, words.data(), (u32)words.size(), 1, nullptr), kPhyFailed);
+    model().injected_faults().Clear();
+    EXPECT_LT(qsm().Z80Words(), words.size()) << "the load stopped early";
+    std::vector<u16> resets;
+    for (const auto &w : qsm().Writes()) {
+        if (w.first == (31u << 16 | 0xF404))
+            resets.push_back(w.second);
+    }
+    EXPECT_EQ(resets, (std::vector<u16>{0x6000, 0}));
+
+    // The auto-increment control that cannot be read stops the load before
+    // its first word.
+    qsm().ClearLog();
+    model().injected_faults().FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = DebugOutput(0xFFFFFFFFu, [&] {
+        status = _ZelUlvoQsmUploadNimbFirmware(handle_, words.data(), (u32)words.size(), 0, nullptr);
+    });
+    model().injected_faults().Clear();
+    EXPECT_EQ(status, kPhyFailed);
+    EXPECT_NE(said.find("Can't set auto incrementation.\n"), std::string::npos) << said;
+    for (const auto &w : qsm().Writes())
+        EXPECT_NE(w.first, 31u << 16 | 0xF841) << "no word written";
 }
 
 class HalvikFirmwareTest : public PhyFirmwareTest {

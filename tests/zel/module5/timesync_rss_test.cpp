@@ -309,6 +309,30 @@ TEST_F(RssTest, OffloadSwitchesFollowWhatIsAddedAndRemoved)
     }
 }
 
+// A refused MAC configuration ends the offload switch before anything else
+// changes: the caller hears 0xC86A2026, the CRC-strip bit and RSS stay off.
+TEST_F(RssTest, ARefusedMacConfigurationEndsTheOffloadSwitch)
+{
+    const struct {
+        const char *name;
+        u32 mode;
+    } cases[] = {{"CRC stripped (with RSS)", ULVO_OFFLOAD_RSS}, {"CRC kept", 0x10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ZelSetOffloadMode(handle_, 0), ZEL_SUCCESS);
+        const u32 link_control = Reg(0x1E2000), mac_config = Reg(0x1E3560);
+        firmware().SetReturnCode(0x0603, 13);
+        STATUS_CODE status = 0;
+        const std::string said = DebugOutput(0xFFFFFFFFu, [&] { status = ZelSetOffloadMode(handle_, c.mode); });
+        EXPECT_EQ(status, 0xC86A2026u);
+        EXPECT_NE(said.find("Error - failed to set mac config (SC "), std::string::npos) << said;
+        EXPECT_EQ(Reg(0x1E2000), link_control);
+        EXPECT_EQ(Reg(0x1E3560), mac_config);
+        EXPECT_NE(Reg(0x245900), 0x80000000u) << "RSS is not switched on";
+        EXPECT_EQ(LastCommand(0x0B02), nullptr);
+    }
+}
+
 TEST_F(RssTest, OpenStopsTheLldpAgentForLoopbackTraffic)
 {
     EXPECT_FALSE(firmware().traffic.lldp_running);
