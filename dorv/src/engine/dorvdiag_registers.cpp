@@ -122,6 +122,9 @@ STATUS_CODE _DorvGenericTestPhyRegistersWithMatrix(_ADAPTER_NODE *node, DORV_REG
         if (ZelReadPhyRegister16Ex(handle, page, reg, &value) != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kFailMask, "Can't read PHY register %x.%04x.\n", page, reg);
             row.Passed = 0;
+            // The test value written above does not stay behind in the PHY.
+            if (row.WriteFirst == 1)
+                ZelWritePhyRegister16Ex(handle, page, reg, static_cast<u16>(row.ReadValue));
             return DORV_REGISTER_TEST_FAILED;
         }
         const u16 masked = static_cast<u16>(value & row.Mask);

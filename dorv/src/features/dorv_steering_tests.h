@@ -50,7 +50,8 @@ u32 _DorvTupleExpectedQueue(const ZEL_TUPLE_PARAMETERS *record, const ZEL_TUPLE_
 /* The family fills the 5-tuple filters (0xC86A0003 without its entry), then
  * 2n packets alternate between table and built-in filters, each awaited on
  * its queue: 0; 0xC86B7014 for a packet missing there; 0xC86B7004 when a
- * send fails; the last packet's status otherwise. */
+ * send fails; otherwise the first other failure of a packet (the packets
+ * after it still run). */
 STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
                                          _DORV_EVENT *stop);
 

@@ -68,12 +68,21 @@ bool TunnelCallFailed(STATUS_CODE status)
     return status != ZEL_SUCCESS && status != ZEL_NOT_IMPLEMENTED;
 }
 
-STATUS_CODE AddVxlanPort(ADAPTER_HANDLE handle, u8 *tunnel)
+// The UDP tunnel a test registered: only a tunnel the adapter took is
+// removed again, so that a failed add never removes someone else's.
+struct VxlanTunnel {
+    u8 id = 0;
+    bool added = false;
+};
+
+STATUS_CODE AddVxlanPort(ADAPTER_HANDLE handle, VxlanTunnel *tunnel)
 {
-    if (TunnelCallFailed(ZelAddUdpTunnel(handle, kVxlanPort, 0, tunnel))) {
+    const STATUS_CODE added = ZelAddUdpTunnel(handle, kVxlanPort, 0, &tunnel->id);
+    if (TunnelCallFailed(added)) {
         ZelMaskedDebugPrint(kLogMask, " ZelAddUdpTunnel: Failed to configure UDP tunnel");
         return kTunnelFailed;
     }
+    tunnel->added = added == ZEL_SUCCESS;
     if (TunnelCallFailed(_ZelConfigureVxlanUdpPort(handle, kVxlanPort))) {
         ZelMaskedDebugPrint(kLogMask, " _ZelConfigureVxlanUdpPortHandle: Failed to configure UDP port for VXLAN");
         return kTunnelFailed;
@@ -81,9 +90,12 @@ STATUS_CODE AddVxlanPort(ADAPTER_HANDLE handle, u8 *tunnel)
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE DeleteVxlanTunnel(ADAPTER_HANDLE handle, u8 tunnel)
+STATUS_CODE DeleteVxlanTunnel(ADAPTER_HANDLE handle, VxlanTunnel *tunnel)
 {
-    if (TunnelCallFailed(ZelDelUdpTunnel(handle, tunnel))) {
+    if (!tunnel->added)
+        return ZEL_SUCCESS;
+    tunnel->added = false;
+    if (TunnelCallFailed(ZelDelUdpTunnel(handle, tunnel->id))) {
         ZelMaskedDebugPrint(kLogMask, " ZelAddUdpTunnel: Failed to configure UDP tunnel");
         return kTunnelFailed;
     }
@@ -202,9 +214,11 @@ STATUS_CODE RunOffloadTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_S
         if (result != ZEL_SUCCESS)
             break;
         node->CurrentTestStatus = 1;
-        u8 tunnel = 0;
-        if (t.vxlan && (result = AddVxlanPort(handle, &tunnel)) != ZEL_SUCCESS)
+        VxlanTunnel tunnel;
+        if (t.vxlan && (result = AddVxlanPort(handle, &tunnel)) != ZEL_SUCCESS) {
+            DeleteVxlanTunnel(handle, &tunnel);
             break;
+        }
         const u64 packets = PacketsOf(p, kOffloadPackets);
         for (u32 k = 0; k < packets && result == ZEL_SUCCESS; k++)
             result = OffloadPacket(node, p, t, pass, k, caller_format, tx, rx.get(), stop);
@@ -212,8 +226,12 @@ STATUS_CODE RunOffloadTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_S
         ZelReleaseReceiveResourcesPerQueue(handle, 0);
         ZelDisableRxQueue(handle, 0);
         ZelSetOffloadMode(handle, 0);
-        if (result == ZEL_SUCCESS && t.vxlan)
-            result = DeleteVxlanTunnel(handle, tunnel);
+        // A failed pass removes its tunnel too: left registered, it would
+        // refuse the next test's add of the same port. The pass's failure
+        // stays the answer.
+        const STATUS_CODE deleted = DeleteVxlanTunnel(handle, &tunnel);
+        if (result == ZEL_SUCCESS)
+            result = deleted;
     }
     ZelStopAdapter(handle);
     ZelMaskedDebugPrint(kExitMask, t.offload_exit_line, (int)result);
@@ -287,7 +305,7 @@ STATUS_CODE RunFilteringTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK
     }
     p->PacketFormat = caller_format;
     result = StartLooped(node, p, settings, stop, kExitMask, false, true);
-    u8 tunnel = 0;
+    VxlanTunnel tunnel;
     if (result == ZEL_SUCCESS)
         result = DorvConfigureFiltersForTunneledPackets(node, kFilterType, p);
     if (result == ZEL_SUCCESS && t.vxlan)
@@ -302,7 +320,7 @@ STATUS_CODE RunFilteringTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK
     }
     DorvCleanUpFiltersForTunneledPackets(node, kFilterType, p);
     if (t.vxlan) {
-        const STATUS_CODE deleted = DeleteVxlanTunnel(handle, tunnel);
+        const STATUS_CODE deleted = DeleteVxlanTunnel(handle, &tunnel);
         if (deleted != ZEL_SUCCESS) {
             node->CurrentTestStatus = 0;
             return deleted;

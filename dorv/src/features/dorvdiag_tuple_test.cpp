@@ -94,10 +94,17 @@ STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMET
         ZelSetCurrentRxQueue(handle, 1);
         TUPLE_LOG("Starting 5 Tuple Filter Support in HW test\n");
         ZelGet5TupleParams(handle, &record);
+        // A packet that failed otherwise (a frame not ours on the queue)
+        // lets the next packets run, but a later one that passes does not
+        // undo its failure.
         for (u32 j = 0; j < 2 * n; j++) {
-            result = TuplePacket(node, p, &record, j, &queue_used, tx.get(), rx.get(), stop);
-            if (result == kSendFailed || result == DORV_PACKET_NOT_RECEIVED)
+            const STATUS_CODE status = TuplePacket(node, p, &record, j, &queue_used, tx.get(), rx.get(), stop);
+            if (status == kSendFailed || status == DORV_PACKET_NOT_RECEIVED) {
+                result = status;
                 break;
+            }
+            if (result == ZEL_SUCCESS)
+                result = status;
         }
     }
     ZelSetOffloadMode(handle, 0);

@@ -54,20 +54,27 @@ STATUS_CODE DisabledIds(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
         return kTxBufferFailed;
     }
     const u32 length = _DorvBuildPacket(node, p, node->PermanentNetAddress, 0, nullptr, tx.get());
-    for (u32 id = 0; id < kVlanIds; id++) {
+    // A packet that never went out is not dropped by the filter: nothing
+    // arriving afterwards would prove nothing, so a failed send fails the
+    // phase with its status.
+    STATUS_CODE result = ZEL_SUCCESS;
+    for (u32 id = 0; id < kVlanIds && result == ZEL_SUCCESS; id++) {
         if (ZelIsVlanIdEnabled(handle, id))
             continue;
         u32 flags = 0x0005u | id << 16;
-        _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx.get(), length, &flags);
+        result = _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx.get(), length, &flags);
+        if (result != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kLogMask, "Error, packet for disabled VLAN ID %d was not sent: %s\n", (int)id,
+                                dorv::traffic::StatusText(result));
     }
     // One wait after the whole batch: any packet that arrives passed the
     // filter on a disabled ID.
-    STATUS_CODE result = ZEL_SUCCESS;
     rx.Clear();
     u32 size = DORV_PACKET_BUFFER_BYTES;
     s32 word = 0;
-    if (_DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx.get(), &size, stop, &word) !=
-        DORV_PACKET_NOT_RECEIVED) {
+    if (result == ZEL_SUCCESS &&
+        _DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx.get(), &size, stop, &word) !=
+            DORV_PACKET_NOT_RECEIVED) {
         ZelMaskedDebugPrint(kLogMask, "Error in VLAN Filtering.  Packet received with a disabled VLAD ID.\n");
         result = DORV_VALIDATION_FAILED;
     }

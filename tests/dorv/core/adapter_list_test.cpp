@@ -6,6 +6,7 @@
 
 #include "dorv.h"
 #include "dorv_test_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace {
 
@@ -72,6 +73,41 @@ TEST_F(DorvListTest, NoNetworkFunctionLeavesTheHeadEmpty)
     EXPECT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 0, &list_), DORV_ADAPTER_LIST_NOT_GENERATED);
     EXPECT_EQ(list_, nullptr);
     EXPECT_EQ(DorvGenerateAdapterList(99, 0, &list_), DORV_ADAPTER_LIST_NOT_GENERATED);
+}
+
+TEST_F(DorvListTest, RefusedMemoryWhileScanning)
+{
+    // The agent says "Failed to generate adapter list" on the first two rows;
+    // a function whose node template cannot be had is left out without a word.
+    const struct {
+        const char *name;
+        u32 size, spared;
+        STATUS_CODE status;
+        u32 listed;
+        const char *line;
+    } rows[] = {
+        {"location array", 4 * sizeof(DEVICE_LOCATION), 0, DORV_ADAPTER_LIST_NOT_GENERATED, 0,
+         "Unable to allocate memory for scanning the bus\n"},
+        {"templates after the first", sizeof(_ADAPTER_NODE), 1, ZEL_SUCCESS, 1, nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost(kThreeFunctions);
+        ZelEnableDebugPrint(0x400000);
+        STATUS_CODE status;
+        u32 refused;
+        {
+            zkt::sim::HeapShortage shortage(row.size, row.spared);
+            status = DorvGenerateAdapterList(DORV_CLASS_NETWORK, 0, &list_);
+            refused = shortage.refused();
+        }
+        EXPECT_GT(refused, 0u) << "the shortage was reached";
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(DorvGetNumberOfAdaptersInList(list_), row.listed);
+        if (row.line)
+            EXPECT_NE(DebugText().find(row.line), std::string::npos) << DebugText();
+        TearDown();
+    }
 }
 
 TEST_F(DorvListTest, UserFilterSelectsFunctions)

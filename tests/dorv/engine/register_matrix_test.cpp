@@ -12,6 +12,8 @@
 
 #include "dorv.h"
 #include "dorv_test_support.h"
+#include "sim/core/device_model.h"
+#include "sim/core/faults.h"
 #include "zel_phy_calls.h"
 
 namespace {
@@ -129,6 +131,33 @@ TEST_F(DorvMatrixTest, PhyMatrixRestoresTheRegisterAfterAMismatch)
     EXPECT_EQ(Phy(4), before);
     EXPECT_NE(DebugText().find("Offset 0.0004 not expected value. Expected/Masked = 0x0034/0x0012, Register = 0x"),
               std::string::npos);
+}
+
+TEST_F(DorvMatrixTest, PhyMatrixRowWhoseReadBackFailsStillPutsTheRegisterBack)
+{
+    // The check's read after the test write fails: the row fails at once, and
+    // the test value does not stay in the PHY. The fault is moved over the
+    // MDIC reads of the row until it catches the check's read.
+    Open();
+    zkt::sim::Faults &faults = zkt::sim::Current()->Function("01:00.2")->model()->injected_faults();
+    bool reached = false;
+    for (u32 skip = 0; skip < 40 && !reached; skip++) {
+        ZelWritePhyRegister16Ex(node_->AdapterHandle, 0, 4, 0x0DE1);
+        const u16 before = Phy(4);
+        DORV_REGISTER_MATRIX_ENTRY row = Row(4, 0x00FF, 0x0012, 0x0012, 1);
+        const size_t from = DebugText().size();
+        faults.FailRegisters(0, 0x20, 0x20, zkt::sim::Faults::Access::Read, 1, skip);
+        const STATUS_CODE status = _DorvGenericTestPhyRegistersWithMatrix(node_, &row, 1, nullptr);
+        faults.Clear();
+        const std::string log = DebugText().substr(from);
+        if (log.find("Can't read PHY register 0.0004.\n") == std::string::npos)
+            continue;
+        reached = true;
+        EXPECT_EQ(status, 0xC86B8001u);
+        EXPECT_EQ(row.Passed, 0);
+        EXPECT_EQ(Phy(4), before) << "skip " << skip;
+    }
+    EXPECT_TRUE(reached) << "no MDIC read fault reached the check's read";
 }
 
 u32 ScaledDraw(int draw)

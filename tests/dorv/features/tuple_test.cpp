@@ -65,9 +65,13 @@ TEST_F(TupleTest, Failures)
         const char *misroute; // "misroute-frame" value, or null
         bool no_entry;
         STATUS_CODE status;
+        const char *corrupt = nullptr; // "corrupt-frame" value, or null
     } rows[] = {
         {"a frame on another queue", "3:6", false, DORV_PACKET_NOT_RECEIVED},
         {"no family filter entry", nullptr, true, 0xC86A0003u},
+        // The third frame arrives addressed to nobody: the packets after it
+        // still run and pass, the test fails all the same.
+        {"a frame spoiled on the way", nullptr, false, DORV_VALIDATION_FAILED, "3:0"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -75,6 +79,10 @@ TEST_F(TupleTest, Failures)
         if (row.misroute) {
             std::string error;
             ASSERT_TRUE(Model("02:00.0").Configure("misroute-frame", row.misroute, &error)) << error;
+        }
+        if (row.corrupt) {
+            std::string error;
+            ASSERT_TRUE(Model("02:00.0").Configure("corrupt-frame", row.corrupt, &error)) << error;
         }
         if (row.no_entry)
             node->TestTable.ConfigureTupleFiltersForTest = nullptr;
@@ -86,6 +94,9 @@ TEST_F(TupleTest, Failures)
         EXPECT_EQ(p.EnableOffloads, row.no_entry ? kTupleOffload : 0u);
         if (row.misroute) {
             EXPECT_TRUE(Has(log, "No packet received in 5 Tuple offload test.\n")) << log;
+        }
+        if (row.corrupt) {
+            EXPECT_EQ(Count(log, "Packet received in queue"), 15u) << "the other packets ran; " << log;
         }
         TearDown();
     }

@@ -167,6 +167,38 @@ TEST_F(VlanFilters, ADisabledIdThatGetsThrough)
     EXPECT_TRUE(Has(DebugText(), "Error in VLAN Filtering.  Packet received with a disabled VLAD ID.\n"));
 }
 
+// Switch-ons of VLAN filtering seen by the spy; the third is the disabled-ID
+// phase's own (the test's, the loopback's, the phase's).
+u32 g_filter_switch_ons = 0;
+
+TEST_F(VlanFilters, ADisabledIdPacketThatCannotBeSentFailsThePhase)
+{
+    // A hung transmit unit in the disabled-ID phase: nothing arrives because
+    // nothing went out, which proves no filter. The phase fails with the
+    // send's status instead of reading the silence as packets dropped.
+    _ADAPTER_NODE *node = OpenLooped();
+    g_filter_switch_ons = 0;
+    ADAPTER_FUNCTION_TABLE *table = FunctionsOf(node);
+    g_setup_vlan_filtering = table->Slot[ZEL_SLOT_SetupVlanFiltering];
+    ZEL_SET_SLOT(table, SetupVlanFiltering, [](ADAPTER_HANDLE h, u8 enable) {
+        if (enable && ++g_filter_switch_ons == 3) {
+            std::string error;
+            EXPECT_TRUE(Model("02:00.0").Configure("transmit-hang", "on", &error)) << error;
+        }
+        return reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE, u8)>(g_setup_vlan_filtering)(h, enable);
+    });
+    _DORV_TXRX_PARAMETERS p = LockStepParameters(1);
+    ZelEnableDebugPrint(0x800000);
+    const STATUS_CODE status = Run(node, &p, _DorvGenericTestVlan);
+    std::string error;
+    ASSERT_TRUE(Model("02:00.0").Configure("transmit-hang", "off", &error)) << error;
+    EXPECT_EQ(g_filter_switch_ons, 3u) << "the fault armed in the disabled-ID phase";
+    EXPECT_EQ(status, 0xC86A2024u) << DebugText();
+    EXPECT_TRUE(Has(DebugText(), "Error, packet for disabled VLAN ID 32 was not sent: ")) << DebugText();
+    EXPECT_FALSE(Has(DebugText(), "Packet received with a disabled VLAD ID"));
+    EXPECT_FALSE(ZelIsVlanIdEnabled(node->AdapterHandle, 7)) << "filtering is off again";
+}
+
 TEST_F(VlanFilters, ClientFormStripsTenTags)
 {
     _ADAPTER_NODE *node = OpenLooped();

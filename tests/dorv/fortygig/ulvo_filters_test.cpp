@@ -171,5 +171,40 @@ TEST_F(UlvoFiltersTest, WakeUpStatusThatCannotBeReadIsTheAnswer)
     EXPECT_EQ(after.LoopbackMode, 0u);
 }
 
+// The VXLAN tests run one after the other on one port: the firmware keeps a
+// UDP tunnel until it is deleted and refuses a second one on the same port.
+TEST_F(UlvoFiltersTest, VxlanTestsRemoveOnlyTheTunnelTheyAdded)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+    const auto offload = [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestVxlanOffload(n, nullptr, s); };
+    const auto filtering = [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestVxlanFiltering(n, nullptr, s); };
+    // This port's receive side marks no checksum error in a tunnel: the
+    // offload test fails in its first pass, after it added the tunnel. It
+    // removes the tunnel all the same, so a second run fails the same way
+    // rather than on the port it left registered.
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        const size_t from = LogSize();
+        STATUS_CODE status = 0;
+        const std::string log = RunLogged(offload, node, &status, 0x900000);
+        EXPECT_EQ(status, 0x486B701Au) << log;
+        EXPECT_EQ(Sent(0x0B00, from), 1u);
+        EXPECT_EQ(Sent(0x0B01, from), 1u) << "the failed pass's tunnel is deleted";
+    }
+    // Someone else's tunnel, then an add the firmware refuses: the filtering
+    // test fails at the add and deletes nothing (the tunnel id it would have
+    // deleted is the other one's).
+    u8 other = 0xFF;
+    ASSERT_EQ(ZelAddUdpTunnel(node->AdapterHandle, 4789, 0, &other), ZEL_SUCCESS);
+    Model().injected_faults().AnswerCommand("admin", 0x0B00, 0x10);
+    const size_t from = LogSize();
+    STATUS_CODE status = 0;
+    const std::string log = RunLogged(filtering, node, &status, 0x900000);
+    EXPECT_EQ(status, 0xC86B7024u) << log;
+    EXPECT_TRUE(log.find(" ZelAddUdpTunnel: Failed to configure UDP tunnel") != std::string::npos) << log;
+    EXPECT_EQ(Sent(0x0B01, from), 0u) << "no delete of a tunnel the test did not add";
+    EXPECT_EQ(ZelDelUdpTunnel(node->AdapterHandle, other), ZEL_SUCCESS) << "the other tunnel is still there";
+}
+
 } // namespace
 } // namespace zkt::test

@@ -1,0 +1,60 @@
+// The feature tests on the simulated JQ80 port when their 16 KiB packet
+// buffers cannot be had: each ends with its own allocation status before
+// any traffic, and none passes.
+#include <gtest/gtest.h>
+
+#include "dorv_filter_tests.h"
+#include "dorv_offload_tests.h"
+#include "dorv_steering_tests.h"
+#include "dorv_traffic.h"
+#include "sim/core/heap_shortage.h"
+#include "traffic_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+using RefusedBuffers = TrafficFixture;
+using TestFn = STATUS_CODE (*)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _DORV_EVENT *);
+
+TEST_F(RefusedBuffers, EveryFeatureTestFailsWithItsAllocationStatus)
+{
+    const struct {
+        const char *name;
+        TestFn test;
+        STATUS_CODE status;
+        const char *line; // the test's own line, or null
+    } rows[] = {
+        {"receive checksum", _DorvGenericTestRxChecksumOffload, 0xC86A0002u, nullptr},
+        {"transmit checksum", _DorvGenericTestTxChecksumOffload, 0xC86B7012u, "Can't allocate Tx or Rx packet buffer.\n"},
+        {"wake-up filters", _DorvGenericTestWakeUpFilters, 0xC86A2013u, nullptr},
+        {"5-tuple", _DorvGenericTestTupleOffload, 0xC86A0002u, nullptr},
+        {"RSS", _DorvGenericTestRssOffload, 0xC86A0002u, "Can't allocate memory for Tx or/and Rx buffer\n"},
+        {"MACsec", _DorvGenericTestMacSecOffload, 0xC86A0002u, nullptr},
+        {"flow director", _DorvGenericTestFlowDirectorOffload, 0xC86A0002u, nullptr},
+        {"SCTP transmit CRC", _DorvGenericTestSctpTxCrcOffload, 0xC86A0002u, nullptr},
+        {"IPsec", _DorvGenericTestIpSecOffload, 0xC86A0002u, nullptr},
+        {"BCN transmit", _DorvGenericTestBcnTx, 0xC86A0002u, " _DorvGenericTestBcnTx: Memory allocation error \n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenJq80();
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(1);
+        STATUS_CODE status = 0;
+        std::string log;
+        u32 refused = 0;
+        {
+            zkt::sim::HeapShortage shortage(DORV_PACKET_BUFFER_BYTES);
+            log = RunLogged(row.test, node, &p, &status, 0x900000);
+            refused = shortage.refused();
+        }
+        EXPECT_GT(refused, 0u) << "the shortage was reached";
+        EXPECT_EQ(status, row.status) << log;
+        if (row.line)
+            EXPECT_TRUE(Has(log, row.line)) << log;
+        EXPECT_EQ(Model("02:00.0").dma().sent_count(), 0u) << "no traffic without buffers";
+        TearDown();
+    }
+}
+
+} // namespace
+} // namespace zkt::test
