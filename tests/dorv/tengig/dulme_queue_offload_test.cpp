@@ -13,9 +13,11 @@
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
 #include "dulme_port_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_debug.h"
 #include "zel_offload_calls.h"
 #include "zel_txrx_calls.h"
+#include "../../zel/adapters/module3/dulme_offload_setups.h"
 #include "../../zel/adapters/module3/shared/dulme_hw.h"
 
 namespace {
@@ -367,13 +369,28 @@ TEST_F(DulmeQueueOffloadTest, FcoeCrcAppendedOnTransmit)
 }
 
 // The WQ72's tunnel filter: one cloud-mode flow-director filter to the
-// queue asked for; a port without flow-director filters answers 1.
+// queue asked for; a port without flow-director filters answers 1, and one
+// whose filter entries cannot be allocated says so and answers 0xC86A0002
+// (the tunnel test then fails on it) with nothing handed to the port.
 TEST_F(DulmeQueueOffloadTest, TunnelFilterSetUp)
 {
     Start();
     _ADAPTER_NODE *node = Open(3);
     ASSERT_EQ(node->TestTable.ConfigureFiltersForTunneledPackets, _DorvWQ72ConfigureFiltersForTunneledPackets);
     _DORV_TXRX_PARAMETERS p = {};
+    const u32 entries = ZelGetFilterCount(node->AdapterHandle, ZEL_FILTER_KIND_FLOW_DIRECTOR);
+    ASSERT_GT(entries, 0u);
+    {
+        zkt::sim::HeapShortage shortage(entries * (u32)sizeof(DULME_FD_FILTER));
+        ZelEnableDebugPrint(0x900000);
+        const size_t before = DebugText().size();
+        EXPECT_EQ(_DorvWQ72ConfigureFiltersForTunneledPackets(node, 1, &p), 0xC86A0002u);
+        EXPECT_EQ(shortage.refused(), 1u);
+        EXPECT_TRUE(Has(DebugText().substr(before), "Failed to allocate memory for Flow Director filters.\n"));
+    }
+    ZelSetOffloadMode(node->AdapterHandle, p.EnableOffloads);
+    EXPECT_TRUE(Model(3).fdir().filters().empty());
+    ZelSetOffloadMode(node->AdapterHandle, 0);
     EXPECT_EQ(_DorvWQ72ConfigureFiltersForTunneledPackets(node, 1, &p), ZEL_SUCCESS);
     EXPECT_EQ(p.EnableOffloads, 0x2000000u);
     // The port takes the stored filters when the flow director comes on.
