@@ -9,6 +9,7 @@
 #include <set>
 
 #include "packet_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_txrx_calls.h"
 
 namespace zkt::test {
@@ -654,6 +655,28 @@ TEST_F(PacketBuildTest, BadInputIsRefused)
     for (const auto &[text, value] : addresses)
         EXPECT_EQ(DorvAddIpV4Address(text), value) << text;
     EXPECT_EQ(DorvAddIpV4Address(nullptr), 0u);
+}
+
+// The node's packet record is made when the node opens; when that
+// allocation is refused the record is missing, not half made, and every
+// builder that needs it (layered stacks, FCoE, the compound entries) builds
+// nothing rather than a frame without its headers. Plain frames need no
+// record and still build.
+TEST_F(PacketBuildTest, WithoutThePacketRecordNothingLayeredIsBuilt)
+{
+    {
+        zkt::sim::HeapShortage shortage(sizeof(_DORV_PACKET_INFO));
+        EXPECT_EQ(_DorvInitializePacketInfo(node_), ZEL_NOT_ENOUGH_SPACE);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    ASSERT_EQ(node_->PacketInfo, nullptr);
+    for (u32 kind : {u32(DORV_HDR_ETHII_IPV4_TCP), u32(DORV_HDR_ETHII_IPV6_TCP), u32(DORV_HDR_SNAP_IPV4_UDP),
+                     u32(DORV_HDR_FCOE_LONG), u32(DORV_HDR_FCOE_SHORT)})
+        EXPECT_TRUE(Build(kind, 0, 200).empty()) << kind;
+    EXPECT_EQ(DorvAddProtocol(node_, DORV_HDR_IPV4), nullptr);
+    EXPECT_EQ(Build(DORV_HDR_NONE, DORV_DATA_FF, 30), Frame(30, 0xFF));
+    ASSERT_EQ(_DorvInitializePacketInfo(node_), ZEL_SUCCESS);
+    EXPECT_EQ(Build(DORV_HDR_ETHII_IPV4_TCP, 0, 100).size(), 100u);
 }
 
 TEST_F(PacketBuildTest, OneCallBuilderAndCommandFrames)
