@@ -319,6 +319,22 @@ TEST_F(PacketBuildTest, HeaderChecksRefuseInconsistentStacks)
         EXPECT_EQ(!BuildStack(100).empty(), c.built) << c.name;
         Info()->SkipValidation = 0;
     }
+    // The special headers need what they ride on: IPsec headers and the L3
+    // tag an IP header below them, PTP a layer below it.
+    const Case special[] = {
+        {"AH over IPv4", stack({33, 31, 3}, nothing), true},
+        {"AH over Ethernet", stack({33, 3}, nothing), false},
+        {"ESP over IPv6", stack({34, 32, 3}, nothing), true},
+        {"ESP over Ethernet", stack({34, 3}, nothing), false},
+        {"L3 tag over IPv4", stack({43, 31, 3}, nothing), true},
+        {"L3 tag over Ethernet", stack({43, 3}, nothing), false},
+        {"PTP over Ethernet", stack({27, 3}, nothing), true},
+        {"PTP alone", stack({27}, nothing), false},
+    };
+    for (const Case &c : special) {
+        c.setup(node_);
+        EXPECT_EQ(!BuildStack(100).empty(), c.built) << c.name;
+    }
     // A raw 802.3 length field above 1500 is refused with 1.
     DorvClearProtocolInfo(node_);
     _DORV_PROTOCOL_INFO *raw = DorvAddProtocol(node_, DORV_HDR_8023_RAW);
