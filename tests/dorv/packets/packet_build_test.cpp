@@ -675,7 +675,7 @@ TEST_F(PacketBuildTest, BadInputIsRefused)
 
 // The node's packet record is made when the node opens; when that
 // allocation is refused the record is missing, not half made, and every
-// builder that needs it (layered stacks, FCoE, the compound entries) builds
+// builder that needs it (layered stacks, FCoE, the offload and IPsec frames) builds
 // nothing rather than a frame without its headers. Plain frames need no
 // record and still build.
 TEST_F(PacketBuildTest, WithoutThePacketRecordNothingLayeredIsBuilt)
@@ -690,6 +690,10 @@ TEST_F(PacketBuildTest, WithoutThePacketRecordNothingLayeredIsBuilt)
                      u32(DORV_HDR_FCOE_LONG), u32(DORV_HDR_FCOE_SHORT)})
         EXPECT_TRUE(Build(kind, 0, 200).empty()) << kind;
     EXPECT_EQ(DorvAddProtocol(node_, DORV_HDR_IPV4), nullptr);
+    _DORV_TXRX_PARAMETERS parameters = Parameters(DORV_HDR_ETHII_IPV4_TCP, 0, 200);
+    Frame buffer(DORV_PACKET_BUFFER_BYTES);
+    EXPECT_EQ(_DorvBuildPacketForOffload(node_, &parameters, nullptr, 0, nullptr, buffer.data()), 0u);
+    EXPECT_EQ(_DorvBuildIpSecPacket(node_, &parameters, nullptr, 0, nullptr, DORV_HDR_TCP, buffer.data()), 0u);
     EXPECT_EQ(Build(DORV_HDR_NONE, DORV_DATA_FF, 30), Frame(30, 0xFF));
     ASSERT_EQ(_DorvInitializePacketInfo(node_), ZEL_SUCCESS);
     EXPECT_EQ(Build(DORV_HDR_ETHII_IPV4_TCP, 0, 100).size(), 100u);
