@@ -339,14 +339,18 @@ TEST_F(DulmeQueueOffloadTest, Ipv4HookFailures)
 // FCoE frames sent without their FC CRC come back with the one the port
 // appended: the family's transmit-CRC test (both short forms, 1000 frames
 // each) and the generic FCoE test with its redirector queues; without the
-// FCoE offload the port appends nothing and the CRC test fails.
+// FCoE offload the port appends nothing and the CRC test fails, as it does
+// when a frame cannot be sent.
 TEST_F(DulmeQueueOffloadTest, FcoeCrcAppendedOnTransmit)
 {
     Start();
     ZelEnableDebugPrint(0x900000);
+    _ADAPTER_NODE *first = nullptr;
     for (u8 device : {u8(0), u8(1), u8(3)}) {
         SCOPED_TRACE(device);
         _ADAPTER_NODE *node = Open(device);
+        if (!first)
+            first = node;
         ASSERT_EQ(node->TestTable.TestFcoeTxCrcOffload, _DorvDulmeTestFcoeTxCrcOffload);
         _DORV_TXRX_PARAMETERS p = {};
         p.EnableOffloads = 0x800000;
@@ -366,6 +370,21 @@ TEST_F(DulmeQueueOffloadTest, FcoeCrcAppendedOnTransmit)
         EXPECT_TRUE(Has(failed, "\nFcoe Crc does not match.\n")) << failed;
         EXPECT_TRUE(Has(failed, "FcCrcExpected[3]=")) << failed;
     }
+    // Frames whose send fails (the queue's tail writes refused) never come
+    // back: the test fails on the missing frame instead of passing.
+    _ADAPTER_NODE *node = first;
+    Model(0).injected_faults().FailRegisters(0, 0x6018, 0x6018, zkt::sim::Faults::Access::Write,
+                                             zkt::sim::Faults::kEvery);
+    _DORV_TXRX_PARAMETERS p = {};
+    p.EnableOffloads = 0x800000;
+    p.AcceptBroadcastPackets = 1;
+    _DORV_EVENT stop = 0;
+    const size_t before = DebugText().size();
+    EXPECT_EQ(_DorvDulmeTestFcoeTxCrcOffload(node, &p, nullptr, &stop), DORV_VALIDATION_FAILED);
+    Model(0).injected_faults().Clear();
+    const std::string missing = DebugText().substr(before);
+    EXPECT_TRUE(Has(missing, "\nNo packet received in FCoE Tx checksum offload test.\n")) << missing;
+    EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u);
 }
 
 // The WQ72's tunnel filter: one cloud-mode flow-director filter to the
