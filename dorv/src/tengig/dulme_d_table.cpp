@@ -1,7 +1,6 @@
 // The 10-gigabit family's test table: the filler (one ordered table of slot,
 // operation and condition), the PHY rule, the list of supported test ids,
 // the node's preferred loopback mode, default link settings and statistics.
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -424,9 +423,10 @@ STATUS_CODE _DorvDulmeGetIeeeStats(_ADAPTER_NODE *node, void *ieee)
 {
     if (!node || !ieee)
         return ZEL_INVALID_PARAMETER;
-    u64 *work = static_cast<u64 *>(std::calloc(1, DULME_STATS_BYTES));
+    u64 *work = static_cast<u64 *>(ZelAllocateMemory(DULME_STATS_BYTES));
     if (!work)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
+    std::memset(work, 0, DULME_STATS_BYTES);
     const STATUS_CODE status = ZelGetAdapterStatistics(node->AdapterHandle, work, DULME_STATS_BYTES);
     u64 *out = static_cast<u64 *>(ieee);
     out[0] = work[kGoodReceived];
@@ -437,7 +437,7 @@ STATUS_CODE _DorvDulmeGetIeeeStats(_ADAPTER_NODE *node, void *ieee)
     out[2] = missed;
     out[4] = work[kIllegalBytes] + work[kCrcErrors] + work[kByteErrors] + work[kFragments];
     out[5] = work[kTotalReceived];
-    std::free(work);
+    ZelFreeMemory(work);
     return status;
 }
 

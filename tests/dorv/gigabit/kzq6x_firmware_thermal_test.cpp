@@ -12,6 +12,7 @@
 #include "dorv_tests.h"
 #include "kzq6x_d.h"
 #include "kzq6x_port_support.h"
+#include "sim/core/faults.h"
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "zel/adapters/module0/kzq6x_adapter.h"
 
@@ -52,12 +53,17 @@ TEST_F(Kzq6xFirmwareThermalTest, StateWalkByTheSensorReading)
         bool early;
         STATUS_CODE result;
         bool thresholds_touched;
+        bool alarms_unreadable = false;
     } cases[] = {
         {"a cool part walks all seven states", 45, false, ZEL_SUCCESS, true},
         // The sign is decoded before the overheat check: -5 degrees walks too.
         {"below zero", 0x105, false, ZEL_SUCCESS, true},
         {"overheated at 91", 91, false, KZQ6X_OVERHEATED, false},
         {"the first alarm one degree early", 45, true, KZQ6X_THERMAL_ALARM_FAILED, true},
+        // A failed read of the alarm register answers "no alarm": the forced
+        // temperature then runs past the first threshold and the test fails
+        // instead of waiting or passing.
+        {"the alarms cannot be read", 45, false, KZQ6X_THERMAL_ALARM_FAILED, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +79,11 @@ TEST_F(Kzq6xFirmwareThermalTest, StateWalkByTheSensorReading)
         int writes = 0;
         for (u32 offset : {0x8104u, 0x8108u, 0x810Cu})
             bar.OnWrite(offset, [&writes](u64, u32, u32) { writes++; });
+        if (c.alarms_unreadable)
+            Jq80().injected_faults().FailRegisters(0, 0x8110, 0x8110, zkt::sim::Faults::Access::Read, 1000);
         EXPECT_EQ(DorvTestOverheatingAlarms(node), c.result);
+        if (c.alarms_unreadable)
+            EXPECT_LT(Jq80().injected_faults().RegisterFaultsLeft(0, 0x8110), 1000u);
         EXPECT_EQ(bar.Peek(0x811C) & 0x80000000u, 0u) << "the override ends switched off";
         EXPECT_EQ(bar.Peek(0x8104), 0x11u);
         EXPECT_EQ(bar.Peek(0x8108), 0x22u);

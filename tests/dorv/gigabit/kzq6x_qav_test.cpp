@@ -125,6 +125,29 @@ TEST_F(Kzq6xQavTest, PriorityRoundFailsOnACounterItCannotRead)
     EXPECT_EQ(Saved(node), before);
 }
 
+// The configuration frees the transmit resources and allocates the test's
+// own; when that allocation is refused the engine cannot run the test, so it
+// fails with the test's code (never the configuration's bare 1) and puts the
+// shaping registers back.
+TEST_F(Kzq6xQavTest, RefusedTransmitBuffersFailTheTestAndRestoreTheRegisters)
+{
+    const struct {
+        u32 id;
+        STATUS_CODE result;
+    } rows[] = {{51, KZQ6X_QAV_1Q_FAILED}, {53, KZQ6X_QAV_PRIORITY_FAILED}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.id);
+        _ADAPTER_NODE *node = OpenShapingPort(false);
+        const std::array<u32, 14> before = Saved(node);
+        auto &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+        faults.RefuseAllocations(1);
+        EXPECT_EQ(_DorvJQ40QavTestsEngine(node, row.id, nullptr, nullptr), row.result);
+        EXPECT_FALSE(faults.TakeAllocation()) << "the refusal was spent on the test's buffers";
+        EXPECT_EQ(Saved(node), before);
+        TearDown();
+    }
+}
+
 TEST_F(Kzq6xQavTest, UnknownIdAndOutOfRangeParameters)
 {
     _ADAPTER_NODE *node = OpenShapingPort(false);

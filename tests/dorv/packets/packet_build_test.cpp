@@ -9,6 +9,7 @@
 #include <set>
 
 #include "packet_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_txrx_calls.h"
 
 namespace zkt::test {
@@ -317,6 +318,22 @@ TEST_F(PacketBuildTest, HeaderChecksRefuseInconsistentStacks)
         c.setup(node_);
         EXPECT_EQ(!BuildStack(100).empty(), c.built) << c.name;
         Info()->SkipValidation = 0;
+    }
+    // The special headers need what they ride on: IPsec headers and the L3
+    // tag an IP header below them, PTP a layer below it.
+    const Case special[] = {
+        {"AH over IPv4", stack({33, 31, 3}, nothing), true},
+        {"AH over Ethernet", stack({33, 3}, nothing), false},
+        {"ESP over IPv6", stack({34, 32, 3}, nothing), true},
+        {"ESP over Ethernet", stack({34, 3}, nothing), false},
+        {"L3 tag over IPv4", stack({43, 31, 3}, nothing), true},
+        {"L3 tag over Ethernet", stack({43, 3}, nothing), false},
+        {"PTP over Ethernet", stack({27, 3}, nothing), true},
+        {"PTP alone", stack({27}, nothing), false},
+    };
+    for (const Case &c : special) {
+        c.setup(node_);
+        EXPECT_EQ(!BuildStack(100).empty(), c.built) << c.name;
     }
     // A raw 802.3 length field above 1500 is refused with 1.
     DorvClearProtocolInfo(node_);
@@ -654,6 +671,32 @@ TEST_F(PacketBuildTest, BadInputIsRefused)
     for (const auto &[text, value] : addresses)
         EXPECT_EQ(DorvAddIpV4Address(text), value) << text;
     EXPECT_EQ(DorvAddIpV4Address(nullptr), 0u);
+}
+
+// The node's packet record is made when the node opens; when that
+// allocation is refused the record is missing, not half made, and every
+// builder that needs it (layered stacks, FCoE, the offload and IPsec frames) builds
+// nothing rather than a frame without its headers. Plain frames need no
+// record and still build.
+TEST_F(PacketBuildTest, WithoutThePacketRecordNothingLayeredIsBuilt)
+{
+    {
+        zkt::sim::HeapShortage shortage(sizeof(_DORV_PACKET_INFO));
+        EXPECT_EQ(_DorvInitializePacketInfo(node_), ZEL_NOT_ENOUGH_SPACE);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    ASSERT_EQ(node_->PacketInfo, nullptr);
+    for (u32 kind : {u32(DORV_HDR_ETHII_IPV4_TCP), u32(DORV_HDR_ETHII_IPV6_TCP), u32(DORV_HDR_SNAP_IPV4_UDP),
+                     u32(DORV_HDR_FCOE_LONG), u32(DORV_HDR_FCOE_SHORT)})
+        EXPECT_TRUE(Build(kind, 0, 200).empty()) << kind;
+    EXPECT_EQ(DorvAddProtocol(node_, DORV_HDR_IPV4), nullptr);
+    _DORV_TXRX_PARAMETERS parameters = Parameters(DORV_HDR_ETHII_IPV4_TCP, 0, 200);
+    Frame buffer(DORV_PACKET_BUFFER_BYTES);
+    EXPECT_EQ(_DorvBuildPacketForOffload(node_, &parameters, nullptr, 0, nullptr, buffer.data()), 0u);
+    EXPECT_EQ(_DorvBuildIpSecPacket(node_, &parameters, nullptr, 0, nullptr, DORV_HDR_TCP, buffer.data()), 0u);
+    EXPECT_EQ(Build(DORV_HDR_NONE, DORV_DATA_FF, 30), Frame(30, 0xFF));
+    ASSERT_EQ(_DorvInitializePacketInfo(node_), ZEL_SUCCESS);
+    EXPECT_EQ(Build(DORV_HDR_ETHII_IPV4_TCP, 0, 100).size(), 100u);
 }
 
 TEST_F(PacketBuildTest, OneCallBuilderAndCommandFrames)

@@ -13,9 +13,11 @@
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
 #include "dulme_port_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_debug.h"
 #include "zel_offload_calls.h"
 #include "zel_txrx_calls.h"
+#include "../../zel/adapters/module3/dulme_offload_setups.h"
 #include "../../zel/adapters/module3/shared/dulme_hw.h"
 
 namespace {
@@ -337,14 +339,18 @@ TEST_F(DulmeQueueOffloadTest, Ipv4HookFailures)
 // FCoE frames sent without their FC CRC come back with the one the port
 // appended: the family's transmit-CRC test (both short forms, 1000 frames
 // each) and the generic FCoE test with its redirector queues; without the
-// FCoE offload the port appends nothing and the CRC test fails.
+// FCoE offload the port appends nothing and the CRC test fails, as it does
+// when a frame cannot be sent.
 TEST_F(DulmeQueueOffloadTest, FcoeCrcAppendedOnTransmit)
 {
     Start();
     ZelEnableDebugPrint(0x900000);
+    _ADAPTER_NODE *first = nullptr;
     for (u8 device : {u8(0), u8(1), u8(3)}) {
         SCOPED_TRACE(device);
         _ADAPTER_NODE *node = Open(device);
+        if (!first)
+            first = node;
         ASSERT_EQ(node->TestTable.TestFcoeTxCrcOffload, _DorvDulmeTestFcoeTxCrcOffload);
         _DORV_TXRX_PARAMETERS p = {};
         p.EnableOffloads = 0x800000;
@@ -364,16 +370,46 @@ TEST_F(DulmeQueueOffloadTest, FcoeCrcAppendedOnTransmit)
         EXPECT_TRUE(Has(failed, "\nFcoe Crc does not match.\n")) << failed;
         EXPECT_TRUE(Has(failed, "FcCrcExpected[3]=")) << failed;
     }
+    // Frames whose send fails (the queue's tail writes refused) never come
+    // back: the test fails on the missing frame instead of passing.
+    _ADAPTER_NODE *node = first;
+    Model(0).injected_faults().FailRegisters(0, 0x6018, 0x6018, zkt::sim::Faults::Access::Write,
+                                             zkt::sim::Faults::kEvery);
+    _DORV_TXRX_PARAMETERS p = {};
+    p.EnableOffloads = 0x800000;
+    p.AcceptBroadcastPackets = 1;
+    _DORV_EVENT stop = 0;
+    const size_t before = DebugText().size();
+    EXPECT_EQ(_DorvDulmeTestFcoeTxCrcOffload(node, &p, nullptr, &stop), DORV_VALIDATION_FAILED);
+    Model(0).injected_faults().Clear();
+    const std::string missing = DebugText().substr(before);
+    EXPECT_TRUE(Has(missing, "\nNo packet received in FCoE Tx checksum offload test.\n")) << missing;
+    EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u);
 }
 
 // The WQ72's tunnel filter: one cloud-mode flow-director filter to the
-// queue asked for; a port without flow-director filters answers 1.
+// queue asked for; a port without flow-director filters answers 1, and one
+// whose filter entries cannot be allocated says so and answers 0xC86A0002
+// (the tunnel test then fails on it) with nothing handed to the port.
 TEST_F(DulmeQueueOffloadTest, TunnelFilterSetUp)
 {
     Start();
     _ADAPTER_NODE *node = Open(3);
     ASSERT_EQ(node->TestTable.ConfigureFiltersForTunneledPackets, _DorvWQ72ConfigureFiltersForTunneledPackets);
     _DORV_TXRX_PARAMETERS p = {};
+    const u32 entries = ZelGetFilterCount(node->AdapterHandle, ZEL_FILTER_KIND_FLOW_DIRECTOR);
+    ASSERT_GT(entries, 0u);
+    {
+        zkt::sim::HeapShortage shortage(entries * (u32)sizeof(DULME_FD_FILTER));
+        ZelEnableDebugPrint(0x900000);
+        const size_t before = DebugText().size();
+        EXPECT_EQ(_DorvWQ72ConfigureFiltersForTunneledPackets(node, 1, &p), 0xC86A0002u);
+        EXPECT_EQ(shortage.refused(), 1u);
+        EXPECT_TRUE(Has(DebugText().substr(before), "Failed to allocate memory for Flow Director filters.\n"));
+    }
+    ZelSetOffloadMode(node->AdapterHandle, p.EnableOffloads);
+    EXPECT_TRUE(Model(3).fdir().filters().empty());
+    ZelSetOffloadMode(node->AdapterHandle, 0);
     EXPECT_EQ(_DorvWQ72ConfigureFiltersForTunneledPackets(node, 1, &p), ZEL_SUCCESS);
     EXPECT_EQ(p.EnableOffloads, 0x2000000u);
     // The port takes the stored filters when the flow director comes on.

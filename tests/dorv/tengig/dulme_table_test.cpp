@@ -10,6 +10,7 @@
 #include "dorv_queue_tests.h"
 #include "dorv_register_tests.h"
 #include "dulme_port_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_eeprom_calls.h"
 
 namespace {
@@ -163,6 +164,14 @@ TEST_F(DulmeTableTest, DefaultLinkSettingsAndStatistics)
     EXPECT_EQ(_DorvDulmeGetIeeeStats(node, ieee), ZEL_SUCCESS);
     EXPECT_EQ(ieee[0], 11u);
     EXPECT_EQ(ieee[3], 0x1234u) << "the fourth counter stays";
+    // No work buffer for the read: the allocation failure is the answer and
+    // the caller's record keeps what it held.
+    {
+        zkt::sim::HeapShortage shortage(DULME_STATS_BYTES);
+        EXPECT_EQ(_DorvDulmeGetIeeeStats(node, ieee), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(ieee[0], 11u);
 }
 
 TEST_F(DulmeTableTest, RegisterAndEepromTestsPassOnEveryFunction)
