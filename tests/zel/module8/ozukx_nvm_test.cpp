@@ -150,6 +150,24 @@ TEST_F(OzukxNvm, PartNumberBlock)
     EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), 0xC86A2029u);
     EXPECT_STREQ(text, "");
     peer().nvm.SetWord(0x15, 0xFAFA);
+    // The pointer word refused after the flag word was read (the setting's
+    // spared count lets the flag's read through): the step's message, the
+    // glue's failure, nothing written into the caller's buffer.
+    {
+        std::string error;
+        ASSERT_TRUE(Model(kSimulator).injected_faults().Configure("fault-command", "firmware:0x0701:5:1:1", &error))
+            << error;
+        memset(text, 0, sizeof(text));
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string log =
+            zkt::test::CaptureDebug(0x40040, [&] { status = ZelReadPartNumberString(handle_, text, &length); });
+        EXPECT_EQ(status, 0xC86A2029u);
+        EXPECT_NE(log.find("Failed to read PBA Block pointer."), std::string::npos) << log;
+        EXPECT_NE(log.find("ERROR: Failed to read Part Number string."), std::string::npos) << log;
+        EXPECT_STREQ(text, "");
+        u32 status_left = 0;
+        EXPECT_FALSE(Model(kSimulator).injected_faults().TakeCommand("firmware", 0x0701, &status_left)) << "spent";
+    }
     // A block whose size word or one of whose words lies past the shadow RAM
     // fails the read with the step's message; the part number is not read.
     const u16 last = (u16)(hw()->nvm.sr_size - 1);
