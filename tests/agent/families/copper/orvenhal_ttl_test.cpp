@@ -9,7 +9,6 @@
 #include "../adapter/agent_adapter_support.h"
 #include "../adapter/ttl_lines.h"
 #include "adapter_orvenhal.h"
-#include "sim/core/heap_shortage.h"
 #include "sim/core/simulation.h"
 #include "sim/dulme/dulme_model.h"
 
@@ -74,11 +73,7 @@ TEST_F(OrvenhalTtlTest, NoTextBufferReportsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(Open("  setting connection-script 2:5,3:10,4\n"));
     capture_->Clear();
-    {
-        zkt::sim::HeapShortage shortage(65535);
-        EXPECT_EQ(adapter_->getTTL(200, 5), 0u);
-        EXPECT_EQ(shortage.refused(), 1u);
-    }
+    EXPECT_EQ(zkt::test::MeasureWithoutTextBuffer(65535, [&] { return adapter_->getTTL(200, 5); }), 0u);
     EXPECT_EQ(capture_->Text(), "");
     EXPECT_EQ(Global("LINKTIME"), "");
     EXPECT_EQ(adapter_->getTTL(200, 5), 0u);
