@@ -179,7 +179,7 @@ function(zkt_test name)
   set(label "${rel}")
   zkt_unity(srcs ${name} ${srcs})
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zkt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zkt_test_support zkt_test_nothrow_new GTest::gtest GTest::gmock GTest::gtest_main)
   zkt_test_flags(${name})
   # The test framework's headers come precompiled (zkt_test_pch in
   # tests/CMakeLists.txt, compiled with the same flags): every batch would

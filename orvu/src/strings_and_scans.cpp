@@ -58,12 +58,17 @@ int OrvuInsensitiveStrCmp(const char *first, const char *second)
     }
 }
 
-u8 _OrvuStrMatch(const char *name, const char *pattern, u8 case_sensitive, u8 negate)
+namespace {
+
+// Outcome of one wildcard comparison. A comparison that ran out of memory
+// was never made, so it matches neither the pattern nor its negation.
+enum class Comparison { NoMatch, Match, NotMade };
+
+Comparison Compare(const char *name, const char *pattern, u8 case_sensitive)
 {
     const size_t name_length = strlen(name);
     const size_t pattern_length = strlen(pattern);
     const size_t longer = name_length > pattern_length ? name_length : pattern_length;
-    u8 result = 1;
     for (size_t j = 0; j < longer; j++) {
         const char p = j < pattern_length ? pattern[j] : '\0';
         if (p == '?')
@@ -76,33 +81,40 @@ u8 _OrvuStrMatch(const char *name, const char *pattern, u8 case_sensitive, u8 ne
             const size_t name_rest = j < name_length ? name_length - j : 0;
             const long most = (long)name_rest + (long)stars - (long)(pattern_length - j);
             const size_t rest_length = pattern_length - j - 1;
-            result = 0;
+            Comparison result = Comparison::NoMatch;
             for (long taken = 0; taken <= (most > 0 ? most : 0); taken++) {
                 const size_t size = (size_t)taken + rest_length + 1;
                 char *trial = (char *)ZelAllocateMemory((u32)size);
                 if (!trial) {
                     ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error: Out of memory!!");
-                    result = 0;
-                    break;
+                    return Comparison::NotMade;
                 }
                 memset(trial, '?', (size_t)taken);
                 memcpy(trial + taken, pattern + j + 1, rest_length + 1);
-                result = _OrvuStrMatch(name + (name_length - name_rest), trial, case_sensitive, 0);
+                result = Compare(name + (name_length - name_rest), trial, case_sensitive);
                 ZelFreeMemory(trial);
-                if (result)
+                if (result != Comparison::NoMatch)
                     break;
             }
-            break;
+            return result;
         }
         const char n = j < name_length ? name[j] : '\0';
         const signed char a = (signed char)(case_sensitive ? n : OrvuCharToLower(n));
         const signed char b = (signed char)(case_sensitive ? p : OrvuCharToLower(p));
-        if (a != b) {
-            result = 0;
-            break;
-        }
+        if (a != b)
+            return Comparison::NoMatch;
     }
-    return negate ? (u8)!result : result;
+    return Comparison::Match;
+}
+
+} // namespace
+
+u8 _OrvuStrMatch(const char *name, const char *pattern, u8 case_sensitive, u8 negate)
+{
+    const Comparison result = Compare(name, pattern, case_sensitive);
+    if (result == Comparison::NotMade)
+        return 0;
+    return (result == Comparison::Match) != (negate != 0) ? 1 : 0;
 }
 
 namespace {

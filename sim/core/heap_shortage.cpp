@@ -7,6 +7,7 @@
 namespace zkt::sim {
 namespace {
 
+std::atomic<bool> g_in_place{false};
 std::atomic<u32> g_size{0}, g_spared{0}, g_refused{0};
 
 bool Refuse(u32 size)
@@ -29,17 +30,24 @@ HeapShortage::HeapShortage(u32 size, u32 spared)
     g_size = size;
     g_spared = spared;
     g_refused = 0;
+    g_in_place = true;
     zel::os::SetHeapRefusal(&Refuse);
 }
 
 HeapShortage::~HeapShortage()
 {
     zel::os::SetHeapRefusal(nullptr);
+    g_in_place = false;
 }
 
 u32 HeapShortage::refused() const
 {
     return g_refused.load();
+}
+
+bool HeapShortage::Refuses(std::size_t size)
+{
+    return g_in_place.load(std::memory_order_relaxed) && size <= 0xFFFFFFFFu && Refuse((u32)size);
 }
 
 } // namespace zkt::sim

@@ -1,8 +1,12 @@
 // A heap shortage on demand: while one is in place, the process's heap
 // allocations of one size fail (after a number of them were let through),
-// as if memory had run out just there. One shortage at a time.
+// as if memory had run out just there. One shortage at a time. It reaches
+// the access layer's heap and, in the test programs, `new (std::nothrow)`
+// (tests/support/nothrow_new.cpp).
 #ifndef ZKT_SIM_HEAP_SHORTAGE_H
 #define ZKT_SIM_HEAP_SHORTAGE_H
+
+#include <cstddef>
 
 #include "zel_types.h"
 
@@ -18,6 +22,10 @@ public:
 
     // Allocations of the size refused so far.
     u32 refused() const;
+
+    // Whether an allocation of `size` bytes is to fail now, counted as the
+    // access layer's are; false while no shortage is in place.
+    static bool Refuses(std::size_t size);
 };
 
 } // namespace zkt::sim

@@ -87,6 +87,35 @@ TEST(OrvuStrings, AStarWithoutMemoryMatchesNothing)
     EXPECT_EQ(OrvuStrMatch("report.txt", "*.txt"), 1);
 }
 
+// A comparison that ran out of memory was never made, so it must not turn
+// into a match of the negated pattern: a file dialog filtering "!*.txt"
+// would list names it was told to leave out. A star inside a trial that
+// cannot get its memory ends the whole comparison too.
+TEST(OrvuStrings, ANegatedPatternWithoutMemoryMatchesNothing)
+{
+    struct Case {
+        const char *name;
+        const char *pattern;
+        u32 refused_size;
+    };
+    const Case cases[] = {
+        {"report.log", "!*.txt", 5}, // the first trial: ".txt" and its end
+        {"report.txt", "!*.txt", 5},
+        {"xbc", "!*x*", 1}, // the inner star's first trial of "x*": its end only
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.name << "' against '" << c.pattern << "'");
+        {
+            zkt::sim::HeapShortage shortage(c.refused_size);
+            EXPECT_EQ(OrvuStrMatch(c.name, c.pattern), 0);
+            EXPECT_EQ(OrvuInsensitiveStrMatch(c.name, c.pattern), 0);
+            EXPECT_EQ(OrvuStrMatch(c.name, c.pattern + 1), 0);
+            EXPECT_GE(shortage.refused(), 3u);
+        }
+        EXPECT_NE(OrvuStrMatch(c.name, c.pattern), OrvuStrMatch(c.name, c.pattern + 1));
+    }
+}
+
 class OrvuScan : public ::testing::Test {
 protected:
     void SetUp() override
@@ -142,6 +171,19 @@ TEST_F(OrvuScan, PatternLists)
     EXPECT_EQ(Scan(1, 4, not_current), (Names{"..", "Docs", "z"}));
     const char *const empty[] = {nullptr};
     EXPECT_EQ(Scan(2, 4, empty).size(), 3u);
+}
+
+// Names that cannot be compared against an excluding pattern are not
+// listed as if they had passed it.
+TEST_F(OrvuScan, AnExcludingPatternWithoutMemoryListsNothing)
+{
+    const char *const not_text[] = {"!*.txt", nullptr};
+    {
+        zkt::sim::HeapShortage shortage(5); // every trial of the star's first length
+        EXPECT_EQ(Scan(2, 4, not_text), Names{});
+        EXPECT_GE(shortage.refused(), 3u);
+    }
+    EXPECT_EQ(Scan(2, 4, not_text), (Names{"a.log", "b"}));
 }
 
 TEST_F(OrvuScan, NothingToListGivesNoList)

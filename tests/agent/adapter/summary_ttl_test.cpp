@@ -1,6 +1,7 @@
 // The common adapter's reports on a simulated gigabit port: the general
 // summary keys, the remote-fault bit, the symbol-error family check, and the
-// time to link where the whole time-out or a huge one is run.
+// time to link where the whole time-out or a huge one is run or where its
+// text buffer cannot be had.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -217,6 +218,19 @@ TEST_F(TimeToLinkTest, FailedStatusReadsKeepThePreviousValue)
     EXPECT_GE(lines["Link TTL(ms)"], 350.0) << capture_->Text();
     EXPECT_LT(lines["Link TTL(ms)"], 351.0) << capture_->Text();
     EXPECT_EQ(Global("LINKSTATUS"), "1");
+}
+
+// Without its text buffer the measurement has nowhere to format its lines:
+// it prints nothing and sets no variable, and the next one reports again.
+TEST_F(TimeToLinkTest, NoTextBufferReportsNothing)
+{
+    AddPort();
+    capture_->Clear();
+    EXPECT_EQ(zkt::test::MeasureWithoutTextBuffer(0xFFFF, [&] { return adapter_->getTTL(5000, 1000); }), 0u);
+    EXPECT_EQ(capture_->Text(), "");
+    EXPECT_EQ(Global("LINKTIME"), "");
+    EXPECT_EQ(adapter_->getTTL(5000, 1000), 0u);
+    EXPECT_EQ(TtlLines::Parse(capture_->Text()).values.size(), 10u) << capture_->Text();
 }
 
 } // namespace

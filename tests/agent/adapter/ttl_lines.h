@@ -1,12 +1,16 @@
 // The lines a time-to-link measurement prints ("Name: number\r\n"), by name
-// and in the order they came.
+// and in the order they came, and a measurement run without its text buffer.
 #ifndef ZKT_TESTS_AGENT_TTL_LINES_H
 #define ZKT_TESTS_AGENT_TTL_LINES_H
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "sim/core/heap_shortage.h"
 
 namespace zkt::test {
 
@@ -42,6 +46,17 @@ inline constexpr TtlVariable kTtlVariables[] = {
     {"Train TTL(ms)", "TRAINTIME"}, {"Link TTL(ms)", "LINKTIME"}, {"Resolution(ms)", "RESOLUTION"},
     {"Tick Time(ms)", "TICKTIME"},  {"Cycles", "CYCLES"},        {"Timeout", "TIMEOUT"},
     {"Cal(ms)", "CALTIME"}};
+
+// Runs a measurement while its text buffer of `size` bytes cannot be had
+// (refused once) and gives its status.
+template <typename Measure>
+u32 MeasureWithoutTextBuffer(u32 size, Measure measure)
+{
+    zkt::sim::HeapShortage shortage(size);
+    const u32 status = measure();
+    EXPECT_EQ(shortage.refused(), 1u) << "the text buffer, once";
+    return status;
+}
 
 } // namespace zkt::test
 

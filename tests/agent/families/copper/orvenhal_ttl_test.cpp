@@ -1,8 +1,9 @@
 // The 10-gigabit copper family on a simulated WQ70 function whose PHY walks
 // a scripted connection-state timeline: ADD builds its class, the time to
 // link reports the ten lines and sets the same values as interpreter
-// variables, a link down at the start aborts without variables, and the
-// earlier measurement leaves the training time out.
+// variables, a link down at the start aborts without variables, the
+// earlier measurement leaves the training time out, and a text buffer that
+// cannot be had leaves the report out.
 #include <string>
 
 #include "../adapter/agent_adapter_support.h"
@@ -64,6 +65,19 @@ TEST_F(OrvenhalTtlTest, DownAtTheStartAbortsWithoutVariables)
     EXPECT_EQ(capture_->Text(), "Could not establish initial link! Test Aborted!\r\n");
     EXPECT_EQ(Global("LINKTIME"), "");
     EXPECT_EQ(Restarts(), 0u);
+}
+
+// Without its text buffer the measurement cannot report: no line and no
+// variable, rather than lines formatted into memory it never got.
+TEST_F(OrvenhalTtlTest, NoTextBufferReportsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("  setting connection-script 2:5,3:10,4\n"));
+    capture_->Clear();
+    EXPECT_EQ(zkt::test::MeasureWithoutTextBuffer(65535, [&] { return adapter_->getTTL(200, 5); }), 0u);
+    EXPECT_EQ(capture_->Text(), "");
+    EXPECT_EQ(Global("LINKTIME"), "");
+    EXPECT_EQ(adapter_->getTTL(200, 5), 0u);
+    EXPECT_NE(capture_->Text().find("Link TTL(ms)"), std::string::npos) << "the next measurement reports";
 }
 
 TEST_F(OrvenhalTtlTest, EarlierMeasurementHasNoTrainingTime)

@@ -1,10 +1,12 @@
 // The Kestrolm SerDes helper on the simulated Kestrolm register block: the
 // block by port, the speed decode, the time to link against the block's
 // link walk on the virtual clock, mode forcing, the transmit FFE write and
-// read-back, the settings report, the signed receive taps and the
-// autonegotiation reset after a failed read.
+// read-back, the settings report, the signed receive taps, the
+// autonegotiation reset after a failed read and what a text buffer that
+// cannot be had leaves out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "adapter.h"
 #include "function_info.h"
 #include "hss_kestrolm.h"
+#include "sim/core/heap_shortage.h"
 #include "sim/core/simulation.h"
 #include "sim/ravesk/kestrolm_block.h"
 
@@ -225,6 +228,53 @@ TEST_F(HssKestrolmTest, TransmitCoefficients)
         EXPECT_EQ(coefs.pre, c.cm1);
         EXPECT_EQ(coefs.main, c.c0);
         EXPECT_EQ(coefs.post, c.c1);
+    }
+}
+
+// Without its 64 KiB text buffer the transmit FFE write refuses before it
+// prints or writes anything (status 1), and the time to link still
+// measures and sets its variable but leaves out the two time-stamp lines
+// it has no room to format.
+TEST_F(HssKestrolmTest, WithoutATextBuffer)
+{
+    struct Case {
+        const char *name;
+        std::function<u32(HSS_Kestrolm &)> call;
+        u32 status;
+        const char *printed;
+        bool measures; // restarts the link and sets LINKTIME(ms)
+    };
+    const Case cases[] = {
+        {"SetTXFFE",
+         [](HSS_Kestrolm &hss) {
+             HSS_SETTING setting;
+             setting.cm1 = 7;
+             setting.c0 = 30;
+             setting.c1 = 5;
+             return hss.SetTXFFE(setting, static_cast<HSS_SET_CHK>(kHssCoefficientBits));
+         },
+         1, "", false},
+        {"GetTTL", [](HSS_Kestrolm &hss) { return hss.GetTTL(5000, 1000); }, 0,
+         "Link is up\r\nLink was toggled\r\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HSS_Kestrolm &hss = Hss(0);
+        Poke(0, KestrolmBlock::kLinkControl, 0x20050000);
+        block_->link().LinkUp(0);
+        adapter_.space.ClearLog();
+        std::string printed;
+        u32 status = 0;
+        {
+            zkt::sim::HeapShortage shortage(65536);
+            printed = Printed([&] { status = c.call(hss); });
+            EXPECT_EQ(shortage.refused(), 1u);
+        }
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(printed.rfind(c.printed, 0), 0u) << printed;
+        EXPECT_EQ(printed.find("Time="), std::string::npos) << printed;
+        EXPECT_EQ(!adapter_.space.writes().empty(), c.measures);
+        EXPECT_EQ(!Global("LINKTIME(ms)").empty(), c.measures);
     }
 }
 

@@ -1,7 +1,8 @@
 // The Wendrak SerDes object of a simulated ZV59 port (MAC type 0x30002)
 // opened by ADD: link-mode read-back and forcing, time to link against the
 // simulated link's autonegotiation, training and drops, the patterns, the
-// PRBS31 bit-error test and the read-outs over the analog window, and I2C
+// PRBS31 bit-error test and the read-outs over the analog window, what a
+// text buffer that cannot be had leaves out, and I2C
 // devices on the bus lines of register 0x28 (and of 0x881B8 of the
 // 40-gigabit SerDes object) decoded by sigrok from the models' VCD traces.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "hss_wendrak.h"
 #include "i2c_bitbang.h"
 #include "sim/brenmoor/brenmoor_model.h"
+#include "sim/core/heap_shortage.h"
 #include "sim/core/simulation.h"
 #include "sim/dulme/dulme_model.h"
 #include "tests/support/program_output.h"
@@ -558,6 +561,50 @@ TEST_F(HssWendrakSnrTest, NegativeOffset)
     hss->GetPPM(&ppm);
     EXPECT_NE(Output().find("Regval: 150\r\nTempReg: 0\r\nCalcReg: -21\r\n"), std::string::npos) << Output();
     EXPECT_NE(ppm.json.GetJsonString().find("\"PPM\":21"), std::string::npos);
+}
+
+// Without its 65,535-byte text buffer a report is left out, not formatted
+// into memory that was never had: the time to link measures but prints and
+// sets nothing, the bit-error test refuses with 1 before it touches the
+// checker, and the frequency offset adds no result.
+TEST_F(HssWendrakTtlTest, WithoutATextBufferNothingIsReported)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> start;
+        std::function<u32(CFunctionInfo &)> call;
+        u32 status;
+    };
+    const Case cases[] = {
+        {"GetTTL", [this] { StartBackplane(); }, [this](CFunctionInfo &) { return hss->GetTTL(1000, 10); }, 0},
+        {"BERPrbs31", [this] { Start({"ber-errors 300"}); }, [this](CFunctionInfo &) { return hss->BERPrbs31(5); }, 1},
+        {"GetPPM",
+         [this] {
+             Start({"link-partner 10g", "ppm 21"});
+             hss->SetLinkMode(16);
+             ZelDelayMilliseconds(100);
+             hss->GetLink();
+         },
+         [this](CFunctionInfo &record) { return hss->GetPPM(&record); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.start());
+        capture_->Clear();
+        const u32 control = Peek(HSS_Wendrak::kTestControl);
+        CFunctionInfo record;
+        {
+            zkt::sim::HeapShortage shortage(65535);
+            EXPECT_EQ(c.call(record), c.status);
+            EXPECT_EQ(shortage.refused(), 1u);
+        }
+        EXPECT_EQ(Output(), "");
+        EXPECT_TRUE(record.names.empty());
+        EXPECT_EQ(Global("LINKTIME"), "");
+        if (c.status)
+            EXPECT_EQ(Peek(HSS_Wendrak::kTestControl), control) << "refused before the checker";
+        TearDown();
+    }
 }
 
 class HssWendrakI2cTest : public HssWendrakTest {};
