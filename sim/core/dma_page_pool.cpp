@@ -4,14 +4,46 @@
 
 #include "sim/core/page_storage.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace zkt::sim {
+
+namespace {
+
+// Under the address sanitizer a freed block's pages stay poisoned until they
+// are taken again, so a stray access to freed DMA storage still shows as it
+// did on the heap; a range is cleared before it is unmapped, as the system
+// may map it again for anyone.
+void PoisonDmaPages([[maybe_unused]] u8 *start, [[maybe_unused]] u64 bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(start, bytes);
+#endif
+}
+
+void ClearDmaPages([[maybe_unused]] u8 *start, [[maybe_unused]] u64 bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(start, bytes);
+#endif
+}
+
+void UnmapDmaPages(u8 *start, u64 bytes)
+{
+    ClearDmaPages(start, bytes);
+    pages::Unmap(start, bytes);
+}
+
+} // namespace
 
 DmaPagePool::~DmaPagePool()
 {
     for (auto &[start, chunk] : chunks_)
-        pages::Unmap(start, kChunkPages * pages::kPageSize);
+        UnmapDmaPages(start, kChunkPages * pages::kPageSize);
     for (auto &[start, count] : own_)
-        pages::Unmap(start, count * pages::kPageSize);
+        UnmapDmaPages(start, count * pages::kPageSize);
 }
 
 u8 *DmaPagePool::Take(u64 count)
@@ -37,6 +69,7 @@ u8 *DmaPagePool::Carve(u64 count)
         for (u64 page = first; page < first + count; page++)
             chunk.taken.set(page);
         chunk.taken_count += count;
+        ClearDmaPages(storage, count * pages::kPageSize);
         return storage;
     };
     for (auto &[start, chunk] : chunks_) {
@@ -62,7 +95,7 @@ u8 *DmaPagePool::Carve(u64 count)
 void DmaPagePool::Give(u8 *storage, u64 count)
 {
     if (auto own = own_.find(storage); own != own_.end()) {
-        pages::Unmap(storage, own->second * pages::kPageSize);
+        UnmapDmaPages(storage, own->second * pages::kPageSize);
         own_.erase(own);
         return;
     }
@@ -80,11 +113,12 @@ void DmaPagePool::Give(u8 *storage, u64 count)
     // The last chunk stays (its memory given back all the same), so a
     // program that takes and frees one block over and over maps nothing.
     if (chunk.taken_count == 0 && chunks_.size() > 1) {
-        pages::Unmap(it->first, kChunkPages * pages::kPageSize);
+        UnmapDmaPages(it->first, kChunkPages * pages::kPageSize);
         chunks_.erase(it);
         return;
     }
     pages::Discard(storage, count * pages::kPageSize);
+    PoisonDmaPages(storage, count * pages::kPageSize);
 }
 
 } // namespace zkt::sim

@@ -135,4 +135,20 @@ TEST(DmaStorage, AMappingPastTheLimitIsRefusedLikeASpentBudget)
     EXPECT_TRUE(memory.Free(big));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Storage is not the heap, so the sanitizer's own check of freed blocks no
+// longer covers it: the pool marks a freed block's pages, and a model or a
+// driver that touches them is still caught.
+TEST(DmaStorageDeathTest, TouchingAFreedBlockIsCaught)
+{
+    PhysicalMemory memory;
+    const u64 neighbour = memory.Allocate(kPage);
+    const u64 block = memory.Allocate(kPage);
+    volatile u8 *storage = memory.Resolve(block, 1);
+    ASSERT_TRUE(memory.Free(block));
+    EXPECT_DEATH(storage[0] = 1, "use-after-poison");
+    EXPECT_TRUE(memory.Free(neighbour));
+}
+#endif
+
 } // namespace
