@@ -11,9 +11,10 @@ procedures, arrays, lists, long strings, errors), adapter commands (ADD and
 DEL of every function, register reads, SNIVA GETs), reconnections and OUTFILE
 toggles. Every minute it prints the agent's resident memory, open
 descriptors and threads and what the simulated host still holds for it (DMA
-blocks and bytes, register and DMA mappings, driver descriptors, from the
-report ZKT_SIM_STATE_REPORT asks for); at the end, the start (after the
-first minute), peak and end of each.
+blocks and bytes, register and DMA mappings, driver descriptors, the
+mappings that hold the DMA storage, from the report ZKT_SIM_STATE_REPORT
+asks for); at the end, the start (after the first minute), peak and end of
+each.
 
 `tool` runs `tova64e /LOOP N` on the simulated host and prints its resident
 memory and descriptors near the start and at the end of the run.
@@ -183,7 +184,7 @@ def soak_agent(args):
     functions = function_count(client)
     print(f"agent pid {agent.pid} on {args.machine}, {functions} functions, port {port}, {args.minutes} min", flush=True)
     keys = ["rss_kb", "fds", "threads", "dma_blocks", "dma_bytes", "driver_mappings", "process_mappings",
-            "driver_descriptors"]
+            "driver_descriptors", "dma_page_mappings"]
     samples = []
     lines = 0
     outfile = False

@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
 
 namespace zkt::sim {
@@ -278,7 +279,7 @@ void GbeEeprom::SpiBit(bool data_in)
         if (++bits_ < 8)
             return;
         opcode_ = (u8)shift_;
-        opcodes_.push_back(opcode_);
+        AppendToLog(opcodes_, opcode_);
         shift_ = 0;
         bits_ = 0;
         const u8 base = address_bits_ == 8 ? (u8)(opcode_ & ~kSpiWriteStatusMask) : opcode_;
@@ -308,7 +309,7 @@ void GbeEeprom::SpiBit(bool data_in)
         if (++bits_ < address_bits_)
             return;
         address_ = shift_;
-        addresses_.push_back(shift_);
+        AppendToLog(addresses_, shift_);
         if (address_bits_ == 8 && (opcode_ & kSpiWriteStatusMask))
             address_ |= 0x100;
         shift_ = 0;
@@ -372,7 +373,7 @@ void GbeEeprom::MicrowireBit(bool data_in)
         bits_ = 0;
         switch (opcode_) {
         case 0x2: // read: a dummy zero, then the words
-            opcodes_.push_back(kMicrowireRead);
+            AppendToLog(opcodes_, kMicrowireRead);
             data_out_ = false;
             out_width_ = 16;
             out_value_ = Word(address_);
@@ -380,11 +381,11 @@ void GbeEeprom::MicrowireBit(bool data_in)
             state_ = State::Output;
             return;
         case 0x1:
-            opcodes_.push_back(kMicrowireWrite);
+            AppendToLog(opcodes_, kMicrowireWrite);
             state_ = State::WriteData;
             return;
         case 0x3:
-            opcodes_.push_back(kMicrowireErase);
+            AppendToLog(opcodes_, kMicrowireErase);
             if (write_enabled_ && address_ < image_.size()) {
                 Store(address_, 0xFFFF);
                 StartProgramming();
@@ -394,10 +395,10 @@ void GbeEeprom::MicrowireBit(bool data_in)
         default: {
             const u32 top = address_ >> (address_bits_ - 2);
             if (top == 0x3) {
-                opcodes_.push_back(kMicrowireEraseWriteEnable);
+                AppendToLog(opcodes_, kMicrowireEraseWriteEnable);
                 write_enabled_ = true;
             } else if (top == 0x0) {
-                opcodes_.push_back(kMicrowireEraseWriteDisable);
+                AppendToLog(opcodes_, kMicrowireEraseWriteDisable);
                 write_enabled_ = false;
             }
             state_ = State::Ignore;

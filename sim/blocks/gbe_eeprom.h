@@ -79,7 +79,8 @@ public:
     const std::vector<u16> &image() const { return image_; }
     void SetImage(const std::vector<u16> &words);
 
-    // What happened, for tests.
+    // What happened, for tests; the opcodes and addresses keep their most
+    // recent entries (model_log.h).
     u32 programmed_words() const { return programmed_words_; }
     u32 page_programs() const { return page_programs_; }
     std::vector<u8> opcodes() const { return opcodes_; }

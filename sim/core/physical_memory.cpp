@@ -1,36 +1,15 @@
 // Simulated DMA memory: page-aligned host storage behind bus addresses.
 #include "sim/core/physical_memory.h"
 
-#include <stdlib.h>
 #include <string.h>
-#if defined(_WIN32)
-#include <malloc.h>
-#endif
+
+#include "sim/core/page_storage.h"
 
 namespace zkt::sim {
 
 namespace {
 
-constexpr u64 kPage = 4096;
-
-// Page-aligned storage; the Windows runtime has its own pair of calls.
-void *AlignedAllocate(u64 alignment, u64 size)
-{
-#if defined(_WIN32)
-    return _aligned_malloc(size, alignment);
-#else
-    return aligned_alloc(alignment, size);
-#endif
-}
-
-void AlignedFree(void *storage)
-{
-#if defined(_WIN32)
-    _aligned_free(storage);
-#else
-    free(storage);
-#endif
-}
+constexpr u64 kPage = pages::kPageSize;
 
 u64 RoundUp(u64 value, u64 alignment)
 {
@@ -46,29 +25,25 @@ u64 PhysicalMemory::Allocate(u64 size, u64 alignment, u64 owner, bool below_4g)
     if (alignment < kPage || (alignment & (alignment - 1)) != 0)
         alignment = kPage;
     const u64 rounded = RoundUp(size, kPage);
-    void *storage = AlignedAllocate(kPage, rounded);
-    if (!storage)
-        return 0;
-    memset(storage, 0, rounded);
 
     std::lock_guard<std::mutex> lock(mutex_);
-    if (used_ + rounded > budget_) {
-        AlignedFree(storage);
+    if (used_ + rounded > budget_)
         return 0;
-    }
     u64 &next = below_4g ? next_low_ : next_;
     const u64 bus = RoundUp(next, alignment);
-    if (below_4g && bus + rounded > kFirstBusAddress) {
-        AlignedFree(storage);
+    if (below_4g && bus + rounded > kFirstBusAddress)
         return 0;
-    }
+    // Zero-filled: the pool's pages read zero until a block uses them.
+    u8 *storage = pages_.Take(rounded / kPage);
+    if (!storage)
+        return 0;
     // A guard page between blocks, so an overrun never lands in a neighbour.
     next = bus + rounded + kPage;
     used_ += rounded;
     Block &block = blocks_[bus];
     block.size = size;
     block.owner = owner;
-    block.storage = std::unique_ptr<u8[], void (*)(void *)>((u8 *)storage, AlignedFree);
+    block.storage = storage;
     return bus;
 }
 
@@ -78,7 +53,9 @@ bool PhysicalMemory::Free(u64 bus_address)
     auto it = blocks_.find(bus_address);
     if (it == blocks_.end())
         return false;
-    used_ -= RoundUp(it->second.size, kPage);
+    const u64 rounded = RoundUp(it->second.size, kPage);
+    used_ -= rounded;
+    pages_.Give(it->second.storage, rounded / kPage);
     for (auto &recent : recent_) {
         if (recent == it)
             recent = blocks_.end();
@@ -112,7 +89,7 @@ u8 *PhysicalMemory::Resolve(u64 bus_address, u64 length)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = Find(bus_address, length);
-    return it == blocks_.end() ? nullptr : it->second.storage.get() + (bus_address - it->first);
+    return it == blocks_.end() ? nullptr : it->second.storage + (bus_address - it->first);
 }
 
 bool PhysicalMemory::Read(u64 bus_address, void *destination, u64 length)
@@ -147,7 +124,7 @@ u64 PhysicalMemory::BusFromHost(const void *pointer, u64 length)
     const u8 *wanted = (const u8 *)pointer;
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto &[bus, block] : blocks_) {
-        const u8 *start = block.storage.get();
+        const u8 *start = block.storage;
         if (wanted >= start && wanted < start + block.size && length <= block.size - (u64)(wanted - start))
             return bus + (u64)(wanted - start);
     }

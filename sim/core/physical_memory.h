@@ -4,9 +4,9 @@
 #define ZKT_SIM_PHYSICAL_MEMORY_H
 
 #include <map>
-#include <memory>
 #include <mutex>
 
+#include "sim/core/dma_page_pool.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -55,16 +55,29 @@ public:
         return used_;
     }
     static constexpr u64 kMaxBlock = 64ull << 20;
+    // The mappings the blocks' storage holds now, and their limit (a block
+    // that would need one more is refused like one past the budget).
+    size_t mappings() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pages_.mappings();
+    }
+    void SetMappingLimit(size_t limit)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pages_.SetMappingLimit(limit);
+    }
 
 private:
     struct Block {
         u64 size = 0;
         u64 owner = 0;
-        std::unique_ptr<u8[], void (*)(void *)> storage{nullptr, nullptr};
+        u8 *storage = nullptr; // whole pages from pages_
     };
     std::map<u64, Block>::iterator Find(u64 bus_address, u64 length);
 
     mutable std::mutex mutex_;
+    DmaPagePool pages_;
     std::map<u64, Block> blocks_;
     // The blocks the last two lookups found, tried before a search: a run of
     // DMA accesses goes to a ring and a buffer over and over. A freed block

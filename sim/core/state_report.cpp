@@ -69,10 +69,10 @@ std::string StateReportLine(Simulation &simulation)
 {
     char line[256];
     std::snprintf(line, sizeof(line),
-                  "dma_blocks %zu dma_bytes %llu driver_mappings %zu process_mappings %zu driver_descriptors %zu",
+                  "dma_blocks %zu dma_bytes %llu driver_mappings %zu process_mappings %zu driver_descriptors %zu dma_page_mappings %zu",
                   simulation.memory.BlockCount(), (unsigned long long)simulation.memory.used(),
                   simulation.driver.mapping_count(), simulation.driver.process_mapping_count(),
-                  simulation.driver.descriptor_count());
+                  simulation.driver.descriptor_count(), simulation.memory.mappings());
     return line;
 }
 

@@ -22,7 +22,7 @@ TEST(SimStateReport, CountsWhatIsHeldAndWhatWasGivenBack)
 {
     Simulation &sim = Install();
     EXPECT_EQ(StateReportLine(sim),
-              "dma_blocks 0 dma_bytes 0 driver_mappings 0 process_mappings 0 driver_descriptors 0");
+              "dma_blocks 0 dma_bytes 0 driver_mappings 0 process_mappings 0 driver_descriptors 0 dma_page_mappings 0");
     const int memory = sim.driver.Open(zel::os::Settings().memory_device.c_str(), O_RDWR);
     ASSERT_GE(memory, 0);
     const u64 block = sim.memory.Allocate(8192);
@@ -30,12 +30,13 @@ TEST(SimStateReport, CountsWhatIsHeldAndWhatWasGivenBack)
     void *mapped = sim.driver.Map(memory, 8192, (off_t)block);
     ASSERT_NE(mapped, nullptr);
     EXPECT_EQ(StateReportLine(sim),
-              "dma_blocks 1 dma_bytes 8192 driver_mappings 0 process_mappings 1 driver_descriptors 1");
+              "dma_blocks 1 dma_bytes 8192 driver_mappings 0 process_mappings 1 driver_descriptors 1 dma_page_mappings 1");
     EXPECT_EQ(sim.driver.Unmap(mapped, 8192), 0);
     EXPECT_TRUE(sim.memory.Free(block));
     EXPECT_EQ(sim.driver.Close(memory), 0);
+    // The storage keeps its last chunk, with its memory given back.
     EXPECT_EQ(StateReportLine(sim),
-              "dma_blocks 0 dma_bytes 0 driver_mappings 0 process_mappings 0 driver_descriptors 0");
+              "dma_blocks 0 dma_bytes 0 driver_mappings 0 process_mappings 0 driver_descriptors 0 dma_page_mappings 1");
     Uninstall();
 }
 
@@ -53,7 +54,7 @@ TEST(SimStateReport, ReporterWritesTheNamedFile)
     std::getline(std::ifstream(path) >> std::ws, line);
     Uninstall();
     unsetenv("ZKT_SIM_STATE_REPORT");
-    EXPECT_EQ(line, "dma_blocks 0 dma_bytes 0 driver_mappings 0 process_mappings 0 driver_descriptors 0");
+    EXPECT_EQ(line, "dma_blocks 0 dma_bytes 0 driver_mappings 0 process_mappings 0 driver_descriptors 0 dma_page_mappings 0");
     unlink(path.c_str());
     rmdir(folder);
 }

@@ -4,6 +4,7 @@
 // statistics, reset, firmware peer) through the machine's memory accesses.
 #include <gtest/gtest.h>
 
+#include "sim/blocks/model_log.h"
 #include "sim/gigabit/gbe_model.h"
 #include "sim/core/simulation.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
@@ -138,6 +139,32 @@ TEST(GbeEeprom, MicrowireEnableWriteAndReady)
     EXPECT_TRUE(eeprom.DataOut()) << "ready";
     pins.Select(false);
     EXPECT_EQ(eeprom.opcodes(), (std::vector<u8>{0x6, 0x5, 0x13, 0x5}));
+}
+
+// A program that reads the EEPROM over and over (the agent's soak runs read
+// it with every register dump) must not grow the part's history without
+// end: it keeps the most recent opcodes and addresses.
+TEST(GbeEeprom, HistoryKeepsItsMostRecentEntries)
+{
+    VirtualClock clock;
+    GbeEeprom eeprom;
+    eeprom.SetClock(&clock);
+    eeprom.Configure(GbeEeprom::Kind::Spi, 16, 64, 8);
+    Pins pins(eeprom);
+    const u32 reads = (u32)zkt::sim::kModelLogEntries + 10;
+    for (u32 i = 0; i < reads; i++) {
+        pins.Select(true);
+        pins.Out(0x03, 8);
+        pins.Out(2 * (i % 64), 16);
+        pins.In(16);
+        pins.Select(false);
+    }
+    const std::vector<u32> addresses = eeprom.addresses();
+    EXPECT_LE(eeprom.opcodes().size(), zkt::sim::kModelLogEntries);
+    ASSERT_LE(addresses.size(), zkt::sim::kModelLogEntries);
+    ASSERT_FALSE(addresses.empty());
+    EXPECT_EQ(addresses.back(), 2 * ((reads - 1) % 64)) << "the latest kept";
+    EXPECT_EQ(eeprom.opcodes().back(), 0x03);
 }
 
 // ---- The model in the built-in machine ----

@@ -105,6 +105,26 @@ TEST_F(Kzv5xTraffic, RefusedDmaBlockFailsTheStart)
     EXPECT_NE(hw().tx.Ring, nullptr);
 }
 
+// The host out of mappings for DMA storage part-way through a start (a
+// block refused by the system, not by a fault on the function): the start
+// fails as for any refused block and leaves nothing taken; once mappings can
+// be had again it has its rings.
+TEST_F(Kzv5xTraffic, AStartOutOfDmaMappingsFailsAndLeavesNothingTaken)
+{
+    ASSERT_EQ(Open(0, KZV5X_FLAG_TXRX), ZEL_SUCCESS);
+    const size_t blocks = sim_->memory.BlockCount();
+    const u64 used = sim_->memory.used();
+    sim_->memory.SetMappingLimit(sim_->memory.mappings());
+    EXPECT_EQ(ZelStartAdapter(handle_), 0xC86A2013u);
+    EXPECT_EQ(hw().adapter_stopped, 1) << "not started";
+    EXPECT_EQ(sim_->memory.BlockCount(), blocks);
+    EXPECT_EQ(sim_->memory.used(), used);
+    sim_->memory.SetMappingLimit(zkt::sim::DmaPagePool::kDefaultMappingLimit);
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_NE(hw().tx.Ring, nullptr);
+    EXPECT_NE(hw().rx.Ring, nullptr);
+}
+
 // Either side of the start without DMA memory for its ring or its last
 // buffer: the start answers the failure and leaves the adapter stopped, a
 // later start works, and the release gives every block back.
