@@ -44,7 +44,8 @@ function(zkt_rooms out dir)
 endfunction()
 
 # zkt_unity(<out-var> <target> <source>...) - with ZKT_UNITY, groups the C++
-# sources into batches of ZKT_UNITY_BATCH and gives back one generated file per
+# sources into batches of ZKT_UNITY_BATCH (a caller may set that variable for
+# its own targets) and gives back one generated file per
 # batch (plus the C sources and those cmake/unity_alone.txt names, compiled
 # alone). The generated files include the
 # sources by paths relative to themselves, so nothing in the compiler's input
@@ -177,6 +178,7 @@ function(zkt_test name)
   # -L as a pattern, so `ctest -L dorv` runs every room of the library and
   # `ctest -L dorv/engine` one room.
   set(label "${rel}")
+  set(ZKT_UNITY_BATCH ${ZKT_TEST_UNITY_BATCH})
   zkt_unity(srcs ${name} ${srcs})
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zkt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
