@@ -28,9 +28,15 @@ void BrenmoorWindows::SetFlowControlRefusals(u32 refusals)
 
 bool BrenmoorWindows::FailsRead(u64 offset) const
 {
-    if ((offset != kTeskAddress && offset != kTeskData) || !registers_)
+    if (!registers_)
         return false;
-    return serdes_.ReadFault(BrenmoorHssModel::kSerdes, registers_->Peek(kTeskAddress)) != 0;
+    if (offset == kTeskAddress || offset == kTeskData)
+        return serdes_.ReadFault(BrenmoorHssModel::kSerdes, registers_->Peek(kTeskAddress)) != 0;
+    for (u32 base : kMacRegisters) {
+        if (offset >= base && offset < base + 16 && (offset - base) % 4 == 0)
+            return serdes_.ReadFault(BrenmoorHssModel::kMac, (u32)offset) != 0;
+    }
+    return false;
 }
 
 void BrenmoorWindows::Install(RegisterFile *registers, u32 port, VirtualClock *clock)

@@ -50,7 +50,9 @@ public:
     BrenmoorHssModel &serdes() { return serdes_; }
     // Whether a read of this MAC register fails: the TESK window's two
     // registers do while they address a SerDes register armed with a read
-    // fault (serdes().FailReads), so the fault reaches the driver.
+    // fault (serdes().FailReads), and the block's port MAC registers do
+    // while they are armed themselves (serdes().FailReads on the MAC
+    // device), so the fault reaches the driver.
     bool FailsRead(u64 offset) const;
     OndelPcieCore &lcb() { return lcb_; }
     // The PCIe device event counters (MAC registers 0x9C48C-0x9C4B0).

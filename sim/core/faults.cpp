@@ -249,16 +249,17 @@ bool Faults::Configure(const std::string &key, const std::string &value, std::st
         return true;
     }
     if (key == "fault-command") {
-        // queue:opcode:status[:count]
+        // queue:opcode:status[:count[:spared]]
         const size_t colon = value.find(':');
-        std::uint64_t numbers[3] = {0, 0, 1};
+        std::uint64_t numbers[4] = {0, 0, 1, 0};
         const std::string rest = colon == std::string::npos ? "" : value.substr(colon + 1);
-        const bool counted = std::count(rest.begin(), rest.end(), ':') == 2;
+        const auto fields = (size_t)std::count(rest.begin(), rest.end(), ':') + 1;
         const std::string queue = value.substr(0, colon);
-        if ((queue != "admin" && queue != "firmware" && queue != "control") || !SplitSettingNumbers(rest, numbers, counted ? 3 : 2) ||
-            numbers[0] > 0xFFFFFFFFull || numbers[1] > 0xFFFFFFFFull || !numbers[2] || numbers[2] > 0xFFFFFFFFull)
-            return RefuseSetting(error, "fault-command is queue:opcode:status[:count] (queue admin, firmware or control)");
-        AnswerCommand(queue, (u32)numbers[0], (u32)numbers[1], (u32)numbers[2]);
+        if ((queue != "admin" && queue != "firmware" && queue != "control") || fields < 2 || fields > 4 ||
+            !SplitSettingNumbers(rest, numbers, fields) || numbers[0] > 0xFFFFFFFFull || numbers[1] > 0xFFFFFFFFull ||
+            !numbers[2] || numbers[2] > 0xFFFFFFFFull || numbers[3] > 0xFFFFFFFFull)
+            return RefuseSetting(error, "fault-command is queue:opcode:status[:count[:spared]] (queue admin, firmware or control)");
+        AnswerCommand(queue, (u32)numbers[0], (u32)numbers[1], (u32)numbers[2], (u32)numbers[3]);
         return true;
     }
     if (key == "fault-event") {

@@ -89,7 +89,8 @@ public:
     // with the reason when the key or its value is not one of the forms below.
     //   fault-read / fault-write / fault-access  bar:first[-last][:count][@after] (bar 0-5 or config;
     //                                            after: milliseconds of virtual time from the host's start)
-    //   fault-command                            queue:opcode:status[:count] (admin, firmware, control)
+    //   fault-command                            queue:opcode:status[:count[:spared]] (admin, firmware,
+    //                                            control)
     //   fault-event                              queue:opcode[:count] (firmware)
     //   fault-allocation / fault-connection      count
     //   fault-mapping                            [bar:]count

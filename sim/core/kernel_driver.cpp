@@ -53,18 +53,17 @@ bool ConfigIndex(DRIVER_REQUEST &request, u32 *index)
     return false;
 }
 
-// Whether a configuration-space fault of the function catches an access of
-// `width` bytes at `offset` (spending one): the request then fails with EIO
-// and makes no access, as a register access does. The clock is read only for
-// a function with a model (a scan's probes of empty slots have none).
+// Whether a configuration-space fault of the function (its model's, or a
+// bridge's own) catches an access of `width` bytes at `offset` (spending
+// one): the request then fails with EIO and makes no access, as a register
+// access does. A scan's probes of empty slots find no function and no fault.
 bool ConfigAccessFails(SimFunction *function, u32 offset, unsigned width, bool write, const VirtualClock &clock)
 {
-    DeviceModel *model = function ? function->model() : nullptr;
-    if (!model)
+    if (!function)
         return false;
     const u64 now_ns = clock.Peek();
     for (unsigned byte = 0; byte < width; byte++) {
-        if (model->injected_faults().TakeRegister(Faults::kConfigSpace, offset + byte, write, now_ns))
+        if (function->injected_faults().TakeRegister(Faults::kConfigSpace, offset + byte, write, now_ns))
             return true;
     }
     return false;

@@ -557,9 +557,9 @@ void Machine::Attach(VirtualClock *clock, PhysicalMemory *memory, std::function<
     const u64 start = clock ? clock->Peek() : 0;
     faults_.Start(start);
     for (auto &[address, function] : functions_) {
+        function->injected_faults().Start(start);
         if (!function->model())
             continue;
-        function->model()->injected_faults().Start(start);
         DeviceHost host;
         host.clock = clock;
         host.memory = memory;

@@ -126,6 +126,10 @@ public:
 
     DeviceModel *model() { return model_.get(); }
     void SetModel(std::unique_ptr<DeviceModel> model) { model_ = std::move(model); }
+    // The faults armed on the function: its model's, or, for a function
+    // without a model (a bridge), its own, which only configuration-space
+    // faults reach.
+    Faults &injected_faults() { return model_ ? model_->injected_faults() : faults_; }
 
 private:
     Machine *machine_;
@@ -134,6 +138,7 @@ private:
     ConfigSpace config_;
     BarSpec bars_[6];
     std::unique_ptr<DeviceModel> model_;
+    Faults faults_;
     bool powered_ = true;
     bool express_ = false;
     std::unique_ptr<ConfigSpace> power_on_;

@@ -732,13 +732,22 @@ bool Parser::Model()
 
 bool Parser::Setting()
 {
-    if (!current_->function->model())
-        return Fail("\"setting\" before the function's \"model\" line");
-    if (words_.size() < 3)
+    if (words_.size() < 3 && current_->function->model())
         return Fail("\"setting\" needs a key and a value");
-    std::string value = words_[2];
+    std::string value = words_.size() < 3 ? std::string() : words_[2];
     for (size_t i = 3; i < words_.size(); i++)
         value += " " + words_[i];
+    if (!current_->function->model()) {
+        // A function without a model (a bridge) takes faults of its
+        // configuration space only.
+        const bool register_fault = words_.size() >= 3 && (words_[1] == "fault-read" || words_[1] == "fault-write" ||
+                                                           words_[1] == "fault-access");
+        if (!register_fault || value.rfind("config:", 0) != 0)
+            return Fail("\"setting\" before the function's \"model\" line (a function without a model takes only "
+                        "fault-read, fault-write and fault-access on config)");
+        std::string reason;
+        return current_->function->injected_faults().Configure(words_[1], value, &reason) || Fail(reason);
+    }
     DeviceModel *model = current_->function->model();
     if (Faults::IsFaultSetting(words_[1])) {
         if (words_[1] == "fault-connection")

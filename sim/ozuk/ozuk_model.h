@@ -267,8 +267,8 @@ protected:
 class OzukTraximModel : public OzukModel {
 public:
     static constexpr const char *kKind = "ozuk-traxim";
-    static constexpr const char *kOwnSettings[] = {"pf",          "sr-size-code", "fw-version", "api-version",
-                                                   "command-log", "flash-image",  "nvm-read-only"};
+    static constexpr const char *kOwnSettings[] = {"pf",          "sr-size-code", "fw-version",   "api-version",
+                                                   "command-log", "flash-image",  "nvm-read-only", "blank-flash"};
     std::string Kind() const override { return kKind; }
     std::vector<std::string> Settings() const override;
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;

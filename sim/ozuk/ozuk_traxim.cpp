@@ -35,7 +35,7 @@ void OzukTraximModel::Attach(const DeviceHost &host)
     RegisterFile &r = registers();
     r.Poke(kPfNumber, pf_);
     r.Poke(kFlashStatus, 0x1u | sr_size_code_ << 5 | 0x100u | 0x2000000u);
-    r.Poke(kFlashAccess, 0x40u);
+    r.Poke(kFlashAccess, blank_flash_ ? 0u : 0x40u);
     firmware_.pf = (u16)pf_;
     firmware_.simulator_layout = true;
     firmware_.SetClock(host.clock);

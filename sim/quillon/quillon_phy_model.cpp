@@ -130,6 +130,23 @@ void QuillonPhyModel::ClearFailures()
     fail_writes_.clear();
 }
 
+bool QuillonPhyModel::WriteFails(std::uint32_t key)
+{
+    const auto found = fail_writes_.find(key);
+    if (found == fail_writes_.end())
+        return false;
+    WriteFailure &failure = found->second;
+    if (failure.skip > 0) {
+        failure.skip--;
+        return false;
+    }
+    if (failure.count == 0)
+        return false;
+    if (failure.count != kEvery)
+        failure.count--;
+    return true;
+}
+
 std::vector<std::pair<std::uint32_t, std::uint16_t>> QuillonPhyModel::Writes() const
 {
     std::vector<std::pair<std::uint32_t, std::uint16_t>> writes;
@@ -213,7 +230,7 @@ int QuillonPhyModel::Write(unsigned port, unsigned mmd, unsigned reg, std::uint1
 {
     const std::uint32_t key = Key(mmd, reg);
     log_.push_back({true, mmd, reg, value});
-    if (port != port_ || fail_writes_.count(key))
+    if (port != port_ || WriteFails(key))
         return 1;
     const std::uint16_t before = Load(mmd, reg);
     regs_[key] = value;

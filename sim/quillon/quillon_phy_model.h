@@ -112,9 +112,14 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint16_t>> Writes() const;
     void ClearLog() { log_.clear(); }
 
-    // Accesses of one register fail from now on (reads, writes or both).
+    // Accesses of one register fail from now on (reads, writes or both);
+    // writes can fail only `count` times once `skip` of them have passed.
     void FailRead(unsigned mmd, unsigned reg) { fail_reads_.insert(Key(mmd, reg)); }
-    void FailWrite(unsigned mmd, unsigned reg) { fail_writes_.insert(Key(mmd, reg)); }
+    static constexpr unsigned kEvery = ~0u;
+    void FailWrite(unsigned mmd, unsigned reg, unsigned count = kEvery, unsigned skip = 0)
+    {
+        fail_writes_[Key(mmd, reg)] = {count, skip};
+    }
     void ClearFailures();
     // The status the window reports after every command (-1: the real one).
     void ForceSbusStatus(int status) { forced_status_ = status; }
@@ -179,7 +184,12 @@ private:
     unsigned ready_countdown_ = 0;
     unsigned busy_ = 0;
     int forced_status_ = -1;
-    std::set<std::uint32_t> fail_reads_, fail_writes_;
+    std::set<std::uint32_t> fail_reads_;
+    struct WriteFailure {
+        unsigned count, skip;
+    };
+    std::map<std::uint32_t, WriteFailure> fail_writes_;
+    bool WriteFails(std::uint32_t key);
     std::vector<Access> log_;
     std::map<unsigned, std::uint16_t> z80_;
     std::vector<std::uint8_t> eeprom_;

@@ -1,6 +1,8 @@
 // Controls: initialisation, keyboard string input by kind, the focus loop,
 // progress bars and spinners.
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -80,6 +82,23 @@ TEST_F(Controls, StringInputAcceptsWhatItsKindAllows)
         ASSERT_EQ(Start(), ORVU_SUCCESS);
     }
     EXPECT_EQ(OrvuGetStringFromKeyboardExtended(nullptr, 5, 0, 0, 0), ORVU_EXIT_ENTER);
+}
+
+// The Delete key ends the input with its own code. The terminal decoder
+// gives no Delete (its sequence reads as Escape), so the key comes from a
+// played-back key-stroke script, as a recorded Windows session holds it.
+TEST_F(Controls, DeleteFromAKeyStrokeScriptEndsTheInput)
+{
+    const std::string script = ::testing::TempDir() + "orvu-delete-" + std::to_string(getpid()) + ".txt";
+    FILE *file = fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("353\n83\n", file); // 'a' (ASCII), then special 0x53 (Delete)
+    fclose(file);
+    ASSERT_EQ(OrvuPlayBackKeyStrokeScript(script.c_str()), ORVU_SUCCESS);
+    char text[8] = "";
+    EXPECT_EQ(OrvuGetStringFromKeyboardExtended(text, 5, ORVU_INPUT_ANY, 0, 0), ORVU_EXIT_DELETE);
+    EXPECT_STREQ(text, "a");
+    remove(script.c_str());
 }
 
 TEST_F(Controls, TypedTextIsEchoedAtTheCursor)

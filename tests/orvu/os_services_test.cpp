@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_terminal.h"
+#include "sim/core/heap_shortage.h"
 #include "sim/core/simulation.h"
 #include "zel_os.h"
 
@@ -72,6 +73,18 @@ TEST(OrvuStrings, WildcardPatterns)
         EXPECT_EQ(OrvuStrMatch(c.name, c.pattern), c.sensitive);
         EXPECT_EQ(OrvuInsensitiveStrMatch(c.name, c.pattern), c.insensitive);
     }
+}
+
+// A trial pattern of a star that cannot be allocated ends the comparison
+// as no match.
+TEST(OrvuStrings, AStarWithoutMemoryMatchesNothing)
+{
+    {
+        zkt::sim::HeapShortage shortage(5); // the first trial of "*.txt": ".txt" and its end
+        EXPECT_EQ(OrvuStrMatch("report.txt", "*.txt"), 0);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(OrvuStrMatch("report.txt", "*.txt"), 1);
 }
 
 class OrvuScan : public ::testing::Test {
@@ -152,6 +165,22 @@ TEST_F(OrvuScan, NothingToListGivesNoList)
     EXPECT_EQ(list, (DirEntry *)1) << "no filter leaves the list alone";
 }
 
+// A name that cannot be copied ends the scan with no list; the names
+// copied before it are given back (the leak check sees any that are not).
+TEST_F(OrvuScan, ANameThatCannotBeCopiedGivesNoList)
+{
+    const std::string odd(37, 'n');
+    std::ofstream(root / odd) << "n";
+    DirEntry *list = (DirEntry *)1;
+    {
+        zkt::sim::HeapShortage shortage((u32)odd.size() + 1);
+        EXPECT_EQ(OrvuScanDir(root.c_str(), &list, 0, 5, nullptr), 0u);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(Scan(2, 4).size(), 4u) << "the next scan lists every file";
+}
+
 TEST_F(OrvuScan, WorkingDirectory)
 {
     const std::string before = fs::current_path().string();
@@ -164,6 +193,11 @@ TEST_F(OrvuScan, WorkingDirectory)
     EXPECT_EQ(std::string(OrvuGetWorkingDirectory()), fs::canonical(root).string() + "/");
     char missing[] = "/no/such/directory/here";
     EXPECT_EQ(OrvuChangeDir(missing), ORVU_INVALID_PARAMETER);
+    // A current directory that was removed cannot be read: the text is empty.
+    fs::create_directories(root / "gone");
+    fs::current_path(root / "gone");
+    fs::remove(root / "gone");
+    EXPECT_STREQ(OrvuGetWorkingDirectory(), "");
     fs::current_path(before);
 }
 

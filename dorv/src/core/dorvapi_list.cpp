@@ -46,6 +46,32 @@ void AllocateFamilyStatistics(_ADAPTER_NODE *node)
         std::memset(node->HardwareStats, 0, kFamilyStatisticsBytes[module]);
 }
 
+// Gives back what an opening took: the statistics record, the adapter's
+// handle with its interrupt resources, the packet record and the receive
+// queue table. Answers the access layer's status of the release.
+STATUS_CODE CloseNodeAdapter(_ADAPTER_NODE *node)
+{
+    if (node->HardwareStats) {
+        ZelFreeMemory(node->HardwareStats);
+        node->HardwareStats = nullptr;
+    }
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (node->AdapterHandle) {
+        _DorvFreeInterruptResources(node);
+        status = ZelReleaseAdapter(node->AdapterHandle);
+        node->AdapterHandle = nullptr;
+    }
+    if (node->PacketInfo) {
+        ZelFreeMemory(node->PacketInfo);
+        node->PacketInfo = nullptr;
+    }
+    if (node->RxQueueTable) {
+        ZelFreeMemory(node->RxQueueTable);
+        node->RxQueueTable = nullptr;
+    }
+    return status;
+}
+
 bool FilterAccepts(const ZEL_DEVICE &device)
 {
     if (!Global_UserAdapterFilter || Global_UserAdapterFilterSize == 0)
@@ -429,11 +455,21 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
     std::memset(&node->CorruptedPacket, 0, sizeof(node->CorruptedPacket));
     if (init_flags & DORV_INIT_TXRX) {
         _DorvShuffleRandomTable(node, 1);
-        _DorvInitializePacketInfo(node);
+        STATUS_CODE prepared = _DorvInitializePacketInfo(node);
         if (node->RxQueueTable)
             ZelFreeMemory(node->RxQueueTable);
         const u32 queues = ZelGetRxQueueCount(node->AdapterHandle);
         node->RxQueueTable = queues ? ZelAllocateMemory(queues * kRxQueueEntryBytes) : nullptr;
+        if (prepared == ZEL_SUCCESS && queues && !node->RxQueueTable)
+            prepared = ZEL_NOT_ENOUGH_SPACE;
+        // Without its packet record or queue table a node would open and then
+        // build no frame: the opening fails as a refused open does, with the
+        // node filled and no handle left.
+        if (prepared != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInitMask, "Packet tables could not be allocated\n");
+            CloseNodeAdapter(node);
+            return prepared;
+        }
     }
     std::memset(&node->CachedLinkState, 0, sizeof(node->CachedLinkState));
     // The family's own set-up of the node ends the opening and gives its result.
@@ -452,25 +488,8 @@ STATUS_CODE DorvReleaseAdapter(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    if (node->HardwareStats) {
-        ZelFreeMemory(node->HardwareStats);
-        node->HardwareStats = nullptr;
-    }
-    STATUS_CODE status = ZEL_SUCCESS;
-    if (node->AdapterHandle) {
-        _DorvFreeInterruptResources(node);
-        status = ZelReleaseAdapter(node->AdapterHandle);
-        node->AdapterHandle = nullptr;
-    }
-    if (node->PacketInfo) {
-        ZelFreeMemory(node->PacketInfo);
-        node->PacketInfo = nullptr;
-    }
+    const STATUS_CODE status = CloseNodeAdapter(node);
     _DorvFreeRegisterScriptStructure(node);
-    if (node->RxQueueTable) {
-        ZelFreeMemory(node->RxQueueTable);
-        node->RxQueueTable = nullptr;
-    }
     return status == ZEL_SUCCESS ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
 }
 

@@ -74,8 +74,8 @@ struct Buffers {
             if (block)
                 _ZelFreeMemoryNonPagedPci(device, block);
         }
-        free(random);
-        free(read_back);
+        ZelFreeMemory(random);
+        ZelFreeMemory(read_back);
     }
     u64 device;
     u8 *random = nullptr, *read_back = nullptr;
@@ -157,9 +157,10 @@ STATUS_CODE DorvQdmxInitializeDevice(u8 full_control, _ADAPTER_NODE *node)
 {
     if (!node)
         return kBad;
-    auto *record = static_cast<_DORV_QDMX_DEVICE *>(calloc(1, sizeof(_DORV_QDMX_DEVICE)));
+    auto *record = static_cast<_DORV_QDMX_DEVICE *>(ZelAllocateMemory(sizeof(_DORV_QDMX_DEVICE)));
     if (!record)
         return kBad;
+    memset(record, 0, sizeof(*record));
     node->AdapterHandle = record;
     _ZelGetKernelDeviceReference(node->DeviceLocation, &record->DeviceReference);
     ZelMaskedDebugPrint(kLocate, "Locating Ivory Shoal (JX) memory address\n");
@@ -184,7 +185,7 @@ STATUS_CODE DorvQdmxReleaseDevice(_ADAPTER_NODE *node)
     if (record->Registers)
         ZelUnmapAddress(record->Registers, record->Physical, record->WindowLength);
     record->FullControl = 0;
-    free(record);
+    ZelFreeMemory(record);
     node->AdapterHandle = nullptr;
     return ZEL_SUCCESS;
 }
@@ -318,8 +319,8 @@ STATUS_CODE DorvQdmxTestChannelDma(_ADAPTER_NODE *node, u32 length, u32 channel)
         return kBad;
 
     Buffers buffers(Record(node)->DeviceReference);
-    buffers.random = static_cast<u8 *>(malloc(length));
-    buffers.read_back = static_cast<u8 *>(malloc(length));
+    buffers.random = static_cast<u8 *>(ZelAllocateMemory(length));
+    buffers.read_back = static_cast<u8 *>(ZelAllocateMemory(length));
     if (!buffers.random || !buffers.read_back)
         return kAllocationFailed;
     _DorvSeedRandomNumberGenerator();

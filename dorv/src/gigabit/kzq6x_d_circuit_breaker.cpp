@@ -11,7 +11,6 @@
 #include "zel_os.h"
 #include "zel_pci.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -157,12 +156,13 @@ STATUS_CODE _DorvKZV15TestCircuitBreakerFilter(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 code = _DorvKzq6xMacType(node);
-    u8 *frame = (u8 *)std::calloc(1, kFrameBuffer);
+    u8 *frame = static_cast<u8 *>(ZelAllocateMemory(kFrameBuffer));
     const u32 *map = zel::module0::IsChipsetLan(code) ? kYkhxMap : code == kIrnokTestType ? kIrnokMap : nullptr;
     if (!frame || !map || !_DorvIsCBDiagnosticEnabled(handle)) {
-        std::free(frame);
+        ZelFreeMemory(frame);
         return DORV_TEST_NOT_SUPPORTED;
     }
+    std::memset(frame, 0, kFrameBuffer);
     const u32 stride = map == kYkhxMap ? 8 : 4;
     const bool cb_device = DeviceIdOf(handle) == KZQ6X_DEVICE_ZV15_CB;
     std::memcpy(frame, kTestFrame, sizeof(kTestFrame));
@@ -266,7 +266,7 @@ STATUS_CODE _DorvKZV15TestCircuitBreakerFilter(_ADAPTER_NODE *node)
     ZelResetLink(handle, &kept, &state);
     ZelStopAdapter(handle);
     _DisableCBFilter(handle, map, stride);
-    std::free(frame);
+    ZelFreeMemory(frame);
     return status;
 }
 

@@ -1,7 +1,7 @@
 // The public IEEE conformance test calls: routing of set-up and stop to the
 // family routines, the traffic part driven until the stop word is 1, the
 // one-call runs, SerDes lane selection and the logarithms.
-#include <cstdlib>
+#include <cstring>
 
 #include "dorv_ieee.h"
 #include "dorv_internal.h"
@@ -87,9 +87,10 @@ STATUS_CODE SendUntilStopped(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *setting
     // The builder never makes a frame shorter than its smallest one, so the
     // buffer holds at least that much whatever PacketSize says.
     const u32 capacity = settings->PacketSize > kSmallestFrame ? settings->PacketSize : kSmallestFrame;
-    u8 *buffer = static_cast<u8 *>(std::calloc(1, capacity));
+    u8 *buffer = static_cast<u8 *>(ZelAllocateMemory(capacity));
     if (!buffer)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
+    std::memset(buffer, 0, capacity);
     auto build = [&](u32 data) {
         settings->PacketSize = _DorvBuildSimplePacket(node, nullptr, settings->PacketHeader, data,
                                                       settings->PacketSize, settings->Pattern,
@@ -110,7 +111,7 @@ STATUS_CODE SendUntilStopped(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *setting
             ZelDelayMicroseconds(100);
         }
     } while (!dorv::StopRequested(stop));
-    std::free(buffer);
+    ZelFreeMemory(buffer);
     return result;
 }
 

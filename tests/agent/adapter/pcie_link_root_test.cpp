@@ -132,6 +132,25 @@ TEST_F(PCIeLinkRootTest, RefusedSpeedsTouchNothing)
     EXPECT_EQ(Word(12), before12);
 }
 
+// The port's Link Control 2 unreadable or unwritable: the speed change ends
+// with the access's status, writes no target built from a failed read and
+// does not retrain the link at the old speed as if the change were made.
+TEST_F(PCIeLinkRootTest, ASpeedChangeThatCannotReachLinkControlTwoDoesNotRetrain)
+{
+    const u32 before4 = Word(4), before12 = Word(12);
+    for (const auto access : {zkt::sim::Faults::Access::Read, zkt::sim::Faults::Access::Write}) {
+        SCOPED_TRACE(access == zkt::sim::Faults::Access::Read ? "read" : "write");
+        port_->injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, cap_ + 0x30, cap_ + 0x33, access);
+        EXPECT_NE(link_->SetPCIeLinkSpeed(5.0f), 0u);
+        EXPECT_EQ(port_->injected_faults().RegisterFaultsLeft(zkt::sim::Faults::kConfigSpace, cap_ + 0x30), 0u)
+            << "the fault was spent on Link Control 2";
+        EXPECT_EQ(Word(12), before12);
+        EXPECT_EQ(Word(4), before4) << "no retrain";
+    }
+    ASSERT_EQ(link_->SetPCIeLinkSpeed(5.0f), 0u);
+    EXPECT_EQ(Word(12) & 0xF, 2u);
+}
+
 TEST_F(PCIeLinkRootTest, CapabilityFieldsOutsideTheTables)
 {
     const u32 caps = Word(3);

@@ -186,6 +186,61 @@ TEST_F(DorvListTest, OpenFailureLeavesTheNodeFilledWithoutHandle)
     delete node;
 }
 
+TEST_F(DorvListTest, RefusedPacketTablesFailTheOpening)
+{
+    // A node opened for transmit/receive without its packet record or its
+    // receive queue table would build no frame and count no queue; the
+    // opening fails as a refused open does: the node stays filled, no handle
+    // and nothing of the opening is left.
+    StartHost();
+    const DEVICE_LOCATION port = Location(1, 0, 2);
+    u32 queues = 0;
+    {
+        _ADAPTER_NODE probe{};
+        ASSERT_EQ(DorvGenerateAdapterNode(&port, &probe), ZEL_SUCCESS);
+        ASSERT_EQ(DorvInitializeAdapter(DORV_INIT_TXRX, &probe), ZEL_SUCCESS);
+        queues = ZelGetRxQueueCount(probe.AdapterHandle);
+        ASSERT_NE(probe.RxQueueTable, nullptr);
+        DorvReleaseAdapter(&probe);
+    }
+    ASSERT_GT(queues, 0u);
+    const struct {
+        const char *name;
+        u32 size;
+    } rows[] = {
+        {"packet record", static_cast<u32>(sizeof(_DORV_PACKET_INFO))},
+        {"receive queue table", queues * 16},
+    };
+    ZelEnableDebugPrint(0x200);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = new _ADAPTER_NODE{};
+        ASSERT_EQ(DorvGenerateAdapterNode(&port, node), ZEL_SUCCESS);
+        const u32 opened_before = OpenCount();
+        STATUS_CODE status;
+        u32 refused;
+        {
+            zkt::sim::HeapShortage shortage(row.size);
+            status = DorvInitializeAdapter(DORV_INIT_TXRX, node);
+            refused = shortage.refused();
+        }
+        EXPECT_EQ(refused, 1u);
+        EXPECT_EQ(status, ZEL_NOT_ENOUGH_SPACE);
+        EXPECT_EQ(node->AdapterHandle, nullptr);
+        EXPECT_EQ(node->HardwareStats, nullptr);
+        EXPECT_EQ(node->PacketInfo, nullptr);
+        EXPECT_EQ(node->RxQueueTable, nullptr);
+        EXPECT_EQ(OpenCount(), opened_before);
+        EXPECT_EQ(node->DeviceLocation.DeviceFunction, port.DeviceFunction);
+        EXPECT_NE(DebugText().find("Packet tables could not be allocated\n"), std::string::npos);
+        // With the memory back the same node opens.
+        EXPECT_EQ(DorvInitializeAdapter(DORV_INIT_TXRX, node), ZEL_SUCCESS);
+        EXPECT_NE(node->PacketInfo, nullptr);
+        EXPECT_EQ(DorvReleaseAdapter(node), ZEL_SUCCESS);
+        delete node;
+    }
+}
+
 TEST_F(DorvListTest, FreeingAListReleasesItsOpenNodes)
 {
     StartHost();

@@ -7,6 +7,7 @@
 #include "../../support/device_location.h"
 #include "../dorv_test_support.h"
 #include "dorv_qdmx.h"
+#include "sim/core/heap_shortage.h"
 #include "sim/qdmx/qdmx_model.h"
 #include "tests/support/qdmx_host.h"
 
@@ -105,6 +106,33 @@ TEST_F(QdmxTest, FaultsEndTheChannelTestWithTheirStatus)
         TearDown();
         device_ = nullptr;
     }
+}
+
+// The device record and the two compared blocks come from the library's
+// heap: a refusal of any of them is answered with the step's status, no
+// transfer starts and nothing is kept.
+TEST_F(QdmxTest, RefusedMemoryIsAnsweredWithoutATransfer)
+{
+    Start();
+    ZelEnableDebugPrint(0x900000);
+    {
+        zkt::sim::HeapShortage shortage(sizeof(_DORV_QDMX_DEVICE));
+        EXPECT_EQ(DorvQdmxInitializeDevice(1, device_), 1u);
+        EXPECT_EQ(device_->AdapterHandle, nullptr);
+        EXPECT_EQ(DorvPreconfiguredChipsetDmaTest(nullptr, nullptr), 1u);
+        EXPECT_EQ(shortage.refused(), 2u);
+    }
+    EXPECT_NE(DebugText().find("JX failed init\n"), std::string::npos) << DebugText();
+    ASSERT_EQ(DorvQdmxInitializeDevice(0, device_), ZEL_SUCCESS);
+    // Both blocks, then the read-back block only.
+    for (u32 spared : {0u, 1u}) {
+        SCOPED_TRACE(spared);
+        zkt::sim::HeapShortage shortage(DORV_QDMX_TEST_LENGTH, spared);
+        EXPECT_EQ(DorvQdmxTestChannelDma(device_, DORV_QDMX_TEST_LENGTH, 0), 0xC86A2013u);
+        EXPECT_EQ(shortage.refused(), 2 - spared);
+    }
+    EXPECT_EQ(engine().transfers(), 0u);
+    EXPECT_EQ(DorvQdmxTestChannelDma(device_, DORV_QDMX_TEST_LENGTH, 0), ZEL_SUCCESS);
 }
 
 TEST_F(QdmxTest, ChannelInUseIsReportedAndReleased)

@@ -12,6 +12,7 @@
 #include "kzq6x_d.h"
 #include "kzq6x_port_support.h"
 #include "sim/core/faults.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_debug.h"
 #include "../../zel/adapters/module0/kzq6x_adapter.h"
 
@@ -88,6 +89,25 @@ TEST_F(Kzq6xCircuitBreakerTest, FilterRoundFailsOnACounterItCannotRead)
             EXPECT_EQ(model.circuit_breaker().Entry(index, 0), 0u) << "map index " << index;
         TearDown();
     }
+}
+
+// The frame buffer comes from the library's heap: refused, the test answers
+// "not supported" before it touches the port (no loopback left on, nothing
+// held), and the next run passes.
+TEST_F(Kzq6xCircuitBreakerTest, RefusedFrameBufferEndsTheTestUntouched)
+{
+    StartHost(zkt::test::Jq40PortAs("0x12d5"));
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    ASSERT_NE(node, nullptr);
+    zkt::sim::GigabitModel &model = PortModel("02:00.1");
+    {
+        zkt::sim::HeapShortage shortage(100);
+        EXPECT_EQ(DorvTestCircuitBreakerFilter(node, nullptr), DORV_TEST_NOT_SUPPORTED);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_FALSE(model.phy().loopback());
+    // With the memory back the test runs and passes.
+    EXPECT_EQ(DorvTestCircuitBreakerFilter(node, nullptr), ZEL_SUCCESS);
 }
 
 // The ZV15's 36 rows pass on the CB device and leave the block off; a part

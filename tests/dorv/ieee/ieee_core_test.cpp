@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ieee_test_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace zkt::test {
 namespace {
@@ -84,6 +85,24 @@ TEST_F(IeeeCoreTest, SendStateWithStopAlreadySetSendsOneFrameOfTheBuiltLength)
         {"/usr/bin/tshark", "-r", scratch_.file("port.pcap"), "-T", "fields", "-e", "frame.len"},
         scratch_.file("tshark.txt"));
     EXPECT_EQ(lengths, "512\n" + std::to_string(frames[1].size()) + "\n");
+}
+
+// The send state's frame buffer comes from the library's heap: refused, the
+// state answers 0xC86A2013 and sends nothing.
+TEST_F(IeeeCoreTest, SendStateWithoutAFrameBufferSendsNothing)
+{
+    _ADAPTER_NODE *node = OpenPort(kQuillon);
+    IEEE_ADAPTER_SETTINGS settings = {};
+    settings.TxRxState = IEEE_TXRX_SEND_PACKETS;
+    settings.PacketSize = 777;
+    _DORV_EVENT stop = 1;
+    {
+        zkt::sim::HeapShortage shortage(777);
+        EXPECT_EQ(IeeeTransmitReceive(node, &settings, &stop), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(settings.PacketSize, 777u) << "nothing was built";
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(IeeeCoreTest, UnitStatesWithStopSetReturnWithoutWaiting)

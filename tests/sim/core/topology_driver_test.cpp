@@ -119,6 +119,7 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
                                           "  setting fault-read 0:0x10-0x1F:2\n"
                                           "  setting fault-write 0:0x20\n"
                                           "  setting fault-command firmware:0x0701:5:3\n"
+                                          "  setting fault-command admin:0x0704:9:1:2\n"
                                           "  setting fault-event firmware:0x0702:2\n"
                                           "  setting fault-event firmware:0x0703\n"
                                           "  setting fault-allocation 2\n"
@@ -143,6 +144,12 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
         EXPECT_EQ(status, 5u);
     }
     EXPECT_FALSE(faults.TakeCommand("firmware", 0x0701, &status));
+    // The line's fifth field spares that many commands first.
+    EXPECT_FALSE(faults.TakeCommand("admin", 0x0704, &status));
+    EXPECT_FALSE(faults.TakeCommand("admin", 0x0704, &status));
+    EXPECT_TRUE(faults.TakeCommand("admin", 0x0704, &status));
+    EXPECT_EQ(status, 9u);
+    EXPECT_FALSE(faults.TakeCommand("admin", 0x0704, &status));
     // A spared fault lets its first commands through, then answers.
     faults.AnswerCommand("firmware", 0x0702, 7, 1, 2);
     EXPECT_FALSE(faults.TakeCommand("firmware", 0x0702, &status));
@@ -203,8 +210,10 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
         {"fault-read 0", "t:5: fault-read is bar:first[-last][:count][@after] (bar 0-5 or config, after in ms)"},
         {"fault-read 0:0x10@soon",
          "t:5: fault-read is bar:first[-last][:count][@after] (bar 0-5 or config, after in ms)"},
-        {"fault-command mailbox:1:5", "t:5: fault-command is queue:opcode:status[:count] (queue admin, firmware or control)"},
-        {"fault-command admin:1", "t:5: fault-command is queue:opcode:status[:count] (queue admin, firmware or control)"},
+        {"fault-command mailbox:1:5", "t:5: fault-command is queue:opcode:status[:count[:spared]] (queue admin, firmware or control)"},
+        {"fault-command admin:1", "t:5: fault-command is queue:opcode:status[:count[:spared]] (queue admin, firmware or control)"},
+        {"fault-command admin:1:5:1:0:3", "t:5: fault-command is queue:opcode:status[:count[:spared]] (queue admin, firmware or control)"},
+        {"fault-command admin:1:5:0:2", "t:5: fault-command is queue:opcode:status[:count[:spared]] (queue admin, firmware or control)"},
         {"fault-event admin:0x0702", "t:5: fault-event is queue:opcode[:count] (queue firmware)"},
         {"fault-event firmware", "t:5: fault-event is queue:opcode[:count] (queue firmware)"},
         {"fault-event firmware:0x10000", "t:5: fault-event is queue:opcode[:count] (queue firmware)"},

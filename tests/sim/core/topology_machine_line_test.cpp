@@ -53,6 +53,32 @@ TEST(TopologyMachineLine, TheBuiltInHostTakesTheFaultsAddedToIt)
     Uninstall();
 }
 
+// A bridge has no model: it takes faults of its configuration space, kept
+// by the function itself, and no other setting.
+TEST(TopologyMachineLine, ABridgeTakesConfigurationSpaceFaults)
+{
+    std::string error;
+    Simulation *sim = InstallTopology("machine default\n"
+                                      "function 00:1c.0 bridge\n"
+                                      "  setting fault-read config:0x70-0x73:2\n"
+                                      "  setting fault-write config:0x80@5000\n",
+                                      "t", &error);
+    ASSERT_NE(sim, nullptr) << error;
+    SimFunction *port = sim->Function("00:1c.0");
+    ASSERT_EQ(port->model(), nullptr);
+    EXPECT_EQ(port->injected_faults().RegisterFaultsLeft(Faults::kConfigSpace, 0x72), 2u);
+    EXPECT_EQ(port->injected_faults().RegisterFaultsLeft(Faults::kConfigSpace, 0x80), 1u);
+    Uninstall();
+    for (const char *line : {"  setting fault-read 0:0x10\n", "  setting fault-link 0:1000:10\n",
+                             "  setting link-partner 10g\n", "  setting fault-read\n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(InstallTopology(std::string("machine default\nfunction 00:1c.0 bridge\n") + line, "t", &error), nullptr);
+        EXPECT_EQ(error.rfind("t:3: \"setting\" before the function's \"model\" line (a function without a model", 0),
+                  0u)
+            << error;
+    }
+}
+
 // A named machine with a function of the topology's own beside its own.
 TEST(TopologyMachineLine, ANamedMachineTakesNewFunctions)
 {

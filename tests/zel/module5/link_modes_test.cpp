@@ -381,10 +381,17 @@ TEST_F(LinkModesTest, QsmLoopbacksSetTheLaneBitsAndWaitForTheLink)
     const u64 before = clock().Peek();
     EXPECT_FALSE(_ZelUlvoQsmSetPmaLoopback(handle_, 1)); // no link in 200 reads
     EXPECT_GE(clock().Peek() - before, 39000000000ull);
+    EXPECT_EQ(phy.Peek(3, 0xF000), 0x8024); // the forced link
+    // The loopback without a link is undone: the lane bits cleared and the
+    // link management given back to the firmware.
+    for (u16 reg : {0x0000, 0x2000, 0x4000, 0x6000})
+        EXPECT_EQ(phy.Peek(1, reg) & 1, 0) << reg;
+    EXPECT_EQ(port().phy_debug, 0);
+    model().registers().Poke(kMacLinkStatus, 0x40000000u);
+    ASSERT_TRUE(_ZelUlvoQsmSetPmaLoopback(handle_, 1));
     for (u16 reg : {0x0000, 0x2000, 0x4000, 0x6000})
         EXPECT_EQ(phy.Peek(1, reg) & 1, 1) << reg;
     EXPECT_EQ(port().phy_debug, 0x10);
-    EXPECT_EQ(phy.Peek(3, 0xF000), 0x8024); // the forced link
     ASSERT_TRUE(_ZelUlvoQsmSetPmaLoopback(handle_, 0));
     EXPECT_EQ(phy.Peek(1, 0x2000) & 1, 0);
     EXPECT_EQ(port().phy_debug, 0);
@@ -439,6 +446,51 @@ TEST_F(LinkModesTest, LdrvLoopbackOnAnUnreachablePhyGivesTheLinkManagementBack)
         EXPECT_EQ(port().phy_debug, 0) << mode << ": link management given back";
         firmware().faults->Clear();
         EXPECT_EQ(Mode(), 0u) << mode;
+    }
+}
+
+// A QSM loopback whose PHY registers cannot all be read: the switch gives 0,
+// and the firmware gets the port's link management back on each road (it was
+// left taken away, the port without link management until the next owner
+// gave it back). A failed enable also clears the lane bits it had set.
+TEST_F(LinkModesTest, QsmLoopbackOnAPhyThatFailsGivesTheLinkManagementBack)
+{
+    struct Case {
+        const char *name;
+        u32 mode;
+        bool on_enable; // else the enable passes and the disable meets the fault
+        u32 skip;       // PHY reads that pass before the one that fails
+        const char *failed; // the register it reads
+    };
+    const Case cases[] = {
+        {"PMA, forced link unreadable", 2, true, 2, "page 0x0004, offset 0x0000f085"},
+        {"PCS, forced link unreadable", 7, true, 2, "page 0x0004, offset 0x0000f085"},
+        {"PMA, lane 1 unreadable", 2, true, 10, "page 0x0001, offset 0x00002000"},
+        {"PCS, lane 1 unreadable", 7, true, 10, "page 0x0003, offset 0x00001000"},
+        {"PMA off, lane 1 unreadable", 2, false, 3, "page 0x0001, offset 0x00002000"},
+        {"PCS off, lane 1 unreadable", 7, false, 2, "page 0x0003, offset 0x00001000"},
+    };
+    const u64 data = ULVO_GLGEN_MSRWD(1);
+    for (const Case &c : cases) {
+        // Over the MAC's MDIO registers, whose data reads can fail one by one.
+        Open("ext-phy qsm\napi-version 1.8\nfirmware-version 5.0", kQsm);
+        model().registers().Poke(kMacLinkStatus, 0x40000000u);
+        if (!c.on_enable)
+            ASSERT_TRUE(_ZelUlvoSetLoopbackMode(handle_, c.mode)) << c.name;
+        model().injected_faults().FailRegisters(0, data, data, zkt::sim::Faults::Access::Read, 1, c.skip);
+        u8 switched = 1;
+        const std::string said = DebugOutput(ZEL_DEBUG_ALL, [&] {
+            switched = _ZelUlvoSetLoopbackMode(handle_, c.on_enable ? c.mode : 0);
+        });
+        model().injected_faults().Clear();
+        EXPECT_EQ(switched, 0) << c.name;
+        EXPECT_NE(said.find(std::string("FAILED to read PHY Register ") + c.failed), std::string::npos)
+            << c.name << said;
+        EXPECT_EQ(port().phy_debug, 0) << c.name << ": link management given back";
+        if (c.on_enable) {
+            EXPECT_EQ(Mode(), 0u) << c.name << ": the lane bits set before the fault are cleared";
+            EXPECT_FALSE(model().LoopedBack()) << c.name;
+        }
     }
 }
 

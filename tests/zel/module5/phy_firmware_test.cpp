@@ -469,6 +469,36 @@ TEST_F(PhyFirmwareTest, AFailedNimbLoadStillReleasesTheReset)
     EXPECT_NE(said.find("Can't set auto incrementation.\n"), std::string::npos) << said;
     for (const auto &w : qsm().Writes())
         EXPECT_NE(w.first, 31u << 16 | 0xF841) << "no word written";
+
+    // A load held in reset that cannot start lets the PHY out of reset too,
+    // with the start's failure and message (it stayed in reset, the port
+    // without its PHY until the next reset).
+    struct Start {
+        const char *message;
+        u64 reg;   // the MDIO register whose read fails
+        u32 skip;  // its reads that pass first
+    };
+    const u64 command = ULVO_GLGEN_MSCA(1);
+    for (const Start &c : {Start{"Can't set auto incrementation.\n", data, 0},
+                           // Six frames of three polls pass: the reset's, the
+                           // control's read and write.
+                           Start{"Can't set starting address in PHY NIMB RAM.\n", command, 18}}) {
+        qsm().ClearLog();
+        model().injected_faults().FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Read, 1, c.skip);
+        const std::string text = DebugOutput(0xFFFFFFFFu, [&] {
+            status = _ZelUlvoQsmUploadNimbFirmware(handle_, words.data(), (u32)words.size(), 1, nullptr);
+        });
+        model().injected_faults().Clear();
+        EXPECT_EQ(status, kPhyFailed) << c.message;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        std::vector<u16> held;
+        for (const auto &w : qsm().Writes()) {
+            EXPECT_NE(w.first, 31u << 16 | 0xF841) << c.message << ": no word written";
+            if (w.first == (31u << 16 | 0xF404))
+                held.push_back(w.second);
+        }
+        EXPECT_EQ(held, (std::vector<u16>{0x6000, 0})) << c.message;
+    }
 }
 
 class HalvikFirmwareTest : public PhyFirmwareTest {

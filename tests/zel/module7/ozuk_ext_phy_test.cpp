@@ -347,18 +347,29 @@ TEST_F(OzukExtPhyTest, LodrevanPagedFlashIsFoundWithItsKindAndSize)
 // The EEPROM window is opened under NVM ownership with the firmware's link
 // management off. A register step that fails after both were taken must not
 // leave them taken: nothing would give them back, and the firmware would
-// keep its link management off and the NVM locked.
+// keep its link management off and the NVM locked. Nor may it leave the
+// window half open: the PHY would stay held in reset (0x3000 in the reset
+// control) with the fuse control in download mode.
 TEST_F(OzukExtPhyTest, QsmWindowGivesBackOwnershipsWhenAStepFails)
 {
     OpenPhy(kQuillane);
     zkt::sim::QuillonPhyModel &qsm = *board(kQuillane).quillon();
-    for (u32 failing : {0xF418u, 0xF404u}) {
-        SCOPED_TRACE(failing);
+    struct Case {
+        const char *why;
+        bool read; // else the reset control's write fails
+        unsigned skip;
+    };
+    for (const Case &c : {Case{"the fuse control unreadable", true, 0},
+                          Case{"the reset control refuses 0x3000", false, 0},
+                          Case{"the reset control refuses 0x2000", false, 1}}) {
+        SCOPED_TRACE(c.why);
         qsm.ClearFailures();
-        if (failing == 0xF418)
-            qsm.FailRead(31, failing);
+        qsm.Poke(31, 0xF418, 0x0040);
+        qsm.Poke(31, 0xF404, 0);
+        if (c.read)
+            qsm.FailRead(31, 0xF418);
         else
-            qsm.FailWrite(31, failing);
+            qsm.FailWrite(31, 0xF404, 1, c.skip);
         const size_t requests = ResourceCommands(kQuillane, 0x0008, 1),
                      releases = ResourceCommands(kQuillane, 0x0009, 1);
         EXPECT_NE(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
@@ -366,6 +377,8 @@ TEST_F(OzukExtPhyTest, QsmWindowGivesBackOwnershipsWhenAStepFails)
         EXPECT_EQ(ResourceCommands(kQuillane, 0x0008, 1), requests + 1);
         EXPECT_EQ(ResourceCommands(kQuillane, 0x0009, 1), releases + 1);
         EXPECT_EQ(DebugModes(kQuillane).back(), 0);
+        EXPECT_EQ(qsm.Peek(31, 0xF418), 0x0040) << "fuse control restored";
+        EXPECT_EQ(qsm.Peek(31, 0xF404), 0) << "out of reset";
     }
     qsm.ClearFailures();
     qsm.Poke(31, 0xF418, 0x0040);

@@ -161,6 +161,36 @@ TEST_F(OzukxEeprom, RefusedNvmCommandsReachTheCaller)
         Model(kSimulator).faults().Clear();
     }
     EXPECT_EQ(peer().nvm.Word(0x100), before) << "the refused word was not written";
+    // Refusals after the first commands went through: the stored checksum
+    // word's NVM resource (the sum was calculated under the first one), and
+    // the first word of the sum an update calculates (no word is written).
+    const u16 stored = peer().nvm.Word(0x3F);
+    const struct Later {
+        const char *name;
+        u16 opcode;
+        u32 spared;
+        std::function<STATUS_CODE()> call;
+        STATUS_CODE status;
+        const char *message;
+    } later[] = {
+        {"stored checksum without the NVM", 0x0008, 1, [&] { return ZelValidateEepromChecksum(handle_); }, 0xC86A202Au,
+         "resource 1 acquire type 1 failed.\n"},
+        {"update of an unreadable sum", 0x0701, 0, [&] { return ZelUpdateEepromChecksum(handle_); }, 0xC86A0A02u,
+         "ERROR: Failed to update checksum\n"},
+    };
+    for (const Later &c : later) {
+        SCOPED_TRACE(c.name);
+        peer().ClearCommands();
+        Model(kSimulator).injected_faults().AnswerCommand("firmware", c.opcode, 5, 1, c.spared);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string log = zkt::test::CaptureDebug(0x40040, [&] { status = c.call(); });
+        Model(kSimulator).injected_faults().Clear();
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_TRUE(Requests(0x0703).empty()) << "nothing written";
+        EXPECT_EQ(peer().ResourceOwner(OZUK_RES_NVM), -1);
+    }
+    EXPECT_EQ(peer().nvm.Word(0x3F), stored);
 }
 
 // An image write whose chunk and then its first word the firmware refuses

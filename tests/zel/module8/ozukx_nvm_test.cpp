@@ -150,6 +150,24 @@ TEST_F(OzukxNvm, PartNumberBlock)
     EXPECT_EQ(ZelReadPartNumberString(handle_, text, &length), 0xC86A2029u);
     EXPECT_STREQ(text, "");
     peer().nvm.SetWord(0x15, 0xFAFA);
+    // The pointer word refused after the flag word was read (the setting's
+    // spared count lets the flag's read through): the step's message, the
+    // glue's failure, nothing written into the caller's buffer.
+    {
+        std::string error;
+        ASSERT_TRUE(Model(kSimulator).injected_faults().Configure("fault-command", "firmware:0x0701:5:1:1", &error))
+            << error;
+        memset(text, 0, sizeof(text));
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string log =
+            zkt::test::CaptureDebug(0x40040, [&] { status = ZelReadPartNumberString(handle_, text, &length); });
+        EXPECT_EQ(status, 0xC86A2029u);
+        EXPECT_NE(log.find("Failed to read PBA Block pointer."), std::string::npos) << log;
+        EXPECT_NE(log.find("ERROR: Failed to read Part Number string."), std::string::npos) << log;
+        EXPECT_STREQ(text, "");
+        u32 status_left = 0;
+        EXPECT_FALSE(Model(kSimulator).injected_faults().TakeCommand("firmware", 0x0701, &status_left)) << "spent";
+    }
     // A block whose size word or one of whose words lies past the shadow RAM
     // fails the read with the step's message; the part number is not read.
     const u16 last = (u16)(hw()->nvm.sr_size - 1);
@@ -174,6 +192,31 @@ TEST_F(OzukxNvm, PartNumberBlock)
     }
 }
 
+// A blank NVM (flash access bit 6 clear): the NVM initialisation answers
+// the blank mode with its message and reads no word; the NVM resource is
+// then neither asked for nor given back.
+TEST_F(OzukxNvm, BlankNvmIsAnsweredBeforeAnyWordIsRead)
+{
+    Release();
+    StopHost();
+    char head[200];
+    snprintf(head, sizeof(head),
+             "function 0004:00:04.0\n  ids 0x%04x 0x%04x 0x%04x 0x0001\n  class 0x020000\n  revision 0x01\n"
+             "  bar 0 mem64 32M\n  model ozuk-traxim\n  setting blank-flash yes\n",
+             zel::ozuk::kVendorId, zel::ozuk::kSimulatorId, zel::ozuk::kVendorId);
+    StartHostFromText(head);
+    ASSERT_EQ(OpenSim(0), ZEL_SUCCESS) << "the light open reads no NVM";
+    s32 status = OZUK_SUCCESS;
+    const std::string log = zkt::test::CaptureDebug(0x40040, [&] { status = ozukx_init_nvm(hw()); });
+    EXPECT_EQ(status, OZUK_ERR_NVM_BLANK_MODE);
+    EXPECT_NE(log.find("NVM init error: unsupported blank mode.\n"), std::string::npos) << log;
+    EXPECT_EQ(hw()->nvm.blank_nvm_mode, 1);
+    EXPECT_EQ(hw()->nvm.sr_size, 8192) << "the size is still taken from the flash status";
+    EXPECT_EQ(ozukx_acquire_nvm(hw()), OZUK_SUCCESS);
+    ozukx_release_nvm(hw());
+    EXPECT_TRUE(peer().commands().empty());
+}
+
 TEST_F(OzukxNvm, ResourcesRetryWhileBusyAndNoWorkIsAReturnCode)
 {
     peer().HoldResource(OZUK_RES_NVM, 50);
@@ -190,6 +233,18 @@ TEST_F(OzukxNvm, ResourcesRetryWhileBusyAndNoWorkIsAReturnCode)
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(DescGet16(requests.back(), 18), OZUK_RES_WRITE);
     EXPECT_EQ(DescGet32(requests.back(), 20), 0u) << "no time-out sent";
+    // "No work" answered to a retry ends the wait at once with its message.
+    peer().SetGlobalLockNoWork(false);
+    peer().HoldResource(OZUK_RES_NVM, 50);
+    Model(kSimulator).injected_faults().AnswerCommand("firmware", 0x0008, 13, 1, 1);
+    const u64 retried = NowMs();
+    s32 status = OZUK_SUCCESS;
+    const std::string log = zkt::test::CaptureDebug(
+        0x40040, [&] { status = ozukx_acquire_res(hw(), OZUK_RES_NVM, OZUK_RES_WRITE); });
+    EXPECT_EQ(status, OZUK_ERR_AQ_NO_WORK);
+    EXPECT_LT(NowMs() - retried, 50u) << "ends before the resource is free";
+    EXPECT_NE(log.find("resource indicates no work to do.\n"), std::string::npos) << log;
+    EXPECT_NE(peer().ResourceOwner(OZUK_RES_NVM), (int)zkt::sim::OzukFirmware::kAdmin);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 // MAC type, family and PF number, the admin queue brought up on the
 // simulator's register set (the peer's first command is the version query),
 // and a release that shuts the queue down and unmaps the window.
+#include <optional>
+
 #include "ozukx_test_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace {
 
@@ -133,6 +136,60 @@ TEST_F(OzukxOpen, FullOpenRunsTheAdminQueueOnTheSimulatorSet)
     EXPECT_EQ(peer().last_unloading, 1);
     EXPECT_EQ(Reg(OZUKX_SQ_LEN), 0u);
     EXPECT_EQ(Reg(OZUKX_RQ_LEN), 0u);
+}
+
+// A full open that fails on the way gives back everything it took: no
+// handle, both admin ring lengths clear, no mapping left; the next open
+// works. The refusals in the order of the open: the module's record, the
+// admin queue's first DMA block, and the NVM words read at the end (the
+// queue's own refusals are in ozukx_queue_test.cpp).
+TEST_F(OzukxOpen, AFailedFullOpenGivesEverythingBack)
+{
+    const size_t before = Mappings();
+    const struct {
+        const char *name;
+        u32 heap_size;           // a heap shortage of this size, or 0
+        const char *fault_value; // a fault-command setting on the firmware peer, or null
+        bool refuse_dma;
+        STATUS_CODE status;
+        const char *line;
+    } cases[] = {
+        {"module record", (u32)sizeof(OZUKX_PRIVATE), nullptr, false, ZEL_RESOURCE_ALLOCATION_FAILED,
+         "Failed to allocate adapter interface\n"},
+        {"first DMA block", 0, nullptr, true, 0xC86A2002u, "Device not supported by SharedCode.\n"},
+        {"DEV starter version", 0, "firmware:0x0701:5:1:0", false, 0xC86A2002u, "Failed to read DEV starter version.\n"},
+        {"boot configuration pointer", 0, "firmware:0x0701:5:1:3", false, 0xC86A2002u,
+         "Failed to read BOOT_CONFIG_PTR.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zkt::sim::Faults &faults = Model(kSimulator).injected_faults();
+        std::string error;
+        if (c.fault_value)
+            ASSERT_TRUE(faults.Configure("fault-command", c.fault_value, &error)) << error;
+        if (c.refuse_dma)
+            faults.RefuseAllocations(1);
+        STATUS_CODE status = ZEL_SUCCESS;
+        u32 refused = 0;
+        const std::string log = zkt::test::CaptureDebug(0x40240, [&] {
+            std::optional<zkt::sim::HeapShortage> shortage;
+            if (c.heap_size)
+                shortage.emplace(c.heap_size);
+            status = OpenSim(0x20000000);
+            refused = shortage ? shortage->refused() : 0;
+        });
+        EXPECT_EQ(status, c.status);
+        if (c.heap_size)
+            EXPECT_GE(refused, 1u);
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(handle_, nullptr);
+        EXPECT_EQ(Reg(OZUKX_SQ_LEN), 0u);
+        EXPECT_EQ(Reg(OZUKX_RQ_LEN), 0u);
+        EXPECT_EQ(Mappings(), before);
+        faults.Clear();
+        ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+        Release();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // leaves both length registers clear.
 #include "ozukx_test_support.h"
 #include "../debug_capture_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace {
 
@@ -161,6 +162,87 @@ TEST_F(OzukxQueue, RefusedSetUpsGiveEveryBlockBack)
     // Two descriptor rings and eight buffers on each side.
     EXPECT_EQ(refused, 18u);
     EXPECT_EQ(Reg(OZUKX_SQ_LEN), 8u | 0x80000000u);
+}
+
+// A firmware that stops answering: each send runs into the time-out
+// (20000 polls of 1 ms) and is answered 0xC86A0A04, and its slot stays
+// taken; once every slot is, the next send is refused as a full ring
+// before anything is placed. With the queue shut down, a receive is
+// refused as not initialised.
+TEST_F(OzukxQueue, AFirmwareThatStopsAnsweringFillsTheRing)
+{
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelInitializeAdminQ(handle_, 4), ZEL_SUCCESS);
+    Model(kSimulator).faults().Arm(0x0001, QueueFault{QueueFault::Kind::NoWriteBack}, zkt::sim::QueueFaults::kAlways);
+    ozuk_aq_desc desc = {};
+    for (int sent = 0; sent < 3; sent++) {
+        SCOPED_TRACE(sent);
+        desc = {};
+        desc.opcode = 0x0001;
+        const u64 start = NowMs();
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string log = zkt::test::CaptureDebug(
+            0x40240, [&] { status = ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0); });
+        EXPECT_EQ(status, 0xC86A0A04u);
+        EXPECT_GE(NowMs() - start, 20000u);
+        EXPECT_NE(log.find("ERROR: Send Admin Queue timeout\n"), std::string::npos) << log;
+    }
+    const u32 tail = Reg(OZUKX_SQ_TAIL);
+    desc = {};
+    desc.opcode = 0x0001;
+    STATUS_CODE status = ZEL_SUCCESS;
+    std::string log =
+        zkt::test::CaptureDebug(0x40240, [&] { status = ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0); });
+    EXPECT_EQ(status, 0xC86A0A03u);
+    EXPECT_NE(log.find("Error: Control Send Queue is full.\n"), std::string::npos) << log;
+    EXPECT_EQ(Reg(OZUKX_SQ_TAIL), tail) << "nothing placed";
+    Model(kSimulator).faults().Clear();
+
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    ozuk_aq_desc got = {};
+    s32 pending = -1;
+    log = zkt::test::CaptureDebug(
+        0x40240, [&] { status = ZelReceiveAdminQCmd(handle_, &got, sizeof(got), nullptr, 0, &pending); });
+    EXPECT_EQ(status, 0xC86A0A02u);
+    EXPECT_NE(log.find("Control Receive queue not initialized.\n"), std::string::npos) << log;
+    EXPECT_EQ(pending, 0);
+}
+
+// The queue's host records refused in turn (seven entries, so that the
+// sizes are the queue's own): the send details array, then the slot
+// records of the send and of the receive side. Each refusal answers
+// "failed" with both lengths clear and no DMA block kept (the sanitizer's
+// leak check sees a host record kept); the next initialisation works.
+TEST_F(OzukxQueue, RefusedHostRecordsGiveEveryBlockBack)
+{
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    const size_t blocks = sim_->memory.BlockCount();
+    const struct {
+        const char *name;
+        u32 size, spared;
+    } cases[] = {
+        {"send details", 7 * (u32)sizeof(ozuk_aq_desc *), 0},
+        {"send slot records", 7 * (u32)sizeof(ozuk_dma_block), 0},
+        {"receive slot records", 7 * (u32)sizeof(ozuk_dma_block), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        STATUS_CODE status = ZEL_SUCCESS;
+        u32 refused = 0;
+        {
+            zkt::sim::HeapShortage shortage(c.size, c.spared);
+            status = ZelInitializeAdminQ(handle_, 7);
+            refused = shortage.refused();
+        }
+        EXPECT_EQ(refused, 1u);
+        EXPECT_EQ(status, 0xC86A0A00u);
+        EXPECT_EQ(Reg(OZUKX_SQ_LEN), 0u);
+        EXPECT_EQ(Reg(OZUKX_RQ_LEN), 0u);
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks);
+        EXPECT_EQ(zel::ozukx::PrivateOf(&adapter())->AdminQueueEnabled, 0);
+    }
+    EXPECT_EQ(ZelInitializeAdminQ(handle_, 7), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(OZUKX_SQ_LEN), 7u | 0x80000000u);
 }
 
 } // namespace

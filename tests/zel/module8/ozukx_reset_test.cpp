@@ -81,4 +81,48 @@ TEST_F(OzukxReset, SharedCodeResetTypesAndFailures)
     EXPECT_EQ(ZelResetAdapterEx(handle_, 7), 0xC86A2005u);
 }
 
+// The PF reset's two failures: its bit never clears, or the device never
+// reports its NVM loaded. The access layer answers 0xC86A2005 with its
+// message; the admin queue the reset shut down stays down (as the reset is
+// built), so a later EEPROM read is refused before anything is sent.
+TEST_F(OzukxReset, PfResetThatNeverCompletes)
+{
+    const struct {
+        const char *name;
+        bool nvm_never_loaded; // else the reset bit never clears
+        const char *line;
+    } cases[] = {
+        {"bit 0 of 0x91000 stays set", false, "PF reset polling failed to complete.\n"},
+        {"NVM never loaded", true, "Wait for Reset Done timed out. GLNVM_ULD = 0x0\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+        zkt::sim::OzukModel &model = Model(kSimulator);
+        if (c.nvm_never_loaded)
+            model.registers().Poke(0xB6008, 0);
+        else
+            model.SetResetsNeverEnd(true);
+        u64 start = NowMs();
+        std::string log = zkt::test::CaptureDebug(0x40840, [&] { EXPECT_EQ(ozukx_reset(hw(), 1), OZUK_ERR_RESET_FAILED); });
+        // 200 polls 10 ms apart.
+        EXPECT_GE(NowMs() - start, 2000u);
+        EXPECT_LT(NowMs() - start, 2100u);
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        STATUS_CODE status = ZEL_SUCCESS;
+        log = zkt::test::CaptureDebug(0x40840, [&] { status = ZelResetAdapterEx(handle_, 7); });
+        EXPECT_EQ(status, 0xC86A2005u);
+        EXPECT_NE(log.find("ERROR: Failed to reset adapter (HW status: fffffff7)\n"), std::string::npos) << log;
+        EXPECT_EQ(Reg(OZUKX_SQ_LEN), 0u);
+        peer().ClearCommands();
+        u16 word = 0;
+        log = zkt::test::CaptureDebug(0x1040040, [&] { status = ZelReadEeprom16(handle_, 0x2D, &word); });
+        EXPECT_EQ(status, 0xC86A2029u);
+        EXPECT_NE(log.find("Control Send queue not initialized."), std::string::npos) << log;
+        EXPECT_TRUE(peer().Opcodes().empty());
+        model.SetResetsNeverEnd(false);
+        Release();
+    }
+}
+
 } // namespace

@@ -29,7 +29,8 @@ ZEL_API STATUS_CODE _ZelUlvoNeridaReleasePhyFlashOwnership(ADAPTER_HANDLE handle
 /* The EEPROM window of a QSM PHY, whichever family's port it sits on: opening
  * saves the fuse control (31.F418) and sets its bit 0, then pulses the reset
  * control (31.F404) 0x3000, 0x2000; closing restores the fuse control and
- * clears the reset control. The byte, image, erase and detect operations
+ * clears the reset control. An opening whose reset step fails closes the
+ * window again before it answers the failure. The byte, image, erase and detect operations
  * below reach the PHY and the preparation through the adapter's slots. */
 ZEL_API STATUS_CODE _ZelQsmOpenEepromWindow(ADAPTER_HANDLE handle, u16 *saved_fuses);
 ZEL_API STATUS_CODE _ZelQsmCloseEepromWindow(ADAPTER_HANDLE handle, u16 saved_fuses);

@@ -46,16 +46,27 @@ u32 PortOffset(ADAPTER_HANDLE handle)
 }
 
 // A loopback bit in a list of registers of one device, with the PHY debug
-// mode around it; the PMA loopback waits for the MAC-PHY link.
+// mode around it; the PMA loopback waits for the MAC-PHY link. An enable that
+// fails after the debug mode was taken is undone by the disable, and the
+// disable gives the debug mode back even when the PHY will not take it: left
+// on, the firmware would no longer manage the port's link.
 u8 SetLoopbackBits(ADAPTER_HANDLE handle, u8 enable, u32 mmd, const u16 *regs, size_t count, u16 bit,
                    bool wait_link)
 {
-    if (enable == 1 &&
-        (_ZelUlvoSetPhyDebugMode(handle, 1, 0) != ZEL_SUCCESS || _ZelUlvoQsmForceLinkOnPhy(handle) != ZEL_SUCCESS))
+    if (enable == 1 && _ZelUlvoSetPhyDebugMode(handle, 1, 0) != ZEL_SUCCESS)
         return 0;
+    const auto undo = [&] {
+        if (enable == 1)
+            SetLoopbackBits(handle, 0, mmd, regs, count, bit, wait_link);
+        else if (enable == 0)
+            _ZelUlvoSetPhyDebugMode(handle, 0, 0);
+        return (u8)0;
+    };
+    if (enable == 1 && _ZelUlvoQsmForceLinkOnPhy(handle) != ZEL_SUCCESS)
+        return undo();
     for (size_t i = 0; i < count; i++) {
         if (Modify(handle, mmd, regs[i], bit, enable == 1 ? bit : 0) != ZEL_SUCCESS)
-            return 0;
+            return undo();
     }
     if (enable) {
         if (!wait_link)
@@ -69,7 +80,7 @@ u8 SetLoopbackBits(ADAPTER_HANDLE handle, u8 enable, u32 mmd, const u16 *regs, s
             ulvo_msec_delay(200);
         }
         ZelMaskedDebugPrint(ZEL_DEBUG_TXRX_LOOP, "Link between MAC and PHY not estabilished.\n");
-        return 0;
+        return undo();
     }
     if (_ZelUlvoSetPhyDebugMode(handle, 0, 0) != ZEL_SUCCESS)
         return 0;

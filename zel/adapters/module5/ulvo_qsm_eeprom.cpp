@@ -100,10 +100,16 @@ STATUS_CODE _ZelQsmOpenEepromWindow(ADAPTER_HANDLE handle, u16 *saved_fuses)
     if ((status = ZelWritePhyRegister16Ex(handle, kVendor, kFuses, (u16)(fuses | 1))) != ZEL_SUCCESS)
         return status;
     ZelDelayMilliseconds(200);
-    if ((status = Write(handle, kReset, 0x3000)) != ZEL_SUCCESS)
-        return status;
-    ZelDelayMilliseconds(50);
-    return Write(handle, kReset, 0x2000);
+    if ((status = Write(handle, kReset, 0x3000)) == ZEL_SUCCESS) {
+        ZelDelayMilliseconds(50);
+        status = Write(handle, kReset, 0x2000);
+    }
+    // A window left half open would keep the PHY held in reset, or boot it
+    // in download mode at its next release: it is closed again, and the
+    // step's failure answered.
+    if (status != ZEL_SUCCESS)
+        _ZelQsmCloseEepromWindow(handle, fuses);
+    return status;
 }
 
 STATUS_CODE _ZelQsmCloseEepromWindow(ADAPTER_HANDLE handle, u16 saved_fuses)

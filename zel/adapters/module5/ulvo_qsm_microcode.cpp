@@ -17,6 +17,7 @@ constexpr u32 kVendor = 31;
 constexpr u32 kNimbAddress = 0xF840, kNimbWrite = 0xF841, kNimbRead = 0xF842, kNimbCommand = 0xF843,
               kNimbControl = 0xF844, kNimbDone = 0xF847;
 constexpr u32 kNimbWords = 0x8000;
+constexpr u32 kPhyReset = 0xF404;
 constexpr u32 kPhyFirmwareModule = 9;
 
 constexpr auto Step = _ZelUlvoPhyStep;
@@ -201,8 +202,13 @@ STATUS_CODE _ZelUlvoQsmUploadNimbFirmware(ADAPTER_HANDLE handle, const u16 *word
     STATUS_CODE status = ZEL_SUCCESS;
     if (hold_in_reset == 1 && Step(status = _ZelUlvoQsmResetPhyEx(handle, 5), "Can't reset QSM.\n"))
         return status;
-    if ((status = NimbStart(handle, 2)) != ZEL_SUCCESS)
+    if ((status = NimbStart(handle, 2)) != ZEL_SUCCESS) {
+        // A PHY held for the load is let go even when the load cannot start:
+        // left in reset, the port would have no PHY until its next reset.
+        if (hold_in_reset == 1)
+            NimbWrite(handle, kPhyReset, 0);
         return status;
+    }
     STATUS_CODE loop = ZEL_SUCCESS;
     for (u32 i = 0; i < count; i++) {
         if ((loop = NimbWrite(handle, kNimbWrite, words[i])) != ZEL_SUCCESS) {
@@ -213,7 +219,7 @@ STATUS_CODE _ZelUlvoQsmUploadNimbFirmware(ADAPTER_HANDLE handle, const u16 *word
             break;
         Report(progress, i, count);
     }
-    if (hold_in_reset == 1 && (status = NimbWrite(handle, 0xF404, 0)) != ZEL_SUCCESS)
+    if (hold_in_reset == 1 && (status = NimbWrite(handle, kPhyReset, 0)) != ZEL_SUCCESS)
         return status;
     ZelDelayMilliseconds(100);
     u16 discarded = 0;

@@ -454,6 +454,13 @@ TEST_F(TtlPathTest, QllnPathWatchesTheExternalPhy)
     EXPECT_EQ(ttl.runTtl(params), kTtlMeasurementFailed);
     EXPECT_NE(capture_->Text().find("\"ERROR\":\"Phy Link did not toggle.\""), std::string::npos)
         << capture_->Text();
+
+    // A PHY link that never goes down: no time to link is measured.
+    qlln = ScriptedLink{{1}};
+    capture_->Clear();
+    EXPECT_EQ(ttl.runTtl(params), kTtlMeasurementFailed);
+    EXPECT_NE(capture_->Text().find("\"ERROR\":\"Link did not go down"), std::string::npos) << capture_->Text();
+    EXPECT_EQ(capture_->Text().find("EXT-PHY-TTL(ms)\":2"), std::string::npos) << capture_->Text();
 }
 
 TEST_F(TtlPathTest, OsmlPathAddsTheInitialWait)

@@ -346,4 +346,33 @@ TEST_F(BrenmoorFamilyTest, EmpResetWarnsThenResets)
         << printed;
 }
 
+// The EMP reset is made only once its request register took the write, and
+// the power-management bit is written back only after the dword was read: a
+// failed access is answered, not a reset or a write made on it.
+TEST_F(BrenmoorFamilyTest, FailedAccessesStopTheEmpResetAndThePowerManagementBit)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClearSent();
+    model().injected_faults().AnswerCommand("admin", 0xFF04, 5); // the register write
+    EXPECT_NE(adapter_->EMPReset(), 0u);
+    EXPECT_EQ(SentOpcodes(), (std::vector<u16>{0xFF04})) << "no reset after the refused request";
+    EXPECT_EQ(model().registers().Peek(0xB818C), 0u);
+
+    u32 before = 0;
+    ASSERT_EQ(adapter_->ReadPCIe(0xA8, &before), 0u);
+    const struct {
+        zkt::sim::Faults::Access access;
+        bool enable;
+    } cases[] = {{zkt::sim::Faults::Access::Read, true}, {zkt::sim::Faults::Access::Write, true},
+                 {zkt::sim::Faults::Access::Read, false}, {zkt::sim::Faults::Access::Write, false}};
+    for (const auto &c : cases) {
+        model().injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, 0xA8, 0xAB, c.access);
+        EXPECT_NE(adapter_->PMEnable(c.enable), 0u) << c.enable;
+        u32 after = 0;
+        ASSERT_EQ(adapter_->ReadPCIe(0xA8, &after), 0u);
+        EXPECT_EQ(after, before) << c.enable;
+    }
+    EXPECT_EQ(adapter_->PMEnable(true), 0u) << "the faults are spent";
+}
+
 } // namespace

@@ -176,6 +176,43 @@ TEST_F(BrenmoorLinkTest, ForcedTransmitModes)
     }
 }
 
+// A register the mode queries cannot read ends them: with 1 for most reads,
+// with the read's own status for the port-mode read of PCS codes 3 and 5
+// (current mode) and for the SerDes reads (forced mode); the texts keep what
+// they held, except the forced speed already named before its sub-field.
+TEST_F(BrenmoorLinkTest, AnUnreadableRegisterEndsTheModeQueries)
+{
+    constexpr u32 kMac = zkt::sim::BrenmoorHssModel::kMac, kRefused = 0xC86A2002u, kPassedOn = 0xC86A0A02u;
+    struct Case {
+        bool forced;          // GetTxForceMode, else GetCurrentLinkMode
+        u32 control, pcs;     // 0x8C264, lane 1's 0x8C8 (physical lane 5)
+        u32 device, offset;   // the read that fails
+        u32 status;
+        const char *texts;    // speed/mode after the call
+    };
+    const Case cases[] = {
+        {false, 1u << 29, 0, kMac, 0x8C264, 1, "x/y"},
+        {false, 1u << 29, 0, kMac, 0x8C204, 1, "x/y"},
+        {false, 0, 0, 0, 5 * 0x1000 + 0x8C8, 1, "x/y"},
+        {false, 0, 3u << 11, kMac, 0x8C204, kPassedOn, "x/y"},
+        {false, 0, 5u << 11, kMac, 0x8C204, kPassedOn, "x/y"},
+        {true, 0, 0, 0, 5 * 0x1000 + 0x8C8, kPassedOn, "x/y"},
+        {true, 0, 6u << 3, kMac, 0x8C204, 1, "x/y"},
+        {true, 0, 6u << 3, 0, 5 * 0x1000 + 0x814, kPassedOn, "40G-P/y"},
+    };
+    for (const Case &c : cases) {
+        PortMode(c.control, 4u << 24);
+        serdes().Poke(0, 5 * 0x1000 + 0x8C8, c.pcs);
+        serdes().FailReads(c.device, c.offset, kRefused);
+        std::string speed = "x", mode = "y";
+        const u32 status = c.forced ? adapter_->GetTxForceMode("1", speed, mode)
+                                    : adapter_->GetCurrentLinkMode("1", speed, mode);
+        EXPECT_EQ(status, c.status) << c.forced << " " << std::hex << c.offset;
+        EXPECT_EQ(speed + "/" + mode, c.texts) << c.forced << " " << std::hex << c.offset;
+        serdes().FailReads(c.device, c.offset, 0);
+    }
+}
+
 TEST_F(BrenmoorLinkTest, OperationsPassedToTheComponents)
 {
     // Without the components: not implemented, nothing called.

@@ -162,6 +162,20 @@ TEST_F(BrenmoorReportsTest, AFailedLinkStatusAddsNothing)
     EXPECT_TRUE(writer == nullptr || writer->GetJsonString() == "{\r\n}");
 }
 
+// A link status the firmware refuses reaches the SerDes object as an empty
+// reply: the link reads down, not the state of the last reply.
+TEST_F(BrenmoorReportsTest, ARefusedLinkStatusReadsAsLinkDown)
+{
+    HSS_Base *hss = adapter_->internalHss;
+    ASSERT_EQ(hss->GetLink(), 0u);
+    ASSERT_TRUE(hss->linkUp);
+    model().injected_faults().AnswerCommand("admin", 0x0607, 5);
+    EXPECT_EQ(hss->GetLink(), 0u);
+    EXPECT_FALSE(hss->linkUp);
+    EXPECT_EQ(hss->GetLink(), 0u);
+    EXPECT_TRUE(hss->linkUp) << "answered again";
+}
+
 // A version read the firmware refuses: ADMINQ shows the queue's status and
 // the firmware's error text, then the versions the returned descriptor
 // holds, with the access method after them when no word follows.

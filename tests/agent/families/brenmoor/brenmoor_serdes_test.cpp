@@ -232,6 +232,19 @@ TEST_F(BrenmoorSerdesTest, PcieTransmitCoefficients)
     EXPECT_EQ(untouched.GetJsonString(), "{\r\n}");
 }
 
+// An LCB window that stays busy ends both coefficient reads with its status
+// and adds nothing to the caller's writer.
+TEST_F(BrenmoorSerdesTest, ABusyLcbWindowAddsNoCoefficients)
+{
+    model().windows().SetLcbBusyReads(1000);
+    JSONWriter local, partner;
+    EXPECT_EQ(adapter_->GetTxEqData("7", local), 0xC86B8013u);
+    EXPECT_EQ(adapter_->GetPartnerTxEqData("0", partner), 0xC86B8013u);
+    EXPECT_EQ(local.GetJsonString(), "{\r\n}");
+    EXPECT_EQ(partner.GetJsonString(), "{\r\n}");
+    model().windows().SetLcbBusyReads(0);
+}
+
 TEST_F(BrenmoorSerdesTest, PatternsThroughTheIeeeSetUp)
 {
     std::vector<std::string> names = {"before"};
@@ -283,6 +296,26 @@ TEST_F(BrenmoorSerdesTest, SummaryWithoutAnExternalPhy)
     EXPECT_EQ(out.find("LANES-COMPANION-PHY-LINE"), std::string::npos) << out;
     EXPECT_LT(out.find("ETRACK-ID"), out.find("NVM-REVISION"));
     EXPECT_LT(out.find("FIRMWARE-REVISION"), out.find("DEBUG-MODE"));
+}
+
+// A summary step that fails ends the summary with its status and leaves the
+// caller's text as it was: the firmware version the firmware refuses, the
+// debug-mode register the admin queue cannot read.
+TEST_F(BrenmoorSerdesTest, AFailedSummaryStepLeavesTheTextAlone)
+{
+    const struct {
+        u16 opcode;
+        const char *step;
+    } cases[] = {{0x0001, "firmware version"}, {0xFF03, "register read"}};
+    for (const auto &c : cases) {
+        model().injected_faults().SetCommandAnswer("admin", c.opcode, 5, zkt::sim::Faults::kEvery);
+        std::string out = "kept";
+        EXPECT_NE(adapter_->GetSummaryStatus(out), 0u) << c.step;
+        EXPECT_EQ(out, "kept") << c.step;
+        model().injected_faults().SetCommandAnswer("admin", c.opcode, 0, 0);
+    }
+    std::string out;
+    EXPECT_EQ(adapter_->GetSummaryStatus(out), 0u);
 }
 
 } // namespace

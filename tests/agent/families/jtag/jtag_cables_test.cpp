@@ -95,6 +95,45 @@ TEST_F(JtagCablesTest, AFailedInitialisationLetsTheOtherStepsRun)
     EXPECT_EQ(JtagBoardCount, 1u);
 }
 
+// Each initialisation step that fails prints its own line and the scan goes
+// on: the cable's remaining steps, the next cable and the probes still run.
+TEST_F(JtagCablesTest, EachFailedInitialisationStepPrintsItsLine)
+{
+    struct Case {
+        const char *fault;  // of the first (high-speed) cable, or of the low-speed one
+        bool low;
+        const char *line;
+        u32 highDivisor, latency;
+        bool divideByFiveOff, adaptiveOff;
+        u32 lowDivisor;
+    } cases[] = {
+        {"fail-init 1", false, "Error: JTAG_InitDevice(...)", 0, 2, true, true, 480},
+        {"fail 35", false, "Error: JTAG_SetDeviceLatencyTimer(...)", 1, 0, true, true, 480},
+        {"fail 32", false, "Error: JTAG_TurnOffDivideByFiveClockingHiSpeedDevice(...)", 1, 2, false, true, 480},
+        {"fail 34", false, "Error: JTAG_TurnOffAdaptiveClockingHiSpeedDevice(...)", 1, 2, true, false, 480},
+        {"fail-init 1", true, "Error: JTAG_InitDevice(...)", 1, 2, true, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fault << (c.low ? " (low-speed cable)" : ""));
+        const std::string high = "jtag-cable high brenmoor\n", low = "jtag-cable low\n";
+        const std::string setting = std::string("jtag-setting ") + c.fault + "\n";
+        testing::internal::CaptureStdout();
+        Install(c.low ? high + low + setting : high + setting + low);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed, "Found 1 High Speed USB-JTAG device(s)\nFound 1 Low Speed USB-JTAG device(s)\n" +
+                               std::string(c.line) + "\n");
+        ASSERT_EQ(JtagCableCount, 2u);
+        const auto &first = *host().ByHandle(JtagCables[0].handle);
+        EXPECT_EQ(first.divisor, c.highDivisor);
+        EXPECT_EQ(first.latency, c.latency);
+        EXPECT_EQ(first.divide_by_five_off, c.divideByFiveOff);
+        EXPECT_EQ(first.adaptive_off, c.adaptiveOff);
+        EXPECT_EQ(host().ByHandle(JtagCables[1].handle)->divisor, c.lowDivisor);
+        EXPECT_EQ(JtagBoardCount, 1u);
+        TearDown();
+    }
+}
+
 // Without a table no board can be found: the count stays, nothing is probed.
 TEST_F(JtagCablesTest, ATableThatCannotBeAllocatedEndsTheScan)
 {

@@ -174,7 +174,7 @@ TEST_F(JtagRoutinesTest, CommandReadStopsAtAFailedStep)
     struct Case {
         u32 ordinal, skip;
         size_t appends;
-    } cases[] = {{23, 0, 1}, {23, 1, 2}, {23, 2, 3}, {24, 0, 3}};
+    } cases[] = {{22, 0, 0}, {23, 0, 1}, {23, 1, 2}, {23, 2, 3}, {24, 0, 3}};
     for (const Case &c : cases) {
         OnBrenmoor();
         Fail(c.ordinal, 1, c.skip);
@@ -184,6 +184,33 @@ TEST_F(JtagRoutinesTest, CommandReadStopsAtAFailedStep)
         EXPECT_EQ(host().CallsOf(23).size(), c.appends) << fault;
         EXPECT_TRUE(host().CallsOf(21).empty()) << fault;
         EXPECT_EQ(value, 0u);
+        TearDown();
+    }
+}
+
+// The ID and data reads answer a failed step (the instruction shift or the
+// data shift of the ID; the clear, the read's append or the run of the data
+// read) as a failure, and the data read stops where its step failed.
+TEST_F(JtagRoutinesTest, IdAndDataReadsAnswerTheStepThatFailed)
+{
+    struct Case {
+        bool id;       // JtagReadId, else JtagReadData
+        u32 ordinal;   // 0: no fault
+        bool failed;
+        size_t runs;
+    } cases[] = {{true, 0, false, 0},  {true, 12, true, 0},  {true, 13, true, 0},  {false, 0, false, 1},
+                 {false, 22, true, 0}, {false, 24, true, 0}, {false, 21, true, 1}};
+    for (const Case &c : cases) {
+        OnBrenmoor();
+        if (c.ordinal)
+            Fail(c.ordinal, 1);
+        const std::string fault = std::string(c.id ? "id " : "data ") + std::to_string(c.ordinal);
+        u32 value = 0;
+        const bool failed = c.id ? JtagReadId(&value) != 0 : JtagReadData(&value) != 0;
+        EXPECT_EQ(failed, c.failed) << fault;
+        EXPECT_EQ(host().CallsOf(21).size(), c.runs) << fault;
+        if (c.ordinal == 22)
+            EXPECT_TRUE(host().CallsOf(23).empty()) << fault;
         TearDown();
     }
 }

@@ -251,7 +251,22 @@ TEST_F(YskaComponents, LinkStatusReadings)
     EXPECT_EQ(Json("LINK-STATUS"), One("\"IEEE-1588-ERROR\":\"Timeout\""));
     EXPECT_EQ(Status().GetPauseFrameMode(), 1u);
     EXPECT_EQ(Status().GetEEEStatistics(), TQM7740::kFirstStatsFailed);
+    // The readings that give up on a failed command write no key at all
+    // (no warning level, jumbo or EEE mode read as off).
+    EXPECT_EQ(Status().BaseTGetLowerTemperatureWarning(), 1u);
+    EXPECT_EQ(Status().BaseTGetUpperTemperatureWarning(), 1u);
+    EXPECT_EQ(Status().BaseTGetCurrentJumboPktInfo(), 1u);
+    EXPECT_EQ(Status().BaseTGetEEEMode(), 1u);
     EXPECT_EQ(Json("LINK-STATUS"), "{\r\n}");
+    mailbox().SetNeverReady(false);
+
+    // The MAC's link speed register unreadable: its status, no speed.
+    const u32 speedRegister = 0x1E2420 + 4 * adapter_->phyPort;
+    model().injected_faults().FailRegisters(0, speedRegister, speedRegister + 3, zkt::sim::Faults::Access::Read);
+    EXPECT_NE(Status().GetMacLinkSpeed(), 0u);
+    EXPECT_EQ(Json("LINK-STATUS"), "{\r\n}");
+    EXPECT_EQ(Status().GetMacLinkSpeed(), 0u);
+    EXPECT_NE(Json("LINK-STATUS").find("CURRENT-MAC-LINK-SPEED"), std::string::npos);
 }
 
 TEST_F(YskaComponents, AdvertisementAndModeReadings)

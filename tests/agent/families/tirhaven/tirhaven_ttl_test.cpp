@@ -167,6 +167,11 @@ TEST_F(TirhavenTtlTest, ReceiveStatusRefusesPairsOutsideTheFour)
     adapter_->phySide = 1;
     std::string json;
     EXPECT_EQ(adapter_->RxGetStatus("3", json), 0xC86A0003u);
+    // Nor has a PHY whose component wrote nothing: no status read, no object.
+    adapter_->phySide = 0;
+    adapter_->getCurrentPhy()->setBaseTRxStatusPhy(nullptr);
+    EXPECT_EQ(adapter_->RxGetStatus("3", json), 0xC86A0003u);
+    EXPECT_EQ(json.find("SNR"), std::string::npos) << json;
 }
 
 // EEPROM word 0 and the flash programming mode come from the simulated

@@ -502,6 +502,11 @@ TEST_F(HssWendrakSnrTest, RefusalsAndTheOtherReadOuts)
     hss->GetSNR(&none);
     ASSERT_EQ(none.errors.size(), 1u);
     EXPECT_EQ(none.errors.front(), "SNR can not be run in this link mode, or no link was found!\r\n");
+    // Nor the frequency offset: no measurement and no "PPM" of a link that is not there.
+    CFunctionInfo noLink;
+    hss->GetPPM(&noLink);
+    EXPECT_EQ(noLink.json.GetJsonString().find("PPM"), std::string::npos);
+    EXPECT_EQ(Peek(HSS_Wendrak::kPpmSelect), 0u) << "nothing measured";
     hss->SetLinkMode(16);
     ZelDelayMilliseconds(100);
     hss->GetLink();

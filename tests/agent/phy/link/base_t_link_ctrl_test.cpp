@@ -43,6 +43,7 @@ TEST_F(CopperLinkCtrl, AbilityTablesOfEachClass)
         const size_t writes = adapter.phy.Written().size();
         EXPECT_EQ(c.ctrl->SetANCapabilities(c.word), c.result);
         if (c.result != 0) {
+            EXPECT_EQ(c.ctrl->ResetANCapabilities(c.word), c.result);
             EXPECT_EQ(adapter.phy.Written().size(), writes) << "nothing touched";
             continue;
         }

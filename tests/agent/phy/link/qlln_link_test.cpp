@@ -313,6 +313,10 @@ TEST_F(QllnTest, PacketCountersAreFortyEightBitsAndTheEnablesComeFromTheBlock)
     adapter_.quillon.FailRead(4, 0x8118 + block);
     EXPECT_EQ(status_.GetLinkBandwidth("1"), zkt::test::kFailStatus);
     EXPECT_EQ(Text("PACKET-STATUS"), "{\r\n}");
+    // An unreadable control register: no enables, rather than both off.
+    adapter_.quillon.FailRead(4, 0x8100 + block);
+    EXPECT_EQ(status_.GetPacketStatus("1"), zkt::test::kFailStatus);
+    EXPECT_EQ(Text("PACKET-STATUS"), "{\r\n}");
 }
 
 TEST_F(QllnTest, PartnerListsTheFourConsortiumTechnologiesInTheirOrder)

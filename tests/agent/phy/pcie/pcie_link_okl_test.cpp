@@ -29,7 +29,7 @@ public:
     u32 ExecutePCIeLCB(u32 address, u32 &value, E_EXECUTION_MODE_PCIE_LCB mode,
                        E_REGISTER_SPACE_PCIE_LCB space) override
     {
-        if (failing == address)
+        if (failing == address || (mode != PCIE_LCB_READ && failingWrite == address))
             return 0xC86B8013u;
         if (mode == PCIE_LCB_READ) {
             value = lcb[address];
@@ -53,7 +53,7 @@ public:
 
     std::map<u32, u32> lcb, config;
     std::vector<OklAccess> reads, writes;
-    u32 failing = 0;
+    u32 failing = 0, failingWrite = 0;
 };
 
 // The upstream port's widths come from a table instead of a bridge.
@@ -133,6 +133,34 @@ TEST_F(PCIeLinkOklTest, WidthIsCheckedAgainstThePortThenTheCore)
     adapter_.lcb[0xAB8] = 0xF0000020u | 0x7Eu;
     ASSERT_EQ(link_.SetPCIeLinkWidth(1), 0u);
     EXPECT_EQ(adapter_.writes, (std::vector<OklAccess>{{0, 0xAB8, 0xF0000082u}, {0, 0xAB8, 0xF0000083u}}));
+}
+
+// A failed core access ends the setting with its status and nothing is
+// written after it: no word built from a read that failed, and no set of
+// the width's bit 0 after a width that was not written.
+TEST_F(PCIeLinkOklTest, AFailedCoreAccessEndsTheSettingWithNothingWrittenAfter)
+{
+    adapter_.lcb[0xAB8] = 0x7Eu;
+    adapter_.lcb[0xB68] = 0x0Fu;
+    const struct {
+        const char *what;
+        u32 failing, failingWrite;
+        bool width;
+    } cases[] = {
+        {"width register unreadable", 0xAB8, 0, true},
+        {"width register unwritable", 0, 0xAB8, true},
+        {"leaky bucket register unreadable", 0xB68, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        adapter_.failing = c.failing;
+        adapter_.failingWrite = c.failingWrite;
+        adapter_.writes.clear();
+        EXPECT_EQ(c.width ? link_.SetPCIeLinkWidth(4) : link_.SetLeakyBucketTrigger({"GEN3"}), 0xC86B8013u);
+        EXPECT_TRUE(adapter_.writes.empty());
+    }
+    EXPECT_EQ(adapter_.lcb[0xAB8], 0x7Eu);
+    EXPECT_EQ(adapter_.lcb[0xB68], 0x0Fu);
 }
 
 TEST_F(PCIeLinkOklTest, LeakyBucketTriggerWalk)

@@ -121,6 +121,33 @@ TEST_F(PCIeLinkOndelTest, ReceiversPhasesAndFields)
     EXPECT_EQ(link_.GetGen4PhasesCompletionInfo(phases), ZEL_NOT_IMPLEMENTED);
 }
 
+// A list whose register cannot be read is handed back as it came: the
+// report ends with the status instead of showing no receivers, no phases or
+// no errors as if read.
+TEST_F(PCIeLinkOndelTest, AnUnreadableRegisterLeavesItsListAsItCame)
+{
+    adapter_.lcb[0x7168] = 0xFF;
+    adapter_.lcb[0x3070] = 0xFFFFFFFFu;
+    adapter_.lcb[0x7180] = 0xFFFFFFFFu;
+    const struct {
+        const char *what;
+        u32 failing;
+    } cases[] = {{"receivers", 0x7168}, {"Gen3 phases", 0x3070}, {"first LTSSM error", 0x7184}, {"LTSSM errors", 0x7180}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        adapter_.failing = c.failing;
+        std::list<int> lanes{99}, phases{99};
+        std::list<std::string> errors{"kept"};
+        const u32 status = c.failing == 0x7168   ? link_.GetReceiversDetected(lanes)
+                           : c.failing == 0x3070 ? link_.GetGen3PhasesCompletionInfo(phases)
+                                                 : link_.GetLTSSMErrorInfo(errors);
+        EXPECT_EQ(status, 0xC86B8013u);
+        EXPECT_EQ(lanes, std::list<int>{99});
+        EXPECT_EQ(phases, std::list<int>{99});
+        EXPECT_EQ(errors, std::list<std::string>{"kept"});
+    }
+}
+
 TEST_F(PCIeLinkOndelTest, WidthSequenceAndItsRefusal)
 {
     ASSERT_EQ(link_.SetPCIeLinkWidth(4), 0u);

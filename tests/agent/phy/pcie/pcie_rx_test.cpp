@@ -103,6 +103,16 @@ TEST_F(PCIeRxOndelTest, VgaFieldsOfTheLanesRegister)
     EXPECT_EQ(json_.GetJsonString(), expected.GetJsonString());
 }
 
+// An unreadable VGA register adds no key: a report of zeros would read as
+// an untrained receiver.
+TEST_F(PCIeRxOndelTest, AnUnreadableVgaRegisterAddsNothing)
+{
+    adapter_.analog[0x27F4] = 0xFFFFFFFFu;
+    adapter_.failing = 0x27F4;
+    EXPECT_EQ(rx_.GetVGA(2, json_), 0xC86B8013u);
+    EXPECT_EQ(json_.GetJsonString(), JSONWriter().GetJsonString());
+}
+
 TEST_F(PCIeRxOndelTest, CtleBypassFollowsTheShortChannel)
 {
     const struct {

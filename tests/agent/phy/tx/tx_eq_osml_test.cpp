@@ -214,6 +214,30 @@ TEST_F(TxEqOsmlTest, LaterAccessFailuresEndWithTheirOwnStatus)
     EXPECT_EQ(Status().find("FORCED"), std::string::npos);
 }
 
+// A lane speed without a register group ends the report after the final
+// taps with the text and 1; with the SerDes unreachable the final taps are
+// not reported and no taps are written back.
+TEST_F(TxEqOsmlTest, AnUnreachableSerdesOrSpeedGroupEndsTheOperation)
+{
+    Use(6);
+    OutputCapture capture;
+    phy().Poke(7, 0, 0);
+    LaneAt(6);
+    EXPECT_EQ(eq_->getTxCoefs("0"), 1u);
+    EXPECT_EQ(capture.Text(), "TXFFE failed.\r\n");
+    EXPECT_NE(Status().find("FINAL-C1"), std::string::npos);
+    EXPECT_EQ(Status().find("FORCED"), std::string::npos);
+
+    ClearStatus();
+    LaneAt(3);
+    phy().FailRead(31, 0xF446); // the SBus window's status word: no SBus access completes
+    EXPECT_EQ(eq_->getTxCoefs("0"), 1u);
+    EXPECT_EQ(Status(), "{\r\n}");
+    Serdes(5)[0] = 4;
+    EXPECT_EQ(eq_->setSerdesTxCoefs(Taps(0, 10, 20, 2)), 1u);
+    EXPECT_EQ(Serdes(5)[0], 4) << "nothing written back";
+}
+
 TEST_F(TxEqOsmlTest, QllnForcesThroughTheDriverAndPassesItsRefusal)
 {
     Use(10);

@@ -98,6 +98,12 @@ TEST_F(TxLinkCtrlQuillonTest, LanePolarityOnTheSideTheAdapterNames)
     EXPECT_EQ(Text("TX-STATUS"), "{\r\n    \"INVERT-POLARITY\":true\r\n}");
     EXPECT_EQ(ctrl.SetTxPolarity("1", true), 0u);
     EXPECT_EQ(adapter_.quillon.Peek(4, 0xF28B) & 1u << 12, 0u);
+    // An unreadable polarity is a failure, not a normal polarity.
+    adapter_.selectJsonObj(std::string("TX-STATUS"))->clear();
+    adapter_.quillon.FailRead(4, 0xF28B);
+    EXPECT_EQ(ctrl.GetTxPolarity("1"), 1u);
+    EXPECT_EQ(Text("TX-STATUS"), "{\r\n}");
+    adapter_.quillon.ClearFailures();
     adapter_.quillon.ClearLog();
     for (const char *lane : {"4", "", "1a"})
         EXPECT_EQ(ctrl.SetTxPolarity(lane, false), 1u) << lane;

@@ -49,6 +49,37 @@ TEST_F(TxPatGenOsmlTest, PatternsReachTheRequestedLaneAndSide)
     EXPECT_EQ(generator.selectTxPattern("260", "PRBS7"), 1u);
 }
 
+// A PRBS enable the PHY did not take selects no pattern, and a selection
+// it did not take is a failure: neither is answered as a running pattern.
+TEST_F(TxPatGenOsmlTest, AnUntakenEnableOrSelectionAnswersOne)
+{
+    TxPatGenOSML generator(&adapter_);
+    At("", false);
+    PHY_PARAM request;
+    request.lane = 2;
+    request.prbsSelect = 2;
+    const struct {
+        const char *what;
+        bool write;
+        unsigned reg;
+    } cases[] = {{"enable register unreadable", false, 0xF100}, {"enable register unwritable", true, 0xF100},
+                 {"lane's pattern unwritable", true, 0xF120}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        adapter_.quillon.ClearFailures();
+        adapter_.quillon.Poke(3, 0xF120, 0);
+        if (c.write)
+            adapter_.quillon.FailWrite(3, c.reg);
+        else
+            adapter_.quillon.FailRead(3, c.reg);
+        EXPECT_EQ(generator.setTxPattern(request), 1u);
+        EXPECT_EQ(Prbs(3, 2) & 0x0F, 0u) << "no pattern selected";
+    }
+    adapter_.quillon.ClearFailures();
+    EXPECT_EQ(generator.setTxPattern(request), 0u);
+    EXPECT_EQ(Prbs(3, 2) & 0x0F, 2u);
+}
+
 TEST_F(TxPatGenOsmlTest, UnknownNamesAndLanesAreRefused)
 {
     TxPatGenOSML generator(&adapter_);
