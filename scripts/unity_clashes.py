@@ -91,12 +91,21 @@ def local_names(obj):
         # A clone (".constprop") belongs to its function.
         name = re.sub(r"\.(constprop|isra|part|cold|lto_priv)\.\d+.*$", "", name)
         key = function_key(name)
-        # The library's templates instantiated over a file's own types are
-        # kept apart by those types.
-        if key.startswith(("std::", "__gnu_cxx::")):
+        # The library's and the test framework's templates instantiated over
+        # a file's own types are kept apart by those types.
+        if not key or key.startswith(("std::", "__gnu_cxx::", "testing::")):
             continue
         names.add((key, name))
     return names
+
+
+def spells(src, key):
+    """Whether the source's own text names the key's last component."""
+    bare = re.sub(r"\[.*$", "", key.split("::")[-1]).strip()
+    if not re.match(r"^[A-Za-z_]\w*$", bare):
+        return True
+    with open(os.path.join(TOP, src), errors="replace") as f:
+        return re.search(r"\b%s\b" % re.escape(bare), f.read()) is not None
 
 
 def main():
@@ -134,6 +143,10 @@ def main():
                     seen[key].append((os.path.relpath(src, TOP), full))
             for key, where in sorted(seen.items()):
                 files = {w[0] for w in where}
+                # A file-local name a header gives every source that includes
+                # it (a static table, say) is one definition in a batch; only
+                # names that two sources spell out themselves can meet.
+                files = {f for f in files if spells(f, key)}
                 if len(files) > 1:
                     clashes += 1
                     print("%s: %s" % (target, key))
