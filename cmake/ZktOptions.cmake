@@ -10,7 +10,11 @@ else()
   option(ZKT_BUILD_BENCH "Build the Google Benchmark programs" ON)
 endif()
 option(ZKT_UNITY "Compile the sources of each library and test program in batches" ON)
-set(ZKT_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch compiles")
+set(ZKT_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch of a library compiles")
+# A test program's sources share most of their headers and the templates
+# they instantiate, so its batches are larger: one batch of 64 compiles in
+# about half the processor time of eight batches of 8.
+set(ZKT_TEST_UNITY_BATCH 64 CACHE STRING "How many sources one unity batch of a test program compiles")
 option(ZKT_FUZZ "Build the fuzzing harnesses with libFuzzer (clang only; scripts/fuzz.sh)" OFF)
 option(ZKT_TEST_PCH "Precompile the test framework's headers for the test programs" ON)
 

@@ -44,7 +44,8 @@ function(zkt_rooms out dir)
 endfunction()
 
 # zkt_unity(<out-var> <target> <source>...) - with ZKT_UNITY, groups the C++
-# sources into batches of ZKT_UNITY_BATCH and gives back one generated file per
+# sources into batches of ZKT_UNITY_BATCH (a caller may set that variable for
+# its own targets) and gives back one generated file per
 # batch (plus the C sources and those cmake/unity_alone.txt names, compiled
 # alone). The generated files include the
 # sources by paths relative to themselves, so nothing in the compiler's input
@@ -62,7 +63,9 @@ function(zkt_unity out target)
   set(plain)
   set(cxx)
   foreach(src IN LISTS srcs)
-    if(src MATCHES "\\.cpp$" AND NOT src IN_LIST alone)
+    # Compared in normal form: a folder given as "." names its sources ".../tests/orvu/./x.cpp".
+    cmake_path(ABSOLUTE_PATH src NORMALIZE OUTPUT_VARIABLE normal)
+    if(src MATCHES "\\.cpp$" AND NOT normal IN_LIST alone)
       list(APPEND cxx ${src})
     else()
       list(APPEND plain ${src})
@@ -177,6 +180,7 @@ function(zkt_test name)
   # -L as a pattern, so `ctest -L dorv` runs every room of the library and
   # `ctest -L dorv/engine` one room.
   set(label "${rel}")
+  set(ZKT_UNITY_BATCH ${ZKT_TEST_UNITY_BATCH})
   zkt_unity(srcs ${name} ${srcs})
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zkt_test_support zkt_test_nothrow_new GTest::gtest GTest::gmock GTest::gtest_main)

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Lists the file-local names that two sources of one unity batch both define.
 
-Unity batches (cmake/ZktTargets.cmake, zkt_unity) put eight sources of a
-target into one translation unit. Two file-local definitions of one name then
-meet: with the same signature the batch fails to compile, but two static
-functions that differ only in their parameter types become overloads, and a
-call may silently pick its neighbour's. This script finds both kinds before
+Unity batches (cmake/ZktTargets.cmake, zkt_unity) put the sources of a
+target into translation units of ZKT_UNITY_BATCH sources (ZKT_TEST_UNITY_BATCH
+for a test program; both are read from the build's CMakeCache.txt). Two
+file-local definitions of one name then meet: with the same signature the
+batch fails to compile, but two static functions that differ only in their
+parameter types become overloads, and a call may silently pick its
+neighbour's. This script finds both kinds before
 they bite. Run it over a build configured with -DZKT_UNITY=OFF (every source
 compiled alone, so its object shows its own local symbols):
 
@@ -25,7 +27,8 @@ import shlex
 import subprocess
 import sys
 
-BATCH = 8
+LIBRARY_BATCH = 8
+TEST_BATCH = 64
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = re.compile(r"^(_sub_[ID]_|__static_initialization|_GLOBAL__|\.|__asan|__ubsan|__odr_asan|guard variable|"
                   r"typeinfo|vtable|VTT|construction vtable|__tcf_|__PRETTY_FUNCTION__|__func__|__FUNCTION__)")
@@ -35,6 +38,20 @@ def alone_list():
     path = os.path.join(TOP, "cmake", "unity_alone.txt")
     with open(path) as f:
         return {os.path.join(TOP, line.strip()) for line in f if line.strip() and not line.startswith("#")}
+
+
+def batch_sizes(build):
+    """The batch sizes the build was configured with (the defaults otherwise)."""
+    sizes = {"ZKT_UNITY_BATCH": LIBRARY_BATCH, "ZKT_TEST_UNITY_BATCH": TEST_BATCH}
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                m = re.match(r"^(ZKT_UNITY_BATCH|ZKT_TEST_UNITY_BATCH):\w+=(\d+)$", line.strip())
+                if m:
+                    sizes[m.group(1)] = int(m.group(2))
+    except OSError:
+        pass
+    return sizes["ZKT_UNITY_BATCH"], sizes["ZKT_TEST_UNITY_BATCH"]
 
 
 def function_key(name):
@@ -74,12 +91,21 @@ def local_names(obj):
         # A clone (".constprop") belongs to its function.
         name = re.sub(r"\.(constprop|isra|part|cold|lto_priv)\.\d+.*$", "", name)
         key = function_key(name)
-        # The library's templates instantiated over a file's own types are
-        # kept apart by those types.
-        if key.startswith(("std::", "__gnu_cxx::")):
+        # The library's and the test framework's templates instantiated over
+        # a file's own types are kept apart by those types.
+        if not key or key.startswith(("std::", "__gnu_cxx::", "testing::")):
             continue
         names.add((key, name))
     return names
+
+
+def spells(src, key):
+    """Whether the source's own text names the key's last component."""
+    bare = re.sub(r"\[.*$", "", key.split("::")[-1]).strip()
+    if not re.match(r"^[A-Za-z_]\w*$", bare):
+        return True
+    with open(os.path.join(TOP, src), errors="replace") as f:
+        return re.search(r"\b%s\b" % re.escape(bare), f.read()) is not None
 
 
 def main():
@@ -90,20 +116,25 @@ def main():
     args = parser.parse_args()
     with open(os.path.join(args.build, "compile_commands.json")) as f:
         commands = json.load(f)
+    library_batch, test_batch = batch_sizes(args.build)
     by_target = collections.defaultdict(list)
+    tests = set()
     for entry in commands:
         words = shlex.split(entry["command"])
         obj = words[words.index("-o") + 1]
         m = re.search(r"CMakeFiles/([^/]+)\.dir/", obj)
         if m and entry["file"].endswith(".cpp"):
+            if obj.startswith("tests/"):
+                tests.add(m.group(1))
             by_target[m.group(1)].append((os.path.realpath(entry["file"]), os.path.join(entry["directory"], obj)))
     targets = args.targets or sorted(by_target)
     alone = alone_list()
     clashes = 0
     for target in targets + args.extra:
         sources = sorted(s for s in by_target.get(target, []) if s[0] not in alone)
-        for start in range(0, len(sources), BATCH):
-            batch = sources[start:start + BATCH]
+        size = test_batch if target in tests else library_batch
+        for start in range(0, len(sources), size):
+            batch = sources[start:start + size]
             seen = collections.defaultdict(list)
             for src, obj in batch:
                 if not os.path.exists(obj):
@@ -112,6 +143,10 @@ def main():
                     seen[key].append((os.path.relpath(src, TOP), full))
             for key, where in sorted(seen.items()):
                 files = {w[0] for w in where}
+                # A file-local name a header gives every source that includes
+                # it (a static table, say) is one definition in a batch; only
+                # names that two sources spell out themselves can meet.
+                files = {f for f in files if spells(f, key)}
                 if len(files) > 1:
                     clashes += 1
                     print("%s: %s" % (target, key))

@@ -12,7 +12,7 @@
 namespace zkt::test {
 namespace {
 
-std::string Tool(const ScratchDir &scratch, const std::vector<std::string> &words, int *status)
+std::string HostTool(const ScratchDir &scratch, const std::vector<std::string> &words, int *status)
 {
     std::vector<std::string> argv = {"/usr/bin/env", "-C", scratch.path().string(), "ZKT_SIMULATION=default",
                                      std::string(ZKT_BINARY_DIR) + "/bin/tova64e"};
@@ -30,7 +30,7 @@ TEST(ToolFortyGigabitHost, BothPortsPassTheDefaultBattery)
 {
     ScratchDir scratch;
     int status = -1;
-    const std::string devices = Tool(scratch, {"/DEVICES"}, &status);
+    const std::string devices = HostTool(scratch, {"/DEVICES"}, &status);
     ASSERT_EQ(status, 0) << devices;
     std::vector<std::string> cards;
     const std::regex row(R"( (\d+)\) 40-Gigabit Ethernet Adapter A4-Q2 )");
@@ -41,7 +41,7 @@ TEST(ToolFortyGigabitHost, BothPortsPassTheDefaultBattery)
     std::map<std::string, std::string> addresses;
     for (const std::string &card : cards) {
         SCOPED_TRACE("card " + card);
-        const std::string output = Tool(scratch, {"/CARD=" + std::to_string(std::stoi(card))}, &status);
+        const std::string output = HostTool(scratch, {"/CARD=" + std::to_string(std::stoi(card))}, &status);
         EXPECT_EQ(status, 0) << output;
         std::smatch mac;
         ASSERT_TRUE(std::regex_search(output, mac, std::regex("MAC Address=([0-9A-F]{12})"))) << output;

@@ -29,7 +29,7 @@ const std::set<std::string> kJtagOnly = {"DELFILE", "DIR", "GETFILE", "RUNEXEC",
 const std::set<std::string> kTclNotInInterpreter = {"APPEND", "CLOSE", "EOF",  "EXEC", "FILE",
                                                     "INTERP", "OPEN",  "READ", "SEEK", "TELL"};
 
-std::set<std::string> Words(const char *category)
+std::set<std::string> CategoryWords(const char *category)
 {
     std::set<std::string> words;
     for (u32 row = 1; row + 1 < kHelpRowCount; ++row) {
@@ -47,8 +47,8 @@ bool IsOperator(const std::string &name)
 
 TEST(HelpTable, EveryRegisteredCommandHasAHelpRow)
 {
-    const std::set<std::string> commands = Words("CMD");
-    const std::set<std::string> tcl = Words("TCL");
+    const std::set<std::string> commands = CategoryWords("CMD");
+    const std::set<std::string> tcl = CategoryWords("TCL");
     vtclInterp *in = vtclCreateInterp();
     ASSERT_NE(in, nullptr);
     int registered = 0;
@@ -79,8 +79,8 @@ TEST(HelpTable, EveryHelpRowNamesSomethingThatExists)
 {
     const std::vector<std::string> names = vtclCommandNames();
     const std::set<std::string> table(names.begin(), names.end());
-    const std::set<std::string> commands = Words("CMD");
-    const std::set<std::string> options = Words("ARGV");
+    const std::set<std::string> commands = CategoryWords("CMD");
+    const std::set<std::string> options = CategoryWords("ARGV");
 
     for (u32 row = 1; row + 1 < kHelpRowCount; ++row) {
         const std::string word = help[row].text[HELP_WORD];
