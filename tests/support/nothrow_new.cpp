@@ -4,7 +4,9 @@
 // Otherwise they behave as the standard ones: the block comes from the
 // throwing form of the same operator, so the address sanitizer still records
 // it as a new or a new[] block (and checks that the matching delete frees
-// it), and a throw becomes null.
+// it), and a throw becomes null. They are weak: a test program that
+// replaces every form of operator new itself (the agent shell's allocation
+// counter) keeps its own.
 #include <new>
 
 #include "sim/core/heap_shortage.h"
@@ -24,12 +26,12 @@ void *Allocate(std::size_t size, void *(*throwing)(std::size_t))
 
 } // namespace
 
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+__attribute__((weak)) void *operator new(std::size_t size, const std::nothrow_t &) noexcept
 {
     return Allocate(size, static_cast<void *(*)(std::size_t)>(&::operator new));
 }
 
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+__attribute__((weak)) void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
 {
     return Allocate(size, static_cast<void *(*)(std::size_t)>(&::operator new[]));
 }
