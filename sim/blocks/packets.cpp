@@ -236,31 +236,35 @@ FrameLayout ReadLayout(const Frame &f, u32 mac_length, u32 ip_length)
     return layout;
 }
 
-std::vector<Frame> ApplyTxOffload(const Frame &frame, const TxOffload &offload)
+std::vector<Frame> ApplyTxOffload(Frame frame, const TxOffload &offload)
 {
+    // A frame put on the wire whole moves into the answer, not copied.
+    const auto whole = [&frame] {
+        std::vector<Frame> frames;
+        frames.push_back(std::move(frame));
+        return frames;
+    };
     const FrameLayout layout = ReadLayout(frame, offload.mac_length, offload.ip_length);
     if (!layout.valid && offload.ip_checksum && layout.ip_version == 4 && layout.ip_length >= 20 &&
         layout.ip_offset + layout.ip_length <= frame.size()) {
         // An IPv4 header without TCP or UDP behind it still gets its checksum.
-        Frame out = frame;
-        InsertIpChecksum(out, layout);
-        return {out};
+        InsertIpChecksum(frame, layout);
+        return whole();
     }
     if (!layout.valid || (!offload.ip_checksum && !offload.l4_checksum && !offload.segment))
-        return {frame};
+        return whole();
     const bool segmenting = offload.segment && layout.protocol == kTcp && offload.mss > 0;
     if (!segmenting) {
-        Frame out = frame;
         if (offload.ip_checksum)
-            InsertIpChecksum(out, layout);
+            InsertIpChecksum(frame, layout);
         if (offload.l4_checksum)
-            InsertL4Checksum(out, layout);
-        return {out};
+            InsertL4Checksum(frame, layout);
+        return whole();
     }
     const u32 l4_length = offload.l4_length ? offload.l4_length : layout.l4_length;
     const u32 headers = layout.l4_offset + l4_length;
     if (headers > frame.size())
-        return {frame};
+        return whole();
     const u32 payload = (u32)frame.size() - headers;
     std::vector<Frame> segments;
     const u32 first_sequence = Get32(frame, layout.l4_offset + 4);

@@ -55,8 +55,8 @@ struct FrameLayout {
 FrameLayout ReadLayout(const Frame &frame, u32 mac_length = 0, u32 ip_length = 0);
 
 // The frames a transmit with these offloads puts on the wire (one, or the
-// segments of a TCP segmentation).
-std::vector<Frame> ApplyTxOffload(const Frame &frame, const TxOffload &offload);
+// segments of a TCP segmentation). A caller done with its frame moves it in.
+std::vector<Frame> ApplyTxOffload(Frame frame, const TxOffload &offload);
 
 // Inserts a VLAN tag after the addresses; removes the tag and answers it.
 void InsertVlanTag(Frame &frame, u16 tag);

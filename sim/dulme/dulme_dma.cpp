@@ -286,7 +286,7 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
     offload.ip_length = c.ip_length;
     offload.l4_length = c.l4_length;
     offload.mss = c.mss;
-    std::vector<Frame> frames = ApplyTxOffload(frame, offload);
+    std::vector<Frame> frames = ApplyTxOffload(std::move(frame), offload);
     for (Frame &out : frames) {
         if (sctp && pending.l4_checksum) {
             const FrameLayout layout = ReadLayout(out, c.mac_length, c.ip_length);

@@ -529,7 +529,7 @@ void GbeDmaEngine::FinishFrame(u32 queue, Pending &pending)
     TxOffload offload = pending.offload;
     if (!checksum_insertion_)
         offload.ip_checksum = offload.l4_checksum = false;
-    std::vector<Frame> frames = ApplyTxOffload(pending.bytes, offload);
+    std::vector<Frame> frames = ApplyTxOffload(std::move(pending.bytes), offload);
     for (Frame &frame : frames) {
         if (pending.vlan)
             InsertVlanTag(frame, pending.tag);

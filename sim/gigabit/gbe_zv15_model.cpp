@@ -45,6 +45,31 @@ bool ParseUnsigned(const std::string &text, unsigned long max, unsigned long *va
     return end && *end == '\0' && *value <= max;
 }
 
+// A function's MAC type by its device ID, looked up in the ID table again only
+// when the ID reads differently: the shaper asks on every frame it paces.
+class MacTypeReader {
+public:
+    explicit MacTypeReader(SimFunction *function) : function_(function) {}
+    u8 operator()()
+    {
+        if (!function_)
+            return 0;
+        const u16 id = (u16)function_->config().Get(0x02, 2);
+        if (!known_ || id != id_) {
+            id_ = id;
+            type_ = zel::gbe::MacTypeOf(id);
+            known_ = true;
+        }
+        return type_;
+    }
+
+private:
+    SimFunction *function_;
+    u16 id_ = 0;
+    u8 type_ = 0;
+    bool known_ = false;
+};
+
 } // namespace
 
 std::vector<std::string> GbeZv15Model::Settings() const
@@ -180,12 +205,10 @@ void GbeZv15Model::Attach(const DeviceHost &host)
     InstallFamilyHooks();
     AfterReset();
     jq_flash_.Attach(*this, host);
-    SimFunction *function = host.function;
-    const auto mac_type = [function] {
-        return function ? zel::gbe::MacTypeOf((u16)function->config().Get(0x02, 2)) : 0;
-    };
-    shaper_.Attach(&registers(), host.clock, &dma(), [mac_type] { return mac_type() == 34 || mac_type() == 36; },
-                   [mac_type] { return mac_type() == 36; }, [this] { return offloads().timesync().Now(); },
+    MacTypeReader mac_type(host.function);
+    shaper_.Attach(&registers(), host.clock, &dma(),
+                   [mac_type]() mutable { return mac_type() == 34 || mac_type() == 36; },
+                   [mac_type]() mutable { return mac_type() == 36; }, [this] { return offloads().timesync().Now(); },
                    [this] { return phy().speed(); });
     if (mac_type() == 32 || mac_type() == 33)
         thermal_alarms_.Attach(registers());

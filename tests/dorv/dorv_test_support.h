@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ protected:
         zel::os::Settings().log_file = scratch_.file("os.log");
         _ZelResetOsLogFile();
         _ZelResetDebugPrintState();
+        ForgetDebugText();
         if (topology.empty()) {
             zkt::sim::InstallPlaceholderHost();
         } else {
@@ -96,6 +98,7 @@ protected:
             delete node;
         }
         nodes_.clear();
+        ForgetDebugText();
         if (!installed_)
             return;
         for (ADAPTER_HANDLE handle : Global_ZelAdapters) {
@@ -145,18 +148,58 @@ protected:
         _DorvInitFuncPointersToNull(node);
         return node;
     }
+    void ForgetDebugText()
+    {
+        debug_text_.clear();
+        debug_read_ = 0;
+    }
+    // Appends a log line (text[start, end)) and its newline, without its
+    // "<mask>:<time>: " prefix ("^[0-9a-f]{8}:[0-9]{5}: ").
+    static void AppendUnprefixed(std::string &out, const std::string &text, size_t start, size_t end)
+    {
+        const auto digits = [&](size_t from, size_t count, bool hex) {
+            for (size_t i = from; i < from + count; i++) {
+                const char c = text[i];
+                if (!(c >= '0' && c <= '9') && !(hex && c >= 'a' && c <= 'f'))
+                    return false;
+            }
+            return true;
+        };
+        if (end - start >= 16 && digits(start, 8, true) && text[start + 8] == ':' && digits(start + 9, 5, false) &&
+            text[start + 14] == ':' && text[start + 15] == ' ')
+            start += 16;
+        out.append(text, start, end - start);
+        out += '\n';
+    }
     static zkt::sim::VirtualClock &Clock() { return zkt::sim::Current()->clock; }
     // Virtual milliseconds since a clock reading.
     static u64 MsSince(u64 start_ns) { return (Clock().Peek() - start_ns) / 1000000; }
     // The debug lines printed so far (to the OS layer's log), without their
-    // mask and time prefixes.
+    // mask and time prefixes. While a host runs, its log only grows (it is
+    // opened for appending), so the lines read before are kept and only what
+    // came after them is read: a test that reads the log after every step no
+    // longer reads and strips the whole log each time. A line not yet ended
+    // is read again next time; a host started anew (whose log a test may have
+    // removed) starts the reading anew.
     std::string DebugText()
     {
-        std::ifstream in(scratch_.file("os.log"));
-        std::string line, text;
-        static const std::regex prefix("^[0-9a-f]{8}:[0-9]{5}: ");
-        while (std::getline(in, line))
-            text += std::regex_replace(line, prefix, "") + "\n";
+        const std::string path = scratch_.file("os.log");
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (error || size < debug_read_)
+            ForgetDebugText();
+        std::ifstream in(path, std::ios::binary);
+        in.seekg((std::streamoff)debug_read_);
+        const std::string fresh((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t start = 0;
+        for (size_t end = fresh.find('\n'); end != std::string::npos; end = fresh.find('\n', start)) {
+            AppendUnprefixed(debug_text_, fresh, start, end);
+            start = end + 1;
+        }
+        debug_read_ += start;
+        std::string text = debug_text_;
+        if (start != fresh.size())
+            AppendUnprefixed(text, fresh, start, fresh.size());
         return text;
     }
 
@@ -172,6 +215,9 @@ protected:
 
     ScratchDir scratch_;
     std::vector<_ADAPTER_NODE *> nodes_;
+    // The log's lines read so far (stripped) and the bytes they took.
+    std::string debug_text_;
+    size_t debug_read_ = 0;
     std::unique_ptr<TestModule> module_;
     bool installed_ = false;
 };

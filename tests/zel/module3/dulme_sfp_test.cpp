@@ -387,7 +387,10 @@ TEST_F(DulmeSfpTest, ThermalSensorChipOnTheBus)
     EXPECT_EQ(hw().mac.thermal_sensor_data.sensor[0].max_op_thresh, 85);
 }
 
-// The line trace of one byte read, decoded by sigrok's I2C decoder.
+// The line trace of one byte read, decoded by sigrok's I2C decoder. The
+// trace's time stamps are nanoseconds of the virtual clock, one sample each
+// to the reader, so idle stretches are cut to 1 us: the decoder goes by the
+// order of the edges.
 TEST_F(DulmeSfpTest, TraceDecodesAsAnI2cByteRead)
 {
     const std::string trace = UniqueTempPath("i2c-trace") + ".vcd";
@@ -400,7 +403,7 @@ TEST_F(DulmeSfpTest, TraceDecodesAsAnI2cByteRead)
     const std::string out = UniqueTempPath("i2c-decoded");
     ASSERT_EQ(zkt::test::RunWithOutputTo(
                   out, "/usr/bin/sigrok-cli",
-                  {"-I", "vcd", "-i", trace, "-P", "i2c:scl=scl:sda=sda", "-A",
+                  {"-I", "vcd:compress=1000", "-i", trace, "-P", "i2c:scl=scl:sda=sda", "-A",
                    "i2c=start:repeat-start:address-read:address-write:data-read:data-write:ack:nack:stop"}),
               0);
     std::ifstream file(out);
