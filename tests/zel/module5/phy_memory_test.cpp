@@ -155,6 +155,12 @@ TEST_F(PhyMemoryTest, QsmPreparationFailingAfterTheOwnershipsLeavesThemToTheRele
     Build("ext-phy qsm\nmdio-interface 1\napi-version 1.10\nfirmware-version 6.0", kQsm);
     ASSERT_EQ(Reopen(0x50000000), ZEL_SUCCESS);
     constexpr u16 kGetPhyRegister = 0x0629;
+    // An earlier preparation kept its fuse control value (0x0010).
+    qsm().Poke(31, 0xF418, 0x0010);
+    ASSERT_EQ(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelReleasePhyFlashOwnership(handle_), ZEL_SUCCESS);
+    qsm().Poke(31, 0xF418, 0x0040);
+    qsm().ClearLog();
     firmware().SetReturnCode(kGetPhyRegister, ULVO_AQ_RC_EIO);
     EXPECT_NE(ZelAcquirePhyFlashOwnership(handle_), ZEL_SUCCESS);
     EXPECT_EQ(adapter().PhyFlash.OwnershipHeld, 1);
@@ -163,6 +169,14 @@ TEST_F(PhyMemoryTest, QsmPreparationFailingAfterTheOwnershipsLeavesThemToTheRele
     EXPECT_EQ(ZelReleasePhyFlashOwnership(handle_), ZEL_SUCCESS);
     ExpectReleased();
     EXPECT_EQ(firmware().nvm_owner(), -1);
+    // The failed preparation never read the fuse control, so its release
+    // leaves it and the reset control alone: writing the value kept from
+    // the earlier preparation would have put 0x0010 back in place of 0x0040.
+    for (const auto &w : qsm().Writes()) {
+        EXPECT_NE(w.first, 31u << 16 | 0xF418);
+        EXPECT_NE(w.first, 31u << 16 | 0xF404);
+    }
+    EXPECT_EQ(qsm().Peek(31, 0xF418), 0x0040);
 
     firmware().SetReturnCode(kGetPhyRegister, ULVO_AQ_RC_EIO);
     u8 byte = 0;

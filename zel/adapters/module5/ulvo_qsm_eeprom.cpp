@@ -15,6 +15,12 @@ u16 Global_QsmFusesControl = 0;
 
 namespace {
 
+// Whether the last preparation opened the window. One that failed closed it
+// again, or (its fuse control read failing) never saved the fuse control:
+// its release then has nothing to put back, and writing the kept value
+// would put a stale one into the fuse control.
+bool g_window_open = false;
+
 constexpr u32 kPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
 constexpr u32 kVendor = 31;
 constexpr u32 kFuses = 0xF418, kReset = 0xF404, kEepromStatus = 0xF428, kCommand = 0xF848, kAddress = 0xF849,
@@ -131,7 +137,9 @@ STATUS_CODE _ZelUlvoQsmPrepareEepromAccess(ADAPTER_HANDLE handle)
         return status;
     // From here on a failure leaves the ownerships held and marked, so the
     // caller's release gives them back.
-    return _ZelQsmOpenEepromWindow(handle, &Global_QsmFusesControl);
+    status = _ZelQsmOpenEepromWindow(handle, &Global_QsmFusesControl);
+    g_window_open = status == ZEL_SUCCESS;
+    return status;
 }
 
 STATUS_CODE _ZelUlvoQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
@@ -146,7 +154,8 @@ STATUS_CODE _ZelUlvoQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
     // Both ownerships are given back even when the window cannot be closed
     // or the link management not handed back: a kept NVM ownership would
     // lock the NVM for everyone. The first failure is returned.
-    STATUS_CODE status = _ZelQsmCloseEepromWindow(handle, Global_QsmFusesControl);
+    STATUS_CODE status = g_window_open ? _ZelQsmCloseEepromWindow(handle, Global_QsmFusesControl) : ZEL_SUCCESS;
+    g_window_open = false;
     const STATUS_CODE interface = ZelReleasePhyInterfaceOwnership(handle);
     if (interface != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kPrint, "ERROR: Failed to turn off FW link management.\n");
