@@ -166,12 +166,13 @@ u32 CZKTAdapter::TransmitStep(u32 state, u32 receiveStatus)
 {
     IEEE_ADAPTER_SETTINGS &s = ieeeSettings;
     if (!packetBuffer) {
-        // A size that cannot be allocated builds nothing.
+        // A size that cannot be allocated builds nothing, and the size setting
+        // stays as the user gave it for the next step to try again (the load
+        // below refuses the missing packet).
         packetBuffer.reset(new (std::nothrow) u8[s.PacketSize ? s.PacketSize : 1]());
-        s.PacketSize = packetBuffer ? Traffic().buildSimplePacket(&adapterNode, packetDestAddress, s.PacketHeader,
-                                                                  s.PacketData, s.PacketSize, s.Pattern,
-                                                                  s.PatternSize, packetBuffer.get())
-                                    : 0;
+        if (packetBuffer)
+            s.PacketSize = Traffic().buildSimplePacket(&adapterNode, packetDestAddress, s.PacketHeader, s.PacketData,
+                                                       s.PacketSize, s.Pattern, s.PatternSize, packetBuffer.get());
         ZelGetTxResourceAllocationAmount(Handle(), &txResourceCount);
         loadCount = packetsToTxPerLoop = 0xFFFFFFFFu;
         const STATUS_CODE status =

@@ -16,6 +16,7 @@
 #include "function_table.h"
 #include "gigabit_port_support.h"
 #include "hal_matrix.h"
+#include "sim/core/heap_shortage.h"
 #include "tests/support/program_output.h"
 #include "traffic_library.h"
 #include "vtcl.h"
@@ -125,6 +126,27 @@ TEST_F(TrafficPortTest, T1FramesGoThroughThePlugAndTheCountersFollow)
 
     Run("HC");
     EXPECT_EQ(AsClient("QT"), "0000000000000000X 0000000000000000d 0000000000000000X 0000000000000000d\r\n");
+}
+
+// A packet buffer that cannot be had builds and sends nothing, and the
+// user's SIZE setting stays: overwritten with the 0 of a packet never built,
+// every later step would build empty packets that the load refuses.
+TEST_F(TrafficPortTest, APacketBufferThatCannotBeHadKeepsTheSizeForTheNextStep)
+{
+    AddLoopbackPort();
+    Run("HC");
+    Run("T1 SIZE:77 COUNT:2 PACKETDATA:AA TX");
+    {
+        zkt::sim::HeapShortage shortage(77);
+        ProcessAdapters();
+        EXPECT_GE(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(adapter_->packetBuffer, nullptr);
+    EXPECT_EQ(adapter_->ieeeSettings.PacketSize, 77u);
+    // With memory back the next steps build the packet and send both.
+    for (int step = 0; step < 3; step++)
+        ProcessAdapters();
+    EXPECT_EQ(ProgramOutput("/usr/bin/tshark", {"-r", pcap_, "-T", "fields", "-e", "frame.len"}), "77\n77\n");
 }
 
 // The error sums of the gigabit receive report, from counters the model
