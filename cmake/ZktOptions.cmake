@@ -15,6 +15,8 @@ set(ZKT_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch of a librar
 # they instantiate, so its batches are larger: one batch of 64 compiles in
 # about half the processor time of eight batches of 8.
 set(ZKT_TEST_UNITY_BATCH 64 CACHE STRING "How many sources one unity batch of a test program compiles")
+# The simulated host's sources share their model headers in the same way.
+set(ZKT_SIM_UNITY_BATCH 32 CACHE STRING "How many sources one unity batch of the simulated host compiles")
 option(ZKT_FUZZ "Build the fuzzing harnesses with libFuzzer (clang only; scripts/fuzz.sh)" OFF)
 option(ZKT_TEST_PCH "Precompile the test framework's headers for the test programs" ON)
 

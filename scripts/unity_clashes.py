@@ -3,7 +3,8 @@
 
 Unity batches (cmake/ZktTargets.cmake, zkt_unity) put the sources of a
 target into translation units of ZKT_UNITY_BATCH sources (ZKT_TEST_UNITY_BATCH
-for a test program; both are read from the build's CMakeCache.txt). Two
+for a test program, ZKT_SIM_UNITY_BATCH for the simulated host; all are read
+from the build's CMakeCache.txt). Two
 file-local definitions of one name then meet: with the same signature the
 batch fails to compile, but two static functions that differ only in their
 parameter types become overloads, and a call may silently pick its
@@ -29,6 +30,7 @@ import sys
 
 LIBRARY_BATCH = 8
 TEST_BATCH = 64
+SIM_BATCH = 32
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = re.compile(r"^(_sub_[ID]_|__static_initialization|_GLOBAL__|\.|__asan|__ubsan|__odr_asan|guard variable|"
                   r"typeinfo|vtable|VTT|construction vtable|__tcf_|__PRETTY_FUNCTION__|__func__|__FUNCTION__)")
@@ -42,16 +44,16 @@ def alone_list():
 
 def batch_sizes(build):
     """The batch sizes the build was configured with (the defaults otherwise)."""
-    sizes = {"ZKT_UNITY_BATCH": LIBRARY_BATCH, "ZKT_TEST_UNITY_BATCH": TEST_BATCH}
+    sizes = {"ZKT_UNITY_BATCH": LIBRARY_BATCH, "ZKT_TEST_UNITY_BATCH": TEST_BATCH, "ZKT_SIM_UNITY_BATCH": SIM_BATCH}
     try:
         with open(os.path.join(build, "CMakeCache.txt")) as f:
             for line in f:
-                m = re.match(r"^(ZKT_UNITY_BATCH|ZKT_TEST_UNITY_BATCH):\w+=(\d+)$", line.strip())
+                m = re.match(r"^(ZKT_UNITY_BATCH|ZKT_TEST_UNITY_BATCH|ZKT_SIM_UNITY_BATCH):\w+=(\d+)$", line.strip())
                 if m:
                     sizes[m.group(1)] = int(m.group(2))
     except OSError:
         pass
-    return sizes["ZKT_UNITY_BATCH"], sizes["ZKT_TEST_UNITY_BATCH"]
+    return sizes["ZKT_UNITY_BATCH"], sizes["ZKT_TEST_UNITY_BATCH"], sizes["ZKT_SIM_UNITY_BATCH"]
 
 
 def function_key(name):
@@ -116,7 +118,7 @@ def main():
     args = parser.parse_args()
     with open(os.path.join(args.build, "compile_commands.json")) as f:
         commands = json.load(f)
-    library_batch, test_batch = batch_sizes(args.build)
+    library_batch, test_batch, sim_batch = batch_sizes(args.build)
     by_target = collections.defaultdict(list)
     tests = set()
     for entry in commands:
@@ -132,7 +134,7 @@ def main():
     clashes = 0
     for target in targets + args.extra:
         sources = sorted(s for s in by_target.get(target, []) if s[0] not in alone)
-        size = test_batch if target in tests else library_batch
+        size = test_batch if target in tests else sim_batch if target == "sim_objects" else library_batch
         for start in range(0, len(sources), size):
             batch = sources[start:start + size]
             seen = collections.defaultdict(list)
