@@ -93,11 +93,11 @@ void DescriptorQueueEngine::Process()
         if (fault && fault->kind == Kind::HeadBeyondRing && outcome == Outcome::Complete)
             outcome = Outcome::HeadOutOfRange;
         if (outcome == Outcome::NoWriteBack) {
-            AppendToLog(log_, entry, kModelCommandLogEntries);
+            log_.Append(entry);
             return;
         }
         if (outcome == Outcome::Critical) {
-            AppendToLog(log_, entry, kModelCommandLogEntries);
+            log_.Append(entry);
             registers_->Poke(send_.len, registers_->Peek(send_.len) | kLenCritical);
             return;
         }
@@ -116,7 +116,7 @@ void DescriptorQueueEngine::Process()
         memory_->Write(slot, desc.data(), 32);
         entry.write_back = desc;
         entry.answered = true;
-        AppendToLog(log_, entry, kModelCommandLogEntries);
+        log_.Append(entry);
         head = outcome == Outcome::HeadOutOfRange ? count + 5 : (head + 1) % count;
         registers_->Poke(send_.head, head);
         if (outcome == Outcome::HeadOutOfRange)
@@ -133,7 +133,7 @@ DescriptorQueueEngine::Outcome DescriptorQueueEngine::Carry(QueueDescriptor &des
         entry.buffer_in = buffer;
     const Outcome outcome = handler_(desc, buffer);
     if (outcome == Outcome::NoWriteBack || outcome == Outcome::Critical) {
-        AppendToLog(log_, entry, kModelCommandLogEntries);
+        log_.Append(entry);
         return outcome;
     }
     u16 answered_flags = (u16)(DescGet16(desc, 0) | kFlagDd | kFlagCmp);
@@ -144,7 +144,7 @@ DescriptorQueueEngine::Outcome DescriptorQueueEngine::Carry(QueueDescriptor &des
         entry.buffer_out = buffer;
     entry.write_back = desc;
     entry.answered = true;
-    AppendToLog(log_, entry, kModelCommandLogEntries);
+    log_.Append(entry);
     return outcome;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/blocks/model_log.h"
 #include "sim/blocks/queue_faults.h"
 #include "zel_types.h"
 
@@ -96,8 +97,11 @@ public:
     // holds the host's bytes and comes back with the answer's.
     Outcome Carry(QueueDescriptor &desc, std::vector<u8> &buffer);
 
-    const std::vector<LogEntry> &log() const { return log_; }
-    void ClearLog() { log_.clear(); }
+    // The most recent commands (model_log.h's CommandLog); a test reading
+    // back more than its budget asks for larger limits.
+    const std::vector<LogEntry> &log() const { return log_.entries(); }
+    void ClearLog() { log_.Clear(); }
+    void SetLogLimits(size_t entries, size_t bytes) { log_.SetLimits(entries, bytes); }
     const RingRegisters &send_registers() const { return send_; }
     // A peer that takes the large-buffer flag on a buffer of 512 bytes or
     // fewer (as asked by a command's fixed flags) instead of refusing it; a
@@ -118,7 +122,7 @@ private:
     u64 delay_ns_ = 0;
     QueueFaults *faults_ = nullptr;
     int delayed_slot_ = -1; // the slot whose armed delay already ran
-    std::vector<LogEntry> log_;
+    CommandLog<LogEntry> log_;
 };
 
 // Writes a log for an outside decoder: per entry (after its channel as a

@@ -1,6 +1,7 @@
 // The clause-22 frame decoder of a software-driven MDIO bus.
 #include "sim/blocks/mdio_bitbang.h"
 
+#include "sim/blocks/model_log.h"
 #include "sim/gigabit/gbe_phy.h"
 
 namespace zkt::sim {
@@ -89,7 +90,7 @@ void GbeMdioBitBang::Edge(bool data, bool data_out)
             frame_.answered = false; // a bad turnaround: the PHY ignores the frame
         if (frame_.answered)
             phy_.Write(frame_.reg, frame_.data);
-        frames_.push_back(frame_);
+        AppendToLog(frames_, frame_);
         Begin();
         return;
     case State::ReadTurnaround:
@@ -109,7 +110,7 @@ void GbeMdioBitBang::Edge(bool data, bool data_out)
             state_ = State::ReadIdle;
         return;
     case State::ReadIdle:
-        frames_.push_back(frame_);
+        AppendToLog(frames_, frame_);
         Begin();
         return;
     }

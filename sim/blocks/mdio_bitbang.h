@@ -43,6 +43,7 @@ public:
 
     // A PHY that never answers a frame.
     void SetSilent(bool silent) { silent_ = silent; }
+    // The frames seen, the most recent ones (model_log.h).
     const std::vector<Frame> &frames() const { return frames_; }
     void ClearFrames() { frames_.clear(); }
     // Rising clock edges seen (for the cost of a frame).

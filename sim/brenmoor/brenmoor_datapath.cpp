@@ -134,7 +134,7 @@ void BrenmoorDatapath::Transmit(u32 queue)
                 for (Frame &out : ApplyTxOffload(frame, offload)) {
                     if (pcap_.is_open())
                         pcap_.Write(out, clock_ ? clock_->Peek() : 0);
-                    AppendToLog(sent_, out, kModelFrameLogEntries);
+                    sent_.Append(out);
                     Count(out, true);
                     if (stamp_)
                         stamp_(true, out);

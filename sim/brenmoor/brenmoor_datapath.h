@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sim/blocks/cable.h"
+#include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
 #include "zel_types.h"
 
@@ -86,7 +87,8 @@ public:
     void LoseFrame(u64 number) { lose_.insert(number); }
     void DamageFrame(u64 number) { damage_.insert(number); }
 
-    const std::vector<Frame> &sent() const { return sent_; }
+    const std::vector<Frame> &sent() const { return sent_.frames(); }
+    FrameLog &sent_log() { return sent_; }
     u32 received() const { return received_; }
     u32 dropped() const { return dropped_; }
 
@@ -116,7 +118,7 @@ private:
     u64 context_qword0_ = 0, context_qword1_ = 0;
     bool context_pending_ = false;
     Frame assembling_;
-    std::vector<Frame> sent_;  // the most recent frames sent (model_log.h)
+    FrameLog sent_;            // the most recent frames sent (frame_log.h)
     u64 sent_count_ = 0;       // frames sent, numbering them
     std::set<u64> lose_, damage_;
     u32 received_ = 0, dropped_ = 0;

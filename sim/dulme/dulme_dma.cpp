@@ -19,7 +19,7 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr size_t kMaxKept = 4096, kHeldFrames = 64;
+constexpr size_t kHeldFrames = 64;
 constexpr u32 kMacControl = 0x4240, kDmaTxControl = 0x4A80, kReceiveControl = 0x3000,
               kFilterControl = 0x5080;
 constexpr u32 kQueueEnable = 1u << 25;
@@ -145,7 +145,13 @@ void DulmeDma::SetInverted(bool inverted)
 std::vector<Frame> DulmeDma::SentFrames()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return std::vector<Frame>(sent_.begin(), sent_.end());
+    return sent_.frames();
+}
+
+void DulmeDma::SetSentLogLimits(size_t entries, size_t bytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    sent_.SetLimits(entries, bytes);
 }
 
 u32 DulmeDma::Reg(u32 offset) const
@@ -313,9 +319,7 @@ void DulmeDma::Send(u32 queue, const Frame &frame)
 {
     if (on_queue_)
         on_queue_(true, queue, frame);
-    sent_.push_back(frame);
-    if (sent_.size() > kMaxKept)
-        sent_.pop_front();
+    sent_.Append(frame);
     pcap_.Write(frame, clock_ ? clock_->Peek() : 0);
     const u64 wire = frame.size() + 4;
     Count(0x4080, 1); // good packets transmitted

@@ -74,6 +74,7 @@
 #include <vector>
 
 #include "sim/blocks/cable.h"
+#include "sim/blocks/frame_log.h"
 #include "sim/blocks/toeplitz.h"
 #include "sim/blocks/packets.h"
 #include "sim/blocks/register_file.h"
@@ -129,8 +130,10 @@ public:
     };
     // Markers run in the order added, on every frame that passed the filters.
     void AddRxMarker(std::function<void(const Frame &frame, RxMark &mark)> marker);
-    // Frames this port has sent (without FCS), at most 4096, the latest last.
+    // Frames this port has sent (without FCS), the latest last: the most
+    // recent 4096 at most, within the frame log's byte budget (frame_log.h).
     std::vector<Frame> SentFrames();
+    void SetSentLogLimits(size_t entries, size_t bytes);
 
 private:
     struct Context {
@@ -216,7 +219,7 @@ private:
     std::vector<Pending> pending_;
     std::vector<std::deque<Held>> held_;
     std::vector<std::deque<RscFlow>> rsc_;
-    std::deque<Frame> sent_;
+    FrameLog sent_{4096};
     std::string cable_;
     PcapWriter pcap_;
     int depth_ = 0;

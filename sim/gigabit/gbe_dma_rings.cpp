@@ -31,7 +31,6 @@ constexpr u32 kFifoData = 0x3110;
 constexpr u32 kFifoPage = 0x3400;
 constexpr u32 kFifoWindow = 0x10000;
 constexpr u32 kFifoWindowBytes = 0x1000;
-constexpr u32 kMaxKept = 4096;
 constexpr u32 kMinFrame = 60;
 
 // Descriptor bits.
@@ -557,9 +556,7 @@ void GbeDmaEngine::Send(Frame frame)
 {
     if (block_ && block_(frame))
         return;
-    sent_.push_back(frame);
-    if (sent_.size() > kMaxKept)
-        sent_.pop_front();
+    sent_.Append(frame);
     sent_count_++;
     pcap_.Write(frame, clock_ ? clock_->Peek() : 0);
     CountTransmit(frame);
@@ -863,13 +860,19 @@ void GbeDmaEngine::SteerTo(u32 queue)
 std::vector<Frame> GbeDmaEngine::SentFrames()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return std::vector<Frame>(sent_.begin(), sent_.end());
+    return sent_.frames();
+}
+
+void GbeDmaEngine::SetSentLogLimits(size_t entries, size_t bytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    sent_.SetLimits(entries, bytes);
 }
 
 void GbeDmaEngine::ClearSentFrames()
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    sent_.clear();
+    sent_.Clear();
 }
 
 u64 GbeDmaEngine::sent_count()

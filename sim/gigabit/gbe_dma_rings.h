@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "sim/blocks/cable.h"
+#include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
 #include "sim/blocks/register_file.h"
 
@@ -137,8 +138,10 @@ public:
     void FromCable(const Frame &frame, u8 errors) override { Receive(frame, errors); }
     // The receive queue incoming frames go to (0 at reset).
     void SteerTo(u32 queue);
-    // Frames this port has sent (without FCS), the latest at the end; at most 4096 are kept.
+    // Frames this port has sent (without FCS), the latest at the end: the
+    // most recent 4096 at most, within the frame log's byte budget (frame_log.h).
     std::vector<Frame> SentFrames();
+    void SetSentLogLimits(size_t entries, size_t bytes);
     void ClearSentFrames();
     u64 sent_count();
     u64 dropped_count();
@@ -257,7 +260,7 @@ private:
     u32 steer_ = 0;
     std::string cable_;
     PcapWriter pcap_;
-    std::deque<Frame> sent_;
+    FrameLog sent_{4096};
     u64 sent_count_ = 0;
     u64 dropped_count_ = 0;
     std::vector<u8> packet_buffer_;

@@ -528,7 +528,7 @@ void Kzq7xModel::Deliver(const std::vector<u8> &frame)
         Receive(frame);
         return;
     }
-    AppendToLog(sent_, frame, kModelFrameLogEntries);
+    sent_.Append(frame);
     WritePcap(frame);
     if (!(phy_[1] & 0x0004))
         return; // no link: the frame goes nowhere

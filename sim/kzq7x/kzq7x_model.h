@@ -52,6 +52,7 @@
 #include "sim/blocks/cable.h"
 #include "sim/blocks/cable_tdr.h"
 #include "sim/blocks/flash_parallel_chip.h"
+#include "sim/blocks/frame_log.h"
 #include "sim/blocks/gbe_eeprom.h"
 #include "sim/blocks/packets.h"
 #include "sim/core/device_model.h"
@@ -101,7 +102,8 @@ public:
     const std::vector<u8> &commands() const { return commands_; }
     const std::vector<u16> &block_commands() const { return block_commands_; }
     // Frames sent on the cable, and a frame arriving from it.
-    const std::vector<std::vector<u8>> &sent() const { return sent_; }
+    const std::vector<std::vector<u8>> &sent() const { return sent_.frames(); }
+    FrameLog &sent_log() { return sent_; }
     void InjectFrame(const std::vector<u8> &frame);
     // A frame arriving from the cable; one with errors is dropped.
     void FromCable(const Frame &frame, u8 errors) override;
@@ -170,7 +172,7 @@ private:
     u32 missed_ = 0;
     u8 cu_status_at_control_write_ = 0xFF;
     std::vector<u8> configure_ = std::vector<u8>(32, 0);
-    std::vector<std::vector<u8>> sent_;
+    FrameLog sent_;
     PcapWriter pcap_;
     std::vector<PcapRecord> capture_; // frames still to arrive from pcap-in
     std::string cable_;

@@ -501,7 +501,7 @@ void Kzv5xModel::Deliver(const Frame &frame)
         Receive(frame);
         return;
     }
-    AppendToLog(sent_, frame, kModelFrameLogEntries);
+    sent_.Append(frame);
     pcap_.Write(frame, host_.clock ? host_.clock->Peek() : 0);
     if (!link_up_)
         return; // no link: the frame goes nowhere

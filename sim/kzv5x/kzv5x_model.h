@@ -43,6 +43,7 @@
 
 #include "sim/blocks/cable.h"
 #include "sim/blocks/flash_parallel_chip.h"
+#include "sim/blocks/frame_log.h"
 #include "sim/blocks/gbe_eeprom.h"
 #include "sim/blocks/packets.h"
 #include "sim/core/device_model.h"
@@ -98,7 +99,8 @@ public:
     u32 phy_resets() const { return phy_resets_; }
     u32 mdio_cycles() const { return mdio_cycles_; }
     u32 missed_frames() const { return missed_; }
-    const std::vector<Frame> &sent() const { return sent_; }
+    const std::vector<Frame> &sent() const { return sent_.frames(); }
+    FrameLog &sent_log() { return sent_; }
     void InjectFrame(const Frame &frame);
     void FromCable(const Frame &frame, u8 errors) override;
 
@@ -151,7 +153,7 @@ private:
     bool mdio_stuck_ = false;
     std::map<u32, u32> stuck_bits_; // register offset: bits writes leave alone
     Frame pending_; // a transmit frame whose end-of-packet descriptor is still to come
-    std::vector<Frame> sent_;
+    FrameLog sent_;
     PcapWriter pcap_;
     std::string cable_;
     int cable_depth_ = 0;

@@ -146,7 +146,7 @@ void OzukDatapath::Transmit(u32 queue)
                 assembling.clear();
                 if (pcap_.is_open())
                     pcap_.Write(frame, clock_ ? clock_->Peek() : 0);
-                AppendToLog(sent_, frame, kModelFrameLogEntries);
+                sent_.Append(frame);
                 Count(frame, true);
                 Carry(frame);
             }

@@ -33,6 +33,7 @@
 
 #include "sim/blocks/cable.h"
 #include "sim/blocks/descriptor_queue.h"
+#include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
 #include "zel_types.h"
 
@@ -80,7 +81,8 @@ public:
         u32 completion_queue = 0;
     };
     const std::map<u32, TxQueue> &tx_queues() const { return tx_queues_; }
-    const std::vector<Frame> &sent() const { return sent_; }
+    const std::vector<Frame> &sent() const { return sent_.frames(); }
+    FrameLog &sent_log() { return sent_; }
     u32 received() const { return received_; }
     u32 dropped() const { return dropped_; }
     u32 queue_count() const { return last_ >= first_ && valid_ ? last_ - first_ + 1 : 0; }
@@ -113,7 +115,7 @@ private:
     PcapWriter pcap_;
     std::map<u32, TxQueue> tx_queues_;
     std::map<u32, u32> rx_head_;
-    std::vector<Frame> sent_;
+    FrameLog sent_;
     u32 received_ = 0, dropped_ = 0;
     int depth_ = 0;
 };

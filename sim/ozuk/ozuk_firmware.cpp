@@ -259,7 +259,7 @@ DescriptorQueueEngine::Outcome OzukFirmware::Answer(Channel channel, QueueDescri
     DescPut16(desc, 6, faulted ? (u16)injected : rc);
     command.answer = desc;
     command.buffer_out = buffer;
-    AppendToLog(commands_, command, kModelCommandLogEntries);
+    commands_.Append(command);
     for (const auto &observer : observers)
         observer(command);
     char line[48];
@@ -611,7 +611,7 @@ void OzukFirmware::ClearPendingUpdates()
 std::vector<u16> OzukFirmware::Opcodes() const
 {
     std::vector<u16> opcodes;
-    for (const Command &command : commands_)
+    for (const Command &command : commands_.entries())
         opcodes.push_back(DescGet16(command.request, 2));
     return opcodes;
 }
@@ -620,7 +620,7 @@ bool OzukFirmware::WriteLog(const std::string &path) const
 {
     std::vector<DescriptorQueueEngine::LogEntry> entries;
     std::vector<u32> channels;
-    for (const Command &command : commands_) {
+    for (const Command &command : commands_.entries()) {
         DescriptorQueueEngine::LogEntry entry;
         entry.written = command.request;
         entry.write_back = command.answer;

@@ -38,6 +38,7 @@
 
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/blocks/firmware_capabilities.h"
+#include "sim/blocks/model_log.h"
 #include "sim/blocks/sfp_module.h"
 #include "sim/core/faults.h"
 #include "sim/ozuk/ozuk_dfx_peer.h"
@@ -160,8 +161,10 @@ public:
     void Trace(const std::string &line) const;
     static const char *ChannelName(Channel channel);
 
-    const std::vector<Command> &commands() const { return commands_; }
-    void ClearCommands() { commands_.clear(); }
+    // The most recent commands (model_log.h's CommandLog).
+    const std::vector<Command> &commands() const { return commands_.entries(); }
+    void ClearCommands() { commands_.Clear(); }
+    void SetCommandLogLimits(size_t entries, size_t bytes) { commands_.SetLimits(entries, bytes); }
     // Opcodes of the log in order.
     std::vector<u16> Opcodes() const;
     // Writes the log for an outside decoder: per command the channel (u32),
@@ -425,7 +428,7 @@ private:
     u32 nvm_busy_ = 0;
     VirtualClock *clock_ = nullptr;
     std::function<void(Channel, const QueueDescriptor &)> events_;
-    std::vector<Command> commands_;
+    CommandLog<Command> commands_;
 };
 
 } // namespace zkt::sim

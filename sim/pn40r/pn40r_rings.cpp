@@ -18,7 +18,6 @@ constexpr u32 kTxEnable = 1u << 14, kPushMode = 1u << 28, kRxEnable = 1;
 constexpr u32 kLoopbackControl = 1, kSwitchLoopback = 1u << 2;
 constexpr u32 kRssKey = 0x800, kRssKeyWords = 10, kRedirection = 0x1000, kRssControl = 0x2100, kDecoder = 0x38;
 constexpr u32 kQueueMap = 0x3000, kVlanTable = 0x14000;
-constexpr size_t kKeptFrames = 4096;
 constexpr u8 kDone = 0x80;
 constexpr u16 kStatusDone = 0x1, kStatusEnd = 0x2;
 // The receive checksum checks: IPv4 header checked (bit 3) and wrong (bit
@@ -209,9 +208,7 @@ void Pn40rRings::Send(u32 queue, const Handed &handed)
     Add48(Tx(queue, kTxBytes), frame.size());
     if (pcap_.is_open())
         pcap_.Write(frame, clock_ ? clock_->Peek() : 0);
-    sent_.push_back(frame);
-    if (sent_.size() > kKeptFrames)
-        sent_.pop_front();
+    sent_.Append(frame);
     if (!(Reg(kLoopbackControl) & kSwitchLoopback))
         return;
     if (lose_.count(++looped_)) {

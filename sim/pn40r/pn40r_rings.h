@@ -56,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
 #include "zel_types.h"
 
@@ -82,9 +83,11 @@ public:
     void Written(u32 word, u32 value);
     static bool IsPushWindow(u32 word) { return word >= kPushWindow && word < kPushWindowEnd; }
 
-    // For tests: the frames sent (without FCS, the latest 4096), the frames
+    // For tests: the frames sent (without FCS, the most recent 4096 at most,
+    // within the frame log's byte budget: frame_log.h), the frames
     // lost on the receive side, the transmit delay.
-    const std::deque<Frame> &sent() const { return sent_; }
+    const std::vector<Frame> &sent() const { return sent_.frames(); }
+    FrameLog &sent_log() { return sent_; }
     u64 dropped() const { return dropped_; }
     void SetTxDelay(u64 ns) { delay_ns_ = ns; }
 
@@ -114,7 +117,7 @@ private:
     std::recursive_mutex *lock_ = nullptr;
     u64 delay_ns_ = 0;
     std::array<u32, kQueues> handed_{}; // per queue: the next ring slot not handed over yet
-    std::deque<Frame> sent_;
+    FrameLog sent_{4096};
     u64 dropped_ = 0;
     u64 looped_ = 0;   // frames sent in switch loopback
     std::set<u64> lose_;    // the ones of them lost

@@ -283,7 +283,7 @@ void VanqModel::SendFrame(const Frame &frame)
 {
     std::lock_guard<std::recursive_mutex> guard(board_->mutex);
     CountTransmit(frame);
-    AppendToLog(sent_, frame, kModelFrameLogEntries);
+    sent_.Append(frame);
     pcap_.Write(frame, host_.clock ? host_.clock->Peek() : 0);
     if (PhyLoopback()) {
         Deliver(frame);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "sim/blocks/cable.h"
+#include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
 #include "sim/core/device_model.h"
 
@@ -107,7 +108,8 @@ public:
     // A frame arriving from outside (tests).
     void InjectFrame(const Frame &frame);
     // Frames the port sent, in order.
-    const std::vector<Frame> &sent() const { return sent_; }
+    const std::vector<Frame> &sent() const { return sent_.frames(); }
+    FrameLog &sent_log() { return sent_; }
     // Whether the port's PHY sends frames straight back (PHY loopback).
     bool PhyLoopback() const;
     bool LinkUp() const;
@@ -142,7 +144,7 @@ private:
     std::unique_ptr<VanqEngineHooks> engines_;
     u32 port_ = 0;
     u32 window_[kWindowBytes / 4] = {};
-    std::vector<Frame> sent_;
+    FrameLog sent_;
     PcapWriter pcap_;
     std::string cable_;
     int cable_depth_ = 0;

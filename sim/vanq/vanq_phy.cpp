@@ -149,7 +149,7 @@ VanqPhy *VanqMdioBus::PhyAt(u32 address)
 
 u32 VanqMdioBus::Frame(u32 frame, bool *done)
 {
-    frames_.push_back(frame);
+    AppendToLog(frames_, frame);
     *done = false;
     const u32 start = frame >> 30, operation = (frame >> 28) & 3;
     const u32 address = (frame >> 23) & 31, field = (frame >> 18) & 31;

@@ -90,6 +90,7 @@ public:
     // A frame written to the MDIO command register; gives the register's new
     // value (read data in bits 0-15) and whether MDIO done rises.
     u32 Frame(u32 frame, bool *done);
+    // The frames written, the most recent ones (model_log.h).
     const std::vector<u32> &frames() const { return frames_; }
     void ClearFrames() { frames_.clear(); }
 

@@ -29,6 +29,9 @@ TEST_F(UlvoPortVlanTest, EveryIdComesBackTaggedAndTheNegativeCasesAreDropped)
     ASSERT_EQ(node->TestTable.TestPortVlan, _DorvUlvoTestPortVlan);
     const u32 changes = Switch().port_tag_changes();
     const size_t filters = Switch().macvlans();
+    // Every one of the 4177 frames is read back below: more than the
+    // default frame log's byte budget holds.
+    Model().datapath().sent_log().SetLimits(zkt::sim::kModelFrameLogEntries, size_t(64) << 20);
     STATUS_CODE status = 1;
     const std::string log = Run(node, &status);
     EXPECT_EQ(status, ZEL_SUCCESS) << log.substr(0, 2000);

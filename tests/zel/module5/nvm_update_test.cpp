@@ -65,6 +65,9 @@ protected:
         w[(0x380000 + 970) / 2] = 0x0001;
         zkt::sim::BrenmoorNvm::FixChecksum(w, 2048);
         ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+        // The tests read back every write of an 8 MiB update: more than the
+        // command log's default byte budget holds.
+        tools().SetLogLimits(zkt::sim::kModelCommandLogEntries, size_t(64) << 20);
         model().registers().Poke(BrenmoorModel::kRstctl, 0x1234);
         image_.resize(0x800000);
         memcpy(image_.data(), w.data(), image_.size());
