@@ -206,5 +206,39 @@ TEST_F(UlvoFiltersTest, VxlanTestsRemoveOnlyTheTunnelTheyAdded)
     EXPECT_EQ(ZelDelUdpTunnel(node->AdapterHandle, other), ZEL_SUCCESS) << "the other tunnel is still there";
 }
 
+// A tunnel delete the firmware refuses: the filtering test ends with the
+// delete's failure and its line (the tool reports it, whatever the packets
+// did); the offload test, whose pass failed already here, keeps the pass's
+// failure as the answer.
+TEST_F(UlvoFiltersTest, VxlanTunnelDeleteThatIsRefusedIsReported)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+    const auto offload = [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestVxlanOffload(n, nullptr, s); };
+    const auto filtering = [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestVxlanFiltering(n, nullptr, s); };
+    const struct {
+        const char *name;
+        STATUS_CODE (*run)(_ADAPTER_NODE *, _DORV_EVENT *);
+        STATUS_CODE expected;
+    } rows[] = {
+        {"filtering", +filtering, 0xC86B7024u},
+        {"offload", +offload, 0x486B701Au},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Model().injected_faults().AnswerCommand("admin", 0x0B01, 0x10);
+        const size_t from = LogSize();
+        STATUS_CODE status = 0;
+        const std::string log = RunLogged(row.run, node, &status, 0x900000);
+        EXPECT_EQ(status, row.expected) << log;
+        EXPECT_EQ(Sent(0x0B01, from), 1u);
+        EXPECT_NE(log.find(" ZelAddUdpTunnel: Failed to configure UDP tunnel"), std::string::npos) << log;
+        // The refused delete left the tunnel registered: take it away for the next row.
+        u8 id = 0;
+        for (id = 0; id < 16 && ZelDelUdpTunnel(node->AdapterHandle, id) != ZEL_SUCCESS; id++) {
+        }
+        EXPECT_LT(id, 16) << "the tunnel the refused delete left";
+    }
+}
+
 } // namespace
 } // namespace zkt::test

@@ -3,7 +3,8 @@
 // VSCC read without a chipset bridge, the cause bits per MAC type, a cause
 // the port withholds, and the MSI-X tests leaving the table and the
 // function's MSI/MSI-X state as they found them, the ZV14's MSI-X test
-// through its IVAR routing, and an auto-clear pass whose EICR cannot be read.
+// through its IVAR routing, an auto-clear pass whose EICR cannot be read, and
+// MSI-X tests that cannot save the table.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "kzq6x_d.h"
 #include "kzq6x_port_support.h"
 #include "sim/core/faults.h"
+#include "sim/core/heap_shortage.h"
 #include "sim/core/simulation.h"
 #include "sim/gigabit/gbe_chipset_model.h"
 #include "zel_debug.h"
@@ -286,6 +288,53 @@ TEST_F(Kzq6xNvmInterruptTest, UnreadableEicrFailsTheAutoClearPass)
         EXPECT_EQ(table(), before);
         // Without the fault the same run passes.
         EXPECT_EQ(RunTest(node, 44), ZEL_SUCCESS);
+    }
+}
+
+// An MSI-X test saves the table before it writes its own messages; when the
+// save area cannot be had the test fails at once (the tool reports a failed
+// interrupt test) and the table is not touched. One row per MSI-X variant:
+// the ZV15, the ZV16 and later, and the ZV14 (its own port, with IVAR).
+TEST_F(Kzq6xNvmInterruptTest, MsixTestWithoutASaveAreaFailsAndLeavesTheTable)
+{
+    const auto zv14 = [] {
+        std::string topology = zkt::test::PortsTopology("  setting config-done on\n  setting phy-id 0x01410cd0\n");
+        const size_t ids = topology.find("  ids ", topology.find("function 01:00.2"));
+        char line[64];
+        std::snprintf(line, sizeof(line), "  ids 0x%04x 0x1200 0x%04x 0x0001", zel::gbe::kVendorId,
+                      zel::gbe::kVendorId);
+        topology.replace(ids, topology.find('\n', ids) - ids, line);
+        return topology;
+    };
+    const struct {
+        bool zv14;
+        DEVICE_LOCATION location;
+        u32 mac_type;
+    } rows[] = {
+        {false, Location(1, 0, 2), 61},
+        {false, Location(2, 0, 0), 65},
+        {false, Location(2, 0, 1), 68},
+        {true, Location(1, 0, 2), 31},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mac_type);
+        if (row.zv14)
+            StartHost(zv14());
+        else
+            StartHost();
+        _ADAPTER_NODE *node = OpenNode(row.location, DORV_INIT_TXRX);
+        ASSERT_EQ(_DorvKzq6xMacType(node), row.mac_type);
+        const std::vector<u32> before = MsixTable(node);
+        std::string log;
+        {
+            zkt::sim::HeapShortage shortage(2048);
+            log = Logged([&] { EXPECT_EQ(RunTest(node, 44), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
+            EXPECT_GE(shortage.refused(), 1u);
+        }
+        EXPECT_NE(log.find("Could not allocate memory to save current MSI-X table"), std::string::npos) << log;
+        EXPECT_EQ(MsixTable(node), before);
+        EXPECT_EQ(RunTest(node, 44), ZEL_SUCCESS) << "passes with the memory there";
+        TearDown();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "sim/core/faults.h"
 #include "sim/ozuk/ozuk_model.h"
 #include "ulvo_d.h"
+#include "zel/adapters/module7/ozuk_adapter.h"
 #include "zel/adapters/module7/ozuk_device_data.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
@@ -169,6 +170,26 @@ TEST_F(OzukTableTest, NvmChecksumTestPassesAndFailsReleasingOwnership)
     EXPECT_LT(at(0x0008), at(0x0706));
     EXPECT_LT(at(0x0706), at(0x0009)) << "flash ownership released after the failure";
     EXPECT_EQ(_DorvOzukTestEeprom(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+// A refused flash ownership ends the checksum test with the refusal's status
+// (the tool reports it), sends no checksum command and gives the tools queue
+// back: the next run, with the firmware willing again, passes.
+TEST_F(OzukTableTest, NvmChecksumTestWithoutFlashOwnershipFailsAndGivesTheToolsQueueBack)
+{
+    _ADAPTER_NODE *node = OpenPort("", DORV_INIT_TXRX | 0x40000000u); // with flash access
+    Model().firmware().nvm.FixChecksum();
+    Model().firmware().ClearCommands();
+    Model().injected_faults().AnswerCommand("firmware", 0x0008, 0x05, zkt::sim::Faults::kEvery);
+    EXPECT_EQ(DorvTestEeprom(node), 0xC86A0008u);
+    const std::vector<u16> refused = Model().firmware().Opcodes();
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), (u16)0x0706), 0) << "no checksum without ownership";
+    const OZUK_PRIVATE *block = zel::ozuk::PrivateOf(zel::ozuk::OpenAdapter(node->AdapterHandle));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->ToolsQueueReferences, 0) << "the tools queue is given back";
+    EXPECT_EQ(block->FlashOwnershipHeld, 0);
+    Model().injected_faults().SetCommandAnswer("firmware", 0x0008, 0, 0);
+    EXPECT_EQ(DorvTestEeprom(node), ZEL_SUCCESS) << "passes once the firmware grants it";
 }
 
 TEST_F(OzukTableTest, TimeToLinkMasksLinkEventsAndUnmasksAfter)
