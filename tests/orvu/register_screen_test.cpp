@@ -15,6 +15,7 @@
 
 #include "fake_terminal.h"
 #include "orvu_register.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_debug.h"
 
 namespace orvu::test {
@@ -44,6 +45,14 @@ struct FakeDevice {
     u32 checksum_updates = 0, crc_updates = 0;
     u32 family = 0, module = 0;
     u16 page_register = 0x16; // the PHY page-select register
+    std::vector<u32> mphy_modes;      // the mPHY modes asked for, in order
+    std::set<u32> refused_mphy_modes; // 0 GbE, 1 SAPIS, 2 loopback in SAPIS
+
+    STATUS_CODE MphyMode(u32 mode)
+    {
+        mphy_modes.push_back(mode);
+        return refused_mphy_modes.count(mode) ? ZEL_HARDWARE_FAILURE : ZEL_SUCCESS;
+    }
 
     void FixChecksum()
     {
@@ -176,6 +185,9 @@ ORVU_REGISTER_ACCESS FakeAccess()
         return ZEL_SUCCESS;
     };
     access.GetModuleNumber = [](void *) -> u32 { return g_device->module; };
+    access.SetMphyGbeMode = [](void *) -> STATUS_CODE { return g_device->MphyMode(0); };
+    access.SetMphySapisMode = [](void *) -> STATUS_CODE { return g_device->MphyMode(1); };
+    access.SetMphyLoopbackInSapisMode = [](void *) -> STATUS_CODE { return g_device->MphyMode(2); };
     return access;
 }
 
@@ -568,6 +580,65 @@ TEST_F(RegisterScreens, TheSinglePhyRegisterScreenWritesAtItsPageAndOffset)
     ASSERT_EQ(OrvuShowPhyRegister(kHandle), ORVU_SUCCESS);
     EXPECT_EQ(device.phy[1 << 16 | 0x10], 0x00AB);
     EXPECT_EQ(Global_PhyPageSelected, 1);
+}
+
+// Without memory for its controls a single-register screen tells the user,
+// answers the shortage and neither draws nor touches the device.
+TEST_F(RegisterScreens, ASingleRegisterScreenWithoutMemoryForItsControlsDrawsNothing)
+{
+    struct Case {
+        const char *title;
+        STATUS_CODE (*show)(ORVU_ADAPTER_HANDLE);
+        u32 fields;
+    } cases[] = {
+        {"[PHY Register]", OrvuShowPhyRegister, 3},
+        {"[OXBR SB Register]", OrvuShowOxbrSbRegister, 3},
+        {"[mPHY Register]", OrvuShowMphyRegister, 2},
+        {"[Analog Register]", OrvuShowAnalogRegister, 3},
+        {"[I2C Combined Register]", OrvuShowI2cCombinedRegister, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        g_snap = {};
+        Keys({kSnap, kEnter});
+        {
+            zkt::sim::HeapShortage shortage(c.fields * sizeof(Control));
+            EXPECT_EQ(c.show(kHandle), ORVU_ALLOCATION_FAILED);
+        }
+        EXPECT_NE(Snap().find("Memory Allocation Failed!"), std::string::npos) << Snap();
+        EXPECT_EQ(Snap().find(c.title), std::string::npos) << Snap();
+        EXPECT_TRUE(device.phy.empty() && device.oxbr.empty() && device.analog.empty());
+    }
+}
+
+// The user learns from the message whether the mode was set: a refused mode
+// must not read as configured. The menu comes back after each message.
+TEST_F(RegisterScreens, TheMphyMenuSaysWhetherTheModeWasSet)
+{
+    struct Case {
+        const char *key;
+        u32 mode;
+        bool refused;
+        const char *message;
+    } cases[] = {
+        {"G", 0, false, "Mode configured successfully"}, {"G", 0, true, "Mode configuration failed!"},
+        {"S", 1, false, "Mode configured successfully"}, {"S", 1, true, "Mode configuration failed!"},
+        {"L", 2, false, "Mode configured successfully"}, {"L", 2, true, "Mode configuration failed!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.refused ? " refused" : " taken"));
+        device.mphy_modes.clear();
+        device.refused_mphy_modes.clear();
+        if (c.refused)
+            device.refused_mphy_modes.insert(c.mode);
+        Keys({c.key, kSnap, kEnter, kEscape});
+        EXPECT_EQ(ShowMphyConfigurationMenu(kHandle), ORVU_SUCCESS);
+        EXPECT_EQ(device.mphy_modes, std::vector<u32>{c.mode});
+        EXPECT_NE(Snap().find(c.message), std::string::npos) << Snap();
+        EXPECT_EQ(Snap().find(c.refused ? "Mode configured successfully" : "Mode configuration failed!"),
+                  std::string::npos)
+            << Snap();
+    }
 }
 
 TEST_F(RegisterScreens, ThePhyPanelNamesTheVendorOrSaysNoPhy)
