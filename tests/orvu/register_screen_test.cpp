@@ -40,6 +40,8 @@ struct FakeDevice {
     std::set<u32> unwritable; // MAC offsets, PHY registers and EEPROM words whose writes fail
     std::set<u32> unwritable_config; // configuration dwords whose writes fail
     bool unreadable_config = false;  // the configuration header cannot be read
+    STATUS_CODE pciex_capability = ZEL_SUCCESS; // the PCI Express capability question's answer
+    STATUS_CODE pciex_read = ZEL_SUCCESS;       // the PCI Express space read's answer
     std::vector<std::pair<u32, u32>> mac_writes;
     std::vector<std::pair<u32, u32>> config_writes;
     u32 checksum_updates = 0, crc_updates = 0;
@@ -173,8 +175,10 @@ ORVU_REGISTER_ACCESS FakeAccess()
         memcpy(buffer, g_device->config.data(), count * 4);
         return ZEL_SUCCESS;
     };
-    access.IsPciExAdapter = [](const DEVICE_LOCATION *) -> STATUS_CODE { return ZEL_SUCCESS; };
+    access.IsPciExAdapter = [](const DEVICE_LOCATION *) -> STATUS_CODE { return g_device->pciex_capability; };
     access.ReadPciExConfigspace = [](DEVICE_LOCATION, u32 offset, u32 count, void *buffer) -> STATUS_CODE {
+        if (g_device->pciex_read != ZEL_SUCCESS)
+            return g_device->pciex_read;
         memcpy(buffer, (const u8 *)g_device->config.data() + offset, count);
         return ZEL_SUCCESS;
     };
@@ -854,6 +858,34 @@ TEST_F(RegisterScreens, TheRawPciExpressScreenWritesAnEditFromTheLastPage)
     ASSERT_EQ(device.config_writes.size(), 1u);
     EXPECT_EQ(device.config_writes[0].first, 960u) << "Down from [PGUP] reaches the page's first dword";
     EXPECT_EQ(device.config[960], 0x12345678u);
+}
+
+// What the PCI Express screen says when the space cannot be had: a space that
+// could not be read is never shown as the device's zeros.
+TEST_F(RegisterScreens, ThePciExpressScreenSaysWhyItCannotShowTheSpace)
+{
+    constexpr STATUS_CODE kNoCapability = 0xC86A4008u, kNoMapping = 0xC86A1002u;
+    struct Case {
+        STATUS_CODE capability, read;
+        const char *message;
+    } cases[] = {
+        {kNoCapability, ZEL_SUCCESS, "Warning: This Adapter does not contain PCI-Express capability"},
+        {kNoMapping, ZEL_SUCCESS, "This System does not support OS independent memory mapping"},
+        {ZEL_HARDWARE_FAILURE, ZEL_SUCCESS, "Cannot read PCI Express Config Space"},
+        {ZEL_SUCCESS, kNoMapping, "This System does not support OS independent memory mapping"},
+        {ZEL_SUCCESS, ZEL_HARDWARE_FAILURE, "Cannot read PCI Express Config Space (0xC86A2019)"},
+    };
+    DEVICE_LOCATION location = {};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.capability) + " " + std::to_string(c.read));
+        device.pciex_capability = c.capability;
+        device.pciex_read = c.read;
+        g_snap = {};
+        // The message is snapped; a screen shown after it leaves without keys.
+        Keys({kSnap, kEnter});
+        OrvuDisplayPciExRawRegistersScreen(location, 0);
+        EXPECT_NE(Snap().find(c.message), std::string::npos) << Snap();
+    }
 }
 
 // ---- Debug mask and layout ----
