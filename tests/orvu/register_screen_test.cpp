@@ -431,11 +431,29 @@ TEST_F(RegisterScreens, AnUnreadableRegisterShowsTheMarkerAndIsNeverWritten)
     device.mac[0x8] = 0x11111111;
     device.unreadable.insert(0x8);
     std::vector<RegisterEntry> entries = Entries(1, 0x8);
-    // An edit of the unreadable register: the read before the write fails,
-    // which is reported, and nothing is written.
+    // An edit of the unreadable register writes nothing (the read at save
+    // time is ARegisterUnreadableAtSaveIsReportedAndNotWritten's).
     Keys({kSnap, kEnter, "22222222", kEnter, kEnter, kEscape});
     ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 1, "Fail"), ORVU_SUCCESS);
     EXPECT_NE(SnapRow(2).find("0x00008  ????????"), std::string::npos) << SnapRow(2);
+    EXPECT_TRUE(device.mac_writes.empty());
+    EXPECT_EQ(device.mac[0x8], 0x11111111u);
+}
+
+// A register that reads on the screen but no longer when the edit is saved
+// (here it turns unreadable on F11): the edit says so and writes nothing,
+// since the field's other bits would come from a value never read.
+TEST_F(RegisterScreens, ARegisterUnreadableAtSaveIsReportedAndNotWritten)
+{
+    const char kF11[] = "\033[23~";
+    device.mac[0x8] = 0x11111111;
+    OrvuRegisterKeyTrapFunction(ORVU_KEY_F11, [](void *) { g_device->unreadable.insert(0x8); }, nullptr);
+    std::vector<RegisterEntry> entries = Entries(1, 0x8);
+    Keys({kF11, kEnter, "22222222", kEnter, kSnap, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 1, "Fail"), ORVU_SUCCESS);
+    OrvuUnregisterKeyTrapFunction(ORVU_KEY_F11);
+    EXPECT_NE(Snap().find("Register 0x8 could not be read (0xC86A2019)."), std::string::npos) << Snap();
+    EXPECT_NE(Snap().find("Nothing was written."), std::string::npos) << Snap();
     EXPECT_TRUE(device.mac_writes.empty());
     EXPECT_EQ(device.mac[0x8], 0x11111111u);
 }
