@@ -1,6 +1,7 @@
 // Raw PCI screens: a device's configuration header or its whole PCI Express
 // configuration space in a 32-bit buffer screen; the dwords the user changed
 // and committed are written back one by one, and a failed write is reported.
+// A header or space that could not be read is reported, never shown.
 #include <string.h>
 
 #include "orvu_message.h"
@@ -95,6 +96,9 @@ void OrvuDisplayPciExRawRegistersScreen(DEVICE_LOCATION location, u8 read_only)
     const STATUS_CODE read = access.ReadPciExConfigspace(location, 0, kPciExDwords * 4, dwords);
     if (read == kNoMemoryMapping) {
         OrvuShowError("%s", "This System does not support OS independent memory mapping for PCI Express");
+    } else if (read != ZEL_SUCCESS) {
+        // A space that could not be read is not shown as the device's zeros.
+        OrvuShowError("Cannot read PCI Express Config Space (0x%08X)", read);
     } else {
         memcpy(copy, dwords, kPciExDwords * 4);
         const u32 flags = 0x2484;

@@ -15,6 +15,7 @@
 
 #include "fake_terminal.h"
 #include "orvu_register.h"
+#include "sim/core/heap_shortage.h"
 #include "zel_debug.h"
 
 namespace orvu::test {
@@ -39,11 +40,21 @@ struct FakeDevice {
     std::set<u32> unwritable; // MAC offsets, PHY registers and EEPROM words whose writes fail
     std::set<u32> unwritable_config; // configuration dwords whose writes fail
     bool unreadable_config = false;  // the configuration header cannot be read
+    STATUS_CODE pciex_capability = ZEL_SUCCESS; // the PCI Express capability question's answer
+    STATUS_CODE pciex_read = ZEL_SUCCESS;       // the PCI Express space read's answer
     std::vector<std::pair<u32, u32>> mac_writes;
     std::vector<std::pair<u32, u32>> config_writes;
     u32 checksum_updates = 0, crc_updates = 0;
     u32 family = 0, module = 0;
     u16 page_register = 0x16; // the PHY page-select register
+    std::vector<u32> mphy_modes;      // the mPHY modes asked for, in order
+    std::set<u32> refused_mphy_modes; // 0 GbE, 1 SAPIS, 2 loopback in SAPIS
+
+    STATUS_CODE MphyMode(u32 mode)
+    {
+        mphy_modes.push_back(mode);
+        return refused_mphy_modes.count(mode) ? ZEL_HARDWARE_FAILURE : ZEL_SUCCESS;
+    }
 
     void FixChecksum()
     {
@@ -164,8 +175,10 @@ ORVU_REGISTER_ACCESS FakeAccess()
         memcpy(buffer, g_device->config.data(), count * 4);
         return ZEL_SUCCESS;
     };
-    access.IsPciExAdapter = [](const DEVICE_LOCATION *) -> STATUS_CODE { return ZEL_SUCCESS; };
+    access.IsPciExAdapter = [](const DEVICE_LOCATION *) -> STATUS_CODE { return g_device->pciex_capability; };
     access.ReadPciExConfigspace = [](DEVICE_LOCATION, u32 offset, u32 count, void *buffer) -> STATUS_CODE {
+        if (g_device->pciex_read != ZEL_SUCCESS)
+            return g_device->pciex_read;
         memcpy(buffer, (const u8 *)g_device->config.data() + offset, count);
         return ZEL_SUCCESS;
     };
@@ -176,6 +189,9 @@ ORVU_REGISTER_ACCESS FakeAccess()
         return ZEL_SUCCESS;
     };
     access.GetModuleNumber = [](void *) -> u32 { return g_device->module; };
+    access.SetMphyGbeMode = [](void *) -> STATUS_CODE { return g_device->MphyMode(0); };
+    access.SetMphySapisMode = [](void *) -> STATUS_CODE { return g_device->MphyMode(1); };
+    access.SetMphyLoopbackInSapisMode = [](void *) -> STATUS_CODE { return g_device->MphyMode(2); };
     return access;
 }
 
@@ -415,11 +431,29 @@ TEST_F(RegisterScreens, AnUnreadableRegisterShowsTheMarkerAndIsNeverWritten)
     device.mac[0x8] = 0x11111111;
     device.unreadable.insert(0x8);
     std::vector<RegisterEntry> entries = Entries(1, 0x8);
-    // An edit of the unreadable register: the read before the write fails,
-    // which is reported, and nothing is written.
+    // An edit of the unreadable register writes nothing (the read at save
+    // time is ARegisterUnreadableAtSaveIsReportedAndNotWritten's).
     Keys({kSnap, kEnter, "22222222", kEnter, kEnter, kEscape});
     ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 1, "Fail"), ORVU_SUCCESS);
     EXPECT_NE(SnapRow(2).find("0x00008  ????????"), std::string::npos) << SnapRow(2);
+    EXPECT_TRUE(device.mac_writes.empty());
+    EXPECT_EQ(device.mac[0x8], 0x11111111u);
+}
+
+// A register that reads on the screen but no longer when the edit is saved
+// (here it turns unreadable on F11): the edit says so and writes nothing,
+// since the field's other bits would come from a value never read.
+TEST_F(RegisterScreens, ARegisterUnreadableAtSaveIsReportedAndNotWritten)
+{
+    const char kF11[] = "\033[23~";
+    device.mac[0x8] = 0x11111111;
+    OrvuRegisterKeyTrapFunction(ORVU_KEY_F11, [](void *) { g_device->unreadable.insert(0x8); }, nullptr);
+    std::vector<RegisterEntry> entries = Entries(1, 0x8);
+    Keys({kF11, kEnter, "22222222", kEnter, kSnap, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowMacRegisterScreen(kHandle, entries.data(), 1, "Fail"), ORVU_SUCCESS);
+    OrvuUnregisterKeyTrapFunction(ORVU_KEY_F11);
+    EXPECT_NE(Snap().find("Register 0x8 could not be read (0xC86A2019)."), std::string::npos) << Snap();
+    EXPECT_NE(Snap().find("Nothing was written."), std::string::npos) << Snap();
     EXPECT_TRUE(device.mac_writes.empty());
     EXPECT_EQ(device.mac[0x8], 0x11111111u);
 }
@@ -568,6 +602,65 @@ TEST_F(RegisterScreens, TheSinglePhyRegisterScreenWritesAtItsPageAndOffset)
     ASSERT_EQ(OrvuShowPhyRegister(kHandle), ORVU_SUCCESS);
     EXPECT_EQ(device.phy[1 << 16 | 0x10], 0x00AB);
     EXPECT_EQ(Global_PhyPageSelected, 1);
+}
+
+// Without memory for its controls a single-register screen tells the user,
+// answers the shortage and neither draws nor touches the device.
+TEST_F(RegisterScreens, ASingleRegisterScreenWithoutMemoryForItsControlsDrawsNothing)
+{
+    struct Case {
+        const char *title;
+        STATUS_CODE (*show)(ORVU_ADAPTER_HANDLE);
+        u32 fields;
+    } cases[] = {
+        {"[PHY Register]", OrvuShowPhyRegister, 3},
+        {"[OXBR SB Register]", OrvuShowOxbrSbRegister, 3},
+        {"[mPHY Register]", OrvuShowMphyRegister, 2},
+        {"[Analog Register]", OrvuShowAnalogRegister, 3},
+        {"[I2C Combined Register]", OrvuShowI2cCombinedRegister, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        g_snap = {};
+        Keys({kSnap, kEnter});
+        {
+            zkt::sim::HeapShortage shortage(c.fields * sizeof(Control));
+            EXPECT_EQ(c.show(kHandle), ORVU_ALLOCATION_FAILED);
+        }
+        EXPECT_NE(Snap().find("Memory Allocation Failed!"), std::string::npos) << Snap();
+        EXPECT_EQ(Snap().find(c.title), std::string::npos) << Snap();
+        EXPECT_TRUE(device.phy.empty() && device.oxbr.empty() && device.analog.empty());
+    }
+}
+
+// The user learns from the message whether the mode was set: a refused mode
+// must not read as configured. The menu comes back after each message.
+TEST_F(RegisterScreens, TheMphyMenuSaysWhetherTheModeWasSet)
+{
+    struct Case {
+        const char *key;
+        u32 mode;
+        bool refused;
+        const char *message;
+    } cases[] = {
+        {"G", 0, false, "Mode configured successfully"}, {"G", 0, true, "Mode configuration failed!"},
+        {"S", 1, false, "Mode configured successfully"}, {"S", 1, true, "Mode configuration failed!"},
+        {"L", 2, false, "Mode configured successfully"}, {"L", 2, true, "Mode configuration failed!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.refused ? " refused" : " taken"));
+        device.mphy_modes.clear();
+        device.refused_mphy_modes.clear();
+        if (c.refused)
+            device.refused_mphy_modes.insert(c.mode);
+        Keys({c.key, kSnap, kEnter, kEscape});
+        EXPECT_EQ(ShowMphyConfigurationMenu(kHandle), ORVU_SUCCESS);
+        EXPECT_EQ(device.mphy_modes, std::vector<u32>{c.mode});
+        EXPECT_NE(Snap().find(c.message), std::string::npos) << Snap();
+        EXPECT_EQ(Snap().find(c.refused ? "Mode configured successfully" : "Mode configuration failed!"),
+                  std::string::npos)
+            << Snap();
+    }
 }
 
 TEST_F(RegisterScreens, ThePhyPanelNamesTheVendorOrSaysNoPhy)
@@ -783,6 +876,34 @@ TEST_F(RegisterScreens, TheRawPciExpressScreenWritesAnEditFromTheLastPage)
     ASSERT_EQ(device.config_writes.size(), 1u);
     EXPECT_EQ(device.config_writes[0].first, 960u) << "Down from [PGUP] reaches the page's first dword";
     EXPECT_EQ(device.config[960], 0x12345678u);
+}
+
+// What the PCI Express screen says when the space cannot be had: a space that
+// could not be read is never shown as the device's zeros.
+TEST_F(RegisterScreens, ThePciExpressScreenSaysWhyItCannotShowTheSpace)
+{
+    constexpr STATUS_CODE kNoCapability = 0xC86A4008u, kNoMapping = 0xC86A1002u;
+    struct Case {
+        STATUS_CODE capability, read;
+        const char *message;
+    } cases[] = {
+        {kNoCapability, ZEL_SUCCESS, "Warning: This Adapter does not contain PCI-Express capability"},
+        {kNoMapping, ZEL_SUCCESS, "This System does not support OS independent memory mapping"},
+        {ZEL_HARDWARE_FAILURE, ZEL_SUCCESS, "Cannot read PCI Express Config Space"},
+        {ZEL_SUCCESS, kNoMapping, "This System does not support OS independent memory mapping"},
+        {ZEL_SUCCESS, ZEL_HARDWARE_FAILURE, "Cannot read PCI Express Config Space (0xC86A2019)"},
+    };
+    DEVICE_LOCATION location = {};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.capability) + " " + std::to_string(c.read));
+        device.pciex_capability = c.capability;
+        device.pciex_read = c.read;
+        g_snap = {};
+        // The message is snapped; a screen shown after it leaves without keys.
+        Keys({kSnap, kEnter});
+        OrvuDisplayPciExRawRegistersScreen(location, 0);
+        EXPECT_NE(Snap().find(c.message), std::string::npos) << Snap();
+    }
 }
 
 // ---- Debug mask and layout ----

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fake_terminal.h"
+#include "sim/core/heap_shortage.h"
 
 namespace orvu::test {
 namespace {
@@ -270,6 +271,64 @@ TEST_F(Selection, ADuplicatedHotKeyIsReportedAndTheItemStillAdded)
     OrvuCreateMenuScreen(&screen, nullptr, kMenu, &item, 0);
     EXPECT_EQ(item, 1);
     EXPECT_NE(terminal.output.find("Duplicated 'a' HotKey detected !!!"), std::string::npos);
+}
+
+// A screen, item or description that cannot be had answers its status and
+// leaves the screen as it was: no half-added item, nothing held (the leak
+// check of the program sees a block kept), and the screen still works after.
+TEST_F(Selection, WithoutMemoryNothingIsHalfMade)
+{
+    for (u32 spared : {0u, 1u}) { // the border colours refused, then the panel colours
+        SCOPED_TRACE(spared);
+        SelectionScreen screen;
+        {
+            zkt::sim::HeapShortage shortage(2 * sizeof(u32), spared);
+            EXPECT_EQ(OrvuInitializeSelectionScreen(&screen), ORVU_ALLOCATION_FAILED);
+        }
+        EXPECT_EQ(screen.BorderColors, nullptr);
+        EXPECT_EQ(screen.PanelColors, nullptr);
+        u8 result = 0;
+        EXPECT_EQ(OrvuShowSelectionScreen(&screen, &result), ORVU_INVALID_PARAMETER);
+    }
+    {
+        SelectionScreen screen;
+        zkt::sim::HeapShortage shortage(2 * sizeof(u32));
+        EXPECT_EQ(_OrvuInitializeFileDialogScreen(&screen, 5, 20), ORVU_ALLOCATION_FAILED);
+        EXPECT_EQ(screen.PanelColors, nullptr);
+    }
+
+    SelectionScreen screen;
+    ASSERT_EQ(OrvuInitializeSelectionScreen(&screen), ORVU_SUCCESS);
+    AddItems(screen, 1);
+    struct Case {
+        u32 size;
+        STATUS_CODE status;
+    } cases[] = {
+        {(u32)sizeof(Control), ORVU_INVALID_PARAMETER}, // the item's control
+        {(u32)sizeof(SelectionItem), ORVU_ALLOCATION_FAILED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        u8 index = 0xEE;
+        {
+            zkt::sim::HeapShortage shortage(c.size);
+            EXPECT_EQ(OrvuAddSelectionScreenItem(&screen, "Lost", 1, 'L', &index), c.status);
+        }
+        EXPECT_EQ(index, 0xEE);
+        EXPECT_EQ(screen.Count, 1u);
+        EXPECT_EQ(screen.CurrentItem, 0u);
+    }
+    char text[] = "A description";
+    {
+        zkt::sim::HeapShortage shortage(ORVU_SELECTION_TEXT_SIZE);
+        EXPECT_EQ(OrvuSetSelectionItemExtendedDescription(&screen, 0, text), ORVU_ALLOCATION_FAILED);
+    }
+    EXPECT_EQ(screen.Items->Description, nullptr);
+    u8 index = 0;
+    EXPECT_EQ(OrvuAddSelectionScreenItem(&screen, "Kept", 0, 'K', &index), ORVU_SUCCESS);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(OrvuSetSelectionItemExtendedDescription(&screen, 1, text), ORVU_SUCCESS);
+    OrvuFreeSelectionScreen(&screen);
 }
 
 TEST_F(Selection, WithoutKeysTheScreenLeavesAsEscape)

@@ -276,6 +276,7 @@ TEST_F(QxdModes, AFailedAccessWhileApplyingLeavesNoSelection)
     } kCases[] = {
         {"port power cycle", 31, 0xF003, false, 0},
         {"power-cycle readiness", 3, 0xF200, true, 0},
+        {"line power-up sequence", 3, 0x2200, false, 0},
         {"line mode word", 3, 0xF001, false, 0},
         {"host mode word", 4, 0xF001, false, 4},
     };
