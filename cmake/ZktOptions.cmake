@@ -17,6 +17,8 @@ set(ZKT_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch of a librar
 set(ZKT_TEST_UNITY_BATCH 64 CACHE STRING "How many sources one unity batch of a test program compiles")
 # The simulated host's sources share their model headers in the same way.
 set(ZKT_SIM_UNITY_BATCH 32 CACHE STRING "How many sources one unity batch of the simulated host compiles")
+# And the agent's sources theirs (the shell, the adapter model).
+set(ZKT_AGENT_UNITY_BATCH 32 CACHE STRING "How many sources one unity batch of the agent compiles")
 option(ZKT_FUZZ "Build the fuzzing harnesses with libFuzzer (clang only; scripts/fuzz.sh)" OFF)
 option(ZKT_TEST_PCH "Precompile the test framework's headers for the test programs" ON)
 

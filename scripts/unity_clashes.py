@@ -3,8 +3,9 @@
 
 Unity batches (cmake/ZktTargets.cmake, zkt_unity) put the sources of a
 target into translation units of ZKT_UNITY_BATCH sources (ZKT_TEST_UNITY_BATCH
-for a test program, ZKT_SIM_UNITY_BATCH for the simulated host; all are read
-from the build's CMakeCache.txt). Two
+for a test program, ZKT_SIM_UNITY_BATCH for the simulated host,
+ZKT_AGENT_UNITY_BATCH for the agent; all are read from the build's
+CMakeCache.txt). Two
 file-local definitions of one name then meet: with the same signature the
 batch fails to compile, but two static functions that differ only in their
 parameter types become overloads, and a call may silently pick its
@@ -31,6 +32,7 @@ import sys
 LIBRARY_BATCH = 8
 TEST_BATCH = 64
 SIM_BATCH = 32
+AGENT_BATCH = 32
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = re.compile(r"^(_sub_[ID]_|__static_initialization|_GLOBAL__|\.|__asan|__ubsan|__odr_asan|guard variable|"
                   r"typeinfo|vtable|VTT|construction vtable|__tcf_|__PRETTY_FUNCTION__|__func__|__FUNCTION__)")
@@ -44,16 +46,17 @@ def alone_list():
 
 def batch_sizes(build):
     """The batch sizes the build was configured with (the defaults otherwise)."""
-    sizes = {"ZKT_UNITY_BATCH": LIBRARY_BATCH, "ZKT_TEST_UNITY_BATCH": TEST_BATCH, "ZKT_SIM_UNITY_BATCH": SIM_BATCH}
+    sizes = {"ZKT_UNITY_BATCH": LIBRARY_BATCH, "ZKT_TEST_UNITY_BATCH": TEST_BATCH, "ZKT_SIM_UNITY_BATCH": SIM_BATCH,
+             "ZKT_AGENT_UNITY_BATCH": AGENT_BATCH}
     try:
         with open(os.path.join(build, "CMakeCache.txt")) as f:
             for line in f:
-                m = re.match(r"^(ZKT_UNITY_BATCH|ZKT_TEST_UNITY_BATCH|ZKT_SIM_UNITY_BATCH):\w+=(\d+)$", line.strip())
+                m = re.match(r"^(ZKT_UNITY_BATCH|ZKT_TEST_UNITY_BATCH|ZKT_SIM_UNITY_BATCH|ZKT_AGENT_UNITY_BATCH):\w+=(\d+)$", line.strip())
                 if m:
                     sizes[m.group(1)] = int(m.group(2))
     except OSError:
         pass
-    return sizes["ZKT_UNITY_BATCH"], sizes["ZKT_TEST_UNITY_BATCH"], sizes["ZKT_SIM_UNITY_BATCH"]
+    return sizes
 
 
 def function_key(name):
@@ -110,6 +113,26 @@ def spells(src, key):
         return re.search(r"\b%s\b" % re.escape(bare), f.read()) is not None
 
 
+_headers = None
+
+
+def header_defines(key):
+    """Whether a project header defines the (namespace-scope) constant: every
+    source of a batch then gets the one definition, under its include guard."""
+    global _headers
+    if _headers is None:
+        _headers = []
+        for folder in ("agent", "sim", "zel", "dorv", "orvu", "vendor"):
+            for root, _, files in os.walk(os.path.join(TOP, folder)):
+                for name in files:
+                    if name.endswith((".h", ".hpp")):
+                        with open(os.path.join(root, name), errors="replace") as f:
+                            _headers.append(f.read())
+    bare = key.split("::")[-1]
+    pattern = re.compile(r"\b%s\s*(=|\[|\{)" % re.escape(bare))
+    return any(pattern.search(text) for text in _headers)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
@@ -118,7 +141,9 @@ def main():
     args = parser.parse_args()
     with open(os.path.join(args.build, "compile_commands.json")) as f:
         commands = json.load(f)
-    library_batch, test_batch, sim_batch = batch_sizes(args.build)
+    sizes = batch_sizes(args.build)
+    # The targets whose CMakeLists.txt sets a batch size of its own.
+    own_batch = {"sim_objects": "ZKT_SIM_UNITY_BATCH", "agent_shell_objects": "ZKT_AGENT_UNITY_BATCH"}
     by_target = collections.defaultdict(list)
     tests = set()
     for entry in commands:
@@ -134,7 +159,10 @@ def main():
     clashes = 0
     for target in targets + args.extra:
         sources = sorted(s for s in by_target.get(target, []) if s[0] not in alone)
-        size = test_batch if target in tests else sim_batch if target == "sim_objects" else library_batch
+        if target in tests:
+            size = sizes["ZKT_TEST_UNITY_BATCH"]
+        else:
+            size = sizes[own_batch.get(target, "ZKT_UNITY_BATCH")]
         for start in range(0, len(sources), size):
             batch = sources[start:start + size]
             seen = collections.defaultdict(list)
@@ -149,6 +177,11 @@ def main():
                 # it (a static table, say) is one definition in a batch; only
                 # names that two sources spell out themselves can meet.
                 files = {f for f in files if spells(f, key)}
+                # A constant outside the anonymous namespace a header defines
+                # is that header's one definition, not the sources' own.
+                if "(anonymous namespace)" not in key and all("(" not in w[1] for w in where) \
+                        and header_defines(key):
+                    continue
                 if len(files) > 1:
                     clashes += 1
                     print("%s: %s" % (target, key))

@@ -22,7 +22,7 @@ namespace {
 constexpr u32 kSwitchPorts = 72;
 constexpr const char *kSwitchPortName = "Corvane HN3500 (Vesk) Switch Port";
 
-void Send(const char *text, u32 priority = PRI_SILENT)
+void SendListText(const char *text, u32 priority = PRI_SILENT)
 {
     vexasend(text, priority);
 }
@@ -57,7 +57,7 @@ AdapterList::AdapterList()
             for (u32 i = 0; i < found; i++) {
                 ZEL_DEVICE device = {};
                 if (ZelGetDeviceInformation(locations[i], &device) != ZEL_SUCCESS) {
-                    Send("Failed to enumerate device list.\r\n");
+                    SendListText("Failed to enumerate device list.\r\n");
                     continue;
                 }
                 if (IsDeviceRole(device.DeviceId, DeviceRole::SwitchChip))
@@ -71,7 +71,7 @@ AdapterList::AdapterList()
 
     if (switchCount == 0) {
         if (DorvGenerateAdapterList(DORV_CLASS_NETWORK, 0, &adapterNodeList) != ZEL_SUCCESS)
-            Send("Failed to generate adapter list.\r\n");
+            SendListText("Failed to generate adapter list.\r\n");
         const u32 n = DorvGetNumberOfAdaptersInList(adapterNodeList);
         deviceCount = n;
         pciCount = n;
@@ -250,13 +250,13 @@ void AdapterList::SendDeviceLine(u32 slot, const ZEL_DEVICE &device)
     char line[256];
     std::snprintf(line, sizeof(line), "%d - %s DevID:%04X RevID:%X\r\n", slot, shown.c_str(), device.DeviceId,
                   device.RevisionId);
-    Send(line);
+    SendListText(line);
 }
 
 void AdapterList::ListAdapters()
 {
     jtagCount = 0;
-    Send("********** Device List ************************\r\n", PRI_VERBOSE);
+    SendListText("********** Device List ************************\r\n", PRI_VERBOSE);
     char line[256];
     if (!RawScan()) {
         pciSlots.assign(pciCount, 0);
@@ -277,13 +277,13 @@ void AdapterList::ListAdapters()
             if (IsSwitchRecord(i)) {
                 std::snprintf(line, sizeof(line), "%d - Corvane HN3500 (Vesk) Switch DevID:%04X RevID:%X\r\n", i,
                               device.DeviceId, device.RevisionId);
-                Send(line);
+                SendListText(line);
                 for (const SwitchPortRecord &port : switchPorts) {
                     if (port.switchIndex != i)
                         continue;
                     std::snprintf(line, sizeof(line), "%d - P(%d) %s DevID:%04X RevID:%X\r\n", port.slot, port.port,
                                   kSwitchPortName, port.deviceId, port.revisionId);
-                    Send(line);
+                    SendListText(line);
                 }
             } else if (device.BaseClass == 2) {
                 pciSlots.push_back(i);
@@ -292,7 +292,7 @@ void AdapterList::ListAdapters()
         }
     }
     ListJTAGDevices();
-    Send("***********************************************\r\n", PRI_VERBOSE);
+    SendListText("***********************************************\r\n", PRI_VERBOSE);
 }
 
 u32 AdapterList::ShowNetworkPCI()
@@ -309,13 +309,13 @@ u32 AdapterList::ShowNetworkPCI()
                      const char *end) {
         char piece[80];
         std::snprintf(piece, sizeof(piece), "Device Id: %04X  ", deviceId);
-        Send(piece);
+        SendListText(piece);
         std::snprintf(piece, sizeof(piece), "Slot %d ", slot);
-        Send(piece);
+        SendListText(piece);
         std::snprintf(piece, sizeof(piece), "Bus:Dev.Func %3d:%02d.%01d ", bus, dev, function);
-        Send(piece);
+        SendListText(piece);
         std::snprintf(piece, sizeof(piece), "%s%s", description, end);
-        Send(piece);
+        SendListText(piece);
     };
     const u32 first = RawScan() ? 0 : 1;
     const u32 last = RawScan() ? deviceCount : pciCount + 1;
@@ -406,7 +406,7 @@ u32 AdapterList::AddAdapter(CAdapter *adapter)
     auto *node = static_cast<ActiveAdapterNode *>(ZelAllocateMemory(sizeof(ActiveAdapterNode)));
     if (!node) {
         // Without a node the list cannot own the adapter: it is not added.
-        Send("Error: Not enough memory to add the adapter.\r\n");
+        SendListText("Error: Not enough memory to add the adapter.\r\n");
         delete adapter;
         return ZEL_NOT_ENOUGH_SPACE;
     }
@@ -415,9 +415,9 @@ u32 AdapterList::AddAdapter(CAdapter *adapter)
     node->next = openList;
     openList = node;
     std::snprintf(message, sizeof(message), "Adapter Slot: %d Added To Active List\r\n", slot);
-    Send(message);
+    SendListText(message);
     std::snprintf(message, sizeof(message), "Adapter Description: %s \r\n", adapter->brandingString);
-    Send(message);
+    SendListText(message);
     openCount++;
     activeNode = node;
     return 0;
@@ -435,14 +435,14 @@ ActiveAdapterNode *AdapterList::FindAdapter(u32 slot)
 u32 AdapterList::RemoveAdapter(u32 slot)
 {
     if (openCount == 0 || !openList) {
-        Send("Error: No valid adapter in the list! Please use ADD for adding adapter.\r\n");
+        SendListText("Error: No valid adapter in the list! Please use ADD for adding adapter.\r\n");
         return 0;
     }
     ActiveAdapterNode **link = &openList;
     while (*link && (*link)->slot != slot)
         link = &(*link)->next;
     if (!*link) {
-        Send("Node not found in the list\r\n");
+        SendListText("Node not found in the list\r\n");
         return 0;
     }
     ActiveAdapterNode *node = *link;
@@ -454,16 +454,16 @@ u32 AdapterList::RemoveAdapter(u32 slot)
         ZelFreeMemory(node);
         activeNode = nullptr;
         std::snprintf(message, sizeof(message), "Adapter Slot: %d Removed from list\r\n", slot);
-        Send(message);
-        Send("Current Adapter is now NULL\r\n");
+        SendListText(message);
+        SendListText("Current Adapter is now NULL\r\n");
     } else {
         if (head)
-            Send("Head Node is deleted from the list\r\n");
+            SendListText("Head Node is deleted from the list\r\n");
         delete node->adapter;
         ZelFreeMemory(node);
         activeNode = openList;
         std::snprintf(message, sizeof(message), "Current Adapter is now %d\r\n", openList->slot);
-        Send(message);
+        SendListText(message);
     }
     openCount--;
     return 0;
@@ -567,7 +567,7 @@ void AdapterList::PrintDeviceInfo(u32 slot, const std::string &mode, const std::
     auto line = [](const char *format, auto value) {
         char buffer[80];
         std::snprintf(buffer, sizeof(buffer), format, value);
-        Send(buffer);
+        SendListText(buffer);
     };
     const char *deviceFormat = info.connectionClass == "USB-JTAG" ? "DEVICE_ID: 0x%08X\r\n" : "DEVICE_ID: 0x%04X\r\n";
     auto item = [&](const std::string &name) {
@@ -621,7 +621,7 @@ u32 AdapterList::CountFunctionsOnBus(u32 bus)
 
 u32 AdapterList::ShowSwitchPort()
 {
-    Send("ShowSwitch Port Corvane HN3500 (Vesk) Switch\r\n");
+    SendListText("ShowSwitch Port Corvane HN3500 (Vesk) Switch\r\n");
     return 0;
 }
 

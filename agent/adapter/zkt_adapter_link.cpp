@@ -79,7 +79,7 @@ u32 SpeedOfCode(u32 code)
     }
 }
 
-bool StartsWith(const char *text, const char *prefix)
+bool TextStartsWith(const char *text, const char *prefix)
 {
     return text && strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
@@ -87,7 +87,7 @@ bool StartsWith(const char *text, const char *prefix)
 const SpeedRow *FirstMatch(const SpeedRow *rows, size_t count, const char *text)
 {
     for (size_t i = 0; i < count; i++) {
-        if (StartsWith(text, rows[i].prefix))
+        if (TextStartsWith(text, rows[i].prefix))
             return &rows[i];
     }
     return nullptr;
@@ -148,7 +148,7 @@ u32 CZKTAdapter::setSpeed(char *text)
     if (lastStatus != ZEL_SUCCESS)
         return lastStatus;
     lastStatus = getDuplex();
-    if (StartsWith(text, "AUTO")) {
+    if (TextStartsWith(text, "AUTO")) {
         settings.AutoNegAdvertisedSpeedDuplex = kAutoAll;
         settings.ForcedSpeedDuplex = kAutoAll;
     }
@@ -190,11 +190,11 @@ u32 CZKTAdapter::setSpeedDuplex(char *text, ModeType full)
     lastStatus = ZelGetLinkSettings(Handle(), &settings);
     if (lastStatus != ZEL_SUCCESS)
         return lastStatus;
-    if (StartsWith(text, "AUTO")) {
+    if (TextStartsWith(text, "AUTO")) {
         currentSpeed = 0;
         ApplyCode(settings, kAutoAll);
     }
-    if (StartsWith(text, "20000")) {
+    if (TextStartsWith(text, "20000")) {
         currentSpeed = 20000;
         ApplyCode(settings, k20000);
     }

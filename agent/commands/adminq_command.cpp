@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr u64 kFortyGigabitMac = 0x50001;
+constexpr u64 kAdminqFortyGigabitMac = 0x50001;
 constexpr u64 kChipsetMac = 0x50003;
-constexpr const char *kNotSupported = "Error: ADMINQ command is not supported\r\n";
+constexpr const char *kAdminqNotSupported = "Error: ADMINQ command is not supported\r\n";
 
 const std::list<std::string> kAdminQueueWords = {
     "RESIZE", "OPCODE", "READ",   "VER",    "#",      "WRITE",     "DEVID", "DUMPPHY",
@@ -116,7 +116,7 @@ bool RunQueueCommand(const AdminQueueCall &call)
         return false;
     AdminQueueAccess *queue = dynamic_cast<AdminQueueAccess *>(call.adapter);
     if (!queue) {
-        vexasend(kNotSupported, PRI_SILENT);
+        vexasend(kAdminqNotSupported, PRI_SILENT);
         return true;
     }
     u32 first = 0, second = 0;
@@ -218,11 +218,11 @@ int vexaCommandAdminQ(vtclInterp *, int argc, char **argv, void *selector)
     }
     if (!IsParamListValid(kAdminQueueWords, std::list<std::string>(call.words.begin(), call.words.end())))
         return 0;
-    if (call.adapter->macType == kFortyGigabitMac)
+    if (call.adapter->macType == kAdminqFortyGigabitMac)
         RunFortyGigabit(call);
     else if (call.adapter->macType == kChipsetMac)
         RunChipset(call);
     else
-        vexasend(kNotSupported, PRI_SILENT);
+        vexasend(kAdminqNotSupported, PRI_SILENT);
     return 0;
 }

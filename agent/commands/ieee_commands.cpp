@@ -24,7 +24,7 @@ constexpr u32 kYska = 1;  // driven through SNIVA on a YSKA-PHY adapter
 constexpr u32 kM46 = 2;   // driven through SNIVA on MAC type 0x46
 constexpr u32 kLdrv = 4;  // the pattern set on the LDRV PHY first
 constexpr u64 kPatternMacType = 0x46;
-constexpr u64 kFortyGigMacType = 0x50001;
+constexpr u64 kIeeeFortyGigMacType = 0x50001;
 constexpr u16 kLdrvPhyCode = 50;
 
 struct TestMode {
@@ -112,7 +112,7 @@ int vexaCommandXx(vtclInterp *, int argc, char **argv, void *selector)
     auto *forty = dynamic_cast<FortyGigFamilyTestBits *>(adapter);
     if (HasYskaPhy(*adapter) && copper && name != "NONE")
         copper->ResetTestModes("PHY:YSKA MODE:" + name + "0");
-    else if (!HasYskaPhy(*adapter) && adapter->macType == kFortyGigMacType && forty)
+    else if (!HasYskaPhy(*adapter) && adapter->macType == kIeeeFortyGigMacType && forty)
         forty->DisableTestBits(node);
     else
         Traffic().ieeeStopTest(node);

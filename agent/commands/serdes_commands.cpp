@@ -22,7 +22,7 @@
 namespace {
 
 constexpr u64 kWendrakMacType = 0x30002;
-constexpr u64 kFortyGigMacType = 0x50001;
+constexpr u64 kSerdesFortyGigMacType = 0x50001;
 constexpr const char *kNotSupported = "Error: HSS Command Not Supported\r\n";
 constexpr const char *kBadLane = "Error Lane must be 0,1,2,3 or ALL\r\n";
 
@@ -373,7 +373,7 @@ int vexaCommandTTL(vtclInterp *, int argc, char **argv, void *selector)
         else if (HasPrefix(argv[i], "STABLE:"))
             stable = std::strtoull(ValueOf(argv[i]), nullptr, 10);
     }
-    if (adapter->macType == kFortyGigMacType || adapter->useHss) {
+    if (adapter->macType == kSerdesFortyGigMacType || adapter->useHss) {
         if (HSS_Base *hss = SerdesOf(adapter))
             hss->GetTTL(timeout, stable);
         return 0;

@@ -101,7 +101,7 @@ bool vtclIsInt(std::string_view text) {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsTextBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -111,8 +111,8 @@ int HexDigit(char c) {
 }
 
 std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsTextBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsTextBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 

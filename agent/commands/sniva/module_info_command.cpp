@@ -83,7 +83,7 @@ const Compliance kFortyGigCodes[] = {{0x01, "40G-XLPPI"}, {0x02, "40GBASE-LR4"},
                                      {0x08, "40GBASE-CR4"}};
 const Compliance kSfpCodes[] = {{0x80, "10GBASE-ER"}};
 
-template <size_t N> const char *Lookup(const Compliance (&codes)[N], u8 value)
+template <size_t N> const char *CodeName(const Compliance (&codes)[N], u8 value)
 {
     for (const Compliance &code : codes) {
         if (code.value == value)
@@ -94,11 +94,11 @@ template <size_t N> const char *Lookup(const Compliance (&codes)[N], u8 value)
 
 const char *ComplianceName(u8 value, bool forty, bool sfp)
 {
-    const char *name = Lookup(kTenGigCodes, value);
+    const char *name = CodeName(kTenGigCodes, value);
     if (!name && forty)
-        name = Lookup(kFortyGigCodes, value);
+        name = CodeName(kFortyGigCodes, value);
     if (!name && sfp)
-        name = Lookup(kSfpCodes, value);
+        name = CodeName(kSfpCodes, value);
     return name ? name : "None";
 }
 

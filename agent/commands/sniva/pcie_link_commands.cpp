@@ -121,7 +121,7 @@ u32 ListNames(const std::string &key, std::string &text, const std::function<u32
     return status;
 }
 
-const std::string kLink = "SNIVA PCIE-LINK ";
+const std::string kPcieLinkScheme = "SNIVA PCIE-LINK ";
 
 } // namespace
 
@@ -162,21 +162,21 @@ void PCIeLinkCommand::LoadFunctors()
     Register("CLEAR-LTSSM-ERRORS", &PCIeLinkCommand::OperationClearLTSSMErrors);
 }
 
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetStatus, Scheme(kLink + "GET-STATUS"), None, true,
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetStatus, Scheme(kPcieLinkScheme + "GET-STATUS"), None, true,
                     adapter.PCIeLinkGetStatus(text))
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationRetrainLink, WithoutInvalid(Scheme(kLink + "RETRAIN")), None, false,
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationRetrainLink, WithoutInvalid(Scheme(kPcieLinkScheme + "RETRAIN")), None, false,
                     adapter.RetrainPCIELink())
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationSetCurrentSpeed, Scheme(kLink + "SET-CURRENT-SPEED"), Required, false,
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationSetCurrentSpeed, Scheme(kPcieLinkScheme + "SET-CURRENT-SPEED"), Required, false,
                     adapter.SetCurrentPCIeLinkSpeed(word))
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationSetAdvertizedCapability, Scheme(kLink + "SET-ADVERTIZED-CAPABILITY"),
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationSetAdvertizedCapability, Scheme(kPcieLinkScheme + "SET-ADVERTIZED-CAPABILITY"),
                     Required, false, adapter.SetAdvertizedCapability(word, true))
 SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationResetAdvertizedCapability,
-                    Scheme(kLink + "RESET-ADVERTIZED-CAPABILITY"), Required, false,
+                    Scheme(kPcieLinkScheme + "RESET-ADVERTIZED-CAPABILITY"), Required, false,
                     adapter.SetAdvertizedCapability(word, false))
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetAllMainStates, Scheme(kLink + "GET-ALL-MAIN-STATES"), None, true,
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetAllMainStates, Scheme(kPcieLinkScheme + "GET-ALL-MAIN-STATES"), None, true,
                     ListNames("LTSSM-Main-States", text,
                               [&](std::vector<std::string> &names) { return adapter.GetPCIeLTSSMAllMainStates(names); }))
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetAllSubStates, Scheme(kLink + "GET-ALL-SUB-STATES"), Required, true,
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetAllSubStates, Scheme(kPcieLinkScheme + "GET-ALL-SUB-STATES"), Required, true,
                     ListNames(word, text, [&](std::vector<std::string> &names) {
                         return adapter.GetPCIeLTSSMAllSubStates(word, names);
                     }))
@@ -191,7 +191,7 @@ SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetAllExitArcs,
                     }))
 // The standard decimal conversion: leading blanks and a sign, digits up to
 // the first other character, 0 without digits; cut to 32 bits.
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationSetLinkWidth, Scheme(kLink + "SET-LINK-WIDTH"), Required, false,
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationSetLinkWidth, Scheme(kPcieLinkScheme + "SET-LINK-WIDTH"), Required, false,
                     adapter.SetPCIeLinkWidth(static_cast<u32>(std::strtoll(word.c_str(), nullptr, 10))))
 SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationSecondaryBusReset,
                     SchemeWith("PCIE-LINK SECONDARY-BUS-RESET", " command failed. Unable to locate parent bridge."),
@@ -211,13 +211,13 @@ SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationEnablePM,
                     SchemeWith("PCIE-LINK PM-ENABLE", " command failed. Missing or invalid inputs.",
                                " command failed. Parameter Missing."),
                     Switch, false, adapter.PMEnable(on))
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetFramingErrors, Scheme(kLink + "GET-FRAMING-ERRORS"), None, true,
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetFramingErrors, Scheme(kPcieLinkScheme + "GET-FRAMING-ERRORS"), None, true,
                     adapter.GetFramingErrors(text))
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetLTSSMErrors, Scheme(kLink + "GET-LTSSM-ERRORS"), None, true,
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationGetLTSSMErrors, Scheme(kPcieLinkScheme + "GET-LTSSM-ERRORS"), None, true,
                     adapter.GetLTSSMErrors(text))
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationClearFramingErrors, Scheme(kLink + "CLEAR-FRAMING-ERRORS"), None,
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationClearFramingErrors, Scheme(kPcieLinkScheme + "CLEAR-FRAMING-ERRORS"), None,
                     false, adapter.ClearFramingErrors())
-SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationClearLTSSMErrors, Scheme(kLink + "CLEAR-LTSSM-ERRORS"), None, false,
+SNIVA_TYPED_HANDLER(PCIeLinkCommand, OperationClearLTSSMErrors, Scheme(kPcieLinkScheme + "CLEAR-LTSSM-ERRORS"), None, false,
                     adapter.ClearLTSSMErrors())
 
 void PCIeSummaryCommand::LoadFunctors()
@@ -231,7 +231,7 @@ void PCIeSummaryCommand::LoadFunctors()
 SNIVA_TYPED_HANDLER(PCIeSummaryCommand, OperationGetStatus, WithoutInvalid(Scheme("SNIVA PCIE-SUMMARY GET-STATUS")),
                     None, true, adapter.GetPcieSummaryStatus(text))
 // Its texts name the PCIE-LINK group; clients match them as they are.
-SNIVA_TYPED_HANDLER(PCIeSummaryCommand, OperationClearElasticBuffer, Scheme(kLink + "CLEAR-ELASTIC-BUFFER"), None,
+SNIVA_TYPED_HANDLER(PCIeSummaryCommand, OperationClearElasticBuffer, Scheme(kPcieLinkScheme + "CLEAR-ELASTIC-BUFFER"), None,
                     false, adapter.ClearElasticBuffer())
 
 void PCIeDeviceCommand::LoadFunctors()

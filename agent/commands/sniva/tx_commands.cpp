@@ -21,12 +21,12 @@ namespace {
 
 // Bits of system types 1 to 15 (bit 0 is type 1): the three groups.
 constexpr u32 kTypes4And5And10To13 = 0x1E18;
-constexpr u32 kTypes1To3And15 = 0x4007;
+constexpr u32 kTxTypes1To3And15 = 0x4007;
 constexpr u32 kTypes6To9 = 0x1E0;
-constexpr u32 kAllTypedGroups = kTypes4And5And10To13 | kTypes1To3And15 | kTypes6To9;
+constexpr u32 kAllTypedGroups = kTypes4And5And10To13 | kTxTypes1To3And15 | kTypes6To9;
 
 // Bits of system types 16 to 20 (bit 0 is type 16).
-constexpr u32 kList16 = 0x1, kList17 = 0x2, kList18 = 0x4, kList19 = 0x8, kList20 = 0x10;
+constexpr u32 kTxList16 = 0x1, kTxList17 = 0x2, kList18 = 0x4, kTxList19 = 0x8, kTxList20 = 0x10;
 
 // The value of a decimal digit text, saturating far above any tap or lane.
 u32 DigitsValue(const std::string &digits)
@@ -68,7 +68,7 @@ bool MainTap(const std::string &value, s8 *tap)
 
 // A lane beyond 255 would wrap onto another lane; it stays "no lane" (255),
 // which the adapter refuses.
-bool LaneNumber(const std::string &value, u8 *lane)
+bool TxLaneNumber(const std::string &value, u8 *lane)
 {
     if (!IsNumber(value))
         return false;
@@ -94,7 +94,7 @@ struct ForceField {
 };
 
 const ForceField kForceFields[] = {
-    {"L:", true, [](const std::string &v, PHY_PARAM *p) { return LaneNumber(v, &p->lane); }},
+    {"L:", true, [](const std::string &v, PHY_PARAM *p) { return TxLaneNumber(v, &p->lane); }},
     {"CM1:", true, [](const std::string &v, PHY_PARAM *p) { return CursorMagnitude(v, &p->cm1); }},
     {"C0:", true, [](const std::string &v, PHY_PARAM *p) { return MainTap(v, &p->c0); }},
     {"C1:", true, [](const std::string &v, PHY_PARAM *p) { return CursorMagnitude(v, &p->c1); }},
@@ -214,12 +214,12 @@ void TxCommand::LoadFunctors()
         {"GET-STATUS", &TxCommand::OperationGetStatus, kAllTypedGroups},
         {"INVERT-POLARITY", &TxCommand::OperationTxPolarityInvert, kAllTypedGroups},
         {"SET-TXFFE-FORCE", &TxCommand::OperationForceTXFFE, kAllTypedGroups},
-        {"SET-TXFFE-INITIAL", &TxCommand::OperationSetTXFFEInitial, kTypes1To3And15},
-        {"ENABLE-TXFFE-FORCE", &TxCommand::OperationEnableForceTXFFE, kTypes1To3And15},
-        {"SET-FORCE-MODE", &TxCommand::OperationTxSetForceMode, kTypes1To3And15},
+        {"SET-TXFFE-INITIAL", &TxCommand::OperationSetTXFFEInitial, kTxTypes1To3And15},
+        {"ENABLE-TXFFE-FORCE", &TxCommand::OperationEnableForceTXFFE, kTxTypes1To3And15},
+        {"SET-FORCE-MODE", &TxCommand::OperationTxSetForceMode, kTxTypes1To3And15},
         {"SET-DFX-MODE", &TxCommand::OperationTxSetDfxMode, kTypes6To9},
         {"SET-PATTERN", &TxCommand::OperationTXSetPattern, kAllTypedGroups},
-        {"GET-VALID-PATTERNS", &TxCommand::OperationTxGetValidPatterns, kTypes1To3And15},
+        {"GET-VALID-PATTERNS", &TxCommand::OperationTxGetValidPatterns, kTxTypes1To3And15},
     };
     for (const auto *operation : OfferedOn(kOperations, AcceptedSystemType(TxTypedAccepts), 1))
         Register(operation->word, operation->handler);
@@ -322,13 +322,13 @@ void TxCommand::OperationTxGetValidPatterns(CommandWords &)
 void TxCommandImproved::LoadFunctors()
 {
     static const OfferedOperation<TxCommandImproved> kOperations[] = {
-        {"GET-STATUS", &TxCommandImproved::OperationGetStatus, kList16 | kList17 | kList19 | kList20},
-        {"SET-PATTERN", &TxCommandImproved::OperationTXSetPattern, kList16 | kList17 | kList18 | kList19 | kList20},
-        {"SET-IEEE-TEST-MODE", &TxCommandImproved::OperationTXSetIeeePattern, kList17},
-        {"DFX-ERROR-INJECT", &TxCommandImproved::OperationDFXErrorInject, kList20},
-        {"SET-TXFFE-FORCE", &TxCommandImproved::OperationForceTXFFE, kList16 | kList17 | kList19},
-        {"ENABLE-SERDES", &TxCommandImproved::OperationEnableSerdes, kList16 | kList19},
-        {"INVERT-POLARITY", &TxCommandImproved::OperationTxPolarityInvert, kList20},
+        {"GET-STATUS", &TxCommandImproved::OperationGetStatus, kTxList16 | kTxList17 | kTxList19 | kTxList20},
+        {"SET-PATTERN", &TxCommandImproved::OperationTXSetPattern, kTxList16 | kTxList17 | kList18 | kTxList19 | kTxList20},
+        {"SET-IEEE-TEST-MODE", &TxCommandImproved::OperationTXSetIeeePattern, kTxList17},
+        {"DFX-ERROR-INJECT", &TxCommandImproved::OperationDFXErrorInject, kTxList20},
+        {"SET-TXFFE-FORCE", &TxCommandImproved::OperationForceTXFFE, kTxList16 | kTxList17 | kTxList19},
+        {"ENABLE-SERDES", &TxCommandImproved::OperationEnableSerdes, kTxList16 | kTxList19},
+        {"INVERT-POLARITY", &TxCommandImproved::OperationTxPolarityInvert, kTxList20},
     };
     for (const auto *operation : OfferedOn(kOperations, ListSystemType(), 16))
         Register(operation->word, operation->handler);

@@ -25,20 +25,20 @@ const char *PhyTypeName(u32 type)
     return type < std::size(kNames) && kNames[type] ? kNames[type] : "Unknown";
 }
 
-struct SpeedText {
+struct AqSpeed {
     u32 value;
     const char *json;
     const char *named;
 };
-constexpr SpeedText kSpeedTexts[] = {
+constexpr AqSpeed kSpeedTexts[] = {
     {2, "100 Mb/s", "100Mb\r\n"}, {4, "1000 Mb/s", "1000Mb\r\n"}, {8, "10 Gb/s", "10Gb\r\n"},
     {16, "40 Gb/s", "40Gb\r\n"},  {32, "20 Gb/s", "20Gb\r\n"},    {64, "25 Gb/s", "Undetermined\r\n"},
 };
 
-const SpeedText &SpeedOf(u32 value)
+const AqSpeed &SpeedOf(u32 value)
 {
-    static const SpeedText kUnknown = {0, "Unknown", "Undetermined\r\n"};
-    for (const SpeedText &row : kSpeedTexts) {
+    static const AqSpeed kUnknown = {0, "Unknown", "Undetermined\r\n"};
+    for (const AqSpeed &row : kSpeedTexts) {
         if (row.value == value)
             return row;
     }

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr CopperPhyField kNone = {false, 0, 0, 0};
-constexpr u32 kForcedOn = 1, kReleased = 2, kMdi = 3, kMdix = 1, kSmartOn = 2, kSmartOff = 1;
+constexpr u32 kForcedOn = 1, kReleased = 2, kCopperMdi = 3, kMdix = 1, kSmartOn = 2, kSmartOff = 1;
 
 } // namespace
 
@@ -65,7 +65,7 @@ u32 Adapter_ThinCopper::getMDI()
 {
     u32 bit = 0;
     const u32 status = ReadPhyField(bits_.mdi, 1, &bit);
-    ieeeSettings.MdiType = (bit != 0) == bits_.mdiSetIsMdix ? kMdix : kMdi;
+    ieeeSettings.MdiType = (bit != 0) == bits_.mdiSetIsMdix ? kMdix : kCopperMdi;
     return status;
 }
 

@@ -41,7 +41,7 @@ bool IsStoreAddress(const std::string &value)
 
 bool IsHealthScope(const std::string &value) { return value == "PF" || value == "ALLPF" || value == "GLOBAL"; }
 
-std::string Hex(u32 value, int digits)
+std::string FirmwareHex(u32 value, int digits)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%0*X", digits, value);
@@ -156,7 +156,7 @@ u32 Adapter_Oskaland::ReadDNLpStore(std::list<std::string> &words, std::string &
         u32 value = 0;
         if (const u32 status = explorer->ReadDNLpStore(range.context, address, value))
             return status;
-        w.AddKeyValue(Hex(address, 2), Hex(value, 8));
+        w.AddKeyValue(FirmwareHex(address, 2), FirmwareHex(value, 8));
     }
     result = w.GetJsonString();
     return 0;

@@ -27,7 +27,7 @@ bool TwoParts(const std::string &word, std::string &value)
     return true;
 }
 
-bool StartsWith(const std::string &word, const char *prefix) { return word.rfind(prefix, 0) == 0; }
+bool LtssmWordStartsWith(const std::string &word, const char *prefix) { return word.rfind(prefix, 0) == 0; }
 
 // An "A:" word: 0 for HOST, 0xC86A0003 for JTAG, 1 for anything else.
 u32 AccessWord(const std::string &word)
@@ -47,13 +47,13 @@ u32 ReadWords(const std::list<std::string> &words, std::initializer_list<const c
               std::map<std::string, std::string> &values)
 {
     for (const std::string &word : words) {
-        if (StartsWith(word, "A:")) {
+        if (LtssmWordStartsWith(word, "A:")) {
             if (const u32 status = AccessWord(word))
                 return status;
             continue;
         }
         for (const char *prefix : prefixes) {
-            if (!StartsWith(word, prefix))
+            if (!LtssmWordStartsWith(word, prefix))
                 continue;
             std::string value;
             if (!TwoParts(word, value))
@@ -116,7 +116,7 @@ u32 Adapter_Oskaland::LTSSMLoggerSetTrigger(std::list<std::string> &words)
     for (const std::string &word : words) {
         // "MANUAL:" and "T:" first; other words of M, T or A are tried as
         // state words.
-        if (StartsWith(word, "MANUAL:") || StartsWith(word, "T:")) {
+        if (LtssmWordStartsWith(word, "MANUAL:") || LtssmWordStartsWith(word, "T:")) {
             std::string value;
             const char *key = word[0] == 'M' ? "MANUAL:" : "T:";
             if (!TwoParts(word, value))

@@ -39,7 +39,7 @@ OskalandWords::Check HexDigits(size_t most)
     return [most](const std::string &value) { return !value.empty() && value.size() <= most && IsHex(value); };
 }
 
-u32 Hex(const std::string &value) { return static_cast<u32>(std::stoul(value, nullptr, 16)); }
+u32 HexValue(const std::string &value) { return static_cast<u32>(std::stoul(value, nullptr, 16)); }
 
 std::string HexText(u32 value, const char *format)
 {
@@ -54,7 +54,7 @@ RegisterExplorer *ExplorerOf(CAdapter &adapter)
     return current ? current->getRegisterExplorer() : nullptr;
 }
 
-bool IsModuleI2c(const std::string &value) { return HexDigits(2)(value) && Hex(value) == kModuleI2c; }
+bool IsModuleI2c(const std::string &value) { return HexDigits(2)(value) && HexValue(value) == kModuleI2c; }
 
 } // namespace
 
@@ -71,9 +71,9 @@ u32 Adapter_Oskaland::ReadRegWords(const std::list<std::string> &words, u32 mode
     destination = m.destination;
     block = kDirect;
     if (!m.blocks.empty()) {
-        if (!read.Has("B:") || Hex(read.Value("B:")) >= m.blocks.size())
+        if (!read.Has("B:") || HexValue(read.Value("B:")) >= m.blocks.size())
             return 1;
-        block = m.blocks[Hex(read.Value("B:"))];
+        block = m.blocks[HexValue(read.Value("B:"))];
     }
     return 0;
 }
@@ -85,8 +85,8 @@ u32 Adapter_Oskaland::RegRead(std::list<std::string> &words, std::string &result
     u32 destination = 0, block = 0;
     if (ReadRegWords(words, mode, false, read, destination, block))
         return 1;
-    const u64 first = Hex(read.Value("A:"));
-    const u64 last = read.Has("E:") ? Hex(read.Value("E:")) : first;
+    const u64 first = HexValue(read.Value("A:"));
+    const u64 last = read.Has("E:") ? HexValue(read.Value("E:")) : first;
     if (last < first || (last - first) / 4 >= kMostRegisters)
         return 1;
     RegisterExplorer *explorer = ExplorerOf(*this);
@@ -113,7 +113,7 @@ u32 Adapter_Oskaland::RegWrite(std::list<std::string> &words, E_REG_ACCESS_MODE 
     RegisterExplorer *explorer = ExplorerOf(*this);
     if (!explorer)
         return ZEL_NOT_IMPLEMENTED;
-    return explorer->WriteNeighbourDevice(destination, block, Hex(read.Value("A:")), Hex(read.Value("V:")));
+    return explorer->WriteNeighbourDevice(destination, block, HexValue(read.Value("A:")), HexValue(read.Value("V:")));
 }
 
 u32 Adapter_Oskaland::AccessEEPROM(std::list<std::string> &words, std::string &result, bool write)
@@ -126,8 +126,8 @@ u32 Adapter_Oskaland::AccessEEPROM(std::list<std::string> &words, std::string &r
         return 1;
     // P is the byte address, O the selector (the page field of the module
     // EEPROM command), V the byte: its one character's code.
-    const u32 first = Hex(read.Value("P:"));
-    const u32 selector = Hex(read.Value("O:"));
+    const u32 first = HexValue(read.Value("P:"));
+    const u32 selector = HexValue(read.Value("O:"));
     RegisterExplorer *explorer = ExplorerOf(*this);
     if (write) {
         if (!explorer)
@@ -137,7 +137,7 @@ u32 Adapter_Oskaland::AccessEEPROM(std::list<std::string> &words, std::string &r
         result = "{\r\n}";
         return status;
     }
-    const u32 last = read.Has("E:") ? Hex(read.Value("E:")) : first;
+    const u32 last = read.Has("E:") ? HexValue(read.Value("E:")) : first;
     if (last < first || last - first >= kMostRegisters)
         return 1;
     if (!explorer)
@@ -205,8 +205,8 @@ u32 Adapter_Oskaland::ReadI2C(std::list<std::string> &words, std::string &result
         result = w.GetJsonString();
         return 0;
     }
-    const u32 first = Hex(read.Value("O:"));
-    const u32 last = read.Has("E:") ? Hex(read.Value("E:")) : first;
+    const u32 first = HexValue(read.Value("O:"));
+    const u32 last = read.Has("E:") ? HexValue(read.Value("E:")) : first;
     if (last < first)
         return 1;
     for (u32 at = first; at <= last; at++) {
@@ -223,7 +223,7 @@ u32 Adapter_Oskaland::WriteI2C(std::list<std::string> &words)
 {
     OskalandWords read({{"O:", HexDigits(2)}, {"A:", IsModuleI2c}, {"V:", HexDigits(2)}});
     if (words.empty() || read.Read(*this, words) != 0 || !read.Has("O:") || !read.Has("V:") ||
-        Hex(read.Value("V:")) == 0)
+        HexValue(read.Value("V:")) == 0)
         return 1;
-    return WriteI2C(static_cast<u8>(Hex(read.Value("O:"))), kModuleI2c, static_cast<u8>(Hex(read.Value("V:"))));
+    return WriteI2C(static_cast<u8>(HexValue(read.Value("O:"))), kModuleI2c, static_cast<u8>(HexValue(read.Value("V:"))));
 }

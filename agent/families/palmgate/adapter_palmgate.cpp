@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr u32 kPortNumberBase = 0x1D2400, kMuxRegister = 0xB81E0, kMuxBit = 0x4;
+constexpr u32 kPalmgatePortNumberBase = 0x1D2400, kPalmgateMuxRegister = 0xB81E0, kMuxBit = 0x4;
 constexpr u16 kContextPort = 2, kCageNode = 6, kPhyNode = 0;
-constexpr u16 kTopologyOutOfRange = 18;
+constexpr u16 kPalmgateTopologyOutOfRange = 18;
 constexpr u16 kPorts = 8;
 constexpr int kLaneSpeedCodeFourLanes = 7;
 
@@ -27,7 +27,7 @@ constexpr int kLaneSpeedCodeFourLanes = 7;
 struct PortLanes {
     u16 pcsPort, serdes, quad;
 };
-constexpr PortLanes kDirect[] = {{0, 0, 0}, {1, 7, 1}, {2, 1, 0}, {3, 6, 3},
+constexpr PortLanes kPalmgateDirect[] = {{0, 0, 0}, {1, 7, 1}, {2, 1, 0}, {3, 6, 3},
                                  {4, 2, 0}, {5, 5, 5}, {6, 3, 0}, {7, 4, 7}};
 constexpr PortLanes kMuxed[] = {{0, 0, 0}, {1, 2, 0}, {4, 1, 0}, {6, 3, 0}};
 constexpr PortLanes kNoLanes = {Adapter_PalmgateNS::kNotFound, Adapter_PalmgateNS::kNotFound,
@@ -164,7 +164,7 @@ int Adapter_PalmgateNS::GetPortNumberMappingByPF(int f)
 {
     portMapping &map = ownPortMapping;
     u32 value = 0;
-    map.macPort = ReadMac(kPortNumberBase + 4 * (u32)f, &value) == 0 ? (u16)(value & 7) : kNotFound;
+    map.macPort = ReadMac(kPalmgatePortNumberBase + 4 * (u32)f, &value) == 0 ? (u16)(value & 7) : kNotFound;
 
     AdminQueueCtrlStatus *queue = JastroQueue();
     u16 handle = 0, part = 0;
@@ -188,7 +188,7 @@ int Adapter_PalmgateNS::GetPortNumberMappingByPF(int f)
         for (u16 p = 0; p < kPorts; p++) {
             u16 other = 0, otherPart = 0;
             const u32 status = queue->GetPortHandleUsingTopologyAQ(kContextPort, kCageNode, other, otherPart, false, p);
-            if (status == kTopologyOutOfRange)
+            if (status == kPalmgateTopologyOutOfRange)
                 break;
             if (status != 0) {
                 map.breakout = false;
@@ -201,7 +201,7 @@ int Adapter_PalmgateNS::GetPortNumberMappingByPF(int f)
         }
     }
 
-    map.muxed = ReadMac(kMuxRegister, &value) == 0 && (value & kMuxBit) != 0;
+    map.muxed = ReadMac(kPalmgateMuxRegister, &value) == 0 && (value & kMuxBit) != 0;
     const int maxLaneSpeed = GetActivePortOptionMaxSpeed();
     laneOrder.assign(std::begin(kLaneOrder), std::end(kLaneOrder));
     laneArgument = std::to_string(functionNumber);
@@ -209,11 +209,11 @@ int Adapter_PalmgateNS::GetPortNumberMappingByPF(int f)
     PortLanes lanes = kNoLanes;
     if (IsSfp(map.cageType)) {
         lanesPrimaryPhyLine = 1;
-        lanes = LanesOf(kDirect, map.macPort);
+        lanes = LanesOf(kPalmgateDirect, map.macPort);
     } else if (IsQsfpOrUnknown(map.cageType)) {
         const size_t sharing = map.sharedCagePorts.size();
         lanesPrimaryPhyLine = sharing >= 3 ? 1 : sharing >= 1 ? 4 : maxLaneSpeed == kLaneSpeedCodeFourLanes ? 4 : 1;
-        lanes = map.muxed ? LanesOf(kMuxed, map.macPort) : LanesOf(kDirect, map.macPort);
+        lanes = map.muxed ? LanesOf(kMuxed, map.macPort) : LanesOf(kPalmgateDirect, map.macPort);
     } else {
         lanesPrimaryPhyLine = 0;
     }

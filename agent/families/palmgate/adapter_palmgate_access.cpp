@@ -15,7 +15,7 @@ namespace {
 constexpr u32 kBusyWord = 0xDEADBEEF;
 constexpr int kSidebandReads = 5;
 constexpr u32 kRetryWaitUs = 500;
-constexpr u32 kDebugModeRegister = 0x75750;
+constexpr u32 kPalmgateDebugModeRegister = 0x75750;
 
 } // namespace
 
@@ -97,7 +97,7 @@ u32 Adapter_PalmgateNS::WritePhy(u32 device, u32 reg, u16 value)
 u32 Adapter_PalmgateNS::GetDebugMode(std::string &text)
 {
     u32 value = 0;
-    if (ReadMac(kDebugModeRegister, &value) != 0)
+    if (ReadMac(kPalmgateDebugModeRegister, &value) != 0)
         return 1;
     text = value & 1 ? "Enabled" : "Disabled";
     return 0;

@@ -18,30 +18,30 @@
 namespace {
 
 constexpr u32 kRefused = 1;
-constexpr size_t kDescriptorDigits = 64, kBufferDigits = 80, kBufferBytes = 40, kWorkingBuffer = 4096;
+constexpr size_t kPalmgateDescriptorDigits = 64, kPalmgateBufferDigits = 80, kPalmgateBufferBytes = 40, kWorkingBuffer = 4096;
 constexpr char kHexDigits[] = "1234567890abcdefABCDEF";
-constexpr u16 kFlagBuf = 0x1000, kFlagRd = 0x0400;
+constexpr u16 kPalmgateFlagBuf = 0x1000, kPalmgateFlagRd = 0x0400;
 constexpr size_t kAddressHigh = 24, kDescriptorBytes = 32;
 
 // The descriptor's fields answered as byte lists, in the order their digits
 // come (offset, bytes); the opcode and the flags follow them.
-struct Field {
+struct PalmgateField {
     unsigned offset, bytes;
     const char *key;
 };
-constexpr Field kFields[] = {{28, 4, "DATA-ADDRESS-LOW"}, {24, 4, "DATA-ADDRESS-HIGH"}, {20, 4, "PARAM-1"},
+constexpr PalmgateField kFields[] = {{28, 4, "DATA-ADDRESS-LOW"}, {24, 4, "DATA-ADDRESS-HIGH"}, {20, 4, "PARAM-1"},
                              {16, 4, "PARAM-0"},          {12, 4, "COOKIE-LOW"},        {8, 4, "COOKIE-HIGH"},
                              {6, 2, "RETURN-VALUE"},      {4, 2, "DATA-LENGTH"}};
 
-struct Flag {
+struct PalmgateFlag {
     unsigned bit;
     const char *key;
 };
-constexpr Flag kFlags[] = {{15, "FE-FLAG"},  {14, "EI-FLAG"}, {13, "SI-FLAG"}, {12, "BUF-FLAG"},
+constexpr PalmgateFlag kPalmgateFlags[] = {{15, "FE-FLAG"},  {14, "EI-FLAG"}, {13, "SI-FLAG"}, {12, "BUF-FLAG"},
                            {11, "VFC-FLAG"}, {10, "RD-FLAG"}, {9, "LB-FLAG"},  {3, "VFE-FLAG"},
                            {2, "ERR-FLAG"},  {1, "CMP-FLAG"}, {0, "DD-FLAG"}};
 
-std::string Hex2(u8 byte)
+std::string PalmgateHex2(u8 byte)
 {
     char text[3];
     std::snprintf(text, sizeof(text), "%02x", byte);
@@ -49,7 +49,7 @@ std::string Hex2(u8 byte)
 }
 
 // The digits of a word: exactly `count`, each a hexadecimal digit.
-PalmgateWords::Action Digits(std::string &into, size_t count)
+PalmgateWords::Action DigitsInto(std::string &into, size_t count)
 {
     return [&into, count](const std::string &digits) -> u32 {
         if (digits.size() != count || digits.find_first_not_of(kHexDigits) != std::string::npos)
@@ -66,7 +66,7 @@ template <size_t N> void FillLittleEndian(std::array<u8, N> &bytes, const std::s
         bytes[N - 1 - k] = (u8)std::stoul(digits.substr(2 * k, 2), nullptr, 16);
 }
 
-u16 Get16(const std::array<u8, kDescriptorBytes> &desc, size_t at) { return (u16)(desc[at] | desc[at + 1] << 8); }
+u16 DescriptorGet16(const std::array<u8, kDescriptorBytes> &desc, size_t at) { return (u16)(desc[at] | desc[at + 1] << 8); }
 
 } // namespace
 
@@ -75,8 +75,8 @@ u32 Adapter_PalmgateNS::SendAdminQueueCommand(std::list<std::string> words, std:
     if (words.size() < 2)
         return kRefused;
     std::string descriptorDigits, bufferDigits;
-    const PalmgateWords read({{"C:", Digits(descriptorDigits, kDescriptorDigits)},
-                              {"B:", Digits(bufferDigits, kBufferDigits)}},
+    const PalmgateWords read({{"C:", DigitsInto(descriptorDigits, kPalmgateDescriptorDigits)},
+                              {"B:", DigitsInto(bufferDigits, kPalmgateBufferDigits)}},
                              PalmgateWords::Others::kRefuse);
     if (const u32 status = read.Read(words))
         return status;
@@ -86,14 +86,14 @@ u32 Adapter_PalmgateNS::SendAdminQueueCommand(std::list<std::string> words, std:
     // The whole descriptor is one little-endian number, as is the buffer.
     std::array<u8, kDescriptorBytes> desc{};
     FillLittleEndian(desc, descriptorDigits);
-    std::array<u8, kBufferBytes> buffer{};
+    std::array<u8, kPalmgateBufferBytes> buffer{};
     FillLittleEndian(buffer, bufferDigits);
 
     AdminQueueCtrlStatus *queue = JastroQueue();
     if (!queue)
         return ZEL_NOT_IMPLEMENTED;
     AQOpcodeDetails details;
-    if (const u32 status = queue->GetAQOpcodeInfo(Get16(desc, 2), details))
+    if (const u32 status = queue->GetAQOpcodeInfo(DescriptorGet16(desc, 2), details))
         return status;
     JSONWriter json;
     json.AddKeyValue("HINT", details.hint);
@@ -102,41 +102,41 @@ u32 Adapter_PalmgateNS::SendAdminQueueCommand(std::list<std::string> words, std:
     if (details.dataLength == 0) {
         // No buffer goes along: the operator's buffer flags and address
         // must not send the firmware's DMA to memory of their choosing.
-        const u16 flags = (u16)(Get16(desc, 0) & ~(kFlagBuf | kFlagRd));
+        const u16 flags = (u16)(DescriptorGet16(desc, 0) & ~(kPalmgateFlagBuf | kPalmgateFlagRd));
         desc[0] = (u8)flags;
         desc[1] = (u8)(flags >> 8);
         std::fill(desc.begin() + kAddressHigh, desc.end(), 0);
         status = ZelSendAdminQCmd(Handle(), desc.data(), kDescriptorBytes, nullptr, 0, 0);
         buffer.fill(0);
-    } else if (details.dataLength <= kBufferBytes) {
+    } else if (details.dataLength <= kPalmgateBufferBytes) {
         // The access layer places its own buffer address and length.
-        status = ZelSendAdminQCmd(Handle(), desc.data(), kDescriptorBytes, buffer.data(), kBufferBytes, 0);
+        status = ZelSendAdminQCmd(Handle(), desc.data(), kDescriptorBytes, buffer.data(), kPalmgateBufferBytes, 0);
     } else {
         std::vector<u8> working(kWorkingBuffer);
         std::copy(buffer.begin(), buffer.end(), working.begin());
         status = ZelSendAdminQCmd(Handle(), desc.data(), kDescriptorBytes, working.data(), kWorkingBuffer, 0);
-        std::copy(working.begin(), working.begin() + kBufferBytes, buffer.begin());
+        std::copy(working.begin(), working.begin() + kPalmgateBufferBytes, buffer.begin());
     }
     // A send that failed with no return value in the descriptor (the
     // firmware never completed it) has no answer to show: its status is the
     // handler's, as "No Error" would read as a command that went through.
-    if (status != 0 && Get16(desc, 6) == 0)
+    if (status != 0 && DescriptorGet16(desc, 6) == 0)
         return status;
-    json.AddKeyValue("ERROR-MSG", status == 0 ? std::string("No Error") : queue->GetAQErrorCode(Get16(desc, 6)));
+    json.AddKeyValue("ERROR-MSG", status == 0 ? std::string("No Error") : queue->GetAQErrorCode(DescriptorGet16(desc, 6)));
 
     std::vector<std::string> bytes;
     for (u8 byte : buffer)
-        bytes.push_back(Hex2(byte));
+        bytes.push_back(PalmgateHex2(byte));
     json.AddKeyValue("BUFFER", bytes);
-    for (const Field &field : kFields) {
+    for (const PalmgateField &field : kFields) {
         std::vector<std::string> fieldBytes;
         for (unsigned i = 0; i < field.bytes; i++)
-            fieldBytes.push_back(Hex2(desc[field.offset + i]));
+            fieldBytes.push_back(PalmgateHex2(desc[field.offset + i]));
         json.AddKeyValue(field.key, fieldBytes);
     }
-    json.AddKeyValue("OPCODE", Hex2(desc[3]) + Hex2(desc[2]));
-    const u16 flags = Get16(desc, 0);
-    for (const Flag &flag : kFlags)
+    json.AddKeyValue("OPCODE", PalmgateHex2(desc[3]) + PalmgateHex2(desc[2]));
+    const u16 flags = DescriptorGet16(desc, 0);
+    for (const PalmgateFlag &flag : kPalmgateFlags)
         json.AddKeyValue(flag.key, (flags >> flag.bit & 1) != 0);
     out = json.GetJsonString();
     return 0;

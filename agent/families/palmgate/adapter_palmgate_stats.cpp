@@ -8,15 +8,15 @@
 
 namespace {
 
-constexpr u64 kHundredGigabitFamily = 7;
+constexpr u64 kPalmgateHundredGigabitFamily = 7;
 
-struct Counter {
+struct PalmgateCounter {
     const char *key;
     unsigned index; // the u64 of the 808-byte record
 };
 // The receive totals, the transmit totals, the error counters, then the
 // packet-size buckets received and transmitted.
-constexpr Counter kPortCounters[] = {
+constexpr PalmgateCounter kPortCounters[] = {
     {"GOOD-OCTETS-RECEIVED", 0},          {"UNICAST-PACKETS-RECEIVED", 1},
     {"MULTICAST-PACKETS-RECEIVED", 2},    {"BROADCAST-PACKETS-RECEIVED", 3},
     {"RECEIVE-DISCARD-PACKETS", 4},       {"RECEIVE-ERROR-PACKETS", 5},
@@ -32,9 +32,9 @@ constexpr Counter kPortCounters[] = {
 // at 65 + i received and 76 + i transmitted; the four length counters of
 // the receive side stand between the two runs.
 constexpr const char *kBuckets[] = {"64", "127", "255", "511", "1023", "1522", "9522"};
-constexpr Counter kLengthCounters[] = {
+constexpr PalmgateCounter kLengthCounters[] = {
     {"RECEIVE-UNDERSIZE", 72}, {"RECEIVE-FRAGMENT", 73}, {"RECEIVE-OVERSIZE", 74}, {"RECEIVE-JABBER", 75}};
-constexpr Counter kLast = {"MAC-SHORT-PACKET-DISCARD", 83};
+constexpr PalmgateCounter kLast = {"MAC-SHORT-PACKET-DISCARD", 83};
 
 } // namespace
 
@@ -42,15 +42,15 @@ u32 Adapter_PalmgateNS::LinkGetStats(std::list<std::string> &words, std::string 
 {
     bool hex = false;
     const u64 *counters = nullptr;
-    if (const u32 status = ReadCounterRecord(*this, words, kHundredGigabitFamily, hex, counters))
+    if (const u32 status = ReadCounterRecord(*this, words, kPalmgateHundredGigabitFamily, hex, counters))
         return status;
     CounterJson w(counters, hex);
     auto add = [&w](const std::string &key, unsigned index) { w.Add(key, index); };
-    for (const Counter &c : kPortCounters)
+    for (const PalmgateCounter &c : kPortCounters)
         add(c.key, c.index);
     for (unsigned i = 0; i < std::size(kBuckets); i++)
         add(std::string("PACKETS-RECEIVED-") + kBuckets[i], 65 + i);
-    for (const Counter &c : kLengthCounters)
+    for (const PalmgateCounter &c : kLengthCounters)
         add(c.key, c.index);
     for (unsigned i = 0; i < std::size(kBuckets); i++)
         add(std::string("PACKETS-TRANSMITTED-") + kBuckets[i], 76 + i);

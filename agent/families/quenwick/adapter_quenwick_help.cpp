@@ -39,7 +39,7 @@ const HelpValue kTestModes(Texts{"<speed>G<TestMode>DT<ToneFrequency> e.g. XG2 ,
 const HelpValue kLinkModes(Texts{"1GBASE-KX", "10GBASE-KR", "XFI", "SFI", "100BASE-TX", "1GBASE-T", "10GBASE-T",
                                  "10GBASE-SR", "10GBASE-LR", "10GBASE-SFP", "1GBASE-SX", "1GBASE-LX",
                                  "1GBASE-T-OPTICAL", "2.5GBASE-T", "5GBASE-T"});
-const HelpValue kNoFec(Texts{"NO"});
+const HelpValue kQuenwickNoFec(Texts{"NO"});
 const HelpValue kSerdesSpeeds(Texts{"1G-SFI", "1G-KX", "10G-SFI", "10G-KR"});
 const HelpValue kSerdesPatterns(Texts{"PRBS9", "PRBS31", "SQUARE8"});
 const HelpValue kAspmStates(Texts{"L1", "DISABLED"});
@@ -124,7 +124,7 @@ const std::vector<SpelledHelpEntry> &QuenwickCatalogue()
         {"TX SET-PATTERN", U, " PHY:x SIDE:y L:a SPD:b PAT:c", "Sets Speed and Pattern on selected Lane.",
          On(N, {{"a", kLaneZero}, {"b", kSerdesSpeeds}, {"c", kSerdesPatterns}}, kLineText)},
         {"LINK SET-PCS-CONFIG", U, " PHY:x SIDE:y MODE:a FEC:b", "Sets Speed and Mode of Link.",
-         On(N, {{"a", kLinkModes}, {"b", kNoFec}}, kLineText)},
+         On(N, {{"a", kLinkModes}, {"b", kQuenwickNoFec}}, kLineText)},
         {"TX GET-STATUS", U, " PHY:x SIDE:y L:a", "Gets all TX status.", On(kInternalTagList, {{"a", kLaneZero}})},
         {"RX GET-VOM", U, " PHY:x SIDE:y L:a", "Gets RX VOM infortmation.", On(kInternalTagList, {{"a", kLaneZero}})},
         {"SUMMARY GET-STATUS", U, "", "Gets summary of adapter features.", {}, false},

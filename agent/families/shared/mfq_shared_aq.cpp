@@ -45,7 +45,7 @@ SharedDescriptor Command(u16 opcode, u16 flags)
 
 u16 Get16(const u8 *bytes) { return (u16)(bytes[0] | bytes[1] << 8); }
 
-u32 Send(CAdapter *adapter, SharedDescriptor &desc, u8 *buffer = nullptr, u16 length = 0)
+u32 SendSharedCommand(CAdapter *adapter, SharedDescriptor &desc, u8 *buffer = nullptr, u16 length = 0)
 {
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
@@ -73,13 +73,13 @@ u32 MFQSharedAQ::SetHealthConfig(CAdapter *adapter, std::string scope)
         return 1;
     SharedDescriptor desc = Command(kSetHealth, 0);
     desc[16] = found->code;
-    return Send(adapter, desc);
+    return SendSharedCommand(adapter, desc);
 }
 
 u32 MFQSharedAQ::ClearHealthEvents(CAdapter *adapter)
 {
     SharedDescriptor desc = Command(kClearHealth, 0);
-    return Send(adapter, desc);
+    return SendSharedCommand(adapter, desc);
 }
 
 u32 MFQSharedAQ::GetHealthEvents(CAdapter *adapter, std::string &report)
@@ -130,7 +130,7 @@ u32 MFQSharedAQ::SetPortOption(CAdapter *adapter, u32 option)
     desc[17] = 1;
     desc[18] = (u8)option;
     // A refused selection changed nothing: its status, no checksum written.
-    if (const u32 status = Send(adapter, desc))
+    if (const u32 status = SendSharedCommand(adapter, desc))
         return status;
     return ZelUpdateEepromChecksum(handle) != 0 ? 1 : 0;
 }
@@ -142,7 +142,7 @@ u32 MFQSharedAQ::GetPortOptions(CAdapter *adapter, std::string &report)
     SharedDescriptor desc = Command(kGetPortOptions, 0x1000);
     desc[17] = 1;
     u8 buffer[kPortOptionBytes] = {};
-    if (const u32 status = Send(adapter, desc, buffer, sizeof(buffer))) {
+    if (const u32 status = SendSharedCommand(adapter, desc, buffer, sizeof(buffer))) {
         OrvuPrintText("AQ command GetPortOptions failed.\r\n");
         return status;
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr u32 kRefused = 1;
+constexpr u32 kPalmgateRefused = 1;
 
 } // namespace
 
@@ -54,11 +54,11 @@ u32 PalmgateWords::Read(const std::list<std::string> &words) const
         u32 answer = 0;
         if (key != keys_.end()) {
             std::string value;
-            answer = Value(word, key->key, value) ? key->action(value) : kRefused;
+            answer = Value(word, key->key, value) ? key->action(value) : kPalmgateRefused;
         } else if (other_) {
             answer = other_(word);
         } else if (others_ == Others::kRefuse) {
-            answer = kRefused;
+            answer = kPalmgateRefused;
         }
         if (answer == kStop)
             return 0;
@@ -78,14 +78,14 @@ PalmgateWords::Action PalmgateWords::Phy(CAdapter &adapter, std::initializer_lis
     std::vector<std::string> accepted(tags.begin(), tags.end());
     return [&adapter, accepted](const std::string &tag) -> u32 {
         if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), tag) == accepted.end())
-            return kRefused;
-        return adapter.setCurrentPhy(tag) == 0 ? 0 : kRefused;
+            return kPalmgateRefused;
+        return adapter.setCurrentPhy(tag) == 0 ? 0 : kPalmgateRefused;
     };
 }
 
 PalmgateWords::Action PalmgateWords::SideLine()
 {
-    return [](const std::string &side) -> u32 { return side == "LINE" ? 0 : kRefused; };
+    return [](const std::string &side) -> u32 { return side == "LINE" ? 0 : kPalmgateRefused; };
 }
 
 PalmgateWords PalmgateWords::OnlyPhyAndSideLine(CAdapter &adapter)
@@ -105,7 +105,7 @@ PalmgateWords::Action PalmgateWords::HexOrDec(bool &hex)
 {
     return [&hex](const std::string &format) -> u32 {
         if (format != "HEX" && format != "DEC")
-            return kRefused;
+            return kPalmgateRefused;
         hex = format == "HEX";
         return 0;
     };
@@ -115,7 +115,7 @@ PalmgateWords::Action PalmgateWords::Bool(bool &into)
 {
     return [&into](const std::string &value) -> u32 {
         if (!IsBool(value))
-            return kRefused;
+            return kPalmgateRefused;
         into = value == "TRUE";
         return 0;
     };
@@ -126,7 +126,7 @@ PalmgateWords::Action PalmgateWords::Milliseconds(u64 &into)
     return [&into](const std::string &text) -> u32 {
         s64 number = 0;
         if (!ReadNumber(text, NumberForm::Lenient(), 0, std::numeric_limits<s32>::max(), &number))
-            return kRefused;
+            return kPalmgateRefused;
         into = static_cast<u64>(number);
         return 0;
     };

@@ -16,7 +16,7 @@ namespace {
 constexpr u32 kRestartAn = 1u << 12;
 constexpr u32 kLinkModeSelect = 0xE000;
 
-u32 Bits(u32 word, u32 high, u32 low)
+u32 WendrakBits(u32 word, u32 high, u32 low)
 {
     return (word >> low) & ((1u << (high - low + 1)) - 1);
 }
@@ -167,8 +167,8 @@ u32 HSS_Wendrak::GetDUTLPAbilities()
 u32 HSS_Wendrak::GetLinkMode()
 {
     const u32 control = Mac(kAnControl), control2 = Mac(kAnControl2);
-    const u32 lms = Bits(control, 15, 13), p = Bits(control, 8, 7), g = Bits(control, 9, 9),
-              s = Bits(control2, 17, 16);
+    const u32 lms = WendrakBits(control, 15, 13), p = WendrakBits(control, 8, 7), g = WendrakBits(control, 9, 9),
+              s = WendrakBits(control2, 17, 16);
     for (const ReadBackRow &row : kReadBack) {
         if (row.lms == lms && Matches(row.g, g) && Matches(row.p, p) && Matches(row.s, s)) {
             linkMode = _ZelMakeLinkMode(row.linkMode, row.name);
@@ -176,7 +176,7 @@ u32 HSS_Wendrak::GetLinkMode()
         }
     }
     const u32 status = Mac(kLinkStatus);
-    switch (Bits(status, 27, 26)) {
+    switch (WendrakBits(status, 27, 26)) {
     case 1: speedCode = 5; break;
     case 2:
     case 3: speedCode = 4; break;

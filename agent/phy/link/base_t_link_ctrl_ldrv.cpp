@@ -11,7 +11,7 @@ namespace {
 
 constexpr u32 kAn = 7, kAnControl = 0x0000, kRestartBit = 9;
 
-constexpr BaseTAbility kAbilities[] = {
+constexpr BaseTAbility kLdrvAbilities[] = {
     {"10GBASET", 0x0020, 12},     {"1GBASET", 0xC400, 15},     {"100BASETX", 0x0010, 8},
     {"2.5GBASET", 0xC400, 10},    {"5GBASET", 0xC400, 11},     {"10GBASET-EEE", 0x003C, 3},
     {"1GBASET-EEE", 0x003C, 2},
@@ -20,10 +20,10 @@ constexpr BaseTAbility kAbilities[] = {
 u32 LookUp(const std::string &word, size_t rows, u32 &mmd, u32 &reg, u32 &bit)
 {
     for (size_t row = 0; row < rows; row++) {
-        if (word == kAbilities[row].word) {
+        if (word == kLdrvAbilities[row].word) {
             mmd = kAn;
-            reg = kAbilities[row].reg;
-            bit = kAbilities[row].bit;
+            reg = kLdrvAbilities[row].reg;
+            bit = kLdrvAbilities[row].bit;
             return 0;
         }
     }
@@ -34,7 +34,7 @@ u32 LookUp(const std::string &word, size_t rows, u32 &mmd, u32 &reg, u32 &bit)
 
 std::span<const BaseTAbility> BaseTAbilities()
 {
-    return kAbilities;
+    return kLdrvAbilities;
 }
 
 std::vector<std::string> BaseTWords(const std::string &list)
@@ -75,7 +75,7 @@ u32 BaseTLinkCtrlLDRV::GetCapabilitiesAddress(std::string ability, u32 &mmd, u32
 
 u32 BaseTLinkCtrlLDRVInt::GetCapabilitiesAddress(std::string ability, u32 &mmd, u32 &reg, u32 &bit)
 {
-    return LookUp(ability, std::size(kAbilities), mmd, reg, bit);
+    return LookUp(ability, std::size(kLdrvAbilities), mmd, reg, bit);
 }
 
 u32 BaseTLinkCtrlLDRV::SetANCapabilities(std::string ability)

@@ -45,7 +45,7 @@ struct Choice {
 constexpr Choice kMsChoices[] = {{"AUTO", 0, 0}, {"MASTER", 1, 1}, {"SLAVE", 1, 0}};
 constexpr Choice kMdixChoices[] = {{"AUTO", 0, 0}, {"NOSWAP", 1, 0}, {"SWAP", 1, 1}};
 
-template <size_t N> const Choice *Find(const Choice (&choices)[N], const std::string &word)
+template <size_t N> const Choice *FindChoice(const Choice (&choices)[N], const std::string &word)
 {
     for (const Choice &choice : choices)
         if (word == choice.word)
@@ -145,7 +145,7 @@ u32 BaseTLinkCtrlYSKA::SetJumboPkt(bool on)
 
 u32 BaseTLinkCtrlYSKA::SetMSConfig(std::string word)
 {
-    const Choice *choice = Find(kMsChoices, word);
+    const Choice *choice = FindChoice(kMsChoices, word);
     if (!choice)
         return 1;
     TQM7740::TQM774x_set_ForcedMSConfig(Current(), choice->first, choice->second);
@@ -154,7 +154,7 @@ u32 BaseTLinkCtrlYSKA::SetMSConfig(std::string word)
 
 u32 BaseTLinkCtrlYSKA::SetMDIX(std::string word)
 {
-    const Choice *choice = Find(kMdixChoices, word);
+    const Choice *choice = FindChoice(kMdixChoices, word);
     if (!choice)
         return 1;
     TQM7740::TQM774x_set_ForceMDIX(Current(), choice->first, choice->second);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kLinkTag[] = "LINK-STATUS", kLaneTag[] = "LANE-STATUS";
 constexpr u32 kMacLinkRegister = 0x1E2420;
-constexpr u32 kPmd = 1, kPhyXs = 4, kAn = 7;
+constexpr u32 kPmd = 1, kPhyXs = 4, kStatusAn = 7;
 constexpr u32 kConnection = 0xE812, kTraining = 0xC44C, kPmdStatus = 0x0097;
 
 constexpr const char *kSpeeds[16] = {"10M",  "100M", "1G",   "10G",  "2.5G", "5G",   "POWER-DOWN", "RSVD",
@@ -81,7 +81,7 @@ u32 LinkStatusLDRV::AddFlag(const char *writerTag, const char *key, u32 device, 
 u32 LinkStatusLDRV::GetANCapabilities()
 {
     u16 value = 0;
-    if (const u32 status = Read(kAn, 0xC311, &value))
+    if (const u32 status = Read(kStatusAn, 0xC311, &value))
         return status;
     std::vector<std::string> abilities;
     if (value & 1u << 5)
@@ -92,8 +92,8 @@ u32 LinkStatusLDRV::GetANCapabilities()
     return 0;
 }
 
-u32 LinkStatusLDRV::GetFECRequested() { return AddFlag(kLinkTag, "FEC-REQUEST", kAn, 0xC312, 15); }
-u32 LinkStatusLDRV::GetFECAbility() { return AddFlag(kLinkTag, "FEC-CAPABILITY", kAn, 0xC312, 14); }
+u32 LinkStatusLDRV::GetFECRequested() { return AddFlag(kLinkTag, "FEC-REQUEST", kStatusAn, 0xC312, 15); }
+u32 LinkStatusLDRV::GetFECAbility() { return AddFlag(kLinkTag, "FEC-CAPABILITY", kStatusAn, 0xC312, 14); }
 u32 LinkStatusLDRV::GetRxLink() { return AddFlag(kLinkTag, "RX-LINK", kPhyXs, kConnection, 13); }
 u32 LinkStatusLDRV::GetTxReady() { return AddFlag(kLinkTag, "TX-READY", kPhyXs, kConnection, 12); }
 u32 LinkStatusLDRV::GetRxReadyStatus() { return AddFlag(kLaneTag, "RX-READY", kPmd, kPmdStatus, 0); }

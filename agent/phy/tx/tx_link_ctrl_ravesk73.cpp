@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u32 kPolarity = 0x05500, kDfx = 0x5054;
+constexpr u32 kTxPolarity = 0x05500, kDfx = 0x5054;
 constexpr u32 kPolarityBits = 3u << 27, kDfxBits = 3u << 5;
 const char *const kDfxModes[] = {"DISABLED", "HALT-AT-LANE-INIT", "INTERNAL-TX-TO-RX-LOOPBACK", "COMPLIANCE"};
 
@@ -30,9 +30,9 @@ u32 TxLinkCtrlRavesk73::SetTxPolarity(std::string lane, bool normal)
     if (!LaneOk(lane))
         return 1;
     u32 value = 0;
-    if (u32 status = Read(kPolarity, value))
+    if (u32 status = Read(kTxPolarity, value))
         return status;
-    return Write(kPolarity, normal ? value & ~kPolarityBits : value | kPolarityBits);
+    return Write(kTxPolarity, normal ? value & ~kPolarityBits : value | kPolarityBits);
 }
 
 u32 TxLinkCtrlRavesk73::GetTxPolarity(std::string lane)
@@ -40,7 +40,7 @@ u32 TxLinkCtrlRavesk73::GetTxPolarity(std::string lane)
     if (!LaneOk(lane))
         return 1;
     u32 value = 0;
-    if (u32 status = Read(kPolarity, value))
+    if (u32 status = Read(kTxPolarity, value))
         return status;
     const u32 field = (value & kPolarityBits) >> 27;
     if (field == 1 || field == 2) {
