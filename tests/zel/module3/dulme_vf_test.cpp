@@ -14,6 +14,7 @@
 #include "../zel_test_support.h"
 #include "dulme_queue_support.h"
 #include "sim/core/config_dump.h"
+#include "sim/core/heap_shortage.h"
 #include "sim/core/program_output.h"
 #include "zel/adapters/module3/dulme_vf.h"
 #include "zel/adapters/module3/shared/dulme_osdep.h"
@@ -226,6 +227,43 @@ u8 *NextAddress(dulme_hw *, u8 **cursor, u32 *pool)
 // The PF's configuration space cannot be read: enabling and disabling fail
 // with the read's own status and change nothing. They answered "not enough
 // space", the status of a buffer that could not be had, for a failed read.
+// A VF open that cannot have its private record or its queue arrays is
+// refused with 0xC86A2013 and leaves nothing open: the same VF then opens
+// and starts as usual.
+TEST_F(DulmeVfTest, AVfOpenWithoutMemoryForItsRecordsIsRefusedAndTheNextOneWorks)
+{
+    const struct {
+        const char *name;
+        u32 size;
+    } rows[] = {
+        {"private record", (u32)sizeof(DULME_PRIVATE)},
+        {"transmit queue array", (u32)sizeof(TX_QUEUE_CONTROL)},
+        {"receive queue array", (u32)sizeof(RX_QUEUE_CONTROL)},
+    };
+    OpenPf(kZv59);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 1, 1), ZEL_SUCCESS);
+    const std::vector<DEVICE_LOCATION> found = Scan();
+    ASSERT_EQ(found.size(), 1u);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        STATUS_CODE status = 0;
+        {
+            zkt::sim::HeapShortage shortage(row.size);
+            status = ZelInitializeAdapter(found[0], nullptr, &vf_, kVfFlags);
+            EXPECT_GT(shortage.refused(), 0u);
+        }
+        EXPECT_EQ(status, ZEL_RESOURCE_ALLOCATION_FAILED);
+        if (status == ZEL_SUCCESS) {
+            ZelReleaseAdapter(vf_);
+        }
+        vf_ = nullptr;
+        ASSERT_EQ(ZelInitializeAdapter(found[0], nullptr, &vf_, kVfFlags), ZEL_SUCCESS);
+        EXPECT_EQ(ZelStartAdapter(vf_), ZEL_SUCCESS);
+        EXPECT_EQ(ZelReleaseAdapter(vf_), ZEL_SUCCESS);
+        vf_ = nullptr;
+    }
+}
+
 TEST_F(DulmeVfTest, AnUnreadableConfigurationSpaceFailsWithTheReadsStatus)
 {
     using Access = zkt::sim::Faults::Access;

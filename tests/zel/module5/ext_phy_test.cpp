@@ -408,6 +408,48 @@ TEST_F(ExtPhyTest, QsmTemperatureAndThreshold)
     EXPECT_EQ(_ZelUlvoQsmGetPhyTemperature(handle_, &celsius), kPhyFailed);
 }
 
+// The thermal data through the public call, the PHY refusing one register
+// access of the measurement or the threshold read: the answer is that
+// access's status, with the step's line and the thermal data's own line.
+TEST_F(ExtPhyTest, QsmThermalDataStopsAtARefusedRegisterAccess)
+{
+    constexpr u16 kRead = 0x0629, kWrite = 0x0628;
+    struct Case {
+        const char *name;
+        u16 opcode;
+        u32 spared; // accesses of that kind let through first
+        const char *said;
+        const char *thermal_said;
+    };
+    const char *measure = "Can't read temperature for thermal data.\n";
+    const Case cases[] = {
+        {"0xF006 unread", kRead, 0, "Can't read temperature configuration register.\n", measure},
+        {"0xF006 unwritten", kWrite, 0, "Can't write temperature configuration register.\n", measure},
+        {"0xF706 unread", kRead, 1, "Can't read temperature configuration register.\n", measure},
+        {"0xF706 unwritten", kWrite, 1, "Can't write temperature configuration register.\n", measure},
+        {"0xF705 unread", kRead, 2, "Can't read temperature configuration register.\n", measure},
+        {"trigger not set", kWrite, 2, "Can't write temperature configuration register, trigering failed.\n", measure},
+        {"trigger not cleared", kWrite, 3, "Can't write temperature configuration register, trigering failed.\n",
+         measure},
+        {"temperature unread", kRead, 3, "Can't read temperature.\n", measure},
+        {"sensor mode not given back", kWrite, 4, "Can't reconfigure PHY.\n", measure},
+        {"threshold unread", kRead, 4, "Can't read threshold.\n", "Can't read threshold for thermal data.\n"},
+    };
+    Open("ext-phy qsm", kQsm);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        firmware().faults->Clear();
+        firmware().faults->AnswerCommand("admin", c.opcode, 14, 1, c.spared);
+        u8 thermal[4] = {};
+        STATUS_CODE status = 0;
+        const std::string said = DebugOutput(0xFFFFFFFFu, [&] { status = ZelReadThermalData(handle_, thermal); });
+        EXPECT_EQ(status, kPhyFailed);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find(c.thermal_said), std::string::npos) << said;
+    }
+    firmware().faults->Clear();
+}
+
 TEST_F(ExtPhyTest, QsmFaultsAndCounterBanks)
 {
     Open("ext-phy qsm", kQsm);

@@ -79,6 +79,36 @@ TEST_F(FlashVerifyTest, MismatchModuleAndOffsetThroughFirmwareAndDriver)
     }
 }
 
+// A verify whose device map version cannot be read, or whose module does
+// not match, ends with that status and its line and gives the tools queue
+// back: the failed module is named only for a module that was compared.
+TEST_F(FlashVerifyTest, AFailedVerifyNamesItsStepAndGivesTheToolsQueueBack)
+{
+    ASSERT_EQ(Reopen(kNvm), ZEL_SUCCESS);
+    const u32 references = hw_->tools_aq_refcount;
+    u32 module = 99, offset = 0;
+    firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, 0);
+    STATUS_CODE status = ZEL_SUCCESS;
+    std::string said = DebugOutput(0xFFFFFFFFu, [&] {
+        status = ZelVerifyNvm(handle_, image_.data(), (u32)image_.size(), &module, &offset, nullptr);
+    });
+    firmware().faults->Clear();
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(said.find("ERROR: Failed to get NVM map version\n"), std::string::npos) << said;
+    EXPECT_EQ(module, 99u) << "no module was compared";
+    EXPECT_EQ(hw_->tools_aq_refcount, references);
+
+    image_[0x200000 + 0x10] ^= 0x80;
+    said = DebugOutput(0xFFFFFFFFu, [&] {
+        status = ZelVerifyNvm(handle_, image_.data(), (u32)image_.size(), &module, &offset, nullptr);
+    });
+    EXPECT_EQ(status, kMismatch);
+    EXPECT_EQ(module, 20u);
+    EXPECT_NE(said.find("_ZelUlvoVerifyNvm: Error 0xC86A2010 - module 20 verification failed\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(hw_->tools_aq_refcount, references);
+}
+
 TEST_F(FlashVerifyTest, MetadataModuleByTheAdaptiveNvmTest)
 {
     ASSERT_EQ(Reopen(kNvm), ZEL_SUCCESS);

@@ -403,5 +403,60 @@ TEST_F(UlvoQueueResourcesTest, MovingReceiveResources)
     EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
 }
 
+// A start the device refuses at one of its steps answers that step's status
+// with its line and leaves the adapter stopped: the next start, with nothing
+// refused, runs every step again and brings queue 0 up. (A failed start that
+// left the adapter marked started would have the agent's next start answer
+// success at once for an adapter without queues.)
+TEST_F(UlvoQueueResourcesTest, ARefusedStartStepIsTheAnswerAndTheNextStartWorks)
+{
+    struct Case {
+        const char *name;
+        INIT_FLAGS flags;
+        u16 refused;      // the admin queue opcode the firmware refuses, 0 none
+        bool no_dma;      // the transmit buffer pool refused
+        STATUS_CODE status;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"transmit pool refused", 0x80000000, 0, true, ZEL_RESOURCE_ALLOCATION_FAILED,
+         "_ZelUlvoStartAdapter: Error - failed to allocate TX resources 0x"},
+        {"MAC configuration refused", 0x80000000, 0x0603, false, 0xC86A0A02u,
+         "Error - failed to set mac config (SC "},
+        {"link events refused", 0x80000000, 0x0613, false, 0xC86A0A02u,
+         "_ZelUlvoStartAdapter: Error - could not enable Link Events (SC "},
+        {"loopback VSI unread", 0x81000000, 0x0212, false, 0xC86A0A02u,
+         "_ZelUlvoStartAdapter: Error - failed to setup VSI loopback (SC "},
+        {"loopback VSI not updated", 0x81000000, 0x0211, false, 0xC86A0A02u,
+         "_ZelUlvoStartAdapter: Error - failed to setup VSI loopback (SC "},
+        {"port parameters refused", 0x81000000, 0x0203, false, 0xC86A0A02u,
+         "_ZelUlvoStartAdapter: Error - failed to setup default port behavior (SC "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Reopen(c.flags), ZEL_SUCCESS);
+        if (c.refused)
+            firmware().SetReturnCode(c.refused, 13);
+        if (c.no_dma)
+            model().injected_faults().RefuseAllocations(1, 0);
+        STATUS_CODE status = 0;
+        const std::string said = DebugOutput(0xFFFFFFFFu, [&] { status = ZelStartAdapter(handle_); });
+        model().injected_faults().Clear();
+        if (c.refused)
+            firmware().SetReturnCode(c.refused, 0);
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_TRUE(_ZelUlvoInterfaceFromHandle(handle_)->adapter_stopped) << "the failed start leaves it stopped";
+
+        Start();
+        ASSERT_NE(Tx(0)->ring, nullptr);
+        EXPECT_TRUE(device().Enabled(true, 0));
+        EXPECT_TRUE(device().Enabled(false, 0));
+        EXPECT_EQ(model().hmc().valid_segments(), 1u);
+        EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        clock().Advance(BrenmoorQueues::kSettleNs);
+    }
+}
+
 } // namespace
 } // namespace zkt::test

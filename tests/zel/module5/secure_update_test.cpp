@@ -228,5 +228,48 @@ TEST_F(SecureUpdateTest, FlatUpdateOrderAndPreservationSelector)
     }
 }
 
+// The bank switch before a transition to the flat layout: a device on the
+// right bank (word 0 bit 5 clear) is left alone; one on the wrong bank has
+// its NVM bank module written back, and when word 0 still names the wrong
+// bank afterwards the transition cannot go on (0xC86A2051, with its line).
+// An unreadable control word is the answer, with its line, and nothing is
+// written.
+TEST_F(SecureUpdateTest, BankSwitchBeforeATransition)
+{
+    struct Case {
+        const char *name;
+        u16 word0;
+        bool unreadable;
+        STATUS_CODE status;
+        bool updated; // the bank module written back
+        const char *said;
+    };
+    const Case cases[] = {
+        {"right bank", 0x1040, false, ZEL_SUCCESS, false, "Correct NVM bank, we can procede with transition.\n"},
+        {"wrong bank that stays", 0x1060, false, 0xC86A2051u, true,
+         "NVM bank, is still incorrect, can't continue transition.\n"},
+        {"control word unreadable", 0x1060, true, 0xC86A2029u, false, "Can't read NVM control word from device.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Build("flash-size 4M\nflash-bar 0x188", kSecondGeneration);
+        words()[0] = c.word0;
+        words()[66] = 0x8100;
+        words()[67] = 0x0002;
+        ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+        if (c.unreadable)
+            firmware().SetReturnCode(0x0701, 13);
+        tools().ClearLog();
+        STATUS_CODE status = 0;
+        const std::string said = DebugOutput(0xFFFFFFFFu, [&] { status = _ZelUlvoSwitchNvmBank(handle_); });
+        EXPECT_EQ(status, c.status) << std::hex << status;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        bool updated = false;
+        for (const auto &entry : tools().log())
+            updated = updated || (zkt::sim::DescGet16(entry.written, 2) == 0x0703 && entry.written[17] == 66);
+        EXPECT_EQ(updated, c.updated);
+    }
+}
+
 } // namespace
 } // namespace zkt::test
