@@ -44,10 +44,10 @@ u64 ResidentPages(const u8 *start, u64 length)
 }
 #endif
 
-// A freed block's pages go back to the system (a heap block's would stay
+// A freed block's pages go back to the kernel: a heap block's would stay
 // with the process, where page-aligned blocks among small allocations broke
-// the heap up for good), and a block that reuses them reads zero: the
-// storage is no longer cleared as a block is taken.
+// the heap up for good. A block that reuses them reads zero, so the storage
+// is no longer cleared as a block is taken.
 TEST(DmaStorage, FreedBlocksGiveTheirPagesBackAndReadZeroWhenReused)
 {
     const struct {
