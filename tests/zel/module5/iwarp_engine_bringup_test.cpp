@@ -148,15 +148,7 @@ TEST_F(PeGlueTest, ABringUpShortOfDmaMemoryFailsAtItsStepAndTheReleaseGivesEvery
         const std::string log =
             DebugOutput(kSummaryMask, [&] { status = _ZelUlvoInitializeProtocolEngine(handle_, 1, 1); });
         model().injected_faults().Clear();
-        EXPECT_EQ(status, c.status) << log;
-        if (c.message) {
-            EXPECT_NE(log.find(c.message), std::string::npos) << log;
-        }
-        EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
-        EXPECT_EQ(HostObjects(), c.host_left);
-        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
-        EXPECT_EQ(HostObjects(), "");
-        EXPECT_EQ(EngineObjects(), "");
+        ExpectRefusedBringUpReleased(status, c.status, log, c.message, c.host_left);
         EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "every block given back";
     }
 }
@@ -195,13 +187,7 @@ TEST_F(PeGlueTest, ABringUpShortOfHeapMemoryFailsAtItsStep)
             log = DebugOutput(kSummaryMask, [&] { status = _ZelUlvoInitializeProtocolEngine(handle_, 1, 1); });
             EXPECT_EQ(shortage.refused(), 1u);
         }
-        EXPECT_EQ(status, kNoSpace);
-        EXPECT_NE(log.find(c.message), std::string::npos) << log;
-        EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
-        EXPECT_EQ(HostObjects(), c.host_left);
-        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
-        EXPECT_EQ(HostObjects(), "");
-        EXPECT_EQ(EngineObjects(), "");
+        ExpectRefusedBringUpReleased(status, kNoSpace, log, c.message, c.host_left);
         EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "every block given back";
     }
 }
@@ -243,15 +229,10 @@ TEST_F(PeGlueTest, ABringUpStopsAtAPoolItCannotSplitOrAVsiRegisterItCannotRead)
         const std::string log = DebugOutput(kSummaryMask | kFailureMask,
                                             [&] { status = _ZelUlvoInitializeProtocolEngine(handle_, kVsi, 1); });
         faults.Clear();
-        EXPECT_EQ(status, expected);
-        EXPECT_NE(log.find(c.message), std::string::npos) << log;
         if (!c.unreadable) {
             EXPECT_NE(log.find("pf_hmc_init_pble returned error"), std::string::npos) << log;
         }
-        EXPECT_EQ(HostObjects(), c.host_left);
-        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
-        EXPECT_EQ(HostObjects(), "");
-        EXPECT_EQ(EngineObjects(), "");
+        ExpectRefusedBringUpReleased(status, expected, log, c.message, c.host_left);
     }
 }
 
