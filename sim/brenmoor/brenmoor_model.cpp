@@ -518,12 +518,15 @@ void BrenmoorModel::InstallRegisters()
         if (after & 0x1) {
             pf_resets_++;
             LogLine("pf-reset");
+            if (pf_reset_never_ends_)
+                pf_reset_stuck_ = true;
         }
         if ((after & 0x1) && pf_reset_global_ns_) {
             StartGlobalReset(pf_reset_global_ns_);
             pf_reset_global_ns_ = 0;
         }
     });
+    r.OnRead(kPfReset, [this](u64, u32 value) { return pf_reset_stuck_ ? value | 0x1 : value; });
     r.OnRead(kTimer, [this](u64, u32) { return (u32)(host_.clock ? host_.clock->Peek() / 1000 : 0); });
     r.OnWrite(kSrctl, [this](u64, u32, u32 after) {
         RegisterFile &file = registers();

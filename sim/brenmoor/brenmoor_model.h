@@ -95,8 +95,8 @@
 //
 // Knobs (tests): the firmware's knobs (sim/brenmoor/brenmoor_firmware.h), a
 // global reset running for a given virtual time, a PF reset that starts a
-// global reset, the firmware-ready register's value, a shadow-RAM control
-// register that never finishes, the answer delay.
+// global reset, PF resets that never finish, the firmware-ready register's
+// value, a shadow-RAM control register that never finishes, the answer delay.
 #ifndef ZKT_SIM_BRENMOOR_MODEL_H
 #define ZKT_SIM_BRENMOOR_MODEL_H
 
@@ -224,6 +224,14 @@ public:
     void StartGlobalReset(u64 duration_ns);
     // The next PF reset starts a global reset of that length instead.
     void SetPfResetStartsGlobalReset(u64 duration_ns) { pf_reset_global_ns_ = duration_ns; }
+    // PF resets requested while set never finish: bit 0 of the PF reset
+    // register reads set until the knob is cleared.
+    void SetPfResetNeverEnds(bool never)
+    {
+        pf_reset_never_ends_ = never;
+        if (!never)
+            pf_reset_stuck_ = false;
+    }
     // How long a global or firmware reset through the trigger register
     // keeps the device busy; or that it never ends.
     void SetDeviceResetNs(u64 duration_ns) { device_reset_ns_ = duration_ns; }
@@ -294,6 +302,8 @@ private:
     bool image_from_file_ = false;
     u32 port_ = 0;
     u64 pf_reset_global_ns_ = 0;
+    bool pf_reset_never_ends_ = false;
+    bool pf_reset_stuck_ = false;
     u64 device_reset_ns_ = 500000000ull;
     bool device_reset_never_ends_ = false;
     u32 pf_resets_ = 0;

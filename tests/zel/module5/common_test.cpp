@@ -140,6 +140,24 @@ TEST_F(SharedCodeCommonTest, AGlobalResetThatOutlastsTheWaitFailsThePfReset)
     EXPECT_NE(text.find("ulvo_poll_globr: ULVO_GLGEN_RSTAT = 0x1\n"), std::string::npos) << text;
 }
 
+// A PF reset whose request bit never clears fails after its 200 polls, and
+// the adapter reset hands that failure to its caller.
+TEST_F(SharedCodeCommonTest, APfResetThatNeverFinishesFailsAfterItsPolls)
+{
+    ASSERT_EQ(ulvo_init_shared_code(hw_), ULVO_SUCCESS);
+    model().SetPfResetNeverEnds(true);
+    const u64 start = clock().Peek();
+    const std::string text =
+        DebugOutput(ZEL_DEBUG_SHARED_CODE, [&] { EXPECT_EQ(ulvo_pf_reset(hw_), ULVO_ERR_RESET_FAILED); });
+    const u64 elapsed_ms = (clock().Peek() - start) / 1000000ull;
+    EXPECT_GE(elapsed_ms, 200u);
+    EXPECT_LE(elapsed_ms, 250u);
+    EXPECT_NE(text.find("ulvo_pf_reset: PF reset polling failed to complete.\n"), std::string::npos) << text;
+    EXPECT_EQ(ZelResetAdapter(handle_), 0xC86A2005u);
+    model().SetPfResetNeverEnds(false);
+    EXPECT_EQ(ulvo_pf_reset(hw_), ULVO_SUCCESS);
+}
+
 // A queue or VF range whose last index lies below its first is empty: the
 // count must not wrap to nearly 2^32 registers.
 TEST_F(SharedCodeCommonTest, ClearingLeftoversTreatsAReversedRangeAsEmpty)
@@ -245,6 +263,51 @@ TEST_F(SharedCodeCommonTest, MfpSetUpWritesEveryPfsBlockAndResetsTheCore)
     EXPECT_EQ(ulvo_init_mfp_altram(hw_, 2), ULVO_SUCCESS) << "only PF 0 acts";
 }
 
+// An MFP set-up whose alternate-RAM commit is refused stops there, before
+// the core reset; one whose core reset never reports done times out. The
+// admin queue runs afterwards either way.
+TEST_F(SharedCodeCommonTest, AnMfpSetUpThatFailsLeavesTheQueueRunning)
+{
+    struct Case {
+        const char *name;
+        bool refuse_commit;
+        bool uld_unreadable; // the firmware-ready register reads 0
+        s32 status;
+        u64 min_ms, max_ms;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"commit refused", true, false, ULVO_ERR_ADMIN_QUEUE_ERROR, 0, 100,
+         "alternate_write_done failed Opcode 904 AQ Error"},
+        {"core reset never done", false, true, ULVO_ERR_TIMEOUT, 6300, 6400, "wait for Reset done timeout\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Build("", kSecondGeneration);
+        StartAdminQueue();
+        regs().Poke(BrenmoorModel::kMfp, 0x2);
+        regs().Poke(BrenmoorModel::kPfCount, 1);
+        auto &faults = model().injected_faults();
+        if (c.refuse_commit)
+            faults.AnswerCommand("admin", ulvo_aqc_opc_alternate_write_done, ULVO_AQ_RC_EIO);
+        if (c.uld_unreadable)
+            faults.FailRegisters(0, BrenmoorModel::kUld, BrenmoorModel::kUld, zkt::sim::Faults::Access::Read,
+                                 zkt::sim::Faults::kEvery);
+        const u64 start = clock().Peek();
+        const std::string text =
+            DebugOutput(ZEL_DEBUG_SHARED_CODE, [&] { EXPECT_EQ(ulvo_init_mfp_altram(hw_, 1), c.status); });
+        const u64 elapsed_ms = (clock().Peek() - start) / 1000000ull;
+        faults.Clear();
+        EXPECT_GE(elapsed_ms, c.min_ms);
+        EXPECT_LE(elapsed_ms, c.max_ms);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(text.find("wait for CoreR done"), std::string::npos) << text;
+        u16 major = 0;
+        EXPECT_EQ(ulvo_aq_get_firmware_version(hw_, &major, nullptr, nullptr, nullptr, nullptr, nullptr), ULVO_SUCCESS)
+            << "the queue runs";
+    }
+}
+
 TEST_F(SharedCodeCommonTest, PortMacAddresses)
 {
     StartAdminQueue();
@@ -261,6 +324,11 @@ TEST_F(SharedCodeCommonTest, PortMacAddresses)
     firmware().mac_flags = 0;
     EXPECT_EQ(ulvo_get_mac_addr(hw_, untouched), ULVO_SUCCESS);
     EXPECT_EQ(untouched[0], 9) << "no valid LAN address, nothing copied";
+    // A failed read copies nothing, whatever the flags say.
+    firmware().mac_flags = ULVO_AQC_MAC_ADDR_LAN_VALID | ULVO_AQC_MAC_ADDR_PORT_VALID;
+    model().injected_faults().AnswerCommand("admin", ulvo_aqc_opc_mac_address_read, ULVO_AQ_RC_EIO);
+    EXPECT_EQ(ulvo_get_port_mac_addr(hw_, untouched), ULVO_ERR_ADMIN_QUEUE_ERROR);
+    EXPECT_EQ(untouched[0], 9);
 
     const u8 written[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
     EXPECT_EQ(ulvo_aq_mac_address_write(hw_, 0x4000, written, nullptr), ULVO_SUCCESS);

@@ -4,6 +4,8 @@
 // each step leaving exactly what came before; releases that are refused,
 // retried and repeated; the event-queue counts; and the VSI registers.
 #include "iwarp_engine_glue_test_support.h"
+#include "sim/core/heap_shortage.h"
+#include "zel/adapters/module5/ulviw_hmc.h"
 
 namespace zkt::test {
 namespace {
@@ -146,16 +148,91 @@ TEST_F(PeGlueTest, ABringUpShortOfDmaMemoryFailsAtItsStepAndTheReleaseGivesEvery
         const std::string log =
             DebugOutput(kSummaryMask, [&] { status = _ZelUlvoInitializeProtocolEngine(handle_, 1, 1); });
         model().injected_faults().Clear();
-        EXPECT_EQ(status, c.status) << log;
-        if (c.message) {
-            EXPECT_NE(log.find(c.message), std::string::npos) << log;
-        }
-        EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
-        EXPECT_EQ(HostObjects(), c.host_left);
-        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
-        EXPECT_EQ(HostObjects(), "");
-        EXPECT_EQ(EngineObjects(), "");
+        ExpectRefusedBringUpReleased(status, c.status, log, c.message, c.host_left);
         EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "every block given back";
+    }
+}
+
+// A bring-up short of heap memory: the PBLE pool's record and its two chunk
+// arrays, the control completion queue's record and CEQ 0's. Each fails with
+// 0xC86A0002 at its step; a memory cache made before the control completion
+// queue goes with the failure, and the release takes down the rest.
+TEST_F(PeGlueTest, ABringUpShortOfHeapMemoryFailsAtItsStep)
+{
+    ASSERT_EQ(_ZelUlvoInitializeProtocolEngine(handle_, 1, 1), ZEL_SUCCESS);
+    const u32 pbles = dev_->hmc_info->hmc_obj[ULVIW_HMC_IW_PBLE].cnt;
+    ASSERT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+    ASSERT_GE(pbles, 1024u);
+    const u32 chunk = (u32)sizeof(ulviw_pble_chunk_info);
+    struct Case {
+        const char *name;
+        u32 size; // heap allocations of this size fail
+        const char *message;
+        const char *host_left;
+    };
+    const Case cases[] = {
+        {"PBLE pool", (u32)sizeof(ulviw_pble_info), "Failed to setup HMC for Protocol Engine\n", "DP"},
+        {"256-PBLE chunks", (pbles >> 6) * chunk, "Failed to setup HMC for Protocol Engine\n", "DP"},
+        {"4-KB chunks", (pbles >> 10) * chunk, "Failed to setup HMC for Protocol Engine\n", "DP"},
+        {"control completion queue", (u32)sizeof(ulviw_sc_cq), "Failed to initialize CCQ/CQ0\n", "DP"},
+        {"CEQ 0", (u32)sizeof(ulviw_sc_ceq), "Failed to initialize CCEQ/CEQ0\n", "DPHC"},
+    };
+    const size_t blocks = sim_->memory.BlockCount();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        STATUS_CODE status = ZEL_SUCCESS;
+        std::string log;
+        {
+            zkt::sim::HeapShortage shortage(c.size);
+            log = DebugOutput(kSummaryMask, [&] { status = _ZelUlvoInitializeProtocolEngine(handle_, 1, 1); });
+            EXPECT_EQ(shortage.refused(), 1u);
+        }
+        ExpectRefusedBringUpReleased(status, kNoSpace, log, c.message, c.host_left);
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "every block given back";
+    }
+}
+
+// An engine that grants a PBLE count the pool cannot split into chunks (not
+// a multiple of 1024) fails the memory-cache step with the pool's error; a
+// VSI register that cannot be read fails its step with the read's status.
+// Nothing of the failed step stays.
+TEST_F(PeGlueTest, ABringUpStopsAtAPoolItCannotSplitOrAVsiRegisterItCannotRead)
+{
+    constexpr u16 kVsi = 3;
+    struct Case {
+        const char *name;
+        const char *settings;
+        u32 unreadable; // a register whose reads fail; 0: none
+        const char *message;
+        const char *host_left;
+    };
+    const Case cases[] = {
+        {"1000 PBLEs granted", "iwarp-fpm-object 14:1000:3", 0, "Failed to setup HMC for Protocol Engine\n", "DP"},
+        {"VSI enable register", "", 0x20D800 + 4 * kVsi,
+         "Failed to initialize PE: Can't enable RDMA and UDA for corresponding VSI\n", "D"},
+        {"VSI loopback register", "", 0x209800 + 4 * kVsi, "Failed to initialize PE: Can't enable VSI loopback\n",
+         "D"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(BuildEngine(c.settings));
+        STATUS_CODE expected = kFailed;
+        auto &faults = model().injected_faults();
+        if (c.unreadable) {
+            u32 value = 0;
+            faults.FailRegisters(0, c.unreadable, c.unreadable, zkt::sim::Faults::Access::Read);
+            expected = ZelReadMacRegister32(handle_, c.unreadable, &value);
+            ASSERT_NE(expected, ZEL_SUCCESS);
+            faults.FailRegisters(0, c.unreadable, c.unreadable, zkt::sim::Faults::Access::Read);
+        }
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string log = DebugOutput(kSummaryMask | kFailureMask,
+                                            [&] { status = _ZelUlvoInitializeProtocolEngine(handle_, kVsi, 1); });
+        faults.Clear();
+        if (!c.unreadable) {
+            EXPECT_NE(log.find("pf_hmc_init_pble returned error"), std::string::npos) << log;
+        }
+        ExpectRefusedBringUpReleased(status, expected, log, c.message, c.host_left);
     }
 }
 
@@ -254,6 +331,10 @@ TEST_F(PeGlueTest, DestroyingWhatDoesNotExistAndNullHandles)
     EXPECT_EQ(_ZelUlvoFreeHmcForProtocolEngine(handle_), kInvalid);
     EXPECT_EQ(_ZelUlvoInitializeProtocolEngine(nullptr, 0, 1), kBadHandle);
     EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(nullptr), kBadHandle);
+    // The steps called on their own refuse a null handle as well.
+    EXPECT_EQ(_ZelUlvoInitializePeControlCompletionQueue(nullptr), kBadHandle);
+    EXPECT_EQ(_ZelUlvoInitializePeControlCompletionEventQueue(nullptr, 1), kBadHandle);
+    EXPECT_EQ(_ZelUlvoDestroyPeControlQueuePair(nullptr), kBadHandle);
     EXPECT_EQ(engine().commands, 0u);
 }
 

@@ -73,6 +73,23 @@ protected:
 
     u64 Now() { return sim_->clock.Peek(); }
 
+    // A bring-up that ended with `status` was to fail with `expected`, its
+    // log naming `message` (when given) and no success, leaving `host_left`
+    // on the host; the release then takes everything down.
+    void ExpectRefusedBringUpReleased(STATUS_CODE status, STATUS_CODE expected, const std::string &log,
+                                      const char *message, const char *host_left)
+    {
+        EXPECT_EQ(status, expected) << log;
+        if (message) {
+            EXPECT_NE(log.find(message), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find("completed successfully"), std::string::npos) << log;
+        EXPECT_EQ(HostObjects(), host_left);
+        EXPECT_EQ(_ZelUlvoReleaseProtocolEngine(handle_), 0u);
+        EXPECT_EQ(HostObjects(), "");
+        EXPECT_EQ(EngineObjects(), "");
+    }
+
     static constexpr u32 kAddressA = 0xC0A80101, kAddressB = 0xC0A80102; // 192.168.1.1 and .2
     static constexpr u16 kPort = 1234;
 

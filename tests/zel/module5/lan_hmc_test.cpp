@@ -4,10 +4,12 @@
 // and the context packer against an independent one.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <vector>
 
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_lan_hmc.h"
 #include "zel/adapters/module5/ulvo_osdep.h"
 
@@ -188,6 +190,167 @@ TEST_F(UlvoLanHmcTest, ObjectRangesAndClearingOneContext)
     // A queue outside the object passes the lookup's failure on.
     ulvo_hmc_rx_context context = {};
     EXPECT_EQ(ulvo_set_lan_rx_queue_context(hw_, 8, &context), ULVO_ERR_INVALID_HMC_OBJ_INDEX);
+}
+
+// A sizing short of heap memory leaves no object table behind, not even the
+// one an earlier sizing made: a stale pointer to the freed table would send
+// the next lookup or the shutdown into freed memory.
+TEST_F(UlvoLanHmcTest, SizingShortOfHeapMemoryLeavesNoTableBehind)
+{
+    struct Case {
+        const char *name;
+        bool sized_before;
+        u32 heap_size; // heap allocations of this size fail
+    };
+    const Case cases[] = {
+        {"object table", false, ULVO_HMC_OBJECT_TABLE_SIZE},
+        {"object table of a second sizing", true, ULVO_HMC_OBJECT_TABLE_SIZE},
+        {"SD table", false, (u32)sizeof(ulvo_segment_descriptor)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sized_before) {
+            ASSERT_EQ(ulvo_init_lan_hmc(hw_, 64, 64, 0, 0), ULVO_SUCCESS);
+        }
+        {
+            zkt::sim::HeapShortage shortage(c.heap_size);
+            EXPECT_EQ(ulvo_init_lan_hmc(hw_, 64, 64, 0, 0), ULVO_ERR_NO_MEMORY);
+            EXPECT_EQ(shortage.refused(), 1u);
+        }
+        ASSERT_EQ(hw_->hmc.objects, nullptr);
+        EXPECT_EQ(hw_->hmc.objects_memory.va, nullptr);
+        u8 *va = nullptr;
+        EXPECT_EQ(ulvo_hmc_get_object_va(hw_, &va, ULVO_HMC_LAN_TX, 0), ULVO_ERR_BAD_PTR);
+        EXPECT_EQ(ulvo_configure_lan_hmc(hw_, ULVO_HMC_MODEL_DIRECT_ONLY), ULVO_ERR_BAD_PTR);
+        EXPECT_EQ(ulvo_shutdown_lan_hmc(hw_), ULVO_ERR_BAD_PTR);
+        EXPECT_EQ(hw_->hmc.sd_entries, nullptr);
+        EXPECT_EQ(hw_->hmc.sd_count, 0u);
+        // Nothing left over stands in the way of the next start.
+        ASSERT_EQ(ulvo_init_lan_hmc(hw_, 64, 64, 0, 0), ULVO_SUCCESS);
+        ASSERT_EQ(ulvo_configure_lan_hmc(hw_, ULVO_HMC_MODEL_DIRECT_ONLY), ULVO_SUCCESS);
+        EXPECT_EQ(ulvo_shutdown_lan_hmc(hw_), ULVO_SUCCESS);
+    }
+}
+
+// A paged creation short of memory (the SD's PD entries, its first or its
+// last page) fails with the shortage, gives every block back and leaves no
+// segment valid on the device; the next creation starts from clean tables.
+TEST_F(UlvoLanHmcTest, APagedCreationShortOfMemoryGivesBackWhatItTook)
+{
+    struct Case {
+        const char *name;
+        int dma_spared; // DMA blocks let through before the refusal; -1: none refused
+        u32 heap_size;  // heap allocations of this size fail; 0: none
+    };
+    // 64 + 64 queues: 10240 bytes, one SD page and three PD pages.
+    const Case cases[] = {
+        {"PD entries", -1, (u32)(sizeof(ulvo_pd_entry) * ULVO_HMC_PD_PER_SD)},
+        {"first PD page", 1, 0},
+        {"last PD page", 3, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ulvo_init_lan_hmc(hw_, 64, 64, 0, 0), ULVO_SUCCESS);
+        const size_t blocks = sim_->memory.BlockCount();
+        const u32 invalidations = model().hmc().pd_invalidations();
+        if (c.dma_spared >= 0)
+            model().injected_faults().RefuseAllocations(1, (u32)c.dma_spared);
+        {
+            std::unique_ptr<zkt::sim::HeapShortage> shortage;
+            if (c.heap_size)
+                shortage = std::make_unique<zkt::sim::HeapShortage>(c.heap_size);
+            EXPECT_EQ(ulvo_configure_lan_hmc(hw_, ULVO_HMC_MODEL_PAGED_ONLY), ULVO_ERR_NO_MEMORY);
+            if (shortage) {
+                EXPECT_EQ(shortage->refused(), 1u);
+            }
+        }
+        model().injected_faults().Clear();
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "every block given back";
+        EXPECT_EQ(model().hmc().valid_segments(), 0u);
+        EXPECT_EQ(model().hmc().pd_invalidations() - invalidations, c.dma_spared > 1 ? (u32)c.dma_spared - 1 : 0u)
+            << "the pages already added are taken off the device";
+        const ulvo_segment_descriptor &sd = hw_->hmc.sd_entries[0];
+        EXPECT_EQ(sd.valid, 0);
+        EXPECT_EQ(sd.entry_type, 0u);
+        EXPECT_EQ(hw_->hmc.sd_references, 0u);
+        ASSERT_EQ(ulvo_configure_lan_hmc(hw_, ULVO_HMC_MODEL_PAGED_ONLY), ULVO_SUCCESS);
+        EXPECT_EQ(model().hmc().valid_segments(), 1u);
+        EXPECT_EQ(ulvo_shutdown_lan_hmc(hw_), ULVO_SUCCESS);
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks);
+    }
+}
+
+// A creation over an SD already backed with the other type is refused and
+// counts no reference on it: a reference left behind would keep the SD
+// valid on the device, and its block allocated, past the shutdown.
+TEST_F(UlvoLanHmcTest, AnSdBackedWithTheOtherTypeIsRefusedAndKeepsItsReferences)
+{
+    struct Case {
+        u32 backed_model, asked_type;
+    };
+    const Case cases[] = {
+        {ULVO_HMC_MODEL_DIRECT_ONLY, ULVO_SD_TYPE_PAGED},
+        {ULVO_HMC_MODEL_PAGED_ONLY, ULVO_SD_TYPE_DIRECT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "backed by model " << c.backed_model << ", asked type " << c.asked_type);
+        const size_t blocks = sim_->memory.BlockCount();
+        ASSERT_EQ(ulvo_init_lan_hmc(hw_, 8, 8, 0, 0), ULVO_SUCCESS);
+        ASSERT_EQ(ulvo_configure_lan_hmc(hw_, c.backed_model), ULVO_SUCCESS);
+        const ulvo_segment_descriptor before = hw_->hmc.sd_entries[0];
+        ulvo_hmc_create_record create = {&hw_->hmc, ULVO_HMC_LAN_TX, 0, 1, c.asked_type, 0};
+        EXPECT_EQ(ulvo_create_lan_hmc_object(hw_, &create), ULVO_ERR_INVALID_SD_TYPE);
+        const ulvo_segment_descriptor &sd = hw_->hmc.sd_entries[0];
+        EXPECT_EQ(sd.valid, 1);
+        EXPECT_EQ(sd.entry_type, before.entry_type);
+        EXPECT_EQ(sd.u.direct.references, before.u.direct.references);
+        EXPECT_EQ(sd.u.paged.references, before.u.paged.references);
+        u8 *va = nullptr;
+        EXPECT_EQ(ulvo_hmc_get_object_va(hw_, &va, ULVO_HMC_LAN_TX, 0), ULVO_SUCCESS) << "the backing stays";
+        EXPECT_EQ(ulvo_shutdown_lan_hmc(hw_), ULVO_SUCCESS);
+        EXPECT_EQ(model().hmc().valid_segments(), 0u);
+        EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "every block given back";
+    }
+}
+
+// Objects whose memory is not backed (sized but never configured, or their
+// backing deleted) have no address: the queue-context writers get the
+// refusal instead of writing through a null or freed block.
+TEST_F(UlvoLanHmcTest, ObjectsWithoutBackingHaveNoAddress)
+{
+    struct Case {
+        const char *name;
+        int model;               // -1: sized only
+        u32 deleted_type;        // with its whole range; ULVO_HMC_OBJECT_COUNT: nothing deleted
+        s32 tx_status, rx_status; // the address of object 0 of each type
+    };
+    const Case cases[] = {
+        {"sized, never configured", -1, ULVO_HMC_OBJECT_COUNT, ULVO_ERR_BAD_PTR, ULVO_ERR_BAD_PTR},
+        {"direct, all deleted", ULVO_HMC_MODEL_DIRECT_ONLY, ULVO_HMC_LAN_FULL, ULVO_ERR_BAD_PTR, ULVO_ERR_BAD_PTR},
+        {"paged, all deleted", ULVO_HMC_MODEL_PAGED_ONLY, ULVO_HMC_LAN_FULL, ULVO_ERR_BAD_PTR, ULVO_ERR_BAD_PTR},
+        // The transmit contexts' pages go; the receive ones keep the SD.
+        {"paged, transmit deleted", ULVO_HMC_MODEL_PAGED_ONLY, ULVO_HMC_LAN_TX, ULVO_ERR_BAD_PTR, ULVO_SUCCESS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // 64 + 64 queues: the transmit contexts fill pages 0 and 1, the
+        // receive ones page 2.
+        ASSERT_EQ(ulvo_init_lan_hmc(hw_, 64, 64, 0, 0), ULVO_SUCCESS);
+        if (c.model >= 0) {
+            ASSERT_EQ(ulvo_configure_lan_hmc(hw_, (u32)c.model), ULVO_SUCCESS);
+        }
+        if (c.deleted_type < ULVO_HMC_OBJECT_COUNT) {
+            const u32 count = hw_->hmc.objects[c.deleted_type].count;
+            ulvo_hmc_delete_record remove = {&hw_->hmc, c.deleted_type, 0, count};
+            ASSERT_EQ(ulvo_delete_lan_hmc_object(hw_, &remove), ULVO_SUCCESS);
+        }
+        u8 *va = nullptr;
+        EXPECT_EQ(ulvo_hmc_get_object_va(hw_, &va, ULVO_HMC_LAN_TX, 0), c.tx_status);
+        EXPECT_EQ(ulvo_hmc_get_object_va(hw_, &va, ULVO_HMC_LAN_RX, 0), c.rx_status);
+        ulvo_hmc_tx_context tx = {};
+        EXPECT_EQ(ulvo_set_lan_tx_queue_context(hw_, 0, &tx), c.tx_status);
+        EXPECT_EQ(ulvo_shutdown_lan_hmc(hw_), ULVO_SUCCESS);
+    }
 }
 
 TEST_F(UlvoLanHmcTest, Width1MemberAtBit119)

@@ -111,8 +111,11 @@ s32 ulvo_init_lan_hmc(hw_40g *hw, u32 tx_count, u32 rx_count, u32 fcoe_count, u3
     ulvo_lan_hmc_record *hmc = &hw->hmc;
     hmc->signature = ULVO_HMC_SIGNATURE;
     hmc->function_id = hw->pf_id;
+    // The table of an earlier sizing goes first: no pointer to it may
+    // outlive it, whatever the new allocation gives.
     if (hmc->objects_memory.va)
         ulvo_free_virt_mem(hw, &hmc->objects_memory);
+    hmc->objects = nullptr;
     s32 status = ulvo_allocate_virt_mem(hw, &hmc->objects_memory, ULVO_HMC_OBJECT_TABLE_SIZE);
     if (status)
         return status;
@@ -455,10 +458,12 @@ s32 ulvo_create_lan_hmc_object(hw_40g *hw, ulvo_hmc_create_record *record)
         return status;
     const u64 direct_size = record->direct_size ? record->direct_size : ULVO_HMC_SD_SIZE;
     for (u32 j = sd_first; j < sd_limit; j++) {
-        status = ulvo_add_sd_table_entry(hw, hmc, j, record->sd_type, direct_size);
         ulvo_segment_descriptor *sd = &hmc->sd_entries[j];
-        if (!status && sd->entry_type != record->sd_type)
-            status = ULVO_ERR_INVALID_SD_TYPE;
+        // An SD backed with the other type is refused before adding it
+        // counts one more reference, which no removal would take back.
+        status = sd->valid && sd->entry_type != record->sd_type
+                     ? ULVO_ERR_INVALID_SD_TYPE
+                     : ulvo_add_sd_table_entry(hw, hmc, j, record->sd_type, direct_size);
         if (!status && sd->entry_type == ULVO_SD_TYPE_PAGED) {
             u64 begin, end;
             PdRangeOfSd(j, pd_first, pd_limit, &begin, &end);
