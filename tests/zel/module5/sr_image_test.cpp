@@ -229,6 +229,80 @@ TEST_F(ShadowRamImageTest, PfAllocationAndFeatureConfiguration)
     EXPECT_EQ(_ZelUlvoPreserveFeatureConfig(handle_, image.data(), 2048), 0xC86A0005u);
 }
 
+// The PF allocation preservation refuses what it cannot carry out whole, so
+// that the structured update stops before the shadow RAM is written: an
+// image too short for word 72, an OEM word or a record pointer past the
+// image, a device word that cannot be read, and the device's record itself
+// failing to read (the image keeps its own record; the failure is the
+// answer, not a success over allocations the device never had). On a blank
+// flash there is nothing to preserve from.
+TEST_F(ShadowRamImageTest, PfAllocationRefusedWhenItCannotBeCarriedWhole)
+{
+    Build("", kSecondGeneration);
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    auto record = [](std::vector<u16> &w, u16 fill) {
+        w[72] = 0x560;
+        w[0x565] = 0x20;
+        w[0x585] = 3;
+        for (u16 i = 0; i < 3; i++)
+            w[0x586 + i] = (u16)(fill + i);
+    };
+    record(words(), 0x7000);
+    // NVM reads (0x0701) of one preservation that succeeds: the last is the record's.
+    auto reads = [&] {
+        u32 n = 0;
+        for (auto *queue : {&pf_queue(), &model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue)})
+            for (const auto &entry : queue->log())
+                n += zkt::sim::DescGet16(entry.written, 2) == 0x0701;
+        return n;
+    };
+    std::vector<u16> image(words().begin(), words().begin() + 2048);
+    record(image, 0x1000);
+    pf_queue().ClearLog();
+    model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).ClearLog();
+    ASSERT_EQ(_ZelUlvoPreserveMfpConfig(handle_, image.data(), 2048), ZEL_SUCCESS);
+    ASSERT_EQ(image[0x586], 0x7000);
+    const u32 all_reads = reads();
+    ASSERT_GE(all_reads, 2u);
+
+    struct Case {
+        const char *name;
+        u32 count;
+        u16 word72;
+        int failed_read; // which NVM read fails (-1: none)
+        STATUS_CODE status;
+    };
+    const Case cases[] = {
+        {"image ends before word 72", 72, 0x560, -1, 0xC86A200Bu},
+        {"OEM word past the image", 2048, 2044, -1, 0xC86A200Bu},
+        {"record pointer past the image", 2048, 2043, -1, 0xC86A200Bu},
+        {"device word 72 unreadable", 2048, 0x560, 0, 0xC86A2029u},
+        {"device record unreadable", 2048, 0x560, (int)all_reads - 1, 0xC86A2029u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u16> mine(words().begin(), words().begin() + 2048);
+        record(mine, 0x1000);
+        mine[72] = c.word72;
+        if (c.failed_read >= 0)
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, (u32)c.failed_read);
+        EXPECT_EQ(_ZelUlvoPreserveMfpConfig(handle_, mine.data(), c.count), c.status);
+        firmware().SetReturnCode(0x0701, 0, 0);
+        EXPECT_EQ(mine[0x586], 0x1000) << "the image's own record";
+        EXPECT_EQ(mine[0x588], 0x1002);
+    }
+
+    Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kFirstGeneration);
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said =
+        DebugOutput(0x80000, [&] { status = _ZelUlvoPreserveMfpConfig(handle_, image.data(), 2048); });
+    EXPECT_EQ(status, ZEL_FEATURE_NOT_ENABLED);
+    EXPECT_NE(said.find("Error: MFP configuration preservation not supported in Flash Blank mode.\n"),
+              std::string::npos)
+        << said;
+}
+
 // A flat image's PFA at word 0x700: the immediate fields of the port and
 // serial addresses and of PXE and QBN, the PF, manageability and SAN tables
 // and the feature configuration.

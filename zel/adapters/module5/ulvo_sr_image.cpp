@@ -344,8 +344,15 @@ STATUS_CODE _ZelUlvoPreserveMfpConfig(ADAPTER_HANDLE handle, u16 *image, u32 cou
         ZelMaskedDebugPrint(kErrors, "Error: Can not preserve PF allocations, size mismatch.\n");
         return ZEL_SUCCESS;
     }
-    if (k_device)
-        ZelReadEepromBuffer16(handle, t_device + 1, k_device, image + t + 1);
+    if (!k_device)
+        return ZEL_SUCCESS;
+    // The device's record reaches the image only whole: a read that fails
+    // leaves the image's own record and is the answer, so that the update
+    // stops before it writes allocations the device never had.
+    std::vector<u16> record(k_device);
+    if ((status = ZelReadEepromBuffer16(handle, t_device + 1, k_device, record.data())) != ZEL_SUCCESS)
+        return status;
+    memcpy(image + t + 1, record.data(), 2u * k_device);
     return ZEL_SUCCESS;
 }
 
