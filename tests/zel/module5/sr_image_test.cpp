@@ -50,6 +50,21 @@ protected:
                 writes.emplace_back(ZEL_NVM_TRANSACTION(request.magic), request.length);
         return writes;
     }
+    // The firmware's command logs emptied, then the NVM reads (0x0701) sent
+    // since: a fault armed with that many spared fails the last of them.
+    void ClearCommandLogs()
+    {
+        pf_queue().ClearLog();
+        model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).ClearLog();
+    }
+    u32 NvmReads()
+    {
+        u32 reads = 0;
+        for (auto *queue : {&pf_queue(), &model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue)})
+            for (const auto &entry : queue->log())
+                reads += zkt::sim::DescGet16(entry.written, 2) == 0x0701;
+        return reads;
+    }
     std::vector<u16> image_, current_;
 };
 
@@ -248,21 +263,13 @@ TEST_F(ShadowRamImageTest, PfAllocationRefusedWhenItCannotBeCarriedWhole)
             w[0x586 + i] = (u16)(fill + i);
     };
     record(words(), 0x7000);
-    // NVM reads (0x0701) of one preservation that succeeds: the last is the record's.
-    auto reads = [&] {
-        u32 n = 0;
-        for (auto *queue : {&pf_queue(), &model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue)})
-            for (const auto &entry : queue->log())
-                n += zkt::sim::DescGet16(entry.written, 2) == 0x0701;
-        return n;
-    };
+    // The NVM reads of one preservation that succeeds: the last is the record's.
     std::vector<u16> image(words().begin(), words().begin() + 2048);
     record(image, 0x1000);
-    pf_queue().ClearLog();
-    model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).ClearLog();
+    ClearCommandLogs();
     ASSERT_EQ(_ZelUlvoPreserveMfpConfig(handle_, image.data(), 2048), ZEL_SUCCESS);
     ASSERT_EQ(image[0x586], 0x7000);
-    const u32 all_reads = reads();
+    const u32 all_reads = NvmReads();
     ASSERT_GE(all_reads, 2u);
 
     struct Case {
@@ -301,6 +308,79 @@ TEST_F(ShadowRamImageTest, PfAllocationRefusedWhenItCannotBeCarriedWhole)
     EXPECT_NE(said.find("Error: MFP configuration preservation not supported in Flash Blank mode.\n"),
               std::string::npos)
         << said;
+}
+
+// Every answer of the feature-configuration preservation that the
+// structured update acts on (0xC86A0005 lets it go on, any other failure
+// stops it before the shadow RAM is written): the device's area unreadable
+// at its pointer or its entries, an empty area on the device (nothing to
+// do), an image without an area, and an image whose entries run past its
+// end. The image keeps its entries on every refusal.
+TEST_F(ShadowRamImageTest, FeatureConfigurationAnswersTheUpdateActsOn)
+{
+    auto area = [](std::vector<u16> &w, u16 at, u16 length, u16 value) {
+        w[0x49] = at;
+        w[at] = length;
+        w[at + 1] = 0x0010;
+        w[at + 2] = value;
+    };
+    struct Case {
+        const char *name;
+        u16 device_length;     // 0: an empty area
+        u16 image_at;          // where the image's area lies (0xFFFF: none)
+        bool fail_first_read;  // the device's pointer word
+        bool fail_last_read;   // the device's entries
+        STATUS_CODE status;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"device pointer unreadable", 4, 0x700, true, false, 0xC86A2029u,
+         "Error: Read of Feature Configuration on device fail.\n"},
+        {"device entries unreadable", 4, 0x700, false, true, 0xC86A2029u,
+         "Error: Cannot read ANVM Feature Configuration from device.\n"},
+        {"empty area on the device", 0, 0x700, false, false, ZEL_SUCCESS,
+         "Warning: Empty list of Feature Configuration on device.\n"},
+        {"no area in the image", 4, 0xFFFF, false, false, ZEL_FEATURE_NOT_ENABLED,
+         "No preservation of Feature Configuration in image.\n"},
+        {"image entries past its end", 4, 2046, false, false, 0xC86A2010u,
+         "Error: Cannot read ANVM Feature Configuration from image.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Build("", kSecondGeneration);
+        area(words(), 0x0600, c.device_length, 0x0001);
+        ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+        std::vector<u16> image(words().begin(), words().begin() + 2048);
+        if (c.image_at == 0xFFFF) {
+            image[0x49] = 0xFFFF;
+        } else {
+            image[0x49] = c.image_at;
+            image[c.image_at] = 4;
+            image[c.image_at + 1] = 0x0010;
+            if (c.image_at + 2u < image.size())
+                image[c.image_at + 2] = 0x0100;
+        }
+        const std::vector<u16> before = image;
+        // The NVM reads of one preservation that succeeds; the last is the entries'.
+        ClearCommandLogs();
+        {
+            std::vector<u16> scratch = image;
+            area(scratch, 0x700, 4, 0x0100);
+            _ZelUlvoPreserveFeatureConfig(handle_, scratch.data(), 2048);
+        }
+        const u32 reads = NvmReads();
+        if (c.fail_first_read)
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, 0);
+        if (c.fail_last_read)
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, reads - 1);
+        STATUS_CODE status = 0;
+        const std::string said =
+            DebugOutput(0x80000, [&] { status = _ZelUlvoPreserveFeatureConfig(handle_, image.data(), 2048); });
+        firmware().SetReturnCode(0x0701, 0, 0);
+        EXPECT_EQ(status, c.status) << std::hex << status;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(image, before) << "the image's entries untouched";
+    }
 }
 
 // A flat image's PFA at word 0x700: the immediate fields of the port and
