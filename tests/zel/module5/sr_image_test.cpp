@@ -185,6 +185,99 @@ TEST_F(ShadowRamImageTest, ThroughTheOsDriverARefusedWriteStopsTheTransaction)
     EXPECT_EQ(words()[BrenmoorNvm::kChecksumWord], before[BrenmoorNvm::kChecksumWord]) << "no checksum update";
 }
 
+// Through the OS driver, every failure is the caller's answer: those before
+// the first write (the firmware version unreadable, an image too short for
+// the addresses, the device's own words unreadable without a current image)
+// leave the device untouched; the driver not becoming ready after a write
+// ends the write there with the driver's transaction stopped (left open, the
+// driver's transfer stayed open and the process's next write went out as its
+// continuation); a refused checksum update is said and returned.
+TEST_F(ShadowRamImageTest, ThroughTheOsDriverEachFailureIsTheAnswer)
+{
+    enum Fault { kVersion, kShortImage, kDeviceWords, kReadiness, kChecksum };
+    struct Case {
+        const char *name;
+        Fault fault;
+        bool written; // the differing word reached the device
+        const char *said;
+    };
+    const Case cases[] = {
+        {"firmware version unreadable", kVersion, false, "Can't read flash module.\n"},
+        {"image too short for the addresses", kShortImage, false, "Can not update image to write"},
+        {"device words unreadable", kDeviceWords, false, nullptr},
+        {"checksum refused", kChecksum, true, "Error: Can not update Shadow RAM checksum in flash.\n"},
+        {"driver not ready after a write", kReadiness, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(kNvmOpen | 0x2000);
+        image_[0x300] ^= 0x5555;
+        // Where the requests of a write that succeeds stand: the device's
+        // words read whole, the first data write (its readiness poll next).
+        std::vector<u16> scratch = image_;
+        driver_nvm().log.clear();
+        ASSERT_EQ(ZelWriteSharedEepromImage(handle_, scratch.data(), kWords, 0, 0, nullptr), ZEL_SUCCESS);
+        u32 device_read = 0, first_write = 0;
+        for (u32 i = 0; i < driver_nvm().log.size(); i++) {
+            const zkt::sim::SimNvmRequest &request = driver_nvm().log[i];
+            if (!device_read && request.command == ZEL_ETHTOOL_GET_EEPROM && request.length > 4)
+                device_read = i;
+            if (!first_write && request.command == ZEL_ETHTOOL_SET_EEPROM &&
+                ZEL_NVM_TRANSACTION(request.magic) == ZEL_NVM_FIRST)
+                first_write = i;
+        }
+        ASSERT_GT(device_read, 0u);
+        ASSERT_GT(first_write, device_read);
+        words()[0x300] = current_[0x300];
+        zkt::sim::BrenmoorNvm::FixChecksum(words(), kWords);
+        const u16 checksum = words()[zkt::sim::BrenmoorNvm::kChecksumWord];
+
+        u32 count = kWords;
+        switch (c.fault) {
+        case kVersion:
+            firmware().SetReturnCode(0x0701, 13);
+            break;
+        case kShortImage:
+            count = 0x100;
+            break;
+        case kDeviceWords:
+            driver_nvm().errors = {EIO};
+            driver_nvm().errors_spared = device_read;
+            break;
+        case kReadiness:
+            driver_nvm().errors = {EIO};
+            driver_nvm().errors_spared = first_write + 1;
+            break;
+        case kChecksum:
+            driver_nvm().refused_writes[2 * zkt::sim::BrenmoorNvm::kChecksumWord] = EIO;
+            break;
+        }
+        driver_nvm().log.clear();
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x80000, [&] {
+            status = ZelWriteSharedEepromImage(handle_, image_.data(), count, 0, 0, nullptr);
+        });
+        firmware().SetReturnCode(0x0701, 0, 0);
+        driver_nvm().errors.clear();
+        EXPECT_NE(status, ZEL_SUCCESS);
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+        EXPECT_EQ(words()[0x300], c.written ? image_[0x300] : current_[0x300]);
+        if (c.fault != kChecksum) {
+            EXPECT_EQ(words()[zkt::sim::BrenmoorNvm::kChecksumWord], checksum) << "no checksum update";
+        }
+        if (c.fault == kReadiness) {
+            const zkt::sim::SimNvmRequest &stop = driver_nvm().log.back();
+            EXPECT_EQ(ZEL_NVM_TRANSACTION(stop.magic), ZEL_NVM_LAST) << "the transaction stopped";
+            EXPECT_EQ(stop.length, 1u);
+        }
+        // Nothing is left behind: the same write then goes through.
+        EXPECT_EQ(ZelWriteSharedEepromImage(handle_, image_.data(), kWords, 0, 0, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(words()[0x300], image_[0x300]);
+    }
+}
+
 TEST_F(ShadowRamImageTest, PfAllocationAndFeatureConfiguration)
 {
     // PF allocation record: the image's at 0x560 + 5 + 0x20, the device's

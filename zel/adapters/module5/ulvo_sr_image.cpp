@@ -214,8 +214,12 @@ STATUS_CODE _ZelUlvoBaseDriverWriteSharedEepromImage(ADAPTER_HANDLE handle, u16 
         }
         word_mode = false;
         page_mode = page;
-        if ((status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 4000, interval)) != ZEL_SUCCESS)
+        // A driver that does not come back ends the write with its
+        // transaction stopped, not left open for the next write to run into.
+        if ((status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 4000, interval)) != ZEL_SUCCESS) {
+            _ZelUlvoBaseDriverStopTransaction(handle, 0);
             return status;
+        }
         at += length;
     }
     if ((status = ZelUpdateEepromChecksum(handle)) != ZEL_SUCCESS)
