@@ -3,9 +3,12 @@
 // to the shadow RAM, a failed chunk reported after the checksum), through
 // the OS driver (only differing words, pages from a 4 KiB boundary, a
 // protected page redone word by word, a refused write stopping the driver's
-// transaction), into a buffer, and the preservation
-// of the PF allocation and the feature configuration.
+// transaction), into a buffer, the preservation of the PF allocation and
+// the feature configuration, and the preserved-field area (PFA) of a flat
+// image in the transitions between flat and structured NVMs.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "brenmoor_test_support.h"
 #include "ethtool_records.h"
@@ -50,20 +53,51 @@ protected:
                 writes.emplace_back(ZEL_NVM_TRANSACTION(request.magic), request.length);
         return writes;
     }
-    // The firmware's command logs emptied, then the NVM reads (0x0701) sent
-    // since: a fault armed with that many spared fails the last of them.
+    // A device whose shadow RAM (32768 words) holds every MAC table a PFA
+    // takes, a feature configuration, the PF allocation word, the PXE
+    // version and the QBN capabilities.
+    void OpenPfaDevice()
+    {
+        Build("flash-size 4M\nsr-size-code 6\nnvm-image " + WriteRandomImage(72), kSecondGeneration);
+        std::vector<u16> &w = words();
+        MacLayout(w, 0x2011, 0);
+        w[kLan - 1] = 64;
+        w[kManage - 1] = 48;
+        w[kSan - 1] = 48;
+        for (u32 i = 0; i < 64; i++)
+            w[kLan + i] = (u16)(0x4000 + i);
+        for (u32 i = 0; i < 3; i++)
+            w[kSerial + i] = (u16)(0x5E00 + i);
+        w[kPort1 + 4] = 0x2A2A; // port 2: two words in the first table, one in the second
+        w[kPort1 + 5] = 0x2B2B;
+        w[kPort2 + 4] = 0x2C2C;
+        w[0x49] = 0x0F00; // the device's feature configuration
+        w[0x0F00] = 4;
+        w[0x0F01] = 0x0010;
+        w[0x0F02] = 0x0099;
+        w[0x0F03] = 0x0020;
+        w[0x0F04] = 0x0088;
+        w[0x564] = 0x0C0C; // the PF allocation word behind word 72
+        w[50] = 0x0123;    // PXE version
+        w[51] = 0x0456;    // QBN capabilities
+        BrenmoorNvm::FixChecksum(w, 32768);
+        ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    }
+    // The firmware's command logs emptied, then the commands of an opcode
+    // sent since (0x0701 NVM reads, 0x0703 updates): a fault armed with one
+    // fewer spared fails the last of them.
     void ClearCommandLogs()
     {
         pf_queue().ClearLog();
         model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).ClearLog();
     }
-    u32 NvmReads()
+    u32 Sent(u16 opcode)
     {
-        u32 reads = 0;
+        u32 sent = 0;
         for (auto *queue : {&pf_queue(), &model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue)})
             for (const auto &entry : queue->log())
-                reads += zkt::sim::DescGet16(entry.written, 2) == 0x0701;
-        return reads;
+                sent += zkt::sim::DescGet16(entry.written, 2) == opcode;
+        return sent;
     }
     std::vector<u16> image_, current_;
 };
@@ -362,7 +396,7 @@ TEST_F(ShadowRamImageTest, PfAllocationRefusedWhenItCannotBeCarriedWhole)
     ClearCommandLogs();
     ASSERT_EQ(_ZelUlvoPreserveMfpConfig(handle_, image.data(), 2048), ZEL_SUCCESS);
     ASSERT_EQ(image[0x586], 0x7000);
-    const u32 all_reads = NvmReads();
+    const u32 all_reads = Sent(0x0701);
     ASSERT_GE(all_reads, 2u);
 
     struct Case {
@@ -461,7 +495,7 @@ TEST_F(ShadowRamImageTest, FeatureConfigurationAnswersTheUpdateActsOn)
             area(scratch, 0x700, 4, 0x0100);
             _ZelUlvoPreserveFeatureConfig(handle_, scratch.data(), 2048);
         }
-        const u32 reads = NvmReads();
+        const u32 reads = Sent(0x0701);
         if (c.fail_first_read)
             firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, 0);
         if (c.fail_last_read)
@@ -528,29 +562,7 @@ struct PfaImage {
 
 TEST_F(ShadowRamImageTest, PfaFilledFromTheDeviceForTheTransitionToFlat)
 {
-    Build("flash-size 4M\nsr-size-code 6\nnvm-image " + WriteRandomImage(72), kSecondGeneration);
-    MacLayout(words(), 0x2011, 0);
-    words()[kLan - 1] = 64;
-    words()[kManage - 1] = 48;
-    words()[kSan - 1] = 48;
-    for (u32 i = 0; i < 64; i++)
-        words()[kLan + i] = (u16)(0x4000 + i);
-    for (u32 i = 0; i < 3; i++)
-        words()[kSerial + i] = (u16)(0x5E00 + i);
-    words()[kPort1 + 4] = 0x2A2A; // port 2: two words in the first table, one in the second
-    words()[kPort1 + 5] = 0x2B2B;
-    words()[kPort2 + 4] = 0x2C2C;
-    words()[0x49] = 0x0F00; // the device's feature configuration
-    words()[0x0F00] = 4;
-    words()[0x0F01] = 0x0010;
-    words()[0x0F02] = 0x0099;
-    words()[0x0F03] = 0x0020;
-    words()[0x0F04] = 0x0088;
-    words()[0x564] = 0x0C0C; // the PF allocation word behind word 72
-    words()[50] = 0x0123; // PXE version
-    words()[51] = 0x0456; // QBN capabilities
-    BrenmoorNvm::FixChecksum(words(), 32768);
-    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenPfaDevice());
 
     PfaImage image;
     ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToFlat(handle_, 0, image.words.data(), 2048), ZEL_SUCCESS);
@@ -635,6 +647,158 @@ TEST_F(ShadowRamImageTest, PfaImmediateFieldsEndAtAnUnfilledPair)
     image.words[unfilled] = 0x4846;
     EXPECT_EQ(_ZelUlvoWritePfaImmediateFieldValueInImage(handle_, pfa, length, 0x5246, 0x1234), ZEL_SUCCESS);
     EXPECT_EQ(image.Field(0x5246), 0x1234);
+}
+
+// Every refusal of the PFA's preservation for the transition to flat, the
+// one step of the transition before which nothing of the flat image is on
+// the device: the image's PFA out of it, the device's addresses unreadable,
+// a field, a table or a section the image's PFA lacks or sizes otherwise,
+// the PFA's pointer word unreadable, the PFA's write refused. Each is said
+// and returned, and the device's PFA area stays as it was; a checksum that
+// cannot be committed after the PFA is written is the answer too.
+TEST_F(ShadowRamImageTest, PfaForTheTransitionToFlatRefusedAtEachStep)
+{
+    enum Fault { kNone, kFirstRead, kEveryUpdate, kLastUpdate };
+    struct Case {
+        const char *name;
+        u32 flags;
+        std::function<void(PfaImage &, std::vector<u16> &device)> change;
+        Fault fault;
+        STATUS_CODE status; // 0: any failure
+        std::vector<const char *> said;
+        bool pfa_written;
+    };
+    const Case cases[] = {
+        {"PFA past the image", 0, [](PfaImage &i, std::vector<u16> &) { i.words[64] = 3000; }, kNone, 0xC86A200Bu,
+         {}, false},
+        {"serial address unreadable", 0, nullptr, kFirstRead, 1,
+         {"Can't read selected MAC address.\n", "Can't preserve Serial MAC address.\n"}, false},
+        {"a port's field missing", 0,
+         [](PfaImage &i, std::vector<u16> &) { i.words[i.immediate + 1 + 2 * 3] = 0x7777; }, // port 1, word 0
+         kNone, 1,
+         {"Can't find apropriate Immediate Field for MAC address.\n", "Can't preserve Port MAC addresses.\n"}, false},
+        {"PF table of another length", 0, [](PfaImage &, std::vector<u16> &d) { d[kLan - 1] = 63; }, kNone,
+         0xC86A200Bu, {"Can't preserve PF MAC addresses.\n"}, false},
+        {"no manageability section", 0, [](PfaImage &i, std::vector<u16> &) { i.words[i.manage - 2] = 0x33; }, kNone,
+         1, {"There is no such section in PFA.\n", "Can't preserve Manageability MAC addresses.\n"}, false},
+        {"no feature section", 0, [](PfaImage &i, std::vector<u16> &) { i.words[i.features - 2] = 0x33; }, kNone, 1,
+         {"Can't find Feature Config in PFA from image.\n", "Can't preserve Feature Configuration.\n"}, false},
+        {"PFA pointer word unreadable", 0x0A, nullptr, kFirstRead, 0xC86A2029u,
+         {"Can't read PFA offset from device.\n"}, false},
+        {"PFA write refused", 0x0A, nullptr, kEveryUpdate, 0, {"Can't write PFA to Shadow RAM.\n"}, false},
+        {"checksum not committed", 0x0A, nullptr, kLastUpdate, 0,
+         {"Can't commit Shadowe RAM with PFA to flash.\n"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenPfaDevice());
+        PfaImage image;
+        const u32 length = image.words[PfaImage::kAt];
+        // The updates of a preservation that succeeds.
+        ClearCommandLogs();
+        {
+            PfaImage scratch;
+            ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToFlat(handle_, c.flags, scratch.words.data(), 2048),
+                      ZEL_SUCCESS);
+        }
+        const u32 updates = Sent(0x0703);
+        ASSERT_GE(updates, 2u);
+        std::fill(words().begin() + 0x6800, words().begin() + 0x6800 + length, 0xFFFF);
+        BrenmoorNvm::FixChecksum(words(), 32768);
+        const std::vector<u16> before = words();
+        if (c.change)
+            c.change(image, words());
+        switch (c.fault) {
+        case kNone:
+            break;
+        case kFirstRead:
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, 0);
+            break;
+        case kEveryUpdate:
+            firmware().SetReturnCode(0x0703, 13, zkt::sim::BrenmoorFirmware::kAlwaysAnswer);
+            break;
+        case kLastUpdate:
+            firmware().faults->AnswerCommand("admin", 0x0703, 13, 1, updates - 1);
+            break;
+        }
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x80000, [&] {
+            status = _ZelUlvoPreserveFieldsInTransitionToFlat(handle_, c.flags, image.words.data(), 2048);
+        });
+        firmware().SetReturnCode(0x0701, 0, 0);
+        firmware().SetReturnCode(0x0703, 0, 0);
+        if (c.status) {
+            EXPECT_EQ(status, c.status) << std::hex << status;
+        } else {
+            EXPECT_NE(status, ZEL_SUCCESS);
+        }
+        for (const char *line : c.said)
+            EXPECT_NE(said.find(line), std::string::npos) << line << said;
+        const bool written = std::equal(words().begin() + 0x6800, words().begin() + 0x6800 + length,
+                                        image.words.begin() + PfaImage::kAt);
+        EXPECT_EQ(written, c.pfa_written);
+        if (!c.pfa_written) {
+            EXPECT_TRUE(std::equal(before.begin() + 0x6800, before.begin() + 0x6800 + length,
+                                   words().begin() + 0x6800))
+                << "the device's PFA area untouched";
+        }
+    }
+}
+
+// The PXE version and QBN capabilities go into the flat image's PFA only
+// whole: a PFA out of the image, a device word that cannot be read, a PFA
+// without immediate fields or without the QBN field each stop the keeping
+// of the configuration with their answer (the PXE field, found first, is
+// written before the QBN field is missed).
+TEST_F(ShadowRamImageTest, PxeAndQbnFieldsRefusals)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPfaDevice());
+    struct Case {
+        const char *name;
+        std::function<void(PfaImage &)> change;
+        int failed_read; // -1: none
+        STATUS_CODE status;
+        const char *said;
+        u16 pxe; // the PXE field afterwards
+    };
+    const Case cases[] = {
+        {"PFA past the image", [](PfaImage &i) { i.words[64] = 2048; }, -1, 0xC86A200Bu, nullptr, 0},
+        {"PXE version unreadable", nullptr, 0, 0xC86A2029u, "Can't read PXE version from device.\n", 0},
+        {"QBN capabilities unreadable", nullptr, 1, 0xC86A2029u, "Can't read QBN capabilities from device.\n",
+         0x0123},
+        {"no immediate fields", [](PfaImage &i) { i.words[i.immediate - 2] = 0x33; }, -1, 1,
+         "Can't find Immediate field in specified PFA module.\n", 0},
+        {"no QBN field", [](PfaImage &i) { i.words[i.immediate + 1 + 2 * 16] = 0x7777; }, -1, 1,
+         "Can't find apropriate Immediate Field for MAC address.\n", 0x0123},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PfaImage image;
+        ASSERT_EQ(image.words[image.immediate + 1 + 2 * 16], 0x5246);
+        if (c.change)
+            c.change(image);
+        if (c.failed_read >= 0)
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, (u32)c.failed_read);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x80000, [&] {
+            status = _ZelUlvoKeepConfigInTransitionToFlat(handle_, image.words.data(), 2048, nullptr, 0x40);
+        });
+        firmware().SetReturnCode(0x0701, 0, 0);
+        EXPECT_EQ(status, c.status) << std::hex << status;
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+        EXPECT_EQ(image.Field(0x4846), c.pxe);
+    }
+    // The way back to structured: an image too short for the addresses is
+    // refused with the line.
+    std::vector<u16> structured(words().begin(), words().begin() + 0x100);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = DebugOutput(0x80000, [&] {
+        status = _ZelUlvoPreserveFieldsInTransitionToStructured(handle_, 0, structured.data(), 0x100);
+    });
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(said.find("Can not update image to write"), std::string::npos) << said;
 }
 
 TEST_F(ShadowRamImageTest, KeepConfigOfAFlatToFlatUpdateTouchesNothing)
