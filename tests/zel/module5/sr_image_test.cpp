@@ -99,6 +99,17 @@ protected:
                 sent += zkt::sim::DescGet16(entry.written, 2) == opcode;
         return sent;
     }
+    // The words the NVM reads since the logs were emptied asked for, in order
+    // (all on one of the two register sets).
+    std::vector<u32> ReadWords()
+    {
+        std::vector<u32> read;
+        for (auto *queue : {&pf_queue(), &model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue)})
+            for (const auto &entry : queue->log())
+                if (zkt::sim::DescGet16(entry.written, 2) == 0x0701)
+                    read.push_back((zkt::sim::DescGet32(entry.written, 20) & 0xFFFFFF) / 2);
+        return read;
+    }
     std::vector<u16> image_, current_;
 };
 
@@ -653,12 +664,12 @@ TEST_F(ShadowRamImageTest, PfaImmediateFieldsEndAtAnUnfilledPair)
 // one step of the transition before which nothing of the flat image is on
 // the device: the image's PFA out of it, the device's addresses unreadable,
 // a field, a table or a section the image's PFA lacks or sizes otherwise,
-// the PFA's pointer word unreadable, the PFA's write refused. Each is said
+// a device table's place or length unreadable, the PFA's pointer word unreadable, the PFA's write refused. Each is said
 // and returned, and the device's PFA area stays as it was; a checksum that
 // cannot be committed after the PFA is written is the answer too.
 TEST_F(ShadowRamImageTest, PfaForTheTransitionToFlatRefusedAtEachStep)
 {
-    enum Fault { kNone, kFirstRead, kEveryUpdate, kLastUpdate };
+    enum Fault { kNone, kFirstRead, kEveryUpdate, kLastUpdate, kPfOffsetRead, kPfLengthRead };
     struct Case {
         const char *name;
         u32 flags;
@@ -679,6 +690,10 @@ TEST_F(ShadowRamImageTest, PfaForTheTransitionToFlatRefusedAtEachStep)
          {"Can't find apropriate Immediate Field for MAC address.\n", "Can't preserve Port MAC addresses.\n"}, false},
         {"PF table of another length", 0, [](PfaImage &, std::vector<u16> &d) { d[kLan - 1] = 63; }, kNone,
          0xC86A200Bu, {"Can't preserve PF MAC addresses.\n"}, false},
+        {"PF table's place unreadable", 0, nullptr, kPfOffsetRead, 0xC86A2029u,
+         {"Can't get MAC address table ofset from device.\n", "Can't preserve PF MAC addresses.\n"}, false},
+        {"PF table's length unreadable", 0, nullptr, kPfLengthRead, 0xC86A2029u,
+         {"Can't preserve PF MAC addresses.\n"}, false},
         {"no manageability section", 0, [](PfaImage &i, std::vector<u16> &) { i.words[i.manage - 2] = 0x33; }, kNone,
          1, {"There is no such section in PFA.\n", "Can't preserve Manageability MAC addresses.\n"}, false},
         {"no feature section", 0, [](PfaImage &i, std::vector<u16> &) { i.words[i.features - 2] = 0x33; }, kNone, 1,
@@ -703,6 +718,14 @@ TEST_F(ShadowRamImageTest, PfaForTheTransitionToFlatRefusedAtEachStep)
         }
         const u32 updates = Sent(0x0703);
         ASSERT_GE(updates, 2u);
+        // The PF table's place (word 0x560 + 24 gives it) and its length word just before it.
+        const std::vector<u32> read = ReadWords();
+        const u32 pf_offset_read = (u32)(std::find(read.begin(), read.end(), 0x560u + 24) - read.begin());
+        const u32 pf_length_read = (u32)(std::find(read.begin(), read.end(), kLan - 1) - read.begin());
+        if (c.fault == kPfOffsetRead || c.fault == kPfLengthRead) {
+            ASSERT_LT(pf_offset_read, pf_length_read);
+            ASSERT_LT(pf_length_read, read.size());
+        }
         std::fill(words().begin() + 0x6800, words().begin() + 0x6800 + length, 0xFFFF);
         BrenmoorNvm::FixChecksum(words(), 32768);
         const std::vector<u16> before = words();
@@ -719,6 +742,12 @@ TEST_F(ShadowRamImageTest, PfaForTheTransitionToFlatRefusedAtEachStep)
             break;
         case kLastUpdate:
             firmware().faults->AnswerCommand("admin", 0x0703, 13, 1, updates - 1);
+            break;
+        case kPfOffsetRead:
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, pf_offset_read);
+            break;
+        case kPfLengthRead:
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, pf_length_read);
             break;
         }
         STATUS_CODE status = ZEL_SUCCESS;
