@@ -660,16 +660,17 @@ TEST_F(ShadowRamImageTest, PfaImmediateFieldsEndAtAnUnfilledPair)
     EXPECT_EQ(image.Field(0x5246), 0x1234);
 }
 
-// Every refusal of the PFA's preservation for the transition to flat, the
-// one step of the transition before which nothing of the flat image is on
-// the device: the image's PFA out of it, the device's addresses unreadable,
+// Every refusal of the PFA's preservation in the transition to flat (the
+// device's own fields carried into the flat image's PFA, then the PFA
+// written to the device): the image's PFA out of it, the device's addresses unreadable,
 // a field, a table or a section the image's PFA lacks or sizes otherwise,
-// a device table's place or length unreadable, the PFA's pointer word unreadable, the PFA's write refused. Each is said
+// a device table's place or length or its feature configuration unreadable,
+// the PFA's pointer word unreadable, the PFA's write refused. Each is said
 // and returned, and the device's PFA area stays as it was; a checksum that
 // cannot be committed after the PFA is written is the answer too.
 TEST_F(ShadowRamImageTest, PfaForTheTransitionToFlatRefusedAtEachStep)
 {
-    enum Fault { kNone, kFirstRead, kEveryUpdate, kLastUpdate, kPfOffsetRead, kPfLengthRead };
+    enum Fault { kNone, kFirstRead, kEveryUpdate, kLastUpdate, kPfOffsetRead, kPfLengthRead, kFeatureRead };
     struct Case {
         const char *name;
         u32 flags;
@@ -696,6 +697,11 @@ TEST_F(ShadowRamImageTest, PfaForTheTransitionToFlatRefusedAtEachStep)
          {"Can't preserve PF MAC addresses.\n"}, false},
         {"no manageability section", 0, [](PfaImage &i, std::vector<u16> &) { i.words[i.manage - 2] = 0x33; }, kNone,
          1, {"There is no such section in PFA.\n", "Can't preserve Manageability MAC addresses.\n"}, false},
+        {"device's feature area out of its shadow RAM", 0,
+         [](PfaImage &, std::vector<u16> &d) { d[0x49] = 0x8010; }, kNone, 1,
+         {"No preservation of Feature Configuration on device.\n", "Can't preserve Feature Configuration.\n"}, false},
+        {"device's feature entries unreadable", 0, nullptr, kFeatureRead, 0xC86A2029u,
+         {"Can' read feature configuration from device.\n", "Can't preserve Feature Configuration.\n"}, false},
         {"no feature section", 0, [](PfaImage &i, std::vector<u16> &) { i.words[i.features - 2] = 0x33; }, kNone, 1,
          {"Can't find Feature Config in PFA from image.\n", "Can't preserve Feature Configuration.\n"}, false},
         {"PFA pointer word unreadable", 0x0A, nullptr, kFirstRead, 0xC86A2029u,
@@ -722,6 +728,10 @@ TEST_F(ShadowRamImageTest, PfaForTheTransitionToFlatRefusedAtEachStep)
         const std::vector<u32> read = ReadWords();
         const u32 pf_offset_read = (u32)(std::find(read.begin(), read.end(), 0x560u + 24) - read.begin());
         const u32 pf_length_read = (u32)(std::find(read.begin(), read.end(), kLan - 1) - read.begin());
+        const u32 feature_read = (u32)(std::find(read.begin(), read.end(), 0x0F01u) - read.begin());
+        if (c.fault == kFeatureRead) {
+            ASSERT_LT(feature_read, read.size());
+        }
         if (c.fault == kPfOffsetRead || c.fault == kPfLengthRead) {
             ASSERT_LT(pf_offset_read, pf_length_read);
             ASSERT_LT(pf_length_read, read.size());
@@ -748,6 +758,9 @@ TEST_F(ShadowRamImageTest, PfaForTheTransitionToFlatRefusedAtEachStep)
             break;
         case kPfLengthRead:
             firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, pf_length_read);
+            break;
+        case kFeatureRead:
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, feature_read);
             break;
         }
         STATUS_CODE status = ZEL_SUCCESS;
