@@ -424,6 +424,21 @@ TEST_F(SecureUpdateTest, FlatUpdateStopsAtAFailedModule)
     }
 }
 
+// Another agent holding the tools queue: the OEM post-update step and the
+// flat update answer that (0xC86A2014) and send nothing.
+TEST_F(SecureUpdateTest, ToolsQueueHeldByAnotherAgent)
+{
+    Build("flash-size 4M\nqueue-owner tools", kSecondGeneration);
+    words()[0] = 0x1040;
+    ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+    std::vector<u8> image = Image(0x210000);
+    EXPECT_EQ(ZelRunOemPostUpdate(handle_), ULVO_STATUS_TOOLS_AQ_TAKEN);
+    EXPECT_EQ(_ZelUlvoWriteFlatFlashImage(handle_, image.data(), (u32)image.size(), 0, nullptr),
+              ULVO_STATUS_TOOLS_AQ_TAKEN);
+    EXPECT_TRUE(tools().log().empty());
+    EXPECT_TRUE(model().queue(BrenmoorFirmware::kPfQueue).log().empty());
+}
+
 // The bank switch before a transition to the flat layout: a device on the
 // right bank (word 0 bit 5 clear) is left alone; one on the wrong bank has
 // its NVM bank module written back, and when word 0 still names the wrong
