@@ -3,6 +3,7 @@
 // module order and preservation selector, minimal security revisions, the
 // opt-in query and the OEM post-update step.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
@@ -28,6 +29,25 @@ protected:
         std::vector<u8> image(bytes);
         memcpy(image.data(), flash.data(), bytes);
         return image;
+    }
+    // Every shadow-RAM read fails, through the registers or the admin queue.
+    void FailShadowRamReads()
+    {
+        model().injected_faults().FailRegisters(0, ULVO_GLNVM_SRDATA, ULVO_GLNVM_SRDATA,
+                                                zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        firmware().SetReturnCode(0x0701, 13, BrenmoorFirmware::kAlwaysAnswer);
+    }
+    // A flat second-generation device: module 7 through word 68, the NVM
+    // bank (14) through word 66, two 4 KiB pages each.
+    void OpenFlat()
+    {
+        Build("flash-size 4M", kSecondGeneration);
+        words()[0] = 0x1040;
+        words()[66] = 0x8100;
+        words()[67] = 0x0002;
+        words()[68] = 0x8200;
+        words()[69] = 0x0002;
+        ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
     }
     static void Put32(std::vector<u8> &bytes, u32 at, u32 value) { memcpy(&bytes[at], &value, 4); }
     void Put32(u32 at, u32 value) { memcpy(reinterpret_cast<u8 *>(words().data()) + at, &value, 4); }
@@ -180,10 +200,150 @@ TEST_F(ValidationTest, HeadersAndSecurityRevisionByMask)
     }
 }
 
+// Every validation failure is said with its status and module and is the
+// answer (the structured update stops on it): a device header field that
+// cannot be read for each check of the mask, the security revision from the
+// flash or (with opt-in) from the shadow RAM, the capabilities refused, an
+// FPA size word unreadable, and an image without a valid shadow-RAM bank,
+// whose modules cannot be found.
+TEST_F(ValidationTest, EachFailureIsSaidAndAnswered)
+{
+    enum Fault { kFlashRead, kShadowRamRead, kCapabilities, kNoBank };
+    struct Case {
+        const char *settings;
+        u32 mask;
+        Fault fault;
+        STATUS_CODE status;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"", 0x04, kFlashRead, 0, "Could not read LAD ModuleID for module 1\n"},
+        {"", 0x08, kFlashRead, 0, "Could not read Module Size for module 1\n"},
+        {"", 0x10, kFlashRead, 0, "Could not read DeviceID for module 1\n"},
+        {"", 0x20, kFlashRead, 0, "Could not read signing key for module 1\n"},
+        {"", 0x01, kFlashRead, 0, "Could not read module 1 Security Revision\n"},
+        {"api-version 1.10", 0x01, kShadowRamRead, 0xC86A2029u, "Could not read module 1 Minimal Security Revision\n"},
+        {"", 0x01, kCapabilities, 0, nullptr},
+        {"", 0x02, kShadowRamRead, 0, "Cannot get FPA module 29 size\n"},
+        {"", 0x02, kNoBank, 0, "Cannot get module 0 from image\n"},
+        {"", 0x04, kNoBank, 0, "Cannot get module 1 from image\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.settings << " mask " << c.mask << " fault " << c.fault);
+        Open(c.settings);
+        std::vector<u8> image = Image(0x400000);
+        switch (c.fault) {
+        case kFlashRead:
+            firmware().SetReturnCode(0x0701, 13);
+            break;
+        case kShadowRamRead:
+            FailShadowRamReads();
+            break;
+        case kCapabilities:
+            firmware().SetReturnCode(0x000A, 13);
+            break;
+        case kNoBank:
+            std::fill(image.begin(), image.end(), 0xFF);
+            break;
+        }
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x880000, [&] {
+            status = ZelValidateImageForUpdate(handle_, c.mask, image.data(), (u32)image.size());
+        });
+        model().injected_faults().Clear();
+        EXPECT_NE(status, ZEL_SUCCESS);
+        if (c.status) {
+            EXPECT_EQ(status, c.status) << std::hex << status;
+        }
+        if (c.said) {
+            char line[160];
+            snprintf(line, sizeof(line), "ERROR 0x%X: %s", status, c.said);
+            EXPECT_NE(said.find(line), std::string::npos) << line << said;
+        }
+    }
+}
+
+// The minimal security revisions: the flash ownership refused stops the
+// update before the command, a checksum that cannot be updated after it is
+// the answer with the ownership given back, and a revision word that cannot
+// be read is refused with its line.
+TEST_F(SecureUpdateTest, MinimalRevisionRefusals)
+{
+    Build("flash-size 4M\napi-version 1.10", kFirstGeneration);
+    ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+    struct Case {
+        const char *name;
+        u16 opcode; // refused every time
+        const char *said;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"ownership refused", 0x0008, "ERROR: Failed to acquire flash ownership\n", false},
+        {"checksum not updated", 0x0703, "ERROR: Failed to update checksum \n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        firmware().SetReturnCode(c.opcode, 13, BrenmoorFirmware::kAlwaysAnswer);
+        tools().ClearLog();
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said =
+            DebugOutput(0x880000, [&] { status = _ZelUlvoUpdateMinimalSecurityRevision(handle_, 0x100086); });
+        firmware().SetReturnCode(c.opcode, 0, 0);
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        u32 sent = 0;
+        for (const auto &entry : tools().log())
+            sent += zkt::sim::DescGet16(entry.written, 2) == 0x0707;
+        EXPECT_EQ(sent, c.sent ? 1u : 0u);
+        EXPECT_EQ(firmware().nvm_owner(), -1) << "ownership given back";
+    }
+    FailShadowRamReads();
+    u32 revision = 0x1234;
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said =
+        DebugOutput(0x880000, [&] { status = _ZelUlvoGetMinimalRollbackRevision(handle_, 7, 0, &revision); });
+    EXPECT_EQ(status, 0xC86A2029u);
+    EXPECT_NE(said.find("ERROR: Failed to get minimal rollback version \n"), std::string::npos) << said;
+    EXPECT_EQ(revision, 0x1234u) << "nothing reported";
+}
+
+// Which update an image needs cannot be told from an image without a valid
+// shadow-RAM bank or from a device whose control word cannot be read: each
+// is said and is the answer.
+TEST_F(SecureUpdateTest, RequiredUpdateTypeCannotBeTold)
+{
+    struct Case {
+        const char *name;
+        bool image_banks_valid;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"image without a valid bank", false, "Can't read NVM structure version from image.\n"},
+        {"device control word unreadable", true, "Can't read NVM structure version from device.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Build("flash-size 4M", kSecondGeneration);
+        ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+        std::vector<u8> image(0x20000, 0xFF);
+        if (c.image_banks_valid) {
+            image[0] = 0x40;
+            image[1] = 0x10;
+            FailShadowRamReads();
+        }
+        u32 type = 77;
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x880000, [&] {
+            status = _ZelUlvoGetRequiredUpdateType(handle_, &type, image.data(), (u32)image.size());
+        });
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(type, 77u) << "no type reported";
+    }
+}
+
 TEST_F(SecureUpdateTest, FlatUpdateOrderAndPreservationSelector)
 {
-    // A flat second-generation device: module 7 through word 68, the NVM
-    // bank (14) through word 66, two 4 KiB pages each.
     struct Case {
         u32 flags;
         bool transition;
@@ -200,13 +360,7 @@ TEST_F(SecureUpdateTest, FlatUpdateOrderAndPreservationSelector)
         {0, true, 0x02, {66, 68}, ZEL_SUCCESS},            // module 14 first
     };
     for (const Case &c : cases) {
-        Build("flash-size 4M", kSecondGeneration);
-        words()[0] = 0x1040;
-        words()[66] = 0x8100;
-        words()[67] = 0x0002;
-        words()[68] = 0x8200;
-        words()[69] = 0x0002;
-        ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(OpenFlat());
         std::vector<u8> image = Image(0x210000);
         for (u32 i = 0; i < 0x2000; i++)
             image[0x100000 + i] = image[0x200000 + i] = (u8)(i * 5 + c.flags);
@@ -226,6 +380,63 @@ TEST_F(SecureUpdateTest, FlatUpdateOrderAndPreservationSelector)
         EXPECT_EQ(order, c.order) << std::hex << c.flags;
         EXPECT_EQ(words()[0x100000 / 2 + 7], (u16)((14 * 5 + c.flags) & 0xFF | ((15 * 5 + c.flags) & 0xFF) << 8));
     }
+}
+
+// A flat update stops at the module it cannot take from the image or cannot
+// write (module 14 is not tried after module 7 failed), says which and
+// answers the failure.
+TEST_F(SecureUpdateTest, FlatUpdateStopsAtAFailedModule)
+{
+    struct Case {
+        const char *name;
+        bool no_module14; // the image's NVM bank pointer names no module
+        bool refused;     // every NVM update refused
+        const char *said;
+        std::vector<u8> order;
+    };
+    const Case cases[] = {
+        {"NVM bank missing from the image", true, false, "Cannot get module 14 from image\n", {68}},
+        {"module 7 refused", false, true, "Failed updating module 7\n", {68}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenFlat());
+        std::vector<u8> image = Image(0x210000);
+        if (c.no_module14) {
+            image[2 * 66] = 0xFF;
+            image[2 * 66 + 1] = 0xFF;
+        }
+        if (c.refused)
+            firmware().SetReturnCode(0x0703, 13, BrenmoorFirmware::kAlwaysAnswer);
+        tools().ClearLog();
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x880000, [&] {
+            status = _ZelUlvoWriteFlatFlashImage(handle_, image.data(), (u32)image.size(), 0, nullptr);
+        });
+        firmware().SetReturnCode(0x0703, 0, 0);
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        std::vector<u8> order;
+        for (const auto &entry : tools().log())
+            if (zkt::sim::DescGet16(entry.written, 2) == 0x0703 && (order.empty() || order.back() != entry.written[17]))
+                order.push_back(entry.written[17]);
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+// Another agent holding the tools queue: the OEM post-update step and the
+// flat update answer that (0xC86A2014) and send nothing.
+TEST_F(SecureUpdateTest, ToolsQueueHeldByAnotherAgent)
+{
+    Build("flash-size 4M\nqueue-owner tools", kSecondGeneration);
+    words()[0] = 0x1040;
+    ASSERT_EQ(Reopen(kUpdateOpen), ZEL_SUCCESS);
+    std::vector<u8> image = Image(0x210000);
+    EXPECT_EQ(ZelRunOemPostUpdate(handle_), ULVO_STATUS_TOOLS_AQ_TAKEN);
+    EXPECT_EQ(_ZelUlvoWriteFlatFlashImage(handle_, image.data(), (u32)image.size(), 0, nullptr),
+              ULVO_STATUS_TOOLS_AQ_TAKEN);
+    EXPECT_TRUE(tools().log().empty());
+    EXPECT_TRUE(model().queue(BrenmoorFirmware::kPfQueue).log().empty());
 }
 
 // The bank switch before a transition to the flat layout: a device on the

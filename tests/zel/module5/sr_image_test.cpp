@@ -3,9 +3,12 @@
 // to the shadow RAM, a failed chunk reported after the checksum), through
 // the OS driver (only differing words, pages from a 4 KiB boundary, a
 // protected page redone word by word, a refused write stopping the driver's
-// transaction), into a buffer, and the preservation
-// of the PF allocation and the feature configuration.
+// transaction), into a buffer, the preservation of the PF allocation and
+// the feature configuration, and the preserved-field area (PFA) of a flat
+// image in the transitions between flat and structured NVMs.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "brenmoor_test_support.h"
 #include "ethtool_records.h"
@@ -49,6 +52,63 @@ protected:
                 ZEL_NVM_TRANSACTION(request.magic) != ZEL_NVM_IMAGE)
                 writes.emplace_back(ZEL_NVM_TRANSACTION(request.magic), request.length);
         return writes;
+    }
+    // A device whose shadow RAM (32768 words) holds every MAC table a PFA
+    // takes, a feature configuration, the PF allocation word, the PXE
+    // version and the QBN capabilities.
+    void OpenPfaDevice()
+    {
+        Build("flash-size 4M\nsr-size-code 6\nnvm-image " + WriteRandomImage(72), kSecondGeneration);
+        std::vector<u16> &w = words();
+        MacLayout(w, 0x2011, 0);
+        w[kLan - 1] = 64;
+        w[kManage - 1] = 48;
+        w[kSan - 1] = 48;
+        for (u32 i = 0; i < 64; i++)
+            w[kLan + i] = (u16)(0x4000 + i);
+        for (u32 i = 0; i < 3; i++)
+            w[kSerial + i] = (u16)(0x5E00 + i);
+        w[kPort1 + 4] = 0x2A2A; // port 2: two words in the first table, one in the second
+        w[kPort1 + 5] = 0x2B2B;
+        w[kPort2 + 4] = 0x2C2C;
+        w[0x49] = 0x0F00; // the device's feature configuration
+        w[0x0F00] = 4;
+        w[0x0F01] = 0x0010;
+        w[0x0F02] = 0x0099;
+        w[0x0F03] = 0x0020;
+        w[0x0F04] = 0x0088;
+        w[0x564] = 0x0C0C; // the PF allocation word behind word 72
+        w[50] = 0x0123;    // PXE version
+        w[51] = 0x0456;    // QBN capabilities
+        BrenmoorNvm::FixChecksum(w, 32768);
+        ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    }
+    // The firmware's command logs emptied, then the commands of an opcode
+    // sent since (0x0701 NVM reads, 0x0703 updates): a fault armed with one
+    // fewer spared fails the last of them.
+    void ClearCommandLogs()
+    {
+        pf_queue().ClearLog();
+        model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).ClearLog();
+    }
+    u32 Sent(u16 opcode)
+    {
+        u32 sent = 0;
+        for (auto *queue : {&pf_queue(), &model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue)})
+            for (const auto &entry : queue->log())
+                sent += zkt::sim::DescGet16(entry.written, 2) == opcode;
+        return sent;
+    }
+    // The words the NVM reads since the logs were emptied asked for, in order
+    // (all on one of the two register sets).
+    std::vector<u32> ReadWords()
+    {
+        std::vector<u32> read;
+        for (auto *queue : {&pf_queue(), &model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue)})
+            for (const auto &entry : queue->log())
+                if (zkt::sim::DescGet16(entry.written, 2) == 0x0701)
+                    read.push_back((zkt::sim::DescGet32(entry.written, 20) & 0xFFFFFF) / 2);
+        return read;
     }
     std::vector<u16> image_, current_;
 };
@@ -170,6 +230,99 @@ TEST_F(ShadowRamImageTest, ThroughTheOsDriverARefusedWriteStopsTheTransaction)
     EXPECT_EQ(words()[BrenmoorNvm::kChecksumWord], before[BrenmoorNvm::kChecksumWord]) << "no checksum update";
 }
 
+// Through the OS driver, every failure is the caller's answer: those before
+// the first write (the firmware version unreadable, an image too short for
+// the addresses, the device's own words unreadable without a current image)
+// leave the device untouched; the driver not becoming ready after a write
+// ends the write there with the driver's transaction stopped (left open, the
+// driver's transfer stayed open and the process's next write went out as its
+// continuation); a refused checksum update is said and returned.
+TEST_F(ShadowRamImageTest, ThroughTheOsDriverEachFailureIsTheAnswer)
+{
+    enum Fault { kVersion, kShortImage, kDeviceWords, kReadiness, kChecksum };
+    struct Case {
+        const char *name;
+        Fault fault;
+        bool written; // the differing word reached the device
+        const char *said;
+    };
+    const Case cases[] = {
+        {"firmware version unreadable", kVersion, false, "Can't read flash module.\n"},
+        {"image too short for the addresses", kShortImage, false, "Can not update image to write"},
+        {"device words unreadable", kDeviceWords, false, nullptr},
+        {"checksum refused", kChecksum, true, "Error: Can not update Shadow RAM checksum in flash.\n"},
+        {"driver not ready after a write", kReadiness, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(kNvmOpen | 0x2000);
+        image_[0x300] ^= 0x5555;
+        // Where the requests of a write that succeeds stand: the device's
+        // words read whole, the first data write (its readiness poll next).
+        std::vector<u16> scratch = image_;
+        driver_nvm().log.clear();
+        ASSERT_EQ(ZelWriteSharedEepromImage(handle_, scratch.data(), kWords, 0, 0, nullptr), ZEL_SUCCESS);
+        u32 device_read = 0, first_write = 0;
+        for (u32 i = 0; i < driver_nvm().log.size(); i++) {
+            const zkt::sim::SimNvmRequest &request = driver_nvm().log[i];
+            if (!device_read && request.command == ZEL_ETHTOOL_GET_EEPROM && request.length > 4)
+                device_read = i;
+            if (!first_write && request.command == ZEL_ETHTOOL_SET_EEPROM &&
+                ZEL_NVM_TRANSACTION(request.magic) == ZEL_NVM_FIRST)
+                first_write = i;
+        }
+        ASSERT_GT(device_read, 0u);
+        ASSERT_GT(first_write, device_read);
+        words()[0x300] = current_[0x300];
+        zkt::sim::BrenmoorNvm::FixChecksum(words(), kWords);
+        const u16 checksum = words()[zkt::sim::BrenmoorNvm::kChecksumWord];
+
+        u32 count = kWords;
+        switch (c.fault) {
+        case kVersion:
+            firmware().SetReturnCode(0x0701, 13);
+            break;
+        case kShortImage:
+            count = 0x100;
+            break;
+        case kDeviceWords:
+            driver_nvm().errors = {EIO};
+            driver_nvm().errors_spared = device_read;
+            break;
+        case kReadiness:
+            driver_nvm().errors = {EIO};
+            driver_nvm().errors_spared = first_write + 1;
+            break;
+        case kChecksum:
+            driver_nvm().refused_writes[2 * zkt::sim::BrenmoorNvm::kChecksumWord] = EIO;
+            break;
+        }
+        driver_nvm().log.clear();
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x80000, [&] {
+            status = ZelWriteSharedEepromImage(handle_, image_.data(), count, 0, 0, nullptr);
+        });
+        firmware().SetReturnCode(0x0701, 0, 0);
+        driver_nvm().errors.clear();
+        EXPECT_NE(status, ZEL_SUCCESS);
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+        EXPECT_EQ(words()[0x300], c.written ? image_[0x300] : current_[0x300]);
+        if (c.fault != kChecksum) {
+            EXPECT_EQ(words()[zkt::sim::BrenmoorNvm::kChecksumWord], checksum) << "no checksum update";
+        }
+        if (c.fault == kReadiness) {
+            const zkt::sim::SimNvmRequest &stop = driver_nvm().log.back();
+            EXPECT_EQ(ZEL_NVM_TRANSACTION(stop.magic), ZEL_NVM_LAST) << "the transaction stopped";
+            EXPECT_EQ(stop.length, 1u);
+        }
+        // Nothing is left behind: the same write then goes through.
+        EXPECT_EQ(ZelWriteSharedEepromImage(handle_, image_.data(), kWords, 0, 0, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(words()[0x300], image_[0x300]);
+    }
+}
+
 TEST_F(ShadowRamImageTest, PfAllocationAndFeatureConfiguration)
 {
     // PF allocation record: the image's at 0x560 + 5 + 0x20, the device's
@@ -229,6 +382,145 @@ TEST_F(ShadowRamImageTest, PfAllocationAndFeatureConfiguration)
     EXPECT_EQ(_ZelUlvoPreserveFeatureConfig(handle_, image.data(), 2048), 0xC86A0005u);
 }
 
+// The PF allocation preservation refuses what it cannot carry out whole, so
+// that the structured update stops before the shadow RAM is written: an
+// image too short for word 72, an OEM word or a record pointer past the
+// image, a device word that cannot be read, and the device's record itself
+// failing to read (the image keeps its own record; the failure is the
+// answer, not a success over allocations the device never had). On a blank
+// flash there is nothing to preserve from.
+TEST_F(ShadowRamImageTest, PfAllocationRefusedWhenItCannotBeCarriedWhole)
+{
+    Build("", kSecondGeneration);
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    auto record = [](std::vector<u16> &w, u16 fill) {
+        w[72] = 0x560;
+        w[0x565] = 0x20;
+        w[0x585] = 3;
+        for (u16 i = 0; i < 3; i++)
+            w[0x586 + i] = (u16)(fill + i);
+    };
+    record(words(), 0x7000);
+    // The NVM reads of one preservation that succeeds: the last is the record's.
+    std::vector<u16> image(words().begin(), words().begin() + 2048);
+    record(image, 0x1000);
+    ClearCommandLogs();
+    ASSERT_EQ(_ZelUlvoPreserveMfpConfig(handle_, image.data(), 2048), ZEL_SUCCESS);
+    ASSERT_EQ(image[0x586], 0x7000);
+    const u32 all_reads = Sent(0x0701);
+    ASSERT_GE(all_reads, 2u);
+
+    struct Case {
+        const char *name;
+        u32 count;
+        u16 word72;
+        int failed_read; // which NVM read fails (-1: none)
+        STATUS_CODE status;
+    };
+    const Case cases[] = {
+        {"image ends before word 72", 72, 0x560, -1, 0xC86A200Bu},
+        {"OEM word past the image", 2048, 2044, -1, 0xC86A200Bu},
+        {"record pointer past the image", 2048, 2043, -1, 0xC86A200Bu},
+        {"device word 72 unreadable", 2048, 0x560, 0, 0xC86A2029u},
+        {"device record unreadable", 2048, 0x560, (int)all_reads - 1, 0xC86A2029u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u16> mine(words().begin(), words().begin() + 2048);
+        record(mine, 0x1000);
+        mine[72] = c.word72;
+        if (c.failed_read >= 0)
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, (u32)c.failed_read);
+        EXPECT_EQ(_ZelUlvoPreserveMfpConfig(handle_, mine.data(), c.count), c.status);
+        firmware().SetReturnCode(0x0701, 0, 0);
+        EXPECT_EQ(mine[0x586], 0x1000) << "the image's own record";
+        EXPECT_EQ(mine[0x588], 0x1002);
+    }
+
+    Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kFirstGeneration);
+    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said =
+        DebugOutput(0x80000, [&] { status = _ZelUlvoPreserveMfpConfig(handle_, image.data(), 2048); });
+    EXPECT_EQ(status, ZEL_FEATURE_NOT_ENABLED);
+    EXPECT_NE(said.find("Error: MFP configuration preservation not supported in Flash Blank mode.\n"),
+              std::string::npos)
+        << said;
+}
+
+// Every answer of the feature-configuration preservation that the
+// structured update acts on (0xC86A0005 lets it go on, any other failure
+// stops it before the shadow RAM is written): the device's area unreadable
+// at its pointer or its entries, an empty area on the device (nothing to
+// do), an image without an area, and an image whose entries run past its
+// end. The image keeps its entries on every refusal.
+TEST_F(ShadowRamImageTest, FeatureConfigurationAnswersTheUpdateActsOn)
+{
+    auto area = [](std::vector<u16> &w, u16 at, u16 length, u16 value) {
+        w[0x49] = at;
+        w[at] = length;
+        w[at + 1] = 0x0010;
+        w[at + 2] = value;
+    };
+    struct Case {
+        const char *name;
+        u16 device_length;     // 0: an empty area
+        u16 image_at;          // where the image's area lies (0xFFFF: none)
+        bool fail_first_read;  // the device's pointer word
+        bool fail_last_read;   // the device's entries
+        STATUS_CODE status;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"device pointer unreadable", 4, 0x700, true, false, 0xC86A2029u,
+         "Error: Read of Feature Configuration on device fail.\n"},
+        {"device entries unreadable", 4, 0x700, false, true, 0xC86A2029u,
+         "Error: Cannot read ANVM Feature Configuration from device.\n"},
+        {"empty area on the device", 0, 0x700, false, false, ZEL_SUCCESS,
+         "Warning: Empty list of Feature Configuration on device.\n"},
+        {"no area in the image", 4, 0xFFFF, false, false, ZEL_FEATURE_NOT_ENABLED,
+         "No preservation of Feature Configuration in image.\n"},
+        {"image entries past its end", 4, 2046, false, false, 0xC86A2010u,
+         "Error: Cannot read ANVM Feature Configuration from image.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Build("", kSecondGeneration);
+        area(words(), 0x0600, c.device_length, 0x0001);
+        ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+        std::vector<u16> image(words().begin(), words().begin() + 2048);
+        if (c.image_at == 0xFFFF) {
+            image[0x49] = 0xFFFF;
+        } else {
+            image[0x49] = c.image_at;
+            image[c.image_at] = 4;
+            image[c.image_at + 1] = 0x0010;
+            if (c.image_at + 2u < image.size())
+                image[c.image_at + 2] = 0x0100;
+        }
+        const std::vector<u16> before = image;
+        // The NVM reads of one preservation that succeeds; the last is the entries'.
+        ClearCommandLogs();
+        {
+            std::vector<u16> scratch = image;
+            area(scratch, 0x700, 4, 0x0100);
+            _ZelUlvoPreserveFeatureConfig(handle_, scratch.data(), 2048);
+        }
+        const u32 reads = Sent(0x0701);
+        if (c.fail_first_read)
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, 0);
+        if (c.fail_last_read)
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, reads - 1);
+        STATUS_CODE status = 0;
+        const std::string said =
+            DebugOutput(0x80000, [&] { status = _ZelUlvoPreserveFeatureConfig(handle_, image.data(), 2048); });
+        firmware().SetReturnCode(0x0701, 0, 0);
+        EXPECT_EQ(status, c.status) << std::hex << status;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(image, before) << "the image's entries untouched";
+    }
+}
+
 // A flat image's PFA at word 0x700: the immediate fields of the port and
 // serial addresses and of PXE and QBN, the PF, manageability and SAN tables
 // and the feature configuration.
@@ -281,29 +573,7 @@ struct PfaImage {
 
 TEST_F(ShadowRamImageTest, PfaFilledFromTheDeviceForTheTransitionToFlat)
 {
-    Build("flash-size 4M\nsr-size-code 6\nnvm-image " + WriteRandomImage(72), kSecondGeneration);
-    MacLayout(words(), 0x2011, 0);
-    words()[kLan - 1] = 64;
-    words()[kManage - 1] = 48;
-    words()[kSan - 1] = 48;
-    for (u32 i = 0; i < 64; i++)
-        words()[kLan + i] = (u16)(0x4000 + i);
-    for (u32 i = 0; i < 3; i++)
-        words()[kSerial + i] = (u16)(0x5E00 + i);
-    words()[kPort1 + 4] = 0x2A2A; // port 2: two words in the first table, one in the second
-    words()[kPort1 + 5] = 0x2B2B;
-    words()[kPort2 + 4] = 0x2C2C;
-    words()[0x49] = 0x0F00; // the device's feature configuration
-    words()[0x0F00] = 4;
-    words()[0x0F01] = 0x0010;
-    words()[0x0F02] = 0x0099;
-    words()[0x0F03] = 0x0020;
-    words()[0x0F04] = 0x0088;
-    words()[0x564] = 0x0C0C; // the PF allocation word behind word 72
-    words()[50] = 0x0123; // PXE version
-    words()[51] = 0x0456; // QBN capabilities
-    BrenmoorNvm::FixChecksum(words(), 32768);
-    ASSERT_EQ(Reopen(kNvmOpen), ZEL_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenPfaDevice());
 
     PfaImage image;
     ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToFlat(handle_, 0, image.words.data(), 2048), ZEL_SUCCESS);
@@ -388,6 +658,189 @@ TEST_F(ShadowRamImageTest, PfaImmediateFieldsEndAtAnUnfilledPair)
     image.words[unfilled] = 0x4846;
     EXPECT_EQ(_ZelUlvoWritePfaImmediateFieldValueInImage(handle_, pfa, length, 0x5246, 0x1234), ZEL_SUCCESS);
     EXPECT_EQ(image.Field(0x5246), 0x1234);
+}
+
+// Every refusal of the PFA's preservation in the transition to flat (the
+// device's own fields carried into the flat image's PFA, then the PFA
+// written to the device): the image's PFA out of it, the device's addresses unreadable,
+// a field, a table or a section the image's PFA lacks or sizes otherwise,
+// a device table's place or length or its feature configuration unreadable,
+// the PFA's pointer word unreadable, the PFA's write refused. Each is said
+// and returned, and the device's PFA area stays as it was; a checksum that
+// cannot be committed after the PFA is written is the answer too.
+TEST_F(ShadowRamImageTest, PfaForTheTransitionToFlatRefusedAtEachStep)
+{
+    enum Fault { kNone, kFirstRead, kEveryUpdate, kLastUpdate, kPfOffsetRead, kPfLengthRead, kFeatureRead };
+    struct Case {
+        const char *name;
+        u32 flags;
+        std::function<void(PfaImage &, std::vector<u16> &device)> change;
+        Fault fault;
+        STATUS_CODE status; // 0: any failure
+        std::vector<const char *> said;
+        bool pfa_written;
+    };
+    const Case cases[] = {
+        {"PFA past the image", 0, [](PfaImage &i, std::vector<u16> &) { i.words[64] = 3000; }, kNone, 0xC86A200Bu,
+         {}, false},
+        {"serial address unreadable", 0, nullptr, kFirstRead, 1,
+         {"Can't read selected MAC address.\n", "Can't preserve Serial MAC address.\n"}, false},
+        {"a port's field missing", 0,
+         [](PfaImage &i, std::vector<u16> &) { i.words[i.immediate + 1 + 2 * 3] = 0x7777; }, // port 1, word 0
+         kNone, 1,
+         {"Can't find apropriate Immediate Field for MAC address.\n", "Can't preserve Port MAC addresses.\n"}, false},
+        {"PF table of another length", 0, [](PfaImage &, std::vector<u16> &d) { d[kLan - 1] = 63; }, kNone,
+         0xC86A200Bu, {"Can't preserve PF MAC addresses.\n"}, false},
+        {"PF table's place unreadable", 0, nullptr, kPfOffsetRead, 0xC86A2029u,
+         {"Can't get MAC address table ofset from device.\n", "Can't preserve PF MAC addresses.\n"}, false},
+        {"PF table's length unreadable", 0, nullptr, kPfLengthRead, 0xC86A2029u,
+         {"Can't preserve PF MAC addresses.\n"}, false},
+        {"no manageability section", 0, [](PfaImage &i, std::vector<u16> &) { i.words[i.manage - 2] = 0x33; }, kNone,
+         1, {"There is no such section in PFA.\n", "Can't preserve Manageability MAC addresses.\n"}, false},
+        {"device's feature area out of its shadow RAM", 0,
+         [](PfaImage &, std::vector<u16> &d) { d[0x49] = 0x8010; }, kNone, 1,
+         {"No preservation of Feature Configuration on device.\n", "Can't preserve Feature Configuration.\n"}, false},
+        {"device's feature entries unreadable", 0, nullptr, kFeatureRead, 0xC86A2029u,
+         {"Can' read feature configuration from device.\n", "Can't preserve Feature Configuration.\n"}, false},
+        {"no feature section", 0, [](PfaImage &i, std::vector<u16> &) { i.words[i.features - 2] = 0x33; }, kNone, 1,
+         {"Can't find Feature Config in PFA from image.\n", "Can't preserve Feature Configuration.\n"}, false},
+        {"PFA pointer word unreadable", 0x0A, nullptr, kFirstRead, 0xC86A2029u,
+         {"Can't read PFA offset from device.\n"}, false},
+        {"PFA write refused", 0x0A, nullptr, kEveryUpdate, 0, {"Can't write PFA to Shadow RAM.\n"}, false},
+        {"checksum not committed", 0x0A, nullptr, kLastUpdate, 0,
+         {"Can't commit Shadowe RAM with PFA to flash.\n"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenPfaDevice());
+        PfaImage image;
+        const u32 length = image.words[PfaImage::kAt];
+        // The updates of a preservation that succeeds.
+        ClearCommandLogs();
+        {
+            PfaImage scratch;
+            ASSERT_EQ(_ZelUlvoPreserveFieldsInTransitionToFlat(handle_, c.flags, scratch.words.data(), 2048),
+                      ZEL_SUCCESS);
+        }
+        const u32 updates = Sent(0x0703);
+        ASSERT_GE(updates, 2u);
+        // The PF table's place (word 0x560 + 24 gives it) and its length word just before it.
+        const std::vector<u32> read = ReadWords();
+        const u32 pf_offset_read = (u32)(std::find(read.begin(), read.end(), 0x560u + 24) - read.begin());
+        const u32 pf_length_read = (u32)(std::find(read.begin(), read.end(), kLan - 1) - read.begin());
+        const u32 feature_read = (u32)(std::find(read.begin(), read.end(), 0x0F01u) - read.begin());
+        if (c.fault == kFeatureRead) {
+            ASSERT_LT(feature_read, read.size());
+        }
+        if (c.fault == kPfOffsetRead || c.fault == kPfLengthRead) {
+            ASSERT_LT(pf_offset_read, pf_length_read);
+            ASSERT_LT(pf_length_read, read.size());
+        }
+        std::fill(words().begin() + 0x6800, words().begin() + 0x6800 + length, 0xFFFF);
+        BrenmoorNvm::FixChecksum(words(), 32768);
+        const std::vector<u16> before = words();
+        if (c.change)
+            c.change(image, words());
+        switch (c.fault) {
+        case kNone:
+            break;
+        case kFirstRead:
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, 0);
+            break;
+        case kEveryUpdate:
+            firmware().SetReturnCode(0x0703, 13, zkt::sim::BrenmoorFirmware::kAlwaysAnswer);
+            break;
+        case kLastUpdate:
+            firmware().faults->AnswerCommand("admin", 0x0703, 13, 1, updates - 1);
+            break;
+        case kPfOffsetRead:
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, pf_offset_read);
+            break;
+        case kPfLengthRead:
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, pf_length_read);
+            break;
+        case kFeatureRead:
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, feature_read);
+            break;
+        }
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x80000, [&] {
+            status = _ZelUlvoPreserveFieldsInTransitionToFlat(handle_, c.flags, image.words.data(), 2048);
+        });
+        firmware().SetReturnCode(0x0701, 0, 0);
+        firmware().SetReturnCode(0x0703, 0, 0);
+        if (c.status) {
+            EXPECT_EQ(status, c.status) << std::hex << status;
+        } else {
+            EXPECT_NE(status, ZEL_SUCCESS);
+        }
+        for (const char *line : c.said)
+            EXPECT_NE(said.find(line), std::string::npos) << line << said;
+        const bool written = std::equal(words().begin() + 0x6800, words().begin() + 0x6800 + length,
+                                        image.words.begin() + PfaImage::kAt);
+        EXPECT_EQ(written, c.pfa_written);
+        if (!c.pfa_written) {
+            EXPECT_TRUE(std::equal(before.begin() + 0x6800, before.begin() + 0x6800 + length,
+                                   words().begin() + 0x6800))
+                << "the device's PFA area untouched";
+        }
+    }
+}
+
+// The PXE version and QBN capabilities go into the flat image's PFA only
+// whole: a PFA out of the image, a device word that cannot be read, a PFA
+// without immediate fields or without the QBN field each stop the keeping
+// of the configuration with their answer (the PXE field, found first, is
+// written before the QBN field is missed).
+TEST_F(ShadowRamImageTest, PxeAndQbnFieldsRefusals)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPfaDevice());
+    struct Case {
+        const char *name;
+        std::function<void(PfaImage &)> change;
+        int failed_read; // -1: none
+        STATUS_CODE status;
+        const char *said;
+        u16 pxe; // the PXE field afterwards
+    };
+    const Case cases[] = {
+        {"PFA past the image", [](PfaImage &i) { i.words[64] = 2048; }, -1, 0xC86A200Bu, nullptr, 0},
+        {"PXE version unreadable", nullptr, 0, 0xC86A2029u, "Can't read PXE version from device.\n", 0},
+        {"QBN capabilities unreadable", nullptr, 1, 0xC86A2029u, "Can't read QBN capabilities from device.\n",
+         0x0123},
+        {"no immediate fields", [](PfaImage &i) { i.words[i.immediate - 2] = 0x33; }, -1, 1,
+         "Can't find Immediate field in specified PFA module.\n", 0},
+        {"no QBN field", [](PfaImage &i) { i.words[i.immediate + 1 + 2 * 16] = 0x7777; }, -1, 1,
+         "Can't find apropriate Immediate Field for MAC address.\n", 0x0123},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PfaImage image;
+        ASSERT_EQ(image.words[image.immediate + 1 + 2 * 16], 0x5246);
+        if (c.change)
+            c.change(image);
+        if (c.failed_read >= 0)
+            firmware().faults->AnswerCommand("admin", 0x0701, 13, 1, (u32)c.failed_read);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string said = DebugOutput(0x80000, [&] {
+            status = _ZelUlvoKeepConfigInTransitionToFlat(handle_, image.words.data(), 2048, nullptr, 0x40);
+        });
+        firmware().SetReturnCode(0x0701, 0, 0);
+        EXPECT_EQ(status, c.status) << std::hex << status;
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+        EXPECT_EQ(image.Field(0x4846), c.pxe);
+    }
+    // The way back to structured: an image too short for the addresses is
+    // refused with the line.
+    std::vector<u16> structured(words().begin(), words().begin() + 0x100);
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string said = DebugOutput(0x80000, [&] {
+        status = _ZelUlvoPreserveFieldsInTransitionToStructured(handle_, 0, structured.data(), 0x100);
+    });
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_NE(said.find("Can not update image to write"), std::string::npos) << said;
 }
 
 TEST_F(ShadowRamImageTest, KeepConfigOfAFlatToFlatUpdateTouchesNothing)

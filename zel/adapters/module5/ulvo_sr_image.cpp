@@ -214,8 +214,12 @@ STATUS_CODE _ZelUlvoBaseDriverWriteSharedEepromImage(ADAPTER_HANDLE handle, u16 
         }
         word_mode = false;
         page_mode = page;
-        if ((status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 4000, interval)) != ZEL_SUCCESS)
+        // A driver that does not come back ends the write with its
+        // transaction stopped, not left open for the next write to run into.
+        if ((status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 4000, interval)) != ZEL_SUCCESS) {
+            _ZelUlvoBaseDriverStopTransaction(handle, 0);
             return status;
+        }
         at += length;
     }
     if ((status = ZelUpdateEepromChecksum(handle)) != ZEL_SUCCESS)
@@ -344,8 +348,15 @@ STATUS_CODE _ZelUlvoPreserveMfpConfig(ADAPTER_HANDLE handle, u16 *image, u32 cou
         ZelMaskedDebugPrint(kErrors, "Error: Can not preserve PF allocations, size mismatch.\n");
         return ZEL_SUCCESS;
     }
-    if (k_device)
-        ZelReadEepromBuffer16(handle, t_device + 1, k_device, image + t + 1);
+    if (!k_device)
+        return ZEL_SUCCESS;
+    // The device's record reaches the image only whole: a read that fails
+    // leaves the image's own record and is the answer, so that the update
+    // stops before it writes allocations the device never had.
+    std::vector<u16> record(k_device);
+    if ((status = ZelReadEepromBuffer16(handle, t_device + 1, k_device, record.data())) != ZEL_SUCCESS)
+        return status;
+    memcpy(image + t + 1, record.data(), 2u * k_device);
     return ZEL_SUCCESS;
 }
 
