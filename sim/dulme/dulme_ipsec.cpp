@@ -128,4 +128,10 @@ DulmeIpsec::Entry DulmeIpsec::Get(u32 table, u32 index) const
     return found == tables_.end() ? Entry{} : found->second;
 }
 
+void DulmeIpsec::Set(u32 table, u32 index, const Entry &entry)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    tables_[{table, index}] = entry;
+}
+
 } // namespace zkt::sim

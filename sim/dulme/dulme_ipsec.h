@@ -39,8 +39,11 @@ public:
     // Knobs: the time a command takes (~0: never done).
     void SetCommandTimeNs(u64 nanoseconds) { command_ns_ = nanoseconds; }
 
-    // An entry of a table: 0 transmit, 1 IP, 2 SPI, 3 key (zeros when never written).
+    // An entry of a table: 0 transmit, 1 IP, 2 SPI, 3 key (zeros when never
+    // written); Set puts one in place without a command, as another user of
+    // the tables would have left it.
     Entry Get(u32 table, u32 index) const;
+    void Set(u32 table, u32 index, const Entry &entry);
     u32 commands() const { return commands_; }
 
     // The security-protocol bits of packet info for a received frame an SA

@@ -107,6 +107,7 @@ void DulmeSideBand::Set(u32 target, u32 reg, u32 value)
 
 void DulmeSideBand::AnswerFirmware(DulmeFirmware *firmware)
 {
+    constexpr u8 kRefused = 2;
     // Command bytes: header, LAN id, read 0 / write 1, register (big-endian
     // u16), two zero bytes, write data (big-endian u32); the reply carries the
     // read value big-endian in bytes 4 to 7.
@@ -119,12 +120,18 @@ void DulmeSideBand::AnswerFirmware(DulmeFirmware *firmware)
             return reply;
         const u32 reg = (u32)command[6] << 8 | command[7];
         std::lock_guard<std::recursive_mutex> lock(mutex_);
+        // A fault injected into the space: the firmware could not carry the
+        // access out and answers status 2 with no data.
         if (command[5] == 1) {
             const u32 value = (u32)command[10] << 24 | (u32)command[11] << 16 | (u32)command[12] << 8 | command[13];
-            (void)space_->WriteField(0, reg, 31, 0, value);
+            if (space_->WriteField(0, reg, 31, 0, value) != 0)
+                reply[2] = kRefused;
         } else {
             u32 value = 0;
-            (void)space_->Read(0, reg, 31, 0, value);
+            if (space_->Read(0, reg, 31, 0, value) != 0) {
+                reply[2] = kRefused;
+                return reply;
+            }
             for (int i = 0; i < 4; i++)
                 reply[4 + i] = (u8)(value >> (24 - 8 * i));
         }

@@ -7,7 +7,8 @@
 // LAN 1's copy of a block sits at its own addresses, +0x4000): writes reach
 // its link state machine, a read fault injected there completes the access
 // with a response error. The WQ72EM_a firmware's internal-PHY command (0x0B)
-// reaches the same space as target 0. The data register shares its address
+// reaches the same space as target 0; a fault injected there makes the
+// firmware answer status 2 (a read with no data). The data register shares its address
 // with the flash straps: it answers an access's data once (the read value
 // after a read), and the straps otherwise, so that a later open still finds
 // its flash.

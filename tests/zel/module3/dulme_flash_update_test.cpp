@@ -136,6 +136,51 @@ TEST_F(DulmeFlashUpdateTest, ValuesAndChunksGoThroughTheFirmware)
     EXPECT_EQ(size, 0x200000u);
 }
 
+// A flash that stays busy cannot be owned: single values, chunked reads and
+// writes answer the time-out of the ownership and send the firmware no
+// flash command, and the flash is left as it was.
+TEST_F(DulmeFlashUpdateTest, AFlashThatCannotBeOwnedGetsNoFlashCommand)
+{
+    ASSERT_EQ(ZelWriteFlash16(handle_, 0x1000, 0x1234), ZEL_SUCCESS);
+    zkt::sim::RegisterFile &registers = Model(kUpdateWq72).registers();
+    const u32 fla = hw().rvals[DULME_RV_FLA];
+    registers.OnRead(fla, [](u64, u32 value) { return value | 0x40000000u; });
+    std::vector<u8> data(2100, 0x6B);
+    u32 value = 0x55;
+    struct Case {
+        const char *name;
+        std::function<STATUS_CODE()> run;
+    } cases[] = {
+        {"16-bit write", [&] { return ZelWriteFlash16(handle_, 0x1000, 0xBEEF); }},
+        {"32-bit read", [&] { return ZelReadFlash32(handle_, 0x1000, &value); }},
+        {"chunked write", [&] { return _ZelDulmeHostIfWriteFlashData(handle_, 0x20000, 2100, data.data(), nullptr); }},
+        {"chunked read", [&] { return _ZelDulmeHostIfReadFlashData(handle_, 0x1000, 2048, data.data(), nullptr); }},
+    };
+    for (const Case &c : cases) {
+        const size_t logged = HostCommands().size();
+        EXPECT_EQ(c.run(), 0xC86A0004u) << c.name;
+        EXPECT_EQ(HostCommands().size(), logged) << c.name << ": nothing sent";
+    }
+    EXPECT_EQ(value, 0x55u) << "no value read";
+    EXPECT_EQ(data, std::vector<u8>(2100, 0x6B)) << "nothing copied in";
+    EXPECT_EQ(Chip().WindowRead(0x1000), 0x34);
+    EXPECT_EQ(Chip().WindowRead(0x20000), 0xFF);
+    registers.OnRead(fla, [](u64, u32 value) { return value; });
+    ASSERT_EQ(ZelReadFlash32(handle_, 0x1000, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value & 0xFFFF, 0x1234u);
+}
+
+// The whole-flash read answers its size through the caller's pointer: with
+// none it is refused and nothing is read.
+TEST_F(DulmeFlashUpdateTest, AWholeFlashReadWithoutASizeReadsNothing)
+{
+    std::vector<u8> buffer(0x200000, 0x6B);
+    const size_t logged = HostCommands().size();
+    EXPECT_EQ(ZelReadFlashImage(handle_, buffer.data(), nullptr, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(HostCommands().size(), logged);
+    EXPECT_EQ(buffer[0], 0x6B);
+}
+
 TEST_F(DulmeFlashUpdateTest, ErasesSendThreeSectorsWhileTheyFitThenSingleOnes)
 {
     using Erase = std::pair<u32, u32>;

@@ -106,6 +106,28 @@ TEST_F(DulmeIpsecTest, AFullAddressTableTakesNothingOver)
     EXPECT_EQ(Tables().Get(kSpi, 1)[0], 0u);
 }
 
+// Every SPI entry in use (the rest by another address): a new association
+// of a known address finds no free entry and is refused with 0xC86A0002,
+// taking over none of the other address's entries.
+TEST_F(DulmeIpsecTest, AFullSpiTableTakesNoFurtherAssociation)
+{
+    u32 used = 0;
+    DULME_IPSEC_SA held = Sa(0x0A000001, 0x100, 2);
+    ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &held), ZEL_SUCCESS);
+    for (u32 k = 1; k < DULME_IPSEC_MAX_SA; k++)
+        Tables().Set(kSpi, k, {0x00400000u + k, 1, 0, 0, 0, 0});
+    DULME_IPSEC_SA extra = Sa(0x0A000001, 0x200, 1);
+    extra.Key[0] = 0x99999999;
+    EXPECT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &extra), (STATUS_CODE)0xC86A0002);
+    EXPECT_EQ(used, 1u) << "the address was known";
+    EXPECT_EQ(Tables().Get(kSpi, 0)[0], 0x00010000u);
+    EXPECT_EQ(Tables().Get(kKey, 0)[0], 0x11111111u);
+    for (u32 k : {1u, 512u, 1023u}) {
+        EXPECT_EQ(Tables().Get(kSpi, k)[0], 0x00400000u + k) << k;
+        EXPECT_EQ(Tables().Get(kKey, k)[0], 0u) << k;
+    }
+}
+
 TEST_F(DulmeIpsecTest, TransmitUpdateEnableBitsAndCounts)
 {
     table_[5] = Sa(0x0A000001, 0x100, 2);

@@ -123,6 +123,44 @@ TEST_F(DulmeLoopbackDevicesTest, EmbeddedTransceiverSequencesAndFramesComingBack
     }
 }
 
+// A side-band register the WQ72EM_a sequences cannot read (the firmware
+// refuses the read) ends the sequence with the failure: the steps before stay
+// applied, the failing register and those after it are not written (KR's
+// 0x5900 is read before its value is written, so its read failing writes
+// nothing there either).
+TEST_F(DulmeLoopbackDevicesTest, ASideBandReadThatFailsEndsTheEmbeddedSequence)
+{
+    struct Case {
+        const char *name;
+        u16 id;
+        bool apply;
+        u32 failing;
+        std::vector<u32> written; // target 0 registers, in order
+    } cases[] = {
+        {"KR apply, 0x4010", 0x2A7C, true, 0x4010, {0x5054}},
+        {"KR apply, 0x5900 read first", 0x2A7C, true, 0x5900, {0x5054, 0x4010}},
+        {"KR revert, 0x4100", 0x2A7C, false, 0x4100, {0x4010, 0x5900}},
+        {"SGMII apply, 0x5900", 0x2A72, true, 0x5900, {0x4010}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAs(kWq72EmADevice, c.id);
+        if (!c.apply)
+            ASSERT_EQ(_ZelDulmeApplyLoopbackMode(handle_, 3), ZEL_SUCCESS);
+        const size_t mark = Space().writes().size();
+        Space().FailReads(0, c.failing, 0x1);
+        const STATUS_CODE status =
+            c.apply ? _ZelDulmeApplyLoopbackMode(handle_, 3) : _ZelDulmeRevertLoopbackMode(handle_, 3);
+        Space().FailReads(0, c.failing, 0);
+        EXPECT_EQ(status, 0xC86A4012u);
+        std::vector<u32> written;
+        for (size_t i = mark; i < Space().writes().size(); i++)
+            written.push_back(Space().writes()[i].offset);
+        EXPECT_EQ(written, c.written);
+        Release();
+    }
+}
+
 TEST_F(DulmeLoopbackDevicesTest, SgmiiApplyLeavesTheModeWordYetReadsBackTransceiver)
 {
     OpenAs(kWq72EmADevice, 0x2A72);

@@ -3,8 +3,11 @@
 // in images, carrying the device's values into a new image, the
 // configuration blocks the firmware takes, one immediate field patched, the
 // minimal rollback revisions and the host-interface pass-through.
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "../debug_capture_support.h"
 #include "dulme_test_support.h"
 #include "zel/adapters/module3/dulme_flash_update.h"
 #include "zel/adapters/module3/dulme_nvm_features.h"
@@ -63,6 +66,7 @@ TEST_F(DulmeNvmFeaturesTest, TheSectionAndItsRecordsInAnImage)
         {"an early 0xFFFF ends the list", SectionImage(0x100, 0x100, 8, {1, 0x11, 0xFFFF, 0, 3, 0x33}), ZEL_SUCCESS, 1},
         {"past the image", SectionImage(0x8004, 8192, 0, {}), 0xC86A2010u, 0},
         {"the section runs past the image", SectionImage(0x100, 0x100, 200, {}, 0x180), 0xC86A2010u, 0},
+        {"too short for the pointer word", std::vector<u16>(0x49, 0x0100), 0xC86A2010u, 0},
     };
     for (Case &c : cases) {
         std::vector<u8> records(4 * 128, 0);
@@ -169,6 +173,30 @@ TEST_F(DulmeNvmFeaturesTest, OneImmediateFieldIsPatchedByItsId)
     EXPECT_EQ(_ZelDulmeWriteImmediateField(handle_, 0x10, 0x5678, image.data(), 0x302), 0xC86A2010u);
     image[0x4E] = 0x7FFF;
     EXPECT_EQ(_ZelDulmeWriteImmediateField(handle_, 0x10, 1, image.data(), (u32)image.size()), ZEL_NOT_SUPPORTED_IN_MODE);
+
+    // Words the walk would read past the image's end are refused, the image
+    // left as it was: the pointer word, the module's length, an ID word.
+    struct Short {
+        const char *name;
+        u32 size;
+        u16 pointer, length;
+    } shorts[] = {
+        {"no pointer word", 0x4E, 0x300, 4},
+        {"the module starts past the end", 0x300, 0x300, 4},
+        {"the IDs run past the end", 0x303, 0x300, 6},
+    };
+    for (const Short &c : shorts) {
+        std::vector<u16> cut(c.size, 0);
+        if (c.size > 0x4E)
+            cut[0x4E] = c.pointer;
+        if (c.size > c.pointer) {
+            cut[c.pointer] = c.length;
+            cut[c.pointer + 1] = 0x20; // another field's ID
+        }
+        const std::vector<u16> before = cut;
+        EXPECT_EQ(_ZelDulmeWriteImmediateField(handle_, 0x10, 0x5678, cut.data(), c.size), 0xC86A2010u) << c.name;
+        EXPECT_EQ(cut, before) << c.name;
+    }
 }
 
 TEST_F(DulmeNvmFeaturesTest, RollbackRevisionsAndThePassThrough)
@@ -195,6 +223,52 @@ TEST_F(DulmeNvmFeaturesTest, RollbackRevisionsAndThePassThrough)
     const size_t before = Model(kFeatureWq72).firmware().log().size();
     EXPECT_EQ(ZelSendHostInterfaceCmd(handle_, command, 8), ZEL_SUCCESS);
     EXPECT_EQ(Model(kFeatureWq72).firmware().log().size(), before + 1);
+}
+
+// A pass-through the firmware does not take is 0xC86A1010 with the reason
+// printed, whatever went wrong on the way: the interface switched off, a
+// block longer than the interface's RAM, a command never finished, or one
+// finished without a valid status.
+TEST_F(DulmeNvmFeaturesTest, APassThroughTheFirmwareDoesNotTakeFails)
+{
+    ASSERT_EQ(Open(kFeatureWq72, kFeatureNvm), ZEL_SUCCESS);
+    zkt::sim::DulmeFirmware &firmware = Model(kFeatureWq72).firmware();
+    zkt::sim::RegisterFile &registers = Model(kFeatureWq72).registers();
+    constexpr u32 kHicr = zkt::sim::DulmeFirmware::kHicr;
+    std::vector<u32> command(512, 0);
+    command[0] = 0x000000DD;
+    struct Case {
+        const char *name;
+        u32 length;
+        bool sent; // the firmware saw the command
+        std::function<void(bool)> arm; // true: armed, false: put back
+    } cases[] = {
+        {"interface disabled", 8, false, [&](bool on) { firmware.SetHostInterfaceEnabled(!on); }},
+        {"longer than the RAM", 1796, false, [](bool) {}},
+        {"never finished", 8, true,
+         [&](bool on) {
+             firmware.SetPendingNeverCleared(on);
+             if (!on) // the stuck command given up, as a firmware reset would
+                 registers.Poke(kHicr, registers.Peek(kHicr) & ~zkt::sim::DulmeFirmware::kHicrCommand);
+         }},
+        {"no valid status", 8, true, [&](bool on) { firmware.SetStatusValid(!on); }},
+    };
+    for (const Case &c : cases) {
+        const size_t before = firmware.log().size();
+        c.arm(true);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string printed =
+            CaptureDebug(0x40000, [&] { status = ZelSendHostInterfaceCmd(handle_, command.data(), c.length); });
+        c.arm(false);
+        EXPECT_EQ(status, 0xC86A1010u) << c.name;
+        EXPECT_NE(printed.find("Host Interface command sending failure: Host interface send command failed\n"),
+                  std::string::npos)
+            << c.name << ": " << printed;
+        if (!c.sent)
+            EXPECT_EQ(firmware.log().size(), before) << c.name << ": nothing sent";
+        // The manageability semaphore was given back: the next command goes.
+        EXPECT_EQ(ZelSendHostInterfaceCmd(handle_, command.data(), 8), ZEL_SUCCESS) << c.name;
+    }
 }
 
 } // namespace

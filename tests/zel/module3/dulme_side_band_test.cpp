@@ -143,6 +143,19 @@ TEST_F(DulmeSideBandTest, FirmwareCommandOnWq72EmA)
     value = 0x77777777;
     EXPECT_NE(dulme_read_oxbr_sb_reg(&hw(), 0x4010, 0, &value), DULME_OK);
     EXPECT_EQ(value, 0x77777777u);
+    firmware.SetHostInterfaceEnabled(true);
+
+    // The firmware answering that it did not carry the read out (status 2,
+    // no data): a failed read, not a register of 0. Before, the reply's empty
+    // data bytes came back as the register's value with success.
+    firmware.SetCommandStatus(zkt::sim::DulmeSideBand::kInternalPhyCommand, 2);
+    EXPECT_EQ(dulme_read_oxbr_sb_reg(&hw(), 0x4010, 0, &value), DULME_ERR_HOST_COMMAND);
+    EXPECT_EQ(value, 0x77777777u);
+    EXPECT_EQ(ZelReadSideBandOxbrRegister32(handle_, 0x4010, 0, &value), 0xC86A4012u);
+    EXPECT_EQ(value, 0x77777777u);
+    firmware.SetCommandStatus(zkt::sim::DulmeSideBand::kInternalPhyCommand, 1);
+    ASSERT_EQ(ZelReadSideBandOxbrRegister32(handle_, 0x4010, 0, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x0102A3B4u);
 }
 
 TEST_F(DulmeSideBandTest, AccessesLandInThePortsRaveskSpace)

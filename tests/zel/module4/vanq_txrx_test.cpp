@@ -227,6 +227,37 @@ TEST_F(VanqTxRx, WithNoFreePoolBufferALoadLeavesTheCountAndARunPostsNothing)
     EXPECT_EQ(Qp().OutstandingSends, 0u);
 }
 
+// A run whose packets cannot be loaded (sizes the load refuses) answers the
+// load's refusal and posts nothing: posting the count would send the entries
+// an earlier run left in the ring again.
+TEST_F(VanqTxRx, ARunWhosePacketsCannotBeLoadedPostsNothing)
+{
+    OpenStarted();
+    std::vector<u8> packets(256, 0x5A);
+    u32 count = 3;
+    ASSERT_EQ(ZelLoadPackets(handle(0), 0, packets.data(), 192, 64, &count), ZEL_SUCCESS);
+    const u32 producer = Qp().SendProducerIndex;
+    const u32 free = FreePoolBuffers();
+    struct Case {
+        const char *name;
+        u32 total;
+        s32 packet_size;
+    } cases[] = {
+        {"a size that does not divide the total", 100, 64},
+        {"a packet larger than the total", 64, 128},
+        {"a negative size", 64, -1},
+    };
+    for (const Case &c : cases) {
+        u32 run = 3;
+        EXPECT_EQ(ZelTransmitPackets(handle(0), 0, packets.data(), c.total, c.packet_size, &run), ZEL_INVALID_PARAMETER)
+            << c.name;
+        EXPECT_EQ(Engine(0).pending_sends(), 0u) << c.name << ": nothing posted";
+        EXPECT_EQ(Qp().OutstandingSends, 0u) << c.name;
+        EXPECT_EQ(Qp().SendProducerIndex, producer) << c.name;
+        EXPECT_EQ(FreePoolBuffers(), free) << c.name;
+    }
+}
+
 // The per-send buffer slots are what a confirmation gives back by: a slot
 // array that cannot be had fails the transmit allocation (and so the start)
 // instead of passing, and a run transmitted without slots is refused like a

@@ -200,6 +200,43 @@ TEST_F(Pn40rFlashTest, ReleaseRestoresThePairBeforeClearingTheLock)
     EXPECT_EQ(seen, expected);
 }
 
+// The lock taken but a half of the pair unreadable: the acquisition fails
+// with the read's status and gives the lock bit back, with the pair left as
+// it was. Before, the lock stayed set with nobody to release it, and every
+// later acquisition waited out its ten tries and timed out.
+TEST_F(Pn40rFlashTest, APairThatCannotBeSavedGivesTheLockBack)
+{
+    using Access = zkt::sim::Faults::Access;
+    for (const u64 failing : {Pn40rFlash::kPairLow, Pn40rFlash::kPairHigh}) {
+        SCOPED_TRACE(failing == Pn40rFlash::kPairLow ? "low half" : "high half");
+        Start();
+        Flash().Write(Pn40rFlash::kPairLow, 0x11223344);
+        Flash().Write(Pn40rFlash::kPairHigh, 0x55667788);
+        const ADAPTER_HANDLE handle = Open(kPf);
+        Flash().ClearHistory();
+        Model(kPf).injected_faults().FailRegisters(4, failing, failing, Access::Read);
+        EXPECT_EQ(ZelAcquireFlashOwnership(handle, 1), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(_ZelHandleToStructurePtr(handle)->Flash.WriteOwnershipHeld, 0);
+        std::vector<std::pair<u64, u32>> seen;
+        for (const Pn40rFlash::Access &access : Flash().accesses())
+            seen.emplace_back(access.offset, access.value);
+        const std::vector<std::pair<u64, u32>> expected = {{Pn40rFlash::kLock, 1}, {Pn40rFlash::kLock, 0}};
+        EXPECT_EQ(seen, expected) << "the lock set and cleared, the pair not written";
+        u32 pair[2] = {};
+        Flash().Read(Pn40rFlash::kPairLow, &pair[0]);
+        Flash().Read(Pn40rFlash::kPairHigh, &pair[1]);
+        EXPECT_EQ(pair[0], 0x11223344u);
+        EXPECT_EQ(pair[1], 0x55667788u);
+
+        // The flash is free again: the next acquisition takes it at once.
+        const u64 start = Now();
+        ASSERT_EQ(ZelAcquireFlashOwnership(handle, 1), ZEL_SUCCESS);
+        EXPECT_LT(Now() - start, 800000000ull) << "no wait for a lock nobody holds";
+        ASSERT_EQ(ZelReleaseFlashOwnership(handle), ZEL_SUCCESS);
+        TearDown();
+    }
+}
+
 // The busy poll reads 0xD7 on the 0x1F parts (ready with bit 7 set) and 0x05
 // on the others (ready with bit 0 clear), keeping the chip selected between
 // the status reads and ending the transaction at the end.

@@ -28,6 +28,14 @@ ZEL_FLASH_INFORMATION &FlashOf(ADAPTER_HANDLE handle) { return _ZelHandleToStruc
 
 bool IsAtmel(u16 flash_id) { return (flash_id >> 8) == 0x1F; }
 
+/* Clears the lock bit (read, clear, write): the flash is free for others. */
+void ClearLock(ADAPTER_HANDLE handle)
+{
+    u32 lock = 0;
+    if (ZelReadMacRegister32(handle, PN40R_FLASH_LOCK, &lock) == ZEL_SUCCESS)
+        ZelWriteMacRegister32(handle, PN40R_FLASH_LOCK, lock & ~1u);
+}
+
 /* A one-byte command (or a longer header) and one transaction built on the
  * control register's current bits. */
 STATUS_CODE Command(ADAPTER_HANDLE handle, u32 header, u32 keep_mask, u32 bits)
@@ -105,12 +113,17 @@ STATUS_CODE _ZelPn40rAcquireFlashOwnership(ADAPTER_HANDLE handle, u8 /*for_writi
         }
         u32 low = 0, high = 0;
         status = ZelWriteMacRegister32(handle, PN40R_FLASH_LOCK, 1);
-        if (status == ZEL_SUCCESS)
-            status = ZelReadMacRegister32(handle, PN40R_FLASH_PAIR_LOW, &low);
-        if (status == ZEL_SUCCESS)
-            status = ZelReadMacRegister32(handle, PN40R_FLASH_PAIR_HIGH, &high);
         if (status != ZEL_SUCCESS)
             return status;
+        status = ZelReadMacRegister32(handle, PN40R_FLASH_PAIR_LOW, &low);
+        if (status == ZEL_SUCCESS)
+            status = ZelReadMacRegister32(handle, PN40R_FLASH_PAIR_HIGH, &high);
+        if (status != ZEL_SUCCESS) {
+            /* The lock is ours but the pair was never saved: the caller
+             * holds nothing it would release, so the lock goes back here. */
+            ClearLock(handle);
+            return status;
+        }
         family->saved_ownership = (u64)high << 32 | low;
         ZelWriteMacRegister32(handle, PN40R_FLASH_PAIR_LOW, 0xFFFFFFFFu);
         ZelWriteMacRegister32(handle, PN40R_FLASH_PAIR_HIGH, 0xFFFFFFFFu);
@@ -125,9 +138,7 @@ STATUS_CODE _ZelPn40rReleaseFlashOwnership(ADAPTER_HANDLE handle)
     const u64 saved = FamilyOf(handle)->saved_ownership;
     ZelWriteMacRegister32(handle, PN40R_FLASH_PAIR_LOW, (u32)saved);
     ZelWriteMacRegister32(handle, PN40R_FLASH_PAIR_HIGH, (u32)(saved >> 32));
-    u32 lock = 0;
-    if (ZelReadMacRegister32(handle, PN40R_FLASH_LOCK, &lock) == ZEL_SUCCESS)
-        ZelWriteMacRegister32(handle, PN40R_FLASH_LOCK, lock & ~1u);
+    ClearLock(handle);
     return ZEL_SUCCESS;
 }
 

@@ -83,12 +83,16 @@ s32 FirmwareAccess(dulme_hw *hw, u32 reg, u32 *value, bool write)
     u32 words[4];
     memcpy(words, bytes, sizeof(words));
     const s32 status = dulme_host_interface_command(hw, words, sizeof(words), 500, !write);
-    // A failed read leaves the caller's value as it was, as the window does.
-    if (status == DULME_OK && !write) {
-        memcpy(bytes, words, sizeof(bytes));
-        *value = (u32)bytes[4] << 24 | (u32)bytes[5] << 16 | (u32)bytes[6] << 8 | bytes[7];
-    }
-    return status;
+    if (status != DULME_OK || write)
+        return status;
+    // A read the firmware did not carry out (its reply status is not 1) has
+    // no register value. A failed read leaves the caller's value as it was,
+    // as the window does.
+    memcpy(bytes, words, sizeof(bytes));
+    if (bytes[2] != 1)
+        return DULME_ERR_HOST_COMMAND;
+    *value = (u32)bytes[4] << 24 | (u32)bytes[5] << 16 | (u32)bytes[6] << 8 | bytes[7];
+    return DULME_OK;
 }
 
 } // namespace
