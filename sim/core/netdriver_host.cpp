@@ -360,7 +360,12 @@ int NetDriverHost::Eeprom(SimFunction *function, u8 *record, bool write)
     const u32 module = ZEL_NVM_MODULE(header.Magic);
     bool &open = nvm.transfer_open[write ? 1 : 0];
     int error = 0;
-    if (!nvm.errors.empty()) {
+    bool fail = !nvm.errors.empty();
+    if (fail && nvm.errors_spared) {
+        nvm.errors_spared--;
+        fail = false;
+    }
+    if (fail) {
         error = nvm.errors.front();
         nvm.errors.pop_front();
     } else if (nvm.busy_answers) {

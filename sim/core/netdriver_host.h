@@ -75,8 +75,10 @@ struct SimNvm {
     std::vector<u8> image = std::vector<u8>(0x10000, 0xFF);
     u32 nvm_base = 0;
     std::array<u8, 16> capabilities{};
-    // OS errors the next requests answer, in order (then the normal answer).
+    // OS errors the next requests answer, in order (then the normal answer),
+    // once errors_spared requests have been answered as usual.
     std::deque<int> errors;
+    u32 errors_spared = 0;
     // Requests answered EBUSY before the next normal answer; ~0u: always.
     u32 busy_answers = 0;
     // A write request at this byte offset answers this OS error once, and
