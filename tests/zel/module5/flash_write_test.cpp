@@ -75,6 +75,43 @@ TEST_F(FlashWriteTest, EmpImageUpdateResetsTheFirmwareIntoTheNewVersion)
     EXPECT_EQ(firmware().nvm_owner(), -1);
 }
 
+// An EMP image written in full whose firmware does not come back usable:
+// the write reports the failed reset (0xC86A2005), never success, whether
+// the firmware never says it is ready or the admin queue cannot be started
+// again (the update above it reports its own write failure).
+TEST_F(FlashWriteTest, EmpUpdateWhoseFirmwareDoesNotComeBackIsAFailedReset)
+{
+    std::vector<u8> module(0x138000, 0x5A);
+    struct Case {
+        const char *what;
+        bool ready_unread; // every read of the firmware-ready register fails
+        u32 dma_refused;   // DMA blocks refused for the queue's restart
+        const char *said;
+    } cases[] = {
+        {"firmware never ready", true, 0, "ERROR: EMP Image Update: FW or other modules affected are not ready after EMPR\n"},
+        {"admin queue not restarted", false, 1, "Failed to initialize Admin Queue"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+        if (c.ready_unread)
+            model().injected_faults().FailRegisters(0, zkt::sim::BrenmoorModel::kUld, zkt::sim::BrenmoorModel::kUld,
+                                                    zkt::sim::Faults::Access::Read, 200);
+        if (c.dma_refused)
+            model().injected_faults().RefuseAllocations(c.dma_refused);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string text = DebugOutput(ZEL_DEBUG_ALL, [&] {
+            status = _ZelUlvoWriteFlashModule(handle_, 20, 0, module.data(), (u32)module.size());
+        });
+        model().injected_faults().Clear();
+        EXPECT_EQ(status, 0xC86A2005u);
+        EXPECT_NE(text.find(c.said), std::string::npos);
+        EXPECT_NE(text.find("Error: _ZelUlvoWriteFlashModule returned c86a2005\n"), std::string::npos);
+        EXPECT_EQ(Byte(0x20000 + 0x137FFF), 0x5A) << "the image itself was written";
+        EXPECT_EQ(firmware().nvm_owner(), -1);
+    }
+}
+
 TEST_F(FlashWriteTest, PartialUpdateKeepsTheRestOfTheModule)
 {
     const u8 before = Byte(0x200000 + 0x10);

@@ -154,6 +154,18 @@ TEST_F(UlvoModuleLocationTest, LocationEntriesReadTheDevice)
     EXPECT_EQ(_ZelGetDeviceBrandingStringModule5(&location, buffer, &length), ZEL_SUCCESS);
     EXPECT_STREQ(buffer, "40-Gigabit Ethernet Adapter B4-Q2");
 
+    // The module table hands a caller's null location through: not ours.
+    EXPECT_EQ(ZelModuleIsSupportedDevice(nullptr, 5), 0);
+    // The ANVM entry whose device record cannot be filled (its
+    // configuration read fails) answers 0, not the family's 1.
+    zkt::sim::Faults &faults = model().injected_faults();
+    faults.FailRegisters(zkt::sim::Faults::kConfigSpace, 0, 3, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(_ZelIsAnvmSupportedByAdapterFamilyModule5(&location), 0);
+    EXPECT_EQ(faults.RegisterFaultsLeft(zkt::sim::Faults::kConfigSpace, 0), 0u)
+        << "the fault caught the device record's read";
+    faults.Clear();
+    EXPECT_EQ(ZelIsAnvmSupportedByAdapterFamily(&location), 1);
+
     DEVICE_LOCATION bridge = {};
     bridge.DeviceFunction = 0x1C;
     EXPECT_FALSE(_ZelIsSupportedDeviceModule5(&bridge));

@@ -19,6 +19,9 @@ namespace {
 
 using zkt::sim::BrenmoorModel;
 
+// What a driver request the OS refuses answers.
+constexpr STATUS_CODE kRefused = ZEL_PCI_IO_DRIVER_CALL_FAILED;
+
 class UlvoOpenRoadsTest : public BrenmoorTest {
 protected:
     ADAPTER_STRUCTURE *adapter() { return _ZelHandleToStructurePtr(handle_); }
@@ -83,6 +86,33 @@ TEST_F(UlvoOpenRoadsTest, DriverlessOpenAsksTheFirmwareThroughTheOsDriver)
     // Without a driver to ask there is nothing to open.
     Build("", kSecondGeneration, "");
     EXPECT_EQ(Reopen(0x2000), ZEL_ADAPTER_INIT_FAILED);
+}
+
+// Each step of the driverless open that the firmware refuses fails the open
+// with 0xC86A2002 and says which step it was: the three registers read
+// through the firmware's debug read (the driver holds the BAR), then the
+// two capability lists (each asked twice before it counts as refused).
+TEST_F(UlvoOpenRoadsTest, DriverlessOpenSaysWhichStepTheFirmwareRefused)
+{
+    struct Case {
+        u16 opcode;
+        u32 count, spared;
+        const char *said;
+    } cases[] = {
+        {0xFF03, 1, 0, "Failed to read flash satus in base driver mode with secure boot\n"},
+        {0xFF03, 1, 1, "Failed to read shadow RAM size in base driver mode with secure boot\n"},
+        {0xFF03, 1, 2, "Failed to read port number in base driver mode with secure boot\n"},
+        {0x000B, 2, 0, "Device Capability discovery in base driver mode failed\n"},
+        {0x000A, 2, 0, "PF Capability discovery in base driver mode failed\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said);
+        Build("port 1", kSecondGeneration);
+        model().injected_faults().AnswerCommand("admin", c.opcode, ULVO_AQ_RC_EIO, c.count, c.spared);
+        const std::string text =
+            DebugOutput(ZEL_DEBUG_INIT, [&] { EXPECT_EQ(Reopen(0x2000), ZEL_ADAPTER_INIT_FAILED); });
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    }
 }
 
 TEST_F(UlvoOpenRoadsTest, BaseDriverAnswersAndStatus)
@@ -167,6 +197,62 @@ TEST_F(UlvoOpenRoadsTest, BaseDriverAnswersAndStatus)
     length = 0;
     EXPECT_EQ(_ZelUlvoBaseDriverExecuteAqCommand(handle_, &desc, nullptr, &length, 0), 0xC86A0004u);
     driver_nvm().driver_status = 0;
+}
+
+// A pass-through whose request the OS driver refuses, at each of its
+// requests: the status read before the command, the command, the status
+// read after a waited command, the write-back and the write-back with its
+// data. Each gives the driver's failure and its line; none is a success.
+TEST_F(UlvoOpenRoadsTest, BaseDriverRequestFailuresReachTheCaller)
+{
+    ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u16 opcode;
+        u8 wait;
+        u32 spared; // driver requests answered before the refused one
+        int error;
+        STATUS_CODE expected;
+        const char *said;
+    } cases[] = {
+        {"status before", 0x0001, 0, 0, EIO, 0xC86A8002u, "Error - previous operation was not completed.\n"},
+        {"command", 0x0001, 0, 1, EIO, kRefused, "Error - Can't execute AQ command via Base Driver.\n"},
+        {"status after a waited command", 0x0001, 1, 2, EIO, 0xC86A8002u,
+         "Error - previous operation was not completed.\n"},
+        {"write-back", 0x0001, 0, 2, EIO, kRefused, "Error - Can't read write-back AQ descriptor via Base Driver.\n"},
+        {"write-back data", ulvo_aqc_opc_list_func_capabilities, 0, 3, EIO, kRefused,
+         "Error - Can't read write-back AQ descriptor with data via Base Driver.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ulvo_aq_desc desc = {};
+        desc.opcode = c.opcode;
+        desc.flags = c.opcode == ulvo_aqc_opc_list_func_capabilities ? ULVO_AQ_FLAG_BUF | ULVO_AQ_FLAG_LB : 0;
+        u8 data[1536] = {};
+        u16 length = c.opcode == ulvo_aqc_opc_list_func_capabilities ? sizeof(data) : 0;
+        driver_nvm().errors = {c.error};
+        driver_nvm().errors_spared = c.spared;
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string text = DebugOutput(0x80000, [&] {
+            status = _ZelUlvoBaseDriverExecuteAqCommand(handle_, &desc, length ? data : nullptr, &length, c.wait);
+        });
+        EXPECT_EQ(status, c.expected);
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_TRUE(driver_nvm().errors.empty()) << "the refusal was taken";
+    }
+    // A waited command whose event never comes: the write-back read gives up
+    // after its busy answers (20 s) with the busy status.
+    driver_nvm().errors.clear();
+    ulvo_aq_desc desc = {};
+    desc.opcode = 0x0001;
+    u16 length = 0;
+    const u64 start = clock().Peek();
+    STATUS_CODE status = ZEL_SUCCESS;
+    const std::string text =
+        DebugOutput(0x80000, [&] { status = _ZelUlvoBaseDriverExecuteAqCommand(handle_, &desc, nullptr, &length, 1); });
+    EXPECT_EQ(status, ZEL_FLASH_BUSY);
+    EXPECT_NE(text.find("Error - Can't read write-back AQ descriptor via Base Driver.\n"), std::string::npos) << text;
+    EXPECT_GE(clock().Peek() - start, 19000000000ull);
 }
 
 TEST_F(UlvoOpenRoadsTest, SecondAgentOwningAQueue)

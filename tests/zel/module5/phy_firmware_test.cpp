@@ -501,6 +501,53 @@ TEST_F(PhyFirmwareTest, AFailedNimbLoadStillReleasesTheReset)
     }
 }
 
+// A NIMB load held in reset whose MDIO frames fail later on: a word that
+// cannot be written ends the load there with its index said, and the PHY is
+// still let out of reset; a release that cannot be written is the load's
+// failure, and the done register is not read after it.
+TEST_F(PhyFirmwareTest, NimbWordAndReleaseWritesThatFail)
+{
+    const std::vector<u16> words(2, 0xBEEF);
+    const u64 command = ULVO_GLGEN_MSCA(1);
+    // Each MDIO frame polls the command register three times, each PHY
+    // register access takes two frames.
+    const struct {
+        const char *what;
+        u32 skip; // command-register polls let through first
+        bool word_message, released;
+    } cases[] = {
+        // The reset, the auto-increment read and write, the start address.
+        {"first word", 4 * 6, true, true},
+        // Then both words and their NIMB commands (with their state reads).
+        {"release", 4 * 6 + 36, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Open("ext-phy qsm", kQsm);
+        qsm().ClearLog();
+        model().injected_faults().FailRegisters(0, command, command, zkt::sim::Faults::Access::Read, 1, c.skip);
+        STATUS_CODE status = ZEL_SUCCESS;
+        const std::string text = DebugOutput(0xFFFFFFFFu, [&] {
+            status = _ZelUlvoQsmUploadNimbFirmware(handle_, words.data(), (u32)words.size(), 1, nullptr);
+        });
+        model().injected_faults().Clear();
+        EXPECT_EQ(status, kPhyFailed);
+        EXPECT_EQ(text.find("Can't write data to NIMB RAM, address 0.\n") != std::string::npos, c.word_message)
+            << text;
+        std::vector<u16> resets;
+        u32 words_written = 0;
+        for (const auto &w : qsm().Writes()) {
+            if (w.first == (31u << 16 | 0xF404))
+                resets.push_back(w.second);
+            words_written += w.first == (31u << 16 | 0xF841);
+        }
+        const std::vector<u16> expected = c.released ? std::vector<u16>{0x6000, 0} : std::vector<u16>{0x6000};
+        EXPECT_EQ(resets, expected);
+        EXPECT_EQ(words_written, c.word_message ? 0u : 2u);
+        EXPECT_EQ(qsm().Peek(31, 0xF404), c.released ? 0 : 0x6000);
+    }
+}
+
 class HalvikFirmwareTest : public PhyFirmwareTest {
 protected:
     zkt::sim::HalvikPhy &halvik() { return *model().mdio().halvik(); }

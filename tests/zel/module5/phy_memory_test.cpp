@@ -188,6 +188,25 @@ TEST_F(PhyMemoryTest, QsmPreparationFailingAfterTheOwnershipsLeavesThemToTheRele
     EXPECT_EQ(firmware().nvm_owner(), -1);
 }
 
+// Without the NVM ownership (the firmware refuses it) the preparation stops
+// before anything is taken or any PHY register is written, and the byte
+// operation that prepared for itself answers the refusal.
+TEST_F(PhyMemoryTest, QsmPreparationWithoutTheNvmOwnershipTouchesNothing)
+{
+    Open("ext-phy qsm", kQsm);
+    qsm().ClearLog();
+    firmware().SetReturnCode(ulvo_aqc_opc_request_resource, ULVO_AQ_RC_EIO);
+    EXPECT_EQ(ZelAcquirePhyFlashOwnership(handle_), 0xC86A0A02u);
+    ExpectReleased();
+    EXPECT_EQ(firmware().nvm_owner(), -1);
+    firmware().SetReturnCode(ulvo_aqc_opc_request_resource, ULVO_AQ_RC_EIO);
+    u8 byte = 0x77;
+    EXPECT_EQ(ZelReadPhyEeprom8(handle_, 0x1234, &byte), 0xC86A0A02u);
+    EXPECT_EQ(byte, 0x77);
+    ExpectReleased();
+    EXPECT_TRUE(qsm().Writes().empty()) << "no window opened";
+}
+
 // A release whose window close (a refused PHY register write) or link
 // management switch (a refused 0x0622) fails still gives the NVM ownership
 // and the PHY interface back: kept, the NVM would stay locked for the

@@ -61,12 +61,20 @@ TEST_F(UlvoQueueOpsTest, SendRefusesBadDescriptorsBeforeSendingAndMapsFailures)
     struct Case {
         u16 code;
         STATUS_CODE expected;
-    } cases[] = {{ULVO_AQ_RC_EIO, 0xC86A0A02u}};
+    } cases[] = {{ULVO_AQ_RC_EIO, 0xC86A0A02u},
+                 // Busy is a queue failure of its own, not a command error.
+                 {ULVO_AQ_RC_EBUSY, 0xC86A0A03u}};
     for (const Case &c : cases) {
         firmware().SetReturnCode(ulvo_aqc_opc_get_version, c.code);
         desc = Command(ulvo_aqc_opc_get_version);
         EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), c.expected);
     }
+    // A buffer larger than the queue's: refused by the queue, nothing sent.
+    pf_queue().ClearLog();
+    std::vector<u8> large(hw_->asq_buf_size + 1u);
+    desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, large.data(), (u32)large.size(), 0), 0xC86A0A03u);
+    EXPECT_TRUE(pf_queue().log().empty());
     firmware().SwallowCommands(1);
     desc = Command(ulvo_aqc_opc_get_version);
     EXPECT_EQ(ZelSendControlQCmd(handle_, 1, &desc, 32, nullptr, 0, 0), 0xC86A0A04u);
@@ -112,6 +120,27 @@ TEST_F(UlvoQueueOpsTest, ToolsQueueOfAnotherOwnerIsRefused)
     EXPECT_EQ(hw_->tools_aq_refcount, 1u);
     ulvo_aq_desc desc = Command(ulvo_aqc_opc_get_version);
     EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ULVO_STATUS_TOOLS_AQ_TAKEN);
+    // The clear takes the queue first too: refused the same way.
+    EXPECT_EQ(ZelClearSendAdminQ(handle_), ULVO_STATUS_TOOLS_AQ_TAKEN);
+    EXPECT_EQ(hw_->tools_aq_refcount, 1u);
+}
+
+// The PF context the take sets is no condition of the take: refused, it is
+// said, and the queue is taken and carries the next command.
+TEST_F(UlvoQueueOpsTest, ARefusedPfContextStillGivesTheToolsQueue)
+{
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    firmware().SetReturnCode(ulvo_aqc_opc_set_pf_context, ULVO_AQ_RC_EIO);
+    tools().ClearLog();
+    STATUS_CODE taken = ZEL_INVALID_PARAMETER;
+    const std::string text = DebugOutput(ZEL_DEBUG_ALL, [&] { taken = _ZelUlvoAquireToolsAq(handle_, 1); });
+    EXPECT_EQ(taken, ZEL_SUCCESS);
+    EXPECT_NE(text.find("ERROR: Failed to set PF context for TOOLS AQ\n"), std::string::npos) << text;
+    EXPECT_EQ(hw_->tools_aq_refcount, 1u);
+    ulvo_aq_desc desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(hw_->tools_aq_refcount, 0u);
 }
 
 // A shared-code send of its own (the diagnostics' admin-queue test sends so)

@@ -179,6 +179,14 @@ TEST_F(ShadowRamTest, ChecksumUpdateFailuresReachTheCaller)
     }
     // The calculation and the check fail the same way on an unreadable word.
     ASSERT_EQ(Reopen(kEeprom), ZEL_SUCCESS);
+    // The calculation without the NVM ownership: the refusal, no word read.
+    firmware().SetReturnCode(0x0008, ULVO_AQ_RC_EIO);
+    tools().ClearLog();
+    u16 untouched = 0x1234;
+    EXPECT_EQ(ZelCalculateEepromChecksum(handle_, &untouched), 0xC86A0A02u);
+    EXPECT_EQ(untouched, 0x1234);
+    for (const auto &entry : tools().log())
+        EXPECT_NE(zkt::sim::DescGet16(entry.written, 2), 0x0701) << "no shadow RAM read";
     firmware().SetReturnCode(0x0701, ULVO_AQ_RC_EIO);
     u16 sum = 0;
     EXPECT_EQ(ZelCalculateEepromChecksum(handle_, &sum), 0xC86A202Au);
@@ -225,6 +233,25 @@ TEST_F(ShadowRamTest, VersionsETrackAndPointerWords)
     char text[64] = {};
     ASSERT_EQ(ZelGetEepromVersion(handle_, text), ZEL_SUCCESS);
     EXPECT_STREQ(text, "6.12 MAP2.11");
+    // A version word or map word the image does not hold, or the device does
+    // not give: the read's failure, and the caller's text untouched.
+    struct Unread {
+        const char *what;
+        u32 image_words; // 0: the device's own words
+        STATUS_CODE status;
+    } unread[] = {{"image without the version word", 20, 0xC86A200Au},
+                  {"image without the map word", 30, 0xC86A200Au},
+                  {"device word refused", 0, 0xC86A2029u}};
+    for (const Unread &c : unread) {
+        SCOPED_TRACE(c.what);
+        std::vector<u16> short_image(c.image_words, 0x1111);
+        if (!c.image_words)
+            firmware().SetReturnCode(0x0701, ULVO_AQ_RC_EIO);
+        char kept[64] = "kept";
+        EXPECT_EQ(ZelGetEepromVersionEx(handle_, c.image_words ? short_image.data() : nullptr, c.image_words, kept),
+                  c.status);
+        EXPECT_STREQ(kept, "kept");
+    }
 
     ASSERT_EQ(ZelWriteETrackId(handle_, 0x8000ABCD), ZEL_SUCCESS);
     EXPECT_EQ(words()[45], 0xABCD);

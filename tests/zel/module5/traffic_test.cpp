@@ -10,6 +10,7 @@
 
 #include "../tshark_fields.h"
 #include "brenmoor_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_txrx.h"
 #include "zel_call_records.h"
@@ -135,6 +136,103 @@ TEST_F(UlvoTrafficTest, FreeDescriptorsContextDescriptorsAndConfirm)
     EXPECT_NE(text.find("Desc index 1 not clean, TX resources available: 4"), std::string::npos) << text;
     // Confirming with n = 0 gives up after the first poll.
     EXPECT_EQ(_ZelUlvoConfirmTransmit(handle_, Tx(), 0, 0), 0xC86A2024u);
+}
+
+// A queue the open counted but gave no ring (only the current queue gets
+// one): every transmit and receive call on it is refused, nothing is sent.
+TEST_F(UlvoTrafficTest, AQueueWithoutARingRefusesEveryCall)
+{
+    ASSERT_GT(ZelGetTxQueueCount(handle_), 1u);
+    ASSERT_GT(ZelGetRxQueueCount(handle_), 1u);
+    ASSERT_EQ(_ZelUlvoTxQueue(handle_, 1)->ring, nullptr);
+    ASSERT_EQ(_ZelUlvoRxQueue(handle_, 1)->ring, nullptr);
+    std::vector<u8> packet = Packet(64, 1);
+    ZEL_DESCRIPTOR desc = {};
+    desc.Dword[2] = 0x50;
+    u8 buffer[2048];
+    u32 length = sizeof(buffer), count = 1, free = 7;
+    s32 word = 0;
+    const struct {
+        const char *call;
+        STATUS_CODE status, expected;
+    } cases[] = {
+        {"free descriptors", _ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 1, &free), ZEL_RESOURCE_UNAVAILABLE},
+        {"transmit resources", ZelGetTransmitResourceCountOnQueue(handle_, 1, &free), ZEL_RESOURCE_UNAVAILABLE},
+        {"send and confirm",
+         ZelTransmitDataAndDescOnQueueAndConfirm(handle_, 1, packet.data(), 64, 100, nullptr, &desc),
+         ZEL_RESOURCE_UNAVAILABLE},
+        {"load", ZelLoadPackets(handle_, 1, packet.data(), 64, 64, &count), ZEL_INVALID_PARAMETER},
+        {"burst", ZelTransmitPackets(handle_, 1, nullptr, 0, 0, &count), ZEL_INVALID_PARAMETER},
+        {"receive", ZelReceiveDataAndDescriptorOnQueue(handle_, 1, buffer, &length, &word, &desc),
+         ZEL_RESOURCE_UNAVAILABLE},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.status, c.expected) << c.call;
+    EXPECT_EQ(free, 7u);
+    EXPECT_EQ(count, 1u);
+    EXPECT_TRUE(wire().sent().empty());
+}
+
+// Bursts and offloaded sends that do not fit: a context descriptor without
+// room refuses its packet before the data descriptor is written; a load
+// without memory for its buffer list, or a burst behind a tail register out
+// of the ring, sends nothing.
+TEST_F(UlvoTrafficTest, BurstsAndContextsWithoutRoomSendNothing)
+{
+    std::vector<u8> packets = Packet(64, 1);
+    const std::vector<u8> second = Packet(64, 2), third = Packet(64, 3);
+    packets.insert(packets.end(), second.begin(), second.end());
+    packets.insert(packets.end(), third.begin(), third.end());
+    u32 count = 4;
+    {
+        // The list of the three packets' buffers (3 x 4 bytes).
+        zkt::sim::HeapShortage shortage(3 * sizeof(u32));
+        EXPECT_EQ(ZelLoadPackets(handle_, 0, packets.data(), 192, 64, &count), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(_ZelGetTransmitBufferCount(_ZelHandleToStructurePtr(handle_)), 64u) << "no buffer kept";
+
+    // A tail register the device reports out of the ring, twice.
+    const u32 tail = model().registers().Peek(0x108000);
+    model().registers().Poke(0x108000, 0x1000);
+    count = 4;
+    const std::string said = DebugOutput(ZEL_DEBUG_TXRX_LOOP, [&] {
+        EXPECT_EQ(ZelTransmitPackets(handle_, 0, nullptr, 0, 0, &count), 0xC86A202Fu);
+    });
+    EXPECT_NE(said.find("Index was invalid at 4096 re-reading Tail Offset\n"), std::string::npos) << said;
+    EXPECT_EQ(model().registers().Peek(0x108000), 0x1000u) << "no tail written";
+    model().registers().Poke(0x108000, tail);
+
+    // Fill the ring until a descriptor is refused: two are reported free.
+    StopTransmitter(model(), clock());
+    ZEL_DESCRIPTOR data = {};
+    data.Dword[2] = 0x50;
+    while (Tx()->next_to_use < 63 && ZelTransmitDescriptorOnQueue(handle_, 0, &data) == ZEL_SUCCESS) {
+    }
+    u32 free = 0;
+    ASSERT_EQ(_ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+    ASSERT_EQ(free, 2u);
+
+    // Segmentation wants a context descriptor first; there is no room for it.
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    ZEL_PACKET_CONTEXT c = {};
+    c.Flags = 0x1 | 0x10;
+    c.Layer2Length = 14;
+    c.Layer3Length = 20;
+    c.IpV4 = 1;
+    c.Layer4Length = 20;
+    c.Layer4Type = 1;
+    c.MaximumSegmentSize = 1000;
+    c.PayloadLength = 2000;
+    memcpy(adapter->PacketContext, &c, sizeof(c));
+    adapter->OffloadMode = 0x2000;
+    const u32 next = Tx()->next_to_use;
+    const std::string text = DebugOutput(ZEL_DEBUG_TXRX_LOOP, [&] {
+        EXPECT_EQ(ZelTransmitDataOnQueue(handle_, 0, packets.data(), 64, nullptr), ZEL_RESOURCE_UNAVAILABLE);
+    });
+    EXPECT_NE(text.find("ERROR: Failed to trensmit context descriptor.\n"), std::string::npos) << text;
+    EXPECT_EQ(Tx()->next_to_use, next) << "no data descriptor without its context";
+    adapter->OffloadMode = 0;
 }
 
 TEST_F(UlvoTrafficTest, BurstsOfLoadedPackets)
@@ -300,6 +398,26 @@ TEST_F(UlvoTrafficTest, RssClassesAndHeadWriteBack)
         << text;
     EXPECT_EQ(free, 62u);
     EXPECT_EQ(_ZelUlvoTxQueue(handle_, 1)->buffer_of_descriptor[1], ZEL_NO_TRANSMIT_BUFFER) << "released";
+    // A head beyond the ring in the write-back memory counts nothing free.
+    const u32 beyond = 64;
+    ZelUtoKMemcpy(_ZelUlvoTxQueue(handle_, 1)->head, &beyond, sizeof(beyond));
+    const std::string invalid = DebugOutput(ZEL_DEBUG_TXRX_LOOP, [&] {
+        ASSERT_EQ(_ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 1, &free), ZEL_SUCCESS);
+    });
+    EXPECT_EQ(free, 0u);
+    EXPECT_NE(invalid.find("Invalid value read from head writeback: Head = 0x40, Descriptor count = 0x40\n"),
+              std::string::npos)
+        << invalid;
+    // A head one past the tail: one descriptor free, none reported, so a
+    // load or a burst has no room.
+    const u32 head = model().registers().Peek(ULVO_QTX_TAIL(1)) + 1;
+    ZelUtoKMemcpy(_ZelUlvoTxQueue(handle_, 1)->head, &head, sizeof(head));
+    u32 count = 4;
+    EXPECT_EQ(ZelLoadPackets(handle_, 1, packet.data(), 64, 64, &count), ZEL_RESOURCE_UNAVAILABLE);
+    count = 4;
+    const size_t sent = wire().sent().size();
+    EXPECT_EQ(ZelTransmitPackets(handle_, 1, packet.data(), 64, 64, &count), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(wire().sent().size(), sent);
 }
 
 // An IPv4 frame with TCP (or UDP) and a payload, its checksums zero.
