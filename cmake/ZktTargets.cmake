@@ -197,10 +197,12 @@ function(zkt_test name)
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D TEST_LABEL=${label} -D TEST_TIMEOUT=900
-            -D TEST_WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT=${suites} -P ${PROJECT_SOURCE_DIR}/cmake/ZktGtestSuites.cmake
+            -D TEST_WORKDIR=${CMAKE_CURRENT_BINARY_DIR} -D LONG_SUITES=${PROJECT_SOURCE_DIR}/tests/long_suites.txt -D OUTPUT=${suites} -P ${PROJECT_SOURCE_DIR}/cmake/ZktGtestSuites.cmake
     BYPRODUCTS ${suites} VERBATIM)
-  # A change of the listing script links the program again, which lists it anew.
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ZktGtestSuites.cmake)
+  # A change of the listing script or of the long suites' costs links the
+  # program again, which lists it anew.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ZktGtestSuites.cmake
+               ${PROJECT_SOURCE_DIR}/tests/long_suites.txt)
   set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   file(WRITE ${include} "if(EXISTS \"${suites}\")\n  include(\"${suites}\")\nelse()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
