@@ -233,38 +233,88 @@ TEST_F(FlashWriteTest, ModuleUpdateThroughTheOsDriver)
         EXPECT_NE(request.command, (u32)ZEL_ETHTOOL_SET_EEPROM) << "nothing written";
 }
 
-// Through the OS driver: a driver that stays busy before the update, and a
-// page it refuses, each fail the update with the step's status and text.
+// Through the OS driver: a driver that stays busy before the update, a page
+// it refuses and a driver that does not come back after a page each fail the
+// update with the step's status and text. A transaction the pages opened is
+// stopped (a driver not back after the first page left it open, and the next
+// update's erase was refused as a request inside it); a refused first page
+// (the driver started none) or last page (which ended it) leaves none to stop,
+// and nothing more is sent (the stop would go out as a single write of a zero
+// byte at the module's start). Nothing is left behind: the same update then
+// goes through.
 TEST_F(FlashWriteTest, ModuleUpdateThroughTheOsDriverThatFails)
 {
     ASSERT_EQ(Reopen(0x40002000), ZEL_SUCCESS);
     std::vector<u8> module(0x2000, 0x5A);
+    // Where the first page's request stands in an update that succeeds (its
+    // readiness poll next).
+    driver_nvm().log.clear();
+    ASSERT_EQ(ZelUpdateFlashModule(handle_, 3, module.data(), 0x2000), ZEL_SUCCESS);
+    u32 first_page = 0;
+    for (u32 i = 0; i < driver_nvm().log.size() && !first_page; i++)
+        if (driver_nvm().log[i].command == ZEL_ETHTOOL_SET_EEPROM &&
+            ZEL_NVM_TRANSACTION(driver_nvm().log[i].magic) == ZEL_NVM_FIRST)
+            first_page = i;
+    ASSERT_GT(first_page, 0u);
+    enum Fault { kBusyDriver, kFirstPageRefused, kLastPageRefused, kNotReadyAfterPage };
     struct Case {
         const char *name;
-        u8 driver_status;
-        bool refuse_second_page;
+        Fault fault;
         STATUS_CODE status;
         const char *message;
+        bool stopped; // the update ends with the transaction's stop
     };
     const Case cases[] = {
-        {"driver busy", 3, false, 0xC86A0004u,
-         "Waiting for driver readiness failed, probably driver is not supporting extended communication.\n"},
-        {"second page refused", 0, true, 0xC86A2051u, "Error: Can not write Flash 3, offset: 4096.\n"},
+        {"driver busy", kBusyDriver, 0xC86A0004u,
+         "Waiting for driver readiness failed, probably driver is not supporting extended communication.\n", false},
+        {"first page refused", kFirstPageRefused, 0xC86A2051u, "Error: Can not write Flash 3, offset: 0.\n", false},
+        {"last page refused", kLastPageRefused, 0xC86A2051u, "Error: Can not write Flash 3, offset: 4096.\n", false},
+        {"driver not ready after the first page", kNotReadyAfterPage, 0xC86A2051u,
+         "Function _ZelUlvoBaseDriverWriteFlashModule returned error ", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        driver_nvm().driver_status = c.driver_status;
-        if (c.refuse_second_page)
+        switch (c.fault) {
+        case kBusyDriver:
+            driver_nvm().driver_status = 3;
+            break;
+        case kFirstPageRefused:
+            driver_nvm().errors = {EIO};
+            driver_nvm().errors_spared = first_page;
+            break;
+        case kLastPageRefused:
             driver_nvm().refused_writes[0x1000] = EIO;
+            break;
+        case kNotReadyAfterPage:
+            driver_nvm().errors = {EIO};
+            driver_nvm().errors_spared = first_page + 1;
+            break;
+        }
+        driver_nvm().log.clear();
         const std::string said = DebugOutput(0x80000, [&] {
             EXPECT_EQ(ZelUpdateFlashModule(handle_, 3, module.data(), 0x2000), c.status);
         });
         driver_nvm().driver_status = 0;
         driver_nvm().refused_writes.clear();
+        driver_nvm().errors.clear();
         EXPECT_NE(said.find(c.message), std::string::npos) << said;
         EXPECT_NE(said.find("NVM Module (3) update failed.\n"), std::string::npos) << said;
+        ASSERT_FALSE(driver_nvm().log.empty());
+        const zkt::sim::SimNvmRequest &last = driver_nvm().log.back();
+        if (c.stopped) {
+            EXPECT_EQ(last.command, (u32)ZEL_ETHTOOL_SET_EEPROM);
+            EXPECT_EQ(ZEL_NVM_TRANSACTION(last.magic), ZEL_NVM_LAST) << "the transaction stopped";
+            EXPECT_EQ(ZEL_NVM_MODULE(last.magic), 9u);
+            EXPECT_EQ(last.length, 1u);
+        } else {
+            if (c.fault != kBusyDriver) {
+                EXPECT_EQ(last.error, EIO) << "nothing after the refused page";
+            }
+            EXPECT_EQ(Byte(0x200000), 0x5A) << "the module's first byte as it was";
+        }
+        EXPECT_EQ(ZelUpdateFlashModule(handle_, 3, module.data(), 0x2000), ZEL_SUCCESS);
+        EXPECT_EQ(Byte(0x200000), 0x5A);
     }
-    ASSERT_EQ(ZelUpdateFlashModule(handle_, 3, module.data(), 0x2000), ZEL_SUCCESS);
 }
 
 // Through the OS driver a refused FPA erase is said once, by the line every

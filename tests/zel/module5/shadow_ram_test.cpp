@@ -5,6 +5,8 @@
 // driver in driverless mode with its transactions and protected pages.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
 #include <numeric>
 
 #include "brenmoor_test_support.h"
@@ -381,6 +383,76 @@ TEST_F(ShadowRamDriverTest, ResumesPagesAfterTheProtectedOne)
     EXPECT_EQ(writes.back(), (std::pair<u32, u32>{ZEL_NVM_LAST, 4096}));
     EXPECT_EQ(words()[0x1800], 0x2000 + 0x800);
     EXPECT_EQ(words()[0x1FFF], 0x2000 + 0xFFF);
+}
+
+// A failed buffer write or checksum update stops the transaction it has
+// open with the driver: left open, the process's next single word write was
+// refused as a request inside it. A failure with none open (a refused first
+// or last page, a driver not back after the last page, a refused checksum
+// word that was to start one) sends nothing more: the stop would go out as a
+// single write of a zero byte at the shadow RAM's start.
+TEST_F(ShadowRamDriverTest, FailuresLeaveNoTransactionOpen)
+{
+    // Three pages from byte 0x3000 of a shadow RAM without read-only words.
+    Build("sr-size-code 5", kSecondGeneration);
+    ASSERT_EQ(Reopen(kEeprom | 0x2000), ZEL_SUCCESS);
+    constexpr u32 kFirst = 0x1800, kCount = 3 * 2048;
+    std::vector<u16> values(kCount);
+    std::iota(values.begin(), values.end(), 0x3000);
+    enum Operation { kBuffer, kChecksum };
+    enum Fault { kRefused, kNotReady };
+    struct Case {
+        const char *name;
+        Operation operation;
+        Fault fault;
+        u32 request; // the write request (counted from 0) the fault follows or refuses
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"first page refused", kBuffer, kRefused, 0, false},
+        {"second page refused", kBuffer, kRefused, 1, true},
+        {"last page refused", kBuffer, kRefused, 2, false},
+        {"driver not ready after the first page", kBuffer, kNotReady, 0, true},
+        {"driver not ready after the last page", kBuffer, kNotReady, 2, false},
+        {"checksum word refused", kChecksum, kRefused, 0, false},
+        {"driver not ready after the checksum word", kChecksum, kNotReady, 0, true},
+    };
+    auto run = [&](Operation operation) {
+        return operation == kBuffer ? ZelWriteEepromBuffer16(handle_, kFirst, kCount, values.data())
+                                    : ZelUpdateEepromChecksum(handle_);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Where the write requests of the same operation that succeeds stand.
+        driver_nvm().log.clear();
+        ASSERT_EQ(run(c.operation), ZEL_SUCCESS);
+        std::vector<u32> requests;
+        for (u32 i = 0; i < driver_nvm().log.size(); i++)
+            if (driver_nvm().log[i].command == ZEL_ETHTOOL_SET_EEPROM &&
+                ZEL_NVM_TRANSACTION(driver_nvm().log[i].magic) != ZEL_NVM_COMMAND)
+                requests.push_back(i);
+        ASSERT_GT(requests.size(), c.request);
+        driver_nvm().errors = {EIO};
+        driver_nvm().errors_spared = requests[c.request] + (c.fault == kNotReady ? 1 : 0);
+        const u16 word0 = words()[0];
+        driver_nvm().log.clear();
+        EXPECT_NE(run(c.operation), ZEL_SUCCESS);
+        driver_nvm().errors.clear();
+        ASSERT_FALSE(driver_nvm().log.empty());
+        const zkt::sim::SimNvmRequest &last = driver_nvm().log.back();
+        if (c.stopped) {
+            EXPECT_EQ(last.command, (u32)ZEL_ETHTOOL_SET_EEPROM);
+            EXPECT_EQ(ZEL_NVM_TRANSACTION(last.magic), ZEL_NVM_LAST) << "the transaction stopped";
+            EXPECT_EQ(last.offset, 0u);
+            EXPECT_EQ(last.length, 1u);
+        } else {
+            EXPECT_EQ(last.error, EIO) << "nothing after the failure";
+            EXPECT_EQ(words()[0], word0);
+        }
+        // Nothing is left open: a single word write goes through.
+        ASSERT_EQ(ZelWriteEeprom16(handle_, 0x20, 0xCAFE), ZEL_SUCCESS);
+        EXPECT_EQ(words()[0x20], 0xCAFE);
+    }
 }
 
 TEST_F(ShadowRamDriverTest, ChecksumComputedByTheDriver)

@@ -236,10 +236,14 @@ TEST_F(ShadowRamImageTest, ThroughTheOsDriverARefusedWriteStopsTheTransaction)
 // leave the device untouched; the driver not becoming ready after a write
 // ends the write there with the driver's transaction stopped (left open, the
 // driver's transfer stayed open and the process's next write went out as its
-// continuation); a refused checksum update is said and returned.
+// continuation); a refused first write opened none and sends nothing more
+// (the stop would go out as a single write of a zero byte at the shadow
+// RAM's start); a refused checksum update is said and returned, and stops
+// the transaction the image's words opened (left open, the next single word
+// write was refused as a request inside it).
 TEST_F(ShadowRamImageTest, ThroughTheOsDriverEachFailureIsTheAnswer)
 {
-    enum Fault { kVersion, kShortImage, kDeviceWords, kReadiness, kChecksum };
+    enum Fault { kVersion, kShortImage, kDeviceWords, kFirstWrite, kReadiness, kChecksum };
     struct Case {
         const char *name;
         Fault fault;
@@ -250,6 +254,7 @@ TEST_F(ShadowRamImageTest, ThroughTheOsDriverEachFailureIsTheAnswer)
         {"firmware version unreadable", kVersion, false, "Can't read flash module.\n"},
         {"image too short for the addresses", kShortImage, false, "Can not update image to write"},
         {"device words unreadable", kDeviceWords, false, nullptr},
+        {"first write refused", kFirstWrite, false, "Error: Can not write Shadow RAM, offset: 1536.\n"},
         {"checksum refused", kChecksum, true, "Error: Can not update Shadow RAM checksum in flash.\n"},
         {"driver not ready after a write", kReadiness, true, nullptr},
     };
@@ -289,6 +294,10 @@ TEST_F(ShadowRamImageTest, ThroughTheOsDriverEachFailureIsTheAnswer)
             driver_nvm().errors = {EIO};
             driver_nvm().errors_spared = device_read;
             break;
+        case kFirstWrite:
+            driver_nvm().errors = {EIO};
+            driver_nvm().errors_spared = first_write;
+            break;
         case kReadiness:
             driver_nvm().errors = {EIO};
             driver_nvm().errors_spared = first_write + 1;
@@ -312,11 +321,17 @@ TEST_F(ShadowRamImageTest, ThroughTheOsDriverEachFailureIsTheAnswer)
         if (c.fault != kChecksum) {
             EXPECT_EQ(words()[zkt::sim::BrenmoorNvm::kChecksumWord], checksum) << "no checksum update";
         }
-        if (c.fault == kReadiness) {
+        if (c.fault == kReadiness || c.fault == kChecksum) {
             const zkt::sim::SimNvmRequest &stop = driver_nvm().log.back();
             EXPECT_EQ(ZEL_NVM_TRANSACTION(stop.magic), ZEL_NVM_LAST) << "the transaction stopped";
             EXPECT_EQ(stop.length, 1u);
         }
+        if (c.fault == kFirstWrite) {
+            EXPECT_EQ(driver_nvm().log.back().error, EIO) << "nothing after the refused write";
+            EXPECT_EQ(words()[0], current_[0]);
+        }
+        // Nothing is left open: a single word write goes through.
+        ASSERT_EQ(ZelWriteEeprom16(handle_, 0x20, current_[0x20]), ZEL_SUCCESS);
         // Nothing is left behind: the same write then goes through.
         EXPECT_EQ(ZelWriteSharedEepromImage(handle_, image_.data(), kWords, 0, 0, nullptr), ZEL_SUCCESS);
         EXPECT_EQ(words()[0x300], image_[0x300]);

@@ -211,6 +211,11 @@ STATUS_CODE _ZelUlvoBaseDriverWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 
             interval = kPageInterval;
         }
     }
+    // A failed request or a driver that does not come back ends the write
+    // with the transaction it opened stopped, not left open for the
+    // process's next request to run into.
+    if (status != ZEL_SUCCESS)
+        _ZelUlvoBaseDriverStopTransaction(handle, 0);
     ZelFreeMemory(data);
     return status;
 }
@@ -244,12 +249,16 @@ STATUS_CODE _ZelUlvoBaseDriverUpdateSRChecksum(ADAPTER_HANDLE handle)
     u16 value = ULVO_SR_SW_CHECKSUM_BASE;
     STATUS_CODE status = UlvoBaseDriverRetried(
         [&] { return _ZelBaseDriverWriteEeprom16(handle, kKindContinue, ULVO_SR_SW_CHECKSUM_WORD, &value); });
+    // Until the checksum request ends it, a failure stops the transaction
+    // the checksum word started or went on with (an image write's).
     if (status != ZEL_SUCCESS) {
+        _ZelUlvoBaseDriverStopTransaction(handle, 0);
         ZelMaskedDebugPrint(kErrors, "Error: Timeout while sending IOCLT.\n");
         return status;
     }
     status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 180000, 100000);
     if (status != ZEL_SUCCESS) {
+        _ZelUlvoBaseDriverStopTransaction(handle, 0);
         ZelMaskedDebugPrint(kErrors, "Error: Waiting for completion timeout.\n");
         return status;
     }
@@ -281,8 +290,14 @@ STATUS_CODE _ZelUlvoBaseDriverUpdateEepromChecksum(ADAPTER_HANDLE handle)
     return status;
 }
 
+// Only a transaction the process has open is stopped: with none open (a
+// refused first request did not start one, a last request ended it) the
+// stop's request would go out as a single write of a zero byte at the
+// module's start.
 STATUS_CODE _ZelUlvoBaseDriverStopTransaction(ADAPTER_HANDLE handle, u32 module)
 {
+    if (!_ZelBaseDriverWriteTransactionOpen())
+        return ZEL_SUCCESS;
     u32 pointer = 0;
     if (module != 0) {
         const STATUS_CODE found = ZelGetFlashModulePointerOffset(handle, module, &pointer);

@@ -102,6 +102,10 @@ STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, u32 
             ZelMaskedDebugPrint(kErrors, "Error: Can not write Flash %d, offset: %d.\n", module, at);
             status = kWriteFailed;
         } else if (!last && _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 4000, 20000) != ZEL_SUCCESS) {
+            // A driver that does not come back ends the write with the
+            // module's transaction stopped, not left open for the next
+            // request to run into.
+            _ZelUlvoBaseDriverStopTransaction(handle, module);
             status = kWriteFailed;
         }
     }

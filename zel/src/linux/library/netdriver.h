@@ -78,6 +78,8 @@ extern u8 Global_BaseDriverReadTransaction;
 extern u8 Global_BaseDriverCapabilityTransaction;
 
 ZEL_API s32 _ZelOsIoctlAccessTypeTranslation(u32 access_type, u8 *transaction_flag);
+/* Whether the process has a write transaction open with the driver. */
+ZEL_API u8 _ZelBaseDriverWriteTransactionOpen(void);
 ZEL_API STATUS_CODE _ZelOsSpecIoctlResultToZelErrorCode(int error_number, STATUS_CODE default_status);
 ZEL_API STATUS_CODE _ZelBaseDriverWriteFlash(ADAPTER_HANDLE handle, u32 access_type, u32 write_flags, u8 module,
                                              u32 offset, const void *data, u32 length);

@@ -48,6 +48,11 @@ s32 _ZelOsIoctlAccessTypeTranslation(u32 access_type, u8 *transaction_flag)
     }
 }
 
+u8 _ZelBaseDriverWriteTransactionOpen(void)
+{
+    return Global_BaseDriverWriteTransaction ? 1 : 0;
+}
+
 STATUS_CODE _ZelOsSpecIoctlResultToZelErrorCode(int error_number, STATUS_CODE default_status)
 {
     switch (error_number) {

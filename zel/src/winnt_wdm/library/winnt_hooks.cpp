@@ -76,6 +76,11 @@ u8 _ZelIsBaseDriverStopped(ADAPTER_STRUCTURE *)
     NotImplemented("_ZelIsBaseDriverStopped");
     return 0;
 }
+
+u8 _ZelBaseDriverWriteTransactionOpen(void)
+{
+    return 0; // no driver requests, no transactions
+}
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteFlash, ADAPTER_HANDLE, u32, u32, u8, u32, const void *, u32)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlashEx, ADAPTER_HANDLE, u32, u8, u32, void *, u32)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverSendCommand, ADAPTER_HANDLE, u32, const void *, u32)
