@@ -2,10 +2,10 @@
 """Lists the file-local names that two sources of one unity batch both define.
 
 Unity batches (cmake/ZktTargets.cmake, zkt_unity) put the sources of a
-target into translation units of ZKT_UNITY_BATCH sources (ZKT_TEST_UNITY_BATCH
-for a test program, ZKT_SIM_UNITY_BATCH for the simulated host,
-ZKT_AGENT_UNITY_BATCH for the agent; all are read from the build's
-CMakeCache.txt). Two
+target into translation units of ZKT_LIBRARY_UNITY_BATCH sources for a
+library (ZKT_TEST_UNITY_BATCH for a test program, ZKT_SIM_UNITY_BATCH for
+the simulated host, ZKT_AGENT_UNITY_BATCH for the agent; all are read from
+the build's CMakeCache.txt). Two
 file-local definitions of one name then meet: with the same signature the
 batch fails to compile, but two static functions that differ only in their
 parameter types become overloads, and a call may silently pick its
@@ -29,7 +29,7 @@ import shlex
 import subprocess
 import sys
 
-LIBRARY_BATCH = 8
+LIBRARY_BATCH = 32
 TEST_BATCH = 64
 SIM_BATCH = 32
 AGENT_BATCH = 32
@@ -46,12 +46,12 @@ def alone_list():
 
 def batch_sizes(build):
     """The batch sizes the build was configured with (the defaults otherwise)."""
-    sizes = {"ZKT_UNITY_BATCH": LIBRARY_BATCH, "ZKT_TEST_UNITY_BATCH": TEST_BATCH, "ZKT_SIM_UNITY_BATCH": SIM_BATCH,
+    sizes = {"ZKT_LIBRARY_UNITY_BATCH": LIBRARY_BATCH, "ZKT_TEST_UNITY_BATCH": TEST_BATCH, "ZKT_SIM_UNITY_BATCH": SIM_BATCH,
              "ZKT_AGENT_UNITY_BATCH": AGENT_BATCH}
     try:
         with open(os.path.join(build, "CMakeCache.txt")) as f:
             for line in f:
-                m = re.match(r"^(ZKT_UNITY_BATCH|ZKT_TEST_UNITY_BATCH|ZKT_SIM_UNITY_BATCH|ZKT_AGENT_UNITY_BATCH):\w+=(\d+)$", line.strip())
+                m = re.match(r"^(ZKT_LIBRARY_UNITY_BATCH|ZKT_TEST_UNITY_BATCH|ZKT_SIM_UNITY_BATCH|ZKT_AGENT_UNITY_BATCH):\w+=(\d+)$", line.strip())
                 if m:
                     sizes[m.group(1)] = int(m.group(2))
     except OSError:
@@ -99,6 +99,12 @@ def local_names(obj):
         # The library's and the test framework's templates instantiated over
         # a file's own types are kept apart by those types.
         if not key or key.startswith(("std::", "__gnu_cxx::", "testing::")):
+            continue
+        # So are a project template's instantiations over them (a family
+        # table's installer over its own row type): two files' types of one
+        # name already fail to compile in one batch.
+        if "(anonymous namespace)" not in key and \
+                re.match(r"^[^(]*\b%s<" % re.escape(key), name.replace("(anonymous namespace)", "@anon")):
             continue
         names.add((key, name))
     return names
@@ -162,7 +168,7 @@ def main():
         if target in tests:
             size = sizes["ZKT_TEST_UNITY_BATCH"]
         else:
-            size = sizes[own_batch.get(target, "ZKT_UNITY_BATCH")]
+            size = sizes[own_batch.get(target, "ZKT_LIBRARY_UNITY_BATCH")]
         for start in range(0, len(sources), size):
             batch = sources[start:start + size]
             seen = collections.defaultdict(list)
