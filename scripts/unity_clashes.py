@@ -22,6 +22,7 @@ mended by a file-local rename or by naming the source in
 cmake/unity_alone.txt. Exit status 1 when it finds a clash."""
 import argparse
 import collections
+import itertools
 import json
 import os
 import re
@@ -33,6 +34,8 @@ LIBRARY_BATCH = 32
 TEST_BATCH = 64
 SIM_BATCH = 32
 AGENT_BATCH = 32
+# The targets whose CMakeLists.txt batches the sources of each folder apart.
+BY_FOLDER = {"zel_core"}
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = re.compile(r"^(_sub_[ID]_|__static_initialization|_GLOBAL__|\.|__asan|__ubsan|__odr_asan|guard variable|"
                   r"typeinfo|vtable|VTT|construction vtable|__tcf_|__PRETTY_FUNCTION__|__func__|__FUNCTION__)")
@@ -122,9 +125,10 @@ def spells(src, key):
 _headers = None
 
 
-def header_defines(key):
-    """Whether a project header defines the (namespace-scope) constant: every
-    source of a batch then gets the one definition, under its include guard."""
+def header_defines(key, inline=False):
+    """Whether a project header defines the (namespace-scope) constant, or
+    with inline the static inline function: every source of a batch then gets
+    the one definition, under its include guard."""
     global _headers
     if _headers is None:
         _headers = []
@@ -135,7 +139,10 @@ def header_defines(key):
                         with open(os.path.join(root, name), errors="replace") as f:
                             _headers.append(f.read())
     bare = key.split("::")[-1]
-    pattern = re.compile(r"\b%s\s*(=|\[|\{)" % re.escape(bare))
+    if inline:
+        pattern = re.compile(r"\bstatic inline\b[^;{}()]*\b%s\s*\(" % re.escape(bare))
+    else:
+        pattern = re.compile(r"\b%s\s*(=|\[|\{)" % re.escape(bare))
     return any(pattern.search(text) for text in _headers)
 
 
@@ -169,8 +176,13 @@ def main():
             size = sizes["ZKT_TEST_UNITY_BATCH"]
         else:
             size = sizes[own_batch.get(target, "ZKT_LIBRARY_UNITY_BATCH")]
-        for start in range(0, len(sources), size):
-            batch = sources[start:start + size]
+        # A target batched by folder (ZKT_UNITY_BY_FOLDER) starts a batch
+        # with each folder.
+        groups = [sources]
+        if target in BY_FOLDER:
+            groups = [list(g) for _, g in itertools.groupby(sources, key=lambda s: os.path.dirname(s[0]))]
+        batches = [g[start:start + size] for g in groups for start in range(0, len(g), size)]
+        for batch in batches:
             seen = collections.defaultdict(list)
             for src, obj in batch:
                 if not os.path.exists(obj):
@@ -187,6 +199,9 @@ def main():
                 # is that header's one definition, not the sources' own.
                 if "(anonymous namespace)" not in key and all("(" not in w[1] for w in where) \
                         and header_defines(key):
+                    continue
+                # So is a header's static inline function.
+                if "(anonymous namespace)" not in key and header_defines(key, inline=True):
                     continue
                 if len(files) > 1:
                     clashes += 1
