@@ -10,7 +10,14 @@ else()
   option(ZKT_BUILD_BENCH "Build the Google Benchmark programs" ON)
 endif()
 option(ZKT_UNITY "Compile the sources of each library and test program in batches" ON)
-set(ZKT_UNITY_BATCH 8 CACHE STRING "How many sources one unity batch of a library compiles")
+# A library batched (UNITY in its zkt_library call, zkt_unity for the access
+# layer's core and Windows layer) shares its headers between its sources:
+# batches of 32 compile the libraries in under half the processor time of
+# their sources one by one (the diagnostics library's in under a quarter),
+# and in less than batches of 16 (docs/testing.md).
+set(ZKT_LIBRARY_UNITY_BATCH 32 CACHE STRING "How many sources one unity batch of a library compiles")
+# zkt_unity reads ZKT_UNITY_BATCH; a target's folder may set it to its own size.
+set(ZKT_UNITY_BATCH ${ZKT_LIBRARY_UNITY_BATCH})
 # A test program's sources share most of their headers and the templates
 # they instantiate, so its batches are larger: one batch of 64 compiles in
 # about half the processor time of eight batches of 8.

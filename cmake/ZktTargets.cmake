@@ -45,7 +45,8 @@ endfunction()
 
 # zkt_unity(<out-var> <target> <source>...) - with ZKT_UNITY, groups the C++
 # sources into batches of ZKT_UNITY_BATCH (a caller may set that variable for
-# its own targets) and gives back one generated file per
+# its own targets; with ZKT_UNITY_BY_FOLDER set, a batch holds the sources of
+# one folder only) and gives back one generated file per
 # batch (plus the C sources and those cmake/unity_alone.txt names, compiled
 # alone). The generated files include the
 # sources by paths relative to themselves, so nothing in the compiler's input
@@ -83,7 +84,17 @@ function(zkt_unity out target)
     string(APPEND batch "#include \"${rel}\"\n")
     math(EXPR count "${count} + 1")
     math(EXPR seen "${seen} + 1")
-    if(count EQUAL ZKT_UNITY_BATCH OR seen EQUAL total)
+    # With ZKT_UNITY_BY_FOLDER a batch also ends with its folder.
+    set(folder_ends OFF)
+    if(ZKT_UNITY_BY_FOLDER AND seen LESS total)
+      list(GET cxx ${seen} next)
+      cmake_path(GET src PARENT_PATH here)
+      cmake_path(GET next PARENT_PATH there)
+      if(NOT here STREQUAL there)
+        set(folder_ends ON)
+      endif()
+    endif()
+    if(count EQUAL ZKT_UNITY_BATCH OR seen EQUAL total OR folder_ends)
       set(file ${dir}/unity_${index}.cpp)
       # Written only when its text changes, so a reconfigure rebuilds nothing.
       file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: one batch of ${target}'s sources.\n${batch}" @ONLY)

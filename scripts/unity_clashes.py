@@ -2,10 +2,10 @@
 """Lists the file-local names that two sources of one unity batch both define.
 
 Unity batches (cmake/ZktTargets.cmake, zkt_unity) put the sources of a
-target into translation units of ZKT_UNITY_BATCH sources (ZKT_TEST_UNITY_BATCH
-for a test program, ZKT_SIM_UNITY_BATCH for the simulated host,
-ZKT_AGENT_UNITY_BATCH for the agent; all are read from the build's
-CMakeCache.txt). Two
+target into translation units of ZKT_LIBRARY_UNITY_BATCH sources for a
+library (ZKT_TEST_UNITY_BATCH for a test program, ZKT_SIM_UNITY_BATCH for
+the simulated host, ZKT_AGENT_UNITY_BATCH for the agent; all are read from
+the build's CMakeCache.txt). Two
 file-local definitions of one name then meet: with the same signature the
 batch fails to compile, but two static functions that differ only in their
 parameter types become overloads, and a call may silently pick its
@@ -22,6 +22,7 @@ mended by a file-local rename or by naming the source in
 cmake/unity_alone.txt. Exit status 1 when it finds a clash."""
 import argparse
 import collections
+import itertools
 import json
 import os
 import re
@@ -29,10 +30,12 @@ import shlex
 import subprocess
 import sys
 
-LIBRARY_BATCH = 8
+LIBRARY_BATCH = 32
 TEST_BATCH = 64
 SIM_BATCH = 32
 AGENT_BATCH = 32
+# The targets whose CMakeLists.txt batches the sources of each folder apart.
+BY_FOLDER = {"zel_core"}
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = re.compile(r"^(_sub_[ID]_|__static_initialization|_GLOBAL__|\.|__asan|__ubsan|__odr_asan|guard variable|"
                   r"typeinfo|vtable|VTT|construction vtable|__tcf_|__PRETTY_FUNCTION__|__func__|__FUNCTION__)")
@@ -46,12 +49,12 @@ def alone_list():
 
 def batch_sizes(build):
     """The batch sizes the build was configured with (the defaults otherwise)."""
-    sizes = {"ZKT_UNITY_BATCH": LIBRARY_BATCH, "ZKT_TEST_UNITY_BATCH": TEST_BATCH, "ZKT_SIM_UNITY_BATCH": SIM_BATCH,
+    sizes = {"ZKT_LIBRARY_UNITY_BATCH": LIBRARY_BATCH, "ZKT_TEST_UNITY_BATCH": TEST_BATCH, "ZKT_SIM_UNITY_BATCH": SIM_BATCH,
              "ZKT_AGENT_UNITY_BATCH": AGENT_BATCH}
     try:
         with open(os.path.join(build, "CMakeCache.txt")) as f:
             for line in f:
-                m = re.match(r"^(ZKT_UNITY_BATCH|ZKT_TEST_UNITY_BATCH|ZKT_SIM_UNITY_BATCH|ZKT_AGENT_UNITY_BATCH):\w+=(\d+)$", line.strip())
+                m = re.match(r"^(ZKT_LIBRARY_UNITY_BATCH|ZKT_TEST_UNITY_BATCH|ZKT_SIM_UNITY_BATCH|ZKT_AGENT_UNITY_BATCH):\w+=(\d+)$", line.strip())
                 if m:
                     sizes[m.group(1)] = int(m.group(2))
     except OSError:
@@ -100,6 +103,12 @@ def local_names(obj):
         # a file's own types are kept apart by those types.
         if not key or key.startswith(("std::", "__gnu_cxx::", "testing::")):
             continue
+        # So are a project template's instantiations over them (a family
+        # table's installer over its own row type): two files' types of one
+        # name already fail to compile in one batch.
+        if "(anonymous namespace)" not in key and \
+                re.match(r"^[^(]*\b%s<" % re.escape(key), name.replace("(anonymous namespace)", "@anon")):
+            continue
         names.add((key, name))
     return names
 
@@ -116,9 +125,10 @@ def spells(src, key):
 _headers = None
 
 
-def header_defines(key):
-    """Whether a project header defines the (namespace-scope) constant: every
-    source of a batch then gets the one definition, under its include guard."""
+def header_defines(key, inline=False):
+    """Whether a project header defines the (namespace-scope) constant, or
+    with inline the static inline function: every source of a batch then gets
+    the one definition, under its include guard."""
     global _headers
     if _headers is None:
         _headers = []
@@ -129,7 +139,10 @@ def header_defines(key):
                         with open(os.path.join(root, name), errors="replace") as f:
                             _headers.append(f.read())
     bare = key.split("::")[-1]
-    pattern = re.compile(r"\b%s\s*(=|\[|\{)" % re.escape(bare))
+    if inline:
+        pattern = re.compile(r"\bstatic inline\b[^;{}()]*\b%s\s*\(" % re.escape(bare))
+    else:
+        pattern = re.compile(r"\b%s\s*(=|\[|\{)" % re.escape(bare))
     return any(pattern.search(text) for text in _headers)
 
 
@@ -162,9 +175,14 @@ def main():
         if target in tests:
             size = sizes["ZKT_TEST_UNITY_BATCH"]
         else:
-            size = sizes[own_batch.get(target, "ZKT_UNITY_BATCH")]
-        for start in range(0, len(sources), size):
-            batch = sources[start:start + size]
+            size = sizes[own_batch.get(target, "ZKT_LIBRARY_UNITY_BATCH")]
+        # A target batched by folder (ZKT_UNITY_BY_FOLDER) starts a batch
+        # with each folder.
+        groups = [sources]
+        if target in BY_FOLDER:
+            groups = [list(g) for _, g in itertools.groupby(sources, key=lambda s: os.path.dirname(s[0]))]
+        batches = [g[start:start + size] for g in groups for start in range(0, len(g), size)]
+        for batch in batches:
             seen = collections.defaultdict(list)
             for src, obj in batch:
                 if not os.path.exists(obj):
@@ -181,6 +199,9 @@ def main():
                 # is that header's one definition, not the sources' own.
                 if "(anonymous namespace)" not in key and all("(" not in w[1] for w in where) \
                         and header_defines(key):
+                    continue
+                # So is a header's static inline function.
+                if "(anonymous namespace)" not in key and header_defines(key, inline=True):
                     continue
                 if len(files) > 1:
                     clashes += 1

@@ -57,7 +57,7 @@ void ToggleAction(Control *control)
     OrvuSetForegroundColor(scheme.Foreground);
 }
 
-void EscapeAction(Control *control)
+void DebugMaskEscapeAction(Control *control)
 {
     Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_ESCAPE;
     g_last_acted = control;
@@ -75,7 +75,7 @@ void F7Action(Control *control)
     g_last_acted = control;
 }
 
-void FuncKeyAction(Control *control, EditExitCode code)
+void DebugMaskFuncKeyAction(Control *control, EditExitCode code)
 {
     if (code == 12 || code == 13) {
         Global_OrvuHelperGlobalAction = (u16)(ORVU_ACTION_BUFFER_BASE + code);
@@ -224,8 +224,8 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
     s.f6.Foreground = scheme.HotkeyText;
     s.f6.Background = scheme.HotkeyBackground;
     s.f6.EnterAction = F6Action;
-    s.f6.EscapeAction = EscapeAction;
-    s.f6.FunctionKeyAction = FuncKeyAction;
+    s.f6.EscapeAction = DebugMaskEscapeAction;
+    s.f6.FunctionKeyAction = DebugMaskFuncKeyAction;
     if (s.has_f7) {
         OrvuInitializeControl(&s.f7, ORVU_CONTROL_SELECTABLE, 1);
         snprintf(s.f7.Text, sizeof(s.f7.Text), "%s", "[F7]");
@@ -235,8 +235,8 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
         s.f7.Foreground = scheme.HotkeyText;
         s.f7.Background = scheme.HotkeyBackground;
         s.f7.EnterAction = F7Action;
-        s.f7.EscapeAction = EscapeAction;
-        s.f7.FunctionKeyAction = FuncKeyAction;
+        s.f7.EscapeAction = DebugMaskEscapeAction;
+        s.f7.FunctionKeyAction = DebugMaskFuncKeyAction;
     }
     const u32 half = s.count >= 16 ? s.count / 2 : s.count;
     for (u32 j = 0; j < s.count; j++) {
@@ -247,8 +247,8 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
         entry.Id = j;
         entry.Value = table[j].Mask;
         entry.EnterAction = ToggleAction;
-        entry.EscapeAction = EscapeAction;
-        entry.FunctionKeyAction = FuncKeyAction;
+        entry.EscapeAction = DebugMaskEscapeAction;
+        entry.FunctionKeyAction = DebugMaskFuncKeyAction;
         const bool second = j >= half;
         entry.Column = second ? 48 : 8;
         entry.Row = (u8)(2 + (second ? j - half : j));

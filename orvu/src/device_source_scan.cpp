@@ -30,7 +30,7 @@ namespace {
 constexpr u32 kBlinkFlagsFamilies[] = {5, 7};
 constexpr INIT_FLAGS kBlinkFlags = 0x60000000u;
 
-// The list of the last Generate; its nodes are opened for blinking in place.
+// The list of the last DeviceSourceScanGenerate; its nodes are opened for blinking in place.
 _ADAPTER_NODE_LIST *g_list;
 
 _ADAPTER_NODE *NodeAt(u32 index)
@@ -77,7 +77,7 @@ void Free(void *)
     DorvFreeAdapterList(&g_list); // releases the nodes opened for blinking
 }
 
-STATUS_CODE Generate(void *, u32 scan_flags, u32 *count)
+STATUS_CODE DeviceSourceScanGenerate(void *, u32 scan_flags, u32 *count)
 {
     Free(nullptr);
     *count = 0;
@@ -250,7 +250,7 @@ ORVU_DEVICE_SOURCE MakeSource()
 {
     ORVU_DEVICE_SOURCE source = {};
     source.SubstitutionHints = kSubstitutionHints;
-    source.Generate = Generate;
+    source.Generate = DeviceSourceScanGenerate;
     source.Free = Free;
     source.GetLocation = GetLocation;
     source.GetIds = GetIds;

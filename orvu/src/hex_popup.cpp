@@ -15,7 +15,7 @@ namespace {
 ScreenImage g_popup_image;
 ScreenImage g_nibble_image;
 
-bool IsHexDigit(char c)
+bool HexPopupIsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -23,7 +23,7 @@ bool IsHexDigit(char c)
 bool AllHex(const char *text)
 {
     for (; *text; text++)
-        if (!IsHexDigit(*text))
+        if (!HexPopupIsHexDigit(*text))
             return false;
     return true;
 }

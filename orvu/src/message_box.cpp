@@ -23,27 +23,27 @@ char g_input_response[ORVU_CONTROL_TEXT_SIZE];
 u32 g_event_foreground, g_event_background;
 u8 g_event_row, g_event_column;
 
-struct Button {
+struct MessageBoxButton {
     const char *Text;
     u32 Value;
 };
 
-const Button kOk = {"    OK    ", ORVU_RESPONSE_OK};
-const Button kCancel = {"  CANCEL  ", ORVU_RESPONSE_CANCEL};
-const Button kYes = {"    YES   ", ORVU_RESPONSE_YES};
-const Button kNo = {"    NO    ", ORVU_RESPONSE_NO};
-const Button kAbort = {"  ABORT   ", ORVU_RESPONSE_ABORT};
-const Button kRetry = {"  RETRY   ", ORVU_RESPONSE_RETRY};
+const MessageBoxButton kOk = {"    OK    ", ORVU_RESPONSE_OK};
+const MessageBoxButton kCancel = {"  CANCEL  ", ORVU_RESPONSE_CANCEL};
+const MessageBoxButton kYes = {"    YES   ", ORVU_RESPONSE_YES};
+const MessageBoxButton kNo = {"    NO    ", ORVU_RESPONSE_NO};
+const MessageBoxButton kAbort = {"  ABORT   ", ORVU_RESPONSE_ABORT};
+const MessageBoxButton kRetry = {"  RETRY   ", ORVU_RESPONSE_RETRY};
 
 // The button sets of types 0 to 5 (unused places have no text).
-const Button kButtonSets[6][3] = {
+const MessageBoxButton kButtonSets[6][3] = {
     {kOk, {}, {}},           {kOk, kCancel, {}},           {kYes, kNo, {}},
     {kYes, kNo, kCancel},    {kAbort, kRetry, {}},         {kAbort, kRetry, kCancel},
 };
 
-u32 ButtonsOf(u32 type, Button *buttons)
+u32 ButtonsOf(u32 type, MessageBoxButton *buttons)
 {
-    const Button *set = kButtonSets[type < 6 ? type : 0];
+    const MessageBoxButton *set = kButtonSets[type < 6 ? type : 0];
     u32 count = 0;
     while (count < 3 && set[count].Text) {
         buttons[count] = set[count];
@@ -52,7 +52,7 @@ u32 ButtonsOf(u32 type, Button *buttons)
     return count;
 }
 
-void InitButton(Control *control, const Button &button, u8 row, u8 column, u32 foreground, u32 background)
+void MessageBoxInitButton(Control *control, const MessageBoxButton &button, u8 row, u8 column, u32 foreground, u32 background)
 {
     OrvuInitializeControl(control, ORVU_CONTROL_SELECTABLE, 1);
     ZelStringCopySafe(control->Text, sizeof(control->Text), button.Text, sizeof(control->Text));
@@ -129,8 +129,8 @@ u32 _OrvuShowMessageChoices(u32 type, u8 row, u8 column, u8 width, u32 foregroun
             ZelStringCopySafe(field.Text, sizeof(field.Text), response, 79);
         field.EscapeAction = _OrvuMessageBoxEscAction;
         const u8 center = (u8)(width < 20 ? column + (width + 1) / 2 : column + width / 2);
-        InitButton(&controls[1], kOk, (u8)(row + 2), (u8)(center - 10), foreground, background);
-        InitButton(&controls[2], kCancel, (u8)(row + 2), center, foreground, background);
+        MessageBoxInitButton(&controls[1], kOk, (u8)(row + 2), (u8)(center - 10), foreground, background);
+        MessageBoxInitButton(&controls[2], kCancel, (u8)(row + 2), center, foreground, background);
         field.Right = field.Down = &controls[1];
         controls[1].Left = controls[1].Up = &field;
         controls[1].Right = &controls[2];
@@ -138,11 +138,11 @@ u32 _OrvuShowMessageChoices(u32 type, u8 row, u8 column, u8 width, u32 foregroun
         controls[2].Up = &field;
         count = 3;
     } else {
-        Button buttons[3];
+        MessageBoxButton buttons[3];
         count = ButtonsOf(type, buttons);
         const u8 first = (u8)(column + (width - 10 * (int)count) / 2);
         for (u32 i = 0; i < count; i++)
-            InitButton(&controls[i], buttons[i], row, (u8)(first + 10 * i), foreground, background);
+            MessageBoxInitButton(&controls[i], buttons[i], row, (u8)(first + 10 * i), foreground, background);
         for (u32 i = 0; i + 1 < count; i++) {
             controls[i].Right = &controls[i + 1];
             controls[i + 1].Left = &controls[i];

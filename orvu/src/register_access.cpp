@@ -110,7 +110,7 @@ const ORVU_REGISTER_ACCESS &Access()
     return *g_access;
 }
 
-bool LocationOf(ORVU_ADAPTER_HANDLE handle, DEVICE_LOCATION *location)
+bool RegisterAccessLocationOf(ORVU_ADAPTER_HANDLE handle, DEVICE_LOCATION *location)
 {
     return Access().GetAdapterLocation(handle, location) == ZEL_SUCCESS;
 }
@@ -175,11 +175,11 @@ STATUS_CODE _OrvuReadRegisterOfKind(ORVU_ADAPTER_HANDLE handle, u32 kind, u32 of
     case ORVU_REGISTER_OXBR:
         return access.ReadSideBandOxbrRegister32(handle, offset, page, value);
     case ORVU_REGISTER_PCI:
-        if (!LocationOf(handle, &location))
+        if (!RegisterAccessLocationOf(handle, &location))
             return ZEL_INVALID_ADAPTER_HANDLE;
         return access.ReadPciConfig32(location, offset, value);
     case ORVU_REGISTER_PCIEX:
-        if (!LocationOf(handle, &location))
+        if (!RegisterAccessLocationOf(handle, &location))
             return ZEL_INVALID_ADAPTER_HANDLE;
         return access.ReadPciExConfig32(location, offset, value);
     case ORVU_REGISTER_PHY:
@@ -225,11 +225,11 @@ STATUS_CODE _OrvuWriteRegisterOfKind(ORVU_ADAPTER_HANDLE handle, u32 kind, u32 o
     case ORVU_REGISTER_OXBR:
         return access.WriteSideBandOxbrRegister32(handle, offset, page, value);
     case ORVU_REGISTER_PCI:
-        if (!LocationOf(handle, &location))
+        if (!RegisterAccessLocationOf(handle, &location))
             return ZEL_INVALID_ADAPTER_HANDLE;
         return access.WritePciConfig32(location, offset, value);
     case ORVU_REGISTER_PCIEX:
-        if (!LocationOf(handle, &location))
+        if (!RegisterAccessLocationOf(handle, &location))
             return ZEL_INVALID_ADAPTER_HANDLE;
         return access.WritePciExConfig32(location, offset, value);
     case ORVU_REGISTER_PHY:

@@ -150,7 +150,7 @@ void OffsetDigits(char *text, size_t size, u32 kind, u32 offset)
     }
 }
 
-void PrintAt(u8 row, u8 column, const char *text)
+void RegisterTablePrintAt(u8 row, u8 column, const char *text)
 {
     OrvuPrintTextAt(row, column, "%s", text);
 }
@@ -163,10 +163,10 @@ void DrawPhyPanel(RegisterTable *table)
     access.GetPhyId(table->Handle, &identifier);
     if (identifier == kPageResetPhyId)
         access.WritePhyRegister16(table->Handle, 31, 0);
-    PrintAt(2, 3, "[PHY Registers]");
-    PrintAt(2, 33, "[PHY Details]");
+    RegisterTablePrintAt(2, 3, "[PHY Registers]");
+    RegisterTablePrintAt(2, 33, "[PHY Details]");
     if (address == 0xFFFFFFFFu) {
-        PrintAt(4, 33, "No PHY Found");
+        RegisterTablePrintAt(4, 33, "No PHY Found");
         return;
     }
     OrvuPrintTextAt(4, 33, "PHY Address:  0x%08X", address);
@@ -179,7 +179,7 @@ void DrawPhyPanel(RegisterTable *table)
         if (candidate.word == word)
             vendor = &candidate;
     if (vendor) {
-        PrintAt(8, 33, vendor->line);
+        RegisterTablePrintAt(8, 33, vendor->line);
         if (vendor->read_version) {
             u16 version = 0;
             access.GetPhyFirmwareVersion(table->Handle, &version);
@@ -191,12 +191,12 @@ void DrawPhyPanel(RegisterTable *table)
     }
     u32 ports[4] = {};
     if (access.GetModuleNumber(table->Handle) == 5 && access.GetPortPhyAddresses(table->Handle, ports)) {
-        PrintAt(12, 33, "Available PHY Addresses:");
+        RegisterTablePrintAt(12, 33, "Available PHY Addresses:");
         for (u32 port = 0; port < 4; port++)
             OrvuPrintTextAt((u8)(13 + port), 33, "Port%u:        0x%08X", port, ports[port]);
     }
     OrvuPrintTextAt(10, 33, "PHY Page:     0x%X", Global_PhyPageSelected);
-    PrintAt(21, 2, "[F7] Set PHY Page  [F8] Set Phy Address [F9] Set Offset");
+    RegisterTablePrintAt(21, 2, "[F7] Set PHY Page  [F8] Set Phy Address [F9] Set Offset");
 }
 
 // Reads every register of the table into its field; 1 when an item's kind
@@ -270,7 +270,7 @@ void DrawItems(RegisterTable *table)
         if (item->ShowDescription) {
             char text[ORVU_COLUMNS + 1];
             _OrvuExpandDescription(text, sizeof(text), item->Description, index);
-            PrintAt(item->DescriptionRow, item->DescriptionColumn, text);
+            RegisterTablePrintAt(item->DescriptionRow, item->DescriptionColumn, text);
         }
         if (item->ShowOffset) {
             char digits[16];
@@ -629,7 +629,7 @@ STATUS_CODE _OrvuShowRegisterTable(RegisterTable *table, Control *first)
             OrvuPrintTextAt(22, 2, "[F3] Dump to File  [F5] Refresh Screen  %s %s [ESC] Exit",
                             table->Action->FirstLabel, table->Action->SecondLabel);
         else
-            PrintAt(22, 2, "[F3] Dump to File  [F5] Refresh Screen  [ESC] Exit");
+            RegisterTablePrintAt(22, 2, "[F3] Dump to File  [F5] Refresh Screen  [ESC] Exit");
     }
     if (!table->ReadOnly && index > 0) {
         Control *start = first ? first : controls[0];

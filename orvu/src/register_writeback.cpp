@@ -227,12 +227,12 @@ struct SingleScreen {
     int page_index;   // the page, port or address field, or -1
 };
 
-void EscapeAction(Control *)
+void RegisterWritebackEscapeAction(Control *)
 {
     Global_OrvuHelperGlobalAction = ORVU_ACTION_REGISTER_ESCAPE;
 }
 
-void FuncKeyAction(Control *control, EditExitCode code)
+void RegisterWritebackFuncKeyAction(Control *control, EditExitCode code)
 {
     Global_OrvuHelperGlobalAction = (u16)((code + 0xEAu) << 8);
     Global_OrvuResumeControl = control;
@@ -256,8 +256,8 @@ STATUS_CODE RunSingleScreen(ORVU_ADAPTER_HANDLE handle, const SingleScreen &scre
         control.Row = screen.fields[i].row;
         control.Column = screen.fields[i].column;
         control.Width = screen.fields[i].width;
-        control.EscapeAction = EscapeAction;
-        control.FunctionKeyAction = FuncKeyAction;
+        control.EscapeAction = RegisterWritebackEscapeAction;
+        control.FunctionKeyAction = RegisterWritebackFuncKeyAction;
         control.Up = &controls[(i + screen.field_count - 1) % screen.field_count];
         control.Down = &controls[(i + 1) % screen.field_count];
         if (i == screen.value_index) {

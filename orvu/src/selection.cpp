@@ -13,7 +13,7 @@ namespace {
 constexpr u32 kMostItemsWalked = 400;
 constexpr u32 kMostBarItems = 50;
 
-SelectionItem *ItemAt(SelectionScreen *screen, u32 index)
+SelectionItem *SelectionItemAt(SelectionScreen *screen, u32 index)
 {
     SelectionItem *item = screen->Items;
     for (u32 i = 0; item && i < index && i < kMostItemsWalked; i++)
@@ -39,7 +39,7 @@ u8 ItemIndexOf(SelectionScreen *screen, const Control *control)
     return found;
 }
 
-void CopyCut(char *destination, const char *text, size_t most)
+void SelectionCopyCut(char *destination, const char *text, size_t most)
 {
     size_t length = strlen(text);
     if (length > most)
@@ -132,8 +132,8 @@ void DrawScrollMarks(SelectionScreen *screen)
         return;
     const BoxRecord &box = screen->Box;
     const u8 column = (u8)(box.Left + (box.Right - box.Left) / 2 - 1);
-    const bool first_visible = ItemAt(screen, 0)->Control->Visible;
-    const bool last_visible = ItemAt(screen, screen->Count - 1)->Control->Visible;
+    const bool first_visible = SelectionItemAt(screen, 0)->Control->Visible;
+    const bool last_visible = SelectionItemAt(screen, screen->Count - 1)->Control->Visible;
     const u32 foreground = OrvuGetColorSchemeForeground();
     const u32 background = OrvuGetColorSchemeBackground();
     orvu::OutputBatch batch;
@@ -293,8 +293,8 @@ void Layout(SelectionScreen *screen)
 
 void MoveTo(SelectionScreen *screen, u32 target)
 {
-    SelectionItem *old_item = ItemAt(screen, screen->CurrentItem);
-    SelectionItem *new_item = ItemAt(screen, target);
+    SelectionItem *old_item = SelectionItemAt(screen, screen->CurrentItem);
+    SelectionItem *new_item = SelectionItemAt(screen, target);
     if (!old_item || !new_item || target == screen->CurrentItem)
         return;
     orvu::OutputBatch batch;
@@ -326,7 +326,7 @@ u8 SelectionLoop(SelectionScreen *screen)
         screen->CurrentItem = 0;
     if (ScrollTo(screen, screen->CurrentItem))
         DrawWindow(screen);
-    SelectionItem *current = ItemAt(screen, screen->CurrentItem);
+    SelectionItem *current = SelectionItemAt(screen, screen->CurrentItem);
     if (!current || !current->Control) {
         ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error: Current 'Control' is invalid!");
         return ORVU_SELECTION_ESCAPE;
@@ -338,7 +338,7 @@ u8 SelectionLoop(SelectionScreen *screen)
     }
     const u32 last = screen->Count - 1;
     for (;;) {
-        current = ItemAt(screen, screen->CurrentItem);
+        current = SelectionItemAt(screen, screen->CurrentItem);
         KeyStroke key = {0, 0};
         OrvuWaitForKeyPress(&key);
         if (key.Code == 0 && !OrvuIsKeyboardAvailable())
@@ -489,7 +489,7 @@ STATUS_CODE OrvuAddSelectionScreenItem(SelectionScreen *screen, const char *text
     if (!control)
         return ORVU_INVALID_PARAMETER;
     OrvuInitializeControl(control, ORVU_CONTROL_SELECTABLE, 1);
-    CopyCut(control->Text, text, 79);
+    SelectionCopyCut(control->Text, text, 79);
     control->Width = (u8)strlen(control->Text);
     control->HotKey = hot_key;
     control->Value = screen->Count;
@@ -516,7 +516,7 @@ STATUS_CODE OrvuSetSelectionItemExtendedDescription(SelectionScreen *screen, u8 
 {
     if (!screen || !text || index >= screen->Count)
         return ORVU_INVALID_PARAMETER;
-    SelectionItem *item = ItemAt(screen, index);
+    SelectionItem *item = SelectionItemAt(screen, index);
     if (!item)
         return ORVU_INVALID_PARAMETER;
     if (!item->Description) {
@@ -526,7 +526,7 @@ STATUS_CODE OrvuSetSelectionItemExtendedDescription(SelectionScreen *screen, u8 
     }
     if (strlen(text) > 79)
         text[79] = '\0';
-    CopyCut(item->Description, text, 79);
+    SelectionCopyCut(item->Description, text, 79);
     return ORVU_SUCCESS;
 }
 
@@ -534,10 +534,10 @@ STATUS_CODE OrvuGetSelectionItemDescription(SelectionScreen *screen, u8 index, c
 {
     if (!screen || !destination || index >= screen->Count)
         return ORVU_INVALID_PARAMETER;
-    SelectionItem *item = ItemAt(screen, index);
+    SelectionItem *item = SelectionItemAt(screen, index);
     if (!item || strlen(item->Control->Text) > 78)
         return ORVU_INVALID_PARAMETER;
-    CopyCut(destination, item->Control->Text, 78);
+    SelectionCopyCut(destination, item->Control->Text, 78);
     return ORVU_SUCCESS;
 }
 
@@ -545,7 +545,7 @@ STATUS_CODE OrvuSetSelectionScreenTitle(SelectionScreen *screen, const char *tex
 {
     if (!screen || !text)
         return ORVU_INVALID_PARAMETER;
-    CopyCut(screen->Title, text, 79);
+    SelectionCopyCut(screen->Title, text, 79);
     return ORVU_SUCCESS;
 }
 
@@ -561,7 +561,7 @@ SelectionItem *OrvuGetSelectionScreenItem(SelectionScreen *screen, u8 index)
 {
     if (!screen || index >= screen->Count)
         return nullptr;
-    return ItemAt(screen, index);
+    return SelectionItemAt(screen, index);
 }
 
 u32 OrvuGetSelectionScreenItemCount(SelectionScreen *screen)

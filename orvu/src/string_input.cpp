@@ -13,7 +13,7 @@ bool IsDigit(u8 c)
     return c >= '0' && c <= '9';
 }
 
-bool IsHexDigit(u8 c)
+bool StringInputIsHexDigit(u8 c)
 {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -27,7 +27,7 @@ bool KindAccepts(u32 kind, u8 c)
         return IsDigit(c) || c == '.';
     case ORVU_INPUT_HEX:
     case ORVU_INPUT_HEX_NO_BACKSPACE:
-        return IsHexDigit(c);
+        return StringInputIsHexDigit(c);
     case ORVU_INPUT_BINARY:
         return c == '0' || c == '1';
     default:

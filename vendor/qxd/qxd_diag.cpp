@@ -10,7 +10,7 @@ using qxd_internal::Config;
 using qxd_internal::Ours;
 using qxd_internal::Side34;
 
-constexpr uint16_t kGlobal = 31;
+using qxd_internal::kGlobal;
 
 
 QXD_STATUS Field(QXD_DEV *dev, uint16_t port, uint16_t mmd, uint16_t reg, uint16_t offset, uint16_t length,

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "qxd.h"
+#include "qxd_internal.h"
 #include "qxd_firmware.h"
 
 namespace {
 
-constexpr uint16_t kGlobal = 31;
+using qxd_internal::kGlobal;
 constexpr uint16_t kAddress = 0xF840, kWriteData = 0xF841, kStrobe = 0xF843, kMode = 0xF844, kState = 0xF845,
                    kDone = 0xF846, kCommand = 0xF856, kCountHigh = 0xF860, kCountLow = 0xF861, kPass = 0xF866;
 constexpr uint16_t kImageAddress = 0x0800;

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "qxd.h"
+#include "qxd_internal.h"
 #include "qxd_firmware.h"
 
 namespace {
 
-constexpr uint16_t kGlobal = 31;
+using qxd_internal::kGlobal;
 constexpr uint16_t kMaster = 0xFD, kAllSerdes = 0xFF;
-constexpr uint16_t kAddress = 0xF840, kWriteData = 0xF841, kReadData = 0xF842, kStrobe = 0xF843, kMode = 0xF844;
+constexpr uint16_t kFirmwareAddress = 0xF840, kFirmwareWriteData = 0xF841, kReadData = 0xF842, kFirmwareStrobe = 0xF843, kFirmwareMode = 0xF844;
 
 QXD_STATUS Put(QXD_DEV *dev, uint16_t port, uint16_t sbusAddr, uint16_t reg, uint32_t data, uint16_t *status)
 {
@@ -82,20 +83,20 @@ QXD_STATUS qxdLoadZ80FWImage(QXD_DEV *dev, uint16_t port, uint16_t words, const 
     const uint16_t w = qxd_firmware::Z80Window(dev);
     if (resetFirst && qxdChipAndZ80ResetControl(dev, 0x6000, 0))
         return QXD_FAIL;
-    if (qxdHwXmdioWrite(dev, port, kGlobal, 0xF418, 1) || qxdHwXmdioWrite(dev, port, w, kAddress, 0) ||
-        qxdHwXmdioWrite(dev, port, w, kMode, 2))
+    if (qxdHwXmdioWrite(dev, port, kGlobal, 0xF418, 1) || qxdHwXmdioWrite(dev, port, w, kFirmwareAddress, 0) ||
+        qxdHwXmdioWrite(dev, port, w, kFirmwareMode, 2))
         return QXD_FAIL;
     for (uint16_t i = 0; i < words; i++) {
-        if (qxdHwXmdioWrite(dev, port, w, kWriteData, image[i]) || qxdHwXmdioWrite(dev, port, w, kStrobe, 2))
+        if (qxdHwXmdioWrite(dev, port, w, kFirmwareWriteData, image[i]) || qxdHwXmdioWrite(dev, port, w, kFirmwareStrobe, 2))
             return QXD_FAIL;
     }
     if (words == 0)
         return QXD_OK;
-    if (qxdHwXmdioWrite(dev, port, w, kAddress, 0) || qxdHwXmdioWrite(dev, port, w, kMode, 1))
+    if (qxdHwXmdioWrite(dev, port, w, kFirmwareAddress, 0) || qxdHwXmdioWrite(dev, port, w, kFirmwareMode, 1))
         return QXD_FAIL;
     for (uint16_t i = 0; i < words; i++) {
         uint16_t back = 0;
-        if (qxdHwXmdioWrite(dev, port, w, kStrobe, 1) || qxdHwXmdioRead(dev, port, w, kReadData, &back))
+        if (qxdHwXmdioWrite(dev, port, w, kFirmwareStrobe, 1) || qxdHwXmdioRead(dev, port, w, kReadData, &back))
             return QXD_FAIL;
         if (back != image[i]) {
             *status = QXD_FW_READBACK_MISMATCH;

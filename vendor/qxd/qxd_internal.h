@@ -10,6 +10,9 @@
 
 namespace qxd_internal {
 
+// The MDIO device that holds the chip's global registers.
+inline constexpr uint16_t kGlobal = 31;
+
 inline bool In(uint32_t v, uint32_t lo, uint32_t hi) { return v >= lo && v <= hi; }
 inline bool OneOf(uint32_t v, std::initializer_list<uint32_t> list)
 {

@@ -15,7 +15,7 @@ using qxd_internal::Multi;
 using qxd_internal::Ours;
 using qxd_internal::Side34;
 
-constexpr uint16_t kGlobal = 31;
+using qxd_internal::kGlobal;
 
 // Reads one bit twice: the first answer is the latched state, the second
 // the current one.

@@ -3,16 +3,17 @@
 // SerDes and of the SBus master, and the SerDes access library handle whose
 // SBus routine runs over the window.
 #include "qxd.h"
+#include "qxd_internal.h"
 #include "qxd_seams.h"
 #include "sdal.h"
 
 namespace {
 
-constexpr uint16_t kGlobal = 31;
-constexpr uint16_t kStart = 0xF440, kCommand = 0xF441, kWhere = 0xF442, kExecute = 0xF443, kDataLow = 0xF444,
+using qxd_internal::kGlobal;
+constexpr uint16_t kStart = 0xF440, kSbusCommand = 0xF441, kWhere = 0xF442, kExecute = 0xF443, kDataLow = 0xF444,
                    kDataHigh = 0xF445, kStatus = 0xF446, kReadLow = 0xF448, kReadHigh = 0xF449;
 constexpr uint16_t kSbusReset = 0x20, kSbusWrite = 0x21, kSbusRead = 0x22;
-constexpr uint16_t kMaster = 0xFD;
+constexpr uint16_t kSbusMaster = 0xFD;
 
 Sdal_t *DefaultConstruct() { return sdal_construct(); }
 qxd_seams::SerdesConstructor g_construct = DefaultConstruct;
@@ -34,7 +35,7 @@ bool WaitIdle(QXD_DEV *dev, uint16_t port)
 QXD_STATUS Command(QXD_DEV *dev, uint16_t port, uint16_t command, uint16_t sbusAddr, uint16_t reg, bool write,
                    uint32_t data, uint32_t *read, uint16_t *status)
 {
-    if (qxdHwXmdioWrite(dev, port, kGlobal, kCommand, command) ||
+    if (qxdHwXmdioWrite(dev, port, kGlobal, kSbusCommand, command) ||
         qxdHwXmdioWrite(dev, port, kGlobal, kWhere, (uint16_t)(sbusAddr << 8 | (reg & 0xFF))))
         return QXD_FAIL;
     if (write && (qxdHwXmdioWrite(dev, port, kGlobal, kDataHigh, (uint16_t)(data >> 16)) ||
@@ -133,11 +134,11 @@ QXD_STATUS qxdSerdesInterrupt(QXD_DEV *dev, uint16_t port, uint16_t sbusAddr, ui
 QXD_STATUS qxdSbusInterrupt(QXD_DEV *dev, uint16_t port, uint16_t intCode, uint16_t intData, uint16_t *result,
                             uint16_t *rawLow)
 {
-    if (Write32(dev, port, kMaster, 2, (uint32_t)intData << 16 | intCode) || Write32(dev, port, kMaster, 7, 1))
+    if (Write32(dev, port, kSbusMaster, 2, (uint32_t)intData << 16 | intCode) || Write32(dev, port, kSbusMaster, 7, 1))
         return QXD_FAIL;
     uint32_t word = 0;
     for (int poll = 0; poll < 500; poll++) {
-        if (Read32(dev, port, kMaster, 8, &word))
+        if (Read32(dev, port, kSbusMaster, 8, &word))
             return QXD_FAIL;
         if (!(word & 0x8000)) {
             *result = (uint16_t)(word >> 16);

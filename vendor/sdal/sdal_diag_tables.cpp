@@ -13,7 +13,7 @@ namespace {
 using sdal_diag::ForEachDevice;
 using sdal_diag::IsSerdesType;
 
-constexpr uint kPmro = 11;
+constexpr uint kDiagTablesPmro = 11;
 
 void PrintSettings(Sdal_t *s)
 {
@@ -81,7 +81,7 @@ void PrintDeviceRow(Sdal_t *s, uint addr, const char *avsp_name)
     if (avsp_name && *avsp_name)
         type_name += std::string(" ") + avsp_name;
     Append(&line, "%6s %20s", sdal_addr_to_str(addr), type_name.c_str());
-    if (type == kPmro) {
+    if (type == kDiagTablesPmro) {
         Append(&line, "                              Simple PMRO metric: %d", (int)kelvra_pmro_get_metric(s, addr));
     } else if (type != 17 && type != 27) {
         const uint ip_rev = sdal_get_ip_rev(s, addr);

@@ -395,7 +395,7 @@ uint MapIpType(Sdal_t *sdal, uint chip, uint sbus, uint value)
     return 0;
 }
 
-bool KnownProcess(uint process) { return process >= PROCESS_B && process <= PROCESS_F; }
+bool DiscoveryKnownProcess(uint process) { return process >= PROCESS_B && process <= PROCESS_F; }
 
 } // namespace
 
@@ -428,7 +428,7 @@ int sdal_get_ip_info(Sdal_t *sdal, int chip_reset)
         // The process comes from the chip table; a chip the table does not
         // know has its process read from the SBus controller, so later Parts
         // take the paths of the chip's own process.
-        if (!KnownProcess(sdal->process_id[chip])) {
+        if (!DiscoveryKnownProcess(sdal->process_id[chip])) {
             sdal->process_id[chip] = 0;
             sdal_get_process_id(sdal, chip);
         }
@@ -457,7 +457,7 @@ void sdal_set_ip_type(Sdal_t *sdal, uint addr)
     const uint value = kelvra_sbus_rd(sdal, single, 0xFF);
     const uint type = MapIpType(sdal, a.chip, a.sbus, value);
     sdal->ip_type[a.chip][a.ring][a.sbus] = (unsigned char)type;
-    const bool known = KnownProcess(sdal->process_id[a.chip]);
+    const bool known = DiscoveryKnownProcess(sdal->process_id[a.chip]);
     unsigned short *firm_rev = &sdal->firm_rev[a.chip][a.ring][a.sbus];
     unsigned short *firm_build = &sdal->firm_build[a.chip][a.ring][a.sbus];
     signed char *lsb_rev = &sdal->lsb_rev[a.chip][a.ring][a.sbus];

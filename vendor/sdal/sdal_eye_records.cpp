@@ -8,7 +8,7 @@
 
 namespace {
 
-const Sdal_name_t kEyeType[] = {{"EYE_SIZE", 0}, {"EYE_CROSS", 0}, {"EYE_HEIGHT", 2}, {"EYE_WIDTH", 3},
+const Sdal_name_t kEyeRecordsEyeType[] = {{"EYE_SIZE", 0}, {"EYE_CROSS", 0}, {"EYE_HEIGHT", 2}, {"EYE_WIDTH", 3},
                                 {"EYE_FULL", 4}, {"EYE_VDUAL", 1}, {"EYE_DVOS", 5},   {nullptr, 0}};
 
 // Default supply by design revision; process 0 matches any process.
@@ -179,9 +179,9 @@ float kelvra_serdes_eye_qval_get(Sdal_t *sdal, const Kelvra_serdes_eye_data_t *d
     return data->ed_qvalp[(size_t)x * data->ed_y_points + (size_t)y];
 }
 
-const char *sdal_eye_type_to_str(int type) { return sdal_value_to_name(kEyeType, type, "unknown"); }
+const char *sdal_eye_type_to_str(int type) { return sdal_value_to_name(kEyeRecordsEyeType, type, "unknown"); }
 
-int sdal_str_to_eye_type(const char *text, int *type) { return sdal_name_to_value(kEyeType, text, 4, type); }
+int sdal_str_to_eye_type(const char *text, int *type) { return sdal_name_to_value(kEyeRecordsEyeType, text, 4, type); }
 
 float kelvra_serdes_eye_default_avdd_for(uint sdrev, uint process)
 {

@@ -16,7 +16,7 @@ namespace {
 
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-void ReplaceText(Sdal_t *s, char **slot, char *text)
+void EyeSetupReplaceText(Sdal_t *s, char **slot, char *text)
 {
     if (*slot)
         sdal_free(s, *slot, "eye text");
@@ -110,7 +110,7 @@ void init_eye_state(eye_state_t *state, Sdal_t *s, uint a, const Kelvra_serdes_e
     d->ed_y_mission_step = 1;
     d->ed_y_mission_min = 0;
     d->ed_eye_count = 1;
-    ReplaceText(s, &d->ed_hw_log, kelvra_hardware_info_format(s, a));
+    EyeSetupReplaceText(s, &d->ed_hw_log, kelvra_hardware_info_format(s, a));
     if (pam4) {
         for (int j = 0; j < 6; j++) {
             d->ed_v_center[j] = (int16_t)kelvra_serdes_hal_get(s, a, 15, j);
@@ -164,7 +164,7 @@ void sbm_eye_setup_serdes(eye_state_t *state)
     char *text = (char *)sdal_malloc(s, 40, "phase center log");
     if (text)
         snprintf(text, 40, "SBM center at phase %d", d->ed_x_sbm_center);
-    ReplaceText(s, &d->ed_phase_center_log, text);
+    EyeSetupReplaceText(s, &d->ed_phase_center_log, text);
 }
 
 void set_eye_center(eye_state_t *state)

@@ -13,7 +13,7 @@ namespace {
 // Collects points from start towards stop (inclusive), ending at the first
 // row with a BER of 0.16 or more; from the fifth point on keeps the count
 // with the best R² (all points when none was chosen).
-uint FitSide(const Kelvra_serdes_eye_data_t *data, int column, int start, int stop, int step, Kelvra_eye_fit_t *fit)
+uint EyeVbtcFitSide(const Kelvra_serdes_eye_data_t *data, int column, int start, int stop, int step, Kelvra_eye_fit_t *fit)
 {
     const ColumnRows rows = RowsOf(data, column);
     Kelvra_eye_point_t points[kMaxFitPoints];
@@ -138,9 +138,9 @@ void get_vertical_least_sqr(const Kelvra_serdes_eye_data_t *data, int level, int
     rec->vbtc_bottom_index = (uint)(bottom_start < 0 ? lower : bottom_start);
     rec->vbtc_top_index = (uint)(top_start < 0 ? upper : top_start);
     if (bottom_start >= 0)
-        rec->vbtc_bottom_points = FitSide(data, column, bottom_start, lower + 1, -1, bottom_fit);
+        rec->vbtc_bottom_points = EyeVbtcFitSide(data, column, bottom_start, lower + 1, -1, bottom_fit);
     if (top_start >= 0)
-        rec->vbtc_top_points = FitSide(data, column, top_start, upper, 1, top_fit);
+        rec->vbtc_top_points = EyeVbtcFitSide(data, column, top_start, upper, 1, top_fit);
 }
 
 void kelvra_serdes_eye_vbtc_extrapolate(const Kelvra_serdes_eye_data_t *data, int eye, int column,

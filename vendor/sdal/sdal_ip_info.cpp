@@ -14,14 +14,14 @@ struct Where {
     bool valid; // chip and ring below 2
 };
 
-Where At(uint addr)
+Where IpInfoAt(uint addr)
 {
     Kelvra_addr_t a;
     kelvra_addr_to_struct(addr, &a);
     return Where{a.chip, a.ring, a.sbus, a.chip < 2 && a.ring < 2};
 }
 
-bool KnownProcess(uint process) { return process >= PROCESS_B && process <= PROCESS_F; }
+bool IpInfoKnownProcess(uint process) { return process >= PROCESS_B && process <= PROCESS_F; }
 
 uint Bits(uint value, int high, int low) { return (value >> low) & ((1u << (high - low + 1)) - 1); }
 
@@ -98,7 +98,7 @@ extern "C" {
 
 uint sdal_get_ip_rev(Sdal_t *sdal, uint addr)
 {
-    const Where w = At(addr);
+    const Where w = IpInfoAt(addr);
     if (!w.valid)
         return 0xFFFF;
     if (sdal->ip_rev[w.chip][w.ring][w.sbus] != 0xFFFE)
@@ -107,7 +107,7 @@ uint sdal_get_ip_rev(Sdal_t *sdal, uint addr)
     const uint type = sdal_get_ip_type(sdal, single);
     const uint process = sdal_get_process_id(sdal, w.chip);
     uint rev;
-    if (!KnownProcess(process)) {
+    if (!IpInfoKnownProcess(process)) {
         SDAL_FAIL(sdal, "SBus %s, IP type 0x%x, in process %s, is not supported by %s.\n", sdal_addr_to_str(single), type,
                   sdal_process_id_to_str((int)process), "ip_rev");
         rev = 0xFFFF;
@@ -136,7 +136,7 @@ uint sdal_get_ip_rev(Sdal_t *sdal, uint addr)
 // A cached 0 is filled by the firmware identity interrupts.
 uint sdal_get_firmware_rev(Sdal_t *sdal, uint addr)
 {
-    const Where w = At(addr);
+    const Where w = IpInfoAt(addr);
     if (!w.valid)
         return 0;
     if (sdal->ip_type[w.chip][w.ring][w.sbus] == 0xFF)
@@ -151,7 +151,7 @@ uint sdal_get_firmware_rev(Sdal_t *sdal, uint addr)
 
 uint sdal_get_firmware_build(Sdal_t *sdal, uint addr)
 {
-    const Where w = At(addr);
+    const Where w = IpInfoAt(addr);
     if (!w.valid)
         return 0;
     if (sdal->ip_type[w.chip][w.ring][w.sbus] == 0xFF)
@@ -170,7 +170,7 @@ uint sdal_get_firmware_build(Sdal_t *sdal, uint addr)
 int sdal_get_lsb_rev(Sdal_t *sdal, uint addr)
 {
     static bool reading = false;
-    const Where w = At(addr);
+    const Where w = IpInfoAt(addr);
     if (!w.valid || sdal_check_broadcast_address(sdal, addr, __func__, __LINE__, 0)) {
         signed char &entry = sdal->lsb_rev[0][0][w.sbus];
         if (entry == -2 && !reading && !sdal->scpu_int_only) {
@@ -216,13 +216,13 @@ int sdal_get_scpu_running_flag(Sdal_t *sdal, uint addr)
         }
         return all;
     }
-    const Where w = At(addr);
+    const Where w = IpInfoAt(addr);
     return w.valid ? sdal->scpu_running[w.chip][w.ring][w.sbus] : 0;
 }
 
 void sdal_set_scpu_running_flag(Sdal_t *sdal, uint addr, int value)
 {
-    const Where w = At(addr);
+    const Where w = IpInfoAt(addr);
     if (w.valid)
         sdal->scpu_running[w.chip][w.ring][w.sbus] = (unsigned char)(value ? 1 : 0);
 }
@@ -230,7 +230,7 @@ void sdal_set_scpu_running_flag(Sdal_t *sdal, uint addr, int value)
 uint sdal_get_sdrev(Sdal_t *sdal, uint addr)
 {
     const uint type = sdal_get_ip_type(sdal, addr);
-    const uint process = sdal_get_process_id(sdal, At(addr).chip);
+    const uint process = sdal_get_process_id(sdal, IpInfoAt(addr).chip);
     const bool nested = g_sdrev_depth > 0;
     g_sdrev_depth++;
     uint result;
@@ -269,7 +269,7 @@ int sdal_get_interrupt_rev(Sdal_t *sdal, uint addr, int interrupt)
 
 int sdal_is_octal_p1(Sdal_t *sdal, uint addr)
 {
-    if (At(addr).chip > 1 || At(addr).ring > 1)
+    if (IpInfoAt(addr).chip > 1 || IpInfoAt(addr).ring > 1)
         return 0;
     const uint type = sdal_get_ip_type(sdal, addr);
     if (type != 1 && type != 21 && type != 22)
@@ -285,7 +285,7 @@ int sdal_is_octal_p1(Sdal_t *sdal, uint addr)
 
 int sdal_check_ip_type(Sdal_t *sdal, uint addr, const char *caller, int line, int report, int count, ...)
 {
-    const Where w = At(addr);
+    const Where w = IpInfoAt(addr);
     const uint type = w.valid && w.sbus != 255 ? sdal_get_ip_type(sdal, addr) : 0xFFFFFFFF;
     va_list ap;
     va_start(ap, count);
@@ -325,13 +325,13 @@ int sdal_check_ip_type_exists(Sdal_t *sdal, uint addr, const char *caller, int l
     if (report)
         sdal_fail(sdal, caller, line, "SBus %s, of IP type 0x%x, in process %s, is not supported by %s.\n",
                   sdal_addr_to_str(addr), sdal_get_ip_type(sdal, addr),
-                  sdal_process_id_to_str((int)sdal_get_process_id(sdal, At(addr).chip)), caller ? caller : "");
+                  sdal_process_id_to_str((int)sdal_get_process_id(sdal, IpInfoAt(addr).chip)), caller ? caller : "");
     return 0;
 }
 
 int sdal_check_process(Sdal_t *sdal, uint addr, const char *caller, int line, int report, int count, ...)
 {
-    Where w = At(addr);
+    Where w = IpInfoAt(addr);
     if (w.chip == 255)
         w.chip = 0;
     if (w.chip > 1)
@@ -395,7 +395,7 @@ int sdal_check_sdrev(Sdal_t *sdal, uint addr, const char *caller, int line, int 
     if (!match && report)
         sdal_fail(sdal, caller, line, "SBus %s, of IP type 0x%x, in process %s, is not supported by %s.\n",
                   sdal_addr_to_str(addr), sdal_get_ip_type(sdal, addr),
-                  sdal_process_id_to_str((int)sdal_get_process_id(sdal, At(addr).chip)), caller ? caller : "");
+                  sdal_process_id_to_str((int)sdal_get_process_id(sdal, IpInfoAt(addr).chip)), caller ? caller : "");
     return match ? 1 : 0;
 }
 
@@ -407,7 +407,7 @@ int kelvra_scpu_wait_for_upload(Sdal_t *sdal, uint addr)
         !sdal_check_ip_type(sdal, addr, __func__, __LINE__, 1, 4, 1u, 3u, 21u, 22u))
         return 0;
     const bool master = type == 3;
-    if (!master && sdal_get_process_id(sdal, At(addr).chip) != PROCESS_F)
+    if (!master && sdal_get_process_id(sdal, IpInfoAt(addr).chip) != PROCESS_F)
         return 0;
     const unsigned char status_reg = master ? 1 : 0;
     uint status = kelvra_sbus_rd(sdal, addr, status_reg);

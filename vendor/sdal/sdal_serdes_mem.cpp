@@ -14,7 +14,7 @@ bool SplitPorts(uint sdrev) { return sdrev == 1 || sdrev == 4; } // LSB on regis
 
 // The design revision; in interrupt-only mode none is looked up (no register
 // but 3 and 4 may be read) and the firmware forms of designs 1 and 4 serve.
-uint Design(Sdal_t *sdal, uint addr) { return sdal->scpu_int_only ? 1 : sdal_get_sdrev(sdal, addr); }
+uint SerdesMemDesign(Sdal_t *sdal, uint addr) { return sdal->scpu_int_only ? 1 : sdal_get_sdrev(sdal, addr); }
 
 bool Running(Sdal_t *sdal, uint addr)
 {
@@ -264,7 +264,7 @@ extern "C" {
 
 uint kelvra_serdes_mem_rd(Sdal_t *sdal, uint addr, Kelvra_serdes_mem_type_t type, uint reg)
 {
-    const uint sdrev = Design(sdal, addr);
+    const uint sdrev = SerdesMemDesign(sdal, addr);
     bool valid = true;
     const uint value = ReadAs(sdal, addr, sdrev, Remap(sdrev, type), reg, &valid);
     SDAL_LOG(sdal, SDAL_DEBUG6, "SBus %s, Read  %s 0x%04x -> 0x%x\n", sdal_addr_to_str(addr),
@@ -276,7 +276,7 @@ int kelvra_serdes_mem_wr(Sdal_t *sdal, uint addr, Kelvra_serdes_mem_type_t type,
 {
     SDAL_LOG(sdal, SDAL_DEBUG6, "SBus %s, Write %s 0x%04x <- 0x%x\n", sdal_addr_to_str(addr),
              sdal_mem_type_to_str((int)type), reg, data);
-    const uint sdrev = Design(sdal, addr);
+    const uint sdrev = SerdesMemDesign(sdal, addr);
     const Kelvra_serdes_mem_type_t mapped = Remap(sdrev, type);
     if (SplitPorts(sdrev) && (mapped == KELVRA_DMEM_PREHALTED || mapped == KELVRA_IMEM_PREHALTED)) {
         // Not write types on these designs.
@@ -309,7 +309,7 @@ int kelvra_parallel_serdes_mem_rd(Sdal_t *sdal, Kelvra_addr_t *list, Kelvra_serd
     if (!list)
         return 0;
     const uint first = kelvra_struct_to_addr(list);
-    const uint sdrev = Design(sdal, first);
+    const uint sdrev = SerdesMemDesign(sdal, first);
     Kelvra_serdes_mem_type_t mapped = type;
     if (!SplitPorts(sdrev) && (type == KELVRA_ESB || type == KELVRA_DMEM))
         mapped = KELVRA_LSB;

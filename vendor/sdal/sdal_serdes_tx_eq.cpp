@@ -24,7 +24,7 @@ short Read15(Sdal_t *s, uint a, uint selector) { return (short)kelvra_scpu_int(s
 bool Write15(Sdal_t *s, uint a, uint data) { return (kelvra_scpu_int(s, a, 0x15, (int)data) & 0xFF) == 0x15; }
 
 // Sends the words in order; false at the first reply that does not echo 0x15.
-bool WriteAll(Sdal_t *s, uint a, const uint *words, int count)
+bool SerdesTxEqWriteAll(Sdal_t *s, uint a, const uint *words, int count)
 {
     for (int i = 0; i < count; i++) {
         if (!Write15(s, a, words[i]))
@@ -136,7 +136,7 @@ int kelvra_serdes_set_tx_eq(Sdal_t *sdal, uint addr, Kelvra_serdes_tx_eq_t *rec)
     if (design == 4) {
         const uint words[] = {0xF000, 0x8000 | low(rec->post), 0x4000 | low(rec->atten), 0x0000 | low(rec->pre),
                               0x7000 | low(rec->amp)};
-        if (!WriteAll(sdal, addr, words, 5)) {
+        if (!SerdesTxEqWriteAll(sdal, addr, words, 5)) {
             SDAL_FAIL(sdal, "SBus %s, Incorrect return value of Interrupt 0x15 for: pre=%d, atten=%d, post=%d, amp=%d.\n",
                       Addr(addr), rec->pre, rec->atten, rec->post, rec->amp);
             return -1;
@@ -163,7 +163,7 @@ int kelvra_serdes_set_tx_eq(Sdal_t *sdal, uint addr, Kelvra_serdes_tx_eq_t *rec)
                 words[n++] = p.h | low(p.msb) | m;
             }
         }
-        if (!WriteAll(sdal, addr, words, n)) {
+        if (!SerdesTxEqWriteAll(sdal, addr, words, n)) {
             SDAL_FAIL(sdal,
                       "SBus %s, Incorrect return value of Interrupt 0x15 for: pre_lsb=%d, pre_msb=%d, atten_lsb=%d, "
                       "atten_msb=%d, post_lsb=%d, post_msb=%d, vert=%d, t2=%d.\n",
@@ -175,7 +175,7 @@ int kelvra_serdes_set_tx_eq(Sdal_t *sdal, uint addr, Kelvra_serdes_tx_eq_t *rec)
     }
     if (design == 6 || design == 7) {
         static const uint kClear[] = {0xC000, 0x8000, 0x4000, 0x0000, 0x3000};
-        bool ok = WriteAll(sdal, addr, kClear, 5);
+        bool ok = SerdesTxEqWriteAll(sdal, addr, kClear, 5);
         if (ok) {
             if (kelvra_serdes_tx_eq_deep_post_active(sdal, addr)) {
                 const int post = rec->post;
@@ -209,7 +209,7 @@ int kelvra_serdes_set_tx_eq(Sdal_t *sdal, uint addr, Kelvra_serdes_tx_eq_t *rec)
         ok = Write15(sdal, addr, 0xC000 | low(rec->pre));
     } else {
         const uint words[] = {0xC000, 0x8000 | low(rec->post), 0x4000 | low(rec->atten), 0x0000 | low(rec->pre)};
-        ok = WriteAll(sdal, addr, words, 4);
+        ok = SerdesTxEqWriteAll(sdal, addr, words, 4);
     }
     if (!ok) {
         SDAL_FAIL(sdal, "SBus %s, Incorrect return value of Interrupt 0x15 for: pre=%d, atten=%d, post=%d.\n", Addr(addr),

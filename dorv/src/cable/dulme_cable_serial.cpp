@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kDulmeCableSerialTestMask = 0x100000;
 
 // The ratio (dB) a quality needs to pass, quality 5 first; below the last
 // one the quality is 0.
@@ -43,7 +43,7 @@ STATUS_CODE _DorvDulmeGetCableQualitySerialLink(_ADAPTER_NODE *node, u32 *qualit
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Entering function _DorvDulmeGetCableQualitySerialLink ...");
+    ZelMaskedDebugPrint(kDulmeCableSerialTestMask, "Entering function _DorvDulmeGetCableQualitySerialLink ...");
     double snr = 0;
     const STATUS_CODE status = _IeeeHssGetSnr(node, &snr);
     if (status != ZEL_SUCCESS)

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr u32 kCableMask = 0x100000, kErrorMask = 0x900000;
-constexpr u32 kGoodQuality = 9;
+constexpr u32 kDulmeCableTdrCableMask = 0x100000, kDulmeCableTdrErrorMask = 0x900000;
+constexpr u32 kDulmeCableTdrGoodQuality = 9;
 constexpr u32 kTdrDevice = 30;
 constexpr u32 kCopperTdrControl = 0, kCopperTdrStatus = 17, kCopperTdrFirstPair = 18;
 constexpr u16 kCopperTdrStart = 0x1000, kCopperFaultBits = 0x2222;
@@ -43,7 +43,7 @@ bool Measured(bool failed, u16 words[4], bool *good)
 {
     if (!failed)
         return true;
-    ZelMaskedDebugPrint(kErrorMask, "TDR: a PHY register could not be read, the measurement has no result.\n");
+    ZelMaskedDebugPrint(kDulmeCableTdrErrorMask, "TDR: a PHY register could not be read, the measurement has no result.\n");
     std::memset(words, 0, 4 * sizeof(u16));
     *good = false;
     return false;
@@ -51,8 +51,8 @@ bool Measured(bool failed, u16 words[4], bool *good)
 
 void ChannelGood(u32 *quality, _DORV_CABLE_QUALITY_RESULT *result)
 {
-    ZelMaskedDebugPrint(kCableMask, "Final Result: Channel Good\n");
-    *quality = kGoodQuality;
+    ZelMaskedDebugPrint(kDulmeCableTdrCableMask, "Final Result: Channel Good\n");
+    *quality = kDulmeCableTdrGoodQuality;
     std::memset(result, 0, sizeof(*result));
 }
 
@@ -110,7 +110,7 @@ bool _DorvDulmePerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
     static const char kPairs[] = "ABCD";
     for (u32 k = 0; k < 4; k++) {
         words[k] = ReadTdr(handle, kCopperTdrFirstPair + k, &failed);
-        ZelMaskedDebugPrint(kCableMask, "TDR Pair %c cable length - %04X\n", kPairs[k], (unsigned)words[k]);
+        ZelMaskedDebugPrint(kDulmeCableTdrCableMask, "TDR Pair %c cable length - %04X\n", kPairs[k], (unsigned)words[k]);
     }
     *good = (ReadTdr(handle, kCopperTdrStatus, &failed) & kCopperFaultBits) == 0;
     return Measured(failed, words, good);
@@ -123,7 +123,7 @@ STATUS_CODE _DorvDulmeGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_C
     _DORV_CABLE_QUALITY_RESULT scratch = {};
     if (!result)
         result = &scratch;
-    ZelMaskedDebugPrint(kCableMask, "Entering function _DorvDulmeGetCableQuality ...");
+    ZelMaskedDebugPrint(kDulmeCableTdrCableMask, "Entering function _DorvDulmeGetCableQuality ...");
     result->Distance = 300;
     ZelResetAdapter(node->AdapterHandle);
     ZelDelayMilliseconds(500);
@@ -136,7 +136,7 @@ STATUS_CODE _DorvDulmeGetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_C
     if (good) {
         ChannelGood(quality, result);
     } else {
-        ZelMaskedDebugPrint(kCableMask, "TDR results indicate bad cable\n");
+        ZelMaskedDebugPrint(kDulmeCableTdrCableMask, "TDR results indicate bad cable\n");
         const u16 status = ReadTdr(node->AdapterHandle, kCopperTdrStatus);
         u32 count = 0;
         bool seen = false;
@@ -171,7 +171,7 @@ bool _DorvNeridaPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
     bool failed = false;
     while (ReadTdr(handle, kNeridaControl, &failed) & kNeridaStart) {
         if (++polls > kNeridaPolls) {
-            ZelMaskedDebugPrint(kErrorMask, "TDR function did not complete in 20 sec.\n");
+            ZelMaskedDebugPrint(kDulmeCableTdrErrorMask, "TDR function did not complete in 20 sec.\n");
             return false;
         }
         ZelDelayMilliseconds(100);
@@ -181,11 +181,11 @@ bool _DorvNeridaPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
     for (u32 pair = 0; pair < 4; pair++) {
         const u32 metres = ReadTdr(handle, kNeridaFirstDistance + 2 * pair, &failed) >> 8;
         words[3 - pair] = (u16)metres;
-        ZelMaskedDebugPrint(kCableMask, "Distance for Pair %c worst Reflection - %d meters\n", kPairs[pair],
+        ZelMaskedDebugPrint(kDulmeCableTdrCableMask, "Distance for Pair %c worst Reflection - %d meters\n", kPairs[pair],
                             (int)metres);
     }
     if (ReadTdr(handle, kNeridaStatus, &failed) & kNeridaFaultBits)
-        ZelMaskedDebugPrint(kCableMask, "TDR results indicate bad cable\n");
+        ZelMaskedDebugPrint(kDulmeCableTdrCableMask, "TDR results indicate bad cable\n");
     else
         *good = true;
     return Measured(failed, words, good);
@@ -198,7 +198,7 @@ STATUS_CODE _DorvDulmeGetCableQualityAq(_ADAPTER_NODE *node, u32 *quality, _DORV
     _DORV_CABLE_QUALITY_RESULT scratch = {};
     if (!result)
         result = &scratch;
-    ZelMaskedDebugPrint(kCableMask, "Entering function _DorvDulmeGetCableQualityAq ...");
+    ZelMaskedDebugPrint(kDulmeCableTdrCableMask, "Entering function _DorvDulmeGetCableQualityAq ...");
     const bool link_reset = ZelGetMacType(node->AdapterHandle) == kLinkResetMac;
     if (link_reset)
         ResetLink(node);
@@ -247,7 +247,7 @@ STATUS_CODE _DorvNeridaPairsToResult(u16 status, const u16 words[4], u32 *qualit
         }
     }
     if (!seen) {
-        *quality = kGoodQuality;
+        *quality = kDulmeCableTdrGoodQuality;
         result->Status = DorvCableGood;
         result->Distance = 0;
         result->FaultyPairs = 0;

@@ -25,7 +25,7 @@ u32 MacTypeOf(_ADAPTER_NODE *node)
     return ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(node->AdapterHandle));
 }
 
-void ChannelGood(u32 *quality, _DORV_CABLE_QUALITY_RESULT *result)
+void Kzq6xCableQualityChannelGood(u32 *quality, _DORV_CABLE_QUALITY_RESULT *result)
 {
     ZelMaskedDebugPrint(kCableMask, "Final Result: Channel Good\n");
     *quality = kGood;
@@ -154,7 +154,7 @@ STATUS_CODE CompletedWordQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_
     if (!check(node, words, &good))
         return DORV_CABLE_DIAGNOSTIC_FAILURE;
     if (good) {
-        ChannelGood(quality, result);
+        Kzq6xCableQualityChannelGood(quality, result);
         return ZEL_SUCCESS;
     }
     if (!yorsk_rules)
@@ -163,7 +163,7 @@ STATUS_CODE CompletedWordQuality(_ADAPTER_NODE *node, u32 *quality, _DORV_CABLE_
     return ZEL_SUCCESS;
 }
 
-const char *StatusText(u32 status)
+const char *Kzq6xCableQualityStatusText(u32 status)
 {
     switch (status) {
     case DorvCableOpen:
@@ -196,7 +196,7 @@ STATUS_CODE _DorvKzq6xM88GetCableQuality(_ADAPTER_NODE *node, u32 *quality, _DOR
     u16 words[4] = {};
     const bool good = MacTypeOf(node) < 67 ? _DorvKZQ60PerformTdrCheck(node, words) : _DorvJQ40PerformTdrCheck(node, words);
     if (good) {
-        ChannelGood(quality, result);
+        Kzq6xCableQualityChannelGood(quality, result);
         return ZEL_SUCCESS;
     }
     // A check that timed out leaves every word zero: that is no good cable.
@@ -264,7 +264,7 @@ STATUS_CODE _DorvKzq6xTdrTest(_ADAPTER_NODE *node, char *message)
             return ZEL_SUCCESS;
         CablePhy::WaitMs(1000);
     }
-    Append(message, StatusText(record.Status));
+    Append(message, Kzq6xCableQualityStatusText(record.Status));
     return DORV_CABLE_DIAGNOSTIC_FAILURE;
 }
 
@@ -278,7 +278,7 @@ STATUS_CODE _DorvKZQ60TdrTest(_ADAPTER_NODE *node, char *message, _DORV_EVENT *s
     if (!_DorvKZQ60PerformTdrCheck(node, words)) {
         // A check that timed out leaves every word zero: no pair was seen.
         if (!words[0] && !words[1] && !words[2] && !words[3]) {
-            Append(message, StatusText(DorvCableTestError));
+            Append(message, Kzq6xCableQualityStatusText(DorvCableTestError));
             return DORV_CABLE_DIAGNOSTIC_FAILURE;
         }
         ZelMaskedDebugPrint(kCableMask, "TDR test - Some bad pairs found.\n");

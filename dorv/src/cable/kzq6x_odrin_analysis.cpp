@@ -12,7 +12,7 @@
 namespace {
 
 constexpr u32 kDefaultThresholds[6] = {200, 400, 60, 100, 75, 75};
-constexpr u32 kCaptures = 8;
+constexpr u32 kKzq6xOdrinAnalysisCaptures = 8;
 
 // Process-wide, as one cable measurement runs at a time.
 u32 Global_CrevathTdrThresholds[6] = {200, 400, 60, 100, 75, 75};
@@ -162,12 +162,12 @@ void _DorvKzq6xOdrinTdrGetAverageResults(const _DORV_ODRIN_CHANNEL_RESULT channe
     if (!channels || !pair)
         return;
     u32 sum = 0;
-    for (u32 i = 0; i < kCaptures; i++)
+    for (u32 i = 0; i < kKzq6xOdrinAnalysisCaptures; i++)
         sum += (u32)channels[i].Distance;
-    const u32 mean = sum / kCaptures;
+    const u32 mean = sum / kKzq6xOdrinAnalysisCaptures;
     s32 good = 0, open = 0, shorts = 0;
     s64 good_sum = 0, open_sum = 0, short_sum = 0;
-    for (u32 i = 0; i < kCaptures; i++) {
+    for (u32 i = 0; i < kKzq6xOdrinAnalysisCaptures; i++) {
         if (std::llabs((s64)mean - channels[i].Distance) > 14)
             continue;
         switch (channels[i].Status) {
@@ -226,8 +226,8 @@ void _DorvKzq6xOdrinTdrStoreAllIndividualChannelResults(u32 pair, const _DORV_OD
 {
     if (!channels)
         return;
-    const u32 base = pair <= 3 ? pair * kCaptures : 0;
-    for (u32 i = 0; i < kCaptures; i++) {
+    const u32 base = pair <= 3 ? pair * kKzq6xOdrinAnalysisCaptures : 0;
+    for (u32 i = 0; i < kKzq6xOdrinAnalysisCaptures; i++) {
         Global_ChannelStatus[base + i] = (u32)channels[i].Status;
         Global_ChannelDistance[base + i] = (u32)channels[i].Distance;
         Global_ChannelSampleIndex[base + i] = (u32)channels[i].SampleIndex;
@@ -241,7 +241,7 @@ void _DorvKzq6xOdrinTdrGetAllIndividualChannelResults(u32 *count, u32 *status, u
                                                        u32 *max_sample, u32 *min_sample, u32 *threshold)
 {
     if (count)
-        *count = kCaptures;
+        *count = kKzq6xOdrinAnalysisCaptures;
     const struct {
         u32 *out;
         const u32 *store;

@@ -84,12 +84,12 @@ template <size_t N> constexpr Table MakeThresholds(const Range (&ranges)[N])
 }
 
 constexpr Table kLength = MakeLength();
-constexpr Table kShort = MakeThresholds(kShortRanges);
-constexpr Table kOpen = MakeThresholds(kOpenRanges);
-static_assert(kShort.values[120] == -80 && kShort.values[132] == -69 && kShort.values[140] == -62);
+constexpr Table kKzq6xOdrinTablesShort = MakeThresholds(kShortRanges);
+constexpr Table kKzq6xOdrinTablesOpen = MakeThresholds(kOpenRanges);
+static_assert(kKzq6xOdrinTablesShort.values[120] == -80 && kKzq6xOdrinTablesShort.values[132] == -69 && kKzq6xOdrinTablesShort.values[140] == -62);
 
 } // namespace
 
 const double (&DORV_ODRIN_TDR_LENGTH_TABLE)[DORV_ODRIN_SAMPLES] = kLength.values;
-const double (&DORV_ODRIN_TDR_SHORT_TABLE)[DORV_ODRIN_SAMPLES] = kShort.values;
-const double (&DORV_ODRIN_TDR_OPEN_TABLE)[DORV_ODRIN_SAMPLES] = kOpen.values;
+const double (&DORV_ODRIN_TDR_SHORT_TABLE)[DORV_ODRIN_SAMPLES] = kKzq6xOdrinTablesShort.values;
+const double (&DORV_ODRIN_TDR_OPEN_TABLE)[DORV_ODRIN_SAMPLES] = kKzq6xOdrinTablesOpen.values;

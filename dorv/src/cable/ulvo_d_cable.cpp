@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr u32 kCableMask = 0x100000, kErrorMask = 0x900000;
-constexpr u32 kGoodQuality = 9;
-constexpr u32 kNeridaStatus = 0xC800;
+constexpr u32 kUlvoDCableCableMask = 0x100000, kUlvoDCableErrorMask = 0x900000;
+constexpr u32 kUlvoDCableGoodQuality = 9;
+constexpr u32 kUlvoDCableNeridaStatus = 0xC800;
 
 } // namespace
 
@@ -23,9 +23,9 @@ STATUS_CODE _DorvUlvoGetCableQualityAq(_ADAPTER_NODE *node, u32 *quality, _DORV_
     if (!result)
         result = &scratch;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kCableMask, "Entering function _DorvUlvoGetCableQualityAq ...");
+    ZelMaskedDebugPrint(kUlvoDCableCableMask, "Entering function _DorvUlvoGetCableQualityAq ...");
     if (ZelAcquirePhyInterfaceOwnership(handle) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrorMask, "Can't disable FW link management for Cable Test!\n");
+        ZelMaskedDebugPrint(kUlvoDCableErrorMask, "Can't disable FW link management for Cable Test!\n");
         return DORV_CABLE_DIAGNOSTIC_FAILURE;
     }
     result->Distance = 100;
@@ -35,13 +35,13 @@ STATUS_CODE _DorvUlvoGetCableQualityAq(_ADAPTER_NODE *node, u32 *quality, _DORV_
     if (!_DorvNeridaPerformTdrCheck(node, words, &good)) {
         answer = DORV_CABLE_DIAGNOSTIC_FAILURE;
     } else if (good) {
-        ZelMaskedDebugPrint(kCableMask, "Final Result: Channel Good\n");
-        *quality = kGoodQuality;
+        ZelMaskedDebugPrint(kUlvoDCableCableMask, "Final Result: Channel Good\n");
+        *quality = kUlvoDCableGoodQuality;
         std::memset(result, 0, sizeof(*result));
     } else {
         // A status that cannot be read again would read as four good pairs.
         u16 status = 0;
-        answer = ZelReadPhyRegister16Ex(handle, 30, kNeridaStatus, &status) == ZEL_SUCCESS
+        answer = ZelReadPhyRegister16Ex(handle, 30, kUlvoDCableNeridaStatus, &status) == ZEL_SUCCESS
                      ? _DorvNeridaPairsToResult(status, words, quality, result)
                      : DORV_CABLE_DIAGNOSTIC_FAILURE;
     }

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kMsiSoftwareTestMask = 0x100000;
+constexpr u32 kMsiSoftwareErrorMask = 0x900000;
 constexpr u32 kMessageData = 0xBEEF;
 
 // The three configuration dwords after the MSI capability's header.
@@ -56,12 +56,12 @@ STATUS_CODE _DorvRunSoftwareMsiTest(_ADAPTER_NODE *node, u32 cause_register, DOR
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 discarded = 0;
     ZelReadMacRegister32(handle, cause_register, &discarded);
-    ZelMaskedDebugPrint(kTestMask, "Resetting Adapter to put into known state.\n");
+    ZelMaskedDebugPrint(kMsiSoftwareTestMask, "Resetting Adapter to put into known state.\n");
     ZelResetAdapter(handle);
     DorvSetExtendedInterruptCapabilities(node);
     STATUS_CODE status = DORV_INTERRUPT_TEST_FAILED;
     if (!node->MsiDmaPage) {
-        ZelMaskedDebugPrint(kTestMask, "MSI test is unsupported.\n");
+        ZelMaskedDebugPrint(kMsiSoftwareTestMask, "MSI test is unsupported.\n");
     } else {
         u32 msi_saved = 0, msix_saved = 0;
         _DorvGenericSetMsiTypeInterrupts(node, 1, 1, &msi_saved, &msix_saved);
@@ -71,7 +71,7 @@ STATUS_CODE _DorvRunSoftwareMsiTest(_ADAPTER_NODE *node, u32 cause_register, DOR
         if (probe(handle, failure))
             status = ZEL_SUCCESS;
         else
-            ZelMaskedDebugPrint(kErrorMask, "%s", failure);
+            ZelMaskedDebugPrint(kMsiSoftwareErrorMask, "%s", failure);
         _DorvGenericSetMsiTypeInterrupts(node, 1, 0, &msi_saved, &msix_saved);
         message.Restore();
     }

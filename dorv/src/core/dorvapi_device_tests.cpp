@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kDeviceTestsTestMask = 0x100000;
 constexpr u32 kBeginMask2 = 0x110000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kDeviceTestsErrorMask = 0x900000;
 constexpr u32 kRxQueueEntryBytes = 16;
 
 using T = _DORV_TEST_TABLE;
@@ -39,7 +39,7 @@ STATUS_CODE Framed(const Frame &frame, _ADAPTER_NODE *node, _DORV_EVENT *stop, A
     if (frame.begin)
         ZelMaskedDebugPrint(frame.begin_mask, "%s", frame.begin);
     if (frame.also)
-        ZelMaskedDebugPrint(kTestMask, "%s", frame.also);
+        ZelMaskedDebugPrint(kDeviceTestsTestMask, "%s", frame.also);
     dorv::StoreStopWord(stop, 0);
     STATUS_CODE status = ZEL_INVALID_PARAMETER;
     if (node) {
@@ -53,24 +53,24 @@ STATUS_CODE Framed(const Frame &frame, _ADAPTER_NODE *node, _DORV_EVENT *stop, A
             node->CurrentTestStatus = 0;
     }
     if (frame.end)
-        ZelMaskedDebugPrint(kTestMask, frame.end, status, _DorvLookupStatusCodeString(status, nullptr));
+        ZelMaskedDebugPrint(kDeviceTestsTestMask, frame.end, status, _DorvLookupStatusCodeString(status, nullptr));
     return status;
 }
 
-constexpr Frame kEeprom = {"\nEEPROM Test Beginning\n", kTestMask, nullptr,
+constexpr Frame kEeprom = {"\nEEPROM Test Beginning\n", kDeviceTestsTestMask, nullptr,
                            "EEPROM Test ending returning %08x - %s\n", true, true, DORV_ADAPTER_NOT_READY};
-constexpr Frame kFifo = {"\nFIFO Test Beginning\n", kTestMask, nullptr, "FIFO Test ending returning %08x - %s\n",
+constexpr Frame kFifo = {"\nFIFO Test Beginning\n", kDeviceTestsTestMask, nullptr, "FIFO Test ending returning %08x - %s\n",
                          true, true, DORV_ADAPTER_NOT_READY};
-constexpr Frame kRegisters = {"\nRegister Test Beginning\n", kTestMask,
+constexpr Frame kRegisters = {"\nRegister Test Beginning\n", kDeviceTestsTestMask,
                               "Resetting adapter to put it into a known state\n",
                               "Register Test ending returning %08x - %s\n", true, true, DORV_ADAPTER_NOT_READY};
-constexpr Frame kInterrupt = {"\nInterrupt Test Beginning\n", kTestMask, nullptr,
+constexpr Frame kInterrupt = {"\nInterrupt Test Beginning\n", kDeviceTestsTestMask, nullptr,
                               "Interrupt Test ending returning %08x - %s\n", false, true, 0};
-constexpr Frame kMsix = {"\nMSIx Interrupt Test Beginning\n", kTestMask, nullptr,
+constexpr Frame kMsix = {"\nMSIx Interrupt Test Beginning\n", kDeviceTestsTestMask, nullptr,
                          "MSIx Interrupt Test ending returning %08x - %s\n", false, true, 0};
-constexpr Frame kRvm = {"\nRVM Test Beginning\n", kTestMask, nullptr, "RVM Test ending returning %08x - %s\n", false,
+constexpr Frame kRvm = {"\nRVM Test Beginning\n", kDeviceTestsTestMask, nullptr, "RVM Test ending returning %08x - %s\n", false,
                         false, 0};
-constexpr Frame kFirmware = {"\nFirmware Interface Test Beginning\n", kTestMask, nullptr,
+constexpr Frame kFirmware = {"\nFirmware Interface Test Beginning\n", kDeviceTestsTestMask, nullptr,
                              "Firmware Interface Test ending returning %08x - %s\n", false, false, 0};
 constexpr Frame kFlashSecurity = {"FLASH Security test beginning\n", kBeginMask2, nullptr,
                                   "FLASH Security test returning %08x - %s\n", false, true, 0};
@@ -207,7 +207,7 @@ STATUS_CODE DorvTestTdr(_ADAPTER_NODE *node, char *text, _DORV_EVENT *stop)
     const STATUS_CODE status = dorv::CallSlot<&T::TdrTest>(node, text, stop);
     node->CurrentTestStatus = 0;
     if (status == ZEL_NOT_IMPLEMENTED)
-        ZelMaskedDebugPrint(kErrorMask, "TDR not supported by this adapter\n");
+        ZelMaskedDebugPrint(kDeviceTestsErrorMask, "TDR not supported by this adapter\n");
     return status;
 }
 
@@ -222,7 +222,7 @@ STATUS_CODE DorvTestEcc(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 
 STATUS_CODE DorvTestPushMode(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
-    ZelMaskedDebugPrint(kTestMask, "DorvTestPushMode\n");
+    ZelMaskedDebugPrint(kDeviceTestsTestMask, "DorvTestPushMode\n");
     if (!stop)
         return ZEL_INVALID_PARAMETER;
     return Framed<&T::TestPushMode>(kPlain, node, nullptr, stop);
@@ -299,11 +299,11 @@ STATUS_CODE DorvTestFlash(_ADAPTER_NODE *node)
     const auto *information = reinterpret_cast<const ZEL_FLASH_INFORMATION *>(block);
     if (ZelGetFlashInfoStructure(node->AdapterHandle, block) != ZEL_SUCCESS ||
         information->FlashPhysicalAddress == 0) {
-        ZelMaskedDebugPrint(kTestMask, "FLASH test was not run because the FLASH memory BAR is not present\n");
+        ZelMaskedDebugPrint(kDeviceTestsTestMask, "FLASH test was not run because the FLASH memory BAR is not present\n");
     } else if (information->FlashSize == 0) {
-        ZelMaskedDebugPrint(kErrorMask, "FLASH test failed because FLASH was unknown\n");
-        ZelMaskedDebugPrint(kErrorMask, " FLASH ID: 0x%04x\n", information->FlashId);
-        ZelMaskedDebugPrint(kErrorMask, " FLASH Size: 0x%08x\n", information->FlashSize);
+        ZelMaskedDebugPrint(kDeviceTestsErrorMask, "FLASH test failed because FLASH was unknown\n");
+        ZelMaskedDebugPrint(kDeviceTestsErrorMask, " FLASH ID: 0x%04x\n", information->FlashId);
+        ZelMaskedDebugPrint(kDeviceTestsErrorMask, " FLASH Size: 0x%08x\n", information->FlashSize);
         node->CurrentTestStatus = 0;
         return DORV_FLASH_TEST_FAILED;
     }

@@ -70,8 +70,8 @@ const DORV_TEST_NAME DorvTestNameString[] = {
 
 namespace {
 
-constexpr u32 kEntryMask = 0x10000;
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kDispatchEntryMask = 0x10000;
+constexpr u32 kDispatchTestMask = 0x100000;
 constexpr u32 kFailureMask = 0x800000;
 constexpr u32 kDefaultIntervalMs = 500;
 constexpr u32 kNoTimer = 0xFFFFFFFFu;
@@ -126,7 +126,7 @@ const Runner kRunners[DORV_LAST_TEST_ID + 1] = {
     /* 18 */ [](const Call &c) { return DorvPreconfiguredExtendedLoopbackTest(c.node, c.stop); },
     /* 19 */
     [](const Call &c) {
-        ZelMaskedDebugPrint(kTestMask, "Calling Preconfigured Tso Test\n");
+        ZelMaskedDebugPrint(kDispatchTestMask, "Calling Preconfigured Tso Test\n");
         return DorvPreconfiguredTsoTest(c.node, c.stop);
     },
     /* 20 */ [](const Call &c) { return DorvTestTxChecksumOffload(c.node, nullptr, c.stop); },
@@ -222,7 +222,7 @@ const char *DorvGetTestNameString(u32 test_id)
 STATUS_CODE DorvPerformDiagnosticTest(_ADAPTER_NODE *node, DORV_PROGRESS_CALLBACK callback, u32 interval_ms,
                                       u32 test_id, _DORV_EVENT *stop, void *parameter, char *text)
 {
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", "DorvPerformDiagnosticTest");
+    ZelMaskedDebugPrint(kDispatchEntryMask, "Entering %s\n", "DorvPerformDiagnosticTest");
     if (!node)
         return ZEL_INVALID_PARAMETER;
     LINK_SETTINGS settings;

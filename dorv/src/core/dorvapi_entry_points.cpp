@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kEntryPointsTestMask = 0x100000;
 
 // Runs one slot of a node.
 template <auto Slot, typename... Args> STATUS_CODE Run(_ADAPTER_NODE *node, Args... args)
@@ -63,7 +63,7 @@ DORV_NEEDS_STOP_ENTRY(DorvTestIov, TestIov)
 
 STATUS_CODE DorvTestForLink(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
-    ZelMaskedDebugPrint(kTestMask, "\nLink Test Beginning\n");
+    ZelMaskedDebugPrint(kEntryPointsTestMask, "\nLink Test Beginning\n");
     dorv::StoreStopWord(stop, 0);
     STATUS_CODE status = ZEL_INVALID_PARAMETER;
     if (node) {
@@ -78,7 +78,7 @@ STATUS_CODE DorvTestForLink(_ADAPTER_NODE *node, _DORV_EVENT *stop)
                                              : _DorvGenericTestForLink(node, stop);
         node->CurrentTestStatus = 0;
     }
-    ZelMaskedDebugPrint(kTestMask, "Link Test ending returning %08x - %s\n", status,
+    ZelMaskedDebugPrint(kEntryPointsTestMask, "Link Test ending returning %08x - %s\n", status,
                         _DorvLookupStatusCodeString(status, nullptr));
     return status;
 }

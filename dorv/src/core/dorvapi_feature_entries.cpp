@@ -23,7 +23,7 @@ using T = _DORV_TEST_TABLE;
 
 constexpr u32 kNotSupported = 0xC86B8014u;
 constexpr u32 kRunMask = 0x100000;
-constexpr u32 kEntryMask = 0x10000;
+constexpr u32 kFeatureEntriesEntryMask = 0x10000;
 constexpr u32 kAdapterMax = 0; // sizes up to the adapter's largest packet
 constexpr u32 kCtsL2 = 0x10000000u, kCtsL3 = 0x20000000u, kSia = 0x40000000u;
 constexpr u16 kTunnelVlanTag = 0x0001, kGreKeyPresent = 0x2000;
@@ -95,7 +95,7 @@ template <auto Slot, typename... More>
 STATUS_CODE Feature(const Defaults &d, _ADAPTER_NODE *node, void *option, _DORV_EVENT *stop, More... more)
 {
     if (d.entering)
-        ZelMaskedDebugPrint(kEntryMask, "Entering: %s\n", d.entering);
+        ZelMaskedDebugPrint(kFeatureEntriesEntryMask, "Entering: %s\n", d.entering);
     if (!node)
         return ZEL_INVALID_PARAMETER;
     if (!Capable(node, d.capability))
@@ -115,7 +115,7 @@ STATUS_CODE Feature(const Defaults &d, _ADAPTER_NODE *node, void *option, _DORV_
 }
 
 // One run of a multi-run entry: its line, offload bits and format.
-struct Run {
+struct FeatureRun {
     u32 needs; // capability bits the run needs beyond the entry's
     const char *line;
     u32 offloads;
@@ -123,7 +123,7 @@ struct Run {
 };
 
 template <auto Slot>
-STATUS_CODE Runs(const Defaults &d, const Run *runs, u32 count, u32 all_of, u64 tagged_packets, _ADAPTER_NODE *node,
+STATUS_CODE Runs(const Defaults &d, const FeatureRun *runs, u32 count, u32 all_of, u64 tagged_packets, _ADAPTER_NODE *node,
                  void *option, _DORV_EVENT *stop)
 {
     const u32 capabilities = ZelGetOffloadCapabilities(node->AdapterHandle);
@@ -135,7 +135,7 @@ STATUS_CODE Runs(const Defaults &d, const Run *runs, u32 count, u32 all_of, u64 
     const u32 saved = ZelGetOffloadMode(node->AdapterHandle);
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 k = 0; k < count && status == ZEL_SUCCESS; k++) {
-        const Run &run = runs[k];
+        const FeatureRun &run = runs[k];
         if (k > 0 && (all_of ? !tagged : (capabilities & run.needs) != run.needs))
             continue;
         ZelMaskedDebugPrint(kRunMask, "%s", run.line);
@@ -170,30 +170,30 @@ constexpr Defaults kRxChecksum = {0, 64, kAdapterMax, 0, 0, false, 15000, 0, nul
 constexpr Defaults kTxChecksum = {0, 64, kAdapterMax, 0, 0, false, 15000, 0, nullptr, true};
 constexpr Defaults kSctp = {0, 64, 1008, 0, 0, true, 0, 0, nullptr, false};
 
-constexpr Run kRssRuns[] = {
+constexpr FeatureRun kRssRuns[] = {
     {0, "Testing RSS offload.....\n", 0x1000000, 0},
     {kCtsL2, "Testing CTSL2 RSS offload.....\n", 0x11000000, 0},
     {kCtsL3, "Testing CTSL3 RSS offload.....\n", 0x21000000, 0},
     {kSia, "Testing SIA RSS offload.....\n", 0x41000000, 0},
 };
-constexpr Run kRxChecksumRuns[] = {
+constexpr FeatureRun kRxChecksumRuns[] = {
     {0, "Testing IPV4 RX checksum offload.....\n", 0x10, 0xFFFFFFFFFF1F0001ull},
     {0, "Testing CTSL2 IPV4 RX checksum offload.....\n", kCtsL2, 0xFFFFFFFFFF2D0001ull},
     {0, "Testing CTSL3 IPV4 RX checksum offload.....\n", kCtsL3, 0xFFFFFFFFFF2E0001ull},
     {0, "Testing SIA IPV4 RX checksum offload.....\n", kSia, 0xFFFFFFFFFF2F0001ull},
 };
-constexpr Run kTxChecksumRuns[] = {
+constexpr FeatureRun kTxChecksumRuns[] = {
     {0, "Testing IPV4/TCP/UDP TX checksum offload.....\n", 0x1, 0},
     {0, "Testing CTSL2 IPV4/TCP/UDP TX checksum offload.....\n", kCtsL2, 0},
     {0, "Testing CTSL3 IPV4/TCP/UDP TX checksum offload.....\n", kCtsL3, 0},
     {0, "Testing SIA IPV4/TCP/UDP TX checksum offload.....\n", kSia, 0},
 };
-constexpr Run kSctpTxRuns[] = {
+constexpr FeatureRun kSctpTxRuns[] = {
     {0, "Testing SCTP IPV4 Tx checksum offload.....\n", 0x200000, 0},
     {0, "Testing CTSL2 SCTP IPV4 Tx checksum offload.....\n", 0x10200000, 0},
     {0, "Testing SIA SCTP IPV4 RX checksum offload.....\n", 0x40200000, 0},
 };
-constexpr Run kSctpRxRuns[] = {
+constexpr FeatureRun kSctpRxRuns[] = {
     {0, "Testing SCTP IPV4 RX checksum offload.....\n", 0x400000, 0},
     {0, "Testing CTSL2 SCTP IPV4 RX checksum offload.....\n", 0x10400000, 0},
     {0, "Testing SIA SCTP IPV4 RX checksum offload.....\n", 0x40400000, 0},
@@ -203,7 +203,7 @@ constexpr u64 kTaggedPackets = 3500;
 
 // The SCTP entries answer "not implemented" for every refusal.
 template <auto Slot, size_t N>
-STATUS_CODE Sctp(u32 capability, const Run (&runs)[N], _ADAPTER_NODE *node, void *option, _DORV_EVENT *stop)
+STATUS_CODE Sctp(u32 capability, const FeatureRun (&runs)[N], _ADAPTER_NODE *node, void *option, _DORV_EVENT *stop)
 {
     if (!node || !stop || !Capable(node, capability))
         return ZEL_NOT_IMPLEMENTED;

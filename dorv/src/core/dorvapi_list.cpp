@@ -25,9 +25,9 @@ namespace {
 
 constexpr u32 kScanMask = 0x400000;
 constexpr u32 kInitMask = 0x200;
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kListTestMask = 0x100000;
 constexpr u32 kVfInitFlags = 0xFF000000u;
-constexpr u32 kRxQueueEntryBytes = 16;
+constexpr u32 kListRxQueueEntryBytes = 16;
 
 // The access layer's statistics record of each module's family.
 constexpr u32 kFamilyStatisticsBytes[] = {672, 184, 336, 1600, 152, 832, 10368, 808};
@@ -255,11 +255,11 @@ _ADAPTER_NODE_LIST *DorvFindAndInitVfs(_ADAPTER_NODE *node, u32 maximum)
     u32 index = 0;
     for (_ADAPTER_NODE_LIST *element = list; element && index < maximum; element = element->Next, index++) {
         const DEVICE_LOCATION &location = element->Node.DeviceLocation;
-        ZelMaskedDebugPrint(kTestMask, " Found VF #%d at %d/%d.%d\n", index, location.Bus,
+        ZelMaskedDebugPrint(kListTestMask, " Found VF #%d at %d/%d.%d\n", index, location.Bus,
                             location.DeviceFunction & 0x7F, location.DeviceFunction >> 7);
         const STATUS_CODE status = DorvInitializeAdapter(kVfInitFlags, &element->Node);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTestMask, " Couldn't init VF adapter #%d. Failed code 0x%08x, %s", index, status,
+            ZelMaskedDebugPrint(kListTestMask, " Couldn't init VF adapter #%d. Failed code 0x%08x, %s", index, status,
                                 _DorvLookupStatusCodeString(status, nullptr));
         }
     }
@@ -459,7 +459,7 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
         if (node->RxQueueTable)
             ZelFreeMemory(node->RxQueueTable);
         const u32 queues = ZelGetRxQueueCount(node->AdapterHandle);
-        node->RxQueueTable = queues ? ZelAllocateMemory(queues * kRxQueueEntryBytes) : nullptr;
+        node->RxQueueTable = queues ? ZelAllocateMemory(queues * kListRxQueueEntryBytes) : nullptr;
         if (prepared == ZEL_SUCCESS && queues && !node->RxQueueTable)
             prepared = ZEL_NOT_ENOUGH_SPACE;
         // Without its packet record or queue table a node would open and then

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
-constexpr u32 kEntryMask = 0x10000;
+constexpr u32 kLoopbackTestMask = 0x100000;
+constexpr u32 kLoopbackErrorMask = 0x900000;
+constexpr u32 kLoopbackEntryMask = 0x10000;
 constexpr u8 kMacFlag = 0;
 constexpr u8 kPhyFlag = 1;
 constexpr u32 kTsoOffload = 0x2000;
@@ -66,7 +66,7 @@ STATUS_CODE RunPrepared(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS &parameters, 
 STATUS_CODE RunLoopbackTest(const LoopbackTest &test, _ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 data_length,
                             u8 *data, _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters)
 {
-    ZelMaskedDebugPrint(kTestMask, "%s", test.begin);
+    ZelMaskedDebugPrint(kLoopbackTestMask, "%s", test.begin);
     dorv::StoreStopWord(stop, 0);
     STATUS_CODE status = ZEL_INVALID_PARAMETER;
     if (node) {
@@ -75,13 +75,13 @@ STATUS_CODE RunLoopbackTest(const LoopbackTest &test, _ADAPTER_NODE *node, LINK_
             return operation ? operation(node, &parameters, settings, data_length, data, stop) : ZEL_NOT_IMPLEMENTED;
         });
     }
-    ZelMaskedDebugPrint(kTestMask, test.end, status, _DorvLookupStatusCodeString(status, nullptr));
+    ZelMaskedDebugPrint(kLoopbackTestMask, test.end, status, _DorvLookupStatusCodeString(status, nullptr));
     return status;
 }
 
 // The preconfigured tests refuse a missing stop word and one that already
 // asks to stop, without touching the adapter.
-bool PreconfiguredArgumentsBad(_ADAPTER_NODE *node, _DORV_EVENT *stop)
+bool LoopbackPreconfiguredArgumentsBad(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
     return !node || !stop || dorv::StopRequested(stop);
 }
@@ -128,11 +128,11 @@ STATUS_CODE DorvTestTcvrLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u
 {
     dorv::StoreStopWord(stop, 0);
     if (!node) {
-        ZelMaskedDebugPrint(kEntryMask, "DorvTestTcvrLoopback Adapter node is invalid\n");
+        ZelMaskedDebugPrint(kLoopbackEntryMask, "DorvTestTcvrLoopback Adapter node is invalid\n");
         return ZEL_INVALID_PARAMETER;
     }
     return RunPrepared(node, parameters, [&] {
-        ZelMaskedDebugPrint(kEntryMask, "Calling DorvFuncTestTcvrLoopback\n");
+        ZelMaskedDebugPrint(kLoopbackEntryMask, "Calling DorvFuncTestTcvrLoopback\n");
         return DORV_CALL_SLOT(node, TestTcvrLoopback, &parameters, settings, data_length, data, stop);
     });
 }
@@ -147,30 +147,30 @@ STATUS_CODE DorvTestLoopback(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u16 d
     const STATUS_CODE status = RunPrepared(node, parameters, [&] {
         return DORV_CALL_SLOT(node, TestLoopback, &parameters, settings, data_length, data, stop, mode);
     });
-    ZelMaskedDebugPrint(kTestMask, "Loopback Test ending returning %08x - %s\n", status,
+    ZelMaskedDebugPrint(kLoopbackTestMask, "Loopback Test ending returning %08x - %s\n", status,
                         _DorvLookupStatusCodeString(status, nullptr));
     return status;
 }
 
 STATUS_CODE DorvPreconfiguredMacLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
-    if (PreconfiguredArgumentsBad(node, stop))
+    if (LoopbackPreconfiguredArgumentsBad(node, stop))
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE own = FamilyPreconfigured<&T::PreconfiguredLoopbackTest>(node, kMacFlag, stop);
     if (own != ZEL_NOT_IMPLEMENTED)
         return own;
-    ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured MAC loopback\n");
+    ZelMaskedDebugPrint(kLoopbackTestMask, "Using generic preconfigured MAC loopback\n");
     return DorvTestMacLoopback(node, nullptr, 0, nullptr, stop, _DorvDefaultLoopbackParameters());
 }
 
 STATUS_CODE DorvPreconfiguredPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
-    if (PreconfiguredArgumentsBad(node, stop))
+    if (LoopbackPreconfiguredArgumentsBad(node, stop))
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE own = FamilyPreconfigured<&T::PreconfiguredLoopbackTest>(node, kPhyFlag, stop);
     if (own != ZEL_NOT_IMPLEMENTED)
         return own;
-    ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured PHY loopback\n");
+    ZelMaskedDebugPrint(kLoopbackTestMask, "Using generic preconfigured PHY loopback\n");
     // Fibre and other non-copper media loop in the transceiver.
     if (ZelGetMediaType(node->AdapterHandle) != 0)
         return DorvTestTcvrLoopback(node, nullptr, 0, nullptr, stop, _DorvDefaultLoopbackParameters());
@@ -179,17 +179,17 @@ STATUS_CODE DorvPreconfiguredPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *s
 
 STATUS_CODE DorvPreconfiguredPcsPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
-    if (PreconfiguredArgumentsBad(node, stop))
+    if (LoopbackPreconfiguredArgumentsBad(node, stop))
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured PHY PCS loopback\n");
+    ZelMaskedDebugPrint(kLoopbackTestMask, "Using generic preconfigured PHY PCS loopback\n");
     return DorvTestPcsPhyLoopback(node, nullptr, 0, nullptr, stop, _DorvDefaultLoopbackParameters());
 }
 
 STATUS_CODE DorvPreconfiguredSwitchLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
-    if (PreconfiguredArgumentsBad(node, stop))
+    if (LoopbackPreconfiguredArgumentsBad(node, stop))
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured Switch loopback\n");
+    ZelMaskedDebugPrint(kLoopbackTestMask, "Using generic preconfigured Switch loopback\n");
     return DorvTestSwitchLoopback(node, nullptr, 0, nullptr, stop, _DorvDefaultLoopbackParameters());
 }
 
@@ -200,7 +200,7 @@ STATUS_CODE DorvPreconfiguredLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop
     if (PrefersPhyLoopback(node))
         return DorvPreconfiguredPhyLoopbackTest(node, stop);
     if (node->PreferredLoopbackMode == 6) {
-        ZelMaskedDebugPrint(kTestMask, "And here comes the Switch loopback test...\n");
+        ZelMaskedDebugPrint(kLoopbackTestMask, "And here comes the Switch loopback test...\n");
         return DorvPreconfiguredSwitchLoopbackTest(node, stop);
     }
     return DorvIsTestSupported(node, DORV_TEST_MAC_LOOPBACK) ? DorvPreconfiguredMacLoopbackTest(node, stop)
@@ -209,14 +209,14 @@ STATUS_CODE DorvPreconfiguredLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop
 
 STATUS_CODE DorvPreconfiguredExtendedMacLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
-    if (PreconfiguredArgumentsBad(node, stop))
+    if (LoopbackPreconfiguredArgumentsBad(node, stop))
         return ZEL_INVALID_PARAMETER;
     return FamilyPreconfigured<&T::PreconfiguredExtendedLoopbackTest>(node, kMacFlag, stop);
 }
 
 STATUS_CODE DorvPreconfiguredExtendedPhyLoopbackTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
-    if (PreconfiguredArgumentsBad(node, stop))
+    if (LoopbackPreconfiguredArgumentsBad(node, stop))
         return ZEL_INVALID_PARAMETER;
     return FamilyPreconfigured<&T::PreconfiguredExtendedLoopbackTest>(node, kPhyFlag, stop);
 }
@@ -233,7 +233,7 @@ STATUS_CODE DorvPreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, _DORV_EVE
 
 STATUS_CODE DorvPreconfiguredTsoTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
-    if (PreconfiguredArgumentsBad(node, stop))
+    if (LoopbackPreconfiguredArgumentsBad(node, stop))
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelResetAdapter(handle);
@@ -254,7 +254,7 @@ STATUS_CODE DorvPreconfiguredTsoTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 
 STATUS_CODE DorvTestExternalLoopback(_ADAPTER_NODE *node, void *test_parameter, char *text, _DORV_EVENT *stop)
 {
-    ZelMaskedDebugPrint(kTestMask, "\nExternal Loopback Test Beginning\n");
+    ZelMaskedDebugPrint(kLoopbackTestMask, "\nExternal Loopback Test Beginning\n");
     _DORV_EVENT local_stop = 0;
     _DORV_EVENT *event = stop ? stop : &local_stop;
     dorv::StoreStopWord(event, 0);
@@ -265,7 +265,7 @@ STATUS_CODE DorvTestExternalLoopback(_ADAPTER_NODE *node, void *test_parameter, 
         status = DORV_CALL_SLOT(node, ExternalLoopbackTest, test_parameter, text, event);
         node->CurrentTestStatus = 0;
     }
-    ZelMaskedDebugPrint(kTestMask, "External Loopback ending returning %08x - %s\n", status,
+    ZelMaskedDebugPrint(kLoopbackTestMask, "External Loopback ending returning %08x - %s\n", status,
                         _DorvLookupStatusCodeString(status, nullptr));
     return status;
 }
@@ -348,9 +348,9 @@ bool WorthRestarting(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, _DORV_
         return false;
     if (p->StopOnHwStatError == 1) {
         const u32 errors = ZelGetHwStatFailures(node->AdapterHandle);
-        ZelMaskedDebugPrint(kTestMask, "Errors: %d\n", errors);
+        ZelMaskedDebugPrint(kLoopbackTestMask, "Errors: %d\n", errors);
         if (errors > p->HwStatErrorThreshold) {
-            ZelMaskedDebugPrint(kErrorMask, "%s", lines.hw_errors);
+            ZelMaskedDebugPrint(kLoopbackErrorMask, "%s", lines.hw_errors);
             return false;
         }
     }
@@ -374,18 +374,18 @@ STATUS_CODE _DorvRunRestartingLockStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
             DORV_CALL_SLOT(node, TestTransmitAndReceiveLockStep, p, destination, data_length, data, stop);
         if (round != DORV_PACKET_NOT_RECEIVED) {
             if (round == ZEL_SUCCESS && node->DiagsStats.PacketsSent == 0) {
-                ZelMaskedDebugPrint(kErrorMask, "%s", lines.zero_packets);
+                ZelMaskedDebugPrint(kLoopbackErrorMask, "%s", lines.zero_packets);
                 return DORV_ZERO_PACKETS_SENT;
             }
             return round;
         }
         if (!WorthRestarting(node, p, stop, previous, lines))
             break;
-        ZelMaskedDebugPrint(kTestMask, lines.resetting, (u32)node->DiagsStats.PacketsSent);
+        ZelMaskedDebugPrint(kLoopbackTestMask, lines.resetting, (u32)node->DiagsStats.PacketsSent);
         _DorvStartAdapterForTest(node, p, settings, 1);
         node->DiagsStats.PacketsSent = node->DiagsStats.PacketsReceived;
         if (++restarts > limit) {
-            ZelMaskedDebugPrint(kErrorMask, "%s", lines.too_many);
+            ZelMaskedDebugPrint(kLoopbackErrorMask, "%s", lines.too_many);
             break;
         }
         previous = node->DiagsStats.PacketsSent;
@@ -398,14 +398,14 @@ STATUS_CODE _DorvRunRestartingLockStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
 DorvPublicLoopback _DorvLoopbackForPhyFlag(_ADAPTER_NODE *node, u8 phy_flag)
 {
     if (phy_flag != 1) {
-        ZelMaskedDebugPrint(kTestMask, "Running MAC loopback\n");
+        ZelMaskedDebugPrint(kLoopbackTestMask, "Running MAC loopback\n");
         return DorvTestMacLoopback;
     }
     if (ZelGetMediaType(node->AdapterHandle) != 0) {
-        ZelMaskedDebugPrint(kTestMask, "Running Transceiver loopback\n");
+        ZelMaskedDebugPrint(kLoopbackTestMask, "Running Transceiver loopback\n");
         return DorvTestTcvrLoopback;
     }
-    ZelMaskedDebugPrint(kTestMask, "Running PHY loopback\n");
+    ZelMaskedDebugPrint(kLoopbackTestMask, "Running PHY loopback\n");
     return DorvTestPhyLoopback;
 }
 
@@ -419,10 +419,10 @@ STATUS_CODE _DorvRunPreconfiguredLoopback(_ADAPTER_NODE *node, u8 phy_flag, u8 t
     STATUS_CODE status;
     if (tso) {
         status = DorvPreconfiguredTsoTest(node, stop);
-        ZelMaskedDebugPrint(kTestMask, "TSO test function returned %08x\n", status);
+        ZelMaskedDebugPrint(kLoopbackTestMask, "TSO test function returned %08x\n", status);
     } else {
         status = run(node, phy_flag, stop);
-        ZelMaskedDebugPrint(kTestMask, "Loopback function returned %08x\n", status);
+        ZelMaskedDebugPrint(kLoopbackTestMask, "Loopback function returned %08x\n", status);
     }
     ZelSetResetDelay(handle, 0);
     saved.LoopbackMode = 0;

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr u32 kEntryMask = 0x10000;
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kTransmitMask = 0x18;
+constexpr u32 kTxrxEntryMask = 0x10000;
+constexpr u32 kTxrxTestMask = 0x100000;
+constexpr u32 kTxrxTransmitMask = 0x18;
 constexpr u32 kResetMask = 0x800;
 constexpr u32 kUserDataPattern = 3;
 constexpr u64 kBerFormat = 0xFFFFFFFFFF010001ull;
@@ -177,10 +177,10 @@ template <typename Run> STATUS_CODE RunSmartBer(_ADAPTER_NODE *node, u32 speed, 
 STATUS_CODE DorvTestTransmit(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u8 *destination, u16 data_length,
                              u8 *data, _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters)
 {
-    ZelMaskedDebugPrint(kTransmitMask, "Entering DorvTestTransmit\n");
+    ZelMaskedDebugPrint(kTxrxTransmitMask, "Entering DorvTestTransmit\n");
     if (!node || UserDataWithout(parameters, data, data_length))
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTransmitMask, "Setting queues: TX Queue: %d, RX Queue: %d\n", parameters.TxQueueNumber,
+    ZelMaskedDebugPrint(kTxrxTransmitMask, "Setting queues: TX Queue: %d, RX Queue: %d\n", parameters.TxQueueNumber,
                         parameters.RxQueueNumber);
     SetQueues(node, parameters, true);
     _DorvStartAdapterForTest(node, &parameters, settings, 0);
@@ -207,7 +207,7 @@ STATUS_CODE DorvTestTransmitAndReceive(_ADAPTER_NODE *node, LINK_SETTINGS *setti
                                        u16 data_length, u8 *data, _DORV_EVENT *stop,
                                        _DORV_TXRX_PARAMETERS parameters)
 {
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", "DorvTestTransmitAndReceive");
+    ZelMaskedDebugPrint(kTxrxEntryMask, "Entering %s\n", "DorvTestTransmitAndReceive");
     if (!node)
         return ZEL_INVALID_PARAMETER;
     SetQueues(node, parameters, true);
@@ -239,7 +239,7 @@ STATUS_CODE DorvTestTransmitAndReceiveIncPayload(_ADAPTER_NODE *node, u8 *destin
 STATUS_CODE DorvTestBlastTransmit(_ADAPTER_NODE *node, LINK_SETTINGS *settings, u8 *destination, void *data,
                                   _DORV_EVENT *stop, _DORV_TXRX_PARAMETERS parameters)
 {
-    ZelMaskedDebugPrint(kTransmitMask, "Entering DorvTestTransmit\n");
+    ZelMaskedDebugPrint(kTxrxTransmitMask, "Entering DorvTestTransmit\n");
     dorv::StoreStopWord(stop, 0);
     if (!node || UserDataWithout(parameters, data, data ? 1 : 0))
         return ZEL_INVALID_PARAMETER;
@@ -255,17 +255,17 @@ STATUS_CODE DorvEnableMultiQueueReceiveOnQueue(_ADAPTER_NODE *node, u32 queue)
     if (queue == DORV_NO_RX_QUEUES) {
         for (u32 q = 0; q < count; q++)
             table[q].InUse = 0;
-        ZelMaskedDebugPrint(kTestMask, "Cleared RX all queues for multi queue rx function\n");
+        ZelMaskedDebugPrint(kTxrxTestMask, "Cleared RX all queues for multi queue rx function\n");
         return ZEL_SUCCESS;
     }
     if (queue != DORV_ALL_RX_QUEUES && queue >= count) {
-        ZelMaskedDebugPrint(kTestMask, "Cannot enable queue 0x%08x. Invalid range\n", queue);
+        ZelMaskedDebugPrint(kTxrxTestMask, "Cannot enable queue 0x%08x. Invalid range\n", queue);
         return ZEL_INVALID_PARAMETER;
     }
     for (u32 q = 0; q < count; q++) {
         if (queue == DORV_ALL_RX_QUEUES || q == queue) {
             table[q].InUse = 1;
-            ZelMaskedDebugPrint(kTestMask, "Enabling RX queue %d for multi queue rx function\n", q);
+            ZelMaskedDebugPrint(kTxrxTestMask, "Enabling RX queue %d for multi queue rx function\n", q);
         }
     }
     return ZEL_SUCCESS;
@@ -288,7 +288,7 @@ STATUS_CODE DorvMultiQueueReceive(_ADAPTER_NODE *node, LINK_SETTINGS *settings, 
     for (u32 q = 0; q < count; q++)
         any = any || table[q].InUse;
     if (!any) {
-        ZelMaskedDebugPrint(kTestMask, "DorvMultiQueueReceive exiting. No queues enabled\n");
+        ZelMaskedDebugPrint(kTxrxTestMask, "DorvMultiQueueReceive exiting. No queues enabled\n");
         return ZEL_INVALID_PARAMETER;
     }
     if (settings)
@@ -329,8 +329,8 @@ STATUS_CODE DorvTestPeformSmartBerReceive(_ADAPTER_NODE *node, u32 speed, u64 pa
 
 STATUS_CODE DorvTestPeerSenderResponder(_ADAPTER_NODE *node, DEVICE_LOCATION *peer, _DORV_EVENT *stop)
 {
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", "DorvTestPeerSenderResponder");
-    ZelMaskedDebugPrint(kEntryMask, "Test peer sender responder\n");
+    ZelMaskedDebugPrint(kTxrxEntryMask, "Entering %s\n", "DorvTestPeerSenderResponder");
+    ZelMaskedDebugPrint(kTxrxEntryMask, "Test peer sender responder\n");
     Record record(0);
     auto *second = static_cast<_ADAPTER_NODE *>(ZelAllocateMemory(sizeof(_ADAPTER_NODE)));
     STATUS_CODE status = ZEL_INVALID_PARAMETER;
@@ -347,7 +347,7 @@ STATUS_CODE DorvTestPeerSenderResponder(_ADAPTER_NODE *node, DEVICE_LOCATION *pe
         DorvGenerateAdapterNode(peer, second);
         status = DorvInitializeAdapter(DORV_PEER_INIT_FLAGS, second);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kEntryMask, "Error: adapter initialization failed\n");
+            ZelMaskedDebugPrint(kTxrxEntryMask, "Error: adapter initialization failed\n");
         else
             status = _DorvGenericTestPeerSenderResponder(node, second, p, stop);
         DorvReleaseAdapter(second); // whatever the open left behind
@@ -409,13 +409,13 @@ STATUS_CODE DorvTestIovTransmitAndReceive(_ADAPTER_NODE *node, _DORV_EVENT *stop
     };
     static const Step kSteps[] = {
         {kResetMask, "DorvTestIovTransmitAndReceive: Adapter reset failed\n", ZelResetAdapter},
-        {kTransmitMask, "DorvTestIovTransmitAndReceive: Could not enable transmit unit\n",
+        {kTxrxTransmitMask, "DorvTestIovTransmitAndReceive: Could not enable transmit unit\n",
          [](ADAPTER_HANDLE h) { return ZelSetTransmitUnit(h, 1); }},
-        {kTransmitMask, "DorvTestIovTransmitAndReceive: Could not enable receive unit\n",
+        {kTxrxTransmitMask, "DorvTestIovTransmitAndReceive: Could not enable receive unit\n",
          [](ADAPTER_HANDLE h) { return ZelSetReceiveUnit(h, 1); }},
-        {kTransmitMask, "DorvTestIovTransmitAndReceive: Could not set transmit descriptor type\n",
+        {kTxrxTransmitMask, "DorvTestIovTransmitAndReceive: Could not set transmit descriptor type\n",
          [](ADAPTER_HANDLE h) { return ZelSetTxDescriptorType(h, 1); }},
-        {kTransmitMask, "DorvTestIovTransmitAndReceive: Could not set receive descriptor type\n",
+        {kTxrxTransmitMask, "DorvTestIovTransmitAndReceive: Could not set receive descriptor type\n",
          [](ADAPTER_HANDLE h) { return ZelSetRxDescriptorType(h, 1); }},
     };
     for (const Step &step : kSteps) {

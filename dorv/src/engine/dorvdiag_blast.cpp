@@ -14,8 +14,8 @@ using namespace dorv::traffic;
 
 namespace {
 
-constexpr u8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-constexpr u32 kUserDataPattern = 3;
+constexpr u8 kBlastBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr u32 kBlastUserDataPattern = 3;
 constexpr u32 kAfterBlastMs = 2;
 constexpr u32 kBlastStatus = 5;
 
@@ -80,8 +80,8 @@ STATUS_CODE _DorvGenericTestBlastTransmit(_ADAPTER_NODE *node, _DORV_TXRX_PARAME
     if (!packet.data || !data.data)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    u8 *to = destination ? destination : const_cast<u8 *>(kBroadcast);
-    if (PayloadPattern(parameters) == kUserDataPattern) {
+    u8 *to = destination ? destination : const_cast<u8 *>(kBlastBroadcast);
+    if (PayloadPattern(parameters) == kBlastUserDataPattern) {
         LoadFromFile(node, parameters, to, static_cast<const char *>(file), packet.data, data.data);
     } else {
         for (u64 i = 0; i < parameters->PacketsToSend; i++) {

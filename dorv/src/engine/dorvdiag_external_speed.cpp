@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kExternalSpeedTestMask = 0x100000;
+constexpr u32 kExternalSpeedErrorMask = 0x900000;
 constexpr u32 kAttempts = 5;
 constexpr u32 kMessageBytes = 80;
 
@@ -56,12 +56,12 @@ STATUS_CODE _DorvEndExternalLoopbackSpeed(char *message, u32 mbps, STATUS_CODE s
 {
     if (dorv::StopRequested(stop)) {
         _DorvAppendLoopbackMessage(message, "External Loopback Test cancelled by user during %dMbps test.\n", mbps);
-        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback @ %dMbps cancelled by user.\n", mbps);
+        ZelMaskedDebugPrint(kExternalSpeedTestMask, "ExternalLoopback @ %dMbps cancelled by user.\n", mbps);
         return DORV_EXTERNAL_LOOPBACK_STOPPED;
     }
     if (status != ZEL_SUCCESS) {
         _DorvAppendLoopbackMessage(message, "External Loopback Test failed loopback at %dMbps.\n", mbps);
-        ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback - %dMbps loopback failed. %08X\n", mbps, status);
+        ZelMaskedDebugPrint(kExternalSpeedErrorMask, "ExternalLoopback - %dMbps loopback failed. %08X\n", mbps, status);
     }
     return status;
 }
@@ -92,14 +92,14 @@ STATUS_CODE _DorvRunExternalLoopbackSpeed(_ADAPTER_NODE *node, const DORV_EXTERN
                                                                              nullptr, stop);
         if (status != DORV_NO_LINK && status != DORV_PACKET_NOT_RECEIVED)
             break;
-        ZelMaskedDebugPrint(kTestMask, "_DorvGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n",
+        ZelMaskedDebugPrint(kExternalSpeedTestMask, "_DorvGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n",
                             status, attempt);
     }
     if (status == ZEL_SUCCESS) {
         if (node->DiagsStats.VerificationErrors != 0 || node->DiagsStats.VerificationSuccess == 0)
             status = DORV_EXTERNAL_LOOPBACK_FAILED;
         else
-            ZelMaskedDebugPrint(kTestMask, "External Loopback success - %d data verify failure, %d data successes\n",
+            ZelMaskedDebugPrint(kExternalSpeedTestMask, "External Loopback success - %d data verify failure, %d data successes\n",
                                 0, (u32)node->DiagsStats.VerificationSuccess);
     }
     saved.LoopbackMode = 0;

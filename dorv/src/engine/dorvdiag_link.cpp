@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kLinkTestMask = 0x100000;
 constexpr u32 kLinkMask = 0x2000;
 constexpr u32 kK1MacType = 0x36;
 constexpr u32 kPollStepMs = 100;
@@ -59,22 +59,22 @@ u8 _DorvStartAdapterForTest(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *pa
         _DorvShuffleRandomTable(node, 0);
     if (parameters && parameters->DontResetAdapter == 1) {
         if (parameters->DontStartAdapter == 1) {
-            ZelMaskedDebugPrint(kTestMask, "_DorvStartAdapterForTest: Skipping adapter reset and start\n");
+            ZelMaskedDebugPrint(kLinkTestMask, "_DorvStartAdapterForTest: Skipping adapter reset and start\n");
         } else {
-            ZelMaskedDebugPrint(kTestMask, "_DorvStartAdapterForTest: Starting adapter\n");
+            ZelMaskedDebugPrint(kLinkTestMask, "_DorvStartAdapterForTest: Starting adapter\n");
             if (ZelStartAdapter(handle) != ZEL_SUCCESS)
-                ZelMaskedDebugPrint(kTestMask, "_DorvStartAdapterForTest: Can't start adapter\n");
+                ZelMaskedDebugPrint(kLinkTestMask, "_DorvStartAdapterForTest: Can't start adapter\n");
         }
     } else {
-        ZelMaskedDebugPrint(kTestMask, "_DorvStartAdapterForTest: Resetting adapter\n");
+        ZelMaskedDebugPrint(kLinkTestMask, "_DorvStartAdapterForTest: Resetting adapter\n");
         if (ZelResetAdapter(handle) != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kTestMask, "_DorvStartAdapterForTest: Can't reset adapter\n");
+            ZelMaskedDebugPrint(kLinkTestMask, "_DorvStartAdapterForTest: Can't reset adapter\n");
     }
     if (settings) {
-        ZelMaskedDebugPrint(kTestMask, "_DorvStartAdapterForTest: Resetting link\n");
+        ZelMaskedDebugPrint(kLinkTestMask, "_DorvStartAdapterForTest: Resetting link\n");
         ZelResetLink(handle, settings, nullptr);
     } else {
-        ZelMaskedDebugPrint(kTestMask, "_DorvStartAdapterForTest: Skipping link reset\n");
+        ZelMaskedDebugPrint(kLinkTestMask, "_DorvStartAdapterForTest: Skipping link reset\n");
     }
     bool offload_failed = false;
     if (parameters)
@@ -137,7 +137,7 @@ u8 _DorvPollLinkWithin(_ADAPTER_NODE *node, _DORV_EVENT *stop, u32 timeout_ms, u
 
 u32 _DorvGenericTestTimeToLink(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_EVENT *stop)
 {
-    ZelMaskedDebugPrint(kTestMask, "\nBeginning Time To Link Test\n");
+    ZelMaskedDebugPrint(kLinkTestMask, "\nBeginning Time To Link Test\n");
     auto *current = static_cast<LINK_SETTINGS *>(ZelAllocateMemory(sizeof(LINK_SETTINGS)));
     if (!current || !node) {
         if (current)
@@ -148,14 +148,14 @@ u32 _DorvGenericTestTimeToLink(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DO
     _DORV_EVENT *event = stop ? stop : &never_set;
     ADAPTER_HANDLE handle = node->AdapterHandle;
 
-    ZelMaskedDebugPrint(kTestMask, "Resetting Adapter\n");
+    ZelMaskedDebugPrint(kLinkTestMask, "Resetting Adapter\n");
     ZelResetAdapter(handle);
     if (!settings) {
         ZelGetLinkSettings(handle, current);
         settings = current;
     }
     const u64 start = ZelGetTimeStamp();
-    ZelMaskedDebugPrint(kTestMask, "Resetting Link on Adapter\n");
+    ZelMaskedDebugPrint(kLinkTestMask, "Resetting Link on Adapter\n");
     ZelResetLink(handle, settings, nullptr);
 
     const u32 step = ZelGetMediaType(handle) == 1 ? kFibrePollStepMs : kPollStepMs;
@@ -163,14 +163,14 @@ u32 _DorvGenericTestTimeToLink(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DO
     u32 polled_ms = 0;
     bool failed = false;
     for (u32 pass = 1; !failed && result == DORV_NO_TIME_TO_LINK; pass++) {
-        ZelMaskedDebugPrint(kTestMask, "Starting main TTL Loop %d of 5 max\n", (int)pass);
+        ZelMaskedDebugPrint(kLinkTestMask, "Starting main TTL Loop %d of 5 max\n", (int)pass);
         // Wait for a valid link state.
         for (;;) {
             if (dorv::StopRequested(event)) {
                 failed = true;
                 break;
             }
-            ZelMaskedDebugPrint(kTestMask, "Starting Link Check Loop. %d of 30000 ms have passed\n", (int)polled_ms);
+            ZelMaskedDebugPrint(kLinkTestMask, "Starting Link Check Loop. %d of 30000 ms have passed\n", (int)polled_ms);
             ZelDelayMilliseconds(step);
             polled_ms += step;
             _DorvDetermineAndRunTxRxCallback(node);
@@ -188,7 +188,7 @@ u32 _DorvGenericTestTimeToLink(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DO
         ZelHasLinkChanged(handle); // clears the indication of this link coming up
         bool flopped = false;
         for (u32 check = 1; check <= kFlopChecks && !flopped; check++) {
-            ZelMaskedDebugPrint(kTestMask, "Starting Link Flop Check loop %d of 5.\n", (int)check);
+            ZelMaskedDebugPrint(kLinkTestMask, "Starting Link Flop Check loop %d of 5.\n", (int)check);
             flopped = ZelHasLinkChanged(handle) != 0;
             if (!flopped) {
                 ZelDelayMilliseconds(kFlopCheckMs);
@@ -196,19 +196,19 @@ u32 _DorvGenericTestTimeToLink(_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DO
             }
         }
         if (!flopped) {
-            ZelMaskedDebugPrint(kTestMask, "Link didn't flop, exiting with pass\n");
+            ZelMaskedDebugPrint(kLinkTestMask, "Link didn't flop, exiting with pass\n");
             const u64 ticks_per_ms = ZelGetTimeStampsPerMillisecond();
             result = ticks_per_ms ? static_cast<u32>((link_time - start) / ticks_per_ms) : 0;
             break;
         }
-        ZelMaskedDebugPrint(kTestMask, "Link Flopped, restarting link check\n");
+        ZelMaskedDebugPrint(kLinkTestMask, "Link Flopped, restarting link check\n");
         if (pass >= kTimeToLinkPasses || polled_ms >= kTimeToLinkLimitMs)
             failed = true;
     }
     if (failed)
-        ZelMaskedDebugPrint(kTestMask, "No link obtained, failing test\n");
+        ZelMaskedDebugPrint(kLinkTestMask, "No link obtained, failing test\n");
     ZelFreeMemory(current);
-    ZelMaskedDebugPrint(kTestMask, "Time To Link Test ending returning %d milliseconds\n", (int)result);
+    ZelMaskedDebugPrint(kLinkTestMask, "Time To Link Test ending returning %d milliseconds\n", (int)result);
     return result;
 }
 

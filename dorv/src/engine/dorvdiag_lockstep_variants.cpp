@@ -11,7 +11,7 @@ using namespace dorv::traffic;
 
 namespace {
 
-constexpr u32 kDefaultPacingUs = 2;
+constexpr u32 kLockstepVariantsDefaultPacingUs = 2;
 constexpr u32 kSegmentBufferBytes = 18252;
 constexpr u32 kSegmentTableBytes = 128;
 constexpr u32 kSegmentationBit = 0x2000;
@@ -69,7 +69,7 @@ STATUS_CODE RunVariant(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, _
 void Pace(const _DORV_TXRX_PARAMETERS &p)
 {
     if (p.TxPacketPacingDisabled != 1)
-        ZelDelayMicroseconds(p.PacketPacingMicrosecondValue ? p.PacketPacingMicrosecondValue : kDefaultPacingUs);
+        ZelDelayMicroseconds(p.PacketPacingMicrosecondValue ? p.PacketPacingMicrosecondValue : kLockstepVariantsDefaultPacingUs);
 }
 
 // A receive attempt that timed out: the first one is a missing packet, a

@@ -17,7 +17,7 @@ namespace {
 constexpr u32 kWorkerPollMs = 100;
 constexpr u32 kDrainQuietMs = 200;
 constexpr u32 kDrainStepUs = 100;
-constexpr u32 kIdlePollUs = 5;
+constexpr u32 kLoopsDuplexIdlePollUs = 5;
 
 u64 ElapsedMs(u64 since)
 {
@@ -351,7 +351,7 @@ void _DorvGenericReceiveThread(void *raw)
         if (ZelReceiveDataOnQueue(handle, ZelGetCurrentRxQueue(handle), verify ? c->ReceiveBuffer : nullptr, &size,
                                   &word) != ZEL_SUCCESS) {
             __atomic_add_fetch(&c->EmptyPolls, 1u, __ATOMIC_RELEASE);
-            ZelDelayMicroseconds(kIdlePollUs);
+            ZelDelayMicroseconds(kLoopsDuplexIdlePollUs);
             continue;
         }
         c->ReceivedLength = size;
@@ -477,14 +477,14 @@ STATUS_CODE _DorvGenericMultiQueueReceive(_ADAPTER_NODE *node, _DORV_EVENT *stop
     for (u32 queue = 0; count && !dorv::StopRequested(stop); queue = queue + 1 < count ? queue + 1 : 0) {
         if (!table[queue].InUse) {
             ZelMaskedDebugPrint(kQueueMask, "Skipping receive on queue %d - it's not marked in use\n", (int)queue);
-            ZelDelayMicroseconds(kIdlePollUs);
+            ZelDelayMicroseconds(kLoopsDuplexIdlePollUs);
             continue;
         }
         ZelMaskedDebugPrint(kQueueMask, "Attempting receive on queue %d\n", (int)queue);
         u32 pending = 0;
         ZelGetReceiveResourceCountOnQueue(handle, queue, &pending);
         if (pending == 0) {
-            ZelDelayMicroseconds(kIdlePollUs);
+            ZelDelayMicroseconds(kLoopsDuplexIdlePollUs);
             continue;
         }
         ZelMaskedDebugPrint(kQueueMask, "Queue %d has %d packets\n", (int)queue, (int)pending);

@@ -18,7 +18,7 @@ using namespace dorv::traffic;
 namespace {
 
 constexpr u32 kRunningStatus = 7;
-constexpr u32 kDefaultPacingUs = 100;
+constexpr u32 kMultiDefaultPacingUs = 100;
 constexpr u32 kLockStepPacingUs = 2;
 constexpr u32 kEndOfFrame = 1;
 // The receive buffer of the free-running run holds the largest packet and
@@ -38,7 +38,7 @@ struct Packet {
     bool built = false;
 };
 
-bool Rebuild(const Packet &packet, const _DORV_TXRX_PARAMETERS *p)
+bool MultiRebuild(const Packet &packet, const _DORV_TXRX_PARAMETERS *p)
 {
     return !packet.built || p->GenerateRandomPacketData == 1 || p->GenerateRandomPayloadData == 1;
 }
@@ -182,7 +182,7 @@ STATUS_CODE _DorvGenericMultipleAdapterTransmitAndReceive(_DORV_TXRX_PARAMETERS 
         _ADAPTER_NODE *node = entry.Node;
         node->CurrentTestStatus = kRunningStatus;
         Packet &packet = packets[i];
-        if (Rebuild(packet, p))
+        if (MultiRebuild(packet, p))
             Build(node, p, entry.MacAddress, data_length, data, &packet, &counter);
         if (entry.Mode == 1 || entry.Mode == 3)
             ReceiveSide(node, p, packet, receive.get());
@@ -193,7 +193,7 @@ STATUS_CODE _DorvGenericMultipleAdapterTransmitAndReceive(_DORV_TXRX_PARAMETERS 
                 TransmitSide(node, p, packet);
             if (p->TxPacketPacingDisabled != 1)
                 ZelDelayMicroseconds(p->PacketPacingMicrosecondValue ? p->PacketPacingMicrosecondValue
-                                                                     : kDefaultPacingUs);
+                                                                     : kMultiDefaultPacingUs);
             if (p->PacketsToSend != DORV_NO_PACKET_LIMIT && node->DiagsStats.PacketsSent == p->PacketsToSend)
                 return ZEL_SUCCESS;
         }
@@ -263,7 +263,7 @@ STATUS_CODE _DorvGenericMultiTransmitAndReceiveLockStep(_DORV_TXRX_PARAMETERS *p
         node->CurrentTestStatus = kRunningStatus;
         rounds++;
         Packet &packet = packets[i];
-        if (Rebuild(packet, p))
+        if (MultiRebuild(packet, p))
             Build(node, p, entry.MacAddress, 0, nullptr, &packet, &counter);
         u32 flags = kEndOfFrame;
         if (ZelTransmitData(handle, packet.bytes.get(), packet.length, &flags) == ZEL_SUCCESS)

@@ -15,7 +15,7 @@ using namespace dorv::traffic;
 namespace {
 
 constexpr u32 kLinkingStatus = 2;
-constexpr u32 kRunningStatus = 7;
+constexpr u32 kPeerRunningStatus = 7;
 constexpr u32 kFirstSpeedStatus = 8;
 constexpr u32 kResetAttempts = 3;
 constexpr u32 kPasses = 5;
@@ -138,7 +138,7 @@ STATUS_CODE _DorvGenericTestDualAdapterSenderResponder(_ADAPTER_NODE *a, _ADAPTE
         _DorvDetermineAndRunTxRxCallback(a);
         DoneChecks done;
         done.Start(a, *p, true);
-        a->CurrentTestStatus = kRunningStatus;
+        a->CurrentTestStatus = kPeerRunningStatus;
         u32 length = 0;
         for (u32 round = 0; transmit && a_receive && b_receive && !dorv::StopRequested(stop); round++) {
             if (round == 0 || RandomContent(*p)) {
@@ -225,7 +225,7 @@ STATUS_CODE _DorvGenericTestPeerSenderResponder(_ADAPTER_NODE *a, _ADAPTER_NODE 
                 if (pass > 0)
                     ZelDelayMilliseconds(kRetryWaitMs);
                 ZelMaskedDebugPrint(kTestMask, "Calling DorvTestDualAdapterSenderResponder\n");
-                a->CurrentTestStatus = kRunningStatus;
+                a->CurrentTestStatus = kPeerRunningStatus;
                 status = DorvTestDualAdapterSenderResponder(a, b, p, nullptr, 0, nullptr, stop);
                 if (status == ZEL_SUCCESS)
                     break;

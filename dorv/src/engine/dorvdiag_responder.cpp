@@ -22,7 +22,7 @@ constexpr u32 kCommandCodeOffset = 26;
 constexpr u8 kCommandLength[2] = {0x64, 0x00};
 constexpr u32 kResponderOffloadBit = 0x4000;
 constexpr u32 kWriteBackBytes = 32;
-constexpr u32 kIdlePollUs = 5;
+constexpr u32 kResponderIdlePollUs = 5;
 constexpr u8 kAllOnes[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr u8 kNoAddress[6] = {};
 
@@ -316,7 +316,7 @@ STATUS_CODE _DorvGenericActAsResponder(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
         return opened;
     while (!(stop && *stop == 1)) {
         if (_DorvResponderServe(&responder) == 0)
-            ZelDelayMicroseconds(kIdlePollUs);
+            ZelDelayMicroseconds(kResponderIdlePollUs);
         _DorvDetermineAndRunTxRxCallback(node);
     }
     return _DorvResponderClose(&responder);

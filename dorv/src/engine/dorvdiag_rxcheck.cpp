@@ -14,13 +14,13 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kRxcheckTestMask = 0x100000;
+constexpr u32 kRxcheckErrorMask = 0x900000;
 constexpr u32 kPollStepUs = 5;
 constexpr u32 kSignatureOffset = 14;
 constexpr u8 kSignature[22] = {0, 0, 0, 0, 'A', 'D', 'A', 'P', 'T', 'E', 'R', ' ',
                                'D', 'I', 'A', 'G', 'N', 'O', 'S', 'T', 'I', 'C'};
-constexpr u8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr u8 kRxcheckBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr u8 kZeroAddress[6] = {};
 constexpr u32 kCrcOffset = 44;
 constexpr u32 kLengthFieldOffset = 36;
@@ -34,7 +34,7 @@ bool SameAddress(const u8 *a, const u8 *b)
 
 void PrintAddressPair(const char *format, const u8 *a, const u8 *b)
 {
-    ZelMaskedDebugPrint(kTestMask, format, a[0], a[1], a[2], a[3], a[4], a[5], b[0], b[1], b[2], b[3], b[4], b[5]);
+    ZelMaskedDebugPrint(kRxcheckTestMask, format, a[0], a[1], a[2], a[3], a[4], a[5], b[0], b[1], b[2], b[3], b[4], b[5]);
 }
 
 // The thread context of a queue, when the run has one for it.
@@ -65,18 +65,18 @@ u8 SampledCompare(_ADAPTER_NODE *node, const u8 *received, u32 received_length, 
     for (u32 at = first; at < length; at += step) {
         if (received[at] == expected[at])
             continue;
-        ZelMaskedDebugPrint(kErrorMask, "Packet fails check\n");
+        ZelMaskedDebugPrint(kRxcheckErrorMask, "Packet fails check\n");
         node->DiagsStats.VerificationErrors++;
         _DORV_CORRUPTED_PACKET &capture = node->CorruptedPacket;
         capture.ErrorOffset = at;
         capture.CompareLength = length;
         capture.Stored = 1;
-        ZelMaskedDebugPrint(kErrorMask, "Corrupted packet stored. Bad offset %d\n", (int)at);
+        ZelMaskedDebugPrint(kRxcheckErrorMask, "Corrupted packet stored. Bad offset %d\n", (int)at);
         std::memset(capture.ReceivedData, 0, sizeof(capture.ReceivedData));
         std::memset(capture.ExpectedData, 0, sizeof(capture.ExpectedData));
         std::memcpy(capture.ReceivedData, received, length);
         std::memcpy(capture.ExpectedData, expected, length);
-        ZelMaskedDebugPrint(kErrorMask, "Compare size %d\n", (int)length);
+        ZelMaskedDebugPrint(kRxcheckErrorMask, "Compare size %d\n", (int)length);
         return 0;
     }
     CountPass(node);
@@ -108,17 +108,17 @@ u8 _DorvIsPacketMyPacketOnQueue(_ADAPTER_NODE *node, u8 *frame, const _DORV_TXRX
     const bool broadcast_allowed = parameters->AcceptBroadcastPackets == 1;
     bool addressed = SameAddress(frame, node->PermanentNetAddress) ||
                      (context && SameAddress(frame, context->MacAddress)) ||
-                     (broadcast_allowed && SameAddress(frame, kBroadcast));
+                     (broadcast_allowed && SameAddress(frame, kRxcheckBroadcast));
     if (!addressed) {
         if (broadcast_allowed)
-            ZelMaskedDebugPrint(kTestMask, "Allow broadcast is true, packet is not broadcast.\n");
+            ZelMaskedDebugPrint(kRxcheckTestMask, "Allow broadcast is true, packet is not broadcast.\n");
         const u8 answer = ZelCheckMacAdrForQueue(node->AdapterHandle, frame, queue);
         if (answer == 0) {
             PrintAddressPair("Dest Address: 0x%02x-0x%02x-0x%02x-0x%02x-0x%02x-0x%02x Source Address: "
                              "0x%02x-0x%02x-0x%02x-0x%02x-0x%02x-0x%02x\n",
                              frame, frame + 6);
             const u8 *own = node->PermanentNetAddress;
-            ZelMaskedDebugPrint(kTestMask, "Expected    Packet header: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x\n",
+            ZelMaskedDebugPrint(kRxcheckTestMask, "Expected    Packet header: 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x 0x%02x\n",
                                 own[0], own[1], own[2], own[3], own[4], own[5]);
             return 0;
         }
@@ -128,7 +128,7 @@ u8 _DorvIsPacketMyPacketOnQueue(_ADAPTER_NODE *node, u8 *frame, const _DORV_TXRX
     if (parameters->RestrictToExpectedSource != 1 || SameAddress(parameters->ExpectedSourceAddress, kZeroAddress) ||
         SameAddress(frame + 6, parameters->ExpectedSourceAddress))
         return 1;
-    ZelMaskedDebugPrint(kTestMask, "Packet rejected because from an unknown source\n");
+    ZelMaskedDebugPrint(kRxcheckTestMask, "Packet rejected because from an unknown source\n");
     PrintAddressPair("Source Address: 0x%02x-0x%02x-0x%02x-0x%02x-0x%02x-0x%02x Expected Address: "
                      "0x%02x-0x%02x-0x%02x-0x%02x-0x%02x-0x%02x\n",
                      frame + 6, parameters->ExpectedSourceAddress);
@@ -239,7 +239,7 @@ STATUS_CODE _DorvPollForAndReceivePacket(_ADAPTER_NODE *node, const _DORV_TXRX_P
     if (!node || !parameters || !buffer || !length)
         return ZEL_INVALID_PARAMETER;
     if (_DorvPollForPendingRxResource(node, queue, DORV_RECEIVE_TIMEOUT_MS, stop) == 0) {
-        ZelMaskedDebugPrint(kErrorMask,
+        ZelMaskedDebugPrint(kRxcheckErrorMask,
                             "_DorvPollForAndReceivePacket on Queue %X: RxResources = 0, receive timed out\n", queue);
         return DORV_PACKET_NOT_RECEIVED;
     }
@@ -270,13 +270,13 @@ STATUS_CODE _DorvPollForAndReceivePacket(_ADAPTER_NODE *node, const _DORV_TXRX_P
                     *length = size;
                 return ZEL_SUCCESS;
             }
-            ZelMaskedDebugPrint(kTestMask, "Packet is not destined for me or header is corrupted.  Queue = %X\n",
+            ZelMaskedDebugPrint(kRxcheckTestMask, "Packet is not destined for me or header is corrupted.  Queue = %X\n",
                                 queue);
-            ZelMaskedDebugPrint(kTestMask, "Dest: %2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x\n", buffer[0], buffer[1],
+            ZelMaskedDebugPrint(kRxcheckTestMask, "Dest: %2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x\n", buffer[0], buffer[1],
                                 buffer[2], buffer[3], buffer[4], buffer[5]);
             if (const _DORV_THREAD_CONTEXT *context = ContextOfQueue(node, queue)) {
                 const u8 *a = context->MacAddress;
-                ZelMaskedDebugPrint(kTestMask, "Expected: %2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x\n", a[0], a[1], a[2],
+                ZelMaskedDebugPrint(kRxcheckTestMask, "Expected: %2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x\n", a[0], a[1], a[2],
                                     a[3], a[4], a[5]);
             }
             foreign = true;

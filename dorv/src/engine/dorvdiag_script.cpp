@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr u32 kInfoMask = 0x100000;
-constexpr u32 kFailMask = 0x900000;
+constexpr u32 kScriptInfoMask = 0x100000;
+constexpr u32 kScriptFailMask = 0x900000;
 constexpr u32 kWholeValue = 0xFFFFFFFFu;
 constexpr size_t kLongestLine = 255;
 constexpr u32 kConfigDwords = 4096 / 4;
@@ -230,11 +230,11 @@ STATUS_CODE ParseLine(_ADAPTER_NODE *node, const char *line, u32 number)
     case 2: {
         u32 count = 0;
         if (std::strcmp(command, "delay") != 0) {
-            ZelMaskedDebugPrint(kFailMask, "Unknown command '%s' at line %d\n", command, number);
+            ZelMaskedDebugPrint(kScriptFailMask, "Unknown command '%s' at line %d\n", command, number);
             return DORV_SCRIPT_SYNTAX_ERROR;
         }
         if (!DecimalCount(memory, &count)) {
-            ZelMaskedDebugPrint(kFailMask, "General syntax error at line %d: '%s'\n", number, line);
+            ZelMaskedDebugPrint(kScriptFailMask, "General syntax error at line %d: '%s'\n", number, line);
             return DORV_SCRIPT_SYNTAX_ERROR;
         }
         return _DorvAddRegisterScriptNode(node, DORV_SCRIPT_DELAY, DORV_SPACE_CSR, 0, count, kWholeValue, number);
@@ -243,24 +243,24 @@ STATUS_CODE ParseLine(_ADAPTER_NODE *node, const char *line, u32 number)
     case 6: {
         const u32 operation = Keyword(command, kCommands, 3);
         if (!operation) {
-            ZelMaskedDebugPrint(kFailMask, "Unknown command '%s' at line %d\n", command, number);
+            ZelMaskedDebugPrint(kScriptFailMask, "Unknown command '%s' at line %d\n", command, number);
             return DORV_SCRIPT_SYNTAX_ERROR;
         }
         const u32 type = MemoryTypeOf(memory);
         if (!type) {
-            ZelMaskedDebugPrint(kFailMask, "Unknown memory type '%s' at line %d\n", memory, number);
+            ZelMaskedDebugPrint(kScriptFailMask, "Unknown memory type '%s' at line %d\n", memory, number);
             return DORV_SCRIPT_SYNTAX_ERROR;
         }
         if (fields == 4)
             mask = kWholeValue;
         if (const char *why = Refusal(node, operation, type, address)) {
-            ZelMaskedDebugPrint(kFailMask, "Address 0x%x of %s %s at line %d\n", address, memory, why, number);
+            ZelMaskedDebugPrint(kScriptFailMask, "Address 0x%x of %s %s at line %d\n", address, memory, why, number);
             return DORV_SCRIPT_SYNTAX_ERROR;
         }
         return _DorvAddRegisterScriptNode(node, operation, type, address, value, mask, number);
     }
     default: // 3, 5, or a line of white space alone
-        ZelMaskedDebugPrint(kFailMask, "General syntax error at line %d: '%s'\n", number, line);
+        ZelMaskedDebugPrint(kScriptFailMask, "General syntax error at line %d: '%s'\n", number, line);
         return DORV_SCRIPT_SYNTAX_ERROR;
     }
 }
@@ -296,7 +296,7 @@ u32 WriteSpace(_ADAPTER_NODE *node, const DORV_REGISTER_SCRIPT_NODE &op)
     if (op.Mask != kWholeValue)
         value = _DorvSetBitsWithMask(ReadSpace(node, op), op.Value, op.Mask, space.width);
     if (const char *why = Refusal(node, op.Operation, op.MemoryType, op.Address)) {
-        ZelMaskedDebugPrint(kFailMask, "Line %d: %s offset 0x%x %s; not written\n", op.LineNumber, space.log_name,
+        ZelMaskedDebugPrint(kScriptFailMask, "Line %d: %s offset 0x%x %s; not written\n", op.LineNumber, space.log_name,
                             op.Address, why);
         return value;
     }
@@ -322,7 +322,7 @@ STATUS_CODE _DorvAddRegisterScriptNode(_ADAPTER_NODE *node, u32 operation, u32 m
     auto *added = static_cast<DORV_REGISTER_SCRIPT_NODE *>(ZelAllocateMemory(sizeof(DORV_REGISTER_SCRIPT_NODE)));
     if (!added)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
-    ZelMaskedDebugPrint(kInfoMask, "Adding Line %3d) %d, %d, 0x%x, 0x%x, Mask 0x%x\n", line_number, operation,
+    ZelMaskedDebugPrint(kScriptInfoMask, "Adding Line %3d) %d, %d, 0x%x, 0x%x, Mask 0x%x\n", line_number, operation,
                         memory_type, address, value, mask);
     *added = {operation, memory_type, address, value, mask, line_number, nullptr};
     // The tail pointer keeps appending constant-time, whatever the length.
@@ -358,7 +358,7 @@ STATUS_CODE _DorvParseOpenScriptFile(_ADAPTER_NODE *node, FILE *file, u32 *line_
         STATUS_CODE status = ZEL_SUCCESS;
         if (too_long) {
             // A long line is refused whole: its tail must not become a line of its own.
-            ZelMaskedDebugPrint(kFailMask, "Line %d is longer than %d characters\n", number,
+            ZelMaskedDebugPrint(kScriptFailMask, "Line %d is longer than %d characters\n", number,
                                 static_cast<int>(kLongestLine));
             status = DORV_SCRIPT_SYNTAX_ERROR;
         } else if (line[0] != '#' && line[0] != ' ' && line[0] != '\r' && line[0] != '\0') {
@@ -382,25 +382,25 @@ STATUS_CODE _DorvTestRegistersFromScriptStructure(_ADAPTER_NODE *node, u32 *addr
         const Space &space = SpaceOf(op->MemoryType);
         switch (op->Operation) {
         case DORV_SCRIPT_READ:
-            ZelMaskedDebugPrint(kInfoMask, "Line %d: Read 0x%x from %s register 0x%x", op->LineNumber,
+            ZelMaskedDebugPrint(kScriptInfoMask, "Line %d: Read 0x%x from %s register 0x%x", op->LineNumber,
                                 ReadSpace(node, *op), space.log_name, op->Address);
             break;
         case DORV_SCRIPT_COMPARE: {
             STATUS_CODE access = ZEL_SUCCESS;
             const u32 read = ReadSpace(node, *op, &access);
-            ZelMaskedDebugPrint(kInfoMask, "Line %d: Comparing value 0x%x against 0x%x from %s register 0x%x...\n",
+            ZelMaskedDebugPrint(kScriptInfoMask, "Line %d: Comparing value 0x%x against 0x%x from %s register 0x%x...\n",
                                 op->LineNumber, read, op->Value & op->Mask, space.log_name, op->Address);
             // A register that cannot be read has shown nothing: it fails the
             // compare even where the expected value is the 0 it was left at.
             if (access != ZEL_SUCCESS)
-                ZelMaskedDebugPrint(kFailMask, "Line %d: Cannot read %s register 0x%x: %s\n", op->LineNumber,
+                ZelMaskedDebugPrint(kScriptFailMask, "Line %d: Cannot read %s register 0x%x: %s\n", op->LineNumber,
                                     space.log_name, op->Address, ZelGetStatusCodeDescription(access));
             const bool equal = access == ZEL_SUCCESS &&
                                (op->Mask == kWholeValue
                                     ? read == op->Value
                                     : _DorvCompareBitsWithMask(read, op->Value, op->Mask, space.width) != 0);
             if (equal) {
-                ZelMaskedDebugPrint(kInfoMask, "PASS\n");
+                ZelMaskedDebugPrint(kScriptInfoMask, "PASS\n");
                 break;
             }
             if (address_out)
@@ -409,22 +409,22 @@ STATUS_CODE _DorvTestRegistersFromScriptStructure(_ADAPTER_NODE *node, u32 *addr
                 *value_out = read;
             if (line_out)
                 *line_out = op->LineNumber;
-            ZelMaskedDebugPrint(kFailMask, "Line %d: Compare failed! Read 0x%x. Expected 0x%x\n", op->LineNumber, read,
+            ZelMaskedDebugPrint(kScriptFailMask, "Line %d: Compare failed! Read 0x%x. Expected 0x%x\n", op->LineNumber, read,
                                 op->Value);
             return DORV_REGISTER_TEST_FAILED;
         }
         case DORV_SCRIPT_WRITE: {
             const u32 written = WriteSpace(node, *op);
-            ZelMaskedDebugPrint(kInfoMask, "Line %d: Wrote %s offset 0x%x = 0x%x\n", op->LineNumber, space.log_name,
+            ZelMaskedDebugPrint(kScriptInfoMask, "Line %d: Wrote %s offset 0x%x = 0x%x\n", op->LineNumber, space.log_name,
                                 op->Address, written);
             break;
         }
         case DORV_SCRIPT_DELAY:
-            ZelMaskedDebugPrint(kInfoMask, "Line %d: Delay %d microseconds\n", op->LineNumber, op->Value);
+            ZelMaskedDebugPrint(kScriptInfoMask, "Line %d: Delay %d microseconds\n", op->LineNumber, op->Value);
             ZelDelayMicroseconds(op->Value);
             break;
         default:
-            ZelMaskedDebugPrint(kInfoMask, "Line %d: Unknown operation %d\n", op->LineNumber, op->Operation);
+            ZelMaskedDebugPrint(kScriptInfoMask, "Line %d: Unknown operation %d\n", op->LineNumber, op->Operation);
             break;
         }
     }
@@ -443,7 +443,7 @@ STATUS_CODE DorvParseScriptFile(_ADAPTER_NODE *node, const char *path, u32 *line
         file = nullptr;
     }
     if (!file) {
-        ZelMaskedDebugPrint(kFailMask, "Cannot open script file '%s'\n", path);
+        ZelMaskedDebugPrint(kScriptFailMask, "Cannot open script file '%s'\n", path);
         if (line_out)
             *line_out = 0;
         return DORV_SCRIPT_SYNTAX_ERROR;
@@ -466,7 +466,7 @@ STATUS_CODE DorvTestRegistersFromScriptFile(_ADAPTER_NODE *node, const char *pat
     const STATUS_CODE status = DorvParseScriptFile(node, path, line_out);
     if (status != ZEL_SUCCESS) {
         if (line_out)
-            ZelMaskedDebugPrint(kInfoMask, "Parsing register script file failed line %d\n", *line_out);
+            ZelMaskedDebugPrint(kScriptInfoMask, "Parsing register script file failed line %d\n", *line_out);
         return status;
     }
     return DorvTestRegistersFromScriptStructure(node, address_out, value_out, line_out);

@@ -17,7 +17,7 @@ namespace {
 using dorv::traffic::PacketBuffer;
 
 constexpr u32 kLogMask = 0x800000;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kBcnTestsAllocationFailed = 0xC86A0002u;
 constexpr u32 kNoLink = 0xC86A2008u;
 constexpr u16 kBcnType = 0x8886;
 constexpr u32 kBcnFrameKind = 2;
@@ -122,7 +122,7 @@ STATUS_CODE _DorvGenericTestBcnRx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p,
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
     PacketBuffer tx, rx;
     if (!tx || !rx)
-        return kAllocationFailed;
+        return kBcnTestsAllocationFailed;
     STATUS_CODE result = ZEL_SUCCESS;
     for (u32 q = 0; q < queues && result == ZEL_SUCCESS; q++)
         result = BcnRxQueue(node, p, filter, q, tx.get(), rx.get(), stop);
@@ -161,7 +161,7 @@ STATUS_CODE _DorvGenericTestBcnTx(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p,
         PacketBuffer tx, rx;
         if (!tx || !rx) {
             ZelMaskedDebugPrint(kLogMask, " _DorvGenericTestBcnTx: Memory allocation error \n");
-            result = kAllocationFailed;
+            result = kBcnTestsAllocationFailed;
         } else {
             const u64 format = p->PacketFormat;
             p->PacketFormat = (format & ~0xFFFFFFFFull) | 0xFF190001u;

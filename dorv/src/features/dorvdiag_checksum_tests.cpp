@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x800000;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kChecksumTestsTestMask = 0x800000;
+constexpr u32 kChecksumTestsAllocationFailed = 0xC86A0002u;
 constexpr u32 kTxBufferFailed = 0xC86B7012u;
 
 struct Buffer {
@@ -110,7 +110,7 @@ STATUS_CODE TxPhase(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 phase, u3
                     _DORV_EVENT *stop)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kTestMask, "%s", kPhaseLines[phase]);
+    ZelMaskedDebugPrint(kChecksumTestsTestMask, "%s", kPhaseLines[phase]);
     const Variant variant = VariantOf(phase, p->EnableOffloads);
     // The bits are ORed in: a variant kept over the phases sets its bit once.
     *offload |= kPhaseBits[phase] | kVariantBits[variant];
@@ -142,14 +142,14 @@ STATUS_CODE TxPhase(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 phase, u3
         const STATUS_CODE received =
             _DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx, &size, stop, &word);
         if (received == DORV_PACKET_NOT_RECEIVED) {
-            ZelMaskedDebugPrint(kTestMask, "No packet received in TX checksum offload test.\n");
+            ZelMaskedDebugPrint(kChecksumTestsTestMask, "No packet received in TX checksum offload test.\n");
             return DORV_VALIDATION_FAILED;
         }
         const bool clean = ((u32)word & DORV_RX_STATUS_CHECKSUM_ERRORS) == 0;
         const u16 got = (u16)(rx[at] << 8 | rx[at + 1]);
         if (received != ZEL_SUCCESS || !clean || got != expected) {
-            ZelMaskedDebugPrint(kTestMask, "TX Checksum offload failure.\n");
-            ZelMaskedDebugPrint(kTestMask, "Checksum = 0x%02X%02X.  Expected checksum = 0x%04X.\n", rx[at],
+            ZelMaskedDebugPrint(kChecksumTestsTestMask, "TX Checksum offload failure.\n");
+            ZelMaskedDebugPrint(kChecksumTestsTestMask, "Checksum = 0x%02X%02X.  Expected checksum = 0x%04X.\n", rx[at],
                                 rx[at + 1], expected);
             result = DORV_VALIDATION_FAILED;
         }
@@ -174,19 +174,19 @@ STATUS_CODE RxPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 phase, u
     u8 good = 0;
     const STATUS_CODE status = DORV_CALL_SLOT(node, ReceiveAndCheckIpv4Checksum, p, stop, &good);
     if (status == DORV_PACKET_NOT_RECEIVED) {
-        ZelMaskedDebugPrint(kTestMask, "No packet received in IPV4 checksum test.\n");
+        ZelMaskedDebugPrint(kChecksumTestsTestMask, "No packet received in IPV4 checksum test.\n");
         return status;
     }
     if (status == DORV_VALIDATION_FAILED) {
-        ZelMaskedDebugPrint(kTestMask, "IPv4 checksum test failed to set IPCS in RX descriptor.\n");
+        ZelMaskedDebugPrint(kChecksumTestsTestMask, "IPv4 checksum test failed to set IPCS in RX descriptor.\n");
         return status;
     }
     if (phase == 0 && good == 0) {
-        ZelMaskedDebugPrint(kTestMask, "IPv4 valid checksum set IPE bit in RX descriptor incorrectly.\n");
+        ZelMaskedDebugPrint(kChecksumTestsTestMask, "IPv4 valid checksum set IPE bit in RX descriptor incorrectly.\n");
         return DORV_VALIDATION_FAILED;
     }
     if (phase == 1 && good == 1) {
-        ZelMaskedDebugPrint(kTestMask,
+        ZelMaskedDebugPrint(kChecksumTestsTestMask,
                             "IPv4 invalid checksum test failed to set IPE bit in RX descriptor correctly.\n");
         return DORV_VALIDATION_FAILED;
     }
@@ -209,9 +209,9 @@ STATUS_CODE _DorvGenericTestRxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PA
     Buffer tx;
     if (!tx.data) {
         CommonEnd(node);
-        return kAllocationFailed;
+        return kChecksumTestsAllocationFailed;
     }
-    ZelMaskedDebugPrint(kTestMask, "Starting RX checksum offload test to see if valid/invalid checksums are "
+    ZelMaskedDebugPrint(kChecksumTestsTestMask, "Starting RX checksum offload test to see if valid/invalid checksums are "
                                    "identified correctly.\n");
     ZelSetOffloadMode(handle, p->EnableOffloads);
     node->CurrentTestStatus = 7;
@@ -240,11 +240,11 @@ STATUS_CODE _DorvGenericTestTxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PA
     CommonStart(node, p, static_cast<LINK_SETTINGS *>(link_settings), stop);
     Buffer tx, rx;
     if (!tx.data || !rx.data) {
-        ZelMaskedDebugPrint(kTestMask, "Can't allocate Tx or Rx packet buffer.\n");
+        ZelMaskedDebugPrint(kChecksumTestsTestMask, "Can't allocate Tx or Rx packet buffer.\n");
         CommonEnd(node);
         return kTxBufferFailed;
     }
-    ZelMaskedDebugPrint(kTestMask, "Starting TX checksum offload (checksum insertion) test.\n");
+    ZelMaskedDebugPrint(kChecksumTestsTestMask, "Starting TX checksum offload (checksum insertion) test.\n");
     u32 offload = 1;
     STATUS_CODE result = ZEL_SUCCESS;
     for (u32 phase = 0; phase < 3 && result == ZEL_SUCCESS; phase++)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr u32 kLogMask = 0x800000;
+constexpr u32 kEeeTestLogMask = 0x800000;
 constexpr u32 kNoLpi = 0xC86B8022u;
 constexpr u32 kCallbackMs = 250;
 constexpr u64 kLongestTrafficMs = 30000;
@@ -41,10 +41,10 @@ void _DorvEeeTestCallback(void *context)
     auto *record = static_cast<_DORV_EEE_CALLBACK_RECORD *>(context);
     if (!record || !record->Node)
         return;
-    ZelMaskedDebugPrint(kLogMask, "DorvEeeTestCallback: Running the EEE test callback.\n");
+    ZelMaskedDebugPrint(kEeeTestLogMask, "DorvEeeTestCallback: Running the EEE test callback.\n");
     record->ElapsedMs += record->Node->CallbackInterval;
     if (record->ElapsedMs > kLongestTrafficMs) {
-        ZelMaskedDebugPrint(kLogMask, "DorvEeeTestCallback: Error, test took too much time.\n");
+        ZelMaskedDebugPrint(kEeeTestLogMask, "DorvEeeTestCallback: Error, test took too much time.\n");
         dorv::StoreStopWord(record->Stop, 1);
         if (record->Result)
             *record->Result = kNoLpi;
@@ -62,7 +62,7 @@ STATUS_CODE _DorvGenericTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *link_setting
     if (!node)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kLogMask, "DorvGenericTestEee: Running the EEE Test\n");
+    ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Running the EEE Test\n");
     const bool support_was_on = SupportOn(handle);
     ZelResetAdapter(handle);
     LINK_SETTINGS own = {};
@@ -70,13 +70,13 @@ STATUS_CODE _DorvGenericTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *link_setting
     if (!settings) {
         own.Size = sizeof(own);
         ZelGetLinkSettings(handle, &own);
-        ZelMaskedDebugPrint(kLogMask, "DorvGenericTestEee: Setting the PHY loopback.\n");
+        ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Setting the PHY loopback.\n");
         own.LoopbackMode = 2;
         settings = &own;
     }
-    ZelMaskedDebugPrint(kLogMask, "DorvGenericTestEee: Setting the default values in the EEE Setup register.\n");
+    ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Setting the default values in the EEE Setup register.\n");
     ZelSetEeeParametersDefaults(handle);
-    ZelMaskedDebugPrint(kLogMask, "DorvGenericTestEee: Enabling the EEE support.\n");
+    ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Enabling the EEE support.\n");
     ZelSetEeeSupport(handle, 1);
 
     STATUS_CODE result = ZEL_SUCCESS;
@@ -84,19 +84,19 @@ STATUS_CODE _DorvGenericTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *link_setting
     const u8 start_failed = _DorvStartAdapterForTest(node, &start, settings, 1);
     if (start_failed) {
         result = start_failed;
-        ZelMaskedDebugPrint(kLogMask, "DorvGenericTestEee: Error, adapter did not start. Status code %d.\n",
+        ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Error, adapter did not start. Status code %d.\n",
                             (int)result);
     } else {
         const bool forced = settings->LoopbackMode == 2 || settings->LoopbackMode == 4;
         if (forced) {
-            ZelMaskedDebugPrint(kLogMask, "DorvGenericTestEee: Forcing the EEE autoneg.\n");
+            ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Forcing the EEE autoneg.\n");
             ZelSetEeeParameter(handle, kForcedAutoneg, 1);
         }
         ZelDelayMilliseconds(1000);
         ZelDelayMicroseconds(100);
         if (!InLowPowerIdle(handle)) {
             result = kNoLpi;
-            ZelMaskedDebugPrint(kLogMask, "DorvGenericTestEee: Error, no LPI state before transmit.\n");
+            ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Error, no LPI state before transmit.\n");
         }
         // Without a caller's stop word the callback still needs one to end the traffic.
         _DORV_EVENT own_stop = 0;
@@ -114,16 +114,16 @@ STATUS_CODE _DorvGenericTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *link_setting
         ZelDelayMicroseconds(500);
         if (!InLowPowerIdle(handle)) {
             result = kNoLpi;
-            ZelMaskedDebugPrint(kLogMask, "DorvGenericTestEee: Error, no LPI state after transmit.\n");
+            ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Error, no LPI state after transmit.\n");
         }
         DorvUnregisterTxRxCallback(node);
         if (forced) {
-            ZelMaskedDebugPrint(kLogMask, "DorvGenericTestEee: Disabling the EEE autoneg.\n");
+            ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Disabling the EEE autoneg.\n");
             ZelSetEeeParameter(handle, kForcedAutoneg, 0);
         }
         ZelStopAdapter(handle);
     }
-    ZelMaskedDebugPrint(kLogMask, "DorvGenericTestEee: Restoring initial state of EEE support.\n");
+    ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Restoring initial state of EEE support.\n");
     ZelSetEeeSupport(handle, support_was_on ? 1 : 0);
     return result;
 }

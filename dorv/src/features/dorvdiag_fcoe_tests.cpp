@@ -17,8 +17,8 @@ namespace {
 
 using dorv::traffic::PacketBuffer;
 
-constexpr u32 kLogMask = 0x800000;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kFcoeTestsLogMask = 0x800000;
+constexpr u32 kFcoeTestsAllocationFailed = 0xC86A0002u;
 constexpr u32 kQueues = 8;
 constexpr u32 kSteeredQueues = 7;
 constexpr u32 kFramesPerForm = 1000;
@@ -53,7 +53,7 @@ void Or16(u8 *at, u16 bits)
     std::memcpy(at, &v, 2);
 }
 
-struct Buffers {
+struct FcoeTestsBuffers {
     PacketBuffer build, send, receive;
     explicit operator bool() const { return build && send && receive; }
 };
@@ -95,7 +95,7 @@ u32 ReceiveOurs(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 queue, u8 *bu
 }
 
 STATUS_CODE FcoeFrame(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const Form &form, bool legacy, u32 k,
-                      Buffers &b, _DORV_EVENT *stop)
+                      FcoeTestsBuffers &b, _DORV_EVENT *stop)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 expected = 0;
@@ -112,7 +112,7 @@ STATUS_CODE FcoeFrame(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const Form 
     const u32 queue = k % kSteeredQueues;
     const u32 size = ReceiveOurs(node, p, queue, b.receive.get(), stop);
     if (size == 0) {
-        ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestFcoeTxRxFeatures: No packet received in FCoE Rx Filter "
+        ZelMaskedDebugPrint(kFcoeTestsLogMask, "_DorvGenericTestFcoeTxRxFeatures: No packet received in FCoE Rx Filter "
                                       "Test.\n FCoE Redirector did not forward to correct queue, or packet went to "
                                       "wrong queue.\n");
         return DORV_PACKET_NOT_RECEIVED;
@@ -122,14 +122,14 @@ STATUS_CODE FcoeFrame(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const Form 
                         static_cast<u8>(expected >> 8), static_cast<u8>(expected)};
     if (size >= length && std::equal(want, want + 4, got))
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kLogMask, "\n_DorvGenericTestFcoeTxRxFeatures: Fcoe Crc does not match.\n");
+    ZelMaskedDebugPrint(kFcoeTestsLogMask, "\n_DorvGenericTestFcoeTxRxFeatures: Fcoe Crc does not match.\n");
     for (int i = 0; i < 4; i++)
-        ZelMaskedDebugPrint(kLogMask, "FcCrcExpected[%d]=%02X, RxBuffer[%d+%d]=%02X\n", i, want[i],
+        ZelMaskedDebugPrint(kFcoeTestsLogMask, "FcCrcExpected[%d]=%02X, RxBuffer[%d+%d]=%02X\n", i, want[i],
                             (int)(length - kFcTrailer), i, got[i]);
     return DORV_VALIDATION_FAILED;
 }
 
-STATUS_CODE RunMode(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, bool legacy, Buffers &b, _DORV_EVENT *stop)
+STATUS_CODE RunMode(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, bool legacy, FcoeTestsBuffers &b, _DORV_EVENT *stop)
 {
     node->CurrentTestStatus = 7;
     const u64 frames =
@@ -159,29 +159,29 @@ STATUS_CODE _DorvGenericTestFcoeTxRxFeatures(_ADAPTER_NODE *node, _DORV_TXRX_PAR
     ZelSetRxDescriptorType(handle, 0);
     _DorvStartAdapterForTest(node, p, settings, 1);
     _DorvSetPreferredLoopbackMode(node, settings);
-    ZelMaskedDebugPrint(kLogMask, "Starting FCoE test\n");
+    ZelMaskedDebugPrint(kFcoeTestsLogMask, "Starting FCoE test\n");
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
     for (u32 queue = 0; queue < kQueues; queue++)
         ZelSetCurrentRxQueue(handle, queue);
     STATUS_CODE result = ZelEnableRxFcoeFiltering(handle, 1);
-    Buffers b;
+    FcoeTestsBuffers b;
     const u32 mac_type = ZelGetMacType(handle);
     if (b && result == ZEL_SUCCESS) {
         if (mac_type == kMacTypeBothModes) {
             // The legacy mode first; the default mode follows when the
             // adapter takes the switch back to it.
             _ZelSetLegacyRxFcoeFiltering(handle, 1);
-            ZelMaskedDebugPrint(kLogMask, "Testing FCoE in LEGACY mode.");
+            ZelMaskedDebugPrint(kFcoeTestsLogMask, "Testing FCoE in LEGACY mode.");
             result = RunMode(node, p, true, b, stop);
             if (result == ZEL_SUCCESS && _ZelSetLegacyRxFcoeFiltering(handle, 0) == ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kLogMask, "Testing FCoE in default mode.");
+                ZelMaskedDebugPrint(kFcoeTestsLogMask, "Testing FCoE in default mode.");
                 result = RunMode(node, p, false, b, stop);
             }
         } else {
             result = RunMode(node, p, mac_type < kMacTypeBothModes, b, stop);
         }
     } else if (result == ZEL_SUCCESS) {
-        result = kAllocationFailed;
+        result = kFcoeTestsAllocationFailed;
     }
     node->CurrentTestStatus = 0;
     for (u32 queue = 1; queue < kQueues; queue++) {

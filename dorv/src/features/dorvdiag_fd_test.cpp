@@ -20,10 +20,10 @@ namespace {
 
 using dorv::traffic::PacketBuffer;
 
-constexpr u32 kLogMask = 0x800000;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kFdTestLogMask = 0x800000;
+constexpr u32 kFdTestAllocationFailed = 0xC86A0002u;
 
-#define FD_LOG(...) ZelMaskedDebugPrint(kLogMask, __VA_ARGS__)
+#define FD_LOG(...) ZelMaskedDebugPrint(kFdTestLogMask, __VA_ARGS__)
 
 // One packet of a round: filter `c / 2` of the table (even c) or of the
 // built-in filters (odd c), awaited on the queue it targets. `queue_used`
@@ -41,7 +41,7 @@ STATUS_CODE FilterPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, ZEL_FD_P
     u8 sent = 0;
     STATUS_CODE status = _DorvSendToFilterQueue(node, p, expected, queue_used, tx, length, rx, stop, &sent);
     if (!sent)
-        return kAllocationFailed;
+        return kFdTestAllocationFailed;
     if (status == ZEL_SUCCESS) {
         FD_LOG("Packet received in queue %d\n", (int)expected);
         return ZEL_SUCCESS;
@@ -63,7 +63,7 @@ STATUS_CODE FilterPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, ZEL_FD_P
 }
 
 // One round: table filters only (round 1) or table and built-in filters.
-STATUS_CODE Round(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, ZEL_FD_PARAMETERS *record,
+STATUS_CODE FdTestRound(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, ZEL_FD_PARAMETERS *record,
                   u32 n, bool with_builtin, u8 *tx, u8 *rx, _DORV_EVENT *stop)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
@@ -137,8 +137,8 @@ STATUS_CODE _DorvGenericTestFlowDirectorOffload(_ADAPTER_NODE *node, _DORV_TXRX_
     record.Filters = table.data();
     PacketBuffer tx, rx;
     if (!tx || !rx) {
-        FD_LOG("Exiting Flow Director Offload test with status %d.\n", (int)kAllocationFailed);
-        return kAllocationFailed;
+        FD_LOG("Exiting Flow Director Offload test with status %d.\n", (int)kFdTestAllocationFailed);
+        return kFdTestAllocationFailed;
     }
     STATUS_CODE result = _DorvConfigureFDFiltersForTest(node, &record);
     if (result != ZEL_SUCCESS) {
@@ -146,12 +146,12 @@ STATUS_CODE _DorvGenericTestFlowDirectorOffload(_ADAPTER_NODE *node, _DORV_TXRX_
         return result;
     }
     PrepareRound(handle, &record);
-    result = Round(node, p, settings, &record, n, false, tx.get(), rx.get(), stop);
+    result = FdTestRound(node, p, settings, &record, n, false, tx.get(), rx.get(), stop);
     if (result == ZEL_SUCCESS) {
         PrepareRound(handle, &record);
         record.UseDefaultFilters = 1;
         ZelSetFDParams(handle, &record, 0);
-        result = Round(node, p, settings, &record, n, true, tx.get(), rx.get(), stop);
+        result = FdTestRound(node, p, settings, &record, n, true, tx.get(), rx.get(), stop);
     }
     ZelStopAdapter(handle);
     FD_LOG("Exiting Flow Director Offload test with status %d.\n", (int)result);

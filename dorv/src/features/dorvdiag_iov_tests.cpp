@@ -19,19 +19,19 @@ namespace {
 
 using dorv::traffic::StatusText;
 
-constexpr u32 kLogMask = 0x100000;
+constexpr u32 kIovTestsLogMask = 0x100000;
 constexpr u32 kVfCount = 2;
 constexpr u32 kNoVf = 0xC86B8014u;
-constexpr u32 kNoLink = 0xC86A2008u;
+constexpr u32 kIovTestsNoLink = 0xC86A2008u;
 constexpr u32 kNoBuffer = 0xC86A2013u;
 constexpr u32 kFrameBytes = 1008;
 constexpr u32 kAttempts = 500;
 constexpr u32 kConfirmMs = 500;
 
 // A buffer of the access layer's allocator, freed when it goes.
-struct Buffer {
+struct IovTestsBuffer {
     u8 *data = static_cast<u8 *>(ZelAllocateMemory(kFrameBytes));
-    ~Buffer()
+    ~IovTestsBuffer()
     {
         if (data)
             ZelFreeMemory(data);
@@ -45,7 +45,7 @@ STATUS_CODE RunOnVfs(_ADAPTER_NODE *node, _ADAPTER_NODE_LIST *list, _ADAPTER_NOD
     for (u32 i = 0; i < kVfCount; i++) {
         _ADAPTER_NODE_LIST *entry = DorvGetNthAdapter(list, i);
         if (!entry) {
-            ZelMaskedDebugPrint(kLogMask, " _DorvGenericTestIov: VF[%X] not found.\n", i);
+            ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvGenericTestIov: VF[%X] not found.\n", i);
             result = kNoVf;
             continue;
         }
@@ -65,7 +65,7 @@ STATUS_CODE RunOnVfs(_ADAPTER_NODE *node, _ADAPTER_NODE_LIST *list, _ADAPTER_NOD
 
 STATUS_CODE Returning(STATUS_CODE status)
 {
-    ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestIov: returning code 0x%08x - %s\n", status, StatusText(status));
+    ZelMaskedDebugPrint(kIovTestsLogMask, "_DorvGenericTestIov: returning code 0x%08x - %s\n", status, StatusText(status));
     return status;
 }
 
@@ -83,34 +83,34 @@ STATUS_CODE _DorvGenericTestIov(_ADAPTER_NODE *node, _DORV_EVENT *stop)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kLogMask, "Entering _DorvGenericTestIov and enabling virtual functions\n");
+    ZelMaskedDebugPrint(kIovTestsLogMask, "Entering _DorvGenericTestIov and enabling virtual functions\n");
     if (ZelGetNoOfVfsSupported(handle) < kVfCount) {
-        ZelMaskedDebugPrint(kLogMask, " _DorvGenericTestIov: Error no supported VF's.\n");
+        ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvGenericTestIov: Error no supported VF's.\n");
         return Returning(kNoVf);
     }
-    ZelMaskedDebugPrint(kLogMask, " _DorvGenericTestIov: Enabling %d VFs for testing.\n", (int)kVfCount);
+    ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvGenericTestIov: Enabling %d VFs for testing.\n", (int)kVfCount);
     ZelResetAdapter(handle);
     STATUS_CODE result = _DorvSetPreferredLoopbackMode(node, nullptr);
     if (result != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, " _DorvGenericTestIov: Could not setup loopback mode code 0x%08x - %s\n",
+        ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvGenericTestIov: Could not setup loopback mode code 0x%08x - %s\n",
                             result, StatusText(result));
         return Returning(result);
     }
     if (!_DorvPollForValidLinkState(node, stop, 0, 0)) {
-        ZelMaskedDebugPrint(kLogMask, " _DorvGenericTestIov: Could establish link error code 0x%08x - %s\n", kNoLink,
-                            StatusText(kNoLink));
-        return Returning(kNoLink);
+        ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvGenericTestIov: Could establish link error code 0x%08x - %s\n", kIovTestsNoLink,
+                            StatusText(kIovTestsNoLink));
+        return Returning(kIovTestsNoLink);
     }
     result = ZelEnableVirtualDevices(handle, kVfCount, 1);
     if (result != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, " _DorvGenericTestIov: Could not enable VFs error code 0x%08x - %s\n", result,
+        ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvGenericTestIov: Could not enable VFs error code 0x%08x - %s\n", result,
                             StatusText(result));
         return Returning(result);
     }
     _ADAPTER_NODE_LIST *list = DorvFindAndInitVfs(node, kVfCount);
     _ADAPTER_NODE *vfs[kVfCount] = {};
     if (!list) {
-        ZelMaskedDebugPrint(kLogMask, " _DorvGenericTestIov: VF adapter list not found.\n");
+        ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvGenericTestIov: VF adapter list not found.\n");
         result = kNoVf;
     } else {
         result = RunOnVfs(node, list, vfs, stop);
@@ -118,11 +118,11 @@ STATUS_CODE _DorvGenericTestIov(_ADAPTER_NODE *node, _DORV_EVENT *stop)
     for (u32 i = 0; i < kVfCount; i++) {
         if (!vfs[i])
             continue;
-        ZelMaskedDebugPrint(kLogMask, " _DorvGenericTestIov: Releasing virtual adapter %d\n", (int)i);
+        ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvGenericTestIov: Releasing virtual adapter %d\n", (int)i);
         DorvReleaseAdapter(vfs[i]);
     }
     DorvFreeAdapterList(&list);
-    ZelMaskedDebugPrint(kLogMask, " _DorvGenericTestIov: Disabling virtual functions in config space\n");
+    ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvGenericTestIov: Disabling virtual functions in config space\n");
     ZelEnableVirtualDevices(handle, kVfCount, 0);
     return Returning(result);
 }
@@ -131,8 +131,8 @@ STATUS_CODE _DorvTestIovTwoVfTxRx(_ADAPTER_NODE *sending_vf, _ADAPTER_NODE *rece
 {
     if (!sending_vf || !receiving_vf)
         return ZEL_INVALID_PARAMETER;
-    Buffer tx, rx;
-    ZelMaskedDebugPrint(kLogMask, "\nEntering _DorvTestIovTwoVfTxRx to test switch packet buffer\n");
+    IovTestsBuffer tx, rx;
+    ZelMaskedDebugPrint(kIovTestsLogMask, "\nEntering _DorvTestIovTwoVfTxRx to test switch packet buffer\n");
     if (!tx.data || !rx.data)
         return kNoBuffer;
     ADAPTER_HANDLE sender = sending_vf->AdapterHandle;
@@ -143,11 +143,11 @@ STATUS_CODE _DorvTestIovTwoVfTxRx(_ADAPTER_NODE *sending_vf, _ADAPTER_NODE *rece
                                               nullptr, 0, tx.data);
     ZelSetTransmitUnit(sender, 1);
     ZelSetReceiveUnit(receiver, 1);
-    ZelMaskedDebugPrint(kLogMask, " _DorvTestIovTwoVfTxRx: Transmitting packet from VF1 to VF2\n");
+    ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvTestIovTwoVfTxRx: Transmitting packet from VF1 to VF2\n");
     STATUS_CODE result = ZelTransmitDataAndConfirm(sender, tx.data, length, kConfirmMs, nullptr);
     std::memset(rx.data, 0, kFrameBytes);
     if (result != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, " _DorvTestIovTwoVfTxRx:Transmit failed code 0x%08x - %s\n", result,
+        ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvTestIovTwoVfTxRx:Transmit failed code 0x%08x - %s\n", result,
                             StatusText(result));
     } else {
         for (u32 attempt = 0; attempt < kAttempts; attempt++) {
@@ -159,12 +159,12 @@ STATUS_CODE _DorvTestIovTwoVfTxRx(_ADAPTER_NODE *sending_vf, _ADAPTER_NODE *rece
             result = ZelReceiveData(receiver, rx.data, &size, &word);
             if (result != ZEL_SUCCESS)
                 continue;
-            ZelMaskedDebugPrint(kLogMask, " _DorvTestIovTwoVfTxRx:Packet received\n");
+            ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvTestIovTwoVfTxRx:Packet received\n");
             if (size <= length && std::memcmp(rx.data, tx.data, size) == 0) {
-                ZelMaskedDebugPrint(kLogMask, " _DorvTestIovTwoVfTxRx:Packet validated correctly.\n");
+                ZelMaskedDebugPrint(kIovTestsLogMask, " _DorvTestIovTwoVfTxRx:Packet validated correctly.\n");
                 break;
             }
-            ZelMaskedDebugPrint(kLogMask,
+            ZelMaskedDebugPrint(kIovTestsLogMask,
                                 " _DorvTestIovTwoVfTxRx:Packet failed validation. Will see if another packet exists.\n");
             result = DORV_VALIDATION_FAILED;
         }

@@ -17,20 +17,20 @@
 
 namespace {
 
-constexpr u32 kLogMask = 0x800000;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kRscTestLogMask = 0x800000;
+constexpr u32 kRscTestAllocationFailed = 0xC86A0002u;
 constexpr u32 kNotCoalesced = 0xC86B7023u;
 constexpr u32 kNoMatch = 0x486B701Au;
 constexpr u32 kFlows = 3;
 constexpr u32 kPacketBytes = 1800;
 constexpr u32 kSegmentBytes = 18252;
 constexpr u32 kMostSegments = 32;
-constexpr u32 kReceiveBytes = 16384;
+constexpr u32 kRscTestReceiveBytes = 16384;
 constexpr u32 kReceiveSize = 12272;
 constexpr u32 kCompareFrom = 55;
 constexpr u32 kCountBits = 0x1E0000;
 
-#define RSC_LOG(...) ZelMaskedDebugPrint(kLogMask, __VA_ARGS__)
+#define RSC_LOG(...) ZelMaskedDebugPrint(kRscTestLogMask, __VA_ARGS__)
 
 struct Flow {
     std::vector<u8> packet = std::vector<u8>(kPacketBytes);
@@ -132,7 +132,7 @@ STATUS_CODE _DorvGenericTestRscOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     if (result == ZEL_SUCCESS) {
         ZelStartInterruptThrottleTimer(handle, 0, 5);
         ZelDelayMilliseconds(1000);
-        std::vector<u8> rx(kReceiveBytes);
+        std::vector<u8> rx(kRscTestReceiveBytes);
         ZelGetReceiveResourceCountOnQueue(handle, ZelGetCurrentRxQueue(handle), &pending);
         if (pending == 0) {
             RSC_LOG("RSC Offload: No Packets Received or memory not allocated for receive buffer.\n");

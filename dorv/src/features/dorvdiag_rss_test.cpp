@@ -20,10 +20,10 @@ namespace {
 
 using dorv::traffic::PacketBuffer;
 
-constexpr u32 kLogMask = 0x800000;
+constexpr u32 kRssTestLogMask = 0x800000;
 constexpr u32 kWrongQueue = 0x486B701Au;
 constexpr u32 kTableMismatch = 0xC86B7024u;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kRssTestAllocationFailed = 0xC86A0002u;
 constexpr u32 kRecordBytes = 44;
 
 #define RSS_LOG(mask, ...) ZelMaskedDebugPrint(mask, "_DorvGenericTestRssOffload: " __VA_ARGS__)
@@ -39,14 +39,14 @@ u32 LastHash(_ADAPTER_NODE *node)
 STATUS_CODE ScanQueues(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 queues, u32 hash, u8 *rx,
                        _DORV_EVENT *stop)
 {
-    RSS_LOG(kLogMask, "No packet received in RSS offload test.\n");
+    RSS_LOG(kRssTestLogMask, "No packet received in RSS offload test.\n");
     for (u32 q = 0; q < queues; q++) {
         u32 size = DORV_PACKET_BUFFER_BYTES;
         s32 word = 0;
         if (_DorvPollForAndReceivePacket(node, p, q, rx, &size, stop, &word) != ZEL_SUCCESS)
             continue;
-        RSS_LOG(kLogMask, "Packet erroneously received in queue %d in RSS test\n", (int)q);
-        RSS_LOG(kLogMask, "RSS hash by the HW %x and in SW %x\n", LastHash(node), hash);
+        RSS_LOG(kRssTestLogMask, "Packet erroneously received in queue %d in RSS test\n", (int)q);
+        RSS_LOG(kRssTestLogMask, "RSS hash by the HW %x and in SW %x\n", LastHash(node), hash);
         break;
     }
     return kWrongQueue;
@@ -62,7 +62,7 @@ STATUS_CODE RowPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 j, u32 
     const u32 queue = _DorvRssExpectedQueue(row.ExpectedHash, table_size, queues);
     const u32 in_hw = _ZelGetQueueFromRDTable(handle, row.ExpectedHash);
     if (queue != in_hw) {
-        RSS_LOG(kLogMask, "RDTABLE did not get configured right, SW calcualated Rx Queue %d, In Hw %d\n", (int)queue,
+        RSS_LOG(kRssTestLogMask, "RDTABLE did not get configured right, SW calcualated Rx Queue %d, In Hw %d\n", (int)queue,
                 (int)in_hw);
         return kTableMismatch;
     }
@@ -71,7 +71,7 @@ STATUS_CODE RowPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 j, u32 
     const u32 length = _DorvBuildCustomTcpIpPacket(node, p, record, 0, nullptr, tx);
     STATUS_CODE status = _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx, length, nullptr);
     if (status != ZEL_SUCCESS) {
-        RSS_LOG(kLogMask, "Can't send packet no.: %d\n", (int)j);
+        RSS_LOG(kRssTestLogMask, "Can't send packet no.: %d\n", (int)j);
         return status;
     }
     std::memset(rx, 0, DORV_PACKET_BUFFER_BYTES);
@@ -83,12 +83,12 @@ STATUS_CODE RowPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 j, u32 
     if (status != ZEL_SUCCESS)
         return status;
     if ((((u32)word >> 23) & 0xFu) != row.ExpectedHashType) {
-        RSS_LOG(kLogMask, "Hardware has the wrong RSSTYPE in RSS test\n");
+        RSS_LOG(kRssTestLogMask, "Hardware has the wrong RSSTYPE in RSS test\n");
         return kWrongQueue;
     }
     if (LastHash(node) != row.ExpectedHash) {
-        RSS_LOG(kLogMask, "Hardware didnot calculate the right HASH for the Packet in RSS test\n");
-        RSS_LOG(kLogMask, " Packet entry %d Hardware Hash %x Expected Hash %x\n", (int)row_index, LastHash(node),
+        RSS_LOG(kRssTestLogMask, "Hardware didnot calculate the right HASH for the Packet in RSS test\n");
+        RSS_LOG(kRssTestLogMask, " Packet entry %d Hardware Hash %x Expected Hash %x\n", (int)row_index, LastHash(node),
                 row.ExpectedHash);
         return kWrongQueue;
     }
@@ -127,38 +127,38 @@ STATUS_CODE _DorvGenericTestRssOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     // The queue arithmetic divides by the queue count: an adapter without
     // RSS queues is refused before any traffic, as an unreadable one is.
     if (_ZelGetRssHwSpecs(handle, &queues, &table_size) != ZEL_SUCCESS || queues == 0) {
-        RSS_LOG(kLogMask, "Can't get parameters needed for RSS test\n");
+        RSS_LOG(kRssTestLogMask, "Can't get parameters needed for RSS test\n");
         return ZEL_INVALID_PARAMETER;
     }
     if (ZelSetTxDescriptorType(handle, 1) != ZEL_SUCCESS)
-        RSS_LOG(kLogMask, "Can't set Tx descriptor type\n");
+        RSS_LOG(kRssTestLogMask, "Can't set Tx descriptor type\n");
     if (ZelSetRxDescriptorType(handle, 1) != ZEL_SUCCESS)
-        RSS_LOG(kLogMask, "Can't set Rx descriptor type\n");
+        RSS_LOG(kRssTestLogMask, "Can't set Rx descriptor type\n");
     STATUS_CODE result = ZEL_SUCCESS;
     if (_DorvStartAdapterForTest(node, p, settings, 1) != 0) {
-        RSS_LOG(kLogMask, "Can't start adapter for test\n");
+        RSS_LOG(kRssTestLogMask, "Can't start adapter for test\n");
         result = ZelSetOffloadMode(handle, p->EnableOffloads); // the failing step's own status
     }
     if (result == ZEL_SUCCESS) {
         result = _DorvSetPreferredLoopbackMode(node, settings);
         if (result != ZEL_SUCCESS)
-            RSS_LOG(kLogMask, "Can't set loopback mode\n");
+            RSS_LOG(kRssTestLogMask, "Can't set loopback mode\n");
     }
     PacketBuffer tx(result == ZEL_SUCCESS), rx(result == ZEL_SUCCESS);
     if (result == ZEL_SUCCESS) {
         _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
         ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
         if (!tx || !rx) {
-            RSS_LOG(kLogMask, "Can't allocate memory for Tx or/and Rx buffer\n");
-            result = kAllocationFailed;
+            RSS_LOG(kRssTestLogMask, "Can't allocate memory for Tx or/and Rx buffer\n");
+            result = kRssTestAllocationFailed;
         } else {
-            RSS_LOG(kLogMask, "Starting RSS test\n");
+            RSS_LOG(kRssTestLogMask, "Starting RSS test\n");
         }
     }
     for (u32 q = 0; q < queues && result == ZEL_SUCCESS; q++) {
         if (ZelSetCurrentRxQueue(handle, q) != ZEL_SUCCESS) {
-            RSS_LOG(kLogMask, "Can't set current Rx Queue no: %d\n", (int)q);
-            result = kAllocationFailed;
+            RSS_LOG(kRssTestLogMask, "Can't set current Rx Queue no: %d\n", (int)q);
+            result = kRssTestAllocationFailed;
         }
     }
     node->CurrentTestStatus = 7;

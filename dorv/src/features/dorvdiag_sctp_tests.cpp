@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x800000;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kSctpTestsTestMask = 0x800000;
+constexpr u32 kSctpTestsAllocationFailed = 0xC86A0002u;
 constexpr u32 kPacketsPerPass = 100;
-constexpr u32 kPendingTimeout = 200;
+constexpr u32 kSctpTestsPendingTimeout = 200;
 constexpr u32 kPlainCrcOffset = 14 + 20 + 8;
 
 // What tells the receive test from the transmit test.
@@ -36,13 +36,13 @@ constexpr SctpRun kTxRun = {"Starting SCTP TX CRC offload (Checksum insertion) t
                             "No Packet in SCTP CRC offload test\n",
                             "\nRxDescriptor: LowPart = %08X, %08X, HighPart = %08X, %08X\n"};
 
-struct Buffers {
+struct SctpTestsBuffers {
     u8 *tx = static_cast<u8 *>(ZelAllocateMemory(DORV_PACKET_BUFFER_BYTES));
     u8 *rx = static_cast<u8 *>(ZelAllocateMemory(DORV_PACKET_BUFFER_BYTES));
-    Buffers() = default;
-    Buffers(const Buffers &) = delete;
-    Buffers &operator=(const Buffers &) = delete;
-    ~Buffers()
+    SctpTestsBuffers() = default;
+    SctpTestsBuffers(const SctpTestsBuffers &) = delete;
+    SctpTestsBuffers &operator=(const SctpTestsBuffers &) = delete;
+    ~SctpTestsBuffers()
     {
         if (tx)
             ZelFreeMemory(tx);
@@ -69,7 +69,7 @@ u32 SctpFormat(_ADAPTER_NODE *node, u32 enable, u32 *crc_offset)
 // One packet: send, wait on queue 0, receive until one of ours, let the
 // family judge it.
 STATUS_CODE SctpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const SctpRun &run, u32 pass, u32 crc_offset,
-                       Buffers &b, _DORV_EVENT *stop)
+                       SctpTestsBuffers &b, _DORV_EVENT *stop)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     if (run.expect_crc) {
@@ -78,7 +78,7 @@ STATUS_CODE SctpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const Sctp
     }
     const u32 length = _DorvBuildPacket(node, p, nullptr, 0, nullptr, b.tx);
     if (length == 0) {
-        ZelMaskedDebugPrint(kTestMask, "SCTP Tx Packet was not created. Aborting.\n");
+        ZelMaskedDebugPrint(kSctpTestsTestMask, "SCTP Tx Packet was not created. Aborting.\n");
         return DORV_VALIDATION_FAILED;
     }
     u32 expected = 0;
@@ -90,7 +90,7 @@ STATUS_CODE SctpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const Sctp
         _DorvReorderPacketInHostByteOrder(node, count, b.tx);
         expected = _DorvGetSctpChecksum(node, b.tx, &at, length, 1);
         _DorvReorderPacketInNetworkByteOrder(node, count, b.tx);
-        ZelMaskedDebugPrint(kTestMask, "\nExpectedChecksum = 0x%08X\n", expected);
+        ZelMaskedDebugPrint(kSctpTestsTestMask, "\nExpectedChecksum = 0x%08X\n", expected);
     } else if (pass == 1 && crc_offset < length) {
         b.tx[crc_offset]++;
     }
@@ -100,10 +100,10 @@ STATUS_CODE SctpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const Sctp
     _DorvDebugPrintPacket(b.tx, (u16)length);
     node->CurrentTestStatus = 6;
     std::memset(b.rx, 0, DORV_PACKET_BUFFER_BYTES);
-    const u32 pending = _DorvPollForPendingRxResource(node, 0, kPendingTimeout, stop);
+    const u32 pending = _DorvPollForPendingRxResource(node, 0, kSctpTestsPendingTimeout, stop);
     if (pending == 0) {
-        ZelMaskedDebugPrint(kTestMask, "%s", run.nothing_line);
-        ZelMaskedDebugPrint(kTestMask, "No packet received in SCTP Tx checksum offload test.\n");
+        ZelMaskedDebugPrint(kSctpTestsTestMask, "%s", run.nothing_line);
+        ZelMaskedDebugPrint(kSctpTestsTestMask, "No packet received in SCTP Tx checksum offload test.\n");
         return DORV_VALIDATION_FAILED;
     }
     for (u32 k = 0; k < pending; k++) {
@@ -111,19 +111,19 @@ STATUS_CODE SctpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const Sctp
         s32 word = 0;
         ZEL_DESCRIPTOR d = {};
         if (ZelReceiveDataAndDescriptorOnQueue(handle, 0, b.rx, &size, &word, &d) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTestMask, "No packet received \n");
+            ZelMaskedDebugPrint(kSctpTestsTestMask, "No packet received \n");
             continue;
         }
-        ZelMaskedDebugPrint(kTestMask, run.descriptor_line, d.Dword[1], d.Dword[0], d.Dword[3], d.Dword[2]);
+        ZelMaskedDebugPrint(kSctpTestsTestMask, run.descriptor_line, d.Dword[1], d.Dword[0], d.Dword[3], d.Dword[2]);
         if (_DorvIsPacketMyPacketOnQueue(node, b.rx, p, 0) != 1)
             continue;
-        ZelMaskedDebugPrint(kTestMask, "Received Packet: \n");
+        ZelMaskedDebugPrint(kSctpTestsTestMask, "Received Packet: \n");
         _DorvDebugPrintPacket(b.rx, (u16)size);
         const u64 low = (u64)d.Dword[1] << 32 | d.Dword[0];
         const u64 high = (u64)d.Dword[3] << 32 | d.Dword[2];
         return DORV_CALL_SLOT(node, ValidateSctpTxRxOffload, low, high, expected, b.rx, pass);
     }
-    ZelMaskedDebugPrint(kTestMask, "No packet received in SCTP Tx checksum offload test.\n");
+    ZelMaskedDebugPrint(kSctpTestsTestMask, "No packet received in SCTP Tx checksum offload test.\n");
     return DORV_VALIDATION_FAILED;
 }
 
@@ -134,7 +134,7 @@ STATUS_CODE RunSctpTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     if (run.expect_crc)
-        ZelMaskedDebugPrint(kTestMask, "%s", run.start_line);
+        ZelMaskedDebugPrint(kSctpTestsTestMask, "%s", run.start_line);
     ZelSetTxDescriptorType(handle, 1);
     ZelSetRxDescriptorType(handle, 1);
     _DorvStartAdapterForTest(node, p, settings, 1);
@@ -142,22 +142,22 @@ STATUS_CODE RunSctpTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
     if (!run.expect_crc)
-        ZelMaskedDebugPrint(kTestMask, "%s", run.start_line);
+        ZelMaskedDebugPrint(kSctpTestsTestMask, "%s", run.start_line);
     node->CurrentTestStatus = 1;
     STATUS_CODE result = ZEL_SUCCESS;
     {
-        Buffers b;
+        SctpTestsBuffers b;
         if (!b.tx || !b.rx) {
-            ZelMaskedDebugPrint(kTestMask, "Not enough space for TxPacket or RxBuffer.\n");
+            ZelMaskedDebugPrint(kSctpTestsTestMask, "Not enough space for TxPacket or RxBuffer.\n");
             ZelSetOffloadMode(handle, 0);
-            return kAllocationFailed;
+            return kSctpTestsAllocationFailed;
         }
         u32 crc_offset = 0;
         const u64 format = p->PacketFormat;
         p->PacketFormat = (format & ~0xFFFFFFFFull) | SctpFormat(node, p->EnableOffloads, &crc_offset);
         for (u32 pass = 0; pass < run.passes && result == ZEL_SUCCESS; pass++) {
             if (!run.expect_crc)
-                ZelMaskedDebugPrint(kTestMask, "Testing SCTP RX CRC offload: Test Pass - %d.\n", (int)pass);
+                ZelMaskedDebugPrint(kSctpTestsTestMask, "Testing SCTP RX CRC offload: Test Pass - %d.\n", (int)pass);
             for (u32 n = 0; n < kPacketsPerPass && n < p->PacketsToSend && result == ZEL_SUCCESS; n++)
                 result = SctpPacket(node, p, run, pass, crc_offset, b, stop);
         }

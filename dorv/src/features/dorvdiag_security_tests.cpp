@@ -17,8 +17,8 @@ namespace {
 
 using dorv::traffic::PacketBuffer;
 
-constexpr u32 kLogMask = 0x800000;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kSecurityTestsLogMask = 0x800000;
+constexpr u32 kSecurityTestsAllocationFailed = 0xC86A0002u;
 constexpr u32 kOffloadTso = 0x2000;
 constexpr u32 kOffloadLinkSec = 0x4000;
 constexpr u32 kOffloadIpSec = 0x8000;
@@ -27,15 +27,15 @@ constexpr u32 kLinkSecProcessed = 0x1000;
 constexpr u32 kIpSecPackets = 1500;
 constexpr u32 kLinkSecPackets = 100;
 constexpr u32 kIcvBytes = 16;
-constexpr u32 kSegmentBytes = 18252;
-constexpr u32 kSegmentTableBytes = 128;
+constexpr u32 kSecurityTestsSegmentBytes = 18252;
+constexpr u32 kSecurityTestsSegmentTableBytes = 128;
 
 namespace field = dorv::pkt::sa; // the association record's fields
 // The IPsec parameter record's flag bytes: the count (u16), the enables.
 constexpr u32 kCountFlag = 0, kFirstEnableFlag = 3;
 
-void Put32(u8 *at, u32 value) { std::memcpy(at, &value, 4); }
-u32 Get32(const u8 *at)
+void SecurityTestsPut32(u8 *at, u32 value) { std::memcpy(at, &value, 4); }
+u32 SecurityTestsGet32(const u8 *at)
 {
     u32 value;
     std::memcpy(&value, at, 4);
@@ -71,13 +71,13 @@ void FillAssociations(u8 *table, u32 count, bool ah_only)
     for (u32 j = 0; j < count; j++) {
         u8 *sa = table + j * ZEL_IPSEC_SA_BYTES;
         for (u32 i = 0; i < 4; i++)
-            Put32(sa + 4 * i, ((j + 1) * 0x9E3779B1u) ^ (0x6A09E667u >> i) ^ (i << 28) ^ 1u);
-        Put32(sa + field::kSalt, 0x5A170000u ^ ((j + 1) * 0x85EBCA6Bu));
-        Put32(sa + field::kDestination, count == 256 ? j + 1 : (j % 128) + 1);
-        Put32(sa + field::kSpi, j + 1);
-        Put32(sa + field::kProtocol, ah_only ? 0 : j % 3);
-        Put32(sa + field::kTcpSequence, j + 1);
-        Put32(sa + field::kSequence, j + 1);
+            SecurityTestsPut32(sa + 4 * i, ((j + 1) * 0x9E3779B1u) ^ (0x6A09E667u >> i) ^ (i << 28) ^ 1u);
+        SecurityTestsPut32(sa + field::kSalt, 0x5A170000u ^ ((j + 1) * 0x85EBCA6Bu));
+        SecurityTestsPut32(sa + field::kDestination, count == 256 ? j + 1 : (j % 128) + 1);
+        SecurityTestsPut32(sa + field::kSpi, j + 1);
+        SecurityTestsPut32(sa + field::kProtocol, ah_only ? 0 : j % 3);
+        SecurityTestsPut32(sa + field::kTcpSequence, j + 1);
+        SecurityTestsPut32(sa + field::kSequence, j + 1);
     }
 }
 
@@ -105,7 +105,7 @@ bool EspMatches(_ADAPTER_NODE *node, const u8 *received, u32 received_length, co
     if (received_length < sent_length || sent_length < kIcvBytes ||
         node->CorruptedPacket.ErrorOffset < sent_length - kIcvBytes)
         return false;
-    ZelMaskedDebugPrint(kLogMask, "Even though the packet match failed, it was expected and is at the expected "
+    ZelMaskedDebugPrint(kSecurityTestsLogMask, "Even though the packet match failed, it was expected and is at the expected "
                                   "location of ICV field which is updated by HW and we don't compute the value in "
                                   "SW \n");
     return true;
@@ -149,26 +149,26 @@ STATUS_CODE IpSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const IpS
         const STATUS_CODE received =
             _DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), x.rx, &size, stop, &word);
         if (received != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kLogMask, "No packet received in Ipsec offload test.\n");
+            ZelMaskedDebugPrint(kSecurityTestsLogMask, "No packet received in Ipsec offload test.\n");
             return DORV_VALIDATION_FAILED;
         }
         _DorvDebugPrintPacket(x.rx, (u16)size);
         if (!((u32)word & kIpSecProcessed)) {
-            ZelMaskedDebugPrint(kLogMask, "%s", run.unprocessed_line);
-            ZelMaskedDebugPrint(kLogMask, run.segments ? "Receive Flags %d\n" : "Receive Flags %08X\n", word);
+            ZelMaskedDebugPrint(kSecurityTestsLogMask, "%s", run.unprocessed_line);
+            ZelMaskedDebugPrint(kSecurityTestsLogMask, run.segments ? "Receive Flags %d\n" : "Receive Flags %08X\n", word);
             return DORV_VALIDATION_FAILED;
         }
         if (!run.segments)
-            ZelMaskedDebugPrint(kLogMask, "IpSec Packet recognized.\n");
+            ZelMaskedDebugPrint(kSecurityTestsLogMask, "IpSec Packet recognized.\n");
         _ZelGetCurrentIpSecSa(handle, sa);
-        const bool esp = Get32(sa + field::kProtocol) != 0;
+        const bool esp = SecurityTestsGet32(sa + field::kProtocol) != 0;
         const u32 tcp = TcpOffset(x.rx, size);
         if (esp) {
             if (!EspMatches(node, x.rx, size, x.tx, length)) {
-                ZelMaskedDebugPrint(kLogMask, run.segments ? "IpSec offload along with TSo failure.\n"
+                ZelMaskedDebugPrint(kSecurityTestsLogMask, run.segments ? "IpSec offload along with TSo failure.\n"
                                                            : "IpSec offload failure.\n");
                 if (!run.segments)
-                    ZelMaskedDebugPrint(kLogMask, "Receive Flags %d\n", word);
+                    ZelMaskedDebugPrint(kSecurityTestsLogMask, "Receive Flags %d\n", word);
                 return DORV_VALIDATION_FAILED;
             }
             matched++;
@@ -176,8 +176,8 @@ STATUS_CODE IpSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const IpS
         }
         if (!run.segments) {
             if (_DorvFastCheckPacketDataStartingAt(node, x.rx, size, x.tx, length, tcp) != 1) {
-                ZelMaskedDebugPrint(kLogMask, "IpSec offload failure.\n");
-                ZelMaskedDebugPrint(kLogMask, "Receive Flags %d\n", word);
+                ZelMaskedDebugPrint(kSecurityTestsLogMask, "IpSec offload failure.\n");
+                ZelMaskedDebugPrint(kSecurityTestsLogMask, "Receive Flags %d\n", word);
                 return DORV_VALIDATION_FAILED;
             }
             matched++;
@@ -195,7 +195,7 @@ STATUS_CODE IpSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const IpS
             continue;
         }
         if (_DorvFastCheckPacketDataWithHeader(node, x.rx, size, x.tx, length, p->PacketVerifyPercentage) != 1) {
-            ZelMaskedDebugPrint(kLogMask, "IpSec offload along with Tso failure.\n");
+            ZelMaskedDebugPrint(kSecurityTestsLogMask, "IpSec offload along with Tso failure.\n");
             return DORV_VALIDATION_FAILED;
         }
         matched++;
@@ -212,9 +212,9 @@ STATUS_CODE RunIpSecTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SET
     const u32 count = std::min<u32>(ZelGetIpSecMaxSecurityAssociations(handle), 0xFFFF);
     Allocation table(count * ZEL_IPSEC_SA_BYTES);
     PacketBuffer tx, rx;
-    Allocation segments(run.segments ? kSegmentBytes : 0), lengths(run.segments ? kSegmentTableBytes : 0);
+    Allocation segments(run.segments ? kSecurityTestsSegmentBytes : 0), lengths(run.segments ? kSecurityTestsSegmentTableBytes : 0);
     if (!table.get() || !tx || !rx || (run.segments && (!segments.get() || !lengths.get())))
-        return kAllocationFailed;
+        return kSecurityTestsAllocationFailed;
     const u32 saved_mode = ZelGetOffloadMode(handle);
     const u32 saved_enable = p->EnableOffloads;
     const u64 saved_format = p->PacketFormat;
@@ -225,7 +225,7 @@ STATUS_CODE RunIpSecTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SET
     _DorvSetPreferredLoopbackMode(node, settings);
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
-    ZelMaskedDebugPrint(kLogMask, "%s", run.start_line);
+    ZelMaskedDebugPrint(kSecurityTestsLogMask, "%s", run.start_line);
 
     FillAssociations(table.get(), count, run.ah_only);
     ZEL_IPSEC_PARAMETERS parameters = {};
@@ -256,7 +256,7 @@ STATUS_CODE LinkSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u8 *tx,
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 length = _DorvBuildPacketForOffload(node, p, node->PermanentNetAddress, 0, nullptr, tx);
-    ZelMaskedDebugPrint(kLogMask, "Packet to be Tx'd: \n");
+    ZelMaskedDebugPrint(kSecurityTestsLogMask, "Packet to be Tx'd: \n");
     _DorvDebugPrintPacket(tx, (u16)length);
     u32 flags = 1;
     _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx, length, &flags);
@@ -266,23 +266,23 @@ STATUS_CODE LinkSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u8 *tx,
     const STATUS_CODE received = _DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx, &size, stop,
                                                               &word);
     if (received != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "No packet received in Linksec offload test.\n");
+        ZelMaskedDebugPrint(kSecurityTestsLogMask, "No packet received in Linksec offload test.\n");
         return DORV_VALIDATION_FAILED;
     }
     if (!((u32)word & kLinkSecProcessed)) {
         if (size) {
-            ZelMaskedDebugPrint(kLogMask, "Received Packet:\n");
+            ZelMaskedDebugPrint(kSecurityTestsLogMask, "Received Packet:\n");
             _DorvDebugPrintPacket(rx, (u16)size);
         }
-        ZelMaskedDebugPrint(kLogMask, "LinkSec offload failure.\n");
-        ZelMaskedDebugPrint(kLogMask, "Receive Flags %d\n", word);
+        ZelMaskedDebugPrint(kSecurityTestsLogMask, "LinkSec offload failure.\n");
+        ZelMaskedDebugPrint(kSecurityTestsLogMask, "Receive Flags %d\n", word);
         return DORV_VALIDATION_FAILED;
     }
     if (_DorvFastCheckPacketDataWithHeader(node, rx, size, tx, length, 100) != 1) {
         ZelMaskedDebugPrint(0x900000, "Received Packet:\n");
         _DorvDebugPrintPacket(rx, (u16)size);
-        ZelMaskedDebugPrint(kLogMask, "LinkSec offload failure: Packet Match failed.\n");
-        ZelMaskedDebugPrint(kLogMask, "Receive Flags %d\n", word);
+        ZelMaskedDebugPrint(kSecurityTestsLogMask, "LinkSec offload failure: Packet Match failed.\n");
+        ZelMaskedDebugPrint(kSecurityTestsLogMask, "Receive Flags %d\n", word);
         return DORV_VALIDATION_FAILED;
     }
     return ZEL_SUCCESS;
@@ -320,13 +320,13 @@ STATUS_CODE _DorvGenericTestMacSecOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAME
     ZelSetTransmitUnit(handle, 1);
     ZelSetReceiveUnit(handle, 1);
     PacketBuffer tx, rx;
-    ZelMaskedDebugPrint(kLogMask, "Starting MacSec Support in HW test\n");
+    ZelMaskedDebugPrint(kSecurityTestsLogMask, "Starting MacSec Support in HW test\n");
     const u32 saved_mode = ZelGetOffloadMode(handle);
     ZelSetOffloadMode(handle, 0);
     ZelSetOffloadMode(handle, kOffloadLinkSec);
     STATUS_CODE result = ZEL_SUCCESS;
     if (!tx || !rx) {
-        result = kAllocationFailed;
+        result = kSecurityTestsAllocationFailed;
     } else {
         const u64 packets = dorv::traffic::Limited(p->PacketsToSend)
                                 ? std::min<u64>(p->PacketsToSend, kLinkSecPackets)

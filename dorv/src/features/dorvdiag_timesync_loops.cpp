@@ -17,16 +17,16 @@
 
 namespace {
 
-constexpr u32 kLogMask = 0x100000;
+constexpr u32 kTimesyncLoopsLogMask = 0x100000;
 constexpr u32 kCsvMask = 0x1000000;
 constexpr u32 kBufferBytes = 16384;
 constexpr u32 kPtpHeaderBytes = 34;
 constexpr u32 kStampReads = 6;
 constexpr u32 kStampWaitUs = 100;
 constexpr u32 kSendAttempts = 11;
-constexpr u32 kIdlePollUs = 10; // an idle pass lets this much time go by
+constexpr u32 kTimesyncLoopsIdlePollUs = 10; // an idle pass lets this much time go by
 constexpr u32 kOwnStackUserData = 0xFF370003u;
-constexpr STATUS_CODE kAllocationFailed = 0xC86A0002u;
+constexpr STATUS_CODE kTimesyncLoopsAllocationFailed = 0xC86A0002u;
 constexpr STATUS_CODE kNotLatched = 0xC86A2030u;
 constexpr u8 kSync = 0, kDelayReq = 1, kFollowUp = 8, kDelayResp = 9;
 
@@ -139,7 +139,7 @@ void Settle(_ADAPTER_NODE *node, _DORV_TIMESYNC_PARAMETERS *record)
     ZelTimesyncGetSystemTime(node->AdapterHandle, &record->SystemTime);
     const s64 offset = t1 + record->PathDelay - t2;
     if (record->MaxClockStep != 0 && Magnitude(offset) > record->MaxClockStep) {
-        ZelMaskedDebugPrint(kLogMask, "Timesync offset %lld ns exceeds the step bound, clock left alone\n",
+        ZelMaskedDebugPrint(kTimesyncLoopsLogMask, "Timesync offset %lld ns exceeds the step bound, clock left alone\n",
                             (long long)offset);
     } else if (record->NoClockAdjust != 1) {
         ZelTimesyncWriteTimeAdjustment(node->AdapterHandle, (u64)offset);
@@ -193,10 +193,10 @@ bool Entered(const char *const (&banner)[4], _ADAPTER_NODE *node, _DORV_TIMESYNC
              _DORV_EVENT *stop)
 {
     for (const char *line : banner)
-        ZelMaskedDebugPrint(kLogMask, "%s", line);
+        ZelMaskedDebugPrint(kTimesyncLoopsLogMask, "%s", line);
     if (node && record && stop)
         return true;
-    ZelMaskedDebugPrint(kLogMask, "Invalid adapter node so test cannot be run\n");
+    ZelMaskedDebugPrint(kTimesyncLoopsLogMask, "Invalid adapter node so test cannot be run\n");
     return false;
 }
 
@@ -269,7 +269,7 @@ STATUS_CODE _DorvTimesyncMasterPass(_ADAPTER_NODE *node, _DORV_TIMESYNC_PARAMETE
     ZelTimesyncGetSystemTime(node->AdapterHandle, &record->SystemTime);
     if (record->SystemTime - *last_sync <= interval) {
         if (!got)
-            ZelDelayMicroseconds(kIdlePollUs);
+            ZelDelayMicroseconds(kTimesyncLoopsIdlePollUs);
         return status;
     }
     status = SendStamped(node, record, kSync, true, 0);
@@ -288,10 +288,10 @@ STATUS_CODE _DorvTimesyncSlavePass(_ADAPTER_NODE *node, _DORV_TIMESYNC_PARAMETER
     Progress(node, record);
     PtpMessage m;
     if (!ReceivePtp(node, record, buffer, false, &m)) {
-        ZelDelayMicroseconds(kIdlePollUs);
+        ZelDelayMicroseconds(kTimesyncLoopsIdlePollUs);
 
     } else if (!FromOurMaster(record, m)) {
-        ZelMaskedDebugPrint(kLogMask, "Timesync message of another master ignored\n");
+        ZelMaskedDebugPrint(kTimesyncLoopsLogMask, "Timesync message of another master ignored\n");
     } else if (m.type == kSync && m.sequence == m.hardware_sequence) {
         record->SequenceId = m.sequence;
         record->T1 = 0;
@@ -330,7 +330,7 @@ STATUS_CODE _DorvGenericTestTimesyncMasterMode(_ADAPTER_NODE *node, _DORV_TIMESY
     _DorvPollForValidLinkState(node, stop, 0, record->Parameters.IgnoreLinkStatus);
     // Without a buffer nothing ran: that is no pass.
     if (!buffer)
-        return kAllocationFailed;
+        return kTimesyncLoopsAllocationFailed;
     u64 last_sync = 0;
     STATUS_CODE status = ZEL_SUCCESS;
     while (*stop != 1)
@@ -347,7 +347,7 @@ STATUS_CODE _DorvGenericTestTimesyncSlaveMode(_ADAPTER_NODE *node, _DORV_TIMESYN
     // The rate correction divides by the sample count: a record without
     // room for a sample is refused before any traffic.
     if (record->AdjustmentBufferSize == 0) {
-        ZelMaskedDebugPrint(kLogMask, "Timesync slave needs an adjustment buffer of at least one entry\n");
+        ZelMaskedDebugPrint(kTimesyncLoopsLogMask, "Timesync slave needs an adjustment buffer of at least one entry\n");
         return ZEL_INVALID_PARAMETER;
     }
     ZelMaskedDebugPrint(kCsvMask, "Timesync, T1 Hi, T1 Lo, T2 Hi, T2 Lo, T3 Hi, T3 Lo, T4 Hi, T4 Lo, Delay\n");
@@ -359,7 +359,7 @@ STATUS_CODE _DorvGenericTestTimesyncSlaveMode(_ADAPTER_NODE *node, _DORV_TIMESYN
         ZelAllocateMemory(record->AdjustmentBufferSize * sizeof(_DORV_TIMESYNC_ADJUSTMENT)));
     record->AdjustmentCount = 0;
     _DorvPollForValidLinkState(node, stop, 0, record->Parameters.IgnoreLinkStatus);
-    STATUS_CODE status = buffer && record->AdjustmentBuffer ? ZEL_SUCCESS : kAllocationFailed;
+    STATUS_CODE status = buffer && record->AdjustmentBuffer ? ZEL_SUCCESS : kTimesyncLoopsAllocationFailed;
     while (*stop != 1 && buffer && record->AdjustmentBuffer)
         status = _DorvTimesyncSlavePass(node, record, buffer);
     if (buffer)

@@ -16,9 +16,9 @@ namespace {
 
 using dorv::traffic::PacketBuffer;
 
-constexpr u32 kLogMask = 0x800000;
+constexpr u32 kTimesyncSupportLogMask = 0x800000;
 constexpr u32 kNoTimeStamp = 0xC86B8017u;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kTimesyncSupportAllocationFailed = 0xC86A0002u;
 constexpr u32 kPackets = 256;
 constexpr u32 kOwnStackFormat = 0xFF370001u;
 
@@ -28,7 +28,7 @@ STATUS_CODE SendAndCheck(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u8 *tx, 
     ADAPTER_HANDLE handle = node->AdapterHandle;
     STATUS_CODE status = _DorvSendOnePacket(node, p, 0, tx, length, nullptr);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "Timesync Error, packet did not transmit.\n");
+        ZelMaskedDebugPrint(kTimesyncSupportLogMask, "Timesync Error, packet did not transmit.\n");
         *end = true;
         return status;
     }
@@ -37,13 +37,13 @@ STATUS_CODE SendAndCheck(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u8 *tx, 
     s32 word = 0;
     status = _DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx, &size, stop, &word);
     if (status == DORV_PACKET_NOT_RECEIVED) {
-        ZelMaskedDebugPrint(kLogMask, "Packet was not received TimeSync test.\n");
+        ZelMaskedDebugPrint(kTimesyncSupportLogMask, "Packet was not received TimeSync test.\n");
         *end = true;
     } else if (status == DORV_VALIDATION_FAILED) {
-        ZelMaskedDebugPrint(kLogMask, "Packet validation error TimeSync test.\n");
+        ZelMaskedDebugPrint(kTimesyncSupportLogMask, "Packet validation error TimeSync test.\n");
         *end = true;
     } else if (status == ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "TimeSync Test successfully received packet.\n");
+        ZelMaskedDebugPrint(kTimesyncSupportLogMask, "TimeSync Test successfully received packet.\n");
         // Any answer but 0, "not implemented" included, is no time stamp.
         if (ZelCheckValidTimeStamp(handle) != ZEL_SUCCESS) {
             *end = true;
@@ -72,7 +72,7 @@ STATUS_CODE _DorvGenericTestTimeSyncSupportinHw(_ADAPTER_NODE *node, _DORV_TXRX_
         PacketBuffer tx, rx;
         if (!tx || !rx) {
             // Nothing was sent: that is no pass.
-            result = kAllocationFailed;
+            result = kTimesyncSupportAllocationFailed;
         } else {
             p->PacketFormat = (p->PacketFormat & ~0xFFFFFFFFull) | kOwnStackFormat;
             p->AcceptBroadcastPackets = 1;
@@ -82,7 +82,7 @@ STATUS_CODE _DorvGenericTestTimeSyncSupportinHw(_ADAPTER_NODE *node, _DORV_TXRX_
             DorvAddProtocol(node, DORV_HDR_PTPV2);
             DorvAddProtocol(node, DORV_HDR_ETHII);
             const u32 length = DorvBuildProtocolPacket(node, p, nullptr, 0, tx.get());
-            ZelMaskedDebugPrint(kLogMask, "Running TimeSync support test\n");
+            ZelMaskedDebugPrint(kTimesyncSupportLogMask, "Running TimeSync support test\n");
             bool end = false;
             for (u32 k = 0; k < kPackets && !end; k++)
                 result = SendAndCheck(node, p, tx.get(), length, rx.get(), stop, &end);

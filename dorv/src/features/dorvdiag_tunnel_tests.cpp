@@ -18,11 +18,11 @@ namespace {
 
 using dorv::traffic::PacketBuffer;
 
-constexpr u32 kLogMask = 0x800000;
+constexpr u32 kTunnelTestsLogMask = 0x800000;
 constexpr u32 kExitMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
-constexpr u32 kNoLink = 0xC86A2008u;
+constexpr u32 kTunnelTestsErrorMask = 0x900000;
+constexpr u32 kTunnelTestsAllocationFailed = 0xC86A0002u;
+constexpr u32 kTunnelTestsNoLink = 0xC86A2008u;
 constexpr u32 kTunnelFailed = 0xC86B7024u;
 constexpr u32 kSendFailed = 0xC86B700Cu;
 constexpr u16 kVxlanPort = 1023;
@@ -31,7 +31,7 @@ constexpr u32 kFilteringPackets = 500;
 constexpr u32 kFilterType = 1;
 constexpr u32 kChecksumErrors = DORV_RX_STATUS_CHECKSUM_ERRORS;
 
-enum Inner { kTcp, kUdp, kSctp, kPlain };
+enum Inner { kTcp, kUdp, kSctp, kTunnelTestsPlain };
 
 // What tells the VXLAN members from the NVGRE ones.
 struct TunnelKind {
@@ -79,12 +79,12 @@ STATUS_CODE AddVxlanPort(ADAPTER_HANDLE handle, VxlanTunnel *tunnel)
 {
     const STATUS_CODE added = ZelAddUdpTunnel(handle, kVxlanPort, 0, &tunnel->id);
     if (TunnelCallFailed(added)) {
-        ZelMaskedDebugPrint(kLogMask, " ZelAddUdpTunnel: Failed to configure UDP tunnel");
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, " ZelAddUdpTunnel: Failed to configure UDP tunnel");
         return kTunnelFailed;
     }
     tunnel->added = added == ZEL_SUCCESS;
     if (TunnelCallFailed(_ZelConfigureVxlanUdpPort(handle, kVxlanPort))) {
-        ZelMaskedDebugPrint(kLogMask, " _ZelConfigureVxlanUdpPortHandle: Failed to configure UDP port for VXLAN");
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, " _ZelConfigureVxlanUdpPortHandle: Failed to configure UDP port for VXLAN");
         return kTunnelFailed;
     }
     return ZEL_SUCCESS;
@@ -96,7 +96,7 @@ STATUS_CODE DeleteVxlanTunnel(ADAPTER_HANDLE handle, VxlanTunnel *tunnel)
         return ZEL_SUCCESS;
     tunnel->added = false;
     if (TunnelCallFailed(ZelDelUdpTunnel(handle, tunnel->id))) {
-        ZelMaskedDebugPrint(kLogMask, " ZelAddUdpTunnel: Failed to configure UDP tunnel");
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, " ZelAddUdpTunnel: Failed to configure UDP tunnel");
         return kTunnelFailed;
     }
     return ZEL_SUCCESS;
@@ -120,7 +120,7 @@ STATUS_CODE StartLooped(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
     ZelSetCurrentRxQueue(handle, 0);
     if (_DorvStartAdapterForTest(node, p, settings, 1)) {
         if (log_start_failure)
-            ZelMaskedDebugPrint(kLogMask, "Failed to start adapter for test.\n");
+            ZelMaskedDebugPrint(kTunnelTestsLogMask, "Failed to start adapter for test.\n");
         return ZEL_INVALID_PARAMETER;
     }
     const STATUS_CODE looped = _DorvSetPreferredLoopbackMode(node, settings);
@@ -132,8 +132,8 @@ STATUS_CODE StartLooped(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
     }
     node->CurrentTestStatus = 2;
     if (!_DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus)) {
-        ZelMaskedDebugPrint(kLogMask, "Failed to get link\n");
-        return kNoLink;
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "Failed to get link\n");
+        return kTunnelTestsNoLink;
     }
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
     return ZEL_SUCCESS;
@@ -174,23 +174,23 @@ STATUS_CODE OffloadPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const T
         ZelSetOffloadMode(handle, 0); // the checksums stay as the builder left them for the adapter
     u32 flags = 1;
     if (_DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), packet, length, &flags) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "Failed to send packet.\n");
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "Failed to send packet.\n");
         return kSendFailed;
     }
     std::memset(rx, 0, DORV_PACKET_BUFFER_BYTES);
     u32 size = DORV_PACKET_BUFFER_BYTES;
     s32 word = 0;
     if (_DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx, &size, stop, &word) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "%s", t.offload_nothing_line);
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "%s", t.offload_nothing_line);
         return DORV_PACKET_NOT_RECEIVED;
     }
     const u32 errors = (u32)word & kChecksumErrors;
     if (pass == 0 && errors != kChecksumErrors) {
-        ZelMaskedDebugPrint(kLogMask, "Rx offload failed - no checksum corruption detected.\n");
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "Rx offload failed - no checksum corruption detected.\n");
         return DORV_VALIDATION_FAILED;
     }
     if (pass == 1 && errors != 0) {
-        ZelMaskedDebugPrint(kLogMask, "Tx offload failed - checksum corruption detected.\n");
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "Tx offload failed - checksum corruption detected.\n");
         return DORV_VALIDATION_FAILED;
     }
     return ZEL_SUCCESS;
@@ -204,13 +204,13 @@ STATUS_CODE RunOffloadTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_S
     ADAPTER_HANDLE handle = node->AdapterHandle;
     PacketBuffer tx[3], rx;
     if (!tx[0] || !tx[1] || !tx[2] || !rx) {
-        ZelMaskedDebugPrint(kLogMask, "Failed to allocate memory for received packets filters.\n");
-        return kAllocationFailed;
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "Failed to allocate memory for received packets filters.\n");
+        return kTunnelTestsAllocationFailed;
     }
     const u64 caller_format = p->PacketFormat;
     STATUS_CODE result = ZEL_SUCCESS;
     for (u32 pass = 0; pass < 2 && result == ZEL_SUCCESS; pass++) {
-        result = StartLooped(node, p, settings, stop, kErrorMask, t.offload_stops_on_loopback_failure, false);
+        result = StartLooped(node, p, settings, stop, kTunnelTestsErrorMask, t.offload_stops_on_loopback_failure, false);
         if (result != ZEL_SUCCESS)
             break;
         node->CurrentTestStatus = 1;
@@ -248,7 +248,7 @@ Inner FilteringInner(u32 j)
         return kUdp;
     if (j % 3 == 0)
         return kSctp;
-    return kPlain;
+    return kTunnelTestsPlain;
 }
 
 STATUS_CODE FilteringPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const TunnelKind &t, u32 j, u32 tx_queue,
@@ -256,26 +256,26 @@ STATUS_CODE FilteringPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const Inner inner = FilteringInner(j);
-    const u32 queue = inner == kPlain ? 0 : 1;
+    const u32 queue = inner == kTunnelTestsPlain ? 0 : 1;
     p->RxQueueNumber = queue;
     ZelSetCurrentRxQueue(handle, queue);
     u32 flags = 1;
     if (_DorvSendOnePacket(node, p, tx_queue, tx[inner].get(), lengths[inner], &flags) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "Failed to send packet.\n");
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "Failed to send packet.\n");
         return kSendFailed;
     }
     std::memset(rx, 0, DORV_PACKET_BUFFER_BYTES);
     u32 size = DORV_PACKET_BUFFER_BYTES;
     s32 word = 0;
     if (_DorvPollForAndReceivePacket(node, p, queue, rx, &size, stop, &word) == ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "Packet received in queue %d\n", (int)queue);
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "Packet received in queue %d\n", (int)queue);
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kLogMask, "%s", t.filtering_nothing_line);
+    ZelMaskedDebugPrint(kTunnelTestsLogMask, "%s", t.filtering_nothing_line);
     size = DORV_PACKET_BUFFER_BYTES;
     const STATUS_CODE fallback = _DorvPollForAndReceivePacket(node, p, 0, rx, &size, stop, &word);
     if (fallback == ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "Received in default queue instead.\n");
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "Received in default queue instead.\n");
         return DORV_PACKET_NOT_RECEIVED;
     }
     return fallback;
@@ -289,12 +289,12 @@ STATUS_CODE RunFilteringTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK
     ADAPTER_HANDLE handle = node->AdapterHandle;
     PacketBuffer tx[4], rx;
     if (!tx[0] || !tx[1] || !tx[2] || !tx[3] || !rx) {
-        ZelMaskedDebugPrint(kLogMask, "Failed to allocate memory for received packets filters.\n");
-        return kAllocationFailed;
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "Failed to allocate memory for received packets filters.\n");
+        return kTunnelTestsAllocationFailed;
     }
     STATUS_CODE result = DorvConfigureFiltersForTunneledPackets(node, kFilterType, p);
     if (result != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "Failed to configure filters.\n");
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "Failed to configure filters.\n");
         return result;
     }
     const u64 caller_format = p->PacketFormat;
@@ -311,7 +311,7 @@ STATUS_CODE RunFilteringTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK
     if (result == ZEL_SUCCESS && t.vxlan)
         result = AddVxlanPort(handle, &tunnel);
     if (result == ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "%s", t.filtering_start_line);
+        ZelMaskedDebugPrint(kTunnelTestsLogMask, "%s", t.filtering_start_line);
         node->CurrentTestStatus = 1;
         const u32 tx_queue = ZelGetCurrentTxQueue(handle);
         const u64 packets = PacketsOf(p, kFilteringPackets);

@@ -20,13 +20,13 @@ namespace {
 
 using dorv::traffic::PacketBuffer;
 
-constexpr u32 kLogMask = 0x800000;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
-constexpr u32 kSendFailed = 0xC86B7004u;
+constexpr u32 kTupleTestLogMask = 0x800000;
+constexpr u32 kTupleTestAllocationFailed = 0xC86A0002u;
+constexpr u32 kTupleTestSendFailed = 0xC86B7004u;
 constexpr u32 kNoEntry = 0xC86A0003u;
 constexpr u8 kQueueFromMap = 15;
 
-#define TUPLE_LOG(...) ZelMaskedDebugPrint(kLogMask, __VA_ARGS__)
+#define TUPLE_LOG(...) ZelMaskedDebugPrint(kTupleTestLogMask, __VA_ARGS__)
 
 // Packet j of the test: table filter j / 2 (even j) or built-in filter
 // (j / 2) mod 10 (odd j). `queue_used` follows the receive resources.
@@ -43,7 +43,7 @@ STATUS_CODE TuplePacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, ZEL_TUPLE
     u8 sent = 0;
     const STATUS_CODE status = _DorvSendToFilterQueue(node, p, expected, queue_used, tx, length, rx, stop, &sent);
     if (!sent)
-        return kSendFailed;
+        return kTupleTestSendFailed;
     if (status == ZEL_SUCCESS)
         TUPLE_LOG("Packet received in queue %d\n", (int)expected);
     else if (status == DORV_PACKET_NOT_RECEIVED)
@@ -88,7 +88,7 @@ STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMET
     PacketBuffer tx, rx;
     u32 queue_used = 1;
     if (!tx || !rx) {
-        result = kAllocationFailed;
+        result = kTupleTestAllocationFailed;
     } else {
         ZelSetCurrentRxQueue(handle, 0);
         ZelSetCurrentRxQueue(handle, 1);
@@ -99,7 +99,7 @@ STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMET
         // undo its failure.
         for (u32 j = 0; j < 2 * n; j++) {
             const STATUS_CODE status = TuplePacket(node, p, &record, j, &queue_used, tx.get(), rx.get(), stop);
-            if (status == kSendFailed || status == DORV_PACKET_NOT_RECEIVED) {
+            if (status == kTupleTestSendFailed || status == DORV_PACKET_NOT_RECEIVED) {
                 result = status;
                 break;
             }

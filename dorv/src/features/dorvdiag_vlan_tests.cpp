@@ -19,16 +19,16 @@ namespace {
 using dorv::traffic::PacketBuffer;
 using dorv::traffic::ResetToDefaultLink;
 
-constexpr u32 kEntryMask = 0x10000;
-constexpr u32 kLogMask = 0x800000;
+constexpr u32 kVlanTestsEntryMask = 0x10000;
+constexpr u32 kVlanTestsLogMask = 0x800000;
 constexpr u32 kStrippedMask = 0x100020;
 constexpr u32 kVlanIds = 4096;
 constexpr u32 kInsertTag = 0x4;
-constexpr u32 kTxBufferFailed = 0xC86B7012u;
+constexpr u32 kVlanTestsTxBufferFailed = 0xC86B7012u;
 constexpr u32 kVlanMismatch = 0x486B7020u;
 constexpr u32 kUnexpectedPackets = 0xC86B7022u;
-constexpr u32 kNoLink = 0xC86A2008u;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kVlanTestsNoLink = 0xC86A2008u;
+constexpr u32 kVlanTestsAllocationFailed = 0xC86A0002u;
 constexpr u32 kFilterPacketBytes = 1008;
 constexpr u32 kFilterEntries = 6;
 constexpr u32 kFilterPackets = 7;
@@ -40,7 +40,7 @@ u32 NextId(u32 id) { return id + 1 >= kVlanIds ? 0 : id + 1; }
 STATUS_CODE DisabledIds(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, _DORV_EVENT *stop)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kLogMask, "Running VLAN test with disabled VIDs\n");
+    ZelMaskedDebugPrint(kVlanTestsLogMask, "Running VLAN test with disabled VIDs\n");
     ZelResetAdapter(handle);
     _DorvSetPreferredLoopbackMode(node, settings);
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
@@ -50,8 +50,8 @@ STATUS_CODE DisabledIds(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
     ZelSetReceiveUnit(handle, 1);
     PacketBuffer tx, rx;
     if (!tx || !rx) {
-        ZelMaskedDebugPrint(kLogMask, "Can't allocade buffer for Tx or Rx packet.\n");
-        return kTxBufferFailed;
+        ZelMaskedDebugPrint(kVlanTestsLogMask, "Can't allocade buffer for Tx or Rx packet.\n");
+        return kVlanTestsTxBufferFailed;
     }
     const u32 length = _DorvBuildPacket(node, p, node->PermanentNetAddress, 0, nullptr, tx.get());
     // A packet that never went out is not dropped by the filter: nothing
@@ -64,7 +64,7 @@ STATUS_CODE DisabledIds(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
         u32 flags = 0x0005u | id << 16;
         result = _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx.get(), length, &flags);
         if (result != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kLogMask, "Error, packet for disabled VLAN ID %d was not sent: %s\n", (int)id,
+            ZelMaskedDebugPrint(kVlanTestsLogMask, "Error, packet for disabled VLAN ID %d was not sent: %s\n", (int)id,
                                 dorv::traffic::StatusText(result));
     }
     // One wait after the whole batch: any packet that arrives passed the
@@ -75,7 +75,7 @@ STATUS_CODE DisabledIds(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
     if (result == ZEL_SUCCESS &&
         _DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx.get(), &size, stop, &word) !=
             DORV_PACKET_NOT_RECEIVED) {
-        ZelMaskedDebugPrint(kLogMask, "Error in VLAN Filtering.  Packet received with a disabled VLAD ID.\n");
+        ZelMaskedDebugPrint(kVlanTestsLogMask, "Error in VLAN Filtering.  Packet received with a disabled VLAD ID.\n");
         result = DORV_VALIDATION_FAILED;
     }
     ZelSetTransmitUnit(handle, 0);
@@ -87,9 +87,9 @@ STATUS_CODE DisabledIds(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
 // Runs the public loopback test over the prepared record.
 STATUS_CODE EnabledIds(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, _DORV_EVENT *stop)
 {
-    ZelMaskedDebugPrint(kLogMask, "Running VLAN test with enabled VIDs\n");
+    ZelMaskedDebugPrint(kVlanTestsLogMask, "Running VLAN test with enabled VIDs\n");
     const STATUS_CODE status = DorvTestLoopback(node, nullptr, 0, nullptr, stop, *p);
-    ZelMaskedDebugPrint(kLogMask, "VLAN Loopback function testing enabled VIDs returned %08x\n", status);
+    ZelMaskedDebugPrint(kVlanTestsLogMask, "VLAN Loopback function testing enabled VIDs returned %08x\n", status);
     return status;
 }
 
@@ -101,13 +101,13 @@ void ResetOnce(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p)
     p->DontResetAdapter = 1;
 }
 
-void SetFormat(_DORV_TXRX_PARAMETERS *p, u32 word) { p->PacketFormat = (p->PacketFormat & ~0xFFFFFFFFull) | word; }
+void VlanTestsSetFormat(_DORV_TXRX_PARAMETERS *p, u32 word) { p->PacketFormat = (p->PacketFormat & ~0xFFFFFFFFull) | word; }
 
 // One pass of the address filters: 0 unicast, 1 multicast.
 STATUS_CODE FilterPass(_ADAPTER_NODE *node, u32 pass, const u8 *base, u8 *packet)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kLogMask, pass == 0 ? "_DorvGenericTestRxFilters: Starting Unicast RX Filter Test\n"
+    ZelMaskedDebugPrint(kVlanTestsLogMask, pass == 0 ? "_DorvGenericTestRxFilters: Starting Unicast RX Filter Test\n"
                                             : "_DorvGenericTestRxFilters: Starting Multicast RX Filter Test\n");
     u8 address[6];
     std::memcpy(address, base, 6);
@@ -126,16 +126,16 @@ STATUS_CODE FilterPass(_ADAPTER_NODE *node, u32 pass, const u8 *base, u8 *packet
         u32 flags = 1;
         const STATUS_CODE sent = ZelTransmitDataAndConfirm(handle, packet, length, 500, &flags);
         if (sent != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestRxFilters: Unable to transmit packets - %s\n",
+            ZelMaskedDebugPrint(kVlanTestsLogMask, "_DorvGenericTestRxFilters: Unable to transmit packets - %s\n",
                                 dorv::traffic::StatusText(sent));
             ZelDelayMilliseconds(1);
             return sent;
         }
-        ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestRxFilters: Sent packet %d to %02x-%02x-%02x-%02x-%02x-%02x\n",
+        ZelMaskedDebugPrint(kVlanTestsLogMask, "_DorvGenericTestRxFilters: Sent packet %d to %02x-%02x-%02x-%02x-%02x-%02x\n",
                             (int)n, address[0], address[1], address[2], address[3], address[4], address[5]);
     }
     ZelDelayMilliseconds(1);
-    ZelMaskedDebugPrint(kLogMask,
+    ZelMaskedDebugPrint(kVlanTestsLogMask,
                         "_DorvGenericTestRxFilters: Checking that Promiscuous mode enabled receives all packets\n");
     ZelSetPromiscuousMode(handle, pass + 1);
     u32 flags = 1;
@@ -143,22 +143,22 @@ STATUS_CODE FilterPass(_ADAPTER_NODE *node, u32 pass, const u8 *base, u8 *packet
     ZelDelayMilliseconds(500);
     u32 count = 0;
     ZelGetReceiveResourceCount(handle, &count);
-    ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestRxFilters: Debug: Sent %d packets received %d packets\n",
+    ZelMaskedDebugPrint(kVlanTestsLogMask, "_DorvGenericTestRxFilters: Debug: Sent %d packets received %d packets\n",
                         (int)kFilterPackets, (int)count);
     STATUS_CODE status = ZEL_SUCCESS;
     if (count == kFilterPackets) {
-        ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestRxFilters: All expected packets received\n");
-        ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestRxFilters: All expected dropped packets dropped.\n");
+        ZelMaskedDebugPrint(kVlanTestsLogMask, "_DorvGenericTestRxFilters: All expected packets received\n");
+        ZelMaskedDebugPrint(kVlanTestsLogMask, "_DorvGenericTestRxFilters: All expected dropped packets dropped.\n");
     } else if (count > kFilterPackets) {
-        ZelMaskedDebugPrint(kLogMask,
+        ZelMaskedDebugPrint(kVlanTestsLogMask,
                             "_DorvGenericTestRxFilters: Error: Received unexpected packets. Negative test failure\n");
         status = kUnexpectedPackets;
     } else {
-        ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestRxFilters: Error: Sent %d packets but only received %d packets\n",
+        ZelMaskedDebugPrint(kVlanTestsLogMask, "_DorvGenericTestRxFilters: Error: Sent %d packets but only received %d packets\n",
                             (int)kFilterPackets, (int)count);
         status = DORV_PACKET_NOT_RECEIVED;
     }
-    ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestRxFilters: Getting packets from Rx buffers\n");
+    ZelMaskedDebugPrint(kVlanTestsLogMask, "_DorvGenericTestRxFilters: Getting packets from Rx buffers\n");
     u8 scratch[kFilterPacketBytes];
     for (u32 k = 0; k < count; k++) {
         u32 size = sizeof(scratch);
@@ -200,7 +200,7 @@ STATUS_CODE _DorvGetVlanResult(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS 
         if (status == DORV_PACKET_NOT_RECEIVED)
             return ZEL_SUCCESS; // dropped, as it should be
         if (status == ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kLogMask, "Received VLAN packet with disabled VLAN ID\n");
+            ZelMaskedDebugPrint(kVlanTestsLogMask, "Received VLAN packet with disabled VLAN ID\n");
             return kVlanMismatch;
         }
         return status;
@@ -209,7 +209,7 @@ STATUS_CODE _DorvGetVlanResult(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS 
         return status;
     const u32 sent = flag_word >> 16, stripped = receive_status_word >> 16;
     if (sent != stripped) {
-        ZelMaskedDebugPrint(kLogMask, "Error in expected VLAN tag in received packet.  Expected = 0x%04X, Received = "
+        ZelMaskedDebugPrint(kVlanTestsLogMask, "Error in expected VLAN tag in received packet.  Expected = 0x%04X, Received = "
                                       "0x%04X\n",
                             sent, stripped);
         return kVlanMismatch;
@@ -221,14 +221,14 @@ STATUS_CODE _DorvGetVlanResult(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS 
 STATUS_CODE _DorvGenericTestVlan(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, void *link_settings,
                                  _DORV_EVENT *stop)
 {
-    ZelMaskedDebugPrint(kEntryMask, "Entering: %s\n", "_DorvGenericTestVlan");
+    ZelMaskedDebugPrint(kVlanTestsEntryMask, "Entering: %s\n", "_DorvGenericTestVlan");
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ResetOnce(node, p);
     ZelSetTxDescriptorType(handle, 0);
     ZelSetRxDescriptorType(handle, 0);
-    SetFormat(p, 0xFF190001u);
+    VlanTestsSetFormat(p, 0xFF190001u);
     ZelSetupVlanFiltering(handle, 1);
     p->PacketsToSend = kVlanIds;
     p->VlanFilteringEnabled = 1;
@@ -250,7 +250,7 @@ STATUS_CODE _DorvClientTestVlan(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, v
     ZelSetupVlanFiltering(handle, 1);
     ZelSetTxDescriptorType(handle, 0);
     ZelSetRxDescriptorType(handle, 0);
-    SetFormat(p, 0xFF030001u);
+    VlanTestsSetFormat(p, 0xFF030001u);
     p->PacketsToSend = 10;
     p->VlanFilteringEnabled = 0;
     p->VlanStrippingEnabled = 1;
@@ -267,21 +267,21 @@ STATUS_CODE _DorvGenericTestRxFilters(_ADAPTER_NODE *node)
     ZelResetAdapter(handle);
     ZelSetTxDescriptorType(handle, 0);
     ZelSetRxDescriptorType(handle, 0);
-    ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestRxFilters: Starting RX Filter Test\n");
+    ZelMaskedDebugPrint(kVlanTestsLogMask, "_DorvGenericTestRxFilters: Starting RX Filter Test\n");
     _DorvSetPreferredLoopbackMode(node, nullptr);
     node->CurrentTestStatus = 2;
     if (!_DorvPollForValidLinkState(node, nullptr, 0, 0)) {
         // A test that could not run does not read as passed.
-        ZelMaskedDebugPrint(kLogMask, "_DorvGenericTestRxFilters: Error, no link!\n");
+        ZelMaskedDebugPrint(kVlanTestsLogMask, "_DorvGenericTestRxFilters: Error, no link!\n");
         ZelStopAdapter(handle);
-        return kNoLink;
+        return kVlanTestsNoLink;
     }
     u8 base[6];
     std::memcpy(base, node->PermanentNetAddress, 6);
     u8 *packet = static_cast<u8 *>(ZelAllocateMemory(kFilterPacketBytes));
     if (!packet) {
         ZelStopAdapter(handle);
-        return kAllocationFailed;
+        return kVlanTestsAllocationFailed;
     }
     node->CurrentTestStatus = 5;
     STATUS_CODE result = ZEL_SUCCESS;

@@ -23,10 +23,10 @@ namespace {
 using dorv::traffic::PacketBuffer;
 using dorv::traffic::ResetToDefaultLink;
 
-constexpr u32 kLogMask = 0x800000;
+constexpr u32 kVmdqTestsLogMask = 0x800000;
 constexpr u32 kSetupMask = 0x110000;
-constexpr u32 kWrongQueue = 0x486B701Au;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kVmdqTestsWrongQueue = 0x486B701Au;
+constexpr u32 kVmdqTestsAllocationFailed = 0xC86A0002u;
 constexpr u32 kVmdqPackets = 256;
 constexpr u32 kDceRounds = 500;
 constexpr u64 kVlanFormat = 0xFFFFFFFFFF190001ull;
@@ -127,7 +127,7 @@ STATUS_CODE _DorvGenericTestVMDqSupportInHw(_ADAPTER_NODE *node, _DORV_TXRX_PARA
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(link_settings);
-    ZelMaskedDebugPrint(kLogMask, "Running VMDq support test\n");
+    ZelMaskedDebugPrint(kVmdqTestsLogMask, "Running VMDq support test\n");
     if (p->DontResetAdapter != 1)
         ZelResetAdapter(handle);
     u32 addresses = 0;
@@ -137,7 +137,7 @@ STATUS_CODE _DorvGenericTestVMDqSupportInHw(_ADAPTER_NODE *node, _DORV_TXRX_PARA
     // The address and queue arithmetic needs at least one pool and one
     // address: a set-up that reports none is refused before any traffic.
     if (result == ZEL_SUCCESS && (pools.Pools == 0 || addresses == 0 || pools.QueuesPerPool == 0)) {
-        ZelMaskedDebugPrint(kLogMask, "VMDq set-up reported no pool or no receive address.\n");
+        ZelMaskedDebugPrint(kVmdqTestsLogMask, "VMDq set-up reported no pool or no receive address.\n");
         result = ZEL_INVALID_PARAMETER;
         _DorvSetupVMDqForTest(node, &addresses, nullptr, nullptr, nullptr, 0);
     } else if (result == ZEL_SUCCESS) {
@@ -155,22 +155,22 @@ STATUS_CODE _DorvGenericTestVMDqSupportInHw(_ADAPTER_NODE *node, _DORV_TXRX_PARA
         {
             PacketBuffer tx, rx;
             if (!tx || !rx)
-                result = kAllocationFailed;
+                result = kVmdqTestsAllocationFailed;
             for (u32 j = 0; j < kVmdqPackets && result == ZEL_SUCCESS; j++)
                 result = VmdqPacket(node, p, pools, j % addresses, tx.get(), rx.get(), stop);
         }
-        if (result != ZEL_SUCCESS && result != kAllocationFailed) {
-            ZelMaskedDebugPrint(kLogMask, "Packet was not received or bad packet on expected queue in VMDq test.\n");
-            result = kWrongQueue;
+        if (result != ZEL_SUCCESS && result != kVmdqTestsAllocationFailed) {
+            ZelMaskedDebugPrint(kVmdqTestsLogMask, "Packet was not received or bad packet on expected queue in VMDq test.\n");
+            result = kVmdqTestsWrongQueue;
         } else if (result == ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kLogMask, "VMDq support test passed.\n");
+            ZelMaskedDebugPrint(kVmdqTestsLogMask, "VMDq support test passed.\n");
         }
         ZelSetTransmitUnit(handle, 0);
         ZelSetReceiveUnit(handle, 0);
         ZelStopAdapter(handle);
         _DorvFreeThreadContexts(node, records, contexts);
         if (_DorvSetupVMDqForTest(node, &addresses, nullptr, nullptr, nullptr, 0) != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kLogMask, "Can't reconfigure device after VMDq test.\n");
+            ZelMaskedDebugPrint(kVmdqTestsLogMask, "Can't reconfigure device after VMDq test.\n");
     }
     ResetToDefaultLink(node);
     return result;
@@ -190,14 +190,14 @@ STATUS_CODE _DorvGenericTestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETE
     STATUS_CODE result = ZelSetHwDceArbiterConfiguration(handle, 1, &classes);
     if (result != ZEL_SUCCESS)
         return result;
-    ZelMaskedDebugPrint(kLogMask, "Running DCE Arbiter test\n");
+    ZelMaskedDebugPrint(kVmdqTestsLogMask, "Running DCE Arbiter test\n");
     _DorvSetPreferredLoopbackMode(node, settings);
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
     {
         PacketBuffer tx, rx;
         if (!tx || !rx)
-            result = kAllocationFailed;
+            result = kVmdqTestsAllocationFailed;
         for (u32 round = 0; round < kDceRounds && result == ZEL_SUCCESS; round++) {
             // The round answers its first failing class: a later class that
             // passes does not hide it.
@@ -223,8 +223,8 @@ STATUS_CODE _DorvGenericTestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETE
                 s32 word = 0;
                 const STATUS_CODE received = _DorvPollForAndReceivePacket(node, p, queue, rx.get(), &size, stop, &word);
                 if (received == DORV_PACKET_NOT_RECEIVED) {
-                    ZelMaskedDebugPrint(kLogMask, "Packet was not received on expected queue in DCE arbiter test.\n");
-                    first = kWrongQueue;
+                    ZelMaskedDebugPrint(kVmdqTestsLogMask, "Packet was not received on expected queue in DCE arbiter test.\n");
+                    first = kVmdqTestsWrongQueue;
                     break;
                 }
                 if (first == ZEL_SUCCESS)

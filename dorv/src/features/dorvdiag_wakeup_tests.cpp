@@ -14,13 +14,13 @@ namespace {
 
 using dorv::traffic::PacketBuffer;
 
-constexpr u32 kLogMask = 0x800000;
+constexpr u32 kWakeupTestsLogMask = 0x800000;
 constexpr u32 kWakeUpBuffersFailed = 0xC86A2013u;
 constexpr u32 kWakeUpFailed = 0xC86B8020u;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kWakeupTestsAllocationFailed = 0xC86A0002u;
 constexpr u32 kDetectorStartFailed = 0xC86B600Cu;
 constexpr u32 kWakeUpFilters = 0xF00FF;
-constexpr u32 kMagic = 0x02, kDirected = 0x04, kMulticast = 0x08, kBroadcast = 0x10;
+constexpr u32 kMagic = 0x02, kDirected = 0x04, kMulticast = 0x08, kWakeupTestsBroadcast = 0x10;
 constexpr u32 kDefaultWatchMs = 90000;
 constexpr u32 kBpduBufferBytes = 2048;
 const u8 kBridgeGroup[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00};
@@ -34,12 +34,12 @@ struct WakeUpPhase {
 };
 
 constexpr WakeUpPhase kPhases[3] = {
-    {0xFF37000Eu, false, kMagic | kMulticast | kBroadcast,
+    {0xFF37000Eu, false, kMagic | kMulticast | kWakeupTestsBroadcast,
      "DorvTestWakeUpFilters: Error, filter check fail for MAG / MC / BC.\n",
      "DorvTestWakeUpFilters: Filter check for MAG / MC / BC passed!\n"},
     {0xFF37000Eu, true, kMagic | kDirected, "DorvTestWakeUpFilters: Error, filter check fail for MAG / EX.\n",
      "DorvTestWakeUpFilters: Filter check for MAG / EX passed!\n"},
-    {0xFF370001u, false, kMulticast | kBroadcast, "DorvTestWakeUpFilters: Error, filter check fail for BC / MC.\n",
+    {0xFF370001u, false, kMulticast | kWakeupTestsBroadcast, "DorvTestWakeUpFilters: Error, filter check fail for BC / MC.\n",
      "DorvTestWakeUpFilters: Filter check for BC / MC passed!\n"},
 };
 
@@ -72,7 +72,7 @@ STATUS_CODE WakeUpPhaseRun(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const 
     const u32 length = BuildWakeUpPacket(node, p, phase, tx);
     status = _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx, length, nullptr);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLogMask, "DorvTestWakeUpFilters: Error, packet did not transmit.\n");
+        ZelMaskedDebugPrint(kWakeupTestsLogMask, "DorvTestWakeUpFilters: Error, packet did not transmit.\n");
         return status;
     }
     std::memset(rx, 0, DORV_PACKET_BUFFER_BYTES);
@@ -80,12 +80,12 @@ STATUS_CODE WakeUpPhaseRun(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const 
     s32 word = 0;
     status = _DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx, &size, stop, &word);
     if (status == DORV_PACKET_NOT_RECEIVED)
-        ZelMaskedDebugPrint(kLogMask, "DorvTestWakeUpFilters: Packet was not received.\n");
+        ZelMaskedDebugPrint(kWakeupTestsLogMask, "DorvTestWakeUpFilters: Packet was not received.\n");
     else if (status == DORV_VALIDATION_FAILED)
-        ZelMaskedDebugPrint(kLogMask, "DorvTestWakeUpFilters: Packet validation error.\n");
+        ZelMaskedDebugPrint(kWakeupTestsLogMask, "DorvTestWakeUpFilters: Packet validation error.\n");
     if (status != ZEL_SUCCESS)
         return status;
-    ZelMaskedDebugPrint(kLogMask, "DorvTestWakeUpFilters: Test successfully received packet.\n");
+    ZelMaskedDebugPrint(kWakeupTestsLogMask, "DorvTestWakeUpFilters: Test successfully received packet.\n");
     u32 events = 0;
     status = ZelGetWakeUpStatus(handle, &events);
     if (status != ZEL_SUCCESS)
@@ -93,10 +93,10 @@ STATUS_CODE WakeUpPhaseRun(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const 
     // A phase also fails when the status shows no event at all: a wake-up
     // logic that saw nothing has not passed.
     if ((events & ~phase.allowed) != 0 || (events & phase.allowed) == 0) {
-        ZelMaskedDebugPrint(kLogMask, "%s", phase.fail_line);
+        ZelMaskedDebugPrint(kWakeupTestsLogMask, "%s", phase.fail_line);
         return kWakeUpFailed;
     }
-    ZelMaskedDebugPrint(kLogMask, "%s", phase.pass_line);
+    ZelMaskedDebugPrint(kWakeupTestsLogMask, "%s", phase.pass_line);
     return ZEL_SUCCESS;
 }
 
@@ -109,7 +109,7 @@ STATUS_CODE _DorvGenericTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_TXRX_PARAME
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(link_settings);
-    ZelMaskedDebugPrint(kLogMask, "Running Wake Up Filters Test\n");
+    ZelMaskedDebugPrint(kWakeupTestsLogMask, "Running Wake Up Filters Test\n");
     _DorvStartAdapterForTest(node, p, settings, 1);
     _DorvSetPreferredLoopbackMode(node, settings);
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
@@ -133,7 +133,7 @@ STATUS_CODE _DorvTestForSpanningTree(_ADAPTER_NODE *node, u32 timeout_ms, u8 *fo
     *found = 0;
     u8 *buffer = static_cast<u8 *>(ZelAllocateMemory(kBpduBufferBytes));
     if (!buffer)
-        return kAllocationFailed;
+        return kWakeupTestsAllocationFailed;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     STATUS_CODE result = ZEL_SUCCESS;
     if (ZelResetAdapter(handle) != ZEL_SUCCESS || ZelSetReceiveUnit(handle, 1) != ZEL_SUCCESS) {

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kPn40rDDeviceTestsTestMask = 0x100000;
+constexpr u32 kPn40rDDeviceTestsErrorMask = 0x900000;
 
 // Flash bytes: the active-image select bit and the image pointers.
 constexpr u32 kImageSelect = 0x0B;
@@ -29,7 +29,7 @@ constexpr u32 kPointerBits = 0xFFFFFF;
 
 // The MSI-X block in register indices: the table of four words a vector,
 // the select word and the trigger words.
-constexpr u32 kQueues = 256;
+constexpr u32 kPn40rDDeviceTestsQueues = 256;
 constexpr u32 kMsixTable = 0x11000;
 constexpr u32 kMsixSelect = 0x12000;
 constexpr u32 kMsixTrigger = 0x12400;
@@ -58,7 +58,7 @@ STATUS_CODE _DorvPn40rTestFlash(_ADAPTER_NODE *node)
     // with the checksums: its failed read is the answer.
     const STATUS_CODE checksums = ZelValidateEepromChecksum(handle);
     if (checksums == ZEL_FLASH_IMAGE_BAD) {
-        ZelMaskedDebugPrint(kErrorMask, "Flash test failed because checksums were incorrect\n");
+        ZelMaskedDebugPrint(kPn40rDDeviceTestsErrorMask, "Flash test failed because checksums were incorrect\n");
         return DORV_FLASH_TEST_FAILED;
     }
     if (checksums != ZEL_SUCCESS)
@@ -77,7 +77,7 @@ STATUS_CODE _DorvPn40rTestFlash(_ADAPTER_NODE *node)
     const u32 expected = (select & 1) ? second : first;
     if ((active & kPointerBits) == (expected & kPointerBits))
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kErrorMask, "Flash test failed because pointers were incorrect\n");
+    ZelMaskedDebugPrint(kPn40rDDeviceTestsErrorMask, "Flash test failed because pointers were incorrect\n");
     return DORV_FLASH_TEST_FAILED;
 }
 
@@ -89,7 +89,7 @@ STATUS_CODE _DorvPn40rTestAdapterMsiXSingleInterrupt(_ADAPTER_NODE *node, u32 ve
     u64 physical = 0;
     void *word = ZelAllocateDeviceDmaMemory(handle, 4, 4, &physical);
     if (!word) {
-        ZelMaskedDebugPrint(kErrorMask, "%s: Could not allocate DMA memory to save current MSIx vector\n", __func__);
+        ZelMaskedDebugPrint(kPn40rDDeviceTestsErrorMask, "%s: Could not allocate DMA memory to save current MSIx vector\n", __func__);
         return DORV_INTERRUPT_TEST_FAILED;
     }
     const u32 select = Read32(handle, kMsixSelect);
@@ -125,7 +125,7 @@ STATUS_CODE _DorvPn40rTestMsiXInterrupts(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    for (u32 q = 0; q < kQueues; q++) {
+    for (u32 q = 0; q < kPn40rDDeviceTestsQueues; q++) {
         ZelWriteMacRegister32(handle, 0x8008 + 64 * q, 0x300);
         ZelWriteMacRegister32(handle, 0x4008 + 64 * q, 0x300);
     }
@@ -136,26 +136,26 @@ STATUS_CODE _DorvPn40rTestMsiXInterrupts(_ADAPTER_NODE *node)
     u8 present = 0;
     if (ZelGetMsiXCapabilities(handle, &mask, &table_address, &table_offset, &capability, &present) != ZEL_SUCCESS ||
         !present) {
-        ZelMaskedDebugPrint(kErrorMask, "%s: Could not find MSIx capability\n", __func__);
+        ZelMaskedDebugPrint(kPn40rDDeviceTestsErrorMask, "%s: Could not find MSIx capability\n", __func__);
         return DORV_INTERRUPT_TEST_FAILED;
     }
     if (ZelWritePciConfig32(node->DeviceLocation, capability / 4, kMsixEnable) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrorMask, "%s: Failed to write to PCI config space\n", __func__);
+        ZelMaskedDebugPrint(kPn40rDDeviceTestsErrorMask, "%s: Failed to write to PCI config space\n", __func__);
         return DORV_INTERRUPT_TEST_FAILED;
     }
     for (u32 i = 0; i < kMsixTriggerWords; i++)
         ZelWriteMacRegister32(handle, kMsixTrigger + i, kTriggerValue);
-    for (u32 vector = 0; vector < kQueues; vector++) {
+    for (u32 vector = 0; vector < kPn40rDDeviceTestsQueues; vector++) {
         STATUS_CODE status = _DorvPn40rTestAdapterMsiXSingleInterrupt(node, vector, 1);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrorMask, "%s: MSIx Interrupt Test (vector enabled): Failed. (Vector: %d)\n",
+            ZelMaskedDebugPrint(kPn40rDDeviceTestsErrorMask, "%s: MSIx Interrupt Test (vector enabled): Failed. (Vector: %d)\n",
                                 __func__, vector);
             return status;
         }
         // A blocked vector whose message still arrives does not fail.
         status = _DorvPn40rTestAdapterMsiXSingleInterrupt(node, vector, 0);
         if (status != ZEL_SUCCESS && status != DORV_INTERRUPT_TEST_FAILED) {
-            ZelMaskedDebugPrint(kErrorMask, "%s: MSIx Interrupt Test (vector blocked): Failed. (Vector: %d)\n",
+            ZelMaskedDebugPrint(kPn40rDDeviceTestsErrorMask, "%s: MSIx Interrupt Test (vector blocked): Failed. (Vector: %d)\n",
                                 __func__, vector);
             return status;
         }
@@ -178,7 +178,7 @@ constexpr ScriptRegister kScriptRegisters[] = {
 STATUS_CODE BuildScript(_ADAPTER_NODE *node)
 {
     u32 line = 1;
-    for (u32 q = 0; q < kQueues; q++) {
+    for (u32 q = 0; q < kPn40rDDeviceTestsQueues; q++) {
         for (const ScriptRegister &reg : kScriptRegisters) {
             const u32 address = reg.base + 64 * q;
             for (u32 pattern : {0xAAAAAAAAu, 0x55555555u}) {
@@ -200,7 +200,7 @@ STATUS_CODE _DorvPn40rTestAdapterRegisters(_ADAPTER_NODE *node, u32 *failed_addr
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Entering %s.\n", __func__);
+    ZelMaskedDebugPrint(kPn40rDDeviceTestsTestMask, "Entering %s.\n", __func__);
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelStopAdapter(handle);
     _DorvFreeRegisterScriptStructure(node);

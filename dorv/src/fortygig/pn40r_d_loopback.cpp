@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr u32 kEntryMask = 0x110000;
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kPn40rDLoopbackEntryMask = 0x110000;
+constexpr u32 kPn40rDLoopbackTestMask = 0x100000;
+constexpr u32 kPn40rDLoopbackErrorMask = 0x900000;
 constexpr u64 kPacketsPerRetry = 5000;
 
 // The loop's finish: the units off, the statistics refreshed, and a run
@@ -36,7 +36,7 @@ STATUS_CODE Finish(_ADAPTER_NODE *node, STATUS_CODE status, bool ran_out, const 
     if (node->HardwareStats)
         ZelGetAdapterStatistics(handle, node->HardwareStats, PN40R_D_STATISTICS_BYTES);
     if (ran_out && status == ZEL_SUCCESS && node->DiagsStats.PacketsSent == 0) {
-        ZelMaskedDebugPrint(kErrorMask, "%s: Zero packets sent\n", name);
+        ZelMaskedDebugPrint(kPn40rDLoopbackErrorMask, "%s: Zero packets sent\n", name);
         return DORV_ZERO_PACKETS_SENT;
     }
     return status;
@@ -52,9 +52,9 @@ bool GiveUp(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, _DORV_EVENT *st
         return true;
     if (p->StopOnHwStatError) {
         const u32 errors = ZelGetHwStatFailures(node->AdapterHandle);
-        ZelMaskedDebugPrint(kTestMask, "Errors: %d\n", errors);
+        ZelMaskedDebugPrint(kPn40rDLoopbackTestMask, "Errors: %d\n", errors);
         if (errors > p->HwStatErrorThreshold) {
-            ZelMaskedDebugPrint(kErrorMask, "%s returning error due to HW errors (CRC or Alignment errors)\n", name);
+            ZelMaskedDebugPrint(kPn40rDLoopbackErrorMask, "%s returning error due to HW errors (CRC or Alignment errors)\n", name);
             return true;
         }
     }
@@ -67,7 +67,7 @@ STATUS_CODE _DorvPn40rLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
                                u16 packet_type, u8 *packet_data, _DORV_EVENT *stop)
 {
     static const char *const name = __func__;
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", name);
+    ZelMaskedDebugPrint(kPn40rDLoopbackEntryMask, "Entering %s\n", name);
     if (!node || !p || !settings)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
@@ -81,7 +81,7 @@ STATUS_CODE _DorvPn40rLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
     if (p->ClearStatsCounts)
         DorvClearAdapterStatistics(node);
     if (state.LoopbackMode != settings->LoopbackMode) {
-        ZelMaskedDebugPrint(kErrorMask, "Failing loopbackmode because loopback state could not be established\n");
+        ZelMaskedDebugPrint(kPn40rDLoopbackErrorMask, "Failing loopbackmode because loopback state could not be established\n");
         return PN40R_D_LOOPBACK_STATE_FAILED;
     }
     ZelSetTransmitUnit(handle, 1);
@@ -101,14 +101,14 @@ STATUS_CODE _DorvPn40rLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
             return Finish(node, status, false, name);
         if (GiveUp(node, p, stop, sent_before, j, retry_limit, name))
             return Finish(node, status, false, name);
-        ZelMaskedDebugPrint(kTestMask, "%s resetting and continuing. Packets Sent: %d\n", name,
+        ZelMaskedDebugPrint(kPn40rDLoopbackTestMask, "%s resetting and continuing. Packets Sent: %d\n", name,
                             (u32)node->DiagsStats.PacketsSent);
         _DorvStartAdapterForTest(node, p, settings, 1);
         j++;
         node->DiagsStats.PacketsSent = node->DiagsStats.PacketsReceived;
         sent_before = node->DiagsStats.PacketsSent;
         if (j > retry_limit) {
-            ZelMaskedDebugPrint(kErrorMask, "%s - too many times a packet was expected and not received.\n", name);
+            ZelMaskedDebugPrint(kPn40rDLoopbackErrorMask, "%s - too many times a packet was expected and not received.\n", name);
             return Finish(node, DORV_PACKET_NOT_RECEIVED, false, name);
         }
         if (node->DiagsStats.PacketsSent >= p->PacketsToSend)
@@ -119,7 +119,7 @@ STATUS_CODE _DorvPn40rLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
 STATUS_CODE _DorvPn40rTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
                                    u16 packet_type, u8 *packet_data, _DORV_EVENT *stop, u32 mode)
 {
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rDLoopbackEntryMask, "Entering %s\n", __func__);
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;
     return _DorvRunLoopbackInMode(_DorvPn40rLoopback, node, p, settings, packet_type, packet_data, stop, mode);
@@ -153,7 +153,7 @@ STATUS_CODE _DorvPn40rPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 f
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rDLoopbackEntryMask, "Entering %s\n", __func__);
     return _DorvRunPreconfiguredLoopback(node, flag, tso, stop, RunPreconfigured);
 }
 
@@ -166,9 +166,9 @@ STATUS_CODE _DorvPn40rTestPushMode(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
     STATUS_CODE status = ZEL_INVALID_PARAMETER;
     if (node && stop && !dorv::StopRequested(stop)) {
-        ZelMaskedDebugPrint(kTestMask, "Using generic preconfigured Switch loopback\n");
+        ZelMaskedDebugPrint(kPn40rDLoopbackTestMask, "Using generic preconfigured Switch loopback\n");
         _DORV_TXRX_PARAMETERS p = SwitchRunParameters(100, 1024);
-        ZelMaskedDebugPrint(kTestMask, "\nPush Mode Switch Loopback Test Beginning\n");
+        ZelMaskedDebugPrint(kPn40rDLoopbackTestMask, "\nPush Mode Switch Loopback Test Beginning\n");
         dorv::StoreStopWord(stop, 0);
         const ADAPTER_HANDLE handle = node->AdapterHandle;
         ZelResetAdapter(handle);
@@ -176,7 +176,7 @@ STATUS_CODE _DorvPn40rTestPushMode(_ADAPTER_NODE *node, _DORV_EVENT *stop)
         ZelSetCurrentRxQueue(handle, 0);
         node->CurrentTestStatus = 1;
         DorvClearAdapterStatistics(node);
-        ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+        ZelMaskedDebugPrint(kPn40rDLoopbackEntryMask, "Entering %s\n", __func__);
         ZelClearAdapterStatistics(handle);
         const u32 mode = ZelGetTxMode(handle);
         _ZelPn40rSetTxMode(handle, 1);
@@ -196,7 +196,7 @@ STATUS_CODE _DorvPn40rTestPushMode(_ADAPTER_NODE *node, _DORV_EVENT *stop)
             status = DORV_VALIDATION_FAILED;
         node->CurrentTestStatus = 0;
     }
-    ZelMaskedDebugPrint(kTestMask, "Push Mode Switch Loopback Test ending returning %08x - %s\n", status,
+    ZelMaskedDebugPrint(kPn40rDLoopbackTestMask, "Push Mode Switch Loopback Test ending returning %08x - %s\n", status,
                         _DorvLookupStatusCodeString(status, nullptr));
     return status;
 }
@@ -214,7 +214,7 @@ STATUS_CODE _DorvPn40rReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXR
         return status;
     const u16 word = (u16)ZelDescriptorQword(&descriptor, 1);
     if (!(word & 0x18)) {
-        ZelMaskedDebugPrint(kErrorMask, "IPv4 checksum test failed to set IPCS in RX descriptor.\n");
+        ZelMaskedDebugPrint(kPn40rDLoopbackErrorMask, "IPv4 checksum test failed to set IPCS in RX descriptor.\n");
         return DORV_VALIDATION_FAILED;
     }
     *checksum_good = (word & 0xC000) == 0;

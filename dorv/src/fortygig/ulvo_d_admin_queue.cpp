@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kUlvoDAdminQueueTestMask = 0x100000;
+constexpr u32 kUlvoDAdminQueueErrorMask = 0x900000;
 constexpr STATUS_CODE kAdminFailed = 0xC86A0A02u;
 constexpr u16 kEchoOpcode = 0x0803;
 constexpr u16 kEchoFlags = 0x2000;
@@ -80,7 +80,7 @@ STATUS_CODE _DorvUlvoTestAdminQueue(_ADAPTER_NODE *node)
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (!hw)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Starting Admin Queue test");
+    ZelMaskedDebugPrint(kUlvoDAdminQueueTestMask, "Starting Admin Queue test");
     ZelShutdownAdminQ(handle);
     StartQueue(handle);
     u16 major = 0, minor = 0, api_major = 0, api_minor = 0;
@@ -89,13 +89,13 @@ STATUS_CODE _DorvUlvoTestAdminQueue(_ADAPTER_NODE *node)
     ZelShutdownAdminQ(handle);
     STATUS_CODE result = ZEL_SUCCESS;
     if (version != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kErrorMask, "ERROR: Reading FW version failed");
+        ZelMaskedDebugPrint(kUlvoDAdminQueueErrorMask, "ERROR: Reading FW version failed");
         result = kAdminFailed;
     }
     for (u32 phase = 1; phase <= 2 && result == ZEL_SUCCESS; phase++) {
         result = Phase(handle, hw, phase, phase == 1 ? 2 : 4);
         if (result != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kErrorMask, "ERROR: AQ Loopback phase %d test failed", (int)phase);
+            ZelMaskedDebugPrint(kUlvoDAdminQueueErrorMask, "ERROR: AQ Loopback phase %d test failed", (int)phase);
     }
     ZelResetAdapter(handle);
     return result;

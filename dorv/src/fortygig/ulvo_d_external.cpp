@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr u32 kEntryMask = 0x10000;
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kUlvoDExternalEntryMask = 0x10000;
+constexpr u32 kUlvoDExternalTestMask = 0x100000;
+constexpr u32 kUlvoDExternalErrorMask = 0x900000;
 constexpr u32 kParameterMask = 0x810000;
 constexpr u32 kAttempts = 5;
 
@@ -62,7 +62,7 @@ STATUS_CODE _DorvUlvoPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_bit,
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 mbps = _DorvUlvoSpeedMbps(speed_bit);
-    ZelMaskedDebugPrint(kTestMask, "Performing Ext. Loopback @ %dMbps ...\n", mbps);
+    ZelMaskedDebugPrint(kUlvoDExternalTestMask, "Performing Ext. Loopback @ %dMbps ...\n", mbps);
     DorvClearAdapterStatistics(node);
     LINK_SETTINGS saved = {};
     saved.Size = sizeof(saved);
@@ -93,14 +93,14 @@ STATUS_CODE _DorvUlvoPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_bit,
         status = _DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance(node, &p, broadcast, 0, nullptr, stop);
         if (status != DORV_NO_LINK && status != DORV_PACKET_NOT_RECEIVED)
             break;
-        ZelMaskedDebugPrint(kTestMask, "_DorvGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n",
+        ZelMaskedDebugPrint(kUlvoDExternalTestMask, "_DorvGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n",
                             status, attempt);
     }
     if (status == ZEL_SUCCESS) {
         if (node->DiagsStats.VerificationErrors != 0 || node->DiagsStats.VerificationSuccess == 0)
             status = ULVO_EXTERNAL_LOOPBACK_FAILED;
         else
-            ZelMaskedDebugPrint(kTestMask, "External Loopback success - %d data verify failure, %d data successes\n",
+            ZelMaskedDebugPrint(kUlvoDExternalTestMask, "External Loopback success - %d data verify failure, %d data successes\n",
                                 0, (u32)node->DiagsStats.VerificationSuccess);
     }
     RestoreLink(handle, &saved);
@@ -111,14 +111,14 @@ STATUS_CODE _DorvUlvoExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, cha
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoDExternalEntryMask, "Entering %s\n", __func__);
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 mask = 0;
     ZelGetLinkCapabilities(handle, &mask);
     ZEL_DEVICE information = {};
     const STATUS_CODE read = ZelGetDeviceInformation(node->DeviceLocation, &information);
     if (read != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback test error: %s\n", ZelGetStatusCodeDescription(read));
+        ZelMaskedDebugPrint(kUlvoDExternalErrorMask, "ExternalLoopback test error: %s\n", ZelGetStatusCodeDescription(read));
     if (information.DeviceId == ULVO_DEVICE_BASET_B || information.DeviceId == ULVO_DEVICE_SOC_BASET)
         mask = 0x80;
     else if (information.DeviceId == ULVO_DEVICE_SOC_1G)
@@ -145,9 +145,9 @@ STATUS_CODE _DorvUlvoExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, cha
         }
     }
     if (status == ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback test - successful.\n");
+        ZelMaskedDebugPrint(kUlvoDExternalTestMask, "ExternalLoopback test - successful.\n");
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kErrorMask, "ExternalLoopback test error: %s\n", ZelGetStatusCodeDescription(status));
+    ZelMaskedDebugPrint(kUlvoDExternalErrorMask, "ExternalLoopback test error: %s\n", ZelGetStatusCodeDescription(status));
     return status;
 }

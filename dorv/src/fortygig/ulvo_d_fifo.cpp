@@ -21,7 +21,7 @@
 namespace {
 
 constexpr u32 kFailMask = 0x800000;
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kUlvoDFifoTestMask = 0x100000;
 constexpr u32 kPortConfig = 0x88108, kBackpressureState = 0x8817C, kBackpressureControl = 0x88180;
 constexpr u32 kPackets = 256;
 constexpr u32 kBufferBytes = 16384;
@@ -34,7 +34,7 @@ u32 BackpressureBit(u32 port_config, u32 physical_port)
     return (port_config & 0x8) || (port_config & 0x3) != physical_port ? 0x1000 : 0x0004;
 }
 
-bool Fail(const char *line)
+bool UlvoDFifoFail(const char *line)
 {
     ZelMaskedDebugPrint(kFailMask, "%s", line);
     return false;
@@ -59,13 +59,13 @@ bool Backpressure(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 port = 0;
     if (_ZelUlvoReadPfPortNum(handle, _DorvUlvoPfNumber(node), &port, nullptr, 0) != ZEL_SUCCESS)
-        return Fail("Can't start adapter for the tests.\n");
+        return UlvoDFifoFail("Can't start adapter for the tests.\n");
     const u32 bit = BackpressureBit(Read(handle, kPortConfig), port);
     ZelFreeTransmitResources(handle);
     if (ZelAllocateTransmitResources(handle, kPackets, 0) != ZEL_SUCCESS)
-        return Fail("Can't allocate transmit resources.\n");
+        return UlvoDFifoFail("Can't allocate transmit resources.\n");
     if (_DorvStartAdapterForTest(node, p, looped, 1))
-        return Fail("Can't start adapter for the tests.\n");
+        return UlvoDFifoFail("Can't start adapter for the tests.\n");
     // The state is compared with itself before and after: a read that fails
     // answers 0, which could match, so either read failing fails the test.
     u32 reference = 0;
@@ -73,26 +73,26 @@ bool Backpressure(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *
         return false;
     reference &= bit;
     if (!buffer)
-        return Fail("ERROR - Can't load packets.\n");
+        return UlvoDFifoFail("ERROR - Can't load packets.\n");
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
     static const u8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const u32 length = _DorvBuildPacket(node, p, kBroadcast, 0, nullptr, buffer);
     const u32 queue = ZelGetCurrentTxQueue(handle);
     u32 count = kPackets;
     if (ZelLoadPackets(handle, queue, buffer, length, length, &count) != ZEL_SUCCESS)
-        return Fail("ERROR - Can't load packets.\n");
+        return UlvoDFifoFail("ERROR - Can't load packets.\n");
     ZelWriteMacRegister32(handle, kBackpressureControl, bit);
     count = kPackets;
     _ZelUlvoTransmitPackets(handle, queue, nullptr, 0, 0, &count);
     ZelDelayMilliseconds(200);
     if (!(Read(handle, kBackpressureControl) & bit))
-        return Fail("MAC did't get backpressure signal.\n");
+        return UlvoDFifoFail("MAC did't get backpressure signal.\n");
     u32 state = 0;
     if (!ReadState(handle, &state))
         return false;
     if ((state & bit) != reference)
-        return Fail("Backpressure signal didn't switch to inactive.\n");
-    ZelMaskedDebugPrint(kTestMask, "FIFO test succeeded.\n");
+        return UlvoDFifoFail("Backpressure signal didn't switch to inactive.\n");
+    ZelMaskedDebugPrint(kUlvoDFifoTestMask, "FIFO test succeeded.\n");
     return true;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr u32 kEntryMask = 0x10000;
+constexpr u32 kUlvoDFiltersEntryMask = 0x10000;
 constexpr u32 kVmdqMask = 0x18;
 constexpr u32 kCloudMask = 0x200;
 constexpr STATUS_CODE kFilterFailed = 0xC86B7024u;
@@ -66,7 +66,7 @@ STATUS_CODE _DorvUlvoSetupVMDqForTest(_ADAPTER_NODE *node, u32 *address_count, u
     // Taking the filters away needs only their count.
     if (!node || !address_count || (enable == 1 && (!pools || !queues_per_pool || !pool_stride)))
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kEntryMask, "Entering: %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoDFiltersEntryMask, "Entering: %s\n", __func__);
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ULVO_ADAPTER_INTERFACE *interface = InterfaceOf(node);
     if (!interface)

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr u32 kEntryMask = 0x10000;
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kUlvoDInterruptsEntryMask = 0x10000;
+constexpr u32 kUlvoDInterruptsTestMask = 0x100000;
+constexpr u32 kUlvoDInterruptsErrorMask = 0x900000;
 constexpr u32 kCause = 0x38780, kDynamicControl0 = 0x38480, kCauseEnable = 0x38800, kOtherControl = 0x38400;
 constexpr u32 kVectorControl = 0x34800;
 constexpr u32 kCauseFired = 0x1, kCauseSoftware = 0x80000000u;
@@ -73,7 +73,7 @@ STATUS_CODE _DorvUlvoTestAdapterInterrupt(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoDInterruptsEntryMask, "Entering %s\n", __func__);
     return _DorvRunSoftwareMsiTest(node, kCause, MsiProbe);
 }
 
@@ -81,19 +81,19 @@ STATUS_CODE _DorvUlvoTestAdapterMsiXInterrupts(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoDInterruptsEntryMask, "Entering %s\n", __func__);
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kTestMask, "Resetting Adapter to put into known state.\n");
+    ZelMaskedDebugPrint(kUlvoDInterruptsTestMask, "Resetting Adapter to put into known state.\n");
     ZelResetAdapter(handle);
     u32 *save_area = static_cast<u32 *>(ZelAllocateMemory(kMsixSaveAreaBytes));
     if (!save_area) {
-        ZelMaskedDebugPrint(kErrorMask, "Could not allocate memory to save current MSI-X table\n");
+        ZelMaskedDebugPrint(kUlvoDInterruptsErrorMask, "Could not allocate memory to save current MSI-X table\n");
         FreeInterruptPages(node);
         return DORV_INTERRUPT_TEST_FAILED;
     }
     DorvSetExtendedInterruptCapabilities(node);
     if (!node->MsiXVectors) {
-        ZelMaskedDebugPrint(kTestMask, "No MSIx vectors defined in PCIe config space\n");
+        ZelMaskedDebugPrint(kUlvoDInterruptsTestMask, "No MSIx vectors defined in PCIe config space\n");
     } else {
         u32 msi_saved = 0, msix_saved = 0;
         _DorvGenericSetMsiTypeInterrupts(node, 0, 1, &msi_saved, &msix_saved);
@@ -102,7 +102,7 @@ STATUS_CODE _DorvUlvoTestAdapterMsiXInterrupts(_ADAPTER_NODE *node)
         const u32 table = (capability >> 16) & 0x7FF;
         // The save area holds 128 vectors: no more are programmed or tested.
         const u32 tested = std::min({node->MsiXVectorCount, table + 1, kMsixSaveAreaEntries});
-        ZelMaskedDebugPrint(kTestMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", (int)tested);
+        ZelMaskedDebugPrint(kUlvoDInterruptsTestMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", (int)tested);
         _DorvGenericSetupAndRestoreMsix(node, save_area, 1);
         Write(handle, kCauseEnable, 0);
         Write(handle, kOtherControl, 0);
@@ -117,18 +117,18 @@ STATUS_CODE _DorvUlvoTestAdapterMsiXInterrupts(_ADAPTER_NODE *node)
             // With interrupts off nothing may have arrived: the vector's
             // dword still holds no message.
             if (*vector.Address != 0) {
-                ZelMaskedDebugPrint(kErrorMask, " MSI-X Interrupt Test: Failed. Message received while interrupts disabled\n");
+                ZelMaskedDebugPrint(kUlvoDInterruptsErrorMask, " MSI-X Interrupt Test: Failed. Message received while interrupts disabled\n");
                 continue;
             }
             *vector.Address = 0;
             Write(handle, kVectorControl + 4 * k, 0);
             ZelDelayMilliseconds(10);
             if (Read(handle, kVectorControl + 4 * k) & 1) {
-                ZelMaskedDebugPrint(kErrorMask, " MSI-X Interrupt Test: Failed. Interrupt %d not received.\n", (int)k);
+                ZelMaskedDebugPrint(kUlvoDInterruptsErrorMask, " MSI-X Interrupt Test: Failed. Interrupt %d not received.\n", (int)k);
                 break;
             }
             if (*vector.Address != 0 && *vector.Address != kMessageData) {
-                ZelMaskedDebugPrint(kErrorMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %4.4X/%4.4X\n",
+                ZelMaskedDebugPrint(kUlvoDInterruptsErrorMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %4.4X/%4.4X\n",
                                     *vector.Address, kMessageData);
                 break;
             }

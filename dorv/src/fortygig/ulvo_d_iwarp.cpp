@@ -19,7 +19,7 @@ namespace {
 
 constexpr u32 kPeMask = 0x2000200;
 constexpr STATUS_CODE kPeFailed = 0xC86B6009u;
-constexpr u32 kBufferBytes = 1024;
+constexpr u32 kUlvoDIwarpBufferBytes = 1024;
 constexpr u32 kBuffers = 5;
 constexpr u32 kAddress1 = 0xC0A80101, kAddress2 = 0xC0A80102; // 192.168.1.1 and .2
 constexpr u16 kPort = 1234;
@@ -82,7 +82,7 @@ STATUS_CODE Exchange(_ADAPTER_NODE *node, Queue &first, Queue &second)
     }
 
     // Queue 1's tags with the packet data, then queue 2's (indices 1-5, 6-10).
-    std::unique_ptr<u8[]> data(new u8[kBuffers * kBufferBytes]());
+    std::unique_ptr<u8[]> data(new u8[kBuffers * kUlvoDIwarpBufferBytes]());
     for (u32 n = 0; n < 2; n++) {
         Queue &queue = *queues[n];
         for (u32 k = 0; k < kBuffers; k++) {
@@ -91,15 +91,15 @@ STATUS_CODE Exchange(_ADAPTER_NODE *node, Queue &first, Queue &second)
             queue.tags[k].stag_index = n * kBuffers + k + 1;
             queue.tags[k].pd = &queue.resources.pd;
             queue.registered++;
-            if (_ZelUlvoRegisterPeSteeringTag(handle, &queue.resources.pd, n * kBuffers + k + 1, kBufferBytes,
+            if (_ZelUlvoRegisterPeSteeringTag(handle, &queue.resources.pd, n * kBuffers + k + 1, kUlvoDIwarpBufferBytes,
                                               kStagAccess, &queue.tags[k]) != ZEL_SUCCESS) {
                 PE_LOG("Failed to allocate STag resources for queue #%u\n", n + 1);
                 return kPeFailed;
             }
             if (n == 0) {
-                u8 *buffer = data.get() + k * kBufferBytes;
-                _DorvBuildPacketData(node, 1, buffer, (u16)kBufferBytes, nullptr, 0);
-                ZelUtoKMemcpy(queue.tags[k].va, buffer, kBufferBytes);
+                u8 *buffer = data.get() + k * kUlvoDIwarpBufferBytes;
+                _DorvBuildPacketData(node, 1, buffer, (u16)kUlvoDIwarpBufferBytes, nullptr, 0);
+                ZelUtoKMemcpy(queue.tags[k].va, buffer, kUlvoDIwarpBufferBytes);
             }
         }
     }
@@ -132,10 +132,10 @@ STATUS_CODE Exchange(_ADAPTER_NODE *node, Queue &first, Queue &second)
         }
     }
 
-    std::unique_ptr<u8[]> arrived(new u8[kBufferBytes]());
+    std::unique_ptr<u8[]> arrived(new u8[kUlvoDIwarpBufferBytes]());
     for (u32 k = 0; k < kBuffers; k++) {
-        ZelKtoUMemcpy(arrived.get(), second.tags[k].va, kBufferBytes);
-        if (std::memcmp(arrived.get(), data.get() + k * kBufferBytes, kBufferBytes) != 0) {
+        ZelKtoUMemcpy(arrived.get(), second.tags[k].va, kUlvoDIwarpBufferBytes);
+        if (std::memcmp(arrived.get(), data.get() + k * kUlvoDIwarpBufferBytes, kUlvoDIwarpBufferBytes) != 0) {
             PE_LOG("Data received on queue #2 differs from buffer #%u\n", k);
             return kPeFailed;
         }

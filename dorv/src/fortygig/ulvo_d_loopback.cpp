@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr u32 kEntryMask = 0x10000;
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kUlvoDLoopbackEntryMask = 0x10000;
+constexpr u32 kUlvoDLoopbackTestMask = 0x100000;
+constexpr u32 kUlvoDLoopbackErrorMask = 0x900000;
 constexpr u64 kPacketsPerRun = 5000;
 
 void UnitsOff(ADAPTER_HANDLE handle)
@@ -26,7 +26,7 @@ void UnitsOff(ADAPTER_HANDLE handle)
 }
 
 // After a lost packet: true to stop the loop.
-bool GiveUp(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, _DORV_EVENT *stop, u64 sent_at_restart, u32 &j,
+bool UlvoDLoopbackGiveUp(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, _DORV_EVENT *stop, u64 sent_at_restart, u32 &j,
             u32 retry_limit)
 {
     if (dorv::StopRequested(stop) || node->DiagsStats.PacketsSent - sent_at_restart <= 1)
@@ -35,15 +35,15 @@ bool GiveUp(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, _DORV_EVENT *stop, u6
         return true;
     if (p->StopOnHwStatError) {
         const u32 errors = ZelGetHwStatFailures(node->AdapterHandle);
-        ZelMaskedDebugPrint(kTestMask, "Errors: %d\n", errors);
+        ZelMaskedDebugPrint(kUlvoDLoopbackTestMask, "Errors: %d\n", errors);
         if (errors > p->HwStatErrorThreshold) {
-            ZelMaskedDebugPrint(kErrorMask, "  Returning error due to HW errors (CRC or Alignment errors)\n");
+            ZelMaskedDebugPrint(kUlvoDLoopbackErrorMask, "  Returning error due to HW errors (CRC or Alignment errors)\n");
             return true;
         }
     }
     j++;
     if (j > retry_limit) {
-        ZelMaskedDebugPrint(kErrorMask, "  Too many times a packet was expected and not received.\n");
+        ZelMaskedDebugPrint(kUlvoDLoopbackErrorMask, "  Too many times a packet was expected and not received.\n");
         return true;
     }
     return false;
@@ -71,7 +71,7 @@ STATUS_CODE _DorvUlvoLoopbackStyled(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 retry_limit = _DorvUlvoLoopbackRetryLimit(p->PacketsToSend);
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", style->Name ? style->Name : "_DorvUlvoLoopback");
+    ZelMaskedDebugPrint(kUlvoDLoopbackEntryMask, "Entering %s\n", style->Name ? style->Name : "_DorvUlvoLoopback");
     dorv::slot_calls::ReadAdapterMacAddress(handle, node->PermanentNetAddress);
     p->AcceptBroadcastPackets = 1;
     p->ContinueOnMissingPacket = 0;
@@ -88,14 +88,14 @@ STATUS_CODE _DorvUlvoLoopbackStyled(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *
         if (status != DORV_PACKET_NOT_RECEIVED) {
             UnitsOff(handle);
             if (status == ZEL_SUCCESS && node->DiagsStats.PacketsSent == 0) {
-                ZelMaskedDebugPrint(kErrorMask, "  Zero packets sent\n");
+                ZelMaskedDebugPrint(kUlvoDLoopbackErrorMask, "  Zero packets sent\n");
                 return ULVO_ZERO_PACKETS_SENT;
             }
             return status;
         }
-        if (GiveUp(node, p, stop, sent_at_restart, j, retry_limit))
+        if (UlvoDLoopbackGiveUp(node, p, stop, sent_at_restart, j, retry_limit))
             break;
-        ZelMaskedDebugPrint(kTestMask, "  Resetting and continuing. Packets Sent: %d\n",
+        ZelMaskedDebugPrint(kUlvoDLoopbackTestMask, "  Resetting and continuing. Packets Sent: %d\n",
                             (u32)node->DiagsStats.PacketsSent);
         _DorvStartAdapterForTest(node, p, settings, 1);
         LINK_STATE state = {};
@@ -118,7 +118,7 @@ STATUS_CODE _DorvUlvoTestLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p,
 {
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoDLoopbackEntryMask, "Entering %s\n", __func__);
     return _DorvRunLoopbackInMode(_DorvUlvoLoopback, node, p, settings, packet_type, packet_data, stop, mode);
 }
 
@@ -131,15 +131,15 @@ DORV_LOOPBACK_IN_MODE(_DorvUlvoTestPcsPhyLoopback, _DorvUlvoTestLoopback, 7)
 
 namespace {
 
-STATUS_CODE RunPreconfigured(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop)
+STATUS_CODE UlvoDLoopbackRunPreconfigured(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop)
 {
     // The same fixed record as the gigabit family's discrete ports.
     const _DORV_TXRX_PARAMETERS p = _DorvKzq6xPreconfiguredParameters(nullptr, 0);
     if (use_phy == 1) {
-        ZelMaskedDebugPrint(kTestMask, "Running PHY loopback\n");
+        ZelMaskedDebugPrint(kUlvoDLoopbackTestMask, "Running PHY loopback\n");
         return DorvTestPhyLoopback(node, nullptr, 0, nullptr, stop, p);
     }
-    ZelMaskedDebugPrint(kTestMask, "Running MAC loopback\n");
+    ZelMaskedDebugPrint(kUlvoDLoopbackTestMask, "Running MAC loopback\n");
     return DorvTestMacLoopback(node, nullptr, 0, nullptr, stop, p);
 }
 
@@ -149,8 +149,8 @@ STATUS_CODE _DorvUlvoPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 us
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
-    return _DorvRunPreconfiguredLoopback(node, use_phy, tso, stop, RunPreconfigured);
+    ZelMaskedDebugPrint(kUlvoDLoopbackEntryMask, "Entering %s\n", __func__);
+    return _DorvRunPreconfiguredLoopback(node, use_phy, tso, stop, UlvoDLoopbackRunPreconfigured);
 }
 
 STATUS_CODE _DorvUlvoPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 use_phy, _DORV_EVENT *stop)

@@ -41,7 +41,7 @@ enum Counter : u32 {
 };
 static_assert(ULVO_STATISTICS_BYTES == ULVO_D_STATISTICS_BYTES, "the module's record is 832 bytes");
 
-ULVO_ADAPTER_INTERFACE *InterfaceOf(_ADAPTER_NODE *node)
+ULVO_ADAPTER_INTERFACE *UlvoDNodeInterfaceOf(_ADAPTER_NODE *node)
 {
     return node ? _ZelUlvoInterfaceFromHandle(node->AdapterHandle) : nullptr;
 }
@@ -69,19 +69,19 @@ u16 _DorvUlvoInformationDeviceId(_ADAPTER_NODE *node)
 
 u8 _DorvUlvoNparEnabled(_ADAPTER_NODE *node)
 {
-    const ULVO_ADAPTER_INTERFACE *interface = InterfaceOf(node);
+    const ULVO_ADAPTER_INTERFACE *interface = UlvoDNodeInterfaceOf(node);
     return interface && interface->hw.func_caps.npar_enable == 1;
 }
 
 u32 _DorvUlvoFlex10Mode(_ADAPTER_NODE *node)
 {
-    const ULVO_ADAPTER_INTERFACE *interface = InterfaceOf(node);
+    const ULVO_ADAPTER_INTERFACE *interface = UlvoDNodeInterfaceOf(node);
     return interface ? interface->hw.func_caps.flex10_mode : 0;
 }
 
 u32 _DorvUlvoPfNumber(_ADAPTER_NODE *node)
 {
-    const ULVO_ADAPTER_INTERFACE *interface = InterfaceOf(node);
+    const ULVO_ADAPTER_INTERFACE *interface = UlvoDNodeInterfaceOf(node);
     return interface ? interface->hw.pf_id : 0;
 }
 
@@ -127,7 +127,7 @@ u8 _DorvUlvoPollForValidLink(_ADAPTER_NODE *node, _DORV_EVENT *stop, u32 timeout
 
 STATUS_CODE _DorvUlvoGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes)
 {
-    const ULVO_ADAPTER_INTERFACE *interface = InterfaceOf(node);
+    const ULVO_ADAPTER_INTERFACE *interface = UlvoDNodeInterfaceOf(node);
     if (!interface || !bytes)
         return ZEL_INVALID_PARAMETER;
     *bytes = interface->statistics[kTxBytes];
@@ -136,7 +136,7 @@ STATUS_CODE _DorvUlvoGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes)
 
 STATUS_CODE _DorvUlvoGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes)
 {
-    const ULVO_ADAPTER_INTERFACE *interface = InterfaceOf(node);
+    const ULVO_ADAPTER_INTERFACE *interface = UlvoDNodeInterfaceOf(node);
     if (!interface || !bytes)
         return ZEL_INVALID_PARAMETER;
     *bytes = interface->statistics[kRxBytes];
@@ -145,7 +145,7 @@ STATUS_CODE _DorvUlvoGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes)
 
 STATUS_CODE _DorvUlvoUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *)
 {
-    const ULVO_ADAPTER_INTERFACE *interface = InterfaceOf(node);
+    const ULVO_ADAPTER_INTERFACE *interface = UlvoDNodeInterfaceOf(node);
     if (!interface)
         return ZEL_INVALID_PARAMETER;
     ZelUpdateTxRxStatistics(node->AdapterHandle, 1, 0);

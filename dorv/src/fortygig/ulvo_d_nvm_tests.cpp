@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr u32 kEntryMask = 0x10000;
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kUlvoDNvmTestsEntryMask = 0x10000;
+constexpr u32 kUlvoDNvmTestsTestMask = 0x100000;
+constexpr u32 kUlvoDNvmTestsErrorMask = 0x900000;
 
 // ---- Shadow RAM ----
 
@@ -31,7 +31,7 @@ bool ReadBankIndicator(ADAPTER_HANDLE handle, bool *indicator)
 {
     u16 word = 0;
     if (ZelReadFlash16(handle, 0, &word) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTestMask, "ERROR - failed to read first basic bank control word\n");
+        ZelMaskedDebugPrint(kUlvoDNvmTestsTestMask, "ERROR - failed to read first basic bank control word\n");
         return false;
     }
     *indicator = BankIndicator(word);
@@ -42,7 +42,7 @@ bool ReadBankIndicator(ADAPTER_HANDLE handle, bool *indicator)
 bool CommitAndRead(ADAPTER_HANDLE handle, bool *indicator)
 {
     if (ZelUpdateEepromChecksum(handle) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrorMask, "Shadow RAM test failed: Update SW XSum failed!\n");
+        ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "Shadow RAM test failed: Update SW XSum failed!\n");
         return false;
     }
     return ReadBankIndicator(handle, indicator);
@@ -50,24 +50,24 @@ bool CommitAndRead(ADAPTER_HANDLE handle, bool *indicator)
 
 bool ShadowRamCommits(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTestMask, "Shadow RAM test: Verifying firmware status.");
+    ZelMaskedDebugPrint(kUlvoDNvmTestsTestMask, "Shadow RAM test: Verifying firmware status.");
     u32 firmware = 1;
     // Without a valid flash a commit proves nothing: the test fails here.
     if (ZelGetFirmwareStatus(handle, &firmware) != ZEL_SUCCESS || firmware != 0) {
-        ZelMaskedDebugPrint(kErrorMask, "Shadow RAM test failed: Flash not present or not valid!\n");
+        ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "Shadow RAM test failed: Flash not present or not valid!\n");
         return false;
     }
     bool first = false, after = false;
     if (!ReadBankIndicator(handle, &first) || !CommitAndRead(handle, &after))
         return false;
     if (after == first) {
-        ZelMaskedDebugPrint(kErrorMask, "Shadow RAM test failed: ShadowRAM commit failed!\n");
+        ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "Shadow RAM test failed: ShadowRAM commit failed!\n");
         return false;
     }
     if (!CommitAndRead(handle, &after))
         return false;
     if (after != first) {
-        ZelMaskedDebugPrint(kErrorMask, "Shadow RAM test failed: ShadowRAM commit failed!\n");
+        ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "Shadow RAM test failed: ShadowRAM commit failed!\n");
         return false;
     }
     return true;
@@ -103,7 +103,7 @@ void Compare(ADAPTER_HANDLE handle, u32 reg, u32 nvm, AutoLoadWalk &walk, bool p
         return;
     walk.mismatches++;
     if (print)
-        ZelMaskedDebugPrint(kErrorMask, "ERROR: auto load (%d) structure offset 0x%X to reg 0x%X. CSR: 0x%X != NVM: 0x%X\n",
+        ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "ERROR: auto load (%d) structure offset 0x%X to reg 0x%X. CSR: 0x%X != NVM: 0x%X\n",
                             (int)index, data_offset, reg, csr, nvm);
 }
 
@@ -139,7 +139,7 @@ STATUS_CODE _DorvUlvoTestEeprom(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kEntryMask, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoDNvmTestsEntryMask, "Entering %s\n", __func__);
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelStopAdapter(handle);
     if (_ZelUlvoAquireToolsAq(handle, 1) != ZEL_SUCCESS)
@@ -164,11 +164,11 @@ STATUS_CODE _DorvUlvoTestShadowRam(_ADAPTER_NODE *node)
 
 STATUS_CODE _DorvUlvoVerifyNvmAutoLoadModule(ADAPTER_HANDLE handle, u16 pointer_word)
 {
-    ZelMaskedDebugPrint(kTestMask, "%s: for module offset 0x%X\n", __func__, pointer_word);
+    ZelMaskedDebugPrint(kUlvoDNvmTestsTestMask, "%s: for module offset 0x%X\n", __func__, pointer_word);
     u16 start = 0;
     const STATUS_CODE read = ZelReadEeprom16(handle, pointer_word, &start);
     if (read != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrorMask, "ERROR: auto load structure offset 0x%X. CSR: 0x%X != NVM: 0x%X\n", 0, 0, 0);
+        ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "ERROR: auto load structure offset 0x%X. CSR: 0x%X != NVM: 0x%X\n", 0, 0, 0);
         return read;
     }
     const u32 length = Word(handle, start);
@@ -177,14 +177,14 @@ STATUS_CODE _DorvUlvoVerifyNvmAutoLoadModule(ADAPTER_HANDLE handle, u16 pointer_
         at += WalkRecord(handle, at, walk);
     if (walk.mismatches <= kAllowedMismatches)
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kErrorMask, "ERROR: auto load structure offset 0x%X. CSR: 0x%X != NVM: 0x%X\n",
+    ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "ERROR: auto load structure offset 0x%X. CSR: 0x%X != NVM: 0x%X\n",
                         walk.record_offset, walk.csr, walk.nvm);
     return ULVO_AUTOLOAD_MISMATCH;
 }
 
 STATUS_CODE _DorvUlvoVerifyNvmAutoLoad(ADAPTER_HANDLE handle, u32 reset_type)
 {
-    ZelMaskedDebugPrint(kTestMask, "%s: for reset type 0x%X\n", __func__, reset_type);
+    ZelMaskedDebugPrint(kUlvoDNvmTestsTestMask, "%s: for reset type 0x%X\n", __func__, reset_type);
     if (reset_type == 5)
         return _DorvUlvoVerifyNvmAutoLoadModule(handle, kGlobalResetModule);
     if (reset_type == 6)
@@ -196,16 +196,16 @@ STATUS_CODE _DorvUlvoTestResetAndCheckNvmAutoLoad(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "%s", __func__);
+    ZelMaskedDebugPrint(kUlvoDNvmTestsTestMask, "%s", __func__);
     ADAPTER_HANDLE handle = node->AdapterHandle;
     constexpr u32 kGlobalReset = 5;
     const STATUS_CODE reset = ZelResetAdapterEx(handle, kGlobalReset);
     if (reset != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrorMask, "ERROR: Reset (0x%X) falied.\n", kGlobalReset);
+        ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "ERROR: Reset (0x%X) falied.\n", kGlobalReset);
         return reset;
     }
     const STATUS_CODE verified = _DorvUlvoVerifyNvmAutoLoad(handle, kGlobalReset);
     if (verified != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrorMask, "ERROR: Autoload verification failed.\n");
+        ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "ERROR: Autoload verification failed.\n");
     return verified;
 }

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
-constexpr u32 kBufferBytes = 16384;
+constexpr u32 kUlvoDOffloadChecksTestMask = 0x100000;
+constexpr u32 kUlvoDOffloadChecksErrorMask = 0x900000;
+constexpr u32 kUlvoDOffloadChecksBufferBytes = 16384;
 constexpr u32 kSctpCrcOffload = 0x200000;
 constexpr u64 kDescriptorDone = 0x1, kEndOfPacket = 0x2;
 constexpr u32 kChecksumErrorShift = 22; // IP, layer-4 and outer IP errors
@@ -33,7 +33,7 @@ u64 SecondQword(const ZEL_DESCRIPTOR &d)
 
 STATUS_CODE Failed(const char *line)
 {
-    ZelMaskedDebugPrint(kErrorMask, "%s", line);
+    ZelMaskedDebugPrint(kUlvoDOffloadChecksErrorMask, "%s", line);
     return DORV_VALIDATION_FAILED;
 }
 
@@ -44,12 +44,12 @@ STATUS_CODE ReceiveVerdict(bool crc_error, u32 pass)
     if (pass == 1) {
         if (!crc_error)
             return Failed("TestPass1: SCTP CRC error bit set failed.\n");
-        ZelMaskedDebugPrint(kTestMask, "TestPass1: SCTP CRC error bit set passed.\n");
+        ZelMaskedDebugPrint(kUlvoDOffloadChecksTestMask, "TestPass1: SCTP CRC error bit set passed.\n");
         return ZEL_SUCCESS;
     }
     if (crc_error)
         return Failed("TestPass 0: SCTP CRC error bit not set failed.\n");
-    ZelMaskedDebugPrint(kTestMask, "TestPass 0: SCTP CRC error bit not set passed.\n");
+    ZelMaskedDebugPrint(kUlvoDOffloadChecksTestMask, "TestPass 0: SCTP CRC error bit not set passed.\n");
     return ZEL_SUCCESS;
 }
 
@@ -59,14 +59,14 @@ STATUS_CODE _DorvUlvoReceiveOwnFrame(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS 
                                      ZEL_DESCRIPTOR *descriptor)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    u8 *buffer = static_cast<u8 *>(ZelAllocateMemory(kBufferBytes));
+    u8 *buffer = static_cast<u8 *>(ZelAllocateMemory(kUlvoDOffloadChecksBufferBytes));
     if (!buffer)
         return DORV_PACKET_NOT_RECEIVED;
-    std::memset(buffer, 0, kBufferBytes);
+    std::memset(buffer, 0, kUlvoDOffloadChecksBufferBytes);
     const u32 queue = ZelGetCurrentRxQueue(handle);
     STATUS_CODE status = DORV_PACKET_NOT_RECEIVED;
     if (_DorvPollForPendingRxResource(node, queue, DORV_RECEIVE_TIMEOUT_MS, stop) != 0) {
-        u32 length = kBufferBytes;
+        u32 length = kUlvoDOffloadChecksBufferBytes;
         s32 word = 0;
         status = ZelReceiveDataAndDescriptorOnQueue(handle, queue, buffer, &length, &word, descriptor);
         if (status == ZEL_SUCCESS && _DorvIsPacketMyPacketOnQueue(node, buffer, parameters, queue) != 1)
@@ -107,12 +107,12 @@ STATUS_CODE _DorvUlvoCheckSctpInRxDesc(_ADAPTER_NODE *node, u64, u64 word1, u32 
     if (!packet)
         return ZEL_INVALID_PARAMETER;
     const u32 checksum = (u32)packet[42] << 24 | (u32)packet[43] << 16 | (u32)packet[44] << 8 | packet[45];
-    ZelMaskedDebugPrint(kTestMask, "\nPacketChecksum in Rx'd buffer = %08X\n", checksum);
+    ZelMaskedDebugPrint(kUlvoDOffloadChecksTestMask, "\nPacketChecksum in Rx'd buffer = %08X\n", checksum);
     if (!crc_error && checksum == expected_crc) {
-        ZelMaskedDebugPrint(kTestMask, "SCTP Tx CRC offload passed.\n");
+        ZelMaskedDebugPrint(kUlvoDOffloadChecksTestMask, "SCTP Tx CRC offload passed.\n");
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kErrorMask, "SCTP CRC offload failed.\n");
-    ZelMaskedDebugPrint(kErrorMask, "Checksum = %08X.  Expected checksum = %08X.\n", checksum, expected_crc);
+    ZelMaskedDebugPrint(kUlvoDOffloadChecksErrorMask, "SCTP CRC offload failed.\n");
+    ZelMaskedDebugPrint(kUlvoDOffloadChecksErrorMask, "Checksum = %08X.  Expected checksum = %08X.\n", checksum, expected_crc);
     return DORV_VALIDATION_FAILED;
 }

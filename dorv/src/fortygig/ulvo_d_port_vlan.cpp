@@ -21,11 +21,11 @@ namespace {
 
 using dorv::traffic::PacketBuffer;
 
-constexpr u32 kEntryMask = 0x10000;
-constexpr u32 kErrorMask = 0x900000;
-constexpr u32 kLogMask = 0x100000;
+constexpr u32 kUlvoDPortVlanEntryMask = 0x10000;
+constexpr u32 kUlvoDPortVlanErrorMask = 0x900000;
+constexpr u32 kUlvoDPortVlanLogMask = 0x100000;
 constexpr u64 kEthernetFormat = 0xFFFFFFFFFF030001ull;
-constexpr u64 kPackets = 4096;
+constexpr u64 kUlvoDPortVlanPackets = 4096;
 constexpr u32 kNegativeEvery = 50;
 constexpr u32 kSwitchLoopback = 6;
 constexpr STATUS_CODE kBuffersFailed = 0xC86B7012u;
@@ -39,9 +39,9 @@ u16 NextId(u32 v)
     return id ? id : 1;
 }
 
-STATUS_CODE Failed(const char *line, STATUS_CODE status)
+STATUS_CODE UlvoDPortVlanFailed(const char *line, STATUS_CODE status)
 {
-    ZelMaskedDebugPrint(kErrorMask, "%s", line);
+    ZelMaskedDebugPrint(kUlvoDPortVlanErrorMask, "%s", line);
     return status;
 }
 
@@ -74,28 +74,28 @@ struct Round {
         ADAPTER_HANDLE handle = node->AdapterHandle;
         STATUS_CODE status = _ZelUlvoSetupVlanFilteringEx(handle, 1, 1, v);
         if (status != ZEL_SUCCESS)
-            return Failed("Error, can't configure VLAN filtering.\n", status);
+            return UlvoDPortVlanFailed("Error, can't configure VLAN filtering.\n", status);
         status = SendAndReceive();
         if (status != ZEL_SUCCESS)
-            return Failed("Error in VLAN Filtering.  Packet not received.\n", status);
+            return UlvoDPortVlanFailed("Error in VLAN Filtering.  Packet not received.\n", status);
         const u16 tag = (u16)((rx[14] << 8 | rx[15]) & 0xFFF);
         if (rx[12] != 0x81 || rx[13] != 0x00 || tag != v)
-            return Failed("Error in VLAN Filtering. VLAN tag is incorrect.\n", DORV_VLAN_VALIDATION_FAILED);
+            return UlvoDPortVlanFailed("Error in VLAN Filtering. VLAN tag is incorrect.\n", DORV_VLAN_VALIDATION_FAILED);
         if (v % kNegativeEvery == 0) {
             if (_ZelUlvoChangeVlanTag(handle, NextId(v + 1u)) != ZEL_SUCCESS)
-                return Failed("Error, can't change VLAN tag for negative test case.\n", kTagChangeFailed);
+                return UlvoDPortVlanFailed("Error, can't change VLAN tag for negative test case.\n", kTagChangeFailed);
             // Nothing received because nothing went out proves no filter.
             STATUS_CODE sent = ZEL_SUCCESS;
             const STATUS_CODE received = SendAndReceive(&sent);
             if (sent != ZEL_SUCCESS)
-                return Failed("Error, packet for negative test case was not sent.\n", sent);
+                return UlvoDPortVlanFailed("Error, packet for negative test case was not sent.\n", sent);
             if (received != DORV_PACKET_NOT_RECEIVED)
-                return Failed("Error in VLAN Filtering. Received packet that shouldn't be received.\n",
+                return UlvoDPortVlanFailed("Error in VLAN Filtering. Received packet that shouldn't be received.\n",
                               kReceivedFiltered);
         }
         status = _ZelUlvoSetupVlanFilteringEx(handle, 0, 1, v);
         if (status != ZEL_SUCCESS)
-            return Failed("Error, can't release VLAN configuration.\n", status);
+            return UlvoDPortVlanFailed("Error, can't release VLAN configuration.\n", status);
         return ZEL_SUCCESS;
     }
 };
@@ -105,19 +105,19 @@ struct Round {
 STATUS_CODE _DorvUlvoTestPortVlan(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, void *link_settings,
                                   _DORV_EVENT *stop)
 {
-    ZelMaskedDebugPrint(kEntryMask, "Entering: %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoDPortVlanEntryMask, "Entering: %s\n", __func__);
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     p->PacketFormat = kEthernetFormat;
-    p->PacketsToSend = kPackets;
+    p->PacketsToSend = kUlvoDPortVlanPackets;
     p->VlanFilteringEnabled = 1;
     p->VlanStrippingEnabled = 0;
     _DorvStartAdapterForTest(node, p, static_cast<LINK_SETTINGS *>(link_settings), 1);
     ZelSetPromiscuousMode(handle, 0);
     ZelSetTxDescriptorType(handle, 0);
     ZelSetRxDescriptorType(handle, 0);
-    ZelMaskedDebugPrint(kLogMask, "Running VLAN test with disabled VIDs\n");
+    ZelMaskedDebugPrint(kUlvoDPortVlanLogMask, "Running VLAN test with disabled VIDs\n");
     _ZelUlvoSetLoopbackMode(handle, kSwitchLoopback);
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);

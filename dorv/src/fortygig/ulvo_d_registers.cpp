@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kUlvoDRegistersTestMask = 0x100000;
 constexpr u32 kBeginMask = 0x110000;
-constexpr u32 kFailMask = 0x800000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kUlvoDRegistersFailMask = 0x800000;
+constexpr u32 kUlvoDRegistersErrorMask = 0x900000;
 constexpr u32 kPatterns[] = {0x5A5A5A5A, 0xA5A5A5A5, 0x00000000, 0xFFFFFFFF};
 constexpr u32 kMatrixRows = 20;
 
@@ -62,7 +62,7 @@ bool AqRegisterPasses(ADAPTER_HANDLE handle, hw_40g *hw, u32 reg, u32 mask, u32 
     u32 saved = 0;
     const STATUS_CODE read = ZelReadMacRegister32(handle, reg, &saved);
     if (read != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrorMask, "Cannot read register 0x%05X to save it: %s\n", reg,
+        ZelMaskedDebugPrint(kUlvoDRegistersErrorMask, "Cannot read register 0x%05X to save it: %s\n", reg,
                             ZelGetStatusCodeDescription(read));
         return false;
     }
@@ -84,8 +84,8 @@ bool AqRegisterPasses(ADAPTER_HANDLE handle, hw_40g *hw, u32 reg, u32 mask, u32 
 // The two opening lines of a register test and the adapter stopped.
 hw_40g *StopForTest(ADAPTER_HANDLE handle, const char *entering_line)
 {
-    ZelMaskedDebugPrint(kTestMask, "%s", entering_line);
-    ZelMaskedDebugPrint(kTestMask, "Stopping the adapter\n");
+    ZelMaskedDebugPrint(kUlvoDRegistersTestMask, "%s", entering_line);
+    ZelMaskedDebugPrint(kUlvoDRegistersTestMask, "Stopping the adapter\n");
     ZelStopAdapter(handle);
     return _ZelUlvoHwFromHandle(handle);
 }
@@ -141,12 +141,12 @@ STATUS_CODE _DorvUlvoTestPhyRegisters(_ADAPTER_NODE *node, _DORV_EVENT *stop)
         _DorvUlvoFillTestRegisterMatrixEntry(rows[i].page, rows[i].reg, rows[i].expected, rows[i].mask, rows[i].write,
                                              rows[i].write_first, &matrix[i]);
     if (ZelAcquirePhyInterfaceOwnership(handle) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrorMask, "Can't disable link manageability for PHY registers test.\n");
+        ZelMaskedDebugPrint(kUlvoDRegistersErrorMask, "Can't disable link manageability for PHY registers test.\n");
         return DORV_REGISTER_TEST_FAILED;
     }
     const STATUS_CODE status = _DorvGenericTestPhyRegistersWithMatrix(node, matrix, count, stop);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrorMask, "PHY registers test failed.\n");
+        ZelMaskedDebugPrint(kUlvoDRegistersErrorMask, "PHY registers test failed.\n");
     ZelReleasePhyInterfaceOwnership(handle);
     return status;
 }
@@ -161,20 +161,20 @@ STATUS_CODE _DorvUlvoTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_registe
     // other roads still run, and the first failure is the answer.
     STATUS_CODE result = ZEL_SUCCESS;
     if (!hw || ulvo_diag_reg_test(hw) != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kFailMask, "Registers test via mapped BAR failed.\n");
+        ZelMaskedDebugPrint(kUlvoDRegistersFailMask, "Registers test via mapped BAR failed.\n");
         result = DORV_REGISTER_TEST_FAILED;
     }
     const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle);
     if (interface && interface->aq_initialized) {
         const STATUS_CODE status = _DorvUlvoTestAdapterRegistersAq(node);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrorMask, "Registers test via AQ failed.\n");
+            ZelMaskedDebugPrint(kUlvoDRegistersErrorMask, "Registers test via AQ failed.\n");
             return result != ZEL_SUCCESS ? result : status;
         }
     }
     const STATUS_CODE status = _DorvUlvoTestPhyRegisters(node, stop);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrorMask, "PHY registers test failed.\n");
+        ZelMaskedDebugPrint(kUlvoDRegistersErrorMask, "PHY registers test failed.\n");
         return result != ZEL_SUCCESS ? result : status;
     }
     if (result != ZEL_SUCCESS)

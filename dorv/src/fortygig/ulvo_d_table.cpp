@@ -42,7 +42,7 @@ struct FillFacts {
 };
 
 using dorv::family::Op;
-using SlotRow = dorv::family::SlotRow<FillFacts>;
+using UlvoDTableSlotRow = dorv::family::SlotRow<FillFacts>;
 
 bool Always(const FillFacts &)
 {
@@ -72,7 +72,7 @@ STATUS_CODE MultipleRxQueues(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _
 
 #define ROW(slot, operation, condition) {DORV_SLOT_##slot, operation, condition}
 
-const SlotRow kSlots[] = {
+const UlvoDTableSlotRow kSlots[] = {
     ROW(GetSupportedTests, Op(_DorvUlvoGetSupportedTests), Always),
     ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Always),
     ROW(GetTotalBytesReceived, Op(_DorvUlvoGetTotalBytesReceived), Always),

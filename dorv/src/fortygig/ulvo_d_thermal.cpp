@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr u32 kFailMask = 0x800000;
+constexpr u32 kUlvoDThermalFailMask = 0x800000;
 constexpr u32 kRegisterMask = 0x180;
 constexpr u32 kAlarmDevice = 31, kAlarmRegister = 0xF705, kAlarmBit = 0x40;
 constexpr u32 kSettleMs = 500;
 constexpr STATUS_CODE kAlarmTestFailed = 0xC86B8021u;
 
-bool Fail(const char *line, u32 mask = kFailMask)
+bool UlvoDThermalFail(const char *line, u32 mask = kUlvoDThermalFailMask)
 {
     ZelMaskedDebugPrint(mask, "%s", line);
     return false;
@@ -29,7 +29,7 @@ bool ReadAlarm(ADAPTER_HANDLE handle, bool *alarm)
 {
     u16 value = 0;
     if (ZelReadPhyRegister16Ex(handle, kAlarmDevice, kAlarmRegister, &value) != ZEL_SUCCESS)
-        return Fail("Can't read temperature configuration register.\n", kRegisterMask);
+        return UlvoDThermalFail("Can't read temperature configuration register.\n", kRegisterMask);
     *alarm = (value & kAlarmBit) != 0;
     return true;
 }
@@ -39,34 +39,34 @@ bool AlarmComesAndGoes(ADAPTER_HANDLE handle, s8 *threshold, bool *read_threshol
 {
     s8 temperature = 0;
     if (_ZelUlvoQsmGetPhyTemperature(handle, &temperature) != ZEL_SUCCESS)
-        return Fail("Can't read PHYs temperature.\n");
+        return UlvoDThermalFail("Can't read PHYs temperature.\n");
     if (_ZelUlvoQsmGetPhyTemperatureThreshold(handle, threshold) != ZEL_SUCCESS)
-        return Fail("Can't read PHYs temperature threshold.\n");
+        return UlvoDThermalFail("Can't read PHYs temperature threshold.\n");
     *read_threshold = true;
     if (_ZelUlvoQsmSetPhyTemperatureThreshold(handle, temperature - 20) != ZEL_SUCCESS)
-        return Fail("Can't write PHYs temperature threshold for test.\n");
+        return UlvoDThermalFail("Can't write PHYs temperature threshold for test.\n");
     ZelDelayMilliseconds(kSettleMs);
     if (_ZelUlvoQsmGetPhyTemperature(handle, &temperature) != ZEL_SUCCESS)
-        return Fail("Can't read PHYs temperature.\n");
+        return UlvoDThermalFail("Can't read PHYs temperature.\n");
     bool alarm = false;
     if (!ReadAlarm(handle, &alarm))
         return false;
     if (!alarm)
-        return Fail("Alarm bit is not set in control register, despite that Temperature threshold is below curent "
+        return UlvoDThermalFail("Alarm bit is not set in control register, despite that Temperature threshold is below curent "
                     "temperature reading\n");
     if (!ReadAlarm(handle, &alarm))
         return false;
     if (alarm)
-        return Fail("Alarm bit is not cleared in control register, despite that it was cleared and should be ceared "
+        return UlvoDThermalFail("Alarm bit is not cleared in control register, despite that it was cleared and should be ceared "
                     "on read\n");
     if (_ZelUlvoQsmSetPhyTemperatureThreshold(handle, *threshold) != ZEL_SUCCESS)
-        return Fail("Can't restore PHYs temperature threshold.\n");
+        return UlvoDThermalFail("Can't restore PHYs temperature threshold.\n");
     *read_threshold = false; // restored
     ZelDelayMilliseconds(kSettleMs);
     if (!ReadAlarm(handle, &alarm))
         return false;
     if (alarm)
-        return Fail("Alarm bit should go back to normal state, instead of that is sillsignalize temperature alarm.\n");
+        return UlvoDThermalFail("Alarm bit should go back to normal state, instead of that is sillsignalize temperature alarm.\n");
     return true;
 }
 
@@ -87,7 +87,7 @@ STATUS_CODE _DorvUlvoQsmTemperatureThresholdTest(_ADAPTER_NODE *node)
     bool restore = false;
     const bool passed = AlarmComesAndGoes(handle, &threshold, &restore);
     if (!passed && restore && _ZelUlvoQsmSetPhyTemperatureThreshold(handle, threshold) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFailMask, "Can't restore PHYs temperature threshold.\n");
+        ZelMaskedDebugPrint(kUlvoDThermalFailMask, "Can't restore PHYs temperature threshold.\n");
     ZelReleasePhyInterfaceOwnership(handle);
     return passed ? ZEL_SUCCESS : kAlarmTestFailed;
 }

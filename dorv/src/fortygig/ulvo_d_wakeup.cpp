@@ -15,9 +15,9 @@ using dorv::traffic::PacketBuffer;
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
-constexpr STATUS_CODE kBuffersFailed = 0xC86A2013u, kWakeUpFailed = 0xC86B8020u;
+constexpr u32 kUlvoDWakeupTestMask = 0x100000;
+constexpr u32 kUlvoDWakeupErrorMask = 0x900000;
+constexpr STATUS_CODE kUlvoDWakeupBuffersFailed = 0xC86A2013u, kWakeUpFailed = 0xC86B8020u;
 constexpr u32 kWakeUpFilters = 0x000F00FF, kWakeUpEvent = 0x2;
 constexpr u64 kWakeUpFormat = 0xFFFFFFFFFF37000Eull;
 
@@ -41,19 +41,19 @@ STATUS_CODE SendAndCheck(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u8 *tx, 
     ZelDelayMilliseconds(100);
     status = _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), tx, length, nullptr);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrorMask, "DorvTestWakeUpFilters: Error, packet did not transmit.\n");
+        ZelMaskedDebugPrint(kUlvoDWakeupErrorMask, "DorvTestWakeUpFilters: Error, packet did not transmit.\n");
         return status;
     }
     u32 size = DORV_PACKET_BUFFER_BYTES;
     s32 word = 0;
     status = _DorvPollForAndReceivePacket(node, p, ZelGetCurrentRxQueue(handle), rx, &size, stop, &word);
     if (status == DORV_PACKET_NOT_RECEIVED)
-        ZelMaskedDebugPrint(kErrorMask, "DorvTestWakeUpFilters: Packet was not received.\n");
+        ZelMaskedDebugPrint(kUlvoDWakeupErrorMask, "DorvTestWakeUpFilters: Packet was not received.\n");
     else if (status == DORV_VALIDATION_FAILED)
-        ZelMaskedDebugPrint(kErrorMask, "DorvTestWakeUpFilters: Packet validation error.\n");
+        ZelMaskedDebugPrint(kUlvoDWakeupErrorMask, "DorvTestWakeUpFilters: Packet validation error.\n");
     if (status != ZEL_SUCCESS)
         return status;
-    ZelMaskedDebugPrint(kTestMask, "DorvTestWakeUpFilters: Test successfully received packet.\n");
+    ZelMaskedDebugPrint(kUlvoDWakeupTestMask, "DorvTestWakeUpFilters: Test successfully received packet.\n");
     // A status that cannot be read says nothing about the filters: its
     // failure is the answer.
     u32 events = 0;
@@ -61,10 +61,10 @@ STATUS_CODE SendAndCheck(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u8 *tx, 
     if (status != ZEL_SUCCESS)
         return status;
     if (!(events & kWakeUpEvent)) {
-        ZelMaskedDebugPrint(kErrorMask, "DorvTestWakeUpFilters: Error, filter check fail for MAG / MC / BC.\n");
+        ZelMaskedDebugPrint(kUlvoDWakeupErrorMask, "DorvTestWakeUpFilters: Error, filter check fail for MAG / MC / BC.\n");
         return kWakeUpFailed;
     }
-    ZelMaskedDebugPrint(kTestMask, "DorvTestWakeUpFilters: Filter check for MAG / MC / BC passed!\n");
+    ZelMaskedDebugPrint(kUlvoDWakeupTestMask, "DorvTestWakeUpFilters: Filter check for MAG / MC / BC passed!\n");
     return ZEL_SUCCESS;
 }
 
@@ -76,7 +76,7 @@ STATUS_CODE _DorvUlvoTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kTestMask, "Running Ulvo Wake Up Filters Test\n");
+    ZelMaskedDebugPrint(kUlvoDWakeupTestMask, "Running Ulvo Wake Up Filters Test\n");
     LINK_SETTINGS defaults = {};
     LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(link_settings);
     if (!settings) {
@@ -86,7 +86,7 @@ STATUS_CODE _DorvUlvoTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     }
     _DorvStartAdapterForTest(node, p, settings, 1);
     _DorvSetPreferredLoopbackMode(node, settings);
-    STATUS_CODE result = kBuffersFailed;
+    STATUS_CODE result = kUlvoDWakeupBuffersFailed;
     {
         PacketBuffer tx, rx;
         if (tx && rx)

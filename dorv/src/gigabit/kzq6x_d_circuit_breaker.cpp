@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr u32 kFailMask = 0x900000;
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kKzq6xDCircuitBreakerFailMask = 0x900000;
+constexpr u32 kKzq6xDCircuitBreakerTestMask = 0x100000;
 constexpr u32 kMissing = 0xFFFFF;
 constexpr u32 kIrnokTestType = 61;
 
@@ -98,7 +98,7 @@ bool ReadRound(ADAPTER_HANDLE handle, RoundCounters *seen)
         const STATUS_CODE status = ZelReadMacRegister32(handle, kOffsets[i], values[i]);
         if (status != ZEL_SUCCESS) {
             *values[i] = 0;
-            ZelMaskedDebugPrint(kFailMask, "Circuit breaker: cannot read register 0x%04x: %s\n", kOffsets[i],
+            ZelMaskedDebugPrint(kKzq6xDCircuitBreakerFailMask, "Circuit breaker: cannot read register 0x%04x: %s\n", kOffsets[i],
                                 ZelGetStatusCodeDescription(status));
             return false;
         }
@@ -222,7 +222,7 @@ STATUS_CODE _DorvKZV15TestCircuitBreakerFilter(_ADAPTER_NODE *node)
             ZelDelayMilliseconds(1000);
         RoundCounters seen = {};
         const bool counted = ReadRound(handle, &seen);
-        ZelMaskedDebugPrint(kTestMask, "Circuit breaker round %d: status 0x%08x, sent %d, received %d, head %d\n",
+        ZelMaskedDebugPrint(kKzq6xDCircuitBreakerTestMask, "Circuit breaker round %d: status 0x%08x, sent %d, received %d, head %d\n",
                             round, transfer, seen.transmitted, seen.received, seen.head);
         // A round whose counters cannot be read shows nothing: it fails.
         bool passed = false;
@@ -254,7 +254,7 @@ STATUS_CODE _DorvKZV15TestCircuitBreakerFilter(_ADAPTER_NODE *node)
             break;
         }
         if (!passed) {
-            ZelMaskedDebugPrint(kFailMask, "Circuit breaker round %d failed\n", round);
+            ZelMaskedDebugPrint(kKzq6xDCircuitBreakerFailMask, "Circuit breaker round %d failed\n", round);
             status = KZQ6X_CB_TEST_FAILED;
         }
     }
@@ -272,7 +272,7 @@ STATUS_CODE _DorvKZV15TestCircuitBreakerFilter(_ADAPTER_NODE *node)
 
 STATUS_CODE _DorvKZV15TestCircuitBreakerRegisters(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTestMask, "Entering Gigabit ZV15 Circuit Breaker Register Test\n");
+    ZelMaskedDebugPrint(kKzq6xDCircuitBreakerTestMask, "Entering Gigabit ZV15 Circuit Breaker Register Test\n");
     u32 capability = ReadMac(handle, 0x5B84);
     const bool cb_device = DeviceIdOf(handle) == KZQ6X_DEVICE_ZV15_CB;
     if (cb_device) {
@@ -290,7 +290,7 @@ STATUS_CODE _DorvKZV15TestCircuitBreakerRegisters(ADAPTER_HANDLE handle)
                 ZelWriteMacRegister32(handle, row.offset + 4 * i, written);
                 const u32 read = ReadMac(handle, row.offset + 4 * i);
                 if (read != expected) {
-                    ZelMaskedDebugPrint(kFailMask,
+                    ZelMaskedDebugPrint(kKzq6xDCircuitBreakerFailMask,
                                         "Offset 0x%08x not expected value. Expected = 0x%08x, Register = 0x%08x\n",
                                         row.offset, expected, read);
                     status = DORV_REGISTER_TEST_FAILED;

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
-constexpr u32 kParameterMask = 0x810000;
+constexpr u32 kKzq6xDExternalTestMask = 0x100000;
+constexpr u32 kKzq6xDExternalErrorMask = 0x900000;
+constexpr u32 kKzq6xDExternalParameterMask = 0x810000;
 
 u32 CodeOf(_ADAPTER_NODE *node)
 {
@@ -55,14 +55,14 @@ struct Speed {
     const char *skipping;
 };
 constexpr Speed kSpeeds[] = {
-    {10, "External loopback at 10mbit running.\n", "External loopback at 10mbit failed. Quitting\n", kErrorMask,
+    {10, "External loopback at 10mbit running.\n", "External loopback at 10mbit failed. Quitting\n", kKzq6xDExternalErrorMask,
      "External loopback at 10mbit requested 0 packets - skipping.\n"},
-    {100, "External loopback at 100mbit running.\n", "External loopback at 100mbit failed. Quitting\n", kTestMask,
+    {100, "External loopback at 100mbit running.\n", "External loopback at 100mbit failed. Quitting\n", kKzq6xDExternalTestMask,
      "External loopback at 100mbit requested 0 packets - skipping.\n"},
     {1000, "External loopback at 1000mbit running.\n", "External loopback at 1000mbit failed. Quitting\n",
-     kErrorMask, "External loopback at 1000mbit requested 0 packets - skipping.\n"},
+     kKzq6xDExternalErrorMask, "External loopback at 1000mbit requested 0 packets - skipping.\n"},
     {2500, "External loopback at 2500mbit running.\n", "External loopback at 2500mbit failed. Quitting\n",
-     kErrorMask, "External loopback at 2500mbit requested 0 packets - skipping.\n"},
+     kKzq6xDExternalErrorMask, "External loopback at 2500mbit requested 0 packets - skipping.\n"},
 };
 
 STATUS_CODE RunRequest(_ADAPTER_NODE *node, void *request, char *text, _DORV_EVENT *stop, u32 speeds)
@@ -75,23 +75,23 @@ STATUS_CODE RunRequest(_ADAPTER_NODE *node, void *request, char *text, _DORV_EVE
     for (u32 i = 0; i < speeds; i++)
         any = any || *counts[i] != 0;
     if (!any) {
-        ZelMaskedDebugPrint(kParameterMask, "Incorrect number of packets set for all supported speeds");
+        ZelMaskedDebugPrint(kKzq6xDExternalParameterMask, "Incorrect number of packets set for all supported speeds");
         return ZEL_INVALID_PARAMETER;
     }
     if (text)
         text[0] = '\0';
     if (speeds == 3 && CodeOf(node) < 11) {
-        ZelMaskedDebugPrint(kTestMask,
+        ZelMaskedDebugPrint(kKzq6xDExternalTestMask,
                             "Adapter does not support 1gb external loopback. Setting 1gb packet count to 0\n");
         r->Packets1000 = 0;
     }
     for (u32 i = 0; i < speeds; i++) {
         const Speed &speed = kSpeeds[i];
         if (*counts[i] == 0) {
-            ZelMaskedDebugPrint(kTestMask, "%s", speed.skipping);
+            ZelMaskedDebugPrint(kKzq6xDExternalTestMask, "%s", speed.skipping);
             continue;
         }
-        ZelMaskedDebugPrint(kTestMask, "%s", speed.running);
+        ZelMaskedDebugPrint(kKzq6xDExternalTestMask, "%s", speed.running);
         const STATUS_CODE status = _DorvKzq6xPerformExternalLoopback(node, speed.mbps, *counts[i], text, stop);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(speed.failed_mask, "%s", speed.failed);
@@ -140,7 +140,7 @@ STATUS_CODE _DorvKzq6xPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_mbp
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Performing Ext. Loopback @ %dMbps ...\n", speed_mbps);
+    ZelMaskedDebugPrint(kKzq6xDExternalTestMask, "Performing Ext. Loopback @ %dMbps ...\n", speed_mbps);
     const u32 code = CodeOf(node);
     _DORV_TXRX_PARAMETERS p = ExternalParameters(code, packet_count);
     LINK_SETTINGS plug = {};

@@ -15,23 +15,23 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
-constexpr u32 kBufferBytes = 16384;
-constexpr u32 kSctpCrcOffload = 0x200000;
+constexpr u32 kKzq6xDHooksTestMask = 0x100000;
+constexpr u32 kKzq6xDHooksErrorMask = 0x900000;
+constexpr u32 kKzq6xDHooksBufferBytes = 16384;
+constexpr u32 kKzq6xDHooksSctpCrcOffload = 0x200000;
 constexpr u32 kDmacr = 0x2508;
 constexpr u32 kDmacEnable = 0x80000000u;
 constexpr u32 kDmacWatchdogMask = 0x3FFF;
 constexpr u32 kMailboxWord = 0xDEADBEEF;
 
-u32 CodeOf(_ADAPTER_NODE *node)
+u32 Kzq6xDHooksCodeOf(_ADAPTER_NODE *node)
 {
     return _DorvKzq6xMacType(node);
 }
 
 STATUS_CODE SctpFailure(const char *line)
 {
-    ZelMaskedDebugPrint(kErrorMask, "%s", line);
+    ZelMaskedDebugPrint(kKzq6xDHooksErrorMask, "%s", line);
     return DORV_VALIDATION_FAILED;
 }
 
@@ -44,15 +44,15 @@ STATUS_CODE _DorvKzq6xReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXR
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 queue = ZelGetCurrentRxQueue(handle);
-    u8 *buffer = static_cast<u8 *>(ZelAllocateMemory(kBufferBytes));
+    u8 *buffer = static_cast<u8 *>(ZelAllocateMemory(kKzq6xDHooksBufferBytes));
     if (!buffer)
         return ZEL_NOT_ENOUGH_SPACE;
-    std::memset(buffer, 0, kBufferBytes);
+    std::memset(buffer, 0, kKzq6xDHooksBufferBytes);
     STATUS_CODE status = DORV_PACKET_NOT_RECEIVED;
     if (_DorvPollForPendingRxResource(node, queue, DORV_RECEIVE_TIMEOUT_MS, stop) != 0) {
         // The length goes on from one receive to the next, as the hardware
         // path has always been driven.
-        u32 length = kBufferBytes;
+        u32 length = kKzq6xDHooksBufferBytes;
         for (;;) {
             s32 word = 0;
             ZEL_DESCRIPTOR descriptor = {};
@@ -66,7 +66,7 @@ STATUS_CODE _DorvKzq6xReceiveAndCheckIpv4Checksum(_ADAPTER_NODE *node, _DORV_TXR
                 *checksum_good = (status_word & 0x4000) ? 0 : 1;
                 status = ZEL_SUCCESS;
             } else {
-                ZelMaskedDebugPrint(kErrorMask, "IPv4 checksum test failed to set IPCS in RX descriptor.\n");
+                ZelMaskedDebugPrint(kKzq6xDHooksErrorMask, "IPv4 checksum test failed to set IPCS in RX descriptor.\n");
                 status = DORV_VALIDATION_FAILED;
             }
             break;
@@ -81,22 +81,22 @@ STATUS_CODE _DorvKzq6xValidateSctpTxRxOffload(_ADAPTER_NODE *node, u64 word0, u6
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    if (CodeOf(node) < 64)
+    if (Kzq6xDHooksCodeOf(node) < 64)
         return DORV_VALIDATION_FAILED;
     if ((word0 & (1u << 10)) == 0)
         return SctpFailure("SCTP packet is not recognized.\n");
     const bool crc_error = (word1 & (1u << 29)) != 0;
-    if (ZelGetOffloadMode(node->AdapterHandle) == kSctpCrcOffload) {
+    if (ZelGetOffloadMode(node->AdapterHandle) == kKzq6xDHooksSctpCrcOffload) {
         if (!packet)
             return ZEL_INVALID_PARAMETER;
         const u32 checksum = (u32)packet[42] << 24 | (u32)packet[43] << 16 | (u32)packet[44] << 8 | packet[45];
-        ZelMaskedDebugPrint(kTestMask, "\nPacketChecksum in Rx'd buffer = %08X\n", checksum);
+        ZelMaskedDebugPrint(kKzq6xDHooksTestMask, "\nPacketChecksum in Rx'd buffer = %08X\n", checksum);
         if (checksum == expected_crc && !crc_error) {
-            ZelMaskedDebugPrint(kErrorMask, "SCTP Tx CRC offload passed.\n");
+            ZelMaskedDebugPrint(kKzq6xDHooksErrorMask, "SCTP Tx CRC offload passed.\n");
             return ZEL_SUCCESS;
         }
-        ZelMaskedDebugPrint(kErrorMask, "SCTP CRC offload failed.\n");
-        ZelMaskedDebugPrint(kErrorMask, "Checksum = %08X.  Expected checksum = %08X.\n", checksum, expected_crc);
+        ZelMaskedDebugPrint(kKzq6xDHooksErrorMask, "SCTP CRC offload failed.\n");
+        ZelMaskedDebugPrint(kKzq6xDHooksErrorMask, "Checksum = %08X.  Expected checksum = %08X.\n", checksum, expected_crc);
         return DORV_VALIDATION_FAILED;
     }
     if ((word1 & (1u << 5)) == 0)
@@ -104,12 +104,12 @@ STATUS_CODE _DorvKzq6xValidateSctpTxRxOffload(_ADAPTER_NODE *node, u64 word0, u6
     if (pass_flag == 1) {
         if (!crc_error)
             return SctpFailure("TestPass1: SCTP CRC error bit set failed.\n");
-        ZelMaskedDebugPrint(kErrorMask, "TestPass1: SCTP CRC error bit set passed.\n");
+        ZelMaskedDebugPrint(kKzq6xDHooksErrorMask, "TestPass1: SCTP CRC error bit set passed.\n");
         return ZEL_SUCCESS;
     }
     if (crc_error)
         return SctpFailure("TestPass 0: SCTP CRC error bit not set failed.\n");
-    ZelMaskedDebugPrint(kErrorMask, "TestPass 0: SCTP CRC error bit not set passed.\n");
+    ZelMaskedDebugPrint(kKzq6xDHooksErrorMask, "TestPass 0: SCTP CRC error bit not set passed.\n");
     return ZEL_SUCCESS;
 }
 
@@ -160,18 +160,18 @@ STATUS_CODE _DorvKzq6xTestIovMailbox(_ADAPTER_NODE *node, _ADAPTER_NODE *, _DORV
     tavo_hw *hw = adapter ? zel::module0::HwOf(adapter) : nullptr;
     if (!hw)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "\n_DorvKzq6xTestIovMailbox Testing VF Mailbox\n");
-    ZelMaskedDebugPrint(kTestMask, " Sending message 0xDEADBEEF from PF to VF0\n");
+    ZelMaskedDebugPrint(kKzq6xDHooksTestMask, "\n_DorvKzq6xTestIovMailbox Testing VF Mailbox\n");
+    ZelMaskedDebugPrint(kKzq6xDHooksTestMask, " Sending message 0xDEADBEEF from PF to VF0\n");
     u32 message = kMailboxWord;
     tavo_write_mbx(hw, &message, 1, 0);
-    ZelMaskedDebugPrint(kTestMask, " Receiving message on VF\n");
+    ZelMaskedDebugPrint(kKzq6xDHooksTestMask, " Receiving message on VF\n");
     u32 received = 0;
     tavo_read_mbx(hw, &received, 1, 0);
     if (received == kMailboxWord) {
-        ZelMaskedDebugPrint(kTestMask, " Mail sent successfully\n");
+        ZelMaskedDebugPrint(kKzq6xDHooksTestMask, " Mail sent successfully\n");
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kTestMask, " Message was not correct. Received nothing or 0x%08x instead of 0xDEADBEEF\n",
+    ZelMaskedDebugPrint(kKzq6xDHooksTestMask, " Message was not correct. Received nothing or 0x%08x instead of 0xDEADBEEF\n",
                         received);
     return DORV_PACKET_NOT_RECEIVED;
 }
@@ -207,7 +207,7 @@ STATUS_CODE _DorvJQ40TestDmac(_ADAPTER_NODE *node)
     const STATUS_CODE status = DorvTestTransmit(node, &settings, nullptr, 0, nullptr, &stop, p);
     if (status == ZEL_SUCCESS)
         ZelReadMacRegister32(handle, 0x3F1C, &after);
-    ZelMaskedDebugPrint(kTestMask, "DMA coalescing counter 0x%08x before, 0x%08x after\n", before, after);
+    ZelMaskedDebugPrint(kKzq6xDHooksTestMask, "DMA coalescing counter 0x%08x before, 0x%08x after\n", before, after);
     ZelWriteMacRegister32(handle, kDmacr, dmacr);
     return status;
 }

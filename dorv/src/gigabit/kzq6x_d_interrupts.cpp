@@ -18,8 +18,8 @@ namespace {
 
 namespace msix = dorv::msix;
 
-constexpr u32 kInfoMask = 0x100000;
-constexpr u32 kFailMask = 0x900000;
+constexpr u32 kKzq6xDInterruptsInfoMask = 0x100000;
+constexpr u32 kKzq6xDInterruptsFailMask = 0x900000;
 constexpr u32 kIcr = 0xC0, kIcs = 0xC8, kIms = 0xD0, kImc = 0xD8;
 constexpr u32 kEics = 0x1520, kEims = 0x1524, kEimc = 0x1528, kEiac = 0x152C, kEicr = 0x1580;
 constexpr u32 kGpie = 0x1514;
@@ -97,7 +97,7 @@ struct MsixSession : msix::Session {
 
 void ReportWrongMessage(const _DORV_MSIX_VECTOR &vector, u32 message)
 {
-    ZelMaskedDebugPrint(kFailMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %8.8X/%8.8X\n", message,
+    ZelMaskedDebugPrint(kKzq6xDInterruptsFailMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %8.8X/%8.8X\n", message,
                         vector.ClearMask);
 }
 
@@ -138,13 +138,13 @@ u8 _DorvKzq6xTestInterruptOnAdapter(_ADAPTER_NODE *node)
         if (!flags[b])
             continue;
         _DorvKzq6xClearInterruptMask(handle);
-        ZelMaskedDebugPrint(kInfoMask, " Pass %d, Setting ICS for bit %x\n", b, 1u << b);
+        ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Pass %d, Setting ICS for bit %x\n", b, 1u << b);
         Write(handle, kIcs, 1u << b);
         ZelDelayMilliseconds(10);
         const u32 icr = Read(handle, kIcr);
-        ZelMaskedDebugPrint(kInfoMask, " Pass %d, Read ICR: %x\n", b, icr);
+        ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Pass %d, Read ICR: %x\n", b, icr);
         if (!(icr & (1u << b))) {
-            ZelMaskedDebugPrint(kFailMask, " Failed. The ICR did not respond to the ICS trigger for bit %d\n", 1u << b);
+            ZelMaskedDebugPrint(kKzq6xDInterruptsFailMask, " Failed. The ICR did not respond to the ICS trigger for bit %d\n", 1u << b);
             _DorvKzq6xClearInterruptMask(handle);
             return 0;
         }
@@ -161,7 +161,7 @@ STATUS_CODE _DorvKzq6xTestAdapterInterrupt(_ADAPTER_NODE *node)
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 code = _DorvKzq6xMacType(node);
     _DorvKzq6xClearInterruptMask(handle);
-    ZelMaskedDebugPrint(kInfoMask, "Resetting Adapter to put into known state.\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Resetting Adapter to put into known state.\n");
     ZelResetAdapter(handle);
     u32 revision = 0;
     ZelReadPciConfig32(node->DeviceLocation, 2, &revision);
@@ -184,24 +184,24 @@ STATUS_CODE _DorvKzq6xTestAdapterInterrupt(_ADAPTER_NODE *node)
 
 u8 _DorvKzq6xTestInterruptPropagation(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kInfoMask, "Initializing Interrupts\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Initializing Interrupts\n");
     if (ZelInitializeInterrupts(handle) != ZEL_SUCCESS)
         return 0;
-    ZelMaskedDebugPrint(kInfoMask, "Beginning Interrupt Propogation Test\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Beginning Interrupt Propogation Test\n");
     Write(handle, kImc, 0xFFFFFFFF);
     Read(handle, kIcr);
-    ZelMaskedDebugPrint(kInfoMask, "Setting 1 Interrupt\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Setting 1 Interrupt\n");
     Write(handle, kIms, 1);
-    ZelMaskedDebugPrint(kInfoMask, "Causing 1 interrupt\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Causing 1 interrupt\n");
     Write(handle, kIcs, 1);
-    ZelMaskedDebugPrint(kInfoMask, "Delaying, then checking interrupt.\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Delaying, then checking interrupt.\n");
     ZelDelayMilliseconds(10);
-    ZelMaskedDebugPrint(kInfoMask, "Reading ICR one more time.\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Reading ICR one more time.\n");
     Read(handle, kIcr);
-    ZelMaskedDebugPrint(kInfoMask, "Masking off all interrupts on the adapter\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Masking off all interrupts on the adapter\n");
     _DorvKzq6xClearInterruptMask(handle);
     const u8 occurred = ZelHasInterruptOccurred(handle) ? 1 : 0;
-    ZelMaskedDebugPrint(kInfoMask, occurred ? "Interrupt HAS been propagated to the system\n"
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, occurred ? "Interrupt HAS been propagated to the system\n"
                                             : "Interrupt has not been propagated to the system\n");
     ZelUninitializeInterrupts(handle);
     return occurred;
@@ -217,12 +217,12 @@ STATUS_CODE _DorvKzq6xSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area, u
 STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
 {
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kInfoMask, "Entering ZV16 MSI-X Interrupt Test\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Entering ZV16 MSI-X Interrupt Test\n");
     MsixSession session{node};
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
     const u32 n = std::min(TableVectors(node), kSaveAreaEntries);
-    ZelMaskedDebugPrint(kInfoMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", n);
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", n);
     for (u32 offset : {kEims, kEimc, kEiac}) {
         Write(handle, offset, 0);
         Pause();
@@ -234,7 +234,7 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
     bool stopped = false;
     if (n == 0) {
         Write(handle, kEims, 0);
-        ZelMaskedDebugPrint(kInfoMask, "Starting MSIx auto-clear test\n");
+        ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Starting MSIx auto-clear test\n");
         Write(handle, kEiac, 0);
     } else {
         u32 bits = 0;
@@ -243,39 +243,39 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
             msix::SetMessage(node->MsiXVectors[j], 0);
         }
         Write(handle, kEims, bits);
-        ZelMaskedDebugPrint(kInfoMask, "Starting MSIx auto-clear test\n");
+        ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Starting MSIx auto-clear test\n");
         ClearMessages(node, 0x55555555);
         Write(handle, kEiac, bits);
         for (u32 j = 0; j < n && !stopped; j++) {
             const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[j];
             const u32 control = 4 * j + 3;
             u32 value = 0;
-            ZelMaskedDebugPrint(kInfoMask, " Setting bit 0=1 in MSIx Vector control for DWORD %d\n", control);
+            ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Setting bit 0=1 in MSIx Vector control for DWORD %d\n", control);
             ZelWriteMsixMemory32(handle, control, 1);
             ZelReadMsixMemory32(handle, control, &value);
-            ZelMaskedDebugPrint(kInfoMask, " Reading vector control DWORD %d = 0x%08x\n", control, value);
-            ZelMaskedDebugPrint(kInfoMask, " Triggering interrupt vector by writing 0x%08x to EICS (0x%08x)\n",
+            ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Reading vector control DWORD %d = 0x%08x\n", control, value);
+            ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Triggering interrupt vector by writing 0x%08x to EICS (0x%08x)\n",
                                 vector.Bit, kEics);
             Write(handle, kEics, vector.Bit);
             ZelDelayMicroseconds(500);
-            ZelMaskedDebugPrint(kInfoMask, " Reading PBACL (0x5b68) = 0x%08x\n", Read(handle, kPbacl));
-            ZelMaskedDebugPrint(kInfoMask, " Setting bit 0=0 in MSIx Vector control for DWORD %d\n", control);
+            ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Reading PBACL (0x5b68) = 0x%08x\n", Read(handle, kPbacl));
+            ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Setting bit 0=0 in MSIx Vector control for DWORD %d\n", control);
             ZelWriteMsixMemory32(handle, control, 0);
             ZelDelayMilliseconds(10);
             const u32 message = msix::Message(vector);
             if (msix::Arrived(vector, message)) {
-                ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: OK. Message Received/Expected %8.8X/%8.8X\n",
+                ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " MSI-X Interrupt Test: OK. Message Received/Expected %8.8X/%8.8X\n",
                                     message, vector.ClearMask);
                 passed++;
                 continue;
             }
             ReportWrongMessage(vector, message);
-            ZelMaskedDebugPrint(kInfoMask, " MSI-X PCI-E message control word 0x%08x\n", msix::CapabilityDword(node));
+            ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " MSI-X PCI-E message control word 0x%08x\n", msix::CapabilityDword(node));
             for (u32 word = 0; word < 4; word++) {
                 ZelReadMsixMemory32(handle, 4 * j + word, &value);
-                ZelMaskedDebugPrint(kInfoMask, " MSIx Table[%d] DWORD%d = 0x%08x\n", j, word, value);
+                ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " MSIx Table[%d] DWORD%d = 0x%08x\n", j, word, value);
             }
-            ZelMaskedDebugPrint(kInfoMask, " PBACL (0x5b68) = 0x%08x\n", Read(handle, kPbacl));
+            ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " PBACL (0x5b68) = 0x%08x\n", Read(handle, kPbacl));
             stopped = true;
         }
     }
@@ -315,7 +315,7 @@ void TriggerZv15(ADAPTER_HANDLE handle, u32 bit)
 STATUS_CODE _DorvKZV15TestMsiXInterrupts(_ADAPTER_NODE *node)
 {
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kInfoMask, "Entering ZV15 MSI-X Interrupt Test\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Entering ZV15 MSI-X Interrupt Test\n");
     MsixSession session{node};
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
@@ -333,10 +333,10 @@ STATUS_CODE _DorvKZV15TestMsiXInterrupts(_ADAPTER_NODE *node)
     for (u32 i = 0; i < n && result == ZEL_SUCCESS; i++) {
         const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[i];
         TriggerZv15(handle, vector.Bit);
-        ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: Pass %d, Setting EICS for bit %x\n", i, vector.Bit);
+        ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " MSI-X Interrupt Test: Pass %d, Setting EICS for bit %x\n", i, vector.Bit);
         ZelDelayMicroseconds(50);
         const u32 eicr = Read(handle, kEicr);
-        ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: Pass %d, Read EICR: %x\n", i, eicr);
+        ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " MSI-X Interrupt Test: Pass %d, Read EICR: %x\n", i, eicr);
         const u32 message = msix::Message(vector);
         if (!msix::Arrived(vector, message))
             ReportWrongMessage(vector, message);
@@ -368,7 +368,7 @@ STATUS_CODE _DorvKZV15TestMsiXInterrupts(_ADAPTER_NODE *node)
 STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node)
 {
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kInfoMask, "Entering ZV14 MSI-X Interrupt Test\n");
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Entering ZV14 MSI-X Interrupt Test\n");
     MsixSession session{node};
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
@@ -376,7 +376,7 @@ STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node)
     const u32 extended = Read(handle, kExtendedControl);
     Write(handle, kExtendedControl, extended | 0x80000000u);
     const u32 n = std::min(TableVectors(node), kSaveAreaEntries);
-    ZelMaskedDebugPrint(kInfoMask, "%d MSIx vectors enabled by word 0x1B in EEPROM\n", n);
+    ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "%d MSIx vectors enabled by word 0x1B in EEPROM\n", n);
     ClearLegacyMasks(handle);
     session.SaveAndProgram();
     const u32 causes = std::min(node->MsiXVectorCount, kZv14MaxVectors);
@@ -385,30 +385,30 @@ STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node)
     for (u32 v = 0; v < n && !failed; v++) {
         const u32 ivar = 0x88888u | v | v << 4 | v << 8 | v << 12 | v << 16;
         Write(handle, kIvar, ivar);
-        ZelMaskedDebugPrint(kInfoMask, "Testing MSIx for vector %d. Wrote 0x%08x to IVAR\n", v, ivar);
+        ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Testing MSIx for vector %d. Wrote 0x%08x to IVAR\n", v, ivar);
         const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[v];
         for (u32 b = kZv14FirstBit; b < kZv14FirstBit + causes && !failed; b++) {
             _DorvKzq6xClearInterruptMask(handle);
             msix::SetMessage(vector, 0);
-            ZelMaskedDebugPrint(kInfoMask, " Bit %d, Setting IMS for bit %x\n", b, 1u << b);
+            ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Bit %d, Setting IMS for bit %x\n", b, 1u << b);
             Write(handle, kIms, 1u << b);
-            ZelMaskedDebugPrint(kInfoMask, " Bit %d, Setting ICS for bit %x\n", b, 1u << b);
+            ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Bit %d, Setting ICS for bit %x\n", b, 1u << b);
             Write(handle, kIcs, 1u << b);
             ZelDelayMilliseconds(10);
             const u32 icr = Read(handle, kIcr);
-            ZelMaskedDebugPrint(kInfoMask, " Bit %d, Read ICR: %x\n", b, icr);
+            ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Bit %d, Read ICR: %x\n", b, icr);
             const u32 message = msix::Message(vector);
             if (!(icr & (1u << b))) {
-                ZelMaskedDebugPrint(kFailMask, " Failed. The ICR did not respond to the ICS trigger for bit %d\n",
+                ZelMaskedDebugPrint(kKzq6xDInterruptsFailMask, " Failed. The ICR did not respond to the ICS trigger for bit %d\n",
                                     1u << b);
                 failed = true;
             } else if (!msix::Arrived(vector, message)) {
                 ReportWrongMessage(vector, message);
                 failed = true;
             } else {
-                ZelMaskedDebugPrint(kInfoMask, " Bit %d, Received MSIx message buffer of 0x%08x correctly\n", b,
+                ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Bit %d, Received MSIx message buffer of 0x%08x correctly\n", b,
                                     message);
-                ZelMaskedDebugPrint(kInfoMask, " Pass %d, Clearing IMC for bit %x\n", b - kZv14FirstBit, 1u << b);
+                ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Pass %d, Clearing IMC for bit %x\n", b - kZv14FirstBit, 1u << b);
                 Write(handle, kImc, 1u << b);
                 ZelDelayMilliseconds(10);
             }

@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kKzq6xDLoopbackTestMask = 0x100000;
+constexpr u32 kKzq6xDLoopbackErrorMask = 0x900000;
 constexpr u32 kStatisticsBytes = 672;
 constexpr u32 kRctl = 0x0100;
 constexpr u32 kPba = 0x1000;
 constexpr u32 kTsoOffload = 0x2000;
 
-u32 CodeOf(_ADAPTER_NODE *node)
+u32 Kzq6xDLoopbackCodeOf(_ADAPTER_NODE *node)
 {
     return _DorvKzq6xMacType(node);
 }
@@ -30,7 +30,7 @@ u32 CodeOf(_ADAPTER_NODE *node)
 void ForceQueueAndShape(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p)
 {
     p->TxQueueNumber = 0xFFFFFFFF;
-    const u32 code = CodeOf(node);
+    const u32 code = Kzq6xDLoopbackCodeOf(node);
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(node->AdapterHandle);
     if ((code == 68 || code == 69) && adapter && adapter->RevisionId == 0) {
         p->TxQueueNumber = 0;
@@ -52,20 +52,20 @@ bool RecoverFromLostPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_S
         return false;
     if (p->StopOnHwStatError == 1) {
         const u32 errors = ZelGetHwStatFailures(node->AdapterHandle);
-        ZelMaskedDebugPrint(kTestMask, "Errors: %d\n", errors);
+        ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "Errors: %d\n", errors);
         if (errors > p->HwStatErrorThreshold) {
-            ZelMaskedDebugPrint(kErrorMask,
+            ZelMaskedDebugPrint(kKzq6xDLoopbackErrorMask,
                                 "_DorvKzq6xLoopback returning error due to HW errors (CRC or Alignment errors)\n");
             return false;
         }
     }
     k++;
-    ZelMaskedDebugPrint(kTestMask, "_DorvKzq6xLoopback resetting and continuing. Packets Sent: %d\n",
+    ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "_DorvKzq6xLoopback resetting and continuing. Packets Sent: %d\n",
                         (u32)node->DiagsStats.PacketsSent);
     _DorvStartAdapterForTest(node, p, settings, 1);
     node->DiagsStats.PacketsSent = node->DiagsStats.PacketsReceived;
     if (k > retry_limit) {
-        ZelMaskedDebugPrint(kErrorMask, "_DorvKzq6xLoopback - too many times a packet was expected and not received.\n");
+        ZelMaskedDebugPrint(kKzq6xDLoopbackErrorMask, "_DorvKzq6xLoopback - too many times a packet was expected and not received.\n");
         return false;
     }
     return k < round_limit;
@@ -102,13 +102,13 @@ STATUS_CODE _DorvKzq6xLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
     if (p->ClearStatsCounts == 1)
         DorvClearAdapterStatistics(node);
     if (state.LoopbackMode != settings->LoopbackMode) {
-        ZelMaskedDebugPrint(kErrorMask, "Failing loopbackmode because loopback state could not be established\n");
-        ZelMaskedDebugPrint(kErrorMask, "Asked for loopback mode %x got %x\n", settings->LoopbackMode,
+        ZelMaskedDebugPrint(kKzq6xDLoopbackErrorMask, "Failing loopbackmode because loopback state could not be established\n");
+        ZelMaskedDebugPrint(kKzq6xDLoopbackErrorMask, "Asked for loopback mode %x got %x\n", settings->LoopbackMode,
                             state.LoopbackMode);
         return KZQ6X_LOOPBACK_MODE_NOT_SET;
     }
     const u32 round_limit = _DorvKzq6xLoopbackRoundLimit(p->PacketsToSend);
-    const u32 code = CodeOf(node);
+    const u32 code = Kzq6xDLoopbackCodeOf(node);
     _DorvKzq6xSetUnits(node, 1);
     u32 k = 0;
     STATUS_CODE status = ZEL_SUCCESS;
@@ -137,7 +137,7 @@ STATUS_CODE _DorvKzq6xLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
     if (status != ZEL_SUCCESS)
         return status;
     if (node->DiagsStats.PacketsSent == 0) {
-        ZelMaskedDebugPrint(kErrorMask, "_DorvKzq6xLoopback: Zero packets sent\n");
+        ZelMaskedDebugPrint(kKzq6xDLoopbackErrorMask, "_DorvKzq6xLoopback: Zero packets sent\n");
         return KZQ6X_ZERO_PACKETS_SENT;
     }
     return ZEL_SUCCESS;
@@ -197,7 +197,7 @@ _DORV_TXRX_PARAMETERS _DorvKzq6xPreconfiguredParameters(_ADAPTER_NODE *node, u8 
 
 void _DorvKzq6xSetPba(_ADAPTER_NODE *node, u8 max)
 {
-    ZelMaskedDebugPrint(kTestMask, max == 1 ? "Setting PBA to max for RX\n" : "Setting PBA to min for RX\n");
+    ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, max == 1 ? "Setting PBA to max for RX\n" : "Setting PBA to min for RX\n");
     _ZelKzq6xPartitionFifo(node->AdapterHandle, max == 1 ? 2 : 1);
 }
 
@@ -219,9 +219,9 @@ STATUS_CODE RunTsoPass(_ADAPTER_NODE *node, PublicLoopback test, _DORV_TXRX_PARA
         ZelSetTxDescriptorType(handle, 1);
     p.DontResetAdapter = 1;
     p.PacketFormat = 0xFFFFFFFFFF060001ull;
-    ZelMaskedDebugPrint(kTestMask, "Running Loopback with TSO enabled\n");
+    ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "Running Loopback with TSO enabled\n");
     const STATUS_CODE status = test(node, nullptr, 0, nullptr, stop, p);
-    ZelMaskedDebugPrint(kTestMask, "Loopback function returned %08x\n", status);
+    ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "Loopback function returned %08x\n", status);
     ZelSetOffloadMode(handle, saved);
     return status;
 }
@@ -235,17 +235,17 @@ bool TsoCapable(_ADAPTER_NODE *node)
 PublicLoopback ChooseTest(_ADAPTER_NODE *node, u8 phy_flag)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    if (CodeOf(node) >= 64) {
+    if (Kzq6xDLoopbackCodeOf(node) >= 64) {
         LINK_STATE state = {};
         state.Size = sizeof(state);
         ZelGetLinkState(handle, &state);
         if (ZelGetLinkMode(handle) == _ZelMakeLinkMode(LINK_MODE_SGMII, LINK_MODE_NAME_SGMII) &&
             state.MediaType != 0) {
-            ZelMaskedDebugPrint(kTestMask, "PHY loopback not supported - forcing MAC loopback");
+            ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "PHY loopback not supported - forcing MAC loopback");
             return DorvTestMacLoopback;
         }
         if (!state.LinkEstablished && state.MediaType == 3) {
-            ZelMaskedDebugPrint(kTestMask, "Link not found - forcing MAC loopback");
+            ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "Link not found - forcing MAC loopback");
             return DorvTestMacLoopback;
         }
     }
@@ -259,13 +259,13 @@ STATUS_CODE _DorvWkhPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "_DorvWkhPerformPreconfiguredLoopbackTest\n");
+    ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "_DorvWkhPerformPreconfiguredLoopbackTest\n");
     const _DORV_TXRX_PARAMETERS p = _DorvKzq6xPreconfiguredParameters(node, 1);
     const PublicLoopback test = phy_flag == 1 ? DorvTestPhyLoopback : DorvTestMacLoopback;
     if (extended == 1 && TsoCapable(node))
         return RunTsoPass(node, test, p, true, stop);
     const STATUS_CODE status = test(node, nullptr, 0, nullptr, stop, p);
-    ZelMaskedDebugPrint(kTestMask, "Loopback function returned %08x\n", status);
+    ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "Loopback function returned %08x\n", status);
     return status;
 }
 
@@ -274,11 +274,11 @@ STATUS_CODE _DorvKzq6xPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 p
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    const u32 code = CodeOf(node);
+    const u32 code = Kzq6xDLoopbackCodeOf(node);
     if (code >= 53 && code <= 58)
         return _DorvWkhPerformPreconfiguredLoopbackTest(node, phy_flag, extended, stop);
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kTestMask, "_DorvKzq6xPerformPreconfiguredLoopbackTest\n");
+    ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "_DorvKzq6xPerformPreconfiguredLoopbackTest\n");
     const _DORV_TXRX_PARAMETERS p = _DorvKzq6xPreconfiguredParameters(node, 0);
     const PublicLoopback test = ChooseTest(node, phy_flag);
     u32 saved_pba = 0;
@@ -292,17 +292,17 @@ STATUS_CODE _DorvKzq6xPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 p
             result = RunTsoPass(node, test, p, code > 19, stop);
         } else {
             result = test(node, nullptr, 0, nullptr, stop, p);
-            ZelMaskedDebugPrint(kTestMask, "Loopback function returned %08x\n", result);
+            ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "Loopback function returned %08x\n", result);
         }
         if (pass == 0 && result != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTestMask, "Not running second pass because first pass failed 0x%08x - %s\n", result,
+            ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "Not running second pass because first pass failed 0x%08x - %s\n", result,
                                 ZelGetStatusCodeDescription(result));
             break;
         }
     }
     if (result != ZEL_SUCCESS || extended != 1 || code < 52)
-        ZelMaskedDebugPrint(kTestMask, "VMDq test not supported\n");
-    ZelMaskedDebugPrint(kTestMask, "Restoring original PBA value of 0x%08x\n", saved_pba);
+        ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "VMDq test not supported\n");
+    ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "Restoring original PBA value of 0x%08x\n", saved_pba);
     if (code < 62) {
         u32 now = 0;
         ZelReadMacRegister32(handle, kPba, &now);

@@ -25,8 +25,8 @@ const u16 Kzq6xLpcBridgeDeviceIds[KZQ6X_LPC_BRIDGE_COUNT] = {0x0C30, 0x0C31, 0x0
 
 namespace {
 
-constexpr u32 kInfoMask = 0x100000;
-constexpr u32 kFailMask = 0x900000;
+constexpr u32 kKzq6xDNvmInfoMask = 0x100000;
+constexpr u32 kKzq6xDNvmFailMask = 0x900000;
 constexpr u32 kWriteTestMask = 0x110000;
 constexpr u32 kEepromControl = 0x10;
 constexpr u32 kEepromValid = 0x100;
@@ -97,14 +97,14 @@ STATUS_CODE _DorvKZV14TestEepromConfiguration(_ADAPTER_NODE *node)
     u16 word12 = 0, word11 = 0;
     ZelReadEeprom16(handle, 0x12, &word12);
     if ((word12 & 0x7E00) != 0x7E00) {
-        ZelMaskedDebugPrint(kFailMask, "EEPROM configuration check failed (word 0x12 had invalid siguature of 7E)\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmFailMask, "EEPROM configuration check failed (word 0x12 had invalid siguature of 7E)\n");
         return DORV_EEPROM_UNCONFIGURED;
     }
     const EEPROM_INFO *info = ZelGetEepromInfo(handle);
     if (!info || info->eeprom_type != 2)
         return ZEL_SUCCESS;
     if (_DorvKzq6xMacType(node) != 30 && !(word12 & 0x80)) {
-        ZelMaskedDebugPrint(kFailMask, "EEPROM configuration check failed (word 0x12 must be set to load FLOP from "
+        ZelMaskedDebugPrint(kKzq6xDNvmFailMask, "EEPROM configuration check failed (word 0x12 must be set to load FLOP from "
                                        "NVM (bit 7) for flash based EEPROMs.)\n");
         return DORV_EEPROM_UNCONFIGURED;
     }
@@ -112,7 +112,7 @@ STATUS_CODE _DorvKZV14TestEepromConfiguration(_ADAPTER_NODE *node)
     ZelReadEeprom16(handle, 0x11, &word11);
     const u8 small_erase = flash.ChipInformation.SectorEraseCommand;
     if ((word11 >> 8) != small_erase) {
-        ZelMaskedDebugPrint(kFailMask,
+        ZelMaskedDebugPrint(kKzq6xDNvmFailMask,
                             "EEPROM configuration check failed (word 0x11 has incorrect sector erase opcode. Part "
                             "requires 0x%02x, 11h has 0x%02x)\n",
                             small_erase, word11 >> 8);
@@ -121,7 +121,7 @@ STATUS_CODE _DorvKZV14TestEepromConfiguration(_ADAPTER_NODE *node)
     const u32 sector = flash.ChipInformation.SectorSize;
     const u32 code = (word12 >> 2) & 3;
     if ((sector == 256 && code != 0) || (sector == 4096 && code != 1)) {
-        ZelMaskedDebugPrint(kFailMask,
+        ZelMaskedDebugPrint(kKzq6xDNvmFailMask,
                             "EEPROM configuration check failed (Sector size not match. Sector size: %d, word 12h: "
                             "0x%04x)\n",
                             sector, word12);
@@ -149,12 +149,12 @@ u32 _DorvKzq6xReadVsccRegister(_ADAPTER_NODE *node)
     auto *locations =
         static_cast<DEVICE_LOCATION *>(_ZelAllocateMemory(devices * sizeof(DEVICE_LOCATION), __FILE__, __LINE__));
     if (!locations) {
-        ZelMaskedDebugPrint(kInfoMask, "ERROR: Memory allocation failed\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "ERROR: Memory allocation failed\n");
         return 0xFFFFFFFF;
     }
     u32 found = devices;
     if (ZelScanForDevices(locations, &found) != ZEL_SUCCESS || found == 0) {
-        ZelMaskedDebugPrint(kInfoMask, "No Supporting Adapter Found\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "No Supporting Adapter Found\n");
         _ZelFreeMemory(locations, __FILE__, __LINE__);
         return 0xFFFFFFFF;
     }
@@ -171,19 +171,19 @@ u32 _DorvKzq6xReadVsccRegister(_ADAPTER_NODE *node)
         u32 dword = 0;
         ZelReadPciConfig32(locations[i], kSpiBarDword, &dword);
         if (dword < 2) {
-            ZelMaskedDebugPrint(kInfoMask, "YKH8 SPIBAR not found - cannot read VSCC register\n");
+            ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "YKH8 SPIBAR not found - cannot read VSCC register\n");
             _ZelFreeMemory(locations, __FILE__, __LINE__);
             return 0xFFFFFFFF;
         }
         base = dword & ~1u;
-        ZelMaskedDebugPrint(kInfoMask, "Found YKH8 - Mapping SPI BAR 0x%08X at DW offset 60 of Device 0x%04X: 0x%04X\n",
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "Found YKH8 - Mapping SPI BAR 0x%08X at DW offset 60 of Device 0x%04X: 0x%04X\n",
                             (u32)base, device.VendorId, device.DeviceId);
         ZelDelayMilliseconds(1);
         if (ZelMmapAddress(&mapped, base, &length) != ZEL_SUCCESS)
             mapped = nullptr;
     }
     if (!bridge) {
-        ZelMaskedDebugPrint(kInfoMask, "No YKH8 or YKH9 found in the system!\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "No YKH8 or YKH9 found in the system!\n");
     } else if (mapped) {
         const tavo_hw *hw = HwOfNode(node);
         const u32 generation = hw ? (u32)hw->mac.type : 0;
@@ -194,13 +194,13 @@ u32 _DorvKzq6xReadVsccRegister(_ADAPTER_NODE *node)
         };
         if (generation == tavo_ykh8lan) {
             vscc = read(kYkh8Vscc) >> 8;
-            ZelMaskedDebugPrint(kInfoMask, "\nYKH8 Raw VSCC Register Value: %8.8X\n", vscc);
+            ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "\nYKH8 Raw VSCC Register Value: %8.8X\n", vscc);
         } else if (generation == tavo_ykh9lan || generation == tavo_ykh10lan) {
             vscc = read(kYkh9LowerVscc);
-            ZelMaskedDebugPrint(kInfoMask, "\nYKH9 Raw LVSCC Register Value: %8.8X\n", vscc);
-            ZelMaskedDebugPrint(kInfoMask, "\nYKH9 Raw UVSCC Register Value: %8.8X\n", read(kYkh9UpperVscc));
+            ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "\nYKH9 Raw LVSCC Register Value: %8.8X\n", vscc);
+            ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "\nYKH9 Raw UVSCC Register Value: %8.8X\n", read(kYkh9UpperVscc));
         } else if (generation < tavo_wkhlan || generation > tavo_wkh7lan) {
-            ZelMaskedDebugPrint(kInfoMask, "\nInvalid MAC Device Id\n");
+            ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "\nInvalid MAC Device Id\n");
         }
     }
     // Unmapped and freed on every road.
@@ -218,14 +218,14 @@ STATUS_CODE _DorvValidateYkhNvmConfig(_ADAPTER_NODE *node)
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     tavo_hw *hw = adapter ? zel::module0::HwOf(adapter) : nullptr;
     const u16 status = hw && hw->flash_address ? _ZelTAVOReadYkh8Reg16(hw, hw->flash_address, 4) : 0;
-    ZelMaskedDebugPrint(kInfoMask, "Flash Status Register Value: %4.4X\n", status);
+    ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "Flash Status Register Value: %4.4X\n", status);
     const u32 vscc = _DorvKzq6xReadVsccRegister(node);
     if (vscc == 0xFFFFFFFF) {
-        ZelMaskedDebugPrint(kInfoMask, "VSCC register could not be read. Not doing YKH VSCC validation.\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "VSCC register could not be read. Not doing YKH VSCC validation.\n");
         return ZEL_SUCCESS;
     }
     if (vscc == 0) {
-        ZelMaskedDebugPrint(kInfoMask, "VSCC register is 0 and not programmed - failing due to misconfigured BIOS.\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "VSCC register is 0 and not programmed - failing due to misconfigured BIOS.\n");
         return KZQ6X_YKH_FLASH_CONFIG_ERROR;
     }
     const ZEL_FLASH_INFORMATION flash = FlashInformation(handle);
@@ -236,28 +236,28 @@ STATUS_CODE _DorvValidateYkhNvmConfig(_ADAPTER_NODE *node)
     if (!known)
         name = "Flash Unknown";
     const u8 small_erase = flash.ChipInformation.SectorEraseCommand, large_erase = flash.ChipInformation.BlockEraseCommand;
-    ZelMaskedDebugPrint(kInfoMask, "Flash Id: %4.4X - %s\n", id, name);
-    ZelMaskedDebugPrint(kInfoMask, "Small Erase Opcode: %2.2X\n", small_erase);
-    ZelMaskedDebugPrint(kInfoMask, "Large Erase Opcode: %2.2X\n", large_erase);
+    ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "Flash Id: %4.4X - %s\n", id, name);
+    ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "Small Erase Opcode: %2.2X\n", small_erase);
+    ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "Large Erase Opcode: %2.2X\n", large_erase);
     if (!(status & 0x4000)) {
-        ZelMaskedDebugPrint(kInfoMask, "YKH Flash status register error.\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "YKH Flash status register error.\n");
         return KZQ6X_YKH_FLASH_CONFIG_ERROR;
     }
     const u8 maker = (u8)(id >> 8);
     if ((maker == 0xC2 || maker == 0xBF) && !(vscc & 0x8)) {
-        ZelMaskedDebugPrint(kInfoMask, "SST Valid write status bit is not set.\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "SST Valid write status bit is not set.\n");
         return KZQ6X_YKH_FLASH_CONFIG_ERROR;
     }
     if (!known) {
-        ZelMaskedDebugPrint(kInfoMask, "Flash ID is unrecognized. Actual Flash Id = 0x%04x. SDK FlashInfo.FlashId = 0x%04x.\n",
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "Flash ID is unrecognized. Actual Flash Id = 0x%04x. SDK FlashInfo.FlashId = 0x%04x.\n",
                             id, flash.FlashId);
-        ZelMaskedDebugPrint(kInfoMask, "Unable to validate opcodes - returning success by default.\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "Unable to validate opcodes - returning success by default.\n");
         return ZEL_SUCCESS;
     }
     const u8 erase = (u8)(vscc >> 8);
     if (erase == small_erase || erase == large_erase)
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kInfoMask, "Flash ID is recognized but erase opcodes are not correct.\n");
+    ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "Flash ID is recognized but erase opcodes are not correct.\n");
     return KZQ6X_YKH_FLASH_CONFIG_ERROR;
 }
 
@@ -271,17 +271,17 @@ STATUS_CODE _DorvKzq6xTestEeprom(_ADAPTER_NODE *node)
     u32 size = 0;
     ZelGetEepromSize(handle, &size);
     if (ZelValidateEepromChecksum(handle) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFailMask, "EEPROM Checksum check failed\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmFailMask, "EEPROM Checksum check failed\n");
         result = DORV_EEPROM_TEST_FAILED;
     } else {
-        ZelMaskedDebugPrint(kInfoMask, "EEPROM Checksum check passed\n");
-        ZelMaskedDebugPrint(kInfoMask, "Validating EEPROM size word and signature where applicable\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "EEPROM Checksum check passed\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "Validating EEPROM size word and signature where applicable\n");
         const STATUS_CODE size_word = ZelVerifyEepromSizeWord(handle);
         if (size_word != ZEL_SUCCESS && size_word != ZEL_NOT_IMPLEMENTED) {
-            ZelMaskedDebugPrint(kFailMask, "EEPROM configuration check failed (size word failed)\n");
+            ZelMaskedDebugPrint(kKzq6xDNvmFailMask, "EEPROM configuration check failed (size word failed)\n");
             result = DORV_EEPROM_UNCONFIGURED;
         } else if (code == 1) {
-            ZelMaskedDebugPrint(kInfoMask, "EEPROM configuration check skipped on ZQ62 adapters\n");
+            ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "EEPROM configuration check skipped on ZQ62 adapters\n");
         } else if (code == 30 || code == 31) {
             result = _DorvKZV14TestEepromConfiguration(node);
         } else {
@@ -289,14 +289,14 @@ STATUS_CODE _DorvKzq6xTestEeprom(_ADAPTER_NODE *node)
             const u32 word = code >= 3 && code <= 19 ? 0x0A : IntegratedLan(code) ? 0x13 : 0x12;
             const u16 signature = IntegratedLan(code) ? 2 : 1;
             if (!SignatureHolds(handle, word, signature)) {
-                ZelMaskedDebugPrint(kFailMask,
+                ZelMaskedDebugPrint(kKzq6xDNvmFailMask,
                                     "EEPROM configuration check failed (word 0x%02X had invalid siguature bits "
                                     "15:14)\n",
                                     word);
                 result = DORV_EEPROM_UNCONFIGURED;
             } else if (code > 10 && !IntegratedLan(code) &&
                        !(_DorvKzq6xReadRegister(node, kEepromControl) & kEepromValid)) {
-                ZelMaskedDebugPrint(kFailMask, "Hardware does not believe EEPROM is present/valid in EEC bit 8. "
+                ZelMaskedDebugPrint(kKzq6xDNvmFailMask, "Hardware does not believe EEPROM is present/valid in EEC bit 8. "
                                                "Failing test\n");
                 result = DORV_EEPROM_TEST_FAILED;
             }
@@ -319,21 +319,21 @@ STATUS_CODE _DorvJQ40TestShadowRam(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kInfoMask, "Entering _DorvJQ40TestShadowRam to test Shadow RAM related operations\n");
+    ZelMaskedDebugPrint(kKzq6xDNvmInfoMask, "Entering _DorvJQ40TestShadowRam to test Shadow RAM related operations\n");
     const u32 before = _DorvKzq6xReadRegister(node, kFlashControl);
     if (!(before & kFlashDetected)) {
-        ZelMaskedDebugPrint(kFailMask, "Shadow RAM can't be committed because FLASH device is not detected\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmFailMask, "Shadow RAM can't be committed because FLASH device is not detected\n");
         return KZQ6X_SHADOW_RAM_FAILED;
     }
     u16 original = 0;
     if (ZelReadEeprom16(handle, 0, &original) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFailMask, "Shadow RAM can't be read\n");
+        ZelMaskedDebugPrint(kKzq6xDNvmFailMask, "Shadow RAM can't be read\n");
         return KZQ6X_SHADOW_RAM_FAILED;
     }
     const u16 complement = (u16)~original;
     bool failed = false;
     const auto fail = [&failed](const char *text) {
-        ZelMaskedDebugPrint(kFailMask, "%s", text);
+        ZelMaskedDebugPrint(kKzq6xDNvmFailMask, "%s", text);
         failed = true;
     };
     u16 value = 0;
@@ -354,12 +354,12 @@ STATUS_CODE _DorvJQ40TestShadowRam(_ADAPTER_NODE *node)
         if (control & kCommitBusy) {
             fail("Shadow RAM commit timeout\n");
         } else if ((control & kActiveSector) == (before & kActiveSector)) {
-            ZelMaskedDebugPrint(kFailMask, "Active sector didn't change after Shadow RAM commit and is: %d\n", sector);
+            ZelMaskedDebugPrint(kKzq6xDNvmFailMask, "Active sector didn't change after Shadow RAM commit and is: %d\n", sector);
             failed = true;
         } else if (ZelReadFlash16(handle, 0x1000 * sector, &flash_word) != ZEL_SUCCESS) {
             fail("Flash read failed\n");
         } else if (flash_word != complement) {
-            ZelMaskedDebugPrint(kFailMask,
+            ZelMaskedDebugPrint(kKzq6xDNvmFailMask,
                                 "Value written to Shadow RAM : %04X and the one read from FLASH: %04X doesn't match\n",
                                 complement, flash_word);
             failed = true;

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr u32 kInfoMask = 0x100000;
-constexpr u32 kFailMask = 0x900000;
+constexpr u32 kKzq6xDPhyPowerInfoMask = 0x100000;
+constexpr u32 kKzq6xDPhyPowerFailMask = 0x900000;
 constexpr u32 kYorskmanPhy = 8;
 constexpr u32 kDeviceControl = 0x0000;
 constexpr u32 kPhyPowerDown = 1u << 24;
@@ -50,33 +50,33 @@ STATUS_CODE _DorvKzq6xTestPhyPowerDown(_ADAPTER_NODE *node)
         return ZEL_NOT_IMPLEMENTED;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     const u16 expected = KZQ6X_YORSKMAN_PHY_ID_HIGH;
-    ZelMaskedDebugPrint(kInfoMask, "Starting Yorskman PHY Powerdown Test\n");
-    ZelMaskedDebugPrint(kInfoMask, "Resetting the adapter and validating PHY is working...\n");
+    ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Starting Yorskman PHY Powerdown Test\n");
+    ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Resetting the adapter and validating PHY is working...\n");
     u16 id = ResetAndReadId(handle);
     if (id != expected) {
-        ZelMaskedDebugPrint(kFailMask, "PHY ID Vendor incorrect. Read 0x%04x but expected 0x%04x\n", id, expected);
+        ZelMaskedDebugPrint(kKzq6xDPhyPowerFailMask, "PHY ID Vendor incorrect. Read 0x%04x but expected 0x%04x\n", id, expected);
         return DORV_PHY_REGISTER_TEST_FAILED;
     }
-    ZelMaskedDebugPrint(kInfoMask, "Phy is working, powering down now via bit 24 in CTRL register...\n");
+    ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Phy is working, powering down now via bit 24 in CTRL register...\n");
     _DorvKzq6xWriteRegister(node, kDeviceControl, _DorvKzq6xReadRegister(node, kDeviceControl) | kPhyPowerDown);
     ZelDelayMilliseconds(500);
-    ZelMaskedDebugPrint(kInfoMask, "Validating that PHY cannot be accessed by reading vendor ID register 2...\n");
+    ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Validating that PHY cannot be accessed by reading vendor ID register 2...\n");
     id = ReadPhy(handle, kPhyIdHigh);
     if (id != 0) {
-        ZelMaskedDebugPrint(kFailMask, "PHY ID Vendor did not return 0 - returned 0x%04x. PHY did not power down\n",
+        ZelMaskedDebugPrint(kKzq6xDPhyPowerFailMask, "PHY ID Vendor did not return 0 - returned 0x%04x. PHY did not power down\n",
                             id);
         // The adapter reset brings the PHY back before the failure goes up.
         ResetAndReadId(handle);
         return DORV_PHY_REGISTER_TEST_FAILED;
     }
-    ZelMaskedDebugPrint(kInfoMask, "Vendor ID correctly returned 0. Powering PHY up...\n");
+    ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Vendor ID correctly returned 0. Powering PHY up...\n");
     id = ResetAndReadId(handle);
     if (id != expected) {
-        ZelMaskedDebugPrint(kFailMask, "PHY ID Vendor incorrect after power up. Read 0x%04x but expected 0x%04x\n", id,
+        ZelMaskedDebugPrint(kKzq6xDPhyPowerFailMask, "PHY ID Vendor incorrect after power up. Read 0x%04x but expected 0x%04x\n", id,
                             expected);
         return DORV_PHY_REGISTER_TEST_FAILED;
     }
-    ZelMaskedDebugPrint(kInfoMask, "Vendor ID correctly returned value. Test passed!\n");
+    ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Vendor ID correctly returned value. Test passed!\n");
     return ZEL_SUCCESS;
 }
 
@@ -86,22 +86,22 @@ STATUS_CODE _DorvKzq6xTestLinkDisconnect(_ADAPTER_NODE *node, u8 prepare)
         return ZEL_NOT_IMPLEMENTED;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     if (prepare == 1) {
-        ZelMaskedDebugPrint(kInfoMask, "Starting link disconnect prep. Resetting then checking for link...\n");
+        ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Starting link disconnect prep. Resetting then checking for link...\n");
         ZelResetAdapter(handle);
         if (!_DorvPollForValidLinkState(node, nullptr, 0, 0)) {
-            ZelMaskedDebugPrint(kFailMask, "Couldnt link. Returning error.\n");
+            ZelMaskedDebugPrint(kKzq6xDPhyPowerFailMask, "Couldnt link. Returning error.\n");
             return DORV_NO_LINK;
         }
-        ZelMaskedDebugPrint(kInfoMask, "Disabling EDPD bits 9:8 in register 16 then soft resetting...\n");
+        ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Disabling EDPD bits 9:8 in register 16 then soft resetting...\n");
         SetPhyBits(handle, kSpecificControl, kEdpd, 0);
         SetPhyBits(handle, kPhyControl, 0, kSoftReset);
         ZelDelayMilliseconds(10000);
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kInfoMask, "Starting link disconnect test. Verifying register 0x11.4...\n");
+    ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Starting link disconnect test. Verifying register 0x11.4...\n");
     ZelDelayMilliseconds(2000);
     if (ReadPhy(handle, kSpecificStatus) & kEnergyDetected) {
-        ZelMaskedDebugPrint(kFailMask, "0x11.4 is still set. No link disconnect verified\n");
+        ZelMaskedDebugPrint(kKzq6xDPhyPowerFailMask, "0x11.4 is still set. No link disconnect verified\n");
         return DORV_PHY_REGISTER_TEST_FAILED;
     }
     SetPhyBits(handle, kSpecificControl, 0, kEdpd);
@@ -109,11 +109,11 @@ STATUS_CODE _DorvKzq6xTestLinkDisconnect(_ADAPTER_NODE *node, u8 prepare)
     ZelDelayMilliseconds(2000);
     for (u32 read = 0; read < kEnergyReads; read++) {
         if (ReadPhy(handle, kSpecificStatus) & kEnergyDetected) {
-            ZelMaskedDebugPrint(kInfoMask, "Link disconnect was validated successfully!\n");
+            ZelMaskedDebugPrint(kKzq6xDPhyPowerInfoMask, "Link disconnect was validated successfully!\n");
             return ZEL_SUCCESS;
         }
         ZelDelayMilliseconds(500);
     }
-    ZelMaskedDebugPrint(kFailMask, "0x11.4 is not set. No link disconnect verified\n");
+    ZelMaskedDebugPrint(kKzq6xDPhyPowerFailMask, "0x11.4 is not set. No link disconnect verified\n");
     return DORV_PHY_REGISTER_TEST_FAILED;
 }

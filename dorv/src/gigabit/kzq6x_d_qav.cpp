@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kKzq6xDQavTestMask = 0x100000;
 constexpr u32 kResultMask = 1;
 constexpr u32 kTctl = 0x0400;
 constexpr u32 kTctlEnable = 0x2;
@@ -26,12 +26,12 @@ u32 PacketCounter(u32 queue)
     return 0x10014 + 0x100 * queue;
 }
 
-u32 Read(_ADAPTER_NODE *node, u32 offset)
+u32 Kzq6xDQavRead(_ADAPTER_NODE *node, u32 offset)
 {
     return _DorvKzq6xReadRegister(node, offset);
 }
 
-void Write(_ADAPTER_NODE *node, u32 offset, u32 value)
+void Kzq6xDQavWrite(_ADAPTER_NODE *node, u32 offset, u32 value)
 {
     _DorvKzq6xWriteRegister(node, offset, value);
 }
@@ -161,7 +161,7 @@ u8 _DorvCheckIfTrafficInRange(_ADAPTER_NODE *node, u32 test_id, u32 index)
             b[kExpectedMax] = b[kExpected] * 105 / 100;
             b[kMeasuredMin] = m.line_rate;
             b[kMeasuredMax] = 0;
-            Write(node, PacketCounter(q), 0);
+            Kzq6xDQavWrite(node, PacketCounter(q), 0);
             ZelMaskedDebugPrint(kResultMask, "Queue [%d]\n\tBWexp_min\t:%d\tBWexp\t:%d\tBWexp_max\t:%d\n", q,
                                 (u32)b[kExpectedMin], (u32)b[kExpected], (u32)b[kExpectedMax]);
         }
@@ -171,8 +171,8 @@ u8 _DorvCheckIfTrafficInRange(_ADAPTER_NODE *node, u32 test_id, u32 index)
     u64 counts[KZQ6X_QAV_MAX_QUEUES] = {};
     const u32 measured = test_id == 52 ? 2 : 1;
     for (u32 q = measured; q-- > 0;) {
-        counts[q] = Read(node, PacketCounter(q));
-        Write(node, PacketCounter(q), 0);
+        counts[q] = Kzq6xDQavRead(node, PacketCounter(q));
+        Kzq6xDQavWrite(node, PacketCounter(q), 0);
     }
     // A step with no time passed (or a timer that went back) measures
     // nothing; the next step measures from here.
@@ -201,20 +201,20 @@ STATUS_CODE _DorvJQ40QavPriorityTest(_ADAPTER_NODE *node, KZQ6X_QAV_GLOBAL *glob
 {
     if (!node || !global)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Entering _DorvJQ40QavPriorityTest function .....\n");
+    ZelMaskedDebugPrint(kKzq6xDQavTestMask, "Entering _DorvJQ40QavPriorityTest function .....\n");
     const u32 n = global->NumberOfQueues;
     // The transmit control as this test last read it: the transmitter is
     // switched by read-modify-write, never by writing the bit over the rest.
-    u32 tctl = Read(node, kTctl);
+    u32 tctl = Kzq6xDQavRead(node, kTctl);
     STATUS_CODE result = ZEL_SUCCESS;
     for (u32 r = 0; r < n && result == ZEL_SUCCESS; r++) {
         u64 sent[KZQ6X_QAV_MAX_QUEUES] = {};
         for (u32 k = 0; k < n; k++) {
-            Write(node, PacketCounter(k), 0);
+            Kzq6xDQavWrite(node, PacketCounter(k), 0);
             if (k >= r)
                 TransmitLoaded(node, k, 0xFFFFFFFF);
         }
-        Write(node, kTctl, tctl | kTctlEnable);
+        Kzq6xDQavWrite(node, kTctl, tctl | kTctlEnable);
         u64 total = 0;
         // A transmitter that sends nothing would keep this loop going for
         // ever: after 1000 polls without room anywhere the round ends.
@@ -236,8 +236,8 @@ STATUS_CODE _DorvJQ40QavPriorityTest(_ADAPTER_NODE *node, KZQ6X_QAV_GLOBAL *glob
                 idle = 0;
             }
         }
-        tctl = Read(node, kTctl);
-        Write(node, kTctl, tctl & ~kTctlEnable);
+        tctl = Kzq6xDQavRead(node, kTctl);
+        Kzq6xDQavWrite(node, kTctl, tctl & ~kTctlEnable);
         ZelMaskedDebugPrint(kResultMask, "Test Queues [%d-%d] [packet sent, HW counters]\n", r, n);
         bool passed = true;
         for (u32 k = 0; k < n; k++) {
@@ -255,10 +255,10 @@ STATUS_CODE _DorvJQ40QavPriorityTest(_ADAPTER_NODE *node, KZQ6X_QAV_GLOBAL *glob
             if (k == r ? counter == 0 : counter > 1)
                 passed = false;
         }
-        Write(node, kTctl, tctl | kTctlEnable);
+        Kzq6xDQavWrite(node, kTctl, tctl | kTctlEnable);
         ZelDelayMilliseconds(100);
-        tctl = Read(node, kTctl);
-        Write(node, kTctl, tctl & ~kTctlEnable);
+        tctl = Kzq6xDQavRead(node, kTctl);
+        Kzq6xDQavWrite(node, kTctl, tctl & ~kTctlEnable);
         if (!passed) {
             ZelMaskedDebugPrint(kResultMask, "QAV Priority Test FAILED");
             result = KZQ6X_QAV_PRIORITY_FAILED;
@@ -306,7 +306,7 @@ bool FeedAndMeasure(_ADAPTER_NODE *node, u32 test_id, const KZQ6X_QAV_GLOBAL &gl
                 feeder.SendOne(q);
                 continue;
             }
-            Write(node, kTctl, tctl | kTctlEnable);
+            Kzq6xDQavWrite(node, kTctl, tctl | kTctlEnable);
             if (!_DorvCheckIfTrafficInRange(node, test_id, 0))
                 return false;
             e = 1;
@@ -347,7 +347,7 @@ STATUS_CODE _DorvJQ40QavTestsEngine(_ADAPTER_NODE *node, u32 test_id, void *, _D
     if (!node)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kTestMask, "Entering _DorvJQ40QavTestsEngine function .....\n");
+    ZelMaskedDebugPrint(kKzq6xDQavTestMask, "Entering _DorvJQ40QavTestsEngine function .....\n");
     const STATUS_CODE failure = FailureCode(test_id);
     const u32 queues = ZelGetTxQueueCount(handle);
     KZQ6X_QAV_QUEUE records[KZQ6X_QAV_MAX_QUEUES] = {};
@@ -363,8 +363,8 @@ STATUS_CODE _DorvJQ40QavTestsEngine(_ADAPTER_NODE *node, u32 test_id, void *, _D
         return failure == ZEL_INVALID_PARAMETER ? configured : failure;
     }
     std::memset(packet, 0, global.TxPacketMaxSize);
-    const u32 tctl = Read(node, kTctl) & ~kTctlEnable;
-    Write(node, kTctl, tctl);
+    const u32 tctl = Kzq6xDQavRead(node, kTctl) & ~kTctlEnable;
+    Kzq6xDQavWrite(node, kTctl, tctl);
     _DorvBuildSimplePacket(node, nullptr, 2, 0, kFrameBytes, nullptr, 0, packet);
     for (u32 q = 0; q < global.NumberOfQueues; q++) {
         if (records[q].Enabled != 1)

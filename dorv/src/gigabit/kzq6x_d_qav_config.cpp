@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
-constexpr u32 kTctl = 0x0400;
+constexpr u32 kKzq6xDQavConfigTestMask = 0x100000;
+constexpr u32 kKzq6xDQavConfigErrorMask = 0x900000;
+constexpr u32 kKzq6xDQavConfigTctl = 0x0400;
 constexpr u32 kMaxPacketSize = 0x355C;
 constexpr u32 kShapingControl = 0x3570;
 constexpr u32 kBufferSizes = 0x3404;
@@ -20,12 +20,12 @@ constexpr u32 kArbitration = 0x3574;
 constexpr u32 kLaunchOffset = 0xB640;
 constexpr u32 kCreditMaxCredit = 0x81DCD000u;
 
-u32 Read(_ADAPTER_NODE *node, u32 offset)
+u32 Kzq6xDQavConfigRead(_ADAPTER_NODE *node, u32 offset)
 {
     return _DorvKzq6xReadRegister(node, offset);
 }
 
-void Write(_ADAPTER_NODE *node, u32 offset, u32 value)
+void Kzq6xDQavConfigWrite(_ADAPTER_NODE *node, u32 offset, u32 value)
 {
     _DorvKzq6xWriteRegister(node, offset, value);
 }
@@ -105,14 +105,14 @@ TestSetup SetUpTest(_ADAPTER_NODE *node, u32 test_id, LINK_SETTINGS *settings, K
         global->FetchTimerEnabled = 1;
         return {32, ZEL_SUCCESS};
     default:
-        ZelMaskedDebugPrint(kErrorMask, "Unknown QAV test !\n");
+        ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "Unknown QAV test !\n");
         return {0, ZEL_INVALID_PARAMETER};
     }
 }
 
 } // namespace
 
-const u32 Kzq6xQavSavedRegisters[14] = {kTctl,  kMaxPacketSize, kShapingControl, kBufferSizes, kArbitration,
+const u32 Kzq6xQavSavedRegisters[14] = {kKzq6xDQavConfigTctl,  kMaxPacketSize, kShapingControl, kBufferSizes, kArbitration,
                                         kLaunchOffset, 0x3828, 0x3928, 0x3A28, 0x3B28,
                                         0x3004, 0x3044, 0x300C, 0x304C};
 
@@ -122,14 +122,14 @@ void QavTestsRegistersContext(_ADAPTER_NODE *node, u32 operation)
         return;
     if (operation == 0) {
         for (u32 i = 0; i < 14; i++)
-            g_regs_state.values[i] = Read(node, Kzq6xQavSavedRegisters[i]);
+            g_regs_state.values[i] = Kzq6xDQavConfigRead(node, Kzq6xQavSavedRegisters[i]);
         g_regs_state.saved = true;
-        ZelMaskedDebugPrint(kErrorMask, "MAC registers being changed in QAV test SAVED !\n");
+        ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "MAC registers being changed in QAV test SAVED !\n");
     } else if (operation == 1 && g_regs_state.saved) {
         for (u32 i = 0; i < 14; i++)
-            Write(node, Kzq6xQavSavedRegisters[i], g_regs_state.values[i]);
+            Kzq6xDQavConfigWrite(node, Kzq6xQavSavedRegisters[i], g_regs_state.values[i]);
         g_regs_state.saved = false;
-        ZelMaskedDebugPrint(kErrorMask, "MAC registers changed during QAV test RESTORED !\n");
+        ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "MAC registers changed during QAV test RESTORED !\n");
     }
 }
 
@@ -137,22 +137,22 @@ STATUS_CODE _DorvSetQavConfigurationGlobalParameters(_ADAPTER_NODE *node, const 
 {
     if (!node || !g)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Entering _DorvSetQavConfigurationGlobalParameters function.....\n");
+    ZelMaskedDebugPrint(kKzq6xDQavConfigTestMask, "Entering _DorvSetQavConfigurationGlobalParameters function.....\n");
     if (g->TxPacketMaxSize > 9727) {
-        ZelMaskedDebugPrint(kErrorMask, "TxPacketMaxSize out of range\n");
+        ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "TxPacketMaxSize out of range\n");
         return ZEL_INVALID_PARAMETER;
     }
-    Write(node, kMaxPacketSize, g->TxPacketMaxSize / 64);
-    ZelMaskedDebugPrint(kTestMask,
+    Kzq6xDQavConfigWrite(node, kMaxPacketSize, g->TxPacketMaxSize / 64);
+    ZelMaskedDebugPrint(kKzq6xDQavConfigTestMask,
                         "Settings applied to hardware:\nNumber of queues:\t%d\nQAV mode active:\t%s\nFetching "
                         "policy:\t%s\nLaunch policy:\t%s\nFetch timer enabled:\t%s\nLaunch timer "
                         "enabled:\t%s\nMAX packet size:\t%d\n",
                         g->NumberOfQueues, YesNo(g->QavModeActive),
                         g->FetchingPolicy == 1 ? "Most Empty First" : "Round Robin", g->LaunchPolicy == 1 ? "SR" : "SP",
                         YesNo(g->FetchTimerEnabled), YesNo(g->LaunchTimerEnabled), g->TxPacketMaxSize);
-    u32 control = Read(node, kShapingControl) & ~(0x1u | 0x10u | 0x20u | 0x100u | 0x200u);
+    u32 control = Kzq6xDQavConfigRead(node, kShapingControl) & ~(0x1u | 0x10u | 0x20u | 0x100u | 0x200u);
     if (g->FetchingPolicy > 1) {
-        ZelMaskedDebugPrint(kErrorMask, "Unknown fetching policy type !\n");
+        ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "Unknown fetching policy type !\n");
         return ZEL_INVALID_PARAMETER;
     }
     if (g->FetchingPolicy == 1)
@@ -160,7 +160,7 @@ STATUS_CODE _DorvSetQavConfigurationGlobalParameters(_ADAPTER_NODE *node, const 
     if (g->FetchTimerEnabled == 1)
         control |= 0x20;
     if (g->LaunchPolicy > 1) {
-        ZelMaskedDebugPrint(kErrorMask, "Unknown transmission policy type !\n");
+        ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "Unknown transmission policy type !\n");
         return ZEL_INVALID_PARAMETER;
     }
     if (g->LaunchPolicy == 1)
@@ -169,7 +169,7 @@ STATUS_CODE _DorvSetQavConfigurationGlobalParameters(_ADAPTER_NODE *node, const 
         control = (control & 0xFFFF) | 0x200 | 0x100000;
     if (g->QavModeActive == 1)
         control |= 0x1;
-    Write(node, kShapingControl, control);
+    Kzq6xDQavConfigWrite(node, kShapingControl, control);
     return ZEL_SUCCESS;
 }
 
@@ -177,46 +177,46 @@ STATUS_CODE _DorvSetQavConfigurationQueueParameters(_ADAPTER_NODE *node, u32 que
 {
     if (!node || !g || !g->Queues)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Entering _DorvSetQavConfigurationQueueParameters function .....\n");
+    ZelMaskedDebugPrint(kKzq6xDQavConfigTestMask, "Entering _DorvSetQavConfigurationQueueParameters function .....\n");
     if (queue >= g->NumberOfQueues || queue >= KZQ6X_QAV_MAX_QUEUES) {
-        ZelMaskedDebugPrint(kErrorMask, "QAV queue config parameter out of range!\n");
+        ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "QAV queue config parameter out of range!\n");
         return ZEL_INVALID_PARAMETER;
     }
     const KZQ6X_QAV_QUEUE &q = g->Queues[queue];
-    ZelMaskedDebugPrint(kTestMask,
+    ZelMaskedDebugPrint(kKzq6xDQavConfigTestMask,
                         "Settings applied for queue #%d:\nQueue is :\t%s\nMain queue priority:\t%d\nSR mode "
                         "enabled:\t%s\nQAV queue priority:\t%d\nIdle slope:\t0x%04X\nCredit Max:\t0x%08X\nQueue Tx "
                         "buffer size:\t%d\nTx prefetch threshold:\t%d\n\n",
                         queue, q.Enabled == 1 ? "Enabled" : "Disabled", q.MainQueuePriority, YesNo(q.SrModeEnabled),
                         q.QavQueuePriority, q.IdleSlope, q.CreditMax, q.TxBufferSize, q.TxPrefetchThreshold);
     if (q.MainQueuePriority > 1 || q.TxBufferSize > 60 || q.TxPrefetchThreshold > 16) {
-        ZelMaskedDebugPrint(kErrorMask, "QAV queue config parameter out of range!\n");
+        ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "QAV queue config parameter out of range!\n");
         return ZEL_INVALID_PARAMETER;
     }
     const u32 shift = 6 * queue;
-    Write(node, kBufferSizes, (Read(node, kBufferSizes) & ~(0x3Fu << shift)) | (q.TxBufferSize << shift));
-    u32 control = Read(node, DescriptorControl(queue)) & ~(0x1Fu | 1u << 27);
+    Kzq6xDQavConfigWrite(node, kBufferSizes, (Kzq6xDQavConfigRead(node, kBufferSizes) & ~(0x3Fu << shift)) | (q.TxBufferSize << shift));
+    u32 control = Kzq6xDQavConfigRead(node, DescriptorControl(queue)) & ~(0x1Fu | 1u << 27);
     control |= q.TxPrefetchThreshold | q.MainQueuePriority;
     if (q.Enabled == 1)
         control |= 1u << 25;
     else
         control &= ~(1u << 25 | 1u << 27);
-    Write(node, DescriptorControl(queue), control);
+    Kzq6xDQavConfigWrite(node, DescriptorControl(queue), control);
     if (queue < 2) {
         if (q.QavQueuePriority > 3 || q.IdleSlope > KZQ6X_QAV_MAX_IDLE_SLOPE) {
-            ZelMaskedDebugPrint(kErrorMask, "QAV queue config parameter out of range!\n");
+            ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "QAV queue config parameter out of range!\n");
             return ZEL_INVALID_PARAMETER;
         }
         const u32 credit = 0x3004 + 0x40 * queue;
-        u32 value = Read(node, credit) & 0x7FFF0000u;
+        u32 value = Kzq6xDQavConfigRead(node, credit) & 0x7FFF0000u;
         if (q.SrModeEnabled == 1)
             value |= 0x80000000u;
-        Write(node, credit, value | q.IdleSlope);
+        Kzq6xDQavConfigWrite(node, credit, value | q.IdleSlope);
         const u32 high = 0x300C + 0x40 * queue;
-        Write(node, high, (Read(node, high) & 0xFFFF0000u) | q.CreditMax);
+        Kzq6xDQavConfigWrite(node, high, (Kzq6xDQavConfigRead(node, high) & 0xFFFF0000u) | q.CreditMax);
     }
     const u32 two = 2 * queue;
-    Write(node, kArbitration, (Read(node, kArbitration) & ~(0x3u << two)) | ((u32)q.QavQueuePriority << two));
+    Kzq6xDQavConfigWrite(node, kArbitration, (Kzq6xDQavConfigRead(node, kArbitration) & ~(0x3u << two)) | ((u32)q.QavQueuePriority << two));
     return ZEL_SUCCESS;
 }
 
@@ -225,12 +225,12 @@ STATUS_CODE _DorvConfigureQavTest(_ADAPTER_NODE *node, u32 test_id, LINK_SETTING
     if (!node || !g || !g->Queues)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kTestMask, "Entering _DorvConfigureQavTest function .....\n");
+    ZelMaskedDebugPrint(kKzq6xDQavConfigTestMask, "Entering _DorvConfigureQavTest function .....\n");
     QavTestsRegistersContext(node, 0);
     ZelSetTxDescriptorType(handle, 0);
     ZelSetRxDescriptorType(handle, 0);
     if (!settings) {
-        ZelMaskedDebugPrint(kErrorMask, "Link settings pointer doesn't point to valid object !\n");
+        ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "Link settings pointer doesn't point to valid object !\n");
         return ZEL_INVALID_PARAMETER;
     }
     *settings = LINK_SETTINGS{};
@@ -255,7 +255,7 @@ STATUS_CODE _DorvConfigureQavTest(_ADAPTER_NODE *node, u32 test_id, LINK_SETTING
     if (setup.status != ZEL_SUCCESS)
         return setup.status;
     if (!ZelGetGenericTxControlPointer(handle)) {
-        ZelMaskedDebugPrint(kErrorMask, "TxControl points to NULL !\n");
+        ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "TxControl points to NULL !\n");
         return ZEL_INVALID_PARAMETER;
     }
     ZelFreeTransmitResources(handle);
@@ -271,6 +271,6 @@ STATUS_CODE _DorvConfigureQavTest(_ADAPTER_NODE *node, u32 test_id, LINK_SETTING
     STATUS_CODE status = _DorvSetQavConfigurationGlobalParameters(node, g);
     for (u32 i = 0; status == ZEL_SUCCESS && i < g->NumberOfQueues; i++)
         status = _DorvSetQavConfigurationQueueParameters(node, i, g);
-    Write(node, kLaunchOffset, 0);
+    Kzq6xDQavConfigWrite(node, kLaunchOffset, 0);
     return status;
 }

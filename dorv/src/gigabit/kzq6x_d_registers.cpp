@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr u32 kInfoMask = 0x100000;
-constexpr u32 kFailMask = 0x900000;
+constexpr u32 kKzq6xDRegistersInfoMask = 0x100000;
+constexpr u32 kKzq6xDRegistersFailMask = 0x900000;
 
 // Rows: offset, read mask, write mask, count.
 const DORV_PATTERN_REGISTER_ROW kZq62Table[] = {
@@ -67,7 +67,7 @@ static_assert(std::size(kPelioTable) == 17, "the integrated-LAN table has 17 row
 
 // The values after a device reset: address, mask, expected value; the rows
 // preset as passed are checked only where the MAC type enables them.
-constexpr u32 kMatrixRows = 19;
+constexpr u32 kKzq6xDRegistersMatrixRows = 19;
 DORV_REGISTER_MATRIX_ENTRY MatrixRow(u32 address, u32 mask, u32 expected, u8 skipped)
 {
     DORV_REGISTER_MATRIX_ENTRY row = {};
@@ -77,7 +77,7 @@ DORV_REGISTER_MATRIX_ENTRY MatrixRow(u32 address, u32 mask, u32 expected, u8 ski
     row.Passed = skipped;
     return row;
 }
-const DORV_REGISTER_MATRIX_ENTRY kResetMatrix[kMatrixRows] = {
+const DORV_REGISTER_MATRIX_ENTRY kResetMatrix[kKzq6xDRegistersMatrixRows] = {
     MatrixRow(0x0000, 0xE403F706, 0x00000200, 0), MatrixRow(0x0018, 0xE923B03F, 0x00000000, 0),
     MatrixRow(0x0010, 0xFFFF80F0, 0x00000010, 0), MatrixRow(0x0014, 0x00000001, 0x00000000, 0),
     MatrixRow(0x001C, 0xFFFFFFB0, 0x00000000, 0), MatrixRow(0x0028, 0xFFFFFFFF, 0x00C28001, 0),
@@ -166,7 +166,7 @@ STATUS_CODE _DorvKzq6xTestPhyRegisters(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
-    ZelMaskedDebugPrint(kInfoMask, "Testing PHY registers\n");
+    ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Testing PHY registers\n");
     if (_DorvKzq6xMacType(node) == 50) {
         ResetAndStop(handle);
         ZelDelayMilliseconds(500);
@@ -176,13 +176,13 @@ STATUS_CODE _DorvKzq6xTestPhyRegisters(_ADAPTER_NODE *node)
         const u32 phy_type = _DorvKzq6xPhyType(node);
         u16 advertisement = 0x01E0;
         if (phy_type == 3 || phy_type == 4 || phy_type == 6 || phy_type == 8) {
-            ZelMaskedDebugPrint(kInfoMask, "Soft reset the PHY\n");
+            ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Soft reset the PHY\n");
             u16 control = 0;
             ZelReadPhyRegister16(handle, 0, &control);
             ZelWritePhyRegister16(handle, 0, (u16)(control | 0x8000));
             advertisement = 0x0DE1;
         } else {
-            ZelMaskedDebugPrint(kInfoMask, "Perform full adapter RESET to reset PHY\n");
+            ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Perform full adapter RESET to reset PHY\n");
             ResetAndStop(handle);
         }
         ZelDelayMilliseconds(1000);
@@ -191,7 +191,7 @@ STATUS_CODE _DorvKzq6xTestPhyRegisters(_ADAPTER_NODE *node)
         u16 value = 0;
         ZelReadPhyRegister16(handle, 4, &value);
         if ((value & 0x1E0) != 0x1E0) {
-            ZelMaskedDebugPrint(kFailMask, "PHY Reset Test FAILED - PHY reg %d read 0x%04x after reset\n", 4, value);
+            ZelMaskedDebugPrint(kKzq6xDRegistersFailMask, "PHY Reset Test FAILED - PHY reg %d read 0x%04x after reset\n", 4, value);
             result = DORV_PHY_REGISTER_TEST_FAILED;
             continue;
         }
@@ -201,7 +201,7 @@ STATUS_CODE _DorvKzq6xTestPhyRegisters(_ADAPTER_NODE *node)
             ZelWritePhyRegister16(handle, 4, advertisement);
             return ZEL_SUCCESS;
         }
-        ZelMaskedDebugPrint(kFailMask, "PHY Read/Write Test FAILED - PHY reg %d wrote 0x%04x but read 0x%04x\n", 4,
+        ZelMaskedDebugPrint(kKzq6xDRegistersFailMask, "PHY Read/Write Test FAILED - PHY reg %d wrote 0x%04x but read 0x%04x\n", 4,
                             0x0C61, value);
         result = DORV_PHY_WRITE_FAILED;
     }
@@ -214,8 +214,8 @@ STATUS_CODE _DorvKzq6xTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_offset
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 code = _DorvKzq6xMacType(node);
-    ZelMaskedDebugPrint(kInfoMask, "Entering Gigabit ZQ6x register test\n");
-    ZelMaskedDebugPrint(kInfoMask, "Stopping the adapter\n");
+    ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Entering Gigabit ZQ6x register test\n");
+    ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Stopping the adapter\n");
     ZelStopAdapter(handle);
     if (code == 53 || code == 54) {
         // No table: the control register must merely answer. One that
@@ -226,12 +226,12 @@ STATUS_CODE _DorvKzq6xTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_offset
             ZelReadMacRegister32(handle, 0, &control);
             answered = control != 0 && control != 0xFFFFFFFF;
             if (!answered)
-                ZelMaskedDebugPrint(kFailMask, "CTRL Reg read: 0x%08x\n", control);
+                ZelMaskedDebugPrint(kKzq6xDRegistersFailMask, "CTRL Reg read: 0x%08x\n", control);
         }
         if (!answered) {
             if (last_offset)
                 *last_offset = 0;
-            ZelMaskedDebugPrint(kInfoMask, "Resetting the adapter to clear bad values in registers\n");
+            ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Resetting the adapter to clear bad values in registers\n");
             ResetAndStop(handle);
             return DORV_REGISTER_TEST_FAILED;
         }
@@ -240,10 +240,10 @@ STATUS_CODE _DorvKzq6xTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_offset
         const DORV_PATTERN_REGISTER_ROW *table = integrated ? kPelioTable : code < 3 ? kZq62Table : kZq63Table;
         const u32 rows = integrated ? (u32)std::size(kPelioTable)
                                     : code < 3 ? (u32)std::size(kZq62Table) : (u32)std::size(kZq63Table);
-        const u32 fail_mask = integrated ? kInfoMask : kFailMask;
+        const u32 fail_mask = integrated ? kKzq6xDRegistersInfoMask : kKzq6xDRegistersFailMask;
         for (u32 i = 0; i < rows; i++) {
             const DORV_PATTERN_REGISTER_ROW &row = table[i];
-            ZelMaskedDebugPrint(kInfoMask, "Testing register %08x\n", row.Offset);
+            ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Testing register %08x\n", row.Offset);
             const u32 errors = _DorvPatternTest(node, row.Offset, row.ReadMask, row.WriteMask, row.Count, stop);
             if (errors == 0)
                 continue;
@@ -251,14 +251,14 @@ STATUS_CODE _DorvKzq6xTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_offset
                 *last_offset = row.Offset;
             ZelMaskedDebugPrint(fail_mask, "MAC register test failed with %d errors\n", errors);
             ZelMaskedDebugPrint(fail_mask, "Last register tested CSR offset %08x\n", row.Offset);
-            ZelMaskedDebugPrint(kInfoMask, "Resetting the adapter to clear bad values in registers\n");
+            ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Resetting the adapter to clear bad values in registers\n");
             ResetAndStop(handle);
             return DORV_REGISTER_TEST_FAILED;
         }
     }
     if (last_offset)
         *last_offset = 0xFFFFFFFF;
-    ZelMaskedDebugPrint(kInfoMask, "Resetting the adapter to clear bad values in registers\n");
+    ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Resetting the adapter to clear bad values in registers\n");
     ResetAndStop(handle);
     if (!Copper(handle) || code < 6)
         return ZEL_SUCCESS;
@@ -270,18 +270,18 @@ STATUS_CODE _DorvKZV15TestAdapterRegisters(_ADAPTER_NODE *node, u32 *, _DORV_EVE
     if (!node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    DORV_REGISTER_MATRIX_ENTRY rows[kMatrixRows];
+    DORV_REGISTER_MATRIX_ENTRY rows[kKzq6xDRegistersMatrixRows];
     _DorvKZV15BuildRegisterMatrix(node, rows);
-    ZelMaskedDebugPrint(kInfoMask, "Entering Gigabit ZV15 register test rows = %d\n", kMatrixRows);
+    ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Entering Gigabit ZV15 register test rows = %d\n", kKzq6xDRegistersMatrixRows);
     u32 depth = 0;
     ZelDebugPrintCheckAndPushMask(0, 6, &depth, 1);
-    ZelMaskedDebugPrint(kInfoMask, "Issuing a ctrl.reset to reset the register set\n");
+    ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Issuing a ctrl.reset to reset the register set\n");
     u32 control = 0;
     ZelReadMacRegister32(handle, 0, &control);
     ZelWriteMacRegister32(handle, 0, control | 0x4000000);
-    ZelMaskedDebugPrint(kInfoMask, "Checking register set after reset for expected values\n");
+    ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Checking register set after reset for expected values\n");
     ZelDelayMilliseconds(100);
-    STATUS_CODE result = _DorvGenericTestAdapterRegistersWithMatrix(node, rows, kMatrixRows, stop);
+    STATUS_CODE result = _DorvGenericTestAdapterRegistersWithMatrix(node, rows, kKzq6xDRegistersMatrixRows, stop);
     if (result == ZEL_SUCCESS) {
         ResetAndStop(handle);
         if (Copper(handle))

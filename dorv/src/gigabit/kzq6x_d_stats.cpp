@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u32 kStatisticsBytes = 672;
+constexpr u32 kKzq6xDStatsStatisticsBytes = 672;
 
 // Where the module accumulates each counter this family reads.
 struct CounterPlace {
@@ -30,10 +30,10 @@ constexpr CounterPlace kCounterPlaces[] = {
 
 STATUS_CODE ReadStatistics(_ADAPTER_NODE *node)
 {
-    return ZelGetAdapterStatistics(node->AdapterHandle, node->HardwareStats, kStatisticsBytes);
+    return ZelGetAdapterStatistics(node->AdapterHandle, node->HardwareStats, kKzq6xDStatsStatisticsBytes);
 }
 
-const KZQ6X_PRIVATE *InterfaceOf(_ADAPTER_NODE *node)
+const KZQ6X_PRIVATE *Kzq6xDStatsInterfaceOf(_ADAPTER_NODE *node)
 {
     return static_cast<const KZQ6X_PRIVATE *>(ZelGetAdapterInterface(node->AdapterHandle));
 }
@@ -46,7 +46,7 @@ u32 _DorvKzq6xMacType(_ADAPTER_NODE *node)
 }
 
 namespace {
-const tavo_hw *HwOfNode(_ADAPTER_NODE *node)
+const tavo_hw *Kzq6xDStatsHwOfNode(_ADAPTER_NODE *node)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(node->AdapterHandle);
     return adapter ? zel::module0::HwOf(adapter) : nullptr;
@@ -55,13 +55,13 @@ const tavo_hw *HwOfNode(_ADAPTER_NODE *node)
 
 u32 _DorvKzq6xPhyType(_ADAPTER_NODE *node)
 {
-    const tavo_hw *hw = HwOfNode(node);
+    const tavo_hw *hw = Kzq6xDStatsHwOfNode(node);
     return hw ? (u32)hw->phy.type : 0;
 }
 
 u8 _DorvKzq6xIsSpecialDevice(_ADAPTER_NODE *node)
 {
-    const tavo_hw *hw = HwOfNode(node);
+    const tavo_hw *hw = Kzq6xDStatsHwOfNode(node);
     return hw && hw->mac.special_platform ? 1 : 0;
 }
 
@@ -100,9 +100,9 @@ STATUS_CODE _DorvKzq6xAllocateHwStats(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     // A node opened again keeps its block.
     if (!node->HardwareStats)
-        node->HardwareStats = ZelAllocateMemory(kStatisticsBytes);
+        node->HardwareStats = ZelAllocateMemory(kKzq6xDStatsStatisticsBytes);
     if (node->HardwareStats)
-        std::memset(node->HardwareStats, 0, kStatisticsBytes);
+        std::memset(node->HardwareStats, 0, kKzq6xDStatsStatisticsBytes);
     return ZEL_SUCCESS;
 }
 
@@ -144,14 +144,14 @@ STATUS_CODE _DorvKzq6xUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *
     if (!node)
         return ZEL_INVALID_PARAMETER;
     ZelUpdateTxRxStatistics(node->AdapterHandle, 1, 0);
-    if (const KZQ6X_PRIVATE *block = InterfaceOf(node))
+    if (const KZQ6X_PRIVATE *block = Kzq6xDStatsInterfaceOf(node))
         node->DiagsStats.PacketsSent = _DorvKzq6xStatistic(block->Statistics, 0x40D4);
     return ZEL_SUCCESS;
 }
 
 STATUS_CODE _DorvKzq6xGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes)
 {
-    const KZQ6X_PRIVATE *block = node ? InterfaceOf(node) : nullptr;
+    const KZQ6X_PRIVATE *block = node ? Kzq6xDStatsInterfaceOf(node) : nullptr;
     if (!block || !bytes)
         return ZEL_INVALID_PARAMETER;
     *bytes = _DorvKzq6xStatistic(block->Statistics, 0x4088);
@@ -160,7 +160,7 @@ STATUS_CODE _DorvKzq6xGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes)
 
 STATUS_CODE _DorvKzq6xGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes)
 {
-    const KZQ6X_PRIVATE *block = node ? InterfaceOf(node) : nullptr;
+    const KZQ6X_PRIVATE *block = node ? Kzq6xDStatsInterfaceOf(node) : nullptr;
     if (!block || !bytes)
         return ZEL_INVALID_PARAMETER;
     *bytes = _DorvKzq6xStatistic(block->Statistics, 0x4090);

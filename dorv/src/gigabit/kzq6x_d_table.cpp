@@ -40,7 +40,7 @@ namespace {
 using namespace dorv::family;
 
 // What the conditions of the table read, taken once when the table is filled.
-struct FillFacts {
+struct Kzq6xDTableFillFacts {
     u32 code;      // MAC type
     bool copper;   // init flag bit 31 and media type 0
     u32 phy_type;  // the shared code's PHY type
@@ -48,83 +48,83 @@ struct FillFacts {
     u32 flash_mode;
 };
 
-bool Always(const FillFacts &)
+bool Kzq6xDTableAlways(const Kzq6xDTableFillFacts &)
 {
     return true;
 }
-bool TcvrAsPhy(const FillFacts &f)
+bool TcvrAsPhy(const Kzq6xDTableFillFacts &f)
 {
     return f.code == 8 && !f.copper;
 }
-bool TcvrOwn(const FillFacts &f)
+bool TcvrOwn(const Kzq6xDTableFillFacts &f)
 {
     return f.code != 8 && !f.copper;
 }
-bool NotType6(const FillFacts &f)
+bool NotType6(const Kzq6xDTableFillFacts &f)
 {
     return f.code != 6;
 }
-bool Above60(const FillFacts &f)
+bool Above60(const Kzq6xDTableFillFacts &f)
 {
     return f.code > 60;
 }
-bool UpTo60(const FillFacts &f)
+bool UpTo60(const Kzq6xDTableFillFacts &f)
 {
     return f.code <= 60;
 }
-bool CircuitBreaker(const FillFacts &f)
+bool CircuitBreaker(const Kzq6xDTableFillFacts &f)
 {
     return f.code > 60 || (f.code >= 50 && f.code <= 60);
 }
-bool UpTo67(const FillFacts &f)
+bool UpTo67(const Kzq6xDTableFillFacts &f)
 {
     return f.code <= 67;
 }
-bool TimeSync(const FillFacts &f)
+bool TimeSync(const Kzq6xDTableFillFacts &f)
 {
     return f.timesync;
 }
-bool IntegratedLan(const FillFacts &f)
+bool Kzq6xDTableIntegratedLan(const Kzq6xDTableFillFacts &f)
 {
     return f.code >= 50 && f.code <= 60;
 }
-bool DiscreteFrom20(const FillFacts &f)
+bool DiscreteFrom20(const Kzq6xDTableFillFacts &f)
 {
-    return f.code >= 20 && !IntegratedLan(f);
+    return f.code >= 20 && !Kzq6xDTableIntegratedLan(f);
 }
-bool YorskmanPhy(const FillFacts &f)
+bool YorskmanPhy(const Kzq6xDTableFillFacts &f)
 {
     return f.phy_type == 8;
 }
-bool JQ63(const FillFacts &f)
+bool JQ63(const Kzq6xDTableFillFacts &f)
 {
     return f.code == 70;
 }
-bool NotJQ63(const FillFacts &f)
+bool NotJQ63(const Kzq6xDTableFillFacts &f)
 {
     return f.code != 70;
 }
-bool From64(const FillFacts &f)
+bool From64(const Kzq6xDTableFillFacts &f)
 {
     return f.code >= 64;
 }
-bool Types64And65(const FillFacts &f)
+bool Types64And65(const Kzq6xDTableFillFacts &f)
 {
     return f.code == 64 || f.code == 65;
 }
-bool Types65And67(const FillFacts &f)
+bool Types65And67(const Kzq6xDTableFillFacts &f)
 {
     return f.code == 65 || f.code == 67;
 }
-bool Above64(const FillFacts &f)
+bool Above64(const Kzq6xDTableFillFacts &f)
 {
     return f.code > 64;
 }
-bool Types68And70(const FillFacts &f)
+bool Types68And70(const Kzq6xDTableFillFacts &f)
 {
     return f.code == 68 || f.code == 70;
 }
-bool Type68(const FillFacts &f)
+bool Type68(const Kzq6xDTableFillFacts &f)
 {
     return f.code == 68;
 }
@@ -132,75 +132,75 @@ bool Type68(const FillFacts &f)
 #define ROW(slot, operation, condition) {DORV_SLOT_##slot, operation, condition}
 
 // The slots before the copper PHY rule, in install order.
-const SlotRow<FillFacts> kBeforePhyRule[] = {
-    ROW(TestLoopback, Op(_DorvKzq6xTestLoopback), Always),
-    ROW(AdapterSpecificInit, Op(_DorvKzq6xAdapterSpecificInit), Always),
-    ROW(TestPhyLoopback, Op(_DorvKzq6xTestPhyLoopback), Always),
-    ROW(TestIovMailbox, Op(_DorvKzq6xTestIovMailbox), Always),
-    ROW(TestIov, Op(_DorvGenericTestIov), Always),
+const SlotRow<Kzq6xDTableFillFacts> kBeforePhyRule[] = {
+    ROW(TestLoopback, Op(_DorvKzq6xTestLoopback), Kzq6xDTableAlways),
+    ROW(AdapterSpecificInit, Op(_DorvKzq6xAdapterSpecificInit), Kzq6xDTableAlways),
+    ROW(TestPhyLoopback, Op(_DorvKzq6xTestPhyLoopback), Kzq6xDTableAlways),
+    ROW(TestIovMailbox, Op(_DorvKzq6xTestIovMailbox), Kzq6xDTableAlways),
+    ROW(TestIov, Op(_DorvGenericTestIov), Kzq6xDTableAlways),
     ROW(TestTcvrLoopback, Op(_DorvKzq6xTestPhyLoopback), TcvrAsPhy),
     ROW(TestTcvrLoopback, Op(_DorvKzq6xTestTransceiverLoopback), TcvrOwn),
     ROW(TestMacLoopback, Op(_DorvKzq6xTestMacLoopback), NotType6),
     ROW(TestAdapterRegisters, Op(_DorvKZV15TestAdapterRegisters), Above60),
     ROW(TestAdapterRegisters, Op(_DorvKzq6xTestAdapterRegisters), UpTo60),
     ROW(TestCircuitBreakerFilter, Op(+[](_ADAPTER_NODE *node, void *) { return _DorvKZV15TestCircuitBreakerFilter(node); }), CircuitBreaker),
-    ROW(TestAdapterInterrupt, Op(_DorvKzq6xTestAdapterInterrupt), Always),
-    ROW(TestMsiXInterrupts, Op(_DorvKzq6xTestAdapterMsiXInterrupts), Always),
-    ROW(TestFifo, Op(_DorvGenericTestFifo), Always),
-    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Always),
-    ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
-    ROW(TestSender, Op(_DorvGenericTestSender), Always),
-    ROW(TestTransmit, Op(_DorvGenericTestTransmit), Always),
-    ROW(TestReceive, Op(_DorvGenericTestReceive), Always),
-    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), Always),
-    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), Always),
-    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), Always),
-    ROW(TestFirmwareInterface, Op(_DorvKzq6xTestFirmwareInterface), Always),
-    ROW(PreconfiguredLoopbackTest, Op(_DorvKzq6xPreconfiguredLoopbackTest), Always),
-    ROW(PreconfiguredExtendedLoopbackTest, Op(_DorvKzq6xPreconfiguredExtendedLoopbackTest), Always),
-    ROW(TestRxChecksumOffload, Op(_DorvGenericTestRxChecksumOffload), Always),
-    ROW(TestTxChecksumOffload, Op(_DorvGenericTestTxChecksumOffload), Always),
-    ROW(ReceiveAndCheckIpv4Checksum, Op(_DorvKzq6xReceiveAndCheckIpv4Checksum), Always),
+    ROW(TestAdapterInterrupt, Op(_DorvKzq6xTestAdapterInterrupt), Kzq6xDTableAlways),
+    ROW(TestMsiXInterrupts, Op(_DorvKzq6xTestAdapterMsiXInterrupts), Kzq6xDTableAlways),
+    ROW(TestFifo, Op(_DorvGenericTestFifo), Kzq6xDTableAlways),
+    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Kzq6xDTableAlways),
+    ROW(TestForLink, Op(_DorvGenericTestForLink), Kzq6xDTableAlways),
+    ROW(TestSender, Op(_DorvGenericTestSender), Kzq6xDTableAlways),
+    ROW(TestTransmit, Op(_DorvGenericTestTransmit), Kzq6xDTableAlways),
+    ROW(TestReceive, Op(_DorvGenericTestReceive), Kzq6xDTableAlways),
+    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), Kzq6xDTableAlways),
+    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), Kzq6xDTableAlways),
+    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), Kzq6xDTableAlways),
+    ROW(TestFirmwareInterface, Op(_DorvKzq6xTestFirmwareInterface), Kzq6xDTableAlways),
+    ROW(PreconfiguredLoopbackTest, Op(_DorvKzq6xPreconfiguredLoopbackTest), Kzq6xDTableAlways),
+    ROW(PreconfiguredExtendedLoopbackTest, Op(_DorvKzq6xPreconfiguredExtendedLoopbackTest), Kzq6xDTableAlways),
+    ROW(TestRxChecksumOffload, Op(_DorvGenericTestRxChecksumOffload), Kzq6xDTableAlways),
+    ROW(TestTxChecksumOffload, Op(_DorvGenericTestTxChecksumOffload), Kzq6xDTableAlways),
+    ROW(ReceiveAndCheckIpv4Checksum, Op(_DorvKzq6xReceiveAndCheckIpv4Checksum), Kzq6xDTableAlways),
     ROW(TestVMDqSupportInHw, nullptr, UpTo67),
-    ROW(TestMacSecOffload, Op(_DorvGenericTestMacSecOffload), Always),
-    ROW(TestIpSecOffload, Op(_DorvGenericTestIpSecOffload), Always),
-    ROW(TestIpSecTsoOffload, Op(_DorvGenericTestIpSecWithTsoOffload), Always),
-    ROW(TestDceArbiters, nullptr, Always),
-    ROW(TestTimeSyncOffload, Op(_DorvGenericTestTimeSyncSupportinHw), Always),
-    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
-    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
+    ROW(TestMacSecOffload, Op(_DorvGenericTestMacSecOffload), Kzq6xDTableAlways),
+    ROW(TestIpSecOffload, Op(_DorvGenericTestIpSecOffload), Kzq6xDTableAlways),
+    ROW(TestIpSecTsoOffload, Op(_DorvGenericTestIpSecWithTsoOffload), Kzq6xDTableAlways),
+    ROW(TestDceArbiters, nullptr, Kzq6xDTableAlways),
+    ROW(TestTimeSyncOffload, Op(_DorvGenericTestTimeSyncSupportinHw), Kzq6xDTableAlways),
+    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Kzq6xDTableAlways),
+    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Kzq6xDTableAlways),
     ROW(TestTimesyncMasterMode, Op(_DorvGenericTestTimesyncMasterMode), TimeSync),
     ROW(TestTimesyncSlaveMode, Op(_DorvGenericTestTimesyncSlaveMode), TimeSync),
-    ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
-    ROW(TestEeprom, Op(_DorvKzq6xTestEeprom), Always),
-    ROW(GetTotalBytesReceived, Op(_DorvKzq6xGetTotalBytesReceived), Always),
-    ROW(GetTotalBytesTransmitted, Op(_DorvKzq6xGetTotalBytesTransmitted), Always),
-    ROW(GetSupportedTests, Op(_DorvKzq6xGetSupportedTests), Always),
-    ROW(TestRvm, Op(_DorvKzq6xTestRvm), Always),
-    ROW(GetRvmStatus, Op(_DorvKzq6xGetRvmStatus), Always),
-    ROW(GetBasicHwStats, Op(_DorvKzq6xGetBasicHwStats), Always),
-    ROW(TestVlan, Op(_DorvClientTestVlan), IntegratedLan),
+    ROW(TestResponder, Op(_DorvGenericTestResponder), Kzq6xDTableAlways),
+    ROW(TestEeprom, Op(_DorvKzq6xTestEeprom), Kzq6xDTableAlways),
+    ROW(GetTotalBytesReceived, Op(_DorvKzq6xGetTotalBytesReceived), Kzq6xDTableAlways),
+    ROW(GetTotalBytesTransmitted, Op(_DorvKzq6xGetTotalBytesTransmitted), Kzq6xDTableAlways),
+    ROW(GetSupportedTests, Op(_DorvKzq6xGetSupportedTests), Kzq6xDTableAlways),
+    ROW(TestRvm, Op(_DorvKzq6xTestRvm), Kzq6xDTableAlways),
+    ROW(GetRvmStatus, Op(_DorvKzq6xGetRvmStatus), Kzq6xDTableAlways),
+    ROW(GetBasicHwStats, Op(_DorvKzq6xGetBasicHwStats), Kzq6xDTableAlways),
+    ROW(TestVlan, Op(_DorvClientTestVlan), Kzq6xDTableIntegratedLan),
     ROW(TestVlan, Op(_DorvGenericTestVlan), DiscreteFrom20),
 };
 
 // The slots after the copper PHY rule, in install order.
-const SlotRow<FillFacts> kAfterPhyRule[] = {
+const SlotRow<Kzq6xDTableFillFacts> kAfterPhyRule[] = {
     ROW(TestPhyPowerDown, Op(_DorvKzq6xTestPhyPowerDown), YorskmanPhy),
     ROW(TestLinkDisconnect, Op(_DorvKzq6xTestLinkDisconnect), YorskmanPhy),
-    ROW(Loopback, Op(_DorvKzq6xLoopback), Always),
-    ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket), Always),
-    ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), Always),
+    ROW(Loopback, Op(_DorvKzq6xLoopback), Kzq6xDTableAlways),
+    ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket), Kzq6xDTableAlways),
+    ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), Kzq6xDTableAlways),
     ROW(ExternalLoopbackTest, Op(_DorvJQ63ExternalLoopbackTest), JQ63),
     ROW(ExternalLoopbackTest, Op(_DorvKzq6xExternalLoopbackTest), NotJQ63),
-    ROW(SetupExternalLoopback, Op(_DorvKzq6xSetupExternalLoopback), Always),
-    ROW(UpdateTxStats, Op(_DorvKzq6xUpdateTxStats), Always),
-    ROW(AllocateHwStats, Op(_DorvKzq6xAllocateHwStats), Always),
-    ROW(GetDefaultLinkSettings, Op(_DorvKzq6xGetDefaultLinkSettings), Always),
-    ROW(GetIeeeStats, Op(_DorvKzq6xGetIeeeStats), Always),
-    ROW(TestBcnRx, Op(BcnRx), Always),
-    ROW(TestBcnTx, Op(_DorvGenericTestBcnTx), Always),
-    ROW(TestRxFilters, Op(RxFilters), Always),
-    ROW(SetupVMDqForTest, nullptr, Always),
+    ROW(SetupExternalLoopback, Op(_DorvKzq6xSetupExternalLoopback), Kzq6xDTableAlways),
+    ROW(UpdateTxStats, Op(_DorvKzq6xUpdateTxStats), Kzq6xDTableAlways),
+    ROW(AllocateHwStats, Op(_DorvKzq6xAllocateHwStats), Kzq6xDTableAlways),
+    ROW(GetDefaultLinkSettings, Op(_DorvKzq6xGetDefaultLinkSettings), Kzq6xDTableAlways),
+    ROW(GetIeeeStats, Op(_DorvKzq6xGetIeeeStats), Kzq6xDTableAlways),
+    ROW(TestBcnRx, Op(BcnRx), Kzq6xDTableAlways),
+    ROW(TestBcnTx, Op(_DorvGenericTestBcnTx), Kzq6xDTableAlways),
+    ROW(TestRxFilters, Op(RxFilters), Kzq6xDTableAlways),
+    ROW(SetupVMDqForTest, nullptr, Kzq6xDTableAlways),
     ROW(TestSctpTxCrcOffload, Op(_DorvGenericTestSctpTxCrcOffload), From64),
     ROW(TestSctpRxCrcOffload, Op(_DorvGenericTestSctpRxCrcOffload), From64),
     ROW(ValidateSctpTxRxOffload, Op(_DorvKzq6xValidateSctpTxRxOffload), From64),
@@ -218,10 +218,10 @@ const SlotRow<FillFacts> kAfterPhyRule[] = {
 
 #undef ROW
 
-FillFacts ReadFacts(_ADAPTER_NODE *node)
+Kzq6xDTableFillFacts ReadFacts(_ADAPTER_NODE *node)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    FillFacts facts = {};
+    Kzq6xDTableFillFacts facts = {};
     facts.code = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(handle));
     u32 init_flags = 0;
     ZelGetZelInitFlags(handle, &init_flags);
@@ -248,7 +248,7 @@ bool IsLinkMode(ADAPTER_HANDLE handle, u32 value, const char *name)
 // empty (its operation has not come yet, or the port's conditions left it
 // out) the test is not supported and stays off the list.
 #define ID_SLOT(id, slot) {id, DORV_SLOT_##slot}
-const IdSlot kIdSlots[] = {
+const IdSlot kKzq6xDTableIdSlots[] = {
     ID_SLOT(1, TestEeprom),          ID_SLOT(3, TestAdapterRegisters), ID_SLOT(4, TestAdapterInterrupt),
     ID_SLOT(13, TdrTest),            ID_SLOT(16, TestRvm),             ID_SLOT(22, TestVlan),
     ID_SLOT(23, TestVMDqSupportInHw), ID_SLOT(27, TestMacSecOffload),  ID_SLOT(28, TestIpSecOffload),
@@ -314,7 +314,7 @@ STATUS_CODE _DorvKzq6xInitFuncPointers(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    const FillFacts facts = ReadFacts(node);
+    const Kzq6xDTableFillFacts facts = ReadFacts(node);
     Install(node, kBeforePhyRule, facts);
     // The copper PHY rule: the cable-quality and TDR routines by PHY type
     // (the M88 ones on MAC types 67 and above).
@@ -332,7 +332,7 @@ STATUS_CODE _DorvKzq6xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *id
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 code = ZEL_MAC_TYPE_FAMILY_INDEX(ZelGetMacType(handle));
     const bool copper = ZelGetMediaType(handle) == 0;
-    IdList list{node, ids, *count, kIdSlots, std::size(kIdSlots)};
+    IdList list{node, ids, *count, kKzq6xDTableIdSlots, std::size(kKzq6xDTableIdSlots)};
     list.Add(DORV_TEST_REGISTER);
     if (code != 69 && ZelGetFlashProgrammingMode(handle) != 2)
         list.Add(DORV_TEST_EEPROM);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kKzq7xDIpsecTestMask = 0x100000;
+constexpr u32 kKzq7xDIpsecErrorMask = 0x900000;
 constexpr u32 kCommandBytes = 184, kSecurityBytes = 108, kResultBytes = 168;
 constexpr u32 kBlockAlignment = 4096;
 constexpr u32 kPacketAt = 32;       // packet data in the command block
@@ -30,7 +30,7 @@ constexpr u32 kMaxDescription = 255;
 constexpr u32 kMaxPacket = 128, kMaxHeader = 32, kMaxSecurity = 106;
 constexpr u16 kDes = 0, kTripleDes = 1, kMd5 = 2;
 
-u16 Get16(const u8 *at)
+u16 Kzq7xDIpsecGet16(const u8 *at)
 {
     return (u16)(at[0] | at[1] << 8);
 }
@@ -59,7 +59,7 @@ struct Run {
 
 void Restore(Run &run)
 {
-    ZelMaskedDebugPrint(kTestMask, "_DorvKzq7xRestoreConfigFromIpSecState: Returning from PHY LB Mode\n");
+    ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "_DorvKzq7xRestoreConfigFromIpSecState: Returning from PHY LB Mode\n");
     LINK_SETTINGS settings = {};
     settings.Size = sizeof(settings);
     settings.LoopbackMode = 0;
@@ -86,7 +86,7 @@ STATUS_CODE Configure(Run &run, u16 adapter_type)
     }
     _ZelKzq7xGetConfigurationByteMap(handle, map, &size);
     std::memcpy(map, Global_TestIpsecConfigData, size < sizeof(Global_TestIpsecConfigData) ? size : 32);
-    ZelMaskedDebugPrint(kTestMask, "_DorvKzq7xConfigureIpSecTest: Setting PHY LB Mode\n");
+    ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "_DorvKzq7xConfigureIpSecTest: Setting PHY LB Mode\n");
     LINK_SETTINGS settings = {};
     settings.Size = sizeof(settings);
     settings.LoopbackMode = 2;
@@ -117,9 +117,9 @@ bool Allocate(ADAPTER_HANDLE handle, DmaBlock *block, u32 bytes)
 // against [1, limit], the bytes copied to `out` (a DMA block when `dma`).
 bool ReadField(const u8 **cursor, u32 limit, void *out, bool dma, u16 *length)
 {
-    const u16 size = Get16(*cursor);
+    const u16 size = Kzq7xDIpsecGet16(*cursor);
     *cursor += 2;
-    ZelMaskedDebugPrint(kTestMask, "ReadSize = %d\n", size);
+    ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "ReadSize = %d\n", size);
     if (size < 1 || size > limit)
         return false;
     if (dma)
@@ -137,33 +137,33 @@ bool ReadField(const u8 **cursor, u32 limit, void *out, bool dma, u16 *length)
 bool GetAndUpdateTestData(Run &run, const u8 **cursor, u16 adapter_type, SecurityTest *test)
 {
     const u8 *at = *cursor;
-    const u16 description = Get16(at);
+    const u16 description = Kzq7xDIpsecGet16(at);
     at += 2;
-    ZelMaskedDebugPrint(kTestMask, "Description Length = %d\n", description);
+    ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "Description Length = %d\n", description);
     bool valid = description <= kMaxDescription;
     if (valid) {
         std::memcpy(test->description, at, description);
         test->description[description] = 0;
         at += description;
-        ZelMaskedDebugPrint(kTestMask, "Description = %s\n", test->description);
-        test->type = Get16(at);
+        ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "Description = %s\n", test->description);
+        test->type = Kzq7xDIpsecGet16(at);
         at += 2;
-        ZelMaskedDebugPrint(kTestMask, "Test Type = %d\n", test->type);
+        ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "Test Type = %d\n", test->type);
         valid = ReadField(&at, kMaxPacket, test->packet, false, &test->packet_bytes);
     }
     if (valid) {
         ZelUtoKMemcpy(static_cast<u8 *>(run.command.host) + kPacketAt, test->packet, test->packet_bytes);
         if (test->type == kDes || test->type == kTripleDes) {
-            test->encrypted_offset = Get16(at);
+            test->encrypted_offset = Kzq7xDIpsecGet16(at);
             at += 2;
-            ZelMaskedDebugPrint(kTestMask, "EncryptedOffset at %d\n", test->encrypted_offset);
+            ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "EncryptedOffset at %d\n", test->encrypted_offset);
             valid = test->encrypted_offset + 2u <= test->packet_bytes;
         }
     }
     valid = valid && ReadField(&at, kMaxHeader, run.command.host, true, nullptr) &&
             ReadField(&at, kMaxSecurity, run.security.host, true, nullptr);
     if (!valid) {
-        ZelMaskedDebugPrint(kErrorMask, "Invalid data doesn't allow runnung IPSec test.\n");
+        ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask, "Invalid data doesn't allow runnung IPSec test.\n");
         return false;
     }
     if (adapter_type == 1) {
@@ -185,7 +185,7 @@ STATUS_CODE IssueBlock(Run &run)
 {
     const STATUS_CODE status = TransmitIpSec(run);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrorMask, "Failed to send IPCB block.\n");
+        ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask, "Failed to send IPCB block.\n");
     return status;
 }
 
@@ -196,7 +196,7 @@ STATUS_CODE CheckCipher(Run &run, const SecurityTest &test)
     const u8 *data = result + kResultDataAt;
     const u32 offset = test.encrypted_offset, text = test.packet_bytes - 2u - offset;
     if (std::memcmp(data + offset, test.packet + offset, text) == 0) {
-        ZelMaskedDebugPrint(kErrorMask, "Encryption probably didn't work.\n");
+        ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask, "Encryption probably didn't work.\n");
         return KZQ7X_D_IPSEC_FAILED;
     }
     u8 *command = static_cast<u8 *>(run.command.host);
@@ -207,12 +207,12 @@ STATUS_CODE CheckCipher(Run &run, const SecurityTest &test)
     control &= ~kEncryptBit;
     ZelUtoKMemcpy(run.security.host, &control, sizeof(control));
     ZelUtoKMemcpy(command + kPacketAt, data, test.packet_bytes);
-    ZelMaskedDebugPrint(kTestMask, "Calling _DorvKzq7xTransmitIpSec to decrypt\n");
+    ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "Calling _DorvKzq7xTransmitIpSec to decrypt\n");
     if (IssueBlock(run) != ZEL_SUCCESS)
         return KZQ7X_D_IPSEC_FAILED;
     ZelKtoUMemcpy(result, run.result.host, kResultBytes);
     if (std::memcmp(data, test.packet, test.packet_bytes - 2u) != 0) {
-        ZelMaskedDebugPrint(kErrorMask, "Decryption probably didn't work.\n");
+        ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask, "Decryption probably didn't work.\n");
         return KZQ7X_D_IPSEC_FAILED;
     }
     return ZEL_SUCCESS;
@@ -223,7 +223,7 @@ STATUS_CODE CheckDigest(Run &run, const SecurityTest &test)
     u8 result[kResultBytes];
     ZelKtoUMemcpy(result, run.result.host, kResultBytes);
     if (result[0] != kAuthenticated) {
-        ZelMaskedDebugPrint(kErrorMask, "Authentication probably didn't work.\n");
+        ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask, "Authentication probably didn't work.\n");
         return KZQ7X_D_IPSEC_FAILED;
     }
     const u32 words = test.type == kMd5 ? 4 : 5;
@@ -231,7 +231,7 @@ STATUS_CODE CheckDigest(Run &run, const SecurityTest &test)
         u32 word = 0;
         std::memcpy(&word, result + kDigestAt + 4 * i, sizeof(word));
         if (word == 0) {
-            ZelMaskedDebugPrint(kErrorMask, "Signature failed.\n");
+            ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask, "Signature failed.\n");
             return KZQ7X_D_IPSEC_FAILED;
         }
     }
@@ -240,33 +240,33 @@ STATUS_CODE CheckDigest(Run &run, const SecurityTest &test)
 
 STATUS_CODE RunTests(Run &run, const u8 *table, u32 capability)
 {
-    const u16 adapter_type = Get16(table), count = Get16(table + 2);
+    const u16 adapter_type = Kzq7xDIpsecGet16(table), count = Kzq7xDIpsecGet16(table + 2);
     if (Configure(run, adapter_type) != ZEL_SUCCESS)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     if (!Allocate(run.handle, &run.command, kCommandBytes)) {
-        ZelMaskedDebugPrint(kErrorMask, "IPCB resource allocation failed.\n");
+        ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask, "IPCB resource allocation failed.\n");
         return KZQ7X_D_IPSEC_FAILED;
     }
     if (!Allocate(run.handle, &run.security, kSecurityBytes) || !Allocate(run.handle, &run.result, kResultBytes)) {
-        ZelMaskedDebugPrint(kErrorMask, "Security Record resource allocation failed.\n");
+        ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask, "Security Record resource allocation failed.\n");
         return KZQ7X_D_IPSEC_FAILED;
     }
     const u8 *cursor = table + 4;
     for (u32 number = 1; number <= count; number++) {
-        ZelMaskedDebugPrint(kTestMask, "Test # %d\n", number);
+        ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "Test # %d\n", number);
         SecurityTest test;
         if (!GetAndUpdateTestData(run, &cursor, adapter_type, &test))
             return ZEL_INVALID_PARAMETER;
         if (test.type == kTripleDes && capability == KZQ7X_IPSEC_DES_ONLY)
             continue;
-        ZelMaskedDebugPrint(kTestMask, "_DorvKzq7xPerformIpSecurityTest: %s\n", test.description);
+        ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "_DorvKzq7xPerformIpSecurityTest: %s\n", test.description);
         if (IssueBlock(run) != ZEL_SUCCESS)
             return KZQ7X_D_IPSEC_FAILED;
         const STATUS_CODE status =
             test.type == kDes || test.type == kTripleDes ? CheckCipher(run, test) : CheckDigest(run, test);
         if (status != ZEL_SUCCESS)
             return status;
-        ZelMaskedDebugPrint(kTestMask, "Test PASSED.\n");
+        ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "Test PASSED.\n");
     }
     return ZEL_SUCCESS;
 }
@@ -275,7 +275,7 @@ STATUS_CODE PerformIpSecurityTest(Run &run, const u8 *data)
 {
     const u32 capability = _DorvKzq7xIsIpSecTestable(run.node);
     if (capability == KZQ7X_IPSEC_NONE) {
-        ZelMaskedDebugPrint(kErrorMask,
+        ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask,
                             "_DorvKzq7xPerformIpSecurityTest: Security features are not available on this adapter.\n");
         return KZQ7X_D_IPSEC_FAILED;
     }
@@ -284,15 +284,15 @@ STATUS_CODE PerformIpSecurityTest(Run &run, const u8 *data)
     if (!table)
         table = revision > 11 ? TiverlIPSecData : revision == 9 ? CrowHollowIPSecData : nullptr;
     if (!table) {
-        ZelMaskedDebugPrint(kErrorMask, "_DorvKzq7xPerformIpSecurityTest: Invalid IPSec data.\n");
+        ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask, "_DorvKzq7xPerformIpSecurityTest: Invalid IPSec data.\n");
         return ZEL_NOT_IMPLEMENTED;
     }
-    const u16 adapter_type = Get16(table), count = Get16(table + 2);
-    ZelMaskedDebugPrint(kTestMask, "AdapterType=%d\n", adapter_type);
-    ZelMaskedDebugPrint(kTestMask, "NumTests=%d\n", count);
+    const u16 adapter_type = Kzq7xDIpsecGet16(table), count = Kzq7xDIpsecGet16(table + 2);
+    ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "AdapterType=%d\n", adapter_type);
+    ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "NumTests=%d\n", count);
     STATUS_CODE status;
     if (count == 0 || (adapter_type == 0 && revision != 9)) {
-        ZelMaskedDebugPrint(kErrorMask, "Adapter Does not support IPSec Testing.\n");
+        ZelMaskedDebugPrint(kKzq7xDIpsecErrorMask, "Adapter Does not support IPSec Testing.\n");
         status = ZEL_NOT_IMPLEMENTED;
     } else {
         status = RunTests(run, table, capability);
@@ -307,7 +307,7 @@ u32 _DorvKzq7xIsIpSecTestable(_ADAPTER_NODE *node)
 {
     u8 value = 0;
     ZelReadMacRegister8(node->AdapterHandle, KZQ7X_GENERAL_STATUS, &value);
-    ZelMaskedDebugPrint(kTestMask, "_DorvKzq7xIsIpSecTestable reading from CSR %08x value: %02x\n",
+    ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "_DorvKzq7xIsIpSecTestable reading from CSR %08x value: %02x\n",
                         KZQ7X_GENERAL_STATUS, value);
     if (!(value & 0x08))
         return KZQ7X_IPSEC_NONE;
@@ -318,7 +318,7 @@ STATUS_CODE _DorvKzq7xTestIpSecurity(_ADAPTER_NODE *node, const u8 *data)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Entering the _DorvKzq7xTestIpSecurity\n");
+    ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "Entering the _DorvKzq7xTestIpSecurity\n");
     std::memset(&node->DiagsStats, 0, sizeof(node->DiagsStats));
     _ZelKzq7xStopAdapter(node->AdapterHandle);
     Run run = {node, node->AdapterHandle, {}, {}, {}};
@@ -334,9 +334,9 @@ STATUS_CODE _DorvKzq7xTransmitIpSecFrame(_ADAPTER_NODE *node, u8 *block, const u
     const auto show = [block](const char *format) {
         u32 link = 0;
         std::memcpy(&link, block + 4, sizeof(link));
-        ZelMaskedDebugPrint(kTestMask, format, Get16(block + 2), Get16(block), link);
+        ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, format, Kzq7xDIpsecGet16(block + 2), Kzq7xDIpsecGet16(block), link);
     };
-    ZelMaskedDebugPrint(kTestMask, "DataLength = %d\n", length);
+    ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "DataLength = %d\n", length);
     show("Precopy  Header: %x, Status %x, Link %x\n");
     const u32 copied = length > KZQ7X_MAX_FRAME ? KZQ7X_MAX_FRAME : length;
     u8 link[4];

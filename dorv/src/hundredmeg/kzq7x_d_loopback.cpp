@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kKzq7xDLoopbackTestMask = 0x100000;
+constexpr u32 kKzq7xDLoopbackErrorMask = 0x900000;
 constexpr u32 kExternalAttempts = 3;
 constexpr u32 kForcedNone = 0x8000;
 
@@ -90,7 +90,7 @@ STATUS_CODE _DorvKzq7xLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
     _ZelKzq7xResetLink(handle, settings, &state);
     std::memset(&node->DiagsStats, 0, sizeof(node->DiagsStats));
     if (state.LoopbackMode != settings->LoopbackMode) {
-        ZelMaskedDebugPrint(kErrorMask,
+        ZelMaskedDebugPrint(kKzq7xDLoopbackErrorMask,
                             "_DorvKzq7xLoopback: Loopback Mode in LinkSettings and LinkState is different\n");
         return DORV_LOOPBACK_FAILED;
     }
@@ -100,7 +100,7 @@ STATUS_CODE _DorvKzq7xLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
 STATUS_CODE _DorvKzq7xTestMacLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
                                       u16 data_length, u8 *data, _DORV_EVENT *stop)
 {
-    ZelMaskedDebugPrint(kTestMask, "_DorvKzq7xTestMacLoopback - ENTRY\n");
+    ZelMaskedDebugPrint(kKzq7xDLoopbackTestMask, "_DorvKzq7xTestMacLoopback - ENTRY\n");
     return RunInMode(node, p, settings, data_length, data, stop, 1);
 }
 
@@ -143,7 +143,7 @@ STATUS_CODE _DorvKzq7xPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_mbp
     STATUS_CODE result = ZEL_INVALID_PARAMETER;
     for (u32 attempt = 0; attempt < kExternalAttempts; attempt++) {
         if (!node || !stop || dorv::StopRequested(stop)) {
-            ZelMaskedDebugPrint(kErrorMask, "_DorvKzq7xPerformExternalLoopback: ZelResetAdapter Failed %x\n",
+            ZelMaskedDebugPrint(kKzq7xDLoopbackErrorMask, "_DorvKzq7xPerformExternalLoopback: ZelResetAdapter Failed %x\n",
                                 DORV_ADAPTER_NOT_READY);
             result = DORV_ADAPTER_NOT_READY;
             continue;
@@ -181,10 +181,10 @@ STATUS_CODE _DorvKzq7xExternalLoopbackTest(_ADAPTER_NODE *node, void *request, c
     if (status == ZEL_SUCCESS && counts->Packets100M) {
         status = _DorvKzq7xPerformExternalLoopback(node, 100, counts->Packets100M, message, stop);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kErrorMask, "Extlb returns %08x\n", status);
+            ZelMaskedDebugPrint(kKzq7xDLoopbackErrorMask, "Extlb returns %08x\n", status);
     }
     if (status == ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTestMask, "ExternalLoopback test - successful.\n");
+        ZelMaskedDebugPrint(kKzq7xDLoopbackTestMask, "ExternalLoopback test - successful.\n");
     return status;
 }
 
@@ -192,7 +192,7 @@ STATUS_CODE _DorvKzq7xPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "_DorvKzq7xPreconfiguredLoopbackTest\n");
+    ZelMaskedDebugPrint(kKzq7xDLoopbackTestMask, "_DorvKzq7xPreconfiguredLoopbackTest\n");
     const _DORV_TXRX_PARAMETERS p = PreconfiguredParameters();
     if (_DorvKzq7xIsNoLoopbackPhy(node) || phy_flag != 1)
         return DorvTestMacLoopback(node, nullptr, 0, nullptr, stop, p);

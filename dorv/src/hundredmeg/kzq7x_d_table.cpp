@@ -24,16 +24,16 @@ namespace {
 
 using namespace dorv::family;
 
-struct FillFacts {
+struct Kzq7xDTableFillFacts {
     u32 mac; // 0x10000 | revision
 };
 
-bool Always(const FillFacts &)
+bool Kzq7xDTableAlways(const Kzq7xDTableFillFacts &)
 {
     return true;
 }
 // The two parts whose PHY measures the cable.
-bool CablePhy(const FillFacts &f)
+bool CablePhy(const Kzq7xDTableFillFacts &f)
 {
     return f.mac == 0x1000F || f.mac == 0x10010;
 }
@@ -45,41 +45,41 @@ STATUS_CODE TdrTest(_ADAPTER_NODE *node, char *message, _DORV_EVENT *)
 
 #define ROW(slot, operation, condition) {DORV_SLOT_##slot, operation, condition}
 
-const SlotRow<FillFacts> kRows[] = {
-    ROW(TestPhyLoopback, Op(_DorvKzq7xTestPhyLoopback), Always),
-    ROW(TestMacLoopback, Op(_DorvKzq7xTestMacLoopback), Always),
-    ROW(AdapterSpecificInit, Op(_DorvKzq7xAdapterSpecificInit), Always),
-    ROW(TestAdapterRegisters, Op(_DorvKzq7xTestAdapterRegisters), Always),
-    ROW(TestAdapterInterrupt, Op(_DorvKzq7xTestAdapterInterrupt), Always),
-    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Always),
-    ROW(TestForLink, Op(_DorvGenericTestForLink), Always),
-    ROW(TestSender, Op(_DorvGenericTestSender), Always),
-    ROW(TestTransmit, Op(_DorvGenericTestTransmit), Always),
-    ROW(TestReceive, Op(_DorvGenericTestReceive), Always),
-    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), Always),
-    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), Always),
-    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), Always),
-    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
-    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
-    ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
-    ROW(PreconfiguredLoopbackTest, Op(_DorvKzq7xPreconfiguredLoopbackTest), Always),
-    ROW(PreconfiguredExtendedLoopbackTest, Op(_DorvKzq7xPreconfiguredLoopbackTest), Always),
-    ROW(GetIeeeStats, Op(_DorvKzq7xGetIeeeStats), Always),
-    ROW(TransmitSamePacket, Op(_DorvTransmit), Always),
-    ROW(TestForModem, Op(_DorvKzq7xTestForModem), Always),
-    ROW(TestEeprom, Op(_DorvKzq7xTestEeprom), Always),
-    ROW(GetTotalBytesReceived, Op(_DorvKzq7xGetTotalBytesReceived), Always),
-    ROW(GetTotalBytesTransmitted, Op(_DorvKzq7xGetTotalBytesTransmitted), Always),
-    ROW(GetSupportedTests, Op(_DorvKzq7xGetSupportedTests), Always),
-    ROW(IsDesSupported, Op(_DorvKzq7xIsDesSupported), Always),
+const SlotRow<Kzq7xDTableFillFacts> kRows[] = {
+    ROW(TestPhyLoopback, Op(_DorvKzq7xTestPhyLoopback), Kzq7xDTableAlways),
+    ROW(TestMacLoopback, Op(_DorvKzq7xTestMacLoopback), Kzq7xDTableAlways),
+    ROW(AdapterSpecificInit, Op(_DorvKzq7xAdapterSpecificInit), Kzq7xDTableAlways),
+    ROW(TestAdapterRegisters, Op(_DorvKzq7xTestAdapterRegisters), Kzq7xDTableAlways),
+    ROW(TestAdapterInterrupt, Op(_DorvKzq7xTestAdapterInterrupt), Kzq7xDTableAlways),
+    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Kzq7xDTableAlways),
+    ROW(TestForLink, Op(_DorvGenericTestForLink), Kzq7xDTableAlways),
+    ROW(TestSender, Op(_DorvGenericTestSender), Kzq7xDTableAlways),
+    ROW(TestTransmit, Op(_DorvGenericTestTransmit), Kzq7xDTableAlways),
+    ROW(TestReceive, Op(_DorvGenericTestReceive), Kzq7xDTableAlways),
+    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), Kzq7xDTableAlways),
+    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), Kzq7xDTableAlways),
+    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), Kzq7xDTableAlways),
+    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Kzq7xDTableAlways),
+    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Kzq7xDTableAlways),
+    ROW(TestResponder, Op(_DorvGenericTestResponder), Kzq7xDTableAlways),
+    ROW(PreconfiguredLoopbackTest, Op(_DorvKzq7xPreconfiguredLoopbackTest), Kzq7xDTableAlways),
+    ROW(PreconfiguredExtendedLoopbackTest, Op(_DorvKzq7xPreconfiguredLoopbackTest), Kzq7xDTableAlways),
+    ROW(GetIeeeStats, Op(_DorvKzq7xGetIeeeStats), Kzq7xDTableAlways),
+    ROW(TransmitSamePacket, Op(_DorvTransmit), Kzq7xDTableAlways),
+    ROW(TestForModem, Op(_DorvKzq7xTestForModem), Kzq7xDTableAlways),
+    ROW(TestEeprom, Op(_DorvKzq7xTestEeprom), Kzq7xDTableAlways),
+    ROW(GetTotalBytesReceived, Op(_DorvKzq7xGetTotalBytesReceived), Kzq7xDTableAlways),
+    ROW(GetTotalBytesTransmitted, Op(_DorvKzq7xGetTotalBytesTransmitted), Kzq7xDTableAlways),
+    ROW(GetSupportedTests, Op(_DorvKzq7xGetSupportedTests), Kzq7xDTableAlways),
+    ROW(IsDesSupported, Op(_DorvKzq7xIsDesSupported), Kzq7xDTableAlways),
     ROW(GetCableQuality, Op(DorvCableQualitySlot<_DorvFEGetCableQuality>), CablePhy),
     ROW(TdrTest, Op(TdrTest), CablePhy),
-    ROW(Loopback, Op(_DorvKzq7xLoopback), Always),
-    ROW(ExternalLoopbackTest, Op(_DorvKzq7xExternalLoopbackTest), Always),
-    ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceive), Always),
-    ROW(AllocateHwStats, Op(_DorvKzq7xAllocateHwStats), Always),
-    ROW(GetDefaultLinkSettings, Op(_DorvKzq7xGetDefaultLinkSettings), Always),
-    ROW(UpdateTxStats, Op(_DorvKzq7xUpdateTxStats), Always),
+    ROW(Loopback, Op(_DorvKzq7xLoopback), Kzq7xDTableAlways),
+    ROW(ExternalLoopbackTest, Op(_DorvKzq7xExternalLoopbackTest), Kzq7xDTableAlways),
+    ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceive), Kzq7xDTableAlways),
+    ROW(AllocateHwStats, Op(_DorvKzq7xAllocateHwStats), Kzq7xDTableAlways),
+    ROW(GetDefaultLinkSettings, Op(_DorvKzq7xGetDefaultLinkSettings), Kzq7xDTableAlways),
+    ROW(UpdateTxStats, Op(_DorvKzq7xUpdateTxStats), Kzq7xDTableAlways),
 };
 
 #undef ROW
@@ -105,7 +105,7 @@ STATUS_CODE _DorvKzq7xInitFuncPointers(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    Install(node, kRows, FillFacts{ZelGetMacType(node->AdapterHandle)});
+    Install(node, kRows, Kzq7xDTableFillFacts{ZelGetMacType(node->AdapterHandle)});
     return ZEL_SUCCESS;
 }
 
@@ -132,7 +132,7 @@ STATUS_CODE _DorvKzq7xGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *id
     if (HasFlash(handle))
         list.Add(63);
     list.Add({15, 8});
-    if (CablePhy(FillFacts{ZelGetMacType(handle)}))
+    if (CablePhy(Kzq7xDTableFillFacts{ZelGetMacType(handle)}))
         list.Add(13);
     *count = list.position;
     return ZEL_SUCCESS;

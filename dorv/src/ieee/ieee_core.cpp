@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr u32 kEntryMask = 0x10000;
+constexpr u32 kIeeeCoreEntryMask = 0x10000;
 constexpr u16 kVantriSignature = 0x03E5;
 constexpr u8 kVantriAddresses[] = {0xBE, 0xB0};
 constexpr u32 kHssLaneRegister = 0x42B8;
@@ -121,7 +121,7 @@ STATUS_CODE IeeeSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTING
 {
     if (!node || !settings)
         return 1;
-    ZelMaskedDebugPrint(kEntryMask, "Entering IeeeSetupTest\n");
+    ZelMaskedDebugPrint(kIeeeCoreEntryMask, "Entering IeeeSetupTest\n");
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 module = 0;
     const STATUS_CODE location_status = ModuleOf(node, &module);
@@ -139,22 +139,22 @@ STATUS_CODE IeeeSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTING
         u8 address = 0;
         if (GetVantriPhyAddress(node, &address) == ZEL_SUCCESS) {
             settings->PhyAddress = address;
-            ZelMaskedDebugPrint(kEntryMask, "Entering _IeeeVantriSetupTest\n");
+            ZelMaskedDebugPrint(kIeeeCoreEntryMask, "Entering _IeeeVantriSetupTest\n");
             return _IeeeVantriSetupTest(node, setting, settings);
         }
         if ((phy_id >= 0x01410EA0u && phy_id <= 0x01410EA2u) || phy_id == 0x14100DD0u || phy_id == 0x14100DD1u) {
-            ZelMaskedDebugPrint(kEntryMask, "Entering _IeeeKzq6xSetupTest\n");
+            ZelMaskedDebugPrint(kIeeeCoreEntryMask, "Entering _IeeeKzq6xSetupTest\n");
             return _IeeeKzq6xSetupTest(node, setting, settings);
         }
         if (IsSocCopperPhy(phy_id)) {
-            ZelMaskedDebugPrint(kEntryMask, "Entering _IeeeDulmeSetupTest\n");
+            ZelMaskedDebugPrint(kIeeeCoreEntryMask, "Entering _IeeeDulmeSetupTest\n");
             return _IeeeDulmeSetupTest(node, setting, settings);
         }
         if (mac == 0x30005) {
-            ZelMaskedDebugPrint(kEntryMask, "Entering _IeeeKestrolmRaveskSetupTest\n");
+            ZelMaskedDebugPrint(kIeeeCoreEntryMask, "Entering _IeeeKestrolmRaveskSetupTest\n");
             return _IeeeKestrolmRaveskSetupTest(node, setting, settings);
         }
-        ZelMaskedDebugPrint(kEntryMask, "Entering _IeeeDunHollowRavesk73SetupTest\n");
+        ZelMaskedDebugPrint(kIeeeCoreEntryMask, "Entering _IeeeDunHollowRavesk73SetupTest\n");
         return _IeeeDunHollowRavesk73SetupTest(node, setting, settings);
     }
     switch (module) {
@@ -175,7 +175,7 @@ STATUS_CODE IeeeStopTest(_ADAPTER_NODE *node)
 {
     if (!node)
         return 1;
-    ZelMaskedDebugPrint(kEntryMask, "Entering IeeeStopTest\n");
+    ZelMaskedDebugPrint(kIeeeCoreEntryMask, "Entering IeeeStopTest\n");
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 module = 0;
     ModuleOf(node, &module);
@@ -220,7 +220,7 @@ STATUS_CODE IeeeTransmitReceive(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *sett
 {
     if (!node || !settings || !stop)
         return 1;
-    ZelMaskedDebugPrint(kEntryMask, "Entering IeeeTransmitReceive\n");
+    ZelMaskedDebugPrint(kIeeeCoreEntryMask, "Entering IeeeTransmitReceive\n");
     ADAPTER_HANDLE handle = node->AdapterHandle;
     STATUS_CODE result = ZEL_SUCCESS;
     switch (settings->TxRxState) {
@@ -247,8 +247,8 @@ STATUS_CODE IeeeRunTest(_ADAPTER_NODE *node, u32 setting, _DORV_EVENT *stop, u32
 {
     if (!node || !stop)
         return 1;
-    ZelMaskedDebugPrint(kEntryMask, "Entering IeeeRunTest\n");
-    ZelMaskedDebugPrint(kEntryMask, "IeeeRunTest arguments %u %u %u\n", a, b, c);
+    ZelMaskedDebugPrint(kIeeeCoreEntryMask, "Entering IeeeRunTest\n");
+    ZelMaskedDebugPrint(kIeeeCoreEntryMask, "IeeeRunTest arguments %u %u %u\n", a, b, c);
     IEEE_ADAPTER_SETTINGS settings = {};
     DorvClearAdapterStatistics(node);
     // The first failure is the run's answer: a mode that could not be set

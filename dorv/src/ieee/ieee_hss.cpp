@@ -23,7 +23,7 @@ struct AnalogWrite {
 constexpr AnalogWrite kMseOn[] = {{4, 0x80, 0xF0}, {4, 0x82, 0x18}, {1, 0x42, 0x89}, {1, 0x75, 0x10},
                                   {1, 0x53, 0x11}, {1, 0x74, 0x05}, {1, 0x42, 0xA9}};
 constexpr AnalogWrite kMseOff[] = {{1, 0x53, 0x10}, {1, 0x42, 0x00}};
-constexpr u32 kSettleMs = 4000;
+constexpr u32 kIeeeHssSettleMs = 4000;
 
 template <size_t N> void WriteAll(ADAPTER_HANDLE handle, const AnalogWrite (&writes)[N])
 {
@@ -31,7 +31,7 @@ template <size_t N> void WriteAll(ADAPTER_HANDLE handle, const AnalogWrite (&wri
         ZelWriteAnalogReg8(handle, w.bank, w.reg, w.value);
 }
 
-u8 Analog(ADAPTER_HANDLE handle, u32 bank, u32 reg)
+u8 IeeeHssAnalog(ADAPTER_HANDLE handle, u32 bank, u32 reg)
 {
     u8 value = 0;
     ZelReadAnalogReg8(handle, bank, reg, &value);
@@ -51,7 +51,7 @@ STATUS_CODE _IeeeHssGetMse(_ADAPTER_NODE *node, u32 *mse)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     WriteAll(handle, kMseOn);
-    ZelDelayMilliseconds(kSettleMs);
+    ZelDelayMilliseconds(kIeeeHssSettleMs);
     // A byte that cannot be read is no error figure (taken as 0, it would
     // make the ratio look better than it is): the read's status, *mse as it
     // was. The measurement goes off either way.
@@ -83,7 +83,7 @@ STATUS_CODE _IeeeHssGetSnr(_ADAPTER_NODE *node, double *snr)
     const STATUS_CODE measured = _IeeeHssGetMse(node, &mse);
     if (measured != ZEL_SUCCESS)
         return measured;
-    const u32 amplitude = Analog(handle, 1, 0x86) & 0x7F;
+    const u32 amplitude = IeeeHssAnalog(handle, 1, 0x86) & 0x7F;
     if (mse == 0 || amplitude == 0)
         return IEEE_INVALID_MAC_REGISTER;
     const double swing = 5.0 * amplitude;

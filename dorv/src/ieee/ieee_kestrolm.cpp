@@ -50,7 +50,7 @@ constexpr MeroPhySequence kMeroPhySequences[] = {
 };
 
 // Writes the sequence; the first failing write's status, else 0.
-STATUS_CODE WriteAll(ADAPTER_HANDLE handle, const MeroPhyWrite *writes, size_t count, STATUS_CODE first = 0)
+STATUS_CODE IeeeKestrolmWriteAll(ADAPTER_HANDLE handle, const MeroPhyWrite *writes, size_t count, STATUS_CODE first = 0)
 {
     for (size_t i = 0; i < count; i++) {
         const STATUS_CODE status =
@@ -146,13 +146,13 @@ STATUS_CODE _IeeeKestrolmMeroPhySetupTest(ADAPTER_HANDLE *handle_cell, u32 setti
         return 1;
     const ADAPTER_HANDLE handle = *handle_cell;
     const MeroPhyWrite start[] = {{0x6C, 1}};
-    STATUS_CODE status = WriteAll(handle, start, 1);
+    STATUS_CODE status = IeeeKestrolmWriteAll(handle, start, 1);
     for (const MeroPhySequence &sequence : kMeroPhySequences) {
         if (sequence.setting != setting)
             continue;
-        status = WriteAll(handle, sequence.writes, sequence.count, status);
+        status = IeeeKestrolmWriteAll(handle, sequence.writes, sequence.count, status);
         if (sequence.tail)
-            status = WriteAll(handle, kTail, std::size(kTail), status);
+            status = IeeeKestrolmWriteAll(handle, kTail, std::size(kTail), status);
     }
     return status;
 }
@@ -161,5 +161,5 @@ STATUS_CODE _IeeeKestrolmMeroPhyDisableTestBits(_ADAPTER_NODE *node)
 {
     if (!node)
         return 1;
-    return WriteAll(node->AdapterHandle, kClear, std::size(kClear));
+    return IeeeKestrolmWriteAll(node->AdapterHandle, kClear, std::size(kClear));
 }

@@ -16,11 +16,11 @@ namespace {
 
 using namespace dorv::ieee;
 
-constexpr u32 kPatternWords = 0x980C, kClearedWords = 10, kLoadedWords = 6;
-constexpr u32 kLaneEnable = 0x9808, kPrbsControl = 0x9838, kWordCount = 0x989C, kGeneratorStart = 0x98A0;
+constexpr u32 kIeeeUlvoPatternWords = 0x980C, kClearedWords = 10, kLoadedWords = 6;
+constexpr u32 kLaneEnable = 0x9808, kIeeeUlvoPrbsControl = 0x9838, kWordCount = 0x989C, kGeneratorStart = 0x98A0;
 constexpr u32 kPortPattern = 0xC100, kPortSpan = 0x800;
 constexpr u32 kLanes = 8, kLaneSpan = 0x1000, kLaneOverride = 0xA04, kLaneMode = 0x814;
-constexpr u32 kSettleMs = 250;
+constexpr u32 kIeeeUlvoSettleMs = 250;
 
 // The fixed patterns: the word count and up to six words.
 struct FixedPattern {
@@ -58,11 +58,11 @@ void EnableLanes(const Tesk &tesk, u32 link_mode)
 }
 
 // Settings 53-73: the TESK pattern generator.
-void SetupPattern(ADAPTER_HANDLE handle, u32 setting, const IEEE_ADAPTER_SETTINGS *settings, u32 link_mode)
+void IeeeUlvoSetupPattern(ADAPTER_HANDLE handle, u32 setting, const IEEE_ADAPTER_SETTINGS *settings, u32 link_mode)
 {
     const Tesk tesk(handle);
     for (u32 i = 0; i < kClearedWords; i++)
-        tesk.Set(kPatternWords + 4 * i, 31, 0, 0);
+        tesk.Set(kIeeeUlvoPatternWords + 4 * i, 31, 0, 0);
     const u32 port = kPortPattern + _IeeeUlvoFunctionOf(handle) * kPortSpan;
     tesk.Set(port, 31, 29, 0);
     if (setting == 53 || setting == 54) {
@@ -73,9 +73,9 @@ void SetupPattern(ADAPTER_HANDLE handle, u32 setting, const IEEE_ADAPTER_SETTING
     }
     if (setting >= 58 && setting <= 63) {
         static constexpr u32 kPrbsKinds[] = {7, 0, 1, 2, 3, 4};
-        tesk.Set(kPrbsControl, 7, 5, 2);
-        tesk.Set(kPrbsControl, 4, 2, kPrbsKinds[setting - 58]);
-        tesk.Set(kPrbsControl, 0, 0, 1);
+        tesk.Set(kIeeeUlvoPrbsControl, 7, 5, 2);
+        tesk.Set(kIeeeUlvoPrbsControl, 4, 2, kPrbsKinds[setting - 58]);
+        tesk.Set(kIeeeUlvoPrbsControl, 0, 0, 1);
         tesk.Set(kGeneratorStart, 0, 0, 1);
         EnableLanes(tesk, link_mode);
         tesk.Set(kGeneratorStart, 0, 0, 1);
@@ -96,12 +96,12 @@ void SetupPattern(ADAPTER_HANDLE handle, u32 setting, const IEEE_ADAPTER_SETTING
         return;
     tesk.Set(kWordCount, 15, 12, pattern.count);
     for (u32 i = 0; i < kLoadedWords; i++)
-        tesk.Set(kPatternWords + 4 * i, 31, 0, pattern.words[i]);
-    tesk.Set(kPrbsControl, 6, 6, 1);
+        tesk.Set(kIeeeUlvoPatternWords + 4 * i, 31, 0, pattern.words[i]);
+    tesk.Set(kIeeeUlvoPrbsControl, 6, 6, 1);
     tesk.Set(kGeneratorStart, 2, 1, 0);
     EnableLanes(tesk, link_mode);
     tesk.Set(kGeneratorStart, 0, 0, 1);
-    tesk.Set(kPrbsControl, 0, 0, 0);
+    tesk.Set(kIeeeUlvoPrbsControl, 0, 0, 0);
     tesk.Set(kGeneratorStart, 0, 0, 1);
 }
 
@@ -111,14 +111,14 @@ STATUS_CODE SetupCopper(ADAPTER_HANDLE handle, u32 setting, u16 vendor)
     const bool copper = IsCopperVendor(vendor);
     if (setting >= 20 && setting <= 30) {
         const u16 value = (u16)(ReadMmd(handle, 1, 0x0084) | CopperTestModeWord(setting));
-        ZelDelayMilliseconds(kSettleMs);
+        ZelDelayMilliseconds(kIeeeUlvoSettleMs);
         return ZelWritePhyRegister16Ex(handle, 1, 0x0084, value);
     }
     if (setting >= 10 && setting <= 14) {
         if (!copper)
             return ZEL_SUCCESS;
         const u16 value = (u16)((ReadMmd(handle, 29, 0xC501) & ~3u) | FastEthernetTestBits(setting));
-        ZelDelayMilliseconds(kSettleMs);
+        ZelDelayMilliseconds(kIeeeUlvoSettleMs);
         return ZelWritePhyRegister16Ex(handle, 29, 0xC501, value);
     }
     if (setting >= 15 && setting <= 19) {
@@ -131,12 +131,12 @@ STATUS_CODE SetupCopper(ADAPTER_HANDLE handle, u32 setting, u16 vendor)
             ZelReadPhyRegister16(handle, 16, &control);
             ZelWritePhyRegister16(handle, 16, (u16)(control | 0x0400));
             ZelWritePhyRegister16(handle, 0, 0x9140);
-            ZelDelayMilliseconds(kSettleMs);
+            ZelDelayMilliseconds(kIeeeUlvoSettleMs);
             return ZelWritePhyRegister16(handle, 9, value);
         }
         if (copper) {
             const u16 value = (u16)((ReadMmd(handle, 29, 0xC501) & ~0xE000u) | GigabitTestBits(setting));
-            ZelDelayMilliseconds(kSettleMs);
+            ZelDelayMilliseconds(kIeeeUlvoSettleMs);
             return ZelWritePhyRegister16Ex(handle, 29, 0xC501, value);
         }
     }
@@ -169,7 +169,7 @@ STATUS_CODE _IeeeUlvoSetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SE
         _IeeeUlvoSetPhyManage(handle, 1);
     STATUS_CODE result = ZEL_SUCCESS;
     if (setting >= 53 && setting <= 73)
-        SetupPattern(handle, setting, settings, link_mode);
+        IeeeUlvoSetupPattern(handle, setting, settings, link_mode);
     else
         result = setting < 10 ? DORV_TEST_MODE_NOT_SUPPORTED : SetupCopper(handle, setting, vendor);
     if (copper)
@@ -202,9 +202,9 @@ STATUS_CODE _IeeeUlvoDisableTestBits(_ADAPTER_NODE *node)
     }
     const Tesk tesk(handle);
     tesk.Set(kWordCount, 15, 12, 0);
-    tesk.Set(kPrbsControl, 7, 5, 0);
+    tesk.Set(kIeeeUlvoPrbsControl, 7, 5, 0);
     tesk.Set(kLaneEnable, 23, 0, 0);
-    tesk.Set(kPrbsControl, 0, 0, 0);
+    tesk.Set(kIeeeUlvoPrbsControl, 0, 0, 0);
     tesk.Set(kGeneratorStart, 0, 0, 0);
     tesk.Set(kPortPattern + _IeeeUlvoFunctionOf(handle) * kPortSpan, 31, 29, 0);
     for (u32 lane = 0; lane < kLanes; lane++) {

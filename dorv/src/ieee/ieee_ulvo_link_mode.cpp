@@ -18,9 +18,9 @@ namespace {
 constexpr u32 kUlvoModule = 5;
 constexpr u32 kTeskAddress = 0xA4038, kTeskData = 0xA403C;
 constexpr u32 kTeskTries = 10;
-constexpr u32 kLinkControl = 0x8C260;
-constexpr u32 kLanes = 8, kLaneSpan = 0x1000;
-constexpr u32 kLaneOverride = 0xA04, kLaneMode = 0x814;
+constexpr u32 kIeeeUlvoLinkModeLinkControl = 0x8C260;
+constexpr u32 kIeeeUlvoLinkModeLanes = 8, kIeeeUlvoLinkModeLaneSpan = 0x1000;
+constexpr u32 kIeeeUlvoLinkModeLaneOverride = 0xA04, kIeeeUlvoLinkModeLaneMode = 0x814;
 constexpr u32 kLaneResetLow = 0xC004, kLaneResetHigh = 0xC00C;
 
 constexpr u32 Bit(u32 n)
@@ -127,7 +127,7 @@ STATUS_CODE _IeeeUlvoForceLinkMode(ADAPTER_HANDLE handle, u32 mode, u32 function
     if (mode == ZEL_LINK_MODE(UNKNOWN))
         return ZEL_SUCCESS;
     _IeeeUlvoSetPhyManage(handle, 0);
-    const u32 reg = kLinkControl + 4 * function;
+    const u32 reg = kIeeeUlvoLinkModeLinkControl + 4 * function;
     u32 value = 0;
     const STATUS_CODE read = _ZelUlvoReadMacRegister32Aq(handle, reg, &value);
     const LinkModeRow *row = RowOf(mode);
@@ -143,14 +143,14 @@ STATUS_CODE _IeeeUlvoForceLinkMode(ADAPTER_HANDLE handle, u32 mode, u32 function
     value |= Bit(31) | Bit(30);
     value = (value & ~row->clear) | row->set;
     const STATUS_CODE status = _ZelUlvoWriteMacRegister32Aq(handle, reg, value);
-    for (u32 lane = 0; lane < kLanes; lane++) {
-        const u32 block = lane * kLaneSpan;
-        _IeeeUlvoWriteTesk(handle, block + kLaneOverride, 0, 0, 1);
+    for (u32 lane = 0; lane < kIeeeUlvoLinkModeLanes; lane++) {
+        const u32 block = lane * kIeeeUlvoLinkModeLaneSpan;
+        _IeeeUlvoWriteTesk(handle, block + kIeeeUlvoLinkModeLaneOverride, 0, 0, 1);
         if (row->resetLow && lane < 4)
             _IeeeUlvoWriteTesk(handle, kLaneResetLow, lane, lane, 0);
         if (row->resetHigh && lane >= 4)
             _IeeeUlvoWriteTesk(handle, kLaneResetHigh, lane - 4, lane - 4, 0);
-        _IeeeUlvoWriteTesk(handle, block + kLaneMode, 31, 0, row->laneWord);
+        _IeeeUlvoWriteTesk(handle, block + kIeeeUlvoLinkModeLaneMode, 31, 0, row->laneWord);
     }
     return status;
 }

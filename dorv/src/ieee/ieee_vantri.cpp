@@ -40,14 +40,14 @@ constexpr VantriSequence kSequences[] = {
 };
 
 constexpr u32 kWriteGapMs = 5;
-constexpr u32 kUlvoModule = 5;
+constexpr u32 kIeeeVantriUlvoModule = 5;
 
 // The 40-gigabit module's unlocked write on its own ports; the access
 // layer's locked write on the 10 GbE platform ports, whose module the
 // 40-gigabit call does not know.
 STATUS_CODE WriteVantri(ADAPTER_HANDLE handle, u16 offset, u16 value, u8 address)
 {
-    if (ZelGetAdapterFamily(handle) == kUlvoModule)
+    if (ZelGetAdapterFamily(handle) == kIeeeVantriUlvoModule)
         return _ZelUlvoWriteI2CCombinedUnlocked(handle, offset, value, address);
     return ZelWriteI2CCombined(handle, offset, value, address);
 }

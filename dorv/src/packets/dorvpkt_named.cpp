@@ -14,7 +14,7 @@ namespace {
 
 constexpr u8 kIcmpEcho = 8;
 constexpr u8 kSctpPadChunk = 132;
-constexpr u32 kSmallestFrame = 64;
+constexpr u32 kNamedSmallestFrame = 64;
 
 // The diagnostic frame's own fields: the EtherType and the two counters.
 constexpr SwapField kNormalPacket[] = {{12, 2}, {36, 4}, {40, 4}};
@@ -312,8 +312,8 @@ void _DorvAddSctpPaddingChunk(_DORV_PROTOCOL_INFO *sctp, u32 offset, u8 *buffer,
 {
     if (!sctp || !buffer || !packet_length || sctp->HeaderType != DORV_HDR_SCTP || sctp->Sctp.PaddingChunk != 1)
         return;
-    if (*packet_length < kSmallestFrame)
-        *packet_length = kSmallestFrame;
+    if (*packet_length < kNamedSmallestFrame)
+        *packet_length = kNamedSmallestFrame;
     const u32 used = offset + 12 + sctp->Sctp.TotalChunkLength;
     if (used >= *packet_length || *packet_length - used <= 4)
         return;

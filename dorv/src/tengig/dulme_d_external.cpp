@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kDulmeDExternalTestMask = 0x100000;
 constexpr u32 kParameterMask = 0x810000;
 
 // The speeds in test order: Mb/s, the capability bit, the forced speed and
@@ -51,7 +51,7 @@ void EnableUnits(_ADAPTER_NODE *node)
 
 STATUS_CODE Returns(STATUS_CODE status)
 {
-    ZelMaskedDebugPrint(kTestMask, "Extlb returns: %s\n", ZelGetStatusCodeDescription(status));
+    ZelMaskedDebugPrint(kDulmeDExternalTestMask, "Extlb returns: %s\n", ZelGetStatusCodeDescription(status));
     return status;
 }
 
@@ -62,7 +62,7 @@ STATUS_CODE _DorvDulmePerformExternalLoopback(_ADAPTER_NODE *node, u32 mbps, u32
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Performing Ext. Loopback @ %dMbps ...\n", mbps);
+    ZelMaskedDebugPrint(kDulmeDExternalTestMask, "Performing Ext. Loopback @ %dMbps ...\n", mbps);
     _DORV_TXRX_PARAMETERS p = _DorvExternalLoopbackParameters(packets);
     const LINK_SETTINGS plug = _DorvExternalLoopbackPlug(ForcedSpeed(mbps));
     return _DorvRunExternalLoopbackSpeed(node, {mbps, &plug, &p, EnableUnits}, message, stop);
@@ -96,6 +96,6 @@ STATUS_CODE _DorvDulmeExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, ch
     }
     if (!ran)
         return Returns(ZEL_INVALID_PARAMETER);
-    ZelMaskedDebugPrint(kTestMask, "ExternalLoopback test - successful.\n");
+    ZelMaskedDebugPrint(kDulmeDExternalTestMask, "ExternalLoopback test - successful.\n");
     return ZEL_SUCCESS;
 }

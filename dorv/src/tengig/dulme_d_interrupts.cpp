@@ -19,8 +19,8 @@ namespace {
 
 namespace msix = dorv::msix;
 
-constexpr u32 kInfoMask = 0x100000;
-constexpr u32 kFailMask = 0x900000;
+constexpr u32 kDulmeDInterruptsInfoMask = 0x100000;
+constexpr u32 kDulmeDInterruptsFailMask = 0x900000;
 constexpr u32 kEicr = 0x800, kEics = 0x808, kEiac = 0x810, kEims = 0x880, kEimc = 0x888, kGpie = 0x898;
 constexpr u32 kVectorAllocation = 0x900;
 constexpr u32 kPba = 0x11068;
@@ -52,11 +52,11 @@ bool CheckMessage(const _DORV_MSIX_VECTOR &vector)
 {
     const u32 message = msix::Message(vector);
     if (msix::Arrived(vector, message)) {
-        ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: OK. Message Received/Expected %8.8X/%8.8X\n", message,
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " MSI-X Interrupt Test: OK. Message Received/Expected %8.8X/%8.8X\n", message,
                             vector.ClearMask);
         return true;
     }
-    ZelMaskedDebugPrint(kFailMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %8.8X/%8.8X\n", message,
+    ZelMaskedDebugPrint(kDulmeDInterruptsFailMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %8.8X/%8.8X\n", message,
                         vector.ClearMask);
     return false;
 }
@@ -94,13 +94,13 @@ STATUS_CODE _DorvDulmeTestAdapterInterrupt(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     _DorvDulmeClearInterruptMask(handle);
-    ZelMaskedDebugPrint(kInfoMask, "Resetting Adapter to put into known state.\n");
+    ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "Resetting Adapter to put into known state.\n");
     ZelResetAdapter(handle);
     DorvSetExtendedInterruptCapabilities(node);
     node->MsiXCapabilityOffset = 0; // the MSI test leaves MSI-X alone
     STATUS_CODE result = ZEL_SUCCESS;
     if (!node->MsiDmaPage) {
-        ZelMaskedDebugPrint(kInfoMask, "MSI test is unsupported.\n");
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "MSI test is unsupported.\n");
     } else {
         u8 causes[32] = {};
         _DorvDulmeDetermineInterruptBits(node, causes);
@@ -119,14 +119,14 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     MsixSession session{node};
-    ZelMaskedDebugPrint(kInfoMask, "Entering 10 Gigabit MSI-X Interrupt Test\n");
+    ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "Entering 10 Gigabit MSI-X Interrupt Test\n");
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
     // No more vectors than the message control reports, nor than the save
     // area holds.
     const u32 table = ((msix::CapabilityDword(node) >> 16) & 0x7FF) + 1;
     const u32 n = std::min({node->MsiXVectorCount, table, kSaveAreaEntries});
-    ZelMaskedDebugPrint(kInfoMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", n);
+    ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", n);
     WriteEach(handle, {kEims, kEimc, kEiac}, 0);
     Read(handle, kEicr);
     Write(handle, kGpie, kGpieMsix);
@@ -137,7 +137,7 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
         msix::SetMessage(node->MsiXVectors[j], 0);
     }
     Write(handle, kEims, causes);
-    ZelMaskedDebugPrint(kInfoMask, "Starting MSIx auto-clear test\n");
+    ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "Starting MSIx auto-clear test\n");
     SetMessages(node, n, 0x55555555);
     Write(handle, kEiac, causes);
     u32 passed = 0;
@@ -145,26 +145,26 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
         const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[passed];
         const u32 control = 4 * passed + 3;
         u32 value = 0;
-        ZelMaskedDebugPrint(kInfoMask, " Setting bit 0=1 in MSIx Vector control for DWORD %d\n", control);
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " Setting bit 0=1 in MSIx Vector control for DWORD %d\n", control);
         ZelWriteMsixMemory32(handle, control, 1);
         ZelReadMsixMemory32(handle, control, &value);
-        ZelMaskedDebugPrint(kInfoMask, " Reading vector control DWORD %d = 0x%08x\n", control, value);
-        ZelMaskedDebugPrint(kInfoMask, " Triggering interrupt vector by writing 0x%08x to EICS (0x%08x)\n", vector.Bit,
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " Reading vector control DWORD %d = 0x%08x\n", control, value);
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " Triggering interrupt vector by writing 0x%08x to EICS (0x%08x)\n", vector.Bit,
                             kEics);
         Write(handle, kEics, vector.Bit);
         ZelDelayMicroseconds(500);
-        ZelMaskedDebugPrint(kInfoMask, " Reading PBACL = 0x%08x\n", Read(handle, kPba));
-        ZelMaskedDebugPrint(kInfoMask, " Setting bit 0=0 in MSIx Vector control for DWORD %d\n", control);
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " Reading PBACL = 0x%08x\n", Read(handle, kPba));
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " Setting bit 0=0 in MSIx Vector control for DWORD %d\n", control);
         ZelWriteMsixMemory32(handle, control, 0);
         ZelDelayMilliseconds(10);
         if (CheckMessage(vector))
             continue;
-        ZelMaskedDebugPrint(kInfoMask, " MSI-X PCI-E message control word 0x%08x\n", msix::CapabilityDword(node));
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " MSI-X PCI-E message control word 0x%08x\n", msix::CapabilityDword(node));
         for (u32 word = 0; word < 4; word++) {
             ZelReadMsixMemory32(handle, 4 * passed + word, &value);
-            ZelMaskedDebugPrint(kInfoMask, " MSIx Table[%d] DWORD%d = 0x%08x\n", passed, word, value);
+            ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " MSIx Table[%d] DWORD%d = 0x%08x\n", passed, word, value);
         }
-        ZelMaskedDebugPrint(kInfoMask, " PBACL (0x5b68) = 0x%08x\n", Read(handle, kPba));
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " PBACL (0x5b68) = 0x%08x\n", Read(handle, kPba));
         break;
     }
     const STATUS_CODE result = msix::AutoClearHeld(handle, kEicr, passed, n) ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
@@ -182,7 +182,7 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     MsixSession session{node};
-    ZelMaskedDebugPrint(kInfoMask, "Entering 10 Gigabit MSI-X Interrupt Test\n");
+    ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "Entering 10 Gigabit MSI-X Interrupt Test\n");
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
     WriteEach(handle, {kEicr, kEims, kEimc, kEiac}, 0);
@@ -208,24 +208,24 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
     bool failed = false;
     for (u32 j = 0; j < n; j++) {
         const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[j];
-        ZelMaskedDebugPrint(kInfoMask, "Entry %d VirtAddr = 0x%08x, PHYS = 0x%08x\n", j,
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "Entry %d VirtAddr = 0x%08x, PHYS = 0x%08x\n", j,
                             (u32)(uintptr_t)vector.Address, (u32)vector.PhysicalAddress);
         Write(handle, kEics, vector.Bit);
-        ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: Pass %d, Setting EICS for bit %x\n", j, vector.Bit);
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " MSI-X Interrupt Test: Pass %d, Setting EICS for bit %x\n", j, vector.Bit);
         ZelDelayMicroseconds(50);
         const u32 eicr = Read(handle, kEicr);
-        ZelMaskedDebugPrint(kInfoMask, " MSI-X Interrupt Test: Pass %d, Read EICR: 0x%x = 0x%x\n", j, kEicr, eicr);
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " MSI-X Interrupt Test: Pass %d, Read EICR: 0x%x = 0x%x\n", j, kEicr, eicr);
         if (eicr & vector.Bit) {
             failed = !CheckMessage(vector) || failed;
         } else {
-            ZelMaskedDebugPrint(kFailMask, " MSI-X Interrupt Test: Failed. EICR is %8.8X but Expected %8.8X\n", eicr,
+            ZelMaskedDebugPrint(kDulmeDInterruptsFailMask, " MSI-X Interrupt Test: Failed. EICR is %8.8X but Expected %8.8X\n", eicr,
                                 vector.Bit);
             failed = true;
         }
     }
     STATUS_CODE result = failed ? DORV_INTERRUPT_TEST_FAILED : ZEL_SUCCESS;
     if (!failed) {
-        ZelMaskedDebugPrint(kInfoMask, "Starting auto-clear test\n");
+        ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "Starting auto-clear test\n");
         SetMessages(node, n, 0);
         Write(handle, kEiac, causes);
         u32 passed = 0;

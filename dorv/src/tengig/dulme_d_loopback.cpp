@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kDulmeDLoopbackTestMask = 0x100000;
+constexpr u32 kDulmeDLoopbackErrorMask = 0x900000;
 constexpr u16 kLowPower = 0x0800; // PHY control (device 1, register 0) bit 11
 constexpr u32 kEmbeddedAMac = 0x30006;
 
@@ -58,7 +58,7 @@ STATUS_CODE _DorvDulmeLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
     state.Size = sizeof(state);
     ZelGetLinkState(handle, &state);
     if (state.LoopbackMode != settings->LoopbackMode) {
-        ZelMaskedDebugPrint(kErrorMask, "Failing loopbackmode because loopback state could not be established\n");
+        ZelMaskedDebugPrint(kDulmeDLoopbackErrorMask, "Failing loopbackmode because loopback state could not be established\n");
         return DULME_LOOPBACK_MODE_NOT_SET;
     }
     if (_DorvDulmeMacType(node) == kEmbeddedAMac && (state.LoopbackMode == 2 || state.LoopbackMode == 3)) {
@@ -112,7 +112,7 @@ STATUS_CODE _DorvDulmePerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 p
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "_DorvDulmePreconfiguredLoopbackTest\n");
+    ZelMaskedDebugPrint(kDulmeDLoopbackTestMask, "_DorvDulmePreconfiguredLoopbackTest\n");
     return _DorvRunPreconfiguredLoopback(node, phy_flag, extended, stop, RunPreconfigured);
 }
 

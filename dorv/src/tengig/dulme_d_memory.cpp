@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u32 kFailMask = 0x900000, kProgressMask = 0x100000;
+constexpr u32 kDulmeDMemoryFailMask = 0x900000, kProgressMask = 0x100000;
 // ECC error injection of the receive and transmit packet buffers.
 constexpr u32 kEccInject[] = {0x3F70, 0xCF70};
 constexpr u32 kEccStride = 8; // dwords between two checked ones
@@ -27,7 +27,7 @@ bool ReadFifo(ADAPTER_HANDLE handle, u32 dword, u32 *value)
     const STATUS_CODE status = ZelReadFifo32(handle, dword, value);
     if (status == ZEL_SUCCESS)
         return true;
-    ZelMaskedDebugPrint(kFailMask, " Error: Cannot read DWORD offset %d in FIFO: %s\n", dword,
+    ZelMaskedDebugPrint(kDulmeDMemoryFailMask, " Error: Cannot read DWORD offset %d in FIFO: %s\n", dword,
                         ZelGetStatusCodeDescription(status));
     return false;
 }
@@ -53,7 +53,7 @@ STATUS_CODE _DorvDulmeTestMemoryShorts(_ADAPTER_NODE *node, _DORV_EVENT *)
                 break;
             }
             if (read != pattern) {
-                ZelMaskedDebugPrint(kFailMask, " Error: Expected 0x%08x but read 0x%08X from DWORD offset %d in FIFO\n",
+                ZelMaskedDebugPrint(kDulmeDMemoryFailMask, " Error: Expected 0x%08x but read 0x%08X from DWORD offset %d in FIFO\n",
                                     pattern, read, k);
                 status = DORV_FIFO_TEST_FAILED;
                 break;
@@ -91,7 +91,7 @@ STATUS_CODE _DorvDulmeTestEcc(_ADAPTER_NODE *node, _DORV_EVENT *)
             break;
         }
         if (read != 0) {
-            ZelMaskedDebugPrint(kFailMask, " Error (ECC on): Expected 0 but read 0x%08X from DWORD offset %d in FIFO\n",
+            ZelMaskedDebugPrint(kDulmeDMemoryFailMask, " Error (ECC on): Expected 0 but read 0x%08X from DWORD offset %d in FIFO\n",
                                 read, k);
             status = DORV_FIFO_TEST_FAILED;
             break;
@@ -103,7 +103,7 @@ STATUS_CODE _DorvDulmeTestEcc(_ADAPTER_NODE *node, _DORV_EVENT *)
             break;
         }
         if (read != 1) {
-            ZelMaskedDebugPrint(kFailMask, " Error (ECC on): Expected 1 but read 0x%08X from DWORD offset %d in FIFO\n",
+            ZelMaskedDebugPrint(kDulmeDMemoryFailMask, " Error (ECC on): Expected 1 but read 0x%08X from DWORD offset %d in FIFO\n",
                                 read, k);
             status = DORV_FIFO_TEST_FAILED;
         }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr u32 kFailMask = 0x900000, kProgressMask = 0x100000;
+constexpr u32 kDulmeDNvmFailMask = 0x900000, kDulmeDNvmProgressMask = 0x100000;
 constexpr u32 kBootAgentWord = 48;
 constexpr u32 kEepromPresent = 1u << 8;
 constexpr u32 kBankBit = 0x02000000;
@@ -49,37 +49,37 @@ STATUS_CODE _DorvDulmeTestEeprom(_ADAPTER_NODE *node)
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 size = 0;
     ZelGetEepromSize(handle, &size);
-    ZelMaskedDebugPrint(kProgressMask, "Verifying EEPROM Checksum\n");
+    ZelMaskedDebugPrint(kDulmeDNvmProgressMask, "Verifying EEPROM Checksum\n");
     const STATUS_CODE checksum = ZelValidateEepromChecksum(handle);
     ZelValidateManageabilityCrcs(handle, nullptr, 0);
     if (checksum != ZEL_SUCCESS)
         return DORV_EEPROM_TEST_FAILED;
-    ZelMaskedDebugPrint(kProgressMask, "EEPROM Checksum check passed\n");
-    ZelMaskedDebugPrint(kProgressMask, "Validating EEPROM size word and signature where applicable\n");
+    ZelMaskedDebugPrint(kDulmeDNvmProgressMask, "EEPROM Checksum check passed\n");
+    ZelMaskedDebugPrint(kDulmeDNvmProgressMask, "Validating EEPROM size word and signature where applicable\n");
     STATUS_CODE result = ZEL_SUCCESS;
     const STATUS_CODE size_word = ZelVerifyEepromSizeWord(handle);
     u16 word0 = 0;
     if (size_word != ZEL_SUCCESS && size_word != ZEL_NOT_IMPLEMENTED) {
-        ZelMaskedDebugPrint(kFailMask, "EEPROM configuration check failed (size word failed)\n");
+        ZelMaskedDebugPrint(kDulmeDNvmFailMask, "EEPROM configuration check failed (size word failed)\n");
         result = DORV_EEPROM_UNCONFIGURED;
     } else if (ZelReadEeprom16(handle, 0, &word0), (word0 & 0xC0) != 0x40) {
-        ZelMaskedDebugPrint(kFailMask, "EEPROM configuration check failed (signature bits of word 0 are not 01)\n");
+        ZelMaskedDebugPrint(kDulmeDNvmFailMask, "EEPROM configuration check failed (signature bits of word 0 are not 01)\n");
         result = DORV_EEPROM_UNCONFIGURED;
     } else if (!(TableRegister(node, DULME_RV_EEC) & kEepromPresent)) {
-        ZelMaskedDebugPrint(kProgressMask, "Hardware does not believe EEPROM is present/valid in EEC bit 8.\n");
-        ZelMaskedDebugPrint(kProgressMask,
+        ZelMaskedDebugPrint(kDulmeDNvmProgressMask, "Hardware does not believe EEPROM is present/valid in EEC bit 8.\n");
+        ZelMaskedDebugPrint(kDulmeDNvmProgressMask,
                             "Delaying and rereading the EEC register again in case other port is in EEPROM "
                             "autoload.\n");
         ZelDelayMicroseconds(100);
         if (!(TableRegister(node, DULME_RV_EEC) & kEepromPresent)) {
-            ZelMaskedDebugPrint(kFailMask,
+            ZelMaskedDebugPrint(kDulmeDNvmFailMask,
                                 "Hardware does not believe EEPROM is present/valid in EEC bit 8. Failing test\n");
             result = DORV_EEPROM_TEST_FAILED;
         }
     }
     const EEPROM_INFO *info = ZelGetEepromInfo(handle);
     if (!info) {
-        ZelMaskedDebugPrint(kFailMask, "Failed to read EEPROM info\n");
+        ZelMaskedDebugPrint(kDulmeDNvmFailMask, "Failed to read EEPROM info\n");
         return DORV_EEPROM_TEST_FAILED;
     }
     if (result == ZEL_SUCCESS && info->eeprom_type == 2)
@@ -96,34 +96,34 @@ STATUS_CODE _DorvWQ70TestShadowRam(_ADAPTER_NODE *node)
     const bool wq70 = _DorvDulmeMacType(node) == 0x30003;
     if (wq70) {
         if (dulme_poll_flash_update_done_WQ70(hw) != 0) {
-            ZelMaskedDebugPrint(kFailMask, "Shadow RAM test failed: Previous ShadowRAM commit failed!\n");
+            ZelMaskedDebugPrint(kDulmeDNvmFailMask, "Shadow RAM test failed: Previous ShadowRAM commit failed!\n");
             return kFailed;
         }
     } else {
-        ZelMaskedDebugPrint(kProgressMask, "Shadow RAM test: Verifying firmware status.");
+        ZelMaskedDebugPrint(kDulmeDNvmProgressMask, "Shadow RAM test: Verifying firmware status.");
         u32 firmware = 0;
         if (ZelGetFirmwareStatus(node->AdapterHandle, &firmware) != ZEL_SUCCESS || firmware != 0) {
-            ZelMaskedDebugPrint(kFailMask, "Shadow RAM test failed: Flash not present or not valid!\n");
+            ZelMaskedDebugPrint(kDulmeDNvmFailMask, "Shadow RAM test failed: Flash not present or not valid!\n");
             return kFailed;
         }
     }
     auto commit = [&] { return wq70 ? dulme_update_flash_WQ70(hw) : dulme_update_flash_WQ72(hw); };
     auto bank = [&] { return TableRegister(node, DULME_RV_EEC) & kBankBit; };
     const u32 first = bank();
-    ZelMaskedDebugPrint(kProgressMask, "Shadow RAM test: Commiting Shadow RAM for the first time.\n");
+    ZelMaskedDebugPrint(kDulmeDNvmProgressMask, "Shadow RAM test: Commiting Shadow RAM for the first time.\n");
     if (commit() != 0) {
-        ZelMaskedDebugPrint(kFailMask, "Shadow RAM test failed: First Shadow RAM commit failed!\n");
+        ZelMaskedDebugPrint(kDulmeDNvmFailMask, "Shadow RAM test failed: First Shadow RAM commit failed!\n");
         return kFailed;
     }
     if (bank() == first)
-        ZelMaskedDebugPrint(kFailMask, "Shadow RAM test warning: Shadow RAM bank haven't changed for first commit!\n");
-    ZelMaskedDebugPrint(kProgressMask, "Shadow RAM test: Commiting Shadow RAM for the second time.\n");
+        ZelMaskedDebugPrint(kDulmeDNvmFailMask, "Shadow RAM test warning: Shadow RAM bank haven't changed for first commit!\n");
+    ZelMaskedDebugPrint(kDulmeDNvmProgressMask, "Shadow RAM test: Commiting Shadow RAM for the second time.\n");
     if (commit() != 0) {
-        ZelMaskedDebugPrint(kFailMask, "Shadow RAM test failed: Second Shadow RAM commit failed!\n");
+        ZelMaskedDebugPrint(kDulmeDNvmFailMask, "Shadow RAM test failed: Second Shadow RAM commit failed!\n");
         return kFailed;
     }
     if (bank() != first)
-        ZelMaskedDebugPrint(kFailMask,
+        ZelMaskedDebugPrint(kDulmeDNvmFailMask,
                             "Shadow RAM test warning: Shadow RAM bank haven't changed for second commit!\n");
     return ZEL_SUCCESS;
 }
@@ -136,13 +136,13 @@ STATUS_CODE _DorvWQ72emVerifyNvmAutoload(_ADAPTER_NODE *node, _DORV_EVENT *)
         return DORV_TEST_NOT_SUPPORTED;
     const u32 fwsm = TableRegister(node, DULME_RV_FWSM);
     if ((fwsm & 0x0DF88040) != 0x00008000) {
-        ZelMaskedDebugPrint(kFailMask, "FWSM register autoload failed! Read: 0x%08x!\n", fwsm);
+        ZelMaskedDebugPrint(kDulmeDNvmFailMask, "FWSM register autoload failed! Read: 0x%08x!\n", fwsm);
         return DORV_REGISTER_TEST_FAILED;
     }
     u32 count = 0;
     ZelReadMacRegister32(node->AdapterHandle, kFirmwareResetCount, &count);
     if (count != 1) {
-        ZelMaskedDebugPrint(kFailMask, "FWRESETCNT register autoload failed! Expected 1, Read: 0x%08x!\n", count);
+        ZelMaskedDebugPrint(kDulmeDNvmFailMask, "FWRESETCNT register autoload failed! Expected 1, Read: 0x%08x!\n", count);
         return DORV_REGISTER_TEST_FAILED;
     }
     return ZEL_SUCCESS;

@@ -22,8 +22,8 @@ namespace {
 
 using dorv::traffic::PacketBuffer;
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kDulmeDOffloadHooksTestMask = 0x100000;
+constexpr u32 kDulmeDOffloadHooksErrorMask = 0x900000;
 constexpr u32 kAllocationFailed = 0xC86A0002u;
 constexpr u32 kPendingPolls = 200;
 
@@ -39,13 +39,13 @@ constexpr u32 kSctpCrcOffload = 0x200000;
 
 STATUS_CODE Failed(const char *line)
 {
-    ZelMaskedDebugPrint(kErrorMask, "%s", line);
+    ZelMaskedDebugPrint(kDulmeDOffloadHooksErrorMask, "%s", line);
     return DORV_VALIDATION_FAILED;
 }
 
 STATUS_CODE Passed(const char *line)
 {
-    ZelMaskedDebugPrint(kTestMask, "%s", line);
+    ZelMaskedDebugPrint(kDulmeDOffloadHooksTestMask, "%s", line);
     return ZEL_SUCCESS;
 }
 
@@ -92,7 +92,7 @@ u32 ReceiveFcoe(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 expected, u8 
         ZEL_DESCRIPTOR d = {};
         if (ZelReceiveDataAndDescriptorOnQueue(handle, 0, buffer, &size, &word, &d) != ZEL_SUCCESS)
             break;
-        ZelMaskedDebugPrint(kErrorMask, "Expected Crc = %08X\n", expected);
+        ZelMaskedDebugPrint(kDulmeDOffloadHooksErrorMask, "Expected Crc = %08X\n", expected);
         if (_DorvIsPacketMyPacketOnQueue(node, buffer, p, 0) == 1)
             return size;
     }
@@ -125,16 +125,16 @@ STATUS_CODE FcoeFrame(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const FcoeF
     std::memset(b.receive.get(), 0, DORV_PACKET_BUFFER_BYTES);
     const u32 size = ReceiveFcoe(node, p, expected, b.receive.get(), stop);
     if (size == 0) {
-        ZelMaskedDebugPrint(kErrorMask, "\nNo packet received in FCoE Tx checksum offload test.\n");
+        ZelMaskedDebugPrint(kDulmeDOffloadHooksErrorMask, "\nNo packet received in FCoE Tx checksum offload test.\n");
         return DORV_VALIDATION_FAILED;
     }
     const u8 *got = b.receive.get() + length;
     const u8 want[4] = {(u8)(expected >> 24), (u8)(expected >> 16), (u8)(expected >> 8), (u8)expected};
     if (size >= length + 4 && std::memcmp(want, got, 4) == 0)
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kErrorMask, "\nFcoe Crc does not match.\n");
+    ZelMaskedDebugPrint(kDulmeDOffloadHooksErrorMask, "\nFcoe Crc does not match.\n");
     for (int i = 0; i < 4; i++)
-        ZelMaskedDebugPrint(kErrorMask, "FcCrcExpected[%d]=%02X, RxBuffer[%d+%d]=%02X\n", i, want[i], (int)length,
+        ZelMaskedDebugPrint(kDulmeDOffloadHooksErrorMask, "FcCrcExpected[%d]=%02X, RxBuffer[%d+%d]=%02X\n", i, want[i], (int)length,
                             i, got[i]);
     return DORV_VALIDATION_FAILED;
 }
@@ -188,7 +188,7 @@ STATUS_CODE _DorvWQ72ConfigureFiltersForTunneledPackets(_ADAPTER_NODE *node, u32
         p->EnableOffloads = 0x2000000;
     auto *entries = static_cast<DULME_FD_FILTER *>(ZelAllocateMemory(count * (u32)sizeof(DULME_FD_FILTER)));
     if (!entries) {
-        ZelMaskedDebugPrint(kErrorMask, "Failed to allocate memory for Flow Director filters.\n");
+        ZelMaskedDebugPrint(kDulmeDOffloadHooksErrorMask, "Failed to allocate memory for Flow Director filters.\n");
         return kAllocationFailed;
     }
     std::memset(entries, 0, count * sizeof(DULME_FD_FILTER));
@@ -231,11 +231,11 @@ STATUS_CODE _DorvDulmeValidateSctpTxRxOffload(_ADAPTER_NODE *node, u64 word0, u6
             header = _DorvGetCtsSiaHeaderLength(node, DORV_OFFLOAD_SIA) + 20;
         const u8 *at = packet + header + 8;
         const u32 checksum = (u32)at[0] << 24 | (u32)at[1] << 16 | (u32)at[2] << 8 | at[3];
-        ZelMaskedDebugPrint(kTestMask, "\nPacketChecksum in Rx'd buffer = %08X\n", checksum);
+        ZelMaskedDebugPrint(kDulmeDOffloadHooksTestMask, "\nPacketChecksum in Rx'd buffer = %08X\n", checksum);
         if (checksum == expected_crc && !crc_error)
             return Passed("SCTP Tx CRC offload passed.\n");
-        ZelMaskedDebugPrint(kErrorMask, "SCTP CRC offload failed.\n");
-        ZelMaskedDebugPrint(kErrorMask, "Checksum = %08X.  Expected checksum = %08X.\n", checksum, expected_crc);
+        ZelMaskedDebugPrint(kDulmeDOffloadHooksErrorMask, "SCTP CRC offload failed.\n");
+        ZelMaskedDebugPrint(kDulmeDOffloadHooksErrorMask, "Checksum = %08X.  Expected checksum = %08X.\n", checksum, expected_crc);
         return DORV_VALIDATION_FAILED;
     }
     if (pass == 1)
@@ -284,10 +284,10 @@ STATUS_CODE _DorvDulmeTestFcoeTxCrcOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAM
     ZelSetTxDescriptorType(handle, 1);
     ZelSetRxDescriptorType(handle, 1);
     _DorvSetPreferredLoopbackMode(node, static_cast<LINK_SETTINGS *>(link_settings));
-    ZelMaskedDebugPrint(kErrorMask, "LoopBack Mode in fcoe test= %d\n", (int)node->PreferredLoopbackMode);
+    ZelMaskedDebugPrint(kDulmeDOffloadHooksErrorMask, "LoopBack Mode in fcoe test= %d\n", (int)node->PreferredLoopbackMode);
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
-    ZelMaskedDebugPrint(kTestMask, "Testing FCOE TX CRC offload.\n");
+    ZelMaskedDebugPrint(kDulmeDOffloadHooksTestMask, "Testing FCOE TX CRC offload.\n");
     STATUS_CODE result = ZEL_SUCCESS;
     {
         FcoeBuffers b;

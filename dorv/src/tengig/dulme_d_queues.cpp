@@ -27,8 +27,8 @@ namespace {
 using dorv::traffic::PacketBuffer;
 
 constexpr u32 kLogMask = 0x800000;
-constexpr u32 kErrorMask = 0x900000;
-constexpr u32 kAllocationFailed = 0xC86A0002u;
+constexpr u32 kDulmeDQueuesErrorMask = 0x900000;
+constexpr u32 kDulmeDQueuesAllocationFailed = 0xC86A0002u;
 constexpr u32 kUnitsFailed = 0xC86B7010u;
 constexpr u32 kRssOffload = 0x1000000u;
 constexpr u64 kEthernetFormat = 0xFFFFFFFFFF030001ull;
@@ -39,7 +39,7 @@ constexpr u32 kZv58Pools = 8;
 constexpr u32 kZv58Repeats = 100;
 constexpr u32 kDceRounds = 500;
 constexpr u32 kNfsPackets = 20000;
-constexpr u32 kPendingPolls = 200;
+constexpr u32 kDulmeDQueuesPendingPolls = 200;
 constexpr u32 kReceiveFilterControl = 0x5008;
 constexpr u32 kNfsVersionBits = 0x300, kNfsVersion = 0x200;
 constexpr u32 kNfsPacketType = 0x800;
@@ -118,10 +118,10 @@ STATUS_CODE VmdqRssPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const P
     const u32 queue = _ZelGetQueueFromRDTable(handle, Global_ZelRssTestTable[k].ExpectedHash) + layout.Offset(i);
     if (ReceiveOn(node, p, queue, b.rx.get(), stop) == ZEL_SUCCESS)
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kErrorMask, "Packet was not received or bad packet on expected queue in VMDq test.\n");
+    ZelMaskedDebugPrint(kDulmeDQueuesErrorMask, "Packet was not received or bad packet on expected queue in VMDq test.\n");
     // Queue 0 has no queue below it to look in.
     if (queue > 0 && ReceiveOn(node, p, queue - 1, b.rx.get(), stop) == ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrorMask, "Packet erroneously received in queue %d in MRQ test\n", (int)i);
+        ZelMaskedDebugPrint(kDulmeDQueuesErrorMask, "Packet erroneously received in queue %d in MRQ test\n", (int)i);
     return DORV_VALIDATION_FAILED;
 }
 
@@ -151,7 +151,7 @@ STATUS_CODE Zv58Pool(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 pool, u3
             _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), b.tx.get(), length, &flags);
             const STATUS_CODE received = ReceiveOn(node, p, Zv58Queue(pool, j), b.rx.get(), stop);
             if (received == DORV_PACKET_NOT_RECEIVED) {
-                ZelMaskedDebugPrint(kErrorMask, kNotOnQueue);
+                ZelMaskedDebugPrint(kDulmeDQueuesErrorMask, kNotOnQueue);
                 DorvClearProtocolInfo(node);
                 return DORV_VALIDATION_FAILED;
             }
@@ -189,7 +189,7 @@ STATUS_CODE NfsPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 pass, u
     const u32 length = _DorvBuildPacket(node, p, node->PermanentNetAddress, 0, nullptr, b.tx.get());
     u32 flags = 1;
     _DorvSendOnePacket(node, p, ZelGetCurrentTxQueue(handle), b.tx.get(), length, &flags);
-    const u32 pending = _DorvPollForPendingRxResource(node, rx_queue, kPendingPolls, stop);
+    const u32 pending = _DorvPollForPendingRxResource(node, rx_queue, kDulmeDQueuesPendingPolls, stop);
     for (u32 n = 0; n < pending; n++) {
         u32 size = DORV_PACKET_BUFFER_BYTES;
         s32 word = 0;
@@ -201,18 +201,18 @@ STATUS_CODE NfsPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 pass, u
             continue;
         const bool nfs = (d.Dword[0] & kNfsPacketType) != 0;
         if (pass == 0 && !nfs) {
-            ZelMaskedDebugPrint(kErrorMask, "NFS packet did not set NFS packet type bit correctly.\n");
+            ZelMaskedDebugPrint(kDulmeDQueuesErrorMask, "NFS packet did not set NFS packet type bit correctly.\n");
             return DORV_VALIDATION_FAILED;
         }
         if (pass == 1 && nfs) {
-            ZelMaskedDebugPrint(kErrorMask, "Non-NFS packet set NFS packet type bit incorrectly.\n");
+            ZelMaskedDebugPrint(kDulmeDQueuesErrorMask, "Non-NFS packet set NFS packet type bit incorrectly.\n");
             return DORV_VALIDATION_FAILED;
         }
         ZelMaskedDebugPrint(kLogMask,
                             "NFS Bit was set correctly, or NFS Bit was not on during negative test case.\n");
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kErrorMask, "No packet received in NFS test.\n");
+    ZelMaskedDebugPrint(kDulmeDQueuesErrorMask, "No packet received in NFS test.\n");
     return DORV_VALIDATION_FAILED;
 }
 
@@ -257,7 +257,7 @@ STATUS_CODE _DorvZV59TestMultipleRxQueues(_ADAPTER_NODE *node, _DORV_TXRX_PARAME
     {
         Buffers b;
         if (!b)
-            result = kAllocationFailed;
+            result = kDulmeDQueuesAllocationFailed;
         for (u32 i = 0; i < kMrqPackets && result == ZEL_SUCCESS; i++)
             for (u32 k = 0; k < 2 && result == ZEL_SUCCESS; k++)
                 result = VmdqRssPacket(node, p, layout, i, k, b, stop);
@@ -291,7 +291,7 @@ STATUS_CODE _DorvDulmeTestMultipleRxQueues(_ADAPTER_NODE *node, _DORV_TXRX_PARAM
         SetUnits(handle, 1);
         Buffers b;
         if (!b)
-            result = kAllocationFailed;
+            result = kDulmeDQueuesAllocationFailed;
         for (u32 pool = 0; pool < kZv58Pools && result == ZEL_SUCCESS; pool++) {
             result = Zv58Pool(node, p, pool, classes, b, stop);
             if (result == ZEL_SUCCESS)
@@ -320,7 +320,7 @@ STATUS_CODE _DorvZV59TestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS 
         LoopAndReadAddress(node, p, link_settings, stop);
         Buffers b;
         if (!b)
-            result = kAllocationFailed;
+            result = kDulmeDQueuesAllocationFailed;
         for (u32 round = 0; round < kDceRounds && result == ZEL_SUCCESS; round++) {
             // The round answers its first failing class: a later class that
             // passes does not hide it.
@@ -332,15 +332,15 @@ STATUS_CODE _DorvZV59TestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS 
                 u32 flags = 1;
                 const STATUS_CODE sent = _DorvSendOnePacket(node, p, tx_queue, b.tx.get(), length, &flags);
                 if (sent != ZEL_SUCCESS)
-                    ZelMaskedDebugPrint(kErrorMask, "Transmit failed in DCE arbiter test: 0x%x\n", sent);
+                    ZelMaskedDebugPrint(kDulmeDQueuesErrorMask, "Transmit failed in DCE arbiter test: 0x%x\n", sent);
                 const STATUS_CODE received = ReceiveOn(node, p, 16 * j, b.rx.get(), stop);
                 if (received == DORV_PACKET_NOT_RECEIVED) {
-                    ZelMaskedDebugPrint(kErrorMask, kNotOnQueue);
+                    ZelMaskedDebugPrint(kDulmeDQueuesErrorMask, kNotOnQueue);
                     first = DORV_VALIDATION_FAILED;
                     break;
                 }
                 if (received != ZEL_SUCCESS) {
-                    ZelMaskedDebugPrint(kErrorMask, "Packet WAS received on expected queue in DCE arbiter test.\n");
+                    ZelMaskedDebugPrint(kDulmeDQueuesErrorMask, "Packet WAS received on expected queue in DCE arbiter test.\n");
                     if (first == ZEL_SUCCESS)
                         first = received;
                 }
@@ -373,7 +373,7 @@ STATUS_CODE _DorvDulmeTestNfsPacketIdentification(_ADAPTER_NODE *node, _DORV_TXR
     {
         Buffers b;
         if (!b) {
-            result = kAllocationFailed;
+            result = kDulmeDQueuesAllocationFailed;
         } else {
             ZelMaskedDebugPrint(kLogMask, "Starting NFS packet type identification test.\n");
         }

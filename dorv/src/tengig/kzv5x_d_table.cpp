@@ -17,7 +17,7 @@ using namespace dorv::family;
 
 #define ROW(slot, operation) {DORV_SLOT_##slot, operation}
 
-const PlainRow kRows[] = {
+const PlainRow kKzv5xDTableRows[] = {
     ROW(TestMacLoopback, Op(_DorvKzv5xTestMacLoopback)),
     ROW(TestAdapterInterrupt, Op(_DorvKzv5xTestAdapterInterrupt)),
     ROW(TestAdapterRegisters, Op(_DorvKzv5xTestAdapterRegisters)),
@@ -49,8 +49,8 @@ const PlainRow kRows[] = {
 // Counters of the module's 480-byte statistics record, and of the node's
 // 336-byte buffer (the module's counter record).
 enum : u32 {
-    kGoodReceived = 2,
-    kCrcErrors = 22,
+    kKzv5xDTableGoodReceived = 2,
+    kKzv5xDTableCrcErrors = 22,
     kMissed = 25,
     kBufferBytesReceived = 8,
     kBufferBytesTransmitted = 25,
@@ -78,7 +78,7 @@ STATUS_CODE _DorvKzv5xInitFuncPointers(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    Install(node, kRows);
+    Install(node, kKzv5xDTableRows);
     return ZEL_SUCCESS;
 }
 
@@ -114,7 +114,7 @@ STATUS_CODE _DorvKzv5xAllocateHwStats(_ADAPTER_NODE *node)
 
 STATUS_CODE _DorvKzv5xGetIeeeStats(_ADAPTER_NODE *node, void *ieee)
 {
-    return ReadIeeeCounters(node, KZV5X_D_MODULE_STATS_BYTES, {kGoodReceived, kCrcErrors, kMissed}, ieee);
+    return ReadIeeeCounters(node, KZV5X_D_MODULE_STATS_BYTES, {kKzv5xDTableGoodReceived, kKzv5xDTableCrcErrors, kMissed}, ieee);
 }
 
 STATUS_CODE _DorvKzv5xUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *)

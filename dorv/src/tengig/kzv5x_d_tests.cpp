@@ -27,8 +27,8 @@ const DORV_PATTERN_REGISTER_ROW Global_kzv5xRegTestMatrix[KZV5X_D_REGISTER_ROWS]
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
+constexpr u32 kKzv5xDTestsTestMask = 0x100000;
+constexpr u32 kKzv5xDTestsErrorMask = 0x900000;
 constexpr u32 kNoFailure = 0xFFFFFFFFu;
 constexpr u32 kExtraCauseMac = 0x20001;
 
@@ -56,7 +56,7 @@ STATUS_CODE _DorvKzv5xTestAdapterRegisters(_ADAPTER_NODE *node, u32 *failing_off
             continue;
         if (failing_offset)
             *failing_offset = r.Offset;
-        ZelMaskedDebugPrint(kErrorMask, "Register Test Failing, Loop index: %d, Register: %08X\n", row, r.Offset);
+        ZelMaskedDebugPrint(kKzv5xDTestsErrorMask, "Register Test Failing, Loop index: %d, Register: %08X\n", row, r.Offset);
         ZelResetAdapter(handle);
         return DORV_REGISTER_TEST_FAILED;
     }
@@ -77,7 +77,7 @@ STATUS_CODE _DorvKzv5xTestAdapterInterrupt(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     MaskAllCauses(handle);
-    ZelMaskedDebugPrint(kTestMask, "Resetting Adapter\n");
+    ZelMaskedDebugPrint(kKzv5xDTestsTestMask, "Resetting Adapter\n");
     ZelResetAdapter(handle);
     const u32 causes = _DorvKzv5xInterruptCauses(ZelGetMacType(handle));
     bool passed = true;
@@ -85,11 +85,11 @@ STATUS_CODE _DorvKzv5xTestAdapterInterrupt(_ADAPTER_NODE *node)
         if (!(causes & (1u << bit)))
             continue;
         MaskAllCauses(handle);
-        ZelMaskedDebugPrint(kTestMask, "Pass %d, Setting ICS for bit %x\n", bit, 1u << bit);
+        ZelMaskedDebugPrint(kKzv5xDTestsTestMask, "Pass %d, Setting ICS for bit %x\n", bit, 1u << bit);
         Write(handle, KZV5X_D_ICS, 1u << bit);
         ZelDelayMilliseconds(10);
         const u32 icr = Read(handle, KZV5X_D_ICR);
-        ZelMaskedDebugPrint(kTestMask, "Pass %d, Read ICR: %x\n", bit, icr);
+        ZelMaskedDebugPrint(kKzv5xDTestsTestMask, "Pass %d, Read ICR: %x\n", bit, icr);
         passed = (icr & (1u << bit)) != 0;
         if (passed)
             ZelDelayMilliseconds(10);
@@ -104,22 +104,22 @@ u8 _DorvKzv5xTestInterruptPropagation(_ADAPTER_NODE *node)
     if (!node)
         return 0;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kTestMask, "Initializing Interrupts\n");
+    ZelMaskedDebugPrint(kKzv5xDTestsTestMask, "Initializing Interrupts\n");
     if (ZelInitializeInterrupts(handle) != ZEL_SUCCESS)
         return 0;
-    ZelMaskedDebugPrint(kTestMask, "Beginning Interrupt Propogation Test\n");
+    ZelMaskedDebugPrint(kKzv5xDTestsTestMask, "Beginning Interrupt Propogation Test\n");
     Write(handle, KZV5X_D_IMC, 0xFFFFFFFFu);
-    ZelMaskedDebugPrint(kTestMask, "Setting 1 Interrupt\n");
+    ZelMaskedDebugPrint(kKzv5xDTestsTestMask, "Setting 1 Interrupt\n");
     Write(handle, KZV5X_D_IMS, 1);
-    ZelMaskedDebugPrint(kTestMask, "Causing 1 interrupt\n");
+    ZelMaskedDebugPrint(kKzv5xDTestsTestMask, "Causing 1 interrupt\n");
     Write(handle, KZV5X_D_ICS, 1);
     ZelDelayMilliseconds(10);
     Read(handle, KZV5X_D_ICR);
     const bool seen = ZelHasInterruptOccurred(handle) != 0;
-    ZelMaskedDebugPrint(seen ? kTestMask : kErrorMask, seen ? "Interrupt HAS been propagated to the system\n"
+    ZelMaskedDebugPrint(seen ? kKzv5xDTestsTestMask : kKzv5xDTestsErrorMask, seen ? "Interrupt HAS been propagated to the system\n"
                                                             : "Interrupt has not been propagated to the system\n");
     ZelUninitializeInterrupts(handle);
-    ZelMaskedDebugPrint(kTestMask, "Masking off all interrupts on the adapter\n");
+    ZelMaskedDebugPrint(kKzv5xDTestsTestMask, "Masking off all interrupts on the adapter\n");
     MaskAllCauses(handle);
     return seen ? 1 : 0;
 }

@@ -22,7 +22,7 @@ namespace {
 
 // The header kind 6 packet with the pattern-1 payload the ring repeats.
 constexpr u64 kBulkFormat = 0xFFFFFFFFFF060001ull;
-constexpr u8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr u8 kVanqDBulkBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // Random sizes or data, descriptor transmits and offloads change the packet
 // from one send to the next: the ring cannot repeat it.
@@ -41,11 +41,11 @@ STATUS_CODE _DorvVanqTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_TXR
         return ZEL_INVALID_PARAMETER;
     _DORV_TXRX_PARAMETERS &p = *parameters;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kTransmitMask, "Entering _DorvVanqTransmitAndReceiveSamePacket before clearing stats\n");
+    ZelMaskedDebugPrint(dorv::traffic::kTransmitMask, "Entering _DorvVanqTransmitAndReceiveSamePacket before clearing stats\n");
     DorvClearAdapterStatistics(node);
-    ZelMaskedDebugPrint(kTransmitMask, "Entering _DorvVanqTransmitAndReceiveSamePacket after clearing stats\n");
+    ZelMaskedDebugPrint(dorv::traffic::kTransmitMask, "Entering _DorvVanqTransmitAndReceiveSamePacket after clearing stats\n");
     if (RingCannotRepeat(handle, p)) {
-        ZelMaskedDebugPrint(kTransmitMask, "Entering _DorvVanqTransmitAndReceive instead of bulk transmit\n");
+        ZelMaskedDebugPrint(dorv::traffic::kTransmitMask, "Entering _DorvVanqTransmitAndReceive instead of bulk transmit\n");
         return _DorvGenericTransmitAndReceive(node, parameters, destination, data_length, data, stop);
     }
     PrintRingExplanation("Entering _DorvVanqTransmitAndReceiveSamePacket\n");
@@ -54,7 +54,7 @@ STATUS_CODE _DorvVanqTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_TXR
     _DorvSetTxRxQueue(node, parameters, 1);
     const u32 queue = ZelGetCurrentTxQueue(handle);
     if (!_DorvPollForValidLinkState(node, stop, 0, p.IgnoreLinkStatus)) {
-        ZelMaskedDebugPrint(kErrorMask, "_DorvTransmitAndReceive: Quitting because no link.\n");
+        ZelMaskedDebugPrint(dorv::traffic::kErrorMask, "_DorvTransmitAndReceive: Quitting because no link.\n");
         return DORV_NO_LINK;
     }
     const bool verify = p.VerifyReceiveData == 1;
@@ -63,7 +63,7 @@ STATUS_CODE _DorvVanqTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_TXR
     if (!transmit || (verify && (!receive || !expected)))
         return ZEL_NOT_ENOUGH_SPACE;
     u8 broadcast[6];
-    std::memcpy(broadcast, kBroadcast, sizeof(broadcast));
+    std::memcpy(broadcast, kVanqDBulkBroadcast, sizeof(broadcast));
     // The payload is random: a reference built apart from the packet sent
     // would hold other bytes, so the reference is a copy of it.
     const u32 length = _DorvBuildPacket(node, parameters, broadcast, data_length, data, transmit.get());
@@ -75,7 +75,7 @@ STATUS_CODE _DorvVanqTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_TXR
     const u32 batch = RingPacketsPerCall(node, p, nullptr);
     u32 loaded = batch;
     const STATUS_CODE load = ZelLoadPackets(handle, queue, transmit.get(), length, length, &loaded);
-    ZelMaskedDebugPrint(kTransmitMask, "ZelLoadPackets added %d packets\n", load == ZEL_SUCCESS ? (int)loaded : 0);
+    ZelMaskedDebugPrint(dorv::traffic::kTransmitMask, "ZelLoadPackets added %d packets\n", load == ZEL_SUCCESS ? (int)loaded : 0);
     _DorvDetermineAndRunTxRxCallback(node);
     if (load != ZEL_SUCCESS)
         return load;

@@ -18,13 +18,13 @@
 
 namespace {
 
-constexpr u32 kTestMask = 0x100000;
-constexpr u32 kErrorMask = 0x900000;
-constexpr u32 kParameterMask = 0x810000;
+constexpr u32 kVanqDLoopbackTestMask = 0x100000;
+constexpr u32 kVanqDLoopbackErrorMask = 0x900000;
+constexpr u32 kVanqDLoopbackParameterMask = 0x810000;
 constexpr u32 kAttempts = 5;
 constexpr u32 kForcedNone = 0x8000;
 
-constexpr DORV_RESTART_LINES kLines = {
+constexpr DORV_RESTART_LINES kVanqDLoopbackLines = {
     "_DorvVanqLoopback: Zero packets sent\n",
     "_DorvVanqLoopback returning error due to HW errors (CRC or Alignment errors)\n",
     "_DorvVanqLoopback resetting and continuing. Packets Sent: %d\n",
@@ -32,17 +32,17 @@ constexpr DORV_RESTART_LINES kLines = {
 };
 
 // Every test packet of the family goes to the broadcast address.
-constexpr u8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr u8 kVanqDLoopbackBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-void SetUnits(ADAPTER_HANDLE handle, u8 on)
+void VanqDLoopbackSetUnits(ADAPTER_HANDLE handle, u8 on)
 {
     ZelSetTransmitUnit(handle, on);
     ZelSetReceiveUnit(handle, on);
 }
 
-void EnableUnits(_ADAPTER_NODE *node)
+void VanqDLoopbackEnableUnits(_ADAPTER_NODE *node)
 {
-    SetUnits(node->AdapterHandle, 1);
+    VanqDLoopbackSetUnits(node->AdapterHandle, 1);
 }
 
 // The 10-gigabit family's preconfigured record with smaller random sizes and
@@ -57,13 +57,13 @@ _DORV_TXRX_PARAMETERS PreconfiguredParameters()
 
 // The family has no MAC loopback: the MAC choice answers what the empty
 // slot answers.
-STATUS_CODE RunPreconfigured(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop)
+STATUS_CODE VanqDLoopbackRunPreconfigured(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop)
 {
     if (phy_flag == 1) {
-        ZelMaskedDebugPrint(kTestMask, "Running PHY loopback\n");
+        ZelMaskedDebugPrint(kVanqDLoopbackTestMask, "Running PHY loopback\n");
         return DorvTestPhyLoopback(node, nullptr, 0, nullptr, stop, PreconfiguredParameters());
     }
-    ZelMaskedDebugPrint(kTestMask, "Running MAC loopback\n");
+    ZelMaskedDebugPrint(kVanqDLoopbackTestMask, "Running MAC loopback\n");
     return DorvTestMacLoopback(node, nullptr, 0, nullptr, stop, PreconfiguredParameters());
 }
 
@@ -83,13 +83,13 @@ STATUS_CODE _DorvVanqLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LIN
     ZelResetLink(handle, settings, &state);
     if (p->ClearStatsCounts == 1)
         DorvClearAdapterStatistics(node);
-    SetUnits(handle, 1);
+    VanqDLoopbackSetUnits(handle, 1);
     u8 broadcast[6];
-    std::memcpy(broadcast, kBroadcast, sizeof(broadcast));
+    std::memcpy(broadcast, kVanqDLoopbackBroadcast, sizeof(broadcast));
     const STATUS_CODE status =
-        _DorvRunRestartingLockStep(node, p, settings, broadcast, data_length, data, stop, kLines);
+        _DorvRunRestartingLockStep(node, p, settings, broadcast, data_length, data, stop, kVanqDLoopbackLines);
     ZelDelayMilliseconds(5);
-    SetUnits(handle, 0);
+    VanqDLoopbackSetUnits(handle, 0);
     if (node->HardwareStats)
         ZelGetAdapterStatistics(handle, node->HardwareStats, VANQ_D_STATS_BYTES);
     return status;
@@ -135,12 +135,12 @@ STATUS_CODE _DorvVanqPerformExternalLoopback(_ADAPTER_NODE *node, u32 mbps, u32 
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "Performing Ext. Loopback @ %dMbps ...\n", mbps);
+    ZelMaskedDebugPrint(kVanqDLoopbackTestMask, "Performing Ext. Loopback @ %dMbps ...\n", mbps);
     _DORV_TXRX_PARAMETERS p = _DorvExternalLoopbackParameters(packets);
     p.AcceptBroadcastPackets = 1;
     // The port has one speed: the plug's settings force none.
     const LINK_SETTINGS plug = _DorvExternalLoopbackPlug(kForcedNone);
-    return _DorvRunExternalLoopbackSpeed(node, {mbps, &plug, &p, EnableUnits, kBroadcast}, message, stop);
+    return _DorvRunExternalLoopbackSpeed(node, {mbps, &plug, &p, VanqDLoopbackEnableUnits, kVanqDLoopbackBroadcast}, message, stop);
 }
 
 // The port runs at 10 Gb/s, yet the test takes its count from the 1 Gb/s
@@ -151,15 +151,15 @@ STATUS_CODE _DorvVanqExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, cha
         return ZEL_INVALID_PARAMETER;
     const auto *record = static_cast<const VANQ_EXTERNAL_LOOPBACK_COUNTS *>(counts);
     if (record->Packets1G == 0) {
-        ZelMaskedDebugPrint(kParameterMask, "Incorrect number of packets set for all supported speeds");
+        ZelMaskedDebugPrint(kVanqDLoopbackParameterMask, "Incorrect number of packets set for all supported speeds");
         return ZEL_INVALID_PARAMETER;
     }
     if (message)
         message[0] = '\0';
-    ZelMaskedDebugPrint(kTestMask, "External loopback at 10Gig running.\n");
+    ZelMaskedDebugPrint(kVanqDLoopbackTestMask, "External loopback at 10Gig running.\n");
     const STATUS_CODE status = _DorvVanqPerformExternalLoopback(node, 1000, record->Packets1G, message, stop);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrorMask, "External loopback at 10Gig failed. Quitting\n");
+        ZelMaskedDebugPrint(kVanqDLoopbackErrorMask, "External loopback at 10Gig failed. Quitting\n");
     return status;
 }
 
@@ -167,6 +167,6 @@ STATUS_CODE _DorvVanqPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag,
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kTestMask, "_DorvVanqPreconfiguredLoopbackTest\n");
-    return _DorvRunPreconfiguredLoopback(node, phy_flag, 0, stop, RunPreconfigured);
+    ZelMaskedDebugPrint(kVanqDLoopbackTestMask, "_DorvVanqPreconfiguredLoopbackTest\n");
+    return _DorvRunPreconfiguredLoopback(node, phy_flag, 0, stop, VanqDLoopbackRunPreconfigured);
 }

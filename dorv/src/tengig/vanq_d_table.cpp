@@ -17,47 +17,47 @@ namespace {
 
 using namespace dorv::family;
 
-struct FillFacts {
+struct VanqDTableFillFacts {
     u32 init_flags;
 };
 
-bool Always(const FillFacts &)
+bool VanqDTableAlways(const VanqDTableFillFacts &)
 {
     return true;
 }
 // PHY loopback needs the queues an adapter opened for traffic builds.
-bool OpenedForTraffic(const FillFacts &f)
+bool OpenedForTraffic(const VanqDTableFillFacts &f)
 {
     return (f.init_flags & DORV_INIT_TXRX) != 0;
 }
 
 #define ROW(slot, operation, condition) {DORV_SLOT_##slot, operation, condition}
 
-const SlotRow<FillFacts> kRows[] = {
-    ROW(TestSender, Op(_DorvGenericTestSender), Always),
-    ROW(TestTransmit, Op(_DorvGenericTestTransmit), Always),
-    ROW(TestBlastTransmit, Op(_DorvGenericTestBlastTransmit), Always),
-    ROW(TestReceive, Op(_DorvGenericTestReceive), Always),
-    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), Always),
-    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), Always),
-    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), Always),
-    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), Always),
-    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), Always),
-    ROW(TestResponder, Op(_DorvGenericTestResponder), Always),
-    ROW(TestEeprom, Op(_DorvVanqTestEeprom), Always),
-    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), Always),
-    ROW(GetSupportedTests, Op(_DorvVanqGetSupportedTests), Always),
-    ROW(PreconfiguredLoopbackTest, Op(_DorvVanqPreconfiguredLoopbackTest), Always),
+const SlotRow<VanqDTableFillFacts> kVanqDTableRows[] = {
+    ROW(TestSender, Op(_DorvGenericTestSender), VanqDTableAlways),
+    ROW(TestTransmit, Op(_DorvGenericTestTransmit), VanqDTableAlways),
+    ROW(TestBlastTransmit, Op(_DorvGenericTestBlastTransmit), VanqDTableAlways),
+    ROW(TestReceive, Op(_DorvGenericTestReceive), VanqDTableAlways),
+    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), VanqDTableAlways),
+    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), VanqDTableAlways),
+    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), VanqDTableAlways),
+    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), VanqDTableAlways),
+    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), VanqDTableAlways),
+    ROW(TestResponder, Op(_DorvGenericTestResponder), VanqDTableAlways),
+    ROW(TestEeprom, Op(_DorvVanqTestEeprom), VanqDTableAlways),
+    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), VanqDTableAlways),
+    ROW(GetSupportedTests, Op(_DorvVanqGetSupportedTests), VanqDTableAlways),
+    ROW(PreconfiguredLoopbackTest, Op(_DorvVanqPreconfiguredLoopbackTest), VanqDTableAlways),
     ROW(TestPhyLoopback, Op(_DorvVanqTestPhyLoopback), OpenedForTraffic),
-    ROW(ExternalLoopbackTest, Op(_DorvVanqExternalLoopbackTest), Always),
-    ROW(Loopback, Op(_DorvVanqLoopback), Always),
-    ROW(TransmitAndReceiveSamePacket, Op(_DorvVanqTransmitAndReceiveSamePacket), Always),
-    ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), Always),
-    ROW(AdapterSpecificInit, Op(_DorvVanqAdapterSpecificInit), Always),
-    ROW(AllocateHwStats, Op(_DorvVanqAllocateHwStats), Always),
-    ROW(UpdateTxStats, Op(_DorvVanqUpdateTxStats), Always),
-    ROW(GetTotalBytesReceived, Op(_DorvVanqGetTotalBytesReceived), Always),
-    ROW(GetTotalBytesTransmitted, Op(_DorvVanqGetTotalBytesTransmitted), Always),
+    ROW(ExternalLoopbackTest, Op(_DorvVanqExternalLoopbackTest), VanqDTableAlways),
+    ROW(Loopback, Op(_DorvVanqLoopback), VanqDTableAlways),
+    ROW(TransmitAndReceiveSamePacket, Op(_DorvVanqTransmitAndReceiveSamePacket), VanqDTableAlways),
+    ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), VanqDTableAlways),
+    ROW(AdapterSpecificInit, Op(_DorvVanqAdapterSpecificInit), VanqDTableAlways),
+    ROW(AllocateHwStats, Op(_DorvVanqAllocateHwStats), VanqDTableAlways),
+    ROW(UpdateTxStats, Op(_DorvVanqUpdateTxStats), VanqDTableAlways),
+    ROW(GetTotalBytesReceived, Op(_DorvVanqGetTotalBytesReceived), VanqDTableAlways),
+    ROW(GetTotalBytesTransmitted, Op(_DorvVanqGetTotalBytesTransmitted), VanqDTableAlways),
 };
 
 #undef ROW
@@ -69,8 +69,8 @@ enum : u32 {
     kBytesTransmitted = 13,
 };
 
-constexpr u32 kErrorMask = 0x900000;
-constexpr u32 kTestMask = 0x100000;
+constexpr u32 kVanqDTableErrorMask = 0x900000;
+constexpr u32 kVanqDTableTestMask = 0x100000;
 
 const VANQ_ADAPTER *ModuleRecord(_ADAPTER_NODE *node)
 {
@@ -90,7 +90,7 @@ STATUS_CODE _DorvVanqInitFuncPointers(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
-    Install(node, kRows, FillFacts{node->ZelInitFlags});
+    Install(node, kVanqDTableRows, VanqDTableFillFacts{node->ZelInitFlags});
     return ZEL_SUCCESS;
 }
 
@@ -177,18 +177,18 @@ STATUS_CODE _DorvVanqTestEeprom(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelMaskedDebugPrint(kTestMask, "Verifying EEPROM Checksum\n");
+    ZelMaskedDebugPrint(kVanqDTableTestMask, "Verifying EEPROM Checksum\n");
     if (_ZelVanqVerifyEepromSwChecksum(handle) != ZEL_SUCCESS)
         return VANQ_D_EEPROM_FAILED;
-    ZelMaskedDebugPrint(kTestMask, "EEPROM Checksum check passed\n");
-    ZelMaskedDebugPrint(kTestMask, "Validating EEPROM signature\n");
+    ZelMaskedDebugPrint(kVanqDTableTestMask, "EEPROM Checksum check passed\n");
+    ZelMaskedDebugPrint(kVanqDTableTestMask, "Validating EEPROM signature\n");
     for (u16 section = 1; section <= VANQ_D_EEPROM_SECTIONS; section++) {
         if (_ZelVanqVerifyEepromSignature(handle, section) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrorMask, "EEPROM Signature check failed\n");
+            ZelMaskedDebugPrint(kVanqDTableErrorMask, "EEPROM Signature check failed\n");
             return VANQ_D_EEPROM_FAILED;
         }
     }
-    ZelMaskedDebugPrint(kTestMask, "EEPROM Signature check passed\n");
+    ZelMaskedDebugPrint(kVanqDTableTestMask, "EEPROM Signature check passed\n");
     return ZEL_SUCCESS;
 }
 

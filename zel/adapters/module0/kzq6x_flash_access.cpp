@@ -25,7 +25,7 @@ constexpr u32 kGrantPolls = 10000;      // 100 us apart: one second
 constexpr u32 kNvmBytes = 8192;         // the ZV14's NVM at the start of its flash
 constexpr u32 kProtectedEraseMs = 3000;
 constexpr u32 kChecksumWords = 63;
-constexpr u16 kChecksumTarget = 0xBABA;
+constexpr u16 kKzq6xFlashAccessChecksumTarget = 0xBABA;
 
 // The open adapter behind a handle, the handle checked with this file's path.
 ADAPTER_STRUCTURE *Checked(ADAPTER_HANDLE handle, u32 line)
@@ -251,7 +251,7 @@ STATUS_CODE _ZelZQ6xUpdateChecksumInImage(ADAPTER_HANDLE, u8 *image)
         sum = (u16)(sum + (bytes[0] | bytes[1] << 8));
     }
     ZelFreeMemory(words);
-    const u16 checksum = (u16)(kChecksumTarget - sum);
+    const u16 checksum = (u16)(kKzq6xFlashAccessChecksumTarget - sum);
     image[2 * kChecksumWords] = (u8)checksum;
     image[2 * kChecksumWords + 1] = (u8)(checksum >> 8);
     return ZEL_SUCCESS;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE | ZEL_DEBUG_INIT;
 constexpr u32 kFlashInit = ZEL_DEBUG_FLASH | ZEL_DEBUG_INIT;
-constexpr const char *kSourcePath = "../adapters/module0/kzq6x_flash";
+constexpr const char *kKzq6xFlashDetectSourcePath = "../adapters/module0/kzq6x_flash";
 
 constexpr u32 kTrialSize = 0x100000;
 constexpr u32 kTrialBuffer = 4096;
@@ -88,7 +88,7 @@ void SetNoFlash(ADAPTER_STRUCTURE *adapter)
     flash.ChipInformation.FlashId = KZQ6X_FLASH_ID_NONE;
 }
 
-u16 ReadWord(ADAPTER_STRUCTURE *adapter, u32 word)
+u16 Kzq6xFlashDetectReadWord(ADAPTER_STRUCTURE *adapter, u32 word)
 {
     u16 value = 0;
     ZelReadEeprom16(adapter, word, &value);
@@ -507,7 +507,7 @@ STATUS_CODE _ZelKzq6xGetFlashInfoStructure(ADAPTER_HANDLE handle, void *destinat
 
 STATUS_CODE _ZelKzq6xGetFlashAddress(ADAPTER_HANDLE handle, void **mapped_address, u64 *bus_address)
 {
-    if (!_ZelIsHandleValidFunc(handle, kSourcePath, __LINE__))
+    if (!_ZelIsHandleValidFunc(handle, kKzq6xFlashDetectSourcePath, __LINE__))
         return ZEL_INVALID_ADAPTER_HANDLE;
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
@@ -534,17 +534,17 @@ u32 _ZelKzq6xGetEepromFlashSize(ADAPTER_HANDLE handle)
     const u32 code = CodeOf(adapter);
     u32 size = 0;
     if (code == 65) {
-        size = 0x10000u << ((ReadWord(adapter, 0x28) >> 1) & 7);
+        size = 0x10000u << ((Kzq6xFlashDetectReadWord(adapter, 0x28) >> 1) & 7);
     } else if (code < 68) {
-        const u16 word = ReadWord(adapter, 0x0F);
+        const u16 word = Kzq6xFlashDetectReadWord(adapter, 0x0F);
         size = code >= 20 ? 0x10000u << ((word >> 8) & 7) : 0x10000u << ((word >> 9) & 3);
     } else {
-        const u32 field = ReadWord(adapter, 0x11) & 7;
+        const u32 field = Kzq6xFlashDetectReadWord(adapter, 0x11) & 7;
         size = field < 3 ? 0 : 0x10000u << field;
     }
     if (code < 64)
         return size;
-    const bool full = code == 64 ? (ReadWord(adapter, 0x0F) & 0x20) != 0 : (ReadWord(adapter, 0x28) & 1) != 0;
+    const bool full = code == 64 ? (Kzq6xFlashDetectReadWord(adapter, 0x0F) & 0x20) != 0 : (Kzq6xFlashDetectReadWord(adapter, 0x28) & 1) != 0;
     if (!full && size >= 0x40000)
         size -= 0x20000;
     return size;

@@ -23,7 +23,7 @@ using namespace zel::module0;
 namespace {
 
 constexpr u32 kFlash = ZEL_DEBUG_FLASH;
-constexpr u32 kSector = 4096;
+constexpr u32 kKzq6xFlashModulesSector = 4096;
 constexpr u32 kBankSize = 4096;
 constexpr u32 kBanksEnd = 0x2000;        // the two shadow-RAM banks
 constexpr u32 kOneMebibyte = 0x100000;   // option ROM only above this
@@ -142,7 +142,7 @@ STATUS_CODE ModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *size, bool jq63)
             if ((status = NonEmptyDeviceWord(handle, KZQ6X_WORD_FREE_AREA_SIZE, &area_size,
                                              "Shadow RAM FPA size corrupted!\n")) != ZEL_SUCCESS)
                 return status;
-            *size = (u32)area_size * kSector;
+            *size = (u32)area_size * kKzq6xFlashModulesSector;
             return ZEL_SUCCESS;
         default:
             return ZEL_INVALID_PARAMETER;
@@ -219,7 +219,7 @@ STATUS_CODE ModuleSizeFromBuffer(u32 module, const u8 *image, u32 length, u32 *s
             if ((status = NonEmptyImageWord(image, length, KZQ6X_WORD_FREE_AREA_SIZE, &area_size,
                                             "Shadow RAM FPA size offset corrupted!\n")) != ZEL_SUCCESS)
                 return status;
-            *size = (u32)area_size * kSector;
+            *size = (u32)area_size * kKzq6xFlashModulesSector;
             return ZEL_SUCCESS;
         default:
             return ZEL_INVALID_PARAMETER;
@@ -646,7 +646,7 @@ void InitFlashFunctions(ADAPTER_HANDLE handle, bool jq63)
 
 u32 _ZelKzq6xDecodeFlashPointer(u16 word)
 {
-    return (word & 0x8000) ? (u32)(word & 0x7FFF) * kSector : word;
+    return (word & 0x8000) ? (u32)(word & 0x7FFF) * kKzq6xFlashModulesSector : word;
 }
 
 u8 _ZelKzq6xIsFlashPointerEmpty(u16 word)

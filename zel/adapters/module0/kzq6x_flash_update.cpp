@@ -20,7 +20,7 @@ using namespace zel::module0;
 
 namespace {
 
-constexpr u32 kFlash = ZEL_DEBUG_FLASH;
+constexpr u32 kKzq6xFlashUpdateFlash = ZEL_DEBUG_FLASH;
 constexpr u32 kFlashFailures = ZEL_DEBUG_FLASH | ZEL_DEBUG_FAILURES;
 constexpr u32 kUpdateControl = 0x12108;
 constexpr u32 kUpdateStart = 0x80000000u;
@@ -46,7 +46,7 @@ bool IsFirmwareModule(u32 module, bool jq63)
     return module == KZQ6X_MODULE_FIRMWARE || (jq63 && module == KZQ6X_MODULE_SECURED);
 }
 
-const char *Family(bool jq63)
+const char *Kzq6xFlashUpdateFamily(bool jq63)
 {
     return jq63 ? "_ZelJQ63" : "_ZelJQ40";
 }
@@ -72,44 +72,44 @@ u16 SectorPointer(u32 offset)
 // and the answer of its authentication.
 STATUS_CODE WriteFirmware(ADAPTER_HANDLE handle, u32 offset, u8 *data, u32 length)
 {
-    ZelMaskedDebugPrint(kFlash, "Upgrading EMP Image - redirecting writes to 1st free area\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Upgrading EMP Image - redirecting writes to 1st free area\n");
     u32 control = 0, eec = 0;
     STATUS_CODE status = Register(handle, kUpdateControl, &control);
     if (status != ZEL_SUCCESS)
         return status;
     if (!(control & kUpdateFinished)) {
-        ZelMaskedDebugPrint(kFlash, "Previous FW update not succeeded.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Previous FW update not succeeded.\n");
         return KZQ6X_PREVIOUS_UPDATE_UNFINISHED;
     }
-    ZelMaskedDebugPrint(kFlash, "Previous FW update succeeded.\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Previous FW update succeeded.\n");
     if ((status = Register(handle, kEecd, &eec)) != ZEL_SUCCESS)
         return status;
     // A shadow-RAM dump still running is no success: nothing was written.
     if (!(eec & kEecDumpDone)) {
-        ZelMaskedDebugPrint(kFlash, "Previous EEPROM dump not succeeded.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Previous EEPROM dump not succeeded.\n");
         return KZQ6X_FLASH_BUSY;
     }
-    ZelMaskedDebugPrint(kFlash, "Previous EEPROM dump succeeded.\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Previous EEPROM dump succeeded.\n");
 
-    ZelMaskedDebugPrint(kFlash, "Storing current MAC address.\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Storing current MAC address.\n");
     u8 mac[6] = {};
     if ((status = ZelReadMacAddressFromEeprom(handle, 0, mac)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Error: Cannot read MAC address!\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error: Cannot read MAC address!\n");
         return status;
     }
-    ZelMaskedDebugPrint(kFlash, "Writing new image to free area\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Writing new image to free area\n");
     if ((status = ZelWriteFlashRegion(handle, data, length, offset, nullptr)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Writing flash region failed.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Writing flash region failed.\n");
         return status;
     }
 
-    ZelMaskedDebugPrint(kFlash, "Triggering the update\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Triggering the update\n");
     if ((status = Register(handle, kUpdateControl, &control)) != ZEL_SUCCESS ||
         (status = ZelWriteMacRegister32(handle, kUpdateControl, (control & ~kUpdateFinished) | kUpdateStart)) !=
             ZEL_SUCCESS)
         return status;
     ZelDelayMilliseconds(kAuthenticationStepMs);
-    ZelMaskedDebugPrint(kFlash, "Waiting for authentication\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Waiting for authentication\n");
     bool finished = false;
     for (u32 poll = 0; poll < kAuthenticationPolls; poll++) {
         if ((status = Register(handle, kUpdateControl, &control)) != ZEL_SUCCESS)
@@ -121,16 +121,16 @@ STATUS_CODE WriteFirmware(ADAPTER_HANDLE handle, u32 offset, u8 *data, u32 lengt
         ZelDelayMilliseconds(kAuthenticationStepMs);
     }
     if (!finished) {
-        ZelMaskedDebugPrint(kFlash, "FW authentication timeout.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "FW authentication timeout.\n");
         return KZQ6X_AUTHENTICATION_TIMEOUT;
     }
-    ZelMaskedDebugPrint(kFlash, "FW Image authentication finished.\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "FW Image authentication finished.\n");
     if (control & kUpdateRefused) {
-        ZelMaskedDebugPrint(kFlash, "Bad FW image!\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Bad FW image!\n");
         return KZQ6X_FIRMWARE_IMAGE_REFUSED;
     }
-    ZelMaskedDebugPrint(kFlash, "FW image authenticated.\n");
-    ZelMaskedDebugPrint(kFlash, "Reverting MAC Address\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "FW image authenticated.\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Reverting MAC Address\n");
     if ((status = ZelWriteMacAddressToEeprom(handle, 0, mac)) != ZEL_SUCCESS)
         return status;
     return ZelUpdateEepromChecksumAndCrc(handle);
@@ -143,7 +143,7 @@ STATUS_CODE UpdateModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data
     u32 buffer_length = 0;
     u32 target = 0;
     if (!data || !ZelIsFlashModuleSupported(handle, module)) {
-        ZelMaskedDebugPrint(kFlash, "Error: Flash module not supported.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error: Flash module not supported.\n");
         status = ZEL_INVALID_PARAMETER;
         goto done;
     }
@@ -158,11 +158,11 @@ STATUS_CODE UpdateModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data
     } else {
         u32 module_size = 0;
         if ((status = ZelGetFlashModuleSize(handle, module, &module_size)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Error reading module size.\n");
+            ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error reading module size.\n");
             goto done;
         }
         if (offset >= length) {
-            ZelMaskedDebugPrint(kFlash, "Error: Requested Offset is bigger than BufferSize.\n");
+            ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error: Requested Offset is bigger than BufferSize.\n");
             status = ZEL_INVALID_PARAMETER; // nothing written is not a success
             goto done;
         }
@@ -179,23 +179,23 @@ STATUS_CODE UpdateModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data
         }
         memset(buffer, 0xFF, buffer_length);
         if ((status = ZelReadFlashModule(handle, module, 0, buffer, module_size)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Error reading module %d.\n", (int)module);
+            ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error reading module %d.\n", (int)module);
             goto done;
         }
         memcpy(buffer + offset, data, length);
     }
     status = ZelGetFlashModuleOffset(handle, IsFirmwareModule(module, jq63) ? KZQ6X_MODULE_FREE_AREA : module, &target);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Could not get flash module offset.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Could not get flash module offset.\n");
         goto done;
     }
     if ((status = _ZelJQ40WriteFlashModule(handle, module, target, buffer, &buffer_length)) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFlash, "Error writing module %d.\n", (int)module);
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error writing module %d.\n", (int)module);
 done:
     if (buffer)
         ZelFreeMemory(buffer);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFlash, "Error: %sUpdateFlashModule returned %x\n", Family(jq63), status);
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error: %sUpdateFlashModule returned %x\n", Kzq6xFlashUpdateFamily(jq63), status);
     return status;
 }
 
@@ -214,7 +214,7 @@ STATUS_CODE ComboModule(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 length
 
 STATUS_CODE ProblemUpdating(u32 module, STATUS_CODE status)
 {
-    ZelMaskedDebugPrint(kFlash, "Error: Problem updating module %x\n", module);
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error: Problem updating module %x\n", module);
     return status;
 }
 
@@ -228,16 +228,16 @@ STATUS_CODE PlanFirmware(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 lengt
     u32 device_offset = 0, image_firmware = 0, image_free = 0, device_size = 0;
     STATUS_CODE status = ZelGetFlashModuleOffset(handle, module, &device_offset);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Could not get flash module offset.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Could not get flash module offset.\n");
         return status;
     }
     if ((status = ImageOffset(handle, module, image, length, &image_firmware, jq63)) != ZEL_SUCCESS ||
         (status = ImageOffset(handle, KZQ6X_MODULE_FREE_AREA, image, length, &image_free, jq63)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Could not get flash module offset from buffer.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Could not get flash module offset from buffer.\n");
         return status;
     }
     if ((status = ZelGetFlashModuleSize(handle, module, &device_size)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Could not get flash module size.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Could not get flash module size.\n");
         return status;
     }
     *lower = image_firmware < image_free ? image_firmware : image_free;
@@ -249,18 +249,18 @@ STATUS_CODE PlanFirmware(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 lengt
     const u64 above = (u64)*lower + size > device_end ? (u64)*lower + size : device_end;
     u32 flash_size = 0;
     if ((status = ZelGetFlashSize(handle, &flash_size)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Could not get correct flash size\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Could not get correct flash size\n");
         return status;
     }
     u32 mdns = 0;
     if (size >= (kMdnsWord + 1) * 2)
         mdns = (u32)(data[kMdnsWord * 2] | data[kMdnsWord * 2 + 1] << 8);
     if (mdns == 0 || mdns == 0xFFFF) {
-        ZelMaskedDebugPrint(kFlash, "mDNS size is incorrect\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "mDNS size is incorrect\n");
         mdns = 0;
     }
     if (above + size + mdns > flash_size) {
-        ZelMaskedDebugPrint(kFlash, "Flash device too small\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Flash device too small\n");
         return KZQ6X_FLASH_TOO_SMALL;
     }
     *target = (u32)above;
@@ -273,12 +273,12 @@ STATUS_CODE PlanFirmware(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 lengt
 STATUS_CODE WriteProtectedFirmware(ADAPTER_HANDLE handle, u32 module, u8 *data, u32 size, u32 target, u32 lower,
                                    u32 shown, bool jq63)
 {
-    ZelMaskedDebugPrint(kFlash, "New FW pointer: %x\n", target);
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "New FW pointer: %x\n", target);
     u16 previous_free = 0;
     STATUS_CODE status = ZelReadEeprom16(handle, KZQ6X_WORD_FREE_AREA_POINTER, &previous_free);
     if (status != ZEL_SUCCESS ||
         (status = ZelWriteEeprom16(handle, KZQ6X_WORD_FREE_AREA_POINTER, SectorPointer(target))) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "New FPA pointer write failed.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "New FPA pointer write failed.\n");
         return status;
     }
     status = jq63 ? _ZelJQ63UpdateFlashModule(handle, module, 0, data, size)
@@ -290,25 +290,25 @@ STATUS_CODE WriteProtectedFirmware(ADAPTER_HANDLE handle, u32 module, u8 *data, 
     }
     if (target == lower)
         lower += size;
-    ZelMaskedDebugPrint(kFlash, "New FPA pointer: %x\n", lower);
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "New FPA pointer: %x\n", lower);
     if ((status = ZelWriteEeprom16(handle, KZQ6X_WORD_FREE_AREA_POINTER, SectorPointer(lower))) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Writing FPA pointer failed.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Writing FPA pointer failed.\n");
         return status;
     }
     if ((status = ZelWriteEeprom16(handle, KZQ6X_WORD_FREE_AREA_SIZE, size >> kSectorShift)) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFlash, "Writing new FPA size failed.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Writing new FPA size failed.\n");
     return status;
 }
 
 STATUS_CODE WarnEmpty(u32 module)
 {
-    ZelMaskedDebugPrint(kFlash, "Warning: Empty module pointer %x\n", module);
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Warning: Empty module pointer %x\n", module);
     return KZQ6X_FLASH_MODULE_EMPTY;
 }
 
 STATUS_CODE ProblemGetting(u32 module, STATUS_CODE status)
 {
-    ZelMaskedDebugPrint(kFlash, "Error: Problem getting module %x from combo image\n", module);
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error: Problem getting module %x from combo image\n", module);
     return status;
 }
 
@@ -335,17 +335,17 @@ STATUS_CODE _ZelJQ40WriteFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offs
 {
     STATUS_CODE status = ZEL_SUCCESS;
     if (!length || !data || !ZelIsFlashModuleSupported(handle, module)) {
-        ZelMaskedDebugPrint(kFlash, "Flash module not supported.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Flash module not supported.\n");
         status = ZEL_INVALID_PARAMETER;
     } else if (!IsFirmwareModule(module, true)) {
         status = ZelWriteFlashRegion(handle, data, *length, offset, nullptr);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kFlash, "Writing flash region failed.\n");
+            ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Writing flash region failed.\n");
     } else {
         status = WriteFirmware(handle, offset, data, *length);
     }
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFlash, "Error: _ZelJQ40WriteFlashModule returned %x\n", status);
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error: _ZelJQ40WriteFlashModule returned %x\n", status);
     return status;
 }
 
@@ -378,7 +378,7 @@ STATUS_CODE _ZelJQ40WriteProtectedFlashImageEx(ADAPTER_HANDLE handle, u8 *image,
         } else {
             u32 device_rom = 0;
             if ((status = ZelGetFlashModuleSize(handle, KZQ6X_MODULE_OPTION_ROM, &device_rom)) != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kFlash, "Error: Could not get module size: %x\n", KZQ6X_MODULE_OPTION_ROM);
+                ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error: Could not get module size: %x\n", KZQ6X_MODULE_OPTION_ROM);
                 return status;
             }
             option_rom = device_rom >= rom_size ? kNow : kLater;
@@ -425,16 +425,16 @@ STATUS_CODE _ZelJQ63WriteProtectedFlashImageEx(ADAPTER_HANDLE handle, u8 *image,
         _ZelJQ63GetFlashModuleSizeFromBuffer(handle, KZQ6X_MODULE_SECURED, image, length < 2048 ? length : 2048,
                                              &image_size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Could not get secured module size from buffer.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Could not get secured module size from buffer.\n");
         return status;
     }
     if ((status = ZelGetFlashModuleSize(handle, KZQ6X_MODULE_SECURED, &device_size)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Error: Could not get module size: %x\n", KZQ6X_MODULE_SECURED);
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error: Could not get module size: %x\n", KZQ6X_MODULE_SECURED);
         return status;
     }
     if (image_size != device_size) {
         ZelMaskedDebugPrint(
-            kFlash, "Error: Secured module size from buffer does not match Current secured module size\n");
+            kKzq6xFlashUpdateFlash, "Error: Secured module size from buffer does not match Current secured module size\n");
         return KZQ6X_SECURED_SIZE_MISMATCH;
     }
     Report(progress, 30);
@@ -442,7 +442,7 @@ STATUS_CODE _ZelJQ63WriteProtectedFlashImageEx(ADAPTER_HANDLE handle, u8 *image,
     u32 secured_size = 0;
     status = _ZelJQ63GetModuleFromComboImage(handle, KZQ6X_MODULE_SECURED, image, length, &secured, &secured_size);
     if (status == KZQ6X_FLASH_MODULE_EMPTY) {
-        ZelMaskedDebugPrint(kFlash, "Warning: Empty module pointer %x\n", 0);
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Warning: Empty module pointer %x\n", 0);
         return KZQ6X_MODULE_UPDATE_FAILED;
     }
     if (status != ZEL_SUCCESS)
@@ -511,7 +511,7 @@ STATUS_CODE WriteShared(ADAPTER_HANDLE handle, u8 *image, u32 length, u32 flags,
     if (status == ZEL_SUCCESS)
         status = ShadowRamWords(handle, image, length, flags, progress, jq63);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFlash, "Error: %sWriteSharedFlashImageEx returned %x\n", Family(jq63), status);
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Error: %sWriteSharedFlashImageEx returned %x\n", Kzq6xFlashUpdateFamily(jq63), status);
     return status;
 }
 
@@ -544,7 +544,7 @@ STATUS_CODE _ZelJQ40WriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 leng
         return KZQ6X_FLASH_IMAGE_BAD;
     }
     if (!(flags & kFlagKeepMac)) {
-        ZelMaskedDebugPrint(kFlash, "MAC address preservation not supported.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "MAC address preservation not supported.\n");
         return ZEL_NOT_IMPLEMENTED;
     }
     if (!(flags & kFlagNoErase) && (status = ZelEraseFlashImage(handle)) != ZEL_SUCCESS) {
@@ -570,14 +570,14 @@ STATUS_CODE DeviceErase(ADAPTER_HANDLE handle, const char *timeout_text)
 {
     STATUS_CODE status = _ZelWriteFlswFlashCommand(handle, kDeviceErase, 0);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Command not valid!\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Command not valid!\n");
         return status;
     }
     status = _ZelGetFlswFlashOperationDone(handle, nullptr);
     if (status == ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFlash, "Flash erased successfully.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Flash erased successfully.\n");
     else
-        ZelMaskedDebugPrint(kFlash, "%s", timeout_text);
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "%s", timeout_text);
     return status;
 }
 
@@ -591,21 +591,21 @@ STATUS_CODE _ZelJQ40EraseFlashImage(ADAPTER_HANDLE handle)
     bool retry = false;
     if (status == ZEL_SUCCESS && (firmware & kFirmwareValid)) {
         if (_ZelGetFlswFlashOperationDone(handle, nullptr) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Flash not ready!\n");
+            ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Flash not ready!\n");
         } else {
             status = _ZelWriteFlswFlashCommand(handle, kDeviceErase, 0);
             if (status != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kFlash, "Command not valid!\n");
+                ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Command not valid!\n");
             } else if (_ZelGetFlswFlashOperationDone(handle, nullptr) == ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kFlash, "Flash erased successfully.\n");
+                ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Flash erased successfully.\n");
                 return ZEL_SUCCESS;
             } else {
-                ZelMaskedDebugPrint(kFlash, "Flash erase timed out Retrying.\n");
+                ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Flash erase timed out Retrying.\n");
                 retry = true;
             }
         }
     } else {
-        ZelMaskedDebugPrint(kFlash, "Firmware is corrupted!.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Firmware is corrupted!.\n");
         retry = true;
     }
     if (retry) {
@@ -615,7 +615,7 @@ STATUS_CODE _ZelJQ40EraseFlashImage(ADAPTER_HANDLE handle)
             DeviceErase(handle, "Flash erase timed out.\n") == ZEL_SUCCESS)
             return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kFlash, "Erase operation failed using FLSW! Trying to erase using Bit-banging\n");
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Erase operation failed using FLSW! Trying to erase using Bit-banging\n");
     return _ZelSerialEraseFlashImage(handle);
 }
 

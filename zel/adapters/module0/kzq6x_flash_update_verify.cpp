@@ -16,8 +16,8 @@ using namespace zel::module0;
 
 namespace {
 
-constexpr u32 kFlash = ZEL_DEBUG_FLASH;
-constexpr u32 kBanksEnd = 0x2000;
+constexpr u32 kKzq6xFlashUpdateVerifyFlash = ZEL_DEBUG_FLASH;
+constexpr u32 kKzq6xFlashUpdateVerifyBanksEnd = 0x2000;
 constexpr u32 kSignatureWordByte = 36;
 constexpr u32 kMismatch = ZEL_INVALID_PARAMETER; // a module that differs
 
@@ -50,7 +50,7 @@ bool Skipped(const BankSkips &skips, u32 j)
     return skips.w55 != 0xFFFF && j >= 2u * skips.w55 && j < 2u * skips.w55 + 6;
 }
 
-void Report(ZEL_PROGRESS_CALLBACK progress, u64 done, u64 total)
+void Kzq6xFlashUpdateVerifyReport(ZEL_PROGRESS_CALLBACK progress, u64 done, u64 total)
 {
     if (progress)
         progress(total ? (u32)(done * 100 / total) : 100);
@@ -59,7 +59,7 @@ void Report(ZEL_PROGRESS_CALLBACK progress, u64 done, u64 total)
 STATUS_CODE Fail(u32 *failing, u32 offset, const char *text, STATUS_CODE status)
 {
     *failing = offset;
-    ZelMaskedDebugPrint(kFlash, text, offset);
+    ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, text, offset);
     return status;
 }
 
@@ -71,7 +71,7 @@ STATUS_CODE CompareRange(ADAPTER_HANDLE handle, u32 device, const u8 *image, u32
     for (u32 j = 0; j < count; j++) {
         const u32 offset = device + j;
         if (offset % 1000 == 0)
-            Report(progress, offset, total);
+            Kzq6xFlashUpdateVerifyReport(progress, offset, total);
         if ((u64)at + j >= length)
             return Fail(failing, offset, "Flash verify error at offset 0x%x\n", kMismatch);
         u8 value = 0;
@@ -95,7 +95,7 @@ STATUS_CODE VerifyBank(ADAPTER_HANDLE handle, const u8 *image, u32 length, u32 *
     u32 bank = 0;
     STATUS_CODE status = ZelGetFlashModuleSize(handle, KZQ6X_MODULE_SHADOW_RAM, &bank);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "%s", size_failure);
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "%s", size_failure);
         return status;
     }
     u16 signature = 0;
@@ -105,7 +105,7 @@ STATUS_CODE VerifyBank(ADAPTER_HANDLE handle, const u8 *image, u32 length, u32 *
     const u32 in_image = length > kSignatureWordByte + 1 && (image[kSignatureWordByte + 1] & 0xC0) == 0x40 ? 0 : bank;
     for (u32 j = 0; j < bank; j++) {
         if (j % 1000 == 0)
-            Report(progress, j, length);
+            Kzq6xFlashUpdateVerifyReport(progress, j, length);
         if (Skipped(skips, j))
             continue;
         // An image that ends inside the bank is a bank that differs.
@@ -127,7 +127,7 @@ STATUS_CODE ReadPointer(ADAPTER_HANDLE handle, u32 word, u32 *offset, u32 *faili
         return Fail(failing, word, "Eeprom read error at offset 0x%x\n", KZQ6X_FLASH_READ_FAILED);
     if (value == 0xFFFF) {
         *failing = word;
-        ZelMaskedDebugPrint(kFlash, "Shadow RAM FW pointer corrupted!\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Shadow RAM FW pointer corrupted!\n");
         return KZQ6X_FLASH_READ_FAILED;
     }
     *offset = _ZelKzq6xDecodeFlashPointer(value);
@@ -147,25 +147,25 @@ STATUS_CODE VerifyJq40(ADAPTER_HANDLE handle, const u8 *image, u32 length, u32 *
         (status = ReadPointer(handle, KZQ6X_WORD_FIRMWARE_POINTER, &firmware, failing)) != ZEL_SUCCESS)
         return status;
 
-    if (firmware == kBanksEnd || free_area == kBanksEnd) {
-        ZelMaskedDebugPrint(kFlash, "Option ROM not present in Flash ");
+    if (firmware == kKzq6xFlashUpdateVerifyBanksEnd || free_area == kKzq6xFlashUpdateVerifyBanksEnd) {
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Option ROM not present in Flash ");
     } else {
         u32 device_size = 0, image_size = 0;
         if ((status = ZelGetFlashModuleSize(handle, KZQ6X_MODULE_OPTION_ROM, &device_size)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Error reading flash module size!\n");
+            ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Error reading flash module size!\n");
             return status;
         }
         if ((status = ZelGetFlashModuleSizeFromBuffer(handle, KZQ6X_MODULE_OPTION_ROM, const_cast<u8 *>(image),
                                                       length, &image_size)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Error reading flash module size from buffer!\n");
+            ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Error reading flash module size from buffer!\n");
             return status;
         }
         if (image_size != 0 && image_size != device_size) {
-            *failing = kBanksEnd;
-            ZelMaskedDebugPrint(kFlash, "Option ROM in file has different size than Option ROM in NVM!\n");
+            *failing = kKzq6xFlashUpdateVerifyBanksEnd;
+            ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Option ROM in file has different size than Option ROM in NVM!\n");
             return kMismatch;
         }
-        if ((status = CompareRange(handle, kBanksEnd, image, length, kBanksEnd, image_size, failing, progress,
+        if ((status = CompareRange(handle, kKzq6xFlashUpdateVerifyBanksEnd, image, length, kKzq6xFlashUpdateVerifyBanksEnd, image_size, failing, progress,
                                    length)) != ZEL_SUCCESS)
             return status;
     }
@@ -176,13 +176,13 @@ STATUS_CODE VerifyJq40(ADAPTER_HANDLE handle, const u8 *image, u32 length, u32 *
     const u32 image_firmware = _ZelKzq6xDecodeFlashPointer(image_pointer);
     u32 firmware_size = 0;
     if ((status = ZelGetFlashModuleSize(handle, KZQ6X_MODULE_FIRMWARE, &firmware_size)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Error reading FLASH FW module size");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Error reading FLASH FW module size");
         return status;
     }
     if ((status = CompareRange(handle, firmware, image, length, image_firmware, firmware_size, failing, progress,
                                (u64)firmware + firmware_size)) != ZEL_SUCCESS)
         return status;
-    Report(progress, 1, 1);
+    Kzq6xFlashUpdateVerifyReport(progress, 1, 1);
     return ZEL_SUCCESS;
 }
 
@@ -197,34 +197,34 @@ STATUS_CODE VerifyJq63(ADAPTER_HANDLE handle, const u8 *image, u32 length, u32 *
     u32 device_offset = 0, image_offset = 0, device_size = 0, image_size = 0;
     u8 *bytes = const_cast<u8 *>(image);
     if ((status = ZelGetFlashModuleOffset(handle, KZQ6X_MODULE_SECURED, &device_offset)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Could not get flash module offset from NVM on platform.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Could not get flash module offset from NVM on platform.\n");
         return status;
     }
     if ((status = _ZelJQ63GetFlashModuleOffsetFromBuffer(handle, KZQ6X_MODULE_SECURED, bytes,
                                                          length < 4096 ? length : 4096, &image_offset)) !=
         ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Could not get secured module offset from buffer.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Could not get secured module offset from buffer.\n");
         return status;
     }
     if ((status = ZelGetFlashModuleSize(handle, KZQ6X_MODULE_SECURED, &device_size)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Error reading FLASH secured module size");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Error reading FLASH secured module size");
         return status;
     }
     if ((status = _ZelJQ63GetFlashModuleSizeFromBuffer(handle, KZQ6X_MODULE_SECURED, bytes,
                                                        length < 2048 ? length : 2048, &image_size)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Could not get secured module size from buffer.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Could not get secured module size from buffer.\n");
         return status;
     }
     // Modules of different sizes are not the same module: nothing verified.
     if (device_size != image_size) {
         *failing = device_offset;
-        ZelMaskedDebugPrint(kFlash, "Secured module in Platform NVM is defferent from the NVM on the file.\n");
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateVerifyFlash, "Secured module in Platform NVM is defferent from the NVM on the file.\n");
         return kMismatch;
     }
     if ((status = CompareRange(handle, device_offset, image, length, image_offset, device_size, failing, progress,
                                (u64)device_offset + device_size)) != ZEL_SUCCESS)
         return status;
-    Report(progress, 1, 1);
+    Kzq6xFlashUpdateVerifyReport(progress, 1, 1);
     return ZEL_SUCCESS;
 }
 

@@ -17,7 +17,7 @@ namespace {
 using namespace zel::module0;
 using namespace zel::module0::loopback;
 
-constexpr u32 kRctl = 0x0100;
+constexpr u32 kKzq6xLoopbackExternalRctl = 0x0100;
 // The ZV20 board whose 1000 Mb/s external loopback is autonegotiated.
 constexpr u16 kZv20AutonegotiatedExternalId = 0x12F3;
 
@@ -257,7 +257,7 @@ void _ZelKzq6xEnableOdrinExternalLoopback1000(ADAPTER_STRUCTURE *adapter)
 void _ZelKzq6xEnableDunvelExternalLoopback1000(ADAPTER_STRUCTURE *adapter)
 {
     WriteRegister(adapter, TAVO_CTRL, 0x00000040);
-    WriteRegister(adapter, kRctl, 0x0000803E);
+    WriteRegister(adapter, kKzq6xLoopbackExternalRctl, 0x0000803E);
     WriteRegister(adapter, TAVO_CTRL_EXT, 0x00000DD0);
     ForcedGigabitMaster(adapter);
     SetPhy(adapter, 0x1F37, 0x0076);

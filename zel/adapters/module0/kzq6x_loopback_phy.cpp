@@ -18,7 +18,7 @@ namespace {
 using namespace zel::module0;
 using namespace zel::module0::loopback;
 
-constexpr u32 kRctl = 0x0100;
+constexpr u32 kKzq6xLoopbackPhyRctl = 0x0100;
 constexpr u32 kJq63PhyControlWindow = 0x0E04;
 constexpr u32 kZq63Attempts = 10;
 constexpr u32 kQualdorPolls = 500;
@@ -507,7 +507,7 @@ u8 _ZelJQ63SetZgqPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
         return 0;
     }
     RegisterBits(adapter, TAVO_CTRL, 1u << 11, 0);
-    RegisterBits(adapter, kRctl, 0xC0, 0);
+    RegisterBits(adapter, kKzq6xLoopbackPhyRctl, 0xC0, 0);
     u16 extended = 0;
     tavo_read_phy_reg_qzt(hw, 0x10004, &extended);
     ZelDelayMicroseconds(500);

@@ -27,7 +27,7 @@ using namespace zel::module0;
 
 constexpr u32 kEecdBit20 = 1u << 20;
 constexpr u32 kAlternatePointer = 0x37;
-constexpr u32 kSizeWord = 0x12;
+constexpr u32 kKzq6xNvmImageSizeWord = 0x12;
 
 using zel::FirstFailure;
 
@@ -119,13 +119,13 @@ STATUS_CODE PrepareImageForOnboardFlash(ADAPTER_HANDLE handle, u32 code, u16 *im
     const FLASH_CHIP_INFORMATION &chip = flash.ChipInformation;
     if (words > 0x11)
         image[0x11] = (u16)((image[0x11] & 0x00FF) | chip.SectorEraseCommand << 8);
-    if (words > kSizeWord) {
-        u16 configuration = (u16)(0x7E00 | (image[kSizeWord] & 0x53));
+    if (words > kKzq6xNvmImageSizeWord) {
+        u16 configuration = (u16)(0x7E00 | (image[kKzq6xNvmImageSizeWord] & 0x53));
         if (chip.SectorSize == 4096)
             configuration |= 0x0004;
         if (code == 31)
             configuration |= 0x0090;
-        image[kSizeWord] = configuration;
+        image[kKzq6xNvmImageSizeWord] = configuration;
     }
     if (code == 31 && words >= 16) {
         const u32 bytes = chip.FlashSize ? chip.FlashSize : flash.FlashChipSize;
@@ -185,15 +185,15 @@ STATUS_CODE _ZelKzq6xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 wor
         // A locked size word of a ZV11 goes through the firmware, not the loop.
         bool size_word_done = false;
         u16 device_size_word = 0;
-        if (status == ZEL_SUCCESS && code == 20 && words > kSizeWord && ZelReadEeprom16(handle, kSizeWord, &device_size_word) == ZEL_SUCCESS &&
-            image[kSizeWord] != device_size_word && device_size_word != 0xFFFF &&
+        if (status == ZEL_SUCCESS && code == 20 && words > kKzq6xNvmImageSizeWord && ZelReadEeprom16(handle, kKzq6xNvmImageSizeWord, &device_size_word) == ZEL_SUCCESS &&
+            image[kKzq6xNvmImageSizeWord] != device_size_word && device_size_word != 0xFFFF &&
             _ZelKzq6xIsEepromSizeWordReadOnly(handle)) {
-            status = _ZelKZV11WriteWord12h(handle, image[kSizeWord], size);
+            status = _ZelKZV11WriteWord12h(handle, image[kKzq6xNvmImageSizeWord], size);
             size_word_done = true;
         }
         if (status == ZEL_SUCCESS)
             status = WriteWords(handle, image, static_cast<const u16 *>(current), 0, count,
-                                [size_word_done](u32 word) { return size_word_done && word == kSizeWord; });
+                                [size_word_done](u32 word) { return size_word_done && word == kKzq6xNvmImageSizeWord; });
         if (status == ZEL_SUCCESS)
             status = ZelUpdateEepromChecksumAndCrc(handle);
     }

@@ -26,7 +26,7 @@ namespace {
 
 using namespace zel::module0;
 
-constexpr u32 kInit = ZEL_DEBUG_INIT;
+constexpr u32 kKzq6xOpenInit = ZEL_DEBUG_INIT;
 constexpr u32 kPowerControlDword = 51; // power-management control and status (0xCC)
 constexpr u32 kMaxPacketSize = 0x4000;
 
@@ -105,7 +105,7 @@ STATUS_CODE ChooseRegisterPath(ADAPTER_STRUCTURE *adapter, INIT_FLAGS *flags)
 {
     if ((adapter->RegisterBase && !(*flags & KZQ6X_FLAG_REGISTER_PATH)) || BaseDriverPath(adapter, *flags))
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kInit, "Device could not get mapped memory address or access CSR via PCI I/O or Port I/O "
+    ZelMaskedDebugPrint(kKzq6xOpenInit, "Device could not get mapped memory address or access CSR via PCI I/O or Port I/O "
                                "was forced\n");
     *flags = (*flags | KZQ6X_FLAG_CONFIG_WINDOW) & ~KZQ6X_FLAG_PORT_IO;
     adapter->InitFlags = *flags;
@@ -171,7 +171,7 @@ s32 RunSharedParameters(tavo_hw *hw)
     return TAVO_OK;
 }
 
-void SetDefaultLinkSettings(ADAPTER_STRUCTURE *adapter)
+void Kzq6xOpenSetDefaultLinkSettings(ADAPTER_STRUCTURE *adapter)
 {
     _ZelKzq6xSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
     _ZelKzq6xMapLinkSettingsToShared(&adapter->LinkSettings, HwOf(adapter));
@@ -245,12 +245,12 @@ STATUS_CODE _ZelKzq6xVfResetAdapter(ADAPTER_HANDLE)
 
 STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HANDLE *handle, INIT_FLAGS flags)
 {
-    ZelMaskedDebugPrint(kInit, "Entering _ZelKzq6xInitializeAdapter\n");
+    ZelMaskedDebugPrint(kKzq6xOpenInit, "Entering _ZelKzq6xInitializeAdapter\n");
     if (!device || !handle)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kInit, "  DeviceInfo      = 0x%p\n", device);
-    ZelMaskedDebugPrint(kInit, "  Handle          = 0x%p\n", (void *)handle);
-    ZelMaskedDebugPrint(kInit, "  InitFlags       = 0x%08X\n", flags);
+    ZelMaskedDebugPrint(kKzq6xOpenInit, "  DeviceInfo      = 0x%p\n", device);
+    ZelMaskedDebugPrint(kKzq6xOpenInit, "  Handle          = 0x%p\n", (void *)handle);
+    ZelMaskedDebugPrint(kKzq6xOpenInit, "  InitFlags       = 0x%08X\n", flags);
     const ZEL_DEVICE *info = static_cast<const ZEL_DEVICE *>(device);
     if (_ZelKzq6xIsVirtualFunction(info->DeviceId))
         flags &= 0xFFu;
@@ -263,7 +263,7 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
 
     auto *block = static_cast<KZQ6X_PRIVATE *>(ZelAllocateMemory(sizeof(KZQ6X_PRIVATE)));
     if (!block) {
-        ZelMaskedDebugPrint(kInit, "Failed to allocate memory for adapter interface\n");
+        ZelMaskedDebugPrint(kKzq6xOpenInit, "Failed to allocate memory for adapter interface\n");
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
     memset(block, 0, sizeof(*block));
@@ -274,7 +274,7 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
     tavo_hw *hw = &block->Hw;
 
     if (!_ZelKzq6xSetMacIdFromPci(adapter)) {
-        ZelMaskedDebugPrint(kInit, "Device appears to not be a supported 1gb device\n");
+        ZelMaskedDebugPrint(kKzq6xOpenInit, "Device appears to not be a supported 1gb device\n");
         return ZEL_ADAPTER_INIT_FAILED;
     }
     const u32 code = CodeOf(adapter);
@@ -282,12 +282,12 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
         u32 power = 0;
         ZelReadPciConfig32(adapter->Location, kPowerControlDword, &power);
         if (power & 0x3) {
-            ZelMaskedDebugPrint(kInit, "Resources not available - D3 state\n");
+            ZelMaskedDebugPrint(kKzq6xOpenInit, "Resources not available - D3 state\n");
             return KZQ6X_RESOURCES_NOT_AVAILABLE;
         }
     }
     if (flags & KZQ6X_FLAG_PCI_COMMAND) {
-        ZelMaskedDebugPrint(kInit, "Setting up command register through PCI\n");
+        ZelMaskedDebugPrint(kKzq6xOpenInit, "Setting up command register through PCI\n");
         _ZelSetUpCommandRegister(&adapter->Location, ZelOsSupportsIoMode() && code > 5 ? 1 : 0);
     }
 
@@ -301,7 +301,7 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
     if (status != ZEL_SUCCESS)
         return status;
 
-    ZelMaskedDebugPrint(kInit, "Setting up default function mappings ...\n");
+    ZelMaskedDebugPrint(kKzq6xOpenInit, "Setting up default function mappings ...\n");
     _ZelKzq6xInitAdapterFunctions(adapter, flags);
     _ZelKzq6xDetectFlash(adapter, info);
     // The OTP's geometry, for the families with one (the others answer
@@ -334,16 +334,16 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
         if (status != ZEL_SUCCESS)
             return status;
     }
-    SetDefaultLinkSettings(adapter);
+    Kzq6xOpenSetDefaultLinkSettings(adapter);
     if ((flags & KZQ6X_FLAG_TXRX) && IsChipsetLan(code)) {
         u32 words = 0;
         ZelGetEepromSize(*handle, &words);
     }
 
     if (flags & KZQ6X_FLAG_FLASH) {
-        ZelMaskedDebugPrint(kInit, "FLASH init specified. Detecting FLASH registers\n");
+        ZelMaskedDebugPrint(kKzq6xOpenInit, "FLASH init specified. Detecting FLASH registers\n");
     } else {
-        ZelMaskedDebugPrint(kInit, "Skipping flash identification. FLASH BAR = 0x%08X'%08X.\n",
+        ZelMaskedDebugPrint(kKzq6xOpenInit, "Skipping flash identification. FLASH BAR = 0x%08X'%08X.\n",
                             (u32)(adapter->Flash.FlashPhysicalAddress >> 32), (u32)adapter->Flash.FlashPhysicalAddress);
     }
     InitFlashAtOpen(adapter, flags);
@@ -352,17 +352,17 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
     block->TxQueues = static_cast<TX_QUEUE_CONTROL *>(ZelAllocateMemory(block->TxQueueCount * sizeof(TX_QUEUE_CONTROL)));
     block->RxQueues = static_cast<RX_QUEUE_CONTROL *>(ZelAllocateMemory(block->RxQueueCount * sizeof(RX_QUEUE_CONTROL)));
     if (!block->TxQueues || !block->RxQueues) {
-        ZelMaskedDebugPrint(kInit, "Failed to allocate memory for the queue records\n");
+        ZelMaskedDebugPrint(kKzq6xOpenInit, "Failed to allocate memory for the queue records\n");
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
     memset(block->TxQueues, 0, block->TxQueueCount * sizeof(TX_QUEUE_CONTROL));
     memset(block->RxQueues, 0, block->RxQueueCount * sizeof(RX_QUEUE_CONTROL));
 
-    ZelMaskedDebugPrint(kInit, "  PCI-X mode = %s\n", hw->bus.type == tavo_bus_type_pcix ? "TRUE" : "FALSE");
-    ZelMaskedDebugPrint(kInit, "  Memory BAR = 0x%08X'%08X\n", (u32)(adapter->RegisterBasePhysical >> 32),
+    ZelMaskedDebugPrint(kKzq6xOpenInit, "  PCI-X mode = %s\n", hw->bus.type == tavo_bus_type_pcix ? "TRUE" : "FALSE");
+    ZelMaskedDebugPrint(kKzq6xOpenInit, "  Memory BAR = 0x%08X'%08X\n", (u32)(adapter->RegisterBasePhysical >> 32),
                         (u32)adapter->RegisterBasePhysical);
-    ZelMaskedDebugPrint(kInit, "  IO BAR     = 0x%04X\n", adapter->IoBase);
-    ZelMaskedDebugPrint(kInit, "  Flash BAR  = 0x%08X'%08X\n", (u32)(adapter->Flash.FlashPhysicalAddress >> 32),
+    ZelMaskedDebugPrint(kKzq6xOpenInit, "  IO BAR     = 0x%04X\n", adapter->IoBase);
+    ZelMaskedDebugPrint(kKzq6xOpenInit, "  Flash BAR  = 0x%08X'%08X\n", (u32)(adapter->Flash.FlashPhysicalAddress >> 32),
                         (u32)adapter->Flash.FlashPhysicalAddress);
 
     const u32 contiguous = ZelGetMaximumContiguousAllocationSize();
@@ -370,13 +370,13 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
 
     if (flags & KZQ6X_FLAG_TXRX) {
         _ZelKzq6xSetDriverLoadedBit(adapter, 1);
-        ZelMaskedDebugPrint(kInit, "TXRX init flag specified. Repartitioning FIFO\n");
+        ZelMaskedDebugPrint(kKzq6xOpenInit, "TXRX init flag specified. Repartitioning FIFO\n");
         {
             DebugClassScope scope(ZEL_DEBUG_INIT, ZEL_DEBUG_MAC_WRITES);
             _ZelKzq6xPartitionFifo(adapter, 0);
         }
         if (code == 40) {
-            ZelMaskedDebugPrint(kInit, "Storing EXT Status register for Tembrix loopback restoration\n");
+            ZelMaskedDebugPrint(kKzq6xOpenInit, "Storing EXT Status register for Tembrix loopback restoration\n");
             block->SavedExtendedControl = static_cast<u32 *>(ZelAllocateMemory(8));
             if (!block->SavedExtendedControl)
                 return ZEL_RESOURCE_ALLOCATION_FAILED;
@@ -417,7 +417,7 @@ STATUS_CODE _ZelKzq6xInitializeSharedCode(ADAPTER_STRUCTURE *adapter, INIT_FLAGS
         }
     } else {
         if (!(flags & KZQ6X_FLAG_PHY_RESET)) {
-            ZelMaskedDebugPrint(kInit, "Disabling phy reset due to no unload driver init flag\n");
+            ZelMaskedDebugPrint(kKzq6xOpenInit, "Disabling phy reset due to no unload driver init flag\n");
             hw->phy.reset_disable = true;
         }
         if (flags & KZQ6X_FLAG_TXRX) {
@@ -437,7 +437,7 @@ STATUS_CODE _ZelKzq6xInitializeSharedCode(ADAPTER_STRUCTURE *adapter, INIT_FLAGS
         hw->phy.ops.release = tavo_release_swflag_ykh8lan_zkt;
     }
     if (status != TAVO_OK) {
-        ZelMaskedDebugPrint(kInit, "Shared code set-up failed: %d\n", (int)status);
+        ZelMaskedDebugPrint(kKzq6xOpenInit, "Shared code set-up failed: %d\n", (int)status);
         return ZEL_ADAPTER_INIT_FAILED;
     }
     return ZEL_SUCCESS;

@@ -12,7 +12,7 @@ namespace {
 
 using namespace zel::module0;
 
-constexpr u32 kMessages = ZEL_DEBUG_LINK_RESET;
+constexpr u32 kKzq6xPowerChipsetMessages = ZEL_DEBUG_LINK_RESET;
 constexpr u32 kCtrlExtJumbo = 1u << 12;
 constexpr u32 kAddressValid = 1u << 31;
 
@@ -29,7 +29,7 @@ STATUS_CODE _ZelKzq6xConfigureK1(ADAPTER_HANDLE handle, u8 enable)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    ZelMaskedDebugPrint(kMessages, "K1 %s\n", enable ? "enabled" : "disabled");
+    ZelMaskedDebugPrint(kKzq6xPowerChipsetMessages, "K1 %s\n", enable ? "enabled" : "disabled");
     if (tavo_configure_k1_ykh8lan(HwOf(adapter), enable != 0) != TAVO_OK)
         return ZEL_INVALID_ADAPTER_HANDLE;
     return ZEL_SUCCESS;
@@ -41,7 +41,7 @@ STATUS_CODE _ZelWkh2ConfigureJumboFrames(ADAPTER_HANDLE handle, u8 enable)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     tavo_hw *hw = HwOf(adapter);
-    ZelMaskedDebugPrint(kMessages, "Jumbo Frames workaround %s\n", enable ? "enabled" : "disabled");
+    ZelMaskedDebugPrint(kKzq6xPowerChipsetMessages, "Jumbo Frames workaround %s\n", enable ? "enabled" : "disabled");
     if (enable == 1) {
         // Without a count the table is unknown: entry 0, the station
         // address, is not overwritten.

@@ -17,12 +17,12 @@ constexpr u32 kThirdSize = 0x3004;
 constexpr u32 kAccess = 0x3100;
 constexpr u32 kData = 0x3110;
 constexpr u32 kWindow = 0x10000;
-constexpr u32 kPage = 0x3400;
+constexpr u32 kKzq6xQueueFifoPage = 0x3400;
 constexpr u32 kSelect = 0x40000000u;
 constexpr u32 kStrobe = 0x80000000u;
 constexpr u32 KiB = 1024;
 
-ADAPTER_STRUCTURE *Checked(ADAPTER_HANDLE handle)
+ADAPTER_STRUCTURE *Kzq6xQueueFifoChecked(ADAPTER_HANDLE handle)
 {
     return OpenAdapter(handle);
 }
@@ -120,7 +120,7 @@ u32 Jq40MngTx(ADAPTER_STRUCTURE *adapter)
 
 u32 _ZelKzq6xGetFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter)
         return 0;
     u32 size = BaseRx(adapter) + BaseTx(adapter);
@@ -131,7 +131,7 @@ u32 _ZelKzq6xGetFifoSize(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelKzq6xGetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u32 *end)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 rx = BaseRx(adapter), tx = BaseTx(adapter);
@@ -140,11 +140,11 @@ STATUS_CODE _ZelKzq6xGetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u
 
 STATUS_CODE _ZelKzq6xReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter || !value || index >= _ZelKzq6xGetFifoSize(handle) / 4)
         return ZEL_INVALID_PARAMETER;
     if (CodeOf(adapter) == 61) {
-        WriteRegister(adapter, kPage, (index * 4) >> 12);
+        WriteRegister(adapter, kKzq6xQueueFifoPage, (index * 4) >> 12);
         index &= 0x3FF;
     }
     return ZelReadMacRegister32(handle, kWindow + 4 * index, value);
@@ -152,12 +152,12 @@ STATUS_CODE _ZelKzq6xReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
 
 STATUS_CODE _ZelKzq6xWriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter || index >= _ZelKzq6xGetFifoSize(handle) / 4)
         return ZEL_INVALID_PARAMETER;
     if (CodeOf(adapter) != 61)
         return ZelWriteMacRegister32(handle, kWindow + 4 * index, value);
-    WriteRegister(adapter, kPage, (index * 4) >> 12);
+    WriteRegister(adapter, kKzq6xQueueFifoPage, (index * 4) >> 12);
     const u32 in_page = index & 0x3FF;
     const u32 group = in_page & ~3u;
     // The group is written whole, so a neighbour that cannot be read would be
@@ -182,13 +182,13 @@ STATUS_CODE _ZelKzq6xWriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 
 u32 _ZelVortalmGetFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     return adapter ? VortalmRx(adapter) + VortalmTx(adapter) + VortalmThird(adapter) : 0;
 }
 
 STATUS_CODE _ZelVortalmGetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u32 *end)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 rx = VortalmRx(adapter), tx = VortalmTx(adapter), third = VortalmThird(adapter);
@@ -201,7 +201,7 @@ STATUS_CODE _ZelVortalmGetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start,
 
 STATUS_CODE _ZelVortalmReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     u32 address = 0;
     if (!adapter || !value || !VortalmAddress(adapter, index, &address))
         return ZEL_INVALID_PARAMETER;
@@ -211,7 +211,7 @@ STATUS_CODE _ZelVortalmReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
 
 STATUS_CODE _ZelVortalmWriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     u32 address = 0;
     if (!adapter || !VortalmAddress(adapter, index, &address))
         return ZEL_INVALID_PARAMETER;
@@ -224,13 +224,13 @@ STATUS_CODE _ZelVortalmWriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 
 u32 _ZelZV20GetRxFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     return adapter ? Zv20Size(ReadRegister(adapter, kRxSize), true) : 0;
 }
 
 u32 _ZelZV20GetTxFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     return adapter ? Zv20Size(ReadRegister(adapter, kTxSize), false) : 0;
 }
 
@@ -241,7 +241,7 @@ u32 _ZelZV20DecodeRxFifoSizeFromEeprom(u32 code)
 
 u32 _ZelZV20GetCombinedRxFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter)
         return 0;
     static const u32 kEnable[4] = {1u << 2, 1u << 8, 1u << 12, 1u << 16};
@@ -265,7 +265,7 @@ u32 _ZelZV20GetFifoSize(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelZV20GetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u32 *end)
 {
-    if (!Checked(handle))
+    if (!Kzq6xQueueFifoChecked(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 rx = _ZelZV20GetRxFifoSize(handle), tx = _ZelZV20GetTxFifoSize(handle);
     if (type == 0)
@@ -282,7 +282,7 @@ STATUS_CODE _ZelZV20GetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u3
 
 STATUS_CODE _ZelZV20ReadSelectedFifo32(ADAPTER_HANDLE handle, u32 index, u32 region, u32 *value)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
     const u32 rx = _ZelZV20GetRxFifoSize(handle), tx = _ZelZV20GetTxFifoSize(handle);
@@ -312,7 +312,7 @@ STATUS_CODE _ZelZV20ReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
 
 STATUS_CODE _ZelZV20WriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
     const u32 rx = _ZelZV20GetRxFifoSize(handle), tx = _ZelZV20GetTxFifoSize(handle);
@@ -335,22 +335,22 @@ STATUS_CODE _ZelZV20WriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 
 u32 _ZelJQ40GetRxFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     return adapter ? Jq40Rx(adapter) : 0;
 }
 u32 _ZelJQ40GetMngRxFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     return adapter ? Jq40MngRx(adapter) : 0;
 }
 u32 _ZelJQ40GetTxFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     return adapter ? Jq40Tx(adapter) : 0;
 }
 u32 _ZelJQ40GetMngTxFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     return adapter ? Jq40MngTx(adapter) : 0;
 }
 
@@ -362,7 +362,7 @@ u32 _ZelJQ40GetFifoSize(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelJQ40GetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u32 *end)
 {
-    if (!Checked(handle))
+    if (!Kzq6xQueueFifoChecked(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 r = _ZelJQ40GetRxFifoSize(handle), mr = _ZelJQ40GetMngRxFifoSize(handle);
     const u32 t = _ZelJQ40GetTxFifoSize(handle), size = _ZelJQ40GetFifoSize(handle);
@@ -377,7 +377,7 @@ STATUS_CODE _ZelJQ40GetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u3
 
 STATUS_CODE _ZelJQ40FifoAccess32(ADAPTER_HANDLE handle, u32 index, u32 *value, u8 write)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
     // An index past the buffer is refused as the other families refuse it.
@@ -406,7 +406,7 @@ STATUS_CODE _ZelJQ40WriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 
 STATUS_CODE _ZelJQ40ReadSelectedFifo32(ADAPTER_HANDLE handle, u32 index, u32, u32 *value)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
     WriteRegister(adapter, kAccess, (((index & 0xFFFF) / 4) * 16) | kSelect);
@@ -427,7 +427,7 @@ u32 RxCachePerQueue(u32 code)
 
 u32 _ZelKzq6xGetDescriptorCacheSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter)
         return 0;
     const u32 code = CodeOf(adapter);
@@ -443,7 +443,7 @@ u32 _ZelKzq6xGetDescriptorCacheSize(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelKzq6xGetDescriptorCacheRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u32 *end)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!start || !end)
@@ -457,7 +457,7 @@ STATUS_CODE _ZelKzq6xGetDescriptorCacheRange(ADAPTER_HANDLE handle, u32 type, u3
 
 STATUS_CODE _ZelKzq6xReadDescriptorCache32(ADAPTER_HANDLE handle, u32 index, u32 *value)
 {
-    ADAPTER_STRUCTURE *adapter = Checked(handle);
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter || !value || index >= _ZelKzq6xGetDescriptorCacheSize(handle) / 4)
         return ZEL_INVALID_PARAMETER;
     const u32 code = CodeOf(adapter);

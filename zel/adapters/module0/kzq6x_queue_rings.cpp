@@ -17,7 +17,7 @@ using namespace zel::module0;
 namespace {
 
 constexpr u32 kMemory = ZEL_DEBUG_MEMORY;
-constexpr u32 kRctl = 0x0100;
+constexpr u32 kKzq6xQueueRingsRctl = 0x0100;
 constexpr u32 kTctl = 0x0400;
 constexpr u32 kTipg = 0x0410;
 constexpr u32 kRfctl = 0x5008;
@@ -385,7 +385,7 @@ void _ZelKZV11SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONT
     if (!adapter || !control)
         return;
     Modify(adapter, kRfctl, 0x8000u, ZelGetRxDescriptorType(handle) == 1 ? 0x8000u : 0);
-    Modify(adapter, kRctl, 0xC00u, 0);
+    Modify(adapter, kKzq6xQueueRingsRctl, 0xC00u, 0);
     _ZelKzq6xSetupRxDefaultsOnQueue(handle, queue);
     LayReceiveRing(adapter, control, queue);
     WriteRegister(adapter, control->HeadRegister, 0);
@@ -400,8 +400,8 @@ void _ZelKZV15SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONT
     if (!adapter || !control)
         return;
     const bool vf = adapter->VirtualFunction.IsVirtualFunction != 0;
-    if (!vf && !(ReadRegister(adapter, kRctl) & 0x2u))
-        Modify(adapter, kRctl, 0, 0x2u);
+    if (!vf && !(ReadRegister(adapter, kKzq6xQueueRingsRctl) & 0x2u))
+        Modify(adapter, kKzq6xQueueRingsRctl, 0, 0x2u);
     if (!ZelIsQueueEnabled(handle, queue, 0) && !vf)
         Modify(adapter, RxBlock(queue) + 0x28, 0, 1u << 25);
     _ZelKzq6xSetupRxDefaultsOnQueue(handle, queue);
@@ -421,8 +421,8 @@ void _ZelKZV20SetupReceiveRegistersPerQueue(ADAPTER_HANDLE handle, RX_QUEUE_CONT
     if (!ZelIsQueueEnabled(handle, queue, 0))
         Modify(adapter, RxBlock(queue) + 0x28, 0, 1u << 25);
     _ZelKzq6xSetupRxDefaultsOnQueue(handle, queue);
-    if (!(ReadRegister(adapter, kRctl) & 0x2u))
-        Modify(adapter, kRctl, 0, 0x2u);
+    if (!(ReadRegister(adapter, kKzq6xQueueRingsRctl) & 0x2u))
+        Modify(adapter, kKzq6xQueueRingsRctl, 0, 0x2u);
     WriteRegister(adapter, control->HeadRegister, 0);
     WriteRegister(adapter, control->TailRegister, control->DescriptorCount - 1);
     control->NextToCheck = 0;
@@ -469,7 +469,7 @@ void _ZelKzq6xSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue)
     }
     const u32 code = CodeOf(adapter);
     const u32 size = BufferSize();
-    u32 rctl = ReadRegister(adapter, kRctl) | (1u << 26) | (1u << 5);
+    u32 rctl = ReadRegister(adapter, kKzq6xQueueRingsRctl) | (1u << 26) | (1u << 5);
     if (size < 4096 || code <= 60) {
         rctl &= ~((1u << 25) | (3u << 16));
         switch (size) {
@@ -482,7 +482,7 @@ void _ZelKzq6xSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue)
         default: rctl |= 3u << 16; break;
         }
     }
-    WriteRegister(adapter, kRctl, rctl);
+    WriteRegister(adapter, kKzq6xQueueRingsRctl, rctl);
     if (code > 61) {
         const u32 vmolr = 0x5AD0 + 4 * queue;
         const u32 value = ReadRegister(adapter, vmolr) | 0x59010000u;
@@ -492,8 +492,8 @@ void _ZelKzq6xSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue)
     KZQ6X_PRIVATE *block = PrivateOf(adapter);
     const u32 type = block->RxQueues && queue < block->RxQueueCount ? block->RxQueues[queue].DescriptorType : 0;
     if (code >= 20 && code <= 60) {
-        rctl = ReadRegister(adapter, kRctl) & ~0xC00u;
-        WriteRegister(adapter, kRctl, rctl);
+        rctl = ReadRegister(adapter, kKzq6xQueueRingsRctl) & ~0xC00u;
+        WriteRegister(adapter, kKzq6xQueueRingsRctl, rctl);
         ZelMaskedDebugPrint(ZEL_DEBUG_RESET, "Wrote 0x%08x to the RCTL\n", rctl);
         Modify(adapter, kRfctl, 0x8000u, ZelGetRxDescriptorType(handle) == 1 ? 0x8000u : 0);
     }

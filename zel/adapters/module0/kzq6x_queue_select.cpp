@@ -362,14 +362,14 @@ STATUS_CODE _ZelKzq6xResetAllTransmitBuffers(ADAPTER_HANDLE handle)
 
 namespace {
 
-struct NamedOperation {
+struct Kzq6xQueueSelectNamedOperation {
     const char *name;
     ZEL_SLOT_FUNCTION function;
 };
 
 #define KZQ6X_QUEUE_OPERATION(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
 
-const NamedOperation kQueueOperations[] = {
+const Kzq6xQueueSelectNamedOperation kQueueOperations[] = {
     KZQ6X_QUEUE_OPERATION(_ZelKzq6xAllocateTransmitResources),
     KZQ6X_QUEUE_OPERATION(_ZelKzq6xAllocateReceiveResources),
     KZQ6X_QUEUE_OPERATION(_ZelKzq6xFreeTransmitResources),
@@ -456,7 +456,7 @@ namespace zel::module0 {
 
 ZEL_SLOT_FUNCTION FindQueueOperation(const char *name)
 {
-    for (const NamedOperation &operation : kQueueOperations) {
+    for (const Kzq6xQueueSelectNamedOperation &operation : kQueueOperations) {
         if (name && strcmp(operation.name, name) == 0)
             return operation.function;
     }
@@ -465,7 +465,7 @@ ZEL_SLOT_FUNCTION FindQueueOperation(const char *name)
 
 const char *QueueOperationName(ZEL_SLOT_FUNCTION function)
 {
-    for (const NamedOperation &operation : kQueueOperations) {
+    for (const Kzq6xQueueSelectNamedOperation &operation : kQueueOperations) {
         if (operation.function == function)
             return operation.name;
     }

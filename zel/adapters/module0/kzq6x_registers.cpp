@@ -17,8 +17,8 @@ using namespace zel::module0;
 constexpr u32 kConfigAddressDword = 38;
 constexpr u32 kConfigDataDword = 39;
 constexpr u32 kConfigEnable = 0x80000000u;
-constexpr u32 kIoAddressPort = 0;
-constexpr u32 kIoDataPort = 4;
+constexpr u32 kKzq6xRegistersIoAddressPort = 0;
+constexpr u32 kKzq6xRegistersIoDataPort = 4;
 
 constexpr u32 kCircuitBreakerCommand = 0x5B60;
 constexpr u32 kCircuitBreakerAddress = 0x5B64;
@@ -125,8 +125,8 @@ STATUS_CODE _ZelKzq6xReadMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 
         return KZQ6X_NO_IO_BAR;
     if (offset > KZQ6X_MAX_REGISTER_OFFSET)
         return KZQ6X_INVALID_REGISTER;
-    ZelWritePort32((u16)(adapter->IoBase + kIoAddressPort), offset);
-    *value = ZelReadPort32((u16)(adapter->IoBase + kIoDataPort));
+    ZelWritePort32((u16)(adapter->IoBase + kKzq6xRegistersIoAddressPort), offset);
+    *value = ZelReadPort32((u16)(adapter->IoBase + kKzq6xRegistersIoDataPort));
     return ZEL_SUCCESS;
 }
 
@@ -139,8 +139,8 @@ STATUS_CODE _ZelKzq6xWriteMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32
         return KZQ6X_NO_IO_BAR;
     if (offset > KZQ6X_MAX_REGISTER_OFFSET)
         return KZQ6X_INVALID_REGISTER;
-    ZelWritePort32((u16)(adapter->IoBase + kIoAddressPort), offset);
-    ZelWritePort32((u16)(adapter->IoBase + kIoDataPort), value);
+    ZelWritePort32((u16)(adapter->IoBase + kKzq6xRegistersIoAddressPort), offset);
+    ZelWritePort32((u16)(adapter->IoBase + kKzq6xRegistersIoDataPort), value);
     return ZEL_SUCCESS;
 }
 

@@ -11,14 +11,14 @@ using namespace zel::module0;
 
 namespace {
 
-constexpr u32 kRctl = 0x0100;
-constexpr u32 kTctl = 0x0400;
+constexpr u32 kKzq6xRxFiltersRctl = 0x0100;
+constexpr u32 kKzq6xRxFiltersTctl = 0x0400;
 constexpr u32 kMrqc = 0x5818;
 constexpr u32 kVtctl = 0x581C;
 constexpr u32 kVfta = 0x5600;
 constexpr u32 kWakeUpControl = 0x5800;
 constexpr u32 kAccept = 0x801Eu; // enable, bad frames, unicast and multicast promiscuous, broadcast
-constexpr u32 kAddressValid = 1u << 31;
+constexpr u32 kKzq6xRxFiltersAddressValid = 1u << 31;
 constexpr u32 kRxTail0 = 0x2818;
 constexpr u32 kEmulationReceiveDelayMs = 500;
 // The ZV15's FPGA validation board (its emulation row of the device table)
@@ -37,7 +37,7 @@ u32 RarLow(u32 index)
     return RarHigh(index) - 4;
 }
 
-void Modify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
+void Kzq6xRxFiltersModify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
 {
     WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
 }
@@ -77,13 +77,13 @@ STATUS_CODE _ZelKzq6xSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     const u32 code = CodeOf(adapter);
     if (enable == 1) {
-        u32 rctl = ReadRegister(adapter, kRctl) | kAccept;
+        u32 rctl = ReadRegister(adapter, kKzq6xRxFiltersRctl) | kAccept;
         if (code > 61 && (ReadRegister(adapter, kMrqc) & 3u) == 3u) {
             ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "VMDq is set. Disabling promiscuious modes unicast, multicast, and "
                                                 "broadcast in RCTL register\n");
             rctl &= ~((1u << 3) | (1u << 4) | (1u << 15));
         }
-        WriteRegister(adapter, kRctl, rctl);
+        WriteRegister(adapter, kKzq6xRxFiltersRctl, rctl);
         if (code == 64 && HwOf(adapter)->mac.emulation_device) {
             // The emulation platform needs time before its receive tail.
             ZelDelayMilliseconds(kEmulationReceiveDelayMs);
@@ -91,17 +91,17 @@ STATUS_CODE _ZelKzq6xSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
             if (block->RxQueues && block->RxQueueCount && block->RxQueues[0].DescriptorCount)
                 WriteRegister(adapter, kRxTail0, block->RxQueues[0].DescriptorCount - 1);
         }
-        Modify(adapter, RarHigh(0), 0, kAddressValid);
+        Kzq6xRxFiltersModify(adapter, RarHigh(0), 0, kKzq6xRxFiltersAddressValid);
         if (code > 60)
             WriteRegister(adapter, kRxTail0, ReadRegister(adapter, kRxTail0));
     } else {
-        WriteRegister(adapter, kRctl, ReadRegister(adapter, kRctl) & ~kAccept);
+        WriteRegister(adapter, kKzq6xRxFiltersRctl, ReadRegister(adapter, kKzq6xRxFiltersRctl) & ~kAccept);
         for (u32 i = 0; i < 15; i++)
-            Modify(adapter, RarHigh(i), kAddressValid, 0);
+            Kzq6xRxFiltersModify(adapter, RarHigh(i), kKzq6xRxFiltersAddressValid, 0);
         WriteRegister(adapter, kWakeUpControl, 0);
     }
     if (adapter->DeviceId == kIrnokFpgaDeviceId)
-        Modify(adapter, kRxQueue0Register, kIrnokQueueBit, 0);
+        Kzq6xRxFiltersModify(adapter, kRxQueue0Register, kIrnokQueueBit, 0);
     return ZEL_SUCCESS;
 }
 
@@ -111,10 +111,10 @@ STATUS_CODE _ZelKzq6xSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
         return ZEL_INVALID_ADAPTER_HANDLE;
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (enable) {
-        Modify(adapter, kTctl, 0, 0x2u);
+        Kzq6xRxFiltersModify(adapter, kKzq6xRxFiltersTctl, 0, 0x2u);
         ZelSetCurrentTxQueue(handle, ZelGetCurrentTxQueue(handle));
     } else {
-        Modify(adapter, kTctl, 0x2u, 0);
+        Kzq6xRxFiltersModify(adapter, kKzq6xRxFiltersTctl, 0x2u, 0);
     }
     return ZEL_SUCCESS;
 }
@@ -124,14 +124,14 @@ STATUS_CODE _ZelKzq6xSetPromiscuousMode(ADAPTER_HANDLE handle, u32 mode)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    u32 rctl = ReadRegister(adapter, kRctl) & ~((1u << 3) | (1u << 4) | (1u << 15));
+    u32 rctl = ReadRegister(adapter, kKzq6xRxFiltersRctl) & ~((1u << 3) | (1u << 4) | (1u << 15));
     if (mode & 4u)
         rctl |= 1u << 15;
     if (mode & 2u)
         rctl |= 1u << 4;
     if (mode & 1u)
         rctl |= 1u << 3;
-    WriteRegister(adapter, kRctl, rctl);
+    WriteRegister(adapter, kKzq6xRxFiltersRctl, rctl);
     return ZEL_SUCCESS;
 }
 
@@ -140,7 +140,7 @@ STATUS_CODE _ZelKzq6xSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    Modify(adapter, kRctl, 0x4u, store == 1 ? 0x4u : 0);
+    Kzq6xRxFiltersModify(adapter, kKzq6xRxFiltersRctl, 0x4u, store == 1 ? 0x4u : 0);
     return ZEL_SUCCESS;
 }
 
@@ -151,7 +151,7 @@ STATUS_CODE _ZelKzq6xSetupVlanFiltering(ADAPTER_HANDLE handle, u8 enable)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const bool chipset = IsChipsetLan(CodeOf(adapter));
     u32 ctrl = ReadRegister(adapter, 0x0000);
-    u32 rctl = chipset ? 0 : ReadRegister(adapter, kRctl);
+    u32 rctl = chipset ? 0 : ReadRegister(adapter, kKzq6xRxFiltersRctl);
     if (enable == 1) {
         ctrl |= 1u << 30;
         rctl = (rctl | (1u << 18)) & ~(1u << 19);
@@ -162,7 +162,7 @@ STATUS_CODE _ZelKzq6xSetupVlanFiltering(ADAPTER_HANDLE handle, u8 enable)
     WriteRegister(adapter, 0x0000, ctrl);
     if (chipset)
         return ZEL_SUCCESS;
-    WriteRegister(adapter, kRctl, rctl);
+    WriteRegister(adapter, kKzq6xRxFiltersRctl, rctl);
     tavo_hw *hw = HwOf(adapter);
     if (enable == 1) {
         for (u32 k = 0; k < 128; k++)
@@ -223,7 +223,7 @@ STATUS_CODE _ZelKzq6xGetRarEntry(ADAPTER_HANDLE handle, u32 index, u8 *address, 
         *static_cast<u64 *>(pool) = number;
     }
     if (valid)
-        *static_cast<u8 *>(valid) = (high & kAddressValid) ? 1 : 0;
+        *static_cast<u8 *>(valid) = (high & kKzq6xRxFiltersAddressValid) ? 1 : 0;
     return ZEL_INVALID_PARAMETER; // callers use only the outputs
 }
 
@@ -251,9 +251,9 @@ STATUS_CODE _ZelKzq6xSetHwMacAddressPacketClassification(ADAPTER_HANDLE handle, 
     for (u32 i = 0; i < count; i++) {
         u32 high = ReadRegister(adapter, RarHigh(i));
         if (code == 52 || code == 61)
-            high |= kAddressValid | ((i % pools) << 18);
+            high |= kKzq6xRxFiltersAddressValid | ((i % pools) << 18);
         else if (code > 61)
-            high |= kAddressValid | (1u << (18 + (i % pools)));
+            high |= kKzq6xRxFiltersAddressValid | (1u << (18 + (i % pools)));
         WriteRegister(adapter, RarHigh(i), high);
     }
     return ZEL_SUCCESS;

@@ -26,7 +26,7 @@ constexpr u32 kCtrlExt = 0x0018;
 // IPsec registers.
 constexpr u32 kRxSaIndex = 0xB400;
 constexpr u32 kRxSaSalt = 0xB404;
-constexpr u32 kRxSaControl = 0xB408;
+constexpr u32 kKzq6xSecoffloadRxSaControl = 0xB408;
 constexpr u32 kRxSaSpi = 0xB40C;
 constexpr u32 kRxSaKey = 0xB410;
 constexpr u32 kRxSaAddress = 0xB420;
@@ -61,8 +61,8 @@ constexpr u16 kMacSecReceiveAddressDeviceId = 0x1250;
 const u8 kMacSecReceiveAddress[6] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05};
 
 // CM-tag registers.
-constexpr u32 kCmTagControl = 0x35A4;
-constexpr u32 kCmTagEthertype = 0xB200;
+constexpr u32 kKzq6xSecoffloadCmTagControl = 0x35A4;
+constexpr u32 kKzq6xSecoffloadCmTagEthertype = 0xB200;
 
 // One security association of the IPsec parameter table.
 struct SecurityAssociation {
@@ -89,7 +89,7 @@ u32 Swap32(u32 value)
     return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
 }
 
-void Modify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
+void Kzq6xSecoffloadModify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
 {
     WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
 }
@@ -133,7 +133,7 @@ bool WaitSaIdle(ADAPTER_STRUCTURE *adapter)
 {
     const u64 per_us = ZelGetTimeStampsPerMicrosecond();
     const u64 start = ZelGetTimeStamp();
-    while (ReadRegister(adapter, kRxSaControl) & kSaBusy) {
+    while (ReadRegister(adapter, kKzq6xSecoffloadRxSaControl) & kSaBusy) {
         if (per_us && (ZelGetTimeStamp() - start) / per_us > kSaBusyLimitUs) {
             ZelMaskedDebugPrint(kTxSetupClasses, "Error Rx SA table stays busy\n");
             return false;
@@ -146,14 +146,14 @@ bool WaitSaIdle(ADAPTER_STRUCTURE *adapter)
 // Removes the receive entry that matches the transmit entry just written.
 STATUS_CODE DeleteReceiveEntry(ADAPTER_STRUCTURE *adapter, const SaEntry &wanted)
 {
-    const u32 used = (ReadRegister(adapter, kRxSaControl) >> 8) & 0x1FFu;
+    const u32 used = (ReadRegister(adapter, kKzq6xSecoffloadRxSaControl) >> 8) & 0x1FFu;
     for (u32 k = 0; k < used; k++) {
         // The index field takes k alone: an OR would mix in the previous index.
-        Modify(adapter, kRxSaIndex, 0xFFu, kSaBusy | k);
+        Kzq6xSecoffloadModify(adapter, kRxSaIndex, 0xFFu, kSaBusy | k);
         ZelDelayMicroseconds(100);
         if (ReadEntry(adapter, kRxSaSalt, kRxSaKey) == wanted) {
             ZelMaskedDebugPrint(kTxSetupClasses, "Found a match to delete from Rx SA entry\n");
-            Modify(adapter, kRxSaControl, kSaValid, 0);
+            Kzq6xSecoffloadModify(adapter, kKzq6xSecoffloadRxSaControl, kSaValid, 0);
             return ZEL_SUCCESS;
         }
     }
@@ -163,7 +163,7 @@ STATUS_CODE DeleteReceiveEntry(ADAPTER_STRUCTURE *adapter, const SaEntry &wanted
 
 STATUS_CODE AddReceiveEntry(ADAPTER_STRUCTURE *adapter, const SecurityAssociation &sa)
 {
-    const u32 used = (ReadRegister(adapter, kRxSaControl) >> 8) & 0x1FFu;
+    const u32 used = (ReadRegister(adapter, kKzq6xSecoffloadRxSaControl) >> 8) & 0x1FFu;
     if (used >= kSaTableEntries) {
         ZelMaskedDebugPrint(kTxSetupClasses, "Error Rx SA table is full\n");
         return ZEL_INVALID_PARAMETER;
@@ -174,14 +174,14 @@ STATUS_CODE AddReceiveEntry(ADAPTER_STRUCTURE *adapter, const SecurityAssociatio
     WriteRegister(adapter, kRxSaSpi, Swap32(sa.spi));
     for (u32 i = 0; i < 4; i++)
         WriteRegister(adapter, kRxSaAddress + 4 * i, Swap32(sa.address[i]));
-    u32 control = ReadRegister(adapter, kRxSaControl) & ~((1u << 2) | (1u << 3) | (1u << 4));
+    u32 control = ReadRegister(adapter, kKzq6xSecoffloadRxSaControl) & ~((1u << 2) | (1u << 3) | (1u << 4));
     if (sa.receive_bit4)
         control |= 1u << 4;
     if (sa.mode != 0)
         control |= 1u << 2;
     if (sa.mode == 2)
         control |= 1u << 3;
-    WriteRegister(adapter, kRxSaControl, control | kSaValid);
+    WriteRegister(adapter, kKzq6xSecoffloadRxSaControl, control | kSaValid);
     return ZEL_SUCCESS;
 }
 
@@ -205,7 +205,7 @@ void _ZelKzq6xIpSecSetEnableBit(ADAPTER_HANDLE handle, u8 flag1, u8 flag2)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return;
-    Modify(adapter, kIpSecControl, 0x3u, (flag1 ? 0x1u : 0) | (flag2 ? 0x2u : 0));
+    Kzq6xSecoffloadModify(adapter, kIpSecControl, 0x3u, (flag1 ? 0x1u : 0) | (flag2 ? 0x2u : 0));
 }
 
 STATUS_CODE _ZelKzq6xSetupIpSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 enable)
@@ -226,7 +226,7 @@ STATUS_CODE _ZelKzq6xSetupIpSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 en
     trace.emplace(kTxSetupClasses, ZEL_DEBUG_MAC_WRITES);
     _ZelKzq6xIpSecSetEnableBit(handle, flags[kEnable1], flags[kEnable2]);
     if (flags[kControlBit2] == 1)
-        Modify(adapter, kIpSecControl, 0, 1u << 2);
+        Kzq6xSecoffloadModify(adapter, kIpSecControl, 0, 1u << 2);
     auto *table = static_cast<SecurityAssociation *>(adapter->IpSec.SecurityAssociations);
     // The loop stays inside the adapter's table however long the caller's was.
     const u32 capacity = table ? std::min(kSaTableEntries, adapter->Offload.IpSecCapacity) : 0;
@@ -234,7 +234,7 @@ STATUS_CODE _ZelKzq6xSetupIpSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 en
         SecurityAssociation &sa = table[j];
         if ((sa.key[0] | sa.key[1] | sa.key[2] | sa.key[3]) == 0)
             break;
-        Modify(adapter, kTxSaIndex, 0xFFu, j);
+        Kzq6xSecoffloadModify(adapter, kTxSaIndex, 0xFFu, j);
         if (sa.remove) {
             memset(sa.key, 0, sizeof(sa.key));
             sa.salt = 0;
@@ -288,8 +288,8 @@ STATUS_CODE _ZelKzq6xSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 e
         _ZelKzq6xSetupMacSecDefaults(handle);
     const u32 code = CodeOf(adapter);
     if (enable == 0) {
-        Modify(adapter, kMacSecTxControl, 0x3u, 0);
-        Modify(adapter, kMacSecRxControl, 0xCu, 0);
+        Kzq6xSecoffloadModify(adapter, kMacSecTxControl, 0x3u, 0);
+        Kzq6xSecoffloadModify(adapter, kMacSecRxControl, 0xCu, 0);
         return ZEL_SUCCESS;
     }
     const ZEL_MACSEC_PARAMETERS &p = adapter->Offload.MacSec;
@@ -300,7 +300,7 @@ STATUS_CODE _ZelKzq6xSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 e
     if (code >= 54 && code <= 58)
         ZelConfigureJumboFrames(handle, 0);
     if (adapter->DeviceId == kMacSecReceiveAddressDeviceId) {
-        Modify(adapter, kCtrlExt, 1u << 12, 0);
+        Kzq6xSecoffloadModify(adapter, kCtrlExt, 1u << 12, 0);
         _ZelKzq6xSetRarEntry(handle, const_cast<u8 *>(kMacSecReceiveAddress), 0);
     }
     // The threshold word fills bits 31:8; the parameter block keeps it as it
@@ -315,7 +315,7 @@ STATUS_CODE _ZelKzq6xSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 e
     ZelReadAdapterMacAddress(handle, mac);
     WriteRegister(adapter, kMacSecTxSciLow, (u32)mac[0] | (u32)mac[1] << 8 | (u32)mac[2] << 16 | (u32)mac[3] << 24);
     WriteRegister(adapter, kMacSecTxSciHigh, (u32)mac[4] | (u32)mac[5] << 8);
-    Modify(adapter, kMacSecTxSa, 1u << 4, (1u << 3) | (p.TransmitSaSelection == 2 ? 1u << 4 : 0));
+    Kzq6xSecoffloadModify(adapter, kMacSecTxSa, 1u << 4, (1u << 3) | (p.TransmitSaSelection == 2 ? 1u << 4 : 0));
     WriteRegister(adapter, kMacSecTxPacketNumber0, Swap32(p.TransmitPacketNumber[0]));
     WriteRegister(adapter, kMacSecTxPacketNumber1, Swap32(p.TransmitPacketNumber[1]));
     {
@@ -352,12 +352,12 @@ STATUS_CODE _ZelKzq6xSetupCmTagOffload(ADAPTER_HANDLE handle, u8 enable)
     if (CodeOf(adapter) != 62)
         return enable ? ZEL_FEATURE_NOT_SUPPORTED : ZEL_SUCCESS;
     if (enable == 1) {
-        Modify(adapter, kCtrlExt, 0, 1u << 29);
-        Modify(adapter, kCmTagControl, 1u << 31, 0x3u);
-        Modify(adapter, kCmTagEthertype, 0, 0x88860000u);
+        Kzq6xSecoffloadModify(adapter, kCtrlExt, 0, 1u << 29);
+        Kzq6xSecoffloadModify(adapter, kKzq6xSecoffloadCmTagControl, 1u << 31, 0x3u);
+        Kzq6xSecoffloadModify(adapter, kKzq6xSecoffloadCmTagEthertype, 0, 0x88860000u);
     } else {
-        Modify(adapter, kCtrlExt, 1u << 29, 0);
-        Modify(adapter, kCmTagControl, (1u << 31) | 0x3u, 0);
+        Kzq6xSecoffloadModify(adapter, kCtrlExt, 1u << 29, 0);
+        Kzq6xSecoffloadModify(adapter, kKzq6xSecoffloadCmTagControl, (1u << 31) | 0x3u, 0);
     }
     return ZEL_SUCCESS;
 }

@@ -12,7 +12,7 @@ using namespace zel::module0;
 
 namespace {
 
-constexpr u32 kLoop = ZEL_DEBUG_TXRX_LOOP;
+constexpr u32 kKzq6xTxOffloadLoop = ZEL_DEBUG_TXRX_LOOP;
 constexpr u32 kRxcsum = 0x5000;
 constexpr u32 kTctl = 0x0400;
 // The byte of a security association that holds its protection kind (the
@@ -115,7 +115,7 @@ STATUS_CODE _ZelKzq6xSetupExtDescTxOffload(ADAPTER_HANDLE handle, u32, ZEL_DESCR
             if (info.Snap == 1)
                 c[2] |= 1u << 30;
         }
-        PrintDescriptor("Context Desc: Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n", context, kLoop);
+        PrintDescriptor("Context Desc: Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n", context, kKzq6xTxOffloadLoop);
     }
     return ZEL_SUCCESS;
 }
@@ -225,7 +225,7 @@ STATUS_CODE _ZelKzq6xSetupMacSecInDesc(ADAPTER_HANDLE handle, u32, ZEL_DESCRIPTO
         data->Dword[2] |= 1u << 28;
     else
         return ZEL_NOT_IMPLEMENTED;
-    ZelMaskedDebugPrint(kLoop, "Tx Desc: ");
+    ZelMaskedDebugPrint(kKzq6xTxOffloadLoop, "Tx Desc: ");
     _ZelDebugPrintDescriptor(data, 3);
     return ZEL_SUCCESS;
 }
@@ -244,7 +244,7 @@ STATUS_CODE _ZelKzq6xSetupTimeSyncInDesc(ADAPTER_HANDLE handle, u32, ZEL_DESCRIP
         data->Dword[3] |= 1u << 4;
     else
         return ZEL_NOT_IMPLEMENTED;
-    PrintDescriptor("Timesync Tx Desc - Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n", data, kLoop);
+    PrintDescriptor("Timesync Tx Desc - Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n", data, kKzq6xTxOffloadLoop);
     return ZEL_SUCCESS;
 }
 
@@ -259,7 +259,7 @@ STATUS_CODE _ZelKzq6xSetupCmTagOffloadInDesc(ADAPTER_HANDLE handle, u32, ZEL_DES
     if (CodeOf(adapter) != 62 || !data)
         return ZEL_NOT_IMPLEMENTED;
     data->Dword[3] |= 1u << 7;
-    ZelMaskedDebugPrint(kLoop, "Tx Desc: ");
+    ZelMaskedDebugPrint(kKzq6xTxOffloadLoop, "Tx Desc: ");
     _ZelDebugPrintDescriptor(data, 3);
     return ZEL_SUCCESS;
 }

@@ -34,8 +34,8 @@ constexpr u32 kAdvancedDescriptors = 1;
 constexpr u32 kDefaultDescriptors = 0xFFFFFFFFu;
 
 // VF registers.
-constexpr u32 kRxHead = 0x02810, kRxTail = 0x02818, kRxControl = 0x02828, kRxSplit = 0x0280C;
-constexpr u32 kTxControl = 0x03828;
+constexpr u32 kRxHead = 0x02810, kRxTail = 0x02818, kKzq6xVfAdapterRxControl = 0x02828, kRxSplit = 0x0280C;
+constexpr u32 kKzq6xVfAdapterTxControl = 0x03828;
 // PF registers reached through the parent handle.
 constexpr u32 kPfTransmitControl = 0x00400, kPfReceiveControl = 0x00100;
 constexpr u32 kPfReceiveBits = 0x0000801Au; // enable, unicast and multicast promiscuous, broadcast
@@ -477,7 +477,7 @@ STATUS_CODE _ZelKzq6xVirtSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!enable) {
         for (u32 q = 0; q < kVfQueueRegisters; q++)
-            WriteRegister(adapter, kTxControl + 0x100 * q, ReadRegister(adapter, kTxControl + 0x100 * q) & ~kQueueEnable);
+            WriteRegister(adapter, kKzq6xVfAdapterTxControl + 0x100 * q, ReadRegister(adapter, kKzq6xVfAdapterTxControl + 0x100 * q) & ~kQueueEnable);
         return ZEL_SUCCESS;
     }
     const ADAPTER_HANDLE parent = Parent(adapter);
@@ -487,7 +487,7 @@ STATUS_CODE _ZelKzq6xVirtSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
     const u32 control = ReadRegister((ADAPTER_STRUCTURE *)parent, kPfTransmitControl);
     if (!(control & 0x2))
         WriteRegister((ADAPTER_STRUCTURE *)parent, kPfTransmitControl, control | 0x2);
-    WriteRegister(adapter, kTxControl, ReadRegister(adapter, kTxControl) | kQueueEnable);
+    WriteRegister(adapter, kKzq6xVfAdapterTxControl, ReadRegister(adapter, kKzq6xVfAdapterTxControl) | kQueueEnable);
     return ZEL_SUCCESS;
 }
 
@@ -498,12 +498,12 @@ STATUS_CODE _ZelKzq6xVirtSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!enable) {
         for (u32 q = 0; q < kVfQueueRegisters; q++)
-            WriteRegister(adapter, kRxControl + 0x100 * q, ReadRegister(adapter, kRxControl + 0x100 * q) & ~kQueueEnable);
+            WriteRegister(adapter, kKzq6xVfAdapterRxControl + 0x100 * q, ReadRegister(adapter, kKzq6xVfAdapterRxControl + 0x100 * q) & ~kQueueEnable);
         return ZEL_SUCCESS;
     }
-    const u32 control = ReadRegister(adapter, kRxControl) & ~kQueueEnable;
-    WriteRegister(adapter, kRxControl, control);
-    WriteRegister(adapter, kRxControl, control | kQueueEnable);
+    const u32 control = ReadRegister(adapter, kKzq6xVfAdapterRxControl) & ~kQueueEnable;
+    WriteRegister(adapter, kKzq6xVfAdapterRxControl, control);
+    WriteRegister(adapter, kKzq6xVfAdapterRxControl, control | kQueueEnable);
     WriteRegister(adapter, kRxHead, 0);
     const KZQ6X_PRIVATE *block = PrivateOf(adapter);
     const u32 descriptors = block->RxQueueCount ? block->RxQueues[0].DescriptorCount : 0;
@@ -530,7 +530,7 @@ u8 _ZelKzq6xVirtIsQueueEnabled(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
     const u32 count = transmit ? block->TxQueueCount : block->RxQueueCount;
     if (queue >= count || queue >= kVfQueueRegisters)
         return 0;
-    const u32 offset = (transmit ? kTxControl : kRxControl) + 0x100 * queue;
+    const u32 offset = (transmit ? kKzq6xVfAdapterTxControl : kKzq6xVfAdapterRxControl) + 0x100 * queue;
     return (ReadRegister(adapter, offset) & kQueueEnable) ? 1 : 0;
 }
 

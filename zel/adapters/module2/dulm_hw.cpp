@@ -26,12 +26,12 @@ constexpr u32 kMdioWrite = 0x04000000u;
 constexpr u32 kMdioRead = 0x08000000u;
 constexpr u32 kBadLinkPauses = 250;
 
-u32 Rd(dulm_hw *hw, u32 offset)
+u32 DulmHwRd(dulm_hw *hw, u32 offset)
 {
     return _ZelReadMacReg(hw->back, offset);
 }
 
-void Wr(dulm_hw *hw, u32 offset, u32 value)
+void DulmHwWr(dulm_hw *hw, u32 offset, u32 value)
 {
     ZelWriteMacRegister32(hw->back, offset, value);
 }
@@ -44,15 +44,15 @@ void Trace(const char *routine)
 void ClearRar(dulm_hw *hw)
 {
     for (u32 i = 1; i < DULM_RAR_ENTRIES; i++) {
-        Wr(hw, DULM_RAL(i), 0);
-        Wr(hw, DULM_RAH(i), 0);
+        DulmHwWr(hw, DULM_RAL(i), 0);
+        DulmHwWr(hw, DULM_RAH(i), 0);
     }
 }
 
 void ClearMta(dulm_hw *hw)
 {
     for (u32 i = 0; i < DULM_MTA_ENTRIES; i++)
-        Wr(hw, DULM_MTA(i), 0);
+        DulmHwWr(hw, DULM_MTA(i), 0);
 }
 
 void PrintAddress(const char *routine, const char *first, const u8 *a)
@@ -67,7 +67,7 @@ bool MdioWait(dulm_hw *hw)
 {
     for (u32 i = 0; i < kMdioPolls; i++) {
         ZelDelayMicroseconds(10);
-        if (!(Rd(hw, DULM_MDIRW) & kMdioBusy))
+        if (!(DulmHwRd(hw, DULM_MDIRW) & kMdioBusy))
             return true;
     }
     return false;
@@ -75,7 +75,7 @@ bool MdioWait(dulm_hw *hw)
 
 void ReadBusInfo(dulm_hw *hw)
 {
-    const u32 status = Rd(hw, DULM_STATUS);
+    const u32 status = DulmHwRd(hw, DULM_STATUS);
     if (status & DULM_STATUS_PCIX) {
         hw->bus_type = 2;
         static constexpr u32 kSpeeds[] = {2, 3, 4, 5};
@@ -92,9 +92,9 @@ void ReadBusInfo(dulm_hw *hw)
 u32 dulm_mac_reset(dulm_hw *hw)
 {
     Trace(__func__);
-    Wr(hw, DULM_CTRL, DULM_CTRL_RESET_VALUE);
+    DulmHwWr(hw, DULM_CTRL, DULM_CTRL_RESET_VALUE);
     ZelDelayMilliseconds(1);
-    const u32 control = Rd(hw, DULM_CTRL);
+    const u32 control = DulmHwRd(hw, DULM_CTRL);
     if (hw->optics_type == DULM_OPTICS_PLD40738) {
         dulm_write_phy_reg(hw, 0, 0, 1, 0x8000);
         (void)dulm_read_phy_reg(hw, 0, 0, 1);
@@ -136,7 +136,7 @@ u8 dulm_init_hw(dulm_hw *hw)
     ZelMaskedDebugPrint(kShared, "%s: Issuing a global reset to MAC\n", __func__);
     dulm_mac_reset(hw);
     ZelMaskedDebugPrint(kShared, "%s: Issuing an EE reset to MAC\n", __func__);
-    Wr(hw, DULM_CTRL_EXT, 0x2000);
+    DulmHwWr(hw, DULM_CTRL_EXT, 0x2000);
     ZelDelayMilliseconds(10);
     if (!dulm_get_eeprom_data(hw))
         return 0;
@@ -167,15 +167,15 @@ u8 dulm_adapter_stop(dulm_hw *hw)
     }
     hw->adapter_stopped = 1;
     ZelMaskedDebugPrint(kShared, "%s: Masking off all interrupts\n", __func__);
-    Wr(hw, DULM_IMC, 0xFFFFFFFFu);
-    Wr(hw, DULM_RCTL, Rd(hw, DULM_RCTL) & ~0x2u);
-    Wr(hw, DULM_TCTL, Rd(hw, DULM_TCTL) & ~0x2u);
+    DulmHwWr(hw, DULM_IMC, 0xFFFFFFFFu);
+    DulmHwWr(hw, DULM_RCTL, DulmHwRd(hw, DULM_RCTL) & ~0x2u);
+    DulmHwWr(hw, DULM_TCTL, DulmHwRd(hw, DULM_TCTL) & ~0x2u);
     ZelDelayMilliseconds(10);
     ZelMaskedDebugPrint(kShared, "%s: Issuing a global reset to MAC\n", __func__);
     dulm_mac_reset(hw);
     ZelMaskedDebugPrint(kShared, "%s: Masking off all interrupts\n", __func__);
-    Wr(hw, DULM_IMC, 0xFFFFFFFFu);
-    (void)Rd(hw, DULM_ICR);
+    DulmHwWr(hw, DULM_IMC, 0xFFFFFFFFu);
+    (void)DulmHwRd(hw, DULM_ICR);
     return 0;
 }
 
@@ -211,8 +211,8 @@ u8 mac_addr_valid(const u8 *address)
 
 void dulm_rar_set(dulm_hw *hw, const u8 *a, u32 index)
 {
-    Wr(hw, DULM_RAL(index), (u32)a[0] | (u32)a[1] << 8 | (u32)a[2] << 16 | (u32)a[3] << 24);
-    Wr(hw, DULM_RAH(index), (u32)a[4] | (u32)a[5] << 8 | 0x80000000u);
+    DulmHwWr(hw, DULM_RAL(index), (u32)a[0] | (u32)a[1] << 8 | (u32)a[2] << 16 | (u32)a[3] << 24);
+    DulmHwWr(hw, DULM_RAH(index), (u32)a[4] | (u32)a[5] << 8 | 0x80000000u);
 }
 
 u32 dulm_hash_mc_addr(dulm_hw *hw, const u8 *a)
@@ -261,7 +261,7 @@ void dulm_mc_addr_list_update(dulm_hw *hw, const u8 *list, u32 count, u32 gap)
         const u32 hash = dulm_hash_mc_addr(hw, a);
         ZelMaskedDebugPrint(kShared, "%s:  Hash value = 0x%03X\n", __func__, hash);
         const u32 reg = DULM_MTA(hash >> 5);
-        Wr(hw, reg, Rd(hw, reg) | 1u << (hash & 0x1F));
+        DulmHwWr(hw, reg, DulmHwRd(hw, reg) | 1u << (hash & 0x1F));
     }
     ZelMaskedDebugPrint(kShared, "%s: MC Update Complete\n", __func__);
 }
@@ -269,18 +269,18 @@ void dulm_mc_addr_list_update(dulm_hw *hw, const u8 *list, u32 count, u32 gap)
 void dulm_clear_vfta(dulm_hw *hw)
 {
     for (u32 i = 0; i < DULM_VFTA_ENTRIES; i++)
-        Wr(hw, DULM_VFTA(i), 0);
+        DulmHwWr(hw, DULM_VFTA(i), 0);
 }
 
 void dulm_write_vfta(dulm_hw *hw, u32 index, u32 value)
 {
-    Wr(hw, DULM_VFTA(index), value);
+    DulmHwWr(hw, DULM_VFTA(index), value);
 }
 
 u8 dulm_setup_fc(dulm_hw *hw)
 {
     Trace(__func__);
-    u32 control = Rd(hw, DULM_CTRL) & ~(DULM_CTRL_RX_PAUSE | DULM_CTRL_TX_PAUSE);
+    u32 control = DulmHwRd(hw, DULM_CTRL) & ~(DULM_CTRL_RX_PAUSE | DULM_CTRL_TX_PAUSE);
     switch (hw->fc) {
     case 0:
         control |= DULM_CTRL_NO_FLOW_CONTROL;
@@ -298,15 +298,15 @@ u8 dulm_setup_fc(dulm_hw *hw)
         ZelMaskedDebugPrint(kShared, "%s: Flow control param set incorrectly\n", __func__);
         break;
     }
-    Wr(hw, DULM_CTRL, control);
+    DulmHwWr(hw, DULM_CTRL, control);
     if ((hw->fc == 2 || hw->fc == 3) && hw->fc_pause_time)
-        Wr(hw, DULM_PAP, hw->fc_pause_time);
+        DulmHwWr(hw, DULM_PAP, hw->fc_pause_time);
     if (hw->fc & 0x2) {
-        Wr(hw, DULM_FCRTL, hw->fc_low_water | (hw->fc_send_xon ? 0x80000000u : 0));
-        Wr(hw, DULM_FCRTH, hw->fc_high_water);
+        DulmHwWr(hw, DULM_FCRTL, hw->fc_low_water | (hw->fc_send_xon ? 0x80000000u : 0));
+        DulmHwWr(hw, DULM_FCRTH, hw->fc_high_water);
     } else {
-        Wr(hw, DULM_FCRTL, 0);
-        Wr(hw, DULM_FCRTH, 0);
+        DulmHwWr(hw, DULM_FCRTL, 0);
+        DulmHwWr(hw, DULM_FCRTH, 0);
     }
     return 1;
 }
@@ -314,8 +314,8 @@ u8 dulm_setup_fc(dulm_hw *hw)
 void dulm_check_for_link(dulm_hw *hw)
 {
     Trace(__func__);
-    const u32 xpcss = Rd(hw, DULM_XPCSS);
-    const u32 status = Rd(hw, DULM_STATUS);
+    const u32 xpcss = DulmHwRd(hw, DULM_XPCSS);
+    const u32 status = DulmHwRd(hw, DULM_STATUS);
     if ((xpcss & DULM_XPCSS_ALIGNED) && (status & DULM_STATUS_LU)) {
         hw->link_up = 1;
         return;
@@ -331,11 +331,11 @@ u8 dulm_link_reset(dulm_hw *hw)
 {
     Trace(__func__);
     for (u32 attempt = 0; attempt < kLinkAttempts; attempt++) {
-        Wr(hw, DULM_CTRL, Rd(hw, DULM_CTRL) | DULM_CTRL_LRST);
+        DulmHwWr(hw, DULM_CTRL, DulmHwRd(hw, DULM_CTRL) | DULM_CTRL_LRST);
         for (u32 poll = 0; poll < kPollsPerAttempt; poll++) {
             ZelDelayMicroseconds(13);
-            const u32 status = Rd(hw, DULM_STATUS);
-            if ((status & DULM_STATUS_LU) && (Rd(hw, DULM_XPCSS) & DULM_XPCSS_ALIGNED))
+            const u32 status = DulmHwRd(hw, DULM_STATUS);
+            if ((status & DULM_STATUS_LU) && (DulmHwRd(hw, DULM_XPCSS) & DULM_XPCSS_ALIGNED))
                 return 1;
         }
     }
@@ -346,8 +346,8 @@ u8 dulm_check_for_bad_link(dulm_hw *hw)
 {
     if (hw->optics_type != DULM_OPTICS_PLD40738)
         return 0;
-    const u32 lfc = Rd(hw, DULM_LFC);
-    const u32 rfc = Rd(hw, DULM_RFC);
+    const u32 lfc = DulmHwRd(hw, DULM_LFC);
+    const u32 rfc = DulmHwRd(hw, DULM_RFC);
     u8 bad = 0;
     if (lfc > hw->last_lfc + kBadLinkPauses || rfc > hw->last_rfc + kBadLinkPauses) {
         ZelMaskedDebugPrint(kShared, "%s: BAD LINK! too many LFC/RFC since last check\n", __func__);
@@ -361,10 +361,10 @@ u8 dulm_check_for_bad_link(dulm_hw *hw)
 bool dulm_write_phy_reg_done(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, u16 value)
 {
     const u32 base = reg | device << 16 | phy_address << 21;
-    Wr(hw, DULM_MDIRD, value);
-    Wr(hw, DULM_MDIRW, base | kMdioBusy);
+    DulmHwWr(hw, DULM_MDIRD, value);
+    DulmHwWr(hw, DULM_MDIRW, base | kMdioBusy);
     const bool addressed = MdioWait(hw);
-    Wr(hw, DULM_MDIRW, base | kMdioBusy | kMdioWrite);
+    DulmHwWr(hw, DULM_MDIRW, base | kMdioBusy | kMdioWrite);
     return MdioWait(hw) && addressed;
 }
 
@@ -376,11 +376,11 @@ void dulm_write_phy_reg(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, u16 v
 bool dulm_read_phy_reg_done(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, u16 *value)
 {
     const u32 base = reg | device << 16 | phy_address << 21;
-    Wr(hw, DULM_MDIRW, base | kMdioBusy);
+    DulmHwWr(hw, DULM_MDIRW, base | kMdioBusy);
     const bool addressed = MdioWait(hw);
-    Wr(hw, DULM_MDIRW, base | kMdioBusy | kMdioRead);
+    DulmHwWr(hw, DULM_MDIRW, base | kMdioBusy | kMdioRead);
     const bool read = MdioWait(hw);
-    *value = (u16)(Rd(hw, DULM_MDIRD) >> 16);
+    *value = (u16)(DulmHwRd(hw, DULM_MDIRD) >> 16);
     return addressed && read;
 }
 
@@ -393,18 +393,18 @@ u16 dulm_read_phy_reg(dulm_hw *hw, u32 reg, u32 phy_address, u32 device)
 
 void dulm_led_on(dulm_hw *hw)
 {
-    Wr(hw, DULM_CTRL, Rd(hw, DULM_CTRL) & ~DULM_CTRL_LED_OFF);
+    DulmHwWr(hw, DULM_CTRL, DulmHwRd(hw, DULM_CTRL) & ~DULM_CTRL_LED_OFF);
 }
 
 void dulm_led_off(dulm_hw *hw)
 {
-    Wr(hw, DULM_CTRL, Rd(hw, DULM_CTRL) | DULM_CTRL_LED_OFF);
+    DulmHwWr(hw, DULM_CTRL, DulmHwRd(hw, DULM_CTRL) | DULM_CTRL_LED_OFF);
 }
 
 void dulm_set_mac_loopback(dulm_hw *hw)
 {
-    Wr(hw, DULM_LOOPBACK_SELECT, Rd(hw, DULM_LOOPBACK_SELECT) | 0x400);
-    Wr(hw, DULM_CTRL, Rd(hw, DULM_CTRL) | DULM_CTRL_LOOPBACK);
+    DulmHwWr(hw, DULM_LOOPBACK_SELECT, DulmHwRd(hw, DULM_LOOPBACK_SELECT) | 0x400);
+    DulmHwWr(hw, DULM_CTRL, DulmHwRd(hw, DULM_CTRL) | DULM_CTRL_LOOPBACK);
 }
 
 u8 dulm_set_loopback_mode(dulm_hw *hw, u32 mode)
@@ -413,7 +413,7 @@ u8 dulm_set_loopback_mode(dulm_hw *hw, u32 mode)
     switch (mode) {
     case DULM_LBM_NONE:
         ZelMaskedDebugPrint(kShared, "%s: Removing loopback mode.\n", __func__);
-        Wr(hw, DULM_CTRL, Rd(hw, DULM_CTRL) & ~DULM_CTRL_LOOPBACK);
+        DulmHwWr(hw, DULM_CTRL, DulmHwRd(hw, DULM_CTRL) & ~DULM_CTRL_LOOPBACK);
         return 1;
     case DULM_LBM_MAC:
         ZelMaskedDebugPrint(kShared, "%s: Setting mac loopback mode.\n", __func__);
@@ -454,5 +454,5 @@ void dulm_clear_hw_cntrs(dulm_hw *hw)
         return;
     }
     for (u32 i = 0; i < DULM_REGISTER_VIEW; i++)
-        (void)Rd(hw, dulm_stat_register(i));
+        (void)DulmHwRd(hw, dulm_stat_register(i));
 }

@@ -19,7 +19,7 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kChunk = 1024, kBufferBytes = 1792, kHeader = 12, kSector = 4096;
+constexpr u32 kChunk = 1024, kBufferBytes = 1792, kHeader = 12, kDulmeFlashHostifSector = 4096;
 constexpr u8 kRead = 0x30, kWrite = 0x32, kAuthenticate = 0x34, kErase = 0x35, kActivate = 0x38, kBehaviour = 0x39;
 constexpr u32 kUpdateCounter = 0x15F40;
 constexpr u32 kFlash = 0x80000;
@@ -246,8 +246,8 @@ STATUS_CODE _ZelDulmeHostIfEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u
         return sized;
     // The region's end rounded up from its own end: a region that starts
     // inside a sector keeps its tail sector.
-    u64 start = offset & ~(u64)(kSector - 1);
-    const u64 end = ((u64)offset + size + kSector - 1) & ~(u64)(kSector - 1);
+    u64 start = offset & ~(u64)(kDulmeFlashHostifSector - 1);
+    const u64 end = ((u64)offset + size + kDulmeFlashHostifSector - 1) & ~(u64)(kDulmeFlashHostifSector - 1);
     if (end > flash) {
         ZelMaskedDebugPrint(kFlash, "Region offset: %08x + Region Size: %08x exceeded FlashSize: %08x\n", offset, size,
                             flash);
@@ -266,7 +266,7 @@ STATUS_CODE _ZelDulmeHostIfEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u
             ZelMaskedDebugPrint(kFlash, "Failed to erase region 0x%X, breaking!\n", (u32)start);
             return DULME_FLASH_WRITE_FAILED;
         }
-        start += (u64)sectors * kSector;
+        start += (u64)sectors * kDulmeFlashHostifSector;
         if (start < end)
             ZelDelayMilliseconds(10);
     }

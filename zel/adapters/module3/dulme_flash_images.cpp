@@ -23,7 +23,7 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kFlash = 0x80000, kBoth = 0xC0000;
+constexpr u32 kDulmeFlashImagesFlash = 0x80000, kBoth = 0xC0000;
 constexpr u32 kFirstModule = 1, kModuleEnd = 27;
 constexpr STATUS_CODE kEepromWriteFailure = 0xC86A200Cu, kNoMemory = 0xC86A2013u;
 
@@ -56,7 +56,7 @@ STATUS_CODE ProtectedWrite(ADAPTER_HANDLE handle, bool wq70, u8 *image, u32 leng
     if (modules.empty()) {
         if (wq70)
             return ZEL_INVALID_PARAMETER;
-        ZelMaskedDebugPrint(kFlash, "Error: _ZelWQ72WriteProtectedFlashImageEx returned %x\n",
+        ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "Error: _ZelWQ72WriteProtectedFlashImageEx returned %x\n",
                             DULME_PROTECTED_WRITE_STOPPED | kModuleEnd);
         return DULME_PROTECTED_WRITE_STOPPED | kModuleEnd;
     }
@@ -70,17 +70,17 @@ STATUS_CODE ProtectedWrite(ADAPTER_HANDLE handle, bool wq70, u8 *image, u32 leng
         u32 size = 0;
         STATUS_CODE status = ZelGetModuleFromComboImage(handle, module, image, length, &data, &size);
         if (status == DULME_FLASH_REGION_EMPTY) {
-            ZelMaskedDebugPrint(kFlash, "Warning: Empty module pointer %x\n", module);
+            ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "Warning: Empty module pointer %x\n", module);
             last_empty = true;
             continue;
         }
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Error: Problem updating module %x\n", module);
+            ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "Error: Problem updating module %x\n", module);
             return wq70 ? DULME_FLASH_IMAGE_BAD : DULME_PROTECTED_WRITE_STOPPED | module;
         }
         status = ZelUpdateFlashModule(handle, module, data, size);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Error: Problem updating module %x\n", module);
+            ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "Error: Problem updating module %x\n", module);
             return DULME_PROTECTED_WRITE_STOPPED | module;
         }
         if (progress)
@@ -157,7 +157,7 @@ STATUS_CODE _ZelWQ72WriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
     if (!OpenAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     auto failed = [](STATUS_CODE status) {
-        ZelMaskedDebugPrint(kFlash, "Error: _ZelWQ72WriteSharedFlashImageEx returned %x\n", status);
+        ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "Error: _ZelWQ72WriteSharedFlashImageEx returned %x\n", status);
         return status;
     };
     STATUS_CODE status = ZEL_SUCCESS;
@@ -173,7 +173,7 @@ STATUS_CODE _ZelWQ72WriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
         if (pass == 0) {
             status = BankWords(handle, image, length, &words);
             if (status != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kFlash, "Error: Problem updating module %x\n", 0);
+                ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "Error: Problem updating module %x\n", 0);
                 return failed(status);
             }
         }
@@ -182,7 +182,7 @@ STATUS_CODE _ZelWQ72WriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
         ZelMaskedDebugPrint(kBoth, "Writing EEPROM portion of shared flash image.\n");
         status = _ZelDulmeWriteSharedEepromImage(handle, words.data(), (u32)words.size(), keep_nothing, 0, nullptr);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Error: Problem updating module %x\n", 0);
+            ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "Error: Problem updating module %x\n", 0);
             return failed(status);
         }
         if (pass == 0) {
@@ -200,7 +200,7 @@ STATUS_CODE _ZelWQ70WriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
     if (!OpenAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     auto failed = [](STATUS_CODE status) {
-        ZelMaskedDebugPrint(kFlash, "Error: _ZelWQ70WriteSharedFlashImageEx returned %x\n", status);
+        ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "Error: _ZelWQ70WriteSharedFlashImageEx returned %x\n", status);
         return status;
     };
     u32 offset = 0;
@@ -212,11 +212,11 @@ STATUS_CODE _ZelWQ70WriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
     std::vector<u16> words;
     status = BankWords(handle, image, length, &words);
     if (status == DULME_FLASH_REGION_EMPTY) {
-        ZelMaskedDebugPrint(kFlash, "Warning: Empty module pointer %x\n", 0);
+        ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "Warning: Empty module pointer %x\n", 0);
         return status;
     }
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Error: Problem updating module %x\n", 0);
+        ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "Error: Problem updating module %x\n", 0);
         return failed(DULME_FLASH_IMAGE_BAD);
     }
     ZelMaskedDebugPrint(kBoth, "Writing EEPROM portion of shared flash image.\n");
@@ -272,7 +272,7 @@ STATUS_CODE _ZelWQ72GetMinimalRollbackRevision(ADAPTER_HANDLE handle, u32 module
     if (!revision)
         return ZEL_INVALID_PARAMETER;
     if (!ZelIsFlashModuleSupported(handle, module) || !ZelIsFlashModuleSigned(handle, module)) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to get minimal valid revision, wrong module.\n");
+        ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "ERROR: Failed to get minimal valid revision, wrong module.\n");
         return DULME_EEPROM_READ_FAILED;
     }
     static constexpr struct {
@@ -288,7 +288,7 @@ STATUS_CODE _ZelWQ72GetMinimalRollbackRevision(ADAPTER_HANDLE handle, u32 module
         *revision = (u32)low | (u32)high << 16;
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kFlash, "ERROR: Failed to get minimal rollback version \n");
+    ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "ERROR: Failed to get minimal rollback version \n");
     return DULME_EEPROM_READ_FAILED;
 }
 
@@ -301,23 +301,23 @@ STATUS_CODE _ZelWQ72ValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
         std::vector<u16> words;
         STATUS_CODE status = BankWords(handle, image, length, &words);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR 0x%X: Cannot get module %d from image\n", status, 0);
+            ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "ERROR 0x%X: Cannot get module %d from image\n", status, 0);
             return status;
         }
         u32 pointer = 0;
         status = ZelGetFlashModulePointerOffset(handle, 29, &pointer);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR 0x%X: Cannot get FPA module %d pointer offset\n", status, 29);
+            ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "ERROR 0x%X: Cannot get FPA module %d pointer offset\n", status, 29);
             return status;
         }
         u16 running = 0;
         status = ZelReadEeprom16(handle, pointer + 1, &running);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR 0x%X: Cannot get FPA module %d size\n", status, 29);
+            ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "ERROR 0x%X: Cannot get FPA module %d size\n", status, 29);
             return status;
         }
         if (pointer + 1 >= words.size() || words[pointer + 1] != running) {
-            ZelMaskedDebugPrint(kFlash, "ERROR 0x%X: FPA Module %d size mismatch\n", DULME_FLASH_IMAGE_BAD, 29);
+            ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "ERROR 0x%X: FPA Module %d size mismatch\n", DULME_FLASH_IMAGE_BAD, 29);
             return DULME_FLASH_IMAGE_BAD;
         }
     }
@@ -346,7 +346,7 @@ STATUS_CODE _ZelWQ72ValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
         if (status == DULME_FLASH_REGION_EMPTY)
             continue;
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR 0x%X: Cannot get module %d from image\n", status, module);
+            ZelMaskedDebugPrint(kDulmeFlashImagesFlash, "ERROR 0x%X: Cannot get module %d from image\n", status, module);
             return status;
         }
         if (module == 21)
@@ -363,7 +363,7 @@ STATUS_CODE _ZelWQ72ValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
                 status = opt_in ? _ZelWQ72GetMinimalRollbackRevision(handle, module, 0, &revision)
                                 : ZelReadFlashModule(handle, module, header + 40, running, 4);
                 if (status != ZEL_SUCCESS) {
-                    ZelMaskedDebugPrint(kFlash,
+                    ZelMaskedDebugPrint(kDulmeFlashImagesFlash,
                                         opt_in ? "ERROR 0x%X: Could not read module %d Minimal Security Revision\n"
                                                : "ERROR 0x%X: Could not read module %d Security Revision\n",
                                         status, module);
@@ -372,7 +372,7 @@ STATUS_CODE _ZelWQ72ValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
                 if (!opt_in)
                     revision = Little32(running);
                 if (_ZelWQ72GetNvmUpdateBehavior(handle) != 3 && Little32(fresh) < revision) {
-                    ZelMaskedDebugPrint(kFlash,
+                    ZelMaskedDebugPrint(kDulmeFlashImagesFlash,
                                         "ERROR 0x%X: Module %d has Security Revision lower than one in running NVM\n",
                                         DULME_LOWER_SECURITY_REVISION, module);
                     return DULME_LOWER_SECURITY_REVISION;
@@ -381,11 +381,11 @@ STATUS_CODE _ZelWQ72ValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
             }
             status = ZelReadFlashModule(handle, module, header + field.at, running, field.width);
             if (status != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kFlash, field.unreadable, status, module);
+                ZelMaskedDebugPrint(kDulmeFlashImagesFlash, field.unreadable, status, module);
                 return status;
             }
             if (memcmp(running, fresh, field.width) != 0) {
-                ZelMaskedDebugPrint(kFlash, field.different, DULME_FLASH_IMAGE_BAD, module);
+                ZelMaskedDebugPrint(kDulmeFlashImagesFlash, field.different, DULME_FLASH_IMAGE_BAD, module);
                 return DULME_FLASH_IMAGE_BAD;
             }
         }

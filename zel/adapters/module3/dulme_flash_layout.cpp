@@ -16,7 +16,7 @@ using namespace zel::dulme;
 
 constexpr u32 kWq70 = 0x30003, kWq72 = 0x30004, kWq72EmX = 0x30005, kWq72EmA = 0x30006;
 constexpr u32 kNone = 0xFFFFFFFFu;
-constexpr u32 kSector = 4096;
+constexpr u32 kDulmeFlashLayoutSector = 4096;
 
 enum class Layout { Wq70, Wq72, Wq73, Other };
 
@@ -274,7 +274,7 @@ u32 _ZelWQ72GetFlashProgrammingMode(ADAPTER_HANDLE handle)
 STATUS_CODE _ZelWQ70GetFlashVerifyStartOffset(ADAPTER_HANDLE, const u8 *, u32, u32 *offset)
 {
     if (offset)
-        *offset += 2 * kSector; // the two shadow-RAM banks are not compared
+        *offset += 2 * kDulmeFlashLayoutSector; // the two shadow-RAM banks are not compared
     return ZEL_SUCCESS;
 }
 

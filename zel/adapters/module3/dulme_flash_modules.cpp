@@ -22,10 +22,10 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kFlash = 0x80000;
+constexpr u32 kDulmeFlashModulesFlash = 0x80000;
 constexpr u32 kFreeArea = 29;
 constexpr u32 kUpdating = 0x200, kRegisterSemaphore = 0x80000000u;
-constexpr STATUS_CODE kUnavailable = 0xC86A2014u, kEepromWriteFailure = 0xC86A200Cu, kCrcFailed = 0xC86A202Au;
+constexpr STATUS_CODE kUnavailable = 0xC86A2014u, kDulmeFlashModulesEepromWriteFailure = 0xC86A200Cu, kCrcFailed = 0xC86A202Au;
 
 // The family differences of the module operations.
 struct Family {
@@ -34,15 +34,15 @@ struct Family {
     u32 smallest;     // the smallest combo image
     STATUS_CODE (*pointer)(ADAPTER_HANDLE, u32, u32 *);
 };
-const Family kWq70 = {"WQ70", 4096, 8192, _ZelWQ70GetFlashModulePointer};
-const Family kWq72 = {"WQ72", 0x4000, 0x8000, _ZelWQ72GetFlashModulePointer};
+const Family kDulmeFlashModulesWq70 = {"WQ70", 4096, 8192, _ZelWQ70GetFlashModulePointer};
+const Family kDulmeFlashModulesWq72 = {"WQ72", 0x4000, 0x8000, _ZelWQ72GetFlashModulePointer};
 
 u16 Little16(const u8 *bytes)
 {
     return (u16)(bytes[0] | bytes[1] << 8);
 }
 
-u32 SectorRule(u16 word)
+u32 DulmeFlashModulesSectorRule(u16 word)
 {
     return (word & 0x8000) ? (u32)(word & 0x7FFF) << 12 : word;
 }
@@ -59,7 +59,7 @@ u32 ValidBank(const u8 *image, u32 length, u32 second)
 
 STATUS_CODE Failed(const char *operation, const Family &family, STATUS_CODE status)
 {
-    ZelMaskedDebugPrint(kFlash, "Error: _Zel%s%s returned %x\n", family.name, operation, status);
+    ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Error: _Zel%s%s returned %x\n", family.name, operation, status);
     return status;
 }
 
@@ -73,15 +73,15 @@ STATUS_CODE ModuleFromCombo(ADAPTER_HANDLE handle, const Family &family, u32 mod
     if (status != ZEL_SUCCESS)
         return status;
     if (length < family.smallest) {
-        ZelMaskedDebugPrint(kFlash, "Given image is too small!\n");
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Given image is too small!\n");
         return DULME_FLASH_IMAGE_BAD;
     }
     const u32 bank = ValidBank(image, length, family.bank);
     if (bank == ~0u) {
-        ZelMaskedDebugPrint(kFlash, "No valid Shadow RAM bank found in image!\n");
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "No valid Shadow RAM bank found in image!\n");
         return DULME_FLASH_IMAGE_BAD;
     }
-    const bool wq72 = &family == &kWq72;
+    const bool wq72 = &family == &kDulmeFlashModulesWq72;
     if (module == 0) {
         *module_out = image + bank;
         *size_out = size;
@@ -96,14 +96,14 @@ STATUS_CODE ModuleFromCombo(ADAPTER_HANDLE handle, const Family &family, u32 mod
     const u32 pointer_bank = wq72 && module == 21 ? 0 : bank;
     const u16 pointer = Little16(image + pointer_bank + 2 * word);
     if (pointer == 0 || pointer == 0xFFFF) {
-        ZelMaskedDebugPrint(kFlash, "Pointer for module %d is empty\n", module);
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Pointer for module %d is empty\n", module);
         *size_out = 0;
         return DULME_FLASH_REGION_EMPTY;
     }
-    const u32 offset = SectorRule(pointer);
+    const u32 offset = DulmeFlashModulesSectorRule(pointer);
     if ((u64)offset + size > length) {
         *size_out = 0;
-        ZelMaskedDebugPrint(kFlash, "Corrupted image detected!\nModuleOffset + ModuleSize exceeds buffer size\n");
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Corrupted image detected!\nModuleOffset + ModuleSize exceeds buffer size\n");
         return DULME_FLASH_IMAGE_BAD;
     }
     if (wq72 && module == 21 && image[offset] == 0xFF)
@@ -122,23 +122,23 @@ STATUS_CODE ReadModule(ADAPTER_HANDLE handle, const Family &family, u32 module, 
     memset(buffer, 0xFF, length);
     if ((u64)offset + length > size) {
         length = size - offset;
-        ZelMaskedDebugPrint(kFlash, "Warning: Requested Offset+BufferSize overlaps module size.\nRead size reduced to %d\n",
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Warning: Requested Offset+BufferSize overlaps module size.\nRead size reduced to %d\n",
                             length);
     }
     u32 start = 0, flash = 0;
     STATUS_CODE status = ZelGetFlashModuleOffset(handle, module, &start);
     if (status != ZEL_SUCCESS)
         return Failed("ReadFlashModule", family, status);
-    ZelMaskedDebugPrint(kFlash, "Requested to read Module=%d of size=0x%X from offset=0x%X\n", module, length, offset);
+    ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Requested to read Module=%d of size=0x%X from offset=0x%X\n", module, length, offset);
     status = ZelGetFlashSize(handle, &flash);
     if (status != ZEL_SUCCESS)
         return Failed("ReadFlashModule", family, status);
     const u64 at = (u64)start + offset;
     if (at + length > flash) {
-        ZelMaskedDebugPrint(kFlash, "Error: Requested read region overlaps flash size!\n");
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Error: Requested read region overlaps flash size!\n");
         return ZEL_INVALID_PARAMETER;
     }
-    if (&family == &kWq70) {
+    if (&family == &kDulmeFlashModulesWq70) {
         status = ZelMemReadFlashData(handle, (u32)at, length, buffer, nullptr);
     } else {
         const u32 aligned = length & ~3u;
@@ -152,31 +152,31 @@ STATUS_CODE ReadModule(ADAPTER_HANDLE handle, const Family &family, u32 module, 
 STATUS_CODE UpdateModule(ADAPTER_HANDLE handle, const Family &family, u32 module, u32 offset, u8 *data, u32 length)
 {
     if (!ZelIsFlashModuleSupported(handle, module))
-        return Failed("UpdateFlashModule", family, &family == &kWq70 ? ZEL_WRONG_MODULE_FOR_DEVICE : ZEL_INVALID_PARAMETER);
+        return Failed("UpdateFlashModule", family, &family == &kDulmeFlashModulesWq70 ? ZEL_WRONG_MODULE_FOR_DEVICE : ZEL_INVALID_PARAMETER);
     u32 size = 0;
     if (ZelGetFlashModuleSize(handle, module, &size) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Error reading module size.\n");
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Error reading module size.\n");
         return Failed("UpdateFlashModule", family, ZEL_FLASH_DOES_NOT_EXIST);
     }
     if (!data || offset >= size || (u64)offset + length > size) {
-        ZelMaskedDebugPrint(kFlash, "Error: Requested Offset+BufferSize overlaps module size.\n");
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Error: Requested Offset+BufferSize overlaps module size.\n");
         return Failed("UpdateFlashModule", family, DULME_FLASH_IMAGE_BAD);
     }
     std::vector<u8> whole;
     if (offset != 0) {
         whole.assign(size, 0xFF);
         if (ZelReadFlashModule(handle, module, 0, whole.data(), size) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Error reading module %d.\n", module);
+            ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Error reading module %d.\n", module);
             return Failed("UpdateFlashModule", family, DULME_FLASH_READ_FAILED);
         }
         memcpy(whole.data() + offset, data, length);
         data = whole.data();
         length = size;
     }
-    const STATUS_CODE written = &family == &kWq70 ? _ZelWQ70WriteFlashModule(handle, module, data, length)
+    const STATUS_CODE written = &family == &kDulmeFlashModulesWq70 ? _ZelWQ70WriteFlashModule(handle, module, data, length)
                                                   : _ZelWQ72WriteFlashModule(handle, module, data, length);
     if (written != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Error writing module %d.\n", module);
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Error writing module %d.\n", module);
         return Failed("UpdateFlashModule", family, DULME_FLASH_WRITE_FAILED);
     }
     return ZEL_SUCCESS;
@@ -215,7 +215,7 @@ STATUS_CODE _ZelWQ72GetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 modu
     const u32 bank = ValidBank(image, image_bytes, 0x4000);
     const u16 word = bank != ~0u && bank + 2 * 65 + 1 < image_bytes ? Little16(image + bank + 2 * 65) : 0xFFFF;
     if (word == 0 || word == 0xFFFF) {
-        ZelMaskedDebugPrint(kFlash, "Shadow RAM FPA size offset corrupted!\n");
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Shadow RAM FPA size offset corrupted!\n");
         return DULME_FLASH_POINTERS_CORRUPTED;
     }
     *size = (u32)word << 12;
@@ -225,35 +225,35 @@ STATUS_CODE _ZelWQ72GetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 modu
 STATUS_CODE _ZelWQ72GetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 length, u8 **module_out,
                                             u32 *size_out)
 {
-    const STATUS_CODE status = ModuleFromCombo(handle, kWq72, module, image, length, module_out, size_out);
-    return status == ZEL_SUCCESS ? status : Failed("GetModuleFromComboImage", kWq72, status);
+    const STATUS_CODE status = ModuleFromCombo(handle, kDulmeFlashModulesWq72, module, image, length, module_out, size_out);
+    return status == ZEL_SUCCESS ? status : Failed("GetModuleFromComboImage", kDulmeFlashModulesWq72, status);
 }
 
 STATUS_CODE _ZelWQ70GetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 length, u8 **module_out,
                                             u32 *size_out)
 {
-    const STATUS_CODE status = ModuleFromCombo(handle, kWq70, module, image, length, module_out, size_out);
-    return status == ZEL_SUCCESS ? status : Failed("GetModuleFromComboImage", kWq70, status);
+    const STATUS_CODE status = ModuleFromCombo(handle, kDulmeFlashModulesWq70, module, image, length, module_out, size_out);
+    return status == ZEL_SUCCESS ? status : Failed("GetModuleFromComboImage", kDulmeFlashModulesWq70, status);
 }
 
 STATUS_CODE _ZelWQ72ReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length)
 {
-    return ReadModule(handle, kWq72, module, offset, buffer, length);
+    return ReadModule(handle, kDulmeFlashModulesWq72, module, offset, buffer, length);
 }
 
 STATUS_CODE _ZelWQ70ReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length)
 {
-    return ReadModule(handle, kWq70, module, offset, buffer, length);
+    return ReadModule(handle, kDulmeFlashModulesWq70, module, offset, buffer, length);
 }
 
 STATUS_CODE _ZelWQ72UpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length)
 {
-    return UpdateModule(handle, kWq72, module, offset, data, length);
+    return UpdateModule(handle, kDulmeFlashModulesWq72, module, offset, data, length);
 }
 
 STATUS_CODE _ZelWQ70UpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length)
 {
-    return UpdateModule(handle, kWq70, module, offset, data, length);
+    return UpdateModule(handle, kDulmeFlashModulesWq70, module, offset, data, length);
 }
 
 STATUS_CODE _ZelWQ72WriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data, u32 length)
@@ -269,12 +269,12 @@ STATUS_CODE _ZelWQ72WriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
     u32 area = 0, area_size = 0;
     STATUS_CODE status = FreeArea(handle, &area, &area_size, ZEL_FLASH_DOES_NOT_EXIST);
     if (status != ZEL_SUCCESS)
-        return Failed("WriteFlashModule", kWq72, status);
+        return Failed("WriteFlashModule", kDulmeFlashModulesWq72, status);
     if (length > area_size) {
-        ZelMaskedDebugPrint(kFlash, "Module too big for provisioning area.\n");
-        return Failed("WriteFlashModule", kWq72, DULME_FLASH_TOO_SMALL);
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Module too big for provisioning area.\n");
+        return Failed("WriteFlashModule", kDulmeFlashModulesWq72, DULME_FLASH_TOO_SMALL);
     }
-    ZelMaskedDebugPrint(kFlash, "Upgrading NVM module - redirecting writes to 1st free area\n");
+    ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Upgrading NVM module - redirecting writes to 1st free area\n");
     std::vector<u16> kept;
     if (module == 20) {
         u32 words = 0;
@@ -284,9 +284,9 @@ STATUS_CODE _ZelWQ72WriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
             status = ZelReadEepromBuffer16(handle, 0, words, kept.data());
         }
         if (status != ZEL_SUCCESS)
-            return Failed("WriteFlashModule", kWq72, status);
+            return Failed("WriteFlashModule", kDulmeFlashModulesWq72, status);
     }
-    ZelMaskedDebugPrint(kFlash, "Writing new image to free area\n");
+    ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Writing new image to free area\n");
     // A read of SW_FW_SYNC takes its register semaphore (bit 31); every
     // write gives it back.
     const u32 sync_register = hw->rvals[DULME_RV_SW_FW_SYNC];
@@ -294,27 +294,27 @@ STATUS_CODE _ZelWQ72WriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
     ZelReadMacRegister32(adapter, sync_register, &sync);
     if (sync & kUpdating) {
         ZelWriteMacRegister32(adapter, sync_register, sync & ~kRegisterSemaphore);
-        ZelMaskedDebugPrint(kFlash, "Another image update in progress, wait until it's finished and retry\n");
-        return Failed("WriteFlashModule", kWq72, DULME_UPDATE_IN_PROGRESS);
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Another image update in progress, wait until it's finished and retry\n");
+        return Failed("WriteFlashModule", kDulmeFlashModulesWq72, DULME_UPDATE_IN_PROGRESS);
     }
     ZelWriteMacRegister32(adapter, sync_register, (sync | kUpdating) & ~kRegisterSemaphore);
     status = ZelWriteFlashRegion(handle, data, length, area, nullptr);
     ZelReadMacRegister32(adapter, sync_register, &sync);
     ZelWriteMacRegister32(adapter, sync_register, sync & ~(kUpdating | kRegisterSemaphore));
     if (status != ZEL_SUCCESS)
-        return Failed("WriteFlashModule", kWq72, DULME_FLASH_WRITE_FAILED);
+        return Failed("WriteFlashModule", kDulmeFlashModulesWq72, DULME_FLASH_WRITE_FAILED);
     status = _ZelDulmeHostIfFlashModuleUpdate(handle, module);
     if (status != ZEL_SUCCESS)
-        return Failed("WriteFlashModule", kWq72, status);
+        return Failed("WriteFlashModule", kDulmeFlashModulesWq72, status);
     if (module == 20) {
-        ZelMaskedDebugPrint(kFlash, "Reverting MAC Address and RW words\n");
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Reverting MAC Address and RW words\n");
         status = _ZelDulmeWriteSharedEepromImage(handle, kept.data(), (u32)kept.size(), 1, 0, nullptr);
     } else if (module == 9 && length > 1535) {
         status = ZelWriteEeprom16(handle, 0x19, (u16)(data[1534] << 8 | data[1535]));
         if (status == ZEL_SUCCESS)
             status = ZelReloadPhyImage(handle);
     }
-    return status == ZEL_SUCCESS ? status : Failed("WriteFlashModule", kWq72, status);
+    return status == ZEL_SUCCESS ? status : Failed("WriteFlashModule", kDulmeFlashModulesWq72, status);
 }
 
 STATUS_CODE _ZelWQ70WriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data, u32 length)
@@ -336,10 +336,10 @@ STATUS_CODE _ZelWQ70WriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
             return status;
     }
     if (length > room) {
-        ZelMaskedDebugPrint(kFlash, "Module too big for provisioning area.\n");
+        ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Module too big for provisioning area.\n");
         return DULME_FLASH_TOO_SMALL;
     }
-    ZelMaskedDebugPrint(kFlash, "Writing new image to free area\n");
+    ZelMaskedDebugPrint(kDulmeFlashModulesFlash, "Writing new image to free area\n");
     if (ZelWriteFlashRegion(handle, data, length, target, nullptr) != ZEL_SUCCESS)
         return DULME_FLASH_WRITE_FAILED;
     // A module written into the free area makes it its home: the two pointer
@@ -354,7 +354,7 @@ STATUS_CODE _ZelWQ70WriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
             return DULME_EEPROM_READ_FAILED;
         if (ZelWriteEeprom16(handle, own, free_value) != ZEL_SUCCESS ||
             ZelWriteEeprom16(handle, free_word, own_value) != ZEL_SUCCESS)
-            return kEepromWriteFailure;
+            return kDulmeFlashModulesEepromWriteFailure;
         if (ZelUpdateEepromChecksumAndCrc(handle) != ZEL_SUCCESS)
             return kCrcFailed;
     }

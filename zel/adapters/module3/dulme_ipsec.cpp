@@ -22,7 +22,7 @@ constexpr u32 kOffload = 0x100000u;
 constexpr u32 kTxIndex = 0x8900, kTxSalt = 0x8904, kTxKey = 0x8908;
 constexpr u32 kRxIndex = 0x8E00, kRxIp = 0x8E04, kRxSpi = 0x8E14, kRxIpIndex = 0x8E18, kRxKey = 0x8E1C,
               kRxSalt = 0x8E2C, kRxMode = 0x8E30;
-constexpr u32 kRead = 0x40000000u, kWrite = 0x80000000u, kFieldBits = 0x1FFE | kRead | kWrite;
+constexpr u32 kDulmeIpsecRead = 0x40000000u, kDulmeIpsecWrite = 0x80000000u, kFieldBits = 0x1FFE | kDulmeIpsecRead | kDulmeIpsecWrite;
 constexpr u32 kPolls = 10000;
 constexpr STATUS_CODE kTableFull = 0xC86A0002;
 
@@ -100,17 +100,17 @@ bool Empty(const DULME_IPSEC_SA &sa)
 
 void _ZelDulmeIpSecStoreTxSaTableEntry(ADAPTER_HANDLE handle, u32 index)
 {
-    TableCommand(handle, kTxIndex, index, 0, kWrite, "Write Incomplete in ZelIpSecStoreTxSaTableEntry function");
+    TableCommand(handle, kTxIndex, index, 0, kDulmeIpsecWrite, "Write Incomplete in ZelIpSecStoreTxSaTableEntry function");
 }
 
 void _ZelDulmeIpSecStoreRxSaTableEntry(ADAPTER_HANDLE handle, u32 index, u32 select)
 {
-    TableCommand(handle, kRxIndex, index, select, kWrite, "Write Incomplete in ZelIpSecStoreRxSaTableEntry function");
+    TableCommand(handle, kRxIndex, index, select, kDulmeIpsecWrite, "Write Incomplete in ZelIpSecStoreRxSaTableEntry function");
 }
 
 void _ZelDulmeIpSecLoadRxSaTableEntry(ADAPTER_HANDLE handle, u32 index, u32 select)
 {
-    TableCommand(handle, kRxIndex, index, select, kRead, "Read Incomplete in ZelIpSecLoadRxSaTableEntry function");
+    TableCommand(handle, kRxIndex, index, select, kDulmeIpsecRead, "Read Incomplete in ZelIpSecLoadRxSaTableEntry function");
 }
 
 STATUS_CODE _ZelDulmeIpSecUpdateTxSaTable(ADAPTER_HANDLE handle, u32 index)

@@ -16,7 +16,7 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kGetLink = 0x2000, kLinkReset = 0x1000;
+constexpr u32 kGetLink = 0x2000, kDulmeLinkGlueLinkReset = 0x1000;
 constexpr u32 kSpeedBits = DULME_LINK_SPEED_10_FULL | DULME_LINK_SPEED_100_FULL | DULME_LINK_SPEED_1GB_FULL |
                            DULME_LINK_SPEED_10GB_FULL | DULME_LINK_SPEED_2_5GB_FULL | DULME_LINK_SPEED_5GB_FULL;
 constexpr u32 kFeatureNotEnabled = 0xC86A0005u;
@@ -270,33 +270,33 @@ STATUS_CODE _ZelDulmeResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
     LINK_SETTINGS wanted = adapter->LinkSettings;
     if (settings) {
         wanted = *settings;
-        ZelMaskedDebugPrint(kLinkReset, "ZelDulmeResetLink - New specified settings:\n");
-        ZelMaskedDebugPrint(kLinkReset, " AutoNegEnabled               = %d\n", (int)wanted.AutoNegEnabled);
-        ZelMaskedDebugPrint(kLinkReset, " AutoNegAdvertisedFlowControl = 0x%X\n", wanted.AutoNegAdvertisedFlowControl);
-        ZelMaskedDebugPrint(kLinkReset, " AutoNegAdvertisedSpeedDuplex = 0x%X\n", wanted.AutoNegAdvertisedSpeedDuplex);
-        ZelMaskedDebugPrint(kLinkReset, " ForcedSpeedDuplex            = 0x%X\n", wanted.ForcedSpeedDuplex);
-        ZelMaskedDebugPrint(kLinkReset, " LoopbackMode                 = 0x%X\n", wanted.LoopbackMode);
+        ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, "ZelDulmeResetLink - New specified settings:\n");
+        ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, " AutoNegEnabled               = %d\n", (int)wanted.AutoNegEnabled);
+        ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, " AutoNegAdvertisedFlowControl = 0x%X\n", wanted.AutoNegAdvertisedFlowControl);
+        ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, " AutoNegAdvertisedSpeedDuplex = 0x%X\n", wanted.AutoNegAdvertisedSpeedDuplex);
+        ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, " ForcedSpeedDuplex            = 0x%X\n", wanted.ForcedSpeedDuplex);
+        ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, " LoopbackMode                 = 0x%X\n", wanted.LoopbackMode);
     }
     STATUS_CODE result = ZEL_SUCCESS;
     u32 speed = 0;
     if (wanted.LoopbackMode == 0) {
-        ZelMaskedDebugPrint(kLinkReset, "ZEL_LOOPBACK_MODE_NONE is set\n");
+        ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, "ZEL_LOOPBACK_MODE_NONE is set\n");
         u32 capabilities = 0;
         (void)ZelGetLinkCapabilities(handle, &capabilities);
         if (wanted.AutoNegEnabled) {
-            ZelMaskedDebugPrint(kLinkReset, "Autoneg link reset\n");
+            ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, "Autoneg link reset\n");
             if (wanted.AutoNegAdvertisedSpeedDuplex & ~capabilities) {
-                ZelMaskedDebugPrint(kLinkReset, "Unsupported autoneg speed settings 0x%X, adapter capabilities 0x%X\n",
+                ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, "Unsupported autoneg speed settings 0x%X, adapter capabilities 0x%X\n",
                                     wanted.AutoNegAdvertisedSpeedDuplex, capabilities);
                 result = ZEL_INVALID_PARAMETER;
             }
             speed = wanted.AutoNegAdvertisedSpeedDuplex;
         } else {
             if (!(wanted.ForcedSpeedDuplex & capabilities) || (wanted.ForcedSpeedDuplex & ~capabilities)) {
-                ZelMaskedDebugPrint(kLinkReset, "Forcing an unsupported speed\n");
+                ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, "Forcing an unsupported speed\n");
                 result = ZEL_INVALID_PARAMETER;
             } else {
-                ZelMaskedDebugPrint(kLinkReset, "Forced link reset\n");
+                ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, "Forced link reset\n");
             }
             speed = wanted.ForcedSpeedDuplex;
         }
@@ -306,7 +306,7 @@ STATUS_CODE _ZelDulmeResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
         adapter->LinkSettings = wanted;
         (void)_ZelDulmeSetLoopbackMode(handle, &wanted);
         if (wanted.LoopbackMode == 0) {
-            ZelMaskedDebugPrint(kLinkReset, "Calling dulme_setup_link\n");
+            ZelMaskedDebugPrint(kDulmeLinkGlueLinkReset, "Calling dulme_setup_link\n");
             (void)dulme_setup_link(hw, speed, false);
         }
         if (hw->mac.type == kMacZv59 && wanted.LoopbackMode == 3)

@@ -13,7 +13,7 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kAutoc = 0x42A0, kAutoc2 = 0x42A8;
+constexpr u32 kDulmeLinkModesAutoc = 0x42A0, kDulmeLinkModesAutoc2 = 0x42A8;
 constexpr u32 kModeSelect = 0xE000, kRestart = 0x1000, kSerialMask = 0x30000;
 
 struct ModeName {
@@ -120,8 +120,8 @@ LINK_MODE _ZelDulmeGetLinkMode(ADAPTER_HANDLE handle)
         return Make(0);
     dulme_hw *hw = HwOf(adapter);
     u32 autoc = 0, autoc2 = 0;
-    ZelReadMacRegister32(handle, kAutoc, &autoc);
-    ZelReadMacRegister32(handle, kAutoc2, &autoc2);
+    ZelReadMacRegister32(handle, kDulmeLinkModesAutoc, &autoc);
+    ZelReadMacRegister32(handle, kDulmeLinkModesAutoc2, &autoc2);
     return Make(ModeOf(hw, autoc, autoc2));
 }
 
@@ -140,8 +140,8 @@ STATUS_CODE _ZelDulmeSetLinkMode(ADAPTER_HANDLE handle, LINK_MODE mode)
         autoc = hw->mac.orig_autoc;
         autoc2 = hw->mac.orig_autoc2;
     } else {
-        ZelReadMacRegister32(handle, kAutoc, &autoc);
-        ZelReadMacRegister32(handle, kAutoc2, &autoc2);
+        ZelReadMacRegister32(handle, kDulmeLinkModesAutoc, &autoc);
+        ZelReadMacRegister32(handle, kDulmeLinkModesAutoc2, &autoc2);
     }
     autoc &= ~kModeSelect;
     for (const ModeChange &c : kChanges) {
@@ -153,10 +153,10 @@ STATUS_CODE _ZelDulmeSetLinkMode(ADAPTER_HANDLE handle, LINK_MODE mode)
     }
     if (zv59) {
         hw->mac.orig_autoc2 = autoc2;
-        ZelWriteMacRegister32(handle, kAutoc2, autoc2);
+        ZelWriteMacRegister32(handle, kDulmeLinkModesAutoc2, autoc2);
     }
     hw->mac.orig_autoc = autoc;
-    ZelWriteMacRegister32(handle, kAutoc, autoc | kRestart);
+    ZelWriteMacRegister32(handle, kDulmeLinkModesAutoc, autoc | kRestart);
     if (zv59)
         (void)dulme_reset_pipeline_ZV59(hw);
     hw->mac.orig_link_settings_stored = true;

@@ -21,8 +21,8 @@ namespace {
 using namespace zel::dulme;
 
 constexpr u32 kTxControl = 0x8A04, kTxSciLow = 0x8A08, kTxSciHigh = 0x8A0C, kTxSa = 0x8A10, kTxPn = 0x8A14,
-              kTxKey = 0x8A1C, kRxControl = 0x8F04, kRxSciLow = 0x8F08, kRxSciHigh = 0x8F0C, kRxSa = 0x8F10,
-              kRxSaPn = 0x8F14, kRxPn = 0x8F18, kRxKey = 0x8F20, kSecTxControl = 0x8800, kSecRxControl = 0x8D00;
+              kDulmeLinksecTxKey = 0x8A1C, kRxControl = 0x8F04, kRxSciLow = 0x8F08, kRxSciHigh = 0x8F0C, kRxSa = 0x8F10,
+              kRxSaPn = 0x8F14, kRxPn = 0x8F18, kDulmeLinksecRxKey = 0x8F20, kSecTxControl = 0x8800, kSecRxControl = 0x8D00;
 constexpr u32 kLog = 0x18;
 
 u32 Le32(const u8 *p)
@@ -141,7 +141,7 @@ STATUS_CODE _ZelDulmeSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 o
     const u32 pn = p.TransmitPacketNumber[0];
     SetReg(adapter, kTxPn, pn >> 24 | (pn >> 8 & 0xFF00) | (pn << 8 & 0xFF0000) | pn << 24);
     ZelMaskedDebugPrint(kLog, "LSECTXPN0 = %08X\n", Reg(adapter, kTxPn));
-    WriteKey(adapter, kTxKey, p.TransmitKey);
+    WriteKey(adapter, kDulmeLinksecTxKey, p.TransmitKey);
     // 5. Receive control, low byte only.
     u32 rx = Reg(adapter, kRxControl);
     u32 low = rx & 0xC3u;
@@ -163,7 +163,7 @@ STATUS_CODE _ZelDulmeSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 o
     ZelMaskedDebugPrint(kLog, "LSECRXSA(0) = %08X\n", Reg(adapter, kRxSa));
     SetReg(adapter, kRxPn, 0x1000000);
     ZelMaskedDebugPrint(kLog, "LSECRXPN(0) = %08X\n", Reg(adapter, kRxPn));
-    WriteKey(adapter, kRxKey, p.ReceiveKey);
+    WriteKey(adapter, kDulmeLinksecRxKey, p.ReceiveKey);
     ZelMaskedDebugPrint(kLog, "LinkSec initialization complete.\n");
     return ZEL_SUCCESS;
 }

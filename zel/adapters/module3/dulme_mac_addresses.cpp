@@ -19,7 +19,7 @@ using namespace zel::dulme;
 constexpr u32 kLanPointer[2] = {9, 10};
 constexpr u32 kSanPointer = 39, kAlternatePointer = 55, kPortBlockPointer = 40, kSerialPointer = 6;
 
-bool Usable(u16 pointer)
+bool DulmeMacAddressesUsable(u16 pointer)
 {
     return pointer != 0 && pointer != 0xFFFF;
 }
@@ -37,7 +37,7 @@ u16 WordOf(const u8 *mac, u32 pair)
     return (u16)(mac[2 * pair] | mac[2 * pair + 1] << 8);
 }
 
-void BytesOf(u16 word, u8 *mac, u32 pair)
+void DulmeMacAddressesBytesOf(u16 word, u8 *mac, u32 pair)
 {
     mac[2 * pair] = (u8)word;
     mac[2 * pair + 1] = (u8)(word >> 8);
@@ -51,7 +51,7 @@ STATUS_CODE ReadTriple(ADAPTER_HANDLE handle, u32 first, u8 *mac)
         const STATUS_CODE status = ZelReadEeprom16(handle, first + i, &word);
         if (status != ZEL_SUCCESS)
             return status;
-        BytesOf(word, mac, i);
+        DulmeMacAddressesBytesOf(word, mac, i);
     }
     return ZEL_SUCCESS;
 }
@@ -115,7 +115,7 @@ STATUS_CODE CarryAddresses(ADAPTER_HANDLE handle, u32 code, u16 *image, u32 word
             if ((status = ZelReadEeprom16(handle, kLanPointer[port], &device)) != ZEL_SUCCESS)
                 return status;
             const u16 target = image[kLanPointer[port]];
-            if (!Usable(device) || !Usable(target))
+            if (!DulmeMacAddressesUsable(device) || !DulmeMacAddressesUsable(target))
                 continue;
             if ((status = CopyDeviceWords(handle, image, words, target + 1u, device + 1u, 3)) != ZEL_SUCCESS)
                 return status;
@@ -124,7 +124,7 @@ STATUS_CODE CarryAddresses(ADAPTER_HANDLE handle, u32 code, u16 *image, u32 word
     if (code == 0x30001)
         return ZEL_SUCCESS;
     // 2. The alternate addresses are not carried: the image's are cleared.
-    if (words > kAlternatePointer && Usable(image[kAlternatePointer])) {
+    if (words > kAlternatePointer && DulmeMacAddressesUsable(image[kAlternatePointer])) {
         for (u32 i = 0; i < 6; i++) {
             if (image[kAlternatePointer] + i < words)
                 image[image[kAlternatePointer] + i] = 0xFFFF;
@@ -142,11 +142,11 @@ STATUS_CODE CarryAddresses(ADAPTER_HANDLE handle, u32 code, u16 *image, u32 word
             return status;
     }
     // 4. The six words of the port block word 40 points at.
-    if (words > kPortBlockPointer && Usable(image[kPortBlockPointer])) {
+    if (words > kPortBlockPointer && DulmeMacAddressesUsable(image[kPortBlockPointer])) {
         u16 device = 0;
         if ((status = ZelReadEeprom16(handle, kPortBlockPointer, &device)) != ZEL_SUCCESS)
             return status;
-        if (Usable(device))
+        if (DulmeMacAddressesUsable(device))
             return CopyDeviceWords(handle, image, words, image[kPortBlockPointer], device, 6);
     }
     return ZEL_SUCCESS;
@@ -182,7 +182,7 @@ STATUS_CODE _ZelIDulmeGetSerialMacAddressLocation(ADAPTER_HANDLE handle, const u
     // A pointer of 0, 0xFFFF or past the EEPROM names no serial address (the
     // words it would give lie at the EEPROM's start, which must stay).
     const u32 at = pointer + (code == 0x30004 ? 4u : 17u);
-    if (!Usable(pointer) || at + 3 > limit)
+    if (!DulmeMacAddressesUsable(pointer) || at + 3 > limit)
         return DULME_FEATURE_NOT_SUPPORTED;
     *location = at;
     return ZEL_SUCCESS;
@@ -203,7 +203,7 @@ STATUS_CODE _ZelIDulmeReadSerialMacAddress(ADAPTER_HANDLE handle, u8 *mac)
         status = ZelReadEeprom16(handle, location + layout[i], &word);
         if (status != ZEL_SUCCESS)
             return status;
-        BytesOf(word, mac, i);
+        DulmeMacAddressesBytesOf(word, mac, i);
     }
     return ZEL_SUCCESS;
 }
@@ -277,7 +277,7 @@ STATUS_CODE _ZelDulmeWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
         const STATUS_CODE status = ZelReadEeprom16(handle, kSanPointer, &pointer);
         if (status != ZEL_SUCCESS)
             return status;
-        if (Usable(pointer))
+        if (DulmeMacAddressesUsable(pointer))
             return WriteTriple(handle, pointer + (FunctionOf(adapter) == 1 ? 3u : 0u) + 1u, mac);
         return ZEL_SUCCESS;
     }
@@ -301,7 +301,7 @@ STATUS_CODE _ZelDulmeWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
     u16 alternate = 0;
     bool select = false;
     STATUS_CODE read = ZelReadEeprom16(handle, kAlternatePointer, &alternate);
-    if (read == ZEL_SUCCESS && Usable(alternate))
+    if (read == ZEL_SUCCESS && DulmeMacAddressesUsable(alternate))
         read = LanSelect(handle, code, &select);
     if (read != ZEL_SUCCESS)
         return read;
@@ -309,7 +309,7 @@ STATUS_CODE _ZelDulmeWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
     // failure is the result as the LAN words' is.
     zel::FirstFailure result;
     result.Add(status);
-    if (Usable(alternate)) {
+    if (DulmeMacAddressesUsable(alternate)) {
         const u32 slot = select ? (port != 1 ? 1u : 0u) : port;
         result.Add(WriteTriple(handle, alternate + 3 * slot, mac));
     }

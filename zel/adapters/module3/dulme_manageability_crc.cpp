@@ -18,7 +18,7 @@ constexpr u32 kAsfOffsets[] = {0, 5, 6, 7, 8, 10};
 constexpr u32 kSmbusOffset = 6;
 
 // A word of the image, or of the EEPROM without one.
-STATUS_CODE WordOf(ADAPTER_HANDLE handle, const u16 *image, u32 image_words, u32 index, u16 *value)
+STATUS_CODE DulmeManageabilityCrcWordOf(ADAPTER_HANDLE handle, const u16 *image, u32 image_words, u32 index, u16 *value)
 {
     if (image) {
         if (index >= image_words)
@@ -89,7 +89,7 @@ STATUS_CODE _ZelWQ70CalculateSmbusAsf2Crc(ADAPTER_HANDLE handle, u16 *image, u32
         return ZEL_INVALID_PARAMETER;
     u16 pointer = 0;
     if (word < length) {
-        if (WordOf(handle, image, image_words, word, &pointer) != ZEL_SUCCESS)
+        if (DulmeManageabilityCrcWordOf(handle, image, image_words, word, &pointer) != ZEL_SUCCESS)
             return ZEL_MANAGEABILITY_CRC_FAILED;
     } else {
         u32 flash_size = 0;
@@ -107,13 +107,13 @@ STATUS_CODE _ZelWQ70CalculateSmbusAsf2Crc(ADAPTER_HANDLE handle, u16 *image, u32
     const u16 *source = bank ? bank : image;
     const u32 bound = bank ? kBankWords : image_words; // a block past its bank or image fails to read
     u16 header = 0;
-    if (WordOf(handle, source, bound, pointer, &header) != ZEL_SUCCESS)
+    if (DulmeManageabilityCrcWordOf(handle, source, bound, pointer, &header) != ZEL_SUCCESS)
         return ZEL_MANAGEABILITY_CRC_FAILED;
     u8 value = 0;
     const u32 block = header & 0xFF;
     for (u32 i = 0; i < block; i++) {
         u16 current = header;
-        if (i && WordOf(handle, source, bound, pointer + i, &current) != ZEL_SUCCESS)
+        if (i && DulmeManageabilityCrcWordOf(handle, source, bound, pointer + i, &current) != ZEL_SUCCESS)
             return ZEL_MANAGEABILITY_CRC_FAILED;
         // The header's high byte holds the CRC: a zero byte stands in for it.
         const u8 bytes[2] = {(u8)current, i ? (u8)(current >> 8) : (u8)0};
@@ -133,7 +133,7 @@ STATUS_CODE _ZelWQ70EvaluateSmbusAsf2Crc(ADAPTER_HANDLE handle, u16 *image, u32 
         return status;
     u16 *target = bank ? bank : image;
     u16 header = 0;
-    if (WordOf(handle, target, bank ? kBankWords : image_words, pointer, &header) != ZEL_SUCCESS)
+    if (DulmeManageabilityCrcWordOf(handle, target, bank ? kBankWords : image_words, pointer, &header) != ZEL_SUCCESS)
         return ZEL_MANAGEABILITY_CRC_FAILED;
     if (update) {
         const u16 value = (u16)(crc << 8 | (header & 0xFF));
@@ -155,7 +155,7 @@ STATUS_CODE _ZelDulmeEvaluateEepromManageabilityCrcs(ADAPTER_HANDLE handle, u16 
     if (code == 0x30003 && image && image_words > kBankWords)
         return Wq70FlashImage(handle, image, image_words, update);
     u16 word = 0;
-    STATUS_CODE status = WordOf(handle, image, image_words, kModulePointer, &word);
+    STATUS_CODE status = DulmeManageabilityCrcWordOf(handle, image, image_words, kModulePointer, &word);
     if (status != ZEL_SUCCESS)
         return status;
     const u32 base = ModuleBase(word);
@@ -167,7 +167,7 @@ STATUS_CODE _ZelDulmeEvaluateEepromManageabilityCrcs(ADAPTER_HANDLE handle, u16 
             u32 entry = base;
             if (j) {
                 u16 value = 0;
-                status = WordOf(handle, image, image_words, base + j, &value);
+                status = DulmeManageabilityCrcWordOf(handle, image, image_words, base + j, &value);
                 if (status != ZEL_SUCCESS)
                     return status;
                 if (value == 0 || value == 0xFFFF)

@@ -21,11 +21,11 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kNvm = 0x40000;
+constexpr u32 kDulmeNvmFeaturesNvm = 0x40000;
 constexpr u32 kSectionWord = 0x49, kImmediateWord = 0x4E;
-constexpr u32 kRam = 0x15800, kRamBytes = 1792, kHeader = 12;
+constexpr u32 kRam = 0x15800, kRamBytes = 1792, kDulmeNvmFeaturesHeader = 12;
 constexpr u8 kConfigurationWrite = 0x3A;
-constexpr STATUS_CODE kNoMemory = 0xC86A2013u, kImageBad = 0xC86A2010u, kRefused = 0xC86A2051u,
+constexpr STATUS_CODE kDulmeNvmFeaturesNoMemory = 0xC86A2013u, kImageBad = 0xC86A2010u, kRefused = 0xC86A2051u,
                       kHostInterfaceFailed = 0xC86A1010u;
 
 // Where the words come from: the device's NVM or an image in memory.
@@ -71,7 +71,7 @@ STATUS_CODE ReadRecords(const Words &words, u8 *records, u32 *count, const char 
     if (status != ZEL_SUCCESS)
         return status;
     if (length < 2) {
-        ZelMaskedDebugPrint(kNvm, "%s", none);
+        ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "%s", none);
         return ZEL_FEATURE_NOT_ENABLED;
     }
     if (!records || !count || *count < length / 2u) {
@@ -102,7 +102,7 @@ STATUS_CODE ReadRecords(const Words &words, u8 *records, u32 *count, const char 
 
 STATUS_CODE _ZelDulmeReadNvmConfig(ADAPTER_HANDLE handle, u8 *records, u32 *count)
 {
-    ZelMaskedDebugPrint(kNvm, "Entering _ZelDulmeReadNvmConfig\n");
+    ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Entering _ZelDulmeReadNvmConfig\n");
     if (!OpenAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     return ReadRecords({handle, nullptr, 0}, records, count, "No preservation of Feature Configuration on device.\n");
@@ -111,7 +111,7 @@ STATUS_CODE _ZelDulmeReadNvmConfig(ADAPTER_HANDLE handle, u8 *records, u32 *coun
 STATUS_CODE _ZelDulmeReadNvmConfigFromBuffer(ADAPTER_HANDLE handle, const u16 *image, u32 words, u8 *records,
                                              u32 *count)
 {
-    ZelMaskedDebugPrint(kNvm, "Entering _ZelDulmeReadNvmConfigFromBuffer\n");
+    ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Entering _ZelDulmeReadNvmConfigFromBuffer\n");
     if (!OpenAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!image)
@@ -123,7 +123,7 @@ STATUS_CODE _ZelDulmeReadNvmConfigFromBuffer(ADAPTER_HANDLE handle, const u16 *i
 STATUS_CODE _ZelDulmeWriteNvmConfigToBuffer(ADAPTER_HANDLE handle, u16 *image, u32 words, const u8 *records,
                                             u32 count)
 {
-    ZelMaskedDebugPrint(kNvm, "Entering _ZelDulmeWriteNvmConfigToBuffer\n");
+    ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Entering _ZelDulmeWriteNvmConfigToBuffer\n");
     if (!OpenAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!image || (count && !records))
@@ -149,7 +149,7 @@ STATUS_CODE _ZelDulmeWriteNvmConfigToBuffer(ADAPTER_HANDLE handle, u16 *image, u
 
 STATUS_CODE _ZelDulmePreserveFeatureConfig(ADAPTER_HANDLE handle, void *image_bytes, u32 words)
 {
-    ZelMaskedDebugPrint(kNvm, "Entering _ZelDulmePreserveFeatureConfig\n");
+    ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Entering _ZelDulmePreserveFeatureConfig\n");
     if (!OpenAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     u16 *image = static_cast<u16 *>(image_bytes);
@@ -168,12 +168,12 @@ STATUS_CODE _ZelDulmePreserveFeatureConfig(ADAPTER_HANDLE handle, void *image_by
     u32 device_count = 0, fresh_count = 0;
     STATUS_CODE status = read(true, &device, &device_count);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kNvm, "Error: Cannot read ANVM Feature Configuration from device.\n");
+        ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Error: Cannot read ANVM Feature Configuration from device.\n");
         return status;
     }
     status = read(false, &fresh, &fresh_count);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kNvm, "Error: Cannot read ANVM Feature Configuration from image.\n");
+        ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Error: Cannot read ANVM Feature Configuration from image.\n");
         return status;
     }
     for (u32 d = 0; d < device_count; d++) {
@@ -189,13 +189,13 @@ STATUS_CODE _ZelDulmePreserveFeatureConfig(ADAPTER_HANDLE handle, void *image_by
     }
     status = _ZelDulmeWriteNvmConfigToBuffer(handle, image, words, fresh.data(), fresh_count);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kNvm, "Error: Feature Configuration preservation failed.\n");
+        ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Error: Feature Configuration preservation failed.\n");
     return status;
 }
 
 STATUS_CODE _ZelDulmeWriteNvmConfiguration(ADAPTER_HANDLE handle, const u8 *data, u32 length, u8 kind)
 {
-    ZelMaskedDebugPrint(kNvm, "Entering _ZelDulmeWriteNvmConfiguration\n");
+    ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Entering _ZelDulmeWriteNvmConfiguration\n");
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -206,27 +206,27 @@ STATUS_CODE _ZelDulmeWriteNvmConfiguration(ADAPTER_HANDLE handle, const u8 *data
     // is the interface's control register).
     u8 block[kRamBytes];
     memset(block, 0, sizeof(block));
-    const u32 sent = std::min(length, kRamBytes - kHeader);
+    const u32 sent = std::min(length, kRamBytes - kDulmeNvmFeaturesHeader);
     block[0] = kConfigurationWrite;
-    block[1] = (u8)((length + kHeader) >> 8);
-    block[2] = (u8)(length + kHeader);
+    block[1] = (u8)((length + kDulmeNvmFeaturesHeader) >> 8);
+    block[2] = (u8)(length + kDulmeNvmFeaturesHeader);
     block[3] = 0xFF;
     block[4] = kind;
     block[8] = (u8)(length >> 8);
     block[9] = (u8)length;
     if (sent)
-        memcpy(block + kHeader, data, sent);
-    for (u32 at = kHeader; at < kHeader + ((sent + 3) & ~3u); at += 4) {
+        memcpy(block + kDulmeNvmFeaturesHeader, data, sent);
+    for (u32 at = kDulmeNvmFeaturesHeader; at < kDulmeNvmFeaturesHeader + ((sent + 3) & ~3u); at += 4) {
         u32 dword = 0;
         memcpy(&dword, block + at, 4);
         ZelWriteMacRegister32(adapter, kRam + at, dword);
     }
-    u32 command[kHeader / 4];
-    memcpy(command, block, kHeader);
+    u32 command[kDulmeNvmFeaturesHeader / 4];
+    memcpy(command, block, kDulmeNvmFeaturesHeader);
     u8 status = 0;
-    if (dulme_host_interface_command(HwOf(adapter), command, kHeader, 500, false) != DULME_OK ||
+    if (dulme_host_interface_command(HwOf(adapter), command, kDulmeNvmFeaturesHeader, 500, false) != DULME_OK ||
         dulme_get_hi_status(HwOf(adapter), &status) != DULME_OK) {
-        ZelMaskedDebugPrint(kNvm, "Failed to write byte 0x%X, breaking!\n", 0);
+        ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Failed to write byte 0x%X, breaking!\n", 0);
         return kRefused;
     }
     return ZEL_SUCCESS;
@@ -254,7 +254,7 @@ STATUS_CODE _ZelDulmeWriteNvmConfig(ADAPTER_HANDLE)
 
 STATUS_CODE _ZelDulmeWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 value, u16 *image, u32 size)
 {
-    ZelMaskedDebugPrint(kNvm, "Entering _ZelDulmeWriteImmediateField\n");
+    ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Entering _ZelDulmeWriteImmediateField\n");
     if (!OpenAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     const Words words{handle, image, size};
@@ -263,7 +263,7 @@ STATUS_CODE _ZelDulmeWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 valu
     if (status != ZEL_SUCCESS)
         return status;
     if (pointer == 0x7FFF || pointer == 0xFFFF) {
-        ZelMaskedDebugPrint(kNvm, "ERROR: Invalid Immediate Field module pointer\n");
+        ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "ERROR: Invalid Immediate Field module pointer\n");
         return ZEL_NOT_SUPPORTED_IN_MODE;
     }
     status = words.Read(pointer, &length);
@@ -284,7 +284,7 @@ STATUS_CODE _ZelDulmeWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 valu
         image[target] = value;
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kNvm, "ERROR: Did not found requested Immediate Field ID (0x%X)\n", id);
+    ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "ERROR: Did not found requested Immediate Field ID (0x%X)\n", id);
     return ZEL_NOT_SUPPORTED_IN_MODE;
 }
 
@@ -299,7 +299,7 @@ STATUS_CODE _ZelWQ72SendHostInterfaceCommand(ADAPTER_HANDLE handle, void *buffer
     if (status == DULME_OK)
         return ZEL_SUCCESS;
     const STATUS_CODE result = status == DULME_ERR_BAD_ARGUMENT ? ZEL_INVALID_PARAMETER : kHostInterfaceFailed;
-    ZelMaskedDebugPrint(kNvm, "Host Interface command sending failure: %s\n", ZelGetStatusCodeDescription(result));
+    ZelMaskedDebugPrint(kDulmeNvmFeaturesNvm, "Host Interface command sending failure: %s\n", ZelGetStatusCodeDescription(result));
     return result;
 }
 

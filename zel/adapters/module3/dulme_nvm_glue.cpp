@@ -191,7 +191,7 @@ STATUS_CODE BufferStatus(s32 status, bool write)
 }
 
 // The size word: word 0 with bits 8-11 holding log2(size) - 6.
-u16 SizeWord(u16 word0, u32 size)
+u16 DulmeNvmGlueSizeWord(u16 word0, u32 size)
 {
     u16 field = 0;
     while ((64u << field) < size)
@@ -320,7 +320,7 @@ STATUS_CODE _ZelDulmeCalculateEepromSizeWordEx(ADAPTER_HANDLE handle, u16 *word,
         word0 = image[0];
     else if (dulme_read_eeprom(HwOf(adapter), 0, &word0) != DULME_OK)
         return ZEL_EEPROM_READ_FAILED;
-    *word = SizeWord(word0, size);
+    *word = DulmeNvmGlueSizeWord(word0, size);
     return ZEL_SUCCESS;
 }
 

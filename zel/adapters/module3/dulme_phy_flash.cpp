@@ -20,10 +20,10 @@ using namespace zel::dulme;
 
 constexpr u32 kPhy = 0x40;
 constexpr u32 kNvrDevice = 0x1E, kNvrCommand = 0x100, kNvrHigh = 0x104, kNvrLow = 0x105;
-constexpr u16 kRead = 0x800B, kWriteWord = 0xC402, kWriteLast = 0xC002, kPagedWriteWord = 0xC482,
+constexpr u16 kDulmePhyFlashRead = 0x800B, kWriteWord = 0xC402, kWriteLast = 0xC002, kPagedWriteWord = 0xC482,
               kPagedWriteLast = 0xC082;
-constexpr u16 kBusy = 0x8000, kReadBusy = 0x0100;
-constexpr u32 kPolls = 3000, kPageWords = 64, kPage = 256;
+constexpr u16 kDulmePhyFlashBusy = 0x8000, kReadBusy = 0x0100;
+constexpr u32 kDulmePhyFlashPolls = 3000, kPageWords = 64, kPage = 256;
 constexpr u32 kFirmwareToken = 0x40000000;
 constexpr STATUS_CODE kMdioFailed = 0xC86A2007u, kBusyResource = 0xC86A0009u, kLostSemaphore = 0xFFFFFFF0u;
 
@@ -43,7 +43,7 @@ void Give(dulme_hw *hw)
         hw->mac.ops.release_swfw_sync(hw, Mask(hw));
 }
 
-bool Write(dulme_hw *hw, u32 reg, u16 value)
+bool DulmePhyFlashWrite(dulme_hw *hw, u32 reg, u16 value)
 {
     return dulme_write_phy_reg_mdi(hw, reg, kNvrDevice, value) == DULME_OK;
 }
@@ -63,7 +63,7 @@ bool OwnBitsHeld(ADAPTER_STRUCTURE *adapter)
 // Polls the NVR command register until the bits clear, 10 us apart.
 STATUS_CODE Settle(dulme_hw *hw, u16 bits)
 {
-    for (u32 poll = 0; poll < kPolls; poll++) {
+    for (u32 poll = 0; poll < kDulmePhyFlashPolls; poll++) {
         u16 value = 0;
         if (dulme_read_phy_reg_mdi(hw, kNvrCommand, kNvrDevice, &value) != DULME_OK)
             return kMdioFailed;
@@ -91,12 +91,12 @@ STATUS_CODE ReadImage(ADAPTER_STRUCTURE *adapter, u8 *buffer, u32 length, ZEL_PR
         return kBusyResource;
     }
     for (u32 j = 0; j < length; j += 4) {
-        if (!Write(hw, kNvrCommand, kRead)) {
+        if (!DulmePhyFlashWrite(hw, kNvrCommand, kDulmePhyFlashRead)) {
             ZelMaskedDebugPrint(kPhy, "Can't write command to NVR.");
             Give(hw);
             return kMdioFailed;
         }
-        status = Settle(hw, kBusy | kReadBusy);
+        status = Settle(hw, kDulmePhyFlashBusy | kReadBusy);
         if (status != ZEL_SUCCESS) {
             if (status == ZEL_TIMEOUT_ERROR)
                 ZelMaskedDebugPrint(kPhy, "PHY flash read error.");
@@ -171,16 +171,16 @@ STATUS_CODE _ZelDulmeWriteNeridaPhyFlashPage(ADAPTER_HANDLE handle, u8 *image, u
             const u16 low = (u16)(byte(j) | byte(j + 1) << 8), high = (u16)(byte(j + 2) | byte(j + 3) << 8);
             const bool last = i == kPageWords - 1;
             const u16 command = paged ? (last ? kPagedWriteLast : kPagedWriteWord) : (last ? kWriteLast : kWriteWord);
-            if (!Write(hw, kNvrLow, low)) {
+            if (!DulmePhyFlashWrite(hw, kNvrLow, low)) {
                 ZelMaskedDebugPrint(kPhy, "Can't DataLow command to NVR.");
                 status = kMdioFailed;
-            } else if (!Write(hw, kNvrHigh, high)) {
+            } else if (!DulmePhyFlashWrite(hw, kNvrHigh, high)) {
                 ZelMaskedDebugPrint(kPhy, "Can't DataHi command to NVR.");
                 status = kMdioFailed;
-            } else if (!Write(hw, kNvrCommand, command)) {
+            } else if (!DulmePhyFlashWrite(hw, kNvrCommand, command)) {
                 ZelMaskedDebugPrint(kPhy, "Can't write command to NVR.");
                 status = kMdioFailed;
-            } else if ((status = Settle(hw, kBusy)) != ZEL_SUCCESS) {
+            } else if ((status = Settle(hw, kDulmePhyFlashBusy)) != ZEL_SUCCESS) {
                 ZelMaskedDebugPrint(kPhy, "NVR command error.");
             }
         }

@@ -14,8 +14,8 @@ using namespace zel::dulme;
 
 namespace {
 
-constexpr u32 kMemory = 0x200000u, kReset = 0x800u, kTxRx = 0x20u;
-constexpr u32 kFilterControl = 0x5080, kMacControl = 0x4240, kMhadd = 0x4268;
+constexpr u32 kMemory = 0x200000u, kDulmeQueueRingsReset = 0x800u, kTxRx = 0x20u;
+constexpr u32 kFilterControl = 0x5080, kDulmeQueueRingsMacControl = 0x4240, kMhadd = 0x4268;
 constexpr const char *kSource = "../adapters/module3/dulme_queue_rings";
 
 void *AllocateDma(ADAPTER_HANDLE handle, u32 bytes, u32 alignment, u64 *physical, u32 line)
@@ -393,11 +393,11 @@ void _ZelDulmeSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue)
     u32 srrctl = Reg(adapter, offset) & ~(0x3Fu | (0x3Fu << 8) | (3u << 25));
     srrctl |= (kilobytes & 0x3F) | ((control->DescriptorType & 1u) << 25);
     SetReg(adapter, offset, srrctl);
-    ZelMaskedDebugPrint(kReset, "Wrote 0x%08x to the SRRCTL%d\n", srrctl, (int)queue);
+    ZelMaskedDebugPrint(kDulmeQueueRingsReset, "Wrote 0x%08x to the SRRCTL%d\n", srrctl, (int)queue);
     if (CodeOf(adapter) != 0x30001) {
         const u32 vmolr = Reg(adapter, 0xF000 + 4 * queue) | 0x19000000u;
         SetReg(adapter, 0xF000 + 4 * queue, vmolr);
-        ZelMaskedDebugPrint(kReset, "Wrote 0x%08x to the VMOLR\n", vmolr);
+        ZelMaskedDebugPrint(kDulmeQueueRingsReset, "Wrote 0x%08x to the VMOLR\n", vmolr);
     }
 }
 
@@ -406,12 +406,12 @@ STATUS_CODE _ZelDulmeSetupTxDefaults(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    ModifyReg(adapter, kMacControl, 0, 0x404);
+    ModifyReg(adapter, kDulmeQueueRingsMacControl, 0, 0x404);
     const u32 largest = ZelGetMaximumContiguousAllocationSize();
     const u32 frame = largest <= 0x3FFF ? largest + 4 : 0x4004;
     const u32 mhadd = (Reg(adapter, kMhadd) & 0xFFFFu) | (frame << 16);
     SetReg(adapter, kMhadd, mhadd);
-    ZelMaskedDebugPrint(kReset, "Wrote 0x%08x to MHADD reg\n", mhadd);
+    ZelMaskedDebugPrint(kDulmeQueueRingsReset, "Wrote 0x%08x to MHADD reg\n", mhadd);
     return _ZelDulmeCalculateMaxPacketSize(handle);
 }
 
@@ -434,13 +434,13 @@ STATUS_CODE Partition(ADAPTER_STRUCTURE *adapter, u32 first, u32 fifo, u32 layou
     const char *direction = transmit ? "TX" : "RX";
     u32 buffers = 1;
     if (layout == 0) {
-        ZelMaskedDebugPrint(kReset, "Setting %s FIFO size to %dK\n", direction, fifo / 1024);
+        ZelMaskedDebugPrint(kDulmeQueueRingsReset, "Setting %s FIFO size to %dK\n", direction, fifo / 1024);
     } else if (layout == 1) {
         buffers = 8;
-        ZelMaskedDebugPrint(kReset, "Setting %s FIFO size to 8 buffers of %dK\n", direction, fifo / 8192);
+        ZelMaskedDebugPrint(kDulmeQueueRingsReset, "Setting %s FIFO size to 8 buffers of %dK\n", direction, fifo / 8192);
     } else if (layout == 2) {
         buffers = 4;
-        ZelMaskedDebugPrint(kReset, "Setting %s FIFO size to 4 buffers of %dK\n", direction, fifo / 4096);
+        ZelMaskedDebugPrint(kDulmeQueueRingsReset, "Setting %s FIFO size to 4 buffers of %dK\n", direction, fifo / 4096);
     } else {
         return ZEL_INVALID_PARAMETER;
     }

@@ -15,8 +15,8 @@ using namespace zel::dulme;
 
 namespace {
 
-constexpr u32 kTxRx = 0x20u;
-constexpr u32 kFilterControl = 0x5080, kReceiveControl = 0x3000, kDmaTxControl = 0x4A80;
+constexpr u32 kDulmeQueueSelectTxRx = 0x20u;
+constexpr u32 kDulmeQueueSelectFilterControl = 0x5080, kReceiveControl = 0x3000, kDulmeQueueSelectDmaTxControl = 0x4A80;
 
 template <class Record>
 STATUS_CODE CopyRecord(Record *queues, u32 count, u32 queue, Record *out)
@@ -137,7 +137,7 @@ STATUS_CODE _ZelDulmeSetTxDescriptorType(ADAPTER_HANDLE handle, u32 type)
         return ZEL_INVALID_PARAMETER;
     for (u32 q = 0; q < PrivateOf(adapter)->TxQueueCount; q++) {
         TxQueue(adapter, q)->DescriptorType = type;
-        ZelMaskedDebugPrint(kTxRx, "Setting TX descriptor type %d for queue %d\n", (int)type, (int)q);
+        ZelMaskedDebugPrint(kDulmeQueueSelectTxRx, "Setting TX descriptor type %d for queue %d\n", (int)type, (int)q);
     }
     return ZEL_SUCCESS;
 }
@@ -152,7 +152,7 @@ STATUS_CODE _ZelDulmeSetRxDescriptorType(ADAPTER_HANDLE handle, u32 type)
     for (u32 q = 0; q < PrivateOf(adapter)->RxQueueCount; q++) {
         RX_QUEUE_CONTROL *control = RxQueue(adapter, q);
         control->DescriptorType = type;
-        ZelMaskedDebugPrint(kTxRx, "Setting descriptor type %d in queue %d\n", (int)type, (int)q);
+        ZelMaskedDebugPrint(kDulmeQueueSelectTxRx, "Setting descriptor type %d in queue %d\n", (int)type, (int)q);
         if (control->Ring)
             _ZelDulmeSetupReceiveStructuresPerQueue(handle, q);
     }
@@ -165,7 +165,7 @@ u32 _ZelDulmeGetTxDescriptorType(ADAPTER_HANDLE handle)
     TX_QUEUE_CONTROL *control = adapter ? TxQueue(adapter, PrivateOf(adapter)->CurrentTxQueue) : nullptr;
     if (!control)
         return 0;
-    ZelMaskedDebugPrint(kTxRx, "Getting TX descriptor type %d for queue %d\n", (int)control->DescriptorType,
+    ZelMaskedDebugPrint(kDulmeQueueSelectTxRx, "Getting TX descriptor type %d for queue %d\n", (int)control->DescriptorType,
                         (int)PrivateOf(adapter)->CurrentTxQueue);
     return control->DescriptorType;
 }
@@ -176,7 +176,7 @@ u32 _ZelDulmeGetRxDescriptorType(ADAPTER_HANDLE handle)
     RX_QUEUE_CONTROL *control = adapter ? RxQueue(adapter, PrivateOf(adapter)->CurrentRxQueue) : nullptr;
     if (!control)
         return 0;
-    ZelMaskedDebugPrint(kTxRx, "Getting RX descriptor type %d for queue %d\n", (int)control->DescriptorType,
+    ZelMaskedDebugPrint(kDulmeQueueSelectTxRx, "Getting RX descriptor type %d for queue %d\n", (int)control->DescriptorType,
                         (int)PrivateOf(adapter)->CurrentRxQueue);
     return control->DescriptorType;
 }
@@ -196,7 +196,7 @@ STATUS_CODE _ZelDulmeSetResourceCalculationMethod(ADAPTER_HANDLE handle, u32 met
     for (const auto &row : kMethods) {
         if (row.method != method || (method == ZEL_RESOURCE_METHOD_HEAD_WRITE_BACK && !transmit))
             continue;
-        ZelMaskedDebugPrint(kTxRx, "Setting %s resource calculation method to %s\n",
+        ZelMaskedDebugPrint(kDulmeQueueSelectTxRx, "Setting %s resource calculation method to %s\n",
                             transmit ? "transmit" : "receive", row.text);
         (transmit ? adapter->TxResourceMethod : adapter->RxResourceMethod) = method;
         return ZEL_SUCCESS;
@@ -289,7 +289,7 @@ STATUS_CODE _ZelDulmeSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
     if (enable) {
         const STATUS_CODE status = _ZelDulmeSetCurrentTxQueue(handle, block->CurrentTxQueue);
         if (after_zv58)
-            ModifyReg(adapter, kDmaTxControl, 0, 1);
+            ModifyReg(adapter, kDulmeQueueSelectDmaTxControl, 0, 1);
         return status;
     }
     for (u32 q = 0; q < block->TxQueueCount; q++) {
@@ -298,7 +298,7 @@ STATUS_CODE _ZelDulmeSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
             ModifyReg(adapter, txdctl, DULME_QUEUE_ENABLE, 0);
     }
     if (after_zv58)
-        ModifyReg(adapter, kDmaTxControl, 1, 0);
+        ModifyReg(adapter, kDulmeQueueSelectDmaTxControl, 1, 0);
     return ZEL_SUCCESS;
 }
 
@@ -363,7 +363,7 @@ STATUS_CODE _ZelDulmeSetPromiscuousMode(ADAPTER_HANDLE handle, u32 mask)
         set |= 0x100;
     if (mask & 1u)
         set |= 0x200;
-    ModifyReg(adapter, kFilterControl, 0x700u, set);
+    ModifyReg(adapter, kDulmeQueueSelectFilterControl, 0x700u, set);
     return ZEL_SUCCESS;
 }
 
@@ -372,7 +372,7 @@ STATUS_CODE _ZelDulmeSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    ModifyReg(adapter, kFilterControl, 2u, store ? 2u : 0);
+    ModifyReg(adapter, kDulmeQueueSelectFilterControl, 2u, store ? 2u : 0);
     return ZEL_SUCCESS;
 }
 

@@ -15,7 +15,7 @@ using namespace zel::dulme;
 
 namespace {
 
-constexpr u32 kTxRx = 0x20u;
+constexpr u32 kDulmeRxTxRx = 0x20u;
 
 RX_QUEUE_CONTROL *RxRing(ADAPTER_STRUCTURE *adapter, u32 queue)
 {
@@ -62,10 +62,10 @@ constexpr struct {
 
 void LogDescriptor(const ZEL_DESCRIPTOR &d, u32 status)
 {
-    ZelMaskedDebugPrint(kTxRx, "RxDescriptor: \n");
-    ZelMaskedDebugPrint(kTxRx, "LowPart: %08X, %08X\n", d.Dword[1], d.Dword[0]);
-    ZelMaskedDebugPrint(kTxRx, "HighPart: %08X, %08X\n", d.Dword[3], d.Dword[2]);
-    ZelMaskedDebugPrint(kTxRx, "StatusError = %08X\n", status);
+    ZelMaskedDebugPrint(kDulmeRxTxRx, "RxDescriptor: \n");
+    ZelMaskedDebugPrint(kDulmeRxTxRx, "LowPart: %08X, %08X\n", d.Dword[1], d.Dword[0]);
+    ZelMaskedDebugPrint(kDulmeRxTxRx, "HighPart: %08X, %08X\n", d.Dword[3], d.Dword[2]);
+    ZelMaskedDebugPrint(kDulmeRxTxRx, "StatusError = %08X\n", status);
 }
 
 u32 StatusWord(ADAPTER_STRUCTURE *adapter, const RX_QUEUE_CONTROL *control, const ZEL_DESCRIPTOR &d, bool plain)
@@ -80,7 +80,7 @@ u32 StatusWord(ADAPTER_STRUCTURE *adapter, const RX_QUEUE_CONTROL *control, cons
             status |= (errors & row.error) ? row.status : 0;
         if (d.Dword[3] & 0x8u) {
             status |= d.Dword[3] & 0xFFFF0000u;
-            ZelMaskedDebugPrint(kTxRx, "Vlan packet is identified.  VLAN Tag = 0x%04X\n", d.Dword[3] >> 16);
+            ZelMaskedDebugPrint(kDulmeRxTxRx, "Vlan packet is identified.  VLAN Tag = 0x%04X\n", d.Dword[3] >> 16);
         }
         return status;
     }
@@ -115,12 +115,12 @@ u32 StatusWord(ADAPTER_STRUCTURE *adapter, const RX_QUEUE_CONTROL *control, cons
 // The closing lines of every revision-0 receive.
 void LogReceived(u32 queue, const ZEL_DESCRIPTOR &d)
 {
-    ZelMaskedDebugPrint(kTxRx, "Receive Descriptor (Queue %X):\n", queue);
-    ZelMaskedDebugPrint(kTxRx, "  Lower (Buffer Address): %08X'%08X\n", d.Dword[1], d.Dword[0]);
-    ZelMaskedDebugPrint(kTxRx, "  Upper: %08X'%08X\n", d.Dword[3], d.Dword[2]);
+    ZelMaskedDebugPrint(kDulmeRxTxRx, "Receive Descriptor (Queue %X):\n", queue);
+    ZelMaskedDebugPrint(kDulmeRxTxRx, "  Lower (Buffer Address): %08X'%08X\n", d.Dword[1], d.Dword[0]);
+    ZelMaskedDebugPrint(kDulmeRxTxRx, "  Upper: %08X'%08X\n", d.Dword[3], d.Dword[2]);
 }
 
-void GiveBack(ADAPTER_STRUCTURE *adapter, RX_QUEUE_CONTROL *control, u32 index, const ZEL_DESCRIPTOR &found,
+void DulmeRxGiveBack(ADAPTER_STRUCTURE *adapter, RX_QUEUE_CONTROL *control, u32 index, const ZEL_DESCRIPTOR &found,
               bool inverted)
 {
     if (control->CompletedCopies)
@@ -147,7 +147,7 @@ namespace zel::dulme {
 STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length, s32 *status, void *descriptor,
                        bool inverted)
 {
-    ZelMaskedDebugPrint(kTxRx, "In ZelReceiveDataAndDescriptorOnQueue function (RX Queue = %X)\n", queue);
+    ZelMaskedDebugPrint(kDulmeRxTxRx, "In ZelReceiveDataAndDescriptorOnQueue function (RX Queue = %X)\n", queue);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -159,19 +159,19 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
     _ZelFetchGenericDescriptor(DescriptorAt(control->Ring, index), &raw, 0, 0);
     ZEL_DESCRIPTOR d = raw;
     if (inverted && ReadsInverted(d)) {
-        ZelMaskedDebugPrint(kTxRx, "Inverting RX descriptor because buffer address starting in FF detected.");
+        ZelMaskedDebugPrint(kDulmeRxTxRx, "Inverting RX descriptor because buffer address starting in FF detected.");
         Complement(&d);
     }
     if (!Done(control, d)) {
         const u64 physical = control->RingPhysicalAddress + index * 16ull;
-        ZelMaskedDebugPrint(kTxRx, "ZelDulmeReceiveDataAndDescriptor: Resource not available.  Queue = %X\n", queue);
+        ZelMaskedDebugPrint(kDulmeRxTxRx, "ZelDulmeReceiveDataAndDescriptor: Resource not available.  Queue = %X\n", queue);
         if (inverted) {
-            ZelMaskedDebugPrint(kTxRx, "Descriptor V-Address: %08X\n",
+            ZelMaskedDebugPrint(kDulmeRxTxRx, "Descriptor V-Address: %08X\n",
                                 (u32)(uintptr_t)DescriptorAt(control->Ring, index));
-            ZelMaskedDebugPrint(kTxRx, "Descriptor Physical:  %08X\n", (u32)physical);
+            ZelMaskedDebugPrint(kDulmeRxTxRx, "Descriptor Physical:  %08X\n", (u32)physical);
             LogReceived(queue, d);
         } else {
-            ZelMaskedDebugPrint(kTxRx, "Descriptor Physical:  %08X'%08X\n", (u32)(physical >> 32), (u32)physical);
+            ZelMaskedDebugPrint(kDulmeRxTxRx, "Descriptor Physical:  %08X'%08X\n", (u32)(physical >> 32), (u32)physical);
         }
         return ZEL_RESOURCE_UNAVAILABLE;
     }
@@ -188,9 +188,9 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
         if (control->Buffers && control->Buffers[index])
             ZelKtoUMemcpy(buffer, control->Buffers[index], copy);
         *length = copy;
-        ZelMaskedDebugPrint(kTxRx, "%d) Length of packet = %d\n", (int)index, (int)copy);
-        ZelMaskedDebugPrint(kTxRx, "%d) Buffer Address: %08X'%08X\n", (int)index, d.Dword[1], d.Dword[0]);
-        ZelMaskedDebugPrint(kTxRx, "%d) Raw Fields: %08X'%08X\n", (int)index, d.Dword[3], d.Dword[2]);
+        ZelMaskedDebugPrint(kDulmeRxTxRx, "%d) Length of packet = %d\n", (int)index, (int)copy);
+        ZelMaskedDebugPrint(kDulmeRxTxRx, "%d) Buffer Address: %08X'%08X\n", (int)index, d.Dword[1], d.Dword[0]);
+        ZelMaskedDebugPrint(kDulmeRxTxRx, "%d) Raw Fields: %08X'%08X\n", (int)index, d.Dword[3], d.Dword[2]);
     }
     if (descriptor)
         memcpy(descriptor, &d, DULME_DESCRIPTOR_BYTES);
@@ -198,7 +198,7 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
         _ZelDulmeVirtCountFrame(adapter, 0, packet);
         _ZelDulmeVirtGiveRxDescToHardware(adapter, queue, index);
     } else {
-        GiveBack(adapter, control, index, raw, inverted);
+        DulmeRxGiveBack(adapter, control, index, raw, inverted);
     }
     if (inverted)
         LogReceived(queue, d);
@@ -263,5 +263,5 @@ void _ZelDulmeGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index)
     }
     ZEL_DESCRIPTOR found = {};
     _ZelFetchGenericDescriptor(DescriptorAt(control->Ring, index), &found, 0, 0);
-    GiveBack(adapter, control, index, found, false);
+    DulmeRxGiveBack(adapter, control, index, found, false);
 }

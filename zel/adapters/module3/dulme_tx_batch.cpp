@@ -17,7 +17,7 @@ using namespace zel::dulme;
 
 namespace {
 
-constexpr u32 kTxRx = 0x20u;
+constexpr u32 kDulmeTxBatchTxRx = 0x20u;
 constexpr u32 kBlastFailed = 0xC86A0002u;
 
 struct BlastRecord {
@@ -45,7 +45,7 @@ u32 TailIndex(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 rereads
 {
     u32 tail = Reg(adapter, control->TailRegister);
     for (u32 i = 0; i < rereads && tail > control->DescriptorCount; i++) {
-        ZelMaskedDebugPrint(kTxRx, "Index was invalid at %d re-reading Tail Offset\n", (int)tail);
+        ZelMaskedDebugPrint(kDulmeTxBatchTxRx, "Index was invalid at %d re-reading Tail Offset\n", (int)tail);
         tail = Reg(adapter, control->TailRegister);
     }
     return tail % control->DescriptorCount;
@@ -82,11 +82,11 @@ STATUS_CODE LoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32 tot
         const u32 index = _ZelGetNextAvailableTransmitBuffer(adapter, queue);
         if (index == ZEL_NO_TRANSMIT_BUFFER) {
             if (i == 0) {
-                ZelMaskedDebugPrint(kTxRx, "Not enough buffers (%d) to transmit any of the requested packets (%d)\n",
+                ZelMaskedDebugPrint(kDulmeTxBatchTxRx, "Not enough buffers (%d) to transmit any of the requested packets (%d)\n",
                                     0, (int)n);
                 return ZEL_RESOURCE_UNAVAILABLE;
             }
-            ZelMaskedDebugPrint(kTxRx,
+            ZelMaskedDebugPrint(kDulmeTxBatchTxRx,
                                 invert ? "Not enough buffers (%d) to transmit all packets (%d).Only pakets that have "
                                          "assigned buffer will be transmitted\n"
                                        : "Not enough buffers (%d) to transmit all packets (%d).Only pakets that have "
@@ -105,7 +105,7 @@ STATUS_CODE LoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32 tot
     const u32 uses = wanted < control->DescriptorCount ? wanted : control->DescriptorCount;
     for (u32 k = 0; k < uses; k++) {
         const u32 j = k % n;
-        ZelMaskedDebugPrint(kTxRx, "Copying buffer offset %d to descriptor index %d for packetsize %d\n", (int)j,
+        ZelMaskedDebugPrint(kDulmeTxBatchTxRx, "Copying buffer offset %d to descriptor index %d for packetsize %d\n", (int)j,
                             (int)at, (int)size);
         if (k >= n)
             _ZelIncrementTransmitBufferReferenceAt(adapter, entries[j], queue);
@@ -142,7 +142,7 @@ STATUS_CODE TransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32
     u32 n;
     if (packets) {
         const STATUS_CODE status = LoadPackets(handle, queue, packets, total, (u32)size, count, invert);
-        ZelMaskedDebugPrint(kTxRx, "Packet Count from ZelLoadPackets = %d\n", (int)*count);
+        ZelMaskedDebugPrint(kDulmeTxBatchTxRx, "Packet Count from ZelLoadPackets = %d\n", (int)*count);
         if (status != ZEL_SUCCESS)
             return status;
         n = *count;
@@ -150,7 +150,7 @@ STATUS_CODE TransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32
         u32 free = 0;
         CountFreeTransmitDescriptors(handle, queue, &free, invert);
         n = *count < free ? *count : free;
-        ZelMaskedDebugPrint(kTxRx, "Packet Count = %d\n", (int)n);
+        ZelMaskedDebugPrint(kDulmeTxBatchTxRx, "Packet Count = %d\n", (int)n);
     }
     if (n >= control->DescriptorCount)
         n = control->DescriptorCount - 1;
@@ -213,7 +213,7 @@ STATUS_CODE _ZelDulmeAllocateTxBlastResources(ADAPTER_HANDLE handle, u32 slot_si
     *descriptors = per_queue * queues;
     const u32 slots = buffer / slot;
     const u32 buffers = queues * (per_queue / slots + (per_queue % slots ? 1 : 0));
-    ZelMaskedDebugPrint(kTxRx,
+    ZelMaskedDebugPrint(kDulmeTxBatchTxRx,
                         "In _ZelDulmeAllocateTxBlastResources: Going to allocate (%d) Buffers for (%d) Descriptor Per "
                         "(%d)for custom Blasting Q\n",
                         (int)buffers, (int)per_queue, (int)slot);
@@ -227,7 +227,7 @@ STATUS_CODE _ZelDulmeAllocateTxBlastResources(ADAPTER_HANDLE handle, u32 slot_si
     };
     const u32 most = CodeOf(adapter) == 0x30001 ? 0x10000u : 8192u;
     if (per_queue > most || per_queue == 0 || (u64)per_queue * 16 > ZelGetMaximumContiguousAllocationSize()) {
-        ZelMaskedDebugPrint(kTxRx,
+        ZelMaskedDebugPrint(kDulmeTxBatchTxRx,
                             "Error in _ZelDulmeAllocateTxBlastResources: Cannot allocate so many desriptors (%d) in a Q\n",
                             (int)per_queue);
         return restore(kBlastFailed);
@@ -235,7 +235,7 @@ STATUS_CODE _ZelDulmeAllocateTxBlastResources(ADAPTER_HANDLE handle, u32 slot_si
     for (u32 q = 0; q < queues; q++) {
         const STATUS_CODE status = _ZelDulmeAllocateTransmitResourcesPerQueue(handle, q, per_queue);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTxRx,
+            ZelMaskedDebugPrint(kDulmeTxBatchTxRx,
                                 "Error in _ZelDulmeAllocateTxBlastResources: Cannot allocate so many queus stopped at "
                                 "Q %i\n",
                                 (int)q);
@@ -272,7 +272,7 @@ STATUS_CODE _ZelDulmeLoadBlastPacket(ADAPTER_HANDLE handle, void *packet, u32 le
     ZEL_TX_BUFFER_POOL &pool = adapter->TxBufferPool;
     const u32 buffer = pool.NextSearch % pool.Count;
     const u32 at = control->NextToUse;
-    ZelMaskedDebugPrint(kTxRx, "Reading Packet #%d to Buffer #%d offset #%d packets in the Buffer\n", (int)at,
+    ZelMaskedDebugPrint(kDulmeTxBatchTxRx, "Reading Packet #%d to Buffer #%d offset #%d packets in the Buffer\n", (int)at,
                         (int)buffer, (int)record->slot);
     const ZEL_TX_BUFFER_ENTRY &entry = Pool(adapter)[buffer];
     const u32 offset = record->slot * record->slot_size;
@@ -283,12 +283,12 @@ STATUS_CODE _ZelDulmeLoadBlastPacket(ADAPTER_HANDLE handle, void *packet, u32 le
     d.Dword[1] = (u32)(physical >> 32);
     d.Dword[2] = control->DescriptorType == 1 ? 0x2B300000u | (length & 0xFFFFu) : 0x0B000000u | length;
     d.Dword[3] = 1u;
-    ZelMaskedDebugPrint(kTxRx, "Updating desc #%d Phyaddr  0x%016llX to Buffer #%d in offset #%d Phyadd 0x%016llX\n",
+    ZelMaskedDebugPrint(kDulmeTxBatchTxRx, "Updating desc #%d Phyaddr  0x%016llX to Buffer #%d in offset #%d Phyadd 0x%016llX\n",
                         (int)at, (unsigned long long)physical, (int)buffer, (int)offset,
                         (unsigned long long)entry.PhysicalAddress);
     _ZelReturnGenericDescriptor(DescriptorAt(control->Ring, at), &d, 0, 0);
     control->BufferIndexes[at] = at;
-    ZelMaskedDebugPrint(kTxRx, "Assigen descriptor #%d from Q #%d Phy addr: 0x%016llX Virt addr: 0x%016llX\n", (int)at,
+    ZelMaskedDebugPrint(kDulmeTxBatchTxRx, "Assigen descriptor #%d from Q #%d Phy addr: 0x%016llX Virt addr: 0x%016llX\n", (int)at,
                         (int)queue, (unsigned long long)(control->RingPhysicalAddress + at * 16ull),
                         (unsigned long long)(uintptr_t)DescriptorAt(control->Ring, at));
     if (++record->slot >= record->slots_per_buffer) {

@@ -19,7 +19,7 @@ using namespace zel::dulme;
 
 namespace {
 
-constexpr u32 kOffload = 0x100000u;
+constexpr u32 kDulmeTxOffloadOffload = 0x100000u;
 constexpr u32 kMacControl = 0x4240;
 constexpr u32 kTso = 0x2000, kLinkSec = 0x4000, kIpSec = 0x8000, kTimeSync = 0x10000, kRsc = 0x20000,
               kTuples = 0x4040000, kCmTag = 0x80000, kRoundRobin = 0x100000, kSctp = 0x200000, kFcoe = 0x800000,
@@ -37,10 +37,10 @@ bool TcpContext(const DULME_PACKET_CONTEXT &c)
 void LogPair(const ZEL_DESCRIPTOR *context, const ZEL_DESCRIPTOR *data)
 {
     if (context)
-        ZelMaskedDebugPrint(kOffload, "\nContextDesc: LowPart: %08X, %08X\t HighPart: %08X, %08X\n",
+        ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "\nContextDesc: LowPart: %08X, %08X\t HighPart: %08X, %08X\n",
                             context->Dword[1], context->Dword[0], context->Dword[3], context->Dword[2]);
     if (data)
-        ZelMaskedDebugPrint(kOffload, "\nDataDesc: LowPart: %08X, %08X\t HighPart: %08X, %08X\n", data->Dword[1],
+        ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "\nDataDesc: LowPart: %08X, %08X\t HighPart: %08X, %08X\n", data->Dword[1],
                             data->Dword[0], data->Dword[3], data->Dword[2]);
 }
 
@@ -52,7 +52,7 @@ u32 HeaderLengths(const DULME_PACKET_CONTEXT &c)
 void SctpStep(ADAPTER_STRUCTURE *adapter, ZEL_DESCRIPTOR *data, ZEL_DESCRIPTOR *context)
 {
     const DULME_PACKET_CONTEXT &c = *ContextOf(adapter);
-    ZelMaskedDebugPrint(kOffload, "In SetupSctpCrcOffload function\n");
+    ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "In SetupSctpCrcOffload function\n");
     if (context) {
         if (c.IpVersion4 == 1)
             context->Dword[2] |= 0x400;
@@ -67,7 +67,7 @@ void SctpStep(ADAPTER_STRUCTURE *adapter, ZEL_DESCRIPTOR *data, ZEL_DESCRIPTOR *
 void FcoeStep(ADAPTER_STRUCTURE *adapter, ZEL_DESCRIPTOR *data, ZEL_DESCRIPTOR *context)
 {
     const DULME_PACKET_CONTEXT &c = *ContextOf(adapter);
-    ZelMaskedDebugPrint(kOffload, "In SetupFcoeCrcOffload function\n");
+    ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "In SetupFcoeCrcOffload function\n");
     const u32 header = (u32)(c.FcoeHeaderLength - 8);
     if (context) {
         context->Dword[2] |= 0x8000u;
@@ -168,7 +168,7 @@ STATUS_CODE _ZelDulmeSetupHwOffloadInDesc(ADAPTER_HANDLE handle, u32 queue, ZEL_
                 x[2] |= 0x20200000u;
                 x[0] |= HeaderLengths(c);
                 if (cts) {
-                    ZelMaskedDebugPrint(kOffload, "Setting up IPSec in descriptor for CTSL3 header\n");
+                    ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "Setting up IPSec in descriptor for CTSL3 header\n");
                     x[2] |= 0x2000u | c.ExtraCommand;
                 }
             }
@@ -177,33 +177,33 @@ STATUS_CODE _ZelDulmeSetupHwOffloadInDesc(ADAPTER_HANDLE handle, u32 queue, ZEL_
         }
     }
     if ((mode & kLinkSec) && adapter->Offload.MacSec.TransmitMode) {
-        ZelMaskedDebugPrint(kOffload, "Enabling MacSec in Hw\n");
+        ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "Enabling MacSec in Hw\n");
         if (send_context)
             *send_context = 0;
         d[2] |= 0x40000u;
-        ZelMaskedDebugPrint(kOffload, "Tx Desc in SetupMacSecInDesc function: ");
+        ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "Tx Desc in SetupMacSecInDesc function: ");
         _ZelDebugPrintDescriptor(data, 0);
     } else if (mode & kIpSec) {
-        ZelMaskedDebugPrint(kOffload, "Setting up Ipsec offload in descriptor\n");
+        ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "Setting up Ipsec offload in descriptor\n");
         status = IpSecStep(adapter, data, context);
     }
     if (mode & kTimeSync) {
         if (send_context)
             *send_context = 0;
-        ZelMaskedDebugPrint(kOffload, "Setting up Timesync offload in descriptor\n");
+        ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "Setting up Timesync offload in descriptor\n");
         d[2] |= 0x80000u;
-        ZelMaskedDebugPrint(kOffload, "Timesync Tx Desc - Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n", d[1], d[0], d[3],
+        ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "Timesync Tx Desc - Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n", d[1], d[0], d[3],
                             d[2]);
     }
     if (mode & kCmTag) {
         d[3] |= 0x80u;
-        ZelMaskedDebugPrint(kOffload, "Tx Desc: ");
+        ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "Tx Desc: ");
         _ZelDebugPrintDescriptor(data, 0);
         if (x)
             x[2] |= 0x20200000u;
     }
     if (mode & kFcoe) {
-        ZelMaskedDebugPrint(kOffload, "Setting up Fcoe CRC offload in descriptor\n");
+        ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "Setting up Fcoe CRC offload in descriptor\n");
         FcoeStep(adapter, data, context);
         status = ZEL_SUCCESS;
     }

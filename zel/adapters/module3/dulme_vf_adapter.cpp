@@ -54,7 +54,7 @@ ADAPTER_HANDLE Parent(const ADAPTER_STRUCTURE *adapter)
     return adapter->VirtualFunction.ParentHandle;
 }
 
-u32 Pool(const ADAPTER_STRUCTURE *adapter)
+u32 DulmeVfAdapterPool(const ADAPTER_STRUCTURE *adapter)
 {
     return PrivateOf(adapter)->VfNumber - 16;
 }
@@ -259,7 +259,7 @@ STATUS_CODE _ZelDulmeVirtReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u3
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    return ZelReadMacRegister32(Parent(adapter), dulme_virt_get_mac_register_offset(offset, Pool(adapter)), value);
+    return ZelReadMacRegister32(Parent(adapter), dulme_virt_get_mac_register_offset(offset, DulmeVfAdapterPool(adapter)), value);
 }
 
 STATUS_CODE _ZelDulmeVirtWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)
@@ -267,7 +267,7 @@ STATUS_CODE _ZelDulmeVirtWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    return ZelWriteMacRegister32(Parent(adapter), dulme_virt_get_mac_register_offset(offset, Pool(adapter)), value);
+    return ZelWriteMacRegister32(Parent(adapter), dulme_virt_get_mac_register_offset(offset, DulmeVfAdapterPool(adapter)), value);
 }
 
 // ---- Life cycle ----

@@ -19,7 +19,7 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kUnits = 0x8u, kReset = 0x800u, kOffload = 0x100000u;
+constexpr u32 kUnits = 0x8u, kDulmeVfOpsReset = 0x800u, kDulmeVfOpsOffload = 0x100000u;
 constexpr u32 kQueueEnable = DULME_QUEUE_ENABLE, kEnableReads = 500;
 constexpr u32 kVfLinks = 0x0010, kLinkUp = 1u << 30, kLink10G = 1u << 29;
 constexpr u32 kMailWords = 16, kSendChecks = 1000, kReceiveChecks = 5001;
@@ -27,7 +27,7 @@ constexpr u32 kMailWords = 16, kSendChecks = 1000, kReceiveChecks = 5001;
 constexpr u32 kRxPackets = 80, kTxPackets = 81, kRxOctets = 79, kTxOctets = 63, kGoodRx = 58, kGoodTx = 61,
               kGoodRxOctets = 62, kMulticastRx = 60;
 
-ADAPTER_HANDLE Parent(const ADAPTER_STRUCTURE *adapter)
+ADAPTER_HANDLE DulmeVfOpsParent(const ADAPTER_STRUCTURE *adapter)
 {
     return adapter->VirtualFunction.ParentHandle;
 }
@@ -66,7 +66,7 @@ void Fold(u64 &counter, u32 reading, u32 &wraps)
 void WarnAdvancedOnly(const char *operation, u32 type)
 {
     if (type != 1)
-        ZelMaskedDebugPrint(kReset, "%s forcing advanced descriptor type. %d was requested.\n", operation, (int)type);
+        ZelMaskedDebugPrint(kDulmeVfOpsReset, "%s forcing advanced descriptor type. %d was requested.\n", operation, (int)type);
 }
 template <typename Record, typename Changed> void ForceAdvanced(Record *records, u32 count, Changed changed)
 {
@@ -107,7 +107,7 @@ STATUS_CODE _ZelDulmeVirtSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (enable) {
-        ModifyReg(ValidAdapter(Parent(adapter)), 0x4A80, 0, 1);
+        ModifyReg(ValidAdapter(DulmeVfOpsParent(adapter)), 0x4A80, 0, 1);
         if (!EnableQueue(adapter, TxControl(0)))
             ZelMaskedDebugPrint(kUnits, "Unable to Set Transmit Path\n");
         return ZEL_SUCCESS;
@@ -124,7 +124,7 @@ STATUS_CODE _ZelDulmeVirtSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    ADAPTER_STRUCTURE *parent = ValidAdapter(Parent(adapter));
+    ADAPTER_STRUCTURE *parent = ValidAdapter(DulmeVfOpsParent(adapter));
     const u32 receive_control = Reg(parent, 0x3000);
     if (!enable) {
         for (u32 q = 0; q < ZelGetRxQueueCount(adapter); q++)
@@ -199,11 +199,11 @@ void _ZelDulmeVirtSetupRxDefaultsOnQueue(ADAPTER_STRUCTURE *adapter, u32 queue)
     const u32 offset = 0x1014 + 64 * queue;
     const u32 srrctl = ((field | (Reg(adapter, offset) & ~0x3Fu)) & 0xF83FC0FFu) | (control->DescriptorType << 25);
     SetReg(adapter, offset, srrctl);
-    ZelMaskedDebugPrint(kReset, "Wrote 0x%08x to the VF SRRCTL%d\n", srrctl, (int)queue);
-    ADAPTER_STRUCTURE *parent = ValidAdapter(Parent(adapter));
+    ZelMaskedDebugPrint(kDulmeVfOpsReset, "Wrote 0x%08x to the VF SRRCTL%d\n", srrctl, (int)queue);
+    ADAPTER_STRUCTURE *parent = ValidAdapter(DulmeVfOpsParent(adapter));
     const u32 vmolr = 0xF000 + 4 * (PrivateOf(adapter)->VfNumber - 16);
     ModifyReg(parent, vmolr, 0, 0x19000000u);
-    ZelMaskedDebugPrint(kReset, "Wrote 0x%08x to the VMOLR\n", Reg(parent, vmolr));
+    ZelMaskedDebugPrint(kDulmeVfOpsReset, "Wrote 0x%08x to the VMOLR\n", Reg(parent, vmolr));
 }
 
 void _ZelDulmeVirtGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index)
@@ -254,7 +254,7 @@ STATUS_CODE _ZelDulmeVirtSetTxDescriptorType(ADAPTER_HANDLE handle, u32 type)
         return ZEL_INVALID_ADAPTER_HANDLE;
     WarnAdvancedOnly("_ZelDulmeVirtSetTxDescriptorType", type);
     ForceAdvanced(TxQueues(adapter), PrivateOf(adapter)->TxQueueCount,
-                  [](u32) { ZelMaskedDebugPrint(kReset, "Setting TX descriptor type %d\n", 1); });
+                  [](u32) { ZelMaskedDebugPrint(kDulmeVfOpsReset, "Setting TX descriptor type %d\n", 1); });
     return ZEL_SUCCESS;
 }
 
@@ -294,20 +294,20 @@ STATUS_CODE _ZelDulmeVirtResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *, LINK_
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (state)
-        ZelGetLinkState(Parent(adapter), state);
+        ZelGetLinkState(DulmeVfOpsParent(adapter), state);
     return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelDulmeVirtGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *capabilities)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    return adapter ? ZelGetLinkCapabilities(Parent(adapter), capabilities) : ZEL_INVALID_ADAPTER_HANDLE;
+    return adapter ? ZelGetLinkCapabilities(DulmeVfOpsParent(adapter), capabilities) : ZEL_INVALID_ADAPTER_HANDLE;
 }
 
 u32 _ZelDulmeVirtGetMediaType(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    return adapter ? ZelGetMediaType(Parent(adapter)) : 0xFFFF;
+    return adapter ? ZelGetMediaType(DulmeVfOpsParent(adapter)) : 0xFFFF;
 }
 
 u8 _ZelDulmeVirtHasLinkChanged(ADAPTER_HANDLE handle)
@@ -329,7 +329,7 @@ STATUS_CODE _ZelDulmeVirtReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *addres
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (address)
-        ZelGetRarEntry(Parent(adapter), PrivateOf(adapter)->VfNumber - 15, address, nullptr, nullptr);
+        ZelGetRarEntry(DulmeVfOpsParent(adapter), PrivateOf(adapter)->VfNumber - 15, address, nullptr, nullptr);
     return ZEL_SUCCESS;
 }
 
@@ -392,17 +392,17 @@ STATUS_CODE _ZelDulmeSendVirtualFunctionMail(ADAPTER_HANDLE handle, void *record
     Mail *mail = nullptr;
     if (const STATUS_CODE status = MailOf(handle, record, &hw, &mail))
         return status;
-    ZelMaskedDebugPrint(kOffload, "VF Sending Msg: Size = %d\t Data = %8.8x\n", mail->length, mail->words[0]);
+    ZelMaskedDebugPrint(kDulmeVfOpsOffload, "VF Sending Msg: Size = %d\t Data = %8.8x\n", mail->length, mail->words[0]);
     const s32 written = dulme_write_mbx(hw, mail->words, mail->length, 0);
-    ZelMaskedDebugPrint(kOffload, "Waiting for ACK\n");
+    ZelMaskedDebugPrint(kDulmeVfOpsOffload, "Waiting for ACK\n");
     for (u32 checks = 0; written == DULME_OK && checks < kSendChecks; checks++) {
         if (dulme_check_for_ack(hw, 0) == DULME_OK) {
-            ZelMaskedDebugPrint(kOffload, "Status = %8.8x\n", 0u);
+            ZelMaskedDebugPrint(kDulmeVfOpsOffload, "Status = %8.8x\n", 0u);
             return ZEL_SUCCESS;
         }
         ZelDelayMilliseconds(5);
     }
-    ZelMaskedDebugPrint(kOffload, "Status = %8.8x\n", ZEL_TIMEOUT_ERROR);
+    ZelMaskedDebugPrint(kDulmeVfOpsOffload, "Status = %8.8x\n", ZEL_TIMEOUT_ERROR);
     return ZEL_TIMEOUT_ERROR;
 }
 
@@ -412,7 +412,7 @@ STATUS_CODE _ZelDulmeRcvVirtualFunctionMail(ADAPTER_HANDLE handle, void *record)
     Mail *mail = nullptr;
     if (const STATUS_CODE status = MailOf(handle, record, &hw, &mail))
         return status;
-    ZelMaskedDebugPrint(kOffload, "VF Receiving Message\n");
+    ZelMaskedDebugPrint(kDulmeVfOpsOffload, "VF Receiving Message\n");
     for (u32 checks = 0; checks < kReceiveChecks; checks++) {
         // A pending message the VF cannot take the buffer for is not received.
         if (dulme_check_for_msg(hw, 0) == DULME_OK)

@@ -26,7 +26,7 @@ using namespace zel::dulme;
 constexpr u32 kConfigBytes = 4096;
 constexpr u32 kSriovControl = 0x168 / 4, kNumVfs = 0x170 / 4, kVfOffsets = 0x174 / 4;
 constexpr u32 kVfEnable = 0x1, kVfMemoryEnable = 0x8;
-constexpr u32 kMrqc = 0x5818, kPfVfBits = 0x0A, kMpsar = 0xA600, kWindowAddress = 0x11088, kWindowData = 0x1108C;
+constexpr u32 kDulmeVfSriovMrqc = 0x5818, kPfVfBits = 0x0A, kMpsar = 0xA600, kWindowAddress = 0x11088, kWindowData = 0x1108C;
 constexpr u32 kDeviceInfo = 0x400000;
 
 // The PF's configuration space, read whole.
@@ -76,7 +76,7 @@ void Modify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
 // address entry j + 1 and its bus mastering, then switching and loopback.
 void ProgramPfForVfs(ADAPTER_STRUCTURE *adapter, u32 count)
 {
-    Modify(adapter, kMrqc, 0, kPfVfBits);
+    Modify(adapter, kDulmeVfSriovMrqc, 0, kPfVfBits);
     u8 base[6] = {};
     ZelReadAdapterMacAddress(adapter, base);
     Modify(adapter, kMpsar, 0, 1);
@@ -176,7 +176,7 @@ STATUS_CODE _ZelDulmeEnableVirtualDevices(ADAPTER_HANDLE handle, u32 count, u8 e
             ZelWritePciExConfig32(location, kSriovControl, control | kVfMemoryEnable | kVfEnable);
         }
     }
-    if (!driver && (Reg(adapter, kMrqc) & kPfVfBits) != kPfVfBits)
+    if (!driver && (Reg(adapter, kDulmeVfSriovMrqc) & kPfVfBits) != kPfVfBits)
         ProgramPfForVfs(adapter, count < DULME_VF_MAX ? count : DULME_VF_MAX);
     block->VfCount = count;
     return ZEL_SUCCESS;

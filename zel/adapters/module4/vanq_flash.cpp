@@ -15,7 +15,7 @@ using namespace zel::vanq;
 
 namespace {
 
-constexpr u32 kDebug = 0x80000u;
+constexpr u32 kVanqFlashDebug = 0x80000u;
 // Reads of the command register a poll makes before it gives up (1 us
 // apart: ten seconds).
 u32 g_polls = 10000000;
@@ -43,7 +43,7 @@ STATUS_CODE WriteEnable(ADAPTER_HANDLE handle)
 {
     const STATUS_CODE status = _ZelVanqWriteFlashCommand(handle, kWriteEnable, 0);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kDebug, "Failed to enable flash for write\n");
+        ZelMaskedDebugPrint(kVanqFlashDebug, "Failed to enable flash for write\n");
     return status;
 }
 
@@ -150,7 +150,7 @@ STATUS_CODE _ZelVanqPollFlashCmdNotBusy(ADAPTER_HANDLE handle)
             return ZEL_SUCCESS;
         ZelDelayMicroseconds(1);
     }
-    ZelMaskedDebugPrint(kDebug, "Flash command register busy timeout. Fatal flash controller error\n");
+    ZelMaskedDebugPrint(kVanqFlashDebug, "Flash command register busy timeout. Fatal flash controller error\n");
     return ZEL_TIMEOUT_ERROR;
 }
 
@@ -176,7 +176,7 @@ STATUS_CODE _ZelVanqPollFlashCmdWorkDone(ADAPTER_HANDLE handle)
             return ZEL_SUCCESS;
         ZelDelayMicroseconds(1);
     }
-    ZelMaskedDebugPrint(kDebug, "Flash command is in progress. Fatal flash controller error\n");
+    ZelMaskedDebugPrint(kVanqFlashDebug, "Flash command is in progress. Fatal flash controller error\n");
     return status != ZEL_SUCCESS ? status : ZEL_TIMEOUT_ERROR;
 }
 
@@ -208,11 +208,11 @@ STATUS_CODE _ZelVanqPollFlashFifoStatus(ADAPTER_HANDLE handle)
             return status;
         status = _ZelVanqWriteFlashCommand(handle, kWriteStatus, 0);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kDebug, "Failed to write flash status register\n");
+            ZelMaskedDebugPrint(kVanqFlashDebug, "Failed to write flash status register\n");
             return status;
         }
     }
-    ZelMaskedDebugPrint(kDebug, "Flash FIFO is not empty. Fatal flash controller error\n");
+    ZelMaskedDebugPrint(kVanqFlashDebug, "Flash FIFO is not empty. Fatal flash controller error\n");
     return VANQ_FLASH_FIFO_STUCK;
 }
 
@@ -297,20 +297,20 @@ STATUS_CODE _ZelVanqWriteFlashData(ADAPTER_HANDLE handle, const u8 *data, u32 of
 
 STATUS_CODE _ZelVanqEraseFlashSectors(ADAPTER_STRUCTURE *adapter, u32 length, u8 command, u32 sector_size)
 {
-    ZelMaskedDebugPrint(kDebug, "Entering _ZelVanqEraseFlashSectors...\n");
+    ZelMaskedDebugPrint(kVanqFlashDebug, "Entering _ZelVanqEraseFlashSectors...\n");
     if (!adapter || !sector_size)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = adapter;
     const u32 sectors = length / sector_size + (length % sector_size ? 1 : 0);
     for (u32 i = 0; i < sectors; i++) {
         const u32 start = i * sector_size;
-        ZelMaskedDebugPrint(kDebug, "Erasing Sector cmd(%x) range %d-%d\n", command, start, start + sector_size);
+        ZelMaskedDebugPrint(kVanqFlashDebug, "Erasing Sector cmd(%x) range %d-%d\n", command, start, start + sector_size);
         STATUS_CODE status = WriteEnable(handle);
         if (status != ZEL_SUCCESS)
             return status;
         status = _ZelVanqWriteFlashCommand(handle, command, start);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kDebug, "Failed to erase Sector range %d-%d\n", start, start + sector_size);
+            ZelMaskedDebugPrint(kVanqFlashDebug, "Failed to erase Sector range %d-%d\n", start, start + sector_size);
             return status;
         }
         status = _ZelVanqPollFlashCmdWorkDone(handle);
@@ -322,7 +322,7 @@ STATUS_CODE _ZelVanqEraseFlashSectors(ADAPTER_STRUCTURE *adapter, u32 length, u8
 
 STATUS_CODE _ZelVanqEraseEntireFlashImage(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kDebug, "Entering _ZelVanqEraseEntireFlashImage ...\n");
+    ZelMaskedDebugPrint(kVanqFlashDebug, "Entering _ZelVanqEraseEntireFlashImage ...\n");
     const ADAPTER_STRUCTURE *adapter = ValidAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -331,7 +331,7 @@ STATUS_CODE _ZelVanqEraseEntireFlashImage(ADAPTER_HANDLE handle)
         return status;
     status = _ZelVanqWriteFlashCommand(handle, adapter->Flash.ChipInformation.ChipEraseCommand, 0);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kDebug, "Failed to erase entire flash\n");
+        ZelMaskedDebugPrint(kVanqFlashDebug, "Failed to erase entire flash\n");
         return status;
     }
     return _ZelVanqPollFlashCmdWorkDone(handle);
@@ -339,7 +339,7 @@ STATUS_CODE _ZelVanqEraseEntireFlashImage(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelVanqWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 length, ZEL_PROGRESS_CALLBACK callback)
 {
-    ZelMaskedDebugPrint(kDebug, "Entering _ZelVanqWriteFlashImage...\n");
+    ZelMaskedDebugPrint(kVanqFlashDebug, "Entering _ZelVanqWriteFlashImage...\n");
     ADAPTER_STRUCTURE *adapter = ValidAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -378,7 +378,7 @@ STATUS_CODE _ZelVanqWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 length
 
 STATUS_CODE _ZelVanqReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *size, ZEL_PROGRESS_CALLBACK callback)
 {
-    ZelMaskedDebugPrint(kDebug, "Entering _ZelVanqReadFlashImage ...\n");
+    ZelMaskedDebugPrint(kVanqFlashDebug, "Entering _ZelVanqReadFlashImage ...\n");
     if (!ValidAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!size)

@@ -31,7 +31,7 @@ u32 PortOf(ADAPTER_HANDLE handle)
 }
 
 // A device of the port: the port added to the PHY address of the frame.
-u32 PortDevice(ADAPTER_HANDLE handle, u32 device)
+u32 VanqPhyPortDevice(ADAPTER_HANDLE handle, u32 device)
 {
     return PortOf(handle) * 32 + device;
 }
@@ -51,7 +51,7 @@ u16 Read45(ADAPTER_HANDLE handle, u32 device, u32 reg)
 void WriteSequence(ADAPTER_HANDLE handle, const Write45 *writes, u32 count, bool port_devices)
 {
     for (u32 i = 0; i < count; i++) {
-        const u32 device = port_devices ? PortDevice(handle, writes[i].device) : writes[i].device;
+        const u32 device = port_devices ? VanqPhyPortDevice(handle, writes[i].device) : writes[i].device;
         ZelWritePhyRegister16Ex(handle, device, writes[i].reg, writes[i].value);
     }
 }
@@ -290,9 +290,9 @@ STATUS_CODE _ZelVanqGetPhyId(ADAPTER_HANDLE handle, u32 *id)
 u8 _ZelVanqCheckPhyFwHeartbeat(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(0x200, "Entering Function _ZelVanqCheckPhyFwHeartbeat.\n");
-    const u16 first = Read45(handle, PortDevice(handle, 3), kHeartbeat);
+    const u16 first = Read45(handle, VanqPhyPortDevice(handle, 3), kHeartbeat);
     ZelDelayMilliseconds(10);
-    const u16 second = Read45(handle, PortDevice(handle, 3), kHeartbeat);
+    const u16 second = Read45(handle, VanqPhyPortDevice(handle, 3), kHeartbeat);
     if (first == second)
         return 0;
     ZelMaskedDebugPrint(0x200, "HeartBeat found\n");

@@ -102,7 +102,7 @@ void GiveOneBack(ADAPTER_HANDLE handle, u32 queue_id)
     ZelWriteMacRegister32(handle, VANQ_CQ_DOORBELL, VANQ_CQ_GIVE_ONE | queue_id);
 }
 
-u32 ReadIndexed(ADAPTER_HANDLE handle, u32 reg)
+u32 VanqQueuesReadIndexed(ADAPTER_HANDLE handle, u32 reg)
 {
     u32 value = 0;
     ZelReadIndexedMacRegister32(handle, reg, &value);
@@ -113,7 +113,7 @@ u32 ReadIndexed(ADAPTER_HANDLE handle, u32 reg)
 bool WaitReady(ADAPTER_HANDLE handle, u32 port, u32 bit)
 {
     for (u32 i = 0; i < kReadyPolls; i++) {
-        const u32 status = ReadIndexed(handle, VANQ_QUEUE_STATUS + 8 * port);
+        const u32 status = VanqQueuesReadIndexed(handle, VANQ_QUEUE_STATUS + 8 * port);
         ZelDelayMilliseconds(kReadyPollMs);
         if (status & bit)
             return true;
@@ -822,12 +822,12 @@ STATUS_CODE _ZelVanqResetAdapter(ADAPTER_HANDLE handle)
     }
     _ZelVanqResetHw(handle);
     if (!started || data->PhyResetPending) {
-        if (ReadIndexed(handle, kPreQueueScriptGate) == 0x80)
+        if (VanqQueuesReadIndexed(handle, kPreQueueScriptGate) == 0x80)
             _ZelVanqMacInitScriptPreQueueCreation(handle);
         _ZelVanqResetPhy(handle);
         data->PhyResetPending = 0;
     }
-    ReadIndexed(handle, VANQ_XAUI_STATUS);
-    ReadIndexed(handle, VANQ_XAUI_STATUS + VANQ_BANK_STRIDE);
+    VanqQueuesReadIndexed(handle, VANQ_XAUI_STATUS);
+    VanqQueuesReadIndexed(handle, VANQ_XAUI_STATUS + VANQ_BANK_STRIDE);
     return ZelStartAdapter(handle);
 }

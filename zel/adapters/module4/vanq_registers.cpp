@@ -15,7 +15,7 @@ using namespace zel::vanq;
 
 namespace {
 
-u32 ReadIndexed(ADAPTER_HANDLE handle, u32 reg)
+u32 VanqRegistersReadIndexed(ADAPTER_HANDLE handle, u32 reg)
 {
     u32 value = 0;
     ZelReadIndexedMacRegister32(handle, reg, &value);
@@ -29,10 +29,10 @@ void WriteIndexed(ADAPTER_HANDLE handle, u32 reg, u32 value)
 
 void OrIndexed(ADAPTER_HANDLE handle, u32 reg, u32 bits)
 {
-    WriteIndexed(handle, reg, ReadIndexed(handle, reg) | bits);
+    WriteIndexed(handle, reg, VanqRegistersReadIndexed(handle, reg) | bits);
 }
 
-u32 PortOf(ADAPTER_HANDLE handle)
+u32 VanqRegistersPortOf(ADAPTER_HANDLE handle)
 {
     const VANQ_ADAPTER *data = PrivateOfHandle(handle);
     return data ? data->Port : 0;
@@ -70,7 +70,7 @@ STATUS_CODE _ZelVanqWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 va
 
 u32 _ZelVanqGetRegIndex(ADAPTER_HANDLE handle, u32 indexed_register)
 {
-    return indexed_register == VANQ_MDIO_COMMAND ? 0 : PortOf(handle);
+    return indexed_register == VANQ_MDIO_COMMAND ? 0 : VanqRegistersPortOf(handle);
 }
 
 STATUS_CODE _ZelVanqWriteIndexedMacRegister32(ADAPTER_HANDLE handle, u32 indexed_register, u32 value)
@@ -135,13 +135,13 @@ void _ZelVanqResetHw(ADAPTER_HANDLE handle)
         control &= (control & 0x100u) ? 0xFFCCFFFFu : 0xFFEEFFFFu;
     ZelWriteMacRegister32(handle, VANQ_CONTROL, control);
 
-    WriteIndexed(handle, VANQ_XAUI_RESET + bank, ReadIndexed(handle, VANQ_XAUI_RESET + bank) | 1u);
-    WriteIndexed(handle, VANQ_XAUI_RESET + bank, ReadIndexed(handle, VANQ_XAUI_RESET + bank) & ~1u);
+    WriteIndexed(handle, VANQ_XAUI_RESET + bank, VanqRegistersReadIndexed(handle, VANQ_XAUI_RESET + bank) | 1u);
+    WriteIndexed(handle, VANQ_XAUI_RESET + bank, VanqRegistersReadIndexed(handle, VANQ_XAUI_RESET + bank) & ~1u);
 
     ZelWriteMacRegister32(handle, VANQ_CONTROL, _ZelReadMacReg(handle, VANQ_CONTROL) | ControlLinkBits(data->Port));
     ZelDelayMilliseconds(1);
-    ReadIndexed(handle, VANQ_XAUI_STATUS);
-    ReadIndexed(handle, VANQ_XAUI_STATUS + VANQ_BANK_STRIDE);
+    VanqRegistersReadIndexed(handle, VANQ_XAUI_STATUS);
+    VanqRegistersReadIndexed(handle, VANQ_XAUI_STATUS + VANQ_BANK_STRIDE);
 }
 
 void _ZelVanqMacInitScriptPreQueueCreation(ADAPTER_HANDLE handle)

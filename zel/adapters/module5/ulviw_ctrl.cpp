@@ -16,7 +16,7 @@ const ulviw_register_set kVfRegisters = {ULVIW_REG_CQPDB_VF,      ULVIW_REG_CQPT
                                          ULVIW_REG_CQARM_VF,      ULVIW_REG_CQACK_VF,       ULVIW_REG_AEQALLOC_VF};
 
 constexpr u32 kHandshakePolls = 100001;
-constexpr u32 kPollDelayUs = 10;
+constexpr u32 kUlviwCtrlPollDelayUs = 10;
 constexpr u32 kTailMask = 0x7FF;
 constexpr u32 kTailError = 0x80000000u;
 
@@ -187,7 +187,7 @@ ulviw_status ulviw_sc_cqp_create(ulviw_sc_cqp *cqp, bool disable_pfpdus, u16 *ma
     ulviw_wr32(dev->hw, regs->cqp_ctx_high, (u32)(cqp->host_ctx_pa >> 32));
     ulviw_wr32(dev->hw, regs->cqp_ctx_low, (u32)cqp->host_ctx_pa);
     for (u32 poll = 0; poll < kHandshakePolls; poll++) {
-        ulviw_usec_delay(kPollDelayUs);
+        ulviw_usec_delay(kUlviwCtrlPollDelayUs);
         if (ulviw_rd32(dev->hw, regs->cqp_status)) {
             cqp->process_cqp_sds = ulviw_update_sds_noccq;
             return ULVIW_SUCCESS;
@@ -213,7 +213,7 @@ ulviw_status ulviw_sc_cqp_destroy(ulviw_sc_cqp *cqp)
     ulviw_wr32(dev->hw, regs->cqp_ctx_low, 0);
     ulviw_status status = ULVIW_ERR_TIMEOUT;
     for (u32 poll = 0; poll < kHandshakePolls; poll++) {
-        ulviw_usec_delay(kPollDelayUs);
+        ulviw_usec_delay(kUlviwCtrlPollDelayUs);
         if (!ulviw_rd32(dev->hw, regs->cqp_status)) {
             status = ULVIW_SUCCESS;
             break;
@@ -280,7 +280,7 @@ ulviw_status ulviw_cqp_poll_registers(ulviw_sc_cqp *cqp, u32 tail, u32 count)
             cqp->sq_ring.tail = (cqp->sq_ring.tail + 1) % cqp->sq_ring.size;
             return ULVIW_SUCCESS;
         }
-        ulviw_usec_delay(kPollDelayUs);
+        ulviw_usec_delay(kUlviwCtrlPollDelayUs);
     }
     return ULVIW_ERR_TIMEOUT;
 }

@@ -10,25 +10,25 @@
 
 namespace {
 
-u64 Flag(bool value, unsigned bit)
+u64 UlviwEventQueuesFlag(bool value, unsigned bit)
 {
     return value ? 1ull << bit : 0;
 }
 
-ulviw_sc_cqp *CqpOf(ulviw_sc_dev *dev)
+ulviw_sc_cqp *UlviwEventQueuesCqpOf(ulviw_sc_dev *dev)
 {
     return dev ? dev->cqp : nullptr;
 }
 
 u64 CeqHeader(const ulviw_sc_ceq *ceq)
 {
-    return (u64)(ceq->ceq_id & 0xFF) | (u64)(ceq->pbl_chunk_size & 3) << 44 | Flag(ceq->virtual_map, 47) |
-           Flag(ceq->tph_en, 60);
+    return (u64)(ceq->ceq_id & 0xFF) | (u64)(ceq->pbl_chunk_size & 3) << 44 | UlviwEventQueuesFlag(ceq->virtual_map, 47) |
+           UlviwEventQueuesFlag(ceq->tph_en, 60);
 }
 
 u64 AeqHeader(const ulviw_sc_aeq *aeq)
 {
-    return (u64)(aeq->pbl_chunk_size & 3) << 44 | Flag(aeq->virtual_map, 47);
+    return (u64)(aeq->pbl_chunk_size & 3) << 44 | UlviwEventQueuesFlag(aeq->virtual_map, 47);
 }
 
 // What an AEQ entry's source (bits 50-53) says about it.
@@ -85,30 +85,30 @@ ulviw_status ulviw_sc_ceq_init(ulviw_sc_ceq *ceq, ulviw_ceq_init_info *info)
 
 ulviw_status ulviw_sc_ceq_create(ulviw_sc_ceq *ceq, u64 scratch, bool post_sq)
 {
-    if (!ceq || !CqpOf(ceq->dev))
+    if (!ceq || !UlviwEventQueuesCqpOf(ceq->dev))
         return ULVIW_ERR_BAD_PTR;
     u64 words[8] = {};
     words[2] = ceq->elem_cnt;
     words[4] = ceq->virtual_map ? 0 : ceq->ceq_elem_pa;
     words[6] = ceq->virtual_map ? ceq->first_pm_pbl_idx : 0;
     words[7] = ceq->tph_val;
-    return ulviw_cqp_build(CqpOf(ceq->dev), scratch, words, CeqHeader(ceq), ULVIW_CQP_OP_CREATE_CEQ,
+    return ulviw_cqp_build(UlviwEventQueuesCqpOf(ceq->dev), scratch, words, CeqHeader(ceq), ULVIW_CQP_OP_CREATE_CEQ,
                            "CEQ_CREATE WQE", post_sq);
 }
 
 ulviw_status ulviw_sc_cceq_create_done(ulviw_sc_ceq *ceq)
 {
-    if (!ceq || !CqpOf(ceq->dev))
+    if (!ceq || !UlviwEventQueuesCqpOf(ceq->dev))
         return ULVIW_ERR_BAD_PTR;
-    return ulviw_sc_poll_for_cqp_op_done(CqpOf(ceq->dev), ULVIW_CQP_OP_CREATE_CEQ, nullptr);
+    return ulviw_sc_poll_for_cqp_op_done(UlviwEventQueuesCqpOf(ceq->dev), ULVIW_CQP_OP_CREATE_CEQ, nullptr);
 }
 
 ulviw_status ulviw_sc_cceq_destroy_done(ulviw_sc_ceq *ceq)
 {
-    if (!ceq || !CqpOf(ceq->dev))
+    if (!ceq || !UlviwEventQueuesCqpOf(ceq->dev))
         return ULVIW_ERR_BAD_PTR;
-    CqpOf(ceq->dev)->process_cqp_sds = ulviw_update_sds_noccq;
-    return ulviw_sc_poll_for_cqp_op_done(CqpOf(ceq->dev), ULVIW_CQP_OP_DESTROY_CEQ, nullptr);
+    UlviwEventQueuesCqpOf(ceq->dev)->process_cqp_sds = ulviw_update_sds_noccq;
+    return ulviw_sc_poll_for_cqp_op_done(UlviwEventQueuesCqpOf(ceq->dev), ULVIW_CQP_OP_DESTROY_CEQ, nullptr);
 }
 
 ulviw_status ulviw_sc_cceq_create(ulviw_sc_ceq *ceq, u64 scratch)
@@ -119,12 +119,12 @@ ulviw_status ulviw_sc_cceq_create(ulviw_sc_ceq *ceq, u64 scratch)
 
 ulviw_status ulviw_sc_ceq_destroy(ulviw_sc_ceq *ceq, u64 scratch, bool post_sq)
 {
-    if (!ceq || !CqpOf(ceq->dev))
+    if (!ceq || !UlviwEventQueuesCqpOf(ceq->dev))
         return ULVIW_ERR_BAD_PTR;
     u64 words[8] = {};
     words[2] = ceq->elem_cnt;
     words[6] = ceq->first_pm_pbl_idx;
-    return ulviw_cqp_build(CqpOf(ceq->dev), scratch, words, CeqHeader(ceq), ULVIW_CQP_OP_DESTROY_CEQ,
+    return ulviw_cqp_build(UlviwEventQueuesCqpOf(ceq->dev), scratch, words, CeqHeader(ceq), ULVIW_CQP_OP_DESTROY_CEQ,
                            "CEQ_DESTROY WQE", post_sq);
 }
 
@@ -172,39 +172,39 @@ ulviw_status ulviw_sc_aeq_init(ulviw_sc_aeq *aeq, ulviw_aeq_init_info *info)
 
 ulviw_status ulviw_sc_aeq_create(ulviw_sc_aeq *aeq, u64 scratch, bool post_sq)
 {
-    if (!aeq || !CqpOf(aeq->dev))
+    if (!aeq || !UlviwEventQueuesCqpOf(aeq->dev))
         return ULVIW_ERR_BAD_PTR;
     u64 words[8] = {};
     words[2] = aeq->elem_cnt;
     words[4] = aeq->virtual_map ? 0 : aeq->aeq_elem_pa;
     words[6] = aeq->virtual_map ? aeq->first_pm_pbl_idx : 0;
-    return ulviw_cqp_build(CqpOf(aeq->dev), scratch, words, AeqHeader(aeq), ULVIW_CQP_OP_CREATE_AEQ,
+    return ulviw_cqp_build(UlviwEventQueuesCqpOf(aeq->dev), scratch, words, AeqHeader(aeq), ULVIW_CQP_OP_CREATE_AEQ,
                            "AEQ_CREATE WQE", post_sq);
 }
 
 ulviw_status ulviw_sc_aeq_destroy(ulviw_sc_aeq *aeq, u64 scratch, bool post_sq)
 {
-    if (!aeq || !CqpOf(aeq->dev))
+    if (!aeq || !UlviwEventQueuesCqpOf(aeq->dev))
         return ULVIW_ERR_BAD_PTR;
     u64 words[8] = {};
     words[2] = aeq->elem_cnt;
     words[6] = aeq->first_pm_pbl_idx;
-    return ulviw_cqp_build(CqpOf(aeq->dev), scratch, words, AeqHeader(aeq), ULVIW_CQP_OP_DESTROY_AEQ,
+    return ulviw_cqp_build(UlviwEventQueuesCqpOf(aeq->dev), scratch, words, AeqHeader(aeq), ULVIW_CQP_OP_DESTROY_AEQ,
                            "AEQ_DESTROY WQE", post_sq);
 }
 
 ulviw_status ulviw_sc_aeq_create_done(ulviw_sc_aeq *aeq)
 {
-    if (!aeq || !CqpOf(aeq->dev))
+    if (!aeq || !UlviwEventQueuesCqpOf(aeq->dev))
         return ULVIW_ERR_BAD_PTR;
-    return ulviw_sc_poll_for_cqp_op_done(CqpOf(aeq->dev), ULVIW_CQP_OP_CREATE_AEQ, nullptr);
+    return ulviw_sc_poll_for_cqp_op_done(UlviwEventQueuesCqpOf(aeq->dev), ULVIW_CQP_OP_CREATE_AEQ, nullptr);
 }
 
 ulviw_status ulviw_sc_aeq_destroy_done(ulviw_sc_aeq *aeq)
 {
-    if (!aeq || !CqpOf(aeq->dev))
+    if (!aeq || !UlviwEventQueuesCqpOf(aeq->dev))
         return ULVIW_ERR_BAD_PTR;
-    return ulviw_sc_poll_for_cqp_op_done(CqpOf(aeq->dev), ULVIW_CQP_OP_DESTROY_AEQ, nullptr);
+    return ulviw_sc_poll_for_cqp_op_done(UlviwEventQueuesCqpOf(aeq->dev), ULVIW_CQP_OP_DESTROY_AEQ, nullptr);
 }
 
 ulviw_status ulviw_sc_get_next_aeqe(ulviw_sc_aeq *aeq, ulviw_aeqe_info *info)

@@ -14,7 +14,7 @@ constexpr u8 kMaxVfIndex = 126;
 constexpr u32 kPagesAllocatedPolls = 1000;
 constexpr u32 kResourceProfilePolls = 1000000;
 
-u64 Flag(bool value, unsigned bit)
+u64 UlviwMiscCmdsFlag(bool value, unsigned bit)
 {
     return value ? 1ull << bit : 0;
 }
@@ -45,7 +45,7 @@ ulviw_status ulviw_sc_add_arp_cache_entry(ulviw_sc_cqp *cqp, ulviw_add_arp_cache
     u64 words[8] = {};
     words[1] = info->reach_max;
     words[2] = ulviw_mac_word(info->mac_addr);
-    const u64 header = info->arp_index | 1ull << 42 | Flag(info->permanent, 43);
+    const u64 header = info->arp_index | 1ull << 42 | UlviwMiscCmdsFlag(info->permanent, 43);
     return ulviw_cqp_build(cqp, scratch, words, header, ULVIW_CQP_OP_MANAGE_ARP, "ARP_CACHE_ENTRY WQE", post_sq);
 }
 
@@ -88,7 +88,7 @@ ulviw_status ulviw_sc_del_local_mac_ipaddr_entry(ulviw_sc_cqp *cqp, u64 scratch,
     if (!cqp)
         return ULVIW_ERR_BAD_PTR;
     const u64 words[8] = {};
-    const u64 header = (u64)(entry_idx & 0x3F) | Flag(del_flag, 61) | 1ull << 62;
+    const u64 header = (u64)(entry_idx & 0x3F) | UlviwMiscCmdsFlag(del_flag, 61) | 1ull << 62;
     return ulviw_cqp_build(cqp, scratch, words, header, ULVIW_CQP_OP_MANAGE_LOC_MAC_IP_TABLE,
                            "DEL_LOCAL_MAC_IPADDR WQE", post_sq);
 }
@@ -108,7 +108,7 @@ ulviw_status ulviw_sc_manage_apbvt_entry(ulviw_sc_cqp *cqp, ulviw_apbvt_info *in
         return ULVIW_ERR_BAD_PTR;
     u64 words[8] = {};
     words[2] = info->port;
-    return ulviw_cqp_build(cqp, scratch, words, Flag(info->add, 62), ULVIW_CQP_OP_MANAGE_APBVT, "MANAGE_APBVT WQE",
+    return ulviw_cqp_build(cqp, scratch, words, UlviwMiscCmdsFlag(info->add, 62), ULVIW_CQP_OP_MANAGE_APBVT, "MANAGE_APBVT WQE",
                            post_sq);
 }
 
@@ -135,7 +135,7 @@ ulviw_status ulviw_sc_manage_qhash_table_entry(ulviw_sc_cqp *cqp, ulviw_qhash_ta
             words[4] = (u64)info->src_ip[2] << 32 | info->src_ip[3];
         }
     }
-    const u64 header = (u64)(info->entry_type & 7) << 42 | Flag(info->vlan_valid, 59) | Flag(info->ipv4_valid, 60) |
+    const u64 header = (u64)(info->entry_type & 7) << 42 | UlviwMiscCmdsFlag(info->vlan_valid, 59) | UlviwMiscCmdsFlag(info->ipv4_valid, 60) |
                        (u64)(info->manage & 3) << 61;
     return ulviw_cqp_build(cqp, scratch, words, header, ULVIW_CQP_OP_MANAGE_QUAD_HASH_TABLE_ENTRY,
                            "MANAGE_QHASH WQE", post_sq);
@@ -150,7 +150,7 @@ ulviw_status ulviw_sc_manage_push_page(ulviw_sc_cqp *cqp, ulviw_cqp_manage_push_
         return ULVIW_ERR_INVALID_PUSH_PAGE_INDEX;
     u64 words[8] = {};
     words[2] = info->qs_handle;
-    return ulviw_cqp_build(cqp, scratch, words, info->push_idx | Flag(info->free_page, 62),
+    return ulviw_cqp_build(cqp, scratch, words, info->push_idx | UlviwMiscCmdsFlag(info->free_page, 62),
                            ULVIW_CQP_OP_MANAGE_PUSH_PAGES, "MANAGE_PUSH_PAGES WQE", post_sq);
 }
 
@@ -162,7 +162,7 @@ ulviw_status ulviw_sc_manage_hmc_pm_func_table(ulviw_sc_cqp *cqp, u64 scratch, u
     if (vf_index > kMaxVfIndex)
         return ULVIW_ERR_INVALID_VF_ID;
     const u64 words[8] = {};
-    return ulviw_cqp_build(cqp, scratch, words, (u64)(vf_index & 0x7F) | Flag(free_pm_fcn, 62),
+    return ulviw_cqp_build(cqp, scratch, words, (u64)(vf_index & 0x7F) | UlviwMiscCmdsFlag(free_pm_fcn, 62),
                            ULVIW_CQP_OP_MANAGE_HMC_PM_FUNC_TABLE, "MANAGE_HMC_PM_FUNC_TABLE WQE", post_sq);
 }
 

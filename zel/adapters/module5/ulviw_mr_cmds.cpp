@@ -8,7 +8,7 @@ namespace {
 constexpr u64 kMemoryRegion = 1ull << 43;
 constexpr u16 kRemoteRights = ULVIW_ACCESS_FLAGS_REMOTEREAD | ULVIW_ACCESS_FLAGS_REMOTEWRITE;
 
-u64 Flag(bool value, unsigned bit)
+u64 UlviwMrCmdsFlag(bool value, unsigned bit)
 {
     return value ? 1ull << bit : 0;
 }
@@ -25,7 +25,7 @@ u64 Pd(u16 pd_id)
 
 u64 Rights(u32 access_rights)
 {
-    return (u64)(access_rights & 0x1F) << 48 | Flag(access_rights & kRemoteRights, 53);
+    return (u64)(access_rights & 0x1F) << 48 | UlviwMrCmdsFlag(access_rights & kRemoteRights, 53);
 }
 
 } // namespace
@@ -39,8 +39,8 @@ ulviw_status ulviw_sc_alloc_stag(ulviw_sc_dev *dev, ulviw_allocate_stag_info *in
     words[2] = (u64)info->stag_idx << 8;
     words[5] = info->hmc_fcn_index & 0x3F;
     const u64 header = kMemoryRegion | (u64)(info->chunk_size & 3) << 44 | (u64)(info->page_size & 1) << 46 |
-                       (u64)(info->access_rights & 0x1F) << 48 | Flag(info->remote_access, 53) |
-                       Flag(info->use_hmc_fcn_index, 60) | Flag(info->use_pf_rid, 61);
+                       (u64)(info->access_rights & 0x1F) << 48 | UlviwMrCmdsFlag(info->remote_access, 53) |
+                       UlviwMrCmdsFlag(info->use_hmc_fcn_index, 60) | UlviwMrCmdsFlag(info->use_pf_rid, 61);
     return ulviw_cqp_build(dev->cqp, scratch, words, header, ULVIW_CQP_OP_ALLOC_STAG, "ALLOC_STAG WQE", post_sq);
 }
 
@@ -69,8 +69,8 @@ ulviw_status ulviw_sc_mr_reg_non_shared(ulviw_sc_dev *dev, ulviw_reg_ns_stag_inf
     words[5] = info->hmc_fcn_index;
     words[6] = info->chunk_size ? info->first_pm_pbl_index : 0;
     const u64 header = kMemoryRegion | (u64)(info->chunk_size & 3) << 44 | (u64)(info->page_size & 1) << 46 |
-                       Rights(info->access_rights) | Flag(va_based, 59) | Flag(info->use_hmc_fcn_index, 60) |
-                       Flag(info->use_pf_rid, 61);
+                       Rights(info->access_rights) | UlviwMrCmdsFlag(va_based, 59) | UlviwMrCmdsFlag(info->use_hmc_fcn_index, 60) |
+                       UlviwMrCmdsFlag(info->use_pf_rid, 61);
     return ulviw_cqp_build(dev->cqp, scratch, words, header, ULVIW_CQP_OP_REG_MR, "MR_REG_NS WQE", post_sq);
 }
 
@@ -83,7 +83,7 @@ ulviw_status ulviw_sc_mr_reg_shared(ulviw_sc_dev *dev, ulviw_register_shared_sta
     words[0] = va_based ? info->va : info->va & 0xFFF;
     words[1] = Pd(info->pd_id);
     words[2] = (u64)info->parent_stag_idx << 8 | info->new_stag_key | (u64)(info->new_stag_idx & 0xFFFFFF) << 32;
-    const u64 header = kMemoryRegion | Rights(info->access_rights) | Flag(va_based, 59);
+    const u64 header = kMemoryRegion | Rights(info->access_rights) | UlviwMrCmdsFlag(va_based, 59);
     return ulviw_cqp_build(dev->cqp, scratch, words, header, ULVIW_CQP_OP_REG_SMR, "MR_REG_SHARED WQE", post_sq);
 }
 
@@ -94,7 +94,7 @@ ulviw_status ulviw_sc_dealloc_stag(ulviw_sc_dev *dev, ulviw_dealloc_stag_info *i
     u64 words[8] = {};
     words[1] = Pd(info->pd_id);
     words[2] = (u64)info->stag_idx << 8;
-    return ulviw_cqp_build(dev->cqp, scratch, words, Flag(info->mr, 43), ULVIW_CQP_OP_DEALLOC_STAG,
+    return ulviw_cqp_build(dev->cqp, scratch, words, UlviwMrCmdsFlag(info->mr, 43), ULVIW_CQP_OP_DEALLOC_STAG,
                            "DEALLOC_STAG WQE", post_sq);
 }
 

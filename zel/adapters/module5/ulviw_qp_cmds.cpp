@@ -11,12 +11,12 @@ namespace {
 constexpr u32 kMaxQpId = 0x3FFFF;
 constexpr u8 kTerminateState = 5;
 
-u64 Flag(bool value, unsigned bit)
+u64 UlviwQpCmdsFlag(bool value, unsigned bit)
 {
     return value ? 1ull << bit : 0;
 }
 
-ulviw_sc_cqp *CqpOf(const ulviw_sc_qp *qp)
+ulviw_sc_cqp *UlviwQpCmdsCqpOf(const ulviw_sc_qp *qp)
 {
     return qp && qp->dev ? qp->dev->cqp : nullptr;
 }
@@ -86,22 +86,22 @@ ulviw_status ulviw_sc_qp_init(ulviw_sc_qp *qp, ulviw_qp_init_info *info)
 
 ulviw_status ulviw_sc_qp_create(ulviw_sc_qp *qp, ulviw_create_qp_info *info, u64 scratch, bool post_sq)
 {
-    if (!qp || !info || !CqpOf(qp))
+    if (!qp || !info || !UlviwQpCmdsCqpOf(qp))
         return ULVIW_ERR_BAD_PTR;
     if (qp->qp_uk.qp_id < 1 || qp->qp_uk.qp_id > kMaxQpId)
         return ULVIW_ERR_INVALID_QP_ID;
     u64 words[8] = {};
     words[2] = qp->hw_host_ctx_pa;
     words[5] = qp->shadow_area_pa;
-    const u64 header = QpBits(qp) | Flag(info->create_flag42, 42) | Flag(info->create_flag43, 43) |
-                       Flag(qp->virtual_map, 45) | Flag(info->create_flag47, 47) | Flag(info->create_flag53, 53) |
-                       Flag(info->create_flag59, 59) | (u64)(info->next_iwarp_state & 7) << 60;
-    return ulviw_cqp_build(CqpOf(qp), scratch, words, header, ULVIW_CQP_OP_CREATE_QP, "QP_CREATE WQE", post_sq);
+    const u64 header = QpBits(qp) | UlviwQpCmdsFlag(info->create_flag42, 42) | UlviwQpCmdsFlag(info->create_flag43, 43) |
+                       UlviwQpCmdsFlag(qp->virtual_map, 45) | UlviwQpCmdsFlag(info->create_flag47, 47) | UlviwQpCmdsFlag(info->create_flag53, 53) |
+                       UlviwQpCmdsFlag(info->create_flag59, 59) | (u64)(info->next_iwarp_state & 7) << 60;
+    return ulviw_cqp_build(UlviwQpCmdsCqpOf(qp), scratch, words, header, ULVIW_CQP_OP_CREATE_QP, "QP_CREATE WQE", post_sq);
 }
 
 ulviw_status ulviw_sc_qp_modify(ulviw_sc_qp *qp, ulviw_modify_qp_info *info, u64 scratch, bool post_sq)
 {
-    if (!qp || !info || !CqpOf(qp))
+    if (!qp || !info || !UlviwQpCmdsCqpOf(qp))
         return ULVIW_ERR_BAD_PTR;
     const u64 term_actions = info->next_iwarp_state == kTerminateState
                                  ? (u64)(info->dont_send_fin ? 1 : 0) + (info->dont_send_term ? 2 : 0)
@@ -110,25 +110,25 @@ ulviw_status ulviw_sc_qp_modify(ulviw_sc_qp *qp, ulviw_modify_qp_info *info, u64
     words[1] = (u64)(info->new_mss & 0x3FFF) << 32 | (u64)(info->termlen & 0xF) << 48;
     words[2] = qp->hw_host_ctx_pa;
     words[5] = qp->shadow_area_pa;
-    const u64 header = QpBits(qp) | Flag(info->modify_flag42, 42) | Flag(info->modify_flag43, 43) |
-                       Flag(info->modify_flag44, 44) | Flag(qp->virtual_map, 45) | Flag(info->modify_flag46, 46) |
-                       Flag(info->modify_flag47, 47) | Flag(info->modify_flag52, 52) | Flag(info->modify_flag53, 53) |
-                       Flag(info->modify_flag55, 55) | term_actions << 56 | Flag(info->modify_flag58, 58) |
-                       Flag(info->modify_flag59, 59) | (u64)(info->next_iwarp_state & 7) << 60;
-    return ulviw_cqp_build(CqpOf(qp), scratch, words, header, ULVIW_CQP_OP_MODIFY_QP, "QP_MODIFY WQE", post_sq);
+    const u64 header = QpBits(qp) | UlviwQpCmdsFlag(info->modify_flag42, 42) | UlviwQpCmdsFlag(info->modify_flag43, 43) |
+                       UlviwQpCmdsFlag(info->modify_flag44, 44) | UlviwQpCmdsFlag(qp->virtual_map, 45) | UlviwQpCmdsFlag(info->modify_flag46, 46) |
+                       UlviwQpCmdsFlag(info->modify_flag47, 47) | UlviwQpCmdsFlag(info->modify_flag52, 52) | UlviwQpCmdsFlag(info->modify_flag53, 53) |
+                       UlviwQpCmdsFlag(info->modify_flag55, 55) | term_actions << 56 | UlviwQpCmdsFlag(info->modify_flag58, 58) |
+                       UlviwQpCmdsFlag(info->modify_flag59, 59) | (u64)(info->next_iwarp_state & 7) << 60;
+    return ulviw_cqp_build(UlviwQpCmdsCqpOf(qp), scratch, words, header, ULVIW_CQP_OP_MODIFY_QP, "QP_MODIFY WQE", post_sq);
 }
 
 ulviw_status ulviw_sc_qp_destroy(ulviw_sc_qp *qp, u64 scratch, bool destroy_flag55, bool destroy_flag54,
                                  bool post_sq)
 {
-    if (!qp || !CqpOf(qp))
+    if (!qp || !UlviwQpCmdsCqpOf(qp))
         return ULVIW_ERR_BAD_PTR;
     u64 words[8] = {};
     words[2] = qp->hw_host_ctx_pa;
     words[5] = qp->shadow_area_pa;
-    const u64 header = QpBits(qp) | Flag(destroy_flag54, 54) | Flag(destroy_flag55, 55);
+    const u64 header = QpBits(qp) | UlviwQpCmdsFlag(destroy_flag54, 54) | UlviwQpCmdsFlag(destroy_flag55, 55);
     ulviw_status status =
-        ulviw_cqp_build(CqpOf(qp), scratch, words, header, ULVIW_CQP_OP_DESTROY_QP, "QP_DESTROY WQE", post_sq);
+        ulviw_cqp_build(UlviwQpCmdsCqpOf(qp), scratch, words, header, ULVIW_CQP_OP_DESTROY_QP, "QP_DESTROY WQE", post_sq);
     if (!status)
         ulviw_record_forget(&qp->qp_uk); // its completions no longer name a QP
     return status;
@@ -136,7 +136,7 @@ ulviw_status ulviw_sc_qp_destroy(ulviw_sc_qp *qp, u64 scratch, bool destroy_flag
 
 ulviw_status ulviw_sc_qp_flush_wqes(ulviw_sc_qp *qp, ulviw_qp_flush_info *info, u64 scratch, bool post_sq)
 {
-    if (!qp || !info || !CqpOf(qp))
+    if (!qp || !info || !UlviwQpCmdsCqpOf(qp))
         return ULVIW_ERR_BAD_PTR;
     const bool flush_rq = info->rq && !qp->flush_rq;
     const bool flush_sq = info->sq && !qp->flush_sq;
@@ -153,9 +153,9 @@ ulviw_status ulviw_sc_qp_flush_wqes(ulviw_sc_qp *qp, ulviw_qp_flush_info *info, 
     }
     if (info->generate_ae)
         words[1] = (u64)info->ae_code | (u64)(info->ae_source & 0xF) << 16;
-    const u64 header = (u64)(qp->qp_uk.qp_id & kMaxQpId) | Flag(info->generate_ae, 59) |
-                       Flag(info->userflushcode, 60) | Flag(flush_sq, 61) | Flag(flush_rq, 62);
-    return ulviw_cqp_build(CqpOf(qp), scratch, words, header, ULVIW_CQP_OP_FLUSH_WQES, "QP_FLUSH WQE", post_sq);
+    const u64 header = (u64)(qp->qp_uk.qp_id & kMaxQpId) | UlviwQpCmdsFlag(info->generate_ae, 59) |
+                       UlviwQpCmdsFlag(info->userflushcode, 60) | UlviwQpCmdsFlag(flush_sq, 61) | UlviwQpCmdsFlag(flush_rq, 62);
+    return ulviw_cqp_build(UlviwQpCmdsCqpOf(qp), scratch, words, header, ULVIW_CQP_OP_FLUSH_WQES, "QP_FLUSH WQE", post_sq);
 }
 
 ulviw_status ulviw_sc_qp_upload_context(ulviw_sc_dev *dev, ulviw_upload_context_info *info, u64 scratch,
@@ -166,7 +166,7 @@ ulviw_status ulviw_sc_qp_upload_context(ulviw_sc_dev *dev, ulviw_upload_context_
     u64 words[8] = {};
     words[2] = info->buf_pa;
     const u64 header = (u64)(info->qp_id & kMaxQpId) | (u64)(info->qp_type & 0xF) << 48 |
-                       Flag(info->raw_format, 61) | Flag(info->freeze_qp, 62);
+                       UlviwQpCmdsFlag(info->raw_format, 61) | UlviwQpCmdsFlag(info->freeze_qp, 62);
     return ulviw_cqp_build(dev->cqp, scratch, words, header, ULVIW_CQP_OP_UPLOAD_CONTEXT, "QP_UPLOAD_CTX WQE",
                            post_sq);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-u64 Flag(bool value, unsigned bit)
+u64 UlviwQpCtxFlag(bool value, unsigned bit)
 {
     return value ? 1ull << bit : 0;
 }
@@ -24,12 +24,12 @@ u64 Pair(u32 low, u32 high)
 // words 0, 3 and 7.
 void WriteTcp(u64 *ctx, const ulviw_tcp_offload_info &t, u64 *w0, u64 *w3, u64 *w7)
 {
-    *w0 |= Flag(t.ipv4, 3) | Flag(t.no_nagle, 4) | Flag(t.insert_vlan_tag, 5) | Flag(t.time_stamp, 7) |
-           (u64)(t.cwnd_inc_limit & 3) << 12 | Flag(t.drop_ooo_seg, 15) | (u64)(t.dup_ack_thresh & 7) << 16;
-    *w3 |= (u64)t.ttl | (u64)(t.src_mac_addr_idx & 0x7F) << 16 | Flag(t.avoid_stretch_ack, 23) | (u64)t.tos << 24 |
+    *w0 |= UlviwQpCtxFlag(t.ipv4, 3) | UlviwQpCtxFlag(t.no_nagle, 4) | UlviwQpCtxFlag(t.insert_vlan_tag, 5) | UlviwQpCtxFlag(t.time_stamp, 7) |
+           (u64)(t.cwnd_inc_limit & 3) << 12 | UlviwQpCtxFlag(t.drop_ooo_seg, 15) | (u64)(t.dup_ack_thresh & 7) << 16;
+    *w3 |= (u64)t.ttl | (u64)(t.src_mac_addr_idx & 0x7F) << 16 | UlviwQpCtxFlag(t.avoid_stretch_ack, 23) | (u64)t.tos << 24 |
            (u64)t.src_port << 32 | (u64)t.dst_port << 48;
-    *w7 |= (u64)(t.flow_label & 0xFFFFF) | Flag(t.wscale, 20) | Flag(t.ignore_tcp_opt, 22) |
-           Flag(t.ignore_tcp_uns_opt, 23) | (u64)(t.tcp_state & 0xF) << 28 | (u64)(t.rcv_wscale & 0xF) << 32 |
+    *w7 |= (u64)(t.flow_label & 0xFFFFF) | UlviwQpCtxFlag(t.wscale, 20) | UlviwQpCtxFlag(t.ignore_tcp_opt, 22) |
+           UlviwQpCtxFlag(t.ignore_tcp_uns_opt, 23) | (u64)(t.tcp_state & 0xF) << 28 | (u64)(t.rcv_wscale & 0xF) << 32 |
            (u64)(t.snd_wscale & 0xF) << 40;
     set_64bit_val(ctx, 32, Pair(t.dest_ip_addr3, t.dest_ip_addr2));
     set_64bit_val(ctx, 40, Pair(t.dest_ip_addr1, t.dest_ip_addr0));
@@ -58,10 +58,10 @@ void WriteIwarp(ulviw_sc_qp *qp, u64 *ctx, const ulviw_iwarp_offload_info &i, u6
     set_64bit_val(ctx, 18 * 8, qp->q2_pa);
     set_64bit_val(ctx, 19 * 8, i.last_byte_sent);
     set_64bit_val(ctx, 20 * 8,
-                  (u64)(i.ord_size & 0x7F) | (u64)(i.ird_size & 3) << 16 | Flag(i.wr_rdresp_en, 20) |
-                      Flag(i.rd_enable, 21) | Flag(i.snd_mark_en, 22) | Flag(i.bind_en, 23) |
-                      Flag(i.fast_reg_en, 24) | Flag(i.priv_mode_en, 25) | Flag(i.iwarp_mode, 28) |
-                      Flag(i.rcv_mark_en, 29) | Flag(i.align_hdrs, 30) | Flag(i.rcv_no_mpa_crc, 31) |
+                  (u64)(i.ord_size & 0x7F) | (u64)(i.ird_size & 3) << 16 | UlviwQpCtxFlag(i.wr_rdresp_en, 20) |
+                      UlviwQpCtxFlag(i.rd_enable, 21) | UlviwQpCtxFlag(i.snd_mark_en, 22) | UlviwQpCtxFlag(i.bind_en, 23) |
+                      UlviwQpCtxFlag(i.fast_reg_en, 24) | UlviwQpCtxFlag(i.priv_mode_en, 25) | UlviwQpCtxFlag(i.iwarp_mode, 28) |
+                      UlviwQpCtxFlag(i.rcv_mark_en, 29) | UlviwQpCtxFlag(i.align_hdrs, 30) | UlviwQpCtxFlag(i.rcv_no_mpa_crc, 31) |
                       (u64)(i.rcv_mark_offset & 0x1FF) << 33 | (u64)(i.snd_mark_offset & 0x1FF) << 48);
 }
 
@@ -83,9 +83,9 @@ ulviw_status ulviw_sc_qp_setctx(ulviw_sc_qp *qp, u64 *qp_ctx, ulviw_qp_host_ctx_
 {
     if (!qp || !qp_ctx || !info)
         return ULVIW_ERR_BAD_PTR;
-    u64 w0 = (u64)(qp->qp_uk.rq_wqe_size & 3) << 8 | Flag(qp->rcv_tph_en, 28) | Flag(qp->xmit_tph_en, 29) |
-             Flag(qp->rq_tph_en, 30) | Flag(qp->sq_tph_en, 31) | (u64)(info->push_idx & 0x3FF) << 32 |
-             Flag(info->push_mode_en, 47);
+    u64 w0 = (u64)(qp->qp_uk.rq_wqe_size & 3) << 8 | UlviwQpCtxFlag(qp->rcv_tph_en, 28) | UlviwQpCtxFlag(qp->xmit_tph_en, 29) |
+             UlviwQpCtxFlag(qp->rq_tph_en, 30) | UlviwQpCtxFlag(qp->sq_tph_en, 31) | (u64)(info->push_idx & 0x3FF) << 32 |
+             UlviwQpCtxFlag(info->push_mode_en, 47);
     u64 w3 = (u64)(qp->hw_rq_size & 0xF) << 8 | (u64)(qp->hw_sq_size & 0xF) << 12;
     u64 w7 = 0;
     set_64bit_val(qp_ctx, 8, qp->sq_pa);
@@ -155,8 +155,8 @@ ulviw_status ulviw_sc_mr_fast_register(ulviw_sc_qp *qp, ulviw_fast_reg_stag_info
     const u64 header = (u64)info->stag_key | (u64)(info->stag_idx & 0xFFFFFF) << 8 |
                        (u64)ULVIWQP_OP_FAST_REGISTER << 32 | (u64)(info->chunk_size & 3) << 44 |
                        (u64)(info->page_size & 3) << 46 | (u64)(info->access_rights & 0x1F) << 48 |
-                       (u64)(info->addr_type & 1) << 53 | Flag(info->read_fence, 60) | Flag(info->local_fence, 61) |
-                       Flag(info->signaled, 62) | (u64)(qp->qp_uk.swqe_polarity & 1) << 63;
+                       (u64)(info->addr_type & 1) << 53 | UlviwQpCtxFlag(info->read_fence, 60) | UlviwQpCtxFlag(info->local_fence, 61) |
+                       UlviwQpCtxFlag(info->signaled, 62) | (u64)(qp->qp_uk.swqe_polarity & 1) << 63;
     set_64bit_val(wqe, 24, header);
     ulviw_debug_buf(qp->dev, ULVIW_DEBUG_WQE, "FAST_REG WQE", wqe, 32);
     if (post_sq)

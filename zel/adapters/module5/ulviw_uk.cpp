@@ -27,7 +27,7 @@ const ulviw_cq_ops kCqOps = {ulviw_cq_request_notification, ulviw_cq_poll_comple
 
 constexpr u32 kMaxQuanta = 16384;
 
-bool RingFull(const ulviw_ring &ring)
+bool UlviwUkRingFull(const ulviw_ring &ring)
 {
     return ring.size && (ring.size + ring.head - ring.tail) % ring.size == ring.size - 1;
 }
@@ -110,7 +110,7 @@ ulviw_status ulviw_qp_uk_init(ulviw_qp_uk *qp, ulviw_qp_uk_init_info *info)
     qp->initial_ring = qp->sq_ring;
     // Quantum 0 carries the connection set-up WQE; posting starts at 1.
     status = ULVIW_SUCCESS;
-    if (RingFull(qp->sq_ring)) {
+    if (UlviwUkRingFull(qp->sq_ring)) {
         status = ULVIW_ERR_RING_FULL;
     } else {
         qp->sq_ring.head = (qp->sq_ring.head + 1) % qp->sq_ring.size;

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool RingFull(const ulviw_ring &ring)
+bool UlviwUkCqRingFull(const ulviw_ring &ring)
 {
     return ring.size && (ring.size + ring.head - ring.tail) % ring.size == ring.size - 1;
 }
@@ -18,14 +18,14 @@ bool BadCq(const ulviw_cq_uk *cq)
     return !cq || cq->signature != ULVIW_SIG_CQ || !cq->cq_base || !cq->cq_ring.size;
 }
 
-u32 EntrySize(const ulviw_cq_uk *cq)
+u32 UlviwUkCqEntrySize(const ulviw_cq_uk *cq)
 {
     return cq->cqe_size_64 ? 64 : 32;
 }
 
 u64 *Entry(ulviw_cq_uk *cq, u32 index)
 {
-    return (u64 *)(cq->cq_base + (u64)index * EntrySize(cq));
+    return (u64 *)(cq->cq_base + (u64)index * UlviwUkCqEntrySize(cq));
 }
 
 // Quanta of the SQ WQE at a quantum index, from its fragment count; an
@@ -135,7 +135,7 @@ ulviw_status ulviw_cq_poll_completion(ulviw_cq_uk *cq, ulviw_cq_poll_info *info,
             return ULVIW_SUCCESS;
         }
     }
-    if (RingFull(cq->cq_ring)) {
+    if (UlviwUkCqRingFull(cq->cq_ring)) {
         if (!status)
             status = ULVIW_ERR_RING_FULL;
     } else {

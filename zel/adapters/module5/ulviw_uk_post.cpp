@@ -13,7 +13,7 @@ constexpr u32 kQuantum = 32;
 constexpr u32 kLine = 128;
 constexpr u64 kRdmaWriteLimit = ULVIW_MAX_RDMA_WRITE_LENGTH;
 
-bool RingFull(const ulviw_ring &ring)
+bool UlviwUkPostRingFull(const ulviw_ring &ring)
 {
     return ring.size && (ring.size + ring.head - ring.tail) % ring.size == ring.size - 1;
 }
@@ -194,7 +194,7 @@ u64 *ulviw_qp_get_next_send_wqe(ulviw_qp_uk *qp, u32 *wqe_idx, u32 wqe_size)
                 set_64bit_val(nop, 24, (u64)qp->nop_signature++ | (u64)ULVIWQP_OP_NOP << 32 |
                                            Valid(qp->swqe_polarity));
             }
-            if (RingFull(ring))
+            if (UlviwUkPostRingFull(ring))
                 return nullptr;
             ring.head = (ring.head + 1) % ring.size;
         }
@@ -205,7 +205,7 @@ u64 *ulviw_qp_get_next_send_wqe(ulviw_qp_uk *qp, u32 *wqe_idx, u32 wqe_size)
     }
     const u32 start = ring.head;
     for (u32 taken = 0; taken < wqe_size / kQuantum; taken++) {
-        if (RingFull(ring)) {
+        if (UlviwUkPostRingFull(ring)) {
             ring.head = start;
             qp->swqe_polarity = polarity_before;
             return nullptr;
@@ -220,7 +220,7 @@ u64 *ulviw_qp_get_next_send_wqe(ulviw_qp_uk *qp, u32 *wqe_idx, u32 wqe_size)
 
 u64 *ulviw_qp_get_next_recv_wqe(ulviw_qp_uk *qp, u32 *wqe_idx)
 {
-    if (!qp || !qp->rq_base || !qp->rq_ring.size || RingFull(qp->rq_ring))
+    if (!qp || !qp->rq_base || !qp->rq_ring.size || UlviwUkPostRingFull(qp->rq_ring))
         return nullptr;
     const u32 index = qp->rq_ring.head;
     qp->rq_ring.head = (qp->rq_ring.head + 1) % qp->rq_ring.size;

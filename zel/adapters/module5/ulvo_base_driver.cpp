@@ -19,7 +19,7 @@ namespace {
 
 constexpr u32 kNvm = 0x80000;
 constexpr u32 kInit = ZEL_DEBUG_INIT;
-constexpr u32 kDescriptorSize = 32;
+constexpr u32 kUlvoBaseDriverDescriptorSize = 32;
 constexpr u32 kStatusModule = 15;
 constexpr u32 kCommandKind = 7;
 constexpr int kBusyTries = 4000;
@@ -87,12 +87,12 @@ STATUS_CODE _ZelUlvoBaseDriverWaitForDriverReadiness(ADAPTER_HANDLE handle, u32 
 
 STATUS_CODE _ZelUlvoBaseDriverGetDescriptor(ADAPTER_HANDLE handle, u16 opcode, u32 mode, void *buffer, u32 *size)
 {
-    if (!buffer || !size || *size < kDescriptorSize)
+    if (!buffer || !size || *size < kUlvoBaseDriverDescriptorSize)
         return ZEL_INVALID_PARAMETER;
     const u16 asked = mode == 2 ? opcode : 0;
     u8 *bytes = static_cast<u8 *>(buffer);
     STATUS_CODE status =
-        WhileBusy([&] { return _ZelBaseDriverReceiveDescriptor(handle, asked, bytes, kDescriptorSize); });
+        WhileBusy([&] { return _ZelBaseDriverReceiveDescriptor(handle, asked, bytes, kUlvoBaseDriverDescriptorSize); });
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kNvm, "Error - Can't read write-back AQ descriptor via Base Driver.\n");
         return status;
@@ -104,10 +104,10 @@ STATUS_CODE _ZelUlvoBaseDriverGetDescriptor(ADAPTER_HANDLE handle, u16 opcode, u
         return kAqError;
     }
     if (desc.datalen == 0) {
-        *size = kDescriptorSize;
+        *size = kUlvoBaseDriverDescriptorSize;
         return desc.retval ? kAqError : ZEL_SUCCESS;
     }
-    const u32 needed = desc.datalen + kDescriptorSize;
+    const u32 needed = desc.datalen + kUlvoBaseDriverDescriptorSize;
     if (*size < needed) {
         *size = needed;
         return ZEL_NOT_ENOUGH_SPACE;
@@ -134,16 +134,16 @@ STATUS_CODE _ZelUlvoBaseDriverExecuteAqCommand(ADAPTER_HANDLE handle, void *desc
         return ZEL_INVALID_PARAMETER;
     auto *desc = static_cast<ulvo_aq_desc *>(descriptor);
     desc->datalen = data_length;
-    u32 size = kDescriptorSize + data_length;
+    u32 size = kUlvoBaseDriverDescriptorSize + data_length;
     u8 *message = static_cast<u8 *>(ZelAllocateMemory(size));
     if (!message) {
         ZelMaskedDebugPrint(kNvm, "Error - Can't allocate memory for AQ descriptor buffer for communication with Base "
                                   "Driver.\n");
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
-    memcpy(message, desc, kDescriptorSize);
+    memcpy(message, desc, kUlvoBaseDriverDescriptorSize);
     if (data_length)
-        memcpy(message + kDescriptorSize, data, data_length);
+        memcpy(message + kUlvoBaseDriverDescriptorSize, data, data_length);
 
     STATUS_CODE status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 4000, 20000);
     if (status != ZEL_SUCCESS) {
@@ -173,10 +173,10 @@ STATUS_CODE _ZelUlvoBaseDriverExecuteAqCommand(ADAPTER_HANDLE handle, void *desc
     const STATUS_CODE answered =
         _ZelUlvoBaseDriverGetDescriptor(handle, opcode, sent == ZEL_SUCCESS && wait ? 2 : 1, message, &size);
     if (length)
-        *length = (u16)(size > kDescriptorSize ? size - kDescriptorSize : 0);
-    memcpy(desc, message, kDescriptorSize);
-    if (answered == ZEL_SUCCESS && data && size > kDescriptorSize)
-        memcpy(data, message + kDescriptorSize, size - kDescriptorSize < data_length ? size - kDescriptorSize
+        *length = (u16)(size > kUlvoBaseDriverDescriptorSize ? size - kUlvoBaseDriverDescriptorSize : 0);
+    memcpy(desc, message, kUlvoBaseDriverDescriptorSize);
+    if (answered == ZEL_SUCCESS && data && size > kUlvoBaseDriverDescriptorSize)
+        memcpy(data, message + kUlvoBaseDriverDescriptorSize, size - kUlvoBaseDriverDescriptorSize < data_length ? size - kUlvoBaseDriverDescriptorSize
                                                                                      : data_length);
     ZelFreeMemory(message);
     return sent != ZEL_SUCCESS ? sent : answered;

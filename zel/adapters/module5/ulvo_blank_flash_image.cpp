@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
-constexpr u32 kSector = 4096, kChecksumByte = 126, kBankBytes = 0x10000;
+constexpr u32 kUlvoBlankFlashImageErrors = 0x80000;
+constexpr u32 kSector = 4096, kChecksumByte = 126, kUlvoBlankFlashImageBankBytes = 0x10000;
 constexpr u32 kEraseAttempts = 10, kProgressStep = 10000;
 constexpr u32 kNoErase = 0x1, kNoAddresses = 0x2;
 
@@ -41,22 +41,22 @@ STATUS_CODE UlvoCarryAddressesIntoImage(ADAPTER_HANDLE handle, u8 *image, u32 si
     // The image's valid bank: the module lookups of a running firmware are
     // not there in blank mode.
     u8 *bank = nullptr;
-    for (u32 start : {0u, kBankBytes})
-        if (!bank && (u64)start + kBankBytes <= size && (image[start] & 0xC0) == 0x40)
+    for (u32 start : {0u, kUlvoBlankFlashImageBankBytes})
+        if (!bank && (u64)start + kUlvoBlankFlashImageBankBytes <= size && (image[start] & 0xC0) == 0x40)
             bank = image + start;
     if (!bank) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Problem geting SR module pointer\n");
+        ZelMaskedDebugPrint(kUlvoBlankFlashImageErrors, "ERROR: Problem geting SR module pointer\n");
         return 0xC86A2010u;
     }
     // The module's words, little-endian in the image.
-    std::vector<u16> words(kBankBytes / 2);
-    memcpy(words.data(), bank, kBankBytes);
+    std::vector<u16> words(kUlvoBlankFlashImageBankBytes / 2);
+    memcpy(words.data(), bank, kUlvoBlankFlashImageBankBytes);
     const STATUS_CODE status = _ZelUlvoWriteMacAddressToImage(handle, words.data(), (u32)words.size());
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Can not update image to write");
+        ZelMaskedDebugPrint(kUlvoBlankFlashImageErrors, "ERROR: Can not update image to write");
         return status;
     }
-    memcpy(bank, words.data(), kBankBytes);
+    memcpy(bank, words.data(), kUlvoBlankFlashImageBankBytes);
     return ZEL_SUCCESS;
 }
 
@@ -69,18 +69,18 @@ STATUS_CODE _ZelUlvoBlankFlashUpdateChecksum(ADAPTER_HANDLE handle)
     u16 checksum = 0;
     STATUS_CODE status = _ZelUlvoBlankFlashGetShadowRamPointer(handle, &bank);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed to get ShadowRam pointer\n");
+        ZelMaskedDebugPrint(kUlvoBlankFlashImageErrors, "ERROR: Failed to get ShadowRam pointer\n");
         return status;
     }
     if ((status = _ZelUlvoBlankFlashCalculateChecksum(handle, &checksum)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed calculate checksum\n");
+        ZelMaskedDebugPrint(kUlvoBlankFlashImageErrors, "ERROR: Failed calculate checksum\n");
         return status;
     }
     const u32 at = bank + kChecksumByte;
     std::vector<u8> sector(kSector);
     u32 length = kSector;
     if ((status = _ZelUlvoBlankFlashReadSector(handle, at / kSector, sector.data(), &length)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed to read flash sector\n");
+        ZelMaskedDebugPrint(kUlvoBlankFlashImageErrors, "ERROR: Failed to read flash sector\n");
         return status;
     }
     sector[at % kSector] = (u8)checksum;
@@ -88,7 +88,7 @@ STATUS_CODE _ZelUlvoBlankFlashUpdateChecksum(ADAPTER_HANDLE handle)
     status = adapter->MacType < 0x50002 ? _ZelUlvoBlankFlashWriteSector(handle, at / kSector, sector.data(), kSector)
                                         : _ZelDnhWriteFlashSector(handle, at / kSector, sector.data(), kSector);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed to write new checksum\n");
+        ZelMaskedDebugPrint(kUlvoBlankFlashImageErrors, "ERROR: Failed to write new checksum\n");
     return status;
 }
 
@@ -98,7 +98,7 @@ STATUS_CODE _ZelUlvoWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size
     const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     if (!adapter || !image)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kErrors, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoBlankFlashImageErrors, "Entering %s\n", __func__);
     const bool carry = UlvoBlankImagePresent(handle) && !(flags & kNoAddresses);
     STATUS_CODE status = carry ? UlvoCarryAddressesIntoImage(handle, image, size) : ZEL_SUCCESS;
     if (status != ZEL_SUCCESS)
@@ -111,7 +111,7 @@ STATUS_CODE _ZelUlvoWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size
             if ((status = ZelEraseFlashImage(handle)) == ZEL_SUCCESS)
                 break;
         if (attempt == kEraseAttempts) {
-            ZelMaskedDebugPrint(kErrors, "ERROR: Flash erase failed\n");
+            ZelMaskedDebugPrint(kUlvoBlankFlashImageErrors, "ERROR: Flash erase failed\n");
             return status;
         }
         ZelDelayMicroseconds(100);
@@ -133,7 +133,7 @@ STATUS_CODE _ZelUlvoWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size
     if (carry) {
         const STATUS_CODE checksum = _ZelUlvoBlankFlashUpdateChecksum(handle);
         if (checksum != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "ERROR: Failed to update checksum\n");
+            ZelMaskedDebugPrint(kUlvoBlankFlashImageErrors, "ERROR: Failed to update checksum\n");
             if (written == ZEL_SUCCESS)
                 written = checksum;
         }

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
-constexpr u32 kSector = 4096;
+constexpr u32 kUlvoBlankFlashMacErrors = 0x80000;
+constexpr u32 kUlvoBlankFlashMacSector = 4096;
 constexpr u32 kImmediatePointerByte = 156; // word 78 of the first bank
 constexpr STATUS_CODE kNoImmediate = 0xC86A0007u;
 
@@ -26,19 +26,19 @@ struct Patch {
 // The bytes in order, one read and one write per run of bytes in a sector.
 STATUS_CODE PatchFlash(ADAPTER_HANDLE handle, const std::vector<Patch> &bytes)
 {
-    std::vector<u8> sector(kSector);
+    std::vector<u8> sector(kUlvoBlankFlashMacSector);
     for (size_t i = 0; i < bytes.size();) {
-        const u32 number = bytes[i].at / kSector;
-        u32 length = kSector;
+        const u32 number = bytes[i].at / kUlvoBlankFlashMacSector;
+        u32 length = kUlvoBlankFlashMacSector;
         STATUS_CODE status = _ZelUlvoBlankFlashReadSector(handle, number, sector.data(), &length);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "ERROR: Failed to read Flash sector\n");
+            ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "ERROR: Failed to read Flash sector\n");
             return status;
         }
-        for (; i < bytes.size() && bytes[i].at / kSector == number; i++)
-            sector[bytes[i].at % kSector] = bytes[i].value;
-        if ((status = _ZelUlvoBlankFlashWriteSector(handle, number, sector.data(), kSector)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "ERROR: Failed to replace Flash sector\n");
+        for (; i < bytes.size() && bytes[i].at / kUlvoBlankFlashMacSector == number; i++)
+            sector[bytes[i].at % kUlvoBlankFlashMacSector] = bytes[i].value;
+        if ((status = _ZelUlvoBlankFlashWriteSector(handle, number, sector.data(), kUlvoBlankFlashMacSector)) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "ERROR: Failed to replace Flash sector\n");
             return status;
         }
     }
@@ -52,7 +52,7 @@ STATUS_CODE _ZelUlvoBlankFlashWriteImmediateField(ADAPTER_HANDLE handle, u16 id,
     const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    ZelMaskedDebugPrint(kErrors, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "Entering %s\n", __func__);
     u16 second = 0;
     STATUS_CODE status = _ZelUlvoGetNvmMapVersion(handle, nullptr, &second, nullptr, 0);
     if (status != ZEL_SUCCESS)
@@ -61,34 +61,34 @@ STATUS_CODE _ZelUlvoBlankFlashWriteImmediateField(ADAPTER_HANDLE handle, u16 id,
         return kNoImmediate;
     u16 pointer = 0, length = 0;
     if ((status = ZelReadFlash16(handle, kImmediatePointerByte, &pointer)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed to get Immediate Fiels module offset\n");
+        ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "ERROR: Failed to get Immediate Fiels module offset\n");
         return status;
     }
     if (pointer == 0x7FFF || pointer == 0xFFFF) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Invalid Immediate Field module pointer\n");
+        ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "ERROR: Invalid Immediate Field module pointer\n");
         return kNoImmediate;
     }
     if ((status = ZelReadFlash16(handle, 2u * pointer, &length)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed to get Immediate Fiels module size\n");
+        ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "ERROR: Failed to get Immediate Fiels module size\n");
         return status;
     }
     // The area holds (ID, value) pairs after its length, as in the shadow
     // RAM; the value goes into the word after the matching ID.
-    std::vector<u8> sector(kSector);
+    std::vector<u8> sector(kUlvoBlankFlashMacSector);
     u32 loaded = ~0u;
     for (u32 j = 0; 2 * j < length; j++) {
         const u32 at = 2u * (pointer + 1 + 2 * j);
-        if (at / kSector != loaded || (at + 1) / kSector != loaded) {
-            u32 size = kSector;
-            if ((status = _ZelUlvoBlankFlashReadSector(handle, at / kSector, sector.data(), &size)) != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kErrors, "ERROR: Failed to read Flash sector\n");
+        if (at / kUlvoBlankFlashMacSector != loaded || (at + 1) / kUlvoBlankFlashMacSector != loaded) {
+            u32 size = kUlvoBlankFlashMacSector;
+            if ((status = _ZelUlvoBlankFlashReadSector(handle, at / kUlvoBlankFlashMacSector, sector.data(), &size)) != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "ERROR: Failed to read Flash sector\n");
                 return status;
             }
-            loaded = at / kSector;
+            loaded = at / kUlvoBlankFlashMacSector;
         }
-        u16 field = sector[at % kSector];
-        if (at % kSector + 1 < kSector) {
-            field |= (u16)(sector[at % kSector + 1] << 8);
+        u16 field = sector[at % kUlvoBlankFlashMacSector];
+        if (at % kUlvoBlankFlashMacSector + 1 < kUlvoBlankFlashMacSector) {
+            field |= (u16)(sector[at % kUlvoBlankFlashMacSector + 1] << 8);
         } else {
             u8 high = 0xFF;
             ZelReadFlash8(handle, at + 1, &high);
@@ -97,7 +97,7 @@ STATUS_CODE _ZelUlvoBlankFlashWriteImmediateField(ADAPTER_HANDLE handle, u16 id,
         if (field == id)
             return PatchFlash(handle, {{at + 2, (u8)value}, {at + 3, (u8)(value >> 8)}});
     }
-    ZelMaskedDebugPrint(kErrors, "ERROR: Did not found requested Immediate Field ID (0x%X)\n", id);
+    ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "ERROR: Did not found requested Immediate Field ID (0x%X)\n", id);
     return kNoImmediate;
 }
 
@@ -105,7 +105,7 @@ STATUS_CODE _ZelUlvoBlankFlashWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 
 {
     if (!address)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kErrors, "Entering %s (MAC Address type: %d)\n", __func__, type);
+    ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "Entering %s (MAC Address type: %d)\n", __func__, type);
     u16 base = 0;
     if (type == 3 || type == 5) {
         STATUS_CODE status = _ZelUlvoGetMacAddressImmediateFieldId(handle, type, &base);
@@ -121,7 +121,7 @@ STATUS_CODE _ZelUlvoBlankFlashWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 
     u32 first = 0, second = 0;
     STATUS_CODE status = _ZelUlvoGetMacAddressOffset(handle, type, index, &first, &second, nullptr, 0);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed to get MAC address offset\n");
+        ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "ERROR: Failed to get MAC address offset\n");
         return status;
     }
     std::vector<Patch> bytes;

@@ -12,7 +12,7 @@ namespace {
 constexpr u32 kCapabilityElementSize = 32;
 constexpr u16 kLastCapabilityId = 242;
 
-void EnterTrace(hw_40g *hw, const char *function)
+void UlvoCommonFwEnterTrace(hw_40g *hw, const char *function)
 {
     ulvo_debug(hw, ULVO_DEBUG_ENTER_MASK, "Entering %s\n", function);
 }
@@ -78,7 +78,7 @@ s32 ulvo_aq_set_pf_context(hw_40g *hw, u8 pf_id, ulvo_asq_cmd_details *details)
 s32 ulvo_aq_request_resource(hw_40g *hw, u16 resource, u16 access, u32 sdp_number, u64 *timeout,
                              ulvo_asq_cmd_details *details)
 {
-    EnterTrace(hw, __func__);
+    UlvoCommonFwEnterTrace(hw, __func__);
     ulvo_aq_desc desc;
     ulvo_fill_default_direct_cmd_desc(&desc, ulvo_aqc_opc_request_resource);
     ulvo_desc_put16(&desc, 16, resource);
@@ -94,7 +94,7 @@ s32 ulvo_aq_request_resource(hw_40g *hw, u16 resource, u16 access, u32 sdp_numbe
 
 s32 ulvo_aq_release_resource(hw_40g *hw, u16 resource, u32 sdp_number, ulvo_asq_cmd_details *details)
 {
-    EnterTrace(hw, __func__);
+    UlvoCommonFwEnterTrace(hw, __func__);
     ulvo_aq_desc desc;
     ulvo_fill_default_direct_cmd_desc(&desc, ulvo_aqc_opc_release_resource);
     ulvo_desc_put16(&desc, 16, resource);

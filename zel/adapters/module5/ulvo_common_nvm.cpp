@@ -13,7 +13,7 @@ namespace {
 constexpr u32 kMaxNvmOffset = 0xFFFFFFu;
 constexpr u32 kAltRamLargeDwords = 128;
 
-void EnterTrace(const char *function)
+void UlvoCommonNvmEnterTrace(const char *function)
 {
     ZelMaskedDebugPrint(ULVO_DEBUG_ENTER_MASK, "Entering %s\n", function);
 }
@@ -60,7 +60,7 @@ s32 AlternateIndirect(hw_40g *hw, u16 opcode, u32 address, u32 dword_count, void
 s32 ulvo_aq_read_nvm(hw_40g *hw, u8 module, u32 offset, u16 length, void *data, bool last_command,
                      ulvo_asq_cmd_details *details)
 {
-    EnterTrace(__func__);
+    UlvoCommonNvmEnterTrace(__func__);
     if (offset > kMaxNvmOffset || !data || !length)
         return ULVO_ERR_PARAM;
     ulvo_aq_desc desc;
@@ -73,7 +73,7 @@ s32 ulvo_aq_read_nvm(hw_40g *hw, u8 module, u32 offset, u16 length, void *data, 
 s32 ulvo_aq_erase_nvm(hw_40g *hw, u8 module, u32 offset, u16 length, bool last_command,
                       ulvo_asq_cmd_details *details)
 {
-    EnterTrace(__func__);
+    UlvoCommonNvmEnterTrace(__func__);
     if (offset > kMaxNvmOffset)
         return ULVO_ERR_PARAM;
     ulvo_aq_desc desc;
@@ -85,7 +85,7 @@ s32 ulvo_aq_erase_nvm(hw_40g *hw, u8 module, u32 offset, u16 length, bool last_c
 s32 ulvo_aq_update_nvm(hw_40g *hw, u8 module, u32 offset, u16 length, void *data, bool last_command,
                        u8 preservation, ulvo_asq_cmd_details *details)
 {
-    EnterTrace(__func__);
+    UlvoCommonNvmEnterTrace(__func__);
     if (offset > kMaxNvmOffset || !data || !length)
         return ULVO_ERR_PARAM;
     ulvo_aq_desc desc;
@@ -103,7 +103,7 @@ s32 ulvo_aq_update_nvm(hw_40g *hw, u8 module, u32 offset, u16 length, void *data
 
 s32 ulvo_aq_rearrange_nvm(hw_40g *hw, u8 rearrange, ulvo_asq_cmd_details *details)
 {
-    EnterTrace(__func__);
+    UlvoCommonNvmEnterTrace(__func__);
     if (!(rearrange & 0x60))
         return ULVO_ERR_PARAM;
     ulvo_aq_desc desc;
@@ -144,7 +144,7 @@ s32 ulvo_aq_write_nvm_config(hw_40g *hw, u8 flags, void *data, u16 size, u16 ele
 
 s32 ulvo_aq_nvm_progress(hw_40g *hw, u8 *progress, ulvo_asq_cmd_details *details)
 {
-    EnterTrace(__func__);
+    UlvoCommonNvmEnterTrace(__func__);
     if (!progress)
         return ULVO_ERR_PARAM;
     ulvo_aq_desc desc;

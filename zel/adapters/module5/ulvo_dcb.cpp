@@ -37,7 +37,7 @@ s32 SendBuffer(hw_40g *hw, ulvo_aq_desc *desc, u16 flags, void *buffer, u16 size
     return ulvo_asq_send_command(hw, desc, buffer, size, details);
 }
 
-s32 SendDirect(hw_40g *hw, u16 opcode, ulvo_asq_cmd_details *details, u8 byte16 = 0)
+s32 UlvoDcbSendDirect(hw_40g *hw, u16 opcode, ulvo_asq_cmd_details *details, u8 byte16 = 0)
 {
     ulvo_aq_desc desc;
     ulvo_fill_default_direct_cmd_desc(&desc, opcode);
@@ -126,7 +126,7 @@ s32 ulvo_aq_config_switch_comp_bw_limit(hw_40g *hw, u16 seid, u16 credit, u8 max
 
 s32 ulvo_aq_resume_port_tx(hw_40g *hw, ulvo_asq_cmd_details *details)
 {
-    return SendDirect(hw, 0x041C, details);
+    return UlvoDcbSendDirect(hw, 0x041C, details);
 }
 
 s32 ulvo_aq_configure_partition_bw(hw_40g *hw, void *data, ulvo_asq_cmd_details *details)
@@ -152,7 +152,7 @@ s32 ulvo_aq_dcb_ignore_pfc(hw_40g *hw, u8 tc_map, bool request, u8 *tc_map_out, 
 
 s32 ulvo_aq_dcb_updated(hw_40g *hw, ulvo_asq_cmd_details *details)
 {
-    return SendDirect(hw, 0x0302, details);
+    return UlvoDcbSendDirect(hw, 0x0302, details);
 }
 
 s32 ulvo_aq_set_dcb_parameters(hw_40g *hw, bool enable, ulvo_asq_cmd_details *details)
@@ -186,7 +186,7 @@ s32 ulvo_aq_get_lldp_mib(hw_40g *hw, u8 bridge_type, u8 mib_type, void *buffer, 
 
 s32 ulvo_aq_cfg_lldp_mib_change_event(hw_40g *hw, bool enable_update, ulvo_asq_cmd_details *details)
 {
-    return SendDirect(hw, 0x0A01, details, enable_update ? 0 : 1);
+    return UlvoDcbSendDirect(hw, 0x0A01, details, enable_update ? 0 : 1);
 }
 
 s32 ulvo_aq_add_lldp_tlv(hw_40g *hw, u8 bridge_type, void *buffer, u16 size, u16 tlv_len, u16 *mib_len,
@@ -220,7 +220,7 @@ s32 ulvo_aq_stop_lldp(hw_40g *hw, bool shutdown_agent, bool persist, ulvo_asq_cm
         command |= 0x2;
     else if (persist)
         ulvo_debug(hw, 0x40, "Persistent Stop LLDP not supported by current FW version.\n");
-    return SendDirect(hw, 0x0A05, details, command);
+    return UlvoDcbSendDirect(hw, 0x0A05, details, command);
 }
 
 s32 ulvo_aq_start_lldp(hw_40g *hw, bool persist, ulvo_asq_cmd_details *details)
@@ -230,7 +230,7 @@ s32 ulvo_aq_start_lldp(hw_40g *hw, bool persist, ulvo_asq_cmd_details *details)
         command = 0x3;
     else if (persist)
         ulvo_debug(hw, 0x40, "Persistent Start LLDP not supported by current FW version.\n");
-    return SendDirect(hw, 0x0A06, details, command);
+    return UlvoDcbSendDirect(hw, 0x0A06, details, command);
 }
 
 s32 ulvo_aq_get_cee_dcb_config(hw_40g *hw, void *buffer, u16 size, ulvo_asq_cmd_details *details)
@@ -256,7 +256,7 @@ s32 ulvo_aq_set_lldp_mib(hw_40g *hw, u8 mib_type, void *buffer, u16 size, ulvo_a
 
 s32 ulvo_aq_start_stop_dcbx(hw_40g *hw, bool start, ulvo_asq_cmd_details *details)
 {
-    return SendDirect(hw, 0x0A09, details, start ? 1 : 0);
+    return UlvoDcbSendDirect(hw, 0x0A09, details, start ? 1 : 0);
 }
 
 s32 ulvo_aq_restore_lldp(hw_40g *hw, u8 *setting, bool restore, ulvo_asq_cmd_details *details)

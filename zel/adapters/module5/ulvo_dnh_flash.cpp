@@ -17,12 +17,12 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
+constexpr u32 kUlvoDnhFlashErrors = 0x80000;
 constexpr u32 kStart = 0xB7020, kStatus = 0xB7024, kCommand = 0xB70F4, kAddress = 0xB70F8, kLength = 0xB70FC,
               kWriteData = 0xB7100, kReadData = 0xB7300;
 constexpr u32 kRead = 0x11000, kWrite = 0x21000, kErase = 0x41000, kGo = 0xC0000003u;
 constexpr u32 kError = 0x80000000u, kSizeMismatch = 0x40000000u;
-constexpr u32 kSector = 4096, kBurst = 64;
+constexpr u32 kUlvoDnhFlashSector = 4096, kBurst = 64;
 constexpr STATUS_CODE kUnavailable = 0xC86A2014u, kNotErased = 0xC86A2025u, kReadFailed = 0xC86A2052u;
 
 u32 Read(ADAPTER_HANDLE handle, u32 reg)
@@ -47,23 +47,23 @@ STATUS_CODE _ZelDnhReadFlash(ADAPTER_HANDLE handle, u32 offset, u8 *buffer, u32 
     if (!buffer || (count > kBurst && count % 4))
         return ZEL_INVALID_PARAMETER;
     if (_ZelUlvoIsFlashBusy(handle, 500, 1)) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Flash is busy. Read did not succeed.\n");
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Flash is busy. Read did not succeed.\n");
         return kUnavailable;
     }
     Command(handle, kRead, offset, count);
     ZelWriteMacRegister32(handle, kStart, 0x80000003u | (count / 4 & 0xFF) << 8);
     if (_ZelUlvoIsFlashBusy(handle, 500, 1)) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n", offset);
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n", offset);
         return kReadFailed;
     }
     const u32 status = Read(handle, kStatus);
     if (status & kSizeMismatch) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Read flash dword failed, expected data size mismatch (Offset: 0x%X).\n",
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Read flash dword failed, expected data size mismatch (Offset: 0x%X).\n",
                             offset);
         return kReadFailed;
     }
     if (status & kError) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Read flash dword failed (Offset: 0x%X).\n", offset);
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Read flash dword failed (Offset: 0x%X).\n", offset);
         return kReadFailed;
     }
     // Whole dwords come out of the controller; only the bytes asked for are kept.
@@ -103,9 +103,9 @@ STATUS_CODE _ZelDnhWriteFlash(ADAPTER_HANDLE handle, u32 offset, const u8 *data,
 {
     if (!data || (size > kBurst && size % 4))
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kErrors, "Write flash: offset 0x%X, size %dB.\n", offset, size);
+    ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "Write flash: offset 0x%X, size %dB.\n", offset, size);
     if (_ZelUlvoIsFlashBusy(handle, 500, 1)) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Write flash not started - flash is busy.\n");
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Write flash not started - flash is busy.\n");
         return kUnavailable;
     }
     Command(handle, kWrite, offset, size);
@@ -126,7 +126,7 @@ STATUS_CODE _ZelDnhWriteFlash(ADAPTER_HANDLE handle, u32 offset, const u8 *data,
     else if (status & kError)
         failure = "ERROR: Write flash failed - error on SPI.\n";
     if (failure) {
-        ZelMaskedDebugPrint(kErrors, "%s", failure);
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "%s", failure);
         return kReadFailed;
     }
     return ZEL_SUCCESS;
@@ -142,27 +142,27 @@ STATUS_CODE _ZelDnhEraseFlashSector(ADAPTER_HANDLE handle, u32 sector)
     u32 size = 0;
     STATUS_CODE status = ZelGetFlashSize(handle, &size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Get flash size failed.\n");
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Get flash size failed.\n");
         return status;
     }
-    if ((u64)sector * kSector >= size) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Offset out of flash size.\n");
+    if ((u64)sector * kUlvoDnhFlashSector >= size) {
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Offset out of flash size.\n");
         return ZEL_INVALID_PARAMETER;
     }
     if (_ZelUlvoIsFlashBusy(handle, 500, 10)) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Flash is busy. Erase did not succeed.\n");
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Flash is busy. Erase did not succeed.\n");
         return kNotErased;
     }
-    Command(handle, kErase, sector * kSector, 16);
+    Command(handle, kErase, sector * kUlvoDnhFlashSector, 16);
     ZelWriteMacRegister32(handle, kStart, kGo);
     if (_ZelUlvoIsFlashBusy(handle, 500, 10)) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Flash is busy. Erase failed in the middle of operation (Offset: 0x%X).\n",
-                            sector * kSector);
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Flash is busy. Erase failed in the middle of operation (Offset: 0x%X).\n",
+                            sector * kUlvoDnhFlashSector);
         return kNotErased;
     }
     if (Read(handle, kStatus) & kError) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n",
-                            sector * kSector);
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n",
+                            sector * kUlvoDnhFlashSector);
         return kNotErased;
     }
     return ZEL_SUCCESS;
@@ -170,18 +170,18 @@ STATUS_CODE _ZelDnhEraseFlashSector(ADAPTER_HANDLE handle, u32 sector)
 
 STATUS_CODE _ZelDnhWriteFlashSector(ADAPTER_HANDLE handle, u32 sector, const u8 *data, u32 length)
 {
-    if (!data || length < kSector) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: InvalidParameter\n");
+    if (!data || length < kUlvoDnhFlashSector) {
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: InvalidParameter\n");
         return ZEL_INVALID_PARAMETER;
     }
     STATUS_CODE status = _ZelDnhEraseFlashSector(handle, sector);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: failed to erase sector: 0x%X\n", sector * kSector);
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: failed to erase sector: 0x%X\n", sector * kUlvoDnhFlashSector);
         return status;
     }
-    for (u32 at = 0; at < kSector; at += kBurst) {
-        if ((status = _ZelDnhWriteFlash(handle, sector * kSector + at, data + at, kBurst)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "ERROR: failed to write sector: 0x%X, byte: 0x%X\n", sector * kSector, at);
+    for (u32 at = 0; at < kUlvoDnhFlashSector; at += kBurst) {
+        if ((status = _ZelDnhWriteFlash(handle, sector * kUlvoDnhFlashSector + at, data + at, kBurst)) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: failed to write sector: 0x%X, byte: 0x%X\n", sector * kUlvoDnhFlashSector, at);
             return status;
         }
     }
@@ -193,13 +193,13 @@ STATUS_CODE _ZelDnhEraseFlashImage(ADAPTER_HANDLE handle)
     u32 size = 0;
     STATUS_CODE status = ZelGetFlashSize(handle, &size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Get flash size failed.\n");
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Get flash size failed.\n");
         return status;
     }
-    ZelMaskedDebugPrint(kErrors, "Flash erase started.\n");
-    for (u32 sector = 0; sector < size / kSector && status == ZEL_SUCCESS; sector++)
+    ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "Flash erase started.\n");
+    for (u32 sector = 0; sector < size / kUlvoDnhFlashSector && status == ZEL_SUCCESS; sector++)
         status = _ZelDnhEraseFlashSector(handle, sector);
-    ZelMaskedDebugPrint(kErrors, "Flash erase done.\n");
+    ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "Flash erase done.\n");
     return status;
 }
 
@@ -209,23 +209,23 @@ STATUS_CODE _ZelDnhWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size,
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     if (!adapter || !image || size % 4)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kErrors, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "Entering %s\n", __func__);
     const bool carry = UlvoBlankImagePresent(handle) && !(flags & 0x2);
     STATUS_CODE status = ZEL_SUCCESS;
     if (carry) {
-        ZelMaskedDebugPrint(kErrors, "Valid image found in flash - preserve MAC addresses\n");
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "Valid image found in flash - preserve MAC addresses\n");
         if ((status = UlvoCarryAddressesIntoImage(handle, image, size)) != ZEL_SUCCESS)
             return status;
     }
     const bool take = !adapter->Flash.WriteOwnershipHeld;
     if (take && (status = ZelAcquireFlashOwnership(handle, 1)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed to acquire flash ownership\n");
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Failed to acquire flash ownership\n");
         return status;
     }
     if (!(flags & 0x1) && (status = ZelEraseFlashImage(handle)) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "ERROR: Flash erase failed\n");
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Flash erase failed\n");
     if (status == ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Flash write started.\n");
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "Flash write started.\n");
     for (u32 j = 0; j < size && status == ZEL_SUCCESS; j += 4) {
         if (progress && j % 10000 == 0)
             progress((u32)(100ull * j / size));
@@ -237,12 +237,12 @@ STATUS_CODE _ZelDnhWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size,
             if ((status = _ZelDnhWriteFlash(handle, j, image + j, 4)) == ZEL_SUCCESS)
                 break;
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kErrors, "ERROR: Flash write failed on offset 0x%X (Status: 0x%X).\n", j, status);
+            ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Flash write failed on offset 0x%X (Status: 0x%X).\n", j, status);
     }
     if (status == ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Flash write done.\n");
+        ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "Flash write done.\n");
         if (carry && (status = _ZelUlvoBlankFlashUpdateChecksum(handle)) != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kErrors, "ERROR: Failed to update checksum\n");
+            ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Failed to update checksum\n");
         if (progress)
             progress(100);
     }

@@ -23,12 +23,12 @@
 namespace {
 
 constexpr u32 kTrace = 0x40000;
-constexpr u32 kErrors = 0x80000;
+constexpr u32 kUlvoEepromErrors = 0x80000;
 constexpr u32 kSrctl = 0xB6110, kSrdata = 0xB6114;
 constexpr u32 kSrctlDone = 0x80000000u, kSrctlStart = 0x40000000u, kSrctlWrite = 0x20000000u;
 constexpr u32 kSrctlAddress = 0x1FFFC000u;
 constexpr u32 kChunkWords = 2048;
-constexpr STATUS_CODE kReadFailed = 0xC86A2029u;
+constexpr STATUS_CODE kUlvoEepromReadFailed = 0xC86A2029u;
 constexpr STATUS_CODE kWriteFailed = 0xC86A200Cu;
 constexpr STATUS_CODE kReadOnlyWord = 0xC86A203Eu;
 constexpr STATUS_CODE kChecksumBad = 0xC86A202Au;
@@ -84,7 +84,7 @@ STATUS_CODE RegisterWrite(hw_40g *hw, u32 word, u16 value, const char *caller)
         done = SrctlDone(hw, &control);
     }
     if (!done) {
-        ZelMaskedDebugPrint(kErrors, "%s: Failed to write the Shadow RAM word (timeout) 0x%x\n", caller, word);
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "%s: Failed to write the Shadow RAM word (timeout) 0x%x\n", caller, word);
         return kWriteFailed;
     }
     return ZEL_SUCCESS;
@@ -102,15 +102,15 @@ STATUS_CODE CheckBufferWrite(ADAPTER_HANDLE handle, u32 first, u32 count)
 {
     u32 size = 0;
     if (ZelGetEepromSize(handle, &size) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Can not retrieve Eeprom size.\n");
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "Error: Can not retrieve Eeprom size.\n");
         return kSizeUnknown;
     }
     if (size < count) {
-        ZelMaskedDebugPrint(kErrors, "Error: Buffer to write is bigger than Shadow RAM size.\n");
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "Error: Buffer to write is bigger than Shadow RAM size.\n");
         return ZEL_INVALID_PARAMETER;
     }
     if (first >= size || (u64)first + count > size) {
-        ZelMaskedDebugPrint(kErrors, "Error: Offset is beyond Eeprom limit.\n");
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "Error: Offset is beyond Eeprom limit.\n");
         return kBeyondLimit;
     }
     return ZEL_SUCCESS;
@@ -122,12 +122,12 @@ STATUS_CODE WriteChecksumWord(ADAPTER_HANDLE handle, hw_40g *hw, u16 value, cons
 {
     DrainEvents(handle);
     if (ulvo_write_nvm_aq(hw, 0, ULVO_SR_SW_CHECKSUM_WORD, 1, &value, true) != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "%s", refused);
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "%s", refused);
         return kWriteFailed;
     }
     const STATUS_CODE done = _ZelUlvoWaitForNvmUpdateCompletion(handle, 0, 0, ULVO_SR_SW_CHECKSUM_WORD * 2, 2);
     if (done != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "%s", incomplete);
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "%s", incomplete);
     return done;
 }
 
@@ -141,7 +141,7 @@ STATUS_CODE _ZelUlvoGetShadowRamSize(ADAPTER_HANDLE handle, u32 *size)
     if (!size)
         return ZEL_INVALID_PARAMETER;
     if (!(n.adapter->InitFlags & ULVO_FLAG_EEPROM)) {
-        ZelMaskedDebugPrint(kErrors, "_ZelUlvoGetShadowRamSize: Access to the Shadow RAM (aka EEPROM) was not "
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "_ZelUlvoGetShadowRamSize: Access to the Shadow RAM (aka EEPROM) was not "
                                      "initialized. Use the proper init level.\n");
         *size = 0;
         return ZEL_SUCCESS;
@@ -223,7 +223,7 @@ STATUS_CODE _ZelUlvoReadShadowRam16(ADAPTER_HANDLE handle, u32 word, u16 *value)
     if (!value)
         return ZEL_INVALID_PARAMETER;
     if (word >= n.hw->nvm.sr_size) {
-        ZelMaskedDebugPrint(kErrors, "%s: Offset is beyond Shadow RAM limit.\n", __func__);
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "%s: Offset is beyond Shadow RAM limit.\n", __func__);
         return ZEL_INVALID_PARAMETER;
     }
     const STATUS_CODE owned = _ZelUlvoAcquireFlashOwnership(handle, 0);
@@ -232,8 +232,8 @@ STATUS_CODE _ZelUlvoReadShadowRam16(ADAPTER_HANDLE handle, u32 word, u16 *value)
     const s32 read = __ulvo_read_nvm_word(n.hw, (u16)word, value);
     _ZelUlvoReleaseFlashOwnership(handle);
     if (read != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "_ZelUlvoReadShadowRam16: Failed to read the Shadow RAM word 0x%x\n", word);
-        return kReadFailed;
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "_ZelUlvoReadShadowRam16: Failed to read the Shadow RAM word 0x%x\n", word);
+        return kUlvoEepromReadFailed;
     }
     return ZEL_SUCCESS;
 }
@@ -258,9 +258,9 @@ STATUS_CODE _ZelUlvoReadShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32 
     const STATUS_CODE released = _ZelUlvoReleaseFlashOwnership(handle);
     // A failed read is what the caller must hear of, not the release.
     if (read != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "%s: Failed to read the Shadow RAM words 0x%x-0x%x\n", __func__, first,
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "%s: Failed to read the Shadow RAM words 0x%x-0x%x\n", __func__, first,
                             first + count - 1);
-        return kReadFailed;
+        return kUlvoEepromReadFailed;
     }
     return released;
 }
@@ -285,7 +285,7 @@ STATUS_CODE _ZelUlvoWaitForNvmUpdateCompletion(ADAPTER_HANDLE handle, u8 module,
     if (status == ULVO_STATUS_NO_EVENT)
         status = 0xC86A0A04u;
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Function %s returned error 0x%X - %s\n", __func__, status,
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "Function %s returned error 0x%X - %s\n", __func__, status,
                             ZelGetStatusCodeDescription(status));
     return status;
 }
@@ -296,7 +296,7 @@ STATUS_CODE _ZelUlvoWriteShadowRam16(ADAPTER_HANDLE handle, u32 word, u16 value)
     if (!Open(handle, &n))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (word >= n.hw->nvm.sr_size) {
-        ZelMaskedDebugPrint(kErrors, "%s: word offset \n", __func__);
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "%s: word offset \n", __func__);
         return ZEL_INVALID_PARAMETER;
     }
     if (Blank(n.hw)) {
@@ -306,7 +306,7 @@ STATUS_CODE _ZelUlvoWriteShadowRam16(ADAPTER_HANDLE handle, u32 word, u16 value)
     ZelMaskedDebugPrint(kTrace, "%s: working in the normal NVM programming mode\n", __func__);
     const STATUS_CODE owned = _ZelUlvoAcquireFlashOwnership(handle, 1);
     if (owned != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "%s: Failed to aquire NVM ownership\n", __func__);
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "%s: Failed to aquire NVM ownership\n", __func__);
         return owned;
     }
     DrainEvents(handle);
@@ -314,10 +314,10 @@ STATUS_CODE _ZelUlvoWriteShadowRam16(ADAPTER_HANDLE handle, u32 word, u16 value)
     if (__ulvo_write_nvm_word(n.hw, word, &value) == ULVO_SUCCESS) {
         status = _ZelUlvoWaitForNvmUpdateCompletion(handle, 0, 0, word * 2, 2);
     } else if (n.hw->asq_last_status == ULVO_AQ_RC_EPERM) {
-        ZelMaskedDebugPrint(kErrors, "%s: Failed to write the Shadow RAM RO word 0x%x\n", __func__, word);
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "%s: Failed to write the Shadow RAM RO word 0x%x\n", __func__, word);
         status = kReadOnlyWord;
     } else {
-        ZelMaskedDebugPrint(kErrors, "%s: Failed to write the Shadow RAM word 0x%x\n", __func__, word);
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "%s: Failed to write the Shadow RAM word 0x%x\n", __func__, word);
         status = kWriteFailed;
     }
     _ZelUlvoReleaseFlashOwnership(handle);
@@ -340,7 +340,7 @@ STATUS_CODE UlvoWriteShadowRamChunks(ADAPTER_HANDLE handle, u32 first, u32 count
         memcpy(chunk, values + done, words * sizeof(u16));
         status = _ZelUlvoAcquireFlashOwnership(handle, 1);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "%s: Failed to acquire NVM ownership\n", __func__);
+            ZelMaskedDebugPrint(kUlvoEepromErrors, "%s: Failed to acquire NVM ownership\n", __func__);
             break;
         }
         DrainEvents(handle);
@@ -477,7 +477,7 @@ STATUS_CODE _ZelUlvoGetNvmMapVersion(ADAPTER_HANDLE handle, u16 *map_version, u1
                                      const u16 *image, u32 image_words)
 {
     if (!map_version && !second_version) {
-        ZelMaskedDebugPrint(kErrors, "ERROR %s: invalid input parameter\n", __func__);
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "ERROR %s: invalid input parameter\n", __func__);
         return ZEL_INVALID_PARAMETER;
     }
     STATUS_CODE status = ZEL_SUCCESS;
@@ -493,7 +493,7 @@ STATUS_CODE _ZelUlvoGetNvmMapVersion(ADAPTER_HANDLE handle, u16 *map_version, u1
     if (status == ZEL_SUCCESS && second_version)
         status = _ZelUlvoReadWord(handle, ULVO_SR_NVM_SECOND_VERSION, &word43, image, image_words);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed to read recognize NVM map version\n");
+        ZelMaskedDebugPrint(kUlvoEepromErrors, "ERROR: Failed to read recognize NVM map version\n");
         return status;
     }
     if (second_version)

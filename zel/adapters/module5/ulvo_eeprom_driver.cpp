@@ -19,20 +19,20 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
+constexpr u32 kUlvoEepromDriverErrors = 0x80000;
 constexpr u32 kPage = 4096;
 constexpr u32 kKindContinue = 1, kKindLast = 2, kKindSingle = 3, kKindChecksum = 4, kKindCommand = 8;
 constexpr u32 kFeaturesModule = 14;
 constexpr u32 kFeaturesLength = 16;
 constexpr u32 kPageInterval = 20000, kWordInterval = 1000;
-constexpr STATUS_CODE kSizeUnknown = 0xC86A201Bu;
-constexpr STATUS_CODE kBeyondLimit = 0xC86A200Au;
+constexpr STATUS_CODE kUlvoEepromDriverSizeUnknown = 0xC86A201Bu;
+constexpr STATUS_CODE kUlvoEepromDriverBeyondLimit = 0xC86A200Au;
 
-STATUS_CODE Size(ADAPTER_HANDLE handle, u32 *size)
+STATUS_CODE UlvoEepromDriverSize(ADAPTER_HANDLE handle, u32 *size)
 {
     if (ZelGetEepromSize(handle, size) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Can not retrieve Eeprom size.\n");
-        return kSizeUnknown;
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Can not retrieve Eeprom size.\n");
+        return kUlvoEepromDriverSizeUnknown;
     }
     return ZEL_SUCCESS;
 }
@@ -58,15 +58,15 @@ u16 ChecksumOf(const u16 *words, u32 count)
 STATUS_CODE _ZelUlvoBaseDriverReadEeprom16(ADAPTER_HANDLE handle, u32 word, u16 *value)
 {
     if (!value) {
-        ZelMaskedDebugPrint(kErrors, "Error: Invalid parameter.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Invalid parameter.\n");
         return ZEL_INVALID_PARAMETER;
     }
     u32 size = 0;
-    const STATUS_CODE sized = Size(handle, &size);
+    const STATUS_CODE sized = UlvoEepromDriverSize(handle, &size);
     if (sized != ZEL_SUCCESS)
         return sized;
     if (word >= size) {
-        ZelMaskedDebugPrint(kErrors, "Error: Offset is beyond Eeprom/Shadow RAM limit.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Offset is beyond Eeprom/Shadow RAM limit.\n");
         return ZEL_INVALID_PARAMETER;
     }
     return UlvoBaseDriverRetried([&] { return _ZelBaseDriverReadEeprom16(handle, word, value); });
@@ -75,15 +75,15 @@ STATUS_CODE _ZelUlvoBaseDriverReadEeprom16(ADAPTER_HANDLE handle, u32 word, u16 
 STATUS_CODE _ZelUlvoBaseDriverReadEepromBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, u16 *buffer)
 {
     if (!buffer || !count) {
-        ZelMaskedDebugPrint(kErrors, "Error: Invalid parameter.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Invalid parameter.\n");
         return ZEL_INVALID_PARAMETER;
     }
     u32 size = 0;
-    const STATUS_CODE sized = Size(handle, &size);
+    const STATUS_CODE sized = UlvoEepromDriverSize(handle, &size);
     if (sized != ZEL_SUCCESS)
         return sized;
     if ((u64)first + count - 1 >= size) {
-        ZelMaskedDebugPrint(kErrors, "Error: Offset is beyond Eeprom limit.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Offset is beyond Eeprom limit.\n");
         return ZEL_INVALID_PARAMETER;
     }
     return _ZelUlvoBaseDriverReadFlashModule(handle, 0, first * 2, reinterpret_cast<u8 *>(buffer), count * 2);
@@ -101,19 +101,19 @@ STATUS_CODE _ZelUlvoBaseDriverReadFlashModule(ADAPTER_HANDLE handle, u32 module,
     }
     if (module == 0) {
         // The shadow RAM's module is the shadow RAM itself.
-        status = Size(handle, &size);
+        status = UlvoEepromDriverSize(handle, &size);
         size *= 2;
     } else {
         status = ZelGetFlashModuleSize(handle, module, &size);
     }
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Can not retrieve module size.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Can not retrieve module size.\n");
         return status;
     }
     if (!buffer || offset >= size)
         return ZEL_INVALID_PARAMETER;
     if (size - offset < length) {
-        ZelMaskedDebugPrint(kErrors, "Error: Requested Offset+BufferSize overlaps module size.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Requested Offset+BufferSize overlaps module size.\n");
         return ZEL_INVALID_PARAMETER;
     }
     u8 *bytes = static_cast<u8 *>(buffer);
@@ -125,7 +125,7 @@ STATUS_CODE _ZelUlvoBaseDriverReadFlashModule(ADAPTER_HANDLE handle, u32 module,
         const u32 piece = length - done < room ? length - done : room;
         status = UlvoBaseDriverRetried([&] { return _ZelBaseDriverReadFlashEx(handle, kKindSingle, (u8)pointer, at, bytes + done, piece); });
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Error: Can not read Flash Module %d, page %d (offset: %d).\n", module, page,
+            ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Can not read Flash Module %d, page %d (offset: %d).\n", module, page,
                                 at);
             return status;
         }
@@ -137,7 +137,7 @@ STATUS_CODE _ZelUlvoBaseDriverReadFlashModule(ADAPTER_HANDLE handle, u32 module,
 STATUS_CODE _ZelUlvoBaseDriverWriteEeprom16(ADAPTER_HANDLE handle, u32 word, u16 value)
 {
     u32 size = 0;
-    const STATUS_CODE sized = Size(handle, &size);
+    const STATUS_CODE sized = UlvoEepromDriverSize(handle, &size);
     if (sized != ZEL_SUCCESS)
         return sized;
     if (word >= size)
@@ -152,16 +152,16 @@ STATUS_CODE _ZelUlvoBaseDriverWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 
     if (!values)
         return ZEL_INVALID_PARAMETER;
     u32 size = 0;
-    STATUS_CODE status = Size(handle, &size);
+    STATUS_CODE status = UlvoEepromDriverSize(handle, &size);
     if (status != ZEL_SUCCESS)
         return status;
     if (size < count) {
-        ZelMaskedDebugPrint(kErrors, "Error: Buffer to write is bigger than Shadow RAM size.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Buffer to write is bigger than Shadow RAM size.\n");
         return ZEL_INVALID_PARAMETER;
     }
     if (first >= size || (u64)first + count > size) {
-        ZelMaskedDebugPrint(kErrors, "Error: Offset is beyond Eeprom limit.\n");
-        return kBeyondLimit;
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Offset is beyond Eeprom limit.\n");
+        return kUlvoEepromDriverBeyondLimit;
     }
     const u32 total = count * 2;
     u8 *data = static_cast<u8 *>(ZelAllocateMemory(total));
@@ -192,7 +192,7 @@ STATUS_CODE _ZelUlvoBaseDriverWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 
                 status = ZEL_SUCCESS; // a read-only word stays as it is
             } else {
                 // Back to the start of the page, one word at a time.
-                ZelMaskedDebugPrint(kErrors,
+                ZelMaskedDebugPrint(kUlvoEepromDriverErrors,
                                     "Read Only word detected on page at address %d, switch to writing word by word.\n",
                                     base + done);
                 word_by_word = true;
@@ -223,12 +223,12 @@ STATUS_CODE _ZelUlvoBaseDriverWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 
 STATUS_CODE _ZelUlvoBaseDriverVerifyShadowRamSwChecksum(ADAPTER_HANDLE handle)
 {
     u32 size = 0;
-    STATUS_CODE status = Size(handle, &size);
+    STATUS_CODE status = UlvoEepromDriverSize(handle, &size);
     if (status != ZEL_SUCCESS)
         return status;
     u16 *words = static_cast<u16 *>(ZelAllocateMemory(size * (u32)sizeof(u16)));
     if (!words) {
-        ZelMaskedDebugPrint(kErrors, "Can't allocate memory for Shadoe RAM module\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Can't allocate memory for Shadoe RAM module\n");
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
     u16 stored = 0;
@@ -253,23 +253,23 @@ STATUS_CODE _ZelUlvoBaseDriverUpdateSRChecksum(ADAPTER_HANDLE handle)
     // the checksum word started or went on with (an image write's).
     if (status != ZEL_SUCCESS) {
         _ZelUlvoBaseDriverStopTransaction(handle, 0);
-        ZelMaskedDebugPrint(kErrors, "Error: Timeout while sending IOCLT.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Timeout while sending IOCLT.\n");
         return status;
     }
     status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 180000, 100000);
     if (status != ZEL_SUCCESS) {
         _ZelUlvoBaseDriverStopTransaction(handle, 0);
-        ZelMaskedDebugPrint(kErrors, "Error: Waiting for completion timeout.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Waiting for completion timeout.\n");
         return status;
     }
     status = UlvoBaseDriverRetried([&] { return _ZelBaseDriverWriteFlash(handle, kKindChecksum, 0, 0, 0, &value, 1); });
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Can't update EEPROM checksum.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Can't update EEPROM checksum.\n");
         return status;
     }
     status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 180000, 100000);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Error: Waiting for checksum update completion timeout.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: Waiting for checksum update completion timeout.\n");
     return status;
 }
 
@@ -277,16 +277,16 @@ STATUS_CODE _ZelUlvoBaseDriverUpdateEepromChecksum(ADAPTER_HANDLE handle)
 {
     STATUS_CODE status = _ZelUlvoBaseDriverUpdateSRChecksum(handle);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: EEPROM checksum update.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: EEPROM checksum update.\n");
         return status;
     }
     if (_ZelUlvoBaseDriverVerifyShadowRamSwChecksum(handle) == ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "EEPROM checksum updated.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "EEPROM checksum updated.\n");
         return ZEL_SUCCESS;
     }
     status = _ZelUlvoBaseDriverUpdateSRChecksum(handle);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Error: EEPROM checksum update again.\n");
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Error: EEPROM checksum update again.\n");
     return status;
 }
 
@@ -315,7 +315,7 @@ STATUS_CODE _ZelUlvoBaseDriverGetDriverFeatures(ADAPTER_HANDLE handle, void *buf
     const STATUS_CODE status = UlvoBaseDriverRetried(
         [&] { return _ZelBaseDriverReadFlashEx(handle, kKindCommand, kFeaturesModule, 0, buffer, kFeaturesLength); });
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Reading driver status failed with error 0x%X.\n", status);
+        ZelMaskedDebugPrint(kUlvoEepromDriverErrors, "Reading driver status failed with error 0x%X.\n", status);
         return 0xC86A8002u;
     }
     *length = kFeaturesLength;

@@ -40,7 +40,7 @@ constexpr u16 kPromiscUnicast = 0x0001, kPromiscMulticast = 0x0002, kPromiscBroa
 constexpr u32 kMaxVlanEntriesSmall = 64;
 constexpr u16 kGeneveTunnel = 2;
 
-bool ApiAtLeast(const hw_40g *hw, u16 major, u16 minor)
+bool UlvoFilterApiAtLeast(const hw_40g *hw, u16 major, u16 minor)
 {
     return ((u32)hw->api_maj_ver << 16 | hw->api_min_ver) >= ((u32)major << 16 | minor);
 }
@@ -189,7 +189,7 @@ s32 ulvo_aq_remove_vlan(hw_40g *hw, u16 seid, ulvo_aqc_add_remove_vlan_element_d
 s32 ulvo_aq_set_vsi_unicast_promiscuous(hw_40g *hw, u16 seid, bool set, ulvo_asq_cmd_details *details,
                                         bool rx_only)
 {
-    const bool modifier = ApiAtLeast(hw, 1, 5);
+    const bool modifier = UlvoFilterApiAtLeast(hw, 1, 5);
     u16 flags = 0;
     if (set)
         flags = (u16)(kPromiscUnicast | (rx_only && modifier ? kPromiscRxOnly : 0));

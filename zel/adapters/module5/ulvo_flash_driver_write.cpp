@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
-constexpr u32 kPage = 4096;
-constexpr u32 kKindStart = 0, kKindContinue = 1, kKindLast = 2;
+constexpr u32 kUlvoFlashDriverWriteErrors = 0x80000;
+constexpr u32 kUlvoFlashDriverWritePage = 4096;
+constexpr u32 kKindStart = 0, kUlvoFlashDriverWriteKindContinue = 1, kUlvoFlashDriverWriteKindLast = 2;
 constexpr u32 kRoUpdateModule = 37;
 constexpr STATUS_CODE kEraseFailed = 0xC86A2025u;
-constexpr STATUS_CODE kWriteFailed = 0xC86A2051u;
+constexpr STATUS_CODE kUlvoFlashDriverWriteWriteFailed = 0xC86A2051u;
 constexpr const char *kCannotErase = "Error: Can not erase FPA.\n";
 
 } // namespace
@@ -39,7 +39,7 @@ STATUS_CODE _ZelUlvoBaseDriverEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 mod
         failure = "Error: Can not retrieve module pointer for specified FPA.\n";
     if (!failure) {
         const STATUS_CODE erased = UlvoBaseDriverRetried(
-            [&] { return _ZelBaseDriverEraseFlashModule(handle, (u8)pointer, size / kPage); });
+            [&] { return _ZelBaseDriverEraseFlashModule(handle, (u8)pointer, size / kUlvoFlashDriverWritePage); });
         if (erased != ZEL_SUCCESS)
             failure = kCannotErase;
         else if (_ZelUlvoBaseDriverWaitForDriverReadiness(handle, 180000, 100000) != ZEL_SUCCESS)
@@ -49,8 +49,8 @@ STATUS_CODE _ZelUlvoBaseDriverEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 mod
         return ZEL_SUCCESS;
     // A refused erase is said once, by the closing line every failure ends with.
     if (failure != kCannotErase)
-        ZelMaskedDebugPrint(kErrors, failure, module);
-    ZelMaskedDebugPrint(kErrors, kCannotErase);
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, failure, module);
+    ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, kCannotErase);
     return kEraseFailed;
 }
 
@@ -64,49 +64,49 @@ STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, u32 
     if (!data || module == 0)
         return ZEL_INVALID_PARAMETER;
     if (!_ZelUlvoIsFlashModuleSupported(handle, module)) {
-        ZelMaskedDebugPrint(kErrors, "Error: Flash Module %d is not supported by this device.\n", module);
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Error: Flash Module %d is not supported by this device.\n", module);
         return 0xC86A201Fu;
     }
     if (module == kRoUpdateModule && offset) {
-        ZelMaskedDebugPrint(kErrors, "Error: Partial write of RO Update Module to Flash not supported.\n");
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Error: Partial write of RO Update Module to Flash not supported.\n");
         return 0xC86A0007u;
     }
     u32 size = 0, pointer = 1;
     if (ZelGetFlashModuleSize(handle, module, &size) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Can not retrieve module size.\n");
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Error: Can not retrieve module size.\n");
         return 0xC86A200Du;
     }
     if (length != size) {
-        ZelMaskedDebugPrint(kErrors, "Error: Data buffer wrong size or buffer doesn't exist, buffer address %X buffer "
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Error: Data buffer wrong size or buffer doesn't exist, buffer address %X buffer "
                                      "size: %X, module size %X.\n",
                             (u32)(uintptr_t)data, length, size);
         return 0xC86A2010u;
     }
     if (module != kRoUpdateModule && _ZelUlvoGetFlashModulePointerOffset(handle, module, &pointer) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Can not get module pointer.\n");
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Error: Can not get module pointer.\n");
         return 0xC86A2014u;
     }
     // Only the selectors 1 and 2 pass through the driver.
     const u32 kept = preservation == 1 || preservation == 2 ? preservation : 0;
-    const u32 pages = size / kPage;
+    const u32 pages = size / kUlvoFlashDriverWritePage;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 page = 0; page < pages && status == ZEL_SUCCESS; page++) {
         const bool last = page + 1 == pages;
-        const u32 kind = last ? kKindLast : page == 0 ? kKindStart : kKindContinue;
-        const u32 at = page * kPage;
-        ZelMaskedDebugPrint(kErrors, "Write offset: 0x%X, data size %d.\n", at, kPage);
+        const u32 kind = last ? kUlvoFlashDriverWriteKindLast : page == 0 ? kKindStart : kUlvoFlashDriverWriteKindContinue;
+        const u32 at = page * kUlvoFlashDriverWritePage;
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Write offset: 0x%X, data size %d.\n", at, kUlvoFlashDriverWritePage);
         status = UlvoBaseDriverRetried(
-            [&] { return _ZelBaseDriverWriteFlash(handle, kind, kept, (u8)pointer, at, data + at, kPage); });
+            [&] { return _ZelBaseDriverWriteFlash(handle, kind, kept, (u8)pointer, at, data + at, kUlvoFlashDriverWritePage); });
         if (status != ZEL_SUCCESS) {
             _ZelUlvoBaseDriverStopTransaction(handle, module);
-            ZelMaskedDebugPrint(kErrors, "Error: Can not write Flash %d, offset: %d.\n", module, at);
-            status = kWriteFailed;
+            ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Error: Can not write Flash %d, offset: %d.\n", module, at);
+            status = kUlvoFlashDriverWriteWriteFailed;
         } else if (!last && _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 4000, 20000) != ZEL_SUCCESS) {
             // A driver that does not come back ends the write with the
             // module's transaction stopped, not left open for the next
             // request to run into.
             _ZelUlvoBaseDriverStopTransaction(handle, module);
-            status = kWriteFailed;
+            status = kUlvoFlashDriverWriteWriteFailed;
         }
     }
     if (status == ZEL_SUCCESS) {
@@ -114,22 +114,22 @@ STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, u32 
             if (_ZelUlvoWaitForResetCompletion(handle) != ZEL_SUCCESS)
                 ZelDelayMilliseconds(5000);
             else
-                ZelMaskedDebugPrint(kErrors, "EMP reset is finished.\n");
+                ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "EMP reset is finished.\n");
         }
-        ZelMaskedDebugPrint(kErrors, "Waiting for update module 0x%X completion.\n", module);
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Waiting for update module 0x%X completion.\n", module);
         const STATUS_CODE ready = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 180000, 100000);
         if (ready == 0xC86A0004u) {
-            ZelMaskedDebugPrint(kErrors, "Error: Waiting for completion timeout.\n");
+            ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Error: Waiting for completion timeout.\n");
             status = ready;
         } else if (ready != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Error: Can't finish waiting for completion - error 0x%X occus.\n", ready);
-            status = kWriteFailed;
+            ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Error: Can't finish waiting for completion - error 0x%X occus.\n", ready);
+            status = kUlvoFlashDriverWriteWriteFailed;
         }
     }
     if (module == ULVO_MODULE_EMP_IMAGE) {
         if (ulvo_aq_get_firmware_version(hw, &hw->fw_maj_ver, &hw->fw_min_ver, &hw->fw_build, &hw->api_maj_ver,
                                          &hw->api_min_ver, nullptr) != ULVO_SUCCESS)
-            ZelMaskedDebugPrint(kErrors, "Failed to fetch firmware version in base driver mode\n");
+            ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Failed to fetch firmware version in base driver mode\n");
         ulvo_set_hw_flags(hw);
         if (status != ZEL_SUCCESS)
             status = 0xC86A2005u;
@@ -140,7 +140,7 @@ STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, u32 
         u32 event_size = sizeof(event);
         status = _ZelUlvoBaseDriverGetDescriptor(handle, 0x0703, 2, event, &event_size);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kErrors, "Can't read required reset level.\n");
+            ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Can't read required reset level.\n");
         else
             hw->reset_required = event[16] == 0 ? 1 : event[16] == 1 ? 2 : 0;
     }
@@ -156,7 +156,7 @@ STATUS_CODE _ZelUlvoBaseDriverWriteFlashModule(ADAPTER_HANDLE handle, u32 module
 {
     const STATUS_CODE status = WriteModule(handle, module, preservation, offset, data, length);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Function %s returned error 0x%X - %s\n", __func__, status,
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Function %s returned error 0x%X - %s\n", __func__, status,
                             ZelGetStatusCodeDescription(status));
     return status;
 }
@@ -168,21 +168,21 @@ STATUS_CODE _ZelUlvoBaseDriverUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 mod
     // update's closing line.
     STATUS_CODE status = _ZelUlvoBaseDriverWaitForDriverReadiness(handle, 4000, 20000);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Waiting for driver readiness failed, probably driver is not supporting extended "
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Waiting for driver readiness failed, probably driver is not supporting extended "
                                      "communication.\n");
     } else if (module != 0) {
-        ZelMaskedDebugPrint(kErrors, "Erasing FPA for module 0x%X.\n", module);
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Erasing FPA for module 0x%X.\n", module);
         if (_ZelUlvoBaseDriverEraseFlashModuleFpa(handle, module) != ZEL_SUCCESS)
             status = kEraseFailed;
     }
     if (status == ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Writing module 0x%X.\n", module);
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Writing module 0x%X.\n", module);
         status = _ZelUlvoBaseDriverWriteFlashModule(handle, module, preservation, offset, data, length);
         if (status != ZEL_SUCCESS && status != ZEL_INVALID_PARAMETER)
-            status = kWriteFailed;
+            status = kUlvoFlashDriverWriteWriteFailed;
     }
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "%s: Error 0x%X - %s. NVM Module (%d) update failed.\n", __func__, status,
+        ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "%s: Error 0x%X - %s. NVM Module (%d) update failed.\n", __func__, status,
                             ZelGetStatusCodeDescription(status), module);
     return status;
 }

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
-constexpr u32 kBankBytes = 0x10000;
+constexpr u32 kUlvoFlashLayoutErrors = 0x80000;
+constexpr u32 kUlvoFlashLayoutBankBytes = 0x10000;
 constexpr u32 kLastModule = 37;
 constexpr u16 kFlatBit = 0x1000;
 constexpr STATUS_CODE kBadImage = 0xC86A2010u;
@@ -92,7 +92,7 @@ struct Device {
     bool first() const { return adapter->MacType == ULVO_MAC_TYPE_FIRST; }
 };
 
-bool Open(ADAPTER_HANDLE handle, Device *device)
+bool UlvoFlashLayoutOpen(ADAPTER_HANDLE handle, Device *device)
 {
     device->adapter = _ZelHandleToStructurePtr(handle);
     device->hw = _ZelUlvoHwFromHandle(handle);
@@ -144,16 +144,16 @@ bool TableSupport(ADAPTER_HANDLE handle, const Device &d, const ModuleRow &row)
     case Support::kRoUpdate: {
         u32 version = 0;
         if (_ZelUlvoGetFirmwareVersionFromDevice(handle, &version) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Can't read flash module.\n");
+            ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "Can't read flash module.\n");
             return false;
         }
         if (row.support == Support::kRoUpdate)
             return d.first() && version > 0x5FFFF;
         const u32 kept = (u32)d.hw->fw_maj_ver << 16 | d.hw->fw_min_ver;
-        ZelMaskedDebugPrint(kErrors, "FW version from: structure: %X, flash: %X.\n", kept, version);
+        ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "FW version from: structure: %X, flash: %X.\n", kept, version);
         const bool supported = d.dnh() || version > 0x40015;
         if (!supported)
-            ZelMaskedDebugPrint(kErrors, "WARNING: FW do not support ANVM images skipping Metadata module update.\n");
+            ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "WARNING: FW do not support ANVM images skipping Metadata module update.\n");
         return supported;
     }
     }
@@ -178,7 +178,7 @@ bool BankValid(u8 first_byte)
 u8 _ZelUlvoIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module)
 {
     Device d;
-    if (!Open(handle, &d) || module > kLastModule)
+    if (!UlvoFlashLayoutOpen(handle, &d) || module > kLastModule)
         return 0;
     STATUS_CODE status = ZEL_SUCCESS;
     const bool flat = Flat(handle, &status);
@@ -194,7 +194,7 @@ u8 _ZelUlvoIsFlashModuleSupported(ADAPTER_HANDLE handle, u32 module)
 u8 _ZelUlvoIsFlashModuleSigned(ADAPTER_HANDLE handle, u32 module)
 {
     Device d;
-    if (!Open(handle, &d) || module > kLastModule || !_ZelUlvoIsFlashModuleSupported(handle, module))
+    if (!UlvoFlashLayoutOpen(handle, &d) || module > kLastModule || !_ZelUlvoIsFlashModuleSupported(handle, module))
         return 0;
     const ModuleRow *row = Row(module);
     if (!row)
@@ -214,7 +214,7 @@ u8 _ZelUlvoIsFlashModuleSigned(ADAPTER_HANDLE handle, u32 module)
 STATUS_CODE _ZelUlvoGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *size)
 {
     Device d;
-    if (!Open(handle, &d))
+    if (!UlvoFlashLayoutOpen(handle, &d))
         return ZEL_INVALID_ADAPTER_HANDLE;
     const ModuleRow *row = Row(module);
     if (!size || !row || row->size == Size::kNone)
@@ -286,7 +286,7 @@ STATUS_CODE _ZelUlvoGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 modu
 STATUS_CODE _ZelUlvoGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 module, u32 *word)
 {
     Device d;
-    if (!Open(handle, &d))
+    if (!UlvoFlashLayoutOpen(handle, &d))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!word || module > 33 || !_ZelUlvoIsFlashModuleSupported(handle, module))
         return ZEL_INVALID_PARAMETER;
@@ -339,7 +339,7 @@ STATUS_CODE _ZelUlvoGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 modul
 STATUS_CODE _ZelUlvoGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 *offset)
 {
     Device d;
-    if (!Open(handle, &d))
+    if (!UlvoFlashLayoutOpen(handle, &d))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!offset || !_ZelUlvoIsFlashModuleSupported(handle, module))
         return ZEL_INVALID_PARAMETER;
@@ -348,13 +348,13 @@ STATUS_CODE _ZelUlvoGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 
                                                 "%s: ERROR - failed to read second basic bank control word\n"};
         for (u32 bank = 0; bank < 2; bank++) {
             u16 control = 0;
-            const STATUS_CODE read = ZelReadFlash16(handle, bank * kBankBytes, &control);
+            const STATUS_CODE read = ZelReadFlash16(handle, bank * kUlvoFlashLayoutBankBytes, &control);
             if (read != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kErrors, kFailures[bank], __func__);
+                ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, kFailures[bank], __func__);
                 return read;
             }
             if (BankValid((u8)control)) {
-                *offset = bank * kBankBytes;
+                *offset = bank * kUlvoFlashLayoutBankBytes;
                 return ZEL_SUCCESS;
             }
         }
@@ -376,7 +376,7 @@ STATUS_CODE _ZelUlvoGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 
 STATUS_CODE _ZelUlvoGetFlashModuleFpa(ADAPTER_HANDLE handle, u32 module, u32 *fpa)
 {
     Device d;
-    if (!Open(handle, &d))
+    if (!UlvoFlashLayoutOpen(handle, &d))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (module > kLastModule)
         return ZEL_SUCCESS;
@@ -403,7 +403,7 @@ STATUS_CODE _ZelUlvoGetFlashModuleFpa(ADAPTER_HANDLE handle, u32 module, u32 *fp
 STATUS_CODE _ZelUlvoIsFlatNvmImage(ADAPTER_HANDLE handle, u8 *flat, u8 *image, u32 length)
 {
     Device d;
-    if (!Open(handle, &d))
+    if (!UlvoFlashLayoutOpen(handle, &d))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!flat)
         return ZEL_INVALID_PARAMETER;
@@ -416,14 +416,14 @@ STATUS_CODE _ZelUlvoIsFlatNvmImage(ADAPTER_HANDLE handle, u8 *flat, u8 *image, u
         u32 size = 0;
         const STATUS_CODE found = _ZelUlvoGetModuleFromComboImage(handle, 0, image, length, &bank, &size);
         if (found != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Error: Both SR basic banks are invalid.\n");
+            ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "Error: Both SR basic banks are invalid.\n");
             return found;
         }
         control = (u16)(bank[0] | bank[1] << 8);
     } else {
         const STATUS_CODE read = ZelReadEeprom16(handle, 0, &control);
         if (read != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Error: Can't read NVM control word from device.\n");
+            ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "Error: Can't read NVM control word from device.\n");
             return read;
         }
     }
@@ -435,21 +435,21 @@ STATUS_CODE _ZelUlvoGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u
                                             u8 **address, u32 *size)
 {
     Device d;
-    if (!Open(handle, &d))
+    if (!UlvoFlashLayoutOpen(handle, &d))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!image || !address || !size || !_ZelUlvoIsFlashModuleSupported(handle, module))
         return ZEL_INVALID_PARAMETER;
     if (module == kLastModule) {
-        ZelMaskedDebugPrint(kErrors, "Error: Read of RO Update Module from combo image not supported\n");
+        ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "Error: Read of RO Update Module from combo image not supported\n");
         return 0xC86A0007u;
     }
     u32 bank = 0;
     if (length > 0 && BankValid(image[0])) {
         bank = 0;
-    } else if (length > kBankBytes && BankValid(image[kBankBytes])) {
-        bank = kBankBytes;
+    } else if (length > kUlvoFlashLayoutBankBytes && BankValid(image[kUlvoFlashLayoutBankBytes])) {
+        bank = kUlvoFlashLayoutBankBytes;
     } else {
-        ZelMaskedDebugPrint(kErrors, "Error: Both SR basic banks are invalid. Status: %x\n", kBadImage);
+        ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "Error: Both SR basic banks are invalid. Status: %x\n", kBadImage);
         return kBadImage;
     }
     u32 offset = bank;
@@ -461,7 +461,7 @@ STATUS_CODE _ZelUlvoGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u
                 return ZEL_INVALID_PARAMETER;
             u16 pointer = (u16)(image[bank + word * 2] | image[bank + word * 2 + 1] << 8);
             if (pointer == 0x7FFF || pointer == 0xFFFF) {
-                ZelMaskedDebugPrint(kErrors, "Error: Invalid module pointer. Status: %x\n", kBadPointer);
+                ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "Error: Invalid module pointer. Status: %x\n", kBadPointer);
                 return kBadPointer;
             }
             offset = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) << 12 : (u32)pointer * 2;
@@ -473,7 +473,7 @@ STATUS_CODE _ZelUlvoGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u
                 second_copy = true;
         }
         if (offset >= length) {
-            ZelMaskedDebugPrint(kErrors, "Error: Module offset exceeds buffer size. Status: %x\n",
+            ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "Error: Module offset exceeds buffer size. Status: %x\n",
                                 ZEL_INVALID_PARAMETER);
             return ZEL_INVALID_PARAMETER;
         }
@@ -492,7 +492,7 @@ STATUS_CODE _ZelUlvoGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u
     // The callers read the whole module: one that runs past the image's end
     // would have them read past the buffer.
     if ((u64)offset + *size > length) {
-        ZelMaskedDebugPrint(kErrors, "Error: Module offset exceeds buffer size. Status: %x\n", kBadImage);
+        ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "Error: Module offset exceeds buffer size. Status: %x\n", kBadImage);
         return kBadImage;
     }
     *address = image + offset;
@@ -502,7 +502,7 @@ STATUS_CODE _ZelUlvoGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u
 u8 _ZelUlvoIsFlashModulePointer(ADAPTER_HANDLE handle, u32 firmware_version, u32 word)
 {
     Device d;
-    if (!Open(handle, &d))
+    if (!UlvoFlashLayoutOpen(handle, &d))
         return 0;
     auto listed = [word](const u16 *list, size_t count) {
         for (size_t i = 0; i < count; i++)
@@ -522,12 +522,12 @@ u8 _ZelUlvoIsTransitionFwRunning(ADAPTER_HANDLE handle)
     if (!hw)
         return 0;
     if (_ZelUlvoAquireToolsAq(handle, 1) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Can not acquire Tools AQ.\n");
+        ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, "Error: Can not acquire Tools AQ.\n");
         return 0;
     }
     u8 progress = 0;
     const bool answered = ulvo_aq_nvm_progress(hw, &progress, nullptr) == ULVO_SUCCESS;
-    ZelMaskedDebugPrint(kErrors, answered ? "Transition FW is availavle.\n" : "Transition FW is not availavle.\n");
+    ZelMaskedDebugPrint(kUlvoFlashLayoutErrors, answered ? "Transition FW is availavle.\n" : "Transition FW is not availavle.\n");
     _ZelUlvoReleaseToolsAq(handle);
     return answered;
 }

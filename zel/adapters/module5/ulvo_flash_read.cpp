@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
-constexpr u32 kPage = 4096;
-constexpr u32 kKindSingle = 3;
-constexpr STATUS_CODE kReadFailed = 0xC86A2052u;
-constexpr u32 kBusyTries = 160, kBusyPauseMs = 50;
+constexpr u32 kUlvoFlashReadErrors = 0x80000;
+constexpr u32 kUlvoFlashReadPage = 4096;
+constexpr u32 kUlvoFlashReadKindSingle = 3;
+constexpr STATUS_CODE kUlvoFlashReadReadFailed = 0xC86A2052u;
+constexpr u32 kUlvoFlashReadBusyTries = 160, kUlvoFlashReadBusyPauseMs = 50;
 
 // One read of module 0 through the firmware, under read ownership unless the
 // caller holds it.
@@ -44,7 +44,7 @@ STATUS_CODE AqRead(ADAPTER_HANDLE handle, u32 offset, void *data, u16 length)
         _ZelUlvoReleaseFlashOwnership(handle);
     if (status == ULVO_SUCCESS)
         return ZEL_SUCCESS;
-    return status == ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR ? 0xC86A0A06u : kReadFailed;
+    return status == ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR ? 0xC86A0A06u : kUlvoFlashReadReadFailed;
 }
 
 // One read of module 0 through the OS driver, inside the flash.
@@ -58,7 +58,7 @@ STATUS_CODE DriverRead(ADAPTER_HANDLE handle, u32 offset, void *data, u32 length
         return sized;
     if ((u64)offset + length > size)
         return 0xC86A200Fu;
-    return UlvoBaseDriverRetried([&] { return _ZelBaseDriverReadFlashEx(handle, kKindSingle, 0, offset, data, length); });
+    return UlvoBaseDriverRetried([&] { return _ZelBaseDriverReadFlashEx(handle, kUlvoFlashReadKindSingle, 0, offset, data, length); });
 }
 
 } // namespace
@@ -85,7 +85,7 @@ STATUS_CODE _ZelUlvoBaseDriverReadFlash8(ADAPTER_HANDLE handle, u32 offset, u8 *
 
 STATUS_CODE _ZelUlvoBaseDriverReadFlash16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
 {
-    if (value && offset / kPage != (offset + 1) / kPage) {
+    if (value && offset / kUlvoFlashReadPage != (offset + 1) / kUlvoFlashReadPage) {
         // The two bytes lie in different pages: two reads.
         u8 bytes[2] = {};
         STATUS_CODE status = DriverRead(handle, offset, &bytes[0], 1);
@@ -111,21 +111,21 @@ STATUS_CODE _ZelUlvoBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, 
     u32 size = 0;
     const STATUS_CODE sized = ZelGetFlashSize(handle, &size);
     if (sized != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Can not retrieve flash size.\n");
+        ZelMaskedDebugPrint(kUlvoFlashReadErrors, "Error: Can not retrieve flash size.\n");
         return sized;
     }
     if (*length < size) {
-        ZelMaskedDebugPrint(kErrors, "Error: Buffer is too small.\n");
+        ZelMaskedDebugPrint(kUlvoFlashReadErrors, "Error: Buffer is too small.\n");
         *length = size;
         return ZEL_NOT_ENOUGH_SPACE;
     }
     *length = size;
-    const u32 pages = size / kPage;
+    const u32 pages = size / kUlvoFlashReadPage;
     for (u32 page = 0; page < pages; page++) {
         const STATUS_CODE read = UlvoBaseDriverRetried(
-            [&] { return _ZelBaseDriverReadFlashEx(handle, kKindSingle, 0, page * kPage, buffer + page * kPage, kPage); });
+            [&] { return _ZelBaseDriverReadFlashEx(handle, kUlvoFlashReadKindSingle, 0, page * kUlvoFlashReadPage, buffer + page * kUlvoFlashReadPage, kUlvoFlashReadPage); });
         if (read != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Error: Can not read Flash page %d (offset: %d).\n", page, page * kPage);
+            ZelMaskedDebugPrint(kUlvoFlashReadErrors, "Error: Can not read Flash page %d (offset: %d).\n", page, page * kUlvoFlashReadPage);
             return read;
         }
         if (progress)
@@ -142,7 +142,7 @@ STATUS_CODE _ZelUlvoReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offse
     if (!buffer || !_ZelUlvoIsFlashModuleSupported(handle, module))
         return ZEL_INVALID_PARAMETER;
     if (module == 37) {
-        ZelMaskedDebugPrint(kErrors, "Error: Read of RO Update Module from Flash not supported.\n");
+        ZelMaskedDebugPrint(kUlvoFlashReadErrors, "Error: Read of RO Update Module from Flash not supported.\n");
         return 0xC86A0007u;
     }
     STATUS_CODE status = _ZelUlvoAquireToolsAq(handle, 1);
@@ -155,7 +155,7 @@ STATUS_CODE _ZelUlvoReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offse
         return ZEL_SUCCESS;
     }
     if (status == ZEL_SUCCESS && size - offset < length) {
-        ZelMaskedDebugPrint(kErrors, "Error: Requested Offset+BufferSize overlaps module size.\n");
+        ZelMaskedDebugPrint(kUlvoFlashReadErrors, "Error: Requested Offset+BufferSize overlaps module size.\n");
         status = ZEL_INVALID_PARAMETER;
     }
     if (status == ZEL_SUCCESS) {
@@ -171,14 +171,14 @@ STATUS_CODE _ZelUlvoReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offse
         memset(buffer, 0xFF, length);
     for (u32 done = 0; status == ZEL_SUCCESS && done < length;) {
         const u32 at = offset + done;
-        const u32 room = kPage - at % kPage;
+        const u32 room = kUlvoFlashReadPage - at % kUlvoFlashReadPage;
         const u32 piece = length - done < room ? length - done : room;
         const bool last = done + piece >= length;
         s32 read = ULVO_ERR_NOT_READY;
         u32 waits = 0;
-        for (; read == ULVO_ERR_NOT_READY && waits <= kBusyTries; waits++) {
+        for (; read == ULVO_ERR_NOT_READY && waits <= kUlvoFlashReadBusyTries; waits++) {
             if (waits)
-                ZelDelayMilliseconds(kBusyPauseMs);
+                ZelDelayMilliseconds(kUlvoFlashReadBusyPauseMs);
             if (_ZelUlvoAcquireFlashOwnership(handle, 0) != ZEL_SUCCESS) {
                 status = ULVO_STATUS_TOOLS_AQ_TAKEN;
                 break;
@@ -189,15 +189,15 @@ STATUS_CODE _ZelUlvoReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offse
         if (status != ZEL_SUCCESS)
             break;
         if (waits > 1)
-            ZelMaskedDebugPrint(kErrors, "Device was busy for %d ms.\n", (waits - 1) * kBusyPauseMs);
+            ZelMaskedDebugPrint(kUlvoFlashReadErrors, "Device was busy for %d ms.\n", (waits - 1) * kUlvoFlashReadBusyPauseMs);
         if (read != ULVO_SUCCESS) {
-            status = kReadFailed;
+            status = kUlvoFlashReadReadFailed;
             break;
         }
         done += piece;
     }
     _ZelUlvoReleaseToolsAq(handle);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Error: _ZelUlvoReadFlashModule returned %x\n", status);
+        ZelMaskedDebugPrint(kUlvoFlashReadErrors, "Error: _ZelUlvoReadFlashModule returned %x\n", status);
     return status;
 }

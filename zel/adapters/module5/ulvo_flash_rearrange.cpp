@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
+constexpr u32 kUlvoFlashRearrangeErrors = 0x80000;
 constexpr u32 kAttempts = 3;
 constexpr u32 kPollMs = 100, kEventPauseMs = 2, kBudgetMs = 180000, kRetryPauseMs = 2000;
 constexpr u16 kUpdateEvent = 0x0703;
-constexpr STATUS_CODE kWriteFailed = 0xC86A2051u;
+constexpr STATUS_CODE kUlvoFlashRearrangeWriteFailed = 0xC86A2051u;
 
 } // namespace
 
@@ -32,13 +32,13 @@ STATUS_CODE _ZelUlvoRearrangeFlash(ADAPTER_HANDLE handle, u8 selector)
     for (u32 attempt = 0; attempt < kAttempts; attempt++) {
         status = _ZelUlvoAcquireFlashOwnership(handle, 1);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Can't acquire flash ownership for write.\n");
+            ZelMaskedDebugPrint(kUlvoFlashRearrangeErrors, "Can't acquire flash ownership for write.\n");
             return status;
         }
         if (ulvo_aq_rearrange_nvm(hw, selector, nullptr) != ULVO_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Error during execution of rearrangement command.\n");
+            ZelMaskedDebugPrint(kUlvoFlashRearrangeErrors, "Error during execution of rearrangement command.\n");
             _ZelUlvoReleaseFlashOwnership(handle);
-            return kWriteFailed;
+            return kUlvoFlashRearrangeWriteFailed;
         }
         bool done = false, ended = false;
         status = ZEL_TIMEOUT_ERROR;
@@ -61,16 +61,16 @@ STATUS_CODE _ZelUlvoRearrangeFlash(ADAPTER_HANDLE handle, u8 selector)
             }
             u8 progress = 0;
             if (ulvo_aq_nvm_progress(hw, &progress, nullptr) == ULVO_SUCCESS)
-                ZelMaskedDebugPrint(kErrors, "Flash rearrangemet progress: %d%%.\n", progress);
+                ZelMaskedDebugPrint(kUlvoFlashRearrangeErrors, "Flash rearrangemet progress: %d%%.\n", progress);
             else
-                ZelMaskedDebugPrint(kErrors, "Can't read rearrangemet progress.\n");
+                ZelMaskedDebugPrint(kUlvoFlashRearrangeErrors, "Can't read rearrangemet progress.\n");
         }
         if (done) {
-            ZelMaskedDebugPrint(kErrors, "Flash rearrangement finished successfully.\n");
+            ZelMaskedDebugPrint(kUlvoFlashRearrangeErrors, "Flash rearrangement finished successfully.\n");
             _ZelUlvoReleaseFlashOwnership(handle);
             return ZEL_SUCCESS;
         }
-        ZelMaskedDebugPrint(kErrors, "Flash rearrangement failed, %d attempts left.\n", attempt);
+        ZelMaskedDebugPrint(kUlvoFlashRearrangeErrors, "Flash rearrangement failed, %d attempts left.\n", attempt);
         _ZelUlvoReleaseFlashOwnership(handle);
         if (attempt + 1 < kAttempts)
             ZelDelayMilliseconds(kRetryPauseMs);

@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
-constexpr u32 kFlashAccess = 0xB6108, kWriteCommand = 0xB6120, kWriteData = 0xB6124;
+constexpr u32 kUlvoFlashRegistersErrors = 0x80000;
+constexpr u32 kUlvoFlashRegistersFlashAccess = 0xB6108, kWriteCommand = 0xB6120, kUlvoFlashRegistersWriteData = 0xB6124;
 constexpr u32 kRequest = 0x10, kGrant = 0x20, kBusy = 0x40000000u, kBulkErase = 0x80000000u, kSectorErase = 0x20000000u;
-constexpr u32 kSector = 4096;
-constexpr STATUS_CODE kUnavailable = 0xC86A2014u, kWriteFailed = 0xC86A2051u, kReadFailed = 0xC86A2052u;
+constexpr u32 kUlvoFlashRegistersSector = 4096;
+constexpr STATUS_CODE kUlvoFlashRegistersUnavailable = 0xC86A2014u, kUlvoFlashRegistersWriteFailed = 0xC86A2051u, kUlvoFlashRegistersReadFailed = 0xC86A2052u;
 
 bool FirstMac(ADAPTER_HANDLE handle)
 {
@@ -34,7 +34,7 @@ bool HostMayTakeFlash(ADAPTER_HANDLE handle)
     return _ZelUlvoGetFlashProgrammingMode(handle) == 1 || (interface && interface->fw_debug_mode == 1);
 }
 
-u32 Read(ADAPTER_HANDLE handle, u32 reg)
+u32 UlvoFlashRegistersRead(ADAPTER_HANDLE handle, u32 reg)
 {
     u32 value = 0;
     ZelReadMacRegister32(handle, reg, &value);
@@ -45,8 +45,8 @@ template <typename T, STATUS_CODE (*SerialRead)(ADAPTER_HANDLE, u32, T *)>
 STATUS_CODE SerialReadOf(ADAPTER_HANDLE handle, u32 offset, T *value)
 {
     if (_ZelUlvoRequestSerialFlashAccess(handle) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "FLASH bit banging read failed - FLASH access was not granted.\n");
-        return kReadFailed;
+        ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "FLASH bit banging read failed - FLASH access was not granted.\n");
+        return kUlvoFlashRegistersReadFailed;
     }
     const STATUS_CODE status = SerialRead(handle, offset, value);
     _ZelUlvoReleaseSerialFlashAccess(handle);
@@ -72,7 +72,7 @@ STATUS_CODE BytesOf(ADAPTER_HANDLE handle, u32 offset, T value, STATUS_CODE (*wr
 bool BusyClears(ADAPTER_HANDLE handle, u32 tries, u32 pause_ms)
 {
     for (u32 i = 0; i < tries; i++) {
-        if (!(Read(handle, kFlashAccess) & kBusy))
+        if (!(UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) & kBusy))
             return true;
         ZelDelayMilliseconds(pause_ms);
     }
@@ -84,7 +84,7 @@ bool BusyClears(ADAPTER_HANDLE handle, u32 tries, u32 pause_ms)
 bool EraseMayStart(ADAPTER_HANDLE handle)
 {
     if (_ZelUlvoIsFlashBusy(handle, 0, 0)) {
-        ZelMaskedDebugPrint(kErrors, "Flash is busy (or you are in the normal programming mode)and is not clearing. "
+        ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "Flash is busy (or you are in the normal programming mode)and is not clearing. "
                                      "Erase did not succeed.\n");
         return false;
     }
@@ -98,21 +98,21 @@ bool EraseMayStart(ADAPTER_HANDLE handle)
 STATUS_CODE _ZelUlvoRequestSerialFlashAccess(ADAPTER_HANDLE handle)
 {
     if (!HostMayTakeFlash(handle))
-        return kUnavailable;
-    ZelWriteMacRegister32(handle, kFlashAccess, Read(handle, kFlashAccess) | kRequest);
+        return kUlvoFlashRegistersUnavailable;
+    ZelWriteMacRegister32(handle, kUlvoFlashRegistersFlashAccess, UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) | kRequest);
     for (u32 i = 0; i < 10; i++) {
-        if (Read(handle, kFlashAccess) & kGrant)
+        if (UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) & kGrant)
             return ZEL_SUCCESS;
         ZelDelayMicroseconds(10);
     }
-    return kUnavailable; // the request stays set
+    return kUlvoFlashRegistersUnavailable; // the request stays set
 }
 
 STATUS_CODE _ZelUlvoReleaseSerialFlashAccess(ADAPTER_HANDLE handle)
 {
     if (!HostMayTakeFlash(handle))
-        return kUnavailable;
-    ZelWriteMacRegister32(handle, kFlashAccess, Read(handle, kFlashAccess) & ~kRequest);
+        return kUlvoFlashRegistersUnavailable;
+    ZelWriteMacRegister32(handle, kUlvoFlashRegistersFlashAccess, UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) & ~kRequest);
     return ZEL_SUCCESS;
 }
 
@@ -159,12 +159,12 @@ STATUS_CODE _ZelUlvoUnprotectFlash(ADAPTER_HANDLE handle)
 STATUS_CODE _ZelUlvoMemWriteFlash8(ADAPTER_HANDLE handle, u32 offset, u8 value)
 {
     if (_ZelUlvoIsFlashBusy(handle, 0, 0)) {
-        ZelMaskedDebugPrint(kErrors, "FLASH mem-mapped write failed - it seems the FLASH is busy.\n");
-        return kWriteFailed;
+        ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "FLASH mem-mapped write failed - it seems the FLASH is busy.\n");
+        return kUlvoFlashRegistersWriteFailed;
     }
     const STATUS_CODE status = ZelMemWriteFlash8(handle, offset, value);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "8 bit FLASH mem-mapped write error on address 0x%x.", offset);
+        ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "8 bit FLASH mem-mapped write error on address 0x%x.", offset);
     return status;
 }
 
@@ -182,26 +182,26 @@ STATUS_CODE UlvoByteWrite(ADAPTER_HANDLE handle, u32 offset, u8 value, const cha
 {
     auto ready = [](u32 command) { return (command & 0x80000000u) && !(command & 0x48000000u); };
     u32 readings = 0;
-    while (!ready(Read(handle, kWriteCommand))) {
+    while (!ready(UlvoFlashRegistersRead(handle, kWriteCommand))) {
         ZelDelayMicroseconds(5);
         if (++readings >= 100) {
             if (name)
-                ZelMaskedDebugPrint(kErrors, "%s: ERROR 0x%X - failed to write flash at offset: 0x%X\n", name,
-                                    kUnavailable, offset);
-            return name ? kUnavailable : kWriteFailed;
+                ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "%s: ERROR 0x%X - failed to write flash at offset: 0x%X\n", name,
+                                    kUlvoFlashRegistersUnavailable, offset);
+            return name ? kUlvoFlashRegistersUnavailable : kUlvoFlashRegistersWriteFailed;
         }
     }
-    ZelWriteMacRegister32(handle, kWriteData, value);
+    ZelWriteMacRegister32(handle, kUlvoFlashRegistersWriteData, value);
     ZelWriteMacRegister32(handle, kWriteCommand, (offset & 0xFFFFFF) | 0x05000000u);
     for (u32 i = 0; i < 200; i++) {
         ZelDelayMicroseconds(20);
-        if (Read(handle, kWriteCommand) & 0x80000000u)
+        if (UlvoFlashRegistersRead(handle, kWriteCommand) & 0x80000000u)
             return ZEL_SUCCESS;
     }
     if (name)
-        ZelMaskedDebugPrint(kErrors, "%s: ERROR 0x%X - failed to write flash at offset: 0x%X\n", name, kWriteFailed,
+        ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "%s: ERROR 0x%X - failed to write flash at offset: 0x%X\n", name, kUlvoFlashRegistersWriteFailed,
                             offset);
-    return kWriteFailed;
+    return kUlvoFlashRegistersWriteFailed;
 }
 
 STATUS_CODE _ZelUlvoEmpWriteFlash8(ADAPTER_HANDLE handle, u32 offset, u8 value)
@@ -224,12 +224,12 @@ STATUS_CODE _ZelUlvoEmpWriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value
 STATUS_CODE _ZelUlvoEraseFlashImage(ADAPTER_HANDLE handle)
 {
     if (!EraseMayStart(handle))
-        return kWriteFailed;
-    ZelWriteMacRegister32(handle, kFlashAccess, Read(handle, kFlashAccess) | kBulkErase);
+        return kUlvoFlashRegistersWriteFailed;
+    ZelWriteMacRegister32(handle, kUlvoFlashRegistersFlashAccess, UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) | kBulkErase);
     if (BusyClears(handle, 40000, 10))
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kErrors, "FL_BUSY bit indicates Flash is busy and is not clearing. Erase did not succeed.\n");
-    return kWriteFailed;
+    ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "FL_BUSY bit indicates Flash is busy and is not clearing. Erase did not succeed.\n");
+    return kUlvoFlashRegistersWriteFailed;
 }
 
 // Regions go through the access layer's routines over this module's byte
@@ -260,51 +260,51 @@ STATUS_CODE _ZelUlvoEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 size
 STATUS_CODE _ZelUlvoBlankFlashEraseSector(ADAPTER_HANDLE handle, u32 sector)
 {
     if (!EraseMayStart(handle))
-        return kWriteFailed;
+        return kUlvoFlashRegistersWriteFailed;
     // A fresh value: the sector and the command alone.
-    ZelWriteMacRegister32(handle, kFlashAccess, kSectorErase | sector << 18);
+    ZelWriteMacRegister32(handle, kUlvoFlashRegistersFlashAccess, kSectorErase | sector << 18);
     for (u32 i = 0; i < 200; i++) {
         ZelDelayMilliseconds(10);
-        if (!(Read(handle, kFlashAccess) & kBusy))
+        if (!(UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) & kBusy))
             return ZEL_SUCCESS;
     }
-    return kWriteFailed;
+    return kUlvoFlashRegistersWriteFailed;
 }
 
 STATUS_CODE _ZelUlvoBlankFlashReadSector(ADAPTER_HANDLE handle, u32 sector, u8 *buffer, u32 *length)
 {
     if (!buffer || !length) {
-        ZelMaskedDebugPrint(kErrors, "_ZelUlvoReadFlashSector error: Invalid argument\n");
+        ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "_ZelUlvoReadFlashSector error: Invalid argument\n");
         return ZEL_INVALID_PARAMETER;
     }
-    if (*length < kSector) {
-        ZelMaskedDebugPrint(kErrors, "_ZelUlvoReadFlashSector error: buffer too small\n");
-        return kReadFailed;
+    if (*length < kUlvoFlashRegistersSector) {
+        ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "_ZelUlvoReadFlashSector error: buffer too small\n");
+        return kUlvoFlashRegistersReadFailed;
     }
-    *length = kSector;
+    *length = kUlvoFlashRegistersSector;
     STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 i = 0; i < kSector && status == ZEL_SUCCESS; i++) {
-        status = ZelReadFlash8(handle, sector * kSector + i, &buffer[i]);
+    for (u32 i = 0; i < kUlvoFlashRegistersSector && status == ZEL_SUCCESS; i++) {
+        status = ZelReadFlash8(handle, sector * kUlvoFlashRegistersSector + i, &buffer[i]);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kErrors, "_ZelUlvoReadFlashSector error: flash read failed");
+            ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "_ZelUlvoReadFlashSector error: flash read failed");
     }
     return status;
 }
 
 STATUS_CODE _ZelUlvoBlankFlashWriteSector(ADAPTER_HANDLE handle, u32 sector, const u8 *data, u32 length)
 {
-    if (!data || length < kSector) {
-        ZelMaskedDebugPrint(kErrors, "_ZelUlvoWriteFlashSector: InvalidParameter\n");
+    if (!data || length < kUlvoFlashRegistersSector) {
+        ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "_ZelUlvoWriteFlashSector: InvalidParameter\n");
         return ZEL_INVALID_PARAMETER;
     }
     STATUS_CODE status = _ZelUlvoBlankFlashEraseSector(handle, sector);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "_ZelUlvoWriteFlashSector: error erasing sector: 0x%X\n", sector);
+        ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "_ZelUlvoWriteFlashSector: error erasing sector: 0x%X\n", sector);
         return status;
     }
-    for (u32 i = 0; i < kSector; i++) {
-        if ((status = ZelWriteFlash8(handle, sector * kSector + i, data[i])) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "_ZelUlvoWriteFlashSector: error writing sector: 0x%X, byte: 0x%X\n", sector,
+    for (u32 i = 0; i < kUlvoFlashRegistersSector; i++) {
+        if ((status = ZelWriteFlash8(handle, sector * kUlvoFlashRegistersSector + i, data[i])) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "_ZelUlvoWriteFlashSector: error writing sector: 0x%X, byte: 0x%X\n", sector,
                                 i);
             return status;
         }

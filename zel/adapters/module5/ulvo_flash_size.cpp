@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr u32 kMap = 0x80200;
-constexpr u32 kSector = 4096;
-constexpr STATUS_CODE kReadFailed = 0xC86A2052u;
+constexpr u32 kUlvoFlashSizeMap = 0x80200;
+constexpr u32 kUlvoFlashSizeSector = 4096;
+constexpr STATUS_CODE kUlvoFlashSizeReadFailed = 0xC86A2052u;
 
 // Eleven probes from 4 MiB, each moving the next up after a read and down
 // after a failure by a step that halves. `probe` answers a status and may
@@ -34,7 +34,7 @@ template <typename Probe> STATUS_CODE HalvingSearch(u32 *size, Probe &&probe)
         at = status == ZEL_SUCCESS ? at + step : at - step;
         step /= 2;
     }
-    *size = status == ZEL_SUCCESS ? at + kSector : at == kSector ? 0 : at;
+    *size = status == ZEL_SUCCESS ? at + kUlvoFlashSizeSector : at == kUlvoFlashSizeSector ? 0 : at;
     return status;
 }
 
@@ -52,7 +52,7 @@ void Remap(ADAPTER_STRUCTURE *adapter)
     u32 length = flash.FlashSize;
     if (ZelMmapAddress(&flash.FlashMappedAddress, flash.FlashPhysicalAddress, &length) == ZEL_SUCCESS) {
         flash.FlashMappingLength = flash.FlashSize;
-        ZelMaskedDebugPrint(kMap, "%s: Flash was re-mapped.\n", __func__);
+        ZelMaskedDebugPrint(kUlvoFlashSizeMap, "%s: Flash was re-mapped.\n", __func__);
     } else {
         flash.FlashMappedAddress = nullptr;
     }
@@ -69,7 +69,7 @@ template <typename Search> STATUS_CODE DebugModeFlashSize(ADAPTER_HANDLE handle,
     if (adapter->MacType == ULVO_MAC_TYPE_DNH && interface->fw_debug_mode && !interface->debug_flash_size_searched) {
         status = search(handle, &adapter->Flash.FlashChipSize);
         if (status == ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kMap, "Flash size updated to: 0x%X (debug mode ON).\n", adapter->Flash.FlashChipSize);
+            ZelMaskedDebugPrint(kUlvoFlashSizeMap, "Flash size updated to: 0x%X (debug mode ON).\n", adapter->Flash.FlashChipSize);
             interface->debug_flash_size_searched = 1;
             Remap(adapter);
         }
@@ -113,7 +113,7 @@ STATUS_CODE _ZelUlvoAqDiscoverFlashSize(ADAPTER_HANDLE handle, u32 *size)
     return HalvingSearch(size, [&](u32 at, bool *stop) {
         u8 byte = 0;
         const STATUS_CODE status = _ZelUlvoAqReadFlash8(handle, at, &byte);
-        *stop = status != ZEL_SUCCESS && status != kReadFailed;
+        *stop = status != ZEL_SUCCESS && status != kUlvoFlashSizeReadFailed;
         return status;
     });
 }
@@ -127,10 +127,10 @@ void _ZelUlvoUpdateFlashSizeFromFirmware(ADAPTER_HANDLE handle)
     // ends below that probe); any other failure means no answer.
     u32 size = 0;
     const STATUS_CODE status = _ZelUlvoAqDiscoverFlashSize(handle, &size);
-    if ((status != ZEL_SUCCESS && status != kReadFailed) || size == 0)
+    if ((status != ZEL_SUCCESS && status != kUlvoFlashSizeReadFailed) || size == 0)
         return;
     adapter->Flash.FlashChipSize = size;
-    ZelMaskedDebugPrint(kMap, "Flash size updated to: 0x%X.\n", size);
+    ZelMaskedDebugPrint(kUlvoFlashSizeMap, "Flash size updated to: 0x%X.\n", size);
     Remap(adapter);
 }
 

@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
+constexpr u32 kUlvoFlashVerifyErrors = 0x80000;
 constexpr u16 kAnvmMapVersion = 0x2023;
 // The pointer words an adaptive NVM fills: metadata, and two of its areas.
 constexpr u32 kAnvmWords[] = {77, 73, 78};
 constexpr u32 kMetadataModule = 12, kLastVerified = 26;
-constexpr STATUS_CODE kBadImage = 0xC86A2010u;
+constexpr STATUS_CODE kUlvoFlashVerifyBadImage = 0xC86A2010u;
 
 bool AnvmWords(const u16 *words)
 {
@@ -43,7 +43,7 @@ STATUS_CODE _ZelUlvoIsAdaptiveNvmEnabled(ADAPTER_HANDLE handle, const u8 *image,
     u32 bank_size = 0;
     STATUS_CODE status = ZelGetModuleFromComboImage(handle, 0, const_cast<u8 *>(image), length, &bank, &bank_size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Cannot get ShadowRAM module from image\n", status);
+        ZelMaskedDebugPrint(kUlvoFlashVerifyErrors, "ERROR 0x%X: Cannot get ShadowRAM module from image\n", status);
         return status;
     }
     std::vector<u16> words(bank_size / 2);
@@ -60,7 +60,7 @@ STATUS_CODE _ZelUlvoIsAdaptiveNvmEnabled(ADAPTER_HANDLE handle, const u8 *image,
     u16 device_map = 0;
     status = _ZelUlvoGetNvmMapVersion(handle, &device_map, nullptr, nullptr, 0);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Failed to get NVM map version\n", status);
+        ZelMaskedDebugPrint(kUlvoFlashVerifyErrors, "ERROR 0x%X: Failed to get NVM map version\n", status);
         return status;
     }
     u16 device_words[3] = {0xFFFF, 0xFFFF, 0xFFFF};
@@ -84,13 +84,13 @@ STATUS_CODE _ZelUlvoVerifyNvm(ADAPTER_HANDLE handle, const u8 *image, u32 length
         return ZEL_INVALID_PARAMETER;
     STATUS_CODE status = _ZelUlvoAquireToolsAq(handle, 1);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "%s: Error: Unable to acquire admin queue \n", kName);
+        ZelMaskedDebugPrint(kUlvoFlashVerifyErrors, "%s: Error: Unable to acquire admin queue \n", kName);
         return status;
     }
     u16 map = 0;
     status = _ZelUlvoGetNvmMapVersion(handle, &map, nullptr, nullptr, 0);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "ERROR: Failed to get NVM map version\n");
+        ZelMaskedDebugPrint(kUlvoFlashVerifyErrors, "ERROR: Failed to get NVM map version\n");
     std::vector<u32> modules;
     for (u32 module = 1; status == ZEL_SUCCESS && module <= kLastVerified; module++) {
         if (!_ZelUlvoIsFlashModuleSupported(handle, module))
@@ -108,8 +108,8 @@ STATUS_CODE _ZelUlvoVerifyNvm(ADAPTER_HANDLE handle, const u8 *image, u32 length
             if (status != ZEL_SUCCESS)
                 break;
             if (image_anvm != device_anvm) {
-                status = kBadImage;
-                ZelMaskedDebugPrint(kErrors, "%s: Error 0x%X - Adaptive NVM is not supported in both Image and Flash\n",
+                status = kUlvoFlashVerifyBadImage;
+                ZelMaskedDebugPrint(kUlvoFlashVerifyErrors, "%s: Error 0x%X - Adaptive NVM is not supported in both Image and Flash\n",
                                     kName, status);
                 break;
             }
@@ -119,7 +119,7 @@ STATUS_CODE _ZelUlvoVerifyNvm(ADAPTER_HANDLE handle, const u8 *image, u32 length
             status = ZelVerifyNvmModule(handle, image, length, module, mismatch, nullptr);
             if (status != ZEL_SUCCESS) {
                 *failed_module = module;
-                ZelMaskedDebugPrint(kErrors, "%s: Error 0x%X - module %d verification failed\n", kName, status, module);
+                ZelMaskedDebugPrint(kUlvoFlashVerifyErrors, "%s: Error 0x%X - module %d verification failed\n", kName, status, module);
                 break;
             }
         }

@@ -11,19 +11,19 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
-constexpr u32 kFlashAccess = 0xB6108, kSpiStart = 0xB7020;
+constexpr u32 kUlvoFlashWindowErrors = 0x80000;
+constexpr u32 kUlvoFlashWindowFlashAccess = 0xB6108, kSpiStart = 0xB7020;
 constexpr u32 kBusyBits = 0x40000030u; // busy, grant and request
 constexpr u32 kDefaultTimeoutMs = 500, kDefaultIntervalMs = 10;
-constexpr STATUS_CODE kReadFailed = 0xC86A2052u;
-constexpr u32 kProgressStep = 10000;
+constexpr STATUS_CODE kUlvoFlashWindowReadFailed = 0xC86A2052u;
+constexpr u32 kUlvoFlashWindowProgressStep = 10000;
 
 template <typename T, STATUS_CODE (*Read)(ADAPTER_HANDLE, u32, T *)>
 STATUS_CODE WindowRead(ADAPTER_HANDLE handle, u32 offset, T *value)
 {
     if (_ZelUlvoIsFlashBusy(handle, 0, 0)) {
-        ZelMaskedDebugPrint(kErrors, "FLASH mem-mapped read failed - it seems the FLASH is busy.\n");
-        return kReadFailed;
+        ZelMaskedDebugPrint(kUlvoFlashWindowErrors, "FLASH mem-mapped read failed - it seems the FLASH is busy.\n");
+        return kUlvoFlashWindowReadFailed;
     }
     return Read(handle, offset, value);
 }
@@ -44,7 +44,7 @@ u8 _ZelUlvoIsFlashBusy(ADAPTER_HANDLE handle, u32 timeout_ms, u32 interval_ms)
     const bool controller = adapter->MacType > ULVO_MAC_TYPE_FIRST;
     for (u32 waited = 0;;) {
         u32 value = 0;
-        ZelReadMacRegister32(handle, controller ? kSpiStart : kFlashAccess, &value);
+        ZelReadMacRegister32(handle, controller ? kSpiStart : kUlvoFlashWindowFlashAccess, &value);
         const bool busy = controller ? (value & 0x80000000u) != 0 : (value & kBusyBits) == kBusyBits;
         if (!busy)
             return 0;
@@ -84,22 +84,22 @@ STATUS_CODE _ZelUlvoReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *lengt
         return ZEL_NOT_ENOUGH_SPACE;
     }
     if (!adapter->Flash.FlashMappedAddress) {
-        ZelMaskedDebugPrint(kErrors, "FLASH mem-mapped read failed - it seems the FLASH in not MM.\n");
-        return kReadFailed;
+        ZelMaskedDebugPrint(kUlvoFlashWindowErrors, "FLASH mem-mapped read failed - it seems the FLASH in not MM.\n");
+        return kUlvoFlashWindowReadFailed;
     }
     if (_ZelUlvoIsFlashBusy(handle, 0, 0)) {
-        ZelMaskedDebugPrint(kErrors, "FLASH mem-mapped read failed - it seems the FLASH is busy.\n");
-        return kReadFailed;
+        ZelMaskedDebugPrint(kUlvoFlashWindowErrors, "FLASH mem-mapped read failed - it seems the FLASH is busy.\n");
+        return kUlvoFlashWindowReadFailed;
     }
     if (size == 0)
         return 0xC86A2001u;
     for (u32 offset = 0; offset + 4 <= size; offset += 4) {
-        if (progress && offset % kProgressStep == 0)
+        if (progress && offset % kUlvoFlashWindowProgressStep == 0)
             progress((u32)(100ull * offset / size));
         u32 dword = 0;
         const STATUS_CODE status = ZelReadFlash32(handle, offset, &dword);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Read flash failed.\n", status);
+            ZelMaskedDebugPrint(kUlvoFlashWindowErrors, "ERROR 0x%X: Read flash failed.\n", status);
             return status;
         }
         for (u32 i = 0; i < 4; i++)

@@ -19,14 +19,14 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
-constexpr u32 kPage = 4096;
+constexpr u32 kUlvoFlashWriteErrors = 0x80000;
+constexpr u32 kUlvoFlashWritePage = 4096;
 constexpr u32 kTimer = 0x881BC;
 constexpr u64 kReacquireMarginUs = 79999999;
-constexpr u32 kBusyTries = 160, kBusyPauseMs = 50;
-constexpr u32 kRoUpdateModule = 37;
-constexpr STATUS_CODE kEraseFailed = 0xC86A2025u;
-constexpr STATUS_CODE kWriteFailed = 0xC86A2051u;
+constexpr u32 kUlvoFlashWriteBusyTries = 160, kUlvoFlashWriteBusyPauseMs = 50;
+constexpr u32 kUlvoFlashWriteRoUpdateModule = 37;
+constexpr STATUS_CODE kUlvoFlashWriteEraseFailed = 0xC86A2025u;
+constexpr STATUS_CODE kUlvoFlashWriteWriteFailed = 0xC86A2051u;
 constexpr STATUS_CODE kToolsQueue = 0xC86A2014u;
 
 // The EMP image took over: the firmware resets, and the queues and the
@@ -79,21 +79,21 @@ STATUS_CODE _ZelUlvoEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module)
         u8 descriptor[32];
         _ZelUlvoWaitForAqEvent(handle, 0, 0, descriptor, sizeof(descriptor));
         if (ulvo_aq_erase_nvm(hw, (u8)pointer, 0, 0xFFFF, true, nullptr) != ULVO_SUCCESS)
-            status = kEraseFailed;
+            status = kUlvoFlashWriteEraseFailed;
         else
             status = _ZelUlvoWaitForAqEvent(handle, ulvo_aqc_opc_nvm_erase, 80000, descriptor, sizeof(descriptor));
         _ZelUlvoReleaseFlashOwnership(handle);
     }
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: _ZelUlvoEraseFlashModule returned %x\n", status);
-        return kEraseFailed;
+        ZelMaskedDebugPrint(kUlvoFlashWriteErrors, "Error: _ZelUlvoEraseFlashModule returned %x\n", status);
+        return kUlvoFlashWriteEraseFailed;
     }
     return ZEL_SUCCESS;
 }
 
 namespace {
 
-STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, const u8 *data, u32 length)
+STATUS_CODE UlvoFlashWriteWriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, const u8 *data, u32 length)
 {
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (!hw)
@@ -107,8 +107,8 @@ STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, cons
         return 0xC86A200Du;
     if (length > size)
         return 0xC86A2010u;
-    u32 pointer = module == kRoUpdateModule ? 1 : 0, fpa = 36, fpa_pointer = 0;
-    if ((module != 0 && module != kRoUpdateModule &&
+    u32 pointer = module == kUlvoFlashWriteRoUpdateModule ? 1 : 0, fpa = 36, fpa_pointer = 0;
+    if ((module != 0 && module != kUlvoFlashWriteRoUpdateModule &&
          _ZelUlvoGetFlashModulePointerOffset(handle, module, &pointer) != ZEL_SUCCESS) ||
         _ZelUlvoGetFlashModuleFpa(handle, module, &fpa) != ZEL_SUCCESS ||
         _ZelUlvoGetFlashModulePointerOffset(handle, fpa, &fpa_pointer) != ZEL_SUCCESS)
@@ -118,20 +118,20 @@ STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, cons
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 done = 0; done < length && status == ZEL_SUCCESS;) {
-        const u32 piece = length - done < kPage ? length - done : kPage;
+        const u32 piece = length - done < kUlvoFlashWritePage ? length - done : kUlvoFlashWritePage;
         const bool last = done + piece >= length;
         s32 sent = ULVO_ERR_NOT_READY;
         u32 waits = 0;
-        for (; sent == ULVO_ERR_NOT_READY && waits <= kBusyTries; waits++) {
+        for (; sent == ULVO_ERR_NOT_READY && waits <= kUlvoFlashWriteBusyTries; waits++) {
             if (waits)
-                ZelDelayMilliseconds(kBusyPauseMs);
+                ZelDelayMilliseconds(kUlvoFlashWriteBusyPauseMs);
             // Ownership about to lapse is taken again first.
             const u64 now = ulvo_rd32(hw, kTimer);
             if ((u64)(hw->nvm.hw_semaphore_timeout - now) <= kReacquireMarginUs) {
                 _ZelUlvoReleaseFlashOwnership(handle);
                 if (_ZelUlvoAcquireFlashOwnership(handle, 1) != ZEL_SUCCESS) {
-                    ZelMaskedDebugPrint(kErrors, "Can't reacquire NVM semaphore for NVM update.\n");
-                    return kWriteFailed;
+                    ZelMaskedDebugPrint(kUlvoFlashWriteErrors, "Can't reacquire NVM semaphore for NVM update.\n");
+                    return kUlvoFlashWriteWriteFailed;
                 }
             }
             u8 descriptor[32];
@@ -140,12 +140,12 @@ STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, cons
                                       preservation, nullptr);
         }
         if (waits > 1)
-            ZelMaskedDebugPrint(kErrors, "Device was busy for %d ms while updating module.\n",
-                                (waits - 1) * kBusyPauseMs);
+            ZelMaskedDebugPrint(kUlvoFlashWriteErrors, "Device was busy for %d ms while updating module.\n",
+                                (waits - 1) * kUlvoFlashWriteBusyPauseMs);
         if (sent == ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR) {
             status = 0xC86A0A06u;
         } else if (sent != ULVO_SUCCESS) {
-            status = kWriteFailed;
+            status = kUlvoFlashWriteWriteFailed;
         } else if (_ZelUlvoWaitForNvmUpdateCompletion(handle, (u8)module, (u8)fpa_pointer, done, piece) !=
                    ZEL_SUCCESS) {
             status = ZEL_TIMEOUT_ERROR;
@@ -168,7 +168,7 @@ STATUS_CODE WriteModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, cons
 // too, ends with the status and its text.
 STATUS_CODE _ZelUlvoWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 preservation, const u8 *data, u32 length)
 {
-    const STATUS_CODE status = WriteModule(handle, module, preservation, data, length);
+    const STATUS_CODE status = UlvoFlashWriteWriteModule(handle, module, preservation, data, length);
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(0x880000, "Function %s returned error 0x%X - %s\n", __func__, status,
                             ZelGetStatusCodeDescription(status));
@@ -184,8 +184,8 @@ STATUS_CODE _ZelUlvoUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u8 pr
         return ZEL_INVALID_PARAMETER;
     if (!_ZelUlvoIsFlashModuleSupported(handle, module))
         return 0xC86A201Fu;
-    if (module == kRoUpdateModule && offset) {
-        ZelMaskedDebugPrint(kErrors, "%s: Error - Partial update of RO Update Module not supported\n", __func__);
+    if (module == kUlvoFlashWriteRoUpdateModule && offset) {
+        ZelMaskedDebugPrint(kUlvoFlashWriteErrors, "%s: Error - Partial update of RO Update Module not supported\n", __func__);
         return 0xC86A0007u;
     }
     if (_ZelUlvoAquireToolsAq(handle, 1) != ZEL_SUCCESS)
@@ -193,7 +193,7 @@ STATUS_CODE _ZelUlvoUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u8 pr
     u32 size = 0;
     STATUS_CODE status = _ZelUlvoGetFlashModuleSize(handle, module, &size) == ZEL_SUCCESS ? ZEL_SUCCESS : 0xC86A200Du;
     if (status == ZEL_SUCCESS && (offset >= size || size - offset < length)) {
-        ZelMaskedDebugPrint(kErrors, "%s: Error - Requested Offset+BufferSize overlaps module size 0x%X\n", __func__,
+        ZelMaskedDebugPrint(kUlvoFlashWriteErrors, "%s: Error - Requested Offset+BufferSize overlaps module size 0x%X\n", __func__,
                             size);
         status = 0xC86A2010u;
     }
@@ -211,12 +211,12 @@ STATUS_CODE _ZelUlvoUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u8 pr
             memcpy(whole + offset, data, length);
     }
     if (status == ZEL_SUCCESS && _ZelUlvoEraseFlashModuleFpa(handle, module) != ZEL_SUCCESS)
-        status = kEraseFailed;
+        status = kUlvoFlashWriteEraseFailed;
     if (status == ZEL_SUCCESS) {
         const STATUS_CODE written = _ZelUlvoWriteFlashModule(handle, module, preservation, whole, whole_length);
         // The firmware reset after the EMP image brings the queue back by itself.
         if (written != ZEL_SUCCESS)
-            status = kWriteFailed;
+            status = kUlvoFlashWriteWriteFailed;
     }
     if (whole != data)
         ZelFreeMemory(whole);

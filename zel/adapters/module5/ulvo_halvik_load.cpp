@@ -47,7 +47,7 @@ const ULVO_PHY_REGISTER_WRITE TqmWriteSequencePostUpload[9] = {
 
 namespace {
 
-constexpr u32 kPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
+constexpr u32 kUlvoHalvikLoadPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
 constexpr u16 kProcessorRunning = 0x2040;
 constexpr u32 kRunningReads = 2000;
 
@@ -105,7 +105,7 @@ STATUS_CODE _ZelUlvoTqmUploadFirmware(ADAPTER_HANDLE handle, const u8 *buffer, u
     if (Step(status, "PHY processor not running after firmware upload\n") != ZEL_SUCCESS)
         return status;
     if (ZelReadPhyRegister16Ex(handle, 30, 0x400D, &value) != ZEL_SUCCESS || (value & 0xC000) != 0x4000) {
-        ZelMaskedDebugPrint(kPrint, "PHY firmware uploaded with CRC error\n");
+        ZelMaskedDebugPrint(kUlvoHalvikLoadPrint, "PHY firmware uploaded with CRC error\n");
         return ULVO_PHY_CRC_FAILED;
     }
     return ZEL_SUCCESS;
@@ -118,7 +118,7 @@ STATUS_CODE _ZelUlvoTqmUploadFirmwareModule(ADAPTER_HANDLE handle, u32 kind, u8 
     if (Step(status, "Can't disable link management.\n") != ZEL_SUCCESS)
         return status;
     if (kind != 0) {
-        ZelMaskedDebugPrint(kPrint, "Can't upload PHY FW module.\n");
+        ZelMaskedDebugPrint(kUlvoHalvikLoadPrint, "Can't upload PHY FW module.\n");
         status = ZEL_INVALID_PARAMETER;
     } else {
         status = Step(_ZelUlvoTqmUploadFirmware(handle, buffer, size, progress), "Can't upload PHY FW module.\n");

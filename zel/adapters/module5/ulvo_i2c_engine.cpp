@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr u32 kParameters = 0x881AC, kCommand = 0x881E0, kSideBandCommand = 0xBE708, kSideBandData = 0xBE70C;
-constexpr u32 kEnable = 1u << 8, kRead = 1u << 27, kReady = 1u << 29, kError = 1u << 31;
+constexpr u32 kUlvoI2cEngineParameters = 0x881AC, kCommand = 0x881E0, kSideBandCommand = 0xBE708, kSideBandData = 0xBE70C;
+constexpr u32 kUlvoI2cEngineEnable = 1u << 8, kRead = 1u << 27, kReady = 1u << 29, kError = 1u << 31;
 constexpr u32 kSideBandBusy = 1u << 31, kSideBandErrors = 3u << 18;
 constexpr u32 kFirstMacType = 0x50001, kSecondMacType = 0x50003;
 
@@ -36,8 +36,8 @@ public:
         }
         taken_ = true;
         u32 value = 0;
-        ZelReadMacRegister32(handle, kParameters + 4u * port, &value);
-        ZelWriteMacRegister32(handle, kParameters + 4u * port, value & ~kEnable);
+        ZelReadMacRegister32(handle, kUlvoI2cEngineParameters + 4u * port, &value);
+        ZelWriteMacRegister32(handle, kUlvoI2cEngineParameters + 4u * port, value & ~kUlvoI2cEngineEnable);
     }
     ~EngineOwnership()
     {

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr u32 kPrint = ZEL_DEBUG_LINK_RESET;
-constexpr STATUS_CODE kAdminFailed = 0xC86A0A02u, kResetFailed = 0xC86A2005u, kNotAvailable = 0xC86A0007u;
+constexpr u32 kUlvoLinkResetPrint = ZEL_DEBUG_LINK_RESET;
+constexpr STATUS_CODE kUlvoLinkResetAdminFailed = 0xC86A0A02u, kUlvoLinkResetResetFailed = 0xC86A2005u, kUlvoLinkResetNotAvailable = 0xC86A0007u;
 constexpr u32 kTxFlowControl = 0x1E4640, kRxFlowControl = 0x1E2400, kFlowControlExtra = 0x1C0980;
 constexpr u8 kAutoNeg = 0x10, kLinkEnabled = 0x08, kAtomic = 0x20, kPause = 0x03;
 
@@ -93,7 +93,7 @@ STATUS_CODE _ZelUlvoGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *speeds)
     }
     STATUS_CODE result = ZEL_SUCCESS;
     if (status != ULVO_SUCCESS) {
-        result = kAdminFailed;
+        result = kUlvoLinkResetAdminFailed;
     } else {
         *speeds = 0;
         for (const SpeedPair &row : kCapabilitySpeeds) {
@@ -120,7 +120,7 @@ STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *given, LINK_
     if (!adapter || !interface)
         return ZEL_INVALID_ADAPTER_HANDLE;
     hw_40g *hw = &interface->hw;
-    ZelMaskedDebugPrint(kPrint, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoLinkResetPrint, "Entering %s\n", __func__);
     if (hw->dev_caps.npar_enable)
         return ZEL_SUCCESS;
     LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(ZelAllocateMemory(sizeof(LINK_SETTINGS)));
@@ -137,32 +137,32 @@ STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *given, LINK_
     u32 capabilities = 0, speeds = 0;
     if (adapter->MacType == ULVO_MAC_TYPE_FIRST && hw->slow_platform && given && !flex10) {
         if (!_ZelUlvoSetLoopbackMode(handle, given->LoopbackMode)) {
-            ZelMaskedDebugPrint(kPrint, "ERROR: Cannot set Loopback = 0x%X\n", given->LoopbackMode);
-            status = kResetFailed;
+            ZelMaskedDebugPrint(kUlvoLinkResetPrint, "ERROR: Cannot set Loopback = 0x%X\n", given->LoopbackMode);
+            status = kUlvoLinkResetResetFailed;
         }
         goto done;
     }
     DrainLinkEvents(handle);
     if (given) {
         memcpy(&adapter->LinkSettings, given, sizeof(LINK_SETTINGS));
-        ZelMaskedDebugPrint(kPrint, "ZelUlvoResetLink - New specified settings:\n");
-        ZelMaskedDebugPrint(kPrint, " AutoNegEnabled               = %d\n", given->AutoNegEnabled);
-        ZelMaskedDebugPrint(kPrint, " AutoNegAdvertisedFlowControl = 0x%X\n", given->AutoNegAdvertisedFlowControl);
-        ZelMaskedDebugPrint(kPrint, " AutoNegAdvertisedSpeedDuplex = 0x%X\n", given->AutoNegAdvertisedSpeedDuplex);
-        ZelMaskedDebugPrint(kPrint, " ForcedSpeedDuplex            = 0x%X\n", given->ForcedSpeedDuplex);
-        ZelMaskedDebugPrint(kPrint, " LoopbackMode                 = 0x%X\n", given->LoopbackMode);
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, "ZelUlvoResetLink - New specified settings:\n");
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, " AutoNegEnabled               = %d\n", given->AutoNegEnabled);
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, " AutoNegAdvertisedFlowControl = 0x%X\n", given->AutoNegAdvertisedFlowControl);
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, " AutoNegAdvertisedSpeedDuplex = 0x%X\n", given->AutoNegAdvertisedSpeedDuplex);
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, " ForcedSpeedDuplex            = 0x%X\n", given->ForcedSpeedDuplex);
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, " LoopbackMode                 = 0x%X\n", given->LoopbackMode);
     }
     _ZelUlvoGetLinkSettings(handle, settings);
     if (settings->LoopbackMode == 0 || (settings->LoopbackMode == 1 && FirstFirmwareSix(adapter, hw))) {
         if (!_ZelUlvoSetLoopbackMode(handle, settings->LoopbackMode)) {
-            ZelMaskedDebugPrint(kPrint, "ERROR: Failed to set Loopback mode = 0x%X\n", settings->LoopbackMode);
-            status = kResetFailed;
+            ZelMaskedDebugPrint(kUlvoLinkResetPrint, "ERROR: Failed to set Loopback mode = 0x%X\n", settings->LoopbackMode);
+            status = kUlvoLinkResetResetFailed;
             goto done;
         }
     }
     status = _ZelUlvoGetLinkCapabilities(handle, &capabilities);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to get link capabilities\n");
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, "ERROR: Failed to get link capabilities\n");
         goto done;
     }
     memset(&abilities, 0, sizeof(abilities));
@@ -170,8 +170,8 @@ STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *given, LINK_
         (!abilities.phy_type && !abilities.phy_type_ext)) {
         memset(&abilities, 0, sizeof(abilities));
         if (ulvo_aq_get_phy_capabilities(hw, false, true, &abilities, nullptr) != ULVO_SUCCESS) {
-            ZelMaskedDebugPrint(kPrint, "ERROR: Failed to get PHY capabilities\n");
-            status = kResetFailed;
+            ZelMaskedDebugPrint(kUlvoLinkResetPrint, "ERROR: Failed to get PHY capabilities\n");
+            status = kUlvoLinkResetResetFailed;
             goto done;
         }
     }
@@ -181,15 +181,15 @@ STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *given, LINK_
     if (settings->AutoNegEnabled == 1) {
         config.abilities |= kAutoNeg | kLinkEnabled;
         speeds = settings->AutoNegAdvertisedSpeedDuplex;
-        ZelMaskedDebugPrint(kPrint, "Autoneg link reset\n");
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, "Autoneg link reset\n");
         if (speeds & ~capabilities)
-            ZelMaskedDebugPrint(kPrint, "AutoNeg an unsupported speed\n");
+            ZelMaskedDebugPrint(kUlvoLinkResetPrint, "AutoNeg an unsupported speed\n");
     } else {
         config.abilities = (u8)((config.abilities & ~(kAutoNeg | kLinkEnabled)) | kLinkEnabled);
         speeds = settings->ForcedSpeedDuplex;
-        ZelMaskedDebugPrint(kPrint, "Forced link reset\n");
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, "Forced link reset\n");
         if (speeds & ~capabilities)
-            ZelMaskedDebugPrint(kPrint, "Forcing an unsupported speed\n");
+            ZelMaskedDebugPrint(kUlvoLinkResetPrint, "Forcing an unsupported speed\n");
     }
     config.abilities &= (u8)~kPause;
     {
@@ -223,25 +223,25 @@ STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *given, LINK_
         config.abilities &= (u8)~kAutoNeg;
         // Without autonegotiation the firmware takes one speed only.
         if (!(abilities.abilities & kAutoNeg) && (link_speed == 0 || (link_speed & (link_speed - 1)))) {
-            ZelMaskedDebugPrint(kPrint, "ERROR: \n");
-            status = kResetFailed;
+            ZelMaskedDebugPrint(kUlvoLinkResetPrint, "ERROR: \n");
+            status = kUlvoLinkResetResetFailed;
             goto done;
         }
     }
     if (flex10) {
-        ZelMaskedDebugPrint(kPrint, "Speed & duplex settings are not available in current mode\n");
-        status = kNotAvailable;
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, "Speed & duplex settings are not available in current mode\n");
+        status = kUlvoLinkResetNotAvailable;
         goto done;
     }
     config.abilities |= kAtomic;
     if (ulvo_aq_set_phy_config(hw, &config, nullptr) != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "ERROR: AQ set link settings failed\n");
-        status = kResetFailed;
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, "ERROR: AQ set link settings failed\n");
+        status = kUlvoLinkResetResetFailed;
         goto done;
     }
     if (settings->LoopbackMode != 0 && !_ZelUlvoSetLoopbackMode(handle, settings->LoopbackMode)) {
-        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to set Loopback mode = 0x%X\n", settings->LoopbackMode);
-        status = kAdminFailed;
+        ZelMaskedDebugPrint(kUlvoLinkResetPrint, "ERROR: Failed to set Loopback mode = 0x%X\n", settings->LoopbackMode);
+        status = kUlvoLinkResetAdminFailed;
     }
 done:
     if (state)

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr u32 kPrint = ZEL_DEBUG_GET_LINK;
-constexpr STATUS_CODE kAdminFailed = 0xC86A0A02u;
+constexpr u32 kUlvoLinkStatePrint = ZEL_DEBUG_GET_LINK;
+constexpr STATUS_CODE kUlvoLinkStateAdminFailed = 0xC86A0A02u;
 constexpr u32 kLinkStatus = 0x1E2420;
 
 struct SpeedBit {
@@ -53,7 +53,7 @@ bool CopperOnly(u16 device_id)
 
 void PrintState(const LINK_STATE *state)
 {
-    ZelMaskedDebugPrint(kPrint, "Link status: %s, speed: 0x%X, loopback: 0x%X\n",
+    ZelMaskedDebugPrint(kUlvoLinkStatePrint, "Link status: %s, speed: 0x%X, loopback: 0x%X\n",
                         state->LinkEstablished ? "UP" : "DOWN", state->SpeedDuplex, state->LoopbackMode);
 }
 
@@ -72,7 +72,7 @@ u32 _ZelUlvoGetMediaType(ADAPTER_HANDLE handle)
         const u32 media = ulvo_get_media_type(hw);
         for (const MediaText &row : kMedia) {
             if (row.firmware == media) {
-                ZelMaskedDebugPrint(kPrint, "%s", row.text);
+                ZelMaskedDebugPrint(kUlvoLinkStatePrint, "%s", row.text);
                 result = row.access;
                 answered = true;
             }
@@ -86,10 +86,10 @@ u32 _ZelUlvoGetMediaType(ADAPTER_HANDLE handle)
     }
     if (!answered) {
         if (CopperOnly(hw->device_id)) {
-            ZelMaskedDebugPrint(kPrint, "Media type is copper.\n");
+            ZelMaskedDebugPrint(kUlvoLinkStatePrint, "Media type is copper.\n");
             result = ZEL_MEDIA_COPPER;
         } else {
-            ZelMaskedDebugPrint(kPrint, "Media type unknown.\n");
+            ZelMaskedDebugPrint(kUlvoLinkStatePrint, "Media type unknown.\n");
         }
     }
     _ZelUlvoReleaseToolsAq(handle);
@@ -101,7 +101,7 @@ STATUS_CODE _ZelUlvoGetFecMode(ADAPTER_HANDLE handle, u32 *mode)
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (!hw || !mode)
         return ZEL_INVALID_PARAMETER;
-    ZelMaskedDebugPrint(kPrint, "Entering %s.\n", __func__);
+    ZelMaskedDebugPrint(kUlvoLinkStatePrint, "Entering %s.\n", __func__);
     const STATUS_CODE taken = _ZelUlvoAquireToolsAq(handle, 1);
     if (taken != ZEL_SUCCESS)
         return taken;
@@ -109,14 +109,14 @@ STATUS_CODE _ZelUlvoGetFecMode(ADAPTER_HANDLE handle, u32 *mode)
     memset(&abilities, 0, sizeof(abilities));
     STATUS_CODE status = ZEL_SUCCESS;
     if (ulvo_aq_get_phy_capabilities(hw, false, false, &abilities, nullptr) != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "%s: ERROR: Failed to get PHY capabilities\n", __func__);
-        status = kAdminFailed;
+        ZelMaskedDebugPrint(kUlvoLinkStatePrint, "%s: ERROR: Failed to get PHY capabilities\n", __func__);
+        status = kUlvoLinkStateAdminFailed;
     } else {
         const u8 fec = abilities.fec_cfg_curr_mod_ext_info;
         *mode = (fec & 0x10) ? 2 : (fec & 0x04) ? 4 : (fec & 0x08) ? 8 : 1;
     }
     _ZelUlvoReleaseToolsAq(handle);
-    ZelMaskedDebugPrint(kPrint, "Leaving %s with status 0x%X.\n", __func__, status);
+    ZelMaskedDebugPrint(kUlvoLinkStatePrint, "Leaving %s with status 0x%X.\n", __func__, status);
     return status;
 }
 
@@ -176,7 +176,7 @@ STATUS_CODE _ZelUlvoGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
     _ZelUlvoGetLoopbackMode(handle, &state->LoopbackMode);
     // Reserved[0] carries the autonegotiation advertisement mode.
     if (_ZelUlvoGetAutoNegAdvertisedMode(handle, &state->Reserved[0]) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kPrint, "Can't read AutoNegotiation mode.\n");
+        ZelMaskedDebugPrint(kUlvoLinkStatePrint, "Can't read AutoNegotiation mode.\n");
     state->SpeedDuplex = AccessSpeed((u8)hw->link_info.link_speed);
     state->MediaType = _ZelUlvoGetMediaType(handle);
     // Reserved[1] carries the FEC mode where the device offers it.

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr u32 kPrint = ZEL_DEBUG_LINK_RESET;
+constexpr u32 kUlvoLoopbackPrint = ZEL_DEBUG_LINK_RESET;
 constexpr u32 kLinkControl = 0x8C260, kMacLoopback = 0x1E2000, kMacLoopbackAlt = 0x1E3050;
 constexpr u32 kPortSetup[2] = {0x8E040, 0x8E044};
 constexpr u32 kIndirectAddress = 0xA4038, kIndirectData = 0xA403C, kIndirectSelect = 0xF0009038;
@@ -37,7 +37,7 @@ STATUS_CODE RunningFirmware(ADAPTER_HANDLE handle, u32 *version)
     *version = 0;
     const STATUS_CODE read = _ZelUlvoGetFirmwareVersionFromDevice(handle, version);
     if (read != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kPrint, "Can't read FW version from device. \n");
+        ZelMaskedDebugPrint(kUlvoLoopbackPrint, "Can't read FW version from device. \n");
     return read;
 }
 
@@ -98,7 +98,7 @@ STATUS_CODE PhyMode(ADAPTER_HANDLE handle, hw_40g *hw, u32 *mode)
             if ((status = PhyBit(handle, 1, 0x0000, 0x0001, &on)) != ZEL_SUCCESS)
                 return status;
             if (on) {
-                ZelMaskedDebugPrint(kPrint, "PMA loopback is set.\n");
+                ZelMaskedDebugPrint(kUlvoLoopbackPrint, "PMA loopback is set.\n");
                 *mode = 2;
             }
         }
@@ -194,7 +194,7 @@ u8 MacLoopbackSpeed(hw_40g *hw)
         return 0;
     ulvo_link_status link = {};
     if (ulvo_aq_get_link_info(hw, false, &link, nullptr) != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "AQ command before enabling MAC loopback failed. \n");
+        ZelMaskedDebugPrint(kUlvoLoopbackPrint, "AQ command before enabling MAC loopback failed. \n");
         return 0;
     }
     const u32 t = link.phy_type;
@@ -235,7 +235,7 @@ STATUS_CODE _ZelUlvoGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
     }
     const s32 refreshed = ulvo_update_link_info(hw);
     if (refreshed != ULVO_SUCCESS)
-        ZelMaskedDebugPrint(kPrint, "ERROR: failed to get link info - HW status = %x\n", refreshed);
+        ZelMaskedDebugPrint(kUlvoLoopbackPrint, "ERROR: failed to get link info - HW status = %x\n", refreshed);
     u32 firmware = 0;
     STATUS_CODE status = RunningFirmware(handle, &firmware);
     if (status != ZEL_SUCCESS)
@@ -270,7 +270,7 @@ STATUS_CODE _ZelUlvoGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
         return ZEL_SUCCESS;
     ulvo_vsi_context vsi = interface->vsi_context;
     if (ulvo_aq_get_vsi_params(hw, &vsi, nullptr) != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "ERROR: failed to get VSI parameters\n");
+        ZelMaskedDebugPrint(kUlvoLoopbackPrint, "ERROR: failed to get VSI parameters\n");
         return ZEL_SUCCESS;
     }
     const u16 switch_flags = (u16)(vsi.info[2] | vsi.info[3] << 8);
@@ -341,14 +341,14 @@ u8 _ZelUlvoSetLoopbackModeMac(ADAPTER_HANDLE handle, u8 enable)
 u8 _ZelUlvoSetLoopbackModeFpga(ADAPTER_HANDLE handle, u32 mode)
 {
     if (mode > 1) {
-        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to set Loopback mode, only MAC loopback is supported on FPGA\n");
+        ZelMaskedDebugPrint(kUlvoLoopbackPrint, "ERROR: Failed to set Loopback mode, only MAC loopback is supported on FPGA\n");
         return 0;
     }
     u32 value = 0;
     ZelReadMacRegister32(handle, kMacLoopback, &value);
     value = mode ? value | 0x8000 : value & ~0x8000u;
     if (ZelWriteMacRegister32(handle, kMacLoopback, value) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, mode ? "ERROR: Failed to set MAC loopback mode (FPGA)\n"
+        ZelMaskedDebugPrint(kUlvoLoopbackPrint, mode ? "ERROR: Failed to set MAC loopback mode (FPGA)\n"
                                          : "ERROR: Failed to reset loopback mode (FPGA)\n");
         return 0;
     }
@@ -361,33 +361,33 @@ u8 _ZelUlvoSetLoopbackMode(ADAPTER_HANDLE handle, u32 mode)
     if (!interface)
         return 0;
     hw_40g *hw = &interface->hw;
-    ZelMaskedDebugPrint(kPrint, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoLoopbackPrint, "Entering %s\n", __func__);
     if (hw->slow_platform)
         return _ZelUlvoSetLoopbackModeFpga(handle, mode);
     u32 firmware = 0, current = 0;
     if (RunningFirmware(handle, &firmware) != ZEL_SUCCESS)
         return 0;
     if (_ZelUlvoGetLoopbackMode(handle, &current) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to get Loopback mode\n");
+        ZelMaskedDebugPrint(kUlvoLoopbackPrint, "ERROR: Failed to get Loopback mode\n");
         return 0;
     }
     if (mode == current)
         return 1;
     if (mode != 0 && current != 0 && !_ZelUlvoSetLoopbackMode(handle, 0)) {
-        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to reset Loopback mode to LPBK_NONE\n");
+        ZelMaskedDebugPrint(kUlvoLoopbackPrint, "ERROR: Failed to reset Loopback mode to LPBK_NONE\n");
         return 0;
     }
     const bool by_command = CommandMacLoopback(handle, firmware);
     if (mode == 1) {
         if (!by_command) {
-            ZelMaskedDebugPrint(kPrint,
+            ZelMaskedDebugPrint(kUlvoLoopbackPrint,
                                 "AQ command for enabling MAC loopback is not implemented, reverting to old method \n");
             if (_ZelUlvoSetLoopbackOnSwitch(handle, 1, 1) != ZEL_SUCCESS)
                 return 0;
             return _ZelUlvoSetLoopbackModeMac(handle, 1);
         }
         const bool ok = SetLoopbackCommand(hw, 1, MacLoopbackSpeed(hw));
-        ZelMaskedDebugPrint(kPrint, ok ? "AQ command for enabling MAC loopback succeeded. \n"
+        ZelMaskedDebugPrint(kUlvoLoopbackPrint, ok ? "AQ command for enabling MAC loopback succeeded. \n"
                                        : "AQ command for enabling MAC loopback failed. \n");
         return ok;
     }
@@ -400,7 +400,7 @@ u8 _ZelUlvoSetLoopbackMode(ADAPTER_HANDLE handle, u32 mode)
         return _ZelUlvoSetLoopbackModeMac(handle, 0);
     }
     const bool ok = SetLoopbackCommand(hw, 0);
-    ZelMaskedDebugPrint(kPrint, ok ? "AQ command for disabling MAC loopback succeeded. \n"
+    ZelMaskedDebugPrint(kUlvoLoopbackPrint, ok ? "AQ command for disabling MAC loopback succeeded. \n"
                                    : "AQ command for disabling MAC loopback failed. \n");
     return ok;
 }

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr u32 kPrint = ZEL_DEBUG_LINK_RESET;
+constexpr u32 kUlvoLoopbackPhyPrint = ZEL_DEBUG_LINK_RESET;
 constexpr STATUS_CODE kSwitchFailed = 0xC86A0006u;
 constexpr u16 kSwitchSection = 0x1, kLoopbackAllowed = 0x2000, kLocalLoopback = 0x4000;
-constexpr u32 kLinkControl = 0x8C260, kLinkStatus = 0x1E2420, kLineLoopback = 0x1E24E0, kLineLoopbackAlt = 0x1E3550;
+constexpr u32 kUlvoLoopbackPhyLinkControl = 0x8C260, kUlvoLoopbackPhyLinkStatus = 0x1E2420, kLineLoopback = 0x1E24E0, kLineLoopbackAlt = 0x1E3550;
 constexpr u32 kLoopedControl = 0x80000404u;
 constexpr u16 kLooped = 0x3310;
 
@@ -30,9 +30,9 @@ bool NeedsVeb(ADAPTER_HANDLE handle, u32 mode)
 }
 
 // LDRV messages name the failing call and the status text.
-u8 Failed(const char *function, const char *call, STATUS_CODE status)
+u8 UlvoLoopbackPhyFailed(const char *function, const char *call, STATUS_CODE status)
 {
-    ZelMaskedDebugPrint(kPrint, "%s: %s failed with error: 0x%x - %s\n", function, call, status,
+    ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "%s: %s failed with error: 0x%x - %s\n", function, call, status,
                         ZelGetStatusCodeDescription(status));
     return 0;
 }
@@ -45,32 +45,32 @@ u8 LdrvTest(ADAPTER_HANDLE handle, const char *function, bool external)
     STATUS_CODE status =
         external ? ZelReadPhyRegister16Ex(handle, 1, 0xE400, &value) : ZelReadPhyRegister16Ex(handle, 4, 0xC444, &value);
     if (status != ZEL_SUCCESS)
-        return Failed(function, "ZelReadPhyRegister16Ex", status);
+        return UlvoLoopbackPhyFailed(function, "ZelReadPhyRegister16Ex", status);
     if (!(value & (external ? 0x8000 : 0x0800))) {
-        ZelMaskedDebugPrint(kPrint, "%s: 1st condition does not met\n", function);
+        ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "%s: 1st condition does not met\n", function);
         return 0;
     }
     if ((status = ZelReadPhyRegister16Ex(handle, 4, 0xE812, &value)) != ZEL_SUCCESS)
-        return Failed(function, "ZelReadPhyRegister16Ex", status);
+        return UlvoLoopbackPhyFailed(function, "ZelReadPhyRegister16Ex", status);
     if (value != kLooped) {
-        ZelMaskedDebugPrint(kPrint, "%s: 2nd condition does not met\n", function);
+        ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "%s: 2nd condition does not met\n", function);
         return 0;
     }
     bool third = false;
     if (external) {
         if ((status = ZelReadPhyRegister16Ex(handle, 7, 0x0001, &value)) != ZEL_SUCCESS)
-            return Failed(function, "ZelReadPhyRegister16Ex", status);
+            return UlvoLoopbackPhyFailed(function, "ZelReadPhyRegister16Ex", status);
         third = (value & 0x24) == 0x24;
     } else {
         u32 link = 0;
-        _ZelUlvoReadMacRegister32Aq(handle, kLinkStatus + _ZelUlvoPortStride(handle), &link);
+        _ZelUlvoReadMacRegister32Aq(handle, kUlvoLoopbackPhyLinkStatus + _ZelUlvoPortStride(handle), &link);
         third = link & ((1u << 28) | (1u << 30));
     }
     if (!third) {
-        ZelMaskedDebugPrint(kPrint, "%s: 3rd condition does not met\n", function);
+        ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "%s: 3rd condition does not met\n", function);
         return 0;
     }
-    ZelMaskedDebugPrint(kPrint, external ? "%s: INFO external loopback set\n" : "%s: INFO PHY loopback set\n",
+    ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, external ? "%s: INFO external loopback set\n" : "%s: INFO PHY loopback set\n",
                         function);
     return 1;
 }
@@ -79,7 +79,7 @@ u8 LdrvEnable(ADAPTER_HANDLE handle, const char *function, bool external)
 {
     STATUS_CODE status = _ZelUlvoSetPhyDebugMode(handle, 1, 0);
     if (status != ZEL_SUCCESS)
-        return Failed(function, "_ZelUlvoSetPhyDebugMode", status);
+        return UlvoLoopbackPhyFailed(function, "_ZelUlvoSetPhyDebugMode", status);
     if (external) {
         u16 value = 0;
         status = ZelReadPhyRegister16Ex(handle, 1, 0xE400, &value);
@@ -89,8 +89,8 @@ u8 LdrvEnable(ADAPTER_HANDLE handle, const char *function, bool external)
         status = ZelWritePhyRegister16Ex(handle, 4, 0xC444, 0x0803);
     }
     if (status != ZEL_SUCCESS)
-        return Failed(function, "ZelWritePhyRegister16Ex", status);
-    _ZelUlvoWriteMacRegister32Aq(handle, kLinkControl + _ZelUlvoPortStride(handle), kLoopedControl);
+        return UlvoLoopbackPhyFailed(function, "ZelWritePhyRegister16Ex", status);
+    _ZelUlvoWriteMacRegister32Aq(handle, kUlvoLoopbackPhyLinkControl + _ZelUlvoPortStride(handle), kLoopedControl);
     const int tests = external ? 10 : 5;
     u8 ready = 0;
     for (int test = 0; test < tests && !ready; test++) {
@@ -116,7 +116,7 @@ u8 LdrvDisable(ADAPTER_HANDLE handle, const char *function, bool external)
     // not take the undo: left taken, the port would run without it.
     _ZelUlvoSetPhyDebugMode(handle, 0, 0);
     if (status != ZEL_SUCCESS)
-        return Failed(function, "ZelWritePhyRegister16Ex", status);
+        return UlvoLoopbackPhyFailed(function, "ZelWritePhyRegister16Ex", status);
     return 1;
 }
 
@@ -128,10 +128,10 @@ STATUS_CODE _ZelUlvoSetLoopbackOnSwitch(ADAPTER_HANDLE handle, u32 mode, u8 enab
     if (!interface)
         return ZEL_INVALID_ADAPTER_HANDLE;
     hw_40g *hw = &interface->hw;
-    ZelMaskedDebugPrint(kPrint, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "Entering %s\n", __func__);
     ulvo_vsi_context vsi = interface->vsi_context;
     if (ulvo_aq_get_vsi_params(hw, &vsi, nullptr) != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "ERROR: failed to get VSI parameters\n");
+        ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "ERROR: failed to get VSI parameters\n");
         return kSwitchFailed;
     }
     u16 flags = Get16(&vsi.info[2]);
@@ -139,11 +139,11 @@ STATUS_CODE _ZelUlvoSetLoopbackOnSwitch(ADAPTER_HANDLE handle, u32 mode, u8 enab
         bool made_veb = false;
         if (NeedsVeb(handle, mode)) {
             interface->veb_seid = 0;
-            ZelMaskedDebugPrint(kPrint, "Create VEB\n");
+            ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "Create VEB\n");
             u16 veb = 0;
             if (ulvo_aq_add_veb(hw, interface->vsi_context.uplink_seid, interface->main_vsi_seid, 1, false, &veb,
                                 false, nullptr) != ULVO_SUCCESS) {
-                ZelMaskedDebugPrint(kPrint, "ERROR: Cannot create VEB - HwStatus=%x\n", hw->asq_last_status);
+                ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "ERROR: Cannot create VEB - HwStatus=%x\n", hw->asq_last_status);
             } else {
                 interface->veb_seid = veb;
                 made_veb = true;
@@ -154,7 +154,7 @@ STATUS_CODE _ZelUlvoSetLoopbackOnSwitch(ADAPTER_HANDLE handle, u32 mode, u8 enab
         Put16(&vsi.info[0], kSwitchSection);
         Put16(&vsi.info[2], flags);
         if (ulvo_aq_update_vsi_params(hw, &vsi, nullptr) != ULVO_SUCCESS) {
-            ZelMaskedDebugPrint(kPrint, "ERROR: failed to update VSI parameters\n");
+            ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "ERROR: failed to update VSI parameters\n");
             // The VEB made for this switch goes again: the switch is off and
             // nothing would ever delete it.
             if (made_veb) {
@@ -166,16 +166,16 @@ STATUS_CODE _ZelUlvoSetLoopbackOnSwitch(ADAPTER_HANDLE handle, u32 mode, u8 enab
         return ZEL_SUCCESS;
     }
     if (NeedsVeb(handle, mode)) {
-        ZelMaskedDebugPrint(kPrint, "Disable VEB.\n");
+        ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "Disable VEB.\n");
         if (interface->veb_seid) {
             u16 switch_id = 0, statistic = 0, used = 0, free_count = 0;
             bool floating = false;
             if (ulvo_aq_get_veb_parameters(hw, interface->veb_seid, &switch_id, &floating, &statistic, &used,
                                            &free_count, nullptr) != ULVO_SUCCESS) {
-                ZelMaskedDebugPrint(kPrint, "WARNING: Cannot find specified VEB with SEID: 0x%X.\n",
+                ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "WARNING: Cannot find specified VEB with SEID: 0x%X.\n",
                                     interface->veb_seid);
             } else if (ulvo_aq_delete_element(hw, interface->veb_seid, nullptr) != ULVO_SUCCESS) {
-                ZelMaskedDebugPrint(kPrint, "ERROR: Can't disable VEB with SEID: 0x%X.\n", interface->veb_seid);
+                ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "ERROR: Can't disable VEB with SEID: 0x%X.\n", interface->veb_seid);
                 return kSwitchFailed;
             }
         }
@@ -184,7 +184,7 @@ STATUS_CODE _ZelUlvoSetLoopbackOnSwitch(ADAPTER_HANDLE handle, u32 mode, u8 enab
     Put16(&vsi.info[0], (u16)(Get16(&vsi.info[0]) | kSwitchSection));
     Put16(&vsi.info[2], (u16)(flags & ~kLoopbackAllowed));
     if (ulvo_aq_update_vsi_params(hw, &vsi, nullptr) != ULVO_SUCCESS)
-        ZelMaskedDebugPrint(kPrint, "ERROR: failed to update VSI parameters\n");
+        ZelMaskedDebugPrint(kUlvoLoopbackPhyPrint, "ERROR: failed to update VSI parameters\n");
     return ZEL_SUCCESS;
 }
 

@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
+constexpr u32 kUlvoNvmMacErrors = 0x80000;
 constexpr u32 kAutogenPointerWord = 7, kSanWord = 40, kPortWord = 59, kPfWord = 72, kImmediateWord = 78;
 constexpr STATUS_CODE kUnsupportedMap = 0xC86A200Bu;
 constexpr STATUS_CODE kNoImmediate = 0xC86A0007u;
-constexpr STATUS_CODE kPastImage = 0xC86A2038u;
+constexpr STATUS_CODE kUlvoNvmMacPastImage = 0xC86A2038u;
 constexpr u16 kImmediateVersion = 0x3FFF;
 constexpr u8 kFieldFlags = 2;
 
@@ -91,7 +91,7 @@ STATUS_CODE StoreWord(ADAPTER_HANDLE handle, u32 word, u16 value, u16 *image, u3
     if (!image)
         return ZelWriteEeprom16(handle, word, value);
     if (word >= count)
-        return kPastImage;
+        return kUlvoNvmMacPastImage;
     image[word] = value;
     return ZEL_SUCCESS;
 }
@@ -150,11 +150,11 @@ STATUS_CODE _ZelUlvoGetMacAddressOffset(ADAPTER_HANDLE handle, u32 type, u32 ind
     if (!first)
         return ZEL_INVALID_PARAMETER;
     if (type > 5) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Invalid mac address type\n");
+        ZelMaskedDebugPrint(kUlvoNvmMacErrors, "ERROR: Invalid mac address type\n");
         return ZEL_INVALID_PARAMETER;
     }
     if (index > kTypes[type].last_index) {
-        ZelMaskedDebugPrint(kErrors, "%s", kTypes[type].refusal);
+        ZelMaskedDebugPrint(kUlvoNvmMacErrors, "%s", kTypes[type].refusal);
         return ZEL_INVALID_PARAMETER;
     }
     const Source src{handle, image, count};
@@ -194,7 +194,7 @@ STATUS_CODE _ZelUlvoGetMacAddressOffset(ADAPTER_HANDLE handle, u32 type, u32 ind
         return status;
     }
     if (first_mac && map <= 0x2010 && map != 0x1016) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Not supported NVM map version\n");
+        ZelMaskedDebugPrint(kUlvoNvmMacErrors, "ERROR: Not supported NVM map version\n");
         return kUnsupportedMap;
     }
     if ((status = src.Word(kPfWord, &value)) != ZEL_SUCCESS)
@@ -275,7 +275,7 @@ STATUS_CODE _ZelUlvoReadMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, u8 *a
         u16 word = 0;
         status = _ZelUlvoReadWord(handle, type == 3 && k == 2 ? second : first + k, &word, nullptr, 0);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Failed to read Shadow RAM\n");
+            ZelMaskedDebugPrint(kUlvoNvmMacErrors, "Failed to read Shadow RAM\n");
             break;
         }
         address[2 * k] = (u8)word;
@@ -304,7 +304,7 @@ STATUS_CODE _ZelUlvoWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, cons
     for (u32 k = 0; k < 3 && status == ZEL_SUCCESS; k++) {
         status = ZelWriteEeprom16(handle, first + k, AddressWord(address, k));
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kErrors, "Failed to write Port MAC Address\n");
+            ZelMaskedDebugPrint(kUlvoNvmMacErrors, "Failed to write Port MAC Address\n");
     }
     _ZelUlvoReleaseFlashOwnership(handle);
     return status;
@@ -346,7 +346,7 @@ STATUS_CODE _ZelUlvoWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 value
     if ((status = src.Word(kImmediateWord, &pointer)) != ZEL_SUCCESS)
         return status;
     if (pointer == 0x7FFF || pointer == 0xFFFF) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Invalid Immediate Field module pointer\n");
+        ZelMaskedDebugPrint(kUlvoNvmMacErrors, "ERROR: Invalid Immediate Field module pointer\n");
         return kNoImmediate;
     }
     const u32 area = pointer & 0x8000 ? (pointer & 0x7FFF) << 12 : pointer;
@@ -359,7 +359,7 @@ STATUS_CODE _ZelUlvoWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 value
         if (field == id)
             return StoreWord(handle, area + 2 + 2 * j, value, image, count);
     }
-    ZelMaskedDebugPrint(kErrors, "ERROR: Did not found requested Immediate Field ID (0x%X)\n", id);
+    ZelMaskedDebugPrint(kUlvoNvmMacErrors, "ERROR: Did not found requested Immediate Field ID (0x%X)\n", id);
     return kNoImmediate;
 }
 
@@ -395,7 +395,7 @@ STATUS_CODE _ZelUlvoWriteMacAddressForPort(ADAPTER_HANDLE handle, const u8 *addr
     for (u32 k = 0; k < 3 && status == ZEL_SUCCESS; k++)
         status = StoreWord(handle, at[k], words[k], image, count);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Failed to write Port MAC Address\n");
+        ZelMaskedDebugPrint(kUlvoNvmMacErrors, "Failed to write Port MAC Address\n");
     _ZelUlvoReleaseFlashOwnership(handle);
     return status;
 }

@@ -15,17 +15,17 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
-constexpr u32 kAutogenPointerWord = 7, kBlankPointerWord = 59;
-constexpr STATUS_CODE kPastImage = 0xC86A2038u;
-constexpr STATUS_CODE kNoImmediate = 0xC86A0007u;
+constexpr u32 kUlvoNvmMacImageErrors = 0x80000;
+constexpr u32 kUlvoNvmMacImageAutogenPointerWord = 7, kBlankPointerWord = 59;
+constexpr STATUS_CODE kUlvoNvmMacImagePastImage = 0xC86A2038u;
+constexpr STATUS_CODE kUlvoNvmMacImageNoImmediate = 0xC86A0007u;
 constexpr u32 kPfs = 16, kPorts = 4;
 constexpr u32 kMacRecords[] = {47, 49, 51, 53};
 constexpr u16 kMacRecordsVersion = 0x2047;
 
 void Fail(const char *text)
 {
-    ZelMaskedDebugPrint(kErrors, "%s", text);
+    ZelMaskedDebugPrint(kUlvoNvmMacImageErrors, "%s", text);
 }
 
 // A record's start and length (in words) from the auto-generated area,
@@ -33,7 +33,7 @@ void Fail(const char *text)
 template <typename Read> STATUS_CODE Record(Read &&read, u32 r, u32 *start, u32 *words)
 {
     u16 p = 0, base = 0, offset = 0, length = 0;
-    STATUS_CODE status = read(kAutogenPointerWord, &p);
+    STATUS_CODE status = read(kUlvoNvmMacImageAutogenPointerWord, &p);
     if (status == ZEL_SUCCESS)
         status = read(p + r, &base);
     if (status == ZEL_SUCCESS)
@@ -56,7 +56,7 @@ STATUS_CODE _ZelUlvoWriteMacAddressToImageByIndex(ADAPTER_HANDLE handle, u32 typ
     if (status != ZEL_SUCCESS)
         return status;
     if (offset + 3 >= count)
-        return kPastImage;
+        return kUlvoNvmMacImagePastImage;
     u8 address[6] = {};
     if ((status = ZelReadMacAddressFromEepromByIndex(handle, type, address, index)) != ZEL_SUCCESS)
         return status;
@@ -65,7 +65,7 @@ STATUS_CODE _ZelUlvoWriteMacAddressToImageByIndex(ADAPTER_HANDLE handle, u32 typ
     memcpy(image + offset, words, sizeof(words));
     if (type == 5) {
         status = _ZelUlvoWriteMacAddressToImmediateField(handle, 5, words, index, image, count);
-        if (status == kNoImmediate)
+        if (status == kUlvoNvmMacImageNoImmediate)
             status = ZEL_SUCCESS;
     }
     return status;
@@ -83,7 +83,7 @@ STATUS_CODE _ZelUlvoWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u3
     }
     for (u32 index = 0; index < kPfs; index++) {
         if ((status = _ZelUlvoWriteMacAddressToImageByIndex(handle, 4, index, image, count)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Error: Failed to preserve LAN MAC Address (index %d).\n", index);
+            ZelMaskedDebugPrint(kUlvoNvmMacImageErrors, "Error: Failed to preserve LAN MAC Address (index %d).\n", index);
             return status;
         }
         if ((status = _ZelUlvoWriteMacAddressToImageByIndex(handle, 2, index, image, count)) != ZEL_SUCCESS) {
@@ -105,7 +105,7 @@ STATUS_CODE _ZelUlvoWriteMacAddressToImage(ADAPTER_HANDLE handle, u16 *image, u3
         }
         if (lan[pf] + 3 >= count) {
             Fail("Error: Illegal value of LAN MAC Address offset.\n");
-            return kPastImage;
+            return kUlvoNvmMacImagePastImage;
         }
         u32 port = 0;
         if ((status = _ZelUlvoReadPfPortNum(handle, pf, &port, nullptr, 0)) != ZEL_SUCCESS) {
@@ -186,7 +186,7 @@ STATUS_CODE _ZelUlvoPreserve40gMacAddresses(ADAPTER_HANDLE handle, u16 *image, u
         status = blank ? _ZelUlvoBlankFlashPreserveAutogenPtrData(handle, image, count, kMacRecords[i], record, 4)
                        : _ZelUlvoPreserveAutogenPtrData(handle, image, count, kMacRecords[i], record, 4);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "ERROR: failed to preserve 40Gb MAC filed %d.\n", i);
+            ZelMaskedDebugPrint(kUlvoNvmMacImageErrors, "ERROR: failed to preserve 40Gb MAC filed %d.\n", i);
             return status;
         }
     }
@@ -209,7 +209,7 @@ STATUS_CODE _ZelUlvoPreserveAutogenPtrData(ADAPTER_HANDLE handle, u16 *image, u3
     const u32 n = device_words < image_words ? device_words : image_words;
     // Both records must lie inside the image before anything is copied.
     if ((u64)device_start + n > count || (u64)image_start + n > count)
-        return kPastImage;
+        return kUlvoNvmMacImagePastImage;
     for (u32 i = 0; i < n; i++) {
         u16 word = 0;
         if ((status = ZelReadEeprom16(handle, device_start + i, &word)) != ZEL_SUCCESS)

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr u32 kTrace = 0x880000, kErrors = 0x80000;
+constexpr u32 kTrace = 0x880000, kUlvoNvmUpdateErrors = 0x80000;
 constexpr u32 kResetDelayRegister = 0xB8180, kUpdateResetDelay = 31;
 constexpr u32 kMinimumImage = 0x400000;
 constexpr u32 kLastModule = 26, kMetadataModule = 12, kFlatModule = 7, kEmpFpaModule = 29;
@@ -63,13 +63,13 @@ STATUS_CODE UpdateShadowRam(ADAPTER_HANDLE handle, u8 *bank, u32 size, u32 flags
     STATUS_CODE status = ZEL_SUCCESS;
     if (!(flags & ULVO_UPDATE_NO_PF_ALLOCATION) &&
         (status = _ZelUlvoPreserveMfpConfig(handle, words.data(), (u32)words.size())) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Can not update image to write");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR: Can not update image to write");
         return status;
     }
     if (!(flags & ULVO_UPDATE_NO_FEATURES) &&
         (status = _ZelUlvoPreserveFeatureConfig(handle, words.data(), (u32)words.size())) != ZEL_SUCCESS &&
         status != ZEL_FEATURE_NOT_ENABLED) {
-        ZelMaskedDebugPrint(kErrors, "ERROR: Can not update image to write (preserve Feature Configuration)");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR: Can not update image to write (preserve Feature Configuration)");
         return status;
     }
     u32 sr_words = 0;
@@ -89,7 +89,7 @@ STATUS_CODE _ZelUlvoPreUpdateEmpImage(ADAPTER_HANDLE handle, u8 *image, u32 leng
     u32 size = 0;
     STATUS_CODE status = ZelGetModuleFromComboImage(handle, kEmpFpaModule, image, length, &module, &size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Cannot get ShadowRAM module from image\n", status);
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR 0x%X: Cannot get ShadowRAM module from image\n", status);
         return status;
     }
     if (size < ULVO_EMP_VERSION_OFFSET + 4) {
@@ -105,7 +105,7 @@ STATUS_CODE _ZelUlvoPreUpdateEmpImage(ADAPTER_HANDLE handle, u8 *image, u32 leng
     const u32 image_version = raw << 16 | raw >> 16;
     u32 running = 0;
     if ((status = _ZelUlvoGetFirmwareVersionFromDevice(handle, &running)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Could not read FW Version for module EMP Image\n", status);
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR 0x%X: Could not read FW Version for module EMP Image\n", status);
         return status;
     }
     if (image_version != running) {
@@ -115,11 +115,11 @@ STATUS_CODE _ZelUlvoPreUpdateEmpImage(ADAPTER_HANDLE handle, u8 *image, u32 leng
     ZelMaskedDebugPrint(kTrace, "Upgrading from NVM Image without Adaptive NVM support to one with this support "
                                 "enabled.\n");
     if ((status = ZelGetModuleFromComboImage(handle, kEmpFpaModule, image, length, &module, &size)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Cannot get module %d from image\n", status, kEmpFpaModule);
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR 0x%X: Cannot get module %d from image\n", status, kEmpFpaModule);
         return status;
     }
     if ((status = ZelUpdateFlashModule(handle, ULVO_MODULE_EMP_IMAGE, module, size)) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Failed updating module %d\n", status, ULVO_MODULE_EMP_IMAGE);
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR 0x%X: Failed updating module %d\n", status, ULVO_MODULE_EMP_IMAGE);
     return status;
 }
 
@@ -138,7 +138,7 @@ STATUS_CODE _ZelUlvoWriteStructuredFlashImage(ADAPTER_HANDLE handle, u8 *image, 
         return status;
     }
     if ((status = _ZelUlvoPreUpdateEmpImage(handle, image, length)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Cannot pre-update EMP Image to enable support for Adaptive NVM.\n",
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR 0x%X: Cannot pre-update EMP Image to enable support for Adaptive NVM.\n",
                             status);
         return status;
     }
@@ -159,7 +159,7 @@ STATUS_CODE _ZelUlvoWriteStructuredFlashImage(ADAPTER_HANDLE handle, u8 *image, 
         if (found != ZEL_SUCCESS && module == kMetadataModule) {
             ZelMaskedDebugPrint(kTrace, "WARNING: None-ANVM image skipping Metadata module update.\n");
         } else if (found != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Cannot get module %d from image\n", found, module);
+            ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR 0x%X: Cannot get module %d from image\n", found, module);
             return found;
         } else if (module == kFlatModule && (flags & ULVO_UPDATE_NO_MODULE7)) {
             // left as it is
@@ -173,7 +173,7 @@ STATUS_CODE _ZelUlvoWriteStructuredFlashImage(ADAPTER_HANDLE handle, u8 *image, 
                 written = ZelUpdateFlashModule(handle, module, address, size);
             }
             if (written != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Failed updating module %d\n", written, module);
+                ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR 0x%X: Failed updating module %d\n", written, module);
                 return kModuleFailed + module;
             }
         }
@@ -183,7 +183,7 @@ STATUS_CODE _ZelUlvoWriteStructuredFlashImage(ADAPTER_HANDLE handle, u8 *image, 
     if (!had_preservation_rules) {
         const STATUS_CODE rules = _ZelUlvoUpdatePreservationRulesModuleIfSupported(handle, image, length);
         if (rules != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "ERROR 0x%X: Failed to perform initial update of Preservation Rules Module\n",
+            ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR 0x%X: Failed to perform initial update of Preservation Rules Module\n",
                                 rules);
             return kModuleFailed + kPreservationRulesModule;
         }
@@ -193,7 +193,7 @@ STATUS_CODE _ZelUlvoWriteStructuredFlashImage(ADAPTER_HANDLE handle, u8 *image, 
         if (post == ZEL_NOT_IMPLEMENTED) {
             ZelMaskedDebugPrint(kTrace, "OEM post update is not implemented.\n");
         } else if (post != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "ERROR: Can't run OEM post update flow\n");
+            ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "ERROR: Can't run OEM post update flow\n");
             status = post;
         }
     }
@@ -213,20 +213,20 @@ STATUS_CODE WriteFlatAfterTransition(ADAPTER_HANDLE handle, u8 *image, u32 lengt
         return status;
     if ((status = _ZelUlvoPreserveFieldsInTransitionToFlat(handle, flags, words.data(), (u32)words.size())) !=
         ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't create PFA during transition to flat.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't create PFA during transition to flat.\n");
         return status;
     }
     if (progress)
         progress(15);
     status = _ZelUlvoWriteFlatFlashImage(handle, image, length, flags, progress);
     if (status != ZEL_SUCCESS && status != 0x086A2057u && status != 0x086A2058u) {
-        ZelMaskedDebugPrint(kErrors, "Can't write flat NVM during transition to flat.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't write flat NVM during transition to flat.\n");
         return status;
     }
     u32 device_etrack = 0;
     const STATUS_CODE read = ZelReadETrackId(handle, &device_etrack);
     if (read != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't read ETrack ID from device.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't read ETrack ID from device.\n");
         return read;
     }
     u8 *bank = nullptr;
@@ -236,7 +236,7 @@ STATUS_CODE WriteFlatAfterTransition(ADAPTER_HANDLE handle, u8 *image, u32 lengt
         image_etrack = Le32(bank + kImageETrackAt);
     ZelMaskedDebugPrint(kTrace, "Device Etrack ID %#X, Image Etrack ID %#X.\n", device_etrack, image_etrack);
     if (device_etrack != image_etrack) {
-        ZelMaskedDebugPrint(kErrors, "Device Etrack Id doesn't mach with image ETrack Id - update failed.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Device Etrack Id doesn't mach with image ETrack Id - update failed.\n");
         return kWriteFailed;
     }
     return status;
@@ -257,7 +257,7 @@ STATUS_CODE _ZelUlvoTransitionToFlatNvm(ADAPTER_HANDLE handle, u8 *image, u32 le
         u32 bank_size = 0, pointer_word = 0, emp_size = 0;
         if ((status = ZelGetFlashModuleSizeFromBuffer(handle, ULVO_MODULE_NVM_BANK, image, length, &bank_size)) !=
             ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Can't read NVM bank module size from image.\n");
+            ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't read NVM bank module size from image.\n");
             return status;
         }
         if ((status = _ZelUlvoGetFlashModulePointerOffset(handle, ULVO_MODULE_NVM_BANK, &pointer_word)) !=
@@ -269,20 +269,20 @@ STATUS_CODE _ZelUlvoTransitionToFlatNvm(ADAPTER_HANDLE handle, u8 *image, u32 le
         // A word pointer counts words, as every module lookup does.
         const u64 second = (pointer & 0x8000 ? (u64)(pointer & 0x7FFF) << 12 : 2ull * pointer) + bank_size;
         if (second >= length) {
-            ZelMaskedDebugPrint(kErrors, "NVM bank 2 is beyond NVM size.\n");
+            ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "NVM bank 2 is beyond NVM size.\n");
             return kBadImage;
         }
         if ((status = ZelGetFlashModuleSize(handle, ULVO_MODULE_EMP_IMAGE, &emp_size)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Can't read EMP image module size.\n");
+            ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't read EMP image module size.\n");
             return status;
         }
         if (second + emp_size > length) {
-            ZelMaskedDebugPrint(kErrors, "NVM bank 2 is beyond NVM size.\n");
+            ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "NVM bank 2 is beyond NVM size.\n");
             return kBadImage;
         }
         if ((status = ZelUpdateFlashModule(handle, ULVO_MODULE_EMP_IMAGE, image + second, emp_size)) !=
             ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Can't write transition FW during transition to flat NVM.\n");
+            ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't write transition FW during transition to flat NVM.\n");
             return status;
         }
     }
@@ -292,7 +292,7 @@ STATUS_CODE _ZelUlvoTransitionToFlatNvm(ADAPTER_HANDLE handle, u8 *image, u32 le
     if ((status = _ZelUlvoIsFlatNvmImage(handle, &flat, nullptr, 0)) != ZEL_SUCCESS)
         return status;
     if (!flat && (status = _ZelUlvoRearrangeFlash(handle, 32)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Flash rearrangement failed.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Flash rearrangement failed.\n");
         return status;
     }
     if (progress)
@@ -300,7 +300,7 @@ STATUS_CODE _ZelUlvoTransitionToFlatNvm(ADAPTER_HANDLE handle, u8 *image, u32 le
     // From here to the flat image's last module the flash is held for
     // writing, so no other owner writes between the steps.
     if ((status = _ZelUlvoAcquireFlashOwnership(handle, 1)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't acquire flash ownership for write.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't acquire flash ownership for write.\n");
         return status;
     }
     status = WriteFlatAfterTransition(handle, image, length, flags, progress);
@@ -315,7 +315,7 @@ STATUS_CODE _ZelUlvoTransitionToStructuredNvm(ADAPTER_HANDLE handle, u8 *image, 
     if (!image)
         return ZEL_INVALID_PARAMETER;
     if (!_ZelUlvoIsTransitionFwRunning(handle)) {
-        ZelMaskedDebugPrint(kErrors, "Error. TFW is not loaded, transition can't be completed.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Error. TFW is not loaded, transition can't be completed.\n");
         return kBadImage;
     }
     u8 flat = 0;
@@ -323,7 +323,7 @@ STATUS_CODE _ZelUlvoTransitionToStructuredNvm(ADAPTER_HANDLE handle, u8 *image, 
     if (status != ZEL_SUCCESS)
         return status;
     if (flat && (status = _ZelUlvoRearrangeFlash(handle, 64)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Flash rearrangement failed in transition to structured NVM.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Flash rearrangement failed in transition to structured NVM.\n");
         return status;
     }
     // The addresses go into the image's shadow-RAM bank itself.
@@ -335,13 +335,13 @@ STATUS_CODE _ZelUlvoTransitionToStructuredNvm(ADAPTER_HANDLE handle, u8 *image, 
     memcpy(words.data(), bank, words.size() * 2);
     if ((status = _ZelUlvoPreserveFieldsInTransitionToStructured(handle, flags, words.data(), (u32)words.size())) !=
         ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Preservation faild in transition to structured NVM.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Preservation faild in transition to structured NVM.\n");
         return status;
     }
     memcpy(bank, words.data(), words.size() * 2);
     if ((status = _ZelUlvoWriteStructuredFlashImage(handle, image, length, flags | kTransitionFlags, progress)) !=
         ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Structured to structured update failed during transition to structured NVM.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Structured to structured update failed during transition to structured NVM.\n");
     return status;
 }
 
@@ -352,13 +352,13 @@ STATUS_CODE _ZelUlvoWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
     if (!hw || !image)
         return ZEL_INVALID_PARAMETER;
     if (length < kMinimumImage) {
-        ZelMaskedDebugPrint(kErrors, "Incorrect image size (image to small).\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Incorrect image size (image to small).\n");
         hw->nvm_transition = false;
         return kBadImage;
     }
     STATUS_CODE status = _ZelUlvoAquireToolsAq(handle, 1);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't acquire tool AQ.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't acquire tool AQ.\n");
         hw->nvm_transition = false;
         return status;
     }
@@ -367,9 +367,9 @@ STATUS_CODE _ZelUlvoWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
     _ZelUlvoWriteMacRegister32Aq(handle, kResetDelayRegister, kUpdateResetDelay);
     u32 type = 0, recovery = 0;
     if ((status = _ZelUlvoGetRequiredUpdateType(handle, &type, image, length)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't retrieve required update type.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't retrieve required update type.\n");
     } else if ((status = ZelGetFirmwareRecoveryMode(handle, &recovery)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't get reocovery mode type.\n");
+        ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't get reocovery mode type.\n");
     } else {
         if (recovery) {
             ZelMaskedDebugPrint(kTrace, "Recovery mode detected, skipping preservation, preserved fields could be "
@@ -382,11 +382,11 @@ STATUS_CODE _ZelUlvoWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
             u8 *bank = nullptr;
             u32 bank_size = 0;
             if ((status = ZelGetModuleFromComboImage(handle, 0, image, length, &bank, &bank_size)) != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kErrors, "Error: Both SR basic banks are invalid.\n");
+                ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Error: Both SR basic banks are invalid.\n");
                 break;
             }
             if ((bank[2 * 16 + 1] & 0x80) && (status = _ZelUlvoSwitchNvmBank(handle)) != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kErrors, "Error: can't switch NVM banks for transition to structured.\n");
+                ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Error: can't switch NVM banks for transition to structured.\n");
                 break;
             }
             if (bank[2 * 16 + 1] & 0x80 && progress)
@@ -407,7 +407,7 @@ STATUS_CODE _ZelUlvoWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
             status = _ZelUlvoTransitionToStructuredNvm(handle, image, length, flags, progress);
             break;
         default:
-            ZelMaskedDebugPrint(kErrors, "Not supported update type.\n");
+            ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Not supported update type.\n");
             status = kBadImage;
         }
     }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr u32 kUpdate = 0x80000, kAqErrors = 0x40000, kEntering = 0x10000;
 constexpr STATUS_CODE kLockedDown = 0xC86A2E00u, kNotStarted = 0xC86A2E01u, kAqFailed = 0xC86A0A02u;
-constexpr u32 kPreservationRulesModule = 20;
+constexpr u32 kUlvoNvmUpdateSignalPreservationRulesModule = 20;
 // The MAC type whose firmware reports a changed lockdown only on a fresh
 // capability read, from this admin-queue API version (major << 16 | minor).
 constexpr u32 kRereadMacType = 0x50001, kRereadApi = 0x1000C;
@@ -162,19 +162,19 @@ STATUS_CODE _ZelUlvoCompleteUpdate(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelUlvoUpdatePreservationRulesModuleIfSupported(ADAPTER_HANDLE handle, u8 *image, u32 image_size)
 {
-    if (!ZelIsFlashModuleSupported(handle, kPreservationRulesModule))
+    if (!ZelIsFlashModuleSupported(handle, kUlvoNvmUpdateSignalPreservationRulesModule))
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kUpdate, "Updating module %d (Preservation Rules module).\n", kPreservationRulesModule);
+    ZelMaskedDebugPrint(kUpdate, "Updating module %d (Preservation Rules module).\n", kUlvoNvmUpdateSignalPreservationRulesModule);
     u8 *module = nullptr;
     u32 size = 0;
     const STATUS_CODE status =
-        ZelGetModuleFromComboImage(handle, kPreservationRulesModule, image, image_size, &module, &size);
+        ZelGetModuleFromComboImage(handle, kUlvoNvmUpdateSignalPreservationRulesModule, image, image_size, &module, &size);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kUpdate, "ERROR 0x%X: Cannot get module %d from image\n", status,
-                            kPreservationRulesModule);
+                            kUlvoNvmUpdateSignalPreservationRulesModule);
         return status;
     }
-    return ZelUpdateFlashModule(handle, kPreservationRulesModule, module, size);
+    return ZelUpdateFlashModule(handle, kUlvoNvmUpdateSignalPreservationRulesModule, module, size);
 }
 
 void _ZelUlvoFillUpdateSignalSlots(ADAPTER_STRUCTURE *adapter)

@@ -16,7 +16,7 @@ constexpr u32 kTries = 100, kTryPauseMs = 100;
 constexpr u32 kHostWriting = 0x11, kImageWritten = 0x14;
 constexpr u16 kImageWrittenValue = 0xD232;
 // The retimer EEPROM is addressed with 16 bits.
-constexpr u32 kRetimerEepromSize = 0x10000;
+constexpr u32 kUlvoOrrimoEepromRetimerEepromSize = 0x10000;
 
 // Progress for a byte moved; a byte that failed ends the loop unreported.
 void Report(ZEL_PROGRESS_CALLBACK progress, u32 index, u32 size)
@@ -102,7 +102,7 @@ STATUS_CODE _ZelUlvoOrrimoReadPhyEepromImage(ADAPTER_HANDLE handle, u8 *buffer, 
     if (!_ZelHandleToStructurePtr(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     // The byte index is 16 bits: a larger image would wrap onto byte 0.
-    if (!buffer || size == 0 || size > kRetimerEepromSize)
+    if (!buffer || size == 0 || size > kUlvoOrrimoEepromRetimerEepromSize)
         return ZEL_INVALID_PARAMETER;
     return Owned(handle, [&] {
         STATUS_CODE status = Retried([&] { return _ZelOrrimoReadPhyEeprom8Unlocked(handle, 0, &buffer[0]); });
@@ -119,7 +119,7 @@ STATUS_CODE _ZelUlvoOrrimoWritePhyEepromImage(ADAPTER_HANDLE handle, const u8 *i
 {
     if (!_ZelHandleToStructurePtr(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!image || size == 0 || size > kRetimerEepromSize)
+    if (!image || size == 0 || size > kUlvoOrrimoEepromRetimerEepromSize)
         return ZEL_INVALID_PARAMETER;
     return Owned(handle, [&] {
         STATUS_CODE status = Retried([&] { return ZelWritePhyRegister16(handle, kHostWriting, 1); });

@@ -13,7 +13,7 @@ using namespace ulvo_pe;
 namespace {
 
 constexpr u32 kCqpSqSize = 4, kCqpSqBytes = 512, kCqpContextBytes = 64, kRingAlignment = 128;
-constexpr u32 kCcqEntries = 4, kCcqRingBytes = kCcqEntries * 64, kShadowBytes = 64;
+constexpr u32 kCcqEntries = 4, kCcqRingBytes = kCcqEntries * 64, kUlvoPeQueuesShadowBytes = 64;
 constexpr u32 kCeqEntryBytes = 64, kAeqEntryBytes = 128, kEventQueueAlignment = 255;
 
 void FreeCqp(ulviw_sc_dev *dev, ulviw_hw *hw)
@@ -119,7 +119,7 @@ STATUS_CODE _ZelUlvoInitializePeControlCompletionQueue(ADAPTER_HANDLE handle)
     void *ring = nullptr, *shadow = nullptr;
     u64 ring_pa = 0, shadow_pa = 0;
     const bool memory =
-        DmaAllocateAll(hw, kRingAlignment, {{kCcqRingBytes, &ring, &ring_pa}, {kShadowBytes, &shadow, &shadow_pa}});
+        DmaAllocateAll(hw, kRingAlignment, {{kCcqRingBytes, &ring, &ring_pa}, {kUlvoPeQueuesShadowBytes, &shadow, &shadow_pa}});
     ccq->cq_uk.cq_base = static_cast<u8 *>(ring);
     ccq->cq_uk.shadow_area = static_cast<u64 *>(shadow);
     if (!memory) {

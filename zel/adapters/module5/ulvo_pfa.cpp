@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
+constexpr u32 kUlvoPfaErrors = 0x80000;
 constexpr STATUS_CODE kBadPfa = 0xC86A200Bu;
 constexpr u16 kEndOfList = 0xFFFF;
 constexpr u16 kPxeVersionField = 0x4846, kQbnCapabilitiesField = 0x5246, kMfpField = 0x2C00;
@@ -37,7 +37,7 @@ bool TargetOf(u32 type, PfaTarget *target)
                                              {ULVO_PFA_PF_MACS, 4},
                                              {ULVO_PFA_IMMEDIATE_FIELDS, 3}};
     if (type < 1 || type > 5) {
-        ZelMaskedDebugPrint(kErrors, "There is no place in PFA for selected MAC address.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "There is no place in PFA for selected MAC address.\n");
         return false;
     }
     *target = kTargets[type];
@@ -51,7 +51,7 @@ STATUS_CODE ImmediateField(ADAPTER_HANDLE handle, u16 *pfa, u32 length, u16 id, 
     u32 sub_length = 0;
     if (_ZelUlvoFindPfaSubmoduleInBuffer(handle, ULVO_PFA_IMMEDIATE_FIELDS, pfa, length, &sub, &sub_length) !=
         ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't find Immediate field in specified PFA module.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't find Immediate field in specified PFA module.\n");
         return ZEL_INVALID_PARAMETER;
     }
     const u32 n = sub[0];
@@ -61,11 +61,11 @@ STATUS_CODE ImmediateField(ADAPTER_HANDLE handle, u16 *pfa, u32 length, u16 id, 
             return ZEL_SUCCESS;
         }
         if (sub[j] == kEndOfList) {
-            ZelMaskedDebugPrint(kErrors, "Immediate field area is not fully filled.\n");
+            ZelMaskedDebugPrint(kUlvoPfaErrors, "Immediate field area is not fully filled.\n");
             break;
         }
     }
-    ZelMaskedDebugPrint(kErrors, "Can't find apropriate Immediate Field for MAC address.\n");
+    ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't find apropriate Immediate Field for MAC address.\n");
     return ZEL_INVALID_PARAMETER;
 }
 
@@ -125,13 +125,13 @@ STATUS_CODE _ZelUlvoCopyMacAddresFromDeviceToPfaBuffer(ADAPTER_HANDLE handle, u3
     u16 *sub = nullptr;
     u32 sub_length = 0;
     if (_ZelUlvoFindPfaSubmoduleInBuffer(handle, target.submodule, pfa, length, &sub, &sub_length) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "There is no such section in PFA.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "There is no such section in PFA.\n");
         return ZEL_INVALID_PARAMETER;
     }
     u8 address[6] = {};
     STATUS_CODE status = ZelReadMacAddressFromEepromByIndex(handle, type, address, index);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't read selected MAC address.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't read selected MAC address.\n");
         return status;
     }
     u16 base = 0;
@@ -146,7 +146,7 @@ STATUS_CODE _ZelUlvoCopyMacAddresFromDeviceToPfaBuffer(ADAPTER_HANDLE handle, u3
         }
         const u32 at = index * target.words + k;
         if (at >= sub_length) {
-            ZelMaskedDebugPrint(kErrors, "Pointed MAC address is out of TLV.\n");
+            ZelMaskedDebugPrint(kUlvoPfaErrors, "Pointed MAC address is out of TLV.\n");
             return ZEL_INVALID_PARAMETER;
         }
         sub[at] = word;
@@ -162,13 +162,13 @@ STATUS_CODE _ZelUlvoCopyMacAddresTableFromDeviceToPfaBuffer(ADAPTER_HANDLE handl
     u16 *sub = nullptr;
     u32 sub_length = 0;
     if (_ZelUlvoFindPfaSubmoduleInBuffer(handle, target.submodule, pfa, length, &sub, &sub_length) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "There is no such section in PFA.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "There is no such section in PFA.\n");
         return ZEL_INVALID_PARAMETER;
     }
     u32 first = 0;
     STATUS_CODE status = _ZelUlvoGetMacAddressOffset(handle, type, 0, &first, nullptr, nullptr, 0);
     if (status != ZEL_SUCCESS || first == 0) {
-        ZelMaskedDebugPrint(kErrors, "Can't get MAC address table ofset from device.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't get MAC address table ofset from device.\n");
         return status != ZEL_SUCCESS ? status : kBadPfa;
     }
     u16 table_length = 0;
@@ -185,22 +185,22 @@ STATUS_CODE _ZelUlvoCopyFeatureConfigFromDeviceToPfaBuffer(ADAPTER_HANDLE handle
     u32 sub_length = 0;
     if (_ZelUlvoFindPfaSubmoduleInBuffer(handle, ULVO_PFA_FEATURE_CONFIG, pfa, length, &sub, &sub_length) !=
         ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't find Feature Config in PFA from image.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't find Feature Config in PFA from image.\n");
         return ZEL_INVALID_PARAMETER;
     }
     u32 count = 0;
     STATUS_CODE status = _ZelUlvoReadNvmConfig(handle, nullptr, &count);
     if (status == ZEL_FEATURE_NOT_ENABLED) {
-        ZelMaskedDebugPrint(kErrors, "No features to preserve.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "No features to preserve.\n");
         return ZEL_SUCCESS;
     }
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "No preservation of Feature Configuration on device.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "No preservation of Feature Configuration on device.\n");
         return status;
     }
     std::vector<u8> device(4 * count + 4);
     if ((status = _ZelUlvoReadNvmConfig(handle, device.data(), &count)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can' read feature configuration from device.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "Can' read feature configuration from device.\n");
         return status;
     }
     if (sub_length / 2 <= 2)
@@ -242,12 +242,12 @@ STATUS_CODE _ZelUlvoPreserveFieldsInTransitionToFlat(ADAPTER_HANDLE handle, u32 
         return kBadPfa;
     if (!(flags & ULVO_UPDATE_NO_MAC)) {
         if (_ZelUlvoCopyMacAddresFromDeviceToPfaBuffer(handle, 5, 0, pfa, length) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Can't preserve Serial MAC address.\n");
+            ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't preserve Serial MAC address.\n");
             return ZEL_INVALID_PARAMETER;
         }
         for (u32 port = 0; port < 4; port++) {
             if (_ZelUlvoCopyMacAddresFromDeviceToPfaBuffer(handle, 3, port, pfa, length) != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kErrors, "Can't preserve Port MAC addresses.\n");
+                ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't preserve Port MAC addresses.\n");
                 return ZEL_INVALID_PARAMETER;
             }
         }
@@ -261,7 +261,7 @@ STATUS_CODE _ZelUlvoPreserveFieldsInTransitionToFlat(ADAPTER_HANDLE handle, u32 
         for (const Table &table : kTables) {
             const STATUS_CODE status = _ZelUlvoCopyMacAddresTableFromDeviceToPfaBuffer(handle, table.type, pfa, length);
             if (status != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kErrors, "%s", table.failure);
+                ZelMaskedDebugPrint(kUlvoPfaErrors, "%s", table.failure);
                 return status;
             }
         }
@@ -269,22 +269,22 @@ STATUS_CODE _ZelUlvoPreserveFieldsInTransitionToFlat(ADAPTER_HANDLE handle, u32 
     if (!(flags & ULVO_UPDATE_NO_FEATURES)) {
         const STATUS_CODE status = _ZelUlvoCopyFeatureConfigFromDeviceToPfaBuffer(handle, pfa, length);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Can't preserve Feature Configuration.\n");
+            ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't preserve Feature Configuration.\n");
             return status;
         }
     }
     u16 device_pfa = 0;
     STATUS_CODE status = ZelReadEeprom16(handle, ULVO_SR_PFA_POINTER, &device_pfa);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't read PFA offset from device.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't read PFA offset from device.\n");
         return status;
     }
     if ((status = ZelWriteEepromBuffer16(handle, ULVO_SR_PFA_DEVICE_WORD, length, pfa)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't write PFA to Shadow RAM.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't write PFA to Shadow RAM.\n");
         return status;
     }
     if ((status = ZelUpdateEepromChecksum(handle)) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Can't commit Shadowe RAM with PFA to flash.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "Can't commit Shadowe RAM with PFA to flash.\n");
     return status;
 }
 
@@ -292,7 +292,7 @@ STATUS_CODE _ZelUlvoKeepConfigInTransitionToFlat(ADAPTER_HANDLE handle, u16 *ima
                                                  u32 flags)
 {
     if (!(flags & 0x40)) {
-        ZelMaskedDebugPrint(kErrors, "Don't preserve PXE version and QBN capabilities.\n");
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "Don't preserve PXE version and QBN capabilities.\n");
         return ZEL_SUCCESS;
     }
     u16 *pfa = nullptr;
@@ -313,7 +313,7 @@ STATUS_CODE _ZelUlvoKeepConfigInTransitionToFlat(ADAPTER_HANDLE handle, u16 *ima
         if (current)
             value = current[field.word];
         else if ((status = ZelReadEeprom16(handle, field.word, &value)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "%s", field.failure);
+            ZelMaskedDebugPrint(kUlvoPfaErrors, "%s", field.failure);
             return status;
         }
         if ((status = _ZelUlvoWritePfaImmediateFieldValueInImage(handle, pfa, length, field.id, value)) != ZEL_SUCCESS)
@@ -328,6 +328,6 @@ STATUS_CODE _ZelUlvoPreserveFieldsInTransitionToStructured(ADAPTER_HANDLE handle
         return ZEL_SUCCESS;
     const STATUS_CODE status = _ZelUlvoWriteMacAddressToImage(handle, image, count);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "%s: Can not update image to write", __func__);
+        ZelMaskedDebugPrint(kUlvoPfaErrors, "%s: Can not update image to write", __func__);
     return status;
 }

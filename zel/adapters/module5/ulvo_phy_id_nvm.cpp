@@ -12,7 +12,7 @@ namespace {
 
 constexpr u32 kSecondMacType = 0x50003, kParameters = 0x881AC, kEnable = 1u << 8;
 
-ULVO_ADAPTER_INTERFACE *Record(ADAPTER_HANDLE handle) { return _ZelUlvoInterfaceFromHandle(handle); }
+ULVO_ADAPTER_INTERFACE *UlvoPhyIdNvmRecord(ADAPTER_HANDLE handle) { return _ZelUlvoInterfaceFromHandle(handle); }
 
 void Report(ZEL_PROGRESS_CALLBACK progress, u32 offset, u32 length)
 {
@@ -26,7 +26,7 @@ void Report(ZEL_PROGRESS_CALLBACK progress, u32 offset, u32 length)
 // with the port's lines handed to the command engine.
 template <typename Word> STATUS_CODE EachWord(ADAPTER_HANDLE handle, u32 length, ZEL_PROGRESS_CALLBACK progress, Word word)
 {
-    const ULVO_ADAPTER_INTERFACE *record = Record(handle);
+    const ULVO_ADAPTER_INTERFACE *record = UlvoPhyIdNvmRecord(handle);
     // Words move whole: an odd length would leave its last byte out or
     // write past the caller's image.
     if (length % 2 || length > record->phy_id_nvm_size)
@@ -54,7 +54,7 @@ template <typename Word> STATUS_CODE EachWord(ADAPTER_HANDLE handle, u32 length,
 
 STATUS_CODE _ZelUlvoGetPhyIdNvmConfiguration(ADAPTER_HANDLE handle)
 {
-    ULVO_ADAPTER_INTERFACE *record = Record(handle);
+    ULVO_ADAPTER_INTERFACE *record = UlvoPhyIdNvmRecord(handle);
     record->phy_id_nvm_supported = 0;
     if (ZelGetMacType(handle) != kSecondMacType) {
         ZelMaskedDebugPrint(0x40000, "INFO: Skip getting PHY ID NVMR configuration for this device.\n");
@@ -80,12 +80,12 @@ u8 _ZelUlvoIsPhyIdNvmSupported(ADAPTER_HANDLE handle)
 {
     if (_ZelUlvoGetPhyIdNvmConfiguration(handle) != ZEL_SUCCESS)
         ZelMaskedDebugPrint(0x200, "ERROR: Unable to get OCP Phy Id Configuration\n");
-    return Record(handle)->phy_id_nvm_supported;
+    return UlvoPhyIdNvmRecord(handle)->phy_id_nvm_supported;
 }
 
 STATUS_CODE _ZelUlvoReadPhyIdNvm8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
 {
-    const ULVO_ADAPTER_INTERFACE *record = Record(handle);
+    const ULVO_ADAPTER_INTERFACE *record = UlvoPhyIdNvmRecord(handle);
     if (!value || offset >= record->phy_id_nvm_size)
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE status =
@@ -97,7 +97,7 @@ STATUS_CODE _ZelUlvoReadPhyIdNvm8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
 
 STATUS_CODE _ZelUlvoWritePhyIdNvm8(ADAPTER_HANDLE handle, u32 offset, u8 value)
 {
-    const ULVO_ADAPTER_INTERFACE *record = Record(handle);
+    const ULVO_ADAPTER_INTERFACE *record = UlvoPhyIdNvmRecord(handle);
     if (offset >= record->phy_id_nvm_size)
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE status =

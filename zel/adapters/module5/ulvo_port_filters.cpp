@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr u32 kPrint = ZEL_DEBUG_TXRX_LOOP;
+constexpr u32 kUlvoPortFiltersPrint = ZEL_DEBUG_TXRX_LOOP;
 constexpr STATUS_CODE kAdminFailed = 0xC86A0A02u;
 
 enum Update : u8 { kRx, kTx, kFull };
@@ -174,7 +174,7 @@ STATUS_CODE _ZelUlvoSetPromiscuousMode(ADAPTER_HANDLE handle, u32 bits)
                            : mode.bit == 0x1 ? ulvo_aq_set_vsi_unicast_promiscuous(hw, seid, on, nullptr, true)
                                              : ulvo_aq_set_vsi_multicast_promiscuous(hw, seid, on, nullptr);
         if (status != ULVO_SUCCESS) {
-            ZelMaskedDebugPrint(kPrint, "_ZelUlvoSetPromiscueousMode: Failed to set/remove %s filters", mode.name);
+            ZelMaskedDebugPrint(kUlvoPortFiltersPrint, "_ZelUlvoSetPromiscueousMode: Failed to set/remove %s filters", mode.name);
             return kAdminFailed;
         }
     }
@@ -259,7 +259,7 @@ STATUS_CODE _ZelUlvoChangeVlanTag(ADAPTER_HANDLE handle, u16 tag)
     vsi.seid = interface->main_vsi_seid;
     s32 status = ulvo_aq_get_vsi_params(&interface->hw, &vsi, nullptr);
     if (status != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "%s: Error - failed to read VSI configuration (SC %d)\n", __func__, status);
+        ZelMaskedDebugPrint(kUlvoPortFiltersPrint, "%s: Error - failed to read VSI configuration (SC %d)\n", __func__, status);
         return kAdminFailed;
     }
     if (!ChangeVsi(
@@ -269,7 +269,7 @@ STATUS_CODE _ZelUlvoChangeVlanTag(ADAPTER_HANDLE handle, u16 tag)
                 Put16(p + 8, value);
             },
             tag, &status, false)) {
-        ZelMaskedDebugPrint(kPrint, "%s: Error - failed to setup VSI configuration (SC %d)\n", __func__, status);
+        ZelMaskedDebugPrint(kUlvoPortFiltersPrint, "%s: Error - failed to setup VSI configuration (SC %d)\n", __func__, status);
         return kAdminFailed;
     }
     return ZEL_SUCCESS;
@@ -298,7 +298,7 @@ STATUS_CODE _ZelUlvoSetupVlanFilteringEx(ADAPTER_HANDLE handle, u8 enable, u8 si
                         p[12] = 3;
                     },
                     0, &status, true)) {
-                ZelMaskedDebugPrint(kPrint, "%s: Error - failed to setup VSI loopback (SC %d)\n", __func__, status);
+                ZelMaskedDebugPrint(kUlvoPortFiltersPrint, "%s: Error - failed to setup VSI loopback (SC %d)\n", __func__, status);
                 return kAdminFailed;
             }
             interface->vlan_filtering = 0;
@@ -306,7 +306,7 @@ STATUS_CODE _ZelUlvoSetupVlanFilteringEx(ADAPTER_HANDLE handle, u8 enable, u8 si
         }
         interface->vlan_filtering = 0;
         if (removed != ULVO_SUCCESS) {
-            ZelMaskedDebugPrint(kPrint, "Unable to disable VLAN tagging\n");
+            ZelMaskedDebugPrint(kUlvoPortFiltersPrint, "Unable to disable VLAN tagging\n");
             result = kAdminFailed;
             if (!enable)
                 return result;
@@ -329,7 +329,7 @@ STATUS_CODE _ZelUlvoSetupVlanFilteringEx(ADAPTER_HANDLE handle, u8 enable, u8 si
     // The VSI's parameters are read afresh: a switch loopback set since the
     // port was opened stays on.
     if (!ChangeVsi(interface, single ? +single_change : +block_change, first, &status, true)) {
-        ZelMaskedDebugPrint(kPrint, "%s: Error - failed to setup VSI loopback (SC %d)\n", __func__, status);
+        ZelMaskedDebugPrint(kUlvoPortFiltersPrint, "%s: Error - failed to setup VSI loopback (SC %d)\n", __func__, status);
         return kAdminFailed;
     }
     if (VlanFilters(interface, mac, first, n, true) == ULVO_SUCCESS)
@@ -374,18 +374,18 @@ STATUS_CODE _ZelUlvoSetDefaultLinkSettings(ADAPTER_HANDLE handle, LINK_SETTINGS 
     ulvo_aq_get_phy_abilities_resp abilities = {};
     const s32 status = ulvo_aq_get_phy_capabilities(hw, false, true, &abilities, nullptr);
     if (status != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "ERROR: Cannot get PHY abilities - AQ cmd failed 0x%X\n", (u32)status);
+        ZelMaskedDebugPrint(kUlvoPortFiltersPrint, "ERROR: Cannot get PHY abilities - AQ cmd failed 0x%X\n", (u32)status);
         return kAdminFailed;
     }
     if (!(abilities.abilities & 0x10))
         settings->AutoNegEnabled = 0;
-    ZelMaskedDebugPrint(kPrint, "_ZelUlvoSetDefaultLinkSettings - link settings:\n");
-    ZelMaskedDebugPrint(kPrint, " AutoNegEnabled               = %d\n", settings->AutoNegEnabled);
-    ZelMaskedDebugPrint(kPrint, " AutoNegAdvertisedFlowControl = 0x%X\n", settings->AutoNegAdvertisedFlowControl);
-    ZelMaskedDebugPrint(kPrint, " AutoNegAdvertisedSpeedDuplex = 0x%X\n", settings->AutoNegAdvertisedSpeedDuplex);
-    ZelMaskedDebugPrint(kPrint, " ForcedSpeedDuplex            = 0x%X\n", settings->ForcedSpeedDuplex);
-    ZelMaskedDebugPrint(kPrint, " LoopbackMode                 = 0x%X\n", settings->LoopbackMode);
-    ZelMaskedDebugPrint(kPrint, " FecMode                      = 0x%X\n", settings->FecRequest);
+    ZelMaskedDebugPrint(kUlvoPortFiltersPrint, "_ZelUlvoSetDefaultLinkSettings - link settings:\n");
+    ZelMaskedDebugPrint(kUlvoPortFiltersPrint, " AutoNegEnabled               = %d\n", settings->AutoNegEnabled);
+    ZelMaskedDebugPrint(kUlvoPortFiltersPrint, " AutoNegAdvertisedFlowControl = 0x%X\n", settings->AutoNegAdvertisedFlowControl);
+    ZelMaskedDebugPrint(kUlvoPortFiltersPrint, " AutoNegAdvertisedSpeedDuplex = 0x%X\n", settings->AutoNegAdvertisedSpeedDuplex);
+    ZelMaskedDebugPrint(kUlvoPortFiltersPrint, " ForcedSpeedDuplex            = 0x%X\n", settings->ForcedSpeedDuplex);
+    ZelMaskedDebugPrint(kUlvoPortFiltersPrint, " LoopbackMode                 = 0x%X\n", settings->LoopbackMode);
+    ZelMaskedDebugPrint(kUlvoPortFiltersPrint, " FecMode                      = 0x%X\n", settings->FecRequest);
     return ZEL_SUCCESS;
 }
 

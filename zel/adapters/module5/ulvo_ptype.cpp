@@ -41,11 +41,11 @@ struct Table {
     }
 };
 
-constexpr Table kTable;
+constexpr Table kUlvoPtypeTable;
 
 } // namespace
 
 const u32 *ulvo_ptype_table(void)
 {
-    return kTable.rows;
+    return kUlvoPtypeTable.rows;
 }

@@ -13,26 +13,26 @@
 
 namespace {
 
-constexpr u32 kPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
+constexpr u32 kUlvoQsmPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
 constexpr STATUS_CODE kBusy = 0xC86A0004u;
 constexpr u32 kPma = 1, kPcs = 3, kXs = 4, kAn = 7, kVendor = 31;
 
-STATUS_CODE Read(ADAPTER_HANDLE handle, u32 mmd, u32 reg, u16 *value)
+STATUS_CODE UlvoQsmRead(ADAPTER_HANDLE handle, u32 mmd, u32 reg, u16 *value)
 {
     return ZelReadPhyRegister16Ex(handle, mmd, reg, value);
 }
-STATUS_CODE Write(ADAPTER_HANDLE handle, u32 mmd, u32 reg, u16 value)
+STATUS_CODE UlvoQsmWrite(ADAPTER_HANDLE handle, u32 mmd, u32 reg, u16 value)
 {
     return ZelWritePhyRegister16Ex(handle, mmd, reg, value);
 }
-// Read-modify-write: clear, then set.
+// UlvoQsmRead-modify-write: clear, then set.
 STATUS_CODE Modify(ADAPTER_HANDLE handle, u32 mmd, u32 reg, u16 clear, u16 set)
 {
     u16 value = 0;
-    const STATUS_CODE status = Read(handle, mmd, reg, &value);
+    const STATUS_CODE status = UlvoQsmRead(handle, mmd, reg, &value);
     if (status != ZEL_SUCCESS)
         return status;
-    return Write(handle, mmd, reg, (u16)((value & ~clear) | set));
+    return UlvoQsmWrite(handle, mmd, reg, (u16)((value & ~clear) | set));
 }
 
 u32 LaneBase(u8 lane, u8 side) { return lane * 0x2000u + (side == 1 ? 0x1000u : 0); }
@@ -105,10 +105,10 @@ void Bases(u32 speed, u16 *pcs, u16 *xs)
 STATUS_CODE Counting(ADAPTER_HANDLE handle, u32 mmd, u16 control)
 {
     u16 value = 0;
-    const STATUS_CODE status = Read(handle, mmd, control, &value);
+    const STATUS_CODE status = UlvoQsmRead(handle, mmd, control, &value);
     if (status != ZEL_SUCCESS || (value & 3) == 1)
         return status;
-    return Write(handle, mmd, control, (u16)((value & ~2u) | 1));
+    return UlvoQsmWrite(handle, mmd, control, (u16)((value & ~2u) | 1));
 }
 
 STATUS_CODE Accumulate(ADAPTER_HANDLE handle, u16 reg, u8 side, u64 *total)
@@ -125,7 +125,7 @@ STATUS_CODE Errors(ADAPTER_HANDLE handle, const u16 *regs, u16 *out, size_t coun
 {
     for (size_t i = 0; i < count; i++) {
         u16 value = 0;
-        const STATUS_CODE status = Read(handle, kVendor, regs[i], &value);
+        const STATUS_CODE status = UlvoQsmRead(handle, kVendor, regs[i], &value);
         if (status != ZEL_SUCCESS)
             return status;
         out[i] = (u16)(16 * value);
@@ -136,9 +136,9 @@ STATUS_CODE Errors(ADAPTER_HANDLE handle, const u16 *regs, u16 *out, size_t coun
 STATUS_CODE Sum(ADAPTER_HANDLE handle, u16 first, u16 second, u32 *out)
 {
     u16 a = 0, b = 0;
-    STATUS_CODE status = Read(handle, kVendor, first, &a);
+    STATUS_CODE status = UlvoQsmRead(handle, kVendor, first, &a);
     if (status == ZEL_SUCCESS)
-        status = Read(handle, kVendor, second, &b);
+        status = UlvoQsmRead(handle, kVendor, second, &b);
     if (status == ZEL_SUCCESS)
         *out = (u32)a + b;
     return status;
@@ -152,11 +152,11 @@ STATUS_CODE _ZelUlvoQsmGetFecMode(ADAPTER_HANDLE handle, u8 lane, u8 side, u32 *
         return ZEL_INVALID_PARAMETER;
     const u32 base = LaneBase(lane, side);
     u16 control = 0, rs = 0, ability = 0;
-    STATUS_CODE status = Read(handle, kPma, base + 171, &control);
+    STATUS_CODE status = UlvoQsmRead(handle, kPma, base + 171, &control);
     if (status == ZEL_SUCCESS)
-        status = Read(handle, kPma, base + 200, &rs);
+        status = UlvoQsmRead(handle, kPma, base + 200, &rs);
     if (status == ZEL_SUCCESS)
-        status = Read(handle, kPma, base + 170, &ability);
+        status = UlvoQsmRead(handle, kPma, base + 170, &ability);
     if (status != ZEL_SUCCESS)
         return status;
     u32 word = 0;
@@ -177,7 +177,7 @@ STATUS_CODE _ZelUlvoQsmSetFecMode(ADAPTER_HANDLE handle, u8 lane, u8 side, u32 m
         return ZEL_INVALID_PARAMETER;
     const u32 base = LaneBase(lane, side);
     u16 ability = 0;
-    STATUS_CODE status = Read(handle, kPma, base + 170, &ability);
+    STATUS_CODE status = UlvoQsmRead(handle, kPma, base + 170, &ability);
     if (status != ZEL_SUCCESS)
         return status;
     status = Modify(handle, kPma, 0xC100u + lane * 0x200u + (side == 1 ? 0x1000u : 0), 1, 0);
@@ -186,11 +186,11 @@ STATUS_CODE _ZelUlvoQsmSetFecMode(ADAPTER_HANDLE handle, u8 lane, u8 side, u32 m
     u16 base_r = 0;
     if ((mode & 8) && (ability & 1))
         base_r = ((mode & 0x10) && (ability & 2)) ? 3 : 1;
-    status = Write(handle, kPma, base + 171, base_r);
+    status = UlvoQsmWrite(handle, kPma, base + 171, base_r);
     if (status != ZEL_SUCCESS)
         return status;
     const u16 rs = (mode & 1) ? (u16)(((mode & 4) ? 4 : 6) | ((mode & 2) ? 1 : 0)) : 0;
-    return Write(handle, kPma, base + 200, rs);
+    return UlvoQsmWrite(handle, kPma, base + 200, rs);
 }
 
 STATUS_CODE _ZelUlvoQsmSetLineLoopback(ADAPTER_HANDLE handle, u8 enable)
@@ -213,8 +213,8 @@ STATUS_CODE _ZelUlvoQsmForceLinkOnPhy(ADAPTER_HANDLE handle)
     } kTransmitEnables[] = {{kPcs, 0x2000}, {kXs, 0x2000}, {kXs, 0x2200}, {kXs, 0x2400}, {kXs, 0x2600}};
     for (const auto &r : kTransmitEnables) {
         u16 value = 0;
-        Read(handle, r.mmd, r.reg, &value); // a failed read leaves 0 to write
-        if ((status = Write(handle, r.mmd, r.reg, (u16)(value & ~0x800u))) != ZEL_SUCCESS)
+        UlvoQsmRead(handle, r.mmd, r.reg, &value); // a failed read leaves 0 to write
+        if ((status = UlvoQsmWrite(handle, r.mmd, r.reg, (u16)(value & ~0x800u))) != ZEL_SUCCESS)
             return status;
     }
     const struct {
@@ -223,7 +223,7 @@ STATUS_CODE _ZelUlvoQsmForceLinkOnPhy(ADAPTER_HANDLE handle)
     } kSequence[] = {{kAn, 0x0000, 0x0200}, {kAn, 0x1011, 0x0100}, {kAn, 0x0000, 0x0000}, {kPcs, 0xF000, 0x8024},
                      {kAn, 0x1000, 0x1200}};
     for (const auto &w : kSequence) {
-        if ((status = Write(handle, w.mmd, w.reg, w.value)) != ZEL_SUCCESS)
+        if ((status = UlvoQsmWrite(handle, w.mmd, w.reg, w.value)) != ZEL_SUCCESS)
             return status;
     }
     const u32 link_control = 0x8C260 + PortOffset(handle);
@@ -252,8 +252,8 @@ STATUS_CODE _ZelUlvoQsmGetTxRxFaults(ADAPTER_HANDLE handle, u64 *faults)
     u64 mask = 0;
     for (u32 i = 0; i < 19; i++) {
         u16 value = 0;
-        const STATUS_CODE status = i == 0 ? Read(handle, kPma, 0x0008, &value)
-                                          : Read(handle, kPcs, kFaultRegisters[i - 1], &value);
+        const STATUS_CODE status = i == 0 ? UlvoQsmRead(handle, kPma, 0x0008, &value)
+                                          : UlvoQsmRead(handle, kPcs, kFaultRegisters[i - 1], &value);
         if (status != ZEL_SUCCESS) {
             *faults = 0;
             return status;
@@ -273,7 +273,7 @@ STATUS_CODE _ZelUlvoQsmCalculateStatistic(ADAPTER_HANDLE handle, u16 reg, u8 sid
     u64 total = 0;
     for (u32 part = 0; part < 3; part++) {
         u16 word = 0;
-        const STATUS_CODE status = Read(handle, mmd, reg + part, &word);
+        const STATUS_CODE status = UlvoQsmRead(handle, mmd, reg + part, &word);
         if (status != ZEL_SUCCESS)
             return status;
         total |= (u64)word << (16 * part);
@@ -289,7 +289,7 @@ STATUS_CODE _ZelUlvoQsmResetStatiscs(ADAPTER_HANDLE handle, u16 control)
         return status;
     for (int read = 0; read < 20; read++) {
         u16 value = 0;
-        if ((status = Read(handle, kPcs, control, &value)) != ZEL_SUCCESS)
+        if ((status = UlvoQsmRead(handle, kPcs, control, &value)) != ZEL_SUCCESS)
             return status;
         if (!(value & 0x40))
             return ZEL_SUCCESS;
@@ -314,7 +314,7 @@ STATUS_CODE _ZelUlvoQsmClearStatiscs(ADAPTER_HANDLE handle)
             break;
     }
     for (u16 reg : {0xF644, 0xF645, 0xF646, 0xF685, 0xF684}) {
-        if ((status = Write(handle, kVendor, reg, 0)) != ZEL_SUCCESS)
+        if ((status = UlvoQsmWrite(handle, kVendor, reg, 0)) != ZEL_SUCCESS)
             return status;
     }
     ULVO_QSM_STATISTICS &s = interface->qsm_statistics;
@@ -342,7 +342,7 @@ STATUS_CODE _ZelUlvoQsmGetTxRxStatistics(ADAPTER_HANDLE handle, u8 side1, u8 sid
             (status = Accumulate(handle, (u16)(xs + 0x14), 1, &s.side1_b)) != ZEL_SUCCESS ||
             (status = Errors(handle, kErrors, s.side1_errors, 4)) != ZEL_SUCCESS ||
             (status = Sum(handle, 0xF644, 0xF645, &s.side1_sum)) != ZEL_SUCCESS ||
-            (status = Read(handle, kVendor, 0xF646, &s.side1_raw)) != ZEL_SUCCESS)
+            (status = UlvoQsmRead(handle, kVendor, 0xF646, &s.side1_raw)) != ZEL_SUCCESS)
             return status;
     }
     if (side0) {
@@ -364,43 +364,43 @@ STATUS_CODE _ZelUlvoQsmGetPhyTemperature(ADAPTER_HANDLE handle, s8 *celsius)
     const char *cant_read = "Can't read temperature configuration register.\n";
     const char *cant_write = "Can't write temperature configuration register.\n";
     u16 value = 0, mode = 0, trigger = 0;
-    STATUS_CODE status = Read(handle, kVendor, 0xF006, &value);
+    STATUS_CODE status = UlvoQsmRead(handle, kVendor, 0xF006, &value);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "%s", cant_read);
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "%s", cant_read);
         return status;
     }
-    if ((status = Write(handle, kVendor, 0xF006, value | 0x8000)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "%s", cant_write);
+    if ((status = UlvoQsmWrite(handle, kVendor, 0xF006, value | 0x8000)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "%s", cant_write);
         return status;
     }
-    if ((status = Read(handle, kVendor, 0xF706, &mode)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "%s", cant_read);
+    if ((status = UlvoQsmRead(handle, kVendor, 0xF706, &mode)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "%s", cant_read);
         return status;
     }
-    if ((status = Write(handle, kVendor, 0xF706, (u16)((mode & 0x3FFF) | 0x8000))) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "%s", cant_write);
+    if ((status = UlvoQsmWrite(handle, kVendor, 0xF706, (u16)((mode & 0x3FFF) | 0x8000))) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "%s", cant_write);
         return status;
     }
-    if ((status = Read(handle, kVendor, 0xF705, &trigger)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "%s", cant_read);
+    if ((status = UlvoQsmRead(handle, kVendor, 0xF705, &trigger)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "%s", cant_read);
         return status;
     }
-    if ((status = Write(handle, kVendor, 0xF705, trigger | 0x20)) == ZEL_SUCCESS) {
+    if ((status = UlvoQsmWrite(handle, kVendor, 0xF705, trigger | 0x20)) == ZEL_SUCCESS) {
         ulvo_msec_delay(50);
-        status = Write(handle, kVendor, 0xF705, (u16)(trigger & ~0x20u));
+        status = UlvoQsmWrite(handle, kVendor, 0xF705, (u16)(trigger & ~0x20u));
     }
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't write temperature configuration register, trigering failed.\n");
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "Can't write temperature configuration register, trigering failed.\n");
         return status;
     }
     u16 reading = 0;
-    if ((status = Read(handle, kVendor, 0xF707, &reading)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't read temperature.\n");
+    if ((status = UlvoQsmRead(handle, kVendor, 0xF707, &reading)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "Can't read temperature.\n");
         return status;
     }
     *celsius = (s8)((reading & 0xFF) - 75);
-    if ((status = Write(handle, kVendor, 0xF706, mode)) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kPrint, "Can't reconfigure PHY.\n");
+    if ((status = UlvoQsmWrite(handle, kVendor, 0xF706, mode)) != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "Can't reconfigure PHY.\n");
     return status;
 }
 
@@ -409,9 +409,9 @@ STATUS_CODE _ZelUlvoQsmGetPhyTemperatureThreshold(ADAPTER_HANDLE handle, s8 *cel
     if (!celsius)
         return ZEL_INVALID_PARAMETER;
     u16 value = 0;
-    const STATUS_CODE status = Read(handle, kVendor, 0xF707, &value);
+    const STATUS_CODE status = UlvoQsmRead(handle, kVendor, 0xF707, &value);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't read threshold.\n");
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "Can't read threshold.\n");
         return status;
     }
     *celsius = (s8)((value >> 8) - 75);
@@ -421,14 +421,14 @@ STATUS_CODE _ZelUlvoQsmGetPhyTemperatureThreshold(ADAPTER_HANDLE handle, s8 *cel
 STATUS_CODE _ZelUlvoQsmSetPhyTemperatureThreshold(ADAPTER_HANDLE handle, s32 celsius)
 {
     u16 value = 0;
-    STATUS_CODE status = Read(handle, kVendor, 0xF707, &value);
+    STATUS_CODE status = UlvoQsmRead(handle, kVendor, 0xF707, &value);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't read temperature configuration register.\n");
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "Can't read temperature configuration register.\n");
         return status;
     }
-    status = Write(handle, kVendor, 0xF707, (u16)(((u32)(celsius + 75) << 8) | (value & 0xFF)));
+    status = UlvoQsmWrite(handle, kVendor, 0xF707, (u16)(((u32)(celsius + 75) << 8) | (value & 0xFF)));
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kPrint, "Can't set threshold.\n");
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "Can't set threshold.\n");
     return status;
 }
 
@@ -439,11 +439,11 @@ STATUS_CODE _ZelUlvoQsmReadThermalData(ADAPTER_HANDLE handle, void *data)
     s8 *bytes = static_cast<s8 *>(data);
     STATUS_CODE status = _ZelUlvoQsmGetPhyTemperature(handle, &bytes[1]);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't read temperature for thermal data.\n");
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "Can't read temperature for thermal data.\n");
         return status;
     }
     status = _ZelUlvoQsmGetPhyTemperatureThreshold(handle, &bytes[2]);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kPrint, "Can't read threshold for thermal data.\n");
+        ZelMaskedDebugPrint(kUlvoQsmPrint, "Can't read threshold for thermal data.\n");
     return status;
 }

@@ -21,46 +21,46 @@ namespace {
 // would put a stale one into the fuse control.
 bool g_window_open = false;
 
-constexpr u32 kPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
-constexpr u32 kVendor = 31;
+constexpr u32 kUlvoQsmEepromPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
+constexpr u32 kUlvoQsmEepromVendor = 31;
 constexpr u32 kFuses = 0xF418, kReset = 0xF404, kEepromStatus = 0xF428, kCommand = 0xF848, kAddress = 0xF849,
               kOperation = 0xF84A, kData = 0xF84B;
 constexpr u16 kReadBit = 0x100;
 constexpr u32 kBusyCode = 2, kStatusReads = 200;
 
-ADAPTER_STRUCTURE *Record(ADAPTER_HANDLE handle) { return _ZelHandleToStructurePtr(handle); }
+ADAPTER_STRUCTURE *UlvoQsmEepromRecord(ADAPTER_HANDLE handle) { return _ZelHandleToStructurePtr(handle); }
 
 // The PHY registers through the adapter's own PHY register operations, so
 // that every family with a QSM PHY runs these steps.
-STATUS_CODE Read(ADAPTER_HANDLE handle, u32 reg, u16 *value)
+STATUS_CODE UlvoQsmEepromRead(ADAPTER_HANDLE handle, u32 reg, u16 *value)
 {
-    ADAPTER_STRUCTURE *adapter = Record(handle);
+    ADAPTER_STRUCTURE *adapter = UlvoQsmEepromRecord(handle);
     auto read = adapter ? zel::core::GetSlot<ZEL_SLOT_ReadPhyRegister16Ex>(&adapter->Functions) : nullptr;
-    return read ? read(handle, kVendor, reg, value) : _ZelUlvoReadPhyRegister16Ex(handle, kVendor, reg, value);
+    return read ? read(handle, kUlvoQsmEepromVendor, reg, value) : _ZelUlvoReadPhyRegister16Ex(handle, kUlvoQsmEepromVendor, reg, value);
 }
-STATUS_CODE Write(ADAPTER_HANDLE handle, u32 reg, u16 value)
+STATUS_CODE UlvoQsmEepromWrite(ADAPTER_HANDLE handle, u32 reg, u16 value)
 {
-    ADAPTER_STRUCTURE *adapter = Record(handle);
+    ADAPTER_STRUCTURE *adapter = UlvoQsmEepromRecord(handle);
     auto write = adapter ? zel::core::GetSlot<ZEL_SLOT_WritePhyRegister16Ex>(&adapter->Functions) : nullptr;
-    return write ? write(handle, kVendor, reg, value) : _ZelUlvoWritePhyRegister16Ex(handle, kVendor, reg, value);
+    return write ? write(handle, kUlvoQsmEepromVendor, reg, value) : _ZelUlvoWritePhyRegister16Ex(handle, kUlvoQsmEepromVendor, reg, value);
 }
 
 // The family's preparation and release of the EEPROM span (its PHY flash
 // ownership slots).
 STATUS_CODE PrepareAccess(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Record(handle);
+    ADAPTER_STRUCTURE *adapter = UlvoQsmEepromRecord(handle);
     auto prepare = adapter ? zel::core::GetSlot<ZEL_SLOT_AcquirePhyFlashOwnership>(&adapter->Functions) : nullptr;
     return prepare ? prepare(handle) : _ZelUlvoQsmPrepareEepromAccess(handle);
 }
 STATUS_CODE ReleaseAccess(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Record(handle);
+    ADAPTER_STRUCTURE *adapter = UlvoQsmEepromRecord(handle);
     auto release = adapter ? zel::core::GetSlot<ZEL_SLOT_ReleasePhyFlashOwnership>(&adapter->Functions) : nullptr;
     return release ? release(handle) : _ZelUlvoQsmReleaseEepromAccess(handle);
 }
 
-void Report(ZEL_PROGRESS_CALLBACK progress, u32 index, u32 size)
+void UlvoQsmEepromReport(ZEL_PROGRESS_CALLBACK progress, u32 index, u32 size)
 {
     if (progress && index % 200 == 0)
         progress((u8)((u64)index * 100 / size));
@@ -72,8 +72,8 @@ STATUS_CODE Prepare(ADAPTER_HANDLE handle, const char *refused)
 {
     const STATUS_CODE status = PrepareAccess(handle);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "%s", refused);
-        if (Record(handle)->PhyFlash.OwnershipHeld == 1)
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "%s", refused);
+        if (UlvoQsmEepromRecord(handle)->PhyFlash.OwnershipHeld == 1)
             ReleaseAccess(handle);
     }
     return status;
@@ -84,7 +84,7 @@ STATUS_CODE Prepare(ADAPTER_HANDLE handle, const char *refused)
 template <typename Operation>
 STATUS_CODE Prepared(ADAPTER_HANDLE handle, const char *refused, Operation operation)
 {
-    if (Record(handle)->PhyFlash.OwnershipHeld == 1)
+    if (UlvoQsmEepromRecord(handle)->PhyFlash.OwnershipHeld == 1)
         return operation();
     const STATUS_CODE prepared = Prepare(handle, refused);
     if (prepared != ZEL_SUCCESS)
@@ -99,16 +99,16 @@ STATUS_CODE Prepared(ADAPTER_HANDLE handle, const char *refused, Operation opera
 STATUS_CODE _ZelQsmOpenEepromWindow(ADAPTER_HANDLE handle, u16 *saved_fuses)
 {
     u16 fuses = 0;
-    STATUS_CODE status = ZelReadPhyRegister16Ex(handle, kVendor, kFuses, &fuses);
+    STATUS_CODE status = ZelReadPhyRegister16Ex(handle, kUlvoQsmEepromVendor, kFuses, &fuses);
     if (status != ZEL_SUCCESS)
         return status;
     *saved_fuses = fuses;
-    if ((status = ZelWritePhyRegister16Ex(handle, kVendor, kFuses, (u16)(fuses | 1))) != ZEL_SUCCESS)
+    if ((status = ZelWritePhyRegister16Ex(handle, kUlvoQsmEepromVendor, kFuses, (u16)(fuses | 1))) != ZEL_SUCCESS)
         return status;
     ZelDelayMilliseconds(200);
-    if ((status = Write(handle, kReset, 0x3000)) == ZEL_SUCCESS) {
+    if ((status = UlvoQsmEepromWrite(handle, kReset, 0x3000)) == ZEL_SUCCESS) {
         ZelDelayMilliseconds(50);
-        status = Write(handle, kReset, 0x2000);
+        status = UlvoQsmEepromWrite(handle, kReset, 0x2000);
     }
     // A window left half open would keep the PHY held in reset, or boot it
     // in download mode at its next release: it is closed again, and the
@@ -120,16 +120,16 @@ STATUS_CODE _ZelQsmOpenEepromWindow(ADAPTER_HANDLE handle, u16 *saved_fuses)
 
 STATUS_CODE _ZelQsmCloseEepromWindow(ADAPTER_HANDLE handle, u16 saved_fuses)
 {
-    STATUS_CODE status = ZelWritePhyRegister16Ex(handle, kVendor, kFuses, saved_fuses);
+    STATUS_CODE status = ZelWritePhyRegister16Ex(handle, kUlvoQsmEepromVendor, kFuses, saved_fuses);
     if (status != ZEL_SUCCESS)
         return status;
     ZelDelayMilliseconds(200);
-    return Write(handle, kReset, 0);
+    return UlvoQsmEepromWrite(handle, kReset, 0);
 }
 
 STATUS_CODE _ZelUlvoQsmPrepareEepromAccess(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Record(handle);
+    ADAPTER_STRUCTURE *adapter = UlvoQsmEepromRecord(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     STATUS_CODE status = _ZelUlvoAcquirePhyFlashOwnership(handle);
@@ -144,11 +144,11 @@ STATUS_CODE _ZelUlvoQsmPrepareEepromAccess(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelUlvoQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Record(handle);
+    ADAPTER_STRUCTURE *adapter = UlvoQsmEepromRecord(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (adapter->PhyFlash.OwnershipHeld != 1) {
-        ZelMaskedDebugPrint(kPrint, "Warning. Resources for QSM EEPROM access are already released.\n");
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Warning. Resources for QSM EEPROM access are already released.\n");
         return ZEL_SUCCESS;
     }
     // Both ownerships are given back even when the window cannot be closed
@@ -158,12 +158,12 @@ STATUS_CODE _ZelUlvoQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
     g_window_open = false;
     const STATUS_CODE interface = ZelReleasePhyInterfaceOwnership(handle);
     if (interface != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to turn off FW link management.\n");
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "ERROR: Failed to turn off FW link management.\n");
     if (status == ZEL_SUCCESS)
         status = interface;
     const STATUS_CODE nvm = ZelReleaseFlashOwnership(handle);
     if (nvm != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "ERROR: Failed to get NVM ownership (to arbitrate PHY flash access).\n");
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "ERROR: Failed to get NVM ownership (to arbitrate PHY flash access).\n");
         return status != ZEL_SUCCESS ? status : nvm;
     }
     adapter->PhyFlash.OwnershipHeld = 0;
@@ -176,12 +176,12 @@ STATUS_CODE _ZelUlvoQsmWaitForEepromOperationCompletion(ADAPTER_HANDLE handle, u
     u16 status_word = 0;
     bool read = false;
     for (u32 poll = 0; poll < kStatusReads; poll++) {
-        if (Read(handle, kOperation, &status_word) != ZEL_SUCCESS)
+        if (UlvoQsmEepromRead(handle, kOperation, &status_word) != ZEL_SUCCESS)
             break;
         read = true;
         const u32 code = (status_word >> 8) & 7;
         if (code != kBusyCode) {
-            ZelMaskedDebugPrint(kPrint, "Operation completed with status code %d.\n", code);
+            ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Operation completed with status code %d.\n", code);
             break;
         }
         ZelDelayMicroseconds(200);
@@ -194,56 +194,56 @@ STATUS_CODE _ZelUlvoQsmWaitForEepromOperationCompletion(ADAPTER_HANDLE handle, u
 
 STATUS_CODE _ZelUlvoQsmReadPhyEepromByte(ADAPTER_HANDLE handle, u32 address, u8 *value)
 {
-    STATUS_CODE status = Write(handle, kAddress, (u16)address);
+    STATUS_CODE status = UlvoQsmEepromWrite(handle, kAddress, (u16)address);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't write address to I2C interface.\n");
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Can't write address to I2C interface.\n");
     } else {
         u16 command = 0;
-        Read(handle, kCommand, &command);
-        Write(handle, kCommand, (u16)(command | kReadBit));
+        UlvoQsmEepromRead(handle, kCommand, &command);
+        UlvoQsmEepromWrite(handle, kCommand, (u16)(command | kReadBit));
         u8 data = 0;
         status = _ZelUlvoQsmWaitForEepromOperationCompletion(handle, &data);
         if (value)
             *value = data;
     }
     if (status == ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kPrint, "Successful read reom address 0x%04X.\n", address);
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Successful read reom address 0x%04X.\n", address);
     else
-        ZelMaskedDebugPrint(kPrint, "Read fgailed at address 0x%04X.\n", address);
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Read fgailed at address 0x%04X.\n", address);
     return status;
 }
 
 STATUS_CODE _ZelUlvoQsmWritePhyEepromByte(ADAPTER_HANDLE handle, u32 address, u8 value)
 {
-    STATUS_CODE status = Write(handle, kAddress, (u16)address);
+    STATUS_CODE status = UlvoQsmEepromWrite(handle, kAddress, (u16)address);
     u16 word = 0;
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't write address to I2C interface.\n");
-    } else if (Read(handle, kData, &word),
-               (status = Write(handle, kData, (u16)((word & 0xFF00) | value))) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't write data to I2C interface.\n");
-    } else if (Read(handle, kCommand, &word),
-               (status = Write(handle, kCommand, (u16)(word & ~kReadBit))) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't execute I2C command.\n");
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Can't write address to I2C interface.\n");
+    } else if (UlvoQsmEepromRead(handle, kData, &word),
+               (status = UlvoQsmEepromWrite(handle, kData, (u16)((word & 0xFF00) | value))) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Can't write data to I2C interface.\n");
+    } else if (UlvoQsmEepromRead(handle, kCommand, &word),
+               (status = UlvoQsmEepromWrite(handle, kCommand, (u16)(word & ~kReadBit))) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Can't execute I2C command.\n");
     } else {
         u8 written = 0;
         status = _ZelUlvoQsmWaitForEepromOperationCompletion(handle, &written);
         if (written != value)
-            ZelMaskedDebugPrint(kPrint,
+            ZelMaskedDebugPrint(kUlvoQsmEepromPrint,
                                 "Write should be successful at address 0x%04X but values wanted (0x%X) and written "
                                 "(0x%X) differs.\n",
                                 address, value, written);
     }
     if (status == ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kPrint, "Successful write to address 0x%04X.\n", address);
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Successful write to address 0x%04X.\n", address);
     else
-        ZelMaskedDebugPrint(kPrint, "Write fgailed at address 0x%04X.\n", address);
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Write fgailed at address 0x%04X.\n", address);
     return status;
 }
 
 STATUS_CODE _ZelUlvoQsmReadPhyEeprom8(ADAPTER_HANDLE handle, u32 address, u8 *value)
 {
-    if (!Record(handle))
+    if (!UlvoQsmEepromRecord(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (address > 0xFFFF)
         return ZEL_INVALID_PARAMETER;
@@ -253,7 +253,7 @@ STATUS_CODE _ZelUlvoQsmReadPhyEeprom8(ADAPTER_HANDLE handle, u32 address, u8 *va
 
 STATUS_CODE _ZelUlvoQsmWritePhyEeprom8(ADAPTER_HANDLE handle, u32 address, u8 value)
 {
-    if (!Record(handle))
+    if (!UlvoQsmEepromRecord(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (address > 0xFFFF)
         return ZEL_INVALID_PARAMETER;
@@ -263,13 +263,13 @@ STATUS_CODE _ZelUlvoQsmWritePhyEeprom8(ADAPTER_HANDLE handle, u32 address, u8 va
 
 STATUS_CODE _ZelUlvoQsmDetectPhyEeprom(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Record(handle);
+    ADAPTER_STRUCTURE *adapter = UlvoQsmEepromRecord(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     u16 status_word = 0;
-    STATUS_CODE status = Read(handle, kEepromStatus, &status_word);
+    STATUS_CODE status = UlvoQsmEepromRead(handle, kEepromStatus, &status_word);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't read EEPROM status.\n");
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Can't read EEPROM status.\n");
         return status;
     }
     if (!(status_word & 2)) {
@@ -277,7 +277,7 @@ STATUS_CODE _ZelUlvoQsmDetectPhyEeprom(ADAPTER_HANDLE handle)
         if ((status = _ZelUlvoQsmReadPhyEeprom8(handle, 0, &byte)) != ZEL_SUCCESS)
             return status;
     }
-    ZelMaskedDebugPrint(kPrint, "QSM EEPROM detected..\n");
+    ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "QSM EEPROM detected..\n");
     adapter->PhyEeprom.Size = ULVO_QSM_EEPROM_SIZE;
     adapter->PhyEeprom.Detected = 1;
     return ZEL_SUCCESS;
@@ -285,14 +285,14 @@ STATUS_CODE _ZelUlvoQsmDetectPhyEeprom(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelUlvoQsmErasePhyEeprom(ADAPTER_HANDLE handle)
 {
-    if (!Record(handle))
+    if (!UlvoQsmEepromRecord(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     STATUS_CODE status = Prepare(handle, "Can't disable link manageability.\n");
     if (status != ZEL_SUCCESS)
         return status;
     for (u32 address = 0; address < ULVO_QSM_EEPROM_SIZE; address++) {
         if ((status = _ZelUlvoQsmWritePhyEepromByte(handle, address, 0)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kPrint, "Can't erase byte in QSMs EEPROM.\n");
+            ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Can't erase byte in QSMs EEPROM.\n");
             break;
         }
     }
@@ -302,7 +302,7 @@ STATUS_CODE _ZelUlvoQsmErasePhyEeprom(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelUlvoQsmReadPhyEepromImage(ADAPTER_HANDLE handle, u8 *buffer, u32 size, ZEL_PROGRESS_CALLBACK progress)
 {
-    if (!Record(handle))
+    if (!UlvoQsmEepromRecord(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     // The buffer holds the whole EEPROM.
     if (!buffer || size < ULVO_QSM_EEPROM_SIZE)
@@ -311,14 +311,14 @@ STATUS_CODE _ZelUlvoQsmReadPhyEepromImage(ADAPTER_HANDLE handle, u8 *buffer, u32
     if (status != ZEL_SUCCESS)
         return status;
     if ((status = _ZelUlvoQsmWaitForEepromOperationCompletion(handle, nullptr)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Timeout in waiting for QSMs I2C interface.\n");
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Timeout in waiting for QSMs I2C interface.\n");
     } else {
         for (u32 index = 0; index < size; index++) {
             if ((status = _ZelUlvoQsmReadPhyEepromByte(handle, index & 0xFFFF, &buffer[index])) != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kPrint, "Can't read byte from QSMs EEPROM.\n");
+                ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Can't read byte from QSMs EEPROM.\n");
                 break;
             }
-            Report(progress, index, size);
+            UlvoQsmEepromReport(progress, index, size);
         }
     }
     ReleaseAccess(handle);
@@ -328,7 +328,7 @@ STATUS_CODE _ZelUlvoQsmReadPhyEepromImage(ADAPTER_HANDLE handle, u8 *buffer, u32
 STATUS_CODE _ZelUlvoQsmWritePhyEepromImage(ADAPTER_HANDLE handle, const u8 *image, u32 size,
                                            ZEL_PROGRESS_CALLBACK progress)
 {
-    if (!Record(handle))
+    if (!UlvoQsmEepromRecord(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (size > ULVO_QSM_EEPROM_SIZE || (!image && size))
         return ZEL_INVALID_PARAMETER;
@@ -337,10 +337,10 @@ STATUS_CODE _ZelUlvoQsmWritePhyEepromImage(ADAPTER_HANDLE handle, const u8 *imag
         return status;
     for (u32 index = 0; index < size; index++) {
         if ((status = _ZelUlvoQsmWritePhyEepromByte(handle, index, image[index])) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kPrint, "Can't write byte to QSMs EEPROM.\n");
+            ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Can't write byte to QSMs EEPROM.\n");
             break;
         }
-        Report(progress, index, size);
+        UlvoQsmEepromReport(progress, index, size);
     }
     ReleaseAccess(handle);
     return status;
@@ -349,11 +349,11 @@ STATUS_CODE _ZelUlvoQsmWritePhyEepromImage(ADAPTER_HANDLE handle, const u8 *imag
 STATUS_CODE _ZelUlvoQsmSetEepromAccessParameters(ADAPTER_HANDLE handle, u32 a, u32 b, u32 c)
 {
     STATUS_CODE status = ZEL_SUCCESS;
-    if ((status = Write(handle, 0xF860, (u16)((c >> 8) & 0xFF))) != ZEL_SUCCESS ||
-        (status = Write(handle, 0xF861, (u16)(c & 0xFF))) != ZEL_SUCCESS)
+    if ((status = UlvoQsmEepromWrite(handle, 0xF860, (u16)((c >> 8) & 0xFF))) != ZEL_SUCCESS ||
+        (status = UlvoQsmEepromWrite(handle, 0xF861, (u16)(c & 0xFF))) != ZEL_SUCCESS)
         return status;
-    if (b > 0xFFFF && (status = Write(handle, 0xF866, 1)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kPrint, "Can't write data to NIMB RAM.\n");
+    if (b > 0xFFFF && (status = UlvoQsmEepromWrite(handle, 0xF866, 1)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kUlvoQsmEepromPrint, "Can't write data to NIMB RAM.\n");
         return status;
     }
     const u16 rest[][2] = {{0xF862, (u16)((b >> 8) & 0xFF)},
@@ -361,7 +361,7 @@ STATUS_CODE _ZelUlvoQsmSetEepromAccessParameters(ADAPTER_HANDLE handle, u32 a, u
                            {0xF864, (u16)((a >> 8) & 0xFF)},
                            {0xF865, (u16)(a & 0xFF)}};
     for (const auto &row : rest) {
-        if ((status = Write(handle, row[0], row[1])) != ZEL_SUCCESS)
+        if ((status = UlvoQsmEepromWrite(handle, row[0], row[1])) != ZEL_SUCCESS)
             return status;
     }
     return ZEL_SUCCESS;

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr u32 kPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
-constexpr u32 kVendor = 31;
+constexpr u32 kUlvoQsmMicrocodePrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
+constexpr u32 kUlvoQsmMicrocodeVendor = 31;
 constexpr u32 kNimbAddress = 0xF840, kNimbWrite = 0xF841, kNimbRead = 0xF842, kNimbCommand = 0xF843,
               kNimbControl = 0xF844, kNimbDone = 0xF847;
 constexpr u32 kNimbWords = 0x8000;
@@ -55,7 +55,7 @@ constexpr SbusStep kSerdesRestore[] = {{0xFF, 0x00, 0, "Can't clear IMEM for Ser
                                        {0xFF, 0x07, 0x02, "Can't enable SCPU for SerDes.\n"},
                                        {0xFF, 0x08, 0, "Can't enable core interrupt for SerDes.\n"}};
 
-void Report(ZEL_PROGRESS_CALLBACK progress, u32 index, u32 total)
+void UlvoQsmMicrocodeReport(ZEL_PROGRESS_CALLBACK progress, u32 index, u32 total)
 {
     if (progress && total && index % 200 == 0)
         progress((u8)((u64)index * 100 / total));
@@ -63,11 +63,11 @@ void Report(ZEL_PROGRESS_CALLBACK progress, u32 index, u32 total)
 
 STATUS_CODE NimbRead(ADAPTER_HANDLE handle, u32 reg, u16 *value)
 {
-    return _ZelUlvoReadPhyRegister16Ex(handle, kVendor, reg, value);
+    return _ZelUlvoReadPhyRegister16Ex(handle, kUlvoQsmMicrocodeVendor, reg, value);
 }
 STATUS_CODE NimbWrite(ADAPTER_HANDLE handle, u32 reg, u16 value)
 {
-    return _ZelUlvoWritePhyRegister16Ex(handle, kVendor, reg, value);
+    return _ZelUlvoWritePhyRegister16Ex(handle, kUlvoQsmMicrocodeVendor, reg, value);
 }
 
 // Sets auto-increment bits of the NIMB control and starts at word 0.
@@ -104,7 +104,7 @@ STATUS_CODE _ZelUlvoQsmRestoreSbusConfigurationAfterFwUpload(ADAPTER_HANDLE hand
     if (Step(status, "Can't read data delivered by interrupt for SBus.\n") != ZEL_SUCCESS)
         return status;
     if (result != 1) {
-        ZelMaskedDebugPrint(kPrint, "CRC check failed for SBus.\n");
+        ZelMaskedDebugPrint(kUlvoQsmMicrocodePrint, "CRC check failed for SBus.\n");
         return ULVO_PHY_CRC_FAILED;
     }
     return ZEL_SUCCESS;
@@ -160,8 +160,8 @@ STATUS_CODE _ZelUlvoQsmUploadFirmwareIndirect(ADAPTER_HANDLE handle, u32 kind, c
         kind == 1 ? _ZelUlvoQsmConfigureSbusFwUpload(handle) : _ZelUlvoQsmConfigureSerdesFwUpload(handle);
     if (Step(status, "Can't configure indirect FW upload for module.\n") != ZEL_SUCCESS)
         return status;
-    if ((status = Step(ZelWritePhyRegister16Ex(handle, kVendor, 0xF441, 0x21), "Can't set write operation.\n")) ||
-        (status = Step(ZelWritePhyRegister16Ex(handle, kVendor, 0xF442, kind == 1 ? 0xFD14 : 0xFF0A),
+    if ((status = Step(ZelWritePhyRegister16Ex(handle, kUlvoQsmMicrocodeVendor, 0xF441, 0x21), "Can't set write operation.\n")) ||
+        (status = Step(ZelWritePhyRegister16Ex(handle, kUlvoQsmMicrocodeVendor, 0xF442, kind == 1 ? 0xFD14 : 0xFF0A),
                        "Can't set device address for write.\n")))
         return status;
     const u32 items = count / 2;
@@ -169,7 +169,7 @@ STATUS_CODE _ZelUlvoQsmUploadFirmwareIndirect(ADAPTER_HANDLE handle, u32 kind, c
         const u32 item = (u32)words[2 * i] | (u32)words[2 * i + 1] << 16;
         if ((status = Step(_ZelUlvoQsmWriteSbusBurstIndirect32(handle, item), "Can't burst write data.\n")))
             return status;
-        Report(progress, i, items);
+        UlvoQsmMicrocodeReport(progress, i, items);
     }
     status = kind == 1 ? _ZelUlvoQsmRestoreSbusConfigurationAfterFwUpload(handle)
                        : _ZelUlvoQsmRestoreSerdesConfigurationAfterFwUpload(handle);
@@ -212,12 +212,12 @@ STATUS_CODE _ZelUlvoQsmUploadNimbFirmware(ADAPTER_HANDLE handle, const u16 *word
     STATUS_CODE loop = ZEL_SUCCESS;
     for (u32 i = 0; i < count; i++) {
         if ((loop = NimbWrite(handle, kNimbWrite, words[i])) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kPrint, "Can't write data to NIMB RAM, address %#X.\n", i);
+            ZelMaskedDebugPrint(kUlvoQsmMicrocodePrint, "Can't write data to NIMB RAM, address %#X.\n", i);
             break;
         }
         if ((loop = _ZelUlvoQsmExecuteNimbCommand(handle, 2)) != ZEL_SUCCESS)
             break;
-        Report(progress, i, count);
+        UlvoQsmMicrocodeReport(progress, i, count);
     }
     if (hold_in_reset == 1 && (status = NimbWrite(handle, kPhyReset, 0)) != ZEL_SUCCESS)
         return status;

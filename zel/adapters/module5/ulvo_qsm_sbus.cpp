@@ -21,23 +21,23 @@ const ULVO_QSM_INTERRUPT Global_QsmInterrupt[7] = {
 
 namespace {
 
-constexpr u32 kPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
-constexpr u32 kVendor = 31;
-constexpr u32 kCommand = 0xF441, kAddress = 0xF442, kExecute = 0xF443, kWriteLow = 0xF444, kWriteHigh = 0xF445,
+constexpr u32 kUlvoQsmSbusPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
+constexpr u32 kUlvoQsmSbusVendor = 31;
+constexpr u32 kUlvoQsmSbusCommand = 0xF441, kUlvoQsmSbusAddress = 0xF442, kExecute = 0xF443, kWriteLow = 0xF444, kWriteHigh = 0xF445,
               kReadLow = 0xF448, kReadHigh = 0xF449;
 constexpr u16 kSbusWrite = 0x21, kSbusRead = 0x22;
 constexpr u32 kPolls = 20, kPollUs = 100;
 
-STATUS_CODE Read(ADAPTER_HANDLE handle, u32 reg, u16 *value)
+STATUS_CODE UlvoQsmSbusRead(ADAPTER_HANDLE handle, u32 reg, u16 *value)
 {
-    return ZelReadPhyRegister16Ex(handle, kVendor, reg, value);
+    return ZelReadPhyRegister16Ex(handle, kUlvoQsmSbusVendor, reg, value);
 }
-STATUS_CODE Write(ADAPTER_HANDLE handle, u32 reg, u16 value)
+STATUS_CODE UlvoQsmSbusWrite(ADAPTER_HANDLE handle, u32 reg, u16 value)
 {
-    return ZelWritePhyRegister16Ex(handle, kVendor, reg, value);
+    return ZelWritePhyRegister16Ex(handle, kUlvoQsmSbusVendor, reg, value);
 }
 
-constexpr auto Step = _ZelUlvoPhyStep;
+constexpr auto UlvoQsmSbusStep = _ZelUlvoPhyStep;
 
 // The per-kind constants of an interrupt.
 struct InterruptKind {
@@ -60,10 +60,10 @@ STATUS_CODE Versions(ADAPTER_HANDLE handle, u8 receiver, u32 first, u16 *revisio
 {
     STATUS_CODE status =
         _ZelUlvoQsmGetDataFromSbusInterface(handle, receiver, Global_QsmInterrupt[first], 0, revision);
-    if (Step(status, revision_message) != ZEL_SUCCESS)
+    if (UlvoQsmSbusStep(status, revision_message) != ZEL_SUCCESS)
         return status;
     status = _ZelUlvoQsmGetDataFromSbusInterface(handle, receiver, Global_QsmInterrupt[first + 1], 0, build);
-    return Step(status, build_message);
+    return UlvoQsmSbusStep(status, build_message);
 }
 
 } // namespace
@@ -72,17 +72,17 @@ STATUS_CODE _ZelUlvoQsmExecuteSbusRamAccess(ADAPTER_HANDLE handle)
 {
     u16 value = 0;
     for (u32 poll = 0; poll < kPolls; poll++) {
-        if (Read(handle, kExecute, &value) != ZEL_SUCCESS || !(value & 3))
+        if (UlvoQsmSbusRead(handle, kExecute, &value) != ZEL_SUCCESS || !(value & 3))
             break;
         ZelDelayMicroseconds(kPollUs);
     }
-    Write(handle, kExecute, 1);
+    UlvoQsmSbusWrite(handle, kExecute, 1);
     for (u32 poll = 0; poll < kPolls; poll++) {
-        const STATUS_CODE status = Read(handle, kExecute, &value);
+        const STATUS_CODE status = UlvoQsmSbusRead(handle, kExecute, &value);
         if (status != ZEL_SUCCESS)
             return status;
         if (!(value & 3)) {
-            ZelMaskedDebugPrint(kPrint, "Command executed correctly.\n");
+            ZelMaskedDebugPrint(kUlvoQsmSbusPrint, "Command executed correctly.\n");
             return ZEL_SUCCESS;
         }
         ZelDelayMicroseconds(kPollUs);
@@ -94,10 +94,10 @@ STATUS_CODE _ZelUlvoQsmReadSbusBurstIndirect32(ADAPTER_HANDLE handle, u32 *value
 {
     if (!value)
         return ZEL_INVALID_PARAMETER;
-    STATUS_CODE status = Step(_ZelUlvoQsmExecuteSbusRamAccess(handle), "Can't execute SBus command.\n");
+    STATUS_CODE status = UlvoQsmSbusStep(_ZelUlvoQsmExecuteSbusRamAccess(handle), "Can't execute SBus command.\n");
     u16 high = 0, low = 0;
-    if (status != ZEL_SUCCESS || (status = Step(Read(handle, kReadHigh, &high), "Can't read high data word.\n")) ||
-        (status = Step(Read(handle, kReadLow, &low), "Can't read low data word.\n")))
+    if (status != ZEL_SUCCESS || (status = UlvoQsmSbusStep(UlvoQsmSbusRead(handle, kReadHigh, &high), "Can't read high data word.\n")) ||
+        (status = UlvoQsmSbusStep(UlvoQsmSbusRead(handle, kReadLow, &low), "Can't read low data word.\n")))
         return status;
     *value = (u32)high << 16 | low;
     return ZEL_SUCCESS;
@@ -106,28 +106,28 @@ STATUS_CODE _ZelUlvoQsmReadSbusBurstIndirect32(ADAPTER_HANDLE handle, u32 *value
 STATUS_CODE _ZelUlvoQsmWriteSbusBurstIndirect32(ADAPTER_HANDLE handle, u32 value)
 {
     STATUS_CODE status = ZEL_SUCCESS;
-    if ((status = Step(Write(handle, kWriteHigh, (u16)(value >> 16)), "Can't write high data word.\n")) ||
-        (status = Step(Write(handle, kWriteLow, (u16)value), "Can't write low data word.\n")))
+    if ((status = UlvoQsmSbusStep(UlvoQsmSbusWrite(handle, kWriteHigh, (u16)(value >> 16)), "Can't write high data word.\n")) ||
+        (status = UlvoQsmSbusStep(UlvoQsmSbusWrite(handle, kWriteLow, (u16)value), "Can't write low data word.\n")))
         return status;
-    return Step(_ZelUlvoQsmExecuteSbusRamAccess(handle), "Can't execute SBus command.\n");
+    return UlvoQsmSbusStep(_ZelUlvoQsmExecuteSbusRamAccess(handle), "Can't execute SBus command.\n");
 }
 
 STATUS_CODE _ZelUlvoQsmReadSbusIndirect32(ADAPTER_HANDLE handle, u32 receiver, u32 address, u32 *value)
 {
     STATUS_CODE status = ZEL_SUCCESS;
-    if ((status = Step(Write(handle, kCommand, kSbusRead), "Can't set SBus command.\n")) ||
-        (status = Step(Write(handle, kAddress, (u16)(receiver << 8 | (address & 0xFF))), "Can't set SBus address.\n")))
+    if ((status = UlvoQsmSbusStep(UlvoQsmSbusWrite(handle, kUlvoQsmSbusCommand, kSbusRead), "Can't set SBus command.\n")) ||
+        (status = UlvoQsmSbusStep(UlvoQsmSbusWrite(handle, kUlvoQsmSbusAddress, (u16)(receiver << 8 | (address & 0xFF))), "Can't set SBus address.\n")))
         return status;
-    return Step(_ZelUlvoQsmReadSbusBurstIndirect32(handle, value), "Can't read data via SBus.\n");
+    return UlvoQsmSbusStep(_ZelUlvoQsmReadSbusBurstIndirect32(handle, value), "Can't read data via SBus.\n");
 }
 
 STATUS_CODE _ZelUlvoQsmWriteSbusIndirect32(ADAPTER_HANDLE handle, u32 receiver, u32 address, u32 value)
 {
     STATUS_CODE status = ZEL_SUCCESS;
-    if ((status = Step(Write(handle, kCommand, kSbusWrite), "Can't set SBus command.\n")) ||
-        (status = Step(Write(handle, kAddress, (u16)(receiver << 8 | (address & 0xFF))), "Can't set SBus address.\n")))
+    if ((status = UlvoQsmSbusStep(UlvoQsmSbusWrite(handle, kUlvoQsmSbusCommand, kSbusWrite), "Can't set SBus command.\n")) ||
+        (status = UlvoQsmSbusStep(UlvoQsmSbusWrite(handle, kUlvoQsmSbusAddress, (u16)(receiver << 8 | (address & 0xFF))), "Can't set SBus address.\n")))
         return status;
-    return Step(_ZelUlvoQsmWriteSbusBurstIndirect32(handle, value), "Can't write data through SBus.\n");
+    return UlvoQsmSbusStep(_ZelUlvoQsmWriteSbusBurstIndirect32(handle, value), "Can't write data through SBus.\n");
 }
 
 STATUS_CODE _ZelUlvoQsmGetDataFromSbusInterface(ADAPTER_HANDLE handle, u8 receiver, ULVO_QSM_INTERRUPT interrupt,
@@ -138,17 +138,17 @@ STATUS_CODE _ZelUlvoQsmGetDataFromSbusInterface(ADAPTER_HANDLE handle, u8 receiv
     const InterruptKind &kind = kKinds[interrupt.Kind - 1];
     STATUS_CODE status = _ZelUlvoQsmWriteSbusIndirect32(handle, receiver, kind.request_address,
                                                         interrupt.Code | (u32)request << kind.data_shift);
-    if (Step(status, "Can't set selected interrupt.\n") != ZEL_SUCCESS)
+    if (UlvoQsmSbusStep(status, "Can't set selected interrupt.\n") != ZEL_SUCCESS)
         return status;
     if (interrupt.Kind == 1 &&
-        Step(status = _ZelUlvoQsmWriteSbusIndirect32(handle, 0xFD, 0x07, 1),
+        UlvoQsmSbusStep(status = _ZelUlvoQsmWriteSbusIndirect32(handle, 0xFD, 0x07, 1),
              "Can't select interrupt for SBus module.\n") != ZEL_SUCCESS)
         return status;
     const u16 mask = (u16)interrupt.Check, expected = (u16)(interrupt.Check >> 16);
     for (u32 poll = 0; poll < kPolls; poll++) {
         u32 value = 0;
         status = _ZelUlvoQsmReadSbusIndirect32(handle, receiver, kind.result_address, &value);
-        if (Step(status, "Can't read data via SBus interface.\n") != ZEL_SUCCESS)
+        if (UlvoQsmSbusStep(status, "Can't read data via SBus interface.\n") != ZEL_SUCCESS)
             return status;
         if (!kind.busy(value)) {
             *result = kind.result(value);
@@ -180,7 +180,7 @@ STATUS_CODE _ZelUlvoQsmGetFirmwareVersionEx(ADAPTER_HANDLE handle, u32 kind, PHY
     switch (kind) {
     case 1: status = _ZelUlvoQsmGetFirmwareVersionSbus(handle, &revision, &build); break;
     case 2: status = _ZelUlvoQsmGetFirmwareVersionSerdes(handle, &revision, &build); break;
-    case 3: status = Read(handle, 0, &revision); break;
+    case 3: status = UlvoQsmSbusRead(handle, 0, &revision); break;
     default: return ZEL_INVALID_PARAMETER;
     }
     if (status != ZEL_SUCCESS)

@@ -23,7 +23,7 @@ constexpr int kRecoveryAttempts = 4;
 constexpr u32 kRecoveryWaitMs = 500;
 constexpr u32 kToolsLenOwnedBits = 0xF0000000u;
 
-ADAPTER_STRUCTURE *AdapterOf(hw_40g *hw)
+ADAPTER_STRUCTURE *UlvoSendAdapterOf(hw_40g *hw)
 {
     return _ZelHandleToStructurePtr(hw->back);
 }
@@ -57,7 +57,7 @@ s32 RecoveryAttempt(hw_40g *hw, ulvo_aq_desc *desc, const ulvo_aq_desc &original
     const s32 probed = ulvo_asq_send_command_sc(hw, &probe, nullptr, 0, nullptr);
     if (probed)
         return probed;
-    ADAPTER_STRUCTURE *adapter = AdapterOf(hw);
+    ADAPTER_STRUCTURE *adapter = UlvoSendAdapterOf(hw);
     if (original.opcode == ulvo_aqc_opc_request_resource) {
         ZelReleaseFlashOwnership(hw->back);
     } else if (adapter && (adapter->Flash.ReadOwnershipHeld || adapter->Flash.WriteOwnershipHeld)) {

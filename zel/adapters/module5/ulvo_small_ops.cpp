@@ -52,7 +52,7 @@ bool PortLed(hw_40g *hw, u32 pin, u32 *value)
 
 // A read-modify-write through the adapter's register path, done only when
 // the read succeeds; the write's status, or the read's failure.
-STATUS_CODE Modify(ADAPTER_HANDLE handle, u32 reg, u32 clear, u32 set)
+STATUS_CODE UlvoSmallOpsModify(ADAPTER_HANDLE handle, u32 reg, u32 clear, u32 set)
 {
     u32 value = 0;
     const STATUS_CODE read = ZelReadMacRegister32(handle, reg, &value);
@@ -178,14 +178,14 @@ STATUS_CODE _ZelUlvoEnableRxFcoeFiltering(ADAPTER_HANDLE handle, u8 enable)
     if (!interface)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!enable) {
-        Modify(handle, ULVO_PFQF_HENA_HIGH, kFcoeHashBits, 0);
+        UlvoSmallOpsModify(handle, ULVO_PFQF_HENA_HIGH, kFcoeHashBits, 0);
         return ZEL_NOT_IMPLEMENTED;
     }
-    STATUS_CODE status = Modify(handle, ULVO_PFQF_CTL_0, 0, kFcoeControlBit);
-    status = Modify(handle, ULVO_PFQF_HENA_HIGH, 0, kFcoeHashBits);
-    status = Modify(handle, kFcoeRegister, 0x4, 0);
-    status = Modify(handle, kFcoeFilter, 0xEE, 0); // the low byte keeps bits 0 and 4
-    status = Modify(handle, kVsiFcoe + 4u * interface->main_vsi_seid, 0, 1u << 11);
+    STATUS_CODE status = UlvoSmallOpsModify(handle, ULVO_PFQF_CTL_0, 0, kFcoeControlBit);
+    status = UlvoSmallOpsModify(handle, ULVO_PFQF_HENA_HIGH, 0, kFcoeHashBits);
+    status = UlvoSmallOpsModify(handle, kFcoeRegister, 0x4, 0);
+    status = UlvoSmallOpsModify(handle, kFcoeFilter, 0xEE, 0); // the low byte keeps bits 0 and 4
+    status = UlvoSmallOpsModify(handle, kVsiFcoe + 4u * interface->main_vsi_seid, 0, 1u << 11);
     return status;
 }
 

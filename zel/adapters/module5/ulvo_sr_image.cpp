@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr u32 kErrors = 0x80000;
+constexpr u32 kUlvoSrImageErrors = 0x80000;
 constexpr u32 kPage = 4096, kComparedAgainFrom = 0xF000;
 constexpr u32 kKindStart = 0, kKindContinue = 1;
 constexpr STATUS_CODE kNotInitialised = 0xC86A2014u, kBadArgument = 0xC86A200Bu, kProtectedRegion = 0xC86A2035u;
@@ -42,7 +42,7 @@ bool EepromInitialised(ADAPTER_HANDLE handle, const char *function)
     const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     if (adapter && (adapter->InitFlags & ULVO_FLAG_EEPROM))
         return true;
-    ZelMaskedDebugPrint(kErrors, "%s: Access to the Shadow RAM (aka EEPROM) was not initialized. Use the proper init "
+    ZelMaskedDebugPrint(kUlvoSrImageErrors, "%s: Access to the Shadow RAM (aka EEPROM) was not initialized. Use the proper init "
                                  "level.\n",
                         function);
     return false;
@@ -52,7 +52,7 @@ STATUS_CODE CarryMacAddresses(ADAPTER_HANDLE handle, u16 *image, u32 count, cons
 {
     const STATUS_CODE status = _ZelUlvoWriteMacAddressToImage(handle, image, count);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "%s: Can not update image to write", function);
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "%s: Can not update image to write", function);
     return status;
 }
 
@@ -84,7 +84,7 @@ STATUS_CODE ListBlocks(hw_40g *hw, u32 selection, const u16 *image, u32 count, B
         return ZEL_NOT_IMPLEMENTED;
     list->rows.assign(found, ulvo_protected_block{});
     if (ulvo_get_protected_blocks(hw, list->rows.data(), &found, selection, image, count) != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "%s", failure);
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "%s", failure);
         return kBlocksFailed;
     }
     list->rows.resize(found);
@@ -152,11 +152,11 @@ STATUS_CODE _ZelUlvoBaseDriverWriteSharedEepromImage(ADAPTER_HANDLE handle, u16 
     if (status == ZEL_SUCCESS)
         status = ZelReadFlashModule(handle, ULVO_MODULE_EMP_IMAGE, ULVO_EMP_VERSION_OFFSET, bytes, 4);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't read flash module.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Can't read flash module.\n");
         return status;
     }
     const u32 flash_version = (u32)(bytes[0] | bytes[1] << 8) << 16 | (u32)(bytes[2] | bytes[3] << 8);
-    ZelMaskedDebugPrint(kErrors, "FW version from flash: %X.\n", flash_version);
+    ZelMaskedDebugPrint(kUlvoSrImageErrors, "FW version from flash: %X.\n", flash_version);
     if (!skip_mac && (status = CarryMacAddresses(handle, image, count, __func__)) != ZEL_SUCCESS)
         return status;
     u32 size = 0;
@@ -192,13 +192,13 @@ STATUS_CODE _ZelUlvoBaseDriverWriteSharedEepromImage(ADAPTER_HANDLE handle, u16 
         const u32 length = page ? (bytes_total - at < kPage ? bytes_total - at : kPage) : 2;
         interval = page ? 20000 : 1000;
         const u32 kind = first_request ? kKindStart : kKindContinue;
-        ZelMaskedDebugPrint(kErrors, "Write offset: 0x%X, data size %d.\n", at, length);
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Write offset: 0x%X, data size %d.\n", at, length);
         const u8 *data = reinterpret_cast<const u8 *>(image) + at;
         status = UlvoBaseDriverRetried(
             [&] { return _ZelBaseDriverWriteFlash(handle, kind, 0, 0, at, const_cast<u8 *>(data), length); });
         first_request = false;
         if (status == kProtectedRegion && length > 2) {
-            ZelMaskedDebugPrint(kErrors, "Read Only word detected on page at address %d, switch to writing word by "
+            ZelMaskedDebugPrint(kUlvoSrImageErrors, "Read Only word detected on page at address %d, switch to writing word by "
                                          "word.\n",
                                 at);
             page_mode = false;
@@ -209,7 +209,7 @@ STATUS_CODE _ZelUlvoBaseDriverWriteSharedEepromImage(ADAPTER_HANDLE handle, u16 
             status = ZEL_SUCCESS; // a read-only word counts as written
         if (status != ZEL_SUCCESS) {
             _ZelUlvoBaseDriverStopTransaction(handle, 0);
-            ZelMaskedDebugPrint(kErrors, "Error: Can not write Shadow RAM, offset: %d.\n", at);
+            ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: Can not write Shadow RAM, offset: %d.\n", at);
             return status;
         }
         word_mode = false;
@@ -223,7 +223,7 @@ STATUS_CODE _ZelUlvoBaseDriverWriteSharedEepromImage(ADAPTER_HANDLE handle, u16 
         at += length;
     }
     if ((status = ZelUpdateEepromChecksum(handle)) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Error: Can not update Shadow RAM checksum in flash.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: Can not update Shadow RAM checksum in flash.\n");
     return status;
 }
 
@@ -247,7 +247,7 @@ STATUS_CODE _ZelUlvoWriteShadowRamImageKeepConfig(ADAPTER_HANDLE handle, u16 *im
     u32 type = 0;
     STATUS_CODE status = _ZelUlvoGetRequiredUpdateType(handle, &type, reinterpret_cast<u8 *>(image), 2 * count);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Can't retrieve required update type.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Can't retrieve required update type.\n");
         return status;
     }
     if (type == ULVO_UPDATE_FLAT)
@@ -265,12 +265,12 @@ STATUS_CODE _ZelUlvoWriteShadowRamImageKeepConfig(ADAPTER_HANDLE handle, u16 *im
         status = ListBlocks(hw, selection, now, now ? count : 0, &kept, "Error: Cannot read current EEPROM blocks!\n");
     }
     if (status == ZEL_SUCCESS && fresh.rows.size() != kept.rows.size()) {
-        ZelMaskedDebugPrint(kErrors, "Cannot merge config data with new EEPROM image!\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Cannot merge config data with new EEPROM image!\n");
         status = kMergeFailed;
     }
     for (size_t i = 0; status == ZEL_SUCCESS && i < kept.rows.size(); i++) {
         if (fresh.rows[i].size != kept.rows[i].size) {
-            ZelMaskedDebugPrint(kErrors, "Block size mismatch at block %d!\n", (int)i);
+            ZelMaskedDebugPrint(kUlvoSrImageErrors, "Block size mismatch at block %d!\n", (int)i);
             status = kMergeFailed;
         }
     }
@@ -285,7 +285,7 @@ STATUS_CODE _ZelUlvoWriteShadowRamImageKeepConfig(ADAPTER_HANDLE handle, u16 *im
     if (status == ZEL_SUCCESS &&
         ulvo_read_protected_blocks(hw, kept.rows.data(), (u32)kept.rows.size(), now, now ? count : 0) !=
             ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Cannot read current EEPROM blocks content!\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: Cannot read current EEPROM blocks content!\n");
         status = kBlocksFailed;
     }
     if (status == ZEL_SUCCESS) {
@@ -293,7 +293,7 @@ STATUS_CODE _ZelUlvoWriteShadowRamImageKeepConfig(ADAPTER_HANDLE handle, u16 *im
             fresh.rows[i].data = kept.rows[i].data;
         if (ulvo_write_protected_blocks(hw, fresh.rows.data(), (u32)fresh.rows.size(), image, count) !=
             ULVO_SUCCESS) {
-            ZelMaskedDebugPrint(kErrors, "Error: Cannot write current EEPROM blocks content!\n");
+            ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: Cannot write current EEPROM blocks content!\n");
             status = kBlocksFailed;
         }
     }
@@ -313,10 +313,10 @@ STATUS_CODE _ZelUlvoPreserveMfpConfig(ADAPTER_HANDLE handle, u16 *image, u32 cou
     if (!adapter || !image)
         return ZEL_INVALID_PARAMETER;
     if (_ZelUlvoGetFlashProgrammingMode(handle) == 1) {
-        ZelMaskedDebugPrint(kErrors, "Error: MFP configuration preservation not supported in Flash Blank mode.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: MFP configuration preservation not supported in Flash Blank mode.\n");
         return ZEL_FEATURE_NOT_ENABLED;
     }
-    ZelMaskedDebugPrint(kErrors, "Preserving PF Allocation and OEM Technology fields.\n");
+    ZelMaskedDebugPrint(kUlvoSrImageErrors, "Preserving PF Allocation and OEM Technology fields.\n");
     STATUS_CODE status = ZEL_SUCCESS;
     if (kPfTableWord >= count)
         return kBadArgument;
@@ -341,11 +341,11 @@ STATUS_CODE _ZelUlvoPreserveMfpConfig(ADAPTER_HANDLE handle, u16 *image, u32 cou
     if (status != ZEL_SUCCESS)
         return status;
     if (t >= count || (u64)t + image[t] + 1 > count) {
-        ZelMaskedDebugPrint(kErrors, "Error: Incorrect pointer to PF allocations.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: Incorrect pointer to PF allocations.\n");
         return kBadArgument;
     }
     if (image[t] != k_device) {
-        ZelMaskedDebugPrint(kErrors, "Error: Can not preserve PF allocations, size mismatch.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: Can not preserve PF allocations, size mismatch.\n");
         return ZEL_SUCCESS;
     }
     if (!k_device)
@@ -368,34 +368,34 @@ STATUS_CODE _ZelUlvoPreserveFeatureConfig(ADAPTER_HANDLE handle, u16 *image, u32
     u32 device_count = 0;
     STATUS_CODE status = _ZelUlvoReadNvmConfig(handle, nullptr, &device_count);
     if (status == ZEL_FEATURE_NOT_ENABLED) {
-        ZelMaskedDebugPrint(kErrors, "Info: Feature Configuration pointer not set on device.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Info: Feature Configuration pointer not set on device.\n");
         return status;
     }
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Read of Feature Configuration on device fail.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: Read of Feature Configuration on device fail.\n");
         return status;
     }
     if (!device_count) {
-        ZelMaskedDebugPrint(kErrors, "Warning: Empty list of Feature Configuration on device.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Warning: Empty list of Feature Configuration on device.\n");
         return ZEL_SUCCESS;
     }
     std::vector<u8> device(4 * device_count);
     if ((status = _ZelUlvoReadNvmConfig(handle, device.data(), &device_count)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Cannot read ANVM Feature Configuration from device.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: Cannot read ANVM Feature Configuration from device.\n");
         return status;
     }
     u32 image_count = 0;
     status = _ZelUlvoReadNvmConfigFromBuffer(handle, image, count, nullptr, &image_count);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "No preservation of Feature Configuration in image.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "No preservation of Feature Configuration in image.\n");
         if (!hw->nvm_transition)
             return status;
-        ZelMaskedDebugPrint(kErrors, "But there can be no such feature during transition.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "But there can be no such feature during transition.\n");
     }
     std::vector<u8> entries(4 * image_count + 4);
     if ((status = _ZelUlvoReadNvmConfigFromBuffer(handle, image, count, entries.data(), &image_count)) !=
         ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kErrors, "Error: Cannot read ANVM Feature Configuration from image.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: Cannot read ANVM Feature Configuration from image.\n");
         return status;
     }
     for (u32 d = 0; d < device_count; d++) {
@@ -407,7 +407,7 @@ STATUS_CODE _ZelUlvoPreserveFeatureConfig(ADAPTER_HANDLE handle, u16 *image, u32
         }
     }
     if ((status = _ZelUlvoWriteNvmConfigToBuffer(handle, image, count, entries.data(), image_count)) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kErrors, "Error: Feature Configuration preservation failed.\n");
+        ZelMaskedDebugPrint(kUlvoSrImageErrors, "Error: Feature Configuration preservation failed.\n");
     return status;
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr u32 kRxSlots = 4;
-constexpr u32 kTxLatched = 0x10, kEnable = 0x80000000u, kSubtract = 0x80000000u;
+constexpr u32 kTxLatched = 0x10, kUlvoTimesyncEnable = 0x80000000u, kSubtract = 0x80000000u;
 
 u64 Read64(hw_40g *hw, u32 low, u32 high)
 {
@@ -41,7 +41,7 @@ TIMESYNC_TIME Resolution(ADAPTER_HANDLE handle)
 void SetRmw(hw_40g *hw, u32 reg, bool on)
 {
     const u32 value = ulvo_rd32(hw, reg);
-    ulvo_wr32(hw, reg, on ? value | kEnable : value & ~kEnable);
+    ulvo_wr32(hw, reg, on ? value | kUlvoTimesyncEnable : value & ~kUlvoTimesyncEnable);
 }
 
 } // namespace

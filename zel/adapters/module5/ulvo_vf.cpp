@@ -22,7 +22,7 @@ constexpr u32 kVf = ZEL_DEBUG_INIT;
 constexpr u32 kMessagePolls = 10, kMessageWaitMs = 10;
 constexpr u32 kNoCurrentQueue = 0xC86A2014u;
 
-ULVO_VF_HANDLE *Record(VF_HANDLE handle)
+ULVO_VF_HANDLE *UlvoVfRecord(VF_HANDLE handle)
 {
     auto *record = static_cast<ULVO_VF_HANDLE *>(handle);
     return record && record->hw && record->pf ? record : nullptr;
@@ -44,7 +44,7 @@ u32 PfQueues(const ULVO_VF_HANDLE *record, bool transmit)
 // with the PF), and the block must end below the PF's last queue.
 STATUS_CODE AllocateBlock(VF_HANDLE handle, u32 n, u32 flags, bool transmit)
 {
-    ULVO_VF_HANDLE *record = Record(handle);
+    ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     if (!record)
         return ZEL_INVALID_ADAPTER_HANDLE;
     ulvo_vf_hw *vf = record->hw;
@@ -70,7 +70,7 @@ STATUS_CODE AllocateBlock(VF_HANDLE handle, u32 n, u32 flags, bool transmit)
 
 STATUS_CODE FreeBlock(VF_HANDLE handle, bool transmit)
 {
-    ULVO_VF_HANDLE *record = Record(handle);
+    ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     if (!record)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const ulvo_vf_hw *vf = record->hw;
@@ -95,7 +95,7 @@ STATUS_CODE FreeBlock(VF_HANDLE handle, bool transmit)
 
 u32 CurrentQueue(VF_HANDLE handle, const char *message)
 {
-    const ULVO_VF_HANDLE *record = Record(handle);
+    const ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     const ulvo_vf_hw *vf = record ? record->hw : nullptr;
     if (vf && vf->queue_count && vf->first_queue <= vf->current_queue &&
         vf->current_queue < vf->first_queue + vf->queue_count)
@@ -265,7 +265,7 @@ STATUS_CODE _ZelUlvoVfInitializeAdapter(ADAPTER_HANDLE pf, u32 vf_index, VF_HAND
 
 STATUS_CODE _ZelUlvoVfReleaseAdapter(VF_HANDLE handle)
 {
-    ULVO_VF_HANDLE *record = Record(handle);
+    ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     if (!record)
         return ZEL_INVALID_ADAPTER_HANDLE;
     _ZelVfFreeTransmitResources(handle);
@@ -279,7 +279,7 @@ STATUS_CODE _ZelUlvoVfReleaseAdapter(VF_HANDLE handle)
 
 STATUS_CODE _ZelUlvoVfInitializeAdminQ(VF_HANDLE handle, u32 entries)
 {
-    ULVO_VF_HANDLE *record = Record(handle);
+    ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     if (!record)
         return ZEL_INVALID_ADAPTER_HANDLE;
     ulvo_vf_hw *vf = record->hw;
@@ -304,7 +304,7 @@ STATUS_CODE _ZelUlvoVfInitializeAdminQ(VF_HANDLE handle, u32 entries)
 
 STATUS_CODE _ZelUlvoVfShutdownAdminQ(VF_HANDLE handle)
 {
-    ULVO_VF_HANDLE *record = Record(handle);
+    ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     if (!record)
         return ZEL_INVALID_ADAPTER_HANDLE;
     hw_40g *hw = &record->hw->hw;
@@ -344,7 +344,7 @@ STATUS_CODE _ZelUlvoVfReset(VF_HANDLE, u32)
 
 STATUS_CODE _ZelUlvoVfSendMessageToPf(VF_HANDLE handle, void *message, u16 length)
 {
-    ULVO_VF_HANDLE *record = Record(handle);
+    ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     if (!record)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (length && !message)
@@ -403,13 +403,13 @@ u32 _ZelUlvoVfGetCurrentRxQueue(VF_HANDLE handle)
 
 STATUS_CODE _ZelUlvoVfEnableQueue(VF_HANDLE handle, u32 queue, u32 direction)
 {
-    const ULVO_VF_HANDLE *record = Record(handle);
+    const ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     return record ? _ZelEnableQueue(record->pf, queue, direction, nullptr) : ZEL_INVALID_ADAPTER_HANDLE;
 }
 
 STATUS_CODE _ZelUlvoVfDisableQueue(VF_HANDLE handle, u32 queue, u32 direction)
 {
-    const ULVO_VF_HANDLE *record = Record(handle);
+    const ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     return record ? _ZelDisableQueue(record->pf, queue, direction, nullptr) : ZEL_INVALID_ADAPTER_HANDLE;
 }
 
@@ -425,7 +425,7 @@ STATUS_CODE _ZelUlvoVfAllocateReceiveResources(VF_HANDLE handle, u32 count, u32 
 
 STATUS_CODE _ZelUlvoVfAllocateTransmitResourcesPerQueue(VF_HANDLE handle, u32 queue, u32, u32)
 {
-    ULVO_VF_HANDLE *record = Record(handle);
+    ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     ULVO_ADAPTER_INTERFACE *pf = record ? Pf(record) : nullptr;
     if (!pf)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -456,7 +456,7 @@ STATUS_CODE _ZelUlvoVfAllocateTransmitResourcesPerQueue(VF_HANDLE handle, u32 qu
 
 STATUS_CODE _ZelUlvoVfAllocateReceiveResourcesPerQueue(VF_HANDLE handle, u32 queue, u32, u32)
 {
-    ULVO_VF_HANDLE *record = Record(handle);
+    ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     if (!record)
         return ZEL_INVALID_ADAPTER_HANDLE;
     bool made = false;
@@ -477,7 +477,7 @@ STATUS_CODE _ZelUlvoVfFreeReceiveResources(VF_HANDLE handle)
 
 STATUS_CODE _ZelUlvoVfFreeTransmitResourcesPerQueue(VF_HANDLE handle, u32 queue)
 {
-    ULVO_VF_HANDLE *record = Record(handle);
+    ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     ULVO_ADAPTER_INTERFACE *pf = record ? Pf(record) : nullptr;
     if (!pf)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -506,7 +506,7 @@ STATUS_CODE _ZelUlvoVfFreeTransmitResourcesPerQueue(VF_HANDLE handle, u32 queue)
 
 STATUS_CODE _ZelUlvoVfFreeReceiveResourcesPerQueue(VF_HANDLE handle, u32 queue)
 {
-    const ULVO_VF_HANDLE *record = Record(handle);
+    const ULVO_VF_HANDLE *record = UlvoVfRecord(handle);
     if (!record)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const STATUS_CODE status = _ZelVfDisableQueue(handle, queue, 0);

@@ -8,16 +8,16 @@
 
 namespace {
 
-constexpr u32 kTrace = ZEL_DEBUG_FLASH;
+constexpr u32 kPn40rFlashDataTrace = ZEL_DEBUG_FLASH;
 constexpr u32 kSector = 4096;
 
-ZEL_FLASH_INFORMATION &FlashOf(ADAPTER_HANDLE handle) { return _ZelHandleToStructurePtr(handle)->Flash; }
+ZEL_FLASH_INFORMATION &Pn40rFlashDataFlashOf(ADAPTER_HANDLE handle) { return _ZelHandleToStructurePtr(handle)->Flash; }
 
-bool IsAtmel(ADAPTER_HANDLE handle) { return (FlashOf(handle).FlashId >> 8) == 0x1F; }
+bool Pn40rFlashDataIsAtmel(ADAPTER_HANDLE handle) { return (Pn40rFlashDataFlashOf(handle).FlashId >> 8) == 0x1F; }
 
 u32 PageSize(ADAPTER_HANDLE handle)
 {
-    const u32 page = FlashOf(handle).ChipInformation.SectorSize;
+    const u32 page = Pn40rFlashDataFlashOf(handle).ChipInformation.SectorSize;
     return page ? page : 256;
 }
 
@@ -40,12 +40,12 @@ class Ownership {
 public:
     Ownership(ADAPTER_HANDLE handle, bool writing, bool always, const char *function) : handle_(handle)
     {
-        const ZEL_FLASH_INFORMATION &flash = FlashOf(handle);
+        const ZEL_FLASH_INFORMATION &flash = Pn40rFlashDataFlashOf(handle);
         if (!always && (writing ? flash.WriteOwnershipHeld : flash.ReadOwnershipHeld) == 1)
             return;
         status_ = _ZelPn40rAcquireFlashOwnership(handle, writing ? 1 : 0);
         if (status_ != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kTrace, "%s: Error: Failed to obtain flash ownership.\n", function);
+            ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Error: Failed to obtain flash ownership.\n", function);
         else
             taken_ = true;
     }
@@ -68,7 +68,7 @@ private:
 // number sits above bit 10 and the byte in the page below it.
 u32 ChipAddress(ADAPTER_HANDLE handle, u32 offset)
 {
-    if (FlashOf(handle).ChipInformation.SectorSize == 528)
+    if (Pn40rFlashDataFlashOf(handle).ChipInformation.SectorSize == 528)
         return (offset / 528) << 10 | (offset % 528);
     return offset;
 }
@@ -102,7 +102,7 @@ STATUS_CODE _ZelPn40rReadFlash(ADAPTER_HANDLE handle, u32 address, u32 *value, u
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
-    ZEL_FLASH_INFORMATION &flash = FlashOf(handle);
+    ZEL_FLASH_INFORMATION &flash = Pn40rFlashDataFlashOf(handle);
     address = ChipAddress(handle, address);
     ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)flash.ChipInformation.ReadCommand << 24 | (address & 0xFFFFFF));
     // A transaction the controller never finished read nothing: its
@@ -129,7 +129,7 @@ STATUS_CODE _ZelPn40rWriteFlash(ADAPTER_HANDLE handle, u32 address, u32 value, u
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
     _ZelPn40rFlashWriteEnable(handle);
-    ZEL_FLASH_INFORMATION &flash = FlashOf(handle);
+    ZEL_FLASH_INFORMATION &flash = Pn40rFlashDataFlashOf(handle);
     ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
                           (u32)flash.ChipInformation.ProgramCommand << 24 | (address & 0xFFFFFF));
     const u32 data = width == 0 ? (value & 0xFF) : width == 1 ? Swap16(value & 0xFFFF) : Swap32(value);
@@ -137,10 +137,10 @@ STATUS_CODE _ZelPn40rWriteFlash(ADAPTER_HANDLE handle, u32 address, u32 value, u
     _ZelPn40rSetSpiControlRegister(handle, Base(handle) | 0x6800 | LengthBits(width));
     STATUS_CODE status = ZEL_SUCCESS;
     if (_ZelPn40rIsFlashBusy(handle)) {
-        ZelMaskedDebugPrint(kTrace, "%s: Flash programming FAILED!\n", __func__);
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash programming FAILED!\n", __func__);
         status = ZEL_TIMEOUT_ERROR;
     } else {
-        ZelMaskedDebugPrint(kTrace, "%s: Flash Write DONE.\n", __func__);
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash Write DONE.\n", __func__);
     }
     _ZelPn40rFlashWriteDisable(handle);
     _ZelPn40rDisableSpiController(handle);
@@ -203,7 +203,7 @@ STATUS_CODE _ZelPn40rReadFlashData(ADAPTER_HANDLE handle, u32 offset, u8 *buffer
     _ZelPn40rEnableSpiController(handle);
     // A continuous read runs on from page to page; only its start is translated.
     ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
-                          (u32)FlashOf(handle).ChipInformation.ReadCommand << 24 |
+                          (u32)Pn40rFlashDataFlashOf(handle).ChipInformation.ReadCommand << 24 |
                               (ChipAddress(handle, offset) & 0xFFFFFF));
     STATUS_CODE result = ZEL_SUCCESS;
     u32 control = Base(handle, PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
@@ -215,7 +215,7 @@ STATUS_CODE _ZelPn40rReadFlashData(ADAPTER_HANDLE handle, u32 offset, u8 *buffer
         if (status == ZEL_SUCCESS)
             status = ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "ERROR 0x%X: Read flash failed.\n", status);
+            ZelMaskedDebugPrint(kPn40rFlashDataTrace, "ERROR 0x%X: Read flash failed.\n", status);
             result = status;
             break;
         }
@@ -228,7 +228,7 @@ STATUS_CODE _ZelPn40rReadFlashData(ADAPTER_HANDLE handle, u32 offset, u8 *buffer
     }
     _ZelPn40rSetSpiControlRegister(handle, (control & PN40R_SPI_KEEP_MASK) | PN40R_SPI_END);
     _ZelPn40rDisableSpiController(handle);
-    ZelMaskedDebugPrint(kTrace, "%s: ReadFlash TimeElapsed: %d ms.\n", __func__, (int)ElapsedMs(start));
+    ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: ReadFlash TimeElapsed: %d ms.\n", __func__, (int)ElapsedMs(start));
     return result;
 }
 
@@ -251,12 +251,12 @@ static STATUS_CODE CheckFit(ADAPTER_HANDLE handle, const u8 *data, u32 size, u32
     u32 flash_size = 0;
     const STATUS_CODE status = FlashSize(handle, &flash_size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, size_message, __func__);
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, size_message, __func__);
         return status;
     }
-    ZelMaskedDebugPrint(kTrace, size_format, (int)(flash_size / 1024), (int)PageSize(handle));
+    ZelMaskedDebugPrint(kPn40rFlashDataTrace, size_format, (int)(flash_size / 1024), (int)PageSize(handle));
     if (!data || size == 0 || (u64)offset + size > flash_size) {
-        ZelMaskedDebugPrint(kTrace, "Flash image doesn't fit flash device\n");
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "Flash image doesn't fit flash device\n");
         return ZEL_FLASH_IMAGE_BAD;
     }
     return ZEL_SUCCESS;
@@ -275,7 +275,7 @@ STATUS_CODE _ZelPn40rWriteWholeFlash(ADAPTER_HANDLE handle, const u8 *data, u32 
     _ZelPn40rEnableSpiController(handle);
     _ZelPn40rFlashWriteEnable(handle);
     const u32 page = PageSize(handle);
-    const u8 program = FlashOf(handle).ChipInformation.ProgramCommand;
+    const u8 program = Pn40rFlashDataFlashOf(handle).ChipInformation.ProgramCommand;
     u32 word = 0;
     u32 control = 0;
     for (u32 written = 0; written < size;) {
@@ -283,7 +283,7 @@ STATUS_CODE _ZelPn40rWriteWholeFlash(ADAPTER_HANDLE handle, const u8 *data, u32 
         if (written == 0 || address % page == 0) {
             if (written != 0) {
                 if (!EndAndPoll(handle)) {
-                    ZelMaskedDebugPrint(kTrace, "%s: Flash programming FAILED!\n", __func__);
+                    ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash programming FAILED!\n", __func__);
                     status = PN40R_FLASH_IS_BUSY;
                     break;
                 }
@@ -308,7 +308,7 @@ STATUS_CODE _ZelPn40rWriteWholeFlash(ADAPTER_HANDLE handle, const u8 *data, u32 
     }
     ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, 0);
     if (!EndAndPoll(handle) && status == ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "%s: Flash programming FAILED!\n", __func__);
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash programming FAILED!\n", __func__);
         status = PN40R_FLASH_IS_BUSY;
     }
     _ZelPn40rFlashWriteDisable(handle);
@@ -325,7 +325,7 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
         return status;
     const u32 page = PageSize(handle);
     const u32 pages = size / page + (size % page ? 1 : 0);
-    ZelMaskedDebugPrint(kTrace,
+    ZelMaskedDebugPrint(kPn40rFlashDataTrace,
                         "Programming FLASH using page-by-page programming (Offset=%d, ImageSize=%d, Pages: %d, "
                         "ImageSize/PageSize: %d. Speed: 0x%02x)\n",
                         (int)offset, (int)size, (int)pages, (int)(size / page), 0);
@@ -334,12 +334,12 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
     _ZelPn40rFlashWriteEnable(handle);
-    const u8 program = FlashOf(handle).ChipInformation.ProgramCommand;
+    const u8 program = Pn40rFlashDataFlashOf(handle).ChipInformation.ProgramCommand;
     u32 written = 0;
     for (u32 p = 0; p < pages && status == ZEL_SUCCESS; p++) {
         const u32 address = ChipAddress(handle, offset + written);
         ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)program << 24 | (address & 0xFFFFFF));
-        ZelMaskedDebugPrint(kTrace, "==== Page %4d start (Address=0x%08x)\n", (int)p, address);
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "==== Page %4d start (Address=0x%08x)\n", (int)p, address);
         u32 control = Base(handle, PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
         for (u32 in_page = 0; in_page < page;) {
             const u32 n = page - in_page < 4 ? page - in_page : 4;
@@ -350,7 +350,7 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
                 if (index < size)
                     byte = data[index];
                 else
-                    ZelMaskedDebugPrint(kTrace,
+                    ZelMaskedDebugPrint(kPn40rFlashDataTrace,
                                         "Filling rest of the page: %d of %d (compoundNum=%d, TxData=0x%08x)\n",
                                         (int)(in_page + i), (int)page, (int)n, word);
                 word = word << 8 | byte;
@@ -363,9 +363,9 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
             if (progress && written % 100 == 0)
                 progress((u32)((u64)(written < size ? written : size) * 100 / size));
         }
-        ZelMaskedDebugPrint(kTrace, "++++ Page %4d DONE  (Index  =0x%08x), releasing chip select\n", (int)p, written);
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "++++ Page %4d DONE  (Index  =0x%08x), releasing chip select\n", (int)p, written);
         if (!EndAndPoll(handle)) {
-            ZelMaskedDebugPrint(kTrace, "%s: Flash programming FAILED!\n", __func__);
+            ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash programming FAILED!\n", __func__);
             status = PN40R_FLASH_IS_BUSY;
         }
     }
@@ -381,11 +381,11 @@ STATUS_CODE _ZelPn40rEraseFlash(ADAPTER_HANDLE handle)
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
     _ZelPn40rFlashWriteEnable(handle);
-    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, FlashOf(handle).ChipInformation.ChipEraseCommand);
+    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, Pn40rFlashDataFlashOf(handle).ChipInformation.ChipEraseCommand);
     _ZelPn40rSetSpiControlRegister(handle, Base(handle) | 0xC800);
     STATUS_CODE status = ZEL_SUCCESS;
     if (_ZelPn40rIsFlashBusy(handle)) {
-        ZelMaskedDebugPrint(kTrace, "%s: ERASE FAILED!\n", __func__);
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: ERASE FAILED!\n", __func__);
         status = ZEL_FLASH_WRITE_FAILED;
     }
     _ZelPn40rFlashWriteDisable(handle);
@@ -395,10 +395,10 @@ STATUS_CODE _ZelPn40rEraseFlash(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelPn40rEraseFlashAtmel(ADAPTER_HANDLE handle)
 {
-    const ZEL_FLASH_INFORMATION &flash = FlashOf(handle);
+    const ZEL_FLASH_INFORMATION &flash = Pn40rFlashDataFlashOf(handle);
     const u32 page = PageSize(handle);
     const u32 blocks = flash.ChipInformation.FlashSize / (page * 8);
-    ZelMaskedDebugPrint(kTrace, "PageSize: %d, Number of blocks: %d\n", (int)page, (int)blocks);
+    ZelMaskedDebugPrint(kPn40rFlashDataTrace, "PageSize: %d, Number of blocks: %d\n", (int)page, (int)blocks);
     Ownership owner(handle, true, true, __func__);
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
@@ -412,7 +412,7 @@ STATUS_CODE _ZelPn40rEraseFlashAtmel(ADAPTER_HANDLE handle)
                                   (ChipAddress(handle, block * 8 * page) & 0xFFFFFF));
         _ZelPn40rSetSpiControlRegister(handle, enable | 0x4800);
         if (_ZelPn40rIsFlashBusy(handle)) {
-            ZelMaskedDebugPrint(kTrace, "%s: ERASE FAILED (block %d)!\n", __func__, (int)block);
+            ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: ERASE FAILED (block %d)!\n", __func__, (int)block);
             status = ZEL_FLASH_WRITE_FAILED;
             break;
         }
@@ -425,8 +425,8 @@ STATUS_CODE _ZelPn40rEraseFlashAtmel(ADAPTER_HANDLE handle)
 STATUS_CODE _ZelPn40rEraseFlashImage(ADAPTER_HANDLE handle)
 {
     const u64 start = ZelGetTimeStamp();
-    const STATUS_CODE status = IsAtmel(handle) ? _ZelPn40rEraseFlashAtmel(handle) : _ZelPn40rEraseFlash(handle);
-    ZelMaskedDebugPrint(kTrace, "%s: Flash Erase finished with status 0x%08x. TimeElapsed: %d ms.\n", __func__,
+    const STATUS_CODE status = Pn40rFlashDataIsAtmel(handle) ? _ZelPn40rEraseFlashAtmel(handle) : _ZelPn40rEraseFlash(handle);
+    ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash Erase finished with status 0x%08x. TimeElapsed: %d ms.\n", __func__,
                         status, (int)ElapsedMs(start));
     return status;
 }
@@ -435,11 +435,11 @@ STATUS_CODE _ZelPn40rEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 siz
 {
     const u32 start = offset & ~(kSector - 1);
     const u64 end = (u64)start + (((u64)size + kSector - 1) & ~(u64)(kSector - 1));
-    ZelMaskedDebugPrint(kTrace, "%s: Calculated Start: 0x%08x, End 0x%08x\n", __func__, start, (u32)end);
+    ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Calculated Start: 0x%08x, End 0x%08x\n", __func__, start, (u32)end);
     u32 flash_size = 0;
     FlashSize(handle, &flash_size);
     if (end > flash_size) {
-        ZelMaskedDebugPrint(kTrace, "Region offset: %08x + Region Size: %08x exceeded FlashSize: %08x\n", offset,
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "Region offset: %08x + Region Size: %08x exceeded FlashSize: %08x\n", offset,
                             size, flash_size);
         return ZEL_INVALID_PARAMETER;
     }
@@ -449,17 +449,17 @@ STATUS_CODE _ZelPn40rEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 siz
     _ZelPn40rEnableSpiController(handle);
     _ZelPn40rFlashWriteEnable(handle);
     const u64 stamp = ZelGetTimeStamp();
-    const bool atmel = IsAtmel(handle);
-    const u8 erase = FlashOf(handle).ChipInformation.SectorEraseCommand;
+    const bool atmel = Pn40rFlashDataIsAtmel(handle);
+    const u8 erase = Pn40rFlashDataFlashOf(handle).ChipInformation.SectorEraseCommand;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u64 address = start; address < end; address += kSector) {
         if (!atmel)
             _ZelPn40rFlashWriteEnable(handle);
-        ZelMaskedDebugPrint(kTrace, "%s: Erasing Sector %d...\n", __func__, (int)address);
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Erasing Sector %d...\n", __func__, (int)address);
         ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)erase << 24 | ((u32)address & 0xFFFFFF));
         _ZelPn40rSetSpiControlRegister(handle, Base(handle) | 0x4800);
         if (_ZelPn40rIsFlashBusy(handle)) {
-            ZelMaskedDebugPrint(kTrace, "%s: Sector Erase FAILED! (sector %d)\n", __func__, (int)address);
+            ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Sector Erase FAILED! (sector %d)\n", __func__, (int)address);
             status = ZEL_TIMEOUT_ERROR;
             break;
         }
@@ -467,7 +467,7 @@ STATUS_CODE _ZelPn40rEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 siz
     _ZelPn40rFlashWriteDisable(handle);
     _ZelPn40rDisableSpiController(handle);
     if (status == ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "%s: Flash Sector Erase DONE. TimeElapsed: %d ms.\n", __func__,
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash Sector Erase DONE. TimeElapsed: %d ms.\n", __func__,
                             (int)ElapsedMs(stamp));
     return status;
 }
@@ -479,21 +479,21 @@ STATUS_CODE _ZelPn40rWriteFlashRegionEx(ADAPTER_HANDLE handle, u8 *data, u32 siz
     u32 flash_size = 0;
     STATUS_CODE status = FlashSize(handle, &flash_size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "%s: Flash size cannot be defined\n", __func__);
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash size cannot be defined\n", __func__);
         return status;
     }
     if (!(flags & 1)) {
-        ZelMaskedDebugPrint(kTrace, "Erasing flash...\n");
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "Erasing flash...\n");
         status = offset == 0 && size == flash_size ? ZelEraseFlashImage(handle)
                                                    : ZelEraseFlashRegion(handle, offset, size);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Flash could not be erased\n");
+            ZelMaskedDebugPrint(kPn40rFlashDataTrace, "Flash could not be erased\n");
             return status;
         }
     }
-    status = IsAtmel(handle) ? _ZelPn40rWriteFlashAtmel(handle, data, size, offset, progress)
+    status = Pn40rFlashDataIsAtmel(handle) ? _ZelPn40rWriteFlashAtmel(handle, data, size, offset, progress)
                              : _ZelPn40rWriteWholeFlash(handle, data, size, offset, progress);
-    ZelMaskedDebugPrint(kTrace, "%s: Flash Programming DONE. TimeElapsed: %d ms.\n", __func__, (int)ElapsedMs(start));
+    ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash Programming DONE. TimeElapsed: %d ms.\n", __func__, (int)ElapsedMs(start));
     return status;
 }
 

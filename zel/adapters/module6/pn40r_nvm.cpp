@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr u32 kTrace = ZEL_DEBUG_EEPROM;
+constexpr u32 kPn40rNvmTrace = ZEL_DEBUG_EEPROM;
 
 using Buffer = Pn40rBuffer;
 
@@ -113,7 +113,7 @@ STATUS_CODE _ZelPn40rGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32
         return ZEL_SUCCESS;
     }
     if (!IsBankOrMiddle(module)) {
-        ZelMaskedDebugPrint(kTrace, "Error: Unknown module %d\n", (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Error: Unknown module %d\n", (int)module);
         return ZEL_INVALID_PARAMETER;
     }
     u8 bytes[3] = {};
@@ -124,7 +124,7 @@ STATUS_CODE _ZelPn40rGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32
     }
     *offset = Pointer(bytes);
     if (*offset == 0 || *offset == 0xFFFFFF) {
-        ZelMaskedDebugPrint(kTrace, "Pointer for module %d is empty\n", (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Pointer for module %d is empty\n", (int)module);
         return PN40R_FLASH_REGION_EMPTY;
     }
     return ZEL_SUCCESS;
@@ -145,7 +145,7 @@ STATUS_CODE _ZelPn40rGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *
     if (status != ZEL_SUCCESS)
         return status;
     if (byte == 0 || byte == 0xFF) {
-        ZelMaskedDebugPrint(kTrace, "Module %d size corrupted!\n", (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Module %d size corrupted!\n", (int)module);
         return PN40R_POINTERS_CORRUPTED;
     }
     *size = (u32)byte * 4096;
@@ -167,12 +167,12 @@ STATUS_CODE _ZelPn40rGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE handle, u32 mod
     const u32 position = _ZelPn40rGetModuleSizeOffsetInBaseConf(module);
     const u32 base_length = length < PN40R_BASE_SIZE ? 0 : PN40R_BASE_SIZE;
     if (base_length <= position) {
-        ZelMaskedDebugPrint(kTrace, "Module size offset is higher than Base Configuration module size!\n");
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Module size offset is higher than Base Configuration module size!\n");
         return PN40R_POINTERS_CORRUPTED;
     }
     const u8 byte = image[position];
     if (byte == 0 || byte == 0xFF) {
-        ZelMaskedDebugPrint(kTrace, "Module size value in Base Configuration module is corrupted!\n");
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Module size value in Base Configuration module is corrupted!\n");
         return PN40R_POINTERS_CORRUPTED;
     }
     *size = (u32)byte * 4096;
@@ -188,11 +188,11 @@ STATUS_CODE _ZelPn40rGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, 
     STATUS_CODE status = ZEL_SUCCESS;
     *found = nullptr;
     if (length < PN40R_BASE_SIZE) {
-        ZelMaskedDebugPrint(kTrace, "Given image is too small!\n");
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Given image is too small!\n");
         status = ZEL_FLASH_IMAGE_BAD;
     } else if ((status = _ZelPn40rGetFlashModuleSizeFromBuffer(handle, module, image, length, module_length)) !=
                ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Failed to get module %d from buffer!\n", (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Failed to get module %d from buffer!\n", (int)module);
     } else if (module == PN40R_MODULE_BASE) {
         *found = image;
         return ZEL_SUCCESS;
@@ -200,7 +200,7 @@ STATUS_CODE _ZelPn40rGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, 
         const u32 pointer = Pointer(image + PointerPosition(module));
         if (pointer == 0 || pointer == 0xFFFFFF) {
             *module_length = 0;
-            ZelMaskedDebugPrint(kTrace, "Pointer for module %d is empty\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Pointer for module %d is empty\n", (int)module);
             status = PN40R_FLASH_REGION_EMPTY;
         } else if ((u64)pointer + *module_length > length) {
             if (module == PN40R_MODULE_BANK_B && pointer < length) {
@@ -208,7 +208,7 @@ STATUS_CODE _ZelPn40rGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, 
                 *module_length = length - pointer;
             } else {
                 *module_length = 0;
-                ZelMaskedDebugPrint(kTrace,
+                ZelMaskedDebugPrint(kPn40rNvmTrace,
                                     "Corrupted image detected! ModuleOffset + ModuleSize exceeds buffer size\n");
                 status = ZEL_FLASH_IMAGE_BAD;
             }
@@ -218,7 +218,7 @@ STATUS_CODE _ZelPn40rGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, 
             return ZEL_SUCCESS;
         }
     }
-    ZelMaskedDebugPrint(kTrace, "Error: _ZelPn40rGetModuleFromComboImage returned %x\n", status);
+    ZelMaskedDebugPrint(kPn40rNvmTrace, "Error: _ZelPn40rGetModuleFromComboImage returned %x\n", status);
     return status;
 }
 
@@ -231,19 +231,19 @@ STATUS_CODE _ZelPn40rReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offs
     memset(buffer, 0xFF, length);
     if (size - offset < length) {
         length = size - offset;
-        ZelMaskedDebugPrint(kTrace, "Warning: Requested Offset+BufferSize overlaps module size.\nRead size reduced to %d\n",
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Warning: Requested Offset+BufferSize overlaps module size.\nRead size reduced to %d\n",
                             (int)length);
     }
     u32 module_offset = 0;
     STATUS_CODE status = _ZelPn40rGetFlashModuleOffset(handle, module, &module_offset);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Failed to obtain module offset for module %d\n", (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Failed to obtain module offset for module %d\n", (int)module);
     } else {
-        ZelMaskedDebugPrint(kTrace, "Requested to read Module=%d of size=0x%X from offset=0x%X\n", (int)module, length,
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Requested to read Module=%d of size=0x%X from offset=0x%X\n", (int)module, length,
                             offset);
         u32 flash_size = 0;
         if (ZelGetFlashSize(handle, &flash_size) != ZEL_SUCCESS || (u64)module_offset + offset + length > flash_size) {
-            ZelMaskedDebugPrint(kTrace, "Error: Requested read region overlaps flash size!\n");
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Error: Requested read region overlaps flash size!\n");
             status = ZEL_INVALID_PARAMETER;
         } else if (length == 0) {
             return ZEL_SUCCESS;
@@ -252,7 +252,7 @@ STATUS_CODE _ZelPn40rReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offs
         }
     }
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Error: _ZelPn40rReadFlashModule returned %x\n", status);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Error: _ZelPn40rReadFlashModule returned %x\n", status);
     return status;
 }
 
@@ -263,19 +263,19 @@ STATUS_CODE _ZelPn40rWriteFlashModule(ADAPTER_HANDLE handle, u32 module, const u
     u32 offset = 0, size = 0;
     STATUS_CODE status = _ZelPn40rGetFlashModuleOffset(handle, module, &offset);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "ERROR: Could not get flash module offset.\n");
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "ERROR: Could not get flash module offset.\n");
     else
         status = _ZelPn40rGetFlashModuleSize(handle, module, &size);
     if (status == ZEL_SUCCESS && length > size) {
-        ZelMaskedDebugPrint(kTrace, "Module too big for module area.\n");
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Module too big for module area.\n");
         status = ZEL_FLASH_TOO_SMALL_FOR_IMAGE;
     }
     if (status == ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Upgrading NVM module %d\n", (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Upgrading NVM module %d\n", (int)module);
         status = ZelWriteFlashRegion(handle, const_cast<u8 *>(data), length, offset, nullptr);
     }
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Error: _ZelPn40rWriteFlashModule returned %x\n", status);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Error: _ZelPn40rWriteFlashModule returned %x\n", status);
     return status;
 }
 
@@ -287,7 +287,7 @@ STATUS_CODE _ZelPn40rCalculateModuleChecksumFromBuffer(ADAPTER_HANDLE handle, u3
     u32 covered = 126;
     if (module != PN40R_MODULE_BASE) {
         if (!IsBankOrMiddle(module)) {
-            ZelMaskedDebugPrint(kTrace, "Could not get checksum area size.\n");
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Could not get checksum area size.\n");
             return ZEL_WRONG_MODULE_FOR_DEVICE;
         }
         /* An image's modules have the image's sizes, which need not be the
@@ -296,12 +296,12 @@ STATUS_CODE _ZelPn40rCalculateModuleChecksumFromBuffer(ADAPTER_HANDLE handle, u3
             image ? _ZelPn40rGetFlashModuleSizeFromBuffer(handle, module, image, image_length, &covered)
                   : _ZelPn40rGetFlashModuleSize(handle, module, &covered);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Could not get checksum area size.\n");
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Could not get checksum area size.\n");
             return status;
         }
     }
     if (length < covered) {
-        ZelMaskedDebugPrint(kTrace, "Buffer too small.\n");
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Buffer too small.\n");
         return ZEL_FLASH_IMAGE_BAD;
     }
     const bool bank = module == PN40R_MODULE_BANK_A || module == PN40R_MODULE_BANK_B;
@@ -329,7 +329,7 @@ static STATUS_CODE ReadWhole(ADAPTER_HANDLE handle, u32 module, Buffer *buffer, 
 {
     STATUS_CODE status = ZelGetFlashModuleSize(handle, module, size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Error reading module size.\n");
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Error reading module size.\n");
         return status;
     }
     *buffer = Allocate(*size);
@@ -337,7 +337,7 @@ static STATUS_CODE ReadWhole(ADAPTER_HANDLE handle, u32 module, Buffer *buffer, 
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     status = ZelReadFlashModule(handle, module, 0, buffer->get(), *size);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Failed to read NVM Module %d.\n", (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Failed to read NVM Module %d.\n", (int)module);
     return status;
 }
 
@@ -349,7 +349,7 @@ static STATUS_CODE PlainChecksum(ADAPTER_HANDLE handle, u32 module, Buffer *buff
         return status;
     status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, module, buffer->get(), size, nullptr, 0, checksum);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Failed to calculate checksum.\n");
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Failed to calculate checksum.\n");
     return status;
 }
 
@@ -387,13 +387,13 @@ STATUS_CODE _ZelPn40rValidateNvmChecksums(ADAPTER_HANDLE handle)
         u16 computed = 0;
         STATUS_CODE status = _ZelPn40rGetModuleChecksum(handle, module, &computed);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Error getting module %d checksum.\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Error getting module %d checksum.\n", (int)module);
             return status;
         }
         u32 offset = 0;
         status = _ZelPn40rGetFlashModuleOffset(handle, module, &offset);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Error getting module %d offset.\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Error getting module %d offset.\n", (int)module);
             return status;
         }
         u16 stored = 0;
@@ -401,7 +401,7 @@ STATUS_CODE _ZelPn40rValidateNvmChecksums(ADAPTER_HANDLE handle)
         if (status != ZEL_SUCCESS)
             return status;
         if (stored != computed) {
-            ZelMaskedDebugPrint(kTrace, "Checksum verification for module %d failed.\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Checksum verification for module %d failed.\n", (int)module);
             return ZEL_FLASH_IMAGE_BAD;
         }
     }
@@ -422,7 +422,7 @@ STATUS_CODE _ZelPn40rUpdateModuleChecksum(ADAPTER_HANDLE handle, u32 module)
         u32 offset = 0;
         status = _ZelPn40rGetFlashModuleOffset(handle, module, &offset);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Failed to get flash module %d offset.\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Failed to get flash module %d offset.\n", (int)module);
             return status;
         }
         status = _ZelPn40rWriteFlashRegion(handle, buffer.get(), PN40R_BASE_SIZE, offset, nullptr);
@@ -451,7 +451,7 @@ STATUS_CODE _ZelPn40rUpdateModuleChecksum(ADAPTER_HANDLE handle, u32 module)
         status = _ZelPn40rWriteFlashModule(handle, PN40R_MODULE_BASE, base.get(), PN40R_BASE_SIZE);
     }
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Failed to write module %d checksum.\n", (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Failed to write module %d checksum.\n", (int)module);
     return status;
 }
 
@@ -460,7 +460,7 @@ STATUS_CODE _ZelPn40rUpdateNvmChecksums(ADAPTER_HANDLE handle)
     for (u32 module = PN40R_MODULE_BASE; module <= PN40R_MODULE_24; module++) {
         const STATUS_CODE status = _ZelPn40rUpdateModuleChecksum(handle, module);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Error updating module %d checksum.\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Error updating module %d checksum.\n", (int)module);
             return status;
         }
     }
@@ -477,7 +477,7 @@ STATUS_CODE _ZelPn40rVerifyNvmModule(ADAPTER_HANDLE handle, const u8 *image, u32
         if (read != ZEL_SUCCESS)
             return read;
         const bool bank_a = module == PN40R_MODULE_BANK_A;
-        ZelMaskedDebugPrint(kTrace, "%s: Warning - verification will be done on currently active module Bank %s\n",
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "%s: Warning - verification will be done on currently active module Bank %s\n",
                             __func__, bank_a ? "A" : "B");
     }
     u32 size = 0;
@@ -486,7 +486,7 @@ STATUS_CODE _ZelPn40rVerifyNvmModule(ADAPTER_HANDLE handle, const u8 *image, u32
         return status;
     Buffer device = Allocate(size);
     if (!device) {
-        ZelMaskedDebugPrint(kTrace, "%s: Error 0x%X - memory allocation failed for module %d\n", __func__,
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "%s: Error 0x%X - memory allocation failed for module %d\n", __func__,
                             ZEL_RESOURCE_ALLOCATION_FAILED, (int)module);
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
@@ -494,17 +494,17 @@ STATUS_CODE _ZelPn40rVerifyNvmModule(ADAPTER_HANDLE handle, const u8 *image, u32
     u32 found_length = 0;
     status = ZelGetModuleFromComboImage(handle, module, const_cast<u8 *>(image), length, &found, &found_length);
     if (status == PN40R_FLASH_REGION_EMPTY) {
-        ZelMaskedDebugPrint(kTrace, "%s: Warning 0x%X - Module %d is empty\n", __func__, status, (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "%s: Warning 0x%X - Module %d is empty\n", __func__, status, (int)module);
         return status;
     }
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "%s: Error 0x%X - get module %d form NVM Image failed\n", __func__, status,
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "%s: Error 0x%X - get module %d form NVM Image failed\n", __func__, status,
                             (int)module);
         return status;
     }
     status = ZelReadFlashModule(handle, module, 0, device.get(), size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "%s: Error 0x%X - read module %d failed\n", __func__, status, (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "%s: Error 0x%X - read module %d failed\n", __func__, status, (int)module);
         return status;
     }
     /* The comparison stays inside the device's module. */
@@ -513,7 +513,7 @@ STATUS_CODE _ZelPn40rVerifyNvmModule(ADAPTER_HANDLE handle, const u8 *image, u32
         if (Skipped(module, i) || found[i] == device.get()[i])
             continue;
         *position = i;
-        ZelMaskedDebugPrint(kTrace, "%s: Error 0x%X - module %d verification failed on offset 0x%X\n", __func__,
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "%s: Error 0x%X - module %d verification failed on offset 0x%X\n", __func__,
                             ZEL_FLASH_IMAGE_BAD, (int)module, i);
         return ZEL_FLASH_IMAGE_BAD;
     }
@@ -535,7 +535,7 @@ STATUS_CODE _ZelPn40rVerifyNvm(ADAPTER_HANDLE handle, const u8 *image, u32 lengt
                 return read;
             }
             if (active != PN40R_MODULE_BANK_A) {
-                ZelMaskedDebugPrint(kTrace, "%s: Bank B cannot be active on properly configured device\n",
+                ZelMaskedDebugPrint(kPn40rNvmTrace, "%s: Bank B cannot be active on properly configured device\n",
                                     __func__);
                 return ZEL_FLASH_IMAGE_BAD;
             }
@@ -544,7 +544,7 @@ STATUS_CODE _ZelPn40rVerifyNvm(ADAPTER_HANDLE handle, const u8 *image, u32 lengt
         if (status != ZEL_SUCCESS) {
             if (failed_module)
                 *failed_module = module;
-            ZelMaskedDebugPrint(kTrace, "%s: Error 0x%X - module %d verification failed\n", __func__, status,
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "%s: Error 0x%X - module %d verification failed\n", __func__, status,
                                 (int)module);
             return status;
         }
@@ -559,7 +559,7 @@ STATUS_CODE _ZelPn40rVerifyNvmFileImage(ADAPTER_HANDLE handle, u8 *image, u32 le
     if (!image || length < PN40R_BASE_SIZE)
         return ZEL_FLASH_IMAGE_BAD;
     if (image[11] & 1) {
-        ZelMaskedDebugPrint(kTrace, "Error: Images with active bank B are not supported\n");
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Error: Images with active bank B are not supported\n");
         return ZEL_FLASH_IMAGE_BAD;
     }
     for (const u32 module : {PN40R_MODULE_BASE, PN40R_MODULE_24}) {
@@ -567,7 +567,7 @@ STATUS_CODE _ZelPn40rVerifyNvmFileImage(ADAPTER_HANDLE handle, u8 *image, u32 le
         u32 found_length = 0;
         STATUS_CODE status = _ZelPn40rGetModuleFromComboImage(handle, module, image, length, &found, &found_length);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Error: Problem getting module %x from file\n", module);
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Error: Problem getting module %x from file\n", module);
             return status;
         }
         u16 checksum = 0;
@@ -584,13 +584,13 @@ STATUS_CODE _ZelPn40rVerifyNvmFileImage(ADAPTER_HANDLE handle, u8 *image, u32 le
             checksum = (u16)(checksum + bank_checksum + PN40R_CHECKSUM_BASE);
         }
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Failed to calculate checksum.\n");
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Failed to calculate checksum.\n");
             return status;
         }
         const u32 place = _ZelPn40rGetModuleChecksumOffset(module);
         const u16 stored = (u16)(found[place] | found[place + 1] << 8);
         if (stored != checksum) {
-            ZelMaskedDebugPrint(kTrace, "Module %x checksum verification in NVM file failed.\n", module);
+            ZelMaskedDebugPrint(kPn40rNvmTrace, "Module %x checksum verification in NVM file failed.\n", module);
             return ZEL_FLASH_IMAGE_BAD;
         }
     }
@@ -608,7 +608,7 @@ STATUS_CODE _ZelPn40rReadETrackId(ADAPTER_HANDLE handle, u32 *etrack)
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE status = ZelReadFlash32(handle, PN40R_ETRACK_OFFSET, etrack);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "%s: Error reading ETrackId: 0x%08x\n", __func__, status);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "%s: Error reading ETrackId: 0x%08x\n", __func__, status);
         *etrack = 0xDEADBEAF;
     }
     return status;
@@ -618,7 +618,7 @@ STATUS_CODE _ZelPn40rWriteETrackId(ADAPTER_HANDLE handle, u32 etrack)
 {
     const STATUS_CODE status = ZelWriteFlash32(handle, PN40R_ETRACK_OFFSET, etrack);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "%s: Error writing ETrackId: 0x%08x\n", __func__, status);
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "%s: Error writing ETrackId: 0x%08x\n", __func__, status);
     return status;
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr u32 kTrace = ZEL_DEBUG_EEPROM;
+constexpr u32 kPn40rNvmUpdateTrace = ZEL_DEBUG_EEPROM;
 
 using Buffer = Pn40rBuffer;
 
@@ -32,7 +32,7 @@ STATUS_CODE ActiveBank(ADAPTER_HANDLE handle, u32 *bank)
 {
     const STATUS_CODE status = _ZelPn40rGetActiveBank(handle, bank);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Error: Could not read the active bank.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error: Could not read the active bank.\n");
     return status;
 }
 
@@ -42,17 +42,17 @@ STATUS_CODE _ZelPn40rSwitchActiveModules(ADAPTER_HANDLE handle, u32 module)
 {
     u32 size = 0;
     if (_ZelPn40rGetFlashModuleSize(handle, PN40R_MODULE_BASE, &size) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Failed to get Base Configuration Module Size.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to get Base Configuration Module Size.\n");
         return ZEL_FLASH_IMAGE_BAD;
     }
     Buffer base = Pn40rAllocateBuffer(size);
     if (!base) {
-        ZelMaskedDebugPrint(kTrace, "Failed to allocate memory for Base Configuration Module.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to allocate memory for Base Configuration Module.\n");
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
     STATUS_CODE status = _ZelPn40rReadFlashModule(handle, PN40R_MODULE_BASE, 0, base.get(), size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Failed to read Base Configuration Module.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to read Base Configuration Module.\n");
         return status;
     }
     if (module == PN40R_MODULE_BANK_A)
@@ -62,19 +62,19 @@ STATUS_CODE _ZelPn40rSwitchActiveModules(ADAPTER_HANDLE handle, u32 module)
     u32 offset = 0;
     status = _ZelPn40rGetFlashModuleOffset(handle, module, &offset);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Failed to change active bank address.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to change active bank address.\n");
         return status;
     }
     PutPointer(base.get() + 1, offset);
     u32 base_offset = 0;
     status = _ZelPn40rGetFlashModuleOffset(handle, PN40R_MODULE_BASE, &base_offset);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Failed to get Base Configuration Module Offset.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to get Base Configuration Module Offset.\n");
         return status;
     }
     status = _ZelPn40rWriteFlashRegion(handle, base.get(), size, base_offset, nullptr);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Failed to write Base Configuration Module with new pointers.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to write Base Configuration Module with new pointers.\n");
     return status;
 }
 
@@ -91,12 +91,12 @@ STATUS_CODE _ZelPn40rPreserveModulePointers(ADAPTER_HANDLE handle, u8 *base)
         u32 offset = 0, position = 0;
         STATUS_CODE status = _ZelPn40rGetFlashModuleOffset(handle, module, &offset);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Failed to obtain module offset for module %d\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to obtain module offset for module %d\n", (int)module);
             return status;
         }
         status = _ZelPn40rGetFlashModulePointer(handle, module, &position);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Failed to obtain module pointer for module %d\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to obtain module pointer for module %d\n", (int)module);
             return status;
         }
         PutPointer(base + position, offset);
@@ -111,22 +111,22 @@ STATUS_CODE _ZelPn40rPreserveModulePointers(ADAPTER_HANDLE handle, u8 *base)
 STATUS_CODE _ZelPn40rPreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 length)
 {
     if (!image || length < 16) {
-        ZelMaskedDebugPrint(kTrace, "Module pointer points outside Buffer size boundry.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Module pointer points outside Buffer size boundry.\n");
         return ZEL_FLASH_IMAGE_BAD;
     }
     const u32 pointer = (u32)image[13] << 16 | (u32)image[14] << 8 | image[15];
     if (pointer == 0) {
-        ZelMaskedDebugPrint(kTrace, "Pointer for module %d is empty\n", (int)PN40R_MODULE_MAC);
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Pointer for module %d is empty\n", (int)PN40R_MODULE_MAC);
         return PN40R_FLASH_REGION_EMPTY;
     }
     u32 size = 0;
     STATUS_CODE status = _ZelPn40rGetFlashModuleSize(handle, PN40R_MODULE_MAC, &size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Error reading module size.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error reading module size.\n");
         return status;
     }
     if ((u64)pointer + size > length) {
-        ZelMaskedDebugPrint(kTrace, "Module pointer points outside Buffer size boundry.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Module pointer points outside Buffer size boundry.\n");
         return ZEL_FLASH_IMAGE_BAD;
     }
     u32 device = 0;
@@ -143,7 +143,7 @@ STATUS_CODE _ZelPn40rPreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 
             u32 word = 0;
             status = ZelReadFlash32(handle, device + at, &word);
             if (status != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kTrace, "Failed to read the device's MAC addresses.\n");
+                ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to read the device's MAC addresses.\n");
                 return status;
             }
             for (u32 i = 0; i < 4; i++)
@@ -158,7 +158,7 @@ STATUS_CODE _ZelPn40rPreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 
     status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, PN40R_MODULE_MAC, image + pointer, size, nullptr, 0,
                                                         &checksum);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Failed to calculate module checksum.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to calculate module checksum.\n");
         return status;
     }
     image[pointer + 4094] = (u8)checksum;
@@ -169,7 +169,7 @@ STATUS_CODE _ZelPn40rPreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 
 STATUS_CODE _ZelPn40rUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length)
 {
     if (!(module == PN40R_MODULE_BASE || (module >= PN40R_MODULE_MAC && module <= PN40R_MODULE_BANK_A))) {
-        ZelMaskedDebugPrint(kTrace, "Error: Not supported module: %d.\n", (int)module);
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error: Not supported module: %d.\n", (int)module);
         return ZEL_INVALID_PARAMETER;
     }
     STATUS_CODE status = ZEL_SUCCESS;
@@ -180,12 +180,12 @@ STATUS_CODE _ZelPn40rUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 of
     if (bank && (status = ActiveBank(handle, &active)) != ZEL_SUCCESS) {
         // Which bank runs is unknown: nothing is written.
     } else if (bank && module == active) {
-        ZelMaskedDebugPrint(kTrace, "Error: Trying to overwrite active bank.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error: Trying to overwrite active bank.\n");
         status = ZEL_FLASH_WRITE_FAILED;
     } else if ((status = _ZelPn40rGetFlashModuleSize(handle, module, &size)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Error reading module size.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error reading module size.\n");
     } else if (!data || offset >= size || size - offset < length) {
-        ZelMaskedDebugPrint(kTrace, "Error: Requested Offset+BufferSize overlaps module size.\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error: Requested Offset+BufferSize overlaps module size.\n");
         status = data ? ZEL_FLASH_IMAGE_BAD : ZEL_INVALID_PARAMETER;
     } else {
         if (offset != 0) {
@@ -193,7 +193,7 @@ STATUS_CODE _ZelPn40rUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 of
             if (!merged)
                 status = ZEL_RESOURCE_ALLOCATION_FAILED;
             else if ((status = _ZelPn40rReadFlashModule(handle, module, 0, merged.get(), size)) != ZEL_SUCCESS)
-                ZelMaskedDebugPrint(kTrace, "Error reading module %d.\n", (int)module);
+                ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error reading module %d.\n", (int)module);
             if (status == ZEL_SUCCESS) {
                 memcpy(merged.get() + offset, data, length);
                 data = merged.get();
@@ -204,19 +204,19 @@ STATUS_CODE _ZelPn40rUpdateFlashModule(ADAPTER_HANDLE handle, u32 module, u32 of
             if (length < 28) {
                 status = ZEL_FLASH_IMAGE_BAD;
             } else if ((status = _ZelPn40rPreserveModulePointers(handle, data)) != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kTrace, "Could not preserve modules pointers.\n");
+                ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Could not preserve modules pointers.\n");
             }
         }
         if (status == ZEL_SUCCESS && (status = _ZelPn40rWriteFlashModule(handle, module, data, length)) != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kTrace, "Error writing module %d.\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error writing module %d.\n", (int)module);
         if (status == ZEL_SUCCESS && (module == PN40R_MODULE_BANK_A || module == PN40R_MODULE_BANK_B) &&
             (status = _ZelPn40rSwitchActiveModules(handle, module)) != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kTrace, "Error switching active module to %d.\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error switching active module to %d.\n", (int)module);
         if (status == ZEL_SUCCESS && (status = _ZelPn40rUpdateModuleChecksum(handle, module)) != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kTrace, "Error updating module %d checksum.\n", (int)module);
+            ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error updating module %d checksum.\n", (int)module);
     }
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Error: _ZelPn40rUpdateFlashModule returned %x\n", status);
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error: _ZelPn40rUpdateFlashModule returned %x\n", status);
     return status;
 }
 
@@ -234,7 +234,7 @@ static STATUS_CODE CheckModuleSizes(ADAPTER_HANDLE handle, u8 *image, u32 length
         if (status != ZEL_SUCCESS)
             return status;
         if (in_image > device) {
-            ZelMaskedDebugPrint(kTrace, "Module too big for module area.\n");
+            ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Module too big for module area.\n");
             return ZEL_FLASH_TOO_SMALL_FOR_IMAGE;
         }
     }
@@ -248,7 +248,7 @@ STATUS_CODE _ZelPn40rWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u
         progress(0);
     STATUS_CODE status = ZEL_SUCCESS;
     if (!(flags & 0x20) && (status = ZelValidateImageForUpdate(handle, 0, image, length)) != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, "Error: NVM image file verification failed\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error: NVM image file verification failed\n");
     /* The bank active at the start is kept; the other one, once written,
      * becomes active. */
     u32 active = 0;
@@ -258,33 +258,33 @@ STATUS_CODE _ZelPn40rWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u
         status = CheckModuleSizes(handle, image, length, flags, active);
     for (u32 module = PN40R_MODULE_BASE; status == ZEL_SUCCESS && module <= PN40R_MODULE_BANK_A; module++) {
         if (module == PN40R_MODULE_24 && (flags & 0x10)) {
-            ZelMaskedDebugPrint(kTrace, "Skipping update of module %x\n", module);
+            ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Skipping update of module %x\n", module);
             continue;
         }
         if (module == active)
             continue;
         if (module == PN40R_MODULE_MAC && !(flags & 0x2) &&
             (status = _ZelPn40rPreserveMacAddresses(handle, image, length)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Error: Problem preserving mac addresses\n");
+            ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error: Problem preserving mac addresses\n");
             break;
         }
         u8 *found = nullptr;
         u32 found_length = 0;
         status = ZelGetModuleFromComboImage(handle, module, image, length, &found, &found_length);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Error: Problem getting module %x from file\n", module);
+            ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error: Problem getting module %x from file\n", module);
             break;
         }
         status = ZelUpdateFlashModule(handle, module, found, found_length);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kTrace, "Error: Problem updating module %x\n", module);
+            ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error: Problem updating module %x\n", module);
             break;
         }
         if (progress)
             progress((module * 100 - 2100) / 5);
     }
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Error: _ZelPn40rWriteSharedFlashImageEx returned %x\n", status);
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Error: _ZelPn40rWriteSharedFlashImageEx returned %x\n", status);
         return status;
     }
     if (progress)
@@ -297,14 +297,14 @@ STATUS_CODE _ZelPn40rWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 len
 {
     STATUS_CODE status = ZEL_SUCCESS;
     if (!(flags & 0x2) && (status = _ZelPn40rPreserveMacAddresses(handle, image, length)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Preserve MAC addresses failed!");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Preserve MAC addresses failed!");
         return status;
     }
     // Programs only clear bits: over cells the erase did not reach the image
     // would not be what was written.
     status = ZelEraseFlashImage(handle);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kTrace, "Flash could not be erased\n");
+        ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Flash could not be erased\n");
         return status;
     }
     status = ZelWriteFlashRegionEx(handle, image, length, 0, flags & 1, progress);

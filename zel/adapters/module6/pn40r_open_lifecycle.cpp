@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr u32 kEntering = ZEL_DEBUG_SDK_TRACE;
+constexpr u32 kPn40rOpenLifecycleEntering = ZEL_DEBUG_SDK_TRACE;
 constexpr u32 kReset = ZEL_DEBUG_RESET;
 constexpr u32 kRelease = ZEL_DEBUG_RELEASE;
 constexpr u32 kVlanTable = 0x14000, kVlanTableWords = 128;
@@ -58,7 +58,7 @@ STATUS_CODE SetUpQueues(ADAPTER_HANDLE handle, pn40r_family_record *family)
 
 STATUS_CODE _ZelPn40rStartAdapter(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kEntering, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rOpenLifecycleEntering, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     pn40r_family_record *family = _ZelPn40rFamilyOf(handle);
     if (!family)
@@ -81,7 +81,7 @@ STATUS_CODE _ZelPn40rStartAdapter(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelPn40rStopAdapter(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kEntering, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rOpenLifecycleEntering, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     pn40r_family_record *family = _ZelPn40rFamilyOf(handle);
     if (!family)
@@ -99,7 +99,7 @@ STATUS_CODE _ZelPn40rStopAdapter(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelPn40rResetAdapter(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kEntering | kReset, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rOpenLifecycleEntering | kReset, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     pn40r_family_record *family = _ZelPn40rFamilyOf(handle);
     if (!family)
@@ -134,7 +134,7 @@ STATUS_CODE _ZelPn40rReleaseAdapter(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     if (!adapter)
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kEntering, "_ZelPn40rReleaseAdapter %d:%d.%d flags=0x%08x\n", adapter->Location.Bus,
+    ZelMaskedDebugPrint(kPn40rOpenLifecycleEntering, "_ZelPn40rReleaseAdapter %d:%d.%d flags=0x%08x\n", adapter->Location.Bus,
                         ZEL_LOCATION_DEVICE(adapter->Location), ZEL_LOCATION_FUNCTION(adapter->Location),
                         adapter->InitFlags);
     auto *family = static_cast<pn40r_family_record *>(adapter->FamilyPrivate);

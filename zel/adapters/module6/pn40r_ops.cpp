@@ -19,12 +19,12 @@
 
 namespace {
 
-constexpr u32 kEntering = ZEL_DEBUG_SDK_TRACE;
+constexpr u32 kPn40rOpsEntering = ZEL_DEBUG_SDK_TRACE;
 constexpr u32 kLink = ZEL_DEBUG_LINK_RESET;
 constexpr u32 kLoopbackRegister = 1, kSwitchLoopback = 0x4;
 constexpr u32 kRssEnable = 0x01000000u, kAcceptedOffloads = 0x20DDu, kTso = 0x2000u;
 constexpr u32 kRssControl = 0x2100, kRssKey = 0x800, kRssTable = 0x1000, kRssQueues = 128;
-constexpr u32 kVlanTable = 0x14000, kVlanTableWords = 128;
+constexpr u32 kPn40rOpsVlanTable = 0x14000, kPn40rOpsVlanTableWords = 128;
 constexpr u32 kSpeedNone = 0xFFFF;
 
 /* The speed/duplex bit of a PCIe speed (MT/s) and width, 0 when the pair
@@ -56,7 +56,7 @@ u32 ReadOrZero(ADAPTER_HANDLE handle, u32 reg)
 
 STATUS_CODE Empty(const char *name, STATUS_CODE answer)
 {
-    ZelMaskedDebugPrint(kEntering, "Entering =EMPTY= %s\n", name);
+    ZelMaskedDebugPrint(kPn40rOpsEntering, "Entering =EMPTY= %s\n", name);
     return answer;
 }
 
@@ -64,7 +64,7 @@ STATUS_CODE Empty(const char *name, STATUS_CODE answer)
 
 STATUS_CODE _ZelPn40rGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *speed)
 {
-    ZelMaskedDebugPrint(kEntering, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rOpsEntering, "Entering %s\n", __func__);
     pn40r_family_record *family = _ZelPn40rFamilyOf(handle);
     if (!speed || !family)
         return ZEL_INVALID_PARAMETER;
@@ -101,7 +101,7 @@ STATUS_CODE _ZelPn40rGetLinkSettings(ADAPTER_HANDLE handle, LINK_SETTINGS *setti
 
 STATUS_CODE _ZelPn40rGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
 {
-    ZelMaskedDebugPrint(kEntering, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rOpsEntering, "Entering %s\n", __func__);
     pn40r_family_record *family = _ZelPn40rFamilyOf(handle);
     if (!state || !family)
         return ZEL_INVALID_PARAMETER;
@@ -124,7 +124,7 @@ STATUS_CODE _ZelPn40rGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
 
 STATUS_CODE _ZelPn40rGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
 {
-    ZelMaskedDebugPrint(kEntering, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rOpsEntering, "Entering %s\n", __func__);
     const bool on = (ReadOrZero(handle, kLoopbackRegister) & kSwitchLoopback) != 0;
     ZelMaskedDebugPrint(0x3020, on ? "Current loopback mode: Switch\n" : "Current loopback mode: NONE\n");
     if (mode)
@@ -134,7 +134,7 @@ STATUS_CODE _ZelPn40rGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
 
 STATUS_CODE _ZelPn40rSetLoopbackMode(ADAPTER_HANDLE handle, const LINK_SETTINGS *settings)
 {
-    ZelMaskedDebugPrint(kEntering, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rOpsEntering, "Entering %s\n", __func__);
     u32 current = 0;
     _ZelPn40rGetLoopbackMode(handle, &current);
     if (settings->LoopbackMode == current)
@@ -156,7 +156,7 @@ STATUS_CODE _ZelPn40rSetLoopbackMode(ADAPTER_HANDLE handle, const LINK_SETTINGS 
 
 STATUS_CODE _ZelPn40rResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LINK_STATE *state)
 {
-    ZelMaskedDebugPrint(kEntering | kLink, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rOpsEntering | kLink, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     LINK_SETTINGS *own = &adapter->LinkSettings;
     LINK_SETTINGS *temporary = nullptr;
@@ -209,13 +209,13 @@ STATUS_CODE _ZelPn40rResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
 
 LINK_MODE _ZelPn40rGetLinkMode(ADAPTER_HANDLE)
 {
-    ZelMaskedDebugPrint(kEntering, "Entering %s\n", "_ZelPn40rGetLinkMode");
+    ZelMaskedDebugPrint(kPn40rOpsEntering, "Entering %s\n", "_ZelPn40rGetLinkMode");
     return ZEL_LINK_MODE(COPPER);
 }
 
 STATUS_CODE _ZelPn40rSetLinkMode(ADAPTER_HANDLE, LINK_MODE mode)
 {
-    ZelMaskedDebugPrint(kEntering, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rOpsEntering, "Entering %s\n", __func__);
     if (mode == ZEL_LINK_MODE(COPPER))
         return ZEL_SUCCESS;
     ZelMaskedDebugPrint(0x3000, "%s: ERROR: unsupported link mode: %d\n", __func__, (int)mode);
@@ -224,7 +224,7 @@ STATUS_CODE _ZelPn40rSetLinkMode(ADAPTER_HANDLE, LINK_MODE mode)
 
 STATUS_CODE _ZelPn40rGetSupportedLinkMode(ADAPTER_HANDLE, LINK_MODE *modes, u32 *count)
 {
-    ZelMaskedDebugPrint(kEntering, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rOpsEntering, "Entering %s\n", __func__);
     if (!modes || !count)
         return ZEL_INVALID_PARAMETER;
     modes[0] = ZEL_LINK_MODE(COPPER);
@@ -331,16 +331,16 @@ STATUS_CODE _ZelPn40rSetupVlanFiltering(ADAPTER_HANDLE handle, u8 enable)
 {
     if (!enable)
         return ZEL_INVALID_PARAMETER;
-    for (u32 i = 0; i < kVlanTableWords; i++)
-        ZelWriteMacRegister32(handle, kVlanTable + i, 0xFFFFFFFFu);
-    ZelWriteMacRegister32(handle, kVlanTable + 1, 0);
-    ZelWriteMacRegister32(handle, kVlanTable + kVlanTableWords - 1, 0);
+    for (u32 i = 0; i < kPn40rOpsVlanTableWords; i++)
+        ZelWriteMacRegister32(handle, kPn40rOpsVlanTable + i, 0xFFFFFFFFu);
+    ZelWriteMacRegister32(handle, kPn40rOpsVlanTable + 1, 0);
+    ZelWriteMacRegister32(handle, kPn40rOpsVlanTable + kPn40rOpsVlanTableWords - 1, 0);
     return ZEL_SUCCESS;
 }
 
 u8 _ZelPn40rIsVlanIdEnabled(ADAPTER_HANDLE handle, u32 vlan)
 {
-    const u8 on = (ReadOrZero(handle, kVlanTable + vlan / 32) >> (vlan % 32)) & 1;
+    const u8 on = (ReadOrZero(handle, kPn40rOpsVlanTable + vlan / 32) >> (vlan % 32)) & 1;
     ZelMaskedDebugPrint(ZEL_DEBUG_SDK_TRACE, "Checking if Vlan: %d is enabled: %s\n", vlan, on ? "TRUE" : "FALSE");
     return on;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE;
+constexpr u32 kPn40rPacketsTrace = ZEL_DEBUG_SDK_TRACE;
 constexpr u32 kLoop = ZEL_DEBUG_TXRX_LOOP;
 constexpr u32 kTxKind = 2, kRxKind = 5;
 constexpr u32 kHeadWriteBack = 4, kHeadTail = 2, kDescriptorWriteBack = 1;
@@ -60,7 +60,7 @@ ZEL_DESCRIPTOR FetchRx(const pn40r_rx_queue *q, u32 slot)
 
 u8 Flags(const ZEL_DESCRIPTOR &d) { return (u8)(d.Dword[3] >> 24); }
 void SetFlags(ZEL_DESCRIPTOR &d, u8 flags) { d.Dword[3] = (d.Dword[3] & 0x00FFFFFFu) | (u32)flags << 24; }
-bool Empty(const ZEL_DESCRIPTOR &d) { return (d.Dword[0] | d.Dword[1] | d.Dword[2] | d.Dword[3]) == 0; }
+bool Pn40rPacketsEmpty(const ZEL_DESCRIPTOR &d) { return (d.Dword[0] | d.Dword[1] | d.Dword[2] | d.Dword[3]) == 0; }
 
 bool FtagSwitch(const ADAPTER_STRUCTURE *adapter) { return adapter->PacketContext[kFtagSwitch] == 1; }
 
@@ -117,7 +117,7 @@ STATUS_CODE _ZelPn40rPushDescriptor(ADAPTER_HANDLE handle, u32 queue, u32 slot, 
 
 STATUS_CODE _ZelPn40rTransmitDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *data, u32 length, void *flags)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rPacketsTrace, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = Adapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -146,7 +146,7 @@ STATUS_CODE _ZelPn40rTransmitDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void 
 STATUS_CODE _ZelPn40rTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *data, u32 length,
                                                       void *, void *descriptor)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rPacketsTrace, "Entering %s\n", __func__);
     if (!descriptor)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_STRUCTURE *adapter = Adapter(handle);
@@ -248,7 +248,7 @@ STATUS_CODE _ZelPn40rTransmitDataAndDescOnQueueAndConfirm(ADAPTER_HANDLE handle,
 
 STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32 total, u32 size, u32 *count)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rPacketsTrace, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = Adapter(handle);
     pn40r_tx_queue *q = RingOf(handle, queue, __func__);
     if (!adapter || !q)
@@ -330,7 +330,7 @@ STATUS_CODE _ZelPn40rLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
 STATUS_CODE _ZelPn40rTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32 total, s32 size,
                                      u32 *count)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rPacketsTrace, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = Adapter(handle);
     pn40r_tx_queue *q = RingOf(handle, queue, __func__);
     if (!adapter || !q)
@@ -391,7 +391,7 @@ STATUS_CODE _ZelPn40rGetTransmitResourceCountOnQueue(ADAPTER_HANDLE handle, u32 
         u32 slot = q->next;
         do {
             const ZEL_DESCRIPTOR d = FetchTx(q, slot);
-            if (!Empty(d) && !(Flags(d) & PN40R_TX_DONE)) {
+            if (!Pn40rPacketsEmpty(d) && !(Flags(d) & PN40R_TX_DONE)) {
                 ZelMaskedDebugPrint(kLoop, "Desc index %d not clean, TX resources available: %d\n", (int)slot,
                                     (int)found);
                 break;
@@ -461,13 +461,13 @@ STATUS_CODE _ZelPn40rGetTransmitDescriptorCountOnQueue(ADAPTER_HANDLE handle, u3
         u32 slot = q->next;
         do {
             const ZEL_DESCRIPTOR d = FetchTx(q, slot);
-            if (!Empty(d) && !(Flags(d) & PN40R_TX_DONE)) {
+            if (!Pn40rPacketsEmpty(d) && !(Flags(d) & PN40R_TX_DONE)) {
                 ZelMaskedDebugPrint(
                     kLoop, "Desc index %d not clean, TX resources available: %d, 0x%08x'0x%08x 0x%08x'0x%08x\n",
                     (int)slot, (int)found, d.Dword[3], d.Dword[2], d.Dword[1], d.Dword[0]);
                 break;
             }
-            if (!Empty(d))
+            if (!Pn40rPacketsEmpty(d))
                 Reclaim(adapter, q, slot, queue);
             found++;
             slot = Next(slot, n);
@@ -618,7 +618,7 @@ STATUS_CODE _ZelPn40rReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
 
 STATUS_CODE _ZelPn40rReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length, s32 *flags)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rPacketsTrace, "Entering %s\n", __func__);
     return ZelReceiveDataAndDescriptorOnQueue(handle, queue, buffer, length, flags, nullptr);
 }
 

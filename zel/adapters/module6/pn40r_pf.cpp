@@ -15,7 +15,7 @@ namespace {
 constexpr u32 kModeratorCtrl = 0x12000, kModeratorRun = 0x400;
 constexpr u32 kDmaCtrl = 0x20C3, kDmaReset = 0x20000000, kDmaBusy = 0x88;
 
-u32 ModeratorLink(u32 vector) { return 0x12800 + 2 * vector; }
+u32 Pn40rPfModeratorLink(u32 vector) { return 0x12800 + 2 * vector; }
 
 s32 EnqueueToSwitch(hw_switch_host *hw, const u32 *msg)
 {
@@ -26,7 +26,7 @@ s32 ResetHwPf(hw_switch_host *hw)
 {
     PN40R_TRACE();
     pn40r_write_reg(hw, 0x7, 0x55555555);
-    pn40r_write_reg(hw, ModeratorLink(0), 0);
+    pn40r_write_reg(hw, Pn40rPfModeratorLink(0), 0);
     pn40r_write_reg(hw, kModeratorCtrl, 0);
     for (u32 m = 0; m < 2048; m++) {
         pn40r_write_reg(hw, 0x2800 + m, 0);
@@ -52,10 +52,10 @@ s32 InitHwPf(hw_switch_host *hw)
     pn40r_write_reg(hw, 0x30, 0);
     for (u32 i = 1; i < 8; i++)
         pn40r_write_reg(hw, 0x30 + i, 0xFFFF);
-    pn40r_write_reg(hw, ModeratorLink(0), 0);
-    pn40r_write_reg(hw, ModeratorLink(256), 0);
+    pn40r_write_reg(hw, Pn40rPfModeratorLink(0), 0);
+    pn40r_write_reg(hw, Pn40rPfModeratorLink(256), 0);
     for (u32 v = 1; v < 256; v++)
-        pn40r_write_reg(hw, ModeratorLink(v), v - 1);
+        pn40r_write_reg(hw, Pn40rPfModeratorLink(v), v - 1);
     pn40r_write_reg(hw, kModeratorCtrl, kModeratorRun);
     for (u32 q = 0; q < 256; q++) {
         pn40r_write_reg(hw, 0x800C + 64 * q, (8 * q) | 0x50000);
@@ -354,9 +354,9 @@ s32 pn40r_update_int_moderator_pf(hw_switch_host *hw)
     u32 v = 255;
     while (v > 0 && pn40r_read_reg(hw, 0x11003 + 4 * v) != 0)
         v--;
-    pn40r_write_reg(hw, ModeratorLink(256), v);
+    pn40r_write_reg(hw, Pn40rPfModeratorLink(256), v);
     if (!hw->vf_count)
-        pn40r_write_reg(hw, ModeratorLink(0), v);
+        pn40r_write_reg(hw, Pn40rPfModeratorLink(0), v);
     pn40r_write_reg(hw, kModeratorCtrl, kModeratorRun);
     return PN40R_SUCCESS;
 }

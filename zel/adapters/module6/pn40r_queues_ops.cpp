@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE;
+constexpr u32 kPn40rQueuesOpsTrace = ZEL_DEBUG_SDK_TRACE;
 constexpr u32 kTxRx = ZEL_DEBUG_TX_SETUP | ZEL_DEBUG_RX_SETUP;
 constexpr u32 kDisableReads = 21;
 constexpr u32 kDisableWaitMs = 5;
@@ -28,7 +28,7 @@ pn40r_family_record *Family(ADAPTER_HANDLE handle)
     return adapter ? static_cast<pn40r_family_record *>(adapter->FamilyPrivate) : nullptr;
 }
 
-u32 Read(ADAPTER_HANDLE handle, u32 reg)
+u32 Pn40rQueuesOpsRead(ADAPTER_HANDLE handle, u32 reg)
 {
     u32 value = 0;
     ZelReadMacRegister32(handle, reg, &value);
@@ -93,7 +93,7 @@ u32 _ZelPn40rGetCurrentRxQueue(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelPn40rSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rQueuesOpsTrace, "Entering %s\n", __func__);
     pn40r_family_record *family = Family(handle);
     pn40r_tx_queue *q = _ZelPn40rTxQueue(handle, queue);
     if (!family || !q)
@@ -108,7 +108,7 @@ STATUS_CODE _ZelPn40rSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
     // A queue without a ring is not enabled: the hardware would fetch from
     // whatever its ring registers last held.
     if (q->ring && !ZelIsQueueEnabled(handle, queue, 1))
-        ZelWriteMacRegister32(handle, PN40R_TX_REG(queue, 6), Read(handle, PN40R_TX_REG(queue, 6)) | PN40R_TX_ENABLE);
+        ZelWriteMacRegister32(handle, PN40R_TX_REG(queue, 6), Pn40rQueuesOpsRead(handle, PN40R_TX_REG(queue, 6)) | PN40R_TX_ENABLE);
     return status;
 }
 
@@ -126,7 +126,7 @@ STATUS_CODE _ZelPn40rSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
             _ZelPn40rSetupReceiveStructuresPerQueue(handle, queue);
     }
     if (q->ring && !ZelIsQueueEnabled(handle, queue, 0))
-        ZelWriteMacRegister32(handle, PN40R_RX_REG(queue, 6), Read(handle, PN40R_RX_REG(queue, 6)) | PN40R_RX_ENABLE);
+        ZelWriteMacRegister32(handle, PN40R_RX_REG(queue, 6), Pn40rQueuesOpsRead(handle, PN40R_RX_REG(queue, 6)) | PN40R_RX_ENABLE);
     return status;
 }
 
@@ -158,8 +158,8 @@ STATUS_CODE _ZelPn40rGetRxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *a
 
 STATUS_CODE _ZelPn40rSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s (to %s)\n", __func__, enable == 1 ? "Enable" : "DISABLE");
-    const u32 unit = Read(handle, PN40R_UNIT_CONTROL);
+    ZelMaskedDebugPrint(kPn40rQueuesOpsTrace, "Entering %s (to %s)\n", __func__, enable == 1 ? "Enable" : "DISABLE");
+    const u32 unit = Pn40rQueuesOpsRead(handle, PN40R_UNIT_CONTROL);
     // The unit is switched whatever its queues did, but a queue that would
     // not stop, or a current queue that could not be brought up, is the
     // answer: the unit is not in the state asked for.
@@ -176,8 +176,8 @@ STATUS_CODE _ZelPn40rSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
 
 STATUS_CODE _ZelPn40rSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
-    const u32 unit = Read(handle, PN40R_UNIT_CONTROL);
+    ZelMaskedDebugPrint(kPn40rQueuesOpsTrace, "Entering %s\n", __func__);
+    const u32 unit = Pn40rQueuesOpsRead(handle, PN40R_UNIT_CONTROL);
     STATUS_CODE status = ZEL_SUCCESS;
     if (enable) {
         const u32 current = _ZelPn40rGetCurrentRxQueue(handle);
@@ -194,17 +194,17 @@ STATUS_CODE _ZelPn40rSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
 
 STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s. Disabling %5d %s queue.\n", __func__, (int)queue,
+    ZelMaskedDebugPrint(kPn40rQueuesOpsTrace, "Entering %s. Disabling %5d %s queue.\n", __func__, (int)queue,
                         transmit ? "Transmit" : "Receive ");
     const u32 count = transmit ? _ZelPn40rGetTxQueueCount(handle) : _ZelPn40rGetRxQueueCount(handle);
     if (queue >= count)
         return ZEL_INVALID_PARAMETER;
     const u32 reg = ControlRegister(queue, transmit), bit = EnableBit(transmit);
-    const u32 control = Read(handle, reg);
+    const u32 control = Pn40rQueuesOpsRead(handle, reg);
     if (!(control & bit))
         return ZEL_SUCCESS;
     if (transmit) {
-        const u32 head = Read(handle, PN40R_TX_REG(queue, 4)), tail = Read(handle, PN40R_TX_REG(queue, 5));
+        const u32 head = Pn40rQueuesOpsRead(handle, PN40R_TX_REG(queue, 4)), tail = Pn40rQueuesOpsRead(handle, PN40R_TX_REG(queue, 5));
         if (head != tail)
             ZelMaskedDebugPrint(kTxRx, "_ZelPn40rDisableQueue: Warning: TDH = %d, TDT = %d.\n", (int)head, (int)tail);
     }
@@ -212,7 +212,7 @@ STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
     u32 reads = 0, now = 0;
     do {
         ZelDelayMilliseconds(kDisableWaitMs);
-        now = Read(handle, reg);
+        now = Pn40rQueuesOpsRead(handle, reg);
         reads++;
     } while ((now & bit) && reads < kDisableReads);
     if (now & bit) {
@@ -225,13 +225,13 @@ STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
 
 STATUS_CODE _ZelPn40rDisableRxQueue(ADAPTER_HANDLE handle, u32 queue)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rQueuesOpsTrace, "Entering %s\n", __func__);
     return _ZelPn40rDisableQueue(handle, queue, 0);
 }
 
 u8 _ZelPn40rIsQueueEnabled(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
 {
-    return (Read(handle, ControlRegister(queue, transmit)) & EnableBit(transmit)) ? 1 : 0;
+    return (Pn40rQueuesOpsRead(handle, ControlRegister(queue, transmit)) & EnableBit(transmit)) ? 1 : 0;
 }
 
 // ---- Records, types, methods ----
@@ -346,7 +346,7 @@ STATUS_CODE _ZelPn40rSetQueueTxMode(ADAPTER_HANDLE handle, u32 queue, u32 mode)
 
 STATUS_CODE _ZelPn40rSetTxModeInAllQueues(ADAPTER_HANDLE handle, u32 mode)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kPn40rQueuesOpsTrace, "Entering %s\n", __func__);
     ZelMaskedDebugPrint(kTxRx, "_ZelPn40rSetTxModeInAllQueues: Set TX mode on all queues to %s\n",
                         mode ? "Push" : "Pull");
     STATUS_CODE status = ZEL_SUCCESS;

@@ -45,7 +45,7 @@ void PrintPhysical(const char *format, u64 physical)
     ZelMaskedDebugPrint(kMemory, format, (u32)(physical >> 32), (u32)physical);
 }
 
-u32 Read(ADAPTER_HANDLE handle, u32 reg)
+u32 Pn40rQueuesRingsRead(ADAPTER_HANDLE handle, u32 reg)
 {
     u32 value = 0;
     ZelReadMacRegister32(handle, reg, &value);
@@ -309,7 +309,7 @@ STATUS_CODE _ZelPn40rSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 q
         return ZEL_RESOURCE_UNAVAILABLE;
     q->last_count = 0;
     q->descriptor_type = 1;
-    Write(handle, PN40R_UNIT_CONTROL, Read(handle, PN40R_UNIT_CONTROL) | 0x110);
+    Write(handle, PN40R_UNIT_CONTROL, Pn40rQueuesRingsRead(handle, PN40R_UNIT_CONTROL) | 0x110);
     u8 *ring = static_cast<u8 *>(q->ring);
     for (u32 j = 0; j < q->count; j++) {
         ZEL_DESCRIPTOR read_form = {};
@@ -335,7 +335,7 @@ STATUS_CODE _ZelPn40rSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 q
     Write(handle, q->tail_register, q->count - 1);
     q->next = 0;
     Write(handle, PN40R_RX_REG(queue, 3), 0);
-    Write(handle, PN40R_RX_REG(queue, 6), Read(handle, PN40R_RX_REG(queue, 6)) | 0xFD);
+    Write(handle, PN40R_RX_REG(queue, 6), Pn40rQueuesRingsRead(handle, PN40R_RX_REG(queue, 6)) | 0xFD);
     Write(handle, q->tail_register, q->count - 1);
     return ZEL_SUCCESS;
 }
@@ -366,7 +366,7 @@ STATUS_CODE _ZelPn40rSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 
     Write(handle, PN40R_TX_REG(queue, PN40R_TX_HEAD_WRITE_BACK), (u32)q->head_write_back_physical);
     Write(handle, PN40R_TX_REG(queue, PN40R_TX_HEAD_WRITE_BACK + 1), (u32)(q->head_write_back_physical >> 32));
     _ZelPn40rSetQueueTxMode(handle, queue, _ZelPn40rGetTxMode(handle));
-    Write(handle, PN40R_TX_REG(queue, 6), Read(handle, PN40R_TX_REG(queue, 6)) | PN40R_TX_ENABLE);
+    Write(handle, PN40R_TX_REG(queue, 6), Pn40rQueuesRingsRead(handle, PN40R_TX_REG(queue, 6)) | PN40R_TX_ENABLE);
     return ZEL_SUCCESS;
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-pn40r_family_record *FamilyOf(ADAPTER_HANDLE handle)
+pn40r_family_record *Pn40rRegistersFamilyOf(ADAPTER_HANDLE handle)
 {
     return static_cast<pn40r_family_record *>(_ZelHandleToStructurePtr(handle)->FamilyPrivate);
 }
@@ -17,7 +17,7 @@ pn40r_family_record *FamilyOf(ADAPTER_HANDLE handle)
 STATUS_CODE Locate(ADAPTER_HANDLE handle, u32 reg, const char *function, const char *verb, u32 mask, u8 **address)
 {
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
-    pn40r_family_record *family = FamilyOf(handle);
+    pn40r_family_record *family = Pn40rRegistersFamilyOf(handle);
     u8 *base = nullptr;
     u64 offset = 0;
     u64 limit = 0;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE;
+constexpr u32 kOzukBitbangFlashTrace = ZEL_DEBUG_SDK_TRACE;
 constexpr u32 kError = ZEL_DEBUG_FLASH;
 constexpr u32 kRdaPolls = 1000000;
 constexpr u64 kRdaWaitMs = 1000;
@@ -231,7 +231,7 @@ STATUS_CODE _ZelOzukBitBangSendCommandReadStatusRegister(ADAPTER_HANDLE handle, 
 
 STATUS_CODE _ZelOzukBitBangWaitWriteInProgress(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukBitbangFlashTrace, "Entering %s\n", __func__);
     for (u64 waited = 0;; waited += kWipIntervalUs) {
         u8 flash_status = 0;
         const STATUS_CODE status = _ZelOzukBitBangSendCommandReadStatusRegister(handle, &flash_status);
@@ -249,7 +249,7 @@ STATUS_CODE _ZelOzukBitBangWaitWriteInProgress(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelOzukBitBangErase(ADAPTER_HANDLE handle, u32 address, u32 count)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukBitbangFlashTrace, "Entering %s\n", __func__);
     if (address >= kAddressLimit)
         return Invalid("ERROR: Invalid parameter (24-bit address expected)\n");
     if (address % kSubsector)

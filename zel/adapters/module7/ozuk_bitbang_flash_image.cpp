@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE;
-constexpr u32 kError = ZEL_DEBUG_FLASH;
+constexpr u32 kOzukBitbangFlashImageTrace = ZEL_DEBUG_SDK_TRACE;
+constexpr u32 kOzukBitbangFlashImageError = ZEL_DEBUG_FLASH;
 constexpr u32 kPiece = 32;
 
-STATUS_CODE Invalid(const char *text)
+STATUS_CODE OzukBitbangFlashImageInvalid(const char *text)
 {
-    ZelMaskedDebugPrint(kError, "%s", text);
+    ZelMaskedDebugPrint(kOzukBitbangFlashImageError, "%s", text);
     return ZEL_INVALID_PARAMETER;
 }
 
@@ -22,12 +22,12 @@ STATUS_CODE Invalid(const char *text)
 STATUS_CODE InGlobalBlankMode(ADAPTER_HANDLE handle, u32 *size, const char *size_failed)
 {
     if (ZelGetFlashProgrammingMode(handle) != OZUK_GLOBAL_BLANK_FLASH_MODE) {
-        ZelMaskedDebugPrint(kError, "ERROR: Not in global blank flash mode.\n");
+        ZelMaskedDebugPrint(kOzukBitbangFlashImageError, "ERROR: Not in global blank flash mode.\n");
         return OZUK_NOT_IN_GLOBAL_BLANK_MODE;
     }
     const STATUS_CODE status = ZelGetFlashSize(handle, size);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kError, "%s", size_failed);
+        ZelMaskedDebugPrint(kOzukBitbangFlashImageError, "%s", size_failed);
     return status;
 }
 
@@ -49,7 +49,7 @@ STATUS_CODE Pieces(ADAPTER_HANDLE handle, u32 size, ZEL_PROGRESS_CALLBACK progre
         const u32 count = size - offset < kPiece ? size - offset : kPiece;
         const STATUS_CODE status = _ZelOzukBitBangRead(handle, offset, piece, count);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kError, "ERROR while reading the page at offset: 0x%X\n", offset);
+            ZelMaskedDebugPrint(kOzukBitbangFlashImageError, "ERROR while reading the page at offset: 0x%X\n", offset);
             return read_failed ? read_failed : status;
         }
         const STATUS_CODE visited = visit(offset, piece, count);
@@ -65,15 +65,15 @@ STATUS_CODE Pieces(ADAPTER_HANDLE handle, u32 size, ZEL_PROGRESS_CALLBACK progre
 STATUS_CODE _ZelOzukBitBangWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 size,
                                            ZEL_PROGRESS_CALLBACK progress)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukBitbangFlashImageTrace, "Entering %s\n", __func__);
     if (!image)
-        return Invalid("ERROR: Invalid parameter\n");
+        return OzukBitbangFlashImageInvalid("ERROR: Invalid parameter\n");
     u32 flash_size = 0;
     STATUS_CODE status = InGlobalBlankMode(handle, &flash_size, "ERROR: Failed to getting Flash Size\n");
     if (status != ZEL_SUCCESS)
         return status;
     if ((status = ZelEraseFlashImage(handle)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Could not erase the flash\n");
+        ZelMaskedDebugPrint(kOzukBitbangFlashImageError, "ERROR: Could not erase the flash\n");
         return status;
     }
     if (progress)
@@ -82,7 +82,7 @@ STATUS_CODE _ZelOzukBitBangWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32
     for (u32 offset = 0, number = 0; offset < total; offset += kPiece, number++) {
         const u32 count = total - offset < kPiece ? total - offset : kPiece;
         if ((status = _ZelOzukBitBangProgramBlank(handle, offset, image + offset, count)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kError, "ERROR while programming the page at offset: 0x%X\n", offset);
+            ZelMaskedDebugPrint(kOzukBitbangFlashImageError, "ERROR while programming the page at offset: 0x%X\n", offset);
             return status;
         }
         Progress(progress, number, total);
@@ -93,16 +93,16 @@ STATUS_CODE _ZelOzukBitBangWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32
 STATUS_CODE _ZelOzukBitBangReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *size,
                                           ZEL_PROGRESS_CALLBACK progress)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukBitbangFlashImageTrace, "Entering %s\n", __func__);
     if (!buffer || !size)
-        return Invalid("ERROR: Invalid parameters\n");
+        return OzukBitbangFlashImageInvalid("ERROR: Invalid parameters\n");
     u32 flash_size = 0;
     const STATUS_CODE status = InGlobalBlankMode(handle, &flash_size, "ERROR: Failed to getting Flash Size\n");
     if (status != ZEL_SUCCESS)
         return status;
     if (*size < flash_size) {
         *size = flash_size;
-        ZelMaskedDebugPrint(kError, "ERROR: The buffer is smaller than the flash size\n");
+        ZelMaskedDebugPrint(kOzukBitbangFlashImageError, "ERROR: The buffer is smaller than the flash size\n");
         return OZUK_NOT_ENOUGH_SPACE;
     }
     return Pieces(handle, flash_size, progress, ZEL_SUCCESS, [&](u32 offset, const u8 *piece, u32 count) {
@@ -114,28 +114,28 @@ STATUS_CODE _ZelOzukBitBangReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32
 
 STATUS_CODE _ZelOzukBitBangEraseFlashImage(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukBitbangFlashImageTrace, "Entering %s\n", __func__);
     u32 flash_size = 0;
     STATUS_CODE status = InGlobalBlankMode(handle, &flash_size, "ERROR: Get flash size failed.\n");
     if (status != ZEL_SUCCESS)
         return status;
     status = _ZelOzukBitBangErase(handle, 0, flash_size);
-    ZelMaskedDebugPrint(kError, status != ZEL_SUCCESS ? "ERROR: Could not erase the flash\n" : "Flash erase done.\n");
+    ZelMaskedDebugPrint(kOzukBitbangFlashImageError, status != ZEL_SUCCESS ? "ERROR: Could not erase the flash\n" : "Flash erase done.\n");
     return status;
 }
 
 STATUS_CODE _ZelOzukBitBangVerifyFlash(ADAPTER_HANDLE handle, const u8 *image, u32 size, u32 *offset,
                                        ZEL_PROGRESS_CALLBACK progress)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukBitbangFlashImageTrace, "Entering %s\n", __func__);
     if (!image || !offset)
-        return Invalid("ERROR: Invalid parameters\n");
+        return OzukBitbangFlashImageInvalid("ERROR: Invalid parameters\n");
     u32 flash_size = 0;
     const STATUS_CODE status = InGlobalBlankMode(handle, &flash_size, "ERROR: Failed to getting Flash Size\n");
     if (status != ZEL_SUCCESS)
         return status;
     if (size < flash_size) {
-        ZelMaskedDebugPrint(kError, "ERROR: The buffer is smaller than the flash size\n");
+        ZelMaskedDebugPrint(kOzukBitbangFlashImageError, "ERROR: The buffer is smaller than the flash size\n");
         return OZUK_FLASH_IMAGE_BAD;
     }
     return Pieces(handle, flash_size, progress, OZUK_FLASH_READ_FAILED, [&](u32 at, const u8 *piece, u32 count) {
@@ -154,8 +154,8 @@ STATUS_CODE _ZelOzukBitBangVerifyFlash(ADAPTER_HANDLE handle, const u8 *image, u
 STATUS_CODE _ZelOzukBitBangWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size, u32,
                                                    ZEL_PROGRESS_CALLBACK progress)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukBitbangFlashImageTrace, "Entering %s\n", __func__);
     if (!image)
-        return Invalid("ERROR: Invalid parameter\n");
+        return OzukBitbangFlashImageInvalid("ERROR: Invalid parameter\n");
     return ZelWriteFlashImage(handle, image, size, progress);
 }

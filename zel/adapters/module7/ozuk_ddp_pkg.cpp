@@ -8,17 +8,17 @@
 
 namespace {
 
-u32 Get32(const u8 *at)
+u32 OzukDdpPkgGet32(const u8 *at)
 {
     return (u32)at[0] | (u32)at[1] << 8 | (u32)at[2] << 16 | (u32)at[3] << 24;
 }
 
-u16 Get16(const u8 *at)
+u16 OzukDdpPkgGet16(const u8 *at)
 {
     return (u16)(at[0] | at[1] << 8);
 }
 
-void Put16(u8 *at, u16 value)
+void OzukDdpPkgPut16(u8 *at, u16 value)
 {
     at[0] = (u8)value;
     at[1] = (u8)(value >> 8);
@@ -30,19 +30,19 @@ bool OzukTablesFit(const u8 *seg, u64 seg_size)
 {
     if (seg_size < 48)
         return false;
-    const u64 devices = Get32(seg + 44);
+    const u64 devices = OzukDdpPkgGet32(seg + 44);
     const u64 nvm_at = 48 + 8 * devices;
     if (seg_size < nvm_at + 4)
         return false;
-    const u64 buffers_at = nvm_at + 4 + 4 * (u64)Get32(seg + nvm_at);
+    const u64 buffers_at = nvm_at + 4 + 4 * (u64)OzukDdpPkgGet32(seg + nvm_at);
     if (seg_size < buffers_at + 4)
         return false;
-    return seg_size >= buffers_at + 4 + (u64)OZUK_PKG_BUF_SIZE * Get32(seg + buffers_at);
+    return seg_size >= buffers_at + 4 + (u64)OZUK_PKG_BUF_SIZE * OzukDdpPkgGet32(seg + buffers_at);
 }
 
 bool BufferValid(const u8 *buf)
 {
-    const u16 sections = Get16(buf), end = Get16(buf + 2);
+    const u16 sections = OzukDdpPkgGet16(buf), end = OzukDdpPkgGet16(buf + 2);
     return sections >= 1 && sections <= OZUK_PKG_MAX_SECTIONS && end >= 12 && end <= OZUK_PKG_BUF_SIZE;
 }
 
@@ -57,9 +57,9 @@ bool Advance(ozuk_pkg_walk *state)
 {
     if (!state->buf)
         return false;
-    if (++state->sect_idx < Get16(state->buf))
+    if (++state->sect_idx < OzukDdpPkgGet16(state->buf))
         return true;
-    if (++state->buf_idx >= Get32(state->buf_table)) {
+    if (++state->buf_idx >= OzukDdpPkgGet32(state->buf_table)) {
         state->buf = nullptr;
         return false;
     }
@@ -104,22 +104,22 @@ s32 ozuk_verify_pkg(const u8 *image, u32 length)
         return OZUK_ERR_BUF_TOO_SHORT;
     if (image[0] != 1 || image[1] != 0 || image[2] != 0 || image[3] != 0)
         return OZUK_ERR_CFG;
-    const u32 segments = Get32(image + 4);
+    const u32 segments = OzukDdpPkgGet32(image + 4);
     if (segments == 0)
         return OZUK_ERR_CFG;
     if ((u64)length < 12 + 4 * ((u64)segments - 1))
         return OZUK_ERR_BUF_TOO_SHORT;
     for (u32 i = 0; i < segments; i++) {
-        const u64 offset = Get32(image + 8 + 4 * (size_t)i);
+        const u64 offset = OzukDdpPkgGet32(image + 8 + 4 * (size_t)i);
         if ((u64)length < offset + OZUK_SEG_HEADER_SIZE)
             return OZUK_ERR_BUF_TOO_SHORT;
         const u8 *seg = image + offset;
-        const u64 size = Get32(seg + 8);
+        const u64 size = OzukDdpPkgGet32(seg + 8);
         if ((u64)length < offset + size)
             return OZUK_ERR_BUF_TOO_SHORT;
         // Counts inside the ozuk segment are checked before anything reads
         // by them.
-        if (Get32(seg) == OZUK_SEG_TYPE_OZUK && !OzukTablesFit(seg, size))
+        if (OzukDdpPkgGet32(seg) == OZUK_SEG_TYPE_OZUK && !OzukTablesFit(seg, size))
             return OZUK_ERR_BUF_TOO_SHORT;
     }
     return OZUK_SUCCESS;
@@ -129,10 +129,10 @@ u8 *ozuk_find_seg_in_pkg(hw_100g *hw, u32 seg_type, u8 *image)
 {
     ozuk_debug(hw, OZUK_DEBUG_MASK, "%s\n", __func__);
     ozuk_debug(hw, OZUK_DEBUG_MASK, "Package format version: %d.%d.%d.%d\n", image[0], image[1], image[2], image[3]);
-    const u32 segments = Get32(image + 4);
+    const u32 segments = OzukDdpPkgGet32(image + 4);
     for (u32 i = 0; i < segments; i++) {
-        u8 *seg = image + Get32(image + 8 + 4 * (size_t)i);
-        if (Get32(seg) == seg_type)
+        u8 *seg = image + OzukDdpPkgGet32(image + 8 + 4 * (size_t)i);
+        if (OzukDdpPkgGet32(seg) == seg_type)
             return seg;
     }
     return nullptr;
@@ -140,9 +140,9 @@ u8 *ozuk_find_seg_in_pkg(hw_100g *hw, u32 seg_type, u8 *image)
 
 u8 *ozuk_find_buf_table(u8 *seg)
 {
-    const u32 devices = Get32(seg + 44);
+    const u32 devices = OzukDdpPkgGet32(seg + 44);
     u8 *nvm = seg + 48 + 8 * (size_t)devices;
-    return nvm + 4 + 4 * (size_t)Get32(nvm);
+    return nvm + 4 + 4 * (size_t)OzukDdpPkgGet32(nvm);
 }
 
 void *ozuk_pkg_enum_section(u8 *seg, ozuk_pkg_walk *state, u32 sect_type)
@@ -154,7 +154,7 @@ void *ozuk_pkg_enum_section(u8 *seg, ozuk_pkg_walk *state, u32 sect_type)
         state->buf_table = ozuk_find_buf_table(seg);
         state->buf_idx = 0;
         state->sect_idx = 0;
-        state->buf = Get32(state->buf_table) ? state->buf_table + 4 : nullptr;
+        state->buf = OzukDdpPkgGet32(state->buf_table) ? state->buf_table + 4 : nullptr;
         if (state->buf && !BufferValid(state->buf))
             state->buf = nullptr;
         if (!state->buf)
@@ -162,12 +162,12 @@ void *ozuk_pkg_enum_section(u8 *seg, ozuk_pkg_walk *state, u32 sect_type)
     } else if (!Advance(state)) {
         return nullptr;
     }
-    while (Get32(SectionEntry(state->buf, state->sect_idx)) != state->type) {
+    while (OzukDdpPkgGet32(SectionEntry(state->buf, state->sect_idx)) != state->type) {
         if (!Advance(state))
             return nullptr;
     }
     const u8 *entry = SectionEntry(state->buf, state->sect_idx);
-    const u32 offset = Get16(entry + 4), size = Get16(entry + 6);
+    const u32 offset = OzukDdpPkgGet16(entry + 4), size = OzukDdpPkgGet16(entry + 6);
     if (offset < 12 || offset > 4095 || size < 1 || size > 4084 || offset + size > OZUK_PKG_BUF_SIZE) {
         state->buf = nullptr;
         return nullptr;
@@ -206,7 +206,7 @@ void *ozuk_pkg_enum_entry(u8 *seg, ozuk_pkg_walk *state, u32 sect_type, u32 *off
 void *ozuk_label_enum_handler(u32, void *section, u32 index, u32 *offset)
 {
     u8 *data = static_cast<u8 *>(section);
-    if (!data || index > 61 || index >= Get16(data))
+    if (!data || index > 61 || index >= OzukDdpPkgGet16(data))
         return nullptr;
     if (offset)
         *offset = 0;
@@ -216,7 +216,7 @@ void *ozuk_label_enum_handler(u32, void *section, u32 index, u32 *offset)
 void *ozuk_boost_tcam_handler(u32 sect_type, void *section, u32 index, u32 *offset)
 {
     u8 *data = static_cast<u8 *>(section);
-    if (!data || sect_type != OZUK_SID_BOOST_TCAM || index > 46 || index >= Get16(data))
+    if (!data || sect_type != OZUK_SID_BOOST_TCAM || index > 46 || index >= OzukDdpPkgGet16(data))
         return nullptr;
     if (offset)
         *offset = 0;
@@ -226,10 +226,10 @@ void *ozuk_boost_tcam_handler(u32 sect_type, void *section, u32 index, u32 *offs
 void *ozuk_sw_fv_handler(u32 sect_type, void *section, u32 index, u32 *offset)
 {
     u8 *data = static_cast<u8 *>(section);
-    if (!data || sect_type != OZUK_SID_FV_SW || index >= Get16(data))
+    if (!data || sect_type != OZUK_SID_FV_SW || index >= OzukDdpPkgGet16(data))
         return nullptr;
     if (offset)
-        *offset = Get16(data + 2) + index;
+        *offset = OzukDdpPkgGet16(data + 2) + index;
     return data + 4 + (size_t)OZUK_FV_SIZE * index;
 }
 
@@ -242,7 +242,7 @@ char *ozuk_enum_labels(u8 *seg, u32 type, ozuk_pkg_walk *state, u16 *value)
     if (!label)
         return nullptr;
     if (value)
-        *value = Get16(label);
+        *value = OzukDdpPkgGet16(label);
     return reinterpret_cast<char *>(label + 2);
 }
 
@@ -267,7 +267,7 @@ ozuk_update_buf *ozuk_pkg_buf_alloc(hw_100g *hw)
 {
     auto *bld = static_cast<ozuk_update_buf *>(ozuk_calloc(hw, 1, sizeof(ozuk_update_buf)));
     if (bld)
-        Put16(bld->buf + 2, 4);
+        OzukDdpPkgPut16(bld->buf + 2, 4);
     return bld;
 }
 
@@ -280,10 +280,10 @@ s32 ozuk_pkg_buf_reserve_section(ozuk_update_buf *bld, u16 count)
 {
     if (!bld)
         return OZUK_ERR_PARAM;
-    if (Get16(bld->buf) != 0 || (u32)bld->reserved + count > OZUK_PKG_MAX_SECTIONS)
+    if (OzukDdpPkgGet16(bld->buf) != 0 || (u32)bld->reserved + count > OZUK_PKG_MAX_SECTIONS)
         return OZUK_ERR_CFG;
     bld->reserved = (u16)(bld->reserved + count);
-    Put16(bld->buf + 2, (u16)(Get16(bld->buf + 2) + 8 * count));
+    OzukDdpPkgPut16(bld->buf + 2, (u16)(OzukDdpPkgGet16(bld->buf + 2) + 8 * count));
     return OZUK_SUCCESS;
 }
 
@@ -291,17 +291,17 @@ void *ozuk_pkg_buf_alloc_section(ozuk_update_buf *bld, u32 type, u16 size)
 {
     if (!bld || !type || !size)
         return nullptr;
-    const u32 start = (Get16(bld->buf + 2) + 3u) & ~3u;
-    const u16 sections = Get16(bld->buf);
+    const u32 start = (OzukDdpPkgGet16(bld->buf + 2) + 3u) & ~3u;
+    const u16 sections = OzukDdpPkgGet16(bld->buf);
     if (start + size > OZUK_PKG_BUF_SIZE || sections >= bld->reserved)
         return nullptr;
     u8 *entry = bld->buf + 4 + 8 * sections;
     for (int i = 0; i < 4; i++)
         entry[i] = (u8)(type >> (8 * i));
-    Put16(entry + 4, (u16)start);
-    Put16(entry + 6, size);
-    Put16(bld->buf + 2, (u16)(start + size));
-    Put16(bld->buf, (u16)(sections + 1));
+    OzukDdpPkgPut16(entry + 4, (u16)start);
+    OzukDdpPkgPut16(entry + 6, size);
+    OzukDdpPkgPut16(bld->buf + 2, (u16)(start + size));
+    OzukDdpPkgPut16(bld->buf, (u16)(sections + 1));
     return bld->buf + start;
 }
 
@@ -309,16 +309,16 @@ s32 ozuk_pkg_buf_unreserve_section(ozuk_update_buf *bld, u16 count)
 {
     if (!bld)
         return OZUK_ERR_PARAM;
-    if (Get16(bld->buf) != 0 || count > bld->reserved)
+    if (OzukDdpPkgGet16(bld->buf) != 0 || count > bld->reserved)
         return OZUK_ERR_CFG;
     bld->reserved = (u16)(bld->reserved - count);
-    Put16(bld->buf + 2, (u16)(Get16(bld->buf + 2) - 8 * count));
+    OzukDdpPkgPut16(bld->buf + 2, (u16)(OzukDdpPkgGet16(bld->buf + 2) - 8 * count));
     return OZUK_SUCCESS;
 }
 
 u16 ozuk_pkg_buf_get_free_space(ozuk_update_buf *bld)
 {
-    return bld ? (u16)(OZUK_PKG_BUF_SIZE - Get16(bld->buf + 2)) : 0;
+    return bld ? (u16)(OZUK_PKG_BUF_SIZE - OzukDdpPkgGet16(bld->buf + 2)) : 0;
 }
 
 ozuk_update_buf *ozuk_pkg_buf_alloc_single_section(hw_100g *hw, u32 type, u16 size, void **section)

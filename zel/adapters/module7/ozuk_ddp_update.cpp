@@ -11,11 +11,11 @@ namespace {
 
 constexpr u16 kUploadSection = 0x0C41, kUpdatePkg = 0x0C42, kGetPkgInfoList = 0x0C43;
 constexpr u32 kPkgInfoSize = 164, kPkgEntrySize = 40, kPkgEntriesMax = 4;
-constexpr u16 kFlagRd = 0x0400;
+constexpr u16 kOzukDdpUpdateFlagRd = 0x0400;
 constexpr u32 kChangeLockTimeoutMs = 30000;
 constexpr u32 kGlobalCfgLockTimeoutMs = 60000;
 
-u32 Get32(const u8 *p)
+u32 OzukDdpUpdateGet32(const u8 *p)
 {
     return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
 }
@@ -58,7 +58,7 @@ s32 ozuk_update_pkg(hw_100g *hw, u8 *bufs, u32 count)
         ozuk_debug(hw, OZUK_DEBUG_MASK, "%s\n", "ozuk_aq_update_pkg");
         ozuk_aq_desc desc;
         ozuk_fill_dflt_direct_cmd_desc(&desc, kUpdatePkg);
-        desc.flags = (u16)(desc.flags | kFlagRd);
+        desc.flags = (u16)(desc.flags | kOzukDdpUpdateFlagRd);
         if (i + 1 == count)
             ozuk_desc_bytes(&desc)[16] = 1;
         u32 length = (u32)buf[2] | (u32)buf[3] << 8;
@@ -68,7 +68,7 @@ s32 ozuk_update_pkg(hw_100g *hw, u8 *bufs, u32 count)
         if (status != OZUK_SUCCESS) {
             const bool reported = status == OZUK_ERR_AQ_ERROR;
             ozuk_debug(hw, OZUK_DEBUG_MASK, "Update pkg failed: err %d off %d inf %d\n", status,
-                       reported ? (int)Get32(buf) : 0, reported ? (int)Get32(buf + 4) : 0);
+                       reported ? (int)OzukDdpUpdateGet32(buf) : 0, reported ? (int)OzukDdpUpdateGet32(buf + 4) : 0);
             break;
         }
     }
@@ -94,7 +94,7 @@ s32 ozuk_chk_pkg_compat(hw_100g *hw, u8 *pkg_hdr, u8 **seg)
     ozuk_fill_dflt_direct_cmd_desc(&desc, kGetPkgInfoList);
     s32 status = ozuk_aq_send_cmd(hw, &desc, list, kPkgInfoSize, nullptr);
     if (status == OZUK_SUCCESS) {
-        const u32 count = Get32(list);
+        const u32 count = OzukDdpUpdateGet32(list);
         for (u32 i = 0; i < count && i < kPkgEntriesMax; i++) {
             const u8 *entry = list + 4 + kPkgEntrySize * i;
             if (!entry[37]) // not the active package
@@ -121,7 +121,7 @@ s32 ozuk_get_pkg_info(hw_100g *hw)
     ozuk_fill_dflt_direct_cmd_desc(&desc, kGetPkgInfoList);
     const s32 status = ozuk_aq_send_cmd(hw, &desc, list, kPkgInfoSize, nullptr);
     if (status == OZUK_SUCCESS) {
-        const u32 count = Get32(list);
+        const u32 count = OzukDdpUpdateGet32(list);
         for (u32 i = 0; i < count && i < kPkgEntriesMax; i++) {
             const u8 *entry = list + 4 + kPkgEntrySize * i;
             const u8 *ver = entry;
@@ -156,6 +156,6 @@ s32 ozuk_aq_upload_section(hw_100g *hw, void *buf, u16 length, ozuk_send_details
     ozuk_debug(hw, OZUK_DEBUG_MASK, "%s\n", "ozuk_aq_upload_section");
     ozuk_aq_desc desc;
     ozuk_fill_dflt_direct_cmd_desc(&desc, kUploadSection);
-    desc.flags = (u16)(desc.flags | kFlagRd);
+    desc.flags = (u16)(desc.flags | kOzukDdpUpdateFlagRd);
     return ozuk_aq_send_cmd(hw, &desc, buf, length, details);
 }

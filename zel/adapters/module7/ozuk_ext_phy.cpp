@@ -19,8 +19,8 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE;
-constexpr u32 kError = ZEL_DEBUG_FLASH;
+constexpr u32 kOzukExtPhyTrace = ZEL_DEBUG_SDK_TRACE;
+constexpr u32 kOzukExtPhyError = ZEL_DEBUG_FLASH;
 constexpr u8 kPhyNodeType = 0x20, kIdEepromNodeType = 8, kSubstituteNodeType = 7;
 constexpr u32 kTopologyIndices = 20;
 constexpr u8 kI2cOneByte = 0x11;
@@ -37,14 +37,14 @@ STATUS_CODE TakeToolsQueue(ADAPTER_HANDLE handle)
 {
     const STATUS_CODE status = _ZelOzukAcquireToolsAq(handle);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kError, "ERROR: Could not acquire Tools Q \n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "ERROR: Could not acquire Tools Q \n");
     return status;
 }
 
 void ReleaseTools(ADAPTER_HANDLE handle)
 {
     _ZelOzukReleaseToolsAq(handle);
-    ZelMaskedDebugPrint(kError, "Releasing Tools Q\n");
+    ZelMaskedDebugPrint(kOzukExtPhyError, "Releasing Tools Q\n");
 }
 
 // The PHY interface is the PHY debug mode: on while the host holds it.
@@ -52,7 +52,7 @@ STATUS_CODE PhyDebugMode(ADAPTER_HANDLE handle, bool take)
 {
     const STATUS_CODE status = _ZelOzukSetPhyDebugMode(handle, 0, take ? 1 : 0);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kTrace, take ? "Error %x during acquiring Phy Interface \n"
+        ZelMaskedDebugPrint(kOzukExtPhyTrace, take ? "Error %x during acquiring Phy Interface \n"
                                          : "Error %x during releasing Phy Interface \n",
                             status);
     return status;
@@ -67,7 +67,7 @@ STATUS_CODE IdEepromBytes(ADAPTER_HANDLE handle, u8 *bytes, u32 size, ZEL_PROGRE
         return ZEL_INVALID_ADAPTER_HANDLE;
     const STATUS_CODE tools = _ZelOzukAcquireToolsAq(handle);
     if (tools != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "Error during acquiring Tools Q.\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "Error during acquiring Tools Q.\n");
         return tools;
     }
     STATUS_CODE status = ZelAcquirePhyInterfaceOwnership(handle);
@@ -75,10 +75,10 @@ STATUS_CODE IdEepromBytes(ADAPTER_HANDLE handle, u8 *bytes, u32 size, ZEL_PROGRE
         ZelMaskedDebugPrint(write ? ZEL_DEBUG_PHY_WRITES : ZEL_DEBUG_PHY_READS,
                             "ERROR: Failed to acquire PHY NVM ownership\n");
     if (status == ZEL_SUCCESS && !phy->IdEepromHandle) {
-        ZelMaskedDebugPrint(kError, "There is no PHY reference handle available.\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "There is no PHY reference handle available.\n");
         status = ZEL_INVALID_PARAMETER;
     } else if (status == ZEL_SUCCESS && write && size > phy->IdEepromSize) {
-        ZelMaskedDebugPrint(kError, "EEPROM ID image is to big.");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "EEPROM ID image is to big.");
         status = ZEL_INVALID_PARAMETER;
     } else if (status == ZEL_SUCCESS && size && !bytes) {
         status = ZEL_INVALID_PARAMETER;
@@ -114,7 +114,7 @@ STATUS_CODE IdEepromBytes(ADAPTER_HANDLE handle, u8 *bytes, u32 size, ZEL_PROGRE
 STATUS_CODE _ZelOzukGetTopologyHandle(ADAPTER_HANDLE handle, u8 node_type, u8 index, u8 port, u8 as_id_eeprom,
                                       u8 *part)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     OZUK_EXT_PHY *phy = ExtPhyOf(handle);
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!phy || !hw)
@@ -127,7 +127,7 @@ STATUS_CODE _ZelOzukGetTopologyHandle(ADAPTER_HANDLE handle, u8 node_type, u8 in
     bytes[19] = index;
     const s32 shared = ozuk_aq_send_cmd(hw, &desc, nullptr, 0, nullptr);
     if (shared != OZUK_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "AQ failed with error %x \n", hw->cq[OZUK_CQ_ADMIN].sq_last_retval);
+        ZelMaskedDebugPrint(kOzukExtPhyError, "AQ failed with error %x \n", hw->cq[OZUK_CQ_ADMIN].sq_last_retval);
         return OZUK_RDA_FAILED;
     }
     if (part)
@@ -144,7 +144,7 @@ STATUS_CODE _ZelOzukGetTopologyHandle(ADAPTER_HANDLE handle, u8 node_type, u8 in
 
 STATUS_CODE _ZelOzukDiscoverPhyHandle(ADAPTER_HANDLE handle, u8 wanted_part, u8 node_type, u8 as_id_eeprom)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     OZUK_EXT_PHY *phy = ExtPhyOf(handle);
     if (!phy)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -153,7 +153,7 @@ STATUS_CODE _ZelOzukDiscoverPhyHandle(ADAPTER_HANDLE handle, u8 wanted_part, u8 
         return status;
     status = ZelAcquirePhyInterfaceOwnership(handle);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "Error during acquiring PHY Flash ownership.\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "Error during acquiring PHY Flash ownership.\n");
     } else {
         // Each topology answer stores its node's handle; only the wanted
         // part's is kept. Nodes of other parts alone are no find: the search
@@ -164,11 +164,11 @@ STATUS_CODE _ZelOzukDiscoverPhyHandle(ADAPTER_HANDLE handle, u8 wanted_part, u8 
             u8 part = 0;
             status = _ZelOzukGetTopologyHandle(handle, node_type, (u8)index, LogicalPort(handle), as_id_eeprom, &part);
             if (status != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kError, "Error %x during discovering PHY handle %x \n", status, part);
+                ZelMaskedDebugPrint(kOzukExtPhyError, "Error %x during discovering PHY handle %x \n", status, part);
                 break;
             }
             if (part == wanted_part) {
-                ZelMaskedDebugPrint(kError, "Link topology was found for Node Part Number %x \n", part);
+                ZelMaskedDebugPrint(kOzukExtPhyError, "Link topology was found for Node Part Number %x \n", part);
                 if (!as_id_eeprom)
                     phy->NodePartNumber = part;
                 found = true;
@@ -189,7 +189,7 @@ STATUS_CODE _ZelOzukDiscoverPhyHandle(ADAPTER_HANDLE handle, u8 wanted_part, u8 
 
 STATUS_CODE _ZelOzukDiscoverPhyNvmHandle(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -198,15 +198,15 @@ STATUS_CODE _ZelOzukDiscoverPhyNvmHandle(ADAPTER_HANDLE handle)
         return status;
     status = ZelAcquirePhyFlashOwnership(handle);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "Error during acquiring PHY Flash ownership.\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "Error during acquiring PHY Flash ownership.\n");
     } else {
         status = _ZelNeridaDetectPhyFlash(handle);
         if (status == ZEL_PHY_FLASH_NOT_FOUND)
-            ZelMaskedDebugPrint(kError, "Can't detect PHY flash\n");
+            ZelMaskedDebugPrint(kOzukExtPhyError, "Can't detect PHY flash\n");
         else if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kError, "Error during searching for PHY flash.\n");
+            ZelMaskedDebugPrint(kOzukExtPhyError, "Error during searching for PHY flash.\n");
         else if (adapter->PhyFlash.Detected)
-            ZelMaskedDebugPrint(kError, "PHY flash found.\n");
+            ZelMaskedDebugPrint(kOzukExtPhyError, "PHY flash found.\n");
         ZelReleasePhyFlashOwnership(handle);
     }
     ReleaseTools(handle);
@@ -215,12 +215,12 @@ STATUS_CODE _ZelOzukDiscoverPhyNvmHandle(ADAPTER_HANDLE handle)
 
 u8 _ZelOzukIsPhyIdNvmSupported(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     OZUK_EXT_PHY *phy = ExtPhyOf(handle);
     if (!phy)
         return 0;
     if (_ZelOzukAcquireToolsAq(handle) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "Error during acquiring Tools Q.\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "Error during acquiring Tools Q.\n");
         return 0;
     }
     if (ZelAcquirePhyInterfaceOwnership(handle) != ZEL_SUCCESS) {
@@ -229,26 +229,26 @@ u8 _ZelOzukIsPhyIdNvmSupported(ADAPTER_HANDLE handle)
         return 0;
     }
     if (phy->IdEepromSearchDone) {
-        ZelMaskedDebugPrint(kError, "Phy Id handle already found.\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "Phy Id handle already found.\n");
     } else {
         const STATUS_CODE status = _ZelOzukDiscoverPhyHandle(handle, OZUK_PART_ID_EEPROM, kIdEepromNodeType, 1);
         if (status == ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kError, "PHY Id is programmed!\n");
+            ZelMaskedDebugPrint(kOzukExtPhyError, "PHY Id is programmed!\n");
             phy->IdEepromSupported = 1;
             phy->IdEepromProgrammed = 1;
         } else if (status == OZUK_RDA_FAILED) {
-            ZelMaskedDebugPrint(kError, "Could not discover PHY handle.\nProbably PHY ID is not present.\n");
+            ZelMaskedDebugPrint(kOzukExtPhyError, "Could not discover PHY handle.\nProbably PHY ID is not present.\n");
             phy->IdEepromProgrammed = 0;
             if (_ZelOzukDiscoverPhyHandle(handle, OZUK_PART_ID_EEPROM_SUBSTITUTE, kSubstituteNodeType, 1) ==
                 ZEL_SUCCESS) {
                 phy->IdEepromSupported = 1;
             } else {
-                ZelMaskedDebugPrint(kError, "Could not discover PHY handle 2nd time.\nProbably NETLIST in board NVM "
+                ZelMaskedDebugPrint(kOzukExtPhyError, "Could not discover PHY handle 2nd time.\nProbably NETLIST in board NVM "
                                             "is improper.\n");
                 phy->IdEepromSupported = 0;
             }
         } else {
-            ZelMaskedDebugPrint(kError, "Discovering PHY handle failed.\n");
+            ZelMaskedDebugPrint(kOzukExtPhyError, "Discovering PHY handle failed.\n");
             phy->IdEepromProgrammed = 0;
         }
         if (phy->IdEepromSupported || phy->IdEepromProgrammed) {
@@ -264,32 +264,32 @@ u8 _ZelOzukIsPhyIdNvmSupported(ADAPTER_HANDLE handle)
 STATUS_CODE _ZelOzukWritePhyIdNvmImage(ADAPTER_HANDLE handle, const u8 *image, u32 size,
                                        ZEL_PROGRESS_CALLBACK progress)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     // The transfer loop writes from the caller's bytes without changing them.
     return IdEepromBytes(handle, const_cast<u8 *>(image), size, progress, true);
 }
 
 STATUS_CODE _ZelOzukReadPhyIdNvmImage(ADAPTER_HANDLE handle, u8 *buffer, u32 size, ZEL_PROGRESS_CALLBACK progress)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     return IdEepromBytes(handle, buffer, size, progress, false);
 }
 
 STATUS_CODE _ZelOzukAcquirePhyInterface(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     return PhyDebugMode(handle, true);
 }
 
 STATUS_CODE _ZelOzukReleasePhyInterface(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     return PhyDebugMode(handle, false);
 }
 
 STATUS_CODE _ZelOzukAcquirePhyFlashOwnership(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -298,10 +298,10 @@ STATUS_CODE _ZelOzukAcquirePhyFlashOwnership(ADAPTER_HANDLE handle)
         return status;
     status = ZelAcquireFlashOwnership(handle, 1);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to get NVM ownership (to arbitrate PHY flash access).\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "ERROR: Failed to get NVM ownership (to arbitrate PHY flash access).\n");
     } else if ((status = ZelAcquirePhyInterfaceOwnership(handle)) != ZEL_SUCCESS) {
         ZelReleaseFlashOwnership(handle);
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to turn off FW link management.\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "ERROR: Failed to turn off FW link management.\n");
     }
     if (status != ZEL_SUCCESS) {
         ReleaseTools(handle);
@@ -314,28 +314,28 @@ STATUS_CODE _ZelOzukAcquirePhyFlashOwnership(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelOzukReleasePhyFlashOwnership(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     STATUS_CODE status = ZelReleasePhyInterfaceOwnership(handle);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to turn on FW link management.\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "ERROR: Failed to turn on FW link management.\n");
     status = ZelReleaseFlashOwnership(handle);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to release NVM ownership (to arbitrate PHY flash access).\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "ERROR: Failed to release NVM ownership (to arbitrate PHY flash access).\n");
         return status;
     }
     status = _ZelOzukReleaseToolsAq(handle);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kError, "ERROR: Failed during releasing tools Q\n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "ERROR: Failed during releasing tools Q\n");
     adapter->PhyFlash.OwnershipHeld = 0;
     return status;
 }
 
 STATUS_CODE _ZelOzukGetPhyId(ADAPTER_HANDLE handle, u32 *id)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -352,7 +352,7 @@ STATUS_CODE _ZelOzukGetPhyId(ADAPTER_HANDLE handle, u32 *id)
             return status;
         adapter->ExternalPhyId = *id = (u32)high << 16 | low;
     }
-    ZelMaskedDebugPrint(kTrace, "%s returns PHY ID = 0x%X\n", __func__, *id);
+    ZelMaskedDebugPrint(kOzukExtPhyTrace, "%s returns PHY ID = 0x%X\n", __func__, *id);
     return ZEL_SUCCESS;
 }
 
@@ -367,11 +367,11 @@ void _ZelOzukDiscoverExternalPhy(ADAPTER_HANDLE handle)
     for (u8 part : {(u8)OZUK_PART_QUILLANE, (u8)OZUK_PART_LODREVAN}) {
         const STATUS_CODE status = _ZelOzukDiscoverPhyHandle(handle, part, kPhyNodeType, 0);
         if (status == ZEL_SUCCESS && phy->NodePartNumber) {
-            ZelMaskedDebugPrint(kError, "PHY Handle discovered for Node Type Number %x.\n", kPhyNodeType);
+            ZelMaskedDebugPrint(kOzukExtPhyError, "PHY Handle discovered for Node Type Number %x.\n", kPhyNodeType);
             break;
         }
         if (status != ZEL_SUCCESS && status != OZUK_RDA_FAILED)
-            ZelMaskedDebugPrint(kError, "Error during looking for a link topology for Node Part Number %x.\n", part);
+            ZelMaskedDebugPrint(kOzukExtPhyError, "Error during looking for a link topology for Node Part Number %x.\n", part);
     }
 }
 
@@ -382,12 +382,12 @@ void _ZelOzukDetectExternalPhyNvm(ADAPTER_HANDLE handle)
         return;
     STATUS_CODE status = ZEL_SUCCESS;
     if (phy->NodePartNumber == OZUK_PART_QUILLANE) {
-        ZelMaskedDebugPrint(kError, "Node Part Number %x - Quillane detected", phy->NodePartNumber);
+        ZelMaskedDebugPrint(kOzukExtPhyError, "Node Part Number %x - Quillane detected", phy->NodePartNumber);
         status = _ZelUlvoQsmDetectPhyEeprom(handle);
     } else if (phy->NodePartNumber == OZUK_PART_LODREVAN) {
-        ZelMaskedDebugPrint(kError, "Node Part Number %x - Lodrevan detected", phy->NodePartNumber);
+        ZelMaskedDebugPrint(kOzukExtPhyError, "Node Part Number %x - Lodrevan detected", phy->NodePartNumber);
         status = _ZelOzukDiscoverPhyNvmHandle(handle);
     }
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kError, "Error during discovering PHY NVM handle \n");
+        ZelMaskedDebugPrint(kOzukExtPhyError, "Error during discovering PHY NVM handle \n");
 }

@@ -15,7 +15,7 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE;
+constexpr u32 kOzukExtPhyQsmTrace = ZEL_DEBUG_SDK_TRACE;
 constexpr u32 kPrint = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
 constexpr u32 kVendor = 31, kResetControl = 0xF404;
 
@@ -23,13 +23,13 @@ constexpr u32 kVendor = 31, kResetControl = 0xF404;
 
 STATUS_CODE _ZelOzukQsmResetPhy(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering: %s\n", "_ZelOzukQsmResetPhyEx");
+    ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Entering: %s\n", "_ZelOzukQsmResetPhyEx");
     return ZelWritePhyRegister16Ex(handle, kVendor, kResetControl, 0xE000);
 }
 
 STATUS_CODE _ZelOzukQsmResetPhyEx(ADAPTER_HANDLE handle, u32 flags)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering: %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Entering: %s\n", __func__);
     const u16 value = (u16)(((flags & 1) ? 0x4000 : 0) | ((flags & 2) ? 0x8000 : 0) | ((flags & 4) ? 0x2000 : 0));
     if (!value)
         return ZEL_INVALID_PARAMETER;
@@ -40,7 +40,7 @@ STATUS_CODE _ZelOzukQsmResetPhyEx(ADAPTER_HANDLE handle, u32 flags)
 // caller sees the failure and holds nothing.
 STATUS_CODE _ZelOzukQsmPrepareEepromAccess(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering: %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Entering: %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -60,19 +60,19 @@ STATUS_CODE _ZelOzukQsmPrepareEepromAccess(ADAPTER_HANDLE handle)
         return status;
     }
     adapter->PhyFlash.OwnershipHeld = 1;
-    ZelMaskedDebugPrint(kTrace, "Exiting: %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Exiting: %s\n", __func__);
     return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelOzukQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering: %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Entering: %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (adapter->PhyFlash.OwnershipHeld != 1) {
         ZelMaskedDebugPrint(kPrint, "Warning. Resources for QSM EEPROM access are already released.\n");
-        ZelMaskedDebugPrint(kTrace, "Exiting: %s\n", __func__);
+        ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Exiting: %s\n", __func__);
         return ZEL_SUCCESS;
     }
     // The ownerships are given back also when restoring the window fails.
@@ -88,19 +88,19 @@ STATUS_CODE _ZelOzukQsmReleaseEepromAccess(ADAPTER_HANDLE handle)
         result = result != ZEL_SUCCESS ? result : status;
     }
     adapter->PhyFlash.OwnershipHeld = 0;
-    ZelMaskedDebugPrint(kTrace, "Exiting: %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Exiting: %s\n", __func__);
     return result;
 }
 
 STATUS_CODE _ZelOzukQsmGetFirmwareVersionSerdes(ADAPTER_HANDLE handle, u16 *version, u16 *build)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering: %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Entering: %s\n", __func__);
     return _ZelUlvoQsmGetFirmwareVersionSerdes(handle, version, build);
 }
 
 STATUS_CODE _ZelOzukQsmGetFirmwareVersionSbus(ADAPTER_HANDLE handle, u16 *version, u16 *build)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering: %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Entering: %s\n", __func__);
     return _ZelUlvoQsmGetFirmwareVersionSbus(handle, version, build);
 }
 
@@ -108,7 +108,7 @@ STATUS_CODE _ZelOzukQsmGetFirmwareVersionSbus(ADAPTER_HANDLE handle, u16 *versio
 // the build, both marked valid; every other word keeps its value, unmarked.
 STATUS_CODE _ZelOzukQsmGetFirmwareVersionEx(ADAPTER_HANDLE handle, u32 kind, PHY_FIRMWARE_VERSION_RECORD *record)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering: %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Entering: %s\n", __func__);
     if (!record || kind < 1 || kind > 3)
         return ZEL_INVALID_PARAMETER;
     u16 version = 0, build = 0;
@@ -127,7 +127,7 @@ STATUS_CODE _ZelOzukQsmGetFirmwareVersionEx(ADAPTER_HANDLE handle, u32 kind, PHY
 
 STATUS_CODE _ZelOzukQsmGetFirmwareVersionExString(ADAPTER_HANDLE handle, u32 kind, char *text, u32 size)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering: %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukExtPhyQsmTrace, "Entering: %s\n", __func__);
     // The text of the shared QSM record (read into a zeroed record).
     return _ZelUlvoQsmGetFirmwareVersionExString(handle, kind, text, size);
 }

@@ -13,8 +13,8 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kTrace = 0x10000;
-constexpr u32 kError = 0x80000;
+constexpr u32 kOzukFlashModulesTrace = 0x10000;
+constexpr u32 kOzukFlashModulesError = 0x80000;
 constexpr u32 kBankBytes = 0x10000;
 constexpr STATUS_CODE kBadIndex = 0xC86A200Fu;
 constexpr STATUS_CODE kBadImage = 0xC86A2010u;
@@ -62,7 +62,7 @@ STATUS_CODE PickBank(u8 bank0, u8 bank1, u32 *offset)
         *offset = 0;
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kError, "ERROR: both banks marked %s\n", valid0 ? "valid" : "not valid");
+    ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: both banks marked %s\n", valid0 ? "valid" : "not valid");
     return kBadIndex;
 }
 
@@ -79,18 +79,18 @@ bool ImageWord(const u8 *image, u32 size, u32 word, u16 *value)
 STATUS_CODE ValidBankOffset(ADAPTER_HANDLE handle, u32 *offset, STATUS_CODE (*read16)(ADAPTER_HANDLE, u32, u16 *))
 {
     if (!offset) {
-        ZelMaskedDebugPrint(kError, "ERROR: Invalid parameter\n");
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Invalid parameter\n");
         return ZEL_INVALID_PARAMETER;
     }
     u16 bank0 = 0, bank1 = 0;
     STATUS_CODE status = read16(handle, 0, &bank0);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Flash read failed\n");
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Flash read failed\n");
         return status;
     }
     status = read16(handle, kBankBytes, &bank1);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: flash read failed\n");
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: flash read failed\n");
         return status;
     }
     return PickBank((u8)bank0, (u8)bank1, offset);
@@ -116,7 +116,7 @@ u8 _ZelOzukIsFlashModuleSigned(ADAPTER_HANDLE handle, u32 module)
 
 STATUS_CODE _ZelOzukGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 module, u32 *word)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukFlashModulesTrace, "Entering %s\n", __func__);
     const ModuleWords *entry = Find(module);
     if (!OpenAdapter(handle) || !word || !entry)
         return ZEL_INVALID_PARAMETER;
@@ -126,7 +126,7 @@ STATUS_CODE _ZelOzukGetFlashModulePointerOffset(ADAPTER_HANDLE handle, u32 modul
 
 STATUS_CODE _ZelOzukGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *size)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukFlashModulesTrace, "Entering %s\n", __func__);
     if (!OpenAdapter(handle) || !size)
         return ZEL_INVALID_PARAMETER;
     if (module == 0) {
@@ -146,26 +146,26 @@ STATUS_CODE _ZelOzukGetFlashModuleSize(ADAPTER_HANDLE handle, u32 module, u32 *s
 
 STATUS_CODE _ZelOzukGetShadowRamValidBankOffset(ADAPTER_HANDLE handle, u32 *offset)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukFlashModulesTrace, "Entering %s\n", __func__);
     return ValidBankOffset(handle, offset, ZelReadFlash16);
 }
 
 STATUS_CODE _ZelOzukSpiGetShadowRamValidBankOffset(ADAPTER_HANDLE handle, u32 *offset)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukFlashModulesTrace, "Entering %s\n", __func__);
     return ValidBankOffset(handle, offset, _ZelOzukSpiReadFlash16);
 }
 
 
 STATUS_CODE _ZelOzukGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 *offset)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukFlashModulesTrace, "Entering %s\n", __func__);
     if (!offset || !ZelIsFlashModuleSupported(handle, module))
         return ZEL_INVALID_PARAMETER;
     if (module == 0) {
         const STATUS_CODE status = _ZelOzukGetShadowRamValidBankOffset(handle, offset);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kError, "ERROR: Failed to get Shadow Ram offset.\n");
+            ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Failed to get Shadow Ram offset.\n");
         return status;
     }
     u32 word = 0;
@@ -175,19 +175,19 @@ STATUS_CODE _ZelOzukGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 
     u16 pointer = 0, control = 0;
     status = ZelReadEeprom16(handle, word, &pointer);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to read module (%d) pointer\n", module);
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Failed to read module (%d) pointer\n", module);
         return status;
     }
     *offset = DecodePointer(pointer);
     status = ZelReadEeprom16(handle, 0, &control);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to read NVM Control Word.\n");
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Failed to read NVM Control Word.\n");
         return status;
     }
     u32 size = 0;
     status = _ZelOzukGetFlashModuleSize(handle, module, &size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to read Module size.\n");
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Failed to read Module size.\n");
         return status;
     }
     if (control & Find(module)->copy_bit)
@@ -197,7 +197,7 @@ STATUS_CODE _ZelOzukGetFlashModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 
 
 STATUS_CODE _ZelOzukGetShadowRamValidBankOffsetFromImage(const u8 *image, u32 size, u32 *offset)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukFlashModulesTrace, "Entering %s\n", __func__);
     // Both banks' first bytes must be inside the image.
     if (!image || !offset || size <= kBankBytes)
         return ZEL_INVALID_PARAMETER;
@@ -206,7 +206,7 @@ STATUS_CODE _ZelOzukGetShadowRamValidBankOffsetFromImage(const u8 *image, u32 si
 
 STATUS_CODE _ZelOzukGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE, u32 module, u8 *image, u32 size, u32 *out)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukFlashModulesTrace, "Entering %s\n", __func__);
     u32 bank = 0;
     const STATUS_CODE status = _ZelOzukGetShadowRamValidBankOffsetFromImage(image, size, &bank);
     if (status != ZEL_SUCCESS)
@@ -227,13 +227,13 @@ STATUS_CODE _ZelOzukGetFlashModuleSizeFromBuffer(ADAPTER_HANDLE, u32 module, u8 
 STATUS_CODE _ZelOzukGetFlashModuleOffsetFromImage(ADAPTER_HANDLE handle, const u8 *image, u32 size, u32 module,
                                                   u32 *offset)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukFlashModulesTrace, "Entering %s\n", __func__);
     if (!offset || !ZelIsFlashModuleSupported(handle, module))
         return ZEL_INVALID_PARAMETER;
     u32 bank = 0;
     STATUS_CODE status = _ZelOzukGetShadowRamValidBankOffsetFromImage(image, size, &bank);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to get Shadow Ram offset from image.\n");
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Failed to get Shadow Ram offset from image.\n");
         return status;
     }
     if (module == 0) {
@@ -249,11 +249,11 @@ STATUS_CODE _ZelOzukGetFlashModuleOffsetFromImage(ADAPTER_HANDLE handle, const u
     if (!ImageWord(image, size, bank / 2 + word, &pointer) || !ImageWord(image, size, bank / 2, &control))
         return kBadImage;
     *offset = DecodePointer(pointer);
-    ZelMaskedDebugPrint(kError, "Module 0x%X%s offset in image: 0x%X\n", module, entry ? entry->suffix : "", *offset);
+    ZelMaskedDebugPrint(kOzukFlashModulesError, "Module 0x%X%s offset in image: 0x%X\n", module, entry ? entry->suffix : "", *offset);
     u32 module_size = 0;
     status = _ZelOzukGetFlashModuleSizeFromBuffer(handle, module, const_cast<u8 *>(image), size, &module_size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to read Module size from image.\n");
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Failed to read Module size from image.\n");
         return status;
     }
     if (entry && (control & entry->copy_bit))
@@ -264,26 +264,26 @@ STATUS_CODE _ZelOzukGetFlashModuleOffsetFromImage(ADAPTER_HANDLE handle, const u
 STATUS_CODE _ZelOzukGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 size, u8 **out,
                                             u32 *module_size)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukFlashModulesTrace, "Entering %s\n", __func__);
     if (!out || !module_size || !ZelIsFlashModuleSupported(handle, module))
         return ZEL_INVALID_PARAMETER;
     if (_ZelOzukGetFlashModuleSizeFromBuffer(handle, module, image, size, module_size) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to read Module size from image.\n");
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Failed to read Module size from image.\n");
         return kBadImage;
     }
     u32 offset = 0;
     if (_ZelOzukGetFlashModuleOffsetFromImage(handle, image, size, module, &offset) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to read Module offset from image.\n");
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Failed to read Module offset from image.\n");
         return kBadImage;
     }
     if (offset > size) {
-        ZelMaskedDebugPrint(kError, "ERROR: Module offset = %x exceeds buf size = %x\n", offset, size);
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Module offset = %x exceeds buf size = %x\n", offset, size);
         return ZEL_INVALID_PARAMETER;
     }
     // A module that runs past the image's end is refused here, where it is
     // taken out, so that no caller reads beyond the buffer.
     if ((u64)offset + *module_size > size) {
-        ZelMaskedDebugPrint(kError, "ERROR: Module end = %x exceeds buf size = %x\n", offset + *module_size, size);
+        ZelMaskedDebugPrint(kOzukFlashModulesError, "ERROR: Module end = %x exceeds buf size = %x\n", offset + *module_size, size);
         return kBadImage;
     }
     *out = image + offset;

@@ -24,7 +24,7 @@ ozuk_vsi_slot *Vsis(hw_100g *hw, u8 blk)
     return static_cast<ozuk_vsi_slot *>(hw->blk[blk].vsi_slots);
 }
 
-void Put16(u8 *at, u16 value)
+void OzukFlexDbPut16(u8 *at, u16 value)
 {
     at[0] = (u8)value;
     at[1] = (u8)(value >> 8);
@@ -79,8 +79,8 @@ s32 ozuk_ptg_update_xlt1(hw_100g *hw, u8 blk)
     const u16 count = b.xlt1_count;
     const auto *ptypes = static_cast<const ozuk_ptype_slot *>(b.ptype_slots);
     return SendSingleSection(hw, b.xlt1_sid, (u16)(4 + count), [&](u8 *section) {
-        Put16(section, count);
-        Put16(section + 2, 0);
+        OzukFlexDbPut16(section, count);
+        OzukFlexDbPut16(section + 2, 0);
         for (u16 p = 0; p < count; p++)
             section[4 + p] = ptypes[p].ptg;
     });
@@ -180,9 +180,9 @@ s32 ozuk_vsig_update_xlt2(hw_100g *hw, u8 blk)
             continue;
         const u16 vsig = vsis[vsi].vsig;
         const s32 status = SendSingleSection(hw, hw->blk[blk].xlt2_sid, 6, [&](u8 *section) {
-            Put16(section, 1);
-            Put16(section + 2, vsi);
-            Put16(section + 4, vsig);
+            OzukFlexDbPut16(section, 1);
+            OzukFlexDbPut16(section + 2, vsi);
+            OzukFlexDbPut16(section + 4, vsig);
         });
         if (status != OZUK_SUCCESS)
             return status;

@@ -13,7 +13,7 @@
 
 namespace {
 
-u16 Get16(const u8 *at)
+u16 OzukFlexFillGet16(const u8 *at)
 {
     return (u16)(at[0] | at[1] << 8);
 }
@@ -87,7 +87,7 @@ void ozuk_fill_tbl(hw_100g *hw, u8 blk, u32 sid)
         if (state.sect_size < t.data_at)
             continue;
         // Entries are taken only as far as the section holds them.
-        size_t length = (size_t)Get16(section) * t.entry_size;
+        size_t length = (size_t)OzukFlexFillGet16(section) * t.entry_size;
         const size_t held = (state.sect_size - t.data_at) / t.entry_size * t.entry_size;
         if (length > held)
             length = held;

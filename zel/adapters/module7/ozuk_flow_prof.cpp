@@ -42,7 +42,7 @@ void FreeProfile(hw_100g *hw, ozuk_flow_profile *prof)
     ozuk_free(hw, prof);
 }
 
-void FreeEntry(hw_100g *hw, ozuk_flow_entry *entry)
+void OzukFlowProfFreeEntry(hw_100g *hw, ozuk_flow_entry *entry)
 {
     ozuk_list_del(&entry->list);
     ozuk_free(hw, entry->acts);
@@ -54,7 +54,7 @@ void RemoveEntries(hw_100g *hw, ozuk_flow_profile *prof)
 {
     ozuk_acquire_lock_zkt(&prof->entries_lock);
     while (!ozuk_list_empty(&prof->entries))
-        FreeEntry(hw, reinterpret_cast<ozuk_flow_entry *>(prof->entries.next));
+        OzukFlowProfFreeEntry(hw, reinterpret_cast<ozuk_flow_entry *>(prof->entries.next));
     ozuk_release_lock_zkt(&prof->entries_lock);
 }
 
@@ -288,7 +288,7 @@ s32 ozuk_flow_rem_entry(hw_100g *hw, ozuk_flow_entry *entry)
         return OZUK_ERR_PARAM;
     ozuk_flow_profile *prof = entry->prof;
     ozuk_acquire_lock_zkt(&prof->entries_lock);
-    FreeEntry(hw, entry);
+    OzukFlowProfFreeEntry(hw, entry);
     ozuk_release_lock_zkt(&prof->entries_lock);
     return OZUK_SUCCESS;
 }

@@ -14,13 +14,13 @@ namespace {
 
 constexpr u16 kProfileResourceBase = 72;
 
-void Put16(u8 *at, u16 value)
+void OzukHwProfPut16(u8 *at, u16 value)
 {
     at[0] = (u8)value;
     at[1] = (u8)(value >> 8);
 }
 
-ozuk_hw_profile *Find(hw_100g *hw, u8 blk, u64 cookie)
+ozuk_hw_profile *OzukHwProfFind(hw_100g *hw, u8 blk, u64 cookie)
 {
     ozuk_list *head = &hw->blk[blk].hw_profiles;
     for (ozuk_list *at = head->next; at && at != head; at = at->next) {
@@ -31,7 +31,7 @@ ozuk_hw_profile *Find(hw_100g *hw, u8 blk, u64 cookie)
     return nullptr;
 }
 
-bool Usable(hw_100g *hw, u8 blk)
+bool OzukHwProfUsable(hw_100g *hw, u8 blk)
 {
     return hw && blk < OZUK_BLOCKS && hw->blk[blk].is_list_init && hw->blk[blk].es;
 }
@@ -52,7 +52,7 @@ template <typename Fill> bool AddSection(ozuk_update_buf *bld, u32 sid, u16 size
     u8 *section = static_cast<u8 *>(ozuk_pkg_buf_alloc_section(bld, sid, size));
     if (!section)
         return false;
-    Put16(section, 1);
+    OzukHwProfPut16(section, 1);
     fill(section);
     return true;
 }
@@ -61,7 +61,7 @@ template <typename Fill> bool AddSection(ozuk_update_buf *bld, u32 sid, u16 size
 
 s32 ozuk_add_prof(hw_100g *hw, u8 blk, u64 cookie, const u8 *ptypes, const u32 *es)
 {
-    if (!Usable(hw, blk) || !ptypes || !es)
+    if (!OzukHwProfUsable(hw, blk) || !ptypes || !es)
         return OZUK_ERR_PARAM;
     ozuk_block_tables &b = hw->blk[blk];
     ozuk_acquire_lock_zkt(&b.prof_map_lock);
@@ -108,10 +108,10 @@ s32 ozuk_add_prof(hw_100g *hw, u8 blk, u64 cookie, const u8 *ptypes, const u32 *
 
 ozuk_hw_profile *ozuk_search_prof_id(hw_100g *hw, u8 blk, u64 cookie)
 {
-    if (!Usable(hw, blk))
+    if (!OzukHwProfUsable(hw, blk))
         return nullptr;
     ozuk_acquire_lock_zkt(&hw->blk[blk].prof_map_lock);
-    ozuk_hw_profile *record = Find(hw, blk, cookie);
+    ozuk_hw_profile *record = OzukHwProfFind(hw, blk, cookie);
     ozuk_release_lock_zkt(&hw->blk[blk].prof_map_lock);
     return record;
 }
@@ -143,11 +143,11 @@ s32 ozuk_flow_get_hw_prof(hw_100g *hw, u8 blk, u64 cookie, u8 *prof_id)
 
 s32 ozuk_rem_prof(hw_100g *hw, u8 blk, u64 cookie)
 {
-    if (!Usable(hw, blk))
+    if (!OzukHwProfUsable(hw, blk))
         return OZUK_ERR_PARAM;
     ozuk_block_tables &b = hw->blk[blk];
     ozuk_acquire_lock_zkt(&b.prof_map_lock);
-    ozuk_hw_profile *record = Find(hw, blk, cookie);
+    ozuk_hw_profile *record = OzukHwProfFind(hw, blk, cookie);
     if (!record) {
         ozuk_release_lock_zkt(&b.prof_map_lock);
         return OZUK_ERR_DOES_NOT_EXIST;
@@ -191,7 +191,7 @@ void ozuk_free_prof_map(hw_100g *hw, u8 blk)
 
 s32 ozuk_upd_prof_hw(hw_100g *hw, u8 blk, ozuk_list *changes)
 {
-    if (!Usable(hw, blk) || !changes)
+    if (!OzukHwProfUsable(hw, blk) || !changes)
         return OZUK_ERR_PARAM;
     const ozuk_block_tables &b = hw->blk[blk];
     u32 es = 0, xlt1 = 0, tcam = 0, xlt2 = 0;
@@ -224,7 +224,7 @@ s32 ozuk_upd_prof_hw(hw_100g *hw, u8 blk, ozuk_list *changes)
             if (c.kind != OZUK_CHG_PTG_ES || !c.add_prof)
                 return true;
             return AddSection(bld, b.es_sid, (u16)(b.es_fvw * 4 + 4), [&](u8 *s) {
-                Put16(s + 2, c.prof_id);
+                OzukHwProfPut16(s + 2, c.prof_id);
                 memcpy(s + 4, b.es + (size_t)c.prof_id * b.es_fvw, (size_t)b.es_fvw * 4);
             });
         }) &&
@@ -232,7 +232,7 @@ s32 ozuk_upd_prof_hw(hw_100g *hw, u8 blk, ozuk_list *changes)
             if (c.kind != OZUK_CHG_TCAM_ADD || !c.add_tcam_idx || c.tcam_idx >= b.tcam_count)
                 return true;
             return AddSection(bld, b.tcam_sid, 15, [&](u8 *s) {
-                Put16(s + 2, c.tcam_idx);
+                OzukHwProfPut16(s + 2, c.tcam_idx);
                 memcpy(s + 4, entries[c.tcam_idx].key, sizeof(entries[c.tcam_idx].key));
                 s[14] = c.prof_id;
             });
@@ -241,7 +241,7 @@ s32 ozuk_upd_prof_hw(hw_100g *hw, u8 blk, ozuk_list *changes)
             if (c.kind != OZUK_CHG_PTG_ES || !c.add_ptg)
                 return true;
             return AddSection(bld, b.xlt1_sid, 5, [&](u8 *s) {
-                Put16(s + 2, c.ptype);
+                OzukHwProfPut16(s + 2, c.ptype);
                 s[4] = c.ptg;
             });
         }) &&
@@ -249,8 +249,8 @@ s32 ozuk_upd_prof_hw(hw_100g *hw, u8 blk, ozuk_list *changes)
             if (c.kind < OZUK_CHG_VSIG_ADD || c.kind > OZUK_CHG_VSI_MOVE)
                 return true;
             return AddSection(bld, b.xlt2_sid, 6, [&](u8 *s) {
-                Put16(s + 2, c.vsi);
-                Put16(s + 4, c.vsig);
+                OzukHwProfPut16(s + 2, c.vsi);
+                OzukHwProfPut16(s + 4, c.vsig);
             });
         });
     if (!added) {

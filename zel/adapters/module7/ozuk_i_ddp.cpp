@@ -30,11 +30,11 @@ constexpr STATUS_CODE kNoGlobalLock = 0xC86A1026u;
 constexpr STATUS_CODE kNoMemory = 0xC86A2013u;
 constexpr u32 kMetadataSection = 0x80000000u;
 
-u32 Get32(const u8 *at)
+u32 OzukIDdpGet32(const u8 *at)
 {
     return (u32)at[0] | (u32)at[1] << 8 | (u32)at[2] << 16 | (u32)at[3] << 24;
 }
-u16 Get16(const u8 *at)
+u16 OzukIDdpGet16(const u8 *at)
 {
     return (u16)(at[0] | at[1] << 8);
 }
@@ -60,7 +60,7 @@ STATUS_CODE DownloadStatus(const hw_100g *hw, s32 result)
     return kNotLoaded;
 }
 
-STATUS_CODE Download(hw_100g *hw, const char *name, const u8 *package, u32 size)
+STATUS_CODE OzukIDdpDownload(hw_100g *hw, const char *name, const u8 *package, u32 size)
 {
     const s32 result = ozuk_copy_and_init_pkg(hw, package, size);
     ZelMaskedDebugPrint(kDdpDebug, "%s: %s\n", name, _ZelOzukGetStatusString(result));
@@ -68,9 +68,9 @@ STATUS_CODE Download(hw_100g *hw, const char *name, const u8 *package, u32 size)
 }
 
 // The type of a buffer's first section; 0 when it has none.
-u32 FirstSectionType(const u8 *buf)
+u32 OzukIDdpFirstSectionType(const u8 *buf)
 {
-    return Get16(buf) ? Get32(buf + 4) : 0;
+    return OzukIDdpGet16(buf) ? OzukIDdpGet32(buf + 4) : 0;
 }
 
 // Replaces the image's buffers with the sections the device holds, under
@@ -86,9 +86,9 @@ STATUS_CODE ReadBack(hw_100g *hw, const char *name, u8 *image, u32 size)
     if (!seg)
         return kBadPackage;
     u8 *table = ozuk_find_buf_table(seg);
-    const u32 count = Get32(table);
+    const u32 count = OzukIDdpGet32(table);
     u8 *bufs = table + 4;
-    if (count && (FirstSectionType(bufs) & kMetadataSection))
+    if (count && (OzukIDdpFirstSectionType(bufs) & kMetadataSection))
         return kBadPackage;
     const s32 locked = ozuk_acquire_global_cfg_lock(hw, OZUK_RES_READ);
     if (locked != OZUK_SUCCESS && locked != OZUK_ERR_AQ_NO_WORK)
@@ -96,12 +96,12 @@ STATUS_CODE ReadBack(hw_100g *hw, const char *name, u8 *image, u32 size)
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 i = 0; i < count; i++) {
         u8 *buf = bufs + (size_t)OZUK_PKG_BUF_SIZE * i;
-        const u32 type = FirstSectionType(buf);
+        const u32 type = OzukIDdpFirstSectionType(buf);
         if (type & kMetadataSection)
             break;
         // The length sent is the buffer's data end: one past the buffer is
         // refused rather than read.
-        const u16 end = Get16(buf + 2);
+        const u16 end = OzukIDdpGet16(buf + 2);
         const s32 sent = end <= OZUK_PKG_BUF_SIZE ? ozuk_aq_upload_section(hw, buf, end, nullptr) : OZUK_ERR_PARAM;
         ZelMaskedDebugPrint(kDdpDebug, "%s: Buffer %d, Section Type: %x %s\n", name, (int)i, type,
                             _ZelOzukGetStatusString(sent));
@@ -129,7 +129,7 @@ template <typename Operation> STATUS_CODE Bracketed(ADAPTER_HANDLE handle, Opera
     return status;
 }
 
-void Fill(OZUK_DDP_PACKAGE_INFO *info, const u8 *version, const void *name)
+void OzukIDdpFill(OZUK_DDP_PACKAGE_INFO *info, const u8 *version, const void *name)
 {
     memcpy(info->Version, version, 4);
     memcpy(info->Name, name, sizeof(info->Name));
@@ -143,25 +143,25 @@ STATUS_CODE InfoFromImage(hw_100g *hw, u8 *image, u32 size, OZUK_DDP_PACKAGE_INF
     constexpr u64 kMetadataEnd = 84;
     if (size < 12)
         return kRefused;
-    const u32 segments = Get32(image + 4);
+    const u32 segments = OzukIDdpGet32(image + 4);
     if (!segments)
         return kBadPackage;
     if ((u64)size < 12 + 4 * ((u64)segments - 1))
         return kRefused;
     for (u32 i = 0; i < segments; i++) {
-        const u64 offset = Get32(image + 8 + 4 * (size_t)i);
-        if (size < offset + OZUK_SEG_HEADER_SIZE || size < offset + Get32(image + offset + 8))
+        const u64 offset = OzukIDdpGet32(image + 8 + 4 * (size_t)i);
+        if (size < offset + OZUK_SEG_HEADER_SIZE || size < offset + OzukIDdpGet32(image + offset + 8))
             return kRefused;
         // The metadata fields are read from the image only when it holds them.
-        if (Get32(image + offset) == OZUK_SEG_TYPE_METADATA && size < offset + kMetadataEnd)
+        if (OzukIDdpGet32(image + offset) == OZUK_SEG_TYPE_METADATA && size < offset + kMetadataEnd)
             return kRefused;
     }
     if (const u8 *meta = ozuk_find_seg_in_pkg(hw, OZUK_SEG_TYPE_METADATA, image)) {
-        Fill(info, meta + 44, meta + 52);
+        OzukIDdpFill(info, meta + 44, meta + 52);
         return ZEL_SUCCESS;
     }
     if (const u8 *seg = ozuk_find_seg_in_pkg(hw, OZUK_SEG_TYPE_OZUK, image)) {
-        Fill(info, seg + 4, seg + 12);
+        OzukIDdpFill(info, seg + 4, seg + 12);
         ZelMaskedDebugPrint(kDdpDebug, "Ozuk Pkg: %d.%d.%d.%d, %s\n", seg[4], seg[5], seg[6], seg[7],
                             info->Name);
         return ZEL_SUCCESS;
@@ -179,7 +179,7 @@ void LogStatus(const char *name, STATUS_CODE status)
 STATUS_CODE _ZelOzukWriteDdpPackage(ADAPTER_HANDLE handle, u8 *package, u32 size)
 {
     const char *name = __func__;
-    return Bracketed(handle, [&](hw_100g *hw) { return Download(hw, name, package, size); });
+    return Bracketed(handle, [&](hw_100g *hw) { return OzukIDdpDownload(hw, name, package, size); });
 }
 
 STATUS_CODE _ZelOzukReadDdpPackageSelected(ADAPTER_HANDLE handle, u32 *buffer, u32 size)
@@ -200,7 +200,7 @@ STATUS_CODE _ZelOzukGetDdpPackageInfo(ADAPTER_HANDLE handle, void *information)
         if (information) {
             status = kNoInformation;
             if (ozuk_get_pkg_info(hw) == OZUK_SUCCESS) {
-                Fill(static_cast<OZUK_DDP_PACKAGE_INFO *>(information), hw->loaded_version, hw->loaded_name);
+                OzukIDdpFill(static_cast<OZUK_DDP_PACKAGE_INFO *>(information), hw->loaded_version, hw->loaded_name);
                 status = ZEL_SUCCESS;
             }
         }
@@ -232,7 +232,7 @@ STATUS_CODE _ZelOzukTestDdpPackage(ADAPTER_HANDLE handle, u8 *package, u32 size)
         if (!copy)
             return kNoMemory;
         memcpy(copy, package, size);
-        STATUS_CODE status = Download(hw, name, package, size);
+        STATUS_CODE status = OzukIDdpDownload(hw, name, package, size);
         if (status != ZEL_SUCCESS && status != kNoWork) {
             ZelMaskedDebugPrint(kDdpDebug, "%s: failed to write pkg - err: %x\n", name, status);
         } else if ((status = ReadBack(hw, name, copy, size)) != ZEL_SUCCESS) {

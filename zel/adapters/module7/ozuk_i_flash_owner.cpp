@@ -36,7 +36,7 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kFlash = 0x80000;
+constexpr u32 kOzukIFlashOwnerFlash = 0x80000;
 constexpr u32 kCounterLimit = 79999999;
 constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
 
@@ -54,12 +54,12 @@ OZUK_PRIVATE *OwnershipToChange(ADAPTER_HANDLE handle, bool taking, STATUS_CODE 
     }
     *status = ZEL_SUCCESS;
     if ((block->FlashOwnershipHeld == 1) == taking) {
-        ZelMaskedDebugPrint(kFlash, taking ? "Flash ownership already taken - skipping\n"
+        ZelMaskedDebugPrint(kOzukIFlashOwnerFlash, taking ? "Flash ownership already taken - skipping\n"
                                            : "Flash ownership not taken - skipping\n");
         return nullptr;
     }
     if (_ZelOzukGetFlashProgrammingMode(adapter) >= 4) { // blank flash, also the global form
-        ZelMaskedDebugPrint(kFlash, "Blank flash mode detected - flash ownership is not required\n");
+        ZelMaskedDebugPrint(kOzukIFlashOwnerFlash, "Blank flash mode detected - flash ownership is not required\n");
         return nullptr;
     }
     return block;
@@ -132,7 +132,7 @@ STATUS_CODE _ZelOzukAcquireFlashOwnership(ADAPTER_HANDLE handle, u8 write)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     ToolsQueueHold tools(adapter);
     if (tools.status() != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Acquiring Tools Q failed.");
+        ZelMaskedDebugPrint(kOzukIFlashOwnerFlash, "Acquiring Tools Q failed.");
         return tools.status();
     }
     hw_100g *hw = &block->Hw;
@@ -143,7 +143,7 @@ STATUS_CODE _ZelOzukAcquireFlashOwnership(ADAPTER_HANDLE handle, u8 write)
                             _ZelOzukGetStatusString(shared), _ZelOzukGetAdminQueueErrorString(last));
         return last == 1 ? 0xC86A0009u : kAqFailed;
     }
-    ZelMaskedDebugPrint(kFlash, "FLASH ownership succesfully acquired (%s) \n", write == 1 ? "Write" : "Read");
+    ZelMaskedDebugPrint(kOzukIFlashOwnerFlash, "FLASH ownership succesfully acquired (%s) \n", write == 1 ? "Write" : "Read");
     block->FlashOwnershipHeld = 1;
     return ZEL_SUCCESS;
 }
@@ -158,12 +158,12 @@ STATUS_CODE _ZelOzukReleaseFlashOwnership(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     ToolsQueueHold tools(adapter);
     if (tools.status() != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Acquiring Tools Q failed.");
+        ZelMaskedDebugPrint(kOzukIFlashOwnerFlash, "Acquiring Tools Q failed.");
         return tools.status();
     }
     ozuk_release_nvm(&block->Hw);
     block->FlashOwnershipHeld = 0;
-    ZelMaskedDebugPrint(kFlash, "FLASH ownership released\n");
+    ZelMaskedDebugPrint(kOzukIFlashOwnerFlash, "FLASH ownership released\n");
     return ZEL_SUCCESS;
 }
 
@@ -215,13 +215,13 @@ STATUS_CODE _ZelOzukWaitForEventCompletion(ADAPTER_HANDLE handle, u16 opcode)
     if (!block)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (block->RegisterWindowToolsQueue) {
-        ZelMaskedDebugPrint(kFlash, "Tools Q is in CSR, there's no need to wait for completion.\n");
+        ZelMaskedDebugPrint(kOzukIFlashOwnerFlash, "Tools Q is in CSR, there's no need to wait for completion.\n");
         return ZEL_SUCCESS;
     }
     return WaitForEvent(handle, [&](const ozuk_aq_desc &event, STATUS_CODE *) {
         if (event.opcode != opcode)
             return false;
-        ZelMaskedDebugPrint(kFlash, "Write activate completed.\n");
+        ZelMaskedDebugPrint(kOzukIFlashOwnerFlash, "Write activate completed.\n");
         return true;
     });
 }

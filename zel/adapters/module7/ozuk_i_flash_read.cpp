@@ -14,12 +14,12 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kFlash = 0x80000;
+constexpr u32 kOzukIFlashReadFlash = 0x80000;
 constexpr u32 kPage = 4096;
 constexpr u32 kRetries = 4;
 constexpr u32 kBusyMirror = 0x82004;
 constexpr u32 kBusy = 12;
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukIFlashReadAqFailed = 0xC86A0A02u;
 
 bool BusyInWindow(hw_100g *hw)
 {
@@ -47,7 +47,7 @@ STATUS_CODE ReadChunks(ADAPTER_HANDLE handle, hw_100g *hw, u16 type, u32 offset,
         if (!owner) {
             owner.reset(new OwnershipHold(handle, false));
             if (owner->status() != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kFlash, "ERROR: Failed to acquire flash ownership\n");
+                ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: Failed to acquire flash ownership\n");
                 return ZEL_RESOURCE_UNAVAILABLE;
             }
         }
@@ -58,14 +58,14 @@ STATUS_CODE ReadChunks(ADAPTER_HANDLE handle, hw_100g *hw, u16 type, u32 offset,
             offset += chunk;
             continue;
         }
-        ZelMaskedDebugPrint(kFlash, "ERROR: Read module failed\n");
+        ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: Read module failed\n");
         if (++retries > kRetries) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: AQ 0x0701 failed\n");
-            return kAqFailed;
+            ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: AQ 0x0701 failed\n");
+            return kOzukIFlashReadAqFailed;
         }
         if (!BusyInWindow(hw))
-            return kAqFailed;
-        ZelMaskedDebugPrint(kFlash, "Reacquire NVM semaphore\n");
+            return kOzukIFlashReadAqFailed;
+        ZelMaskedDebugPrint(kOzukIFlashReadFlash, "Reacquire NVM semaphore\n");
         owner.reset();
         ozuk_msec_delay(50);
         owner.reset(new OwnershipHold(handle, false));
@@ -92,7 +92,7 @@ STATUS_CODE ReadModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer
     if (offset >= size)
         return ZEL_SUCCESS;
     if (size - offset < length) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Requested Offset+BufferSize overlaps module size.\n");
+        ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: Requested Offset+BufferSize overlaps module size.\n");
         return ZEL_INVALID_PARAMETER;
     }
     u32 type = 0;
@@ -116,7 +116,7 @@ STATUS_CODE _ZelOzukReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offse
     ZelMaskedDebugPrint(0x10000, "Entering %s\n", __func__);
     const STATUS_CODE status = ReadModule(handle, module, offset, buffer, length);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFlash, "ERROR: NVM Module read failed (0x%X)\n", status);
+        ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: NVM Module read failed (0x%X)\n", status);
     return status;
 }
 
@@ -129,7 +129,7 @@ STATUS_CODE _ZelOzukReadFlashImageByPages(ADAPTER_HANDLE handle, u8 *buffer, u32
     u32 flash = 0;
     STATUS_CODE status = ZelGetFlashSize(handle, &flash);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to getting Flash Size\n");
+        ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: Failed to getting Flash Size\n");
         return status;
     }
     if (*size < flash) {
@@ -139,7 +139,7 @@ STATUS_CODE _ZelOzukReadFlashImageByPages(ADAPTER_HANDLE handle, u8 *buffer, u32
     }
     ToolsQueueHold tools(handle);
     if (tools.status() != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to acquire Tools Queue\n");
+        ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: Failed to acquire Tools Queue\n");
         return tools.status();
     }
     std::unique_ptr<OwnershipHold> owner(new OwnershipHold(handle, false));
@@ -155,21 +155,21 @@ STATUS_CODE _ZelOzukReadFlashImageByPages(ADAPTER_HANDLE handle, u8 *buffer, u32
             offset += page;
             continue;
         }
-        ZelMaskedDebugPrint(kFlash, "ERROR: Read module failed\n");
+        ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: Read module failed\n");
         if (++retries > kRetries) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: AQ 0x0701 failed\n");
-            return kAqFailed;
+            ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: AQ 0x0701 failed\n");
+            return kOzukIFlashReadAqFailed;
         }
         if (!BusyByMode(hw)) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: Read flash failed (0x%X)\n", kAqFailed);
-            return kAqFailed;
+            ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: Read flash failed (0x%X)\n", kOzukIFlashReadAqFailed);
+            return kOzukIFlashReadAqFailed;
         }
-        ZelMaskedDebugPrint(kFlash, "Reacquire NVM semaphore\n");
+        ZelMaskedDebugPrint(kOzukIFlashReadFlash, "Reacquire NVM semaphore\n");
         owner.reset();
         ozuk_msec_delay(50);
         owner.reset(new OwnershipHold(handle, false));
         if (owner->status() != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: Failed to acquire flash ownership\n");
+            ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: Failed to acquire flash ownership\n");
             return owner->status();
         }
     }
@@ -191,7 +191,7 @@ STATUS_CODE _ZelOzukReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *size,
         u32 word = 0;
         const STATUS_CODE status = ZelReadFlash32(handle, offset, &word);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: Read flash failed (0x%X)\n", status);
+            ZelMaskedDebugPrint(kOzukIFlashReadFlash, "ERROR: Read flash failed (0x%X)\n", status);
             return status;
         }
         memcpy(buffer + offset, &word, 4);

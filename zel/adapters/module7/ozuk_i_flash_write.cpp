@@ -16,10 +16,10 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kFlash = 0x80000;
-constexpr u32 kPage = 4096;
+constexpr u32 kOzukIFlashWriteFlash = 0x80000;
+constexpr u32 kOzukIFlashWritePage = 4096;
 constexpr u32 kWriteRetries = 4;
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukIFlashWriteAqFailed = 0xC86A0A02u;
 constexpr STATUS_CODE kUpdateFailed = 0xC86A2F00u;
 constexpr u32 kActivateAny = 0x7000;
 
@@ -57,14 +57,14 @@ STATUS_CODE _ZelOzukIsPendingUpdate(ADAPTER_HANDLE handle, u32 *pending)
         return ZEL_INVALID_PARAMETER;
     ToolsQueueHold tools(handle);
     if (tools.status() != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Could not acquire Tools Q \n");
+        ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "ERROR: Could not acquire Tools Q \n");
         return tools.status();
     }
     ozuk_common_caps &caps = hw->dev_caps.common_cap;
     caps.nvm_pending = caps.orom_pending = caps.netlist_pending = 0;
     if (ozuk_get_caps(hw) != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(0x10000, "Can't get device capabilities \n");
-        return kAqFailed;
+        return kOzukIFlashWriteAqFailed;
     }
     if (caps.nvm_pending)
         *pending |= 0x200000;
@@ -72,7 +72,7 @@ STATUS_CODE _ZelOzukIsPendingUpdate(ADAPTER_HANDLE handle, u32 *pending)
         *pending |= 0x80000;
     if (caps.netlist_pending)
         *pending |= 0x100000;
-    ZelMaskedDebugPrint(kFlash, "Releasing Tools Q\n");
+    ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Releasing Tools Q\n");
     return ZEL_SUCCESS;
 }
 
@@ -81,20 +81,20 @@ STATUS_CODE _ZelOzukCheckAndPerformRollback(ADAPTER_HANDLE handle, u32 flags)
     if (!OpenAdapter(handle))
         return ZEL_INVALID_PARAMETER;
     if (_ZelOzukIsRecoveryMode(handle)) {
-        ZelMaskedDebugPrint(kFlash, "Device is in recovery  mode, rollback is not supported\n");
+        ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Device is in recovery  mode, rollback is not supported\n");
         return ZEL_SUCCESS;
     }
     u32 pending = 0;
     STATUS_CODE status = _ZelOzukIsPendingUpdate(handle, &pending);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Pending Update function is failed with error 0x%x\n", status);
+        ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Pending Update function is failed with error 0x%x\n", status);
         return status;
     }
     if ((flags & 0x40000) && pending) {
-        ZelMaskedDebugPrint(kFlash, "Rollback is required to update new image\n");
+        ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Rollback is required to update new image\n");
         status = _ZelOzukWriteActivate(handle, 0x10000);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Write activate function failed with error 0x%x\n", status);
+            ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Write activate function failed with error 0x%x\n", status);
             return status;
         }
     }
@@ -120,16 +120,16 @@ STATUS_CODE _ZelOzukEraseFlashModuleFpa(ADAPTER_HANDLE handle, u32 module)
     if (ozuk_aq_erase_nvm(&block->Hw, (u16)type, nullptr) != OZUK_SUCCESS) {
         owner.Release();
         ZelReleaseFlashOwnership(handle);
-        ZelMaskedDebugPrint(kFlash, "ERROR: NVM module %d erase failed 0x%X\n", module, 0xC86A2025u);
+        ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "ERROR: NVM module %d erase failed 0x%X\n", module, 0xC86A2025u);
         return 0xC86A2025u;
     }
     if (!block->RegisterWindowToolsQueue) {
         status = _ZelOzukWaitForEventCompletion(handle, OZUK_AQC_NVM_ERASE);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kFlash, "ERROR: %s %x \n", __func__, status);
+            ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "ERROR: %s %x \n", __func__, status);
     }
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFlash, "ERROR: NVM module %d erase failed 0x%X\n", module, status);
+        ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "ERROR: NVM module %d erase failed 0x%X\n", module, status);
     return status;
 }
 
@@ -158,17 +158,17 @@ STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
         ozuk_wr32(hw, 0xB6138, ozuk_rd32(hw, 0xB6138) | 1);
     u32 reset_type = 1, retries = 0;
     for (u32 offset = 0; offset < *length && status == ZEL_SUCCESS;) {
-        ZelMaskedDebugPrint(kFlash, "Updating page %d...\n", offset / kPage);
-        const bool last = offset + kPage >= *length;
-        const u32 page = last ? *length - offset : kPage;
+        ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Updating page %d...\n", offset / kOzukIFlashWritePage);
+        const bool last = offset + kOzukIFlashWritePage >= *length;
+        const u32 page = last ? *length - offset : kOzukIFlashWritePage;
         if (ozuk_aq_update_nvm(hw, (u16)type, offset, (u16)page, data + offset, last, false, preservation, nullptr) !=
             OZUK_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: ozuk_aq_update_nvm page %d failed\n", offset / kPage);
+            ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "ERROR: ozuk_aq_update_nvm page %d failed\n", offset / kOzukIFlashWritePage);
             if (++retries >= kWriteRetries) {
-                status = kAqFailed;
+                status = kOzukIFlashWriteAqFailed;
                 break;
             }
-            ZelMaskedDebugPrint(kFlash, "Reacquire NVM semaphore\n");
+            ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Reacquire NVM semaphore\n");
             owner.reset();
             ozuk_usec_delay(50);
             owner.reset(new OwnershipHold(handle, true));
@@ -181,9 +181,9 @@ STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
         if (last) {
             if (module == 14) {
                 block->RequiredResetType = reset_type ? 2 : 1;
-                ZelMaskedDebugPrint(kFlash, reset_type ? "Required reset type: PERST\n" : "Required reset type: POR\n");
+                ZelMaskedDebugPrint(kOzukIFlashWriteFlash, reset_type ? "Required reset type: PERST\n" : "Required reset type: POR\n");
             }
-            ZelMaskedDebugPrint(kFlash, "Flash module update complete.\n");
+            ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Flash module update complete.\n");
         }
         offset += page;
     }
@@ -192,10 +192,10 @@ STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
     if (status == ZEL_SUCCESS && (flags & kActivateAny)) {
         status = _ZelOzukWriteActivate(handle, flags);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kFlash, "Write activate function failed with error 0x%x\n", status);
+            ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Write activate function failed with error 0x%x\n", status);
     }
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFlash, "ERROR: NVM module %d write failed 0x%X\n", module, status);
+        ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "ERROR: NVM module %d write failed 0x%X\n", module, status);
     return status;
 }
 
@@ -206,7 +206,7 @@ STATUS_CODE _ZelOzukUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u32 o
     STATUS_CODE inner = ZEL_SUCCESS;
     u8 *staged = nullptr;
     if (module == 0 || !ZelIsFlashModuleSupported(handle, module) || !data) {
-        ZelMaskedDebugPrint(kFlash, "Flash module unsupported or module == SHADOW RAM");
+        ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Flash module unsupported or module == SHADOW RAM");
         inner = ZEL_INVALID_PARAMETER;
     }
     std::unique_ptr<ToolsQueueHold> tools;
@@ -218,7 +218,7 @@ STATUS_CODE _ZelOzukUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u32 o
     if (inner == ZEL_SUCCESS)
         inner = ZelGetFlashModuleSize(handle, module, &size);
     if (inner == ZEL_SUCCESS && (offset >= size || size - offset < length)) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Requested Offset + BufferSize overlaps module size 0x%X\n", size);
+        ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "ERROR: Requested Offset + BufferSize overlaps module size 0x%X\n", size);
         inner = 0xC86A2010u;
     }
     u8 *image = data;
@@ -245,7 +245,7 @@ STATUS_CODE _ZelOzukUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 module, u32 o
         ZelFreeMemory(staged);
     if (inner == ZEL_SUCCESS)
         return ZEL_SUCCESS;
-    ZelMaskedDebugPrint(kFlash, "ERROR: NVM Module (0x%X) update failed (0x%X).\n", module, inner);
+    ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "ERROR: NVM Module (0x%X) update failed (0x%X).\n", module, inner);
     return kUpdateFailed | (module & 0xFF);
 }
 

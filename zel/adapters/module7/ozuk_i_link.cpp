@@ -15,7 +15,7 @@ using namespace zel::ozuk;
 
 constexpr u32 kLinkDebug = 0x2000;
 constexpr u32 kLinkRegister = 0x001E47A0;
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukILinkAqFailed = 0xC86A0A02u;
 constexpr u32 kMediaUnknown = 0xFFFF;
 
 // Link modes by the port's PHY type: word 0 the low word (any high word),
@@ -253,7 +253,7 @@ STATUS_CODE _ZelOzukGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
     bool up = false;
     if (ozuk_get_link_status(pi, &up) != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(kLinkDebug, "Couldn't get link info.\n");
-        return kAqFailed;
+        return kOzukILinkAqFailed;
     }
     state->LinkEstablishedCopy = (pi->phy.link_info.link_info >> 6) & 1;
     state->LinkEstablished = _ZelOzukGetLinkStatus(handle);
@@ -366,7 +366,7 @@ STATUS_CODE _ZelOzukGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *capabilities
     auto *caps = static_cast<ozuk_aqc_get_phy_caps_data *>(ozuk_calloc(hw, 1, OZUK_PHY_CAPS_SIZE));
     if (!caps)
         return ZEL_RESOURCE_UNAVAILABLE;
-    STATUS_CODE status = kAqFailed;
+    STATUS_CODE status = kOzukILinkAqFailed;
     if (lenient_status == ZEL_SUCCESS &&
         ozuk_aq_get_phy_caps(hw->port_info, false, lenient ? 0 : 2, caps, nullptr) == OZUK_SUCCESS) {
         u32 speeds = _ZelOzukCapabilitiesOfPhyTypes(caps->phy_type_low, caps->phy_type_high);
@@ -444,7 +444,7 @@ STATUS_CODE _ZelOzukSetLinkStatus(ADAPTER_HANDLE handle, u8 enable)
     const s32 sent = ozuk_aq_set_phy_cfg(hw, hw->port_info, &cfg, nullptr);
     if (sent != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(kLinkDebug, "Cannot set PHY configuration: %d\n", sent);
-        return kAqFailed;
+        return kOzukILinkAqFailed;
     }
     return ZEL_SUCCESS;
 }

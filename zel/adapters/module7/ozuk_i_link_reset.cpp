@@ -14,8 +14,8 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kLinkDebug = 0x2000;
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr u32 kOzukILinkResetLinkDebug = 0x2000;
+constexpr STATUS_CODE kOzukILinkResetAqFailed = 0xC86A0A02u;
 constexpr STATUS_CODE kNoLink = 0xC86A2008u;
 constexpr u32 kAllSpeeds = 0x8000;
 constexpr u8 kFecOptionMask = 0x1E;
@@ -42,9 +42,9 @@ public:
         if (status == OZUK_SUCCESS)
             return true;
         if (name)
-            ZelMaskedDebugPrint(kLinkDebug, format, name);
+            ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, format, name);
         else
-            ZelMaskedDebugPrint(kLinkDebug, format, status);
+            ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, format, status);
         return false;
     }
     ozuk_aqc_get_phy_caps_data *operator->() const { return caps_; }
@@ -73,7 +73,7 @@ STATUS_CODE _ZelOzukIsLenientLinkMode(ADAPTER_HANDLE handle, u8 *lenient)
         return ZEL_SUCCESS;
     Caps caps(hw);
     if (!caps.ReadOr(2, "Error getting lenient mode: %d\n"))
-        return kAqFailed;
+        return kOzukILinkResetAqFailed;
     *lenient = (caps->extended_compliance & 1) ? 0 : 1;
     return ZEL_SUCCESS;
 }
@@ -87,17 +87,17 @@ STATUS_CODE _ZelOzukConfigureLenientPhyTypes(ADAPTER_HANDLE handle, const LINK_S
     u8 lenient = 0;
     const STATUS_CODE query = _ZelOzukIsLenientLinkMode(handle, &lenient);
     if (query != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLinkDebug, "Could not get lenient mode: 0x%X\n", query);
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Could not get lenient mode: 0x%X\n", query);
         return query;
     }
     if (!lenient) {
-        ZelMaskedDebugPrint(kLinkDebug, "Cannot configure lenient PHY types because adapter is not in lenient mode\n");
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Cannot configure lenient PHY types because adapter is not in lenient mode\n");
         return ZEL_SUCCESS;
     }
     if (settings->AutoNegEnabled) {
         ozuk_link_default_override override_rec = {};
         if (ozuk_get_link_default_override(&override_rec, hw->port_info) != OZUK_SUCCESS) {
-            ZelMaskedDebugPrint(kLinkDebug, "ERROR: Failed to get link default override\n");
+            ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "ERROR: Failed to get link default override\n");
             return ZEL_SUCCESS;
         }
         if (!(override_rec.options & 0x8))
@@ -107,7 +107,7 @@ STATUS_CODE _ZelOzukConfigureLenientPhyTypes(ADAPTER_HANDLE handle, const LINK_S
     }
     Caps caps(hw);
     if (!caps.ReadOr(0, "Cannot get PHY capabilities: %d\n"))
-        return kAqFailed;
+        return kOzukILinkResetAqFailed;
     cfg->phy_type_low = caps->phy_type_low;
     cfg->phy_type_high = caps->phy_type_high;
     return ZEL_SUCCESS;
@@ -117,16 +117,16 @@ STATUS_CODE _ZelOzukSetMacLoopback(ADAPTER_HANDLE handle, u8 enable)
 {
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw) {
-        ZelMaskedDebugPrint(kLinkDebug, "Adapter handle is not valid: %p\n", (void *)handle);
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Adapter handle is not valid: %p\n", (void *)handle);
         return 1;
     }
     const s32 status = ozuk_aq_set_mac_loopback(hw, enable != 0, nullptr);
     if (status != OZUK_SUCCESS) {
-        ZelMaskedDebugPrint(kLinkDebug, "Cannot set MAC loopback - AQ command failed: %s (%s)\n",
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Cannot set MAC loopback - AQ command failed: %s (%s)\n",
                             _ZelOzukGetStatusString(status), _ZelOzukGetLastAdminQueueErrorString(handle));
-        return kAqFailed;
+        return kOzukILinkResetAqFailed;
     }
-    ZelMaskedDebugPrint(kLinkDebug, "MAC Loopback successfully set to %s\n", enable ? "enabled" : "disabled");
+    ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "MAC Loopback successfully set to %s\n", enable ? "enabled" : "disabled");
     return ZEL_SUCCESS;
 }
 
@@ -134,7 +134,7 @@ u8 _ZelOzukSetLoopbackMode(ADAPTER_HANDLE handle, u32 mode)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!HwOf(adapter)) {
-        ZelMaskedDebugPrint(kLinkDebug, "ZelOzukSetLoopbackMode: Adapter handle is invalid!\n");
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "ZelOzukSetLoopbackMode: Adapter handle is invalid!\n");
         return 0;
     }
     const u32 stored = adapter->LinkSettings.LoopbackMode;
@@ -157,14 +157,14 @@ STATUS_CODE _ZelOzukResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LI
 {
     hw_100g *hw = PortHw(handle);
     if (!hw) {
-        ZelMaskedDebugPrint(kLinkDebug, "Adapter handle is invalid\n");
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Adapter handle is invalid\n");
         return ZEL_INVALID_ADAPTER_HANDLE;
     }
     LINK_SETTINGS own = {};
     if (!settings) {
         const STATUS_CODE status = ZelGetLinkSettings(handle, &own);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kLinkDebug, "ERROR: Failed to get link settings\n");
+            ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "ERROR: Failed to get link settings\n");
             return status;
         }
         settings = &own;
@@ -175,31 +175,31 @@ STATUS_CODE _ZelOzukResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LI
     u32 capabilities = 0;
     STATUS_CODE status = _ZelOzukGetLinkCapabilities(handle, &capabilities);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLinkDebug, "ERROR: Failed to get link capabilities\n");
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "ERROR: Failed to get link capabilities\n");
         return status;
     }
     Caps caps(hw);
     if (!caps.ReadOr(2, "Cannot get PHY capabilities: %d\n"))
-        return kAqFailed;
+        return kOzukILinkResetAqFailed;
     ozuk_aqc_set_phy_cfg_data cfg;
     ozuk_copy_phy_caps_to_cfg(hw->port_info, &caps.data(), &cfg);
     u32 speeds = 0;
     if (settings->AutoNegEnabled) {
-        ZelMaskedDebugPrint(kLinkDebug, "Autoneg link reset\n");
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Autoneg link reset\n");
         speeds = settings->AutoNegAdvertisedSpeedDuplex;
         if (speeds != kAllSpeeds && (speeds & ~capabilities))
-            ZelMaskedDebugPrint(kLinkDebug, "AutoNeg an unsupported speed\n");
+            ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "AutoNeg an unsupported speed\n");
     } else {
-        ZelMaskedDebugPrint(kLinkDebug, "Forced link reset\n");
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Forced link reset\n");
         speeds = settings->ForcedSpeedDuplex;
         if (speeds != kAllSpeeds && (speeds & ~capabilities))
-            ZelMaskedDebugPrint(kLinkDebug, "Forcing (AutoNeg) an unsupported speed\n");
+            ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Forcing (AutoNeg) an unsupported speed\n");
     }
     port_info_100g *pi = hw->port_info;
     const s32 info = ozuk_aq_get_link_info(pi, true, nullptr, nullptr);
     if (info != OZUK_SUCCESS) {
-        ZelMaskedDebugPrint(kLinkDebug, "Could not get link info: %d\n", info);
-        return kAqFailed;
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Could not get link info: %d\n", info);
+        return kOzukILinkResetAqFailed;
     }
     const u8 link_info = pi->phy.link_info.link_info;
     cfg.caps |= OZUK_CAPS_LINK_ENABLE | OZUK_CAPS_AUTO_LINK_UPDATE;
@@ -211,23 +211,23 @@ STATUS_CODE _ZelOzukResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LI
     }
     status = _ZelOzukConfigureLenientPhyTypes(handle, settings, &cfg);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kLinkDebug, "Could not configure lenient mode: 0x%X\n", status);
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Could not configure lenient mode: 0x%X\n", status);
         return status;
     }
     if (!_ZelOzukSetLoopbackMode(handle, settings->LoopbackMode)) {
-        ZelMaskedDebugPrint(kLinkDebug, "ERROR: Failed to set Loopback mode = 0x%X\n", settings->LoopbackMode);
-        return kAqFailed;
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "ERROR: Failed to set Loopback mode = 0x%X\n", settings->LoopbackMode);
+        return kOzukILinkResetAqFailed;
     }
     if (link_info & OZUK_LINK_INFO_MEDIA) {
         const s32 sent = ozuk_aq_set_phy_cfg(hw, pi, &cfg, nullptr);
         if (sent != OZUK_SUCCESS) {
-            ZelMaskedDebugPrint(kLinkDebug, "Cannot set PHY configuration: %d\n", sent);
-            return kAqFailed;
+            ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Cannot set PHY configuration: %d\n", sent);
+            return kOzukILinkResetAqFailed;
         }
         const s32 restart = ozuk_aq_set_link_restart_an(pi, true, nullptr);
         if (restart != OZUK_SUCCESS) {
-            ZelMaskedDebugPrint(kLinkDebug, "Could not restart the link, error: 0x%X\n", restart);
-            return kAqFailed;
+            ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Could not restart the link, error: 0x%X\n", restart);
+            return kOzukILinkResetAqFailed;
         }
     }
     s32 update = OZUK_SUCCESS;
@@ -240,20 +240,20 @@ STATUS_CODE _ZelOzukResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, LI
         LINK_STATE now = {};
         status = ZelGetLinkState(handle, &now);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kLinkDebug, "ERROR: Failed to get link state after link reset\n");
+            ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "ERROR: Failed to get link state after link reset\n");
             return status;
         }
         if (state)
             *state = now;
         if (!now.LinkEstablished) {
-            ZelMaskedDebugPrint(kLinkDebug,
+            ZelMaskedDebugPrint(kOzukILinkResetLinkDebug,
                                 "Resetting the link has been finished with success, but there is no link\n");
             return kNoLink;
         }
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kLinkDebug, "Failed to get the updated link info: %s\n", _ZelOzukGetStatusString(update));
-    return kAqFailed;
+    ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Failed to get the updated link info: %s\n", _ZelOzukGetStatusString(update));
+    return kOzukILinkResetAqFailed;
 }
 
 STATUS_CODE _ZelOzukGetFecMode(ADAPTER_HANDLE handle, u32 *mode)
@@ -265,7 +265,7 @@ STATUS_CODE _ZelOzukGetFecMode(ADAPTER_HANDLE handle, u32 *mode)
     Caps caps(hw);
     STATUS_CODE status = ZEL_SUCCESS;
     if (!caps.ReadOr(2, "%s: ERROR: Failed to get PHY capabilities\n", __func__)) {
-        status = kAqFailed;
+        status = kOzukILinkResetAqFailed;
     } else {
         const u8 options = caps->link_fec_options;
         *mode = (caps->caps & OZUK_CAPS_AUTO_FEC) ? 2 : (options & 0x0A) ? 4 : (options & 0x14) ? 8 : 1;
@@ -281,7 +281,7 @@ STATUS_CODE _ZelOzukGetFecCapabilities(ADAPTER_HANDLE handle, u32 *capabilities)
         return ZEL_INVALID_PARAMETER;
     Caps caps(hw);
     if (!caps.ReadOr(2, "%s: ERROR: Failed to get PHY capabilities\n", __func__))
-        return kAqFailed;
+        return kOzukILinkResetAqFailed;
     const u8 options = caps->link_fec_options;
     *capabilities = ((options & 0x81) ? 5u : 1u) | ((options & 0x40) ? 8u : 0u);
     return ZEL_SUCCESS;
@@ -295,7 +295,7 @@ STATUS_CODE _ZelOzukSetFecMode(ADAPTER_HANDLE handle, u32 mode)
         return ZEL_INVALID_PARAMETER;
     Caps caps(hw);
     if (!caps.ReadOr(2, "%s: ERROR: Failed to get PHY capabilities\n", __func__))
-        return kAqFailed;
+        return kOzukILinkResetAqFailed;
     ozuk_aqc_set_phy_cfg_data cfg;
     ozuk_copy_phy_caps_to_cfg(hw->port_info, &caps.data(), &cfg);
     cfg.link_fec_opt &= (u8)~kFecOptionMask;
@@ -308,8 +308,8 @@ STATUS_CODE _ZelOzukSetFecMode(ADAPTER_HANDLE handle, u32 mode)
     adapter->LinkSettings.FecRequest = mode;
     const s32 sent = ozuk_aq_set_phy_cfg(hw, hw->port_info, &cfg, nullptr);
     if (sent != OZUK_SUCCESS) {
-        ZelMaskedDebugPrint(kLinkDebug, "Cannot set PHY configuration: %d\n", sent);
-        return kAqFailed;
+        ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Cannot set PHY configuration: %d\n", sent);
+        return kOzukILinkResetAqFailed;
     }
     return ZEL_SUCCESS;
 }

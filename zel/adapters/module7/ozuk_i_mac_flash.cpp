@@ -21,7 +21,7 @@ namespace {
 using namespace zel::ozuk;
 
 constexpr u32 kTrace = 0x10000;
-constexpr u32 kFlash = 0x80000;
+constexpr u32 kOzukIMacFlashFlash = 0x80000;
 constexpr u32 kSector = 4096;
 constexpr u16 kChecksumBase = 0xBABA;
 constexpr u16 kChecksumTlv = 0x3F;
@@ -45,7 +45,7 @@ public:
         u32 size = kSector;
         const STATUS_CODE status = _ZelOzukSpiReadFlashSector(handle_, sector, data_.data(), &size);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: Failed to read Flash sector\n");
+            ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to read Flash sector\n");
             held_ = false;
             return status;
         }
@@ -58,7 +58,7 @@ public:
     {
         const STATUS_CODE status = _ZelOzukSpiWriteFlashSector(handle_, sector_, data_.data(), kSector);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kFlash, "%s", failure);
+            ZelMaskedDebugPrint(kOzukIMacFlashFlash, "%s", failure);
         return status;
     }
 
@@ -130,7 +130,7 @@ STATUS_CODE _ZelOzukSpiWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, c
     u32 offset = 0, last = 0;
     STATUS_CODE status = _ZelOzukGetMacAddressOffset(handle, type, index, &offset, &last, nullptr, 0);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to get MAC address offset\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get MAC address offset\n");
         return status;
     }
     // The kind-5 address is stored last byte first, as the firmware's own
@@ -162,7 +162,7 @@ STATUS_CODE _ZelOzukSpiWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 va
     u16 pointer = 0, length = 0;
     STATUS_CODE status = ZelReadFlash16(handle, 2 * 0x4E, &pointer);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to get Immediate Fiels module offset\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get Immediate Fiels module offset\n");
         return status;
     }
     if (pointer == 0x7FFF || pointer == 0xFFFF) {
@@ -171,7 +171,7 @@ STATUS_CODE _ZelOzukSpiWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 va
     }
     const u32 start = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) * 4096 : pointer;
     if ((status = ZelReadFlash16(handle, 2 * start, &length)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to get Immediate Fiels module size\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get Immediate Fiels module size\n");
         return status;
     }
     // Pairs of words follow the length word: the field ID, then its value.
@@ -190,7 +190,7 @@ STATUS_CODE _ZelOzukSpiWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 va
         edit.At(place + 1) = (u8)(value >> 8);
         return edit.Store("ERROR: Failed to replace Flash sector\n");
     }
-    ZelMaskedDebugPrint(kFlash, "ERROR: Did not found requested Immediate Field ID (0x%X)\n", id);
+    ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Did not found requested Immediate Field ID (0x%X)\n", id);
     return kNotSupported;
 }
 
@@ -206,19 +206,19 @@ STATUS_CODE _ZelOzukUpdateChecksumInBuffer(ADAPTER_HANDLE handle, u8 *image, u32
     if (status == ZEL_SUCCESS && (u64)(module - image) + module_size > size)
         status = 0xC86A2010u; // the bank does not lie wholly inside the image
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to get active ShadowRam\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get active ShadowRam\n");
         return status;
     }
     u16 *words = reinterpret_cast<u16 *>(module);
     const u32 word_count = module_size / 2;
     u16 length = 0;
     if ((status = _ZelOzukGetPfa(handle, module, module_size, &length, nullptr)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to get PFA size\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get PFA size\n");
         return status;
     }
     std::vector<u16> pfa(length);
     if ((status = _ZelOzukGetPfa(handle, module, module_size, &length, pfa.data())) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to read PFA module\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to read PFA module\n");
         return status;
     }
     u16 pointer = 0;
@@ -227,12 +227,12 @@ STATUS_CODE _ZelOzukUpdateChecksumInBuffer(ADAPTER_HANDLE handle, u8 *image, u32
         return status;
     }
     if (PointerUnset(pointer)) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: PFA pointer is not set\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: PFA pointer is not set\n");
         return kBadImage;
     }
     u16 checksum_at = 0;
     if ((status = _ZelOzukGetTlvOffset(handle, kChecksumTlv, words, word_count, &checksum_at)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to get Checksum offset\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get Checksum offset\n");
         return status;
     }
     if (checksum_at >= word_count)
@@ -243,7 +243,7 @@ STATUS_CODE _ZelOzukUpdateChecksumInBuffer(ADAPTER_HANDLE handle, u8 *image, u32
             sum = (u16)(sum + pfa[i]);
     }
     words[checksum_at] = (u16)(kChecksumBase - sum);
-    ZelMaskedDebugPrint(kFlash, "Calculated checksum 0x%X \n", words[checksum_at]);
+    ZelMaskedDebugPrint(kOzukIMacFlashFlash, "Calculated checksum 0x%X \n", words[checksum_at]);
     return ZEL_SUCCESS;
 }
 
@@ -258,16 +258,16 @@ STATUS_CODE _ZelOzukSpiCalculateChecksum(ADAPTER_HANDLE handle, u16 *checksum)
         return status;
     const u32 size = 2 * words;
     if ((status = _ZelOzukSpiGetShadowRamValidBankOffset(handle, &bank)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Failed to get Shadow RAM pointer\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "Failed to get Shadow RAM pointer\n");
         return status;
     }
     u16 vpd = 0, alt = 0;
     if ((status = _ZelOzukSpiReadFlash16(handle, bank + 0x5E, &vpd)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Failed to get VPD pointer\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "Failed to get VPD pointer\n");
         return status;
     }
     if ((status = _ZelOzukSpiReadFlash16(handle, bank + 0x7C, &alt)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "Failed to get PCIe ALT Auto-Load pointer\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "Failed to get PCIe ALT Auto-Load pointer\n");
         return status;
     }
     vpd = (u16)(vpd * 2);
@@ -286,7 +286,7 @@ STATUS_CODE _ZelOzukSpiCalculateChecksum(ADAPTER_HANDLE handle, u16 *checksum)
             break;
         u16 word = 0;
         if ((status = _ZelOzukSpiReadFlash16(handle, p, &word)) != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "Failed to read flash at offset: %x\n", p);
+            ZelMaskedDebugPrint(kOzukIMacFlashFlash, "Failed to read flash at offset: %x\n", p);
             *checksum = (u16)(kChecksumBase - sum);
             return status;
         }
@@ -304,18 +304,18 @@ STATUS_CODE _ZelOzukSpiUpdateChecksum(ADAPTER_HANDLE handle)
     u32 bank = 0;
     STATUS_CODE status = _ZelOzukSpiGetShadowRamValidBankOffset(handle, &bank);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to get ShadowRam pointer\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get ShadowRam pointer\n");
         return status;
     }
     u16 checksum = 0;
     if ((status = _ZelOzukSpiCalculateChecksum(handle, &checksum)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed calculate checksum\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed calculate checksum\n");
         return status;
     }
     SectorEdit edit(handle);
     const u32 at = bank + 0x7E;
     if ((status = edit.Load(at)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Failed to read flash sector\n");
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to read flash sector\n");
         return status;
     }
     edit.At(at) = (u8)checksum;

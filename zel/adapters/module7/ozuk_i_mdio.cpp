@@ -15,7 +15,7 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukIMdioAqFailed = 0xC86A0A02u;
 constexpr u32 kPhyDebug = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
 constexpr u8 kMaxDevice = 0x1F;
 constexpr u8 kClause45 = 0x40, kClause22 = 0x20;
@@ -67,7 +67,7 @@ STATUS_CODE PhyMdio(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 *value, bool
                                : ozuk_aq_read_mdio(hw, topo, (u8)device, true, (u16)reg, value);
         if (sent != OZUK_SUCCESS) {
             ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error in writing MDIO register.\n");
-            status = kAqFailed;
+            status = kOzukIMdioAqFailed;
         }
         if (!held)
             ZelReleasePhyInterfaceOwnership(handle);

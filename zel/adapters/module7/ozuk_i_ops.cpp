@@ -16,8 +16,8 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kNvmDebug = 0x80000, kLinkDebug = 0x2000;
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr u32 kNvmDebug = 0x80000, kOzukIOpsLinkDebug = 0x2000;
+constexpr STATUS_CODE kOzukIOpsAqFailed = 0xC86A0A02u;
 constexpr STATUS_CODE kAltReadFailed = 0xC86A2040u, kAltWriteFailed = 0xC86A2041u;
 constexpr STATUS_CODE kAltMacInvalid = 0x886A205Cu;
 constexpr STATUS_CODE kLedFailed = 0xC86A0A03u;
@@ -82,12 +82,12 @@ STATUS_CODE I2cByte(ADAPTER_HANDLE handle, u16 offset, u8 device, u8 *value, boo
     }
     if (!write) {
         *value = byte;
-        ZelMaskedDebugPrint(kLinkDebug, "%s lport:%X\n", __func__, hw->port_info->lport);
+        ZelMaskedDebugPrint(kOzukIOpsLinkDebug, "%s lport:%X\n", __func__, hw->port_info->lport);
     }
     if (status != OZUK_SUCCESS) {
-        ZelMaskedDebugPrint(kLinkDebug, write ? "ERROR: can't write PHY register via AQ command.\n"
+        ZelMaskedDebugPrint(kOzukIOpsLinkDebug, write ? "ERROR: can't write PHY register via AQ command.\n"
                                               : "ERROR: can't read PHY register via AQ command.\n");
-        return kAqFailed;
+        return kOzukIOpsAqFailed;
     }
     return ZEL_SUCCESS;
 }
@@ -141,7 +141,7 @@ STATUS_CODE _ZelOzukReadNvmConfig(ADAPTER_HANDLE handle, bool immediate, u32 fie
     // Held or taken here, the answer is the read's own.
     const s32 status =
         ozuk_aq_read_nvm_cfg(hw, NvmConfigFlags(immediate, field), (u16)field, buffer, size, count, nullptr);
-    return status == OZUK_SUCCESS ? ZEL_SUCCESS : kAqFailed;
+    return status == OZUK_SUCCESS ? ZEL_SUCCESS : kOzukIOpsAqFailed;
 }
 
 STATUS_CODE _ZelOzukWriteNvmConfig(ADAPTER_HANDLE handle, bool immediate, u8 *buffer, u16 size, u16 count)
@@ -155,7 +155,7 @@ STATUS_CODE _ZelOzukWriteNvmConfig(ADAPTER_HANDLE handle, bool immediate, u8 *bu
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
     const s32 status = ozuk_aq_write_nvm_cfg(&block->Hw, immediate ? 2 : 0, buffer, size, count, nullptr);
-    return status == OZUK_SUCCESS ? ZEL_SUCCESS : kAqFailed;
+    return status == OZUK_SUCCESS ? ZEL_SUCCESS : kOzukIOpsAqFailed;
 }
 
 STATUS_CODE _ZelOzukReadNvmFeatureConfig(ADAPTER_HANDLE handle, u32 field, u8 *buffer, u16 size, u16 *count)
@@ -286,7 +286,7 @@ STATUS_CODE _ZelOzukBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds)
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!hw->port_info) {
-        ZelMaskedDebugPrint(kLinkDebug, "Cannot access shared structures.\n");
+        ZelMaskedDebugPrint(kOzukIOpsLinkDebug, "Cannot access shared structures.\n");
         return ZEL_RESOURCE_UNAVAILABLE;
     }
     ToolsQueueHold tools(handle);

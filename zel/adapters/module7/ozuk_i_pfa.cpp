@@ -19,11 +19,11 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kTrace = 0x10000;
+constexpr u32 kOzukIPfaTrace = 0x10000;
 constexpr u32 kError = 0x80000;
 constexpr u16 kPfaPointerWord = 0x40;
 constexpr u32 kPieceBytes = 4096;
-constexpr STATUS_CODE kBadImage = 0xC86A200Bu;
+constexpr STATUS_CODE kOzukIPfaBadImage = 0xC86A200Bu;
 constexpr STATUS_CODE kNoSpace = 0xC86A0002u;
 constexpr STATUS_CODE kLegacyOnly = 0xC86A2026u;
 constexpr STATUS_CODE kPfaReadFailed = 0xC86A2052u;
@@ -53,7 +53,7 @@ const MacKind *FindKind(u32 type)
     return nullptr;
 }
 
-bool PointerUnset(u16 pointer)
+bool OzukIPfaPointerUnset(u16 pointer)
 {
     return pointer == 0 || pointer == 0x7FFF || pointer == 0xFFFF;
 }
@@ -64,19 +64,19 @@ STATUS_CODE ReadPfaPlace(ADAPTER_HANDLE handle, const u16 *image, u32 image_word
                          const char *unread = "Can't read PFA offset from device.\n")
 {
     STATUS_CODE status = _ZelOzukReadWord(handle, kPfaPointerWord, pointer, image, image_words);
-    if (status == ZEL_SUCCESS && !PointerUnset(*pointer))
+    if (status == ZEL_SUCCESS && !OzukIPfaPointerUnset(*pointer))
         status = _ZelOzukReadWord(handle, *pointer, length, image, image_words);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kError, "%s", unread);
         return status;
     }
-    if (PointerUnset(*pointer)) {
+    if (OzukIPfaPointerUnset(*pointer)) {
         ZelMaskedDebugPrint(kError, "ERROR: PFA pointer is not set\n");
-        return kBadImage;
+        return kOzukIPfaBadImage;
     }
     if (*length == 0 || *length == 0xFFFF) {
         ZelMaskedDebugPrint(kError, "ERROR: PFA size is not set\n");
-        return kBadImage;
+        return kOzukIPfaBadImage;
     }
     return ZEL_SUCCESS;
 }
@@ -146,9 +146,9 @@ STATUS_CODE SerialNumberOffset(ADAPTER_HANDLE handle, u32 *offset, u32 *last, co
     STATUS_CODE status = _ZelOzukReadWord(handle, 7, &pointer, image, image_words);
     if (status != ZEL_SUCCESS)
         return status;
-    if (PointerUnset(pointer)) {
+    if (OzukIPfaPointerUnset(pointer)) {
         ZelMaskedDebugPrint(kError, "ERROR: PCI serial MAC address pointer is not set\n");
-        return kBadImage;
+        return kOzukIPfaBadImage;
     }
     status = _ZelOzukReadWord(handle, pointer + 5u, &low, image, image_words);
     if (status == ZEL_SUCCESS)
@@ -160,7 +160,7 @@ STATUS_CODE SerialNumberOffset(ADAPTER_HANDLE handle, u32 *offset, u32 *last, co
     if (!image && (status = ZelGetEepromSize(handle, &limit)) != ZEL_SUCCESS)
         return status;
     if (at > limit)
-        return kBadImage;
+        return kOzukIPfaBadImage;
     *offset = at;
     if (last)
         *last = at + 2u;
@@ -171,7 +171,7 @@ STATUS_CODE SerialNumberOffset(ADAPTER_HANDLE handle, u32 *offset, u32 *last, co
 
 STATUS_CODE _ZelOzukFindPfaSubmoduleOffsetInBuffer(ADAPTER_HANDLE, u16 type, u16 *buffer, u16 words, u16 *index)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s SubmoduleId %X.\n", __func__, type);
+    ZelMaskedDebugPrint(kOzukIPfaTrace, "Entering %s SubmoduleId %X.\n", __func__, type);
     if (!buffer || words == 0 || !index)
         return ZEL_INVALID_PARAMETER;
     for (u32 start = 1; start + 1 < words; start += (u32)buffer[start + 1] + 2) {
@@ -179,11 +179,11 @@ STATUS_CODE _ZelOzukFindPfaSubmoduleOffsetInBuffer(ADAPTER_HANDLE, u16 type, u16
             continue;
         const u32 value = start + 2;
         if (value + buffer[start + 1] > words)
-            return kBadImage;
+            return kOzukIPfaBadImage;
         *index = (u16)value;
         return ZEL_SUCCESS;
     }
-    return kBadImage;
+    return kOzukIPfaBadImage;
 }
 
 STATUS_CODE _ZelOzukFindPfaSubmoduleInBuffer(ADAPTER_HANDLE handle, u16 type, u16 *buffer, u16 words, u16 **value,
@@ -211,7 +211,7 @@ STATUS_CODE _ZelOzukFindPfaSubmoduleInBuffer(ADAPTER_HANDLE handle, u16 type, u1
 
 STATUS_CODE _ZelOzukGetTlvOffset(ADAPTER_HANDLE handle, u32 type, u16 *image, u32 image_words, u16 *offset)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukIPfaTrace, "Entering %s\n", __func__);
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !offset)
         return ZEL_INVALID_PARAMETER;
@@ -232,7 +232,7 @@ STATUS_CODE _ZelOzukGetTlvOffset(ADAPTER_HANDLE handle, u32 type, u16 *image, u3
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kError, "There is no such section in PFA. \n");
     else if ((u32)pointer + index > 0xFFFF)
-        status = kBadImage; // beyond any shadow RAM the offset can name
+        status = kOzukIPfaBadImage; // beyond any shadow RAM the offset can name
     else
         *offset = (u16)(pointer + index);
     ozuk_free(hw, copy);
@@ -255,7 +255,7 @@ STATUS_CODE _ZelOzukGetTlvSize(ADAPTER_HANDLE handle, u32 type, u16 *image, u32 
 STATUS_CODE _ZelOzukGetMacAddressOffset(ADAPTER_HANDLE handle, u32 type, u32 index, u32 *offset, u32 *last,
                                         u16 *image, u32 image_words)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s Type %X Index %X.\n", __func__, type, index);
+    ZelMaskedDebugPrint(kOzukIPfaTrace, "Entering %s Type %X Index %X.\n", __func__, type, index);
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !offset)
         return ZEL_INVALID_PARAMETER;
@@ -288,7 +288,7 @@ STATUS_CODE _ZelOzukGetMacAddressOffset(ADAPTER_HANDLE handle, u32 type, u32 ind
             ZelMaskedDebugPrint(kError, "PFA has no submodule 0x%X.\n", kind->tlv);
         } else if (tlv_length < (index + 1) * kind->entry_words) {
             ZelMaskedDebugPrint(kError, "%s Offset not inside submodule.\n", __func__);
-            status = kBadImage;
+            status = kOzukIPfaBadImage;
         } else {
             *offset = pointer + (u32)(value - copy) + index * kind->entry_words;
             if (last)
@@ -301,7 +301,7 @@ STATUS_CODE _ZelOzukGetMacAddressOffset(ADAPTER_HANDLE handle, u32 type, u32 ind
 
 STATUS_CODE _ZelOzukReadMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, u8 *mac, u32 index)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukIPfaTrace, "Entering %s\n", __func__);
     if (!OpenAdapter(handle) || !mac)
         return ZEL_INVALID_PARAMETER;
     NvmBracket bracket(handle, false);
@@ -341,10 +341,10 @@ STATUS_CODE _ZelOzukWriteMacAddressToImageByIndex(ADAPTER_HANDLE handle, u32 typ
     STATUS_CODE status = _ZelOzukGetMacAddressOffset(handle, type, index, &offset, &last, image, image_words);
     if (status != ZEL_SUCCESS)
         return status;
-    if (PointerUnset((u16)offset) || offset > 0xFFFF)
+    if (OzukIPfaPointerUnset((u16)offset) || offset > 0xFFFF)
         return ZEL_SUCCESS;
     if (last >= image_words || offset + 1 >= image_words)
-        return kBadImage;
+        return kOzukIPfaBadImage;
     u8 mac[6] = {};
     status = ZelReadMacAddressFromEepromByIndex(handle, type, mac, index);
     if (status != ZEL_SUCCESS)

@@ -20,15 +20,15 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kTrace = 0x10000;
-constexpr u32 kError = 0x80000;
-constexpr STATUS_CODE kBadImage = 0xC86A200Bu;
-constexpr STATUS_CODE kNotSupported = 0xC86A0007u;
-constexpr STATUS_CODE kNoSpace = 0xC86A0002u;
+constexpr u32 kOzukIPfaFieldsTrace = 0x10000;
+constexpr u32 kOzukIPfaFieldsError = 0x80000;
+constexpr STATUS_CODE kOzukIPfaFieldsBadImage = 0xC86A200Bu;
+constexpr STATUS_CODE kOzukIPfaFieldsNotSupported = 0xC86A0007u;
+constexpr STATUS_CODE kOzukIPfaFieldsNoSpace = 0xC86A0002u;
 constexpr STATUS_CODE kFlashIndex = 0xC86A200Fu;
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukIPfaFieldsAqFailed = 0xC86A0A02u;
 
-bool PointerUnset(u16 pointer)
+bool OzukIPfaFieldsPointerUnset(u16 pointer)
 {
     return pointer == 0 || pointer == 0x7FFF || pointer == 0xFFFF;
 }
@@ -61,26 +61,26 @@ u32 Join(const u16 *words, u32 low)
 
 STATUS_CODE _ZelOzukGetTlvsFromPfa(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u32 *count, u32 *types)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukIPfaFieldsTrace, "Entering %s\n", __func__);
     if (!OpenAdapter(handle) || !count)
         return ZEL_INVALID_PARAMETER;
     u16 pointer = 0, length = 0;
     STATUS_CODE status = _ZelOzukReadWord(handle, 0x40, &pointer, image, image_words);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Can't read PFA offset from device\n");
+        ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: Can't read PFA offset from device\n");
         return status;
     }
-    if (PointerUnset(pointer)) {
-        ZelMaskedDebugPrint(kError, "ERROR: PFA pointer is not set\n");
-        return kBadImage;
+    if (OzukIPfaFieldsPointerUnset(pointer)) {
+        ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: PFA pointer is not set\n");
+        return kOzukIPfaFieldsBadImage;
     }
     if ((status = _ZelOzukReadWord(handle, pointer, &length, image, image_words)) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Can't read PFA size from device\n");
+        ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: Can't read PFA size from device\n");
         return status;
     }
     if (length == 0 || length == 0xFFFF) {
-        ZelMaskedDebugPrint(kError, "ERROR: PFA size is not set\n");
-        return kBadImage;
+        ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: PFA size is not set\n");
+        return kOzukIPfaFieldsBadImage;
     }
     std::vector<u16> pfa(length);
     if ((status = _ZelOzukGetPfa(handle, reinterpret_cast<u8 *>(image), 2 * image_words, &length, pfa.data())) !=
@@ -106,7 +106,7 @@ STATUS_CODE _ZelOzukGetPfaWords(ADAPTER_HANDLE handle, u16 *image, u32 image_wor
 
 STATUS_CODE _ZelOzukWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, const u8 *mac, u32 index)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukIPfaFieldsTrace, "Entering %s\n", __func__);
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !mac)
         return ZEL_INVALID_PARAMETER;
@@ -121,7 +121,7 @@ STATUS_CODE _ZelOzukWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, cons
     for (u32 i = 0; i < 6; i++)
         bytes[i] = type == 5 ? mac[5 - i] : mac[i];
     if (ozuk_aq_update_nvm(hw, 0, 2 * offset, 6, bytes, true, false, 0, nullptr) != OZUK_SUCCESS)
-        return kAqFailed;
+        return kOzukIPfaFieldsAqFailed;
     return _ZelOzukWaitForNvmUpdateCompletion(handle, 0, 2 * offset, 6, nullptr);
 }
 
@@ -161,14 +161,14 @@ u32 _ZelOzukImmediateFieldStart(u16 pointer)
 
 STATUS_CODE _ZelOzukWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 value, u16 *image, u32 image_words)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s.\n", __func__);
+    ZelMaskedDebugPrint(kOzukIPfaFieldsTrace, "Entering %s.\n", __func__);
     u16 pointer = 0, length = 0;
     STATUS_CODE status = _ZelOzukReadWord(handle, 0x4E, &pointer, image, image_words);
     if (status != ZEL_SUCCESS)
         return status;
     if (pointer == 0x7FFF || pointer == 0xFFFF) {
-        ZelMaskedDebugPrint(kError, "ERROR: Invalid Immediate Field module pointer\n");
-        return kNotSupported;
+        ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: Invalid Immediate Field module pointer\n");
+        return kOzukIPfaFieldsNotSupported;
     }
     const u32 start = _ZelOzukImmediateFieldStart(pointer);
     if ((status = _ZelOzukReadWord(handle, start, &length, image, image_words)) != ZEL_SUCCESS)
@@ -183,12 +183,12 @@ STATUS_CODE _ZelOzukWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 value
         if (!image)
             return ZelWriteEeprom16(handle, at, value);
         if (at >= image_words)
-            return kBadImage; // the pair's value lies beyond the image
+            return kOzukIPfaFieldsBadImage; // the pair's value lies beyond the image
         image[at] = value;
         return ZEL_SUCCESS;
     }
-    ZelMaskedDebugPrint(kError, "ERROR: Did not found requested Immediate Field ID (0x%X)\n", id);
-    return kNotSupported;
+    ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: Did not found requested Immediate Field ID (0x%X)\n", id);
+    return kOzukIPfaFieldsNotSupported;
 }
 
 STATUS_CODE _ZelOzukReadPartNumberString(ADAPTER_HANDLE handle, char *buffer, u32 *length)
@@ -200,7 +200,7 @@ STATUS_CODE _ZelOzukReadPartNumberString(ADAPTER_HANDLE handle, char *buffer, u3
     if (tools.status() != ZEL_SUCCESS)
         return tools.status();
     if (ozuk_read_pba_string(hw, reinterpret_cast<u8 *>(buffer), *length) != OZUK_SUCCESS) {
-        ZelMaskedDebugPrint(kError, "ERROR: Failed to read Part Number string.\n");
+        ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: Failed to read Part Number string.\n");
         return 0xC86A2029u;
     }
     return ZEL_SUCCESS;
@@ -217,13 +217,13 @@ STATUS_CODE _ZelOzukReadETrackId(ADAPTER_HANDLE handle, u32 *id)
         if (status == ZEL_SUCCESS)
             status = FlashWord(handle, 92, &high);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kError, "ERROR: Read of ETrack from FLASH failed.\n");
+            ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: Read of ETrack from FLASH failed.\n");
     } else {
         status = ZelReadEeprom16(handle, 0x2D, &low);
         if (status == ZEL_SUCCESS)
             status = ZelReadEeprom16(handle, 0x2E, &high);
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kError, "ERROR: Read of ETrack from EEPROM failed.\n");
+            ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: Read of ETrack from EEPROM failed.\n");
     }
     if (status == ZEL_SUCCESS)
         *id = (u32)high << 16 | low;
@@ -249,12 +249,12 @@ STATUS_CODE _ZelOzukGetEepromVersionEx(ADAPTER_HANDLE handle, u16 *image, u32 im
     if (!image && _ZelOzukIsRecoveryMode(handle)) {
         status = FlashWord(handle, 48, &version);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kError, "ERROR: Read of NVM version from FLASH failed.\n");
+            ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: Read of NVM version from FLASH failed.\n");
             return status;
         }
         status = FlashWord(handle, 82, &map);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kError, "ERROR: Read of NVM Map version from FLASH failed.\n");
+            ZelMaskedDebugPrint(kOzukIPfaFieldsError, "ERROR: Read of NVM Map version from FLASH failed.\n");
             return status;
         }
     } else {
@@ -282,7 +282,7 @@ STATUS_CODE _ZelOzukGetNetlistVersion(ADAPTER_HANDLE handle, u16 *image, u32 ima
     if (!adapter || !text)
         return ZEL_INVALID_PARAMETER;
     if (PrivateOf(adapter)->LegacyLayout)
-        return kNotSupported;
+        return kOzukIPfaFieldsNotSupported;
     std::vector<u8> read;
     u8 *module = nullptr;
     u32 size = 0;
@@ -301,7 +301,7 @@ STATUS_CODE _ZelOzukGetNetlistVersion(ADAPTER_HANDLE handle, u16 *image, u32 ima
             try {
                 read.assign(size, 0xFF);
             } catch (...) {
-                return kNoSpace;
+                return kOzukIPfaFieldsNoSpace;
             }
             module = read.data();
             status = _ZelOzukReadFlashModule(handle, 13, 0, module, size);

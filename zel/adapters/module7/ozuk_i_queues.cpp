@@ -21,7 +21,7 @@ constexpr u32 kEventBuffer = 4096;
 constexpr u32 kDescriptorSize = 32;
 constexpr STATUS_CODE kAqInitFailed = 0xC86A0A00u;
 constexpr STATUS_CODE kAqRunning = 0xC86A0A01u;
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukIQueuesAqFailed = 0xC86A0A02u;
 constexpr STATUS_CODE kAqSendFailed = 0xC86A0A03u;
 constexpr STATUS_CODE kAqTimeout = 0xC86A0A04u;
 constexpr STATUS_CODE kAqApi = 0xC86A0A05u;
@@ -52,7 +52,7 @@ STATUS_CODE SendResult(const hw_100g *hw, s32 status, const ozuk_aq_desc *desc)
         return kAqTimeout;
     case OZUK_ERR_AQ_ERROR:
         ZelMaskedDebugPrint(kQueues, "ERROR: Admin Queue command failed (AQ retval: 0x%X)\n", desc->retval);
-        return kAqFailed;
+        return kOzukIQueuesAqFailed;
     default:
         ZelMaskedDebugPrint(kQueues, "ERROR: Send Admin Queue command failed (HW error 0x%X)\n", (u32)status);
         return kAqSendFailed;
@@ -63,7 +63,7 @@ STATUS_CODE ReceiveResult(s32 status)
 {
     if (status == OZUK_SUCCESS)
         return ZEL_SUCCESS;
-    return status == OZUK_ERR_AQ_NO_WORK ? kNoReceive : kAqFailed;
+    return status == OZUK_ERR_AQ_NO_WORK ? kNoReceive : kOzukIQueuesAqFailed;
 }
 
 STATUS_CODE InitStatus(s32 status)

@@ -19,11 +19,11 @@ using namespace zel::ozuk;
 constexpr STATUS_CODE kOxbrFailed = 0xC86A4012u;
 constexpr STATUS_CODE kNotInThisMode = 0xC86A0007u;
 constexpr STATUS_CODE kResetFailed = 0xC86A2005u;
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukIResetAqFailed = 0xC86A0A02u;
 constexpr u32 kSidebandEnable = 0x002300F0;
 constexpr u32 kResetTrigger = 0x000B8190, kModulesDone = 0x000B6008, kResetStatus = 0x000B8188;
-constexpr u32 kWindowEnable = 0x00082044, kInterruptControl = 0x0009DF00;
-constexpr u32 kResetDebug = 0x800, kNvmDebug = 0x80000;
+constexpr u32 kOzukIResetWindowEnable = 0x00082044, kInterruptControl = 0x0009DF00;
+constexpr u32 kResetDebug = 0x800, kOzukIResetNvmDebug = 0x80000;
 constexpr u32 kAdminQueue = 1, kSidebandQueue = 4;
 
 // Shared-code reset types of the access layer's kinds 4 to 7.
@@ -95,9 +95,9 @@ STATUS_CODE _ZelOzukWaitForResetCompletion(ADAPTER_HANDLE handle)
     for (u32 poll = 0; poll < OZUK_RESET_WAIT_POLLS; poll++) {
         ozuk_msec_delay(500);
         const bool idle = (ozuk_rd32(hw, kResetStatus) & 0x3) == 0;
-        const bool window = !block->RegisterWindowToolsQueue || (ozuk_rd32(hw, kWindowEnable) & 1);
+        const bool window = !block->RegisterWindowToolsQueue || (ozuk_rd32(hw, kOzukIResetWindowEnable) & 1);
         if (idle && window) {
-            ZelMaskedDebugPrint(kNvmDebug, "Reset completed \n");
+            ZelMaskedDebugPrint(kOzukIResetNvmDebug, "Reset completed \n");
             ozuk_msec_delay(5000);
             return ZEL_SUCCESS;
         }
@@ -113,26 +113,26 @@ STATUS_CODE _ZelOzukActivateNewFirmware(ADAPTER_HANDLE handle)
         return 1;
     ToolsQueueHold tools(handle);
     if (tools.status() != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kNvmDebug, "ERROR: Could not acquire Tools Q \n");
+        ZelMaskedDebugPrint(kOzukIResetNvmDebug, "ERROR: Could not acquire Tools Q \n");
         return tools.status();
     }
     STATUS_CODE status = ZEL_SUCCESS;
     {
         OwnershipHold owner(handle, true);
         if (owner.status() != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kNvmDebug, "Releasing Tools Q\n");
+            ZelMaskedDebugPrint(kOzukIResetNvmDebug, "Releasing Tools Q\n");
             return owner.status();
         }
         if (ozuk_aq_nvm_update_empr(hw) != OZUK_SUCCESS) {
-            ZelMaskedDebugPrint(kNvmDebug, "ERROR: EMP reset failed\n");
-            status = kAqFailed;
+            ZelMaskedDebugPrint(kOzukIResetNvmDebug, "ERROR: EMP reset failed\n");
+            status = kOzukIResetAqFailed;
         } else {
             status = _ZelOzukWaitForResetCompletion(handle);
             if (status != ZEL_SUCCESS)
-                ZelMaskedDebugPrint(kNvmDebug, "ERROR: EMP reset was not finished\n");
+                ZelMaskedDebugPrint(kOzukIResetNvmDebug, "ERROR: EMP reset was not finished\n");
         }
     }
-    ZelMaskedDebugPrint(kNvmDebug, "Releasing Tools Q\n");
+    ZelMaskedDebugPrint(kOzukIResetNvmDebug, "Releasing Tools Q\n");
     return status;
 }
 

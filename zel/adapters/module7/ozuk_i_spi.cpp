@@ -14,36 +14,36 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kFlash = 0x80000;
+constexpr u32 kOzukISpiFlash = 0x80000;
 constexpr u32 kControl = 0xB7020, kStatus = 0xB7024, kOperation = 0xB70F4, kAddress = 0xB70F8, kLength = 0xB70FC,
               kReadData = 0xB7300;
 constexpr u32 kReadOperation = 0x11000;
 constexpr u32 kAttempts = 4;
-constexpr STATUS_CODE kBusy = 0xC86A2014u;
+constexpr STATUS_CODE kOzukISpiBusy = 0xC86A2014u;
 constexpr STATUS_CODE kReadFailed = 0xC86A2052u;
 
 STATUS_CODE ReadAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, u32 count)
 {
     if (_ZelOzukSpiIsFlashBusy(handle, 500000, 50)) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Flash is busy. Read did not succeed.\n");
-        return kBusy;
+        ZelMaskedDebugPrint(kOzukISpiFlash, "ERROR: Flash is busy. Read did not succeed.\n");
+        return kOzukISpiBusy;
     }
     ozuk_wr32(hw, kOperation, kReadOperation);
     ozuk_wr32(hw, kAddress, offset);
     ozuk_wr32(hw, kLength, count);
     ozuk_wr32(hw, kControl, 0x80000003u | (count / 4) << 8);
     if (_ZelOzukSpiIsFlashBusy(handle, 500000, 100)) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n", offset);
+        ZelMaskedDebugPrint(kOzukISpiFlash, "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n", offset);
         return kReadFailed;
     }
     const u32 status = ozuk_rd32(hw, kStatus);
     if (status & 0x40000000u) {
-        ZelMaskedDebugPrint(kFlash,
+        ZelMaskedDebugPrint(kOzukISpiFlash,
                             "ERROR: Read flash dword failed, expected data size mismatch (Offset: 0x%X).\n", offset);
         return kReadFailed;
     }
     if (status & 0x80000000u) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Read flash dword failed (Offset: 0x%X).\n", offset);
+        ZelMaskedDebugPrint(kOzukISpiFlash, "ERROR: Read flash dword failed (Offset: 0x%X).\n", offset);
         return kReadFailed;
     }
     return ZEL_SUCCESS;
@@ -93,7 +93,7 @@ STATUS_CODE _ZelOzukSpiReadFlash(ADAPTER_HANDLE handle, u32 offset, u8 *buffer, 
         if (status == ZEL_SUCCESS)
             break;
         if (attempt == kAttempts)
-            ZelMaskedDebugPrint(kFlash, "Maximum read trials achieved\n");
+            ZelMaskedDebugPrint(kOzukISpiFlash, "Maximum read trials achieved\n");
     }
     if (status != ZEL_SUCCESS)
         return status;
@@ -151,7 +151,7 @@ STATUS_CODE _ZelOzukSpiGetFlashSize(ADAPTER_HANDLE handle, u32 *size)
         status = _ZelOzukDiscoverFlashSize(handle, &discovered);
         if (status == ZEL_SUCCESS) {
             flash.FlashChipSize = discovered;
-            ZelMaskedDebugPrint(kFlash, "Flash size updated to: 0x%X (debug mode ON).\n", discovered);
+            ZelMaskedDebugPrint(kOzukISpiFlash, "Flash size updated to: 0x%X (debug mode ON).\n", discovered);
             block->FlashSizeRediscovered = 1;
             if (flash.FlashMappedAddress) {
                 ZelUnmapAddress(flash.FlashMappedAddress, flash.FlashPhysicalAddress, flash.FlashMappingLength);
@@ -164,12 +164,12 @@ STATUS_CODE _ZelOzukSpiGetFlashSize(ADAPTER_HANDLE handle, u32 *size)
                 if (ZelMmapAddress(&mapped, flash.FlashPhysicalAddress, &length) == ZEL_SUCCESS && mapped) {
                     flash.FlashMappedAddress = mapped;
                     flash.FlashMappingLength = length;
-                    ZelMaskedDebugPrint(kFlash, "%s: Flash was re-mapped.\n", __func__);
+                    ZelMaskedDebugPrint(kOzukISpiFlash, "%s: Flash was re-mapped.\n", __func__);
                 }
             }
         }
     }
     *size = flash.FlashSize;
-    ZelMaskedDebugPrint(kFlash, "Usable flash size: 0x%X\n", *size);
+    ZelMaskedDebugPrint(kOzukISpiFlash, "Usable flash size: 0x%X\n", *size);
     return status;
 }

@@ -18,51 +18,51 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kTrace = 0x10000;
-constexpr u32 kFlash = 0x80000;
-constexpr u32 kControl = 0xB7020, kStatus = 0xB7024, kOperation = 0xB70F4, kAddress = 0xB70F8, kLength = 0xB70FC,
+constexpr u32 kOzukISpiWriteTrace = 0x10000;
+constexpr u32 kOzukISpiWriteFlash = 0x80000;
+constexpr u32 kOzukISpiWriteControl = 0xB7020, kOzukISpiWriteStatus = 0xB7024, kOzukISpiWriteOperation = 0xB70F4, kOzukISpiWriteAddress = 0xB70F8, kOzukISpiWriteLength = 0xB70FC,
               kWriteData = 0xB7100;
 constexpr u32 kWriteOperation = 0x21000, kEraseOperation = 0x41000;
 constexpr u32 kStartWrite = 0xC0000003u;
-constexpr u32 kAttempts = 4;
-constexpr u32 kSector = 4096;
+constexpr u32 kOzukISpiWriteAttempts = 4;
+constexpr u32 kOzukISpiWriteSector = 4096;
 constexpr u32 kPiece = 64;
-constexpr STATUS_CODE kBusy = 0xC86A2014u;
+constexpr STATUS_CODE kOzukISpiWriteBusy = 0xC86A2014u;
 constexpr STATUS_CODE kWriteFailed = 0xC86A2051u;
-constexpr STATUS_CODE kReadFailed = 0xC86A2052u;
+constexpr STATUS_CODE kOzukISpiWriteReadFailed = 0xC86A2052u;
 constexpr STATUS_CODE kEraseFailed = 0xC86A2025u;
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukISpiWriteAqFailed = 0xC86A0A02u;
 
 // One write attempt; *retry tells whether a failure may be tried again.
 STATUS_CODE WriteAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, const u8 *data, u32 count, bool *retry)
 {
     *retry = false;
-    ZelMaskedDebugPrint(kFlash, "Write flash: offset 0x%X, size %dB.\n", offset, count);
+    ZelMaskedDebugPrint(kOzukISpiWriteFlash, "Write flash: offset 0x%X, size %dB.\n", offset, count);
     if (_ZelOzukSpiIsFlashBusy(handle, 500000, 100)) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Write flash not started - flash is busy.\n");
-        return kBusy;
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Write flash not started - flash is busy.\n");
+        return kOzukISpiWriteBusy;
     }
-    ozuk_wr32(hw, kOperation, kWriteOperation);
-    ozuk_wr32(hw, kAddress, offset);
-    ozuk_wr32(hw, kLength, count);
+    ozuk_wr32(hw, kOzukISpiWriteOperation, kWriteOperation);
+    ozuk_wr32(hw, kOzukISpiWriteAddress, offset);
+    ozuk_wr32(hw, kOzukISpiWriteLength, count);
     for (u32 i = 0; i < count; i += 4) {
         u32 dword;
         memcpy(&dword, data + i, 4);
         ozuk_wr32(hw, kWriteData, dword);
     }
-    ozuk_wr32(hw, kControl, kStartWrite);
+    ozuk_wr32(hw, kOzukISpiWriteControl, kStartWrite);
     if (_ZelOzukSpiIsFlashBusy(handle, 500000, 50)) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Write flash failed - flash is busy. Index = %lu\n", (unsigned long)offset);
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Write flash failed - flash is busy. Index = %lu\n", (unsigned long)offset);
         return kWriteFailed;
     }
-    const u32 status = ozuk_rd32(hw, kStatus);
+    const u32 status = ozuk_rd32(hw, kOzukISpiWriteStatus);
     if (status & 0x40000000u) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Write flash failed - expected data size mismatch. Index = %lu\n",
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Write flash failed - expected data size mismatch. Index = %lu\n",
                             (unsigned long)offset);
         return kWriteFailed;
     }
     if (status & 0x80000000u) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Write flash failed - error on SPI. Index = %lu\n", (unsigned long)offset);
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Write flash failed - error on SPI. Index = %lu\n", (unsigned long)offset);
         *retry = true;
         return kWriteFailed;
     }
@@ -75,28 +75,28 @@ STATUS_CODE EraseAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, bool *r
     u32 size = 0;
     STATUS_CODE status = _ZelOzukSpiGetFlashSize(handle, &size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Get flash size failed.\n");
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Get flash size failed.\n");
         return status;
     }
     if (offset >= size) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Offset out of flash size.\n");
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Offset out of flash size.\n");
         return ZEL_INVALID_PARAMETER;
     }
     if (_ZelOzukSpiIsFlashBusy(handle, 500000, 50)) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Flash is busy. Erase did not succeed.\n");
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Flash is busy. Erase did not succeed.\n");
         return kEraseFailed;
     }
-    ozuk_wr32(hw, kOperation, kEraseOperation);
-    ozuk_wr32(hw, kAddress, offset);
-    ozuk_wr32(hw, kLength, 16);
-    ozuk_wr32(hw, kControl, kStartWrite);
+    ozuk_wr32(hw, kOzukISpiWriteOperation, kEraseOperation);
+    ozuk_wr32(hw, kOzukISpiWriteAddress, offset);
+    ozuk_wr32(hw, kOzukISpiWriteLength, 16);
+    ozuk_wr32(hw, kOzukISpiWriteControl, kStartWrite);
     if (_ZelOzukSpiIsFlashBusy(handle, 500000, 50)) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Flash is busy. Erase failed in the middle of operation (Offset: 0x%X).\n",
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Flash is busy. Erase failed in the middle of operation (Offset: 0x%X).\n",
                             offset);
         return kEraseFailed;
     }
-    if (ozuk_rd32(hw, kStatus) & 0x80000000u) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n", offset);
+    if (ozuk_rd32(hw, kOzukISpiWriteStatus) & 0x80000000u) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n", offset);
         *retry = true;
         return kEraseFailed;
     }
@@ -113,7 +113,7 @@ void Report(ZEL_PROGRESS_CALLBACK progress, u64 percent)
 // preserved-field checksum made right again.
 STATUS_CODE PreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 size)
 {
-    ZelMaskedDebugPrint(kFlash, "Valid image found in flash - preserve MAC addresses\n");
+    ZelMaskedDebugPrint(kOzukISpiWriteFlash, "Valid image found in flash - preserve MAC addresses\n");
     u8 *shadow_ram = nullptr;
     u32 module_size = 0;
     STATUS_CODE status = _ZelOzukGetModuleFromComboImage(handle, 0, image, size, &shadow_ram, &module_size);
@@ -121,17 +121,17 @@ STATUS_CODE PreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 size)
     if (status == ZEL_SUCCESS && (u64)(shadow_ram - image) + module_size > size)
         status = 0xC86A2010u;
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Problem getting SR module pointer\n");
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Problem getting SR module pointer\n");
         return status;
     }
     status = _ZelOzukWriteMacAddressToImage(handle, reinterpret_cast<u16 *>(shadow_ram), module_size / 2);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Can not update image to write");
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Can not update image to write");
         return status;
     }
     status = _ZelOzukUpdateChecksumInBuffer(handle, image, size);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kFlash, "ERROR: Can not update checksum in image");
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Can not update checksum in image");
     return status;
 }
 
@@ -139,7 +139,7 @@ STATUS_CODE PreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 size)
 // piece shorter than 64 bytes is padded with 0xFF.
 STATUS_CODE WritePieces(ADAPTER_HANDLE handle, const u8 *image, u32 size, ZEL_PROGRESS_CALLBACK progress)
 {
-    ZelMaskedDebugPrint(kFlash, "Flash write started.\n");
+    ZelMaskedDebugPrint(kOzukISpiWriteFlash, "Flash write started.\n");
     STATUS_CODE status = ZEL_SUCCESS;
     u32 offset = 0;
     for (; offset < size; offset += kPiece) {
@@ -159,10 +159,10 @@ STATUS_CODE WritePieces(ADAPTER_HANDLE handle, const u8 *image, u32 size, ZEL_PR
             break;
     }
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Flash write failed on offset 0x%X (Status: 0x%X).\n", offset, status);
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Flash write failed on offset 0x%X (Status: 0x%X).\n", offset, status);
         return status;
     }
-    ZelMaskedDebugPrint(kFlash, "Flash write done.\n");
+    ZelMaskedDebugPrint(kOzukISpiWriteFlash, "Flash write done.\n");
     Report(progress, 100);
     return ZEL_SUCCESS;
 }
@@ -171,18 +171,18 @@ STATUS_CODE WritePieces(ADAPTER_HANDLE handle, const u8 *image, u32 size, ZEL_PR
 
 STATUS_CODE _ZelOzukSpiWriteFlash(ADAPTER_HANDLE handle, u32 offset, const u8 *data, u32 count)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukISpiWriteTrace, "Entering %s\n", __func__);
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !data || !_ZelOzukSpiTransferFits(offset, count))
         return ZEL_INVALID_PARAMETER;
     STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 attempt = 1; attempt <= kAttempts; attempt++) {
+    for (u32 attempt = 1; attempt <= kOzukISpiWriteAttempts; attempt++) {
         bool retry = false;
         status = WriteAttempt(handle, hw, offset, data, count, &retry);
         if (status == ZEL_SUCCESS || !retry)
             break;
-        if (attempt == kAttempts)
-            ZelMaskedDebugPrint(kFlash, "Maximum write trials achieved\n");
+        if (attempt == kOzukISpiWriteAttempts)
+            ZelMaskedDebugPrint(kOzukISpiWriteFlash, "Maximum write trials achieved\n");
     }
     return status;
 }
@@ -196,62 +196,62 @@ STATUS_CODE _ZelOzukSpiWriteFlash32(ADAPTER_HANDLE handle, u32 offset, const u32
 
 STATUS_CODE _ZelOzukSpiEraseFlashSector(ADAPTER_HANDLE handle, u32 sector)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukISpiWriteTrace, "Entering %s\n", __func__);
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw)
         return ZEL_INVALID_PARAMETER;
     STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 attempt = 1; attempt <= kAttempts; attempt++) {
+    for (u32 attempt = 1; attempt <= kOzukISpiWriteAttempts; attempt++) {
         bool retry = false;
-        status = EraseAttempt(handle, hw, sector * kSector, &retry);
+        status = EraseAttempt(handle, hw, sector * kOzukISpiWriteSector, &retry);
         if (status == ZEL_SUCCESS || !retry)
             break;
-        if (attempt == kAttempts)
-            ZelMaskedDebugPrint(kFlash, "Maximum erase trials achieved\n");
+        if (attempt == kOzukISpiWriteAttempts)
+            ZelMaskedDebugPrint(kOzukISpiWriteFlash, "Maximum erase trials achieved\n");
     }
     return status;
 }
 
 STATUS_CODE _ZelOzukSpiReadFlashSector(ADAPTER_HANDLE handle, u32 sector, u8 *buffer, u32 *size)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukISpiWriteTrace, "Entering %s\n", __func__);
     if (!buffer || !size) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Invalid argument\n");
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Invalid argument\n");
         return ZEL_INVALID_PARAMETER;
     }
-    if (*size < kSector) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: buf too small\n");
-        return kReadFailed;
+    if (*size < kOzukISpiWriteSector) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: buf too small\n");
+        return kOzukISpiWriteReadFailed;
     }
     STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 i = 0; i < kSector; i++) {
-        status = ZelReadFlash8(handle, sector * kSector + i, &buffer[i]);
+    for (u32 i = 0; i < kOzukISpiWriteSector; i++) {
+        status = ZelReadFlash8(handle, sector * kOzukISpiWriteSector + i, &buffer[i]);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: flash read failed");
+            ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: flash read failed");
             break;
         }
     }
-    *size = kSector;
+    *size = kOzukISpiWriteSector;
     return status;
 }
 
 STATUS_CODE _ZelOzukSpiWriteFlashSector(ADAPTER_HANDLE handle, u32 sector, const u8 *data, u32 size)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
-    if (!data || size < kSector) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: InvalidParameter\n");
+    ZelMaskedDebugPrint(kOzukISpiWriteTrace, "Entering %s\n", __func__);
+    if (!data || size < kOzukISpiWriteSector) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: InvalidParameter\n");
         return ZEL_INVALID_PARAMETER;
     }
-    const u32 base = sector * kSector;
+    const u32 base = sector * kOzukISpiWriteSector;
     STATUS_CODE status = _ZelOzukSpiEraseFlashSector(handle, sector);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: failed to erase sector: 0x%X\n", base);
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: failed to erase sector: 0x%X\n", base);
         return status;
     }
-    for (u32 at = 0; at < kSector; at += kPiece) {
+    for (u32 at = 0; at < kOzukISpiWriteSector; at += kPiece) {
         status = _ZelOzukSpiWriteFlash(handle, base + at, data + at, kPiece);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: failed to write sector: 0x%X, byte: 0x%X\n", base, base + at);
+            ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: failed to write sector: 0x%X, byte: 0x%X\n", base, base + at);
             return status;
         }
     }
@@ -260,7 +260,7 @@ STATUS_CODE _ZelOzukSpiWriteFlashSector(ADAPTER_HANDLE handle, u32 sector, const
 
 STATUS_CODE _ZelOzukSpiEraseFlashImage(ADAPTER_HANDLE handle)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukISpiWriteTrace, "Entering %s\n", __func__);
     if (!OpenAdapter(handle))
         return ZEL_INVALID_PARAMETER;
     OwnershipHold owner(handle, true);
@@ -269,20 +269,20 @@ STATUS_CODE _ZelOzukSpiEraseFlashImage(ADAPTER_HANDLE handle)
     u32 size = 0;
     STATUS_CODE status = ZelGetFlashSize(handle, &size);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kFlash, "ERROR: Get flash size failed.\n");
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Get flash size failed.\n");
         return status;
     }
-    ZelMaskedDebugPrint(kFlash, "Flash erase started.\n");
-    for (u32 sector = 0; size >= kSector && sector < size / kSector && status == ZEL_SUCCESS; sector++)
+    ZelMaskedDebugPrint(kOzukISpiWriteFlash, "Flash erase started.\n");
+    for (u32 sector = 0; size >= kOzukISpiWriteSector && sector < size / kOzukISpiWriteSector && status == ZEL_SUCCESS; sector++)
         status = _ZelOzukSpiEraseFlashSector(handle, sector);
-    ZelMaskedDebugPrint(kFlash, "Flash erase done.\n");
+    ZelMaskedDebugPrint(kOzukISpiWriteFlash, "Flash erase done.\n");
     return status;
 }
 
 STATUS_CODE _ZelOzukSpiWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 size, u32 flags,
                                          ZEL_PROGRESS_CALLBACK progress)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukISpiWriteTrace, "Entering %s\n", __func__);
     if (!OpenAdapter(handle) || !image || size == 0)
         return ZEL_INVALID_PARAMETER;
     bool debug_mode = false;
@@ -294,13 +294,13 @@ STATUS_CODE _ZelOzukSpiWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 s
         u32 firmware = 1;
         status = ZelGetFirmwareStatus(handle, &firmware);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kFlash, "ERROR: Cannot read FW status\n");
+            ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Cannot read FW status\n");
             return status;
         }
         if (firmware == 0) {
             status = _ZelOzukSetPhyDebugMode(handle, 1, 1);
             if (status != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kFlash, "ERROR: Cannot read FW status\n");
+                ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Cannot read FW status\n");
                 return status;
             }
             debug_mode = true;
@@ -319,13 +319,13 @@ STATUS_CODE _ZelOzukSpiWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 s
         if (status != ZEL_SUCCESS && !keep)
             status = ZEL_SUCCESS;
         if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kFlash, "ERROR: Cannot read the flash to preserve MAC addresses\n");
+            ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Cannot read the flash to preserve MAC addresses\n");
         else if (all != 0xFF && keep)
             status = PreserveMacAddresses(handle, image, size);
         if (status == ZEL_SUCCESS && !(flags & 0x1)) {
             status = ZelEraseFlashImage(handle);
             if (status != ZEL_SUCCESS)
-                ZelMaskedDebugPrint(kFlash, "ERROR: Flash erase failed\n");
+                ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Flash erase failed\n");
         }
         if (status == ZEL_SUCCESS)
             status = WritePieces(handle, image, size, progress);
@@ -342,7 +342,7 @@ STATUS_CODE _ZelOzukSpiWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 siz
 
 STATUS_CODE _ZelOzukSetPhyDebugMode(ADAPTER_HANDLE handle, u8 enable, u8 full)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s\n", __func__);
+    ZelMaskedDebugPrint(kOzukISpiWriteTrace, "Entering %s\n", __func__);
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw)
         return ZEL_INVALID_PARAMETER;
@@ -351,5 +351,5 @@ STATUS_CODE _ZelOzukSetPhyDebugMode(ADAPTER_HANDLE handle, u8 enable, u8 full)
     if (tools.status() != ZEL_SUCCESS)
         return tools.status();
     return ozuk_aq_set_phy_debug(hw, (u8)_ZelOzukGetLanPort(handle), mode, 0, nullptr) == OZUK_SUCCESS ? ZEL_SUCCESS
-                                                                                                       : kAqFailed;
+                                                                                                       : kOzukISpiWriteAqFailed;
 }

@@ -11,8 +11,8 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
-constexpr STATUS_CODE kNoMemory = 0xC86A2013u;
+constexpr STATUS_CODE kOzukISwitchRulesAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukISwitchRulesNoMemory = 0xC86A2013u;
 constexpr u32 kLookupOfKind[4] = {OZUK_SW_LKUP_MAC, OZUK_SW_LKUP_MAC_VLAN, OZUK_SW_LKUP_VLAN,
                                   OZUK_SW_LKUP_ETHERTYPE_MAC};
 
@@ -79,7 +79,7 @@ STATUS_CODE _ZelOzukApplySwitchRules(ADAPTER_HANDLE handle, OZUK_SWITCH_RULE_REQ
         return 1;
     auto *entries = static_cast<ozuk_filter_request *>(ozuk_calloc(hw, count, sizeof(ozuk_filter_request)));
     if (!entries)
-        return kNoMemory;
+        return kOzukISwitchRulesNoMemory;
     ozuk_list lists[4];
     for (ozuk_list &list : lists)
         ozuk_list_init_head(&list);
@@ -100,7 +100,7 @@ STATUS_CODE _ZelOzukApplySwitchRules(ADAPTER_HANDLE handle, OZUK_SWITCH_RULE_REQ
                 continue;
             const s32 result = add ? kFamilies[kind].add(hw, &lists[kind]) : kFamilies[kind].remove(hw, &lists[kind]);
             if (result != OZUK_SUCCESS)
-                status = kAqFailed;
+                status = kOzukISwitchRulesAqFailed;
         }
         for (u32 i = 0; i < count; i++) {
             requests[i].RuleIndex = entries[i].filter.filt_rule_id;

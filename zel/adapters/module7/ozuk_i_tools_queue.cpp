@@ -13,14 +13,14 @@ namespace {
 using namespace zel::ozuk;
 
 constexpr u32 kClaim = 0x82000;
-constexpr u32 kControl = 0x82040;
+constexpr u32 kOzukIToolsQueueControl = 0x82040;
 constexpr u32 kEnable = 0x82044;
 constexpr u32 kToolsBaseLow = 0x80040;
 constexpr u32 kToolsBaseHigh = 0x80140;
 constexpr u32 kToolsLength = 0x80240;
 constexpr u32 kClaimed = 0xBABABABAu;
 constexpr u32 kGivenBack = 0xFFFFFFFFu;
-constexpr u32 kTrace = 0x800000;
+constexpr u32 kOzukIToolsQueueTrace = 0x800000;
 
 bool ClaimFree(u32 word)
 {
@@ -30,9 +30,9 @@ bool ClaimFree(u32 word)
 
 bool Announce(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, const char *name)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering %s %s\n", name, block->QueueEnabled[1] ? "(AQ)" : "(NO AQ)");
+    ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "Entering %s %s\n", name, block->QueueEnabled[1] ? "(AQ)" : "(NO AQ)");
     if (_ZelOzukGetFlashProgrammingMode(adapter) >= 4) { // blank flash, also the global form
-        ZelMaskedDebugPrint(kTrace, "Blank flash mode detected - ToolsAq ownership is not required\n");
+        ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "Blank flash mode detected - ToolsAq ownership is not required\n");
         return false;
     }
     return block->Hw.tools_q_mode != 0;
@@ -64,13 +64,13 @@ STATUS_CODE AcquireWindow(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, bool 
         return ZEL_SUCCESS;
     }
     if (!(ozuk_rd32(hw, kEnable) & 1)) {
-        ZelMaskedDebugPrint(kTrace, "CSR mechanism is not enabled \n");
+        ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "CSR mechanism is not enabled \n");
         return ZEL_RESOURCE_UNAVAILABLE;
     }
-    if (ozuk_rd32(hw, kControl) & 2)
+    if (ozuk_rd32(hw, kOzukIToolsQueueControl) & 2)
         return ZEL_RESOURCE_UNAVAILABLE;
     if (!ClaimFree(ozuk_rd32(hw, kClaim))) {
-        ZelMaskedDebugPrint(kTrace, "CSR mechanism is busy\n");
+        ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "CSR mechanism is busy\n");
         return ZEL_RESOURCE_UNAVAILABLE;
     }
     ozuk_wr32(hw, kClaim, kClaimed);
@@ -83,7 +83,7 @@ STATUS_CODE AcquireWindow(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, bool 
     }
     if (ozuk_aq_set_pf_context(hw, recovery ? 0 : hw->pf_index, nullptr) != OZUK_SUCCESS) {
         _ZelOzukReleaseToolsAq(adapter);
-        ZelMaskedDebugPrint(kTrace, "ERROR: Failed to set PF context for TOOLS AQ for ozuk device\n");
+        ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "ERROR: Failed to set PF context for TOOLS AQ for ozuk device\n");
         return 0xC86A0A02u;
     }
     return ZEL_SUCCESS;
@@ -117,7 +117,7 @@ STATUS_CODE AcquireRing(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block)
         // Not held: a ring left live with our base would pass for an owned
         // one, shared by the next acquisition without a PF context.
         StopRing(hw, cq);
-        ZelMaskedDebugPrint(kTrace, "ERROR: Failed to set PF context for TOOLS AQ for ozuk device\n");
+        ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "ERROR: Failed to set PF context for TOOLS AQ for ozuk device\n");
         return 0xC86A0A02u;
     }
     block->ToolsQueueReferences++;
@@ -129,10 +129,10 @@ STATUS_CODE ReleaseWindow(OZUK_PRIVATE *block)
     hw_100g *hw = &block->Hw;
     if (block->ToolsQueueReferences == 1) {
         if (!(ozuk_rd32(hw, kEnable) & 1)) {
-            ZelMaskedDebugPrint(kTrace, "CSR mechanism is not enabled \n");
+            ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "CSR mechanism is not enabled \n");
             return ZEL_RESOURCE_UNAVAILABLE;
         }
-        if (ozuk_rd32(hw, kControl) & 2)
+        if (ozuk_rd32(hw, kOzukIToolsQueueControl) & 2)
             return ZEL_RESOURCE_UNAVAILABLE;
         ozuk_wr32(hw, kClaim, kGivenBack);
         block->ToolsQueueReferences = 0;
@@ -174,7 +174,7 @@ STATUS_CODE _ZelOzukAcquireToolsAq(ADAPTER_HANDLE handle)
     const STATUS_CODE status = block->RegisterWindowToolsQueue
                                    ? AcquireWindow(adapter, block, _ZelOzukIsRecoveryMode(adapter) != 0)
                                    : AcquireRing(adapter, block);
-    ZelMaskedDebugPrint(kTrace, "Exiting %s with status 0x%X\n", __func__, status);
+    ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "Exiting %s with status 0x%X\n", __func__, status);
     return status;
 }
 

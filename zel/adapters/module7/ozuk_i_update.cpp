@@ -18,9 +18,9 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kNvmDebug = 0x80000;
-constexpr STATUS_CODE kBadImage = 0xC86A200Bu;
-constexpr STATUS_CODE kNoMemory = 0xC86A0002u;
+constexpr u32 kOzukIUpdateNvmDebug = 0x80000;
+constexpr STATUS_CODE kOzukIUpdateBadImage = 0xC86A200Bu;
+constexpr STATUS_CODE kOzukIUpdateNoMemory = 0xC86A0002u;
 constexpr u32 kModuleOrom = 7, kModuleNetlist = 13, kModuleNvm = 14;
 constexpr u32 kFlagNoOrom = 0x4, kFlagWorkaround = 0x100, kFlagNoNetlist = 0x800, kFlagNoReset = 0x20000;
 constexpr u32 kShadowCopy = 0x2C0;
@@ -57,7 +57,7 @@ public:
             return;
         words_ = static_cast<u16 *>(ozuk_calloc(hw_, length, sizeof(u16)));
         if (!words_) {
-            status_ = kNoMemory;
+            status_ = kOzukIUpdateNoMemory;
             return;
         }
         length_ = length;
@@ -82,7 +82,7 @@ private:
 STATUS_CODE _ZelOzukApplyUpdateWorkaround(ADAPTER_HANDLE handle, u8 *data, u32 size)
 {
     if (!data || size <= kShadowCopy) {
-        ZelMaskedDebugPrint(kNvmDebug, "Invalid argument");
+        ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "Invalid argument");
         return 1;
     }
     PfaWords device(handle, nullptr, 0);
@@ -103,14 +103,14 @@ STATUS_CODE _ZelOzukApplyUpdateWorkaround(ADAPTER_HANDLE handle, u8 *data, u32 s
         if (status != ZEL_SUCCESS || image_length == 0)
             return status;
         if (image_length != length)
-            return kBadImage;
+            return kOzukIUpdateBadImage;
         u16 offset = 0;
         status = _ZelOzukGetTlvOffset(handle, type, reinterpret_cast<u16 *>(data + kShadowCopy),
                                       (size - kShadowCopy) / 2, &offset);
         if (status != ZEL_SUCCESS)
             return status;
         if (2u * ((u32)offset + 0x160 + length) > size)
-            return kBadImage;
+            return kOzukIUpdateBadImage;
         memcpy(data + 2u * ((u32)offset + 0x160), value, 2u * length);
     }
     return ZEL_SUCCESS;
@@ -136,12 +136,12 @@ STATUS_CODE _ZelOzukWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
         if ((module == kModuleOrom && ((flags & kFlagNoOrom) || recovery)) ||
             (module == kModuleNetlist && (flags & kFlagNoNetlist)))
             continue;
-        ZelMaskedDebugPrint(kNvmDebug, "Updating module 0x%X%s.\n", module, ModuleLabel(module));
+        ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "Updating module 0x%X%s.\n", module, ModuleLabel(module));
         u8 *data = nullptr;
         u32 data_size = 0;
         STATUS_CODE status = ZelGetModuleFromComboImage(handle, module, image, size, &data, &data_size);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kNvmDebug, "ERROR 0x%X: Cannot get module %d from image\n", status, module);
+            ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "ERROR 0x%X: Cannot get module %d from image\n", status, module);
             return status;
         }
         if (module == kModuleNvm && (flags & kFlagWorkaround)) {
@@ -150,7 +150,7 @@ STATUS_CODE _ZelOzukWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
             if (status != ZEL_SUCCESS)
                 return status;
             if (strncmp(text, kEarlyFirmware, sizeof(kEarlyFirmware) - 1) == 0) {
-                ZelMaskedDebugPrint(kNvmDebug, "OKL FW version alpha 2 or alpha 2.1 or MFQ alpha detected");
+                ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "OKL FW version alpha 2 or alpha 2.1 or MFQ alpha detected");
                 status = _ZelOzukApplyUpdateWorkaround(handle, data, data_size);
                 if (status != ZEL_SUCCESS)
                     return status;
@@ -160,7 +160,7 @@ STATUS_CODE _ZelOzukWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
         }
         status = _ZelOzukUpdateFlashModuleEx(handle, module, 0, data, data_size, flags);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kNvmDebug, "ERROR 0x%X: Failed updating module %d\n", status, module);
+            ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "ERROR 0x%X: Failed updating module %d\n", status, module);
             return status;
         }
         activation |= module == kModuleNvm ? 0x1000u : module == kModuleOrom ? 0x2000u : module == kModuleNetlist ? 0x4000u : 0u;
@@ -172,21 +172,21 @@ STATUS_CODE _ZelOzukWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
     u32 mode = 0;
     STATUS_CODE status = ZelGetFirmwareRecoveryMode(handle, &mode);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kNvmDebug, "Can't get reocovery mode type.\n");
+        ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "Can't get reocovery mode type.\n");
         return status;
     }
     if (mode == 5) {
-        ZelMaskedDebugPrint(kNvmDebug, "Recovery mode detected, skipping activation.\n");
+        ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "Recovery mode detected, skipping activation.\n");
     } else if (activation & 0x7000) {
         status = _ZelOzukWriteActivate(handle, activation);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kNvmDebug, "Write activate function failed with error 0x%x\n", status);
+            ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "Write activate function failed with error 0x%x\n", status);
             return status;
         }
         if (!(flags & kFlagNoReset)) {
             status = ZelResetAdapterEx(handle, 9);
             if (status != ZEL_SUCCESS) {
-                ZelMaskedDebugPrint(kNvmDebug, "Activate new firmware cmd failed with error 0x%x\n", status);
+                ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "Activate new firmware cmd failed with error 0x%x\n", status);
                 return status;
             }
         }
@@ -207,7 +207,7 @@ STATUS_CODE _ZelOzukVerifyNvm(ADAPTER_HANDLE handle, const u8 *image, u32 size, 
         if (status != ZEL_SUCCESS) {
             if (failed_module)
                 *failed_module = modules[i - 1];
-            ZelMaskedDebugPrint(kNvmDebug, "ERROR: module %d verification failed 0x%X\n", modules[i - 1], status);
+            ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "ERROR: module %d verification failed 0x%X\n", modules[i - 1], status);
             return status;
         }
         if (progress)

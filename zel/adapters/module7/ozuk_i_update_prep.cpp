@@ -16,10 +16,10 @@ namespace {
 using namespace zel::ozuk;
 
 constexpr u32 kDebug = 0x80000;
-constexpr STATUS_CODE kAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukIUpdatePrepAqFailed = 0xC86A0A02u;
 constexpr STATUS_CODE kBadFlashImage = 0xC86A2010u;
 constexpr u32 kMinImage = 0x7FF000, kMaxImage = 0x1000000;
-constexpr u32 kFlagNoOrom = 0x4, kFlagNoValidation = 0x20, kFlagNoNetlist = 0x800, kFlagNewCommands = 0x400000;
+constexpr u32 kOzukIUpdatePrepFlagNoOrom = 0x4, kFlagNoValidation = 0x20, kOzukIUpdatePrepFlagNoNetlist = 0x800, kFlagNewCommands = 0x400000;
 
 STATUS_CODE LockdownByte(ADAPTER_HANDLE handle, u8 *out, bool status_byte)
 {
@@ -44,7 +44,7 @@ STATUS_CODE _ZelOzukDiscoverCapabilities(ADAPTER_HANDLE handle)
     ToolsQueueHold tools(handle);
     if (tools.status() != ZEL_SUCCESS)
         return tools.status();
-    return ozuk_get_caps(hw) == OZUK_SUCCESS ? ZEL_SUCCESS : kAqFailed;
+    return ozuk_get_caps(hw) == OZUK_SUCCESS ? ZEL_SUCCESS : kOzukIUpdatePrepAqFailed;
 }
 
 STATUS_CODE _ZelOzukGetFwLockdownSupport(ADAPTER_HANDLE handle, u8 *supported)
@@ -73,7 +73,7 @@ STATUS_CODE _ZelOzukPrepareUpdate(ADAPTER_HANDLE handle, OZUK_UPDATE_COMPONENT *
     }
     STATUS_CODE status = ZEL_SUCCESS;
     if (full_image && !(flags & kFlagNoValidation)) {
-        status = ZelValidateImageForUpdate(handle, (flags & kFlagNoOrom) ? 0xFFFFFFBFu : 0xFFFFFFFFu, image, size);
+        status = ZelValidateImageForUpdate(handle, (flags & kOzukIUpdatePrepFlagNoOrom) ? 0xFFFFFFBFu : 0xFFFFFFFFu, image, size);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kDebug, "Image check failed but update will be continued anyway.\n");
             return status;
@@ -106,13 +106,13 @@ STATUS_CODE _ZelOzukPrepareUpdate(ADAPTER_HANDLE handle, OZUK_UPDATE_COMPONENT *
     }
     if (ozuk_nvm_set_package_data(hw, false, components[3].Data, components[3].Length, nullptr) != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(kDebug, "Command 0x070A failed!\n");
-        return kAqFailed;
+        return kOzukIUpdatePrepAqFailed;
     }
     // Components in order; the option ROM and the netlist as the flags allow.
     u32 passing[3];
     u32 count = 0;
     for (u32 i = 0; i < 3; i++) {
-        if (components[i].Selected && !(i == 0 && (flags & kFlagNoOrom)) && !(i == 1 && (flags & kFlagNoNetlist)))
+        if (components[i].Selected && !(i == 0 && (flags & kOzukIUpdatePrepFlagNoOrom)) && !(i == 1 && (flags & kOzukIUpdatePrepFlagNoNetlist)))
             passing[count++] = i;
     }
     for (u32 n = 0; n < count; n++) {
@@ -120,7 +120,7 @@ STATUS_CODE _ZelOzukPrepareUpdate(ADAPTER_HANDLE handle, OZUK_UPDATE_COMPONENT *
         OZUK_UPDATE_COMPONENT &c = components[passing[n]];
         if (ozuk_nvm_pass_component_table(hw, c.Data, c.Length, transfer, response, code, nullptr) != OZUK_SUCCESS) {
             ZelMaskedDebugPrint(kDebug, "Command 0x070B failed!\n");
-            return kAqFailed;
+            return kOzukIUpdatePrepAqFailed;
         }
     }
     return ZEL_SUCCESS;

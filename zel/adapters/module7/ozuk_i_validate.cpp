@@ -18,12 +18,12 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kDebug = 0x80000;
-constexpr STATUS_CODE kBadFlashImage = 0xC86A2010u;
+constexpr u32 kOzukIValidateDebug = 0x80000;
+constexpr STATUS_CODE kOzukIValidateBadFlashImage = 0xC86A2010u;
 constexpr STATUS_CODE kLowerRevision = 0xC86A205Au;
 constexpr STATUS_CODE kBadMinimumTlv = 0xC86A2FFEu;
-constexpr STATUS_CODE kNoSpace = 0xC86A2013u;
-constexpr u32 kModuleOrom = 7, kModuleNvm = 14;
+constexpr STATUS_CODE kOzukIValidateNoSpace = 0xC86A2013u;
+constexpr u32 kOzukIValidateModuleOrom = 7, kOzukIValidateModuleNvm = 14;
 constexpr u16 kMinimumTlv = 0x130;
 constexpr u32 kOromHeaderFromEnd = 660;
 
@@ -62,12 +62,12 @@ STATUS_CODE CompareField(ADAPTER_HANDLE handle, u32 module, u32 header, const u8
     u8 flash[OZUK_CSS_SIGNING_KEY_LENGTH > 4 ? OZUK_CSS_SIGNING_KEY_LENGTH : 4] = {};
     const STATUS_CODE status = ZelReadFlashModule(handle, module, header + field.at, flash, field.width);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kDebug, field.unread, status, module);
+        ZelMaskedDebugPrint(kOzukIValidateDebug, field.unread, status, module);
         return status;
     }
     if (memcmp(flash, data + header + field.at, field.width) != 0) {
-        ZelMaskedDebugPrint(kDebug, field.differs, kBadFlashImage, module);
-        return kBadFlashImage;
+        ZelMaskedDebugPrint(kOzukIValidateDebug, field.differs, kOzukIValidateBadFlashImage, module);
+        return kOzukIValidateBadFlashImage;
     }
     return ZEL_SUCCESS;
 }
@@ -78,25 +78,25 @@ STATUS_CODE ReadMinimumTlv(ADAPTER_HANDLE handle, u16 *words, u16 *count, u16 ca
     u16 offset = 0;
     STATUS_CODE status = ZelGetTlvOffset(handle, kMinimumTlv, nullptr, 0, &offset);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kDebug, "ERROR 0x%X: Could not read TLV offset for ID 0x%X \n", status, kMinimumTlv);
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR 0x%X: Could not read TLV offset for ID 0x%X \n", status, kMinimumTlv);
         return status;
     }
     status = ZelGetTlvSize(handle, kMinimumTlv, nullptr, 0, count);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kDebug, "ERROR 0x%X: Could not read TLV size for ID 0x%X \n", status, kMinimumTlv);
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR 0x%X: Could not read TLV size for ID 0x%X \n", status, kMinimumTlv);
         return status;
     }
     if (*count < least) {
-        ZelMaskedDebugPrint(kDebug, "ERROR: Incorrect TlvSize for ID 0x%X\n", kMinimumTlv);
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR: Incorrect TlvSize for ID 0x%X\n", kMinimumTlv);
         return kBadMinimumTlv;
     }
     if (*count > capacity) {
-        ZelMaskedDebugPrint(kDebug, "ERROR: Could not allocate memory for TLV ID 0x%X \n", kMinimumTlv);
-        return kNoSpace;
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR: Could not allocate memory for TLV ID 0x%X \n", kMinimumTlv);
+        return kOzukIValidateNoSpace;
     }
     status = ZelReadEepromBuffer16(handle, offset, *count, words);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kDebug, "ERROR 0x%X: Could not read TLV value for ID 0x%X \n", status, kMinimumTlv);
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR 0x%X: Could not read TLV value for ID 0x%X \n", status, kMinimumTlv);
     return status;
 }
 
@@ -126,7 +126,7 @@ STATUS_CODE _ZelOzukValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
     u16 words = 0;
     OwnershipHold owner(handle, opt_in);
     if (!opt_in) {
-        ZelMaskedDebugPrint(kDebug, "OPT-IN is not supported\n");
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "OPT-IN is not supported\n");
         owner.Release();
     } else {
         if (owner.status() != ZEL_SUCCESS)
@@ -140,42 +140,42 @@ STATUS_CODE _ZelOzukValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
     for (u32 module = 0; module <= 26; module++) {
         if (!ZelIsFlashModuleSupported(handle, module) || !_ZelOzukIsFlashModuleSigned(handle, module))
             continue;
-        if (module == kModuleOrom && !(flags & 0x40))
+        if (module == kOzukIValidateModuleOrom && !(flags & 0x40))
             continue;
         u8 *data = nullptr;
         u32 data_size = 0;
         STATUS_CODE status = ZelGetModuleFromComboImage(handle, module, image, size, &data, &data_size);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kDebug, "ERROR 0x%X: Cannot get module %d from image\n", status, module);
+            ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR 0x%X: Cannot get module %d from image\n", status, module);
             return status;
         }
-        if (module != kModuleNvm && data_size < kOromHeaderFromEnd) {
-            ZelMaskedDebugPrint(kDebug, "%s", kLad.beyond);
-            return kBadFlashImage;
+        if (module != kOzukIValidateModuleNvm && data_size < kOromHeaderFromEnd) {
+            ZelMaskedDebugPrint(kOzukIValidateDebug, "%s", kLad.beyond);
+            return kOzukIValidateBadFlashImage;
         }
-        const u32 header = module == kModuleNvm ? 0 : data_size - kOromHeaderFromEnd;
+        const u32 header = module == kOzukIValidateModuleNvm ? 0 : data_size - kOromHeaderFromEnd;
         // Every field a flag asks for lies inside the image's module.
         const Field *fields[] = {&kLad, &kSize, &kDevice, &kKey};
         for (const Field *field : fields) {
             if ((flags & field->flag) && (u64)header + field->at + field->width > data_size) {
-                ZelMaskedDebugPrint(kDebug, "%s", field->beyond);
-                return kBadFlashImage;
+                ZelMaskedDebugPrint(kOzukIValidateDebug, "%s", field->beyond);
+                return kOzukIValidateBadFlashImage;
             }
         }
         if ((flags & 0x01) && (u64)header + 44 > data_size) {
-            ZelMaskedDebugPrint(kDebug, "%s", kRevisionBeyond);
-            return kBadFlashImage;
+            ZelMaskedDebugPrint(kOzukIValidateDebug, "%s", kRevisionBeyond);
+            return kOzukIValidateBadFlashImage;
         }
         for (const Field *field : {&kLad, &kSize}) {
             if ((flags & field->flag) && (status = CompareField(handle, module, header, data, *field)) != ZEL_SUCCESS)
                 return status;
         }
         if (flags & 0x01) {
-            const bool nvm = module == kModuleNvm;
+            const bool nvm = module == kOzukIValidateModuleNvm;
             const bool valid = opt_in && (minimum[0] & (nvm ? 0x1 : 0x2));
             bool have = false;
             if (valid) {
-                ZelMaskedDebugPrint(kDebug, "Image Security Revision will be compared with MinSecRev as it's valid\n");
+                ZelMaskedDebugPrint(kOzukIValidateDebug, "Image Security Revision will be compared with MinSecRev as it's valid\n");
                 reference = nvm ? (u32)minimum[1] | (u32)minimum[2] << 16 : (u32)minimum[3] | (u32)minimum[4] << 16;
                 have = !flash_reference;
             }
@@ -183,12 +183,12 @@ STATUS_CODE _ZelOzukValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
                 u8 bytes[4] = {};
                 status = ZelReadFlashModule(handle, module, header + 40, bytes, 4);
                 if (status != ZEL_SUCCESS) {
-                    ZelMaskedDebugPrint(kDebug, "ERROR 0x%X: Could not read module %d Security Revision\n", status,
+                    ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR 0x%X: Could not read module %d Security Revision\n", status,
                                         module);
                     return status;
                 }
                 reference = Get32(bytes);
-                ZelMaskedDebugPrint(kDebug,
+                ZelMaskedDebugPrint(kOzukIValidateDebug,
                                     "Image Security Revision will be compared with Security Revision from CSS header\n");
                 flash_reference = true;
             }
@@ -196,7 +196,7 @@ STATUS_CODE _ZelOzukValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
             if (_ZelOzukIsRecoveryMode(handle)) {
                 // Logged; the other checks and modules still run.
                 if (revision < reference)
-                    ZelMaskedDebugPrint(kDebug,
+                    ZelMaskedDebugPrint(kOzukIValidateDebug,
                                         "Image Security Revision - %d is lower than Security Revision on device - %d \n",
                                         revision, reference);
             } else {
@@ -212,14 +212,14 @@ STATUS_CODE _ZelOzukValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
                 }
                 const bool enforced = hw->dev_caps.common_cap.cap128_bit0 != 1;
                 if (revision < reference)
-                    ZelMaskedDebugPrint(kDebug, "ERROR 0x%X: Module %d has Security Revision lower than on device\n",
+                    ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR 0x%X: Module %d has Security Revision lower than on device\n",
                                         enforced ? kLowerRevision : revision, enforced ? module : reference);
                 if (!enforced) {
-                    ZelMaskedDebugPrint(kDebug, "FW disables sec_rev check\n");
+                    ZelMaskedDebugPrint(kOzukIValidateDebug, "FW disables sec_rev check\n");
                 } else if (revision < reference) {
                     return kLowerRevision;
                 } else {
-                    ZelMaskedDebugPrint(kDebug, "FW enables sec_rev check\n");
+                    ZelMaskedDebugPrint(kOzukIValidateDebug, "FW enables sec_rev check\n");
                 }
             }
         }
@@ -239,21 +239,21 @@ STATUS_CODE _ZelOzukUpdateMinimalSecurityRevision(ADAPTER_HANDLE handle, u32 mod
         return ZEL_INVALID_PARAMETER;
     constexpr u32 kNvmBit = 0x4000, kOromBit = 0x80;
     if (modules & ~(kNvmBit | kOromBit)) {
-        ZelMaskedDebugPrint(kDebug, "Modules passed to function as an argument are not supported \n");
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "Modules passed to function as an argument are not supported \n");
         return ZEL_INVALID_PARAMETER;
     }
     if (!modules) {
-        ZelMaskedDebugPrint(kDebug, "Any of supported modules weren't passed to function as an argument\n");
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "Any of supported modules weren't passed to function as an argument\n");
         return ZEL_INVALID_PARAMETER;
     }
     ToolsQueueHold tools(handle);
     if (tools.status() != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kDebug, "ERROR: Could not acquire Tools Q \n");
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR: Could not acquire Tools Q \n");
         return tools.status();
     }
     OwnershipHold owner(handle, true);
     if (owner.status() != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kDebug, "Releasing Tools Q\n");
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "Releasing Tools Q\n");
         return owner.status();
     }
     u16 words[OZUK_MIN_SEC_REV_WORDS] = {}, count = 0;
@@ -268,51 +268,51 @@ STATUS_CODE _ZelOzukUpdateMinimalSecurityRevision(ADAPTER_HANDLE handle, u32 mod
         u32 low_word;
         u16 valid;
     };
-    const Raise kRaises[] = {{kNvmBit, kModuleNvm, 1, 0x1}, {kOromBit, kModuleOrom, 3, 0x2}};
+    const Raise kRaises[] = {{kNvmBit, kOzukIValidateModuleNvm, 1, 0x1}, {kOromBit, kOzukIValidateModuleOrom, 3, 0x2}};
     bool raised = false;
     for (const Raise &r : kRaises) {
         if (!(modules & r.bit))
             continue;
         u32 header = 0;
-        if (r.module == kModuleOrom) {
+        if (r.module == kOzukIValidateModuleOrom) {
             u32 size = 0;
             status = _ZelOzukGetFlashModuleSize(handle, r.module, &size);
             if (status != ZEL_SUCCESS || size < kOromHeaderFromEnd) {
-                ZelMaskedDebugPrint(kDebug, "ERROR 0x%X: Could not read module %d size\n", status, r.module);
-                return status != ZEL_SUCCESS ? status : kBadFlashImage;
+                ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR 0x%X: Could not read module %d size\n", status, r.module);
+                return status != ZEL_SUCCESS ? status : kOzukIValidateBadFlashImage;
             }
             header = size - kOromHeaderFromEnd;
         }
         u8 bytes[4] = {};
         status = ZelReadFlashModule(handle, r.module, header + 40, bytes, 4);
         if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kDebug, "ERROR 0x%X: Could not read module %d Security Revision\n", status, r.module);
+            ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR 0x%X: Could not read module %d Security Revision\n", status, r.module);
             return status;
         }
         const u32 revision = Get32(bytes);
         const u32 minimum = (u32)words[r.low_word] | (u32)words[r.low_word + 1] << 16;
         if (revision < minimum)
             continue;
-        ZelMaskedDebugPrint(kDebug, "MinSecRev will be updated for module %d\n", r.module);
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "MinSecRev will be updated for module %d\n", r.module);
         words[0] |= r.valid;
         words[r.low_word] = (u16)revision;
         words[r.low_word + 1] = (u16)(revision >> 16);
         raised = true;
     }
     if (!raised) {
-        ZelMaskedDebugPrint(kDebug, "Sec Rev won't be updated for any module\n");
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "Sec Rev won't be updated for any module\n");
         return kBadMinimumTlv;
     }
     const s32 sent = ozuk_aq_update_nvm(hw, kMinimumTlv, 2, (u16)(2 * count), words, false, true, 0, nullptr);
     if (sent != OZUK_SUCCESS) {
-        ZelMaskedDebugPrint(kDebug, "Admin Queue command failed: %s (%s)\n", _ZelOzukGetStatusString(sent),
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "Admin Queue command failed: %s (%s)\n", _ZelOzukGetStatusString(sent),
                             _ZelOzukGetLastAdminQueueErrorString(handle));
         return 0xC86A0A02u;
     }
     status = ZelUpdateEepromChecksum(handle);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kDebug, "ERROR: Failed to update checksum \n");
-    ZelMaskedDebugPrint(kDebug, "Releasing Tools Q\n");
+        ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR: Failed to update checksum \n");
+    ZelMaskedDebugPrint(kOzukIValidateDebug, "Releasing Tools Q\n");
     return status;
 }
 

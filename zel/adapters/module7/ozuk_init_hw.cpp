@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr u32 kResetTrigger = 0xB8190;
-constexpr u32 kResetStatus = 0xB8188;
+constexpr u32 kOzukInitHwResetTrigger = 0xB8190;
+constexpr u32 kOzukInitHwResetStatus = 0xB8188;
 constexpr u32 kResetControl = 0xB8180;
 constexpr u32 kNvmLoaded = 0xB6008;
 constexpr u32 kResetFlush = 0xB612C;
@@ -24,7 +24,7 @@ constexpr u32 kDefaultBurst = 15360;
 
 bool GlobalResetPending(hw_100g *hw)
 {
-    return (ozuk_rd32(hw, kResetStatus) & 0x3) != 0;
+    return (ozuk_rd32(hw, kOzukInitHwResetStatus) & 0x3) != 0;
 }
 
 bool Loaded(hw_100g *hw)
@@ -223,7 +223,7 @@ s32 ozuk_reset(hw_100g *hw, u32 request)
     static const char *const kNames[] = {"CoreR requested\n", "GlobalR requested\n", "EMP Reset requested\n"};
     if (request >= 1 && request <= 3) {
         ozuk_debug(hw, 2, "%s", kNames[request - 1]);
-        ozuk_wr32(hw, kResetTrigger, ozuk_rd32(hw, kResetTrigger) | 1u << (request - 1));
+        ozuk_wr32(hw, kOzukInitHwResetTrigger, ozuk_rd32(hw, kOzukInitHwResetTrigger) | 1u << (request - 1));
         ozuk_rd32(hw, kResetFlush);
         return ozuk_check_reset(hw);
     }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr u64 kLinkMask = 0x10;
 
-u8 FlowControlOf(u8 an_info)
+u8 OzukLinkFlowControlOf(u8 an_info)
 {
     const bool rx = an_info & OZUK_AN_RX_PAUSE, tx = an_info & OZUK_AN_TX_PAUSE;
     return rx && tx ? 3 : tx ? 1 : rx ? 2 : 0;
@@ -73,7 +73,7 @@ s32 ozuk_aq_get_link_info(port_info_100g *pi, bool lse_enabled, ozuk_link_status
     li.pacing = data.fec_pacing & 0xF8;
     li.fec_info = data.fec_pacing & 0x7;
     li.topo_media_conflict = data.topo_media_conflict;
-    phy.fc_mode_now = FlowControlOf(data.an_info);
+    phy.fc_mode_now = OzukLinkFlowControlOf(data.an_info);
     li.lse_ena = ozuk_desc_get16(&desc, 18) & 1;
     ozuk_debug(hw, kLinkMask, "link_speed = 0x%x\n", li.link_speed);
     ozuk_debug(hw, kLinkMask, "phy_type_low = 0x%llx\n", (unsigned long long)li.phy_type_low);

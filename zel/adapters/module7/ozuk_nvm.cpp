@@ -13,7 +13,7 @@ namespace {
 constexpr u16 kChecksumWord = 0x3F;
 constexpr u16 kAreaAWord = 0x2F;
 constexpr u16 kAreaBWord = 0x3E;
-constexpr u16 kChecksumBase = 0xBABA;
+constexpr u16 kOzukNvmChecksumBase = 0xBABA;
 constexpr u8 kLastCommand = 0x01;
 constexpr u8 kPreservation = 0x40;
 constexpr u8 kFlashOnly = 0x80;
@@ -246,7 +246,7 @@ s32 ozuk_nvm_checksum(hw_100g *hw, bool recalculate, ozuk_send_details *details)
     const s32 status = ozuk_aq_send_cmd(hw, &desc, nullptr, 0, details);
     if (status != OZUK_SUCCESS)
         return status;
-    if (desc.retval || (!recalculate && ozuk_desc_get16(&desc, 18) != kChecksumBase))
+    if (desc.retval || (!recalculate && ozuk_desc_get16(&desc, 18) != kOzukNvmChecksumBase))
         return OZUK_ERR_NVM_CHECKSUM;
     return OZUK_SUCCESS;
 }
@@ -260,7 +260,7 @@ s32 ozuk_nvm_validate_checksum(hw_100g *hw)
     ozuk_release_nvm(hw);
     if (status != OZUK_SUCCESS)
         return status;
-    return ozuk_desc_get16(&desc, 18) == kChecksumBase ? OZUK_SUCCESS : OZUK_ERR_NVM_CHECKSUM;
+    return ozuk_desc_get16(&desc, 18) == kOzukNvmChecksumBase ? OZUK_SUCCESS : OZUK_ERR_NVM_CHECKSUM;
 }
 
 s32 ozuk_aq_read_nvm_cfg(hw_100g *hw, u8 flags, u16 field_id, void *data, u16 size, u16 *elements,

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr u32 kDbg = OZUK_SCHED_DBG;
+constexpr u32 kOzukSchedBwDbg = OZUK_SCHED_DBG;
 constexpr u32 kMinRate = 500, kMaxRate = 100000000;
 constexpr u16 kNoProfile = 0xFFFF;
 constexpr u32 kLayerPropBytes = 32;
@@ -202,7 +202,7 @@ void ozuk_sched_rm_unused_rl_prof(port_info_100g *pi)
             ozuk_list *next = at->next;
             ozuk_rl_profile_entry *entry = ozuk_rl_entry_of(at);
             if (ozuk_sched_del_rl_profile(pi->hw, entry) == OZUK_SUCCESS)
-                ozuk_debug(pi->hw, kDbg, "Removed rl profile\n");
+                ozuk_debug(pi->hw, kOzukSchedBwDbg, "Removed rl profile\n");
             at = next;
         }
     }
@@ -222,7 +222,7 @@ s32 ozuk_sched_rm_rl_profile(port_info_100g *pi, u8 layer, u8 type_code, u16 pro
         const s32 status = ozuk_sched_del_rl_profile(pi->hw, entry);
         if (status == OZUK_SUCCESS || status == OZUK_ERR_IN_USE)
             return OZUK_SUCCESS;
-        ozuk_debug(pi->hw, kDbg, "Remove rl profile failed\n");
+        ozuk_debug(pi->hw, kOzukSchedBwDbg, "Remove rl profile failed\n");
         return status;
     }
     return OZUK_SUCCESS;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr u32 kDbg = OZUK_SCHED_DBG;
+constexpr u32 kOzukSchedDumpDbg = OZUK_SCHED_DBG;
 constexpr u8 kMaxBranches = 8, kMaxBranchElems = 9;
 
 const char *ElemTypeName(u8 type)
@@ -47,17 +47,17 @@ void ozuk_sched_print_tree(hw_100g *hw, ozuk_sched_node *node)
         return;
     for (u8 i = 0; i < node->num_children; i++)
         ozuk_sched_print_tree(hw, node->children[i]);
-    ozuk_debug(hw, kDbg, "Node Layer: 0x%x Node TEID: 0x%x ", node->layer, node->info.node_teid);
-    ozuk_debug(hw, kDbg, "Parent TEID: 0x%x num_children: %d ", node->info.parent_teid, node->num_children);
-    ozuk_debug(hw, kDbg, "tc_num :0x%x\n", node->tc_num);
+    ozuk_debug(hw, kOzukSchedDumpDbg, "Node Layer: 0x%x Node TEID: 0x%x ", node->layer, node->info.node_teid);
+    ozuk_debug(hw, kOzukSchedDumpDbg, "Parent TEID: 0x%x num_children: %d ", node->info.parent_teid, node->num_children);
+    ozuk_debug(hw, kOzukSchedDumpDbg, "tc_num :0x%x\n", node->tc_num);
     ozuk_sched_element e = {};
     if (ozuk_sched_query_elem(hw, node->info.node_teid, &e) != OZUK_SUCCESS)
         return;
-    ozuk_debug(hw, kDbg, "elem type 0x%x valid sec 0x%x", e.elem_type, e.valid_sections);
-    ozuk_debug(hw, kDbg, "generic 0x%x Flags 0x%x", e.generic, e.flags);
-    ozuk_debug(hw, kDbg, "CIR BW Profile id 0x%x alloc 0x%x", e.cir_id, e.cir_weight);
-    ozuk_debug(hw, kDbg, "EIR BW Profile id 0x%x alloc 0x%x", e.eir_id, e.eir_weight);
-    ozuk_debug(hw, kDbg, "SRL id alloc 0x%x\n\n", e.srl_id);
+    ozuk_debug(hw, kOzukSchedDumpDbg, "elem type 0x%x valid sec 0x%x", e.elem_type, e.valid_sections);
+    ozuk_debug(hw, kOzukSchedDumpDbg, "generic 0x%x Flags 0x%x", e.generic, e.flags);
+    ozuk_debug(hw, kOzukSchedDumpDbg, "CIR BW Profile id 0x%x alloc 0x%x", e.cir_id, e.cir_weight);
+    ozuk_debug(hw, kOzukSchedDumpDbg, "EIR BW Profile id 0x%x alloc 0x%x", e.eir_id, e.eir_weight);
+    ozuk_debug(hw, kOzukSchedDumpDbg, "SRL id alloc 0x%x\n\n", e.srl_id);
 }
 
 s32 ozuk_dump_port_info(port_info_100g *pi)
@@ -80,7 +80,7 @@ s32 ozuk_dump_port_info(port_info_100g *pi)
 
 s32 ozuk_dump_port_topo(port_info_100g *pi)
 {
-    if (!pi || !pi->port_ready || !(pi->hw->debug_mask & kDbg))
+    if (!pi || !pi->port_ready || !(pi->hw->debug_mask & kOzukSchedDumpDbg))
         return OZUK_SUCCESS;
     ozuk_acquire_lock_zkt(&pi->tree_lock);
     ozuk_sched_print_tree(pi->hw, pi->root);

@@ -21,7 +21,7 @@ u32 EnabledTcs(port_info_100g *pi, u32 tc_bitmap)
     return enabled;
 }
 
-ozuk_agg_record *RecordOf(ozuk_list *link)
+ozuk_agg_record *OzukSchedReplayRecordOf(ozuk_list *link)
 {
     return reinterpret_cast<ozuk_agg_record *>(reinterpret_cast<u8 *>(link) - offsetof(ozuk_agg_record, list_entry));
 }
@@ -35,7 +35,7 @@ void ForEachAggLocked(hw_100g *hw, Each &&each)
         return;
     ozuk_acquire_lock_zkt(&pi->tree_lock);
     for (ozuk_list *link = hw->agg_list.next; link != &hw->agg_list; link = link->next)
-        each(pi, RecordOf(link));
+        each(pi, OzukSchedReplayRecordOf(link));
     ozuk_release_lock_zkt(&pi->tree_lock);
 }
 
@@ -162,7 +162,7 @@ s32 ozuk_replay_vsi_agg(hw_100g *hw, u16 vsi_handle)
     ozuk_agg_record *agg = nullptr;
     ozuk_agg_member *member = nullptr;
     for (ozuk_list *link = hw->agg_list.next; link && link != &hw->agg_list && !member; link = link->next) {
-        agg = RecordOf(link);
+        agg = OzukSchedReplayRecordOf(link);
         member = ozuk_find_agg_member(agg, vsi_handle);
     }
     s32 status = OZUK_SUCCESS;

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr u32 kDbg = OZUK_SCHED_DBG;
+constexpr u32 kOzukSchedTreeDbg = OZUK_SCHED_DBG;
 constexpr u32 kBranchHeader = 8;
-constexpr u32 kLayerPropBytes = 32;
+constexpr u32 kOzukSchedTreeLayerPropBytes = 32;
 
 struct LayerLimits {
     u16 device_cgds, function_cgds, cir, eir;
@@ -23,7 +23,7 @@ const LayerLimits kLayers[OZUK_SCHED_LAYERS] = {
     {1024, 1024, 128, 128}, {2048, 2048, 256, 256}, {4096, 4096, 512, 512}, {16384, 16384, 1024, 1024},
 };
 
-void Put16(u8 *at, u16 value)
+void OzukSchedTreePut16(u8 *at, u16 value)
 {
     at[0] = (u8)value;
     at[1] = (u8)(value >> 8);
@@ -189,7 +189,7 @@ s32 ozuk_sched_query_elem(hw_100g *hw, u32 node_teid, ozuk_sched_element *buf)
     u16 returned = 0;
     const s32 status = ozuk_aq_query_sched_elems(hw, 1, buf, sizeof(*buf), &returned, nullptr);
     if (status != OZUK_SUCCESS || returned != 1)
-        ozuk_debug(hw, kDbg, "query element failed\n");
+        ozuk_debug(hw, kOzukSchedTreeDbg, "query element failed\n");
     return status;
 }
 
@@ -197,7 +197,7 @@ s32 ozuk_sched_query_res_alloc(hw_100g *hw)
 {
     if (hw->layer_props)
         return OZUK_SUCCESS;
-    u8 *work = static_cast<u8 *>(ozuk_calloc(hw, OZUK_SCHED_LAYERS, kLayerPropBytes));
+    u8 *work = static_cast<u8 *>(ozuk_calloc(hw, OZUK_SCHED_LAYERS, kOzukSchedTreeLayerPropBytes));
     if (!work)
         return OZUK_ERR_NO_MEMORY;
     hw->layer_count = OZUK_SCHED_LAYERS;
@@ -205,21 +205,21 @@ s32 ozuk_sched_query_res_alloc(hw_100g *hw)
     hw->flat_layers = 0;
     hw->cgd_limit = 8;
     for (u32 k = 0; k < OZUK_SCHED_LAYERS; k++) {
-        u8 *record = work + k * kLayerPropBytes;
+        u8 *record = work + k * kOzukSchedTreeLayerPropBytes;
         record[0] = (u8)(k + 1);
-        Put16(record + 2, kLayers[k].device_cgds);
-        Put16(record + 4, kLayers[k].function_cgds);
-        Put16(record + 10, 8);
-        Put16(record + 12, kLayers[k].cir);
-        Put16(record + 14, kLayers[k].eir);
-        Put16(record + 16, 21);
+        OzukSchedTreePut16(record + 2, kLayers[k].device_cgds);
+        OzukSchedTreePut16(record + 4, kLayers[k].function_cgds);
+        OzukSchedTreePut16(record + 10, 8);
+        OzukSchedTreePut16(record + 12, kLayers[k].cir);
+        OzukSchedTreePut16(record + 14, kLayers[k].eir);
+        OzukSchedTreePut16(record + 16, 21);
     }
     for (u32 k = 0; k + 1 < OZUK_SCHED_LAYERS; k++)
-        hw->fanout[k] = (u16)(work[(k + 1) * kLayerPropBytes + 10] | work[(k + 1) * kLayerPropBytes + 11] << 8);
+        hw->fanout[k] = (u16)(work[(k + 1) * kOzukSchedTreeLayerPropBytes + 10] | work[(k + 1) * kOzukSchedTreeLayerPropBytes + 11] << 8);
     hw->fanout[OZUK_SCHED_LAYERS - 1] = 0;
-    void *copy = ozuk_calloc(hw, OZUK_SCHED_LAYERS, kLayerPropBytes);
+    void *copy = ozuk_calloc(hw, OZUK_SCHED_LAYERS, kOzukSchedTreeLayerPropBytes);
     if (copy)
-        memcpy(copy, work, OZUK_SCHED_LAYERS * kLayerPropBytes);
+        memcpy(copy, work, OZUK_SCHED_LAYERS * kOzukSchedTreeLayerPropBytes);
     ozuk_free(hw, work);
     hw->layer_props = copy;
     return copy ? OZUK_SUCCESS : OZUK_ERR_NO_MEMORY;
@@ -238,12 +238,12 @@ s32 ozuk_sched_init_port(port_info_100g *pi)
     u8 branches = 0;
     s32 status = ozuk_aq_get_dflt_topo(hw, pi->lport, buffer, OZUK_DFLT_TOPO_BYTES, &branches, nullptr);
     if (status == OZUK_SUCCESS && (branches < 1 || branches > 8)) {
-        ozuk_debug(hw, kDbg, "num_branches unexpected %d\n", branches);
+        ozuk_debug(hw, kOzukSchedTreeDbg, "num_branches unexpected %d\n", branches);
         status = OZUK_ERR_PARAM;
     }
     const u16 first_count = status == OZUK_SUCCESS ? BranchCount(buffer, 0) : 0;
     if (status == OZUK_SUCCESS && (first_count < 1 || first_count > OZUK_SCHED_LAYERS)) {
-        ozuk_debug(hw, kDbg, "num_elems unexpected %d\n", first_count);
+        ozuk_debug(hw, kOzukSchedTreeDbg, "num_elems unexpected %d\n", first_count);
         status = OZUK_ERR_PARAM;
     }
     if (status == OZUK_SUCCESS) {
@@ -320,7 +320,7 @@ ozuk_sched_node *ozuk_sched_get_node(port_info_100g *pi, u32 teid)
     ozuk_sched_node *node = ozuk_sched_find_node_by_teid(pi->root, teid);
     ozuk_release_lock_zkt(&pi->tree_lock);
     if (!node)
-        ozuk_debug(pi->hw, kDbg, "Node not found for teid=0x%x\n", teid);
+        ozuk_debug(pi->hw, kOzukSchedTreeDbg, "Node not found for teid=0x%x\n", teid);
     return node;
 }
 
@@ -342,7 +342,7 @@ s32 ozuk_sched_add_node(port_info_100g *pi, u8 layer, const ozuk_sched_element *
     hw_100g *hw = pi->hw;
     ozuk_sched_node *parent = ozuk_sched_find_node_by_teid(pi->root, element->parent_teid);
     if (!parent) {
-        ozuk_debug(hw, kDbg, "Parent Node not found for parent_teid=0x%x\n", element->parent_teid);
+        ozuk_debug(hw, kOzukSchedTreeDbg, "Parent Node not found for parent_teid=0x%x\n", element->parent_teid);
         return OZUK_ERR_PARAM;
     }
     // A full parent has no place for another child.
@@ -397,7 +397,7 @@ s32 ozuk_sched_add_nodes_to_layer(port_info_100g *pi, ozuk_sched_node *tc_node, 
     if (!buffer)
         return OZUK_ERR_NO_MEMORY;
     memcpy(buffer, &parent->info.node_teid, 4);
-    Put16(buffer + 4, count);
+    OzukSchedTreePut16(buffer + 4, count);
     ozuk_sched_element *records = reinterpret_cast<ozuk_sched_element *>(buffer + 8);
     for (u16 i = 0; i < count; i++) {
         records[i].parent_teid = parent->info.node_teid;
@@ -409,7 +409,7 @@ s32 ozuk_sched_add_nodes_to_layer(port_info_100g *pi, ozuk_sched_node *tc_node, 
     u16 groups = 0;
     s32 status = ozuk_aq_add_sched_elems(hw, 1, buffer, (u16)size, &groups, nullptr);
     if (status != OZUK_SUCCESS || groups != 1) {
-        ozuk_debug(hw, kDbg, "add node failed FW Error %d\n", LastFirmwareError(hw));
+        ozuk_debug(hw, kOzukSchedTreeDbg, "add node failed FW Error %d\n", LastFirmwareError(hw));
         ozuk_free(hw, buffer);
         return OZUK_ERR_CFG;
     }
@@ -417,12 +417,12 @@ s32 ozuk_sched_add_nodes_to_layer(port_info_100g *pi, ozuk_sched_node *tc_node, 
     for (u16 i = 0; i < count; i++) {
         status = ozuk_sched_add_node(pi, layer, &records[i]);
         if (status != OZUK_SUCCESS) {
-            ozuk_debug(hw, kDbg, "add nodes in SW DB failed status =%d\n", status);
+            ozuk_debug(hw, kOzukSchedTreeDbg, "add nodes in SW DB failed status =%d\n", status);
             break;
         }
         ozuk_sched_node *node = ozuk_sched_find_node_by_teid(parent, records[i].node_teid);
         if (!node) {
-            ozuk_debug(hw, kDbg, "Node is missing for teid =%d\n", records[i].node_teid);
+            ozuk_debug(hw, kOzukSchedTreeDbg, "Node is missing for teid =%d\n", records[i].node_teid);
             break;
         }
         node->sibling = nullptr;
@@ -460,7 +460,7 @@ void ozuk_free_sched_node(port_info_100g *pi, ozuk_sched_node *node)
     if (node->parent && node->layer >= hw->sw_entry_point_layer && type != OZUK_ELEM_ROOT_PORT &&
         type != OZUK_ELEM_TC && type != OZUK_ELEM_LEAF &&
         ozuk_sched_remove_elems(hw, node->parent, node->info.node_teid) != OZUK_SUCCESS)
-        ozuk_debug(hw, kDbg, "remove node failed\n");
+        ozuk_debug(hw, kOzukSchedTreeDbg, "remove node failed\n");
     ozuk_sched_unlink_child(node);
     if (node->layer < OZUK_SCHED_LAYERS) {
         for (ozuk_sched_node **link = &pi->layer_chains[node->tc_num % OZUK_SCHED_TCS][node->layer]; *link;
@@ -483,12 +483,12 @@ s32 ozuk_sched_remove_elems(hw_100g *hw, ozuk_sched_node *parent, u32 teid)
     if (!buffer)
         return OZUK_ERR_NO_MEMORY;
     memcpy(buffer, &parent->info.node_teid, 4);
-    Put16(buffer + 4, 1);
+    OzukSchedTreePut16(buffer + 4, 1);
     memcpy(buffer + 8, &teid, 4);
     u16 processed = 0;
     const s32 status = ozuk_aq_delete_sched_elems(hw, 1, buffer, 12, &processed, nullptr);
     if (status != OZUK_SUCCESS || processed != 1)
-        ozuk_debug(hw, kDbg, "remove node failed FW error %d\n", LastFirmwareError(hw));
+        ozuk_debug(hw, kOzukSchedTreeDbg, "remove node failed FW error %d\n", LastFirmwareError(hw));
     ozuk_free(hw, buffer);
     return status;
 }
@@ -501,7 +501,7 @@ s32 ozuk_sched_suspend_resume_elems(hw_100g *hw, u32 teid, bool suspend)
         suspend ? ozuk_aq_suspend_sched_elems(hw, 1, &word, sizeof(word), &processed, nullptr)
                 : ozuk_aq_resume_sched_elems(hw, 1, &word, sizeof(word), &processed, nullptr);
     if (status != OZUK_SUCCESS || processed != 1)
-        ozuk_debug(hw, kDbg, "suspend/resume failed\n");
+        ozuk_debug(hw, kOzukSchedTreeDbg, "suspend/resume failed\n");
     return status;
 }
 
@@ -515,7 +515,7 @@ s32 ozuk_sched_update_elem(hw_100g *hw, ozuk_sched_node *node, ozuk_sched_elemen
     const s32 status =
         ozuk_aq_cfg_sched_elems(hw, 1, &sent, sizeof(sent), &configured, nullptr);
     if (status != OZUK_SUCCESS || configured != 1) {
-        ozuk_debug(hw, kDbg, "Config sched elem error\n");
+        ozuk_debug(hw, kOzukSchedTreeDbg, "Config sched elem error\n");
         return OZUK_ERR_CFG;
     }
     // The data part only: the TEIDs stay as they were.
@@ -535,7 +535,7 @@ bool ozuk_sched_is_tree_balanced(hw_100g *hw, ozuk_sched_node *node)
     if (ozuk_sched_query_elem(hw, node->info.node_teid, &held) != OZUK_SUCCESS)
         return false;
     if (memcmp(&held, &node->info, sizeof(held)) != 0) {
-        ozuk_debug(hw, kDbg, "Node mismatch for teid=0x%x\n", node->info.node_teid);
+        ozuk_debug(hw, kOzukSchedTreeDbg, "Node mismatch for teid=0x%x\n", node->info.node_teid);
         return false;
     }
     return true;
@@ -553,7 +553,7 @@ void ozuk_sched_clear_port(port_info_100g *pi)
             ozuk_rl_profile_entry *entry = ozuk_rl_entry_of(at);
             entry->prof_refs = 0;
             if (ozuk_sched_del_rl_profile(pi->hw, entry) != OZUK_SUCCESS) {
-                ozuk_debug(pi->hw, kDbg, "Remove rl profile failed\n");
+                ozuk_debug(pi->hw, kOzukSchedTreeDbg, "Remove rl profile failed\n");
                 ozuk_list_del(at);
                 ozuk_free(pi->hw, entry);
             }

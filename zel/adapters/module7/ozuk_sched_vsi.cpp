@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u32 kDbg = OZUK_SCHED_DBG;
+constexpr u32 kOzukSchedVsiDbg = OZUK_SCHED_DBG;
 
 // The node with the TEID under the TC node, or the parent's first child
 // when nothing was created.
@@ -169,7 +169,7 @@ bool ozuk_sched_is_leaf_node_present(ozuk_sched_node *node)
 s32 ozuk_sched_cfg_vsi(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 maxqs, u8 owner, bool enable)
 {
     hw_100g *hw = pi->hw;
-    ozuk_debug(hw, kDbg, "add/config VSI %d\n", vsi_handle);
+    ozuk_debug(hw, kOzukSchedVsiDbg, "add/config VSI %d\n", vsi_handle);
     ozuk_sched_node *tc_node = ozuk_sched_get_tc_node(pi, tc);
     ozuk_vsi_ctx *ctx = ozuk_get_vsi_ctx(hw, vsi_handle);
     if (!tc_node || !ctx || tc >= OZUK_SCHED_TCS)
@@ -213,7 +213,7 @@ s32 ozuk_sched_cfg_vsi(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 maxqs, u8 
 s32 ozuk_rm_vsi_lan_cfg(port_info_100g *pi, u16 vsi_handle)
 {
     hw_100g *hw = pi->hw;
-    ozuk_debug(hw, kDbg, "removing VSI %d\n", vsi_handle);
+    ozuk_debug(hw, kOzukSchedVsiDbg, "removing VSI %d\n", vsi_handle);
     if (!ozuk_is_vsi_valid(hw, vsi_handle))
         return OZUK_ERR_PARAM;
     ozuk_acquire_lock_zkt(&pi->tree_lock);
@@ -228,7 +228,7 @@ s32 ozuk_rm_vsi_lan_cfg(port_info_100g *pi, u16 vsi_handle)
         if (!tc_node || !vsi_node)
             continue;
         if (ozuk_sched_is_leaf_node_present(vsi_node)) {
-            ozuk_debug(hw, kDbg, "VSI has leaf nodes in TC %d\n", tc);
+            ozuk_debug(hw, kOzukSchedVsiDbg, "VSI has leaf nodes in TC %d\n", tc);
             ozuk_release_lock_zkt(&pi->tree_lock);
             return OZUK_ERR_IN_USE;
         }

@@ -8,7 +8,7 @@ namespace {
 
 constexpr u16 kSwCfgBuffer = 2048;
 constexpr u32 kElementSize = 6;
-constexpr u16 kNoVsi = 0xFF;
+constexpr u16 kOzukSwitchNoVsi = 0xFF;
 
 void FreeList(hw_100g *hw, ozuk_list *head)
 {
@@ -118,21 +118,21 @@ s32 ozuk_get_initial_sw_cfg(hw_100g *hw)
                 ozuk_init_port_info(hw, pi, number, type, swid, word2 & 0x7FFF, (word2 & 0x8000) != 0);
                 port++;
             } else if (type == 2) {
-                if (hw->fw_vsi_num != kNoVsi)
+                if (hw->fw_vsi_num != kOzukSwitchNoVsi)
                     ozuk_debug(hw, 2, "fw_vsi_num %d -> %d\n", hw->fw_vsi_num, number);
                 hw->fw_vsi_num = number;
             }
         }
     } while (cursor != 0);
     ozuk_free(hw, buffer);
-    if (hw->fw_vsi_num == kNoVsi) {
+    if (hw->fw_vsi_num == kOzukSwitchNoVsi) {
         ozuk_debug(hw, 2, "physical port and/or default VSI not found\n");
         return OZUK_ERR_CFG;
     }
     // A default VSI is a software handle too: one beyond the table is refused.
     if (hw->fw_vsi_num >= OZUK_MAX_VSI) {
         ozuk_debug(hw, 2, "default VSI %d out of range\n", hw->fw_vsi_num);
-        hw->fw_vsi_num = kNoVsi;
+        hw->fw_vsi_num = kOzukSwitchNoVsi;
         return OZUK_ERR_CFG;
     }
     return status;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr u8 kVlanRecipe = OZUK_SW_LKUP_VLAN;
 
-bool InMap(const ozuk_vsi_list_map *map, u16 handle)
+bool OzukSwitchReplayInMap(const ozuk_vsi_list_map *map, u16 handle)
 {
     return map && handle < OZUK_MAX_VSI && (map->vsi_map[handle / 32] & (1u << (handle % 32)));
 }
@@ -121,7 +121,7 @@ s32 ReplayAdvanced(hw_100g *hw, ozuk_list *head, u16 vsi_handle)
 {
     for (ozuk_list *at = head->next; at && at != head; at = at->next) {
         const auto *entry = reinterpret_cast<const ozuk_adv_rule_record *>(at);
-        if (entry->rule_args.rule_action.vsi_handle != vsi_handle && !InMap(entry->vsi_list_ref, vsi_handle))
+        if (entry->rule_args.rule_action.vsi_handle != vsi_handle && !OzukSwitchReplayInMap(entry->vsi_list_ref, vsi_handle))
             continue;
         const s32 status = ozuk_replay_adv_rule(hw, entry, vsi_handle);
         if (status != OZUK_SUCCESS)
@@ -193,7 +193,7 @@ s32 ozuk_replay_all_fltr(hw_100g *hw)
                 const auto *entry = reinterpret_cast<const ozuk_adv_rule_record *>(at);
                 status = ozuk_replay_adv_rule(hw, entry, entry->rule_args.rule_action.vsi_handle);
                 for (u16 h = 0; entry->vsi_list_ref && h < OZUK_MAX_VSI && status == OZUK_SUCCESS; h++)
-                    if (h != entry->rule_args.rule_action.vsi_handle && InMap(entry->vsi_list_ref, h))
+                    if (h != entry->rule_args.rule_action.vsi_handle && OzukSwitchReplayInMap(entry->vsi_list_ref, h))
                         status = ozuk_replay_adv_rule(hw, entry, h);
             }
             ozuk_rem_adv_rule_info(hw, &taken);

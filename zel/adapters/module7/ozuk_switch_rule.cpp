@@ -12,7 +12,7 @@ constexpr u8 kHeaderTemplate[OZUK_RULE_HDR_LEN] = {0x02, 0, 0, 0, 0, 0, 0x02, 0,
 constexpr u32 kHeaderAt = 16;
 constexpr u16 kMaxVlanId = 0xFFF;
 
-void Put16(u8 *at, u16 value)
+void OzukSwitchRulePut16(u8 *at, u16 value)
 {
     at[0] = (u8)value;
     at[1] = (u8)(value >> 8);
@@ -104,7 +104,7 @@ void ozuk_fill_sw_rule(hw_100g *hw, ozuk_filter_info *f_info, u8 *rule, u16 opco
 {
     if (opcode == OZUK_AQC_REMOVE_SW_RULES) {
         memset(rule, 0, OZUK_RULE_REMOVE_SIZE);
-        Put16(rule + 12, f_info->filt_rule_id);
+        OzukSwitchRulePut16(rule + 12, f_info->filt_rule_id);
         return;
     }
     u8 *header = rule + kHeaderAt;
@@ -156,11 +156,11 @@ void ozuk_fill_sw_rule(hw_100g *hw, ozuk_filter_info *f_info, u8 *rule, u16 opco
         PutBe16(header + 12, (u16)ethertype);
     if (vlan >= 0 && vlan <= kMaxVlanId)
         PutBe16(header + 14, (u16)vlan);
-    Put16(rule, (f_info->fw_act_flag & OZUK_FLTR_RX) ? OZUK_RULE_LKUP_RX : OZUK_RULE_LKUP_TX);
-    Put16(rule + 2, 0);
-    Put16(rule + 4, (u16)f_info->lookup_type);
-    Put16(rule + 6, f_info->src);
-    Put16(rule + 8, (u16)act);
-    Put16(rule + 10, (u16)(act >> 16));
-    Put16(rule + 14, opcode == OZUK_AQC_UPDATE_SW_RULES ? 0 : OZUK_RULE_HDR_LEN);
+    OzukSwitchRulePut16(rule, (f_info->fw_act_flag & OZUK_FLTR_RX) ? OZUK_RULE_LKUP_RX : OZUK_RULE_LKUP_TX);
+    OzukSwitchRulePut16(rule + 2, 0);
+    OzukSwitchRulePut16(rule + 4, (u16)f_info->lookup_type);
+    OzukSwitchRulePut16(rule + 6, f_info->src);
+    OzukSwitchRulePut16(rule + 8, (u16)act);
+    OzukSwitchRulePut16(rule + 10, (u16)(act >> 16));
+    OzukSwitchRulePut16(rule + 14, opcode == OZUK_AQC_UPDATE_SW_RULES ? 0 : OZUK_RULE_HDR_LEN);
 }

@@ -19,11 +19,11 @@ constexpr TunnelPrefix kTunnelPrefixes[] = {{OZUK_TNL_VXLAN, "TNL_VXLAN_PF"}, {O
 
 constexpr u32 kBoostKeyAt = 4, kBoostKeySize = 40, kPortKeyAt = 15;
 
-u16 Get16(const u8 *p)
+u16 OzukTunnelGet16(const u8 *p)
 {
     return (u16)(p[0] | p[1] << 8);
 }
-void Put16(u8 *p, u16 v)
+void OzukTunnelPut16(u8 *p, u16 v)
 {
     p[0] = (u8)v;
     p[1] = (u8)(v >> 8);
@@ -34,7 +34,7 @@ u16 Slots(const hw_100g *hw)
     return hw->tunnels.count < OZUK_MAX_TUNNELS ? hw->tunnels.count : (u16)OZUK_MAX_TUNNELS;
 }
 
-bool Matches(const hw_100g *hw, const char *label, const TunnelPrefix &row)
+bool OzukTunnelMatches(const hw_100g *hw, const char *label, const TunnelPrefix &row)
 {
     const size_t len = strlen(row.prefix);
     return strncmp(label, row.prefix, len) == 0 && hw->pf_index <= 9 && label[len] == (char)('0' + hw->pf_index);
@@ -48,7 +48,7 @@ u8 *FindBoostEntry(void *seg, u16 addr)
                                       ozuk_boost_tcam_handler);
     while (entry) {
         u8 *bytes = static_cast<u8 *>(entry);
-        if (Get16(bytes) == addr)
+        if (OzukTunnelGet16(bytes) == addr)
             return bytes;
         entry = ozuk_pkg_enum_entry(nullptr, &state, 0, &offset, nullptr);
     }
@@ -66,8 +66,8 @@ ozuk_update_buf *BoostBuffer(hw_100g *hw, u16 count, u8 **first, u8 **second)
     if (ozuk_pkg_buf_reserve_section(bld, 2) == OZUK_SUCCESS &&
         (*first = static_cast<u8 *>(ozuk_pkg_buf_alloc_section(bld, OZUK_SID_BOOST_TCAM, size))) != nullptr &&
         (*second = static_cast<u8 *>(ozuk_pkg_buf_alloc_section(bld, OZUK_SID_BOOST_TCAM_2, size))) != nullptr) {
-        Put16(*first, count);
-        Put16(*second, count);
+        OzukTunnelPut16(*first, count);
+        OzukTunnelPut16(*second, count);
         return bld;
     }
     ozuk_pkg_buf_free(hw, bld);
@@ -86,7 +86,7 @@ void ozuk_init_pkg_hints(hw_100g *hw, void *seg)
     char *label = ozuk_enum_labels(static_cast<u8 *>(seg), OZUK_SID_LBL_BOOST_TCAM, &state, &value);
     while (label && hw->tunnels.count < OZUK_MAX_TUNNELS) {
         for (const TunnelPrefix &row : kTunnelPrefixes) {
-            if (!Matches(hw, label, row))
+            if (!OzukTunnelMatches(hw, label, row))
                 continue;
             ozuk_tunnel_slot &slot = hw->tunnels.tbl[hw->tunnels.count++];
             slot = ozuk_tunnel_slot{};

@@ -14,8 +14,8 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kRx = 0x800;
-constexpr u32 kUnit = 16;
+constexpr u32 kOzukTxrxRxRx = 0x800;
+constexpr u32 kOzukTxrxRxUnit = 16;
 constexpr u32 kEnableRequest = 1, kEnabledStatus = 4;
 
 constexpr auto &Qword = ZelDescriptorQword;
@@ -32,7 +32,7 @@ u32 Descriptors(const OZUK_RX_QUEUE *q)
 
 void *Slot(OZUK_RX_QUEUE *q, u32 index)
 {
-    return static_cast<u8 *>(q->ring) + (size_t)index * Units(q) * kUnit;
+    return static_cast<u8 *>(q->ring) + (size_t)index * Units(q) * kOzukTxrxRxUnit;
 }
 
 u32 Kind(const OZUK_RX_QUEUE *q, bool fetch)
@@ -57,12 +57,12 @@ s32 StatusWord(const ZEL_DESCRIPTOR *d, bool wide)
     }
     if (q1 & 4) {
         const u16 tag = (u16)(q0 >> 16);
-        ZelMaskedDebugPrint(kRx, "Vlan packet is identified.  VLAN Tag = 0x%04X\n", tag);
+        ZelMaskedDebugPrint(kOzukTxrxRxRx, "Vlan packet is identified.  VLAN Tag = 0x%04X\n", tag);
         status = (status & 0xFFFF) | (u32)tag << 16;
     }
     if (wide && (d->Dword[4] & 1)) {
         const u16 tag = (u16)(d->Dword[5] >> 16);
-        ZelMaskedDebugPrint(kRx, "Vlan packet is identified.  VLAN Tag 2 = 0x%04X\n", tag);
+        ZelMaskedDebugPrint(kOzukTxrxRxRx, "Vlan packet is identified.  VLAN Tag 2 = 0x%04X\n", tag);
         status = (status & 0xFFFF) | (u32)tag << 16;
     }
     return (s32)status;
@@ -92,7 +92,7 @@ STATUS_CODE SwitchQueue(ADAPTER_HANDLE handle, u32 queue, bool enable)
     ozuk_wr32(hw, reg, enable ? (value | kEnableRequest) : (value & ~kEnableRequest));
     const STATUS_CODE status = WaitFor(hw, queue, enable);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kRx,
+        ZelMaskedDebugPrint(kOzukTxrxRxRx,
                             enable ? "ERROR: Could not enable Rx queue no %d, although tried for 100 milliseconds\n"
                                    : "ERROR: Could not disable Rx queue no %d, although tried for 100 milliseconds\n",
                             (int)queue);
@@ -130,7 +130,7 @@ STATUS_CODE _ZelOzukGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 i
     const bool wide = q->descriptor_type == 1;
     ZEL_DESCRIPTOR image;
     auto *d = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(Slot(q, index), &image, Kind(q, true), 1));
-    memcpy(static_cast<u8 *>(q->cache) + (size_t)index * Units(q) * kUnit, d, Units(q) * kUnit);
+    memcpy(static_cast<u8 *>(q->cache) + (size_t)index * Units(q) * kOzukTxrxRxUnit, d, Units(q) * kOzukTxrxRxUnit);
     const u64 buffer = q->buffer_physical ? q->buffer_physical[index * Units(q)] : 0;
     memset(d, 0, sizeof(ZEL_DESCRIPTOR));
     d->Dword[0] = d->Dword[2] = (u32)buffer;
@@ -145,7 +145,7 @@ STATUS_CODE _ZelOzukGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 i
 STATUS_CODE _ZelOzukReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length,
                                                     s32 *status, void *descriptor)
 {
-    ZelMaskedDebugPrint(kRx, "%s (RX Queue = %d)\n", __func__, (int)queue);
+    ZelMaskedDebugPrint(kOzukTxrxRxRx, "%s (RX Queue = %d)\n", __func__, (int)queue);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     OZUK_RX_QUEUE *q = _ZelOzukRxQueue(handle, queue);
     if (!adapter || !q || !q->ring || !q->buffers)
@@ -156,9 +156,9 @@ STATUS_CODE _ZelOzukReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 q
     auto *d = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(Slot(q, index), &image, Kind(q, true), 1));
     const u64 q1 = Qword(d, 1);
     if (!(q1 & 1)) {
-        ZelMaskedDebugPrint(kRx, "_ZelOzukReceiveDataAndDescriptorOnQueue: Resource not available.  Queue = %X\n",
+        ZelMaskedDebugPrint(kOzukTxrxRxRx, "_ZelOzukReceiveDataAndDescriptorOnQueue: Resource not available.  Queue = %X\n",
                             queue);
-        ZelMaskedDebugPrint(kRx, "Descriptor Physical:  %08X'%08X\n", (u32)(q->ring_physical >> 32),
+        ZelMaskedDebugPrint(kOzukTxrxRxRx, "Descriptor Physical:  %08X'%08X\n", (u32)(q->ring_physical >> 32),
                             (u32)q->ring_physical);
         return ZEL_RESOURCE_UNAVAILABLE;
     }
@@ -174,13 +174,13 @@ STATUS_CODE _ZelOzukReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 q
         *length = copy;
         const u32 unit = index * Units(q);
         ZelKtoUMemcpy(buffer, q->buffers[unit], copy);
-        ZelMaskedDebugPrint(kRx, "%d) Length of packet = %d\n", (int)index, (int)copy);
-        ZelMaskedDebugPrint(kRx, "%d) Buffer Address: %08X'%08X\n", (int)index, (u32)(q->buffer_physical[unit] >> 32),
+        ZelMaskedDebugPrint(kOzukTxrxRxRx, "%d) Length of packet = %d\n", (int)index, (int)copy);
+        ZelMaskedDebugPrint(kOzukTxrxRxRx, "%d) Buffer Address: %08X'%08X\n", (int)index, (u32)(q->buffer_physical[unit] >> 32),
                             (u32)q->buffer_physical[unit]);
-        ZelMaskedDebugPrint(kRx, "%d) Raw Fields: %08X'%08X\n", (int)index, d->Dword[3], d->Dword[2]);
+        ZelMaskedDebugPrint(kOzukTxrxRxRx, "%d) Raw Fields: %08X'%08X\n", (int)index, d->Dword[3], d->Dword[2]);
     }
     if (descriptor)
-        memcpy(descriptor, d, Units(q) * kUnit);
+        memcpy(descriptor, d, Units(q) * kOzukTxrxRxUnit);
     return _ZelOzukGiveRxDescToHardware(handle, queue, index);
 }
 

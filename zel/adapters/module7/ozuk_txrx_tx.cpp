@@ -23,7 +23,7 @@ constexpr u64 kEop = 0x10, kRs = 0x20;
 constexpr u64 kCleared = 0x40ull | 0x800ull | 0x8000ull;
 constexpr u32 kKindData = 2, kKindOther = 1;
 
-constexpr auto &Qword = ZelDescriptorQword;
+constexpr auto &OzukTxrxTxQword = ZelDescriptorQword;
 constexpr auto &SetQword = ZelSetDescriptorQword;
 
 ZEL_TX_BUFFER_ENTRY *Pool(ADAPTER_STRUCTURE *adapter)
@@ -31,7 +31,7 @@ ZEL_TX_BUFFER_ENTRY *Pool(ADAPTER_STRUCTURE *adapter)
     return static_cast<ZEL_TX_BUFFER_ENTRY *>(adapter->TxBufferPool.Entries);
 }
 
-void *Slot(OZUK_TX_QUEUE *q, u32 i)
+void *OzukTxrxTxSlot(OZUK_TX_QUEUE *q, u32 i)
 {
     return static_cast<u8 *>(q->ring) + (size_t)i * kBytes;
 }
@@ -160,7 +160,7 @@ STATUS_CODE _ZelOzukTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
         return ZEL_RESOURCE_UNAVAILABLE;
     ZEL_DESCRIPTOR desc = {};
     memcpy(&desc, descriptor, kBytes);
-    const bool is_data = (Qword(&desc, 1) & kTypeMask) != kTypeNoBuffer;
+    const bool is_data = (OzukTxrxTxQword(&desc, 1) & kTypeMask) != kTypeNoBuffer;
     u32 free = 0;
     const STATUS_CODE counted = data ? _ZelGetTransmitResourceCountOnQueue(handle, queue, &free)
                                      : _ZelGetTransmitDescriptorCountOnQueue(handle, queue, &free);
@@ -175,14 +175,14 @@ STATUS_CODE _ZelOzukTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
             return ZEL_RESOURCE_UNAVAILABLE;
         q->buffer_index[q->next_to_use] = index;
         SetQword(&desc, 0, Pool(adapter)[index].PhysicalAddress);
-        SetQword(&desc, 1, (Qword(&desc, 1) & ~(0x3FFFull << 34)) | ((u64)(length & 0x3FFF) << 34));
+        SetQword(&desc, 1, (OzukTxrxTxQword(&desc, 1) & ~(0x3FFFull << 34)) | ((u64)(length & 0x3FFF) << 34));
     }
-    SetQword(&desc, 1, Qword(&desc, 1) & ~kCleared);
+    SetQword(&desc, 1, OzukTxrxTxQword(&desc, 1) & ~kCleared);
     ZEL_DESCRIPTOR image;
     const u32 kind = is_data ? kKindData : kKindOther;
-    auto *slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(Slot(q, q->next_to_use), &image, kind, 1));
+    auto *slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(OzukTxrxTxSlot(q, q->next_to_use), &image, kind, 1));
     memcpy(slot, &desc, kBytes);
-    _ZelReturnGenericDescriptor(Slot(q, q->next_to_use), slot, kind, 1);
+    _ZelReturnGenericDescriptor(OzukTxrxTxSlot(q, q->next_to_use), slot, kind, 1);
     q->next_to_use = (q->next_to_use + 1) % q->descriptor_count;
     if (is_data) {
         // The generation is taken before the doorbell: a completion that
@@ -247,8 +247,8 @@ STATUS_CODE _ZelOzukConfirmTransmit(ADAPTER_HANDLE handle, OZUK_TX_QUEUE *q, u32
             }
         } else {
             ZEL_DESCRIPTOR image;
-            auto *d = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(Slot(q, watched), &image, kKindData, 1));
-            if ((Qword(d, 1) & kTypeMask) == kTypeDone) {
+            auto *d = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(OzukTxrxTxSlot(q, watched), &image, kKindData, 1));
+            if ((OzukTxrxTxQword(d, 1) & kTypeMask) == kTypeDone) {
                 // The buffer given back is the confirmed descriptor's own.
                 ReleaseAt(adapter, q, watched, queue);
                 return ZEL_SUCCESS;
@@ -363,9 +363,9 @@ STATUS_CODE _ZelOzukTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *data
     if (n) {
         for (u32 k = 0; k < n; k++) {
             ZEL_DESCRIPTOR image;
-            auto *slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(Slot(q, tail), &image, kKindData, 1));
+            auto *slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(OzukTxrxTxSlot(q, tail), &image, kKindData, 1));
             memcpy(slot, static_cast<u64 *>(q->cache) + 2 * (size_t)tail, kBytes);
-            _ZelReturnGenericDescriptor(Slot(q, tail), slot, kKindData, 1);
+            _ZelReturnGenericDescriptor(OzukTxrxTxSlot(q, tail), slot, kKindData, 1);
             tail = (tail + 1) % n_desc;
         }
         const u32 behind_head = head ? head - 1 : n_desc - 1;

@@ -17,7 +17,7 @@ constexpr u32 kSimEventBuffer = 4096;
 constexpr u32 kSimDescriptorSize = 32;
 constexpr STATUS_CODE kSimAqInitFailed = 0xC86A0A00u;
 constexpr STATUS_CODE kSimAqRunning = 0xC86A0A01u;
-constexpr STATUS_CODE kSimAqFailed = 0xC86A0A02u;
+constexpr STATUS_CODE kOzukxIQueuesSimAqFailed = 0xC86A0A02u;
 constexpr STATUS_CODE kSimAqSendFailed = 0xC86A0A03u;
 constexpr STATUS_CODE kSimAqTimeout = 0xC86A0A04u;
 constexpr STATUS_CODE kSimNoReceive = 0xC86A2023u;
@@ -38,7 +38,7 @@ STATUS_CODE SimSendResult(s32 status, const ozuk_aq_desc *desc)
         return kSimAqTimeout;
     case OZUK_ERR_AQ_ERROR:
         ZelMaskedDebugPrint(kSimQueues, "ERROR: Admin Queue command failed (AQ retval: 0x%X)\n", desc->retval);
-        return kSimAqFailed;
+        return kOzukxIQueuesSimAqFailed;
     default:
         ZelMaskedDebugPrint(kSimQueues, "ERROR: Send Admin Queue command failed (HW error 0x%X)\n", (u32)status);
         return kSimAqSendFailed;
@@ -131,7 +131,7 @@ STATUS_CODE _ZelOzukxReceiveAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u
     ozukx_free(events);
     if (status == OZUK_SUCCESS)
         return Leave(__func__, ZEL_SUCCESS);
-    return Leave(__func__, status == OZUK_ERR_AQ_NO_WORK ? kSimNoReceive : kSimAqFailed);
+    return Leave(__func__, status == OZUK_ERR_AQ_NO_WORK ? kSimNoReceive : kOzukxIQueuesSimAqFailed);
 }
 
 STATUS_CODE _ZelOzukxAquireToolsAq(ADAPTER_HANDLE)

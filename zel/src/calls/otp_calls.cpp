@@ -14,12 +14,12 @@ namespace {
 using namespace zel::core;
 
 constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE;
-constexpr u32 kEeprom = ZEL_DEBUG_EEPROM;
+constexpr u32 kOtpCallsEeprom = ZEL_DEBUG_EEPROM;
 
 STATUS_CODE Traced(STATUS_CODE status)
 {
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kEeprom, "%08x - %s\n", status, ZelGetStatusCodeDescription(status));
+        ZelMaskedDebugPrint(kOtpCallsEeprom, "%08x - %s\n", status, ZelGetStatusCodeDescription(status));
     return status;
 }
 

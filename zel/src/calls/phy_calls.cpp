@@ -118,7 +118,7 @@ template <u32 Slot, typename... Args> STATUS_CODE PhyIdNvmCall(ADAPTER_HANDLE ha
 // The trace of a register access: the success line names the value, the
 // failure line only where the access went (its format takes the leading
 // arguments and leaves the value unused).
-STATUS_CODE Traced(STATUS_CODE status, u32 mask, const char *done, const char *failed, u32 first, u32 second,
+STATUS_CODE PhyCallsTraced(STATUS_CODE status, u32 mask, const char *done, const char *failed, u32 first, u32 second,
                    u32 third = 0)
 {
     ZelMaskedDebugPrint(mask, status == ZEL_SUCCESS ? done : failed, first, second, third);
@@ -132,7 +132,7 @@ STATUS_CODE Traced(STATUS_CODE status, u32 mask, const char *done, const char *f
 STATUS_CODE ZelReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *value)
 {
     const RegisterReadWatch watch;
-    return Traced(watch.Checked(ZEL_FORWARD(ReadPhyRegister16, kStatusCall, handle, reg, Required(value))),
+    return PhyCallsTraced(watch.Checked(ZEL_FORWARD(ReadPhyRegister16, kStatusCall, handle, reg, Required(value))),
                   ZEL_DEBUG_PHY_READS,
                   "Read PHY Register offset 0x%08x = 0x%04x\n", "FAILED to read PHY Register offset 0x%08x\n", reg,
                   value ? *value : 0);
@@ -141,21 +141,21 @@ STATUS_CODE ZelReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *value)
 STATUS_CODE ZelReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 *value)
 {
     const RegisterReadWatch watch;
-    return Traced(watch.Checked(ZEL_FORWARD(ReadPhyRegister16Ex, kStatusCall, handle, page, reg, Required(value))),
+    return PhyCallsTraced(watch.Checked(ZEL_FORWARD(ReadPhyRegister16Ex, kStatusCall, handle, page, reg, Required(value))),
                   ZEL_DEBUG_PHY_READS, "Read PHY Register page 0x%04x, offset 0x%08x = 0x%04x\n",
                   "FAILED to read PHY Register page 0x%04x, offset 0x%08x\n", page, reg, value ? *value : 0);
 }
 
 STATUS_CODE ZelWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 value)
 {
-    return Traced(ZEL_FORWARD(WritePhyRegister16, kStatusCall, handle, reg, value), ZEL_DEBUG_PHY_WRITES,
+    return PhyCallsTraced(ZEL_FORWARD(WritePhyRegister16, kStatusCall, handle, reg, value), ZEL_DEBUG_PHY_WRITES,
                   "Write PHY Register offset 0x%08x = 0x%04x\n", "FAILED to Write PHY Register offset 0x%08x\n", reg,
                   value);
 }
 
 STATUS_CODE ZelWritePhyRegister16Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 value)
 {
-    return Traced(ZEL_FORWARD(WritePhyRegister16Ex, kStatusCall, handle, page, reg, value), ZEL_DEBUG_PHY_WRITES,
+    return PhyCallsTraced(ZEL_FORWARD(WritePhyRegister16Ex, kStatusCall, handle, page, reg, value), ZEL_DEBUG_PHY_WRITES,
                   "Write PHY Register page 0x%04x, offset 0x%08x = 0x%04x\n",
                   "FAILED to Write PHY Register page 0x%04x, offset 0x%08x\n", page, reg, value);
 }

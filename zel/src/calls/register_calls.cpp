@@ -15,7 +15,7 @@ using zel::core::Required;
 
 namespace {
 
-constexpr CallAnswers<void *> kAddressQuery{nullptr, nullptr, nullptr};
+constexpr CallAnswers<void *> kRegisterCallsAddressQuery{nullptr, nullptr, nullptr};
 constexpr CallAnswers<u64> kIoAddressQuery{0, 0, 0};
 constexpr CallAnswers<STATUS_CODE> kDescriptorCacheRead{0, 0, ZEL_NOT_IMPLEMENTED};
 
@@ -72,7 +72,7 @@ STATUS_CODE ZelWriteMacRegister8(ADAPTER_HANDLE handle, u32 offset, u8 value)
 
 void *ZelGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *bus_address)
 {
-    return ZEL_FORWARD(GetRegisterSetAddress, kAddressQuery, handle, bus_address);
+    return ZEL_FORWARD(GetRegisterSetAddress, kRegisterCallsAddressQuery, handle, bus_address);
 }
 
 u64 ZelGetRegisterSetIoAddress(ADAPTER_HANDLE handle)

@@ -16,7 +16,7 @@ constexpr u32 kToggleTries = 1000;
 constexpr u32 kToggleWaitUs = 10;
 constexpr u32 kSixCycleTries = 100000;
 constexpr u32 kTwoCyclePasses = 10;
-constexpr u32 kByteAttempts = 25;
+constexpr u32 kFlashParallelByteAttempts = 25;
 
 u8 ReadByte(ADAPTER_HANDLE adapter, u32 offset)
 {
@@ -301,7 +301,7 @@ STATUS_CODE _ZelNonPollingFlashWriteImage(ADAPTER_HANDLE adapter, const u8 *data
         if (j % 1024 == 0)
             Report(progress, (u64)j * 100 / length);
         bool written = false;
-        for (u32 attempt = 0; attempt < kByteAttempts && !written; attempt++) {
+        for (u32 attempt = 0; attempt < kFlashParallelByteAttempts && !written; attempt++) {
             WriteByte(adapter, 0, 0x40);
             WriteByte(adapter, j, data[j]);
             ZelDelayMicroseconds(20);
@@ -331,9 +331,9 @@ STATUS_CODE _ZelPollingFlashWriteImage(ADAPTER_HANDLE adapter, const u8 *data, u
         for (u32 retry = 0; retry <= 200 && _ZelFlashWaitBit6Toggle(adapter) != ZEL_SUCCESS; retry++)
             ZelDelayMicroseconds(50);
         bool written = false;
-        for (u32 attempt = 0; attempt < kByteAttempts && !written; attempt++) {
+        for (u32 attempt = 0; attempt < kFlashParallelByteAttempts && !written; attempt++) {
             written = ReadByte(adapter, j) == data[j];
-            if (!written && attempt + 1 < kByteAttempts)
+            if (!written && attempt + 1 < kFlashParallelByteAttempts)
                 ZelDelayMicroseconds(50);
         }
         if (!written) {

@@ -12,7 +12,7 @@ using zel::flash::Report;
 
 namespace {
 
-constexpr u32 kFlash = ZEL_DEBUG_FLASH;
+constexpr u32 kFlashWindowFlash = ZEL_DEBUG_FLASH;
 constexpr u32 kOwnershipStep = 4096; // bytes read before ownership is given up for a while
 constexpr u32 kOwnershipPauseMs = 5;
 
@@ -80,7 +80,7 @@ template <typename Access> STATUS_CODE WithOwnership(ADAPTER_HANDLE adapter, boo
     return status;
 }
 
-u32 Percent(u64 done, u64 total)
+u32 FlashWindowPercent(u64 done, u64 total)
 {
     return total ? (u32)(done * 100 / total) : 100;
 }
@@ -151,14 +151,14 @@ STATUS_CODE ZelMemWriteFlash32WithSemaphore(ADAPTER_HANDLE adapter, u32 offset, 
 STATUS_CODE ZelMemReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, u8 *buffer,
                                 ZEL_PROGRESS_CALLBACK progress)
 {
-    ZelMaskedDebugPrint(kFlash, "Entering ZelMemReadFlashData\n");
+    ZelMaskedDebugPrint(kFlashWindowFlash, "Entering ZelMemReadFlashData\n");
     if (!_ZelIsHandleValid(adapter)) {
-        ZelMaskedDebugPrint(kFlash, "Invalid adapter handle!");
+        ZelMaskedDebugPrint(kFlashWindowFlash, "Invalid adapter handle!");
         return ZEL_INVALID_ADAPTER_HANDLE;
     }
     ZEL_FLASH_INFORMATION &flash = FlashBlock(adapter);
     if (!buffer || (u64)offset + length > flash.FlashChipSize) {
-        ZelMaskedDebugPrint(kFlash, "Trying to read beyond flash size!");
+        ZelMaskedDebugPrint(kFlashWindowFlash, "Trying to read beyond flash size!");
         return ZEL_INVALID_PARAMETER;
     }
     u32 window = 0;
@@ -169,8 +169,8 @@ STATUS_CODE ZelMemReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, 
     if (length == 0)
         return ZEL_SUCCESS;
     if (!flash.FlashMappedAddress) {
-        ZelMaskedDebugPrint(kFlash, "Flash not mapped! Using bit-banging.");
-        return ZelSerialReadFlashImageFromOffset(adapter, length, buffer, offset, progress, Percent(offset, length));
+        ZelMaskedDebugPrint(kFlashWindowFlash, "Flash not mapped! Using bit-banging.");
+        return ZelSerialReadFlashImageFromOffset(adapter, length, buffer, offset, progress, FlashWindowPercent(offset, length));
     }
 
     const u64 end = (u64)offset + length;
@@ -184,12 +184,12 @@ STATUS_CODE ZelMemReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, 
             return status;
         for (u64 at = offset; at < mapped_end; at++, done++) {
             if (done > 0 && done % kOwnershipStep == 0) {
-                Report(progress, Percent(done, length));
+                Report(progress, FlashWindowPercent(done, length));
                 ZelReleaseFlashOwnership(adapter);
                 ZelDelayMilliseconds(kOwnershipPauseMs);
                 status = ZelAcquireFlashOwnership(adapter, 0);
                 if (status != ZEL_SUCCESS) {
-                    ZelMaskedDebugPrint(kFlash | ZEL_DEBUG_FAILURES, "Lost flash access!\n");
+                    ZelMaskedDebugPrint(kFlashWindowFlash | ZEL_DEBUG_FAILURES, "Lost flash access!\n");
                     ZelReleaseFlashOwnership(adapter);
                     return status;
                 }
@@ -204,16 +204,16 @@ STATUS_CODE ZelMemReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length, 
     }
     if (done < length)
         return ZelSerialReadFlashImageFromOffset(adapter, length - done, buffer + done, offset + done, progress,
-                                                 Percent(done, length));
+                                                 FlashWindowPercent(done, length));
     return ZEL_SUCCESS;
 }
 
 STATUS_CODE ZelMemReadFlashImageWithSemaphore(ADAPTER_HANDLE adapter, u8 *buffer, u32 *length,
                                               ZEL_PROGRESS_CALLBACK progress)
 {
-    ZelMaskedDebugPrint(kFlash, "Entering ZelMemReadFlashImageWithSemaphore\n");
+    ZelMaskedDebugPrint(kFlashWindowFlash, "Entering ZelMemReadFlashImageWithSemaphore\n");
     if (!_ZelIsHandleValid(adapter) || !FlashBlock(adapter).FlashMappedAddress || !length) {
-        ZelMaskedDebugPrint(kFlash, "Flash not mapped!");
+        ZelMaskedDebugPrint(kFlashWindowFlash, "Flash not mapped!");
         return ZEL_INVALID_PARAMETER;
     }
     u32 window = 0;

@@ -16,7 +16,7 @@ namespace {
 using zel::core::Adapter;
 using zel::phy_nvm::Ownership;
 
-constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE;
+constexpr u32 kPhyEepromTrace = ZEL_DEBUG_SDK_TRACE;
 constexpr u32 kInit = ZEL_DEBUG_INIT;
 constexpr u32 kErrors = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
 
@@ -35,10 +35,10 @@ constexpr u16 kCommandWrite = 2;
 constexpr u16 kDone = 0x0001;
 constexpr u16 kImageWrittenValue = 0xD232;
 constexpr u16 kReloadValue = 0xDEAD;
-constexpr u32 kDonePolls = 501; // 1 ms apart
+constexpr u32 kPhyEepromDonePolls = 501; // 1 ms apart
 constexpr u32 kProgressStep = 256;
-constexpr u32 kOwnershipStep = 512;
-constexpr u32 kOwnershipPauseMs = 5;
+constexpr u32 kPhyEepromOwnershipStep = 512;
+constexpr u32 kPhyEepromOwnershipPauseMs = 5;
 constexpr u32 kMdioAddresses = 32;
 
 constexpr u32 kExternalDevice = 30;
@@ -48,7 +48,7 @@ constexpr u32 kExternalPatch = 0xC88F;
 
 void Entering(const char *name)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering: %s\n", name);
+    ZelMaskedDebugPrint(kPhyEepromTrace, "Entering: %s\n", name);
 }
 
 void Found(ADAPTER_HANDLE adapter, u32 address)
@@ -76,7 +76,7 @@ STATUS_CODE NotFound(ADAPTER_HANDLE adapter)
 // each read without it.
 STATUS_CODE WaitDone(ADAPTER_HANDLE adapter, STATUS_CODE timeout)
 {
-    for (u32 poll = 0; poll < kDonePolls; poll++) {
+    for (u32 poll = 0; poll < kPhyEepromDonePolls; poll++) {
         u16 status_value = 0;
         const STATUS_CODE status = ZelReadPhyRegister16(adapter, kStatus, &status_value);
         if (status != ZEL_SUCCESS)
@@ -92,7 +92,7 @@ STATUS_CODE WaitDone(ADAPTER_HANDLE adapter, STATUS_CODE timeout)
 STATUS_CODE Pause(ADAPTER_HANDLE adapter)
 {
     ZelReleasePhyFlashOwnership(adapter);
-    ZelDelayMilliseconds(kOwnershipPauseMs);
+    ZelDelayMilliseconds(kPhyEepromOwnershipPauseMs);
     return ZelAcquirePhyFlashOwnership(adapter);
 }
 
@@ -303,7 +303,7 @@ STATUS_CODE _ZelOrrimoReadPhyEepromImage(ADAPTER_HANDLE adapter, u8 *buffer, u32
             break;
         if (j % kProgressStep == 0)
             Report(progress, j, count);
-        if (j % kOwnershipStep == 0 && (status = Pause(adapter)) != ZEL_SUCCESS)
+        if (j % kPhyEepromOwnershipStep == 0 && (status = Pause(adapter)) != ZEL_SUCCESS)
             break;
     }
     return status;
@@ -329,7 +329,7 @@ STATUS_CODE _ZelOrrimoWritePhyEepromImage(ADAPTER_HANDLE adapter, const u8 *imag
     for (u32 j = 1; j < length && failure == ZEL_SUCCESS; j++) {
         if (j % kProgressStep == 0)
             Report(progress, j, length);
-        if (j % kOwnershipStep == 0 && (failure = Pause(adapter)) != ZEL_SUCCESS)
+        if (j % kPhyEepromOwnershipStep == 0 && (failure = Pause(adapter)) != ZEL_SUCCESS)
             break;
         failure = _ZelOrrimoWritePhyEeprom8Unlocked(adapter, (u16)j, image[j]);
     }

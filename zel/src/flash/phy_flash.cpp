@@ -18,9 +18,9 @@ namespace {
 using zel::core::Adapter;
 using zel::phy_nvm::Ownership;
 
-constexpr u32 kTrace = ZEL_DEBUG_SDK_TRACE;
-constexpr u32 kErrors = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
-constexpr u32 kFlashErrors = ZEL_DEBUG_FLASH | kErrors;
+constexpr u32 kPhyFlashTrace = ZEL_DEBUG_SDK_TRACE;
+constexpr u32 kPhyFlashErrors = ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES;
+constexpr u32 kFlashErrors = ZEL_DEBUG_FLASH | kPhyFlashErrors;
 
 constexpr u32 kDevice = 30;
 constexpr u32 kFirmwareVersion = 0x0020;
@@ -43,11 +43,11 @@ constexpr u16 kConfigKept = 0xF88C; // configuration bits a change keeps
 constexpr u16 kSoftReset = 0x8000;
 
 constexpr u16 kReadJedec = 0x809F;
-constexpr u16 kReadStatus = 0x8005;
+constexpr u16 kPhyFlashReadStatus = 0x8005;
 constexpr u16 kReadStatusPaged = 0x80D7;
-constexpr u16 kWriteEnable = 0xC006;
-constexpr u16 kWriteDisable = 0xC004;
-constexpr u16 kRead = 0x800B;
+constexpr u16 kPhyFlashWriteEnable = 0xC006;
+constexpr u16 kPhyFlashWriteDisable = 0xC004;
+constexpr u16 kPhyFlashRead = 0x800B;
 constexpr u16 kProgramLast = 0xC002;
 constexpr u16 kProgramMore = 0xC402;
 constexpr u16 kProgramLastPaged = 0xC082;
@@ -73,9 +73,9 @@ bool IsPagedFlash(ADAPTER_HANDLE adapter)
     return Adapter(adapter)->PhyFlash.DeviceCode == ZEL_PHY_FLASH_DEVICE_PAGED;
 }
 
-void Entering(const char *name)
+void PhyFlashEntering(const char *name)
 {
-    ZelMaskedDebugPrint(kTrace, "Entering: %s\n", name);
+    ZelMaskedDebugPrint(kPhyFlashTrace, "Entering: %s\n", name);
 }
 
 // A register access of device 30; a failure prints its message.
@@ -83,7 +83,7 @@ STATUS_CODE Read(ADAPTER_HANDLE adapter, u32 reg, u16 *value, const char *messag
 {
     const STATUS_CODE status = ZelReadPhyRegister16Ex(adapter, kDevice, reg, value);
     if (status != ZEL_SUCCESS && message)
-        ZelMaskedDebugPrint(kErrors, "%s", message);
+        ZelMaskedDebugPrint(kPhyFlashErrors, "%s", message);
     return status;
 }
 
@@ -91,7 +91,7 @@ STATUS_CODE Write(ADAPTER_HANDLE adapter, u32 reg, u16 value, const char *messag
 {
     const STATUS_CODE status = ZelWritePhyRegister16Ex(adapter, kDevice, reg, value);
     if (status != ZEL_SUCCESS && message)
-        ZelMaskedDebugPrint(kErrors, "%s", message);
+        ZelMaskedDebugPrint(kPhyFlashErrors, "%s", message);
     return status;
 }
 
@@ -192,7 +192,7 @@ STATUS_CODE _ZelNeridaWaitForNvr(ADAPTER_HANDLE adapter)
 
 STATUS_CODE _ZelNeridaAcquirePhyFlash(ADAPTER_HANDLE adapter)
 {
-    Entering("_ZelNeridaAcquirePhyFlash");
+    PhyFlashEntering("_ZelNeridaAcquirePhyFlash");
     u16 value = 0;
     STATUS_CODE status = Write(adapter, kNvrProvisioning3, 3, "Can't write PHY provisioning 3 register.\n");
     if (status != ZEL_SUCCESS)
@@ -237,7 +237,7 @@ STATUS_CODE _ZelNeridaAcquirePhyFlash(ADAPTER_HANDLE adapter)
 
 STATUS_CODE _ZelNeridaPreparePhyFlash(ADAPTER_HANDLE adapter)
 {
-    Entering("_ZelNeridaPreparePhyFlash");
+    PhyFlashEntering("_ZelNeridaPreparePhyFlash");
     STATUS_CODE status = _ZelNeridaWaitForNvr(adapter);
     if (status != ZEL_SUCCESS)
         return Fail(status, "Waiting for NVR interface timeout.\n");
@@ -261,7 +261,7 @@ STATUS_CODE _ZelNeridaPreparePhyFlash(ADAPTER_HANDLE adapter)
 
 STATUS_CODE _ZelNeridaReleasePhyFlash(ADAPTER_HANDLE adapter)
 {
-    Entering("_ZelNeridaReleasePhyFlash");
+    PhyFlashEntering("_ZelNeridaReleasePhyFlash");
     const char *control_message = "Can't write PHY global control 2 register.\n";
     u16 control = 0;
     STATUS_CODE status = Read(adapter, kGlobalControl2, &control, control_message);
@@ -287,7 +287,7 @@ STATUS_CODE _ZelNeridaReleasePhyFlash(ADAPTER_HANDLE adapter)
 
 STATUS_CODE _ZelNeridaResetPhy(ADAPTER_HANDLE adapter)
 {
-    Entering("_ZelNeridaResetPhy");
+    PhyFlashEntering("_ZelNeridaResetPhy");
     const char *read_message = "Can't read control register.\n";
     const char *write_message = "Can't write control register.\n";
     u16 value = 0;
@@ -309,7 +309,7 @@ STATUS_CODE _ZelNeridaResetPhy(ADAPTER_HANDLE adapter)
             return Fail(status, read_message);
         if (!(value & kSoftReset)) {
             ZelDelayMilliseconds(500);
-            ZelMaskedDebugPrint(kTrace, "GlobalControlRegister check: PHY reset is done after %d ms.\n",
+            ZelMaskedDebugPrint(kPhyFlashTrace, "GlobalControlRegister check: PHY reset is done after %d ms.\n",
                                 (int)(2000 - 100 * remaining));
             return ZEL_SUCCESS;
         }
@@ -325,7 +325,7 @@ STATUS_CODE _ZelNeridaGetPhyFlashControl(ADAPTER_HANDLE adapter, u16 *status_val
     STATUS_CODE status = _ZelNeridaChangePhyNvrConfig(adapter, 1, 0, 0);
     if (status != ZEL_SUCCESS)
         return Fail(status, "Can't change NVR configuration.\n");
-    status = RunCommand(adapter, IsPagedFlash(adapter) ? kReadStatusPaged : kReadStatus, kStart,
+    status = RunCommand(adapter, IsPagedFlash(adapter) ? kReadStatusPaged : kPhyFlashReadStatus, kStart,
                         "Can't write command to external PHY.\n", "Can't read data from PHY.\n");
     if (status != ZEL_SUCCESS)
         return status;
@@ -349,7 +349,7 @@ STATUS_CODE _ZelNeridaEnablePhyFlashWrite(ADAPTER_HANDLE adapter, u8 enable)
     STATUS_CODE status = _ZelNeridaChangePhyNvrConfig(adapter, 0, 0, 0);
     if (status != ZEL_SUCCESS)
         return status;
-    status = RunCommand(adapter, enable ? kWriteEnable : kWriteDisable, kStart, "Can't write command.\n", nullptr);
+    status = RunCommand(adapter, enable ? kPhyFlashWriteEnable : kPhyFlashWriteDisable, kStart, "Can't write command.\n", nullptr);
     if (status != ZEL_SUCCESS)
         return status;
     u16 flash_status = 0;
@@ -363,7 +363,7 @@ STATUS_CODE _ZelNeridaEnablePhyFlashWrite(ADAPTER_HANDLE adapter, u8 enable)
 
 STATUS_CODE _ZelNeridaDetectPhyFlash(ADAPTER_HANDLE adapter)
 {
-    Entering("_ZelNeridaDetectPhyFlash");
+    PhyFlashEntering("_ZelNeridaDetectPhyFlash");
     if (!_ZelIsHandleValid(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
     u32 phy_id = 0;
@@ -416,7 +416,7 @@ STATUS_CODE _ZelNeridaDetectPhyFlash(ADAPTER_HANDLE adapter)
 
 STATUS_CODE _ZelNeridaErasePhyFlashWithoutPreparing(ADAPTER_HANDLE adapter)
 {
-    Entering("_ZelNeridaErasePhyFlashWithoutPreparing");
+    PhyFlashEntering("_ZelNeridaErasePhyFlashWithoutPreparing");
     STATUS_CODE status = ZEL_SUCCESS;
     if (IsPagedFlash(adapter)) {
         if ((status = _ZelNeridaChangePhyNvrConfig(adapter, 3, 0, 0)) != ZEL_SUCCESS ||
@@ -442,7 +442,7 @@ STATUS_CODE _ZelNeridaErasePhyFlashWithoutPreparing(ADAPTER_HANDLE adapter)
 
 STATUS_CODE _ZelNeridaErasePhyFlash(ADAPTER_HANDLE adapter)
 {
-    Entering("_ZelNeridaErasePhyFlash");
+    PhyFlashEntering("_ZelNeridaErasePhyFlash");
     if (!_ZelIsHandleValid(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
     Ownership ownership(adapter);
@@ -466,7 +466,7 @@ STATUS_CODE _ZelNeridaChangePhyFlashPageSizeAt45bd041(ADAPTER_HANDLE adapter)
 
 STATUS_CODE _ZelNeridaReadPhyFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 *value)
 {
-    Entering("_ZelNeridaReadPhyFlash8");
+    PhyFlashEntering("_ZelNeridaReadPhyFlash8");
     if (!_ZelIsHandleValid(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!value)
@@ -479,7 +479,7 @@ STATUS_CODE _ZelNeridaReadPhyFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 *valu
         return status;
     if ((status = _ZelNeridaSetPhyFlashOffset(adapter, offset)) != ZEL_SUCCESS)
         return Fail(status, "Can't set required offset for read.\n");
-    if ((status = RunCommand(adapter, kRead, kStart | kNvrBusy, "Command write to NVR failed.\n", nullptr)) !=
+    if ((status = RunCommand(adapter, kPhyFlashRead, kStart | kNvrBusy, "Command write to NVR failed.\n", nullptr)) !=
         ZEL_SUCCESS)
         return status;
     u16 data = 0;
@@ -493,7 +493,7 @@ STATUS_CODE _ZelNeridaReadPhyFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 *valu
 // disabled again, so the next access finds it ready.
 STATUS_CODE _ZelNeridaWritePhyFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 value)
 {
-    Entering("_ZelNeridaWritePhyFlash8");
+    PhyFlashEntering("_ZelNeridaWritePhyFlash8");
     if (!_ZelIsHandleValid(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
     Ownership ownership(adapter);
@@ -582,7 +582,7 @@ STATUS_CODE _ZelWritePhyFlash32(ADAPTER_HANDLE adapter, u32 offset, u32 value)
 STATUS_CODE _ZelNeridaReadPhyFlashImage(ADAPTER_HANDLE adapter, u8 *buffer, u32 length,
                                         ZEL_PROGRESS_CALLBACK progress)
 {
-    Entering("_ZelNeridaReadPhyFlashImage");
+    PhyFlashEntering("_ZelNeridaReadPhyFlashImage");
     if (!_ZelIsHandleValid(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!buffer && length > 0)
@@ -596,7 +596,7 @@ STATUS_CODE _ZelNeridaReadPhyFlashImage(ADAPTER_HANDLE adapter, u8 *buffer, u32 
     if ((status = _ZelNeridaSetPhyFlashOffset(adapter, 0)) != ZEL_SUCCESS)
         return Fail(status, "Can't set required offset for write.\n");
     for (u32 position = 0; position < length; position += 4) {
-        if ((status = Write(adapter, kNvrControl, kRead, "Can't write command to NVR.")) != ZEL_SUCCESS)
+        if ((status = Write(adapter, kNvrControl, kPhyFlashRead, "Can't write command to NVR.")) != ZEL_SUCCESS)
             return status;
         status = PollControl(adapter, kStart | kNvrBusy, kCommandPolls, kCommandPollUs, "PHY flash read error.");
         if (status != ZEL_SUCCESS)
@@ -650,7 +650,7 @@ STATUS_CODE _ZelNeridaWritePhyFlashPageGeneric(ADAPTER_HANDLE adapter, const u8 
 STATUS_CODE _ZelNeridaWritePhyFlashImage(ADAPTER_HANDLE adapter, const u8 *image, u32 length, u8 erase,
                                          ZEL_PROGRESS_CALLBACK progress)
 {
-    Entering("_ZelNeridaWritePhyFlashImage");
+    PhyFlashEntering("_ZelNeridaWritePhyFlashImage");
     if (!_ZelIsHandleValid(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!image)
@@ -693,7 +693,7 @@ STATUS_CODE _ZelNeridaWritePhyFlashImage(ADAPTER_HANDLE adapter, const u8 *image
 
 STATUS_CODE _ZelNeridaGetExternalPhyFirmwareVersion(ADAPTER_HANDLE adapter, u16 *version)
 {
-    Entering("_ZelNeridaGetExternalPhyFirmwareVersion");
+    PhyFlashEntering("_ZelNeridaGetExternalPhyFirmwareVersion");
     if (!version)
         return ZEL_INVALID_PARAMETER;
     return Read(adapter, kFirmwareVersion, version, "Can't read PHY global control 2 register.\n");

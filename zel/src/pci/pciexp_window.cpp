@@ -40,7 +40,7 @@ private:
     u64 physical_ = 0;
 };
 
-bool BlockInside(u32 offset, u32 count)
+bool PciexpWindowBlockInside(u32 offset, u32 count)
 {
     return offset <= ZEL_PCIEX_CONFIG_BYTES && count <= ZEL_PCIEX_CONFIG_BYTES - offset;
 }
@@ -93,7 +93,7 @@ STATUS_CODE _ZelGenericWritePciExConfig32(DEVICE_LOCATION location, u32 dword_in
 
 STATUS_CODE _ZelGenericReadPciExConfigSpace(DEVICE_LOCATION location, u32 offset, u32 count, void *buffer)
 {
-    if (!buffer || !BlockInside(offset, count))
+    if (!buffer || !PciexpWindowBlockInside(offset, count))
         return ZEL_INVALID_PARAMETER;
     MappedFunction mapped;
     const STATUS_CODE status = mapped.Map(location);
@@ -114,7 +114,7 @@ STATUS_CODE _ZelGenericReadPciExConfigSpace(DEVICE_LOCATION location, u32 offset
 
 STATUS_CODE _ZelGenericWritePciExConfigSpace(DEVICE_LOCATION location, u32 offset, u32 count, const void *data)
 {
-    if (!data || !BlockInside(offset, count))
+    if (!data || !PciexpWindowBlockInside(offset, count))
         return ZEL_INVALID_PARAMETER;
     MappedFunction mapped;
     const STATUS_CODE status = mapped.Map(location);

@@ -1,10 +1,10 @@
 // Finding the platform firmware's tables in physical memory: the legacy BIOS
 // area scans ("$PIR", "_SM_", "RSD PTR "), the RSDT or XSDT the RSDP names and
-// the ACPI tables they list (ASF!, MCFG), the UEFI system table file, and the
-// iSCSI boot firmware table in low memory. Every candidate is read only inside
-// what was mapped for it and taken only when its length and checksum are
-// right; the MCFG allocations give the PCI Express configuration address of a
-// device by segment and bus.
+// the ACPI tables they list (ASF!, MCFG), and the iSCSI boot firmware table in
+// low memory (the UEFI system table file is the OS layer's). Every candidate
+// is read only inside what was mapped for it and taken only when its length
+// and checksum are right; the MCFG allocations give the PCI Express
+// configuration address of a device by segment and bus.
 #include <stdio.h>
 #include <string.h>
 
@@ -268,26 +268,6 @@ u32 _ZelReadMemoryAddress32(const void *mapped)
     u32 value = 0;
     ZelKtoUMemcpy(&value, mapped, sizeof(value));
     return value;
-}
-
-u64 _ZelFindEfiRsdPtrStructureTable(void)
-{
-    char text[4096];
-    u32 size = sizeof(text) - 1;
-    if (_ZelReadOsFirmwareFile("efi/systab", (u8 *)text, &size) != ZEL_SUCCESS)
-        return 0;
-    text[size] = '\0';
-    // The kernel lists one table a line; the ACPI 2.0 line need not be first.
-    for (char *line = text; line && *line;) {
-        char *next = strchr(line, '\n');
-        if (next)
-            *next++ = '\0';
-        unsigned long long address = 0;
-        if (sscanf(line, "ACPI20=0x%llx", &address) == 1)
-            return address;
-        line = next;
-    }
-    return 0;
 }
 
 u64 _ZelFindRsdPtrStructureTable(u64 start)

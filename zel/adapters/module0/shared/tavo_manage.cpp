@@ -17,7 +17,7 @@ constexpr u32 kFwResetTries = 1000;
 constexpr u32 kFwValidTries = 500;
 constexpr u32 kFlexBusyTries = 10;
 constexpr u32 kFlexBusyWaitMs = 5;
-constexpr u16 kNvmInitControl2 = 0x0F;
+constexpr u16 kTavoManageNvmInitControl2 = 0x0F;
 constexpr u16 kNvmPassThruMask = 0x6000;
 constexpr u16 kNvmPassThru = 0x4000;
 
@@ -239,7 +239,7 @@ bool tavo_enable_mng_pass_thru(tavo_hw *hw)
         return ManageabilityClockRuns(hw) && FirmwareMode(hw) == TAVO_FWSM_MODE_PASS_THRU;
     if (hw->mac.type == tavo_zv14 || hw->mac.type == tavo_zv14_b) {
         u16 word = 0;
-        if (tavo_read_nvm(hw, kNvmInitControl2, 1, &word) != TAVO_OK)
+        if (tavo_read_nvm(hw, kTavoManageNvmInitControl2, 1, &word) != TAVO_OK)
             return false;
         return ManageabilityClockRuns(hw) && (word & kNvmPassThruMask) == kNvmPassThru;
     }

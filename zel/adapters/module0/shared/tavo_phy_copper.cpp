@@ -31,7 +31,7 @@ constexpr u32 kXmdio2500Control = 0x70020; // device 7, register 0x20
 constexpr u16 kAdvertise2500Full = 0x0080;
 
 // M88.
-constexpr u32 kM88SpecificControl = 16;
+constexpr u32 kTavoPhyCopperM88SpecificControl = 16;
 constexpr u16 kM88Crossover = 0x0060;
 constexpr u32 kM88CrossoverShift = 5;
 constexpr u16 kM88PolarityReversalOff = 0x0002;
@@ -49,7 +49,7 @@ constexpr u16 kZgqForceMdix = 0x2000;
 constexpr u32 kZv17Config = 22;
 constexpr u32 kZv17Control2 = 18;
 // ZFQ.
-constexpr u32 kZfqModeControl = 28;
+constexpr u32 kTavoPhyCopperZfqModeControl = 28;
 
 // Device control bits.
 constexpr u32 kCtrlFullDuplex = 0x00000001;
@@ -363,7 +363,7 @@ s32 tavo_phy_force_speed_duplex_zfq(tavo_hw *hw)
     if (status != TAVO_OK)
         return status;
     u16 data = 0;
-    status = Modify(hw, kZfqModeControl, 0x00C0, 0, &data);
+    status = Modify(hw, kTavoPhyCopperZfqModeControl, 0x00C0, 0, &data);
     if (status != TAVO_OK)
         return status;
     TAVO_DEBUGOUT("%s: ZFQ PMC: %X\n", (unsigned)data);
@@ -389,7 +389,7 @@ s32 tavo_phy_force_speed_duplex_m88(tavo_hw *hw)
     if (phy.type != tavo_phy_jq40) {
         // Crossover forced to MDI while the speed is forced.
         u16 data = 0;
-        status = Modify(hw, kM88SpecificControl, kM88Crossover, 0, &data);
+        status = Modify(hw, kTavoPhyCopperM88SpecificControl, kM88Crossover, 0, &data);
         if (status != TAVO_OK)
             return status;
         TAVO_DEBUGOUT("%s: M88 PSCR: %X\n", (unsigned)data);
@@ -429,7 +429,7 @@ s32 tavo_phy_force_speed_duplex_m88(tavo_hw *hw)
     status = Modify(hw, kM88ExtendedControl, 0, 0x0070);
     if (status != TAVO_OK)
         return status;
-    return Modify(hw, kM88SpecificControl, 0, kM88Bit11);
+    return Modify(hw, kTavoPhyCopperM88SpecificControl, 0, kM88Bit11);
 }
 
 // ---- Per-kind preparation ----
@@ -441,7 +441,7 @@ s32 tavo_copper_link_setup_m88(tavo_hw *hw)
     if (phy.reset_disable)
         return TAVO_OK;
     u16 data = 0;
-    s32 status = phy.ops.read_reg(hw, kM88SpecificControl, &data);
+    s32 status = phy.ops.read_reg(hw, kTavoPhyCopperM88SpecificControl, &data);
     if (status != TAVO_OK)
         return status;
     const bool yqd = phy.type == tavo_phy_yqd;
@@ -453,7 +453,7 @@ s32 tavo_copper_link_setup_m88(tavo_hw *hw)
     if (phy.polarity_correction_off)
         data |= kM88PolarityReversalOff;
     if (second_yqd) {
-        status = phy.ops.write_reg(hw, kM88SpecificControl, (u16)(data & ~kM88Bit11));
+        status = phy.ops.write_reg(hw, kTavoPhyCopperM88SpecificControl, (u16)(data & ~kM88Bit11));
         if (status != TAVO_OK)
             return status;
         status = Commit(hw, __func__);
@@ -462,7 +462,7 @@ s32 tavo_copper_link_setup_m88(tavo_hw *hw)
     }
     if (yqd)
         data |= kM88Bit11;
-    status = phy.ops.write_reg(hw, kM88SpecificControl, data);
+    status = phy.ops.write_reg(hw, kTavoPhyCopperM88SpecificControl, data);
     if (status != TAVO_OK)
         return status;
     if (phy.type == tavo_phy_m88 && phy.revision <= 3 && phy.id != TAVO_PHY_ID_YQD_2) {
@@ -504,7 +504,7 @@ s32 tavo_copper_link_setup_m88_gen2(tavo_hw *hw)
     if (phy.reset_disable)
         return TAVO_OK;
     u16 data = 0;
-    s32 status = phy.ops.read_reg(hw, kM88SpecificControl, &data);
+    s32 status = phy.ops.read_reg(hw, kTavoPhyCopperM88SpecificControl, &data);
     if (status != TAVO_OK)
         return status;
     const u16 automatic = phy.id == TAVO_PHY_ID_M88_C90 ? 3u << kM88CrossoverShift : 2u << kM88CrossoverShift;
@@ -513,7 +513,7 @@ s32 tavo_copper_link_setup_m88_gen2(tavo_hw *hw)
     if (phy.polarity_correction_off)
         data |= kM88PolarityReversalOff;
     if (phy.id == TAVO_PHY_ID_M88_EA0) {
-        status = phy.ops.write_reg(hw, kM88SpecificControl, (u16)(data & ~kM88Bit11));
+        status = phy.ops.write_reg(hw, kTavoPhyCopperM88SpecificControl, (u16)(data & ~kM88Bit11));
         if (status != TAVO_OK)
             return status;
         status = Commit(hw, __func__);
@@ -521,7 +521,7 @@ s32 tavo_copper_link_setup_m88_gen2(tavo_hw *hw)
             return status;
     }
     data = (u16)((data | 0x5800) & ~0x2000); // downshift enabled with its counter
-    status = phy.ops.write_reg(hw, kM88SpecificControl, data);
+    status = phy.ops.write_reg(hw, kTavoPhyCopperM88SpecificControl, data);
     if (status != TAVO_OK)
         return status;
     status = Commit(hw, __func__);

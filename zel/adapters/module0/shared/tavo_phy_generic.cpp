@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr u32 kPhyStatus = 1;
+constexpr u32 kTavoPhyGenericPhyStatus = 1;
 constexpr u16 kPhyStatusLink = 0x0004;
 constexpr u32 kPhySpecificStatus = 17;
 constexpr u16 kPhySpecificDownshift = 0x0020;
@@ -96,10 +96,10 @@ s32 tavo_phy_has_link_generic(tavo_hw *hw, u32 iterations, u32 usec_interval, bo
         // One read a pass: the link bit latches low, so a drop since the
         // last read shows; only a failed read is tried once more.
         u16 phy_status = 0;
-        status = hw->phy.ops.read_reg(hw, kPhyStatus, &phy_status);
+        status = hw->phy.ops.read_reg(hw, kTavoPhyGenericPhyStatus, &phy_status);
         if (status != TAVO_OK) {
             Wait(usec_interval);
-            status = hw->phy.ops.read_reg(hw, kPhyStatus, &phy_status);
+            status = hw->phy.ops.read_reg(hw, kTavoPhyGenericPhyStatus, &phy_status);
         }
         if (status != TAVO_OK) {
             // A failed read tells nothing about the link.

@@ -8,15 +8,15 @@
 
 namespace {
 
-constexpr u32 kControl = 0;
+constexpr u32 kTavoPhyPowerControl = 0;
 constexpr u16 kControlLoopback = 0x4000;
-constexpr u32 kGigabitControl = 9;
-constexpr u16 kManualMasterSlave = 0x1000;
+constexpr u32 kTavoPhyPowerGigabitControl = 9;
+constexpr u16 kTavoPhyPowerManualMasterSlave = 0x1000;
 constexpr u16 kMaster = 0x0800;
 constexpr u32 kPortConfig = 16;
 constexpr u16 kSmartSpeed = 0x0080;
 constexpr u32 kPowerManagement = 25;
-constexpr u16 kD3Lplu = 0x0004;
+constexpr u16 kTavoPhyPowerD3Lplu = 0x0004;
 constexpr u32 kDspReset = 30;
 constexpr u32 kManageabilityPhyResetBlock = 0x00040000;
 constexpr u32 kEkwPortStatus = 17;
@@ -91,12 +91,12 @@ s32 tavo_set_d3_lplu_state_generic(tavo_hw *hw, bool active)
         const u16 advertised = hw->phy.advertised_speeds;
         if (advertised != 0x000F && advertised != 0x002F && advertised != 0x0003)
             return TAVO_OK;
-        status = hw->phy.ops.write_reg(hw, kPowerManagement, (u16)(data | kD3Lplu));
+        status = hw->phy.ops.write_reg(hw, kPowerManagement, (u16)(data | kTavoPhyPowerD3Lplu));
         if (status != TAVO_OK)
             return status;
         return SetSmartSpeed(hw, false);
     }
-    status = hw->phy.ops.write_reg(hw, kPowerManagement, (u16)(data & ~kD3Lplu));
+    status = hw->phy.ops.write_reg(hw, kPowerManagement, (u16)(data & ~kTavoPhyPowerD3Lplu));
     if (status != TAVO_OK)
         return status;
     if (hw->phy.smart_speed == kSmartSpeedOn)
@@ -109,27 +109,27 @@ s32 tavo_set_d3_lplu_state_generic(tavo_hw *hw, bool active)
 s32 tavo_set_master_slave_mode(tavo_hw *hw)
 {
     u16 data = 0;
-    const s32 status = hw->phy.ops.read_reg(hw, kGigabitControl, &data);
+    const s32 status = hw->phy.ops.read_reg(hw, kTavoPhyPowerGigabitControl, &data);
     if (status != TAVO_OK)
         return status;
-    if (!(data & kManualMasterSlave))
+    if (!(data & kTavoPhyPowerManualMasterSlave))
         hw->phy.initial_master_slave = kMasterSlaveAuto;
     else
         hw->phy.initial_master_slave = (data & kMaster) ? kMasterSlaveMaster : kMasterSlaveSlave;
     switch (hw->phy.master_slave) {
     case kMasterSlaveMaster:
-        data |= kManualMasterSlave | kMaster;
+        data |= kTavoPhyPowerManualMasterSlave | kMaster;
         break;
     case kMasterSlaveSlave:
-        data = (u16)((data | kManualMasterSlave) & ~kMaster);
+        data = (u16)((data | kTavoPhyPowerManualMasterSlave) & ~kMaster);
         break;
     case kMasterSlaveAuto:
-        data &= (u16)~kManualMasterSlave;
+        data &= (u16)~kTavoPhyPowerManualMasterSlave;
         break;
     default:
         break;
     }
-    return hw->phy.ops.write_reg(hw, kGigabitControl, data);
+    return hw->phy.ops.write_reg(hw, kTavoPhyPowerGigabitControl, data);
 }
 
 s32 tavo_phy_init_script_zgq3(tavo_hw *hw)
@@ -147,7 +147,7 @@ s32 tavo_link_stall_workaround_ekw(tavo_hw *hw)
     if (hw->phy.type != tavo_phy_ekw_skarn)
         return TAVO_OK;
     u16 data = 0;
-    hw->phy.ops.read_reg(hw, kControl, &data); // a PHY in loopback is not stalled
+    hw->phy.ops.read_reg(hw, kTavoPhyPowerControl, &data); // a PHY in loopback is not stalled
     if (data & kControlLoopback)
         return TAVO_OK;
     s32 status = hw->phy.ops.read_reg(hw, kEkwPortStatus, &data);

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr u32 kCtrlSpeedMask = 0x00000300u;
-constexpr u32 kCtrlForceSpeed = 0x00000800u;
-constexpr u32 kCtrlForceDuplex = 0x00001000u;
+constexpr u32 kTavoYkh8lanLinkCtrlForceSpeed = 0x00000800u;
+constexpr u32 kTavoYkh8lanLinkCtrlForceDuplex = 0x00001000u;
 constexpr u16 kTlskInbandMask = 0x003F;
 constexpr u16 kTlskNearEndLoopback = 0x1000;
 constexpr u32 kZfqMdixControl = 28;
@@ -70,7 +70,7 @@ void ForceLinkUp(tavo_hw *hw)
 {
     u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
     ctrl |= TAVO_CTRL_SLU;
-    ctrl &= ~(kCtrlForceSpeed | kCtrlForceDuplex);
+    ctrl &= ~(kTavoYkh8lanLinkCtrlForceSpeed | kTavoYkh8lanLinkCtrlForceDuplex);
     tavo_write_reg(hw, TAVO_CTRL, ctrl);
 }
 
@@ -316,7 +316,7 @@ s32 tavo_configure_k1_ykh8lan(tavo_hw *hw, bool enable)
     tavo_usec_delay(20);
     const u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
     const u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
-    tavo_write_reg(hw, TAVO_CTRL, (ctrl & ~kCtrlSpeedMask) | kCtrlForceSpeed);
+    tavo_write_reg(hw, TAVO_CTRL, (ctrl & ~kCtrlSpeedMask) | kTavoYkh8lanLinkCtrlForceSpeed);
     tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext | TAVO_YKH_CTRL_EXT_SPEED_BYPASS);
     tavo_write_flush(hw);
     tavo_usec_delay(20);

@@ -27,7 +27,7 @@ constexpr u32 kTxDescClear = 0x0000003Fu | 0x003F0000u | 0x01000000u;
 constexpr u32 kTxDescSet = 0x0101001Fu;
 constexpr u32 kLanInitPolls = 1500;
 constexpr u32 kFwsmModeMask = 0x0000000Eu;
-constexpr u32 kMulticastRegisters = 32;
+constexpr u32 kTavoYkh8lanMacMulticastRegisters = 32;
 constexpr u16 kPortGenHostWakeup = 0x0010u; // bit 4 of PHY (769, 17)
 
 // PHY statistics page and its registers (upper/lower halves).
@@ -207,7 +207,7 @@ s32 tavo_init_hw_ykh8lan(tavo_hw *hw)
     }
     tavo_init_rx_addrs_generic(hw, hw->mac.rx_addr_count);
     TAVO_DEBUGOUT("%s: Zeroing the MTA\n");
-    for (u32 i = 0; i < kMulticastRegisters; i++)
+    for (u32 i = 0; i < kTavoYkh8lanMacMulticastRegisters; i++)
         tavo_write_reg_array(hw, TAVO_MTA, i, 0);
     if (hw->phy.type == tavo_phy_ekw_skarn && hw->phy.ops.read_reg && hw->phy.ops.write_reg) {
         u16 value = 0;

@@ -198,7 +198,7 @@ s32 SwapSignatures(tavo_hw *hw, u32 new_offset, u32 old_offset)
     return tavo_retry_write_flash_byte_ykh8lan(hw, ((old_offset + TAVO_YKH_NVM_SIG_WORD) << 1) + 1, 0);
 }
 
-s32 Commit(tavo_hw *hw, const char *routine)
+s32 TavoYkh8lanNvmCommit(tavo_hw *hw, const char *routine)
 {
     s32 result = tavo_update_nvm_checksum_generic(hw);
     if (result != TAVO_OK) {
@@ -391,13 +391,13 @@ s32 tavo_write_nvm_ykh8lan(tavo_hw *hw, u16 offset, u16 words, u16 *data)
 s32 tavo_update_nvm_checksum_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    return Commit(hw, __func__);
+    return TavoYkh8lanNvmCommit(hw, __func__);
 }
 
 s32 tavo_update_nvm_checksum_twq(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    return Commit(hw, __func__);
+    return TavoYkh8lanNvmCommit(hw, __func__);
 }
 
 s32 tavo_validate_nvm_checksum_ykh8lan(tavo_hw *hw)

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr u32 kPhyControl = 0;
+constexpr u32 kTavoYkh8lanPhyPhyControl = 0;
 constexpr u16 kPhyControlDefault = 0x3140;
-constexpr u32 kZgqPortConfig = 16;
-constexpr u16 kSmartSpeed = 0x0080;
-constexpr u32 kSmartSpeedOn = 1, kSmartSpeedOff = 2;
+constexpr u32 kTavoYkh8lanPhyZgqPortConfig = 16;
+constexpr u16 kTavoYkh8lanPhySmartSpeed = 0x0080;
+constexpr u32 kTavoYkh8lanPhySmartSpeedOn = 1, kTavoYkh8lanPhySmartSpeedOff = 2;
 constexpr u16 kHostWakeup = 0x0010; // PHY (769, 17) bit 4
 constexpr u32 kEkwTuneA = 105;      // (3, 9)
 constexpr u32 kEkwTuneB = 94;       // (2, 30)
@@ -45,18 +45,18 @@ bool EkwEarlySilicon(tavo_hw *hw)
 s32 ApplySmartSpeed(tavo_hw *hw, bool off)
 {
     u16 data = 0;
-    s32 status = tavo_read_phy_reg(hw, kZgqPortConfig, &data);
+    s32 status = tavo_read_phy_reg(hw, kTavoYkh8lanPhyZgqPortConfig, &data);
     if (status != TAVO_OK)
         return status;
     if (off)
-        data &= ~kSmartSpeed;
-    else if (hw->phy.smart_speed == kSmartSpeedOn)
-        data |= kSmartSpeed;
-    else if (hw->phy.smart_speed == kSmartSpeedOff)
-        data &= ~kSmartSpeed;
+        data &= ~kTavoYkh8lanPhySmartSpeed;
+    else if (hw->phy.smart_speed == kTavoYkh8lanPhySmartSpeedOn)
+        data |= kTavoYkh8lanPhySmartSpeed;
+    else if (hw->phy.smart_speed == kTavoYkh8lanPhySmartSpeedOff)
+        data &= ~kTavoYkh8lanPhySmartSpeed;
     else
         return TAVO_OK;
-    return tavo_write_phy_reg(hw, kZgqPortConfig, data);
+    return tavo_write_phy_reg(hw, kTavoYkh8lanPhyZgqPortConfig, data);
 }
 
 } // namespace
@@ -151,7 +151,7 @@ s32 tavo_ekw_phy_workarounds_ykh8lan(tavo_hw *hw)
         }
         if (phy.revision < 2) {
             tavo_phy_sw_reset_generic(hw);
-            tavo_write_phy_reg(hw, kPhyControl, kPhyControlDefault);
+            tavo_write_phy_reg(hw, kTavoYkh8lanPhyPhyControl, kPhyControlDefault);
         }
     }
     if (EkwEarlySilicon(hw)) {

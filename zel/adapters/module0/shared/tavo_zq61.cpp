@@ -15,8 +15,8 @@ constexpr u32 kTctlEnable = 0x00000002u;
 constexpr u32 kPba = 0x01000u;
 constexpr u32 kTdfh = 0x03410u, kTdft = 0x03418u, kTdfhs = 0x03420u, kTdfts = 0x03428u;
 constexpr u32 kTdh = 0x03810u, kTdt = 0x03818u;
-constexpr u32 kTxdctl = 0x03828u;
-constexpr u32 kMancArpEnable = 0x00002000u;
+constexpr u32 kTavoZq61Txdctl = 0x03828u;
+constexpr u32 kTavoZq61MancArpEnable = 0x00002000u;
 constexpr u32 kEecdMicrowireSize = 0x00000200u; // bit 9
 constexpr u32 kEecdSpiWidth = 0x00000400u;      // bit 10
 constexpr u32 kEecdSpi = 0x00002000u;           // bit 13
@@ -356,7 +356,7 @@ s32 tavo_reset_hw_zq61(tavo_hw *hw)
     else
         tavo_write_reg(hw, TAVO_CTRL, ctrl | TAVO_CTRL_RST);
     tavo_msec_delay(20);
-    tavo_write_reg(hw, TAVO_MANC, tavo_read_reg(hw, TAVO_MANC) & ~kMancArpEnable);
+    tavo_write_reg(hw, TAVO_MANC, tavo_read_reg(hw, TAVO_MANC) & ~kTavoZq61MancArpEnable);
     if (IsType9Or11(hw)) {
         tavo_phy_init_script_zq61(hw);
         SetLedControl(hw);
@@ -383,7 +383,7 @@ s32 tavo_init_hw_zq61(tavo_hw *hw)
     tavo_init_rx_addrs_generic(hw, hw->mac.rx_addr_count);
     tavo_zero_mta_oldmac(hw, __func__, true);
     status = tavo_setup_link(hw);
-    tavo_write_reg(hw, kTxdctl, (tavo_read_reg(hw, kTxdctl) & 0xFEC0FFFFu) | 0x01010000u);
+    tavo_write_reg(hw, kTavoZq61Txdctl, (tavo_read_reg(hw, kTavoZq61Txdctl) & 0xFEC0FFFFu) | 0x01010000u);
     tavo_clear_hw_cntrs(hw);
     return status;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr u16 kFiberDeviceIds[] = {0x1121, 0x1131};
+constexpr u16 kTavoZq63FiberDeviceIds[] = {0x1121, 0x1131};
 
 constexpr u32 kCtrlSpeed100 = 0x00000100u;
 constexpr u32 kCtrlSpeed1000 = 0x00000200u;
@@ -24,7 +24,7 @@ constexpr u32 kIcs = 0x000C8u;
 constexpr u32 kIms = 0x000D0u;
 constexpr u32 kIcrLsc = 0x00000004u;
 constexpr u32 kImsDefault = 0x0000009Du;
-constexpr u32 kVet = 0x00038u;
+constexpr u32 kTavoZq63Vet = 0x00038u;
 constexpr u32 kRctl = 0x00100u;
 constexpr u32 kRctlSbp = 0x00000004u;
 constexpr u32 kTbiCompatibilityOn = 0x1u;
@@ -45,7 +45,7 @@ bool IsZq63(const tavo_hw *hw)
 
 bool IsFiberDevice(u16 device_id)
 {
-    for (u16 id : kFiberDeviceIds) {
+    for (u16 id : kTavoZq63FiberDeviceIds) {
         if (id == device_id)
             return true;
     }
@@ -554,7 +554,7 @@ s32 tavo_reset_hw_zq63(tavo_hw *hw)
 s32 tavo_init_hw_zq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    tavo_write_reg(hw, kVet, 0);
+    tavo_write_reg(hw, kTavoZq63Vet, 0);
     tavo_clear_vfta(hw);
     tavo_init_rx_addrs_generic(hw, hw->mac.rx_addr_count);
     tavo_zero_mta_oldmac(hw, __func__, true);

@@ -10,8 +10,8 @@
 namespace {
 
 // Media by device ID; every other ID of the family is copper.
-constexpr u16 kFiberDeviceIds[] = {0x11D5, 0x11DA, 0x11E2, 0x11F1, 0x1201};
-constexpr u16 kSerdesDeviceIds[] = {0x11D6, 0x11D7, 0x11E3, 0x11F2};
+constexpr u16 kTavoZv11FiberDeviceIds[] = {0x11D5, 0x11DA, 0x11E2, 0x11F1, 0x1201};
+constexpr u16 kTavoZv11SerdesDeviceIds[] = {0x11D6, 0x11D7, 0x11E3, 0x11F2};
 constexpr u16 kFpgaDeviceId = 0x1202;
 
 constexpr u32 kSerdesControl = 0x00024u;
@@ -26,8 +26,8 @@ constexpr u32 kTarc0 = 0x03840u, kTarc1 = 0x03940u;
 constexpr u32 kRfctl = 0x05008u;
 constexpr u32 kPortMarker = 0x05B58u;
 constexpr u32 kZv14Marker = 0x05B64u;
-constexpr u32 kRctl = 0x00100u;
-constexpr u32 kTctlEnable = 0x00000002u;
+constexpr u32 kTavoZv11Rctl = 0x00100u;
+constexpr u32 kTavoZv11TctlEnable = 0x00000002u;
 constexpr u32 kTctlBit28 = 0x10000000u;
 constexpr u32 kCtrlBit29 = 0x20000000u;
 constexpr u32 kCtrlExtEeReset = 0x00002000u;
@@ -50,7 +50,7 @@ constexpr u32 kPhyM88Zv14 = 0x01410CD0u;
 // SerDes link states.
 constexpr u32 kSerdesDown = 0, kSerdesAnProgress = 1, kSerdesAnUp = 2, kSerdesForcedUp = 3;
 
-template <size_t N> bool InList(u16 id, const u16 (&list)[N])
+template <size_t N> bool TavoZv11InList(u16 id, const u16 (&list)[N])
 {
     for (u16 entry : list) {
         if (entry == id)
@@ -83,12 +83,12 @@ s32 tavo_init_mac_params_zv11(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     tavo_mac_operations &mac = hw->mac.ops;
-    if (InList(hw->device_id, kFiberDeviceIds)) {
+    if (TavoZv11InList(hw->device_id, kTavoZv11FiberDeviceIds)) {
         hw->phy.media_type = tavo_media_type_fiber;
         mac.setup_physical_interface = tavo_setup_fiber_serdes_link_zv11;
         mac.check_for_link = tavo_check_for_fiber_link_generic;
         mac.get_link_up_info = tavo_get_speed_and_duplex_fiber_serdes_generic;
-    } else if (InList(hw->device_id, kSerdesDeviceIds)) {
+    } else if (TavoZv11InList(hw->device_id, kTavoZv11SerdesDeviceIds)) {
         hw->phy.media_type = tavo_media_type_internal_serdes;
         mac.setup_physical_interface = tavo_setup_fiber_serdes_link_zv11;
         mac.check_for_link = tavo_check_for_serdes_link_zv11;
@@ -574,8 +574,8 @@ s32 tavo_reset_hw_zv11(tavo_hw *hw)
         TAVO_DEBUGOUT("%s: PCI-E Master disable polling has failed.\n");
     TAVO_DEBUGOUT("%s: Masking off all interrupts\n");
     tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
-    tavo_write_reg(hw, kRctl, 0);
-    SetBits(hw, TAVO_TCTL, 0, kTctlEnable);
+    tavo_write_reg(hw, kTavoZv11Rctl, 0);
+    SetBits(hw, TAVO_TCTL, 0, kTavoZv11TctlEnable);
     tavo_write_flush(hw);
     tavo_msec_delay(10);
     // The PHY is shared with the firmware on ZV13 and ZV14: no reset without it.

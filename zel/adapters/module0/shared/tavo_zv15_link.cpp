@@ -24,21 +24,21 @@ constexpr u32 kPcsLstatFullDuplex = 0x8u;
 constexpr u32 kPcsCfgEnable = 0x8u;
 
 constexpr u32 kCtrlSpd1000 = 0x00000200u;
-constexpr u32 kCtrlForceSpeed = 0x00000800u;
-constexpr u32 kCtrlForceDuplex = 0x00001000u;
+constexpr u32 kTavoZv15LinkCtrlForceSpeed = 0x00000800u;
+constexpr u32 kTavoZv15LinkCtrlForceDuplex = 0x00001000u;
 constexpr u32 kPhpmSpdEn = 0x1u;
 constexpr u32 kPhpmD0Lplu = 0x2u;
 constexpr u32 kPhpmD3Lplu = 0x4u;
 constexpr u32 kPhpmGoLinkDisable = 0x20u;
 
-tavo_dev_spec_zv15 &Family(tavo_hw *hw)
+tavo_dev_spec_zv15 &TavoZv15LinkFamily(tavo_hw *hw)
 {
     return hw->family_data.zv15;
 }
 
 bool SerdesOrSgmii(tavo_hw *hw)
 {
-    return hw->phy.media_type == tavo_media_type_internal_serdes || Family(hw).sgmii_active;
+    return hw->phy.media_type == tavo_media_type_internal_serdes || TavoZv15LinkFamily(hw).sgmii_active;
 }
 
 // SmartSpeed in the PHY power management value by the record's setting.
@@ -112,7 +112,7 @@ s32 tavo_setup_serdes_link_zv15(tavo_hw *hw)
             if (word & 0x4000)
                 autoneg = false;
         }
-        ctrl |= TAVO_CTRL_FD | kCtrlSpd1000 | kCtrlForceSpeed | kCtrlForceDuplex;
+        ctrl |= TAVO_CTRL_FD | kCtrlSpd1000 | kTavoZv15LinkCtrlForceSpeed | kTavoZv15LinkCtrlForceDuplex;
         pcs |= kPcsLctlForceSpeedDuplex;
     }
     tavo_write_reg(hw, TAVO_CTRL, ctrl);
@@ -133,7 +133,7 @@ s32 tavo_setup_serdes_link_zv15(tavo_hw *hw)
         TAVO_DEBUGOUT("%s: Configuring Forced Link:PCS_LCTL=0x%08X\n", (unsigned)pcs);
     }
     tavo_write_reg(hw, TAVO_PCS_LCTL, pcs);
-    if (!autoneg && !Family(hw).sgmii_active)
+    if (!autoneg && !TavoZv15LinkFamily(hw).sgmii_active)
         tavo_force_mac_fc_generic(hw);
     return TAVO_OK;
 }
@@ -143,7 +143,7 @@ s32 tavo_setup_copper_link_zv15(tavo_hw *hw)
     TAVO_DEBUGFUNC();
     u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
     ctrl |= TAVO_CTRL_SLU;
-    ctrl &= ~(kCtrlForceSpeed | kCtrlForceDuplex);
+    ctrl &= ~(kTavoZv15LinkCtrlForceSpeed | kTavoZv15LinkCtrlForceDuplex);
     tavo_write_reg(hw, TAVO_CTRL, ctrl);
     const u32 type = hw->mac.type;
     if (type == tavo_zv20 || type == tavo_jq80 || type == tavo_jq40 || type == tavo_jq41)
@@ -151,7 +151,7 @@ s32 tavo_setup_copper_link_zv15(tavo_hw *hw)
     s32 status = tavo_setup_serdes_link_zv15(hw);
     if (status != TAVO_OK)
         return status;
-    if (Family(hw).sgmii_active && !hw->phy.reset_disable) {
+    if (TavoZv15LinkFamily(hw).sgmii_active && !hw->phy.reset_disable) {
         tavo_msec_delay(300);
         status = tavo_phy_hw_reset(hw);
         if (status != TAVO_OK) {
@@ -240,9 +240,9 @@ s32 tavo_check_for_link_media_swap(tavo_hw *hw)
     if (status != TAVO_OK)
         return status;
     const u8 port = (fiber & 0x4) ? 2 : (copper & 0x4) ? 1 : 0;
-    if (port != Family(hw).media_port) {
-        Family(hw).media_port = port;
-        Family(hw).media_changed = true;
+    if (port != TavoZv15LinkFamily(hw).media_port) {
+        TavoZv15LinkFamily(hw).media_port = port;
+        TavoZv15LinkFamily(hw).media_changed = true;
     }
     if (port == 1) {
         status = tavo_write_phy_reg(hw, 22, 0);

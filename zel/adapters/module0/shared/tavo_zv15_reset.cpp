@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr u32 kRctl = 0x00100u;
+constexpr u32 kTavoZv15ResetRctl = 0x00100u;
 constexpr u32 kCtrlDevRst = 0x20000000u;
 constexpr u32 kStatusDevRstSet = 0x00100000u;
 constexpr u16 kMaskGlobalReset = 0x100;
@@ -27,7 +27,7 @@ void MaskInterruptsAndStop(tavo_hw *hw)
 {
     TAVO_DEBUGOUT_AS("tavo_reset_hw", "%s: Masking off all interrupts\n");
     tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
-    tavo_write_reg(hw, kRctl, 0);
+    tavo_write_reg(hw, kTavoZv15ResetRctl, 0);
     tavo_write_reg(hw, TAVO_TCTL, 0x8);
     tavo_write_flush(hw);
     tavo_msec_delay(10);
@@ -232,14 +232,14 @@ void tavo_rx_fifo_flush_zv15(tavo_hw *hw)
     tavo_write_reg(hw, 0x5008, rfctl & ~0x00040000u);
     const u32 rlpml = tavo_read_reg(hw, 0x5004);
     tavo_write_reg(hw, 0x5004, 0);
-    const u32 rctl = tavo_read_reg(hw, kRctl);
-    tavo_write_reg(hw, kRctl, (rctl & ~0x6u) | 0x20u);
-    tavo_write_reg(hw, kRctl, (rctl & ~0x4u) | 0x22u);
+    const u32 rctl = tavo_read_reg(hw, kTavoZv15ResetRctl);
+    tavo_write_reg(hw, kTavoZv15ResetRctl, (rctl & ~0x6u) | 0x20u);
+    tavo_write_reg(hw, kTavoZv15ResetRctl, (rctl & ~0x4u) | 0x22u);
     tavo_write_flush(hw);
     tavo_msec_delay(2);
     for (u32 i = 0; i < 4; i++)
         tavo_write_reg(hw, 0x2828 + 0x100 * i, rxdctl[i]);
-    tavo_write_reg(hw, kRctl, rctl);
+    tavo_write_reg(hw, kTavoZv15ResetRctl, rctl);
     tavo_write_flush(hw);
     tavo_write_reg(hw, 0x5004, rlpml);
     tavo_write_reg(hw, 0x5008, rfctl);

@@ -14,9 +14,9 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kCtrl = 0x00000, kCtrlExt = 0x00018, kEsdp = 0x00020, kLedCtl = 0x00200, kEicr = 0x00800,
-              kEimc = 0x00888, kRxctrl = 0x03000, kRtrup2tc = 0x03020, kMacc = 0x04240, kLinks = 0x042A4,
-              kAutoc = 0x042A0, kRttdqsel = 0x04904, kRttbcnrc = 0x04984, kRal0 = 0x05400, kRah0 = 0x05404,
+constexpr u32 kCtrl = 0x00000, kCtrlExt = 0x00018, kDulmeGenericEsdp = 0x00020, kLedCtl = 0x00200, kEicr = 0x00800,
+              kEimc = 0x00888, kRxctrl = 0x03000, kRtrup2tc = 0x03020, kMacc = 0x04240, kDulmeGenericLinks = 0x042A4,
+              kDulmeGenericAutoc = 0x042A0, kRttdqsel = 0x04904, kRttbcnrc = 0x04984, kRal0 = 0x05400, kRah0 = 0x05404,
               kManc = 0x05820, kPfdtxgswc = 0x08220, kSecrxctrl = 0x08D00, kSecrxstat = 0x08D04, kGcrExt = 0x11050;
 constexpr u32 kPcieDeviceStatus = 0xAA, kPcieLinkStatus = 0xB2, kPcieDeviceControl2 = 0xC8;
 
@@ -146,13 +146,13 @@ s32 dulme_init_ops_generic(dulme_hw *hw)
 s32 prot_autoc_read_generic(dulme_hw *hw, bool *locked, u32 *value)
 {
     *locked = false;
-    *value = DULME_READ_REG(hw, kAutoc);
+    *value = DULME_READ_REG(hw, kDulmeGenericAutoc);
     return DULME_OK;
 }
 
 s32 prot_autoc_write_generic(dulme_hw *hw, u32 value, bool)
 {
-    DULME_WRITE_REG(hw, kAutoc, value);
+    DULME_WRITE_REG(hw, kDulmeGenericAutoc, value);
     return DULME_OK;
 }
 
@@ -653,7 +653,7 @@ s32 dulme_check_mac_link_generic(dulme_hw *hw, u32 *speed, bool *up, bool wait)
     if (hw->mac.crosstalk_fix) {
         const u32 media = dulme_get_media_type(hw);
         if (media == dulme_media_fiber || media == dulme_media_fiber_qsfp) {
-            const u32 esdp = DULME_READ_REG(hw, kEsdp);
+            const u32 esdp = DULME_READ_REG(hw, kDulmeGenericEsdp);
             bool full = false;
             if (type == kMacZv59)
                 full = (esdp & 0x4) != 0;
@@ -666,8 +666,8 @@ s32 dulme_check_mac_link_generic(dulme_hw *hw, u32 *speed, bool *up, bool wait)
             }
         }
     }
-    const u32 first = DULME_READ_REG(hw, kLinks);
-    u32 links = DULME_READ_REG(hw, kLinks);
+    const u32 first = DULME_READ_REG(hw, kDulmeGenericLinks);
+    u32 links = DULME_READ_REG(hw, kDulmeGenericLinks);
     if (first != links)
         DULME_DEBUG("%s: LINKS changed from %08X to %08X\n", first, links);
     if (!wait) {
@@ -678,7 +678,7 @@ s32 dulme_check_mac_link_generic(dulme_hw *hw, u32 *speed, bool *up, bool wait)
         for (u32 i = 0; i < hw->mac.max_link_up_time; i++) {
             *up = false;
             ZelDelayMilliseconds(100);
-            links = DULME_READ_REG(hw, kLinks);
+            links = DULME_READ_REG(hw, kDulmeGenericLinks);
             if (links & 0x40000000) {
                 *up = true;
                 break;

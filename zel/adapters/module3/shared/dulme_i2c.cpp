@@ -103,7 +103,7 @@ s32 SetData(const Lines &l, u32 *ctl, bool high)
     return DULME_OK;
 }
 
-void RaiseClock(const Lines &l, u32 *ctl)
+void DulmeI2cRaiseClock(const Lines &l, u32 *ctl)
 {
     if (l.clk_oe_n) {
         *ctl |= l.clk_oe_n;
@@ -118,7 +118,7 @@ void RaiseClock(const Lines &l, u32 *ctl)
     }
 }
 
-void LowerClock(const Lines &l, u32 *ctl)
+void DulmeI2cLowerClock(const Lines &l, u32 *ctl)
 {
     *ctl &= ~(l.clk_out | l.clk_oe_n);
     WriteCtl(l, *ctl);
@@ -141,9 +141,9 @@ s32 BitOut(const Lines &l, bool bit)
         DULME_DEBUG("%s: I2C data was not set to %X\n\n", (unsigned)bit);
         return Ended(l, DULME_ERR_I2C_TRANSFER);
     }
-    RaiseClock(l, &ctl);
+    DulmeI2cRaiseClock(l, &ctl);
     ZelDelayMicroseconds(kHighUs);
-    LowerClock(l, &ctl);
+    DulmeI2cLowerClock(l, &ctl);
     ZelDelayMicroseconds(kLowUs);
     return Ended(l, DULME_OK);
 }
@@ -155,11 +155,11 @@ bool BitIn(const Lines &l)
         ctl |= l.data_out | l.data_oe_n;
         WriteCtl(l, ctl);
     }
-    RaiseClock(l, &ctl);
+    DulmeI2cRaiseClock(l, &ctl);
     ZelDelayMicroseconds(kHighUs);
     ctl = ReadCtl(l);
     const bool bit = GetData(l, &ctl);
-    LowerClock(l, &ctl);
+    DulmeI2cLowerClock(l, &ctl);
     ZelDelayMicroseconds(kLowUs);
     return bit;
 }
@@ -189,7 +189,7 @@ s32 GetAck(const Lines &l)
         ctl |= l.data_out | l.data_oe_n;
         WriteCtl(l, ctl);
     }
-    RaiseClock(l, &ctl);
+    DulmeI2cRaiseClock(l, &ctl);
     ZelDelayMicroseconds(kHighUs);
     bool acked = false;
     for (u32 i = 0; i < 10 && !acked; i++) {
@@ -197,7 +197,7 @@ s32 GetAck(const Lines &l)
         acked = !GetData(l, &ctl);
         ZelDelayMicroseconds(1);
     }
-    LowerClock(l, &ctl);
+    DulmeI2cLowerClock(l, &ctl);
     ZelDelayMicroseconds(kLowUs);
     if (Fault(l) != DULME_OK)
         return Fault(l); // a data line not read back is no acknowledge
@@ -226,11 +226,11 @@ void Start(const Lines &l)
 {
     u32 ctl = ReadCtl(l) | l.bb_en;
     (void)SetData(l, &ctl, true);
-    RaiseClock(l, &ctl);
+    DulmeI2cRaiseClock(l, &ctl);
     ZelDelayMicroseconds(kStartSetupUs);
     (void)SetData(l, &ctl, false);
     ZelDelayMicroseconds(kStartHoldUs);
-    LowerClock(l, &ctl);
+    DulmeI2cLowerClock(l, &ctl);
     ZelDelayMicroseconds(kLowUs);
 }
 
@@ -238,7 +238,7 @@ void Stop(const Lines &l)
 {
     u32 ctl = ReadCtl(l);
     (void)SetData(l, &ctl, false);
-    RaiseClock(l, &ctl);
+    DulmeI2cRaiseClock(l, &ctl);
     ZelDelayMicroseconds(kStopSetupUs);
     (void)SetData(l, &ctl, true);
     ZelDelayMicroseconds(kBusFreeUs);
@@ -288,9 +288,9 @@ void dulme_i2c_bus_clear(dulme_hw *hw)
     u32 ctl = ReadCtl(l);
     (void)SetData(l, &ctl, true);
     for (u32 i = 0; i < 9; i++) {
-        RaiseClock(l, &ctl);
+        DulmeI2cRaiseClock(l, &ctl);
         ZelDelayMicroseconds(kHighUs);
-        LowerClock(l, &ctl);
+        DulmeI2cLowerClock(l, &ctl);
         ZelDelayMicroseconds(kLowUs);
     }
     Start(l);

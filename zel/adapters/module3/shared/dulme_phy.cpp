@@ -15,7 +15,7 @@ using namespace zel::dulme;
 constexpr u32 kMsca = 0x0425C, kMsrwd = 0x04260, kMmngc = 0x042D0;
 constexpr u32 kMscaBusy = 0x40000000, kMscaAddress = 0x0, kMscaWrite = 0x04000000, kMscaRead = 0x0C000000;
 constexpr u32 kMdioPolls = 100, kMdioPollUs = 10;
-constexpr u32 kPma = 1, kPhyXs = 4, kAn = 7, kVendor = 30;
+constexpr u32 kPma = 1, kPhyXs = 4, kDulmePhyAn = 7, kDulmePhyVendor = 30;
 constexpr u32 kIdHigh = 2, kIdLow = 3, kSpeedAbility = 4, kExtAbility = 0x0B, kTnAlarm = 0x9005,
               kExtTAlarms3 = 0xCC02;
 constexpr u32 kAnControl = 0, kAnAdvertisement = 0x10, kTnNextPage = 0x17, k10gControl = 0x20,
@@ -82,7 +82,7 @@ u32 SupportedSpeeds(dulme_hw *hw)
 void RestartAutoneg(dulme_hw *hw)
 {
     if (!dulme_check_reset_blocked(hw))
-        UpdateBits(hw, kAnControl, kAn, 0x200, true);
+        UpdateBits(hw, kAnControl, kDulmePhyAn, 0x200, true);
 }
 
 } // namespace
@@ -358,9 +358,9 @@ s32 dulme_setup_phy_link_generic(dulme_hw *hw)
 {
     DULME_TRACE();
     (void)SupportedSpeeds(hw);
-    UpdateBits(hw, k10gControl, kAn, 0x1000, Wanted(hw, DULME_LINK_SPEED_10GB_FULL));
+    UpdateBits(hw, k10gControl, kDulmePhyAn, 0x1000, Wanted(hw, DULME_LINK_SPEED_10GB_FULL));
     u16 provisioning = 0;
-    (void)hw->phy.ops.read_reg(hw, kProvisioning1, kAn, &provisioning);
+    (void)hw->phy.ops.read_reg(hw, kProvisioning1, kDulmePhyAn, &provisioning);
     if (hw->mac.type == kMacWq72) {
         provisioning = (u16)(provisioning & ~0x0C00);
         if (Wanted(hw, DULME_LINK_SPEED_5GB_FULL))
@@ -369,13 +369,13 @@ s32 dulme_setup_phy_link_generic(dulme_hw *hw)
             provisioning |= 0x0400;
     }
     provisioning = (u16)((provisioning & ~0x8000) | (Wanted(hw, DULME_LINK_SPEED_1GB_FULL) ? 0x8000 : 0));
-    (void)hw->phy.ops.write_reg(hw, kProvisioning1, kAn, provisioning);
+    (void)hw->phy.ops.write_reg(hw, kProvisioning1, kDulmePhyAn, provisioning);
     u16 advertisement = 0;
-    (void)hw->phy.ops.read_reg(hw, kAnAdvertisement, kAn, &advertisement);
+    (void)hw->phy.ops.read_reg(hw, kAnAdvertisement, kDulmePhyAn, &advertisement);
     advertisement = (u16)(advertisement & ~0x0180);
     if (Wanted(hw, DULME_LINK_SPEED_100_FULL))
         advertisement |= 0x0100;
-    (void)hw->phy.ops.write_reg(hw, kAnAdvertisement, kAn, advertisement);
+    (void)hw->phy.ops.write_reg(hw, kAnAdvertisement, kDulmePhyAn, advertisement);
     RestartAutoneg(hw);
     return DULME_OK;
 }
@@ -386,11 +386,11 @@ s32 dulme_setup_phy_link_tnx(dulme_hw *hw)
     const u32 speed = SupportedSpeeds(hw);
     const u32 advertised = hw->phy.autoneg_advertised;
     if (speed & DULME_LINK_SPEED_10GB_FULL)
-        UpdateBits(hw, k10gControl, kAn, 0x1000, (advertised & DULME_LINK_SPEED_10GB_FULL) != 0);
+        UpdateBits(hw, k10gControl, kDulmePhyAn, 0x1000, (advertised & DULME_LINK_SPEED_10GB_FULL) != 0);
     if (speed & DULME_LINK_SPEED_1GB_FULL)
-        UpdateBits(hw, kTnNextPage, kAn, 0x4000, (advertised & DULME_LINK_SPEED_1GB_FULL) != 0);
+        UpdateBits(hw, kTnNextPage, kDulmePhyAn, 0x4000, (advertised & DULME_LINK_SPEED_1GB_FULL) != 0);
     if (speed & DULME_LINK_SPEED_100_FULL)
-        UpdateBits(hw, kAnAdvertisement, kAn, 0x0100, (advertised & DULME_LINK_SPEED_100_FULL) != 0);
+        UpdateBits(hw, kAnAdvertisement, kDulmePhyAn, 0x0100, (advertised & DULME_LINK_SPEED_100_FULL) != 0);
     RestartAutoneg(hw);
     return DULME_OK;
 }
@@ -414,7 +414,7 @@ s32 dulme_check_phy_link_tnx(dulme_hw *hw, u32 *speed, bool *up)
     for (u32 i = 0; i < 10; i++) {
         ZelDelayMicroseconds(10);
         u16 value = 0;
-        status = hw->phy.ops.read_reg(hw, kVendorStatus, kVendor, &value);
+        status = hw->phy.ops.read_reg(hw, kVendorStatus, kDulmePhyVendor, &value);
         if (value & 0x8) {
             *up = true;
             if (value & 0x10)
@@ -431,7 +431,7 @@ s32 dulme_set_copper_phy_power(dulme_hw *hw, bool on)
     if (!on && dulme_mng_present(hw))
         return DULME_OK;
     u16 value = 0;
-    const s32 status = hw->phy.ops.read_reg(hw, kVendorControl, kVendor, &value);
+    const s32 status = hw->phy.ops.read_reg(hw, kVendorControl, kDulmePhyVendor, &value);
     if (status != DULME_OK)
         return status;
     if (on) {
@@ -441,19 +441,19 @@ s32 dulme_set_copper_phy_power(dulme_hw *hw, bool on)
             return DULME_OK;
         value |= 0x0800;
     }
-    return hw->phy.ops.write_reg(hw, kVendorControl, kVendor, value);
+    return hw->phy.ops.write_reg(hw, kVendorControl, kDulmePhyVendor, value);
 }
 
 s32 dulme_get_phy_firmware_version_generic(dulme_hw *hw, u16 *version)
 {
     DULME_TRACE();
-    return hw->phy.ops.read_reg(hw, kFirmware, kVendor, version);
+    return hw->phy.ops.read_reg(hw, kFirmware, kDulmePhyVendor, version);
 }
 
 s32 dulme_get_phy_firmware_version_tnx(dulme_hw *hw, u16 *version)
 {
     DULME_TRACE();
-    return hw->phy.ops.read_reg(hw, kTnFirmware, kVendor, version);
+    return hw->phy.ops.read_reg(hw, kTnFirmware, kDulmePhyVendor, version);
 }
 
 s32 dulme_tn_check_overtemp(dulme_hw *hw)

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr u32 kPhyXs = 4, kPma = 1, kResetPolls = 100, kResetWaitMs = 10;
+constexpr u32 kDulmePhyNlPhyXs = 4, kDulmePhyNlPma = 1, kDulmePhyNlResetPolls = 100, kDulmePhyNlResetWaitMs = 10;
 constexpr u16 kDelay = 0x0, kData = 0x1, kControl = 0xF, kEndOfList = 0xFFF, kStartOfList = 0x000;
 
 bool ReadWord(dulme_hw *hw, u16 at, u16 *word)
@@ -25,13 +25,13 @@ s32 dulme_reset_phy_nl(dulme_hw *hw)
     if (dulme_check_reset_blocked(hw))
         return DULME_OK;
     u16 control = 0;
-    (void)hw->phy.ops.read_reg(hw, 0, kPhyXs, &control);
-    (void)hw->phy.ops.write_reg(hw, 0, kPhyXs, (u16)(control | 0x8000));
-    for (u32 i = 0; i < kResetPolls; i++) {
-        (void)hw->phy.ops.read_reg(hw, 0, kPhyXs, &control);
+    (void)hw->phy.ops.read_reg(hw, 0, kDulmePhyNlPhyXs, &control);
+    (void)hw->phy.ops.write_reg(hw, 0, kDulmePhyNlPhyXs, (u16)(control | 0x8000));
+    for (u32 i = 0; i < kDulmePhyNlResetPolls; i++) {
+        (void)hw->phy.ops.read_reg(hw, 0, kDulmePhyNlPhyXs, &control);
         if (!(control & 0x8000))
             break;
-        ZelDelayMilliseconds(kResetWaitMs);
+        ZelDelayMilliseconds(kDulmePhyNlResetWaitMs);
     }
     if (control & 0x8000) {
         DULME_DEBUG("%s: PHY reset did not complete.\n");
@@ -61,7 +61,7 @@ s32 dulme_reset_phy_nl(dulme_hw *hw)
                 u16 word = 0;
                 if (!ReadWord(hw, at++, &word))
                     return DULME_ERR_PHY;
-                (void)hw->phy.ops.write_reg(hw, reg, kPma, word);
+                (void)hw->phy.ops.write_reg(hw, reg, kDulmePhyNlPma, word);
                 DULME_DEBUG("%s: Wrote %4.4x to %4.4x\n", word, reg);
             }
             break;

@@ -38,7 +38,7 @@ struct ModuleReader {
     u32 Oui(u8 first) { return (u32)Byte(first) << 24 | (u32)Byte((u8)(first + 1)) << 16 | (u32)Byte((u8)(first + 2)) << 8; }
 };
 
-s32 Absent(dulme_hw *hw, bool keep_nl)
+s32 DulmeSfpAbsent(dulme_hw *hw, bool keep_nl)
 {
     hw->phy.sfp_type = DULME_SFP_TYPE_NOT_PRESENT;
     if (!keep_nl || hw->phy.type != dulme_phy_nl) {
@@ -108,14 +108,14 @@ s32 dulme_identify_sfp_module_generic(dulme_hw *hw)
     ModuleReader read{hw};
     const u8 identifier = read.Byte(kSfpIdentifier);
     if (read.status != DULME_OK)
-        return Absent(hw, true);
+        return DulmeSfpAbsent(hw, true);
     if (identifier != kSfpId) {
         hw->phy.type = dulme_phy_sfp_unsupported;
         return DULME_ERR_MODULE_UNSUPPORTED;
     }
     const u8 one_g = read.Byte(kSfp1g), ten_g = read.Byte(kSfp10g), cable = read.Byte(kSfpCable);
     if (read.status != DULME_OK)
-        return Absent(hw, true);
+        return DulmeSfpAbsent(hw, true);
     const u32 lan = Lan(hw);
     u32 type = 0xFFFF;
     if (hw->mac.type == kMacZv58) {
@@ -125,7 +125,7 @@ s32 dulme_identify_sfp_module_generic(dulme_hw *hw)
     } else if (cable & kDaActive) {
         const u8 spec = read.Byte(kSfpCableSpec);
         if (read.status != DULME_OK)
-            return Absent(hw, true);
+            return DulmeSfpAbsent(hw, true);
         type = (spec & kActiveLimiting) ? 7 + lan : 0xFFFF;
     } else if (ten_g & (k10gSr | k10gLr)) {
         type = 5 + lan;
@@ -145,7 +145,7 @@ s32 dulme_identify_sfp_module_generic(dulme_hw *hw)
         hw->phy.id = identifier;
         const u32 oui = read.Oui(kSfpOui);
         if (read.status != DULME_OK)
-            return Absent(hw, true);
+            return DulmeSfpAbsent(hw, true);
         maker = oui == kOuiMaker;
         if (maker)
             hw->phy.type = dulme_phy_sfp_corvane;
@@ -180,7 +180,7 @@ s32 dulme_identify_qsfp_module_generic(dulme_hw *hw)
     ModuleReader read{hw};
     const u8 identifier = read.Byte(kSfpIdentifier);
     if (read.status != DULME_OK)
-        return Absent(hw, false);
+        return DulmeSfpAbsent(hw, false);
     if (identifier != kQsfpId) {
         hw->phy.type = dulme_phy_sfp_unsupported;
         return DULME_ERR_MODULE_UNSUPPORTED;
@@ -188,7 +188,7 @@ s32 dulme_identify_qsfp_module_generic(dulme_hw *hw)
     hw->phy.id = kQsfpId;
     const u8 compliance = read.Byte(kQsfp40g), one_g = read.Byte(kQsfp1g);
     if (read.status != DULME_OK)
-        return Absent(hw, false);
+        return DulmeSfpAbsent(hw, false);
     const u32 lan = Lan(hw);
     const bool optical = (compliance & (k10gSr | k10gLr)) != 0;
     u32 type = 0xFFFF;
@@ -223,7 +223,7 @@ s32 dulme_identify_qsfp_module_generic(dulme_hw *hw)
         return DULME_OK;
     const u32 oui = read.Oui(kQsfpOui);
     if (read.status != DULME_OK)
-        return Absent(hw, false);
+        return DulmeSfpAbsent(hw, false);
     hw->phy.type = oui == kOuiMaker ? dulme_phy_qsfp_corvane : dulme_phy_qsfp_unknown;
     if (AnyModuleAllowed(hw) || oui == kOuiMaker)
         return DULME_OK;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr u32 kControl = 0x11044, kData = 0x11048, kBusy = 0x80000000u, kResponse = 0xC0000, kBothPhys = 0x6;
+constexpr u32 kDulmeSideBandControl = 0x11044, kDulmeSideBandData = 0x11048, kBusy = 0x80000000u, kResponse = 0xC0000, kBothPhys = 0x6;
 constexpr u8 kInternalPhyCommand = 0x0B, kInternalPhyLength = 10;
 
 // Waits for the window's busy bit to clear: up to 100 reads, 10 us apart.
@@ -16,7 +16,7 @@ constexpr u8 kInternalPhyCommand = 0x0B, kInternalPhyLength = 10;
 s32 WaitIdle(dulme_hw *hw, u32 *control)
 {
     for (int i = 0; i < 100; i++) {
-        const s32 status = DULME_READ_REG_STATUS(hw, kControl, control);
+        const s32 status = DULME_READ_REG_STATUS(hw, kDulmeSideBandControl, control);
         if (status != DULME_OK) {
             DULME_DEBUG("%s: control register read failed\n");
             return status;
@@ -39,9 +39,9 @@ s32 WindowAccess(dulme_hw *hw, u32 reg, u32 target, u32 *value, bool write)
     // A control or data write that did not land starts no access (or a read
     // in place of the write): its status is the answer.
     if (status == DULME_OK)
-        status = DULME_WRITE_REG_STATUS(hw, kControl, reg | target << 28);
+        status = DULME_WRITE_REG_STATUS(hw, kDulmeSideBandControl, reg | target << 28);
     if (status == DULME_OK && write)
-        status = DULME_WRITE_REG_STATUS(hw, kData, *value);
+        status = DULME_WRITE_REG_STATUS(hw, kDulmeSideBandData, *value);
     if (status == DULME_OK)
         status = WaitIdle(hw, &control);
     if (status == DULME_OK && (control & kResponse)) {
@@ -52,7 +52,7 @@ s32 WindowAccess(dulme_hw *hw, u32 reg, u32 target, u32 *value, bool write)
         status = DULME_ERR_PHY;
     } else if (status == DULME_OK && !write) {
         // A data register that cannot be read is the read's answer, not a 0.
-        status = DULME_READ_REG_STATUS(hw, kData, value);
+        status = DULME_READ_REG_STATUS(hw, kDulmeSideBandData, value);
     }
     dulme_release_swfw_semaphore(hw, kBothPhys);
     return status;

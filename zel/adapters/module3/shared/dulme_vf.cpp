@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr u32 kVfControl = 0x0000, kVfLinks = 0x0010, kVfInterruptCause = 0x0100, kVfInterruptMaskClear = 0x010C,
+constexpr u32 kDulmeVfVfControl = 0x0000, kVfLinks = 0x0010, kVfInterruptCause = 0x0100, kVfInterruptMaskClear = 0x010C,
               kVfPsrType = 0x0300;
 constexpr u32 kVfRxControl = 0x1028, kVfTxControl = 0x2028, kQueueEnable = 1u << 25, kTxSoftwareFlush = 0x04000000;
 constexpr u32 kLinkUp = 1u << 30, kSpeedMask = 3u << 28, kSpeedAlternative = 1u << 27;
@@ -142,7 +142,7 @@ s32 dulme_reset_hw_vf(dulme_hw *hw)
     if (hw->mac.ops.stop_adapter)
         hw->mac.ops.stop_adapter(hw);
     if (!hw->mac.slow_platform) {
-        DULME_WRITE_REG(hw, kVfControl, 0x04000000);
+        DULME_WRITE_REG(hw, kDulmeVfVfControl, 0x04000000);
         DULME_WRITE_FLUSH(hw);
     }
     ZelDelayMilliseconds(50);

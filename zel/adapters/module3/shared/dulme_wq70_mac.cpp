@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr u32 kCtrl = 0x00000, kCtrlReset = 0x04000000 | 0x8, kCtrlSoftwareReset = 0x04000000;
-constexpr u32 kLedCtl = 0x00200, kRxPbSize0 = 0x03C00, kMacc = 0x04330, kForceLink10G = 0x70001;
-constexpr u32 kResetPolls = 10, kSlowPlatformResetMs = 1000, kResetSettleMs = 100;
+constexpr u32 kDulmeWq70MacCtrl = 0x00000, kCtrlReset = 0x04000000 | 0x8, kCtrlSoftwareReset = 0x04000000;
+constexpr u32 kDulmeWq70MacLedCtl = 0x00200, kRxPbSize0 = 0x03C00, kDulmeWq70MacMacc = 0x04330, kForceLink10G = 0x70001;
+constexpr u32 kDulmeWq70MacResetPolls = 10, kSlowPlatformResetMs = 1000, kResetSettleMs = 100;
 constexpr u32 kRxPbBytes = 0x60000, kRarEntries = 128;
 constexpr u32 kLedModeMask = 0xF, kLedBlink = 0x80, kLedLinkActivity = 0x4;
 constexpr u32 kPhyVendorDevice = 30, kPhyPmaDevice = 1;
@@ -27,15 +27,15 @@ s32 ResetOnce(dulme_hw *hw)
         return DULME_ERR_SWFW_SYNC;
     }
     // A reset bit that could not be written leaves nothing to poll for.
-    const s32 written = DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | kCtrlSoftwareReset);
+    const s32 written = DULME_WRITE_REG_STATUS(hw, kDulmeWq70MacCtrl, DULME_READ_REG(hw, kDulmeWq70MacCtrl) | kCtrlSoftwareReset);
     DULME_WRITE_FLUSH(hw);
     hw->mac.ops.release_swfw_sync(hw, mask);
     if (written != DULME_OK)
         return written;
     u32 ctrl = 0;
-    for (u32 i = 0; i < kResetPolls; i++) {
+    for (u32 i = 0; i < kDulmeWq70MacResetPolls; i++) {
         ZelDelayMicroseconds(1);
-        ctrl = DULME_READ_REG(hw, kCtrl);
+        ctrl = DULME_READ_REG(hw, kDulmeWq70MacCtrl);
         if (!(ctrl & kCtrlReset))
             break;
     }
@@ -118,10 +118,10 @@ s32 dulme_blink_led_start_WQ70(dulme_hw *hw, u32 index)
     bool up = false;
     (void)dulme_check_link(hw, &speed, &up, false);
     if (!up)
-        DULME_WRITE_REG(hw, kMacc, DULME_READ_REG(hw, kMacc) | kForceLink10G);
-    u32 led = DULME_READ_REG(hw, kLedCtl);
+        DULME_WRITE_REG(hw, kDulmeWq70MacMacc, DULME_READ_REG(hw, kDulmeWq70MacMacc) | kForceLink10G);
+    u32 led = DULME_READ_REG(hw, kDulmeWq70MacLedCtl);
     led = (led & ~(kLedModeMask << (8 * index))) | (kLedBlink << (8 * index));
-    DULME_WRITE_REG(hw, kLedCtl, led);
+    DULME_WRITE_REG(hw, kDulmeWq70MacLedCtl, led);
     DULME_WRITE_FLUSH(hw);
     return DULME_OK;
 }
@@ -131,10 +131,10 @@ s32 dulme_blink_led_stop_WQ70(dulme_hw *hw, u32 index)
     DULME_TRACE();
     if (index > 3)
         return DULME_ERR_RANGE;
-    u32 led = DULME_READ_REG(hw, kLedCtl);
+    u32 led = DULME_READ_REG(hw, kDulmeWq70MacLedCtl);
     led = (led & ~((kLedModeMask | kLedBlink) << (8 * index))) | (kLedLinkActivity << (8 * index));
-    DULME_WRITE_REG(hw, kLedCtl, led);
-    DULME_WRITE_REG(hw, kMacc, DULME_READ_REG(hw, kMacc) & ~kForceLink10G);
+    DULME_WRITE_REG(hw, kDulmeWq70MacLedCtl, led);
+    DULME_WRITE_REG(hw, kDulmeWq70MacMacc, DULME_READ_REG(hw, kDulmeWq70MacMacc) & ~kForceLink10G);
     DULME_WRITE_FLUSH(hw);
     return DULME_OK;
 }

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr u32 kEepromMask = 0x1;
+constexpr u32 kDulmeWq70NvmEepromMask = 0x1;
 constexpr u32 kFlashUpdate = 0x00800000, kSecondSectorValid = 0x02000000, kFlashDone = 0x04000000;
 constexpr u32 kCommitPolls = 20000, kCommitWaitMs = 5, kCommitWaitSlowMs = 150;
-constexpr u16 kChecksumWord = 0x3F, kSum = 0xBABA;
+constexpr u16 kDulmeWq70NvmChecksumWord = 0x3F, kDulmeWq70NvmSum = 0xBABA;
 constexpr u16 kChecksumPointers[] = {0x03, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
 
-u32 Eec(dulme_hw *hw)
+u32 DulmeWq70NvmEec(dulme_hw *hw)
 {
     return hw->rvals[DULME_RV_EEC];
 }
@@ -23,10 +23,10 @@ u32 Eec(dulme_hw *hw)
 // Runs a generic shadow-RAM access under the EEPROM semaphore.
 template <typename Access> s32 UnderEepromSemaphore(dulme_hw *hw, Access access)
 {
-    if (hw->mac.ops.acquire_swfw_sync(hw, kEepromMask) != DULME_OK)
+    if (hw->mac.ops.acquire_swfw_sync(hw, kDulmeWq70NvmEepromMask) != DULME_OK)
         return DULME_ERR_SWFW_SYNC;
     const s32 status = access();
-    hw->mac.ops.release_swfw_sync(hw, kEepromMask);
+    hw->mac.ops.release_swfw_sync(hw, kDulmeWq70NvmEepromMask);
     return status;
 }
 
@@ -55,7 +55,7 @@ template <typename Then> s32 WithChecksum(dulme_hw *hw, Then then)
 
 s32 CommitOnce(dulme_hw *hw)
 {
-    DULME_WRITE_REG(hw, Eec(hw), DULME_READ_REG(hw, Eec(hw)) | kFlashUpdate);
+    DULME_WRITE_REG(hw, DulmeWq70NvmEec(hw), DULME_READ_REG(hw, DulmeWq70NvmEec(hw)) | kFlashUpdate);
     const s32 status = dulme_poll_flash_update_done_WQ70(hw);
     if (status == DULME_OK)
         DULME_DEBUG("%s: Flash update complete\n");
@@ -115,7 +115,7 @@ s32 dulme_calc_eeprom_checksum_WQ70(dulme_hw *hw)
         DULME_DEBUG("%s: EEPROM read failed\n");
         return false;
     };
-    for (u16 i = 0; i < kChecksumWord; i++) {
+    for (u16 i = 0; i < kDulmeWq70NvmChecksumWord; i++) {
         if (!read(i, &word))
             return DULME_ERR_EEPROM_ACCESS;
         sum = (u16)(sum + word);
@@ -137,7 +137,7 @@ s32 dulme_calc_eeprom_checksum_WQ70(dulme_hw *hw)
             sum = (u16)(sum + word);
         }
     }
-    return (u16)(kSum - sum);
+    return (u16)(kDulmeWq70NvmSum - sum);
 }
 
 s32 dulme_validate_eeprom_checksum_WQ70(dulme_hw *hw, u16 *checksum)
@@ -145,7 +145,7 @@ s32 dulme_validate_eeprom_checksum_WQ70(dulme_hw *hw, u16 *checksum)
     DULME_TRACE();
     return WithChecksum(hw, [&](u16 computed) {
         u16 stored = 0;
-        const s32 read = dulme_read_eerd_generic(hw, kChecksumWord, &stored);
+        const s32 read = dulme_read_eerd_generic(hw, kDulmeWq70NvmChecksumWord, &stored);
         if (read != DULME_OK)
             return read;
         s32 result = DULME_OK;
@@ -163,7 +163,7 @@ s32 dulme_update_eeprom_checksum_WQ70(dulme_hw *hw)
 {
     DULME_TRACE();
     return WithChecksum(hw, [&](u16 computed) {
-        s32 result = dulme_write_eewr_generic(hw, kChecksumWord, computed);
+        s32 result = dulme_write_eewr_generic(hw, kDulmeWq70NvmChecksumWord, computed);
         if (result == DULME_OK)
             result = dulme_update_flash_WQ70(hw);
         return result;
@@ -175,7 +175,7 @@ s32 dulme_poll_flash_update_done_WQ70(dulme_hw *hw)
     DULME_TRACE();
     const u32 wait = hw->mac.slow_platform ? kCommitWaitSlowMs : kCommitWaitMs;
     for (u32 i = 0; i < kCommitPolls; i++) {
-        if (DULME_READ_REG(hw, Eec(hw)) & kFlashDone)
+        if (DULME_READ_REG(hw, DulmeWq70NvmEec(hw)) & kFlashDone)
             return DULME_OK;
         ZelDelayMilliseconds(wait);
     }
@@ -194,7 +194,7 @@ s32 dulme_update_flash_WQ70(dulme_hw *hw)
     if (hw->mac.type != zel::dulme::kMacWq70 || hw->revision_id != 0)
         return status;
     // Revision 0 commits the second sector as well.
-    if (DULME_READ_REG(hw, Eec(hw)) & kSecondSectorValid)
+    if (DULME_READ_REG(hw, DulmeWq70NvmEec(hw)) & kSecondSectorValid)
         return CommitOnce(hw);
     status = dulme_poll_flash_update_done_WQ70(hw);
     DULME_DEBUG(status == DULME_OK ? "%s: Flash update complete\n" : "%s: Flash update time out\n");
@@ -207,7 +207,7 @@ s32 dulme_init_eeprom_params_WQ70(dulme_hw *hw)
     if (hw->eeprom.type == dulme_eeprom_uninitialized) {
         hw->eeprom.semaphore_delay = 10;
         hw->eeprom.type = dulme_flash;
-        const u32 field = (DULME_READ_REG(hw, Eec(hw)) >> 11) & 0xF;
+        const u32 field = (DULME_READ_REG(hw, DulmeWq70NvmEec(hw)) >> 11) & 0xF;
         hw->eeprom.word_size = 1u << (field + 6);
         DULME_DEBUG("%s: Eeprom params: type = %d, size = %d\n", (int)hw->eeprom.type, (int)hw->eeprom.word_size);
     }

@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr u32 kSmbi = 0x1, kRegsmp = 0x80000000u;
-constexpr u32 kSemaphoreTries = 10000, kSemaphoreWaitUs = 50;
+constexpr u32 kDulmeWq70SyncSmbi = 0x1, kRegsmp = 0x80000000u;
+constexpr u32 kDulmeWq70SyncSemaphoreTries = 10000, kDulmeWq70SyncSemaphoreWaitUs = 50;
 constexpr u32 kSoftwareBits = 0x1C0F, kSoftwareBitsWithoutI2c = 0x40F, kI2cBits = 0x1800, kEepromBit = 0x1,
               kFlashHardwareBit = 0x10;
 constexpr u32 kAttempts = 200, kAttemptsFromWq72 = 1000, kAttemptWaitMs = 5;
 
-u32 Swsm(dulme_hw *hw)
+u32 DulmeWq70SyncSwsm(dulme_hw *hw)
 {
     return hw->rvals[DULME_RV_SWSM];
 }
@@ -42,20 +42,20 @@ s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw)
     DULME_TRACE();
     if (!hw->mac.smbi_bypass) {
         bool granted = false;
-        for (u32 i = 0; i < kSemaphoreTries && !granted; i++) {
-            granted = !(DULME_READ_REG(hw, Swsm(hw)) & kSmbi); // that read took it
+        for (u32 i = 0; i < kDulmeWq70SyncSemaphoreTries && !granted; i++) {
+            granted = !(DULME_READ_REG(hw, DulmeWq70SyncSwsm(hw)) & kDulmeWq70SyncSmbi); // that read took it
             if (!granted)
-                ZelDelayMicroseconds(kSemaphoreWaitUs);
+                ZelDelayMicroseconds(kDulmeWq70SyncSemaphoreWaitUs);
         }
         if (!granted) {
             DULME_DEBUG("%s: Software semaphore SMBI between device drivers not granted.\n\n");
             return DULME_ERR_EEPROM_ACCESS;
         }
     }
-    for (u32 i = 0; i < kSemaphoreTries; i++) {
+    for (u32 i = 0; i < kDulmeWq70SyncSemaphoreTries; i++) {
         if (!(DULME_READ_REG(hw, Sync(hw)) & kRegsmp)) // that read took it
             return DULME_OK;
-        ZelDelayMicroseconds(kSemaphoreWaitUs);
+        ZelDelayMicroseconds(kDulmeWq70SyncSemaphoreWaitUs);
     }
     DULME_DEBUG("%s: REGSMP Software NVM semaphore not granted.\n\n");
     dulme_release_swfw_sync_semaphore(hw);
@@ -67,7 +67,7 @@ void dulme_release_swfw_sync_semaphore(dulme_hw *hw)
     DULME_TRACE();
     DULME_WRITE_REG(hw, Sync(hw), DULME_READ_REG(hw, Sync(hw)) & ~kRegsmp);
     if (!hw->mac.smbi_bypass)
-        DULME_WRITE_REG(hw, Swsm(hw), DULME_READ_REG(hw, Swsm(hw)) & ~kSmbi);
+        DULME_WRITE_REG(hw, DulmeWq70SyncSwsm(hw), DULME_READ_REG(hw, DulmeWq70SyncSwsm(hw)) & ~kDulmeWq70SyncSmbi);
     DULME_WRITE_FLUSH(hw);
 }
 

@@ -15,7 +15,7 @@ namespace {
 using zel::dulme::RoleOf;
 using zel::dulme::Wq72Role;
 
-constexpr u32 kCtrl = 0x00000, kCtrlReset = 0x04000000u, kCtrlLinkReset = 0x8;
+constexpr u32 kDulmeWq72MacCtrl = 0x00000, kDulmeWq72MacCtrlReset = 0x04000000u, kCtrlLinkReset = 0x8;
 constexpr u32 kRxCtrl = 0x03000, kRxEnable = 0x1, kSwitchCtrl = 0x08220, kLoopbackEnable = 0x1;
 constexpr u8 kDisableRxCommand = 0xDE;
 constexpr u32 kMdioCommand = 0x0425C, kMdioData = 0x04260, kMdioBusy = 0x40000000u;
@@ -25,9 +25,9 @@ constexpr u32 kMngIfSel = 0x11178, kMngMdioActive = 0x2;
 constexpr u32 kTxDmaCtrl = 0x04A80, kTxMdd = 0x60, kRxDmaCtrl = 0x02F00, kRxMdd = 0x30000000u;
 constexpr u32 kRxQueueBlocked = 0x02FB0, kTxQueueBlocked = 0x08130, kMrqc = 0x05818;
 constexpr u32 kDmacCtrl = 0x02400, kDmacEnable = 0x80000000u, kDmacBit28 = 0x10000000u;
-constexpr u32 kDmacThreshold = 0x03300, kRxPbSize = 0x03C00, kMaxFrameSize = 0x04268;
+constexpr u32 kDmacThreshold = 0x03300, kDulmeWq72MacRxPbSize = 0x03C00, kMaxFrameSize = 0x04268;
 
-u32 MdioCommand(dulme_hw *hw, u32 reg, u32 direction)
+u32 DulmeWq72MacMdioCommand(dulme_hw *hw, u32 reg, u32 direction)
 {
     return reg << 16 | hw->phy.addr << 21 | kMdioC22Start | direction | kMdioBusy;
 }
@@ -53,14 +53,14 @@ void QueuesPerVf(dulme_hw *hw, u32 *queues, u32 *mask)
 }
 
 // Resets the MAC once with the kind the link state asks for.
-s32 ResetOnce(dulme_hw *hw)
+s32 DulmeWq72MacResetOnce(dulme_hw *hw)
 {
     u32 bit = kCtrlLinkReset;
     if (!hw->force_full_reset) {
         u32 speed = 0;
         bool up = false;
         (void)dulme_check_link(hw, &speed, &up, false);
-        bit = up ? kCtrlReset : kCtrlLinkReset;
+        bit = up ? kDulmeWq72MacCtrlReset : kCtrlLinkReset;
     }
     const s32 status = dulme_acquire_swfw_semaphore(hw, hw->phy.phy_semaphore_mask);
     if (status != DULME_OK) {
@@ -68,7 +68,7 @@ s32 ResetOnce(dulme_hw *hw)
         return DULME_ERR_SWFW_SYNC;
     }
     // A reset bit that could not be written leaves nothing to poll for.
-    const s32 written = DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | bit);
+    const s32 written = DULME_WRITE_REG_STATUS(hw, kDulmeWq72MacCtrl, DULME_READ_REG(hw, kDulmeWq72MacCtrl) | bit);
     DULME_WRITE_FLUSH(hw);
     dulme_release_swfw_semaphore(hw, hw->phy.phy_semaphore_mask);
     if (written != DULME_OK)
@@ -76,7 +76,7 @@ s32 ResetOnce(dulme_hw *hw)
     bool done = false;
     for (int i = 0; i < 10 && !done; i++) {
         ZelDelayMicroseconds(1);
-        done = !(DULME_READ_REG(hw, kCtrl) & (kCtrlReset | kCtrlLinkReset));
+        done = !(DULME_READ_REG(hw, kDulmeWq72MacCtrl) & (kDulmeWq72MacCtrlReset | kCtrlLinkReset));
     }
     if (!done) {
         DULME_DEBUG("%s: Reset polling failed to complete.\n");
@@ -116,7 +116,7 @@ s32 ResetHw(dulme_hw *hw)
             return status;
     }
     for (;;) {
-        status = ResetOnce(hw);
+        status = DulmeWq72MacResetOnce(hw);
         if (status != DULME_OK)
             return status;
         if (!(hw->mac.flags & DULME_FLAGS_DOUBLE_RESET_REQUIRED))
@@ -165,7 +165,7 @@ s32 dulme_write_phy_reg_mdi_22(dulme_hw *hw, u32 reg, u32, u16 data)
     // no write (or one of stale data): its status is the answer.
     s32 status = DULME_WRITE_REG_STATUS(hw, kMdioData, data);
     if (status == DULME_OK)
-        status = DULME_WRITE_REG_STATUS(hw, kMdioCommand, MdioCommand(hw, reg, kMdioWrite));
+        status = DULME_WRITE_REG_STATUS(hw, kMdioCommand, DulmeWq72MacMdioCommand(hw, reg, kMdioWrite));
     if (status != DULME_OK) {
         DULME_DEBUG("%s: MDIO register write failed\n");
         return status;
@@ -179,7 +179,7 @@ s32 dulme_write_phy_reg_mdi_22(dulme_hw *hw, u32 reg, u32, u16 data)
 s32 dulme_read_phy_reg_mdi_22(dulme_hw *hw, u32 reg, u32, u16 *data)
 {
     DULME_TRACE();
-    s32 status = DULME_WRITE_REG_STATUS(hw, kMdioCommand, MdioCommand(hw, reg, kMdioRead));
+    s32 status = DULME_WRITE_REG_STATUS(hw, kMdioCommand, DulmeWq72MacMdioCommand(hw, reg, kMdioRead));
     if (status != DULME_OK) {
         DULME_DEBUG("%s: MDIO command register write failed\n");
         return status;
@@ -315,7 +315,7 @@ s32 dulme_dmac_config_tcs_WQ72(dulme_hw *hw)
     for (u32 tc = 0; tc < 8; tc++) {
         u32 threshold = DULME_READ_REG(hw, kDmacThreshold + 4 * tc) & ~0x1FFu;
         if (tc < hw->mac.dmac_config.num_tcs) {
-            const u32 buffer_kb = (DULME_READ_REG(hw, kRxPbSize + 4 * tc) >> 10) & 0x3FF;
+            const u32 buffer_kb = (DULME_READ_REG(hw, kDulmeWq72MacRxPbSize + 4 * tc) >> 10) & 0x3FF;
             u32 value = buffer_kb > headroom ? buffer_kb - headroom : 0;
             if (value < max_frame_kb)
                 value = max_frame_kb;

@@ -12,10 +12,10 @@
 namespace {
 
 constexpr u32 kEec = 0x10010, kHostData = 0x1580C;
-constexpr u32 kEepromMask = 0x1, kReadMask = 0x401, kTimeoutMs = 500;
+constexpr u32 kDulmeWq72NvmEepromMask = 0x1, kReadMask = 0x401, kTimeoutMs = 500;
 constexpr u8 kReadShadowRam = 0x31, kWriteShadowRam = 0x33, kDumpShadowRam = 0x36, kNoChecksum = 0xFF;
 constexpr u32 kMaxReadWords = 512;
-constexpr u16 kChecksumWord = 0x3F, kLastSummedWord = 0x41, kSum = 0xBABA;
+constexpr u16 kDulmeWq72NvmChecksumWord = 0x3F, kLastSummedWord = 0x41, kDulmeWq72NvmSum = 0xBABA;
 constexpr u32 kChunkWords = 256;
 
 // A shadow-RAM command: code, the 16-bit length, the byte address and count
@@ -136,19 +136,19 @@ s32 dulme_write_ee_hostif_data_WQ72(dulme_hw *hw, u16 offset, u16 data)
 s32 dulme_write_ee_hostif_WQ72(dulme_hw *hw, u16 offset, u16 data)
 {
     DULME_TRACE();
-    if (dulme_acquire_swfw_semaphore(hw, kEepromMask) != DULME_OK) {
+    if (dulme_acquire_swfw_semaphore(hw, kDulmeWq72NvmEepromMask) != DULME_OK) {
         DULME_DEBUG("%s: write ee hostif failed to get semaphore");
         return DULME_ERR_SWFW_SYNC;
     }
     const s32 status = dulme_write_ee_hostif_data_WQ72(hw, offset, data);
-    dulme_release_swfw_semaphore(hw, kEepromMask);
+    dulme_release_swfw_semaphore(hw, kDulmeWq72NvmEepromMask);
     return status;
 }
 
 s32 dulme_write_ee_hostif_buffer_WQ72(dulme_hw *hw, u16 offset, u16 words, u16 *data)
 {
     DULME_TRACE();
-    s32 status = dulme_acquire_swfw_semaphore(hw, kEepromMask);
+    s32 status = dulme_acquire_swfw_semaphore(hw, kDulmeWq72NvmEepromMask);
     if (status != DULME_OK) {
         DULME_DEBUG("%s: EEPROM write buffer - semaphore failed\n");
         return status;
@@ -160,7 +160,7 @@ s32 dulme_write_ee_hostif_buffer_WQ72(dulme_hw *hw, u16 offset, u16 words, u16 *
             break;
         }
     }
-    dulme_release_swfw_semaphore(hw, kEepromMask);
+    dulme_release_swfw_semaphore(hw, kDulmeWq72NvmEepromMask);
     return status;
 }
 
@@ -238,7 +238,7 @@ s32 dulme_calc_checksum_WQ72(dulme_hw *hw, u16 *image, u32 size)
     }
     u16 sum = 0;
     for (u16 i = 0; i <= kLastSummedWord; i++) {
-        if (i != kChecksumWord)
+        if (i != kDulmeWq72NvmChecksumWord)
             sum = (u16)(sum + words[i]);
     }
     for (u16 i = 0x02; i <= 0x0E; i++) {
@@ -251,7 +251,7 @@ s32 dulme_calc_checksum_WQ72(dulme_hw *hw, u16 *image, u32 size)
         if (status != DULME_OK)
             return status;
     }
-    return (u16)(kSum - sum);
+    return (u16)(kDulmeWq72NvmSum - sum);
 }
 
 s32 dulme_calc_eeprom_checksum_WQ72(dulme_hw *hw)
@@ -272,7 +272,7 @@ s32 dulme_update_eeprom_checksum_WQ72(dulme_hw *hw)
     const s32 computed = dulme_calc_eeprom_checksum_WQ72(hw);
     if (computed < 0)
         return computed;
-    status = dulme_write_ee_hostif_WQ72(hw, kChecksumWord, (u16)computed);
+    status = dulme_write_ee_hostif_WQ72(hw, kDulmeWq72NvmChecksumWord, (u16)computed);
     if (status != DULME_OK)
         return status;
     return dulme_update_flash_WQ72(hw);
@@ -292,7 +292,7 @@ s32 dulme_validate_eeprom_checksum_WQ72(dulme_hw *hw, u16 *checksum)
     if (computed < 0)
         return computed;
     u16 stored = 0;
-    status = dulme_read_ee_hostif_WQ72(hw, kChecksumWord, &stored);
+    status = dulme_read_ee_hostif_WQ72(hw, kDulmeWq72NvmChecksumWord, &stored);
     if (status != DULME_OK)
         return status;
     if (checksum)

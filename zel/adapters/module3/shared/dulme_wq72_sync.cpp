@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr u32 kEsdp = 0x00020, kPin1Data = 0x2, kPin0Direction = 0x100, kPin1Direction = 0x200,
+constexpr u32 kDulmeWq72SyncEsdp = 0x00020, kPin1Data = 0x2, kPin0Direction = 0x100, kPin1Direction = 0x200,
               kPin0Native = 0x10000, kPin1Native = 0x20000;
-constexpr u32 kI2cBits = 0x1800, kTokenBit = 0x40000000u;
+constexpr u32 kDulmeWq72SyncI2cBits = 0x1800, kTokenBit = 0x40000000u;
 constexpr u8 kPhyTokenCommand = 0x0A, kTokenRequest = 0, kTokenRelease = 1, kTokenGranted = 1, kTokenRetry = 0x80;
 constexpr int kTokenAttempts = 999;
 
@@ -34,21 +34,21 @@ void dulme_set_mux(dulme_hw *hw, u8 state)
 {
     if (hw->bus.lan_id != 1)
         return;
-    u32 esdp = DULME_READ_REG(hw, kEsdp);
+    u32 esdp = DULME_READ_REG(hw, kDulmeWq72SyncEsdp);
     esdp = state ? esdp | kPin1Data : esdp & ~kPin1Data;
-    DULME_WRITE_REG(hw, kEsdp, esdp);
+    DULME_WRITE_REG(hw, kDulmeWq72SyncEsdp, esdp);
     DULME_WRITE_FLUSH(hw);
 }
 
 void dulme_setup_mux_ctl(dulme_hw *hw)
 {
-    u32 esdp = DULME_READ_REG(hw, kEsdp);
+    u32 esdp = DULME_READ_REG(hw, kDulmeWq72SyncEsdp);
     if (hw->bus.lan_id == 1) {
         esdp &= ~(kPin1Data | kPin1Native);
         esdp |= kPin1Direction;
     }
     esdp &= ~(kPin0Native | kPin0Direction);
-    DULME_WRITE_REG(hw, kEsdp, esdp);
+    DULME_WRITE_REG(hw, kDulmeWq72SyncEsdp, esdp);
     DULME_WRITE_FLUSH(hw);
 }
 
@@ -56,7 +56,7 @@ s32 dulme_acquire_swfw_sync_WQ72em(dulme_hw *hw, u32 mask)
 {
     DULME_TRACE();
     const s32 status = dulme_acquire_swfw_sync_WQ70(hw, mask);
-    if (status == DULME_OK && (mask & kI2cBits))
+    if (status == DULME_OK && (mask & kDulmeWq72SyncI2cBits))
         dulme_set_mux(hw, 1);
     return status;
 }
@@ -64,7 +64,7 @@ s32 dulme_acquire_swfw_sync_WQ72em(dulme_hw *hw, u32 mask)
 void dulme_release_swfw_sync_WQ72em(dulme_hw *hw, u32 mask)
 {
     DULME_TRACE();
-    if (mask & kI2cBits)
+    if (mask & kDulmeWq72SyncI2cBits)
         dulme_set_mux(hw, 0);
     dulme_release_swfw_sync_WQ70(hw, mask);
 }

@@ -14,7 +14,7 @@ namespace {
 using zel::dulme::RoleOf;
 using zel::dulme::Wq72Role;
 
-constexpr u32 kFuse = 0x11158, kMngBackplane25G = 0x10, kTokenBit = 0x40000000u;
+constexpr u32 kDulmeWq72emPhyOpsFuse = 0x11158, kMngBackplane25G = 0x10, kTokenBit = 0x40000000u;
 constexpr u32 kSfpTypeNotPresent = 0xFFFE, kSfpTypeUnknown = 0xFFFF;
 
 bool IsA(dulme_hw *hw)
@@ -330,7 +330,7 @@ s32 dulme_init_phy_ops_WQ72em(dulme_hw *hw)
         break;
     case dulme_phy_ext_t:
         phy.setup_internal_link = dulme_setup_internal_phy_t_wq72em;
-        if (IsX(hw) && (DULME_READ_REG(hw, kFuse) & 0xC0) == 0)
+        if (IsX(hw) && (DULME_READ_REG(hw, kDulmeWq72emPhyOpsFuse) & 0xC0) == 0)
             phy.enter_lplu = dulme_enter_lplu_t_wq72em;
         phy.handle_lasi = dulme_handle_lasi_ext_t_wq72em;
         phy.reset = dulme_reset_phy_t_WQ72em;

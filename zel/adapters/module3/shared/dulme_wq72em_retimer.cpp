@@ -12,7 +12,7 @@ namespace {
 constexpr u16 kScratch = 0x0002, kFuseLoad = 0x0181, kEepromStatus = 0x5001;
 constexpr u16 kResetPending = 0x1357, kResetComplete = 0x5AA5;
 constexpr u8 kExpander = 0xE0, kOutput = 1, kConfig = 3, kResetPin = 0x2;
-constexpr int kAttempts = 15;
+constexpr int kDulmeWq72emRetimerAttempts = 15;
 
 s32 ModifyPe(dulme_hw *hw, u8 reg, u8 clear, u8 set)
 {
@@ -99,7 +99,7 @@ s32 dulme_reset_cs4227(dulme_hw *hw)
         return status;
     ZelDelayMilliseconds(450);
     bool loaded = false;
-    for (int i = 0; i < kAttempts && !loaded; i++) {
+    for (int i = 0; i < kDulmeWq72emRetimerAttempts && !loaded; i++) {
         u16 value = 0;
         status = dulme_read_cs4227(hw, kFuseLoad, &value);
         loaded = status == DULME_OK && value == 1;
@@ -123,7 +123,7 @@ void dulme_check_cs4227(dulme_hw *hw)
 {
     DULME_TRACE();
     bool held = false;
-    for (int i = 0; i < kAttempts; i++) {
+    for (int i = 0; i < kDulmeWq72emRetimerAttempts; i++) {
         if (Take(hw) != DULME_OK) {
             ZelDelayMilliseconds(30);
             continue;

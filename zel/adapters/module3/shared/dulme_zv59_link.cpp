@@ -12,18 +12,18 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kEsdp = 0x00020, kAutoc = 0x042A0, kLinks = 0x042A4, kAutoc2 = 0x042A8, kAnlp1 = 0x042B0;
-constexpr u32 kLmsMask = 0xE000, kLms1gNoAn = 0x0000, kLms10gNoAn = 0x2000, kLms1gAn = 0x4000, kLms10gSerial = 0x6000,
+constexpr u32 kEsdp = 0x00020, kDulmeZv59LinkAutoc = 0x042A0, kDulmeZv59LinkLinks = 0x042A4, kAutoc2 = 0x042A8, kAnlp1 = 0x042B0;
+constexpr u32 kDulmeZv59LinkLmsMask = 0xE000, kLms1gNoAn = 0x0000, kLms10gNoAn = 0x2000, kLms1gAn = 0x4000, kLms10gSerial = 0x6000,
               kLmsKx4KxKr = 0x8000, kLmsSgmii = 0xA000, kLmsKx4KxKr1gAn = 0xC000, kLmsKx4KxKrSgmii = 0xE000;
-constexpr u32 kAnRestart = 0x1000, k1gPma = 0x200, k10gPmaMask = 0x180, k10gPmaXaui = 0, k10gPmaKx4 = 0x80,
-              k10gPmaCx4 = 0x100, kKrSupported = 0x10000, kKxSupported = 0x40000000, kKx4Supported = 0x80000000;
+constexpr u32 kDulmeZv59LinkAnRestart = 0x1000, k1gPma = 0x200, k10gPmaMask = 0x180, k10gPmaXaui = 0, k10gPmaKx4 = 0x80,
+              k10gPmaCx4 = 0x100, kKrSupported = 0x10000, kDulmeZv59LinkKxSupported = 0x40000000, kDulmeZv59LinkKx4Supported = 0x80000000;
 constexpr u32 k10gSerialMask = 0x30000, k10gSerialSfi = 0x20000, kLinkDisableMask = 0x70000000;
 constexpr u32 kCsrMask = 0x8;
 constexpr u32 kSdp3 = 0x8, kSdp5 = 0x20, kSdp5Dir = 0x2000;
 
 bool IsBackplaneMode(u32 autoc)
 {
-    const u32 lms = autoc & kLmsMask;
+    const u32 lms = autoc & kDulmeZv59LinkLmsMask;
     return lms == kLmsKx4KxKr || lms == kLmsKx4KxKr1gAn || lms == kLmsKx4KxKrSgmii;
 }
 
@@ -34,14 +34,14 @@ bool IsCopperPhy(u32 type)
 
 u32 CurrentAutoc(dulme_hw *hw)
 {
-    return hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : DULME_READ_REG(hw, kAutoc);
+    return hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : DULME_READ_REG(hw, kDulmeZv59LinkAutoc);
 }
 
 // Polls LINKS bit 31 (autonegotiation complete) up to 45 times, 100 ms apart.
 s32 WaitForAutoneg(dulme_hw *hw)
 {
     for (u32 i = 0; i < 45; i++) {
-        if (DULME_READ_REG(hw, kLinks) & 0x80000000u)
+        if (DULME_READ_REG(hw, kDulmeZv59LinkLinks) & 0x80000000u)
             return DULME_OK;
         ZelDelayMilliseconds(100);
     }
@@ -106,7 +106,7 @@ s32 dulme_get_link_capabilities_ZV59(dulme_hw *hw, u32 *speed, bool *autoneg)
         return DULME_OK;
     }
     const u32 autoc = CurrentAutoc(hw);
-    switch (autoc & kLmsMask) {
+    switch (autoc & kDulmeZv59LinkLmsMask) {
     case kLms1gNoAn:
         *speed = DULME_LINK_SPEED_1GB_FULL;
         *autoneg = false;
@@ -123,10 +123,10 @@ s32 dulme_get_link_capabilities_ZV59(dulme_hw *hw, u32 *speed, bool *autoneg)
     case kLmsKx4KxKr:
     case kLmsKx4KxKr1gAn:
     case kLmsKx4KxKrSgmii:
-        *speed = (autoc & kLmsMask) == kLmsKx4KxKrSgmii ? DULME_LINK_SPEED_100_FULL : 0;
-        if (autoc & (kKrSupported | kKx4Supported))
+        *speed = (autoc & kDulmeZv59LinkLmsMask) == kLmsKx4KxKrSgmii ? DULME_LINK_SPEED_100_FULL : 0;
+        if (autoc & (kKrSupported | kDulmeZv59LinkKx4Supported))
             *speed |= DULME_LINK_SPEED_10GB_FULL;
-        if (autoc & kKxSupported)
+        if (autoc & kDulmeZv59LinkKxSupported)
             *speed |= DULME_LINK_SPEED_1GB_FULL;
         *autoneg = true;
         break;
@@ -147,7 +147,7 @@ s32 dulme_get_link_capabilities_ZV59(dulme_hw *hw, u32 *speed, bool *autoneg)
 u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw)
 {
     DULME_TRACE();
-    const u32 autoc = DULME_READ_REG(hw, kAutoc), autoc2 = DULME_READ_REG(hw, kAutoc2);
+    const u32 autoc = DULME_READ_REG(hw, kDulmeZv59LinkAutoc), autoc2 = DULME_READ_REG(hw, kAutoc2);
     if (hw->phy.ops.identify)
         (void)hw->phy.ops.identify(hw);
     if (IsCopperPhy(hw->phy.type)) {
@@ -162,7 +162,7 @@ u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw)
             layers |= DULME_PHYSICAL_LAYER_100BASE_TX;
         return layers;
     }
-    switch (autoc & kLmsMask) {
+    switch (autoc & kDulmeZv59LinkLmsMask) {
     case kLms1gNoAn:
     case kLms1gAn:
         if (autoc & k1gPma)
@@ -182,9 +182,9 @@ u64 dulme_get_supported_physical_layer_ZV59(dulme_hw *hw)
     case kLmsKx4KxKr:
     case kLmsKx4KxKr1gAn: {
         u64 layers = 0;
-        if (autoc & kKxSupported)
+        if (autoc & kDulmeZv59LinkKxSupported)
             layers |= DULME_PHYSICAL_LAYER_1000BASE_KX;
-        if (autoc & kKx4Supported)
+        if (autoc & kDulmeZv59LinkKx4Supported)
             layers |= DULME_PHYSICAL_LAYER_10GBASE_KX4;
         if (autoc & kKrSupported)
             layers |= DULME_PHYSICAL_LAYER_10GBASE_KR;
@@ -221,7 +221,7 @@ s32 prot_autoc_read_ZV59(dulme_hw *hw, bool *locked, u32 *value)
             return DULME_ERR_SWFW_SYNC;
         *locked = true;
     }
-    *value = DULME_READ_REG(hw, kAutoc);
+    *value = DULME_READ_REG(hw, kDulmeZv59LinkAutoc);
     return DULME_OK;
 }
 
@@ -235,7 +235,7 @@ s32 prot_autoc_write_ZV59(dulme_hw *hw, u32 value, bool locked)
                 return DULME_ERR_SWFW_SYNC;
             locked = true;
         }
-        DULME_WRITE_REG(hw, kAutoc, value);
+        DULME_WRITE_REG(hw, kDulmeZv59LinkAutoc, value);
         status = dulme_reset_pipeline_ZV59(hw);
     }
     if (locked)
@@ -251,8 +251,8 @@ s32 dulme_reset_pipeline_ZV59(dulme_hw *hw)
         DULME_WRITE_REG(hw, kAutoc2, autoc2 & ~kLinkDisableMask);
         Flush(hw);
     }
-    const u32 kept = DULME_READ_REG(hw, kAutoc) | kAnRestart;
-    DULME_WRITE_REG(hw, kAutoc, kept ^ 0x8000);
+    const u32 kept = DULME_READ_REG(hw, kDulmeZv59LinkAutoc) | kDulmeZv59LinkAnRestart;
+    DULME_WRITE_REG(hw, kDulmeZv59LinkAutoc, kept ^ 0x8000);
     s32 status = DULME_ERR_RESET_TIMEOUT;
     for (u32 i = 0; i < 10; i++) {
         ZelDelayMilliseconds(4);
@@ -263,7 +263,7 @@ s32 dulme_reset_pipeline_ZV59(dulme_hw *hw)
     }
     if (status != DULME_OK)
         DULME_DEBUG("%s: auto negotiation not completed\n");
-    DULME_WRITE_REG(hw, kAutoc, kept);
+    DULME_WRITE_REG(hw, kDulmeZv59LinkAutoc, kept);
     Flush(hw);
     return status;
 }
@@ -281,7 +281,7 @@ s32 dulme_start_mac_link_ZV59(dulme_hw *hw, bool wait)
     } else {
         (void)dulme_reset_pipeline_ZV59(hw);
     }
-    if (wait && IsBackplaneMode(DULME_READ_REG(hw, kAutoc)))
+    if (wait && IsBackplaneMode(DULME_READ_REG(hw, kDulmeZv59LinkAutoc)))
         status = WaitForAutoneg(hw);
     ZelDelayMilliseconds(50);
     return status;
@@ -290,7 +290,7 @@ s32 dulme_start_mac_link_ZV59(dulme_hw *hw, bool wait)
 s32 dulme_setup_mac_link_ZV59(dulme_hw *hw, u32 speed, bool wait)
 {
     DULME_TRACE();
-    const u32 current = DULME_READ_REG(hw, kAutoc), autoc2 = DULME_READ_REG(hw, kAutoc2);
+    const u32 current = DULME_READ_REG(hw, kDulmeZv59LinkAutoc), autoc2 = DULME_READ_REG(hw, kAutoc2);
     u32 capabilities = 0;
     bool autoneg = false;
     s32 status = dulme_get_link_capabilities(hw, &capabilities, &autoneg);
@@ -301,22 +301,22 @@ s32 dulme_setup_mac_link_ZV59(dulme_hw *hw, u32 speed, bool wait)
         return DULME_ERR_LINK_SPEED;
     const u32 reference = hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : current;
     u32 autoc = current;
-    const u32 lms = autoc & kLmsMask;
+    const u32 lms = autoc & kDulmeZv59LinkLmsMask;
     if (IsBackplaneMode(autoc)) {
-        autoc &= ~(kKx4Supported | kKxSupported | kKrSupported);
+        autoc &= ~(kDulmeZv59LinkKx4Supported | kDulmeZv59LinkKxSupported | kKrSupported);
         if (speed & DULME_LINK_SPEED_10GB_FULL) {
-            if (reference & kKx4Supported)
-                autoc |= kKx4Supported;
+            if (reference & kDulmeZv59LinkKx4Supported)
+                autoc |= kDulmeZv59LinkKx4Supported;
             if ((reference & kKrSupported) && !hw->phy.smart_speed_active)
                 autoc |= kKrSupported;
         }
         if (speed & DULME_LINK_SPEED_1GB_FULL)
-            autoc |= kKxSupported;
+            autoc |= kDulmeZv59LinkKxSupported;
     } else if (!(autoc & k1gPma) && (autoc2 & k10gSerialMask) == k10gSerialSfi) {
         if ((lms == kLms1gNoAn || lms == kLms1gAn) && speed == DULME_LINK_SPEED_10GB_FULL)
-            autoc = (autoc & ~kLmsMask) | kLms10gSerial;
+            autoc = (autoc & ~kDulmeZv59LinkLmsMask) | kLms10gSerial;
         else if (lms == kLms10gSerial && speed == DULME_LINK_SPEED_1GB_FULL)
-            autoc = (autoc & ~kLmsMask) |
+            autoc = (autoc & ~kDulmeZv59LinkLmsMask) |
                     ((autoneg || hw->phy.type == dulme_phy_qsfp_corvane) ? kLms1gAn : kLms1gNoAn);
     }
     if (autoc == current)
@@ -333,7 +333,7 @@ s32 dulme_setup_mac_link_ZV59(dulme_hw *hw, u32 speed, bool wait)
 s32 dulme_setup_mac_link_smartspeed(dulme_hw *hw, u32 speed, bool wait)
 {
     DULME_TRACE();
-    const u32 autoc = DULME_READ_REG(hw, kAutoc);
+    const u32 autoc = DULME_READ_REG(hw, kDulmeZv59LinkAutoc);
     hw->phy.autoneg_advertised =
         speed & (DULME_LINK_SPEED_10GB_FULL | DULME_LINK_SPEED_1GB_FULL | DULME_LINK_SPEED_100_FULL);
     hw->phy.smart_speed_active = false;
@@ -348,7 +348,7 @@ s32 dulme_setup_mac_link_smartspeed(dulme_hw *hw, u32 speed, bool wait)
         if (status != DULME_OK || up)
             goto out;
     }
-    if ((autoc & kKrSupported) && (autoc & (kKx4Supported | kKxSupported))) {
+    if ((autoc & kKrSupported) && (autoc & (kDulmeZv59LinkKx4Supported | kDulmeZv59LinkKxSupported))) {
         hw->phy.smart_speed_active = true;
         status = dulme_setup_mac_link_ZV59(hw, speed, wait);
         if (status != DULME_OK)

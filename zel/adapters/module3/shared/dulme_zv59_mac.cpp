@@ -14,9 +14,9 @@ namespace {
 
 using namespace zel::dulme;
 
-constexpr u32 kCtrl = 0x00000, kCtrlSoftwareReset = 0x04000000, kCtrlLinkReset = 0x8, kCtrlExt = 0x00018,
-              kEsdp = 0x00020, kAutoc = 0x042A0, kAutoc2 = 0x042A8, kCoreAnalog = 0x14F00;
-constexpr u32 kSdp0 = 0x1, kSdp1 = 0x2, kCsrMask = 0x8, kLinkDisableMask = 0x70000000;
+constexpr u32 kDulmeZv59MacCtrl = 0x00000, kCtrlSoftwareReset = 0x04000000, kCtrlLinkReset = 0x8, kCtrlExt = 0x00018,
+              kDulmeZv59MacEsdp = 0x00020, kDulmeZv59MacAutoc = 0x042A0, kDulmeZv59MacAutoc2 = 0x042A8, kCoreAnalog = 0x14F00;
+constexpr u32 kSdp0 = 0x1, kSdp1 = 0x2, kDulmeZv59MacCsrMask = 0x8, kDulmeZv59MacLinkDisableMask = 0x70000000;
 constexpr u32 kGrantPolls = 200, kGrantWaitMs = 5;
 
 const dulme_nvm_protected_block kZv59Blocks[] = {
@@ -31,7 +31,7 @@ const dulme_nvm_protected_block kZv59Blocks[] = {
 };
 static_assert(sizeof(kZv59Blocks) / sizeof(kZv59Blocks[0]) == 15, "the ZV59 table has 15 rows");
 
-void Flush(dulme_hw *hw)
+void DulmeZv59MacFlush(dulme_hw *hw)
 {
     DULME_WRITE_FLUSH(hw);
 }
@@ -42,11 +42,11 @@ template <typename Access> s32 OnSharedBus(dulme_hw *hw, Access access)
 {
     if (!hw->phy.qsfp_shared_i2c_bus)
         return access();
-    DULME_WRITE_REG(hw, kEsdp, DULME_READ_REG(hw, kEsdp) | kSdp0);
-    Flush(hw);
+    DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, DULME_READ_REG(hw, kDulmeZv59MacEsdp) | kSdp0);
+    DulmeZv59MacFlush(hw);
     s32 status = DULME_ERR_I2C_TRANSFER;
     for (u32 i = 0; i < kGrantPolls; i++) {
-        if (DULME_READ_REG(hw, kEsdp) & kSdp1) {
+        if (DULME_READ_REG(hw, kDulmeZv59MacEsdp) & kSdp1) {
             status = DULME_OK;
             break;
         }
@@ -56,8 +56,8 @@ template <typename Access> s32 OnSharedBus(dulme_hw *hw, Access access)
         status = access();
     else
         DULME_DEBUG("%s: Driver can't access resource, acquiring I2C bus timeout.\n");
-    DULME_WRITE_REG(hw, kEsdp, DULME_READ_REG(hw, kEsdp) & ~kSdp0);
-    Flush(hw);
+    DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, DULME_READ_REG(hw, kDulmeZv59MacEsdp) & ~kSdp0);
+    DulmeZv59MacFlush(hw);
     return status;
 }
 
@@ -72,14 +72,14 @@ s32 ResetMacOnce(dulme_hw *hw)
             reset = kCtrlSoftwareReset;
     }
     // A reset bit that could not be written leaves nothing to poll for.
-    const s32 written = DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | reset);
+    const s32 written = DULME_WRITE_REG_STATUS(hw, kDulmeZv59MacCtrl, DULME_READ_REG(hw, kDulmeZv59MacCtrl) | reset);
     if (written != DULME_OK)
         return written;
-    Flush(hw);
+    DulmeZv59MacFlush(hw);
     s32 status = DULME_ERR_RESET_TIMEOUT;
     for (u32 i = 0; i < 10; i++) {
         ZelDelayMicroseconds(1);
-        if (!(DULME_READ_REG(hw, kCtrl) & (kCtrlSoftwareReset | kCtrlLinkReset))) {
+        if (!(DULME_READ_REG(hw, kDulmeZv59MacCtrl) & (kCtrlSoftwareReset | kCtrlLinkReset))) {
             status = DULME_OK;
             break;
         }
@@ -115,10 +115,10 @@ s32 dulme_init_phy_ops_ZV59(dulme_hw *hw)
     DULME_TRACE();
     if (hw->device_id == kZv59QsfpId) {
         hw->phy.qsfp_shared_i2c_bus = true;
-        u32 esdp = DULME_READ_REG(hw, kEsdp);
+        u32 esdp = DULME_READ_REG(hw, kDulmeZv59MacEsdp);
         esdp = (esdp | 0x100) & 0xFFFCFDFE;
-        DULME_WRITE_REG(hw, kEsdp, esdp);
-        Flush(hw);
+        DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, esdp);
+        DulmeZv59MacFlush(hw);
         hw->phy.ops.read_i2c_byte = dulme_read_i2c_byte_ZV59;
         hw->phy.ops.write_i2c_byte = dulme_write_i2c_byte_ZV59;
     }
@@ -153,12 +153,12 @@ s32 dulme_setup_sfp_modules_ZV59(dulme_hw *hw)
         return DULME_OK;
     if (status != DULME_OK)
         return status;
-    if (hw->mac.ops.acquire_swfw_sync(hw, kCsrMask) != DULME_OK)
+    if (hw->mac.ops.acquire_swfw_sync(hw, kDulmeZv59MacCsrMask) != DULME_OK)
         return DULME_ERR_SWFW_SYNC;
     for (u16 at = (u16)(data + 1);; at++) {
         u16 word = 0;
         if (dulme_read_eeprom(hw, at, &word) != DULME_OK) {
-            hw->mac.ops.release_swfw_sync(hw, kCsrMask);
+            hw->mac.ops.release_swfw_sync(hw, kDulmeZv59MacCsrMask);
             ZelDelayMilliseconds(hw->eeprom.semaphore_delay);
             DULME_DEBUG("%s: eeprom read at offset %d failed\n", (int)at);
             return DULME_ERR_PHY;
@@ -166,9 +166,9 @@ s32 dulme_setup_sfp_modules_ZV59(dulme_hw *hw)
         if (word == 0xFFFF)
             break;
         DULME_WRITE_REG(hw, kCoreAnalog, word);
-        Flush(hw);
+        DulmeZv59MacFlush(hw);
     }
-    hw->mac.ops.release_swfw_sync(hw, kCsrMask);
+    hw->mac.ops.release_swfw_sync(hw, kDulmeZv59MacCsrMask);
     ZelDelayMilliseconds(hw->eeprom.semaphore_delay);
     status = hw->mac.ops.prot_autoc_write(hw, hw->mac.orig_autoc | 0x6000, false);
     if (status != DULME_OK) {
@@ -192,7 +192,7 @@ s32 dulme_reset_hw_ZV59(dulme_hw *hw)
     }
     if (!hw->phy.reset_disable && hw->phy.ops.reset)
         (void)hw->phy.ops.reset(hw);
-    const u32 kept = DULME_READ_REG(hw, kAutoc);
+    const u32 kept = DULME_READ_REG(hw, kDulmeZv59MacAutoc);
     for (;;) {
         const s32 reset = ResetMacOnce(hw);
         if (reset != DULME_OK)
@@ -201,12 +201,12 @@ s32 dulme_reset_hw_ZV59(dulme_hw *hw)
             break;
         hw->mac.flags &= (u8)~DULME_FLAGS_DOUBLE_RESET_REQUIRED;
     }
-    const u32 autoc = DULME_READ_REG(hw, kAutoc);
-    u32 autoc2 = DULME_READ_REG(hw, kAutoc2);
-    if (autoc2 & kLinkDisableMask) {
-        autoc2 &= ~kLinkDisableMask;
-        DULME_WRITE_REG(hw, kAutoc2, autoc2);
-        Flush(hw);
+    const u32 autoc = DULME_READ_REG(hw, kDulmeZv59MacAutoc);
+    u32 autoc2 = DULME_READ_REG(hw, kDulmeZv59MacAutoc2);
+    if (autoc2 & kDulmeZv59MacLinkDisableMask) {
+        autoc2 &= ~kDulmeZv59MacLinkDisableMask;
+        DULME_WRITE_REG(hw, kDulmeZv59MacAutoc2, autoc2);
+        DulmeZv59MacFlush(hw);
     }
     if (!hw->mac.orig_link_settings_stored) {
         hw->mac.orig_autoc = autoc;
@@ -221,7 +221,7 @@ s32 dulme_reset_hw_ZV59(dulme_hw *hw)
                 return written;
         }
         if ((autoc2 & 0xFFFF0000u) != (hw->mac.orig_autoc2 & 0xFFFF0000u))
-            DULME_WRITE_REG(hw, kAutoc2, (hw->mac.orig_autoc2 & 0xFFFF0000u) | (autoc2 & 0xFFFFu));
+            DULME_WRITE_REG(hw, kDulmeZv59MacAutoc2, (hw->mac.orig_autoc2 & 0xFFFF0000u) | (autoc2 & 0xFFFFu));
     }
     (void)dulme_get_mac_addr(hw, hw->mac.perm_addr);
     hw->mac.num_rar_entries = 128;
@@ -260,14 +260,14 @@ s32 dulme_start_hw_rev_0_ZV59(dulme_hw *hw)
     (void)dulme_clear_vfta(hw);
     (void)dulme_clear_hw_cntrs(hw);
     DULME_WRITE_REG(hw, kCtrlExt, DULME_READ_REG(hw, kCtrlExt) | 0x10000);
-    Flush(hw);
+    DulmeZv59MacFlush(hw);
     DULME_WRITE_REG(hw, 0x02F08, 0);
-    Flush(hw);
+    DulmeZv59MacFlush(hw);
     for (u32 i = 0; i < hw->mac.max_tx_queues; i++) {
         DULME_WRITE_REG(hw, 0x04904, i);
         DULME_WRITE_REG(hw, 0x04984, 0);
     }
-    Flush(hw);
+    DulmeZv59MacFlush(hw);
     DULME_WRITE_PCIE_WORD(hw, 0xC8, (u16)(DULME_READ_PCIE_WORD(hw, 0xC8) | 0x5));
     hw->mac.adapter_stopped = 0;
     return DULME_OK;
@@ -364,5 +364,5 @@ void dulme_stop_mac_link_on_d3_ZV59(dulme_hw *hw)
     u16 word = 0;
     (void)dulme_read_eeprom(hw, 1, &word);
     if (!dulme_mng_present(hw) && !hw->wol_enabled && (word & 0x2))
-        DULME_WRITE_REG(hw, kAutoc2, DULME_READ_REG(hw, kAutoc2) | 0x50000000);
+        DULME_WRITE_REG(hw, kDulmeZv59MacAutoc2, DULME_READ_REG(hw, kDulmeZv59MacAutoc2) | 0x50000000);
 }

@@ -19,7 +19,7 @@ using zel::winnt::Handle;
 constexpr u32 kInstanceIdBytes = 256;
 constexpr u32 kLocationTextBytes = 256;
 constexpr u32 kCompatibleIdsBytes = 256;
-constexpr u32 kPathBytes = 256;
+constexpr u32 kWinhwbusIPathBytes = 256;
 constexpr u32 kFirstConfigurationBytes = 1024;
 constexpr u32 kMapValueBytes = 0x3FFF;
 constexpr u32 kMapNameBytes = 256;
@@ -192,7 +192,7 @@ STATUS_CODE _ZelReadResourceConfiguration(ZEL_DEVICE *device, const char *instan
     STATUS_CODE status = ZEL_OS_IO_FAILURE;
     const u32 capacity = *size;
     device->AllocatedConfiguration = 0;
-    char path[kPathBytes];
+    char path[kWinhwbusIPathBytes];
     Handle key = 0;
     snprintf(path, sizeof(path), "System\\CurrentControlSet\\Enum\\PCI\\%s\\Control", instance_id);
     if (zel::winnt::RegistryOpen(path, &key) == 0) {
@@ -413,7 +413,7 @@ STATUS_CODE _ZelFillDeviceStructure(const DEVICE_LOCATION *location, ZEL_DEVICE 
     device->SubsystemVendorId = (u16)_ZelHexStringToValue(id + 29, 4);
     device->RevisionId = (u8)_ZelHexStringToValue(id + 38, 2);
 
-    char path[kPathBytes];
+    char path[kWinhwbusIPathBytes];
     Handle key = 0;
     snprintf(path, sizeof(path), "System\\CurrentControlSet\\Enum\\PCI\\%s", id);
     long error = zel::winnt::RegistryOpen(path, &key);

@@ -14,7 +14,7 @@
 
 namespace {
 
-STATUS_CODE NotImplemented(const char *name)
+STATUS_CODE WinntHooksNotImplemented(const char *name)
 {
     ZelMaskedDebugPrint(0x4000, "%s: Function not implemented\n", name);
     return ZEL_NOT_IMPLEMENTED;
@@ -40,7 +40,7 @@ zel::os::Sysfs &zel::os::CurrentSysfs()
 #define ZEL_WINNT_NO_BASE_DRIVER(name, ...)                                                                            \
     STATUS_CODE name(__VA_ARGS__)                                                                                      \
     {                                                                                                                  \
-        return NotImplemented(#name);                                                                                  \
+        return WinntHooksNotImplemented(#name);                                                                                  \
     }
 
 ZEL_WINNT_NO_BASE_DRIVER(ZelGetBaseDriverVersion, ADAPTER_HANDLE, char *, u32)
@@ -67,13 +67,13 @@ ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteRegister32, ADAPTER_HANDLE, u32, u32
 
 u8 _ZelIsBaseDriverAvailable(const DEVICE_LOCATION *)
 {
-    NotImplemented("_ZelIsBaseDriverAvailable");
+    WinntHooksNotImplemented("_ZelIsBaseDriverAvailable");
     return 0;
 }
 
 u8 _ZelIsBaseDriverStopped(ADAPTER_STRUCTURE *)
 {
-    NotImplemented("_ZelIsBaseDriverStopped");
+    WinntHooksNotImplemented("_ZelIsBaseDriverStopped");
     return 0;
 }
 

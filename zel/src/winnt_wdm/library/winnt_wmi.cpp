@@ -149,8 +149,8 @@ public:
     void Release(Handle object) override { As<IUnknown>(object)->Release(); }
 };
 
-RealComWmi g_real;
-std::atomic<ComWmi *> g_stand_in{nullptr};
+RealComWmi g_wmi_real;
+std::atomic<ComWmi *> g_wmi_stand_in{nullptr};
 
 VARIANT *Variant(tagVARIANT *value)
 {
@@ -161,13 +161,13 @@ VARIANT *Variant(tagVARIANT *value)
 
 ComWmi &CurrentComWmi()
 {
-    ComWmi *installed = g_stand_in.load();
-    return installed ? *installed : g_real;
+    ComWmi *installed = g_wmi_stand_in.load();
+    return installed ? *installed : g_wmi_real;
 }
 
 void SetComWmi(ComWmi *com)
 {
-    g_stand_in = com;
+    g_wmi_stand_in = com;
 }
 
 // The value.
