@@ -303,9 +303,8 @@ u8 *SimulatedDriver::ResolveKernel(u64 address, u64 length)
 {
     if (length == 0)
         length = 1;
-    const u64 bus = memory_.BusFromKernel(address, length);
-    if (bus)
-        return memory_.Resolve(bus, length);
+    if (u8 *direct = memory_.ResolveKernel(address, length))
+        return direct;
     u64 physical;
     if (Translate(address, length, &physical))
         return memory_.Resolve(physical, length);
