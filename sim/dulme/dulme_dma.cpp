@@ -166,14 +166,12 @@ void DulmeDma::SetReg(u32 offset, u32 value)
 
 void DulmeDma::Count(u32 offset, u64 amount)
 {
-    SetReg(offset, (u32)(Reg(offset) + amount));
+    registers_->Add(offset, (u32)amount);
 }
 
 void DulmeDma::Count64(u32 low, u64 amount)
 {
-    const u64 value = ((u64)Reg(low + 4) << 32 | Reg(low)) + amount;
-    SetReg(low, (u32)value);
-    SetReg(low + 4, (u32)(value >> 32));
+    registers_->Add64(low, amount);
 }
 
 u16 DulmeDma::VxlanPort() const
