@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <bit>
 
 namespace zkt::sim {
 
@@ -167,7 +168,16 @@ void AppendFcs(Frame &frame)
 u32 OnesComplementSum(const u8 *bytes, size_t length, u32 start)
 {
     u64 sum = start;
-    for (size_t i = 0; i + 1 < length; i += 2)
+    size_t i = 0;
+    // Eight bytes a load: the same big-endian 16-bit words, added exactly.
+    for (; i + 8 <= length; i += 8) {
+        u64 word;
+        memcpy(&word, bytes + i, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        sum += (word >> 48) + (word >> 32 & 0xFFFF) + (word >> 16 & 0xFFFF) + (word & 0xFFFF);
+    }
+    for (; i + 1 < length; i += 2)
         sum += (u32)(bytes[i] << 8 | bytes[i + 1]);
     if (length & 1)
         sum += (u32)bytes[length - 1] << 8;
