@@ -371,9 +371,10 @@ void SimulatedDriver::RegisterOsServices()
             u64 physical;
             if (!Translate(GetField<u64>(r, 8), width, &physical))
                 return Fail(EFAULT);
-            if (machine_.MemoryAccessFails(physical, width, false))
+            u64 value;
+            if (!machine_.ReadMemoryUnlessRefused(physical, width, &value))
                 return Fail(EIO);
-            const u64 value = machine_.ReadMemory(physical, width) & AllOnes(width);
+            value &= AllOnes(width);
             memcpy(r.Payload, &value, width);
             Tick();
             return 0;
@@ -382,11 +383,10 @@ void SimulatedDriver::RegisterOsServices()
             u64 physical;
             if (!Translate(GetField<u64>(r, 8), width, &physical))
                 return Fail(EFAULT);
-            if (machine_.MemoryAccessFails(physical, width, true))
-                return Fail(EIO);
             u64 value = 0;
             memcpy(&value, r.Payload + 16, width);
-            machine_.WriteMemory(physical, width, value);
+            if (!machine_.WriteMemoryUnlessRefused(physical, width, value))
+                return Fail(EIO);
             PutField<u8>(r, 0, 1);
             Tick();
             return 0;
