@@ -32,7 +32,9 @@ template <typename T> void AppendToLog(std::vector<T> &log, T entry, size_t limi
 // Bytes counts them). At either limit the older entries go until the log
 // is within half of both, so a long run pays a copy now and then, not one
 // per entry; the newest entry is always kept, even one larger than the
-// budget.
+// budget. A log that is appended copies keeps the entries it drops as
+// spares and copies the next entries into their storage, so a long run
+// stops allocating (and freeing) the storage of every copy.
 template <typename T, typename Bytes> class BudgetedLog {
   public:
     BudgetedLog(size_t entries, size_t bytes) : entries_limit_(entries), bytes_limit_(bytes) {}
@@ -46,7 +48,7 @@ template <typename T, typename Bytes> class BudgetedLog {
             MakeRoom(0);
     }
 
-    void Append(T entry)
+    void Append(T &&entry)
     {
         const size_t size = Bytes()(entry);
         if (entries_.size() >= entries_limit_ || bytes_ + size > bytes_limit_)
@@ -55,9 +57,24 @@ template <typename T, typename Bytes> class BudgetedLog {
         entries_.push_back(std::move(entry));
     }
 
+    // A copy of the entry, in a spare's storage when one is kept.
+    void Append(const T &entry)
+    {
+        copies_ = true;
+        if (spares_.empty()) {
+            Append(T(entry));
+            return;
+        }
+        T copy = std::move(spares_.back());
+        spares_.pop_back();
+        copy = entry;
+        Append(std::move(copy));
+    }
+
     void Clear()
     {
         entries_.clear();
+        spares_.clear();
         bytes_ = 0;
     }
 
@@ -77,11 +94,20 @@ template <typename T, typename Bytes> class BudgetedLog {
             kept -= Bytes()(entries_[drop]);
             drop++;
         }
+        spares_.clear();
+        if (copies_) {
+            for (size_t i = 0; i < drop; i++)
+                spares_.push_back(std::move(entries_[i]));
+        }
         entries_.erase(entries_.begin(), entries_.begin() + (std::ptrdiff_t)drop);
         bytes_ = kept;
     }
 
     std::vector<T> entries_;
+    // Dropped entries whose storage the next copies reuse (only in a log
+    // appended copies; at most the entries of the last drop).
+    std::vector<T> spares_;
+    bool copies_ = false;
     size_t bytes_ = 0;
     size_t entries_limit_, bytes_limit_;
 };

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <bit>
 
 namespace zkt::sim {
 
@@ -167,7 +168,16 @@ void AppendFcs(Frame &frame)
 u32 OnesComplementSum(const u8 *bytes, size_t length, u32 start)
 {
     u64 sum = start;
-    for (size_t i = 0; i + 1 < length; i += 2)
+    size_t i = 0;
+    // Eight bytes a load: the same big-endian 16-bit words, added exactly.
+    for (; i + 8 <= length; i += 8) {
+        u64 word;
+        memcpy(&word, bytes + i, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
+        sum += (word >> 48) + (word >> 32 & 0xFFFF) + (word >> 16 & 0xFFFF) + (word & 0xFFFF);
+    }
+    for (; i + 1 < length; i += 2)
         sum += (u32)(bytes[i] << 8 | bytes[i + 1]);
     if (length & 1)
         sum += (u32)bytes[length - 1] << 8;
@@ -267,13 +277,16 @@ std::vector<Frame> ApplyTxOffload(Frame frame, const TxOffload &offload)
         return whole();
     const u32 payload = (u32)frame.size() - headers;
     std::vector<Frame> segments;
+    segments.reserve(payload / offload.mss + 1);
     const u32 first_sequence = Get32(frame, layout.l4_offset + 4);
     const u16 first_id = layout.ip_version == 4 ? Get16(frame, layout.ip_offset + 4) : 0;
     const u8 flags = frame[layout.l4_offset + 13];
     u32 done = 0, index = 0;
     do {
         const u32 chunk = std::min(offload.mss, payload - done);
-        Frame out(frame.begin(), frame.begin() + headers);
+        Frame out;
+        out.reserve(headers + chunk);
+        out.assign(frame.begin(), frame.begin() + headers);
         out.insert(out.end(), frame.begin() + headers + done, frame.begin() + headers + done + chunk);
         const bool last = done + chunk >= payload;
         if (layout.ip_version == 4) {
@@ -316,9 +329,14 @@ void InsertVlanTag(Frame &frame, u16 tag)
     frame.insert(frame.begin() + 12, bytes, bytes + 4);
 }
 
+bool VlanTagged(const Frame &frame)
+{
+    return frame.size() >= 18 && Get16(frame, 12) == kVlanType;
+}
+
 bool StripVlanTag(Frame &frame, u16 *tag)
 {
-    if (frame.size() < 18 || Get16(frame, 12) != kVlanType)
+    if (!VlanTagged(frame))
         return false;
     if (tag)
         *tag = Get16(frame, 14);

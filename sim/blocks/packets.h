@@ -58,8 +58,10 @@ FrameLayout ReadLayout(const Frame &frame, u32 mac_length = 0, u32 ip_length = 0
 // segments of a TCP segmentation). A caller done with its frame moves it in.
 std::vector<Frame> ApplyTxOffload(Frame frame, const TxOffload &offload);
 
-// Inserts a VLAN tag after the addresses; removes the tag and answers it.
+// Inserts a VLAN tag after the addresses; whether the frame carries one;
+// removes the tag and answers it.
 void InsertVlanTag(Frame &frame, u16 tag);
+bool VlanTagged(const Frame &frame);
 bool StripVlanTag(Frame &frame, u16 *tag);
 
 // Receive checksum checks: false when the frame carries that header and its

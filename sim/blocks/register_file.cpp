@@ -188,6 +188,25 @@ void RegisterFile::Poke(u64 offset, u32 value)
     NoteStore(offset & ~3ull);
 }
 
+void RegisterFile::Add(u64 offset, u32 amount)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    At(offset & ~3ull).value += amount;
+    NoteStore(offset & ~3ull);
+}
+
+void RegisterFile::Add64(u64 low, u64 amount)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot &low_slot = At(low & ~3ull);
+    Slot &high_slot = At((low & ~3ull) + 4);
+    const u64 value = ((u64)high_slot.value << 32 | low_slot.value) + amount;
+    low_slot.value = (u32)value;
+    NoteStore(low & ~3ull);
+    high_slot.value = (u32)(value >> 32);
+    NoteStore((low & ~3ull) + 4);
+}
+
 void RegisterFile::Reset()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -223,8 +242,11 @@ void RegisterFile::Watch(u64 first, u64 last)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const std::pair<u64, u64> range(first & ~3ull, last);
-    if (std::find(watched_.begin(), watched_.end(), range) == watched_.end())
+    if (std::find(watched_.begin(), watched_.end(), range) == watched_.end()) {
         watched_.push_back(range);
+        watched_first_ = std::min(watched_first_, range.first);
+        watched_last_ = std::max(watched_last_, range.second);
+    }
     watched_stores_++;
 }
 
@@ -236,6 +258,8 @@ u64 RegisterFile::WatchedStores() const
 
 void RegisterFile::NoteStore(u64 offset)
 {
+    if (offset < watched_first_ || offset > watched_last_)
+        return;
     for (const auto &[first, last] : watched_) {
         if (offset >= first && offset <= last) {
             watched_stores_++;

@@ -53,6 +53,10 @@ public:
     // masks (for models and tests).
     u32 Peek(u64 offset) const;
     void Poke(u64 offset, u32 value);
+    // A counter's step, Poke(offset, Peek(offset) + amount) under one lock;
+    // Add64 steps the 64-bit counter of two registers from the low one.
+    void Add(u64 offset, u32 amount);
+    void Add64(u64 low, u64 amount);
 
     // Back to the reset values.
     void Reset();
@@ -107,6 +111,9 @@ private:
     std::unordered_map<u64, std::shared_ptr<const ReadHook>> read_hooks_;
     std::unordered_map<u64, std::shared_ptr<const WriteHook>> write_hooks_;
     std::vector<std::pair<u64, u64>> watched_;
+    // The span of the watched ranges, so a store outside them all is told
+    // apart with two compares.
+    u64 watched_first_ = ~0ull, watched_last_ = 0;
     u64 watched_stores_ = 0;
 };
 

@@ -16,8 +16,10 @@ constexpr std::uint64_t kLongestLinkDropMs = 3600000;
 void Faults::FailRegisters(int bar, u64 first, u64 last, Access access, u32 count, u32 skip)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (count)
+    if (count) {
         registers_.push_back({bar, first, last < first ? first : last, access, count, skip});
+        register_faults_ = registers_.size();
+    }
 }
 
 void Faults::AnswerCommand(const std::string &queue, u32 opcode, u32 status, u32 count, u32 spared)
@@ -87,6 +89,7 @@ void Faults::Clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     registers_.clear();
+    register_faults_ = 0;
     commands_.clear();
     events_.clear();
     mappings_.clear();
@@ -97,6 +100,8 @@ void Faults::Clear()
 
 bool Faults::TakeRegister(int bar, u64 offset, bool write, u64 now_ns)
 {
+    if (!RegisterFaultsArmed())
+        return false;
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto fault = registers_.begin(); fault != registers_.end(); ++fault) {
         if (fault->bar != bar || offset < fault->first || offset > fault->last)
@@ -109,8 +114,10 @@ bool Faults::TakeRegister(int bar, u64 offset, bool write, u64 now_ns)
             fault->skip--;
             continue;
         }
-        if (--fault->remaining == 0)
+        if (--fault->remaining == 0) {
             registers_.erase(fault);
+            register_faults_ = registers_.size();
+        }
         return true;
     }
     return false;
@@ -246,6 +253,7 @@ bool Faults::Configure(const std::string &key, const std::string &value, std::st
             return RefuseSetting(error, form);
         std::lock_guard<std::mutex> lock(mutex_);
         registers_.push_back({(int)bar, first, last, access, count, 0, after_ms * 1000000ull, after_ms != 0});
+        register_faults_ = registers_.size();
         return true;
     }
     if (key == "fault-command") {

@@ -7,6 +7,7 @@
 #ifndef ZKT_SIM_CORE_FAULTS_H
 #define ZKT_SIM_CORE_FAULTS_H
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ public:
     // caller without a clock takes every fault as armed).
     static constexpr u64 kAnyTime = ~0ull;
     bool TakeRegister(int bar, u64 offset, bool write, u64 now_ns = kAnyTime);
+    // Whether any register fault is armed (TakeRegister is false while none is).
+    bool RegisterFaultsArmed() const { return register_faults_.load(std::memory_order_acquire) != 0; }
     // How many register faults are left armed over this register.
     u32 RegisterFaultsLeft(int bar, u64 offset);
     bool TakeCommand(const std::string &queue, u32 opcode, u32 *status);
@@ -120,6 +123,9 @@ private:
     };
     std::mutex mutex_;
     std::vector<RegisterFault> registers_;
+    // How many register faults are armed, read without the lock so that an
+    // access with none armed costs no locking.
+    std::atomic<size_t> register_faults_{0};
     std::vector<CommandFault> commands_;
     std::vector<CommandFault> events_; // withheld completion events (no status)
     // The first fault of `faults` for this command, spent by one (a spared

@@ -303,9 +303,8 @@ u8 *SimulatedDriver::ResolveKernel(u64 address, u64 length)
 {
     if (length == 0)
         length = 1;
-    const u64 bus = memory_.BusFromKernel(address, length);
-    if (bus)
-        return memory_.Resolve(bus, length);
+    if (u8 *direct = memory_.ResolveKernel(address, length))
+        return direct;
     u64 physical;
     if (Translate(address, length, &physical))
         return memory_.Resolve(physical, length);
@@ -372,9 +371,10 @@ void SimulatedDriver::RegisterOsServices()
             u64 physical;
             if (!Translate(GetField<u64>(r, 8), width, &physical))
                 return Fail(EFAULT);
-            if (machine_.MemoryAccessFails(physical, width, false))
+            u64 value;
+            if (!machine_.ReadMemoryUnlessRefused(physical, width, &value))
                 return Fail(EIO);
-            const u64 value = machine_.ReadMemory(physical, width) & AllOnes(width);
+            value &= AllOnes(width);
             memcpy(r.Payload, &value, width);
             Tick();
             return 0;
@@ -383,11 +383,10 @@ void SimulatedDriver::RegisterOsServices()
             u64 physical;
             if (!Translate(GetField<u64>(r, 8), width, &physical))
                 return Fail(EFAULT);
-            if (machine_.MemoryAccessFails(physical, width, true))
-                return Fail(EIO);
             u64 value = 0;
             memcpy(&value, r.Payload + 16, width);
-            machine_.WriteMemory(physical, width, value);
+            if (!machine_.WriteMemoryUnlessRefused(physical, width, value))
+                return Fail(EIO);
             PutField<u8>(r, 0, 1);
             Tick();
             return 0;

@@ -706,6 +706,18 @@ void Machine::WriteMemory(u64 physical, unsigned width, u64 value)
         memory_->Write(physical, &value, width);
 }
 
+bool Machine::Refuses(DeviceModel *model, const Target &target, bool write)
+{
+    if (!model)
+        return false;
+    if (Faults &faults = model->injected_faults(); faults.RegisterFaultsArmed()) {
+        const u64 now = clock_ ? clock_->Peek() : Faults::kAnyTime;
+        if (faults.TakeRegister(target.bar, target.offset, write, now))
+            return true;
+    }
+    return model->FailsAccess(target.bar, target.offset, write);
+}
+
 bool Machine::MemoryAccessFails(u64 physical, unsigned width, bool write)
 {
     SimFunction *function;
@@ -713,10 +725,40 @@ bool Machine::MemoryAccessFails(u64 physical, unsigned width, bool write)
     if (DecodeConfigWindow(physical, &function, &offset))
         return false;
     Target target;
-    DeviceModel *model = DecodeMemory(physical, width, &target) ? target.function->model() : nullptr;
-    const u64 now = clock_ ? clock_->Peek() : Faults::kAnyTime;
-    return model && (model->injected_faults().TakeRegister(target.bar, target.offset, write, now) ||
-                     model->FailsAccess(target.bar, target.offset, write));
+    return DecodeMemory(physical, width, &target) && Refuses(target.function->model(), target, write);
+}
+
+bool Machine::ReadMemoryUnlessRefused(u64 physical, unsigned width, u64 *value)
+{
+    SimFunction *function;
+    u32 offset;
+    Target target;
+    if (DecodeConfigWindow(physical, &function, &offset) || !DecodeMemory(physical, width, &target)) {
+        *value = ReadMemory(physical, width);
+        return true;
+    }
+    DeviceModel *model = target.function->model();
+    if (Refuses(model, target, false))
+        return false;
+    *value = model ? model->Read(target.bar, target.offset, width) & AllOnes(width) : AllOnes(width);
+    return true;
+}
+
+bool Machine::WriteMemoryUnlessRefused(u64 physical, unsigned width, u64 value)
+{
+    SimFunction *function;
+    u32 offset;
+    Target target;
+    if (DecodeConfigWindow(physical, &function, &offset) || !DecodeMemory(physical, width, &target)) {
+        WriteMemory(physical, width, value);
+        return true;
+    }
+    DeviceModel *model = target.function->model();
+    if (Refuses(model, target, true))
+        return false;
+    if (model)
+        model->Write(target.bar, target.offset, width, value & AllOnes(width));
+    return true;
 }
 
 u32 Machine::ReadPort(u32 port, unsigned width)

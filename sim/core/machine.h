@@ -206,6 +206,11 @@ public:
     // (a register fault armed on it, then DeviceModel::FailsAccess); false
     // for anything else.
     bool MemoryAccessFails(u64 physical, unsigned width, bool write);
+    // A driver's access: false, with nothing read or written, where
+    // MemoryAccessFails says the model refuses it; else ReadMemory or
+    // WriteMemory, with the one address decode serving both.
+    bool ReadMemoryUnlessRefused(u64 physical, unsigned width, u64 *value);
+    bool WriteMemoryUnlessRefused(u64 physical, unsigned width, u64 value);
     u32 ReadPort(u32 port, unsigned width);
     void WritePort(u32 port, unsigned width, u32 value);
 
@@ -224,6 +229,10 @@ private:
         int bar;
     };
     void RebuildDecoding();
+    // Whether the model behind a decoded BAR address refuses the access: a
+    // register fault armed on it (the clock read only while one is), then
+    // its own FailsAccess.
+    bool Refuses(DeviceModel *model, const Target &target, bool write);
     // The function and register of a configuration-window address; false
     // outside the window.
     bool DecodeConfigWindow(u64 physical, SimFunction **function, u32 *offset);

@@ -119,6 +119,13 @@ u64 PhysicalMemory::BusFromKernel(u64 kernel_address, u64 length)
     return Find(bus, length) == blocks_.end() ? 0 : bus;
 }
 
+u8 *PhysicalMemory::ResolveKernel(u64 kernel_address, u64 length)
+{
+    if (kernel_address < kDirectMapBase)
+        return nullptr;
+    return Resolve(kernel_address - kDirectMapBase, length);
+}
+
 u64 PhysicalMemory::BusFromHost(const void *pointer, u64 length)
 {
     const u8 *wanted = (const u8 *)pointer;

@@ -41,6 +41,10 @@ public:
     static u64 KernelAddress(u64 bus_address) { return kDirectMapBase + bus_address; }
     // The bus address behind a kernel address of a block, or 0.
     u64 BusFromKernel(u64 kernel_address, u64 length = 1);
+    // The host storage behind [kernel_address, kernel_address + length) of
+    // the direct map, or null when the range is not inside one block (one
+    // lookup: Resolve(BusFromKernel(...)) in one).
+    u8 *ResolveKernel(u64 kernel_address, u64 length);
     // The bus address of the block that contains the host pointer, or 0.
     u64 BusFromHost(const void *pointer, u64 length = 1);
 

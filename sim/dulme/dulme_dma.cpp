@@ -166,14 +166,12 @@ void DulmeDma::SetReg(u32 offset, u32 value)
 
 void DulmeDma::Count(u32 offset, u64 amount)
 {
-    SetReg(offset, (u32)(Reg(offset) + amount));
+    registers_->Add(offset, (u32)amount);
 }
 
 void DulmeDma::Count64(u32 low, u64 amount)
 {
-    const u64 value = ((u64)Reg(low + 4) << 32 | Reg(low)) + amount;
-    SetReg(low, (u32)value);
-    SetReg(low + 4, (u32)(value >> 32));
+    registers_->Add64(low, amount);
 }
 
 u16 DulmeDma::VxlanPort() const
@@ -280,7 +278,7 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
         ApplyTunnelOffload(frame, tunnel);
         if (pending.vlan)
             InsertVlanTag(frame, pending.tag);
-        Send(queue, frame);
+        Send(queue, std::move(frame));
         pending = Pending();
         return;
     }
@@ -310,16 +308,15 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
             InsertVlanTag(out, pending.tag);
         if (pending.cm_tag && DulmeCmTag::On(Reg(DulmeCmTag::kControl)))
             DulmeCmTag::Insert(out, pending.vlan ? 16 : 12, (u16)(Reg(DulmeCmTag::kEtherType) >> 16), (u16)queue);
-        Send(queue, out);
+        Send(queue, std::move(out));
     }
     pending = Pending();
 }
 
-void DulmeDma::Send(u32 queue, const Frame &frame)
+void DulmeDma::Send(u32 queue, Frame frame)
 {
     if (on_queue_)
         on_queue_(true, queue, frame);
-    sent_.Append(frame);
     pcap_.Write(frame, clock_ ? clock_->Peek() : 0);
     const u64 wire = frame.size() + 4;
     Count(0x4080, 1); // good packets transmitted
@@ -335,16 +332,15 @@ void DulmeDma::Send(u32 queue, const Frame &frame)
         Count(options_.zv58 ? 0x6034 + 0x40 * queue : 0x8700 + 8 * queue, wire);
     }
     if (Loopback() || cable_ == "loopback") {
-        if (drop_every_ && ++looped_ % drop_every_ == 0)
-            return;
-        Deliver(frame, 0);
-        return;
-    }
-    if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
+        if (!drop_every_ || ++looped_ % drop_every_ != 0)
+            Deliver(frame, 0);
+    } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
         depth_++;
         peer->FromCable(frame, 0);
         depth_--;
     }
+    // Kept last, so the frame moves into the log (only tests read it back).
+    sent_.Append(std::move(frame));
 }
 
 // ---- Receive ----
@@ -620,7 +616,7 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
 
 // Writes the frame into the queue's next free descriptor; false when the
 // ring is missing, disabled or full.
-bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
+bool DulmeDma::Write(const Classified &where, const Frame &frame, u8 errors)
 {
     const u32 queue = where.queue;
     const u32 block = RxBlock(queue);
@@ -648,13 +644,20 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
         checks.status |= CheckReceivedHeaders(InnerFrame(frame, tunnel), 0).status;
     u16 tag = 0;
     const bool strip = (Reg(block + 0x28) & 0x40000000u) != 0 || (options_.zv58 && (Reg(0x5088) & 0x80000000u));
-    const bool vlan = strip && StripVlanTag(frame, &tag);
+    // A copy only for a tag that comes off; else the frame lands as it came.
+    Frame stripped;
+    const bool vlan = strip && VlanTagged(frame);
+    if (vlan) {
+        stripped = frame;
+        StripVlanTag(stripped, &tag);
+    }
+    const Frame &landed = vlan ? stripped : frame;
     const u32 srrctl = Reg(Srrctl(queue));
     const bool advanced = ((srrctl >> 25) & 7u) != 0;
     const u32 size = (srrctl & 0x3F) ? (srrctl & 0x3F) * 1024 : 2048;
-    const u32 length = (u32)std::min<size_t>(frame.size(), size);
+    const u32 length = (u32)std::min<size_t>(landed.size(), size);
     const u64 buffer = (u64)d[1] << 32 | d[0];
-    memory_->Write(buffer, frame.data(), length);
+    memory_->Write(buffer, landed.data(), length);
     if (advanced) {
         u32 se = kDone | 0x2u | (vlan ? 0x8u : 0);
         se |= (errors & kLegacyCrc) ? 1u << 24 : 0;
@@ -676,10 +679,10 @@ bool DulmeDma::Write(const Classified &where, Frame frame, u8 errors)
     SetReg(block + 0x10, head + 1 < count ? head + 1 : 0);
     if (queue < 16) {
         Count(0x1030 + 0x40 * queue, 1);
-        Count(0x1034 + 0x40 * queue, frame.size() + 4);
+        Count(0x1034 + 0x40 * queue, landed.size() + 4);
     }
     if (on_queue_)
-        on_queue_(false, queue, frame);
+        on_queue_(false, queue, landed);
     return true;
 }
 

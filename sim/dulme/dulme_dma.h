@@ -182,12 +182,12 @@ private:
     void Count64(u32 low, u64 amount);
     void TailWritten(u32 queue);
     void Finish(u32 queue, Pending &pending);
-    void Send(u32 queue, const Frame &frame);
+    void Send(u32 queue, Frame frame);
     void Deliver(const Frame &frame, u8 errors);
     bool Accepted(const Frame &frame, u8 errors) const;
     // The valid receive-address entry holding the frame's destination, or -1.
     int AddressEntry(const Frame &frame) const;
-    bool Write(const Classified &where, Frame frame, u8 errors);
+    bool Write(const Classified &where, const Frame &frame, u8 errors);
     // Writes the frame to its queue, or holds it while the queue is full.
     void Land(const Classified &where, const Frame &frame, u8 errors);
     // Receive-side coalescing: true when the frame joined or opened a

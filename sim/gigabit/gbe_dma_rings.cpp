@@ -783,13 +783,21 @@ void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool v
         dma_observer_();
 }
 
+// A VF's counters step from what its view reads; the others' in place.
 void GbeDmaEngine::Count(u32 offset, u64 amount)
 {
-    SetReg(offset, Reg(offset) + (u32)amount);
+    if (!view_)
+        registers_->Add(offset, (u32)amount);
+    else
+        SetReg(offset, Reg(offset) + (u32)amount);
 }
 
 void GbeDmaEngine::Count64(u32 low_offset, u64 amount)
 {
+    if (!view_) {
+        registers_->Add64(low_offset, amount);
+        return;
+    }
     const u64 value = ((u64)Reg(low_offset + 4) << 32 | Reg(low_offset)) + amount;
     SetReg(low_offset, (u32)value);
     SetReg(low_offset + 4, (u32)(value >> 32));

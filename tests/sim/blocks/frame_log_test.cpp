@@ -96,6 +96,26 @@ TEST(FrameLog, MixedSizesAndAFrameLargerThanTheBudget)
     EXPECT_LE(log.bytes(), 64u * 1024);
 }
 
+// Copies appended past the limits go into the storage of dropped frames:
+// a copy larger or smaller than the spare it lands in holds exactly its
+// frame, and the budget still holds.
+TEST(FrameLog, CopiesIntoDroppedFramesHoldTheirOwnBytes)
+{
+    FrameLog log(64, 1 << 20);
+    unsigned n = 0;
+    for (; n < 1000; n++) {
+        const Frame frame = Numbered(n, n % 3 == 0 ? 1500 : 60 + n % 200);
+        log.Append(frame);
+        ASSERT_EQ(log.frames().back(), frame) << "frame " << n;
+    }
+    ExpectMostRecent(log, n - 1);
+    for (const Frame &frame : log.frames()) {
+        const unsigned number = NumberOf(frame);
+        EXPECT_EQ(frame, Numbered(number, number % 3 == 0 ? 1500 : 60 + number % 200));
+    }
+    EXPECT_LE(log.frames().size(), 64u);
+}
+
 TEST(FrameLog, ATestAsksForALargerBudgetAndClearStartsAfresh)
 {
     FrameLog log; // the models' defaults

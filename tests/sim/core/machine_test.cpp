@@ -153,8 +153,45 @@ TEST(RegisterFile, WatchedStoresCountEveryChangeInTheRange)
     clock.Advance(200);
     EXPECT_EQ(file.Peek(0x24), 0u);
     EXPECT_TRUE(moved()) << "a self-clear on the clock";
+    file.Add(0x2C, 1);
+    EXPECT_TRUE(moved()) << "a counter's step";
+    file.Add64(0x28, 1);
+    EXPECT_TRUE(moved()) << "a 64-bit counter's step";
     file.Reset();
     EXPECT_TRUE(moved()) << "a reset";
+
+    // With a second range, a store between the two is in neither.
+    file.Watch(0x80, 0x8F);
+    count = file.WatchedStores();
+    file.Poke(0x50, 1);
+    file.Add(0x90, 1);
+    EXPECT_FALSE(moved()) << "stores between and past the ranges";
+    file.Add(0x8C, 1);
+    EXPECT_TRUE(moved()) << "a step in the second range";
+}
+
+// Counters step as Poke(Peek() + amount) would: from 0 when never stored,
+// wrapping at 32 bits, and a 64-bit pair carrying into its high register.
+TEST(RegisterFile, CountersStepAndCarry)
+{
+    RegisterFile file(0x100);
+    ASSERT_TRUE(file.Define(RegisterSpec{.offset = 0x10, .write_mask = 0}, nullptr));
+    file.Add(0x10, 3);
+    EXPECT_EQ(file.Peek(0x10), 3u) << "a counter steps past its write mask, as a poke does";
+    file.Add(0x20, 7);
+    EXPECT_EQ(file.Peek(0x20), 7u) << "never stored before";
+    file.Poke(0x24, 0xFFFFFFFEu);
+    file.Add(0x24, 3);
+    EXPECT_EQ(file.Peek(0x24), 1u) << "wraps at 32 bits";
+
+    file.Poke(0x40, 0xFFFFFFF0u);
+    file.Poke(0x44, 0x1);
+    file.Add64(0x40, 0x20);
+    EXPECT_EQ(file.Peek(0x40), 0x10u);
+    EXPECT_EQ(file.Peek(0x44), 0x2u) << "the carry reaches the high register";
+    file.Add64(0x48, 0x100000005ull);
+    EXPECT_EQ(file.Peek(0x48), 0x5u);
+    EXPECT_EQ(file.Peek(0x4C), 0x1u) << "an amount past 32 bits";
 }
 
 SimFunction *AddEndpoint(Machine &machine, PciAddress at)
