@@ -51,7 +51,10 @@ if [ "$do_build" = 1 ]; then
   if [ ! -f "$build_dir/build.ninja" ]; then
     # -O0 keeps every line and branch where the source has it; the benchmarks
     # and the Windows tree are not part of the suite's map.
+    # g++ explicitly: the counters are read with gcov, which reads g++'s
+    # notes only (the sanitizer build is compiled with clang).
     cmake -S "$source_dir" -B "$build_dir" -G Ninja \
+      -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
       -DCMAKE_BUILD_TYPE=Coverage \
       -DCMAKE_C_FLAGS_COVERAGE="-O0 -g --coverage -fprofile-update=atomic" \
       -DCMAKE_CXX_FLAGS_COVERAGE="-O0 -g --coverage -fprofile-update=atomic" \

@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache lld pkg-config python3
+  # The sanitizer build is compiled with clang, with its sanitizer runtimes.
+  clang libclang-rt-dev
   libboost-dev libboost-system-dev libsafec-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gcovr pciutils tmux socat tcl ethtool tshark python3-scapy python3-crcmod zlib1g-dev libz-mingw-w64-dev jq

@@ -14,7 +14,7 @@ namespace {
 
 using Outcome = DescriptorQueueEngine::Outcome;
 
-constexpr u8 kRcOk = 0, kRcEperm = 1, kRcEnoent = 2, kRcBadOpcode = 3, kRcEnomem = 9, kRcEacces = 10, kRcEbusy = 12,
+[[maybe_unused]] constexpr u8 kRcOk = 0, kRcEperm = 1, kRcEnoent = 2, kRcBadOpcode = 3, kRcEnomem = 9, kRcEacces = 10, kRcEbusy = 12,
              kRcEinval = 14, kRcEio = 5;
 constexpr u16 kNvmResource = 1;
 

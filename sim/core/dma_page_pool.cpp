@@ -2,9 +2,10 @@
 // so that blocks pack into few chunks and a chunk left empty can go.
 #include "sim/core/dma_page_pool.h"
 
+#include "sim/core/address_sanitizer.h"
 #include "sim/core/page_storage.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZKT_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -18,14 +19,14 @@ namespace {
 // may map it again for anyone.
 void PoisonDmaPages([[maybe_unused]] u8 *start, [[maybe_unused]] u64 bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZKT_ADDRESS_SANITIZER)
     ASAN_POISON_MEMORY_REGION(start, bytes);
 #endif
 }
 
 void ClearDmaPages([[maybe_unused]] u8 *start, [[maybe_unused]] u64 bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZKT_ADDRESS_SANITIZER)
     ASAN_UNPOISON_MEMORY_REGION(start, bytes);
 #endif
 }

@@ -51,7 +51,7 @@ bool ConfigureParts(const std::string &key, const std::string &value, std::strin
 {
     bool accepted = false;
     *handled = false;
-    ((accepted = parts.Configure(key, value, error, handled), *handled) || ...);
+    (void)((accepted = parts.Configure(key, value, error, handled), *handled) || ...);
     return accepted;
 }
 

@@ -13,9 +13,6 @@ namespace zkt::sim {
 
 namespace {
 
-const char kDevices[] = "bus/pci/devices";
-const char kSlots[] = "bus/pci/slots";
-
 std::vector<std::string> Split(const std::string &path)
 {
     std::vector<std::string> parts;

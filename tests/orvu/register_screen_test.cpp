@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kDown[] = "\033[B", kUp[] = "\033[A", kRight[] = "\033[C", kEnter[] = "\r", kEscape[] = "\033";
-const char kF3[] = "\033[13~", kF5[] = "\033[15~", kF6[] = "\033[17~", kF7[] = "\033[18~";
+[[maybe_unused]] const char kF3[] = "\033[13~", kF5[] = "\033[15~", kF6[] = "\033[17~", kF7[] = "\033[18~";
 const char kPageDown[] = "\033[6~", kPageUp[] = "\033[5~", kSnap[] = "\033[24~";
 
 // The device behind the fake operations.

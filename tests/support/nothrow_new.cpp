@@ -4,9 +4,12 @@
 // Otherwise they behave as the standard ones: the block comes from the
 // throwing form of the same operator, so the address sanitizer still records
 // it as a new or a new[] block (and checks that the matching delete frees
-// it), and a throw becomes null. They are weak: a test program that
-// replaces every form of operator new itself (the agent shell's allocation
-// counter) keeps its own.
+// it), and a throw becomes null. They are strong definitions: clang's static
+// address sanitizer runtime holds weak nothrow forms of its own, linked ahead
+// of the program's objects, which would win over weak ones here (the shortage
+// then never reached `new (std::nothrow)`). A test program that replaces the
+// throwing forms (the agent shell's allocation counter) gets its blocks
+// through these all the same.
 #include <new>
 
 #include "sim/core/heap_shortage.h"
@@ -26,12 +29,12 @@ void *Allocate(std::size_t size, void *(*throwing)(std::size_t))
 
 } // namespace
 
-__attribute__((weak)) void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
 {
     return Allocate(size, static_cast<void *(*)(std::size_t)>(&::operator new));
 }
 
-__attribute__((weak)) void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
 {
     return Allocate(size, static_cast<void *(*)(std::size_t)>(&::operator new[]));
 }

@@ -27,7 +27,6 @@ constexpr u32 kRoomWaitMs = 2;
 constexpr u32 kRoomNeeded = 2;
 constexpr u32 kBerConfirmMs = 1000;
 constexpr u32 kIdlePollUs = 5;
-constexpr u32 kIeeeCounters = DORV_IEEE_STATS_BYTES / 8;
 
 bool Stopped(_DORV_EVENT *stop)
 {

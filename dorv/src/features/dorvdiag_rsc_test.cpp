@@ -18,7 +18,7 @@
 namespace {
 
 constexpr u32 kRscTestLogMask = 0x800000;
-constexpr u32 kRscTestAllocationFailed = 0xC86A0002u;
+[[maybe_unused]] constexpr u32 kRscTestAllocationFailed = 0xC86A0002u;
 constexpr u32 kNotCoalesced = 0xC86B7023u;
 constexpr u32 kNoMatch = 0x486B701Au;
 constexpr u32 kFlows = 3;

@@ -152,7 +152,7 @@ namespace {
 
 // The library's memset (wide stores) rather than the string instruction the
 // compiler puts in for a constant size.
-__attribute__((noipa)) void Zero(void *at, size_t size) { std::memset(at, 0, size); }
+DORVPKT_OUT_OF_LINE void Zero(void *at, size_t size) { std::memset(at, 0, size); }
 
 } // namespace
 

@@ -14,6 +14,15 @@
 #include "zel_offload_calls.h"
 #include "zel_os.h"
 
+// A function the optimiser neither inlines nor specialises for its callers'
+// constant arguments, so that a call inside it stays the library's call
+// (clang has no noipa: noinline and optnone there).
+#if defined(__clang__)
+#define DORVPKT_OUT_OF_LINE __attribute__((noinline, optnone))
+#else
+#define DORVPKT_OUT_OF_LINE __attribute__((noipa))
+#endif
+
 namespace dorv::pkt {
 
 constexpr u32 kBuildMask = 0x20;

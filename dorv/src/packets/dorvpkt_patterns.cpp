@@ -276,7 +276,7 @@ SteppedRows *RowsFor(const u8 *table)
 
 // The library's copy (wide moves) rather than the string instruction the
 // compiler puts in for a copy it knows to be short.
-__attribute__((noipa)) void CopyRun(u8 *to, const u8 *from, u32 length) { std::memcpy(to, from, length); }
+DORVPKT_OUT_OF_LINE void CopyRun(u8 *to, const u8 *from, u32 length) { std::memcpy(to, from, length); }
 
 const u8 *RowOf(SteppedRows &rows, u32 s)
 {

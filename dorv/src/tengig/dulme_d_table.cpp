@@ -271,7 +271,7 @@ bool FlashListed(ADAPTER_HANDLE handle)
 
 u16 DeviceIdOf(_ADAPTER_NODE *node)
 {
-    return node->DeviceInfo ? ((const PCI_DEVICE *)node->DeviceInfo)->DeviceId : 0;
+    return ((const PCI_DEVICE *)node->DeviceInfo)->DeviceId;
 }
 
 } // namespace

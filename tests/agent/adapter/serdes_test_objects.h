@@ -44,7 +44,7 @@ public:
     }
     u32 GetPCIVOM(u8 lane, CFunctionInfo *record) override
     {
-        record->AddResult("VOM", u32{100 + lane});
+        record->AddResult("VOM", u32{100u + lane});
         return Note("GetPCIVOM(" + std::to_string(lane) + ")");
     }
     u32 GetRXStatus(_td_RX_STATUS_SETTING setting, CFunctionInfo *record) override

@@ -1,6 +1,8 @@
 // The allocation counter: operator new and delete of the whole test program
 // replaced by ones that keep each block's size before it and count the live
-// bytes (the aligned forms are left to the library).
+// bytes (the aligned forms are left to the library; the nothrow forms of
+// every test program, tests/support/nothrow_new.cpp, take their blocks from
+// these).
 #include "allocation_counter.h"
 
 #include <atomic>
@@ -43,20 +45,6 @@ void ResetPeak() { g_peak.store(g_live.load(std::memory_order_relaxed), std::mem
 
 void *operator new(size_t size) { return Allocate(size); }
 void *operator new[](size_t size) { return Allocate(size); }
-void *operator new(size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void *operator new[](size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
 void operator delete(void *pointer) noexcept { Release(pointer); }
 void operator delete[](void *pointer) noexcept { Release(pointer); }
 void operator delete(void *pointer, size_t) noexcept { Release(pointer); }

@@ -13,9 +13,10 @@
 #include "dorv_tests.h"
 #include "dorv_register_tests.h"
 #include "ulvo_port_support.h"
+#include "sim/core/address_sanitizer.h"
 #include "zel/adapters/module5/ulvo_pe.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZKT_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -193,12 +194,12 @@ TEST_P(UlvoIwarpRefusedTest, FailsTheStepAndReleasesEverything)
         std::snprintf(setting, sizeof(setting), "iwarp-refuse-op 0x%02X\n", c.opcode);
     _ADAPTER_NODE *node = Open(setting);
     STATUS_CODE status = 0;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZKT_ADDRESS_SANITIZER)
     if (c.leftover == Leftover::QueuePair)
         __lsan_disable();
 #endif
     const std::string log = Logged(c.loopback ? Loopback : DorvPreconfiguredPeBasicTest, node, &status);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZKT_ADDRESS_SANITIZER)
     if (c.leftover == Leftover::QueuePair)
         __lsan_enable();
 #endif

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "sim/core/address_sanitizer.h"
 #include "sim/core/physical_memory.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST(DmaStorage, AMappingPastTheLimitIsRefusedLikeASpentBudget)
     EXPECT_TRUE(memory.Free(big));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZKT_ADDRESS_SANITIZER)
 // Storage is not the heap, so the sanitizer's own check of freed blocks no
 // longer covers it: the pool marks a freed block's pages, and a model or a
 // driver that touches them is still caught.

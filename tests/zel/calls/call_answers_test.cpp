@@ -608,9 +608,12 @@ template <u32 Slot> void RecordIfTyped(ADAPTER_FUNCTION_TABLE *table)
     if constexpr (!std::is_same_v<typename zel::core::SlotSignature<Slot>::Type, ZEL_SLOT_FUNCTION>)
         Record<Slot>(table);
 }
+// A pack expansion in a braced list, not a fold: a comma fold over the ~400
+// slots nests one expression per slot, beyond clang's default nesting limit.
 template <u32... Slots> void RecordEveryTypedSlot(ADAPTER_FUNCTION_TABLE *table, std::integer_sequence<u32, Slots...>)
 {
-    (RecordIfTyped<Slots>(table), ...);
+    const int recorded[] = {(RecordIfTyped<Slots>(table), 0)...};
+    (void)recorded;
 }
 
 class CallAnswers : public OpenAdapterTest {

@@ -104,7 +104,7 @@ protected:
         std::mt19937 random(seed);
         std::vector<u16> words;
         for (u32 i = 0; i < items; i++) {
-            const u32 w[3] = {random() & 0x3FF, random() & 0x3FF, random() & 0x3FF};
+            const u32 w[3] = {u32(random() & 0x3FF), u32(random() & 0x3FF), u32(random() & 0x3FF)};
             const u32 item = 3u << 30 | w[2] << 20 | w[1] << 10 | w[0];
             words.push_back((u16)item);
             words.push_back((u16)(item >> 16));

@@ -263,7 +263,7 @@ TEST_F(OzukEngine, DriverVersionTextEndsAtAZeroOrAHighByte)
     struct Case {
         const char *text;
         size_t sent;
-    } cases[] = {{"zkt-1.0\0tail", 7}, {"abc\x81def", 3}, {"0123456789012345678901234567890123456789", 32}};
+    } cases[] = {{"zkt-1.0\0tail", 7}, {"abc\x81" "def", 3}, {"0123456789012345678901234567890123456789", 32}};
     for (const Case &c : cases) {
         u8 version[64] = {1, 2, 3, 4};
         memcpy(version + 4, c.text, strlen(c.text) + 1);

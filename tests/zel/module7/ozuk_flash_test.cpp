@@ -228,7 +228,7 @@ TEST_F(OzukFlash, ModuleReadFailuresReportTheirStatus)
     // resource requests are refused (return code 1).
     const auto refuse_the_retake = [&] {
         Model(13).SetNvmBusy(100);
-        fw.observers.push_back([&fw, this](const OzukFirmware::Command &command) {
+        fw.observers.push_back([this](const OzukFirmware::Command &command) {
             if (zkt::sim::DescGet16(command.request, 2) == 0x0701 && zkt::sim::DescGet16(command.answer, 6) == 12)
                 Model(13).faults().Arm(0x0008, {zkt::sim::QueueFault::Kind::ReturnCode, 1},
                                        zkt::sim::QueueFaults::kAlways);

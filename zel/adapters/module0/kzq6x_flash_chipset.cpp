@@ -18,7 +18,7 @@ using namespace zel::module0;
 
 namespace {
 
-constexpr u32 kRegion = 0x00;
+[[maybe_unused]] constexpr u32 kRegion = 0x00;
 constexpr u32 kHwStatus = 0x04;
 constexpr u32 kAddress = 0x08;
 constexpr u32 kData0 = 0x10;

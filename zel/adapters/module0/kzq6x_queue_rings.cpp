@@ -155,7 +155,7 @@ STATUS_CODE _ZelKzq6xAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32
     if (count == 0 || count == KZQ6X_DEFAULT_DESCRIPTORS)
         count = queue == 0 ? 64 : 16;
     auto fail = [&](const char *message) {
-        ZelMaskedDebugPrint(kMemory, message);
+        ZelMaskedDebugPrint(kMemory, "%s", message);
         _ZelKzq6xFreeReceiveResourcesPerQueue(handle, queue);
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     };

@@ -88,7 +88,7 @@ void SetAutoNegSpeedDuplex(ADAPTER_HANDLE adapter, u32 advertised)
     for (const auto &ability : kAbilities) {
         if (advertised & ability.value) {
             advertisement |= ability.bit;
-            ZelMaskedDebugPrint(kLink, ability.text);
+            ZelMaskedDebugPrint(kLink, "%s", ability.text);
         }
     }
     ZelWritePhyRegister16(adapter, 4, advertisement);
@@ -210,7 +210,7 @@ STATUS_CODE _ZelKzq7xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
                        {4, "_ZelKzq7xGetLinkState: 100_HALF\n"},
                        {8, "_ZelKzq7xGetLinkState: 100_FULL\n"}};
         state->SpeedDuplex = kSpeeds[code].speed;
-        ZelMaskedDebugPrint(0x2000, kSpeeds[code].text);
+        ZelMaskedDebugPrint(0x2000, "%s", kSpeeds[code].text);
     } else {
         state->SpeedDuplex = adapter->LinkSettings.ForcedSpeedDuplex;
         adapter->LinkSettings.AutoNegAdvertisedSpeedDuplex = adapter->LinkSettings.ForcedSpeedDuplex;

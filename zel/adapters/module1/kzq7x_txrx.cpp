@@ -78,7 +78,7 @@ STATUS_CODE AllocateRing(ADAPTER_HANDLE adapter, const RingKind<Node> &kind, u32
             for (u32 j = 0; j <= i; j++)
                 FreeNodeBlocks(adapter, &nodes[j]);
             _ZelFreeMemory(nodes, __FILE__, __LINE__);
-            ZelMaskedDebugPrint(0x200000, kind.failed);
+            ZelMaskedDebugPrint(0x200000, "%s", kind.failed);
             return ZEL_RESOURCE_ALLOCATION_FAILED;
         }
         ZelKMemset(node.Block, 0, kind.block_bytes);

@@ -168,11 +168,11 @@ u8 _ZelDulmeIsFlashModuleSigned(ADAPTER_HANDLE handle, u32 module)
     }
 }
 
-STATUS_CODE _ZelWQ70GetFlashModulePointer(ADAPTER_HANDLE handle, u32 module, u32 *word)
+STATUS_CODE _ZelWQ70GetFlashModulePointer(ADAPTER_HANDLE, u32 module, u32 *word)
 {
     return PointerOf(module, word, true);
 }
-STATUS_CODE _ZelWQ72GetFlashModulePointer(ADAPTER_HANDLE handle, u32 module, u32 *word)
+STATUS_CODE _ZelWQ72GetFlashModulePointer(ADAPTER_HANDLE, u32 module, u32 *word)
 {
     return PointerOf(module, word, false);
 }

@@ -213,7 +213,7 @@ STATUS_CODE _ZelDulmeGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         state->LinkEstablishedCopy = 1;
         for (const SpeedLine &line : kSpeedLines) {
             if (speed == line.speed) {
-                ZelMaskedDebugPrint(kGetLink, line.line);
+                ZelMaskedDebugPrint(kGetLink, "%s", line.line);
                 state->SpeedDuplex = speed;
             }
         }

@@ -56,7 +56,7 @@ s32 WriteAnalog(dulme_hw *hw, const char *line, const AnalogWrite *writes, size_
     const s32 taken = dulme_acquire_swfw_semaphore(hw, kMacResource);
     if (taken != DULME_OK)
         return taken;
-    ZelMaskedDebugPrint(kFlow, line);
+    ZelMaskedDebugPrint(kFlow, "%s", line);
     for (size_t i = 0; i < count; i++) {
         if (writes[i].page)
             (void)dulme_write_analog_reg8(hw, 1, writes[i].page);

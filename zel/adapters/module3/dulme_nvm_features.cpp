@@ -25,7 +25,7 @@ constexpr u32 kDulmeNvmFeaturesNvm = 0x40000;
 constexpr u32 kSectionWord = 0x49, kImmediateWord = 0x4E;
 constexpr u32 kRam = 0x15800, kRamBytes = 1792, kDulmeNvmFeaturesHeader = 12;
 constexpr u8 kConfigurationWrite = 0x3A;
-constexpr STATUS_CODE kDulmeNvmFeaturesNoMemory = 0xC86A2013u, kImageBad = 0xC86A2010u, kRefused = 0xC86A2051u,
+[[maybe_unused]] constexpr STATUS_CODE kDulmeNvmFeaturesNoMemory = 0xC86A2013u, kImageBad = 0xC86A2010u, kRefused = 0xC86A2051u,
                       kHostInterfaceFailed = 0xC86A1010u;
 
 // Where the words come from: the device's NVM or an image in memory.

@@ -128,7 +128,7 @@ STATUS_CODE _ZelDulmeAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32
     if (ByDefault(count))
         count = queue == 0 ? 64 : 8;
     auto fail = [&](const char *message) {
-        ZelMaskedDebugPrint(kMemory, message);
+        ZelMaskedDebugPrint(kMemory, "%s", message);
         _ZelDulmeFreeReceiveResourcesPerQueue(handle, queue);
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     };

@@ -121,7 +121,7 @@ STATUS_CODE _ZelUlvoCreateProtectionDomain(ADAPTER_HANDLE handle, u16 pd_id, ulv
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelUlvoManageQuadHashTable(ADAPTER_HANDLE handle, u32, u32, u32, u16, u16, u8)
+STATUS_CODE _ZelUlvoManageQuadHashTable(ADAPTER_HANDLE, u32, u32, u32, u16, u16, u8)
 {
     ZelMaskedDebugPrint(kEntry, "Entering %s\n", __func__);
     return ZEL_SUCCESS;

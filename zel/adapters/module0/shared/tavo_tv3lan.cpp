@@ -39,7 +39,7 @@ constexpr u32 kEecdSizeMask = 0x00007800u;
 // Interconnect (tlsk) registers.
 constexpr u32 kTlskFifoControl = 0;
 constexpr u32 kTlskInbandControl = 2;
-constexpr u32 kTlskMacControl = 4;
+[[maybe_unused]] constexpr u32 kTlskMacControl = 4;
 constexpr u32 kTlskLoopback = 9;
 constexpr u32 kTlskHalfDuplex = 16;
 constexpr u32 kTlskStatus = 31;
