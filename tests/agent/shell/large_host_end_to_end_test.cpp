@@ -11,6 +11,7 @@
 
 #include "agent_process.h"
 #include "sim/core/generated_host.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ TEST(LargeHostEndToEnd, TheTableOfOpenAdaptersFillsAndEmpties) {
     zkt::sim::GeneratedHost generated;
     generated.functions = 300;
     generated.segments = {0, 2, 5};
-    const std::string path = ::testing::TempDir() + "large_host.topology";
+    // A path of this process's own: another build tree may run the same test at the same time.
+    const std::string path = zkt::test::UniqueTempPath("large_host.topology");
     std::ofstream(path) << zkt::sim::GeneratedHostTopology(generated);
 
     std::unique_ptr<ChildProcess> agent;

@@ -5,10 +5,12 @@
 // both programs die with a segmentation fault and no message.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "agent_process.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/topology_cases.h"
 
 namespace {
@@ -27,8 +29,13 @@ TEST(TopologyInputEndToEnd, BothProgramsTakeTheDefaultsOrNameTheLine) {
     int index = 0;
     for (const zkt::test::TopologyInputCase &c : zkt::test::kTopologyInputCases) {
         SCOPED_TRACE(c.name);
-        const std::string path = ::testing::TempDir() + "topology_input_" + std::to_string(index++) + ".txt";
+        // Paths of this process's own: another build tree may run the same test at the same time.
+        const std::string path = zkt::test::UniqueTempPath("topology_input_" + std::to_string(index++) + ".txt");
         std::ofstream(path, std::ios::binary) << c.text;
+        struct RemovedAtTheEnd {
+            const std::string &path;
+            ~RemovedAtTheEnd() { std::remove(path.c_str()); }
+        } removed{path};
         const std::string message = std::string("ZKT_SIMULATION: ") + path + ":" + (c.error ? c.error : "");
 
         ChildProcess tool;

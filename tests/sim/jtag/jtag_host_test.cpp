@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "sim/jtag/jtag_host.h"
+#include "tests/support/test_paths.h"
 
 namespace zkt::sim::jtag {
 namespace {
@@ -49,7 +50,8 @@ TEST(JtagHostTest, TheCallLogHoldsEachCallAsItEnds)
     std::string error;
     ASSERT_TRUE(host.Line({"jtag-cable", "high", "brenmoor"}, &error)) << error;
     const u32 handle = Open(host);
-    const std::string path = testing::TempDir() + "jtag_call_log.txt";
+    // A path of this process's own: another build tree may run the same test at the same time.
+    const std::string path = zkt::test::UniqueTempPath("jtag_call_log.txt");
     ASSERT_TRUE(host.Line({"jtag-setting", "call-log", path}, &error)) << error;
     const u8 tap[2] = {0x00, 0x02};
     host.WriteRegister(handle, 1, 10, tap, 2, 0);

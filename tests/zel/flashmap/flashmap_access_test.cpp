@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "flashmap_test_support.h"
+#include "tests/support/test_paths.h"
 #include "zel_debug.h"
 
 namespace zkt::test {
@@ -262,7 +263,8 @@ TEST_F(FlashMapTest, Zv14ChecksumUpdateFixesTheFlashWords)
     ASSERT_EQ(ZelWriteEeprom16(h, 0x12, (u16)(0x4000 | (size_bits ^ 0x000C))), ZEL_SUCCESS);
     ASSERT_EQ(ZelWriteEeprom16(h, 0x15, 0x0080), ZEL_SUCCESS);
 
-    const std::string path = ::testing::TempDir() + "zv14_checksum_debug.log";
+    // A path of this process's own: another build tree may run the same test at the same time.
+    const std::string path = zkt::test::UniqueTempPath("zv14_checksum_debug.log");
     ZelEnableDebugPrint(ZEL_DEBUG_EEPROM);
     ASSERT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);
     EXPECT_EQ(ZelUpdateEepromChecksum(h), ZEL_SUCCESS);

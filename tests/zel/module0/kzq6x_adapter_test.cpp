@@ -4,6 +4,7 @@
 // reset and release; the register-path fall-backs, the power state at open,
 // the start rules by flags, the speed encodings and refused settings.
 #include "kzq6x_test_support.h"
+#include "tests/support/test_paths.h"
 #include "zel/adapters/module0/shared/tavo_oldmac.h"
 
 #include <tuple>
@@ -320,7 +321,8 @@ TEST_F(GbeAdapterTest, TheCommandRegisterSetUpKeepsThePciStatusErrors)
 TEST_F(GbeAdapterTest, HardwareResetUpdatesTheEepromControlRegister)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
-    const std::string path = ::testing::TempDir() + "hardware_reset.log";
+    // A path of this process's own: another build tree may run the same test at the same time.
+    const std::string path = zkt::test::UniqueTempPath("hardware_reset.log");
     std::remove(path.c_str());
     ZelEnableDebugPrint(0x800u);
     ASSERT_EQ(ZelDebugPrintOpenFile(path.c_str()), ZEL_SUCCESS);

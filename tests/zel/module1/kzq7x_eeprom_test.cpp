@@ -9,6 +9,7 @@
 
 #include "kzq7x_test_support.h"
 #include "os_process.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ TEST_F(Kzq7xEeprom, ChecksumUpdateSumsToBabaOutsideTheModule)
     ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
     EXPECT_EQ(Model(5).eeprom().Word(255), checksum);
     // Python sums the part's words on its own.
-    const std::string path = ::testing::TempDir() + "kzq7x_eeprom_words.bin";
+    // A path of this process's own: another build tree may run the same test at the same time.
+    const std::string path = zkt::test::UniqueTempPath("kzq7x_eeprom_words.bin");
     {
         std::ofstream file(path, std::ios::binary);
         for (u16 word : Model(5).eeprom().image())

@@ -11,6 +11,7 @@
 #include "kzq7x_test_support.h"
 #include "sim/core/heap_shortage.h"
 #include "tests/support/program_output.h"
+#include "tests/support/test_paths.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -235,7 +236,9 @@ TEST_F(Kzq7xTraffic, QueueLessFormsServeTheOneQueue)
 TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
 {
     OpenStarted(0);
-    const std::string path = ::testing::TempDir() + "kzq7x_cable.pcap";
+    // Paths of this process's own: the same test run by another build tree at
+    // the same time would otherwise write, read and remove the same files.
+    const std::string path = zkt::test::UniqueTempPath("kzq7x_cable.pcap");
     std::remove(path.c_str());
     std::string error;
     ASSERT_TRUE(Model(0).Configure("pcap", path, &error)) << error;
@@ -262,7 +265,7 @@ TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
     EXPECT_EQ(Word(image, 12), 1518 | 0x8000);
     EXPECT_EQ(image[14], 189);
     sending->ByteCount = 0;
-    const std::string out = ::testing::TempDir() + "kzq7x_cable.txt";
+    const std::string out = zkt::test::UniqueTempPath("kzq7x_cable.txt");
     // tshark's standard output into a file, its arguments as a vector.
     ASSERT_EQ(zkt::test::RunWithOutputTo(out, "/usr/bin/tshark", {"-r", path, "-T", "fields", "-e", "frame.len"},
                                          "/dev/null"),
