@@ -297,9 +297,11 @@ bool BrenmoorModel::ConfigurePort(const std::string &key, const std::string &val
             return RefuseSetting(error, "link-up is yes or no");
         port.link_info = value == "yes" ? (u8)(port.link_info | 1) : (u8)(port.link_info & ~1);
     } else if (key == "phy-types") {
-        if (!ParseSettingNumber(value, 0xFFFFFFFFFFul, &number))
+        // 64-bit parse: an unsigned long holds only 32 bits in the Windows tree.
+        std::uint64_t set = 0;
+        if (!ParseSettingU64(value, &set) || set > 0xFFFFFFFFFFull)
             return RefuseSetting(error, "phy-types is a 40-bit set");
-        port.phy_types = number;
+        port.phy_types = set;
     } else if (key == "eee-capability") {
         if (!ParseSettingNumber(value, 0xFFFF, &number))
             return RefuseSetting(error, "eee-capability is 16-bit");
