@@ -45,7 +45,7 @@ BrenmoorModel::BrenmoorModel()
 ModelDefaults BrenmoorModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
 {
     return NetworkDefaults("bar 0 mem64 4M\nbar 3 mem64 32K\ncapability pm\ncapability msix 129 3 0x0 3 0x1000\n"
-                           "capability at 0xa0\ncapability pcie endpoint speed 3 width 8\n",
+                           "capability msi 1 64\ncapability at 0xa0\ncapability pcie endpoint speed 3 width 8\n",
                            0x02);
 }
 
@@ -205,12 +205,12 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
             !ParseSettingNumber(value.substr(colon + 1), 31, &bit))
             return RefuseSetting(error, "stuck-bit is register:bit");
         stuck_bits_.push_back({(u32)reg, (u32)bit});
-    } else if (key == "fifo-backpressure" || key == "shadow-ram-commit" || key == "interrupt-cause-read-clears") {
+    } else if (SoftwareInterrupt::Handles(key)) {
+        return SoftwareInterrupt::Configure(key, value, &interrupt_, error);
+    } else if (key == "fifo-backpressure" || key == "shadow-ram-commit") {
         if (value != "yes" && value != "no")
             return RefuseSetting(error, key + " is yes or no");
-        bool &flag = key == "fifo-backpressure"   ? backpressure_asserts_
-                     : key == "shadow-ram-commit" ? firmware_.commit_flips_bank
-                                                  : cause_clears_on_read_;
+        bool &flag = key == "fifo-backpressure" ? backpressure_asserts_ : firmware_.commit_flips_bank;
         flag = value == "yes";
     } else if (key == "autoload-differ") {
         if (!ParseSettingNumber(value, 0xFFFF, &number))

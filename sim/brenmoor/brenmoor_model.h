@@ -107,6 +107,7 @@
 
 #include "sim/blocks/config_window.h"
 #include "sim/blocks/descriptor_queue.h"
+#include "sim/blocks/software_interrupt.h"
 #include "sim/brenmoor/brenmoor_firmware.h"
 #include "sim/brenmoor/brenmoor_datapath.h"
 #include "sim/brenmoor/brenmoor_hmc.h"
@@ -143,7 +144,7 @@ public:
                                                    "nvm-flat", "transition-firmware", "update-start-refused", "lose-frame",
                                                    "damage-frame", "stuck-bit", "fifo-backpressure",
                                                    "autoload-differ", "echo-cookie", "shadow-ram-commit",
-                                                   "interrupt-cause-read-clears", "halvik-mailbox",
+                                                   "interrupt-cause-read-clears", "interrupt-silent", "halvik-mailbox",
                                                    "iwarp-engine", "iwarp-log", "iwarp-pe-enable",
                                                    "iwarp-refuse-op", "iwarp-lose-sends"};
     // Registers.
@@ -274,7 +275,7 @@ private:
     bool backpressure_asserts_ = true;
     u32 backpressure_armed_ = 0;
     u32 autoload_differ_ = 0;
-    bool cause_clears_on_read_ = true;
+    SoftwareInterrupt::Behaviour interrupt_;
     bool ConfigurePort(const std::string &key, const std::string &value, std::string *error);
     bool ConfigureExternalPhy(const std::string &value, std::string *error);
     std::string external_phy_ = "none";

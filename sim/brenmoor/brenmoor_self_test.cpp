@@ -51,7 +51,7 @@ void BrenmoorModel::InstallSelfTestBlocks()
         registers().Poke(kBackpressure, (after & ~kBackpressureBits) | (before & kBackpressureBits));
     });
     datapath_.SetBurstSink([this](u32 frames) { FramesDrained(frames); });
-    SoftwareInterrupt::Install(&r, kInterruptCause, kDynamicControlZero, cause_clears_on_read_, [this] {
+    SoftwareInterrupt::Install(&r, kInterruptCause, kDynamicControlZero, interrupt_, [this] {
         if (host_.function && host_.memory)
             SignalInterrupt(*host_.function, *host_.memory, 0);
     });

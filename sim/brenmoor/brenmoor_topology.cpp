@@ -24,6 +24,7 @@ std::string BrenmoorPortFunction(const std::string &location, int port, const st
   bar 3 mem64 32K
   capability pm
   capability msix 129 3 0x0 3 0x1000
+  capability msi 1 64
   capability at 0xa0
   capability pcie endpoint speed 3 width 8
 )" + extended + R"(  model brenmoor

@@ -4,8 +4,8 @@
 // whose vector 0 message goes out as the function is set (MSI: the
 // capability's address and data into host memory).
 //
-// Settings: interrupt-cause-read-clears (yes | no: whether a read of the
-// cause register clears it; default yes).
+// Settings: those of the software interrupt (interrupt-cause-read-clears,
+// interrupt-silent).
 #ifndef ZKT_SIM_OZUK_OZUK_INTERRUPTS_H
 #define ZKT_SIM_OZUK_OZUK_INTERRUPTS_H
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/blocks/register_file.h"
+#include "sim/blocks/software_interrupt.h"
 #include "sim/core/interrupt_delivery.h"
 
 namespace zkt::sim {
@@ -21,17 +22,17 @@ struct DeviceHost;
 
 class OzukInterrupts {
 public:
-    static constexpr const char *kSettings[] = {"interrupt-cause-read-clears"};
+    static constexpr const auto &kSettings = SoftwareInterrupt::kSettings;
     static constexpr u32 kCause = 0x16CA00, kDynamicControl0 = 0x160000;
 
-    static bool Handles(const std::string &key) { return key == kSettings[0]; }
+    static bool Handles(const std::string &key) { return SoftwareInterrupt::Handles(key); }
     bool Configure(const std::string &key, const std::string &value, std::string *error);
     void Install(RegisterFile *registers, const DeviceHost &host);
     // What each software interrupt's message did (route, address, data).
     const std::vector<InterruptSignal> &signals() const { return signals_; }
 
 private:
-    bool cause_clears_on_read_ = true;
+    SoftwareInterrupt::Behaviour behaviour_;
     std::vector<InterruptSignal> signals_;
 };
 

@@ -38,7 +38,7 @@ constexpr u32 kLoadedBits = 0x7FF, kClaimed = 0xBABABABAu, kGivenBack = 0xFFFFFF
 
 ModelDefaults OzukModel::Defaults(u16 /*vendor*/, u16 /*device*/) const
 {
-    return NetworkDefaults("bar 0 mem64 32M\ncapability pm\n", 0x01);
+    return NetworkDefaults("bar 0 mem64 32M\ncapability pm\ncapability msi 1 64\n", 0x01);
 }
 
 std::vector<std::string> OzukModel::Settings() const

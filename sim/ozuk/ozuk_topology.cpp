@@ -45,7 +45,7 @@ template <size_t N> std::string FunctionsText(const Function (&functions)[N])
 // real board: the family's PCIe link reports start from the port above.
 std::string OzukDefaultTopology()
 {
-    static constexpr const char *kEndpoint = "  capability pcie endpoint speed 4 width 16\n  extended aer\n";
+    static constexpr const char *kEndpoint = "  capability msi 1 64\n  capability pcie endpoint speed 4 width 16\n  extended aer\n";
     static const Function kFunctions[] = {
         {"0004:01:00.0", zel::ozuk::kDefaultAdapterId, "100-gigabit adapter, port 0", kEndpoint, OzukModel::kKind,
          "  setting pf 0\n"},
