@@ -29,6 +29,7 @@ struct Seen {
     const _ADAPTER_NODE *node;
     DulmeModel *model;
     unsigned messages; // interrupt messages the model sent during the run
+    size_t sent;       // frames the port sent during the run (of the model's log)
     std::string log;   // the library's debug text of the run
 };
 
@@ -51,6 +52,12 @@ bool Logged(const Seen &seen, const char *text)
 bool FramesCompared(const Seen &seen)
 {
     return seen.node->DiagsStats.VerificationSuccess > 0 && seen.node->DiagsStats.VerificationErrors == 0;
+}
+// Frames went out and came back checked: the fault row shows the check
+// (a frame whose checksum or queue is wrong fails it).
+bool FramesSent(const Seen &seen)
+{
+    return seen.sent > 0;
 }
 bool MessagesArrived(const Seen &seen)
 {
@@ -111,6 +118,20 @@ const MatrixRow kRows[] = {
      DORV_PACKET_NOT_RECEIVED, FramesCompared},
     {"WQ70_ExternalLoopback", kWq70, 8, "frames lost through the loopback plug", kPlug, kLoopedFramesLost, {},
      DORV_PACKET_NOT_RECEIVED, FramesCompared},
+    {"ZV59_TxChecksumOffload", kZv59, 20, "transmit checksum insertion that does not work", "",
+     "  setting checksum-insertion off\n", {}, 0x486B701Au, FramesSent},
+    {"WQ70_TxChecksumOffload", kWq70, 20, "transmit checksum insertion that does not work", "",
+     "  setting checksum-insertion off\n", {}, 0x486B701Au, FramesSent},
+    {"ZV59_Nfs", kZv59, 24, "NFS frames not told by their packet type", "", "  setting stuck-bits 0x5008:0x200\n", {},
+     0x486B701Au, [](const Seen &s) { return Logged(s, "NFS Bit was set correctly"); }},
+    {"WQ70_Nfs", kWq70, 24, "NFS frames not told by their packet type", "", "  setting stuck-bits 0x5008:0x200\n", {},
+     0x486B701Au, [](const Seen &s) { return Logged(s, "NFS Bit was set correctly"); }},
+    {"ZV59_Dce", kZv59, 25, "frames of a traffic class lost", "", kLoopedFramesLost, {}, 0x486B701Au, FramesSent},
+    {"WQ70_Dce", kWq70, 25, "frames of a traffic class lost", "", kLoopedFramesLost, {}, 0x486B701Au, FramesSent},
+    {"ZV59_RxQueues", kZv59, 26, "frames lost on their receive queue", "", kLoopedFramesLost, {}, 0x486B701Au,
+     [](const Seen &s) { return Logged(s, "All queues tested using VMDq and RSS"); }},
+    {"WQ70_RxQueues", kWq70, 26, "frames lost on their receive queue", "", kLoopedFramesLost, {}, 0x486B701Au,
+     [](const Seen &s) { return Logged(s, "All queues tested using VMDq and RSS"); }},
     {"WQ70_ShadowRam", kWq70, 49, "a shadow-RAM commit that never finishes", "", "",
      [](DulmeModel &m) { m.nvm().SetCommitStuck(true); }, DORV_FLASH_TEST_FAILED,
      [](const Seen &s) { return s.model->nvm().commits() == 2; }},
@@ -130,9 +151,10 @@ protected:
         _ADAPTER_NODE *node = Open(row.device);
         if (armed && row.arm)
             row.arm(Model(row.device));
-        ZelEnableDebugPrint(0x1FF000);
+        ZelEnableDebugPrint(0x9FF000);
         const size_t mark = DebugText().size();
         const unsigned messages = Model(row.device).interrupt_causes().messages();
+        const size_t sent = Model(row.device).dma().SentFrames().size();
         // The external loopback's packets per speed (the library's eleven
         // counts): 1 Gb/s on the ZV59's fibre port, 10 Gb/s on the WQ70.
         u32 counts[11] = {};
@@ -140,7 +162,7 @@ protected:
         const STATUS_CODE status =
             DorvPerformDiagnosticTest(node, nullptr, 0, row.id, nullptr, row.id == 8 ? counts : nullptr, nullptr);
         *seen = {node, &Model(row.device), Model(row.device).interrupt_causes().messages() - messages,
-                 DebugText().substr(mark)};
+                 Model(row.device).dma().SentFrames().size() - sent, DebugText().substr(mark)};
         return status;
     }
 };
