@@ -97,17 +97,17 @@ void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualC
 
 bool DulmeDma::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
 {
-    *handled = key == kSettings[0] || key == kSettings[1] || key == kSettings[2];
+    *handled = key == kSettings[0] || key == kSettings[1] || key == kSettings[2] || key == kSettings[3];
     if (!*handled)
         return false;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (key == "inner-checksum-insertion") {
+    if (key == "inner-checksum-insertion" || key == "checksum-insertion") {
         if (value != "on" && value != "off") {
             if (error)
-                *error = "inner-checksum-insertion is on or off";
+                *error = key + " is on or off";
             return false;
         }
-        inner_checksums_ = value == "on";
+        (key == "checksum-insertion" ? checksums_ : inner_checksums_) = value == "on";
         return true;
     }
     if (key == "loopback-drop-every") {
@@ -272,8 +272,8 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
         tunnel.outer_ip_length = c.outer_ip_length;
         tunnel.tunnel_length = c.tunnel_length;
         tunnel.ip_length = c.ip_length;
-        tunnel.ip_checksum = pending.ip_checksum;
-        tunnel.l4_checksum = pending.l4_checksum;
+        tunnel.ip_checksum = pending.ip_checksum && checksums_;
+        tunnel.l4_checksum = pending.l4_checksum && checksums_;
         tunnel.inner = inner_checksums_;
         ApplyTunnelOffload(frame, tunnel);
         if (pending.vlan)
@@ -283,8 +283,10 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
         return;
     }
     TxOffload offload;
-    offload.ip_checksum = pending.ip_checksum;
-    offload.l4_checksum = pending.l4_checksum && !sctp;
+    // With checksum insertion off the frames leave with the checksums the
+    // host put in them.
+    offload.ip_checksum = pending.ip_checksum && checksums_;
+    offload.l4_checksum = pending.l4_checksum && !sctp && checksums_;
     offload.segment = pending.segment;
     offload.mac_length = c.mac_length;
     offload.ip_length = c.ip_length;

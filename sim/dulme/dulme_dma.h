@@ -63,6 +63,8 @@
 //                 loopback or a loopback plug) is lost (default 0: none)
 //   inner-checksum-insertion on|off  off: a tunnelled transmit leaves the
 //                 inner checksums as they are (default on)
+//   checksum-insertion on|off  off: no transmit has its IPv4 or TCP/UDP
+//                 checksum inserted, whatever its descriptor asks (default on)
 // (the "cable" setting of dulme_link.h joins the data path too).
 #ifndef ZKT_SIM_DULME_DMA_H
 #define ZKT_SIM_DULME_DMA_H
@@ -86,7 +88,8 @@ class VirtualClock;
 
 class DulmeDma : public CableEnd {
 public:
-    static constexpr const char *kSettings[] = {"pcap", "loopback-drop-every", "inner-checksum-insertion"};
+    static constexpr const char *kSettings[] = {"pcap", "loopback-drop-every", "inner-checksum-insertion",
+                                                "checksum-insertion"};
     struct Options {
         u32 tx_queues = 128;
         u32 rx_queues = 128;
@@ -225,6 +228,7 @@ private:
     int depth_ = 0;
     u32 drop_every_ = 0, looped_ = 0;
     bool inner_checksums_ = true;
+    bool checksums_ = true; // IPv4 and TCP/UDP checksum insertion on transmit
 };
 
 // The CRC-32C (Castagnoli) an SCTP packet carries.

@@ -181,6 +181,16 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
             ApplyFlashMode();
         return true;
     }
+    if (key == "lost-interrupts") {
+        // The interrupt that never fires: these causes are raised into EICR
+        // as ever, but no MSI-X or MSI message is sent for them.
+        char *end = nullptr;
+        const unsigned long long causes = strtoull(value.c_str(), &end, 0);
+        if (value.empty() || *end != '\0' || causes > 0xFFFFFFFFull)
+            return RefuseSetting(error, "lost-interrupts is a 32-bit mask of EICR causes");
+        interrupt_causes_.SetLostMessages((u32)causes);
+        return true;
+    }
     if (key == "memory-window")
         return ParseSwitch(value, &memory_window_, error, key);
     if (key == "port-io")

@@ -74,7 +74,9 @@
 //     0x800, EICS 0x808, EIAC 0x810, EIMS 0x880, EIMC 0x888, the pending bits
 //     mirrored into 0x11068, each cause sent on the MSI-X vector of its bit
 //     number (or as the MSI message while MSI is on); GPIE 0x898 and the
-//     ZV58's vector allocation registers 0x900 + 4k are storage;
+//     ZV58's vector allocation registers 0x900 + 4k are storage; the
+//     setting "lost-interrupts <causes>" makes those causes' interrupts
+//     never fire (the causes still reach EICR);
 //   - on ZV58 the fan's fail signal on SDP pin 1 (dulme_fan.h, its setting);
 //   - the copper PHYs' TDR engines measuring the cable (dulme_cable_tdr.h;
 //     the cable's settings in sim/blocks/cable_tdr.h).
@@ -157,7 +159,7 @@ public:
     static constexpr const char *kKind = "dulme";
     static constexpr const char *kOwnSettings[] = {"revision", "mac-address", "memory-window", "port-io",
                                                    "config-window", "ult", "led-log", "nw-mng-if-sel", "fuse",
-                                                   "hostif-log", "flash-mode"};
+                                                   "hostif-log", "flash-mode", "lost-interrupts"};
     enum class Personality { Zv58, Zv59, Wq70, Wq72, Wq72EmX, Wq72EmA };
 
     static constexpr u32 kCtrl = 0x0, kStatus = 0x8, kCtrlDeviceReset = 0x8, kCtrlMacReset = 0x04000000,

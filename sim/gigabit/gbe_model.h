@@ -165,13 +165,13 @@ protected:
     u32 packet_buffer_kb_ = 64;
     // The packet-buffer register's value for a receive share.
     static u32 PacketBufferSplit(u32 receive_kb, u32 total_kb);
+    // A link drop armed on the function's faults (its one port, 0) holds
+    // the link down whatever the PHY resolved (the personalities' PCS too).
+    bool LinkHeldDown();
 
 private:
     void InstallHooks();
     void AutoRead();
-    // A link drop armed on the function's faults (its one port, 0) holds
-    // the link down whatever the PHY resolved.
-    bool LinkHeldDown();
     u32 ReadStatus();
     u32 ReadEecd(u32 stored);
     bool NvmChecksumHolds() const;

@@ -330,7 +330,8 @@ void GbeZv15Model::InstallFamilyHooks()
     bar.OnWrite(kI2cCommand, [this](u64, u32, u32 after) { WriteI2cCommand(after); });
     bar.OnRead(kPcsLstat, [this](u64, u32) -> u32 {
         const bool serdes = link_mode_ == 1 || link_mode_ == 3 || (link_mode_ == 2 && !sgmii_mdio_);
-        if (!serdes || !pcs_link_ || (link_mode_ != 1 && !sfp_.present()))
+        // A pulled cable (fault-link) takes the PCS link down with the MAC's.
+        if (!serdes || !pcs_link_ || (link_mode_ != 1 && !sfp_.present()) || LinkHeldDown())
             return 0;
         return 0x1u | 0x4u | 0x8u | 0x10000u; // link, 1000, full duplex, autonegotiation complete
     });

@@ -94,13 +94,20 @@ STATUS_CODE _DorvDulmePerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 p
                                                        _DORV_EVENT *stop);
 STATUS_CODE _DorvDulmePreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop);
 STATUS_CODE _DorvDulmePreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, u8 phy_flag, _DORV_EVENT *stop);
-/* The request of test 8: packets per speed (the fourth count is unused). */
+/* The request of test 8: packets per speed in the library's layout of the
+   test's parameter, eleven counts for 10, 100, 1000, 2500, 5000, 10000,
+   20000, 25000, 40000, 50000 and 100000 Mb/s, the layout the tool fills; the
+   family runs the 10, 100, 1000 and 10000 Mb/s ones (the 10 Gb/s count is the
+   sixth: read as the fifth, it was the tool's 5000 Mb/s count, always 0, and
+   a 10 Gb/s port never ran its loopback). */
 typedef struct _DULME_EXTERNAL_LOOPBACK_COUNTS {
     u32 Packets10M;
     u32 Packets100M;
     u32 Packets1G;
-    u32 Unused;
+    u32 Unused2500M;
+    u32 Unused5G;
     u32 Packets10G;
+    u32 UnusedAbove10G[5];
 } DULME_EXTERNAL_LOOPBACK_COUNTS;
 STATUS_CODE _DorvDulmeExternalLoopbackTest(_ADAPTER_NODE *node, void *counts, char *message, _DORV_EVENT *stop);
 STATUS_CODE _DorvDulmePerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_mbps, u32 packets, char *message,

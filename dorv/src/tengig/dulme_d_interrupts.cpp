@@ -98,16 +98,23 @@ STATUS_CODE _DorvDulmeTestAdapterInterrupt(_ADAPTER_NODE *node)
     ZelResetAdapter(handle);
     DorvSetExtendedInterruptCapabilities(node);
     node->MsiXCapabilityOffset = 0; // the MSI test leaves MSI-X alone
-    STATUS_CODE result = ZEL_SUCCESS;
     if (!node->MsiDmaPage) {
+        // A function without MSI (the ZV59 and WQ70 have only MSI-X) has no
+        // MSI message to judge: the interrupt test is then the family's MSI-X
+        // test, which raises every vector's cause and checks its message, so
+        // that an interrupt that never comes fails it instead of the test
+        // passing with nothing tested. Without MSI-X either the answer is the
+        // MSI-X test's "not supported", never a pass.
         ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "MSI test is unsupported.\n");
-    } else {
-        u8 causes[32] = {};
-        _DorvDulmeDetermineInterruptBits(node, causes);
-        Write(handle, kGpie, Read(handle, kGpie) | kGpieAutoMask);
-        result = _DorvGenericTestMsiInterrupts(node, kEicr, kEics, kEimc, kEims, causes);
-        Write(handle, kGpie, Read(handle, kGpie) & ~kGpieAutoMask);
+        _DorvFreeInterruptResources(node);
+        ZelStopAdapter(handle);
+        return _DorvDulmeTestMsiXInterrupts(node);
     }
+    u8 causes[32] = {};
+    _DorvDulmeDetermineInterruptBits(node, causes);
+    Write(handle, kGpie, Read(handle, kGpie) | kGpieAutoMask);
+    const STATUS_CODE result = _DorvGenericTestMsiInterrupts(node, kEicr, kEics, kEimc, kEims, causes);
+    Write(handle, kGpie, Read(handle, kGpie) & ~kGpieAutoMask);
     _DorvFreeInterruptResources(node);
     ZelStopAdapter(handle);
     return result;

@@ -1,8 +1,8 @@
 // The 10-gigabit family's interrupt tests on the simulated functions: the MSI
 // and MSI-X tests through the dispatcher with the MSI-X table and the enable
-// bits as they were (decoded by lspci), the causes the MSI test raises, a
-// lost message, a table smaller than the node's vectors, and a function
-// without MSI-X.
+// bits as they were (decoded by lspci), the causes the MSI test raises, the
+// interrupt test of a function without MSI, a lost message, a table smaller
+// than the node's vectors, and a function without MSI-X.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,9 +78,10 @@ TEST_F(DulmeInterruptTest, InterruptIdsPassAndLeaveTheFunctionAsItWas)
             EXPECT_EQ(Lspci(port.device, "MSI-X: "), msix);
             EXPECT_EQ(Register(node, kGpie) & 0xC0000010u, 0u);
         }
-        // Every one of the 16 vectors sent its message, twice on ZV58 (its
-        // first pass and its auto-clear pass).
-        const unsigned expected = port.mac == 0x30001 ? 32 : 16;
+        // Every one of the 16 vectors sent its message in each of the two
+        // tests (these functions have no MSI, so id 4 runs the MSI-X test
+        // too), twice a test on ZV58 (its first pass and its auto-clear pass).
+        const unsigned expected = 2 * (port.mac == 0x30001 ? 32 : 16);
         EXPECT_EQ(Model(port.device).interrupt_causes().messages() - messages, expected);
         EXPECT_EQ(node->MsiXVectors, nullptr) << "the node's interrupt buffers are freed";
     }
@@ -107,15 +108,48 @@ TEST_F(DulmeInterruptTest, MsiTestRaisesTheFamilysCauses)
         EXPECT_EQ(Register(node, kGpie) & (1u << 30), 0u);
         TearDown();
     }
-    // Without the MSI capability the test passes without testing: a port
-    // that has no MSI has nothing to fail, and the message says what was not
-    // tested (kept so: unlike the 40-gigabit port, whose MSI test answers a
-    // failure here, this family's interrupt test has no other part to run).
-    Start();
+}
+
+// A function without MSI (the built-in host's ZV59 and WQ70 have only MSI-X)
+// has no MSI message to judge: its interrupt test is the MSI-X test, which
+// passes on every vector's message and fails on an interrupt that never
+// fires (the model's "lost-interrupts" setting, here the cause of vector 3),
+// where it once passed with nothing tested. Without MSI-X either it answers
+// "not supported", never a pass.
+TEST_F(DulmeInterruptTest, WithoutMsiTheInterruptTestJudgesTheMsixVectors)
+{
+    const struct {
+        const char *name;
+        u8 device;
+        const char *lines;
+        STATUS_CODE status;
+        unsigned messages;
+    } rows[] = {
+        {"ZV59", 0, "", ZEL_SUCCESS, 16},
+        {"WQ70", 1, "", ZEL_SUCCESS, 16},
+        {"ZV59, vector 3 never fires", 0, "  setting lost-interrupts 0x8\n", DORV_INTERRUPT_TEST_FAILED, 3},
+        {"WQ70, vector 3 never fires", 1, "  setting lost-interrupts 0x8\n", DORV_INTERRUPT_TEST_FAILED, 3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start(row.device, row.lines);
+        _ADAPTER_NODE *node = Open(row.device);
+        ZelEnableDebugPrint(0x100000);
+        const size_t mark = DebugText().size();
+        const unsigned messages = Model(row.device).interrupt_causes().messages();
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 4, nullptr, nullptr, nullptr), row.status);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_NE(log.find("MSI test is unsupported."), std::string::npos);
+        EXPECT_NE(log.find("Entering 10 Gigabit MSI-X Interrupt Test"), std::string::npos) << log;
+        EXPECT_EQ(Model(row.device).interrupt_causes().messages() - messages, row.messages);
+        EXPECT_EQ(Register(node, kGpie) & 0xC0000010u, 0u);
+        EXPECT_EQ(node->MsiXVectors, nullptr);
+        TearDown();
+    }
+    // Neither MSI nor MSI-X.
+    StartWithMsix(0, "");
     _ADAPTER_NODE *node = Open(0);
-    ZelEnableDebugPrint(0x100000);
-    EXPECT_EQ(_DorvDulmeTestAdapterInterrupt(node), ZEL_SUCCESS);
-    EXPECT_NE(DebugText().find("MSI test is unsupported."), std::string::npos);
+    EXPECT_EQ(_DorvDulmeTestAdapterInterrupt(node), ZEL_FEATURE_NOT_SUPPORTED);
 }
 
 TEST_F(DulmeInterruptTest, LostMessageFailsTheVector)

@@ -183,7 +183,7 @@ protected:
     }
     static DULME_EXTERNAL_LOOPBACK_COUNTS Counts(u32 m10, u32 m100, u32 g1, u32 g10)
     {
-        return DULME_EXTERNAL_LOOPBACK_COUNTS{m10, m100, g1, 0, g10};
+        return DULME_EXTERNAL_LOOPBACK_COUNTS{m10, m100, g1, 0, 0, g10, {}};
     }
 };
 

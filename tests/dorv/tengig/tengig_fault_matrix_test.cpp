@@ -1,0 +1,184 @@
+// The fault matrix of the 10-gigabit family's diagnostics on the ZV59 and
+// the WQ70: each row is a test of the family's table run through the
+// library's public entry (DorvPerformDiagnosticTest with the table's id,
+// which calls the Dorv* entry the id names) with the fault it exists to
+// find. On the healthy port the test passes, having judged at least one item
+// (a register written and read back, a checksum, a FIFO pattern, an
+// interrupt message, a looped frame compared, a link seen, a shadow-RAM
+// commit); with the fault armed, by a topology setting or through the model,
+// it fails with the code its table names. The tool's battery over the same
+// faults is tests/tool/tool_tengig_fault_matrix_test.cpp.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "dorv_register_tests.h"
+#include "dorv_tests.h"
+#include "dulme_port_support.h"
+
+namespace {
+
+using zkt::sim::DulmeModel;
+
+constexpr u8 kZv59 = 0, kWq70 = 1;
+
+// What a healthy run leaves to show it judged something.
+struct Seen {
+    const _ADAPTER_NODE *node;
+    DulmeModel *model;
+    unsigned messages; // interrupt messages the model sent during the run
+    size_t sent;       // frames the port sent during the run (of the model's log)
+    std::string log;   // the library's debug text of the run
+};
+
+struct MatrixRow {
+    const char *name;
+    u8 device;
+    u32 id; // the table's test id
+    const char *finds;
+    const char *healthy;                   // setting lines a healthy port needs
+    const char *fault;                     // setting lines that arm the fault ("" when armed through the model)
+    std::function<void(DulmeModel &)> arm; // arms the fault through the model (may be empty)
+    STATUS_CODE code;                      // the failure's status
+    std::function<bool(const Seen &)> judged;
+};
+
+bool Logged(const Seen &seen, const char *text)
+{
+    return seen.log.find(text) != std::string::npos;
+}
+bool FramesCompared(const Seen &seen)
+{
+    return seen.node->DiagsStats.VerificationSuccess > 0 && seen.node->DiagsStats.VerificationErrors == 0;
+}
+// Frames went out and came back checked: the fault row shows the check
+// (a frame whose checksum or queue is wrong fails it).
+bool FramesSent(const Seen &seen)
+{
+    return seen.sent > 0;
+}
+bool MessagesArrived(const Seen &seen)
+{
+    return seen.messages > 0 && Logged(seen, "MSI-X Interrupt Test: OK");
+}
+
+// The link partner the built-in host gives these ports.
+constexpr const char *kPartner = "  setting link-partner 10g-1g\n  setting link-at-start on\n";
+constexpr const char *kPlug = "  setting cable loopback\n  setting link-partner 10g-1g\n  setting link-at-start on\n";
+constexpr const char *kLoopedFramesLost = "  setting loopback-drop-every 1\n";
+
+const MatrixRow kRows[] = {
+    {"ZV59_Register", kZv59, 3, "a register bit stuck at 0", "", "  setting stuck-bits 0x810:0x1\n", {},
+     DORV_REGISTER_TEST_FAILED, [](const Seen &s) { return Logged(s, "Comparing value 0xaaaaaaaa against 0xaaaaaaaa"); }},
+    {"WQ70_Register", kWq70, 3, "a register bit stuck at 0", "", "  setting stuck-bits 0x810:0x1\n", {},
+     DORV_REGISTER_TEST_FAILED, [](const Seen &s) { return Logged(s, "Comparing value 0xaaaaaaaa against 0xaaaaaaaa"); }},
+    {"ZV59_Eeprom", kZv59, 1, "an EEPROM whose checksum does not hold", "", "",
+     [](DulmeModel &m) {
+         std::vector<u16> image = m.nvm().eeprom().image();
+         image[0x10] ^= 1;
+         m.nvm().eeprom().SetImage(image);
+     },
+     DORV_EEPROM_TEST_FAILED, [](const Seen &s) { return Logged(s, "EEPROM Checksum check passed"); }},
+    {"WQ70_Eeprom", kWq70, 1, "a shadow RAM whose checksum does not hold", "", "",
+     [](DulmeModel &m) {
+         std::vector<u16> image = m.nvm().eeprom().image();
+         image[0x10] ^= 1;
+         m.nvm().eeprom().SetImage(image);
+     },
+     DORV_EEPROM_TEST_FAILED, [](const Seen &s) { return Logged(s, "EEPROM Checksum check passed"); }},
+    {"ZV59_Fifo", kZv59, 2, "two packet-FIFO bits shorted together", "", "  setting fifo-shorted-bits 0:0x3\n", {},
+     DORV_FIFO_TEST_FAILED, [](const Seen &s) { return Logged(s, "Starting ECC test"); }},
+    {"WQ70_Fifo", kWq70, 2, "two packet-FIFO bits shorted together", "", "  setting fifo-shorted-bits 0:0x3\n", {},
+     DORV_FIFO_TEST_FAILED, [](const Seen &s) { return Logged(s, "Starting ECC test"); }},
+    {"ZV59_Interrupt", kZv59, 4, "an interrupt that never fires", "", "  setting lost-interrupts 0x1\n", {},
+     DORV_INTERRUPT_TEST_FAILED, MessagesArrived},
+    {"WQ70_Interrupt", kWq70, 4, "an interrupt that never fires", "", "  setting lost-interrupts 0x1\n", {},
+     DORV_INTERRUPT_TEST_FAILED, MessagesArrived},
+    {"ZV59_MsixInterrupts", kZv59, 44, "an interrupt that never fires", "", "  setting lost-interrupts 0x4\n", {},
+     DORV_INTERRUPT_TEST_FAILED, MessagesArrived},
+    {"WQ70_MsixInterrupts", kWq70, 44, "an interrupt that never fires", "", "  setting lost-interrupts 0x4\n", {},
+     DORV_INTERRUPT_TEST_FAILED, MessagesArrived},
+    {"ZV59_MacLoopback", kZv59, 5, "looped frames lost", "", kLoopedFramesLost, {}, DORV_PACKET_NOT_RECEIVED,
+     FramesCompared},
+    {"WQ70_MacLoopback", kWq70, 5, "looped frames lost", "", kLoopedFramesLost, {}, DORV_PACKET_NOT_RECEIVED,
+     FramesCompared},
+    {"WQ70_PhyLoopback", kWq70, 6, "looped frames lost", "", kLoopedFramesLost, {}, DORV_PACKET_NOT_RECEIVED,
+     FramesCompared},
+    {"ZV59_Loopback", kZv59, 17, "looped frames lost", "", kLoopedFramesLost, {}, DORV_PACKET_NOT_RECEIVED,
+     FramesCompared},
+    {"WQ70_Loopback", kWq70, 17, "looped frames lost", "", kLoopedFramesLost, {}, DORV_PACKET_NOT_RECEIVED,
+     FramesCompared},
+    {"ZV59_Link", kZv59, 11, "no link (the cable pulled)", kPartner, "  setting fault-link 0:0:3600000\n", {},
+     DORV_LINK_TEST_FAILED, [](const Seen &s) { return Logged(s, "link: TRUE"); }},
+    {"WQ70_Link", kWq70, 11, "no link (the cable pulled)", kPartner, "  setting fault-link 0:0:3600000\n", {},
+     DORV_LINK_TEST_FAILED, [](const Seen &s) { return Logged(s, "link: TRUE"); }},
+    {"ZV59_ExternalLoopback", kZv59, 8, "frames lost through the loopback plug", kPlug, kLoopedFramesLost, {},
+     DORV_PACKET_NOT_RECEIVED, FramesCompared},
+    {"WQ70_ExternalLoopback", kWq70, 8, "frames lost through the loopback plug", kPlug, kLoopedFramesLost, {},
+     DORV_PACKET_NOT_RECEIVED, FramesCompared},
+    {"ZV59_TxChecksumOffload", kZv59, 20, "transmit checksum insertion that does not work", "",
+     "  setting checksum-insertion off\n", {}, 0x486B701Au, FramesSent},
+    {"WQ70_TxChecksumOffload", kWq70, 20, "transmit checksum insertion that does not work", "",
+     "  setting checksum-insertion off\n", {}, 0x486B701Au, FramesSent},
+    {"ZV59_Nfs", kZv59, 24, "NFS frames not told by their packet type", "", "  setting stuck-bits 0x5008:0x200\n", {},
+     0x486B701Au, [](const Seen &s) { return Logged(s, "NFS Bit was set correctly"); }},
+    {"WQ70_Nfs", kWq70, 24, "NFS frames not told by their packet type", "", "  setting stuck-bits 0x5008:0x200\n", {},
+     0x486B701Au, [](const Seen &s) { return Logged(s, "NFS Bit was set correctly"); }},
+    {"ZV59_Dce", kZv59, 25, "frames of a traffic class lost", "", kLoopedFramesLost, {}, 0x486B701Au, FramesSent},
+    {"WQ70_Dce", kWq70, 25, "frames of a traffic class lost", "", kLoopedFramesLost, {}, 0x486B701Au, FramesSent},
+    {"ZV59_RxQueues", kZv59, 26, "frames lost on their receive queue", "", kLoopedFramesLost, {}, 0x486B701Au,
+     [](const Seen &s) { return Logged(s, "All queues tested using VMDq and RSS"); }},
+    {"WQ70_RxQueues", kWq70, 26, "frames lost on their receive queue", "", kLoopedFramesLost, {}, 0x486B701Au,
+     [](const Seen &s) { return Logged(s, "All queues tested using VMDq and RSS"); }},
+    {"WQ70_ShadowRam", kWq70, 49, "a shadow-RAM commit that never finishes", "", "",
+     [](DulmeModel &m) { m.nvm().SetCommitStuck(true); }, DORV_FLASH_TEST_FAILED,
+     [](const Seen &s) { return s.model->nvm().commits() == 2; }},
+};
+
+void PrintTo(const MatrixRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class TengigFaultMatrix : public zkt::test::DulmePortFixture, public ::testing::WithParamInterface<MatrixRow> {
+protected:
+    // Runs the row's test once on a fresh host: the status and what it judged.
+    STATUS_CODE Run(const MatrixRow &row, const std::string &lines, bool armed, Seen *seen)
+    {
+        Start(row.device, lines);
+        _ADAPTER_NODE *node = Open(row.device);
+        if (armed && row.arm)
+            row.arm(Model(row.device));
+        ZelEnableDebugPrint(0x9FF000);
+        const size_t mark = DebugText().size();
+        const unsigned messages = Model(row.device).interrupt_causes().messages();
+        const size_t sent = Model(row.device).dma().SentFrames().size();
+        // The external loopback's packets per speed (the library's eleven
+        // counts): 1 Gb/s on the ZV59's fibre port, 10 Gb/s on the WQ70.
+        u32 counts[11] = {};
+        counts[row.device == kZv59 ? 2 : 5] = 50;
+        const STATUS_CODE status =
+            DorvPerformDiagnosticTest(node, nullptr, 0, row.id, nullptr, row.id == 8 ? counts : nullptr, nullptr);
+        *seen = {node, &Model(row.device), Model(row.device).interrupt_causes().messages() - messages,
+                 Model(row.device).dma().SentFrames().size() - sent, DebugText().substr(mark)};
+        return status;
+    }
+};
+
+TEST_P(TengigFaultMatrix, PassesHealthyAndFailsItsFault)
+{
+    const MatrixRow &row = GetParam();
+    SCOPED_TRACE(std::string(DorvGetTestNameString(row.id)) + ": " + row.finds);
+    Seen seen;
+    ASSERT_EQ(Run(row, row.healthy, false, &seen), ZEL_SUCCESS);
+    EXPECT_TRUE(row.judged(seen)) << "the pass judged nothing";
+    TearDown();
+    EXPECT_EQ(Run(row, std::string(row.healthy) + row.fault, true, &seen), row.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TengigFaultMatrix, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<MatrixRow> &info) { return std::string(info.param.name); });
+
+} // namespace
