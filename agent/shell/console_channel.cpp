@@ -111,15 +111,27 @@ u32 CConsole::GetCommand(char *buffer, u32 bufferSize) {
     keyTaken_ = true;
     ConsoleEditor &e = consoleEditor;
 
+    // Up to the Enter of a line that ran past the limit, every key is dropped.
+    if (e.droppingLine && key.Code != kKeyEnter) return 0;
     if (key.Ascii == 0 && (key.Code == kKeyF2 || key.Code == kKeyF3)) {
         RecallHistory();
         return 0;
     }
     if (key.Code == kKeyEnter) {
+        // A refused line delivers an empty command: the loop answers it with
+        // OK and a new prompt, and runs nothing its buffer still holds (in
+        // script mode the line collected last).
+        if (e.droppingLine) {
+            e.droppingLine = false;
+            e.length = 0;
+            if (bufferSize > 0) buffer[0] = '\0';
+            return 1;
+        }
         if (e.length > CONSOLE_LINE_MAX - 1) {
             vexasend("\r\n", PRI_SILENT);
             vexasend("Error: Reached maximum length of console input. Clearing input buffer.\r\n", PRI_SILENT);
             e.length = 0;
+            if (bufferSize > 0) buffer[0] = '\0';
             return 1;
         }
         e.line[e.length] = '\0';
@@ -148,16 +160,25 @@ u32 CConsole::GetCommand(char *buffer, u32 bufferSize) {
         return 0;
     }
     if (key.Ascii == 0) return 0;
+    char c = static_cast<char>(key.Code);
+    // A tab is typed as a blank; other control characters (Ctrl-A, Ctrl-D,
+    // a line feed ...) are not keys of the line editor and are ignored, so
+    // nothing the screen does not show goes into a command.
+    if (c == '\t') c = ' ';
+    if (static_cast<u8>(c) < 0x20 || static_cast<u8>(c) == 0x7F) return 0;
     if (e.length <= CONSOLE_LINE_MAX - 1) {
-        char c = static_cast<char>(key.Code);
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         e.line[e.length++] = c;
         OrvuPrintText("%c", c);
     } else {
+        // The warning starts on a row of its own: the typed line may fill
+        // its row up to the last column, where a print shows nothing.
+        if (ConsoleIsTerminal()) CrLf();
         vexasend("Warning: Reached maximum length of console input. Clearing input buffer.\r\n Hit 'Enter' to "
                  "continue.\r\n",
                  PRI_SILENT);
         e.length = 0;
+        e.droppingLine = true;
     }
     return 0;
 }

@@ -39,6 +39,9 @@ struct ConsoleEditor {
     int length;
     char history[CONSOLE_HISTORY][CONSOLE_LINE_MAX + 1];
     int historyPosition;
+    // A line ran past the length limit: its remaining keys are dropped up to
+    // its Enter, so the tail of a pasted line never runs as a command.
+    bool droppingLine;
 };
 extern ConsoleEditor consoleEditor;
 

@@ -431,6 +431,41 @@ TEST(AgentConsoleEndToEnd, BannerPromptEchoResultAndHistoryUnderTmux) {
     EXPECT_NE(tmux.Run({"has-session", "-t", "agent"}), 0);
 }
 
+// Pasted into the console: a line past 160 characters runs nothing, not
+// even its tail (a command of its own before), and its Enter gives a new
+// prompt. Control keys typed into a word are ignored, not hidden in it.
+TEST(AgentConsoleEndToEnd, PastedOverlongLineAndControlKeysRunNothingUnseen) {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    ASSERT_TRUE(StartAgentUnderTmux(tmux, "80", "50", "default", FreePort())) << ScreenText(tmux.Screen());
+    const std::string warning = "Warning: Reached maximum length of console input. Clearing input buffer.";
+    // The 161st key is the ";": before, the tail " puts tailran" ran.
+    ASSERT_TRUE(tmux.Keys("set a " + std::string(154, 'x') + "; puts tailran", true));
+    const std::string hint = " Hit 'Enter' to continue.";
+    ASSERT_TRUE(tmux.WaitForScreen([&](const auto &lines) { return HasLine(lines, hint); })) << ScreenText(tmux.Screen());
+    // The warning has a row of its own, not the typed line's full one.
+    EXPECT_TRUE(HasLine(tmux.Screen(), warning)) << ScreenText(tmux.Screen());
+    ASSERT_TRUE(tmux.Keys("Enter"));
+    // The Enter's answer: OK after the warning, and the prompt.
+    auto answered = [&](const std::vector<std::string> &lines) {
+        auto shown = std::find(lines.begin(), lines.end(), hint);
+        return shown != lines.end() && std::find(shown, lines.end(), "OK") != lines.end() &&
+               LastPromptLine(lines) == "Command:";
+    };
+    ASSERT_TRUE(tmux.WaitForScreen(answered)) << ScreenText(tmux.Screen());
+    EXPECT_FALSE(HasLine(tmux.Screen(), "TAILRAN")) << ScreenText(tmux.Screen());
+
+    ASSERT_TRUE(tmux.Keys("puts", true));
+    for (const char *key : {"C-a", "C-b", "C-d", "C-e"}) ASSERT_TRUE(tmux.Keys(key));
+    ASSERT_TRUE(tmux.Keys(" afterctrl", true));
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command: PUTS AFTERCTRL"; }))
+        << ScreenText(tmux.Screen());
+    ASSERT_TRUE(tmux.Keys("Enter"));
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return HasLine(lines, "AFTERCTRL") || HasLineEnding(lines, "invalid command!"); }))
+        << ScreenText(tmux.Screen());
+    EXPECT_TRUE(HasLine(tmux.Screen(), "AFTERCTRL")) << ScreenText(tmux.Screen());
+}
+
 // The start-up device list under a terminal: the TCP listener's line goes to
 // standard output beside the console's lines, and each function's line still
 // lands whole on its own row, also on a terminal taller than the console's
