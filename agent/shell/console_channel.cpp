@@ -17,6 +17,8 @@ ConsoleEditor consoleEditor = {};
 
 namespace {
 
+bool withoutTerminal = false;  // start-up found no terminal on one of the two ends
+
 constexpr u8 kKeyF2 = 0x3C;
 constexpr u8 kKeyF3 = 0x3D;
 constexpr u8 kKeyEnter = 13;
@@ -48,9 +50,22 @@ void InitConsole(CConsole *console, u32 outputMask) {
 } // namespace
 
 bool ConsoleIsTerminal() {
+    if (withoutTerminal) return false;
     const ORVU_TERMINAL *terminal = OrvuGetTerminal();
     return terminal && terminal->IsTerminal && terminal->IsTerminal(terminal->Context) != 0;
 }
+
+const char *ConsoleNonTerminalStream() {
+#ifdef _WIN32
+    return nullptr;
+#else
+    if (!isatty(STDIN_FILENO)) return "standard input";
+    if (!isatty(STDOUT_FILENO)) return "standard output";
+    return nullptr;
+#endif
+}
+
+void ConsoleWithoutTerminal() { withoutTerminal = true; }
 
 void ConsolePrintLine(const char *text) {
     if (ConsoleIsTerminal()) {
@@ -107,7 +122,7 @@ void CConsole::RecallHistory() {
 u32 CConsole::GetCommand(char *buffer, u32 bufferSize) {
     KeyStroke key = {};
     keyTaken_ = false;
-    if (inputClosed_ || OrvuGetPendingKeyStroke(&key) != 0) return 0;
+    if (inputClosed_ || withoutTerminal || OrvuGetPendingKeyStroke(&key) != 0) return 0;
     keyTaken_ = true;
     ConsoleEditor &e = consoleEditor;
 
@@ -245,7 +260,7 @@ bool CConsole::AddWaitDescriptors(std::vector<pollfd> &descriptors) {
     return false;
 #endif
     // Keys are read only while both ends are a terminal.
-    if (!inputClosed_ && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    if (!inputClosed_ && !withoutTerminal && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         descriptors.push_back({STDIN_FILENO, POLLIN, 0});
     }
     return true;
