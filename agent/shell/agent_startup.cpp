@@ -54,9 +54,33 @@ bool ParseDecimal(const char *text, long *value) {
 
 void PrintConsoleLine(const char *text) { ConsolePrintLine(text); }
 
+// A start-up message: on a terminal, whose rows cut a text at column 80, it
+// goes on over as many rows as it needs, broken at blanks; off one it is one
+// plain line.
+void PrintMessageLine(const std::string &text) {
+    constexpr size_t kColumns = 80;
+    if (!ConsoleIsTerminal()) {
+        ConsolePrintLine(text.c_str());
+        return;
+    }
+    size_t start = 0;
+    while (text.size() - start > kColumns) {
+        size_t cut = text.rfind(' ', start + kColumns);
+        if (cut == std::string::npos || cut <= start) cut = start + kColumns;
+        ConsolePrintLine(text.substr(start, cut - start).c_str());
+        start = text[cut] == ' ' ? cut + 1 : cut;
+    }
+    ConsolePrintLine(text.substr(start).c_str());
+}
+
 } // namespace
 
-bool ParseCommandLine(int argc, char **argv, std::string *error) {
+bool ParseCommandLine(int argc, char **argv, std::string *error, std::vector<std::string> *warnings) {
+    // An option that does nothing is named, so a typing slip (/PROT:9000,
+    // -h) does not pass for an option that took effect.
+    auto ignored = [&](const std::string &why) {
+        if (warnings) warnings->push_back("Warning: " + why);
+    };
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (strncasecmp(arg, "/SERIAL:", 8) == 0) {
@@ -94,6 +118,13 @@ bool ParseCommandLine(int argc, char **argv, std::string *error) {
             char *end = nullptr;
             AdapterInitAtStart = static_cast<s32>(std::strtol(arg + 9, &end, 10));
             AdapterInitParams = (end && *end == ':') ? end + 1 : "";
+            if (end == arg + 9)
+                ignored(std::string("'") + arg + "' names no adapter: no adapter is added (/ADAPTER:<n>[:<text>])");
+        } else if (strncasecmp(arg, "/ADAPTER", 8) == 0) {
+            ignored(std::string("'") + arg + "' is ignored: /ADAPTER:<n>[:<text>] adds adapter n");
+        } else if (!startup_platform::QuietOption(arg)) {
+            ignored(std::string("'") + arg + "' is not an option and is ignored; the options are " +
+                    startup_platform::OptionsUsage() + " (docs/agent.md)");
         }
     }
     return true;
@@ -166,13 +197,18 @@ void CheckOVKVersion() {
 int AgentMain(int argc, char **argv) {
     safe_strcpy_s(IpAddress, "0.0.0.0", sizeof(IpAddress));
     std::string error;
-    if (!ParseCommandLine(argc, argv, &error)) {
+    std::vector<std::string> warnings;
+    if (!ParseCommandLine(argc, argv, &error, &warnings)) {
         std::printf("%s\n", error.c_str());
         return 2;
     }
     interfaceFileOutput = -1;
     if (!Initialize()) return startup_platform::StartFailureExitCode();
+    const char *notTerminal = ConsoleNonTerminalStream();
+    if (notTerminal) ConsoleWithoutTerminal();
     ShowBanner();
+    // After the banner, which on a terminal starts by clearing the screen.
+    for (const std::string &warning : warnings) PrintMessageLine(warning);
     startup_platform::AfterBanner();
     setScriptMode = 0;
     interp = vtclCreateInterp();
@@ -180,7 +216,13 @@ int AgentMain(int argc, char **argv) {
     interfaces = new IoController;
     interfaces->AddConsole();
     if (startup_platform::SerialAlways()) interfaces->AddSerial(static_cast<u32>(SerialPort), kSerialBaud);
-    interfaces->AddSocket(IpAddress, IpPort);  // without a TCP channel the agent runs on the console
+    std::string socketError;
+    // Without a TCP channel the agent runs on its other channels; the line
+    // says why, as a listener that is not there looks like one nobody uses.
+    if (interfaces->AddSocket(IpAddress, IpPort, &socketError) != 0) {
+        PrintMessageLine(std::string("Error: No TCP channel on ") + (IpAddress[0] ? IpAddress : "an empty address") +
+                         " port " + std::to_string(IpPort) + ": " + socketError + "; the agent goes on without it");
+    }
     startup_platform::AfterChannels();
     adapterList->ShowNetworkPCI();
     adapterList->ListAdapters();
@@ -199,6 +241,12 @@ int AgentMain(int argc, char **argv) {
             vtclEval2(interp, add.c_str(), 1);
     }
     CheckOVKVersion();
+    // The console reads keys from a terminal only: the line says so where
+    // piped lines would wait unread.
+    if (notTerminal) {
+        PrintMessageLine(std::string("The console takes no keys: ") + notTerminal +
+                         " is not a terminal. Send command lines over TCP or /SERIAL: (docs/agent.md).");
+    }
     vexasend(PROMPT, PRI_VERBOSE);
     vexasend();
     std::memset(currentLogMessage, 0, sizeof(currentLogMessage));

@@ -5,6 +5,7 @@
 #define AGENT_SHELL_AGENT_STARTUP_H
 
 #include <string>
+#include <vector>
 
 #include "zel_types.h"
 
@@ -36,7 +37,10 @@ extern char currentLogMessage[1024];
 // Reads the command line into the settings. False (with the reason) when a
 // value cannot be used: a /PORT: value that is not a port number 1-65535,
 // or, in the Windows build, a /TCP: address longer than 31 characters.
-bool ParseCommandLine(int argc, char **argv, std::string *error);
+// An argument that is no option, or an /ADAPTER option that names no
+// adapter, is ignored with one warning line each (start-up shows them
+// after the banner).
+bool ParseCommandLine(int argc, char **argv, std::string *error, std::vector<std::string> *warnings = nullptr);
 // The ADD command start-up evaluates for /ADAPTER: (at most 31 characters;
 // cut tells whether the line was longer).
 std::string StartupAddCommand(int adapter, const std::string &parameters, bool *cut = nullptr);

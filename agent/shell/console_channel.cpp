@@ -17,6 +17,8 @@ ConsoleEditor consoleEditor = {};
 
 namespace {
 
+bool withoutTerminal = false;  // start-up found no terminal on one of the two ends
+
 constexpr u8 kKeyF2 = 0x3C;
 constexpr u8 kKeyF3 = 0x3D;
 constexpr u8 kKeyEnter = 13;
@@ -48,9 +50,22 @@ void InitConsole(CConsole *console, u32 outputMask) {
 } // namespace
 
 bool ConsoleIsTerminal() {
+    if (withoutTerminal) return false;
     const ORVU_TERMINAL *terminal = OrvuGetTerminal();
     return terminal && terminal->IsTerminal && terminal->IsTerminal(terminal->Context) != 0;
 }
+
+const char *ConsoleNonTerminalStream() {
+#ifdef _WIN32
+    return nullptr;
+#else
+    if (!isatty(STDIN_FILENO)) return "standard input";
+    if (!isatty(STDOUT_FILENO)) return "standard output";
+    return nullptr;
+#endif
+}
+
+void ConsoleWithoutTerminal() { withoutTerminal = true; }
 
 void ConsolePrintLine(const char *text) {
     if (ConsoleIsTerminal()) {
@@ -107,19 +122,31 @@ void CConsole::RecallHistory() {
 u32 CConsole::GetCommand(char *buffer, u32 bufferSize) {
     KeyStroke key = {};
     keyTaken_ = false;
-    if (inputClosed_ || OrvuGetPendingKeyStroke(&key) != 0) return 0;
+    if (inputClosed_ || withoutTerminal || OrvuGetPendingKeyStroke(&key) != 0) return 0;
     keyTaken_ = true;
     ConsoleEditor &e = consoleEditor;
 
+    // Up to the Enter of a line that ran past the limit, every key is dropped.
+    if (e.droppingLine && key.Code != kKeyEnter) return 0;
     if (key.Ascii == 0 && (key.Code == kKeyF2 || key.Code == kKeyF3)) {
         RecallHistory();
         return 0;
     }
     if (key.Code == kKeyEnter) {
+        // A refused line delivers an empty command: the loop answers it with
+        // OK and a new prompt, and runs nothing its buffer still holds (in
+        // script mode the line collected last).
+        if (e.droppingLine) {
+            e.droppingLine = false;
+            e.length = 0;
+            if (bufferSize > 0) buffer[0] = '\0';
+            return 1;
+        }
         if (e.length > CONSOLE_LINE_MAX - 1) {
             vexasend("\r\n", PRI_SILENT);
             vexasend("Error: Reached maximum length of console input. Clearing input buffer.\r\n", PRI_SILENT);
             e.length = 0;
+            if (bufferSize > 0) buffer[0] = '\0';
             return 1;
         }
         e.line[e.length] = '\0';
@@ -148,16 +175,25 @@ u32 CConsole::GetCommand(char *buffer, u32 bufferSize) {
         return 0;
     }
     if (key.Ascii == 0) return 0;
+    char c = static_cast<char>(key.Code);
+    // A tab is typed as a blank; other control characters (Ctrl-A, Ctrl-D,
+    // a line feed ...) are not keys of the line editor and are ignored, so
+    // nothing the screen does not show goes into a command.
+    if (c == '\t') c = ' ';
+    if (static_cast<u8>(c) < 0x20 || static_cast<u8>(c) == 0x7F) return 0;
     if (e.length <= CONSOLE_LINE_MAX - 1) {
-        char c = static_cast<char>(key.Code);
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         e.line[e.length++] = c;
         OrvuPrintText("%c", c);
     } else {
+        // The warning starts on a row of its own: the typed line may fill
+        // its row up to the last column, where a print shows nothing.
+        if (ConsoleIsTerminal()) CrLf();
         vexasend("Warning: Reached maximum length of console input. Clearing input buffer.\r\n Hit 'Enter' to "
                  "continue.\r\n",
                  PRI_SILENT);
         e.length = 0;
+        e.droppingLine = true;
     }
     return 0;
 }
@@ -224,7 +260,7 @@ bool CConsole::AddWaitDescriptors(std::vector<pollfd> &descriptors) {
     return false;
 #endif
     // Keys are read only while both ends are a terminal.
-    if (!inputClosed_ && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    if (!inputClosed_ && !withoutTerminal && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         descriptors.push_back({STDIN_FILENO, POLLIN, 0});
     }
     return true;

@@ -39,6 +39,9 @@ struct ConsoleEditor {
     int length;
     char history[CONSOLE_HISTORY][CONSOLE_LINE_MAX + 1];
     int historyPosition;
+    // A line ran past the length limit: its remaining keys are dropped up to
+    // its Enter, so the tail of a pasted line never runs as a command.
+    bool droppingLine;
 };
 extern ConsoleEditor consoleEditor;
 
@@ -50,6 +53,15 @@ void ConsolePrintLine(const char *text);
 void ConsoleNewLine();
 // Whether the console library's standard output is a terminal.
 bool ConsoleIsTerminal();
+// The console takes keys while standard input and output are both a
+// terminal: the name of the one that is not ("standard input" first), or
+// null. The Windows console reads its own input records: always null.
+const char *ConsoleNonTerminalStream();
+// Start-up, when one of the two is not a terminal: every console channel
+// stops reading keys (a read of a pipe would wait for its writer and hold up
+// the other channels) and writes plain lines (the console library does not
+// drive a screen whose input is not a terminal).
+void ConsoleWithoutTerminal();
 // Writes text on standard output as plain lines: every carriage return, with
 // or without its line feed, becomes one line feed.
 void ConsoleWritePlain(std::string_view text);

@@ -102,6 +102,8 @@ public:
     int AddConsoleWithDebug(u8 flag);
     int AddSocket();
     int AddSocket(const char *address, int port);
+    // As above; when the channel cannot be created, why (for a message).
+    int AddSocket(const char *address, int port, std::string *reason);
     int AddSerial(u32 port, u32 baud);
     int AddFile();
     // A file channel of that fileType (file_channel.h) for the named file.

@@ -32,6 +32,10 @@ void AtExit();
 int StartFailureExitCode();
 // After CLS has cleared the screen.
 void AfterClear();
+// An option of this build's that does nothing (Windows: "/ZRF").
+bool QuietOption(const char *argument);
+// The options of this build, for the line that names an unknown one.
+const char *OptionsUsage();
 
 } // namespace startup_platform
 

@@ -14,5 +14,7 @@ std::array<int, 4> ExpectedDriverVersion() { return {1, 2, 0, 15}; }
 void AtExit() {}
 int StartFailureExitCode() { return 0; }
 void AfterClear() {}
+bool QuietOption(const char *) { return false; }
+const char *OptionsUsage() { return "/TCP[:<address>] /PORT:<1-65535> /ADAPTER:<n>[:<text>] /SERIAL:<n>|<device>"; }
 
 } // namespace startup_platform

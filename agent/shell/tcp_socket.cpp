@@ -243,10 +243,18 @@ int IoController::AddSocket() {
     }
 }
 
-int IoController::AddSocket(const char *address, int port) {
+int IoController::AddSocket(const char *address, int port) { return AddSocket(address, port, nullptr); }
+
+int IoController::AddSocket(const char *address, int port, std::string *reason) {
     try {
-        return AddInterface(new TCPSocket(address, port));
+        if (AddInterface(new TCPSocket(address, port)) == 0) return 0;
+        if (reason) *reason = "every channel slot is taken";
+    } catch (const boost::system::system_error &failure) {
+        if (reason) *reason = failure.code().message();
+    } catch (const std::exception &failure) {
+        if (reason) *reason = failure.what();
     } catch (...) {
-        return 1;
+        if (reason) *reason = "the listener cannot be opened";
     }
+    return 1;
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "adapter_list.h"
 #include "jtag_cables.h"
@@ -105,5 +106,9 @@ void AtExit() { currentCalls->SizeConsole(kExitRows, kColumns); }
 int StartFailureExitCode() { return 1; }
 
 void AfterClear() { SetConsoleSize(); }
+
+bool QuietOption(const char *argument) { return _strnicmp(argument, "/ZRF", 4) == 0; }
+
+const char *OptionsUsage() { return "/TCP[:<address>] /PORT:<1-65535> /ADAPTER:<n>[:<text>] /SERIAL:<1-255> /ZRF"; }
 
 } // namespace startup_platform

@@ -193,7 +193,34 @@ TEST(AgentCommandLineEndToEnd, BadPortOrHostStopsAndBusyPortRunsWithoutTcp) {
     ASSERT_TRUE(second.Start(AgentPath(), {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}));
     ASSERT_TRUE(second.WaitForOutput("Command: "));
     EXPECT_EQ(second.CountOutput("TCP Socket open"), 0u);
+    EXPECT_EQ(second.CountOutput("Error: No TCP channel on 127.0.0.1 port " + std::to_string(port) +
+                                 ": Address already in use;"),
+              1u)
+        << second.Output();
     EXPECT_TRUE(second.Running());
+}
+
+// Standard input a pipe, standard output a terminal: the console reads keys
+// from a terminal only, so it reads nothing from the pipe (a read waited for
+// the pipe's writer, and the TCP channel was never served) and says so in
+// one line; piped lines do not run, the TCP client is served.
+TEST(AgentCommandLineEndToEnd, PipedStandardInputIsSaidAndHoldsUpNoChannel) {
+    ChildProcess agent;
+    agent.pipedInput = true;
+    const int port = FreePort();
+    ASSERT_TRUE(agent.Start(AgentPath(), {"/TCP:127.0.0.1", "/PORT:" + std::to_string(port)}));
+    ASSERT_TRUE(agent.WaitForOutput("TCP Socket open on 127.0.0.1:" + std::to_string(port))) << agent.Output();
+    Client client;
+    ASSERT_TRUE(client.Connect(port));
+    EXPECT_EQ(client.Command("puts served\r\n"), "SERVED\r\nOK\r\n");
+    EXPECT_TRUE(agent.WaitForOutput(
+        "The console takes no keys: standard input is not a terminal. Send command lines over TCP or /SERIAL:"))
+        << agent.Output();
+    ASSERT_TRUE(agent.WriteInput("SQ\r\n"));
+    EXPECT_EQ(client.Command("puts still\r\n"), "STILL\r\nOK\r\n");
+    EXPECT_TRUE(agent.Running());
+    // Off a screen it cannot drive, the console writes plain lines.
+    EXPECT_TRUE(agent.WaitForOutput("\r\nCommand: ")) << agent.Output();
 }
 
 // The lines of a TCP answer, its closing "OK" left out.
@@ -245,6 +272,7 @@ TEST(AgentConsoleToFile, BannerDeviceListAndRoutedOutputArePlainLines) {
         EXPECT_LT(text.find("\n" + line + "\n"), routed) << line << "\n" << text;
         EXPECT_NE(text.find("\n" + line + "\n", routed), std::string::npos) << line << "\n" << text;
     }
+    EXPECT_NE(text.find("\nThe console takes no keys: standard input is not a terminal."), std::string::npos) << text;
     EXPECT_EQ(text.find('\033'), std::string::npos) << text;
     EXPECT_EQ(text.find('\r'), std::string::npos) << text;
     std::remove(log.c_str());
@@ -429,6 +457,83 @@ TEST(AgentConsoleEndToEnd, BannerPromptEchoResultAndHistoryUnderTmux) {
     while (tmux.Run({"has-session", "-t", "agent"}) == 0 && Clock::now() < deadline) {
     }
     EXPECT_NE(tmux.Run({"has-session", "-t", "agent"}), 0);
+}
+
+// What the command line asks for and the agent cannot do is said in one
+// line each, on the screen after the banner, and the agent goes on with the
+// rest: an address that cannot be listened on, help words, unknown options.
+TEST(AgentCommandLineEndToEnd, UnusableAddressesAndUnknownOptionsAreSaidAndTheAgentGoesOn) {
+    const int port = FreePort();
+    const std::vector<std::string> args{"/TCP:999.1.1.1", "/PORT:" + std::to_string(port), "--help", "/BOGUS"};
+    const std::string tcp = "Error: No TCP channel on 999.1.1.1 port " + std::to_string(port) +
+                            ": not an IP address; the agent goes on without it";
+    const std::string help = "Warning: '--help' is not an option and is ignored; the options are /TCP[:<address>] "
+                             "/PORT:<1-65535> /ADAPTER:<n>[:<text>] /SERIAL:<n>|<device> (docs/agent.md)";
+    const std::string bogus = "Warning: '/BOGUS' is not an option and is ignored; the options are";
+    // Off a terminal each is one plain line.
+    ChildProcess plain;
+    ASSERT_TRUE(plain.Start(AgentPath(), args, false));
+    ASSERT_TRUE(plain.WaitForOutput("Command: ")) << plain.Output();
+    const std::string output = plain.Output();
+    for (const std::string &line : {tcp, help, bogus})
+        EXPECT_NE(output.find("\n" + line), std::string::npos) << line << "\n" << output;
+    EXPECT_EQ(plain.CountOutput("TCP Socket open"), 0u);
+    EXPECT_TRUE(plain.Running());
+
+    // On a terminal, after the banner (which clears the screen), whole over
+    // as many rows as they take.
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    std::vector<std::string> command{"new-session", "-d", "-s", "agent", "-x", "80", "-y", "50", "/usr/bin/env",
+                                     "ZKT_SIMULATION=default", AgentPath()};
+    command.insert(command.end(), args.begin(), args.end());
+    ASSERT_EQ(tmux.Run(command), 0);
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command:"; }))
+        << ScreenText(tmux.Screen());
+    const std::string screen = ScreenText(tmux.Screen());
+    std::string joined;  // the rows of the messages joined again by blanks
+    for (size_t start = screen.find("Warning: '--help'"); start != std::string::npos && start < screen.size();) {
+        const size_t end = screen.find('\n', start);
+        joined += screen.substr(start, end - start) + " ";
+        start = end + 1;
+    }
+    for (const std::string &line : {tcp, help, bogus}) EXPECT_NE(joined.find(line), std::string::npos) << line << "\n" << screen;
+    EXPECT_LT(screen.find("For validation and diagnostics use only."), screen.find("Warning: '--help'")) << screen;
+}
+
+// Pasted into the console: a line past 160 characters runs nothing, not
+// even its tail (a command of its own before), and its Enter gives a new
+// prompt. Control keys typed into a word are ignored, not hidden in it.
+TEST(AgentConsoleEndToEnd, PastedOverlongLineAndControlKeysRunNothingUnseen) {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    Tmux tmux;
+    ASSERT_TRUE(StartAgentUnderTmux(tmux, "80", "50", "default", FreePort())) << ScreenText(tmux.Screen());
+    const std::string warning = "Warning: Reached maximum length of console input. Clearing input buffer.";
+    // The 161st key is the ";": before, the tail " puts tailran" ran.
+    ASSERT_TRUE(tmux.Keys("set a " + std::string(154, 'x') + "; puts tailran", true));
+    const std::string hint = " Hit 'Enter' to continue.";
+    ASSERT_TRUE(tmux.WaitForScreen([&](const auto &lines) { return HasLine(lines, hint); })) << ScreenText(tmux.Screen());
+    // The warning has a row of its own, not the typed line's full one.
+    EXPECT_TRUE(HasLine(tmux.Screen(), warning)) << ScreenText(tmux.Screen());
+    ASSERT_TRUE(tmux.Keys("Enter"));
+    // The Enter's answer: OK after the warning, and the prompt.
+    auto answered = [&](const std::vector<std::string> &lines) {
+        auto shown = std::find(lines.begin(), lines.end(), hint);
+        return shown != lines.end() && std::find(shown, lines.end(), "OK") != lines.end() &&
+               LastPromptLine(lines) == "Command:";
+    };
+    ASSERT_TRUE(tmux.WaitForScreen(answered)) << ScreenText(tmux.Screen());
+    EXPECT_FALSE(HasLine(tmux.Screen(), "TAILRAN")) << ScreenText(tmux.Screen());
+
+    ASSERT_TRUE(tmux.Keys("puts", true));
+    for (const char *key : {"C-a", "C-b", "C-d", "C-e"}) ASSERT_TRUE(tmux.Keys(key));
+    ASSERT_TRUE(tmux.Keys(" afterctrl", true));
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return LastPromptLine(lines) == "Command: PUTS AFTERCTRL"; }))
+        << ScreenText(tmux.Screen());
+    ASSERT_TRUE(tmux.Keys("Enter"));
+    ASSERT_TRUE(tmux.WaitForScreen([](const auto &lines) { return HasLine(lines, "AFTERCTRL") || HasLineEnding(lines, "invalid command!"); }))
+        << ScreenText(tmux.Screen());
+    EXPECT_TRUE(HasLine(tmux.Screen(), "AFTERCTRL")) << ScreenText(tmux.Screen());
 }
 
 // The start-up device list under a terminal: the TCP listener's line goes to

@@ -54,7 +54,8 @@ inline int FreePort() {
 // Runs a program with the simulated host selected. Its standard streams are
 // a pseudo-terminal of 80x50 (the console works as in a terminal; nothing is
 // typed), or with terminal false stdin is /dev/null and stdout and stderr a
-// pipe. What the program writes is collected.
+// pipe; with pipedInput stdin is a pipe of the test's. What the program
+// writes is collected.
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -67,6 +68,7 @@ public:
         }
         if (reader_.joinable()) reader_.join();
         if (fd_ >= 0) close(fd_);
+        if (input_ >= 0) close(input_);
     }
 
     bool Start(const std::string &program, const std::vector<std::string> &args, bool terminal = true) {
@@ -83,9 +85,13 @@ public:
             readFd = out[0];
             writeFd = out[1];
         }
+        int inputFds[2] = {-1, -1};
+        if (pipedInput && pipe2(inputFds, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (terminal) {
+        if (pipedInput) {
+            posix_spawn_file_actions_adddup2(&actions, inputFds[0], 0);
+        } else if (terminal) {
             posix_spawn_file_actions_adddup2(&actions, writeFd, 0);
         } else {
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -112,6 +118,10 @@ public:
         int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(writeFd);
+        if (pipedInput) {
+            close(inputFds[0]);
+            input_ = inputFds[1];
+        }
         fd_ = readFd;
         if (rc != 0) {
             pid_ = -1;
@@ -151,6 +161,24 @@ public:
         exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // Writes into the pipe standard input reads from (pipedInput).
+    // A program that has gone gives a failed write, not a SIGPIPE here.
+    bool WriteInput(const std::string &text) {
+        if (input_ < 0) return false;
+        sigset_t pipeSignal, before;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+        const bool whole = write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        const timespec now = {0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return whole;
+    }
+    // The next Start reads standard input from a pipe the test keeps open
+    // (WriteInput), whatever its standard output is.
+    bool pipedInput = false;
     // The ZKT_SIMULATION value the next Start passes.
     std::string simulation = zkt::test::PlaceholderTopologyFile();
     // The working directory of the next Start (empty: this process's).
@@ -230,6 +258,7 @@ private:
 
     pid_t pid_ = -1;
     int fd_ = -1;
+    int input_ = -1;  // the writing end of a piped standard input
     bool exited_ = false;
     std::thread reader_;
     std::mutex mutex_;

@@ -24,7 +24,7 @@ struct Parsed {
     std::string parameters;
 };
 
-Parsed Parse(std::vector<std::string> args) {
+Parsed Parse(std::vector<std::string> args, std::vector<std::string> *warnings = nullptr) {
     std::strcpy(IpAddress, "0.0.0.0");
     IpPort = 8086;
     SerialPort = 1;
@@ -34,7 +34,7 @@ Parsed Parse(std::vector<std::string> args) {
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     std::string error;
-    bool ok = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &error);
+    bool ok = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &error, warnings);
     return {ok, IpAddress, IpPort, SerialPort, AdapterInitAtStart, AdapterInitParams};
 }
 
@@ -86,6 +86,52 @@ TEST(AgentCommandLine, SerialOptionAsksForASerialChannel) {
     EXPECT_EQ(SerialRequested, 1);
     EXPECT_EQ(SerialDevicePath(), "/dev/pts/Mixed");
     SerialDevicePath() = savedPath;
+    SerialRequested = 0;
+}
+
+// An argument that does nothing is still ignored (the agent starts with the
+// settings the others give) but named in one line: a help word, a typing
+// slip, an /ADAPTER without a number. The options that work give no line.
+TEST(AgentCommandLine, ArgumentsThatDoNothingAreNamed) {
+    struct Case {
+        std::string arg;
+        std::string says;  // in the one line; empty: no line
+    } cases[] = {
+        {"/BOGUS", "'/BOGUS' is not an option and is ignored; the options are /TCP"},
+        {"/?", "'/?' is not an option"},
+        {"-h", "'-h' is not an option"},
+        {"--help", "'--help' is not an option"},
+        {"/PROT:9000", "'/PROT:9000' is not an option"},
+        {"/SERIAL", "'/SERIAL' is not an option"},
+        {"/ADAPTER", "'/ADAPTER' is ignored: /ADAPTER:<n>[:<text>] adds adapter n"},
+        {"/ADAPTER:X", "'/ADAPTER:X' names no adapter"},
+        {"/ADAPTER:0", ""},
+        {"/adapter:2:foo", ""},
+        {"/TCP", ""},
+        {"/tcpx", ""},
+        {"/TCP:999.1.1.1", ""},  // what cannot be listened on is told when the channel is made
+        {"/PORT", ""},
+        {"/PORT:9000", ""},
+        {"/SERIAL:3", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arg);
+        std::vector<std::string> warnings;
+        EXPECT_TRUE(Parse({c.arg}, &warnings).ok);
+        if (c.says.empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].rfind("Warning: ", 0), 0u) << warnings[0];
+            EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
+        }
+    }
+    // Ignored as before: the other arguments take effect, one line each.
+    std::vector<std::string> warnings;
+    Parsed p = Parse({"-h", "/TCP:10.1.2.3", "/BOGUS", "/PORT:9000"}, &warnings);
+    EXPECT_EQ(p.address, "10.1.2.3");
+    EXPECT_EQ(p.port, 9000);
+    EXPECT_EQ(warnings.size(), 2u);
     SerialRequested = 0;
 }
 

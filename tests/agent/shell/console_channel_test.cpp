@@ -100,16 +100,59 @@ TEST_F(ConsoleEditing, PercentSignsSurviveRecall) {
     EXPECT_EQ(Play({kF2, kEnter}), std::vector<std::string>{"PUTS 50%"});
 }
 
+// A line past the limit runs nothing: the 161st key drops it with a warning,
+// the rest of it up to its Enter is dropped too (the tail of a pasted line
+// would run as a command of its own), and that Enter delivers an empty
+// command whatever the loop's buffer held (in script mode the line collected
+// last, which would be collected again). The next line is taken as usual.
 TEST_F(ConsoleEditing, LengthLimits) {
-    // The 161st character drops the line with a warning.
-    std::vector<std::string> lines = Play(Then(Typed(std::string(161, 'x')), Then(Typed("ok"), {kEnter})));
-    EXPECT_EQ(lines, std::vector<std::string>{"OK"});
-    EXPECT_EQ(Output(), "Warning: Reached maximum length of console input. Clearing input buffer.\r\n Hit 'Enter' to "
-                        "continue.\r\n");
-    // Enter after exactly 160 characters: an error, and the loop's buffer as it was.
-    EXPECT_EQ(Play(Then(Typed(std::string(160, 'y')), {kEnter})), std::vector<std::string>{"LEFT"});
+    const std::string warning =
+        "Warning: Reached maximum length of console input. Clearing input buffer.\r\n Hit 'Enter' to continue.\r\n";
+    std::vector<int> pasted = Then(Typed(std::string(161, 'x') + "; puts tailran"), {kEnter});
+    EXPECT_EQ(Play(Then(pasted, Then(Typed("puts next"), {kEnter}))), (std::vector<std::string>{"", "PUTS NEXT"}));
+    EXPECT_EQ(Output(), warning);
+    EXPECT_EQ(consoleEditor.length, 0);
+    // A tail longer than a line of its own warns once and drops it all.
+    EXPECT_EQ(Play(Then(Typed(std::string(161 + 200, 'z')), Then({kEnter}, Then(Typed("ok"), {kEnter})))),
+              (std::vector<std::string>{"", "OK"}));
+    EXPECT_EQ(Output(), warning);
+    // Keys after the warning do nothing: no recall, no backspace over the
+    // screen's text.
+    Play(Then(Typed("puts kept"), {kEnter}));
+    EXPECT_EQ(Play(Then(Typed(std::string(161, 'w')), {kF2, kBackspace, kEnter})), std::vector<std::string>{""});
+    EXPECT_EQ(consoleEditor.length, 0);
+    Output();
+    // Enter after exactly 160 characters: an error, and an empty command.
+    EXPECT_EQ(Play(Then(Typed(std::string(160, 'y')), {kEnter})), std::vector<std::string>{""});
     EXPECT_EQ(Output(), "\r\nError: Reached maximum length of console input. Clearing input buffer.\r\n");
     EXPECT_EQ(consoleEditor.length, 0);
+}
+
+// A key the line editor does not handle is never hidden inside a word: the
+// control characters (Ctrl-A, B, D, E, a line feed, a bare escape byte
+// typed as a character) are ignored, a tab is typed as a blank.
+TEST_F(ConsoleEditing, ControlCharactersGoNowhereUnseen) {
+    struct Case {
+        std::vector<int> keys;
+        std::string line;
+    } cases[] = {
+        {Then(Typed("puts"), Then({1 + 256, 2 + 256, 4 + 256, 5 + 256}, Typed(" afterctrl"))), "PUTS AFTERCTRL"},
+        {Then(Typed("pu"), Then({10 + 256, 27 + 256, 127 + 256, 31 + 256}, Typed("ts x"))), "PUTS X"},
+        {Then(Typed("puts"), Then({9 + 256}, Typed("tab"))), "PUTS TAB"},
+        {Then({3 + 256, 26 + 256}, Typed("l")), "L"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        consoleEditor = {};
+        EXPECT_EQ(Play(Then(c.keys, {kEnter})), std::vector<std::string>{c.line});
+        EXPECT_EQ(std::string(consoleEditor.history[0]), c.line);
+    }
+    // Ignored keys do not count towards the length limit.
+    consoleEditor = {};
+    std::vector<int> keys;
+    for (int i = 0; i < 159; i++) keys = Then(keys, {'q' + 256, 1 + 256});
+    EXPECT_EQ(Play(Then(keys, {kEnter})), std::vector<std::string>{std::string(159, 'Q')});
+    EXPECT_EQ(Output(), "");
 }
 
 // The console's row of docs/protocol.md's line lengths: a line of that many
@@ -120,7 +163,7 @@ TEST_F(ConsoleEditing, TheDocumentedLineLengthHolds) {
     const size_t longest = static_cast<size_t>(limit.characters);
     EXPECT_EQ(Play(Then(Typed(std::string(longest, 'x')), {kEnter})), std::vector<std::string>{std::string(longest, 'X')});
     EXPECT_EQ(Output(), "");
-    EXPECT_EQ(Play(Then(Typed(std::string(longest + 1, 'y')), {kEnter})), std::vector<std::string>{"LEFT"});
+    EXPECT_EQ(Play(Then(Typed(std::string(longest + 1, 'y')), {kEnter})), std::vector<std::string>{""});
     EXPECT_EQ(Output(), "\r\n" + limit.refusal + "\r\n");
 }
 

@@ -305,6 +305,20 @@ TEST(TcpChannelCreation, RefusesWhatItCannotOpen) {
     ASSERT_EQ(interfaces->AddSocket("127.0.0.1", 0), 0);
     auto *taken = static_cast<TCPSocket *>(interfaces->Slot(0));
     EXPECT_EQ(interfaces->AddSocket("127.0.0.1", taken->BoundPort()), 1);  // port in use
+    // The reason, for start-up's line.
+    const struct {
+        const char *address;
+        int port;
+        const char *reason;
+    } refusals[] = {{"", 8086, "not an IP address"},
+                    {"999.1.1.1", 8086, "not an IP address"},
+                    {"127.0.0.1", 70000, "port out of range"},
+                    {"127.0.0.1", taken->BoundPort(), "Address already in use"}};
+    for (const auto &refusal : refusals) {
+        std::string reason;
+        EXPECT_EQ(interfaces->AddSocket(refusal.address, refusal.port, &reason), 1) << refusal.address;
+        EXPECT_EQ(reason, refusal.reason) << refusal.address;
+    }
     delete interfaces;
     interfaces = nullptr;
     char text[32];

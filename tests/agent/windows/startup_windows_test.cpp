@@ -128,6 +128,21 @@ TEST_F(WindowsStartupTest, OptionsAsOneTable)
     ResetSettings();
 }
 
+// "/ZRF" is an option that does nothing, without a word; an argument that is
+// no option is named with this build's options.
+TEST_F(WindowsStartupTest, ZrfIsQuietAndOtherArgumentsAreNamed)
+{
+    ResetSettings();
+    char *argv[] = {const_cast<char *>("vexalinkw64e"), const_cast<char *>("/zrf"), const_cast<char *>("-h")};
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(ParseCommandLine(3, argv, &error, &warnings));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("'-h' is not an option"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("/SERIAL:<1-255> /ZRF"), std::string::npos) << warnings[0];
+    ResetSettings();
+}
+
 TEST_F(WindowsStartupTest, OverlongAddressAndAddLineAreRefusedNotCut)
 {
     ResetSettings();
