@@ -235,6 +235,7 @@ u64 GbeChipsetFlash::Read(u32 offset, unsigned width)
     case kRegion + 2:
         return region >> 16;
     case kStatus:
+        status_reads_++;
         return width == 4 ? ((u32)Status() | ((u32)control_ << 16)) : Status();
     case kControl:
         return control_;

@@ -131,6 +131,7 @@ public:
     const std::vector<u32> &erases() const { return erases_; } // flash addresses of erase cycles
     u32 write_cycles() const { return write_cycles_; }
     u32 refused_accesses() const { return refused_accesses_; }
+    u64 status_reads() const { return status_reads_; } // reads of the status register, for the pollers' cost
 
 private:
     bool Busy() const;
@@ -169,6 +170,7 @@ private:
     u32 data0_ = 0;
 
     u32 cycles_ = 0;
+    u64 status_reads_ = 0;
     u32 write_cycles_ = 0;
     u32 refused_accesses_ = 0;
     std::vector<u32> erases_;

@@ -238,6 +238,18 @@ bool GbeDmaEngine::ConfigureFilterLeak(const std::string &key, const std::string
 
 bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &value, std::string *error)
 {
+    if (key == "drop-every") {
+        char *end = nullptr;
+        const unsigned long long every = strtoull(value.c_str(), &end, 0);
+        if (value.empty() || *end != '\0') {
+            if (error)
+                *error = "drop-every must be a frame count (0 ends the loss)";
+            return false;
+        }
+        faults_.drop_every = every;
+        faults_.drop_every_from = frames_sent_;
+        return true;
+    }
     const size_t colon = value.find(':');
     const std::string number = value.substr(0, colon);
     const std::string rest = colon == std::string::npos ? "" : value.substr(colon + 1);
@@ -297,6 +309,8 @@ bool GbeDmaEngine::ApplyFaults(Frame &frame, u8 *errors, Frame *foreign)
             (*foreign)[i] = (u8)(0xC3 ^ i);
     }
     if (faults_.drop == number)
+        return false;
+    if (faults_.drop_every && (number - faults_.drop_every_from) % faults_.drop_every == 0)
         return false;
     if (faults_.corrupt == number && faults_.corrupt_offset < frame.size())
         frame[faults_.corrupt_offset] ^= 0xFF;

@@ -21,6 +21,9 @@
 // moment the setting is made (N from 1; the pcap file still shows the frame
 // as it was sent):
 //   drop-frame N              the frame is lost on its way
+//   drop-every N              every N-th frame from now on is lost: a
+//                             sustained loss (0 ends it); drop-frame, which
+//                             a second setting moves, loses one
 //   corrupt-frame N:OFFSET    the frame arrives with byte OFFSET inverted
 //   foreign-frame N[:broadcast] a frame of another station (to the same
 //                             destination, or to the broadcast address)
@@ -108,7 +111,7 @@ public:
     void SetRegisterView(RegisterView view) { view_ = std::move(view); }
     // "cable" and "pcap" settings; false when the key is not the engine's.
     // The topology settings Configure takes.
-    static constexpr const char *kSettings[] = {"cable",           "pcap",          "drop-frame",
+    static constexpr const char *kSettings[] = {"cable",           "pcap",          "drop-frame",      "drop-every",
                                                 "corrupt-frame",   "foreign-frame", "crc-error-frame",
                                                 "misroute-frame",  "checksum-insertion", "vlan-filter-leak", "accept-address",
                                                 "bpdu-after-ms",   "transmit-hang"};
@@ -224,6 +227,8 @@ private:
     // one hits, 0 when unset.
     struct Faults {
         u64 drop = 0;
+        u64 drop_every = 0; // every drop_every-th frame after drop_every_from
+        u64 drop_every_from = 0;
         u64 corrupt = 0;
         u32 corrupt_offset = 0;
         u64 foreign = 0;

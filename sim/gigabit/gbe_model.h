@@ -14,7 +14,7 @@
 //   nvm            spi8 | spi16 | microwire6 | microwire8   (default spi16)
 //   (and the OTP and image-file settings of sim/gigabit/gbe_otp.h)
 //   (and the older families' settings of sim/gigabit/gbe_oldmac.h)
-//   (and the data path's settings of sim/gigabit/gbe_dma_rings.h: cable, pcap, drop-frame,
+//   (and the data path's settings of sim/gigabit/gbe_dma_rings.h: cable, pcap, drop-frame, drop-every,
 //    corrupt-frame, foreign-frame, crc-error-frame)
 //   (and the MAC flash's settings of sim/gigabit/gbe_flash.h: mac-flash-...)
 //   (and the JQ84 mPHY's setting of sim/gigabit/gbe_mphy.h: mphy)

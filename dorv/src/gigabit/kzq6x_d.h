@@ -147,6 +147,7 @@ void _DorvKZV15BuildRegisterMatrix(_ADAPTER_NODE *node, struct _DORV_REGISTER_MA
 #define KZQ6X_LPC_BRIDGE_COUNT 4
 extern const u16 Kzq6xLpcBridgeDeviceIds[KZQ6X_LPC_BRIDGE_COUNT];
 STATUS_CODE _DorvKzq6xTestEeprom(_ADAPTER_NODE *node);
+STATUS_CODE _DorvKzq6xTestFlash(_ADAPTER_NODE *node);
 STATUS_CODE _DorvKzq6xTestEepromWrite(_ADAPTER_NODE *node);
 STATUS_CODE _DorvKZV14TestEepromConfiguration(_ADAPTER_NODE *node);
 /* The chipset's VSCC value, or 0xFFFFFFFF when it cannot be read. */

@@ -173,6 +173,7 @@ const SlotRow<Kzq6xDTableFillFacts> kBeforePhyRule[] = {
     ROW(TestTimesyncSlaveMode, Op(_DorvGenericTestTimesyncSlaveMode), TimeSync),
     ROW(TestResponder, Op(_DorvGenericTestResponder), Kzq6xDTableAlways),
     ROW(TestEeprom, Op(_DorvKzq6xTestEeprom), Kzq6xDTableAlways),
+    ROW(TestFlash, Op(_DorvKzq6xTestFlash), Kzq6xDTableAlways),
     ROW(GetTotalBytesReceived, Op(_DorvKzq6xGetTotalBytesReceived), Kzq6xDTableAlways),
     ROW(GetTotalBytesTransmitted, Op(_DorvKzq6xGetTotalBytesTransmitted), Kzq6xDTableAlways),
     ROW(GetSupportedTests, Op(_DorvKzq6xGetSupportedTests), Kzq6xDTableAlways),

@@ -243,7 +243,9 @@ TEST_F(DorvDeviceEntryTest, FlashTestWithAndWithoutAFlash)
 {
     for (const char *settings : {"", "  setting flash yes\n"}) {
         _ADAPTER_NODE *node = Port(settings);
-        EXPECT_EQ(DorvTestFlash(node), ZEL_SUCCESS) << settings;
+        // The port has no flash window: the gigabit family's step answers
+        // that there is nothing to test, not a pass.
+        EXPECT_EQ(DorvTestFlash(node), DORV_TEST_NOT_SUPPORTED) << settings;
         EXPECT_EQ(node->CurrentTestStatus, 0u);
         node->TestTable.TestFlash = [](_ADAPTER_NODE *n) {
             Saw(n);

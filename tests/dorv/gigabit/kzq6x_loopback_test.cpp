@@ -213,6 +213,23 @@ TEST_F(Kzq6xLoopbackTest, LostFrameRestartsAndRefusedModeSendsNothing)
 
 // The JQ84's mPHY loopback through the engine: an mPHY that answers loops
 // the frames back; one that never finishes an access makes the module refuse
+
+// One lost frame is sent again after a restart, but a loss that goes on
+// (every second frame) outlasts the restarts and fails the test; once the
+// loss ends the port passes again.
+TEST_F(Kzq6xLoopbackTest, SustainedLossFailsWhereOneLostFrameIsSentAgain)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort("  setting drop-every 2\n");
+    _DorvInitFuncPointers(node->DeviceLocation, node);
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvTestMacLoopback(node, nullptr, 0, nullptr, &stop, Short(10000)), DORV_PACKET_NOT_RECEIVED);
+    EXPECT_LT(node->DiagsStats.PacketsReceived, 10u);
+    std::string error;
+    EXPECT_FALSE(Model().Configure("drop-every", "two", &error));
+    ASSERT_TRUE(Model().Configure("drop-every", "0", &error)) << error;
+    EXPECT_EQ(DorvTestMacLoopback(node, nullptr, 0, nullptr, &stop, Short(200)), ZEL_SUCCESS);
+    EXPECT_GE(node->DiagsStats.PacketsReceived, 200u);
+}
 // the mode (it records none), so the engine stops before its first frame.
 TEST_F(Kzq6xLoopbackTest, MphyLoopbackAndItsRefusal)
 {

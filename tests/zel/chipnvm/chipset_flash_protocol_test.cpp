@@ -2,7 +2,8 @@
 // separate 16-bit window (generation 22) and in the MAC space (generation 25):
 // reads and their size rules, the refused narrow accesses of the later
 // generations, the eleven attempts of an access, the write retries, the
-// controller's busy and descriptor states, and the bank erase.
+// controller's busy and descriptor states (a stuck one given up after its
+// time-outs of waiting), and the bank erase.
 #include "chipnvm_test_support.h"
 
 namespace zkt::test {
@@ -180,6 +181,27 @@ TEST_F(ChipsetNvmTest, ControllerStates)
     flash().SetStuck(true);
     ASSERT_EQ(tavo_flash_cycle_init_ykh8lan(&hw_), TAVO_OK);
     EXPECT_EQ(tavo_flash_cycle_ykh8lan(&hw_, 1000), TAVO_E_NVM);
+    // With the full time-outs it still gives up after ten seconds of waiting,
+    // in the next cycle's set-up (the stuck cycle stays in progress) and in a
+    // fresh cycle, and polls the status some thousand times for them, not
+    // once a microsecond.
+    const u64 per_ms = ZelGetTimeStampsPerMillisecond();
+    for (int wait = 0; wait < 2; wait++) {
+        if (wait == 1) {
+            flash().Reset();
+            ASSERT_EQ(tavo_flash_cycle_init_ykh8lan(&hw_), TAVO_OK);
+        }
+        const u64 reads = flash().status_reads();
+        const u64 start = ZelGetTimeStamp();
+        EXPECT_EQ(wait == 0 ? tavo_flash_cycle_init_ykh8lan(&hw_)
+                            : tavo_flash_cycle_ykh8lan(&hw_, TAVO_YKH_FLASH_CYCLE_TIMEOUT),
+                  TAVO_E_NVM)
+            << wait;
+        const u64 waited_ms = (ZelGetTimeStamp() - start) / per_ms;
+        EXPECT_GE(waited_ms, 10000u) << wait;
+        EXPECT_LT(waited_ms, 10100u) << wait;
+        EXPECT_LT(flash().status_reads() - reads, 20000u) << wait;
+    }
     flash().SetStuck(false);
     flash().Reset();
 

@@ -70,6 +70,10 @@
 /* ---- Detection, mapping and identification ---- */
 ZEL_API STATUS_CODE _ZelKzq6xDetectFlash(ADAPTER_HANDLE handle, const ZEL_DEVICE *device);
 ZEL_API STATUS_CODE _ZelKzq6xMapAndIdFlash(ADAPTER_HANDLE handle);
+/* 1 when the port has a flash window by its MAC type's rule (what the
+ * detection would place), whether or not a chip was identified behind it;
+ * the adapter's flash record stays as it is. */
+ZEL_API u8 _ZelKzq6xHasFlashWindow(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xGetFlashSize(ADAPTER_HANDLE handle, u32 *size);
 ZEL_API STATUS_CODE _ZelKzq6xGetFlashChipId(ADAPTER_HANDLE handle, u16 *id);
 ZEL_API STATUS_CODE _ZelKzq6xGetFlashInfoStructure(ADAPTER_HANDLE handle, void *destination);

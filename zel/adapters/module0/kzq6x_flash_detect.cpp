@@ -271,6 +271,23 @@ STATUS_CODE _ZelKzq6xDetectFlash(ADAPTER_HANDLE handle, const ZEL_DEVICE *device
     return after_registers(code == 64 ? KZQ6X_FLASH_SIZE_ZV20 : KZQ6X_FLASH_SIZE_JQ80);
 }
 
+u8 _ZelKzq6xHasFlashWindow(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return 0;
+    ZEL_DEVICE device = {};
+    if (ZelGetDeviceInformation(adapter->Location, &device) != ZEL_SUCCESS)
+        return 0;
+    // The detection writes what it places into the flash record: it runs
+    // on the record's copy, which then goes back.
+    const ZEL_FLASH_INFORMATION kept = Flash(adapter);
+    Flash(adapter).FlashPhysicalAddress = 0;
+    const bool window = _ZelKzq6xDetectFlash(handle, &device) == ZEL_SUCCESS && Flash(adapter).FlashPhysicalAddress != 0;
+    Flash(adapter) = kept;
+    return window ? 1 : 0;
+}
+
 STATUS_CODE _ZelKzq6xMapAndIdFlash(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);

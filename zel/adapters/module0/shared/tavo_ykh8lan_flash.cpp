@@ -49,6 +49,29 @@ void WriteControl(tavo_hw *hw, u16 control)
         _ZelTAVOWriteYkh8Reg16(hw, hw->flash_address, TAVO_YKH_FLASH_CONTROL, control);
 }
 
+// Reads the status until `ready` holds or `timeout_us` microseconds of
+// waiting have passed, and answers the last status read. The time-out is
+// counted in the waits themselves, not in polls: the first millisecond
+// polls every microsecond (a cycle ends within it), later polls come a
+// millisecond apart. A controller that never finishes then costs about ten
+// thousand reads over its ten seconds, not ten million.
+template <class Ready>
+u16 PollStatus(tavo_hw *hw, u32 timeout_us, Ready ready)
+{
+    constexpr u32 kFinePollsUs = 1000;
+    constexpr u32 kCoarseStepUs = 1000;
+    u16 status = ReadStatus(hw);
+    for (u32 waited = 0; !ready(status) && waited < timeout_us;) {
+        u32 step = waited < kFinePollsUs ? 1 : kCoarseStepUs;
+        if (step > timeout_us - waited)
+            step = timeout_us - waited;
+        tavo_usec_delay(step);
+        waited += step;
+        status = ReadStatus(hw);
+    }
+    return status;
+}
+
 // Programs the cycle kind and byte count, other control bits kept.
 void ProgramControl(tavo_hw *hw, u32 cycle, u32 count)
 {
@@ -114,18 +137,12 @@ s32 tavo_flash_cycle_init_ykh8lan(tavo_hw *hw)
     // Clear a previous cycle's error and access-error flags (write one to clear).
     WriteStatus(hw, (u16)(status | TAVO_YKH_STATUS_ERROR | TAVO_YKH_STATUS_ACCESS_ERROR));
     if (status & TAVO_YKH_STATUS_IN_PROGRESS) {
-        bool idle = false;
-        for (u32 poll = 0; poll < TAVO_YKH_FLASH_BUSY_POLLS; poll++) {
-            status = ReadStatus(hw);
-            if (!(status & TAVO_YKH_STATUS_IN_PROGRESS)) {
-                idle = true;
-                break;
-            }
-            if (status == kNoController)
-                break; // gone while waiting: the cycle will never end
-            tavo_usec_delay(1);
-        }
-        if (!idle) {
+        bool gone = false;
+        status = PollStatus(hw, TAVO_YKH_FLASH_BUSY_POLLS, [&gone](u16 now) {
+            gone = now == kNoController; // gone while waiting: the cycle will never end
+            return gone || !(now & TAVO_YKH_STATUS_IN_PROGRESS);
+        });
+        if (gone || (status & TAVO_YKH_STATUS_IN_PROGRESS)) {
             TAVO_DEBUGOUT("%s: Flash controller busy, cannot get access\n");
             return TAVO_E_NVM;
         }
@@ -138,11 +155,7 @@ s32 tavo_flash_cycle_ykh8lan(tavo_hw *hw, u32 timeout)
 {
     TAVO_DEBUGFUNC();
     WriteControl(hw, (u16)(ReadControl(hw) | TAVO_YKH_CONTROL_GO));
-    u16 status = ReadStatus(hw);
-    for (u32 polls = 1; !(status & TAVO_YKH_STATUS_DONE) && polls < timeout + 1ull; polls++) {
-        tavo_usec_delay(1);
-        status = ReadStatus(hw);
-    }
+    const u16 status = PollStatus(hw, timeout, [](u16 now) { return (now & TAVO_YKH_STATUS_DONE) != 0; });
     return (status & TAVO_YKH_STATUS_DONE) && !(status & TAVO_YKH_STATUS_ERROR) ? TAVO_OK : TAVO_E_NVM;
 }
 

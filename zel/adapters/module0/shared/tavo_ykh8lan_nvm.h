@@ -39,8 +39,8 @@
 #define TAVO_YKH_CYCLE_WRITE 2u
 #define TAVO_YKH_CYCLE_ERASE 3u
 
-#define TAVO_YKH_FLASH_CYCLE_TIMEOUT 10000000u /* polls of 1 us */
-#define TAVO_YKH_FLASH_BUSY_POLLS 10000000u
+#define TAVO_YKH_FLASH_CYCLE_TIMEOUT 10000000u /* microseconds of waiting: 10 s */
+#define TAVO_YKH_FLASH_BUSY_POLLS 10000000u /* microseconds of waiting: 10 s */
 #define TAVO_YKH_FLASH_CYCLE_REPEAT 10u /* attempts of an access after the first */
 #define TAVO_YKH_FLASH_WRITE_RETRIES 100u
 

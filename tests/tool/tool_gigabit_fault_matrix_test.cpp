@@ -1,0 +1,175 @@
+// The fault matrix of the tool's battery on the built-in host's gigabit
+// family: the ZV15 (card 1), the JQ80 fibre port (card 4), the JQ40 copper
+// port (card 5) and the chipset LAN (card 6), one MAC-type group each. Each
+// row is one test option with the fault it exists to find. The test runs the
+// option twice, alone: on the healthy port it passes, having judged at least
+// one item (a register checked, a checksum, a FIFO pattern, an interrupt
+// cause read back, a looped frame compared, a link seen, a flash identified,
+// an address compared), as its debug log or its screen shows; with the fault
+// armed it fails with the option's exit code. The JQ40's and the chipset
+// LAN's emulated EEPROMs (shadow RAM over flash) take no EEPROM image or
+// address setting, and the JQ80 fibre port's time-to-link reads its link
+// where the cable pull does not reach yet: those rows are not here. A stuck
+// flash controller on the chipset LAN fails that card's open within
+// seconds. What cannot fail here is in docs/tool.md.
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "faulted_host_run.h"
+
+namespace zkt::test {
+namespace {
+
+struct FaultRow {
+    const char *name;                 // the row's test name: port and option
+    const char *location;             // the function on the built-in host
+    const char *words;                // the option (and its words)
+    const char *finds;                // the fault the test exists to find
+    std::vector<std::string> healthy; // settings a healthy run needs (a loopback plug)
+    std::vector<std::string> fault;   // the settings that arm the fault (added to the healthy ones)
+    const char *line;                 // the test's screen line, "%s" its outcome
+    int code;                         // the exit code of its failure
+    const char *judged;               // what a healthy run's screen or debug log shows it judged
+};
+
+constexpr const char *kZv15 = "01:00.0";
+constexpr const char *kJq80 = "02:00.0";
+constexpr const char *kJq40 = "02:00.1";
+constexpr const char *kChipset = "0001:00:19.0";
+
+constexpr const char *kResetChecked = "Checking register set after reset for expected values";
+constexpr const char *kLooped = "Verification Success: [1-9]";
+constexpr const char *kChecksum = "EEPROM Checksum check passed";
+constexpr const char *kCauseRead = "Read ICR: [1-9]";
+constexpr const char *kLinkSeen = "link: TRUE";
+constexpr const char *kNoFlop = "Link didn't flop";
+constexpr const char *kPrefix = "PASSED MAC Address: 025A1E";
+constexpr const char *kExtLooped = "External Loopback success - 0 data verify failure, [1-9]";
+
+#define LB_ROWS(port, location, card)                                                                                 \
+    {port "_LB", location, card " /LB", "looped frames lost", {}, {"drop-every 1"},                                    \
+     "Internal (Extended) Loopback Test...%s", 19, kLooped},                                                           \
+    {port "_MACLB", location, card " /MACLB", "looped frames lost", {}, {"drop-every 1"}, "Mac Loopback Test...%s",   \
+     7, kLooped},                                                                                                      \
+    {port "_PHYLB", location, card " /PHYLB", "looped frames lost", {}, {"drop-every 1"}, "Phy Loopback Test...%s",   \
+     8, kLooped}
+#define EEPROM_ROW(port, location, card)                                                                              \
+    {port "_EEPROM", location, card " /EEPROM", "an EEPROM whose checksum does not hold", {},                         \
+     {"eeprom-image {dir}/blank.eeprom"}, "EEPROM Test...%s", 5, kChecksum}
+#define MACADDR_ROW(port, location, card, mac)                                                                        \
+    {port "_MACADDR", location, card " /MACADDR 025A1E", "an address outside the maker's prefix", {},                 \
+     {"mac-address " mac}, "%s MAC Address: 025A1E", 16, kPrefix}
+#define TTL_ROW(port, location, card)                                                                                 \
+    {port "_TTL", location, card " /TTL", "no link within the time (the cable pulled)", {},                           \
+     {"fault-link 0:0:3600000"}, "Full Duplex %s", 22, kNoFlop}
+// The rows every port has.
+#define COMMON_ROWS(port, location, card)                                                                             \
+    {port "_IRQ", location, card " /IRQ", "an interrupt cause that cannot be raised", {}, {"ics-ignores 0xFFFFFFFF"}, \
+     "Interrupt Test...%s", 6, kCauseRead},                                                                            \
+    LB_ROWS(port, location, card)
+#define LINK_ROW(port, location, card)                                                                                \
+    {port "_LINK", location, card " /LINK", "no link (the cable pulled)", {}, {"fault-link 0:0:3600000"},             \
+     "Link Test...%s", 9, kLinkSeen}
+#define EXTLB_ROW(port, location, card)                                                                               \
+    {port "_EXTLB", location, card " /EXTLB", "frames lost on the way through the loopback plug", {"cable loopback"}, \
+     {"drop-every 1"}, "External Loopback Test at speeds: 10, 100, 1000,...%s", 11, kExtLooped}
+#define TDR_ROW(port, location, card)                                                                                 \
+    {port "_TDR", location, card " /TDR", "an open pair in the cable", {}, {"tdr-pairs open@10,good,good,good"},      \
+     "TDR Test...%s", 12, "TDR test results"}
+#define FIFO_ROW(port, location, card)                                                                                \
+    {port "_FIFOS", location, card " /FIFOS", "a packet-buffer cell stuck at 1", {}, {"fifo-stuck-bit 0:0:1"},        \
+     "FIFO Test...%s", 4, "Running pattern test with pattern"}
+
+const FaultRow kRows[] = {
+    {"ZV15_REGS", kZv15, "/CARD=1 /REGS", "a register bit stuck away from its reset value", {},
+     {"register-stuck-bit 0x0038:8:0"}, "Device Registers...%s", 3, kResetChecked},
+    COMMON_ROWS("ZV15", kZv15, "/CARD=1"),
+    EEPROM_ROW("ZV15", kZv15, "/CARD=1"),
+    MACADDR_ROW("ZV15", kZv15, "/CARD=1", "02:5b:1e:00:0f:fe"),
+    TTL_ROW("ZV15", kZv15, "/CARD=1"),
+    FIFO_ROW("ZV15", kZv15, "/CARD=1"),
+    LINK_ROW("ZV15", kZv15, "/CARD=1"),
+    EXTLB_ROW("ZV15", kZv15, "/CARD=1"),
+    {"ZV15_FLASH", kZv15, "/CARD=1 /FLASH", "a flash chip that answers no identification", {},
+     {"mac-flash-jedec none"}, "Flash Test...%s", 24, "Flash ID: EF40"},
+
+    {"JQ80_REGS", kJq80, "/CARD=4 /REGS", "a register bit stuck away from its reset value", {},
+     {"register-stuck-bit 0x0038:8:0"}, "Device Registers...%s", 3, kResetChecked},
+    COMMON_ROWS("JQ80", kJq80, "/CARD=4"),
+    EEPROM_ROW("JQ80", kJq80, "/CARD=4"),
+    MACADDR_ROW("JQ80", kJq80, "/CARD=4", "02:5b:1e:00:20:00"),
+
+    {"JQ40_REGS", kJq40, "/CARD=5 /REGS", "a register bit stuck away from its reset value", {},
+     {"register-stuck-bit 0x0038:8:0"}, "Device Registers...%s", 3, kResetChecked},
+    COMMON_ROWS("JQ40", kJq40, "/CARD=5"),
+    TTL_ROW("JQ40", kJq40, "/CARD=5"),
+    LINK_ROW("JQ40", kJq40, "/CARD=5"),
+    TDR_ROW("JQ40", kJq40, "/CARD=5"),
+    EXTLB_ROW("JQ40", kJq40, "/CARD=5"),
+
+    {"Chipset_REGS", kChipset, "/CARD=6 /REGS", "a register bit stuck at 1", {}, {"register-stuck-bit 0x2808:3:1"},
+     "Device Registers...%s", 3, "Testing register 0000"},
+    COMMON_ROWS("Chipset", kChipset, "/CARD=6"),
+    TTL_ROW("Chipset", kChipset, "/CARD=6"),
+    FIFO_ROW("Chipset", kChipset, "/CARD=6"),
+    LINK_ROW("Chipset", kChipset, "/CARD=6"),
+    // The chipset LAN's cable test (its PHY's cable quality) logs no
+    // result line of a healthy pair; its entry is what the log shows, and
+    // the open pair's failure shows the pairs are read.
+    {"Chipset_TDR", kChipset, "/CARD=6 /TDR", "an open pair in the cable", {}, {"tdr-pairs open@10,good,good,good"},
+     "TDR Test...%s", 12, "In _DorvEkwLodricGetCableQuality"},
+    EXTLB_ROW("Chipset", kChipset, "/CARD=6"),
+};
+
+// A failing row names itself, not its bytes.
+void PrintTo(const FaultRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+std::string Line(const FaultRow &row, const char *outcome)
+{
+    std::string line = row.line;
+    line.replace(line.find("%s"), 2, outcome);
+    return line;
+}
+
+class ToolGigabitFaultMatrix : public ::testing::TestWithParam<FaultRow> {};
+
+TEST_P(ToolGigabitFaultMatrix, PassesHealthyAndFailsItsFault)
+{
+    const FaultRow &row = GetParam();
+    SCOPED_TRACE(std::string(row.words) + ": " + row.finds);
+
+    const FaultedHostRun healthy = RunToolWithSettings(row.location, row.healthy, row.words);
+    EXPECT_EQ(healthy.status, 0) << healthy.screen;
+    EXPECT_NE(healthy.screen.find(Line(row, "PASSED")), std::string::npos) << healthy.screen;
+    EXPECT_TRUE(std::regex_search(healthy.screen + healthy.debug, std::regex(row.judged)))
+        << "the pass judged nothing: no \"" << row.judged << "\"";
+
+    std::vector<std::string> faulted = row.healthy;
+    faulted.insert(faulted.end(), row.fault.begin(), row.fault.end());
+    const FaultedHostRun broken = RunToolWithSettings(row.location, faulted, row.words);
+    EXPECT_EQ(broken.status, row.code) << broken.screen;
+    EXPECT_NE(broken.screen.find(Line(row, "FAILED")), std::string::npos) << broken.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ToolGigabitFaultMatrix, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<FaultRow> &info) { return std::string(info.param.name); });
+
+// A flash controller that never finishes a cycle: the chipset LAN's open
+// reads its NVM from that flash, so the card fails its open within the
+// flash waits' ten seconds of waiting (virtual time, seconds of real time)
+// instead of hanging the start-up; the other cards are still tested.
+TEST(ToolGigabitStuckFlash, ChipsetLanFailsItsOpenInsteadOfHanging)
+{
+    const FaultedHostRun run = RunToolWithSettings(kChipset, {"flash-stuck yes"}, "/CARD=6 /FLASH");
+    EXPECT_NE(run.screen.find("Card 6: FAILED init code c86a2002"), std::string::npos) << run.screen;
+    EXPECT_EQ(run.screen.find("Flash Test...PASSED"), std::string::npos) << run.screen;
+    EXPECT_NE(run.status, 0);
+}
+
+} // namespace
+} // namespace zkt::test
