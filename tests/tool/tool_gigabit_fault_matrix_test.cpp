@@ -20,7 +20,7 @@
 #include "faulted_host_run.h"
 
 namespace zkt::test {
-namespace {
+namespace gigabit_matrix {
 
 struct FaultRow {
     const char *name;                 // the row's test name: port and option
@@ -171,5 +171,5 @@ TEST(ToolGigabitStuckFlash, ChipsetLanFailsItsOpenInsteadOfHanging)
     EXPECT_NE(run.status, 0);
 }
 
-} // namespace
+} // namespace gigabit_matrix
 } // namespace zkt::test

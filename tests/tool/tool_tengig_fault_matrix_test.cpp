@@ -16,7 +16,7 @@
 #include "faulted_host_run.h"
 
 namespace zkt::test {
-namespace {
+namespace tengig_matrix {
 
 struct FaultRow {
     const char *name;     // the row's test name: family and option
@@ -117,5 +117,5 @@ TEST_P(ToolTengigFaultMatrix, PassesHealthyAndFailsItsFault)
 INSTANTIATE_TEST_SUITE_P(Rows, ToolTengigFaultMatrix, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<FaultRow> &info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace tengig_matrix
 } // namespace zkt::test
