@@ -44,6 +44,22 @@ TEST_F(ToolBuiltInHost, AGigabitRegisterThatCannotBeReadFailsTheRegisterTest)
     EXPECT_NE(neighbour.output.find("Device Registers...PASSED"), std::string::npos) << neighbour.output;
 }
 
+// A station address the adapter cannot read fails the reset before the
+// tests (the reset reads it again), and the run says so: no register test
+// passes on an adapter whose reads failed. Its neighbour, without the
+// fault, passes.
+TEST_F(ToolBuiltInHost, AStationAddressThatCannotBeReadFailsTheRun)
+{
+    StartHost("machine default\nfunction 01:00.0\n  setting fault-read 0:0x5404:4000000000\n");
+    const ToolRun run = Run({"/CARD=1", "/REGS"});
+    EXPECT_NE(run.output.find("Card 1: FAILED init code c86a8002"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("PASSED"), std::string::npos) << run.output;
+    EXPECT_NE(run.code, 0u) << run.output;
+    const ToolRun neighbour = Run({"/CARD=2", "/REGS"});
+    EXPECT_NE(neighbour.output.find("Device Registers...PASSED"), std::string::npos) << neighbour.output;
+    EXPECT_EQ(neighbour.code, 0u) << neighbour.output;
+}
+
 // The 40- and 100-gigabit register tests fail on a register whose read or
 // write fails: a register the test cannot reach is never one that passed.
 // (Faults armed by time must come before the test's end, about 50 ms of
