@@ -237,8 +237,9 @@ u32 CZKTAdapter::AQPhyReset(bool, bool)
 
 u32 CZKTAdapter::getMacAddress()
 {
-    slots::ReadAdapterMacAddress(Handle(), macAddress);
-    return 0;
+    // The read's status: a station address the access layer could not read
+    // is no address to print (ADD, SHOW and DI say so).
+    return slots::ReadAdapterMacAddress(Handle(), macAddress);
 }
 
 u32 CZKTAdapter::isSOC(bool &soc)

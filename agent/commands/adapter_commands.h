@@ -132,8 +132,12 @@ ZKT_ADAPTER_COMMAND(vexaCommandXx);
 IEEE_TEST_MODES(ZKT_DECLARE_TEST_MODE)
 #undef ZKT_DECLARE_TEST_MODE
 
-// The identity block ADD prints.
 class CAdapter;
+// Sends "Ethernet Address: " and the address the adapter reads now, without
+// the line end; a read that fails sends its error line in place of the
+// address and answers false.
+bool SendStationAddress(CAdapter *adapter);
+// The identity block ADD prints.
 void PrintAdapterIdentity(CAdapter *adapter);
 
 #endif

@@ -182,15 +182,8 @@ int vexaCommandDebugInfo(vtclInterp *, int argc, char **argv, void *selector)
     if (!IsParamListValid(kDebugInfoWords, ParamsOf(argc, argv)))
         return 0;
     CAdapter *adapter = node->adapter;
-    adapter->getMacAddress();
-    std::string line = "Ethernet Address: ";
-    char byte[4];
-    for (u8 value : adapter->macAddress) {
-        std::snprintf(byte, sizeof(byte), "%02X", value);
-        line += byte;
-    }
-    line += "\r\n";
-    vexasend(line.c_str(), PRI_SILENT);
+    if (SendStationAddress(adapter))
+        vexasend("\r\n", PRI_SILENT);
     SendFormatted("PHY ID: %X\r\n", adapter->phyId);
     auto *common = dynamic_cast<CZKTAdapter *>(adapter);
     const std::string className = common ? common->GetClassName() : "CAdapter";

@@ -209,15 +209,15 @@ void ShowDetail(CAdapter *adapter)
         common->getDuplex();
         common->getSpeed();
     }
-    // The station address as the adapter reads it now: ADD read it on its
-    // probe object only, so the kept adapter would show zeros.
-    adapter->getMacAddress();
     const IEEE_ADAPTER_SETTINGS &settings = adapter->ieeeSettings;
     SendFormatted("Current Handle: %d\r\n", adapterList->activeNode ? adapterList->activeNode->slot : 0);
     SendFormatted("Description: %s %s\r\n", adapter->brandingString, TxRxStateWord(settings.TxRxState));
-    Send("Ethernet Address: ");
-    SendAddress(adapter->macAddress);
-    Send(" Destination Address: ");
+    // The station address as the adapter reads it now: ADD read it on its
+    // probe object only, so the kept adapter would show zeros. A failed read
+    // ends its line with the error, and the destination starts a line.
+    if (SendStationAddress(adapter))
+        Send(" ");
+    Send("Destination Address: ");
     SendAddress(adapter->destAddress);
     Send("\r\n");
     Send("Current Settings\r\n");
@@ -246,14 +246,22 @@ void ShowDetail(CAdapter *adapter)
 
 } // namespace
 
+bool SendStationAddress(CAdapter *adapter)
+{
+    const u32 status = adapter->getMacAddress();
+    Send("Ethernet Address: ");
+    if (ShowStatusErr(status))
+        return false;
+    SendAddress(adapter->macAddress);
+    return true;
+}
+
 void PrintAdapterIdentity(CAdapter *adapter)
 {
     SendFormatted("PhyID: 0x%08X\r\n", adapter->phyId);
     SendFormatted("MacType: 0x%08X\r\n", static_cast<u32>(adapter->macType));
-    adapter->getMacAddress();
-    Send("Ethernet Address: ");
-    SendAddress(adapter->macAddress);
-    Send("\r\n");
+    if (SendStationAddress(adapter))
+        Send("\r\n");
 }
 
 int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)

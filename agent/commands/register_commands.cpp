@@ -230,6 +230,7 @@ u32 vexaReadRegister(char **argv, int argc, void *selector, RegisterType type, b
 
     u32 last = 0;
     bool read = false;
+    u32 failed = ZEL_SUCCESS;
     std::string listing;
     if (end >= start) {
         for (u32 address = start;;) {
@@ -239,7 +240,9 @@ u32 vexaReadRegister(char **argv, int argc, void *selector, RegisterType type, b
             if (status != ZEL_SUCCESS) {
                 // A read that failed before any value was read leaves no
                 // result: a script must not take it for a register of 0.
-                ShowStatusErr(status);
+                // Its error line follows the values listed before it, in
+                // address order.
+                failed = status;
                 if (ok && !read)
                     *ok = false;
                 break;
@@ -272,6 +275,7 @@ u32 vexaReadRegister(char **argv, int argc, void *selector, RegisterType type, b
             interfaces->EnableInterface(INTERFACE_SERIAL);
         }
     }
+    ShowStatusErr(failed);
     if (phyAddressSet && savedAddress != 0xFFFF)
         SelectPhyAddress(adapter, savedAddress);
     if (phyDeviceSet && savedDevice != 0xFFFF)

@@ -25,6 +25,13 @@ namespace {
 
 constexpr const char *kDefaultLogFile = "Zeroriz.are";
 constexpr size_t kWorkingDirectoryLimit = 200;
+// What joins the working folder and the log's name in the OUTFILE message:
+// the path the file has on this system.
+#ifdef _WIN32
+constexpr const char *kPathSeparator = "\\";
+#else
+constexpr const char *kPathSeparator = "/";
+#endif
 
 bool StartsWith(const char *text, const char *prefix) { return strncasecmp(text, prefix, std::strlen(prefix)) == 0; }
 
@@ -155,7 +162,7 @@ int vexaCommandOutfile(vtclInterp *, int argc, char **argv, void *) {
             SetLogMessage("Error: Cannot log to '" + name + "': every channel slot is in use\r\n");
         } else {
             interfaceFileOutput = 0;
-            SetLogMessage("Enabled Logging to " + WorkingDirectory() + "\\" + name + "\r\n");
+            SetLogMessage("Enabled Logging to " + WorkingDirectory() + kPathSeparator + name + "\r\n");
         }
     } else {
         interfaceFileOutput = -1;

@@ -1,7 +1,8 @@
 // The register test on the built-in host's ports: the 100-gigabit device
 // answers its status rows as a running port does (port and function
 // enabled, the MAC receiving, the vendor-ID mirror), so both ports pass; a
-// gigabit port whose register cannot be read fails.
+// gigabit port whose register cannot be read fails, and the gigabit tests
+// fail on the stuck bits they look at.
 #include <string>
 
 #include "sim/core/topology.h"
@@ -42,6 +43,52 @@ TEST_F(ToolBuiltInHost, AGigabitRegisterThatCannotBeReadFailsTheRegisterTest)
     // Its neighbour, without the fault, passes.
     const ToolRun neighbour = Run({"/CARD=2", "/REGS"});
     EXPECT_NE(neighbour.output.find("Device Registers...PASSED"), std::string::npos) << neighbour.output;
+}
+
+// A station address the adapter cannot read fails the adapter's start, so
+// the tool's open of the card fails and says so: no register test passes
+// on an adapter whose reads failed. Its neighbour, without the fault,
+// passes.
+TEST_F(ToolBuiltInHost, AStationAddressThatCannotBeReadFailsTheRun)
+{
+    StartHost("machine default\nfunction 01:00.0\n  setting fault-read 0:0x5404:4000000000\n");
+    const ToolRun run = Run({"/CARD=1", "/REGS"});
+    EXPECT_NE(run.output.find("Card 1: FAILED init code c86a8002"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("PASSED"), std::string::npos) << run.output;
+    EXPECT_EQ(run.code, 37u) << run.output;
+    const ToolRun neighbour = Run({"/CARD=2", "/REGS"});
+    EXPECT_NE(neighbour.output.find("Device Registers...PASSED"), std::string::npos) << neighbour.output;
+    EXPECT_EQ(neighbour.code, 0u) << neighbour.output;
+}
+
+// What the gigabit register tests judge. The ZV15's (card 1) compares each
+// register of its list with its value after a reset, under a mask, and
+// writes none: a bit stuck away from its reset level fails it, one stuck at
+// that level, or in a register outside the list (0x2808), passes it. The
+// chipset LAN's (card 6) writes patterns and reads them back, so a stuck bit
+// of 0x2808 fails it. docs/tool.md says what each covers.
+TEST_F(ToolBuiltInHost, TheGigabitRegisterTestsCatchTheStuckBitsTheyLookAt)
+{
+    struct Case {
+        const char *card;
+        const char *function;
+        const char *stuck; // offset:bit:level
+        const char *result;
+    } cases[] = {
+        {"1", "01:00.0", "0x38:8:0", "FAILED"},
+        {"1", "01:00.0", "0x38:8:1", "PASSED"}, // 0x38 resets to 0x81008100
+        {"1", "01:00.0", "0x2808:7:1", "PASSED"},
+        {"6", "0001:00:19.0", "0x2808:7:1", "FAILED"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.card) + " " + c.stuck);
+        StartHost(std::string("machine default\nfunction ") + c.function + "\n  setting register-stuck-bit " +
+                  c.stuck + "\n");
+        const ToolRun run = Run({std::string("/CARD=") + c.card, "/REGS"});
+        EXPECT_NE(run.output.find(std::string("Device Registers...") + c.result), std::string::npos) << run.output;
+        EXPECT_EQ(run.code == 0, std::string(c.result) == "PASSED") << run.output;
+        StopHost();
+    }
 }
 
 // The 40- and 100-gigabit register tests fail on a register whose read or

@@ -111,10 +111,13 @@ u16 FlashId(ADAPTER_HANDLE handle)
     return information.FlashId;
 }
 
-void ResetAndStop(ADAPTER_HANDLE handle)
+// The reset's answer: a reset that failed (a register it read, the station
+// address among them) leaves the register set unchecked by the reset.
+STATUS_CODE ResetAndStop(ADAPTER_HANDLE handle)
 {
-    ZelResetAdapter(handle);
+    const STATUS_CODE status = ZelResetAdapter(handle);
     ZelStopAdapter(handle);
+    return status;
 }
 
 bool Copper(ADAPTER_HANDLE handle)
@@ -259,7 +262,8 @@ STATUS_CODE _DorvKzq6xTestAdapterRegisters(_ADAPTER_NODE *node, u32 *last_offset
     if (last_offset)
         *last_offset = 0xFFFFFFFF;
     ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Resetting the adapter to clear bad values in registers\n");
-    ResetAndStop(handle);
+    if (const STATUS_CODE reset = ResetAndStop(handle); reset != ZEL_SUCCESS)
+        return reset;
     if (!Copper(handle) || code < 6)
         return ZEL_SUCCESS;
     return _DorvKzq6xTestPhyRegisters(node);
@@ -283,8 +287,8 @@ STATUS_CODE _DorvKZV15TestAdapterRegisters(_ADAPTER_NODE *node, u32 *, _DORV_EVE
     ZelDelayMilliseconds(100);
     STATUS_CODE result = _DorvGenericTestAdapterRegistersWithMatrix(node, rows, kKzq6xDRegistersMatrixRows, stop);
     if (result == ZEL_SUCCESS) {
-        ResetAndStop(handle);
-        if (Copper(handle))
+        result = ResetAndStop(handle);
+        if (result == ZEL_SUCCESS && Copper(handle))
             result = _DorvKzq6xTestPhyRegisters(node);
     }
     if (depth)

@@ -192,16 +192,15 @@ TEST_F(AdapterCommandsTest, RangeReads)
     // An end below the start reads nothing.
     EXPECT_EQ(Run("RMAC 20 E:10"), "");
     EXPECT_EQ(Result(), "0x0");
-    // A failure in the middle ends the range; what was read is still listed.
+    // A failure in the middle ends the range; what was read is still listed,
+    // in address order, and the error line stands where the failed address
+    // would be.
     const std::string failed = Run("RMAC 104 E:10C W:2");
-    EXPECT_EQ(failed.substr(0, 7), "Error: ") << failed;
     char status[64];
     std::snprintf(status, sizeof(status), " Status %d, 0x%x\r\n", static_cast<int>(ZEL_HARDWARE_FAILURE),
                   ZEL_HARDWARE_FAILURE);
-    EXPECT_NE(failed.find(std::string(ZelGetStatusCodeDescription(ZEL_HARDWARE_FAILURE)) + status), std::string::npos)
-        << failed;
-    EXPECT_NE(failed.find(" 104: 00000104\r\n 106: 00000106\r\n"), std::string::npos) << failed;
-    EXPECT_EQ(failed.find("108:"), std::string::npos) << failed;
+    EXPECT_EQ(failed, " 104: 00000104\r\n 106: 00000106\r\nError: " +
+                          std::string(ZelGetStatusCodeDescription(ZEL_HARDWARE_FAILURE)) + status);
     EXPECT_EQ(Result(), "0x106");
     // The last addresses: the range stops at the largest address and never wraps.
     EXPECT_EQ(Run("RMAC FFFFFFF8 E:FFFFFFFF W:4"), "fffffff8: fffffff8\r\nfffffffc: fffffffc\r\n");

@@ -7,6 +7,7 @@
 // request fails answers its error the same way.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -192,14 +193,22 @@ TEST_F(RegisterWriteFaultsTest, WritesReportTheFailedRequest)
 }
 
 // One register fails: a single read shows the error and no value, a range
-// lists the addresses before it and stops there, and the read leaves the
-// interpreter no result for a script to take as the register's value.
+// lists the addresses before it and ends with the error line where the
+// failed address would be, and the read leaves the interpreter no result for
+// a script to take as the register's value. ADD, SHOW and DI, which read the
+// station address from that register, show the error in place of the
+// address.
 TEST_F(RegisterReadFaultsTest, ARangeStopsAtTheFailedAddress)
 {
     ASSERT_NO_FATAL_FAILURE(StartOn(HostWithSlotOne(WithSettings(
         sim::GigabitDefaultTopology(0), "01:00.0",
         {"fault-read 0:0x5404:4000000000", "fault-read 1:0x2:4000000000", "fault-read config:0x40:4000000000"}))));
-    ASSERT_NE(Command("ADD 1").find("Added To Active List"), std::string::npos);
+    const std::string added = Command("ADD 1");
+    ASSERT_NE(added.find("Added To Active List"), std::string::npos) << added;
+    const std::string kAddressError = "Ethernet Address: Error: IO Failure Status -932544510, 0xc86a8002\r\n";
+    EXPECT_NE(added.find("MacType: 0x0000003D\r\n" + kAddressError), std::string::npos) << added;
+    EXPECT_NE(Command("SHOW 1").find(kAddressError + "Destination Address: "), std::string::npos);
+    EXPECT_NE(Command("DI").find(kAddressError + "PHY ID: "), std::string::npos);
     struct Case {
         const char *read;
         const char *listed; // the lines before the failed address
@@ -212,10 +221,9 @@ TEST_F(RegisterReadFaultsTest, ARangeStopsAtTheFailedAddress)
     for (const Case &c : cases) {
         const std::string answer = Body(Command(c.read));
         const size_t error = answer.find("Error: IO");
-        EXPECT_EQ(error, 0u) << c.read << ": " << answer;
-        const size_t end = answer.find("\r\n", error);
-        ASSERT_NE(end, std::string::npos) << c.read << ": " << answer;
-        EXPECT_EQ(answer.substr(end + 2), c.listed) << c.read << ": " << answer;
+        EXPECT_EQ(error, std::strlen(c.listed)) << c.read << ": " << answer;
+        EXPECT_EQ(answer.substr(0, error), c.listed) << c.read << ": " << answer;
+        EXPECT_EQ(answer.find("\r\n", error), answer.size() - 2) << c.read << ": the error line ends the answer";
     }
     EXPECT_NE(Command("RPCIE 40").find("Error: IOCTL to driver failed"), std::string::npos);
     Command("SET V [RMAC 5404]");

@@ -196,7 +196,7 @@ TEST_F(AgentCommands, OutfileKeepsTheFirstFiftyCharactersOfALongName) {
     ASSERT_TRUE(client.Connect(port));
     const std::string name(60, 'L');
     const std::string kept(50, 'L');
-    EXPECT_EQ(client.Command("outfile " + name + "\r\n"), "Enabled Logging to " + dir.path + "\\" + kept + "\r\nOK\r\n");
+    EXPECT_EQ(client.Command("outfile " + name + "\r\n"), "Enabled Logging to " + dir.path + "/" + kept + "\r\nOK\r\n");
     EXPECT_EQ(client.Command("outfile\r\n"), "Disabled Logging\r\nOK\r\n");
     dir.Add(kept);
     EXPECT_EQ(dir.Read(kept).rfind("Enabled Logging to ", 0), 0u);
@@ -207,7 +207,7 @@ TEST_F(AgentCommands, OutfileWritesTheLogFile) {
     Client client;
     ASSERT_TRUE(client.Connect(port));
     EXPECT_EQ(client.Command("outfile ?\r\n"), "OK\r\n");
-    const std::string enabled = "Enabled Logging to " + dir.path + "\\Zeroriz.are\r\n";
+    const std::string enabled = "Enabled Logging to " + dir.path + "/Zeroriz.are\r\n";
     EXPECT_EQ(client.Command("outfile\r\n"), enabled + "OK\r\n");
     EXPECT_EQ(client.Command("puts logged\r\n"), "LOGGED\r\nOK\r\n");
     EXPECT_EQ(client.Command("outfile\r\n"), "Disabled Logging\r\nOK\r\n");

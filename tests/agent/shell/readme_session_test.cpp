@@ -23,7 +23,7 @@ TEST(ReadmeSession, TheFirstSessionAnswersAsShownOnTheDefaultHost)
 
 // The interpreter's surprises as docs/agent.md shows them: errors answered
 // by a bare OK, the keys "$name(key)" takes, prefix conditions, the result
-// of a register read.
+// of a register read and of one that fails.
 TEST(ReadmeSession, TheAgentPagesInterpreterExamplesAnswerAsShown)
 {
     const std::vector<SessionStep> steps = DocumentSession(std::string(ZKT_SOURCE_DIR) + "/docs/agent.md");

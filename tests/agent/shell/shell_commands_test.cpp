@@ -108,11 +108,13 @@ TEST_F(ShellCommands, SetinterfaceSwitchesTcpOutput) {
     EXPECT_EQ(ioInterfaceMask, 1);
 }
 
+// The messages name the log by the path it has here: the working folder and
+// the name joined by "/" (a backslash would name no file on this system).
 TEST_F(ShellCommands, OutfileTogglesTheLogAndItsBytes) {
     Run("OUTFILE ?");
     EXPECT_EQ(Output(), "");
     Run("OUTFILE");
-    const std::string enabled = "Enabled Logging to " + dir + "\\Zeroriz.are\r\n";
+    const std::string enabled = "Enabled Logging to " + dir + "/Zeroriz.are\r\n";
     EXPECT_EQ(Output(), enabled);
     Run("PUTS {A B}");
     vexasend("OK\r\n", PRI_ACK);
@@ -128,7 +130,7 @@ TEST_F(ShellCommands, OutfileTogglesTheLogAndItsBytes) {
     Run("OUTFILE");
     Run("OUTFILE OTHER.LOG");
     Run("PUTS NAMED");
-    EXPECT_EQ(ReadFile(dir + "/OTHER.LOG"), "Enabled Logging to " + dir + "\\OTHER.LOG\r\nNAMED\r\n");
+    EXPECT_EQ(ReadFile(dir + "/OTHER.LOG"), "Enabled Logging to " + dir + "/OTHER.LOG\r\nNAMED\r\n");
     Run("OUTFILE");
     EXPECT_EQ(ReadFile(dir + "/Zeroriz.are"), enabled + "A B\r\nOK\r\n" + enabled + enabled);
 }

@@ -103,6 +103,34 @@ TEST_F(Kzq6xRegisterTest, StuckBitFailsTheResetValueRow)
     EXPECT_EQ(last, 0u) << "the reset-value test leaves the last offset alone";
 }
 
+// The test's closing reset reads the station address again; a read that
+// fails there fails the test with its status, for the reset-value matrix
+// and the pattern tables alike, where the rows themselves passed.
+TEST_F(Kzq6xRegisterTest, AFailedReadInTheClosingResetFailsTheTest)
+{
+    StartHost();
+    const struct {
+        DEVICE_LOCATION location;
+        const char *function;
+        const char *name;
+        STATUS_CODE (*test)(_ADAPTER_NODE *, u32 *, _DORV_EVENT *);
+    } ports[] = {
+        {Location(1, 0, 2), "01:00.2", "ZV15 reset-value matrix", _DorvKZV15TestAdapterRegisters},
+        {Location(0, 0x19, 0, 1), "0001:00:19.0", "chipset LAN pattern table", _DorvKzq6xTestAdapterRegisters},
+    };
+    for (const auto &port : ports) {
+        SCOPED_TRACE(port.name);
+        _ADAPTER_NODE *node = OpenNode(port.location, DORV_INIT_TXRX);
+        u32 last = 0;
+        PortModel(port.function)
+            .injected_faults()
+            .FailRegisters(0, 0x5404, 0x5404, zkt::sim::Faults::Access::Read, 1000);
+        EXPECT_EQ(port.test(node, &last, nullptr), ZEL_OS_IO_FAILURE);
+        PortModel(port.function).injected_faults().Clear();
+        EXPECT_EQ(port.test(node, &last, nullptr), ZEL_SUCCESS) << "the healthy port passes";
+    }
+}
+
 TEST_F(Kzq6xRegisterTest, StuckBitInAPatternRowNamesItAndResets)
 {
     StartHost();

@@ -154,7 +154,8 @@ ZEL_API STATUS_CODE _ZelKzq6xStartAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xStopAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xResetAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xReleaseAdapter(ADAPTER_HANDLE handle);
-ZEL_API u8 _ZelKzq6xInitHardware(ADAPTER_STRUCTURE *adapter);
+// address_read, when given, takes the status of the station address read.
+ZEL_API u8 _ZelKzq6xInitHardware(ADAPTER_STRUCTURE *adapter, STATUS_CODE *address_read = nullptr);
 ZEL_API STATUS_CODE _ZelKzq6xPerformHardwareReset(ADAPTER_STRUCTURE *adapter, u8 force_eeprom_reload);
 ZEL_API STATUS_CODE _ZelKzq6xPartitionFifo(ADAPTER_HANDLE handle, u32 type);
 ZEL_API u32 _ZelKzq6xCalculateMaxPacketSize(ADAPTER_HANDLE handle);

@@ -105,8 +105,9 @@ STATUS_CODE _ZelKzq6xStartAdapter(ADAPTER_HANDLE handle)
     _ZelKzq6xStopAdapter(handle);
     const u8 top = (u8)(adapter->InitFlags >> 24);
     bool initialized = false;
+    STATUS_CODE address_read = ZEL_SUCCESS;
     if (top != 0x00 && top != 0x80 && top != 0xD0) {
-        initialized = _ZelKzq6xInitHardware(adapter) == 1;
+        initialized = _ZelKzq6xInitHardware(adapter, &address_read) == 1;
         // A MAC that never came out of its reset is not started (the
         // adapter stays marked stopped).
         if (!initialized) {
@@ -135,7 +136,11 @@ STATUS_CODE _ZelKzq6xStartAdapter(ADAPTER_HANDLE handle)
         _ZelKzq6xSetupRxDefaults(handle);
     }
     Stopped(adapter) = 0;
-    return ZEL_SUCCESS;
+    // The adapter is started; a station address that could not be read is
+    // still the start's answer, so a reset or a test does not pass over it.
+    if (address_read != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "_ZelKzq6xStartAdapter: reading the MAC address failed\n");
+    return address_read;
 }
 
 STATUS_CODE _ZelKzq6xStopAdapter(ADAPTER_HANDLE handle)
@@ -152,7 +157,7 @@ STATUS_CODE _ZelKzq6xStopAdapter(ADAPTER_HANDLE handle)
     return ZEL_SUCCESS;
 }
 
-u8 _ZelKzq6xInitHardware(ADAPTER_STRUCTURE *adapter)
+u8 _ZelKzq6xInitHardware(ADAPTER_STRUCTURE *adapter, STATUS_CODE *address_read)
 {
     if (HardwareInitialized(adapter)) {
         ZelMaskedDebugPrint(kInit, "Initialization skipped because NIC is already initialized.\n");
@@ -160,7 +165,9 @@ u8 _ZelKzq6xInitHardware(ADAPTER_STRUCTURE *adapter)
     }
     tavo_hw *hw = HwOf(adapter);
     ZelMaskedDebugPrint(kInit, "Reading MAC Address from shared code\n");
-    _ZelKzq6xReadAdapterMacAddress(adapter, hw->mac.addr);
+    const STATUS_CODE address = _ZelKzq6xReadAdapterMacAddress(adapter, hw->mac.addr);
+    if (address_read)
+        *address_read = address;
     if (adapter->InitFlags & KZQ6X_FLAG_PCI_COMMAND) {
         ZelMaskedDebugPrint(kInit, "Enabling PCI command register (PCI writes)\n");
         _ZelSetUpCommandRegister(&adapter->Location, CodeOf(adapter) > 5 ? 1 : 0);

@@ -553,17 +553,28 @@ STATUS_CODE _ZelKzq6xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!address)
         return ZEL_INVALID_PARAMETER;
-    u32 low = ReadRegister(adapter, TAVO_RA);
+    // A receive-address read that fails answers its status: the bytes it
+    // leaves are no station address, however plausible they look. The
+    // address is still filled from what was read, as before.
+    STATUS_CODE status = ZEL_SUCCESS;
+    auto read = [&](u32 offset) {
+        u32 value = 0;
+        const STATUS_CODE answer = ZelReadMacRegister32(adapter, offset, &value);
+        if (status == ZEL_SUCCESS && answer != ZEL_SUCCESS)
+            status = answer;
+        return answer == ZEL_SUCCESS ? value : 0;
+    };
+    u32 low = read(TAVO_RA);
     u32 high = 0;
-    if (low == 0) {
-        high = ReadRegister(adapter, TAVO_RA + 4);
-        if ((high & 0xFFFF) == 0) {
+    if (low == 0 && status == ZEL_SUCCESS) {
+        high = read(TAVO_RA + 4);
+        if ((high & 0xFFFF) == 0 && status == ZEL_SUCCESS) {
             WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) | TAVO_CTRL_EXT_EE_RST);
             ZelDelayMilliseconds(100);
-            low = ReadRegister(adapter, TAVO_RA);
+            low = read(TAVO_RA);
         }
     }
-    high = ReadRegister(adapter, TAVO_RA + 4);
+    high = read(TAVO_RA + 4);
     u8 bytes[6];
     for (u32 i = 0; i < 4; i++)
         bytes[i] = (u8)(low >> (8 * i));
@@ -573,5 +584,5 @@ STATUS_CODE _ZelKzq6xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address)
     tavo_hw *hw = HwOf(adapter);
     memcpy(hw->mac.addr, bytes, 6);
     memcpy(hw->mac.permanent_addr, bytes, 6);
-    return ZEL_SUCCESS;
+    return status;
 }
