@@ -17,7 +17,9 @@
 #include "command_checks.h"
 #include "io_controller.h"
 #include "link_status.h"
+#include "number_word.h"
 #include "online_help.h"
+#include "orvu.h"
 #include "zel_os.h"
 #include "zel_pci.h"
 #include "zkt_adapter.h"
@@ -235,11 +237,23 @@ int vexaCommandSetOutput(vtclInterp *in, int argc, char **argv, void *selector)
     return 0;
 }
 
+// The count is read as the C library reads decimal (blanks, a sign, digits
+// up to the first other character, none: 0), then must be a wait the delay
+// can take, 0 to 4294967295 ms: a negative count would otherwise wrap to
+// weeks of a locked agent. The console's break key (Ctrl-C) ends the wait
+// early; a break pressed before the command does not end it.
 int vexaCommandSleep(vtclInterp *, int argc, char **argv, void *)
 {
     if (FoundMinArgcError(argv, argc))
         return 0;
-    ZelDelayMilliseconds(LenientDecimal(argv[1]));
+    s64 milliseconds = 0;
+    if (!ReadNumber(argv[1], NumberForm::Lenient(), 0, 0xFFFFFFFFll, &milliseconds)) {
+        ReportInvalidParameter(argv[1]);
+        return 0;
+    }
+    OrvuResetCtrlBreak();
+    ZelDelayMillisecondsUnless(static_cast<u32>(milliseconds), OrvuWasCtrlBreakPressed);
+    OrvuResetCtrlBreak();  // a break during the sleep was the sleep's
     return 0;
 }
 

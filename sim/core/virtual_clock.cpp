@@ -89,9 +89,57 @@ void VirtualClock::AdvanceTo(u64 target_ns)
                 now_ns_ = first->first.first;
             action = std::move(first->second);
             events_.erase(first);
+            events_run_++;
         }
         action();
     }
+}
+
+void VirtualClock::SetPassIdleDelays(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    pass_idle_delays_ = on;
+}
+
+u32 VirtualClock::RepeatDelay(u32 count, const std::function<void()> &delay, u8 (*stop)(void))
+{
+    bool pass;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pass = pass_idle_delays_;
+    }
+    if (!pass)
+        return Clock::RepeatDelay(count, delay, stop);
+    u32 done = 0;
+    u64 step = 0;  // how far one delay moves the time; 0 until one ran no event
+    while (done < count) {
+        if (stop && stop())
+            break;
+        if (step != 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            // An event due at a delay's end runs in that delay, so the
+            // delays passed at once end before the first event.
+            const u64 next = events_.empty() ? ~u64{0} : events_.begin()->first.first;
+            const u64 room = next > now_ns_ ? next - now_ns_ - 1 : 0;
+            const u64 passed = std::min<u64>(room / step, count - done);
+            now_ns_ += passed * step;
+            done += static_cast<u32>(passed);
+            if (passed != 0)
+                continue;
+        }
+        u64 before, ran;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            before = now_ns_;
+            ran = events_run_;
+        }
+        delay();
+        done++;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (events_run_ == ran)
+            step = now_ns_ - before;
+    }
+    return done;
 }
 
 bool VirtualClock::StartPeriodic(u64 first_ns, u64 period_ns, std::function<void()> callback)

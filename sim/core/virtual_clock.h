@@ -19,6 +19,11 @@ public:
     void WaitUntilAfter(u64 deadline_ns) override;
     bool StartPeriodic(u64 first_ns, u64 period_ns, std::function<void()> callback) override;
     bool StopPeriodic() override;
+    // Runs the delays one by one only where an event falls due in them: a run
+    // of delays in which nothing is due moves the time at once by as much as
+    // they would have, learnt from a delay that ran no event. A sleep thus
+    // costs what happens during it, not the time it covers.
+    u32 RepeatDelay(u32 count, const std::function<void()> &delay, u8 (*stop)(void)) override;
 
     // The current virtual time without moving it.
     u64 Peek() const;
@@ -30,6 +35,9 @@ public:
     // How far each reading of the time moves it, so that code polling the
     // clock without delaying still sees time pass (default 1 ns).
     void SetReadStep(u64 nanoseconds);
+    // Off: RepeatDelay runs every delay, as the real clock does (the road
+    // the benchmark and the tests compare against).
+    void SetPassIdleDelays(bool on);
 
 private:
     void AdvanceTo(u64 target_ns);
@@ -39,6 +47,8 @@ private:
     u64 now_ns_;
     u64 read_step_ns_ = 1;
     u64 sequence_ = 0;
+    u64 events_run_ = 0;
+    bool pass_idle_delays_ = true;
     std::multimap<std::pair<u64, u64>, std::function<void()>> events_;
     std::function<void()> periodic_;
     u64 periodic_period_ns_ = 0;

@@ -46,6 +46,10 @@ ZEL_API u64 ZelGetTimeStampsPerMillisecond(void);
 ZEL_API u64 ZelGetTimeStampsPerMicrosecond(void);
 ZEL_API void ZelDelayMicroseconds(u32 count);
 ZEL_API void ZelDelayMilliseconds(u32 count);
+/* As ZelDelayMilliseconds, asking stop (when not null) before each
+   millisecond; answers the milliseconds waited, fewer than count once stop
+   answered non-zero. */
+ZEL_API u32 ZelDelayMillisecondsUnless(u32 count, u8 (*stop)(void));
 
 /* Heap memory */
 ZEL_API void *_ZelAllocateMemory(u32 size, const char *file, u32 line);

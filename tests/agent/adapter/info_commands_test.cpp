@@ -1,16 +1,20 @@
 // The information and output commands in process: the PCI header against the
 // bytes of a dump, INFOLIST's modes and limits, the channel checks, DI, VER,
-// SLEEP on the virtual clock, HAL, and the EEPROM and flash information.
+// SLEEP's counts, long sleeps on the virtual clock and the break key, HAL,
+// and the EEPROM and flash information.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agent_adapter_support.h"
 #include "agent_startup.h"
 #include "link_status.h"
+#include "orvu.h"
 #include "zel_call_records.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
@@ -19,6 +23,7 @@
 #include "sim/core/faults.h"
 #include "sim/core/machine.h"
 #include "sim/core/device_model.h"
+#include "sim/core/simulation.h"
 
 namespace {
 
@@ -124,19 +129,86 @@ TEST_F(InfoCommandsTest, ChannelAndDebugInfoWordLimits)
     EXPECT_EQ(Run("DI"), plain);
 }
 
-TEST_F(InfoCommandsTest, VersionsAndSleep)
+TEST_F(InfoCommandsTest, Versions)
 {
     zelZKTVersion = {2, 35, 23, 2, 0};
     EXPECT_EQ(Run("VER"), "Skerro Version 2020.5.12\r\nZKT Version 2.35.23.2\r\n");
+}
+
+// SLEEP's count: read as decimal up to the first other character (none: 0
+// ms), then refused unless it is a wait of 0 to 4294967295 ms. A refused
+// count waits nothing: -5 was taken as 4294967291 ms and locked the agent.
+TEST_F(InfoCommandsTest, SleepCountsAndTheirWaits)
+{
     const u64 perMs = ZelGetTimeStampsPerMillisecond();
-    const u64 before = ZelGetTimeStamp();
-    Run("SLEEP 250");
-    const u64 slept = ZelGetTimeStamp() - before;
-    EXPECT_GE(slept, 250 * perMs);
-    EXPECT_LT(slept, 251 * perMs);
+    struct Case {
+        const char *word;
+        bool refused;
+        u64 ms;
+    };
+    const Case cases[] = {
+        {"250", false, 250},     {"X", false, 0},          {"ABC", false, 0},      {"12abc", false, 12},
+        {"+7", false, 7},        {"-0", false, 0},         {"0", false, 0},        {"-5", true, 0},
+        {"-1", true, 0},         {"-4294967295", true, 0}, {"4294967296", true, 0}, {"18446744073709551621", true, 0},
+        {"99999999999999999999999", true, 0},
+    };
+    for (const Case &c : cases) {
+        const u64 before = ZelGetTimeStamp();
+        const std::string output = Run(std::string("SLEEP ") + c.word);
+        const u64 slept = ZelGetTimeStamp() - before;
+        EXPECT_EQ(output, c.refused ? std::string("Error: ") + c.word + " is an invalid parameter!\r\n" : "")
+            << c.word;
+        EXPECT_GE(slept, c.ms * perMs) << c.word;
+        EXPECT_LT(slept, c.ms * perMs + perMs) << c.word;
+    }
+    EXPECT_TRUE(Has(Run("SLEEP"), "SLEEP")) << "too few words: the command's help";
+}
+
+// The longest sleep covers its 49.7 virtual days in a handful of driver
+// requests, and what the models scheduled inside it still happens at its
+// moment and in order.
+TEST_F(InfoCommandsTest, LongSleepPassesIdleTimeAtOnceAndKeepsItsEvents)
+{
+    zkt::sim::Simulation *sim = zkt::sim::Current();
+    ASSERT_NE(sim, nullptr);
+    const u64 start = sim->clock.Peek();
+    std::vector<std::pair<int, u64>> fired;
+    for (int i = 0; i < 3; i++)
+        sim->clock.ScheduleAt(start + (u64{1000} << (8 * i)) * 1000000, [&, i] { fired.emplace_back(i, sim->clock.Peek()); });
+    const u64 requests = sim->driver.request_count();
+    EXPECT_EQ(Run("SLEEP 4294967295"), "");
+    const u64 covered = sim->clock.Peek() - start;
+    EXPECT_GE(covered, 4294967295ull * 1000000);
+    EXPECT_LT(covered, 4294967295ull * 1000010);
+    EXPECT_LT(sim->driver.request_count() - requests, 20u) << "the idle milliseconds each cost a request";
+    ASSERT_EQ(fired.size(), 3u);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(fired[i].first, i);
+        EXPECT_EQ(fired[i].second, start + (u64{1000} << (8 * i)) * 1000000);
+    }
+}
+
+// Ctrl-C on the console ends a sleep early; one pressed before the command
+// does not end the next sleep, and the break does not stay pressed after it.
+TEST_F(InfoCommandsTest, BreakKeyEndsALongSleep)
+{
+    zkt::sim::Simulation *sim = zkt::sim::Current();
+    ASSERT_NE(sim, nullptr);
+    const u64 perMs = ZelGetTimeStampsPerMillisecond();
+    OrvuEnableOrvuCtrlBreakHandling(1);
+    const u64 start = ZelGetTimeStamp();
+    sim->clock.ScheduleAt(sim->clock.Peek() + 5000 * u64{1000000}, [] { std::raise(SIGINT); });
+    EXPECT_EQ(Run("SLEEP 4294967295"), "");
+    const u64 slept = ZelGetTimeStamp() - start;
+    EXPECT_GE(slept, 5000 * perMs);
+    EXPECT_LT(slept, 5002 * perMs);
+    EXPECT_EQ(OrvuWasCtrlBreakPressed(), 0);
+
+    std::raise(SIGINT);
     const u64 again = ZelGetTimeStamp();
-    Run("SLEEP X");
-    EXPECT_LT(ZelGetTimeStamp() - again, perMs);
+    Run("SLEEP 250");
+    EXPECT_GE(ZelGetTimeStamp() - again, 250 * perMs);
+    OrvuEnableOrvuCtrlBreakHandling(0);
 }
 
 TEST_F(InfoCommandsTest, PciHeaderLinesAndAlign)

@@ -144,6 +144,36 @@ TEST_F(WinntTest, TicksAndDelaysWithoutTheDriver)
     EXPECT_EQ(FieldOf<u32>(port->records[0], 0), 500000u);
 }
 
+// A key source for the stop test: down from the given ask on.
+int g_asks = 0;
+int g_downFrom = 0;
+u8 KeyDown()
+{
+    return ++g_asks >= g_downFrom ? 1 : 0;
+}
+
+TEST_F(WinntTest, DelaysThatCanBeStoppedGoInPieces)
+{
+    port->records.clear();
+    EXPECT_EQ(ZelDelayMillisecondsUnless(1050, nullptr), 1050u);
+    ASSERT_EQ(port->records.size(), 1u) << "without a stop test: one delay";
+    // The whole count in tenths of a second, the rest last; asked before each.
+    port->records.clear();
+    g_asks = 0;
+    g_downFrom = 1000;
+    EXPECT_EQ(ZelDelayMillisecondsUnless(1050, KeyDown), 1050u);
+    ASSERT_EQ(port->records.size(), 11u);
+    EXPECT_EQ(FieldOf<u32>(port->records[0], 0), 100000u);
+    EXPECT_EQ(FieldOf<u32>(port->records[10], 0), 50000u);
+    EXPECT_EQ(g_asks, 11);
+    // The key comes at the fourth ask: three pieces ran.
+    port->records.clear();
+    g_asks = 0;
+    g_downFrom = 4;
+    EXPECT_EQ(ZelDelayMillisecondsUnless(4294967295u, KeyDown), 300u);
+    EXPECT_EQ(port->records.size(), 3u);
+}
+
 TEST_F(WinntTest, PortsAreOff)
 {
     port->records.clear();

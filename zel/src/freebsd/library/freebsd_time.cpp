@@ -79,8 +79,15 @@ void ZelDelayMicroseconds(u32 count)
 
 void ZelDelayMilliseconds(u32 count)
 {
-    for (u32 i = 0; i < count; i++)
+    ZelDelayMillisecondsUnless(count, nullptr);
+}
+
+u32 ZelDelayMillisecondsUnless(u32 count, u8 (*stop)(void))
+{
+    u32 done = 0;
+    for (; done < count && !(stop && stop()); done++)
         CurrentHost().Sleep(1000);
+    return done;
 }
 
 STATUS_CODE ZelRegisterTimerCallback(void (*callback)(void *context), u32 *interval_ms, void *context, u32 *handle)

@@ -31,6 +31,17 @@ public:
     virtual bool StartPeriodic(u64 first_ns, u64 period_ns, std::function<void()> callback) = 0;
     // Stops the periodic timer; the callback does not start again afterwards.
     virtual bool StopPeriodic() = 0;
+    // Runs delay() count times in a row and answers how many ran: fewer when
+    // stop (when given), asked before each one, answers non-zero. The real
+    // clock runs every one; a virtual clock may pass at once the delays in
+    // which nothing of its own falls due, ending where they would have.
+    virtual u32 RepeatDelay(u32 count, const std::function<void()> &delay, u8 (*stop)(void))
+    {
+        u32 done = 0;
+        for (; done < count && !(stop && stop()); done++)
+            delay();
+        return done;
+    }
 };
 
 // The device files of the kernel driver and of the memory device: open, one

@@ -1,5 +1,6 @@
 // Time stamps and delays. Delays busy-wait on the installed clock, or are
-// performed by the kernel driver in kernel-driver mode.
+// performed by the kernel driver in kernel-driver mode; a delay of many
+// milliseconds can be ended early by a stop test.
 #include "driver_request.h"
 #include "os_driver.h"
 #include "os_platform.h"
@@ -49,6 +50,12 @@ void ZelDelayMicroseconds(u32 count)
 
 void ZelDelayMilliseconds(u32 count)
 {
-    for (u32 i = 0; i < count; i++)
-        ZelDelayMicroseconds(1000);
+    ZelDelayMillisecondsUnless(count, nullptr);
+}
+
+u32 ZelDelayMillisecondsUnless(u32 count, u8 (*stop)(void))
+{
+    // One delay of 1000 us per millisecond, through the clock, which may pass
+    // idle ones at once.
+    return zel::os::CurrentClock().RepeatDelay(count, [] { ZelDelayMicroseconds(1000); }, stop);
 }

@@ -242,6 +242,25 @@ void ZelDelayMilliseconds(u32 count)
     ZelDelayMicroseconds(count * 1000u);
 }
 
+u32 ZelDelayMillisecondsUnless(u32 count, u8 (*stop)(void))
+{
+    if (!stop) {
+        ZelDelayMilliseconds(count);
+        return count;
+    }
+    // A wait that can be stopped goes in pieces, each one delay, so that the
+    // stop test is asked every tenth of a second; the pieces add up to the
+    // whole count.
+    constexpr u32 kPieceMs = 100;
+    u32 done = 0;
+    while (done < count && !stop()) {
+        const u32 piece = count - done < kPieceMs ? count - done : kPieceMs;
+        ZelDelayMicroseconds(piece * 1000u);
+        done += piece;
+    }
+    return done;
+}
+
 // Timers: 32 slots, each a real thread calling its callback every interval.
 
 namespace {
