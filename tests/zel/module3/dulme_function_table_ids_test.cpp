@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "../calls/public_call_cases.h"
 #include "dulme_test_support.h"
+#include "phy_flash.h"
+#include "zel_phy_calls.h"
 
 namespace zkt::test {
 namespace dulme_table_ids {
@@ -521,42 +524,162 @@ std::string Topology()
 class DulmeFunctionTableIds : public DulmeHostTest {
 protected:
     void SetUp() override { StartHostFromText(Topology()); }
+
+    // Opens the function and gives the table's operation for each slot ("" empty).
+    std::vector<std::string> OpenAndExpect(const Function &f, INIT_FLAGS flags, Id *id)
+    {
+        EXPECT_EQ(Open(f.device, flags, f.pci_function), ZEL_SUCCESS);
+        std::vector<std::string> expected(ZEL_FUNCTION_TABLE_SIZE);
+        if (!handle_)
+            return expected;
+        ADAPTER_STRUCTURE &a = adapter();
+        *id = Id{(u32)a.MacType,
+                 a.DeviceId,
+                 a.RevisionId,
+                 f.pci_function,
+                 CodeOf(&a) >= 0x30004 ? _ZelWQ72GetFlashProgrammingMode(&a) : 0,
+                 flags != 0 && a.Flash.FlashSize != 0};
+        EXPECT_EQ(id->device_id, f.device_id);
+        EXPECT_EQ(id->revision, f.revision);
+        for (const Row &row : table_) {
+            if (row.when(*id))
+                expected[row.slot] = row.operation;
+        }
+        return expected;
+    }
+
+    // Runs check on every function of the host, opened without and with the
+    // flash mapped, and releases it again.
+    template <typename Check> void ForEachOpened(Check check)
+    {
+        for (const Function &f : kFunctions) {
+            for (INIT_FLAGS flags : {0u, 0x40000000u}) {
+                SCOPED_TRACE(std::string(f.name) + (flags ? ", flash mapped" : ""));
+                Id id{};
+                const std::vector<std::string> expected = OpenAndExpect(f, flags, &id);
+                ASSERT_NE(handle_, nullptr);
+                check(f, flags, id, expected);
+                Release();
+            }
+        }
+    }
+
+    const std::vector<Row> table_ = SlotTable();
 };
 
 TEST_F(DulmeFunctionTableIds, EverySlotHoldsTheOperationOfItsRowForTheFunctionsIdentity)
 {
-    const std::vector<Row> table = SlotTable();
-    for (const Function &f : kFunctions) {
-        for (INIT_FLAGS flags : {0u, 0x40000000u}) {
-            SCOPED_TRACE(std::string(f.name) + (flags ? ", flash mapped" : ""));
-            ASSERT_EQ(Open(f.device, flags, f.pci_function), ZEL_SUCCESS);
-            ADAPTER_STRUCTURE &a = adapter();
-            const Id id{(u32)a.MacType,
-                        a.DeviceId,
-                        a.RevisionId,
-                        f.pci_function,
-                        CodeOf(&a) >= 0x30004 ? _ZelWQ72GetFlashProgrammingMode(&a) : 0,
-                        flags != 0 && a.Flash.FlashSize != 0};
-            ASSERT_EQ(id.device_id, f.device_id);
-            ASSERT_EQ(id.revision, f.revision);
-            std::string expected[ZEL_FUNCTION_TABLE_SIZE];
-            for (const Row &row : table) {
-                if (row.when(id))
-                    expected[row.slot] = row.operation;
-            }
-            std::string differences;
-            for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
-                const char *name = _ZelDulmeFilledName(&a, slot);
-                const std::string filled = a.Functions.Slot[slot] ? (name ? name : "(unnamed)") : "";
-                if (filled != expected[slot])
-                    differences += "\n  slot " + std::to_string(slot) + " " + _ZelGetFunctionTableSlotName(slot) +
-                                   ": holds \"" + filled + "\", the table gives \"" + expected[slot] + "\"";
-            }
-            EXPECT_EQ(differences, "") << f.name << (flags ? ", flash mapped" : "") << ", programming mode "
-                                       << id.programming_mode;
-            Release();
+    ForEachOpened([&](const Function &f, INIT_FLAGS flags, const Id &id, const std::vector<std::string> &expected) {
+        ADAPTER_STRUCTURE &a = adapter();
+        std::string differences;
+        for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
+            const char *name = _ZelDulmeFilledName(&a, slot);
+            const std::string filled = a.Functions.Slot[slot] ? (name ? name : "(unnamed)") : "";
+            if (filled != expected[slot])
+                differences += "\n  slot " + std::to_string(slot) + " " + _ZelGetFunctionTableSlotName(slot) +
+                               ": holds \"" + filled + "\", the table gives \"" + expected[slot] + "\"";
         }
+        EXPECT_EQ(differences, "") << f.name << (flags ? ", flash mapped" : "") << ", programming mode "
+                                   << id.programming_mode;
+    });
+}
+
+// Operations that answer Not Implemented themselves in a case the open
+// function is in.
+struct OwnAnswer {
+    u32 slot;
+    When when;
+    const char *why;
+};
+const OwnAnswer kOwnNotImplemented[] = {
+    {159, kAlways, "the generic region write answers Not Implemented without a chip description"},
+    {261, kZv58, "the EtherType filter is ZV59 and later"},
+    {322, [](const Id &f) { return f.code >= 0x30004 && !f.flash_mapped; },
+     "the WQ72 firmware version answers the module-offset lookup, empty until the flash is mapped"},
+};
+
+bool AnswersNotImplementedItself(u32 slot, const Id &id)
+{
+    for (const OwnAnswer &own : kOwnNotImplemented) {
+        if (own.slot == slot && own.when(id))
+            return true;
     }
+    return false;
+}
+
+// The external-PHY calls the device roles fill, with plain arguments (the
+// shared table leaves the PHY group out).
+std::vector<public_calls::Case> PhyCases()
+{
+    static u16 word;
+    static u8 byte;
+    static u8 image[64];
+    static char text[64];
+    static PHY_FIRMWARE_VERSION_RECORD record;
+    static PHY_EEPROM_INFORMATION info;
+    auto row = [](const char *name, u32 slot, std::function<u64(ADAPTER_HANDLE)> call) {
+        public_calls::Case c{name, [call](ADAPTER_HANDLE h, bool) { return call(h); }, 0, {}, 0, slot};
+        return c;
+    };
+    return {
+        row("ZelReadPhyRegister16", ZEL_SLOT_ReadPhyRegister16,
+            [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyRegister16(h, 2, &word); }),
+        row("ZelReadPhyRegister16Ex", ZEL_SLOT_ReadPhyRegister16Ex,
+            [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyRegister16Ex(h, 1, 2, &word); }),
+        row("ZelWritePhyRegister16", ZEL_SLOT_WritePhyRegister16,
+            [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyRegister16(h, 0x1F, 0); }),
+        row("ZelWritePhyRegister16Ex", ZEL_SLOT_WritePhyRegister16Ex,
+            [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyRegister16Ex(h, 1, 0x1F, 0); }),
+        row("ZelGetPhyFirmwareVersion", ZEL_SLOT_GetPhyFirmwareVersion,
+            [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersion(h, &word); }),
+        row("ZelGetPhyFirmwareVersionEx", ZEL_SLOT_GetPhyFirmwareVersionEx,
+            [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersionEx(h, 0, &record); }),
+        row("ZelGetPhyFirmwareVersionExString", ZEL_SLOT_GetPhyFirmwareVersionExString,
+            [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersionExString(h, 0, text, sizeof(text)); }),
+        row("ZelGetPhyEepromInfo", ZEL_SLOT_GetPhyEepromInfo,
+            [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyEepromInfo(h, &info); }),
+        row("ZelReadPhyEeprom8", ZEL_SLOT_ReadPhyEeprom8,
+            [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyEeprom8(h, 4, &byte); }),
+        row("ZelReadPhyEepromImage", ZEL_SLOT_ReadPhyEepromImage,
+            [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyEepromImage(h, image, sizeof(image), nullptr); }),
+    };
+}
+
+// Resets the shared arguments a call may have written (sizes in and out).
+void ResetArguments()
+{
+    using namespace public_calls;
+    g_u32 = g_u32b = 0;
+    g_u16 = 0;
+    g_u8 = 0;
+    g_u64 = 0;
+    g_s32 = 0;
+    g_pointer = nullptr;
+    g_bytes = nullptr;
+    g_word_pointer = nullptr;
+}
+
+// Each public call of the shared table whose slot the function's table fills,
+// made once with plain arguments, reaches an operation: none answers Not
+// Implemented unless its operation answers so itself for that function.
+TEST_F(DulmeFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherThanNotImplemented)
+{
+    std::vector<public_calls::Case> cases = public_calls::AllCases();
+    for (const public_calls::Case &c : PhyCases())
+        cases.push_back(c);
+    ForEachOpened([&](const Function &f, INIT_FLAGS, const Id &id, const std::vector<std::string> &expected) {
+        std::string answered;
+        for (const public_calls::Case &c : cases) {
+            if (c.slot >= ZEL_FUNCTION_TABLE_SIZE || expected[c.slot].empty() ||
+                AnswersNotImplementedItself(c.slot, id))
+                continue;
+            ResetArguments();
+            if (c.call(handle_, false) == ZEL_NOT_IMPLEMENTED)
+                answered +=
+                    std::string("\n  ") + c.name + " (slot " + std::to_string(c.slot) + " " + expected[c.slot] + ")";
+        }
+        EXPECT_EQ(answered, "") << f.name << ": these answer Not Implemented";
+    });
 }
 
 } // namespace
