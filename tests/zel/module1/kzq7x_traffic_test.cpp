@@ -440,4 +440,20 @@ TEST_F(Kzq7xTraffic, LoadPacketsStaysInsideTheBuffer)
     EXPECT_EQ(_ZelKzq7xLoadPackets(handle_, 0, buffer.get(), buffer_length, 1519, &count), ZEL_INVALID_PARAMETER);
 }
 
+// A load the loader refuses ends the transmit with the loader's answer: the
+// blocks hold no packets of this call, so sending them would put empty
+// frames on the wire under a success.
+TEST_F(Kzq7xTraffic, ARefusedLoadSendsNothing)
+{
+    OpenStarted(0);
+    const u32 buffer_length = 4000;
+    std::unique_ptr<u8[]> buffer(new u8[buffer_length]());
+    const size_t sent_before = Model(0).sent().size();
+    KZQ7X_CB_NODE *const sending = data().CbToSend;
+    u32 count = 5;
+    EXPECT_EQ(_ZelKzq7xTransmitPackets(handle_, 0, buffer.get(), buffer_length, 1519, &count), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(Model(0).sent().size(), sent_before);
+    EXPECT_EQ(data().CbToSend, sending);
+}
+
 } // namespace
