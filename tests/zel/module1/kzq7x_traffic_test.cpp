@@ -89,9 +89,11 @@ TEST_F(Kzq7xTraffic, StartUsesOneBlockAndASecondStartSendsNothing)
 }
 
 // A start whose block-sized images (the command blocks' scratch copies, the
-// free-block count's) get no memory answers a failure, never success (the
-// adapter counts as started all the same, as a start always does); a stop
-// and a new start then set the adapter up.
+// free-block count's) get no memory answers a failure, never success, and
+// leaves the adapter stopped: the next start, without a stop between, runs
+// again and sets the adapter up. (A failed start that left the adapter
+// marked started would have that next start answer success at once for an
+// adapter that was never configured.)
 TEST_F(Kzq7xTraffic, AStartWithoutMemoryForItsBlocksAnswersTheFailure)
 {
     for (u32 spared = 0; spared < 4; spared++) {
@@ -103,9 +105,13 @@ TEST_F(Kzq7xTraffic, AStartWithoutMemoryForItsBlocksAnswersTheFailure)
             EXPECT_TRUE(status == ZEL_RESOURCE_ALLOCATION_FAILED || status == ZEL_RESOURCE_UNAVAILABLE) << status;
             EXPECT_GE(shortage.refused(), 1u);
         }
-        EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_FALSE(data().AdapterStarted) << "a failed start leaves the adapter stopped";
+        const size_t blocks = Model(0).block_commands().size();
         ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        ASSERT_GT(Model(0).block_commands().size(), blocks) << "the next start runs again";
+        EXPECT_EQ(Model(0).block_commands().back(), 0x4002) << "and ends with the configure block";
         EXPECT_EQ(Model(0).configure_bytes()[0], 0x18) << "configured";
+        EXPECT_TRUE(data().AdapterStarted);
         Release();
     }
 }
