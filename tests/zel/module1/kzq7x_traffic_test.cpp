@@ -89,9 +89,11 @@ TEST_F(Kzq7xTraffic, StartUsesOneBlockAndASecondStartSendsNothing)
 }
 
 // A start whose block-sized images (the command blocks' scratch copies, the
-// free-block count's) get no memory answers a failure, never success (the
-// adapter counts as started all the same, as a start always does); a stop
-// and a new start then set the adapter up.
+// free-block count's) get no memory answers a failure, never success, and
+// leaves the adapter stopped: the next start, without a stop between, runs
+// again and sets the adapter up. (A failed start that left the adapter
+// marked started would have that next start answer success at once for an
+// adapter that was never configured.)
 TEST_F(Kzq7xTraffic, AStartWithoutMemoryForItsBlocksAnswersTheFailure)
 {
     for (u32 spared = 0; spared < 4; spared++) {
@@ -103,9 +105,13 @@ TEST_F(Kzq7xTraffic, AStartWithoutMemoryForItsBlocksAnswersTheFailure)
             EXPECT_TRUE(status == ZEL_RESOURCE_ALLOCATION_FAILED || status == ZEL_RESOURCE_UNAVAILABLE) << status;
             EXPECT_GE(shortage.refused(), 1u);
         }
-        EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_FALSE(data().AdapterStarted) << "a failed start leaves the adapter stopped";
+        const size_t blocks = Model(0).block_commands().size();
         ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        ASSERT_GT(Model(0).block_commands().size(), blocks) << "the next start runs again";
+        EXPECT_EQ(Model(0).block_commands().back(), 0x4002) << "and ends with the configure block";
         EXPECT_EQ(Model(0).configure_bytes()[0], 0x18) << "configured";
+        EXPECT_TRUE(data().AdapterStarted);
         Release();
     }
 }
@@ -438,6 +444,22 @@ TEST_F(Kzq7xTraffic, LoadPacketsStaysInsideTheBuffer)
     EXPECT_EQ(Model(0).sent()[1].size(), 36u);
     count = 5;
     EXPECT_EQ(_ZelKzq7xLoadPackets(handle_, 0, buffer.get(), buffer_length, 1519, &count), ZEL_INVALID_PARAMETER);
+}
+
+// A load the loader refuses ends the transmit with the loader's answer: the
+// blocks hold no packets of this call, so sending them would put empty
+// frames on the wire under a success.
+TEST_F(Kzq7xTraffic, ARefusedLoadSendsNothing)
+{
+    OpenStarted(0);
+    const u32 buffer_length = 4000;
+    std::unique_ptr<u8[]> buffer(new u8[buffer_length]());
+    const size_t sent_before = Model(0).sent().size();
+    KZQ7X_CB_NODE *const sending = data().CbToSend;
+    u32 count = 5;
+    EXPECT_EQ(_ZelKzq7xTransmitPackets(handle_, 0, buffer.get(), buffer_length, 1519, &count), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(Model(0).sent().size(), sent_before);
+    EXPECT_EQ(data().CbToSend, sending);
 }
 
 } // namespace

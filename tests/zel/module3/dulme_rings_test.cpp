@@ -2,8 +2,8 @@
 // counts, the free-descriptor rule for end of packet, the counts of an empty
 // ring, receives without a done descriptor, cut lengths, the security
 // results of the status word, the offload descriptors, batch loading, blast
-// slots, the complemented descriptors of a ZV58 of revision 0, and the
-// refusals of bad arguments.
+// slots, the complemented descriptors of a ZV58 of revision 0, moving
+// receive resources between queues, and the refusals of bad arguments.
 #include <string.h>
 
 #include <numeric>
@@ -380,6 +380,24 @@ TEST_F(DulmeQueueTest, NothingReadyLogsTheRevisionsOwnLines)
         EXPECT_EQ(log.substr(physical + 22, 18).find('\''), c.zero ? std::string::npos : 8u) << log;
         Release();
     }
+}
+
+// Receive resources move onto a queue without a ring only from a queue that
+// has buffers: an empty source is refused and the current queue stays (taken,
+// its empty record would make a queue without a ring the one that receives).
+TEST_F(DulmeQueueTest, MovingReceiveResourcesNeedsTheSourcesBuffers)
+{
+    OpenWithTraffic(0);
+    EXPECT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 2, 3), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 0u);
+    EXPECT_EQ(Rx(2).Ring, nullptr);
+    void *const ring = Rx(0).Ring;
+    void *const buffer = Rx(0).Buffers[0];
+    ASSERT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 2, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 2u);
+    EXPECT_EQ(Rx(2).Ring, ring);
+    EXPECT_EQ(Rx(2).Buffers[0], buffer);
+    EXPECT_EQ(Rx(0).Ring, nullptr);
 }
 
 TEST_F(DulmeQueueTest, BadArguments)

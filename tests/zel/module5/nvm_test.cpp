@@ -37,9 +37,11 @@ protected:
     }
 };
 
+// Size code 7 is held as 65536 words: in 16 bits it would wrap to 0 and
+// leave no word of the shadow RAM reachable.
 TEST_F(NvmTest, TheShadowRamSizeFollowsTheSizeCode)
 {
-    for (u32 code : {0u, 1u, 3u}) {
+    for (u32 code : {0u, 1u, 3u, 7u}) {
         Build("sr-size-code " + std::to_string(code), kFirstGeneration);
         ASSERT_EQ(ulvo_init_shared_code(hw_), ULVO_SUCCESS);
         EXPECT_EQ(hw_->nvm.sr_size, 512u << code);
@@ -198,12 +200,14 @@ TEST_F(NvmTest, ReleaseIsRepeatedWhileItTimesOut)
 
 TEST_F(NvmTest, TheChecksumAgreesWithAnIndependentComputation)
 {
-    for (u32 code : {0u, 1u, 2u}) {
-        // 512- and 1024-word shadow RAMs are read in one short chunk.
+    for (u32 code : {0u, 1u, 2u, 7u}) {
+        // 512- and 1024-word shadow RAMs are read in one short chunk; the
+        // 65536-word one to its last word.
         StartOwned("sr-size-code " + std::to_string(code));
         const u32 size = 512u << code;
         firmware().nvm.words[0x3A] ^= 0x1111; // the stored checksum no longer holds
         firmware().nvm.words[firmware().nvm.words[0x2F] + 5] ^= 0x2222; // inside a skipped window
+        firmware().nvm.words[size - 1] ^= 0x4444; // the last word counts
         u16 checksum = 0;
         ASSERT_EQ(ulvo_calc_nvm_checksum(hw_, &checksum), ULVO_SUCCESS) << size;
         const std::string image = scratch_.file("image.bin");

@@ -80,6 +80,12 @@ TEST_F(UlvoOpenRoadsTest, DriverlessOpenAsksTheFirmwareThroughTheOsDriver)
     u32 status = 1;
     ASSERT_EQ(ZelGetFirmwareStatus(handle_, &status), ZEL_SUCCESS);
 
+    // The size read through the firmware keeps size code 7 whole: 65536
+    // words, where 16 bits would hold 0 and leave no word reachable.
+    Build("sr-size-code 7", kSecondGeneration);
+    ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
+    EXPECT_EQ(hw_->nvm.sr_size, 65536u);
+
     // A firmware that refuses the version fails the driverless open.
     firmware().SetReturnCode(0x0001, ULVO_AQ_RC_EIO);
     EXPECT_EQ(Reopen(0x2000), ZEL_ADAPTER_INIT_FAILED);

@@ -381,11 +381,17 @@ TEST_F(UlvoQueueResourcesTest, MovingReceiveResources)
     ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 32, 0), ZEL_SUCCESS);
     ASSERT_EQ(_ZelUlvoSetupReceiveStructuresPerQueue(handle_, 0), ZEL_SUCCESS);
     EXPECT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 64, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
-    // A target without a ring takes the source's record; the source is empty.
+    // A target without a ring takes the source's record, its buffers
+    // cleared; the source is empty.
     void *ring = Rx(0)->ring;
+    const u8 stale[4] = {1, 2, 3, 4};
+    ZelUtoKMemcpy(Rx(0)->buffers[0], stale, sizeof(stale));
     ASSERT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 4, 0), ZEL_SUCCESS);
     EXPECT_EQ(Rx(4)->ring, ring);
     EXPECT_EQ(Rx(0)->ring, nullptr);
+    u8 now[4] = {9, 9, 9, 9};
+    ZelKtoUMemcpy(now, Rx(4)->buffers[0], sizeof(now));
+    EXPECT_EQ(std::vector<u8>(now, now + 4), std::vector<u8>(4, 0));
     EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 4u);
     EXPECT_TRUE(device().Enabled(false, 4));
     // A source with fewer buffers than the target takes is refused (it
@@ -400,6 +406,32 @@ TEST_F(UlvoQueueResourcesTest, MovingReceiveResources)
     ASSERT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 6, 5), ZEL_SUCCESS);
     EXPECT_EQ(Rx(6)->buffers[0], buffer);
     EXPECT_EQ(Rx(5)->ring, nullptr);
+    EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+}
+
+// A target without a ring is refused a source that has no buffers to give,
+// or lacks one of them: nothing moves, the current receive queue stays, and
+// the source keeps its memory. (Taking the empty record would make a queue
+// without a ring the one that receives, under a success.)
+TEST_F(UlvoQueueResourcesTest, AMoveOntoAQueueWithoutARingNeedsTheSourcesBuffers)
+{
+    Hmc();
+    EXPECT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 4, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 0u);
+    EXPECT_EQ(Rx(4)->ring, nullptr);
+    EXPECT_EQ(Rx(4)->buffer_count, 0u);
+    EXPECT_FALSE(device().Enabled(false, 4));
+
+    ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 10, 5), ZEL_SUCCESS);
+    void *const ring = Rx(5)->ring;
+    void *const missing = Rx(5)->buffers[3];
+    Rx(5)->buffers[3] = nullptr;
+    EXPECT_EQ(ZelMoveAndSetupRxResourcesToQueue(handle_, 4, 5), ZEL_RESOURCE_ALLOCATION_FAILED);
+    Rx(5)->buffers[3] = missing;
+    EXPECT_EQ(ZelGetCurrentRxQueue(handle_), 0u);
+    EXPECT_EQ(Rx(4)->ring, nullptr);
+    EXPECT_EQ(Rx(5)->ring, ring) << "the source keeps its ring";
+    EXPECT_EQ(Rx(5)->buffer_count, 10u);
     EXPECT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
 }
 

@@ -2,9 +2,13 @@
 // (invalid slots where no boost TCAM entry has the label's address), ports
 // programmed into the peer's boost TCAM entries under the change lock,
 // entries restored on destroy (all of them in one update), replay, the
-// queries, and a freed package copy leaving no slot behind.
+// queries, no memory for an update buffer, and a freed package copy leaving
+// no slot behind.
+#include <functional>
+
 #include "ozuk_pkg_images.h"
 #include "ozuk_test_support.h"
+#include "sim/core/heap_shortage.h"
 #include "zel/adapters/module7/ozuk_ddp_update.h"
 #include "zel/adapters/module7/ozuk_osdep.h"
 #include "zel/adapters/module7/ozuk_tunnel.h"
@@ -214,6 +218,32 @@ TEST_F(OzukTunnels, AFailedUpdateLeavesTheSlots)
     EXPECT_EQ(hw->tunnels.tbl[0].port, 4789);
     EXPECT_TRUE(hw->tunnels.tbl[0].marked) << "a failed destroy leaves its slots marked";
     EXPECT_EQ(Model(0).firmware().ResourceOwner(OZUK_CHANGE_LOCK_RES), -1) << "the lock is released";
+}
+
+// No memory for the update buffer is told apart from a buffer too small
+// for the sections: the create and the destroy answer "no memory", send
+// nothing and leave the slots as they were.
+TEST_F(OzukTunnels, NoMemoryForTheUpdateBufferIsNoMemory)
+{
+    ASSERT_EQ(ozuk_create_tunnel(hw, OZUK_TNL_VXLAN, 4789), OZUK_SUCCESS);
+    const size_t sent = SentTo(0, 0x0C42).size();
+    const struct Case {
+        const char *name;
+        std::function<s32()> call;
+    } kCases[] = {
+        {"create", [&] { return ozuk_create_tunnel(hw, OZUK_TNL_VXLAN, 8472); }},
+        {"destroy", [&] { return ozuk_destroy_tunnel(hw, 4789, false); }},
+    };
+    for (const Case &c : kCases) {
+        zkt::sim::HeapShortage shortage(sizeof(ozuk_update_buf));
+        EXPECT_EQ(c.call(), OZUK_ERR_NO_MEMORY) << c.name;
+        EXPECT_EQ(shortage.refused(), 1u) << c.name;
+    }
+    EXPECT_EQ(SentTo(0, 0x0C42).size(), sent);
+    EXPECT_TRUE(hw->tunnels.tbl[0].in_use);
+    EXPECT_EQ(hw->tunnels.tbl[0].port, 4789);
+    EXPECT_FALSE(hw->tunnels.tbl[0].marked);
+    EXPECT_FALSE(hw->tunnels.tbl[1].in_use);
 }
 
 TEST_F(OzukTunnels, AnUpdateOfNoBuffersStillTakesTheChangeLock)

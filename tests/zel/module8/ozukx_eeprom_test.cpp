@@ -123,6 +123,26 @@ TEST_F(OzukxEeprom, RefusedChunkIsWrittenWordByWord)
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
 }
 
+// The word-by-word fallback passes over the words the reference image
+// already holds: only the one word that differs goes out, then the checksum.
+TEST_F(OzukxEeprom, RefusedChunkFallbackSkipsWordsTheReferenceHolds)
+{
+    std::vector<u16> image(16);
+    for (u16 i = 0; i < image.size(); i++)
+        image[i] = peer().nvm.Word(i);
+    std::vector<u16> reference = image;
+    image[7] = (u16)(reference[7] ^ 0x5AA5);
+    Model(kSimulator).faults().Arm(0x0703, zkt::sim::QueueFault{zkt::sim::QueueFault::Kind::ReturnCode, 14});
+    ASSERT_EQ(ZelWriteSharedEepromImage(handle_, image.data(), (u32)image.size(), 1, 0, reference.data()),
+              ZEL_SUCCESS);
+    EXPECT_EQ(peer().nvm.Word(7), image[7]);
+    const auto updates = Requests(0x0703);
+    ASSERT_EQ(updates.size(), 2u) << "word 7, then the checksum word";
+    EXPECT_EQ(zkt::sim::DescGet32(updates[0], 20), 2u * 7);
+    EXPECT_EQ(zkt::sim::DescGet16(updates[0], 18), 2);
+    EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+}
+
 // A firmware that refuses an NVM command: the caller gets the status the
 // glue gives that step, with its message, and nothing reads as success.
 TEST_F(OzukxEeprom, RefusedNvmCommandsReachTheCaller)

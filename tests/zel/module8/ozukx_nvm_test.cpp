@@ -2,8 +2,10 @@
 // erase (module pointer at byte 17, length at 18-19, offset at 20-23),
 // offsets beyond 24 bits and shadow-RAM ranges refused before anything is
 // sent, the firmware checksum's 0xBABA rule, the start-up reads through the
-// boot-configuration pointer, the part-number block and resources whose
-// "no work" is a return code.
+// boot-configuration pointer, the part-number block, the largest shadow RAMs
+// and resources whose "no work" is a return code.
+#include <string>
+
 #include "ozukx_test_support.h"
 
 namespace {
@@ -19,6 +21,18 @@ protected:
         OzukxHostTest::SetUp();
         ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
         peer().ClearCommands();
+    }
+    // A host of the simulator model alone, with further setting lines.
+    void RestartWith(const std::string &settings)
+    {
+        Release();
+        StopHost();
+        char head[200];
+        snprintf(head, sizeof(head),
+                 "function 0004:00:04.0\n  ids 0x%04x 0x%04x 0x%04x 0x0001\n  class 0x020000\n  revision 0x01\n"
+                 "  bar 0 mem64 32M\n  model ozuk-traxim\n",
+                 zel::ozuk::kVendorId, zel::ozuk::kSimulatorId, zel::ozuk::kVendorId);
+        StartHostFromText(head + settings);
     }
 };
 
@@ -197,14 +211,7 @@ TEST_F(OzukxNvm, PartNumberBlock)
 // then neither asked for nor given back.
 TEST_F(OzukxNvm, BlankNvmIsAnsweredBeforeAnyWordIsRead)
 {
-    Release();
-    StopHost();
-    char head[200];
-    snprintf(head, sizeof(head),
-             "function 0004:00:04.0\n  ids 0x%04x 0x%04x 0x%04x 0x0001\n  class 0x020000\n  revision 0x01\n"
-             "  bar 0 mem64 32M\n  model ozuk-traxim\n  setting blank-flash yes\n",
-             zel::ozuk::kVendorId, zel::ozuk::kSimulatorId, zel::ozuk::kVendorId);
-    StartHostFromText(head);
+    RestartWith("  setting blank-flash yes\n");
     ASSERT_EQ(OpenSim(0), ZEL_SUCCESS) << "the light open reads no NVM";
     s32 status = OZUK_SUCCESS;
     const std::string log = zkt::test::CaptureDebug(0x40040, [&] { status = ozukx_init_nvm(hw()); });
@@ -215,6 +222,34 @@ TEST_F(OzukxNvm, BlankNvmIsAnsweredBeforeAnyWordIsRead)
     EXPECT_EQ(ozukx_acquire_nvm(hw()), OZUK_SUCCESS);
     ozukx_release_nvm(hw());
     EXPECT_TRUE(peer().commands().empty());
+}
+
+// The largest size codes: the shadow RAM holds 512 << code words, so its
+// last word (0xFFFF for code 7, whose size does not fit 16 bits) is read,
+// written and counted in the software checksum like any other.
+TEST_F(OzukxNvm, TheLargestShadowRamsReachTheirLastWord)
+{
+    for (u32 code : {6u, 7u}) {
+        SCOPED_TRACE(code);
+        RestartWith("  setting sr-size-code " + std::to_string(code) + "\n");
+        ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+        const u32 words = 512u << code;
+        u32 size = 0;
+        ASSERT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS);
+        EXPECT_EQ(size, words);
+        const u32 last = words - 1;
+        EXPECT_EQ(ZelWriteEeprom16(handle_, last, 0x2468), ZEL_SUCCESS);
+        EXPECT_EQ(peer().nvm.Word(last), 0x2468);
+        u16 word = 0;
+        EXPECT_EQ(ZelReadEeprom16(handle_, last, &word), ZEL_SUCCESS);
+        EXPECT_EQ(word, 0x2468);
+        EXPECT_EQ(ZelReadEeprom16(handle_, words, &word), ZEL_INVALID_PARAMETER);
+        u16 calculated = 0;
+        ASSERT_EQ(ZelCalculateEepromChecksum(handle_, &calculated), ZEL_SUCCESS);
+        EXPECT_EQ(calculated, peer().nvm.Checksum()) << "the last word is counted";
+        EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+    }
 }
 
 TEST_F(OzukxNvm, ResourcesRetryWhileBusyAndNoWorkIsAReturnCode)

@@ -332,7 +332,10 @@ STATUS_CODE _ZelKzq7xStartAdapter(ADAPTER_HANDLE handle)
         }
         status = _ZelKzq7xExecuteConfigure(handle);
     } while (false);
-    data->AdapterStarted = 1;
+    // A failed start leaves the adapter stopped, so that the next start runs
+    // every step again instead of answering success at once for an adapter
+    // that was never set up.
+    data->AdapterStarted = status == ZEL_SUCCESS;
     ZelMaskedDebugPrint(0x800, "Clearing adapter stats\n");
     _ZelKzq7xClearAdapterStatistics(handle);
     return status;

@@ -412,6 +412,10 @@ STATUS_CODE _ZelKzq7xTransmitPackets(ADAPTER_HANDLE adapter, u32 queue, void *bu
     if (buffer) {
         status = ZelLoadPackets(adapter, queue, buffer, buffer_length, (u32)packet_size, count);
         ZelMaskedDebugPrint(0x20, "Packet Count from ZelLoadPackets = %d\n", *count);
+        // A refused load put no packet of this call into the blocks: sending
+        // them would put stale or empty frames on the wire under a success.
+        if (status != ZEL_SUCCESS)
+            return status;
     } else {
         u32 free_blocks = 0;
         ZelGetTransmitResourceCount(adapter, &free_blocks);

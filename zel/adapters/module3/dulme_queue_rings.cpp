@@ -254,6 +254,12 @@ STATUS_CODE _ZelDulmeMoveAndSetupRxResourcesToQueue(ADAPTER_HANDLE handle, u32 t
     RX_QUEUE_CONTROL *from = RxQueue(adapter, source);
     if (!to || !from || to->Ring || target == source)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // A source without buffers has none to give: taking its record would
+    // make a queue without a ring the current receive queue.
+    if (!from->Buffers || from->BufferCount == 0) {
+        _ZelDulmeFreeReceiveResourcesPerQueue(handle, target);
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    }
     const u32 type = to->DescriptorType;
     *to = *from;
     to->DescriptorType = type;

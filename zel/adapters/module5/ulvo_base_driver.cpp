@@ -217,7 +217,7 @@ STATUS_CODE _ZelUlvoInitializeVariablesForBaseDriverMode(ADAPTER_HANDLE handle)
             values[i] = (u32)value;
         }
         hw->nvm.blank_nvm_mode = !(values[0] & 0x40);
-        hw->nvm.sr_size = (u16)(512u << ((values[1] >> 5) & 0x7));
+        hw->nvm.sr_size = 512u << ((values[1] >> 5) & 0x7);
         hw->port = (u8)(values[2] & 0x3);
         hw->nvm.timeout = 18000;
         interface->fw_debug_mode = 0;

@@ -161,7 +161,7 @@ struct ulvo_link_status {
 struct ulvo_nvm_info {
     u64 hw_semaphore_timeout; /* microsecond-timer value at which ownership ends */
     u32 timeout;
-    u16 sr_size;              /* shadow RAM in words */
+    u32 sr_size;              /* shadow RAM in words; 32 bits so that size code 7 (65536) fits */
     bool blank_nvm_mode;
     u16 version;              /* NVM word 0x18 */
     u32 eetrack;

@@ -48,7 +48,7 @@ u32 ElapsedSince(u32 previous, u32 now)
 s32 ulvo_init_nvm(hw_40g *hw)
 {
     const u32 gens = ulvo_rd32(hw, ULVO_GLNVM_GENS);
-    hw->nvm.sr_size = (u16)(512u << ((gens >> 5) & 0x7));
+    hw->nvm.sr_size = 512u << ((gens >> 5) & 0x7);
     const u32 fla = ulvo_rd32(hw, ULVO_GLNVM_FLA);
     if (fla & 0x40) {
         hw->nvm.timeout = ULVO_NVM_TIMEOUT;

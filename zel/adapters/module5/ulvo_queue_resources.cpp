@@ -676,8 +676,9 @@ STATUS_CODE _ZelUlvoSetRxDescriptorType(ADAPTER_HANDLE handle, u32 type)
     return ZEL_SUCCESS;
 }
 
-// Moves the buffers of one receive queue to another. A source with fewer
-// buffers than the target takes is refused before anything moves.
+// Moves the buffers of one receive queue to another; a target without a
+// ring takes the source's whole record. A source without buffers, or with
+// fewer than the target takes, is refused before anything moves.
 STATUS_CODE _ZelUlvoMoveAndSetupRxResourcesToQueue(ADAPTER_HANDLE handle, u32 target, u32 source)
 {
     ULVO_ADAPTER_INTERFACE *interface = Interface(handle);
@@ -687,28 +688,43 @@ STATUS_CODE _ZelUlvoMoveAndSetupRxResourcesToQueue(ADAPTER_HANDLE handle, u32 ta
     ULVO_RX_QUEUE *from = _ZelUlvoRxQueue(handle, source);
     if (!to || !from || to == from)
         return ZEL_INVALID_PARAMETER;
-    if (!to->ring) {
-        *to = *from;
-        *from = {};
-        _ZelUlvoSetupReceiveStructuresPerQueue(handle, target);
-        interface->current_rx_queue = target;
-        return ZEL_SUCCESS;
-    }
     auto fail = [&]() {
         _ZelUlvoDisableQueue(handle, target, 0, nullptr);
         _ZelUlvoFreeReceiveResourcesPerQueue(handle, target);
         *to = {};
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     };
-    if (!to->buffer_count)
+    // A target without a ring takes the source's whole record, so the
+    // buffers it would take are the source's own count.
+    const bool whole = !to->ring;
+    const u32 wanted = whole ? from->buffer_count : to->buffer_count;
+    if (!wanted)
         ZelMaskedDebugPrint(kMemory, "RX buffers count is zero - skipping allocation.\n");
-    if (!from->buffers || !to->buffer_count)
+    if (!from->buffers || !wanted)
         return fail();
+    const u32 size = _ZelUlvoRxBufferSize();
+    if (whole) {
+        // Every source buffer is checked before the record changes hands: a
+        // refused move leaves the source's memory with the source, which a
+        // freed copy in the target would otherwise free under it.
+        for (u32 i = 0; i < wanted; i++) {
+            if (!from->buffers[i]) {
+                ZelMaskedDebugPrint(kMemory, "ZelUlvoAllocateReceiveResources: Rx Buffer Alloc Failed\n");
+                return fail();
+            }
+        }
+        *to = *from;
+        *from = {};
+        for (u32 i = 0; i < to->buffer_count; i++)
+            ZelKMemset(to->buffers[i], 0, size);
+        _ZelUlvoSetupReceiveStructuresPerQueue(handle, target);
+        interface->current_rx_queue = target;
+        return ZEL_SUCCESS;
+    }
     if (from->buffer_count < to->buffer_count) {
         ZelMaskedDebugPrint(kMemory, "ZelUlvoAllocateReceiveResources: Rx Buffer Alloc Failed\n");
         return fail();
     }
-    const u32 size = _ZelUlvoRxBufferSize();
     for (u32 i = 0; i < to->buffer_count; i++) {
         if (!from->buffers[i]) {
             ZelMaskedDebugPrint(kMemory, "ZelUlvoAllocateReceiveResources: Rx Buffer Alloc Failed\n");

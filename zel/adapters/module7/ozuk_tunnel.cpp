@@ -55,23 +55,26 @@ u8 *FindBoostEntry(void *seg, u16 addr)
     return nullptr;
 }
 
-// One update buffer with the two boost TCAM sections of count entries each;
-// none when the builder refuses.
-ozuk_update_buf *BoostBuffer(hw_100g *hw, u16 count, u8 **first, u8 **second)
+// One update buffer with the two boost TCAM sections of count entries each.
+// No memory for the buffer is OZUK_ERR_NO_MEMORY; a buffer that cannot take
+// the two sections is OZUK_ERR_MAX_LIMIT (and is freed).
+s32 BoostBuffer(hw_100g *hw, u16 count, ozuk_update_buf **out, u8 **first, u8 **second)
 {
+    *out = nullptr;
     ozuk_update_buf *bld = ozuk_pkg_buf_alloc(hw);
     if (!bld)
-        return nullptr;
+        return OZUK_ERR_NO_MEMORY;
     const u16 size = (u16)(4 + OZUK_BOOST_TCAM_ENTRY_SIZE * count);
     if (ozuk_pkg_buf_reserve_section(bld, 2) == OZUK_SUCCESS &&
         (*first = static_cast<u8 *>(ozuk_pkg_buf_alloc_section(bld, OZUK_SID_BOOST_TCAM, size))) != nullptr &&
         (*second = static_cast<u8 *>(ozuk_pkg_buf_alloc_section(bld, OZUK_SID_BOOST_TCAM_2, size))) != nullptr) {
         OzukTunnelPut16(*first, count);
         OzukTunnelPut16(*second, count);
-        return bld;
+        *out = bld;
+        return OZUK_SUCCESS;
     }
     ozuk_pkg_buf_free(hw, bld);
-    return nullptr;
+    return OZUK_ERR_MAX_LIMIT;
 }
 
 } // namespace
@@ -116,9 +119,10 @@ s32 ozuk_create_tunnel(hw_100g *hw, u32 type, u16 port)
     if (!slot)
         return OZUK_ERR_OUT_OF_RANGE;
     u8 *first = nullptr, *second = nullptr;
-    ozuk_update_buf *bld = BoostBuffer(hw, 1, &first, &second);
-    if (!bld)
-        return OZUK_ERR_MAX_LIMIT;
+    ozuk_update_buf *bld = nullptr;
+    const s32 built = BoostBuffer(hw, 1, &bld, &first, &second);
+    if (built != OZUK_SUCCESS)
+        return built;
     u8 *entry = first + 4;
     memcpy(entry, slot->boost_entry, OZUK_BOOST_TCAM_ENTRY_SIZE);
     const u8 value[2] = {(u8)port, (u8)(port >> 8)};
@@ -146,9 +150,10 @@ s32 ozuk_destroy_tunnel(hw_100g *hw, u16 port, bool all)
     if (!count)
         return OZUK_ERR_PARAM;
     u8 *first = nullptr, *second = nullptr;
-    ozuk_update_buf *bld = BoostBuffer(hw, count, &first, &second);
-    if (!bld)
-        return OZUK_ERR_MAX_LIMIT;
+    ozuk_update_buf *bld = nullptr;
+    const s32 built = BoostBuffer(hw, count, &bld, &first, &second);
+    if (built != OZUK_SUCCESS)
+        return built;
     u16 next = 0;
     for (u16 i = 0; i < Slots(hw); i++) {
         ozuk_tunnel_slot &s = hw->tunnels.tbl[i];

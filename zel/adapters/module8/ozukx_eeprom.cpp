@@ -132,7 +132,8 @@ STATUS_CODE _ZelOzukxWriteShadowRamImage(ADAPTER_HANDLE handle, u16 *image, u32 
     return ZelWriteSharedEepromImage(handle, image, words, flag, 0, reference);
 }
 
-STATUS_CODE _ZelOzukxWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image, u32 words, u8, u32, void *)
+STATUS_CODE _ZelOzukxWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image, u32 words, u8, u32,
+                                               void *reference)
 {
     ZelMaskedDebugPrint(kSimEepromEntry, "Entering %s\n", __func__);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
@@ -150,6 +151,7 @@ STATUS_CODE _ZelOzukxWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image
         return status;
     if (words > size)
         words = size;
+    const u16 *reference_words = static_cast<const u16 *>(reference);
     STATUS_CODE written = ZEL_SUCCESS;
     for (u32 offset = 0; offset < words && written == ZEL_SUCCESS; offset += kSimChunkWords) {
         const u32 count = words - offset < kSimChunkWords ? words - offset : kSimChunkWords;
@@ -163,7 +165,11 @@ STATUS_CODE _ZelOzukxWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image
             continue;
         }
         owner.Release();
+        // Word by word, passing over read-only words and words the
+        // reference already holds.
         for (u32 i = 0; i < count && written == ZEL_SUCCESS; i++) {
+            if (reference_words && reference_words[offset + i] == image[offset + i])
+                continue;
             const STATUS_CODE word = _ZelOzukxWriteShadowRam16(handle, offset + i, image[offset + i]);
             if (word != kSimReadOnlyWord)
                 written = word;

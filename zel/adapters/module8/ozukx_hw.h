@@ -27,9 +27,10 @@
 #define OZUKX_PBA_FLAG 0xFAFAu
 #define OZUKX_CHECKSUM_BASE 0xBABAu
 
-/* The NVM fields of the record. */
+/* The NVM fields of the record. The shadow-RAM size is held in 32 bits so
+ * that size code 7 (65536 words) keeps its true value. */
 struct ozukx_nvm_info {
-    u16 sr_size; /* words */
+    u32 sr_size; /* words */
     u8 blank_nvm_mode;
     u32 eetrack;
     u32 oem_ver;

@@ -249,8 +249,7 @@ s32 ozukx_init_nvm(hw_100g_sim *hw)
 {
     ozukx_debug(hw, 1, "%s", __func__);
     const u32 code = (ozukx_rd32(hw, 0xB6100) >> 5) & 7;
-    const u32 words = 512u << code;
-    hw->nvm.sr_size = (u16)(words > 0xFFFF ? 0xFFFF : words);
+    hw->nvm.sr_size = 512u << code;
     if (!(ozukx_rd32(hw, 0xB6108) & 0x40)) {
         hw->nvm.blank_nvm_mode = 1;
         ozukx_debug(hw, 0x80, "NVM init error: unsupported blank mode.\n");
