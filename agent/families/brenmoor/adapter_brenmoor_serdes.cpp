@@ -162,8 +162,9 @@ u32 Adapter_Brenmoor::RxGetVOM(std::string lane, std::string &out)
 
 u32 Adapter_Brenmoor::RxGetEyeScore(std::string lane, std::string &out)
 {
-    u32 number = 0;
-    if (!LaneNumber(lane, &number) || (number & 0xFF) >= GetPhyLaneCount())
+    // The whole number is checked: taken as 8 bits, lane 256 would be
+    // answered with lane 0's score.
+    if (!ValidPhyLane(lane))
         return 1;
     Phy *phy = getCurrentPhy();
     RxStatusPhy *status = phy ? phy->getRxStatusPhyObj() : nullptr;
