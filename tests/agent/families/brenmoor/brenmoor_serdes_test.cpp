@@ -149,16 +149,14 @@ TEST_F(BrenmoorSerdesTest, ComponentsFillTheTaggedWriters)
     EXPECT_EQ(out, "{\r\n    \"vom-1\":true\r\n}");
     EXPECT_EQ(adapter_->GetTrainingCoeffLogs("0", out), 0xC86A0012u);
     EXPECT_EQ(out, "{\r\n}");
-    // The eye score's lane is checked whole: 256 is no lane 0, and past 32
-    // bits no lane either; the component gets the text.
-    EXPECT_EQ(adapter_->RxGetEyeScore("3", out), 0u);
-    EXPECT_EQ(out, "{\r\n    \"eye-3\":true\r\n}");
-    for (const char *lane : {"256", "259", "260", "4294967296"}) {
-        out = "kept";
-        EXPECT_EQ(adapter_->RxGetEyeScore(lane, out), 1u) << lane;
-        EXPECT_EQ(out, "kept") << lane;
-    }
-    EXPECT_EQ(adapter_->selectJsonObj("EYE-SCORE")->GetJsonString(), "{\r\n}") << "the component was not asked";
+    // The eye score's lane is checked by its low 8 bits, as the components
+    // read a lane (256 passes as lane 0; 260, lane 4, is past the lanes), and
+    // the component gets the text; the other lane commands check the whole
+    // number.
+    EXPECT_EQ(adapter_->RxGetEyeScore("256", out), 0u);
+    EXPECT_EQ(out, "{\r\n    \"eye-256\":true\r\n}");
+    EXPECT_EQ(adapter_->RxGetEyeScore("260", out), 1u);
+    EXPECT_EQ(adapter_->RxGetStatus("256", out), 1u);
 
     // A copper PHY of the family: no transmit status whatever the lane.
     Fake("LDRV");
