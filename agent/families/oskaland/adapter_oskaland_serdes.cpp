@@ -158,10 +158,15 @@ u32 Adapter_Oskaland::RxGetStatus(std::list<std::string> &words, std::string &re
         return status;
     const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + std::stoul(read.Value("L:")));
     const u16 address = SerdesBusAddress(number);
+    // A flag that could not be read is no flag that is off: the first
+    // failed read is the answer, and no status is shown.
     bool inverted = false, locked = false, frame = false, signal = false;
-    serdes->GetRxInvertPolarity(address, inverted);
-    serdes->GetFreqLock(address, locked);
-    serdes->GetSignalStatusEthw(number, frame, signal);
+    if (const u32 status = serdes->GetRxInvertPolarity(address, inverted))
+        return status;
+    if (const u32 status = serdes->GetFreqLock(address, locked))
+        return status;
+    if (const u32 status = serdes->GetSignalStatusEthw(number, frame, signal))
+        return status;
     JSONWriter w;
     w.AddKeyValue("INVERT-POLARITY", inverted);
     w.AddKeyValue("CDR-LOCK", locked);

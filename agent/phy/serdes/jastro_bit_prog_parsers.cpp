@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "jastro_bit_prog.h"
+#include "number_word.h"
 
 namespace {
 
@@ -13,23 +14,34 @@ struct Entry {
     u16 code;
 };
 
-// A decimal number after leading white space, up to the first non-digit;
-// none without a digit or above 32 bits.
-std::optional<u64> NumberIn(const std::string &text, size_t from)
+// The decimal number of a text after leading white space, read up to the
+// first non-digit by the number-word reader. `digits` says whether there is
+// one; `value` holds it when it fits 32 bits.
+struct TextNumber {
+    bool digits = false;
+    std::optional<u64> value;
+};
+
+TextNumber NumberAt(const std::string &text, size_t from)
 {
     size_t i = from;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         i++;
-    u64 value = 0;
-    size_t digits = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); i++, digits++) {
-        value = value * 10 + static_cast<u64>(text[i] - '0');
-        if (value > 0xFFFFFFFFull)
-            return std::nullopt;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    return value;
+    TextNumber number;
+    number.digits = i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+    if (!number.digits)
+        return number;
+    constexpr NumberForm kLeadingDigits{NumberForm::Base::Decimal, false, false, true};
+    const NumberWord word = ReadNumberWord(std::string_view(text).substr(i), kLeadingDigits);
+    if (word.AtMost(0xFFFFFFFFull))
+        number.value = word.magnitude;
+    return number;
+}
+
+// The number of a text when it has one of at most 32 bits.
+std::optional<u64> NumberIn(const std::string &text, size_t from)
+{
+    return NumberAt(text, from).value;
 }
 
 bool StartsWith(const std::string &text, const char *prefix)
@@ -122,17 +134,19 @@ u32 JastroBitProg::GetMode(u16 testType, const std::string &text, u16 *code)
 {
     std::optional<u16> found;
     switch (testType) {
+    // These modes take any number: one too long for 32 bits is one of the
+    // "other" numbers, code 0, not a text without one.
     case 0x84:
         if (StartsWith(text, "SQUARE"))
-            if (const auto n = NumberIn(text, 6))
-                found = *n == 8 ? 1 : 0;
+            if (const TextNumber n = NumberAt(text, 6); n.digits)
+                found = n.value == 8u ? 1 : 0;
         break;
     case 0x85: case 0x181: case 0x182: case 0x190:
         if (text == "NONE")
             found = 0;
         else if (StartsWith(text, "1E-"))
-            if (const auto n = NumberIn(text, 3))
-                found = *n >= 3 && *n <= 9 ? static_cast<u16>(*n - 2) : 0;
+            if (const TextNumber n = NumberAt(text, 3); n.digits)
+                found = n.value && *n.value >= 3 && *n.value <= 9 ? static_cast<u16>(*n.value - 2) : 0;
         break;
     case 0x380:
         if (StartsWith(text, "Sort"))

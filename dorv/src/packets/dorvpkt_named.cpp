@@ -217,7 +217,10 @@ STATUS_CODE _DorvBuildAndValidateEth8023LlcHeader(_ADAPTER_NODE *node, _DORV_PRO
 {
     if (!entry || !buffer || entry->HeaderType != DORV_HDR_8023_LLC)
         return ZEL_INVALID_PARAMETER;
-    if (!skip_validation && Get16(entry->Layer2.Header + 12) > 1500)
+    // The length field counts the three LLC bytes too: past 1497 they and
+    // the payload no longer fit a 1500-byte frame body.
+    constexpr u16 kLargestLlcLength = 1500 - 3;
+    if (!skip_validation && Get16(entry->Layer2.Header + 12) > kLargestLlcLength)
         return ZEL_INVALID_PARAMETER;
     const WriteContext context{node, InfoOf(node), 1, 0, true};
     return WriteLayer2(context, entry, buffer, offset);

@@ -36,6 +36,7 @@ constexpr u64 kVlanFormat = 0xFFFFFFFFFF190001ull;
 constexpr u64 kNfsFormat = 0xFFFFFFFFFF280001ull;
 constexpr u32 kMrqPackets = 256;
 constexpr u32 kZv58Pools = 8;
+constexpr u32 kZv58QueuesPerPool = 8; // one per traffic class the hardware has
 constexpr u32 kZv58Repeats = 100;
 constexpr u32 kDceRounds = 500;
 constexpr u32 kNfsPackets = 20000;
@@ -166,14 +167,16 @@ STATUS_CODE Zv58Pool(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 pool, u3
     return result;
 }
 
-// After pool i its queues are released and, unless it was the last, the
-// next pool's queues are set up.
-STATUS_CODE NextZv58Pool(ADAPTER_HANDLE handle, u32 pool, u32 classes)
+// After pool i all eight of its queues are released and, unless it was the
+// last, all eight of the next pool's are made current (which sets them up),
+// whatever count of classes the arbiter set-up reported: the pool has a
+// queue for each of the hardware's classes.
+STATUS_CODE NextZv58Pool(ADAPTER_HANDLE handle, u32 pool)
 {
     STATUS_CODE status = ZEL_SUCCESS;
-    for (u32 j = 0; j < classes; j++)
+    for (u32 j = 0; j < kZv58QueuesPerPool; j++)
         _ZelDulmeFreeReceiveResourcesPerQueue(handle, Zv58Queue(pool, j));
-    for (u32 j = 0; pool + 1 < kZv58Pools && j < classes && status == ZEL_SUCCESS; j++)
+    for (u32 j = 0; pool + 1 < kZv58Pools && j < kZv58QueuesPerPool && status == ZEL_SUCCESS; j++)
         status = ZelSetCurrentRxQueue(handle, Zv58Queue(pool + 1, j));
     return status;
 }
@@ -295,7 +298,7 @@ STATUS_CODE _DorvDulmeTestMultipleRxQueues(_ADAPTER_NODE *node, _DORV_TXRX_PARAM
         for (u32 pool = 0; pool < kZv58Pools && result == ZEL_SUCCESS; pool++) {
             result = Zv58Pool(node, p, pool, classes, b, stop);
             if (result == ZEL_SUCCESS)
-                result = NextZv58Pool(handle, pool, classes);
+                result = NextZv58Pool(handle, pool);
         }
         ZelStopAdapter(handle);
     }

@@ -107,6 +107,35 @@ TEST_F(PacketNamedTest, HeaderConversionsAgreeWithTheStackBuild)
     EXPECT_EQ(Get16(&diagnostic[12]), Be16(&Build(DORV_HDR_DIAGNOSTIC, DORV_DATA_SEQUENTIAL, 64)[12]));
 }
 
+// The LLC writer refuses a length field that leaves no room for the three
+// LLC bytes in a 1500-byte body; unchecked it writes any length.
+TEST_F(PacketNamedTest, LlcWriterRefusesALengthPastTheLlcBytes)
+{
+    struct Case {
+        u16 length;
+        u8 skip;
+        STATUS_CODE expected;
+    } cases[] = {
+        {0, 0, ZEL_SUCCESS},     {1497, 0, ZEL_SUCCESS},          {1498, 0, ZEL_INVALID_PARAMETER},
+        {1500, 0, ZEL_INVALID_PARAMETER}, {1501, 0, ZEL_INVALID_PARAMETER}, {1501, 1, ZEL_SUCCESS},
+    };
+    for (const Case &c : cases) {
+        _DORV_PROTOCOL_INFO entry{};
+        _DorvBuildDefaultEth8023LlcHeader(node_, &entry);
+        ASSERT_EQ(entry.HeaderType, (u32)DORV_HDR_8023_LLC);
+        Put16(entry.Layer2.Header + 12, c.length);
+        Frame buffer(32, 0xEE);
+        EXPECT_EQ(_DorvBuildAndValidateEth8023LlcHeader(node_, &entry, buffer.data(), 2, c.skip), c.expected)
+            << c.length << " skip " << (int)c.skip;
+        if (c.expected != ZEL_SUCCESS) {
+            EXPECT_EQ(buffer, Frame(32, 0xEE)) << c.length << ": nothing written";
+            continue;
+        }
+        EXPECT_EQ(Get16(&buffer[2 + 12]), c.length);
+        EXPECT_EQ(Frame(buffer.begin() + 2 + 14, buffer.begin() + 2 + 17), (Frame{0xAA, 0xAA, 0x03}));
+    }
+}
+
 // An echo request put together from entries with the named writer,
 // checksums and conversions is a clean ICMP packet on the wire.
 TEST_F(PacketNamedTest, IcmpEchoBuiltByHandReadsRight)

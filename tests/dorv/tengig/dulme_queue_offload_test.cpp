@@ -5,6 +5,7 @@
 // descriptor verdicts) alone and under the generic tests that call them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "zel_offload_calls.h"
 #include "zel_txrx_calls.h"
 #include "../../zel/adapters/module3/dulme_offload_setups.h"
+#include "../../zel/adapters/module3/dulme_queue.h"
 #include "../../zel/adapters/module3/shared/dulme_hw.h"
 
 namespace {
@@ -122,6 +124,60 @@ TEST_F(DulmeQueueOffloadTest, EarlyValidationFailureIsKept)
         EXPECT_EQ(status, DORV_VALIDATION_FAILED) << log;
         EXPECT_GE(g_mangled, 2u) << "the test went on receiving";
     }
+}
+
+// Slots of a ZV58 port whose arbiter set-up reports two traffic classes,
+// and which records the receive queues made current, each with whether the
+// queue below it had been released by then.
+ZEL_SLOT_FUNCTION g_real_dcb = nullptr;
+ZEL_SLOT_FUNCTION g_real_set_rx = nullptr;
+std::vector<std::pair<u32, bool>> g_made_current;
+STATUS_CODE TwoClassDcb(ADAPTER_HANDLE handle, u8 enable, void *classes)
+{
+    const STATUS_CODE status =
+        reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE, u8, void *)>(g_real_dcb)(handle, enable, classes);
+    if (classes)
+        *static_cast<u32 *>(classes) = 2;
+    return status;
+}
+STATUS_CODE RecordSetRx(ADAPTER_HANDLE handle, u32 queue)
+{
+    const RX_QUEUE_CONTROL *below = queue ? zel::dulme::RxQueue(_ZelHandleToStructurePtr(handle), queue - 1) : nullptr;
+    g_made_current.emplace_back(queue, below && !below->Ring);
+    return reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE, u32)>(g_real_set_rx)(handle, queue);
+}
+
+// The ZV58's test moves from pool to pool over all eight queues of a pool,
+// whatever count of classes it sends on: each of the pool's queues is
+// released and the next pool's eight are made current.
+TEST_F(DulmeQueueOffloadTest, Zv58PoolsMoveOverAllTheirQueues)
+{
+    Start();
+    _ADAPTER_NODE *node = Open(2);
+    ADAPTER_FUNCTION_TABLE *functions = zkt::test::FunctionsOf(node);
+    g_real_dcb = functions->Slot[ZEL_SLOT_SetHwDceArbiterConfiguration];
+    g_real_set_rx = functions->Slot[ZEL_SLOT_SetCurrentRxQueue];
+    ASSERT_NE(g_real_dcb, nullptr);
+    ASSERT_NE(g_real_set_rx, nullptr);
+    g_made_current.clear();
+    functions->Slot[ZEL_SLOT_SetHwDceArbiterConfiguration] = reinterpret_cast<ZEL_SLOT_FUNCTION>(TwoClassDcb);
+    functions->Slot[ZEL_SLOT_SetCurrentRxQueue] = reinterpret_cast<ZEL_SLOT_FUNCTION>(RecordSetRx);
+    STATUS_CODE status = 1;
+    const std::string log = RunEntry(DorvTestMultipleRxQueues, node, &status);
+    functions->Slot[ZEL_SLOT_SetHwDceArbiterConfiguration] = g_real_dcb;
+    functions->Slot[ZEL_SLOT_SetCurrentRxQueue] = g_real_set_rx;
+    EXPECT_EQ(status, ZEL_SUCCESS) << log;
+    // The start's queue set-up comes before the pool moves, the stop's after.
+    std::vector<std::pair<u32, bool>> expected;
+    for (u32 pool = 0; pool + 1 < 8; pool++)
+        for (u32 j = 0; j < 8; j++)
+            expected.emplace_back(pool + 1 + 8 * j, true);
+    std::string made;
+    for (const auto &[queue, below_released] : g_made_current)
+        made += std::to_string(queue) + (below_released ? "r " : " ");
+    EXPECT_NE(std::search(g_made_current.begin(), g_made_current.end(), expected.begin(), expected.end()),
+              g_made_current.end())
+        << "queues made current (r: the queue below released): " << made;
 }
 
 // The ZV59's multiple-queue test and the ZV58's: a packet that misses its

@@ -2,9 +2,11 @@
 // and written to the model's EEPROM on an open ZV59 (and WQ70).
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "../debug_capture_support.h"
 #include "dulme_test_support.h"
 
 namespace zkt::test {
@@ -149,6 +151,56 @@ TEST_F(DulmeIdentityTest, UnreadableWordsFailThePartNumberAndTheBootStatus)
         EXPECT_NE(dulme_get_fcoe_boot_status(&hw(), &status), DULME_OK) << failing;
         EXPECT_EQ(status, 0xFFFF) << failing;
         Model(0).nvm().SetFailingRead(failing, false);
+        Release();
+    }
+}
+
+// Under the string marker the number is not supported whatever word 0x16
+// holds: the pointer is not read, so an unreadable one does not turn the
+// answer into a read error.
+TEST_F(DulmeIdentityTest, PartNumberUnderTheStringMarkerLeavesThePointerUnread)
+{
+    OpenWith(0, {{0x15, 0xFAFA}, {0x16, 0x300}});
+    FailReadsOf(0x16);
+    u32 number = 0x12345678;
+    const std::string text = CaptureDebug(0x40, [&] { EXPECT_EQ(dulme_read_pba_num(&hw(), &number), DULME_OP_ABSENT); });
+    EXPECT_EQ(number, 0x12345678u);
+    EXPECT_NE(text.find("dulme_read_pba_num_generic: NVM Not supported\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("NVM Read Error"), std::string::npos) << text;
+    Model(0).nvm().SetFailingRead(0x16, false);
+}
+
+// The failure lines name the reader or writer that failed, not a helper
+// they share.
+TEST_F(DulmeIdentityTest, FailureLinesNameTheOperation)
+{
+    struct Case {
+        const char *name;
+        u16 failing;
+        std::function<void(dulme_hw &)> call;
+        const char *line;
+        const char *helper;
+    } cases[] = {
+        {"number", 0x15, [](dulme_hw &h) { u32 n = 0; dulme_read_pba_num(&h, &n); },
+         "dulme_read_pba_num_generic: NVM Read Error\n", "ReadPba"},
+        {"number, second word", 0x16, [](dulme_hw &h) { u32 n = 0; dulme_read_pba_num(&h, &n); },
+         "dulme_read_pba_num_generic: NVM Read Error\n", "ReadPba"},
+        {"string", 0x15, [](dulme_hw &h) { u8 t[64]; dulme_read_pba_string(&h, t, sizeof(t)); },
+         "dulme_read_pba_string_generic: NVM Read Error\n", "ReadPba"},
+        {"SAN MAC read", 0x28, [](dulme_hw &h) { u8 mac[6]; dulme_get_san_mac_addr(&h, mac); },
+         "dulme_get_san_mac_addr_generic: eeprom at offset 40 failed\n", "SanOffset"},
+        {"SAN MAC write", 0x28, [](dulme_hw &h) { u8 mac[6] = {}; dulme_set_san_mac_addr(&h, mac); },
+         "dulme_set_san_mac_addr_generic: eeprom at offset 40 failed\n", "SanOffset"},
+        {"SAN MAC offset", 0x28, [](dulme_hw &h) { u16 at = 0; dulme_get_san_mac_addr_offset(&h, &at); },
+         "dulme_get_san_mac_addr_offset: eeprom at offset 40 failed\n", "SanOffset"},
+    };
+    for (const Case &c : cases) {
+        OpenWith(0, {{0x15, 0x1234}, {0x16, 0x5678}, {0x28, 0x200}});
+        FailReadsOf(c.failing);
+        const std::string text = CaptureDebug(0x40, [&] { c.call(hw()); });
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.name << "\n" << text;
+        EXPECT_EQ(text.find(c.helper), std::string::npos) << c.name << "\n" << text;
+        Model(0).nvm().SetFailingRead(c.failing, false);
         Release();
     }
 }

@@ -405,7 +405,8 @@ TEST_F(DulmeOpenTest, CommandRegisterAndDriverLoadedFlags)
     const std::string lines = CaptureDebug(0x400, [&] { Release(); });
     size_t at = 0;
     for (const char *line : {"Stopping adapter\n", "Resetting adapter\n", "Freeing tx/rx resources\n",
-                             "Unmapping register set\n", "Unmapping flash BAR\n", "Freeing Adapter Interface\n"}) {
+                             "Unmapping register set\n", "Unmapping flash BAR\n", "Freed IpSec Sa Info structures.\n",
+                             "Freeing Adapter Interface\n"}) {
         at = lines.find(line, at);
         EXPECT_NE(at, std::string::npos) << line << lines;
     }

@@ -3,9 +3,11 @@
 // WQ72EM_a, whose semaphore registers sit elsewhere).
 #include <string.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
+#include "../debug_capture_support.h"
 #include "dulme_test_support.h"
 
 namespace zkt::test {
@@ -170,6 +172,36 @@ TEST_F(DulmeSemaphoreTest, HostInterfaceCommandHoldsManageabilityAndReadsReply)
     const size_t sent = fw_->log().size();
     EXPECT_EQ(dulme_host_interface_command(&hw(), command.data(), 12, 50, true), DULME_ERR_SWFW_SYNC);
     EXPECT_EQ(fw_->log().size(), sent);
+}
+
+// The failure lines name the send that failed, not a helper of both, so the
+// locked and the unlocked send tell apart in a log.
+TEST_F(DulmeSemaphoreTest, HostInterfaceFailureLinesNameTheSend)
+{
+    OpenZv59();
+    fw_->SetAnswer(0x40, [](const std::vector<u8> &, u8 status) {
+        return std::vector<u8>{0x40, 6, status, 0, 1, 2, 3, 4, 5, 6};
+    });
+    std::vector<u32> big(1793 / 4 + 2, 0);
+    std::vector<u32> small = Command(0x40, 8);
+    struct Case {
+        const char *name;
+        std::function<void()> send;
+        const char *line;
+    } cases[] = {
+        {"unlocked, too long", [&] { dulme_hic_unlocked(&hw(), big.data(), 1793, 10); },
+         "dulme_hic_unlocked: Buffer length failure buffersize=1793.\n"},
+        {"locked, too long", [&] { dulme_host_interface_command(&hw(), big.data(), 1793, 10, true); },
+         "dulme_host_interface_command: Buffer length failure buffersize=1793.\n"},
+        {"locked, reply too long", [&] { dulme_host_interface_command(&hw(), small.data(), 8, 50, true); },
+         "dulme_host_interface_command: Buffer not large enough for reply message.\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string text = CaptureDebug(0x40, c.send);
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.name << "\n" << text;
+        EXPECT_EQ(text.find("LengthOk"), std::string::npos) << c.name << "\n" << text;
+        EXPECT_EQ(text.find("ReadReply"), std::string::npos) << c.name << "\n" << text;
+    }
 }
 
 TEST_F(DulmeSemaphoreTest, DriverVersionReport)

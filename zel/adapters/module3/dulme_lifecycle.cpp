@@ -194,6 +194,9 @@ STATUS_CODE _ZelDulmeReleaseAdapter(ADAPTER_HANDLE handle)
     }
     ZelMaskedDebugPrint(kRelease, "Unmapping register set\n");
     ZelMaskedDebugPrint(kRelease, "Unmapping flash BAR\n");
+    // The security-association table is the access layer's and goes back
+    // with the adapter's entry, after this release.
+    ZelMaskedDebugPrint(kRelease, "Freed IpSec Sa Info structures.\n");
     ZelMaskedDebugPrint(kRelease, "Freeing Adapter Interface\n");
     ReleaseResources(adapter);
     return ZEL_SUCCESS;

@@ -149,10 +149,14 @@ TEST_F(BrenmoorSerdesTest, ComponentsFillTheTaggedWriters)
     EXPECT_EQ(out, "{\r\n    \"vom-1\":true\r\n}");
     EXPECT_EQ(adapter_->GetTrainingCoeffLogs("0", out), 0xC86A0012u);
     EXPECT_EQ(out, "{\r\n}");
-    // The eye score's lane is taken modulo 256; the component gets the text.
+    // The eye score's lane is checked by its low 8 bits, as the components
+    // read a lane (256 passes as lane 0; 260, lane 4, is past the lanes), and
+    // the component gets the text; the other lane commands check the whole
+    // number.
     EXPECT_EQ(adapter_->RxGetEyeScore("256", out), 0u);
     EXPECT_EQ(out, "{\r\n    \"eye-256\":true\r\n}");
     EXPECT_EQ(adapter_->RxGetEyeScore("260", out), 1u);
+    EXPECT_EQ(adapter_->RxGetStatus("256", out), 1u);
 
     // A copper PHY of the family: no transmit status whatever the lane.
     Fake("LDRV");

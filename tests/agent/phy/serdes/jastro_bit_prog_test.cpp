@@ -130,6 +130,15 @@ TEST_F(JastroBitProgTest, ParsersFollowTheirTables)
         {"mode 0x85", mode(0x85), "NONE", 0, 0},    {"mode 0x85", mode(0x85), "", 1, 0},
         {"mode 0x380", mode(0x380), "Sorted", 0, 1}, {"mode 0x380", mode(0x380), "Class", 0, 0},
         {"mode 0x111", mode(0x111), "1E-5", 1, 0},  {"mode 0x124", mode(0x124), "NONE", 1, 0},
+        // Any number: one past 32 or 64 bits is another number, never wrapped
+        // onto a known one (2^32 + 5 and 2^32 + 8).
+        {"mode 0x181", mode(0x181), "1E-4294967296", 0, 0},
+        {"mode 0x181", mode(0x181), "1E-4294967301", 0, 0},
+        {"mode 0x190", mode(0x190), "1E-123456789012345678901234567890", 0, 0},
+        {"mode 0x84", mode(0x84), "SQUARE4294967304", 0, 0},
+        {"mode 0x84", mode(0x84), "SQUARE99999999999999999999999", 0, 0},
+        {"mode 0x84", mode(0x84), "SQUARE 8", 0, 1},  {"mode 0x182", mode(0x182), "1E- 7X", 0, 5},
+        {"mode 0x182", mode(0x182), "1E-", 1, 0},     {"mode 0x182", mode(0x182), "1E-X7", 1, 0},
     };
     for (const auto &c : cases) {
         u16 code = 0x5A;

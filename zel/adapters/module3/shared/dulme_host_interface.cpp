@@ -13,11 +13,12 @@ constexpr u32 kHicrEnabled = 0x1, kHicrCommand = 0x2, kHicrStatusValid = 0x4, kF
 constexpr u32 kManageabilityMask = 0x400;
 constexpr u8 kApplyUpdate = 0x38, kDriverInfo = 0xDD;
 
-bool LengthOk(dulme_hw *hw, u32 length)
+// The lines of these helpers carry the name of the send they serve, so the
+// locked and the unlocked send tell apart in a log.
+bool LengthOk(u32 length, const char *operation)
 {
     if (length == 0 || length > DULME_HI_MAX_BLOCK_BYTES) {
-        DULME_DEBUG("%s: Buffer length failure buffersize=%d.\n", (int)length);
-        (void)hw;
+        ZelMaskedDebugPrint(DULME_DEBUG_SHARED, "%s: Buffer length failure buffersize=%d.\n", operation, (int)length);
         return false;
     }
     return true;
@@ -29,7 +30,7 @@ u8 ByteOf(const u32 *buffer, u32 index)
 }
 
 // Reads the reply after a successful send into the caller's buffer.
-s32 ReadReply(dulme_hw *hw, u32 *buffer, u32 length)
+s32 ReadReply(dulme_hw *hw, u32 *buffer, u32 length, const char *operation)
 {
     buffer[0] = DULME_READ_REG(hw, kFlex);
     const u8 code = ByteOf(buffer, 0);
@@ -38,7 +39,7 @@ s32 ReadReply(dulme_hw *hw, u32 *buffer, u32 length)
     if (code == 0x30 || code == 0x31) {
         // These replies carry a longer header and three more length bits.
         if (length < 12) {
-            DULME_DEBUG("%s: Buffer not large enough for reply message.\n");
+            ZelMaskedDebugPrint(DULME_DEBUG_SHARED, "%s: Buffer not large enough for reply message.\n", operation);
             return DULME_ERR_HOST_COMMAND;
         }
         buffer[1] = DULME_READ_REG(hw, kFlex + 4);
@@ -49,7 +50,7 @@ s32 ReadReply(dulme_hw *hw, u32 *buffer, u32 length)
     if (reply == 0)
         return DULME_OK;
     if (length < reply + header) {
-        DULME_DEBUG("%s: Buffer not large enough for reply message.\n");
+        ZelMaskedDebugPrint(DULME_DEBUG_SHARED, "%s: Buffer not large enough for reply message.\n", operation);
         return DULME_ERR_HOST_COMMAND;
     }
     for (u32 i = header / 4; i <= (reply + 3) / 4 && i * 4 < length; i++)
@@ -72,7 +73,7 @@ u8 dulme_calculate_checksum(const u8 *buffer, u32 length)
 s32 dulme_hic_unlocked(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms)
 {
     DULME_TRACE();
-    if (!LengthOk(hw, length))
+    if (!LengthOk(length, __func__))
         return DULME_ERR_HOST_COMMAND;
     DULME_WRITE_REG(hw, kFwsts, DULME_READ_REG(hw, kFwsts) | kFwstsResetIndication);
     if (!(DULME_READ_REG(hw, kHicr) & kHicrEnabled)) {
@@ -108,14 +109,14 @@ s32 dulme_hic_unlocked(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms)
 s32 dulme_host_interface_command(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms, bool return_data)
 {
     DULME_TRACE();
-    if (!LengthOk(hw, length))
+    if (!LengthOk(length, __func__))
         return DULME_ERR_HOST_COMMAND;
     s32 status = dulme_acquire_swfw_semaphore(hw, kManageabilityMask);
     if (status != DULME_OK)
         return status;
     status = dulme_hic_unlocked(hw, buffer, length, timeout_ms);
     if (status == DULME_OK && return_data)
-        status = ReadReply(hw, buffer, length);
+        status = ReadReply(hw, buffer, length, __func__);
     dulme_release_swfw_semaphore(hw, kManageabilityMask);
     return status;
 }

@@ -40,11 +40,13 @@ u16 WordOr(dulme_hw *hw, u32 offset)
     return dulme_read_eeprom(hw, offset, &value) == DULME_OK ? value : 0xFFFF;
 }
 
-s32 SanOffset(dulme_hw *hw, u16 *offset)
+// The helpers' lines carry the name of the operation they serve, so the
+// readers and the writer tell apart in a log.
+s32 SanOffset(dulme_hw *hw, u16 *offset, const char *operation)
 {
     const s32 status = dulme_read_eeprom(hw, kSanPointer, offset);
     if (status != DULME_OK)
-        DULME_DEBUG("%s: eeprom at offset %d failed\n", (int)kSanPointer);
+        ZelMaskedDebugPrint(DULME_DEBUG_SHARED, "%s: eeprom at offset %d failed\n", operation, (int)kSanPointer);
     return status;
 }
 
@@ -62,15 +64,22 @@ u16 PortOffset(dulme_hw *hw, u16 offset)
     return hw->bus.func ? (u16)(offset + 3) : offset;
 }
 
+// One word of the part number, a failure reported.
+s32 ReadPbaWord(dulme_hw *hw, u16 word, u16 *value, const char *operation)
+{
+    const s32 status = dulme_read_eeprom(hw, word, value);
+    if (status != DULME_OK)
+        ZelMaskedDebugPrint(DULME_DEBUG_SHARED, "%s: NVM Read Error\n", operation);
+    return status;
+}
+
 // Words 0x15 and 0x16 one by one, a failure reported.
-s32 ReadPbaWords(dulme_hw *hw, u16 words[2])
+s32 ReadPbaWords(dulme_hw *hw, u16 words[2], const char *operation)
 {
     for (u16 i = 0; i < 2; i++) {
-        const s32 status = dulme_read_eeprom(hw, (u16)(kPbaWord0 + i), &words[i]);
-        if (status != DULME_OK) {
-            DULME_DEBUG("%s: NVM Read Error\n");
+        const s32 status = ReadPbaWord(hw, (u16)(kPbaWord0 + i), &words[i], operation);
+        if (status != DULME_OK)
             return status;
-        }
     }
     return DULME_OK;
 }
@@ -90,7 +99,7 @@ s32 PbaWords(dulme_hw *hw, const u16 *image, u16 words[2])
 s32 dulme_get_san_mac_addr_offset(dulme_hw *hw, u16 *offset)
 {
     DULME_TRACE();
-    return SanOffset(hw, offset);
+    return SanOffset(hw, offset, __func__);
 }
 
 s32 dulme_get_san_mac_addr_generic(dulme_hw *hw, u8 *addr)
@@ -98,7 +107,7 @@ s32 dulme_get_san_mac_addr_generic(dulme_hw *hw, u8 *addr)
     DULME_TRACE();
     memset(addr, 0xFF, 6);
     u16 offset = 0;
-    if (SanOffset(hw, &offset) != DULME_OK || Absent(offset))
+    if (SanOffset(hw, &offset, __func__) != DULME_OK || Absent(offset))
         return DULME_OK;
     offset = PortOffset(hw, offset);
     u8 bytes[6];
@@ -119,7 +128,7 @@ s32 dulme_set_san_mac_addr_generic(dulme_hw *hw, u8 *addr)
 {
     DULME_TRACE();
     u16 offset = 0;
-    if (SanOffset(hw, &offset) != DULME_OK || Absent(offset))
+    if (SanOffset(hw, &offset, __func__) != DULME_OK || Absent(offset))
         return DULME_ERR_NO_SAN_BLOCK;
     offset = PortOffset(hw, offset);
     // Every word is written; the first failed write is the result, so an
@@ -189,15 +198,20 @@ s32 dulme_get_device_caps_generic(dulme_hw *hw, u16 *caps)
 s32 dulme_read_pba_num_generic(dulme_hw *hw, u32 *number)
 {
     DULME_TRACE();
-    u16 words[2] = {};
-    const s32 status = ReadPbaWords(hw, words);
+    // Word 0x16 is read only for a number: under the string marker it is
+    // the string's pointer, and its read does not decide the answer.
+    u16 high = 0, low = 0;
+    s32 status = ReadPbaWord(hw, kPbaWord0, &high, __func__);
     if (status != DULME_OK)
         return status;
-    if (words[0] == kPbaGuard) {
+    if (high == kPbaGuard) {
         DULME_DEBUG("%s: NVM Not supported\n");
         return DULME_OP_ABSENT;
     }
-    *number = (u32)words[0] << 16 | words[1];
+    status = ReadPbaWord(hw, kPbaWord1, &low, __func__);
+    if (status != DULME_OK)
+        return status;
+    *number = (u32)high << 16 | low;
     return DULME_OK;
 }
 
@@ -209,7 +223,7 @@ s32 dulme_read_pba_string_generic(dulme_hw *hw, u8 *text, u32 size)
         return DULME_ERR_BAD_ARGUMENT;
     }
     u16 words[2] = {};
-    s32 status = ReadPbaWords(hw, words);
+    s32 status = ReadPbaWords(hw, words, __func__);
     if (status != DULME_OK)
         return status;
     if (words[0] != kPbaGuard) {
