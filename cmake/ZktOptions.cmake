@@ -89,15 +89,6 @@ endif()
 if(ZKT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # clang's undefined-behaviour set has one check g++'s lacks: a call through
-  # a function pointer of another type. The access layer's operation table
-  # holds its operations untyped and calls them through each slot's typed
-  # signature, and some operations' own types differ from their slot's (a
-  # u8 * for a void *, a parameter more or less); those are to be matched to
-  # their slots before the check can be on.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options(-fno-sanitize=function)
-  endif()
 endif()
 
 # The libFuzzer build: every object carries the coverage the fuzzer is

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dorv.h"
@@ -154,16 +155,20 @@ protected:
         return p;
     }
     static zkt::sim::GbeDmaEngine &Engine(const char *where = "01:00.2") { return Model(where).dma(); }
-    // Runs a loopback test entry (node, parameters, link settings, stop) in
-    // MAC loopback with the test lines (or the given classes) on; the debug
-    // lines this run printed.
-    std::string RunLogged(STATUS_CODE (*test)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _DORV_EVENT *),
-                          _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, STATUS_CODE *status, u32 mask = 0x800000)
+    // Runs a loopback test entry (node, parameters, link settings, stop, and
+    // for the tests of two ports a peer, here none) in MAC loopback with the
+    // test lines (or the given classes) on; the debug lines this run printed.
+    template <typename Test>
+    std::string RunLogged(Test test, _ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, STATUS_CODE *status,
+                          u32 mask = 0x800000)
     {
         LINK_SETTINGS settings = LoopbackSettings(1);
         ZelEnableDebugPrint(mask);
         const size_t before = DebugText().size();
-        *status = test(node, p, &settings, nullptr);
+        if constexpr (std::is_invocable_v<Test, _ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, LINK_SETTINGS *, _DORV_EVENT *>)
+            *status = test(node, p, &settings, nullptr);
+        else
+            *status = test(node, p, &settings, nullptr, nullptr);
         return DebugText().substr(before);
     }
     // The same for a public entry (node, link settings, stop).

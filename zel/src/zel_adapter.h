@@ -408,6 +408,10 @@ ZEL_API u8 ZelIsPciCsrSupported(ADAPTER_HANDLE handle);
 #ifdef __cplusplus
 /* The operations behind the calls above: the handle first, then the call's
  * arguments in the same order. */
+/* The module's own open, which takes the call's arguments and no handle,
+ * and the routine that filled the table (the open's flags passed on). */
+ZEL_SLOT_TYPE(InitializeAdapter, STATUS_CODE (*)(DEVICE_LOCATION, void *, ADAPTER_HANDLE *, INIT_FLAGS));
+ZEL_SLOT_TYPE(InitAdapterFunctions, void (*)(ADAPTER_STRUCTURE *, INIT_FLAGS));
 ZEL_SLOT_SIGNATURE(ReleaseAdapter, STATUS_CODE);
 ZEL_SLOT_SIGNATURE(StartAdapter, STATUS_CODE);
 ZEL_SLOT_SIGNATURE(StopAdapter, STATUS_CODE);

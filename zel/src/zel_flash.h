@@ -136,13 +136,13 @@ ZEL_API void _ZelSstSerialWriteFlashFirst8(ADAPTER_HANDLE adapter, u32 address, 
 ZEL_API void _ZelSstSerialWriteFlashNext8(ADAPTER_HANDLE adapter, u16 value);
 
 /* ---- Image and region writing ---- */
-ZEL_API STATUS_CODE ZelGenericWriteFlashImageEx(ADAPTER_HANDLE adapter, const u8 *image, u32 length, u32 flags,
+ZEL_API STATUS_CODE ZelGenericWriteFlashImageEx(ADAPTER_HANDLE adapter, u8 *image, u32 length, u32 flags,
                                                 ZEL_PROGRESS_CALLBACK progress);
-ZEL_API STATUS_CODE ZelGenericWriteFlashImage(ADAPTER_HANDLE adapter, const u8 *image, u32 length,
+ZEL_API STATUS_CODE ZelGenericWriteFlashImage(ADAPTER_HANDLE adapter, u8 *image, u32 length,
                                               ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE ZelGenericWriteFlashRegionEx(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 offset,
                                                  u32 flags, ZEL_PROGRESS_CALLBACK progress);
-ZEL_API STATUS_CODE ZelGenericWriteFlashRegion(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 offset,
+ZEL_API STATUS_CODE ZelGenericWriteFlashRegion(ADAPTER_HANDLE adapter, u8 *data, u32 length, u32 offset,
                                                ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE _ZelWriteFlashVerifiedImage(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 offset,
                                                 ZEL_PROGRESS_CALLBACK progress);
@@ -243,6 +243,7 @@ ZEL_API STATUS_CODE ZelFlswEraseFlashRegion(ADAPTER_HANDLE adapter, u32 offset, 
 ZEL_SLOT_SIGNATURE(SerialFlashWriteStatusRegister, STATUS_CODE, u8);
 /* The image type slot is called without the adapter. */
 typedef STATUS_CODE (*ZEL_FLASH_IMAGE_TYPE_FUNCTION)(const u8 *image, u32 length, u32 *type);
+ZEL_SLOT_TYPE(GetFlashImageType, ZEL_FLASH_IMAGE_TYPE_FUNCTION);
 namespace zel::flash {
 /* How many reads the flash engine's done-wait makes before it gives up
  * (tests shorten it; 0 restores the 10,000,000 reads, at least 10 s). */

@@ -143,6 +143,8 @@ ZEL_SLOT_SIGNATURE(GetFlashModuleSize, STATUS_CODE, u32, u32 *);
 ZEL_SLOT_SIGNATURE(GetFlashModuleSizeFromBuffer, STATUS_CODE, u32, u8 *, u32, u32 *);
 ZEL_SLOT_SIGNATURE(GetModuleFromComboImage, STATUS_CODE, u32, u8 *, u32, u8 **, u32 *);
 ZEL_SLOT_SIGNATURE(GetFlashModulePointerOffset, STATUS_CODE, u32, u32 *);
+/* No public call reads it: the module's pointer word as a 16-bit index. */
+ZEL_SLOT_SIGNATURE(GetFlashModulePointer, STATUS_CODE, u32, u16 *);
 ZEL_SLOT_SIGNATURE(GetFlashModuleOffset, STATUS_CODE, u32, u32 *);
 ZEL_SLOT_SIGNATURE(GetFlashOffset, STATUS_CODE, u32 *);
 ZEL_SLOT_SIGNATURE(FindPfaSubmoduleOffsetInBuffer, STATUS_CODE, u16, u16 *, u16, u16 *);

@@ -98,6 +98,9 @@ ZEL_SLOT_SIGNATURE(SetHwMacAddressPacketClassification, STATUS_CODE, u8);
 ZEL_SLOT_SIGNATURE(SetHwDceArbiterConfiguration, STATUS_CODE, u8, void *);
 ZEL_SLOT_SIGNATURE(GetNumberOfRarEntries, u32);
 ZEL_SLOT_SIGNATURE(GetIpSecMaxSecurityAssociations, u32);
+/* Capability queries no public call reads: true or false. */
+ZEL_SLOT_SIGNATURE(IsLinkSecCapable, u8);
+ZEL_SLOT_SIGNATURE(IsRscCapable, u8);
 ZEL_SLOT_SIGNATURE(EnableVirtualDevices, STATUS_CODE, u32, u8);
 ZEL_SLOT_SIGNATURE(ScanForEnabledVirtualDevices, STATUS_CODE, void *, u32 *);
 ZEL_SLOT_SIGNATURE(SendVirtualMail, STATUS_CODE, void *);

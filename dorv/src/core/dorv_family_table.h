@@ -16,7 +16,10 @@ namespace dorv::family {
 
 using Operation = void (*)(void);
 
-template <typename F> constexpr Operation Op(F *function)
+// A row's operation for the slot of type Slot: the parameter has the slot's
+// own type, so an operation of another type does not compile (null leaves
+// the slot to a capability that installs it later).
+template <typename Slot> Operation SlotOp(Slot function)
 {
     return reinterpret_cast<Operation>(function);
 }

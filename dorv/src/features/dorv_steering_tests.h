@@ -52,14 +52,14 @@ u32 _DorvTupleExpectedQueue(const ZEL_TUPLE_PARAMETERS *record, const ZEL_TUPLE_
  * its queue: 0; 0xC86B7014 for a packet missing there; 0xC86B7004 when a
  * send fails; otherwise the first other failure of a packet (the packets
  * after it still run). */
-STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
-                                         _DORV_EVENT *stop);
+STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                         LINK_SETTINGS *link_settings, _DORV_EVENT *stop);
 
 /* Three TCP flows cut into segments and sent interleaved (as many rounds as
  * flow 0 has segments) must come back coalesced, each matching a flow from
  * byte 55 on: 0; 0xC86B7014 when nothing arrived; 0xC86B7023 for a packet
  * that was not coalesced; 0x486B701A for one that matches no flow. */
-STATUS_CODE _DorvGenericTestRscOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
-                                       _DORV_EVENT *stop);
+STATUS_CODE _DorvGenericTestRscOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
+                                       LINK_SETTINGS *link_settings, _DORV_EVENT *stop);
 
 #endif

@@ -98,7 +98,7 @@ STATUS_CODE SendSegments(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, Flow *fl
 
 } // namespace
 
-STATUS_CODE _DorvGenericTestRscOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, void *link_settings,
+STATUS_CODE _DorvGenericTestRscOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *link_settings,
                                        _DORV_EVENT *)
 {
     if (!node || !p)
@@ -109,7 +109,7 @@ STATUS_CODE _DorvGenericTestRscOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
     ZelSetTxDescriptorType(handle, 0);
     ZelSetRxDescriptorType(handle, 1);
-    if (_DorvStartAdapterForTest(node, p, static_cast<LINK_SETTINGS *>(link_settings), 1) != 0)
+    if (_DorvStartAdapterForTest(node, p, link_settings, 1) != 0)
         return ZelSetOffloadMode(handle, p->EnableOffloads); // the failing step's own status
     std::vector<Flow> flows(kFlows);
     STATUS_CODE result = ZEL_SUCCESS;

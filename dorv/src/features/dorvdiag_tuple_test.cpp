@@ -64,13 +64,12 @@ u32 _DorvTupleExpectedQueue(const ZEL_TUPLE_PARAMETERS *record, const ZEL_TUPLE_
     return filter->Queue;
 }
 
-STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, void *link_settings,
+STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
                                          _DORV_EVENT *stop)
 {
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(link_settings);
     const u32 n = ZelGetFilterCount(handle, ZEL_FILTER_KIND_TUPLE);
     p->AcceptBroadcastPackets = 1;
     ZEL_TUPLE_PARAMETERS record = {};

@@ -103,7 +103,7 @@ STATUS_CODE WakeUpPhaseRun(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const 
 } // namespace
 
 STATUS_CODE _DorvGenericTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, void *link_settings,
-                                          _DORV_EVENT *stop)
+                                          _DORV_EVENT *stop, _ADAPTER_NODE *)
 {
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;

@@ -31,7 +31,6 @@ enum OzukCounter : u32 {
 static_assert(OZUK_STAT_COUNT * sizeof(u64) == OZUK_D_STATISTICS_BYTES, "the module's record is 808 bytes");
 
 struct NoFacts {};
-using dorv::family::Op;
 using OzukSlotRow = dorv::family::SlotRow<NoFacts>;
 
 bool AlwaysFill(const NoFacts &)
@@ -39,7 +38,7 @@ bool AlwaysFill(const NoFacts &)
     return true;
 }
 
-#define ROW(slot, operation) {DORV_SLOT_##slot, Op(operation), AlwaysFill}
+#define ROW(slot, operation) {DORV_SLOT_##slot, dorv::family::SlotOp<Dorv##slot##Slot>(operation), AlwaysFill}
 const OzukSlotRow kOzukSlots[] = {
     ROW(GetSupportedTests, _DorvOzukGetSupportedTests),
     ROW(AdapterSpecificInit, _DorvOzukAdapterSpecificInit),

@@ -15,33 +15,33 @@ namespace {
 
 using namespace dorv::family;
 
-#define ROW(slot, operation) {DORV_SLOT_##slot, operation}
+#define ROW(slot, operation) {DORV_SLOT_##slot, dorv::family::SlotOp<Dorv##slot##Slot>(operation)}
 
 const PlainRow kKzv5xDTableRows[] = {
-    ROW(TestMacLoopback, Op(_DorvKzv5xTestMacLoopback)),
-    ROW(TestAdapterInterrupt, Op(_DorvKzv5xTestAdapterInterrupt)),
-    ROW(TestAdapterRegisters, Op(_DorvKzv5xTestAdapterRegisters)),
-    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed)),
-    ROW(AdapterSpecificInit, Op(_DorvKzv5xAdapterSpecificInit)),
-    ROW(TestEeprom, Op(_DorvKzv5xTestEeprom)),
-    ROW(TestForLink, Op(_DorvGenericTestForLink)),
-    ROW(TestSender, Op(_DorvGenericTestSender)),
-    ROW(TestTransmit, Op(_DorvGenericTestTransmit)),
-    ROW(TestReceive, Op(_DorvGenericTestReceive)),
-    ROW(TestResponder, Op(_DorvGenericTestResponder)),
-    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive)),
-    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload)),
-    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep)),
-    ROW(GetTotalBytesReceived, Op(_DorvKzv5xGetTotalBytesReceived)),
-    ROW(GetTotalBytesTransmitted, Op(_DorvKzv5xGetTotalBytesTransmitted)),
-    ROW(GetSupportedTests, Op(_DorvKzv5xGetSupportedTests)),
-    ROW(Loopback, Op(_DorvKzv5xLoopback)),
-    ROW(TransmitAndReceiveSamePacket, Op(_DorvGenericTransmitAndReceiveSamePacket)),
-    ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket)),
-    ROW(UpdateTxStats, Op(_DorvKzv5xUpdateTxStats)),
-    ROW(AllocateHwStats, Op(_DorvKzv5xAllocateHwStats)),
-    ROW(GetDefaultLinkSettings, Op(_DorvKzv5xGetDefaultLinkSettings)),
-    ROW(GetIeeeStats, Op(_DorvKzv5xGetIeeeStats)),
+    ROW(TestMacLoopback, _DorvKzv5xTestMacLoopback),
+    ROW(TestAdapterInterrupt, _DorvKzv5xTestAdapterInterrupt),
+    ROW(TestAdapterRegisters, _DorvKzv5xTestAdapterRegisters),
+    ROW(CalculateCurrentWireSpeed, _DorvCalculateCurrentWireSpeed),
+    ROW(AdapterSpecificInit, _DorvKzv5xAdapterSpecificInit),
+    ROW(TestEeprom, _DorvKzv5xTestEeprom),
+    ROW(TestForLink, _DorvGenericTestForLink),
+    ROW(TestSender, _DorvGenericTestSender),
+    ROW(TestTransmit, _DorvGenericTestTransmit),
+    ROW(TestReceive, _DorvGenericTestReceive),
+    ROW(TestResponder, _DorvGenericTestResponder),
+    ROW(TestTransmitAndReceive, _DorvGenericTestTransmitAndReceive),
+    ROW(TestTransmitAndReceiveIncPayload, _DorvGenericTestTransmitAndReceiveIncPayload),
+    ROW(TestTransmitAndReceiveLockStep, _DorvGenericTestTransmitAndReceiveLockStep),
+    ROW(GetTotalBytesReceived, _DorvKzv5xGetTotalBytesReceived),
+    ROW(GetTotalBytesTransmitted, _DorvKzv5xGetTotalBytesTransmitted),
+    ROW(GetSupportedTests, _DorvKzv5xGetSupportedTests),
+    ROW(Loopback, _DorvKzv5xLoopback),
+    ROW(TransmitAndReceiveSamePacket, _DorvGenericTransmitAndReceiveSamePacket),
+    ROW(TransmitSamePacket, _DorvGenericTransmitSamePacket),
+    ROW(UpdateTxStats, _DorvKzv5xUpdateTxStats),
+    ROW(AllocateHwStats, _DorvKzv5xAllocateHwStats),
+    ROW(GetDefaultLinkSettings, _DorvKzv5xGetDefaultLinkSettings),
+    ROW(GetIeeeStats, _DorvKzv5xGetIeeeStats),
 };
 
 #undef ROW

@@ -31,33 +31,33 @@ bool OpenedForTraffic(const VanqDTableFillFacts &f)
     return (f.init_flags & DORV_INIT_TXRX) != 0;
 }
 
-#define ROW(slot, operation, condition) {DORV_SLOT_##slot, operation, condition}
+#define ROW(slot, operation, condition) {DORV_SLOT_##slot, dorv::family::SlotOp<Dorv##slot##Slot>(operation), condition}
 
 const SlotRow<VanqDTableFillFacts> kVanqDTableRows[] = {
-    ROW(TestSender, Op(_DorvGenericTestSender), VanqDTableAlways),
-    ROW(TestTransmit, Op(_DorvGenericTestTransmit), VanqDTableAlways),
-    ROW(TestBlastTransmit, Op(_DorvGenericTestBlastTransmit), VanqDTableAlways),
-    ROW(TestReceive, Op(_DorvGenericTestReceive), VanqDTableAlways),
-    ROW(PerformBerTransmit, Op(_DorvGenericPerformBerTransmit), VanqDTableAlways),
-    ROW(PerformBerReceive, Op(_DorvGenericPerformBerReceive), VanqDTableAlways),
-    ROW(TestTransmitAndReceive, Op(_DorvGenericTestTransmitAndReceive), VanqDTableAlways),
-    ROW(TestTransmitAndReceiveIncPayload, Op(_DorvGenericTestTransmitAndReceiveIncPayload), VanqDTableAlways),
-    ROW(TestTransmitAndReceiveLockStep, Op(_DorvGenericTestTransmitAndReceiveLockStep), VanqDTableAlways),
-    ROW(TestResponder, Op(_DorvGenericTestResponder), VanqDTableAlways),
-    ROW(TestEeprom, Op(_DorvVanqTestEeprom), VanqDTableAlways),
-    ROW(CalculateCurrentWireSpeed, Op(_DorvCalculateCurrentWireSpeed), VanqDTableAlways),
-    ROW(GetSupportedTests, Op(_DorvVanqGetSupportedTests), VanqDTableAlways),
-    ROW(PreconfiguredLoopbackTest, Op(_DorvVanqPreconfiguredLoopbackTest), VanqDTableAlways),
-    ROW(TestPhyLoopback, Op(_DorvVanqTestPhyLoopback), OpenedForTraffic),
-    ROW(ExternalLoopbackTest, Op(_DorvVanqExternalLoopbackTest), VanqDTableAlways),
-    ROW(Loopback, Op(_DorvVanqLoopback), VanqDTableAlways),
-    ROW(TransmitAndReceiveSamePacket, Op(_DorvVanqTransmitAndReceiveSamePacket), VanqDTableAlways),
-    ROW(TransmitSamePacket, Op(_DorvGenericTransmitSamePacket), VanqDTableAlways),
-    ROW(AdapterSpecificInit, Op(_DorvVanqAdapterSpecificInit), VanqDTableAlways),
-    ROW(AllocateHwStats, Op(_DorvVanqAllocateHwStats), VanqDTableAlways),
-    ROW(UpdateTxStats, Op(_DorvVanqUpdateTxStats), VanqDTableAlways),
-    ROW(GetTotalBytesReceived, Op(_DorvVanqGetTotalBytesReceived), VanqDTableAlways),
-    ROW(GetTotalBytesTransmitted, Op(_DorvVanqGetTotalBytesTransmitted), VanqDTableAlways),
+    ROW(TestSender, _DorvGenericTestSender, VanqDTableAlways),
+    ROW(TestTransmit, _DorvGenericTestTransmit, VanqDTableAlways),
+    ROW(TestBlastTransmit, _DorvGenericTestBlastTransmit, VanqDTableAlways),
+    ROW(TestReceive, _DorvGenericTestReceive, VanqDTableAlways),
+    ROW(PerformBerTransmit, _DorvGenericPerformBerTransmit, VanqDTableAlways),
+    ROW(PerformBerReceive, _DorvGenericPerformBerReceive, VanqDTableAlways),
+    ROW(TestTransmitAndReceive, _DorvGenericTestTransmitAndReceive, VanqDTableAlways),
+    ROW(TestTransmitAndReceiveIncPayload, _DorvGenericTestTransmitAndReceiveIncPayload, VanqDTableAlways),
+    ROW(TestTransmitAndReceiveLockStep, _DorvGenericTestTransmitAndReceiveLockStep, VanqDTableAlways),
+    ROW(TestResponder, _DorvGenericTestResponder, VanqDTableAlways),
+    ROW(TestEeprom, _DorvVanqTestEeprom, VanqDTableAlways),
+    ROW(CalculateCurrentWireSpeed, _DorvCalculateCurrentWireSpeed, VanqDTableAlways),
+    ROW(GetSupportedTests, _DorvVanqGetSupportedTests, VanqDTableAlways),
+    ROW(PreconfiguredLoopbackTest, _DorvVanqPreconfiguredLoopbackTest, VanqDTableAlways),
+    ROW(TestPhyLoopback, _DorvVanqTestPhyLoopback, OpenedForTraffic),
+    ROW(ExternalLoopbackTest, _DorvVanqExternalLoopbackTest, VanqDTableAlways),
+    ROW(Loopback, _DorvVanqLoopback, VanqDTableAlways),
+    ROW(TransmitAndReceiveSamePacket, _DorvVanqTransmitAndReceiveSamePacket, VanqDTableAlways),
+    ROW(TransmitSamePacket, _DorvGenericTransmitSamePacket, VanqDTableAlways),
+    ROW(AdapterSpecificInit, _DorvVanqAdapterSpecificInit, VanqDTableAlways),
+    ROW(AllocateHwStats, _DorvVanqAllocateHwStats, VanqDTableAlways),
+    ROW(UpdateTxStats, _DorvVanqUpdateTxStats, VanqDTableAlways),
+    ROW(GetTotalBytesReceived, _DorvVanqGetTotalBytesReceived, VanqDTableAlways),
+    ROW(GetTotalBytesTransmitted, _DorvVanqGetTotalBytesTransmitted, VanqDTableAlways),
 };
 
 #undef ROW

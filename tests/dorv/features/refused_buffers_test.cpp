@@ -3,6 +3,8 @@
 // any traffic, and none passes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dorv_filter_tests.h"
 #include "dorv_offload_tests.h"
 #include "dorv_steering_tests.h"
@@ -14,19 +16,26 @@ namespace zkt::test {
 namespace {
 
 using RefusedBuffers = TrafficFixture;
-using TestFn = STATUS_CODE (*)(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _DORV_EVENT *);
+// The tests' own types differ in their link-settings pointer and the peer
+// of the wake-up test; each row calls its test as its type asks.
+using RefusedBufferTest =
+    std::function<STATUS_CODE(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, LINK_SETTINGS *, _DORV_EVENT *)>;
 
 TEST_F(RefusedBuffers, EveryFeatureTestFailsWithItsAllocationStatus)
 {
     const struct {
         const char *name;
-        TestFn test;
+        RefusedBufferTest test;
         STATUS_CODE status;
         const char *line; // the test's own line, or null
     } rows[] = {
         {"receive checksum", _DorvGenericTestRxChecksumOffload, 0xC86A0002u, nullptr},
         {"transmit checksum", _DorvGenericTestTxChecksumOffload, 0xC86B7012u, "Can't allocate Tx or Rx packet buffer.\n"},
-        {"wake-up filters", _DorvGenericTestWakeUpFilters, 0xC86A2013u, nullptr},
+        {"wake-up filters",
+         [](_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, _DORV_EVENT *stop) {
+             return _DorvGenericTestWakeUpFilters(node, p, settings, stop, nullptr);
+         },
+         0xC86A2013u, nullptr},
         {"5-tuple", _DorvGenericTestTupleOffload, 0xC86A0002u, nullptr},
         {"RSS", _DorvGenericTestRssOffload, 0xC86A0002u, "Can't allocate memory for Tx or/and Rx buffer\n"},
         {"MACsec", _DorvGenericTestMacSecOffload, 0xC86A0002u, nullptr},

@@ -14,11 +14,15 @@ namespace {
 
 using namespace public_calls;
 
-// Every slot that has a typed operation gets a recorder.
+// Every slot whose operation takes the handle first gets a recorder (the
+// reserved slots have no signature; the open, the filler and the image type
+// take no handle).
 template <u32 Slot> void RecordIfTyped(ADAPTER_FUNCTION_TABLE *table)
 {
-    if constexpr (!std::is_same_v<typename zel::core::SlotSignature<Slot>::Type, ZEL_SLOT_FUNCTION>)
-        Record<Slot>(table);
+    if constexpr (zel::core::kSlotHasSignature<Slot>) {
+        if constexpr (requires { &Recorder<Slot, typename zel::core::SlotSignature<Slot>::Type>::Call; })
+            Record<Slot>(table);
+    }
 }
 // A pack expansion in a braced list, not a fold: a comma fold over the ~400
 // slots nests one expression per slot, beyond clang's default nesting limit.

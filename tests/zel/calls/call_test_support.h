@@ -80,8 +80,7 @@ template <u32 Slot, typename Result, typename... Args> struct Recorder<Slot, Res
 
 template <u32 Slot> void Record(ADAPTER_FUNCTION_TABLE *table)
 {
-    table->Slot[Slot] =
-        reinterpret_cast<ZEL_SLOT_FUNCTION>(&Recorder<Slot, typename zel::core::SlotSignature<Slot>::Type>::Call);
+    zel::core::SetSlot<Slot>(table, &Recorder<Slot, typename zel::core::SlotSignature<Slot>::Type>::Call);
 }
 
 inline u64 Address(const void *pointer)

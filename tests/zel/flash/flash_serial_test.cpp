@@ -72,7 +72,7 @@ TEST(SerialFlashIdentify, UnknownChipAnswersFlashDoesNotExistWithTheGenericId)
     EXPECT_EQ(host.flash().ChipInformation.FlashId, ZEL_FLASH_ID_GENERIC);
     EXPECT_EQ(host.flash().FlashInformationValid, 0);
     // Nothing is programmed on a chip that was not identified.
-    const std::vector<u8> data(16, 0x00);
+    std::vector<u8> data(16, 0x00);
     EXPECT_EQ(ZelGenericWriteFlashRegion(host.handle(), data.data(), 16, 0, nullptr), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(_ZelSerialEraseFlashImage(host.handle()), ZEL_FLASH_ID_UNKNOWN) << "no erase for an unknown chip";
     EXPECT_EQ(ZelEraseSectorsForImage(host.handle(), 0x1000), ZEL_FLASH_ID_UNKNOWN) << "and no endless hand-over";

@@ -240,11 +240,11 @@ TEST_F(GbeFeatures, TraceabilityData)
 TEST_F(GbeFeatures, PartNumberText)
 {
     ASSERT_EQ(Open(0x20000000u), ZEL_SUCCESS);
-    u8 text[32] = {};
+    char text[32] = {};
     u32 length = sizeof(text);
     EXPECT_EQ(_ZelKzq6xReadPartNumberString(handle_, text, &length), ZEL_SUCCESS);
-    EXPECT_STREQ(reinterpret_cast<char *>(text), "G12345-001");
-    u8 small[4] = {};
+    EXPECT_STREQ(text, "G12345-001");
+    char small[4] = {};
     length = sizeof(small);
     EXPECT_EQ(_ZelKzq6xReadPartNumberString(handle_, small, &length), ZEL_NOT_ENOUGH_SPACE);
     EXPECT_EQ(length, 11u);
@@ -252,7 +252,7 @@ TEST_F(GbeFeatures, PartNumberText)
     AsCode as(adapter(), 69);
     length = sizeof(text);
     EXPECT_EQ(_ZelKzq6xReadPartNumberString(handle_, text, &length), ZEL_SUCCESS);
-    EXPECT_STREQ(reinterpret_cast<char *>(text), "N/A");
+    EXPECT_STREQ(text, "N/A");
 }
 
 TEST_F(GbeFeatures, MailboxWaitsForTheFunctionsBit)

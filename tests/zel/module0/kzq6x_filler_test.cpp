@@ -422,9 +422,11 @@ TEST_F(FillerTable, EverySlotOfEveryCodeAsTheStepsSay)
                     }
                     ASSERT_NE(filled, nullptr) << "expected " << it->second;
                     EXPECT_EQ(it->second, filled);
-                    // The slot holds that operation.
-                    EXPECT_EQ(a.Functions.Slot[slot], FindOperation(it->second.c_str()));
-                    if (!FindOperation(it->second.c_str()))
+                    // The slot holds that operation; the filler refuses (and
+                    // leaves empty) a slot whose type the operation's is not.
+                    const Operation *operation = FindOperation(it->second.c_str());
+                    EXPECT_EQ(a.Functions.Slot[slot], operation ? operation->function : nullptr);
+                    if (!operation)
                         unknown.insert(it->second);
                     checked++;
                 }

@@ -175,7 +175,7 @@ TEST_F(NetDriverFlashTest, LongReadsPauseOwnershipAndReportProgress)
     reports.clear();
     std::vector<u32> buffer(kWindow / 4);
     u32 length = kWindow;
-    ASSERT_EQ(_ZelBaseDriverReadFlashImage(handle_, buffer.data(), &length, [](u32 p) { reports.push_back(p); }),
+    ASSERT_EQ(_ZelBaseDriverReadFlashImage(handle_, reinterpret_cast<u8 *>(buffer.data()), &length, [](u32 p) { reports.push_back(p); }),
               ZEL_SUCCESS);
     EXPECT_EQ(length, kWindow);
     EXPECT_EQ(0, memcmp(buffer.data(), &Nvm(0).image[kFlashOffset], kWindow));
@@ -190,10 +190,10 @@ TEST_F(NetDriverFlashTest, LongReadsPauseOwnershipAndReportProgress)
 
     // The image's size rules.
     length = kWindow - 1;
-    EXPECT_EQ(_ZelBaseDriverReadFlashImage(handle_, buffer.data(), &length, nullptr), ZEL_NOT_ENOUGH_SPACE);
+    EXPECT_EQ(_ZelBaseDriverReadFlashImage(handle_, reinterpret_cast<u8 *>(buffer.data()), &length, nullptr), ZEL_NOT_ENOUGH_SPACE);
     EXPECT_EQ(length, kWindow);
     length = kWindow + 1;
-    EXPECT_EQ(_ZelBaseDriverReadFlashImage(handle_, buffer.data(), &length, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelBaseDriverReadFlashImage(handle_, reinterpret_cast<u8 *>(buffer.data()), &length, nullptr), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(length, kWindow) << "set to the chip size";
 }
 

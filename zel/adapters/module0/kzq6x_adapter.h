@@ -126,16 +126,13 @@ private:
 };
 
 /* An operation the filler can place, with the name it answers to. */
-struct Operation {
-    const char *name;
-    ZEL_SLOT_FUNCTION function;
-};
+using Operation = zel::core::NamedOperation;
 /* Every operation the module can put in a slot; null past the end. */
 const Operation *Operations(u32 *count);
 /* The name of a placed operation, or null for one the module does not know. */
 const char *OperationName(ZEL_SLOT_FUNCTION function);
 /* The operation answering to a name; null when it is not part of this tree. */
-ZEL_SLOT_FUNCTION FindOperation(const char *name);
+const Operation *FindOperation(const char *name);
 
 } // namespace zel::module0
 #endif
@@ -221,7 +218,7 @@ ZEL_API STATUS_CODE _ZelKzq6xGetPhyId(ADAPTER_HANDLE handle, u32 *id);
 ZEL_API u32 _ZelKzq6xGetPhyAddress(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xSetPhyAddress(ADAPTER_HANDLE handle, u32 address);
 ZEL_API STATUS_CODE _ZelKzq6xResetPhy(ADAPTER_HANDLE handle);
-ZEL_API u8 _ZelKzq6xExtractPhyPage(ADAPTER_HANDLE handle, u32 reg, u16 *value);
+ZEL_API STATUS_CODE _ZelKzq6xExtractPhyPage(ADAPTER_HANDLE handle, u16 reg, u16 *value);
 ZEL_API u8 _ZelKzq6xCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
 ZEL_API STATUS_CODE _ZelKzq6xWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value);
@@ -245,7 +242,7 @@ ZEL_API STATUS_CODE _ZelJQ80ReadThermalData(ADAPTER_HANDLE handle, void *data);
 ZEL_API STATUS_CODE _ZelJQ80GetOverheatingMitigation(ADAPTER_HANDLE handle, u32 *value);
 ZEL_API STATUS_CODE _ZelJQ80CheckOverheating(ADAPTER_HANDLE handle, u8 *overheated);
 ZEL_API STATUS_CODE _ZelKzq6xGetUltData(ADAPTER_HANDLE handle, ZEL_ULT_DATA *data);
-ZEL_API STATUS_CODE _ZelKzq6xReadPartNumberString(ADAPTER_HANDLE handle, u8 *text, u32 *length);
+ZEL_API STATUS_CODE _ZelKzq6xReadPartNumberString(ADAPTER_HANDLE handle, char *text, u32 *length);
 ZEL_API STATUS_CODE _ZelKzq6xGetBusInfo(ADAPTER_HANDLE handle, u8 print);
 ZEL_API STATUS_CODE _ZelKzq6xGetVfDeviceCount(ADAPTER_HANDLE handle, u32 *value);
 ZEL_API STATUS_CODE _ZelKzq6xSendPhysicalFunctionMail(ADAPTER_HANDLE handle, void *record);

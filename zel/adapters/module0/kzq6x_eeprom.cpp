@@ -528,8 +528,10 @@ STATUS_CODE _ZelKzq6xCalculateEepromSizeWord(ADAPTER_HANDLE handle, u16 *value)
     return _ZelKzq6xCalculateEepromSizeWordEx(handle, value, nullptr, 0);
 }
 
-STATUS_CODE _ZelKzq6xUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 *changed)
+// The slot's last argument is a byte that tells whether the word changed.
+STATUS_CODE _ZelKzq6xUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32 words, void *changed_flag)
 {
+    u8 *changed = static_cast<u8 *>(changed_flag);
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;

@@ -27,7 +27,7 @@ ZEL_API u8 _ZelKzq6xIsEepromSizeWordReadOnly(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xCalculateEepromSizeWordEx(ADAPTER_HANDLE handle, u16 *value, u16 *image, u32 words);
 /* The size word the part needs, from the part itself (slot of codes 13 to 20). */
 ZEL_API STATUS_CODE _ZelKzq6xCalculateEepromSizeWord(ADAPTER_HANDLE handle, u16 *value);
-ZEL_API STATUS_CODE _ZelKzq6xUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32 words, u8 *changed);
+ZEL_API STATUS_CODE _ZelKzq6xUpdateEepromSizeWord(ADAPTER_HANDLE handle, u16 *image, u32 words, void *changed);
 ZEL_API STATUS_CODE _ZelKzq6xVerifyEepromSizeWord(ADAPTER_HANDLE handle);
 /* The locked size word of ZV11 (through the firmware patch) and the erase. */
 ZEL_API STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_size);
@@ -60,7 +60,7 @@ ZEL_API u32 _ZelKzq6xGetAsfEepromSupport(ADAPTER_HANDLE handle, void *pointer, u
 #ifdef __cplusplus
 namespace zel::module0 {
 /* The EEPROM operations by the names the filler gives them; null for another name. */
-ZEL_SLOT_FUNCTION FindEepromOperation(const char *name);
+const Operation *FindEepromOperation(const char *name);
 /* The name of one of the EEPROM operations; null for another function. */
 const char *EepromOperationName(ZEL_SLOT_FUNCTION function);
 } // namespace zel::module0

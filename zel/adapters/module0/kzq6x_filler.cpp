@@ -38,9 +38,9 @@ STATUS_CODE GetOriginalETrackIdOffset(u32 *offset)
     return ZEL_SUCCESS;
 }
 
-#define KZQ6X_OPERATION(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+#define KZQ6X_OPERATION(function) ZEL_NAMED_OPERATION(function)
 // An operation of this module standing in for an access-layer operation of that name.
-#define KZQ6X_OPERATION_AS(name, function) {name, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+#define KZQ6X_OPERATION_AS(name, function) ZEL_NAMED_OPERATION_AS(name, function)
 
 const Operation kOperations[] = {
     KZQ6X_OPERATION(_ZelKzq6xInitAdapterFunctions),
@@ -154,7 +154,9 @@ public:
     explicit Filler(ADAPTER_STRUCTURE *adapter) : table_(adapter->Functions), block_(PrivateOf(adapter)) {}
     void Put(u32 slot, const char *name)
     {
-        table_.Slot[slot] = name ? FindOperation(name) : nullptr;
+        if (!zel::core::SetNamedSlot(&table_, slot, name ? FindOperation(name) : nullptr))
+            ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "%s does not fit slot %s: the slot is left empty\n", name,
+                                _ZelGetFunctionTableSlotName(slot));
         if (block_)
             block_->FilledNames[slot] = name;
     }
@@ -226,13 +228,13 @@ const char *OperationName(ZEL_SLOT_FUNCTION function)
     return name ? name : QueueOperationName(function);
 }
 
-ZEL_SLOT_FUNCTION FindOperation(const char *name)
+const Operation *FindOperation(const char *name)
 {
     for (const Operation &operation : kOperations) {
         if (strcmp(operation.name, name) == 0)
-            return operation.function;
+            return &operation;
     }
-    ZEL_SLOT_FUNCTION found = FindEepromOperation(name);
+    const Operation *found = FindEepromOperation(name);
     found = found ? found : FindLoopbackOperation(name);
     found = found ? found : FindOffloadOperation(name);
     found = found ? found : FindFlashOperation(name);
@@ -604,7 +606,8 @@ void _ZelKzq6xInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         fill.Put(SLOT(ResetAdapter), "_ZelKzq6xVfResetAdapter");
 
     // 28. The second table.
-    if (adapter->VfOperations)
-        adapter->VfOperations->Slot[ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET] =
-            FindOperation("_ZelKzq6xGetOriginalETrackIdOffset");
+    if (adapter->VfOperations) {
+        const Operation *etrack = FindOperation("_ZelKzq6xGetOriginalETrackIdOffset");
+        adapter->VfOperations->Slot[ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET] = etrack ? etrack->function : nullptr;
+    }
 }

@@ -204,7 +204,7 @@ STATUS_CODE _ZelKzq6xGetUltData(ADAPTER_HANDLE handle, ZEL_ULT_DATA *data)
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelKzq6xReadPartNumberString(ADAPTER_HANDLE handle, u8 *text, u32 *length)
+STATUS_CODE _ZelKzq6xReadPartNumberString(ADAPTER_HANDLE handle, char *text, u32 *length)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
@@ -214,12 +214,12 @@ STATUS_CODE _ZelKzq6xReadPartNumberString(ADAPTER_HANDLE handle, u8 *text, u32 *
     const u32 code = CodeOf(adapter);
     if (code == 69 || (code == 68 && ZelGetFlashProgrammingMode(handle) == 2)) {
         // The text is terminated whatever the buffer held before.
-        ZelStringCopySafe(reinterpret_cast<char *>(text), *length, "N/A", 3);
+        ZelStringCopySafe(text, *length, "N/A", 3);
         if (*length > 3)
             text[3] = '\0';
         return ZEL_SUCCESS;
     }
-    switch (tavo_read_pba_string(HwOf(adapter), text, *length)) {
+    switch (tavo_read_pba_string(HwOf(adapter), reinterpret_cast<u8 *>(text), *length)) {
     case TAVO_OK:
         return ZEL_SUCCESS;
     case TAVO_E_NOT_IMPLEMENTED:

@@ -145,7 +145,7 @@ ZEL_API STATUS_CODE _ZelYkhDetectFlashComponents(ADAPTER_HANDLE handle);
 #ifdef __cplusplus
 namespace zel::module0 {
 /* The flash operations by name; null for another name. */
-ZEL_SLOT_FUNCTION FindFlashOperation(const char *name);
+const Operation *FindFlashOperation(const char *name);
 const char *FlashOperationName(ZEL_SLOT_FUNCTION function);
 /* Clears what the module knows of the flash: identity, sizes, window. */
 void ClearFlashIdentity(ADAPTER_STRUCTURE *adapter);

@@ -63,7 +63,7 @@ void Install(ADAPTER_STRUCTURE *adapter, u32 slot, const char *name, ZEL_SLOT_FU
 }
 
 #define KZQ6X_INSTALL(adapter, slot, function)                                                                      \
-    Install(adapter, ZEL_SLOT_##slot, #function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function))
+    Install(adapter, ZEL_SLOT_##slot, #function, ZEL_SLOT_OPERATION(ZEL_SLOT_##slot, function))
 
 } // namespace
 

@@ -218,10 +218,9 @@ void ApplyJqFlashFunctions(ADAPTER_STRUCTURE *adapter)
     if (code != 68 && code != 70)
         return;
     using Installer = void (*)(ADAPTER_HANDLE);
-    const ZEL_SLOT_FUNCTION found =
-        FindOperation(code == 68 ? "_ZelJQ40InitFlashFunctions" : "_ZelJQ63InitFlashFunctions");
-    if (found)
-        reinterpret_cast<Installer>(found)(adapter);
+    const Operation *found = FindOperation(code == 68 ? "_ZelJQ40InitFlashFunctions" : "_ZelJQ63InitFlashFunctions");
+    if (found && found->type == &zel::core::kFunctionTypeToken<Installer>)
+        reinterpret_cast<Installer>(found->function)(adapter);
 }
 
 } // namespace zel::module0

@@ -588,10 +588,7 @@ void InitFlashFunctions(ADAPTER_HANDLE handle, bool jq63)
         PUT(adapter, GetFlashModuleOffset, _ZelJQ63GetFlashModuleOffset);
         PUT(adapter, ReadFlashModule, _ZelJQ63ReadFlashModule);
         PUT(adapter, UpdateFlashModule, _ZelJQ63UpdateFlashModule);
-        adapter->Functions.Slot[ZEL_SLOT_GetFlashModulePointer] =
-            reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelJQ63GetFlashModulePointer);
-        if (KZQ6X_PRIVATE *block = PrivateOf(adapter))
-            block->FilledNames[ZEL_SLOT_GetFlashModulePointer] = "_ZelJQ63GetFlashModulePointer";
+        PUT(adapter, GetFlashModulePointer, _ZelJQ63GetFlashModulePointer);
         PUT(adapter, VerifyNvm, _ZelVerifyNvmJQ63);
     } else {
         PUT(adapter, WriteSharedFlashImageEx, _ZelJQ40WriteSharedFlashImageEx);

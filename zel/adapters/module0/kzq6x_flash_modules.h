@@ -108,7 +108,7 @@ ZEL_API STATUS_CODE _ZelJQ40ProtectMacAddress(ADAPTER_HANDLE handle, u8 *address
 #ifdef __cplusplus
 namespace zel::module0 {
 /* The module and update operations by name; null for another name. */
-ZEL_SLOT_FUNCTION FindFlashModuleOperation(const char *name);
+const Operation *FindFlashModuleOperation(const char *name);
 const char *FlashModuleOperationName(ZEL_SLOT_FUNCTION function);
 } // namespace zel::module0
 #endif

@@ -10,7 +10,7 @@ using namespace zel::module0;
 
 namespace {
 
-#define KZQ6X_FLASH_OPERATION(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+#define KZQ6X_FLASH_OPERATION(function) ZEL_NAMED_OPERATION(function)
 
 const Operation kFlashOperations[] = {
     KZQ6X_FLASH_OPERATION(_ZelKzq6xGetFlashSize),
@@ -65,11 +65,11 @@ const Operation kFlashOperations[] = {
 
 namespace zel::module0 {
 
-ZEL_SLOT_FUNCTION FindFlashOperation(const char *name)
+const Operation *FindFlashOperation(const char *name)
 {
     for (const Operation &operation : kFlashOperations) {
         if (name && strcmp(operation.name, name) == 0)
-            return operation.function;
+            return &operation;
     }
     return FindFlashModuleOperation(name);
 }

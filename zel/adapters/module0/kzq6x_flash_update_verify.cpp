@@ -270,7 +270,7 @@ STATUS_CODE _ZelVerifyNvmJQ63(ADAPTER_HANDLE handle, const u8 *image, u32 length
 
 namespace {
 
-#define KZQ6X_FLASH_MODULE_OPERATION(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+#define KZQ6X_FLASH_MODULE_OPERATION(function) ZEL_NAMED_OPERATION(function)
 
 const Operation kFlashModuleOperations[] = {
     KZQ6X_FLASH_MODULE_OPERATION(_ZelJQ40IsFlashModuleSupported),
@@ -311,11 +311,11 @@ const Operation kFlashModuleOperations[] = {
 
 namespace zel::module0 {
 
-ZEL_SLOT_FUNCTION FindFlashModuleOperation(const char *name)
+const Operation *FindFlashModuleOperation(const char *name)
 {
     for (const Operation &operation : kFlashModuleOperations) {
         if (name && strcmp(operation.name, name) == 0)
-            return operation.function;
+            return &operation;
     }
     return nullptr;
 }

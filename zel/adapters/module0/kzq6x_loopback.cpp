@@ -463,14 +463,9 @@ bool LoopbackModeSupported(ADAPTER_STRUCTURE *adapter, u32 mode)
 
 namespace {
 
-struct NamedOperation {
-    const char *name;
-    ZEL_SLOT_FUNCTION function;
-};
+#define KZQ6X_LOOPBACK_OPERATION(function) ZEL_NAMED_OPERATION(function)
 
-#define KZQ6X_LOOPBACK_OPERATION(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
-
-const NamedOperation kLoopbackOperations[] = {
+const Operation kLoopbackOperations[] = {
     KZQ6X_LOOPBACK_OPERATION(_ZelKzq6xSetLineLoopback),
     KZQ6X_LOOPBACK_OPERATION(_ZelKzq6xSetMphyGbeMode),
     KZQ6X_LOOPBACK_OPERATION(_ZelKzq6xSetMphySapisMode),
@@ -495,18 +490,18 @@ const NamedOperation kLoopbackOperations[] = {
 
 namespace zel::module0 {
 
-ZEL_SLOT_FUNCTION FindLoopbackOperation(const char *name)
+const Operation *FindLoopbackOperation(const char *name)
 {
-    for (const NamedOperation &operation : kLoopbackOperations) {
+    for (const Operation &operation : kLoopbackOperations) {
         if (name && strcmp(operation.name, name) == 0)
-            return operation.function;
+            return &operation;
     }
     return nullptr;
 }
 
 const char *LoopbackOperationName(ZEL_SLOT_FUNCTION function)
 {
-    for (const NamedOperation &operation : kLoopbackOperations) {
+    for (const Operation &operation : kLoopbackOperations) {
         if (operation.function == function)
             return operation.name;
     }

@@ -88,7 +88,7 @@ namespace zel::module0 {
 bool LoopbackModeSupported(ADAPTER_STRUCTURE *adapter, u32 mode);
 
 /* The loopback and power operation answering to a name; null for none. */
-ZEL_SLOT_FUNCTION FindLoopbackOperation(const char *name);
+const Operation *FindLoopbackOperation(const char *name);
 /* The name of a loopback or power operation, or null. */
 const char *LoopbackOperationName(ZEL_SLOT_FUNCTION function);
 

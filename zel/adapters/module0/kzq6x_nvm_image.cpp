@@ -725,7 +725,7 @@ STATUS_CODE _ZelKzq6xEvaluateManageabilityCrcs(ADAPTER_HANDLE handle, u16 *image
 
 namespace {
 
-#define KZQ6X_EEPROM_OPERATION(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+#define KZQ6X_EEPROM_OPERATION(function) ZEL_NAMED_OPERATION(function)
 
 const Operation kEepromOperations[] = {
     KZQ6X_EEPROM_OPERATION(_ZelKzq6xGetEepromSize),
@@ -765,11 +765,11 @@ const Operation kEepromOperations[] = {
 
 namespace zel::module0 {
 
-ZEL_SLOT_FUNCTION FindEepromOperation(const char *name)
+const Operation *FindEepromOperation(const char *name)
 {
     for (const Operation &operation : kEepromOperations) {
         if (name && strcmp(operation.name, name) == 0)
-            return operation.function;
+            return &operation;
     }
     return FindOtpOperation(name);
 }

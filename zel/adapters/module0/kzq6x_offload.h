@@ -55,10 +55,10 @@ ZEL_API STATUS_CODE _ZelKzq6xTimesyncGetRxPacketTimestamp(ADAPTER_HANDLE handle,
 ZEL_API STATUS_CODE _ZelKzq6xTimesyncClearTxPacketTimestamp(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xTimesyncClearRxPacketTimestamp(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xTimesyncGetRxSequenceId(ADAPTER_HANDLE handle, u16 *sequence_id);
-ZEL_API STATUS_CODE _ZelKzq6xTimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, s64 nanoseconds);
-ZEL_API STATUS_CODE _ZelJQ40TimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, s64 nanoseconds);
-ZEL_API STATUS_CODE _ZelKzq6xTimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 period, s64 error);
-ZEL_API STATUS_CODE _ZelKZV20TimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 period, s64 error);
+ZEL_API STATUS_CODE _ZelKzq6xTimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, u64 adjustment);
+ZEL_API STATUS_CODE _ZelJQ40TimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, u64 adjustment);
+ZEL_API STATUS_CODE _ZelKzq6xTimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 period, u64 rate_error);
+ZEL_API STATUS_CODE _ZelKZV20TimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 period, u64 rate_error);
 ZEL_API STATUS_CODE _ZelKzq6xTimesyncSetupSystemTimer(ADAPTER_HANDLE handle, TIMESYNC_TIME resolution);
 ZEL_API STATUS_CODE _ZelKZV20TimesyncSetupSystemTimer(ADAPTER_HANDLE handle, TIMESYNC_TIME resolution);
 ZEL_API STATUS_CODE _ZelKzq6xTimesyncSetupTargetTimeClock(ADAPTER_HANDLE handle, u8 enable_pin);
@@ -84,7 +84,7 @@ MacSecDefaults &MacSecDefaultSettings();
 u32 &MissingTxTimestamps();
 
 /* The offload operations by the names the filler gives them; null for another name. */
-ZEL_SLOT_FUNCTION FindOffloadOperation(const char *name);
+const Operation *FindOffloadOperation(const char *name);
 /* The name of one of the offload operations; null for another function. */
 const char *OffloadOperationName(ZEL_SLOT_FUNCTION function);
 

@@ -99,7 +99,7 @@ u32 _ZelKzq6xGetUsedSaCount(ADAPTER_HANDLE handle)
 
 namespace {
 
-#define KZQ6X_OFFLOAD_OPERATION(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+#define KZQ6X_OFFLOAD_OPERATION(function) ZEL_NAMED_OPERATION(function)
 
 const Operation kOffloadOperations[] = {
     KZQ6X_OFFLOAD_OPERATION(_ZelKzq6xInitializeOffloadCapabilities),
@@ -134,11 +134,11 @@ const Operation kOffloadOperations[] = {
 
 namespace zel::module0 {
 
-ZEL_SLOT_FUNCTION FindOffloadOperation(const char *name)
+const Operation *FindOffloadOperation(const char *name)
 {
     for (const Operation &operation : kOffloadOperations) {
         if (name && strcmp(operation.name, name) == 0)
-            return operation.function;
+            return &operation;
     }
     return nullptr;
 }

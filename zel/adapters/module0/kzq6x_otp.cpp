@@ -269,7 +269,7 @@ u32 _ZelJQ40GetFlashProgrammingMode(ADAPTER_HANDLE handle)
 
 namespace {
 
-#define KZQ6X_OTP_OPERATION(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+#define KZQ6X_OTP_OPERATION(function) ZEL_NAMED_OPERATION(function)
 
 const Operation kOtpOperations[] = {
     KZQ6X_OTP_OPERATION(_ZelJQ40InitializeOtp),
@@ -288,11 +288,11 @@ const Operation kOtpOperations[] = {
 
 namespace zel::module0 {
 
-ZEL_SLOT_FUNCTION FindOtpOperation(const char *name)
+const Operation *FindOtpOperation(const char *name)
 {
     for (const Operation &operation : kOtpOperations) {
         if (name && strcmp(operation.name, name) == 0)
-            return operation.function;
+            return &operation;
     }
     return nullptr;
 }

@@ -24,7 +24,7 @@ ZEL_API u32 _ZelJQ40GetFlashProgrammingMode(ADAPTER_HANDLE handle);
 #ifdef __cplusplus
 namespace zel::module0 {
 /* The OTP operations by name; null for another name. */
-ZEL_SLOT_FUNCTION FindOtpOperation(const char *name);
+const Operation *FindOtpOperation(const char *name);
 const char *OtpOperationName(ZEL_SLOT_FUNCTION function);
 } // namespace zel::module0
 #endif

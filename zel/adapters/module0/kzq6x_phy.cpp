@@ -239,7 +239,8 @@ STATUS_CODE _ZelKzq6xResetPhy(ADAPTER_HANDLE handle)
     return result == TAVO_E_NOT_IMPLEMENTED ? ZEL_NOT_IMPLEMENTED : KZQ6X_PHY_RESET_FAILED;
 }
 
-u8 _ZelKzq6xExtractPhyPage(ADAPTER_HANDLE handle, u32 reg, u16 *value)
+// Answers 1 (a page-select register: the value reduced to its page) or 0.
+STATUS_CODE _ZelKzq6xExtractPhyPage(ADAPTER_HANDLE handle, u16 reg, u16 *value)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !value)

@@ -239,7 +239,7 @@ inline u32 TxBlock(u32 queue)
 inline constexpr const char *kTxRxSource = "../adapters/module0/kzq6x_txrx";
 
 /* The data-path operations by the names the filler gives them; null for another name. */
-ZEL_SLOT_FUNCTION FindQueueOperation(const char *name);
+const Operation *FindQueueOperation(const char *name);
 /* The name of one of the data-path operations; null for another function. */
 const char *QueueOperationName(ZEL_SLOT_FUNCTION function);
 

@@ -362,14 +362,9 @@ STATUS_CODE _ZelKzq6xResetAllTransmitBuffers(ADAPTER_HANDLE handle)
 
 namespace {
 
-struct Kzq6xQueueSelectNamedOperation {
-    const char *name;
-    ZEL_SLOT_FUNCTION function;
-};
+#define KZQ6X_QUEUE_OPERATION(function) ZEL_NAMED_OPERATION(function)
 
-#define KZQ6X_QUEUE_OPERATION(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
-
-const Kzq6xQueueSelectNamedOperation kQueueOperations[] = {
+const Operation kQueueOperations[] = {
     KZQ6X_QUEUE_OPERATION(_ZelKzq6xAllocateTransmitResources),
     KZQ6X_QUEUE_OPERATION(_ZelKzq6xAllocateReceiveResources),
     KZQ6X_QUEUE_OPERATION(_ZelKzq6xFreeTransmitResources),
@@ -454,18 +449,18 @@ const Kzq6xQueueSelectNamedOperation kQueueOperations[] = {
 
 namespace zel::module0 {
 
-ZEL_SLOT_FUNCTION FindQueueOperation(const char *name)
+const Operation *FindQueueOperation(const char *name)
 {
-    for (const Kzq6xQueueSelectNamedOperation &operation : kQueueOperations) {
+    for (const Operation &operation : kQueueOperations) {
         if (name && strcmp(operation.name, name) == 0)
-            return operation.function;
+            return &operation;
     }
     return nullptr;
 }
 
 const char *QueueOperationName(ZEL_SLOT_FUNCTION function)
 {
-    for (const Kzq6xQueueSelectNamedOperation &operation : kQueueOperations) {
+    for (const Operation &operation : kQueueOperations) {
         if (operation.function == function)
             return operation.name;
     }

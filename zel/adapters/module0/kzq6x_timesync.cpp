@@ -155,8 +155,9 @@ STATUS_CODE _ZelKzq6xTimesyncGetRxSequenceId(ADAPTER_HANDLE handle, u16 *sequenc
 // Sign and magnitude: the low register takes the low 32 bits of |a|, the high
 // one the 31 bits above them and the sign in bit 31. The most negative value
 // has no magnitude that fits and is refused.
-STATUS_CODE _ZelKzq6xTimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, s64 nanoseconds)
+STATUS_CODE _ZelKzq6xTimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, u64 adjustment)
 {
+    const s64 nanoseconds = (s64)adjustment; // the call's 64 bits hold a signed count
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -172,8 +173,9 @@ STATUS_CODE _ZelKzq6xTimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, s64 nano
 
 // Small adjustments go to the adjustment register; larger ones set the time,
 // unless the new time would leave the counter's range (refused, nothing written).
-STATUS_CODE _ZelJQ40TimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, s64 nanoseconds)
+STATUS_CODE _ZelJQ40TimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, u64 adjustment)
 {
+    const s64 nanoseconds = (s64)adjustment; // the call's 64 bits hold a signed count
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -194,8 +196,9 @@ STATUS_CODE _ZelJQ40TimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, s64 nanos
 }
 
 // The increment moves by inc × |E| / P; it never reaches 0 nor leaves 24 bits.
-STATUS_CODE _ZelKzq6xTimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 period, s64 error)
+STATUS_CODE _ZelKzq6xTimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 period, u64 rate_error)
 {
+    const s64 error = (s64)rate_error; // the call's 64 bits hold a signed error
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -217,8 +220,9 @@ STATUS_CODE _ZelKzq6xTimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 
 
 // Sign and magnitude in 0xB608: the fine adjustment moves by E × 2^35 / P. A
 // sum beyond the 31-bit magnitude stops at the largest one of its sign.
-STATUS_CODE _ZelKZV20TimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 period, s64 error)
+STATUS_CODE _ZelKZV20TimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 period, u64 rate_error)
 {
+    const s64 error = (s64)rate_error; // the call's 64 bits hold a signed error
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;

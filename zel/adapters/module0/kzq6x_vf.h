@@ -33,7 +33,7 @@ ZEL_API STATUS_CODE _ZelKzq6xComputeVfMacAddress(const u8 *base, u32 vf, u8 *add
 ZEL_API s32 _ZelKzq6xVfNumberOfLocation(const DEVICE_LOCATION *location);
 
 /* ---- The VF adapter ---- */
-ZEL_API void _ZelKzq6xVirtInitAdapterFunctions(ADAPTER_STRUCTURE *adapter);
+ZEL_API void _ZelKzq6xVirtInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
 ZEL_API STATUS_CODE _ZelKzq6xVirtReleaseAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xVirtStartAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelKzq6xVirtStopAdapter(ADAPTER_HANDLE handle);

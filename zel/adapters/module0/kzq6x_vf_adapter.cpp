@@ -18,6 +18,7 @@
 #include "zel_offload_calls.h"
 #include "zel_pci.h"
 #include "zel_txrx_calls.h"
+#include "zel_slot_signatures.h"
 
 namespace {
 
@@ -94,7 +95,9 @@ u64 Extend(u64 stored, u32 reading, u32 &wraps)
 
 void PutOperation(ADAPTER_STRUCTURE *adapter, u32 slot, const char *name)
 {
-    adapter->Functions.Slot[slot] = FindOperation(name);
+    if (!zel::core::SetNamedSlot(&adapter->Functions, slot, FindOperation(name)))
+        ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "%s does not fit slot %s: the slot is left empty\n", name,
+                            _ZelGetFunctionTableSlotName(slot));
 }
 
 // The slot of a name, or -1.
@@ -157,7 +160,7 @@ STATUS_CODE _ZelKzq6xVirtInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTE
         return ZEL_ADAPTER_INIT_FAILED;
     }
 
-    _ZelKzq6xVirtInitAdapterFunctions(adapter);
+    _ZelKzq6xVirtInitAdapterFunctions(adapter, flags);
     hw->back = adapter;
     hw->register_base = static_cast<u8 *>(adapter->RegisterBase);
     hw->mac.get_link_status = false;
@@ -190,10 +193,10 @@ STATUS_CODE _ZelKzq6xVirtInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTE
     return ZelInitializeAdapter(parent, nullptr, &adapter->VirtualFunction.ParentHandle, 0);
 }
 
-void _ZelKzq6xVirtInitAdapterFunctions(ADAPTER_STRUCTURE *adapter)
+void _ZelKzq6xVirtInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS)
 {
     ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
-    table->Slot[ZEL_SLOT_InitializeAdapter] = (ZEL_SLOT_FUNCTION)_ZelKzq6xVirtInitializeAdapter;
+    ZEL_SET_SLOT(table, InitializeAdapter, _ZelKzq6xVirtInitializeAdapter);
     ZEL_SET_SLOT(table, ReleaseAdapter, _ZelKzq6xVirtReleaseAdapter);
     ZEL_SET_SLOT(table, StartAdapter, _ZelKzq6xVirtStartAdapter);
     ZEL_SET_SLOT(table, StopAdapter, _ZelKzq6xVirtStopAdapter);
@@ -210,7 +213,7 @@ void _ZelKzq6xVirtInitAdapterFunctions(ADAPTER_STRUCTURE *adapter)
     ZEL_SET_SLOT(table, GetLinkState, _ZelKzq6xVirtGetLinkState);
     ZEL_SET_SLOT(table, GetLinkCapabilities, _ZelKzq6xVirtGetLinkCapabilities);
     ZEL_SET_SLOT(table, HasLinkChanged, _ZelKzq6xVirtHasLinkChanged);
-    table->Slot[ZEL_SLOT_ReadAdapterMacAddress] = (ZEL_SLOT_FUNCTION)_ZelKzq6xVirtReadAdapterMacAddress;
+    ZEL_SET_SLOT(table, ReadAdapterMacAddress, _ZelKzq6xVirtReadAdapterMacAddress);
     ZEL_SET_SLOT(table, GetAdapterStatistics, _ZelKzq6xVirtGetAdapterStatistics);
     ZEL_SET_SLOT(table, UpdateTxRxStatistics, _ZelKzq6xVirtUpdateTxRxStatistics);
     ZEL_SET_SLOT(table, GetMediaType, _ZelKzq6xVirtGetMediaType);
@@ -218,13 +221,13 @@ void _ZelKzq6xVirtInitAdapterFunctions(ADAPTER_STRUCTURE *adapter)
     ZEL_SET_SLOT(table, GetMaxPacketSize, _ZelKzq6xVirtCalculateMaxPacketSize);
     ZEL_SET_SLOT(table, InitializeOffloadCapabilities, _ZelKzq6xVirtInitializeOffloadCapabilities);
     ZEL_SET_SLOT(table, GetAdapterMsiXInterruptMask, _ZelKzq6xVirtGetAdapterMsiXInterruptMask);
-    table->Slot[ZEL_SLOT_SendVirtualMail] = (ZEL_SLOT_FUNCTION)_ZelKzq6xSendVirtualFunctionMail;
-    table->Slot[ZEL_SLOT_ReceiveVirtualMail] = (ZEL_SLOT_FUNCTION)_ZelKzq6xRcvVirtualFunctionMail;
+    ZEL_SET_SLOT(table, SendVirtualMail, _ZelKzq6xSendVirtualFunctionMail);
+    ZEL_SET_SLOT(table, ReceiveVirtualMail, _ZelKzq6xRcvVirtualFunctionMail);
     ZEL_SET_SLOT(table, GetAdapterFamily, _ZelKzq6xVirtGetAdapterFamily);
 
     PutOperation(adapter, ZEL_SLOT_ReadMsixMemory32, "_ZelGenericReadMsixMemory32");
     PutOperation(adapter, ZEL_SLOT_WriteMsixMemory32, "_ZelGenericWriteMsixMemory32");
-    table->Slot[ZEL_SLOT_GetTransmitResourceCountOnQueue] = (ZEL_SLOT_FUNCTION)_ZelGetTransmitResourceCountOnQueue;
+    ZEL_SET_SLOT(table, GetTransmitResourceCountOnQueue, _ZelGetTransmitResourceCountOnQueue);
     // The physical function's own implementations, which look at the
     // adapter's virtual-function flag where a VF differs.
     static const char *const kShared[][2] = {

@@ -244,8 +244,8 @@ void _ZelKzq7xReturnRfdToRfa(ADAPTER_HANDLE adapter);
 STATUS_CODE _ZelKzq7xReceiveDataOnQueue(ADAPTER_HANDLE adapter, u32 queue, void *buffer, u32 *length,
                                         s32 *end_of_frame);
 STATUS_CODE _ZelKzq7xGetReceiveResourceCountOnQueue(ADAPTER_HANDLE adapter, u32 queue, u32 *count);
-STATUS_CODE _ZelKzq7xGetTxControlStructure(ADAPTER_HANDLE adapter, void *node);
-STATUS_CODE _ZelKzq7xGetRxControlStructure(ADAPTER_HANDLE adapter, void *node);
+STATUS_CODE _ZelKzq7xGetTxControlStructure(ADAPTER_HANDLE adapter, TX_QUEUE_CONTROL *node);
+STATUS_CODE _ZelKzq7xGetRxControlStructure(ADAPTER_HANDLE adapter, RX_QUEUE_CONTROL *node);
 STATUS_CODE _ZelKzq7xGetTxResourceAllocationAmount(ADAPTER_HANDLE adapter, u32 *count);
 STATUS_CODE _ZelKzq7xGetRxResourceAllocationAmount(ADAPTER_HANDLE adapter, u32 *count);
 STATUS_CODE _ZelKzq7xAllocateStatisticsArea(ADAPTER_HANDLE adapter);

@@ -619,12 +619,12 @@ STATUS_CODE RingAmount(ADAPTER_HANDLE adapter, u32 *count, Node *KZQ7X_ADAPTER_D
 
 } // namespace
 
-STATUS_CODE _ZelKzq7xGetTxControlStructure(ADAPTER_HANDLE adapter, void *node)
+STATUS_CODE _ZelKzq7xGetTxControlStructure(ADAPTER_HANDLE adapter, TX_QUEUE_CONTROL *node)
 {
     return CopyFirstNode(adapter, node, &KZQ7X_ADAPTER_DATA::CbRing);
 }
 
-STATUS_CODE _ZelKzq7xGetRxControlStructure(ADAPTER_HANDLE adapter, void *node)
+STATUS_CODE _ZelKzq7xGetRxControlStructure(ADAPTER_HANDLE adapter, RX_QUEUE_CONTROL *node)
 {
     return CopyFirstNode(adapter, node, &KZQ7X_ADAPTER_DATA::RfdRing);
 }

@@ -275,7 +275,7 @@ STATUS_CODE _ZelKzv5xWriteEeprom16(ADAPTER_HANDLE handle, u32 index, u16 value);
 STATUS_CODE _ZelKzv5xCalculateEepromChecksum(ADAPTER_HANDLE handle, u16 *checksum);
 STATUS_CODE _ZelKzv5xUpdateEepromChecksum(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelKzv5xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 count, u8 include_mac,
-                                      u16 *previous);
+                                      void *previous_image);
 STATUS_CODE _ZelKzv5xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *mac);
 
 /* Link, PHY and statistics. */
@@ -331,8 +331,8 @@ STATUS_CODE _ZelKzv5xGetTransmitResourceCount(ADAPTER_HANDLE handle, u32 *count)
 STATUS_CODE _ZelKzv5xGetReceiveResourceCount(ADAPTER_HANDLE handle, u32 *count);
 STATUS_CODE _ZelKzv5xGetTxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *count);
 STATUS_CODE _ZelKzv5xGetRxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *count);
-STATUS_CODE _ZelKzv5xGetTxControlStructure(ADAPTER_HANDLE handle, void *control);
-STATUS_CODE _ZelKzv5xGetRxControlStructure(ADAPTER_HANDLE handle, void *control);
+STATUS_CODE _ZelKzv5xGetTxControlStructure(ADAPTER_HANDLE handle, TX_QUEUE_CONTROL *control);
+STATUS_CODE _ZelKzv5xGetRxControlStructure(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control);
 STATUS_CODE _ZelKzv5xAcquireTxControlPointer(ADAPTER_HANDLE handle, DULM_TX_CONTROL **control);
 STATUS_CODE _ZelKzv5xAcquireRxControlPointer(ADAPTER_HANDLE handle, DULM_RX_CONTROL **control);
 STATUS_CODE _ZelKzv5xReleaseTxControlPointer(ADAPTER_HANDLE handle);

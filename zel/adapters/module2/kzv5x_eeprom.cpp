@@ -63,8 +63,11 @@ STATUS_CODE _ZelKzv5xUpdateEepromChecksum(ADAPTER_HANDLE handle)
     return dulm_update_eeprom_checksum(hw) ? ZEL_SUCCESS : KZV5X_EEPROM_WRITE_FAILED;
 }
 
-STATUS_CODE _ZelKzv5xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 count, u8 include_mac, u16 *previous)
+// The slot's last argument is the image the part holds now (its words), or null.
+STATUS_CODE _ZelKzv5xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 count, u8 include_mac,
+                                      void *previous_image)
 {
+    const u16 *previous = static_cast<const u16 *>(previous_image);
     if (!ValidHw(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!image)

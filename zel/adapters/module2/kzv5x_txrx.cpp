@@ -521,12 +521,12 @@ STATUS_CODE _ZelKzv5xGetRxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *c
     return CountOf(handle, &dulm_hw::rx, count);
 }
 
-STATUS_CODE _ZelKzv5xGetTxControlStructure(ADAPTER_HANDLE handle, void *control)
+STATUS_CODE _ZelKzv5xGetTxControlStructure(ADAPTER_HANDLE handle, TX_QUEUE_CONTROL *control)
 {
     return CopyOf(handle, &dulm_hw::tx, control);
 }
 
-STATUS_CODE _ZelKzv5xGetRxControlStructure(ADAPTER_HANDLE handle, void *control)
+STATUS_CODE _ZelKzv5xGetRxControlStructure(ADAPTER_HANDLE handle, RX_QUEUE_CONTROL *control)
 {
     return CopyOf(handle, &dulm_hw::rx, control);
 }

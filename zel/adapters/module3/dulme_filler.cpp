@@ -13,6 +13,7 @@
 #include "dulme_device_ids.h"
 #include "dulme_flash.h"
 #include "dulme_eeprom_image.h"
+#include "zel_debug.h"
 #include "dulme_flash_update.h"
 #include "dulme_nvm_features.h"
 #include "dulme_phy_flash.h"
@@ -131,11 +132,8 @@ struct Row {
     When when;
 };
 
-#define DULME_OP(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
-struct Operation {
-    const char *name;
-    ZEL_SLOT_FUNCTION function;
-};
+#define DULME_OP(function) ZEL_NAMED_OPERATION(function)
+using Operation = zel::core::NamedOperation;
 const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeGetIpSecMaxSaCount),
     DULME_OP(_ZelDulmeGetUsedSaCount),
@@ -163,7 +161,7 @@ const Operation kBuilt[] = {
     DULME_OP(_ZelDulmeTimesyncGetRxTimestampSequenceId),
     DULME_OP(_ZelDulmeTimesyncAdjustForClockRateError),
     DULME_OP(_ZelDulmeTimesyncWriteTimeAdjustment),
-    {"_ZelWQ72UpdateMinimalSecurityRevision", reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelWQ72UpdateMinimalSecurityRevisionSlot)},
+    ZEL_NAMED_OPERATION_AS("_ZelWQ72UpdateMinimalSecurityRevision", _ZelWQ72UpdateMinimalSecurityRevisionSlot),
     DULME_OP(_ZelDulmeInitializeAdapter),
     DULME_OP(_ZelDulmeReleaseAdapter),
     DULME_OP(_ZelDulmeStartAdapter),
@@ -827,11 +825,11 @@ const Row kRows[] = {
     {376, "_ZelDulmeReadNvmFeatureConfig", When::Wq72EmA},
 };
 
-ZEL_SLOT_FUNCTION Find(const char *name)
+const Operation *Find(const char *name)
 {
     for (const Operation &operation : kBuilt) {
         if (strcmp(operation.name, name) == 0)
-            return operation.function;
+            return &operation;
     }
     return nullptr;
 }
@@ -854,11 +852,15 @@ void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     for (const Row &row : kRows) {
         if (!Holds(row.when, state))
             continue;
-        ZEL_SLOT_FUNCTION function = row.name ? Find(row.name) : nullptr;
-        adapter->Functions.Slot[row.slot] = function;
+        // An operation of another type than the slot's leaves it empty.
+        const Operation *operation = row.name ? Find(row.name) : nullptr;
+        const bool fits = zel::core::SetNamedSlot(&adapter->Functions, row.slot, operation);
+        if (!fits)
+            ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "%s does not fit slot %s: the slot is left empty\n", row.name,
+                                _ZelGetFunctionTableSlotName(row.slot));
         if (block) {
             block->FilledNames[row.slot] = row.name;
-            block->FilledPending[row.slot] = row.name && !function ? 1 : 0;
+            block->FilledPending[row.slot] = row.name && !(operation && fits) ? 1 : 0;
         }
     }
     // The WQ72 family's firmware flash operations come back with the

@@ -278,7 +278,7 @@ STATUS_CODE _ZelWQ70GetFlashVerifyStartOffset(ADAPTER_HANDLE, const u8 *, u32, u
     return ZEL_SUCCESS;
 }
 
-#define DULME_INSTALL(slot, function) {slot, #function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
+#define DULME_INSTALL(slot, function) {slot, #function, ZEL_SLOT_OPERATION(slot, function)}
 
 void _ZelWQ72InitFlashFunctions(ADAPTER_STRUCTURE *adapter)
 {

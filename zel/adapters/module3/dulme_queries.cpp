@@ -111,11 +111,11 @@ STATUS_CODE _ZelDulmeSetIoMode(ADAPTER_HANDLE handle, u32 mode, u32 option)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (mode == 1) {
-        adapter->Functions.Slot[21] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeReadMacRegisterIo32);
-        adapter->Functions.Slot[24] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteMacRegisterIo32);
+        ZEL_SET_SLOT(&adapter->Functions, ReadMacRegister32, _ZelDulmeReadMacRegisterIo32);
+        ZEL_SET_SLOT(&adapter->Functions, WriteMacRegister32, _ZelDulmeWriteMacRegisterIo32);
     } else {
-        adapter->Functions.Slot[21] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeReadMacRegister32);
-        adapter->Functions.Slot[24] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteMacRegister32);
+        ZEL_SET_SLOT(&adapter->Functions, ReadMacRegister32, _ZelDulmeReadMacRegister32);
+        ZEL_SET_SLOT(&adapter->Functions, WriteMacRegister32, _ZelDulmeWriteMacRegister32);
     }
     return option == 1 ? ZEL_NOT_IMPLEMENTED : ZEL_SUCCESS;
 }

@@ -200,7 +200,7 @@ ZEL_API STATUS_CODE _ZelDulmeClearAdapterStatistics(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelDulmeToggleAdapterLed(ADAPTER_HANDLE handle, u8 on);
 ZEL_API STATUS_CODE _ZelDulmeBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32 interval);
 ZEL_API STATUS_CODE _ZelDulmeReadPartNumber(ADAPTER_HANDLE handle, u32 *number);
-ZEL_API STATUS_CODE _ZelDulmeReadPartNumberString(ADAPTER_HANDLE handle, u8 *text, u32 *length);
+ZEL_API STATUS_CODE _ZelDulmeReadPartNumberString(ADAPTER_HANDLE handle, char *text, u32 *length);
 
 #ifdef __cplusplus
 namespace zel::dulme {

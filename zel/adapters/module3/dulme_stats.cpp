@@ -225,7 +225,7 @@ STATUS_CODE _ZelDulmeReadPartNumber(ADAPTER_HANDLE handle, u32 *number)
     return dulme_read_pba_num(HwOf(adapter), number) == DULME_OK ? ZEL_SUCCESS : kNvmUnreadable;
 }
 
-STATUS_CODE _ZelDulmeReadPartNumberString(ADAPTER_HANDLE handle, u8 *text, u32 *length)
+STATUS_CODE _ZelDulmeReadPartNumberString(ADAPTER_HANDLE handle, char *text, u32 *length)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
@@ -233,7 +233,7 @@ STATUS_CODE _ZelDulmeReadPartNumberString(ADAPTER_HANDLE handle, u8 *text, u32 *
     if (!length)
         return ZEL_INVALID_PARAMETER;
     dulme_hw *hw = HwOf(adapter);
-    const s32 status = dulme_read_pba_string(hw, text, *length);
+    const s32 status = dulme_read_pba_string(hw, reinterpret_cast<u8 *>(text), *length);
     if (status == DULME_OK)
         return ZEL_SUCCESS;
     if (status == DULME_OP_ABSENT)

@@ -30,7 +30,7 @@ ZEL_API u32 dulme_virt_get_mac_register_offset(u32 offset, u32 pool);
 ZEL_API u8 _ZelDulmeIsVirtAdapter(const ADAPTER_STRUCTURE *adapter);
 ZEL_API STATUS_CODE _ZelDulmeVirtInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
                                                    INIT_FLAGS flags);
-ZEL_API void _ZelDulmeVirtInitAdapterFunctions(ADAPTER_STRUCTURE *adapter);
+ZEL_API void _ZelDulmeVirtInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
 ZEL_API STATUS_CODE _ZelDulmeVirtReleaseAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelDulmeVirtStartAdapter(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelDulmeVirtStopAdapter(ADAPTER_HANDLE handle);

@@ -13,6 +13,7 @@
 #include "zel_debug.h"
 #include "zel_generic.h"
 #include "zel_os.h"
+#include "zel_slot_signatures.h"
 
 namespace zel::dulme {
 void ReleaseResources(ADAPTER_STRUCTURE *adapter);
@@ -159,7 +160,7 @@ STATUS_CODE _ZelDulmeVirtInitializeAdapter(DEVICE_LOCATION location, void *devic
         return FailOpen(adapter, ZEL_ADAPTER_INIT_FAILED);
     }
 
-    _ZelDulmeVirtInitAdapterFunctions(adapter);
+    _ZelDulmeVirtInitAdapterFunctions(adapter, flags);
     dulme_hw *hw = &block->Hw;
     StartHwRecord(hw, adapter, parent_registers);
     dulme_init_shared_code(hw);
@@ -178,73 +179,73 @@ STATUS_CODE _ZelDulmeVirtInitializeAdapter(DEVICE_LOCATION location, void *devic
     return ZEL_SUCCESS;
 }
 
-void _ZelDulmeVirtInitAdapterFunctions(ADAPTER_STRUCTURE *adapter)
+void _ZelDulmeVirtInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS)
 {
     static const struct {
         u32 slot;
         ZEL_SLOT_FUNCTION function;
     } kSlots[] = {
-        {0, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtInitializeAdapter},
-        {1, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtReleaseAdapter},
-        {2, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtStartAdapter},
-        {3, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtStopAdapter},
-        {4, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtResetAdapter},
-        {20, (ZEL_SLOT_FUNCTION)_ZelDulmeGetRegisterSetAddress},
-        {21, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtReadMacRegister32},
-        {24, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtWriteMacRegister32},
-        {55, (ZEL_SLOT_FUNCTION)_ZelDulmeAllocateTransmitResources},
-        {57, (ZEL_SLOT_FUNCTION)_ZelDulmeAllocateReceiveResources},
-        {58, (ZEL_SLOT_FUNCTION)_ZelDulmeFreeTransmitResources},
-        {59, (ZEL_SLOT_FUNCTION)_ZelDulmeFreeReceiveResources},
-        {63, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtSetTransmitUnit},
-        {64, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtSetReceiveUnit},
-        {65, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtSetInterrupts},
-        {66, (ZEL_SLOT_FUNCTION)_ZelDulmeTransmitDataOnQueue},
-        {67, (ZEL_SLOT_FUNCTION)_ZelDulmeTransmitDataOnQueueAndConfirm},
-        {68, (ZEL_SLOT_FUNCTION)_ZelDulmeTransmitDataAndDescOnQueueAndConfirm},
-        {69, (ZEL_SLOT_FUNCTION)_ZelDulmeTransmitDescriptorOnQueue},
-        {70, (ZEL_SLOT_FUNCTION)_ZelDulmeReceiveDataOnQueue},
-        {71, (ZEL_SLOT_FUNCTION)_ZelDulmeReceiveDataAndDescriptorOnQueue},
-        {72, (ZEL_SLOT_FUNCTION)_ZelGetTransmitResourceCountOnQueue},
-        {73, (ZEL_SLOT_FUNCTION)_ZelDulmeGetReceiveResourceCountOnQueue},
-        {74, (ZEL_SLOT_FUNCTION)_ZelDulmeTransmitDataAndDescriptorOnQueue},
-        {77, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtSetRxDescriptorType},
-        {78, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtSetTxDescriptorType},
-        {79, (ZEL_SLOT_FUNCTION)_ZelDulmeGetRxDescriptorType},
-        {80, (ZEL_SLOT_FUNCTION)_ZelDulmeGetTxDescriptorType},
-        {81, (ZEL_SLOT_FUNCTION)_ZelDulmeSetResourceCalculationMethod},
-        {82, (ZEL_SLOT_FUNCTION)_ZelDulmeGetSupportedResourceMethods},
-        {83, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtResetLink},
-        {84, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtGetLinkState},
-        {85, (ZEL_SLOT_FUNCTION)_ZelDulmeGetLinkSettings},
-        {88, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtGetLinkCapabilities},
-        {89, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtHasLinkChanged},
-        {92, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtReadAdapterMacAddress},
-        {183, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtGetAdapterStatistics},
-        {185, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtUpdateTxRxStatistics},
-        {191, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtGetMediaType},
-        {194, (ZEL_SLOT_FUNCTION)_ZelDulmeGetRxControlStructure},
-        {195, (ZEL_SLOT_FUNCTION)_ZelDulmeGetRxControlStructureForQueue},
-        {196, (ZEL_SLOT_FUNCTION)_ZelDulmeGetTxControlStructure},
-        {197, (ZEL_SLOT_FUNCTION)_ZelDulmeGetTxControlStructureForQueue},
-        {201, (ZEL_SLOT_FUNCTION)_ZelDulmeSetCurrentTxQueue},
-        {202, (ZEL_SLOT_FUNCTION)_ZelDulmeSetCurrentRxQueue},
-        {204, (ZEL_SLOT_FUNCTION)_ZelDulmeGetCurrentTxQueue},
-        {205, (ZEL_SLOT_FUNCTION)_ZelDulmeGetCurrentRxQueue},
-        {206, (ZEL_SLOT_FUNCTION)_ZelDulmeGetTxQueueCount},
-        {207, (ZEL_SLOT_FUNCTION)_ZelDulmeGetRxQueueCount},
-        {209, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtIsQueueEnabled},
-        {210, (ZEL_SLOT_FUNCTION)_ZelDulmeGetTxResourceAllocationAmount},
-        {211, (ZEL_SLOT_FUNCTION)_ZelDulmeGetRxResourceAllocationAmount},
-        {214, (ZEL_SLOT_FUNCTION)_ZelDulmeLoadPackets},
-        {216, (ZEL_SLOT_FUNCTION)_ZelDulmeTransmitPackets},
-        {223, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtInitAdapterFunctions},
-        {230, (ZEL_SLOT_FUNCTION)_ZelDulmeCalculateMaxPacketSize},
-        {241, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtInitializeOffloadCapabilities},
-        {255, (ZEL_SLOT_FUNCTION)_ZelDulmeSendVirtualFunctionMail},
-        {256, (ZEL_SLOT_FUNCTION)_ZelDulmeRcvVirtualFunctionMail},
-        {257, (ZEL_SLOT_FUNCTION)_ZelDulmeVirtGetAdapterFamily},
-        {266, (ZEL_SLOT_FUNCTION)_ZelDulmeGetTransmitDescriptorCountOnQueue},
+        {0, ZEL_SLOT_OPERATION(0, _ZelDulmeVirtInitializeAdapter)},
+        {1, ZEL_SLOT_OPERATION(1, _ZelDulmeVirtReleaseAdapter)},
+        {2, ZEL_SLOT_OPERATION(2, _ZelDulmeVirtStartAdapter)},
+        {3, ZEL_SLOT_OPERATION(3, _ZelDulmeVirtStopAdapter)},
+        {4, ZEL_SLOT_OPERATION(4, _ZelDulmeVirtResetAdapter)},
+        {20, ZEL_SLOT_OPERATION(20, _ZelDulmeGetRegisterSetAddress)},
+        {21, ZEL_SLOT_OPERATION(21, _ZelDulmeVirtReadMacRegister32)},
+        {24, ZEL_SLOT_OPERATION(24, _ZelDulmeVirtWriteMacRegister32)},
+        {55, ZEL_SLOT_OPERATION(55, _ZelDulmeAllocateTransmitResources)},
+        {57, ZEL_SLOT_OPERATION(57, _ZelDulmeAllocateReceiveResources)},
+        {58, ZEL_SLOT_OPERATION(58, _ZelDulmeFreeTransmitResources)},
+        {59, ZEL_SLOT_OPERATION(59, _ZelDulmeFreeReceiveResources)},
+        {63, ZEL_SLOT_OPERATION(63, _ZelDulmeVirtSetTransmitUnit)},
+        {64, ZEL_SLOT_OPERATION(64, _ZelDulmeVirtSetReceiveUnit)},
+        {65, ZEL_SLOT_OPERATION(65, _ZelDulmeVirtSetInterrupts)},
+        {66, ZEL_SLOT_OPERATION(66, _ZelDulmeTransmitDataOnQueue)},
+        {67, ZEL_SLOT_OPERATION(67, _ZelDulmeTransmitDataOnQueueAndConfirm)},
+        {68, ZEL_SLOT_OPERATION(68, _ZelDulmeTransmitDataAndDescOnQueueAndConfirm)},
+        {69, ZEL_SLOT_OPERATION(69, _ZelDulmeTransmitDescriptorOnQueue)},
+        {70, ZEL_SLOT_OPERATION(70, _ZelDulmeReceiveDataOnQueue)},
+        {71, ZEL_SLOT_OPERATION(71, _ZelDulmeReceiveDataAndDescriptorOnQueue)},
+        {72, ZEL_SLOT_OPERATION(72, _ZelGetTransmitResourceCountOnQueue)},
+        {73, ZEL_SLOT_OPERATION(73, _ZelDulmeGetReceiveResourceCountOnQueue)},
+        {74, ZEL_SLOT_OPERATION(74, _ZelDulmeTransmitDataAndDescriptorOnQueue)},
+        {77, ZEL_SLOT_OPERATION(77, _ZelDulmeVirtSetRxDescriptorType)},
+        {78, ZEL_SLOT_OPERATION(78, _ZelDulmeVirtSetTxDescriptorType)},
+        {79, ZEL_SLOT_OPERATION(79, _ZelDulmeGetRxDescriptorType)},
+        {80, ZEL_SLOT_OPERATION(80, _ZelDulmeGetTxDescriptorType)},
+        {81, ZEL_SLOT_OPERATION(81, _ZelDulmeSetResourceCalculationMethod)},
+        {82, ZEL_SLOT_OPERATION(82, _ZelDulmeGetSupportedResourceMethods)},
+        {83, ZEL_SLOT_OPERATION(83, _ZelDulmeVirtResetLink)},
+        {84, ZEL_SLOT_OPERATION(84, _ZelDulmeVirtGetLinkState)},
+        {85, ZEL_SLOT_OPERATION(85, _ZelDulmeGetLinkSettings)},
+        {88, ZEL_SLOT_OPERATION(88, _ZelDulmeVirtGetLinkCapabilities)},
+        {89, ZEL_SLOT_OPERATION(89, _ZelDulmeVirtHasLinkChanged)},
+        {92, ZEL_SLOT_OPERATION(92, _ZelDulmeVirtReadAdapterMacAddress)},
+        {183, ZEL_SLOT_OPERATION(183, _ZelDulmeVirtGetAdapterStatistics)},
+        {185, ZEL_SLOT_OPERATION(185, _ZelDulmeVirtUpdateTxRxStatistics)},
+        {191, ZEL_SLOT_OPERATION(191, _ZelDulmeVirtGetMediaType)},
+        {194, ZEL_SLOT_OPERATION(194, _ZelDulmeGetRxControlStructure)},
+        {195, ZEL_SLOT_OPERATION(195, _ZelDulmeGetRxControlStructureForQueue)},
+        {196, ZEL_SLOT_OPERATION(196, _ZelDulmeGetTxControlStructure)},
+        {197, ZEL_SLOT_OPERATION(197, _ZelDulmeGetTxControlStructureForQueue)},
+        {201, ZEL_SLOT_OPERATION(201, _ZelDulmeSetCurrentTxQueue)},
+        {202, ZEL_SLOT_OPERATION(202, _ZelDulmeSetCurrentRxQueue)},
+        {204, ZEL_SLOT_OPERATION(204, _ZelDulmeGetCurrentTxQueue)},
+        {205, ZEL_SLOT_OPERATION(205, _ZelDulmeGetCurrentRxQueue)},
+        {206, ZEL_SLOT_OPERATION(206, _ZelDulmeGetTxQueueCount)},
+        {207, ZEL_SLOT_OPERATION(207, _ZelDulmeGetRxQueueCount)},
+        {209, ZEL_SLOT_OPERATION(209, _ZelDulmeVirtIsQueueEnabled)},
+        {210, ZEL_SLOT_OPERATION(210, _ZelDulmeGetTxResourceAllocationAmount)},
+        {211, ZEL_SLOT_OPERATION(211, _ZelDulmeGetRxResourceAllocationAmount)},
+        {214, ZEL_SLOT_OPERATION(214, _ZelDulmeLoadPackets)},
+        {216, ZEL_SLOT_OPERATION(216, _ZelDulmeTransmitPackets)},
+        {223, ZEL_SLOT_OPERATION(223, _ZelDulmeVirtInitAdapterFunctions)},
+        {230, ZEL_SLOT_OPERATION(230, _ZelDulmeCalculateMaxPacketSize)},
+        {241, ZEL_SLOT_OPERATION(241, _ZelDulmeVirtInitializeOffloadCapabilities)},
+        {255, ZEL_SLOT_OPERATION(255, _ZelDulmeSendVirtualFunctionMail)},
+        {256, ZEL_SLOT_OPERATION(256, _ZelDulmeRcvVirtualFunctionMail)},
+        {257, ZEL_SLOT_OPERATION(257, _ZelDulmeVirtGetAdapterFamily)},
+        {266, ZEL_SLOT_OPERATION(266, _ZelDulmeGetTransmitDescriptorCountOnQueue)},
     };
     for (const auto &entry : kSlots)
         adapter->Functions.Slot[entry.slot] = entry.function;

@@ -132,7 +132,7 @@ u32 _ZelVanqGetAdapterFamily(ADAPTER_HANDLE adapter);
 /* Opening and function table */
 STATUS_CODE _ZelVanqInitializeAdapter(DEVICE_LOCATION location, void *device_information, ADAPTER_HANDLE *handle,
                                       INIT_FLAGS flags);
-void _ZelVanqInitAdapterFunctions(ADAPTER_STRUCTURE *adapter);
+void _ZelVanqInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
 void _ZelVanqGetMemoryAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device, void **mapped, u64 *physical);
 void *_ZelVanqGetMsixAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device);
 

@@ -83,7 +83,7 @@ STATUS_CODE _ZelVanqInitializeAdapter(DEVICE_LOCATION location, void *device_inf
     data->RevisionId = adapter->RevisionId;
     data->Port = (u8)(location.DeviceFunction >> 5);
 
-    _ZelVanqInitAdapterFunctions(adapter);
+    _ZelVanqInitAdapterFunctions(adapter, flags);
     if (flags & kFlagFlash)
         _ZelVanqMapAndIdFlash(adapter);
 

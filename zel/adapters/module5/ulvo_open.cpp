@@ -349,10 +349,8 @@ u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     if (!adapter)
         return 0;
-    const ZEL_SLOT_FUNCTION read = adapter->Functions.Slot[ZEL_SLOT_ReadMacRegister32];
-    const ZEL_SLOT_FUNCTION write = adapter->Functions.Slot[ZEL_SLOT_WriteMacRegister32];
-    return read != (ZEL_SLOT_FUNCTION)_ZelUlvoNullReadMacRegister32 &&
-           write != (ZEL_SLOT_FUNCTION)_ZelUlvoNullWriteMacRegister32;
+    return zel::core::GetSlot<ZEL_SLOT_ReadMacRegister32>(&adapter->Functions) != &_ZelUlvoNullReadMacRegister32 &&
+           zel::core::GetSlot<ZEL_SLOT_WriteMacRegister32>(&adapter->Functions) != &_ZelUlvoNullWriteMacRegister32;
 }
 
 // The shadow-RAM and flash-ownership rows of the operation table, later
@@ -525,8 +523,8 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32);
     }
     // The table's own open and fill operations are stored untyped.
-    table->Slot[ZEL_SLOT_InitializeAdapter] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoInitializeAdapter);
-    table->Slot[ZEL_SLOT_InitAdapterFunctions] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoInitAdapterFunctions);
+    ZEL_SET_SLOT(table, InitializeAdapter, _ZelUlvoInitializeAdapter);
+    ZEL_SET_SLOT(table, InitAdapterFunctions, _ZelUlvoInitAdapterFunctions);
     ZEL_SET_SLOT(table, ReleaseAdapter, _ZelUlvoReleaseAdapter);
     ZEL_SET_SLOT(table, StartAdapter, _ZelUlvoStartAdapter);
     ZEL_SET_SLOT(table, StopAdapter, _ZelUlvoStopAdapter);

@@ -335,7 +335,7 @@ void _ZelUlvoFillFeatureSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, GetMsiXCapabilities, _ZelGenericGetMsiXCapabilities);
     ZEL_SET_SLOT(table, SetOffloadMode, _ZelUlvoSetOffloadMode);
     ZEL_SET_SLOT(table, InitializeOffloadCapabilities, _ZelUlvoInitOffloadCapabilities);
-    table->Slot[ZEL_SLOT_IsRscCapable] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoIsRscCapable);
+    ZEL_SET_SLOT(table, IsRscCapable, _ZelUlvoIsRscCapable);
     ZEL_SET_SLOT(table, GetFilterCount, _ZelUlvoGetFilterCount);
     ZEL_SET_SLOT(table, EnableEth2FilterRx, _ZelUlvoEnableEth2FilterRx);
     ZEL_SET_SLOT(table, GetRssHwSpecs, _ZelUlvoGetRssHwSpecs);

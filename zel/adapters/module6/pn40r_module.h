@@ -45,7 +45,7 @@ void _ZelPn40rGetMemoryAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *dev
 void _ZelPn40rGetMsixAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device);
 STATUS_CODE _ZelPn40rInitializeAdapter(DEVICE_LOCATION location, void *device, ADAPTER_HANDLE *handle,
                                        INIT_FLAGS flags);
-void _ZelPn40rInitAdapterFunctions(ADAPTER_STRUCTURE *adapter);
+void _ZelPn40rInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
 
 /* Life cycle. */
 STATUS_CODE _ZelPn40rStartAdapter(ADAPTER_HANDLE handle);

@@ -17,6 +17,7 @@
 #include "zel_os.h"
 #include "zel_txrx_calls.h"
 #include "zel_offload_calls.h"
+#include "zel_slot_signatures.h"
 
 namespace {
 
@@ -146,8 +147,6 @@ void _ZelPn40rGetMsixAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *devic
 
 namespace {
 
-#define PN40R_OP(function) reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)
-
 struct Row {
     u32 slot;
     ZEL_SLOT_FUNCTION operation;
@@ -155,26 +154,25 @@ struct Row {
 
 /* The life cycle, the register access and the core's generic operations. */
 const Row kRows[] = {
-    {ZEL_SLOT_InitializeAdapter, PN40R_OP(_ZelPn40rInitializeAdapter)},
-    {ZEL_SLOT_ReleaseAdapter, PN40R_OP(_ZelPn40rReleaseAdapter)},
-    {ZEL_SLOT_StartAdapter, PN40R_OP(_ZelPn40rStartAdapter)},
-    {ZEL_SLOT_StopAdapter, PN40R_OP(_ZelPn40rStopAdapter)},
-    {ZEL_SLOT_ResetAdapter, PN40R_OP(_ZelPn40rResetAdapter)},
-    {ZEL_SLOT_GetRegisterSetAddress, PN40R_OP(_ZelPn40rGetRegisterSetAddress)},
-    {ZEL_SLOT_ReadMacRegister32, PN40R_OP(_ZelPn40rReadMacRegister32)},
-    {ZEL_SLOT_WriteMacRegister32, PN40R_OP(_ZelPn40rWriteMacRegister32)},
-    {ZEL_SLOT_ReadMsixMemory32, PN40R_OP(_ZelGenericReadMsixMemory32)},
-    {ZEL_SLOT_WriteMsixMemory32, PN40R_OP(_ZelGenericWriteMsixMemory32)},
-    {ZEL_SLOT_GetMsiXCapabilities, PN40R_OP(_ZelGenericGetMsiXCapabilities)},
-    {ZEL_SLOT_VerifyFlash, PN40R_OP(_ZelVerifyFlash)},
-    {223, PN40R_OP(_ZelPn40rInitAdapterFunctions)},
+    {ZEL_SLOT_InitializeAdapter, ZEL_SLOT_OPERATION(ZEL_SLOT_InitializeAdapter, _ZelPn40rInitializeAdapter)},
+    {ZEL_SLOT_ReleaseAdapter, ZEL_SLOT_OPERATION(ZEL_SLOT_ReleaseAdapter, _ZelPn40rReleaseAdapter)},
+    {ZEL_SLOT_StartAdapter, ZEL_SLOT_OPERATION(ZEL_SLOT_StartAdapter, _ZelPn40rStartAdapter)},
+    {ZEL_SLOT_StopAdapter, ZEL_SLOT_OPERATION(ZEL_SLOT_StopAdapter, _ZelPn40rStopAdapter)},
+    {ZEL_SLOT_ResetAdapter, ZEL_SLOT_OPERATION(ZEL_SLOT_ResetAdapter, _ZelPn40rResetAdapter)},
+    {ZEL_SLOT_GetRegisterSetAddress,
+     ZEL_SLOT_OPERATION(ZEL_SLOT_GetRegisterSetAddress, _ZelPn40rGetRegisterSetAddress)},
+    {ZEL_SLOT_ReadMacRegister32, ZEL_SLOT_OPERATION(ZEL_SLOT_ReadMacRegister32, _ZelPn40rReadMacRegister32)},
+    {ZEL_SLOT_WriteMacRegister32, ZEL_SLOT_OPERATION(ZEL_SLOT_WriteMacRegister32, _ZelPn40rWriteMacRegister32)},
+    {ZEL_SLOT_ReadMsixMemory32, ZEL_SLOT_OPERATION(ZEL_SLOT_ReadMsixMemory32, _ZelGenericReadMsixMemory32)},
+    {ZEL_SLOT_WriteMsixMemory32, ZEL_SLOT_OPERATION(ZEL_SLOT_WriteMsixMemory32, _ZelGenericWriteMsixMemory32)},
+    {ZEL_SLOT_GetMsiXCapabilities, ZEL_SLOT_OPERATION(ZEL_SLOT_GetMsiXCapabilities, _ZelGenericGetMsiXCapabilities)},
+    {ZEL_SLOT_VerifyFlash, ZEL_SLOT_OPERATION(ZEL_SLOT_VerifyFlash, _ZelVerifyFlash)},
+    {223, ZEL_SLOT_OPERATION(223, _ZelPn40rInitAdapterFunctions)},
 };
-
-#undef PN40R_OP
 
 } // namespace
 
-void _ZelPn40rInitAdapterFunctions(ADAPTER_STRUCTURE *adapter)
+void _ZelPn40rInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS)
 {
     ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
     for (const Row &row : kRows)
@@ -344,7 +342,7 @@ STATUS_CODE _ZelPn40rInitializeAdapter(DEVICE_LOCATION location, void *device_in
         ZelMaskedDebugPrint(kInit, "Device could not get mapped memory address\n");
         return Abandon(adapter, ZEL_ADAPTER_INIT_FAILED);
     }
-    _ZelPn40rInitAdapterFunctions(adapter);
+    _ZelPn40rInitAdapterFunctions(adapter, flags);
 
     if (_ZelPn40rIsBar4Enabled(adapter)) {
         _ZelPn40rGetMemoryAddress(adapter, device, 2, PN40R_BAR4_WINDOW_BYTES, &adapter->Bar4Base,

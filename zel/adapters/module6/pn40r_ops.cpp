@@ -423,7 +423,7 @@ void _ZelPn40rInitOperationFunctions(ADAPTER_FUNCTION_TABLE *table)
     ZEL_SET_SLOT(table, IsVlanIdEnabled, _ZelPn40rIsVlanIdEnabled);
     ZEL_SET_SLOT(table, SetupVlanFiltering, _ZelPn40rSetupVlanFiltering);
     ZEL_SET_SLOT(table, GetAdapterMsiXInterruptMask, _ZelPn40rGetAdapterMsiXInterruptMask);
-    table->Slot[ZEL_SLOT_IsRscCapable] = reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelPn40rIsRscCapable);
+    ZEL_SET_SLOT(table, IsRscCapable, _ZelPn40rIsRscCapable);
     ZEL_SET_SLOT(table, GetAdapterFamily, _ZelPn40rGetAdapterFamily);
     ZEL_SET_SLOT(table, UpdatePacketContextInfo, _ZelPn40rUpdatePacketContextInfo);
     ZEL_SET_SLOT(table, SetPromiscuousMode, _ZelPn40rSetPromiscuousMode);

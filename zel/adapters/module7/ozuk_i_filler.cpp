@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "netdriver.h"
+#include "zel_debug.h"
 #include "ozuk_adapter.h"
 #include "ozuk_ext_phy.h"
 #include "ozuk_txrx.h"
@@ -383,11 +384,8 @@ STATUS_CODE BitBangVerifySlot(ADAPTER_HANDLE handle, u32 start_offset, const u8 
     return _ZelOzukBitBangVerifyFlash(handle, image, size, offset, progress);
 }
 
-#define OZUK_OP(function) {#function, reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)}
-struct Operation {
-    const char *name;
-    ZEL_SLOT_FUNCTION function;
-};
+#define OZUK_OP(function) ZEL_NAMED_OPERATION(function)
+using Operation = zel::core::NamedOperation;
 // The operations built so far; every other row of the table is pending.
 const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukInitializeAdapter),
@@ -609,21 +607,20 @@ const Operation kBuilt[] = {
     OZUK_OP(_ZelOzukBitBangWriteFlashImage),
     OZUK_OP(_ZelOzukBitBangWriteSharedFlashImageEx),
     // Operations whose slot passes its arguments in another form.
-    {"_ZelUlvoQsmWritePhyEepromImage", reinterpret_cast<ZEL_SLOT_FUNCTION>(&QsmWriteEepromImageSlot)},
-    {"_ZelOzukQsmGetFirmwareVersionEx", reinterpret_cast<ZEL_SLOT_FUNCTION>(&QsmVersionSlot)},
-    {"_ZelNeridaGetExternalPhyFirmwareVersion", reinterpret_cast<ZEL_SLOT_FUNCTION>(&NeridaVersionSlot)},
-    {"_ZelOzukBitBangVerifyFlash", reinterpret_cast<ZEL_SLOT_FUNCTION>(&BitBangVerifySlot)},
-    {"_ZelOzukGetPfa", reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelOzukGetPfaWords)},
-    {"_ZelOzukUpdateMinimalSecurityRevision",
-     reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelOzukUpdateMinimalSecurityRevisionSlot)},
+    ZEL_NAMED_OPERATION_AS("_ZelUlvoQsmWritePhyEepromImage", QsmWriteEepromImageSlot),
+    ZEL_NAMED_OPERATION_AS("_ZelOzukQsmGetFirmwareVersionEx", QsmVersionSlot),
+    ZEL_NAMED_OPERATION_AS("_ZelNeridaGetExternalPhyFirmwareVersion", NeridaVersionSlot),
+    ZEL_NAMED_OPERATION_AS("_ZelOzukBitBangVerifyFlash", BitBangVerifySlot),
+    ZEL_NAMED_OPERATION_AS("_ZelOzukGetPfa", _ZelOzukGetPfaWords),
+    ZEL_NAMED_OPERATION_AS("_ZelOzukUpdateMinimalSecurityRevision", _ZelOzukUpdateMinimalSecurityRevisionSlot),
 };
 #undef OZUK_OP
 
-ZEL_SLOT_FUNCTION Find(const char *name)
+const Operation *Find(const char *name)
 {
     for (const Operation &operation : kBuilt) {
         if (strcmp(operation.name, name) == 0)
-            return operation.function;
+            return &operation;
     }
     return nullptr;
 }
@@ -647,12 +644,16 @@ void _ZelOzukInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         if (!Holds(row.when, state))
             continue;
         // A pending operation empties its slot, as the built one would replace
-        // what an earlier row put there.
-        ZEL_SLOT_FUNCTION function = Find(row.name);
-        adapter->Functions.Slot[row.slot] = function;
+        // what an earlier row put there; so does one of another type than
+        // the slot's.
+        const Operation *operation = Find(row.name);
+        const bool fits = zel::core::SetNamedSlot(&adapter->Functions, row.slot, operation);
+        if (!fits)
+            ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "%s does not fit slot %s: the slot is left empty\n", row.name,
+                                _ZelGetFunctionTableSlotName(row.slot));
         if (block) {
             block->FilledNames[row.slot] = row.name;
-            block->FilledPending[row.slot] = function ? 0 : 1;
+            block->FilledPending[row.slot] = operation && fits ? 0 : 1;
         }
     }
 }

@@ -280,7 +280,8 @@ STATUS_CODE _ZelOzukWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value)
     return I2cByte(handle, (u16)(offset > 0xFFFF ? 0xFFFF : offset), kModuleEeprom, &value, true);
 }
 
-STATUS_CODE _ZelOzukBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds)
+// The firmware blinks at its own rate: the interval is not used.
+STATUS_CODE _ZelOzukBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32)
 {
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw)

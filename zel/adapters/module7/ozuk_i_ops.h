@@ -27,7 +27,7 @@ STATUS_CODE _ZelOzukReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 
 STATUS_CODE _ZelOzukWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 value);
 STATUS_CODE _ZelOzukReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value);
 STATUS_CODE _ZelOzukWriteI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 value);
-STATUS_CODE _ZelOzukBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds);
+STATUS_CODE _ZelOzukBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32 interval_ms);
 
 /* The access layer's switch-rule request (36 bytes): the lookup data is
  * bytes 4-11 of the record (kind 0: MAC in 4-9; kind 1: MAC in 4-9, VLAN at

@@ -25,8 +25,10 @@ typedef struct _OZUK_UPDATE_COMPONENT {
 STATUS_CODE _ZelOzukDiscoverCapabilities(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukGetFwLockdownSupport(ADAPTER_HANDLE handle, u8 *supported);
 STATUS_CODE _ZelOzukGetFwLockdownStatus(ADAPTER_HANDLE handle, u8 *active);
-STATUS_CODE _ZelOzukPrepareUpdate(ADAPTER_HANDLE handle, OZUK_UPDATE_COMPONENT *components, u8 *image, u8 *response,
-                                  u8 *code, u32 size, u8 full_image, u32 flags);
+/* The slot's untyped arguments: the OZUK_UPDATE_COMPONENT list, the
+ * response byte and the completion-code byte. */
+STATUS_CODE _ZelOzukPrepareUpdate(ADAPTER_HANDLE handle, void *component_list, u8 *image, void *response_byte,
+                                  void *code_byte, u32 size, u8 full_image, u32 flags);
 STATUS_CODE _ZelOzukIsEomDone(ADAPTER_HANDLE handle, u8 *done);
 
 #endif

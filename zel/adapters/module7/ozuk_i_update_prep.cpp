@@ -57,9 +57,12 @@ STATUS_CODE _ZelOzukGetFwLockdownStatus(ADAPTER_HANDLE handle, u8 *active)
     return LockdownByte(handle, active, true);
 }
 
-STATUS_CODE _ZelOzukPrepareUpdate(ADAPTER_HANDLE handle, OZUK_UPDATE_COMPONENT *components, u8 *image, u8 *response,
-                                  u8 *code, u32 size, u8 full_image, u32 flags)
+STATUS_CODE _ZelOzukPrepareUpdate(ADAPTER_HANDLE handle, void *component_list, u8 *image, void *response_byte,
+                                  void *code_byte, u32 size, u8 full_image, u32 flags)
 {
+    OZUK_UPDATE_COMPONENT *components = static_cast<OZUK_UPDATE_COMPONENT *>(component_list);
+    u8 *response = static_cast<u8 *>(response_byte);
+    u8 *code = static_cast<u8 *>(code_byte);
     ZelMaskedDebugPrint(0x10000, "Entering %s.", __func__);
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw)

@@ -2,6 +2,7 @@
 // operation, condition) rows; every slot no row names answers "not
 // implemented".
 #include "ozukx_i.h"
+#include "zel_slot_signatures.h"
 
 namespace {
 
@@ -13,42 +14,37 @@ struct SimRow {
     SimWhen when;
 };
 
-template <typename F> ZEL_SLOT_FUNCTION Slot(F *function)
-{
-    return reinterpret_cast<ZEL_SLOT_FUNCTION>(function);
-}
-
 const SimRow kSimRows[] = {
-    {0, Slot(&_ZelOzukxInitializeAdapter), SimWhen::Always},
-    {1, Slot(&_ZelOzukxReleaseAdapter), SimWhen::Always},
-    {2, Slot(&_ZelOzukxStartAdapter), SimWhen::Always},
-    {3, Slot(&_ZelOzukxStopAdapter), SimWhen::Always},
-    {4, Slot(&_ZelOzukxResetAdapter), SimWhen::Always},
-    {5, Slot(&_ZelOzukxResetAdapterEx), SimWhen::Always},
-    {9, Slot(&_ZelOzukxInitializeAdminQ), SimWhen::Queues},
-    {10, Slot(&_ZelOzukxShutdownAdminQ), SimWhen::Queues},
-    {11, Slot(&_ZelOzukxSendAdminQCmd), SimWhen::Queues},
-    {13, Slot(&_ZelOzukxReceiveAdminQCmd), SimWhen::Queues},
-    {20, Slot(&_ZelOzukxGetRegisterSetAddress), SimWhen::Always},
-    {21, Slot(&_ZelOzukxReadMacRegister32), SimWhen::Always},
-    {24, Slot(&_ZelOzukxWriteMacRegister32), SimWhen::Always},
-    {93, Slot(&_ZelOzukxGetShadowRamSize), SimWhen::Eeprom},
-    {98, Slot(&_ZelOzukxReadShadowRam16), SimWhen::Eeprom},
-    {99, Slot(&_ZelOzukxReadShadowRamBuffer16), SimWhen::Eeprom},
-    {100, Slot(&_ZelOzukxWriteShadowRam16), SimWhen::Eeprom},
-    {102, Slot(&_ZelOzukxUpdateShadowRamSwChecksum), SimWhen::Eeprom},
-    {103, Slot(&_ZelOzukxVerifyShadowRamSwChecksum), SimWhen::Eeprom},
-    {104, Slot(&_ZelOzukxCalculateShadowRamSwChecksum), SimWhen::Eeprom},
-    {107, Slot(&_ZelOzukxWriteShadowRamImage), SimWhen::Eeprom},
-    {109, Slot(&_ZelOzukxWriteSharedShadowRamImage), SimWhen::Eeprom},
-    {114, Slot(&_ZelOzukxReadPartNumberString), SimWhen::Eeprom},
-    {115, Slot(&_ZelOzukxReadETrackId), SimWhen::Eeprom},
-    {116, Slot(&_ZelOzukxWriteETrackId), SimWhen::Eeprom},
-    {122, Slot(&_ZelOzukxGetFlashProgrammingMode), SimWhen::Always},
-    {223, Slot(&_ZelOzukxInitAdapterFunctions), SimWhen::Always},
-    {257, Slot(&_ZelOzukxGetAdapterFamily), SimWhen::Always},
-    {288, Slot(&_ZelOzukxGetEepromVersion), SimWhen::Eeprom},
-    {292, Slot(&_ZelOzukxIsShadowRamWordAPointer), SimWhen::Eeprom},
+    {0, ZEL_SLOT_OPERATION(0, _ZelOzukxInitializeAdapter), SimWhen::Always},
+    {1, ZEL_SLOT_OPERATION(1, _ZelOzukxReleaseAdapter), SimWhen::Always},
+    {2, ZEL_SLOT_OPERATION(2, _ZelOzukxStartAdapter), SimWhen::Always},
+    {3, ZEL_SLOT_OPERATION(3, _ZelOzukxStopAdapter), SimWhen::Always},
+    {4, ZEL_SLOT_OPERATION(4, _ZelOzukxResetAdapter), SimWhen::Always},
+    {5, ZEL_SLOT_OPERATION(5, _ZelOzukxResetAdapterEx), SimWhen::Always},
+    {9, ZEL_SLOT_OPERATION(9, _ZelOzukxInitializeAdminQ), SimWhen::Queues},
+    {10, ZEL_SLOT_OPERATION(10, _ZelOzukxShutdownAdminQ), SimWhen::Queues},
+    {11, ZEL_SLOT_OPERATION(11, _ZelOzukxSendAdminQCmd), SimWhen::Queues},
+    {13, ZEL_SLOT_OPERATION(13, _ZelOzukxReceiveAdminQCmd), SimWhen::Queues},
+    {20, ZEL_SLOT_OPERATION(20, _ZelOzukxGetRegisterSetAddress), SimWhen::Always},
+    {21, ZEL_SLOT_OPERATION(21, _ZelOzukxReadMacRegister32), SimWhen::Always},
+    {24, ZEL_SLOT_OPERATION(24, _ZelOzukxWriteMacRegister32), SimWhen::Always},
+    {93, ZEL_SLOT_OPERATION(93, _ZelOzukxGetShadowRamSize), SimWhen::Eeprom},
+    {98, ZEL_SLOT_OPERATION(98, _ZelOzukxReadShadowRam16), SimWhen::Eeprom},
+    {99, ZEL_SLOT_OPERATION(99, _ZelOzukxReadShadowRamBuffer16), SimWhen::Eeprom},
+    {100, ZEL_SLOT_OPERATION(100, _ZelOzukxWriteShadowRam16), SimWhen::Eeprom},
+    {102, ZEL_SLOT_OPERATION(102, _ZelOzukxUpdateShadowRamSwChecksum), SimWhen::Eeprom},
+    {103, ZEL_SLOT_OPERATION(103, _ZelOzukxVerifyShadowRamSwChecksum), SimWhen::Eeprom},
+    {104, ZEL_SLOT_OPERATION(104, _ZelOzukxCalculateShadowRamSwChecksum), SimWhen::Eeprom},
+    {107, ZEL_SLOT_OPERATION(107, _ZelOzukxWriteShadowRamImage), SimWhen::Eeprom},
+    {109, ZEL_SLOT_OPERATION(109, _ZelOzukxWriteSharedShadowRamImage), SimWhen::Eeprom},
+    {114, ZEL_SLOT_OPERATION(114, _ZelOzukxReadPartNumberString), SimWhen::Eeprom},
+    {115, ZEL_SLOT_OPERATION(115, _ZelOzukxReadETrackId), SimWhen::Eeprom},
+    {116, ZEL_SLOT_OPERATION(116, _ZelOzukxWriteETrackId), SimWhen::Eeprom},
+    {122, ZEL_SLOT_OPERATION(122, _ZelOzukxGetFlashProgrammingMode), SimWhen::Always},
+    {223, ZEL_SLOT_OPERATION(223, _ZelOzukxInitAdapterFunctions), SimWhen::Always},
+    {257, ZEL_SLOT_OPERATION(257, _ZelOzukxGetAdapterFamily), SimWhen::Always},
+    {288, ZEL_SLOT_OPERATION(288, _ZelOzukxGetEepromVersion), SimWhen::Eeprom},
+    {292, ZEL_SLOT_OPERATION(292, _ZelOzukxIsShadowRamWordAPointer), SimWhen::Eeprom},
 };
 
 bool SimHolds(SimWhen when, INIT_FLAGS flags)

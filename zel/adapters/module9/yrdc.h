@@ -71,7 +71,7 @@ STATUS_CODE _ZelYrdcResetAdapter(ADAPTER_HANDLE handle);
 void *_ZelYrdcGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical);
 STATUS_CODE _ZelYrdcReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
 STATUS_CODE _ZelYrdcWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
-void _ZelYrdcInitAdapterFunctions(ADAPTER_STRUCTURE *adapter);
+void _ZelYrdcInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags);
 u32 _ZelYrdcGetAdapterFamily(ADAPTER_HANDLE handle);
 
 /* Shared code; each takes the family record first. */

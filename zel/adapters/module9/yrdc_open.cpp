@@ -8,6 +8,7 @@
 #include "zel_debug.h"
 #include "zel_flash.h"
 #include "zel_os.h"
+#include "zel_slot_signatures.h"
 
 namespace {
 
@@ -32,25 +33,25 @@ u8 *RegisterAt(ADAPTER_STRUCTURE *adapter, u32 offset)
     return static_cast<u8 *>(adapter->RegisterBase) + offset;
 }
 
-#define YRDC_OP(function) reinterpret_cast<ZEL_SLOT_FUNCTION>(&function)
-
 struct Row {
     u32 slot;
     ZEL_SLOT_FUNCTION operation;
 };
 
 const Row kRows[] = {
-    {0, YRDC_OP(_ZelYrdcInitializeAdapter)},      {1, YRDC_OP(_ZelYrdcReleaseAdapter)},
-    {4, YRDC_OP(_ZelYrdcResetAdapter)},           {20, YRDC_OP(_ZelYrdcGetRegisterSetAddress)},
-    {21, YRDC_OP(_ZelYrdcReadMacRegister32)},     {24, YRDC_OP(_ZelYrdcWriteMacRegister32)},
-    {223, YRDC_OP(_ZelYrdcInitAdapterFunctions)}, {257, YRDC_OP(_ZelYrdcGetAdapterFamily)},
+    {0, ZEL_SLOT_OPERATION(0, _ZelYrdcInitializeAdapter)},
+    {1, ZEL_SLOT_OPERATION(1, _ZelYrdcReleaseAdapter)},
+    {4, ZEL_SLOT_OPERATION(4, _ZelYrdcResetAdapter)},
+    {20, ZEL_SLOT_OPERATION(20, _ZelYrdcGetRegisterSetAddress)},
+    {21, ZEL_SLOT_OPERATION(21, _ZelYrdcReadMacRegister32)},
+    {24, ZEL_SLOT_OPERATION(24, _ZelYrdcWriteMacRegister32)},
+    {223, ZEL_SLOT_OPERATION(223, _ZelYrdcInitAdapterFunctions)},
+    {257, ZEL_SLOT_OPERATION(257, _ZelYrdcGetAdapterFamily)},
 };
-
-#undef YRDC_OP
 
 } // namespace
 
-void _ZelYrdcInitAdapterFunctions(ADAPTER_STRUCTURE *adapter)
+void _ZelYrdcInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS)
 {
     if (!adapter)
         return;
@@ -139,7 +140,7 @@ STATUS_CODE _ZelYrdcInitializeAdapter(DEVICE_LOCATION location, void *device_inf
     record->SubsystemVendorId = adapter->SubsystemVendorId;
     record->RevisionId = adapter->RevisionId;
 
-    _ZelYrdcInitAdapterFunctions(adapter);
+    _ZelYrdcInitAdapterFunctions(adapter, flags);
     if (flags & kFlagFlash)
         _ZelYrdcMapAndIdFlash(adapter);
     return ZEL_SUCCESS;

@@ -434,10 +434,20 @@ typedef struct _ADAPTER_FUNCTION_TABLE {
 /* The name of a slot ("reserved" for a reserved one), null past the table. */
 ZEL_API const char *_ZelGetFunctionTableSlotName(u32 slot);
 
-/* Stores an operation in a slot. In C++ the operation's type is checked
- * against the slot's signature where the slot has one. */
+/* Stores an operation in a slot. In C++ the operation's type must be the
+ * slot's own signature: another type does not compile. */
 #ifdef __cplusplus
 #define ZEL_SET_SLOT(table, name, function) zel::core::SetSlot<ZEL_SLOT_##name>((table), (function))
+/* A named operation for a filler's list: the name it answers to (the
+ * function's own, or another), the function and its type. */
+#define ZEL_NAMED_OPERATION(function) ZEL_NAMED_OPERATION_AS(#function, function)
+#define ZEL_NAMED_OPERATION_AS(name, function)                                                                         \
+    zel::core::NamedOperation                                                                                          \
+    {                                                                                                                  \
+        name, reinterpret_cast<ZEL_SLOT_FUNCTION>(&(function)), zel::core::TypeTokenOf(&(function))                    \
+    }
+/* The operation of a row for slot number `slot`, checked against its type. */
+#define ZEL_SLOT_OPERATION(slot, function) zel::core::SlotOperation<(slot)>(&(function))
 #else
 #define ZEL_SET_SLOT(table, name, function) ((table)->Slot[ZEL_SLOT_##name] = (ZEL_SLOT_FUNCTION)(function))
 #endif
@@ -458,16 +468,59 @@ constexpr bool SlotNumbersAreConsecutive()
 static_assert(SlotNumbersAreConsecutive(), "the function table's slots are numbered 0 to 403 in order");
 
 // The typed signature of a slot: the operation takes the adapter's handle
-// first, then the public call's arguments. Slots get a signature as their
-// public calls are built; a slot without one is stored untyped.
-template <u32 Slot> struct SlotSignature {
-    using Type = ZEL_SLOT_FUNCTION;
-};
+// first, then the public call's arguments (ZEL_SLOT_SIGNATURE), or the few
+// slots whose operations take no handle give their whole type
+// (ZEL_SLOT_TYPE). A slot without a signature (a reserved one) takes no
+// operation: storing or reading it does not compile.
+template <u32 Slot> struct SlotSignature;
+// Whether the slot's signature is declared where this is asked.
+template <u32 Slot> constexpr bool kSlotHasSignature = requires { typename SlotSignature<Slot>::Type; };
 
+// The parameter has the slot's own type: a function (or a lambda without
+// captures) of exactly that type converts to it, one of any other type
+// does not compile.
 template <u32 Slot> inline void SetSlot(ADAPTER_FUNCTION_TABLE *table, typename SlotSignature<Slot>::Type function)
 {
     static_assert(Slot < ZEL_FUNCTION_TABLE_SIZE, "no such slot");
     table->Slot[Slot] = reinterpret_cast<ZEL_SLOT_FUNCTION>(function);
+}
+
+// An operation for a filler's table of (slot number, operation) rows, which
+// the filler later copies into the table: its type is checked against the
+// slot's signature as SetSlot checks it.
+template <u32 Slot> inline ZEL_SLOT_FUNCTION SlotOperation(typename SlotSignature<Slot>::Type function)
+{
+    static_assert(Slot < ZEL_FUNCTION_TABLE_SIZE, "no such slot");
+    return reinterpret_cast<ZEL_SLOT_FUNCTION>(function);
+}
+
+// A function type's token, compared by address: fillers that look their
+// operations up by name keep each one untyped with the token of its type,
+// and store it only in a slot whose signature has that token.
+template <typename Function> inline constexpr char kFunctionTypeToken = 0;
+template <typename Function> constexpr const void *TypeTokenOf(Function *)
+{
+    return &kFunctionTypeToken<Function *>;
+}
+// Whether an operation of that type token belongs in the slot (never for a
+// reserved slot, nor past the table).
+bool SlotTakes(u32 slot, const void *type_token);
+
+// An operation of a filler's list, looked up by the name it answers to.
+struct NamedOperation {
+    const char *name;
+    ZEL_SLOT_FUNCTION function;
+    const void *type; // TypeTokenOf the operation
+};
+
+// Stores a named operation (null: empties the slot) where its type is the
+// slot's; one of another type is refused and leaves the slot empty. Returns
+// whether the slot holds the operation.
+inline bool SetNamedSlot(ADAPTER_FUNCTION_TABLE *table, u32 slot, const NamedOperation *operation)
+{
+    const bool fits = !operation || SlotTakes(slot, operation->type);
+    table->Slot[slot] = operation && fits ? operation->function : nullptr;
+    return fits;
 }
 
 // A slot read with its own type; null when the slot is empty.
@@ -482,6 +535,11 @@ template <u32 Slot> inline typename SlotSignature<Slot>::Type GetSlot(const ADAP
 #define ZEL_SLOT_SIGNATURE(name, result, ...)                                                                          \
     template <> struct zel::core::SlotSignature<ZEL_SLOT_##name> {                                                     \
         using Type = result (*)(ADAPTER_HANDLE __VA_OPT__(, ) __VA_ARGS__);                                           \
+    }
+// A slot whose operation does not take the handle first: its whole type.
+#define ZEL_SLOT_TYPE(name, ...)                                                                                       \
+    template <> struct zel::core::SlotSignature<ZEL_SLOT_##name> {                                                     \
+        using Type = __VA_ARGS__;                                                                                      \
     }
 #endif
 

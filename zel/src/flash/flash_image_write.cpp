@@ -146,7 +146,7 @@ STATUS_CODE _ZelWriteFlashVerifiedImage(ADAPTER_HANDLE adapter, const u8 *data, 
     return status;
 }
 
-STATUS_CODE ZelGenericWriteFlashImageEx(ADAPTER_HANDLE adapter, const u8 *image, u32 length, u32 flags,
+STATUS_CODE ZelGenericWriteFlashImageEx(ADAPTER_HANDLE adapter, u8 *image, u32 length, u32 flags,
                                         ZEL_PROGRESS_CALLBACK progress)
 {
     if (!_ZelIsHandleValid(adapter)) {
@@ -200,7 +200,7 @@ STATUS_CODE ZelGenericWriteFlashImageEx(ADAPTER_HANDLE adapter, const u8 *image,
     return status;
 }
 
-STATUS_CODE ZelGenericWriteFlashImage(ADAPTER_HANDLE adapter, const u8 *image, u32 length,
+STATUS_CODE ZelGenericWriteFlashImage(ADAPTER_HANDLE adapter, u8 *image, u32 length,
                                       ZEL_PROGRESS_CALLBACK progress)
 {
     return ZelGenericWriteFlashImageEx(adapter, image, length, ZEL_FLASH_WRITE_NO_MAC_PRESERVE, progress);
@@ -258,7 +258,7 @@ STATUS_CODE ZelGenericWriteFlashRegionEx(ADAPTER_HANDLE adapter, const u8 *data,
     return status;
 }
 
-STATUS_CODE ZelGenericWriteFlashRegion(ADAPTER_HANDLE adapter, const u8 *data, u32 length, u32 offset,
+STATUS_CODE ZelGenericWriteFlashRegion(ADAPTER_HANDLE adapter, u8 *data, u32 length, u32 offset,
                                        ZEL_PROGRESS_CALLBACK progress)
 {
     return ZelGenericWriteFlashRegionEx(adapter, data, length, offset, 0, progress);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "flash_serial_internal.h"
-#include "zel_eeprom_calls.h"
+#include "eeprom_slots.h"
 
 using zel::flash::Report;
 
@@ -14,12 +14,9 @@ namespace {
 constexpr u32 kModuleCount = 27;          // module IDs 0 to 26 take part
 constexpr u32 kSkippedVerifyModule = 21;  // never verified
 
-using ManageabilityCrcs = STATUS_CODE (*)(ADAPTER_HANDLE, u16 *, u32, u8);
-using SharedEepromWrite = STATUS_CODE (*)(ADAPTER_HANDLE, u16 *, u32, u8, u32, void *);
-
-ZEL_SLOT_FUNCTION RawSlot(ADAPTER_HANDLE adapter, u32 slot)
+template <u32 Slot> typename zel::core::SlotSignature<Slot>::Type SlotOf(ADAPTER_HANDLE adapter)
 {
-    return _ZelHandleToStructurePtr(adapter)->Functions.Slot[slot];
+    return zel::core::GetSlot<Slot>(&_ZelHandleToStructurePtr(adapter)->Functions);
 }
 
 // Bytes as 16-bit words, low byte first; an odd last byte is left out.
@@ -60,8 +57,8 @@ STATUS_CODE ZelGenericWriteSharedFlashImageEx(ADAPTER_HANDLE adapter, u8 *image,
     const EEPROM_INFO *eeprom_info = ZelGetEepromInfo(adapter);
     if (!eeprom_info || eeprom_info->eeprom_type != ZEL_EEPROM_TYPE_FLASH)
         return ZEL_NOT_IMPLEMENTED;
-    const auto write_eeprom = reinterpret_cast<SharedEepromWrite>(RawSlot(adapter, ZEL_SLOT_WriteSharedEepromImage));
-    const auto crcs = reinterpret_cast<ManageabilityCrcs>(RawSlot(adapter, ZEL_SLOT_EvaluateManageabilityCrcs));
+    const auto write_eeprom = SlotOf<ZEL_SLOT_WriteSharedEepromImage>(adapter);
+    const auto crcs = SlotOf<ZEL_SLOT_EvaluateManageabilityCrcs>(adapter);
     u32 flash_size = 0;
     ZelGetFlashSize(adapter, &flash_size);
     if (length < ZEL_SHARED_IMAGE_MIN_SIZE || length > flash_size)
@@ -152,7 +149,7 @@ STATUS_CODE ZelGetFlashImageType(ADAPTER_HANDLE adapter, const u8 *image, u32 le
 {
     if (!_ZelIsHandleValid(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const auto slot = reinterpret_cast<ZEL_FLASH_IMAGE_TYPE_FUNCTION>(RawSlot(adapter, ZEL_SLOT_GetFlashImageType));
+    const auto slot = SlotOf<ZEL_SLOT_GetFlashImageType>(adapter);
     if (!slot)
         return ZEL_NOT_IMPLEMENTED;
     return slot(image, length, type);

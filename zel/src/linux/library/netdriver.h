@@ -109,7 +109,7 @@ ZEL_API STATUS_CODE _ZelBaseDriverReadRegister32(ADAPTER_HANDLE handle, u32 offs
 ZEL_API STATUS_CODE _ZelBaseDriverWriteRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
 ZEL_API STATUS_CODE _ZelBaseDriverReadFlashData(ADAPTER_HANDLE handle, u32 offset, u32 length, u32 *buffer,
                                                 void (*progress)(u32 percent));
-ZEL_API STATUS_CODE _ZelBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u32 *buffer, u32 *length,
+ZEL_API STATUS_CODE _ZelBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 *length,
                                                  void (*progress)(u32 percent));
 ZEL_API STATUS_CODE _ZelBaseDriverVerifyFlash(ADAPTER_HANDLE handle, const u8 *image, u32 length, u32 *failed_offset,
                                               void (*progress)(u32 percent));

@@ -2,6 +2,10 @@
 // the access layer's window, size and alignment rules in front of the
 // driver's NVM requests (access type 9, module 0), busy retries for register
 // accesses, and bulk read, whole-image read and verification on top.
+#include <string.h>
+
+#include <vector>
+
 #include "netdriver.h"
 #include "public_call.h"
 #include "zel_flash_calls.h"
@@ -217,11 +221,11 @@ STATUS_CODE _ZelBaseDriverReadFlashData(ADAPTER_HANDLE handle, u32 offset, u32 l
     return status;
 }
 
-STATUS_CODE _ZelBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u32 *buffer, u32 *length,
+STATUS_CODE _ZelBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 *length,
                                          void (*progress)(u32 percent))
 {
     ZelMaskedDebugPrint(kFlash, "Entering _ZelDulmeBaseDriverReadFlashImage\n");
-    if (!_ZelIsHandleValid(handle) || !buffer || !length) {
+    if (!_ZelIsHandleValid(handle) || !image || !length) {
         ZelMaskedDebugPrint(kFlash, "Invalid adapter handle!");
         return ZEL_INVALID_PARAMETER;
     }
@@ -243,9 +247,13 @@ STATUS_CODE _ZelBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u32 *buffer, u32
         return ZEL_NOT_ENOUGH_SPACE;
     }
     // The image is the window: that much is read, and the length says so.
-    status = _ZelBaseDriverReadFlashData(handle, 0, window, buffer, progress);
-    if (status == ZEL_SUCCESS)
+    // The driver reads double words; the caller's bytes need not be aligned.
+    std::vector<u32> words((window + 3) / 4);
+    status = _ZelBaseDriverReadFlashData(handle, 0, window, words.data(), progress);
+    if (status == ZEL_SUCCESS) {
+        memcpy(image, words.data(), window);
         *length = window;
+    }
     return status;
 }
 

@@ -84,7 +84,7 @@ u8 _ZelBaseDriverWriteTransactionOpen(void)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverWriteFlash, ADAPTER_HANDLE, u32, u32, u8, u32, const void *, u32)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlashEx, ADAPTER_HANDLE, u32, u8, u32, void *, u32)
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverSendCommand, ADAPTER_HANDLE, u32, const void *, u32)
-ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlashImage, ADAPTER_HANDLE, u32 *, u32 *, void (*)(u32))
+ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverReadFlashImage, ADAPTER_HANDLE, u8 *, u32 *, void (*)(u32))
 ZEL_WINNT_NO_BASE_DRIVER(_ZelBaseDriverVerifyFlash, ADAPTER_HANDLE, const u8 *, u32, u32 *, void (*)(u32))
 
 // Firmware memory and files: Windows shows neither; the ACPI tables come
