@@ -200,7 +200,7 @@ inline void InstallPhyEepromSlots(ADAPTER_HANDLE h, bool i2c)
     ZEL_SET_SLOT(table, WritePhyEeprom8, _ZelOrrimoWritePhyEeprom8);
     ZEL_SET_SLOT(table, WritePhyEepromImage,
                  [](ADAPTER_HANDLE a, const u8 *image, u32 size, u8, ZEL_PROGRESS_CALLBACK p) {
-                     return _ZelOrrimoWritePhyEepromImage(a, image, size, p);
+                     return _ZelOrrimoWritePhyEepromImage(a, image, size, 0, p);
                  });
     ZEL_SET_SLOT(table, ReadPhyEeprom8, _ZelOrrimoReadPhyEeprom8);
     ZEL_SET_SLOT(table, ReadPhyEepromImage, _ZelOrrimoReadPhyEepromImage);

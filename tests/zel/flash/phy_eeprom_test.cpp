@@ -84,8 +84,8 @@ TEST(PhyEeprom, OneByteImageWritesByteZeroTwiceAndAnEmptyOneNothing)
     const u8 one = 0x9C;
     ASSERT_EQ(ZelWritePhyEepromImage(host.h(), &one, 1, 0, nullptr), ZEL_SUCCESS);
     EXPECT_EQ(host.eeprom().writes(), (std::vector<Write>{{0, 0}, {0, 0x9C}}));
-    EXPECT_EQ(_ZelOrrimoWritePhyEepromImage(host.h(), &one, 0, nullptr), ZEL_INVALID_PARAMETER);
-    EXPECT_EQ(_ZelOrrimoWritePhyEepromImage(host.h(), nullptr, 4, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelOrrimoWritePhyEepromImage(host.h(), &one, 0, 0, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(_ZelOrrimoWritePhyEepromImage(host.h(), nullptr, 4, 0, nullptr), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(host.eeprom().writes().size(), 2u);
     EXPECT_EQ(host.eeprom().reloads(), 1u);
 }

@@ -112,7 +112,7 @@ u32 Value(u32 field)
     return field & ~ZEL_PHY_VERSION_VALID;
 }
 
-using VersionRecordReader = STATUS_CODE (*)(ADAPTER_HANDLE, u32, PHY_FIRMWARE_VERSION_RECORD *);
+using VersionRecordReader = STATUS_CODE (*)(ADAPTER_HANDLE, u32, void *);
 
 // The first `fields` values of a version record in hexadecimal, separated by
 // dots, into the caller's text; a record that cannot be read (an index other
@@ -310,8 +310,9 @@ STATUS_CODE _ZelOrrimoReadPhyEepromImage(ADAPTER_HANDLE adapter, u8 *buffer, u32
 }
 
 // Byte 0 is written 0 first and its own value last: an image cut short is one
-// the PHY does not load.
-STATUS_CODE _ZelOrrimoWritePhyEepromImage(ADAPTER_HANDLE adapter, const u8 *image, u32 length,
+// the PHY does not load. The EEPROM needs no erase before a write, so the
+// slot's erase flag is not looked at.
+STATUS_CODE _ZelOrrimoWritePhyEepromImage(ADAPTER_HANDLE adapter, const u8 *image, u32 length, u8,
                                           ZEL_PROGRESS_CALLBACK progress)
 {
     Entering("_ZelOrrimoWritePhyEepromImage");
@@ -360,8 +361,10 @@ STATUS_CODE _ZelOrrimoReloadPhyEeprom(ADAPTER_HANDLE adapter)
 
 // ---- Firmware versions ----
 
-STATUS_CODE _ZelOrrimoGetPhyFirmwareVersion(ADAPTER_HANDLE adapter, u16 *version)
+// The slot hands the version over untyped: it is one 16-bit word here.
+STATUS_CODE _ZelOrrimoGetPhyFirmwareVersion(ADAPTER_HANDLE adapter, void *versionWord)
 {
+    u16 *version = static_cast<u16 *>(versionWord);
     Entering("_ZelOrrimoGetPhyFirmwareVersion");
     if (!_ZelIsHandleValid(adapter))
         return ZEL_INVALID_ADAPTER_HANDLE;
@@ -376,8 +379,9 @@ STATUS_CODE _ZelOrrimoGetPhyFirmwareVersion(ADAPTER_HANDLE adapter, u16 *version
     return status;
 }
 
-STATUS_CODE _ZelOrrimoGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 index, PHY_FIRMWARE_VERSION_RECORD *record)
+STATUS_CODE _ZelOrrimoGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 index, void *versionRecord)
 {
+    auto *record = static_cast<PHY_FIRMWARE_VERSION_RECORD *>(versionRecord);
     Entering("_ZelOrrimoGetPhyFirmwareVersionEx");
     if (index != 0 || !record)
         return ZEL_INVALID_PARAMETER;
@@ -399,9 +403,9 @@ STATUS_CODE _ZelOrrimoGetPhyFirmwareVersionExString(ADAPTER_HANDLE adapter, u32 
     return VersionText(_ZelOrrimoGetPhyFirmwareVersionEx, 3, adapter, index, text, size);
 }
 
-STATUS_CODE _ZelLodrevanGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 index,
-                                                PHY_FIRMWARE_VERSION_RECORD *record)
+STATUS_CODE _ZelLodrevanGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 index, void *versionRecord)
 {
+    auto *record = static_cast<PHY_FIRMWARE_VERSION_RECORD *>(versionRecord);
     Entering("_ZelLodrevanGetPhyFirmwareVersionEx");
     if (index != 0 || !record)
         return ZEL_INVALID_PARAMETER;

@@ -691,9 +691,11 @@ STATUS_CODE _ZelNeridaWritePhyFlashImage(ADAPTER_HANDLE adapter, const u8 *image
     return status;
 }
 
-STATUS_CODE _ZelNeridaGetExternalPhyFirmwareVersion(ADAPTER_HANDLE adapter, u16 *version)
+// The slot hands the version over untyped: it is one 16-bit word here.
+STATUS_CODE _ZelNeridaGetExternalPhyFirmwareVersion(ADAPTER_HANDLE adapter, void *versionWord)
 {
     PhyFlashEntering("_ZelNeridaGetExternalPhyFirmwareVersion");
+    u16 *version = static_cast<u16 *>(versionWord);
     if (!version)
         return ZEL_INVALID_PARAMETER;
     return Read(adapter, kFirmwareVersion, version, "Can't read PHY global control 2 register.\n");

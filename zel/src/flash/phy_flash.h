@@ -65,7 +65,7 @@ ZEL_API STATUS_CODE _ZelNeridaWritePhyFlashImage(ADAPTER_HANDLE adapter, const u
                                                  ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE _ZelNeridaWritePhyFlashPageGeneric(ADAPTER_HANDLE adapter, const u8 *image, u32 length,
                                                        u32 pageOffset);
-ZEL_API STATUS_CODE _ZelNeridaGetExternalPhyFirmwareVersion(ADAPTER_HANDLE adapter, u16 *version);
+ZEL_API STATUS_CODE _ZelNeridaGetExternalPhyFirmwareVersion(ADAPTER_HANDLE adapter, void *version);
 
 /* ---- Fibre PHY EEPROM and external PHY firmware versions ---- */
 ZEL_API STATUS_CODE _ZelOrrimoDetectMdioPhyEeprom(ADAPTER_HANDLE adapter);
@@ -84,15 +84,13 @@ ZEL_API STATUS_CODE _ZelOrrimoWritePhyEeprom8(ADAPTER_HANDLE adapter, u32 addres
 ZEL_API STATUS_CODE _ZelOrrimoErasePhyEeprom(ADAPTER_HANDLE adapter);
 ZEL_API STATUS_CODE _ZelOrrimoReadPhyEepromImage(ADAPTER_HANDLE adapter, u8 *buffer, u32 count,
                                                  ZEL_PROGRESS_CALLBACK progress);
-ZEL_API STATUS_CODE _ZelOrrimoWritePhyEepromImage(ADAPTER_HANDLE adapter, const u8 *image, u32 length,
+ZEL_API STATUS_CODE _ZelOrrimoWritePhyEepromImage(ADAPTER_HANDLE adapter, const u8 *image, u32 length, u8 erase,
                                                   ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE _ZelOrrimoReloadPhyEeprom(ADAPTER_HANDLE adapter);
-ZEL_API STATUS_CODE _ZelOrrimoGetPhyFirmwareVersion(ADAPTER_HANDLE adapter, u16 *version);
-ZEL_API STATUS_CODE _ZelOrrimoGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 index,
-                                                      PHY_FIRMWARE_VERSION_RECORD *record);
+ZEL_API STATUS_CODE _ZelOrrimoGetPhyFirmwareVersion(ADAPTER_HANDLE adapter, void *version);
+ZEL_API STATUS_CODE _ZelOrrimoGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 index, void *record);
 ZEL_API STATUS_CODE _ZelOrrimoGetPhyFirmwareVersionExString(ADAPTER_HANDLE adapter, u32 index, char *text, u32 size);
-ZEL_API STATUS_CODE _ZelLodrevanGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 index,
-                                                        PHY_FIRMWARE_VERSION_RECORD *record);
+ZEL_API STATUS_CODE _ZelLodrevanGetPhyFirmwareVersionEx(ADAPTER_HANDLE adapter, u32 index, void *record);
 ZEL_API STATUS_CODE _ZelLodrevanGetPhyFirmwareVersionExString(ADAPTER_HANDLE adapter, u32 index, char *text,
                                                               u32 size);
 
