@@ -118,17 +118,21 @@ bool GbeChipsetFlash::Configure(const std::string &key, const std::string &value
     return false;
 }
 
-void GbeChipsetFlash::Attach(const DeviceHost &host)
+void GbeChipsetFlash::Attach(const DeviceHost &host, const u8 mac[6], const std::vector<u16> *words)
 {
     host_ = host;
     if (!content_set_)
-        FillDefault();
+        FillDefault(mac, words);
 }
 
-void GbeChipsetFlash::FillDefault()
+void GbeChipsetFlash::FillDefault(const u8 mac[6], const std::vector<u16> *words)
 {
-    static const u8 kMac[6] = {0x02, 0x5A, 0x1E, 0x00, 0x19, 0x00};
-    std::vector<u16> image = GigabitModel::DefaultImage(kNvmWords, kMac, "CHIPSET-LAN");
+    if (words) {
+        // The words as they are: a checksum that does not hold stays so.
+        SetNvmImage(*words, initial_bank_ < 0 ? 0 : (unsigned)initial_bank_);
+        return;
+    }
+    std::vector<u16> image = GigabitModel::DefaultImage(kNvmWords, mac, "CHIPSET-LAN");
     // The checksum fix-up bits are set: the image needs no fix-up commit.
     image[0x03] |= 0x0001;
     image[0x19] |= 0x0040;

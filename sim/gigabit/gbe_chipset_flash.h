@@ -65,7 +65,10 @@ public:
     // The topology settings Configure takes.
     static constexpr const char *kSettings[] = {"flash-bank-words", "flash-base-sector", "flash-erase-block", "flash-valid-bank", "flash-image", "flash-power-loss-after", "flash-stuck", "flash-descriptor"};
     bool Configure(const std::string &key, const std::string &value, std::string *error);
-    void Attach(const DeviceHost &host);
+    // Without an image file or flash-image setting the region's valid bank
+    // holds the words given (the port's eeprom-image) or, with none, the
+    // default NVM with the port's address (its mac-address setting).
+    void Attach(const DeviceHost &host, const u8 mac[6], const std::vector<u16> *words = nullptr);
     // Register accesses; offset inside the flash-register window.
     u64 Read(u32 offset, unsigned width);
     void Write(u32 offset, unsigned width, u64 value);
@@ -142,7 +145,7 @@ private:
     bool InRegion(u32 address, u32 bytes) const;
     void Resize(u32 bank_words);
     void Store(u32 region_offset, u32 count);
-    void FillDefault();
+    void FillDefault(const u8 mac[6], const std::vector<u16> *words);
     void Log(u32 kind, u32 address, u32 bytes, bool ok);
 
     DeviceHost host_;

@@ -141,7 +141,7 @@ void GbeChipsetModel::Attach(const DeviceHost &host)
             generation_ = type;
     }
     flash_.SetDwordView(FlashInMac());
-    flash_.Attach(host);
+    flash_.Attach(host, mac_address(), eeprom().has_file() ? &eeprom().image() : nullptr);
     chipset_phy_.SetKind(PhyTypeOf(phy().id()));
     GigabitModel::Attach(host);
     // Near-end loopback of the interconnect: frames sent come straight back.

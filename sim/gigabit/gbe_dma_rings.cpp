@@ -383,10 +383,16 @@ void GbeDmaEngine::FifoAccess(u32 value)
             const u32 word = Reg(kFifoData + 4 * k);
             for (int i = 0; i < 4; i++)
                 packet_buffer_[at + 4 * k + i] = (u8)(word >> (8 * i));
+            if (fifo_write_observer_)
+                fifo_write_observer_(at / 4 + k);
         }
     } else if (value & 0x40000000u) {
-        for (u32 k = 0; k < 4; k++)
-            SetReg(kFifoData + 4 * k, Word(&packet_buffer_[at], (int)k));
+        // The selected group's dwords as the cells give them (a stuck cell
+        // reads wrong through this window as through the direct one).
+        for (u32 k = 0; k < 4; k++) {
+            const u32 word = Word(&packet_buffer_[at], (int)k);
+            SetReg(kFifoData + 4 * k, fifo_read_filter_ ? fifo_read_filter_(at / 4 + k, word) : word);
+        }
     }
 }
 

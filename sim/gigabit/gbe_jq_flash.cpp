@@ -240,7 +240,17 @@ void GbeJqFlash::Attach(GbeZv15Model &model, const DeviceHost &host)
             spec_.option_rom_size = 0;
         else if (!jq63_ && spec_.option_rom_size == 0)
             spec_.option_rom_size = 0x10000;
-        const std::vector<u8> image = BuildJqImage(spec_);
+        // The valid bank carries the port's address (its mac-address
+        // setting) or, with an eeprom-image, that image's words.
+        for (u32 i = 0; i < 6; i++)
+            spec_.mac[i] = model.mac_address()[i];
+        std::vector<u8> image = BuildJqImage(spec_);
+        const GbeEeprom &eeprom = model.eeprom();
+        if (eeprom.has_file()) {
+            const u32 bank = spec_.active_bank ? kBank : 0;
+            for (u32 i = 0; i < kBankWords && i < eeprom.word_count(); i++)
+                PutWord(image, bank, i, eeprom.Word(i));
+        }
         store_->Program(0, image.data(), image.size());
     }
     RegisterFile &bar = *bar_;

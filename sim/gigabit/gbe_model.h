@@ -92,6 +92,8 @@ public:
     bool ConfigWrite(u32 offset, unsigned width, u32 value) override;
 
     GbeEeprom &eeprom() { return eeprom_; }
+    // The address of the mac-address setting (the default NVM's).
+    const u8 *mac_address() const { return mac_; }
     GbeOtp &otp() { return otp_; }
     GbePhy &phy() { return phy_; }
     RegisterFile &registers() { return *Bar(0); }

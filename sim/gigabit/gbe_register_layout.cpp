@@ -71,6 +71,10 @@ bool Jq40(u32 code, u16)
 {
     return code == 68;
 }
+bool Jq40Generation(u32 code, u16)
+{
+    return code >= 68 && code <= 70;
+}
 constexpr u32 kControlResetValue = 0x00000200;
 const ResetValue kResetValues[] = {
     {0x0000, kControlResetValue, BeforeJq63},      {0x0000, 0x081C0641, Jq63},
@@ -78,6 +82,11 @@ const ResetValue kResetValues[] = {
     {0x002C, 0x00000100, AllOfGeneration}, {0x0030, 0x00008808, AllOfGeneration}, {0x0038, 0x81008100, AllOfGeneration},
     {0x5B00, 0x00041804, Jq40},  {0x4200, 0x00000008, Jq40},  {0x0100, 0x00400000, Jq63},
     {0x0400, 0xA40400F8, Jq63},
+    // The packet-buffer sizes in KiB, six bits a field: receive 34 and
+    // management receive 2 (0x2404 bits 5:0 and 11:6); transmit 20 in the
+    // first queue's field and management transmit 4 (0x3404 bits 5:0 and
+    // 29:24). The ZV16's two 16-bit halves in 0x2404 are another layout.
+    {0x2404, 0x000000A2, Jq40Generation}, {0x3404, 0x04000014, Jq40Generation},
 };
 
 } // namespace

@@ -34,6 +34,18 @@ inline void WriteBlankEeprom(const std::string &path)
     std::ofstream(path, std::ios::binary) << std::string(2048, '\0');
 }
 
+// The same with the checksum fix-up bits set (word 0x03 bit 0, word 0x19
+// bit 6), as fixed-up-blank.eeprom: the chipset LAN's open writes the
+// checksum anew of an NVM without them, so only this one keeps its wrong
+// checksum there.
+inline void WriteFixedUpBlankEeprom(const std::string &path)
+{
+    std::string words(2048, '\0');
+    words[2 * 0x03] = 0x01;
+    words[2 * 0x19] = 0x40;
+    std::ofstream(path, std::ios::binary) << words;
+}
+
 // `tova64e <words> /LOGFILE=OFF /DEBUGLOG=...` with `settings` (one setting
 // line each, "{dir}" standing for the run's scratch folder) on the built-in
 // host's function at `location`.
@@ -43,6 +55,7 @@ inline FaultedHostRun RunToolWithSettings(const std::string &location, const std
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
     WriteBlankEeprom(scratch.file("blank.eeprom"));
+    WriteFixedUpBlankEeprom(scratch.file("fixed-up-blank.eeprom"));
     std::string topology = "machine default\nfunction " + location + "\n";
     for (std::string line : settings) {
         for (size_t at = line.find("{dir}"); at != std::string::npos; at = line.find("{dir}"))

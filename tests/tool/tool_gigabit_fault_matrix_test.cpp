@@ -7,9 +7,8 @@
 // cause read back, a looped frame compared, a link seen, a flash identified,
 // an address compared), as its debug log or its screen shows; with the fault
 // armed it fails with the option's exit code. The JQ40's and the chipset
-// LAN's emulated EEPROMs (shadow RAM over flash) take no EEPROM image or
-// address setting, and the JQ80 fibre port's time-to-link reads its link
-// where the cable pull does not reach yet: those rows are not here. A stuck
+// LAN's emulated EEPROMs (shadow RAM over flash) are loaded from their
+// flash, which carries the eeprom-image and mac-address settings. A stuck
 // flash controller on the chipset LAN fails that card's open within
 // seconds. What cannot fail here is in docs/tool.md.
 #include <ostream>
@@ -100,11 +99,19 @@ const FaultRow kRows[] = {
     COMMON_ROWS("JQ80", kJq80, "/CARD=4"),
     EEPROM_ROW("JQ80", kJq80, "/CARD=4"),
     MACADDR_ROW("JQ80", kJq80, "/CARD=4", "02:5b:1e:00:20:00"),
+    TTL_ROW("JQ80", kJq80, "/CARD=4"),
 
     {"JQ40_REGS", kJq40, "/CARD=5 /REGS", "a register bit stuck away from its reset value", {},
      {"register-stuck-bit 0x0038:8:0"}, "Device Registers...%s", 3, kResetChecked},
     COMMON_ROWS("JQ40", kJq40, "/CARD=5"),
+    EEPROM_ROW("JQ40", kJq40, "/CARD=5"),
+    MACADDR_ROW("JQ40", kJq40, "/CARD=5", "02:5b:1e:00:21:00"),
     TTL_ROW("JQ40", kJq40, "/CARD=5"),
+    // The JQ40's packet buffer (60 KiB by its size registers) behind the
+    // indirect access window.
+    FIFO_ROW("JQ40", kJq40, "/CARD=5"),
+    {"JQ40_FLASH", kJq40, "/CARD=5 /FLASH", "a flash chip that answers no identification", {},
+     {"mac-flash-jedec none"}, "Flash Test...%s", 24, "Flash ID: EF40 Size: 00200000"},
     LINK_ROW("JQ40", kJq40, "/CARD=5"),
     TDR_ROW("JQ40", kJq40, "/CARD=5"),
     EXTLB_ROW("JQ40", kJq40, "/CARD=5"),
@@ -112,6 +119,9 @@ const FaultRow kRows[] = {
     {"Chipset_REGS", kChipset, "/CARD=6 /REGS", "a register bit stuck at 1", {}, {"register-stuck-bit 0x2808:3:1"},
      "Device Registers...%s", 3, "Testing register 0000"},
     COMMON_ROWS("Chipset", kChipset, "/CARD=6"),
+    {"Chipset_EEPROM", kChipset, "/CARD=6 /EEPROM", "an NVM whose checksum does not hold", {},
+     {"eeprom-image {dir}/fixed-up-blank.eeprom"}, "EEPROM Test...%s", 5, kChecksum},
+    MACADDR_ROW("Chipset", kChipset, "/CARD=6", "02:5b:1e:00:19:00"),
     TTL_ROW("Chipset", kChipset, "/CARD=6"),
     FIFO_ROW("Chipset", kChipset, "/CARD=6"),
     LINK_ROW("Chipset", kChipset, "/CARD=6"),

@@ -345,6 +345,12 @@ STATUS_CODE _DorvGenericTestFifo(_ADAPTER_NODE *node, _DORV_EVENT *stop)
         return ZEL_INVALID_PARAMETER;
     const u32 size = ZelGetFifoSize(node->AdapterHandle);
     ZelMaskedDebugPrint(kInfoMask, "Entering generic FIFO test.\n");
+    // A buffer of no dword would pass five patterns having written nothing:
+    // the test was not run, and says so.
+    if (size / 4 == 0) {
+        ZelMaskedDebugPrint(kInfoMask, "FIFO test not run: the packet buffer reports size 0\n");
+        return DORV_TEST_NOT_SUPPORTED;
+    }
     ZelStopAdapter(node->AdapterHandle);
     return _DorvFifoPatternTest(node, size / 4, stop);
 }

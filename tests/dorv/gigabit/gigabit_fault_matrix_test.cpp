@@ -1,0 +1,246 @@
+// The fault matrix of the gigabit family's diagnostics on the built-in host:
+// the ZV15 (01:00.0), the JQ80 fibre port (02:00.0), the JQ40 copper port
+// (02:00.1) and the chipset LAN (0001:00:19.0), one MAC-type group each.
+// Each row is a test of the family's table run through the library's public
+// entry (DorvPerformDiagnosticTest with the table's id, which calls the Dorv*
+// entry the id names) with the fault it exists to find, armed by setting
+// lines on the function of a topology that starts from the built-in machine.
+// On the healthy port the test passes, having judged at least one item (a
+// register checked, a checksum, a FIFO pattern through a buffer of some
+// size, an interrupt cause read back, a looped frame compared, a link seen,
+// a flash identified, a cable pair measured); with the fault armed it fails
+// with the code its Part gives. The tool's battery over the same faults is
+// tests/tool/tool_gigabit_fault_matrix_test.cpp.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <regex>
+#include <string>
+
+#include "dorv.h"
+#include "dorv_cable.h"
+#include "dorv_register_tests.h"
+#include "dorv_test_support.h"
+#include "dorv_tests.h"
+#include "dorv_traffic.h"
+#include "zel_adapter.h"
+#include "zel_flash_calls.h"
+
+namespace zkt::test {
+namespace gigabit_library_matrix {
+
+// The port the tool opens them with (its init flags).
+constexpr u32 kToolInitFlags = 0xFF000020u;
+
+struct Port {
+    const char *location; // on the built-in host
+    u8 bus, device, function, segment;
+};
+constexpr Port kZv15 = {"01:00.0", 1, 0, 0, 0};
+constexpr Port kJq80 = {"02:00.0", 2, 0, 0, 0};
+constexpr Port kJq40 = {"02:00.1", 2, 0, 1, 0};
+constexpr Port kChipset = {"0001:00:19.0", 0, 0x19, 0, 1};
+
+// What a healthy run leaves to show it judged something.
+struct Seen {
+    const _ADAPTER_NODE *node;
+    std::string log; // the library's debug text of the run
+};
+
+struct MatrixRow {
+    const char *name;
+    Port port;
+    u32 id; // the table's test id
+    const char *finds;
+    const char *healthy; // setting lines a healthy port needs ("{dir}" the scratch folder)
+    const char *fault;   // setting lines that arm the fault
+    STATUS_CODE code;    // the failure's status
+    std::function<bool(const Seen &)> judged;
+};
+
+std::function<bool(const Seen &)> Logged(const char *pattern)
+{
+    return [pattern](const Seen &seen) { return std::regex_search(seen.log, std::regex(pattern)); };
+}
+bool FramesCompared(const Seen &seen)
+{
+    return seen.node->DiagsStats.VerificationSuccess > 0 && seen.node->DiagsStats.VerificationErrors == 0;
+}
+// The pattern test went through a buffer of some size: a size of 0 writes
+// no dword and judges nothing.
+bool FifoPatterned(const Seen &seen)
+{
+    return ZelGetFifoSize(seen.node->AdapterHandle) >= 4 &&
+           std::regex_search(seen.log, std::regex("Running pattern test with pattern"));
+}
+
+// The flash the open identified has a size (the test judges it by that).
+bool FlashIdentified(const Seen &seen)
+{
+    alignas(8) u8 block[ZEL_FLASH_INFORMATION_SIZE] = {};
+    const auto *information = reinterpret_cast<const ZEL_FLASH_INFORMATION *>(block);
+    return ZelGetFlashInfoStructure(seen.node->AdapterHandle, block) == ZEL_SUCCESS && information->FlashSize != 0;
+}
+
+constexpr const char *kNone = "";
+constexpr const char *kPlug = "  setting cable loopback\n";
+constexpr const char *kFramesLost = "  setting drop-every 1\n";
+constexpr const char *kStuckAtReset = "  setting register-stuck-bit 0x0038:8:0\n";
+constexpr const char *kBlankEeprom = "  setting eeprom-image {dir}/blank.eeprom\n";
+// The chipset LAN's open sets the checksum fix-up bit of an NVM without it
+// and writes the checksum anew: a blank NVM with that bit set keeps its
+// wrong checksum.
+constexpr const char *kFixedUpBlankEeprom = "  setting eeprom-image {dir}/fixed-up-blank.eeprom\n";
+constexpr const char *kCausesIgnored = "  setting ics-ignores 0xFFFFFFFF\n";
+constexpr const char *kCablePulled = "  setting fault-link 0:0:3600000\n";
+constexpr const char *kOpenPair = "  setting tdr-pairs open@10,good,good,good\n";
+constexpr const char *kStuckCell = "  setting fifo-stuck-bit 0:0:1\n";
+constexpr const char *kNoFlashAnswer = "  setting mac-flash-jedec none\n";
+
+constexpr const char *kResetChecked = "Checking register set after reset for expected values";
+constexpr const char *kChecksum = "EEPROM Checksum check passed";
+constexpr const char *kCauseRead = "Read ICR: [1-9a-f]";
+constexpr const char *kLinkSeen = "link: TRUE";
+
+#define LOOPBACK_ROWS(port_name, port)                                                                                \
+    {port_name "_MacLoopback", port, 5, "looped frames lost", kNone, kFramesLost, DORV_PACKET_NOT_RECEIVED,           \
+     FramesCompared},                                                                                                  \
+    {port_name "_PhyLoopback", port, 6, "looped frames lost", kNone, kFramesLost, DORV_PACKET_NOT_RECEIVED,           \
+     FramesCompared},                                                                                                  \
+    {port_name "_Loopback", port, 17, "looped frames lost", kNone, kFramesLost, DORV_PACKET_NOT_RECEIVED,             \
+     FramesCompared},                                                                                                  \
+    {port_name "_ExtendedLoopback", port, 18, "looped frames lost", kNone, kFramesLost, DORV_PACKET_NOT_RECEIVED,     \
+     FramesCompared}
+#define COMMON_ROWS(port_name, port)                                                                                  \
+    {port_name "_Interrupt", port, 4, "an interrupt cause that cannot be raised", kNone, kCausesIgnored,              \
+     DORV_INTERRUPT_TEST_FAILED, Logged(kCauseRead)},                                                                  \
+    {port_name "_Link", port, 11, "no link (the cable pulled)", kNone, kCablePulled, DORV_LINK_TEST_FAILED,           \
+     Logged(kLinkSeen)},                                                                                               \
+    LOOPBACK_ROWS(port_name, port)
+#define EXTERNAL_ROW(port_name, port)                                                                                 \
+    {port_name "_ExternalLoopback", port, 8, "frames lost through the loopback plug", kPlug, kFramesLost,             \
+     DORV_PACKET_NOT_RECEIVED, FramesCompared}
+#define FIFO_ROW(port_name, port)                                                                                     \
+    {port_name "_Fifo", port, 2, "a packet-buffer cell stuck at 1", kNone, kStuckCell, DORV_FIFO_TEST_FAILED,         \
+     FifoPatterned}
+#define TDR_ROW(port_name, port)                                                                                      \
+    {port_name "_Tdr", port, 13, "an open pair in the cable", kNone, kOpenPair, DORV_CABLE_DIAGNOSTIC_FAILURE,        \
+     Logged("[Cc]able|TDR")}
+
+const MatrixRow kRows[] = {
+    {"ZV15_Register", kZv15, 3, "a register bit stuck away from its reset value", kNone, kStuckAtReset,
+     DORV_REGISTER_TEST_FAILED, Logged(kResetChecked)},
+    {"ZV15_Eeprom", kZv15, 1, "an EEPROM whose checksum does not hold", kNone, kBlankEeprom, DORV_EEPROM_TEST_FAILED,
+     Logged(kChecksum)},
+    {"ZV15_Flash", kZv15, 63, "a flash window whose chip answers no identification", kNone, kNoFlashAnswer,
+     DORV_FLASH_TEST_FAILED, FlashIdentified},
+    FIFO_ROW("ZV15", kZv15),
+    COMMON_ROWS("ZV15", kZv15),
+    EXTERNAL_ROW("ZV15", kZv15),
+
+    {"JQ80_Register", kJq80, 3, "a register bit stuck away from its reset value", kNone, kStuckAtReset,
+     DORV_REGISTER_TEST_FAILED, Logged(kResetChecked)},
+    // A blank NVM on the JQ80 and the JQ40 comes out of the open with its
+    // checksum holding and fails the signature check: the test answers the
+    // unconfigured NVM.
+    {"JQ80_Eeprom", kJq80, 1, "a blank NVM (no valid signature)", kNone, kBlankEeprom, DORV_EEPROM_UNCONFIGURED,
+     Logged(kChecksum)},
+    COMMON_ROWS("JQ80", kJq80),
+
+    {"JQ40_Register", kJq40, 3, "a register bit stuck away from its reset value", kNone, kStuckAtReset,
+     DORV_REGISTER_TEST_FAILED, Logged(kResetChecked)},
+    {"JQ40_Eeprom", kJq40, 1, "a blank shadow RAM (no valid signature)", kNone, kBlankEeprom,
+     DORV_EEPROM_UNCONFIGURED, Logged(kChecksum)},
+    {"JQ40_Flash", kJq40, 63, "a flash window whose chip answers no identification", kNone, kNoFlashAnswer,
+     DORV_FLASH_TEST_FAILED, FlashIdentified},
+    FIFO_ROW("JQ40", kJq40),
+    COMMON_ROWS("JQ40", kJq40),
+    EXTERNAL_ROW("JQ40", kJq40),
+    TDR_ROW("JQ40", kJq40),
+
+    {"Chipset_Register", kChipset, 3, "a register bit stuck at 1", kNone, "  setting register-stuck-bit 0x2808:3:1\n",
+     DORV_REGISTER_TEST_FAILED, Logged("Testing register 0000")},
+    {"Chipset_Eeprom", kChipset, 1, "an NVM whose checksum does not hold", kNone, kFixedUpBlankEeprom,
+     DORV_EEPROM_TEST_FAILED, Logged(kChecksum)},
+    FIFO_ROW("Chipset", kChipset),
+    COMMON_ROWS("Chipset", kChipset),
+    EXTERNAL_ROW("Chipset", kChipset),
+    TDR_ROW("Chipset", kChipset),
+};
+
+#undef LOOPBACK_ROWS
+#undef COMMON_ROWS
+#undef EXTERNAL_ROW
+#undef FIFO_ROW
+#undef TDR_ROW
+
+void PrintTo(const MatrixRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class GigabitFaultMatrix : public SimulatedHostFixture, public ::testing::WithParamInterface<MatrixRow> {
+protected:
+    // Runs the row's test once on a fresh built-in host with the lines on
+    // its function: the status and what it judged.
+    STATUS_CODE Run(const MatrixRow &row, std::string lines, Seen *seen)
+    {
+        const std::string blank = WriteScratchFile("blank.eeprom", std::string(2048, '\0'));
+        std::string fixed_up(2048, '\0');
+        fixed_up[2 * 0x03] = 0x01; // word 0x03 bit 0 and word 0x19 bit 6: the fix-up bits of the generations
+        fixed_up[2 * 0x19] = 0x40;
+        WriteScratchFile("fixed-up-blank.eeprom", fixed_up);
+        const std::string dir = blank.substr(0, blank.rfind('/'));
+        for (size_t at = lines.find("{dir}"); at != std::string::npos; at = lines.find("{dir}"))
+            lines.replace(at, 5, dir);
+        StartHost(std::string("machine default\nfunction ") + row.port.location + "\n" + lines);
+        _ADAPTER_NODE *node = OpenNode(Location(row.port.bus, row.port.device, row.port.function, row.port.segment),
+                                       kToolInitFlags);
+        ZelEnableDebugPrint(0x9FF000);
+        const size_t mark = DebugText().size();
+        // The external loopback's packets per speed (the library's eleven
+        // counts): 1000 Mb/s.
+        u32 counts[11] = {};
+        counts[2] = 50;
+        const STATUS_CODE status =
+            DorvPerformDiagnosticTest(node, nullptr, 0, row.id, nullptr, row.id == 8 ? counts : nullptr, nullptr);
+        *seen = {node, DebugText().substr(mark)};
+        return status;
+    }
+};
+
+TEST_P(GigabitFaultMatrix, PassesHealthyAndFailsItsFault)
+{
+    const MatrixRow &row = GetParam();
+    SCOPED_TRACE(std::string(DorvGetTestNameString(row.id)) + ": " + row.finds);
+    Seen seen;
+    ASSERT_EQ(Run(row, row.healthy, &seen), ZEL_SUCCESS) << seen.log.substr(seen.log.size() > 3000 ? seen.log.size() - 3000 : 0);
+    EXPECT_TRUE(row.judged(seen)) << "the pass judged nothing";
+    TearDown();
+    EXPECT_EQ(Run(row, std::string(row.healthy) + row.fault, &seen), row.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GigabitFaultMatrix, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<MatrixRow> &info) { return std::string(info.param.name); });
+
+// A packet buffer whose size registers read 0 (the JQ40's 0x2404 and 0x3404
+// cleared) has no dword to pattern: the FIFO test answers that it was not
+// run instead of a pass that wrote nothing.
+class GigabitFifoOfNoSize : public SimulatedHostFixture {};
+TEST_F(GigabitFifoOfNoSize, AnswersNotRunInsteadOfAPass)
+{
+    StartHost("machine default\n");
+    _ADAPTER_NODE *node = OpenNode(Location(kJq40.bus, kJq40.device, kJq40.function), kToolInitFlags);
+    ASSERT_GT(ZelGetFifoSize(node->AdapterHandle), 0u);
+    ZelWriteMacRegister32(node->AdapterHandle, 0x2404, 0);
+    ZelWriteMacRegister32(node->AdapterHandle, 0x3404, 0);
+    ASSERT_EQ(ZelGetFifoSize(node->AdapterHandle), 0u);
+    // The table's FIFO operation itself (the entry resets the port first,
+    // which gives the registers their sizes back).
+    ASSERT_NE(node->TestTable.TestFifo, nullptr);
+    EXPECT_EQ(node->TestTable.TestFifo(node, nullptr), DORV_TEST_NOT_SUPPORTED);
+}
+
+} // namespace gigabit_library_matrix
+} // namespace zkt::test
