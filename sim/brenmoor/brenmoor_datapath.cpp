@@ -139,10 +139,9 @@ void BrenmoorDatapath::Transmit(u32 queue)
                     if (stamp_)
                         stamp_(true, out);
                     const u64 number = ++sent_count_;
-                    if (lose_.count(number))
+                    // A frame whose CRC fails is discarded by the receiving MAC.
+                    if (frame_faults_.Apply(number, out) != FrameFaults::Fate::kDelivered)
                         continue;
-                    if (damage_.count(number) && !out.empty())
-                        out.back() ^= 0xFF;
                     if ((loopback_ && loopback_()) || (cable_ == "loopback" && (!plug_ || plug_()))) {
                         Deliver(out);
                     } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
