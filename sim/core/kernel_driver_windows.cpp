@@ -11,6 +11,7 @@
 
 #include "driver_request.h"
 #include "sim/core/kernel_platform.h"
+#include "sim/core/virtual_clock.h"
 #include "zel_device.h"
 #include "zel_status.h"
 
