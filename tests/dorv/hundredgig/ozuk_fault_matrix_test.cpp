@@ -22,20 +22,7 @@ namespace zkt::test {
 namespace {
 
 constexpr u32 kFlashAccess = 0x40000000u; // the NVM test asks for flash ownership
-constexpr const char *kMsi = "  capability msi 1 64\n";
-constexpr const char *kPlug = "  setting cable loopback\n";
-// The family's loop sends a frame it missed again after a restart and gives
-// up when the restart brings nothing: two frames lost in a row fail it.
-constexpr const char *kTwoLost = "  setting lose-frame 3\n  setting lose-frame 4\n";
-constexpr const char *kTwoCrcBad = "  setting crc-error-frame 3\n  setting crc-error-frame 4\n";
-constexpr const char *kDamaged = "  setting damage-frame 3\n";
-
-// The external loopback's packet counts: 100 Gb/s only.
-ULVO_EXTERNAL_LOOPBACK_COUNTS g_counts = [] {
-    ULVO_EXTERNAL_LOOPBACK_COUNTS counts = {};
-    counts.Packets100G = 100;
-    return counts;
-}();
+void *const kCounts = MatrixExternalCounts<&ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets100G>();
 
 bool Registers(const MatrixSeen &s)
 {
@@ -55,38 +42,36 @@ bool Link(const MatrixSeen &s)
 }
 
 const LibraryMatrixRow kRows[] = {
-    {"Register", 3, "a register bit stuck at its reset value", "", "  setting stuck-bit 0x88000:0\n",
+    {"Register", 3, "a register bit stuck at its reset value", "", "stuck-bit 0x88000:0\n",
      DORV_REGISTER_TEST_FAILED, Registers},
-    {"Eeprom", 1, "an NVM whose checksum does not hold", "", "  setting nvm-checksum bad\n", DORV_EEPROM_TEST_FAILED,
+    {"Eeprom", 1, "an NVM whose checksum does not hold", "", "nvm-checksum bad\n", DORV_EEPROM_TEST_FAILED,
      Checksum, nullptr, kFlashAccess},
-    {"Interrupt", 4, "an interrupt that never fires", kMsi, "  setting interrupt-silent yes\n",
+    {"Interrupt", 4, "an interrupt that never fires", "", "interrupt-silent yes\n",
      DORV_INTERRUPT_TEST_FAILED, Interrupt},
-    {"InterruptCause", 4, "a cause register a read does not clear", kMsi,
-     "  setting interrupt-cause-read-clears no\n", DORV_INTERRUPT_TEST_FAILED, Interrupt},
-    {"MacLoopbackLost", 5, "looped frames lost", "", kTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared},
-    {"MacLoopbackCrc", 5, "looped frames with a failing CRC", "", kTwoCrcBad, DORV_PACKET_NOT_RECEIVED,
+    {"InterruptCause", 4, "a cause register a read does not clear", "",
+     "interrupt-cause-read-clears no\n", DORV_INTERRUPT_TEST_FAILED, Interrupt},
+    {"MacLoopbackLost", 5, "looped frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared},
+    {"MacLoopbackCrc", 5, "looped frames with a failing CRC", "", kMatrixTwoCrcBad, DORV_PACKET_NOT_RECEIVED,
      MatrixFramesCompared},
-    {"MacLoopbackDamaged", 5, "a looped frame corrupted", "", kDamaged, DORV_PACKET_FAILED_VALIDATION,
+    {"MacLoopbackMatrixDamaged", 5, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesCompared},
-    {"ExternalLoopbackLost", 8, "frames lost through the loopback plug", kPlug, kTwoLost,
-     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, &g_counts},
-    {"ExternalLoopbackDamaged", 8, "a frame corrupted through the loopback plug", kPlug, kDamaged,
-     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, &g_counts},
-    {"Link", 11, "no link (the cable pulled)", "", "  setting fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED, Link},
+    {"ExternalLoopbackLost", 8, "frames lost through the loopback plug", kMatrixPlug, kMatrixTwoLost,
+     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
+     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    {"Link", 11, "no link (the cable pulled)", "", "fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED, Link},
 };
 
 using OzukFaultMatrix = FamilyFaultMatrix<OzukPortFixture>;
 
 TEST_P(OzukFaultMatrix, PassesHealthyAndFailsItsFault)
 {
-    const LibraryMatrixRow &row = GetParam();
-    SCOPED_TRACE(std::string(DorvGetTestNameString(row.id)) + ": " + row.finds);
-    MatrixSeen seen;
-    const u32 flags = DORV_INIT_TXRX | row.init_flags;
-    ASSERT_EQ(RunRow(OpenPort(row.healthy, flags), row, &seen), ZEL_SUCCESS) << seen.log;
-    EXPECT_TRUE(row.judged(seen)) << "the pass judged nothing";
-    TearDown();
-    EXPECT_EQ(RunRow(OpenPort(std::string(row.healthy) + row.fault, flags), row, &seen), row.code);
+    // With the MSI capability the interrupt test needs.
+    ExpectPassesHealthyAndFailsItsFault(
+        [this](const std::string &settings, u32 flags) {
+            return OpenPort("  capability msi 1 64\n" + MatrixSettingLines(settings), flags);
+        },
+        DORV_INIT_TXRX);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OzukFaultMatrix, ::testing::ValuesIn(kRows),
