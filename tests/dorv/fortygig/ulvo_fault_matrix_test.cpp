@@ -31,28 +31,23 @@ void BreakNvmChecksum()
     model->firmware().nvm.words[0x10] ^= 1;
 }
 
-bool Logged(const MatrixSeen &s, const char *text)
-{
-    return MatrixLogged(s, text);
-}
-
 // The register, EEPROM and shadow-RAM tests log no item: the lines they
 // end with are what a pass shows, and their faulted rows (a stuck bit of the
 // block the register test writes, one word changed behind the checksum, a
 // commit that does not move the bank) show what they judge.
-const LibraryMatrixRow kRows[] = {
+const LibraryMatrixRow kUlvoRows[] = {
     {"Register", 3, "a register bit stuck at its reset value", "", "stuck-bit 0x38000:1\n", DORV_REGISTER_TEST_FAILED,
-     [](const MatrixSeen &s) { return Logged(s, "Register Test ending returning 00000000"); }},
+     [](const MatrixSeen &s) { return MatrixLogged(s, "Register Test ending returning 00000000"); }},
     {"Eeprom", 1, "an NVM whose checksum does not hold", "", "", DORV_EEPROM_TEST_FAILED,
-     [](const MatrixSeen &s) { return Logged(s, "EEPROM Test ending returning 00000000"); }, nullptr, 0, BreakNvmChecksum},
+     [](const MatrixSeen &s) { return MatrixLogged(s, "EEPROM Test ending returning 00000000"); }, nullptr, 0, BreakNvmChecksum},
     {"ShadowRam", 49, "a shadow-RAM commit that does not move the bank", "", "shadow-ram-commit no\n",
-     DORV_FLASH_TEST_FAILED, [](const MatrixSeen &s) { return Logged(s, "Shadow RAM test: Verifying firmware status"); }},
+     DORV_FLASH_TEST_FAILED, [](const MatrixSeen &s) { return MatrixLogged(s, "Shadow RAM test: Verifying firmware status"); }},
     {"Interrupt", 4, "an interrupt that never fires", "", "interrupt-silent yes\n", DORV_INTERRUPT_TEST_FAILED,
-     [](const MatrixSeen &s) { return Logged(s, "Enabled MSI in PCI Express"); }},
+     [](const MatrixSeen &s) { return MatrixLogged(s, "Enabled MSI in PCI Express"); }},
     {"InterruptCause", 4, "a cause register a read does not clear", "", "interrupt-cause-read-clears no\n",
-     DORV_INTERRUPT_TEST_FAILED, [](const MatrixSeen &s) { return Logged(s, "Enabled MSI in PCI Express"); }},
+     DORV_INTERRUPT_TEST_FAILED, [](const MatrixSeen &s) { return MatrixLogged(s, "Enabled MSI in PCI Express"); }},
     {"Link", 11, "no link (the cable pulled)", "", "fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED,
-     [](const MatrixSeen &s) { return Logged(s, "link: TRUE"); }},
+     [](const MatrixSeen &s) { return MatrixLogged(s, "link: TRUE"); }},
     {"MacLoopbackLost", 5, "looped frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared},
     {"MacLoopbackCrc", 5, "looped frames with a failing CRC", "", kMatrixTwoCrcBad, DORV_PACKET_NOT_RECEIVED,
      MatrixFramesCompared},
@@ -97,7 +92,7 @@ TEST_P(UlvoFaultMatrix, PassesHealthyAndFailsItsFault)
         [this](const std::string &lines, u32 flags) { return OpenWithMsi(lines, flags); }, 0xFF000020u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, UlvoFaultMatrix, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, UlvoFaultMatrix, ::testing::ValuesIn(kUlvoRows),
                          [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -41,7 +41,7 @@ bool Link(const MatrixSeen &s)
     return MatrixLogged(s, "link: TRUE");
 }
 
-const LibraryMatrixRow kRows[] = {
+const LibraryMatrixRow kOzukRows[] = {
     {"Register", 3, "a register bit stuck at its reset value", "", "stuck-bit 0x88000:0\n",
      DORV_REGISTER_TEST_FAILED, Registers},
     {"Eeprom", 1, "an NVM whose checksum does not hold", "", "nvm-checksum bad\n", DORV_EEPROM_TEST_FAILED,
@@ -74,7 +74,7 @@ TEST_P(OzukFaultMatrix, PassesHealthyAndFailsItsFault)
         DORV_INIT_TXRX);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, OzukFaultMatrix, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, OzukFaultMatrix, ::testing::ValuesIn(kOzukRows),
                          [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
 
 } // namespace
