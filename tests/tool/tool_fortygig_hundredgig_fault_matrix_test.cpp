@@ -5,8 +5,8 @@
 // with the option's exit code). The register and EEPROM tests of these
 // families log no item at the battery's debug masks: their faulted rows (a
 // stuck bit of the register the test writes, a checksum that does not hold)
-// show what they judge. What cannot fail here (the FIFO, PHY loopback,
-// external loopback and TDR tests, which these tables do not offer, the flash
+// show what they judge. What cannot fail here (the FIFO, PHY loopback
+// and TDR tests, which these tables do not offer, the flash
 // test, which the families leave to the library's identification, and the
 // MAC address test, whose address no setting changes) is in docs/tool.md.
 #include <string>
@@ -25,6 +25,11 @@ constexpr const char *kLooped = "Verification Success: [1-9]";
 const std::vector<std::string> kTwoLost = {"lose-frame 3", "lose-frame 4"};
 const std::vector<std::string> kTwoCrcBad = {"crc-error-frame 3", "crc-error-frame 4"};
 const std::vector<std::string> kDamaged = {"damage-frame 3"};
+// The external loopback makes five attempts at a speed, each from the start:
+// a frame lost in each of them fails it.
+const std::vector<std::string> kFiveAttemptsLost = {"lose-frame 3", "lose-frame 4", "lose-frame 5", "lose-frame 6",
+                                                    "lose-frame 7"};
+const std::vector<std::string> kPlug = {"cable loopback"};
 
 const ToolFaultRow kRows[] = {
     {"OKLC_REGS", kOzuk, "/CARD=10 /REGS", "a register bit stuck at its reset value", {}, {"stuck-bit 0x88000:0"},
@@ -45,6 +50,8 @@ const ToolFaultRow kRows[] = {
      "Internal Loopback Test...%s", 19, kLooped},
     {"OKLC_LB_CRC", kOzuk, "/CARD=10 /LB", "looped frames with a failing CRC", {}, kTwoCrcBad,
      "Internal Loopback Test...%s", 19, kLooped},
+    {"OKLC_EXTLB", kOzuk, "/CARD=10 /EXTLB", "frames lost through the loopback plug", kPlug, kTwoLost,
+     "External Loopback Test at speeds: 100000,...%s", 11, kLooped},
     {"OKLC_LINK", kOzuk, "/CARD=10 /LINK", "no link (the cable pulled)", {}, {"fault-link 0:0:3600000"},
      "Link Test...%s", 9, "link: TRUE"},
     {"OKLC_TTL", kOzuk, "/CARD=10 /TTL", "no link within the time (the cable pulled)", {}, {"fault-link 0:0:3600000"},
@@ -65,6 +72,10 @@ const ToolFaultRow kRows[] = {
      19, kLooped},
     {"A4Q2_LB_DAMAGED", kBrenmoor, "/CARD=12 /LB", "a looped frame corrupted", {}, kDamaged,
      "Internal Loopback Test...%s", 19, kLooped},
+    {"A4Q2_EXTLB_LOST", kBrenmoor, "/CARD=12 /EXTLB", "frames lost through the loopback plug", kPlug,
+     kFiveAttemptsLost, "External Loopback Test at speeds: 1000, 10000, 20000, 40000,...%s", 11, kLooped},
+    {"A4Q2_EXTLB_DAMAGED", kBrenmoor, "/CARD=12 /EXTLB", "a frame corrupted through the loopback plug", kPlug,
+     kDamaged, "External Loopback Test at speeds: 1000, 10000, 20000, 40000,...%s", 11, kLooped},
     {"A4Q2_LINK", kBrenmoor, "/CARD=12 /LINK", "no link (the cable pulled)", {}, {"fault-link 0:0:3600000"},
      "Link Test...%s", 9, "link: TRUE"},
     {"A4Q2_TTL", kBrenmoor, "/CARD=12 /TTL", "no link within the time (the cable pulled)", {},
