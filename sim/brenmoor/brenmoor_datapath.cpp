@@ -131,6 +131,8 @@ void BrenmoorDatapath::Transmit(u32 queue)
                 if (context_pending_ && (context_qword0_ & 0x3))
                     ApplyTunnel(frame, &offload);
                 context_pending_ = false;
+                if (!checksum_insertion_)
+                    offload.ip_checksum = offload.l4_checksum = false;
                 for (Frame &out : ApplyTxOffload(frame, offload)) {
                     if (pcap_.is_open())
                         pcap_.Write(out, clock_ ? clock_->Peek() : 0);
@@ -175,7 +177,7 @@ void BrenmoorDatapath::ApplyTunnel(Frame &frame, TxOffload *offload) const
     const u32 outer_ip = (u32)((context_qword0_ >> 2) & 0x7F) * 4;
     const u32 tunnel = (u32)((context_qword0_ >> 12) & 0x7F) * 2;
     const u32 mac = offload->mac_length ? offload->mac_length : 14;
-    if ((context_qword0_ & 0x3) == 3) {
+    if ((context_qword0_ & 0x3) == 3 && checksum_insertion_) {
         TxOffload outer;
         outer.ip_checksum = true;
         outer.mac_length = mac;

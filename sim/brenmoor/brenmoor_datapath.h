@@ -86,6 +86,9 @@ public:
     // Frames the port loses, damages or sends with a failing CRC on their
     // way back, by their number among the frames sent (1 for the first).
     FrameFaults &frame_faults() { return frame_faults_; }
+    // Off: the transmit path ignores the descriptors' IP and layer-4
+    // checksum (and SCTP CRC) requests, outer and inner.
+    void SetChecksumInsertion(bool on) { checksum_insertion_ = on; }
     void LoseFrame(u64 number) { frame_faults_.Lose(number); }
     void DamageFrame(u64 number) { frame_faults_.Damage(number); }
 
@@ -123,6 +126,7 @@ private:
     FrameLog sent_;            // the most recent frames sent (frame_log.h)
     u64 sent_count_ = 0;       // frames sent, numbering them
     FrameFaults frame_faults_;
+    bool checksum_insertion_ = true;
     u32 received_ = 0, dropped_ = 0;
     PcapWriter pcap_;
     std::string cable_;

@@ -215,6 +215,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value != "same" && value != "other")
             return RefuseSetting(error, "echo-cookie is same or other");
         firmware_.echo_other_cookie = value == "other";
+    } else if (key == "checksum-insertion") {
+        if (value != "on" && value != "off")
+            return RefuseSetting(error, "checksum-insertion is on or off");
+        datapath_.SetChecksumInsertion(value == "on");
     } else if (FrameFaults::Handles(key)) {
         return datapath_.frame_faults().Configure(key, value, error);
     } else if (key == "admin-log") {

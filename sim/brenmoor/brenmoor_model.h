@@ -144,7 +144,7 @@ public:
                                                    "lcb-busy-reads", "flow-control-refusals", "tesk-read-back",
                                                    "nvm-flat", "transition-firmware", "update-start-refused", "lose-frame",
                                                    "crc-error-frame",
-                                                   "damage-frame", "stuck-bit", "fifo-backpressure",
+                                                   "damage-frame", "stuck-bit", "checksum-insertion", "fifo-backpressure",
                                                    "autoload-differ", "echo-cookie", "shadow-ram-commit",
                                                    "interrupt-cause-read-clears", "interrupt-silent", "halvik-mailbox",
                                                    "iwarp-engine", "iwarp-log", "iwarp-pe-enable",

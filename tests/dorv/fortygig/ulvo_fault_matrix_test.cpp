@@ -63,6 +63,8 @@ const LibraryMatrixRow kUlvoRows[] = {
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared, kCounts},
     {"Tso", 19, "segments lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"TxChecksumOffload", 20, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"TxChecksumInsertionOff", 20, "transmit checksum insertion that does not work", "", "checksum-insertion off\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"RxChecksumOffload", 21, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"Rss", 41, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"Vmdq", 23, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
