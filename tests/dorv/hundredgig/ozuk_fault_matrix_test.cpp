@@ -79,3 +79,23 @@ INSTANTIATE_TEST_SUITE_P(Rows, OzukFaultMatrix, ::testing::ValuesIn(kOzukRows),
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+class OzukLoopbackFaults : public OzukPortFixture {};
+
+// One frame whose CRC fails is discarded by the receiving MAC and counted:
+// the loop restarts and sends it again, so the test passes, and the port's
+// CRC error counter holds the one frame.
+TEST_F(OzukLoopbackFaults, ACrcBadFrameIsDiscardedCountedAndSentAgain)
+{
+    _ADAPTER_NODE *node = OpenPort(MatrixSettingLines("crc-error-frame 3\n"));
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 5, nullptr, nullptr, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Model().datapath().crc_errors(), 1u);
+    EXPECT_EQ(Model().registers().Peek(zkt::sim::OzukDatapath::kCrcErrors), 1u) << "port 0's counter";
+    EXPECT_GT(node->DiagsStats.VerificationSuccess, 0u);
+}
+
+} // namespace
+} // namespace zkt::test
