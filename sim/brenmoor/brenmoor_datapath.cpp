@@ -131,6 +131,8 @@ void BrenmoorDatapath::Transmit(u32 queue)
                 if (context_pending_ && (context_qword0_ & 0x3))
                     ApplyTunnel(frame, &offload);
                 context_pending_ = false;
+                if (!checksum_insertion_)
+                    offload.ip_checksum = offload.l4_checksum = false;
                 for (Frame &out : ApplyTxOffload(frame, offload)) {
                     if (pcap_.is_open())
                         pcap_.Write(out, clock_ ? clock_->Peek() : 0);
@@ -139,10 +141,9 @@ void BrenmoorDatapath::Transmit(u32 queue)
                     if (stamp_)
                         stamp_(true, out);
                     const u64 number = ++sent_count_;
-                    if (lose_.count(number))
+                    // A frame whose CRC fails is discarded by the receiving MAC.
+                    if (frame_faults_.Apply(number, out) != FrameFaults::Fate::kDelivered)
                         continue;
-                    if (damage_.count(number) && !out.empty())
-                        out.back() ^= 0xFF;
                     if ((loopback_ && loopback_()) || (cable_ == "loopback" && (!plug_ || plug_()))) {
                         Deliver(out);
                     } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
@@ -176,7 +177,7 @@ void BrenmoorDatapath::ApplyTunnel(Frame &frame, TxOffload *offload) const
     const u32 outer_ip = (u32)((context_qword0_ >> 2) & 0x7F) * 4;
     const u32 tunnel = (u32)((context_qword0_ >> 12) & 0x7F) * 2;
     const u32 mac = offload->mac_length ? offload->mac_length : 14;
-    if ((context_qword0_ & 0x3) == 3) {
+    if ((context_qword0_ & 0x3) == 3 && checksum_insertion_) {
         TxOffload outer;
         outer.ip_checksum = true;
         outer.mac_length = mac;

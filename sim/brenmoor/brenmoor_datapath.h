@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sim/blocks/cable.h"
+#include "sim/blocks/frame_faults.h"
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
 #include "zel_types.h"
@@ -82,10 +83,14 @@ public:
     bool OpenPcap(const std::string &path) { return pcap_.Open(path); }
     void ClosePcap() { pcap_.Close(); }
 
-    // Frames the port loses, or damages (its last byte inverted), on their
+    // Frames the port loses, damages or sends with a failing CRC on their
     // way back, by their number among the frames sent (1 for the first).
-    void LoseFrame(u64 number) { lose_.insert(number); }
-    void DamageFrame(u64 number) { damage_.insert(number); }
+    FrameFaults &frame_faults() { return frame_faults_; }
+    // Off: the transmit path ignores the descriptors' IP and layer-4
+    // checksum (and SCTP CRC) requests, outer and inner.
+    void SetChecksumInsertion(bool on) { checksum_insertion_ = on; }
+    void LoseFrame(u64 number) { frame_faults_.Lose(number); }
+    void DamageFrame(u64 number) { frame_faults_.Damage(number); }
 
     const std::vector<Frame> &sent() const { return sent_.frames(); }
     FrameLog &sent_log() { return sent_; }
@@ -120,7 +125,8 @@ private:
     Frame assembling_;
     FrameLog sent_;            // the most recent frames sent (frame_log.h)
     u64 sent_count_ = 0;       // frames sent, numbering them
-    std::set<u64> lose_, damage_;
+    FrameFaults frame_faults_;
+    bool checksum_insertion_ = true;
     u32 received_ = 0, dropped_ = 0;
     PcapWriter pcap_;
     std::string cable_;

@@ -198,13 +198,8 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value.empty())
             return RefuseSetting(error, "cable is a name or loopback");
         datapath_.SetCable(value);
-    } else if (key == "stuck-bit") {
-        unsigned long reg = 0, bit = 0;
-        const size_t colon = value.find(':');
-        if (colon == std::string::npos || !ParseSettingNumber(value.substr(0, colon), 0x3FFFFC, &reg) || reg % 4 ||
-            !ParseSettingNumber(value.substr(colon + 1), 31, &bit))
-            return RefuseSetting(error, "stuck-bit is register:bit");
-        stuck_bits_.push_back({(u32)reg, (u32)bit});
+    } else if (key == StuckBits::kSetting) {
+        return stuck_bits_.Configure(value, 0x3FFFFC, error);
     } else if (SoftwareInterrupt::Handles(key)) {
         return SoftwareInterrupt::Configure(key, value, &interrupt_, error);
     } else if (key == "fifo-backpressure" || key == "shadow-ram-commit") {
@@ -220,13 +215,12 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         if (value != "same" && value != "other")
             return RefuseSetting(error, "echo-cookie is same or other");
         firmware_.echo_other_cookie = value == "other";
-    } else if (key == "lose-frame" || key == "damage-frame") {
-        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number) || number == 0)
-            return RefuseSetting(error, key + " is the number of a frame sent, from 1");
-        if (key == "lose-frame")
-            datapath_.LoseFrame(number);
-        else
-            datapath_.DamageFrame(number);
+    } else if (key == "checksum-insertion") {
+        if (value != "on" && value != "off")
+            return RefuseSetting(error, "checksum-insertion is on or off");
+        datapath_.SetChecksumInsertion(value == "on");
+    } else if (FrameFaults::Handles(key)) {
+        return datapath_.frame_faults().Configure(key, value, error);
     } else if (key == "admin-log") {
         if (value.empty())
             return RefuseSetting(error, "admin-log is a file");

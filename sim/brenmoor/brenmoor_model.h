@@ -108,6 +108,7 @@
 #include "sim/blocks/config_window.h"
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/blocks/software_interrupt.h"
+#include "sim/blocks/stuck_bits.h"
 #include "sim/brenmoor/brenmoor_firmware.h"
 #include "sim/brenmoor/brenmoor_datapath.h"
 #include "sim/brenmoor/brenmoor_hmc.h"
@@ -142,7 +143,8 @@ public:
                                                    "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
                                                    "lcb-busy-reads", "flow-control-refusals", "tesk-read-back",
                                                    "nvm-flat", "transition-firmware", "update-start-refused", "lose-frame",
-                                                   "damage-frame", "stuck-bit", "fifo-backpressure",
+                                                   "crc-error-frame",
+                                                   "damage-frame", "stuck-bit", "checksum-insertion", "fifo-backpressure",
                                                    "autoload-differ", "echo-cookie", "shadow-ram-commit",
                                                    "interrupt-cause-read-clears", "interrupt-silent", "halvik-mailbox",
                                                    "iwarp-engine", "iwarp-log", "iwarp-pe-enable",
@@ -270,7 +272,7 @@ private:
     void InstallSelfTestBlocks();
     void FramesDrained(u32 frames);
     void ApplyAutoload(u16 pointer_word);
-    std::vector<std::pair<u32, u32>> stuck_bits_; // (register, bit)
+    StuckBits stuck_bits_;
     BrenmoorLoopbackPlug loopback_plug_;
     bool backpressure_asserts_ = true;
     u32 backpressure_armed_ = 0;

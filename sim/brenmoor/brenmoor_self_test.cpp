@@ -24,26 +24,16 @@ constexpr u32 kInterruptCause = 0x38780, kDynamicControlZero = 0x38480;
 void BrenmoorModel::InstallSelfTestBlocks()
 {
     RegisterFile &r = registers();
-    auto writable = [this](u32 reg, u32 mask) {
-        for (const auto &[stuck_reg, bit] : stuck_bits_)
-            if (stuck_reg == reg)
-                mask &= ~(1u << bit);
-        return mask;
-    };
     for (u32 k = 0; k < kTestBlockCount; k++) {
         RegisterSpec spec;
         spec.offset = kTestBlock + kTestBlockStride * k;
-        spec.write_mask = writable((u32)spec.offset, kTestBlockMask);
+        spec.write_mask = stuck_bits_.Writable((u32)spec.offset, kTestBlockMask);
         r.Define(spec, nullptr);
     }
-    for (const auto &[reg, bit] : stuck_bits_) {
-        if (reg >= kTestBlock && reg < kTestBlock + kTestBlockStride * kTestBlockCount && (reg - kTestBlock) % kTestBlockStride == 0)
-            continue;
-        RegisterSpec spec;
-        spec.offset = reg;
-        spec.write_mask = writable(reg, 0xFFFFFFFFu);
-        r.Define(spec, nullptr);
-    }
+    stuck_bits_.Install(&r, [](u32 reg) {
+        return reg >= kTestBlock && reg < kTestBlock + kTestBlockStride * kTestBlockCount &&
+               (reg - kTestBlock) % kTestBlockStride == 0;
+    });
     // Writing a side's bit arms it; the bit reads back once the MAC saw the
     // backpressure of a drain.
     r.OnWrite(kBackpressure, [this](u64, u32 before, u32 after) {

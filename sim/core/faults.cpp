@@ -83,6 +83,9 @@ void Faults::Start(u64 start_ns)
             fault.from += start_ns;
         fault.pending = false;
     }
+    if (allocations_pending_)
+        allocations_from_ += start_ns;
+    allocations_pending_ = false;
 }
 
 void Faults::Clear()
@@ -94,6 +97,8 @@ void Faults::Clear()
     events_.clear();
     mappings_.clear();
     allocations_ = allocations_spared_ = connections_ = 0;
+    allocations_from_ = 0;
+    allocations_pending_ = false;
     drops_.clear();
     pending_drops_.clear();
 }
@@ -172,10 +177,10 @@ static bool TakeCount(std::mutex &mutex, u32 &count)
     return true;
 }
 
-bool Faults::TakeAllocation()
+bool Faults::TakeAllocation(u64 now_ns)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!allocations_)
+    if (!allocations_ || (now_ns != kAnyTime && (allocations_pending_ || now_ns < allocations_from_)))
         return false;
     if (allocations_spared_) {
         allocations_spared_--;
@@ -282,14 +287,27 @@ bool Faults::Configure(const std::string &key, const std::string &value, std::st
         WithholdEvents("firmware", (u32)numbers[0], (u32)numbers[1]);
         return true;
     }
-    if (key == "fault-allocation" || key == "fault-connection") {
+    if (key == "fault-allocation") {
+        // count[@after], after in milliseconds of virtual time from the host's start
+        const size_t at = value.find('@');
+        std::uint64_t after_ms = 0;
+        u32 count = 0;
+        if (!count_of(value.substr(0, at), &count) ||
+            (at != std::string::npos && (!ParseSettingU64(value.substr(at + 1), &after_ms) || after_ms > kLongestLinkDropMs)))
+            return RefuseSetting(error, "fault-allocation is count[@after] (after in ms)");
+        RefuseAllocations(count);
+        if (after_ms) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            allocations_from_ = after_ms * 1000000ull;
+            allocations_pending_ = true;
+        }
+        return true;
+    }
+    if (key == "fault-connection") {
         u32 count = 0;
         if (!count_of(value, &count))
             return RefuseSetting(error, key + " is a count");
-        if (key == "fault-allocation")
-            RefuseAllocations(count);
-        else
-            RefuseConnections(count);
+        RefuseConnections(count);
         return true;
     }
     if (key == "fault-mapping") {

@@ -79,7 +79,9 @@ public:
     bool TakeCommand(const std::string &queue, u32 opcode, u32 *status);
     // Whether the completion event of a command of this opcode is withheld.
     bool TakeEvent(const std::string &queue, u32 opcode);
-    bool TakeAllocation();
+    // An allocation fault a topology armed for a later time ("@after") refuses
+    // only allocations from then on, so it is left for the ones after an open.
+    bool TakeAllocation(u64 now_ns = kAnyTime);
     // `bar`: the BAR the mapping is in, -1 for memory that is no BAR.
     bool TakeMapping(int bar);
     bool TakeConnection();
@@ -95,7 +97,8 @@ public:
     //   fault-command                            queue:opcode:status[:count[:spared]] (admin, firmware,
     //                                            control)
     //   fault-event                              queue:opcode[:count] (firmware)
-    //   fault-allocation / fault-connection      count
+    //   fault-allocation                         count[@after] (after: milliseconds from the host's start)
+    //   fault-connection                         count
     //   fault-mapping                            [bar:]count
     //   fault-link                               port:after:duration (milliseconds)
     bool Configure(const std::string &key, const std::string &value, std::string *error);
@@ -133,6 +136,10 @@ private:
     static bool TakeQueueFault(std::vector<CommandFault> &faults, const std::string &queue, u32 opcode, u32 *status);
     u32 allocations_ = 0;
     u32 allocations_spared_ = 0;
+    // From when (virtual time) the allocation faults refuse; relative to the
+    // host's start until Start places it.
+    u64 allocations_from_ = 0;
+    bool allocations_pending_ = false;
     struct MappingFault {
         int bar;
         u32 remaining, spared;

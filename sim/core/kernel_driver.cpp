@@ -455,7 +455,7 @@ void SimulatedDriver::RegisterOsServices()
 
     // DMA blocks: kernel address at 0, count at 8, alignment at 12, physical at 16.
     auto allocate = [this](DRIVER_REQUEST &r) {
-        if (GetField<u32>(r, 8) > largest_dma_block || machine_.injected_faults().TakeAllocation())
+        if (GetField<u32>(r, 8) > largest_dma_block || machine_.injected_faults().TakeAllocation(clock_.Peek()))
             return 0; // presets: no block
         const u64 bus = memory_.Allocate(GetField<u32>(r, 8), GetField<u32>(r, 12));
         if (!bus)
@@ -778,8 +778,9 @@ void SimulatedDriver::RegisterManagement()
         SimFunction *function = FunctionOfReference(reference);
         const bool known = function != nullptr;
         const bool dma32 = function && function->model() && function->model()->Dma32();
-        const bool refused = function && function->model() && function->model()->injected_faults().TakeAllocation();
-        if (!known || refused || machine_.injected_faults().TakeAllocation() || GetField<u32>(r, 16) > largest_dma_block)
+        const bool refused =
+            function && function->model() && function->model()->injected_faults().TakeAllocation(clock_.Peek());
+        if (!known || refused || machine_.injected_faults().TakeAllocation(clock_.Peek()) || GetField<u32>(r, 16) > largest_dma_block)
             return 0; // presets: no block
         const u64 bus = memory_.Allocate(GetField<u32>(r, 16), GetField<u32>(r, 20), reference, dma32);
         if (!bus)

@@ -33,7 +33,7 @@ constexpr CbTable kTables[] = {
 // The ZV15's two status registers in front of the cleared tables.
 constexpr CbTable kZv15Extras[] = {{0xA87C, kMissing, 1, 0x0000000E, 1}, {0xAC7C, kMissing, 1, 0x0000000E, 1}};
 
-constexpr unsigned kControl = 0, kTxConfig = 4, kTxAddress = 6, kTxPrefix = 7;
+constexpr unsigned kCircuitBreakerControl = 0, kTxConfig = 4, kTxAddress = 6, kTxPrefix = 7;
 constexpr unsigned kRxConfig = 12, kRxAddress = 14, kRxPrefix = 15;
 constexpr u32 kFilterOn = 0x4;
 
@@ -121,7 +121,7 @@ u32 GbeCircuitBreaker::Entry(unsigned index, unsigned entry)
 bool GbeCircuitBreaker::Matches(unsigned config, unsigned address, unsigned prefix, const Frame &frame,
                                 unsigned ip_offset)
 {
-    if (!registers_ || (Entry(kControl, 0) & 3u) != 3u || !(Entry(config, 0) & kFilterOn))
+    if (!registers_ || (Entry(kCircuitBreakerControl, 0) & 3u) != 3u || !(Entry(config, 0) & kFilterOn))
         return false;
     if (frame.size() < 34 || frame[12] != 0x08 || frame[13] != 0x00)
         return false;

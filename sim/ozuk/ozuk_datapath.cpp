@@ -74,6 +74,8 @@ bool OzukDatapath::Configure(const std::string &key, const std::string &value, s
         valid_ = true;
         return true;
     }
+    if (FrameFaults::Handles(key))
+        return frame_faults_.Configure(key, value, error);
     if (key == "cable") {
         if (value.empty())
             return RefuseSetting(error, "cable needs a name");
@@ -183,8 +185,22 @@ void OzukDatapath::Complete(const TxQueue &queue, u32 number, u32 index)
                      (number & 0x3FFF) | generation << 15 | (index & 0x1FFF) << 16 | 1u << 29);
 }
 
-void OzukDatapath::Carry(const Frame &frame)
+void OzukDatapath::Carry(const Frame &sent)
 {
+    Frame frame = sent;
+    switch (frame_faults_.Apply(++sent_count_, frame)) {
+    case FrameFaults::Fate::kLost:
+        return;
+    case FrameFaults::Fate::kCrcError:
+        // The receiving MAC discards it and counts a CRC error.
+        if (mac_loopback_ || cable_ == "loopback") {
+            crc_errors_++;
+            Add(kCrcErrors + 8 * port_, 1, false);
+        }
+        return;
+    case FrameFaults::Fate::kDelivered:
+        break;
+    }
     if (mac_loopback_ || cable_ == "loopback") {
         Deliver(frame);
         return;

@@ -21,8 +21,10 @@
 //     32-byte descriptors).
 //   - Frames sent come back in MAC loopback (the firmware's 0x0620), or go
 //     onto the cable named by the `cable` setting (sim/blocks/cable.h;
-//     "loopback" is a loopback plug); `pcap` writes every frame sent.
-//   - The port's counters from 0x380000 and the VSI's at 0x3B0000,
+//     "loopback" is a loopback plug); `pcap` writes every frame sent. On
+//     their way back frames may be lost, damaged or come with a failing CRC,
+//     which the receiving MAC discards and counts (sim/blocks/frame_faults.h).
+//   - The port's counters from 0x380000 (CRC errors at 0x380100 + 8 x port) and the VSI's at 0x3B0000,
 //     0x294C04, 0x300000, 0x30A000 and 0x312000 count what passes.
 #ifndef ZKT_SIM_OZUK_DATAPATH_H
 #define ZKT_SIM_OZUK_DATAPATH_H
@@ -33,6 +35,7 @@
 
 #include "sim/blocks/cable.h"
 #include "sim/blocks/descriptor_queue.h"
+#include "sim/blocks/frame_faults.h"
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
 #include "zel_types.h"
@@ -46,11 +49,11 @@ class VirtualClock;
 
 class OzukDatapath : public CableEnd {
 public:
-    static constexpr const char *kSettings[] = {"queues", "cable", "pcap"};
+    static constexpr const char *kSettings[] = {"queues", "cable", "pcap", "lose-frame", "damage-frame", "crc-error-frame"};
     static constexpr u32 kTxQueueAlloc = 0x1D2580, kRxQueueAlloc = 0x1D2500, kTxEnabled = 0xBC82C,
                          kPxe = 0x2941F8, kTxHead = 0xE0000, kTxTail = 0x2C0000, kRxControl = 0x120000,
                          kRxTail = 0x290000, kRxContext = 0x280000, kCqGeneration = 0xF2000, kLanPort = 0x1D2400,
-                         kCqCache = 0xF3800;
+                         kCqCache = 0xF3800, kCrcErrors = 0x380100;
     static constexpr u64 kSettleNs = 1000000;
 
     ~OzukDatapath() override;
@@ -85,6 +88,7 @@ public:
     FrameLog &sent_log() { return sent_; }
     u32 received() const { return received_; }
     u32 dropped() const { return dropped_; }
+    u32 crc_errors() const { return crc_errors_; } // looped frames discarded for their CRC
     u32 queue_count() const { return last_ >= first_ && valid_ ? last_ - first_ + 1 : 0; }
 
 private:
@@ -116,7 +120,9 @@ private:
     std::map<u32, TxQueue> tx_queues_;
     std::map<u32, u32> rx_head_;
     FrameLog sent_;
-    u32 received_ = 0, dropped_ = 0;
+    u64 sent_count_ = 0; // frames sent, numbering them for the frame faults
+    FrameFaults frame_faults_;
+    u32 received_ = 0, dropped_ = 0, crc_errors_ = 0;
     int depth_ = 0;
 };
 

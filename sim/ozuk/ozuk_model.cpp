@@ -61,6 +61,8 @@ bool OzukModel::Configure(const std::string &key, const std::string &value, std:
         return interrupts_.Configure(key, value, error);
     if (key == "rda")
         return rda_.Configure(value, error);
+    if (key == StuckBits::kSetting)
+        return stuck_bits_.Configure(value, 0x1FFFFFC, error);
     if (OzukExtPhyBoard::Handles(key))
         return ext_phy_.Configure(key, value, error);
     if (key == "pf") {
@@ -193,6 +195,12 @@ bool OzukModel::ConfigureFirmware(const std::string &key, const std::string &val
         image_loaded_ = true;
         return true;
     }
+    if (key == "nvm-checksum") {
+        if (value != "good" && value != "bad")
+            return RefuseSetting(error, "nvm-checksum is good or bad");
+        firmware_.nvm.SetBuiltChecksumBad(value == "bad");
+        return true;
+    }
     if (key == "module-image") {
         std::ifstream file(value, std::ios::binary);
         const std::vector<u8> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -279,6 +287,7 @@ void OzukModel::Attach(const DeviceHost &host)
     });
     InstallResets();
     InstallStatusRegisters(host);
+    stuck_bits_.Install(&r);
     InstallQueues(host);
     InstallLink();
     spi_.Install(Bar(0), [this]() -> std::vector<u8> & { return firmware_.nvm.image(); });

@@ -44,6 +44,8 @@
 //   command-log   a file: one line per command ("<channel> 0x<opcode>") and per
 //                 claim or give-back of the claim word, appended  (default none)
 //   flash-image   a file: the flash image (up to 16 MiB)     (default: a built image)
+//   nvm-checksum  good, bad: the built image's checksum word holds or is one off
+//   stuck-bit     register:bit: that bit keeps its reset value (sim/blocks/stuck_bits.h)
 //   nvm-control   0x00-0x38: bits 3-5 of the built image's control word, the
 //                 active copies of modules 7, 13 and 14      (default 0)
 //   nvm-read-only a shadow-RAM word index that refuses updates (repeatable)
@@ -114,6 +116,7 @@
 #include "sim/blocks/descriptor_queue.h"
 #include "sim/blocks/queue_faults.h"
 #include "sim/blocks/register_window.h"
+#include "sim/blocks/stuck_bits.h"
 #include "sim/core/device_model.h"
 #include "sim/ozuk/ozuk_datapath.h"
 #include "sim/ozuk/ozuk_ext_phy.h"
@@ -133,7 +136,7 @@ public:
     static constexpr const char *kOwnSettings[] = {
         "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
-        "command-log", "flash-image", "nvm-control", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
+        "command-log", "flash-image", "nvm-checksum", "nvm-control", "stuck-bit", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
         "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
         "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports", "gpio-expander-part",
         "phy-types",   "phy-caps",    "media",        "media-cage",  "link",
@@ -234,6 +237,7 @@ protected:
     OzukSerdes serdes_;
     OzukFwEvents fw_events_;
     OzukRdaWindow rda_;
+    StuckBits stuck_bits_;
     OzukExtPhyBoard ext_phy_;
     bool window_enabled_ = true;
     bool image_loaded_ = false;

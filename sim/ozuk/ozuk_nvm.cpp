@@ -90,6 +90,8 @@ void OzukNvm::Make() const
     for (const auto &[index, value] : built_words_)
         self->SetWord(index, value);
     self->FixChecksum();
+    if (built_checksum_bad_)
+        self->SetWord(0x3F, (u16)(Word(0x3F) ^ 1));
 }
 
 bool OzukNvm::Load(const std::string &path, std::string *error)

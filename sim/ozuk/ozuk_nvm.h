@@ -41,6 +41,9 @@ public:
     // Words the built image carries besides its own layout (before the
     // checksum is made); set before the image's first use.
     void SetBuiltWords(std::vector<std::pair<u32, u16>> words) { built_words_ = std::move(words); }
+    // The built image's checksum word one off what its words call for (a
+    // corrupted NVM); set before the image's first use.
+    void SetBuiltChecksumBad(bool bad) { built_checksum_bad_ = bad; }
     // An image from a file of up to 16 MiB; false when it cannot be read.
     bool Load(const std::string &path, std::string *error);
 
@@ -75,6 +78,7 @@ private:
     mutable std::vector<u8> image_;
     u8 control_bits_ = 0;
     std::vector<std::pair<u32, u16>> built_words_;
+    bool built_checksum_bad_ = false;
     u32 sr_words_ = 8192;
 };
 

@@ -16,6 +16,7 @@
 #include "dorv_network.h"
 #include "dorv_register_tests.h"
 #include "ozuk_d.h"
+#include "ozuk_port_support.h"
 #include "sim/core/faults.h"
 #include "sim/ozuk/ozuk_model.h"
 #include "ulvo_d.h"
@@ -30,22 +31,8 @@
 namespace zkt::test {
 namespace {
 
-class OzukTableTest : public SimulatedHostFixture {
+class OzukTableTest : public OzukPortFixture {
 protected:
-    _ADAPTER_NODE *OpenPort(const std::string &settings = "", u32 flags = DORV_INIT_TXRX)
-    {
-        char head[256];
-        snprintf(head, sizeof(head),
-                 "function 00:05.0\n  ids 0x%04x 0x1592 0x%04x 0x0001\n  class 0x020000\n  revision 0x01\n"
-                 "  bar 0 mem64 32M\n  capability pm\n  model ozuk\n",
-                 zel::ozuk::kVendorId, zel::ozuk::kVendorId);
-        StartHost(head + settings);
-        return OpenNode(Location(0, 5, 0), flags);
-    }
-    static zkt::sim::OzukModel &Model()
-    {
-        return *static_cast<zkt::sim::OzukModel *>(zkt::sim::Current()->Function("00:05.0")->model());
-    }
     static std::vector<u32> Supported(_ADAPTER_NODE *node)
     {
         u32 ids[DORV_SUPPORTED_TESTS_CAPACITY] = {};

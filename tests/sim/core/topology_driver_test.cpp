@@ -218,8 +218,9 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
         {"fault-event firmware", "t:5: fault-event is queue:opcode[:count] (queue firmware)"},
         {"fault-event firmware:0x10000", "t:5: fault-event is queue:opcode[:count] (queue firmware)"},
         {"fault-event firmware:0x0702:0", "t:5: fault-event is queue:opcode[:count] (queue firmware)"},
-        {"fault-allocation 0", "t:5: fault-allocation is a count"},
-        {"fault-allocation many", "t:5: fault-allocation is a count"},
+        {"fault-allocation 0", "t:5: fault-allocation is count[@after] (after in ms)"},
+        {"fault-allocation many", "t:5: fault-allocation is count[@after] (after in ms)"},
+        {"fault-allocation 2@soon", "t:5: fault-allocation is count[@after] (after in ms)"},
         {"fault-mapping 6:1", "t:5: fault-mapping is [bar:]count"},
         {"fault-mapping 0:", "t:5: fault-mapping is [bar:]count"},
         {"fault-link 0:10", "t:5: fault-link is port:after:duration (milliseconds, duration 1 to 3600000)"},
@@ -241,6 +242,27 @@ TEST(Topology, FaultSettingsArmTheFunctionsFaultsOrAreRefused)
 // (a network class, its BARs and capabilities, the PHY of a board of the
 // device ID); what the defaults cannot fill is an error naming the line.
 // A function of a model without its register BAR was a crash of both programs.
+// Allocations an adapter's open makes would spend a plain count before the
+// test after it asks for any: a timed fault is left for the allocations from
+// its time past the host's start on.
+TEST(Topology, TimedAllocationFaultsRefuseOnlyFromTheirTime)
+{
+    std::string error;
+    Simulation *sim = InstallTopology("function 00:00.0\n  ids 0x1 0x2\n  bar 0 mem32 64K\n  model registers\n"
+                                      "  setting fault-allocation 2@100\n",
+                                      "t", &error);
+    ASSERT_NE(sim, nullptr) << error;
+    Faults &faults = sim->Function("00:00.0")->model()->injected_faults();
+    const u64 start = sim->clock.Peek();
+    const u64 ms = 1000000;
+    EXPECT_FALSE(faults.TakeAllocation(start + 99 * ms)) << "not armed yet";
+    EXPECT_FALSE(faults.TakeAllocation(start + 99 * ms)) << "an early allocation spends nothing";
+    EXPECT_TRUE(faults.TakeAllocation(start + 100 * ms));
+    EXPECT_TRUE(faults.TakeAllocation(start + 150 * ms));
+    EXPECT_FALSE(faults.TakeAllocation(start + 150 * ms)) << "spent";
+    Uninstall();
+}
+
 TEST(Topology, IncompleteFunctionsGetTheModelsDefaultsOrAnError)
 {
     for (const zkt::test::TopologyInputCase &c : zkt::test::kTopologyInputCases) {

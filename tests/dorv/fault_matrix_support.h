@@ -1,0 +1,131 @@
+// The rows of a family's fault matrix through the library's public entry:
+// each row is a test of the family's table (its id, run by
+// DorvPerformDiagnosticTest, which calls the Dorv* entry the id names) with
+// the fault it exists to find, the setting lines that arm it and the code its
+// failure answers. On the healthy port the test passes, having judged at
+// least one item (what `judged` reads from the run); with the fault armed it
+// fails with that code.
+#ifndef ZKT_TESTS_DORV_FAULT_MATRIX_SUPPORT_H
+#define ZKT_TESTS_DORV_FAULT_MATRIX_SUPPORT_H
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "dorv.h"
+#include "dorv_test_support.h"
+#include "dorv_tests.h"
+#include "ulvo_d.h"
+#include "zel_debug.h"
+
+namespace zkt::test {
+
+// The loopback faults of the 40- and 100-gigabit models, one setting a line.
+// The families' loop sends a frame it missed again after a restart and gives
+// up when the restart brings nothing: two frames lost in a row fail it.
+inline constexpr const char *kMatrixTwoLost = "lose-frame 3\nlose-frame 4\n";
+inline constexpr const char *kMatrixTwoCrcBad = "crc-error-frame 3\ncrc-error-frame 4\n";
+inline constexpr const char *kMatrixDamaged = "damage-frame 3\n";
+inline constexpr const char *kMatrixPlug = "cable loopback\n";
+
+// "  setting key value" lines of a topology's function from one setting a line.
+inline std::string MatrixSettingLines(const std::string &settings)
+{
+    std::string lines;
+    for (size_t at = 0, end; at < settings.size(); at = end + 1) {
+        end = settings.find('\n', at);
+        if (end == std::string::npos)
+            end = settings.size();
+        if (end > at)
+            lines += "  setting " + settings.substr(at, end - at) + "\n";
+    }
+    return lines;
+}
+
+// The external loopback's packet counts, 100 at one speed.
+template <u32 ULVO_EXTERNAL_LOOPBACK_COUNTS::*Speed> void *MatrixExternalCounts()
+{
+    static ULVO_EXTERNAL_LOOPBACK_COUNTS counts = [] {
+        ULVO_EXTERNAL_LOOPBACK_COUNTS c = {};
+        c.*Speed = 100;
+        return c;
+    }();
+    return &counts;
+}
+
+// What a run leaves to show it judged something.
+struct MatrixSeen {
+    const _ADAPTER_NODE *node;
+    std::string log; // the library's debug text of the run
+};
+
+struct LibraryMatrixRow {
+    const char *name;
+    u32 id; // the table's test id
+    const char *finds;
+    const char *healthy; // setting lines a healthy port needs
+    const char *fault;   // setting lines that arm the fault
+    STATUS_CODE code;    // the failure's status
+    std::function<bool(const MatrixSeen &)> judged;
+    void *parameter = nullptr; // the id's parameter record (the external loopback's packet counts)
+    u32 init_flags = 0;        // init flags the open adds to the fixture's (flash access)
+    std::function<void()> arm; // arms the fault through the model after the open (may be empty)
+};
+
+inline void PrintTo(const LibraryMatrixRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+inline bool MatrixLogged(const MatrixSeen &seen, const char *text)
+{
+    return seen.log.find(text) != std::string::npos;
+}
+
+// Frames went round and each came back compared.
+inline bool MatrixFramesCompared(const MatrixSeen &seen)
+{
+    return seen.node->DiagsStats.VerificationSuccess > 0 && seen.node->DiagsStats.VerificationErrors == 0;
+}
+
+// Frames went out (a test whose frames come back judged by their checksum,
+// queue or tag: the faulted row shows the check).
+inline bool MatrixFramesSent(const MatrixSeen &seen)
+{
+    return seen.node->DiagsStats.PacketsSent > 0;
+}
+
+// A family's matrix over its port fixture: runs the row's test once on an
+// opened node through the public entry, with the debug text of the run.
+template <typename PortFixture>
+class FamilyFaultMatrix : public PortFixture, public ::testing::WithParamInterface<LibraryMatrixRow> {
+protected:
+    STATUS_CODE RunRow(_ADAPTER_NODE *node, const LibraryMatrixRow &row, MatrixSeen *seen, bool armed = false)
+    {
+        if (armed && row.arm)
+            row.arm();
+        ZelEnableDebugPrint(0x3FF000);
+        const size_t mark = this->DebugText().size();
+        const STATUS_CODE status = DorvPerformDiagnosticTest(node, nullptr, 0, row.id, nullptr, row.parameter, nullptr);
+        *seen = {node, this->DebugText().substr(mark)};
+        return status;
+    }
+    // The row healthy, then faulted, each on a fresh host: `open` opens the
+    // port with the setting lines and the init flags.
+    void ExpectPassesHealthyAndFailsItsFault(const std::function<_ADAPTER_NODE *(const std::string &, u32)> &open,
+                                             u32 flags)
+    {
+        const LibraryMatrixRow &row = this->GetParam();
+        SCOPED_TRACE(std::string(DorvGetTestNameString(row.id)) + ": " + row.finds);
+        flags |= row.init_flags;
+        MatrixSeen seen;
+        ASSERT_EQ(RunRow(open(row.healthy, flags), row, &seen), ZEL_SUCCESS) << seen.log;
+        EXPECT_TRUE(row.judged(seen)) << "the pass judged nothing";
+        this->TearDown();
+        EXPECT_EQ(RunRow(open(std::string(row.healthy) + row.fault, flags), row, &seen, true), row.code);
+    }
+};
+
+} // namespace zkt::test
+
+#endif

@@ -1,0 +1,59 @@
+// The fault matrix of the switch host interface's diagnostics on a PF PEP
+// (the dual 100G adapter): each row is a test of the family's table run
+// through the library's public entry with the fault it exists to find. On
+// the healthy PEP it passes, having judged at least one item (a register
+// written and read back, an MSI-X message seen, a looped frame compared, a
+// link seen); with the fault armed by a setting it fails with the code its
+// Part gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dorv_packet.h"
+#include "dorv_register_tests.h"
+#include "dorv_traffic.h"
+#include "fault_matrix_support.h"
+#include "pn40r_port_support.h"
+
+namespace zkt::test {
+namespace {
+
+// The switch loopback's own faults. Its public entries run the
+// preconfigured record, which goes on past a missing frame (the round ends,
+// the next one follows, and a restart sends again from the frames received),
+// so a lost frame fails none of them: a corrupted one does. The receive
+// checksum test gives up on a lost frame.
+constexpr const char *kTwoLost = "loopback-lose 3\nloopback-lose 4\n";
+constexpr const char *kDamaged = "loopback-corrupt 3\n";
+
+const LibraryMatrixRow kPn40rRows[] = {
+    {"Register", 3, "a register bit that reads 0 whatever is written", "", "stuck-bit 0x8001:0\n",
+     DORV_REGISTER_TEST_FAILED, [](const MatrixSeen &s) { return MatrixLogged(s, "Comparing value 0xaaaaaaaa against 0xaaaaaaaa"); }},
+    {"MsixInterrupts", 44, "an MSI-X vector whose trigger sends no message", "", "msix-lost-vector 0\n",
+     DORV_INTERRUPT_TEST_FAILED,
+     // The test logs no vector; its faulted row shows it waits for each message.
+     [](const MatrixSeen &s) { return MatrixLogged(s, "MSIx Interrupt Test ending returning 00000000"); }},
+    {"LoopbackDamaged", 17, "a looped frame corrupted", "", kDamaged, DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesCompared},
+    {"SwitchLoopbackDamaged", 56, "a frame corrupted in the switch loopback", "", kDamaged,
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
+    {"PushModeTxDamaged", 61, "a frame sent in push mode corrupted", "", kDamaged, DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesCompared},
+    {"RxChecksumOffloadLost", 21, "frames lost", "", kTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+};
+
+class Pn40rMatrixPort : public Pn40rPortFixture {};
+using Pn40rFaultMatrix = FamilyFaultMatrix<Pn40rMatrixPort>;
+
+TEST_P(Pn40rFaultMatrix, PassesHealthyAndFailsItsFault)
+{
+    ExpectPassesHealthyAndFailsItsFault(
+        [this](const std::string &settings, u32 flags) { return OpenPort(MatrixSettingLines(settings), flags); },
+        0xFF000020u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Pn40rFaultMatrix, ::testing::ValuesIn(kPn40rRows),
+                         [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zkt::test

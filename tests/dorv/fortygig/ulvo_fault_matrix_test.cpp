@@ -1,0 +1,101 @@
+// The fault matrix of the 40-gigabit family's diagnostics on a plain A4-Q2
+// port opened as the tool opens it (with MSI): each row is a test of the
+// family's table run through the library's public entry with the fault it
+// exists to find. On the healthy port it passes, having judged at least one
+// item; with the fault armed (a setting, or the NVM's words through the
+// model) it fails with the code its Part gives. The tool's battery over the
+// same faults is tests/tool/tool_fortygig_hundredgig_fault_matrix_test.cpp.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dorv_packet.h"
+#include "dorv_register_tests.h"
+#include "dorv_traffic.h"
+#include "fault_matrix_support.h"
+#include "sim/core/simulation.h"
+#include "ulvo_port_support.h"
+
+namespace zkt::test {
+namespace {
+
+// The external loopback makes five attempts, each from the start: a frame
+// lost in each of them fails it.
+constexpr const char *kFiveAttemptsLost = "lose-frame 3\nlose-frame 4\nlose-frame 5\nlose-frame 6\nlose-frame 7\n";
+void *const kCounts = MatrixExternalCounts<&ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets40G>();
+
+// A shadow-RAM word changed behind the checksum.
+void BreakNvmChecksum()
+{
+    auto *model = static_cast<zkt::sim::BrenmoorModel *>(zkt::sim::Current()->Function("01:00.0")->model());
+    model->firmware().nvm.words[0x10] ^= 1;
+}
+
+// The register, EEPROM and shadow-RAM tests log no item: the lines they
+// end with are what a pass shows, and their faulted rows (a stuck bit of the
+// block the register test writes, one word changed behind the checksum, a
+// commit that does not move the bank) show what they judge.
+const LibraryMatrixRow kUlvoRows[] = {
+    {"Register", 3, "a register bit stuck at its reset value", "", "stuck-bit 0x38000:1\n", DORV_REGISTER_TEST_FAILED,
+     [](const MatrixSeen &s) { return MatrixLogged(s, "Register Test ending returning 00000000"); }},
+    {"Eeprom", 1, "an NVM whose checksum does not hold", "", "", DORV_EEPROM_TEST_FAILED,
+     [](const MatrixSeen &s) { return MatrixLogged(s, "EEPROM Test ending returning 00000000"); }, nullptr, 0, BreakNvmChecksum},
+    {"ShadowRam", 49, "a shadow-RAM commit that does not move the bank", "", "shadow-ram-commit no\n",
+     DORV_FLASH_TEST_FAILED, [](const MatrixSeen &s) { return MatrixLogged(s, "Shadow RAM test: Verifying firmware status"); }},
+    {"Interrupt", 4, "an interrupt that never fires", "", "interrupt-silent yes\n", DORV_INTERRUPT_TEST_FAILED,
+     [](const MatrixSeen &s) { return MatrixLogged(s, "Enabled MSI in PCI Express"); }},
+    {"InterruptCause", 4, "a cause register a read does not clear", "", "interrupt-cause-read-clears no\n",
+     DORV_INTERRUPT_TEST_FAILED, [](const MatrixSeen &s) { return MatrixLogged(s, "Enabled MSI in PCI Express"); }},
+    {"Link", 11, "no link (the cable pulled)", "", "fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED,
+     [](const MatrixSeen &s) { return MatrixLogged(s, "link: TRUE"); }},
+    {"MacLoopbackLost", 5, "looped frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared},
+    {"MacLoopbackCrc", 5, "looped frames with a failing CRC", "", kMatrixTwoCrcBad, DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared},
+    {"MacLoopbackMatrixDamaged", 5, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesCompared},
+    {"SwitchLoopbackLost", 56, "frames lost in the switch loopback", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared},
+    {"SwitchLoopbackMatrixDamaged", 56, "a frame corrupted in the switch loopback", "", kMatrixDamaged,
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
+    {"ExternalLoopbackLost", 8, "frames lost through the loopback plug", kMatrixPlug, kFiveAttemptsLost, DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared, kCounts},
+    {"Tso", 19, "segments lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"TxChecksumOffload", 20, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"TxChecksumInsertionOff", 20, "transmit checksum insertion that does not work", "", "checksum-insertion off\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"RxChecksumOffload", 21, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
+    {"Rss", 41, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"Vmdq", 23, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"PortVlan", 66, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
+    {"WakeUp", 46, "frames lost", "", "lose-frame 1\n", DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
+};
+
+class UlvoMatrixPort : public UlvoPortFixture {
+protected:
+    // The port as the tool opens it, with the MSI capability its interrupt
+    // test needs.
+    _ADAPTER_NODE *OpenWithMsi(const std::string &settings, u32 flags)
+    {
+        std::string topology = BrenmoorTopology("capability both:241:0:0:0\n" + settings, kPlainDevice, "ulvo");
+        const std::string pm = "  capability pm\n";
+        topology.replace(topology.find(pm), pm.size(), pm + "  capability msi 1 64\n");
+        StartHost(topology);
+        return OpenNode(Location(1, 0, 0), flags);
+    }
+};
+
+using UlvoFaultMatrix = FamilyFaultMatrix<UlvoMatrixPort>;
+
+TEST_P(UlvoFaultMatrix, PassesHealthyAndFailsItsFault)
+{
+    ExpectPassesHealthyAndFailsItsFault(
+        [this](const std::string &lines, u32 flags) { return OpenWithMsi(lines, flags); }, 0xFF000020u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UlvoFaultMatrix, ::testing::ValuesIn(kUlvoRows),
+                         [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zkt::test

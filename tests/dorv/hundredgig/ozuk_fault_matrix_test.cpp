@@ -1,0 +1,101 @@
+// The fault matrix of the 100-gigabit family's diagnostics on an OKL-C port:
+// each row is a test of the family's table run through the library's public
+// entry with the fault it exists to find. On the healthy port it passes,
+// having judged at least one item (a register written and read back, the
+// NVM checksum, an interrupt seen, a looped frame compared, a link seen);
+// with the fault armed by a setting it fails with the code its Part gives.
+// The tool's battery over the same faults is
+// tests/tool/tool_fortygig_hundredgig_fault_matrix_test.cpp.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dorv_packet.h"
+#include "dorv_register_tests.h"
+#include "dorv_traffic.h"
+#include "fault_matrix_support.h"
+#include "ozuk_d.h"
+#include "ozuk_port_support.h"
+#include "ulvo_d.h"
+
+namespace zkt::test {
+namespace {
+
+constexpr u32 kFlashAccess = 0x40000000u; // the NVM test asks for flash ownership
+void *const kCounts = MatrixExternalCounts<&ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets100G>();
+
+bool Registers(const MatrixSeen &s)
+{
+    return MatrixLogged(s, "(0x00088000): OK - READ ON ENTRY");
+}
+bool Checksum(const MatrixSeen &s)
+{
+    return MatrixLogged(s, "FLASH ownership succesfully acquired");
+}
+bool Interrupt(const MatrixSeen &s)
+{
+    return MatrixLogged(s, "Enabled MSI in PCI Express");
+}
+bool Link(const MatrixSeen &s)
+{
+    return MatrixLogged(s, "link: TRUE");
+}
+
+const LibraryMatrixRow kOzukRows[] = {
+    {"Register", 3, "a register bit stuck at its reset value", "", "stuck-bit 0x88000:0\n",
+     DORV_REGISTER_TEST_FAILED, Registers},
+    {"Eeprom", 1, "an NVM whose checksum does not hold", "", "nvm-checksum bad\n", DORV_EEPROM_TEST_FAILED,
+     Checksum, nullptr, kFlashAccess},
+    {"Interrupt", 4, "an interrupt that never fires", "", "interrupt-silent yes\n",
+     DORV_INTERRUPT_TEST_FAILED, Interrupt},
+    {"InterruptCause", 4, "a cause register a read does not clear", "",
+     "interrupt-cause-read-clears no\n", DORV_INTERRUPT_TEST_FAILED, Interrupt},
+    {"MacLoopbackLost", 5, "looped frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared},
+    {"MacLoopbackCrc", 5, "looped frames with a failing CRC", "", kMatrixTwoCrcBad, DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared},
+    {"MacLoopbackMatrixDamaged", 5, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesCompared},
+    {"ExternalLoopbackLost", 8, "frames lost through the loopback plug", kMatrixPlug, kMatrixTwoLost,
+     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
+     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    {"Link", 11, "no link (the cable pulled)", "", "fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED, Link},
+};
+
+using OzukFaultMatrix = FamilyFaultMatrix<OzukPortFixture>;
+
+TEST_P(OzukFaultMatrix, PassesHealthyAndFailsItsFault)
+{
+    // With the MSI capability the interrupt test needs.
+    ExpectPassesHealthyAndFailsItsFault(
+        [this](const std::string &settings, u32 flags) {
+            return OpenPort("  capability msi 1 64\n" + MatrixSettingLines(settings), flags);
+        },
+        DORV_INIT_TXRX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OzukFaultMatrix, ::testing::ValuesIn(kOzukRows),
+                         [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+class OzukLoopbackFaults : public OzukPortFixture {};
+
+// One frame whose CRC fails is discarded by the receiving MAC and counted:
+// the loop restarts and sends it again, so the test passes, and the port's
+// CRC error counter holds the one frame.
+TEST_F(OzukLoopbackFaults, ACrcBadFrameIsDiscardedCountedAndSentAgain)
+{
+    _ADAPTER_NODE *node = OpenPort(MatrixSettingLines("crc-error-frame 3\n"));
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 5, nullptr, nullptr, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(Model().datapath().crc_errors(), 1u);
+    EXPECT_EQ(Model().registers().Peek(zkt::sim::OzukDatapath::kCrcErrors), 1u) << "port 0's counter";
+    EXPECT_GT(node->DiagsStats.VerificationSuccess, 0u);
+}
+
+} // namespace
+} // namespace zkt::test
