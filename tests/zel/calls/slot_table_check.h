@@ -15,6 +15,7 @@
 #include "public_call_cases.h"
 #include "zel_adapter.h"
 #include "zel_eeprom_calls.h"
+#include "zel_generic.h"
 #include "zel_phy_calls.h"
 
 namespace zkt::test::slot_tables {
@@ -138,8 +139,8 @@ inline std::vector<public_calls::Case> PhyCases()
     };
 }
 
-// The register, PHY identity, EEPROM, LED and start/stop calls that answer a
-// status. Register offset 0 and EEPROM word 0x3F are inside every family's
+// The register, PHY identity, EEPROM, LED, interrupt, FIFO and start/stop
+// calls that answer a status. Register offset 0 and EEPROM word 0x3F are inside every family's
 // window and image; the EEPROM write puts back the word it read.
 inline std::vector<public_calls::Case> DeviceCases()
 {
@@ -190,6 +191,12 @@ inline std::vector<public_calls::Case> DeviceCases()
             size = sizeof(map);
             return (u64)ZelGetConfigurationByteMap(h, map, &size);
         }),
+        PlainCall("ZelSetInterrupts", ZEL_SLOT_SetInterrupts,
+                  [](ADAPTER_HANDLE h) { return (u64)ZelSetInterrupts(h, 0); }),
+        PlainCall("ZelReadFifo32", ZEL_SLOT_ReadFifo32,
+                  [](ADAPTER_HANDLE h) { return (u64)ZelReadFifo32(h, 0, &dword); }),
+        PlainCall("ZelGetFifoRange", ZEL_SLOT_GetFifoRange,
+                  [](ADAPTER_HANDLE h) { return (u64)ZelGetFifoRange(h, 1, &dword, &size); }),
     };
 }
 
