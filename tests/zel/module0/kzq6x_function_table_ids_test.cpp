@@ -6,6 +6,8 @@
 // over them, or stays empty where no row names it. The steps are the
 // family's own table (kzq6x_filler_steps.h); the flash rows are written out
 // here.
+#include <string.h>
+
 #include <map>
 #include <set>
 #include <string>
@@ -195,6 +197,25 @@ TEST_F(Kzq6xFunctionTableIds, EverySlotHoldsTheOperationOfItsRowForTheFunctionsI
     // The JQ40 and JQ63 flash rows met a part without flash and one with.
     EXPECT_TRUE(modes_.count(2)) << "no function without flash";
     EXPECT_TRUE(modes_.count(0) || modes_.count(1)) << "no function with flash";
+}
+
+// Forcing the flash through the registers refills the table only when the
+// flash is then identified. The JQ40 port's flash answers no identification
+// here (0xC86A200D); the failed call must leave the flash access the open
+// installed, not the plain table without it, whose flash calls answer Not
+// Implemented.
+TEST_F(Kzq6xFunctionTableIds, AFailedForcedFlashAccessLeavesTheTableAsItWas)
+{
+    ASSERT_EQ(ZelInitializeAdapter(Location(2, 0, 1), nullptr, &handle_, kFlashFlag), ZEL_SUCCESS);
+    const ADAPTER_FUNCTION_TABLE before = adapter().Functions;
+    const INIT_FLAGS flags = adapter().InitFlags;
+    ASSERT_NE(before.Slot[ZEL_SLOT_ReadFlash8], nullptr);
+    EXPECT_EQ(_ZelForceAccessToFlashByRegisters(handle_, 1), ZEL_FLASH_DOES_NOT_EXIST);
+    EXPECT_EQ(memcmp(&adapter().Functions, &before, sizeof(before)), 0);
+    EXPECT_STREQ(zel::module0::PrivateOf(&adapter())->FilledNames[ZEL_SLOT_ReadFlash8], "ZelFlswReadFlash8");
+    EXPECT_EQ(adapter().InitFlags, flags);
+    u8 byte = 0;
+    EXPECT_NE(ZelReadFlash8(handle_, 0, &byte), ZEL_NOT_IMPLEMENTED);
 }
 
 // Operations that answer Not Implemented themselves in a case the opened
