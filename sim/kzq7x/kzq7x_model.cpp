@@ -424,7 +424,10 @@ void Kzq7xModel::Mdi(u32 value)
         } else {
             if (reg == kTdrRegister)
                 tdr_on_ = (data & kTdrStart) == kTdrStart;
-            phy_[reg] = data;
+            // The Sidrel mark (register 27 bit 15) is the part's own: an
+            // LED write to the register keeps it.
+            const bool mark = reg == 27 && phy_kind_.rfind("sidrel", 0) == 0;
+            phy_[reg] = mark ? (u16)(data | 0x8000) : data;
             if (reg == 0 && (data & 0x0200)) {
                 phy_[0] = (u16)(data & ~0x0200u);
                 RestartAutoneg();

@@ -51,11 +51,12 @@ inline constexpr Kzq7xFunction kKzq7xFunctions[] = {
 };
 
 // One function's topology text, with further setting lines.
-inline std::string Kzq7xFunctionText(const Kzq7xFunction &f, const std::string &more_settings = "")
+inline std::string Kzq7xFunctionText(const Kzq7xFunction &f, const std::string &more_settings = "",
+                                     u8 pci_function = 0)
 {
     char head[200];
-    snprintf(head, sizeof(head), "\nfunction 0005:00:%02x.0\n  ids 0x%04x 0x%04x 0x%04x 0x%04x\n  revision 0x%02x\n",
-             f.device, f.vendor, f.id, kKzq7xVendor, f.subsystem, f.revision);
+    snprintf(head, sizeof(head), "\nfunction 0005:00:%02x.%u\n  ids 0x%04x 0x%04x 0x%04x 0x%04x\n  revision 0x%02x\n",
+             f.device, pci_function, f.vendor, f.id, kKzq7xVendor, f.subsystem, f.revision);
     return std::string(head) + "  class 0x020000\n  bar 0 mem32 4K\n  bar 1 io 32\n  bar 2 mem32 128K\n  model kzq7x\n" +
            f.settings + more_settings;
 }
@@ -77,11 +78,11 @@ protected:
             ZelReleaseAdapter(handle_);
         StopHost();
     }
-    static DEVICE_LOCATION At(u8 device)
+    static DEVICE_LOCATION At(u8 device, u8 pci_function = 0)
     {
         DEVICE_LOCATION location = {};
         location.Segment = 5;
-        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, 0);
+        location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, pci_function);
         return location;
     }
     zkt::sim::Kzq7xModel &Model(u8 device)
@@ -90,10 +91,10 @@ protected:
         snprintf(address, sizeof(address), "0005:00:%02x.0", device);
         return *static_cast<zkt::sim::Kzq7xModel *>(sim_->Function(address)->model());
     }
-    STATUS_CODE Open(u8 device, INIT_FLAGS flags = 0)
+    STATUS_CODE Open(u8 device, INIT_FLAGS flags = 0, u8 pci_function = 0)
     {
         Release();
-        return ZelInitializeAdapter(At(device), nullptr, &handle_, flags);
+        return ZelInitializeAdapter(At(device, pci_function), nullptr, &handle_, flags);
     }
     void Release()
     {

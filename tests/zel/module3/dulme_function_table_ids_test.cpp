@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../calls/public_call_cases.h"
+#include "../calls/slot_table_check.h"
 #include "dulme_test_support.h"
 #include "phy_flash.h"
 #include "zel_phy_calls.h"
@@ -607,65 +607,13 @@ bool AnswersNotImplementedItself(u32 slot, const Id &id)
     return false;
 }
 
-// The external-PHY calls the device roles fill, with plain arguments (the
-// shared table leaves the PHY group out).
-std::vector<public_calls::Case> PhyCases()
-{
-    static u16 word;
-    static u8 byte;
-    static u8 image[64];
-    static char text[64];
-    static PHY_FIRMWARE_VERSION_RECORD record;
-    static PHY_EEPROM_INFORMATION info;
-    auto row = [](const char *name, u32 slot, std::function<u64(ADAPTER_HANDLE)> call) {
-        public_calls::Case c{name, [call](ADAPTER_HANDLE h, bool) { return call(h); }, 0, {}, 0, slot};
-        return c;
-    };
-    return {
-        row("ZelReadPhyRegister16", ZEL_SLOT_ReadPhyRegister16,
-            [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyRegister16(h, 2, &word); }),
-        row("ZelReadPhyRegister16Ex", ZEL_SLOT_ReadPhyRegister16Ex,
-            [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyRegister16Ex(h, 1, 2, &word); }),
-        row("ZelWritePhyRegister16", ZEL_SLOT_WritePhyRegister16,
-            [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyRegister16(h, 0x1F, 0); }),
-        row("ZelWritePhyRegister16Ex", ZEL_SLOT_WritePhyRegister16Ex,
-            [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyRegister16Ex(h, 1, 0x1F, 0); }),
-        row("ZelGetPhyFirmwareVersion", ZEL_SLOT_GetPhyFirmwareVersion,
-            [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersion(h, &word); }),
-        row("ZelGetPhyFirmwareVersionEx", ZEL_SLOT_GetPhyFirmwareVersionEx,
-            [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersionEx(h, 0, &record); }),
-        row("ZelGetPhyFirmwareVersionExString", ZEL_SLOT_GetPhyFirmwareVersionExString,
-            [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersionExString(h, 0, text, sizeof(text)); }),
-        row("ZelGetPhyEepromInfo", ZEL_SLOT_GetPhyEepromInfo,
-            [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyEepromInfo(h, &info); }),
-        row("ZelReadPhyEeprom8", ZEL_SLOT_ReadPhyEeprom8,
-            [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyEeprom8(h, 4, &byte); }),
-        row("ZelReadPhyEepromImage", ZEL_SLOT_ReadPhyEepromImage,
-            [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyEepromImage(h, image, sizeof(image), nullptr); }),
-    };
-}
-
-// Resets the shared arguments a call may have written (sizes in and out).
-void ResetArguments()
-{
-    using namespace public_calls;
-    g_u32 = g_u32b = 0;
-    g_u16 = 0;
-    g_u8 = 0;
-    g_u64 = 0;
-    g_s32 = 0;
-    g_pointer = nullptr;
-    g_bytes = nullptr;
-    g_word_pointer = nullptr;
-}
-
 // Each public call of the shared table whose slot the function's table fills,
 // made once with plain arguments, reaches an operation: none answers Not
 // Implemented unless its operation answers so itself for that function.
 TEST_F(DulmeFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherThanNotImplemented)
 {
     std::vector<public_calls::Case> cases = public_calls::AllCases();
-    for (const public_calls::Case &c : PhyCases())
+    for (const public_calls::Case &c : slot_tables::PhyCases())
         cases.push_back(c);
     ForEachOpened([&](const Function &f, INIT_FLAGS, const Id &id, const std::vector<std::string> &expected) {
         std::string answered;
@@ -673,7 +621,7 @@ TEST_F(DulmeFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherTha
             if (c.slot >= ZEL_FUNCTION_TABLE_SIZE || expected[c.slot].empty() ||
                 AnswersNotImplementedItself(c.slot, id))
                 continue;
-            ResetArguments();
+            slot_tables::ResetArguments();
             if (c.call(handle_, false) == ZEL_NOT_IMPLEMENTED)
                 answered +=
                     std::string("\n  ") + c.name + " (slot " + std::to_string(c.slot) + " " + expected[c.slot] + ")";

@@ -61,11 +61,11 @@ protected:
         snprintf(address, sizeof(address), "0006:00:%02x.%u", device, port);
         return *static_cast<zkt::sim::VanqModel *>(sim_->Function(address)->model());
     }
-    // Opens a port (releasing what was open on it).
-    STATUS_CODE Open(u32 port, INIT_FLAGS flags = 0)
+    // Opens a port of the board at the device (releasing what was open on it).
+    STATUS_CODE Open(u32 port, INIT_FLAGS flags = 0, u8 device = 0)
     {
         Release(port);
-        return ZelInitializeAdapter(At(port), nullptr, &handles_[port], flags);
+        return ZelInitializeAdapter(At(port, device), nullptr, &handles_[port], flags);
     }
     void Release(u32 port)
     {

@@ -837,6 +837,14 @@ STATUS_CODE _ZelKzq6xForceAccessToFlashByRegisters(ADAPTER_HANDLE handle, u32 fl
         }
     }
     const INIT_FLAGS register_flags = flags & ~KZQ6X_FLAG_REGISTER_PATH;
+    // The table is refilled for the detection below and only kept when the
+    // flash is identified: a failed identification leaves the adapter's
+    // operations (and its flags) as they were, its flash access among them.
+    KZQ6X_PRIVATE *block = PrivateOf(adapter);
+    const INIT_FLAGS saved_flags = adapter->InitFlags;
+    const ADAPTER_FUNCTION_TABLE saved_table = adapter->Functions;
+    const char *saved_names[ZEL_FUNCTION_TABLE_SIZE];
+    memcpy(saved_names, block->FilledNames, sizeof(saved_names));
     adapter->InitFlags = (adapter->InitFlags & ~KZQ6X_FLAG_REGISTER_PATH) | KZQ6X_FLAG_FLASH;
     _ZelKzq6xInitAdapterFunctions(adapter, register_flags);
     _ZelKzq6xDetectFlash(handle, &device);
@@ -845,9 +853,12 @@ STATUS_CODE _ZelKzq6xForceAccessToFlashByRegisters(ADAPTER_HANDLE handle, u32 fl
     status = _ZelKzq6xMapAndIdFlash(handle);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kTrace, "_ZelKzq6xMapAndIdFlash\n");
+        adapter->InitFlags = saved_flags;
+        adapter->Functions = saved_table;
+        memcpy(block->FilledNames, saved_names, sizeof(saved_names));
         return status;
     }
-    PrivateOf(adapter)->FlashIdentified = 1;
+    block->FlashIdentified = 1;
     _ZelKzq6xInitAdapterFunctions(adapter, register_flags);
     ApplyJqFlashFunctions(adapter);
     ZelMaskedDebugPrint(kTrace, "_ZelReInitializeAdapter returning %x\n", status);
