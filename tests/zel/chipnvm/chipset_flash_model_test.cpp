@@ -27,7 +27,8 @@ protected:
     {
         zkt::sim::DeviceHost host;
         host.clock = &clock_;
-        flash_.Attach(host);
+        const u8 mac[6] = {0x02, 0x5a, 0x1e, 0x00, 0x00, 0x06};
+        flash_.Attach(host, mac);
     }
     // One cycle as the driver runs it: clear the flags, program, go.
     u16 Cycle(u16 kind, u32 address, u32 bytes, u32 data = 0)
