@@ -7,6 +7,8 @@
 #define ZKT_SIM_I2C_SLAVE_H
 
 #include <cstddef>
+#include <functional>
+#include <utility>
 
 #include "zel_types.h"
 
@@ -26,6 +28,26 @@ public:
     virtual u8 ReadByte() = 0;
     // The stop condition: the transaction is over.
     virtual void Stop() = 0;
+};
+
+// A device that is on the bus only while `present` says so (a part of one
+// board among those a model stands for): while it is absent no address is
+// acknowledged and the device sees nothing.
+class GatedI2cSlave : public I2cSlave {
+public:
+    GatedI2cSlave(I2cSlave *slave, std::function<bool()> present) : slave_(slave), present_(std::move(present)) {}
+
+    bool Start(u8 address, bool read) override
+    {
+        return present_() && slave_->Start(address, read);
+    }
+    bool WriteByte(u8 value) override { return slave_->WriteByte(value); }
+    u8 ReadByte() override { return slave_->ReadByte(); }
+    void Stop() override { slave_->Stop(); }
+
+private:
+    I2cSlave *slave_;
+    std::function<bool()> present_;
 };
 
 // Whole transactions over the events above, for buses that move bytes rather

@@ -351,8 +351,16 @@ void DulmeModel::InstallRegisters()
         if (host().function)
             board_ = DulmeRetimerBoard::Of(AdapterKey());
         board_->retimer.SetClock(host().clock);
-        i2c_.bus().Attach(&board_->retimer);
-        i2c_.bus().Attach(&board_->expander);
+        // Only the SFP board carries the retimer and its expander; the
+        // function's device ID may change while the host runs.
+        auto sfp_board = [this] {
+            return !host().function ||
+                   zel::dulme::RoleOf((u16)host().function->config().Get(0x02, 2)) == zel::dulme::Wq72Role::kSfp;
+        };
+        board_parts_[0] = std::make_unique<GatedI2cSlave>(&board_->retimer, sfp_board);
+        board_parts_[1] = std::make_unique<GatedI2cSlave>(&board_->expander, sfp_board);
+        for (const auto &part : board_parts_)
+            i2c_.bus().Attach(part.get());
     }
     if (personality_ == Personality::Wq72EmA && host().function &&
         zel::dulme::RoleOf((u16)host().function->config().Get(0x02, 2)) == zel::dulme::Wq72Role::kSfp)

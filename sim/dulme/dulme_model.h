@@ -47,8 +47,8 @@
 //     and the firmware's PHY token (dulme_phy_token.h); the blocks are the
 //     port's Ravesk TESK space, whose link state machine's autonegotiation
 //     restarts settle the link (sim/ravesk/ravesk_port.h); on
-//     WQ72EM_x the OR4227 retimer and the port expander on the cage's bus
-//     (dulme_retimer.h); on WQ72EM_a the firmware's PHY activities
+//     WQ72EM_x the OR4227 retimer and the port expander on the cage's bus,
+//     there while the device ID is the SFP one (dulme_retimer.h); on WQ72EM_a the firmware's PHY activities
 //     (dulme_fw_phy.h);
 //   - from ZV59 on the IPsec security-association tables, marking the
 //     received frames an association matches (dulme_ipsec.h);
@@ -303,6 +303,8 @@ private:
     DulmeFdir fdir_;
     GbeTimesync timesync_;
     std::shared_ptr<DulmeRetimerBoard> board_ = std::make_shared<DulmeRetimerBoard>();
+    // The board's retimer and expander as this function's I2C bus sees them.
+    std::unique_ptr<GatedI2cSlave> board_parts_[2];
     DulmeDma dma_;
     DulmeMemories memories_;
     ExtendedCauses interrupt_causes_;

@@ -118,6 +118,8 @@ void DulmeRetimer::ResetLine(bool high)
 u16 DulmeRetimer::Get(u16 reg) const
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (reg == kIdentityRegister)
+        return kIdentity;
     auto found = regs_.find(reg);
     return found == regs_.end() ? 0 : found->second;
 }
@@ -125,7 +127,8 @@ u16 DulmeRetimer::Get(u16 reg) const
 void DulmeRetimer::Set(u16 reg, u16 value)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    regs_[reg] = value;
+    if (reg != kIdentityRegister)
+        regs_[reg] = value;
 }
 
 bool DulmePortExpander::Start(u8 address, bool read)

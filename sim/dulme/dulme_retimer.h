@@ -7,7 +7,8 @@
 // repeated start reads the value's high and low byte and a checksum; a write
 // sends high byte (bit 0 clear), low byte, the value's two bytes and the
 // checksum of all four. A byte that breaks the checksum is not acknowledged
-// and nothing is written. Registers: 0x0002 scratch, 0x0181 fuse load status
+// and nothing is written. Registers: 0x0000 the part's identity 0x03E5 (read
+// only, kept through a reset), 0x0002 scratch, 0x0181 fuse load status
 // (1 once loaded), 0x019F part variant, 0x5001 EEPROM status (bit 0 load
 // done), the per-port slice registers and the rest storage.
 //
@@ -35,6 +36,7 @@ class VirtualClock;
 class DulmeRetimer : public I2cSlave {
 public:
     static constexpr u8 kAddress = 0xBE;
+    static constexpr u16 kIdentityRegister = 0x0000, kIdentity = 0x03E5;
     static constexpr u16 kScratch = 0x0002, kFuseLoad = 0x0181, kVariant = 0x019F, kEepromStatus = 0x5001;
 
     explicit DulmeRetimer(VirtualClock *clock = nullptr);

@@ -3,11 +3,12 @@
 // native SFI, SGMII, the external 10GBASE-T PHY, the firmware's 1G PHY) with
 // the media, capabilities and physical layers its device role gives; the
 // set-ups' register rules (KX4's forced 2.5G, iXFI refused on WQ72EM_a,
-// SGMII and loopback fields), the retimer's scratch hand-shake and the
-// firmware PHY's identification.
+// SGMII and loopback fields), the retimer's scratch hand-shake, the Orrimo
+// PHY found at the retimer and the firmware PHY's identification.
 #include "dulme_test_support.h"
 #include "zel/adapters/module3/shared/dulme_wq72em_api.h"
 #include "zel_eeprom_calls.h"
+#include "zel_phy_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -130,6 +131,42 @@ TEST_F(DulmeWq72EmLinkTest, RetimerHandShakeAndSfpSlices)
     retimer.Set(0x12B0, 0x77);
     EXPECT_EQ(dulme_setup_mac_link_sfp_wq72em(&hw(), k10G, false), DULME_OK);
     EXPECT_EQ(retimer.Get(0x12B0), 0x77);
+}
+
+// The Orrimo I2C function's PHY is the retimer at 0xBE, and its identity in
+// register 0 ends the detection there. Had it not answered, the detection's
+// scan of every device address would have reached the port expander at 0xE0,
+// whose output register takes the combined read's register bytes: the
+// retimer's reset line pulses and the hand-shake the open left is lost.
+TEST_F(DulmeWq72EmLinkTest, OrrimoI2cFunctionFindsItsPhyAtTheRetimer)
+{
+    OpenAs(kWq72EmXDevice, zel::dulme::kOrrimoI2cPhyId, "da-passive");
+    zkt::sim::DulmeRetimer &retimer = Model(kWq72EmXDevice).retimer();
+    ASSERT_EQ(retimer.resets(), 1u);
+    EXPECT_EQ(ZelGetPhyAddress(handle_), 0xBEu);
+    PHY_EEPROM_INFORMATION info = {};
+    EXPECT_EQ(ZelGetPhyEepromInfo(handle_, &info), ZEL_SUCCESS);
+    EXPECT_EQ(info.Detected, 1);
+    EXPECT_EQ(retimer.resets(), 1u) << "the detection left the retimer's reset line alone";
+    EXPECT_EQ(retimer.Get(0x0002), 0x5AA5);
+    // The PHY register slots reach the retimer's registers.
+    u16 value = 0;
+    ASSERT_EQ(ZelReadPhyRegister16(handle_, 0x0002, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x5AA5);
+    ASSERT_EQ(ZelReadPhyRegister16(handle_, 0x0000, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x03E5);
+    // The identity is the part's own: neither a reset nor a write changes it.
+    ASSERT_EQ(ZelWritePhyRegister16(handle_, 0x0000, 0x1234), ZEL_SUCCESS);
+    retimer.ResetLine(false);
+    retimer.ResetLine(true);
+    EXPECT_EQ(retimer.Get(0x0000), 0x03E5);
+    EXPECT_EQ(retimer.Get(0x0002), 0);
+    Release();
+    // A KR board has no retimer: nothing answers at 0xBE.
+    OpenAs(kWq72EmXDevice, 0x2A60);
+    value = 0xA5A5;
+    EXPECT_NE(ZelReadI2CCombined(handle_, 0x0000, &value, 0xBE), ZEL_SUCCESS);
+    EXPECT_EQ(retimer.resets(), 2u) << "the KR open left the retimer alone";
 }
 
 TEST_F(DulmeWq72EmLinkTest, InternalPhySetUpRules)
