@@ -125,6 +125,8 @@ public:
     u32 io_accesses() const { return io_accesses_; }
     u32 self_tests() const { return self_tests_; }
     CableTdr &tdr() { return tdr_; }
+    // Readings of the TDR register taken while a measurement ran.
+    u32 tdr_reads() const { return tdr_reads_; }
 
 private:
     bool IsRegisterBar(int bar) const;

@@ -68,6 +68,7 @@ const SlotRow<Kzq7xDTableFillFacts> kRows[] = {
     ROW(TransmitSamePacket, Op(_DorvTransmit), Kzq7xDTableAlways),
     ROW(TestForModem, Op(_DorvKzq7xTestForModem), Kzq7xDTableAlways),
     ROW(TestEeprom, Op(_DorvKzq7xTestEeprom), Kzq7xDTableAlways),
+    ROW(TestFlash, Op(_DorvKzq7xTestFlash), Kzq7xDTableAlways),
     ROW(GetTotalBytesReceived, Op(_DorvKzq7xGetTotalBytesReceived), Kzq7xDTableAlways),
     ROW(GetTotalBytesTransmitted, Op(_DorvKzq7xGetTotalBytesTransmitted), Kzq7xDTableAlways),
     ROW(GetSupportedTests, Op(_DorvKzq7xGetSupportedTests), Kzq7xDTableAlways),
