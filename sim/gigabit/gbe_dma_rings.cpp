@@ -138,11 +138,13 @@ void GbeDmaEngine::Reset()
 
 bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
 {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (const bool ok = sent_faults_.Configure(key, value, error, handled); *handled)
+        return ok;
     *handled = std::find_if(std::begin(kSettings), std::end(kSettings), [&](const char *name) { return key == name; }) !=
                std::end(kSettings);
     if (!*handled)
         return false;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (key == "checksum-insertion" || key == "transmit-hang") {
         if (value != "on" && value != "off") {
             if (error)
@@ -238,18 +240,6 @@ bool GbeDmaEngine::ConfigureFilterLeak(const std::string &key, const std::string
 
 bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &value, std::string *error)
 {
-    if (key == "drop-every") {
-        char *end = nullptr;
-        const unsigned long long every = strtoull(value.c_str(), &end, 0);
-        if (value.empty() || *end != '\0') {
-            if (error)
-                *error = "drop-every must be a frame count (0 ends the loss)";
-            return false;
-        }
-        faults_.drop_every = every;
-        faults_.drop_every_from = frames_sent_;
-        return true;
-    }
     const size_t colon = value.find(':');
     const std::string number = value.substr(0, colon);
     const std::string rest = colon == std::string::npos ? "" : value.substr(colon + 1);
@@ -257,10 +247,7 @@ bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &val
     const unsigned long long n = strtoull(number.c_str(), &end, 0);
     unsigned long long offset = 0;
     bool ok = !number.empty() && *end == '\0' && n >= 1;
-    if (key == "corrupt-frame") {
-        offset = strtoull(rest.c_str(), &end, 0);
-        ok = ok && !rest.empty() && *end == '\0' && offset < 16384;
-    } else if (key == "foreign-frame") {
+    if (key == "foreign-frame") {
         ok = ok && (colon == std::string::npos || rest == "broadcast");
     } else if (key == "misroute-frame") {
         offset = strtoull(rest.c_str(), &end, 0);
@@ -270,21 +257,15 @@ bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &val
     }
     if (!ok) {
         if (error)
-            *error = key + (key == "corrupt-frame"     ? " must be N:OFFSET (N from 1, OFFSET below 16384)"
-                            : key == "foreign-frame" ? " must be N or N:broadcast (N from 1)"
+            *error = key + (key == "foreign-frame"    ? " must be N or N:broadcast (N from 1)"
                             : key == "misroute-frame" ? " must be N:QUEUE (N from 1, QUEUE below 16)"
-                                                     : " must be a frame number from 1");
+                                                      : " must be a frame number from 1");
         return false;
     }
-    const u64 at = frames_sent_ + n;
+    const u64 at = sent_faults_.counted() + n;
     if (key == "misroute-frame") {
         faults_.misroute = frames_steered_ + n;
         faults_.misroute_queue = (u32)offset;
-    } else if (key == "drop-frame") {
-        faults_.drop = at;
-    } else if (key == "corrupt-frame") {
-        faults_.corrupt = at;
-        faults_.corrupt_offset = (u32)offset;
     } else if (key == "foreign-frame") {
         faults_.foreign = at;
         faults_.foreign_broadcast = !rest.empty();
@@ -296,7 +277,7 @@ bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &val
 
 bool GbeDmaEngine::ApplyFaults(Frame &frame, u8 *errors, Frame *foreign)
 {
-    const u64 number = ++frames_sent_;
+    const u64 number = sent_faults_.Count();
     if (faults_.foreign == number && frame.size() >= 14) {
         // Another station's frame: the same length, its own source address
         // and data.
@@ -308,12 +289,8 @@ bool GbeDmaEngine::ApplyFaults(Frame &frame, u8 *errors, Frame *foreign)
         for (size_t i = 14; i < foreign->size(); i++)
             (*foreign)[i] = (u8)(0xC3 ^ i);
     }
-    if (faults_.drop == number)
+    if (!sent_faults_.Carries(number, frame))
         return false;
-    if (faults_.drop_every && (number - faults_.drop_every_from) % faults_.drop_every == 0)
-        return false;
-    if (faults_.corrupt == number && faults_.corrupt_offset < frame.size())
-        frame[faults_.corrupt_offset] ^= 0xFF;
     if (faults_.crc_error == number)
         *errors |= kCrcError;
     return true;

@@ -19,12 +19,8 @@
 //   pcap PATH     every frame the port sends is written to this pcap file
 // and the data-path faults, each for the N-th frame the port sends from the
 // moment the setting is made (N from 1; the pcap file still shows the frame
-// as it was sent):
-//   drop-frame N              the frame is lost on its way
-//   drop-every N              every N-th frame from now on is lost: a
-//                             sustained loss (0 ends it); drop-frame, which
-//                             a second setting moves, loses one
-//   corrupt-frame N:OFFSET    the frame arrives with byte OFFSET inverted
+// as it was sent): drop-frame, drop-every and corrupt-frame of the shared
+// block (sim/blocks/sent_frame_faults.h), and
 //   foreign-frame N[:broadcast] a frame of another station (to the same
 //                             destination, or to the broadcast address)
 //                             arrives just before it
@@ -57,6 +53,7 @@
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
 #include "sim/blocks/register_file.h"
+#include "sim/blocks/sent_frame_faults.h"
 
 namespace zkt::sim {
 
@@ -111,10 +108,12 @@ public:
     void SetRegisterView(RegisterView view) { view_ = std::move(view); }
     // "cable" and "pcap" settings; false when the key is not the engine's.
     // The topology settings Configure takes.
-    static constexpr const char *kSettings[] = {"cable",           "pcap",          "drop-frame",      "drop-every",
-                                                "corrupt-frame",   "foreign-frame", "crc-error-frame",
-                                                "misroute-frame",  "checksum-insertion", "vlan-filter-leak", "accept-address",
-                                                "bpdu-after-ms",   "transmit-hang"};
+    // (with the sent-frame faults of SentFrameFaults::kSettings).
+    static constexpr const char *kSettings[] = {"cable",          "pcap",
+                                                "foreign-frame",  "crc-error-frame",
+                                                "misroute-frame", "checksum-insertion",
+                                                "vlan-filter-leak", "accept-address",
+                                                "bpdu-after-ms",  "transmit-hang"};
     bool Configure(const std::string &key, const std::string &value, std::string *error, bool *handled);
 
     // A shaper in front of the transmit queues: when the gate answers true
@@ -223,14 +222,9 @@ private:
     bool ApplyFaults(Frame &frame, u8 *errors, Frame *foreign);
     void Carry(Frame frame, u8 errors);
 
-    // The data-path faults: the frame number (counted in frames_sent_) each
-    // one hits, 0 when unset.
+    // The data-path faults: the frame number (counted by sent_faults_, which
+    // also loses and corrupts frames) each one hits, 0 when unset.
     struct Faults {
-        u64 drop = 0;
-        u64 drop_every = 0; // every drop_every-th frame after drop_every_from
-        u64 drop_every_from = 0;
-        u64 corrupt = 0;
-        u32 corrupt_offset = 0;
         u64 foreign = 0;
         bool foreign_broadcast = false;
         u64 crc_error = 0;
@@ -238,7 +232,7 @@ private:
         u32 misroute_queue = 0;
     };
     Faults faults_;
-    u64 frames_sent_ = 0;
+    SentFrameFaults sent_faults_;
     u64 frames_steered_ = 0; // frames the receive side put on a queue
     bool checksum_insertion_ = true; // off: checksum requests of descriptors are ignored
     bool transmit_hung_ = false;     // on: no descriptor is fetched

@@ -128,6 +128,7 @@ std::vector<std::string> GigabitModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, GbeDmaEngine::kSettings);
+    AppendSettings(&names, SentFrameFaults::kSettings);
     AppendSettings(&names, GbeOtp::kSettings);
     AppendSettings(&names, GbeFlash::kSettings);
     AppendSettings(&names, GbeOldMac::kSettings);

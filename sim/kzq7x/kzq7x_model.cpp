@@ -86,11 +86,17 @@ std::vector<std::string> Kzq7xModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, kTdrSettings);
+    AppendSettings(&names, SentFrameFaults::kSettings);
     return names;
 }
 
 bool Kzq7xModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bool handled = false, ok = sent_faults_.Configure(key, value, error, &handled); handled)
+            return ok;
+    }
     unsigned long number = 0;
     if (key == "eeprom-words") {
         if (value != "64" && value != "256")
@@ -524,18 +530,24 @@ void Kzq7xModel::ExecuteBlock(u64 block, u8 *header)
     }
 }
 
+// A frame the command unit sent: back to the receive unit in loopback, else
+// onto the cable; on either way the sent-frame faults may lose or corrupt
+// it (the log and the capture keep it as sent).
 void Kzq7xModel::Deliver(const std::vector<u8> &frame)
 {
+    Frame arriving = frame;
+    const bool carried = sent_faults_.Carries(sent_faults_.Count(), arriving);
     const u8 loopback = configure_[10] >> 6;
     if (loopback == 1 || loopback == 3 || (phy_[0] & 0x4000)) {
-        Receive(frame);
+        if (carried)
+            Receive(arriving);
         return;
     }
     sent_.Append(frame);
     WritePcap(frame);
-    if (!(phy_[1] & 0x0004))
-        return; // no link: the frame goes nowhere
-    SendOnCable(this, cable_, &cable_depth_, frame, [this](const Frame &f) { Receive(f); });
+    if (!carried || !(phy_[1] & 0x0004))
+        return; // lost, or no link: the frame goes nowhere
+    SendOnCable(this, cable_, &cable_depth_, arriving, [this](const Frame &f) { Receive(f); });
 }
 
 void Kzq7xModel::FromCable(const Frame &frame, u8 errors)

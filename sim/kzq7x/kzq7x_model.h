@@ -35,6 +35,9 @@
 //   tdr-pairs, tdr-finish, tdr-flicker: the cable the PHY's register-29
 //                 TDR measures (sim/blocks/cable_tdr.h; the sidrel2 and
 //                 sidrel3 PHYs only)
+//   drop-frame, drop-every, corrupt-frame: frames the command unit sends
+//                 lost or corrupted on their way, looped back or on the
+//                 cable (sim/blocks/sent_frame_faults.h)
 //
 // A port write whose low four bits are 1 runs the self-test: the signature
 // and result (0 for a pass) land in the 8-byte record at the written address;
@@ -55,6 +58,7 @@
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/gbe_eeprom.h"
 #include "sim/blocks/packets.h"
+#include "sim/blocks/sent_frame_faults.h"
 #include "sim/core/device_model.h"
 
 namespace zkt::sim {
@@ -121,6 +125,8 @@ public:
     u32 io_accesses() const { return io_accesses_; }
     u32 self_tests() const { return self_tests_; }
     CableTdr &tdr() { return tdr_; }
+    // Readings of the TDR register taken while a measurement ran.
+    u32 tdr_reads() const { return tdr_reads_; }
 
 private:
     bool IsRegisterBar(int bar) const;
@@ -185,6 +191,7 @@ private:
     u32 self_tests_ = 0;
     bool software_interrupt_ = true;
     u8 security_bits_ = 0;
+    SentFrameFaults sent_faults_;
     CableTdr tdr_;
     bool tdr_on_ = false;
     u32 tdr_reads_ = 0;

@@ -1,12 +1,14 @@
-// One run of tova64e on the built-in simulated host with settings (faults
-// among them) added to one of its functions through a topology file that
-// starts from the built-in machine: the screen output, the exit status and
+// One run of tova64e on the built-in simulated host (or a named machine) with
+// settings (faults among them) added to one of its functions through a
+// topology file that starts from that machine: the screen output, the exit status and
 // the library's debug log (/DEBUGLOG), from which a test reads what the
 // diagnostic judged. The fault-matrix tests run one test option a run.
 #ifndef ZKT_TESTS_TOOL_FAULTED_HOST_RUN_H
 #define ZKT_TESTS_TOOL_FAULTED_HOST_RUN_H
 
 #include <fstream>
+#include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,16 +49,16 @@ inline void WriteFixedUpBlankEeprom(const std::string &path)
 }
 
 // `tova64e <words> /LOGFILE=OFF /DEBUGLOG=...` with `settings` (one setting
-// line each, "{dir}" standing for the run's scratch folder) on the built-in
-// host's function at `location`.
+// line each, "{dir}" standing for the run's scratch folder) on the function at
+// `location` of the built-in host, or of the named machine given.
 inline FaultedHostRun RunToolWithSettings(const std::string &location, const std::vector<std::string> &settings,
-                                          const std::string &words)
+                                          const std::string &words, const std::string &machine = "default")
 {
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
     WriteBlankEeprom(scratch.file("blank.eeprom"));
     WriteFixedUpBlankEeprom(scratch.file("fixed-up-blank.eeprom"));
-    std::string topology = "machine default\nfunction " + location + "\n";
+    std::string topology = "machine " + machine + "\nfunction " + location + "\n";
     for (std::string line : settings) {
         for (size_t at = line.find("{dir}"); at != std::string::npos; at = line.find("{dir}"))
             line.replace(at, 5, dir);
@@ -75,6 +77,50 @@ inline FaultedHostRun RunToolWithSettings(const std::string &location, const std
     std::ifstream log(scratch.file("TOVADBG.LOG"));
     run.debug.assign(std::istreambuf_iterator<char>(log), {});
     return run;
+}
+
+// One row of a fault matrix: a test option with the fault it exists to find.
+struct ToolFaultRow {
+    const char *name;                 // the row's test name: port and option
+    const char *location;             // the function on the host
+    const char *words;                // the option (and its words)
+    const char *finds;                // the fault the test exists to find
+    std::vector<std::string> healthy; // settings a healthy run needs (a loopback plug)
+    std::vector<std::string> fault;   // the settings that arm the fault (added to the healthy ones)
+    const char *line;                 // the test's screen line, "%s" its outcome
+    int code;                         // the exit code of its failure
+    const char *judged;               // what a healthy run's screen or debug log shows it judged (a regular expression)
+};
+
+// A failing row names itself, not its bytes.
+inline void PrintTo(const ToolFaultRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+inline std::string OutcomeLine(const ToolFaultRow &row, const char *outcome)
+{
+    std::string line = row.line;
+    line.replace(line.find("%s"), 2, outcome);
+    return line;
+}
+
+// Runs the row's option twice, alone: on the healthy port it passes, having
+// judged an item; with the fault armed it fails with the row's exit code.
+inline void ExpectPassesHealthyAndFailsItsFault(const ToolFaultRow &row, const std::string &machine = "default")
+{
+    SCOPED_TRACE(std::string(row.words) + ": " + row.finds);
+    const FaultedHostRun healthy = RunToolWithSettings(row.location, row.healthy, row.words, machine);
+    EXPECT_EQ(healthy.status, 0) << healthy.screen;
+    EXPECT_NE(healthy.screen.find(OutcomeLine(row, "PASSED")), std::string::npos) << healthy.screen;
+    EXPECT_TRUE(std::regex_search(healthy.screen + healthy.debug, std::regex(row.judged)))
+        << "the pass judged nothing: no \"" << row.judged << "\"";
+
+    std::vector<std::string> faulted = row.healthy;
+    faulted.insert(faulted.end(), row.fault.begin(), row.fault.end());
+    const FaultedHostRun broken = RunToolWithSettings(row.location, faulted, row.words, machine);
+    EXPECT_EQ(broken.status, row.code) << broken.screen;
+    EXPECT_NE(broken.screen.find(OutcomeLine(row, "FAILED")), std::string::npos) << broken.screen;
 }
 
 } // namespace zkt::test

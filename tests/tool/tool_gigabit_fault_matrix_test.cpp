@@ -11,8 +11,6 @@
 // flash, which carries the eeprom-image and mac-address settings. A stuck
 // flash controller on the chipset LAN fails that card's open within
 // seconds. What cannot fail here is in docs/tool.md.
-#include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,17 +19,7 @@
 namespace zkt::test {
 namespace gigabit_matrix {
 
-struct FaultRow {
-    const char *name;                 // the row's test name: port and option
-    const char *location;             // the function on the built-in host
-    const char *words;                // the option (and its words)
-    const char *finds;                // the fault the test exists to find
-    std::vector<std::string> healthy; // settings a healthy run needs (a loopback plug)
-    std::vector<std::string> fault;   // the settings that arm the fault (added to the healthy ones)
-    const char *line;                 // the test's screen line, "%s" its outcome
-    int code;                         // the exit code of its failure
-    const char *judged;               // what a healthy run's screen or debug log shows it judged
-};
+using FaultRow = ToolFaultRow;
 
 constexpr const char *kZv15 = "01:00.0";
 constexpr const char *kJq80 = "02:00.0";
@@ -133,37 +121,11 @@ const FaultRow kRows[] = {
     EXTLB_ROW("Chipset", kChipset, "/CARD=6"),
 };
 
-// A failing row names itself, not its bytes.
-void PrintTo(const FaultRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
-std::string Line(const FaultRow &row, const char *outcome)
-{
-    std::string line = row.line;
-    line.replace(line.find("%s"), 2, outcome);
-    return line;
-}
-
 class ToolGigabitFaultMatrix : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(ToolGigabitFaultMatrix, PassesHealthyAndFailsItsFault)
 {
-    const FaultRow &row = GetParam();
-    SCOPED_TRACE(std::string(row.words) + ": " + row.finds);
-
-    const FaultedHostRun healthy = RunToolWithSettings(row.location, row.healthy, row.words);
-    EXPECT_EQ(healthy.status, 0) << healthy.screen;
-    EXPECT_NE(healthy.screen.find(Line(row, "PASSED")), std::string::npos) << healthy.screen;
-    EXPECT_TRUE(std::regex_search(healthy.screen + healthy.debug, std::regex(row.judged)))
-        << "the pass judged nothing: no \"" << row.judged << "\"";
-
-    std::vector<std::string> faulted = row.healthy;
-    faulted.insert(faulted.end(), row.fault.begin(), row.fault.end());
-    const FaultedHostRun broken = RunToolWithSettings(row.location, faulted, row.words);
-    EXPECT_EQ(broken.status, row.code) << broken.screen;
-    EXPECT_NE(broken.screen.find(Line(row, "FAILED")), std::string::npos) << broken.screen;
+    ExpectPassesHealthyAndFailsItsFault(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ToolGigabitFaultMatrix, ::testing::ValuesIn(kRows),

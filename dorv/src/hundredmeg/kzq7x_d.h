@@ -51,6 +51,8 @@ STATUS_CODE _DorvKzq7xTestAdapterInterrupt(_ADAPTER_NODE *node);
 u8 _DorvKzq7xTestInterruptPropagation(_ADAPTER_NODE *node);
 STATUS_CODE _DorvKzq7xTestEeprom(_ADAPTER_NODE *node);
 STATUS_CODE _DorvKzq7xTestForModem(_ADAPTER_NODE *node);
+/* The flash test's family step: "not supported" without an identified flash. */
+STATUS_CODE _DorvKzq7xTestFlash(_ADAPTER_NODE *node);
 u32 _DorvKzq7xIsDesSupported(_ADAPTER_NODE *node, u32 cipher, u32, u32, u32, u32);
 
 /* ---- Loopback ---- */

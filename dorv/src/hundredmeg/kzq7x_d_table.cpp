@@ -68,6 +68,7 @@ const SlotRow<Kzq7xDTableFillFacts> kRows[] = {
     ROW(TransmitSamePacket, _DorvTransmit, Kzq7xDTableAlways),
     ROW(TestForModem, _DorvKzq7xTestForModem, Kzq7xDTableAlways),
     ROW(TestEeprom, _DorvKzq7xTestEeprom, Kzq7xDTableAlways),
+    ROW(TestFlash, _DorvKzq7xTestFlash, Kzq7xDTableAlways),
     ROW(GetTotalBytesReceived, _DorvKzq7xGetTotalBytesReceived, Kzq7xDTableAlways),
     ROW(GetTotalBytesTransmitted, _DorvKzq7xGetTotalBytesTransmitted, Kzq7xDTableAlways),
     ROW(GetSupportedTests, _DorvKzq7xGetSupportedTests, Kzq7xDTableAlways),
