@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../calls/public_call_cases.h"
+#include "../function_table_ids_support.h"
 #include "dulme_test_support.h"
 #include "phy_flash.h"
 #include "zel_phy_calls.h"
@@ -645,19 +646,7 @@ std::vector<public_calls::Case> PhyCases()
     };
 }
 
-// Resets the shared arguments a call may have written (sizes in and out).
-void ResetArguments()
-{
-    using namespace public_calls;
-    g_u32 = g_u32b = 0;
-    g_u16 = 0;
-    g_u8 = 0;
-    g_u64 = 0;
-    g_s32 = 0;
-    g_pointer = nullptr;
-    g_bytes = nullptr;
-    g_word_pointer = nullptr;
-}
+using function_table_ids::ResetArguments;
 
 // Each public call of the shared table whose slot the function's table fills,
 // made once with plain arguments, reaches an operation: none answers Not

@@ -1,0 +1,211 @@
+// What the per-identity function-table tests of the families share: a slot
+// table of operations by address with the condition each row holds under,
+// its resolution for one opened function, the comparison of all the slots of
+// an opened adapter with it, and the calling of every filled slot once
+// through its public call with plain arguments. Families whose fillers keep
+// no names are compared by operation address; the row's name is what a
+// difference prints.
+#ifndef ZKT_TESTS_ZEL_FUNCTION_TABLE_IDS_SUPPORT_H
+#define ZKT_TESTS_ZEL_FUNCTION_TABLE_IDS_SUPPORT_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calls/public_call_cases.h"
+#include "zel_adapter.h"
+#include "zel_eeprom_calls.h"
+#include "zel_generic.h"
+
+namespace zkt::test::function_table_ids {
+
+// An operation a slot may hold: its name and its address.
+struct Operation {
+    const char *name = "";
+    const void *address = nullptr;
+};
+template <typename F> Operation Op(const char *name, F *function)
+{
+    return {name, reinterpret_cast<const void *>(function)};
+}
+#define ZKT_OP(function) ::zkt::test::function_table_ids::Op(#function, &function)
+
+// One row: the slot, the operation (an empty one empties the slot) and when
+// the row holds for the opened function. A later row for the same slot
+// overrides an earlier one, as the filling order does.
+template <typename Id> struct Row {
+    u32 slot;
+    Operation operation;
+    std::function<bool(const Id &)> when = [](const Id &) { return true; };
+};
+
+// What each slot of the table holds for `id`.
+template <typename Id> std::vector<Operation> Resolve(const std::vector<Row<Id>> &rows, const Id &id)
+{
+    std::vector<Operation> expected(ZEL_FUNCTION_TABLE_SIZE);
+    for (const Row<Id> &row : rows) {
+        if (row.when(id))
+            expected[row.slot] = row.operation;
+    }
+    return expected;
+}
+
+// The name a table row gives to an address, for the message of a slot
+// holding an operation its row does not name.
+template <typename Id> std::string NameOf(const std::vector<Row<Id>> &rows, const void *address)
+{
+    for (const Row<Id> &row : rows) {
+        if (row.operation.address == address)
+            return row.operation.name;
+    }
+    return "an operation no row names";
+}
+
+// Every slot whose content differs from the table, one line each.
+template <typename Id>
+std::string Differences(const ADAPTER_STRUCTURE &adapter, const std::vector<Row<Id>> &rows,
+                        const std::vector<Operation> &expected)
+{
+    std::string differences;
+    for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
+        const void *held = reinterpret_cast<const void *>(adapter.Functions.Slot[slot]);
+        if (held == expected[slot].address)
+            continue;
+        differences += "\n  slot " + std::to_string(slot) + " " + _ZelGetFunctionTableSlotName(slot) + ": holds \"" +
+                       (held ? NameOf(rows, held) : std::string()) + "\", the table gives \"" +
+                       expected[slot].name + "\"";
+    }
+    return differences;
+}
+
+// A public call outside the shared table, made with plain arguments.
+inline public_calls::Case Call(const char *name, u32 slot, std::function<u64(ADAPTER_HANDLE)> call)
+{
+    return public_calls::Case{name, [call](ADAPTER_HANDLE h, bool) { return call(h); }, 0, {}, 0, slot};
+}
+
+// Resets the shared arguments a call may have written (sizes in and out).
+inline void ResetArguments()
+{
+    using namespace public_calls;
+    g_u32 = g_u32b = 0;
+    g_u16 = 0;
+    g_u8 = 0;
+    g_u64 = 0;
+    g_s32 = 0;
+    g_pointer = nullptr;
+    g_bytes = nullptr;
+    g_word_pointer = nullptr;
+}
+
+// The register, interrupt-memory, identity and EEPROM-checksum calls the
+// shared table leaves out, which several families fill.
+inline std::vector<public_calls::Case> RegisterAndIdentityCases()
+{
+    using namespace public_calls;
+    return {
+        Call("ZelGetRegisterSetAddress", ZEL_SLOT_GetRegisterSetAddress,
+             [](ADAPTER_HANDLE h) { return ZelGetRegisterSetAddress(h, &g_u64) ? 0ull : 1ull; }),
+        Call("ZelReadMacRegister32", ZEL_SLOT_ReadMacRegister32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadMacRegister32(h, 8, &g_u32); }),
+        Call("ZelWriteMacRegister32", ZEL_SLOT_WriteMacRegister32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteMacRegister32(h, 0x10, 0); }),
+        Call("ZelGetAdapterFamily", ZEL_SLOT_GetAdapterFamily,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetAdapterFamily(h); }),
+        Call("ZelGetMsixMemorySize", ZEL_SLOT_GetMsixMemorySize,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetMsixMemorySize(h); }),
+        Call("ZelReadMsixMemory32", ZEL_SLOT_ReadMsixMemory32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadMsixMemory32(h, 0, &g_u32); }),
+        Call("ZelWriteMsixMemory32", ZEL_SLOT_WriteMsixMemory32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteMsixMemory32(h, 0, 0); }),
+        Call("ZelGetMsiXCapabilities", ZEL_SLOT_GetMsiXCapabilities,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetMsiXCapabilities(h, &g_u32, &g_u64, &g_u32b, &g_u32b, &g_u8); }),
+        Call("ZelGetAdapterMsiXInterruptMask", ZEL_SLOT_GetAdapterMsiXInterruptMask,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetAdapterMsiXInterruptMask(h); }),
+        Call("ZelSetInterrupts", ZEL_SLOT_SetInterrupts,
+             [](ADAPTER_HANDLE h) { return (u64)ZelSetInterrupts(h, 0); }),
+        Call("ZelReadAdapterMacAddress", ZEL_SLOT_ReadAdapterMacAddress,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadAdapterMacAddress(h, g_buffer); }),
+        Call("ZelReadMacAddressFromEeprom", ZEL_SLOT_ReadMacAddressFromEeprom,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadMacAddressFromEeprom(h, 0, g_buffer); }),
+        Call("ZelValidateEepromChecksum", ZEL_SLOT_ValidateEepromChecksum,
+             [](ADAPTER_HANDLE h) { return (u64)ZelValidateEepromChecksum(h); }),
+        Call("ZelUpdateEepromChecksum", ZEL_SLOT_UpdateEepromChecksum,
+             [](ADAPTER_HANDLE h) { return (u64)ZelUpdateEepromChecksum(h); }),
+        Call("ZelReadETrackId", ZEL_SLOT_ReadETrackId, [](ADAPTER_HANDLE h) { return (u64)ZelReadETrackId(h, &g_u32); }),
+        Call("ZelGetEepromVersion", ZEL_SLOT_GetEepromVersion,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetEepromVersion(h, g_text); }),
+        Call("ZelGetAdapterStatistics", ZEL_SLOT_GetAdapterStatistics,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetAdapterStatistics(h, &g_statistics, sizeof(g_statistics)); }),
+        Call("ZelClearAdapterStatistics", ZEL_SLOT_ClearAdapterStatistics,
+             [](ADAPTER_HANDLE h) { return (u64)ZelClearAdapterStatistics(h); }),
+    };
+}
+
+// The life-cycle calls, made last: a reset, a stop and a start again.
+inline std::vector<public_calls::Case> LifeCycleCases()
+{
+    return {
+        Call("ZelResetAdapter", ZEL_SLOT_ResetAdapter, [](ADAPTER_HANDLE h) { return (u64)ZelResetAdapter(h); }),
+        Call("ZelStopAdapter", ZEL_SLOT_StopAdapter, [](ADAPTER_HANDLE h) { return (u64)ZelStopAdapter(h); }),
+        Call("ZelStartAdapter", ZEL_SLOT_StartAdapter, [](ADAPTER_HANDLE h) { return (u64)ZelStartAdapter(h); }),
+    };
+}
+
+// The shared table, the family's own calls and the life cycle, in that order.
+inline std::vector<public_calls::Case> CasesWith(const std::vector<public_calls::Case> &own)
+{
+    std::vector<public_calls::Case> cases = public_calls::AllCases();
+    for (const std::vector<public_calls::Case> &group : {RegisterAndIdentityCases(), own, LifeCycleCases()})
+        cases.insert(cases.end(), group.begin(), group.end());
+    return cases;
+}
+
+// A filled slot no public call is made for, and why.
+struct NotCalled {
+    u32 slot;
+    const char *why;
+};
+
+// The filled slots that neither a case reaches nor `not_called` gives a
+// reason for: every filled slot is called or its reason written down.
+inline std::string SlotsLeftUncalled(const std::vector<Operation> &expected,
+                                     const std::vector<public_calls::Case> &cases,
+                                     const std::vector<NotCalled> &not_called)
+{
+    std::string left;
+    for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
+        if (!expected[slot].address)
+            continue;
+        bool reached = false;
+        for (const public_calls::Case &c : cases)
+            reached = reached || c.slot == slot;
+        for (const NotCalled &n : not_called)
+            reached = reached || n.slot == slot;
+        if (!reached)
+            left += "\n  slot " + std::to_string(slot) + " " + expected[slot].name;
+    }
+    return left;
+}
+
+// Makes each case whose slot the table fills, once, and lists those that
+// answer Not Implemented although `answers_itself` does not excuse them.
+inline std::string NotImplementedAnswers(ADAPTER_HANDLE handle, const std::vector<Operation> &expected,
+                                         const std::vector<public_calls::Case> &cases,
+                                         const std::function<bool(u32)> &answers_itself)
+{
+    std::string answered;
+    for (const public_calls::Case &c : cases) {
+        if (c.slot >= ZEL_FUNCTION_TABLE_SIZE || !expected[c.slot].address || answers_itself(c.slot))
+            continue;
+        ResetArguments();
+        if (c.call(handle, false) == ZEL_NOT_IMPLEMENTED)
+            answered +=
+                std::string("\n  ") + c.name + " (slot " + std::to_string(c.slot) + " " + expected[c.slot].name + ")";
+    }
+    return answered;
+}
+
+} // namespace zkt::test::function_table_ids
+
+#endif
