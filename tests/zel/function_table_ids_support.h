@@ -16,19 +16,36 @@
 #include "zel_adapter.h"
 #include "zel_eeprom_calls.h"
 #include "zel_generic.h"
+#include "zel_link_calls.h"
+#include "zel_offload_calls.h"
+#include "zel_phy_calls.h"
 
 namespace zkt::test::function_table_ids {
 
-// An operation a slot may hold: its name and its address.
+// An operation a slot may hold: its name and its address. A forwarded one
+// may also sit behind a small forwarder of the slot's own signature (an
+// argument the operation does not take dropped): the slot is then filled
+// with an operation no row names.
 struct Operation {
     const char *name = "";
     const void *address = nullptr;
+    bool forwarded = false;
 };
 template <typename F> Operation Op(const char *name, F *function)
 {
     return {name, reinterpret_cast<const void *>(function)};
 }
 #define ZKT_OP(function) ::zkt::test::function_table_ids::Op(#function, &function)
+inline Operation Forwarded(Operation operation)
+{
+    operation.forwarded = true;
+    return operation;
+}
+
+// The identity of a family whose table is the same for all its device IDs.
+struct DeviceId {
+    u16 device_id;
+};
 
 // One row: the slot, the operation (an empty one empties the slot) and when
 // the row holds for the opened function. A later row for the same slot
@@ -50,15 +67,14 @@ template <typename Id> std::vector<Operation> Resolve(const std::vector<Row<Id>>
     return expected;
 }
 
-// The name a table row gives to an address, for the message of a slot
-// holding an operation its row does not name.
-template <typename Id> std::string NameOf(const std::vector<Row<Id>> &rows, const void *address)
+// Whether some row of the table names the operation at `address`.
+template <typename Id> const Operation *Named(const std::vector<Row<Id>> &rows, const void *address)
 {
     for (const Row<Id> &row : rows) {
         if (row.operation.address == address)
-            return row.operation.name;
+            return &row.operation;
     }
-    return "an operation no row names";
+    return nullptr;
 }
 
 // Every slot whose content differs from the table, one line each.
@@ -69,10 +85,11 @@ std::string Differences(const ADAPTER_STRUCTURE &adapter, const std::vector<Row<
     std::string differences;
     for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
         const void *held = reinterpret_cast<const void *>(adapter.Functions.Slot[slot]);
-        if (held == expected[slot].address)
+        const Operation *named = held ? Named(rows, held) : nullptr;
+        if (held == expected[slot].address || (held && !named && expected[slot].forwarded))
             continue;
         differences += "\n  slot " + std::to_string(slot) + " " + _ZelGetFunctionTableSlotName(slot) + ": holds \"" +
-                       (held ? NameOf(rows, held) : std::string()) + "\", the table gives \"" +
+                       (named ? named->name : held ? "an operation no row names" : "") + "\", the table gives \"" +
                        expected[slot].name + "\"";
     }
     return differences;
@@ -139,6 +156,58 @@ inline std::vector<public_calls::Case> RegisterAndIdentityCases()
              [](ADAPTER_HANDLE h) { return (u64)ZelGetAdapterStatistics(h, &g_statistics, sizeof(g_statistics)); }),
         Call("ZelClearAdapterStatistics", ZEL_SLOT_ClearAdapterStatistics,
              [](ADAPTER_HANDLE h) { return (u64)ZelClearAdapterStatistics(h); }),
+        Call("ZelWriteETrackId", ZEL_SLOT_WriteETrackId,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteETrackId(h, 0x80001234u); }),
+        Call("ZelResetPhy", ZEL_SLOT_ResetPhy, [](ADAPTER_HANDLE h) { return (u64)ZelResetPhy(h); }),
+        Call("ZelGetPhyId", ZEL_SLOT_GetPhyId, [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyId(h, &g_u32); }),
+        Call("_ZelGetRssHwSpecs", ZEL_SLOT_GetRssHwSpecs,
+             [](ADAPTER_HANDLE h) { return (u64)_ZelGetRssHwSpecs(h, &g_u32, &g_u32b); }),
+        Call("_ZelGetQueueFromRDTable", ZEL_SLOT_GetQueueFromRDTable,
+             [](ADAPTER_HANDLE h) { return (u64)_ZelGetQueueFromRDTable(h, 0); }),
+        Call("_ZelGetTransmitDescriptorCountOnQueue", ZEL_SLOT_GetTransmitDescriptorCountOnQueue,
+             [](ADAPTER_HANDLE h) { return (u64)_ZelGetTransmitDescriptorCountOnQueue(h, 0, &g_u32); }),
+    };
+}
+
+// The calls that reach their slot only after steps of their own, made so
+// that they do: ownership taken before it is given back, the supported link
+// modes asked with the room they need, a listed mode other than the current
+// one set, and the offload mode changed within the capabilities.
+inline std::vector<public_calls::Case> StepwiseCases()
+{
+    using namespace public_calls;
+    return {
+        Call("ZelReleaseFlashOwnership", ZEL_SLOT_ReleaseFlashOwnership,
+             [](ADAPTER_HANDLE h) {
+                 ZelAcquireFlashOwnership(h, 0);
+                 return (u64)ZelReleaseFlashOwnership(h);
+             }),
+        Call("ZelGetSupportedLinkModes", ZEL_SLOT_GetSupportedLinkModes,
+             [](ADAPTER_HANDLE h) {
+                 static u32 modes[ZEL_SUPPORTED_LINK_MODES_MAX];
+                 u32 count = 0;
+                 ZelGetSupportedLinkModes(h, nullptr, &count);
+                 return (u64)ZelGetSupportedLinkModes(h, modes, &count);
+             }),
+        Call("ZelSetLinkMode", ZEL_SLOT_SetLinkMode,
+             [](ADAPTER_HANDLE h) {
+                 static u32 modes[ZEL_SUPPORTED_LINK_MODES_MAX];
+                 u32 count = 0;
+                 ZelGetSupportedLinkModes(h, nullptr, &count);
+                 if (count > ZEL_SUPPORTED_LINK_MODES_MAX || ZelGetSupportedLinkModes(h, modes, &count) != ZEL_SUCCESS)
+                     count = 0;
+                 const LINK_MODE current = ZelGetLinkMode(h);
+                 for (u32 i = 0; i < count; i++) {
+                     if (modes[i] != current)
+                         return (u64)ZelSetLinkMode(h, modes[i]);
+                 }
+                 return (u64)ZelSetLinkMode(h, current);
+             }),
+        Call("ZelSetOffloadMode", ZEL_SLOT_SetOffloadMode,
+             [](ADAPTER_HANDLE h) {
+                 const ADAPTER_STRUCTURE &a = *_ZelHandleToStructurePtr(h);
+                 return (u64)ZelSetOffloadMode(h, a.OffloadMode != a.OffloadCapabilities ? a.OffloadCapabilities : 0);
+             }),
     };
 }
 
@@ -156,7 +225,7 @@ inline std::vector<public_calls::Case> LifeCycleCases()
 inline std::vector<public_calls::Case> CasesWith(const std::vector<public_calls::Case> &own)
 {
     std::vector<public_calls::Case> cases = public_calls::AllCases();
-    for (const std::vector<public_calls::Case> &group : {RegisterAndIdentityCases(), own, LifeCycleCases()})
+    for (const std::vector<public_calls::Case> &group : {RegisterAndIdentityCases(), StepwiseCases(), own, LifeCycleCases()})
         cases.insert(cases.end(), group.begin(), group.end());
     return cases;
 }

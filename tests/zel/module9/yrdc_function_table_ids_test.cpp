@@ -18,9 +18,7 @@ namespace {
 
 using namespace function_table_ids;
 
-struct Id {
-    u16 device_id;
-};
+using Id = DeviceId;
 
 std::vector<Row<Id>> SlotTable()
 {
