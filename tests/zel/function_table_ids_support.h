@@ -169,6 +169,37 @@ inline std::vector<public_calls::Case> RegisterAndIdentityCases()
     };
 }
 
+// The EEPROM and shadow-RAM calls the shared table leaves out. A word is
+// written back with the value read from it; the image writes get a short
+// image of plain words.
+inline std::vector<public_calls::Case> EepromCases()
+{
+    using namespace public_calls;
+    return {
+        Call("ZelGetEepromSize", ZEL_SLOT_GetEepromSize, [](ADAPTER_HANDLE h) { return (u64)ZelGetEepromSize(h, &g_u32); }),
+        Call("ZelReadEeprom16", ZEL_SLOT_ReadEeprom16, [](ADAPTER_HANDLE h) { return (u64)ZelReadEeprom16(h, 0, &g_u16); }),
+        Call("ZelReadEepromBuffer16", ZEL_SLOT_ReadEepromBuffer16,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadEepromBuffer16(h, 0, 4, g_words); }),
+        Call("ZelWriteEeprom16", ZEL_SLOT_WriteEeprom16,
+             [](ADAPTER_HANDLE h) {
+                 u16 word = 0;
+                 ZelReadEeprom16(h, 0x10, &word);
+                 return (u64)ZelWriteEeprom16(h, 0x10, word);
+             }),
+        Call("ZelCalculateEepromChecksum", ZEL_SLOT_CalculateEepromChecksum,
+             [](ADAPTER_HANDLE h) { return (u64)ZelCalculateEepromChecksum(h, &g_u16); }),
+        Call("ZelWriteEepromImage", ZEL_SLOT_WriteEepromImage,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteEepromImage(h, g_area, 8, 0, nullptr); }),
+        Call("ZelWriteSharedEepromImage", ZEL_SLOT_WriteSharedEepromImage,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteSharedEepromImage(h, g_area, 8, 0, 0, nullptr); }),
+        Call("ZelReadPartNumberString", ZEL_SLOT_ReadPartNumberString,
+             [](ADAPTER_HANDLE h) {
+                 u32 length = sizeof(g_text);
+                 return (u64)ZelReadPartNumberString(h, g_text, &length);
+             }),
+    };
+}
+
 // The calls that reach their slot only after steps of their own, made so
 // that they do: ownership taken before it is given back, the supported link
 // modes asked with the room they need, a listed mode other than the current
@@ -211,11 +242,13 @@ inline std::vector<public_calls::Case> StepwiseCases()
     };
 }
 
-// The life-cycle calls, made last: a reset, a stop and a start again.
+// The life-cycle calls, made last: the resets, a stop and a start again.
 inline std::vector<public_calls::Case> LifeCycleCases()
 {
     return {
         Call("ZelResetAdapter", ZEL_SLOT_ResetAdapter, [](ADAPTER_HANDLE h) { return (u64)ZelResetAdapter(h); }),
+        Call("ZelResetAdapterEx", ZEL_SLOT_ResetAdapterEx,
+             [](ADAPTER_HANDLE h) { return (u64)ZelResetAdapterEx(h, 7); }),
         Call("ZelStopAdapter", ZEL_SLOT_StopAdapter, [](ADAPTER_HANDLE h) { return (u64)ZelStopAdapter(h); }),
         Call("ZelStartAdapter", ZEL_SLOT_StartAdapter, [](ADAPTER_HANDLE h) { return (u64)ZelStartAdapter(h); }),
     };
@@ -225,7 +258,7 @@ inline std::vector<public_calls::Case> LifeCycleCases()
 inline std::vector<public_calls::Case> CasesWith(const std::vector<public_calls::Case> &own)
 {
     std::vector<public_calls::Case> cases = public_calls::AllCases();
-    for (const std::vector<public_calls::Case> &group : {RegisterAndIdentityCases(), StepwiseCases(), own, LifeCycleCases()})
+    for (const std::vector<public_calls::Case> &group : {RegisterAndIdentityCases(), EepromCases(), StepwiseCases(), own, LifeCycleCases()})
         cases.insert(cases.end(), group.begin(), group.end());
     return cases;
 }
