@@ -13,16 +13,19 @@
 #include <vector>
 
 #include "calls/public_call_cases.h"
+#include "phy_flash.h"
 #include "zel_adapter.h"
 #include "zel_eeprom_calls.h"
 #include "zel_generic.h"
 #include "zel_link_calls.h"
 #include "zel_offload_calls.h"
 #include "zel_phy_calls.h"
+#include "zel_flash.h"
 
 namespace zkt::test::function_table_ids {
 
-// An operation a slot may hold: its name and its address. A forwarded one
+// An operation a slot may hold: its name and its address (none for a family
+// whose filler keeps the names of what it filled: it is compared by name). A forwarded one
 // may also sit behind a small forwarder of the slot's own signature (an
 // argument the operation does not take dropped): the slot is then filled
 // with an operation no row names.
@@ -36,6 +39,10 @@ template <typename F> Operation Op(const char *name, F *function)
     return {name, reinterpret_cast<const void *>(function)};
 }
 #define ZKT_OP(function) ::zkt::test::function_table_ids::Op(#function, &function)
+inline Operation Named(const char *name)
+{
+    return {name, nullptr};
+}
 inline Operation Forwarded(Operation operation)
 {
     operation.forwarded = true;
@@ -68,7 +75,7 @@ template <typename Id> std::vector<Operation> Resolve(const std::vector<Row<Id>>
 }
 
 // Whether some row of the table names the operation at `address`.
-template <typename Id> const Operation *Named(const std::vector<Row<Id>> &rows, const void *address)
+template <typename Id> const Operation *RowNaming(const std::vector<Row<Id>> &rows, const void *address)
 {
     for (const Row<Id> &row : rows) {
         if (row.operation.address == address)
@@ -85,12 +92,30 @@ std::string Differences(const ADAPTER_STRUCTURE &adapter, const std::vector<Row<
     std::string differences;
     for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
         const void *held = reinterpret_cast<const void *>(adapter.Functions.Slot[slot]);
-        const Operation *named = held ? Named(rows, held) : nullptr;
+        const Operation *named = held ? RowNaming(rows, held) : nullptr;
         if (held == expected[slot].address || (held && !named && expected[slot].forwarded))
             continue;
         differences += "\n  slot " + std::to_string(slot) + " " + _ZelGetFunctionTableSlotName(slot) + ": holds \"" +
                        (named ? named->name : held ? "an operation no row names" : "") + "\", the table gives \"" +
                        expected[slot].name + "\"";
+    }
+    return differences;
+}
+
+// The same by name, for a filler that keeps the name of each operation it
+// filled (`filled_name(slot)`): a slot holds its row's name and is filled,
+// or holds nothing.
+template <typename FilledName>
+std::string NameDifferences(const ADAPTER_STRUCTURE &adapter, const std::vector<Operation> &expected,
+                            FilledName filled_name)
+{
+    std::string differences;
+    for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
+        const char *name = filled_name(slot);
+        const std::string held = adapter.Functions.Slot[slot] ? (name ? name : "(unnamed)") : "";
+        if (held != expected[slot].name)
+            differences += "\n  slot " + std::to_string(slot) + " " + _ZelGetFunctionTableSlotName(slot) +
+                           ": holds \"" + held + "\", the table gives \"" + expected[slot].name + "\"";
     }
     return differences;
 }
@@ -200,6 +225,125 @@ inline std::vector<public_calls::Case> EepromCases()
     };
 }
 
+// The PHY, I2C, side-band, LED, alternate-RAM, NVM-field and identity calls
+// the shared table leaves out, with plain arguments (small images, offset 0).
+inline std::vector<public_calls::Case> PhyAndDeviceCases()
+{
+    using namespace public_calls;
+    static PHY_FIRMWARE_VERSION_RECORD record;
+    static PHY_EEPROM_INFORMATION eeprom_info;
+    static PHY_FLASH_INFORMATION flash_info;
+    return {
+        Call("ZelReadPhyRegister16", ZEL_SLOT_ReadPhyRegister16,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyRegister16(h, 2, &g_u16); }),
+        Call("ZelReadPhyRegister16Ex", ZEL_SLOT_ReadPhyRegister16Ex,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyRegister16Ex(h, 1, 2, &g_u16); }),
+        Call("ZelWritePhyRegister16", ZEL_SLOT_WritePhyRegister16,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyRegister16(h, 0x1F, 0); }),
+        Call("ZelWritePhyRegister16Ex", ZEL_SLOT_WritePhyRegister16Ex,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyRegister16Ex(h, 1, 0x1F, 0); }),
+        Call("ZelReadI2CEeprom8", ZEL_SLOT_ReadI2CEeprom8,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadI2CEeprom8(h, 0, &g_u8); }),
+        Call("ZelWriteI2CEeprom8", ZEL_SLOT_WriteI2CEeprom8,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteI2CEeprom8(h, 0x7F, 0); }),
+        Call("ZelReadI2CByte", ZEL_SLOT_ReadI2CByte,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadI2CByte(h, 0, 0xA0, &g_u8); }),
+        Call("ZelWriteI2CByte", ZEL_SLOT_WriteI2CByte,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteI2CByte(h, 0x7F, 0xA0, 0); }),
+        Call("ZelGetPhyFirmwareVersion", ZEL_SLOT_GetPhyFirmwareVersion,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersion(h, &g_u16); }),
+        Call("ZelGetPhyFirmwareVersionEx", ZEL_SLOT_GetPhyFirmwareVersionEx,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersionEx(h, 0, &record); }),
+        Call("ZelGetPhyFirmwareVersionExString", ZEL_SLOT_GetPhyFirmwareVersionExString,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersionExString(h, 0, g_text, sizeof(g_text)); }),
+        Call("ZelAcquirePhyInterfaceOwnership", ZEL_SLOT_AcquirePhyInterfaceOwnership,
+             [](ADAPTER_HANDLE h) { return (u64)ZelAcquirePhyInterfaceOwnership(h); }),
+        Call("ZelReleasePhyInterfaceOwnership", ZEL_SLOT_ReleasePhyInterfaceOwnership,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReleasePhyInterfaceOwnership(h); }),
+        Call("ZelAcquirePhyFlashOwnership", ZEL_SLOT_AcquirePhyFlashOwnership,
+             [](ADAPTER_HANDLE h) { return (u64)ZelAcquirePhyFlashOwnership(h); }),
+        Call("ZelReleasePhyFlashOwnership", ZEL_SLOT_ReleasePhyFlashOwnership,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReleasePhyFlashOwnership(h); }),
+        Call("ZelGetPhyFlashInfo", ZEL_SLOT_GetPhyFlashInfo,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFlashInfo(h, &flash_info); }),
+        Call("ZelReadPhyFlash8", ZEL_SLOT_ReadPhyFlash8, [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyFlash8(h, 0, &g_u8); }),
+        Call("ZelReadPhyFlash16", ZEL_SLOT_ReadPhyFlash16,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyFlash16(h, 0, &g_u16); }),
+        Call("ZelReadPhyFlash32", ZEL_SLOT_ReadPhyFlash32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyFlash32(h, 0, &g_u32); }),
+        Call("ZelReadPhyFlashImage", ZEL_SLOT_ReadPhyFlashImage,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyFlashImage(h, g_buffer, sizeof(g_buffer), nullptr); }),
+        Call("ZelWritePhyFlash8", ZEL_SLOT_WritePhyFlash8,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyFlash8(h, 0, 0xFF); }),
+        Call("ZelWritePhyFlash16", ZEL_SLOT_WritePhyFlash16,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyFlash16(h, 0, 0xFFFF); }),
+        Call("ZelWritePhyFlash32", ZEL_SLOT_WritePhyFlash32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyFlash32(h, 0, 0xFFFFFFFF); }),
+        Call("ZelWritePhyFlashImage", ZEL_SLOT_WritePhyFlashImage,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyFlashImage(h, g_buffer, sizeof(g_buffer), 0, nullptr); }),
+        Call("ZelErasePhyFlash", ZEL_SLOT_ErasePhyFlash, [](ADAPTER_HANDLE h) { return (u64)ZelErasePhyFlash(h); }),
+        Call("ZelGetPhyEepromInfo", ZEL_SLOT_GetPhyEepromInfo,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyEepromInfo(h, &eeprom_info); }),
+        Call("ZelReadPhyEeprom8", ZEL_SLOT_ReadPhyEeprom8,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyEeprom8(h, 4, &g_u8); }),
+        Call("ZelReadPhyEepromImage", ZEL_SLOT_ReadPhyEepromImage,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyEepromImage(h, g_buffer, sizeof(g_buffer), nullptr); }),
+        Call("ZelWritePhyEeprom8", ZEL_SLOT_WritePhyEeprom8,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyEeprom8(h, 4, 0xFF); }),
+        Call("ZelWritePhyEepromImage", ZEL_SLOT_WritePhyEepromImage,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyEepromImage(h, g_buffer, sizeof(g_buffer), 0, nullptr); }),
+        Call("ZelErasePhyEeprom", ZEL_SLOT_ErasePhyEeprom, [](ADAPTER_HANDLE h) { return (u64)ZelErasePhyEeprom(h); }),
+        Call("ZelWritePhyIdNvmImage", ZEL_SLOT_WritePhyIdNvmImage,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyIdNvmImage(h, g_buffer, sizeof(g_buffer), nullptr); }),
+        Call("ZelReadPhyIdNvmImage", ZEL_SLOT_ReadPhyIdNvmImage,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyIdNvmImage(h, g_buffer, sizeof(g_buffer), nullptr); }),
+        Call("ZelReadSideBandOxbrRegister32", ZEL_SLOT_ReadSideBandOxbrRegister32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadSideBandOxbrRegister32(h, 0, 0, &g_u32); }),
+        Call("ZelWriteSideBandOxbrRegister32", ZEL_SLOT_WriteSideBandOxbrRegister32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteSideBandOxbrRegister32(h, 0, 0, 0); }),
+        Call("ZelToggleAdapterLed", ZEL_SLOT_ToggleAdapterLed,
+             [](ADAPTER_HANDLE h) { return (u64)ZelToggleAdapterLed(h, 1); }),
+        Call("ZelBlinkAdapterLed", ZEL_SLOT_BlinkAdapterLed,
+             [](ADAPTER_HANDLE h) { return (u64)ZelBlinkAdapterLed(h, 1, 250); }),
+        Call("ZelBlinkAdapterLeds", ZEL_SLOT_BlinkAdapterLeds,
+             [](ADAPTER_HANDLE h) { return (u64)ZelBlinkAdapterLeds(h, 1, 250); }),
+        Call("ZelGetMsiCapabilities", ZEL_SLOT_GetMsiCapabilities,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetMsiCapabilities(h, &g_u32, &g_u8); }),
+        Call("ZelReadAltRam32", ZEL_SLOT_ReadAltRam32, [](ADAPTER_HANDLE h) { return (u64)ZelReadAltRam32(h, 0, &g_u32); }),
+        Call("ZelWriteAltRam32", ZEL_SLOT_WriteAltRam32, [](ADAPTER_HANDLE h) { return (u64)ZelWriteAltRam32(h, 0, 0); }),
+        Call("ZelGetAltRamSize", ZEL_SLOT_GetAltRamSize, [](ADAPTER_HANDLE h) { return (u64)ZelGetAltRamSize(h, &g_u32); }),
+        Call("ZelReadNvmImmediateFields", ZEL_SLOT_ReadNvmImmediateFields,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadNvmImmediateFields(h, 0, g_buffer, sizeof(g_buffer), &g_u16); }),
+        Call("ZelWriteNvmImmediateFields", ZEL_SLOT_WriteNvmImmediateFields,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteNvmImmediateFields(h, g_buffer, 0, 0); }),
+        Call("ZelReadNvmFeatureConfig", ZEL_SLOT_ReadNvmFeatureConfig,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadNvmFeatureConfig(h, 0, g_buffer, sizeof(g_buffer), &g_u16); }),
+        Call("ZelWriteNvmFeatureConfig", ZEL_SLOT_WriteNvmFeatureConfig,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteNvmFeatureConfig(h, g_buffer, 0, 0); }),
+        Call("ZelWriteMacAddressToEeprom", ZEL_SLOT_WriteMacAddressToEeprom,
+             [](ADAPTER_HANDLE h) {
+                 ZelReadMacAddressFromEeprom(h, 0, g_buffer);
+                 return (u64)ZelWriteMacAddressToEeprom(h, 0, g_buffer);
+             }),
+        Call("ZelReadMacAddressFromEepromByIndex", ZEL_SLOT_ReadMacAddressFromEepromByIndex,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadMacAddressFromEepromByIndex(h, 0, g_buffer, 0); }),
+        Call("ZelWriteMacAddressToEepromByIndex", ZEL_SLOT_WriteMacAddressToEepromByIndex,
+             [](ADAPTER_HANDLE h) {
+                 ZelReadMacAddressFromEepromByIndex(h, 0, g_buffer, 0);
+                 return (u64)ZelWriteMacAddressToEepromByIndex(h, 0, g_buffer, 0);
+             }),
+        Call("ZelGetEepromVersionEx", ZEL_SLOT_GetEepromVersionEx,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetEepromVersionEx(h, nullptr, 0, g_text); }),
+        Call("ZelGetNetlistVersion", ZEL_SLOT_GetNetlistVersion,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetNetlistVersion(h, nullptr, 0, g_text); }),
+        Call("ZelGetFlashImageType", ZEL_SLOT_GetFlashImageType,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetFlashImageType(h, g_buffer, sizeof(g_buffer), &g_u32); }),
+        Call("ZelGetSfpType", ZEL_SLOT_GetSfpType, [](ADAPTER_HANDLE h) { return (u64)ZelGetSfpType(h); }),
+        Call("ZelReadSerialNumber", ZEL_SLOT_ReadSerialNumber,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadSerialNumber(h, &g_u64); }),
+    };
+}
+
 // The calls that reach their slot only after steps of their own, made so
 // that they do: ownership taken before it is given back, the supported link
 // modes asked with the room they need, a listed mode other than the current
@@ -258,7 +402,8 @@ inline std::vector<public_calls::Case> LifeCycleCases()
 inline std::vector<public_calls::Case> CasesWith(const std::vector<public_calls::Case> &own)
 {
     std::vector<public_calls::Case> cases = public_calls::AllCases();
-    for (const std::vector<public_calls::Case> &group : {RegisterAndIdentityCases(), EepromCases(), StepwiseCases(), own, LifeCycleCases()})
+    for (const std::vector<public_calls::Case> &group : {RegisterAndIdentityCases(), EepromCases(), PhyAndDeviceCases(), StepwiseCases(), own,
+                                                                  LifeCycleCases()})
         cases.insert(cases.end(), group.begin(), group.end());
     return cases;
 }
@@ -277,7 +422,7 @@ inline std::string SlotsLeftUncalled(const std::vector<Operation> &expected,
 {
     std::string left;
     for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
-        if (!expected[slot].address)
+        if (!*expected[slot].name)
             continue;
         bool reached = false;
         for (const public_calls::Case &c : cases)
@@ -298,7 +443,7 @@ inline std::string NotImplementedAnswers(ADAPTER_HANDLE handle, const std::vecto
 {
     std::string answered;
     for (const public_calls::Case &c : cases) {
-        if (c.slot >= ZEL_FUNCTION_TABLE_SIZE || !expected[c.slot].address || answers_itself(c.slot))
+        if (c.slot >= ZEL_FUNCTION_TABLE_SIZE || !*expected[c.slot].name || answers_itself(c.slot))
             continue;
         ResetArguments();
         if (c.call(handle, false) == ZEL_NOT_IMPLEMENTED)
