@@ -632,6 +632,12 @@ void _ZelOzukInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     if (!adapter)
         return;
     OZUK_PRIVATE *block = PrivateOf(adapter);
+    // The rows ask the flash programming mode through slot 122, which the
+    // first block fills: on the open's first fill the slot would still be
+    // empty and answer 3, and the mode-0 rows that fill writes (the module
+    // slots a blank-flash adapter keeps) would be skipped.
+    zel::core::SetNamedSlot(&adapter->Functions, ZEL_SLOT_GetFlashProgrammingMode,
+                            Find("_ZelOzukGetFlashProgrammingMode"));
     const FillState state{adapter->InitFlags,
                           flags,
                           ZelGetFlashProgrammingMode(adapter),
