@@ -11,10 +11,10 @@
 // MAC address test, whose address no setting changes) is in docs/tool.md.
 #include <string>
 
-#include "tool_fault_matrix_rows.h"
+#include "faulted_host_run.h"
 
 namespace zkt::test {
-namespace {
+namespace fortygig_hundredgig_matrix {
 
 constexpr const char *kOzuk = "0004:01:00.0";
 constexpr const char *kBrenmoor = "0005:01:00.0";
@@ -108,5 +108,5 @@ TEST(ToolFortygigHundredgigLoopback, OneLostFrameIsSentAgainAndPasses)
     }
 }
 
-} // namespace
+} // namespace fortygig_hundredgig_matrix
 } // namespace zkt::test
