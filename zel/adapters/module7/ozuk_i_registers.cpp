@@ -88,8 +88,10 @@ STATUS_CODE WriteWindowRegister(ADAPTER_HANDLE handle, u32 offset, u32 value)
         return ZEL_INVALID_PARAMETER;
     if (offset > OZUK_REGISTER_WINDOW - 1)
         return OZUK_INVALID_REGISTER;
-    ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
-    return ZEL_SUCCESS;
+    // A write the OS layer could not make is the write's failure, as a
+    // failed read is.
+    return ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset, value) ? ZEL_SUCCESS
+                                                                                        : ZEL_OS_IO_FAILURE;
 }
 
 } // namespace zel::ozuk
