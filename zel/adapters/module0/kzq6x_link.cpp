@@ -553,17 +553,29 @@ STATUS_CODE _ZelKzq6xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!address)
         return ZEL_INVALID_PARAMETER;
-    u32 low = ReadRegister(adapter, TAVO_RA);
+    // A register that could not be read gives no address: its failure is
+    // the answer, and neither the caller's bytes nor the shared code's
+    // addresses change.
+    u32 low = 0;
     u32 high = 0;
-    if (low == 0) {
-        high = ReadRegister(adapter, TAVO_RA + 4);
-        if ((high & 0xFFFF) == 0) {
-            WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) | TAVO_CTRL_EXT_EE_RST);
-            ZelDelayMilliseconds(100);
-            low = ReadRegister(adapter, TAVO_RA);
+    STATUS_CODE status = ZelReadMacRegister32(adapter, TAVO_RA, &low);
+    if (status == ZEL_SUCCESS && low == 0) {
+        status = ZelReadMacRegister32(adapter, TAVO_RA + 4, &high);
+        if (status == ZEL_SUCCESS && (high & 0xFFFF) == 0) {
+            u32 control = 0;
+            status = ZelReadMacRegister32(adapter, TAVO_CTRL_EXT, &control);
+            if (status == ZEL_SUCCESS)
+                status = WriteRegister(adapter, TAVO_CTRL_EXT, control | TAVO_CTRL_EXT_EE_RST);
+            if (status == ZEL_SUCCESS) {
+                ZelDelayMilliseconds(100);
+                status = ZelReadMacRegister32(adapter, TAVO_RA, &low);
+            }
         }
     }
-    high = ReadRegister(adapter, TAVO_RA + 4);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadMacRegister32(adapter, TAVO_RA + 4, &high);
+    if (status != ZEL_SUCCESS)
+        return status;
     u8 bytes[6];
     for (u32 i = 0; i < 4; i++)
         bytes[i] = (u8)(low >> (8 * i));
