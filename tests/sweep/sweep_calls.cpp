@@ -13,6 +13,9 @@ namespace {
 
 using zkt::test::DeviceAt;
 
+// A register read and written back unchanged: the device control register
+// of most families, a plain register of the others.
+constexpr u32 kScratchRegister = 0;
 // A word of the EEPROM read and written back unchanged.
 constexpr u32 kEepromWord = 0x10;
 // Every function opens with its NVM and flash, and transmit and receive.
@@ -65,6 +68,12 @@ const std::vector<SweptCall> &SweptCalls()
          [](SweepFixture &f) {
              u32 value = 0;
              return ZelReadMacRegister32(f.handle, 8, &value);
+         }},
+        {"ZelWriteMacRegister32",
+         [](SweepFixture &f) {
+             u32 value = 0;
+             const STATUS_CODE read = ZelReadMacRegister32(f.handle, kScratchRegister, &value);
+             return read != ZEL_SUCCESS ? read : ZelWriteMacRegister32(f.handle, kScratchRegister, value);
          }},
         {"ZelReadPhyRegister16",
          [](SweepFixture &f) {

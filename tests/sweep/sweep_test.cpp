@@ -88,6 +88,23 @@ struct SubsetCase {
     const char *call;
 };
 
+// A failed register write answered as success is what each module's own
+// write slot did before it answered the OS layer's failure.
+const SubsetCase kSubset[] = {
+    {0, "ZelReadMacRegister32"}, {0, "ZelWriteMacRegister32"}, {0, "ZelReadEeprom16"},
+    {0, "ZelReadAdapterMacAddress"}, {0, "ZelReadFlash32"},
+    {1, "ZelReadMacRegister32"}, {1, "ZelWriteMacRegister32"}, {1, "ZelReadPhyRegister16"},
+    {1, "ZelGetLinkState"},
+    {2, "ZelReadMacRegister32"}, {2, "ZelWriteMacRegister32"},
+    {3, "ZelReadMacRegister32"}, {3, "ZelWriteMacRegister32"},
+    {4, "ZelReadMacRegister32"}, {4, "ZelWriteMacRegister32"},
+    {5, "ZelReadMacRegister32"}, {5, "ZelWriteMacRegister32"},
+    {6, "ZelReadMacRegister32"}, {6, "ZelWriteMacRegister32"},
+    {7, "ZelReadMacRegister32"}, {7, "ZelWriteMacRegister32"},
+    {8, "ZelReadMacRegister32"}, {8, "ZelWriteMacRegister32"},
+    {9, "ZelReadMacRegister32"}, {9, "ZelWriteMacRegister32"},
+};
+
 class SweepSubset : public ::testing::TestWithParam<SubsetCase> {};
 
 TEST_P(SweepSubset, EveryFailureReachesTheCallerAndLeavesNothing)
@@ -102,7 +119,7 @@ TEST_P(SweepSubset, EveryFailureReachesTheCallerAndLeavesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, SweepSubset,
-                         ::testing::Values(SubsetCase{0, "ZelReadMacRegister32"}, SubsetCase{3, "ZelReadMacRegister32"}),
+                         ::testing::ValuesIn(kSubset),
                          [](const auto &info) {
                              return "module" + std::to_string(info.param.module) + "_" + info.param.call;
                          });

@@ -110,10 +110,7 @@ STATUS_CODE _ZelKzq6xWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 v
         return status;
     if (!adapter->RegisterBase)
         return KZQ6X_REGISTERS_UNREACHABLE; // no window mapped: nothing to touch
-    // A write the OS layer could not make is the write's failure, as a
-    // failed read is.
-    return ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset, value) ? ZEL_SUCCESS
-                                                                                        : ZEL_OS_IO_FAILURE;
+    return zel::core::WriteMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
 }
 
 STATUS_CODE _ZelKzq6xReadMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 *value)

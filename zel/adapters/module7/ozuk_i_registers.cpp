@@ -88,10 +88,7 @@ STATUS_CODE WriteWindowRegister(ADAPTER_HANDLE handle, u32 offset, u32 value)
         return ZEL_INVALID_PARAMETER;
     if (offset > OZUK_REGISTER_WINDOW - 1)
         return OZUK_INVALID_REGISTER;
-    // A write the OS layer could not make is the write's failure, as a
-    // failed read is.
-    return ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset, value) ? ZEL_SUCCESS
-                                                                                        : ZEL_OS_IO_FAILURE;
+    return zel::core::WriteMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
 }
 
 } // namespace zel::ozuk

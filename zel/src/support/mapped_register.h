@@ -1,6 +1,7 @@
-// Register reads at mapped addresses as statuses: a read the OS layer could
-// not make (the kernel driver failed the request, no driver, no address) is
-// the read's failure, ZEL_OS_IO_FAILURE, never a register that holds 0. Each
+// Register reads and writes at mapped addresses as statuses: a read or write
+// the OS layer could not make (the kernel driver failed the request, no
+// driver, no address) is its failure, ZEL_OS_IO_FAILURE; a failed read is
+// never a register that holds 0. Each
 // such failure is counted on its thread, so that an operation built of many
 // reads (a bit-banged EEPROM, MDIO or flash transfer, a polled command
 // register) can tell that one of them failed even where its own code takes
@@ -37,6 +38,11 @@ inline STATUS_CODE ReadMappedRegister(void *address, u16 *value)
 inline STATUS_CODE ReadMappedRegister(void *address, u8 *value)
 {
     return MappedReadOutcome(ZelReadRegister8Checked(address, value));
+}
+
+inline STATUS_CODE WriteMappedRegister(void *address, u32 value)
+{
+    return ZelWriteRegister32(address, value) ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
 }
 
 // Watches the register reads of one operation: Checked(status) answers the
