@@ -3,23 +3,66 @@
 
 #include "tests/support/device_location.h"
 #include "zel_eeprom_calls.h"
+#include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
+#include "zel_offload_calls.h"
 #include "zel_generic.h"
 #include "zel_link_calls.h"
 #include "zel_phy_calls.h"
+#include "zel_txrx_calls.h"
 
 namespace zkt::sweep {
 namespace {
 
 using zkt::test::DeviceAt;
 
-// A register read and written back unchanged: the device control register
-// of most families, a plain register of the others.
+// The register read alone (the device status register of most families),
+// and one read and written back unchanged (their device control register).
+constexpr u32 kStatusRegister = 8;
 constexpr u32 kScratchRegister = 0;
+// The PHY's advertisement register, read and written back unchanged.
+constexpr u32 kPhyAdvertisement = 4;
+// A pluggable module's EEPROM on the I2C bus.
+constexpr u8 kModuleEeprom = 0xA0;
 // A word of the EEPROM read and written back unchanged.
 constexpr u32 kEepromWord = 0x10;
 // Every function opens with its NVM and flash, and transmit and receive.
 constexpr INIT_FLAGS kOpen = ZEL_INIT_FLASH | ZEL_INIT_TXRX;
+
+STATUS_CODE Start(SweepFixture &f)
+{
+    return ZelStartAdapter(f.handle);
+}
+
+// A call that reads one value of the adapter.
+template <typename T> SweepStep Reads(STATUS_CODE (*call)(ADAPTER_HANDLE, T *))
+{
+    return [call](SweepFixture &f) {
+        T value{};
+        return call(f.handle, &value);
+    };
+}
+
+// A call that reads one value at a register, word or offset.
+template <typename T, typename W> SweepStep ReadsAt(STATUS_CODE (*call)(ADAPTER_HANDLE, W, T *), W where)
+{
+    return [call, where](SweepFixture &f) {
+        T value{};
+        return call(f.handle, where, &value);
+    };
+}
+
+// A write of the value read there before, so that the write changes nothing
+// but is made; the read is swept with it.
+template <typename T, typename W, typename V>
+SweepStep WritesBack(STATUS_CODE (*read)(ADAPTER_HANDLE, W, T *), STATUS_CODE (*write)(ADAPTER_HANDLE, W, V), W where)
+{
+    return [read, write, where](SweepFixture &f) {
+        T value{};
+        const STATUS_CODE status = read(f.handle, where, &value);
+        return status != ZEL_SUCCESS ? status : write(f.handle, where, value);
+    };
+}
 
 } // namespace
 
@@ -55,8 +98,7 @@ const std::vector<SweptCall> &SweptCalls()
          [](SweepFixture &f) { return ZelInitializeAdapter(f.location, nullptr, &f.handle, f.flags); }, nullptr,
          true},
         {"ZelStartAdapter", [](SweepFixture &f) { return ZelStartAdapter(f.handle); }},
-        {"ZelStopAdapter", [](SweepFixture &f) { return ZelStopAdapter(f.handle); },
-         [](SweepFixture &f) { return ZelStartAdapter(f.handle); }},
+        {"ZelStopAdapter", [](SweepFixture &f) { return ZelStopAdapter(f.handle); }, Start},
         {"ZelResetAdapter", [](SweepFixture &f) { return ZelResetAdapter(f.handle); }},
         {"ZelReleaseAdapter",
          [](SweepFixture &f) {
@@ -64,55 +106,64 @@ const std::vector<SweptCall> &SweptCalls()
              f.handle = nullptr;
              return status;
          }},
-        {"ZelReadMacRegister32",
+        {"ZelReadMacRegister32", ReadsAt<u32>(ZelReadMacRegister32, kStatusRegister)},
+        {"ZelWriteMacRegister32", WritesBack<u32>(ZelReadMacRegister32, ZelWriteMacRegister32, kScratchRegister)},
+        {"ZelReadPhyRegister16", ReadsAt<u16>(ZelReadPhyRegister16, 2u)},
+        {"ZelWritePhyRegister16", WritesBack<u16>(ZelReadPhyRegister16, ZelWritePhyRegister16, kPhyAdvertisement)},
+        {"ZelGetPhyId", Reads<u32>(ZelGetPhyId)},
+        {"ZelReadI2CByte",
          [](SweepFixture &f) {
-             u32 value = 0;
-             return ZelReadMacRegister32(f.handle, 8, &value);
+             u8 value = 0;
+             return ZelReadI2CByte(f.handle, 0, kModuleEeprom, &value);
          }},
-        {"ZelWriteMacRegister32",
+        {"ZelReadEeprom16", ReadsAt<u16>(ZelReadEeprom16, kEepromWord)},
+        {"ZelWriteEeprom16", WritesBack<u16>(ZelReadEeprom16, ZelWriteEeprom16, kEepromWord)},
+        {"ZelReadEepromBuffer16",
          [](SweepFixture &f) {
-             u32 value = 0;
-             const STATUS_CODE read = ZelReadMacRegister32(f.handle, kScratchRegister, &value);
-             return read != ZEL_SUCCESS ? read : ZelWriteMacRegister32(f.handle, kScratchRegister, value);
-         }},
-        {"ZelReadPhyRegister16",
-         [](SweepFixture &f) {
-             u16 value = 0;
-             return ZelReadPhyRegister16(f.handle, 2, &value);
-         }},
-        {"ZelReadEeprom16",
-         [](SweepFixture &f) {
-             u16 value = 0;
-             return ZelReadEeprom16(f.handle, kEepromWord, &value);
-         }},
-        {"ZelWriteEeprom16",
-         [](SweepFixture &f) {
-             u16 value = 0;
-             const STATUS_CODE read = ZelReadEeprom16(f.handle, kEepromWord, &value);
-             return read != ZEL_SUCCESS ? read : ZelWriteEeprom16(f.handle, kEepromWord, value);
+             u16 words[8] = {};
+             return ZelReadEepromBuffer16(f.handle, 0, 8, words);
          }},
         {"ZelValidateEepromChecksum", [](SweepFixture &f) { return ZelValidateEepromChecksum(f.handle); }},
+        {"ZelCalculateEepromChecksum", Reads<u16>(ZelCalculateEepromChecksum)},
         {"ZelUpdateEepromChecksum", [](SweepFixture &f) { return ZelUpdateEepromChecksum(f.handle); }},
         {"ZelReadAdapterMacAddress",
          [](SweepFixture &f) {
              u8 mac[6] = {};
              return ZelReadAdapterMacAddress(f.handle, mac);
          }},
-        {"ZelGetFlashSize",
+        {"ZelGetFlashSize", Reads<u32>(ZelGetFlashSize)},
+        {"ZelReadFlash32", ReadsAt<u32>(ZelReadFlash32, 0u)},
+        {"ZelAcquireFlashOwnership",
          [](SweepFixture &f) {
-             u32 size = 0;
-             return ZelGetFlashSize(f.handle, &size);
+             const STATUS_CODE taken = ZelAcquireFlashOwnership(f.handle, 0);
+             return taken != ZEL_SUCCESS ? taken : ZelReleaseFlashOwnership(f.handle);
          }},
-        {"ZelReadFlash32",
+        {"ZelGetLinkState", Reads<LINK_STATE>(ZelGetLinkState)},
+        {"ZelGetLinkSettings", Reads<LINK_SETTINGS>(ZelGetLinkSettings)},
+        {"ZelResetLink MAC loopback",
          [](SweepFixture &f) {
-             u32 value = 0;
-             return ZelReadFlash32(f.handle, 0, &value);
-         }},
-        {"ZelGetLinkState",
-         [](SweepFixture &f) {
+             LINK_SETTINGS settings{};
+             const STATUS_CODE read = ZelGetLinkSettings(f.handle, &settings);
+             if (read != ZEL_SUCCESS)
+                 return read;
+             settings.LoopbackMode = 1;
              LINK_STATE state{};
-             return ZelGetLinkState(f.handle, &state);
+             return ZelResetLink(f.handle, &settings, &state);
          }},
+        {"ZelTransmitData",
+         [](SweepFixture &f) {
+             u8 frame[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02};
+             return ZelTransmitData(f.handle, frame, sizeof(frame), nullptr);
+         },
+         Start},
+        {"ZelUpdateTxRxStatistics", [](SweepFixture &f) { return ZelUpdateTxRxStatistics(f.handle, 1, 1); }},
+        {"ZelGetFirmwareStatus", Reads<u32>(ZelGetFirmwareStatus)},
+        {"ZelGetFirmwareVersion",
+         [](SweepFixture &f) {
+             char version[256] = {};
+             return ZelGetFirmwareVersion(f.handle, version);
+         }},
+        {"ZelGetVfDeviceCount", Reads<u32>(ZelGetVfDeviceCount)},
     };
     return calls;
 }
