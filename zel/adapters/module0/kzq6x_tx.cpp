@@ -128,11 +128,15 @@ STATUS_CODE _ZelKzq6xTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32
     ZelMaskedDebugPrint(kLoop, "Transmitting with: Tx Desc: Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n", d[1], d[0], d[3],
                         d[2]);
     _ZelReturnGenericDescriptor(Entry(control->Ring, position), &image, 0, 0);
-    control->NextToUse = position + 1 < control->DescriptorCount ? position + 1 : 0;
-    ZelMaskedDebugPrint(kLoop, "Tailoffset = 0x%08X and NextAvailDesc = %08X\n", control->TailRegister,
-                        control->NextToUse);
-    WriteRegister(adapter, control->TailRegister, control->NextToUse);
-    return ZEL_SUCCESS;
+    const u32 next = position + 1 < control->DescriptorCount ? position + 1 : 0;
+    ZelMaskedDebugPrint(kLoop, "Tailoffset = 0x%08X and NextAvailDesc = %08X\n", control->TailRegister, next);
+    // A tail that never reached the device sends nothing: the write's
+    // failure is the answer and the slot stays the next to use (its buffer
+    // is given back when the slot is used again).
+    const STATUS_CODE written = WriteRegister(adapter, control->TailRegister, next);
+    if (written == ZEL_SUCCESS)
+        control->NextToUse = next;
+    return written;
 }
 
 STATUS_CODE _ZelKzq6xTransmitDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *descriptor)
