@@ -131,12 +131,18 @@ STATUS_CODE _ZelKzq6xTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32
     const u32 next = position + 1 < control->DescriptorCount ? position + 1 : 0;
     ZelMaskedDebugPrint(kLoop, "Tailoffset = 0x%08X and NextAvailDesc = %08X\n", control->TailRegister, next);
     // A tail that never reached the device sends nothing: the write's
-    // failure is the answer and the slot stays the next to use (its buffer
-    // is given back when the slot is used again).
+    // failure is the answer, the slot is cleared again (a descriptor the
+    // device never took would count as busy), its buffer goes back and it
+    // stays the next to use.
     const STATUS_CODE written = WriteRegister(adapter, control->TailRegister, next);
-    if (written == ZEL_SUCCESS)
-        control->NextToUse = next;
-    return written;
+    if (written != ZEL_SUCCESS) {
+        ZEL_DESCRIPTOR cleared = {};
+        _ZelReturnGenericDescriptor(Entry(control->Ring, position), &cleared, 0, 0);
+        Release(adapter, control, position, queue);
+        return written;
+    }
+    control->NextToUse = next;
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelKzq6xTransmitDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *descriptor)
