@@ -128,21 +128,9 @@ STATUS_CODE _ZelKzq6xTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32
     ZelMaskedDebugPrint(kLoop, "Transmitting with: Tx Desc: Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n", d[1], d[0], d[3],
                         d[2]);
     _ZelReturnGenericDescriptor(Entry(control->Ring, position), &image, 0, 0);
-    const u32 next = position + 1 < control->DescriptorCount ? position + 1 : 0;
-    ZelMaskedDebugPrint(kLoop, "Tailoffset = 0x%08X and NextAvailDesc = %08X\n", control->TailRegister, next);
-    // A tail that never reached the device sends nothing: the write's
-    // failure is the answer, the slot is cleared again (a descriptor the
-    // device never took would count as busy), its buffer goes back and it
-    // stays the next to use.
-    const STATUS_CODE written = WriteRegister(adapter, control->TailRegister, next);
-    if (written != ZEL_SUCCESS) {
-        ZEL_DESCRIPTOR cleared = {};
-        _ZelReturnGenericDescriptor(Entry(control->Ring, position), &cleared, 0, 0);
-        Release(adapter, control, position, queue);
-        return written;
-    }
-    control->NextToUse = next;
-    return ZEL_SUCCESS;
+    ZelMaskedDebugPrint(kLoop, "Tailoffset = 0x%08X and NextAvailDesc = %08X\n", control->TailRegister,
+                        position + 1 < control->DescriptorCount ? position + 1 : 0);
+    return _ZelAdvanceTransmitTail(adapter, control, queue, position);
 }
 
 STATUS_CODE _ZelKzq6xTransmitDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *descriptor)

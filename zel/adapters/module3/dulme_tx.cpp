@@ -209,19 +209,9 @@ STATUS_CODE TransmitOne(ADAPTER_HANDLE handle, u32 queue, void *data, u32 length
         ZelMaskedDebugPrint(kTxRx, "  Upper: %08X'%08X\n", d[3], d[2]);
     }
     _ZelReturnGenericDescriptor(DescriptorAt(control->Ring, position), &image, 0, 0);
-    const u32 next = position + 1 < control->DescriptorCount ? position + 1 : 0;
-    // A tail that never reached the device sends nothing: the write's
-    // failure is the answer, the slot is cleared again (a descriptor the
-    // device never took would count as busy), its buffer is handed back and
-    // it stays the next to use.
-    const STATUS_CODE written = ZelWriteMacRegister32(adapter, control->TailRegister, next);
-    if (written != ZEL_SUCCESS) {
-        ZEL_DESCRIPTOR cleared = {};
-        _ZelReturnGenericDescriptor(DescriptorAt(control->Ring, position), &cleared, 0, 0);
-        HandBack(adapter, control, position, queue);
-        return written;
-    }
-    control->NextToUse = next;
+    const STATUS_CODE advanced = _ZelAdvanceTransmitTail(adapter, control, queue, position);
+    if (advanced != ZEL_SUCCESS)
+        return advanced;
     if (_ZelDulmeIsVirtAdapter(adapter) && data)
         _ZelDulmeVirtCountFrame(adapter, 1, length);
     return ZEL_SUCCESS;
