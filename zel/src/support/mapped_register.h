@@ -16,6 +16,17 @@ namespace zel::core {
 
 // The register reads that failed on this thread so far.
 inline thread_local u32 failed_register_reads = 0;
+// The MAC register writes the public write calls answered with a failure on
+// this thread so far.
+inline thread_local u32 failed_register_writes = 0;
+
+// A public register write's answer, counted when it is a failure.
+inline STATUS_CODE CountedWrite(STATUS_CODE status)
+{
+    if (status != ZEL_SUCCESS)
+        failed_register_writes++;
+    return status;
+}
 
 inline STATUS_CODE MappedReadOutcome(u8 done)
 {
@@ -59,6 +70,24 @@ public:
 
 private:
     u32 start_;
+};
+
+// The same watch over the register writes too: an operation built of a
+// bit-banged or polled exchange (an EEPROM word clocked out and in) answers
+// ZEL_OS_IO_FAILURE when it answered success while one of its writes failed
+// (the part never saw that clock edge, command or data bit).
+class RegisterAccessWatch {
+public:
+    RegisterAccessWatch() : writes_(failed_register_writes) {}
+    STATUS_CODE Checked(STATUS_CODE status) const
+    {
+        status = reads_.Checked(status);
+        return status == ZEL_SUCCESS && failed_register_writes != writes_ ? ZEL_OS_IO_FAILURE : status;
+    }
+
+private:
+    RegisterReadWatch reads_;
+    u32 writes_;
 };
 
 } // namespace zel::core
