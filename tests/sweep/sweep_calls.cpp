@@ -79,6 +79,16 @@ const std::vector<ModuleTarget> &ModuleTargets()
         {7, {"module7 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), kOpen}},
         {8, {"module8 0004:00:01.0", "traxim", DeviceAt(0, 1, 0, 4), kOpen}},
         {9, {"module9 0009:00:00.0", "yrdc", DeviceAt(0, 0, 0, 9), kOpen}},
+        // The other MAC-type groups the named machines give.
+        {0, {"module0 ZQ63 older-gigabit 01:00.0", "older-gigabit", DeviceAt(1, 0, 0), kOpen}},
+        {0, {"module0 ZV11 older-gigabit 01:00.4", "older-gigabit", DeviceAt(1, 0, 4), kOpen}},
+        {0, {"module0 tv3lan older-gigabit 01:00.6", "older-gigabit", DeviceAt(1, 0, 6), kOpen}},
+        {0, {"module0 WKH chipset-lan 00:19.0", "chipset-lan", DeviceAt(0, 0x19, 0), kOpen}},
+        {1, {"module1 kzq7x 0005:00:01.0", "kzq7x", DeviceAt(0, 1, 0, 5), kOpen}},
+        {3, {"module3 ZV59 qdmx 01:00.0", "qdmx", DeviceAt(1, 0, 0), kOpen}},
+        {5, {"module5 drummet 0005:01:00.0", "drummet", DeviceAt(1, 0, 0, 5), kOpen}},
+        {5, {"module5 palmgate 0004:00:00.0", "palmgate", DeviceAt(0, 0, 0, 4), kOpen}},
+        {5, {"module5 quenwick 0005:01:00.1", "quenwick", DeviceAt(1, 0, 1, 5), kOpen}},
     };
     return targets;
 }

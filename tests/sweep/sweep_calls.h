@@ -11,7 +11,8 @@
 
 namespace zkt::sweep {
 
-// The function each module is swept on, by module number.
+// The functions each module is swept on, by module number: the first of a
+// module is its own; the others are further MAC-type groups.
 struct ModuleTarget {
     int module;
     SweepTarget target;

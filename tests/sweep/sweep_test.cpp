@@ -126,8 +126,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, SweepSubset,
                              return "module" + std::to_string(info.param.module) + "_" + info.param.call;
                          });
 
-// The whole sweep: ZKT_SWEEP names the modules ("all", or numbers such as
-// "0,1,3"), ZKT_SWEEP_CALLS narrows the calls (names, comma-separated);
+// The whole sweep: ZKT_SWEEP names the modules ("all", numbers such as
+// "0,1,3", or machines such as "older-gigabit" for the functions on them),
+// ZKT_SWEEP_CALLS narrows the calls (names, comma-separated);
 // the list goes to standard output and to ZKT_SWEEP_REPORT when set.
 TEST(SweepAll, ListsWhatFallsShort)
 {
@@ -139,7 +140,8 @@ TEST(SweepAll, ListsWhatFallsShort)
     const std::string wanted_calls = calls ? std::string(",") + calls + "," : "";
     std::ostringstream report;
     for (const ModuleTarget &entry : ModuleTargets()) {
-        if (wanted != ",all," && wanted.find("," + std::to_string(entry.module) + ",") == std::string::npos)
+        if (wanted != ",all," && wanted.find("," + std::to_string(entry.module) + ",") == std::string::npos &&
+            wanted.find("," + entry.target.machine + ",") == std::string::npos)
             continue;
         for (const SweptCall &call : SweptCalls()) {
             if (!wanted_calls.empty() && wanted_calls.find("," + call.name + ",") == std::string::npos)
