@@ -160,7 +160,10 @@ u8 _ZelKzq6xInitHardware(ADAPTER_STRUCTURE *adapter)
     }
     tavo_hw *hw = HwOf(adapter);
     ZelMaskedDebugPrint(kInit, "Reading MAC Address from shared code\n");
-    _ZelKzq6xReadAdapterMacAddress(adapter, hw->mac.addr);
+    // The initialisation does not fail: an address register that could not
+    // be read gives its half as 0.
+    (void)ReadAddressRegisters(adapter, hw->mac.addr);
+    memcpy(hw->mac.permanent_addr, hw->mac.addr, 6);
     if (adapter->InitFlags & KZQ6X_FLAG_PCI_COMMAND) {
         ZelMaskedDebugPrint(kInit, "Enabling PCI command register (PCI writes)\n");
         _ZelSetUpCommandRegister(&adapter->Location, CodeOf(adapter) > 5 ? 1 : 0);

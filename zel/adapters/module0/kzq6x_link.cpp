@@ -546,6 +546,36 @@ u32 _ZelKzq6xGetSfpType(ADAPTER_HANDLE handle)
     }
 }
 
+namespace zel::module0 {
+
+STATUS_CODE ReadAddressRegisters(ADAPTER_STRUCTURE *adapter, u8 *bytes)
+{
+    STATUS_CODE first = ZEL_SUCCESS;
+    const auto read = [&](u32 offset) {
+        u32 value = 0;
+        const STATUS_CODE status = ZelReadMacRegister32(adapter, offset, &value);
+        if (first == ZEL_SUCCESS)
+            first = status;
+        return status == ZEL_SUCCESS ? value : 0;
+    };
+    u32 low = read(TAVO_RA);
+    if (low == 0 && (read(TAVO_RA + 4) & 0xFFFF) == 0) {
+        const STATUS_CODE reload = WriteRegister(adapter, TAVO_CTRL_EXT, read(TAVO_CTRL_EXT) | TAVO_CTRL_EXT_EE_RST);
+        if (first == ZEL_SUCCESS)
+            first = reload;
+        ZelDelayMilliseconds(100);
+        low = read(TAVO_RA);
+    }
+    const u32 high = read(TAVO_RA + 4);
+    for (u32 i = 0; i < 4; i++)
+        bytes[i] = (u8)(low >> (8 * i));
+    bytes[4] = (u8)high;
+    bytes[5] = (u8)(high >> 8);
+    return first;
+}
+
+} // namespace zel::module0
+
 STATUS_CODE _ZelKzq6xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
@@ -556,31 +586,10 @@ STATUS_CODE _ZelKzq6xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address)
     // A register that could not be read gives no address: its failure is
     // the answer, and neither the caller's bytes nor the shared code's
     // addresses change.
-    u32 low = 0;
-    u32 high = 0;
-    STATUS_CODE status = ZelReadMacRegister32(adapter, TAVO_RA, &low);
-    if (status == ZEL_SUCCESS && low == 0) {
-        status = ZelReadMacRegister32(adapter, TAVO_RA + 4, &high);
-        if (status == ZEL_SUCCESS && (high & 0xFFFF) == 0) {
-            u32 control = 0;
-            status = ZelReadMacRegister32(adapter, TAVO_CTRL_EXT, &control);
-            if (status == ZEL_SUCCESS)
-                status = WriteRegister(adapter, TAVO_CTRL_EXT, control | TAVO_CTRL_EXT_EE_RST);
-            if (status == ZEL_SUCCESS) {
-                ZelDelayMilliseconds(100);
-                status = ZelReadMacRegister32(adapter, TAVO_RA, &low);
-            }
-        }
-    }
-    if (status == ZEL_SUCCESS)
-        status = ZelReadMacRegister32(adapter, TAVO_RA + 4, &high);
+    u8 bytes[6];
+    const STATUS_CODE status = ReadAddressRegisters(adapter, bytes);
     if (status != ZEL_SUCCESS)
         return status;
-    u8 bytes[6];
-    for (u32 i = 0; i < 4; i++)
-        bytes[i] = (u8)(low >> (8 * i));
-    bytes[4] = (u8)high;
-    bytes[5] = (u8)(high >> 8);
     memcpy(address, bytes, 6);
     tavo_hw *hw = HwOf(adapter);
     memcpy(hw->mac.addr, bytes, 6);
