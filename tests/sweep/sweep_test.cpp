@@ -90,14 +90,14 @@ struct SubsetCase {
 
 // Calls that sweep clean on their module: each guards a failure that once
 // was answered as success there (a register write the OS layer could not
-// make, an EEPROM command or transmit tail that never reached the device, a
-// MAC address built of a failed read).
+// make, an EEPROM command, clock edge or transmit tail that never reached
+// the device, a MAC address built of a failed read).
 const SubsetCase kSubset[] = {
     {0, "ZelReadMacRegister32"}, {0, "ZelWriteMacRegister32"}, {0, "ZelReadEeprom16"},
     {0, "ZelReadEepromBuffer16"}, {0, "ZelReadAdapterMacAddress"}, {0, "ZelReadFlash32"},
     {1, "ZelReadMacRegister32"}, {1, "ZelWriteMacRegister32"}, {1, "ZelReadPhyRegister16"},
-    {1, "ZelWritePhyRegister16"}, {1, "ZelGetPhyId"}, {1, "ZelGetLinkState"},
-    {2, "ZelReadMacRegister32"}, {2, "ZelWriteMacRegister32"},
+    {1, "ZelWritePhyRegister16"}, {1, "ZelGetPhyId"}, {1, "ZelGetLinkState"}, {1, "ZelReadEeprom16"},
+    {2, "ZelReadMacRegister32"}, {2, "ZelWriteMacRegister32"}, {2, "ZelReadEeprom16"},
     {3, "ZelReadMacRegister32"}, {3, "ZelWriteMacRegister32"}, {3, "ZelTransmitData"},
     {4, "ZelReadMacRegister32"}, {4, "ZelWriteMacRegister32"}, {4, "ZelReadEeprom16"}, {4, "ZelReadFlash32"},
     {5, "ZelReadMacRegister32"}, {5, "ZelWriteMacRegister32"}, {5, "ZelTransmitData"},
