@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The whole sweep of lower-operation failures over the access layer's calls
 # (tests/sweep): builds the sweep's program in the sanitizer tree and runs
-# it over the modules named (all of them by default), writing the list of
+# it over the modules named (all of them by default; a machine's name, such
+# as older-gigabit, names the functions swept on it), writing the list of
 # runs that fell short to sweep-report.txt (or the file given with -o).
-#   scripts/sweep.sh [-o report] [-c Call,Call...] [modules, e.g. 0,1,3 | all]
+#   scripts/sweep.sh [-o report] [-c Call,Call...] [modules, e.g. 0,1,3 | machines | all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 report=sweep-report.txt
