@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include "sim/core/model_settings.h"
+#include "sim/core/operation_faults.h"
 
 namespace zkt::sim {
 
 namespace {
+
+// The status a command failed by OperationFaults answers on every queue:
+// the queues' I/O error code (EIO).
+constexpr u32 kSweptCommandStatus = 5;
 
 // A topology's link drop lasts at most an hour of virtual time.
 constexpr std::uint64_t kLongestLinkDropMs = 3600000;
@@ -157,6 +162,10 @@ bool Faults::TakeQueueFault(std::vector<CommandFault> &faults, const std::string
 
 bool Faults::TakeCommand(const std::string &queue, u32 opcode, u32 *status)
 {
+    if (OperationFaults::Fails(OperationKind::Command)) {
+        *status = kSweptCommandStatus;
+        return true;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     return TakeQueueFault(commands_, queue, opcode, status);
 }

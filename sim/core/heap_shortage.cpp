@@ -45,6 +45,11 @@ u32 HeapShortage::refused() const
     return g_refused.load();
 }
 
+bool HeapShortage::InPlace()
+{
+    return g_in_place.load();
+}
+
 bool HeapShortage::Refuses(std::size_t size)
 {
     return g_in_place.load(std::memory_order_relaxed) && size <= 0xFFFFFFFFu && Refuse((u32)size);

@@ -26,6 +26,8 @@ public:
     // Whether an allocation of `size` bytes is to fail now, counted as the
     // access layer's are; false while no shortage is in place.
     static bool Refuses(std::size_t size);
+    // Whether a shortage is in place.
+    static bool InPlace();
 };
 
 } // namespace zkt::sim

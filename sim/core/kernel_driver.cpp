@@ -12,6 +12,7 @@
 #include "sim/blocks/model_log.h"
 #include "sim/core/interrupt_delivery.h"
 #include "sim/core/kernel_platform.h"
+#include "sim/core/operation_faults.h"
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
 #include "zel_device.h"
@@ -61,6 +62,8 @@ bool ConfigAccessFails(SimFunction *function, u32 offset, unsigned width, bool w
 {
     if (!function)
         return false;
+    if (OperationFaults::Fails(write ? OperationKind::RegisterWrite : OperationKind::RegisterRead))
+        return true;
     const u64 now_ns = clock.Peek();
     for (unsigned byte = 0; byte < width; byte++) {
         if (function->injected_faults().TakeRegister(Faults::kConfigSpace, offset + byte, write, now_ns))
@@ -215,7 +218,8 @@ bool SimulatedDriver::MappingRefused(u64 physical)
         if (SimFunction *function = FunctionOfReference(owner))
             model = function->model();
     }
-    return (model && model->injected_faults().TakeMapping(bar)) || machine_.injected_faults().TakeMapping(bar);
+    return OperationFaults::Fails(OperationKind::Mapping) || (model && model->injected_faults().TakeMapping(bar)) ||
+           machine_.injected_faults().TakeMapping(bar);
 }
 
 int SimulatedDriver::Unmap(void *address, size_t length)
@@ -347,12 +351,16 @@ void SimulatedDriver::RegisterOsServices()
     for (unsigned width : {1u, 2u, 4u}) {
         const u64 read_id = width == 1 ? 1 : width == 2 ? 2 : 3;
         Register(os, read_id, 16, [this, width](DRIVER_REQUEST &r) {
+            if (OperationFaults::Fails(OperationKind::RegisterRead))
+                return Fail(EIO);
             const u32 value = machine_.ReadPort(GetField<u16>(r, 8), width);
             memcpy(r.Payload, &value, width);
             Tick();
             return 0;
         });
         Register(os, read_id + 6, 16, [this, width](DRIVER_REQUEST &r) {
+            if (OperationFaults::Fails(OperationKind::RegisterWrite))
+                return Fail(EIO);
             u32 value = 0;
             memcpy(&value, r.Payload + 8, width);
             machine_.WritePort(GetField<u16>(r, 2), width, value);
@@ -372,7 +380,8 @@ void SimulatedDriver::RegisterOsServices()
             if (!Translate(GetField<u64>(r, 8), width, &physical))
                 return Fail(EFAULT);
             u64 value;
-            if (!machine_.ReadMemoryUnlessRefused(physical, width, &value))
+            if (OperationFaults::Fails(OperationKind::RegisterRead) ||
+                !machine_.ReadMemoryUnlessRefused(physical, width, &value))
                 return Fail(EIO);
             value &= AllOnes(width);
             memcpy(r.Payload, &value, width);
@@ -385,7 +394,8 @@ void SimulatedDriver::RegisterOsServices()
                 return Fail(EFAULT);
             u64 value = 0;
             memcpy(&value, r.Payload + 16, width);
-            if (!machine_.WriteMemoryUnlessRefused(physical, width, value))
+            if (OperationFaults::Fails(OperationKind::RegisterWrite) ||
+                !machine_.WriteMemoryUnlessRefused(physical, width, value))
                 return Fail(EIO);
             PutField<u8>(r, 0, 1);
             Tick();
@@ -455,7 +465,8 @@ void SimulatedDriver::RegisterOsServices()
 
     // DMA blocks: kernel address at 0, count at 8, alignment at 12, physical at 16.
     auto allocate = [this](DRIVER_REQUEST &r) {
-        if (GetField<u32>(r, 8) > largest_dma_block || machine_.injected_faults().TakeAllocation(clock_.Peek()))
+        if (OperationFaults::Fails(OperationKind::DmaAllocation) || GetField<u32>(r, 8) > largest_dma_block ||
+            machine_.injected_faults().TakeAllocation(clock_.Peek()))
             return 0; // presets: no block
         const u64 bus = memory_.Allocate(GetField<u32>(r, 8), GetField<u32>(r, 12));
         if (!bus)
@@ -778,8 +789,8 @@ void SimulatedDriver::RegisterManagement()
         SimFunction *function = FunctionOfReference(reference);
         const bool known = function != nullptr;
         const bool dma32 = function && function->model() && function->model()->Dma32();
-        const bool refused =
-            function && function->model() && function->model()->injected_faults().TakeAllocation(clock_.Peek());
+        const bool refused = OperationFaults::Fails(OperationKind::DmaAllocation) ||
+                             (function && function->model() && function->model()->injected_faults().TakeAllocation(clock_.Peek()));
         if (!known || refused || machine_.injected_faults().TakeAllocation(clock_.Peek()) || GetField<u32>(r, 16) > largest_dma_block)
             return 0; // presets: no block
         const u64 bus = memory_.Allocate(GetField<u32>(r, 16), GetField<u32>(r, 20), reference, dma32);

@@ -12,6 +12,7 @@
 #include "driver_request.h"
 #include "sim/core/kernel_platform.h"
 #include "sim/core/virtual_clock.h"
+#include "sim/core/operation_faults.h"
 #include "zel_device.h"
 #include "zel_status.h"
 
@@ -85,7 +86,8 @@ void SimulatedDriver::RegisterWindowsDialect()
     // process's own, the physical address at 16.
     Register(os, 55, 32, [this](DRIVER_REQUEST &r) {
         const u32 size = GetField<u32>(r, 8);
-        if (size > largest_dma_block || machine_.injected_faults().TakeAllocation(clock_.Peek()))
+        if (OperationFaults::Fails(OperationKind::DmaAllocation) || size > largest_dma_block ||
+            machine_.injected_faults().TakeAllocation(clock_.Peek()))
             return 0;
         const u64 bus = memory_.Allocate(size, GetField<u32>(r, 12));
         if (!bus)

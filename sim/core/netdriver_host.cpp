@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ethtool_records.h"
+#include "sim/core/operation_faults.h"
 #include "sim/gigabit/gbe_model.h"
 
 namespace zkt::sim {
@@ -365,7 +366,9 @@ int NetDriverHost::Eeprom(SimFunction *function, u8 *record, bool write)
         nvm.errors_spared--;
         queued_error = false;
     }
-    if (queued_error) {
+    if (OperationFaults::Fails(OperationKind::Nvm)) {
+        error = EIO; // as a queued error
+    } else if (queued_error) {
         error = nvm.errors.front();
         nvm.errors.pop_front();
     } else if (nvm.busy_answers) {

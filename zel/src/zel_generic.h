@@ -107,6 +107,13 @@ ZEL_API u32 _ZelGetTransmitBufferCount(ADAPTER_STRUCTURE *adapter);
 // smaller of them and another count need not walk the whole pool).
 ZEL_API u32 _ZelGetTransmitBufferCountUpTo(ADAPTER_STRUCTURE *adapter, u32 limit);
 ZEL_API STATUS_CODE _ZelResetAllTransmitBuffers(ADAPTER_STRUCTURE *adapter);
+// Moves a transmit ring's tail past the 16-byte descriptor just written at
+// position, and next to use with it. A tail write that did not reach the
+// device sends nothing: the slot is cleared again (a descriptor the device
+// never took would count as busy), its pool buffer is given back, next to
+// use stays, and the write's failure is the answer.
+ZEL_API STATUS_CODE _ZelAdvanceTransmitTail(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 queue,
+                                            u32 position);
 ZEL_API void *_ZelFetchGenericDescriptor(void *ring_descriptor, ZEL_DESCRIPTOR *image, u32 type, u8 in_place);
 ZEL_API void _ZelReturnGenericDescriptor(void *ring_descriptor, ZEL_DESCRIPTOR *image, u32 type, u8 in_place);
 ZEL_API ZEL_DESCRIPTOR *_ZelSwapGenericDescriptor(ZEL_DESCRIPTOR *image, u32 type);

@@ -83,7 +83,7 @@ TEST_F(UlvoPortVlanTest, NegativeCaseWhosePacketCannotBeSentFails)
     STATUS_CODE status = 0;
     const std::string log = Run(node, &status);
     EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, kTail), 0u) << "the fault was reached";
-    EXPECT_EQ(status, 0xC86A2024u) << "the transmit timed out\n" << log.substr(0, 3000);
+    EXPECT_EQ(status, ZEL_HARDWARE_FAILURE) << "the transmit's own failure\n" << log.substr(0, 3000);
     EXPECT_NE(log.find("Error, packet for negative test case was not sent.\n"), std::string::npos) << log;
     EXPECT_EQ(Model().datapath().sent().size(), 50u) << "the test ends at id 50";
     EXPECT_EQ(Switch().macvlans(), filters);

@@ -564,5 +564,26 @@ TEST_F(GbeAdapterTest, MacAddressQueuesAndPacketSize)
     EXPECT_NE(adapter().MsixTable, nullptr) << "the MSI-X window of BAR 3";
 }
 
+// A receive-address register that cannot be read gives no address: the read's
+// failure is the answer, and neither the caller's bytes nor the shared code's
+// current address take the all-ones a failed read leaves.
+TEST_F(GbeAdapterTest, AnAddressRegisterThatCannotBeReadIsTheAnswer)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const tavo_hw *shared = &hw();
+    u8 kept[6];
+    memcpy(kept, shared->mac.addr, 6);
+    for (const u32 reg : {TAVO_RA, TAVO_RA + 4}) {
+        SCOPED_TRACE(reg);
+        model().injected_faults().FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read, 1);
+        u8 mac[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+        EXPECT_NE(_ZelKzq6xReadAdapterMacAddress(handle_, mac), ZEL_SUCCESS);
+        EXPECT_EQ(mac[0], 0xEE);
+        EXPECT_EQ(mac[5], 0xEE);
+        EXPECT_EQ(memcmp(shared->mac.addr, kept, 6), 0);
+        model().injected_faults().Clear();
+    }
+}
+
 } // namespace
 } // namespace zkt::test

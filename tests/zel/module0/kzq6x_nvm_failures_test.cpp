@@ -47,5 +47,25 @@ TEST_F(GbeNvmFailures, SecondAddressPointerThatCannotBeReadIsAReadFailure)
     EXPECT_EQ(model().eeprom().Word(0x39), stored) << "nothing was written";
 }
 
+// A word request whose write never reached the EEPROM read register finds
+// the done bit of the word read before it: answered as success, the caller
+// would be given that earlier word. It is a read failure.
+TEST_F(GbeNvmFailures, AWordRequestThatWasNotWrittenIsAReadFailure)
+{
+    ASSERT_EQ(Open(KZQ6X_FLAG_NVM), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteEeprom16(handle_, 0x10, 0x1111), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteEeprom16(handle_, 0x11, 0x2222), ZEL_SUCCESS);
+    u16 word = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle_, 0x10, &word), ZEL_SUCCESS);
+    ASSERT_EQ(word, 0x1111);
+    model().injected_faults().FailRegisters(0, kEerd, kEerd + 3, Faults::Access::Write, 1);
+    word = 0;
+    EXPECT_NE(ZelReadEeprom16(handle_, 0x11, &word), ZEL_SUCCESS);
+    EXPECT_NE(word, 0x1111) << "the earlier word";
+    ClearFaults();
+    EXPECT_EQ(ZelReadEeprom16(handle_, 0x11, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0x2222);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -163,6 +163,30 @@ TEST_F(Kzq7xEeprom, AWordThePartDoesNotTakeFailsTheWrite)
     }
 }
 
+// The word is clocked in and out bit by bit through the control register: a
+// clock edge, command or data bit whose write never reached the part gives a
+// word the part never sent, or one it never took. Either is the access's
+// failure, wherever in the exchange the write was lost.
+TEST_F(Kzq7xEeprom, AnExchangeWriteThatWasLostFailsTheWord)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(5, 0x20000000), ZEL_SUCCESS);
+    zkt::sim::GbeEeprom &part = Model(5).eeprom();
+    const u16 kept = part.Word(9);
+    for (const u32 skip : {0u, 4u, 17u, 40u}) {
+        SCOPED_TRACE(skip);
+        u16 word = 0;
+        Model(5).injected_faults().FailRegisters(0, KZQ7X_EEPROM_CONTROL, KZQ7X_EEPROM_CONTROL, Access::Write, 1, skip);
+        EXPECT_EQ(ZelReadEeprom16(handle_, 9, &word), ZEL_OS_IO_FAILURE);
+        Model(5).injected_faults().FailRegisters(0, KZQ7X_EEPROM_CONTROL, KZQ7X_EEPROM_CONTROL, Access::Write, 1, skip);
+        EXPECT_NE(ZelWriteEeprom16(handle_, 9, 0x9999), ZEL_SUCCESS);
+        Model(5).injected_faults().Clear();
+        ASSERT_EQ(ZelWriteEeprom16(handle_, 9, kept), ZEL_SUCCESS);
+        ASSERT_EQ(ZelReadEeprom16(handle_, 9, &word), ZEL_SUCCESS);
+        EXPECT_EQ(word, kept);
+    }
+}
+
 // Opened without the size flags the module does not know the size; the
 // first access detects it, so the index bound and the checksum range hold
 // (an unbounded offset and an unknown checksum range would reach words the

@@ -2,6 +2,8 @@
 // loopback, link reset with loopback removal, forced speed and the settings
 // it copies, the fiber board's forced 100 full, copper autonegotiation and
 // flow control, the LED values, the latched link change and the capabilities.
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "kzq7x_test_support.h"
@@ -241,6 +243,50 @@ TEST_F(Kzq7xLink, LatchedChangeIsReportedOnce)
     EXPECT_EQ(ZelReadPhyRegister16(handle_, 2, &value), ZEL_TIMEOUT_ERROR);
     EXPECT_EQ(ZelWritePhyRegister16(handle_, 4, 0x01E1), ZEL_TIMEOUT_ERROR);
     Model(0).SetMdiStuck(false);
+    EXPECT_EQ(ZelReadPhyRegister16(handle_, 2, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x0015);
+}
+
+// A failed access of the MDI control register reaches every PHY call that
+// made it: the command's write and the ready poll's read alike; the PHY
+// identifier and the link state answer it instead of a value the PHY never
+// gave.
+TEST_F(Kzq7xLink, AFailedMdiAccessIsAnsweredWithItsStatus)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    const struct {
+        const char *name;
+        std::function<STATUS_CODE()> call;
+    } calls[] = {
+        {"read", [this] {
+             u16 value = 0;
+             return ZelReadPhyRegister16(handle_, 2, &value);
+         }},
+        {"write", [this] { return ZelWritePhyRegister16(handle_, 4, 0x01E1); }},
+        {"identifier", [this] {
+             u32 id = 0;
+             const STATUS_CODE status = ZelGetPhyId(handle_, &id);
+             EXPECT_EQ(id, 0u);
+             return status;
+         }},
+        {"link state", [this] {
+             LINK_STATE state = {};
+             return ZelGetLinkState(handle_, &state);
+         }},
+    };
+    for (const auto &call : calls) {
+        for (const Access access : {Access::Write, Access::Read}) {
+            SCOPED_TRACE(std::string(call.name) + (access == Access::Write ? ", command write" : ", poll read"));
+            Model(0).injected_faults().FailRegisters(0, KZQ7X_MDI_CONTROL, KZQ7X_MDI_CONTROL, access, 1);
+            const STATUS_CODE status = call.call();
+            EXPECT_NE(status, ZEL_SUCCESS);
+            EXPECT_NE(status, ZEL_TIMEOUT_ERROR) << "the failed access, not a time-out";
+            EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, KZQ7X_MDI_CONTROL), 0u);
+            Model(0).injected_faults().Clear();
+        }
+    }
+    u16 value = 0;
     EXPECT_EQ(ZelReadPhyRegister16(handle_, 2, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0x0015);
 }

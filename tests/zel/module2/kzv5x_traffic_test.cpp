@@ -293,6 +293,24 @@ TEST_F(Kzv5xTraffic, OversizedSinglePacketIsRefusedBeforeAnyCopy)
     EXPECT_EQ(ZelTransmitData(handle_, frame.data(), 0x4000, nullptr), ZEL_SUCCESS);
 }
 
+// A tail write that never reached the controller sends nothing: answered as
+// success the caller would count a frame that never left, and the next
+// transmit would send both. The write's failure is the answer and the slot
+// stays the next to use.
+TEST_F(Kzv5xTraffic, ATailThatWasNotWrittenSendsNothingAndSaysSo)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenStarted();
+    std::vector<u8> frame = Frame(60, 4);
+    Model().injected_faults().FailRegisters(0, DULM_TDT, DULM_TDT + 3, Access::Write, 1);
+    EXPECT_EQ(ZelTransmitData(handle_, frame.data(), 60, nullptr), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(hw().tx.NextToUse, 0u);
+    EXPECT_EQ(Model().reg(DULM_TDT), 0u);
+    EXPECT_EQ(ZelTransmitData(handle_, frame.data(), 60, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(hw().tx.NextToUse, 1u);
+    EXPECT_EQ(Model().reg(DULM_TDT), 1u);
+}
+
 TEST_F(Kzv5xTraffic, LoadAndSendBatches)
 {
     OpenStarted();

@@ -34,6 +34,24 @@ TEST_F(DulmeQueueTest, FramesComeBackThroughMacLoopbackOnEachMac)
     }
 }
 
+// A tail write that never reached the controller sends nothing: answered as
+// success the caller would count a frame that never left. The write's
+// failure is the answer, next to use stays, and the next frame goes.
+TEST_F(DulmeQueueTest, ATailThatWasNotWrittenSendsNothingAndSaysSo)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenWithTraffic(0);
+    MacLoopback();
+    const TX_QUEUE_CONTROL before = Tx(0);
+    const u32 tail = Reg(0, before.TailRegister);
+    std::vector<u8> frame = PatternFrame(64, 9);
+    Model(0).injected_faults().FailRegisters(0, before.TailRegister, before.TailRegister + 3, Access::Write, 1);
+    EXPECT_EQ(ZelTransmitData(handle_, frame.data(), 64, nullptr), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(Tx(0).NextToUse, before.NextToUse);
+    EXPECT_EQ(Reg(0, before.TailRegister), tail);
+    EXPECT_TRUE(FrameComesBack(handle_, frame));
+}
+
 // A start whose ring memory was refused leaves the adapter stopped: the next
 // start takes the rings again and the adapter carries frames, where it
 // answered success at once for an adapter without rings.

@@ -84,6 +84,32 @@ TEST_F(VanqEeprom, WordAccessEdges)
     EXPECT_EQ(_ZelVanqReadEeprom16(handle(), 0, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// A word command whose register write never reached the part finds the
+// last command's bit clear: answered as success, a read would give the word
+// read before it and a write would leave the word as it was. The write's
+// failure is the answer.
+TEST_F(VanqEeprom, ACommandThatWasNotWrittenIsTheAnswer)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    Part(Model(0)).SetWord(1023, 0xBEEF);
+    Part(Model(0)).SetWord(1000, 0x1234);
+    u16 word = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle(), 1023, &word), ZEL_SUCCESS);
+    Model(0).injected_faults().FailRegisters(0, 0x20, 0x23, Access::Write, 1);
+    EXPECT_EQ(ZelReadEeprom16(handle(), 1000, &word), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(word, 0xBEEF) << "nothing stored";
+    for (const u32 reg : {0x20u, 0x24u}) {
+        SCOPED_TRACE(reg);
+        Model(0).injected_faults().FailRegisters(0, reg, reg + 3, Access::Write, 1);
+        EXPECT_EQ(ZelWriteEeprom16(handle(), 1000, 0x4242), ZEL_OS_IO_FAILURE);
+        Model(0).injected_faults().Clear();
+        EXPECT_NE(Part(Model(0)).Word(1000), 0x4242);
+    }
+    EXPECT_EQ(ZelReadEeprom16(handle(), 1000, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0x1234);
+}
+
 class VanqEepromStuck : public VanqHostTest {
 protected:
     std::string BoardSettings() override { return "  setting eeprom-busy-us 100000000\n"; }

@@ -18,6 +18,7 @@ namespace {
 using zkt::sim::BrenmoorFirmware;
 constexpr u32 kToolsSendLength = 0x80240;
 constexpr u32 kToolsSendBaseLow = 0x80040;
+constexpr u32 kToolsSendBaseHigh = 0x80140;
 
 class UlvoQueueOpsTest : public BrenmoorTest {
 protected:
@@ -107,6 +108,28 @@ TEST_F(UlvoQueueOpsTest, ToolsQueueTakeTakeReleaseRelease)
     EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ZEL_SUCCESS);
     EXPECT_EQ(model().registers().Peek(kToolsSendLength), 0u);
     EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+}
+
+// A re-arm whose base write never reached the device would leave a ring at
+// a base that is not ours, live: taken as success, every later take and
+// release would find another owner's queue, and the next program's start
+// would fail. The take fails, holds nothing and leaves the queue disarmed.
+TEST_F(UlvoQueueOpsTest, AToolsQueueReArmThatFailsIsNotTaken)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    for (const u32 reg : {kToolsSendBaseLow, kToolsSendBaseHigh}) {
+        SCOPED_TRACE(reg);
+        // The second write of the base register is the ring's address.
+        model().injected_faults().FailRegisters(0, reg, reg + 3, Access::Write, 1, 1);
+        EXPECT_EQ(_ZelUlvoAquireToolsAq(handle_, 1), ULVO_STATUS_AQ_FAILED);
+        model().injected_faults().Clear();
+        EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+        EXPECT_EQ(model().registers().Peek(kToolsSendLength), 0u) << "disarmed";
+        ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 1), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelUlvoReleaseToolsAq(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(model().registers().Peek(kToolsSendLength), 0u);
+    }
 }
 
 TEST_F(UlvoQueueOpsTest, ToolsQueueOfAnotherOwnerIsRefused)

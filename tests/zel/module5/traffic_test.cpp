@@ -235,6 +235,27 @@ TEST_F(UlvoTrafficTest, BurstsAndContextsWithoutRoomSendNothing)
     adapter->OffloadMode = 0;
 }
 
+// A tail write that never reached the device sends nothing: answered as
+// success the caller would count a packet that never left. The write's
+// failure is the answer, next to use stays and the pool buffer goes back.
+TEST_F(UlvoTrafficTest, ATailThatWasNotWrittenSendsNothingAndSaysSo)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kTail = 0x108000; // queue 0's transmit tail
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    const u32 buffers = _ZelGetTransmitBufferCount(adapter);
+    const u32 next = Tx()->next_to_use;
+    const u32 tail = model().registers().Peek(kTail);
+    std::vector<u8> packet = Packet(64, 5);
+    model().injected_faults().FailRegisters(0, kTail, kTail + 3, Access::Write, 1);
+    EXPECT_EQ(ZelTransmitDataOnQueue(handle_, 0, packet.data(), 64, nullptr), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(Tx()->next_to_use, next);
+    EXPECT_EQ(model().registers().Peek(kTail), tail);
+    EXPECT_EQ(_ZelGetTransmitBufferCount(adapter), buffers) << "the pool buffer given back";
+    EXPECT_EQ(Send(packet), ZEL_SUCCESS);
+    EXPECT_EQ(Receive(), packet);
+}
+
 TEST_F(UlvoTrafficTest, BurstsOfLoadedPackets)
 {
     // The whole ring asked for: descriptor count - 2 go out, two packets

@@ -207,6 +207,23 @@ TEST_F(OzukWindow, RefusedPfContextAndRecoveryGiveTheClaimBack)
     EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
 }
 
+// A give-back of the claim word that never reached the device is the
+// release's failure: the claim and the count stay ours, and a later release
+// gives them back.
+TEST_F(OzukWindow, AFailedGiveBackKeepsTheClaimAndItsCount)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    Model(0).injected_faults().FailRegisters(0, 0x82000, 0x82000, Access::Write, 1);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(block().ToolsQueueReferences, 1);
+    ASSERT_FALSE(Model(0).claim_writes().empty());
+    EXPECT_EQ(Model(0).claim_writes().back(), 0xBABABABAu) << "still claimed";
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+    EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu) << "given back";
+}
+
 using OzukToolsRing = OzukHostTest;
 
 TEST_F(OzukToolsRing, OwnRingSharedForeignRingRefused)
@@ -271,6 +288,25 @@ TEST_F(OzukToolsRing, BlankFlashNeedsNoOwnership)
     EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
     EXPECT_EQ(Model(7).bar_reads(), reads);
     EXPECT_TRUE(Model(7).claim_writes().empty());
+}
+
+// The last release stops the tools ring; a stop whose register write failed
+// is the release's failure and keeps the count, so that the ring is not left
+// live with nobody counted as its owner.
+TEST_F(OzukToolsRing, AFailedStopKeepsTheCount)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    zkt::sim::RegisterFile &r = Model(13).registers();
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    const u32 receive_length = block().Hw.cq[OZUK_CQ_ADMIN].rq.len;
+    Model(13).injected_faults().FailRegisters(0, receive_length, receive_length, Access::Write, 1);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(block().ToolsQueueReferences, 1);
+    EXPECT_EQ(r.Peek(0x80240), 0x80000020u) << "the send ring still live";
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+    EXPECT_EQ(r.Peek(0x80240), 0u);
 }
 
 } // namespace

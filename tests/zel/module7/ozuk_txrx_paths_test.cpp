@@ -8,6 +8,7 @@
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_filters.h"
 #include "zel/adapters/module7/ozuk_txrx.h"
+#include "zel_generic.h"
 #include "zel_offload_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -226,6 +227,29 @@ TEST_F(OzukTxRxPaths, AConfirmationThatCannotReadTheCacheFails)
     Model(0).injected_faults().FailRegisters(0, cache, cache + 3, zkt::sim::Faults::Access::Read);
     EXPECT_EQ(_ZelOzukConfirmTransmit(handle_, tx(), 1000, 0), ZEL_OS_IO_FAILURE);
     Model(0).injected_faults().Clear();
+}
+
+// A doorbell that never reached the device sends nothing: answered as
+// success the caller would count a frame that never left. The write's
+// failure is the answer, next to use stays, the pool buffer goes back, and
+// the next frame goes from the same slot.
+TEST_F(OzukTxRxPaths, ADoorbellThatWasNotWrittenSendsNothingAndSaysSo)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenTxRx();
+    Model(0).datapath().SetMacLoopback(true);
+    const u32 next = tx()->next_to_use;
+    const u32 buffers = _ZelGetTransmitBufferCount(&adapter());
+    const size_t sent = Model(0).datapath().sent().size();
+    std::vector<u8> frame(128, 0x5B);
+    Model(0).injected_faults().FailRegisters(0, OZUK_QTX_TAIL(0), OZUK_QTX_TAIL(0) + 3, Access::Write, 1);
+    EXPECT_EQ(ZelTransmitDataOnQueue(handle_, 0, frame.data(), (u32)frame.size(), nullptr), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(tx()->next_to_use, next);
+    EXPECT_EQ(_ZelGetTransmitBufferCount(&adapter()), buffers) << "the pool buffer given back";
+    EXPECT_EQ(Model(0).datapath().sent().size(), sent);
+    EXPECT_EQ(ZelTransmitDataOnQueue(handle_, 0, frame.data(), (u32)frame.size(), nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(tx()->next_to_use, (next + 1) % tx()->descriptor_count);
+    EXPECT_EQ(regs().Peek(OZUK_QTX_TAIL(0)), tx()->next_to_use);
 }
 
 TEST_F(OzukTxRxPaths, CacheLookupByQueueAndGeneration)

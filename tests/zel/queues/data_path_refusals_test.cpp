@@ -1,6 +1,6 @@
 // The gigabit module's data-path refusals: a queue without a ring, a pool with
-// no free buffer and a corrupt tail register each answer their status and
-// leave the ring and the pool as they were.
+// no free buffer, a corrupt tail register and a tail write that failed each
+// answer their status and leave the ring and the pool as they were.
 #include "queue_test_support.h"
 #include "zel_generic.h"
 
@@ -51,6 +51,26 @@ TEST_F(QueueTest, TransmitCallsRefuseAnEmptyPool)
     for (u32 index : taken)
         _ZelReleaseTransmitBufferAt(&adapter(), &index, 0);
     EXPECT_EQ(ZelTransmitDataOnQueue(handle_, 0, frame.data(), 64, nullptr), ZEL_SUCCESS);
+}
+
+// A tail write that never reached the controller sends nothing: answered as
+// success the caller would count a frame that never left. The write's
+// failure is the answer, next to use stays, and the next transmit sends one
+// frame from that slot.
+TEST_F(QueueTest, ATailThatWasNotWrittenSendsNothingAndSaysSo)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenLooped();
+    const u32 next = tx(0).NextToUse;
+    const u32 tail = tx(0).TailRegister;
+    std::vector<u8> frame = Frame(64, 1);
+    model().injected_faults().FailRegisters(0, tail, tail + 3, Access::Write, 1);
+    EXPECT_EQ(ZelTransmitDataOnQueue(handle_, 0, frame.data(), 64, nullptr), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(tx(0).NextToUse, next);
+    EXPECT_EQ(regs().Peek(tail), next);
+    EXPECT_EQ(ZelTransmitDataOnQueue(handle_, 0, frame.data(), 64, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(tx(0).NextToUse, (next + 1) % tx(0).DescriptorCount);
+    EXPECT_EQ(regs().Peek(tail), tx(0).NextToUse);
 }
 
 // A blast transmit that reads a tail past the ring reports a hardware

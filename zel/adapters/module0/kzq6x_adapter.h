@@ -109,6 +109,10 @@ ADAPTER_STRUCTURE *OpenAdapter(ADAPTER_HANDLE handle);
 
 /* Register accesses through the public calls (the adapter's register path). */
 u32 ReadRegister(ADAPTER_STRUCTURE *adapter, u32 offset);
+// The adapter's address from receive-address register 0 (reloading the
+// EEPROM when both halves read 0), a register that could not be read taken
+// as 0; the first failure, for a caller that may use the address anyway.
+STATUS_CODE ReadAddressRegisters(ADAPTER_STRUCTURE *adapter, u8 *bytes);
 STATUS_CODE WriteRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u32 value);
 
 /* A debug class added for the span of a call while another one is enabled. */

@@ -165,7 +165,11 @@ u8 _ZelKzq6xInitHardware(ADAPTER_STRUCTURE *adapter, STATUS_CODE *address_read)
     }
     tavo_hw *hw = HwOf(adapter);
     ZelMaskedDebugPrint(kInit, "Reading MAC Address from shared code\n");
-    const STATUS_CODE address = _ZelKzq6xReadAdapterMacAddress(adapter, hw->mac.addr);
+    // The initialisation goes on whatever the read answers (an address
+    // register that could not be read gives its half as 0); the read's
+    // status goes to the caller that asks for it, and the start answers it.
+    const STATUS_CODE address = ReadAddressRegisters(adapter, hw->mac.addr);
+    memcpy(hw->mac.permanent_addr, hw->mac.addr, 6);
     if (address_read)
         *address_read = address;
     if (adapter->InitFlags & KZQ6X_FLAG_PCI_COMMAND) {

@@ -546,6 +546,36 @@ u32 _ZelKzq6xGetSfpType(ADAPTER_HANDLE handle)
     }
 }
 
+namespace zel::module0 {
+
+STATUS_CODE ReadAddressRegisters(ADAPTER_STRUCTURE *adapter, u8 *bytes)
+{
+    STATUS_CODE first = ZEL_SUCCESS;
+    const auto read = [&](u32 offset) {
+        u32 value = 0;
+        const STATUS_CODE status = ZelReadMacRegister32(adapter, offset, &value);
+        if (first == ZEL_SUCCESS)
+            first = status;
+        return status == ZEL_SUCCESS ? value : 0;
+    };
+    u32 low = read(TAVO_RA);
+    if (low == 0 && (read(TAVO_RA + 4) & 0xFFFF) == 0) {
+        const STATUS_CODE reload = WriteRegister(adapter, TAVO_CTRL_EXT, read(TAVO_CTRL_EXT) | TAVO_CTRL_EXT_EE_RST);
+        if (first == ZEL_SUCCESS)
+            first = reload;
+        ZelDelayMilliseconds(100);
+        low = read(TAVO_RA);
+    }
+    const u32 high = read(TAVO_RA + 4);
+    for (u32 i = 0; i < 4; i++)
+        bytes[i] = (u8)(low >> (8 * i));
+    bytes[4] = (u8)high;
+    bytes[5] = (u8)(high >> 8);
+    return first;
+}
+
+} // namespace zel::module0
+
 STATUS_CODE _ZelKzq6xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
@@ -553,33 +583,13 @@ STATUS_CODE _ZelKzq6xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!address)
         return ZEL_INVALID_PARAMETER;
-    // A receive-address read that fails answers its status: the bytes it
-    // leaves are no station address, however plausible they look. The
-    // address is still filled from what was read, as before.
-    STATUS_CODE status = ZEL_SUCCESS;
-    auto read = [&](u32 offset) {
-        u32 value = 0;
-        const STATUS_CODE answer = ZelReadMacRegister32(adapter, offset, &value);
-        if (status == ZEL_SUCCESS && answer != ZEL_SUCCESS)
-            status = answer;
-        return answer == ZEL_SUCCESS ? value : 0;
-    };
-    u32 low = read(TAVO_RA);
-    u32 high = 0;
-    if (low == 0 && status == ZEL_SUCCESS) {
-        high = read(TAVO_RA + 4);
-        if ((high & 0xFFFF) == 0 && status == ZEL_SUCCESS) {
-            WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) | TAVO_CTRL_EXT_EE_RST);
-            ZelDelayMilliseconds(100);
-            low = read(TAVO_RA);
-        }
-    }
-    high = read(TAVO_RA + 4);
+    // A register that could not be read gives no address: its failure is
+    // the answer, and neither the caller's bytes nor the shared code's
+    // addresses change.
     u8 bytes[6];
-    for (u32 i = 0; i < 4; i++)
-        bytes[i] = (u8)(low >> (8 * i));
-    bytes[4] = (u8)high;
-    bytes[5] = (u8)(high >> 8);
+    const STATUS_CODE status = ReadAddressRegisters(adapter, bytes);
+    if (status != ZEL_SUCCESS)
+        return status;
     memcpy(address, bytes, 6);
     tavo_hw *hw = HwOf(adapter);
     memcpy(hw->mac.addr, bytes, 6);

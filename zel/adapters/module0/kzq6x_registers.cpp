@@ -110,8 +110,7 @@ STATUS_CODE _ZelKzq6xWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 v
         return status;
     if (!adapter->RegisterBase)
         return KZQ6X_REGISTERS_UNREACHABLE; // no window mapped: nothing to touch
-    ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
-    return ZEL_SUCCESS;
+    return zel::core::WriteMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
 }
 
 STATUS_CODE _ZelKzq6xReadMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
@@ -139,9 +138,9 @@ STATUS_CODE _ZelKzq6xWriteMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32
         return KZQ6X_NO_IO_BAR;
     if (offset > KZQ6X_MAX_REGISTER_OFFSET)
         return KZQ6X_INVALID_REGISTER;
-    ZelWritePort32((u16)(adapter->IoBase + kKzq6xRegistersIoAddressPort), offset);
-    ZelWritePort32((u16)(adapter->IoBase + kKzq6xRegistersIoDataPort), value);
-    return ZEL_SUCCESS;
+    const bool written = ZelWritePort32((u16)(adapter->IoBase + kKzq6xRegistersIoAddressPort), offset) &&
+                         ZelWritePort32((u16)(adapter->IoBase + kKzq6xRegistersIoDataPort), value);
+    return written ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
 }
 
 STATUS_CODE _ZelKzq6xReadMacRegisterPci32(ADAPTER_HANDLE handle, u32 offset, u32 *value)

@@ -128,11 +128,9 @@ STATUS_CODE _ZelKzq6xTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32
     ZelMaskedDebugPrint(kLoop, "Transmitting with: Tx Desc: Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n", d[1], d[0], d[3],
                         d[2]);
     _ZelReturnGenericDescriptor(Entry(control->Ring, position), &image, 0, 0);
-    control->NextToUse = position + 1 < control->DescriptorCount ? position + 1 : 0;
     ZelMaskedDebugPrint(kLoop, "Tailoffset = 0x%08X and NextAvailDesc = %08X\n", control->TailRegister,
-                        control->NextToUse);
-    WriteRegister(adapter, control->TailRegister, control->NextToUse);
-    return ZEL_SUCCESS;
+                        position + 1 < control->DescriptorCount ? position + 1 : 0);
+    return _ZelAdvanceTransmitTail(adapter, control, queue, position);
 }
 
 STATUS_CODE _ZelKzq6xTransmitDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *descriptor)

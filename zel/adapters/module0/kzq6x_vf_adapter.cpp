@@ -462,8 +462,7 @@ STATUS_CODE _ZelKzq6xVirtWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u
         ZelMaskedDebugPrint(kWritesMask, "Write of illegal register offset 0x%05x\n", offset);
     if (offset >= KZQ6X_VF_WINDOW_SIZE || !adapter->RegisterBase)
         return KZQ6X_INVALID_REGISTER;
-    ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + (offset & ~3u), value);
-    return ZEL_SUCCESS;
+    return zel::core::WriteMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + (offset & ~3u), value);
 }
 
 u32 _ZelKzq6xVirtGetMsixMemorySize(ADAPTER_HANDLE)

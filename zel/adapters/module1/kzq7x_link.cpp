@@ -175,15 +175,25 @@ STATUS_CODE _ZelKzq7xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
     memset(state, 0, sizeof(*state));
     state->Size = sizeof(LINK_STATE);
     state->SpeedDuplex = state->FlowControl = state->MediaType = state->LoopbackMode = KZQ7X_NO_VALUE;
-    const bool integrated = IntegratedPhy(handle);
-    u16 reg17 = 0;
-    bool link;
+    // The link bit comes from the PHY; a PHY register that cannot be read
+    // gives no link state, and its status is the answer (the record stays
+    // preset).
+    u32 phy_id = 0;
+    STATUS_CODE read = ZelGetPhyId(handle, &phy_id);
+    if (read != ZEL_SUCCESS)
+        return read;
+    const bool integrated = _ZelKzq7xIsIntegratedPhyId(phy_id);
+    u16 reg17 = 0, status = 0;
     if (integrated) {
-        reg17 = ReadPhy(handle, 17);
-        link = reg17 & 0x0400;
+        read = ZelReadPhyRegister16(handle, 17, &reg17);
     } else {
-        link = PhyStatus(handle) & kStatusLink;
+        read = ZelReadPhyRegister16(handle, 1, &status); // the first read clears the latched bits
+        if (read == ZEL_SUCCESS)
+            read = ZelReadPhyRegister16(handle, 1, &status);
     }
+    if (read != ZEL_SUCCESS)
+        return read;
+    const bool link = integrated ? (reg17 & 0x0400) != 0 : (status & kStatusLink) != 0;
     state->LinkEstablished = state->LinkEstablishedCopy = link ? 1 : 0;
     state->MediaType = ZelGetMediaType(handle);
     state->LoopbackMode = data->LoopbackMode;

@@ -33,23 +33,31 @@ void SetLinkDefaults(ADAPTER_STRUCTURE *adapter, u8 autoneg)
 
 namespace {
 
-// One MDI operation; false when the ready bit never came (the value is then
-// what the register last read).
-bool MdiOperation(ADAPTER_HANDLE adapter, u32 phy_address, u32 operation, u32 reg, u16 data, u16 *answer)
+// One MDI operation: the command written, then the register polled for its
+// ready bit. The first failed register access is the answer; a ready bit
+// that never comes is a time-out (the value is then what the register last
+// read).
+STATUS_CODE MdiOperation(ADAPTER_HANDLE adapter, u32 phy_address, u32 operation, u32 reg, u16 data, u16 *answer)
 {
-    ZelWriteMacRegister32(adapter, KZQ7X_MDI_CONTROL, data | reg << 16 | phy_address << 21 | operation);
+    *answer = 0;
+    const STATUS_CODE written =
+        ZelWriteMacRegister32(adapter, KZQ7X_MDI_CONTROL, data | reg << 16 | phy_address << 21 | operation);
+    if (written != ZEL_SUCCESS)
+        return written;
     u32 value = 0;
     for (u32 i = 0; i < 100; i++) {
         ZelDelayMicroseconds(20);
-        ZelReadMacRegister32(adapter, KZQ7X_MDI_CONTROL, &value);
+        const STATUS_CODE read = ZelReadMacRegister32(adapter, KZQ7X_MDI_CONTROL, &value);
+        if (read != ZEL_SUCCESS)
+            return read;
         if (value & kMdiReady) {
             *answer = (u16)value;
-            return true;
+            return ZEL_SUCCESS;
         }
     }
     ZelMaskedDebugPrint(0x180, "_ZelKzq7xMdioCtrl: PHY operation timed out!!!\n");
     *answer = (u16)value;
-    return false;
+    return ZEL_TIMEOUT_ERROR;
 }
 
 } // namespace
@@ -62,13 +70,14 @@ u16 _ZelKzq7xMdioCtrl(ADAPTER_HANDLE adapter, u32 phy_address, u32 operation, u3
 }
 
 // An operation that never got ready is a time-out: the read would answer
-// whatever the register last held, the write pass for one the PHY took.
+// whatever the register last held, the write pass for one the PHY took. A
+// failed access of the MDI control register is answered with its status:
+// a read that never reached the PHY has no value to answer.
 STATUS_CODE _ZelKzq7xReadPhyRegister16(ADAPTER_HANDLE adapter, u32 reg, u16 *value)
 {
     if (!ValidAdapter(adapter) || !value)
         return ZEL_INVALID_PARAMETER;
-    return MdiOperation(adapter, _ZelKzq7xGetPhyAddress(adapter), kMdiRead, reg & 0x1F, 0, value) ? ZEL_SUCCESS
-                                                                                                  : ZEL_TIMEOUT_ERROR;
+    return MdiOperation(adapter, _ZelKzq7xGetPhyAddress(adapter), kMdiRead, reg & 0x1F, 0, value);
 }
 
 STATUS_CODE _ZelKzq7xWritePhyRegister16(ADAPTER_HANDLE adapter, u32 reg, u16 value)
@@ -76,18 +85,22 @@ STATUS_CODE _ZelKzq7xWritePhyRegister16(ADAPTER_HANDLE adapter, u32 reg, u16 val
     if (!ValidAdapter(adapter))
         return ZEL_INVALID_PARAMETER;
     u16 answer = 0;
-    return MdiOperation(adapter, _ZelKzq7xGetPhyAddress(adapter), kMdiWrite, reg & 0x1F, value, &answer)
-               ? ZEL_SUCCESS
-               : ZEL_TIMEOUT_ERROR;
+    return MdiOperation(adapter, _ZelKzq7xGetPhyAddress(adapter), kMdiWrite, reg & 0x1F, value, &answer);
 }
 
 STATUS_CODE _ZelKzq7xGetPhyId(ADAPTER_HANDLE adapter, u32 *id)
 {
     if (!ValidAdapter(adapter) || !id)
         return ZEL_INVALID_PARAMETER;
+    // A register that cannot be read makes no identifier: its status is the
+    // answer, with the identifier left 0.
+    *id = 0;
     u16 high = 0, low = 0;
-    ZelReadPhyRegister16(adapter, 2, &high);
-    ZelReadPhyRegister16(adapter, 3, &low);
+    STATUS_CODE status = ZelReadPhyRegister16(adapter, 2, &high);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadPhyRegister16(adapter, 3, &low);
+    if (status != ZEL_SUCCESS)
+        return status;
     *id = (u32)high << 16 | low;
     return ZEL_SUCCESS;
 }

@@ -29,14 +29,17 @@ template <typename T> STATUS_CODE MemoryWrite(ADAPTER_HANDLE handle, u32 offset,
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (offset >= KZQ7X_REGISTER_WINDOW || !adapter->RegisterBase)
         return KZQ7X_INVALID_MAC_REGISTER;
+    // A write the OS layer could not make is the write's failure, as a
+    // failed read is (mapped_register.h).
     void *address = static_cast<u8 *>(adapter->RegisterBase) + offset;
+    u8 done;
     if constexpr (sizeof(T) == 4)
-        ZelWriteRegister32(address, value);
+        done = ZelWriteRegister32(address, value);
     else if constexpr (sizeof(T) == 2)
-        ZelWriteRegister16(address, value);
+        done = ZelWriteRegister16(address, value);
     else
-        ZelWriteRegister8(address, value);
-    return ZEL_SUCCESS;
+        done = ZelWriteRegister8(address, value);
+    return done ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
 }
 
 template <typename T> STATUS_CODE PortRead(ADAPTER_HANDLE handle, u32 offset, T *value)

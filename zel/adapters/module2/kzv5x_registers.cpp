@@ -45,8 +45,7 @@ STATUS_CODE _ZelKzv5xWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 v
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (OutsideWindow(offset) || !adapter->RegisterBase)
         return KZV5X_INVALID_MAC_REGISTER;
-    ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
-    return ZEL_SUCCESS;
+    return zel::core::WriteMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
 }
 
 STATUS_CODE _ZelKzv5xReadMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 *value)

@@ -283,9 +283,13 @@ STATUS_CODE _ZelKzv5xTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32
         ZelSetDescriptorQword(image, 0, tx.BufferPhysical[i]);
     }
     _ZelReturnGenericDescriptor(Slot(tx.Ring, i), image, 0, 0);
-    tx.NextToUse = i + 1 == tx.DescriptorCount ? 0 : i + 1;
-    ZelWriteMacRegister32(handle, DULM_TDT, tx.NextToUse);
-    return ZEL_SUCCESS;
+    const u32 next = i + 1 == tx.DescriptorCount ? 0 : i + 1;
+    // A tail that never reached the device sends nothing: the write's
+    // failure is the answer and the slot stays the next to use.
+    const STATUS_CODE written = ZelWriteMacRegister32(handle, DULM_TDT, next);
+    if (written == ZEL_SUCCESS)
+        tx.NextToUse = next;
+    return written;
 }
 
 STATUS_CODE _ZelKzv5xTransmitDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *descriptor)

@@ -209,8 +209,9 @@ STATUS_CODE TransmitOne(ADAPTER_HANDLE handle, u32 queue, void *data, u32 length
         ZelMaskedDebugPrint(kTxRx, "  Upper: %08X'%08X\n", d[3], d[2]);
     }
     _ZelReturnGenericDescriptor(DescriptorAt(control->Ring, position), &image, 0, 0);
-    control->NextToUse = position + 1 < control->DescriptorCount ? position + 1 : 0;
-    SetReg(adapter, control->TailRegister, control->NextToUse);
+    const STATUS_CODE advanced = _ZelAdvanceTransmitTail(adapter, control, queue, position);
+    if (advanced != ZEL_SUCCESS)
+        return advanced;
     if (_ZelDulmeIsVirtAdapter(adapter) && data)
         _ZelDulmeVirtCountFrame(adapter, 1, length);
     return ZEL_SUCCESS;

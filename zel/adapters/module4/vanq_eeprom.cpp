@@ -74,9 +74,16 @@ STATUS_CODE WordCommand(ADAPTER_HANDLE handle, u32 offset, u32 command, u16 *val
         ZelMaskedDebugPrint(kDebug, "Invalid word offset: 0x%x\n", offset);
         return VANQ_EEPROM_BAD_INDEX;
     }
+    // A command whose write never reached the device would find the last
+    // command's bit clear and answer that command's word: its failure is
+    // the answer, as is a word to write that was not written.
+    STATUS_CODE written = ZEL_SUCCESS;
     if (command == kWriteCommand)
-        ZelWriteMacRegister32(handle, VANQ_EEPROM_DATA, *value);
-    ZelWriteMacRegister32(handle, VANQ_EEPROM_COMMAND, offset | command);
+        written = ZelWriteMacRegister32(handle, VANQ_EEPROM_DATA, *value);
+    if (written == ZEL_SUCCESS)
+        written = ZelWriteMacRegister32(handle, VANQ_EEPROM_COMMAND, offset | command);
+    if (written != ZEL_SUCCESS)
+        return written;
     u32 status = 0;
     for (u32 i = 0; i < kPolls; i++) {
         ZelDelayMicroseconds(10);

@@ -64,8 +64,7 @@ STATUS_CODE _ZelVanqWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 va
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (offset > VANQ_LARGEST_OFFSET || !adapter->RegisterBase)
         return VANQ_INVALID_MAC_REGISTER;
-    ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
-    return ZEL_SUCCESS;
+    return zel::core::WriteMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
 }
 
 u32 _ZelVanqGetRegIndex(ADAPTER_HANDLE handle, u32 indexed_register)

@@ -81,23 +81,28 @@ s32 AllocBufs(hw_40g *hw, ulvo_adminq_ring *ring, u16 entries, u16 size, bool po
 
 s32 ConfigRegs(hw_40g *hw, ulvo_adminq_ring *ring, u16 entries, bool receive)
 {
+    // A write that never reached the device leaves a ring the firmware would
+    // read from elsewhere (a base high half the read-back of the low half
+    // cannot see): it fails the programming as a wrong read-back does.
+    bool written = true;
+    const auto write = [&](u32 reg, u32 value) { written = ulvo_wr32_status(hw, reg, value) == ULVO_SUCCESS && written; };
     if (receive) {
-        ulvo_wr32(hw, ring->len, 0);
-        ulvo_wr32(hw, ring->bal, 0);
-        ulvo_wr32(hw, ring->bah, 0);
+        write(ring->len, 0);
+        write(ring->bal, 0);
+        write(ring->bah, 0);
     } else {
-        ulvo_wr32(hw, ring->len, 0);
-        ulvo_wr32(hw, ring->bah, 0);
-        ulvo_wr32(hw, ring->bal, 0);
+        write(ring->len, 0);
+        write(ring->bah, 0);
+        write(ring->bal, 0);
     }
-    ulvo_wr32(hw, ring->head, 0);
-    ulvo_wr32(hw, ring->tail, 0);
-    ulvo_wr32(hw, ring->bal, (u32)ring->desc_buf.pa);
-    ulvo_wr32(hw, ring->bah, (u32)(ring->desc_buf.pa >> 32));
-    ulvo_wr32(hw, ring->len, entries | ULVO_AQ_LEN_ENABLE);
+    write(ring->head, 0);
+    write(ring->tail, 0);
+    write(ring->bal, (u32)ring->desc_buf.pa);
+    write(ring->bah, (u32)(ring->desc_buf.pa >> 32));
+    write(ring->len, entries | ULVO_AQ_LEN_ENABLE);
     if (receive)
-        ulvo_wr32(hw, ring->tail, (u32)(entries - 1));
-    if (ulvo_rd32(hw, ring->bal) != (u32)ring->desc_buf.pa)
+        write(ring->tail, (u32)(entries - 1));
+    if (!written || ulvo_rd32(hw, ring->bal) != (u32)ring->desc_buf.pa)
         return ULVO_ERR_ADMIN_QUEUE_ERROR;
     return ULVO_SUCCESS;
 }
@@ -591,10 +596,11 @@ s32 ulvo_resume_aq(hw_40g *hw)
 {
     hw->asq.next_to_use = 0;
     hw->asq.next_to_clean = 0;
-    ulvo_config_asq_regs(hw);
+    const s32 send = ulvo_config_asq_regs(hw);
     hw->arq.next_to_use = 0;
     hw->arq.next_to_clean = 0;
-    return ulvo_config_arq_regs(hw);
+    const s32 receive = ulvo_config_arq_regs(hw);
+    return send != ULVO_SUCCESS ? send : receive; // the first failure is the answer
 }
 
 void ulvo_idle_aq(hw_40g *hw)

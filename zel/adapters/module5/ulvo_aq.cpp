@@ -172,7 +172,14 @@ STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context)
             return ZEL_SUCCESS;
         }
     }
-    ulvo_resume_aq(c.hw);
+    // A re-arm that failed leaves no ring of ours to take: the queue is
+    // disarmed again (a half-programmed ring would read as another owner's
+    // to every later take and release) and the take fails as a queue that
+    // does not start does.
+    if (ulvo_resume_aq(c.hw) != ULVO_SUCCESS) {
+        ulvo_idle_aq(c.hw);
+        return ULVO_STATUS_AQ_FAILED;
+    }
     if (set_pf_context && ulvo_aq_set_pf_context(c.hw, c.hw->pf_id, nullptr) != ULVO_SUCCESS)
         ZelMaskedDebugPrint(kAq, "ERROR: Failed to set PF context for TOOLS AQ\n");
     c.hw->tools_aq_refcount++;

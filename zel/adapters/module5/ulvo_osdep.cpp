@@ -31,6 +31,12 @@ void ulvo_wr32(hw_40g *hw, u32 reg, u32 value)
     ZelWriteMacRegister32(hw->back, reg, value);
 }
 
+s32 ulvo_wr32_status(hw_40g *hw, u32 reg, u32 value)
+{
+    const STATUS_CODE status = ZelWriteMacRegister32(hw->back, reg, value);
+    return status == ZEL_SUCCESS ? ULVO_SUCCESS : (s32)status;
+}
+
 void ulvo_usec_delay(u32 microseconds)
 {
     ZelDelayMicroseconds(microseconds);

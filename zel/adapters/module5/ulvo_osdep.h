@@ -12,6 +12,8 @@ ZEL_API void ulvo_wr32(hw_40g *hw, u32 reg, u32 value);
  * access layer's failing status as an s32 (apart from the ULVO_ERR_ codes).
  * A failed read leaves the value as it was. */
 ZEL_API s32 ulvo_rd32_status(hw_40g *hw, u32 reg, u32 *value);
+/* The write answering whether the OS layer made it, as ulvo_rd32_status. */
+ZEL_API s32 ulvo_wr32_status(hw_40g *hw, u32 reg, u32 value);
 ZEL_API void ulvo_usec_delay(u32 microseconds);
 ZEL_API void ulvo_msec_delay(u32 milliseconds);
 

@@ -155,9 +155,23 @@ STATUS_CODE _ZelUlvoTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
     auto *slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(TxSlot(q, q->next_to_use), &image, 0, 1));
     memcpy(slot, &desc, kBytes);
     _ZelReturnGenericDescriptor(TxSlot(q, q->next_to_use), slot, 0, 1);
-    q->next_to_use = (q->next_to_use + 1) % q->descriptor_count;
-    if (is_data)
-        ulvo_wr32(_ZelUlvoHwFromHandle(handle), ULVO_QTX_TAIL(queue), q->next_to_use);
+    const u32 next = (q->next_to_use + 1) % q->descriptor_count;
+    if (is_data) {
+        // A tail that never reached the device sends nothing: the write's
+        // failure is the answer, the slot is cleared again (a descriptor the
+        // device never took would count as busy) and stays the next to use,
+        // and its pool buffer goes back.
+        const s32 written = ulvo_wr32_status(_ZelUlvoHwFromHandle(handle), ULVO_QTX_TAIL(queue), next);
+        if (written != ULVO_SUCCESS) {
+            slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(TxSlot(q, q->next_to_use), &image, 0, 1));
+            memset(slot, 0, kBytes);
+            _ZelReturnGenericDescriptor(TxSlot(q, q->next_to_use), slot, 0, 1);
+            if (data)
+                ReleaseBufferOf(adapter, q, q->next_to_use, queue);
+            return (STATUS_CODE)written;
+        }
+    }
+    q->next_to_use = next;
     return ZEL_SUCCESS;
 }
 

@@ -66,8 +66,7 @@ STATUS_CODE _ZelPn40rWriteMacRegister32(ADAPTER_HANDLE handle, u32 reg, u32 valu
     const STATUS_CODE located = Locate(handle, reg, __func__, "Writing", ZEL_DEBUG_MAC_WRITES, &address);
     if (located != ZEL_SUCCESS)
         return located;
-    ZelWriteRegister32(address, value);
-    return ZEL_SUCCESS;
+    return zel::core::WriteMappedRegister(address, value);
 }
 
 void *_ZelPn40rGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical)

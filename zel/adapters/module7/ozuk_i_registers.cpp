@@ -88,8 +88,7 @@ STATUS_CODE WriteWindowRegister(ADAPTER_HANDLE handle, u32 offset, u32 value)
         return ZEL_INVALID_PARAMETER;
     if (offset > OZUK_REGISTER_WINDOW - 1)
         return OZUK_INVALID_REGISTER;
-    ZelWriteRegister32(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
-    return ZEL_SUCCESS;
+    return zel::core::WriteMappedRegister(static_cast<u8 *>(adapter->RegisterBase) + offset, value);
 }
 
 } // namespace zel::ozuk

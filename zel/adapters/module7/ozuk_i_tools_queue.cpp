@@ -45,15 +45,25 @@ bool ForeignRing(hw_100g *hw)
     return base != hw->cq[OZUK_CQ_ADMIN].sq.ring_mem.pa;
 }
 
+// One register write of the ownership's own steps, with its status: a
+// give-back that never reached the device leaves the queue owned.
+STATUS_CODE Write(hw_100g *hw, u32 reg, u32 value)
+{
+    return ZelWriteMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value);
+}
+
 // Stops the tools ring: receive and then send ring length, tail and head
-// cleared, as the last release leaves it.
-void StopRing(hw_100g *hw, const ozuk_cq_record *cq)
+// cleared, as the last release leaves it; the first failed write ends it.
+STATUS_CODE StopRing(hw_100g *hw, const ozuk_cq_record *cq)
 {
     for (const ozuk_cq_ring *ring : {&cq->rq, &cq->sq}) {
-        ozuk_wr32(hw, ring->len, 0);
-        ozuk_wr32(hw, ring->tail, 0);
-        ozuk_wr32(hw, ring->head, 0);
+        for (const u32 reg : {ring->len, ring->tail, ring->head}) {
+            const STATUS_CODE written = Write(hw, reg, 0);
+            if (written != ZEL_SUCCESS)
+                return written;
+        }
     }
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE AcquireWindow(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, bool recovery)
@@ -116,7 +126,7 @@ STATUS_CODE AcquireRing(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block)
     if (ozuk_aq_set_pf_context(hw, hw->pf_index, nullptr) != OZUK_SUCCESS) {
         // Not held: a ring left live with our base would pass for an owned
         // one, shared by the next acquisition without a PF context.
-        StopRing(hw, cq);
+        (void)StopRing(hw, cq); // the refused context is the answer
         ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "ERROR: Failed to set PF context for TOOLS AQ for ozuk device\n");
         return 0xC86A0A02u;
     }
@@ -134,7 +144,10 @@ STATUS_CODE ReleaseWindow(OZUK_PRIVATE *block)
         }
         if (ozuk_rd32(hw, kOzukIToolsQueueControl) & 2)
             return ZEL_RESOURCE_UNAVAILABLE;
-        ozuk_wr32(hw, kClaim, kGivenBack);
+        // The claim stays with us while the give-back failed: the count too.
+        const STATUS_CODE given = Write(hw, kClaim, kGivenBack);
+        if (given != ZEL_SUCCESS)
+            return given;
         block->ToolsQueueReferences = 0;
     } else if (block->ToolsQueueReferences > 1) {
         block->ToolsQueueReferences--;
@@ -151,12 +164,16 @@ STATUS_CODE ReleaseRing(OZUK_PRIVATE *block)
     const u32 length = ozuk_rd32(hw, cq->sq.len);
     if (ForeignRing(hw) || !(length & 0xF0000000u))
         return ZEL_RESOURCE_UNAVAILABLE;
-    block->ToolsQueueReferences--;
-    if (block->ToolsQueueReferences <= 0) {
-        block->ToolsQueueReferences = 0;
-        StopRing(hw, cq);
+    if (block->ToolsQueueReferences > 1) {
+        block->ToolsQueueReferences--;
+        return ZEL_SUCCESS;
     }
-    return ZEL_SUCCESS;
+    // The last reference: the ring stops, and a stop that failed keeps the
+    // count, as every failed release does.
+    const STATUS_CODE stopped = StopRing(hw, cq);
+    if (stopped == ZEL_SUCCESS)
+        block->ToolsQueueReferences = 0;
+    return stopped;
 }
 
 } // namespace

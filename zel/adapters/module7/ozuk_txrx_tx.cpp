@@ -183,15 +183,29 @@ STATUS_CODE _ZelOzukTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
     auto *slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(OzukTxrxTxSlot(q, q->next_to_use), &image, kind, 1));
     memcpy(slot, &desc, kBytes);
     _ZelReturnGenericDescriptor(OzukTxrxTxSlot(q, q->next_to_use), slot, kind, 1);
-    q->next_to_use = (q->next_to_use + 1) % q->descriptor_count;
+    const u32 next = (q->next_to_use + 1) % q->descriptor_count;
     if (is_data) {
         // The generation is taken before the doorbell: a completion that
         // arrives before a read after it would otherwise never be seen.
         OZUK_TXRX_STATE *state = _ZelOzukTxRxState(handle);
         if (adapter->TxResourceMethod == OZUK_RESOURCE_COMPLETION_QUEUE && state && state->cq_initialized)
             state->cq_generation = _ZelOzukGetCompletionQueueGeneration(handle, state->cq_id);
-        ozuk_wr32(HwOf(adapter), OZUK_QTX_TAIL(queue), q->next_to_use);
+        // A doorbell that never reached the device sends nothing: the
+        // write's failure is the answer, the slot is cleared again (a
+        // descriptor the device never took would count as busy) and stays
+        // the next to use, and its pool buffer goes back.
+        const STATUS_CODE rung = ZelWriteMacRegister32(handle, OZUK_QTX_TAIL(queue), next);
+        if (rung != ZEL_SUCCESS) {
+            slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(OzukTxrxTxSlot(q, q->next_to_use), &image,
+                                                                            kind, 1));
+            memset(slot, 0, kBytes);
+            _ZelReturnGenericDescriptor(OzukTxrxTxSlot(q, q->next_to_use), slot, kind, 1);
+            if (data)
+                ReleaseAt(adapter, q, q->next_to_use, queue);
+            return rung;
+        }
     }
+    q->next_to_use = next;
     return ZEL_SUCCESS;
 }
 

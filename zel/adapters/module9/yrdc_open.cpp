@@ -194,6 +194,5 @@ STATUS_CODE _ZelYrdcWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 va
     u8 *address = RegisterAt(adapter, offset);
     if (!address)
         return YRDC_INVALID_MAC_REGISTER;
-    ZelWriteRegister32(address, value);
-    return ZEL_SUCCESS;
+    return zel::core::WriteMappedRegister(address, value);
 }

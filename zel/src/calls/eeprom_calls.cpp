@@ -25,7 +25,7 @@ STATUS_CODE ZelReadEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
     if (!value)
         return ZEL_INVALID_PARAMETER;
     const auto slot = SlotOf<ZEL_SLOT_ReadEeprom16>(handle);
-    const zel::core::RegisterReadWatch watch;
+    const zel::core::RegisterAccessWatch watch;
     const STATUS_CODE status = watch.Checked(slot ? slot(handle, offset, value) : ZEL_NOT_IMPLEMENTED);
     if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(kEeprom, "Read 0x%04x from word 0x%04x\n", *value, offset);
@@ -40,7 +40,8 @@ STATUS_CODE ZelWriteEeprom16(ADAPTER_HANDLE handle, u32 offset, u32 value)
     if (!_ZelIsHandleValid(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
     const auto slot = SlotOf<ZEL_SLOT_WriteEeprom16>(handle);
-    const STATUS_CODE status = slot ? slot(handle, offset, (u16)value) : ZEL_NOT_IMPLEMENTED;
+    const zel::core::RegisterAccessWatch watch;
+    const STATUS_CODE status = watch.Checked(slot ? slot(handle, offset, (u16)value) : ZEL_NOT_IMPLEMENTED);
     if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(kEeprom, "Wrote 0x%04x to word %d\n", (u16)value, offset);
     else
@@ -56,7 +57,7 @@ STATUS_CODE ZelReadEepromBuffer16(ADAPTER_HANDLE handle, u32 offset, u32 count, 
     if (!buffer || count == 0)
         return ZEL_INVALID_PARAMETER;
     const auto slot = SlotOf<ZEL_SLOT_ReadEepromBuffer16>(handle);
-    const zel::core::RegisterReadWatch watch;
+    const zel::core::RegisterAccessWatch watch;
     const STATUS_CODE status = watch.Checked(slot ? slot(handle, offset, count, buffer) : ZEL_NOT_IMPLEMENTED);
     if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(kEeprom, "Read %04d words from offset 0x%04x\n", count, offset);

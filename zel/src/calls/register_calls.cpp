@@ -47,7 +47,8 @@ STATUS_CODE ZelReadMacRegister8(ADAPTER_HANDLE handle, u32 offset, u8 *value)
 
 STATUS_CODE ZelWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)
 {
-    const STATUS_CODE status = ZEL_FORWARD(WriteMacRegister32, kStatusCall, handle, offset, value);
+    const STATUS_CODE status =
+        zel::core::CountedWrite(ZEL_FORWARD(WriteMacRegister32, kStatusCall, handle, offset, value));
     if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(ZEL_DEBUG_MAC_WRITES, "Write MAC Register offset 0x%08x = 0x%08x\n", offset, value);
     return status;
@@ -55,7 +56,8 @@ STATUS_CODE ZelWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value)
 
 STATUS_CODE ZelWriteMacRegister16(ADAPTER_HANDLE handle, u32 offset, u16 value)
 {
-    const STATUS_CODE status = ZEL_FORWARD(WriteMacRegister16, kStatusCall, handle, offset, value);
+    const STATUS_CODE status =
+        zel::core::CountedWrite(ZEL_FORWARD(WriteMacRegister16, kStatusCall, handle, offset, value));
     if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(ZEL_DEBUG_MAC_WRITES, "Write MAC Register (16-bit) offset 0x%08x = 0x%04x\n", offset,
                             value);
@@ -64,7 +66,8 @@ STATUS_CODE ZelWriteMacRegister16(ADAPTER_HANDLE handle, u32 offset, u16 value)
 
 STATUS_CODE ZelWriteMacRegister8(ADAPTER_HANDLE handle, u32 offset, u8 value)
 {
-    const STATUS_CODE status = ZEL_FORWARD(WriteMacRegister8, kStatusCall, handle, offset, value);
+    const STATUS_CODE status =
+        zel::core::CountedWrite(ZEL_FORWARD(WriteMacRegister8, kStatusCall, handle, offset, value));
     if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(ZEL_DEBUG_MAC_WRITES, "Write MAC Register (8-bit) offset 0x%08x = 0x%02x\n", offset, value);
     return status;

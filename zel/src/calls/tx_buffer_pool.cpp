@@ -1,6 +1,6 @@
 // The transmit-buffer pool of an adapter (DMA buffers handed to queues with
-// reference counts) and the generic descriptor moves between a local image
-// and a descriptor ring in device memory.
+// reference counts), the generic descriptor moves between a local image
+// and a descriptor ring in device memory, and a transmit ring's tail move.
 #include <string.h>
 
 #include "adapter_os.h"
@@ -165,6 +165,23 @@ STATUS_CODE _ZelReleaseTransmitBufferAt(ADAPTER_STRUCTURE *adapter, u32 *index, 
         entry->Owner = 0;
     *index = ZEL_NO_TRANSMIT_BUFFER;
     return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelAdvanceTransmitTail(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 queue, u32 position)
+{
+    if (!adapter || !control || !control->Ring || position >= control->DescriptorCount)
+        return ZEL_INVALID_PARAMETER;
+    const u32 next = position + 1 < control->DescriptorCount ? position + 1 : 0;
+    const STATUS_CODE written = ZelWriteMacRegister32(adapter, control->TailRegister, next);
+    if (written == ZEL_SUCCESS) {
+        control->NextToUse = next;
+        return ZEL_SUCCESS;
+    }
+    ZEL_DESCRIPTOR cleared = {};
+    _ZelReturnGenericDescriptor(static_cast<u8 *>(control->Ring) + (size_t)position * 16, &cleared, 0, 0);
+    if (control->BufferIndexes && control->BufferIndexes[position] != ZEL_NO_TRANSMIT_BUFFER)
+        _ZelReleaseTransmitBufferAt(adapter, &control->BufferIndexes[position], queue);
+    return written;
 }
 
 u32 _ZelGetTransmitBufferCount(ADAPTER_STRUCTURE *adapter)

@@ -88,8 +88,12 @@ s32 tavo_read_nvm_eerd(tavo_hw *hw, u16 offset, u16 words, u16 *data)
     TAVO_DEBUGFUNC();
     TAVO_NVM_BOUNDS_OR_RETURN(hw, offset, words, data);
     for (u32 i = 0; i < words; i++) {
-        tavo_write_reg(hw, TAVO_EERD, ((offset + i) << TAVO_NVM_RW_ADDR_SHIFT) | TAVO_NVM_RW_START);
-        const s32 status = tavo_poll_eerd_eewr_done(hw, 0);
+        // A request that never reached the register would find the last
+        // word's done bit and answer that word: it is a read error too.
+        const s32 status =
+            tavo_write_reg_checked(hw, TAVO_EERD, ((offset + i) << TAVO_NVM_RW_ADDR_SHIFT) | TAVO_NVM_RW_START)
+                ? tavo_poll_eerd_eewr_done(hw, 0)
+                : TAVO_E_NVM;
         if (status != TAVO_OK) {
             TAVO_DEBUGOUT("%s: NVM read error: %d\n", status);
             return status;

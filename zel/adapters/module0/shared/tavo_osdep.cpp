@@ -64,6 +64,11 @@ void tavo_write_reg(tavo_hw *hw, u32 offset, u32 value)
     ZelWriteMacRegister32(hw->back, Translated(hw, offset), value);
 }
 
+u8 tavo_write_reg_checked(tavo_hw *hw, u32 offset, u32 value)
+{
+    return ZelWriteMacRegister32(hw->back, Translated(hw, offset), value) == ZEL_SUCCESS;
+}
+
 u32 tavo_read_reg_array(tavo_hw *hw, u32 base, u32 index)
 {
     u32 value = 0;

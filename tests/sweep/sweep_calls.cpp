@@ -1,0 +1,189 @@
+// The sweep's table: the functions it opens and the calls it fails in turn.
+#include "sweep_calls.h"
+
+#include "tests/support/device_location.h"
+#include "zel_eeprom_calls.h"
+#include "zel_firmware_calls.h"
+#include "zel_flash_calls.h"
+#include "zel_offload_calls.h"
+#include "zel_generic.h"
+#include "zel_link_calls.h"
+#include "zel_phy_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::sweep {
+namespace {
+
+using zkt::test::DeviceAt;
+
+// The register read alone (the device status register of most families),
+// and one read and written back unchanged (their device control register).
+constexpr u32 kStatusRegister = 8;
+constexpr u32 kScratchRegister = 0;
+// The PHY's advertisement register, read and written back unchanged.
+constexpr u32 kPhyAdvertisement = 4;
+// A pluggable module's EEPROM on the I2C bus.
+constexpr u8 kModuleEeprom = 0xA0;
+// A word of the EEPROM read and written back unchanged.
+constexpr u32 kEepromWord = 0x10;
+// Every function opens with its NVM and flash, and transmit and receive.
+constexpr INIT_FLAGS kOpen = ZEL_INIT_FLASH | ZEL_INIT_TXRX;
+
+STATUS_CODE Start(SweepFixture &f)
+{
+    return ZelStartAdapter(f.handle);
+}
+
+// A call that reads one value of the adapter.
+template <typename T> SweepStep Reads(STATUS_CODE (*call)(ADAPTER_HANDLE, T *))
+{
+    return [call](SweepFixture &f) {
+        T value{};
+        return call(f.handle, &value);
+    };
+}
+
+// A call that reads one value at a register, word or offset.
+template <typename T, typename W> SweepStep ReadsAt(STATUS_CODE (*call)(ADAPTER_HANDLE, W, T *), W where)
+{
+    return [call, where](SweepFixture &f) {
+        T value{};
+        return call(f.handle, where, &value);
+    };
+}
+
+// A write of the value read there before, so that the write changes nothing
+// but is made; the read is swept with it.
+template <typename T, typename W, typename V>
+SweepStep WritesBack(STATUS_CODE (*read)(ADAPTER_HANDLE, W, T *), STATUS_CODE (*write)(ADAPTER_HANDLE, W, V), W where)
+{
+    return [read, write, where](SweepFixture &f) {
+        T value{};
+        const STATUS_CODE status = read(f.handle, where, &value);
+        return status != ZEL_SUCCESS ? status : write(f.handle, where, value);
+    };
+}
+
+} // namespace
+
+const std::vector<ModuleTarget> &ModuleTargets()
+{
+    static const std::vector<ModuleTarget> targets = {
+        {0, {"module0 01:00.0", "default", DeviceAt(1, 0, 0), kOpen}},
+        {1, {"module1 0005:00:00.0", "kzq7x", DeviceAt(0, 0, 0, 5), kOpen}},
+        {2, {"module2 0006:00:00.0", "kzv5x", DeviceAt(0, 0, 0, 6), kOpen}},
+        {3, {"module3 0002:00:00.0", "default", DeviceAt(0, 0, 0, 2), kOpen}},
+        {4, {"module4 0006:00:00.0", "vanq", DeviceAt(0, 0, 0, 6), kOpen}},
+        {5, {"module5 0005:01:00.0", "default", DeviceAt(1, 0, 0, 5), kOpen}},
+        {6, {"module6 0009:00:00.0", "pn40r", DeviceAt(0, 0, 0, 9), kOpen}},
+        {7, {"module7 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), kOpen}},
+        {8, {"module8 0004:00:01.0", "traxim", DeviceAt(0, 1, 0, 4), kOpen}},
+        {9, {"module9 0009:00:00.0", "yrdc", DeviceAt(0, 0, 0, 9), kOpen}},
+        // The other MAC-type groups the named machines give.
+        {0, {"module0 ZQ63 older-gigabit 01:00.0", "older-gigabit", DeviceAt(1, 0, 0), kOpen}},
+        {0, {"module0 ZV11 older-gigabit 01:00.4", "older-gigabit", DeviceAt(1, 0, 4), kOpen}},
+        {0, {"module0 tv3lan older-gigabit 01:00.6", "older-gigabit", DeviceAt(1, 0, 6), kOpen}},
+        {0, {"module0 WKH chipset-lan 00:19.0", "chipset-lan", DeviceAt(0, 0x19, 0), kOpen}},
+        {1, {"module1 kzq7x 0005:00:01.0", "kzq7x", DeviceAt(0, 1, 0, 5), kOpen}},
+        {3, {"module3 ZV59 qdmx 01:00.0", "qdmx", DeviceAt(1, 0, 0), kOpen}},
+        {5, {"module5 drummet 0005:01:00.0", "drummet", DeviceAt(1, 0, 0, 5), kOpen}},
+        {5, {"module5 palmgate 0004:00:00.0", "palmgate", DeviceAt(0, 0, 0, 4), kOpen}},
+        {5, {"module5 quenwick 0005:01:00.1", "quenwick", DeviceAt(1, 0, 1, 5), kOpen}},
+    };
+    return targets;
+}
+
+const SweepTarget *TargetOfModule(int module)
+{
+    for (const ModuleTarget &entry : ModuleTargets())
+        if (entry.module == module)
+            return &entry.target;
+    return nullptr;
+}
+
+const std::vector<SweptCall> &SweptCalls()
+{
+    static const std::vector<SweptCall> calls = {
+        {"ZelInitializeAdapter",
+         [](SweepFixture &f) { return ZelInitializeAdapter(f.location, nullptr, &f.handle, f.flags); }, nullptr,
+         true},
+        {"ZelStartAdapter", [](SweepFixture &f) { return ZelStartAdapter(f.handle); }},
+        {"ZelStopAdapter", [](SweepFixture &f) { return ZelStopAdapter(f.handle); }, Start},
+        {"ZelResetAdapter", [](SweepFixture &f) { return ZelResetAdapter(f.handle); }},
+        {"ZelReleaseAdapter",
+         [](SweepFixture &f) {
+             const STATUS_CODE status = ZelReleaseAdapter(f.handle);
+             f.handle = nullptr;
+             return status;
+         }},
+        {"ZelReadMacRegister32", ReadsAt<u32>(ZelReadMacRegister32, kStatusRegister)},
+        {"ZelWriteMacRegister32", WritesBack<u32>(ZelReadMacRegister32, ZelWriteMacRegister32, kScratchRegister)},
+        {"ZelReadPhyRegister16", ReadsAt<u16>(ZelReadPhyRegister16, 2u)},
+        {"ZelWritePhyRegister16", WritesBack<u16>(ZelReadPhyRegister16, ZelWritePhyRegister16, kPhyAdvertisement)},
+        {"ZelGetPhyId", Reads<u32>(ZelGetPhyId)},
+        {"ZelReadI2CByte",
+         [](SweepFixture &f) {
+             u8 value = 0;
+             return ZelReadI2CByte(f.handle, 0, kModuleEeprom, &value);
+         }},
+        {"ZelReadEeprom16", ReadsAt<u16>(ZelReadEeprom16, kEepromWord)},
+        {"ZelWriteEeprom16", WritesBack<u16>(ZelReadEeprom16, ZelWriteEeprom16, kEepromWord)},
+        {"ZelReadEepromBuffer16",
+         [](SweepFixture &f) {
+             u16 words[8] = {};
+             return ZelReadEepromBuffer16(f.handle, 0, 8, words);
+         }},
+        {"ZelValidateEepromChecksum", [](SweepFixture &f) { return ZelValidateEepromChecksum(f.handle); }},
+        {"ZelCalculateEepromChecksum", Reads<u16>(ZelCalculateEepromChecksum)},
+        {"ZelUpdateEepromChecksum", [](SweepFixture &f) { return ZelUpdateEepromChecksum(f.handle); }},
+        {"ZelReadAdapterMacAddress",
+         [](SweepFixture &f) {
+             u8 mac[6] = {};
+             return ZelReadAdapterMacAddress(f.handle, mac);
+         }},
+        {"ZelGetFlashSize", Reads<u32>(ZelGetFlashSize)},
+        {"ZelReadFlash32", ReadsAt<u32>(ZelReadFlash32, 0u)},
+        {"ZelAcquireFlashOwnership",
+         [](SweepFixture &f) {
+             const STATUS_CODE taken = ZelAcquireFlashOwnership(f.handle, 0);
+             return taken != ZEL_SUCCESS ? taken : ZelReleaseFlashOwnership(f.handle);
+         }},
+        {"ZelGetLinkState", Reads<LINK_STATE>(ZelGetLinkState)},
+        {"ZelGetLinkSettings", Reads<LINK_SETTINGS>(ZelGetLinkSettings)},
+        {"ZelResetLink MAC loopback",
+         [](SweepFixture &f) {
+             LINK_SETTINGS settings{};
+             const STATUS_CODE read = ZelGetLinkSettings(f.handle, &settings);
+             if (read != ZEL_SUCCESS)
+                 return read;
+             settings.LoopbackMode = 1;
+             LINK_STATE state{};
+             return ZelResetLink(f.handle, &settings, &state);
+         }},
+        {"ZelTransmitData",
+         [](SweepFixture &f) {
+             u8 frame[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02};
+             return ZelTransmitData(f.handle, frame, sizeof(frame), nullptr);
+         },
+         Start},
+        {"ZelUpdateTxRxStatistics", [](SweepFixture &f) { return ZelUpdateTxRxStatistics(f.handle, 1, 1); }},
+        {"ZelGetFirmwareStatus", Reads<u32>(ZelGetFirmwareStatus)},
+        {"ZelGetFirmwareVersion",
+         [](SweepFixture &f) {
+             char version[256] = {};
+             return ZelGetFirmwareVersion(f.handle, version);
+         }},
+        {"ZelGetVfDeviceCount", Reads<u32>(ZelGetVfDeviceCount)},
+    };
+    return calls;
+}
+
+const SweptCall *CallNamed(const std::string &name)
+{
+    for (const SweptCall &call : SweptCalls())
+        if (call.name == name)
+            return &call;
+    return nullptr;
+}
+
+} // namespace zkt::sweep

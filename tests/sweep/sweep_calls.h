@@ -1,0 +1,30 @@
+// What the sweep runs: one function of each module's family, and the
+// access layer's public calls that reach the device, each a short step over
+// the sweep's fixture.
+#ifndef ZKT_TESTS_SWEEP_SWEEP_CALLS_H
+#define ZKT_TESTS_SWEEP_SWEEP_CALLS_H
+
+#include <string>
+#include <vector>
+
+#include "sweep_harness.h"
+
+namespace zkt::sweep {
+
+// The functions each module is swept on, by module number: the first of a
+// module is its own; the others are further MAC-type groups.
+struct ModuleTarget {
+    int module;
+    SweepTarget target;
+};
+const std::vector<ModuleTarget> &ModuleTargets();
+const SweepTarget *TargetOfModule(int module);
+
+// Every swept call.
+const std::vector<SweptCall> &SweptCalls();
+// A call by its name; null when there is none.
+const SweptCall *CallNamed(const std::string &name);
+
+} // namespace zkt::sweep
+
+#endif

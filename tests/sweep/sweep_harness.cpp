@@ -1,0 +1,406 @@
+// The sweep's runs: each on a host of its own, built, started, judged and
+// taken down again, so that no run sees what an earlier one left.
+#include "sweep_harness.h"
+
+#include <cxxabi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "os_driver.h"
+#include "os_settings.h"
+#include "tests/zel/zel_test_support.h"
+#include "zel_debug.h"
+#include "zel_os.h"
+
+#if __has_include(<execinfo.h>)
+#include <execinfo.h>
+#define ZKT_SWEEP_SYMBOLS 1
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define ZKT_SWEEP_HEAP 1
+#endif
+#endif
+
+namespace zkt::sweep {
+namespace {
+
+using zkt::sim::OperationFaults;
+using zkt::sim::OperationKind;
+using zkt::sim::OperationSite;
+
+long long HeapBytes()
+{
+#ifdef ZKT_SWEEP_HEAP
+    return (long long)__sanitizer_get_current_allocated_bytes();
+#else
+    return 0;
+#endif
+}
+
+// A demangled name without its template arguments, parameters and return
+// type: "zel::core::Forward" for "unsigned int zel::core::Forward<21u, ...>(...)".
+std::string ShortName(const std::string &name)
+{
+    std::string plain;
+    int depth = 0;
+    for (const char c : name) {
+        if (c == '(' && depth == 0 && !plain.empty() && plain.find("(anonymous") == std::string::npos)
+            break;
+        if (c == '<')
+            depth++;
+        else if (c == '>' && depth > 0)
+            depth--;
+        else if (depth == 0)
+            plain += c;
+    }
+    const size_t space = plain.rfind(' ');
+    return space == std::string::npos || plain.find("(anonymous") != std::string::npos ? plain : plain.substr(space + 1);
+}
+
+// The function name of one frame, demangled, without its arguments; the
+// address when the program carries no name for it.
+std::string FrameName(void *frame)
+{
+#ifdef ZKT_SWEEP_SYMBOLS
+    char **symbols = backtrace_symbols(&frame, 1);
+    std::string text = symbols && symbols[0] ? symbols[0] : "";
+    free(symbols);
+    const size_t open = text.find('(');
+    const size_t plus = text.find_first_of("+)", open == std::string::npos ? 0 : open);
+    if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+        const std::string mangled = text.substr(open + 1, plus - open - 1);
+        int status = 0;
+        char *plain = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+        std::string name = status == 0 && plain ? plain : mangled;
+        free(plain);
+        return ShortName(name);
+    }
+#endif
+    char address[32];
+    snprintf(address, sizeof(address), "%p", frame);
+    return address;
+}
+
+// Frames below the access layer's own code: the simulated host, the OS
+// layer's requests and heap, the standard library, the sweep itself.
+bool BelowTheCallSite(const std::string &name)
+{
+    static const char *const kPrefixes[] = {
+        "zkt::sim::", "std::", "zel::os::", "zkt::sweep::", "backtrace", "__", "ZelReadRegister", "ZelWriteRegister",
+        "ZelReadPort", "ZelWritePort", "_ZelAllocateMemory", "_ZelFreeMemory", "ZelAllocate", "ZelOsPci",
+        "ZelAllocateDma", "ZelMmapAddress", "ZelReadPciConfig", "ZelWritePciConfig", "ZelOs", "_ZelOs", "0x",
+        "(anonymous namespace)::", "void std::", "bool std::", "decltype"};
+    for (const char *prefix : kPrefixes)
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return name.find("Ioctl") != std::string::npos || name.empty();
+}
+
+// The call site of an operation: its first access-layer frames (up to five,
+// innermost first), and a key telling sites apart (its kind and four frames).
+struct Site {
+    std::string text;
+    std::string key;
+};
+
+Site SiteOf(const OperationSite &operation)
+{
+    Site site;
+    site.key = zkt::sim::OperationKindName(operation.kind);
+    int kept = 0;
+    for (int i = 0; i < operation.depth && kept < 5; i++) {
+        const std::string name = FrameName(operation.frames[i]);
+        if (BelowTheCallSite(name))
+            continue;
+        if (name.rfind("zkt::", 0) == 0 || name.find("lambda") != std::string::npos)
+            break; // the test's own frames: the call's entry is reached
+        site.text += (kept ? " < " : "") + name;
+        if (kept < 4) {
+            char address[32];
+            snprintf(address, sizeof(address), " %p", operation.frames[i]);
+            site.key += address;
+        }
+        kept++;
+    }
+    if (site.text.empty())
+        site.text = "(no access-layer frame)";
+    return site;
+}
+
+// One host for one run: the machine built, the OS layer started, the adapter
+// opened unless the call opens it; taken down by Finish.
+class Run {
+public:
+    explicit Run(const SweepTarget &target) : target_(target)
+    {
+        heap_start_ = HeapBytes();
+        zel::os::Settings().log_file = scratch_.file("os.log");
+        _ZelResetOsLogFile();
+        _ZelResetDebugPrintState();
+        std::string error;
+        fixture_.sim = zkt::sim::InstallSelection(target.machine, &error);
+        if (!fixture_.sim) {
+            problem_ = "the machine cannot be built: " + error;
+            return;
+        }
+        _ZelOsSpecInitializeGlobalPointers();
+        ::testing::internal::CaptureStdout();
+        const STATUS_CODE started = ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0});
+        ::testing::internal::GetCapturedStdout();
+        if (started != ZEL_SUCCESS)
+            problem_ = "the OS layer does not start: " + Hex(started);
+        fixture_.location = target.location;
+        fixture_.flags = target.flags;
+    }
+    ~Run() { TakeDown(); }
+
+    static std::string Hex(STATUS_CODE status)
+    {
+        char text[16];
+        snprintf(text, sizeof(text), "0x%X", (unsigned)status);
+        return text;
+    }
+
+    bool Open()
+    {
+        if (!problem_.empty())
+            return false;
+        const STATUS_CODE status = ZelInitializeAdapter(fixture_.location, nullptr, &fixture_.handle, fixture_.flags);
+        if (status != ZEL_SUCCESS) {
+            fixture_.handle = nullptr;
+            problem_ = "the adapter does not open: " + Hex(status);
+        }
+        return status == ZEL_SUCCESS;
+    }
+    SweepFixture &fixture() { return fixture_; }
+    const std::string &problem() const { return problem_; }
+
+    // Runs a step with the output caught; its lines are kept.
+    STATUS_CODE Call(const SweepStep &step)
+    {
+        ::testing::internal::CaptureStdout();
+        const STATUS_CODE status = step(fixture_);
+        std::istringstream text(::testing::internal::GetCapturedStdout());
+        for (std::string line; std::getline(text, line);)
+            if (!line.empty() && lines_.size() < 6)
+                lines_.push_back(line);
+        return status;
+    }
+    const std::vector<std::string> &lines() const { return lines_; }
+
+    // Releases what the call left open, tries an open, start and release
+    // again, and reads what the host still holds; then takes the host down.
+    void Finish(HostHold *hold, std::string *reopen)
+    {
+        ::testing::internal::CaptureStdout();
+        if (fixture_.handle)
+            ZelReleaseAdapter(fixture_.handle);
+        fixture_.handle = nullptr;
+        ADAPTER_HANDLE again = nullptr;
+        STATUS_CODE opened = ZelInitializeAdapter(fixture_.location, nullptr, &again, fixture_.flags);
+        std::string outcome = "open " + Hex(opened);
+        if (opened == ZEL_SUCCESS) {
+            outcome += ", start " + Hex(ZelStartAdapter(again));
+            outcome += ", release " + Hex(ZelReleaseAdapter(again));
+        }
+        ::testing::internal::GetCapturedStdout();
+        *reopen = outcome;
+        zkt::sim::Simulation &sim = *fixture_.sim;
+        hold->dma_blocks = sim.memory.BlockCount();
+        hold->driver_mappings = sim.driver.mapping_count();
+        hold->process_mappings = sim.driver.process_mapping_count();
+        hold->descriptors = sim.driver.descriptor_count();
+        const zkt::sim::PciAddress address{target_.location.Segment, target_.location.Bus,
+                                           (u8)ZEL_LOCATION_DEVICE(target_.location),
+                                           (u8)ZEL_LOCATION_FUNCTION(target_.location)};
+        const zkt::sim::SimNvm &nvm = sim.netdrivers.Nvm(address);
+        hold->nvm_transactions = (nvm.transfer_open[0] ? 1 : 0) + (nvm.transfer_open[1] ? 1 : 0);
+        TakeDown();
+        hold->heap_bytes = HeapBytes() - heap_start_;
+    }
+
+private:
+    void TakeDown()
+    {
+        if (!fixture_.sim)
+            return;
+        if (fixture_.handle)
+            ZelReleaseAdapter(fixture_.handle);
+        fixture_.handle = nullptr;
+        ZelExitOs();
+        _ZelOsSpecInitializeGlobalPointers();
+        _ZelResetDebugPrintState();
+        _ZelResetOsLogFile();
+        zkt::sim::Uninstall();
+        fixture_.sim = nullptr;
+    }
+
+    SweepTarget target_;
+    zkt::test::ScratchDir scratch_;
+    SweepFixture fixture_;
+    std::string problem_;
+    std::vector<std::string> lines_;
+    long long heap_start_ = 0;
+};
+
+// What a run held beyond the run without a failure.
+std::string Beyond(const HostHold &hold, const HostHold &baseline, bool heap)
+{
+    std::string left;
+    const auto more = [&left](const char *what, long long now, long long before) {
+        if (now > before)
+            left += (left.empty() ? "" : ", ") + std::string(what) + " +" + std::to_string(now - before);
+    };
+    more("DMA blocks", (long long)hold.dma_blocks, (long long)baseline.dma_blocks);
+    more("driver mappings", (long long)hold.driver_mappings, (long long)baseline.driver_mappings);
+    more("process mappings", (long long)hold.process_mappings, (long long)baseline.process_mappings);
+    more("descriptors", (long long)hold.descriptors, (long long)baseline.descriptors);
+    more("NVM transactions", (long long)hold.nvm_transactions, (long long)baseline.nvm_transactions);
+    if (heap)
+        more("heap bytes", hold.heap_bytes, baseline.heap_bytes);
+    return left;
+}
+
+struct Outcome {
+    STATUS_CODE status = 0;
+    bool failed = false;
+    OperationSite site;
+    HostHold hold;
+    std::string reopen, problem;
+    std::vector<std::string> lines;
+};
+
+// One run: the call on a fresh host, counting (k = 0, sites kept) or with
+// the k-th operation failing.
+Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::vector<OperationSite> *sites)
+{
+    Outcome outcome;
+    {
+        Run run(target);
+        if (!call.opens)
+            run.Open();
+        if (!run.problem().empty()) {
+            outcome.problem = run.problem();
+            return outcome;
+        }
+        if (call.prepare) {
+            const STATUS_CODE prepared = run.Call(call.prepare);
+            if (prepared != ZEL_SUCCESS) {
+                outcome.problem = "its preparation fails: " + Run::Hex(prepared);
+                return outcome;
+            }
+        }
+        if (k == 0)
+            OperationFaults::Count(true);
+        else
+            OperationFaults::FailNthOfAny(k);
+        outcome.status = run.Call(call.call);
+        OperationFaults::Stop();
+        outcome.failed = OperationFaults::Failed();
+        if (k == 0)
+            *sites = OperationFaults::Sites();
+        else
+            outcome.site = OperationFaults::FailedSite();
+        outcome.lines = run.lines();
+        run.Finish(&outcome.hold, &outcome.reopen);
+    }
+    return outcome;
+}
+
+} // namespace
+
+std::string HostHold::Describe() const
+{
+    std::ostringstream text;
+    text << "dma_blocks " << dma_blocks << " driver_mappings " << driver_mappings << " process_mappings "
+         << process_mappings << " descriptors " << descriptors << " nvm_transactions " << nvm_transactions
+         << " heap_bytes " << heap_bytes;
+    return text.str();
+}
+
+SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepOptions &options)
+{
+    SweepResult result;
+    result.target = target.name;
+    result.call = call.name;
+    std::vector<OperationSite> sites;
+    // The first run warms what the process sets up once; the second is the
+    // measure every failing run is held to.
+    RunOnce(target, call, 0, &sites);
+    const Outcome baseline = RunOnce(target, call, 0, &sites);
+    result.baseline_status = baseline.status;
+    if (!baseline.problem.empty()) {
+        result.problem = baseline.problem;
+        return result;
+    }
+    if (baseline.status != ZEL_SUCCESS) {
+        result.problem = "the call fails without a fault: " + Run::Hex(baseline.status);
+        return result;
+    }
+    result.operations = sites.size();
+    std::vector<u64> chosen;
+    if (sites.size() <= options.every_operation_up_to) {
+        for (u64 k = 1; k <= sites.size(); k++)
+            chosen.push_back(k);
+    } else {
+        std::set<std::string> seen;
+        for (u64 k = 1; k <= sites.size(); k++)
+            if (seen.insert(SiteOf(sites[k - 1]).key).second)
+                chosen.push_back(k);
+    }
+    for (const u64 k : chosen) {
+        const Outcome run = RunOnce(target, call, k, nullptr);
+        result.runs++;
+        if (!run.failed)
+            continue; // the operation never came: the call took another road
+        if (run.status != ZEL_SUCCESS)
+            result.reached++;
+        SweepFinding finding;
+        finding.operation = k;
+        finding.kind = run.site.kind;
+        finding.site = SiteOf(run.site).text;
+        finding.status = run.status;
+        finding.answered_success = run.status == ZEL_SUCCESS;
+        finding.left = Beyond(run.hold, baseline.hold, options.heap);
+        if (run.reopen != baseline.reopen)
+            finding.reopen = run.reopen + " (without a failure: " + baseline.reopen + ")";
+        finding.error_lines = run.lines;
+        if (finding.answered_success || !finding.left.empty() || !finding.reopen.empty())
+            result.findings.push_back(finding);
+    }
+    return result;
+}
+
+std::string Describe(const SweepResult &result)
+{
+    std::ostringstream text;
+    text << result.target << " " << result.call << ": ";
+    if (!result.problem.empty()) {
+        text << "not swept, " << result.problem << "\n";
+        return text.str();
+    }
+    text << result.operations << " operations, " << result.runs << " failed, " << result.reached
+         << " reached the caller, " << result.findings.size() << " listed\n";
+    for (const SweepFinding &finding : result.findings) {
+        text << "  #" << finding.operation << " " << zkt::sim::OperationKindName(finding.kind) << " at "
+             << finding.site << ": " << (finding.answered_success ? "answered success" : "status " + Run::Hex(finding.status));
+        if (!finding.left.empty())
+            text << "; left " << finding.left;
+        if (!finding.reopen.empty())
+            text << "; afterwards " << finding.reopen;
+        text << "\n";
+        for (const std::string &line : finding.error_lines)
+            text << "      | " << line << "\n";
+    }
+    return text.str();
+}
+
+} // namespace zkt::sweep

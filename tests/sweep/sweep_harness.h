@@ -1,0 +1,101 @@
+// The sweep of lower-operation failures over access-layer calls: a call runs
+// once on a fresh host to count the lower operations it makes (register
+// accesses, commands, NVM requests, DMA blocks and mappings, heap blocks:
+// sim/core/operation_faults.h), then once more on a fresh host for each of
+// them with exactly that one failing. Each failing run is judged: the call's
+// status must be a failure, and the host must hold no more than after the
+// run without a failure (DMA blocks, mappings, descriptors, open NVM
+// transactions, heap bytes), with the adapter opening, starting and
+// releasing again afterwards. What falls short is a finding, named by the
+// failed operation's kind and its call site in the access layer.
+#ifndef ZKT_TESTS_SWEEP_SWEEP_HARNESS_H
+#define ZKT_TESTS_SWEEP_SWEEP_HARNESS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/core/operation_faults.h"
+#include "sim/core/simulation.h"
+#include "zel_adapter.h"
+
+namespace zkt::sweep {
+
+// The function a call runs on: a machine as ZKT_SIMULATION names it, the
+// function's location and the open's flags.
+struct SweepTarget {
+    std::string name;
+    std::string machine;
+    DEVICE_LOCATION location;
+    INIT_FLAGS flags = 0;
+};
+
+// What a call gets: the host, and the adapter opened (unless the call opens
+// it itself). A call that releases the adapter sets the handle to null.
+struct SweepFixture {
+    zkt::sim::Simulation *sim = nullptr;
+    DEVICE_LOCATION location{};
+    INIT_FLAGS flags = 0;
+    ADAPTER_HANDLE handle = nullptr;
+};
+
+using SweepStep = std::function<STATUS_CODE(SweepFixture &)>;
+
+struct SweptCall {
+    std::string name;
+    SweepStep call;
+    // Run before counting starts, unswept (a start before a transmit, say).
+    SweepStep prepare;
+    // The call opens the adapter itself: the fixture gives no handle.
+    bool opens = false;
+};
+
+// What the host holds after a run (the adapter released).
+struct HostHold {
+    size_t dma_blocks = 0;
+    size_t driver_mappings = 0;
+    size_t process_mappings = 0;
+    size_t descriptors = 0;
+    size_t nvm_transactions = 0;
+    long long heap_bytes = 0; // the process's heap growth over the run, where it can be read
+    std::string Describe() const;
+};
+
+// One failing run that fell short.
+struct SweepFinding {
+    u64 operation = 0; // the failed operation's number in the call
+    zkt::sim::OperationKind kind{};
+    std::string site;    // the access-layer frames that made it, innermost first
+    STATUS_CODE status = 0;
+    bool answered_success = false;
+    std::string left;          // what it left behind, empty when nothing
+    std::string reopen;        // how the open, start or release after it failed, empty when they worked
+    std::vector<std::string> error_lines;
+};
+
+struct SweepResult {
+    std::string target, call;
+    STATUS_CODE baseline_status = 0;
+    u64 operations = 0;
+    u64 runs = 0;
+    u64 reached = 0; // failing runs whose failure the call answered
+    std::vector<SweepFinding> findings;
+    std::string problem; // why the call could not be swept, empty when it was
+};
+
+struct SweepOptions {
+    // A call making more operations than this fails each distinct call site
+    // (kind and the four innermost access-layer frames) once, not every repeat.
+    u64 every_operation_up_to = 400;
+    // Compare the heap's growth (sanitizer builds only).
+    bool heap = true;
+};
+
+SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepOptions &options = {});
+
+// The findings as lines: "target call #k kind site: status, left ...".
+std::string Describe(const SweepResult &result);
+
+} // namespace zkt::sweep
+
+#endif

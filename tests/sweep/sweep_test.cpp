@@ -1,0 +1,159 @@
+// The sweep itself: the harness judged on calls made to fall short, the
+// short fixed subset CI runs, and the whole sweep a developer runs
+// (ZKT_SWEEP, scripts/sweep.sh).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "sweep_calls.h"
+#include "sweep_harness.h"
+#include "zel_os.h"
+
+namespace zkt::sweep {
+namespace {
+
+std::vector<void *> &kept_heap()
+{
+    static std::vector<void *> blocks;
+    return blocks;
+}
+
+// A call that drops the status of its register read, and one that keeps a
+// DMA block when its second step fails: the harness lists both.
+TEST(SweepHarness, ListsAFailureAnsweredAsSuccessAndWhatARunLeft)
+{
+    const SweepTarget &target = *TargetOfModule(0);
+    const SweptCall ignores = {"ignores its read", [](SweepFixture &f) {
+                                   u32 value = 0;
+                                   ZelReadMacRegister32(f.handle, 8, &value);
+                                   return (STATUS_CODE)ZEL_SUCCESS;
+                               }};
+    const SweepResult ignored = Sweep(target, ignores);
+    ASSERT_TRUE(ignored.problem.empty()) << ignored.problem;
+    ASSERT_GE(ignored.operations, 1u);
+    ASSERT_EQ(ignored.findings.size(), ignored.runs) << Describe(ignored);
+    const SweepFinding &read = ignored.findings.front();
+    EXPECT_TRUE(read.answered_success);
+    EXPECT_EQ(read.kind, zkt::sim::OperationKind::RegisterRead);
+    EXPECT_NE(read.site.find("ZelReadMacRegister32"), std::string::npos) << read.site;
+
+    const SweptCall keeps = {"keeps a block", [](SweepFixture &f) {
+                                 u64 reference = 0;
+                                 const STATUS_CODE found = _ZelGetKernelDeviceReference(f.location, &reference);
+                                 if (found != ZEL_SUCCESS)
+                                     return found;
+                                 u64 physical = 0;
+                                 void *block = _ZelAllocateMemoryNonPagedPci(reference, 4096, 4096, &physical,
+                                                                             __FILE__, __LINE__);
+                                 void *heap = _ZelAllocateMemory(64, __FILE__, __LINE__);
+                                 if (!block || !heap) {
+                                     if (block)
+                                         _ZelFreeMemoryNonPagedPci(reference, block);
+                                     _ZelFreeMemory(heap, __FILE__, __LINE__);
+                                     return (STATUS_CODE)ZEL_RESOURCE_ALLOCATION_FAILED;
+                                 }
+                                 u32 value = 0;
+                                 const STATUS_CODE status = ZelReadMacRegister32(f.handle, 8, &value);
+                                 if (status == ZEL_SUCCESS) {
+                                     _ZelFreeMemoryNonPagedPci(reference, block);
+                                     _ZelFreeMemory(heap, __FILE__, __LINE__);
+                                 } else {
+                                     kept_heap().push_back(heap); // given back once judged
+                                 }
+                                 return status;
+                             }};
+    const SweepResult kept = Sweep(target, keeps);
+    ASSERT_TRUE(kept.problem.empty()) << kept.problem;
+    EXPECT_GE(kept.runs, 3u) << "the block, the heap block and the read";
+    bool left_block = false;
+    for (const SweepFinding &finding : kept.findings) {
+        EXPECT_FALSE(finding.answered_success) << Describe(kept);
+        left_block |= finding.left.find("DMA blocks +1") != std::string::npos;
+    }
+    EXPECT_TRUE(left_block) << Describe(kept);
+    EXPECT_NE(Describe(kept).find("heap bytes +"), std::string::npos) << Describe(kept);
+    for (void *heap : kept_heap())
+        _ZelFreeMemory(heap, __FILE__, __LINE__);
+    kept_heap().clear();
+}
+
+// The calls CI sweeps whole on each module: every failure reaches the
+// caller and leaves nothing behind.
+struct SubsetCase {
+    int module;
+    const char *call;
+};
+
+// Calls that sweep clean on their module: each guards a failure that once
+// was answered as success there (a register write the OS layer could not
+// make, an EEPROM command, clock edge or transmit tail that never reached
+// the device, a MAC address built of a failed read).
+const SubsetCase kSubset[] = {
+    {0, "ZelReadMacRegister32"}, {0, "ZelWriteMacRegister32"}, {0, "ZelReadEeprom16"},
+    {0, "ZelReadEepromBuffer16"}, {0, "ZelReadAdapterMacAddress"}, {0, "ZelReadFlash32"},
+    {1, "ZelReadMacRegister32"}, {1, "ZelWriteMacRegister32"}, {1, "ZelReadPhyRegister16"},
+    {1, "ZelWritePhyRegister16"}, {1, "ZelGetPhyId"}, {1, "ZelGetLinkState"}, {1, "ZelReadEeprom16"},
+    {2, "ZelReadMacRegister32"}, {2, "ZelWriteMacRegister32"}, {2, "ZelReadEeprom16"},
+    {3, "ZelReadMacRegister32"}, {3, "ZelWriteMacRegister32"}, {3, "ZelTransmitData"},
+    {4, "ZelReadMacRegister32"}, {4, "ZelWriteMacRegister32"}, {4, "ZelReadEeprom16"}, {4, "ZelReadFlash32"},
+    {5, "ZelReadMacRegister32"}, {5, "ZelWriteMacRegister32"}, {5, "ZelTransmitData"},
+    {6, "ZelReadMacRegister32"}, {6, "ZelWriteMacRegister32"}, {6, "ZelTransmitData"},
+    {7, "ZelReadMacRegister32"}, {7, "ZelWriteMacRegister32"},
+    {8, "ZelReadMacRegister32"}, {8, "ZelWriteMacRegister32"}, {8, "ZelReadEeprom16"},
+    {9, "ZelReadMacRegister32"}, {9, "ZelWriteMacRegister32"},
+};
+
+class SweepSubset : public ::testing::TestWithParam<SubsetCase> {};
+
+TEST_P(SweepSubset, EveryFailureReachesTheCallerAndLeavesNothing)
+{
+    const SweepTarget *target = TargetOfModule(GetParam().module);
+    const SweptCall *call = CallNamed(GetParam().call);
+    ASSERT_TRUE(target && call);
+    const SweepResult result = Sweep(*target, *call);
+    ASSERT_TRUE(result.problem.empty()) << result.problem;
+    EXPECT_GE(result.runs, 1u);
+    EXPECT_TRUE(result.findings.empty()) << Describe(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SweepSubset,
+                         ::testing::ValuesIn(kSubset),
+                         [](const auto &info) {
+                             return "module" + std::to_string(info.param.module) + "_" + info.param.call;
+                         });
+
+// The whole sweep: ZKT_SWEEP names the modules ("all", numbers such as
+// "0,1,3", or machines such as "older-gigabit" for the functions on them),
+// ZKT_SWEEP_CALLS narrows the calls (names, comma-separated);
+// the list goes to standard output and to ZKT_SWEEP_REPORT when set.
+TEST(SweepAll, ListsWhatFallsShort)
+{
+    const char *modules = getenv("ZKT_SWEEP");
+    if (!modules || !*modules)
+        GTEST_SKIP() << "the whole sweep runs with ZKT_SWEEP set (scripts/sweep.sh)";
+    const std::string wanted = std::string(",") + modules + ",";
+    const char *calls = getenv("ZKT_SWEEP_CALLS");
+    const std::string wanted_calls = calls ? std::string(",") + calls + "," : "";
+    std::ostringstream report;
+    for (const ModuleTarget &entry : ModuleTargets()) {
+        if (wanted != ",all," && wanted.find("," + std::to_string(entry.module) + ",") == std::string::npos &&
+            wanted.find("," + entry.target.machine + ",") == std::string::npos)
+            continue;
+        for (const SweptCall &call : SweptCalls()) {
+            if (!wanted_calls.empty() && wanted_calls.find("," + call.name + ",") == std::string::npos)
+                continue;
+            const std::string text = Describe(Sweep(entry.target, call));
+            std::cout << text << std::flush;
+            report << text;
+        }
+    }
+    if (const char *path = getenv("ZKT_SWEEP_REPORT"))
+        std::ofstream(path) << report.str();
+}
+
+} // namespace
+} // namespace zkt::sweep
