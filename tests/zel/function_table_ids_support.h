@@ -1,14 +1,16 @@
 // What the per-identity function-table tests of the families share: a slot
 // table of operations by address with the condition each row holds under,
 // its resolution for one opened function, the comparison of all the slots of
-// an opened adapter with it, and the calling of every filled slot once
-// through its public call with plain arguments. Families whose fillers keep
-// no names are compared by operation address; the row's name is what a
-// difference prints.
+// an opened adapter with it (by operation address, or by the names a filler
+// keeps of what it filled), and the calling of every filled slot once
+// through its public call with plain arguments: the shared public-call table
+// and, beside it, the groups of register, PHY, EEPROM, LED and life-cycle
+// calls that only these tests make.
 #ifndef ZKT_TESTS_ZEL_FUNCTION_TABLE_IDS_SUPPORT_H
 #define ZKT_TESTS_ZEL_FUNCTION_TABLE_IDS_SUPPORT_H
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,7 @@ inline Operation Forwarded(Operation operation)
     operation.forwarded = true;
     return operation;
 }
+inline const Operation kEmptySlot{};
 
 // The identity of a family whose table is the same for all its device IDs.
 struct DeviceId {
@@ -84,40 +87,53 @@ template <typename Id> const Operation *RowNaming(const std::vector<Row<Id>> &ro
     return nullptr;
 }
 
-// Every slot whose content differs from the table, one line each.
-template <typename Id>
-std::string Differences(const ADAPTER_STRUCTURE &adapter, const std::vector<Row<Id>> &rows,
-                        const std::vector<Operation> &expected)
+// Every slot whose operation differs from the expected one, a line each.
+// same(slot) tells whether the slot holds the expected operation; held(slot)
+// names what it holds.
+template <typename Same, typename Held>
+std::string SlotDifferences(const std::vector<Operation> &expected, Same same, Held held)
 {
     std::string differences;
     for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
-        const void *held = reinterpret_cast<const void *>(adapter.Functions.Slot[slot]);
-        const Operation *named = held ? RowNaming(rows, held) : nullptr;
-        if (held == expected[slot].address || (held && !named && expected[slot].forwarded))
-            continue;
-        differences += "\n  slot " + std::to_string(slot) + " " + _ZelGetFunctionTableSlotName(slot) + ": holds \"" +
-                       (named ? named->name : held ? "an operation no row names" : "") + "\", the table gives \"" +
-                       expected[slot].name + "\"";
+        if (!same(slot))
+            differences += "\n  slot " + std::to_string(slot) + " " + _ZelGetFunctionTableSlotName(slot) +
+                           ": holds \"" + held(slot) + "\", the table gives \"" + expected[slot].name + "\"";
     }
     return differences;
 }
 
-// The same by name, for a filler that keeps the name of each operation it
+// The compare by address: a slot holds its row's operation, or, for a
+// forwarded row, an operation no row names.
+template <typename Id>
+std::string Differences(const ADAPTER_STRUCTURE &adapter, const std::vector<Row<Id>> &rows,
+                        const std::vector<Operation> &expected)
+{
+    const auto at = [&](u32 slot) { return reinterpret_cast<const void *>(adapter.Functions.Slot[slot]); };
+    return SlotDifferences(
+        expected,
+        [&](u32 slot) {
+            const void *held = at(slot);
+            return held == expected[slot].address || (held && expected[slot].forwarded && !RowNaming(rows, held));
+        },
+        [&](u32 slot) -> std::string {
+            const void *held = at(slot);
+            const Operation *named = held ? RowNaming(rows, held) : nullptr;
+            return named ? named->name : held ? "an operation no row names" : "";
+        });
+}
+
+// The compare by name, for a filler that keeps the name of each operation it
 // filled (`filled_name(slot)`): a slot holds its row's name and is filled,
 // or holds nothing.
 template <typename FilledName>
 std::string NameDifferences(const ADAPTER_STRUCTURE &adapter, const std::vector<Operation> &expected,
                             FilledName filled_name)
 {
-    std::string differences;
-    for (u32 slot = 0; slot < ZEL_FUNCTION_TABLE_SIZE; slot++) {
+    const auto held = [&](u32 slot) -> std::string {
         const char *name = filled_name(slot);
-        const std::string held = adapter.Functions.Slot[slot] ? (name ? name : "(unnamed)") : "";
-        if (held != expected[slot].name)
-            differences += "\n  slot " + std::to_string(slot) + " " + _ZelGetFunctionTableSlotName(slot) +
-                           ": holds \"" + held + "\", the table gives \"" + expected[slot].name + "\"";
-    }
-    return differences;
+        return adapter.Functions.Slot[slot] ? (name ? name : "(unnamed)") : "";
+    };
+    return SlotDifferences(expected, [&](u32 slot) { return held(slot) == expected[slot].name; }, held);
 }
 
 // A public call outside the shared table, made with plain arguments.
@@ -225,14 +241,19 @@ inline std::vector<public_calls::Case> EepromCases()
     };
 }
 
-// The PHY, I2C, side-band, LED, alternate-RAM, NVM-field and identity calls
-// the shared table leaves out, with plain arguments (small images, offset 0).
-inline std::vector<public_calls::Case> PhyAndDeviceCases()
+// Joins groups of calls in their order.
+inline std::vector<public_calls::Case> Joined(std::initializer_list<std::vector<public_calls::Case>> groups)
+{
+    std::vector<public_calls::Case> cases;
+    for (const std::vector<public_calls::Case> &group : groups)
+        cases.insert(cases.end(), group.begin(), group.end());
+    return cases;
+}
+
+// The external-PHY register calls.
+inline std::vector<public_calls::Case> PhyRegisterCases()
 {
     using namespace public_calls;
-    static PHY_FIRMWARE_VERSION_RECORD record;
-    static PHY_EEPROM_INFORMATION eeprom_info;
-    static PHY_FLASH_INFORMATION flash_info;
     return {
         Call("ZelReadPhyRegister16", ZEL_SLOT_ReadPhyRegister16,
              [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyRegister16(h, 2, &g_u16); }),
@@ -242,6 +263,53 @@ inline std::vector<public_calls::Case> PhyAndDeviceCases()
              [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyRegister16(h, 0x1F, 0); }),
         Call("ZelWritePhyRegister16Ex", ZEL_SLOT_WritePhyRegister16Ex,
              [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyRegister16Ex(h, 1, 0x1F, 0); }),
+    };
+}
+
+// The PHY firmware-version calls.
+inline std::vector<public_calls::Case> PhyFirmwareCases()
+{
+    using namespace public_calls;
+    static PHY_FIRMWARE_VERSION_RECORD record;
+    return {
+        Call("ZelGetPhyFirmwareVersion", ZEL_SLOT_GetPhyFirmwareVersion,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersion(h, &g_u16); }),
+        Call("ZelGetPhyFirmwareVersionEx", ZEL_SLOT_GetPhyFirmwareVersionEx,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersionEx(h, 0, &record); }),
+        Call("ZelGetPhyFirmwareVersionExString", ZEL_SLOT_GetPhyFirmwareVersionExString,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersionExString(h, 0, g_text, sizeof(g_text)); }),
+    };
+}
+
+// The PHY EEPROM calls that only read.
+inline std::vector<public_calls::Case> PhyEepromReadCases()
+{
+    using namespace public_calls;
+    static PHY_EEPROM_INFORMATION eeprom_info;
+    return {
+        Call("ZelGetPhyEepromInfo", ZEL_SLOT_GetPhyEepromInfo,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyEepromInfo(h, &eeprom_info); }),
+        Call("ZelReadPhyEeprom8", ZEL_SLOT_ReadPhyEeprom8,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyEeprom8(h, 4, &g_u8); }),
+        Call("ZelReadPhyEepromImage", ZEL_SLOT_ReadPhyEepromImage,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyEepromImage(h, g_buffer, sizeof(g_buffer), nullptr); }),
+    };
+}
+
+// The PHY register, firmware-version and EEPROM-read calls: the PHY group of
+// the module 0 to 4 family tests.
+inline std::vector<public_calls::Case> PhyCases()
+{
+    return Joined({PhyRegisterCases(), PhyFirmwareCases(), PhyEepromReadCases()});
+}
+
+// The PHY, I2C, side-band, LED, alternate-RAM, NVM-field and identity calls
+// the shared table leaves out, with plain arguments (small images, offset 0).
+inline std::vector<public_calls::Case> PhyAndDeviceCases()
+{
+    using namespace public_calls;
+    static PHY_FLASH_INFORMATION flash_info;
+    const std::vector<public_calls::Case> i2c = {
         Call("ZelReadI2CEeprom8", ZEL_SLOT_ReadI2CEeprom8,
              [](ADAPTER_HANDLE h) { return (u64)ZelReadI2CEeprom8(h, 0, &g_u8); }),
         Call("ZelWriteI2CEeprom8", ZEL_SLOT_WriteI2CEeprom8,
@@ -250,12 +318,8 @@ inline std::vector<public_calls::Case> PhyAndDeviceCases()
              [](ADAPTER_HANDLE h) { return (u64)ZelReadI2CByte(h, 0, 0xA0, &g_u8); }),
         Call("ZelWriteI2CByte", ZEL_SLOT_WriteI2CByte,
              [](ADAPTER_HANDLE h) { return (u64)ZelWriteI2CByte(h, 0x7F, 0xA0, 0); }),
-        Call("ZelGetPhyFirmwareVersion", ZEL_SLOT_GetPhyFirmwareVersion,
-             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersion(h, &g_u16); }),
-        Call("ZelGetPhyFirmwareVersionEx", ZEL_SLOT_GetPhyFirmwareVersionEx,
-             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersionEx(h, 0, &record); }),
-        Call("ZelGetPhyFirmwareVersionExString", ZEL_SLOT_GetPhyFirmwareVersionExString,
-             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyFirmwareVersionExString(h, 0, g_text, sizeof(g_text)); }),
+    };
+    const std::vector<public_calls::Case> flash = {
         Call("ZelAcquirePhyInterfaceOwnership", ZEL_SLOT_AcquirePhyInterfaceOwnership,
              [](ADAPTER_HANDLE h) { return (u64)ZelAcquirePhyInterfaceOwnership(h); }),
         Call("ZelReleasePhyInterfaceOwnership", ZEL_SLOT_ReleasePhyInterfaceOwnership,
@@ -282,12 +346,8 @@ inline std::vector<public_calls::Case> PhyAndDeviceCases()
         Call("ZelWritePhyFlashImage", ZEL_SLOT_WritePhyFlashImage,
              [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyFlashImage(h, g_buffer, sizeof(g_buffer), 0, nullptr); }),
         Call("ZelErasePhyFlash", ZEL_SLOT_ErasePhyFlash, [](ADAPTER_HANDLE h) { return (u64)ZelErasePhyFlash(h); }),
-        Call("ZelGetPhyEepromInfo", ZEL_SLOT_GetPhyEepromInfo,
-             [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyEepromInfo(h, &eeprom_info); }),
-        Call("ZelReadPhyEeprom8", ZEL_SLOT_ReadPhyEeprom8,
-             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyEeprom8(h, 4, &g_u8); }),
-        Call("ZelReadPhyEepromImage", ZEL_SLOT_ReadPhyEepromImage,
-             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyEepromImage(h, g_buffer, sizeof(g_buffer), nullptr); }),
+    };
+    const std::vector<public_calls::Case> device = {
         Call("ZelWritePhyEeprom8", ZEL_SLOT_WritePhyEeprom8,
              [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyEeprom8(h, 4, 0xFF); }),
         Call("ZelWritePhyEepromImage", ZEL_SLOT_WritePhyEepromImage,
@@ -342,6 +402,7 @@ inline std::vector<public_calls::Case> PhyAndDeviceCases()
         Call("ZelReadSerialNumber", ZEL_SLOT_ReadSerialNumber,
              [](ADAPTER_HANDLE h) { return (u64)ZelReadSerialNumber(h, &g_u64); }),
     };
+    return Joined({PhyRegisterCases(), i2c, PhyFirmwareCases(), flash, PhyEepromReadCases(), device});
 }
 
 // The calls that reach their slot only after steps of their own, made so
@@ -398,14 +459,87 @@ inline std::vector<public_calls::Case> LifeCycleCases()
     };
 }
 
+// The register, PHY identity, EEPROM, LED, interrupt, FIFO and start/stop
+// calls of the module 0, 1, 2 and 4 family tests, made with the adapter
+// started and then stopped. Register offset 0 and EEPROM word 0x3F are
+// inside each of those families' window and image; the register and EEPROM
+// writes put back what was read.
+inline std::vector<public_calls::Case> DeviceCases()
+{
+    static u32 dword, size;
+    static u16 word, checksum;
+    static u8 byte, mac[6], map[64];
+    static u16 image[64], buffer[64];
+    static char text[64];
+    return {
+        Call("ZelStartAdapter", ZEL_SLOT_StartAdapter, [](ADAPTER_HANDLE h) { return (u64)ZelStartAdapter(h); }),
+        Call("ZelStopAdapter", ZEL_SLOT_StopAdapter, [](ADAPTER_HANDLE h) { return (u64)ZelStopAdapter(h); }),
+        Call("ZelToggleAdapterLed", ZEL_SLOT_ToggleAdapterLed,
+             [](ADAPTER_HANDLE h) { return (u64)ZelToggleAdapterLed(h, 0); }),
+        Call("ZelReadMacRegister32", ZEL_SLOT_ReadMacRegister32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadMacRegister32(h, 0, &dword); }),
+        Call("ZelReadMacRegister16", ZEL_SLOT_ReadMacRegister16,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadMacRegister16(h, 0, &word); }),
+        Call("ZelReadMacRegister8", ZEL_SLOT_ReadMacRegister8,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadMacRegister8(h, 0, &byte); }),
+        Call("ZelWriteMacRegister32", ZEL_SLOT_WriteMacRegister32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteMacRegister32(h, 0, dword); }),
+        Call("ZelWriteMacRegister16", ZEL_SLOT_WriteMacRegister16,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteMacRegister16(h, 0, word); }),
+        Call("ZelWriteMacRegister8", ZEL_SLOT_WriteMacRegister8,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteMacRegister8(h, 0, byte); }),
+        Call("ZelGetPhyId", ZEL_SLOT_GetPhyId, [](ADAPTER_HANDLE h) { return (u64)ZelGetPhyId(h, &dword); }),
+        Call("ZelReadIndexedMacRegister32", ZEL_SLOT_ReadIndexedMacRegister32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadIndexedMacRegister32(h, 0x2000, &dword); }),
+        Call("ZelWriteIndexedMacRegister32", ZEL_SLOT_WriteIndexedMacRegister32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteIndexedMacRegister32(h, 0x2000, dword); }),
+        Call("ZelReadAdapterMacAddress", ZEL_SLOT_ReadAdapterMacAddress,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadAdapterMacAddress(h, mac); }),
+        Call("ZelWriteMacAddressToEeprom", ZEL_SLOT_WriteMacAddressToEeprom,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteMacAddressToEeprom(h, 0, mac); }),
+        Call("ZelGetEepromSize", ZEL_SLOT_GetEepromSize,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetEepromSize(h, &size); }),
+        Call("ZelReadEeprom16", ZEL_SLOT_ReadEeprom16,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadEeprom16(h, 0x3F, &word); }),
+        Call("ZelReadEepromBuffer16", ZEL_SLOT_ReadEepromBuffer16,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadEepromBuffer16(h, 0, 8, image); }),
+        Call("ZelWriteEeprom16", ZEL_SLOT_WriteEeprom16,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteEeprom16(h, 0x3F, word); }),
+        Call("ZelCalculateEepromChecksum", ZEL_SLOT_CalculateEepromChecksum,
+             [](ADAPTER_HANDLE h) { return (u64)ZelCalculateEepromChecksum(h, &checksum); }),
+        Call("ZelUpdateEepromChecksum", ZEL_SLOT_UpdateEepromChecksum,
+             [](ADAPTER_HANDLE h) { return (u64)ZelUpdateEepromChecksum(h); }),
+        Call("ZelValidateManageabilityCrcs", ZEL_SLOT_EvaluateManageabilityCrcs,
+             [](ADAPTER_HANDLE h) { return (u64)ZelValidateManageabilityCrcs(h, nullptr, 0); }),
+        Call("ZelWriteEepromImageToBuffer", ZEL_SLOT_WriteEepromImageToBuffer,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteEepromImageToBuffer(h, image, 64, 0, buffer, 64); }),
+        Call("ZelGetEepromVersion", ZEL_SLOT_GetEepromVersion,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetEepromVersion(h, text); }),
+        Call("ZelGetConfigurationByteMap", ZEL_SLOT_GetConfigurationByteMap, [](ADAPTER_HANDLE h) {
+            size = sizeof(map);
+            return (u64)ZelGetConfigurationByteMap(h, map, &size);
+        }),
+        Call("ZelSetInterrupts", ZEL_SLOT_SetInterrupts,
+             [](ADAPTER_HANDLE h) { return (u64)ZelSetInterrupts(h, 0); }),
+        Call("ZelReadFifo32", ZEL_SLOT_ReadFifo32,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadFifo32(h, 0, &dword); }),
+        Call("ZelGetFifoRange", ZEL_SLOT_GetFifoRange,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetFifoRange(h, 1, &dword, &size); }),
+    };
+}
+
+// The calls of the module 0, 1, 2 and 4 family tests: the shared table, the
+// PHY group and their device group.
+inline std::vector<public_calls::Case> FamilyCases()
+{
+    return Joined({public_calls::AllCases(), PhyCases(), DeviceCases()});
+}
+
 // The shared table, the family's own calls and the life cycle, in that order.
 inline std::vector<public_calls::Case> CasesWith(const std::vector<public_calls::Case> &own)
 {
-    std::vector<public_calls::Case> cases = public_calls::AllCases();
-    for (const std::vector<public_calls::Case> &group : {RegisterAndIdentityCases(), EepromCases(), PhyAndDeviceCases(), StepwiseCases(), own,
-                                                                  LifeCycleCases()})
-        cases.insert(cases.end(), group.begin(), group.end());
-    return cases;
+    return Joined({public_calls::AllCases(), RegisterAndIdentityCases(), EepromCases(), PhyAndDeviceCases(),
+                   StepwiseCases(), own, LifeCycleCases()});
 }
 
 // A filled slot no public call is made for, and why.

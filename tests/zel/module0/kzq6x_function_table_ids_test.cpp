@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../calls/slot_table_check.h"
+#include "../function_table_ids_support.h"
 #include "kzq6x_filler_steps.h"
 #include "kzq6x_test_support.h"
 #include "zel/adapters/module0/gbe_device_ids.h"
@@ -27,6 +27,7 @@ namespace {
 
 using kzq6x_steps::Fill;
 using kzq6x_steps::When;
+using function_table_ids::Operation;
 
 constexpr INIT_FLAGS kFlashFlag = 0x40000000u;
 
@@ -138,7 +139,7 @@ protected:
                     modes_.insert(fill.programming_mode);
                     // The slot's operation by name, "" where no row names one.
                     const std::map<u32, std::string> names = kzq6x_steps::Expected(table_, fill);
-                    std::vector<slot_tables::Operation> expected(ZEL_FUNCTION_TABLE_SIZE, slot_tables::kEmptySlot);
+                    std::vector<Operation> expected(ZEL_FUNCTION_TABLE_SIZE);
                     for (const auto &[slot, operation] : names)
                         expected[slot].name = operation.c_str();
                     check(std::string(name), fill, expected);
@@ -183,15 +184,11 @@ protected:
 
 TEST_F(Kzq6xFunctionTableIds, EverySlotHoldsTheOperationOfItsRowForTheFunctionsIdentity)
 {
-    ForEachOpened([&](const std::string &name, const Fill &, const std::vector<slot_tables::Operation> &expected) {
+    ForEachOpened([&](const std::string &name, const Fill &, const std::vector<Operation> &expected) {
         const ADAPTER_STRUCTURE &a = adapter();
         const KZQ6X_PRIVATE *block = zel::module0::PrivateOf(&a);
-        const auto held = [&](u32 slot) -> std::string {
-            const char *filled = block->FilledNames[slot];
-            return a.Functions.Slot[slot] ? (filled ? filled : "(unnamed)") : "";
-        };
-        const auto same = [&](u32 slot, const slot_tables::Operation &e) { return held(slot) == e.name; };
-        EXPECT_EQ(slot_tables::SlotDifferences(expected, same, held), "") << name;
+        const auto filled_name = [&](u32 slot) { return block->FilledNames[slot]; };
+        EXPECT_EQ(function_table_ids::NameDifferences(a, expected, filled_name), "") << name;
     });
     EXPECT_EQ(not_opened_, "") << "these device IDs did not open";
     // The JQ40 and JQ63 flash rows met a part without flash and one with.
@@ -248,8 +245,8 @@ const OwnAnswer kOwnNotImplemented[] = {
 // its operation answers so itself for that function.
 TEST_F(Kzq6xFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherThanNotImplemented)
 {
-    const std::vector<public_calls::Case> cases = slot_tables::FamilyCases();
-    ForEachOpened([&](const std::string &name, const Fill &fill, const std::vector<slot_tables::Operation> &expected) {
+    const std::vector<public_calls::Case> cases = function_table_ids::FamilyCases();
+    ForEachOpened([&](const std::string &name, const Fill &fill, const std::vector<Operation> &expected) {
         const auto answers_itself = [&](u32 slot) {
             for (const OwnAnswer &own : kOwnNotImplemented) {
                 if (own.slot == slot && own.when(handle_, fill))
@@ -257,7 +254,7 @@ TEST_F(Kzq6xFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherTha
             }
             return false;
         };
-        EXPECT_EQ(slot_tables::NotImplementedAnswers(handle_, cases, expected, answers_itself), "")
+        EXPECT_EQ(function_table_ids::NotImplementedAnswers(handle_, expected, cases, answers_itself), "")
             << name << ": these answer Not Implemented";
     });
 }

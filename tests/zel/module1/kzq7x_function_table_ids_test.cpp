@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../calls/slot_table_check.h"
+#include "../function_table_ids_support.h"
 #include "kzq7x_test_support.h"
 #include "zel_flash.h"
 #include "zel_generic.h"
@@ -17,7 +17,7 @@ namespace zkt::test {
 namespace kzq7x_table_ids {
 namespace {
 
-using namespace slot_tables;
+using namespace function_table_ids;
 using namespace zel::kzq7x;
 
 // What the rows look at: the opened function's identity and its path.
@@ -36,86 +36,86 @@ std::vector<Row<Id>> SlotTable()
         t.push_back({slot, port, [](const Id &f) { return f.ports; }});
     };
 
-    always(0, SLOT_OP(_ZelKzq7xInitializeAdapter));
-    always(1, SLOT_OP(_ZelKzq7xReleaseAdapter));
-    always(2, SLOT_OP(_ZelKzq7xStartAdapter));
-    always(3, SLOT_OP(_ZelKzq7xStopAdapter));
-    always(4, SLOT_OP(_ZelKzq7xResetAdapter));
-    always(7, SLOT_OP(_ZelKzq7xSetIoMode));
-    always(8, SLOT_OP(_ZelKzq7xToggleAdapterLed));
-    always(20, SLOT_OP(_ZelKzq7xGetRegisterSetAddress));
-    register_path(21, SLOT_OP(_ZelKzq7xReadMacRegister32), SLOT_OP(_ZelKzq7xReadMacRegisterIo32));
-    register_path(22, SLOT_OP(_ZelKzq7xReadMacRegister16), SLOT_OP(_ZelKzq7xReadMacRegisterIo16));
-    register_path(23, SLOT_OP(_ZelKzq7xReadMacRegister8), SLOT_OP(_ZelKzq7xReadMacRegisterIo8));
-    register_path(24, SLOT_OP(_ZelKzq7xWriteMacRegister32), SLOT_OP(_ZelKzq7xWriteMacRegisterIo32));
-    register_path(25, SLOT_OP(_ZelKzq7xWriteMacRegister16), SLOT_OP(_ZelKzq7xWriteMacRegisterIo16));
-    register_path(26, SLOT_OP(_ZelKzq7xWriteMacRegister8), SLOT_OP(_ZelKzq7xWriteMacRegisterIo8));
-    always(27, SLOT_OP(_ZelKzq7xGetRegisterSetIoAddress));
-    always(31, SLOT_OP(_ZelKzq7xGetPhyAddress));
-    always(32, SLOT_OP(_ZelKzq7xGetPhyId));
-    always(33, SLOT_OP(_ZelKzq7xReadPhyRegister16));
-    always(35, SLOT_OP(_ZelKzq7xWritePhyRegister16));
-    always(34, SLOT_OP(_ZelGenericReadPhyRegister16Ex));
-    always(36, SLOT_OP(_ZelGenericWritePhyRegister16Ex));
-    always(55, SLOT_OP(_ZelKzq7xAllocateTransmitResources));
-    always(57, SLOT_OP(_ZelKzq7xAllocateReceiveResources));
-    always(58, SLOT_OP(_ZelKzq7xFreeTransmitResources));
-    always(59, SLOT_OP(_ZelKzq7xFreeReceiveResources));
-    always(63, SLOT_OP(_ZelKzq7xSetTransmitUnit));
-    always(64, SLOT_OP(_ZelKzq7xSetReceiveUnit));
-    always(65, SLOT_OP(_ZelKzq7xSetInterrupts));
-    always(66, SLOT_OP(_ZelKzq7xTransmitDataOnQueue));
-    always(67, SLOT_OP(_ZelKzq7xTransmitDataOnQueueAndConfirm));
-    always(70, SLOT_OP(_ZelKzq7xReceiveDataOnQueue));
-    always(72, SLOT_OP(_ZelKzq7xGetTransmitResourceCountOnQueue));
-    always(73, SLOT_OP(_ZelKzq7xGetReceiveResourceCountOnQueue));
-    always(83, SLOT_OP(_ZelKzq7xResetLink));
-    always(84, SLOT_OP(_ZelKzq7xGetLinkState));
-    always(85, SLOT_OP(_ZelKzq7xGetLinkSettings));
-    always(88, SLOT_OP(_ZelKzq7xGetLinkCapabilities));
-    always(89, SLOT_OP(_ZelKzq7xHasLinkChanged));
-    always(86, SLOT_OP(_ZelKzq7xGetFlowControlPauseTime));
-    always(87, SLOT_OP(_ZelKzq7xSetFlowControlPauseTime));
-    always(92, SLOT_OP(_ZelKzq7xReadAdapterMacAddress));
-    always(93, SLOT_OP(_ZelKzq7xGetEepromSize));
-    always(98, SLOT_OP(_ZelKzq7xReadEeprom16));
-    always(100, SLOT_OP(_ZelKzq7xWriteEeprom16));
-    always(102, SLOT_OP(_ZelKzq7xUpdateEepromChecksum));
-    always(104, SLOT_OP(_ZelKzq7xCalculateEepromChecksum));
-    always(105, SLOT_OP(_ZelKzq7xEvaluateManageabilityCrcs));
-    always(106, SLOT_OP(_ZelKzq7xGetAsfEepromSupport));
-    always(107, SLOT_OP(_ZelKzq7xWriteEepromImage));
-    always(110, SLOT_OP(_ZelGenericWriteEepromImageToBuffer));
-    always(140, SLOT_OP(ZelMemReadFlash32));
-    always(141, SLOT_OP(ZelMemReadFlash16));
-    always(142, SLOT_OP(ZelMemReadFlash8));
-    always(145, SLOT_OP(_ZelKzq7xEnableFlashWrite));
-    always(146, SLOT_OP(_ZelKzq7xDisableFlashWrite));
-    always(147, SLOT_OP(ZelMemWriteFlash32));
-    always(148, SLOT_OP(ZelMemWriteFlash16));
-    always(149, SLOT_OP(ZelMemWriteFlash8));
-    always(150, SLOT_OP(ZelGenericEraseFlashImage));
-    always(155, SLOT_OP(ZelGenericWriteFlashImage));
-    always(166, SLOT_OP(_ZelVerifyFlash));
-    always(179, SLOT_OP(_ZelSerialFlashWriteStatusRegister));
-    always(183, SLOT_OP(_ZelKzq7xGetAdapterStatistics));
-    always(184, SLOT_OP(_ZelKzq7xClearAdapterStatistics));
-    always(185, SLOT_OP(_ZelKzq7xUpdateTxRxStatistics));
-    always(186, SLOT_OP(_ZelKzq7xGetHwStatFailures));
-    always(191, SLOT_OP(_ZelKzq7xGetMediaType));
-    always(194, SLOT_OP(_ZelKzq7xGetRxControlStructure));
-    always(196, SLOT_OP(_ZelKzq7xGetTxControlStructure));
+    always(0, ZKT_OP(_ZelKzq7xInitializeAdapter));
+    always(1, ZKT_OP(_ZelKzq7xReleaseAdapter));
+    always(2, ZKT_OP(_ZelKzq7xStartAdapter));
+    always(3, ZKT_OP(_ZelKzq7xStopAdapter));
+    always(4, ZKT_OP(_ZelKzq7xResetAdapter));
+    always(7, ZKT_OP(_ZelKzq7xSetIoMode));
+    always(8, ZKT_OP(_ZelKzq7xToggleAdapterLed));
+    always(20, ZKT_OP(_ZelKzq7xGetRegisterSetAddress));
+    register_path(21, ZKT_OP(_ZelKzq7xReadMacRegister32), ZKT_OP(_ZelKzq7xReadMacRegisterIo32));
+    register_path(22, ZKT_OP(_ZelKzq7xReadMacRegister16), ZKT_OP(_ZelKzq7xReadMacRegisterIo16));
+    register_path(23, ZKT_OP(_ZelKzq7xReadMacRegister8), ZKT_OP(_ZelKzq7xReadMacRegisterIo8));
+    register_path(24, ZKT_OP(_ZelKzq7xWriteMacRegister32), ZKT_OP(_ZelKzq7xWriteMacRegisterIo32));
+    register_path(25, ZKT_OP(_ZelKzq7xWriteMacRegister16), ZKT_OP(_ZelKzq7xWriteMacRegisterIo16));
+    register_path(26, ZKT_OP(_ZelKzq7xWriteMacRegister8), ZKT_OP(_ZelKzq7xWriteMacRegisterIo8));
+    always(27, ZKT_OP(_ZelKzq7xGetRegisterSetIoAddress));
+    always(31, ZKT_OP(_ZelKzq7xGetPhyAddress));
+    always(32, ZKT_OP(_ZelKzq7xGetPhyId));
+    always(33, ZKT_OP(_ZelKzq7xReadPhyRegister16));
+    always(35, ZKT_OP(_ZelKzq7xWritePhyRegister16));
+    always(34, ZKT_OP(_ZelGenericReadPhyRegister16Ex));
+    always(36, ZKT_OP(_ZelGenericWritePhyRegister16Ex));
+    always(55, ZKT_OP(_ZelKzq7xAllocateTransmitResources));
+    always(57, ZKT_OP(_ZelKzq7xAllocateReceiveResources));
+    always(58, ZKT_OP(_ZelKzq7xFreeTransmitResources));
+    always(59, ZKT_OP(_ZelKzq7xFreeReceiveResources));
+    always(63, ZKT_OP(_ZelKzq7xSetTransmitUnit));
+    always(64, ZKT_OP(_ZelKzq7xSetReceiveUnit));
+    always(65, ZKT_OP(_ZelKzq7xSetInterrupts));
+    always(66, ZKT_OP(_ZelKzq7xTransmitDataOnQueue));
+    always(67, ZKT_OP(_ZelKzq7xTransmitDataOnQueueAndConfirm));
+    always(70, ZKT_OP(_ZelKzq7xReceiveDataOnQueue));
+    always(72, ZKT_OP(_ZelKzq7xGetTransmitResourceCountOnQueue));
+    always(73, ZKT_OP(_ZelKzq7xGetReceiveResourceCountOnQueue));
+    always(83, ZKT_OP(_ZelKzq7xResetLink));
+    always(84, ZKT_OP(_ZelKzq7xGetLinkState));
+    always(85, ZKT_OP(_ZelKzq7xGetLinkSettings));
+    always(88, ZKT_OP(_ZelKzq7xGetLinkCapabilities));
+    always(89, ZKT_OP(_ZelKzq7xHasLinkChanged));
+    always(86, ZKT_OP(_ZelKzq7xGetFlowControlPauseTime));
+    always(87, ZKT_OP(_ZelKzq7xSetFlowControlPauseTime));
+    always(92, ZKT_OP(_ZelKzq7xReadAdapterMacAddress));
+    always(93, ZKT_OP(_ZelKzq7xGetEepromSize));
+    always(98, ZKT_OP(_ZelKzq7xReadEeprom16));
+    always(100, ZKT_OP(_ZelKzq7xWriteEeprom16));
+    always(102, ZKT_OP(_ZelKzq7xUpdateEepromChecksum));
+    always(104, ZKT_OP(_ZelKzq7xCalculateEepromChecksum));
+    always(105, ZKT_OP(_ZelKzq7xEvaluateManageabilityCrcs));
+    always(106, ZKT_OP(_ZelKzq7xGetAsfEepromSupport));
+    always(107, ZKT_OP(_ZelKzq7xWriteEepromImage));
+    always(110, ZKT_OP(_ZelGenericWriteEepromImageToBuffer));
+    always(140, ZKT_OP(ZelMemReadFlash32));
+    always(141, ZKT_OP(ZelMemReadFlash16));
+    always(142, ZKT_OP(ZelMemReadFlash8));
+    always(145, ZKT_OP(_ZelKzq7xEnableFlashWrite));
+    always(146, ZKT_OP(_ZelKzq7xDisableFlashWrite));
+    always(147, ZKT_OP(ZelMemWriteFlash32));
+    always(148, ZKT_OP(ZelMemWriteFlash16));
+    always(149, ZKT_OP(ZelMemWriteFlash8));
+    always(150, ZKT_OP(ZelGenericEraseFlashImage));
+    always(155, ZKT_OP(ZelGenericWriteFlashImage));
+    always(166, ZKT_OP(_ZelVerifyFlash));
+    always(179, ZKT_OP(_ZelSerialFlashWriteStatusRegister));
+    always(183, ZKT_OP(_ZelKzq7xGetAdapterStatistics));
+    always(184, ZKT_OP(_ZelKzq7xClearAdapterStatistics));
+    always(185, ZKT_OP(_ZelKzq7xUpdateTxRxStatistics));
+    always(186, ZKT_OP(_ZelKzq7xGetHwStatFailures));
+    always(191, ZKT_OP(_ZelKzq7xGetMediaType));
+    always(194, ZKT_OP(_ZelKzq7xGetRxControlStructure));
+    always(196, ZKT_OP(_ZelKzq7xGetTxControlStructure));
     always(195, kEmptySlot); // the queue forms fall back to slots 194 and 196
     always(197, kEmptySlot);
-    always(210, SLOT_OP(_ZelKzq7xGetTxResourceAllocationAmount));
-    always(211, SLOT_OP(_ZelKzq7xGetRxResourceAllocationAmount));
-    always(214, SLOT_OP(_ZelKzq7xLoadPackets));
-    always(216, SLOT_OP(_ZelKzq7xTransmitPackets));
-    always(223, SLOT_OP(_ZelKzq7xInitAdapterFunctions));
-    always(226, SLOT_OP(_ZelKzq7xGetConfigurationByteMap));
-    always(227, SLOT_OP(_ZelKzq7xSetConfigurationByteMap));
-    always(257, SLOT_OP(_ZelKzq7xGetAdapterFamily));
-    always(288, SLOT_OP(_ZelKzq7xGetEepromVersion));
+    always(210, ZKT_OP(_ZelKzq7xGetTxResourceAllocationAmount));
+    always(211, ZKT_OP(_ZelKzq7xGetRxResourceAllocationAmount));
+    always(214, ZKT_OP(_ZelKzq7xLoadPackets));
+    always(216, ZKT_OP(_ZelKzq7xTransmitPackets));
+    always(223, ZKT_OP(_ZelKzq7xInitAdapterFunctions));
+    always(226, ZKT_OP(_ZelKzq7xGetConfigurationByteMap));
+    always(227, ZKT_OP(_ZelKzq7xSetConfigurationByteMap));
+    always(257, ZKT_OP(_ZelKzq7xGetAdapterFamily));
+    always(288, ZKT_OP(_ZelKzq7xGetEepromVersion));
     always(322, kEmptySlot); // the firmware version is not implemented
     return t;
 }
@@ -179,7 +179,7 @@ protected:
                 const Id id{(u32)adapter().MacType, adapter().DeviceId, (flags & KZQ7X_FLAG_IO_PORTS) != 0};
                 EXPECT_EQ(id.code, f.code);
                 EXPECT_EQ(id.device_id, f.device_id);
-                check(f, ExpectedSlots(table_, id));
+                check(f, Resolve(table_, id));
                 Release();
             }
         }
@@ -192,7 +192,7 @@ protected:
 TEST_F(Kzq7xFunctionTableIds, EverySlotHoldsTheOperationOfItsRowForTheFunctionsIdentity)
 {
     ForEachOpened([&](const Function &f, const std::vector<Operation> &expected) {
-        EXPECT_EQ(SlotDifferencesByAddress(adapter(), table_, expected), "") << f.name;
+        EXPECT_EQ(Differences(adapter(), table_, expected), "") << f.name;
     });
 }
 
@@ -205,7 +205,7 @@ TEST_F(Kzq7xFunctionTableIds, SetIoModeRefillsTheTableOfThePathItSelects)
         SCOPED_TRACE("mode " + std::to_string(mode));
         ASSERT_EQ(ZelSetIoMode(handle_, mode, 0), ZEL_SUCCESS);
         const Id id{(u32)adapter().MacType, adapter().DeviceId, mode == 1};
-        EXPECT_EQ(SlotDifferencesByAddress(adapter(), table_, ExpectedSlots(table_, id)), "");
+        EXPECT_EQ(Differences(adapter(), table_, Resolve(table_, id)), "");
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(Kzq7xFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherTha
     const std::vector<public_calls::Case> cases = FamilyCases();
     const auto answers_itself = [](u32 slot) { return slot == ZEL_SLOT_GetEepromVersion; };
     ForEachOpened([&](const Function &f, const std::vector<Operation> &expected) {
-        EXPECT_EQ(NotImplementedAnswers(handle_, cases, expected, answers_itself), "")
+        EXPECT_EQ(NotImplementedAnswers(handle_, expected, cases, answers_itself), "")
             << f.name << ": these answer Not Implemented";
     });
 }

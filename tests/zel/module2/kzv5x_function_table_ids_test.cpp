@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../calls/slot_table_check.h"
+#include "../function_table_ids_support.h"
 #include "kzv5x_test_support.h"
 #include "zel_flash.h"
 #include "zel_generic.h"
@@ -16,7 +16,7 @@ namespace zkt::test {
 namespace kzv5x_table_ids {
 namespace {
 
-using namespace slot_tables;
+using namespace function_table_ids;
 
 // What the rows look at: the opened function's identity and its path.
 struct Id {
@@ -34,91 +34,91 @@ std::vector<Row<Id>> SlotTable()
         t.push_back({slot, window, [](const Id &f) { return f.window; }});
     };
 
-    always(0, SLOT_OP(_ZelKzv5xInitializeAdapter));
-    always(1, SLOT_OP(_ZelKzv5xReleaseAdapter));
-    always(2, SLOT_OP(_ZelKzv5xStartAdapter));
-    always(3, SLOT_OP(_ZelKzv5xStopAdapter));
-    always(4, SLOT_OP(_ZelKzv5xResetAdapter));
-    always(7, SLOT_OP(_ZelKzv5xSetIoMode));
-    always(8, SLOT_OP(_ZelKzv5xToggleAdapterLed));
-    always(20, SLOT_OP(_ZelKzv5xGetRegisterSetAddress));
-    register_path(21, SLOT_OP(_ZelKzv5xReadMacRegister32), SLOT_OP(_ZelKzv5xReadMacRegisterIo32));
-    register_path(24, SLOT_OP(_ZelKzv5xWriteMacRegister32), SLOT_OP(_ZelKzv5xWriteMacRegisterIo32));
+    always(0, ZKT_OP(_ZelKzv5xInitializeAdapter));
+    always(1, ZKT_OP(_ZelKzv5xReleaseAdapter));
+    always(2, ZKT_OP(_ZelKzv5xStartAdapter));
+    always(3, ZKT_OP(_ZelKzv5xStopAdapter));
+    always(4, ZKT_OP(_ZelKzv5xResetAdapter));
+    always(7, ZKT_OP(_ZelKzv5xSetIoMode));
+    always(8, ZKT_OP(_ZelKzv5xToggleAdapterLed));
+    always(20, ZKT_OP(_ZelKzv5xGetRegisterSetAddress));
+    register_path(21, ZKT_OP(_ZelKzv5xReadMacRegister32), ZKT_OP(_ZelKzv5xReadMacRegisterIo32));
+    register_path(24, ZKT_OP(_ZelKzv5xWriteMacRegister32), ZKT_OP(_ZelKzv5xWriteMacRegisterIo32));
     for (u32 slot : {22u, 23u, 25u, 26u}) // no 16-bit or 8-bit register access
         always(slot, kEmptySlot);
-    always(27, SLOT_OP(_ZelKzv5xGetRegisterSetIoAddress));
-    always(31, SLOT_OP(_ZelKzv5xGetPhyAddress));
-    always(32, SLOT_OP(_ZelKzv5xGetPhyId));
-    always(33, SLOT_OP(_ZelKzv5xReadPhyRegister16));
-    always(34, SLOT_OP(_ZelGenericReadPhyRegister16Ex));
-    always(35, SLOT_OP(_ZelKzv5xWritePhyRegister16));
-    always(36, SLOT_OP(_ZelGenericWritePhyRegister16Ex));
-    always(55, SLOT_OP(_ZelKzv5xAllocateTransmitResources));
-    always(57, SLOT_OP(_ZelKzv5xAllocateReceiveResources));
-    always(58, SLOT_OP(_ZelKzv5xFreeTransmitResources));
-    always(59, SLOT_OP(_ZelKzv5xFreeReceiveResources));
-    always(63, SLOT_OP(_ZelKzv5xSetTransmitUnit));
-    always(64, SLOT_OP(_ZelKzv5xSetReceiveUnit));
-    always(65, SLOT_OP(_ZelKzv5xSetInterrupts));
-    always(66, SLOT_OP(_ZelKzv5xTransmitDataOnQueue));
-    always(67, SLOT_OP(_ZelKzv5xTransmitDataOnQueueAndConfirm));
-    always(69, SLOT_OP(_ZelKzv5xTransmitDescriptorOnQueue));
-    always(70, SLOT_OP(_ZelKzv5xReceiveDataOnQueue));
-    always(71, SLOT_OP(_ZelKzv5xReceiveDataAndDescriptorOnQueue));
-    always(72, SLOT_OP(_ZelKzv5xGetTransmitResourceCountOnQueue));
-    always(73, SLOT_OP(_ZelKzv5xGetReceiveResourceCountOnQueue));
-    always(74, SLOT_OP(_ZelKzv5xTransmitDataAndDescriptorOnQueue));
-    always(83, SLOT_OP(_ZelKzv5xResetLink));
-    always(84, SLOT_OP(_ZelKzv5xGetLinkState));
-    always(85, SLOT_OP(_ZelKzv5xGetLinkSettings));
-    always(86, SLOT_OP(_ZelKzv5xGetFlowControlPauseTime));
-    always(87, SLOT_OP(_ZelKzv5xSetFlowControlPauseTime));
-    always(88, SLOT_OP(_ZelKzv5xGetLinkCapabilities));
-    always(89, SLOT_OP(_ZelKzv5xHasLinkChanged));
-    always(92, SLOT_OP(_ZelKzv5xReadAdapterMacAddress));
-    always(93, SLOT_OP(_ZelKzv5xGetEepromSize));
-    always(98, SLOT_OP(_ZelKzv5xReadEeprom16));
-    always(100, SLOT_OP(_ZelKzv5xWriteEeprom16));
-    always(102, SLOT_OP(_ZelKzv5xUpdateEepromChecksum));
-    always(104, SLOT_OP(_ZelKzv5xCalculateEepromChecksum));
-    always(107, SLOT_OP(_ZelKzv5xWriteEepromImage));
-    always(110, SLOT_OP(_ZelGenericWriteEepromImageToBuffer));
-    always(117, SLOT_OP(_ZelKzv5xGetFlashAddress));
+    always(27, ZKT_OP(_ZelKzv5xGetRegisterSetIoAddress));
+    always(31, ZKT_OP(_ZelKzv5xGetPhyAddress));
+    always(32, ZKT_OP(_ZelKzv5xGetPhyId));
+    always(33, ZKT_OP(_ZelKzv5xReadPhyRegister16));
+    always(34, ZKT_OP(_ZelGenericReadPhyRegister16Ex));
+    always(35, ZKT_OP(_ZelKzv5xWritePhyRegister16));
+    always(36, ZKT_OP(_ZelGenericWritePhyRegister16Ex));
+    always(55, ZKT_OP(_ZelKzv5xAllocateTransmitResources));
+    always(57, ZKT_OP(_ZelKzv5xAllocateReceiveResources));
+    always(58, ZKT_OP(_ZelKzv5xFreeTransmitResources));
+    always(59, ZKT_OP(_ZelKzv5xFreeReceiveResources));
+    always(63, ZKT_OP(_ZelKzv5xSetTransmitUnit));
+    always(64, ZKT_OP(_ZelKzv5xSetReceiveUnit));
+    always(65, ZKT_OP(_ZelKzv5xSetInterrupts));
+    always(66, ZKT_OP(_ZelKzv5xTransmitDataOnQueue));
+    always(67, ZKT_OP(_ZelKzv5xTransmitDataOnQueueAndConfirm));
+    always(69, ZKT_OP(_ZelKzv5xTransmitDescriptorOnQueue));
+    always(70, ZKT_OP(_ZelKzv5xReceiveDataOnQueue));
+    always(71, ZKT_OP(_ZelKzv5xReceiveDataAndDescriptorOnQueue));
+    always(72, ZKT_OP(_ZelKzv5xGetTransmitResourceCountOnQueue));
+    always(73, ZKT_OP(_ZelKzv5xGetReceiveResourceCountOnQueue));
+    always(74, ZKT_OP(_ZelKzv5xTransmitDataAndDescriptorOnQueue));
+    always(83, ZKT_OP(_ZelKzv5xResetLink));
+    always(84, ZKT_OP(_ZelKzv5xGetLinkState));
+    always(85, ZKT_OP(_ZelKzv5xGetLinkSettings));
+    always(86, ZKT_OP(_ZelKzv5xGetFlowControlPauseTime));
+    always(87, ZKT_OP(_ZelKzv5xSetFlowControlPauseTime));
+    always(88, ZKT_OP(_ZelKzv5xGetLinkCapabilities));
+    always(89, ZKT_OP(_ZelKzv5xHasLinkChanged));
+    always(92, ZKT_OP(_ZelKzv5xReadAdapterMacAddress));
+    always(93, ZKT_OP(_ZelKzv5xGetEepromSize));
+    always(98, ZKT_OP(_ZelKzv5xReadEeprom16));
+    always(100, ZKT_OP(_ZelKzv5xWriteEeprom16));
+    always(102, ZKT_OP(_ZelKzv5xUpdateEepromChecksum));
+    always(104, ZKT_OP(_ZelKzv5xCalculateEepromChecksum));
+    always(107, ZKT_OP(_ZelKzv5xWriteEepromImage));
+    always(110, ZKT_OP(_ZelGenericWriteEepromImageToBuffer));
+    always(117, ZKT_OP(_ZelKzv5xGetFlashAddress));
     for (u32 slot : {118u, 119u, 120u}) // the flash size and chip identification
         always(slot, kEmptySlot);
-    always(140, SLOT_OP(ZelMemReadFlash32));
-    always(141, SLOT_OP(ZelMemReadFlash16));
-    always(142, SLOT_OP(ZelMemReadFlash8));
-    always(145, SLOT_OP(_ZelKzv5xEnableFlashWrites));
-    always(146, SLOT_OP(_ZelKzv5xDisableFlashWrites));
-    always(147, SLOT_OP(ZelMemWriteFlash32));
-    always(148, SLOT_OP(ZelMemWriteFlash16));
-    always(149, SLOT_OP(ZelMemWriteFlash8));
-    always(150, SLOT_OP(ZelGenericEraseFlashImage));
-    always(155, SLOT_OP(ZelGenericWriteFlashImage));
+    always(140, ZKT_OP(ZelMemReadFlash32));
+    always(141, ZKT_OP(ZelMemReadFlash16));
+    always(142, ZKT_OP(ZelMemReadFlash8));
+    always(145, ZKT_OP(_ZelKzv5xEnableFlashWrites));
+    always(146, ZKT_OP(_ZelKzv5xDisableFlashWrites));
+    always(147, ZKT_OP(ZelMemWriteFlash32));
+    always(148, ZKT_OP(ZelMemWriteFlash16));
+    always(149, ZKT_OP(ZelMemWriteFlash8));
+    always(150, ZKT_OP(ZelGenericEraseFlashImage));
+    always(155, ZKT_OP(ZelGenericWriteFlashImage));
     always(162, kEmptySlot); // the flash write percentage
-    always(166, SLOT_OP(_ZelVerifyFlash));
-    always(179, SLOT_OP(_ZelSerialFlashWriteStatusRegister));
-    always(183, SLOT_OP(_ZelKzv5xGetAdapterStatistics));
-    always(184, SLOT_OP(_ZelKzv5xClearAdapterStatistics));
-    always(185, SLOT_OP(_ZelKzv5xUpdateTxRxStatistics));
-    always(186, SLOT_OP(_ZelKzv5xGetHwStatFailures));
-    always(191, SLOT_OP(_ZelKzv5xGetMediaType));
-    always(194, SLOT_OP(_ZelKzv5xGetRxControlStructure));
-    always(196, SLOT_OP(_ZelKzv5xGetTxControlStructure));
+    always(166, ZKT_OP(_ZelVerifyFlash));
+    always(179, ZKT_OP(_ZelSerialFlashWriteStatusRegister));
+    always(183, ZKT_OP(_ZelKzv5xGetAdapterStatistics));
+    always(184, ZKT_OP(_ZelKzv5xClearAdapterStatistics));
+    always(185, ZKT_OP(_ZelKzv5xUpdateTxRxStatistics));
+    always(186, ZKT_OP(_ZelKzv5xGetHwStatFailures));
+    always(191, ZKT_OP(_ZelKzv5xGetMediaType));
+    always(194, ZKT_OP(_ZelKzv5xGetRxControlStructure));
+    always(196, ZKT_OP(_ZelKzv5xGetTxControlStructure));
     always(195, kEmptySlot);
     always(197, kEmptySlot);
-    always(210, SLOT_OP(_ZelKzv5xGetTxResourceAllocationAmount));
-    always(211, SLOT_OP(_ZelKzv5xGetRxResourceAllocationAmount));
-    always(214, SLOT_OP(_ZelKzv5xLoadPackets));
-    always(216, SLOT_OP(_ZelKzv5xTransmitPackets));
-    always(223, SLOT_OP(_ZelKzv5xInitAdapterFunctions));
-    always(224, SLOT_OP(_ZelKzv5xSetPhyDevice));
-    always(229, SLOT_OP(_ZelKzv5xGetFifoSize));
-    always(231, SLOT_OP(_ZelKzv5xReadFifo32));
-    always(234, SLOT_OP(_ZelKzv5xGetFifoRange));
-    always(257, SLOT_OP(_ZelKzv5xGetAdapterFamily));
-    always(258, SLOT_OP(_ZelKzv5xSetStoreBadPacket));
+    always(210, ZKT_OP(_ZelKzv5xGetTxResourceAllocationAmount));
+    always(211, ZKT_OP(_ZelKzv5xGetRxResourceAllocationAmount));
+    always(214, ZKT_OP(_ZelKzv5xLoadPackets));
+    always(216, ZKT_OP(_ZelKzv5xTransmitPackets));
+    always(223, ZKT_OP(_ZelKzv5xInitAdapterFunctions));
+    always(224, ZKT_OP(_ZelKzv5xSetPhyDevice));
+    always(229, ZKT_OP(_ZelKzv5xGetFifoSize));
+    always(231, ZKT_OP(_ZelKzv5xReadFifo32));
+    always(234, ZKT_OP(_ZelKzv5xGetFifoRange));
+    always(257, ZKT_OP(_ZelKzv5xGetAdapterFamily));
+    always(258, ZKT_OP(_ZelKzv5xSetStoreBadPacket));
     return t;
 }
 
@@ -150,7 +150,7 @@ protected:
                 const Id id{(u32)adapter().MacType, adapter().DeviceId, (flags & KZV5X_FLAG_IO_WINDOW) != 0};
                 EXPECT_EQ(id.code, KZV5X_MAC_TYPE);
                 EXPECT_EQ(id.device_id, kKzv5xFunctions[f.device].id);
-                check(f, ExpectedSlots(table_, id));
+                check(f, Resolve(table_, id));
                 Release();
             }
         }
@@ -162,7 +162,7 @@ protected:
 TEST_F(Kzv5xFunctionTableIds, EverySlotHoldsTheOperationOfItsRowForTheFunctionsIdentity)
 {
     ForEachOpened([&](const Function &f, const std::vector<Operation> &expected) {
-        EXPECT_EQ(SlotDifferencesByAddress(adapter(), table_, expected), "") << f.name;
+        EXPECT_EQ(Differences(adapter(), table_, expected), "") << f.name;
     });
 }
 
@@ -176,7 +176,7 @@ TEST_F(Kzv5xFunctionTableIds, SetIoModeRefillsTheTableOfThePathItSelects)
             SCOPED_TRACE("mode " + std::to_string(mode) + ", flash mode " + std::to_string(flash_mode));
             ASSERT_EQ(ZelSetIoMode(handle_, mode, flash_mode), ZEL_SUCCESS);
             const Id id{(u32)adapter().MacType, adapter().DeviceId, mode == 1};
-            EXPECT_EQ(SlotDifferencesByAddress(adapter(), table_, ExpectedSlots(table_, id)), "");
+            EXPECT_EQ(Differences(adapter(), table_, Resolve(table_, id)), "");
         }
     }
 }
@@ -188,7 +188,7 @@ TEST_F(Kzv5xFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherTha
 {
     const std::vector<public_calls::Case> cases = FamilyCases();
     ForEachOpened([&](const Function &f, const std::vector<Operation> &expected) {
-        EXPECT_EQ(NotImplementedAnswers(handle_, cases, expected, [](u32) { return false; }), "")
+        EXPECT_EQ(NotImplementedAnswers(handle_, expected, cases, [](u32) { return false; }), "")
             << f.name << ": these answer Not Implemented";
     });
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../calls/slot_table_check.h"
+#include "../function_table_ids_support.h"
 #include "dulme_test_support.h"
 #include "phy_flash.h"
 #include "zel_phy_calls.h"
@@ -613,7 +613,7 @@ bool AnswersNotImplementedItself(u32 slot, const Id &id)
 TEST_F(DulmeFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherThanNotImplemented)
 {
     std::vector<public_calls::Case> cases = public_calls::AllCases();
-    for (const public_calls::Case &c : slot_tables::PhyCases())
+    for (const public_calls::Case &c : function_table_ids::PhyCases())
         cases.push_back(c);
     ForEachOpened([&](const Function &f, INIT_FLAGS, const Id &id, const std::vector<std::string> &expected) {
         std::string answered;
@@ -621,7 +621,7 @@ TEST_F(DulmeFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherTha
             if (c.slot >= ZEL_FUNCTION_TABLE_SIZE || expected[c.slot].empty() ||
                 AnswersNotImplementedItself(c.slot, id))
                 continue;
-            slot_tables::ResetArguments();
+            function_table_ids::ResetArguments();
             if (c.call(handle_, false) == ZEL_NOT_IMPLEMENTED)
                 answered +=
                     std::string("\n  ") + c.name + " (slot " + std::to_string(c.slot) + " " + expected[c.slot] + ")";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../calls/slot_table_check.h"
+#include "../function_table_ids_support.h"
 #include "vanq_test_support.h"
 #include "zel_flash.h"
 #include "zel_generic.h"
@@ -15,7 +15,7 @@ namespace zkt::test {
 namespace vanq_table_ids {
 namespace {
 
-using namespace slot_tables;
+using namespace function_table_ids;
 using namespace zel::vanq;
 
 // What the rows look at: the opened port's identity.
@@ -30,71 +30,71 @@ std::vector<Row<Id>> SlotTable()
     std::vector<Row<Id>> t;
     auto always = [&t](u32 slot, Operation op) { t.push_back({slot, op, [](const Id &) { return true; }}); };
 
-    always(0, SLOT_OP(_ZelVanqInitializeAdapter));
-    always(1, SLOT_OP(_ZelVanqReleaseAdapter));
-    always(2, SLOT_OP(_ZelVanqStartAdapter));
-    always(3, SLOT_OP(_ZelVanqStopAdapter));
-    always(4, SLOT_OP(_ZelVanqResetAdapter));
-    always(20, SLOT_OP(_ZelVanqGetRegisterSetAddress));
-    always(21, SLOT_OP(_ZelVanqReadMacRegister32));
-    always(24, SLOT_OP(_ZelVanqWriteMacRegister32));
-    always(31, SLOT_OP(_ZelVanqGetPhyAddress));
-    always(32, SLOT_OP(_ZelVanqGetPhyId));
-    always(33, SLOT_OP(_ZelVanqReadPhyRegister16));
-    always(34, SLOT_OP(_ZelVanqReadPhyRegister16Ex));
-    always(35, SLOT_OP(_ZelVanqWritePhyRegister16));
-    always(36, SLOT_OP(_ZelVanqWritePhyRegister16Ex));
-    always(55, SLOT_OP(_ZelVanqAllocateTransmitResources));
-    always(57, SLOT_OP(_ZelVanqAllocateReceiveResources));
-    always(58, SLOT_OP(_ZelVanqFreeTransmitResources));
-    always(59, SLOT_OP(_ZelVanqFreeReceiveResources));
-    always(63, SLOT_OP(_ZelVanqSetTransmitUnit));
-    always(64, SLOT_OP(_ZelVanqSetReceiveUnit));
-    always(66, SLOT_OP(_ZelVanqTransmitDataOnQueue));
-    always(67, SLOT_OP(_ZelVanqTransmitDataOnQueueAndConfirm));
-    always(70, SLOT_OP(_ZelVanqReceiveDataOnQueue));
-    always(72, SLOT_OP(_ZelGetTransmitResourceCountOnQueue));
-    always(73, SLOT_OP(_ZelVanqGetReceiveResourceCountOnQueue));
-    always(83, SLOT_OP(_ZelVanqResetLink));
-    always(84, SLOT_OP(_ZelVanqGetLinkState));
-    always(85, SLOT_OP(_ZelVanqGetLinkSettings));
-    always(88, SLOT_OP(_ZelVanqGetLinkCapabilities));
-    always(89, SLOT_OP(_ZelVanqHasLinkChanged));
-    always(92, SLOT_OP(_ZelVanqReadAdapterMacAddress));
-    always(93, SLOT_OP(_ZelVanqGetEepromSize));
-    always(98, SLOT_OP(_ZelVanqReadEeprom16));
-    always(100, SLOT_OP(_ZelVanqWriteEeprom16));
-    always(102, SLOT_OP(_ZelVanqUpdateEepromSwChecksum));
-    always(104, SLOT_OP(_ZelVanqCalculateEepromSwChecksum));
-    always(107, SLOT_OP(_ZelVanqWriteEepromImage));
-    always(110, SLOT_OP(_ZelVanqWriteEepromImageToBuffer));
-    always(118, SLOT_OP(_ZelVanqGetFlashSize));
-    always(119, SLOT_OP(_ZelVanqGetFlashChipId));
-    always(120, SLOT_OP(_ZelVanqGetFlashChipIdString));
-    always(140, SLOT_OP(_ZelVanqReadFlash32));
-    always(141, SLOT_OP(_ZelVanqReadFlash16));
-    always(142, SLOT_OP(_ZelVanqReadFlash8));
-    always(143, SLOT_OP(_ZelVanqReadFlashImage));
-    always(150, SLOT_OP(_ZelVanqEraseEntireFlashImage));
-    always(155, SLOT_OP(_ZelVanqWriteFlashImage));
-    always(166, SLOT_OP(_ZelVerifyFlash));
-    always(179, SLOT_OP(_ZelSerialFlashWriteStatusRegister));
-    always(183, SLOT_OP(_ZelVanqGetAdapterStatistics));
-    always(184, SLOT_OP(_ZelVanqClearAdapterStatistics));
-    always(185, SLOT_OP(_ZelVanqUpdateTxRxStatistics));
-    always(201, SLOT_OP(_ZelVanqSetCurrentTxQueue));
-    always(202, SLOT_OP(_ZelVanqSetCurrentRxQueue));
-    always(206, SLOT_OP(_ZelVanqGetTxQueueCount));
-    always(207, SLOT_OP(_ZelVanqGetRxQueueCount));
-    always(210, SLOT_OP(_ZelVanqGetTxResourceAllocationAmount));
-    always(214, SLOT_OP(_ZelVanqLoadPackets));
-    always(216, SLOT_OP(_ZelVanqTransmitPackets));
-    always(223, SLOT_OP(_ZelVanqInitAdapterFunctions));
-    always(257, SLOT_OP(_ZelVanqGetAdapterFamily));
-    always(266, SLOT_OP(_ZelVanqGetTransmitDescriptorCountOnQueue));
-    always(283, SLOT_OP(_ZelVanqWriteMacAddressToEeprom));
-    always(286, SLOT_OP(_ZelVanqWriteIndexedMacRegister32));
-    always(287, SLOT_OP(_ZelVanqReadIndexedMacRegister32));
+    always(0, ZKT_OP(_ZelVanqInitializeAdapter));
+    always(1, ZKT_OP(_ZelVanqReleaseAdapter));
+    always(2, ZKT_OP(_ZelVanqStartAdapter));
+    always(3, ZKT_OP(_ZelVanqStopAdapter));
+    always(4, ZKT_OP(_ZelVanqResetAdapter));
+    always(20, ZKT_OP(_ZelVanqGetRegisterSetAddress));
+    always(21, ZKT_OP(_ZelVanqReadMacRegister32));
+    always(24, ZKT_OP(_ZelVanqWriteMacRegister32));
+    always(31, ZKT_OP(_ZelVanqGetPhyAddress));
+    always(32, ZKT_OP(_ZelVanqGetPhyId));
+    always(33, ZKT_OP(_ZelVanqReadPhyRegister16));
+    always(34, ZKT_OP(_ZelVanqReadPhyRegister16Ex));
+    always(35, ZKT_OP(_ZelVanqWritePhyRegister16));
+    always(36, ZKT_OP(_ZelVanqWritePhyRegister16Ex));
+    always(55, ZKT_OP(_ZelVanqAllocateTransmitResources));
+    always(57, ZKT_OP(_ZelVanqAllocateReceiveResources));
+    always(58, ZKT_OP(_ZelVanqFreeTransmitResources));
+    always(59, ZKT_OP(_ZelVanqFreeReceiveResources));
+    always(63, ZKT_OP(_ZelVanqSetTransmitUnit));
+    always(64, ZKT_OP(_ZelVanqSetReceiveUnit));
+    always(66, ZKT_OP(_ZelVanqTransmitDataOnQueue));
+    always(67, ZKT_OP(_ZelVanqTransmitDataOnQueueAndConfirm));
+    always(70, ZKT_OP(_ZelVanqReceiveDataOnQueue));
+    always(72, ZKT_OP(_ZelGetTransmitResourceCountOnQueue));
+    always(73, ZKT_OP(_ZelVanqGetReceiveResourceCountOnQueue));
+    always(83, ZKT_OP(_ZelVanqResetLink));
+    always(84, ZKT_OP(_ZelVanqGetLinkState));
+    always(85, ZKT_OP(_ZelVanqGetLinkSettings));
+    always(88, ZKT_OP(_ZelVanqGetLinkCapabilities));
+    always(89, ZKT_OP(_ZelVanqHasLinkChanged));
+    always(92, ZKT_OP(_ZelVanqReadAdapterMacAddress));
+    always(93, ZKT_OP(_ZelVanqGetEepromSize));
+    always(98, ZKT_OP(_ZelVanqReadEeprom16));
+    always(100, ZKT_OP(_ZelVanqWriteEeprom16));
+    always(102, ZKT_OP(_ZelVanqUpdateEepromSwChecksum));
+    always(104, ZKT_OP(_ZelVanqCalculateEepromSwChecksum));
+    always(107, ZKT_OP(_ZelVanqWriteEepromImage));
+    always(110, ZKT_OP(_ZelVanqWriteEepromImageToBuffer));
+    always(118, ZKT_OP(_ZelVanqGetFlashSize));
+    always(119, ZKT_OP(_ZelVanqGetFlashChipId));
+    always(120, ZKT_OP(_ZelVanqGetFlashChipIdString));
+    always(140, ZKT_OP(_ZelVanqReadFlash32));
+    always(141, ZKT_OP(_ZelVanqReadFlash16));
+    always(142, ZKT_OP(_ZelVanqReadFlash8));
+    always(143, ZKT_OP(_ZelVanqReadFlashImage));
+    always(150, ZKT_OP(_ZelVanqEraseEntireFlashImage));
+    always(155, ZKT_OP(_ZelVanqWriteFlashImage));
+    always(166, ZKT_OP(_ZelVerifyFlash));
+    always(179, ZKT_OP(_ZelSerialFlashWriteStatusRegister));
+    always(183, ZKT_OP(_ZelVanqGetAdapterStatistics));
+    always(184, ZKT_OP(_ZelVanqClearAdapterStatistics));
+    always(185, ZKT_OP(_ZelVanqUpdateTxRxStatistics));
+    always(201, ZKT_OP(_ZelVanqSetCurrentTxQueue));
+    always(202, ZKT_OP(_ZelVanqSetCurrentRxQueue));
+    always(206, ZKT_OP(_ZelVanqGetTxQueueCount));
+    always(207, ZKT_OP(_ZelVanqGetRxQueueCount));
+    always(210, ZKT_OP(_ZelVanqGetTxResourceAllocationAmount));
+    always(214, ZKT_OP(_ZelVanqLoadPackets));
+    always(216, ZKT_OP(_ZelVanqTransmitPackets));
+    always(223, ZKT_OP(_ZelVanqInitAdapterFunctions));
+    always(257, ZKT_OP(_ZelVanqGetAdapterFamily));
+    always(266, ZKT_OP(_ZelVanqGetTransmitDescriptorCountOnQueue));
+    always(283, ZKT_OP(_ZelVanqWriteMacAddressToEeprom));
+    always(286, ZKT_OP(_ZelVanqWriteIndexedMacRegister32));
+    always(287, ZKT_OP(_ZelVanqReadIndexedMacRegister32));
     return t;
 }
 
@@ -130,7 +130,7 @@ protected:
                     EXPECT_EQ(id.code, 0x40001u);
                     EXPECT_EQ(id.device_id, b.device_id);
                     EXPECT_EQ(id.port, port);
-                    check(b, port, ExpectedSlots(table_, id));
+                    check(b, port, Resolve(table_, id));
                     Release(port);
                 }
             }
@@ -143,7 +143,7 @@ protected:
 TEST_F(VanqFunctionTableIds, EverySlotHoldsTheOperationOfItsRowForThePortsIdentity)
 {
     ForEachOpened([&](const Board &b, u32 port, const std::vector<Operation> &expected) {
-        EXPECT_EQ(SlotDifferencesByAddress(adapter(port), table_, expected), "") << b.name;
+        EXPECT_EQ(Differences(adapter(port), table_, expected), "") << b.name;
     });
 }
 
@@ -153,7 +153,7 @@ TEST_F(VanqFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherThan
 {
     const std::vector<public_calls::Case> cases = FamilyCases();
     ForEachOpened([&](const Board &b, u32 port, const std::vector<Operation> &expected) {
-        EXPECT_EQ(NotImplementedAnswers(handle(port), cases, expected, [](u32) { return false; }), "")
+        EXPECT_EQ(NotImplementedAnswers(handle(port), expected, cases, [](u32) { return false; }), "")
             << b.name << ": these answer Not Implemented";
     });
 }
