@@ -80,7 +80,10 @@ bool BrenmoorSwitch::Accepts(u16 seid, const std::vector<u8> &frame) const
     mac_match = mac_match || (seid == kVsiSeid && DefaultAddress(frame));
     if (flags & 0x8)
         return true;
-    if (vlan_filters && !(flags & 0x10) && (!tagged || !vlan_match))
+    // With VLAN filters installed an untagged frame, or one of a VLAN no
+    // filter names, is dropped; a priority-tagged frame (VLAN ID 0) carries
+    // only a priority, belongs to no VLAN, and passes.
+    if (vlan_filters && !(flags & 0x10) && (!tagged || (vlan != 0 && !vlan_match)))
         return false;
     const bool broadcast = std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
     if (broadcast)

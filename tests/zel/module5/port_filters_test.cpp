@@ -176,6 +176,12 @@ TEST_F(UlvoPortFiltersTest, VlanFilteringDropsUntaggedFrames)
     Frame outside = Packet(60, 6);
     zkt::sim::InsertVlanTag(outside, 200);
     EXPECT_FALSE(wire().Inject(outside)) << "a VLAN without a filter";
+    // The library's VLAN test walks from 127 to 0, which the port answers
+    // enabled: a priority-tagged frame belongs to no VLAN and is taken.
+    EXPECT_TRUE(ZelIsVlanIdEnabled(handle_, 0));
+    Frame priority = Packet(60, 8);
+    zkt::sim::InsertVlanTag(priority, 0x6000);
+    EXPECT_TRUE(wire().Inject(priority)) << "priority-tagged, VLAN 0";
     // Disabled: the filters go and untagged frames pass again.
     ASSERT_EQ(ZelSetupVlanFiltering(handle_, 0), ZEL_SUCCESS);
     EXPECT_FALSE(ZelIsVlanIdEnabled(handle_, 1));
