@@ -220,6 +220,7 @@ void GbeZv15Model::Attach(const DeviceHost &host)
             return (flash_fitted_ ? 0x40u : 0u) | (flash_updating_ ? 0x400000u : 0u) | (flash_bank_ ? 0x2000000u : 0u);
         });
     }
+    NoteImageSectionOffsets();
     if (thermal_sensors_) {
         std::vector<u16> sensors;
         for (unsigned i = 0; i < thermal_sensors_; i++)
@@ -274,13 +275,29 @@ void GbeZv15Model::WriteSensorBlock(u16 config, const std::vector<u16> &sensors)
 void GbeZv15Model::FixSectionChecksums()
 {
     static const u32 kSections[] = {0x000, 0x080, 0x0C0, 0x100};
-    for (u32 start : kSections) {
+    // The default words are made to hold. An eeprom-image's checksums keep
+    // what they were off by before the model's own words went in, so a file
+    // whose checksum does not hold is still found out.
+    for (size_t s = 0; s < std::size(kSections); s++) {
+        const u32 start = kSections[s];
         if (start + 0x40 > eeprom().word_count())
             continue;
         u16 sum = 0;
         for (u32 i = 0; i < 0x3F; i++)
             sum = (u16)(sum + eeprom().Word(start + i));
-        eeprom().SetWord(start + 0x3F, (u16)(0xBABA - sum));
+        const u16 off = eeprom().has_file() ? image_section_offsets_[s] : 0;
+        eeprom().SetWord(start + 0x3F, (u16)(0xBABA - sum + off));
+    }
+}
+
+void GbeZv15Model::NoteImageSectionOffsets()
+{
+    static const u32 kSections[] = {0x000, 0x080, 0x0C0, 0x100};
+    for (size_t s = 0; s < std::size(kSections); s++) {
+        u16 sum = 0;
+        for (u32 i = 0; kSections[s] + 0x40 <= eeprom().word_count() && i < 0x40; i++)
+            sum = (u16)(sum + eeprom().Word(kSections[s] + i));
+        image_section_offsets_[s] = (u16)(sum - 0xBABA);
     }
 }
 

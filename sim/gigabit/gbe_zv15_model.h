@@ -109,12 +109,15 @@ public:
     // Writes the external-sensor block (and its pointer) into the NVM image;
     // each sensor word is limit | index << 8 | location << 10.
     void WriteSensorBlock(u16 config, const std::vector<u16> &sensors);
-    // Makes every 64-word port section's checksum hold.
+    // Makes every 64-word port section's checksum hold (with an eeprom-image:
+    // be off by what it was off by when the port attached).
     void FixSectionChecksums();
 
 private:
     void InstallFamilyHooks();
     void AfterReset();
+    // Keeps how far each port section of an eeprom-image is from holding.
+    void NoteImageSectionOffsets();
     u32 ReadEecdFamily(u32 stored);
     void WriteEecdFamily(u32 after);
     void WriteI2cParams(u32 after);
@@ -137,6 +140,7 @@ private:
     bool sgmii_mdio_ = false;
     bool flash_fitted_ = false;
     unsigned thermal_sensors_ = 0;
+    u16 image_section_offsets_[4] = {};
     unsigned shadow_words_ = 0;
     unsigned flash_bank_ = 0;
     unsigned pll_stuck_ = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/nvm_images.h"
 #include "tests/support/test_paths.h"
 #include "tool_test_support.h"
 
@@ -28,36 +29,16 @@ struct FaultedHostRun {
 // the link checks (0x2000) and the rest of the library's flow lines.
 inline constexpr const char *kFaultedRunDebugMask = "/DEBUGLOG=0x1FF000";
 
-// A 2048-byte EEPROM image of zero words, whose checksum does not hold,
-// written beside the topology as blank.eeprom; a setting names it with
-// "{dir}/blank.eeprom".
-inline void WriteBlankEeprom(const std::string &path)
-{
-    std::ofstream(path, std::ios::binary) << std::string(2048, '\0');
-}
-
-// The same with the checksum fix-up bits set (word 0x03 bit 0, word 0x19
-// bit 6), as fixed-up-blank.eeprom: the chipset LAN's open writes the
-// checksum anew of an NVM without them, so only this one keeps its wrong
-// checksum there.
-inline void WriteFixedUpBlankEeprom(const std::string &path)
-{
-    std::string words(2048, '\0');
-    words[2 * 0x03] = 0x01;
-    words[2 * 0x19] = 0x40;
-    std::ofstream(path, std::ios::binary) << words;
-}
-
 // `tova64e <words> /LOGFILE=OFF /DEBUGLOG=...` with `settings` (one setting
-// line each, "{dir}" standing for the run's scratch folder) on the function at
-// `location` of the built-in host, or of the named machine given.
+// line each, "{dir}" standing for the run's scratch folder, which holds the
+// NVM images of WriteNvmImages) on the function at `location` of the
+// built-in host, or of the named machine given.
 inline FaultedHostRun RunToolWithSettings(const std::string &location, const std::vector<std::string> &settings,
                                           const std::string &words, const std::string &machine = "default")
 {
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    WriteBlankEeprom(scratch.file("blank.eeprom"));
-    WriteFixedUpBlankEeprom(scratch.file("fixed-up-blank.eeprom"));
+    WriteNvmImages(dir);
     std::string topology = "machine " + machine + "\nfunction " + location + "\n";
     for (std::string line : settings) {
         for (size_t at = line.find("{dir}"); at != std::string::npos; at = line.find("{dir}"))

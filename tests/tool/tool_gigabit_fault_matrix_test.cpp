@@ -45,6 +45,11 @@ constexpr const char *kExtLooped = "External Loopback success - 0 data verify fa
 #define EEPROM_ROW(port, location, card)                                                                              \
     {port "_EEPROM", location, card " /EEPROM", "an EEPROM whose checksum does not hold", {},                         \
      {"eeprom-image {dir}/blank.eeprom"}, "EEPROM Test...%s", 5, kChecksum}
+// An NVM with its signature whose checksum word is off by one: the checksum
+// alone is what fails.
+#define EEPROM_CHECKSUM_ROW(port, location, card)                                                                     \
+    {port "_EEPROM_Checksum", location, card " /EEPROM", "a signed NVM whose checksum is off by one", {},              \
+     {"eeprom-image {dir}/bad-checksum.eeprom"}, "EEPROM Test...%s", 5, kChecksum}
 #define MACADDR_ROW(port, location, card, mac)                                                                        \
     {port "_MACADDR", location, card " /MACADDR 025A1E", "an address outside the maker's prefix", {},                 \
      {"mac-address " mac}, "%s MAC Address: 025A1E", 16, kPrefix}
@@ -86,6 +91,7 @@ const FaultRow kRows[] = {
      {"register-stuck-bit 0x0038:8:0"}, "Device Registers...%s", 3, kResetChecked},
     COMMON_ROWS("JQ80", kJq80, "/CARD=4"),
     EEPROM_ROW("JQ80", kJq80, "/CARD=4"),
+    EEPROM_CHECKSUM_ROW("JQ80", kJq80, "/CARD=4"),
     MACADDR_ROW("JQ80", kJq80, "/CARD=4", "02:5b:1e:00:20:00"),
     TTL_ROW("JQ80", kJq80, "/CARD=4"),
 
@@ -93,6 +99,7 @@ const FaultRow kRows[] = {
      {"register-stuck-bit 0x0038:8:0"}, "Device Registers...%s", 3, kResetChecked},
     COMMON_ROWS("JQ40", kJq40, "/CARD=5"),
     EEPROM_ROW("JQ40", kJq40, "/CARD=5"),
+    EEPROM_CHECKSUM_ROW("JQ40", kJq40, "/CARD=5"),
     MACADDR_ROW("JQ40", kJq40, "/CARD=5", "02:5b:1e:00:21:00"),
     TTL_ROW("JQ40", kJq40, "/CARD=5"),
     // The JQ40's packet buffer (60 KiB by its size registers) behind the
@@ -120,6 +127,17 @@ const FaultRow kRows[] = {
      "TDR Test...%s", 12, "In _DorvEkwLodricGetCableQuality"},
     EXTLB_ROW("Chipset", kChipset, "/CARD=6"),
 };
+
+#undef LB_ROWS
+#undef EEPROM_ROW
+#undef EEPROM_CHECKSUM_ROW
+#undef MACADDR_ROW
+#undef TTL_ROW
+#undef COMMON_ROWS
+#undef LINK_ROW
+#undef EXTLB_ROW
+#undef TDR_ROW
+#undef FIFO_ROW
 
 class ToolGigabitFaultMatrix : public ::testing::TestWithParam<FaultRow> {};
 

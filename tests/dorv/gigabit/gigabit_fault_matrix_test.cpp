@@ -25,6 +25,7 @@
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
 #include "zel_adapter.h"
+#include "tests/support/nvm_images.h"
 #include "zel_flash_calls.h"
 
 namespace zkt::test {
@@ -87,11 +88,13 @@ constexpr const char *kNone = "";
 constexpr const char *kPlug = "  setting cable loopback\n";
 constexpr const char *kFramesLost = "  setting drop-every 1\n";
 constexpr const char *kStuckAtReset = "  setting register-stuck-bit 0x0038:8:0\n";
+// The NVM images of WriteNvmImages. The chipset LAN's open sets the checksum
+// fix-up bit of an NVM without it and writes the checksum anew: a blank NVM
+// with that bit set keeps its wrong checksum.
 constexpr const char *kBlankEeprom = "  setting eeprom-image {dir}/blank.eeprom\n";
-// The chipset LAN's open sets the checksum fix-up bit of an NVM without it
-// and writes the checksum anew: a blank NVM with that bit set keeps its
-// wrong checksum.
 constexpr const char *kFixedUpBlankEeprom = "  setting eeprom-image {dir}/fixed-up-blank.eeprom\n";
+constexpr const char *kUnsignedEeprom = "  setting eeprom-image {dir}/unsigned.eeprom\n";
+constexpr const char *kBadChecksumEeprom = "  setting eeprom-image {dir}/bad-checksum.eeprom\n";
 constexpr const char *kCausesIgnored = "  setting ics-ignores 0xFFFFFFFF\n";
 constexpr const char *kCablePulled = "  setting fault-link 0:0:3600000\n";
 constexpr const char *kOpenPair = "  setting tdr-pairs open@10,good,good,good\n";
@@ -121,6 +124,14 @@ constexpr const char *kLinkSeen = "link: TRUE";
 #define EXTERNAL_ROW(port_name, port)                                                                                 \
     {port_name "_ExternalLoopback", port, 8, "frames lost through the loopback plug", kPlug, kFramesLost,             \
      DORV_PACKET_NOT_RECEIVED, FramesCompared}
+// The JQ80's and the JQ40's NVM: a checksum that does not hold (a signed
+// image off by one in its checksum word) fails the test, and one whose
+// checksums hold but that carries no signature is unconfigured.
+#define EEPROM_ROWS(port_name, port)                                                                                  \
+    {port_name "_EepromChecksum", port, 1, "a signed NVM whose checksum is off by one", kNone, kBadChecksumEeprom,    \
+     DORV_EEPROM_TEST_FAILED, Logged(kChecksum)},                                                                      \
+    {port_name "_EepromUnsigned", port, 1, "an NVM whose checksums hold but without signature", kNone,                \
+     kUnsignedEeprom, DORV_EEPROM_UNCONFIGURED, Logged(kChecksum)}
 #define FIFO_ROW(port_name, port)                                                                                     \
     {port_name "_Fifo", port, 2, "a packet-buffer cell stuck at 1", kNone, kStuckCell, DORV_FIFO_TEST_FAILED,         \
      FifoPatterned}
@@ -141,17 +152,12 @@ const MatrixRow kRows[] = {
 
     {"JQ80_Register", kJq80, 3, "a register bit stuck away from its reset value", kNone, kStuckAtReset,
      DORV_REGISTER_TEST_FAILED, Logged(kResetChecked)},
-    // A blank NVM on the JQ80 and the JQ40 comes out of the open with its
-    // checksum holding and fails the signature check: the test answers the
-    // unconfigured NVM.
-    {"JQ80_Eeprom", kJq80, 1, "a blank NVM (no valid signature)", kNone, kBlankEeprom, DORV_EEPROM_UNCONFIGURED,
-     Logged(kChecksum)},
+    EEPROM_ROWS("JQ80", kJq80),
     COMMON_ROWS("JQ80", kJq80),
 
     {"JQ40_Register", kJq40, 3, "a register bit stuck away from its reset value", kNone, kStuckAtReset,
      DORV_REGISTER_TEST_FAILED, Logged(kResetChecked)},
-    {"JQ40_Eeprom", kJq40, 1, "a blank shadow RAM (no valid signature)", kNone, kBlankEeprom,
-     DORV_EEPROM_UNCONFIGURED, Logged(kChecksum)},
+    EEPROM_ROWS("JQ40", kJq40),
     {"JQ40_Flash", kJq40, 63, "a flash window whose chip answers no identification", kNone, kNoFlashAnswer,
      DORV_FLASH_TEST_FAILED, FlashIdentified},
     FIFO_ROW("JQ40", kJq40),
@@ -172,6 +178,7 @@ const MatrixRow kRows[] = {
 #undef LOOPBACK_ROWS
 #undef COMMON_ROWS
 #undef EXTERNAL_ROW
+#undef EEPROM_ROWS
 #undef FIFO_ROW
 #undef TDR_ROW
 
@@ -186,12 +193,8 @@ protected:
     // its function: the status and what it judged.
     STATUS_CODE Run(const MatrixRow &row, std::string lines, Seen *seen)
     {
-        const std::string blank = WriteScratchFile("blank.eeprom", std::string(2048, '\0'));
-        std::string fixed_up(2048, '\0');
-        fixed_up[2 * 0x03] = 0x01; // word 0x03 bit 0 and word 0x19 bit 6: the fix-up bits of the generations
-        fixed_up[2 * 0x19] = 0x40;
-        WriteScratchFile("fixed-up-blank.eeprom", fixed_up);
-        const std::string dir = blank.substr(0, blank.rfind('/'));
+        const std::string dir = scratch_.path().string();
+        WriteNvmImages(dir);
         for (size_t at = lines.find("{dir}"); at != std::string::npos; at = lines.find("{dir}"))
             lines.replace(at, 5, dir);
         StartHost(std::string("machine default\nfunction ") + row.port.location + "\n" + lines);
