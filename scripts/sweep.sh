@@ -4,16 +4,22 @@
 # it over the modules named (all of them by default; a machine's name, such
 # as older-gigabit, names the functions swept on it), writing the list of
 # runs that fell short to sweep-report.txt (or the file given with -o).
+# With -l it sweeps the diagnostics library's entries instead, on the
+# families named (gigabit, 100-megabit, 10-gigabit, 40-gigabit, 100-gigabit
+# or all).
 #   scripts/sweep.sh [-o report] [-c Call,Call...] [modules, e.g. 0,1,3 | machines | all]
+#   scripts/sweep.sh -l [-o report] [-c "test 3,DorvReleaseAdapter"...] [families | all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 report=sweep-report.txt
 calls=""
-while getopts "o:c:" option; do
+library=""
+while getopts "o:c:l" option; do
   case $option in
     o) report=$OPTARG ;;
     c) calls=$OPTARG ;;
-    *) echo "usage: $0 [-o report] [-c Call,Call...] [modules|all]" >&2; exit 2 ;;
+    l) library=1 ;;
+    *) echo "usage: $0 [-l] [-o report] [-c Call,Call...] [modules|families|all]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -23,6 +29,11 @@ if [ ! -f build/build.ninja ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
 cmake --build build --target sweep_tests -- -j3
-ZKT_SWEEP="$modules" ZKT_SWEEP_CALLS="$calls" ZKT_SWEEP_REPORT="$(realpath -m "$report")" \
-  build/tests/sweep_tests --gtest_filter=SweepAll.ListsWhatFallsShort
+if [ -n "$library" ]; then
+  ZKT_SWEEP_LIBRARY="$modules" ZKT_SWEEP_CALLS="$calls" ZKT_SWEEP_REPORT="$(realpath -m "$report")" \
+    build/tests/sweep_tests --gtest_filter=SweepLibraryAll.ListsWhatFallsShort
+else
+  ZKT_SWEEP="$modules" ZKT_SWEEP_CALLS="$calls" ZKT_SWEEP_REPORT="$(realpath -m "$report")" \
+    build/tests/sweep_tests --gtest_filter=SweepAll.ListsWhatFallsShort
+fi
 echo "the list: $report"

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -132,6 +134,15 @@ Site SiteOf(const OperationSite &operation)
     }
     if (site.text.empty())
         site.text = "(no access-layer frame)";
+    // The diagnostics library's innermost frame, when the call went through it.
+    for (int i = 0; i < operation.depth; i++) {
+        const std::string name = FrameName(operation.frames[i]);
+        if (name.rfind("Dorv", 0) == 0 || name.rfind("_Dorv", 0) == 0 || name.rfind("dorv::", 0) == 0) {
+            if (site.text.find(name) == std::string::npos)
+                site.text += " (in " + name + ")";
+            break;
+        }
+    }
     return site;
 }
 
@@ -304,6 +315,8 @@ Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::ve
             OperationFaults::FailNthOfAny(k);
         outcome.status = run.Call(call.call);
         OperationFaults::Stop();
+        if (call.after)
+            run.Call(call.after);
         outcome.failed = OperationFaults::Failed();
         if (k == 0)
             *sites = OperationFaults::Sites();
@@ -331,6 +344,7 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     SweepResult result;
     result.target = target.name;
     result.call = call.name;
+    result.verdict = call.verdict;
     std::vector<OperationSite> sites;
     // The first run warms what the process sets up once; the second is the
     // measure every failing run is held to.
@@ -347,7 +361,11 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     }
     result.operations = sites.size();
     std::vector<u64> chosen;
-    if (sites.size() <= options.every_operation_up_to) {
+    if (!options.sites_within.empty()) {
+        for (u64 k = 1; k <= sites.size(); k++)
+            if (SiteOf(sites[k - 1]).text.find(options.sites_within) != std::string::npos)
+                chosen.push_back(k);
+    } else if (sites.size() <= options.every_operation_up_to) {
         for (u64 k = 1; k <= sites.size(); k++)
             chosen.push_back(k);
     } else {
@@ -391,7 +409,7 @@ std::string Describe(const SweepResult &result)
          << " reached the caller, " << result.findings.size() << " listed\n";
     for (const SweepFinding &finding : result.findings) {
         text << "  #" << finding.operation << " " << zkt::sim::OperationKindName(finding.kind) << " at "
-             << finding.site << ": " << (finding.answered_success ? "answered success" : "status " + Run::Hex(finding.status));
+             << finding.site << ": " << (finding.answered_success ? (result.verdict ? "reported a pass" : "answered success") : "status " + Run::Hex(finding.status));
         if (!finding.left.empty())
             text << "; left " << finding.left;
         if (!finding.reopen.empty())
@@ -401,6 +419,25 @@ std::string Describe(const SweepResult &result)
             text << "      | " << line << "\n";
     }
     return text.str();
+}
+
+void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &calls, std::string *report)
+{
+    const char *named = getenv("ZKT_SWEEP_CALLS");
+    const std::string wanted = named && *named ? std::string(",") + named + "," : "";
+    for (const SweptCall &call : calls) {
+        if (!wanted.empty() && wanted.find("," + call.name + ",") == std::string::npos)
+            continue;
+        const std::string text = Describe(Sweep(target, call));
+        std::cout << text << std::flush;
+        *report += text;
+    }
+}
+
+void WriteSweepReport(const std::string &report)
+{
+    if (const char *path = getenv("ZKT_SWEEP_REPORT"))
+        std::ofstream(path) << report;
 }
 
 } // namespace zkt::sweep

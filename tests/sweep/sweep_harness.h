@@ -48,6 +48,11 @@ struct SweptCall {
     SweepStep prepare;
     // The call opens the adapter itself: the fixture gives no handle.
     bool opens = false;
+    // Run after the call, unswept, before the run is judged (a diagnostics
+    // node the preparation opened, released again).
+    SweepStep after;
+    // The call is a test whose status is its verdict: success is a pass.
+    bool verdict = false;
 };
 
 // What the host holds after a run (the adapter released).
@@ -81,6 +86,7 @@ struct SweepResult {
     u64 reached = 0; // failing runs whose failure the call answered
     std::vector<SweepFinding> findings;
     std::string problem; // why the call could not be swept, empty when it was
+    bool verdict = false; // the call's success is a test's pass
 };
 
 struct SweepOptions {
@@ -89,12 +95,22 @@ struct SweepOptions {
     u64 every_operation_up_to = 400;
     // Compare the heap's growth (sanitizer builds only).
     bool heap = true;
+    // When set, only the operations whose call site names this frame fail
+    // (one step of a long test, swept in seconds).
+    std::string sites_within;
 };
 
 SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepOptions &options = {});
 
 // The findings as lines: "target call #k kind site: status, left ...".
 std::string Describe(const SweepResult &result);
+
+// The whole sweep's part on one target: each call named in ZKT_SWEEP_CALLS
+// (comma-separated; every call when it is unset) swept, its lines written to
+// standard output and added to `report`.
+void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &calls, std::string *report);
+// The list to ZKT_SWEEP_REPORT, when it is set.
+void WriteSweepReport(const std::string &report);
 
 } // namespace zkt::sweep
 

@@ -136,23 +136,14 @@ TEST(SweepAll, ListsWhatFallsShort)
     if (!modules || !*modules)
         GTEST_SKIP() << "the whole sweep runs with ZKT_SWEEP set (scripts/sweep.sh)";
     const std::string wanted = std::string(",") + modules + ",";
-    const char *calls = getenv("ZKT_SWEEP_CALLS");
-    const std::string wanted_calls = calls ? std::string(",") + calls + "," : "";
-    std::ostringstream report;
+    std::string report;
     for (const ModuleTarget &entry : ModuleTargets()) {
         if (wanted != ",all," && wanted.find("," + std::to_string(entry.module) + ",") == std::string::npos &&
             wanted.find("," + entry.target.machine + ",") == std::string::npos)
             continue;
-        for (const SweptCall &call : SweptCalls()) {
-            if (!wanted_calls.empty() && wanted_calls.find("," + call.name + ",") == std::string::npos)
-                continue;
-            const std::string text = Describe(Sweep(entry.target, call));
-            std::cout << text << std::flush;
-            report << text;
-        }
+        SweepNamedCalls(entry.target, SweptCalls(), &report);
     }
-    if (const char *path = getenv("ZKT_SWEEP_REPORT"))
-        std::ofstream(path) << report.str();
+    WriteSweepReport(report);
 }
 
 } // namespace

@@ -281,11 +281,15 @@ STATUS_CODE _DorvKZV15TestAdapterRegisters(_ADAPTER_NODE *node, u32 *, _DORV_EVE
     ZelDebugPrintCheckAndPushMask(0, 6, &depth, 1);
     ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Issuing a ctrl.reset to reset the register set\n");
     u32 control = 0;
-    ZelReadMacRegister32(handle, 0, &control);
-    ZelWriteMacRegister32(handle, 0, control | 0x4000000);
-    ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Checking register set after reset for expected values\n");
-    ZelDelayMilliseconds(100);
-    STATUS_CODE result = _DorvGenericTestAdapterRegistersWithMatrix(node, rows, kKzq6xDRegistersMatrixRows, stop);
+    // A control word that could not be read is not written back with the
+    // reset bit over it: the test fails with the read's status.
+    STATUS_CODE result = ZelReadMacRegister32(handle, 0, &control);
+    if (result == ZEL_SUCCESS) {
+        ZelWriteMacRegister32(handle, 0, control | 0x4000000);
+        ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Checking register set after reset for expected values\n");
+        ZelDelayMilliseconds(100);
+        result = _DorvGenericTestAdapterRegistersWithMatrix(node, rows, kKzq6xDRegistersMatrixRows, stop);
+    }
     if (result == ZEL_SUCCESS) {
         result = ResetAndStop(handle);
         if (result == ZEL_SUCCESS && Copper(handle))

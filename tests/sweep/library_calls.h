@@ -1,0 +1,36 @@
+// What the sweep runs over the diagnostics library: one function of each
+// family opened as a diagnostics node, and the library's entries on it (a
+// test of the family's table run by its id through the public entry, the
+// adapter list's open and the node's release). A test's status is its
+// verdict, so a failing run answered with success is a pass reported over a
+// failed lower operation.
+#ifndef ZKT_TESTS_SWEEP_LIBRARY_CALLS_H
+#define ZKT_TESTS_SWEEP_LIBRARY_CALLS_H
+
+#include <string>
+#include <vector>
+
+#include "sweep_harness.h"
+
+namespace zkt::sweep {
+
+// A family's function and the init flags its node opens with (as the tool
+// opens it: transmit and receive, NVM and flash as the family needs).
+struct LibraryTarget {
+    std::string family; // gigabit, 100-megabit, 10-gigabit, 40-gigabit, 100-gigabit
+    SweepTarget target;
+    u32 node_flags = 0;
+};
+const std::vector<LibraryTarget> &LibraryTargets();
+const LibraryTarget *LibraryTargetOf(const std::string &family);
+
+// The library's entries on a family's function (the node's flags are the
+// target's).
+std::vector<SweptCall> LibraryCalls(const LibraryTarget &target);
+// An entry by its name ("test 3", "DorvGenerateAdapterList", ...); its
+// call is empty when there is none.
+SweptCall LibraryCallNamed(const LibraryTarget &target, const std::string &name);
+
+} // namespace zkt::sweep
+
+#endif
