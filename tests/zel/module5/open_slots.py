@@ -14,7 +14,9 @@ ALWAYS = [
     "SetLineLoopback", "ReadPhyRegister16", "ReadPhyRegister16Ex", "WritePhyRegister16", "WritePhyRegister16Ex",
     "GetPhyId", "GetPhyAddress", "SetPhyAddress", "GetSfpType", "ReadI2CEeprom8", "AcquirePhyInterfaceOwnership",
     "ReleasePhyInterfaceOwnership", "GetMsiCapabilities", "GetMsiXCapabilities", "GetFwLockdownSupport",
-    "GetFwLockdownStatus", "PrepareUpdate", "CompleteUpdate",
+    "GetFwLockdownStatus", "PrepareUpdate", "CompleteUpdate", "GetPhyFirmwareVersion", "GetSupportedPhysicalLayerType",
+    "ReadMsixMemory32", "WriteMsixMemory32", "SerialFlashWriteStatusRegister", "IsPhyIdNvmSupported", "ReadPhyIdNvm8",
+    "WritePhyIdNvm8", "ReadPhyIdNvmImage", "WritePhyIdNvmImage",
 ]
 ADMIN_QUEUE = [
     "InitializeAdminQ", "ShutdownAdminQ", "SendAdminQCmd", "ClearSendAdminQ", "ReceiveAdminQCmd",
@@ -35,7 +37,7 @@ FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
 FLASH_READS = [
     "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "UpdateFlashModule", "GetFlashSize", "GetFlashChipId",
     "GetFlashInfoStructure", "ReadFlashImage", "FlashWriteEnable", "FlashWriteDisable",
-    "IsOptInSupported", "IsAnvmSupported",
+    "IsOptInSupported", "IsAnvmSupported", "VerifyFlash",
 ]
 FLASH_MODULES = [
     "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",
@@ -72,11 +74,8 @@ TUNNELS = ["AddUdpTunnel", "DelUdpTunnel"]
 I2C = [
     "WriteI2CEeprom8", "ReadI2CByte", "WriteI2CByte", "ReadI2CByteByMdioPort", "ReadI2CCombined", "WriteI2CCombined",
 ]
-SIDE_BAND = [
-    "ReadSideBandOxbrRegister32", "WriteSideBandOxbrRegister32", "IsPhyIdNvmSupported", "ReadPhyIdNvm8",
-    "WritePhyIdNvm8", "ReadPhyIdNvmImage", "WritePhyIdNvmImage",
-]
-# Cases opening a device without the side band and PHY ID NVM (first MAC type, virtual function).
+SIDE_BAND = ["ReadSideBandOxbrRegister32", "WriteSideBandOxbrRegister32"]
+# Cases opening a device without the side band (first MAC type, virtual function).
 FIRST_MAC_CASES = {"first-generation", "vf"}
 FORCE_DRIVERLESS = 0x2000
 EEPROM = 0x20000000
@@ -88,12 +87,14 @@ ROWS = [
     (lambda flags, exclusive: flags & FLASH, FLASH_OWNERSHIP + FLASH_MODULES + FLASH_READS),
     (lambda flags, exclusive: flags & FLASH and flags & FORCE_DRIVERLESS, ["GetBaseDriverFeatures", "ReadFlashImage"]),
     (lambda flags, exclusive: flags != 0 and not flags & FORCE_DRIVERLESS, ADMIN_QUEUE + TUNNELS + NVM_CONFIG + ALT_RAM),
-    (lambda flags, exclusive: flags & FORCE_DRIVERLESS, NVM_CONFIG),
+    (lambda flags, exclusive: flags & FORCE_DRIVERLESS, NVM_CONFIG + ["RunOemPostUpdate", "SendAdminQCmd"]),
 ]
 
 
 def expected(name, flags, exclusive):
     slots = set(SIDE_BAND) if name not in FIRST_MAC_CASES else set()
+    if name == "pci-window":
+        slots.add("IsPciCsrSupported")
     for condition, names in ROWS:
         if condition(flags, exclusive):
             slots.update(names)

@@ -265,6 +265,7 @@ void _ZelUlvoFillExternalPhySlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS)
     ZEL_SET_SLOT(table, GetPhyAddress, _ZelUlvoGetPhyAddress);
     ZEL_SET_SLOT(table, SetPhyAddress, _ZelUlvoSetPhyAddress);
     ZEL_SET_SLOT(table, GetSfpType, _ZelUlvoGetSfpType);
+    ZEL_SET_SLOT(table, GetPhyFirmwareVersion, _ZelNeridaGetExternalPhyFirmwareVersion);
     ZEL_SET_SLOT(table, AcquirePhyInterfaceOwnership, _ZelUlvoAcquirePhyInterface);
     ZEL_SET_SLOT(table, ReleasePhyInterfaceOwnership, _ZelUlvoReleasePhyInterface);
     if (_ZelUlvoDeviceHasRole(id, ULVO_DEV_AQPHY) || _ZelUlvoDeviceHasRole(id, ULVO_DEV_LDRV) ||
@@ -276,6 +277,9 @@ void _ZelUlvoFillExternalPhySlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS)
         ZEL_SET_SLOT(table, WritePhyRegister16, _ZelUlvoOrrimoWritePhyRegister16);
         ZEL_SET_SLOT(table, WritePhyRegister16Ex, _ZelUlvoOrrimoWritePhyRegister16Ex);
         ZEL_SET_SLOT(table, GetPhyAddress, _ZelOrrimoGetI2CPhyAddress);
+        ZEL_SET_SLOT(table, GetPhyFirmwareVersion, _ZelOrrimoGetPhyFirmwareVersion);
+        ZEL_SET_SLOT(table, GetPhyFirmwareVersionEx, _ZelOrrimoGetPhyFirmwareVersionEx);
+        ZEL_SET_SLOT(table, GetPhyFirmwareVersionExString, _ZelOrrimoGetPhyFirmwareVersionExString);
         ZEL_SET_SLOT(table, ResetPhy, _ZelUlvoOrrimoResetPhy);
     }
     if (_ZelUlvoDeviceHasRole(id, ULVO_DEV_QSM)) {

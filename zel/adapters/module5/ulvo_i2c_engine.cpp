@@ -363,13 +363,13 @@ void _ZelUlvoFillI2cSlots(ADAPTER_STRUCTURE *adapter)
     ZEL_SET_SLOT(table, ReadI2CByteByMdioPort, ReadI2CByteByMdioPortSlot);
     ZEL_SET_SLOT(table, ReadI2CCombined, _ZelUlvoReadI2CCombined);
     ZEL_SET_SLOT(table, WriteI2CCombined, _ZelUlvoWriteI2CCombined);
+    ZEL_SET_SLOT(table, IsPhyIdNvmSupported, _ZelUlvoIsPhyIdNvmSupported);
+    ZEL_SET_SLOT(table, ReadPhyIdNvm8, _ZelUlvoReadPhyIdNvm8);
+    ZEL_SET_SLOT(table, WritePhyIdNvm8, _ZelUlvoWritePhyIdNvm8);
+    ZEL_SET_SLOT(table, ReadPhyIdNvmImage, _ZelUlvoReadPhyIdNvmImage);
+    ZEL_SET_SLOT(table, WritePhyIdNvmImage, _ZelUlvoWritePhyIdNvmImage);
     if (adapter->MacType == kSecondMacType) {
         ZEL_SET_SLOT(table, ReadSideBandOxbrRegister32, _ZelUlvoReadSBOxbrRegister32);
         ZEL_SET_SLOT(table, WriteSideBandOxbrRegister32, _ZelUlvoWriteSBOxbrRegister32);
-        ZEL_SET_SLOT(table, IsPhyIdNvmSupported, _ZelUlvoIsPhyIdNvmSupported);
-        ZEL_SET_SLOT(table, ReadPhyIdNvm8, _ZelUlvoReadPhyIdNvm8);
-        ZEL_SET_SLOT(table, WritePhyIdNvm8, _ZelUlvoWritePhyIdNvm8);
-        ZEL_SET_SLOT(table, ReadPhyIdNvmImage, _ZelUlvoReadPhyIdNvmImage);
-        ZEL_SET_SLOT(table, WritePhyIdNvmImage, _ZelUlvoWritePhyIdNvmImage);
     }
 }

@@ -465,6 +465,7 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, GetFlashInfoStructure, _ZelUlvoGetFlashInfoStructure);
         ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoAcquireFlashOwnership);
         ZEL_SET_SLOT(table, ReleaseFlashOwnership, _ZelUlvoReleaseFlashOwnership);
+        ZEL_SET_SLOT(table, VerifyFlash, _ZelVerifyFlash);
         if (driver) {
             ZEL_SET_SLOT(table, AcquireFlashOwnership, _ZelUlvoBaseDriverAcquireFlashOwnership);
             ZEL_SET_SLOT(table, ReleaseFlashOwnership, _ZelUlvoBaseDriverReleaseFlashOwnership);
@@ -515,6 +516,7 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     if (flags & ULVO_FLAG_PCI_WINDOW) {
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelGenericReadMacRegister32Pci);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelGenericWriteMacRegister32Pci);
+        ZEL_SET_SLOT(table, IsPciCsrSupported, _ZelUlvoIsPciCsrSupported);
     } else if (null_registers) {
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoNullReadMacRegister32);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoNullWriteMacRegister32);
@@ -535,6 +537,9 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, ReadSerialNumber, _ZelGenericReadSerialNumber);
     ZEL_SET_SLOT(table, GetRegisterSetAddress, _ZelUlvoGetRegisterSetAddress);
     ZEL_SET_SLOT(table, GetMsixMemorySize, _ZelUlvoGetMsixMemorySize);
+    ZEL_SET_SLOT(table, ReadMsixMemory32, _ZelGenericReadMsixMemory32);
+    ZEL_SET_SLOT(table, WriteMsixMemory32, _ZelGenericWriteMsixMemory32);
+    ZEL_SET_SLOT(table, SerialFlashWriteStatusRegister, _ZelSerialFlashWriteStatusRegister);
     ZEL_SET_SLOT(table, GetFirmwareStatus, _ZelUlvoGetFirmwareStatus);
     ZEL_SET_SLOT(table, GetFirmwareVersion, _ZelUlvoGetFirmwareVersion);
     ZEL_SET_SLOT(table, GetFirmwareRecoveryMode, _ZelUlvoGetFirmwareRecoveryMode);
@@ -568,6 +573,11 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, ClearSendControlQ, _ZelUlvoClearSendControlQ);
         ZEL_SET_SLOT(table, ReceiveControlQCmd, _ZelUlvoReceiveControlQCmd);
         ZEL_SET_SLOT(table, IsControlQSupported, _ZelUlvoIsControlQSupported);
+    }
+    if (_ZelUlvoIsDriverless() && adapter->BaseDriverDescriptor >= 0) {
+        // The base driver carries the admin commands and the post-update step.
+        ZEL_SET_SLOT(table, RunOemPostUpdate, _ZelUlvoRunOemPostUpdate);
+        ZEL_SET_SLOT(table, SendAdminQCmd, _ZelUlvoSendAdminQCmd);
     }
 }
 

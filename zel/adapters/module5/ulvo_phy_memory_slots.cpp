@@ -42,6 +42,9 @@ void _ZelUlvoFillPhyMemorySlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     }
     if (_ZelUlvoDeviceInSetting(id, ULVO_IDS_RETIMER)) {
         ZEL_SET_SLOT(table, GetPhyEepromInfo, _ZelUlvoOrrimoDetectI2CPhyEeprom);
+        ZEL_SET_SLOT(table, ReadPhyEeprom8, _ZelOrrimoReadPhyEeprom8);
+        ZEL_SET_SLOT(table, WritePhyEeprom8, _ZelOrrimoWritePhyEeprom8);
+        ZEL_SET_SLOT(table, ErasePhyEeprom, _ZelOrrimoErasePhyEeprom);
         ZEL_SET_SLOT(table, ReadPhyEepromImage, _ZelUlvoOrrimoReadPhyEepromImage);
         ZEL_SET_SLOT(table, WritePhyEepromImage, OrrimoWriteImageSlot);
     }
@@ -51,6 +54,10 @@ void _ZelUlvoFillPhyMemorySlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, GetPhyFlashInfo, _ZelUlvoDetectPhyFlash);
         ZEL_SET_SLOT(table, ReadPhyFlash8, _ZelUlvoReadPhyFlash8);
         ZEL_SET_SLOT(table, WritePhyFlash8, _ZelUlvoWritePhyFlash8);
+        ZEL_SET_SLOT(table, ReadPhyFlash16, _ZelReadPhyFlash16);
+        ZEL_SET_SLOT(table, ReadPhyFlash32, _ZelReadPhyFlash32);
+        ZEL_SET_SLOT(table, WritePhyFlash16, _ZelWritePhyFlash16);
+        ZEL_SET_SLOT(table, WritePhyFlash32, _ZelWritePhyFlash32);
         ZEL_SET_SLOT(table, ErasePhyFlash, _ZelUlvoErasePhyFlash);
         ZEL_SET_SLOT(table, ReadPhyFlashImage, _ZelUlvoReadPhyFlashImage);
         ZEL_SET_SLOT(table, WritePhyFlashImage, _ZelUlvoWritePhyFlashImage);
