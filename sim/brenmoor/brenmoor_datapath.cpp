@@ -38,7 +38,7 @@ constexpr u32 kKeyRegisters = 13;
 constexpr u32 kRssLut = 0x240000, kRssControl = 0x1C0AC0;
 constexpr u64 kFilterStatusRss = 3ull << 12;
 constexpr u64 kL3L4Present = 1ull << 3;
-constexpr u64 kIpError = 1ull << (19 + 3), kL4Error = 1ull << (19 + 4);
+constexpr u64 kIpError = 1ull << (19 + 3), kL4Error = 1ull << (19 + 4), kOuterIpError = 1ull << (19 + 5);
 
 // The packet type the write-back reports and the packet class whose hash
 // enable bit decides whether the frame is hashed.
@@ -244,7 +244,16 @@ u64 BrenmoorDatapath::RxStatus(const Frame &frame, u64 *q0)
     const FrameLayout layout = ReadLayout(frame);
     const RxClass found = Classify(frame, layout);
     u64 q1 = (u64)found.packet_type << 30;
-    if (layout.ip_version) {
+    if (const FoundTunnel tunnel = TunnelOf(frame); tunnel.found) {
+        const TunnelChecks checks = CheckTunnel(frame, tunnel);
+        q1 |= kL3L4Present;
+        if (!checks.inner_ip_good)
+            q1 |= kIpError;
+        if (!checks.inner_l4_good)
+            q1 |= kL4Error;
+        if (!checks.outer_ip_good)
+            q1 |= kOuterIpError;
+    } else if (layout.ip_version) {
         q1 |= kL3L4Present;
         if (!IpChecksumGood(frame))
             q1 |= kIpError;
@@ -266,6 +275,16 @@ u64 BrenmoorDatapath::RxStatus(const Frame &frame, u64 *q0)
     return q1;
 }
 
+// A VXLAN frame to any of the tunnel table's ports, or an NVGRE frame.
+FoundTunnel BrenmoorDatapath::TunnelOf(const Frame &frame) const
+{
+    const std::vector<u16> ports = vxlan_ports_ ? vxlan_ports_() : std::vector<u16>();
+    for (const u16 port : ports)
+        if (const FoundTunnel tunnel = FindTunnel(frame, port); tunnel.found)
+            return tunnel;
+    return FindTunnel(frame, 0); // an NVGRE frame needs no port
+}
+
 u32 BrenmoorDatapath::LookupQueue(u32 hash) const
 {
     const u32 entries = (registers_->Peek(kRssControl) & (1u << 16)) ? 512 : 128;
@@ -281,10 +300,13 @@ void BrenmoorDatapath::Deliver(const Frame &frame)
         return;
     }
     int target = steer_ ? steer_(frame) : -1;
+    Frame data = frame;
+    u16 tag = 0;
+    StripVlanTag(data, &tag);
+    if (target < 0 && cloud_)
+        if (const FoundTunnel tunnel = TunnelOf(data); tunnel.found)
+            target = cloud_(tunnel);
     if (target < 0) {
-        Frame data = frame;
-        u16 tag = 0;
-        StripVlanTag(data, &tag);
         u64 q0 = 0;
         if (RxStatus(data, &q0) & kFilterStatusRss)
             target = (int)LookupQueue((u32)(q0 >> 32));

@@ -11,8 +11,13 @@
 // end of packet, VLAN tag, packet type, IP and layer-4 checksum errors, and
 // the RSS hash with filter status 3 when the frame's class is enabled for
 // hashing in 0x245900/0x245980, under the key in 0x244800 + 0x80 × i) when
-// the switch accepts it: the queue a VF's filter names, else for a hashed
-// frame the queue of the RSS lookup table, else the lowest enabled queue. The
+// the switch accepts it: the queue a VF's filter names, else for a VXLAN
+// (UDP to a port of the firmware's UDP tunnel table) or NVGRE frame the
+// queue of the cloud filter its inner address meets, else for a hashed
+// frame the queue of the RSS lookup table, else the lowest enabled queue. A
+// tunnelled frame's IP and layer-4 error bits (22, 23) speak of its inner
+// headers and error bit 24 of its outer IPv4 header
+// (sim/blocks/tunnel_frames.h). The
 // port's and the VSI's statistics registers count the frames sent, received
 // and dropped. Frames sent are written to the pcap file when one is set. A
 // frame sent may be lost or damaged on its way back, by its number.
@@ -28,6 +33,7 @@
 #include "sim/blocks/frame_faults.h"
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
+#include "sim/blocks/tunnel_frames.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -71,6 +77,10 @@ public:
     void SetTimestamper(std::function<void(bool transmit, const Frame &)> stamp) { stamp_ = std::move(stamp); }
     // The queue the switch steers a frame to (a VF's VSI), or -1.
     void SetSteering(std::function<int(const Frame &)> steer) { steer_ = std::move(steer); }
+    // The UDP ports that carry VXLAN, asked as each frame arrives.
+    void SetVxlanPorts(std::function<std::vector<u16>()> ports) { vxlan_ports_ = std::move(ports); }
+    // The queue the cloud filters send a tunnelled frame to, or -1.
+    void SetCloudSteering(std::function<int(const FoundTunnel &)> steer) { cloud_ = std::move(steer); }
     // The queue the RSS lookup table names for a hash (0x240000 + 0x80 x k,
     // four one-byte entries each; 512 entries with 0x1C0AC0 bit 16, else 128).
     u32 LookupQueue(u32 hash) const;
@@ -93,6 +103,8 @@ public:
     void DamageFrame(u64 number) { frame_faults_.Damage(number); }
 
     const std::vector<Frame> &sent() const { return sent_.frames(); }
+    // Frames sent since the model started (the number the next one loses by).
+    u64 frames_sent() const { return sent_count_; }
     FrameLog &sent_log() { return sent_; }
     u32 received() const { return received_; }
     u32 dropped() const { return dropped_; }
@@ -102,6 +114,7 @@ private:
     void ApplyTunnel(Frame &frame, TxOffload *offload) const;
     void Deliver(const Frame &frame);
     u64 RxStatus(const Frame &frame, u64 *q0);
+    FoundTunnel TunnelOf(const Frame &frame) const;
     void Count(const Frame &frame, bool transmit);
     void Add(u32 reg, u64 amount, bool wide);
     RegisterFile *registers_ = nullptr;
@@ -114,6 +127,8 @@ private:
     std::function<bool()> keep_tag_;
     std::function<bool(const Frame &)> accept_;
     std::function<int(const Frame &)> steer_;
+    std::function<std::vector<u16>()> vxlan_ports_;
+    std::function<int(const FoundTunnel &)> cloud_;
     std::function<void(bool, const Frame &)> stamp_;
     std::function<void(u32)> burst_;
     bool DeliverTo(u32 q, const Frame &frame);

@@ -498,6 +498,15 @@ void BrenmoorModel::InstallRegisters()
             led_pin = cap.phys_id;
     wake_leds_.Install(&r, host_.clock, pf, port_, led_pin);
     datapath_.SetSteering([this](const Frame &frame) { return firmware_.switch_state.SteeredQueue(frame); });
+    datapath_.SetCloudSteering([this](const FoundTunnel &tunnel) { return firmware_.switch_state.CloudQueue(tunnel); });
+    // The UDP tunnels of protocol index 0 are VXLAN ports.
+    datapath_.SetVxlanPorts([this] {
+        std::vector<u16> ports;
+        for (const auto &tunnel : firmware_.traffic.tunnels)
+            if (tunnel.second.second == 0)
+                ports.push_back(tunnel.second.first);
+        return ports;
+    });
     datapath_.SetCounterPlaces([this] { return port_; },
                                [this] { return firmware_.switch_state.VsiNumber(BrenmoorSwitch::kVsiSeid); });
     if (queue_owner_ >= 0) {

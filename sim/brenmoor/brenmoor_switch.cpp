@@ -49,6 +49,21 @@ int BrenmoorSwitch::SteeredQueue(const std::vector<u8> &frame) const
     return -1;
 }
 
+// A cloud filter keeps its inner MAC address in bytes 6-11 and its queue in
+// bytes 40-41.
+int BrenmoorSwitch::CloudQueue(const FoundTunnel &tunnel) const
+{
+    if (!tunnel.found)
+        return -1;
+    for (const std::vector<u8> &row : cloud_) {
+        const auto inner = row.begin() + 6;
+        if (std::all_of(inner, inner + 6, [](u8 b) { return b == 0xFF; }) ||
+            std::equal(inner, inner + 6, tunnel.inner_mac))
+            return row[40] | row[41] << 8;
+    }
+    return -1;
+}
+
 u16 BrenmoorSwitch::VsiNumber(u16 seid) const
 {
     auto it = elements_.find(seid);

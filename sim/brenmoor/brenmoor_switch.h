@@ -7,7 +7,9 @@
 // with used and free counts and a "no space" answer, promiscuous flags per
 // VSI and VLAN, mirror rules, wake-up filters and reason, proxy buffers;
 // the MAC/VLAN filters of other VSIs (a VF's), and the main VSI's that name a
-// queue, steer frames to their queue;
+// queue, steer frames to their queue, and a cloud filter steers a
+// tunnelled frame whose inner destination it names (all ones: any) to the
+// queue in its bytes 40-41;
 // the firmware's own filter of the port address.
 #ifndef ZKT_SIM_BRENMOOR_SWITCH_H
 #define ZKT_SIM_BRENMOOR_SWITCH_H
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "sim/blocks/descriptor_queue.h"
+#include "sim/blocks/tunnel_frames.h"
 
 namespace zkt::sim {
 
@@ -73,6 +76,9 @@ public:
     // frame to (its destination address and the filter's queue number), or
     // -1: how a VF's VSI takes its frames.
     int SteeredQueue(const std::vector<u8> &frame) const;
+    // The queue the first cloud filter that meets a tunnelled frame's inner
+    // destination sends it to, or -1.
+    int CloudQueue(const FoundTunnel &tunnel) const;
     size_t macvlans() const { return macvlan_.size(); }
     size_t vlans() const { return vlan_.size(); }
     size_t cloud_filters() const { return cloud_.size(); }

@@ -13,7 +13,7 @@
 #include "sim/dulme/dulme_cm_tag.h"
 #include "sim/dulme/dulme_fcoe.h"
 #include "sim/dulme/dulme_rx_checks.h"
-#include "sim/dulme/dulme_tunnel.h"
+#include "sim/blocks/tunnel_frames.h"
 
 namespace zkt::sim {
 
@@ -267,7 +267,7 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
     const Context &c = pending.context;
     const bool sctp = (c.type & 0x1000u) != 0;
     if (pending.tunnel) {
-        DulmeTunnelOffload tunnel;
+        TunnelOffload tunnel;
         tunnel.mac_length = c.mac_length;
         tunnel.outer_ip_length = c.outer_ip_length;
         tunnel.tunnel_length = c.tunnel_length;
@@ -398,8 +398,8 @@ void DulmeDma::Deliver(const Frame &frame, u8 errors)
         Count(0x4000, 1);
     if (!Accepted(frame, errors))
         return;
-    if (const DulmeTunnel tunnel = FindTunnel(frame, VxlanPort()); tunnel.found && options_.tunnel_bit) {
-        const DulmeTunnelChecks checks = CheckTunnel(frame, tunnel);
+    if (const FoundTunnel tunnel = FindTunnel(frame, VxlanPort()); tunnel.found && options_.tunnel_bit) {
+        const TunnelChecks checks = CheckTunnel(frame, tunnel);
         errors |= (checks.inner_ip_good ? 0 : kLegacyIp) | (checks.inner_l4_good ? 0 : kLegacyL4);
     } else if (!IpChecksumGood(frame)) {
         errors |= kLegacyIp;
@@ -640,7 +640,7 @@ bool DulmeDma::Write(const Classified &where, const Frame &frame, u8 errors)
     if (inverted)
         Complement(d);
     DulmeRxChecks checks = CheckReceivedHeaders(frame, Reg(0x5008));
-    const DulmeTunnel tunnel = options_.tunnel_bit ? FindTunnel(frame, VxlanPort()) : DulmeTunnel();
+    const FoundTunnel tunnel = options_.tunnel_bit ? FindTunnel(frame, VxlanPort()) : FoundTunnel();
     const bool outer_ip_bad = tunnel.found && !CheckTunnel(frame, tunnel).outer_ip_good;
     if (tunnel.found) // the checksum-computed bits of the inner headers the port checked
         checks.status |= CheckReceivedHeaders(InnerFrame(frame, tunnel), 0).status;

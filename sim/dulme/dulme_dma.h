@@ -49,7 +49,7 @@
 // Receive markers (the security engines, the flow director) add packet-info
 // and status bits to a frame's advanced write-back and may steer it.
 //
-// From the WQ72 on the port knows tunnels (sim/dulme/dulme_tunnel.h): a data
+// From the WQ72 on the port knows tunnels (sim/blocks/tunnel_frames.h): a data
 // descriptor with the tunnel bit (dword 2 bit 17; bit 26 on the WQ72em_a)
 // gets its inner and outer checksums at the offsets of its context (dword 1:
 // outer IP header length in bits 23:16, tunnel length in bits 31:24), and a

@@ -6,7 +6,7 @@
 
 #include "sim/blocks/model_log.h"
 #include "sim/core/virtual_clock.h"
-#include "sim/dulme/dulme_tunnel.h"
+#include "sim/blocks/tunnel_frames.h"
 #include "zel/adapters/module3/shared/dulme_fdir.h"
 
 namespace zkt::sim {
@@ -217,7 +217,7 @@ DulmeFdir::Steer DulmeFdir::Match(const Frame &frame) const
 DulmeFdir::Steer DulmeFdir::MatchCloud(const Frame &frame, u32 control) const
 {
     Steer steer;
-    const DulmeTunnel tunnel = FindTunnel(frame, (u16)registers_->Peek(kVxlanPortRegister));
+    const FoundTunnel tunnel = FindTunnel(frame, (u16)registers_->Peek(kVxlanPortRegister));
     if (!tunnel.found || !(control & 0x10))
         return steer;
     const Frame inner = InnerFrame(frame, tunnel);

@@ -16,7 +16,7 @@
 // a drop filter) and marks it (status bit 2).
 // From the WQ72 on the table's cloud filter mode (control bits 23:21 = 2)
 // matches tunnelled frames only (VXLAN to the port in 0x507C, NVGRE; see
-// sim/dulme/dulme_tunnel.h), on their inner destination MAC, tunnel type (0
+// sim/blocks/tunnel_frames.h), on their inner destination MAC, tunnel type (0
 // VXLAN, 1 NVGRE; the filter holds it as bit 31 of 0xEE10), tenant id (VNI or
 // GRE key) and the outer VLAN and flex bytes, under the cloud masks of
 // 0xEE74 (0x03F0 inner MAC bytes, 0x0800 tunnel type, 0xF000 the whole

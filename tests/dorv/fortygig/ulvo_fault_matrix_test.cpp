@@ -70,6 +70,18 @@ const LibraryMatrixRow kUlvoRows[] = {
     {"Vlan", 22, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared},
     {"Vmdq", 23, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"PortVlan", 66, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
+    // The filtering tests send tunnelled frames for the cloud filter's queue
+    // 1 and plain ones for queue 0; the offload tests check the inner
+    // headers' checksums flagged on receive (pass 0) and inserted on
+    // transmit (pass 1, which the insertion turned off fails).
+    {"NvgreFiltering", 57, "a tunnelled frame lost", "", "lose-frame 1\n", DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesSent},
+    {"NvgreOffload", 58, "inner checksums not inserted on transmit", "", "checksum-insertion off\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"VxlanFiltering", 59, "a tunnelled frame lost", "", "lose-frame 1\n", DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesSent},
+    {"VxlanOffload", 60, "inner checksums not inserted on transmit", "", "checksum-insertion off\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"WakeUp", 46, "frames lost", "", "lose-frame 1\n", DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "dorv_traffic.h"
 #include "ulvo_port_support.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
@@ -178,16 +179,17 @@ TEST_F(UlvoFiltersTest, VxlanTestsRemoveOnlyTheTunnelTheyAdded)
     _ADAPTER_NODE *node = OpenPort(kPlainDevice);
     const auto offload = [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestVxlanOffload(n, nullptr, s); };
     const auto filtering = [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestVxlanFiltering(n, nullptr, s); };
-    // This port's receive side marks no checksum error in a tunnel: the
-    // offload test fails in its first pass, after it added the tunnel. It
-    // removes the tunnel all the same, so a second run fails the same way
-    // rather than on the port it left registered.
+    // The first frame of each run lost: the offload test fails in its first
+    // pass, after it added the tunnel. It removes the tunnel all the same,
+    // so a second run fails the same way rather than on the port it left
+    // registered.
     for (int run = 0; run < 2; run++) {
         SCOPED_TRACE(run);
+        Model().datapath().LoseFrame(Model().datapath().frames_sent() + 1);
         const size_t from = LogSize();
         STATUS_CODE status = 0;
         const std::string log = RunLogged(offload, node, &status, 0x900000);
-        EXPECT_EQ(status, 0x486B701Au) << log;
+        EXPECT_EQ(status, DORV_PACKET_NOT_RECEIVED) << log;
         EXPECT_EQ(Sent(0x0B00, from), 1u);
         EXPECT_EQ(Sent(0x0B01, from), 1u) << "the failed pass's tunnel is deleted";
     }
@@ -208,8 +210,8 @@ TEST_F(UlvoFiltersTest, VxlanTestsRemoveOnlyTheTunnelTheyAdded)
 
 // A tunnel delete the firmware refuses: the filtering test ends with the
 // delete's failure and its line (the tool reports it, whatever the packets
-// did); the offload test, whose pass failed already here, keeps the pass's
-// failure as the answer.
+// did); the offload test, whose first pass fails on a lost frame, keeps the
+// pass's failure as the answer.
 TEST_F(UlvoFiltersTest, VxlanTunnelDeleteThatIsRefusedIsReported)
 {
     _ADAPTER_NODE *node = OpenPort(kPlainDevice);
@@ -221,10 +223,12 @@ TEST_F(UlvoFiltersTest, VxlanTunnelDeleteThatIsRefusedIsReported)
         STATUS_CODE expected;
     } rows[] = {
         {"filtering", +filtering, 0xC86B7024u},
-        {"offload", +offload, 0x486B701Au},
+        {"offload", +offload, DORV_PACKET_NOT_RECEIVED},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
+        if (row.expected == DORV_PACKET_NOT_RECEIVED)
+            Model().datapath().LoseFrame(Model().datapath().frames_sent() + 1);
         Model().injected_faults().AnswerCommand("admin", 0x0B01, 0x10);
         const size_t from = LogSize();
         STATUS_CODE status = 0;

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "dulme_queue_support.h"
-#include "sim/dulme/dulme_tunnel.h"
+#include "sim/blocks/tunnel_frames.h"
 #include "zel_offload_calls.h"
 
 namespace {
@@ -48,7 +48,7 @@ Frame Tunnelled(bool nvgre, u16 gre_flags = 0x2000, u16 port = kPort)
         f[14 + 20 + 5] = (u8)(f.size() - 34);
     }
     // Checksums: the inner IPv4 and UDP, then the outer IPv4.
-    zkt::sim::DulmeTunnelOffload all;
+    zkt::sim::TunnelOffload all;
     all.mac_length = 14;
     all.outer_ip_length = 20;
     all.tunnel_length = (u32)(inner + 14 - 34);
@@ -76,7 +76,7 @@ TEST(DulmeTunnelFrames, FindsTheTenantAndTheInnerFrame)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
-        const zkt::sim::DulmeTunnel tunnel = zkt::sim::FindTunnel(row.frame, row.port);
+        const zkt::sim::FoundTunnel tunnel = zkt::sim::FindTunnel(row.frame, row.port);
         EXPECT_EQ(tunnel.found, row.found);
         if (!row.found)
             continue;
@@ -96,7 +96,7 @@ TEST(DulmeTunnelFrames, ChecksumVerdictsAndInsertion)
     for (bool nvgre : {false, true}) {
         SCOPED_TRACE(nvgre ? "NVGRE" : "VXLAN");
         const Frame good = Tunnelled(nvgre);
-        const zkt::sim::DulmeTunnel tunnel = zkt::sim::FindTunnel(good, kPort);
+        const zkt::sim::FoundTunnel tunnel = zkt::sim::FindTunnel(good, kPort);
         ASSERT_TRUE(tunnel.found);
         const size_t inner_ip = tunnel.inner + 14;
         const struct {
@@ -114,11 +114,11 @@ TEST(DulmeTunnelFrames, ChecksumVerdictsAndInsertion)
             Frame frame = good;
             if (row.spoil)
                 frame[row.spoil] ^= 0xFF;
-            const zkt::sim::DulmeTunnelChecks checks = zkt::sim::CheckTunnel(frame, tunnel);
+            const zkt::sim::TunnelChecks checks = zkt::sim::CheckTunnel(frame, tunnel);
             EXPECT_EQ(checks.outer_ip_good, row.outer_ip);
             EXPECT_EQ(checks.inner_ip_good, row.inner_ip);
             EXPECT_EQ(checks.inner_l4_good, row.inner_l4);
-            zkt::sim::DulmeTunnelOffload offload;
+            zkt::sim::TunnelOffload offload;
             offload.mac_length = 14;
             offload.outer_ip_length = 20;
             offload.tunnel_length = (u32)(tunnel.inner + 14 - 34);

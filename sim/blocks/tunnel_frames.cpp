@@ -1,6 +1,6 @@
 // Finding the tunnel of a received or sent frame, checking its inner
 // headers and inserting the checksums a tunnelled transmit asks for.
-#include "sim/dulme/dulme_tunnel.h"
+#include "sim/blocks/tunnel_frames.h"
 
 #include <algorithm>
 
@@ -31,9 +31,9 @@ Frame FirstOffloaded(const std::vector<Frame> &frames, const Frame &fallback)
 
 } // namespace
 
-DulmeTunnel FindTunnel(const Frame &frame, u16 vxlan_port)
+FoundTunnel FindTunnel(const Frame &frame, u16 vxlan_port)
 {
-    DulmeTunnel tunnel;
+    FoundTunnel tunnel;
     const FrameLayout layout = ReadLayout(frame);
     if (layout.ip_version != 4 || layout.ip_length < 20 || layout.ah_length)
         return tunnel;
@@ -57,7 +57,7 @@ DulmeTunnel FindTunnel(const Frame &frame, u16 vxlan_port)
         return tunnel;
     }
     if (inner + kInnerEthernet > frame.size())
-        return DulmeTunnel();
+        return FoundTunnel();
     tunnel.found = true;
     tunnel.outer_ip = layout.ip_offset;
     tunnel.outer_l4 = l4;
@@ -66,16 +66,16 @@ DulmeTunnel FindTunnel(const Frame &frame, u16 vxlan_port)
     return tunnel;
 }
 
-Frame InnerFrame(const Frame &frame, const DulmeTunnel &tunnel)
+Frame InnerFrame(const Frame &frame, const FoundTunnel &tunnel)
 {
     if (!tunnel.found || tunnel.inner >= frame.size())
         return {};
     return Frame(frame.begin() + tunnel.inner, frame.end());
 }
 
-DulmeTunnelChecks CheckTunnel(const Frame &frame, const DulmeTunnel &tunnel)
+TunnelChecks CheckTunnel(const Frame &frame, const FoundTunnel &tunnel)
 {
-    DulmeTunnelChecks checks;
+    TunnelChecks checks;
     if (!tunnel.found)
         return checks;
     const Frame inner = InnerFrame(frame, tunnel);
@@ -86,7 +86,7 @@ DulmeTunnelChecks CheckTunnel(const Frame &frame, const DulmeTunnel &tunnel)
     return checks;
 }
 
-void ApplyTunnelOffload(Frame &frame, const DulmeTunnelOffload &offload)
+void ApplyTunnelOffload(Frame &frame, const TunnelOffload &offload)
 {
     if (!offload.ip_checksum && !offload.l4_checksum)
         return;
