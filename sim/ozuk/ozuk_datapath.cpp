@@ -76,6 +76,8 @@ bool OzukDatapath::Configure(const std::string &key, const std::string &value, s
     }
     if (FrameFaults::Handles(key))
         return frame_faults_.Configure(key, value, error);
+    if (key == OzukWakeUp::kSetting)
+        return wake_up_.Configure(value, error);
     if (key == "cable") {
         if (value.empty())
             return RefuseSetting(error, "cable needs a name");
@@ -100,6 +102,7 @@ void OzukDatapath::Install(RegisterFile *registers, PhysicalMemory *memory, Virt
     port_ = port;
     tx_queues_.clear();
     rx_head_.clear();
+    wake_up_.Install(registers);
     const u32 valid = valid_ ? 0x80000000u : 0;
     registers->Poke(kTxQueueAlloc, valid | last_ << 16 | first_);
     registers->Poke(kRxQueueAlloc, valid | last_ << 16 | first_);
@@ -241,6 +244,8 @@ OzukDatapath::RxContext OzukDatapath::ReadRxContext(u32 queue) const
 
 bool OzukDatapath::Deliver(const Frame &frame)
 {
+    if (firmware_)
+        wake_up_.FrameReceived(frame, firmware_->link.macs[port_ % firmware_->link.macs.size()].data());
     if (firmware_ && !firmware_->Accepts(frame, firmware_->default_vsi)) {
         dropped_++;
         Add(0x312000 + 4 * firmware_->default_vsi, 1, false);

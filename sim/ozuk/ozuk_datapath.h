@@ -24,6 +24,8 @@
 //     "loopback" is a loopback plug); `pcap` writes every frame sent. On
 //     their way back frames may be lost, damaged or come with a failing CRC,
 //     which the receiving MAC discards and counts (sim/blocks/frame_faults.h).
+//   - Every frame the port receives passes its wake-up unit
+//     (sim/ozuk/ozuk_wake_up.h), the `wake-up-events` setting.
 //   - The port's counters from 0x380000 (CRC errors at 0x380100 + 8 x port) and the VSI's at 0x3B0000,
 //     0x294C04, 0x300000, 0x30A000 and 0x312000 count what passes.
 #ifndef ZKT_SIM_OZUK_DATAPATH_H
@@ -38,6 +40,7 @@
 #include "sim/blocks/frame_faults.h"
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
+#include "sim/ozuk/ozuk_wake_up.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -49,7 +52,8 @@ class VirtualClock;
 
 class OzukDatapath : public CableEnd {
 public:
-    static constexpr const char *kSettings[] = {"queues", "cable", "pcap", "lose-frame", "damage-frame", "crc-error-frame"};
+    static constexpr const char *kSettings[] = {"queues", "cable", "pcap", "lose-frame", "damage-frame", "crc-error-frame",
+                                                 OzukWakeUp::kSetting};
     static constexpr u32 kTxQueueAlloc = 0x1D2580, kRxQueueAlloc = 0x1D2500, kTxEnabled = 0xBC82C,
                          kPxe = 0x2941F8, kTxHead = 0xE0000, kTxTail = 0x2C0000, kRxControl = 0x120000,
                          kRxTail = 0x290000, kRxContext = 0x280000, kCqGeneration = 0xF2000, kLanPort = 0x1D2400,
@@ -122,6 +126,7 @@ private:
     FrameLog sent_;
     u64 sent_count_ = 0; // frames sent, numbering them for the frame faults
     FrameFaults frame_faults_;
+    OzukWakeUp wake_up_;
     u32 received_ = 0, dropped_ = 0, crc_errors_ = 0;
     int depth_ = 0;
 };

@@ -141,9 +141,6 @@ void OzukModel::InstallLink()
             });
         });
     };
-    registers().OnWrite(kWakeUpStatus, [this](u64, u32 before, u32 after) {
-        registers().Poke(kWakeUpStatus, before & ~after);
-    });
 }
 
 } // namespace zkt::sim

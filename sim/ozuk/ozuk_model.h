@@ -163,9 +163,10 @@ public:
     static bool IsPortModuleSetting(const std::string &key);
     bool ConfigurePortModules(const std::string &key, const std::string &value, std::string *error);
     bool ConfigureLink(const std::string &key, const std::string &value, std::string *error);
-    // The link register 0x1E47A0 (bit 30 up, bits 26-29 the speed code) and
-    // the wake-up status 0x9DB80 (written ones clear) follow the firmware.
-    static constexpr u32 kLinkRegister = 0x1E47A0, kWakeUpStatus = 0x9DB80;
+    // The link register 0x1E47A0 (bit 30 up, bits 26-29 the speed code)
+    // follows the firmware (the wake-up status is the data path's wake-up
+    // unit's, sim/ozuk/ozuk_wake_up.h).
+    static constexpr u32 kLinkRegister = 0x1E47A0;
     void InstallLink();
     // An EMP reset (0x0709) keeps 0xB8188 busy and the register window off
     // for this long, starting just after the command's answer.

@@ -104,7 +104,8 @@ protected:
     {
         if (armed && row.arm)
             row.arm();
-        ZelEnableDebugPrint(0x3FF000);
+        // With the feature tests' lines (0x800000): the wake-up phases' verdicts.
+        ZelEnableDebugPrint(0xBFF000);
         const size_t mark = this->DebugText().size();
         const STATUS_CODE status = DorvPerformDiagnosticTest(node, nullptr, 0, row.id, nullptr, row.parameter, nullptr);
         *seen = {node, this->DebugText().substr(mark)};

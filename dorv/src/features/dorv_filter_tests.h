@@ -19,7 +19,9 @@ STATUS_CODE _DorvClientTestVlan(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *para
  * packets; 0xC86A2008 without link, 0xC86A0002 without memory. */
 STATUS_CODE _DorvGenericTestRxFilters(_ADAPTER_NODE *node);
 /* 0; 0xC86B8020 when a phase's wake-up status shows an event its packet
- * must not cause, or none of those it may; 0xC86A2013 without memory. */
+ * must not cause, or none of those it may where one is owed (a magic
+ * packet always; the plain packet on a port that reported multicast or
+ * broadcast events before); 0xC86A2013 without memory. */
 /* The slot's peer node is not used: the test needs no second port. */
 STATUS_CODE _DorvGenericTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, void *link_settings,
                                           _DORV_EVENT *stop, _ADAPTER_NODE *peer);

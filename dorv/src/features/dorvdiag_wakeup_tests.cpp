@@ -28,18 +28,19 @@ const u8 kBridgeGroup[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00};
 struct WakeUpPhase {
     u32 format;
     bool directed;
+    bool magic; // the packet carries the magic pattern
     u32 allowed; // the status bits the packet may cause, at least one of them
     const char *fail_line;
     const char *pass_line;
 };
 
 constexpr WakeUpPhase kPhases[3] = {
-    {0xFF37000Eu, false, kMagic | kMulticast | kWakeupTestsBroadcast,
+    {0xFF37000Eu, false, true, kMagic | kMulticast | kWakeupTestsBroadcast,
      "DorvTestWakeUpFilters: Error, filter check fail for MAG / MC / BC.\n",
      "DorvTestWakeUpFilters: Filter check for MAG / MC / BC passed!\n"},
-    {0xFF37000Eu, true, kMagic | kDirected, "DorvTestWakeUpFilters: Error, filter check fail for MAG / EX.\n",
+    {0xFF37000Eu, true, true, kMagic | kDirected, "DorvTestWakeUpFilters: Error, filter check fail for MAG / EX.\n",
      "DorvTestWakeUpFilters: Filter check for MAG / EX passed!\n"},
-    {0xFF370001u, false, kMulticast | kWakeupTestsBroadcast, "DorvTestWakeUpFilters: Error, filter check fail for BC / MC.\n",
+    {0xFF370001u, false, false, kMulticast | kWakeupTestsBroadcast, "DorvTestWakeUpFilters: Error, filter check fail for BC / MC.\n",
      "DorvTestWakeUpFilters: Filter check for BC / MC passed!\n"},
 };
 
@@ -60,8 +61,9 @@ u32 BuildWakeUpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const WakeU
     return length;
 }
 
+// `seen` gathers the status bits of the phases run before.
 STATUS_CODE WakeUpPhaseRun(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const WakeUpPhase &phase, u8 *tx, u8 *rx,
-                           _DORV_EVENT *stop)
+                           _DORV_EVENT *stop, u32 *seen)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     STATUS_CODE status = ZelSetWakeUpFilters(handle, kWakeUpFilters);
@@ -90,9 +92,15 @@ STATUS_CODE WakeUpPhaseRun(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const 
     status = ZelGetWakeUpStatus(handle, &events);
     if (status != ZEL_SUCCESS)
         return status;
-    // A phase also fails when the status shows no event at all: a wake-up
-    // logic that saw nothing has not passed.
-    if ((events & ~phase.allowed) != 0 || (events & phase.allowed) == 0) {
+    // A phase also fails when the status shows no event where one is owed:
+    // a wake-up logic that saw nothing has not passed. A magic packet owes
+    // its event on every port; the plain packet owes a multicast or
+    // broadcast event only on a port that has reported those kinds before
+    // (a port whose status has no such bits, as on the 100-gigabit family,
+    // reports only the magic packet and link changes).
+    const bool owed = phase.magic || (*seen & phase.allowed) != 0;
+    *seen |= events;
+    if ((events & ~phase.allowed) != 0 || (owed && (events & phase.allowed) == 0)) {
         ZelMaskedDebugPrint(kWakeupTestsLogMask, "%s", phase.fail_line);
         return kWakeUpFailed;
     }
@@ -118,8 +126,9 @@ STATUS_CODE _DorvGenericTestWakeUpFilters(_ADAPTER_NODE *node, _DORV_TXRX_PARAME
         PacketBuffer tx, rx;
         if (!tx || !rx)
             result = kWakeUpBuffersFailed;
+        u32 seen = 0;
         for (u32 k = 0; k < 3 && result == ZEL_SUCCESS; k++)
-            result = WakeUpPhaseRun(node, p, kPhases[k], tx.get(), rx.get(), stop);
+            result = WakeUpPhaseRun(node, p, kPhases[k], tx.get(), rx.get(), stop, &seen);
     }
     ZelStopAdapter(handle);
     return result;

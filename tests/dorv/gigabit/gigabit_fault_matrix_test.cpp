@@ -84,6 +84,13 @@ bool FlashIdentified(const Seen &seen)
     return ZelGetFlashInfoStructure(seen.node->AdapterHandle, block) == ZEL_SUCCESS && information->FlashSize != 0;
 }
 
+// The flash programming mode the security test passes: 0, a secured flash.
+bool FlashSecured(const Seen &seen)
+{
+    return ZelGetFlashProgrammingMode(seen.node->AdapterHandle) == 0 &&
+           std::regex_search(seen.log, std::regex("Running FLASH security Test"));
+}
+
 constexpr const char *kNone = "";
 constexpr const char *kPlug = "  setting cable loopback\n";
 constexpr const char *kFramesLost = "  setting drop-every 1\n";
@@ -101,10 +108,23 @@ constexpr const char *kOpenPair = "  setting tdr-pairs open@10,good,good,good\n"
 constexpr const char *kStuckCell = "  setting fifo-stuck-bit 0:0:1\n";
 constexpr const char *kNoFlashAnswer = "  setting mac-flash-jedec none\n";
 
+// The wake-up status showing a directed match for every frame (its bit 2
+// stuck at 1): the broadcast magic packet's phase sees an event it cannot
+// cause.
+constexpr const char *kWakeUpDirectedStuck = "  setting register-stuck-bit 0x5810:2:1\n";
+// A secured flash is the healthy state the NVM security test asks for; the
+// built-in JQ40's flash is not secured unless set so.
+constexpr const char *kFlashSecured = "  setting jq-flash-secured yes\n";
+constexpr const char *kFlashUnsecured = "  setting jq-flash-secured no\n";
+
 constexpr const char *kResetChecked = "Checking register set after reset for expected values";
 constexpr const char *kChecksum = "EEPROM Checksum check passed";
 constexpr const char *kCauseRead = "Read ICR: [1-9a-f]";
 constexpr const char *kLinkSeen = "link: TRUE";
+// Each phase's verdict, the plain packet's last (it runs only after both
+// magic packets passed).
+constexpr const char *kWokenEachPhase = "Filter check for BC / MC passed!";
+constexpr STATUS_CODE kWakeUpFailed = 0xC86B8020u;
 
 #define LOOPBACK_ROWS(port_name, port)                                                                                \
     {port_name "_MacLoopback", port, 5, "looped frames lost", kNone, kFramesLost, DORV_PACKET_NOT_RECEIVED,           \
@@ -121,6 +141,10 @@ constexpr const char *kLinkSeen = "link: TRUE";
     {port_name "_Link", port, 11, "no link (the cable pulled)", kNone, kCablePulled, DORV_LINK_TEST_FAILED,           \
      Logged(kLinkSeen)},                                                                                               \
     LOOPBACK_ROWS(port_name, port)
+// The MACs from type 64 on (the JQ80 and the JQ40).
+#define WAKE_UP_ROW(port_name, port)                                                                                  \
+    {port_name "_WakeUpFilters", port, 46, "a wake-up event the packet cannot cause", kNone, kWakeUpDirectedStuck,    \
+     kWakeUpFailed, Logged(kWokenEachPhase)}
 #define EXTERNAL_ROW(port_name, port)                                                                                 \
     {port_name "_ExternalLoopback", port, 8, "frames lost through the loopback plug", kPlug, kFramesLost,             \
      DORV_PACKET_NOT_RECEIVED, FramesCompared}
@@ -154,6 +178,7 @@ const MatrixRow kRows[] = {
      DORV_REGISTER_TEST_FAILED, Logged(kResetChecked)},
     EEPROM_ROWS("JQ80", kJq80),
     COMMON_ROWS("JQ80", kJq80),
+    WAKE_UP_ROW("JQ80", kJq80),
 
     {"JQ40_Register", kJq40, 3, "a register bit stuck away from its reset value", kNone, kStuckAtReset,
      DORV_REGISTER_TEST_FAILED, Logged(kResetChecked)},
@@ -162,6 +187,9 @@ const MatrixRow kRows[] = {
      DORV_FLASH_TEST_FAILED, FlashIdentified},
     FIFO_ROW("JQ40", kJq40),
     COMMON_ROWS("JQ40", kJq40),
+    WAKE_UP_ROW("JQ40", kJq40),
+    {"JQ40_NvmSecurity", kJq40, 55, "a flash that is not secured (valid firmware, programming mode 1)", kFlashSecured,
+     kFlashUnsecured, DORV_FLASH_SECURITY_FAILED, FlashSecured},
     EXTERNAL_ROW("JQ40", kJq40),
     TDR_ROW("JQ40", kJq40),
 
@@ -177,6 +205,7 @@ const MatrixRow kRows[] = {
 
 #undef LOOPBACK_ROWS
 #undef COMMON_ROWS
+#undef WAKE_UP_ROW
 #undef EXTERNAL_ROW
 #undef EEPROM_ROWS
 #undef FIFO_ROW

@@ -40,6 +40,13 @@ bool Link(const MatrixSeen &s)
 {
     return MatrixLogged(s, "link: TRUE");
 }
+// Both magic packets raised their wake-up event.
+bool WokenTwice(const MatrixSeen &s)
+{
+    return MatrixLogged(s, "Filter check for MAG / MC / BC passed!") &&
+           MatrixLogged(s, "Filter check for MAG / EX passed!") && MatrixLogged(s, "Filter check for BC / MC passed!");
+}
+constexpr STATUS_CODE kWakeUpFailed = 0xC86B8020u;
 
 const LibraryMatrixRow kOzukRows[] = {
     {"Register", 3, "a register bit stuck at its reset value", "", "stuck-bit 0x88000:0\n",
@@ -60,6 +67,8 @@ const LibraryMatrixRow kOzukRows[] = {
     {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
      OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
     {"Link", 11, "no link (the cable pulled)", "", "fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED, Link},
+    {"WakeUpFilters", 46, "a magic packet whose wake-up event is never reported", "", "wake-up-events none\n",
+     kWakeUpFailed, WokenTwice},
 };
 
 using OzukFaultMatrix = FamilyFaultMatrix<OzukPortFixture>;
