@@ -2,6 +2,7 @@
 #include "sim/pn40r/pn40r_flash.h"
 
 #include "sim/blocks/model_log.h"
+#include "sim/pn40r/pn40r_nvm_layout.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
 
@@ -10,7 +11,8 @@ namespace zkt::sim {
 namespace {
 
 constexpr const char *kFlashSettings[] = {"flash-chip", "flash-page-size", "flash-image",
-                                          "flash-lock", "spi-busy-ns",     "flash-stuck-busy"};
+                                          "flash-lock", "spi-busy-ns",     "flash-stuck-busy",
+                                          "flash-layout"};
 
 SpiFlashConfig ChipConfig()
 {
@@ -89,6 +91,9 @@ bool Pn40rFlash::Configure(const std::string &key, const std::string &value, std
         stuck_busy_ = value == "on";
         chip_.SetStuckBusy(stuck_busy_);
         paged_part_.SetStuckBusy(stuck_busy_);
+    } else if (key == "flash-layout") {
+        if (!ParsePn40rNvmLayout(value, &layout_))
+            return RefuseSetting(error, "flash-layout takes base, blank, stale-pointer or bad-checksum");
     } else {
         return RefuseSetting(error, "unknown flash setting " + key);
     }
@@ -103,8 +108,11 @@ void Pn40rFlash::Attach(VirtualClock *clock)
     // The small paged part comes already set to 512-byte pages.
     const u32 start = start_page_size_ ? start_page_size_ : chip_name_ == "1f4401" ? 512 : 528;
     paged_part_.SetPowerOfTwo(start == 512);
+    // A kept image has its own content; a flash in memory starts with the NVM.
     if (!image_.empty())
         store().OpenImage(image_, store().size(), nullptr);
+    else
+        LayOutPn40rNvm(store(), layout_);
 }
 
 u64 Pn40rFlash::Now() const { return clock_ ? clock_->Peek() : 0; }

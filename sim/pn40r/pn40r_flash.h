@@ -17,7 +17,9 @@
 // 1f4401),
 // flash-image <path> (the cells in a file), flash-lock free|held (held: an
 // other owner keeps the lock bit), spi-busy-ns n|never (the controller's
-// busy time after a transaction, 0), flash-stuck-busy on|off.
+// busy time after a transaction, 0), flash-stuck-busy on|off, flash-layout
+// base|blank|stale-pointer|bad-checksum (the NVM a flash without an image
+// starts with, pn40r_nvm_layout.h).
 #ifndef ZKT_SIM_PN40R_PN40R_FLASH_H
 #define ZKT_SIM_PN40R_PN40R_FLASH_H
 
@@ -26,6 +28,7 @@
 
 #include "sim/blocks/flash_spi_chip.h"
 #include "sim/blocks/paged_flash_part.h"
+#include "sim/pn40r/pn40r_nvm_layout.h"
 
 namespace zkt::sim {
 
@@ -112,6 +115,7 @@ private:
     u32 start_page_size_ = 0; // 0: the part's own
     std::string chip_name_ = "ef4016";
     std::string image_;
+    Pn40rNvmLayout layout_ = Pn40rNvmLayout::kBase;
     bool lock_held_ = false;
     bool hold_armed_ = false;
     u32 hold_at_ = 0;

@@ -26,6 +26,12 @@ namespace {
 constexpr const char *kTwoLost = "loopback-lose 3\nloopback-lose 4\n";
 constexpr const char *kDamaged = "loopback-corrupt 3\n";
 
+// The checksum check read the active bank the combined word covers.
+bool FlashPointersCompared(const MatrixSeen &seen)
+{
+    return MatrixLogged(seen, "Requested to read Module=26");
+}
+
 const LibraryMatrixRow kPn40rRows[] = {
     {"Register", 3, "a register bit that reads 0 whatever is written", "", "stuck-bit 0x8001:0\n",
      DORV_REGISTER_TEST_FAILED, [](const MatrixSeen &s) { return MatrixLogged(s, "Comparing value 0xaaaaaaaa against 0xaaaaaaaa"); }},
@@ -40,6 +46,10 @@ const LibraryMatrixRow kPn40rRows[] = {
     {"PushModeTxDamaged", 61, "a frame sent in push mode corrupted", "", kDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesCompared},
     {"RxChecksumOffloadLost", 21, "frames lost", "", kTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"FlashStalePointer", 63, "an active pointer naming the bank not selected", "", "flash-layout stale-pointer\n",
+     DORV_FLASH_TEST_FAILED, FlashPointersCompared},
+    {"FlashBadChecksum", 63, "a combined checksum word off by one", "", "flash-layout bad-checksum\n",
+     DORV_FLASH_TEST_FAILED, FlashPointersCompared},
 };
 
 class Pn40rMatrixPort : public Pn40rPortFixture {};

@@ -17,10 +17,11 @@ using zkt::sim::SpiFlashChip;
 class Pn40rFlashDataTest : public Pn40rHostTest {
 protected:
     void SetUp() override {}
-    // Starts the host and identifies the chip.
+    // Starts the host on an erased chip (programs only clear bits) and
+    // identifies the chip.
     ADAPTER_HANDLE Start(const std::string &pf_settings = "")
     {
-        StartHostFromText(Pn40rDefaultTopology(pf_settings));
+        StartHostFromText(Pn40rDefaultTopology("  setting flash-layout blank\n" + pf_settings));
         const ADAPTER_HANDLE handle = Open(kPf);
         u16 id = 0;
         EXPECT_EQ(ZelGetFlashChipId(handle, &id), ZEL_SUCCESS);
