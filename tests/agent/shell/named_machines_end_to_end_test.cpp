@@ -144,9 +144,17 @@ TEST(NamedMachinesEndToEnd, TheToolsBatteryOnTheFamiliesOfNoBuiltInFunction) {
         "FIFO Test...UNSUPPORTED", "Flash Test...PASSED", "TDR Test...UNSUPPORTED",
         "Extended Loopback Test...UNSUPPORTED", "Internal Loopback Test...PASSED",
         "External Loopback Test...UNSUPPORTED", "Link Test...UNSUPPORTED"};
-    // The switch's flash holds no NVM image, so the flash test finds no
-    // active image's pointers (exit 24).
+    // The switch's flash starts with its base configuration, so the flash
+    // test finds the active image's pointers and checksums.
     const std::vector<const char *> pn40r = {
+        "Device Registers...PASSED", "EEPROM Test...UNSUPPORTED", "Interrupt Test...UNSUPPORTED",
+        "FIFO Test...UNSUPPORTED", "Flash Test...PASSED", "TDR Test...UNSUPPORTED",
+        "Extended Loopback Test...UNSUPPORTED", "Internal Loopback Test...PASSED",
+        "External Loopback Test...UNSUPPORTED", "Link Test...PASSED",
+        "Auto-negotiating speed at: 50 Gb Full Duplex PASSED"};
+    // Its virtual function (card 2) reaches no flash of its own: the flash
+    // test still fails there (exit 24).
+    const std::vector<const char *> pn40r_vf = {
         "Device Registers...PASSED", "EEPROM Test...UNSUPPORTED", "Interrupt Test...UNSUPPORTED",
         "FIFO Test...UNSUPPORTED", "Flash Test...FAILED", "TDR Test...UNSUPPORTED",
         "Extended Loopback Test...UNSUPPORTED", "Internal Loopback Test...PASSED",
@@ -160,7 +168,7 @@ TEST(NamedMachinesEndToEnd, TheToolsBatteryOnTheFamiliesOfNoBuiltInFunction) {
         "Selected auto negotiated speed is not supported."};
     const Case cases[] = {
         {"kzv5x", "/CARD=1", 0, kzv5x}, {"kzv5x", "/CARD=4", 0, kzv5x}, {"vanq", "/CARD=2", 0, vanq},
-        {"vanq", "/CARD=3", 0, vanq},   {"pn40r", "/CARD=1", 24, pn40r}, {"pn40r", "/CARD=2", 24, pn40r},
+        {"vanq", "/CARD=3", 0, vanq},   {"pn40r", "/CARD=1", 0, pn40r}, {"pn40r", "/CARD=2", 24, pn40r_vf},
         {"yrdc", "/CARD=1", 18, yrdc},
     };
     for (const Case &c : cases) {
