@@ -37,7 +37,7 @@ FLASH_OWNERSHIP = ["AcquireFlashOwnership", "ReleaseFlashOwnership"]
 FLASH_READS = [
     "ReadFlash32", "ReadFlash16", "ReadFlash8", "ReadFlashModule", "UpdateFlashModule", "GetFlashSize", "GetFlashChipId",
     "GetFlashInfoStructure", "ReadFlashImage", "FlashWriteEnable", "FlashWriteDisable",
-    "IsOptInSupported", "IsAnvmSupported", "VerifyFlash",
+    "IsOptInSupported", "UpdateMinimalSecurityRevision", "IsAnvmSupported", "VerifyFlash",
 ]
 FLASH_MODULES = [
     "IsFlashModuleSupported", "IsFlashModuleSigned", "GetFlashModuleSize", "GetFlashModuleSizeFromBuffer",

@@ -80,6 +80,15 @@ TEST_F(SecureUpdateTest, MinimalRevisionsOptInAndPostUpdate)
             sent += zkt::sim::DescGet16(entry.written, 2) == 0x0707;
         EXPECT_EQ(sent, c.sent ? 1u : 0u) << std::hex << c.mask;
     }
+    // The public call reaches the same update through its slot, the mask
+    // passed by pointer (the slot was left empty, so it answered Not
+    // Implemented, when the operation took the mask itself).
+    u32 mask = 0x100087;
+    EXPECT_EQ(ZelUpdateMinimalSecurityRevision(handle_, &mask), ZEL_INVALID_PARAMETER);
+    mask = 0x100086;
+    tools().ClearLog();
+    EXPECT_EQ(ZelUpdateMinimalSecurityRevision(handle_, &mask), ZEL_SUCCESS);
+    EXPECT_FALSE(tools().log().empty()) << "the update command went out";
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS) << "the checksum updated after the command";
     // A refused command is reported with the shared code's status text and
     // the firmware's return value (1, "not permitted").

@@ -326,6 +326,7 @@ std::vector<Row<Id>> SlotTable()
                      {ZEL_SLOT_VerifyFlash, ZKT_OP(_ZelVerifyFlash)},
                      {ULVO_RULE(IsAnvmSupported)},
                      {ULVO_RULE(IsOptInSupported)},
+                     {ZEL_SLOT_UpdateMinimalSecurityRevision, Forwarded(ZKT_OP(_ZelUlvoUpdateMinimalSecurityRevision))},
                      {ZEL_SLOT_ReadFlash32, ZKT_OP(_ZelUlvoAqReadFlash32)},
                      {ZEL_SLOT_ReadFlash16, ZKT_OP(_ZelUlvoAqReadFlash16)},
                      {ZEL_SLOT_ReadFlash8, ZKT_OP(_ZelUlvoAqReadFlash8)},

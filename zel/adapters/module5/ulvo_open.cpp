@@ -425,6 +425,7 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         }
         ZEL_SET_SLOT(table, ReadFlashImage, _ZelUlvoReadFlashImage);
         ZEL_SET_SLOT(table, IsOptInSupported, _ZelUlvoIsOptInSupported);
+        ZEL_SET_SLOT(table, UpdateMinimalSecurityRevision, _ZelUlvoUpdateMinimalSecurityRevisionSlot);
         ZEL_SET_SLOT(table, FlashWriteEnable, _ZelFlswFlashWriteEnable);
         ZEL_SET_SLOT(table, FlashWriteDisable, _ZelFlswFlashWriteDisable);
         const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(adapter);

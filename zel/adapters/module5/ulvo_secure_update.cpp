@@ -149,6 +149,15 @@ STATUS_CODE _ZelUlvoUpdateMinimalSecurityRevision(ADAPTER_HANDLE handle, u32 mas
     return status;
 }
 
+STATUS_CODE _ZelUlvoUpdateMinimalSecurityRevisionSlot(ADAPTER_HANDLE handle, void *modules)
+{
+    if (!modules)
+        return ZEL_INVALID_PARAMETER;
+    u32 mask = 0;
+    memcpy(&mask, modules, sizeof(mask));
+    return _ZelUlvoUpdateMinimalSecurityRevision(handle, mask);
+}
+
 STATUS_CODE _ZelUlvoGetRequiredUpdateType(ADAPTER_HANDLE handle, u32 *type, u8 *image, u32 length)
 {
     const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);

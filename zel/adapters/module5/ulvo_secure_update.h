@@ -24,6 +24,9 @@ ZEL_API u8 _ZelUlvoIsOptInSupported(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoRunOemPostUpdate(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoGetMinimalRollbackRevision(ADAPTER_HANDLE handle, u32 module, u32 ignored, u32 *revision);
 ZEL_API STATUS_CODE _ZelUlvoUpdateMinimalSecurityRevision(ADAPTER_HANDLE handle, u32 mask);
+/* The same in its slot's form: the public call passes the module mask by
+ * pointer (a u32). */
+ZEL_API STATUS_CODE _ZelUlvoUpdateMinimalSecurityRevisionSlot(ADAPTER_HANDLE handle, void *modules);
 ZEL_API STATUS_CODE _ZelUlvoGetRequiredUpdateType(ADAPTER_HANDLE handle, u32 *type, u8 *image, u32 length);
 /* Mask bits: 0x01 security revision, 0x02 FPA sizes, 0x04 LAD module ID,
  * 0x08 module size, 0x10 device ID, 0x20 signing key. */
