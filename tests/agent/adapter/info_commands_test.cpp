@@ -138,9 +138,13 @@ TEST_F(InfoCommandsTest, Versions)
 // SLEEP's count: read as decimal up to the first other character (none: 0
 // ms), then refused unless it is a wait of 0 to 4294967295 ms. A refused
 // count waits nothing: -5 was taken as 4294967291 ms and locked the agent.
+// The waits are virtual: measured on the simulated host's clock, which a
+// sleep moves without any real wait.
 TEST_F(InfoCommandsTest, SleepCountsAndTheirWaits)
 {
-    const u64 perMs = ZelGetTimeStampsPerMillisecond();
+    zkt::sim::Simulation *sim = zkt::sim::Current();
+    ASSERT_NE(sim, nullptr) << "off the simulated host a sleep would wait in real time";
+    const u64 perMs = 1000000; // virtual nanoseconds
     struct Case {
         const char *word;
         bool refused;
@@ -153,9 +157,9 @@ TEST_F(InfoCommandsTest, SleepCountsAndTheirWaits)
         {"99999999999999999999999", true, 0},
     };
     for (const Case &c : cases) {
-        const u64 before = ZelGetTimeStamp();
+        const u64 before = sim->clock.Peek();
         const std::string output = Run(std::string("SLEEP ") + c.word);
-        const u64 slept = ZelGetTimeStamp() - before;
+        const u64 slept = sim->clock.Peek() - before;
         EXPECT_EQ(output, c.refused ? std::string("Error: ") + c.word + " is an invalid parameter!\r\n" : "")
             << c.word;
         EXPECT_GE(slept, c.ms * perMs) << c.word;
@@ -165,8 +169,9 @@ TEST_F(InfoCommandsTest, SleepCountsAndTheirWaits)
 }
 
 // The longest sleep covers its 49.7 virtual days in a handful of driver
-// requests, and what the models scheduled inside it still happens at its
-// moment and in order.
+// requests (no real wait: the virtual clock jumps over the idle time), and
+// what the models scheduled inside it still happens at its moment and in
+// order.
 TEST_F(InfoCommandsTest, LongSleepPassesIdleTimeAtOnceAndKeepsItsEvents)
 {
     zkt::sim::Simulation *sim = zkt::sim::Current();
@@ -190,24 +195,26 @@ TEST_F(InfoCommandsTest, LongSleepPassesIdleTimeAtOnceAndKeepsItsEvents)
 
 // Ctrl-C on the console ends a sleep early; one pressed before the command
 // does not end the next sleep, and the break does not stay pressed after it.
+// All on the virtual clock: the key is a signal raised by a model event 5
+// virtual seconds in, so nothing waits in real time.
 TEST_F(InfoCommandsTest, BreakKeyEndsALongSleep)
 {
     zkt::sim::Simulation *sim = zkt::sim::Current();
-    ASSERT_NE(sim, nullptr);
-    const u64 perMs = ZelGetTimeStampsPerMillisecond();
+    ASSERT_NE(sim, nullptr) << "off the simulated host a sleep would wait in real time";
+    const u64 perMs = 1000000; // virtual nanoseconds
     OrvuEnableOrvuCtrlBreakHandling(1);
-    const u64 start = ZelGetTimeStamp();
+    const u64 start = sim->clock.Peek();
     sim->clock.ScheduleAt(sim->clock.Peek() + 5000 * u64{1000000}, [] { std::raise(SIGINT); });
     EXPECT_EQ(Run("SLEEP 4294967295"), "");
-    const u64 slept = ZelGetTimeStamp() - start;
+    const u64 slept = sim->clock.Peek() - start;
     EXPECT_GE(slept, 5000 * perMs);
     EXPECT_LT(slept, 5002 * perMs);
     EXPECT_EQ(OrvuWasCtrlBreakPressed(), 0);
 
     std::raise(SIGINT);
-    const u64 again = ZelGetTimeStamp();
+    const u64 again = sim->clock.Peek();
     Run("SLEEP 250");
-    EXPECT_GE(ZelGetTimeStamp() - again, 250 * perMs);
+    EXPECT_GE(sim->clock.Peek() - again, 250 * perMs);
     OrvuEnableOrvuCtrlBreakHandling(0);
 }
 
