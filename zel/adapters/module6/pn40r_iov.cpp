@@ -263,12 +263,12 @@ void UpdateStatsPf(hw_switch_host *hw, queue_stats *q, u16 n)
 
 vf_record *RecordOf(switch_mailbox *mbx) { return reinterpret_cast<vf_record *>(mbx); }
 
-s32 MsgMsixPf(hw_switch_host *hw, u32 **, switch_mailbox *mbx)
+s32 pn40r_iov_msg_msix_pf(hw_switch_host *hw, u32 **, switch_mailbox *mbx)
 {
     return hw->iov_op_table.assign_int_moderator(hw, RecordOf(mbx)->vf_number);
 }
 
-s32 MsgMacVlanPf(hw_switch_host *hw, u32 **results, switch_mailbox *mbx)
+s32 pn40r_iov_msg_mac_vlan_pf(hw_switch_host *hw, u32 **results, switch_mailbox *mbx)
 {
     vf_record *vf = RecordOf(mbx);
     if (!(vf->xcast_flags & 0xF0))
@@ -325,7 +325,7 @@ s32 MsgMacVlanPf(hw_switch_host *hw, u32 **results, switch_mailbox *mbx)
     return PN40R_SUCCESS;
 }
 
-s32 MsgLportStatePf(hw_switch_host *hw, u32 **results, switch_mailbox *mbx)
+s32 pn40r_iov_msg_lport_state_pf(hw_switch_host *hw, u32 **results, switch_mailbox *mbx)
 {
     vf_record *vf = RecordOf(mbx);
     if (!(vf->xcast_flags & 0x8))
@@ -376,9 +376,9 @@ s32 MsgLportStatePf(hw_switch_host *hw, u32 **results, switch_mailbox *mbx)
 
 const msg_handler_entry pn40r_iov_msg_data_pf[] = {
     {PN40R_VF_MSG_ID_TEST, pn40r_tlv_msg_test_attr, pn40r_tlv_msg_test},
-    {PN40R_VF_MSG_ID_MSIX, nullptr, MsgMsixPf},
-    {PN40R_VF_MSG_ID_MAC_VLAN, pn40r_mac_vlan_msg_attr, MsgMacVlanPf},
-    {PN40R_VF_MSG_ID_LPORT_STATE, pn40r_lport_state_msg_attr, MsgLportStatePf},
+    {PN40R_VF_MSG_ID_MSIX, nullptr, pn40r_iov_msg_msix_pf},
+    {PN40R_VF_MSG_ID_MAC_VLAN, pn40r_mac_vlan_msg_attr, pn40r_iov_msg_mac_vlan_pf},
+    {PN40R_VF_MSG_ID_LPORT_STATE, pn40r_lport_state_msg_attr, pn40r_iov_msg_lport_state_pf},
     {PN40R_TLV_TABLE_END, nullptr, pn40r_tlv_msg_error},
 };
 

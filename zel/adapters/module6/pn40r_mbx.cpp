@@ -169,7 +169,7 @@ s32 FifoEnqueue(mailbox_fifo &fifo, const u32 *msg)
     return PN40R_SUCCESS;
 }
 
-void WriteCopy(hw_switch_host *hw, switch_mailbox *mbx)
+void pn40r_mbx_write_copy(hw_switch_host *hw, switch_mailbox *mbx)
 {
     const u16 start = pn40r_mbx_index_sub(mbx, mbx->tail, mbx->tx_presented);
     for (u16 i = 0; i < mbx->tx_presented; i++) {
@@ -197,7 +197,7 @@ void PullHead(hw_switch_host *hw, switch_mailbox *mbx, u16 head)
         mbx->tx_messages++;
         mbx->tx_words += words;
     }
-    WriteCopy(hw, mbx);
+    pn40r_mbx_write_copy(hw, mbx);
 }
 
 void UpdateLocalCrc(switch_mailbox *mbx, u16 head)
@@ -207,6 +207,20 @@ void UpdateLocalCrc(switch_mailbox *mbx, u16 head)
         return;
     mbx->local = FifoCrc(mbx->tx_fifo, (u16)(mbx->tx_fifo.head + mbx->tx_pulled),
                          (u16)(mbx->tx_presented - outstanding), mbx->local);
+}
+
+/* The rx_taken words just taken from the peer half's data words, into the
+ * receive FIFO after the words of a message still incomplete. */
+void pn40r_mbx_read_copy(hw_switch_host *hw, switch_mailbox *mbx)
+{
+    mailbox_fifo &fifo = mbx->rx_fifo;
+    const u16 start = pn40r_mbx_index_sub(mbx, mbx->head, mbx->rx_taken);
+    const u32 peer = mbx->window_base ^ mbx->window_len;
+    for (u16 i = 0; i < mbx->rx_taken; i++) {
+        const u16 index = pn40r_mbx_index_add(mbx, start, i);
+        FifoWord(fifo, (u16)(fifo.tail + mbx->rx_pending + i)) = pn40r_read_reg(hw, peer + DataWord(mbx, index));
+        mbx->window_words_read++;
+    }
 }
 
 s32 PushTail(hw_switch_host *hw, switch_mailbox *mbx, u16 tail)
@@ -219,13 +233,7 @@ s32 PushTail(hw_switch_host *hw, switch_mailbox *mbx, u16 tail)
     mbx->rx_taken = len;
     if (!len)
         return PN40R_SUCCESS;
-    const u16 start = pn40r_mbx_index_sub(mbx, mbx->head, len);
-    const u32 peer = mbx->window_base ^ mbx->window_len;
-    for (u16 i = 0; i < len; i++) {
-        const u16 index = pn40r_mbx_index_add(mbx, start, i);
-        FifoWord(fifo, (u16)(fifo.tail + mbx->rx_pending + i)) = pn40r_read_reg(hw, peer + DataWord(mbx, index));
-        mbx->window_words_read++;
-    }
+    pn40r_mbx_read_copy(hw, mbx);
     /* An incomplete message may not announce more than the peer may send. */
     const u16 total = (u16)(mbx->rx_pending + len);
     for (u16 at = 0; at < total;) {
@@ -250,7 +258,7 @@ s32 PushTail(hw_switch_host *hw, switch_mailbox *mbx, u16 tail)
     return PN40R_SUCCESS;
 }
 
-s32 VerifyRemoteCrc(switch_mailbox *mbx)
+s32 pn40r_mbx_verify_remote_crc(switch_mailbox *mbx)
 {
     mailbox_fifo &fifo = mbx->rx_fifo;
     const u16 start = (u16)(fifo.tail + mbx->rx_pending - mbx->rx_taken);
@@ -260,7 +268,7 @@ s32 VerifyRemoteCrc(switch_mailbox *mbx)
     return crc == (mbx->pending_hdr >> 16) ? PN40R_SUCCESS : PN40R_MBX_ERR_CRC;
 }
 
-s32 DequeueRx(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_mbx_dequeue_rx(hw_switch_host *hw, switch_mailbox *mbx)
 {
     mailbox_fifo &fifo = mbx->rx_fifo;
     s32 handled = 0;
@@ -287,7 +295,7 @@ void UpdateMaxSize(switch_mailbox *mbx, u16 size)
         DropFront(mbx);
 }
 
-void ResetWork(switch_mailbox *mbx)
+void pn40r_mbx_reset_work(switch_mailbox *mbx)
 {
     mbx->peer_max_words = (u16)(mbx->rx_fifo.size - 1);
     const u16 head = IsSwitchManager(mbx) ? SmHead(mbx->pending_hdr) : PfVfHead(mbx->pending_hdr);
@@ -314,7 +322,7 @@ void DropAll(switch_mailbox *mbx)
 }
 
 /* Posting and fetching headers. */
-void MbxWrite(hw_switch_host *hw, switch_mailbox *mbx)
+void pn40r_mbx_write(hw_switch_host *hw, switch_mailbox *mbx)
 {
     if (hw->alt_mode && IsSwitchManager(mbx)) {
         const u32 peer = mbx->window_base ^ mbx->window_len;
@@ -331,7 +339,7 @@ void MbxWrite(hw_switch_host *hw, switch_mailbox *mbx)
     mbx->pending_ctrl = 0;
 }
 
-s32 MbxRead(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_mbx_read(hw_switch_host *hw, switch_mailbox *mbx)
 {
     if (mbx->pending_hdr)
         return PN40R_MBX_ERR_BUSY;
@@ -394,9 +402,9 @@ void CreateErrorMsg(switch_mailbox *mbx, s32 code)
     }
 }
 
-void ConnectReset(switch_mailbox *mbx)
+void pn40r_mbx_connect_reset(switch_mailbox *mbx)
 {
-    ResetWork(mbx);
+    pn40r_mbx_reset_work(mbx);
     mbx->local = 0xFFFF;
     mbx->remote = 0xFFFF;
     mbx->state = mbx->state == PN40R_MBX_OPEN ? PN40R_MBX_CONNECT : PN40R_MBX_CLOSED;
@@ -424,7 +432,7 @@ void CreateReply(switch_mailbox *mbx, hw_switch_host *hw, u16 head)
 
 bool IsPowerOfTwoLessOne(u32 size) { return ((size + 1) & size) == 0; }
 
-s32 ValidateMsgHdr(switch_mailbox *mbx)
+s32 pn40r_mbx_validate_msg_hdr(switch_mailbox *mbx)
 {
     const u32 hdr = mbx->pending_hdr;
     const u16 head = PfVfHead(hdr);
@@ -465,7 +473,7 @@ s32 ValidateMsgHdr(switch_mailbox *mbx)
     }
 }
 
-s32 ProcessConnect(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_mbx_process_connect(hw_switch_host *hw, switch_mailbox *mbx)
 {
     const u32 hdr = mbx->pending_hdr;
     const u16 head = PfVfHead(hdr);
@@ -482,7 +490,7 @@ s32 ProcessConnect(hw_switch_host *hw, switch_mailbox *mbx)
         }
         break;
     default:
-        ConnectReset(mbx);
+        pn40r_mbx_connect_reset(mbx);
         break;
     }
     mbx->tail = head;
@@ -490,7 +498,7 @@ s32 ProcessConnect(hw_switch_host *hw, switch_mailbox *mbx)
     return PN40R_SUCCESS;
 }
 
-s32 ProcessData(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_mbx_process_data(hw_switch_host *hw, switch_mailbox *mbx)
 {
     const u16 head = PfVfHead(mbx->pending_hdr);
     const u16 tail = PfVfTail(mbx->pending_hdr);
@@ -501,37 +509,37 @@ s32 ProcessData(hw_switch_host *hw, switch_mailbox *mbx)
     s32 err = PushTail(hw, mbx, tail);
     if (err < 0)
         return err;
-    err = VerifyRemoteCrc(mbx);
+    err = pn40r_mbx_verify_remote_crc(mbx);
     if (err)
         return err;
-    DequeueRx(hw, mbx);
+    pn40r_mbx_dequeue_rx(hw, mbx);
     CreateReply(mbx, hw, head);
     return PN40R_SUCCESS;
 }
 
-s32 ProcessDisconnect(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_mbx_process_disconnect(hw_switch_host *hw, switch_mailbox *mbx)
 {
     const u16 head = PfVfHead(mbx->pending_hdr);
     if (mbx->rx_pending)
         return PN40R_MBX_ERR_TAIL;
     mbx->rx_taken = 0;
-    const s32 err = VerifyRemoteCrc(mbx);
+    const s32 err = pn40r_mbx_verify_remote_crc(mbx);
     if (err)
         return err;
     if ((mbx->state == PN40R_MBX_OPEN || mbx->state == PN40R_MBX_DISCONNECT) && !FifoUsed(mbx->tx_fifo)) {
         if (head != mbx->tail)
             return PN40R_MBX_ERR_HEAD;
-        ConnectReset(mbx);
+        pn40r_mbx_connect_reset(mbx);
     }
     CreateReply(mbx, hw, head);
     return PN40R_SUCCESS;
 }
 
-s32 ProcessError(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_mbx_process_error(hw_switch_host *hw, switch_mailbox *mbx)
 {
     const u16 head = PfVfHead(mbx->pending_hdr);
     if (mbx->state == PN40R_MBX_OPEN || mbx->state == PN40R_MBX_DISCONNECT) {
-        ResetWork(mbx);
+        pn40r_mbx_reset_work(mbx);
         mbx->local = 0xFFFF;
         mbx->remote = 0xFFFF;
         mbx->tail = head;
@@ -547,35 +555,35 @@ s32 ProcessError(hw_switch_host *hw, switch_mailbox *mbx)
     return PN40R_SUCCESS;
 }
 
-s32 MbxProcess(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_mbx_process(hw_switch_host *hw, switch_mailbox *mbx)
 {
     if (mbx->state == PN40R_MBX_CLOSED)
         return PN40R_SUCCESS;
-    s32 err = MbxRead(hw, mbx);
+    s32 err = pn40r_mbx_read(hw, mbx);
     if (err)
         return err;
-    err = ValidateMsgHdr(mbx);
+    err = pn40r_mbx_validate_msg_hdr(mbx);
     if (err) {
         CreateErrorMsg(mbx, err);
     } else {
         switch (mbx->pending_hdr & 0xF) {
         case kPfVfConnect:
-            err = ProcessConnect(hw, mbx);
+            err = pn40r_mbx_process_connect(hw, mbx);
             break;
         case kPfVfData:
-            err = ProcessData(hw, mbx);
+            err = pn40r_mbx_process_data(hw, mbx);
             break;
         case kPfVfDisconnect:
-            err = ProcessDisconnect(hw, mbx);
+            err = pn40r_mbx_process_disconnect(hw, mbx);
             break;
         default:
-            err = ProcessError(hw, mbx);
+            err = pn40r_mbx_process_error(hw, mbx);
             break;
         }
         if (err < 0)
             CreateErrorMsg(mbx, err);
     }
-    MbxWrite(hw, mbx);
+    pn40r_mbx_write(hw, mbx);
     return err;
 }
 
@@ -592,15 +600,15 @@ s32 BeginConnect(switch_mailbox *mbx)
     return PN40R_SUCCESS;
 }
 
-s32 MbxConnect(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_mbx_connect(hw_switch_host *hw, switch_mailbox *mbx)
 {
     if (const s32 err = BeginConnect(mbx))
         return err;
-    ResetWork(mbx);
+    pn40r_mbx_reset_work(mbx);
     pn40r_write_reg(hw, mbx->window_base ^ mbx->window_len, FakeDisconnectHeader(mbx));
     mbx->pending_ctrl = 0x38;
     ConnectHeader(mbx);
-    MbxWrite(hw, mbx);
+    pn40r_mbx_write(hw, mbx);
     return PN40R_SUCCESS;
 }
 
@@ -616,16 +624,16 @@ void DisconnectWait(hw_switch_host *hw, switch_mailbox *mbx)
     } while (budget > 0 && mbx->state != PN40R_MBX_CLOSED);
 }
 
-void MbxDisconnect(hw_switch_host *hw, switch_mailbox *mbx)
+void pn40r_mbx_disconnect(hw_switch_host *hw, switch_mailbox *mbx)
 {
     DisconnectWait(hw, mbx);
-    ConnectReset(mbx);
+    pn40r_mbx_connect_reset(mbx);
     DropAll(mbx);
     pn40r_write_reg(hw, mbx->window_base, 0);
 }
 
 /* Both variants. */
-bool MbxRxReady(switch_mailbox *mbx)
+bool pn40r_mbx_rx_ready(switch_mailbox *mbx)
 {
     mailbox_fifo &fifo = mbx->rx_fifo;
     const u16 used = FifoUsed(fifo);
@@ -635,14 +643,14 @@ bool MbxRxReady(switch_mailbox *mbx)
     return words != 0 && words <= used;
 }
 
-bool MbxTxReady(switch_mailbox *mbx, u16 words)
+bool pn40r_mbx_tx_ready(switch_mailbox *mbx, u16 words)
 {
     return mbx->state == PN40R_MBX_OPEN && FifoFree(mbx->tx_fifo) >= words;
 }
 
-bool MbxTxComplete(switch_mailbox *mbx) { return FifoUsed(mbx->tx_fifo) == 0; }
+bool pn40r_mbx_tx_complete(switch_mailbox *mbx) { return FifoUsed(mbx->tx_fifo) == 0; }
 
-s32 MbxEnqueueTx(hw_switch_host *hw, switch_mailbox *mbx, const u32 *msg)
+s32 pn40r_mbx_enqueue_tx(hw_switch_host *hw, switch_mailbox *mbx, const u32 *msg)
 {
     if (mbx->state == PN40R_MBX_CLOSED || mbx->state == PN40R_MBX_DISCONNECT)
         return PN40R_MBX_ERR_NOT_CONNECTED;
@@ -663,7 +671,7 @@ s32 MbxEnqueueTx(hw_switch_host *hw, switch_mailbox *mbx, const u32 *msg)
     return err;
 }
 
-s32 MbxRegisterHandlers(switch_mailbox *mbx, const msg_handler_entry *msg_data)
+s32 pn40r_mbx_register_handlers(switch_mailbox *mbx, const msg_handler_entry *msg_data)
 {
     if (pn40r_mbx_validate_handlers(msg_data))
         return PN40R_ERR_PARAM;
@@ -687,9 +695,9 @@ void SmDataHeader(switch_mailbox *mbx)
         mbx->pending_ctrl |= 0x2;
 }
 
-void SmConnectReset(switch_mailbox *mbx)
+void pn40r_sm_mbx_connect_reset(switch_mailbox *mbx)
 {
-    ResetWork(mbx);
+    pn40r_mbx_reset_work(mbx);
     mbx->local = 1;
     mbx->remote = 0;
     mbx->tail = 1;
@@ -697,11 +705,11 @@ void SmConnectReset(switch_mailbox *mbx)
     mbx->state = PN40R_MBX_CONNECT;
 }
 
-void SmProcessErrorState(switch_mailbox *mbx)
+void pn40r_sm_mbx_process_error(switch_mailbox *mbx)
 {
     switch (mbx->state) {
     case PN40R_MBX_OPEN:
-        SmConnectReset(mbx);
+        pn40r_sm_mbx_connect_reset(mbx);
         break;
     case PN40R_MBX_DISCONNECT:
         mbx->remote = 0;
@@ -727,7 +735,7 @@ void SmCreateErrorMsg(switch_mailbox *mbx, s32 code)
     case PN40R_MBX_ERR_VERSION:
     case PN40R_MBX_ERR_SIZE:
     case PN40R_MBX_ERR_RESERVED:
-        SmProcessErrorState(mbx);
+        pn40r_sm_mbx_process_error(mbx);
         SmConnectHeader(mbx, 1);
         break;
     default:
@@ -773,7 +781,7 @@ void SmCreateReply(hw_switch_host *hw, switch_mailbox *mbx, u16 head)
     }
 }
 
-s32 SmValidateFifoHdr(switch_mailbox *mbx)
+s32 pn40r_sm_mbx_validate_fifo_hdr(switch_mailbox *mbx)
 {
     const u32 hdr = mbx->pending_hdr;
     const u32 version = SmVersion(hdr);
@@ -799,12 +807,12 @@ s32 SmValidateFifoHdr(switch_mailbox *mbx)
     return PN40R_SUCCESS;
 }
 
-s32 SmProcessReset(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_sm_mbx_process_reset(hw_switch_host *hw, switch_mailbox *mbx)
 {
     s32 err = PN40R_SUCCESS;
     switch (mbx->state) {
     case PN40R_MBX_OPEN:
-        SmConnectReset(mbx);
+        pn40r_sm_mbx_connect_reset(mbx);
         err = PN40R_ERR_RESET_REQUESTED;
         break;
     case PN40R_MBX_DISCONNECT:
@@ -830,7 +838,7 @@ s32 SmReceive(hw_switch_host *hw, switch_mailbox *mbx, u16 tail)
     const s32 err = PushTail(hw, mbx, tail);
     if (err < 0)
         return err;
-    DequeueRx(hw, mbx);
+    pn40r_mbx_dequeue_rx(hw, mbx);
     /* An incomplete message is fetched again in full next time. */
     mbx->head = pn40r_mbx_index_sub(mbx, mbx->head, mbx->rx_pending);
     mbx->rx_pending = 0;
@@ -839,7 +847,7 @@ s32 SmReceive(hw_switch_host *hw, switch_mailbox *mbx, u16 tail)
     return PN40R_SUCCESS;
 }
 
-s32 SmProcessVersion1(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_sm_mbx_process_version_1(hw_switch_host *hw, switch_mailbox *mbx)
 {
     const u16 head = SmHead(mbx->pending_hdr);
     const u16 tail = SmTail(mbx->pending_hdr);
@@ -859,45 +867,45 @@ s32 SmProcessVersion1(hw_switch_host *hw, switch_mailbox *mbx)
     return PN40R_SUCCESS;
 }
 
-s32 SmMbxProcess(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_sm_mbx_process(hw_switch_host *hw, switch_mailbox *mbx)
 {
     if (mbx->state == PN40R_MBX_CLOSED)
         return PN40R_SUCCESS;
-    s32 err = MbxRead(hw, mbx);
+    s32 err = pn40r_mbx_read(hw, mbx);
     if (err)
         return err;
-    err = SmValidateFifoHdr(mbx);
+    err = pn40r_sm_mbx_validate_fifo_hdr(mbx);
     if (err) {
         SmCreateErrorMsg(mbx, err);
     } else if (mbx->pending_hdr >> 28) {
-        SmProcessErrorState(mbx);
+        pn40r_sm_mbx_process_error(mbx);
     } else {
-        err = SmVersion(mbx->pending_hdr) == 0 ? SmProcessReset(hw, mbx) : SmProcessVersion1(hw, mbx);
+        err = SmVersion(mbx->pending_hdr) == 0 ? pn40r_sm_mbx_process_reset(hw, mbx) : pn40r_sm_mbx_process_version_1(hw, mbx);
         if (err < 0)
             SmCreateErrorMsg(mbx, err);
     }
-    MbxWrite(hw, mbx);
+    pn40r_mbx_write(hw, mbx);
     return err;
 }
 
-s32 SmMbxConnect(hw_switch_host *hw, switch_mailbox *mbx)
+s32 pn40r_sm_mbx_connect(hw_switch_host *hw, switch_mailbox *mbx)
 {
     if (const s32 err = BeginConnect(mbx))
         return err;
     mbx->peer_max_words = 127;
-    SmConnectReset(mbx);
+    pn40r_sm_mbx_connect_reset(mbx);
     mbx->pending_ctrl = 0x38;
     SmConnectHeader(mbx, 0);
-    MbxWrite(hw, mbx);
+    pn40r_mbx_write(hw, mbx);
     return PN40R_SUCCESS;
 }
 
-void SmMbxDisconnect(hw_switch_host *hw, switch_mailbox *mbx)
+void pn40r_sm_mbx_disconnect(hw_switch_host *hw, switch_mailbox *mbx)
 {
     DisconnectWait(hw, mbx);
     mbx->state = PN40R_MBX_CLOSED;
     mbx->remote = 0;
-    ResetWork(mbx);
+    pn40r_mbx_reset_work(mbx);
     DropAll(mbx);
     pn40r_write_reg(hw, mbx->window_base, 0);
 }
@@ -911,11 +919,11 @@ void InitCommon(switch_mailbox *mbx, const msg_handler_entry *msg_data, u16 wind
     mbx->window_len = window_len;
     mbx->tx_fifo = {mbx->tx_buffer, 0, 0, PN40R_MBX_TX_BUFFER_SIZE};
     mbx->rx_fifo = {mbx->rx_buffer, 0, 0, PN40R_MBX_RX_BUFFER_SIZE};
-    mbx->op_table.rx_ready = MbxRxReady;
-    mbx->op_table.tx_ready = MbxTxReady;
-    mbx->op_table.tx_complete = MbxTxComplete;
-    mbx->op_table.enqueue_tx = MbxEnqueueTx;
-    mbx->op_table.register_handlers = MbxRegisterHandlers;
+    mbx->op_table.rx_ready = pn40r_mbx_rx_ready;
+    mbx->op_table.tx_ready = pn40r_mbx_tx_ready;
+    mbx->op_table.tx_complete = pn40r_mbx_tx_complete;
+    mbx->op_table.enqueue_tx = pn40r_mbx_enqueue_tx;
+    mbx->op_table.register_handlers = pn40r_mbx_register_handlers;
 }
 
 } // namespace
@@ -928,9 +936,9 @@ s32 pn40r_sm_mbx_init(hw_switch_host * /*hw*/, switch_mailbox *mbx, const msg_ha
     if (pn40r_mbx_validate_handlers(msg_data))
         return PN40R_ERR_PARAM;
     InitCommon(mbx, msg_data, kSmWindowLen);
-    mbx->op_table.connect = SmMbxConnect;
-    mbx->op_table.disconnect = SmMbxDisconnect;
-    mbx->op_table.process = SmMbxProcess;
+    mbx->op_table.connect = pn40r_sm_mbx_connect;
+    mbx->op_table.disconnect = pn40r_sm_mbx_disconnect;
+    mbx->op_table.process = pn40r_sm_mbx_process;
     return PN40R_SUCCESS;
 }
 
@@ -958,8 +966,8 @@ s32 pn40r_pfvf_mbx_init(hw_switch_host *hw, switch_mailbox *mbx, const msg_handl
     mbx->head = 1;
     mbx->local = 0xFFFF;
     mbx->remote = 0xFFFF;
-    mbx->op_table.connect = MbxConnect;
-    mbx->op_table.disconnect = MbxDisconnect;
-    mbx->op_table.process = MbxProcess;
+    mbx->op_table.connect = pn40r_mbx_connect;
+    mbx->op_table.disconnect = pn40r_mbx_disconnect;
+    mbx->op_table.process = pn40r_mbx_process;
     return PN40R_SUCCESS;
 }

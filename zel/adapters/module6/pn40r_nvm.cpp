@@ -279,27 +279,33 @@ STATUS_CODE _ZelPn40rWriteFlashModule(ADAPTER_HANDLE handle, u32 module, const u
     return status;
 }
 
+/* The bytes a module's checksum covers: 126 of the base configuration, the
+ * whole of a bank or middle module, sized on `image` when one is given (an
+ * image's modules have the image's sizes, which need not be the device's). */
+static STATUS_CODE _ZelPn40rGetModuleChecksumAreaSize(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 image_length,
+                                                      u32 *covered)
+{
+    *covered = 126;
+    if (module == PN40R_MODULE_BASE)
+        return ZEL_SUCCESS;
+    STATUS_CODE status = ZEL_WRONG_MODULE_FOR_DEVICE;
+    if (IsBankOrMiddle(module))
+        status = image ? _ZelPn40rGetFlashModuleSizeFromBuffer(handle, module, image, image_length, covered)
+                       : _ZelPn40rGetFlashModuleSize(handle, module, covered);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kPn40rNvmTrace, "Could not get checksum area size.\n");
+    return status;
+}
+
 STATUS_CODE _ZelPn40rCalculateModuleChecksumFromBuffer(ADAPTER_HANDLE handle, u32 module, const u8 *bytes,
                                                        u32 length, u8 *image, u32 image_length, u16 *checksum)
 {
     if (!bytes || !checksum)
         return ZEL_INVALID_PARAMETER;
-    u32 covered = 126;
-    if (module != PN40R_MODULE_BASE) {
-        if (!IsBankOrMiddle(module)) {
-            ZelMaskedDebugPrint(kPn40rNvmTrace, "Could not get checksum area size.\n");
-            return ZEL_WRONG_MODULE_FOR_DEVICE;
-        }
-        /* An image's modules have the image's sizes, which need not be the
-         * device's. */
-        const STATUS_CODE status =
-            image ? _ZelPn40rGetFlashModuleSizeFromBuffer(handle, module, image, image_length, &covered)
-                  : _ZelPn40rGetFlashModuleSize(handle, module, &covered);
-        if (status != ZEL_SUCCESS) {
-            ZelMaskedDebugPrint(kPn40rNvmTrace, "Could not get checksum area size.\n");
-            return status;
-        }
-    }
+    u32 covered = 0;
+    const STATUS_CODE status = _ZelPn40rGetModuleChecksumAreaSize(handle, module, image, image_length, &covered);
+    if (status != ZEL_SUCCESS)
+        return status;
     if (length < covered) {
         ZelMaskedDebugPrint(kPn40rNvmTrace, "Buffer too small.\n");
         return ZEL_FLASH_IMAGE_BAD;

@@ -22,7 +22,7 @@ s32 EnqueueToSwitch(hw_switch_host *hw, const u32 *msg)
     return hw->mbx.op_table.enqueue_tx(hw, &hw->mbx, msg);
 }
 
-s32 ResetHwPf(hw_switch_host *hw)
+s32 pn40r_reset_hw_pf(hw_switch_host *hw)
 {
     PN40R_TRACE();
     pn40r_write_reg(hw, 0x7, 0x55555555);
@@ -45,7 +45,7 @@ s32 ResetHwPf(hw_switch_host *hw)
     return (pn40r_read_reg(hw, 0x13000) & 0x100) ? PN40R_SUCCESS : PN40R_ERR_RESET_FAILED;
 }
 
-s32 InitHwPf(hw_switch_host *hw)
+s32 pn40r_init_hw_pf(hw_switch_host *hw)
 {
     PN40R_TRACE();
     pn40r_write_reg(hw, 0x38, 0);
@@ -89,12 +89,12 @@ s32 InitHwPf(hw_switch_host *hw)
     return PN40R_SUCCESS;
 }
 
-bool IsSlotAppropriatePf(hw_switch_host *hw)
+bool pn40r_is_slot_appropriate_pf(hw_switch_host *hw)
 {
     return hw->pcie_link.speed == hw->pcie_link_caps.speed && hw->pcie_link.width == hw->pcie_link_caps.width;
 }
 
-s32 ReadMacAddrPf(hw_switch_host *hw)
+s32 pn40r_read_mac_addr_pf(hw_switch_host *hw)
 {
     PN40R_TRACE();
     if (hw->alt_mode) {
@@ -113,9 +113,9 @@ s32 ReadMacAddrPf(hw_switch_host *hw)
     return PN40R_SUCCESS;
 }
 
-void SetDmaMaskPf(hw_switch_host *hw, u64 mask) { pn40r_write_reg(hw, 0x381C, (u32)(mask >> 32)); }
+void pn40r_set_dma_mask_pf(hw_switch_host *hw, u64 mask) { pn40r_write_reg(hw, 0x381C, (u32)(mask >> 32)); }
 
-s32 GetFaultPf(hw_switch_host *hw, int type, fault_record *fault)
+s32 pn40r_get_fault_pf(hw_switch_host *hw, int type, fault_record *fault)
 {
     PN40R_TRACE();
     if (type != 0x8 && type != 0x10 && type != 0x1C)
@@ -132,7 +132,7 @@ s32 GetFaultPf(hw_switch_host *hw, int type, fault_record *fault)
     return PN40R_SUCCESS;
 }
 
-s32 ConfigureDglortMapPf(hw_switch_host *hw, const dglort_map_cfg *cfg)
+s32 pn40r_configure_dglort_map_pf(hw_switch_host *hw, const dglort_map_cfg *cfg)
 {
     PN40R_TRACE();
     if (!cfg || cfg->index > 7 || cfg->rss_width > 7 || cfg->class_width > 3 || cfg->vsi_width > 6 ||
@@ -167,7 +167,7 @@ s32 ConfigureDglortMapPf(hw_switch_host *hw, const dglort_map_cfg *cfg)
     return PN40R_SUCCESS;
 }
 
-s32 UpdateXcAddrPf(hw_switch_host *hw, u16 glort, const u8 *mac, u16 vid, bool add, u8 flags)
+s32 pn40r_update_xc_addr_pf(hw_switch_host *hw, u16 glort, const u8 *mac, u16 vid, bool add, u8 flags)
 {
     if (!pn40r_glort_valid_pf(hw, glort) || (vid & 0x7FFF) > 4095)
         return PN40R_ERR_PARAM;
@@ -184,23 +184,23 @@ s32 UpdateXcAddrPf(hw_switch_host *hw, u16 glort, const u8 *mac, u16 vid, bool a
     return EnqueueToSwitch(hw, msg);
 }
 
-s32 UpdateUcAddrPf(hw_switch_host *hw, u16 glort, const u8 *mac, u16 vid, bool add, u8 flags)
+s32 pn40r_update_uc_addr_pf(hw_switch_host *hw, u16 glort, const u8 *mac, u16 vid, bool add, u8 flags)
 {
     PN40R_TRACE();
     if (!pn40r_is_valid_unicast(mac))
         return PN40R_ERR_PARAM;
-    return UpdateXcAddrPf(hw, glort, mac, vid, add, flags);
+    return pn40r_update_xc_addr_pf(hw, glort, mac, vid, add, flags);
 }
 
-s32 UpdateMcAddrPf(hw_switch_host *hw, u16 glort, const u8 *mac, u16 vid, bool add)
+s32 pn40r_update_mc_addr_pf(hw_switch_host *hw, u16 glort, const u8 *mac, u16 vid, bool add)
 {
     PN40R_TRACE();
     if (!(mac[0] & 1))
         return PN40R_ERR_PARAM;
-    return UpdateXcAddrPf(hw, glort, mac, vid, add, 0);
+    return pn40r_update_xc_addr_pf(hw, glort, mac, vid, add, 0);
 }
 
-s32 RequestLportMapPf(hw_switch_host *hw)
+s32 pn40r_request_lport_map_pf(hw_switch_host *hw)
 {
     PN40R_TRACE();
     if (hw->alt_mode) {
@@ -219,7 +219,7 @@ s32 RequestLportMapPf(hw_switch_host *hw)
     return EnqueueToSwitch(hw, msg);
 }
 
-s32 GetHostStatePf(hw_switch_host *hw, bool *ready)
+s32 pn40r_get_host_state_pf(hw_switch_host *hw, bool *ready)
 {
     PN40R_TRACE();
     if (!(pn40r_read_reg(hw, 0x20C4) & 0x2000))
@@ -227,7 +227,7 @@ s32 GetHostStatePf(hw_switch_host *hw, bool *ready)
     return pn40r_get_host_state_generic(hw, ready);
 }
 
-void UpdateHwStatsPf(hw_switch_host *hw, switch_host_stats *stats)
+void pn40r_update_hw_stats_pf(hw_switch_host *hw, switch_host_stats *stats)
 {
     PN40R_TRACE();
     u32 owner = pn40r_read_reg(hw, 0x8007) & 0x7F;
@@ -251,17 +251,17 @@ void UpdateHwStatsPf(hw_switch_host *hw, switch_host_stats *stats)
     pn40r_update_hw_stats_q(hw, stats->queues, 0, hw->queue_count);
 }
 
-void RebindHwStatsPf(hw_switch_host *hw, switch_host_stats *stats)
+void pn40r_rebind_hw_stats_pf(hw_switch_host *hw, switch_host_stats *stats)
 {
     PN40R_TRACE();
     for (stat_counter &counter : stats->global)
         counter.snapshot_high = 0;
     pn40r_unbind_hw_stats_q(stats->queues, 0, hw->queue_count);
-    UpdateHwStatsPf(hw, stats);
+    pn40r_update_hw_stats_pf(hw, stats);
 }
 
 /* Switch-manager replies. */
-s32 MsgLportMapPf(hw_switch_host *hw, u32 **results, switch_mailbox * /*mbx*/)
+s32 pn40r_msg_lport_map_pf(hw_switch_host *hw, u32 **results, switch_mailbox * /*mbx*/)
 {
     u32 value = 0;
     const s32 err = pn40r_tlv_attr_get_value(results[PN40R_PF_ATTR_ID_LPORT_MAP], &value, 4);
@@ -275,7 +275,7 @@ s32 MsgLportMapPf(hw_switch_host *hw, u32 **results, switch_mailbox * /*mbx*/)
     return PN40R_SUCCESS;
 }
 
-s32 MsgUpdatePvidPf(hw_switch_host *hw, u32 **results, switch_mailbox * /*mbx*/)
+s32 pn40r_msg_update_pvid_pf(hw_switch_host *hw, u32 **results, switch_mailbox * /*mbx*/)
 {
     u32 value = 0;
     const s32 err = pn40r_tlv_attr_get_value(results[PN40R_PF_ATTR_ID_UPDATE_PVID], &value, 4);
@@ -287,7 +287,7 @@ s32 MsgUpdatePvidPf(hw_switch_host *hw, u32 **results, switch_mailbox * /*mbx*/)
     return PN40R_SUCCESS;
 }
 
-s32 MsgErrPf(hw_switch_host *hw, u32 **results, switch_mailbox * /*mbx*/)
+s32 pn40r_msg_err_pf(hw_switch_host *hw, u32 **results, switch_mailbox * /*mbx*/)
 {
     switch_error_record record;
     const s32 err = pn40r_tlv_attr_get_le_struct(results[PN40R_PF_ATTR_ID_ERR], &record, sizeof(record));
@@ -299,12 +299,12 @@ s32 MsgErrPf(hw_switch_host *hw, u32 **results, switch_mailbox * /*mbx*/)
 } // namespace
 
 const msg_handler_entry pn40r_msg_data_pf[] = {
-    {PN40R_PF_MSG_ID_XCAST_MODES, pn40r_err_msg_attr, MsgErrPf},
-    {PN40R_PF_MSG_ID_UPDATE_MAC_FWD_RULE, pn40r_err_msg_attr, MsgErrPf},
-    {PN40R_PF_MSG_ID_LPORT_MAP, pn40r_lport_map_msg_attr, MsgLportMapPf},
-    {PN40R_PF_MSG_ID_LPORT_CREATE, pn40r_err_msg_attr, MsgErrPf},
-    {PN40R_PF_MSG_ID_LPORT_DELETE, pn40r_err_msg_attr, MsgErrPf},
-    {PN40R_PF_MSG_ID_UPDATE_PVID, pn40r_update_pvid_msg_attr, MsgUpdatePvidPf},
+    {PN40R_PF_MSG_ID_XCAST_MODES, pn40r_err_msg_attr, pn40r_msg_err_pf},
+    {PN40R_PF_MSG_ID_UPDATE_MAC_FWD_RULE, pn40r_err_msg_attr, pn40r_msg_err_pf},
+    {PN40R_PF_MSG_ID_LPORT_MAP, pn40r_lport_map_msg_attr, pn40r_msg_lport_map_pf},
+    {PN40R_PF_MSG_ID_LPORT_CREATE, pn40r_err_msg_attr, pn40r_msg_err_pf},
+    {PN40R_PF_MSG_ID_LPORT_DELETE, pn40r_err_msg_attr, pn40r_msg_err_pf},
+    {PN40R_PF_MSG_ID_UPDATE_PVID, pn40r_update_pvid_msg_attr, pn40r_msg_update_pvid_pf},
     {PN40R_TLV_TABLE_END, nullptr, pn40r_tlv_msg_error},
 };
 
@@ -390,25 +390,25 @@ s32 pn40r_init_ops_pf(hw_switch_host *hw)
     PN40R_TRACE();
     pn40r_init_ops_generic(hw);
     switch_host_mac_ops &ops = hw->mac_op_table;
-    ops.reset_hw = ResetHwPf;
-    ops.init_hw = InitHwPf;
+    ops.reset_hw = pn40r_reset_hw_pf;
+    ops.init_hw = pn40r_init_hw_pf;
     ops.start_hw = pn40r_start_hw_generic;
     ops.stop_hw = pn40r_stop_hw_generic;
-    ops.get_host_state = GetHostStatePf;
-    ops.request_lport_map = RequestLportMapPf;
-    ops.is_slot_appropriate = IsSlotAppropriatePf;
+    ops.get_host_state = pn40r_get_host_state_pf;
+    ops.request_lport_map = pn40r_request_lport_map_pf;
+    ops.is_slot_appropriate = pn40r_is_slot_appropriate_pf;
     ops.update_vlan = pn40r_update_vlan_pf;
-    ops.read_mac_addr = ReadMacAddrPf;
-    ops.update_uc_addr = UpdateUcAddrPf;
-    ops.update_mc_addr = UpdateMcAddrPf;
+    ops.read_mac_addr = pn40r_read_mac_addr_pf;
+    ops.update_uc_addr = pn40r_update_uc_addr_pf;
+    ops.update_mc_addr = pn40r_update_mc_addr_pf;
     ops.update_xcast_mode = pn40r_update_xcast_mode_pf;
     ops.update_int_moderator = pn40r_update_int_moderator_pf;
     ops.update_lport_state = pn40r_update_lport_state_pf;
-    ops.update_hw_stats = UpdateHwStatsPf;
-    ops.rebind_hw_stats = RebindHwStatsPf;
-    ops.configure_dglort_map = ConfigureDglortMapPf;
-    ops.set_dma_mask = SetDmaMaskPf;
-    ops.get_fault = GetFaultPf;
+    ops.update_hw_stats = pn40r_update_hw_stats_pf;
+    ops.rebind_hw_stats = pn40r_rebind_hw_stats_pf;
+    ops.configure_dglort_map = pn40r_configure_dglort_map_pf;
+    ops.set_dma_mask = pn40r_set_dma_mask_pf;
+    ops.get_fault = pn40r_get_fault_pf;
     pn40r_init_iov_ops_pf(hw);
     hw->msix_vector_count = pn40r_get_pcie_msix_count_generic(hw);
     return pn40r_sm_mbx_init(hw, &hw->mbx, pn40r_msg_data_pf);

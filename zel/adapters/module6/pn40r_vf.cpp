@@ -13,7 +13,7 @@ namespace {
 
 s32 EnqueueToPf(hw_switch_host *hw, const u32 *msg) { return hw->mbx.op_table.enqueue_tx(hw, &hw->mbx, msg); }
 
-s32 InitHwVf(hw_switch_host *hw)
+s32 pn40r_init_hw_vf(hw_switch_host *hw)
 {
     PN40R_TRACE();
     const u32 first = pn40r_read_reg(hw, 0x800C);
@@ -41,7 +41,7 @@ s32 InitHwVf(hw_switch_host *hw)
     return PN40R_SUCCESS;
 }
 
-s32 ResetHwVf(hw_switch_host *hw)
+s32 pn40r_reset_hw_vf(hw_switch_host *hw)
 {
     PN40R_TRACE();
     const s32 err = pn40r_stop_hw_vf(hw);
@@ -56,7 +56,7 @@ s32 ResetHwVf(hw_switch_host *hw)
     return (pn40r_read_reg(hw, 0) & 8) ? PN40R_ERR_RESET_FAILED : PN40R_SUCCESS;
 }
 
-s32 ReadMacAddrVf(hw_switch_host *hw)
+s32 pn40r_read_mac_addr_vf(hw_switch_host *hw)
 {
     PN40R_TRACE();
     const u32 low = pn40r_read_reg(hw, 0x8000);
@@ -71,11 +71,11 @@ s32 ReadMacAddrVf(hw_switch_host *hw)
     return PN40R_SUCCESS;
 }
 
-bool IsSlotAppropriateVf(hw_switch_host *) { return true; }
+bool pn40r_is_slot_appropriate_vf(hw_switch_host *) { return true; }
 
-s32 ConfigureDglortMapVf(hw_switch_host *, const dglort_map_cfg *cfg) { return cfg ? PN40R_SUCCESS : PN40R_ERR_PARAM; }
+s32 pn40r_configure_dglort_map_vf(hw_switch_host *, const dglort_map_cfg *cfg) { return cfg ? PN40R_SUCCESS : PN40R_ERR_PARAM; }
 
-s32 UpdateVlanVf(hw_switch_host *hw, u32 vid, u8 vsi, bool set)
+s32 pn40r_update_vlan_vf(hw_switch_host *hw, u32 vid, u8 vsi, bool set)
 {
     PN40R_TRACE();
     if (vsi || (vid & 0xF000F000u))
@@ -86,7 +86,7 @@ s32 UpdateVlanVf(hw_switch_host *hw, u32 vid, u8 vsi, bool set)
     return EnqueueToPf(hw, msg);
 }
 
-s32 UpdateUcAddrVf(hw_switch_host *hw, u16, const u8 *mac, u16 vid, bool add, u8)
+s32 pn40r_update_uc_addr_vf(hw_switch_host *hw, u16, const u8 *mac, u16 vid, bool add, u8)
 {
     PN40R_TRACE();
     if (vid > 4095 || !pn40r_is_valid_unicast(mac))
@@ -99,7 +99,7 @@ s32 UpdateUcAddrVf(hw_switch_host *hw, u16, const u8 *mac, u16 vid, bool add, u8
     return EnqueueToPf(hw, msg);
 }
 
-s32 UpdateMcAddrVf(hw_switch_host *hw, u16, const u8 *mac, u16 vid, bool add)
+s32 pn40r_update_mc_addr_vf(hw_switch_host *hw, u16, const u8 *mac, u16 vid, bool add)
 {
     PN40R_TRACE();
     if (vid > 4095 || !(mac[0] & 1))
@@ -110,7 +110,7 @@ s32 UpdateMcAddrVf(hw_switch_host *hw, u16, const u8 *mac, u16 vid, bool add)
     return EnqueueToPf(hw, msg);
 }
 
-s32 UpdateXcastModeVf(hw_switch_host *hw, u16, u8 mode)
+s32 pn40r_update_xcast_mode_vf(hw_switch_host *hw, u16, u8 mode)
 {
     PN40R_TRACE();
     if (mode > 3)
@@ -121,7 +121,7 @@ s32 UpdateXcastModeVf(hw_switch_host *hw, u16, u8 mode)
     return EnqueueToPf(hw, msg);
 }
 
-s32 UpdateLportStateVf(hw_switch_host *hw, u16, u16, bool enable)
+s32 pn40r_update_lport_state_vf(hw_switch_host *hw, u16, u16, bool enable)
 {
     PN40R_TRACE();
     hw->dglort_map = PN40R_DGLORT_NO_MAP;
@@ -132,7 +132,7 @@ s32 UpdateLportStateVf(hw_switch_host *hw, u16, u16, bool enable)
     return EnqueueToPf(hw, msg);
 }
 
-s32 UpdateIntModeratorVf(hw_switch_host *hw)
+s32 pn40r_update_int_moderator_vf(hw_switch_host *hw)
 {
     PN40R_TRACE();
     u32 msg[1];
@@ -140,20 +140,20 @@ s32 UpdateIntModeratorVf(hw_switch_host *hw)
     return EnqueueToPf(hw, msg);
 }
 
-void UpdateHwStatsVf(hw_switch_host *hw, switch_host_stats *stats)
+void pn40r_update_hw_stats_vf(hw_switch_host *hw, switch_host_stats *stats)
 {
     PN40R_TRACE();
     pn40r_update_hw_stats_q(hw, stats->queues, 0, hw->queue_count);
 }
 
-void RebindHwStatsVf(hw_switch_host *hw, switch_host_stats *stats)
+void pn40r_rebind_hw_stats_vf(hw_switch_host *hw, switch_host_stats *stats)
 {
     PN40R_TRACE();
     pn40r_unbind_hw_stats_q(stats->queues, 0, hw->queue_count);
-    UpdateHwStatsVf(hw, stats);
+    pn40r_update_hw_stats_vf(hw, stats);
 }
 
-s32 MsgMacVlanVf(hw_switch_host *hw, u32 **results, switch_mailbox *)
+s32 pn40r_msg_mac_vlan_vf(hw_switch_host *hw, u32 **results, switch_mailbox *)
 {
     u8 mac[6];
     u16 vlan = 0;
@@ -166,7 +166,7 @@ s32 MsgMacVlanVf(hw_switch_host *hw, u32 **results, switch_mailbox *)
     return PN40R_SUCCESS;
 }
 
-s32 MsgLportStateVf(hw_switch_host *hw, u32 **results, switch_mailbox *)
+s32 pn40r_msg_lport_state_vf(hw_switch_host *hw, u32 **results, switch_mailbox *)
 {
     hw->dglort_map = results[PN40R_LPORT_STATE_MSG_READY] ? 0xFFFF0000u : PN40R_DGLORT_NO_MAP;
     return PN40R_SUCCESS;
@@ -176,8 +176,8 @@ s32 MsgLportStateVf(hw_switch_host *hw, u32 **results, switch_mailbox *)
 
 const msg_handler_entry pn40r_msg_data_vf[] = {
     {PN40R_VF_MSG_ID_TEST, pn40r_tlv_msg_test_attr, pn40r_tlv_msg_test},
-    {PN40R_VF_MSG_ID_MAC_VLAN, pn40r_mac_vlan_msg_attr, MsgMacVlanVf},
-    {PN40R_VF_MSG_ID_LPORT_STATE, pn40r_lport_state_msg_attr, MsgLportStateVf},
+    {PN40R_VF_MSG_ID_MAC_VLAN, pn40r_mac_vlan_msg_attr, pn40r_msg_mac_vlan_vf},
+    {PN40R_VF_MSG_ID_LPORT_STATE, pn40r_lport_state_msg_attr, pn40r_msg_lport_state_vf},
     {PN40R_TLV_TABLE_END, nullptr, pn40r_tlv_msg_error},
 };
 
@@ -209,22 +209,22 @@ s32 pn40r_init_ops_vf(hw_switch_host *hw)
     PN40R_TRACE();
     pn40r_init_ops_generic(hw);
     switch_host_mac_ops &ops = hw->mac_op_table;
-    ops.reset_hw = ResetHwVf;
-    ops.init_hw = InitHwVf;
+    ops.reset_hw = pn40r_reset_hw_vf;
+    ops.init_hw = pn40r_init_hw_vf;
     ops.start_hw = pn40r_start_hw_generic;
     ops.stop_hw = pn40r_stop_hw_vf;
     ops.get_host_state = pn40r_get_host_state_generic;
-    ops.is_slot_appropriate = IsSlotAppropriateVf;
-    ops.update_vlan = UpdateVlanVf;
-    ops.read_mac_addr = ReadMacAddrVf;
-    ops.update_uc_addr = UpdateUcAddrVf;
-    ops.update_mc_addr = UpdateMcAddrVf;
-    ops.update_xcast_mode = UpdateXcastModeVf;
-    ops.update_int_moderator = UpdateIntModeratorVf;
-    ops.update_lport_state = UpdateLportStateVf;
-    ops.update_hw_stats = UpdateHwStatsVf;
-    ops.rebind_hw_stats = RebindHwStatsVf;
-    ops.configure_dglort_map = ConfigureDglortMapVf;
+    ops.is_slot_appropriate = pn40r_is_slot_appropriate_vf;
+    ops.update_vlan = pn40r_update_vlan_vf;
+    ops.read_mac_addr = pn40r_read_mac_addr_vf;
+    ops.update_uc_addr = pn40r_update_uc_addr_vf;
+    ops.update_mc_addr = pn40r_update_mc_addr_vf;
+    ops.update_xcast_mode = pn40r_update_xcast_mode_vf;
+    ops.update_int_moderator = pn40r_update_int_moderator_vf;
+    ops.update_lport_state = pn40r_update_lport_state_vf;
+    ops.update_hw_stats = pn40r_update_hw_stats_vf;
+    ops.rebind_hw_stats = pn40r_rebind_hw_stats_vf;
+    ops.configure_dglort_map = pn40r_configure_dglort_map_vf;
     hw->msix_vector_count = pn40r_get_pcie_msix_count_generic(hw);
     return pn40r_pfvf_mbx_init(hw, &hw->mbx, pn40r_msg_data_vf, 0);
 }
