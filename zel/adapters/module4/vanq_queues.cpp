@@ -244,7 +244,7 @@ u64 CompletionContextOf(const VANQ_CQ_CONTEXT *cq)
     return cq ? AddressOf(cq->HandleMemory) >> 1 : 0;
 }
 
-int CqIndexOf(const VANQ_ADAPTER *data, u32 queue_id)
+int _ZelVanqGetIndexfromQueue(const VANQ_ADAPTER *data, u32 queue_id)
 {
     if (!data)
         return -1;
@@ -352,7 +352,7 @@ STATUS_CODE _ZelVanqCheckCompletionForControlWqe(ADAPTER_HANDLE handle, u32 queu
                                                  u64 *context)
 {
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
-    const int index = CqIndexOf(data, queue_id);
+    const int index = _ZelVanqGetIndexfromQueue(data, queue_id);
     if (!HasContexts(data) || index < 0 || !data->CqContexts[index].Ring)
         return VANQ_QUEUE_FAILED;
     VANQ_CQ_CONTEXT *cq = &data->CqContexts[index];
@@ -413,7 +413,7 @@ STATUS_CODE _ZelVanqCreateControlQueue(ADAPTER_HANDLE handle, u32 port)
 STATUS_CODE _ZelVanqCreateCompletionQueue(ADAPTER_HANDLE handle, u32 cq_id, u32 ceq_id)
 {
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
-    const int index = CqIndexOf(data, cq_id);
+    const int index = _ZelVanqGetIndexfromQueue(data, cq_id);
     if (!HasContexts(data) || index < 0)
         return VANQ_QUEUE_FAILED;
     VANQ_CQ_CONTEXT *cq = &data->CqContexts[index];
@@ -550,7 +550,7 @@ STATUS_CODE _ZelVanqDestroyQueuePair(ADAPTER_HANDLE handle, u32 qp_id)
 STATUS_CODE _ZelVanqDestroyCompletionQueue(ADAPTER_HANDLE handle, u32 cq_id, u32 ceq_id)
 {
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
-    const int index = CqIndexOf(data, cq_id);
+    const int index = _ZelVanqGetIndexfromQueue(data, cq_id);
     if (!HasContexts(data) || index < 0)
         return ZEL_SUCCESS;
     VANQ_CQ_CONTEXT *cq = &data->CqContexts[index];
@@ -600,7 +600,7 @@ STATUS_CODE _ZelVanqCheckCompletionForNICWqe(ADAPTER_HANDLE handle, u32 queue_id
 {
     ADAPTER_STRUCTURE *adapter = ValidAdapter(handle);
     VANQ_ADAPTER *data = PrivateOf(adapter);
-    const int index = CqIndexOf(data, queue_id);
+    const int index = _ZelVanqGetIndexfromQueue(data, queue_id);
     if (!HasContexts(data) || index != 1 || !data->CqContexts[1].Ring)
         return VANQ_QUEUE_FAILED;
     VANQ_CQ_CONTEXT *cq = &data->CqContexts[1];
@@ -652,7 +652,7 @@ STATUS_CODE _ZelVanqCheckCompletionForNICWqe(ADAPTER_HANDLE handle, u32 queue_id
 STATUS_CODE _ZelVanqCheckCompletionForReceiveWqe(ADAPTER_HANDLE handle, u32 queue_id, u32 *length)
 {
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
-    const int index = CqIndexOf(data, queue_id);
+    const int index = _ZelVanqGetIndexfromQueue(data, queue_id);
     if (!HasContexts(data) || index != 1 || !data->CqContexts[1].Ring)
         return VANQ_QUEUE_FAILED;
     VANQ_CQ_CONTEXT *cq = &data->CqContexts[1];
@@ -708,7 +708,7 @@ STATUS_CODE _ZelVanqClearAllCeqe(ADAPTER_HANDLE handle, u32)
 STATUS_CODE _ZelVanqReturnAllCqeToHw(ADAPTER_HANDLE handle, u32 queue_id)
 {
     VANQ_ADAPTER *data = PrivateOfHandle(handle);
-    const int index = CqIndexOf(data, queue_id);
+    const int index = _ZelVanqGetIndexfromQueue(data, queue_id);
     if (!HasContexts(data) || index != 1 || !data->CqContexts[1].Ring)
         return ZEL_SUCCESS;
     VANQ_CQ_CONTEXT *cq = &data->CqContexts[1];

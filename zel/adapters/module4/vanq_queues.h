@@ -97,7 +97,7 @@ namespace zel::vanq {
 /* The completion context of a CQ: its handle memory's address shifted right by one. */
 u64 CompletionContextOf(const VANQ_CQ_CONTEXT *cq);
 /* The CQ context index of a queue ID, or -1 when the adapter has no such CQ. */
-int CqIndexOf(const VANQ_ADAPTER *data, u32 queue_id);
+int _ZelVanqGetIndexfromQueue(const VANQ_ADAPTER *data, u32 queue_id);
 /* The port's queue pair, or null before the software contexts exist. */
 VANQ_QP_CONTEXT *QueuePairOf(const VANQ_ADAPTER *data);
 /* Writes the value to the port's transmit and/or receive enable (bank-0

@@ -294,9 +294,15 @@ STATUS_CODE _ZelVanqSetupReceiveStructuresPerQueue(ADAPTER_STRUCTURE *adapter, u
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelVanqSetupTxRxResources(ADAPTER_STRUCTURE *adapter)
+/* The receive side of every queue pair: the port has the one. */
+static void _ZelVanqSetupReceiveStructures(ADAPTER_STRUCTURE *adapter)
 {
     _ZelVanqSetupReceiveStructuresPerQueue(adapter, 0);
+}
+
+STATUS_CODE _ZelVanqSetupTxRxResources(ADAPTER_STRUCTURE *adapter)
+{
+    _ZelVanqSetupReceiveStructures(adapter);
     return ZEL_SUCCESS;
 }
 
