@@ -31,19 +31,19 @@ void Modify(ADAPTER_HANDLE adapter, u8 clear, u8 set)
     SetControl(adapter, (u8)((Control(adapter) & ~clear) | set));
 }
 
-void Setup(ADAPTER_HANDLE adapter)
+void _ZelKzq7xSetupEeprom(ADAPTER_HANDLE adapter)
 {
     Modify(adapter, kClock | kDataIn | kDataOut, 0);
 }
 
-void StandBy(ADAPTER_HANDLE adapter)
+void _ZelKzq7xStandByEeprom(ADAPTER_HANDLE adapter)
 {
     Modify(adapter, kSelect, 0);
     ZelDelayMicroseconds(10);
     Modify(adapter, 0, kSelect);
 }
 
-void ClockPulse(ADAPTER_HANDLE adapter)
+void _ZelKzq7xClockEeprom(ADAPTER_HANDLE adapter)
 {
     Modify(adapter, 0, kClock);
     ZelDelayMicroseconds(5);
@@ -51,7 +51,7 @@ void ClockPulse(ADAPTER_HANDLE adapter)
     ZelDelayMicroseconds(5);
 }
 
-void Send(ADAPTER_HANDLE adapter, u32 value, u32 bits)
+void _ZelKzq7xSendToEeprom(ADAPTER_HANDLE adapter, u32 value, u32 bits)
 {
     for (u32 bit = bits; bit-- > 0;) {
         if (value >> bit & 1)
@@ -59,34 +59,45 @@ void Send(ADAPTER_HANDLE adapter, u32 value, u32 bits)
         else
             Modify(adapter, kDataIn, 0);
         ZelDelayMicroseconds(5);
-        ClockPulse(adapter);
+        _ZelKzq7xClockEeprom(adapter);
     }
 }
 
-void Cleanup(ADAPTER_HANDLE adapter)
+void _ZelKzq7xCleanupEeprom(ADAPTER_HANDLE adapter)
 {
     Modify(adapter, kSelect | kDataIn, 0);
-    ClockPulse(adapter);
+    _ZelKzq7xClockEeprom(adapter);
 }
 
-u16 ShiftIn(ADAPTER_HANDLE adapter)
+// The shift-in's clock edges write the whole register, not a bit of it.
+void _ZelKzq7xRaiseClock(ADAPTER_HANDLE adapter)
+{
+    SetControl(adapter, kClock);
+    ZelDelayMicroseconds(5);
+}
+
+void _ZelKzq7xLowerClock(ADAPTER_HANDLE adapter)
+{
+    SetControl(adapter, 0);
+    ZelDelayMicroseconds(5);
+}
+
+u16 _ZelKzq7xShiftInBits(ADAPTER_HANDLE adapter)
 {
     Modify(adapter, kDataIn | kDataOut, 0);
     u16 word = 0;
     for (u32 i = 0; i < 16; i++) {
-        SetControl(adapter, 1);
-        ZelDelayMicroseconds(5);
+        _ZelKzq7xRaiseClock(adapter);
         word = (u16)(word << 1 | ((Control(adapter) & kDataOut) ? 1 : 0));
         ZelDelayMicroseconds(5);
-        SetControl(adapter, 0);
-        ZelDelayMicroseconds(5);
+        _ZelKzq7xLowerClock(adapter);
     }
     return word;
 }
 
-bool WaitForCommandDone(ADAPTER_HANDLE adapter)
+bool _ZelKzq7xWaitForCommandDone(ADAPTER_HANDLE adapter)
 {
-    StandBy(adapter);
+    _ZelKzq7xStandByEeprom(adapter);
     for (u32 i = 0; i < 200000; i++) {
         ZelDelayMicroseconds(5);
         if (Control(adapter) & kDataOut)
@@ -116,16 +127,16 @@ u32 AddressBits(u32 size)
 
 u16 _ZelKzq7xDetectEepromSize(ADAPTER_HANDLE adapter)
 {
-    Setup(adapter);
-    StandBy(adapter);
-    Send(adapter, 6, 3);
+    _ZelKzq7xSetupEeprom(adapter);
+    _ZelKzq7xStandByEeprom(adapter);
+    _ZelKzq7xSendToEeprom(adapter, 6, 3);
     u8 value = Control(adapter);
     u32 size = 1;
     for (;;) {
         size *= 2;
         SetControl(adapter, (u8)((value | kDataOut) & ~kDataIn));
         ZelDelayMicroseconds(5);
-        ClockPulse(adapter);
+        _ZelKzq7xClockEeprom(adapter);
         value = Control(adapter);
         if (size > kMaxWords) {
             size = kMaxWords;
@@ -134,8 +145,8 @@ u16 _ZelKzq7xDetectEepromSize(ADAPTER_HANDLE adapter)
         if (!(value & kDataOut))
             break;
     }
-    ShiftIn(adapter);
-    Cleanup(adapter);
+    _ZelKzq7xShiftInBits(adapter);
+    _ZelKzq7xCleanupEeprom(adapter);
     return (u16)size;
 }
 
@@ -154,10 +165,10 @@ STATUS_CODE _ZelKzq7xReadEeprom16(ADAPTER_HANDLE adapter, u32 offset, u16 *value
     const u32 size = KnownSize(adapter);
     if (offset >= size)
         return KZQ7X_EEPROM_BAD_INDEX;
-    Setup(adapter);
-    StandBy(adapter);
-    Send(adapter, 6, 3);
-    Send(adapter, offset, AddressBits(size));
+    _ZelKzq7xSetupEeprom(adapter);
+    _ZelKzq7xStandByEeprom(adapter);
+    _ZelKzq7xSendToEeprom(adapter, 6, 3);
+    _ZelKzq7xSendToEeprom(adapter, offset, AddressBits(size));
     const u8 control = Control(adapter);
     u16 word = 0;
     for (u32 i = 0; i < 16; i++) {
@@ -168,7 +179,7 @@ STATUS_CODE _ZelKzq7xReadEeprom16(ADAPTER_HANDLE adapter, u32 offset, u16 *value
         SetControl(adapter, (u8)(control & ~kClock));
         ZelDelayMicroseconds(5);
     }
-    Cleanup(adapter);
+    _ZelKzq7xCleanupEeprom(adapter);
     *value = word;
     return ZEL_SUCCESS;
 }
@@ -181,21 +192,21 @@ STATUS_CODE _ZelKzq7xWriteEeprom16(ADAPTER_HANDLE adapter, u32 offset, u16 value
     if (offset >= size)
         return KZQ7X_EEPROM_BAD_INDEX;
     const bool small = size == 64;
-    Setup(adapter);
-    StandBy(adapter);
-    Send(adapter, small ? 0x130 : 0x4C0, small ? 9 : 11);
-    StandBy(adapter);
-    WaitForCommandDone(adapter);
-    Send(adapter, 5, 3);
-    Send(adapter, offset, AddressBits(size));
-    Send(adapter, value, 16);
+    _ZelKzq7xSetupEeprom(adapter);
+    _ZelKzq7xStandByEeprom(adapter);
+    _ZelKzq7xSendToEeprom(adapter, small ? 0x130 : 0x4C0, small ? 9 : 11);
+    _ZelKzq7xStandByEeprom(adapter);
+    _ZelKzq7xWaitForCommandDone(adapter);
+    _ZelKzq7xSendToEeprom(adapter, 5, 3);
+    _ZelKzq7xSendToEeprom(adapter, offset, AddressBits(size));
+    _ZelKzq7xSendToEeprom(adapter, value, 16);
     // A part that never shows ready after the data did not take the word;
     // the write still disables the part again before it answers.
-    const bool programmed = WaitForCommandDone(adapter);
-    StandBy(adapter);
-    Send(adapter, small ? 0x10F : 0x43C, small ? 9 : 11);
-    WaitForCommandDone(adapter);
-    Cleanup(adapter);
+    const bool programmed = _ZelKzq7xWaitForCommandDone(adapter);
+    _ZelKzq7xStandByEeprom(adapter);
+    _ZelKzq7xSendToEeprom(adapter, small ? 0x10F : 0x43C, small ? 9 : 11);
+    _ZelKzq7xWaitForCommandDone(adapter);
+    _ZelKzq7xCleanupEeprom(adapter);
     return programmed ? ZEL_SUCCESS : KZQ7X_EEPROM_WRITE_FAILED;
 }
 

@@ -62,7 +62,7 @@ private:
     bool pushed_ = false;
 };
 
-STATUS_CODE WaitForLink(ADAPTER_HANDLE adapter)
+STATUS_CODE _ZelKzq7xWaitForLink(ADAPTER_HANDLE adapter)
 {
     for (u32 i = 0; i < 55; i++) {
         if (PhyStatus(adapter) & kStatusLink)
@@ -96,7 +96,7 @@ void SetAutoNegSpeedDuplex(ADAPTER_HANDLE adapter, u32 advertised)
 }
 
 // 0 for the valid values 0 to 3, 1 for any other.
-u32 SetAutoNegFlowControl(ADAPTER_HANDLE adapter, KZQ7X_ADAPTER_DATA *data, u32 value)
+u32 _ZelKzq7xSetAutoNegFlowControl(ADAPTER_HANDLE adapter, KZQ7X_ADAPTER_DATA *data, u32 value)
 {
     u8 &byte19 = data->ConfigureMap[19];
     u16 advertisement = ReadPhy(adapter, 4);
@@ -122,7 +122,7 @@ u32 SetAutoNegFlowControl(ADAPTER_HANDLE adapter, KZQ7X_ADAPTER_DATA *data, u32 
     return value <= 3 ? 0 : 1;
 }
 
-STATUS_CODE FiberPhySetup(ADAPTER_HANDLE adapter)
+STATUS_CODE _ZelKzq7x100mbitFiberSetup(ADAPTER_HANDLE adapter)
 {
     for (u32 i = 0; i < 31; i++) {
         ZelWritePhyRegister16(adapter, 0, 0x0400);
@@ -134,7 +134,7 @@ STATUS_CODE FiberPhySetup(ADAPTER_HANDLE adapter)
     return ZEL_SUCCESS;
 }
 
-void CheckForMissingLink(ADAPTER_HANDLE adapter)
+void _ZelKzq7xCheckForMissingLink(ADAPTER_HANDLE adapter)
 {
     const u16 status = PhyStatus(adapter);
     if ((status & kStatusLink) && (ReadPhy(adapter, 5) & 0x4000))
@@ -149,6 +149,14 @@ void CheckForMissingLink(ADAPTER_HANDLE adapter)
             return;
         ZelDelayMilliseconds(100);
     }
+}
+
+// No link, no media, and no speed, flow control, media type or loopback.
+void _ZelKzq7xInitializeLinkState(LINK_STATE *state)
+{
+    memset(state, 0, sizeof(*state));
+    state->Size = sizeof(LINK_STATE);
+    state->SpeedDuplex = state->FlowControl = state->MediaType = state->LoopbackMode = KZQ7X_NO_VALUE;
 }
 
 } // namespace
@@ -172,9 +180,7 @@ STATUS_CODE _ZelKzq7xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!state)
         return ZEL_INVALID_PARAMETER;
-    memset(state, 0, sizeof(*state));
-    state->Size = sizeof(LINK_STATE);
-    state->SpeedDuplex = state->FlowControl = state->MediaType = state->LoopbackMode = KZQ7X_NO_VALUE;
+    _ZelKzq7xInitializeLinkState(state);
     // The link bit comes from the PHY; a PHY register that cannot be read
     // gives no link state, and its status is the answer (the record stays
     // preset).
@@ -307,7 +313,7 @@ STATUS_CODE _ZelKzq7xSetupCopperLink(ADAPTER_HANDLE handle, LINK_SETTINGS *setti
         return ZEL_SUCCESS;
     }
     SetAutoNegSpeedDuplex(handle, use->AutoNegAdvertisedSpeedDuplex);
-    if (SetAutoNegFlowControl(handle, data, adapter->LinkSettings.AutoNegAdvertisedFlowControl) == 0) {
+    if (_ZelKzq7xSetAutoNegFlowControl(handle, data, adapter->LinkSettings.AutoNegAdvertisedFlowControl) == 0) {
         ZelWritePhyRegister16(handle, 0, (u16)((ReadPhy(handle, 0) & ~0x4000u) | 0x1200));
         if (use->WaitForAutoNeg)
             _ZelKzq7xWaitForAutoNegToComplete(handle);
@@ -322,8 +328,8 @@ STATUS_CODE _ZelKzq7xSetupFiberLink(ADAPTER_HANDLE adapter, LINK_SETTINGS *setti
     ZelMaskedDebugPrint(kLink, "Setting up link for fiber adapter\n");
     settings->AutoNegEnabled = 0;
     settings->ForcedSpeedDuplex = 8;
-    const STATUS_CODE status = FiberPhySetup(adapter);
-    CheckForMissingLink(adapter);
+    const STATUS_CODE status = _ZelKzq7x100mbitFiberSetup(adapter);
+    _ZelKzq7xCheckForMissingLink(adapter);
     return status;
 }
 
@@ -379,7 +385,7 @@ STATUS_CODE _ZelKzq7xSetLoopbackMode(ADAPTER_HANDLE adapter, LINK_SETTINGS *sett
         ZelDelayMilliseconds(500);
         if (!integrated)
             _ZelKzq7xWaitForAutoNegToComplete(adapter);
-        return WaitForLink(adapter);
+        return _ZelKzq7xWaitForLink(adapter);
     }
     default:
         return ZEL_SUCCESS;
