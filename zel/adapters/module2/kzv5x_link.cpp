@@ -15,7 +15,7 @@ constexpr u32 kLinkDebug = 0x2000u;
 constexpr u32 kResetDebug = 0x1000u;
 constexpr u32 kSpeedUp = 0x80, kSpeedDown = 0xFFFF;
 
-u32 LoopbackModeOf(ADAPTER_HANDLE handle)
+u32 _ZelKzv5xGetLoopbackMode(ADAPTER_HANDLE handle)
 {
     return (_ZelReadMacReg(handle, DULM_CTRL) & DULM_CTRL_LOOPBACK) ? 1 : 0;
 }
@@ -44,7 +44,7 @@ void FillState(ADAPTER_HANDLE handle, dulm_hw *hw, LINK_STATE *state)
     state->LinkEstablishedCopy = up ? 1 : 0;
     state->FlowControl = hw->fc;
     state->MediaType = 1;
-    state->LoopbackMode = LoopbackModeOf(handle);
+    state->LoopbackMode = _ZelKzv5xGetLoopbackMode(handle);
 }
 
 } // namespace
@@ -70,7 +70,7 @@ STATUS_CODE _ZelKzv5xGetLinkSettings(ADAPTER_HANDLE handle, LINK_SETTINGS *setti
         return ZEL_INVALID_ADAPTER_HANDLE;
     settings->Size = sizeof(LINK_SETTINGS);
     settings->AutoNegAdvertisedFlowControl = hw->fc;
-    settings->LoopbackMode = LoopbackModeOf(handle);
+    settings->LoopbackMode = _ZelKzv5xGetLoopbackMode(handle);
     const LINK_SETTINGS &cached = adapter->LinkSettings;
     if (memcmp(settings, &cached, sizeof(LINK_SETTINGS)) != 0) {
         ZelMaskedDebugPrint(kLinkDebug, "ZelKzv5xGetLinkSettings: Current link settings do no match shared code.\n");

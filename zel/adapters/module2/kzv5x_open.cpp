@@ -50,7 +50,7 @@ u32 EepromCodedFlashSize(ADAPTER_STRUCTURE *handle)
     }
 }
 
-u8 SetMacIdFromPci(ADAPTER_STRUCTURE *adapter, dulm_hw *hw)
+u8 _ZelKzv5xSetMacIdFromPci(ADAPTER_STRUCTURE *adapter, dulm_hw *hw)
 {
     const bool family = IsFamilyDeviceId(adapter->DeviceId);
     adapter->MacType = family ? KZV5X_MAC_TYPE : 0;
@@ -59,12 +59,34 @@ u8 SetMacIdFromPci(ADAPTER_STRUCTURE *adapter, dulm_hw *hw)
 }
 
 // Transmit and receive defaults once the hardware is initialised.
-void SetupTxRxDefaults(ADAPTER_HANDLE handle)
+void _ZelZV5xSetupTxRxDefaults(ADAPTER_HANDLE handle)
 {
     ZelWriteMacRegister32(handle, DULM_TCTL, 5);
     ZelWriteMacRegister32(handle, DULM_RCTL, _ZelReadMacReg(handle, DULM_RCTL) | 0x04038018u);
     ZelWriteMacRegister32(handle, DULM_CTRL, _ZelReadMacReg(handle, DULM_CTRL) | 0x10u);
     ZelWriteMacRegister32(handle, 0x0020, 0xFFFF0000u);
+}
+
+// The register set: memory resource 0, mapped unless a mapping exists; its
+// physical address is kept even when there is none.
+void _ZelKzv5xGetMemoryAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+{
+    const u64 physical = ZelGetMemoryResource(device, 0, ZEL_RESOURCE_MEMORY);
+    adapter->RegisterBasePhysical = physical;
+    if (physical && !adapter->RegisterBase) {
+        u32 length = KZV5X_REGISTER_WINDOW;
+        if (ZelMmapAddress(&adapter->RegisterBase, physical, &length) != ZEL_SUCCESS)
+            adapter->RegisterBase = nullptr;
+    }
+    ZelMaskedDebugPrint(kInit, "Hardware physical address: 0x%08x'%08x\n", (u32)(physical >> 32), (u32)physical);
+}
+
+// The flash window: memory resource 1, or 0 when the board has none.
+void _ZelKzv5xDetectFlash(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+{
+    adapter->Flash.FlashPhysicalAddress = ZelGetMemoryResource(device, 1, ZEL_RESOURCE_MEMORY);
+    ZelMaskedDebugPrint(kInit, "Flash physical address: 0x%08x'%08x\n",
+                        (u32)(adapter->Flash.FlashPhysicalAddress >> 32), (u32)adapter->Flash.FlashPhysicalAddress);
 }
 
 } // namespace
@@ -98,23 +120,14 @@ STATUS_CODE _ZelKzv5xInitializeAdapter(DEVICE_LOCATION location, void *device_in
         return ZEL_ADAPTER_INIT_FAILED;
     };
 
-    if (!SetMacIdFromPci(adapter, hw))
+    if (!_ZelKzv5xSetMacIdFromPci(adapter, hw))
         return fail();
     if (flags & KZV5X_FLAG_PCI_COMMAND)
         _ZelSetUpCommandRegister(&location, 1);
-    const u64 physical = ZelGetMemoryResource(device, 0, ZEL_RESOURCE_MEMORY);
-    adapter->RegisterBasePhysical = physical;
-    if (physical && !adapter->RegisterBase) {
-        u32 length = KZV5X_REGISTER_WINDOW;
-        if (ZelMmapAddress(&adapter->RegisterBase, physical, &length) != ZEL_SUCCESS)
-            adapter->RegisterBase = nullptr;
-    }
-    ZelMaskedDebugPrint(kInit, "Hardware physical address: 0x%08x'%08x\n", (u32)(physical >> 32), (u32)physical);
+    _ZelKzv5xGetMemoryAddress(adapter, device);
     _ZelGenericGetIoAddress(adapter, device, &adapter->IoBase);
     ZelMaskedDebugPrint(kInit, "Hardware Port I/O address: 0x%04x\n", adapter->IoBase);
-    adapter->Flash.FlashPhysicalAddress = ZelGetMemoryResource(device, 1, ZEL_RESOURCE_MEMORY);
-    ZelMaskedDebugPrint(kInit, "Flash physical address: 0x%08x'%08x\n",
-                        (u32)(adapter->Flash.FlashPhysicalAddress >> 32), (u32)adapter->Flash.FlashPhysicalAddress);
+    _ZelKzv5xDetectFlash(adapter, device);
     if (!adapter->RegisterBase) {
         ZelMaskedDebugPrint(kInit, "Register set address is NULL. Cannot continue init\n");
         return fail();
@@ -208,7 +221,7 @@ STATUS_CODE _ZelKzv5xStartAdapter(ADAPTER_HANDLE handle)
     }
     if (txrx && initialized) {
         ZelMaskedDebugPrint(kStart, "Setup tctl and rctl registers\n");
-        SetupTxRxDefaults(handle);
+        _ZelZV5xSetupTxRxDefaults(handle);
     } else {
         ZelMaskedDebugPrint(kStart, "Skipping TX/RX register setup.\n");
     }

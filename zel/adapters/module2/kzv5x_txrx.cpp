@@ -138,7 +138,7 @@ template <typename Control> void FreeRing(ADAPTER_HANDLE handle, Control &contro
     control.DescriptorCount = 0;
 }
 
-void SetupTransmit(ADAPTER_HANDLE handle, dulm_hw *hw)
+void _ZelKzv5xSetupTransmitStructures(ADAPTER_HANDLE handle, dulm_hw *hw)
 {
     DULM_TX_CONTROL &tx = hw->tx;
     ZelKMemset(tx.Ring, 0, (u64)kDescriptorBytes * tx.DescriptorCount);
@@ -152,7 +152,7 @@ void SetupTransmit(ADAPTER_HANDLE handle, dulm_hw *hw)
     ZelWriteMacRegister32(handle, DULM_TDT, 0);
 }
 
-void SetupReceive(ADAPTER_HANDLE handle, dulm_hw *hw)
+void _ZelKzv5xSetupReceiveStructures(ADAPTER_HANDLE handle, dulm_hw *hw)
 {
     DULM_RX_CONTROL &rx = hw->rx;
     rx.NextToCheck = 0;
@@ -164,6 +164,19 @@ void SetupReceive(ADAPTER_HANDLE handle, dulm_hw *hw)
     ZelWriteMacRegister32(handle, DULM_RDLEN, kDescriptorBytes * rx.DescriptorCount);
     ZelWriteMacRegister32(handle, DULM_RDH, 0);
     ZelWriteMacRegister32(handle, DULM_RDT, rx.DescriptorCount - 1);
+}
+
+// Descriptor `NextToCheck` back to the controller: the write-back half
+// cleared, the tail on it, the next one to check after it.
+void _ZelKzv5xGiveRxDescToHardware(ADAPTER_HANDLE handle, DULM_RX_CONTROL &rx, const ZEL_DESCRIPTOR *descriptor)
+{
+    const u32 i = rx.NextToCheck;
+    ZEL_DESCRIPTOR returned = *descriptor;
+    returned.Dword[2] = 0;
+    returned.Dword[3] = 0;
+    _ZelReturnGenericDescriptor(Slot(rx.Ring, i), &returned, 0, 0);
+    ZelWriteMacRegister32(handle, DULM_RDT, i);
+    rx.NextToCheck = i + 1 == rx.DescriptorCount ? 0 : i + 1;
 }
 
 } // namespace
@@ -214,9 +227,9 @@ STATUS_CODE _ZelKzv5xSetupTxRxResources(ADAPTER_STRUCTURE *adapter)
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (hw->rx.Ring)
-        SetupReceive(adapter, hw);
+        _ZelKzv5xSetupReceiveStructures(adapter, hw);
     if (hw->tx.Ring)
-        SetupTransmit(adapter, hw);
+        _ZelKzv5xSetupTransmitStructures(adapter, hw);
     return ZEL_SUCCESS;
 }
 
@@ -412,13 +425,7 @@ STATUS_CODE _ZelKzv5xReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32,
                 *length = received;
             ZelKtoUMemcpy(buffer, rx.Buffers[i], *length);
         }
-        // Back to the controller: the write-back half cleared, the tail on it.
-        ZEL_DESCRIPTOR returned = *descriptor;
-        returned.Dword[2] = 0;
-        returned.Dword[3] = 0;
-        _ZelReturnGenericDescriptor(Slot(rx.Ring, i), &returned, 0, 0);
-        ZelWriteMacRegister32(handle, DULM_RDT, i);
-        rx.NextToCheck = i + 1 == rx.DescriptorCount ? 0 : i + 1;
+        _ZelKzv5xGiveRxDescToHardware(handle, rx, descriptor);
         result = ZEL_SUCCESS;
     }
     // A descriptor read in place shows the cleared half once given back.
