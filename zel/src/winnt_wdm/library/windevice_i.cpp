@@ -58,7 +58,7 @@ void LowerAscii(char *text)
 
 // The element of the list whose instance ID is "PCI\\" and the given one,
 // letter case aside: 0 with its index, 1 at the end of the list.
-STATUS_CODE FindDeviceInfoByInstanceId(const char *instance_id, u32 instance_id_size, Handle list, u32 *index)
+STATUS_CODE _ZelFindDeviceInfoByInstanceId(const char *instance_id, u32 instance_id_size, Handle list, u32 *index)
 {
     zel::winnt::LanClassDevices &devices = zel::winnt::CurrentLanClassDevices();
     char wanted[kTextBytes];
@@ -236,7 +236,7 @@ STATUS_CODE _ZelGetAdapterNetCfgInstanceFromRegistry(const char *instance_id, u3
     if (list == kClosedHandle)
         return 1;
     u32 index = 0;
-    STATUS_CODE status = FindDeviceInfoByInstanceId(instance_id, instance_id_size, list, &index);
+    STATUS_CODE status = _ZelFindDeviceInfoByInstanceId(instance_id, instance_id_size, list, &index);
     if (status == ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kNet, "_ZelGetAdapterNetCfgInstanceFromRegistry: looking for NetCfgInstance\n");
         char value[kTextBytes];
@@ -272,7 +272,7 @@ u8 _ZelIsDeviceDisabled(ADAPTER_STRUCTURE *adapter)
     InstanceIdOf(adapter->Location, id);
     u32 index = 0;
     u8 disabled = 0;
-    if (FindDeviceInfoByInstanceId(id, sizeof(id), list, &index) == ZEL_SUCCESS) {
+    if (_ZelFindDeviceInfoByInstanceId(id, sizeof(id), list, &index) == ZEL_SUCCESS) {
         u32 status = 0, problem = 0;
         disabled = devices.DevNodeStatus(list, index, &status, &problem) && (status & zel::winnt::kDevNodeHasProblem) &&
                    problem == zel::winnt::kProblemDisabled;

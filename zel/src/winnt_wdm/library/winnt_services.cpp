@@ -580,6 +580,15 @@ STATUS_CODE ZelRebootSystem(void)
     return CurrentIdentity().Reboot() ? ZEL_SUCCESS : 1;
 }
 
+// The number of set bits of a processor mask.
+static u32 _ZelCountSetBits(u64 mask)
+{
+    u32 count = 0;
+    for (; mask; mask &= mask - 1)
+        count++;
+    return count;
+}
+
 u32 ZelGetLogicalCpuCount(void)
 {
     constexpr u32 kInsufficientBuffer = 122;
@@ -614,7 +623,7 @@ u32 ZelGetLogicalCpuCount(void)
             memcpy(&mask, entries + at, 8);
             memcpy(&relationship, entries + at + 8, 4);
             if (relationship == 0) // a processor core
-                count += (u32)__builtin_popcountll(mask);
+                count += _ZelCountSetBits(mask);
         }
     }
     ZelFreeMemory(entries);
