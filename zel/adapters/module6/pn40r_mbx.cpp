@@ -880,7 +880,8 @@ s32 pn40r_sm_mbx_process(hw_switch_host *hw, switch_mailbox *mbx)
     } else if (mbx->pending_hdr >> 28) {
         pn40r_sm_mbx_process_error(mbx);
     } else {
-        err = SmVersion(mbx->pending_hdr) == 0 ? pn40r_sm_mbx_process_reset(hw, mbx) : pn40r_sm_mbx_process_version_1(hw, mbx);
+        err = SmVersion(mbx->pending_hdr) == 0 ? pn40r_sm_mbx_process_reset(hw, mbx)
+                                                : pn40r_sm_mbx_process_version_1(hw, mbx);
         if (err < 0)
             SmCreateErrorMsg(mbx, err);
     }

@@ -73,7 +73,10 @@ s32 pn40r_read_mac_addr_vf(hw_switch_host *hw)
 
 bool pn40r_is_slot_appropriate_vf(hw_switch_host *) { return true; }
 
-s32 pn40r_configure_dglort_map_vf(hw_switch_host *, const dglort_map_cfg *cfg) { return cfg ? PN40R_SUCCESS : PN40R_ERR_PARAM; }
+s32 pn40r_configure_dglort_map_vf(hw_switch_host *, const dglort_map_cfg *cfg)
+{
+    return cfg ? PN40R_SUCCESS : PN40R_ERR_PARAM;
+}
 
 s32 pn40r_update_vlan_vf(hw_switch_host *hw, u32 vid, u8 vsi, bool set)
 {
