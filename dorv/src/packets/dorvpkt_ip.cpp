@@ -296,8 +296,9 @@ STATUS_CODE DorvAddIpV6ExtensionHeader(_DORV_PROTOCOL_INFO *ipv6, u8 data_length
         return ZEL_NOT_ENOUGH_SPACE;
     u8 *header = ipv6->IpV6.ExtensionArea + at;
     const u8 type = _DorvGetIpv6OptionTypeValue(type_index);
-    u8 *previous_next = ipv6->IpV6.ExtensionCount == 0 ? &ipv6->IpV6.Header[6]
-                                                       : &ipv6->IpV6.ExtensionArea[_DorvGetLastIpv6ExtensionHeaderOffset(ipv6)];
+    u8 *previous_next = ipv6->IpV6.ExtensionCount == 0
+                            ? &ipv6->IpV6.Header[6]
+                            : &ipv6->IpV6.ExtensionArea[_DorvGetLastIpv6ExtensionHeaderOffset(ipv6)];
     header[0] = *previous_next;
     *previous_next = type;
     header[1] = static_cast<u8>(size / 8 - 1);
