@@ -222,6 +222,10 @@ u32 DorvBuildPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, cons
                     u32 user_data_length, const u8 *user_data, u8 *buffer);
 u32 _DorvBuildSimplePacket(_ADAPTER_NODE *node, const u8 *destination, u32 header_kind, u32 pattern, u32 size,
                            const u8 *user_data, u16 user_data_length, u8 *buffer);
+/* The public one-call build: broadcast without a destination, the data
+ * length taken as 16 bits. */
+u32 DorvBuildSimplePacket(_ADAPTER_NODE *node, const u8 *destination, u32 header_kind, u32 pattern, u32 size,
+                          const u8 *user_data, u32 user_data_length, u8 *buffer);
 u16 DorvBuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const u8 *user_data,
                             u16 user_data_length, u8 *buffer);
 u32 _DorvBuildPacketData(_ADAPTER_NODE *node, u16 pattern, u8 *buffer, u16 length, const u8 *user_data,

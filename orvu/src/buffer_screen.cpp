@@ -83,24 +83,24 @@ void FieldText(char *text, size_t size, u32 bytes, u64 value)
     }
 }
 
-void EscapeAction(Control *control)
+// Every action of the screen records its word and the control it came from.
+void SetBufferAction(Control *control, u16 action)
 {
-    Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_ESCAPE;
+    Global_OrvuHelperGlobalAction = action;
     Global_OrvuBufferScreen_Control = control;
 }
 
-void FuncKeyAction(Control *control, EditExitCode code)
+void _OrvuBufScreenControlEscapeAction(Control *c) { SetBufferAction(c, ORVU_ACTION_BUFFER_ESCAPE); }
+void _OrvuBufScreenControlFuncKeyAction(Control *c, EditExitCode code)
 {
-    Global_OrvuHelperGlobalAction = (u16)(ORVU_ACTION_BUFFER_BASE + code);
-    Global_OrvuBufferScreen_Control = control;
+    SetBufferAction(c, (u16)(ORVU_ACTION_BUFFER_BASE + code));
 }
-
-void ButtonF5(Control *c) { Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_F5; Global_OrvuBufferScreen_Control = c; }
-void ButtonF6(Control *c) { Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_F6; Global_OrvuBufferScreen_Control = c; }
-void ButtonF7(Control *c) { Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_F7; Global_OrvuBufferScreen_Control = c; }
-void ButtonPgDn(Control *c) { Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_PAGE_DOWN; Global_OrvuBufferScreen_Control = c; }
-void ButtonPgUp(Control *c) { Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_PAGE_UP; Global_OrvuBufferScreen_Control = c; }
-void ButtonAction(Control *c)
+void _OrvuBufScreenF5KeyAction(Control *c) { SetBufferAction(c, ORVU_ACTION_BUFFER_F5); }
+void _OrvuBufScreenF6KeyAction(Control *c) { SetBufferAction(c, ORVU_ACTION_BUFFER_F6); }
+void _OrvuBufScreenF7KeyAction(Control *c) { SetBufferAction(c, ORVU_ACTION_BUFFER_F7); }
+void _OrvuBufScreenF9KeyAction(Control *c) { SetBufferAction(c, ORVU_ACTION_BUFFER_PAGE_DOWN); }
+void _OrvuBufScreenF10KeyAction(Control *c) { SetBufferAction(c, ORVU_ACTION_BUFFER_PAGE_UP); }
+void _OrvuBufScreenCallbackKeyAction(Control *c)
 {
     const RegisterAction *action = (const RegisterAction *)c->Data;
     Global_OrvuBufferScreen_Control = c;
@@ -146,8 +146,8 @@ void InitButton(Screen &s, Button which, const char *text, u8 row, u8 column, Co
     b.Column = column;
     b.Foreground = OrvuGetColorSchemeHotkeyTextColor();
     b.EnterAction = enter;
-    b.EscapeAction = EscapeAction;
-    b.FunctionKeyAction = FuncKeyAction;
+    b.EscapeAction = _OrvuBufScreenControlEscapeAction;
+    b.FunctionKeyAction = _OrvuBufScreenControlFuncKeyAction;
     s.has_button[which] = true;
 }
 
@@ -170,7 +170,7 @@ Control *ButtonOf(Screen &s, Button which)
     return s.has_button[which] ? &s.buttons[which] : nullptr;
 }
 
-void ShowPage(Screen &s)
+void _OrvuShowRawBufferPage(Screen &s)
 {
     u32 page_rows = s.rows;
     if (page_rows > 50) {
@@ -217,8 +217,8 @@ void ShowPage(Screen &s)
             field->Foreground = scheme.HotkeyText;
             field->Id = index;
             field->EnterAction = s.read_only ? _OrvuBufferScreenNoOp : _OrvuBufScreenHexEditControlPopUp;
-            field->EscapeAction = EscapeAction;
-            field->FunctionKeyAction = FuncKeyAction;
+            field->EscapeAction = _OrvuBufScreenControlEscapeAction;
+            field->FunctionKeyAction = _OrvuBufScreenControlFuncKeyAction;
             field->Data = s.buffer + (size_t)index * s.bytes;
             field->Row = row;
             const u64 value = ElementAt(s.buffer, s.bytes, index);
@@ -319,13 +319,19 @@ void RewritePage(Screen &s)
     }
 }
 
-void ClearChanges(Screen &s)
+void _OrvuBufferScreenClearChanges(Screen &s)
 {
     memcpy(s.buffer, s.saved, (size_t)s.count * s.bytes);
     RewritePage(s);
 }
 
-void SaveToFile(Screen &s)
+// Edits of every page count, not only those of the page shown.
+bool _OrvuBufferScreenCheckForChanges(const Screen &s)
+{
+    return memcmp(s.buffer, s.saved, (size_t)s.count * s.bytes) != 0;
+}
+
+void _OrvuBufferScreenSaveToFile(Screen &s)
 {
     OrvuSaveScreen(&g_save_image);
     const char *answer = _OrvuInputBox("              Enter Legal File Name for this OS              ", "",
@@ -345,7 +351,7 @@ void SaveToFile(Screen &s)
     fclose(file);
 }
 
-void Run(Screen &s)
+void _OrvuManageBufferScreenControls(Screen &s)
 {
     const u32 page = s.per_row * s.rows;
     for (;;) {
@@ -355,36 +361,35 @@ void Run(Screen &s)
             current->FocusLoop(current);
         const u16 action = Global_OrvuHelperGlobalAction;
         if (!OrvuIsKeyboardAvailable() && action != ORVU_ACTION_BUFFER_F6) {
-            ClearChanges(s);
+            _OrvuBufferScreenClearChanges(s);
             s.changed = false;
             return;
         }
         if (action == ORVU_ACTION_BUFFER_ESCAPE) {
-            ClearChanges(s);
+            _OrvuBufferScreenClearChanges(s);
             s.changed = false;
             return;
         }
         if (action == ORVU_ACTION_BUFFER_F5) {
-            ClearChanges(s);
+            _OrvuBufferScreenClearChanges(s);
             s.changed = false;
         } else if (action == ORVU_ACTION_BUFFER_F6) {
-            // Edits of every page count, not only those of the page shown.
-            s.changed = memcmp(s.buffer, s.saved, (size_t)s.count * s.bytes) != 0;
+            s.changed = _OrvuBufferScreenCheckForChanges(s);
             return;
         } else if (action == ORVU_ACTION_BUFFER_F7) {
-            SaveToFile(s);
+            _OrvuBufferScreenSaveToFile(s);
         } else if ((action == ORVU_ACTION_BUFFER_F9 || action == ORVU_ACTION_BUFFER_PAGE_DOWN) && s.paging) {
             s.first += page;
             if (s.first >= s.count)
                 s.first = 0;
             if (action == ORVU_ACTION_BUFFER_PAGE_DOWN)
                 Global_OrvuBufferScreen_Control = &s.buttons[kPgDn];
-            ShowPage(s);
+            _OrvuShowRawBufferPage(s);
         } else if ((action == ORVU_ACTION_BUFFER_F10 || action == ORVU_ACTION_BUFFER_PAGE_UP) && s.paging) {
             s.first = s.first >= page ? s.first - page : (s.count > page ? s.count - page : 0);
             if (action == ORVU_ACTION_BUFFER_PAGE_UP)
                 Global_OrvuBufferScreen_Control = &s.buttons[kPgUp];
-            ShowPage(s);
+            _OrvuShowRawBufferPage(s);
         } else if (s.action && action == (u16)(ORVU_ACTION_BUFFER_BASE + s.action->Key)) {
             if (s.action->Operation)
                 s.action->Operation(s.action);
@@ -527,18 +532,18 @@ STATUS_CODE _OrvuShowMemoryBufferXXScreenEx(void *buffer, u32 count, u32 address
     if (s->right > 79)
         s->right = 79;
     const u8 b = s->bottom, l = s->left;
-    InitButton(*s, kF5, "[F5]", (u8)(b - 3), (u8)(l + 2), ButtonF5);
-    InitButton(*s, kEsc, "[ESC]", (u8)(b - 3), (u8)(l + 25), EscapeAction);
+    InitButton(*s, kF5, "[F5]", (u8)(b - 3), (u8)(l + 2), _OrvuBufScreenF5KeyAction);
+    InitButton(*s, kEsc, "[ESC]", (u8)(b - 3), (u8)(l + 25), _OrvuBufScreenControlEscapeAction);
     if (action) {
-        InitButton(*s, kAction, action->FirstLabel, (u8)(b - 3), (u8)(l + 50), ButtonAction);
+        InitButton(*s, kAction, action->FirstLabel, (u8)(b - 3), (u8)(l + 50), _OrvuBufScreenCallbackKeyAction);
         s->buttons[kAction].Data = action;
     }
     if (!s->read_only)
-        InitButton(*s, kF6, "[F6]", (u8)(b - 2), (u8)(l + 2), ButtonF6);
-    InitButton(*s, kF7, "[F7]", (u8)(b - 2), (u8)(l + 25), ButtonF7);
+        InitButton(*s, kF6, "[F6]", (u8)(b - 2), (u8)(l + 2), _OrvuBufScreenF6KeyAction);
+    InitButton(*s, kF7, "[F7]", (u8)(b - 2), (u8)(l + 25), _OrvuBufScreenF7KeyAction);
     if (s->paging) {
-        InitButton(*s, kPgDn, "[PGDN]", (u8)(b - 1), (u8)(l + 2), ButtonPgDn);
-        InitButton(*s, kPgUp, "[PGUP]", (u8)(b - 1), (u8)(l + 25), ButtonPgUp);
+        InitButton(*s, kPgDn, "[PGDN]", (u8)(b - 1), (u8)(l + 2), _OrvuBufScreenF9KeyAction);
+        InitButton(*s, kPgUp, "[PGUP]", (u8)(b - 1), (u8)(l + 25), _OrvuBufScreenF10KeyAction);
     }
     Ring(&s->buttons[kF5], &s->buttons[kEsc], ButtonOf(*s, kAction));
     Ring(ButtonOf(*s, kF6), &s->buttons[kF7], nullptr);
@@ -574,9 +579,9 @@ STATUS_CODE _OrvuShowMemoryBufferXXScreenEx(void *buffer, u32 count, u32 address
             if (&button - s->buttons < kButtonCount && s->has_button[&button - s->buttons] && button.DrawAction)
                 button.DrawAction(&button);
     }
-    ShowPage(*s);
+    _OrvuShowRawBufferPage(*s);
     Global_OrvuBufferScreen_Control = FieldAt(*s, 0, 0);
-    Run(*s);
+    _OrvuManageBufferScreenControls(*s);
     if (changed)
         *changed = s->changed ? 1 : 0;
     Global_OrvuBufferScreen_Control = nullptr;
@@ -586,19 +591,31 @@ STATUS_CODE _OrvuShowMemoryBufferXXScreenEx(void *buffer, u32 count, u32 address
     return ORVU_SUCCESS;
 }
 
+namespace {
+
+// The plain screens number their rows from address 0.
+STATUS_CODE _OrvuShowMemoryBufferXXScreen(void *buffer, u32 count, u32 first, RegisterAction *action, u32 rows,
+                                          u8 read_only, const char *title, u32 bits, const u32 *flags, u8 *changed)
+{
+    return _OrvuShowMemoryBufferXXScreenEx(buffer, count, 0, first, action, rows, read_only, title, bits, flags,
+                                           changed);
+}
+
+} // namespace
+
 #define ORVU_BUFFER_ENTRY(bits, type)                                                                                \
     STATUS_CODE OrvuShowMemoryBuffer##bits##Screen(type *buffer, u32 count, u32 first, u32 rows, u8 read_only,        \
                                                    const char *title, const u32 *flags, u8 *changed)                 \
     {                                                                                                                \
-        return _OrvuShowMemoryBufferXXScreenEx(buffer, count, 0, first, nullptr, rows, read_only, title, bits, flags, \
-                                               changed);                                                             \
+        return _OrvuShowMemoryBufferXXScreen(buffer, count, first, nullptr, rows, read_only, title, bits, flags,       \
+                                             changed);                                                               \
     }                                                                                                                \
     STATUS_CODE OrvuShowMemoryBuffer##bits##ScreenWithAction(type *buffer, u32 count, u32 first,                     \
                                                              RegisterAction *action, u32 rows, u8 read_only,         \
                                                              const char *title, const u32 *flags, u8 *changed)       \
     {                                                                                                                \
-        return _OrvuShowMemoryBufferXXScreenEx(buffer, count, 0, first, action, rows, read_only, title, bits, flags,  \
-                                               changed);                                                             \
+        return _OrvuShowMemoryBufferXXScreen(buffer, count, first, action, rows, read_only, title, bits, flags,        \
+                                             changed);                                                               \
     }
 
 ORVU_BUFFER_ENTRY(8, u8)

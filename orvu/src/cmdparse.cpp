@@ -141,7 +141,7 @@ bool InRange(u64 value, const ParseOption &row)
     return value >= row.Minimum && (row.Value == 0 || value <= row.Value);
 }
 
-Failure CheckTable(const ParseOption *table)
+Failure _OrvuCheckTableForErrors(const ParseOption *table)
 {
     Failure failure;
     for (s32 i = 0; table[i].Kind != ORVU_PARSE_END; i++) {
@@ -292,7 +292,7 @@ STATUS_CODE ReadValues(ParseOption &row, const ParseOption *table, u32 *next)
     return ORVU_SUCCESS;
 }
 
-Failure Parse(ParseOption *table, u32 token_count)
+Failure _OrvuParseCommandLine(ParseOption *table, u32 token_count)
 {
     Failure failure;
     u32 t = 1;
@@ -369,14 +369,14 @@ STATUS_CODE OrvuParseCommandLine(u32 count, const char *const *arguments, ParseO
     Global_LastErrorToken = nullptr;
     if (!table || (count > 0 && !arguments))
         return ORVU_INVALID_PARAMETER;
-    Failure failure = CheckTable(table);
+    Failure failure = _OrvuCheckTableForErrors(table);
     if (failure.status == ORVU_SUCCESS) {
         u32 token_count = 0;
         const STATUS_CODE status = Tokenize(count, arguments, &token_count);
         if (status != ORVU_SUCCESS) {
             failure.status = status;
         } else {
-            failure = Parse(table, token_count);
+            failure = _OrvuParseCommandLine(table, token_count);
             if (failure.status != ORVU_SUCCESS && failure.token >= 0) {
                 s32 token = failure.token;
                 if (IsEmptySlot((u32)token) && token > 0)

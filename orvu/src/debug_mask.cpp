@@ -37,7 +37,7 @@ constexpr u32 kSupportsSyslog = 0x10;
 
 Control *g_last_acted;
 
-void ToggleAction(Control *control)
+void _OrvuDebugMaskControlAction(Control *control)
 {
     Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_BASE;
     g_last_acted = control;
@@ -57,25 +57,25 @@ void ToggleAction(Control *control)
     OrvuSetForegroundColor(scheme.Foreground);
 }
 
-void DebugMaskEscapeAction(Control *control)
+void _OrvuDebugMaskEscAction(Control *control)
 {
     Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_ESCAPE;
     g_last_acted = control;
 }
 
-void F6Action(Control *control)
+void _OrvuDebugMaskF6Action(Control *control)
 {
     Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_F6;
     g_last_acted = control;
 }
 
-void F7Action(Control *control)
+void _OrvuDebugMaskF7Action(Control *control)
 {
     Global_OrvuHelperGlobalAction = ORVU_ACTION_BUFFER_F7;
     g_last_acted = control;
 }
 
-void DebugMaskFuncKeyAction(Control *control, EditExitCode code)
+void _OrvuDebugMaskFuncKeyAction(Control *control, EditExitCode code)
 {
     if (code == 12 || code == 13) {
         Global_OrvuHelperGlobalAction = (u16)(ORVU_ACTION_BUFFER_BASE + code);
@@ -130,7 +130,7 @@ void DrawModeLines(MaskScreen &s)
     }
 }
 
-void DrawEntries(MaskScreen &s)
+void _OrvuDrawDebugMaskScreenControls(MaskScreen &s)
 {
     const ColorScheme &scheme = *OrvuGetCurrentColorScheme();
     const u32 mask = ZelGetCurrentDebugPrintMask();
@@ -223,9 +223,9 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
     s.f6.Width = 4;
     s.f6.Foreground = scheme.HotkeyText;
     s.f6.Background = scheme.HotkeyBackground;
-    s.f6.EnterAction = F6Action;
-    s.f6.EscapeAction = DebugMaskEscapeAction;
-    s.f6.FunctionKeyAction = DebugMaskFuncKeyAction;
+    s.f6.EnterAction = _OrvuDebugMaskF6Action;
+    s.f6.EscapeAction = _OrvuDebugMaskEscAction;
+    s.f6.FunctionKeyAction = _OrvuDebugMaskFuncKeyAction;
     if (s.has_f7) {
         OrvuInitializeControl(&s.f7, ORVU_CONTROL_SELECTABLE, 1);
         snprintf(s.f7.Text, sizeof(s.f7.Text), "%s", "[F7]");
@@ -234,9 +234,9 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
         s.f7.Width = 4;
         s.f7.Foreground = scheme.HotkeyText;
         s.f7.Background = scheme.HotkeyBackground;
-        s.f7.EnterAction = F7Action;
-        s.f7.EscapeAction = DebugMaskEscapeAction;
-        s.f7.FunctionKeyAction = DebugMaskFuncKeyAction;
+        s.f7.EnterAction = _OrvuDebugMaskF7Action;
+        s.f7.EscapeAction = _OrvuDebugMaskEscAction;
+        s.f7.FunctionKeyAction = _OrvuDebugMaskFuncKeyAction;
     }
     const u32 half = s.count >= 16 ? s.count / 2 : s.count;
     for (u32 j = 0; j < s.count; j++) {
@@ -246,9 +246,9 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
         entry.Width = (u8)strlen(entry.Text);
         entry.Id = j;
         entry.Value = table[j].Mask;
-        entry.EnterAction = ToggleAction;
-        entry.EscapeAction = DebugMaskEscapeAction;
-        entry.FunctionKeyAction = DebugMaskFuncKeyAction;
+        entry.EnterAction = _OrvuDebugMaskControlAction;
+        entry.EscapeAction = _OrvuDebugMaskEscAction;
+        entry.FunctionKeyAction = _OrvuDebugMaskFuncKeyAction;
         const bool second = j >= half;
         entry.Column = second ? 48 : 8;
         entry.Row = (u8)(2 + (second ? j - half : j));
@@ -291,7 +291,7 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
         s.f6.DrawAction(&s.f6);
         if (s.has_f7)
             s.f7.DrawAction(&s.f7);
-        DrawEntries(s);
+        _OrvuDrawDebugMaskScreenControls(s);
     }
     Global_OrvuHelperGlobalAction = 0;
     g_last_acted = &s.entries[0];
@@ -302,7 +302,7 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
         const u16 action = Global_OrvuHelperGlobalAction;
         if (action == ORVU_ACTION_BUFFER_F6) {
             ZelEnableDebugPrint(ZelGetCurrentDebugPrintMask() == 0 ? 0xFFFFFFFFu : 0);
-            DrawEntries(s);
+            _OrvuDrawDebugMaskScreenControls(s);
         } else if (action == ORVU_ACTION_BUFFER_F7) {
             if (s.has_f7) {
                 SwitchMode(s);

@@ -96,7 +96,7 @@ u8 MultipleFieldWidth(const RegisterItem *item)
     return width == 0 || width > full ? full : width;
 }
 
-u32 LongestDescription(RegisterItem *first, u32 count)
+u32 _OrvuWhatIsTheLargestDescriptionWidth(RegisterItem *first, u32 count)
 {
     u32 longest = 0;
     RegisterItem *item = first;
@@ -116,12 +116,12 @@ RegisterItem *ItemAt(RegisterTable *table, u32 index)
     return item;
 }
 
-void ControlEscapeAction(Control *)
+void _OrvuControlEscapeAction(Control *)
 {
     Global_OrvuHelperGlobalAction = ORVU_ACTION_REGISTER_ESCAPE;
 }
 
-void ControlFuncKeyAction(Control *control, EditExitCode code)
+void _OrvuControlFuncKeyAction(Control *control, EditExitCode code)
 {
     Global_OrvuHelperGlobalAction = (u16)((code + 0xEAu) << 8);
     Global_OrvuResumeControl = control;
@@ -153,6 +153,18 @@ void OffsetDigits(char *text, size_t size, u32 kind, u32 offset)
 void RegisterTablePrintAt(u8 row, u8 column, const char *text)
 {
     OrvuPrintTextAt(row, column, "%s", text);
+}
+
+// The 40-gigabit module records the PHY address of each of its ports.
+void _OrvuShowAvailablePhyAddresses(RegisterTable *table)
+{
+    const ORVU_REGISTER_ACCESS &access = *OrvuGetRegisterAccess();
+    u32 ports[4] = {};
+    if (access.GetModuleNumber(table->Handle) != 5 || !access.GetPortPhyAddresses(table->Handle, ports))
+        return;
+    RegisterTablePrintAt(12, 33, "Available PHY Addresses:");
+    for (u32 port = 0; port < 4; port++)
+        OrvuPrintTextAt((u8)(13 + port), 33, "Port%u:        0x%08X", port, ports[port]);
 }
 
 void DrawPhyPanel(RegisterTable *table)
@@ -189,12 +201,7 @@ void DrawPhyPanel(RegisterTable *table)
     } else {
         OrvuPrintTextAt(8, 33, "PHY Vendor:   Other %04x", word);
     }
-    u32 ports[4] = {};
-    if (access.GetModuleNumber(table->Handle) == 5 && access.GetPortPhyAddresses(table->Handle, ports)) {
-        RegisterTablePrintAt(12, 33, "Available PHY Addresses:");
-        for (u32 port = 0; port < 4; port++)
-            OrvuPrintTextAt((u8)(13 + port), 33, "Port%u:        0x%08X", port, ports[port]);
-    }
+    _OrvuShowAvailablePhyAddresses(table);
     OrvuPrintTextAt(10, 33, "PHY Page:     0x%X", Global_PhyPageSelected);
     RegisterTablePrintAt(21, 2, "[F7] Set PHY Page  [F8] Set Phy Address [F9] Set Offset");
 }
@@ -243,8 +250,8 @@ void LinkControls(RegisterTable *table)
     u32 index = 0;
     for (RegisterItem *item = table->FirstItem; item; item = item->Next, index++) {
         Control &control = item->ValueControl;
-        control.EscapeAction = ControlEscapeAction;
-        control.FunctionKeyAction = ControlFuncKeyAction;
+        control.EscapeAction = _OrvuControlEscapeAction;
+        control.FunctionKeyAction = _OrvuControlFuncKeyAction;
         control.Foreground = OrvuGetColorSchemeHotkeyTextColor();
         control.Owner = table->Handle;
         if (!editable)
@@ -481,7 +488,8 @@ STATUS_CODE OrvuFormatRegisterTable(RegisterTable *table)
     }
     const u32 R = figures.first_row, O = figures.offset_width, V = figures.value_width;
     const u32 offset_part = any_offset ? O : 0;
-    auto place = [&](RegisterItem *item, u32 row, u32 description_column, u32 offset_column, u32 value_column,
+    auto _OrvuRecordLabelRowAndColumn = [&](RegisterItem *item, u32 row, u32 description_column, u32 offset_column,
+                                            u32 value_column,
                      u32 value_end) {
         item->DescriptionRow = (u8)row;
         item->DescriptionColumn = (u8)description_column;
@@ -492,7 +500,7 @@ STATUS_CODE OrvuFormatRegisterTable(RegisterTable *table)
         control.Column = (u8)(multiple ? value_end - control.Width : value_column);
     };
     if (layout == ORVU_LAYOUT_ONE_COLUMN) {
-        const u32 D = LongestDescription(table->FirstItem, count);
+        const u32 D = _OrvuWhatIsTheLargestDescriptionWidth(table->FirstItem, count);
         if (any_description && D + V + 4 + offset_part > 75) {
             OrvuShowError("Internal Error: Screen exceeds horizontal columns by %d characters",
                           (int)(D + V + 4 + offset_part - 75));
@@ -500,12 +508,12 @@ STATUS_CODE OrvuFormatRegisterTable(RegisterTable *table)
         }
         u32 j = 0;
         for (RegisterItem *item = table->FirstItem; item; item = item->Next, j++)
-            place(item, R + j, 2, D + 3, D + O + 4, D + O + 12);
+            _OrvuRecordLabelRowAndColumn(item, R + j, 2, D + 3, D + O + 4, D + O + 12);
     } else {
         const u32 half = count / 2;
         RegisterItem *right = ItemAt(table, half);
-        const u32 D1 = LongestDescription(table->FirstItem, half);
-        const u32 D2 = LongestDescription(right, count - half);
+        const u32 D1 = _OrvuWhatIsTheLargestDescriptionWidth(table->FirstItem, half);
+        const u32 D2 = _OrvuWhatIsTheLargestDescriptionWidth(right, count - half);
         if (any_description && D1 + D2 + 2 * V + 4 + 2 * offset_part > 75) {
             OrvuShowError("Internal Error: Screen exceeds horizontal columns by %d characters",
                           (int)(D1 + D2 + 2 * V + 4 + 2 * offset_part - 75));
@@ -514,9 +522,10 @@ STATUS_CODE OrvuFormatRegisterTable(RegisterTable *table)
         u32 j = 0;
         for (RegisterItem *item = table->FirstItem; item; item = item->Next, j++) {
             if (j < half)
-                place(item, R + j, 2, D1 + 3, D1 + O + 4, D1 + O + 12);
+                _OrvuRecordLabelRowAndColumn(item, R + j, 2, D1 + 3, D1 + O + 4, D1 + O + 12);
             else
-                place(item, R + j - half, D1 + O + V + 6, D1 + D2 + O + V + 7, D1 + D2 + 2 * O + V + 8,
+                _OrvuRecordLabelRowAndColumn(item, R + j - half, D1 + O + V + 6, D1 + D2 + O + V + 7,
+                                             D1 + D2 + 2 * O + V + 8,
                       D1 + D2 + 2 * O + 24);
         }
     }

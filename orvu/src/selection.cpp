@@ -57,7 +57,7 @@ void PrintIn(u8 row, u8 column, u32 foreground, u32 background, const char *text
         orvu::PutText(text, count);
 }
 
-void DrawItem(SelectionScreen *screen, SelectionItem *item, bool focused)
+void _OrvuDrawSelectionScreenItem(SelectionScreen *screen, SelectionItem *item, bool focused)
 {
     OrvuShowCursor(0);
     Control *control = item->Control;
@@ -146,13 +146,13 @@ void DrawWindow(SelectionScreen *screen)
     orvu::OutputBatch batch;
     if (screen->Border && !screen->FullScreen)
         OrvuDrawBox(&screen->Box);
-    ForEachItem(screen, [&](SelectionItem *item, u32) { DrawItem(screen, item, false); });
+    ForEachItem(screen, [&](SelectionItem *item, u32) { _OrvuDrawSelectionScreenItem(screen, item, false); });
     DrawScrollMarks(screen);
 }
 
 // Makes the target item visible: the first visible row when moving up to
 // it, the last when moving down.
-bool ScrollTo(SelectionScreen *screen, u32 target)
+bool _OrvuSelectionScroll(SelectionScreen *screen, u32 target)
 {
     if (!screen->Scrolling)
         return false;
@@ -175,7 +175,7 @@ bool ScrollTo(SelectionScreen *screen, u32 target)
 }
 
 // Lays out and draws the window and its items.
-void Layout(SelectionScreen *screen)
+void _OrvuDrawSelectionScreenBox(SelectionScreen *screen)
 {
     orvu::OutputBatch batch;
     const u32 count = screen->Count;
@@ -299,12 +299,12 @@ void MoveTo(SelectionScreen *screen, u32 target)
         return;
     orvu::OutputBatch batch;
     EraseDescription(screen, old_item);
-    DrawItem(screen, old_item, false);
+    _OrvuDrawSelectionScreenItem(screen, old_item, false);
     screen->CurrentItem = (u8)target;
-    if (ScrollTo(screen, target))
+    if (_OrvuSelectionScroll(screen, target))
         DrawWindow(screen);
     DrawDescription(screen, new_item);
-    DrawItem(screen, new_item, true);
+    _OrvuDrawSelectionScreenItem(screen, new_item, true);
 }
 
 bool KeyMatches(const KeyStroke &key, const KeyStroke &trigger)
@@ -316,7 +316,7 @@ bool KeyMatches(const KeyStroke &key, const KeyStroke &trigger)
     return key.Code == trigger.Code;
 }
 
-u8 SelectionLoop(SelectionScreen *screen)
+u8 _OrvuSelectionScreenBegin(SelectionScreen *screen)
 {
     if (screen->Count == 0 || !screen->Items) {
         ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error: Current selection item is invalid!");
@@ -324,7 +324,7 @@ u8 SelectionLoop(SelectionScreen *screen)
     }
     if (screen->CurrentItem >= screen->Count)
         screen->CurrentItem = 0;
-    if (ScrollTo(screen, screen->CurrentItem))
+    if (_OrvuSelectionScroll(screen, screen->CurrentItem))
         DrawWindow(screen);
     SelectionItem *current = SelectionItemAt(screen, screen->CurrentItem);
     if (!current || !current->Control) {
@@ -334,7 +334,7 @@ u8 SelectionLoop(SelectionScreen *screen)
     {
         orvu::OutputBatch batch;
         DrawDescription(screen, current);
-        DrawItem(screen, current, true);
+        _OrvuDrawSelectionScreenItem(screen, current, true);
     }
     const u32 last = screen->Count - 1;
     for (;;) {
@@ -697,8 +697,8 @@ STATUS_CODE OrvuShowSelectionScreen(SelectionScreen *screen, u8 *result)
 {
     if (!screen || !result || !screen->BorderColors || !screen->PanelColors)
         return ORVU_INVALID_PARAMETER;
-    Layout(screen);
-    *result = SelectionLoop(screen);
+    _OrvuDrawSelectionScreenBox(screen);
+    *result = _OrvuSelectionScreenBegin(screen);
     return ORVU_SUCCESS;
 }
 
@@ -744,9 +744,9 @@ STATUS_CODE OrvuShowSelectionScreenAsBar(SelectionScreen *screen, u8 *result)
             column += control->Width + 2u;
             previous = control;
         });
-        ForEachItem(screen, [&](SelectionItem *item, u32) { DrawItem(screen, item, false); });
+        ForEachItem(screen, [&](SelectionItem *item, u32) { _OrvuDrawSelectionScreenItem(screen, item, false); });
     }
-    *result = SelectionLoop(screen);
+    *result = _OrvuSelectionScreenBegin(screen);
     return ORVU_SUCCESS;
 }
 

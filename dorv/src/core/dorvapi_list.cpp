@@ -172,14 +172,10 @@ bool HasLocation(const DEVICE_LOCATION &location)
     return std::memcmp(&location, zero, sizeof(zero)) != 0;
 }
 
-} // namespace
-
-STATUS_CODE DorvGenerateAdapterList(u32 device_class, u8 open, _ADAPTER_NODE_LIST **head)
+// Appends a node for every function of the bus that the class and the user
+// filter take, in scan order.
+STATUS_CODE _DorvScanForAdapters(u32 device_class, u8 open, _ADAPTER_NODE_LIST **head)
 {
-    if (!head)
-        return ZEL_INVALID_PARAMETER;
-    if (*head)
-        DorvFreeAdapterList(head);
     const u32 device_count = ZelGetDeviceCount();
     if (device_count == 0)
         return DORV_ADAPTER_LIST_NOT_GENERATED;
@@ -205,8 +201,20 @@ STATUS_CODE DorvGenerateAdapterList(u32 device_class, u8 open, _ADAPTER_NODE_LIS
         AppendNode(locations[i], device, open, head);
     }
     ZelFreeMemory(locations);
-    if (!*head)
-        return DORV_ADAPTER_LIST_NOT_GENERATED;
+    return *head ? ZEL_SUCCESS : DORV_ADAPTER_LIST_NOT_GENERATED;
+}
+
+} // namespace
+
+STATUS_CODE DorvGenerateAdapterList(u32 device_class, u8 open, _ADAPTER_NODE_LIST **head)
+{
+    if (!head)
+        return ZEL_INVALID_PARAMETER;
+    if (*head)
+        DorvFreeAdapterList(head);
+    const STATUS_CODE status = _DorvScanForAdapters(device_class, open, head);
+    if (status != ZEL_SUCCESS)
+        return status;
     _DorvSortAdapterList(head);
     return ZEL_SUCCESS;
 }

@@ -64,7 +64,8 @@ STATUS_CODE RxFilters(_ADAPTER_NODE *node, _DORV_EVENT *)
 {
     return _DorvGenericTestRxFilters(node);
 }
-STATUS_CODE MultipleRxQueues(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _DORV_EVENT *, _ADAPTER_NODE *)
+STATUS_CODE _DorvUlvoTestMultipleRxQueues(_ADAPTER_NODE *, _DORV_TXRX_PARAMETERS *, void *, _DORV_EVENT *,
+                                          _ADAPTER_NODE *)
 {
     return ZEL_NOT_IMPLEMENTED;
 }
@@ -114,7 +115,7 @@ const UlvoDTableSlotRow kSlots[] = {
     ROW(PreconfiguredIwarpLoopbackTest, _DorvUlvoPreconfiguredIwarpLoopbackTest, Always),
     ROW(TestDceArbiters, nullptr, Always),
     ROW(TestVMDqSupportInHw, _DorvGenericTestVMDqSupportInHw, Always),
-    ROW(TestMultipleRxQueues, MultipleRxQueues, Always),
+    ROW(TestMultipleRxQueues, _DorvUlvoTestMultipleRxQueues, Always),
     ROW(TestRxFilters, RxFilters, Always),
     ROW(TestWakeUpFilters, _DorvUlvoTestWakeUpFilters, Always),
     ROW(TestRssOffload, _DorvGenericTestRssOffload, Always),

@@ -134,7 +134,7 @@ bool ReadField(const u8 **cursor, u32 limit, void *out, bool dma, u16 *length)
 
 // Parses one test at the cursor into the three blocks; false (with the
 // line) when a size is out of range.
-bool GetAndUpdateTestData(Run &run, const u8 **cursor, u16 adapter_type, SecurityTest *test)
+bool _DorvKzq7xGetAndUpdateTestData(Run &run, const u8 **cursor, u16 adapter_type, SecurityTest *test)
 {
     const u8 *at = *cursor;
     const u16 description = Kzq7xDIpsecGet16(at);
@@ -255,7 +255,7 @@ STATUS_CODE RunTests(Run &run, const u8 *table, u32 capability)
     for (u32 number = 1; number <= count; number++) {
         ZelMaskedDebugPrint(kKzq7xDIpsecTestMask, "Test # %d\n", number);
         SecurityTest test;
-        if (!GetAndUpdateTestData(run, &cursor, adapter_type, &test))
+        if (!_DorvKzq7xGetAndUpdateTestData(run, &cursor, adapter_type, &test))
             return ZEL_INVALID_PARAMETER;
         if (test.type == kTripleDes && capability == KZQ7X_IPSEC_DES_ONLY)
             continue;

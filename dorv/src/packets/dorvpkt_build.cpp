@@ -174,6 +174,13 @@ u32 _DorvBuildSimplePacket(_ADAPTER_NODE *node, const u8 *destination, u32 heade
     return length;
 }
 
+u32 DorvBuildSimplePacket(_ADAPTER_NODE *node, const u8 *destination, u32 header_kind, u32 pattern, u32 size,
+                          const u8 *user_data, u32 user_data_length, u8 *buffer)
+{
+    return _DorvBuildSimplePacket(node, destination ? destination : kBroadcast, header_kind, pattern, size, user_data,
+                                  static_cast<u16>(user_data_length), buffer);
+}
+
 STATUS_CODE _DorvBuildAndLoadPacketsRing(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
                                          const u8 *destination)
 {

@@ -33,7 +33,7 @@ bool KnownIpV6Next(u32 next)
 u32 BelowKind(_DORV_PACKET_INFO *info, u32 position) { return info->ProtocolInfo[position - 1].HeaderType; }
 
 // Offset of the last extension header of an IPv6 entry's area.
-u32 LastExtensionOffset(const _DORV_PROTOCOL_INFO *ipv6)
+u32 _DorvGetLastIpv6ExtensionHeaderOffset(const _DORV_PROTOCOL_INFO *ipv6)
 {
     u32 offset = 0;
     for (u32 i = 1; i < ipv6->IpV6.ExtensionCount; i++)
@@ -296,8 +296,9 @@ STATUS_CODE DorvAddIpV6ExtensionHeader(_DORV_PROTOCOL_INFO *ipv6, u8 data_length
         return ZEL_NOT_ENOUGH_SPACE;
     u8 *header = ipv6->IpV6.ExtensionArea + at;
     const u8 type = _DorvGetIpv6OptionTypeValue(type_index);
-    u8 *previous_next = ipv6->IpV6.ExtensionCount == 0 ? &ipv6->IpV6.Header[6]
-                                                       : &ipv6->IpV6.ExtensionArea[LastExtensionOffset(ipv6)];
+    u8 *previous_next = ipv6->IpV6.ExtensionCount == 0
+                            ? &ipv6->IpV6.Header[6]
+                            : &ipv6->IpV6.ExtensionArea[_DorvGetLastIpv6ExtensionHeaderOffset(ipv6)];
     header[0] = *previous_next;
     *previous_next = type;
     header[1] = static_cast<u8>(size / 8 - 1);

@@ -141,6 +141,34 @@ STATUS_CODE WriteLayer2(const WriteContext &context, _DORV_PROTOCOL_INFO *entry,
 
 using namespace dorv::pkt;
 
+namespace {
+
+void _DorvBuildEthernetFlowControlPauseFrame(u8 *frame, const u8 *pause_time)
+{
+    PutBe16(frame + 12, 0x8808);
+    PutBe16(frame + 14, 0x0001);
+    if (pause_time)
+        PutBe16(frame + 16, Get16(pause_time));
+}
+
+// The class-enable vector, then the eight pause times, class 0 first.
+void _DorvBuildClassBasedFlowControlPauseFrame(u8 *frame, const u8 *words)
+{
+    PutBe16(frame + 12, 0x8808);
+    PutBe16(frame + 14, 0x0101);
+    for (u32 i = 0; words && i < 9; i++)
+        PutBe16(frame + 16 + 2 * i, Get16(words + 2 * i));
+}
+
+void _DorvBuildBcnFlowControlFrame(u8 *frame)
+{
+    PutBe16(frame + 12, 0x8100);
+    PutBe16(frame + 16, 0x8886);
+    PutBe32(frame + 32, 0x88860000u);
+}
+
+} // namespace
+
 u32 DorvBuildFlowControlFrame(_ADAPTER_NODE *node, const u8 *destination, u32 type, const void *parameters,
                               u8 *buffer)
 {
@@ -152,22 +180,13 @@ u32 DorvBuildFlowControlFrame(_ADAPTER_NODE *node, const u8 *destination, u32 ty
     const u8 *words = static_cast<const u8 *>(parameters);
     switch (type) {
     case DORV_FLOW_CONTROL_CLASS_PAUSE:
-        PutBe16(frame + 12, 0x8808);
-        PutBe16(frame + 14, 0x0101);
-        // The class-enable vector, then the eight pause times, class 0 first.
-        for (u32 i = 0; words && i < 9; i++)
-            PutBe16(frame + 16 + 2 * i, Get16(words + 2 * i));
+        _DorvBuildClassBasedFlowControlPauseFrame(frame, words);
         break;
     case DORV_FLOW_CONTROL_BCN:
-        PutBe16(frame + 12, 0x8100);
-        PutBe16(frame + 16, 0x8886);
-        PutBe32(frame + 32, 0x88860000u);
+        _DorvBuildBcnFlowControlFrame(frame);
         break;
     default: // PAUSE; an unknown type pauses for 0
-        PutBe16(frame + 12, 0x8808);
-        PutBe16(frame + 14, 0x0001);
-        if (type == DORV_FLOW_CONTROL_PAUSE && words)
-            PutBe16(frame + 16, Get16(words));
+        _DorvBuildEthernetFlowControlPauseFrame(frame, type == DORV_FLOW_CONTROL_PAUSE ? words : nullptr);
         break;
     }
     std::memcpy(buffer, frame, sizeof(frame));

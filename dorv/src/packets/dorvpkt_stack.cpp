@@ -96,8 +96,8 @@ bool OuterEntriesLeaveInside(const _DORV_PACKET_INFO *info, const std::array<u32
 // a checksum's range. `*converted` becomes the number of innermost entries
 // left in network order (the SCTP header and those inside it, when nothing
 // outside reads them again).
-STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 length, const KnownSum *known,
-                            u32 *converted)
+STATUS_CODE _DorvUpdateChecksumFieldValues(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 length,
+                                           const KnownSum *known, u32 *converted)
 {
     *converted = 0;
     _DORV_PACKET_INFO *info = InfoOf(node);
@@ -164,7 +164,7 @@ STATUS_CODE UpdateChecksums(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 leng
 // Writes every header, the outermost at offset 0; answers the bytes written
 // up to the first refusal. An SCTP writer moves the packet end to the end of
 // its chunks.
-u32 WriteHeaders(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 *packet_length)
+u32 _DorvBuildPacketHeaders(_ADAPTER_NODE *node, u32 count, u8 *buffer, u32 *packet_length)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);
     WriteContext context{node, info, count, 0, info->SkipValidation == 1};
@@ -497,7 +497,7 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
         u32 frame = payload;
         built = _DorvUpdateLengthFieldValues(node, count, &frame) == ZEL_SUCCESS;
         u32 packet_length = length;
-        const u32 written = built ? WriteHeaders(node, count, buffer, &packet_length) : 0;
+        const u32 written = built ? _DorvBuildPacketHeaders(node, count, buffer, &packet_length) : 0;
         if (written != headers)
             std::memset(buffer + chunks_at, 0, chunk_span);
         if (built && written != headers) {
@@ -519,7 +519,8 @@ u16 BuildProtocolPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, 
                 end = 60;
             }
             known.zeros_end = end;
-            built = UpdateChecksums(node, count, buffer, end, summed ? &known : nullptr, &converted) == ZEL_SUCCESS;
+            built = _DorvUpdateChecksumFieldValues(node, count, buffer, end, summed ? &known : nullptr, &converted) ==
+                    ZEL_SUCCESS;
         }
         if (built) {
             Reorder(info, count, buffer, end, true, 0, converted);

@@ -592,6 +592,30 @@ TEST_F(PacketBuildTest, SctpPayloadLaidInThePacketEqualsTheChunkAreaRoute)
     }
 }
 
+// The public one-call build sends to broadcast without a destination and
+// builds what the library's own one-call build builds.
+TEST_F(PacketBuildTest, PublicSimpleBuildDefaultsToBroadcast)
+{
+    const u8 destination[6] = {0x00, 0x1B, 0x21, 0x33, 0x44, 0x55};
+    for (const u8 *to : {static_cast<const u8 *>(nullptr), destination}) {
+        SCOPED_TRACE(to ? "given destination" : "no destination");
+        Frame through_public(DORV_PACKET_BUFFER_BYTES), through_library(DORV_PACKET_BUFFER_BYTES);
+        const u32 public_length = DorvBuildSimplePacket(node_, to, 1, DORV_DATA_SEQUENTIAL, 1008, nullptr, 0,
+                                                        through_public.data());
+        const u32 library_length = _DorvBuildSimplePacket(node_, to ? to : dorv::pkt::kBroadcast, 1,
+                                                          DORV_DATA_SEQUENTIAL, 1008, nullptr, 0,
+                                                          through_library.data());
+        EXPECT_EQ(public_length, 1008u);
+        EXPECT_EQ(public_length, library_length);
+        EXPECT_TRUE(std::equal(through_public.begin(), through_public.begin() + 6, to ? to : dorv::pkt::kBroadcast));
+        EXPECT_TRUE(std::equal(through_public.begin() + 12, through_public.begin() + public_length,
+                               through_library.begin() + 12));
+    }
+    Frame buffer(DORV_PACKET_BUFFER_BYTES);
+    EXPECT_EQ(DorvBuildSimplePacket(nullptr, nullptr, 2, 0, 60, nullptr, 0, buffer.data()), 0u);
+    EXPECT_EQ(DorvBuildSimplePacket(node_, nullptr, 2, 0, 60, nullptr, 0, nullptr), 0u);
+}
+
 TEST_F(PacketBuildTest, PacketContextReachesTheAccessLayer)
 {
     u32 calls = 0;

@@ -76,9 +76,12 @@ TEST_F(PacketNamedTest, HeaderConversionsAgreeWithTheStackBuild)
                      _DorvArrangeIpSecEspHeaderInNetworkByteOrder, 16};
     const Layer kPtp{DORV_HDR_PTPV2, _DorvArrangePtpV2MessageHeaderInHostByteOrder,
                      _DorvArrangePtpV2MessageHeaderInNetworkByteOrder, 34};
+    const Layer kSctp{DORV_HDR_SCTP, _DorvArrangeSctpHeaderInHostByteOrder, _DorvArrangeSctpHeaderInNetworkByteOrder,
+                      12};
     const std::vector<std::vector<Layer>> stacks = {
         {kTcp, kIpV4, kEthII}, {kUdp, kIpV4, kVlan},        {kTcp, kIpV4, kSnap}, {kUdp, kIpV4, kVlanSnap},
         {kTcp, kIpV6, kEthII}, {kTcp, kAh, kIpV4, kEthII}, {kUdp, kEsp, kIpV4, kEthII}, {kPtp, kEthII},
+        {kSctp, kIpV4, kEthII},
     };
     for (const auto &stack : stacks) {
         DorvClearProtocolInfo(node_);
@@ -165,6 +168,7 @@ TEST_F(PacketNamedTest, IcmpEchoBuiltByHandReadsRight)
     EXPECT_EQ(whole, _DorvGetIcmpV4Checksum(frame.data(), nullptr)) << "the total length ends the data";
     EXPECT_NE(_DorvGetIcmpChecksum(frame.data(), nullptr, 50), whole) << "a shorter packet ends it sooner";
     Put16(&frame[position], whole);
+    const Frame host_icmp(frame.begin() + 34, frame.begin() + 42);
     _DorvArrangeEthIIHeaderInNetworkByteOrder(frame.data());
     _DorvArrangeIpV4HeaderInNetworkByteOrder(frame.data() + 14);
     _DorvArrangeIcmpV4EchoHeaderInNetworkByteOrder(frame.data() + 34);
@@ -176,6 +180,9 @@ TEST_F(PacketNamedTest, IcmpEchoBuiltByHandReadsRight)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], "8\t0\t4660\t1\t1") << "echo request, identifier 0x1234, good checksum";
     EXPECT_TRUE(Clean(expert)) << expert;
+    Frame back(frame.begin() + 34, frame.begin() + 42);
+    _DorvArrangeIcmpV4EchoHeaderInHostByteOrder(back.data());
+    EXPECT_EQ(back, host_icmp) << "the host-order conversion undoes the network one";
 
     // A frame that is not IPv4 has no ICMP checksum.
     Frame other = frame;

@@ -150,6 +150,45 @@ TEST_F(PacketTunnelTest, TunnelPtpIpsecAndFcoeFramesOnTheWire)
     EXPECT_EQ(Be16(&frames[0][18 + 20 + 4]), 300u - 18 - 20);
 }
 
+// The GRE and VXLAN headers of a built tunnel, turned to host order by
+// their own conversions, are the entries they were written from, and turn
+// back into the bytes on the wire.
+TEST_F(PacketTunnelTest, TunnelHeaderConversionsAgreeWithTheBuild)
+{
+    using Convert = void (*)(void *);
+    struct Case {
+        u32 kind;
+        u32 header;
+        Convert to_host, to_network;
+    } cases[] = {
+        {13, DORV_HDR_GRE, _DorvArrangeGreHeaderInHostByteOrder, _DorvArrangeGreHeaderInNetworkByteOrder},
+        {16, DORV_HDR_VXLAN, _DorvArrangeVxlanHeaderInHostByteOrder, _DorvArrangeVxlanHeaderInNetworkByteOrder},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const Frame frame = BuildTunnel(c.kind, DORV_DATA_SEQUENTIAL, 300);
+        ASSERT_FALSE(frame.empty());
+        const _DORV_PACKET_INFO *info = Info();
+        u32 tunnel = DORV_MAX_PROTOCOL_ENTRIES, at = 0;
+        for (u32 i = DORV_MAX_PROTOCOL_ENTRIES; i-- > 0;) {
+            if (info->ProtocolInfo[i].HeaderType == c.header) {
+                tunnel = i;
+                break;
+            }
+            at += info->ProtocolInfo[i].HeaderLength;
+        }
+        ASSERT_NE(tunnel, DORV_MAX_PROTOCOL_ENTRIES);
+        const _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[tunnel];
+        ASSERT_EQ(entry.HeaderLength, 8u);
+        ASSERT_LE(at + 8, frame.size());
+        Frame header(frame.begin() + at, frame.begin() + at + 8);
+        c.to_host(header.data());
+        EXPECT_EQ(header, Frame(entry.Header, entry.Header + 8));
+        c.to_network(header.data());
+        EXPECT_EQ(header, Frame(frame.begin() + at, frame.begin() + at + 8));
+    }
+}
+
 TEST_F(PacketTunnelTest, HeaderCornerCases)
 {
     // GRE: flags 0x0000 with protocol 0x0800 is refused; flags 0x2000 passes

@@ -144,7 +144,7 @@ TEST_F(ChipsetModuleTest, WkhLinkResetAndLinkStateTurnK1Off)
 {
     Open(kWkhEkw);
     ASSERT_EQ(Code(), 53u);
-    ASSERT_EQ(hw().phy.type, tavo_phy_ekw_skarn);
+    ASSERT_EQ(hw().phy.type, tavo_phy_ekw);
     SetK1(true);
     LINK_SETTINGS settings = {};
     ASSERT_EQ(ZelGetLinkSettings(handle_, &settings), ZEL_SUCCESS);

@@ -35,7 +35,7 @@ TEST_F(DefaultMachineChipsetTest, OpensResetsAndLinksUp)
     ASSERT_EQ(ZelInitializeAdapter(Location(0, 0x19, 0, 1), nullptr, &handle_, kOpenFlags), ZEL_SUCCESS);
     EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->MacType & 0xFFFF, 57u);
     EXPECT_EQ(hw().mac.type, tavo_wkh_twq);
-    EXPECT_EQ(hw().phy.type, tavo_phy_gwq);
+    EXPECT_EQ(hw().phy.type, tavo_phy_zv17_c);
     EXPECT_EQ(hw().mac.ops.check_for_link, tavo_check_for_copper_link_ykh8lan);
 
     ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);

@@ -86,9 +86,9 @@ TEST_F(ChipsetTest, PhySetUpOfEachKindOfGeneration)
         u8 revision;
         s32 (*read_reg)(tavo_hw *, u32, u16 *);
     } cases[] = {
-        {Chipset::Twq, tavo_wkh_twq, tavo_phy_gwq, 0x04, tavo_read_phy_reg_ekw},
-        {Chipset::Gwq, tavo_wkh_gwq, tavo_phy_gwq, 0x03, tavo_read_phy_reg_ekw},
-        {Chipset::Wkh2, tavo_wkh2lan, tavo_phy_wvq, 0x02, tavo_read_phy_reg_ekw},
+        {Chipset::Twq, tavo_wkh_twq, tavo_phy_zv17_c, 0x04, tavo_read_phy_reg_ekw},
+        {Chipset::Gwq, tavo_wkh_gwq, tavo_phy_zv17_c, 0x03, tavo_read_phy_reg_ekw},
+        {Chipset::Wkh2, tavo_wkh2lan, tavo_phy_zv17_b, 0x02, tavo_read_phy_reg_ekw},
         {Chipset::Wkh, tavo_wkhlan, tavo_phy_zv17, 0x02, tavo_read_phy_reg_ekw},
         {Chipset::Ykh8, tavo_ykh8lan, tavo_phy_zgq_3, 0x01, tavo_read_phy_reg_zgq},
     };

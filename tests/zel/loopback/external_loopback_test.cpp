@@ -46,7 +46,7 @@ TEST_F(ExternalLoopbackTest, LowSpeedsAreForcedOnTheM88Phy)
 TEST_F(ExternalLoopbackTest, TheSkarnKindNegotiatesTheOneMode)
 {
     ASSERT_EQ(Open(Port::Zq61), ZEL_SUCCESS);
-    hw(Port::Zq61).phy.type = tavo_phy_ekw_skarn; // the kind decides the road
+    hw(Port::Zq61).phy.type = tavo_phy_ekw; // the kind decides the road
     ResetWithLoopback(handle(Port::Zq61), ZEL_LOOPBACK_MODE_EXTERNAL, 0x2);
     EXPECT_EQ(Phy(Port::Zq61, 4) & 0x01E0, 0x0040) << "10 full alone advertised";
     EXPECT_EQ(Phy(Port::Zq61, 9) & 0x0300, 0);

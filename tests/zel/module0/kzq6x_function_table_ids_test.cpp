@@ -233,7 +233,7 @@ const OwnAnswer kOwnNotImplemented[] = {
     {ZEL_SLOT_SetLineLoopback,
      [](ADAPTER_HANDLE h, const Fill &f) {
          const tavo_hw &hw = *zel::module0::HwOf(_ZelHandleToStructurePtr(h));
-         const bool quillon = hw.phy.type == tavo_phy_zq83 || hw.phy.type == tavo_phy_yqd ||
+         const bool quillon = hw.phy.type == tavo_phy_ggzq83 || hw.phy.type == tavo_phy_yqd ||
                               (f.code == 30 && hw.phy.type == tavo_phy_m88);
          return ZelGetMediaType(h) != ZEL_MEDIA_COPPER || !quillon;
      },

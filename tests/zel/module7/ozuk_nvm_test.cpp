@@ -236,8 +236,8 @@ TEST_F(OzukNvmLayer, FirmwareChecksumEraseAndFurtherCommands)
     EXPECT_EQ(ozuk_aq_get_fw_log(hw(), sizeof(log), log, nullptr), OZUK_SUCCESS);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(log), 13), "firmware log:");
     u8 response = 0, code = 0;
-    EXPECT_EQ(ozuk_nvm_pass_component_table(hw(), nullptr, 4, 1, &response, &code, nullptr), OZUK_ERR_PARAM);
-    EXPECT_EQ(ozuk_nvm_set_package_data(hw(), false, nullptr, 4, nullptr), OZUK_ERR_PARAM);
+    EXPECT_EQ(ozuk_nvm_pass_component_tbl(hw(), nullptr, 4, 1, &response, &code, nullptr), OZUK_ERR_PARAM);
+    EXPECT_EQ(ozuk_nvm_set_pkg_data(hw(), false, nullptr, 4, nullptr), OZUK_ERR_PARAM);
     u16 elements = 0;
     u8 cfg[8] = {};
     EXPECT_EQ(ozuk_aq_read_nvm_cfg(hw(), 0, 0x10, cfg, sizeof(cfg), &elements, nullptr), OZUK_SUCCESS);
@@ -268,7 +268,7 @@ TEST_F(OzukNvmLayer, PackageDataGoesAsTheCallerGivesIt)
         SCOPED_TRACE(::testing::Message() << c.last << " " << c.buffer << " " << c.length);
         firmware().ClearCommands();
         firmware().package_data.clear();
-        EXPECT_EQ(ozuk_nvm_set_package_data(hw(), c.last, c.buffer ? data : nullptr, c.length, nullptr), c.expected);
+        EXPECT_EQ(ozuk_nvm_set_pkg_data(hw(), c.last, c.buffer ? data : nullptr, c.length, nullptr), c.expected);
         const auto sent = Sent(OZUK_AQC_NVM_PKG_DATA);
         if (c.expected != OZUK_SUCCESS) {
             EXPECT_TRUE(sent.empty());

@@ -140,7 +140,7 @@ TEST_F(CopperOnMap, LinkPollAndDownshift)
         u32 reg;
         u16 bit;
     } rows[] = {{tavo_phy_m88, 17, 0x0020}, {tavo_phy_zgq_2, 19, 0x8000}, {tavo_phy_zv17, 0, 0},
-                {tavo_phy_wvq, 0, 0},         {tavo_phy_zv20, 0, 0}};
+                {tavo_phy_zv17_b, 0, 0},         {tavo_phy_zv20, 0, 0}};
     for (const Row &row : rows) {
         MapPhy::Clear();
         hw_.phy.type = row.type;

@@ -237,7 +237,7 @@ TEST_F(PagedSchemes, WakeupPageOpensAndClosesPortControl)
 
 TEST_F(PagedSchemes, EkwPagesDebugPortsAndTheWakeupPageForm)
 {
-    hw().phy.type = tavo_phy_ekw_skarn;
+    hw().phy.type = tavo_phy_ekw;
     hw().phy.revision = 1;
     u16 value = 0;
     // Page 768 is page 0 at address 1.

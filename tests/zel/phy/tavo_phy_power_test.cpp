@@ -118,7 +118,7 @@ TEST_F(PhyServices, DspResetScriptAndLinkStall)
     EXPECT_EQ(FakePhy::writes.back(), (std::pair<u32, u16>{0x0000, 0x1340}));
 
     // The stall recovery: only an Ekw PHY out of loopback with the stall pattern.
-    hw_.phy.type = tavo_phy_ekw_skarn;
+    hw_.phy.type = tavo_phy_ekw;
     struct Row {
         u16 control, port_status;
         bool recovers;

@@ -14,7 +14,7 @@ TEST_F(CopperPortTest, Jq40TablesAndCopperLink)
     SetUpSharedCode();
     EXPECT_EQ(hw_.mac.type, tavo_jq40);
     EXPECT_EQ(hw_.phy.media_type, tavo_media_type_copper);
-    EXPECT_EQ(hw_.phy.type, tavo_phy_jq40);
+    EXPECT_EQ(hw_.phy.type, tavo_phy_vt70q);
     EXPECT_EQ(hw_.phy.addr, 1u);
     EXPECT_TRUE(hw_.family_data.zv15.clear_semaphore_once);
     EXPECT_EQ(hw_.mac.ops.init_hw, tavo_init_hw_jq40);
@@ -54,7 +54,7 @@ TEST_F(CopperPortTest, Jq63AdvertisesItsMultiGigabitSpeedThroughClause45)
     model().phy().SetId(TAVO_ZV15_PHY_QZT);
     SetUpSharedCode();
     EXPECT_EQ(hw_.mac.type, tavo_jq63);
-    EXPECT_EQ(hw_.phy.type, tavo_phy_jq63);
+    EXPECT_EQ(hw_.phy.type, tavo_phy_qzt);
     EXPECT_EQ(hw_.phy.autoneg_speed_mask, 0xAF);
     EXPECT_EQ(hw_.mac.ops.setup_physical_interface, tavo_setup_copper_link_jq63);
     hw_.mac.autoneg = true;

@@ -23,7 +23,7 @@ TEST_F(OpenedPortTest, TheCopperPortLinksThroughItsPhysOwnRoutines)
     ASSERT_EQ(ZelInitializeAdapter(Location(2, 0, 1), nullptr, &handle, 0), ZEL_SUCCESS);
     auto &model = *static_cast<zkt::sim::GbeZv15Model *>(sim().Function("02:00.1")->model());
     const tavo_hw *hw = zel::module0::HwOf(_ZelHandleToStructurePtr(handle));
-    EXPECT_EQ(hw->phy.type, tavo_phy_jq40);
+    EXPECT_EQ(hw->phy.type, tavo_phy_vt70q);
     EXPECT_EQ(hw->phy.ops.force_speed_duplex, tavo_phy_force_speed_duplex_m88);
     EXPECT_EQ(hw->phy.ops.get_cable_length, tavo_get_cable_length_m88_gen2);
     EXPECT_EQ(hw->phy.ops.set_d3_lplu_state, tavo_set_d3_lplu_state_zv20);

@@ -110,6 +110,18 @@ STATUS_CODE LinkStateReturns(STATUS_CODE status)
     return status;
 }
 
+// The forced speed and duplex: 0 in the shared code stands for none.
+void _ZelKzq6xSetForcedSpeedDuplexSettings(const LINK_SETTINGS *settings, tavo_hw *hw)
+{
+    hw->mac.forced_speed_duplex =
+        settings->ForcedSpeedDuplex == KZQ6X_SPEED_NONE ? 0 : (u8)settings->ForcedSpeedDuplex;
+}
+
+void _ZelKzq6xGetForcedSpeedDuplexSettings(const tavo_hw *hw, LINK_SETTINGS *settings)
+{
+    settings->ForcedSpeedDuplex = hw->mac.forced_speed_duplex ? hw->mac.forced_speed_duplex : KZQ6X_SPEED_NONE;
+}
+
 } // namespace
 
 void _ZelKzq6xMapLinkSettingsToShared(const LINK_SETTINGS *settings, tavo_hw *hw)
@@ -121,9 +133,7 @@ void _ZelKzq6xMapLinkSettingsToShared(const LINK_SETTINGS *settings, tavo_hw *hw
     hw->fc.requested_mode = hw->fc.current_mode; // the next link set-up takes the requested mode
     hw->phy.advertised_speeds = (u16)SharedSpeedsFromSettings(settings->AutoNegAdvertisedSpeedDuplex);
     hw->phy.wait_for_autoneg = settings->WaitForAutoNeg != 0;
-    // The forced speed and duplex: 0 in the shared code stands for none.
-    hw->mac.forced_speed_duplex =
-        settings->ForcedSpeedDuplex == KZQ6X_SPEED_NONE ? 0 : (u8)settings->ForcedSpeedDuplex;
+    _ZelKzq6xSetForcedSpeedDuplexSettings(settings, hw);
 }
 
 void _ZelKzq6xMapSharedToLinkSettings(const tavo_hw *hw, LINK_SETTINGS *settings)
@@ -135,7 +145,7 @@ void _ZelKzq6xMapSharedToLinkSettings(const tavo_hw *hw, LINK_SETTINGS *settings
     settings->AutoNegAdvertisedFlowControl = hw->fc.current_mode;
     settings->AutoNegAdvertisedSpeedDuplex = SettingsSpeedsFromShared(hw->phy.advertised_speeds);
     settings->WaitForAutoNeg = hw->phy.wait_for_autoneg ? 1 : 0;
-    settings->ForcedSpeedDuplex = hw->mac.forced_speed_duplex ? hw->mac.forced_speed_duplex : KZQ6X_SPEED_NONE;
+    _ZelKzq6xGetForcedSpeedDuplexSettings(hw, settings);
     settings->LoopbackMode = KZQ6X_LOOPBACK_UNCHANGED;
 }
 
@@ -271,7 +281,7 @@ STATUS_CODE _ZelKzq6xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         tavo_check_for_link(hw);
         if (CodeOf(adapter) == 53) {
             ZelMaskedDebugPrint(kGetLink, "WKH disabling K1\n");
-            if (hw->phy.type == tavo_phy_ekw_skarn)
+            if (hw->phy.type == tavo_phy_ekw)
                 tavo_write_phy_reg(hw, kEkwK1Workaround, 0x100);
             tavo_configure_k1_ykh8lan(hw, false);
         }

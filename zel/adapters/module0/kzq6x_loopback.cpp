@@ -416,7 +416,7 @@ STATUS_CODE _ZelKzq6xSetLineLoopback(ADAPTER_HANDLE handle, u8 enable)
     const tavo_hw *hw = HwOf(adapter);
     if (!Copper(adapter))
         return ZEL_NOT_IMPLEMENTED;
-    if (hw->phy.type == tavo_phy_zq83 || hw->phy.type == tavo_phy_yqd)
+    if (hw->phy.type == tavo_phy_ggzq83 || hw->phy.type == tavo_phy_yqd)
         return _ZelKzq6xSetQuillonLineLoopback(handle, enable, 2, 21);
     if (CodeOf(adapter) == 30 && hw->phy.type == tavo_phy_m88)
         return _ZelKzq6xSetQuillonLineLoopback(handle, enable, 0, 20);

@@ -47,7 +47,7 @@ void ForcedSpeed(ADAPTER_STRUCTURE *adapter, u16 phy_value, u32 ctrl_value)
 bool LowSpeed(ADAPTER_STRUCTURE *adapter, u32 mode)
 {
     const u32 phy = HwOf(adapter)->phy.type;
-    if (phy == tavo_phy_ekw_skarn || phy == tavo_phy_zv17) {
+    if (phy == tavo_phy_ekw || phy == tavo_phy_zv17) {
         ZelMaskedDebugPrint(kExternalMessages, mode == 0x2
                                                    ? "Using AutoNeg with only 10M FULL for external loopback\n"
                                                    : "Using AutoNeg with only 100M FULL for external loopback\n");
@@ -101,7 +101,7 @@ bool Gigabit(ADAPTER_STRUCTURE *adapter, u32 requested)
         ZelDelayMilliseconds(1000);
         return true;
     }
-    if (phy == tavo_phy_m88 || (phy >= tavo_phy_zv17 && phy <= tavo_phy_zv20) || phy == tavo_phy_jq40) {
+    if (phy == tavo_phy_m88 || (phy >= tavo_phy_zv17 && phy <= tavo_phy_zv20) || phy == tavo_phy_vt70q) {
         if (code < 68) {
             RestartAutonegotiation(adapter, 0x20);
             if (hw->phy.id == kQuillonPage6Reg16)
@@ -120,7 +120,7 @@ bool Gigabit(ADAPTER_STRUCTURE *adapter, u32 requested)
         ZelDelayMilliseconds(100);
         return true;
     }
-    if (phy == tavo_phy_ekw_skarn) {
+    if (phy == tavo_phy_ekw) {
         RegisterBits(adapter, TAVO_CTRL, 0x300, 0x1A41);
         ZelDelayMilliseconds(100);
         PhyExBits(adapter, 0, 11, 0, 0x8000);
@@ -139,7 +139,7 @@ bool Gigabit(ADAPTER_STRUCTURE *adapter, u32 requested)
         ZelDelayMilliseconds(100);
         return true;
     }
-    if (phy == tavo_phy_zq83 || phy == tavo_phy_yqd || code == 31) {
+    if (phy == tavo_phy_ggzq83 || phy == tavo_phy_yqd || code == 31) {
         HesrakGigabit(adapter);
         return true;
     }

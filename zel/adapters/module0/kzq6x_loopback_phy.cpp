@@ -127,7 +127,7 @@ u8 DispatchPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
         ZelMaskedDebugPrint(kMessages, "Enabling Pelio loopback mode for phy %d.\n", (int)phy);
         if (phy == tavo_phy_yqd)
             return _ZelKzq6xSetYorskmanPhyLoopback(adapter, speed);
-        if (phy == tavo_phy_ekw_skarn)
+        if (phy == tavo_phy_ekw)
             return _ZelKzq6xSetSkarnPhyLoopback(adapter, speed);
         if (phy >= tavo_phy_zv17 && phy <= tavo_phy_zv20)
             return _ZelKzq6xSetLodricPhyLoopback(adapter, speed);
@@ -213,7 +213,7 @@ u8 _ZelKzq6xSetZfqPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
 
 u8 _ZelKzq6xSetLodricPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
 {
-    if (HwOf(adapter)->phy.type == tavo_phy_wvq) {
+    if (HwOf(adapter)->phy.type == tavo_phy_zv17_b) {
         ZelMaskedDebugPrint(kMessages, "Entering Rostmarch special PHY setup\n");
         PhyBits(adapter, 21, 0x8, 0);
         PhyExBits(adapter, 776, 18, 0, 0x1);

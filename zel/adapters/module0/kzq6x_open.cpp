@@ -75,7 +75,7 @@ void MapRegisterWindow(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
 }
 
 // The MSI-X table window of the generations that have one.
-void MapMsixWindow(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+void _ZelKzq6xGetMsixAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
 {
     const u32 code = CodeOf(adapter);
     if (code != 31 && code <= 60)
@@ -295,7 +295,7 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
     u16 port = 0;
     _ZelGenericGetIoAddress(adapter, info, &port);
     adapter->IoBase = port;
-    MapMsixWindow(adapter, info);
+    _ZelKzq6xGetMsixAddress(adapter, info);
 
     STATUS_CODE status = ChooseRegisterPath(adapter, &flags);
     if (status != ZEL_SUCCESS)

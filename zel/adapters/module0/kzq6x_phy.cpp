@@ -80,8 +80,8 @@ STATUS_CODE PagedM88(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 *read_value, 
 
 bool IsOwnInternalPhy(const tavo_hw *hw)
 {
-    return (hw->phy.type == tavo_phy_jq40 && hw->phy.id == TAVO_PHY_ID_JQ40) ||
-           (hw->phy.type == tavo_phy_jq63 && hw->phy.id == TAVO_PHY_ID_JQ63);
+    return (hw->phy.type == tavo_phy_vt70q && hw->phy.id == TAVO_PHY_ID_JQ40) ||
+           (hw->phy.type == tavo_phy_qzt && hw->phy.id == TAVO_PHY_ID_JQ63);
 }
 
 STATUS_CODE PagedAccess(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 *read_value, u16 write_value)
@@ -256,7 +256,7 @@ STATUS_CODE _ZelKzq6xExtractPhyPage(ADAPTER_HANDLE handle, u16 reg, u16 *value)
             return 1;
         }
         return 0;
-    case tavo_phy_jq40:
+    case tavo_phy_vt70q:
         return reg == kM88PageSelect ? 1 : 0;
     default:
         if (reg == 31) {

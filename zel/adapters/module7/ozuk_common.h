@@ -174,9 +174,9 @@ s32 ozuk_nvm_write_activate(hw_100g *hw, u8 flags);
 s32 ozuk_nvm_save_factory_settings(hw_100g *hw);
 s32 ozuk_aq_nvm_update_empr(hw_100g *hw);
 /* 0x070A: the update's package data, bit 0 of parameter byte 3 marking the last. */
-s32 ozuk_nvm_set_package_data(hw_100g *hw, bool last, u8 *data, u16 length, ozuk_send_details *details);
-s32 ozuk_nvm_pass_component_table(hw_100g *hw, u8 *data, u16 length, u8 transfer_flag, u8 *component_response,
-                                  u8 *response_code, ozuk_send_details *details);
+s32 ozuk_nvm_set_pkg_data(hw_100g *hw, bool last, u8 *data, u16 length, ozuk_send_details *details);
+s32 ozuk_nvm_pass_component_tbl(hw_100g *hw, u8 *data, u16 length, u8 transfer_flag, u8 *component_response,
+                                u8 *response_code, ozuk_send_details *details);
 s32 ozuk_aq_get_fw_log(hw_100g *hw, u16 size, void *data, ozuk_send_details *details);
 
 /* Switch start-up and teardown. */

@@ -107,7 +107,7 @@ STATUS_CODE _ZelOzukPrepareUpdate(ADAPTER_HANDLE handle, void *component_list, u
         ZelMaskedDebugPrint(kDebug, "No modules for update, while there should be.\n");
         return 1;
     }
-    if (ozuk_nvm_set_package_data(hw, false, components[3].Data, components[3].Length, nullptr) != OZUK_SUCCESS) {
+    if (ozuk_nvm_set_pkg_data(hw, false, components[3].Data, components[3].Length, nullptr) != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(kDebug, "Command 0x070A failed!\n");
         return kOzukIUpdatePrepAqFailed;
     }
@@ -121,7 +121,7 @@ STATUS_CODE _ZelOzukPrepareUpdate(ADAPTER_HANDLE handle, void *component_list, u
     for (u32 n = 0; n < count; n++) {
         const u8 transfer = count == 1 ? 5 : n == 0 ? 1 : n + 1 == count ? 4 : 2;
         OZUK_UPDATE_COMPONENT &c = components[passing[n]];
-        if (ozuk_nvm_pass_component_table(hw, c.Data, c.Length, transfer, response, code, nullptr) != OZUK_SUCCESS) {
+        if (ozuk_nvm_pass_component_tbl(hw, c.Data, c.Length, transfer, response, code, nullptr) != OZUK_SUCCESS) {
             ZelMaskedDebugPrint(kDebug, "Command 0x070B failed!\n");
             return kOzukIUpdatePrepAqFailed;
         }

@@ -312,7 +312,7 @@ s32 ozuk_aq_nvm_update_empr(hw_100g *hw)
 
 // The package data goes at the caller's length; only an empty one may come
 // without a buffer.
-s32 ozuk_nvm_set_package_data(hw_100g *hw, bool last, u8 *data, u16 length, ozuk_send_details *details)
+s32 ozuk_nvm_set_pkg_data(hw_100g *hw, bool last, u8 *data, u16 length, ozuk_send_details *details)
 {
     ozuk_debug(hw, 1, "%s\n", __func__);
     if (!data && length)
@@ -325,8 +325,8 @@ s32 ozuk_nvm_set_package_data(hw_100g *hw, bool last, u8 *data, u16 length, ozuk
     return ozuk_aq_send_cmd(hw, &desc, data, length, details);
 }
 
-s32 ozuk_nvm_pass_component_table(hw_100g *hw, u8 *data, u16 length, u8 transfer_flag, u8 *component_response,
-                                  u8 *response_code, ozuk_send_details *details)
+s32 ozuk_nvm_pass_component_tbl(hw_100g *hw, u8 *data, u16 length, u8 transfer_flag, u8 *component_response,
+                                u8 *response_code, ozuk_send_details *details)
 {
     ozuk_debug(hw, 1, "%s\n", __func__);
     if (!data || !component_response || !response_code)

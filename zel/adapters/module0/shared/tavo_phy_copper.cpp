@@ -386,7 +386,7 @@ s32 tavo_phy_force_speed_duplex_m88(tavo_hw *hw)
     TAVO_DEBUGFUNC();
     tavo_phy_info &phy = hw->phy;
     s32 status;
-    if (phy.type != tavo_phy_jq40) {
+    if (phy.type != tavo_phy_vt70q) {
         // Crossover forced to MDI while the speed is forced.
         u16 data = 0;
         status = Modify(hw, kTavoPhyCopperM88SpecificControl, kM88Crossover, 0, &data);
@@ -492,7 +492,7 @@ s32 tavo_copper_link_setup_m88(tavo_hw *hw)
     status = Commit(hw, __func__);
     if (status != TAVO_OK)
         return status;
-    if (phy.type == tavo_phy_ekw_skarn)
+    if (phy.type == tavo_phy_ekw)
         return Modify(hw, kM88ExtendedControl, 0x001C, 0x0020);
     return TAVO_OK;
 }
@@ -599,7 +599,7 @@ s32 tavo_copper_link_setup_zv17(tavo_hw *hw)
         }
     }
     u16 set = 0x0C00;
-    if (phy.type != tavo_phy_wvq && phy.type != tavo_phy_gwq)
+    if (phy.type != tavo_phy_zv17_b && phy.type != tavo_phy_zv17_c)
         set |= 0x8000;
     status = Modify(hw, kZv17Config, 0, set);
     if (status != TAVO_OK)

@@ -123,10 +123,10 @@ s32 tavo_check_downshift_generic(tavo_hw *hw)
     u16 bit;
     switch (hw->phy.type) {
     case tavo_phy_m88:
-    case tavo_phy_zq83:
+    case tavo_phy_ggzq83:
     case tavo_phy_yqd:
-    case tavo_phy_ekw_skarn:
-    case tavo_phy_jq40:
+    case tavo_phy_ekw:
+    case tavo_phy_vt70q:
         reg = kPhySpecificStatus;
         bit = kPhySpecificDownshift;
         break;

@@ -22,7 +22,7 @@
     X(M88_DF0, 0x01410DF0u, tavo_phy_m88)                                                                              \
     X(M88_EA0, 0x01410EA0u, tavo_phy_m88)                                                                              \
     X(ZGQ_2, 0x0E5A0D10u, tavo_phy_zgq_2)                                                                              \
-    X(ZQ83, 0x0E5A0D20u, tavo_phy_zq83)                                                                                \
+    X(ZQ83, 0x0E5A0D20u, tavo_phy_ggzq83)                                                                              \
     X(ZGQ_3, 0x0E5A0D30u, tavo_phy_zgq_3)                                                                              \
     X(ZFQ, 0x0E5A0D40u, tavo_phy_zfq)                                                                                  \
     X(ZFQ_2, 0x0E5A0D41u, tavo_phy_zfq)                                                                                \
@@ -30,19 +30,19 @@
     X(ZFQ_4, 0x0E5A0D43u, tavo_phy_zfq)                                                                                \
     X(YQD, 0x01410D50u, tavo_phy_yqd)                                                                                  \
     X(YQD_2, 0x01410D51u, tavo_phy_yqd)                                                                                \
-    X(EKW_SKARN, 0x0E5A0D60u, tavo_phy_ekw_skarn)                                                                          \
-    X(EKW_SKARN_2, 0x0E5A0D61u, tavo_phy_ekw_skarn)                                                                        \
-    X(EKW_SKARN_3, 0x0E5A0D62u, tavo_phy_ekw_skarn)                                                                        \
-    X(EKW_SKARN_4, 0x0E5A0E60u, tavo_phy_ekw_skarn)                                                                        \
+    X(EKW_SKARN, 0x0E5A0D60u, tavo_phy_ekw)                                                                            \
+    X(EKW_SKARN_2, 0x0E5A0D61u, tavo_phy_ekw)                                                                          \
+    X(EKW_SKARN_3, 0x0E5A0D62u, tavo_phy_ekw)                                                                          \
+    X(EKW_SKARN_4, 0x0E5A0E60u, tavo_phy_ekw)                                                                          \
     X(ZV17, 0x0E5A0D70u, tavo_phy_zv17)                                                                                \
     X(ZV17_2, 0x0E5A0D71u, tavo_phy_zv17)                                                                              \
     X(ZV17_3, 0x0E5A0D72u, tavo_phy_zv17)                                                                              \
     X(ZV17_4, 0x0E5A0D73u, tavo_phy_zv17)                                                                              \
-    X(WVQ, 0x0E5A0D80u, tavo_phy_wvq)                                                                                  \
-    X(GWQ, 0x0E5A0D90u, tavo_phy_gwq)                                                                                  \
+    X(WVQ, 0x0E5A0D80u, tavo_phy_zv17_b)                                                                               \
+    X(GWQ, 0x0E5A0D90u, tavo_phy_zv17_c)                                                                               \
     X(ZV20, 0x0E5A0DA0u, tavo_phy_zv20)                                                                                \
-    X(JQ40, 0x0E5A0DB0u, tavo_phy_jq40)                                                                                \
-    X(JQ63, 0x0E5A0DC0u, tavo_phy_jq63)
+    X(JQ40, 0x0E5A0DB0u, tavo_phy_vt70q)                                                                               \
+    X(JQ63, 0x0E5A0DC0u, tavo_phy_qzt)
 
 /* The maker's M88-class identifiers outside the table: the boards' paged
  * Quillon PHYs (registers paged through 22 and 29), the JQ84's and the

@@ -286,7 +286,7 @@ s32 EkwAccess(tavo_hw *hw, const char *routine, u32 offset, u16 *data, bool read
         if (!page_set) {
             if (page == kEkwPage0)
                 page = 0;
-            if (!read && hw->phy.type == tavo_phy_ekw_skarn && hw->phy.revision != 0 && hw->phy.addr == 2 &&
+            if (!read && hw->phy.type == tavo_phy_ekw && hw->phy.revision != 0 && hw->phy.addr == 2 &&
                 (reg & kPhyMaxRegister) == 0 && (*data & kControlPowerDown)) {
                 u16 gate = kEkwDebugGateValue;
                 status = tavo_access_phy_debug_regs_ekw(hw, kEkwDebugGate, &gate, false);
@@ -582,7 +582,7 @@ s32 tavo_access_phy_debug_regs_ekw(tavo_hw *hw, u32 offset, u16 *data, bool read
     if (!data)
         return TAVO_E_PARAM;
     hw->phy.addr = 2;
-    const u32 address_port = hw->phy.type == tavo_phy_ekw_skarn ? kEkwDebugAddressEkw : kEkwDebugAddress;
+    const u32 address_port = hw->phy.type == tavo_phy_ekw ? kEkwDebugAddressEkw : kEkwDebugAddress;
     s32 status = Mdio(hw, __func__, address_port, nullptr, (u16)(offset & 0x3F));
     if (status != TAVO_OK) {
         TAVO_DEBUGOUT("%s: Could not write the Address Offset port register\n");

@@ -144,7 +144,7 @@ s32 tavo_phy_init_script_zgq3(tavo_hw *hw)
 s32 tavo_link_stall_workaround_ekw(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    if (hw->phy.type != tavo_phy_ekw_skarn)
+    if (hw->phy.type != tavo_phy_ekw)
         return TAVO_OK;
     u16 data = 0;
     hw->phy.ops.read_reg(hw, kTavoPhyPowerControl, &data); // a PHY in loopback is not stalled

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr u8 kEmcTempData[4] = {0x00, 0x01, 0x23, 0x2A};
-constexpr u8 kEmcThermLimit[4] = {0x20, 0x19, 0x1A, 0x30};
+constexpr u8 tavo_emc_temp_data[4] = {0x00, 0x01, 0x23, 0x2A};
+constexpr u8 tavo_emc_therm_limit[4] = {0x20, 0x19, 0x1A, 0x30};
 constexpr u16 kCfgReservedMask = 0x0038;
 constexpr u16 kCfgCountMask = 0x0007;
 constexpr u16 kCfgDeltaShift = 6;
@@ -79,7 +79,7 @@ s32 tavo_get_thermal_sensor_data_generic(tavo_hw *hw)
             continue;
         u8 temperature = 0;
         if (hw->phy.ops.read_i2c_byte &&
-            hw->phy.ops.read_i2c_byte(hw, kEmcTempData[sensor.index], TAVO_EMC_DEVICE_ADDRESS, &temperature) ==
+            hw->phy.ops.read_i2c_byte(hw, tavo_emc_temp_data[sensor.index], TAVO_EMC_DEVICE_ADDRESS, &temperature) ==
                 TAVO_OK)
             data[i].temperature = temperature;
     }
@@ -108,7 +108,7 @@ s32 tavo_init_thermal_sensor_thresh_generic(tavo_hw *hw)
         tavo_read_nvm(hw, (u16)(pointer + j), 1, &word);
         const SensorWord sensor = Decode(word);
         if (hw->phy.ops.write_i2c_byte)
-            hw->phy.ops.write_i2c_byte(hw, kEmcThermLimit[sensor.index], TAVO_EMC_DEVICE_ADDRESS, sensor.limit);
+            hw->phy.ops.write_i2c_byte(hw, tavo_emc_therm_limit[sensor.index], TAVO_EMC_DEVICE_ADDRESS, sensor.limit);
         if (!sensor.location)
             continue;
         data[j].location = sensor.location;

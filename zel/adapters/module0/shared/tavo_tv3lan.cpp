@@ -56,7 +56,7 @@ constexpr u32 kZq83Kmrn1852 = 0x1852;
 constexpr u32 kZq83PageSelect = 22;
 constexpr u32 kZq83HighPageSelect = 29;
 
-constexpr u16 kCableLengthTable[] = {0, 60, 115, 150, 150, 60, 115, 150, 180, 180, 255};
+constexpr u16 tavo_ggzq83_cable_length_table[] = {0, 60, 115, 150, 150, 60, 115, 150, 180, 180, 255};
 
 const char *const kLoopbackError = "%s: Error disabling far-end loopback\n";
 
@@ -190,7 +190,7 @@ s32 tavo_init_phy_params_tv3lan(tavo_hw *hw)
     hw->phy.addr = 1;
     hw->phy.autoneg_speed_mask = 0x2F;
     hw->phy.reset_delay_usec = 100;
-    hw->phy.type = tavo_phy_zq83;
+    hw->phy.type = tavo_phy_ggzq83;
     tavo_phy_operations &phy = hw->phy.ops;
     phy.power_up = tavo_power_up_phy_copper;
     phy.power_down = tavo_power_down_phy_copper_tv3lan;
@@ -567,8 +567,8 @@ s32 tavo_get_cable_length_tv3lan(tavo_hw *hw)
     const u32 code = value & 0x7;
     if (code > 5)
         return TAVO_E_PHY;
-    hw->phy.cable_length_min = kCableLengthTable[code];
-    hw->phy.cable_length_max = kCableLengthTable[code + 5];
+    hw->phy.cable_length_min = tavo_ggzq83_cable_length_table[code];
+    hw->phy.cable_length_max = tavo_ggzq83_cable_length_table[code + 5];
     hw->phy.cable_length = (u16)((hw->phy.cable_length_min + hw->phy.cable_length_max) / 2);
     return TAVO_OK;
 }

@@ -219,15 +219,15 @@ s32 tavo_init_phy_params_wkhlan(tavo_hw *hw)
     }
     phy.type = tavo_get_phy_type_from_id(phy.id);
     switch (phy.type) {
-    case tavo_phy_ekw_skarn:
+    case tavo_phy_ekw:
         phy.ops.check_polarity = tavo_check_polarity_m88;
         phy.ops.force_speed_duplex = tavo_phy_force_speed_duplex_m88;
         phy.ops.get_cable_length = tavo_get_cable_length_m88;
         phy.ops.get_info = tavo_get_phy_info_m88;
         break;
     case tavo_phy_zv17:
-    case tavo_phy_wvq:
-    case tavo_phy_gwq:
+    case tavo_phy_zv17_b:
+    case tavo_phy_zv17_c:
         phy.ops.check_polarity = tavo_check_polarity_zv17;
         phy.ops.force_speed_duplex = tavo_phy_force_speed_duplex_zv17;
         phy.ops.get_cable_length = tavo_get_cable_length_zv17;

@@ -55,7 +55,7 @@ s32 tavo_setup_link_ykh8lan(tavo_hw *hw)
         return status;
     tavo_write_reg(hw, TAVO_YKH_FC_PAUSE_VALUE, hw->fc.pause_time);
     const tavo_phy_type type = hw->phy.type;
-    if (type >= tavo_phy_ekw_skarn && type <= tavo_phy_gwq) {
+    if (type >= tavo_phy_ekw && type <= tavo_phy_zv17_c) {
         tavo_write_reg(hw, TAVO_YKH_FC_REFRESH_VALUE, hw->fc.pause_refresh);
         status = tavo_write_phy_reg(hw, TAVO_YKH_PHY_PAUSE_TIME, hw->fc.pause_time);
         if (status != TAVO_OK)
@@ -110,11 +110,11 @@ s32 tavo_setup_copper_link_ykh8lan(tavo_hw *hw)
         break;
     }
     case tavo_phy_zv17:
-    case tavo_phy_wvq:
+    case tavo_phy_zv17_b:
         status = tavo_copper_link_setup_zv17(hw);
         break;
     case tavo_phy_yqd:
-    case tavo_phy_ekw_skarn:
+    case tavo_phy_ekw:
         status = tavo_copper_link_setup_m88(hw);
         break;
     default:
@@ -271,7 +271,7 @@ s32 tavo_check_for_copper_link_ykh8lan(tavo_hw *hw)
             return status;
     }
     if (mac.type == tavo_wkhlan || mac.type == tavo_wkh2lan) {
-        if (hw->phy.type == tavo_phy_ekw_skarn) {
+        if (hw->phy.type == tavo_phy_ekw) {
             status = tavo_link_stall_workaround_ekw(hw);
             if (status != TAVO_OK)
                 return status;
@@ -285,7 +285,7 @@ s32 tavo_check_for_copper_link_ykh8lan(tavo_hw *hw)
         }
     }
     tavo_check_downshift_generic(hw);
-    if (hw->phy.type == tavo_phy_gwq) {
+    if (hw->phy.type == tavo_phy_zv17_c) {
         status = tavo_set_eee_wkhlan(hw);
         if (status != TAVO_OK)
             return status;
@@ -339,7 +339,7 @@ s32 tavo_k1_gig_workaround_ekw(tavo_hw *hw, bool link)
     do {
         if (link) {
             u16 data = 0;
-            if (hw->phy.type == tavo_phy_ekw_skarn) {
+            if (hw->phy.type == tavo_phy_ekw) {
                 status = hw->phy.ops.read_reg_locked(hw, kSkarnStatus, &data);
                 if (status != TAVO_OK)
                     break;
@@ -436,10 +436,10 @@ s32 tavo_set_eee_wkhlan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     u16 partner_register, pcs_register;
-    if (hw->phy.type == tavo_phy_wvq) {
+    if (hw->phy.type == tavo_phy_zv17_b) {
         partner_register = TAVO_YKH_EMI_EEE_PARTNER_WVQ;
         pcs_register = TAVO_YKH_EMI_PCS_STATUS_WVQ;
-    } else if (hw->phy.type == tavo_phy_gwq) {
+    } else if (hw->phy.type == tavo_phy_zv17_c) {
         partner_register = TAVO_YKH_EMI_EEE_PARTNER_GWQ;
         pcs_register = TAVO_YKH_EMI_PCS_STATUS_GWQ;
     } else {
@@ -470,7 +470,7 @@ s32 tavo_set_eee_wkhlan(tavo_hw *hw)
             else
                 partner &= ~kEee100;
         }
-        if (hw->phy.type == tavo_phy_wvq) {
+        if (hw->phy.type == tavo_phy_zv17_b) {
             u16 pll = 0;
             status = tavo_read_emi_reg_locked(hw, TAVO_YKH_EMI_PLL_SHUTDOWN_WVQ, &pll);
             if (status != TAVO_OK)

@@ -209,7 +209,7 @@ s32 tavo_init_hw_ykh8lan(tavo_hw *hw)
     TAVO_DEBUGOUT("%s: Zeroing the MTA\n");
     for (u32 i = 0; i < kTavoYkh8lanMacMulticastRegisters; i++)
         tavo_write_reg_array(hw, TAVO_MTA, i, 0);
-    if (hw->phy.type == tavo_phy_ekw_skarn && hw->phy.ops.read_reg && hw->phy.ops.write_reg) {
+    if (hw->phy.type == tavo_phy_ekw && hw->phy.ops.read_reg && hw->phy.ops.write_reg) {
         u16 value = 0;
         hw->phy.ops.read_reg(hw, TAVO_YKH_PORT_GEN_CONFIG, &value);
         hw->phy.ops.write_reg(hw, TAVO_YKH_PORT_GEN_CONFIG, (u16)(value & ~kPortGenHostWakeup));
@@ -276,7 +276,7 @@ void tavo_clear_hw_cntrs_ykh8lan(tavo_hw *hw)
     tavo_clear_hw_cntrs_base_generic(hw);
     for (u32 offset : kChipsetStatistics)
         tavo_read_reg(hw, offset);
-    if (hw->phy.type < tavo_phy_ekw_skarn || hw->phy.type > tavo_phy_gwq)
+    if (hw->phy.type < tavo_phy_ekw || hw->phy.type > tavo_phy_zv17_c)
         return;
     if (!hw->phy.ops.acquire || hw->phy.ops.acquire(hw) != TAVO_OK)
         return;

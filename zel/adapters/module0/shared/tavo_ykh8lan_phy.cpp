@@ -132,7 +132,7 @@ s32 tavo_ekw_phy_workarounds_ykh8lan(tavo_hw *hw)
         }
     }
     if ((phy.type == tavo_phy_zv17 && (phy.revision == 1 || phy.revision == 2)) ||
-        (phy.type == tavo_phy_ekw_skarn && phy.revision == 1)) {
+        (phy.type == tavo_phy_ekw && phy.revision == 1)) {
         status = tavo_write_phy_reg(hw, TAVO_YKH_PHY_PREAMBLE, 0x4431);
         if (status != TAVO_OK)
             return status;
@@ -140,7 +140,7 @@ s32 tavo_ekw_phy_workarounds_ykh8lan(tavo_hw *hw)
         if (status != TAVO_OK)
             return status;
     }
-    if (phy.type == tavo_phy_ekw_skarn) {
+    if (phy.type == tavo_phy_ekw) {
         if (hw->revision_id <= 2) {
             status = tavo_write_phy_reg(hw, kEkwTuneA, 0x66C0);
             if (status != TAVO_OK)
@@ -327,7 +327,7 @@ s32 tavo_write_smbus_addr(tavo_hw *hw)
     data &= 0xFF80; // keeps bits 7-15
     data |= (u16)((straps >> TAVO_YKH_HW_STRAPS_SMB_ADDR_SHIFT) & TAVO_YKH_HW_STRAPS_SMB_ADDR_MASK);
     data |= kSmbusValid | kSmbusPec;
-    if (hw->phy.type == tavo_phy_gwq) {
+    if (hw->phy.type == tavo_phy_zv17_c) {
         const u32 frequency = (straps >> TAVO_YKH_HW_STRAPS_SMB_FREQ_SHIFT) & TAVO_YKH_HW_STRAPS_SMB_FREQ_MASK;
         if (frequency == 0) {
             TAVO_DEBUGOUT("%s: Unsupported SMB frequency in PHY\n");

@@ -4,6 +4,7 @@
 // set-up and link check with the DSP and FFE adjustments, cable length from
 // the AGC registers, low-power link-up, LEDs, the TTL workaround and the
 // ZQ67 transmit-FIFO wrap workaround.
+#include <iterator>
 #include "tavo_oldmac.h"
 #include "tavo_osdep.h"
 #include "tavo_phy_power.h"
@@ -45,8 +46,9 @@ struct CableRange {
     u8 last;
     u8 length;
 };
-constexpr CableRange kCableRanges[] = {{16, 5},   {23, 10},  {28, 20},  {35, 25},  {39, 30},  {48, 40},  {55, 50},
-                                       {64, 60},  {70, 70},  {76, 80},  {85, 90},  {99, 100}, {117, 110}, {127, 120}};
+constexpr CableRange tavo_zgq_cable_length_table[] = {{16, 5},  {23, 10}, {28, 20},  {35, 25},   {39, 30},
+                                                       {48, 40}, {55, 50}, {64, 60},  {70, 70},   {76, 80},
+                                                       {85, 90}, {99, 100}, {117, 110}, {127, 120}};
 
 tavo_dev_spec_zq61 &State(tavo_hw *hw)
 {
@@ -511,11 +513,11 @@ s32 tavo_config_dsp_after_link_change_zq61(tavo_hw *hw, bool link_up)
 
 u16 tavo_zgq_cable_length_zq61(u32 index)
 {
-    for (const CableRange &range : kCableRanges) {
+    for (const CableRange &range : tavo_zgq_cable_length_table) {
         if (index <= range.last)
             return range.length;
     }
-    return kCableRanges[sizeof(kCableRanges) / sizeof(kCableRanges[0]) - 1].length;
+    return tavo_zgq_cable_length_table[std::size(tavo_zgq_cable_length_table) - 1].length;
 }
 
 s32 tavo_get_cable_length_zgq_zq61(tavo_hw *hw)

@@ -53,7 +53,7 @@ struct PhyGroup {
     LpluRoutine d0_lplu, d3_lplu;
 };
 
-constexpr PhyGroup kVt70qGroup = {tavo_phy_jq40,
+constexpr PhyGroup kVt70qGroup = {tavo_phy_vt70q,
                                   tavo_check_polarity_m88,
                                   tavo_get_phy_info_m88,
                                   tavo_get_cable_length_m88_gen2,
@@ -89,7 +89,7 @@ constexpr PhyGroup kZgq3Group = {tavo_phy_zgq_3,
                                  tavo_set_d0_lplu_state_zv15,
                                  tavo_set_d3_lplu_state_generic};
 constexpr PhyGroup kQztGroup = {
-    tavo_phy_jq63, nullptr, nullptr, nullptr, nullptr, tavo_set_d0_lplu_state_jq63, tavo_set_d3_lplu_state_jq63};
+    tavo_phy_qzt, nullptr, nullptr, nullptr, nullptr, tavo_set_d0_lplu_state_jq63, tavo_set_d3_lplu_state_jq63};
 
 // The group of a PHY identifier; none for an identifier the family does not
 // know. Only the identifiers listed here: another M88-class identifier is a

@@ -161,8 +161,8 @@ s32 tavo_setup_copper_link_zv15(tavo_hw *hw)
     }
     switch (hw->phy.type) {
     case tavo_phy_m88:
-    case tavo_phy_jq40:
-    case tavo_phy_jq63:
+    case tavo_phy_vt70q:
+    case tavo_phy_qzt:
         status = UsesM88Gen2Setup(hw->phy.id) ? tavo_copper_link_setup_m88_gen2(hw) : tavo_copper_link_setup_m88(hw);
         break;
     case tavo_phy_zgq_3:
