@@ -57,6 +57,22 @@ u32 L4CheckBit(const Frame &frame)
     return ReadLayout(frame).protocol == 132 ? 1u << 11 : 1u << 9;
 }
 
+// The packet type of an advanced receive write-back (first word, bits 4 to
+// 16): the network header, then the transport the frame carries.
+u32 PacketTypeBits(const FrameLayout &layout)
+{
+    u32 bits = layout.ip_version == 4 ? 0x10u : layout.ip_version == 6 ? 0x40u : 0u;
+    if (!layout.valid)
+        return bits;
+    if (layout.protocol == 6)
+        bits |= 0x100u;
+    else if (layout.protocol == 17)
+        bits |= 0x200u;
+    else if (layout.protocol == 132)
+        bits |= 0x400u;
+    return bits;
+}
+
 // The gigabit port at the other end of a cable, if it is one.
 GbeDmaEngine *PeerOf(GbeDmaEngine *engine, const std::string &cable)
 {
@@ -758,7 +774,7 @@ void GbeDmaEngine::WriteReceive(u32 queue, const Frame &frame, u8 errors, bool v
         const u8 error_byte = last ? errors : 0;
         u32 w[4];
         if (advanced) {
-            w[0] = last ? marks.word0 : 0;
+            w[0] = last ? marks.word0 | PacketTypeBits(layout) : 0;
             w[1] = last ? marks.word1 : 0;
             w[2] = state | (u32)error_byte << 24 | (last ? marks.word2 : 0);
             w[3] = chunk | (u32)(vlan && last ? tag : 0) << 16;

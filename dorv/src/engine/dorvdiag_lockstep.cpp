@@ -17,6 +17,9 @@ constexpr u32 kRoundingUnit = 128;
 constexpr u32 kDefaultPacingUs = 2;
 constexpr u32 kTxOffloadBits = 0x2005;
 constexpr u32 kSegmentationOffload = 0x2000;
+// The checksums and CRCs the adapter inserts or checks over the whole packet:
+// IPv4 header, TCP and UDP insertion, SCTP CRC insertion and checking.
+constexpr u32 kIntegrityOffloads = 0x1 | 0x4 | 0x8 | 0x200000 | 0x400000;
 
 std::atomic<u32> g_transmit_rotation{0};
 std::atomic<u32> g_receive_rotation{0};
@@ -33,8 +36,9 @@ u32 RoundedLength(_ADAPTER_NODE *node, u32 length)
         return length;
     // A packet the adapter segments goes out whole: cut to 128-byte units it
     // would lose the end of the payload its headers and the expected
-    // segments count.
-    if (ZelGetOffloadMode(node->AdapterHandle) & kSegmentationOffload)
+    // segments count. So does one whose checksum or CRC the adapter inserts
+    // or checks: the cut end would make a healthy port's checksum wrong.
+    if (ZelGetOffloadMode(node->AdapterHandle) & (kSegmentationOffload | kIntegrityOffloads))
         return length;
     return length < kRoundingUnit ? kRoundingUnit : length / kRoundingUnit * kRoundingUnit;
 }

@@ -158,7 +158,7 @@ STATUS_CODE RunSctpTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
         for (u32 pass = 0; pass < run.passes && result == ZEL_SUCCESS; pass++) {
             if (!run.expect_crc)
                 ZelMaskedDebugPrint(kSctpTestsTestMask, "Testing SCTP RX CRC offload: Test Pass - %d.\n", (int)pass);
-            for (u32 n = 0; n < kPacketsPerPass && n < p->PacketsToSend && result == ZEL_SUCCESS; n++)
+            for (u32 n = 0; n < kPacketsPerPass && result == ZEL_SUCCESS; n++)
                 result = SctpPacket(node, p, run, pass, crc_offset, b, stop);
         }
         p->PacketFormat = format;

@@ -185,6 +185,17 @@ TEST_F(LockStepTest, Jq40PortSendsWholeUnitsOf128Bytes)
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].size(), 128u);
     EXPECT_EQ(frames[1].size(), 256u);
+    // A packet whose checksum or CRC the adapter inserts or checks goes out
+    // whole: cut short, the checksum the test expects over the packet it
+    // built could never match on a healthy port.
+    for (u32 mode : {0x1u, 0x5u, 0x200000u, 0x400000u}) {
+        ZelSetOffloadMode(node->AdapterHandle, 0);
+        ZelSetOffloadMode(node->AdapterHandle, mode);
+        ASSERT_EQ(ZelGetOffloadMode(node->AdapterHandle), mode);
+        ASSERT_EQ(_DorvSendOnePacket(node, &p, 0, packet.data(), 300, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(engine.SentFrames().back().size(), 300u) << std::hex << mode;
+    }
+    ZelSetOffloadMode(node->AdapterHandle, 0);
     // An exempt adapter sends the length it is given.
     _ZelHandleToStructurePtr(node->AdapterHandle)->TxLengthRoundingExempt = 1;
     ASSERT_EQ(_DorvSendOnePacket(node, &p, 0, packet.data(), 60, nullptr), ZEL_SUCCESS);

@@ -57,7 +57,9 @@ TEST_F(SctpOffload, ReceiveCheckingGoodThenCorruptedPass)
     STATUS_CODE status = 1;
     const std::string log = RunLogged(_DorvGenericTestSctpRxCrcOffload, node, &p, &status);
     EXPECT_EQ(status, ZEL_SUCCESS) << log;
-    EXPECT_EQ(g_validations, 10u);
+    // Each pass sends its 100 packets whatever the record's packet count:
+    // the public entry sets none, and a count of 0 would judge nothing.
+    EXPECT_EQ(g_validations, 200u);
     EXPECT_TRUE(Has(log, "Testing SCTP RX CRC offload: Test Pass - 1.\n"));
     EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u);
 }
@@ -69,7 +71,7 @@ TEST_F(SctpOffload, TransmitInsertionCarriesTheExpectedCrc)
     STATUS_CODE status = 1;
     const std::string log = RunLogged(_DorvGenericTestSctpTxCrcOffload, node, &p, &status);
     EXPECT_EQ(status, ZEL_SUCCESS) << log;
-    EXPECT_EQ(g_validations, 5u);
+    EXPECT_EQ(g_validations, 100u);
     EXPECT_TRUE(Has(log, "ExpectedChecksum = 0x")) << log;
 }
 
