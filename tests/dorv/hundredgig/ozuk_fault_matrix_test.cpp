@@ -51,6 +51,12 @@ constexpr STATUS_CODE kWakeUpFailed = 0xC86B8020u;
 const LibraryMatrixRow kOzukRows[] = {
     {"Register", 3, "a register bit stuck at its reset value", "", "stuck-bit 0x88000:0\n",
      DORV_REGISTER_TEST_FAILED, Registers},
+    // A bit stuck at a level fails a read-only row: the port not enabled,
+    // the vendor-ID mirror off by a bit.
+    {"RegisterPortStatusStuckLow", 3, "the port-enabled bit stuck at 0", "", "register-stuck-bit 0xB8100:0:0\n",
+     DORV_REGISTER_TEST_FAILED, Registers},
+    {"RegisterVendorIdStuckHigh", 3, "a vendor-ID bit stuck at 1", "", "register-stuck-bit 0x9DEC8:15:1\n",
+     DORV_REGISTER_TEST_FAILED, Registers},
     {"Eeprom", 1, "an NVM whose checksum does not hold", "", "nvm-checksum bad\n", DORV_EEPROM_TEST_FAILED,
      Checksum, nullptr, kFlashAccess},
     {"Interrupt", 4, "an interrupt that never fires", "", "interrupt-silent yes\n",
@@ -62,10 +68,23 @@ const LibraryMatrixRow kOzukRows[] = {
      MatrixFramesCompared},
     {"MacLoopbackMatrixDamaged", 5, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesCompared},
+    // Counted from the setting, as the gigabit ports count them: every frame
+    // lost, every frame corrupted (at byte 60: the compare of a looped frame
+    // starts at the payload, byte 44).
+    {"MacLoopbackAllDropped", 5, "every looped frame lost", "", "drop-every 1\n", DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared},
+    {"MacLoopbackAllCorrupted", 5, "every looped frame corrupted", "", "corrupt-every 1:60\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
     {"ExternalLoopbackLost", 8, "frames lost through the loopback plug", kMatrixPlug, kMatrixTwoLost,
      OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
     {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
      OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackCrc", 8, "frames with a failing CRC through the loopback plug", kMatrixPlug, kMatrixTwoCrcBad,
+     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackAllDropped", 8, "every frame lost through the loopback plug", kMatrixPlug, "drop-every 1\n",
+     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackAllCorrupted", 8, "every frame corrupted through the loopback plug", kMatrixPlug,
+     "corrupt-every 1:60\n", OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
     {"Link", 11, "no link (the cable pulled)", "", "fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED, Link},
     {"WakeUpFilters", 46, "a magic packet whose wake-up event is never reported", "", "wake-up-events none\n",
      kWakeUpFailed, WokenTwice},
