@@ -47,6 +47,7 @@ bool WokenTwice(const MatrixSeen &s)
            MatrixLogged(s, "Filter check for MAG / EX passed!") && MatrixLogged(s, "Filter check for BC / MC passed!");
 }
 constexpr STATUS_CODE kWakeUpFailed = 0xC86B8020u;
+const auto kMemoryUsedUp = MatrixMemoryUsedUpAfterOpen("00:05.0");
 
 const LibraryMatrixRow kOzukRows[] = {
     {"Register", 3, "a register bit stuck at its reset value", "", "stuck-bit 0x88000:0\n",
@@ -85,6 +86,16 @@ const LibraryMatrixRow kOzukRows[] = {
      OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
     {"ExternalLoopbackAllCorrupted", 8, "every frame corrupted through the loopback plug", kMatrixPlug,
      "corrupt-every 1:60\n", OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    // The port's DMA memory used up once it is open: the tests that ask for
+    // blocks of their own (rings, the MSI page, a frame buffer) cannot start.
+    {"MacLoopbackNoMemory", 5, "no DMA memory left after the open", "", "", OZUK_D_LOOPBACK_SETUP_FAILED,
+     MatrixFramesCompared, nullptr, 0, kMemoryUsedUp},
+    {"ExternalLoopbackNoMemory", 8, "no DMA memory left after the open", kMatrixPlug, "",
+     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts, 0, kMemoryUsedUp},
+    {"InterruptNoMemory", 4, "no DMA memory left for the MSI page", "", "", DORV_INTERRUPT_TEST_FAILED, Interrupt,
+     nullptr, 0, kMemoryUsedUp},
+    {"WakeUpFiltersNoMemory", 46, "no DMA memory left to send the magic packet", "", "", ZEL_RESOURCE_UNAVAILABLE,
+     WokenTwice, nullptr, 0, kMemoryUsedUp},
     {"Link", 11, "no link (the cable pulled)", "", "fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED, Link},
     {"WakeUpFilters", 46, "a magic packet whose wake-up event is never reported", "", "wake-up-events none\n",
      kWakeUpFailed, WokenTwice},
