@@ -1,5 +1,7 @@
-// Stuck register bits (stuck_bits.h).
+// Stuck register bits, at their reset value or at a level (stuck_bits.h).
 #include "sim/blocks/stuck_bits.h"
+
+#include <cstdio>
 
 #include "sim/core/model_settings.h"
 
@@ -34,6 +36,33 @@ void StuckBits::Install(RegisterFile *registers, const std::function<bool(u32)> 
         spec.write_mask = Writable(reg, 0xFFFFFFFFu);
         registers->Define(spec, nullptr);
     }
+}
+
+bool StuckLevels::Configure(const std::string &value, u32 register_end, std::string *error)
+{
+    u64 n[3] = {};
+    if (!SplitSettingNumbers(value, n, 3) || n[0] >= register_end || (n[0] & 3) || n[1] > 31 || n[2] > 1) {
+        char end[16];
+        snprintf(end, sizeof end, "0x%X", register_end);
+        return RefuseSetting(error, std::string(kSetting) + " must be <dword offset below " + end +
+                                        ">:<bit 0-31>:<0 or 1>");
+    }
+    Set((u32)n[0], (u32)n[1], (u32)n[2]);
+    return true;
+}
+
+void StuckLevels::Set(u32 reg, u32 bit, u32 level)
+{
+    levels_.push_back({reg, bit, level});
+}
+
+u32 StuckLevels::Apply(u64 reg, u32 value) const
+{
+    for (const Level &stuck : levels_) {
+        if (stuck.reg == reg)
+            value = stuck.level ? value | (1u << stuck.bit) : value & ~(1u << stuck.bit);
+    }
+    return value;
 }
 
 } // namespace zkt::sim

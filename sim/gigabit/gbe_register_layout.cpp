@@ -93,14 +93,8 @@ const ResetValue kResetValues[] = {
 
 bool GbeRegisterLayout::Configure(const std::string &key, const std::string &value, std::string *error, bool *mine)
 {
-    *mine = key == "register-stuck-bit";
-    if (!*mine)
-        return true;
-    u64 n[3] = {};
-    if (!SplitSettingNumbers(value, n, 3) || n[0] >= 0x20000 || (n[0] & 3) || n[1] > 31 || n[2] > 1)
-        return RefuseSetting(error, "register-stuck-bit must be <dword offset below 0x20000>:<bit 0-31>:<0 or 1>");
-    SetStuckBit((u32)n[0], (u32)n[1], (u32)n[2]);
-    return true;
+    *mine = key == StuckLevels::kSetting;
+    return !*mine || stuck_.Configure(value, 0x20000, error);
 }
 
 void GbeRegisterLayout::Attach(RegisterFile &registers, u32 code, u16 device_id)
@@ -142,9 +136,7 @@ u32 GbeRegisterLayout::AfterRead(u64 offset, u32 value)
         if (code_ < 68)
             value &= ~kEecdCommitBits;
     }
-    if (stuck_ && offset == stuck_offset_)
-        value = stuck_level_ ? value | (1u << stuck_bit_) : value & ~(1u << stuck_bit_);
-    return value;
+    return stuck_.Apply(offset, value);
 }
 
 } // namespace zkt::sim

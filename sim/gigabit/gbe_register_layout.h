@@ -7,12 +7,14 @@
 //
 // Topology settings ("setting <key> <value>"):
 //   register-stuck-bit <offset>:<bit>:<0|1>   BAR 0 register <offset> reads bit <bit> as 0 or 1
+//                                             (sim/blocks/stuck_bits.h; repeatable)
 #ifndef ZKT_SIM_GBE_REGISTER_LAYOUT_H
 #define ZKT_SIM_GBE_REGISTER_LAYOUT_H
 
 #include <string>
 #include <vector>
 
+#include "sim/blocks/stuck_bits.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -37,21 +39,19 @@ public:
         read_log_.clear();
     }
     const std::vector<u32> &read_log() const { return read_log_; }
+    // One stuck bit in place of those set before.
     void SetStuckBit(u32 offset, u32 bit, u32 level)
     {
-        stuck_ = true;
-        stuck_offset_ = offset;
-        stuck_bit_ = bit;
-        stuck_level_ = level;
+        stuck_.Clear();
+        stuck_.Set(offset, bit, level);
     }
 
-    void ClearStuckBit() { stuck_ = false; }
+    void ClearStuckBit() { stuck_.Clear(); }
 
 private:
     RegisterFile *registers_ = nullptr;
     u32 code_ = 0;
-    bool stuck_ = false;
-    u32 stuck_offset_ = 0, stuck_bit_ = 0, stuck_level_ = 0;
+    StuckLevels stuck_;
     bool logging_ = false;
     std::vector<u32> read_log_;
 };

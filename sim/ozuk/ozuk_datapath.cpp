@@ -59,7 +59,9 @@ OzukDatapath::~OzukDatapath()
 
 bool OzukDatapath::Handles(const std::string &key)
 {
-    return std::any_of(std::begin(kSettings), std::end(kSettings), [&](const char *name) { return key == name; });
+    const auto named = [&](const char *name) { return key == name; };
+    return std::any_of(std::begin(kSettings), std::end(kSettings), named) ||
+           std::any_of(std::begin(SentFrameFaults::kSettings), std::end(SentFrameFaults::kSettings), named);
 }
 
 bool OzukDatapath::Configure(const std::string &key, const std::string &value, std::string *error)
@@ -76,6 +78,8 @@ bool OzukDatapath::Configure(const std::string &key, const std::string &value, s
     }
     if (FrameFaults::Handles(key))
         return frame_faults_.Configure(key, value, error);
+    if (bool handled = false, ok = sent_faults_.Configure(key, value, error, &handled); handled)
+        return ok;
     if (key == OzukWakeUp::kSetting)
         return wake_up_.Configure(value, error);
     if (key == "cable") {
@@ -191,6 +195,8 @@ void OzukDatapath::Complete(const TxQueue &queue, u32 number, u32 index)
 void OzukDatapath::Carry(const Frame &sent)
 {
     Frame frame = sent;
+    if (!sent_faults_.Carries(sent_faults_.Count(), frame))
+        return;
     switch (frame_faults_.Apply(++sent_count_, frame)) {
     case FrameFaults::Fate::kLost:
         return;

@@ -23,7 +23,11 @@
 //     onto the cable named by the `cable` setting (sim/blocks/cable.h;
 //     "loopback" is a loopback plug); `pcap` writes every frame sent. On
 //     their way back frames may be lost, damaged or come with a failing CRC,
-//     which the receiving MAC discards and counts (sim/blocks/frame_faults.h).
+//     which the receiving MAC discards and counts (sim/blocks/frame_faults.h,
+//     by the frame's number since the start); the faults counted from the
+//     moment they are set, one frame or every N-th, are the gigabit ports'
+//     (sim/blocks/sent_frame_faults.h: drop-frame, drop-every, corrupt-frame,
+//     corrupt-every).
 //   - Every frame the port receives passes its wake-up unit
 //     (sim/ozuk/ozuk_wake_up.h), the `wake-up-events` setting.
 //   - The port's counters from 0x380000 (CRC errors at 0x380100 + 8 x port) and the VSI's at 0x3B0000,
@@ -40,6 +44,7 @@
 #include "sim/blocks/frame_faults.h"
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
+#include "sim/blocks/sent_frame_faults.h"
 #include "sim/ozuk/ozuk_wake_up.h"
 #include "zel_types.h"
 
@@ -126,6 +131,7 @@ private:
     FrameLog sent_;
     u64 sent_count_ = 0; // frames sent, numbering them for the frame faults
     FrameFaults frame_faults_;
+    SentFrameFaults sent_faults_;
     OzukWakeUp wake_up_;
     u32 received_ = 0, dropped_ = 0, crc_errors_ = 0;
     int depth_ = 0;

@@ -46,6 +46,7 @@ std::vector<std::string> OzukModel::Settings() const
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
     AppendSettings(&names, OzukDatapath::kSettings);
+    AppendSettings(&names, SentFrameFaults::kSettings);
     AppendSettings(&names, OzukInterrupts::kSettings);
     return names;
 }
@@ -63,6 +64,8 @@ bool OzukModel::Configure(const std::string &key, const std::string &value, std:
         return rda_.Configure(value, error);
     if (key == StuckBits::kSetting)
         return stuck_bits_.Configure(value, 0x1FFFFFC, error);
+    if (key == StuckLevels::kSetting)
+        return stuck_levels_.Configure(value, 0x2000000, error);
     if (OzukExtPhyBoard::Handles(key))
         return ext_phy_.Configure(key, value, error);
     if (key == "pf") {
@@ -482,9 +485,12 @@ u64 OzukModel::Read(int bar, u64 offset, unsigned width)
         }
         return value;
     }
+    u64 value = RegisterFileModel::Read(bar, offset, width);
     if (bar == 0 && offset == kLinkRegister && width == 4 && firmware_.link.HeldDown(pf_))
-        return RegisterFileModel::Read(bar, offset, width) & ~(1ull << 30);
-    return RegisterFileModel::Read(bar, offset, width);
+        value &= ~(1ull << 30);
+    if (bar == 0 && width == 4)
+        value = stuck_levels_.Apply(offset, (u32)value);
+    return value;
 }
 
 } // namespace zkt::sim

@@ -46,6 +46,8 @@
 //   flash-image   a file: the flash image (up to 16 MiB)     (default: a built image)
 //   nvm-checksum  good, bad: the built image's checksum word holds or is one off
 //   stuck-bit     register:bit: that bit keeps its reset value (sim/blocks/stuck_bits.h)
+//   register-stuck-bit register:bit:level: that bit of the register reads at the
+//                 level whatever it holds (sim/blocks/stuck_bits.h) (repeatable)
 //   nvm-control   0x00-0x38: bits 3-5 of the built image's control word, the
 //                 active copies of modules 7, 13 and 14      (default 0)
 //   nvm-read-only a shadow-RAM word index that refuses updates (repeatable)
@@ -136,7 +138,7 @@ public:
     static constexpr const char *kOwnSettings[] = {
         "pf",          "revision",   "recovery",     "blank-flash", "sr-size-code", "debug-nvm",      "fw-version",
         "api-version", "capability", "switch-ports", "default-vsi", "switch-page",  "register-window",
-        "command-log", "flash-image", "nvm-checksum", "nvm-control", "stuck-bit", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
+        "command-log", "flash-image", "nvm-checksum", "nvm-control", "stuck-bit", "register-stuck-bit", "nvm-read-only", "nvm-reset-type", "flash-window", "module-image",
         "lldp-mode",   "lldp-local-mib", "lldp-remote-mib", "dcbx-status",
         "port-module", "port-module-fail", "dnl-pstore", "neighbour-register", "topology-ports", "gpio-expander-part",
         "phy-types",   "phy-caps",    "media",        "media-cage",  "link",
@@ -239,6 +241,7 @@ protected:
     OzukFwEvents fw_events_;
     OzukRdaWindow rda_;
     StuckBits stuck_bits_;
+    StuckLevels stuck_levels_;
     OzukExtPhyBoard ext_phy_;
     bool window_enabled_ = true;
     bool image_loaded_ = false;

@@ -15,6 +15,8 @@
 #include "dorv.h"
 #include "dorv_test_support.h"
 #include "dorv_tests.h"
+#include "sim/core/faults.h"
+#include "sim/core/simulation.h"
 #include "ulvo_d.h"
 #include "zel_debug.h"
 
@@ -27,6 +29,16 @@ inline constexpr const char *kMatrixTwoLost = "lose-frame 3\nlose-frame 4\n";
 inline constexpr const char *kMatrixTwoCrcBad = "crc-error-frame 3\ncrc-error-frame 4\n";
 inline constexpr const char *kMatrixDamaged = "damage-frame 3\n";
 inline constexpr const char *kMatrixPlug = "cable loopback\n";
+
+// Arms, once the port is open, the refusal of every DMA block the function at
+// `location` asks for from then on: its memory used up after an open that got
+// all it asked for (a count armed before the open would be spent by it).
+inline std::function<void()> MatrixMemoryUsedUpAfterOpen(const char *location)
+{
+    return [location] {
+        zkt::sim::Current()->Function(location)->model()->injected_faults().RefuseAllocations(1u << 20);
+    };
+}
 
 // "  setting key value" lines of a topology's function from one setting a line.
 inline std::string MatrixSettingLines(const std::string &settings)

@@ -30,10 +30,16 @@ const std::vector<std::string> kDamaged = {"damage-frame 3"};
 const std::vector<std::string> kFiveAttemptsLost = {"lose-frame 3", "lose-frame 4", "lose-frame 5", "lose-frame 6",
                                                     "lose-frame 7"};
 const std::vector<std::string> kPlug = {"cable loopback"};
+// The port's DMA memory used up from 40 ms of virtual time on: the tool has
+// opened the port by then (a refusal from the start fails the open) and the
+// test's own blocks come after.
+const std::vector<std::string> kMemoryUsedUpAfterOpen = {"fault-allocation 1000000@40"};
 
 const ToolFaultRow kRows[] = {
     {"OKLC_REGS", kOzuk, "/CARD=10 /REGS", "a register bit stuck at its reset value", {}, {"stuck-bit 0x88000:0"},
      "Device Registers...%s", 3, "Register Test ending returning 00000000"},
+    {"OKLC_REGS_STUCK_HIGH", kOzuk, "/CARD=10 /REGS", "a vendor-ID bit stuck at 1", {},
+     {"register-stuck-bit 0x9DEC8:15:1"}, "Device Registers...%s", 3, "Register Test ending returning 00000000"},
     {"OKLC_EEPROM", kOzuk, "/CARD=10 /EEPROM", "an NVM whose checksum does not hold", {}, {"nvm-checksum bad"},
      "EEPROM Test...%s", 5, "FLASH ownership succesfully acquired"},
     {"OKLC_IRQ", kOzuk, "/CARD=10 /IRQ", "an interrupt that never fires", {}, {"interrupt-silent yes"},
@@ -44,6 +50,10 @@ const ToolFaultRow kRows[] = {
      "Mac Loopback Test...%s", 7, kLooped},
     {"OKLC_MACLB_CRC", kOzuk, "/CARD=10 /MACLB", "looped frames with a failing CRC", {}, kTwoCrcBad,
      "Mac Loopback Test...%s", 7, kLooped},
+    {"OKLC_MACLB_ALL_DROPPED", kOzuk, "/CARD=10 /MACLB", "every looped frame lost", {}, {"drop-every 1"},
+     "Mac Loopback Test...%s", 7, kLooped},
+    {"OKLC_MACLB_NO_MEMORY", kOzuk, "/CARD=10 /MACLB", "no DMA memory left after the open", {},
+     kMemoryUsedUpAfterOpen, "Mac Loopback Test...%s", 7, kLooped},
     {"OKLC_LB_LOST", kOzuk, "/CARD=10 /LB", "looped frames lost", {}, kTwoLost, "Internal Loopback Test...%s", 19,
      kLooped},
     {"OKLC_LB_DAMAGED", kOzuk, "/CARD=10 /LB", "a looped frame corrupted", {}, kDamaged,
@@ -68,6 +78,8 @@ const ToolFaultRow kRows[] = {
      "Mac Loopback Test...%s", 7, kLooped},
     {"A4Q2_MACLB_CRC", kBrenmoor, "/CARD=12 /MACLB", "looped frames with a failing CRC", {}, kTwoCrcBad,
      "Mac Loopback Test...%s", 7, kLooped},
+    {"A4Q2_MACLB_NO_MEMORY", kBrenmoor, "/CARD=12 /MACLB", "no DMA memory left after the open", {},
+     kMemoryUsedUpAfterOpen, "Mac Loopback Test...%s", 7, kLooped},
     {"A4Q2_LB_LOST", kBrenmoor, "/CARD=12 /LB", "looped frames lost", {}, kTwoLost, "Internal Loopback Test...%s",
      19, kLooped},
     {"A4Q2_LB_DAMAGED", kBrenmoor, "/CARD=12 /LB", "a looped frame corrupted", {}, kDamaged,

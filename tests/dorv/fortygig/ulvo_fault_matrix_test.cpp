@@ -23,6 +23,12 @@ namespace {
 // lost in each of them fails it.
 constexpr const char *kFiveAttemptsLost = "lose-frame 3\nlose-frame 4\nlose-frame 5\nlose-frame 6\nlose-frame 7\n";
 void *const kCounts = MatrixExternalCounts<&ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets40G>();
+constexpr const char *kFiveAttemptsCrcBad =
+    "crc-error-frame 3\ncrc-error-frame 4\ncrc-error-frame 5\ncrc-error-frame 6\ncrc-error-frame 7\n";
+// The port's DMA memory used up once it is open: the interrupt test finds no
+// MSI page, and the loopback and wake-up tests' first send finds no block,
+// whose "resource unavailable" the loop and the test hand on unchanged.
+const auto kMemoryUsedUp = MatrixMemoryUsedUpAfterOpen("01:00.0");
 
 // A shadow-RAM word changed behind the checksum.
 void BreakNvmChecksum()
@@ -46,6 +52,8 @@ const LibraryMatrixRow kUlvoRows[] = {
      [](const MatrixSeen &s) { return MatrixLogged(s, "Enabled MSI in PCI Express"); }},
     {"InterruptCause", 4, "a cause register a read does not clear", "", "interrupt-cause-read-clears no\n",
      DORV_INTERRUPT_TEST_FAILED, [](const MatrixSeen &s) { return MatrixLogged(s, "Enabled MSI in PCI Express"); }},
+    {"InterruptNoMemory", 4, "no DMA memory left for the MSI page", "", "", DORV_INTERRUPT_TEST_FAILED,
+     [](const MatrixSeen &s) { return MatrixLogged(s, "Enabled MSI in PCI Express"); }, nullptr, 0, kMemoryUsedUp},
     {"Link", 11, "no link (the cable pulled)", "", "fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED,
      [](const MatrixSeen &s) { return MatrixLogged(s, "link: TRUE"); }},
     {"MacLoopbackLost", 5, "looped frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared},
@@ -53,12 +61,22 @@ const LibraryMatrixRow kUlvoRows[] = {
      MatrixFramesCompared},
     {"MacLoopbackMatrixDamaged", 5, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesCompared},
+    {"MacLoopbackNoMemory", 5, "no DMA memory left after the open", "", "", ZEL_RESOURCE_UNAVAILABLE, MatrixFramesCompared, nullptr, 0,
+     kMemoryUsedUp},
     {"SwitchLoopbackLost", 56, "frames lost in the switch loopback", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED,
      MatrixFramesCompared},
+    {"SwitchLoopbackCrc", 56, "frames with a failing CRC in the switch loopback", "", kMatrixTwoCrcBad,
+     DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared},
+    {"SwitchLoopbackNoMemory", 56, "no DMA memory left after the open", "", "", ZEL_RESOURCE_UNAVAILABLE, MatrixFramesCompared, nullptr, 0,
+     kMemoryUsedUp},
     {"SwitchLoopbackMatrixDamaged", 56, "a frame corrupted in the switch loopback", "", kMatrixDamaged,
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
     {"ExternalLoopbackLost", 8, "frames lost through the loopback plug", kMatrixPlug, kFiveAttemptsLost, DORV_PACKET_NOT_RECEIVED,
      MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackCrc", 8, "frames with a failing CRC through the loopback plug", kMatrixPlug, kFiveAttemptsCrcBad,
+     DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackNoMemory", 8, "no DMA memory left after the open", kMatrixPlug, "", ZEL_RESOURCE_UNAVAILABLE, MatrixFramesCompared,
+     kCounts, 0, kMemoryUsedUp},
     {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared, kCounts},
     {"Tso", 19, "segments lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
@@ -83,6 +101,8 @@ const LibraryMatrixRow kUlvoRows[] = {
     {"VxlanOffload", 60, "inner checksums not inserted on transmit", "", "checksum-insertion off\n",
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"WakeUp", 46, "frames lost", "", "lose-frame 1\n", DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
+    {"WakeUpNoMemory", 46, "no DMA memory left after the open", "", "", ZEL_RESOURCE_UNAVAILABLE, MatrixFramesSent, nullptr, 0,
+     kMemoryUsedUp},
 };
 
 class UlvoMatrixPort : public UlvoPortFixture {

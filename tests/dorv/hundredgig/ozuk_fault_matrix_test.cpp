@@ -47,9 +47,16 @@ bool WokenTwice(const MatrixSeen &s)
            MatrixLogged(s, "Filter check for MAG / EX passed!") && MatrixLogged(s, "Filter check for BC / MC passed!");
 }
 constexpr STATUS_CODE kWakeUpFailed = 0xC86B8020u;
+const auto kMemoryUsedUp = MatrixMemoryUsedUpAfterOpen("00:05.0");
 
 const LibraryMatrixRow kOzukRows[] = {
     {"Register", 3, "a register bit stuck at its reset value", "", "stuck-bit 0x88000:0\n",
+     DORV_REGISTER_TEST_FAILED, Registers},
+    // A bit stuck at a level fails a read-only row: the port not enabled,
+    // the vendor-ID mirror off by a bit.
+    {"RegisterPortStatusStuckLow", 3, "the port-enabled bit stuck at 0", "", "register-stuck-bit 0xB8100:0:0\n",
+     DORV_REGISTER_TEST_FAILED, Registers},
+    {"RegisterVendorIdStuckHigh", 3, "a vendor-ID bit stuck at 1", "", "register-stuck-bit 0x9DEC8:15:1\n",
      DORV_REGISTER_TEST_FAILED, Registers},
     {"Eeprom", 1, "an NVM whose checksum does not hold", "", "nvm-checksum bad\n", DORV_EEPROM_TEST_FAILED,
      Checksum, nullptr, kFlashAccess},
@@ -62,10 +69,33 @@ const LibraryMatrixRow kOzukRows[] = {
      MatrixFramesCompared},
     {"MacLoopbackMatrixDamaged", 5, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesCompared},
+    // Counted from the setting, as the gigabit ports count them: every frame
+    // lost, every frame corrupted (at byte 60: the compare of a looped frame
+    // starts at the payload, byte 44).
+    {"MacLoopbackAllDropped", 5, "every looped frame lost", "", "drop-every 1\n", DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared},
+    {"MacLoopbackAllCorrupted", 5, "every looped frame corrupted", "", "corrupt-every 1:60\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
     {"ExternalLoopbackLost", 8, "frames lost through the loopback plug", kMatrixPlug, kMatrixTwoLost,
      OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
     {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
      OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackCrc", 8, "frames with a failing CRC through the loopback plug", kMatrixPlug, kMatrixTwoCrcBad,
+     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackAllDropped", 8, "every frame lost through the loopback plug", kMatrixPlug, "drop-every 1\n",
+     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    {"ExternalLoopbackAllCorrupted", 8, "every frame corrupted through the loopback plug", kMatrixPlug,
+     "corrupt-every 1:60\n", OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
+    // The port's DMA memory used up once it is open: the tests that ask for
+    // blocks of their own (rings, the MSI page, a frame buffer) cannot start.
+    {"MacLoopbackNoMemory", 5, "no DMA memory left after the open", "", "", OZUK_D_LOOPBACK_SETUP_FAILED,
+     MatrixFramesCompared, nullptr, 0, kMemoryUsedUp},
+    {"ExternalLoopbackNoMemory", 8, "no DMA memory left after the open", kMatrixPlug, "",
+     OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts, 0, kMemoryUsedUp},
+    {"InterruptNoMemory", 4, "no DMA memory left for the MSI page", "", "", DORV_INTERRUPT_TEST_FAILED, Interrupt,
+     nullptr, 0, kMemoryUsedUp},
+    {"WakeUpFiltersNoMemory", 46, "no DMA memory left to send the magic packet", "", "", ZEL_RESOURCE_UNAVAILABLE,
+     WokenTwice, nullptr, 0, kMemoryUsedUp},
     {"Link", 11, "no link (the cable pulled)", "", "fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED, Link},
     {"WakeUpFilters", 46, "a magic packet whose wake-up event is never reported", "", "wake-up-events none\n",
      kWakeUpFailed, WokenTwice},

@@ -1,6 +1,7 @@
-// The sent-frame faults the gigabit and 100-megabit models share: which
-// frames each setting loses or corrupts, counted from the moment it is made,
-// a sustained loss or corruption and its end, and the values refused.
+// The sent-frame faults the gigabit, 100-megabit and 100-gigabit models
+// share: which frames each setting loses or corrupts, counted from the moment
+// it is made, a sustained loss or corruption and its end, and the values
+// refused.
 #include <gtest/gtest.h>
 
 #include <string>
