@@ -26,6 +26,8 @@ public:
     // nothing before the ZV15 generation (code 61).
     void Attach(RegisterFileModel &model, const DeviceHost &host, u32 code);
     void Raise(u32 causes) { causes_.Raise(causes); }
+    // Causes raised into EICR as ever whose MSI-X messages never come.
+    void SetLostMessages(u32 causes) { causes_.SetLostMessages(causes); }
     void Reset() { causes_.Reset(); }
     unsigned messages() const { return causes_.messages(); }
 

@@ -247,6 +247,12 @@ bool GigabitModel::Configure(const std::string &key, const std::string &value, s
         flash_present_ = value == "yes";
         return true;
     }
+    if (key == "lost-interrupts") {
+        if (!ParseSettingU64(value, &number) || number > 0xFFFFFFFFull)
+            return RefuseSetting(error, "lost-interrupts is a 32-bit mask of EICR causes");
+        extended_causes_.SetLostMessages((u32)number);
+        return true;
+    }
     return DeviceModel::Configure(key, value, error);
 }
 

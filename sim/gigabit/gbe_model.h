@@ -80,7 +80,7 @@ public:
 
     std::string Kind() const override { return kKind; }
     // The topology settings of this kind itself.
-    static constexpr const char *kOwnSettings[] = {"nvm", "mac-address", "pba", "phy-address", "phy-id", "link", "firmware", "firmware-mode", "memory-window", "port-io", "config-window", "flash"};
+    static constexpr const char *kOwnSettings[] = {"nvm", "mac-address", "pba", "phy-address", "phy-id", "link", "firmware", "firmware-mode", "memory-window", "port-io", "config-window", "flash", "lost-interrupts"};
     bool Configure(const std::string &key, const std::string &value, std::string *error) override;
     std::vector<std::string> Settings() const override;
     ModelDefaults Defaults(u16 vendor, u16 device) const override;
