@@ -33,6 +33,7 @@
 #include "zel/adapters/module5/ulvo_secure_update.h"
 #include "zel/adapters/module5/ulvo_sr_image.h"
 #include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel/adapters/module5/ulvo_vf.h"
 #include "zel_generic.h"
 #include "zel_pciexp.h"
 
@@ -589,6 +590,54 @@ TEST_F(UlvoFunctionTableIds, EverySlotHoldsTheOperationOfItsRowForTheFunctionsId
 {
     ForEachOpened([&](const ADAPTER_STRUCTURE &a, const std::vector<Operation> &expected) {
         EXPECT_EQ(Differences(a, table_, expected), "");
+    });
+}
+
+// The second table, in its slot order: the queue, virtual-function, E-Track
+// offset and feature-preservation operations, the admin-queue send and
+// receive slots and the PHY flash page slot left empty.
+TEST_F(UlvoFunctionTableIds, TheSecondTableHoldsTheFamilysOperationsInItsSlotOrder)
+{
+    const Operation expected[ZEL_VF_OPERATIONS_SLOTS] = {
+        ZKT_OP(_ZelUlvoEnableQueue),
+        ZKT_OP(_ZelUlvoDisableQueue),
+        ZKT_OP(_ZelUlvoVfInitializeAdapter),
+        ZKT_OP(_ZelUlvoVfReleaseAdapter),
+        Forwarded(ZKT_OP(_ZelUlvoVfInitializeAdminQ)), // with the family's entry count
+        ZKT_OP(_ZelUlvoVfShutdownAdminQ),
+        kEmptySlot,
+        ZKT_OP(_ZelUlvoVfClearSendAdminQ),
+        ZKT_OP(_ZelUlvoVfSendMessageToPf),
+        ZKT_OP(_ZelUlvoVfReceiveMessageFromVf),
+        ZKT_OP(_ZelUlvoVfSendMessageToVf),
+        ZKT_OP(_ZelUlvoVfReceiveMessageFromPf),
+        ZKT_OP(_ZelUlvoVfGetCurrentTxQueue),
+        ZKT_OP(_ZelUlvoVfGetCurrentRxQueue),
+        kEmptySlot,
+        ZKT_OP(_ZelUlvoVfReset),
+        ZKT_OP(_ZelUlvoVfEnableQueue),
+        ZKT_OP(_ZelUlvoVfDisableQueue),
+        ZKT_OP(_ZelUlvoVfAllocateTransmitResources),
+        ZKT_OP(_ZelUlvoVfAllocateTransmitResourcesPerQueue),
+        ZKT_OP(_ZelUlvoVfAllocateReceiveResources),
+        ZKT_OP(_ZelUlvoVfAllocateReceiveResourcesPerQueue),
+        ZKT_OP(_ZelUlvoVfFreeTransmitResources),
+        ZKT_OP(_ZelUlvoVfFreeTransmitResourcesPerQueue),
+        ZKT_OP(_ZelUlvoVfFreeReceiveResources),
+        ZKT_OP(_ZelUlvoVfFreeReceiveResourcesPerQueue),
+        ZKT_OP(_ZelUlvoGetOriginalETrackIdOffset),
+        ZKT_OP(_ZelUlvoPreserveFeatureConfig),
+        kEmptySlot,
+    };
+    ForEachOpened([&](const ADAPTER_STRUCTURE &a, const std::vector<Operation> &) {
+        ASSERT_NE(a.VfOperations, nullptr);
+        for (u32 slot = 0; slot < ZEL_VF_OPERATIONS_SLOTS; slot++) {
+            const void *held = reinterpret_cast<const void *>(a.VfOperations->Slot[slot]);
+            if (expected[slot].forwarded)
+                EXPECT_NE(held, nullptr) << "slot " << slot << " " << expected[slot].name;
+            else
+                EXPECT_EQ(held, expected[slot].address) << "slot " << slot << " " << expected[slot].name;
+        }
     });
 }
 
