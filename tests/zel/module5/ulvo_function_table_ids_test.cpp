@@ -9,7 +9,8 @@
 // name, the exceptions written out), with their conditions; a later row
 // for the same slot overrides an earlier one, as the filling order does.
 // Each filled slot's public call, made once with plain arguments, then
-// reaches an operation.
+// reaches an operation, and the second table holds the family's operations
+// in its slot order.
 #include <string>
 #include <vector>
 
@@ -494,6 +495,7 @@ std::vector<Row<Id>> SlotTable()
              {ULVO_RULE(ClearWakeUpStatus)},
              {ULVO_RULE(GetWakeUpStatus)},
              {ZEL_SLOT_SetHwDceArbiterConfiguration, ZKT_OP(_ZelUlvoSetHwDcbArbiterConfiguration)},
+             {ULVO_RULE(CheckOverheating)},
          });
     rule(Role(ULVO_DEV_QSM),
          {
