@@ -118,7 +118,6 @@ const Operation kOperations[] = {
     KZQ6X_OPERATION(_ZelBaseDriverReadFlashImage),
     KZQ6X_OPERATION(_ZelBaseDriverReadRegister32),
     KZQ6X_OPERATION(_ZelBaseDriverWriteRegister32),
-    KZQ6X_OPERATION_AS("_ZelKzq6xGetOriginalETrackIdOffset", GetOriginalETrackIdOffset),
     // The access layer's generic operations this module's slots name.
     KZQ6X_OPERATION(_ZelGenericReadMsixMemory32),
     KZQ6X_OPERATION(_ZelGenericWriteMsixMemory32),
