@@ -5,6 +5,7 @@
 
 #include "eeprom_slots.h"
 #include "generic_slots.h"
+#include "vf_slot_signatures.h"
 #include "zel_adapter.h"
 #include "zel_branding.h"
 #include "zel_bypass.h"

@@ -1,12 +1,14 @@
 // The VF_OPERATIONS_TABLE and its calls: null and unknown handles, empty
 // slots, the virtual-function record the open sets up, calls on a
 // virtual-function handle reaching its physical function's table with their
-// arguments, and the external-PHY page write's fall-back.
+// arguments, the external-PHY page write's fall-back, and the slots' types:
+// what a slot takes and what it refuses.
 #include <string.h>
 
 #include <vector>
 
 #include "generic_family.h"
+#include "vf_slot_signatures.h"
 
 namespace zkt::test {
 namespace {
@@ -27,6 +29,28 @@ template <u32 Slot, typename... Args> STATUS_CODE RecorderWithPointers(void *han
     return ZEL_SUCCESS;
 }
 
+// A slot of the second table stores an operation of exactly its own type: a
+// parameter of another pointer type, one more or less, or another result is
+// a call through a mismatched function type, refused when the filler is
+// compiled.
+template <u32 Slot, typename Function>
+concept VfSlotStores = requires(VF_OPERATIONS_TABLE *table, Function function) {
+    zel::core::SetVfSlot<Slot>(table, function);
+};
+using Reset = STATUS_CODE (*)(VF_HANDLE, u32);
+static_assert(VfSlotStores<ZEL_VF_SLOT_RESET, Reset>);
+static_assert(!VfSlotStores<ZEL_VF_SLOT_RESET, STATUS_CODE (*)(VF_HANDLE)>);
+static_assert(!VfSlotStores<ZEL_VF_SLOT_RESET, STATUS_CODE (*)(VF_HANDLE, u16)>);
+static_assert(!VfSlotStores<ZEL_VF_SLOT_RESET, u8 (*)(VF_HANDLE, u32)>);
+static_assert(!VfSlotStores<ZEL_VF_SLOT_FREE_TX_RESOURCES_PER_QUEUE, STATUS_CODE (*)(VF_HANDLE, u32, u32)>);
+static_assert(VfSlotStores<ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG, STATUS_CODE (*)(ADAPTER_HANDLE, void *, u32)>);
+static_assert(!VfSlotStores<ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG, STATUS_CODE (*)(ADAPTER_HANDLE, u16 *, u32)>);
+// The original E-Track offset takes no handle.
+static_assert(VfSlotStores<ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET, STATUS_CODE (*)(u32 *)>);
+static_assert(!VfSlotStores<ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET, STATUS_CODE (*)(ADAPTER_HANDLE, u32 *)>);
+// No slot past the table.
+static_assert(!VfSlotStores<ZEL_VF_OPERATIONS_SLOTS, Reset>);
+
 class VfCallsTest : public GenericFamilyTest {
 protected:
     void SetUp() override
@@ -38,7 +62,7 @@ protected:
         ASSERT_NE(table_, nullptr);
         Seen::calls.clear();
     }
-    template <typename F> void Fill(u32 slot, F function) { table_->Slot[slot] = reinterpret_cast<ZEL_SLOT_FUNCTION>(function); }
+    template <u32 Slot, typename F> void Fill(F function) { zel::core::SetVfSlot<Slot>(table_, function); }
 
     ADAPTER_HANDLE handle_ = nullptr;
     VF_OPERATIONS_TABLE *table_ = nullptr;
@@ -76,7 +100,7 @@ TEST_F(VfCallsTest, OpeningAVirtualFunctionNeedsTheFamilysSlot)
     // The family's open sees the record already in place: no context yet,
     // the physical function's handle second.
     static ADAPTER_HANDLE seen_parent;
-    Fill(ZEL_VF_SLOT_INITIALIZE_ADAPTER, +[](ADAPTER_HANDLE, u32 number, VF_HANDLE *out, u32 flags) {
+    Fill<ZEL_VF_SLOT_INITIALIZE_ADAPTER>(+[](ADAPTER_HANDLE, u32 number, VF_HANDLE *out, u32 flags) {
         auto *record = static_cast<ZEL_VF_HANDLE_RECORD *>(*out);
         seen_parent = record->PhysicalFunction;
         record->Context = reinterpret_cast<void *>((uintptr_t)(number * 0x100 + flags));
@@ -89,10 +113,10 @@ TEST_F(VfCallsTest, OpeningAVirtualFunctionNeedsTheFamilysSlot)
 
     // Calls on the virtual function reach the physical function's table.
     EXPECT_EQ(_ZelVfReset(vf, 0), ZEL_NOT_IMPLEMENTED);
-    Fill(ZEL_VF_SLOT_RESET, &Recorder<ZEL_VF_SLOT_RESET, u32>);
-    Fill(ZEL_VF_SLOT_ALLOCATE_TX_RESOURCES_PER_QUEUE, &Recorder<ZEL_VF_SLOT_ALLOCATE_TX_RESOURCES_PER_QUEUE, u32, u32, u32>);
-    Fill(ZEL_VF_SLOT_SEND_MESSAGE_TO_PF, &RecorderWithPointers<ZEL_VF_SLOT_SEND_MESSAGE_TO_PF, void *, u16>);
-    Fill(ZEL_VF_SLOT_RELEASE_ADAPTER, +[](VF_HANDLE vf_handle) {
+    Fill<ZEL_VF_SLOT_RESET>(&Recorder<ZEL_VF_SLOT_RESET, u32>);
+    Fill<ZEL_VF_SLOT_ALLOCATE_TX_RESOURCES_PER_QUEUE>(&Recorder<ZEL_VF_SLOT_ALLOCATE_TX_RESOURCES_PER_QUEUE, u32, u32, u32>);
+    Fill<ZEL_VF_SLOT_SEND_MESSAGE_TO_PF>(&RecorderWithPointers<ZEL_VF_SLOT_SEND_MESSAGE_TO_PF, void *, u16>);
+    Fill<ZEL_VF_SLOT_RELEASE_ADAPTER>(+[](VF_HANDLE vf_handle) {
         ZelFreeMemory(vf_handle);
         return ZEL_SUCCESS;
     });
@@ -110,7 +134,7 @@ TEST_F(VfCallsTest, OpeningAVirtualFunctionNeedsTheFamilysSlot)
 
 TEST_F(VfCallsTest, AFailedOpenGivesTheRecordBack)
 {
-    Fill(ZEL_VF_SLOT_INITIALIZE_ADAPTER, +[](ADAPTER_HANDLE, u32, VF_HANDLE *, u32) { return ZEL_HARDWARE_FAILURE; });
+    Fill<ZEL_VF_SLOT_INITIALIZE_ADAPTER>(+[](ADAPTER_HANDLE, u32, VF_HANDLE *, u32) { return ZEL_HARDWARE_FAILURE; });
     VF_HANDLE vf = nullptr;
     EXPECT_EQ(_ZelVfInitializeAdapter(handle_, 0, &vf, 0), ZEL_HARDWARE_FAILURE);
     EXPECT_EQ(vf, nullptr); // freed; the leak checker of the sanitizer build sees any left
@@ -128,8 +152,8 @@ TEST_F(VfCallsTest, PhysicalFunctionCallsCheckTheirHandle)
     EXPECT_EQ(_ZelVfSendMessageToVf(handle_, 1, message, 4), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(_ZelVfReceiveMessageFromVf(handle_, message, &length), ZEL_NOT_IMPLEMENTED);
 
-    Fill(ZEL_VF_SLOT_DISABLE_QUEUE, &RecorderWithPointers<ZEL_VF_SLOT_DISABLE_QUEUE, u32, u32, void *>);
-    Fill(ZEL_VF_SLOT_SEND_MESSAGE_TO_VF, &RecorderWithPointers<ZEL_VF_SLOT_SEND_MESSAGE_TO_VF, u32, void *, u16>);
+    Fill<ZEL_VF_SLOT_DISABLE_QUEUE>(&RecorderWithPointers<ZEL_VF_SLOT_DISABLE_QUEUE, u32, u32, void *>);
+    Fill<ZEL_VF_SLOT_SEND_MESSAGE_TO_VF>(&RecorderWithPointers<ZEL_VF_SLOT_SEND_MESSAGE_TO_VF, u32, void *, u16>);
     EXPECT_EQ(_ZelDisableQueue(handle_, 2, 1, message), ZEL_SUCCESS);
     EXPECT_EQ(_ZelVfSendMessageToVf(handle_, 3, message, 4), ZEL_SUCCESS);
     ASSERT_EQ(Seen::calls.size(), 2u);
@@ -155,7 +179,7 @@ TEST_F(VfCallsTest, ExternalPhyPageWriteFallsBackToTheGenericWrite)
     EXPECT_EQ(generic_pages, 2u);
     // The family's slot answers first unless it has no answer.
     static STATUS_CODE family_answer;
-    Fill(ZEL_VF_SLOT_WRITE_PHY_FLASH_PAGE, +[](ADAPTER_HANDLE, u8 *, u32, u32, u32) { return family_answer; });
+    Fill<ZEL_VF_SLOT_WRITE_PHY_FLASH_PAGE>(+[](ADAPTER_HANDLE, u8 *, u32, u32, u32) { return family_answer; });
     family_answer = ZEL_HARDWARE_FAILURE;
     EXPECT_EQ(_ZelNeridaWritePhyFlashPage(handle_, page, 3, 16, 0), ZEL_HARDWARE_FAILURE);
     family_answer = ZEL_NOT_IMPLEMENTED;

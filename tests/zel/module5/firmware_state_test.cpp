@@ -1,11 +1,13 @@
 // Firmware state and the adapter lifecycle of a 40-gigabit function: the
 // version text and status, the API check, recovery mode, the wait for a
-// firmware reset, start and stop, and resets at each depth.
+// firmware reset, the overheating query, start and stop, and resets at each
+// depth.
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel_firmware_calls.h"
+#include "zel_link_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -43,6 +45,18 @@ TEST_F(UlvoFirmwareStateTest, VersionTextAndStatus)
     firmware().SetReturnCode(ulvo_aqc_opc_get_version, ULVO_AQ_RC_EIO);
     EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), 0xC86A0A02u);
     EXPECT_STREQ(text, "");
+}
+
+// The firmware gives no overheating report: the query never says a port is
+// cool (or hot) when nothing was measured, with or without the admin queue.
+TEST_F(UlvoFirmwareStateTest, OverheatingQueryFindsTheResourceUnavailable)
+{
+    for (INIT_FLAGS flags : {0u, 0x80000000u}) {
+        ASSERT_EQ(Reopen(flags), ZEL_SUCCESS);
+        u8 overheated = 7;
+        EXPECT_EQ(ZelCheckOverheating(handle_, &overheated), ZEL_RESOURCE_UNAVAILABLE) << flags;
+        EXPECT_EQ(overheated, 7) << "nothing measured, nothing written";
+    }
 }
 
 TEST_F(UlvoFirmwareStateTest, ApiCheckTableAndPrintMaskRestored)

@@ -68,7 +68,7 @@ FEATURES = [
     "TimesyncClearTxPacketTimestamp", "TimesyncClearRxPacketTimestamp", "TimesyncAdjustForClockRateError",
     "TimesyncSetupSystemTimer", "TimesyncWriteTimeAdjustment", "GetAdapterMsiXInterruptMask",
     "EnableRxFcoeFiltering", "SetWakeUpFilters", "ClearWakeUpStatus", "GetWakeUpStatus",
-    "SetHwDceArbiterConfiguration",
+    "SetHwDceArbiterConfiguration", "CheckOverheating",
 ]
 TUNNELS = ["AddUdpTunnel", "DelUdpTunnel"]
 I2C = [

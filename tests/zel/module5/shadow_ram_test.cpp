@@ -263,7 +263,7 @@ TEST_F(ShadowRamTest, VersionsETrackAndPointerWords)
     EXPECT_EQ(etrack, 0x8000ABCDu);
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS) << "the checksum follows the ETrack ID";
     u32 original = 0;
-    EXPECT_EQ(_ZelUlvoGetOriginalETrackIdOffset(&original), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelGetOriginalETrackIdOffset(handle_, &original), ZEL_SUCCESS) << "through the second table";
     EXPECT_EQ(original, 52u);
 
     // Word 3 holds a pointer only on the first MAC type.

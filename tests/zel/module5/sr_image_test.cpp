@@ -390,11 +390,12 @@ TEST_F(ShadowRamImageTest, PfAllocationAndFeatureConfiguration)
     area(words(), {{0x0010, 0x0001}, {0x0030, 0x0003}});
     std::vector<u16> image(words().begin(), words().begin() + 2048);
     area(image, {{0x0010, 0x0100}, {0x0020, 0x0200}});
-    ASSERT_EQ(_ZelUlvoPreserveFeatureConfig(handle_, image.data(), 2048), ZEL_SUCCESS);
+    // The public call reaches it through the second table's slot.
+    ASSERT_EQ(_ZelPreserveFeatureConfig(handle_, image.data(), 2048), ZEL_SUCCESS);
     EXPECT_EQ(image[0x702], 0x0001) << "the device's value";
     EXPECT_EQ(image[0x704], 0x0200) << "an ID the device lacks keeps the image's";
     words()[0x49] = 0xFFFF;
-    EXPECT_EQ(_ZelUlvoPreserveFeatureConfig(handle_, image.data(), 2048), 0xC86A0005u);
+    EXPECT_EQ(_ZelPreserveFeatureConfig(handle_, image.data(), 2048), 0xC86A0005u);
 }
 
 // The PF allocation preservation refuses what it cannot carry out whole, so

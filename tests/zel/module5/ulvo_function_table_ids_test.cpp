@@ -9,7 +9,9 @@
 // name, the exceptions written out), with their conditions; a later row
 // for the same slot overrides an earlier one, as the filling order does.
 // Each filled slot's public call, made once with plain arguments, then
-// reaches an operation.
+// reaches an operation that answers something other than Not Implemented
+// (unless the operation itself answers so in that state), and the second
+// table holds the family's operations in its slot order.
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "zel/adapters/module5/ulvo_secure_update.h"
 #include "zel/adapters/module5/ulvo_sr_image.h"
 #include "zel/adapters/module5/ulvo_txrx.h"
+#include "zel/adapters/module5/ulvo_vf.h"
 #include "zel_generic.h"
 #include "zel_pciexp.h"
 
@@ -493,6 +496,7 @@ std::vector<Row<Id>> SlotTable()
              {ULVO_RULE(ClearWakeUpStatus)},
              {ULVO_RULE(GetWakeUpStatus)},
              {ZEL_SLOT_SetHwDceArbiterConfiguration, ZKT_OP(_ZelUlvoSetHwDcbArbiterConfiguration)},
+             {ULVO_RULE(CheckOverheating)},
          });
     rule(Role(ULVO_DEV_QSM),
          {
@@ -589,6 +593,194 @@ TEST_F(UlvoFunctionTableIds, EverySlotHoldsTheOperationOfItsRowForTheFunctionsId
 {
     ForEachOpened([&](const ADAPTER_STRUCTURE &a, const std::vector<Operation> &expected) {
         EXPECT_EQ(Differences(a, table_, expected), "");
+    });
+}
+
+const std::vector<NotCalled> kNotCalled = {
+    {0, "the opening: the test's open goes down it"},
+    {1, "the release ends the handle: the test's release goes down it"},
+    {223, "the filler itself, no public call"},
+    {19, "ZelIsControlQSupported answers a flag, so Not Implemented cannot show"},
+    {31, "ZelGetPhyAddress answers an address, all ones for an empty slot"},
+    {179, "ZelUnprotectFlash answers nothing"},
+    {190, "ZelGetLanPort answers a port number, 0 for an empty slot"},
+    {251, "the RSC capability has no public call"},
+    {292, "ZelIsEepromWordPointer answers a flag"},
+    {372, "ZelIsAnvmSupported answers a flag"},
+    {378, "ZelIsPhyIdNvmSupported answers a flag"},
+    {400, "ZelIsFpgaDevice answers a flag"},
+};
+
+// The family's calls the shared groups leave out, with plain arguments: the
+// PHY address set back to what it was, the combined and by-port I2C
+// accesses, the shadow-RAM buffer write of the word read, the image write
+// that keeps the configuration (of the device's own words) and the one to a
+// buffer, the alternate RAM, the
+// physical layer types, the RSS set-up for a test, the PHY thermal data,
+// a PHY firmware module upload of a short image and the PHY ID NVM bytes.
+std::vector<public_calls::Case> OwnCases()
+{
+    using namespace public_calls;
+    return {
+        Call("ZelSetPhyAddress", ZEL_SLOT_SetPhyAddress,
+             [](ADAPTER_HANDLE h) { return (u64)ZelSetPhyAddress(h, ZelGetPhyAddress(h)); }),
+        Call("ZelReadI2CCombined", ZEL_SLOT_ReadI2CCombined,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadI2CCombined(h, 0, &g_u16, 0xA0); }),
+        Call("ZelWriteI2CCombined", ZEL_SLOT_WriteI2CCombined,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWriteI2CCombined(h, 0x7F, 0, 0xA0); }),
+        Call("ZelReadI2CByteByMdioPort", ZEL_SLOT_ReadI2CByteByMdioPort,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadI2CByteByMdioPort(h, 0, 0xA0, 0, &g_u8); }),
+        Call("ZelWriteEepromBuffer16", ZEL_SLOT_WriteEepromBuffer16,
+             [](ADAPTER_HANDLE h) {
+                 u16 word = 0;
+                 ZelReadEeprom16(h, 0x10, &word);
+                 return (u64)ZelWriteEepromBuffer16(h, 0x10, 1, &word);
+             }),
+        Call("ZelWriteEepromImageKeepConfig", ZEL_SLOT_WriteEepromImageKeepConfig,
+             [](ADAPTER_HANDLE h) {
+                 // The device's own words, every protected block, nothing written.
+                 static u16 image[2048];
+                 ZelReadEepromBuffer16(h, 0, 2048, image);
+                 return (u64)ZelWriteEepromImageKeepConfig(h, image, 2048, 0, nullptr, 0xFFFFFFFF, nullptr, 0);
+             }),
+        Call("ZelWriteEepromImageToBuffer", ZEL_SLOT_WriteEepromImageToBuffer,
+             [](ADAPTER_HANDLE h) {
+                 static u16 image[64], buffer[64];
+                 return (u64)ZelWriteEepromImageToBuffer(h, image, 64, 0, buffer, 64);
+             }),
+        Call("ZelReadAltRam", ZEL_SLOT_ReadAltRam,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadAltRam(h, 0, 4, g_buffer); }),
+        Call("ZelWriteAltRam", ZEL_SLOT_WriteAltRam,
+             [](ADAPTER_HANDLE h) {
+                 ZelReadAltRam(h, 0, 4, g_buffer);
+                 return (u64)ZelWriteAltRam(h, 0, 4, g_buffer);
+             }),
+        Call("ZelGetSupportedPhysicalLayerType", ZEL_SLOT_GetSupportedPhysicalLayerType,
+             [](ADAPTER_HANDLE h) { return (u64)ZelGetSupportedPhysicalLayerType(h, &g_u64); }),
+        Call("_ZelConfigureRssForTest", ZEL_SLOT_ConfigureRssForTest,
+             [](ADAPTER_HANDLE h) { return (u64)_ZelConfigureRssForTest(h, 1, 8, 0, 0); }),
+        Call("ZelReadThermalData", ZEL_SLOT_ReadThermalData,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadThermalData(h, g_buffer); }),
+        Call("ZelUploadPhyFirmwareModule", ZEL_SLOT_UploadPhyFirmwareModule,
+             [](ADAPTER_HANDLE h) { return (u64)ZelUploadPhyFirmwareModule(h, 0, g_buffer, sizeof(g_buffer), nullptr); }),
+        Call("ZelWritePhyIdNvm8", ZEL_SLOT_WritePhyIdNvm8,
+             [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyIdNvm8(h, 0, 0xFF); }),
+        Call("ZelReadPhyIdNvm8", ZEL_SLOT_ReadPhyIdNvm8,
+             [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyIdNvm8(h, 0, &g_u8); }),
+    };
+}
+
+bool Among(u32 slot, std::initializer_list<u32> slots)
+{
+    for (u32 s : slots) {
+        if (slot == s)
+            return true;
+    }
+    return false;
+}
+
+// The family's operations that answer Not Implemented themselves on the
+// opened function, as the table left it (`expected`) and as its firmware
+// described it.
+bool AnswersNotImplementedItself(u32 slot, const std::vector<Operation> &expected, const hw_40g &hw)
+{
+    // Fixed answers: the Ethernet II filter and the DCE arbiters.
+    if (Among(slot, {ZEL_SLOT_EnableEth2FilterRx, ZEL_SLOT_SetHwDceArbiterConfiguration}))
+        return true;
+    // The minimal security revision update takes only the mask of every
+    // signed module at once; the plain call's mask is another.
+    if (slot == ZEL_SLOT_UpdateMinimalSecurityRevision)
+        return true;
+    // The RSS calls, and an offload mode that switches RSS, need RSS among
+    // the device capabilities the firmware reported (none without the
+    // admin queue, nor on a virtual function).
+    if (!hw.dev_caps.rss &&
+        Among(slot, {ZEL_SLOT_GetRssHwSpecs, ZEL_SLOT_ConfigureRssForTest, ZEL_SLOT_SetOffloadMode}))
+        return true;
+    // The image validation takes each signed module from the image through
+    // the combo-image lookup, which the table fills only with the flash.
+    if (!*expected[ZEL_SLOT_GetModuleFromComboImage].name && slot == ZEL_SLOT_ValidateImageForUpdate)
+        return true;
+    // The PHY firmware upload asks the size of the NVM's PHY firmware
+    // module first, which the table gives only with the flash.
+    if (!*expected[ZEL_SLOT_GetFlashModuleSize].name && slot == ZEL_SLOT_UploadPhyFirmwareModule)
+        return true;
+    // Without the flash the NVM ownership slot stays empty: a PHY flash
+    // ownership that takes it first (all but the stand-in one) answers Not
+    // Implemented, and with it every PHY flash and PHY EEPROM access and
+    // every I2C and PHY ID NVM access whose command-engine read takes the
+    // PHY flash ownership (the byte writes read the next byte first).
+    const bool phy_ownership_needs_nvm =
+        !*expected[ZEL_SLOT_AcquireFlashOwnership].name &&
+        expected[ZEL_SLOT_AcquirePhyFlashOwnership].address !=
+            reinterpret_cast<const void *>(&_ZelUlvoFakeAcquirePhyFlashOwnership);
+    return phy_ownership_needs_nvm &&
+           (Among(slot, {ZEL_SLOT_AcquirePhyFlashOwnership, ZEL_SLOT_ReleasePhyFlashOwnership, ZEL_SLOT_ReadI2CByte,
+                         ZEL_SLOT_ReadI2CEeprom8, ZEL_SLOT_ReadI2CByteByMdioPort, ZEL_SLOT_WriteI2CByte,
+                         ZEL_SLOT_WriteI2CEeprom8, ZEL_SLOT_ReadPhyIdNvm8,
+                         ZEL_SLOT_WritePhyIdNvm8, ZEL_SLOT_ReadPhyIdNvmImage, ZEL_SLOT_WritePhyIdNvmImage}) ||
+            (slot >= ZEL_SLOT_WritePhyFlash8 && slot <= ZEL_SLOT_GetPhyFlashInfo) ||
+            (slot >= ZEL_SLOT_WritePhyEeprom8 && slot <= ZEL_SLOT_GetPhyEepromInfo));
+}
+
+TEST_F(UlvoFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherThanNotImplemented)
+{
+    const std::vector<public_calls::Case> cases = CasesWith(OwnCases());
+    ForEachOpened([&](const ADAPTER_STRUCTURE &, const std::vector<Operation> &expected) {
+        const hw_40g &hw = _ZelUlvoInterfaceFromHandle(handle_)->hw;
+        EXPECT_EQ(SlotsLeftUncalled(expected, cases, kNotCalled), "") << "filled slots no call reaches";
+        EXPECT_EQ(NotImplementedAnswers(handle_, expected, cases,
+                                        [&](u32 slot) { return AnswersNotImplementedItself(slot, expected, hw); }),
+                  "")
+            << "these answer Not Implemented";
+    });
+}
+
+// The second table, in its slot order: the queue, virtual-function, E-Track
+// offset and feature-preservation operations, the admin-queue send and
+// receive slots and the PHY flash page slot left empty.
+TEST_F(UlvoFunctionTableIds, TheSecondTableHoldsTheFamilysOperationsInItsSlotOrder)
+{
+    const Operation expected[ZEL_VF_OPERATIONS_SLOTS] = {
+        ZKT_OP(_ZelUlvoEnableQueue),
+        ZKT_OP(_ZelUlvoDisableQueue),
+        ZKT_OP(_ZelUlvoVfInitializeAdapter),
+        ZKT_OP(_ZelUlvoVfReleaseAdapter),
+        Forwarded(ZKT_OP(_ZelUlvoVfInitializeAdminQ)), // with the family's entry count
+        ZKT_OP(_ZelUlvoVfShutdownAdminQ),
+        kEmptySlot,
+        ZKT_OP(_ZelUlvoVfClearSendAdminQ),
+        ZKT_OP(_ZelUlvoVfSendMessageToPf),
+        ZKT_OP(_ZelUlvoVfReceiveMessageFromVf),
+        ZKT_OP(_ZelUlvoVfSendMessageToVf),
+        ZKT_OP(_ZelUlvoVfReceiveMessageFromPf),
+        ZKT_OP(_ZelUlvoVfGetCurrentTxQueue),
+        ZKT_OP(_ZelUlvoVfGetCurrentRxQueue),
+        kEmptySlot,
+        ZKT_OP(_ZelUlvoVfReset),
+        ZKT_OP(_ZelUlvoVfEnableQueue),
+        ZKT_OP(_ZelUlvoVfDisableQueue),
+        ZKT_OP(_ZelUlvoVfAllocateTransmitResources),
+        ZKT_OP(_ZelUlvoVfAllocateTransmitResourcesPerQueue),
+        ZKT_OP(_ZelUlvoVfAllocateReceiveResources),
+        ZKT_OP(_ZelUlvoVfAllocateReceiveResourcesPerQueue),
+        ZKT_OP(_ZelUlvoVfFreeTransmitResources),
+        ZKT_OP(_ZelUlvoVfFreeTransmitResourcesPerQueue),
+        ZKT_OP(_ZelUlvoVfFreeReceiveResources),
+        ZKT_OP(_ZelUlvoVfFreeReceiveResourcesPerQueue),
+        ZKT_OP(_ZelUlvoGetOriginalETrackIdOffset),
+        ZKT_OP(_ZelUlvoPreserveFeatureConfig),
+        kEmptySlot,
+    };
+    ForEachOpened([&](const ADAPTER_STRUCTURE &a, const std::vector<Operation> &) {
+        ASSERT_NE(a.VfOperations, nullptr);
+        for (u32 slot = 0; slot < ZEL_VF_OPERATIONS_SLOTS; slot++) {
+            const void *held = reinterpret_cast<const void *>(a.VfOperations->Slot[slot]);
+            if (expected[slot].forwarded)
+                EXPECT_NE(held, nullptr) << "slot " << slot << " " << expected[slot].name;
+            else
+                EXPECT_EQ(held, expected[slot].address) << "slot " << slot << " " << expected[slot].name;
+        }
     });
 }
 

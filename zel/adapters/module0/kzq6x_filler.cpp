@@ -18,6 +18,7 @@
 #include "kzq6x_queue.h"
 #include "kzq6x_vf.h"
 #include "public_call.h"
+#include "vf_slot_signatures.h"
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
 #include "zel_generic.h"
@@ -117,7 +118,6 @@ const Operation kOperations[] = {
     KZQ6X_OPERATION(_ZelBaseDriverReadFlashImage),
     KZQ6X_OPERATION(_ZelBaseDriverReadRegister32),
     KZQ6X_OPERATION(_ZelBaseDriverWriteRegister32),
-    KZQ6X_OPERATION_AS("_ZelKzq6xGetOriginalETrackIdOffset", GetOriginalETrackIdOffset),
     // The access layer's generic operations this module's slots name.
     KZQ6X_OPERATION(_ZelGenericReadMsixMemory32),
     KZQ6X_OPERATION(_ZelGenericWriteMsixMemory32),
@@ -606,8 +606,6 @@ void _ZelKzq6xInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         fill.Put(SLOT(ResetAdapter), "_ZelKzq6xVfResetAdapter");
 
     // 28. The second table.
-    if (adapter->VfOperations) {
-        const Operation *etrack = FindOperation("_ZelKzq6xGetOriginalETrackIdOffset");
-        adapter->VfOperations->Slot[ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET] = etrack ? etrack->function : nullptr;
-    }
+    if (adapter->VfOperations)
+        ZEL_SET_VF_SLOT(adapter->VfOperations, ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET, GetOriginalETrackIdOffset);
 }

@@ -18,6 +18,7 @@
 #include "dulme_nvm_features.h"
 #include "dulme_phy_flash.h"
 #include "phy_flash.h"
+#include "vf_slot_signatures.h"
 #include "zel_generic.h"
 #include "zel_os.h"
 #include "zel_pciexp.h"
@@ -869,12 +870,10 @@ void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         _ZelWQ72InitFlashFunctions(adapter);
     // The second table: the feature-configuration preservation of WQ72EM_a.
     if (adapter->VfOperations && Holds(When::Wq72EmA, state))
-        adapter->VfOperations->Slot[ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG] =
-            reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmePreserveFeatureConfig);
+        ZEL_SET_VF_SLOT(adapter->VfOperations, ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG, _ZelDulmePreserveFeatureConfig);
     // The second table: the Nerida PHY's flash pages.
     if (adapter->VfOperations && Holds(When::Nerida, state))
-        adapter->VfOperations->Slot[ZEL_VF_SLOT_WRITE_PHY_FLASH_PAGE] =
-            reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeWriteNeridaPhyFlashPage);
+        ZEL_SET_VF_SLOT(adapter->VfOperations, ZEL_VF_SLOT_WRITE_PHY_FLASH_PAGE, _ZelDulmeWriteNeridaPhyFlashPage);
     // The kind of NVM behind the external PHY, read by the PHY-flash and PHY-EEPROM calls.
     if (Holds(When::Nerida, state))
         adapter->PhyNvmType = 2;

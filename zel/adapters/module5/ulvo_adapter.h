@@ -213,6 +213,7 @@ ZEL_API STATUS_CODE _ZelUlvoGetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status
 ZEL_API STATUS_CODE _ZelUlvoCheckFwApiSupport(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelUlvoGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode);
 ZEL_API u8 _ZelUlvoIsRecoveryMode(ADAPTER_HANDLE handle);
+ZEL_API STATUS_CODE _ZelUlvoCheckOverheating(ADAPTER_HANDLE handle, u8 *overheated);
 ZEL_API STATUS_CODE _ZelUlvoResetAdapterEx(ADAPTER_HANDLE handle, u32 type);
 ZEL_API STATUS_CODE _ZelUlvoResetAdapterHw(ADAPTER_HANDLE handle, u32 type);
 ZEL_API u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle);

@@ -1,7 +1,7 @@
 // What the 40-gigabit firmware is and whether it can be used: its version
 // text, whether it answers, whether its admin-queue API is the one this
-// module speaks, its recovery mode, and the wait for a firmware reset to
-// finish.
+// module speaks, its recovery mode, its overheating query, and the wait for
+// a firmware reset to finish.
 #include <stdio.h>
 
 #include "ulvo_adapter.h"
@@ -123,6 +123,13 @@ STATUS_CODE _ZelUlvoCheckFwApiSupport(ADAPTER_HANDLE handle)
         ZelEnableDebugPrint(mask);
     }
     return result;
+}
+
+// The firmware of these ports gives no overheating report: the query
+// always finds the resource unavailable.
+STATUS_CODE _ZelUlvoCheckOverheating(ADAPTER_HANDLE, u8 *)
+{
+    return ZEL_RESOURCE_UNAVAILABLE;
 }
 
 STATUS_CODE _ZelUlvoGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode)

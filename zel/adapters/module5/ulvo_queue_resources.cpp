@@ -11,6 +11,7 @@
 #include "ulvo_osdep.h"
 #include "ulvo_txrx.h"
 #include "zel_debug.h"
+#include "vf_slot_signatures.h"
 #include "zel_generic.h"
 #include "zel_offload_calls.h"
 #include "zel_txrx_calls.h"
@@ -820,6 +821,6 @@ void _ZelUlvoFillVfQueueSlots(VF_OPERATIONS_TABLE *table)
 {
     if (!table)
         return;
-    table->Slot[ZEL_VF_SLOT_ENABLE_QUEUE] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoEnableQueue);
-    table->Slot[ZEL_VF_SLOT_DISABLE_QUEUE] = reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelUlvoDisableQueue);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_ENABLE_QUEUE, _ZelUlvoEnableQueue);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_DISABLE_QUEUE, _ZelUlvoDisableQueue);
 }

@@ -355,4 +355,5 @@ void _ZelUlvoFillFeatureSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ZEL_SET_SLOT(table, ClearWakeUpStatus, _ZelUlvoClearWakeUpStatus);
     ZEL_SET_SLOT(table, GetWakeUpStatus, _ZelUlvoGetWakeUpStatus);
     ZEL_SET_SLOT(table, SetHwDceArbiterConfiguration, _ZelUlvoSetHwDcbArbiterConfiguration);
+    ZEL_SET_SLOT(table, CheckOverheating, _ZelUlvoCheckOverheating);
 }

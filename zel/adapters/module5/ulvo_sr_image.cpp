@@ -360,9 +360,11 @@ STATUS_CODE _ZelUlvoPreserveMfpConfig(ADAPTER_HANDLE handle, u16 *image, u32 cou
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelUlvoPreserveFeatureConfig(ADAPTER_HANDLE handle, u16 *image, u32 count)
+// The image is the second table's untyped image: shadow-RAM words.
+STATUS_CODE _ZelUlvoPreserveFeatureConfig(ADAPTER_HANDLE handle, void *image_words, u32 count)
 {
     const hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    u16 *const image = static_cast<u16 *>(image_words);
     if (!hw || !image)
         return ZEL_INVALID_PARAMETER;
     u32 device_count = 0;

@@ -33,7 +33,7 @@ ZEL_API STATUS_CODE _ZelUlvoWriteShadowRamImageKeepConfig(ADAPTER_HANDLE handle,
                                                           u32 block_count);
 ZEL_API STATUS_CODE _ZelUlvoWritePointersToImage(ADAPTER_HANDLE handle, u16 *image, u32 count);
 ZEL_API STATUS_CODE _ZelUlvoPreserveMfpConfig(ADAPTER_HANDLE handle, u16 *image, u32 count);
-ZEL_API STATUS_CODE _ZelUlvoPreserveFeatureConfig(ADAPTER_HANDLE handle, u16 *image, u32 count);
+ZEL_API STATUS_CODE _ZelUlvoPreserveFeatureConfig(ADAPTER_HANDLE handle, void *image, u32 count);
 
 /* The PFA (its first word the length L in words). */
 ZEL_API STATUS_CODE _ZelUlvoFindPfaSubmoduleInBuffer(ADAPTER_HANDLE handle, u32 type, u16 *pfa, u32 length,

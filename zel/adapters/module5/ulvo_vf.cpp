@@ -10,11 +10,14 @@
 #include "ulvo_common.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
+#include "ulvo_eeprom.h"
+#include "ulvo_sr_image.h"
 #include "ulvo_txrx.h"
 #include "ulvo_vf.h"
 #include "zel_debug.h"
 #include "zel_firmware_calls.h"
 #include "zel_os.h"
+#include "vf_slot_signatures.h"
 
 namespace {
 
@@ -519,36 +522,28 @@ void _ZelUlvoFillVfSlots(VF_OPERATIONS_TABLE *table)
 {
     if (!table)
         return;
-    struct Row {
-        u32 slot;
-        ZEL_SLOT_FUNCTION function;
-    };
-#define ULVO_VF_ROW(slot, function) {slot, reinterpret_cast<ZEL_SLOT_FUNCTION>(function)}
-    const Row rows[] = {
-        ULVO_VF_ROW(ZEL_VF_SLOT_INITIALIZE_ADAPTER, _ZelUlvoVfInitializeAdapter),
-        ULVO_VF_ROW(ZEL_VF_SLOT_RELEASE_ADAPTER, _ZelUlvoVfReleaseAdapter),
-        ULVO_VF_ROW(ZEL_VF_SLOT_INITIALIZE_ADMINQ, InitializeAdminQSlot),
-        ULVO_VF_ROW(ZEL_VF_SLOT_SHUTDOWN_ADMINQ, _ZelUlvoVfShutdownAdminQ),
-        ULVO_VF_ROW(ZEL_VF_SLOT_CLEAR_SEND_ADMINQ, _ZelUlvoVfClearSendAdminQ),
-        ULVO_VF_ROW(ZEL_VF_SLOT_SEND_MESSAGE_TO_PF, _ZelUlvoVfSendMessageToPf),
-        ULVO_VF_ROW(ZEL_VF_SLOT_RECEIVE_MESSAGE_FROM_VF, _ZelUlvoVfReceiveMessageFromVf),
-        ULVO_VF_ROW(ZEL_VF_SLOT_SEND_MESSAGE_TO_VF, _ZelUlvoVfSendMessageToVf),
-        ULVO_VF_ROW(ZEL_VF_SLOT_RECEIVE_MESSAGE_FROM_PF, _ZelUlvoVfReceiveMessageFromPf),
-        ULVO_VF_ROW(ZEL_VF_SLOT_GET_CURRENT_TX_QUEUE, _ZelUlvoVfGetCurrentTxQueue),
-        ULVO_VF_ROW(ZEL_VF_SLOT_GET_CURRENT_RX_QUEUE, _ZelUlvoVfGetCurrentRxQueue),
-        ULVO_VF_ROW(ZEL_VF_SLOT_RESET, _ZelUlvoVfReset),
-        ULVO_VF_ROW(ZEL_VF_SLOT_VF_ENABLE_QUEUE, _ZelUlvoVfEnableQueue),
-        ULVO_VF_ROW(ZEL_VF_SLOT_VF_DISABLE_QUEUE, _ZelUlvoVfDisableQueue),
-        ULVO_VF_ROW(ZEL_VF_SLOT_ALLOCATE_TX_RESOURCES, _ZelUlvoVfAllocateTransmitResources),
-        ULVO_VF_ROW(ZEL_VF_SLOT_ALLOCATE_TX_RESOURCES_PER_QUEUE, _ZelUlvoVfAllocateTransmitResourcesPerQueue),
-        ULVO_VF_ROW(ZEL_VF_SLOT_ALLOCATE_RX_RESOURCES, _ZelUlvoVfAllocateReceiveResources),
-        ULVO_VF_ROW(ZEL_VF_SLOT_ALLOCATE_RX_RESOURCES_PER_QUEUE, _ZelUlvoVfAllocateReceiveResourcesPerQueue),
-        ULVO_VF_ROW(ZEL_VF_SLOT_FREE_TX_RESOURCES, _ZelUlvoVfFreeTransmitResources),
-        ULVO_VF_ROW(ZEL_VF_SLOT_FREE_TX_RESOURCES_PER_QUEUE, _ZelUlvoVfFreeTransmitResourcesPerQueue),
-        ULVO_VF_ROW(ZEL_VF_SLOT_FREE_RX_RESOURCES, _ZelUlvoVfFreeReceiveResources),
-        ULVO_VF_ROW(ZEL_VF_SLOT_FREE_RX_RESOURCES_PER_QUEUE, _ZelUlvoVfFreeReceiveResourcesPerQueue),
-    };
-#undef ULVO_VF_ROW
-    for (const Row &row : rows)
-        table->Slot[row.slot] = row.function;
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_INITIALIZE_ADAPTER, _ZelUlvoVfInitializeAdapter);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_RELEASE_ADAPTER, _ZelUlvoVfReleaseAdapter);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_INITIALIZE_ADMINQ, InitializeAdminQSlot);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_SHUTDOWN_ADMINQ, _ZelUlvoVfShutdownAdminQ);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_CLEAR_SEND_ADMINQ, _ZelUlvoVfClearSendAdminQ);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_SEND_MESSAGE_TO_PF, _ZelUlvoVfSendMessageToPf);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_RECEIVE_MESSAGE_FROM_VF, _ZelUlvoVfReceiveMessageFromVf);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_SEND_MESSAGE_TO_VF, _ZelUlvoVfSendMessageToVf);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_RECEIVE_MESSAGE_FROM_PF, _ZelUlvoVfReceiveMessageFromPf);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_GET_CURRENT_TX_QUEUE, _ZelUlvoVfGetCurrentTxQueue);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_GET_CURRENT_RX_QUEUE, _ZelUlvoVfGetCurrentRxQueue);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_RESET, _ZelUlvoVfReset);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_VF_ENABLE_QUEUE, _ZelUlvoVfEnableQueue);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_VF_DISABLE_QUEUE, _ZelUlvoVfDisableQueue);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_ALLOCATE_TX_RESOURCES, _ZelUlvoVfAllocateTransmitResources);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_ALLOCATE_TX_RESOURCES_PER_QUEUE, _ZelUlvoVfAllocateTransmitResourcesPerQueue);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_ALLOCATE_RX_RESOURCES, _ZelUlvoVfAllocateReceiveResources);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_ALLOCATE_RX_RESOURCES_PER_QUEUE, _ZelUlvoVfAllocateReceiveResourcesPerQueue);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_FREE_TX_RESOURCES, _ZelUlvoVfFreeTransmitResources);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_FREE_TX_RESOURCES_PER_QUEUE, _ZelUlvoVfFreeTransmitResourcesPerQueue);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_FREE_RX_RESOURCES, _ZelUlvoVfFreeReceiveResources);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_FREE_RX_RESOURCES_PER_QUEUE, _ZelUlvoVfFreeReceiveResourcesPerQueue);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET, _ZelUlvoGetOriginalETrackIdOffset);
+    ZEL_SET_VF_SLOT(table, ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG, _ZelUlvoPreserveFeatureConfig);
 }

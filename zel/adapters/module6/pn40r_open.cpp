@@ -185,8 +185,8 @@ void _ZelPn40rInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS)
     _ZelPn40rInitQueueFunctions(table);
     _ZelPn40rInitPacketFunctions(table);
     if (adapter->VfOperations)
-        adapter->VfOperations->Slot[ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET] =
-            reinterpret_cast<ZEL_SLOT_FUNCTION>(_ZelPn40rGetOriginalETrackIdOffset);
+        ZEL_SET_VF_SLOT(adapter->VfOperations, ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET,
+                        _ZelPn40rGetOriginalETrackIdOffset);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "adapter_os.h"
 #include "module_table.h"
 #include "public_call.h"
+#include "vf_slot_signatures.h"
 #include "zel_debug.h"
 #include "zel_offload_calls.h"
 #include "zel_pci.h"
@@ -229,20 +230,16 @@ u8 ZelIsControlQSupported(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelGetOriginalETrackIdOffset(ADAPTER_HANDLE handle, u32 *offset)
 {
-    using Operation = STATUS_CODE (*)(u32 *);
     return ZEL_WITH_OPEN_ADAPTER(handle, ZEL_INVALID_ADAPTER_HANDLE, [&](ADAPTER_STRUCTURE &adapter) {
-        const auto operation =
-            reinterpret_cast<Operation>(adapter.VfOperations->Slot[ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET]);
+        const auto operation = zel::core::GetVfSlot<ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET>(adapter.VfOperations);
         return operation ? operation(offset) : ZEL_NOT_IMPLEMENTED;
     });
 }
 
 STATUS_CODE _ZelPreserveFeatureConfig(ADAPTER_HANDLE handle, void *image, u32 argument)
 {
-    using Operation = STATUS_CODE (*)(ADAPTER_HANDLE, void *, u32);
     return ZEL_WITH_OPEN_ADAPTER(handle, ZEL_INVALID_ADAPTER_HANDLE, [&](ADAPTER_STRUCTURE &adapter) {
-        const auto operation =
-            reinterpret_cast<Operation>(adapter.VfOperations->Slot[ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG]);
+        const auto operation = zel::core::GetVfSlot<ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG>(adapter.VfOperations);
         return operation ? operation(handle, image, argument) : ZEL_NOT_IMPLEMENTED;
     });
 }
