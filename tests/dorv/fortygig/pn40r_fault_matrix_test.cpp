@@ -22,7 +22,7 @@ namespace {
 // preconfigured record, which goes on past a missing frame (the round ends,
 // the next one follows, and a restart sends again from the frames received),
 // so a lost frame fails none of them: a corrupted one does. The receive
-// checksum test gives up on a lost frame.
+// checksum test gives up on a lost frame: nothing received.
 constexpr const char *kTwoLost = "loopback-lose 3\nloopback-lose 4\n";
 constexpr const char *kDamaged = "loopback-corrupt 3\n";
 
@@ -45,7 +45,7 @@ const LibraryMatrixRow kPn40rRows[] = {
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
     {"PushModeTxDamaged", 61, "a frame sent in push mode corrupted", "", kDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesCompared},
-    {"RxChecksumOffloadLost", 21, "frames lost", "", kTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"RxChecksumOffloadLost", 21, "frames lost", "", kTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"FlashStalePointer", 63, "an active pointer naming the bank not selected", "", "flash-layout stale-pointer\n",
      DORV_FLASH_TEST_FAILED, FlashPointersCompared},
     {"FlashBadChecksum", 63, "a combined checksum word off by one", "", "flash-layout bad-checksum\n",
