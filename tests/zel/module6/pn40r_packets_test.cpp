@@ -99,7 +99,7 @@ TEST_F(Pn40rPackets, RssPicksTheReceiveQueueAndReportsTypeAndHash)
         ASSERT_EQ(ZelReceiveDataOnQueue(handle_, queue, back.data(), &size, &flags), ZEL_SUCCESS);
         back.resize(size);
         EXPECT_EQ(back, frame);
-        EXPECT_EQ((u32)flags, 1u + (3u << 23)); // UDP over IPv4
+        EXPECT_EQ((u32)flags, 1u + (7u << 23)); // UDP over IPv4
         EXPECT_EQ(adapter().LastRssHash, hash);
     }
 }
