@@ -3,8 +3,8 @@
 // through the library's public entry with the fault it exists to find. On
 // the healthy PEP it passes, having judged at least one item (a register
 // written and read back, an MSI-X message seen, a looped frame compared, a
-// link seen); with the fault armed by a setting it fails with the code its
-// Part gives.
+// link seen); with the fault armed by a setting it fails with the code the
+// test answers for that fault.
 #include <gtest/gtest.h>
 
 #include <string>
