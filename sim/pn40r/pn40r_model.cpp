@@ -17,7 +17,7 @@ constexpr const char *kPn40rSettings[] = {
     "role",       "vf-index",    "bar4",         "alt-mode",     "bus-speed",     "bus-width",       "mac-address",
     "mac-markers", "queue-stop-us", "counter-step", "reset-completes", "switch-ready", "ari",         "msix-vectors",
     "vf-queues",  "vf-reset-stuck", "switch",     "lport-map",    "sm-peer",        "msix-lost-vector",
-    "msix-ignores-mask", "stuck-bit", "msix-capability"};
+    "msix-ignores-mask", "stuck-bit", "msix-capability", "pcie-link"};
 
 constexpr u32 kTxDmaCtrl = 0x8006, kRxCtrl = 0x4006, kTxEnable = 0x4000, kRxEnable = 0x1;
 
@@ -84,6 +84,7 @@ std::vector<std::string> Pn40rModel::Settings() const
     Pn40rFlash::AppendSettingNames(&names);
     Pn40rVpd::AppendSettingNames(&names);
     AppendSettings(&names, Pn40rRings::kSettings);
+    AppendSettings(&names, Pn40rRingFaults::kSettings);
     return names;
 }
 
@@ -122,6 +123,10 @@ bool Pn40rModel::Configure(const std::string &key, const std::string &value, std
         if (!ParseSettingNumber(value, 8, &number) || (number != 1 && number != 2 && number != 4 && number != 8))
             return RefuseSetting(error, "bus-width takes 1, 2, 4 or 8");
         bus_width_ = (u32)number;
+    } else if (key == "pcie-link") {
+        if (value != "up" && value != "down")
+            return RefuseSetting(error, "pcie-link takes up or down");
+        link_down_ = value == "down";
     } else if (key == "mac-address") {
         unsigned int b[6];
         char tail = 0;
@@ -433,7 +438,7 @@ bool Pn40rModel::ConfigRead(u32 offset, unsigned width, u32 *value)
         dword = 8u << 4 | 3u;
         break;
     case 0x80:
-        dword = (bus_width_ << 4 | SpeedCode(bus_speed_)) << 16;
+        dword = link_down_ ? 0 : (bus_width_ << 4 | SpeedCode(bus_speed_)) << 16;
         break;
     case 0xB0:
         dword = 0x11 | (msix_vectors_ - 1) << 16;

@@ -25,7 +25,8 @@
 //   1 to clear;
 // - in configuration space: the PCI Express capability at 0x70 (device
 //   capabilities 0x74, device control 0x78, link capabilities 0x7C and link
-//   status 0x82 from `bus-speed`/`bus-width`), the MSI-X size word 0xB2 and
+//   status 0x82 from `bus-speed`/`bus-width`, width and speed 0 with
+//   `pcie-link down`), the MSI-X size word 0xB2 and
 //   the ARI bit at 0x190.
 //
 // - per queue q below 256 the ring registers keep only their bits: base low
@@ -39,7 +40,7 @@
 //
 // Settings: role pf|vf (default pf), vf-index 0-63, bar4 on|off (on),
 // alt-mode on|off (off), bus-speed 2500|5000|8000 (8000), bus-width 1|2|4|8
-// (8), mac-address (02:5a:1e:64:00:00), mac-markers on|off (on),
+// (8), pcie-link up|down (up), mac-address (02:5a:1e:64:00:00), mac-markers on|off (on),
 // queue-stop-us n|never (0), counter-step n (0), reset-completes yes|no,
 // switch-ready on|off, ari on|off, msix-vectors 1-2048 (256), vf-queues
 // 1-16 (4), vf-reset-stuck on|off, switch <key> (the PEP's segment and bus),
@@ -119,6 +120,7 @@ private:
     bool alt_mode_ = false;
     u32 bus_speed_ = 8000;
     u32 bus_width_ = 8;
+    bool link_down_ = false; // the link status reads an untrained link
     u8 mac_[6] = {0x02, 0x5a, 0x1e, 0x64, 0x00, 0x00};
     bool mac_markers_ = true;
     u64 stop_delay_ns_ = 0;

@@ -18,7 +18,7 @@ constexpr u32 kTxEnable = 1u << 14, kPushMode = 1u << 28, kRxEnable = 1;
 constexpr u32 kLoopbackControl = 1, kSwitchLoopback = 1u << 2;
 constexpr u32 kRssKey = 0x800, kRssKeyWords = 10, kRedirection = 0x1000, kRssControl = 0x2100, kDecoder = 0x38;
 constexpr u32 kQueueMap = 0x3000, kVlanTable = 0x14000;
-constexpr u8 kDone = 0x80;
+constexpr u8 kDone = 0x80, kInsertChecksums = 0x04, kSegment = 0x08, kHostVlan = 0x20;
 constexpr u16 kStatusDone = 0x1, kStatusEnd = 0x2;
 // The receive checksum checks: IPv4 header checked (bit 3) and wrong (bit
 // 15), TCP or UDP checksum checked (bit 4) and wrong (bit 14).
@@ -51,17 +51,17 @@ void Put32(u8 *at, u32 value)
         at[i] = (u8)(value >> (8 * i));
 }
 
-// The RSS type of a frame's layout, 0 for a frame that is not hashed.
+// The RSS type of a frame's layout, 0 for a frame that is not hashed: 1
+// TCP over IPv4, 2 IPv4, 3 TCP over IPv6, 5 IPv6, 7 UDP over IPv4, 8 UDP
+// over IPv6.
 u8 RssType(const FrameLayout &layout)
 {
-    const u8 base = layout.ip_version == 4 ? 1 : layout.ip_version == 6 ? 4 : 0;
-    if (!base)
-        return 0;
-    if (layout.valid && layout.protocol == 6)
-        return base + 1;
-    if (layout.valid && layout.protocol == 17)
-        return base + 2;
-    return base;
+    const bool tcp = layout.valid && layout.protocol == 6, udp = layout.valid && layout.protocol == 17;
+    if (layout.ip_version == 4)
+        return tcp ? 1 : udp ? 7 : 2;
+    if (layout.ip_version == 6)
+        return tcp ? 3 : udp ? 8 : 5;
+    return 0;
 }
 
 } // namespace
@@ -78,6 +78,9 @@ void Pn40rRings::Attach(std::vector<u32> *regs, std::function<u32(u32)> read, Ph
 
 bool Pn40rRings::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
 {
+    const bool taken = faults_.Configure(key, value, error, handled);
+    if (*handled)
+        return taken;
     *handled = true;
     if (key == "tx-delay-us") {
         unsigned long number = 0;
@@ -196,14 +199,45 @@ void Pn40rRings::Send(u32 queue, const Handed &handed)
     for (int i = 7; i >= 0; i--)
         address = address << 8 | d[i];
     const u32 length = (u32)(d[8] | d[9] << 8);
-    const u16 tag = (u16)(d[10] | d[11] << 8);
     if (length == 0)
         return;
     Frame frame(length);
     if (!memory_->Read(address, frame.data(), length))
         return;
-    if (tag)
-        InsertVlanTag(frame, tag);
+    const Sending sending{(d[15] & kHostVlan) != 0, faults_.TagSent((u16)(d[10] | d[11] << 8))};
+    const TxOffload offload = Offload(d, frame);
+    std::vector<Frame> frames = ApplyTxOffload(std::move(frame), offload);
+    const bool lost = offload.segment && frames.size() > 1 && faults_.segments_lost();
+    for (Frame &out : frames) {
+        faults_.AfterInsertion(out);
+        Put(queue, std::move(out), sending, lost);
+    }
+}
+
+// Flag bit 2 asks for the IPv4 header and TCP or UDP checksums, bit 3 with
+// it for TCP segmentation into segments of the size in bytes 12-13 behind
+// the headers whose length byte 14 holds.
+TxOffload Pn40rRings::Offload(const u8 *d, const Frame &frame) const
+{
+    TxOffload offload;
+    const u8 flags = d[15];
+    if (!(flags & kInsertChecksums) || faults_.checksums_off())
+        return offload;
+    offload.ip_checksum = offload.l4_checksum = true;
+    if (!(flags & kSegment))
+        return offload;
+    offload.segment = true;
+    offload.mss = (u32)(d[12] | d[13] << 8);
+    const FrameLayout layout = ReadLayout(frame);
+    if (d[14] > layout.l4_offset)
+        offload.l4_length = d[14] - layout.l4_offset;
+    return offload;
+}
+
+void Pn40rRings::Put(u32 queue, Frame frame, const Sending &sending, bool lost)
+{
+    if (sending.tag)
+        InsertVlanTag(frame, sending.tag);
     Set(Tx(queue, kTxPackets), Reg(Tx(queue, kTxPackets)) + 1);
     Add48(Tx(queue, kTxBytes), frame.size());
     if (pcap_.is_open())
@@ -211,19 +245,24 @@ void Pn40rRings::Send(u32 queue, const Handed &handed)
     sent_.Append(frame);
     if (!(Reg(kLoopbackControl) & kSwitchLoopback))
         return;
-    if (lose_.count(++looped_)) {
+    if (lose_.count(++looped_) || lost) {
         dropped_++;
         return;
     }
     if (corrupt_.count(looped_) && !frame.empty())
         frame.back() ^= 0xFF; // the last data byte comes back inverted
-    Loop(queue, std::move(frame));
+    Loop(queue, std::move(frame), sending);
 }
 
-void Pn40rRings::Loop(u32 queue, Frame frame)
+// A frame whose descriptor names its VLAN (flag bit 5, in every descriptor
+// the module builds) is on the VLAN of the descriptor's tag field, sent as
+// its outer tag; a field of 0 puts it on no VLAN, and any tag the frame
+// carries itself stays in its data. Without that bit the frame's own outer
+// tag names its VLAN.
+void Pn40rRings::Loop(u32 queue, Frame frame, const Sending &sending)
 {
     u16 tag = 0;
-    const bool tagged = StripVlanTag(frame, &tag);
+    const bool tagged = sending.host_vlan && !sending.tag ? false : StripVlanTag(frame, &tag);
     u32 target = Reg(kQueueMap + queue) & 0xFF;
     u32 hash = 0;
     u8 type = 0;
@@ -243,7 +282,7 @@ void Pn40rRings::Loop(u32 queue, Frame frame)
             type = 0;
         }
     }
-    target %= kQueues;
+    target = faults_.Steer(looped_, target % kQueues);
     const u32 vid = tag & 0xFFF;
     const bool filtered = tagged && !(Reg(kVlanTable + vid / 32) & (1u << (vid % 32)));
     if (filtered || !Land(target, frame, tag, hash, type)) {

@@ -11,9 +11,13 @@
 //   0x40000 + 1024q + 4i + k (slot i below 256, word k) hand over slot i
 //   once word 3 arrives. After `tx-delay-us` of virtual time (0: at once;
 //   `never`: not at all) the engine reads each descriptor's buffer by its
-//   bus address (bytes 0-7) and length (bytes 8-9), inserts the VLAN tag of
-//   bytes 10-11 when it is not 0, sends the frame, sets the done bit (bit 7
-//   of byte 15) in the ring and moves `TDH` past it, writing the new head
+//   bus address (bytes 0-7) and length (bytes 8-9); with flag bit 2 (byte
+//   15) it inserts the IPv4 header and TCP or UDP checksums, with bits 2
+//   and 3 it cuts a TCP frame into segments of the size in bytes 12-13
+//   behind the headers whose length byte 14 holds; it inserts the VLAN tag
+//   of bytes 10-11 when it is not 0, sends the frame (or each segment),
+//   sets the done bit (bit 7 of byte 15) in the ring and moves `TDH` past
+//   it, writing the new head
 //   to the head write-back word whose bus address 0x8010/0x8011 + 64q hold
 //   (none while they are 0);
 // - a frame sent while switch loopback is on (register 1 bit 2) comes back
@@ -23,15 +27,19 @@
 //   (0x1000-0x101F, one byte each) of the hash's low `rss_width` bits
 //   (decoder 0x38 bits 24-26) plus the decoder's first queue (bits 16-23);
 //   otherwise the receive queue map entry 0x3000 + q of the sending queue
-//   (bits 0-7) names it. A tagged frame loses its tag into the write-back
-//   and passes only when its VLAN's bit is set in the table 0x14000-0x1407F;
+//   (bits 0-7) names it. A frame's VLAN is its descriptor's tag field when
+//   flag bit 5 is set (the module sets it in every descriptor; 0: no VLAN,
+//   and a tag the frame carries itself stays in its data), else the
+//   frame's own outer tag; a frame on a VLAN loses that tag into the
+//   write-back and passes only when its VLAN's bit is set in the table
+//   0x14000-0x1407F;
 // - receive ring q: base 0x4000/0x4001 + 64q, length in bytes 0x4002
 //   (32-byte descriptors), head 0x4004, tail 0x4005, control 0x4006 (bit 0
 //   enable), buffer size `SRRCTL` 0x4009 bits 0-7 in units of 256 bytes. A
 //   frame lands at the head when the head is not at the tail, in the buffer
 //   of the descriptor's bytes 0-7, and the descriptor becomes the 32-byte
-//   write-back: RSS type in bits 0-3 (1 IPv4, 2 TCP/IPv4, 3 UDP/IPv4, 4
-//   IPv6, 5 TCP/IPv6, 6 UDP/IPv6; 0 without a hash), the hash in bytes 4-7,
+//   write-back: RSS type in bits 0-3 (1 TCP/IPv4, 2 IPv4, 3 TCP/IPv6, 5
+//   IPv6, 7 UDP/IPv4, 8 UDP/IPv6; 0 without a hash), the hash in bytes 4-7,
 //   status bits 0 (done) and 1 (end of packet) in bytes 8-9 with the
 //   checksum checks (bit 3 IPv4 header checked, bit 15 its checksum wrong,
 //   bit 4 TCP or UDP checked, bit 14 its checksum wrong), the length in
@@ -58,6 +66,7 @@
 
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
+#include "sim/pn40r/pn40r_ring_faults.h"
 #include "zel_types.h"
 
 namespace zkt::sim {
@@ -107,7 +116,15 @@ private:
     void Hand(u32 queue, std::vector<Handed> work);
     void Process(u32 queue, const std::vector<Handed> &work);
     void Send(u32 queue, const Handed &handed);
-    void Loop(u32 queue, Frame frame);
+    TxOffload Offload(const u8 *descriptor, const Frame &frame) const;
+    // What a descriptor says of its frame's VLAN: whether it names one
+    // (flag bit 5) and the tag it inserts (0: none).
+    struct Sending {
+        bool host_vlan;
+        u16 tag;
+    };
+    void Put(u32 queue, Frame frame, const Sending &sending, bool lost);
+    void Loop(u32 queue, Frame frame, const Sending &sending);
     bool Land(u32 queue, const Frame &frame, u16 tag, u32 hash, u8 rss_type);
 
     std::vector<u32> *regs_ = nullptr;
@@ -119,6 +136,7 @@ private:
     std::array<u32, kQueues> handed_{}; // per queue: the next ring slot not handed over yet
     FrameLog sent_{4096};
     u64 dropped_ = 0;
+    Pn40rRingFaults faults_;
     u64 looped_ = 0;   // frames sent in switch loopback
     std::set<u64> lose_;    // the ones of them lost
     std::set<u64> corrupt_; // the ones of them carried back with their last byte inverted

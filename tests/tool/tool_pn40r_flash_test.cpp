@@ -2,7 +2,7 @@
 // pn40r, card 1, the PF of the dual 100G adapter): the healthy PEP's flash
 // holds its base configuration and passes; a flash whose active pointer
 // names the bank not selected, or that was left erased, fails with the flash
-// option's exit code.
+// option's exit code; its VF (card 2) reaches no flash.
 #include <string>
 
 #include "faulted_host_run.h"
@@ -25,6 +25,15 @@ TEST(ToolPn40rFlash, PassesTheBaseConfigurationAndFailsAFaultedOne)
         EXPECT_EQ(faulted.status, 24);
         EXPECT_NE(faulted.screen.find("Flash Test...FAILED"), std::string::npos) << faulted.screen;
     }
+}
+
+// A VF (card 2) has no window into the switch's registers and so reaches no
+// flash: the test is not supported there, neither passed nor failed.
+TEST(ToolPn40rFlash, IsUnsupportedOnAVirtualFunction)
+{
+    const FaultedHostRun vf = RunToolWithSettings(kPf, {}, "/CARD=2 /FLASH", kMachine);
+    EXPECT_EQ(vf.status, 0) << vf.screen;
+    EXPECT_NE(vf.screen.find("Flash Test...UNSUPPORTED"), std::string::npos) << vf.screen;
 }
 
 } // namespace

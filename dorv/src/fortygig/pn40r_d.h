@@ -21,6 +21,9 @@
 STATUS_CODE _DorvPn40rInitFuncPointers(_ADAPTER_NODE *node);
 STATUS_CODE _DorvPn40rAdapterSpecificInit(_ADAPTER_NODE *node, u32 init_flags);
 STATUS_CODE _DorvPn40rGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *ids);
+/* Whether the node's PEP reaches the switch's flash (its global register
+ * window is mapped): the flash test is listed and runs only then. */
+int _DorvPn40rReachesFlash(_ADAPTER_NODE *node);
 STATUS_CODE _DorvPn40rGetDefaultLinkSettings(_ADAPTER_NODE *node, LINK_SETTINGS *settings);
 STATUS_CODE _DorvPn40rAllocateHwStats(_ADAPTER_NODE *node);
 STATUS_CODE _DorvPn40rUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters);
@@ -30,6 +33,7 @@ STATUS_CODE _DorvPn40rGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes);
 STATUS_CODE _DorvPn40rGetBasicHwStats(_ADAPTER_NODE *node, void *basic);
 
 /* ---- Device tests ---- */
+/* 0xC86B8014 (not supported) on a PEP that reaches no flash. */
 STATUS_CODE _DorvPn40rTestFlash(_ADAPTER_NODE *node);
 STATUS_CODE _DorvPn40rTestMsiXInterrupts(_ADAPTER_NODE *node);
 STATUS_CODE _DorvPn40rTestAdapterMsiXSingleInterrupt(_ADAPTER_NODE *node, u32 vector, u8 enabled);

@@ -53,6 +53,13 @@ STATUS_CODE _DorvPn40rTestFlash(_ADAPTER_NODE *node)
 {
     if (!node)
         return ZEL_INVALID_PARAMETER;
+    // A PEP without the switch's global register window (a VF) reaches no
+    // flash: there is nothing to check, and a read that cannot reach the
+    // flash is no failed checksum.
+    if (!_DorvPn40rReachesFlash(node)) {
+        ZelMaskedDebugPrint(kPn40rDDeviceTestsTestMask, "Flash test not run: this PEP reaches no flash\n");
+        return DORV_TEST_NOT_SUPPORTED;
+    }
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     // A checksum check that could not read the flash found nothing wrong
     // with the checksums: its failed read is the answer.

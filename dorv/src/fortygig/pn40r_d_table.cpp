@@ -98,10 +98,15 @@ STATUS_CODE _DorvPn40rGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *id
         return ZEL_INVALID_PARAMETER;
     IdList list{node, ids, *count, nullptr, 0};
     list.Add({3, 20, 21, 19, 17, 56, 44, 41, 22, 61, 11});
-    const pn40r_family_record *family = FamilyOf(node);
-    if (family && family->bar4_available)
+    if (_DorvPn40rReachesFlash(node))
         list.Add(63);
     return list.Finish(count);
+}
+
+int _DorvPn40rReachesFlash(_ADAPTER_NODE *node)
+{
+    const pn40r_family_record *family = FamilyOf(node);
+    return family && family->bar4_available;
 }
 
 STATUS_CODE _DorvPn40rAdapterSpecificInit(_ADAPTER_NODE *node, u32)

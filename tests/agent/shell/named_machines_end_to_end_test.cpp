@@ -153,10 +153,10 @@ TEST(NamedMachinesEndToEnd, TheToolsBatteryOnTheFamiliesOfNoBuiltInFunction) {
         "External Loopback Test...UNSUPPORTED", "Link Test...PASSED",
         "Auto-negotiating speed at: 50 Gb Full Duplex PASSED"};
     // Its virtual function (card 2) reaches no flash of its own: the flash
-    // test still fails there (exit 24).
+    // test is not supported there.
     const std::vector<const char *> pn40r_vf = {
         "Device Registers...PASSED", "EEPROM Test...UNSUPPORTED", "Interrupt Test...UNSUPPORTED",
-        "FIFO Test...UNSUPPORTED", "Flash Test...FAILED", "TDR Test...UNSUPPORTED",
+        "FIFO Test...UNSUPPORTED", "Flash Test...UNSUPPORTED", "TDR Test...UNSUPPORTED",
         "Extended Loopback Test...UNSUPPORTED", "Internal Loopback Test...PASSED",
         "External Loopback Test...UNSUPPORTED", "Link Test...PASSED",
         "Auto-negotiating speed at: 50 Gb Full Duplex PASSED"};
@@ -168,7 +168,7 @@ TEST(NamedMachinesEndToEnd, TheToolsBatteryOnTheFamiliesOfNoBuiltInFunction) {
         "Selected auto negotiated speed is not supported."};
     const Case cases[] = {
         {"kzv5x", "/CARD=1", 0, kzv5x}, {"kzv5x", "/CARD=4", 0, kzv5x}, {"vanq", "/CARD=2", 0, vanq},
-        {"vanq", "/CARD=3", 0, vanq},   {"pn40r", "/CARD=1", 0, pn40r}, {"pn40r", "/CARD=2", 24, pn40r_vf},
+        {"vanq", "/CARD=3", 0, vanq},   {"pn40r", "/CARD=1", 0, pn40r}, {"pn40r", "/CARD=2", 0, pn40r_vf},
         {"yrdc", "/CARD=1", 18, yrdc},
     };
     for (const Case &c : cases) {

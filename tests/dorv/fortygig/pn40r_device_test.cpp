@@ -68,6 +68,18 @@ TEST_F(Pn40rDeviceTest, FlashTestChecksThePointersOfTheActiveImage)
     }
 }
 
+// A PEP without the switch's global register window (a VF's case) reaches
+// no flash: the test is not supported, neither a pass nor a failed checksum.
+TEST_F(Pn40rDeviceTest, FlashTestIsNotSupportedWithoutTheGlobalWindow)
+{
+    _ADAPTER_NODE *node = OpenPort("  setting bar4 off\n");
+    STATUS_CODE status = 0;
+    const std::string log = Logged([&] { status = DorvTestFlash(node); });
+    EXPECT_EQ(status, DORV_TEST_NOT_SUPPORTED);
+    EXPECT_TRUE(Has(log, "Flash test not run: this PEP reaches no flash\n")) << log;
+    EXPECT_FALSE(Has(log, "checksums were incorrect")) << log;
+}
+
 // The flash read slot of a port whose image-select byte cannot be read.
 ZEL_SLOT_FUNCTION g_real_read8 = nullptr;
 STATUS_CODE FailSelectByte(ADAPTER_HANDLE handle, u32 offset, u8 *value)

@@ -3,12 +3,13 @@
 // through the library's public entry with the fault it exists to find. On
 // the healthy PEP it passes, having judged at least one item (a register
 // written and read back, an MSI-X message seen, a looped frame compared, a
-// link seen); with the fault armed by a setting it fails with the code its
-// Part gives.
+// link seen); with the fault armed by a setting it fails with the code the
+// test answers for that fault.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "dorv.h"
 #include "dorv_packet.h"
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
@@ -22,9 +23,16 @@ namespace {
 // preconfigured record, which goes on past a missing frame (the round ends,
 // the next one follows, and a restart sends again from the frames received),
 // so a lost frame fails none of them: a corrupted one does. The receive
-// checksum test gives up on a lost frame.
+// checksum test gives up on a lost frame: nothing received.
 constexpr const char *kTwoLost = "loopback-lose 3\nloopback-lose 4\n";
 constexpr const char *kDamaged = "loopback-corrupt 3\n";
+
+// The VLAN test's enabled-ID loop compared every frame and saw its tag
+// stripped into the write-back.
+bool TagsCompared(const MatrixSeen &seen)
+{
+    return MatrixFramesCompared(seen) && MatrixLogged(seen, "Received packet and stripped VLAN tag: 0x0001");
+}
 
 // The checksum check read the active bank the combined word covers.
 bool FlashPointersCompared(const MatrixSeen &seen)
@@ -45,7 +53,24 @@ const LibraryMatrixRow kPn40rRows[] = {
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
     {"PushModeTxDamaged", 61, "a frame sent in push mode corrupted", "", kDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesCompared},
-    {"RxChecksumOffloadLost", 21, "frames lost", "", kTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"RxChecksumOffloadLost", 21, "frames lost", "", kTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
+    // Phase 0 (IPv4 header) fails with insertion off, phase 1 (TCP) with a
+    // TCP checksum one off.
+    {"TxChecksumInsertionOff", 20, "checksum insertion off", "", "checksum-insertion off\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"TxChecksumTcpWrong", 20, "a wrong TCP checksum inserted", "", "checksum-insertion wrong-l4\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"VlanTagLost", 22, "a VLAN tag the descriptor asks for left out", "", "vlan-insert-lose 5\n",
+     DORV_VLAN_VALIDATION_FAILED, TagsCompared},
+    {"RssWrongQueue", 41, "a frame landing on another queue than RSS picks", "", "misroute-frame 3:5\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    // A lost segment alone is waited for and the loop goes on; the loss of
+    // a cut frame's every segment is a missing packet, which after its
+    // retries fails the test.
+    {"TsoSegmentsLost", 19, "the segments of a cut frame lost", "", "segments-lost on\n", DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared},
+    {"LinkDown", 11, "the PCIe link down", "", "pcie-link down\n", DORV_LINK_TEST_FAILED,
+     [](const MatrixSeen &s) { return MatrixLogged(s, "link: TRUE, speed: 0x2000"); }},
     {"FlashStalePointer", 63, "an active pointer naming the bank not selected", "", "flash-layout stale-pointer\n",
      DORV_FLASH_TEST_FAILED, FlashPointersCompared},
     {"FlashBadChecksum", 63, "a combined checksum word off by one", "", "flash-layout bad-checksum\n",

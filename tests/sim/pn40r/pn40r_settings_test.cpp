@@ -34,6 +34,10 @@ TEST(Pn40rSettings, AcceptedAndRefused)
         {"vpd-pep", "123", false},      {"vpd-pep", "none", true},        {"vpd-keywords", "PN=A,SN=B", true},
         {"vpd-keywords", "PNX=A", false}, {"vpd-form", "overrun", true},  {"vpd-form", "twisted", false},
         {"vpd-completes", "no", true},
+        {"pcie-link", "down", true},    {"pcie-link", "sideways", false}, {"checksum-insertion", "wrong-l4", true},
+        {"checksum-insertion", "half", false}, {"vlan-insert-lose", "3", true}, {"vlan-insert-lose", "0", false},
+        {"misroute-frame", "3:127", true}, {"misroute-frame", "3:128", false}, {"misroute-frame", "3", false},
+        {"segments-lost", "on", true},  {"segments-lost", "some", false},
     };
     Pn40rModel model;
     for (const Case &c : cases) {

@@ -99,7 +99,7 @@ TEST_F(Pn40rPackets, RssPicksTheReceiveQueueAndReportsTypeAndHash)
         ASSERT_EQ(ZelReceiveDataOnQueue(handle_, queue, back.data(), &size, &flags), ZEL_SUCCESS);
         back.resize(size);
         EXPECT_EQ(back, frame);
-        EXPECT_EQ((u32)flags, 1u + (3u << 23)); // UDP over IPv4
+        EXPECT_EQ((u32)flags, 1u + (7u << 23)); // UDP over IPv4
         EXPECT_EQ(adapter().LastRssHash, hash);
     }
 }
@@ -508,14 +508,20 @@ TEST_F(Pn40rPackets, TheWriteBackScanStopsAtABusyDescriptorAndReclaimsDoneOnes)
 
 TEST_F(Pn40rPackets, ReceiveCountsByMethod)
 {
-    // Head/tail after set-up: head 0, tail 127.
+    // Head/tail after set-up: head 0, tail 127, nothing written back (the
+    // descriptor at the tail stays with software and is not counted; an
+    // empty ring read as one pending packet would keep a wait for a lost
+    // packet from ever waiting).
     u32 count = 0;
     ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
-    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(count, 0u);
     model().SetReg(PN40R_RX_REG(0, 4), 5);
     model().SetReg(PN40R_RX_REG(0, 5), 2);
     ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
-    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(count, 2u) << "slots 3 and 4";
+    model().SetReg(PN40R_RX_REG(0, 4), 2);
+    ASSERT_EQ(ZelGetReceiveResourceCountOnQueue(handle_, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 127u) << "head at the tail: every slot but the tail's written back";
     // Descriptor write-back: consecutive done descriptors from next.
     ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, 1, 0), ZEL_SUCCESS);
     for (u32 slot = 0; slot < 2; slot++)

@@ -6,6 +6,8 @@
 #define ZKT_TESTS_ZEL_MODULE6_PN40R_TXRX_TEST_SUPPORT_H
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "pn40r_test_support.h"
@@ -68,19 +70,27 @@ protected:
 };
 
 // A UDP datagram from 10.0.0.1 port 4000 to 10.0.0.2 port 5000, 60 bytes,
-// with a good IPv4 header checksum.
+// with a good IPv4 header checksum and a good UDP checksum (the engine's
+// checksum insertion, on in every descriptor the module builds, fills in
+// the same).
 inline std::vector<u8> Pn40rUdpFrame(u8 last_address_byte = 2)
 {
     std::vector<u8> frame = {0x02, 0x5A, 0x1E, 0x64, 0x00, 0x01, 0x02, 0x5A, 0x1E, 0x64, 0x00, 0x00, 0x08, 0x00};
     u8 ip[] = {0x45, 0, 0, 28, 0, 1, 0, 0, 64, 17, 0, 0, 10, 0, 0, 1, 10, 0, 0, last_address_byte};
-    u32 sum = 0;
-    for (size_t i = 0; i < sizeof(ip); i += 2)
-        sum += (u32)ip[i] << 8 | ip[i + 1];
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    ip[10] = (u8)(~sum >> 8);
-    ip[11] = (u8)~sum;
-    const u8 udp[] = {0x0F, 0xA0, 0x13, 0x88, 0, 8, 0, 0};
+    u8 udp[] = {0x0F, 0xA0, 0x13, 0x88, 0, 8, 0, 0};
+    // The complemented one's-complement sum of a start and the 16-bit words.
+    const auto checksum = [](u32 sum, std::initializer_list<std::pair<const u8 *, size_t>> runs, u8 *out) {
+        for (const auto &[bytes, length] : runs)
+            for (size_t i = 0; i < length; i += 2)
+                sum += (u32)bytes[i] << 8 | bytes[i + 1];
+        while (sum >> 16)
+            sum = (sum & 0xFFFF) + (sum >> 16);
+        out[0] = (u8)(~sum >> 8);
+        out[1] = (u8)~sum;
+    };
+    checksum(0, {{ip, sizeof(ip)}}, &ip[10]);
+    // The pseudo-header: the addresses, the protocol and the UDP length.
+    checksum(17 + 8, {{ip + 12, 8}, {udp, sizeof(udp)}}, &udp[6]);
     frame.insert(frame.end(), ip, ip + sizeof(ip));
     frame.insert(frame.end(), udp, udp + sizeof(udp));
     frame.resize(60, 0);

@@ -491,8 +491,12 @@ STATUS_CODE _ZelPn40rGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32 q
         return ZEL_INVALID_PARAMETER;
     u32 found = 0;
     if (adapter->RxResourceMethod == 0 || adapter->RxResourceMethod == kHeadTail) {
+        // The descriptor at the tail is the one software keeps back: the
+        // written-back ones lie after it, up to the head. Counting it too
+        // would show an empty ring one packet pending, and a wait for a
+        // packet that never comes would never wait.
         const u32 head = Read(handle, q->head_register), tail = Read(handle, q->tail_register);
-        found = tail < head ? head - tail : head + q->count - tail;
+        found = (tail < head ? head - tail : head + q->count - tail) - 1;
     } else {
         for (u32 slot = q->next; found < q->count; slot = Next(slot, q->count), found++) {
             if (!(FetchRx(q, slot).Dword[2] & PN40R_RX_DONE))
