@@ -221,6 +221,42 @@ TEST_F(OzukOpen, ARefusedSetUpStepFailsTheOpenAndLeavesNothingBehind)
     }
 }
 
+// A scheduler node the mirror has no memory for, while the open for
+// traffic builds the VSI's branch or enables its transmit queue, fails the
+// open; the elements and the queue the firmware had already added for it
+// leave the firmware too. Left there, nothing would ever delete them, and
+// the next open of the function failed with 0xC86A2002. Each node of the
+// open is refused in turn.
+TEST_F(OzukOpen, ASchedulerNodeWithoutMemoryLeavesNoElementInTheFirmware)
+{
+    const INIT_FLAGS flags = ZEL_INIT_FLASH | ZEL_INIT_TXRX;
+    const auto added = [&] {
+        size_t n = 0;
+        for (const auto &[teid, element] : Model(0).firmware().sched)
+            n += teid >= zkt::sim::OzukFirmware::kFirstAddedTeid;
+        return n;
+    };
+    u32 refused = 0;
+    for (u32 spared = 0; spared < 64; spared++) {
+        SCOPED_TRACE(spared);
+        ADAPTER_HANDLE handle = nullptr;
+        STATUS_CODE status = 0;
+        {
+            zkt::sim::HeapShortage shortage(sizeof(ozuk_sched_node), spared);
+            status = ZelInitializeAdapter(At(0), nullptr, &handle, flags);
+        }
+        if (status == ZEL_SUCCESS) {
+            EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+            break;
+        }
+        refused++;
+        EXPECT_EQ(added(), 0u) << "elements left in the firmware";
+        ASSERT_EQ(Open(0, flags), ZEL_SUCCESS) << "the function opens once memory is back";
+        Release();
+    }
+    EXPECT_GE(refused, 3u) << "the open builds nodes on several layers";
+}
+
 TEST_F(OzukOpen, StartStopAndLegacyLayout)
 {
     ASSERT_EQ(Open(1), ZEL_SUCCESS);

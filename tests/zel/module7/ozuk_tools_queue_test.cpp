@@ -224,6 +224,31 @@ TEST_F(OzukWindow, AFailedGiveBackKeepsTheClaimAndItsCount)
     EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu) << "given back";
 }
 
+// An adapter closed while its last give-back failed gives the tools queue
+// back as it closes: the claim word or the live ring of a gone adapter
+// would refuse every later open of the function (the next open failed
+// with 0xC86A2002). The window's claim word and the ring's receive length.
+TEST_F(OzukHostTest, AnAdapterClosedAfterAFailedGiveBackGivesTheToolsQueueBack)
+{
+    using Access = zkt::sim::Faults::Access;
+    for (const u8 device : {(u8)0, (u8)13}) {
+        SCOPED_TRACE(device);
+        ASSERT_EQ(Open(device, 0x20000000), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+        const u32 reg = device == 0 ? 0x82000u : block().Hw.cq[OZUK_CQ_ADMIN].rq.len;
+        Model(device).injected_faults().FailRegisters(0, reg, reg, Access::Write, 1);
+        EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_OS_IO_FAILURE);
+        Release();
+        if (device == 0)
+            EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu) << "given back";
+        EXPECT_EQ(Model(device).registers().Peek(0x80240), 0u) << "no ring left live";
+        ASSERT_EQ(Open(device, 0x20000000), ZEL_SUCCESS) << "the function opens again";
+        EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+        Release();
+    }
+}
+
 using OzukToolsRing = OzukHostTest;
 
 TEST_F(OzukToolsRing, OwnRingSharedForeignRingRefused)

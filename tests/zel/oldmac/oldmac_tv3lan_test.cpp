@@ -144,6 +144,44 @@ TEST_F(Tv3lanTest, SyncHeldByFirmwareStopsTheAccess)
     EXPECT_EQ(regs(Port::Tv3lan).Peek(TAVO_SW_FW_SYNC), 0u);
 }
 
+// A give-back write that never reached the device (the OS layer failed it)
+// is made again: the semaphore bits or the sync bit it was to clear would
+// stay set, the release has no status to tell anyone, and every later take
+// (the next open's NVM and PHY access among them) timed out on them. The
+// hardware semaphore given back by the take and by the release, and the
+// sync bit cleared by the release.
+TEST_F(Tv3lanTest, AGiveBackWriteLostOnTheWayIsMadeAgain)
+{
+    using Access = zkt::sim::Faults::Access;
+    zkt::sim::GigabitModel &port = model(Port::Tv3lan);
+    constexpr u16 kMask = 0x0008;
+    const struct Case {
+        const char *write;
+        bool during_take;
+        u32 reg, skip;
+    } cases[] = {
+        {"the take's semaphore give-back", true, TAVO_SWSM, 1},
+        {"the release's sync clear", false, TAVO_SW_FW_SYNC, 0},
+        {"the release's semaphore give-back", false, TAVO_SWSM, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        if (c.during_take)
+            port.injected_faults().FailRegisters(0, c.reg, c.reg, Access::Write, 1, c.skip);
+        ASSERT_EQ(tavo_acquire_swfw_sync_tv3lan(&record(), kMask), TAVO_OK);
+        if (!c.during_take)
+            port.injected_faults().FailRegisters(0, c.reg, c.reg, Access::Write, 1, c.skip);
+        tavo_release_swfw_sync_tv3lan(&record(), kMask);
+        port.injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Tv3lan).Peek(TAVO_SWSM) & 0x3u, 0u) << "the hardware semaphore is free";
+        EXPECT_EQ(regs(Port::Tv3lan).Peek(TAVO_SW_FW_SYNC) & kMask, 0u) << "the sync bit is clear";
+        const u64 start = Now();
+        EXPECT_EQ(tavo_acquire_swfw_sync_tv3lan(&record(), kMask), TAVO_OK) << "the next take gets it at once";
+        EXPECT_LT(Now() - start, 5 * kMillisecond);
+        tavo_release_swfw_sync_tv3lan(&record(), kMask);
+    }
+}
+
 // A reset that cannot take the PHY from the firmware answers -13 and leaves
 // the MAC as it was; one whose NVM auto-read never completes answers -9
 // after the reset went out (10 polls 1 ms apart); both are what the

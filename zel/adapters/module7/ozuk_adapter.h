@@ -154,6 +154,8 @@ u8 _ZelOzukIsControlQueueEnabled(ADAPTER_HANDLE handle, u32 queue);
 ozuk_cq_record *_ZelOzukGetControlQueueInfoPtr(ADAPTER_HANDLE handle, u32 queue);
 STATUS_CODE _ZelOzukAcquireToolsAq(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukReleaseToolsAq(ADAPTER_HANDLE handle);
+// Gives back whatever tools-queue ownership the adapter still counts, as it closes.
+void _ZelOzukGiveBackToolsAq(ADAPTER_HANDLE handle);
 
 /* Firmware version and status. */
 STATUS_CODE _ZelOzukGetFirmwareVersion(ADAPTER_HANDLE handle, char *text);

@@ -423,6 +423,7 @@ STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle)
         if (hw->txrx_enabled)
             ozuk_cleanup_fltr_mgmt_struct(hw);
     }
+    _ZelOzukGiveBackToolsAq(handle);
     ShutDownQueues(adapter);
     _ZelOzukFreeTxRxControl(handle);
     GiveBack(adapter);

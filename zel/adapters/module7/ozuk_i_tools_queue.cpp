@@ -205,3 +205,17 @@ STATUS_CODE _ZelOzukReleaseToolsAq(ADAPTER_HANDLE handle)
         return ZEL_SUCCESS;
     return block->RegisterWindowToolsQueue ? ReleaseWindow(block) : ReleaseRing(block);
 }
+
+void _ZelOzukGiveBackToolsAq(ADAPTER_HANDLE handle)
+{
+    OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
+    if (!block || block->ToolsQueueReferences <= 0)
+        return;
+    // A release whose give-back never reached the device kept its count and
+    // the claim: the last one is given back now, or the claim would outlive
+    // the adapter and refuse every later open.
+    block->ToolsQueueReferences = 1;
+    const STATUS_CODE status = _ZelOzukReleaseToolsAq(handle);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "Giving back the tools queue failed 0x%X\n", status);
+}

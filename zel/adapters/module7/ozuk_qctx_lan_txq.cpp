@@ -152,8 +152,19 @@ s32 ozuk_ena_vsi_txq(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 queue_handle
             q_ctx->q_teid = buf->txqs[0].q_teid;
             node.node_teid = buf->txqs[0].q_teid;
             status = ozuk_sched_add_node(pi, (u8)(hw->layer_count - 1), &node);
-            if (status == OZUK_SUCCESS)
+            if (status != OZUK_SUCCESS) {
+                // A queue the tree does not mirror is never disabled by its
+                // TEID: it leaves the firmware now, and the mirror's failure
+                // stays the answer.
+                ozuk_aqc_dis_txq_item group = {};
+                group.parent_teid = parent->info.node_teid;
+                group.num_qs = 1;
+                group.q_id[0] = buf->txqs[0].txq_id;
+                if (ozuk_aq_dis_lan_txq(hw, 1, &group, sizeof(group), 0, 0, nullptr) != OZUK_SUCCESS)
+                    ozuk_debug(hw, OZUK_TXQ_DBG, "disable queue %d failed %d\n", group.q_id[0], (int)LastFwStatus(hw));
+            } else {
                 status = ozuk_sched_replay_q_bw(pi, q_ctx);
+            }
         }
     }
     ozuk_release_lock_zkt(&pi->tree_lock);

@@ -418,6 +418,11 @@ s32 ozuk_sched_add_nodes_to_layer(port_info_100g *pi, ozuk_sched_node *tc_node, 
         status = ozuk_sched_add_node(pi, layer, &records[i]);
         if (status != OZUK_SUCCESS) {
             ozuk_debug(hw, kOzukSchedTreeDbg, "add nodes in SW DB failed status =%d\n", status);
+            // The elements the mirror lacks would stay in the firmware with
+            // nothing to delete them: they go now, and the mirror's failure
+            // stays the answer.
+            for (u16 k = i; k < count; k++)
+                (void)ozuk_sched_remove_elems(hw, parent, records[k].node_teid);
             break;
         }
         ozuk_sched_node *node = ozuk_sched_find_node_by_teid(parent, records[i].node_teid);

@@ -207,7 +207,7 @@ s32 tavo_get_hw_semaphore_generic(tavo_hw *hw)
 void tavo_put_hw_semaphore_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    tavo_write_reg(hw, TAVO_SWSM, tavo_read_reg(hw, TAVO_SWSM) & ~(TAVO_SWSM_SMBI | TAVO_SWSM_SWESMBI));
+    tavo_write_reg_given_back(hw, TAVO_SWSM, tavo_read_reg(hw, TAVO_SWSM) & ~(TAVO_SWSM_SMBI | TAVO_SWSM_SWESMBI));
 }
 
 s32 tavo_get_auto_rd_done_generic(tavo_hw *hw)

@@ -69,6 +69,18 @@ u8 tavo_write_reg_checked(tavo_hw *hw, u32 offset, u32 value)
     return ZelWriteMacRegister32(hw->back, Translated(hw, offset), value) == ZEL_SUCCESS;
 }
 
+u8 tavo_write_reg_given_back(tavo_hw *hw, u32 offset, u32 value)
+{
+    // A give-back that never reached the device leaves the bits held, and
+    // every later take (the next open's among them) times out on them; the
+    // release has no status to tell its caller, so it tries again.
+    constexpr int kTries = 3;
+    for (int i = 0; i < kTries; i++)
+        if (tavo_write_reg_checked(hw, offset, value))
+            return 1;
+    return 0;
+}
+
 u32 tavo_read_reg_array(tavo_hw *hw, u32 base, u32 index)
 {
     u32 value = 0;

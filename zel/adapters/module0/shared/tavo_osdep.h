@@ -25,6 +25,10 @@ ZEL_API void tavo_write_reg(struct tavo_hw *hw, u32 offset, u32 value);
 /* As tavo_write_reg for a write whose loss the caller must not take for done
  * (the start of an EEPROM read): 1 when the write was made, else 0. */
 ZEL_API u8 tavo_write_reg_checked(struct tavo_hw *hw, u32 offset, u32 value);
+/* A give-back write (a semaphore's or ownership's bits cleared): made again,
+ * a bounded number of times, while it does not reach the device; 1 when it
+ * was made, else 0. */
+ZEL_API u8 tavo_write_reg_given_back(struct tavo_hw *hw, u32 offset, u32 value);
 ZEL_API u32 tavo_read_reg_array(struct tavo_hw *hw, u32 base, u32 index);
 ZEL_API void tavo_write_reg_array(struct tavo_hw *hw, u32 base, u32 index, u32 value);
 ZEL_API void tavo_write_flush(struct tavo_hw *hw);

@@ -60,7 +60,7 @@ s32 ReleaseSyncWith(tavo_hw *hw, u16 mask, s32 (*get_hw_semaphore)(tavo_hw *), c
 {
     for (u32 attempt = 0; attempt < TAVO_SWFW_RELEASE_ATTEMPTS; attempt++) {
         if (get_hw_semaphore(hw) == TAVO_OK) {
-            tavo_write_reg(hw, TAVO_SW_FW_SYNC, tavo_read_reg(hw, TAVO_SW_FW_SYNC) & ~(u32)mask);
+            tavo_write_reg_given_back(hw, TAVO_SW_FW_SYNC, tavo_read_reg(hw, TAVO_SW_FW_SYNC) & ~(u32)mask);
             tavo_put_hw_semaphore_generic(hw);
             return TAVO_OK;
         }
