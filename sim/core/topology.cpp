@@ -311,8 +311,17 @@ bool Parser::Line()
         std::string problem;
         if (!ParseResponderLine(words_, &line, &problem))
             return Fail(problem);
-        if (host_)
-            host_->responders.push_back(line);
+        if (host_) {
+            // A later line for the same cable replaces the earlier one (a
+            // fault over the healthy station).
+            auto &stations = host_->responders;
+            auto same = std::find_if(stations.begin(), stations.end(),
+                                     [&](const ResponderLine &s) { return s.cable == line.cable; });
+            if (same != stations.end())
+                *same = line;
+            else
+                stations.push_back(line);
+        }
         return true;
     }
     if (!NeedFunction())

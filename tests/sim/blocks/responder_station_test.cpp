@@ -226,15 +226,22 @@ TEST(ResponderLineTest, TopologyPlugsStations)
 {
     std::string error;
     Simulation *sim = InstallTopology("machine default\nresponder net-a\nfunction 01:00.0\n  setting cable net-a\n"
-                                      "responder net-b drop-every 5\n",
+                                      "responder net-b drop-every 5\nresponder net-a silent\n",
                                       "host", &error);
     ASSERT_NE(sim, nullptr) << error;
-    ASSERT_EQ(sim->responders.size(), 2u);
+    ASSERT_EQ(sim->responders.size(), 2u) << "the second net-a line replaces the first";
     EXPECT_EQ(sim->responders[0]->cable(), "net-a");
     EXPECT_EQ(sim->responders[0]->address()[5], 1);
     EXPECT_EQ(sim->responders[1]->address()[5], 2);
+    Port port;
+    PlugCable(&port, "net-b");
+    sim->responders[0]->FromCable(To(sim->responders[0]->address().data(), 1), 0);
+    sim->responders[1]->FromCable(To(sim->responders[1]->address().data(), 1), 0);
+    sim->clock.Advance(ResponderStation::kTurnaroundNs + 1);
+    EXPECT_EQ(sim->responders[0]->counters().sent, 0u) << "silent";
+    EXPECT_EQ(port.arrived.size(), 1u);
+    UnplugCable(&port);
     EXPECT_NE(CablePeer(sim->responders[0].get(), "net-a"), nullptr) << "the port at the other end";
-    EXPECT_EQ(CablePeer(sim->responders[1].get(), "net-b"), nullptr);
     Uninstall();
     EXPECT_EQ(InstallTopology("machine default\nresponder net drop-every -1\n", "host", &error), nullptr);
     EXPECT_NE(error.find("host:2:"), std::string::npos) << error;
