@@ -68,7 +68,13 @@ Simulation *InstallTopology(const std::string &text, const std::string &origin, 
     simulation->driver.SetVersion(host.driver_version);
     simulation->clock.SetReadStep(host.clock_read_step_ns);
     simulation->machine.SetConfigDumpPath(host.config_dump);
-    return &Activate(std::move(simulation));
+    Simulation &sim = Activate(std::move(simulation));
+    // Plugged in once the machine it replaces has left its cables.
+    for (const ResponderLine &line : host.responders) {
+        const std::array<u8, 6> address = {0x02, 0x52, 0x45, 0x53, 0x50, (u8)(sim.responders.size() + 1)};
+        sim.responders.push_back(std::make_unique<ResponderStation>(sim.clock, line, address));
+    }
+    return &sim;
 }
 
 Simulation *InstallTopologyFile(const std::string &path, std::string *error)

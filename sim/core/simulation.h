@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "sim/blocks/responder_station.h"
 #include "sim/core/bios_memory.h"
 #include "sim/core/kernel_driver.h"
 #include "sim/core/kernel_platform.h"
@@ -42,6 +44,10 @@ struct Simulation {
     HostSysfs host_sysfs;
     // The USB-JTAG cables and their boards (topology lines "jtag-cable").
     jtag::JtagHost jtag;
+    // The responder stations on cables (topology lines "responder"), the
+    // first at 02:52:45:53:50:01, the next one up; last, so that they leave
+    // their cables before the ports go.
+    std::vector<std::unique_ptr<ResponderStation>> responders;
 
     // The function at a location, null for an empty slot.
     SimFunction *Function(const std::string &location);

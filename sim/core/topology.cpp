@@ -17,6 +17,9 @@
 //                                       dump form, rewritten after each configuration write
 //   jtag-cable high|low [<board>]       a USB-JTAG cable, its chain's board
 //   jtag-setting <key> <value>          a setting of the last cable (sim/jtag/jtag_host.h)
+//   responder <cable> [drop-every <N>] [silent]
+//                                       a responder station at the far end of the named
+//                                       cable (sim/blocks/responder_station.h)
 //   function [segment:]bus:device.function [bridge]
 //     ids <vendor> <device> [<subsystem-vendor> <subsystem>]
 //     class <code>                      24 bits: base class, sub-class, interface
@@ -301,6 +304,24 @@ bool Parser::Line()
         std::string problem;
         if (!(host_ && host_->jtag ? *host_->jtag : jtag_).Line(words_, &problem))
             return Fail(problem);
+        return true;
+    }
+    if (keyword == "responder") {
+        ResponderLine line;
+        std::string problem;
+        if (!ParseResponderLine(words_, &line, &problem))
+            return Fail(problem);
+        if (host_) {
+            // A later line for the same cable replaces the earlier one (a
+            // fault over the healthy station).
+            auto &stations = host_->responders;
+            auto same = std::find_if(stations.begin(), stations.end(),
+                                     [&](const ResponderLine &s) { return s.cable == line.cable; });
+            if (same != stations.end())
+                *same = line;
+            else
+                stations.push_back(line);
+        }
         return true;
     }
     if (!NeedFunction())

@@ -5,7 +5,9 @@
 #define ZKT_SIM_TOPOLOGY_H
 
 #include <string>
+#include <vector>
 
+#include "sim/blocks/responder_station.h"
 #include "sim/core/machine.h"
 #include "sim/jtag/jtag_host.h"
 
@@ -44,6 +46,7 @@ struct HostSettings {
     u64 clock_read_step_ns = 1;               // how far each reading of the virtual time moves it
     std::string config_dump;                  // the file of every function's configuration, kept current
     jtag::JtagHost *jtag = nullptr;           // takes the USB-JTAG cable lines (sim/jtag/jtag_host.h)
+    std::vector<ResponderLine> responders;    // the responder stations on cables, in their lines' order
 };
 
 // Builds the machine from a topology text; origin names the text in errors

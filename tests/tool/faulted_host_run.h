@@ -32,7 +32,8 @@ inline constexpr const char *kFaultedRunDebugMask = "/DEBUGLOG=0x1FF000";
 // `tova64e <words> /LOGFILE=OFF /DEBUGLOG=...` with `settings` (one setting
 // line each, "{dir}" standing for the run's scratch folder, which holds the
 // NVM images of WriteNvmImages) on the function at `location` of the
-// built-in host, or of the named machine given.
+// built-in host, or of the named machine given. A responder station's line
+// ("responder <cable> ...") among them goes in as the host line it is.
 inline FaultedHostRun RunToolWithSettings(const std::string &location, const std::vector<std::string> &settings,
                                           const std::string &words, const std::string &machine = "default")
 {
@@ -43,7 +44,7 @@ inline FaultedHostRun RunToolWithSettings(const std::string &location, const std
     for (std::string line : settings) {
         for (size_t at = line.find("{dir}"); at != std::string::npos; at = line.find("{dir}"))
             line.replace(at, 5, dir);
-        topology += "  setting " + line + "\n";
+        topology += (line.rfind("responder ", 0) == 0 ? "" : "  setting ") + line + "\n";
     }
     std::ofstream(scratch.file("host.topology")) << topology;
     std::vector<std::string> argv = {"/usr/bin/env", "-C", dir, "ZKT_SIMULATION=" + scratch.file("host.topology"),
@@ -72,6 +73,18 @@ struct ToolFaultRow {
     int code;                         // the exit code of its failure
     const char *judged;               // what a healthy run's screen or debug log shows it judged (a regular expression)
 };
+
+// The network test's rows of a port: a responder station on the port's
+// cable (its host line beside the port's settings) answers on the healthy
+// run, and its faults replace it: none answering, then every 100th echo
+// lost. A pass has compared the echoes.
+#define TOOL_NWTEST_ROWS(port, location, card)                                                                        \
+    {port "_NWTEST_NoResponder", location, card " /NWTEST", "no responder answering on the cable",                   \
+     {"cable station", "responder station"}, {"responder station silent"}, " -%s\n", 10,                              \
+     "Verification Success: [1-9]"},                                                                                   \
+    {port "_NWTEST_EchoesLost", location, card " /NWTEST", "every 100th echo lost on the way back",                   \
+     {"cable station", "responder station"}, {"responder station drop-every 100"}, " -%s\n", 10,                      \
+     "Verification Success: [1-9]"}
 
 // A failing row names itself, not its bytes.
 inline void PrintTo(const ToolFaultRow &row, std::ostream *out)

@@ -60,6 +60,7 @@ constexpr const char *kExtLooped = "External Loopback success - 0 data verify fa
 #define COMMON_ROWS(port, location, card)                                                                             \
     {port "_IRQ", location, card " /IRQ", "an interrupt cause that cannot be raised", {}, {"ics-ignores 0xFFFFFFFF"}, \
      "Interrupt Test...%s", 6, kCauseRead},                                                                            \
+    TOOL_NWTEST_ROWS(port, location, card),                                                                                 \
     LB_ROWS(port, location, card)
 #define LINK_ROW(port, location, card)                                                                                \
     {port "_LINK", location, card " /LINK", "no link (the cable pulled)", {}, {"fault-link 0:0:3600000"},             \

@@ -55,6 +55,7 @@ constexpr const char *kPayloadCorrupted = "corrupt-frame 3:60";
     {board "_IRQ", location, card " /IRQ", "a software interrupt that never raises its status bit", {},               \
      {"software-interrupt withheld"}, "Interrupt Test...%s", 6, "Interrupt has been registered by the adapter"},      \
     ALL_LOOPBACK_ROWS(board, location, card),                                                                         \
+    TOOL_NWTEST_ROWS(board, location, card),                                                                          \
     {board "_LINK", location, card " /LINK", "no link (the cable pulled)", {}, {"fault-link 0:0:3600000"},            \
      "Link Test...%s", 9, "link: TRUE"},                                                                              \
     {board "_TTL", location, card " /TTL", "no link within the time (the cable pulled)", {},                          \

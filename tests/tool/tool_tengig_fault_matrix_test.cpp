@@ -55,6 +55,8 @@ const FaultRow kRows[] = {
      "Link Test...%s", 9, "link: TRUE"},
     {"WQ70_LINK", kWq70, "/CARD=9 /LINK", "no link (the cable pulled)", {}, {"fault-link 0:0:3600000"},
      "Link Test...%s", 9, "link: TRUE"},
+    TOOL_NWTEST_ROWS("ZV59", kZv59, "/CARD=7"),
+    TOOL_NWTEST_ROWS("WQ70", kWq70, "/CARD=9"),
     {"ZV59_TTL", kZv59, "/CARD=7 /TTL", "no link within the time (the cable pulled)", {},
      {"fault-link 0:0:3600000"}, "Full Duplex %s", 22, "Link didn't flop"},
     {"WQ70_TTL", kWq70, "/CARD=9 /TTL", "no link within the time (the cable pulled)", {},

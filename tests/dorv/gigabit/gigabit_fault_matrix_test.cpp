@@ -8,8 +8,9 @@
 // On the healthy port the test passes, having judged at least one item (a
 // register checked, a checksum, a FIFO pattern through a buffer of some
 // size, an interrupt cause read back, a looped frame compared, a link seen,
-// a flash identified, a cable pair measured); with the fault armed it fails
-// with the code its Part gives. The tool's battery over the same faults is
+// a flash identified, a cable pair measured, the network test's frames
+// echoed by a responder station on the cable); with the fault armed it fails
+// with the code of its failure. The tool's battery over the same faults is
 // tests/tool/tool_gigabit_fault_matrix_test.cpp.
 #include <gtest/gtest.h>
 
@@ -21,9 +22,11 @@
 #include "dorv.h"
 #include "dorv_cable.h"
 #include "dorv_register_tests.h"
+#include "dorv_responder.h"
 #include "dorv_test_support.h"
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
+#include "network_matrix_support.h"
 #include "zel_adapter.h"
 #include "tests/support/nvm_images.h"
 #include "zel_flash_calls.h"
@@ -58,6 +61,7 @@ struct MatrixRow {
     const char *fault;   // setting lines that arm the fault
     STATUS_CODE code;    // the failure's status
     std::function<bool(const Seen &)> judged;
+    std::function<bool(const Seen &)> failed_as = {}; // how the faulted run went, where the code alone does not say
 };
 
 std::function<bool(const Seen &)> Logged(const char *pattern)
@@ -135,11 +139,17 @@ constexpr STATUS_CODE kWakeUpFailed = 0xC86B8020u;
      FramesCompared},                                                                                                  \
     {port_name "_ExtendedLoopback", port, 18, "looped frames lost", kNone, kFramesLost, DORV_PACKET_NOT_RECEIVED,     \
      FramesCompared}
+#define NETWORK_ROWS(port_name, port)                                                                                 \
+    {port_name "_NetworkNoResponder", port, 12, "no responder answering on the cable", kMatrixResponder,              \
+     kMatrixResponderSilent, DORV_RESPONDER_NOT_FOUND, MatrixEchoesJudged<Seen>, MatrixThreeSearches<Seen>},          \
+    {port_name "_NetworkEchoesLost", port, 12, "every 100th echo lost on the way back", kMatrixResponder,             \
+     kMatrixEchoesDropped, DORV_PACKET_NOT_RECEIVED, MatrixEchoesJudged<Seen>}
 #define COMMON_ROWS(port_name, port)                                                                                  \
     {port_name "_Interrupt", port, 4, "an interrupt cause that cannot be raised", kNone, kCausesIgnored,              \
      DORV_INTERRUPT_TEST_FAILED, Logged(kCauseRead)},                                                                  \
     {port_name "_Link", port, 11, "no link (the cable pulled)", kNone, kCablePulled, DORV_LINK_TEST_FAILED,           \
      Logged(kLinkSeen)},                                                                                               \
+    NETWORK_ROWS(port_name, port),                                                                                     \
     LOOPBACK_ROWS(port_name, port)
 // The MACs from type 64 on (the JQ80 and the JQ40).
 #define WAKE_UP_ROW(port_name, port)                                                                                  \
@@ -204,6 +214,7 @@ const MatrixRow kRows[] = {
 };
 
 #undef LOOPBACK_ROWS
+#undef NETWORK_ROWS
 #undef COMMON_ROWS
 #undef WAKE_UP_ROW
 #undef EXTERNAL_ROW
@@ -251,6 +262,8 @@ TEST_P(GigabitFaultMatrix, PassesHealthyAndFailsItsFault)
     EXPECT_TRUE(row.judged(seen)) << "the pass judged nothing";
     TearDown();
     EXPECT_EQ(Run(row, std::string(row.healthy) + row.fault, &seen), row.code);
+    if (row.failed_as)
+        EXPECT_TRUE(row.failed_as(seen)) << seen.log.substr(seen.log.size() > 3000 ? seen.log.size() - 3000 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, GigabitFaultMatrix, ::testing::ValuesIn(kRows),

@@ -5,11 +5,11 @@
 // setting of the simulated port. On the healthy port the test passes, having
 // judged at least one item (a self-test result read back, a checksum, an
 // interrupt seen, a looped frame compared, a link seen, a word read, a flash
-// identified, a pair measured); with the fault armed it answers the code of
-// its failure. The loopback tests run on past a missing frame and the last
-// round decides, so their lost-frame rows lose the last of the 10,000
-// frames; their compare starts at byte 44, so the corrupted rows invert a
-// payload byte. The tool's battery over the same faults is
+// identified, a pair measured, frames echoed by a responder station on the
+// cable); with the fault armed it answers the code of its failure. The
+// loopback tests run on past a missing frame and the last round decides, so
+// their lost-frame rows lose the last of the 10,000 frames; their compare
+// starts at byte 44, so the corrupted rows invert a payload byte. The tool's battery over the same faults is
 // tests/tool/tool_kzq7x_fault_matrix_test.cpp.
 #include <functional>
 #include <ostream>
@@ -17,8 +17,10 @@
 
 #include "dorv_cable.h"
 #include "dorv_packet.h"
+#include "dorv_responder.h"
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
+#include "network_matrix_support.h"
 #include "kzq7x_port_support.h"
 
 namespace zkt::test {
@@ -39,6 +41,7 @@ struct MatrixRow {
     const char *fault;   // setting lines that arm the fault
     STATUS_CODE code;    // the answer with the fault armed
     std::function<bool(const Seen &)> judged;
+    std::function<bool(const Seen &)> failed_as = {}; // how the faulted run went, where the code alone does not say
 };
 
 std::function<bool(const Seen &)> Logged(const char *text)
@@ -71,6 +74,10 @@ const MatrixRow kRows[] = {
     LOOPBACK_ROWS("MacLoopback", 5),
     LOOPBACK_ROWS("Loopback", 17),
     LOOPBACK_ROWS("ExtendedLoopback", 18),
+    {"NetworkNoResponder", 12, "no responder answering on the cable", kMatrixResponder, kMatrixResponderSilent,
+     DORV_RESPONDER_NOT_FOUND, MatrixEchoesJudged<Seen>, MatrixThreeSearches<Seen>},
+    {"NetworkEchoesLost", 12, "every 100th echo lost on the way back", kMatrixResponder,
+     kMatrixEchoesDropped, DORV_PACKET_NOT_RECEIVED, MatrixEchoesJudged<Seen>},
     {"Link", 11, "no link (the cable pulled)", "", "  setting fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED,
      Logged("link: TRUE")},
     // A flash that answers no known identification leaves nothing to test:
@@ -123,6 +130,8 @@ TEST_P(Kzq7xFaultMatrix, PassesHealthyAndFailsItsFault)
     EXPECT_TRUE(row.judged(seen)) << "the pass judged nothing";
     TearDown();
     EXPECT_EQ(Run(row, std::string(row.healthy) + row.fault, &seen), row.code);
+    if (row.failed_as)
+        EXPECT_TRUE(row.failed_as(seen)) << seen.log.substr(seen.log.size() > 4000 ? seen.log.size() - 4000 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Kzq7xFaultMatrix, ::testing::ValuesIn(kRows),
