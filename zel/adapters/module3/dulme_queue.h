@@ -72,6 +72,9 @@ ZEL_API u32 _ZelDulmeGetTxQueueCount(ADAPTER_HANDLE handle);
 ZEL_API u32 _ZelDulmeGetRxQueueCount(ADAPTER_HANDLE handle);
 ZEL_API u32 _ZelDulmeGetCurrentTxQueue(ADAPTER_HANDLE handle);
 ZEL_API u32 _ZelDulmeGetCurrentRxQueue(ADAPTER_HANDLE handle);
+/* Makes the transmit queue current, its ring made and set up when missing;
+ * enabling it is left to the PF or VF operation. */
+ZEL_API STATUS_CODE _ZelDulmeMakeTxQueueCurrent(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelDulmeSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelDulmeSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelDulmeGetTxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *amount);
