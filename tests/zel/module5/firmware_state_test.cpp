@@ -6,6 +6,7 @@
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel_firmware_calls.h"
+#include "zel_link_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -43,6 +44,9 @@ TEST_F(UlvoFirmwareStateTest, VersionTextAndStatus)
     firmware().SetReturnCode(ulvo_aqc_opc_get_version, ULVO_AQ_RC_EIO);
     EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), 0xC86A0A02u);
     EXPECT_STREQ(text, "");
+    // No temperature alarm to read: the check answers so instead of Not Implemented.
+    u8 overheated = 0;
+    EXPECT_EQ(ZelCheckOverheating(handle_, &overheated), ZEL_RESOURCE_UNAVAILABLE);
 }
 
 TEST_F(UlvoFirmwareStateTest, ApiCheckTableAndPrintMaskRestored)
