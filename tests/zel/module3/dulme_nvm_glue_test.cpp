@@ -14,6 +14,7 @@
 #include "os_process.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash.h"
+#include "zel_adapter.h"
 #include "zel_generic.h"
 
 namespace zkt::test {
@@ -161,6 +162,20 @@ TEST_F(DulmeNvmGlueTest, SizeWordVersionsEtrackPointersAndPort)
         ASSERT_EQ(ZelGetEepromVersion(handle_, text), ZEL_SUCCESS);
         EXPECT_STREQ(text, c.text);
         EXPECT_EQ(ZelGetEepromVersion(handle_, nullptr), ZEL_INVALID_PARAMETER);
+        Release();
+    }
+}
+
+// Every family answers the original ETrack ID's offset through the second
+// table; an adapter without the operation would answer Not Implemented.
+TEST_F(DulmeNvmGlueTest, EveryFamilyAnswersTheOriginalEtrackOffset)
+{
+    for (const DulmeFunction &f : kDulmeFunctions) {
+        ASSERT_EQ(Open(f.device), ZEL_SUCCESS) << f.name;
+        u32 offset = 0xFFFF;
+        EXPECT_EQ(_ZelGetOriginalETrackIdOffset(handle_, &offset), ZEL_SUCCESS) << f.name;
+        EXPECT_EQ(offset, 0u) << f.name;
+        EXPECT_EQ(_ZelGetOriginalETrackIdOffset(handle_, nullptr), ZEL_INVALID_PARAMETER) << f.name;
         Release();
     }
 }

@@ -335,6 +335,13 @@ TEST_F(DulmeQueueTest, Zv58RevisionZeroComplementsItsDescriptors)
     Poke(2, 0x4240, Reg(2, 0x4240) | 0x8000);
     for (u32 i = 0; i < 10; i++)
         ASSERT_TRUE(FrameComesBack(handle_, PatternFrame(64 + 50 * i, (u8)(i + 1)))) << i;
+    // Each descriptor a receive gives back is complemented again, its
+    // written-back status gone.
+    for (u32 j = 0; j < 10; j++) {
+        const ZEL_DESCRIPTOR back = At(rx.Ring, j);
+        EXPECT_EQ(~back.Dword[0], (u32)rx.BufferPhysicalAddresses[j]) << j;
+        EXPECT_EQ(back.Dword[2] & back.Dword[3], 0xFFFFFFFFu) << j;
+    }
     // A receive descriptor starting 0xFF is complemented before its done bit is tested.
     ZEL_DESCRIPTOR d = {};
     d.Dword[0] = (u32)rx.BufferPhysicalAddresses[Rx(0).NextToCheck];

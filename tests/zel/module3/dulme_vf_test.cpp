@@ -564,6 +564,37 @@ TEST_F(DulmeVfTest, VfAnswersAndBatchTransmit)
     EXPECT_EQ(block[63], 5u * 80) << "transmitted bytes";
 }
 
+// The VF's current queues: a freed ring is made again and laid on the VF's
+// own registers, a disabled transmit queue is enabled again, and a queue
+// beyond the VF's one answers the VF's statuses.
+TEST_F(DulmeVfTest, VfCurrentQueuesRemakeTheirRingsOnTheVfsRegisters)
+{
+    OpenVf(kZv59);
+    const auto vf_reg = [&](u32 offset) {
+        u32 value = 0;
+        EXPECT_EQ(ZelReadMacRegister32(vf_, offset, &value), ZEL_SUCCESS);
+        return value;
+    };
+    ASSERT_EQ(ZelSetTransmitUnit(vf_, 0), ZEL_SUCCESS);
+    ASSERT_EQ(vf_reg(0x2028) & DULME_QUEUE_ENABLE, 0u);
+    ASSERT_EQ(_ZelDulmeFreeTransmitResources(vf_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetCurrentTxQueue(vf_, 0), ZEL_SUCCESS);
+    EXPECT_NE(vf_reg(0x2028) & DULME_QUEUE_ENABLE, 0u);
+    EXPECT_NE(zel::dulme::TxQueue(_ZelHandleToStructurePtr(vf_), 0)->Ring, nullptr);
+
+    ASSERT_EQ(_ZelDulmeFreeReceiveResourcesPerQueue(vf_, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetCurrentRxQueue(vf_, 0), ZEL_SUCCESS);
+    const RX_QUEUE_CONTROL *rx = zel::dulme::RxQueue(_ZelHandleToStructurePtr(vf_), 0);
+    ASSERT_NE(rx->Ring, nullptr);
+    EXPECT_EQ(rx->TailRegister, 0x1018u);
+    EXPECT_EQ(vf_reg(0x1008), rx->DescriptorCount * DULME_DESCRIPTOR_BYTES);
+    EXPECT_EQ(vf_reg(0x1018), rx->DescriptorCount - 1);
+    EXPECT_NE(vf_reg(0x1028) & DULME_QUEUE_ENABLE, 0u);
+
+    EXPECT_EQ(ZelSetCurrentTxQueue(vf_, 1), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(ZelSetCurrentRxQueue(vf_, 1), ZEL_INVALID_ADAPTER_HANDLE);
+}
+
 // The kernel's road: with the PF's OS driver bound the count goes to the
 // kernel's file and the PF's registers are left to that driver; without a
 // driver the kernel refuses and the configuration-space road is taken.

@@ -63,7 +63,7 @@ TEST_F(UlvoOpenRoadsTest, DriverlessOpenAsksTheFirmwareThroughTheOsDriver)
     driver_nvm().busy_answers = 3;
     ASSERT_EQ(Reopen(0x2000), ZEL_SUCCESS);
     EXPECT_EQ(adapter()->Functions.Slot[ZEL_SLOT_ReadMacRegister32],
-              (ZEL_SLOT_FUNCTION)_ZelUlvoNullReadMacRegister32);
+              (ZEL_SLOT_FUNCTION)_ZelUlvoReadMacRegister32Null);
     EXPECT_EQ(hw_->fw_maj_ver, 7);
     EXPECT_EQ(hw_->fw_min_ver, 2);
     EXPECT_EQ(hw_->nvm.sr_size, 4096);

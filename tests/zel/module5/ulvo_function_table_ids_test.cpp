@@ -149,8 +149,8 @@ std::vector<Row<Id>> SlotTable()
                                      });
     rule(All(Not(Flag(ULVO_FLAG_PCI_WINDOW)), kNullRegisters),
          {
-             {ZEL_SLOT_ReadMacRegister32, ZKT_OP(_ZelUlvoNullReadMacRegister32)},
-             {ZEL_SLOT_WriteMacRegister32, ZKT_OP(_ZelUlvoNullWriteMacRegister32)},
+             {ZEL_SLOT_ReadMacRegister32, ZKT_OP(_ZelUlvoReadMacRegister32Null)},
+             {ZEL_SLOT_WriteMacRegister32, ZKT_OP(_ZelUlvoWriteMacRegister32Null)},
          });
     rule(All(kFlags, Not(kDriverless)), {
                                             {ULVO_RULE(InitializeAdminQ)},
@@ -422,6 +422,7 @@ std::vector<Row<Id>> SlotTable()
              {ULVO_RULE(HasLinkChanged)},
              {ZEL_SLOT_GetSupportedPhysicalLayerType, ZKT_OP(_ZelUlvoGetSupportedPhyLayerType)},
              {ULVO_RULE(SetLineLoopback)},
+             {ULVO_RULE(CheckOverheating)},
              {ULVO_RULE(SetPromiscuousMode)},
              {ULVO_RULE(ReadAdapterMacAddress)},
              {ULVO_RULE(SetMacAddress)},

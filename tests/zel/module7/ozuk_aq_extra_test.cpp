@@ -343,7 +343,7 @@ TEST_F(OzukSharedExtra, PacketFlagsExtractionFillsTheWordsInTheBlocksOrder)
         const u16 words = block_tables.es_fvw;
         const u8 saved = block_tables.reverse;
         block_tables.reverse = reverse;
-        ozuk_flow_build build = {};
+        ozuk_flow_build_params build = {};
         build.blk = 2;
         ASSERT_GT(words, 0u);
         ASSERT_EQ(ozuk_flow_xtract_pkt_flags(hw(), &build, 0x1234), OZUK_SUCCESS);

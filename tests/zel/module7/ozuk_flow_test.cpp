@@ -18,13 +18,13 @@ protected:
     // Builds the profile's words on a block; the status, the words
     // (index → protocol and offset, free words left out) to *words.
     s32 Build(u8 blk, const std::vector<ozuk_flow_segment> &segs, std::map<u32, Word> *words,
-              ozuk_flow_build *out = nullptr)
+              ozuk_flow_build_params *out = nullptr)
     {
         ozuk_flow_profile prof = {};
         prof.segs_cnt = (u8)segs.size();
         for (size_t i = 0; i < segs.size(); i++)
             prof.segs[i] = segs[i];
-        ozuk_flow_build params = {};
+        ozuk_flow_build_params params = {};
         params.blk = blk;
         params.prof = &prof;
         const s32 status = ozuk_flow_proc_segs(hw(), &params);
@@ -45,7 +45,7 @@ protected:
             ozuk_flow_set_fld(&seg, f, 0, 0, 0, false);
         return seg;
     }
-    static size_t PtypeCount(const ozuk_flow_build &params)
+    static size_t PtypeCount(const ozuk_flow_build_params &params)
     {
         size_t n = 0;
         for (u8 byte : params.ptypes)
@@ -160,7 +160,7 @@ TEST_F(OzukFlowProfiles, PacketTypesPerSegment)
     };
     for (const Case &c : kCases) {
         std::map<u32, Word> words;
-        ozuk_flow_build params;
+        ozuk_flow_build_params params;
         ASSERT_EQ(Build(3, c.segs, &words, &params), OZUK_SUCCESS) << c.name;
         EXPECT_EQ(PtypeCount(params), c.count) << c.name;
         std::vector<u16> found;

@@ -99,7 +99,7 @@ TEST_F(OzukRecipes, RecipesMatchTheirWordsInTheirProfiles)
     };
     for (const Case &c : kCases)
         EXPECT_EQ(ozuk_find_recp(hw, &c.words), c.recipe) << c.name;
-    const ozuk_switch_info &sw = *hw->switch_state;
+    const ozuk_switch_state &sw = *hw->switch_state;
     EXPECT_EQ(sw.profile_to_recipe[5], 1u << 2);
     EXPECT_EQ(sw.recipe_to_profile[2][0], (1u << 4) | (1u << 5));
     const ozuk_recipe_record &root = sw.recipe_list[30];

@@ -229,6 +229,43 @@ TEST_F(OzukSchedAgg, LimitsWeightsAndPrioritiesAreSavedForReplay)
     EXPECT_FALSE(ozuk_get_vsi_ctx(hw(), kA)->bw_saved[0].bw_kinds & OZUK_BW_KIND_PRIO);
 }
 
+// The aggregator-level defaults of a VSI: every limit of the aggregator node
+// it was moved under goes back to the default profiles; a VSI under no
+// aggregator has nothing to change, and a refused element update stops the
+// walk with the firmware's refusal.
+TEST_F(OzukSchedAgg, VsisAggregatorLimitsGoBackToTheDefaults)
+{
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 1, 0, true), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kB, 0, 1, 0, true), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_cfg_agg(pi(), kAgg, OZUK_AGG_TYPE_AGG, 0x01), OZUK_SUCCESS);
+    ASSERT_EQ(ozuk_move_vsi_to_agg(pi(), kAgg, kA, 0x01), OZUK_SUCCESS);
+    ozuk_sched_node *node = ozuk_sched_get_agg_node(pi(), tc_, kAgg);
+    const auto limit = [&] {
+        ASSERT_EQ(ozuk_cfg_agg_bw_lmt_per_tc(pi(), kAgg, 0, OZUK_MIN_BW, 20000), OZUK_SUCCESS);
+        ASSERT_EQ(ozuk_cfg_agg_bw_shared_lmt(pi(), kAgg, 30000), OZUK_SUCCESS);
+        ASSERT_NE(node->info.cir_id, 0);
+        ASSERT_NE(node->info.srl_id, 0);
+    };
+    limit();
+    EXPECT_EQ(ozuk_sched_set_agg_bw_dflt_lmt(pi(), kB), OZUK_SUCCESS) << "B is under no aggregator";
+    EXPECT_NE(node->info.cir_id, 0);
+    ASSERT_EQ(ozuk_sched_set_agg_bw_dflt_lmt(pi(), kA), OZUK_SUCCESS);
+    EXPECT_EQ(node->info.cir_id, 0);
+    EXPECT_EQ(node->info.eir_id, 0);
+    EXPECT_EQ(node->info.srl_id, 0);
+    EXPECT_EQ(node->info.valid_sections & 0xC, 0x4) << "EIR back on its default profile";
+    EXPECT_TRUE(ozuk_sched_is_tree_balanced(hw(), pi()->root));
+    EXPECT_EQ(ozuk_sched_set_agg_bw_dflt_lmt(pi(), OZUK_MAX_VSI), OZUK_ERR_PARAM);
+    EXPECT_EQ(ozuk_sched_set_agg_bw_dflt_lmt(nullptr, kA), OZUK_ERR_PARAM);
+
+    limit();
+    Model(0).injected_faults().AnswerCommand("firmware", OZUK_AQC_CFG_SCHED_ELEMS, 0x05);
+    EXPECT_EQ(ozuk_sched_set_agg_bw_dflt_lmt(pi(), kA), OZUK_ERR_CFG);
+    EXPECT_NE(node->info.cir_id, 0) << "the refused update leaves the limit";
+    ASSERT_EQ(ozuk_sched_set_agg_bw_dflt_lmt(pi(), kA), OZUK_SUCCESS);
+    EXPECT_EQ(node->info.cir_id, 0);
+}
+
 TEST_F(OzukSchedAgg, ReplayRecreatesAggregatorsAndLimitsThePeerForgot)
 {
     ASSERT_EQ(ozuk_sched_cfg_vsi(pi(), kA, 0, 1, 0, true), OZUK_SUCCESS);

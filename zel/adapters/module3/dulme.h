@@ -81,6 +81,8 @@ STATUS_CODE _ZelDulmeVerifyEepromSizeWord(ADAPTER_HANDLE handle);
 u32 _ZelDulmeGetAsfEepromSupport(ADAPTER_HANDLE handle, void *, u32);
 STATUS_CODE _ZelDulmeReadETrackId(ADAPTER_HANDLE handle, u32 *etrack);
 STATUS_CODE _ZelDulmeWriteETrackId(ADAPTER_HANDLE handle, u32 etrack);
+/* The second table's original-ETrack-offset operation: the offset is 0. */
+STATUS_CODE _ZelDulmeGetOriginalETrackIdOffset(u32 *offset);
 STATUS_CODE _ZelDulmeGetEepromVersion(ADAPTER_HANDLE handle, char *text);
 u8 _ZelDulmeIsEepromWordPointer(ADAPTER_HANDLE handle, u32 word);
 u32 _ZelDulmeGetLanPort(ADAPTER_HANDLE handle);

@@ -868,6 +868,10 @@ void _ZelDulmeInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     // mapping, which installs them once it knows the programming mode.
     if (state.code >= 0x30004 && adapter->Flash.FlashSize != 0)
         _ZelWQ72InitFlashFunctions(adapter);
+    // The second table: the original ETrack ID's offset, on every adapter.
+    if (adapter->VfOperations)
+        adapter->VfOperations->Slot[ZEL_VF_SLOT_GET_ORIGINAL_ETRACK_ID_OFFSET] =
+            reinterpret_cast<ZEL_SLOT_FUNCTION>(&_ZelDulmeGetOriginalETrackIdOffset);
     // The second table: the feature-configuration preservation of WQ72EM_a.
     if (adapter->VfOperations && Holds(When::Wq72EmA, state))
         ZEL_SET_VF_SLOT(adapter->VfOperations, ZEL_VF_SLOT_PRESERVE_FEATURE_CONFIG, _ZelDulmePreserveFeatureConfig);

@@ -24,7 +24,7 @@ constexpr u32 kNvmDebug = 0x40000, kNvmEntry = 0x50000, kDetectEntry = 0x50200, 
 constexpr u16 kTestPattern = 0xA5A5;
 constexpr s32 kWriteSkipped = -37; // the shared code left the words as they were
 
-void FillInfo(ADAPTER_STRUCTURE *adapter)
+void _ZelDulmeFillEepromInfo(ADAPTER_STRUCTURE *adapter)
 {
     dulme_hw *hw = HwOf(adapter);
     EEPROM_INFO &info = adapter->EepromInfo;
@@ -49,13 +49,13 @@ void FillInfo(ADAPTER_STRUCTURE *adapter)
     }
 }
 
-void SetSpiMode(ADAPTER_STRUCTURE *adapter, u16 bits)
+void _ZelDulmeSetEepromMode(ADAPTER_STRUCTURE *adapter, u16 bits)
 {
     dulme_hw *hw = HwOf(adapter);
     hw->eeprom.type = dulme_eeprom_spi;
     hw->eeprom.address_bits = bits;
     hw->eeprom.word_size = bits == 16 ? 0x8000u : 256u;
-    FillInfo(adapter);
+    _ZelDulmeFillEepromInfo(adapter);
 }
 
 bool ChecksumValid(ADAPTER_STRUCTURE *adapter)
@@ -67,7 +67,7 @@ bool StoredSettingsWorkable(ADAPTER_STRUCTURE *adapter)
 {
     ZelMaskedDebugPrint(kNvmDebug, "Entering _ZelDulmeAreStoredSettingsWorkable\n");
     dulme_hw *hw = HwOf(adapter);
-    FillInfo(adapter);
+    _ZelDulmeFillEepromInfo(adapter);
     if (CodeOf(adapter) >= 0x30004 && hw->eeprom.type == dulme_flash)
         return true;
     ZelMaskedDebugPrint(kNvmDebug, "Verifying EEPROM checksum\n");
@@ -109,14 +109,14 @@ bool DetermineType(ADAPTER_STRUCTURE *adapter)
     dulme_hw *hw = HwOf(adapter);
     if (StoredSettingsWorkable(adapter)) {
         if (hw->eeprom.type == dulme_eeprom_none)
-            SetSpiMode(adapter, hw->eeprom.address_bits);
+            _ZelDulmeSetEepromMode(adapter, hw->eeprom.address_bits);
         ZelMaskedDebugPrint(kNvmDebug, "Initial settings for EEPROM addressing works, usiing %d bit addressing.\n",
                             (int)hw->eeprom.address_bits);
         adapter->EepromInfo.eeprom_detected = 1;
         return true;
     }
     for (u16 bits : {16, 8}) {
-        SetSpiMode(adapter, bits);
+        _ZelDulmeSetEepromMode(adapter, bits);
         if (AccessWorks(adapter)) {
             ZelMaskedDebugPrint(kNvmDebug, "Manually detected working %d bit addressing mode.\n", (int)bits);
             adapter->EepromInfo.eeprom_detected = 1;
@@ -136,15 +136,15 @@ STATUS_CODE ManualDetect(ADAPTER_STRUCTURE *adapter, ADAPTER_HANDLE handle)
         u32 size = 0;
         _ZelGenericDetectEepromSize(handle, &size);
         hw->eeprom.word_size = size;
-        FillInfo(adapter);
+        _ZelDulmeFillEepromInfo(adapter);
         return ZEL_SUCCESS;
     }
     ZelMaskedDebugPrint(kNvmDebug, "Unable to detect EEPROM\n");
-    FillInfo(adapter);
+    _ZelDulmeFillEepromInfo(adapter);
     return ZEL_EEPROM_IMAGE_BAD;
 }
 
-STATUS_CODE Detect(ADAPTER_STRUCTURE *adapter, ADAPTER_HANDLE handle)
+STATUS_CODE _ZelDulmeDetectEeprom(ADAPTER_STRUCTURE *adapter, ADAPTER_HANDLE handle)
 {
     dulme_hw *hw = HwOf(adapter);
     ZelMaskedDebugPrint(kNvmDebug, "Setting shared code EEPROM settings..\n");
@@ -152,7 +152,7 @@ STATUS_CODE Detect(ADAPTER_STRUCTURE *adapter, ADAPTER_HANDLE handle)
     hw->eeprom.semaphore_delay = 0;
     if (hw->eeprom.type != dulme_eeprom_none) {
         ZelMaskedDebugPrint(kNvmDebug, "Shared code settings seem to work - bypassing manual EEPROM detection.\n");
-        FillInfo(adapter);
+        _ZelDulmeFillEepromInfo(adapter);
         ZelMaskedDebugPrint(kNvmDebug, "Validating EEPROM settings work\n");
         if (StoredSettingsWorkable(adapter)) {
             hw->eeprom.semaphore_delay = 10;
@@ -173,10 +173,10 @@ u32 EepromSize(ADAPTER_STRUCTURE *adapter, ADAPTER_HANDLE handle)
     if (!(adapter->InitFlags & DULME_FLAG_NVM))
         return 0;
     if (!adapter->EepromInfo.eeprom_detected) {
-        FillInfo(adapter);
+        _ZelDulmeFillEepromInfo(adapter);
         const u32 type = HwOf(adapter)->eeprom.type;
         if (type == dulme_eeprom_uninitialized || type == dulme_eeprom_none)
-            (void)Detect(adapter, handle);
+            (void)_ZelDulmeDetectEeprom(adapter, handle);
     }
     return adapter->EepromInfo.eeprom_size;
 }
@@ -199,7 +199,7 @@ u16 DulmeNvmGlueSizeWord(u16 word0, u32 size)
     return (u16)((word0 & ~0x0F00u) | (u16)(field << 8));
 }
 
-bool LanFunctionSelect(ADAPTER_STRUCTURE *adapter)
+bool _ZelDulmeGetLanFuncSelect(ADAPTER_STRUCTURE *adapter)
 {
     dulme_hw *hw = HwOf(adapter);
     u16 word = 0;
@@ -411,6 +411,16 @@ STATUS_CODE _ZelDulmeWriteETrackId(ADAPTER_HANDLE handle, u32 etrack)
     return status;
 }
 
+// The word of the NVM image that holds the original ETrack ID: these
+// images keep none apart from the current one, so the offset is 0.
+STATUS_CODE _ZelDulmeGetOriginalETrackIdOffset(u32 *offset)
+{
+    if (!offset)
+        return ZEL_INVALID_PARAMETER;
+    *offset = 0;
+    return ZEL_SUCCESS;
+}
+
 STATUS_CODE _ZelDulmeGetEepromVersion(ADAPTER_HANDLE handle, char *text)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
@@ -447,7 +457,7 @@ u32 _ZelDulmeGetLanPort(ADAPTER_HANDLE handle)
     if (!adapter)
         return 0;
     const u32 function = ZEL_LOCATION_FUNCTION(adapter->Location);
-    const bool select = LanFunctionSelect(adapter);
+    const bool select = _ZelDulmeGetLanFuncSelect(adapter);
     if (IsLanSelectWordDevice(adapter->DeviceId)) {
         dulme_hw *hw = HwOf(adapter);
         u16 pointer = 0, word = 0;

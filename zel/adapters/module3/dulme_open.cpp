@@ -24,7 +24,7 @@ bool BaseDriverPath(const ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     return (flags & DULME_FLAG_BASE_DRIVER) || ((flags & DULME_FLAG_BASE_DRIVER_IF_EXCLUSIVE) && adapter->MemoryBarExclusive);
 }
 
-void MapMsix(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
+void _ZelDulmeGetMsixAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
 {
     u64 bar = 0;
     if (CodeOf(adapter) == 0x30001) {
@@ -213,7 +213,7 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
     adapter->RegisterBase = mapped;
     adapter->RegisterBasePhysical = physical;
     ZelMaskedDebugPrint(kInit, "Hardware physical address: 0x%08x'%08x\n", (u32)(physical >> 32), (u32)physical);
-    MapMsix(adapter, info);
+    _ZelDulmeGetMsixAddress(adapter, info);
     _ZelGenericGetIoAddress(adapter, info, &adapter->IoBase);
     ZelMaskedDebugPrint(kInit, "Hardware Port I/O address: 0x%04x\n", adapter->IoBase);
     adapter->InitFlags = flags;

@@ -55,6 +55,7 @@ ZEL_API STATUS_CODE _ZelDulmeFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle,
 ZEL_API STATUS_CODE _ZelDulmeMoveAndSetupRxResourcesToQueue(ADAPTER_HANDLE handle, u32 target, u32 source);
 ZEL_API STATUS_CODE _ZelDulmeSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelDulmeSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 queue);
+ZEL_API STATUS_CODE _ZelDulmeZV58Rev0SetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelDulmeSetupTransmitStructures(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelDulmeSetupReceiveStructures(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelDulmeSetupTxRxResources(ADAPTER_HANDLE handle);
@@ -72,6 +73,9 @@ ZEL_API u32 _ZelDulmeGetTxQueueCount(ADAPTER_HANDLE handle);
 ZEL_API u32 _ZelDulmeGetRxQueueCount(ADAPTER_HANDLE handle);
 ZEL_API u32 _ZelDulmeGetCurrentTxQueue(ADAPTER_HANDLE handle);
 ZEL_API u32 _ZelDulmeGetCurrentRxQueue(ADAPTER_HANDLE handle);
+/* Makes the transmit queue current, its ring made and set up when missing;
+ * enabling it is left to the PF or VF operation. */
+ZEL_API STATUS_CODE _ZelDulmeMakeTxQueueCurrent(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelDulmeSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelDulmeSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelDulmeGetTxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *amount);
@@ -150,6 +154,7 @@ ZEL_API STATUS_CODE _ZelDulmeReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue
                                                 s32 *status);
 ZEL_API STATUS_CODE _ZelDulmeGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32 queue, u32 *count);
 ZEL_API void _ZelDulmeGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index);
+ZEL_API void _ZelDulmeZV58Rev0GiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index);
 
 /* ---- Receive classification ---- */
 ZEL_API u32 _ZelDulmeGetNumberOfRarEntries(ADAPTER_HANDLE handle);

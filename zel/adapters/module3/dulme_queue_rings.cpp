@@ -316,7 +316,11 @@ STATUS_CODE _ZelDulmeSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelDulmeSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 queue)
+namespace {
+
+// Lays the queue's ring with one read descriptor per buffer, complemented
+// when `inverted`, and starts the queue.
+STATUS_CODE SetupReceiveQueue(ADAPTER_HANDLE handle, u32 queue, bool inverted)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
@@ -326,8 +330,6 @@ STATUS_CODE _ZelDulmeSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 q
         return ZEL_RESOURCE_UNAVAILABLE;
     if (_ZelDulmeIsVirtAdapter(adapter))
         return _ZelDulmeVirtSetupReceiveStructuresPerQueue(adapter, queue);
-    // The first MAC's first silicon keeps its descriptors complemented.
-    const bool inverted = CodeOf(adapter) == 0x30001 && adapter->RevisionId == 0;
     const u32 block = RxBlock(queue);
     control->HeadRegister = block + 0x10;
     control->TailRegister = block + 0x18;
@@ -356,6 +358,22 @@ STATUS_CODE _ZelDulmeSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 q
     SetReg(adapter, control->TailRegister, control->DescriptorCount - 1);
     control->NextToCheck = 0;
     return ZEL_SUCCESS;
+}
+
+} // namespace
+
+STATUS_CODE _ZelDulmeSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 queue)
+{
+    // The first MAC's first silicon keeps its descriptors complemented.
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (adapter && CodeOf(adapter) == 0x30001 && adapter->RevisionId == 0 && !_ZelDulmeIsVirtAdapter(adapter))
+        return _ZelDulmeZV58Rev0SetupReceiveStructuresPerQueue(handle, queue);
+    return SetupReceiveQueue(handle, queue, false);
+}
+
+STATUS_CODE _ZelDulmeZV58Rev0SetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 queue)
+{
+    return SetupReceiveQueue(handle, queue, true);
 }
 
 STATUS_CODE _ZelDulmeSetupTransmitStructures(ADAPTER_HANDLE handle)

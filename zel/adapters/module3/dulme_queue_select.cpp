@@ -211,7 +211,7 @@ u32 _ZelDulmeGetSupportedResourceMethods(ADAPTER_HANDLE, u8 transmit)
 
 // ---- Current queues, enables and units ----
 
-STATUS_CODE _ZelDulmeSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
+STATUS_CODE _ZelDulmeMakeTxQueueCurrent(ADAPTER_HANDLE handle, u32 queue)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
@@ -226,6 +226,15 @@ STATUS_CODE _ZelDulmeSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
             return status;
         _ZelDulmeSetupTransmitStructuresPerQueue(handle, queue);
     }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelDulmeSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
+{
+    const STATUS_CODE made = _ZelDulmeMakeTxQueueCurrent(handle, queue);
+    if (made != ZEL_SUCCESS)
+        return made;
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     // A VF's transmit control is its own 0x2028 + 64q.
     const u32 txdctl = _ZelDulmeIsVirtAdapter(adapter) ? 0x2028 + 64 * queue : TxBlock(queue) + 0x28;
     if (!(Reg(adapter, txdctl) & DULME_QUEUE_ENABLE)) {

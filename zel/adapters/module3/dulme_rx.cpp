@@ -140,6 +140,23 @@ void DulmeRxGiveBack(ADAPTER_STRUCTURE *adapter, RX_QUEUE_CONTROL *control, u32 
     control->NextToCheck = index + 1 < control->DescriptorCount ? index + 1 : 0;
 }
 
+// Gives the descriptor back as found in the ring, complemented on the
+// first MAC's first silicon.
+void GiveBackAt(ADAPTER_HANDLE handle, u32 queue, u32 index, bool inverted)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    RX_QUEUE_CONTROL *control = adapter ? RxRing(adapter, queue) : nullptr;
+    if (!control || index >= control->DescriptorCount)
+        return;
+    if (_ZelDulmeIsVirtAdapter(adapter)) {
+        _ZelDulmeVirtGiveRxDescToHardware(adapter, queue, index);
+        return;
+    }
+    ZEL_DESCRIPTOR found = {};
+    _ZelFetchGenericDescriptor(DescriptorAt(control->Ring, index), &found, 0, 0);
+    DulmeRxGiveBack(adapter, control, index, found, inverted);
+}
+
 } // namespace
 
 namespace zel::dulme {
@@ -155,9 +172,8 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
     if (!control)
         return ZEL_RESOURCE_UNAVAILABLE;
     const u32 index = control->NextToCheck % control->DescriptorCount;
-    ZEL_DESCRIPTOR raw = {};
-    _ZelFetchGenericDescriptor(DescriptorAt(control->Ring, index), &raw, 0, 0);
-    ZEL_DESCRIPTOR d = raw;
+    ZEL_DESCRIPTOR d = {};
+    _ZelFetchGenericDescriptor(DescriptorAt(control->Ring, index), &d, 0, 0);
     if (inverted && ReadsInverted(d)) {
         ZelMaskedDebugPrint(kDulmeRxTxRx, "Inverting RX descriptor because buffer address starting in FF detected.");
         Complement(&d);
@@ -194,12 +210,12 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
     }
     if (descriptor)
         memcpy(descriptor, &d, DULME_DESCRIPTOR_BYTES);
-    if (_ZelDulmeIsVirtAdapter(adapter)) {
+    if (_ZelDulmeIsVirtAdapter(adapter))
         _ZelDulmeVirtCountFrame(adapter, 0, packet);
-        _ZelDulmeVirtGiveRxDescToHardware(adapter, queue, index);
-    } else {
-        DulmeRxGiveBack(adapter, control, index, raw, inverted);
-    }
+    if (inverted)
+        _ZelDulmeZV58Rev0GiveRxDescToHardware(handle, queue, index);
+    else
+        _ZelDulmeGiveRxDescToHardware(handle, queue, index);
     if (inverted)
         LogReceived(queue, d);
     return ZEL_SUCCESS;
@@ -253,15 +269,10 @@ STATUS_CODE _ZelDulmeGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32 q
 
 void _ZelDulmeGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index)
 {
-    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    RX_QUEUE_CONTROL *control = adapter ? RxRing(adapter, queue) : nullptr;
-    if (!control || index >= control->DescriptorCount)
-        return;
-    if (_ZelDulmeIsVirtAdapter(adapter)) {
-        _ZelDulmeVirtGiveRxDescToHardware(adapter, queue, index);
-        return;
-    }
-    ZEL_DESCRIPTOR found = {};
-    _ZelFetchGenericDescriptor(DescriptorAt(control->Ring, index), &found, 0, 0);
-    DulmeRxGiveBack(adapter, control, index, found, false);
+    GiveBackAt(handle, queue, index, false);
+}
+
+void _ZelDulmeZV58Rev0GiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index)
+{
+    GiveBackAt(handle, queue, index, true);
 }

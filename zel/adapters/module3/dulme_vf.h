@@ -42,6 +42,8 @@ ZEL_API STATUS_CODE _ZelDulmeVirtSetTransmitUnit(ADAPTER_HANDLE handle, u8 enabl
 ZEL_API STATUS_CODE _ZelDulmeVirtSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable);
 ZEL_API STATUS_CODE _ZelDulmeVirtSetInterrupts(ADAPTER_HANDLE handle, u8 enable);
 ZEL_API u8 _ZelDulmeVirtIsQueueEnabled(ADAPTER_HANDLE handle, u32 queue, u8 transmit);
+ZEL_API STATUS_CODE _ZelDulmeVirtSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue);
+ZEL_API STATUS_CODE _ZelDulmeVirtSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelDulmeVirtSetTxDescriptorType(ADAPTER_HANDLE handle, u32 type);
 ZEL_API STATUS_CODE _ZelDulmeVirtSetRxDescriptorType(ADAPTER_HANDLE handle, u32 type);
 ZEL_API STATUS_CODE _ZelDulmeVirtSetupReceiveStructuresPerQueue(ADAPTER_STRUCTURE *adapter, u32 queue);

@@ -145,6 +145,27 @@ STATUS_CODE _ZelDulmeVirtSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
     return ZEL_SUCCESS;
 }
 
+// The current transmit queue on the VF's own registers: its ring made when
+// missing and the queue enabled; a VF has no round-robin mode and no
+// slow-platform wait.
+STATUS_CODE _ZelDulmeVirtSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
+{
+    const STATUS_CODE made = _ZelDulmeMakeTxQueueCurrent(handle, queue);
+    if (made != ZEL_SUCCESS)
+        return made;
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!_ZelDulmeVirtIsQueueEnabled(adapter, queue, 1))
+        ModifyReg(adapter, TxControl(queue), 0, kQueueEnable);
+    return ZEL_SUCCESS;
+}
+
+// The current receive queue: the PF's selection, whose set-up of a missing
+// ring lays it on the VF's own registers.
+STATUS_CODE _ZelDulmeVirtSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
+{
+    return _ZelDulmeSetCurrentRxQueue(handle, queue);
+}
+
 STATUS_CODE _ZelDulmeVirtSetInterrupts(ADAPTER_HANDLE, u8)
 {
     return ZEL_SUCCESS;

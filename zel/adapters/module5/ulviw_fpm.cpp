@@ -61,6 +61,19 @@ void WriteCommitImage(u64 *buffer, const ulviw_hmc_obj_info *hmc_obj)
     set_64bit_val(buffer, ULVIW_HMC_IW_APBVT * 8, 0);
 }
 
+// A VF's query and commit: sent on the working engine, whose control
+// completion queue takes their completions (polled on the registers, a
+// completion would stay there and keep its WQE from the ring).
+ulviw_status ulviw_cqp_query_fpm_values_cmd(ulviw_sc_dev *dev, ulviw_dma_mem *buffer, u8 hmc_fn_id)
+{
+    return ulviw_sc_query_fpm_values(dev->cqp, 0, hmc_fn_id, buffer, true, ULVIW_FPM_WAIT_CCQ);
+}
+
+ulviw_status ulviw_cqp_commit_fpm_values_cmd(ulviw_sc_dev *dev, ulviw_dma_mem *buffer, u8 hmc_fn_id)
+{
+    return ulviw_sc_commit_fpm_values(dev->cqp, 0, hmc_fn_id, buffer, true, ULVIW_FPM_WAIT_CCQ);
+}
+
 // A VF's function memory is committed at its maxima as soon as it is
 // queried, in the buffer that carried the query's answer; the engine's
 // layout comes back in it, and the VF's SD table gets one entry per SD of
@@ -72,7 +85,7 @@ ulviw_status CommitVfFunction(ulviw_sc_dev *dev, ulviw_hmc_info *hmc_info, u8 hm
         obj[type].cnt = obj[type].max_cnt;
     u64 *words = static_cast<u64 *>(buffer->va);
     WriteCommitImage(words, obj);
-    ulviw_status status = ulviw_sc_commit_fpm_values(dev->cqp, 0, hmc_fn_id, buffer, true, ULVIW_FPM_WAIT_CCQ);
+    ulviw_status status = ulviw_cqp_commit_fpm_values_cmd(dev, buffer, hmc_fn_id);
     if (status)
         return status;
     ulviw_sc_parse_fpm_commit_buf(words, obj);
@@ -190,11 +203,8 @@ ulviw_status ulviw_sc_init_iw_hmc(ulviw_sc_dev *dev, u8 hmc_fn_id)
     hmc_info->hmc_fn_id = hmc_fn_id;
     hmc_info->signature = ULVIW_SIG_HMC;
     ulviw_dma_mem query = {dev->fpm_query_buf, dev->fpm_query_buf_pa, ULVIW_FPM_BUF_SIZE};
-    // A VF's query runs on a working engine, whose control completion queue
-    // takes the completion (as for the VF's commit): polled on the registers,
-    // it would stay there and keep its WQE from the ring.
-    ulviw_status status = ulviw_sc_query_fpm_values(dev->cqp, 0, hmc_fn_id, &query, true,
-                                                    own ? ULVIW_FPM_WAIT_POLL : ULVIW_FPM_WAIT_CCQ);
+    ulviw_status status = own ? ulviw_sc_query_fpm_values(dev->cqp, 0, hmc_fn_id, &query, true, ULVIW_FPM_WAIT_POLL)
+                              : ulviw_cqp_query_fpm_values_cmd(dev, &query, hmc_fn_id);
     if (status)
         return status;
     ulviw_sc_parse_fpm_query_buf(dev->fpm_query_buf, hmc_info, &dev->hmc_fpm_misc);

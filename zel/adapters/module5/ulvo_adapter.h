@@ -221,8 +221,8 @@ ZEL_API u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle);
 /* Register paths: direct (mapped BAR 0), null (base driver holds the BAR). */
 ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
 ZEL_API STATUS_CODE _ZelUlvoWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
-ZEL_API STATUS_CODE _ZelUlvoNullReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value);
-ZEL_API STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 value);
+ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32Null(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+ZEL_API STATUS_CODE _ZelUlvoWriteMacRegister32Null(ADAPTER_HANDLE handle, u32 offset, u32 value);
 /* Waits, longer each time, until the reset status register answers with
  * something other than all ones (0xC86A2054 after the last try). */
 ZEL_API STATUS_CODE _ZelUlvoTestRegisterAccess(ADAPTER_HANDLE handle);

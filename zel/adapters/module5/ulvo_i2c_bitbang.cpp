@@ -38,14 +38,14 @@ struct Lines {
         }
     }
 
-    u8 GetData(u32 *image) const
+    u8 _ZelUlvoI2cGetData(u32 *image) const
     {
         *image |= kDataReleased;
         Write(*image);
         ZelDelayMicroseconds(1);
         return (*image & kDataIn) ? 1 : 0;
     }
-    STATUS_CODE SetData(u32 *image, u8 bit) const
+    STATUS_CODE _ZelUlvoI2cSetData(u32 *image, u8 bit) const
     {
         *image &= ~(kDataOut | kDataReleased);
         if (bit)
@@ -57,19 +57,19 @@ struct Lines {
         *image |= kDataReleased;
         Write(*image);
         *image = Read();
-        if (GetData(image) != 1) {
+        if (_ZelUlvoI2cGetData(image) != 1) {
             ZelMaskedDebugPrint(0x80, "ERROR: I2C data was not set to %X\n", 1);
             return ULVO_I2C_BUS_ERROR;
         }
         return ZEL_SUCCESS;
     }
-    void LowerClk(u32 *image) const
+    void _ZelUlvoI2cLowerClk(u32 *image) const
     {
         *image &= ~(kClockOut | kClockReleased);
         Write(*image);
         ZelDelayMicroseconds(1);
     }
-    void RaiseClk(u32 *image) const
+    void _ZelUlvoI2cRaiseClk(u32 *image) const
     {
         *image |= kClockReleased;
         Write(*image, false);
@@ -84,30 +84,30 @@ struct Lines {
     // One clock high and low.
     void Pulse(u32 *image) const
     {
-        RaiseClk(image);
+        _ZelUlvoI2cRaiseClk(image);
         ZelDelayMicroseconds(4);
-        LowerClk(image);
+        _ZelUlvoI2cLowerClk(image);
         ZelDelayMicroseconds(5);
     }
-    STATUS_CODE ClockOutBit(u8 bit) const
+    STATUS_CODE _ZelUlvoI2cClockOutBit(u8 bit) const
     {
         u32 image = Read();
-        if (SetData(&image, bit) != ZEL_SUCCESS) {
+        if (_ZelUlvoI2cSetData(&image, bit) != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(0x80, "ERROR: I2C data was not set to %X\n", bit);
             return ULVO_I2C_BUS_ERROR;
         }
         Pulse(&image);
         return ZEL_SUCCESS;
     }
-    void Start() const
+    void _ZelUlvoI2cStart() const
     {
         u32 image = Read() | kEnable;
-        SetData(&image, 1);
-        RaiseClk(&image);
+        _ZelUlvoI2cSetData(&image, 1);
+        _ZelUlvoI2cRaiseClk(&image);
         ZelDelayMicroseconds(5);
-        SetData(&image, 0);
+        _ZelUlvoI2cSetData(&image, 0);
         ZelDelayMicroseconds(4);
-        LowerClk(&image);
+        _ZelUlvoI2cLowerClk(&image);
         ZelDelayMicroseconds(5);
     }
     // Lets the data line go high for the device to drive it.
@@ -117,80 +117,80 @@ struct Lines {
         Write(image);
         return image;
     }
-    STATUS_CODE ClockOutByte(u8 byte) const
+    STATUS_CODE _ZelUlvoI2cClockOutByte(u8 byte) const
     {
         STATUS_CODE status = ZEL_SUCCESS;
         for (int i = 7; i >= 0 && status == ZEL_SUCCESS; i--)
-            status = ClockOutBit((u8)((byte >> i) & 1));
+            status = _ZelUlvoI2cClockOutBit((u8)((byte >> i) & 1));
         ReleaseData();
         return status;
     }
-    u8 ClockInBit() const
+    u8 _ZelUlvoI2cClockInBit() const
     {
         u32 image = ReleaseData();
-        RaiseClk(&image);
+        _ZelUlvoI2cRaiseClk(&image);
         ZelDelayMicroseconds(4);
         image = Read();
-        const u8 bit = GetData(&image);
-        LowerClk(&image);
+        const u8 bit = _ZelUlvoI2cGetData(&image);
+        _ZelUlvoI2cLowerClk(&image);
         ZelDelayMicroseconds(5);
         return bit;
     }
-    u8 ClockInByte() const
+    u8 _ZelUlvoI2cClockInByte() const
     {
         u8 byte = 0;
         for (int i = 0; i < 8; i++)
-            byte = (u8)(byte << 1 | ClockInBit());
+            byte = (u8)(byte << 1 | _ZelUlvoI2cClockInBit());
         return byte;
     }
-    u8 ClockInByteWithAck() const
+    u8 _ZelUlvoI2cClockInByteWithAck() const
     {
-        const u8 byte = ClockInByte();
-        ClockOutBit(0);
+        const u8 byte = _ZelUlvoI2cClockInByte();
+        _ZelUlvoI2cClockOutBit(0);
         return byte;
     }
-    STATUS_CODE GetAck() const
+    STATUS_CODE _ZelUlvoI2cGetAck() const
     {
         u32 image = ReleaseData();
-        RaiseClk(&image);
+        _ZelUlvoI2cRaiseClk(&image);
         ZelDelayMicroseconds(4);
         bool acknowledged = false;
         for (unsigned i = 0; i < kAckSamples && !acknowledged; i++) {
             image = Read();
-            acknowledged = GetData(&image) == 0;
+            acknowledged = _ZelUlvoI2cGetData(&image) == 0;
             ZelDelayMicroseconds(1);
         }
         if (!acknowledged)
             ZelMaskedDebugPrint(0x180, "ERROR: I2C ACK was not received.\n");
-        LowerClk(&image);
+        _ZelUlvoI2cLowerClk(&image);
         ZelDelayMicroseconds(5);
         return acknowledged ? ZEL_SUCCESS : ULVO_I2C_BUS_ERROR;
     }
-    STATUS_CODE ClockOutByteWithAck(u8 byte) const
+    STATUS_CODE _ZelUlvoI2cClockOutByteWithAck(u8 byte) const
     {
-        const STATUS_CODE status = ClockOutByte(byte);
-        return status == ZEL_SUCCESS ? GetAck() : status;
+        const STATUS_CODE status = _ZelUlvoI2cClockOutByte(byte);
+        return status == ZEL_SUCCESS ? _ZelUlvoI2cGetAck() : status;
     }
-    void Stop() const
+    void _ZelUlvoI2cStop() const
     {
         u32 image = Read();
-        SetData(&image, 0);
-        RaiseClk(&image);
+        _ZelUlvoI2cSetData(&image, 0);
+        _ZelUlvoI2cRaiseClk(&image);
         ZelDelayMicroseconds(4);
-        SetData(&image, 1);
+        _ZelUlvoI2cSetData(&image, 1);
         ZelDelayMicroseconds(5);
         image = (image & ~kEnable) | kDataReleased | kClockReleased;
         Write(image);
     }
-    void BusClear() const
+    void _ZelUlvoI2cBusClear() const
     {
-        Start();
+        _ZelUlvoI2cStart();
         u32 image = Read();
-        SetData(&image, 1);
+        _ZelUlvoI2cSetData(&image, 1);
         for (int i = 0; i < 9; i++)
             Pulse(&image);
-        Start();
-        Stop();
+        _ZelUlvoI2cStart();
+        _ZelUlvoI2cStop();
     }
 };
 
@@ -204,7 +204,7 @@ struct Step {
 template <size_t N> STATUS_CODE SendSteps(const Lines &lines, const Step (&steps)[N], u32 mask)
 {
     for (const Step &step : steps) {
-        const STATUS_CODE status = lines.ClockOutByteWithAck(step.byte);
+        const STATUS_CODE status = lines._ZelUlvoI2cClockOutByteWithAck(step.byte);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(mask, "%s", step.failure);
             return status;
@@ -217,11 +217,11 @@ template <size_t N> STATUS_CODE SendSteps(const Lines &lines, const Step (&steps
 template <size_t N>
 STATUS_CODE SendRequest(const Lines &lines, const Step (&request)[N], const Step &restart, u32 mask)
 {
-    lines.Start();
+    lines._ZelUlvoI2cStart();
     const STATUS_CODE status = SendSteps(lines, request, mask);
     if (status != ZEL_SUCCESS)
         return status;
-    lines.Start();
+    lines._ZelUlvoI2cStart();
     const Step again[] = {restart};
     return SendSteps(lines, again, mask);
 }
@@ -235,7 +235,7 @@ template <typename Attempt> STATUS_CODE WithRetries(const Lines &lines, Attempt 
         if (status == ZEL_SUCCESS)
             return status;
         if (i + 1 < kAttempts)
-            lines.BusClear();
+            lines._ZelUlvoI2cBusClear();
     }
     return status;
 }
@@ -284,9 +284,9 @@ STATUS_CODE _ZelUlvoWriteI2CCombinedUnlocked(ADAPTER_HANDLE handle, u16 offset, 
         const STATUS_CODE status = SendRequest(lines, request, restart, 0x100);
         if (status != ZEL_SUCCESS)
             return status;
-        const u8 answer = lines.ClockInByte();
-        lines.ClockOutBit(0);
-        lines.Stop();
+        const u8 answer = lines._ZelUlvoI2cClockInByte();
+        lines._ZelUlvoI2cClockOutBit(0);
+        lines._ZelUlvoI2cStop();
         if (answer != 0xFF) {
             ZelMaskedDebugPrint(0x100, "ERROR I2C write: invalid XSUM\n");
             return ULVO_I2C_BUS_ERROR;
@@ -314,11 +314,11 @@ STATUS_CODE _ZelUlvoReadI2CCombinedUnlocked(ADAPTER_HANDLE handle, u16 offset, u
         const STATUS_CODE status = SendRequest(lines, request, restart, 0x80);
         if (status != ZEL_SUCCESS)
             return status;
-        const u8 hi = lines.ClockInByteWithAck();
-        const u8 lo = lines.ClockInByteWithAck();
-        const u8 answer = lines.ClockInByte();
-        lines.ClockOutBit(0);
-        lines.Stop();
+        const u8 hi = lines._ZelUlvoI2cClockInByteWithAck();
+        const u8 lo = lines._ZelUlvoI2cClockInByteWithAck();
+        const u8 answer = lines._ZelUlvoI2cClockInByte();
+        lines._ZelUlvoI2cClockOutBit(0);
+        lines._ZelUlvoI2cStop();
         *value = (u16)(hi << 8 | lo);
         if (*value == 0xBADA && answer == 0xBD) {
             ZelMaskedDebugPrint(0x80, "ERROR I2C read: invalid XSUM\n");

@@ -191,7 +191,7 @@ void MapMsix(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device)
         adapter->MsixTable = nullptr;
 }
 
-STATUS_CODE SetUpTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interface)
+STATUS_CODE _ZelUlvoInitializeAdapterTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interface)
 {
     const u32 allocation = ulvo_rd32(&interface->hw, kQueueAllocationRegister);
     if (!(allocation & 0x80000000u)) {
@@ -275,7 +275,7 @@ STATUS_CODE _ZelUlvoWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 va
     return ZelWriteRegister32((u8 *)adapter->RegisterBase + offset, value) ? ZEL_SUCCESS : ZEL_HARDWARE_FAILURE;
 }
 
-STATUS_CODE _ZelUlvoNullReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
+STATUS_CODE _ZelUlvoReadMacRegister32Null(ADAPTER_HANDLE handle, u32 offset, u32 *value)
 {
     if (!_ZelHandleToStructurePtr(handle) || !value)
         return ZEL_INVALID_PARAMETER;
@@ -285,7 +285,7 @@ STATUS_CODE _ZelUlvoNullReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelUlvoNullWriteMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32)
+STATUS_CODE _ZelUlvoWriteMacRegister32Null(ADAPTER_HANDLE handle, u32 offset, u32)
 {
     if (!_ZelHandleToStructurePtr(handle))
         return ZEL_INVALID_PARAMETER;
@@ -349,8 +349,8 @@ u8 _ZelUlvoIsReadWriteMacRegister32Accessible(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
     if (!adapter)
         return 0;
-    return zel::core::GetSlot<ZEL_SLOT_ReadMacRegister32>(&adapter->Functions) != &_ZelUlvoNullReadMacRegister32 &&
-           zel::core::GetSlot<ZEL_SLOT_WriteMacRegister32>(&adapter->Functions) != &_ZelUlvoNullWriteMacRegister32;
+    return zel::core::GetSlot<ZEL_SLOT_ReadMacRegister32>(&adapter->Functions) != &_ZelUlvoReadMacRegister32Null &&
+           zel::core::GetSlot<ZEL_SLOT_WriteMacRegister32>(&adapter->Functions) != &_ZelUlvoWriteMacRegister32Null;
 }
 
 // The shadow-RAM and flash-ownership rows of the operation table, later
@@ -519,8 +519,8 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelGenericWriteMacRegister32Pci);
         ZEL_SET_SLOT(table, IsPciCsrSupported, _ZelUlvoIsPciCsrSupported);
     } else if (null_registers) {
-        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoNullReadMacRegister32);
-        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoNullWriteMacRegister32);
+        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoReadMacRegister32Null);
+        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32Null);
     } else {
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoReadMacRegister32);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32);
@@ -879,7 +879,7 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             if ((flags & ULVO_FLAG_FLASH) && adapter->MacType == ULVO_MAC_TYPE_DNH &&
                 !_ZelUlvoGetFlashProgrammingMode(*handle))
                 _ZelUlvoUpdateFlashSizeFromFirmware(*handle);
-            status = SetUpTxRx(adapter, interface);
+            status = _ZelUlvoInitializeAdapterTxRx(adapter, interface);
             if (status != ZEL_SUCCESS)
                 ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized Tx/Rx structures.\n");
         }

@@ -41,11 +41,11 @@ struct Table {
     }
 };
 
-constexpr Table kUlvoPtypeTable;
+constexpr Table ulvo_ptype_lookup;
 
 } // namespace
 
 const u32 *ulvo_ptype_table(void)
 {
-    return kUlvoPtypeTable.rows;
+    return ulvo_ptype_lookup.rows;
 }

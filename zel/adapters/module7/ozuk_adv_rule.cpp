@@ -137,7 +137,7 @@ s32 RecipeFor(hw_100g *hw, const ozuk_adv_lookup *lookups, u16 count, const ozuk
     req.priority = (u8)rinfo->priority;
     const u8 *first_fv = reinterpret_cast<ozuk_profile_list_node *>(profiles.next)->fv;
     for (u8 i = 0; i < words->word_count && status == OZUK_SUCCESS; i++) {
-        ozuk_chain_group &g = req.groups[i / 4];
+        ozuk_recipe_group &g = req.groups[i / 4];
         const int index = WordIndex(first_fv, words->fv_word_list[i]);
         if (index < 0) {
             status = OZUK_ERR_PARAM;

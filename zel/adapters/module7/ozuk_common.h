@@ -190,7 +190,7 @@ void ozuk_init_port_info(hw_100g *hw, port_info_100g *pi, u16 number, u8 type, u
                          bool is_vf);
 s32 ozuk_init_def_sw_recp(hw_100g *hw);
 /* Frees the replay lists of every recipe with rules (advanced or not). */
-void ozuk_rm_sw_replay_rule_info(hw_100g *hw, ozuk_switch_info *sw);
+void ozuk_rm_sw_replay_rule_info(hw_100g *hw, ozuk_switch_state *sw);
 void ozuk_rm_all_sw_replay_rule_info(hw_100g *hw);
 
 /* VSIs behind software handles, switch IDs and the switch's bitmaps. */

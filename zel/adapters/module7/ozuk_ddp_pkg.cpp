@@ -53,7 +53,7 @@ const u8 *SectionEntry(const u8 *buf, u32 index)
 
 // Steps to the next section, moving to the next buffer after the last one;
 // false (and the walk ended) when nothing valid follows.
-bool Advance(ozuk_pkg_walk *state)
+bool ozuk_pkg_advance_sect(ozuk_pkg_walk *state)
 {
     if (!state->buf)
         return false;
@@ -159,11 +159,11 @@ void *ozuk_pkg_enum_section(u8 *seg, ozuk_pkg_walk *state, u32 sect_type)
             state->buf = nullptr;
         if (!state->buf)
             return nullptr;
-    } else if (!Advance(state)) {
+    } else if (!ozuk_pkg_advance_sect(state)) {
         return nullptr;
     }
     while (OzukDdpPkgGet32(SectionEntry(state->buf, state->sect_idx)) != state->type) {
-        if (!Advance(state))
+        if (!ozuk_pkg_advance_sect(state))
             return nullptr;
     }
     const u8 *entry = SectionEntry(state->buf, state->sect_idx);

@@ -22,8 +22,27 @@ const BlockSizes kBlockSizes[OZUK_BLOCKS] = {
     {1024, 768, 512, 128, 0, 128, 128, 24, 0, 1}, {1024, 768, 512, 128, 0, 128, 128, 24, 1, 1},
     {1024, 768, 64, 32, 0, 32, 32, 24, 0, 0},
 };
-// Section types of XLT1, XLT2, profile TCAM, redirection and extraction per block.
-const u32 kSectionBase[OZUK_BLOCKS] = {10, 20, 30, 40, 80};
+// The package's section types per block: nine from the block's base.
+constexpr u32 kSectionBase[OZUK_BLOCKS] = {10, 20, 30, 40, 80};
+constexpr u32 kSectionTypes = 9, kBlockSections = 5, kFirstBlockSection = 2;
+struct SectionLookup {
+    u32 sid[OZUK_BLOCKS][kSectionTypes];
+    constexpr SectionLookup() : sid()
+    {
+        for (u32 blk = 0; blk < OZUK_BLOCKS; blk++)
+            for (u32 i = 0; i < kSectionTypes; i++)
+                sid[blk][i] = kSectionBase[blk] + i;
+    }
+};
+constexpr SectionLookup ozuk_sect_lkup;
+
+// The five a block's tables travel in: XLT1, XLT2, profile TCAM,
+// redirection and extraction sequences.
+constexpr const u32 *ozuk_blk_sids(u32 blk)
+{
+    return &ozuk_sect_lkup.sid[blk][kFirstBlockSection];
+}
+static_assert(ozuk_blk_sids(4)[kBlockSections - 1] == 86, "the last block's extraction sequences");
 
 constexpr u32 kPtgs = OZUK_MAX_PTGS;
 constexpr u32 kTcamEntrySize = OZUK_TCAM_ENTRY_SIZE;
@@ -47,7 +66,7 @@ void FreeBlock(hw_100g *hw, ozuk_block_tables *b)
     }
 }
 
-bool AllocateBlock(hw_100g *hw, ozuk_block_tables *b, const BlockSizes &s, u32 base)
+bool AllocateBlock(hw_100g *hw, ozuk_block_tables *b, const BlockSizes &s, const u32 *sids)
 {
     ozuk_list_init_head(&b->flow_profiles);
     ozuk_init_lock_zkt(&b->flow_profile_lock);
@@ -56,11 +75,11 @@ bool AllocateBlock(hw_100g *hw, ozuk_block_tables *b, const BlockSizes &s, u32 b
     b->is_list_init = 1;
     b->overwrite = s.overwrite;
     b->reverse = s.reverse;
-    b->xlt1_sid = base + 2;
-    b->xlt2_sid = base + 3;
-    b->tcam_sid = base + 4;
-    b->redir_sid = base + 5;
-    b->es_sid = base + 6;
+    b->xlt1_sid = sids[0];
+    b->xlt2_sid = sids[1];
+    b->tcam_sid = sids[2];
+    b->redir_sid = sids[3];
+    b->es_sid = sids[4];
     b->xlt1_count = s.xlt1;
     b->xlt2_count = s.xlt2;
     b->tcam_count = s.tcam;
@@ -98,7 +117,7 @@ s32 ozuk_init_hw_tbls(hw_100g *hw)
     for (u32 i = 0; i < OZUK_BLOCKS; i++) {
         if (hw->blk[i].is_list_init)
             continue;
-        if (!AllocateBlock(hw, &hw->blk[i], kBlockSizes[i], kSectionBase[i])) {
+        if (!AllocateBlock(hw, &hw->blk[i], kBlockSizes[i], ozuk_blk_sids(i))) {
             ozuk_free_hw_tbls(hw);
             return OZUK_ERR_NO_MEMORY;
         }

@@ -146,7 +146,7 @@ s32 ozuk_flow_rem_entry(hw_100g *hw, ozuk_flow_entry *entry);
 void ozuk_free_flow_profs(hw_100g *hw, u8 blk);
 
 /* A profile build's packet types (1024 bits) and extraction words. */
-struct ozuk_flow_build {
+struct ozuk_flow_build_params {
     u8 blk;
     u8 es_cnt;
     ozuk_flow_profile *prof;
@@ -156,10 +156,10 @@ struct ozuk_flow_build {
 /* Chooses the packet types and builds the extraction words of the
  * profile's segments (fields, then raw fields); 0, -1, -17 or -2 for a block
  * other than 2 and 3. */
-s32 ozuk_flow_proc_segs(hw_100g *hw, ozuk_flow_build *params);
+s32 ozuk_flow_proc_segs(hw_100g *hw, ozuk_flow_build_params *params);
 /* Appends a packet-flags extraction (protocol 0xFF, the flags value as its
  * offset) to the build's words; -17 when they are full. */
-s32 ozuk_flow_xtract_pkt_flags(hw_100g *hw, ozuk_flow_build *params, u16 flags);
+s32 ozuk_flow_xtract_pkt_flags(hw_100g *hw, ozuk_flow_build_params *params, u16 flags);
 
 /* Whether a VSI handle is in the profile's set of associated VSIs. */
 bool ozuk_flow_vsi_associated(const ozuk_flow_profile *prof, u16 vsi_handle);

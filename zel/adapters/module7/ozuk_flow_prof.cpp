@@ -42,7 +42,7 @@ void FreeProfile(hw_100g *hw, ozuk_flow_profile *prof)
     ozuk_free(hw, prof);
 }
 
-void OzukFlowProfFreeEntry(hw_100g *hw, ozuk_flow_entry *entry)
+void ozuk_flow_rem_entry_sync(hw_100g *hw, ozuk_flow_entry *entry)
 {
     ozuk_list_del(&entry->list);
     ozuk_free(hw, entry->acts);
@@ -54,11 +54,11 @@ void RemoveEntries(hw_100g *hw, ozuk_flow_profile *prof)
 {
     ozuk_acquire_lock_zkt(&prof->entries_lock);
     while (!ozuk_list_empty(&prof->entries))
-        OzukFlowProfFreeEntry(hw, reinterpret_cast<ozuk_flow_entry *>(prof->entries.next));
+        ozuk_flow_rem_entry_sync(hw, reinterpret_cast<ozuk_flow_entry *>(prof->entries.next));
     ozuk_release_lock_zkt(&prof->entries_lock);
 }
 
-s32 BuildProfile(hw_100g *hw, u8 blk, u32 dir, u64 prof_id, const ozuk_flow_segment *segs, u8 segs_cnt,
+s32 ozuk_flow_add_prof_sync(hw_100g *hw, u8 blk, u32 dir, u64 prof_id, const ozuk_flow_segment *segs, u8 segs_cnt,
                  const u64 *acts, u8 acts_cnt, ozuk_flow_profile **out)
 {
     if (!out || (acts_cnt && !acts))
@@ -81,7 +81,7 @@ s32 BuildProfile(hw_100g *hw, u8 blk, u32 dir, u64 prof_id, const ozuk_flow_segm
         memcpy(prof->acts, acts, sizeof(u64) * acts_cnt);
         prof->acts_cnt = acts_cnt;
     }
-    ozuk_flow_build params = {};
+    ozuk_flow_build_params params = {};
     params.blk = blk;
     params.prof = prof;
     s32 status = ozuk_flow_proc_segs(hw, &params);
@@ -96,6 +96,20 @@ s32 BuildProfile(hw_100g *hw, u8 blk, u32 dir, u64 prof_id, const ozuk_flow_segm
     }
     *out = prof;
     return OZUK_SUCCESS;
+}
+
+// Under the block's flow-profile lock: the profile's entries, its hardware
+// profile, then the profile itself; it stays listed when the hardware
+// profile cannot be removed.
+s32 ozuk_flow_rem_prof_sync(hw_100g *hw, u8 blk, ozuk_flow_profile *prof)
+{
+    RemoveEntries(hw, prof);
+    const s32 status = ozuk_rem_prof(hw, blk, prof->id);
+    if (status == OZUK_SUCCESS) {
+        ozuk_list_del(&prof->list);
+        FreeProfile(hw, prof);
+    }
+    return status;
 }
 
 bool SameSegments(const ozuk_flow_profile *p, const ozuk_flow_segment *segs, u8 segs_cnt, bool match)
@@ -134,7 +148,7 @@ s32 ozuk_flow_add_prof(hw_100g *hw, u8 blk, u32 dir, u64 prof_id, const ozuk_flo
         return OZUK_ERR_PARAM;
     ozuk_block_tables &b = hw->blk[blk];
     ozuk_acquire_lock_zkt(&b.flow_profile_lock);
-    const s32 status = BuildProfile(hw, blk, dir, prof_id, segs, segs_cnt, acts, acts_cnt, prof);
+    const s32 status = ozuk_flow_add_prof_sync(hw, blk, dir, prof_id, segs, segs_cnt, acts, acts_cnt, prof);
     if (status == OZUK_SUCCESS)
         ozuk_list_add(&(*prof)->list, &b.flow_profiles);
     ozuk_release_lock_zkt(&b.flow_profile_lock);
@@ -174,15 +188,7 @@ s32 ozuk_flow_rem_prof(hw_100g *hw, u8 blk, u64 prof_id)
     ozuk_block_tables &b = hw->blk[blk];
     ozuk_acquire_lock_zkt(&b.flow_profile_lock);
     ozuk_flow_profile *prof = FindById(hw, blk, prof_id);
-    s32 status = OZUK_ERR_DOES_NOT_EXIST;
-    if (prof) {
-        RemoveEntries(hw, prof);
-        status = ozuk_rem_prof(hw, blk, prof_id);
-        if (status == OZUK_SUCCESS) {
-            ozuk_list_del(&prof->list);
-            FreeProfile(hw, prof);
-        }
-    }
+    const s32 status = prof ? ozuk_flow_rem_prof_sync(hw, blk, prof) : OZUK_ERR_DOES_NOT_EXIST;
     ozuk_release_lock_zkt(&b.flow_profile_lock);
     return status;
 }
@@ -288,7 +294,7 @@ s32 ozuk_flow_rem_entry(hw_100g *hw, ozuk_flow_entry *entry)
         return OZUK_ERR_PARAM;
     ozuk_flow_profile *prof = entry->prof;
     ozuk_acquire_lock_zkt(&prof->entries_lock);
-    OzukFlowProfFreeEntry(hw, entry);
+    ozuk_flow_rem_entry_sync(hw, entry);
     ozuk_release_lock_zkt(&prof->entries_lock);
     return OZUK_SUCCESS;
 }

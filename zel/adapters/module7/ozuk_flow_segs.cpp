@@ -19,7 +19,7 @@ struct FieldInfo {
     int sibling;
 };
 constexpr u8 kIcmp = 0; // resolved by the segment's IPv4 bit
-const FieldInfo kFields[OZUK_FLOW_FIELD_COUNT] = {
+const FieldInfo ozuk_flds_info[OZUK_FLOW_FIELD_COUNT] = {
     {OZUK_FLOW_HDR_ETH, 0, 48, {1, 4}, -1},       {OZUK_FLOW_HDR_ETH, 48, 48, {1, 4}, -1},
     {OZUK_FLOW_HDR_VLAN, 96, 16, {1, 4}, -1},     {OZUK_FLOW_HDR_VLAN, 112, 16, {1, 4}, -1},
     {OZUK_FLOW_HDR_ETH, 96, 16, {9, 10}, -1},     {OZUK_FLOW_HDR_IPV4, 8, 8, {32, 33}, -1},
@@ -41,27 +41,27 @@ struct Range {
     u16 from, to;
 };
 // Packet types per header and segment, as ranges.
-const Range kMacOfos[] = {{1, 2},     {6, 6},     {11, 11},   {22, 24},   {26, 31},   {33, 38},   {40, 46},
+const Range ozuk_ptypes_mac_ofos[] = {{1, 2},     {6, 6},     {11, 11},   {22, 24},   {26, 31},   {33, 38},   {40, 46},
                           {48, 53},   {55, 61},   {63, 68},   {70, 72},   {88, 90},   {92, 97},   {99, 104},
                           {106, 112}, {114, 119}, {121, 127}, {129, 134}, {136, 138}};
-const Range kMacVlanIl[] = {{58, 61}, {63, 68}, {70, 72}, {124, 127}, {129, 134}, {136, 138}};
-const Range kArpOf[] = {{11, 11}};
-const Range kIpv4Ofos[] = {{22, 24}, {26, 28}, {43, 43}, {58, 58}};
-const Range kIpv4Il[] = {{29, 31},   {33, 35},   {44, 46},   {48, 50},   {59, 61},  {63, 65},
+const Range ozuk_ptypes_macvlan_il[] = {{58, 61}, {63, 68}, {70, 72}, {124, 127}, {129, 134}, {136, 138}};
+const Range ozuk_ptypes_arp_of[] = {{11, 11}};
+const Range ozuk_ptypes_ipv4_ofos[] = {{22, 24}, {26, 28}, {43, 43}, {58, 58}};
+const Range ozuk_ptypes_ipv4_il[] = {{29, 31},   {33, 35},   {44, 46},   {48, 50},   {59, 61},  {63, 65},
                          {95, 97},   {99, 101},  {110, 112}, {114, 116}, {125, 127}, {129, 131}};
-const Range kIpv6Ofos[] = {{88, 90}, {92, 94}, {109, 109}, {124, 124}};
-const Range kIpv6Il[] = {{36, 38},   {40, 42},   {51, 53},   {55, 57},   {66, 68},  {70, 72},
+const Range ozuk_ptypes_ipv6_ofos[] = {{88, 90}, {92, 94}, {109, 109}, {124, 124}};
+const Range ozuk_ptypes_ipv6_il[] = {{36, 38},   {40, 42},   {51, 53},   {55, 57},   {66, 68},  {70, 72},
                          {117, 119}, {121, 123}, {132, 134}, {136, 138}};
-const Range kIcmpOf[] = {{28, 28}};
-const Range kIcmpIl[] = {{35, 35}, {42, 42}, {50, 50}, {57, 57}, {65, 65},   {72, 72},  {94, 94},
+const Range ozuk_ptypes_icmp_of[] = {{28, 28}};
+const Range ozuk_ptypes_icmp_il[] = {{35, 35}, {42, 42}, {50, 50}, {57, 57}, {65, 65},   {72, 72},  {94, 94},
                          {101, 101}, {108, 108}, {116, 116}, {123, 123}, {131, 131}, {138, 138}};
-const Range kUdpIl[] = {{24, 24}, {31, 31}, {38, 38}, {46, 46},   {53, 53},   {61, 61},   {68, 68},
+const Range ozuk_ptypes_udp_il[] = {{24, 24}, {31, 31}, {38, 38}, {46, 46},   {53, 53},   {61, 61},   {68, 68},
                         {90, 90}, {97, 97}, {104, 104}, {112, 112}, {119, 119}, {127, 127}, {134, 134}};
-const Range kTcpIl[] = {{26, 26}, {33, 33}, {40, 40}, {48, 48},   {55, 55},   {63, 63},   {70, 70},
+const Range ozuk_ptypes_tcp_il[] = {{26, 26}, {33, 33}, {40, 40}, {48, 48},   {55, 55},   {63, 63},   {70, 70},
                         {92, 92}, {99, 99}, {106, 106}, {114, 114}, {121, 121}, {129, 129}, {136, 136}};
-const Range kSctpIl[] = {{27, 27}, {34, 34}, {41, 41}, {49, 49},   {56, 56},   {64, 64},   {71, 71},
+const Range ozuk_ptypes_sctp_il[] = {{27, 27}, {34, 34}, {41, 41}, {49, 49},   {56, 56},   {64, 64},   {71, 71},
                          {93, 93}, {100, 100}, {107, 107}, {115, 115}, {122, 122}, {130, 130}, {137, 137}};
-const Range kGreOf[] = {{43, 46},   {48, 53},   {55, 61},   {63, 68},   {70, 72},  {109, 112},
+const Range ozuk_ptypes_gre_of[] = {{43, 46},   {48, 53},   {55, 61},   {63, 68},   {70, 72},  {109, 112},
                         {114, 119}, {121, 127}, {129, 134}, {136, 136}};
 
 struct RangeSet {
@@ -72,7 +72,7 @@ template <size_t N> constexpr RangeSet Set(const Range (&r)[N])
 {
     return {r, N};
 }
-constexpr RangeSet kNoTypes = {nullptr, 0};
+constexpr RangeSet ozuk_ptypes_mac_il = {nullptr, 0};
 
 // Keeps in the packet-type set only the types of the given ranges.
 void Intersect(u8 *ptypes, RangeSet set)
@@ -85,7 +85,7 @@ void Intersect(u8 *ptypes, RangeSet set)
         ptypes[i] &= keep[i];
 }
 
-void SelectPtypes(ozuk_flow_build *params)
+void SelectPtypes(ozuk_flow_build_params *params)
 {
     memset(params->ptypes, 0xFF, sizeof(params->ptypes));
     const ozuk_flow_profile *prof = params->prof;
@@ -93,30 +93,30 @@ void SelectPtypes(ozuk_flow_build *params)
         const u32 hdrs = prof->segs[i].hdrs;
         const bool first = i == 0;
         if (hdrs & OZUK_FLOW_HDR_ETH)
-            Intersect(params->ptypes, first ? Set(kMacOfos) : kNoTypes);
+            Intersect(params->ptypes, first ? Set(ozuk_ptypes_mac_ofos) : ozuk_ptypes_mac_il);
         if (!first && (hdrs & OZUK_FLOW_HDR_VLAN))
-            Intersect(params->ptypes, Set(kMacVlanIl));
+            Intersect(params->ptypes, Set(ozuk_ptypes_macvlan_il));
         if (first && (hdrs & OZUK_FLOW_HDR_ARP))
-            Intersect(params->ptypes, Set(kArpOf));
+            Intersect(params->ptypes, Set(ozuk_ptypes_arp_of));
         if (hdrs & OZUK_FLOW_HDR_IPV4)
-            Intersect(params->ptypes, first ? Set(kIpv4Ofos) : Set(kIpv4Il));
+            Intersect(params->ptypes, first ? Set(ozuk_ptypes_ipv4_ofos) : Set(ozuk_ptypes_ipv4_il));
         else if (hdrs & OZUK_FLOW_HDR_IPV6)
-            Intersect(params->ptypes, first ? Set(kIpv6Ofos) : Set(kIpv6Il));
+            Intersect(params->ptypes, first ? Set(ozuk_ptypes_ipv6_ofos) : Set(ozuk_ptypes_ipv6_il));
         if (hdrs & OZUK_FLOW_HDR_ICMP)
-            Intersect(params->ptypes, first ? Set(kIcmpOf) : Set(kIcmpIl));
+            Intersect(params->ptypes, first ? Set(ozuk_ptypes_icmp_of) : Set(ozuk_ptypes_icmp_il));
         else if (hdrs & OZUK_FLOW_HDR_UDP)
-            Intersect(params->ptypes, Set(kUdpIl));
+            Intersect(params->ptypes, Set(ozuk_ptypes_udp_il));
         else if (hdrs & OZUK_FLOW_HDR_TCP)
-            Intersect(params->ptypes, Set(kTcpIl));
+            Intersect(params->ptypes, Set(ozuk_ptypes_tcp_il));
         else if (hdrs & OZUK_FLOW_HDR_SCTP)
-            Intersect(params->ptypes, Set(kSctpIl));
+            Intersect(params->ptypes, Set(ozuk_ptypes_sctp_il));
         else if (first && (hdrs & OZUK_FLOW_HDR_GRE))
-            Intersect(params->ptypes, Set(kGreOf));
+            Intersect(params->ptypes, Set(ozuk_ptypes_gre_of));
     }
 }
 
 // Appends one extraction word, from the last word down in reversed blocks.
-s32 AppendWord(hw_100g *hw, ozuk_flow_build *params, u8 prot, u16 off)
+s32 AppendWord(hw_100g *hw, ozuk_flow_build_params *params, u8 prot, u16 off)
 {
     const ozuk_block_tables &b = hw->blk[params->blk];
     const u16 words = b.es_fvw;
@@ -132,14 +132,14 @@ u8 ProtocolOf(u32 fld, const ozuk_flow_segment &seg, u8 seg_idx)
 {
     if (fld == OZUK_FLOW_FIELD_ICMP_TYPE || fld == OZUK_FLOW_FIELD_ICMP_CODE)
         return (seg.hdrs & OZUK_FLOW_HDR_IPV4) ? 98 : 100;
-    return kFields[fld].prot[seg_idx ? 1 : 0];
+    return ozuk_flds_info[fld].prot[seg_idx ? 1 : 0];
 }
 
-s32 ExtractField(hw_100g *hw, ozuk_flow_build *params, u8 seg_idx, u32 fld)
+s32 ExtractField(hw_100g *hw, ozuk_flow_build_params *params, u8 seg_idx, u32 fld)
 {
     ozuk_flow_segment &seg = params->prof->segs[seg_idx];
     ozuk_flow_field &f = seg.fields[fld];
-    const FieldInfo &info = kFields[fld];
+    const FieldInfo &info = ozuk_flds_info[fld];
     f.prot_id = ProtocolOf(fld, seg, seg_idx);
     f.off = (u16)(info.off / 16 * 2);
     f.disp = (u8)(info.off % 16);
@@ -159,7 +159,7 @@ s32 ExtractField(hw_100g *hw, ozuk_flow_build *params, u8 seg_idx, u32 fld)
     return OZUK_SUCCESS;
 }
 
-s32 ExtractRaws(hw_100g *hw, ozuk_flow_build *params, u8 seg_idx)
+s32 ExtractRaws(hw_100g *hw, ozuk_flow_build_params *params, u8 seg_idx)
 {
     ozuk_flow_segment &seg = params->prof->segs[seg_idx];
     if (!seg.raws_cnt)
@@ -211,7 +211,7 @@ void SetField(ozuk_flow_segment *seg, u32 fld, u32 kind, u16 val, u16 mask, u16 
         seg->range |= 1ull << fld;
     seg->fields[fld].kind = kind;
     seg->fields[fld].src = {val, mask, last};
-    seg->hdrs |= kFields[fld].hdr;
+    seg->hdrs |= ozuk_flds_info[fld].hdr;
 }
 
 } // namespace
@@ -239,7 +239,7 @@ void ozuk_flow_add_fld_raw(ozuk_flow_segment *seg, u16 off, u8 len, u16 val, u16
     seg->raws_cnt++;
 }
 
-s32 ozuk_flow_proc_segs(hw_100g *hw, ozuk_flow_build *params)
+s32 ozuk_flow_proc_segs(hw_100g *hw, ozuk_flow_build_params *params)
 {
     if (!hw || !params || !params->prof || params->blk >= OZUK_BLOCKS)
         return OZUK_ERR_PARAM;
@@ -262,7 +262,7 @@ s32 ozuk_flow_proc_segs(hw_100g *hw, ozuk_flow_build *params)
     return status;
 }
 
-s32 ozuk_flow_xtract_pkt_flags(hw_100g *hw, ozuk_flow_build *params, u16 flags)
+s32 ozuk_flow_xtract_pkt_flags(hw_100g *hw, ozuk_flow_build_params *params, u16 flags)
 {
     if (!hw || !params)
         return OZUK_ERR_PARAM;

@@ -320,7 +320,7 @@ struct ozuk_recipe_record {
     ozuk_lookup_words lookup_word_set;
 };
 #define OZUK_MAX_SW_PROFILES 256
-struct ozuk_switch_info {
+struct ozuk_switch_state {
     ozuk_list vsi_list_map_head;
     ozuk_recipe_record *recipe_list;
     u64 free_word_sets[OZUK_MAX_SW_PROFILES]; /* per switch profile: its free field-vector words */
@@ -418,7 +418,7 @@ struct hw_100g {
     u8 veb_mode;
     ozuk_hw_dev_caps dev_caps;
     ozuk_hw_func_caps func_caps;
-    ozuk_switch_info *switch_state;
+    ozuk_switch_state *switch_state;
     ozuk_cq_record cq[OZUK_CONTROL_QUEUES];
     u8 txrx_enabled;
     u8 api_line, api_major, api_minor, api_patch_no;

@@ -147,7 +147,7 @@ s32 ozuk_init_hw(hw_100g *hw)
     ozuk_list_init_head(&hw->agg_list);
     if (hw->burst_size == 0)
         ozuk_cfg_rl_burst_size(hw, kDefaultBurst);
-    hw->switch_state = static_cast<ozuk_switch_info *>(ozuk_calloc(hw, 1, sizeof(ozuk_switch_info)));
+    hw->switch_state = static_cast<ozuk_switch_state *>(ozuk_calloc(hw, 1, sizeof(ozuk_switch_state)));
     if (!hw->switch_state)
         return CleanupC(hw, OZUK_ERR_NO_MEMORY);
     ozuk_list_init_head(&hw->switch_state->vsi_list_map_head);
@@ -188,7 +188,7 @@ void ozuk_deinit_hw(hw_100g *hw)
 
 void ozuk_cleanup_fltr_mgmt_struct(hw_100g *hw)
 {
-    ozuk_switch_info *sw = hw->switch_state;
+    ozuk_switch_state *sw = hw->switch_state;
     if (!sw)
         return;
     while (!ozuk_list_empty(&sw->vsi_list_map_head)) {

@@ -40,7 +40,7 @@ ozuk_aq_desc Desc(u16 opcode)
 // Reads every profile's recipe set and the profiles of every recipe.
 void ReadProfileMaps(hw_100g *hw)
 {
-    ozuk_switch_info *sw = hw->switch_state;
+    ozuk_switch_state *sw = hw->switch_state;
     memset(sw->recipe_to_profile, 0, sizeof(sw->recipe_to_profile));
     for (u32 profile = 0; profile < OZUK_MAX_SW_PROFILES; profile++) {
         sw->profile_to_recipe[profile] = 0;

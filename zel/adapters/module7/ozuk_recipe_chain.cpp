@@ -49,7 +49,7 @@ bool HasProfile(const u8 *set, u32 p)
 // Writes each profile's recipe set with the chain's recipes added.
 s32 MapToProfiles(hw_100g *hw, const u8 *profiles, u64 chain)
 {
-    ozuk_switch_info *sw = hw->switch_state;
+    ozuk_switch_state *sw = hw->switch_state;
     for (u32 p = 0; p < OZUK_MAX_SW_PROFILES; p++) {
         if (!HasProfile(profiles, p))
             continue;
@@ -77,7 +77,7 @@ s32 MapToProfiles(hw_100g *hw, const u8 *profiles, u64 chain)
 
 s32 ozuk_create_recipe_chain(hw_100g *hw, const ozuk_chain_request *req, u16 *root_id)
 {
-    ozuk_switch_info *sw = hw->switch_state;
+    ozuk_switch_state *sw = hw->switch_state;
     const u8 groups = req->group_count;
     if (!groups || groups > OZUK_MAX_CHAIN_GROUPS)
         return OZUK_ERR_MAX_LIMIT; // the root reads at most four results
@@ -128,7 +128,7 @@ s32 ozuk_create_recipe_chain(hw_100g *hw, const ozuk_chain_request *req, u16 *ro
             break;
         u8 *e = buf + (size_t)OZUK_RECIPE_ELEMENT_SIZE * g;
         FromTemplate(e, tmpl, ids[g], req->priority);
-        const ozuk_chain_group &grp = req->groups[g];
+        const ozuk_recipe_group &grp = req->groups[g];
         for (u8 k = 0; k < grp.pair_count; k++)
             SetWord(e, k + 1u, (u8)grp.word_index[k], grp.mask[k]);
         chain_index[g] = 0xFF;
@@ -183,7 +183,7 @@ s32 ozuk_create_recipe_chain(hw_100g *hw, const ozuk_chain_request *req, u16 *ro
             r.multi_recipe = is_root && chain;
             r.ext_count = 0;
             if (i < groups) {
-                const ozuk_chain_group &grp = req->groups[i];
+                const ozuk_recipe_group &grp = req->groups[i];
                 r.ext_count = grp.pair_count;
                 for (u8 k = 0; k < grp.pair_count; k++) {
                     r.ext_word_list[k] = grp.pairs[k];

@@ -10,7 +10,7 @@
 
 /* One recipe of a chain: up to four words with their field-vector indexes
  * and masks (the mask as the element carries it). */
-struct ozuk_chain_group {
+struct ozuk_recipe_group {
     u8 pair_count;
     ozuk_fv_word pairs[4];
     u16 word_index[4];
@@ -19,7 +19,7 @@ struct ozuk_chain_group {
 
 struct ozuk_chain_request {
     const ozuk_lookup_words *words; /* becomes the root's word set */
-    ozuk_chain_group groups[OZUK_MAX_CHAIN_WORDS / 4];
+    ozuk_recipe_group groups[OZUK_MAX_CHAIN_WORDS / 4];
     u8 group_count;
     u8 tunnel_root_word; /* the root also reads the tunnel word */
     u8 priority;

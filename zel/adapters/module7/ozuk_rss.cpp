@@ -15,7 +15,7 @@ bool HasVsi(const u32 *set, u16 vsi)
 {
     return set[vsi / 32] & (1u << (vsi % 32));
 }
-bool AnyVsi(const u32 *set)
+bool ozuk_is_any_bit_set(const u32 *set)
 {
     for (u32 i = 0; i < OZUK_MAX_VSI / 32; i++)
         if (set[i])
@@ -35,14 +35,14 @@ template <typename Visit> void EachNode(hw_100g *hw, Visit &&visit)
 }
 
 // Takes the VSI out of the profile's node; a node left without VSIs goes.
-void RemFromList(hw_100g *hw, u16 vsi, const ozuk_flow_profile *prof)
+void ozuk_rem_rss_list(hw_100g *hw, u16 vsi, const ozuk_flow_profile *prof)
 {
     const ozuk_flow_segment &last = prof->segs[prof->segs_cnt - 1];
     EachNode(hw, [&](ozuk_rss_entry *e) {
         if (e->hashed_flds != last.match || e->packet_hdr != last.hdrs)
             return true;
         e->vsis[vsi / 32] &= ~(1u << (vsi % 32));
-        if (!AnyVsi(e->vsis)) {
+        if (!ozuk_is_any_bit_set(e->vsis)) {
             ozuk_list_del(&e->list);
             ozuk_free(hw, e);
         }
@@ -50,7 +50,7 @@ void RemFromList(hw_100g *hw, u16 vsi, const ozuk_flow_profile *prof)
     });
 }
 
-s32 AddToList(hw_100g *hw, u16 vsi, const ozuk_flow_profile *prof)
+s32 ozuk_add_rss_list(hw_100g *hw, u16 vsi, const ozuk_flow_profile *prof)
 {
     const ozuk_flow_segment &last = prof->segs[prof->segs_cnt - 1];
     ozuk_rss_entry *found = nullptr;
@@ -87,13 +87,13 @@ s32 Leave(hw_100g *hw, u16 vsi, ozuk_flow_profile *prof)
     s32 status = ozuk_flow_disassoc_prof(hw, OZUK_RSS_BLOCK, prof, vsi);
     if (status != OZUK_SUCCESS)
         return status;
-    RemFromList(hw, vsi, prof);
-    if (!AnyVsi(prof->vsis))
+    ozuk_rem_rss_list(hw, vsi, prof);
+    if (!ozuk_is_any_bit_set(prof->vsis))
         status = ozuk_flow_rem_prof(hw, OZUK_RSS_BLOCK, prof->id);
     return status;
 }
 
-s32 AddSync(hw_100g *hw, u16 vsi, u64 hashed, u32 addl, u8 segs_cnt)
+s32 ozuk_add_rss_cfg_sync(hw_100g *hw, u16 vsi, u64 hashed, u32 addl, u8 segs_cnt)
 {
     ozuk_flow_segment segs[OZUK_FLOW_SEG_MAX];
     s32 status = Segments(segs, segs_cnt, hashed, addl);
@@ -110,7 +110,7 @@ s32 AddSync(hw_100g *hw, u16 vsi, u64 hashed, u32 addl, u8 segs_cnt)
     if (ozuk_flow_profile *same =
             ozuk_flow_find_prof_conds(hw, OZUK_RSS_BLOCK, OZUK_RSS_DIR, segs, segs_cnt, vsi, OZUK_FLOW_FIND_MATCH)) {
         status = ozuk_flow_assoc_prof(hw, OZUK_RSS_BLOCK, same, vsi);
-        return status == OZUK_SUCCESS ? AddToList(hw, vsi, same) : status;
+        return status == OZUK_SUCCESS ? ozuk_add_rss_list(hw, vsi, same) : status;
     }
     const u64 id = ozuk_rss_prof_id(segs[segs_cnt - 1].match, segs[segs_cnt - 1].hdrs, segs_cnt);
     ozuk_flow_profile *prof = nullptr;
@@ -122,10 +122,10 @@ s32 AddSync(hw_100g *hw, u16 vsi, u64 hashed, u32 addl, u8 segs_cnt)
         ozuk_flow_rem_prof(hw, OZUK_RSS_BLOCK, id);
         return status;
     }
-    return AddToList(hw, vsi, prof);
+    return ozuk_add_rss_list(hw, vsi, prof);
 }
 
-s32 RemSync(hw_100g *hw, u16 vsi, u64 hashed, u32 addl, u8 segs_cnt)
+s32 ozuk_rem_rss_cfg_sync(hw_100g *hw, u16 vsi, u64 hashed, u32 addl, u8 segs_cnt)
 {
     ozuk_flow_segment segs[OZUK_FLOW_SEG_MAX];
     const s32 status = Segments(segs, segs_cnt, hashed, addl);
@@ -173,14 +173,14 @@ s32 ozuk_add_rss_cfg(hw_100g *hw, u16 vsi_handle, u64 hashed_flds, u32 addl_hdrs
 {
     if (!hw || !hashed_flds || !ozuk_is_vsi_valid(hw, vsi_handle))
         return OZUK_ERR_PARAM;
-    return BothForms(hw, [&](u8 segs) { return AddSync(hw, vsi_handle, hashed_flds, addl_hdrs, segs); });
+    return BothForms(hw, [&](u8 segs) { return ozuk_add_rss_cfg_sync(hw, vsi_handle, hashed_flds, addl_hdrs, segs); });
 }
 
 s32 ozuk_rem_rss_cfg(hw_100g *hw, u16 vsi_handle, u64 hashed_flds, u32 addl_hdrs)
 {
     if (!hw || !hashed_flds || !ozuk_is_vsi_valid(hw, vsi_handle))
         return OZUK_ERR_PARAM;
-    return BothForms(hw, [&](u8 segs) { return RemSync(hw, vsi_handle, hashed_flds, addl_hdrs, segs); });
+    return BothForms(hw, [&](u8 segs) { return ozuk_rem_rss_cfg_sync(hw, vsi_handle, hashed_flds, addl_hdrs, segs); });
 }
 
 u64 ozuk_get_rss_cfg(hw_100g *hw, u16 vsi_handle, u32 hdrs)
@@ -208,7 +208,7 @@ s32 ozuk_replay_rss_cfg(hw_100g *hw, u16 vsi_handle)
         if (!HasVsi(e->vsis, vsi_handle))
             return true;
         for (u8 segs = 1; segs <= OZUK_FLOW_SEG_MAX && status == OZUK_SUCCESS; segs++)
-            status = AddSync(hw, vsi_handle, e->hashed_flds, e->packet_hdr, segs);
+            status = ozuk_add_rss_cfg_sync(hw, vsi_handle, e->hashed_flds, e->packet_hdr, segs);
         return status == OZUK_SUCCESS;
     });
     ozuk_release_lock_zkt(&hw->rss_lock);
@@ -227,7 +227,7 @@ s32 ozuk_rem_vsi_rss_cfg(hw_100g *hw, u16 vsi_handle)
         auto *prof = reinterpret_cast<ozuk_flow_profile *>(at);
         if (ozuk_flow_vsi_associated(prof, vsi_handle)) {
             status = ozuk_flow_disassoc_prof(hw, OZUK_RSS_BLOCK, prof, vsi_handle);
-            if (status == OZUK_SUCCESS && !AnyVsi(prof->vsis))
+            if (status == OZUK_SUCCESS && !ozuk_is_any_bit_set(prof->vsis))
                 status = ozuk_flow_rem_prof(hw, OZUK_RSS_BLOCK, prof->id);
         }
         at = next;
@@ -243,7 +243,7 @@ void ozuk_rem_vsi_rss_list(hw_100g *hw, u16 vsi_handle)
     ozuk_acquire_lock_zkt(&hw->rss_lock);
     EachNode(hw, [&](ozuk_rss_entry *e) {
         e->vsis[vsi_handle / 32] &= ~(1u << (vsi_handle % 32));
-        if (!AnyVsi(e->vsis)) {
+        if (!ozuk_is_any_bit_set(e->vsis)) {
             ozuk_list_del(&e->list);
             ozuk_free(hw, e);
         }

@@ -259,6 +259,9 @@ s32 ozuk_cfg_agg_bw_lmt_per_tc(port_info_100g *pi, u32 agg_id, u8 tc, u8 kind, u
 s32 ozuk_cfg_agg_bw_dflt_lmt_per_tc(port_info_100g *pi, u32 agg_id, u8 tc, u8 kind);
 s32 ozuk_cfg_agg_bw_shared_lmt(port_info_100g *pi, u32 agg_id, u32 bw);
 s32 ozuk_cfg_agg_bw_no_shared_lmt(port_info_100g *pi, u32 agg_id);
+/* Returns the CIR, EIR and shared limits of the aggregator nodes the VSI was
+ * moved under to their defaults, TC by TC; the first failure returns. */
+s32 ozuk_sched_set_agg_bw_dflt_lmt(port_info_100g *pi, u16 vsi_handle);
 s32 ozuk_cfg_agg_bw_alloc(port_info_100g *pi, u32 agg_id, u8 ena_tcmap, u8 kind, const u8 *bw_alloc);
 s32 ozuk_cfg_agg_vsi_priority_per_tc(port_info_100g *pi, u32 agg_id, u16 num_vsis, const u16 *vsi_handles,
                                      const u8 *priorities, u8 tc);

@@ -295,7 +295,11 @@ s32 ozuk_sched_move_vsi_to_agg(port_info_100g *pi, u16 vsi_handle, u32 agg_id, u
     ozuk_sched_node *node = ozuk_sched_find_node_by_teid(pi->root, vsi_node->info.node_teid);
     if (!node)
         return OZUK_ERR_PARAM;
-    return MoveNode(hw, node, parent);
+    const s32 status = MoveNode(hw, node, parent);
+    // The VSI's aggregator node in this TC, for the aggregator-level defaults.
+    if (status == OZUK_SUCCESS)
+        ozuk_get_vsi_ctx(hw, vsi_handle)->agg_node[tc] = agg_node;
+    return status;
 }
 
 s32 ozuk_sched_assoc_vsi_to_agg(port_info_100g *pi, u32 agg_id, u16 vsi_handle, u32 tc_bitmap)

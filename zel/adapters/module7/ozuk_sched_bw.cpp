@@ -330,7 +330,8 @@ void ozuk_set_clear_eir_bw_alloc(ozuk_bw_saved *saved, u16 weight)
     saved->bw_kinds = weight ? saved->bw_kinds | OZUK_BW_KIND_EIR_WT : saved->bw_kinds & ~OZUK_BW_KIND_EIR_WT;
 }
 
-s32 ozuk_cfg_tc_node_bw_lmt(port_info_100g *pi, u8 tc, u8 kind, u32 bw)
+// The TC node's limit, saved in the port's record for the TC.
+static s32 ozuk_sched_set_tc_node_bw_lmt(port_info_100g *pi, u8 tc, u8 kind, u32 bw)
 {
     if (!pi || tc >= OZUK_SCHED_TCS)
         return OZUK_ERR_PARAM;
@@ -352,9 +353,14 @@ s32 ozuk_cfg_tc_node_bw_lmt(port_info_100g *pi, u8 tc, u8 kind, u32 bw)
     return status;
 }
 
+s32 ozuk_cfg_tc_node_bw_lmt(port_info_100g *pi, u8 tc, u8 kind, u32 bw)
+{
+    return ozuk_sched_set_tc_node_bw_lmt(pi, tc, kind, bw);
+}
+
 s32 ozuk_cfg_tc_node_bw_dflt_lmt(port_info_100g *pi, u8 tc, u8 kind)
 {
-    return ozuk_cfg_tc_node_bw_lmt(pi, tc, kind, OZUK_BW_DEFAULT);
+    return ozuk_sched_set_tc_node_bw_lmt(pi, tc, kind, OZUK_BW_DEFAULT);
 }
 
 s32 ozuk_cfg_tc_node_bw_alloc(port_info_100g *pi, u8 tc, u8 kind, u8 weight)

@@ -22,16 +22,22 @@ void SavePriority(ozuk_bw_saved *saved, u8 priority)
 
 } // namespace
 
-s32 ozuk_cfg_agg_bw_lmt_per_tc(port_info_100g *pi, u32 agg_id, u8 tc, u8 kind, u32 bw)
+// Saves an aggregator's limit of one TC in its record, under the lock; the
+// TC must be one of the aggregator's.
+static s32 ozuk_sched_save_agg_bw(port_info_100g *pi, u32 agg_id, u8 tc, u8 kind, u32 bw)
 {
-    s32 status = ozuk_sched_set_node_bw_lmt_per_tc(pi, agg_id, OZUK_AGG_TYPE_AGG, tc, kind, bw);
-    if (status != OZUK_SUCCESS)
-        return status;
     ozuk_acquire_lock_zkt(&pi->tree_lock);
     ozuk_agg_record *agg = ozuk_find_agg_record(pi->hw, agg_id);
-    status = agg && (agg->tc_bitmap & (1u << tc)) ? ozuk_sched_save_bw(&agg->bw_saved[tc], kind, bw) : OZUK_ERR_PARAM;
+    const s32 status =
+        agg && (agg->tc_bitmap & (1u << tc)) ? ozuk_sched_save_bw(&agg->bw_saved[tc], kind, bw) : OZUK_ERR_PARAM;
     ozuk_release_lock_zkt(&pi->tree_lock);
     return status;
+}
+
+s32 ozuk_cfg_agg_bw_lmt_per_tc(port_info_100g *pi, u32 agg_id, u8 tc, u8 kind, u32 bw)
+{
+    const s32 status = ozuk_sched_set_node_bw_lmt_per_tc(pi, agg_id, OZUK_AGG_TYPE_AGG, tc, kind, bw);
+    return status == OZUK_SUCCESS ? ozuk_sched_save_agg_bw(pi, agg_id, tc, kind, bw) : status;
 }
 
 s32 ozuk_cfg_agg_bw_dflt_lmt_per_tc(port_info_100g *pi, u32 agg_id, u8 tc, u8 kind)
@@ -39,7 +45,9 @@ s32 ozuk_cfg_agg_bw_dflt_lmt_per_tc(port_info_100g *pi, u32 agg_id, u8 tc, u8 ki
     return ozuk_cfg_agg_bw_lmt_per_tc(pi, agg_id, tc, kind, OZUK_BW_DEFAULT);
 }
 
-s32 ozuk_cfg_agg_bw_shared_lmt(port_info_100g *pi, u32 agg_id, u32 bw)
+// The shared limit of the aggregator's nodes in every TC, checked on all of
+// them before any is set.
+static s32 ozuk_sched_set_agg_bw_shared_lmt(port_info_100g *pi, u32 agg_id, u32 bw)
 {
     if (!pi)
         return OZUK_ERR_PARAM;
@@ -50,9 +58,40 @@ s32 ozuk_cfg_agg_bw_shared_lmt(port_info_100g *pi, u32 agg_id, u32 bw)
     return status;
 }
 
+s32 ozuk_cfg_agg_bw_shared_lmt(port_info_100g *pi, u32 agg_id, u32 bw)
+{
+    return ozuk_sched_set_agg_bw_shared_lmt(pi, agg_id, bw);
+}
+
 s32 ozuk_cfg_agg_bw_no_shared_lmt(port_info_100g *pi, u32 agg_id)
 {
-    return ozuk_cfg_agg_bw_shared_lmt(pi, agg_id, OZUK_BW_DEFAULT);
+    return ozuk_sched_set_agg_bw_shared_lmt(pi, agg_id, OZUK_BW_DEFAULT);
+}
+
+s32 ozuk_sched_set_agg_bw_dflt_lmt(port_info_100g *pi, u16 vsi_handle)
+{
+    if (!pi || !ozuk_is_vsi_valid(pi->hw, vsi_handle))
+        return OZUK_ERR_PARAM;
+    ozuk_vsi_ctx *ctx = ozuk_get_vsi_ctx(pi->hw, vsi_handle);
+    if (!ctx)
+        return OZUK_ERR_PARAM;
+    s32 status = OZUK_SUCCESS;
+    ozuk_acquire_lock_zkt(&pi->tree_lock);
+    for (u8 tc = 0; tc < OZUK_SCHED_TCS && status == OZUK_SUCCESS; tc++) {
+        // Only a node the VSI still sits under: the VSI may have left it since.
+        ozuk_sched_node *node = ctx->vsi_node[tc];
+        while (node && node != ctx->agg_node[tc])
+            node = node->parent;
+        if (!node)
+            continue;
+        const u8 kinds[] = {OZUK_MIN_BW, OZUK_MAX_BW, OZUK_SHARED_BW};
+        for (u8 kind : kinds) {
+            if (status == OZUK_SUCCESS)
+                status = ozuk_sched_set_node_bw_lmt(pi, node, kind, OZUK_BW_DEFAULT);
+        }
+    }
+    ozuk_release_lock_zkt(&pi->tree_lock);
+    return status;
 }
 
 s32 ozuk_cfg_agg_bw_alloc(port_info_100g *pi, u32 agg_id, u8 ena_tcmap, u8 kind, const u8 *bw_alloc)

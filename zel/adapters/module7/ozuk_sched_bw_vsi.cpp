@@ -97,16 +97,20 @@ s32 ozuk_sched_set_node_bw_lmt_per_tc(port_info_100g *pi, u32 id, u8 agg_type, u
     return status;
 }
 
-s32 ozuk_cfg_vsi_bw_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind, u32 bw)
+// Saves a VSI's limit of one TC in its context, under the lock.
+static s32 ozuk_sched_save_vsi_bw(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind, u32 bw)
 {
-    s32 status = ozuk_sched_set_node_bw_lmt_per_tc(pi, vsi_handle, OZUK_AGG_TYPE_VSI, tc, kind, bw);
-    if (status != OZUK_SUCCESS)
-        return status;
     ozuk_acquire_lock_zkt(&pi->tree_lock);
     ozuk_vsi_ctx *ctx = ozuk_is_vsi_valid(pi->hw, vsi_handle) ? ozuk_get_vsi_ctx(pi->hw, vsi_handle) : nullptr;
-    status = ctx ? ozuk_sched_save_bw(&ctx->bw_saved[tc], kind, bw) : OZUK_ERR_PARAM;
+    const s32 status = ctx ? ozuk_sched_save_bw(&ctx->bw_saved[tc], kind, bw) : OZUK_ERR_PARAM;
     ozuk_release_lock_zkt(&pi->tree_lock);
     return status;
+}
+
+s32 ozuk_cfg_vsi_bw_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind, u32 bw)
+{
+    const s32 status = ozuk_sched_set_node_bw_lmt_per_tc(pi, vsi_handle, OZUK_AGG_TYPE_VSI, tc, kind, bw);
+    return status == OZUK_SUCCESS ? ozuk_sched_save_vsi_bw(pi, vsi_handle, tc, kind, bw) : status;
 }
 
 s32 ozuk_cfg_vsi_bw_dflt_lmt_per_tc(port_info_100g *pi, u16 vsi_handle, u8 tc, u8 kind)
@@ -143,7 +147,9 @@ s32 ozuk_sched_set_shared_lmt_over(port_info_100g *pi, ozuk_sched_node *(*node_o
     return status;
 }
 
-s32 ozuk_cfg_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw)
+// The shared limit of the VSI's nodes in every TC, checked on all of them
+// before any is set.
+static s32 ozuk_sched_set_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw)
 {
     if (!pi || !ozuk_is_vsi_valid(pi->hw, vsi_handle))
         return OZUK_ERR_PARAM;
@@ -156,12 +162,18 @@ s32 ozuk_cfg_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw)
     return status;
 }
 
-s32 ozuk_cfg_vsi_bw_no_shared_lmt(port_info_100g *pi, u16 vsi_handle)
+s32 ozuk_cfg_vsi_bw_shared_lmt(port_info_100g *pi, u16 vsi_handle, u32 bw)
 {
-    return ozuk_cfg_vsi_bw_shared_lmt(pi, vsi_handle, OZUK_BW_DEFAULT);
+    return ozuk_sched_set_vsi_bw_shared_lmt(pi, vsi_handle, bw);
 }
 
-s32 ozuk_cfg_q_bw_lmt(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 q_handle, u8 kind, u32 bw)
+s32 ozuk_cfg_vsi_bw_no_shared_lmt(port_info_100g *pi, u16 vsi_handle)
+{
+    return ozuk_sched_set_vsi_bw_shared_lmt(pi, vsi_handle, OZUK_BW_DEFAULT);
+}
+
+// A queue's limit on its leaf node, saved in the queue's context.
+static s32 ozuk_sched_set_q_bw_lmt(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 q_handle, u8 kind, u32 bw)
 {
     if (!pi || !ozuk_is_vsi_valid(pi->hw, vsi_handle))
         return OZUK_ERR_PARAM;
@@ -188,9 +200,14 @@ s32 ozuk_cfg_q_bw_lmt(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 q_handle, u
     return status;
 }
 
+s32 ozuk_cfg_q_bw_lmt(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 q_handle, u8 kind, u32 bw)
+{
+    return ozuk_sched_set_q_bw_lmt(pi, vsi_handle, tc, q_handle, kind, bw);
+}
+
 s32 ozuk_cfg_q_bw_dflt_lmt(port_info_100g *pi, u16 vsi_handle, u8 tc, u16 q_handle, u8 kind)
 {
-    return ozuk_cfg_q_bw_lmt(pi, vsi_handle, tc, q_handle, kind, OZUK_BW_DEFAULT);
+    return ozuk_sched_set_q_bw_lmt(pi, vsi_handle, tc, q_handle, kind, OZUK_BW_DEFAULT);
 }
 
 s32 ozuk_cfg_vsi_bw_alloc(port_info_100g *pi, u16 vsi_handle, u8 ena_tcmap, u8 kind, const u8 *bw_alloc)

@@ -243,6 +243,7 @@ s32 ozuk_rm_vsi_lan_cfg(port_info_100g *pi, u16 vsi_handle)
         if (!vsi_node->num_children) {
             ozuk_free_sched_node(pi, vsi_node);
             ctx->vsi_node[tc] = nullptr;
+            ctx->agg_node[tc] = nullptr;
             ozuk_sched_rm_agg_vsi_info(pi, vsi_handle);
         }
         ctx->lanq_limit[tc] = 0;

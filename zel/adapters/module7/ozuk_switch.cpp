@@ -155,7 +155,7 @@ s32 ozuk_init_def_sw_recp(hw_100g *hw)
     return OZUK_SUCCESS;
 }
 
-void ozuk_rm_sw_replay_rule_info(hw_100g *hw, ozuk_switch_info *sw)
+void ozuk_rm_sw_replay_rule_info(hw_100g *hw, ozuk_switch_state *sw)
 {
     if (!hw || !sw || !sw->recipe_list)
         return;

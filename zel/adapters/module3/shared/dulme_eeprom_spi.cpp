@@ -26,50 +26,50 @@ void WriteEec(dulme_hw *hw, u32 value)
     DULME_WRITE_FLUSH(hw);
 }
 
-void RaiseClock(dulme_hw *hw, u32 *eec)
+void dulme_raise_eeprom_clk(dulme_hw *hw, u32 *eec)
 {
     *eec |= kSk;
     WriteEec(hw, *eec);
     ZelDelayMicroseconds(1);
 }
 
-void LowerClock(dulme_hw *hw, u32 *eec)
+void dulme_lower_eeprom_clk(dulme_hw *hw, u32 *eec)
 {
     *eec &= ~kSk;
     WriteEec(hw, *eec);
     ZelDelayMicroseconds(1);
 }
 
-void ShiftOut(dulme_hw *hw, u32 value, u32 count)
+void dulme_shift_out_eeprom_bits(dulme_hw *hw, u32 value, u32 count)
 {
     u32 eec = DULME_READ_REG(hw, Eec(hw));
     for (u32 mask = 1u << (count - 1); mask; mask >>= 1) {
         eec = (value & mask) ? eec | kDi : eec & ~kDi;
         WriteEec(hw, eec);
         ZelDelayMicroseconds(1);
-        RaiseClock(hw, &eec);
-        LowerClock(hw, &eec);
+        dulme_raise_eeprom_clk(hw, &eec);
+        dulme_lower_eeprom_clk(hw, &eec);
     }
     eec &= ~kDi;
     WriteEec(hw, eec);
 }
 
-u16 ShiftIn(dulme_hw *hw, u32 count)
+u16 dulme_shift_in_eeprom_bits(dulme_hw *hw, u32 count)
 {
     u32 eec = DULME_READ_REG(hw, Eec(hw)) & ~(kDi | kDo);
     u16 data = 0;
     for (u32 i = 0; i < count; i++) {
         data = (u16)(data << 1);
-        RaiseClock(hw, &eec);
+        dulme_raise_eeprom_clk(hw, &eec);
         eec = DULME_READ_REG(hw, Eec(hw)) & ~kDi;
         if (eec & kDo)
             data |= 1;
-        LowerClock(hw, &eec);
+        dulme_lower_eeprom_clk(hw, &eec);
     }
     return data;
 }
 
-void Standby(dulme_hw *hw)
+void dulme_standby_eeprom(dulme_hw *hw)
 {
     u32 eec = DULME_READ_REG(hw, Eec(hw));
     WriteEec(hw, eec | kCs);
@@ -78,7 +78,7 @@ void Standby(dulme_hw *hw)
     ZelDelayMicroseconds(1);
 }
 
-s32 Acquire(dulme_hw *hw)
+s32 dulme_acquire_eeprom(dulme_hw *hw)
 {
     if (dulme_acquire_swfw_semaphore(hw, kEepromMask) != DULME_OK)
         return DULME_ERR_SWFW_SYNC;
@@ -99,20 +99,20 @@ s32 Acquire(dulme_hw *hw)
     return DULME_ERR_EEPROM_ACCESS;
 }
 
-s32 Ready(dulme_hw *hw)
+s32 dulme_ready_eeprom(dulme_hw *hw)
 {
     for (u32 i = 0; i < 1000; i++) {
-        ShiftOut(hw, kOpReadStatus, 8);
-        if (!(ShiftIn(hw, 8) & 0x1))
+        dulme_shift_out_eeprom_bits(hw, kOpReadStatus, 8);
+        if (!(dulme_shift_in_eeprom_bits(hw, 8) & 0x1))
             return DULME_OK;
         ZelDelayMicroseconds(5);
-        Standby(hw);
+        dulme_standby_eeprom(hw);
     }
     DULME_DEBUG("%s: SPI EEPROM Status error\n");
     return DULME_ERR_EEPROM_ACCESS;
 }
 
-void Release(dulme_hw *hw)
+void dulme_release_eeprom(dulme_hw *hw)
 {
     u32 eec = (DULME_READ_REG(hw, Eec(hw)) | kCs) & ~kSk;
     WriteEec(hw, eec);
@@ -172,46 +172,46 @@ s32 dulme_init_eeprom_params_generic(dulme_hw *hw)
 
 s32 dulme_read_eeprom_buffer_bit_bang(dulme_hw *hw, u16 offset, u16 words, u16 *data)
 {
-    s32 status = Acquire(hw);
+    s32 status = dulme_acquire_eeprom(hw);
     if (status != DULME_OK)
         return status;
-    status = Ready(hw);
+    status = dulme_ready_eeprom(hw);
     for (u16 i = 0; status == DULME_OK && i < words; i++) {
         const u32 word = (u32)offset + i;
-        Standby(hw);
-        ShiftOut(hw, Opcode(hw, kOpRead, word), 8);
-        ShiftOut(hw, word * 2, hw->eeprom.address_bits);
-        data[i] = Swap(ShiftIn(hw, 16));
+        dulme_standby_eeprom(hw);
+        dulme_shift_out_eeprom_bits(hw, Opcode(hw, kOpRead, word), 8);
+        dulme_shift_out_eeprom_bits(hw, word * 2, hw->eeprom.address_bits);
+        data[i] = Swap(dulme_shift_in_eeprom_bits(hw, 16));
     }
-    Release(hw);
+    dulme_release_eeprom(hw);
     return status;
 }
 
 s32 dulme_write_eeprom_buffer_bit_bang(dulme_hw *hw, u16 offset, u16 words, u16 *data)
 {
-    s32 status = Acquire(hw);
+    s32 status = dulme_acquire_eeprom(hw);
     if (status != DULME_OK)
         return status;
-    status = Ready(hw);
+    status = dulme_ready_eeprom(hw);
     const u16 page = hw->eeprom.word_page_size;
     for (u16 i = 0; status == DULME_OK && i < words;) {
-        Standby(hw);
-        ShiftOut(hw, kOpWriteEnable, 8);
-        Standby(hw);
+        dulme_standby_eeprom(hw);
+        dulme_shift_out_eeprom_bits(hw, kOpWriteEnable, 8);
+        dulme_standby_eeprom(hw);
         const u32 first = (u32)offset + i;
-        ShiftOut(hw, Opcode(hw, kOpWrite, first), 8);
-        ShiftOut(hw, first * 2, hw->eeprom.address_bits);
+        dulme_shift_out_eeprom_bits(hw, Opcode(hw, kOpWrite, first), 8);
+        dulme_shift_out_eeprom_bits(hw, first * 2, hw->eeprom.address_bits);
         for (;;) {
             const u32 word = (u32)offset + i;
-            ShiftOut(hw, Swap(data[i]), 16);
+            dulme_shift_out_eeprom_bits(hw, Swap(data[i]), 16);
             i++;
             if (page == 0 || (word & (page - 1u)) == page - 1u || i >= words)
                 break;
         }
-        Standby(hw);
+        dulme_standby_eeprom(hw);
         ZelDelayMilliseconds(10);
     }
-    Release(hw);
+    dulme_release_eeprom(hw);
     return status;
 }
 

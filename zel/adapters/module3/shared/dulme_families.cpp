@@ -438,11 +438,19 @@ s32 dulme_init_ops_WQ72(dulme_hw *hw)
     return DULME_OK;
 }
 
-s32 dulme_init_ops_WQ72EM_x(dulme_hw *hw)
+// The set both embedded variants start from: the WQ72 set with the embedded
+// MAC's rows and the multispeed fibre operations.
+static s32 dulme_init_ops_WQ72EM(dulme_hw *hw)
 {
     dulme_init_ops_WQ72(hw);
     ApplyRows(hw, kWq72EmRows);
     MultispeedFibre(hw);
+    return DULME_OK;
+}
+
+s32 dulme_init_ops_WQ72EM_x(dulme_hw *hw)
+{
+    dulme_init_ops_WQ72EM(hw);
     hw->mac.ops.init_led_link_act = nullptr;
     Wq72EmXLink(hw);
     return DULME_OK;
@@ -450,9 +458,7 @@ s32 dulme_init_ops_WQ72EM_x(dulme_hw *hw)
 
 s32 dulme_init_ops_WQ72EM_a(dulme_hw *hw)
 {
-    dulme_init_ops_WQ72(hw);
-    ApplyRows(hw, kWq72EmRows);
-    MultispeedFibre(hw);
+    dulme_init_ops_WQ72EM(hw);
     Wq72EmAFlowControl(hw);
     return DULME_OK;
 }

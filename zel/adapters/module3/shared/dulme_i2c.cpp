@@ -73,7 +73,7 @@ void WriteCtl(const Lines &l, u32 value, bool flush = true)
         DULME_WRITE_FLUSH(l.hw);
 }
 
-bool GetData(const Lines &l, u32 *ctl)
+bool dulme_get_i2c_data(const Lines &l, u32 *ctl)
 {
     if (l.data_oe_n) {
         *ctl |= l.data_oe_n;
@@ -83,7 +83,7 @@ bool GetData(const Lines &l, u32 *ctl)
     return (*ctl & l.data_in) != 0;
 }
 
-s32 SetData(const Lines &l, u32 *ctl, bool high)
+s32 dulme_set_i2c_data(const Lines &l, u32 *ctl, bool high)
 {
     *ctl = high ? (*ctl | l.data_out) : (*ctl & ~l.data_out);
     *ctl &= ~l.data_oe_n;
@@ -96,14 +96,14 @@ s32 SetData(const Lines &l, u32 *ctl, bool high)
         WriteCtl(l, *ctl);
     }
     *ctl = ReadCtl(l);
-    if (GetData(l, ctl) != high) {
+    if (dulme_get_i2c_data(l, ctl) != high) {
         DULME_DEBUG("%s: Error - I2C data was not set to %X.\n\n", (unsigned)high);
         return DULME_ERR_I2C_TRANSFER;
     }
     return DULME_OK;
 }
 
-void DulmeI2cRaiseClock(const Lines &l, u32 *ctl)
+void dulme_raise_i2c_clk(const Lines &l, u32 *ctl)
 {
     if (l.clk_oe_n) {
         *ctl |= l.clk_oe_n;
@@ -118,7 +118,7 @@ void DulmeI2cRaiseClock(const Lines &l, u32 *ctl)
     }
 }
 
-void DulmeI2cLowerClock(const Lines &l, u32 *ctl)
+void dulme_lower_i2c_clk(const Lines &l, u32 *ctl)
 {
     *ctl &= ~(l.clk_out | l.clk_oe_n);
     WriteCtl(l, *ctl);
@@ -132,72 +132,72 @@ void ReleaseData(const Lines &l, u32 *ctl)
     WriteCtl(l, *ctl);
 }
 
-s32 BitOut(const Lines &l, bool bit)
+s32 dulme_clock_out_i2c_bit(const Lines &l, bool bit)
 {
     if (Fault(l) != DULME_OK)
         return Fault(l);
     u32 ctl = ReadCtl(l);
-    if (SetData(l, &ctl, bit) != DULME_OK) {
+    if (dulme_set_i2c_data(l, &ctl, bit) != DULME_OK) {
         DULME_DEBUG("%s: I2C data was not set to %X\n\n", (unsigned)bit);
         return Ended(l, DULME_ERR_I2C_TRANSFER);
     }
-    DulmeI2cRaiseClock(l, &ctl);
+    dulme_raise_i2c_clk(l, &ctl);
     ZelDelayMicroseconds(kHighUs);
-    DulmeI2cLowerClock(l, &ctl);
+    dulme_lower_i2c_clk(l, &ctl);
     ZelDelayMicroseconds(kLowUs);
     return Ended(l, DULME_OK);
 }
 
-bool BitIn(const Lines &l)
+bool dulme_clock_in_i2c_bit(const Lines &l)
 {
     u32 ctl = ReadCtl(l);
     if (l.data_oe_n) {
         ctl |= l.data_out | l.data_oe_n;
         WriteCtl(l, ctl);
     }
-    DulmeI2cRaiseClock(l, &ctl);
+    dulme_raise_i2c_clk(l, &ctl);
     ZelDelayMicroseconds(kHighUs);
     ctl = ReadCtl(l);
-    const bool bit = GetData(l, &ctl);
-    DulmeI2cLowerClock(l, &ctl);
+    const bool bit = dulme_get_i2c_data(l, &ctl);
+    dulme_lower_i2c_clk(l, &ctl);
     ZelDelayMicroseconds(kLowUs);
     return bit;
 }
 
-s32 ByteOut(const Lines &l, u8 byte)
+s32 dulme_clock_out_i2c_byte(const Lines &l, u8 byte)
 {
     s32 status = DULME_OK;
     for (int i = 7; i >= 0 && status == DULME_OK; i--)
-        status = BitOut(l, (byte >> i) & 1);
+        status = dulme_clock_out_i2c_bit(l, (byte >> i) & 1);
     u32 ctl = 0;
     ReleaseData(l, &ctl);
     return Ended(l, status);
 }
 
-u8 ByteIn(const Lines &l)
+u8 dulme_clock_in_i2c_byte(const Lines &l)
 {
     u8 byte = 0;
     for (int i = 7; i >= 0 && Fault(l) == DULME_OK; i--)
-        byte = (u8)(byte | (BitIn(l) ? 1u << i : 0u));
+        byte = (u8)(byte | (dulme_clock_in_i2c_bit(l) ? 1u << i : 0u));
     return byte;
 }
 
-s32 GetAck(const Lines &l)
+s32 dulme_get_i2c_ack(const Lines &l)
 {
     u32 ctl = ReadCtl(l);
     if (l.data_oe_n) {
         ctl |= l.data_out | l.data_oe_n;
         WriteCtl(l, ctl);
     }
-    DulmeI2cRaiseClock(l, &ctl);
+    dulme_raise_i2c_clk(l, &ctl);
     ZelDelayMicroseconds(kHighUs);
     bool acked = false;
     for (u32 i = 0; i < 10 && !acked; i++) {
         ctl = ReadCtl(l);
-        acked = !GetData(l, &ctl);
+        acked = !dulme_get_i2c_data(l, &ctl);
         ZelDelayMicroseconds(1);
     }
-    DulmeI2cLowerClock(l, &ctl);
+    dulme_lower_i2c_clk(l, &ctl);
     ZelDelayMicroseconds(kLowUs);
     if (Fault(l) != DULME_OK)
         return Fault(l); // a data line not read back is no acknowledge
@@ -208,39 +208,39 @@ s32 GetAck(const Lines &l)
     return DULME_OK;
 }
 
-s32 OutAck(const Lines &l, u8 byte)
+s32 dulme_out_i2c_byte_ack(const Lines &l, u8 byte)
 {
-    const s32 status = ByteOut(l, byte);
-    return status == DULME_OK ? GetAck(l) : status;
+    const s32 status = dulme_clock_out_i2c_byte(l, byte);
+    return status == DULME_OK ? dulme_get_i2c_ack(l) : status;
 }
 
 // A byte in followed by the master's acknowledge (a 0 bit).
-u8 InAck(const Lines &l)
+u8 dulme_in_i2c_byte_ack(const Lines &l)
 {
-    const u8 byte = ByteIn(l);
-    (void)BitOut(l, false);
+    const u8 byte = dulme_clock_in_i2c_byte(l);
+    (void)dulme_clock_out_i2c_bit(l, false);
     return byte;
 }
 
-void Start(const Lines &l)
+void dulme_i2c_start(const Lines &l)
 {
     u32 ctl = ReadCtl(l) | l.bb_en;
-    (void)SetData(l, &ctl, true);
-    DulmeI2cRaiseClock(l, &ctl);
+    (void)dulme_set_i2c_data(l, &ctl, true);
+    dulme_raise_i2c_clk(l, &ctl);
     ZelDelayMicroseconds(kStartSetupUs);
-    (void)SetData(l, &ctl, false);
+    (void)dulme_set_i2c_data(l, &ctl, false);
     ZelDelayMicroseconds(kStartHoldUs);
-    DulmeI2cLowerClock(l, &ctl);
+    dulme_lower_i2c_clk(l, &ctl);
     ZelDelayMicroseconds(kLowUs);
 }
 
-void Stop(const Lines &l)
+void dulme_i2c_stop(const Lines &l)
 {
     u32 ctl = ReadCtl(l);
-    (void)SetData(l, &ctl, false);
-    DulmeI2cRaiseClock(l, &ctl);
+    (void)dulme_set_i2c_data(l, &ctl, false);
+    dulme_raise_i2c_clk(l, &ctl);
     ZelDelayMicroseconds(kStopSetupUs);
-    (void)SetData(l, &ctl, true);
+    (void)dulme_set_i2c_data(l, &ctl, true);
     ZelDelayMicroseconds(kBusFreeUs);
     if (l.bb_en | l.data_oe_n | l.clk_oe_n) {
         ctl = (ctl & ~l.bb_en) | l.data_oe_n | l.clk_oe_n;
@@ -284,17 +284,17 @@ void dulme_i2c_bus_clear(dulme_hw *hw)
 {
     DULME_TRACE();
     const Lines l = LinesOf(hw);
-    Start(l);
+    dulme_i2c_start(l);
     u32 ctl = ReadCtl(l);
-    (void)SetData(l, &ctl, true);
+    (void)dulme_set_i2c_data(l, &ctl, true);
     for (u32 i = 0; i < 9; i++) {
-        DulmeI2cRaiseClock(l, &ctl);
+        dulme_raise_i2c_clk(l, &ctl);
         ZelDelayMicroseconds(kHighUs);
-        DulmeI2cLowerClock(l, &ctl);
+        dulme_lower_i2c_clk(l, &ctl);
         ZelDelayMicroseconds(kLowUs);
     }
-    Start(l);
-    Stop(l);
+    dulme_i2c_start(l);
+    dulme_i2c_stop(l);
 }
 
 s32 dulme_read_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 *data, bool lock)
@@ -308,14 +308,14 @@ s32 dulme_read_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 *dat
         if (!TakeSemaphore(hw, lock))
             return DULME_ERR_SWFW_SYNC;
         u8 byte = 0;
-        s32 status = Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, offset); },
-                                    [&] { return Start(l), OutAck(l, (u8)(address | 1)); },
+        s32 status = Sequence([&] { return dulme_i2c_start(l), dulme_out_i2c_byte_ack(l, address); }, [&] { return dulme_out_i2c_byte_ack(l, offset); },
+                                    [&] { return dulme_i2c_start(l), dulme_out_i2c_byte_ack(l, (u8)(address | 1)); },
                                     [&] {
-                                        byte = ByteIn(l);
-                                        return BitOut(l, true);
+                                        byte = dulme_clock_in_i2c_byte(l);
+                                        return dulme_clock_out_i2c_bit(l, true);
                                     });
         if (status == DULME_OK) {
-            Stop(l);
+            dulme_i2c_stop(l);
             if (fault == DULME_OK) {
                 GiveSemaphore(hw, lock);
                 *data = byte;
@@ -348,10 +348,10 @@ s32 dulme_write_i2c_byte_generic_int(dulme_hw *hw, u8 offset, u8 address, u8 dat
     const Lines l = LinesOf(hw, &fault);
     if (!TakeSemaphore(hw, lock))
         return DULME_ERR_SWFW_SYNC;
-    s32 status = Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, offset); },
-                          [&] { return OutAck(l, data); });
+    s32 status = Sequence([&] { return dulme_i2c_start(l), dulme_out_i2c_byte_ack(l, address); }, [&] { return dulme_out_i2c_byte_ack(l, offset); },
+                          [&] { return dulme_out_i2c_byte_ack(l, data); });
     if (status == DULME_OK) {
-        Stop(l);
+        dulme_i2c_stop(l);
         status = fault;
     }
     if (status != DULME_OK) {
@@ -394,17 +394,17 @@ s32 dulme_read_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 *
             return DULME_ERR_SWFW_SYNC;
         u8 first = 0, second = 0;
         s32 status = Sequence(
-            [&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, high); },
-            [&] { return OutAck(l, low); }, [&] { return OutAck(l, checksum); },
-            [&] { return Start(l), OutAck(l, (u8)(address | 1)); },
+            [&] { return dulme_i2c_start(l), dulme_out_i2c_byte_ack(l, address); }, [&] { return dulme_out_i2c_byte_ack(l, high); },
+            [&] { return dulme_out_i2c_byte_ack(l, low); }, [&] { return dulme_out_i2c_byte_ack(l, checksum); },
+            [&] { return dulme_i2c_start(l), dulme_out_i2c_byte_ack(l, (u8)(address | 1)); },
             [&] {
-                first = InAck(l);
-                second = InAck(l);
-                (void)ByteIn(l); // the device's checksum
-                return BitOut(l, false);
+                first = dulme_in_i2c_byte_ack(l);
+                second = dulme_in_i2c_byte_ack(l);
+                (void)dulme_clock_in_i2c_byte(l); // the device's checksum
+                return dulme_clock_out_i2c_bit(l, false);
             });
         if (status == DULME_OK) {
-            Stop(l);
+            dulme_i2c_stop(l);
             if (fault == DULME_OK) {
                 GiveSemaphore(hw, lock);
                 *value = (u16)(first << 8 | second);
@@ -438,11 +438,11 @@ s32 dulme_write_i2c_combined_generic_int(dulme_hw *hw, u8 address, u16 reg, u16 
     if (!TakeSemaphore(hw, lock))
         return DULME_ERR_SWFW_SYNC;
     s32 status =
-        Sequence([&] { return Start(l), OutAck(l, address); }, [&] { return OutAck(l, high); },
-                 [&] { return OutAck(l, low); }, [&] { return OutAck(l, value_high); },
-                 [&] { return OutAck(l, value_low); }, [&] { return OutAck(l, checksum); });
+        Sequence([&] { return dulme_i2c_start(l), dulme_out_i2c_byte_ack(l, address); }, [&] { return dulme_out_i2c_byte_ack(l, high); },
+                 [&] { return dulme_out_i2c_byte_ack(l, low); }, [&] { return dulme_out_i2c_byte_ack(l, value_high); },
+                 [&] { return dulme_out_i2c_byte_ack(l, value_low); }, [&] { return dulme_out_i2c_byte_ack(l, checksum); });
     if (status == DULME_OK) {
-        Stop(l);
+        dulme_i2c_stop(l);
         status = fault;
     }
     if (status != DULME_OK)

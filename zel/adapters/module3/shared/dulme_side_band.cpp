@@ -13,7 +13,7 @@ constexpr u8 kInternalPhyCommand = 0x0B, kInternalPhyLength = 10;
 
 // Waits for the window's busy bit to clear: up to 100 reads, 10 us apart.
 // A control read the OS layer could not make ends the wait with its status.
-s32 WaitIdle(dulme_hw *hw, u32 *control)
+s32 dulme_oxbr_wait(dulme_hw *hw, u32 *control)
 {
     for (int i = 0; i < 100; i++) {
         const s32 status = DULME_READ_REG_STATUS(hw, kDulmeSideBandControl, control);
@@ -35,7 +35,7 @@ s32 WindowAccess(dulme_hw *hw, u32 reg, u32 target, u32 *value, bool write)
     if (status != DULME_OK)
         return status;
     u32 control = 0;
-    status = WaitIdle(hw, &control);
+    status = dulme_oxbr_wait(hw, &control);
     // A control or data write that did not land starts no access (or a read
     // in place of the write): its status is the answer.
     if (status == DULME_OK)
@@ -43,7 +43,7 @@ s32 WindowAccess(dulme_hw *hw, u32 reg, u32 target, u32 *value, bool write)
     if (status == DULME_OK && write)
         status = DULME_WRITE_REG_STATUS(hw, kDulmeSideBandData, *value);
     if (status == DULME_OK)
-        status = WaitIdle(hw, &control);
+        status = dulme_oxbr_wait(hw, &control);
     if (status == DULME_OK && (control & kResponse)) {
         if (write)
             DULME_DEBUG("%s: Failed to write, error %x\n\n", (unsigned)((control >> 20) & 0xFF));
