@@ -45,9 +45,6 @@ TEST_F(UlvoFirmwareStateTest, VersionTextAndStatus)
     firmware().SetReturnCode(ulvo_aqc_opc_get_version, ULVO_AQ_RC_EIO);
     EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), 0xC86A0A02u);
     EXPECT_STREQ(text, "");
-    // No temperature alarm to read: the check answers so instead of Not Implemented.
-    u8 overheated = 0;
-    EXPECT_EQ(ZelCheckOverheating(handle_, &overheated), ZEL_RESOURCE_UNAVAILABLE);
 }
 
 // The firmware gives no overheating report: the query never says a port is

@@ -11,7 +11,7 @@ ALWAYS = [
     "WriteMacRegister32", "GetFirmwareStatus", "GetFirmwareVersion", "GetFirmwareRecoveryMode",
     "GetMsixMemorySize", "ValidateImageForUpdate", "GetLinkState", "GetLinkSettings", "GetMediaType",
     "GetLinkCapabilities", "ResetLink", "GetLinkMode", "SetLinkMode", "GetSupportedLinkModes", "HasLinkChanged",
-    "SetLineLoopback", "CheckOverheating", "ReadPhyRegister16", "ReadPhyRegister16Ex", "WritePhyRegister16",
+    "SetLineLoopback", "ReadPhyRegister16", "ReadPhyRegister16Ex", "WritePhyRegister16",
     "WritePhyRegister16Ex",
     "GetPhyId", "GetPhyAddress", "SetPhyAddress", "GetSfpType", "ReadI2CEeprom8", "AcquirePhyInterfaceOwnership",
     "ReleasePhyInterfaceOwnership", "GetMsiCapabilities", "GetMsiXCapabilities", "GetFwLockdownSupport",

@@ -422,7 +422,6 @@ std::vector<Row<Id>> SlotTable()
              {ULVO_RULE(HasLinkChanged)},
              {ZEL_SLOT_GetSupportedPhysicalLayerType, ZKT_OP(_ZelUlvoGetSupportedPhyLayerType)},
              {ULVO_RULE(SetLineLoopback)},
-             {ULVO_RULE(CheckOverheating)},
              {ULVO_RULE(SetPromiscuousMode)},
              {ULVO_RULE(ReadAdapterMacAddress)},
              {ULVO_RULE(SetMacAddress)},

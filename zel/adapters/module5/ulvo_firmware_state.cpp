@@ -160,13 +160,6 @@ STATUS_CODE _ZelUlvoGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode)
     return ZEL_SUCCESS;
 }
 
-// These adapters give the access layer no temperature alarm to read: the
-// check answers that the resource is unavailable, whatever the adapter.
-STATUS_CODE _ZelUlvoCheckOverheating(ADAPTER_HANDLE, u8 *)
-{
-    return ZEL_RESOURCE_UNAVAILABLE;
-}
-
 u8 _ZelUlvoIsRecoveryMode(ADAPTER_HANDLE handle)
 {
     u32 mode = 0;

@@ -202,7 +202,6 @@ void _ZelUlvoFillLinkSlots(ADAPTER_STRUCTURE *adapter)
     ZEL_SET_SLOT(table, HasLinkChanged, _ZelUlvoHasLinkChanged);
     ZEL_SET_SLOT(table, SetLineLoopback, _ZelUlvoSetLineLoopback);
     ZEL_SET_SLOT(table, GetSupportedPhysicalLayerType, _ZelUlvoGetSupportedPhyLayerType);
-    ZEL_SET_SLOT(table, CheckOverheating, _ZelUlvoCheckOverheating);
     // Only the QSM PHY's ports offer the FEC mode to callers.
     if (_ZelUlvoDeviceHasRole(adapter->DeviceId, ULVO_DEV_QSM)) {
         ZEL_SET_SLOT(table, GetFecMode, _ZelUlvoGetFecMode);
