@@ -257,6 +257,32 @@ TEST_F(DulmeOpenTest, AResetWhoseResetBitCannotBeWrittenFails)
     }
 }
 
+// The reset sets its bits into registers it shares with others (the device
+// reset into the control register, the driver-loaded bit into the extended
+// control register) as they read: one that cannot be read is not written
+// back with its other bits cleared, and the reset answers 0xC86A2005, where
+// it answered the start's success. Only that register's reads fail.
+TEST_F(DulmeOpenTest, AResetThatCannotReadWhereItSetsABitFails)
+{
+    struct Case {
+        const char *name;
+        u32 reg;
+        INIT_FLAGS flags;
+        u32 count; // reads that fail
+    };
+    const Case cases[] = {{"ZV59 device reset", 0x0, 0, 1},
+                          {"driver-loaded bit", 0x18, 0x80000000u, zkt::sim::Faults::kEvery}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(0, c.flags), ZEL_SUCCESS);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Read, c.count);
+        EXPECT_EQ(ZelResetAdapter(handle_), ZEL_ADAPTER_RESET_FAILED);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS) << "the next reset reaches the hardware";
+        Release();
+    }
+}
+
 TEST_F(DulmeOpenTest, ResetRunsTheDeviceResetAndWaitsLongerOnEmulationParts)
 {
     struct Case {

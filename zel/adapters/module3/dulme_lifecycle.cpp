@@ -94,9 +94,11 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
     // hardware is not reported as done.
     bool reset = true;
     if (code == 0x30001 || code == 0x30002) {
+        // The device reset bit is set into the control register as read: an
+        // unread register is not written with its other bits cleared.
         u32 ctrl = 0;
-        ZelReadMacRegister32(adapter, 0x0, &ctrl);
-        reset = ZelWriteMacRegister32(adapter, 0x0, ctrl | 0x8) == ZEL_SUCCESS;
+        reset = ZelReadMacRegister32(adapter, 0x0, &ctrl) == ZEL_SUCCESS &&
+                ZelWriteMacRegister32(adapter, 0x0, ctrl | 0x8) == ZEL_SUCCESS;
         ZelDelayMilliseconds(1);
         for (u32 i = 0; i < 10; i++) {
             ZelDelayMicroseconds(1);
@@ -125,8 +127,8 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
         _ZelDulmeSetCurrentTxQueue(handle, 0);
     if (RxQueue(adapter, 0) && RxQueue(adapter, 0)->Ring)
         _ZelDulmeSetCurrentRxQueue(handle, 0);
-    if (adapter->InitFlags & DULME_FLAG_TXRX)
-        _ZelDulmeSetDriverLoadedBit(adapter, 1);
+    if ((adapter->InitFlags & DULME_FLAG_TXRX) && _ZelDulmeSetDriverLoadedBit(adapter, 1) != ZEL_SUCCESS)
+        reset = false;
     data->CurrentTxQueue = 0;
     data->CurrentRxQueue = 0;
     data->TxPacketBufferLayout = 0;
@@ -185,7 +187,7 @@ STATUS_CODE _ZelDulmeReleaseAdapter(ADAPTER_HANDLE handle)
         ZelDelayMilliseconds(10);
         ZelMaskedDebugPrint(kRelease, "Resetting adapter\n");
         ZelResetAdapter(adapter);
-        _ZelDulmeSetDriverLoadedBit(adapter, 0);
+        (void)_ZelDulmeSetDriverLoadedBit(adapter, 0);
     }
     if (adapter->FamilyPrivate) {
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");
