@@ -283,6 +283,34 @@ TEST_F(DulmeOpenTest, AResetThatCannotReadWhereItSetsABitFails)
     }
 }
 
+// The start's last steps change registers as they read: the packet-buffer
+// sizes, then the transmit defaults (MAC control, MHADD) and the receive
+// defaults (filter control, SRRCTL, VMOLR). A register that cannot be read is
+// the start's answer, where the start answered success with the register
+// left unwritten or written with its other bits cleared; the adapter stays
+// stopped, so the next start writes them again.
+TEST_F(DulmeOpenTest, AStartWhoseDefaultsCannotBeReadFails)
+{
+    struct Case {
+        const char *name;
+        u32 reg;
+    };
+    const Case cases[] = {{"transmit packet buffer 0", 0xCC00}, {"receive packet buffer 0", 0x3C00},
+                          {"MAC control", 0x4240},           {"MHADD", 0x4268},
+                          {"filter control", 0x5080},        {"SRRCTL0", 0x2100},
+                          {"VMOLR0", 0xF000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(0, 0x80000000u), ZEL_SUCCESS);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+        EXPECT_NE(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS) << "the next start writes them";
+        Release();
+    }
+}
+
 TEST_F(DulmeOpenTest, ResetRunsTheDeviceResetAndWaitsLongerOnEmulationParts)
 {
     struct Case {

@@ -56,19 +56,25 @@ STATUS_CODE _ZelDulmeStartAdapter(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kReset, "Skipping TX/RX register setup.\n");
         return ZEL_SUCCESS;
     }
+    // A packet-buffer split or a default that did not reach the registers is
+    // the start's answer, as a ring that could not be set up is, and the next
+    // start writes them again.
     DULME_PRIVATE *data = PrivateOf(adapter);
-    _ZelDulmeSetNumberOfTxPB(handle, data->TxPacketBufferLayout);
-    _ZelDulmeSetNumberOfRxPB(handle, data->RxPacketBufferLayout);
-    ZelMaskedDebugPrint(kReset, "Setup tx and rx defaults\n");
-    STATUS_CODE status = _ZelDulmeSetupTxDefaults(handle);
+    STATUS_CODE status = _ZelDulmeSetNumberOfTxPB(handle, data->TxPacketBufferLayout);
+    if (status == ZEL_SUCCESS)
+        status = _ZelDulmeSetNumberOfRxPB(handle, data->RxPacketBufferLayout);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kReset, "ZelDulmeSetupTxDefaults failed\n");
+        hw->adapter_stopped = 1;
         return status;
     }
+    ZelMaskedDebugPrint(kReset, "Setup tx and rx defaults\n");
+    status = _ZelDulmeSetupTxDefaults(handle);
+    if (status != ZEL_SUCCESS)
+        return failed("ZelDulmeSetupTxDefaults failed\n", status);
     status = _ZelDulmeSetupRxDefaults(handle);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kReset, "ZelDulmeSetupRxDefaults failed\n");
-    return status;
+        return failed("ZelDulmeSetupRxDefaults failed\n", status);
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelDulmeStopAdapter(ADAPTER_HANDLE handle)
