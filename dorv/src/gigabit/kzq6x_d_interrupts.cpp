@@ -162,7 +162,10 @@ STATUS_CODE _DorvKzq6xTestAdapterInterrupt(_ADAPTER_NODE *node)
     const u32 code = _DorvKzq6xMacType(node);
     _DorvKzq6xClearInterruptMask(handle);
     ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Resetting Adapter to put into known state.\n");
-    ZelResetAdapter(handle);
+    // An adapter that could not be put into its known state is not tested:
+    // "Adapter not ready", as for the tests the library resets first.
+    if (ZelResetAdapter(handle) != ZEL_SUCCESS)
+        return DORV_ADAPTER_NOT_READY;
     u32 revision = 0;
     ZelReadPciConfig32(node->DeviceLocation, 2, &revision);
     if (code > 67 && (revision & 0xFF) == 0)
@@ -444,7 +447,8 @@ STATUS_CODE _DorvKzq6xTestAdapterMsiXInterrupts(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelResetAdapter(handle);
+    if (ZelResetAdapter(handle) != ZEL_SUCCESS)
+        return DORV_ADAPTER_NOT_READY;
     DorvSetExtendedInterruptCapabilities(node);
     const STATUS_CODE result =
         node->MsiXVectors && node->MsiXVectorCount ? _DorvKzq6xTestMsiXInterrupts(node) : ZEL_SUCCESS;

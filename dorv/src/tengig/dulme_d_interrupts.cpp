@@ -95,7 +95,10 @@ STATUS_CODE _DorvDulmeTestAdapterInterrupt(_ADAPTER_NODE *node)
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     _DorvDulmeClearInterruptMask(handle);
     ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "Resetting Adapter to put into known state.\n");
-    ZelResetAdapter(handle);
+    // An adapter that could not be put into its known state is not tested:
+    // "Adapter not ready", as for the tests the library resets first.
+    if (ZelResetAdapter(handle) != ZEL_SUCCESS)
+        return DORV_ADAPTER_NOT_READY;
     DorvSetExtendedInterruptCapabilities(node);
     node->MsiXCapabilityOffset = 0; // the MSI test leaves MSI-X alone
     if (!node->MsiDmaPage) {
@@ -263,7 +266,8 @@ STATUS_CODE _DorvDulmeTestMsiXInterrupts(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelResetAdapter(handle);
+    if (ZelResetAdapter(handle) != ZEL_SUCCESS)
+        return DORV_ADAPTER_NOT_READY;
     DorvSetExtendedInterruptCapabilities(node);
     if (!node->MsiXVectors) {
         _DorvFreeInterruptResources(node); // an MSI page may have come

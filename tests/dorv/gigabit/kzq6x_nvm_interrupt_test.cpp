@@ -200,6 +200,22 @@ TEST_F(Kzq6xNvmInterruptTest, WithheldCauseFailsTheInterruptTest)
         << DebugText();
 }
 
+// An adapter whose reset does not complete is not tested: the interrupt and
+// MSI-X tests answer "Adapter not ready", as the tests the library resets
+// first do, where they judged the causes of an adapter in no known state.
+TEST_F(Kzq6xNvmInterruptTest, AnAdapterThatDoesNotResetIsNotReady)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    for (u32 id : {4u, 44u}) {
+        SCOPED_TRACE(id);
+        PortModel("01:00.2").faults().SetResetStuck(true);
+        EXPECT_EQ(RunTest(node, id), DORV_ADAPTER_NOT_READY);
+        PortModel("01:00.2").faults().SetResetStuck(false);
+        EXPECT_EQ(RunTest(node, id), ZEL_SUCCESS);
+    }
+}
+
 // Every MSI-X test puts the table and the function's MSI and MSI-X control
 // words back as they were.
 TEST_F(Kzq6xNvmInterruptTest, MsixTestsRestoreTheTableAndTheControlWords)

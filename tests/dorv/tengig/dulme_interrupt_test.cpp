@@ -116,6 +116,23 @@ TEST_F(DulmeInterruptTest, MsiTestRaisesTheFamilysCauses)
 // fires (the model's "lost-interrupts" setting, here the cause of vector 3),
 // where it once passed with nothing tested. Without MSI-X either it answers
 // "not supported", never a pass.
+// An adapter whose reset bit cannot be written is not tested: the interrupt
+// and MSI-X tests answer "Adapter not ready", as the tests the library
+// resets first do, where they judged an adapter the reset never reached.
+TEST_F(DulmeInterruptTest, AnAdapterThatDoesNotResetIsNotReady)
+{
+    Start(0, "");
+    _ADAPTER_NODE *node = Open(0);
+    for (u32 id : {4u, 44u}) {
+        SCOPED_TRACE(id);
+        Model(0).injected_faults().FailRegisters(0, 0x0, 0x0, zkt::sim::Faults::Access::Write,
+                                                 zkt::sim::Faults::kEvery);
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, nullptr, nullptr, nullptr), DORV_ADAPTER_NOT_READY);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, nullptr, nullptr, nullptr), ZEL_SUCCESS);
+    }
+}
+
 TEST_F(DulmeInterruptTest, WithoutMsiTheInterruptTestJudgesTheMsixVectors)
 {
     const struct {

@@ -4,6 +4,7 @@
 // reset and release; the register-path fall-backs, the power state at open,
 // the start rules by flags, the speed encodings and refused settings.
 #include "kzq6x_test_support.h"
+#include "sim/core/operation_faults.h"
 #include "tests/support/test_paths.h"
 #include "zel/adapters/module0/shared/tavo_oldmac.h"
 
@@ -279,6 +280,26 @@ TEST_F(GbeAdapterTest, AResetThatDoesNotCompleteFailsTheStart)
     EXPECT_EQ(Stopped(&adapter()), 0);
     EXPECT_EQ(HardwareInitialized(&adapter()), 1);
     Release();
+}
+
+// The reset builds queue 0's rings as it selects the queue; a ring the host
+// refuses (its DMA block or its buffer list) is the reset's answer. The reset
+// used to drop it and answer the start's success over rings it never had.
+TEST_F(GbeAdapterTest, AResetWhoseQueueRingIsRefusedAnswersTheRefusal)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    for (OperationKind kind : {OperationKind::DmaAllocation, OperationKind::Heap}) {
+        SCOPED_TRACE(zkt::sim::OperationKindName(kind));
+        ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+        OperationFaults::FailNth(1, kind);
+        EXPECT_EQ(ZelResetAdapter(handle_), ZEL_RESOURCE_ALLOCATION_FAILED);
+        const bool failed = OperationFaults::Failed();
+        OperationFaults::Stop();
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS) << "the next reset builds them";
+        Release();
+    }
 }
 
 TEST_F(GbeAdapterTest, StopMasksInterruptsAndWaits)

@@ -3,6 +3,7 @@
 // switch, flash mapping, the mini-PCI expansion ROM, the LOM rule and the
 // diagnostics library's direct calls (interrupts, CrowHollow).
 #include "kzq7x_test_support.h"
+#include "sim/core/operation_faults.h"
 #include "zel_generic.h"
 #include "zel_firmware_calls.h"
 #include "zel_txrx_calls.h"
@@ -254,6 +255,27 @@ TEST_F(Kzq7xOpen, AResetThatCannotRebuildItsStatisticsAreaFails)
     EXPECT_EQ(ZelResetAdapter(handle_), ZEL_RESOURCE_ALLOCATION_FAILED);
     Model(0).injected_faults().Clear();
     EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+}
+
+// The start lays out the transmit ring, then the receive ring, through a
+// block image of the heap; an image it cannot have is the start's answer and
+// leaves the adapter stopped, where the start ran the units over rings it
+// never laid out and answered success. The next start lays them out.
+TEST_F(Kzq7xOpen, AStartThatCannotLayOutItsRingsFails)
+{
+    using zkt::sim::OperationFaults;
+    for (u64 nth : {1u, 2u}) { // the transmit ring's image, the receive ring's
+        SCOPED_TRACE(nth);
+        ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+        OperationFaults::FailNth(nth, zkt::sim::OperationKind::Heap);
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_RESOURCE_ALLOCATION_FAILED);
+        const bool failed = OperationFaults::Failed();
+        OperationFaults::Stop();
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_NE(_ZelKzq7xGetCommandUnitStatus(handle_), 0) << "the started unit is suspended";
+        Release();
+    }
 }
 
 TEST_F(Kzq7xOpen, InterruptsCrowHollowAndEmptySlots)

@@ -257,6 +257,60 @@ TEST_F(DulmeOpenTest, AResetWhoseResetBitCannotBeWrittenFails)
     }
 }
 
+// The reset sets its bits into registers it shares with others (the device
+// reset into the control register, the driver-loaded bit into the extended
+// control register) as they read: one that cannot be read is not written
+// back with its other bits cleared, and the reset answers 0xC86A2005, where
+// it answered the start's success. Only that register's reads fail.
+TEST_F(DulmeOpenTest, AResetThatCannotReadWhereItSetsABitFails)
+{
+    struct Case {
+        const char *name;
+        u32 reg;
+        INIT_FLAGS flags;
+        u32 count; // reads that fail
+    };
+    const Case cases[] = {{"ZV59 device reset", 0x0, 0, 1},
+                          {"driver-loaded bit", 0x18, 0x80000000u, zkt::sim::Faults::kEvery}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(0, c.flags), ZEL_SUCCESS);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Read, c.count);
+        EXPECT_EQ(ZelResetAdapter(handle_), ZEL_ADAPTER_RESET_FAILED);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS) << "the next reset reaches the hardware";
+        Release();
+    }
+}
+
+// The start's last steps change registers as they read: the packet-buffer
+// sizes, then the transmit defaults (MAC control, MHADD) and the receive
+// defaults (filter control, SRRCTL, VMOLR). A register that cannot be read is
+// the start's answer, where the start answered success with the register
+// left unwritten or written with its other bits cleared; the adapter stays
+// stopped, so the next start writes them again.
+TEST_F(DulmeOpenTest, AStartWhoseDefaultsCannotBeReadFails)
+{
+    struct Case {
+        const char *name;
+        u32 reg;
+    };
+    const Case cases[] = {{"transmit packet buffer 0", 0xCC00}, {"receive packet buffer 0", 0x3C00},
+                          {"MAC control", 0x4240},           {"MHADD", 0x4268},
+                          {"filter control", 0x5080},        {"SRRCTL0", 0x2100},
+                          {"VMOLR0", 0xF000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(0, 0x80000000u), ZEL_SUCCESS);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+        EXPECT_NE(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS) << "the next start writes them";
+        Release();
+    }
+}
+
 TEST_F(DulmeOpenTest, ResetRunsTheDeviceResetAndWaitsLongerOnEmulationParts)
 {
     struct Case {

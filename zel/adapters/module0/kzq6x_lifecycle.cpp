@@ -256,8 +256,16 @@ STATUS_CODE _ZelKzq6xResetAdapter(ADAPTER_HANDLE handle)
         WriteRegister(adapter, 0x24, 0x400);
     }
     adapter->OffloadMode = 0x50;
-    ZelSetCurrentTxQueue(handle, 0);
-    ZelSetCurrentRxQueue(handle, 0);
+    // Selecting queue 0 builds its rings where they are missing; a ring the
+    // host refuses is the reset's answer, not a start that finds none. An
+    // adapter opened without queues has none to select and resets on.
+    const KZQ6X_PRIVATE *block = PrivateOf(adapter);
+    const STATUS_CODE transmit = ZelSetCurrentTxQueue(handle, 0);
+    if (block->TxQueues && transmit != ZEL_SUCCESS)
+        return transmit;
+    const STATUS_CODE receive = ZelSetCurrentRxQueue(handle, 0);
+    if (block->RxQueues && receive != ZEL_SUCCESS)
+        return receive;
     SetDefaultLinkSettings(adapter);
     hw->mac.get_link_status = false;
     HardwareInitialized(adapter) = 0;

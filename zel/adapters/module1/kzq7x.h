@@ -217,8 +217,8 @@ STATUS_CODE _ZelKzq7xAllocateTransmitResources(ADAPTER_HANDLE adapter, u32 count
 STATUS_CODE _ZelKzq7xAllocateReceiveResources(ADAPTER_HANDLE adapter, u32 count, u64 ignored);
 STATUS_CODE _ZelKzq7xFreeTransmitResources(ADAPTER_HANDLE adapter);
 STATUS_CODE _ZelKzq7xFreeReceiveResources(ADAPTER_HANDLE adapter);
-void _ZelKzq7xSetupTransmitStructures(ADAPTER_STRUCTURE *adapter);
-void _ZelKzq7xSetupReceiveStructures(ADAPTER_STRUCTURE *adapter);
+STATUS_CODE _ZelKzq7xSetupTransmitStructures(ADAPTER_STRUCTURE *adapter);
+STATUS_CODE _ZelKzq7xSetupReceiveStructures(ADAPTER_STRUCTURE *adapter);
 void _ZelKzq7xCleanCb(u8 *block);
 void _ZelKzq7xDebugPrintTransmitRing(ADAPTER_HANDLE adapter);
 void _ZelKzq7xDebugPrintReceiveRing(ADAPTER_HANDLE adapter);

@@ -306,10 +306,12 @@ STATUS_CODE _ZelKzq7xStartAdapter(ADAPTER_HANDLE handle)
     if (!data->HardwareResetDone)
         _ZelKzq7xHardwareReset(handle);
     ZelMaskedDebugPrint(0x800, "Setup transmit and receive structures\n");
-    _ZelKzq7xSetupTransmitStructures(adapter);
-    _ZelKzq7xSetupReceiveStructures(adapter);
-    STATUS_CODE status = ZEL_SUCCESS;
+    STATUS_CODE status = _ZelKzq7xSetupTransmitStructures(adapter);
+    if (status == ZEL_SUCCESS)
+        status = _ZelKzq7xSetupReceiveStructures(adapter);
     do {
+        if (status != ZEL_SUCCESS)
+            break;
         if (_ZelKzq7xGetCommandUnitStatus(handle) == 0) {
             ZelMaskedDebugPrint(0x800, "Command unit is idle, issue first CB\n");
             status = _ZelKzq7xIssueFirstCb(handle);

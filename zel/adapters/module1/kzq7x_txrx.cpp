@@ -229,12 +229,17 @@ void _ZelKzq7xDebugPrintReceiveRing(ADAPTER_HANDLE adapter)
               "Rx-%02i) Stat=%04x Cmd=%04x Link=%08x Cur=%s Next=%s, Phys=%08x\n");
 }
 
-void _ZelKzq7xSetupTransmitStructures(ADAPTER_STRUCTURE *adapter)
+// A ring whose block image cannot be had is left as it was and the set-up
+// answers 0xC86A2013, so that the start does not run the units over a ring
+// it never laid out.
+STATUS_CODE _ZelKzq7xSetupTransmitStructures(ADAPTER_STRUCTURE *adapter)
 {
     KZQ7X_ADAPTER_DATA *data = PrivateOf(adapter);
+    if (!data || !data->CbRing)
+        return ZEL_SUCCESS;
     Image image(KZQ7X_CB_BYTES);
-    if (!data || !data->CbRing || !image)
-        return;
+    if (!image)
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
     for (u32 i = 0; i < data->CbCount; i++) {
         KZQ7X_CB_NODE &node = data->CbRing[i];
         memset(image.get(), 0, KZQ7X_CB_BYTES);
@@ -246,15 +251,18 @@ void _ZelKzq7xSetupTransmitStructures(ADAPTER_STRUCTURE *adapter)
     }
     data->CbToSend = data->CbToCleanUp = data->CbRing;
     PrintTransmitRing(data);
+    return ZEL_SUCCESS;
 }
 
-void _ZelKzq7xSetupReceiveStructures(ADAPTER_STRUCTURE *adapter)
+STATUS_CODE _ZelKzq7xSetupReceiveStructures(ADAPTER_STRUCTURE *adapter)
 {
     ZelMaskedDebugPrint(0x10000, "Entering _ZelKzq7xSetupReceiveStructures\n");
     KZQ7X_ADAPTER_DATA *data = PrivateOf(adapter);
+    if (!data || !data->RfdRing)
+        return ZEL_SUCCESS;
     Image image(KZQ7X_RFD_BYTES);
-    if (!data || !data->RfdRing || !image)
-        return;
+    if (!image)
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
     for (u32 i = 0; i < data->RfdCount; i++) {
         KZQ7X_RFD_NODE &node = data->RfdRing[i];
         memset(image.get(), 0, KZQ7X_RFD_BYTES);
@@ -265,6 +273,7 @@ void _ZelKzq7xSetupReceiveStructures(ADAPTER_STRUCTURE *adapter)
         ZelUtoKMemcpy(node.Block, image.get(), KZQ7X_RFD_BYTES);
     }
     data->RxToProcess = data->RfdRing;
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelKzq7xGetTransmitResourceCountOnQueue(ADAPTER_HANDLE adapter, u32, u32 *count)

@@ -147,7 +147,7 @@ u32 _ZelDulmeGetAdapterMsiXInterruptMask(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelDulmeSetIoMode(ADAPTER_HANDLE handle, u32 mode, u32 option);
 /* The flash window's physical address into the adapter structure; 0xC86A200D without one. */
 STATUS_CODE _ZelDulmeStoreFlashAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEVICE *device);
-void _ZelDulmeSetDriverLoadedBit(ADAPTER_STRUCTURE *adapter, u8 loaded);
+STATUS_CODE _ZelDulmeSetDriverLoadedBit(ADAPTER_STRUCTURE *adapter, u8 loaded);
 STATUS_CODE _ZelDulmeInitializeOffloadCapabilities(ADAPTER_HANDLE handle);
 void _ZelDulmeInitOffloadDefaults(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelDulmeReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address);

@@ -56,19 +56,25 @@ STATUS_CODE _ZelDulmeStartAdapter(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kReset, "Skipping TX/RX register setup.\n");
         return ZEL_SUCCESS;
     }
+    // A packet-buffer split or a default that did not reach the registers is
+    // the start's answer, as a ring that could not be set up is, and the next
+    // start writes them again.
     DULME_PRIVATE *data = PrivateOf(adapter);
-    _ZelDulmeSetNumberOfTxPB(handle, data->TxPacketBufferLayout);
-    _ZelDulmeSetNumberOfRxPB(handle, data->RxPacketBufferLayout);
-    ZelMaskedDebugPrint(kReset, "Setup tx and rx defaults\n");
-    STATUS_CODE status = _ZelDulmeSetupTxDefaults(handle);
+    STATUS_CODE status = _ZelDulmeSetNumberOfTxPB(handle, data->TxPacketBufferLayout);
+    if (status == ZEL_SUCCESS)
+        status = _ZelDulmeSetNumberOfRxPB(handle, data->RxPacketBufferLayout);
     if (status != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kReset, "ZelDulmeSetupTxDefaults failed\n");
+        hw->adapter_stopped = 1;
         return status;
     }
+    ZelMaskedDebugPrint(kReset, "Setup tx and rx defaults\n");
+    status = _ZelDulmeSetupTxDefaults(handle);
+    if (status != ZEL_SUCCESS)
+        return failed("ZelDulmeSetupTxDefaults failed\n", status);
     status = _ZelDulmeSetupRxDefaults(handle);
     if (status != ZEL_SUCCESS)
-        ZelMaskedDebugPrint(kReset, "ZelDulmeSetupRxDefaults failed\n");
-    return status;
+        return failed("ZelDulmeSetupRxDefaults failed\n", status);
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelDulmeStopAdapter(ADAPTER_HANDLE handle)
@@ -94,9 +100,11 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
     // hardware is not reported as done.
     bool reset = true;
     if (code == 0x30001 || code == 0x30002) {
+        // The device reset bit is set into the control register as read: an
+        // unread register is not written with its other bits cleared.
         u32 ctrl = 0;
-        ZelReadMacRegister32(adapter, 0x0, &ctrl);
-        reset = ZelWriteMacRegister32(adapter, 0x0, ctrl | 0x8) == ZEL_SUCCESS;
+        reset = ZelReadMacRegister32(adapter, 0x0, &ctrl) == ZEL_SUCCESS &&
+                ZelWriteMacRegister32(adapter, 0x0, ctrl | 0x8) == ZEL_SUCCESS;
         ZelDelayMilliseconds(1);
         for (u32 i = 0; i < 10; i++) {
             ZelDelayMicroseconds(1);
@@ -125,8 +133,8 @@ STATUS_CODE _ZelDulmeResetAdapter(ADAPTER_HANDLE handle)
         _ZelDulmeSetCurrentTxQueue(handle, 0);
     if (RxQueue(adapter, 0) && RxQueue(adapter, 0)->Ring)
         _ZelDulmeSetCurrentRxQueue(handle, 0);
-    if (adapter->InitFlags & DULME_FLAG_TXRX)
-        _ZelDulmeSetDriverLoadedBit(adapter, 1);
+    if ((adapter->InitFlags & DULME_FLAG_TXRX) && _ZelDulmeSetDriverLoadedBit(adapter, 1) != ZEL_SUCCESS)
+        reset = false;
     data->CurrentTxQueue = 0;
     data->CurrentRxQueue = 0;
     data->TxPacketBufferLayout = 0;
@@ -185,7 +193,7 @@ STATUS_CODE _ZelDulmeReleaseAdapter(ADAPTER_HANDLE handle)
         ZelDelayMilliseconds(10);
         ZelMaskedDebugPrint(kRelease, "Resetting adapter\n");
         ZelResetAdapter(adapter);
-        _ZelDulmeSetDriverLoadedBit(adapter, 0);
+        (void)_ZelDulmeSetDriverLoadedBit(adapter, 0);
     }
     if (adapter->FamilyPrivate) {
         ZelMaskedDebugPrint(kRelease, "Freeing tx/rx resources\n");

@@ -281,7 +281,7 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
     adapter->MaxPacketSize = largest < 0x4000 ? largest : 0x4000;
     _ZelDulmeInitializeOffloadCapabilities(adapter);
     if (flags & DULME_FLAG_TXRX) {
-        _ZelDulmeSetDriverLoadedBit(adapter, 1);
+        (void)_ZelDulmeSetDriverLoadedBit(adapter, 1);
         (void)dulme_set_phy_power(hw, 1);
         _ZelDulmeInitOffloadDefaults(adapter);
     }

@@ -138,12 +138,16 @@ STATUS_CODE _ZelDulmeStoreFlashAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEV
     return address ? ZEL_SUCCESS : 0xC86A200Du;
 }
 
-void _ZelDulmeSetDriverLoadedBit(ADAPTER_STRUCTURE *adapter, u8 loaded)
+STATUS_CODE _ZelDulmeSetDriverLoadedBit(ADAPTER_STRUCTURE *adapter, u8 loaded)
 {
+    // The bit shares the extended control register with others: an unread
+    // register is not written back with them cleared.
     u32 value = 0;
-    ZelReadMacRegister32(adapter, 0x18, &value);
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, 0x18, &value);
+    if (read != ZEL_SUCCESS)
+        return read;
     value = loaded ? (value | 0x10000000u) : (value & ~0x10000000u);
-    ZelWriteMacRegister32(adapter, 0x18, value);
+    return ZelWriteMacRegister32(adapter, 0x18, value);
 }
 
 STATUS_CODE _ZelDulmeReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *address)

@@ -59,7 +59,7 @@ ZEL_API STATUS_CODE _ZelDulmeZV58Rev0SetupReceiveStructuresPerQueue(ADAPTER_HAND
 ZEL_API STATUS_CODE _ZelDulmeSetupTransmitStructures(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelDulmeSetupReceiveStructures(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelDulmeSetupTxRxResources(ADAPTER_HANDLE handle);
-ZEL_API void _ZelDulmeSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue);
+ZEL_API STATUS_CODE _ZelDulmeSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue);
 ZEL_API STATUS_CODE _ZelDulmeSetupTxDefaults(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelDulmeSetupRxDefaults(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE _ZelDulmeSetNumberOfTxPB(ADAPTER_HANDLE handle, u32 layout);
@@ -236,6 +236,16 @@ inline void SetReg(ADAPTER_STRUCTURE *adapter, u32 offset, u32 value)
 inline void ModifyReg(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
 {
     SetReg(adapter, offset, (Reg(adapter, offset) & ~clear) | set);
+}
+// The same, answering a failed access: a register that could not be read is
+// not written back with the bits it holds cleared.
+inline STATUS_CODE ModifyRegChecked(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
+{
+    u32 value = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, offset, &value);
+    if (read != ZEL_SUCCESS)
+        return read;
+    return ZelWriteMacRegister32(adapter, offset, (value & ~clear) | set);
 }
 inline TX_QUEUE_CONTROL *TxQueues(ADAPTER_STRUCTURE *adapter)
 {

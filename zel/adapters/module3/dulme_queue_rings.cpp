@@ -402,27 +402,44 @@ STATUS_CODE _ZelDulmeSetupTxRxResources(ADAPTER_HANDLE handle)
 
 // ---- Defaults ----
 
-void _ZelDulmeSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue)
+// Each register is changed as it reads; the first failed access is the
+// answer and ends the defaults there, so that the start does not answer
+// success over defaults it never wrote.
+STATUS_CODE _ZelDulmeSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     RX_QUEUE_CONTROL *control = adapter ? RxQueue(adapter, queue) : nullptr;
     if (!control)
-        return;
-    ModifyReg(adapter, kFilterControl, 0, 0x702);
+        return ZEL_SUCCESS;
+    STATUS_CODE status = ModifyRegChecked(adapter, kFilterControl, 0, 0x702);
+    if (status != ZEL_SUCCESS)
+        return status;
     const u32 largest = ZelGetMaximumContiguousAllocationSize();
     u32 kilobytes = 16;
     if (largest < DULME_MAX_BUFFER_SIZE)
         kilobytes = largest % 1024 == 0 ? largest / 1024 : 2;
     const u32 offset = SrrctlOf(queue);
-    u32 srrctl = Reg(adapter, offset) & ~(0x3Fu | (0x3Fu << 8) | (3u << 25));
+    u32 srrctl = 0;
+    status = ZelReadMacRegister32(adapter, offset, &srrctl);
+    if (status != ZEL_SUCCESS)
+        return status;
+    srrctl &= ~(0x3Fu | (0x3Fu << 8) | (3u << 25));
     srrctl |= (kilobytes & 0x3F) | ((control->DescriptorType & 1u) << 25);
-    SetReg(adapter, offset, srrctl);
+    status = ZelWriteMacRegister32(adapter, offset, srrctl);
+    if (status != ZEL_SUCCESS)
+        return status;
     ZelMaskedDebugPrint(kDulmeQueueRingsReset, "Wrote 0x%08x to the SRRCTL%d\n", srrctl, (int)queue);
-    if (CodeOf(adapter) != 0x30001) {
-        const u32 vmolr = Reg(adapter, 0xF000 + 4 * queue) | 0x19000000u;
-        SetReg(adapter, 0xF000 + 4 * queue, vmolr);
+    if (CodeOf(adapter) == 0x30001)
+        return ZEL_SUCCESS;
+    u32 vmolr = 0;
+    status = ZelReadMacRegister32(adapter, 0xF000 + 4 * queue, &vmolr);
+    if (status != ZEL_SUCCESS)
+        return status;
+    vmolr |= 0x19000000u;
+    status = ZelWriteMacRegister32(adapter, 0xF000 + 4 * queue, vmolr);
+    if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(kDulmeQueueRingsReset, "Wrote 0x%08x to the VMOLR\n", vmolr);
-    }
+    return status;
 }
 
 STATUS_CODE _ZelDulmeSetupTxDefaults(ADAPTER_HANDLE handle)
@@ -430,11 +447,19 @@ STATUS_CODE _ZelDulmeSetupTxDefaults(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    ModifyReg(adapter, kDulmeQueueRingsMacControl, 0, 0x404);
+    STATUS_CODE status = ModifyRegChecked(adapter, kDulmeQueueRingsMacControl, 0, 0x404);
+    if (status != ZEL_SUCCESS)
+        return status;
     const u32 largest = ZelGetMaximumContiguousAllocationSize();
     const u32 frame = largest <= 0x3FFF ? largest + 4 : 0x4004;
-    const u32 mhadd = (Reg(adapter, kMhadd) & 0xFFFFu) | (frame << 16);
-    SetReg(adapter, kMhadd, mhadd);
+    u32 mhadd = 0;
+    status = ZelReadMacRegister32(adapter, kMhadd, &mhadd);
+    if (status != ZEL_SUCCESS)
+        return status;
+    mhadd = (mhadd & 0xFFFFu) | (frame << 16);
+    status = ZelWriteMacRegister32(adapter, kMhadd, mhadd);
+    if (status != ZEL_SUCCESS)
+        return status;
     ZelMaskedDebugPrint(kDulmeQueueRingsReset, "Wrote 0x%08x to MHADD reg\n", mhadd);
     return _ZelDulmeCalculateMaxPacketSize(handle);
 }
@@ -443,8 +468,7 @@ STATUS_CODE _ZelDulmeSetupRxDefaults(ADAPTER_HANDLE handle)
 {
     if (!OpenAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    _ZelDulmeSetupRxDefaultsOnQueue(handle, 0);
-    return ZEL_SUCCESS;
+    return _ZelDulmeSetupRxDefaultsOnQueue(handle, 0);
 }
 
 // ---- Packet-buffer layouts ----
@@ -468,12 +492,20 @@ STATUS_CODE Partition(ADAPTER_STRUCTURE *adapter, u32 first, u32 fifo, u32 layou
     } else {
         return ZEL_INVALID_PARAMETER;
     }
+    // A size register that cannot be read is not written with its other
+    // bits cleared; the failed access is the answer.
     for (u32 i = 0; i < 8; i++) {
         const u32 size = i < buffers ? (fifo / buffers) & 0xFFC00u : 0;
-        const u32 before = Reg(adapter, first + 4 * i);
+        u32 before = 0;
+        const STATUS_CODE read = ZelReadMacRegister32(adapter, first + 4 * i, &before);
+        if (read != ZEL_SUCCESS)
+            return read;
         const u32 after = (before & ~0xFFC00u) | size;
-        if (after != before)
-            SetReg(adapter, first + 4 * i, after);
+        if (after != before) {
+            const STATUS_CODE written = ZelWriteMacRegister32(adapter, first + 4 * i, after);
+            if (written != ZEL_SUCCESS)
+                return written;
+        }
     }
     return ZEL_SUCCESS;
 }
