@@ -76,6 +76,12 @@ const LibraryMatrixRow kOzukRows[] = {
      MatrixFramesCompared},
     {"MacLoopbackAllCorrupted", 5, "every looped frame corrupted", "", "corrupt-every 1:60\n",
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
+    // The preconfigured loopback runs the MAC loopback the port's preferred
+    // mode (1) names, with its own record.
+    {"PreconfiguredLoopbackLost", 17, "looped frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared},
+    {"PreconfiguredLoopbackDamaged", 17, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesCompared},
     {"ExternalLoopbackLost", 8, "frames lost through the loopback plug", kMatrixPlug, kMatrixTwoLost,
      OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
     {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
