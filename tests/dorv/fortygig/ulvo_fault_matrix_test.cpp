@@ -13,6 +13,7 @@
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
 #include "fault_matrix_support.h"
+#include "served_responder.h"
 #include "sim/core/simulation.h"
 #include "ulvo_port_support.h"
 
@@ -150,6 +151,30 @@ TEST_P(UlvoFaultMatrix, PassesHealthyAndFailsItsFault)
 
 INSTANTIATE_TEST_SUITE_P(Rows, UlvoFaultMatrix, ::testing::ValuesIn(kUlvoRows),
                          [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
+
+
+// The network test (12) against a station on the cable, a gigabit port at
+// 00:02.0 whose responder is served while the test runs: healthy, every one
+// of its 5000 packets comes back echoed and compared. Its faults are the
+// station's: every second echo lost (the test restarts and sends again, five
+// times, then fails) or every echo corrupted past its headers.
+class UlvoNetworkMatrix : public UlvoMatrixPort {
+protected:
+    STATUS_CODE RunNetworkTest(const std::string &station_settings, _ADAPTER_NODE **node)
+    {
+        const std::string station = ResponderStationFunction("00:02.0", "wire") + MatrixSettingLines(station_settings);
+        StartHost(BrenmoorTopology("capability both:241:0:0:0\ncable wire\n", kPlainDevice, "ulvo") + station);
+        *node = OpenNode(Location(1, 0, 0), 0xFF000020u);
+        return NetworkTestAgainstStation(*node, OpenBareNode(Location(0, 2, 0), DORV_INIT_TXRX));
+    }
+};
+
+TEST_F(UlvoNetworkMatrix, PassesAgainstAResponderAndFailsOnItsFaults)
+{
+    ExpectNetworkTestPassesAndFailsItsFaults(
+        [this](const std::string &station, _ADAPTER_NODE **node) { return RunNetworkTest(station, node); },
+        [this] { TearDown(); });
+}
 
 } // namespace
 } // namespace zkt::test
