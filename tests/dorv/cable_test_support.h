@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "dorv_responder.h"
 #include "packet_test_support.h"
+#include "served_responder.h"
 #include "traffic_test_support.h"
 
 namespace zkt::test {
@@ -105,34 +105,9 @@ protected:
         return frame;
     }
 
-    // B's responder served every 100 microseconds of virtual time while the
-    // test runs A, as a second station on the wire would.
-    struct Served {
-        DORV_RESPONDER responder = {};
-        _DORV_TXRX_PARAMETERS parameters = {};
-        _DORV_EVENT stop = 0;
-        bool busy = false;
-        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-        ~Served() { *alive = false; }
-    };
-    static void Tick(Served *served)
-    {
-        Clock().ScheduleAfter(100000, [served, alive = served->alive] {
-            if (!*alive || served->stop == 1)
-                return;
-            if (!served->busy) {
-                served->busy = true;
-                _DorvResponderServe(&served->responder);
-                served->busy = false;
-            }
-            Tick(served);
-        });
-    }
-    void Serve(Served *served)
-    {
-        ASSERT_EQ(_DorvResponderOpen(&served->responder, b_, &served->parameters, &served->stop), ZEL_SUCCESS);
-        Tick(served);
-    }
+    // B's responder served on the virtual clock while the test runs A.
+    using Served = ServedResponder;
+    void Serve(Served *served) { ServeResponder(b_, served); }
 
     _ADAPTER_NODE *a_ = nullptr;
     _ADAPTER_NODE *b_ = nullptr;

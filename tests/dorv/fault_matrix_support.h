@@ -65,6 +65,35 @@ template <u32 ULVO_EXTERNAL_LOOPBACK_COUNTS::*Speed> void *MatrixExternalCounts(
     return &counts;
 }
 
+// The faults of the network test's station on the cable (the 40- and
+// 100-gigabit matrices), one setting a line, and the code each fails it with.
+struct MatrixNetworkFault {
+    const char *finds;
+    const char *station;
+    STATUS_CODE code;
+};
+inline constexpr MatrixNetworkFault kMatrixNetworkFaults[] = {
+    {"every second echo lost", "drop-every 2\n", 0xC86B7014u /* expected packet not received */},
+    {"every echo corrupted past its headers", "corrupt-every 1:100\n", 0x486B701Au /* failed validation */},
+};
+
+// The network test healthy, then under each of the station's faults, each on
+// a fresh host: `run` opens the port and its station (with the station's
+// setting lines) and runs the test; `fresh` tears the host down.
+inline void ExpectNetworkTestPassesAndFailsItsFaults(
+    const std::function<STATUS_CODE(const std::string &, _ADAPTER_NODE **)> &run, const std::function<void()> &fresh)
+{
+    _ADAPTER_NODE *node = nullptr;
+    ASSERT_EQ(run("", &node), ZEL_SUCCESS);
+    EXPECT_EQ(node->DiagsStats.PacketsReceived, 5000u) << "every packet echoed";
+    EXPECT_EQ(node->DiagsStats.VerificationErrors, 0u);
+    for (const MatrixNetworkFault &fault : kMatrixNetworkFaults) {
+        SCOPED_TRACE(fault.finds);
+        fresh();
+        EXPECT_EQ(run(fault.station, &node), fault.code);
+    }
+}
+
 // What a run leaves to show it judged something.
 struct MatrixSeen {
     const _ADAPTER_NODE *node;

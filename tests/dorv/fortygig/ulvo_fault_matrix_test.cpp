@@ -13,6 +13,7 @@
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
 #include "fault_matrix_support.h"
+#include "served_responder.h"
 #include "sim/core/simulation.h"
 #include "ulvo_port_support.h"
 
@@ -100,6 +101,27 @@ const LibraryMatrixRow kUlvoRows[] = {
      MatrixFramesSent},
     {"VxlanOffload", 60, "inner checksums not inserted on transmit", "", "checksum-insertion off\n",
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    // The receive filters pass their seven frames a pass (six an address
+    // entry takes, the seventh only in promiscuous mode): the count they
+    // judge is the receive ring's, not the node's sent count. The NVM
+    // security check judges the flash programming mode a blank NVM leaves.
+    // The preconfigured loopback runs the MAC loopback of the preferred mode,
+    // the extended one the TSO loopback; the SCTP tests send their 100
+    // packets a pass whatever record the entry gives them.
+    {"RxFilters", 31, "a frame the filters let through lost", "", "lose-frame 1\n", DORV_PACKET_NOT_RECEIVED,
+     [](const MatrixSeen &s) { return MatrixLogged(s, "All expected packets received"); }},
+    {"NvmSecurity", 55, "an NVM left in programming mode", "", "nvm-blank yes\n", DORV_FLASH_SECURITY_FAILED,
+     [](const MatrixSeen &s) { return MatrixLogged(s, "Running FLASH security Test"); }},
+    {"PreconfiguredLoopbackLost", 17, "looped frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared},
+    {"PreconfiguredLoopbackDamaged", 17, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesCompared},
+    {"ExtendedLoopback", 18, "segments lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"SctpTxCrc", 33, "the SCTP CRC not inserted", "", "checksum-insertion off\n", DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesSent},
+    {"SctpRxCrcDamaged", 40, "an SCTP packet corrupted on the wire", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesSent},
+    {"SctpRxCrcLost", 40, "SCTP packets lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"WakeUp", 46, "frames lost", "", "lose-frame 1\n", DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"WakeUpNoMemory", 46, "no DMA memory left after the open", "", "", ZEL_RESOURCE_UNAVAILABLE, MatrixFramesSent, nullptr, 0,
      kMemoryUsedUp},
@@ -129,6 +151,30 @@ TEST_P(UlvoFaultMatrix, PassesHealthyAndFailsItsFault)
 
 INSTANTIATE_TEST_SUITE_P(Rows, UlvoFaultMatrix, ::testing::ValuesIn(kUlvoRows),
                          [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
+
+
+// The network test (12) against a station on the cable, a gigabit port at
+// 00:02.0 whose responder is served while the test runs: healthy, every one
+// of its 5000 packets comes back echoed and compared. Its faults are the
+// station's: every second echo lost (the test restarts and sends again, five
+// times, then fails) or every echo corrupted past its headers.
+class UlvoNetworkMatrix : public UlvoMatrixPort {
+protected:
+    STATUS_CODE RunNetworkTest(const std::string &station_settings, _ADAPTER_NODE **node)
+    {
+        const std::string station = ResponderStationFunction("00:02.0", "wire") + MatrixSettingLines(station_settings);
+        StartHost(BrenmoorTopology("capability both:241:0:0:0\ncable wire\n", kPlainDevice, "ulvo") + station);
+        *node = OpenNode(Location(1, 0, 0), 0xFF000020u);
+        return NetworkTestAgainstStation(*node, OpenBareNode(Location(0, 2, 0), DORV_INIT_TXRX));
+    }
+};
+
+TEST_F(UlvoNetworkMatrix, PassesAgainstAResponderAndFailsOnItsFaults)
+{
+    ExpectNetworkTestPassesAndFailsItsFaults(
+        [this](const std::string &station, _ADAPTER_NODE **node) { return RunNetworkTest(station, node); },
+        [this] { TearDown(); });
+}
 
 } // namespace
 } // namespace zkt::test

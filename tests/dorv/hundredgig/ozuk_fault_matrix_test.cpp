@@ -16,6 +16,7 @@
 #include "fault_matrix_support.h"
 #include "ozuk_d.h"
 #include "ozuk_port_support.h"
+#include "served_responder.h"
 #include "ulvo_d.h"
 
 namespace zkt::test {
@@ -76,6 +77,12 @@ const LibraryMatrixRow kOzukRows[] = {
      MatrixFramesCompared},
     {"MacLoopbackAllCorrupted", 5, "every looped frame corrupted", "", "corrupt-every 1:60\n",
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
+    // The preconfigured loopback runs the MAC loopback the port's preferred
+    // mode (1) names, with its own record.
+    {"PreconfiguredLoopbackLost", 17, "looped frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared},
+    {"PreconfiguredLoopbackDamaged", 17, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesCompared},
     {"ExternalLoopbackLost", 8, "frames lost through the loopback plug", kMatrixPlug, kMatrixTwoLost,
      OZUK_D_EXTERNAL_LOOPBACK_FAILED, MatrixFramesCompared, kCounts},
     {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
@@ -134,6 +141,28 @@ TEST_F(OzukLoopbackFaults, ACrcBadFrameIsDiscardedCountedAndSentAgain)
     EXPECT_EQ(Model().datapath().crc_errors(), 1u);
     EXPECT_EQ(Model().registers().Peek(zkt::sim::OzukDatapath::kCrcErrors), 1u) << "port 0's counter";
     EXPECT_GT(node->DiagsStats.VerificationSuccess, 0u);
+}
+
+
+// The network test (12) against a station on the cable, a gigabit port at
+// 00:06.0 whose responder is served while the test runs: healthy, every one
+// of its 5000 packets comes back echoed and compared; each of the station's
+// faults fails it.
+class OzukNetworkMatrix : public OzukPortFixture {
+protected:
+    STATUS_CODE RunNetworkTest(const std::string &station_settings, _ADAPTER_NODE **node)
+    {
+        *node = OpenPort("  setting cable wire\n" + ResponderStationFunction("00:06.0", "wire") +
+                         MatrixSettingLines(station_settings));
+        return NetworkTestAgainstStation(*node, OpenBareNode(Location(0, 6, 0), DORV_INIT_TXRX));
+    }
+};
+
+TEST_F(OzukNetworkMatrix, PassesAgainstAResponderAndFailsOnItsFaults)
+{
+    ExpectNetworkTestPassesAndFailsItsFaults(
+        [this](const std::string &station, _ADAPTER_NODE **node) { return RunNetworkTest(station, node); },
+        [this] { TearDown(); });
 }
 
 } // namespace
