@@ -192,10 +192,12 @@ bool IsErrorLine(const std::string &line)
     if (lower.rfind("error", 0) == 0 || lower.find("error:") != std::string::npos ||
         lower.find("error!") != std::string::npos)
         return true;
+    // A word of a counter's name ("TCP_SEG_CONTEXT_TX_FAIL: 0X") is none.
     static const char *const kWords[] = {"fail", "timeout", "time out", "not implemented", "unable", "cannot"};
     for (const char *word : kWords)
-        if (lower.find(word) != std::string::npos)
-            return true;
+        for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1))
+            if (at == 0 || lower[at - 1] != '_')
+                return true;
     return false;
 }
 

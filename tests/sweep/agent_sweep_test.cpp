@@ -47,6 +47,7 @@ TEST(SweepAgentLines, ErrorLinesAreToldFromCounterNames)
     EXPECT_TRUE(IsErrorLine("AQ Command Failed"));
     EXPECT_TRUE(IsErrorLine("Error! AQ: Bad opcode!"));
     EXPECT_FALSE(IsErrorLine("Transmit Errors: 0000000000000000X 0000000000000000d"));
+    EXPECT_FALSE(IsErrorLine("TCP_SEG_CONTEXT_TX_FAIL: 0000000000000000X"));
     EXPECT_FALSE(IsErrorLine("LINK:DOWN"));
 }
 
