@@ -7,23 +7,27 @@
 # With -l it sweeps the diagnostics library's entries instead, on the
 # families named (gigabit, 100-megabit, 10-gigabit, 40-gigabit, 100-gigabit
 # or all); with -a the agent's command lines, typed to its interpreter, on
-# the families named (gigabit, 10-gigabit, 40-gigabit, 100-gigabit or all).
+# the families named (gigabit, 10-gigabit, 40-gigabit, 100-gigabit or all);
+# with -t the diagnostics tool's battery on a card of each of those families.
 #   scripts/sweep.sh [-o report] [-c Call,Call...] [modules, e.g. 0,1,3 | machines | all]
 #   scripts/sweep.sh -l [-o report] [-c "test 3,DorvReleaseAdapter"...] [families | all]
 #   scripts/sweep.sh -a [-o report] [-c "RMAC 0 E:C,STATUS"...] [families | all]
+#   scripts/sweep.sh -t [-o report] [-c /REGS,/LB...] [families | all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 report=sweep-report.txt
 calls=""
 library=""
 agent=""
-while getopts "o:c:la" option; do
+tool=""
+while getopts "o:c:lat" option; do
   case $option in
     o) report=$OPTARG ;;
     c) calls=$OPTARG ;;
     l) library=1 ;;
     a) agent=1 ;;
-    *) echo "usage: $0 [-l|-a] [-o report] [-c Call,Call...] [modules|families|all]" >&2; exit 2 ;;
+    t) tool=1 ;;
+    *) echo "usage: $0 [-l|-a|-t] [-o report] [-c Call,Call...] [modules|families|all]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -33,7 +37,10 @@ if [ ! -f build/build.ninja ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
 cmake --build build --target sweep_tests -- -j3
-if [ -n "$agent" ]; then
+if [ -n "$tool" ]; then
+  ZKT_SWEEP_TOOL="$modules" ZKT_SWEEP_CALLS="$calls" ZKT_SWEEP_REPORT="$(realpath -m "$report")" \
+    build/tests/sweep_tests --gtest_filter=SweepToolAll.ListsWhatFallsShort
+elif [ -n "$agent" ]; then
   ZKT_SWEEP_AGENT="$modules" ZKT_SWEEP_CALLS="$calls" ZKT_SWEEP_REPORT="$(realpath -m "$report")" \
     build/tests/sweep_tests --gtest_filter=SweepAgentAll.ListsWhatFallsShort
 elif [ -n "$library" ]; then

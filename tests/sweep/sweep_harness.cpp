@@ -216,16 +216,24 @@ public:
     SweepFixture &fixture() { return fixture_; }
     const std::string &problem() const { return problem_; }
 
-    // Runs a step with the output caught; its lines are kept.
-    STATUS_CODE Call(const SweepStep &step)
+    // Runs a step with the output caught; its lines (those holding one of
+    // `with`, when given) are kept.
+    STATUS_CODE Call(const SweepStep &step, const std::vector<std::string> &with = {})
     {
         ::testing::internal::CaptureStdout();
         const STATUS_CODE status = step(fixture_);
         std::istringstream text(::testing::internal::GetCapturedStdout());
         for (std::string line; std::getline(text, line);)
-            if (!line.empty() && line_count_ < 6)
+            if (!line.empty() && line_count_ < 6 && Holds(line, with))
                 Keep(line);
         return status;
+    }
+    static bool Holds(const std::string &line, const std::vector<std::string> &with)
+    {
+        for (const std::string &text : with)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return with.empty();
     }
     // The lines kept; read after Finish, as they are copied to the heap.
     std::vector<std::string> lines() const
@@ -357,7 +365,7 @@ Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::ve
             OperationFaults::Count(true);
         else
             OperationFaults::FailNthOfAny(k);
-        outcome.status = run.Call(call.call);
+        outcome.status = run.Call(call.call, call.lines_with);
         OperationFaults::Stop();
         if (call.after)
             run.Call(call.after);

@@ -56,6 +56,9 @@ struct SweptCall {
     // The call is a command line whose screen is its answer: success is no
     // error line shown.
     bool screen = false;
+    // When set, only the output lines holding one of these texts are kept
+    // for the list (a program's result lines, not its banner).
+    std::vector<std::string> lines_with;
 };
 
 // What the host holds after a run (the adapter released).
