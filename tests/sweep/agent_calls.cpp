@@ -156,7 +156,7 @@ const char *const kEveryFamily[] = {
 // The structured groups' reads on the families that have them.
 const char *const kFortyGigGroups[] = {
     "SNIVA SUMMARY GET-STATUS",  "SNIVA MODULE-INFO GET-ALL",  "SNIVA LINK GET-STATUS",   "SNIVA LANE GET-STATUS",
-    "SNIVA TX GET-STATUS",       "SNIVA RX GET-STATUS",        "SNIVA PCIE-LINK GET-STATUS",
+    "SNIVA TX GET-STATUS L:0",   "SNIVA RX GET-STATUS L:0",    "SNIVA PCIE-LINK GET-STATUS",
     "SNIVA PCIE-SUMMARY GET-STATUS", "SNIVA PCIE-DEVICE GET-STATUS", "SNIVA PCIE-TX GET-STATUS",
     "SNIVA PCIE-RX GET-STATUS",  "SNIVA LTSSM-LOGGER GET-STATUS",
     "ADMINQ",                    "ADMINQ STATUS",              "ADMINQ ABILITY",          "ADMINQ READ 0",
