@@ -3,7 +3,6 @@
 #include "adapter_list.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -176,8 +175,12 @@ void AdapterList::RemoveAll()
     while (openList) {
         ActiveAdapterNode *node = openList;
         openList = node->next;
-        // A running transmit worker sees its stop word before the adapter goes.
-        std::atomic_ref<u32>(node->adapter->txStopEvent).store(1);
+        // A running transmit worker is stopped and joined before the adapter
+        // goes, as DEL does: a family's destructor runs before the common
+        // adapter's, which would join it, and takes down what the worker
+        // still uses (the 40-gigabit admin queue).
+        node->adapter->KillTxThread();
+        node->adapter->txThreadRunning = false;
         delete node->adapter;
         ZelFreeMemory(node);
     }

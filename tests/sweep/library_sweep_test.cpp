@@ -35,18 +35,11 @@ TEST_P(SweepLibrarySubset, EveryFailureReachesTheVerdictAndLeavesNothing)
     ASSERT_TRUE(call.call);
     SweepOptions options;
     options.sites_within = GetParam().within;
-    const SweepResult result = Sweep(target->target, call, options);
-    ASSERT_TRUE(result.problem.empty()) << result.problem;
-    EXPECT_GE(result.runs, 1u);
-    EXPECT_TRUE(result.findings.empty()) << Describe(result);
+    ExpectSweptClean(Sweep(target->target, call, options));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, SweepLibrarySubset, ::testing::ValuesIn(kLibrarySubset), [](const auto &info) {
-    std::string name = std::string(info.param.family) + "_" + info.param.call;
-    for (char &c : name)
-        if (!isalnum((unsigned char)c))
-            c = '_';
-    return name;
+    return CaseName(info.param.family, info.param.call);
 });
 
 // The whole sweep: ZKT_SWEEP_LIBRARY names the families ("all", or names
@@ -58,10 +51,9 @@ TEST(SweepLibraryAll, ListsWhatFallsShort)
     const char *families = getenv("ZKT_SWEEP_LIBRARY");
     if (!families || !*families)
         GTEST_SKIP() << "the library's sweep runs with ZKT_SWEEP_LIBRARY set (scripts/sweep.sh -l)";
-    const std::string wanted = std::string(",") + families + ",";
     std::string report;
     for (const LibraryTarget &target : LibraryTargets())
-        if (wanted == ",all," || wanted.find("," + target.family + ",") != std::string::npos)
+        if (ListNames(families, target.family))
             SweepNamedCalls(target.target, LibraryCalls(target), &report);
     WriteSweepReport(report);
 }

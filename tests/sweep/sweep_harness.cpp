@@ -5,6 +5,7 @@
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -143,6 +144,27 @@ Site SiteOf(const OperationSite &operation)
             break;
         }
     }
+    // The outermost public access-layer call the operation was made in,
+    // when the call reached it through another layer (the agent's, say).
+    std::string entry;
+    for (int i = 0; i < operation.depth; i++) {
+        const std::string name = FrameName(operation.frames[i]);
+        if (name.rfind("Zel", 0) == 0 && name.size() > 3 && isupper((unsigned char)name[3]))
+            entry = name;
+        if (name.rfind("vexaCommand", 0) == 0)
+            break;
+    }
+    if (!entry.empty() && site.text.find(entry) == std::string::npos)
+        site.text += " (from " + entry + ")";
+    // The agent's command, when the call was a line typed to it.
+    for (int i = 0; i < operation.depth; i++) {
+        const std::string name = FrameName(operation.frames[i]);
+        if (name.rfind("vexaCommand", 0) == 0) {
+            if (site.text.find(name) == std::string::npos)
+                site.text += " (in " + name + ")";
+            break;
+        }
+    }
     return site;
 }
 
@@ -194,18 +216,33 @@ public:
     SweepFixture &fixture() { return fixture_; }
     const std::string &problem() const { return problem_; }
 
-    // Runs a step with the output caught; its lines are kept.
-    STATUS_CODE Call(const SweepStep &step)
+    // Runs a step with the output caught; its lines (those holding one of
+    // `with`, when given) are kept.
+    STATUS_CODE Call(const SweepStep &step, const std::vector<std::string> &with = {})
     {
         ::testing::internal::CaptureStdout();
         const STATUS_CODE status = step(fixture_);
         std::istringstream text(::testing::internal::GetCapturedStdout());
         for (std::string line; std::getline(text, line);)
-            if (!line.empty() && lines_.size() < 6)
-                lines_.push_back(line);
+            if (!line.empty() && line_count_ < 6 && Holds(line, with))
+                Keep(line);
         return status;
     }
-    const std::vector<std::string> &lines() const { return lines_; }
+    static bool Holds(const std::string &line, const std::vector<std::string> &with)
+    {
+        for (const std::string &text : with)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return with.empty();
+    }
+    // The lines kept; read after Finish, as they are copied to the heap.
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> lines;
+        for (const char *at = kept_; at < kept_ + kept_size_; at += strlen(at) + 1)
+            lines.emplace_back(at);
+        return lines;
+    }
 
     // Releases what the call left open, tries an open, start and release
     // again, and reads what the host still holds; then takes the host down.
@@ -258,7 +295,22 @@ private:
     zkt::test::ScratchDir scratch_;
     SweepFixture fixture_;
     std::string problem_;
-    std::vector<std::string> lines_;
+    // The output lines are kept in the run's own buffer, off the heap, so
+    // that the heap a run is held to is what the call left, not how long
+    // its lines were.
+    void Keep(const std::string &line)
+    {
+        const size_t size = std::min(line.size(), sizeof(kept_) / 6 - 1);
+        if (kept_size_ + size + 1 > sizeof(kept_))
+            return;
+        memcpy(kept_ + kept_size_, line.data(), size);
+        kept_[kept_size_ + size] = '\0';
+        kept_size_ += size + 1;
+        line_count_++;
+    }
+    char kept_[1536] = {};
+    size_t kept_size_ = 0;
+    int line_count_ = 0;
     long long heap_start_ = 0;
 };
 
@@ -313,7 +365,7 @@ Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::ve
             OperationFaults::Count(true);
         else
             OperationFaults::FailNthOfAny(k);
-        outcome.status = run.Call(call.call);
+        outcome.status = run.Call(call.call, call.lines_with);
         OperationFaults::Stop();
         if (call.after)
             run.Call(call.after);
@@ -322,10 +374,18 @@ Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::ve
             *sites = OperationFaults::Sites();
         else
             outcome.site = OperationFaults::FailedSite();
-        outcome.lines = run.lines();
         run.Finish(&outcome.hold, &outcome.reopen);
+        outcome.lines = run.lines();
     }
     return outcome;
+}
+
+// How a failing run that answered success is named in the list.
+std::string SuccessText(const SweepResult &result)
+{
+    if (result.verdict)
+        return "reported a pass";
+    return result.screen ? "showed no error line" : "answered success";
 }
 
 } // namespace
@@ -345,6 +405,7 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     result.target = target.name;
     result.call = call.name;
     result.verdict = call.verdict;
+    result.screen = call.screen;
     std::vector<OperationSite> sites;
     // The first run warms what the process sets up once; the second is the
     // measure every failing run is held to.
@@ -357,6 +418,8 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     }
     if (baseline.status != ZEL_SUCCESS) {
         result.problem = "the call fails without a fault: " + Run::Hex(baseline.status);
+        for (const std::string &line : baseline.lines)
+            result.problem += "\n      | " + line;
         return result;
     }
     result.operations = sites.size();
@@ -409,7 +472,7 @@ std::string Describe(const SweepResult &result)
          << " reached the caller, " << result.findings.size() << " listed\n";
     for (const SweepFinding &finding : result.findings) {
         text << "  #" << finding.operation << " " << zkt::sim::OperationKindName(finding.kind) << " at "
-             << finding.site << ": " << (finding.answered_success ? (result.verdict ? "reported a pass" : "answered success") : "status " + Run::Hex(finding.status));
+             << finding.site << ": " << (finding.answered_success ? SuccessText(result) : "status " + Run::Hex(finding.status));
         if (!finding.left.empty())
             text << "; left " << finding.left;
         if (!finding.reopen.empty())
@@ -438,6 +501,28 @@ void WriteSweepReport(const std::string &report)
 {
     if (const char *path = getenv("ZKT_SWEEP_REPORT"))
         std::ofstream(path) << report;
+}
+
+bool ListNames(const std::string &list, const std::string &name)
+{
+    const std::string wanted = "," + list + ",";
+    return wanted == ",all," || wanted.find("," + name + ",") != std::string::npos;
+}
+
+std::string CaseName(const std::string &first, const std::string &second)
+{
+    std::string name = first + "_" + second;
+    for (char &c : name)
+        if (!isalnum((unsigned char)c))
+            c = '_';
+    return name;
+}
+
+void ExpectSweptClean(const SweepResult &result)
+{
+    ASSERT_TRUE(result.problem.empty()) << result.problem;
+    EXPECT_GE(result.runs, 1u);
+    EXPECT_TRUE(result.findings.empty()) << Describe(result);
 }
 
 } // namespace zkt::sweep

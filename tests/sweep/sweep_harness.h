@@ -53,6 +53,12 @@ struct SweptCall {
     SweepStep after;
     // The call is a test whose status is its verdict: success is a pass.
     bool verdict = false;
+    // The call is a command line whose screen is its answer: success is no
+    // error line shown.
+    bool screen = false;
+    // When set, only the output lines holding one of these texts are kept
+    // for the list (a program's result lines, not its banner).
+    std::vector<std::string> lines_with;
 };
 
 // What the host holds after a run (the adapter released).
@@ -87,6 +93,7 @@ struct SweepResult {
     std::vector<SweepFinding> findings;
     std::string problem; // why the call could not be swept, empty when it was
     bool verdict = false; // the call's success is a test's pass
+    bool screen = false;  // the call's success is a screen without an error line
 };
 
 struct SweepOptions {
@@ -111,6 +118,14 @@ std::string Describe(const SweepResult &result);
 void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &calls, std::string *report);
 // The list to ZKT_SWEEP_REPORT, when it is set.
 void WriteSweepReport(const std::string &report);
+
+// Whether a comma-separated list of names ("all" for every one) holds `name`.
+bool ListNames(const std::string &list, const std::string &name);
+// A case's name for the test framework: every character but letters and
+// digits made '_' ("gigabit_test_3").
+std::string CaseName(const std::string &first, const std::string &second);
+// A subset's case: the call swept, at least one failing run, none listed.
+void ExpectSweptClean(const SweepResult &result);
 
 } // namespace zkt::sweep
 

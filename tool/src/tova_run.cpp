@@ -3,6 +3,7 @@
 // closing steps.
 #include "tova_main.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -412,6 +413,11 @@ u32 ZelMain(int argc, char **argv)
         if (run.debug_file)
             ZelDebugPrintCloseFile();
         OrvuExitLibrary(0);
+    } else {
+        // Nothing was tested: a run that cannot take its start-up buffers
+        // ends like one whose OS layer cannot start, not with a pass.
+        printf("Error: not enough memory to start the run\n");
+        code = 1;
     }
     if (run.bad_parameter)
         ZelFreeMemory(run.bad_parameter);

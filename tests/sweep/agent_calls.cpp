@@ -1,0 +1,246 @@
+// The sweep's table over the agent's commands: the families' functions, the
+// command lines swept on each, and the agent's objects each run makes and
+// takes down around its line.
+#include "agent_calls.h"
+
+#include <cctype>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "adapter_list.h"
+#include "online_help.h"
+#include "tests/agent/shell/function_info_capture.h"
+#include "tests/support/device_location.h"
+#include "vtcl.h"
+#include "zel_status.h"
+
+namespace zkt::sweep {
+namespace {
+
+using zkt::test::DeviceAt;
+
+// What a line that showed an error answers the harness: any failure would do.
+constexpr STATUS_CODE kShownAnError = ZEL_CONFIGURATION_FAILED;
+
+// The channel of the run under way: one run at a time holds the agent.
+std::unique_ptr<OutputCapture> &CurrentCapture()
+{
+    static std::unique_ptr<OutputCapture> capture;
+    return capture;
+}
+
+// What each line showed the first time it ran without a failure, by target
+// and line: a failing run's error line is one this output does not hold.
+std::map<std::string, std::vector<std::string>> &References()
+{
+    static std::map<std::string, std::vector<std::string>> references;
+    return references;
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs a line as the command loop does; what it showed, and the
+// interpreter's result as a last line when there is one.
+std::vector<std::string> Type(const std::string &line)
+{
+    CurrentCapture()->Clear();
+    vtclEval2(interp, line.c_str(), 1);
+    std::vector<std::string> shown = Lines(CurrentCapture()->Text());
+    if (!interp->result.empty())
+        shown.push_back("(result " + interp->result + ")");
+    return shown;
+}
+
+// A line of the run without a failure that says the line fails there (a
+// warning, such as ADD's "Failed to identify MAC", is no failure).
+bool FailsWithoutAFailure(const std::string &text)
+{
+    return IsErrorLine(text) && text.rfind("Warning", 0) != 0;
+}
+
+// The agent's objects on the run's host, as the agent makes them at start,
+// and the function opened with ADD unless the line opens it (unswept).
+SweepStep MakesAgent(u32 slot, bool add)
+{
+    return [slot, add](SweepFixture &) -> STATUS_CODE {
+        interp = vtclCreateInterp();
+        onlineHelp = new COnlineHelp();
+        CurrentCapture() = std::make_unique<OutputCapture>();
+        adapterList = new AdapterList();
+        if (!add)
+            return ZEL_SUCCESS;
+        const std::vector<std::string> shown = Type("ADD " + std::to_string(slot));
+        if (adapterList->FindAdapter(slot))
+            return ZEL_SUCCESS;
+        for (const std::string &text : shown)
+            std::cout << text << "\n";
+        return kShownAnError;
+    };
+}
+
+STATUS_CODE TakesAgentDown(SweepFixture &)
+{
+    if (adapterList) {
+        adapterList->RemoveAll();
+        delete adapterList;
+        adapterList = nullptr;
+    }
+    CurrentCapture().reset();
+    delete onlineHelp;
+    onlineHelp = nullptr;
+    vtclDeleteInterp(interp);
+    interp = nullptr;
+    return ZEL_SUCCESS;
+}
+
+// A line as a call: what it shows is held to what it showed without a
+// failure; the lines it shows beyond that go to standard output, where the
+// harness keeps them for the list.
+SweptCall Line(const AgentTarget &target, const std::string &line)
+{
+    const bool add = line.rfind("ADD", 0) != 0;
+    const std::string key = target.target.name + "|" + line;
+    SweptCall call{line,
+                   [key, line](SweepFixture &) -> STATUS_CODE {
+                       const std::vector<std::string> shown = Type(line);
+                       auto found = References().find(key);
+                       if (found == References().end())
+                           found = References().emplace(key, shown).first;
+                       const std::set<std::string> before(found->second.begin(), found->second.end());
+                       bool error = false;
+                       for (const std::string &text : found->second) {
+                           if (FailsWithoutAFailure(text)) {
+                               error = true;
+                               std::cout << text << "\n";
+                           }
+                       }
+                       bool differs = false;
+                       for (const std::string &text : shown) {
+                           if (before.count(text))
+                               continue;
+                           differs = true;
+                           error = error || IsErrorLine(text);
+                           std::cout << text << "\n";
+                       }
+                       if (!differs)
+                           std::cout << "(what the run without a failure showed)\n";
+                       return error ? kShownAnError : ZEL_SUCCESS;
+                   },
+                   MakesAgent(target.slot, add), true, TakesAgentDown};
+    call.screen = true;
+    return call;
+}
+
+// The lines swept on every family: the open and close, registers, PHY,
+// EEPROM and flash, the status and settings reports, traffic and counters.
+const char *const kEveryFamily[] = {
+    "DEL",       "RMAC 0 E:C", "WMAC 5400 12345678", "RMII 1",   "WMII 4 1E1", "REEP 0 E:3",  "WEEP 3F 1234",
+    "EEPINFO",   "RFLASH 0 E:3", "FLASHINFO",        "RPCIE 0 E:C", "PCI",       "STATUS",      "DI",
+    "T1 TXRX",   "TX",         "RX",                 "QT",       "QR",          "HC",          "GETSTATS",
+};
+
+// The structured groups' reads on the families that have them.
+const char *const kFortyGigGroups[] = {
+    "SNIVA SUMMARY GET-STATUS",  "SNIVA MODULE-INFO GET-ALL",  "SNIVA LINK GET-STATUS",   "SNIVA LANE GET-STATUS",
+    "SNIVA TX GET-STATUS L:0",   "SNIVA RX GET-STATUS L:0",    "SNIVA PCIE-LINK GET-STATUS",
+    "SNIVA PCIE-SUMMARY GET-STATUS", "SNIVA PCIE-DEVICE GET-STATUS", "SNIVA PCIE-TX GET-STATUS",
+    "SNIVA PCIE-RX GET-STATUS",  "SNIVA LTSSM-LOGGER GET-STATUS",
+    "ADMINQ",                    "ADMINQ STATUS",              "ADMINQ ABILITY",          "ADMINQ READ 0",
+};
+const char *const kHundredGigGroups[] = {
+    "SNIVA SUMMARY GET-STATUS",      "SNIVA LINK GET-STATUS",    "SNIVA TX GET-STATUS L:0",
+    "SNIVA RX GET-STATUS L:0",       "SNIVA PCIE-LINK GET-STATUS", "SNIVA PCIE-TX GET-STATUS A:HOST L:0",
+    "SNIVA PCIE-RX GET-STATUS A:HOST L:0", "SNIVA LTSSM-LOGGER GET-STATUS", "SNIVA FW GET-STATUS",
+};
+
+AgentTarget Family(const char *family, const char *name, DEVICE_LOCATION location, u32 slot,
+                   std::initializer_list<const char *> extra = {})
+{
+    AgentTarget target{family, {name, "default", location, 0}, slot, {}};
+    target.lines.push_back("ADD " + std::to_string(slot));
+    for (const char *line : kEveryFamily)
+        target.lines.emplace_back(line);
+    target.lines.push_back("SHOW " + std::to_string(slot));
+    for (const char *line : extra)
+        target.lines.emplace_back(line);
+    return target;
+}
+
+} // namespace
+
+bool IsErrorLine(const std::string &line)
+{
+    std::string lower;
+    for (const char c : line)
+        lower += (char)std::tolower((unsigned char)c);
+    // "Error" opening the line or as a label ("Error: ...", "Error! AQ: ..."),
+    // not a counter's name ("Transmit Errors: 0").
+    if (lower.rfind("error", 0) == 0 || lower.find("error:") != std::string::npos ||
+        lower.find("error!") != std::string::npos)
+        return true;
+    // A word of a counter's name ("TCP_SEG_CONTEXT_TX_FAIL: 0X") is none.
+    static const char *const kWords[] = {"fail", "timeout", "time out", "not implemented", "unable", "cannot"};
+    for (const char *word : kWords)
+        for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1))
+            if (at == 0 || lower[at - 1] != '_')
+                return true;
+    return false;
+}
+
+const std::vector<AgentTarget> &AgentTargets()
+{
+    static const std::vector<AgentTarget> targets = [] {
+        std::vector<AgentTarget> all = {
+            Family("gigabit", "gigabit ZV15 01:00.0", DeviceAt(1, 0, 0), 1, {"HOSTINFO"}),
+            Family("10-gigabit", "10-gigabit ZV59 0002:00:00.0", DeviceAt(0, 0, 0, 2), 9),
+            Family("100-gigabit", "100-gigabit OKL-C 0004:01:00.0", DeviceAt(1, 0, 0, 4), 12),
+            Family("40-gigabit", "40-gigabit A4-Q2 0005:01:00.0", DeviceAt(1, 0, 0, 5), 14),
+        };
+        for (const char *line : kHundredGigGroups)
+            all[2].lines.emplace_back(line);
+        for (const char *line : kFortyGigGroups)
+            all[3].lines.emplace_back(line);
+        return all;
+    }();
+    return targets;
+}
+
+const AgentTarget *AgentTargetOf(const std::string &family)
+{
+    for (const AgentTarget &target : AgentTargets())
+        if (target.family == family)
+            return &target;
+    return nullptr;
+}
+
+std::vector<SweptCall> AgentCalls(const AgentTarget &target)
+{
+    std::vector<SweptCall> calls;
+    for (const std::string &line : target.lines)
+        calls.push_back(Line(target, line));
+    return calls;
+}
+
+SweptCall AgentCallNamed(const AgentTarget &target, const std::string &line)
+{
+    for (const std::string &each : target.lines)
+        if (each == line)
+            return Line(target, line);
+    return {};
+}
+
+} // namespace zkt::sweep

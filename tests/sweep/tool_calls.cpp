@@ -1,0 +1,74 @@
+// The sweep's table over the diagnostics tool: the families' cards and the
+// battery's options run on each through the tool's main routine.
+#include "tool_calls.h"
+
+#include <string>
+#include <vector>
+
+#include "tests/support/device_location.h"
+#include "tova_main.h"
+
+namespace zkt::sweep {
+namespace {
+
+using zkt::test::DeviceAt;
+
+// The tests of the battery that pass on a healthy card of the built-in host
+// (those a family does not have answer unsupported and are not swept).
+const char *const kOptions[] = {"/REGS", "/EEPROM", "/IRQ", "/FIFOS", "/FLASH", "/LB", "/LINK", "/TTL"};
+
+SweptCall Option(const ToolTarget &target, const std::string &option)
+{
+    const std::string card = "/CARD=" + std::to_string(target.card);
+    SweptCall call{option,
+                   [card, option](SweepFixture &) -> STATUS_CODE {
+                       std::vector<std::string> words = {"tova64e", card, option, "/LOGFILE=OFF"};
+                       std::vector<char *> argv;
+                       for (std::string &word : words)
+                           argv.push_back(word.data());
+                       argv.push_back(nullptr);
+                       return ZelMain((int)words.size(), argv.data());
+                   },
+                   nullptr, true, nullptr, true};
+    call.lines_with = {"PASSED", "FAILED", "UNSUPPORTED", "rror", "code"};
+    return call;
+}
+
+} // namespace
+
+const std::vector<ToolTarget> &ToolTargets()
+{
+    static const std::vector<ToolTarget> targets = {
+        {"gigabit", {"gigabit JQ40 02:00.1", "default", DeviceAt(2, 0, 1), 0}, 5},
+        {"10-gigabit", {"10-gigabit ZV59 0002:00:00.0", "default", DeviceAt(0, 0, 0, 2), 0}, 7},
+        {"100-gigabit", {"100-gigabit OKL-C 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), 0}, 10},
+        {"40-gigabit", {"40-gigabit A4-Q2 0005:01:00.0", "default", DeviceAt(1, 0, 0, 5), 0}, 12},
+    };
+    return targets;
+}
+
+const ToolTarget *ToolTargetOf(const std::string &family)
+{
+    for (const ToolTarget &target : ToolTargets())
+        if (target.family == family)
+            return &target;
+    return nullptr;
+}
+
+std::vector<SweptCall> ToolCalls(const ToolTarget &target)
+{
+    std::vector<SweptCall> calls;
+    for (const char *option : kOptions)
+        calls.push_back(Option(target, option));
+    return calls;
+}
+
+SweptCall ToolCallNamed(const ToolTarget &target, const std::string &option)
+{
+    for (const char *each : kOptions)
+        if (option == each)
+            return Option(target, option);
+    return {};
+}
+
+} // namespace zkt::sweep

@@ -1,0 +1,31 @@
+// What the sweep runs over the diagnostics tool: a run of the tool's main
+// routine on one card of each family, with one test option (its own card
+// listing, open and release each run makes come with it). The run's exit
+// code is its verdict: a failed lower operation must end in the test's
+// failure line and exit code, never PASSED and 0.
+#ifndef ZKT_TESTS_SWEEP_TOOL_CALLS_H
+#define ZKT_TESTS_SWEEP_TOOL_CALLS_H
+
+#include <string>
+#include <vector>
+
+#include "sweep_harness.h"
+
+namespace zkt::sweep {
+
+struct ToolTarget {
+    std::string family; // gigabit, 10-gigabit, 40-gigabit, 100-gigabit
+    SweepTarget target;
+    u32 card = 0; // the function's /CARD number
+};
+const std::vector<ToolTarget> &ToolTargets();
+const ToolTarget *ToolTargetOf(const std::string &family);
+
+// The battery's options on a card as calls, each named by its option
+// ("/REGS").
+std::vector<SweptCall> ToolCalls(const ToolTarget &target);
+SweptCall ToolCallNamed(const ToolTarget &target, const std::string &option);
+
+} // namespace zkt::sweep
+
+#endif
