@@ -46,13 +46,14 @@ bool GbeShaper::Configure(const std::string &key, const std::string &value, std:
 {
     if (key != "shaper-ignores")
         return false;
-    if (value != "none" && value != "slope" && value != "priority") {
+    if (value != "none" && value != "slope" && value != "priority" && value != "launch-time") {
         if (error)
-            *error = "shaper-ignores takes none, slope or priority";
+            *error = "shaper-ignores takes none, slope, priority or launch-time";
         return false;
     }
     ignore_slope_ = value == "slope";
     ignore_priority_ = value == "priority";
+    ignore_launch_time_ = value == "launch-time";
     return true;
 }
 
@@ -120,7 +121,7 @@ u64 GbeShaper::FrameTimeNs(u32 queue)
 u64 GbeShaper::LaunchAt(u32 queue, u64 now)
 {
     u32 launch = 0;
-    if (!dma_->PeekLaunchTime(queue, &launch))
+    if (ignore_launch_time_ || !dma_->PeekLaunchTime(queue, &launch))
         return now;
     // The launch time is a position within the timer's second.
     const u64 timer = timer_ ? timer_() : now;

@@ -12,8 +12,9 @@
 // register's speed in MAC loopback, else the PHY's.
 //
 // Topology settings:
-//   shaper-ignores  none | slope | priority: the shaper sends SR queues at the
-//                   line rate, or SP queues round robin (default none)
+//   shaper-ignores  none | slope | priority | launch-time: the shaper sends
+//                   SR queues at the line rate, SP queues round robin, or
+//                   frames behind a launch descriptor at once (default none)
 #ifndef ZKT_SIM_GBE_SHAPER_H
 #define ZKT_SIM_GBE_SHAPER_H
 
@@ -65,6 +66,7 @@ private:
     std::function<u32()> phy_speed_;
     bool ignore_slope_ = false;
     bool ignore_priority_ = false;
+    bool ignore_launch_time_ = false;
     u64 next_ns_[kQueues] = {};
     u64 link_free_ns_ = 0;
     u32 round_robin_ = 0;
