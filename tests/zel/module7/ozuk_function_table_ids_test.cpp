@@ -3,10 +3,12 @@
 // the rows look at (blank flash, the programming-mode-1 flag, the flash
 // window, a Quillon or an LDRV PHY, global blank flash), each opened with the
 // flag groups of the table (none, queues, EEPROM, flash, both, transmit and
-// receive, all, base-driver registers): every slot holds what the family's
-// table gives, or stays empty. The open fills the table twice, first before
-// the flash state is read (mode 0, no window, no PHY known) and again at the
-// end; a slot the first fill wrote keeps it when the second does not.
+// receive, all), and on the roads of the OS network driver (forced
+// base-driver registers, and in driverless mode the memory BAR the kernel
+// holds): every slot holds what the family's table gives, or stays empty.
+// The open fills the table twice, first before the flash state is read
+// (mode 0, no window, no PHY known) and again at the end; a slot the first
+// fill wrote keeps it when the second does not.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +32,8 @@ struct Id {
     bool flash_window;
     bool register_window; // the tools queue uses the register window
     u8 phy_part;          // the external PHY's node part number
+    bool driverless;      // the library runs without its kernel driver
+    bool exclusive_bar;   // the core found the memory BAR exclusive
 };
 using When = std::function<bool(const Id &)>;
 
@@ -46,9 +50,12 @@ const When kFlashMode14 = [](const Id &f) { return kFlash(f) && (f.mode == 1 || 
 const When kFlashWindow = [](const Id &f) { return kFlash(f) && f.flash_window; };
 const When kFlashNoWindowMode14 = [](const Id &f) { return kFlashMode14(f) && !f.flash_window; };
 const When kFlashNoWindowOther = [](const Id &f) { return kFlash(f) && !f.flash_window && !kFlashMode14(f); };
-// Never driverless here: the library runs with the kernel driver.
-const When kAltRam = [](const Id &f) { return f.stored != 0; };
-const When kBaseDriver = [](const Id &f) { return (f.given & 0x2000u) != 0; };
+const When kAltRam = [](const Id &f) {
+    return (f.stored != 0 && !f.driverless) || (f.driverless && f.register_window);
+};
+const When kBaseDriver = [](const Id &f) {
+    return (f.given & 0x2000u) != 0 || ((f.given & 0x4000u) != 0 && f.exclusive_bar && f.driverless);
+};
 const When kBaseDriverFlash = [](const Id &f) { return kBaseDriver(f) && kFlash(f); };
 const When kTxRx = [](const Id &f) { return (f.stored & 0x80000000u) != 0; };
 const When kQuillane = [](const Id &f) { return f.phy_part == 0x31; };
@@ -342,51 +349,118 @@ const Function kFunctions[] = {
 const INIT_FLAGS kFlagGroups[] = {0u,          0x10000000u, 0x20000000u, 0x40000000u,
                                   0x60000000u, 0x80000000u, 0xF0000000u};
 
-std::string Topology()
+// Functions bound to the OS network driver, whose registers it reaches for
+// the access layer. Driverless, the tools queue must be the register window,
+// as the ring needs DMA memory: the revision value is not 0 (register
+// 0x9E9AC on type 1 and 3, the PCI revision on type 2). The flash is not
+// mapped, driverless.
+const char kBound[] = "  driver ozuk\n";
+const Function kBoundFunctions[] = {
+    {"type 1, network driver", 0x15B0, 0x70001, "  driver ozuk\n  setting revision 1\n", 0, 0, false},
+    {"type 2, network driver", 0x1592, 0x70002, kBound, 0, 0, false},
+    {"type 3, network driver", 0x1596, 0x70001, "  driver ozuk\n  setting revision 1\n", 0, 0, false},
+    {"blank flash, network driver", 0x1592, 0x70002, "  driver ozuk\n  setting blank-flash yes\n", 4, 0, false},
+};
+// Forced base-driver mode, which also makes the library driverless; the
+// NVM flags, on which the tools queue needs no DMA memory.
+const INIT_FLAGS kForcedGroups[] = {0x20002000u, 0x40002000u, 0x60002000u};
+// 0x4000 with the memory BAR held by the kernel, as the driverless library
+// finds it when its memory device cannot map the BAR; with the kernel
+// driver's library the same flag keeps the mapped registers.
+const INIT_FLAGS kExclusiveGroups[] = {0x20004000u, 0x40004000u, 0x60004000u};
+
+// A host of functions and the flag groups each is opened with.
+struct Road {
+    const char *name;
+    std::vector<Function> functions;
+    std::vector<INIT_FLAGS> flags;
+    bool driverless; // the OS layer starts driverless, without trying the kernel driver
+};
+const Road kRoads[] = {
+    {"kernel driver", {std::begin(kFunctions), std::end(kFunctions)}, {std::begin(kFlagGroups), std::end(kFlagGroups)},
+     false},
+    {"forced base driver", {std::begin(kBoundFunctions), std::end(kBoundFunctions)},
+     {std::begin(kForcedGroups), std::end(kForcedGroups)}, false},
+    {"driverless, exclusive BAR", {std::begin(kBoundFunctions), std::end(kBoundFunctions)},
+     {std::begin(kExclusiveGroups), std::end(kExclusiveGroups)}, true},
+    {"kernel driver, 0x4000", {std::begin(kBoundFunctions), std::end(kBoundFunctions)},
+     {std::begin(kExclusiveGroups), std::end(kExclusiveGroups)}, false},
+};
+
+std::string Topology(const std::vector<Function> &functions)
 {
     std::string text;
-    for (u32 i = 0; i < std::size(kFunctions); i++) {
+    for (u32 i = 0; i < functions.size(); i++) {
         char head[160];
         snprintf(head, sizeof(head), "\nfunction 0004:00:%02x.0\n  ids 0x%04x 0x%04x 0x%04x 0x0001\n", i,
-                 zel::ozuk::kVendorId, kFunctions[i].device_id, zel::ozuk::kVendorId);
+                 zel::ozuk::kVendorId, functions[i].device_id, zel::ozuk::kVendorId);
         text += std::string(head) + "  class 0x020000\n  revision 0x01\n  bar 0 mem64 32M\n  model ozuk\n" +
-                kFunctions[i].settings;
+                functions[i].settings;
     }
     return text;
 }
 
 class OzukFunctionTableIds : public OzukHostTest {
 protected:
-    void SetUp() override { StartHostFromText(Topology()); }
+    void SetUp() override {}
 
-    // Runs check on every function opened with every flag group, and
-    // releases it again; with `fresh_host` each open is on a host started
-    // anew, so that what the calls of one open wrote is not the next one's.
+    void StartRoad(const Road &road)
+    {
+        if (sim_)
+            StopHost();
+        os_options_ = {road.driverless ? (u8)1 : (u8)0, 0, 0};
+        StartHostFromText(Topology(road.functions));
+        // The network driver's space: the 32 MiB of BAR 0's registers,
+        // then the NVM.
+        for (u32 i = 0; i < road.functions.size(); i++)
+            sim_->netdrivers.Nvm(sim_->Function(Address(i))->address()).nvm_base = 32u << 20;
+    }
+    static std::string Address(u32 device)
+    {
+        char address[32];
+        snprintf(address, sizeof(address), "0004:00:%02x.0", device);
+        return address;
+    }
+
+    // Runs check on every function of every road opened with each of the
+    // road's flag groups, and releases it again; with `fresh_host` each
+    // open is on a host started anew, so that what the calls of one open
+    // wrote is not the next one's.
     template <typename Check> void ForEachOpened(Check check, bool fresh_host = false)
     {
-        for (u8 i = 0; i < std::size(kFunctions); i++) {
-            for (INIT_FLAGS flags : kFlagGroups) {
-                SCOPED_TRACE(std::string(kFunctions[i].name) + ", flags " + std::to_string(flags));
-                if (fresh_host) {
-                    StopHost();
-                    StartHostFromText(Topology());
+        for (const Road &road : kRoads) {
+            StartRoad(road);
+            for (u8 i = 0; i < road.functions.size(); i++) {
+                const Function &f = road.functions[i];
+                for (INIT_FLAGS flags : road.flags) {
+                    SCOPED_TRACE(std::string(road.name) + ", " + f.name + ", flags " + std::to_string(flags));
+                    if (fresh_host)
+                        StartRoad(road);
+                    ASSERT_EQ(Open(i, flags), ZEL_SUCCESS);
+                    EXPECT_EQ(adapter().MacType, f.mac_type);
+                    const Id id{adapter().InitFlags,
+                                flags,
+                                ZelGetFlashProgrammingMode(handle_),
+                                adapter().Flash.FlashMappedAddress != nullptr,
+                                block().RegisterWindowToolsQueue != 0,
+                                block().ExtPhy.NodePartNumber,
+                                ZelIsDriverlessMode() != 0,
+                                adapter().MemoryBarExclusive != 0};
+                    EXPECT_EQ(id.mode, f.mode);
+                    if (flags & 0xF0000000u)
+                        EXPECT_EQ(id.phy_part, f.phy_part);
+                    if (flags & 0x40000000u)
+                        EXPECT_EQ(id.flash_window, f.window);
+                    // The roads each function was put on to reach.
+                    const bool bound = strncmp(f.settings, kBound, strlen(kBound)) == 0;
+                    EXPECT_EQ(id.driverless, road.driverless || (flags & 0x2000u) != 0);
+                    if (bound && id.driverless) {
+                        EXPECT_TRUE(kBaseDriver(id));
+                        EXPECT_TRUE(id.register_window);
+                    }
+                    check(id, AfterBothFills(table_, id));
+                    Release();
                 }
-                ASSERT_EQ(Open(i, flags), ZEL_SUCCESS);
-                EXPECT_EQ(adapter().MacType, kFunctions[i].mac_type);
-                const Id id{adapter().InitFlags,
-                            flags,
-                            ZelGetFlashProgrammingMode(handle_),
-                            adapter().Flash.FlashMappedAddress != nullptr,
-                            block().RegisterWindowToolsQueue != 0,
-                            block().ExtPhy.NodePartNumber};
-                const Function &f = kFunctions[i];
-                EXPECT_EQ(id.mode, f.mode);
-                if (flags & 0xF0000000u)
-                    EXPECT_EQ(id.phy_part, f.phy_part);
-                if (flags & 0x40000000u)
-                    EXPECT_EQ(id.flash_window, f.window);
-                check(id, AfterBothFills(table_, id));
-                Release();
             }
         }
     }
@@ -455,6 +529,27 @@ TEST_F(OzukFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherThan
                 << "these answer Not Implemented";
         },
         true);
+}
+
+// The MSI-X table slots hold the access layer's generic operations, but the
+// family's table fills no size slot (30): the public calls answer Not
+// Implemented before they reach slots 28 and 29. Called through the table,
+// the operations answer that no MSI-X table is mapped.
+TEST_F(OzukFunctionTableIds, MsixSlotsAnswerThatNoTableIsMappedBehindAnEmptySizeSlot)
+{
+    StartRoad(kRoads[0]);
+    ASSERT_EQ(Open(1, 0x60000000u), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().Functions.Slot[ZEL_SLOT_GetMsixMemorySize], nullptr);
+    EXPECT_EQ(ZelGetMsixMemorySize(handle_), 0u);
+    u32 value = 0;
+    EXPECT_EQ(ZelReadMsixMemory32(handle_, 0, &value), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(ZelWriteMsixMemory32(handle_, 0, 0), ZEL_NOT_IMPLEMENTED);
+    const auto read = zel::core::GetSlot<ZEL_SLOT_ReadMsixMemory32>(&adapter().Functions);
+    const auto write = zel::core::GetSlot<ZEL_SLOT_WriteMsixMemory32>(&adapter().Functions);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(read(handle_, 0, &value), ZEL_FEATURE_NOT_ENABLED);
+    EXPECT_EQ(write(handle_, 0, 0), ZEL_FEATURE_NOT_ENABLED);
 }
 
 } // namespace
