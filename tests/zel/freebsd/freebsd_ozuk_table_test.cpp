@@ -3,9 +3,11 @@
 // maps BAR 0 through its memory device, and a function opened with the NVM
 // flags takes the register-window tools queue (its revision value is not
 // 0), the alternate-RAM slots of that queue and its own register slots;
-// opened with no flags, no alternate RAM. Each slot holds what the family's
-// table gives, and each filled slot's public call answers something other
-// than Not Implemented.
+// opened with no flags, no alternate RAM; the flash window is mapped
+// through the memory device too. Opened in forced base-driver mode the
+// registers go through the OS network driver, and the flash window, which
+// lies in the register BAR, stays unmapped. Each slot holds what the family's table gives, and each filled slot's
+// public call answers something other than Not Implemented.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,19 +28,23 @@ struct Function {
     const char *name;
     u16 device_id;
     const char *settings;
-    u32 mode; // the flash programming mode it opens in
+    u32 mode;    // the flash programming mode it opens in
+    bool window; // the flash window is mapped with the flash flag, registers mapped
 };
 // Each bound to the OS network driver, without which the driverless FreeBSD
 // layer opens nothing.
 const Function kFunctions[] = {
-    {"type 1", 0x15B0, "  driver ozuk\n  setting revision 1\n", 0},
-    {"type 2", 0x1592, "  driver ozuk\n", 0},
-    {"type 3", 0x1596, "  driver ozuk\n  setting revision 1\n", 0},
-    {"blank flash", 0x1592, "  driver ozuk\n  setting blank-flash yes\n", 4},
+    {"type 1", 0x15B0, "  driver ozuk\n  setting revision 1\n", 0, false},
+    {"type 2", 0x1592, "  driver ozuk\n", 0, false},
+    {"type 3", 0x1596, "  driver ozuk\n  setting revision 1\n", 0, false},
+    {"blank flash", 0x1592, "  driver ozuk\n  setting blank-flash yes\n", 4, false},
+    {"flash window", 0x1592, "  driver ozuk\n  setting flash-window on\n", 0, true},
 };
 // What the driverless tool opens with, its parts, and none; 0x4000 on a BAR
-// that is not exclusive keeps the mapped registers.
-const INIT_FLAGS kFlagGroups[] = {0u, 0x20000000u, 0x40000000u, 0x60000000u, 0x60004000u};
+// that is not exclusive keeps the mapped registers; 0x2000 forces the
+// registers through the network driver.
+const INIT_FLAGS kFlagGroups[] = {0u,          0x20000000u, 0x40000000u, 0x60000000u,
+                                  0x60004000u, 0x40002000u, 0x60002000u};
 
 class FreeBsdOzukTable : public FreeBsdTest {
 protected:
@@ -64,6 +70,8 @@ protected:
                  "  bar 0 mem64 32M\n  model ozuk\n",
                  zel::ozuk::kVendorId, f.device_id, zel::ozuk::kVendorId);
         Reinstall(std::string(head) + f.settings);
+        // The network driver's space: the 32 MiB of BAR 0's registers, then the NVM.
+        sim().netdrivers.Nvm(sim().Function("0004:00:00.0")->address()).nvm_base = 32u << 20;
         ASSERT_EQ(Start(0x1), ZEL_SUCCESS);
         ASSERT_TRUE(ZelIsDriverlessMode());
         DEVICE_LOCATION at = {};
@@ -79,12 +87,15 @@ protected:
                  block.ExtPhy.NodePartNumber,
                  ZelIsDriverlessMode() != 0,
                  a.MemoryBarExclusive != 0};
-        // The road: driverless, the registers mapped here, and with the NVM
-        // flags the register window.
+        // The road: driverless, the registers mapped here unless forced
+        // through the network driver, and with the NVM flags the register
+        // window.
         EXPECT_EQ(id->mode, f.mode);
         EXPECT_FALSE(id->exclusive_bar);
-        EXPECT_TRUE(block.RegisterBarMappedHere);
+        EXPECT_EQ(block.RegisterBarMappedHere != 0, (flags & 0x2000u) == 0);
         EXPECT_EQ(id->register_window, (flags & 0x60000000u) != 0);
+        if (flags & 0x40000000u)
+            EXPECT_EQ(id->flash_window, f.window && !(flags & 0x2000u));
     }
 
     ADAPTER_HANDLE handle_ = nullptr;
