@@ -38,7 +38,7 @@ protected:
         ASSERT_NE(sim_, nullptr) << error;
         _ZelOsSpecInitializeGlobalPointers();
         ::testing::internal::CaptureStdout();
-        const STATUS_CODE status = ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0});
+        const STATUS_CODE status = ZelInitializeOsEx(os_options_);
         ::testing::internal::GetCapturedStdout();
         ASSERT_EQ(status, ZEL_SUCCESS);
     }
@@ -55,6 +55,9 @@ protected:
 
     ScratchDir scratch_;
     zkt::sim::Simulation *sim_ = nullptr;
+    // How the next StartHost starts the OS layer: {1, 0, 0} starts it
+    // driverless, without trying the kernel driver.
+    ZEL_OS_START_OPTIONS os_options_ = {0, 0, 0};
 };
 
 } // namespace zkt::test
