@@ -311,18 +311,19 @@ void BrenmoorDatapath::Deliver(const Frame &frame)
         if (RxStatus(data, &q0) & kFilterStatusRss)
             target = (int)LookupQueue((u32)(q0 >> 32));
     }
-    if (target >= 0 && (u32)target < queues_->queues() && queues_->Enabled(false, (u32)target)) {
-        DeliverTo((u32)target, frame);
-        return;
-    }
-    for (u32 q = 0; q < queues_->queues(); q++) {
-        BrenmoorQueueContext context;
-        if (queues_->Enabled(false, q) && hmc_->Context(2, q, &context) && context.length) {
-            DeliverTo(q, frame);
-            return;
+    if (target < 0 || (u32)target >= queues_->queues() || !queues_->Enabled(false, (u32)target)) {
+        target = -1;
+        for (u32 q = 0; q < queues_->queues() && target < 0; q++) {
+            BrenmoorQueueContext context;
+            if (queues_->Enabled(false, q) && hmc_->Context(2, q, &context) && context.length)
+                target = (int)q;
         }
     }
-    dropped_++;
+    if (target < 0) {
+        dropped_++;
+        return;
+    }
+    DeliverTo(misroute_.Steer((u32)target), frame);
 }
 
 bool BrenmoorDatapath::DeliverTo(u32 q, const Frame &frame)

@@ -20,7 +20,8 @@
 // (sim/blocks/tunnel_frames.h). The
 // port's and the VSI's statistics registers count the frames sent, received
 // and dropped. Frames sent are written to the pcap file when one is set. A
-// frame sent may be lost or damaged on its way back, by its number.
+// frame sent may be lost or damaged on its way back, by its number, and a
+// frame received steered to another queue (sim/blocks/misroute_fault.h).
 #ifndef ZKT_SIM_BRENMOOR_DATAPATH_H
 #define ZKT_SIM_BRENMOOR_DATAPATH_H
 
@@ -32,6 +33,7 @@
 #include "sim/blocks/cable.h"
 #include "sim/blocks/frame_faults.h"
 #include "sim/blocks/frame_log.h"
+#include "sim/blocks/misroute_fault.h"
 #include "sim/blocks/packets.h"
 #include "sim/blocks/tunnel_frames.h"
 #include "zel_types.h"
@@ -96,6 +98,8 @@ public:
     // Frames the port loses, damages or sends with a failing CRC on their
     // way back, by their number among the frames sent (1 for the first).
     FrameFaults &frame_faults() { return frame_faults_; }
+    // The receive side's wrong-queue fault, past every classification.
+    MisrouteFault &misroute() { return misroute_; }
     // Off: the transmit path ignores the descriptors' IP and layer-4
     // checksum (and SCTP CRC) requests, outer and inner.
     void SetChecksumInsertion(bool on) { checksum_insertion_ = on; }
@@ -141,6 +145,7 @@ private:
     FrameLog sent_;            // the most recent frames sent (frame_log.h)
     u64 sent_count_ = 0;       // frames sent, numbering them
     FrameFaults frame_faults_;
+    MisrouteFault misroute_;
     bool checksum_insertion_ = true;
     u32 received_ = 0, dropped_ = 0;
     PcapWriter pcap_;

@@ -86,8 +86,12 @@ const LibraryMatrixRow kUlvoRows[] = {
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"RxChecksumOffload", 21, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"Rss", 41, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"RssWrongQueue", 41, "a frame landing on another queue than RSS picks", "", "misroute-frame 3:5\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"Vlan", 22, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared},
     {"Vmdq", 23, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"VmdqWrongQueue", 23, "a frame landing on another queue than its address's pool", "", "misroute-frame 3:0\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"PortVlan", 66, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     // The filtering tests send tunnelled frames for the cloud filter's queue
     // 1 and plain ones for queue 0; the offload tests check the inner
