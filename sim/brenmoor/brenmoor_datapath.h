@@ -13,9 +13,12 @@
 // hashing in 0x245900/0x245980, under the key in 0x244800 + 0x80 × i) when
 // the switch accepts it: the queue a VF's filter names, else for a VXLAN
 // (UDP to a port of the firmware's UDP tunnel table) or NVGRE frame the
-// queue of the cloud filter its inner address meets, else for a hashed
-// frame the queue of the RSS lookup table, else the lowest enabled queue. A
-// tunnelled frame's IP and layer-4 error bits (22, 23) speak of its inner
+// queue of the cloud filter its inner address meets, else with FCoE on
+// (0x1C0AC0 bit 18) for an FCoE frame queue n of the eight-queue FCoE region
+// from queue 0, n its originator's exchange ID modulo 8, else for a hashed
+// frame the queue of the RSS lookup table, else the lowest enabled queue.
+// With FCoE on, an FCoE frame sent gets its FC CRC (sim/blocks/fc_crc.h)
+// and one received keeps its VLAN tag. A tunnelled frame's IP and layer-4 error bits (22, 23) speak of its inner
 // headers and error bit 24 of its outer IPv4 header
 // (sim/blocks/tunnel_frames.h). The
 // port's and the VSI's statistics registers count the frames sent, received
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "sim/blocks/cable.h"
+#include "sim/blocks/fc_crc.h"
 #include "sim/blocks/frame_faults.h"
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/misroute_fault.h"
@@ -118,6 +122,8 @@ private:
     void ApplyTunnel(Frame &frame, TxOffload *offload) const;
     void Deliver(const Frame &frame);
     u64 RxStatus(const Frame &frame, u64 *q0);
+    // FCoE on (0x1C0AC0 bit 18): FC CRC insertion and the exchange steering.
+    bool FcoeEnabled() const;
     FoundTunnel TunnelOf(const Frame &frame) const;
     void Count(const Frame &frame, bool transmit);
     void Add(u32 reg, u64 amount, bool wide);

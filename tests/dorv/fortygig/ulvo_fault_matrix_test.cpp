@@ -126,6 +126,12 @@ const LibraryMatrixRow kUlvoRows[] = {
     {"SctpRxCrcDamaged", 40, "an SCTP packet corrupted on the wire", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesSent},
     {"SctpRxCrcLost", 40, "SCTP packets lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    // The FCoE frames go out without their FC CRC and end-of-frame, which
+    // the port appends, and come back on the queue their exchange ID picks.
+    {"FcoeCrcNotInserted", 39, "the FC CRC not appended", "", "checksum-insertion off\n", DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesSent},
+    {"FcoeWrongQueue", 39, "a frame landing on another queue than its exchange ID picks", "", "misroute-frame 2:0\n",
+     DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"WakeUp", 46, "frames lost", "", "lose-frame 1\n", DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"WakeUpNoMemory", 46, "no DMA memory left after the open", "", "", ZEL_RESOURCE_UNAVAILABLE, MatrixFramesSent, nullptr, 0,
      kMemoryUsedUp},
