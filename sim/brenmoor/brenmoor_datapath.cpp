@@ -36,6 +36,8 @@ void Store64(PhysicalMemory *memory, u64 at, u64 value)
 constexpr u32 kRssKey = 0x244800, kHashEnableLow = 0x245900, kHashEnableHigh = 0x245980;
 constexpr u32 kKeyRegisters = 13;
 constexpr u32 kRssLut = 0x240000, kRssControl = 0x1C0AC0;
+constexpr u32 kFcoeEnable = 1u << 18; // in kRssControl
+constexpr u32 kFcoeQueues = 8;         // the FCoE queue region, from queue 0
 constexpr u64 kFilterStatusRss = 3ull << 12;
 constexpr u64 kL3L4Present = 1ull << 3;
 constexpr u64 kIpError = 1ull << (19 + 3), kL4Error = 1ull << (19 + 4), kOuterIpError = 1ull << (19 + 5);
@@ -133,6 +135,8 @@ void BrenmoorDatapath::Transmit(u32 queue)
                 context_pending_ = false;
                 if (!checksum_insertion_)
                     offload.ip_checksum = offload.l4_checksum = false;
+                else if (FcoeEnabled())
+                    PutFcCrc(frame);
                 for (Frame &out : ApplyTxOffload(frame, offload)) {
                     if (pcap_.is_open())
                         pcap_.Write(out, clock_ ? clock_->Peek() : 0);
@@ -292,6 +296,11 @@ u32 BrenmoorDatapath::LookupQueue(u32 hash) const
     return (registers_->Peek(kRssLut + 0x80 * (index / 4)) >> (8 * (index % 4))) & 0xFF;
 }
 
+bool BrenmoorDatapath::FcoeEnabled() const
+{
+    return (registers_->Peek(kRssControl) & kFcoeEnable) != 0;
+}
+
 void BrenmoorDatapath::Deliver(const Frame &frame)
 {
     if (accept_ && !accept_(frame)) {
@@ -306,23 +315,27 @@ void BrenmoorDatapath::Deliver(const Frame &frame)
     if (target < 0 && cloud_)
         if (const FoundTunnel tunnel = TunnelOf(data); tunnel.found)
             target = cloud_(tunnel);
+    if (target < 0 && FcoeEnabled())
+        if (const size_t fc = FcHeaderOffset(data))
+            target = (int)(FcExchangeId(data, fc, false) % kFcoeQueues);
     if (target < 0) {
         u64 q0 = 0;
         if (RxStatus(data, &q0) & kFilterStatusRss)
             target = (int)LookupQueue((u32)(q0 >> 32));
     }
-    if (target >= 0 && (u32)target < queues_->queues() && queues_->Enabled(false, (u32)target)) {
-        DeliverTo((u32)target, frame);
-        return;
-    }
-    for (u32 q = 0; q < queues_->queues(); q++) {
-        BrenmoorQueueContext context;
-        if (queues_->Enabled(false, q) && hmc_->Context(2, q, &context) && context.length) {
-            DeliverTo(q, frame);
-            return;
+    if (target < 0 || (u32)target >= queues_->queues() || !queues_->Enabled(false, (u32)target)) {
+        target = -1;
+        for (u32 q = 0; q < queues_->queues() && target < 0; q++) {
+            BrenmoorQueueContext context;
+            if (queues_->Enabled(false, q) && hmc_->Context(2, q, &context) && context.length)
+                target = (int)q;
         }
     }
-    dropped_++;
+    if (target < 0) {
+        dropped_++;
+        return;
+    }
+    DeliverTo(misroute_.Steer((u32)target), frame);
 }
 
 bool BrenmoorDatapath::DeliverTo(u32 q, const Frame &frame)
@@ -342,10 +355,12 @@ bool BrenmoorDatapath::DeliverTo(u32 q, const Frame &frame)
     const u64 at = context.ring + (u64)head * stride;
     const u64 buffer = Load64(memory_, at);
     // A VLAN tag is taken out of the frame into the write-back, unless the
-    // VSI keeps it.
+    // VSI keeps it; with FCoE on, an FCoE frame is handed on whole, its FCoE
+    // VLAN tag in place.
     Frame data = frame;
     u16 tag = 0;
-    const bool tagged = !(keep_tag_ && keep_tag_()) && StripVlanTag(data, &tag);
+    const bool keep = (keep_tag_ && keep_tag_()) || (FcoeEnabled() && FcHeaderOffset(frame));
+    const bool tagged = !keep && StripVlanTag(data, &tag);
     memory_->Write(buffer, data.data(), data.size());
     std::vector<u8> write_back(stride, 0);
     u64 q0 = tagged ? (u64)tag << 16 : 0;

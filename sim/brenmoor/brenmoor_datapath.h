@@ -13,14 +13,18 @@
 // hashing in 0x245900/0x245980, under the key in 0x244800 + 0x80 × i) when
 // the switch accepts it: the queue a VF's filter names, else for a VXLAN
 // (UDP to a port of the firmware's UDP tunnel table) or NVGRE frame the
-// queue of the cloud filter its inner address meets, else for a hashed
-// frame the queue of the RSS lookup table, else the lowest enabled queue. A
-// tunnelled frame's IP and layer-4 error bits (22, 23) speak of its inner
+// queue of the cloud filter its inner address meets, else with FCoE on
+// (0x1C0AC0 bit 18) for an FCoE frame queue n of the eight-queue FCoE region
+// from queue 0, n its originator's exchange ID modulo 8, else for a hashed
+// frame the queue of the RSS lookup table, else the lowest enabled queue.
+// With FCoE on, an FCoE frame sent gets its FC CRC (sim/blocks/fc_crc.h)
+// and one received keeps its VLAN tag. A tunnelled frame's IP and layer-4 error bits (22, 23) speak of its inner
 // headers and error bit 24 of its outer IPv4 header
 // (sim/blocks/tunnel_frames.h). The
 // port's and the VSI's statistics registers count the frames sent, received
 // and dropped. Frames sent are written to the pcap file when one is set. A
-// frame sent may be lost or damaged on its way back, by its number.
+// frame sent may be lost or damaged on its way back, by its number, and a
+// frame received steered to another queue (sim/blocks/misroute_fault.h).
 #ifndef ZKT_SIM_BRENMOOR_DATAPATH_H
 #define ZKT_SIM_BRENMOOR_DATAPATH_H
 
@@ -30,8 +34,10 @@
 #include <vector>
 
 #include "sim/blocks/cable.h"
+#include "sim/blocks/fc_crc.h"
 #include "sim/blocks/frame_faults.h"
 #include "sim/blocks/frame_log.h"
+#include "sim/blocks/misroute_fault.h"
 #include "sim/blocks/packets.h"
 #include "sim/blocks/tunnel_frames.h"
 #include "zel_types.h"
@@ -96,6 +102,8 @@ public:
     // Frames the port loses, damages or sends with a failing CRC on their
     // way back, by their number among the frames sent (1 for the first).
     FrameFaults &frame_faults() { return frame_faults_; }
+    // The receive side's wrong-queue fault, past every classification.
+    MisrouteFault &misroute() { return misroute_; }
     // Off: the transmit path ignores the descriptors' IP and layer-4
     // checksum (and SCTP CRC) requests, outer and inner.
     void SetChecksumInsertion(bool on) { checksum_insertion_ = on; }
@@ -114,6 +122,8 @@ private:
     void ApplyTunnel(Frame &frame, TxOffload *offload) const;
     void Deliver(const Frame &frame);
     u64 RxStatus(const Frame &frame, u64 *q0);
+    // FCoE on (0x1C0AC0 bit 18): FC CRC insertion and the exchange steering.
+    bool FcoeEnabled() const;
     FoundTunnel TunnelOf(const Frame &frame) const;
     void Count(const Frame &frame, bool transmit);
     void Add(u32 reg, u64 amount, bool wide);
@@ -141,6 +151,7 @@ private:
     FrameLog sent_;            // the most recent frames sent (frame_log.h)
     u64 sent_count_ = 0;       // frames sent, numbering them
     FrameFaults frame_faults_;
+    MisrouteFault misroute_;
     bool checksum_insertion_ = true;
     u32 received_ = 0, dropped_ = 0;
     PcapWriter pcap_;

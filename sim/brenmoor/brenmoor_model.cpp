@@ -31,6 +31,7 @@ constexpr RingRegisters kReceive[BrenmoorFirmware::kQueueCount] = {
 };
 
 constexpr u32 kSrctlDone = 0x80000000u, kSrctlStart = 0x40000000u;
+constexpr u32 kLanQueues = 64;
 
 } // namespace
 
@@ -221,6 +222,8 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         datapath_.SetChecksumInsertion(value == "on");
     } else if (FrameFaults::Handles(key)) {
         return datapath_.frame_faults().Configure(key, value, error);
+    } else if (key == MisrouteFault::kSetting) {
+        return datapath_.misroute().Configure(value, kLanQueues, error);
     } else if (key == "admin-log") {
         if (value.empty())
             return RefuseSetting(error, "admin-log is a file");
@@ -469,7 +472,7 @@ void BrenmoorModel::InstallRegisters()
     });
     hmc_.Install(&r, host_.memory, pf);
     hmc_.SetLog([this](const std::string &line) { LogLine(line); });
-    lan_queues_.Install(&r, host_.clock, 64, 9728);
+    lan_queues_.Install(&r, host_.clock, kLanQueues, 9728);
     datapath_.Install(&r, host_.memory, host_.clock, &hmc_, &lan_queues_);
     datapath_.SetLoopback([this] { return LoopedBack(); });
     datapath_.SetPlug([this] { return loopback_plug_.Carries(PortSpeedBit()); });

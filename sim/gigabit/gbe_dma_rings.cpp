@@ -174,6 +174,8 @@ bool GbeDmaEngine::Configure(const std::string &key, const std::string &value, s
         return ConfigureFilterLeak(key, value, error);
     if (key == "bpdu-after-ms")
         return ScheduleBpdu(value, error);
+    if (key == MisrouteFault::kSetting)
+        return misroute_.Configure(value, kQueues, error);
     if (key != "cable" && key != "pcap")
         return ConfigureFault(key, value, error);
     if (key == "cable") {
@@ -261,28 +263,20 @@ bool GbeDmaEngine::ConfigureFault(const std::string &key, const std::string &val
     const std::string rest = colon == std::string::npos ? "" : value.substr(colon + 1);
     char *end = nullptr;
     const unsigned long long n = strtoull(number.c_str(), &end, 0);
-    unsigned long long offset = 0;
     bool ok = !number.empty() && *end == '\0' && n >= 1;
     if (key == "foreign-frame") {
         ok = ok && (colon == std::string::npos || rest == "broadcast");
-    } else if (key == "misroute-frame") {
-        offset = strtoull(rest.c_str(), &end, 0);
-        ok = ok && !rest.empty() && *end == '\0' && offset < kQueues;
     } else {
         ok = ok && colon == std::string::npos;
     }
     if (!ok) {
         if (error)
-            *error = key + (key == "foreign-frame"    ? " must be N or N:broadcast (N from 1)"
-                            : key == "misroute-frame" ? " must be N:QUEUE (N from 1, QUEUE below 16)"
-                                                      : " must be a frame number from 1");
+            *error = key + (key == "foreign-frame" ? " must be N or N:broadcast (N from 1)"
+                                                   : " must be a frame number from 1");
         return false;
     }
     const u64 at = sent_faults_.counted() + n;
-    if (key == "misroute-frame") {
-        faults_.misroute = frames_steered_ + n;
-        faults_.misroute_queue = (u32)offset;
-    } else if (key == "foreign-frame") {
+    if (key == "foreign-frame") {
         faults_.foreign = at;
         faults_.foreign_broadcast = !rest.empty();
     } else {
@@ -690,8 +684,7 @@ void GbeDmaEngine::Deliver(Frame frame, u8 errors)
         return;
     std::copy_n(frame.begin(), std::min<size_t>(frame.size(), kPacketBufferBytes / 2), packet_buffer_.begin());
     u32 queue = tap_ ? tap_->Received(frame, steer_) : steer_;
-    if (faults_.misroute && faults_.misroute == ++frames_steered_)
-        queue = faults_.misroute_queue;
+    queue = misroute_.Steer(queue);
     const SecurityMarks marks = inspect_ ? inspect_(frame) : SecurityMarks();
     if (!(rctl & (1u << 26))) {
         AppendFcs(frame);

@@ -28,6 +28,7 @@
 //   misroute-frame N:QUEUE    the N-th frame the port receives (counted from
 //                             the setting) goes to receive queue QUEUE
 //                             whatever its classification says
+//                             (sim/blocks/misroute_fault.h)
 //   transmit-hang on|off      on: the transmit DMA fetches nothing, every
 //                             queue's descriptors wait with their done bits
 //                             clear (a hung transmit unit); off: the next
@@ -51,6 +52,7 @@
 
 #include "sim/blocks/cable.h"
 #include "sim/blocks/frame_log.h"
+#include "sim/blocks/misroute_fault.h"
 #include "sim/blocks/packets.h"
 #include "sim/blocks/register_file.h"
 #include "sim/blocks/sent_frame_faults.h"
@@ -228,12 +230,10 @@ private:
         u64 foreign = 0;
         bool foreign_broadcast = false;
         u64 crc_error = 0;
-        u64 misroute = 0; // counted in frames_steered_
-        u32 misroute_queue = 0;
     };
     Faults faults_;
     SentFrameFaults sent_faults_;
-    u64 frames_steered_ = 0; // frames the receive side put on a queue
+    MisrouteFault misroute_; // the receive side's wrong-queue fault
     bool checksum_insertion_ = true; // off: checksum requests of descriptors are ignored
     bool transmit_hung_ = false;     // on: no descriptor is fetched
     int vlan_leak_ = -1;             // a VLAN ID the filter table lets through

@@ -19,9 +19,9 @@ constexpr u32 kCtrlExtPhyResetLevel = 0x00000010u;
 constexpr u32 kCtrlExtPhyResetOut = 0x00000100u;
 constexpr u32 kInterconnectRead = 0x00200000u;
 constexpr u32 kEecdFlashNvm = 0x00018000u;    // bits 15 and 16
-constexpr u32 kEecdFlashUpdate = 0x00080000u; // bit 19
+constexpr u32 kOldMacFlashUpdate = 0x00080000u; // bit 19
 constexpr u32 kEecdFlashWritable = 0x02000000u; // bit 25
-constexpr u64 kFlashUpdateNs = 5000000;       // 5 ms an update
+constexpr u64 kOldMacFlashUpdateNs = 5000000;       // 5 ms an update
 
 
 bool OnOff(const std::string &key, const std::string &value, bool *flag, std::string *error)
@@ -153,18 +153,18 @@ u32 GbeOldMac::AdjustEecd(u32 value) const
     value |= kEecdFlashNvm;
     if (nvm_flash_writable_)
         value |= kEecdFlashWritable;
-    return flash_updating_ ? value | kEecdFlashUpdate : value & ~kEecdFlashUpdate;
+    return flash_updating_ ? value | kOldMacFlashUpdate : value & ~kOldMacFlashUpdate;
 }
 
 bool GbeOldMac::EecdWritten(u32 after)
 {
-    if (!nvm_flash_ || !(after & kEecdFlashUpdate) || flash_updating_)
+    if (!nvm_flash_ || !(after & kOldMacFlashUpdate) || flash_updating_)
         return false;
     flash_updating_ = true;
     flash_updates_++;
     if (flash_update_stuck_ || !clock_)
         return false;
-    clock_->ScheduleAfter(kFlashUpdateNs, [this] {
+    clock_->ScheduleAfter(kOldMacFlashUpdateNs, [this] {
         std::lock_guard<std::recursive_mutex> lock(*mutex_);
         flash_updating_ = false;
     });

@@ -9,7 +9,7 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr u8 kRcOk = 0, kRcInvalid = 14;
+constexpr u8 kPkgRcOk = 0, kPkgRcInvalid = 14;
 constexpr u32 kMaxSections = 511, kBoostEntrySize = 88;
 constexpr u32 kBoostTcam = 56, kBoostTcam2 = 66;
 
@@ -29,7 +29,7 @@ void LePut32(std::vector<u8> &b, size_t at, u32 v)
 
 // Refuses the buffer: the offset of the fault and its information go into
 // the buffer's first 8 bytes, as the sender reads them back.
-u8 Refuse(std::vector<u8> &buffer, u32 offset, u32 info, u8 rc = kRcInvalid)
+u8 Refuse(std::vector<u8> &buffer, u32 offset, u32 info, u8 rc = kPkgRcInvalid)
 {
     if (buffer.size() >= 8) {
         LePut32(buffer, 0, offset);
@@ -78,7 +78,7 @@ u8 OzukPkgStore::Update(std::vector<u8> &buffer, u32 length, bool last)
         }
     }
     updates.push_back({(u16)sections, last});
-    return kRcOk;
+    return kPkgRcOk;
 }
 
 u8 OzukPkgStore::Download(std::vector<u8> &buffer, bool last)
@@ -101,16 +101,16 @@ u8 OzukPkgStore::Download(std::vector<u8> &buffer, bool last)
         LoadTables();
         ActivateDownloaded();
     }
-    return kRcOk;
+    return kPkgRcOk;
 }
 
 u8 OzukPkgStore::Upload(std::vector<u8> &buffer, u32 length) const
 {
     if (length < 4 || buffer.size() < length)
-        return kRcInvalid;
+        return kPkgRcInvalid;
     const u32 sections = LeGet16(buffer, 0);
     if (sections > kMaxSections || 4 + 8 * sections > length)
-        return kRcInvalid;
+        return kPkgRcInvalid;
     for (u32 i = 0; i < sections; i++) {
         const u32 at = 4 + 8 * i;
         const u32 type = LeGet32(buffer, at), offset = LeGet16(buffer, at + 4), size = LeGet16(buffer, at + 6);
@@ -131,7 +131,7 @@ u8 OzukPkgStore::Upload(std::vector<u8> &buffer, u32 length) const
         if (found)
             std::copy_n(found->begin() + from, std::min(size, found_size), buffer.begin() + offset);
     }
-    return kRcOk;
+    return kPkgRcOk;
 }
 
 void OzukPkgStore::ActivateDownloaded()
@@ -159,7 +159,7 @@ u8 OzukPkgStore::InfoList(std::vector<u8> &buffer) const
 {
     constexpr size_t kEntrySize = 40;
     if (buffer.size() < 4)
-        return kRcInvalid;
+        return kPkgRcInvalid;
     std::fill(buffer.begin(), buffer.end(), 0);
     LePut32(buffer, 0, (u32)packages.size());
     for (size_t i = 0; i < packages.size() && 4 + kEntrySize * (i + 1) <= buffer.size(); i++) {
@@ -172,7 +172,7 @@ u8 OzukPkgStore::InfoList(std::vector<u8> &buffer) const
         entry[38] = p.active_at_boot;
         entry[39] = p.modified;
     }
-    return kRcOk;
+    return kPkgRcOk;
 }
 
 } // namespace zkt::sim

@@ -41,16 +41,8 @@ bool Pn40rRingFaults::Configure(const std::string &key, const std::string &value
         tags_lost_.insert(number);
         return true;
     }
-    if (key == "misroute-frame") {
-        const size_t colon = value.find(':');
-        u64 number = 0;
-        unsigned long queue = 0;
-        if (colon == std::string::npos || !FrameNumber(value.substr(0, colon), &number) ||
-            !ParseSettingNumber(value.substr(colon + 1), 127, &queue))
-            return RefuseSetting(error, "misroute-frame takes N:QUEUE (N from 1, QUEUE below 128)");
-        misrouted_[number] = (u32)queue;
-        return true;
-    }
+    if (key == MisrouteFault::kSetting)
+        return misroute_.Configure(value, 128, error);
     if (key == "segments-lost") {
         if (value != "on" && value != "off")
             return RefuseSetting(error, "segments-lost takes on or off");
@@ -79,10 +71,9 @@ u16 Pn40rRingFaults::TagSent(u16 tag)
     return tags_lost_.count(++tagged_) ? 0 : tag;
 }
 
-u32 Pn40rRingFaults::Steer(u64 looped, u32 queue) const
+u32 Pn40rRingFaults::Steer(u32 queue)
 {
-    const auto found = misrouted_.find(looped);
-    return found == misrouted_.end() ? queue : found->second;
+    return misroute_.Steer(queue);
 }
 
 } // namespace zkt::sim

@@ -7,16 +7,16 @@
 // Settings: checksum-insertion on|off|wrong-l4 (on), vlan-insert-lose n
 // (the n-th frame, from 1, whose descriptor carries a VLAN tag leaves
 // without it; one line a frame), misroute-frame n:queue (the n-th frame the
-// switch loopback carries back, from 1, lands on that receive queue below
-// 128), segments-lost on|off (off; on: every segment of a frame cut in two
+// switch loopback carries back from the setting on, from 1, lands on that
+// receive queue below 128; sim/blocks/misroute_fault.h), segments-lost on|off (off; on: every segment of a frame cut in two
 // or more is lost on the way back).
 #ifndef ZKT_SIM_PN40R_PN40R_RING_FAULTS_H
 #define ZKT_SIM_PN40R_PN40R_RING_FAULTS_H
 
-#include <map>
 #include <set>
 #include <string>
 
+#include "sim/blocks/misroute_fault.h"
 #include "sim/blocks/packets.h"
 #include "zel_types.h"
 
@@ -38,15 +38,16 @@ public:
     // The tag a frame leaves with: none for the armed ones of the frames
     // whose descriptors carry one.
     u16 TagSent(u16 tag);
-    // The queue the n-th looped frame lands on instead of its own (or `queue`).
-    u32 Steer(u64 looped, u32 queue) const;
+    // Counts one looped frame steered: the queue it lands on (`queue` unless
+    // misrouted).
+    u32 Steer(u32 queue);
     bool segments_lost() const { return segments_lost_; }
 
 private:
     Checksums checksums_ = Checksums::On;
     std::set<u64> tags_lost_;
     u64 tagged_ = 0; // frames whose descriptors carried a tag
-    std::map<u64, u32> misrouted_;
+    MisrouteFault misroute_;
     bool segments_lost_ = false;
 };
 

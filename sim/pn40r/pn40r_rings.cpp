@@ -282,7 +282,7 @@ void Pn40rRings::Loop(u32 queue, Frame frame, const Sending &sending)
             type = 0;
         }
     }
-    target = faults_.Steer(looped_, target % kQueues);
+    target = faults_.Steer(target % kQueues);
     const u32 vid = tag & 0xFFF;
     const bool filtered = tagged && !(Reg(kVlanTable + vid / 32) & (1u << (vid % 32)));
     if (filtered || !Land(target, frame, tag, hash, type)) {

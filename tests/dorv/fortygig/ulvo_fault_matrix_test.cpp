@@ -86,8 +86,12 @@ const LibraryMatrixRow kUlvoRows[] = {
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"RxChecksumOffload", 21, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"Rss", 41, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"RssWrongQueue", 41, "a frame landing on another queue than RSS picks", "", "misroute-frame 3:5\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"Vlan", 22, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared},
     {"Vmdq", 23, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"VmdqWrongQueue", 23, "a frame landing on another queue than its address's pool", "", "misroute-frame 3:0\n",
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"PortVlan", 66, "frames lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     // The filtering tests send tunnelled frames for the cloud filter's queue
     // 1 and plain ones for queue 0; the offload tests check the inner
@@ -122,6 +126,12 @@ const LibraryMatrixRow kUlvoRows[] = {
     {"SctpRxCrcDamaged", 40, "an SCTP packet corrupted on the wire", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesSent},
     {"SctpRxCrcLost", 40, "SCTP packets lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    // The FCoE frames go out without their FC CRC and end-of-frame, which
+    // the port appends, and come back on the queue their exchange ID picks.
+    {"FcoeCrcNotInserted", 39, "the FC CRC not appended", "", "checksum-insertion off\n", DORV_PACKET_FAILED_VALIDATION,
+     MatrixFramesSent},
+    {"FcoeWrongQueue", 39, "a frame landing on another queue than its exchange ID picks", "", "misroute-frame 2:0\n",
+     DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"WakeUp", 46, "frames lost", "", "lose-frame 1\n", DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"WakeUpNoMemory", 46, "no DMA memory left after the open", "", "", ZEL_RESOURCE_UNAVAILABLE, MatrixFramesSent, nullptr, 0,
      kMemoryUsedUp},
