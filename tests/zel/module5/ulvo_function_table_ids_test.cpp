@@ -598,13 +598,16 @@ constexpr const char *kMappedFlash = "flash-size 4M\nflash-bar 0x1C8";
 
 // The other open modes: registers through the PCI-configuration window, the
 // flash-programming mode (a blank NVM), the firmware debug mode, a mapped
-// flash window (with and without the flash-programming mode) and the
-// driverless open with no OS network driver to connect to (which only a
-// virtual function survives: a physical function asks its firmware through
-// that driver). A blank NVM must leave the module slots empty although the
-// first fill, before the NVM is read, took it for a valid one; the debug
-// mode of a valid NVM takes the module-wise shared-image write, the row
-// after the host's own image writes.
+// flash window (with and without the flash-programming mode), the register
+// BAR held by the OS network driver (the null register path of flag 0x4000;
+// with the admin queue too the open fails, as no register answers), the
+// driverless open with the EEPROM and flash through the OS network driver,
+// through the PCI window, and with no OS network driver to connect to (which
+// only a virtual function survives: a physical function asks its firmware
+// through that driver). A blank NVM must leave the module slots empty
+// although the first fill, before the NVM is read, took it for a valid one;
+// the debug mode of a valid NVM takes the module-wise shared-image write, the
+// row after the host's own image writes.
 const std::vector<Function> kOpenModes = {
     {"PCI window, first MAC type", 0x4E00, "", "ulvo", {0x2u, 0x60000002u}},
     {"PCI window, second MAC type", 0x4E30, "", "ulvo", {0x2u, 0x60000002u}},
@@ -618,6 +621,14 @@ const std::vector<Function> kOpenModes = {
     {"mapped flash, second MAC type", 0x4E30, kMappedFlash, "ulvo", {0x60000000u, 0x40000000u}},
     {"mapped flash, flash programming", 0x4E00, "nvm-blank yes\nflash-size 4M\nflash-bar 0x1C8", "ulvo",
      {0x60000000u}},
+    {"memory BAR held by the OS driver, first MAC type", 0x4E00, "", "ulvo", {0x4000u}},
+    {"memory BAR held by the OS driver, second MAC type", 0x4E30, "", "ulvo", {0x4000u}},
+    {"driverless with the NVM, first MAC type", 0x4E00, "", "ulvo", {0x60002000u}},
+    {"driverless with the NVM, second MAC type", 0x4E30, "", "ulvo", {0x60002000u}},
+    {"driverless with the NVM, Nerida", 0x4E0C, "", "ulvo", {0x60002000u}},
+    {"driverless with the NVM, retimer", 0x4E10, "", "ulvo", {0x60002000u}},
+    {"driverless with the NVM, QSM", 0x4E11, "", "ulvo", {0x60002000u}},
+    {"driverless through the PCI window", 0x4E00, "", "ulvo", {0x2002u}},
     {"driverless without connection, virtual function", 0x4E20, "", "", {0x2000u}},
     {"driverless without connection, second MAC type's", 0x4E40, "", "", {0x2000u}},
 };
@@ -753,6 +764,11 @@ std::vector<public_calls::Case> OwnCases()
              [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyIdNvm8(h, 0, 0xFF); }),
         Call("ZelReadPhyIdNvm8", ZEL_SLOT_ReadPhyIdNvm8,
              [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyIdNvm8(h, 0, &g_u8); }),
+        Call("ZelGetBaseDriverFeatures", ZEL_SLOT_GetBaseDriverFeatures,
+             [](ADAPTER_HANDLE h) {
+                 u32 size = sizeof(g_buffer);
+                 return (u64)ZelGetBaseDriverFeatures(h, g_buffer, &size);
+             }),
     };
 }
 
@@ -776,6 +792,12 @@ bool AnswersNotImplementedItself(u32 slot, const std::vector<Operation> &expecte
         return true;
     // The first MAC type's slow platform has no physical layer types.
     if (slot == ZEL_SLOT_GetSupportedPhysicalLayerType && hw.mac_type == 1 && hw.slow_platform)
+        return true;
+    // Keeping the configuration counts the device's protected blocks when
+    // no current image is given: the first MAC type reads its shadow RAM
+    // through the registers, which a driverless open leaves null.
+    if (slot == ZEL_SLOT_WriteEepromImageKeepConfig && hw.mac_type == 1 &&
+        (a.InitFlags & ULVO_FLAG_NULL_REGISTERS))
         return true;
     // A region write needs the chip's description, which a flash part the
     // chip table does not know leaves out.
