@@ -607,7 +607,8 @@ constexpr const char *kMappedFlash = "flash-size 4M\nflash-bar 0x1C8";
 // through that driver). A blank NVM must leave the module slots empty
 // although the first fill, before the NVM is read, took it for a valid one;
 // the debug mode of a valid NVM takes the module-wise shared-image write, the
-// row after the host's own image writes.
+// row after the host's own image writes. A driverless open of a blank NVM
+// learns it only after its last fill, so its table is a valid NVM's.
 const std::vector<Function> kOpenModes = {
     {"PCI window, first MAC type", 0x4E00, "", "ulvo", {0x2u, 0x60000002u}},
     {"PCI window, second MAC type", 0x4E30, "", "ulvo", {0x2u, 0x60000002u}},
@@ -635,6 +636,8 @@ const std::vector<Function> kOpenModes = {
     {"driverless with the NVM, Nerida", 0x4E0C, "", "ulvo", {0x60002000u}},
     {"driverless with the NVM, retimer", 0x4E10, "", "ulvo", {0x60002000u}},
     {"driverless with the NVM, QSM", 0x4E11, "", "ulvo", {0x60002000u}},
+    {"driverless with a blank NVM", 0x4E00, "nvm-blank yes", "ulvo", {0x60002000u}},
+    {"driverless with a blank NVM, second MAC type", 0x4E30, "nvm-blank yes", "ulvo", {0x60002000u}},
     {"driverless through the PCI window", 0x4E00, "", "ulvo", {0x2002u}},
     {"driverless without connection, virtual function", 0x4E20, "", "", {0x2000u}},
     {"driverless without connection, second MAC type's", 0x4E40, "", "", {0x2000u}},
@@ -660,10 +663,15 @@ protected:
                 ADAPTER_STRUCTURE &a = *_ZelHandleToStructurePtr(handle_);
                 const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle_);
                 ASSERT_NE(interface, nullptr);
+                // The open's last fill comes before the driverless open reads
+                // the NVM's state through the firmware: on the null register
+                // path it saw the flash-programming mode off.
+                const bool null_path = (a.InitFlags & ULVO_FLAG_NULL_REGISTERS) ||
+                                       ((a.InitFlags & ULVO_FLAG_BAR_EXCLUSIVE) && a.MemoryBarExclusive);
                 const Id id{a.DeviceId,
                             a.MacType,
                             a.InitFlags,
-                            interface->hw.nvm.blank_nvm_mode,
+                            interface->hw.nvm.blank_nvm_mode && !null_path,
                             interface->fw_debug_mode != 0,
                             a.Flash.FlashMappedAddress != nullptr,
                             a.MemoryBarExclusive != 0,
