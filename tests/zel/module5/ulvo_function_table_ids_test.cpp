@@ -1,8 +1,11 @@
 // The 40-gigabit function table of an opened function, per MAC type and per
 // device role (the plain first and second MAC types, alternate RAM, the
 // Nerida-style PHYs, the plain external PHY, the retimer, QSM on either MAC
-// type, both Halvik IDs and the virtual functions), opened with no flags,
-// with the EEPROM and flash flags and with the null register path: every
+// type, both Halvik IDs and the virtual functions) and for every other
+// device ID of the four MAC-type groups, opened with no flags, with the
+// EEPROM and flash flags and with the null register path, and in the other
+// open modes (the PCI-configuration window, a blank NVM, the firmware's
+// debug mode, a mapped flash window, driverless with no driver): every
 // slot holds what the family's slot table below gives for that function,
 // or stays empty where no row names it. The rows are the family's own
 // table (a slot named after its public call gets the operation of the same
@@ -529,13 +532,19 @@ std::vector<Row<Id>> SlotTable()
 
 #undef ULVO_RULE
 
-// One function per MAC type and device role, and the open flags it is
-// opened with.
+// A function of one device ID on the simulated host (with these model
+// settings and this OS network driver, none when empty), and the open flags
+// it is opened with, one after the other.
 struct Function {
     const char *name;
     u16 device_id;
+    const char *settings = "";
+    const char *driver = "ulvo";
+    std::vector<INIT_FLAGS> flags = {0u, 0x60000000u, 0x2000u};
 };
-const Function kFunctions[] = {
+
+// One function per MAC type and device role.
+const std::vector<Function> kFunctions = {
     {"first MAC type, ANVM", 0x4E00},
     {"second MAC type", 0x4E30},
     {"Nerida with its own flash", 0x4E0C},
@@ -551,30 +560,118 @@ const Function kFunctions[] = {
     {"virtual function", 0x4E20},
     {"virtual function, second MAC type", 0x4E40},
 };
-const INIT_FLAGS kFlagSets[] = {0u, 0x60000000u, 0x2000u};
+
+// The other device IDs of each MAC type and virtual-function group: the
+// rest of the ANVM and alternate-RAM roles, the first MAC type's IDs of no
+// role (among them the slow platform 0x4E15 and the long time-out 0x4E16),
+// and the same for the second MAC type and both virtual-function groups.
+const std::vector<Function> kOtherIds = {
+    {"ANVM", 0x4E01},
+    {"ANVM", 0x4E02},
+    {"alternate RAM", 0x4E04},
+    {"first MAC type", 0x4E05},
+    {"first MAC type", 0x4E06},
+    {"first MAC type", 0x4E07},
+    {"first MAC type", 0x4E08},
+    {"first MAC type", 0x4E09},
+    {"first MAC type", 0x4E0A},
+    {"first MAC type", 0x4E0B},
+    {"first MAC type", 0x4E12},
+    {"first MAC type", 0x4E13},
+    {"first MAC type", 0x4E14},
+    {"first MAC type, slow platform", 0x4E15},
+    {"first MAC type, long time-out", 0x4E16},
+    {"virtual function", 0x4E21},
+    {"virtual function", 0x4E22},
+    {"virtual function, slow platform", 0x4E23},
+    {"second MAC type", 0x4E31},
+    {"second MAC type", 0x4E32},
+    {"second MAC type", 0x4E36},
+    {"second MAC type, slow platform", 0x4E37},
+    {"second MAC type, long time-out", 0x4E38},
+    {"virtual function, second MAC type", 0x4E41},
+    {"virtual function, second MAC type, slow platform", 0x4E42},
+    {"virtual function, second MAC type, long time-out", 0x4E43},
+};
+
+constexpr const char *kMappedFlash = "flash-size 4M\nflash-bar 0x1C8";
+
+// The other open modes: registers through the PCI-configuration window, the
+// flash-programming mode (a blank NVM), the firmware debug mode, a mapped
+// flash window (with and without the flash-programming mode), the register
+// BAR held by the OS network driver (the null register path of flag 0x4000;
+// with the admin queue too the open fails, as no register answers), the
+// driverless open with the EEPROM and flash through the OS network driver,
+// through the PCI window, and with no OS network driver to connect to (which
+// only a virtual function survives: a physical function asks its firmware
+// through that driver). A blank NVM must leave the module slots empty
+// although the first fill, before the NVM is read, took it for a valid one;
+// the debug mode of a valid NVM takes the module-wise shared-image write, the
+// row after the host's own image writes. A driverless open of a blank NVM
+// learns it only after its last fill, so its table is a valid NVM's.
+const std::vector<Function> kOpenModes = {
+    {"PCI window, first MAC type", 0x4E00, "", "ulvo", {0x2u, 0x60000002u}},
+    {"PCI window, second MAC type", 0x4E30, "", "ulvo", {0x2u, 0x60000002u}},
+    {"PCI window, retimer", 0x4E10, "", "ulvo", {0x2u, 0x60000002u}},
+    {"PCI window, QSM", 0x4E11, "", "ulvo", {0x60000002u}},
+    {"PCI window, virtual function", 0x4E20, "", "ulvo", {0x2u}},
+    {"flash programming, first MAC type", 0x4E00, "nvm-blank yes", "ulvo", {0u, 0x60000000u, 0x40000000u}},
+    {"flash programming, second MAC type", 0x4E30, "nvm-blank yes", "ulvo", {0u, 0x60000000u, 0x40000000u}},
+    {"flash programming, a part the chip table knows", 0x4E00, "nvm-blank yes\nflash-size 2M", "ulvo",
+     {0x60000000u}},
+    {"flash programming, retimer", 0x4E10, "nvm-blank yes", "ulvo", {0x60000000u}},
+    {"flash programming, Nerida", 0x4E0C, "nvm-blank yes", "ulvo", {0x60000000u}},
+    {"firmware debug, first MAC type", 0x4E00, "fw-debug-mode yes", "ulvo", {0x60000000u}},
+    {"firmware debug, second MAC type", 0x4E30, "fw-debug-mode yes", "ulvo", {0x60000000u}},
+    {"mapped flash, first MAC type", 0x4E00, kMappedFlash, "ulvo", {0x60000000u, 0x40000000u}},
+    {"mapped flash, second MAC type", 0x4E30, kMappedFlash, "ulvo", {0x60000000u, 0x40000000u}},
+    {"mapped flash, flash programming", 0x4E00, "nvm-blank yes\nflash-size 4M\nflash-bar 0x1C8", "ulvo",
+     {0x60000000u}},
+    {"mapped flash, flash programming, second MAC type", 0x4E30, "nvm-blank yes\nflash-size 4M\nflash-bar 0x1C8",
+     "ulvo", {0x60000000u}},
+    {"memory BAR held by the OS driver, first MAC type", 0x4E00, "", "ulvo", {0x4000u}},
+    {"memory BAR held by the OS driver, second MAC type", 0x4E30, "", "ulvo", {0x4000u}},
+    {"driverless with the NVM, first MAC type", 0x4E00, "", "ulvo", {0x60002000u}},
+    {"driverless with the NVM, second MAC type", 0x4E30, "", "ulvo", {0x60002000u}},
+    {"driverless with the NVM, Nerida", 0x4E0C, "", "ulvo", {0x60002000u}},
+    {"driverless with the NVM, retimer", 0x4E10, "", "ulvo", {0x60002000u}},
+    {"driverless with the NVM, QSM", 0x4E11, "", "ulvo", {0x60002000u}},
+    {"driverless with a blank NVM", 0x4E00, "nvm-blank yes", "ulvo", {0x60002000u}},
+    {"driverless with a blank NVM, second MAC type", 0x4E30, "nvm-blank yes", "ulvo", {0x60002000u}},
+    {"driverless through the PCI window", 0x4E00, "", "ulvo", {0x2002u}},
+    {"driverless without connection, virtual function", 0x4E20, "", "", {0x2000u}},
+    {"driverless without connection, second MAC type's", 0x4E40, "", "", {0x2000u}},
+};
 
 class UlvoFunctionTableIds : public BrenmoorTest {
 protected:
     void SetUp() override {}
 
-    // Runs check on every function, opened with each set of flags, and
+    // Runs check on every function, opened with each of its flags, and
     // releases it again.
-    template <typename Check> void ForEachOpened(Check check)
+    template <typename Check> void ForEachOpened(const std::vector<Function> &functions, Check check)
     {
-        for (const Function &f : kFunctions) {
-            Build("", f.device_id);
+        for (const Function &f : functions) {
+            Build(f.settings, f.device_id, f.driver);
             if (HasFatalFailure())
                 return;
-            for (INIT_FLAGS flags : kFlagSets) {
-                SCOPED_TRACE(std::string(f.name) + ", flags " + std::to_string(flags));
+            for (INIT_FLAGS flags : f.flags) {
+                char trace[160];
+                snprintf(trace, sizeof(trace), "%s 0x%04X, flags 0x%X", f.name, f.device_id, flags);
+                SCOPED_TRACE(trace);
                 ASSERT_EQ(Reopen(flags), ZEL_SUCCESS);
                 ADAPTER_STRUCTURE &a = *_ZelHandleToStructurePtr(handle_);
                 const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(handle_);
                 ASSERT_NE(interface, nullptr);
+                // The open's last fill comes before the driverless open reads
+                // the NVM's state through the firmware: on the null register
+                // path it saw the flash-programming mode off.
+                const bool null_path = (a.InitFlags & ULVO_FLAG_NULL_REGISTERS) ||
+                                       ((a.InitFlags & ULVO_FLAG_BAR_EXCLUSIVE) && a.MemoryBarExclusive);
                 const Id id{a.DeviceId,
                             a.MacType,
                             a.InitFlags,
-                            interface->hw.nvm.blank_nvm_mode,
+                            interface->hw.nvm.blank_nvm_mode && !null_path,
                             interface->fw_debug_mode != 0,
                             a.Flash.FlashMappedAddress != nullptr,
                             a.MemoryBarExclusive != 0,
@@ -587,13 +684,27 @@ protected:
     }
 
     const std::vector<Row<Id>> table_ = SlotTable();
+
+    void ExpectTheRowsOperations(const std::vector<Function> &functions)
+    {
+        ForEachOpened(functions, [&](const ADAPTER_STRUCTURE &a, const std::vector<Operation> &expected) {
+            EXPECT_EQ(Differences(a, table_, expected), "");
+        });
+    }
+    void ExpectNoNotImplementedAnswers(const std::vector<Function> &functions);
 };
 
 TEST_F(UlvoFunctionTableIds, EverySlotHoldsTheOperationOfItsRowForTheFunctionsIdentity)
 {
-    ForEachOpened([&](const ADAPTER_STRUCTURE &a, const std::vector<Operation> &expected) {
-        EXPECT_EQ(Differences(a, table_, expected), "");
-    });
+    ExpectTheRowsOperations(kFunctions);
+}
+TEST_F(UlvoFunctionTableIds, EverySlotHoldsItsRowsOperationForTheOtherIdsOfEachGroup)
+{
+    ExpectTheRowsOperations(kOtherIds);
+}
+TEST_F(UlvoFunctionTableIds, EverySlotHoldsItsRowsOperationInTheOtherOpenModes)
+{
+    ExpectTheRowsOperations(kOpenModes);
 }
 
 const std::vector<NotCalled> kNotCalled = {
@@ -606,6 +717,7 @@ const std::vector<NotCalled> kNotCalled = {
     {190, "ZelGetLanPort answers a port number, 0 for an empty slot"},
     {251, "the RSC capability has no public call"},
     {292, "ZelIsEepromWordPointer answers a flag"},
+    {309, "ZelIsPciCsrSupported answers a flag"},
     {372, "ZelIsAnvmSupported answers a flag"},
     {378, "ZelIsPhyIdNvmSupported answers a flag"},
     {400, "ZelIsFpgaDevice answers a flag"},
@@ -667,6 +779,11 @@ std::vector<public_calls::Case> OwnCases()
              [](ADAPTER_HANDLE h) { return (u64)ZelWritePhyIdNvm8(h, 0, 0xFF); }),
         Call("ZelReadPhyIdNvm8", ZEL_SLOT_ReadPhyIdNvm8,
              [](ADAPTER_HANDLE h) { return (u64)ZelReadPhyIdNvm8(h, 0, &g_u8); }),
+        Call("ZelGetBaseDriverFeatures", ZEL_SLOT_GetBaseDriverFeatures,
+             [](ADAPTER_HANDLE h) {
+                 u32 size = sizeof(g_buffer);
+                 return (u64)ZelGetBaseDriverFeatures(h, g_buffer, &size);
+             }),
     };
 }
 
@@ -682,10 +799,24 @@ bool Among(u32 slot, std::initializer_list<u32> slots)
 // The family's operations that answer Not Implemented themselves on the
 // opened function, as the table left it (`expected`) and as its firmware
 // described it.
-bool AnswersNotImplementedItself(u32 slot, const std::vector<Operation> &expected, const hw_40g &hw)
+bool AnswersNotImplementedItself(u32 slot, const std::vector<Operation> &expected, const ADAPTER_STRUCTURE &a,
+                                 const hw_40g &hw)
 {
     // Fixed answers: the Ethernet II filter and the DCE arbiters.
     if (Among(slot, {ZEL_SLOT_EnableEth2FilterRx, ZEL_SLOT_SetHwDceArbiterConfiguration}))
+        return true;
+    // The first MAC type's slow platform has no physical layer types.
+    if (slot == ZEL_SLOT_GetSupportedPhysicalLayerType && hw.mac_type == 1 && hw.slow_platform)
+        return true;
+    // Keeping the configuration counts the device's protected blocks when
+    // no current image is given: the first MAC type reads its shadow RAM
+    // through the registers, which a driverless open leaves null.
+    if (slot == ZEL_SLOT_WriteEepromImageKeepConfig && hw.mac_type == 1 &&
+        (a.InitFlags & ULVO_FLAG_NULL_REGISTERS))
+        return true;
+    // A region write needs the chip's description, which a flash part the
+    // chip table does not know leaves out.
+    if (Among(slot, {ZEL_SLOT_WriteFlashRegion, ZEL_SLOT_WriteFlashRegionEx}) && !a.Flash.FlashInformationValid)
         return true;
     // The minimal security revision update takes only the mask of every
     // signed module at once; the plain call's mask is another.
@@ -723,17 +854,30 @@ bool AnswersNotImplementedItself(u32 slot, const std::vector<Operation> &expecte
             (slot >= ZEL_SLOT_WritePhyEeprom8 && slot <= ZEL_SLOT_GetPhyEepromInfo));
 }
 
-TEST_F(UlvoFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherThanNotImplemented)
+void UlvoFunctionTableIds::ExpectNoNotImplementedAnswers(const std::vector<Function> &functions)
 {
     const std::vector<public_calls::Case> cases = CasesWith(OwnCases());
-    ForEachOpened([&](const ADAPTER_STRUCTURE &, const std::vector<Operation> &expected) {
+    ForEachOpened(functions, [&](const ADAPTER_STRUCTURE &a, const std::vector<Operation> &expected) {
         const hw_40g &hw = _ZelUlvoInterfaceFromHandle(handle_)->hw;
         EXPECT_EQ(SlotsLeftUncalled(expected, cases, kNotCalled), "") << "filled slots no call reaches";
         EXPECT_EQ(NotImplementedAnswers(handle_, expected, cases,
-                                        [&](u32 slot) { return AnswersNotImplementedItself(slot, expected, hw); }),
+                                        [&](u32 slot) { return AnswersNotImplementedItself(slot, expected, a, hw); }),
                   "")
             << "these answer Not Implemented";
     });
+}
+
+TEST_F(UlvoFunctionTableIds, EveryFilledSlotsPublicCallAnswersSomethingOtherThanNotImplemented)
+{
+    ExpectNoNotImplementedAnswers(kFunctions);
+}
+TEST_F(UlvoFunctionTableIds, TheOtherIdsOfEachGroupAnswerSomethingOtherThanNotImplemented)
+{
+    ExpectNoNotImplementedAnswers(kOtherIds);
+}
+TEST_F(UlvoFunctionTableIds, TheOtherOpenModesAnswerSomethingOtherThanNotImplemented)
+{
+    ExpectNoNotImplementedAnswers(kOpenModes);
 }
 
 // The second table, in its slot order: the queue, virtual-function, E-Track
@@ -772,7 +916,7 @@ TEST_F(UlvoFunctionTableIds, TheSecondTableHoldsTheFamilysOperationsInItsSlotOrd
         ZKT_OP(_ZelUlvoPreserveFeatureConfig),
         kEmptySlot,
     };
-    ForEachOpened([&](const ADAPTER_STRUCTURE &a, const std::vector<Operation> &) {
+    ForEachOpened(kFunctions, [&](const ADAPTER_STRUCTURE &a, const std::vector<Operation> &) {
         ASSERT_NE(a.VfOperations, nullptr);
         for (u32 slot = 0; slot < ZEL_VF_OPERATIONS_SLOTS; slot++) {
             const void *held = reinterpret_cast<const void *>(a.VfOperations->Slot[slot]);

@@ -419,8 +419,9 @@ STATUS_CODE _ZelUlvoWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
 
 void _ZelUlvoFillNvmUpdateSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
 {
-    // Blank and debug-mode devices keep the host's own whole-image write.
+    // A blank device keeps the host's own whole-image write; a valid NVM,
+    // in the firmware's debug mode too, takes the module-wise update.
     const ULVO_ADAPTER_INTERFACE *interface = _ZelUlvoInterfaceFromHandle(adapter);
-    if ((flags & ULVO_FLAG_FLASH) && interface && !interface->hw.nvm.blank_nvm_mode && !interface->fw_debug_mode)
+    if ((flags & ULVO_FLAG_FLASH) && interface && !interface->hw.nvm.blank_nvm_mode)
         ZEL_SET_SLOT(&adapter->Functions, WriteSharedFlashImageEx, _ZelUlvoWriteSharedFlashImageEx);
 }

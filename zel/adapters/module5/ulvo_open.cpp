@@ -362,6 +362,16 @@ static void FillNvmSlots(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     const bool blank = hw && hw->nvm.blank_nvm_mode;
     const bool driver = _ZelUlvoIsDriverless() && adapter->BaseDriverDescriptor >= 0;
     ZEL_SET_SLOT(table, GetFlashProgrammingMode, _ZelUlvoGetFlashProgrammingMode);
+    if (blank) {
+        // The fill before the NVM was read took it for a valid one: a blank
+        // flash has no modules to find, read, update or verify, unless the
+        // OS network driver's rows below give them.
+        for (u32 slot : {ZEL_SLOT_IsFlashModuleSupported, ZEL_SLOT_IsFlashModuleSigned, ZEL_SLOT_GetFlashModuleSize,
+                         ZEL_SLOT_GetFlashModuleSizeFromBuffer, ZEL_SLOT_GetModuleFromComboImage,
+                         ZEL_SLOT_GetFlashModulePointerOffset, ZEL_SLOT_GetFlashModuleOffset, ZEL_SLOT_VerifyNvm,
+                         ZEL_SLOT_VerifyNvmModule, ZEL_SLOT_ReadFlashModule, ZEL_SLOT_UpdateFlashModule})
+            table->Slot[slot] = nullptr;
+    }
     if (flags & ULVO_FLAG_EEPROM) {
         ZEL_SET_SLOT(table, GetEepromSize, _ZelUlvoGetShadowRamSize);
         ZEL_SET_SLOT(table, GetEepromVersion, _ZelUlvoGetEepromVersion);
