@@ -144,6 +144,8 @@ const MatrixRow kRows[] = {
      [](const Seen &s) { return Logged(s, "All queues tested using VMDq and RSS"); }},
     {"WQ70_RxQueues", kWq70, 26, "frames lost on their receive queue", "", kLoopedFramesLost, {}, 0x486B701Au,
      [](const Seen &s) { return Logged(s, "All queues tested using VMDq and RSS"); }},
+    {"ZV59_FlowDirectorMisrouted", kZv59, 45, "filters whose add never completes (frames land on queue 0)", "", "",
+     [](DulmeModel &m) { m.fdir().SetCommandTimeNs(~0ull); }, DORV_PACKET_NOT_RECEIVED, FramesLanded},
     {"WQ70_ShadowRam", kWq70, 49, "a shadow-RAM commit that never finishes", "", "",
      [](DulmeModel &m) { m.nvm().SetCommitStuck(true); }, DORV_FLASH_TEST_FAILED,
      [](const Seen &s) { return s.model->nvm().commits() == 2; }},
