@@ -1,6 +1,7 @@
 // The wake-up magic packet search.
 #include "sim/blocks/magic_packet.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zkt::sim {
@@ -26,6 +27,22 @@ bool IsMagicPacket(const std::vector<u8> &frame, const u8 *station)
             return true;
     }
     return false;
+}
+
+u32 WakeUpEvents(const std::vector<u8> &frame, const u8 *station)
+{
+    if (frame.size() < 14)
+        return 0;
+    u32 kinds = 0;
+    if (std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; }))
+        kinds |= 0x10;
+    if (frame[0] & 1)
+        kinds |= 0x08;
+    if (std::equal(station, station + 6, frame.begin()))
+        kinds |= 0x04;
+    if (IsMagicPacket(frame, station))
+        kinds |= 0x02;
+    return kinds;
 }
 
 } // namespace zkt::sim

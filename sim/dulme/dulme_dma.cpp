@@ -6,13 +6,16 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/dulme/dulme_cm_tag.h"
 #include "sim/dulme/dulme_fcoe.h"
+#include "sim/dulme/dulme_linksec.h"
 #include "sim/dulme/dulme_rx_checks.h"
+#include "sim/blocks/magic_packet.h"
 #include "sim/blocks/tunnel_frames.h"
 
 namespace zkt::sim {
@@ -97,17 +100,22 @@ void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualC
 
 bool DulmeDma::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
 {
-    *handled = key == kSettings[0] || key == kSettings[1] || key == kSettings[2] || key == kSettings[3];
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (const bool ok = looped_faults_.Configure(key, value, error, handled); *handled)
+        return ok;
+    *handled = std::find(std::begin(kSettings), std::end(kSettings), key) != std::end(kSettings);
     if (!*handled)
         return false;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (key == "inner-checksum-insertion" || key == "checksum-insertion") {
+    bool *const switches[] = {&inner_checksums_, &checksums_, &crcs_, &receive_checks_};
+    for (size_t i = 0; i < std::size(switches); i++) {
+        if (key != kSettings[2 + i])
+            continue;
         if (value != "on" && value != "off") {
             if (error)
                 *error = key + " is on or off";
             return false;
         }
-        (key == "checksum-insertion" ? checksums_ : inner_checksums_) = value == "on";
+        *switches[i] = value == "on";
         return true;
     }
     if (key == "loopback-drop-every") {
@@ -241,6 +249,7 @@ void DulmeDma::TailWritten(u32 queue)
                 pending.fcoe |= (d[3] & 0x80u) && (contexts_[queue].type & kFcoeContext);
                 pending.cm_tag |= (d[3] & 0x80u) && !(contexts_[queue].type & kFcoeContext);
                 pending.tunnel |= options_.tunnel_bit && (d[2] & options_.tunnel_bit);
+                pending.linksec |= !options_.zv58 && (d[2] & DulmeLinkSec::kDescriptorBit);
                 pending.context = contexts_[queue];
             }
             if (d[2] & 0x01000000u)
@@ -294,7 +303,7 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
     offload.mss = c.mss;
     std::vector<Frame> frames = ApplyTxOffload(std::move(frame), offload);
     for (Frame &out : frames) {
-        if (sctp && pending.l4_checksum) {
+        if (sctp && pending.l4_checksum && crcs_) {
             const FrameLayout layout = ReadLayout(out, c.mac_length, c.ip_length);
             const size_t l4 = layout.valid ? layout.l4_offset : c.mac_length + c.ip_length;
             if (out.size() >= l4 + 12) {
@@ -304,12 +313,16 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
                     out[l4 + 8 + i] = (u8)(crc >> (8 * i));
             }
         }
-        if (pending.fcoe)
+        if (pending.fcoe && crcs_)
             PutFcCrc(out);
         if (pending.vlan)
             InsertVlanTag(out, pending.tag);
-        if (pending.cm_tag && DulmeCmTag::On(Reg(DulmeCmTag::kControl)))
-            DulmeCmTag::Insert(out, pending.vlan ? 16 : 12, (u16)(Reg(DulmeCmTag::kEtherType) >> 16), (u16)queue);
+        const u32 cm_control = Reg(DulmeCmTag::kControl);
+        if (pending.cm_tag && DulmeCmTag::On(cm_control))
+            DulmeCmTag::Insert(out, VlanTagged(out) ? 16 : 12, (u16)(Reg(DulmeCmTag::kEtherType) >> 16),
+                               DulmeCmTag::Flow(cm_control, queue));
+        if (pending.linksec)
+            DulmeLinkSec::Protect(registers_, out);
         Send(queue, std::move(out));
     }
     pending = Pending();
@@ -334,8 +347,10 @@ void DulmeDma::Send(u32 queue, Frame frame)
         Count(options_.zv58 ? 0x6034 + 0x40 * queue : 0x8700 + 8 * queue, wire);
     }
     if (Loopback() || cable_ == "loopback") {
-        if (!drop_every_ || ++looped_ % drop_every_ != 0)
-            Deliver(frame, 0);
+        Frame arriving = frame;
+        const bool carried = looped_faults_.Carries(looped_faults_.Count(), arriving);
+        if (carried && (!drop_every_ || ++looped_ % drop_every_ != 0))
+            Deliver(arriving, 0);
     } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
         depth_++;
         peer->FromCable(frame, 0);
@@ -388,17 +403,28 @@ int DulmeDma::AddressEntry(const Frame &frame) const
     return -1;
 }
 
-void DulmeDma::Deliver(const Frame &frame, u8 errors)
+void DulmeDma::Deliver(const Frame &received, u8 errors)
 {
     if (!(Reg(kReceiveControl) & 1u)) {
         Count(0x3FA0, 1); // missed
         return;
     }
+    NoteWakeUp(received);
+    // A MACsec frame lands without its SecTAG and integrity value.
+    Frame opened;
+    u32 security = 0;
+    if (!options_.zv58 && received.size() > 13 && received[12] == 0x88 && received[13] == 0xE5) {
+        opened = received;
+        security = DulmeLinkSec::Open(*registers_, opened);
+    }
+    const Frame &frame = security ? opened : received;
     if (errors & kLegacyCrc)
         Count(0x4000, 1);
     if (!Accepted(frame, errors))
         return;
-    if (const FoundTunnel tunnel = FindTunnel(frame, VxlanPort()); tunnel.found && options_.tunnel_bit) {
+    if (!receive_checks_) {
+        // The receive path checks no checksum (receive-checksum-check off).
+    } else if (const FoundTunnel tunnel = FindTunnel(frame, VxlanPort()); tunnel.found && options_.tunnel_bit) {
         const TunnelChecks checks = CheckTunnel(frame, tunnel);
         errors |= (checks.inner_ip_good ? 0 : kLegacyIp) | (checks.inner_l4_good ? 0 : kLegacyL4);
     } else if (!IpChecksumGood(frame)) {
@@ -421,6 +447,7 @@ void DulmeDma::Deliver(const Frame &frame, u8 errors)
     if (!VlanPasses(frame))
         return;
     Classified where = Classify(frame);
+    where.status |= security;
     for (const auto &marker : markers_) {
         RxMark mark;
         marker(frame, mark);
@@ -433,6 +460,17 @@ void DulmeDma::Deliver(const Frame &frame, u8 errors)
         where.queue = 0;
     if (!Coalesce(where, frame, errors))
         Land(where, frame, errors);
+}
+
+void DulmeDma::NoteWakeUp(const Frame &frame)
+{
+    const u32 filters = Reg(kWakeUpControl);
+    if (!filters)
+        return;
+    const u32 low = Reg(0x5400), high = Reg(0x5404); // receive address 0, the station
+    const u8 station[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
+    if (const u32 events = WakeUpEvents(frame, station) & filters)
+        SetReg(kWakeUpStatus, Reg(kWakeUpStatus) | events);
 }
 
 void DulmeDma::Land(const Classified &where, const Frame &frame, u8 errors)
@@ -592,21 +630,36 @@ DulmeDma::Classified DulmeDma::Classify(const Frame &frame) const
         where.queue = entry < 0 ? 0 : (Reg(0x5404 + 8 * (u32)entry) >> 18) & 0xFu;
         return where;
     }
-    if ((rss_in_pool || (mrqc & 1u)) && ipv4 && !options_.zv58) {
+    // An IPv6 frame (no extension headers) hashes on its addresses, and its
+    // ports when it carries TCP and MRQC bit 21 asks for them.
+    const bool ipv6 = ether_type == 0x86DD && frame.size() >= at + 2 + 40 && (ip[0] >> 4) == 6;
+    if ((rss_in_pool || (mrqc & 1u)) && (ipv4 || ipv6) && !options_.zv58) {
         u8 key[40];
         for (u32 k = 0; k < 10; k++) {
             const u32 word = Reg(0x5C80 + 4 * k);
             for (u32 b = 0; b < 4; b++)
                 key[4 * k + b] = (u8)(word >> (8 * b));
         }
-        u8 input[12];
-        std::copy(ip + 12, ip + 20, input);
-        size_t length = 8;
-        where.info = 2; // IPv4
-        if (protocol == 6 && ports && (mrqc & 0x10000u)) {
-            std::copy(l4, l4 + 4, input + 8);
-            length = 12;
-            where.info = 1; // IPv4 TCP
+        u8 input[36];
+        size_t length = 0;
+        if (ipv4) {
+            std::copy(ip + 12, ip + 20, input);
+            length = 8;
+            where.info = 2; // IPv4
+            if (protocol == 6 && ports && (mrqc & 0x10000u)) {
+                std::copy(l4, l4 + 4, input + 8);
+                length = 12;
+                where.info = 1; // IPv4 TCP
+            }
+        } else {
+            std::copy(ip + 8, ip + 40, input);
+            length = 32;
+            where.info = 5; // IPv6
+            if (ip[6] == 6 && frame.size() >= at + 2 + 40 + 4 && (mrqc & 0x200000u)) {
+                std::copy(ip + 40, ip + 44, input + 32);
+                length = 36;
+                where.info = 3; // IPv6 TCP
+            }
         }
         where.hash = ToeplitzHash(key, sizeof(key), input, length);
         const u32 entry = where.hash & 0x7F;
@@ -644,6 +697,8 @@ bool DulmeDma::Write(const Classified &where, const Frame &frame, u8 errors)
     const bool outer_ip_bad = tunnel.found && !CheckTunnel(frame, tunnel).outer_ip_good;
     if (tunnel.found) // the checksum-computed bits of the inner headers the port checked
         checks.status |= CheckReceivedHeaders(InnerFrame(frame, tunnel), 0).status;
+    if (!receive_checks_)
+        checks.status = 0;
     u16 tag = 0;
     const bool strip = (Reg(block + 0x28) & 0x40000000u) != 0 || (options_.zv58 && (Reg(0x5088) & 0x80000000u));
     // A copy only for a tag that comes off; else the frame lands as it came.

@@ -65,6 +65,14 @@
 //                 inner checksums as they are (default on)
 //   checksum-insertion on|off  off: no transmit has its IPv4 or TCP/UDP
 //                 checksum inserted, whatever its descriptor asks (default on)
+//   crc-insertion on|off  off: no transmit has its SCTP or FC CRC inserted
+//                 (an FCoE frame sent without its trailer leaves without one)
+//   receive-checksum-check on|off  off: the receive path checks no IPv4,
+//                 TCP, UDP or SCTP checksum: no checksum-computed status bit
+//                 and no checksum-error bit in any write-back
+//   drop-frame, drop-every, corrupt-frame, corrupt-every  the sent-frame
+//                 faults of sim/blocks/sent_frame_faults.h on the frames the
+//                 port loops back (as loopback-drop-every)
 // (the "cable" setting of dulme_link.h joins the data path too).
 #ifndef ZKT_SIM_DULME_DMA_H
 #define ZKT_SIM_DULME_DMA_H
@@ -80,6 +88,7 @@
 #include "sim/blocks/toeplitz.h"
 #include "sim/blocks/packets.h"
 #include "sim/blocks/register_file.h"
+#include "sim/blocks/sent_frame_faults.h"
 
 namespace zkt::sim {
 
@@ -89,7 +98,7 @@ class VirtualClock;
 class DulmeDma : public CableEnd {
 public:
     static constexpr const char *kSettings[] = {"pcap", "loopback-drop-every", "inner-checksum-insertion",
-                                                "checksum-insertion"};
+                                                "checksum-insertion", "crc-insertion", "receive-checksum-check"};
     struct Options {
         u32 tx_queues = 128;
         u32 rx_queues = 128;
@@ -149,6 +158,7 @@ private:
         bool vlan = false, segment = false, ip_checksum = false, l4_checksum = false, fcoe = false;
         bool cm_tag = false; // the data descriptor checks a context that is no FCoE one
         bool tunnel = false;
+        bool linksec = false; // the data descriptor asks for LinkSec
         u16 tag = 0;
         Context context;
     };
@@ -188,6 +198,11 @@ private:
     void Send(u32 queue, Frame frame);
     void Deliver(const Frame &frame, u8 errors);
     bool Accepted(const Frame &frame, u8 errors) const;
+    // The wake-up logic: the events of a frame that reaches the port (magic
+    // 0x02, directed 0x04, multicast 0x08, broadcast 0x10) that the wake-up
+    // filter control 0x5808 enables are set in the wake-up status 0x5810.
+    void NoteWakeUp(const Frame &frame);
+    static constexpr u32 kWakeUpControl = 0x5808, kWakeUpStatus = 0x5810;
     // The valid receive-address entry holding the frame's destination, or -1.
     int AddressEntry(const Frame &frame) const;
     bool Write(const Classified &where, const Frame &frame, u8 errors);
@@ -229,6 +244,9 @@ private:
     u32 drop_every_ = 0, looped_ = 0;
     bool inner_checksums_ = true;
     bool checksums_ = true; // IPv4 and TCP/UDP checksum insertion on transmit
+    bool crcs_ = true;      // SCTP and FC CRC insertion on transmit
+    bool receive_checks_ = true; // the receive path's checksum checks
+    SentFrameFaults looped_faults_;
 };
 
 // The CRC-32C (Castagnoli) an SCTP packet carries.

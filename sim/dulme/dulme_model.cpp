@@ -90,6 +90,7 @@ std::vector<std::string> DulmeModel::Settings() const
     AppendSettings(&names, DulmeBypass::kSettings);
     AppendSettings(&names, DulmeWendrak::kSettings);
     AppendSettings(&names, DulmeDma::kSettings);
+    AppendSettings(&names, SentFrameFaults::kSettings);
     AppendSettings(&names, DulmeRegisterMasks::kSettings);
     AppendSettings(&names, DulmePlatformSettings::kSettings);
     AppendSettings(&names, KestrolmPlatform::kSettings);
@@ -417,8 +418,6 @@ void DulmeModel::InstallRegisters()
             if (const u32 protocol = ipsec_.Match(frame)) {
                 mark.info |= protocol;
                 mark.status |= DulmeIpsec::kProcessed;
-            } else {
-                mark.status |= DulmeSetups::LinkSecMark(registers(), frame);
             }
             if (const DulmeFdir::Steer steer = fdir_.Match(frame); steer.matched) {
                 mark.steer = true;

@@ -57,8 +57,10 @@
 //   - from ZV59 on the time-sync unit (sim/blocks/gbe_timesync.h) at
 //     0x8C00-0x8C20 and 0x5188-0x51E8, PTP frames latching its stamps
 //     (received ones when EtherType filter 0 asks for them);
-//   - the wake-up status, interrupt mask and cause registers and LinkSec's
-//     marks on received MACsec frames (dulme_setups.h);
+//   - the wake-up status, interrupt mask and cause registers
+//     (dulme_setups.h; the wake-up events of received frames, dulme_dma.h);
+//   - from ZV59 on LinkSec's SecTAG and integrity value on the frames it
+//     protects and checks (dulme_linksec.h);
 //   - on the ZV59 its Wendrak SerDes: error counter, frequency offset and
 //     the MSE engine (dulme_wendrak.h, which lists its settings);
 //   - from ZV59 on the PF side of the VF mailboxes (dulme_mailbox.h);

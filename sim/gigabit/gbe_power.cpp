@@ -46,19 +46,7 @@ u32 GbePowerUnit::WakeUp(u32 kinds)
 
 u32 GbePowerUnit::FrameReceived(const std::vector<u8> &frame, const u8 *station)
 {
-    if (frame.size() < 14)
-        return 0;
-    u32 kinds = 0;
-    const bool broadcast = std::all_of(frame.begin(), frame.begin() + 6, [](u8 b) { return b == 0xFF; });
-    if (broadcast)
-        kinds |= 0x10;
-    if (frame[0] & 1)
-        kinds |= 0x08;
-    if (std::equal(station, station + 6, frame.begin()))
-        kinds |= 0x04;
-    if (IsMagicPacket(frame, station))
-        kinds |= 0x02;
-    return WakeUp(kinds);
+    return WakeUp(WakeUpEvents(frame, station));
 }
 
 void GbePowerUnit::SetEeeState(u32 state)

@@ -2,6 +2,8 @@
 // values written on transmit, checked on receive, and the receive marks.
 #include "sim/gigabit/gbe_security.h"
 
+#include "sim/blocks/keyed_integrity.h"
+
 namespace zkt::sim {
 
 namespace {
@@ -81,21 +83,7 @@ std::array<u8, 16> GbeSecurity::IntegrityValue(const Association &sa, const Fram
     covered[8] = 0; // TTL
     covered[10] = covered[11] = 0;
     std::fill_n(covered.begin() + (icv_at - ip_at), kIcvBytes, 0);
-    std::array<u8, 16> value{};
-    for (u32 word = 0; word < 4; word++) {
-        Frame keyed;
-        for (u32 k : sa.key)
-            for (int b = 0; b < 4; b++)
-                keyed.push_back((u8)(k >> (8 * b)));
-        for (int b = 0; b < 4; b++)
-            keyed.push_back((u8)(sa.salt >> (8 * b)));
-        keyed.push_back((u8)word);
-        keyed.insert(keyed.end(), covered.begin(), covered.end());
-        const u32 crc = FrameCheckSequence(keyed.data(), keyed.size());
-        for (int b = 0; b < 4; b++)
-            value[4 * word + b] = (u8)(crc >> (24 - 8 * b));
-    }
-    return value;
+    return KeyedIntegrityValue(sa.key, sa.salt, covered.data(), covered.size());
 }
 
 void GbeSecurity::Protect(Frame &frame, u32 index)

@@ -127,6 +127,16 @@ typedef struct _ZEL_IPSEC_PARAMETERS {
     u8 Flags[8]; /* among them the index of the current association */
 } ZEL_IPSEC_PARAMETERS;
 
+/* The flag bytes of the IPsec record the family modules' set-ups read (the
+ * tests write the association count into bytes 0-1 and the three enable
+ * bytes from byte 3 on). */
+enum {
+    ZEL_IPSEC_FLAG_TRANSMIT_ENABLE = 3,
+    ZEL_IPSEC_FLAG_RECEIVE_ENABLE = 4,
+    ZEL_IPSEC_FLAG_CLEAR_FIRST = 5,
+    ZEL_IPSEC_FLAG_PROGRAMMED_ELSEWHERE = 6,
+};
+
 /* MAC registers reached through a window in PCI configuration space. */
 typedef struct _ZEL_CONFIG_WINDOW {
     u32 AddressDword;

@@ -10,9 +10,12 @@
 // faults is tests/tool/tool_tengig_fault_matrix_test.cpp.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "dorv_register_tests.h"
 #include "dorv_tests.h"
@@ -68,6 +71,15 @@ bool MessagesArrived(const Seen &seen)
 constexpr const char *kPartner = "  setting link-partner 10g-1g\n  setting link-at-start on\n";
 constexpr const char *kPlug = "  setting cable loopback\n  setting link-partner 10g-1g\n  setting link-at-start on\n";
 constexpr const char *kLoopedFramesLost = "  setting loopback-drop-every 1\n";
+// Every looped frame comes back with a payload byte inverted.
+constexpr const char *kLoopedFramesCorrupted = "  setting corrupt-every 1:60\n";
+constexpr const char *kCrcsNotInserted = "  setting crc-insertion off\n";
+constexpr const char *kChecksumsNotChecked = "  setting receive-checksum-check off\n";
+
+bool FramesLanded(const Seen &seen)
+{
+    return Logged(seen, "Packet received in queue");
+}
 
 const MatrixRow kRows[] = {
     {"ZV59_Register", kZv59, 3, "a register bit stuck at 0", "", "  setting stuck-bits 0x810:0x1\n", {},
@@ -132,10 +144,123 @@ const MatrixRow kRows[] = {
      [](const Seen &s) { return Logged(s, "All queues tested using VMDq and RSS"); }},
     {"WQ70_RxQueues", kWq70, 26, "frames lost on their receive queue", "", kLoopedFramesLost, {}, 0x486B701Au,
      [](const Seen &s) { return Logged(s, "All queues tested using VMDq and RSS"); }},
+    {"ZV59_FlowDirectorMisrouted", kZv59, 45, "filters whose add never completes (frames land on queue 0)", "", "",
+     [](DulmeModel &m) { m.fdir().SetCommandTimeNs(~0ull); }, DORV_PACKET_NOT_RECEIVED, FramesLanded},
     {"WQ70_ShadowRam", kWq70, 49, "a shadow-RAM commit that never finishes", "", "",
      [](DulmeModel &m) { m.nvm().SetCommitStuck(true); }, DORV_FLASH_TEST_FAILED,
      [](const Seen &s) { return s.model->nvm().commits() == 2; }},
 };
+
+// Rows of the feature tests, run on both ports (the ZV59 alone where its
+// healthy run is long).
+struct PortRow {
+    const char *name;
+    u32 id;
+    const char *finds;
+    const char *fault;
+    STATUS_CODE code;
+    std::function<bool(const Seen &)> judged;
+    bool both; // also on the WQ70
+};
+
+bool Passed(const Seen &seen, const char *line)
+{
+    return Logged(seen, line);
+}
+
+const PortRow kPortRows[] = {
+    // The TSO run takes most of a CI row's time, so it runs on the ZV59 alone.
+    {"TsoFramesCorrupted", 19, "segments that come back changed", kLoopedFramesCorrupted, 0x486B701Au,
+     FramesCompared, false},
+    {"RxChecksumFramesLost", 21, "checked frames lost", kLoopedFramesLost, DORV_PACKET_NOT_RECEIVED, FramesSent, true},
+    {"RxChecksumNotChecked", 21, "receive checksums the port does not check", kChecksumsNotChecked, 0x486B701Au,
+     FramesSent, true},
+    {"VlanFramesCorrupted", 22, "tagged frames that come back changed", kLoopedFramesCorrupted, 0x486B701Au,
+     FramesCompared, true},
+    {"VlanFilterOff", 22, "a VLAN filter that lets a disabled ID through", "  setting stuck-bits 0x5088:0x40000000\n",
+     0x486B701Au, FramesCompared, true},
+    {"VmdqFramesLost", 23, "pool frames lost", kLoopedFramesLost, 0x486B701Au,
+     [](const Seen &s) { return Passed(s, "VMDq support test passed."); }, true},
+    {"VmdqMisrouted", 23, "frames that miss their pool (no pools)", "  setting stuck-bits 0x5818:0xF\n", 0x486B701Au,
+     [](const Seen &s) { return Passed(s, "VMDq support test passed."); }, true},
+    {"TimeSyncFramesLost", 30, "PTP frames lost", kLoopedFramesLost, DORV_PACKET_NOT_RECEIVED,
+     [](const Seen &s) { return Passed(s, "TimeSync Test successfully received packet."); }, true},
+    {"TimeSyncNoStamp", 30, "a receive time stamp never latched", "  setting stuck-bits 0x5188:0x10\n", 0xC86B8017u,
+     [](const Seen &s) { return Passed(s, "TimeSync Test successfully received packet."); }, true},
+    {"RxFiltersFramesLost", 31, "frames the filters pass lost", kLoopedFramesLost, DORV_PACKET_NOT_RECEIVED,
+     [](const Seen &s) { return Passed(s, "All expected packets received"); }, true},
+    {"RxFiltersDropWanted", 31, "filters that drop what they should pass", "  setting stuck-bits 0x5080:0x700\n",
+     DORV_PACKET_NOT_RECEIVED, [](const Seen &s) { return Passed(s, "All expected packets received"); }, true},
+    {"TupleFramesLost", 32, "filtered frames lost", kLoopedFramesLost, DORV_PACKET_NOT_RECEIVED, FramesLanded, true},
+    {"TupleMisrouted", 32, "5-tuple filters that steer nothing",
+     "  setting stuck-bits 0xE600:0x80000000\n  setting stuck-bits 0xE604:0x80000000\n", DORV_PACKET_NOT_RECEIVED,
+     FramesLanded, true},
+    {"SctpTxCrcFramesLost", 33, "SCTP frames lost", kLoopedFramesLost, 0x486B701Au,
+     [](const Seen &s) { return Passed(s, "SCTP Tx CRC offload passed."); }, true},
+    {"SctpTxCrcNotInserted", 33, "SCTP CRC insertion that does not work", kCrcsNotInserted, 0x486B701Au,
+     [](const Seen &s) { return Passed(s, "SCTP Tx CRC offload passed."); }, true},
+    {"BcnRxFramesLost", 36, "BCN frames lost", kLoopedFramesLost, 0x486B701Au,
+     [](const Seen &s) { return Passed(s, "was received on expected queue"); }, true},
+    {"RscFramesLost", 37, "segments lost", kLoopedFramesLost, DORV_PACKET_NOT_RECEIVED,
+     [](const Seen &s) { return Passed(s, "validated against source. PASS!"); }, true},
+    {"RscNotCoalesced", 37, "segments not coalesced", "  setting stuck-bits 0x102C:0x1\n", 0xC86B7023u,
+     [](const Seen &s) { return Passed(s, "validated against source. PASS!"); }, true},
+    {"FcoeFramesLost", 39, "FCoE frames lost", kLoopedFramesLost, DORV_PACKET_NOT_RECEIVED, FramesSent, true},
+    {"FcoeFramesCorrupted", 39, "FCoE frames that come back changed", kLoopedFramesCorrupted, 0x486B701Au, FramesSent,
+     true},
+    {"FcoeCrcNotInserted", 39, "FC CRC insertion that does not work", kCrcsNotInserted, 0x486B701Au, FramesSent, true},
+    {"FcoeMisrouted", 39, "an FCoE redirector that steers nothing", "  setting stuck-bits 0xED00:0x1\n",
+     DORV_PACKET_NOT_RECEIVED, FramesSent, true},
+    {"SctpRxCrcFramesLost", 40, "SCTP frames lost", kLoopedFramesLost, 0x486B701Au,
+     [](const Seen &s) { return Passed(s, "SCTP CRC error bit set passed."); }, true},
+    {"SctpRxCrcNotChecked", 40, "SCTP CRCs the port does not check", kChecksumsNotChecked, 0x486B701Au,
+     [](const Seen &s) { return Passed(s, "SCTP CRC error bit set passed."); }, true},
+    {"LinkSecFramesLost", 27, "protected frames lost", kLoopedFramesLost, 0x486B701Au, FramesCompared, true},
+    {"LinkSecFramesCorrupted", 27, "protected frames changed on their way (integrity value wrong)",
+     kLoopedFramesCorrupted, 0x486B701Au, FramesCompared, true},
+    {"LinkSecNotProtected", 27, "frames that leave without their SecTAG", "  setting stuck-bits 0x8A04:0x3\n",
+     0x486B701Au, FramesCompared, true},
+    // An IPsec run (1500 frames, the association tables written first) takes
+    // most of a CI row's time: these run on the ZV59 alone.
+    {"IpSecFramesLost", 28, "protected frames lost", kLoopedFramesLost, 0x486B701Au, FramesCompared, false},
+    {"IpSecNotProcessed", 28, "associations that never become valid", "  setting stuck-bits 0x8E30:0x1\n",
+     0x486B701Au, FramesCompared, false},
+    {"IpSecTsoNotProcessed", 29, "associations that never become valid", "  setting stuck-bits 0x8E30:0x1\n",
+     0x486B701Au, FramesCompared, false},
+    {"BcnTxFramesLost", 34, "tagged frames lost", kLoopedFramesLost, 0x486B701Au,
+     [](const Seen &s) { return s.sent > 0 && Passed(s, "CM tag inserted correctly."); }, true},
+    {"BcnTxTagMissing", 34, "CM tags that are never inserted", "  setting stuck-bits 0x4A90:0xFF\n", 0x486B701Au,
+     [](const Seen &s) { return s.sent > 0 && Passed(s, "CM tag inserted correctly."); }, true},
+    {"WakeUpFramesLost", 46, "wake-up frames lost", kLoopedFramesLost, DORV_PACKET_NOT_RECEIVED,
+     [](const Seen &s) { return Passed(s, "Filter check for BC / MC passed!"); }, true},
+    {"WakeUpFiltersDeaf", 46, "wake-up filters that see no event", "  setting stuck-bits 0x5808:0xFFFFFFFF\n",
+     0xC86B8020u, [](const Seen &s) { return Passed(s, "Filter check for BC / MC passed!"); }, true},
+    {"RssFramesLost", 41, "hashed frames lost", kLoopedFramesLost, 0x486B701Au, FramesSent, true},
+    {"RssNotHashed", 41, "frames not hashed (RSS off)", "  setting stuck-bits 0x5818:0x1\n", 0x486B701Au, FramesSent,
+     true},
+    {"RssWrongHashType", 41, "IPv6 TCP frames hashed without their ports", "  setting stuck-bits 0x5818:0x200000\n",
+     0x486B701Au, FramesSent, true},
+    {"RssTableStuck", 41, "a redirection table that does not hold its queues",
+     "  setting stuck-bits 0x5C00:0xFFFFFFFF\n", 0xC86B7024u, FramesSent, true},
+    {"FlowDirectorFramesLost", 45, "steered frames lost", kLoopedFramesLost, DORV_PACKET_NOT_RECEIVED, FramesLanded,
+     true},
+};
+
+// Every row: the table above and each port row on its ports.
+std::vector<MatrixRow> AllRows()
+{
+    static std::deque<std::string> names;
+    std::vector<MatrixRow> rows(std::begin(kRows), std::end(kRows));
+    for (u8 device : {kZv59, kWq70}) {
+        for (const PortRow &r : kPortRows) {
+            if (device == kWq70 && !r.both)
+                continue;
+            names.push_back(std::string(device == kZv59 ? "ZV59_" : "WQ70_") + r.name);
+            rows.push_back({names.back().c_str(), device, r.id, r.finds, "", r.fault, {}, r.code, r.judged});
+        }
+    }
+    return rows;
+}
 
 void PrintTo(const MatrixRow &row, std::ostream *out)
 {
@@ -178,7 +303,7 @@ TEST_P(TengigFaultMatrix, PassesHealthyAndFailsItsFault)
     EXPECT_EQ(Run(row, std::string(row.healthy) + row.fault, true, &seen), row.code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, TengigFaultMatrix, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, TengigFaultMatrix, ::testing::ValuesIn(AllRows()),
                          [](const ::testing::TestParamInfo<MatrixRow> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The CM-tag offload on the wire: with the offload on, the module marks the
 // data descriptors and the simulated port puts the tag (the EtherType the
-// module set up and the queue) after the MAC addresses; without it, or on
+// module set up and the queue's flow identifier, 0xFF for queue 0) after the
+// MAC addresses; without it, or on
 // the ZV58 that has none, frames leave as given.
 #include <vector>
 
@@ -51,7 +52,7 @@ TEST_F(DulmeCmTagTest, TaggedOnlyWhileTheOffloadIsOn)
         Send(frame);
         ASSERT_EQ(sent_.size(), 2u);
         std::vector<u8> tagged(frame);
-        const u8 tag[4] = {0x88, 0x86, 0x00, 0x00};
+        const u8 tag[4] = {0x88, 0x86, 0x00, 0xFF};
         tagged.insert(tagged.begin() + 12, tag, tag + 4);
         EXPECT_EQ(sent_[0], tagged);
         EXPECT_EQ(sent_[1], frame);

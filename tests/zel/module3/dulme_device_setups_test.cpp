@@ -102,22 +102,52 @@ TEST_F(DulmeSetupsTest, DefaultKeyComesFromTheEnvironmentOrIsDrawn)
     EXPECT_EQ(R(0x8A1C), drawn) << "one drawn key per run";
 }
 
-TEST_F(DulmeSetupsTest, MacsecFramesAreMarkedOnceLinkSecIsOn)
+// With LinkSec on a frame leaves with its SecTAG (and the SCI the defaults
+// ask for) and integrity value, and comes back as it was sent, marked
+// processed without error; one changed on its way is marked with the
+// integrity error; with LinkSec off it travels as given.
+TEST_F(DulmeSetupsTest, LinkSecProtectsFramesOnTheWireAndChecksThemBack)
 {
     OpenWithTraffic(kZv59);
     MacLoopback();
+    ASSERT_EQ(ZelSetTxDescriptorType(handle_, 1), ZEL_SUCCESS);
     ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
-    std::vector<u8> frame = PatternFrame(80, 7);
-    frame[12] = 0x88, frame[13] = 0xE5;
-    for (bool on : {false, true}) {
-        if (on)
-            ASSERT_EQ(ZelSetOffloadMode(handle_, 0x4000), ZEL_SUCCESS);
-        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
+    const std::vector<u8> frame = PatternFrame(80, 7);
+    // The offloads ride on a packet context.
+    DULME_PACKET_CONTEXT context = {};
+    context.MacHeaderLength = 14;
+    context.PayloadLength = 66;
+    ASSERT_EQ(ZelUpdatePacketContextInfo(handle_, &context), ZEL_SUCCESS);
+    struct Case {
+        const char *name;
+        bool on;
+        const char *fault; // a sent-frame fault on the way back
+        size_t wire;       // the frame's length on the wire
+        u32 result;        // the status word's LinkSec bits
+    } cases[] = {
+        {"off", false, nullptr, 80, 0},
+        {"on", true, nullptr, 80 + 16 + 16, 0x1000},
+        {"changed on its way", true, "1:40", 80 + 16 + 16, 0x2000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ZelSetOffloadMode(handle_, c.on ? 0x4000 : 0), ZEL_SUCCESS);
+        if (c.fault) {
+            std::string error;
+            ASSERT_TRUE(Model(kZv59).Configure("corrupt-frame", c.fault, &error)) << error;
+        }
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, (void *)frame.data(), (u32)frame.size(), 0, nullptr), ZEL_SUCCESS);
+        const std::vector<u8> wire = Model(kZv59).dma().SentFrames().back();
+        EXPECT_EQ(wire.size(), c.wire);
+        EXPECT_EQ(wire[12] == 0x88 && wire[13] == 0xE5, c.on) << "the SecTAG's EtherType";
         std::vector<u8> back(2048);
         u32 length = (u32)back.size();
         s32 status = 0;
-        ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, back.data(), &length, &status), ZEL_SUCCESS) << on;
-        EXPECT_EQ((u32)status & 0xFF000u, on ? 0x1000u : 0u) << "LinkSec processed without error: " << on;
+        ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, back.data(), &length, &status), ZEL_SUCCESS);
+        EXPECT_EQ((u32)status & 0xFF000u, c.result);
+        back.resize(length);
+        if (!c.fault)
+            EXPECT_EQ(back, frame) << "SecTAG and integrity value off again";
     }
 }
 

@@ -341,8 +341,8 @@ TEST_F(DulmeFilterTest, IpsecMarksFramesAnAssociationMatches)
     u32 used = 0;
     DULME_IPSEC_SA esp = {}, ah = {};
     esp.Key[0] = ah.Key[0] = 0x11111111;
-    esp.IpAddress[0] = 0x0A000002, esp.Spi = 0x1234, esp.Mode = 2;
-    ah.IpAddress[0] = 0x0A000003, ah.Spi = 0x77, ah.Mode = 0;
+    esp.IpAddress[3] = 0x0A000002, esp.Spi = 0x1234, esp.Mode = 2;
+    ah.IpAddress[3] = 0x0A000003, ah.Spi = 0x77, ah.Mode = 0;
     ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &esp), ZEL_SUCCESS);
     ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &ah), ZEL_SUCCESS);
     constexpr u32 kProcessed = 0x10000; // IPsec processed without error

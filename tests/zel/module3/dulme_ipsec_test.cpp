@@ -38,7 +38,7 @@ protected:
         sa.Key[0] = 0x11111111;
         sa.Key[3] = 0x44444444;
         sa.Salt = 0x5A5A;
-        sa.IpAddress[0] = address;
+        sa.IpAddress[3] = address; // an IPv4 address in the record's last word
         sa.Spi = spi;
         sa.Mode = mode;
         return sa;

@@ -200,7 +200,7 @@ TEST_F(DulmeOffloadSetupsTest, IpSecSetUpWalksTheTableAndDeletesAll)
     std::vector<DULME_IPSEC_SA> empty(DULME_IPSEC_MAX_SA);
     ZEL_IPSEC_PARAMETERS parameters = {};
     parameters.SecurityAssociations = empty.data();
-    parameters.Flags[0] = 1, parameters.Flags[1] = 1;
+    parameters.Flags[ZEL_IPSEC_FLAG_TRANSMIT_ENABLE] = 1, parameters.Flags[ZEL_IPSEC_FLAG_RECEIVE_ENABLE] = 1;
     ASSERT_EQ(ZelSetIpSecParams(handle_, &parameters), ZEL_SUCCESS);
     auto *table = static_cast<DULME_IPSEC_SA *>(adapter().IpSec.SecurityAssociations);
     ASSERT_NE(table, empty.data());
@@ -219,7 +219,7 @@ TEST_F(DulmeOffloadSetupsTest, IpSecSetUpWalksTheTableAndDeletesAll)
     // Two associations: programmed; delete-all clears every table.
     for (u32 i = 0; i < 2; i++) {
         table[i].Key[0] = 0x1111 + i;
-        table[i].IpAddress[0] = 0x0A000001;
+        table[i].IpAddress[3] = 0x0A000001;
         table[i].Spi = 0x100 + i;
         table[i].Mode = 2;
     }

@@ -7,6 +7,8 @@
 
 #include <string.h>
 
+#include <array>
+
 #include "dulme_adapter.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
@@ -60,10 +62,21 @@ DULME_IPSEC_SA *Table(ADAPTER_STRUCTURE *adapter)
     return static_cast<DULME_IPSEC_SA *>(adapter->IpSec.SecurityAssociations);
 }
 
+// The address words the receive IP table holds for an association: an
+// IPv6 address as it stands; an IPv4 address, which the record keeps in its
+// last word (where the diagnostics and the other modules put it), in word 0.
+std::array<u32, 4> AddressWords(const DULME_IPSEC_SA *sa)
+{
+    if (sa->Ipv6)
+        return {sa->IpAddress[0], sa->IpAddress[1], sa->IpAddress[2], sa->IpAddress[3]};
+    return {sa->IpAddress[3], 0, 0, 0};
+}
+
 bool SameAddress(ADAPTER_HANDLE handle, const DULME_IPSEC_SA *sa)
 {
+    const std::array<u32, 4> words = AddressWords(sa);
     for (u32 w = 0; w < 4; w++) {
-        if (Swap(Read(handle, kRxIp + 4 * w)) != sa->IpAddress[w])
+        if (Swap(Read(handle, kRxIp + 4 * w)) != words[w])
             return false;
     }
     return true;
@@ -183,7 +196,7 @@ STATUS_CODE _ZelDulmeIpSecAddRxSaTableEntry(ADAPTER_HANDLE handle, u32 *ip_used,
             // entries are never taken over for this one.
             return kTableFull;
         }
-        WriteAddress(handle, sa->IpAddress);
+        WriteAddress(handle, AddressWords(sa).data());
         Write(handle, kRxIpIndex, *ip_used);
         _ZelDulmeIpSecStoreRxSaTableEntry(handle, *ip_used, DULME_IPSEC_SELECT_IP);
         n = *ip_used;

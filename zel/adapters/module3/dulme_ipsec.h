@@ -11,7 +11,7 @@
 typedef struct _DULME_IPSEC_SA {
     u32 Key[4];
     u32 Salt;
-    u32 IpAddress[4]; /* IPv4 in word 0 */
+    u32 IpAddress[4]; /* IPv6; IPv4 in word 3 */
     u32 Spi;
     u32 Mode; /* 0 AH, 1 ESP authentication, 2 ESP with decryption */
     u8 Reserved[8];

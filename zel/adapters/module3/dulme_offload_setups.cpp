@@ -26,7 +26,13 @@ constexpr u32 kFdTableSize = 3;
 constexpr u32 kTxTimestampControl = 0x8C00, kRxTimestampControl = 0x5188, kAuxControl = 0x8C20,
               kEtherTypeFilter0 = 0x5128, kTimesyncMessageType = 0x5120;
 // IPsec parameter flag bytes.
-enum IpSecFlag : u32 { kTransmitEnable = 0, kReceiveEnable = 1, kClearFirst = 2, kProgrammedElsewhere = 3 };
+// The record's flag bytes, where the tests and the other modules keep them.
+enum IpSecFlag : u32 {
+    kTransmitEnable = ZEL_IPSEC_FLAG_TRANSMIT_ENABLE,
+    kReceiveEnable = ZEL_IPSEC_FLAG_RECEIVE_ENABLE,
+    kClearFirst = ZEL_IPSEC_FLAG_CLEAR_FIRST,
+    kProgrammedElsewhere = ZEL_IPSEC_FLAG_PROGRAMMED_ELSEWHERE,
+};
 
 // The flow types of the filter kinds; kinds not listed keep the previous type.
 bool FlowTypeOf(u8 kind, u8 *type)
