@@ -88,11 +88,17 @@ std::vector<std::string> Kzv5xModel::Settings() const
 {
     std::vector<std::string> names;
     AppendSettings(&names, kOwnSettings);
+    AppendSettings(&names, SentFrameFaults::kSettings);
     return names;
 }
 
 bool Kzv5xModel::Configure(const std::string &key, const std::string &value, std::string *error)
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bool handled = false, ok = sent_faults_.Configure(key, value, error, &handled); handled)
+            return ok;
+    }
     unsigned long number = 0;
     if (key == "link") {
         if (value != "up" && value != "down" && value != "unaligned")
@@ -493,19 +499,25 @@ void Kzv5xModel::Transmit()
     }
 }
 
+// A frame the transmit unit sent: back to the receive ring in MAC loopback,
+// else onto the cable; on either way the sent-frame faults may lose or
+// corrupt it (the counters, the log and the capture keep it as sent).
 void Kzv5xModel::Deliver(const Frame &frame)
 {
     Count(0x2100, 1);
     Count(0x2140, frame.size());
+    Frame arriving = frame;
+    const bool carried = sent_faults_.Carries(sent_faults_.Count(), arriving);
     if ((regs_[kControl / 4] & kMacLoopback) && (regs_[kLoopbackSelect / 4] & kLoopbackEnable)) {
-        Receive(frame);
+        if (carried)
+            Receive(arriving);
         return;
     }
     sent_.Append(frame);
     pcap_.Write(frame, host_.clock ? host_.clock->Peek() : 0);
-    if (!link_up_)
-        return; // no link: the frame goes nowhere
-    SendOnCable(this, cable_, &cable_depth_, frame, [this](const Frame &f) { Receive(f); });
+    if (!carried || !link_up_)
+        return; // lost, or no link: the frame goes nowhere
+    SendOnCable(this, cable_, &cable_depth_, arriving, [this](const Frame &f) { Receive(f); });
 }
 
 void Kzv5xModel::FromCable(const Frame &frame, u8 errors)

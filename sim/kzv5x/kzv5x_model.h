@@ -46,6 +46,7 @@
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/gbe_eeprom.h"
 #include "sim/blocks/packets.h"
+#include "sim/blocks/sent_frame_faults.h"
 #include "sim/core/device_model.h"
 
 namespace zkt::sim {
@@ -153,6 +154,7 @@ private:
     bool mdio_stuck_ = false;
     std::map<u32, u32> stuck_bits_; // register offset: bits writes leave alone
     Frame pending_; // a transmit frame whose end-of-packet descriptor is still to come
+    SentFrameFaults sent_faults_; // the frames lost or corrupted on their way, looped or on the cable
     FrameLog sent_;
     PcapWriter pcap_;
     std::string cable_;

@@ -56,6 +56,7 @@ std::vector<std::string> VanqModel::Settings() const
     std::vector<std::string> names;
     names = VanqBoard::SettingNames();
     AppendSettings(&names, kPortSettings);
+    AppendSettings(&names, SentFrameFaults::kSettings);
     if (engines_) {
         for (const std::string &name : engines_->Settings())
             names.push_back(name);
@@ -71,6 +72,8 @@ bool VanqModel::Configure(const std::string &key, const std::string &value, std:
         board_settings_.emplace_back(key, value);
         return true;
     }
+    if (bool handled = false, ok = sent_faults_.Configure(key, value, error, &handled); handled)
+        return ok;
     if (key == "pcap") {
         if (value.empty())
             return RefuseSetting(error, "pcap needs a path");
@@ -285,13 +288,18 @@ void VanqModel::SendFrame(const Frame &frame)
     CountTransmit(frame);
     sent_.Append(frame);
     pcap_.Write(frame, host_.clock ? host_.clock->Peek() : 0);
+    // On either way the sent-frame faults may lose or corrupt the frame (the
+    // counters, the log and the capture keep it as sent).
+    Frame arriving = frame;
+    if (!sent_faults_.Carries(sent_faults_.Count(), arriving))
+        return;
     if (PhyLoopback()) {
-        Deliver(frame);
+        Deliver(arriving);
         return;
     }
     if (!LinkUp())
         return;
-    SendOnCable(this, cable_, &cable_depth_, frame, [this](const Frame &f) { Deliver(f); });
+    SendOnCable(this, cable_, &cable_depth_, arriving, [this](const Frame &f) { Deliver(f); });
 }
 
 void VanqModel::FromCable(const Frame &frame, u8 errors)

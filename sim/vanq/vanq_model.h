@@ -29,6 +29,7 @@
 #include "sim/blocks/cable.h"
 #include "sim/blocks/frame_log.h"
 #include "sim/blocks/packets.h"
+#include "sim/blocks/sent_frame_faults.h"
 #include "sim/core/device_model.h"
 
 namespace zkt::sim {
@@ -145,6 +146,7 @@ private:
     u32 port_ = 0;
     u32 window_[kWindowBytes / 4] = {};
     FrameLog sent_;
+    SentFrameFaults sent_faults_; // the port's frames lost or corrupted on their way, looped or on the cable
     PcapWriter pcap_;
     std::string cable_;
     int cable_depth_ = 0;

@@ -4,41 +4,21 @@
 // pattern), the interrupt causes and a withheld one, the propagation check,
 // the EEPROM checksum at word 63, MAC loopback (and a mode the link state
 // does not follow), and the statistics buffer behind the byte totals.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dorv_link.h"
-#include "dorv_test_support.h"
 #include "dorv_tests.h"
-#include "kzv5x_d.h"
-#include "sim/core/simulation.h"
-#include "sim/kzv5x/kzv5x_model.h"
-#include "zel/adapters/module2/kzv5x.h"
-#include "zel_debug.h"
+#include "kzv5x_port_support.h"
 #include "zel_link_calls.h"
 
 namespace zkt::test {
 namespace {
 
-constexpr u32 kFlash = 0x40000000u;
+constexpr u32 kFlash = kKzv5xFlash;
 
-class Kzv5xFamilyTest : public SimulatedHostFixture {
+class Kzv5xFamilyTest : public Kzv5xPortTest {
 protected:
-    _ADAPTER_NODE *OpenPort(const std::string &settings = "", u32 init_flags = DORV_INIT_TXRX)
-    {
-        char head[200];
-        std::snprintf(head, sizeof(head), "function 0006:00:00.0\n  ids 0x%04x 0x%04x 0x%04x 0x0001\n",
-                      zel::kzv5x::kVendorId, zel::kzv5x::kXpakDeviceId, zel::kzv5x::kVendorId);
-        StartHost(std::string(head) + "  class 0x020000\n  bar 0 mem32 128K\n  bar 1 mem32 512K\n  bar 2 io 8\n" +
-                  "  interrupt 1\n  model kzv5x\n" + settings);
-        return OpenNode(Location(0, 0, 0, 6), init_flags);
-    }
-    static zkt::sim::Kzv5xModel &Model()
-    {
-        return *static_cast<zkt::sim::Kzv5xModel *>(zkt::sim::Current()->Function("0006:00:00.0")->model());
-    }
-    static dulm_hw &Hw(_ADAPTER_NODE *node) { return *zel::kzv5x::ValidHw(node->AdapterHandle); }
     static _DORV_TXRX_PARAMETERS Packets(u64 count)
     {
         _DORV_TXRX_PARAMETERS p = {};
