@@ -19,9 +19,8 @@ namespace zkt::sim {
 
 namespace {
 
-constexpr u32 kEecdSizeShift = 11;
 constexpr u8 kFirstSizeFieldMacType = 29; // the ZV15 generation and later
-constexpr u32 kEecdHostBits = TAVO_EECD_SK | TAVO_EECD_CS | TAVO_EECD_DI | TAVO_EECD_REQ;
+static_assert(GigabitModel::kEecdHostBits == (TAVO_EECD_SK | TAVO_EECD_CS | TAVO_EECD_DI | TAVO_EECD_REQ));
 constexpr u32 kHostInterfaceDwords = TAVO_HOST_IF_BYTES / 4;
 constexpr u32 kLoadPageDwords = 256;
 constexpr u32 kCookieOffset = 0x6F0;

@@ -67,6 +67,10 @@ namespace zkt::sim {
 class GigabitModel : public RegisterFileModel {
 public:
     static constexpr const char *kKind = "gigabit";
+    // The EEPROM control bits the host drives (SK, CS, DI and the request),
+    // and where the later MACs' size field lies.
+    static constexpr u32 kEecdHostBits = 0x1u | 0x2u | 0x4u | 0x40u;
+    static constexpr u32 kEecdSizeShift = 11;
     // Host-interface command answers (byte 2 of a command block).
     static constexpr u8 kCommandOk = 0x01;
     static constexpr u8 kCommandBadChecksum = 0x80;

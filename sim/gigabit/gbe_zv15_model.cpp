@@ -19,8 +19,6 @@ namespace {
 
 constexpr u32 kLinkModeShift = 22;
 constexpr u32 kLinkModeMask = 0x00C00000u;
-constexpr u32 kEecdHostBits = TAVO_EECD_SK | TAVO_EECD_CS | TAVO_EECD_DI | TAVO_EECD_REQ;
-constexpr u32 kEecdSizeShift = 11;
 constexpr u32 kEecdFlashUpdate = 0x00800000u;
 constexpr u32 kEecdSec1Val = 0x02000000u;
 constexpr u32 kEecdFlashDone = 0x04000000u;

@@ -19,7 +19,7 @@ constexpr const char *kPn40rSettings[] = {
     "vf-queues",  "vf-reset-stuck", "switch",     "lport-map",    "sm-peer",        "msix-lost-vector",
     "msix-ignores-mask", "stuck-bit", "msix-capability", "pcie-link"};
 
-constexpr u32 kTxDmaCtrl = 0x8006, kRxCtrl = 0x4006, kTxEnable = 0x4000, kRxEnable = 0x1;
+constexpr u32 kTxDmaCtrl = 0x8006, kRxCtrl = 0x4006, kQueueTxEnable = 0x4000, kQueueRxEnable = 0x1;
 
 // The MSI-X block: four table words a vector (address low and high, data,
 // vector control with bit 0 the mask), the select word (bit 10 lets the
@@ -280,7 +280,7 @@ u32 Pn40rModel::ReadWord(u32 word)
     if (word >= 0x4000 && word < 0x8000 + 64 * 256 && (word % 64 == 6)) {
         const auto found = stop_at_.find(word);
         if (found != stop_at_.end() && found->second != kNever && Now() >= found->second) {
-            regs_[word] &= ~(word >= 0x8000 ? kTxEnable : kRxEnable);
+            regs_[word] &= ~(word >= 0x8000 ? kQueueTxEnable : kQueueRxEnable);
             stop_at_.erase(found);
         }
         return regs_[word];
@@ -311,7 +311,7 @@ void Pn40rModel::WriteWord(u32 word, u32 value)
     if (word == 0x18842 || (word >= 0x18800 && word < 0x18840) || (vf_ && word == 0x10))
         return;
     if (word >= 0x4000 && word < 0x8000 + 64 * 256 && word % 64 == 6 && (word < 0x4000 + 64 * 256 || word >= 0x8000)) {
-        const u32 enable = word >= 0x8000 ? kTxEnable : kRxEnable;
+        const u32 enable = word >= 0x8000 ? kQueueTxEnable : kQueueRxEnable;
         const bool stopping = (regs_[word] & enable) && !(value & enable);
         if (stopping && stop_delay_ns_ != 0) {
             regs_[word] = value | enable;
