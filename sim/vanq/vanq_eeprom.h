@@ -28,7 +28,7 @@ struct VanqEepromDescription {
     u16 headers[5] = {0x0102, 0x0010, 0x0004, 0x0004, 0x0004};
     u8 mac[6] = {0x00, 0x1E, 0x5A, 0x10, 0x20, 0x30};
     u8 phy_type[2] = {9, 9};
-    u8 phy_address[2] = {0, 0};
+    u8 phy_address[2] = {0, 1}; // as the PHYs answer on the bus (phy-mdio)
     std::map<u32, u16> overrides; // words set after the checksum
 };
 
