@@ -212,17 +212,13 @@ TEST_F(Kzv5xOpen, FailedHardwareInitialisationSkipsTheDefaults)
 TEST_F(Kzv5xOpen, AStartWhoseDefaultsDoNotReachTheRegistersFails)
 {
     using Access = zkt::sim::Faults::Access;
-    struct Case {
-        const char *what;
-        u32 reg;
-        Access access;
-    } cases[] = {
+    const RegisterFaultCase cases[] = {
         {"transmit control write", DULM_TCTL, Access::Write}, {"receive control read", DULM_RCTL, Access::Read},
         {"receive control write", DULM_RCTL, Access::Write},  {"device control read", DULM_CTRL, Access::Read},
         {"device control write", DULM_CTRL, Access::Write},   {"register 0x0020 write", 0x0020, Access::Write},
     };
     constexpr u32 kKept = 0x00400000u; // a bit the defaults do not set
-    for (const Case &c : cases) {
+    for (const RegisterFaultCase &c : cases) {
         SCOPED_TRACE(c.what);
         OpenStarted();
         zkt::sim::Kzv5xModel &model = Model();

@@ -330,6 +330,44 @@ TEST_F(Pn40rOpenTest, FailedStartsAndStopsAnswerTheirStatus)
     }
 }
 
+// The start sets bit 7 into DMA control and programs each queue, setting
+// bits into the receive unit control and the queues' enable registers as it
+// reads them. A register that cannot be read or written is the start's
+// answer, where the start answered success with DMA control written back as
+// 0x80 (its other bits cleared) or a queue left half programmed; the
+// stopped flag stays set, so the next start programs them again.
+TEST_F(Pn40rOpenTest, AStartWhoseRegistersCannotBeReachedFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    const RegisterFaultCase cases[] = {
+        {"DMA control read", kDmaControl, Access::Read},
+        {"DMA control write", kDmaControl, Access::Write},
+        {"receive unit control read", PN40R_UNIT_CONTROL, Access::Read},
+        {"receive queue 0 ring address write", PN40R_RX_REG(0, 0), Access::Write},
+        {"receive queue 0 enable read", PN40R_RX_REG(0, 6), Access::Read},
+        {"DGLORT map write", PN40R_DGLORTMAP, Access::Write},
+        {"transmit queue 0 ring address write", PN40R_TX_REG(0, 0), Access::Write},
+        {"transmit queue 127 enable read", PN40R_TX_REG(127, 6), Access::Read},
+    };
+    for (const RegisterFaultCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        const ADAPTER_HANDLE handle = handles_[kPf];
+        Model(kPf).SetReg(kDmaControl, 0x1);
+        Model(kPf).injected_faults().FailRegisters(0, 4ull * c.reg, 4ull * c.reg + 3, c.access,
+                                                   zkt::sim::Faults::kEvery);
+        EXPECT_NE(ZelStartAdapter(handle), ZEL_SUCCESS);
+        Model(kPf).injected_faults().Clear();
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1) << "the queues wait for the next start";
+        EXPECT_EQ(Model(kPf).reg(kDmaControl) & 0x1, 0x1u) << "DMA control keeps its other bits";
+        EXPECT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
+        EXPECT_EQ(Model(kPf).reg(kDmaControl), 0x81u);
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 0);
+        TearDown();
+    }
+}
+
 // An opening whose register window cannot be mapped, or whose MAC type
 // cannot be worked out for want of memory, fails as an initialisation and
 // keeps no window.
