@@ -368,6 +368,45 @@ TEST_F(Pn40rOpenTest, AStartWhoseRegistersCannotBeReachedFails)
     }
 }
 
+// The stop reads each queue's transmit and receive control and writes it
+// back with the enable cleared, flushes with a read of register 0 and polls
+// the queues until they stop. A control register that cannot be read is not
+// written back as 0 (its other bits cleared) and a poll that cannot be read
+// is not taken for a stopped queue: the stop answers Adapter stop failed
+// and the adapter stays started, where it answered success.
+TEST_F(Pn40rOpenTest, AStopThatCannotReadTheQueuesFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *what;
+        u32 reg;
+        u32 skip; // reads of the register before the failing one
+    } cases[] = {
+        {"transmit control", kTxQueueControl, 0},
+        {"receive control", 0x4006, 0},
+        {"flush", 0, 0},
+        {"transmit poll", kTxQueueControl, 1},
+        {"receive poll", 0x4006, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        const ADAPTER_HANDLE handle = handles_[kPf];
+        ASSERT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
+        const u32 transmit = Model(kPf).reg(kTxQueueControl);
+        Model(kPf).injected_faults().FailRegisters(0, 4ull * c.reg, 4ull * c.reg + 3, Access::Read, 1, c.skip);
+        EXPECT_EQ(ZelStopAdapter(handle), PN40R_ADAPTER_STOP_FAILED);
+        Model(kPf).injected_faults().Clear();
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 0);
+        if (c.reg == kTxQueueControl && c.skip == 0)
+            EXPECT_EQ(Model(kPf).reg(kTxQueueControl), transmit) << "nothing is written over it";
+        EXPECT_EQ(ZelStopAdapter(handle), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1);
+        TearDown();
+    }
+}
+
 // An opening whose register window cannot be mapped, or whose MAC type
 // cannot be worked out for want of memory, fails as an initialisation and
 // keeps no window.
