@@ -371,22 +371,26 @@ TEST_F(Pn40rOpenTest, AStartWhoseRegistersCannotBeReachedFails)
 // The stop reads each queue's transmit and receive control and writes it
 // back with the enable cleared, flushes with a read of register 0 and polls
 // the queues until they stop. A control register that cannot be read is not
-// written back as 0 (its other bits cleared) and a poll that cannot be read
-// is not taken for a stopped queue: the stop answers Adapter stop failed
-// and the adapter stays started, where it answered success.
+// written back as 0 (its other bits cleared), an enable that could not be
+// cleared is not waited out and a poll that cannot be read is not taken for
+// a stopped queue: the stop answers Adapter stop failed at once and the
+// adapter stays started, where it answered success or polled a thousand times.
 TEST_F(Pn40rOpenTest, AStopThatCannotReadTheQueuesFails)
 {
     using Access = zkt::sim::Faults::Access;
     struct Case {
         const char *what;
         u32 reg;
-        u32 skip; // reads of the register before the failing one
+        Access access;
+        u32 skip; // accesses of the register before the failing one
     } cases[] = {
-        {"transmit control", kTxQueueControl, 0},
-        {"receive control", 0x4006, 0},
-        {"flush", 0, 0},
-        {"transmit poll", kTxQueueControl, 1},
-        {"receive poll", 0x4006, 1},
+        {"transmit control", kTxQueueControl, Access::Read, 0},
+        {"transmit enable cleared", kTxQueueControl, Access::Write, 0},
+        {"receive control", 0x4006, Access::Read, 0},
+        {"receive enable cleared", 0x4006, Access::Write, 0},
+        {"flush", 0, Access::Read, 0},
+        {"transmit poll", kTxQueueControl, Access::Read, 1},
+        {"receive poll", 0x4006, Access::Read, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -394,12 +398,16 @@ TEST_F(Pn40rOpenTest, AStopThatCannotReadTheQueuesFails)
         ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
         const ADAPTER_HANDLE handle = handles_[kPf];
         ASSERT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
+        // A lost write to a queue whose enable is already clear: the poll
+        // alone would take it for stopped.
+        if (c.access == Access::Write)
+            Model(kPf).SetReg(c.reg, 0);
         const u32 transmit = Model(kPf).reg(kTxQueueControl);
-        Model(kPf).injected_faults().FailRegisters(0, 4ull * c.reg, 4ull * c.reg + 3, Access::Read, 1, c.skip);
+        Model(kPf).injected_faults().FailRegisters(0, 4ull * c.reg, 4ull * c.reg + 3, c.access, 1, c.skip);
         EXPECT_EQ(ZelStopAdapter(handle), PN40R_ADAPTER_STOP_FAILED);
         Model(kPf).injected_faults().Clear();
         EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 0);
-        if (c.reg == kTxQueueControl && c.skip == 0)
+        if (c.reg == kTxQueueControl && c.access == Access::Read && c.skip == 0)
             EXPECT_EQ(Model(kPf).reg(kTxQueueControl), transmit) << "nothing is written over it";
         EXPECT_EQ(ZelStopAdapter(handle), ZEL_SUCCESS);
         EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1);

@@ -185,16 +185,16 @@ s32 pn40r_disable_queues_generic(hw_switch_host *hw, u16 count)
         return PN40R_SUCCESS;
     }
     // A control register that cannot be read is not written back with its
-    // other bits cleared, and a poll that cannot be read does not count as
-    // a stopped queue: either fails the disable.
+    // other bits cleared, an enable that cannot be cleared is not waited
+    // for, and a poll that cannot be read does not count as a stopped
+    // queue: each fails the disable.
     u32 tx = 0, rx = 0, flushed = 0;
     for (u32 q = 0; q < count; q++) {
-        if (!pn40r_try_read_reg(hw, kTxDmaCtrl + 64 * q, &tx))
+        if (!pn40r_try_read_reg(hw, kTxDmaCtrl + 64 * q, &tx) ||
+            ZelWriteMacRegister32(hw->adapter_handle, kTxDmaCtrl + 64 * q, tx & ~kTxEnable) != ZEL_SUCCESS ||
+            !pn40r_try_read_reg(hw, kRxQueueCtrl + 64 * q, &rx) ||
+            ZelWriteMacRegister32(hw->adapter_handle, kRxQueueCtrl + 64 * q, rx & ~kRxEnable) != ZEL_SUCCESS)
             return PN40R_ERR_REGISTER_ACCESS;
-        pn40r_write_reg(hw, kTxDmaCtrl + 64 * q, tx & ~kTxEnable);
-        if (!pn40r_try_read_reg(hw, kRxQueueCtrl + 64 * q, &rx))
-            return PN40R_ERR_REGISTER_ACCESS;
-        pn40r_write_reg(hw, kRxQueueCtrl + 64 * q, rx & ~kRxEnable);
     }
     if (!pn40r_try_read_reg(hw, 0, &flushed))
         return PN40R_ERR_REGISTER_ACCESS;
