@@ -204,15 +204,20 @@ TEST_F(Kzv5xOpen, FailedHardwareInitialisationSkipsTheDefaults)
     }
 }
 
-// The start's defaults write transmit control, OR bits into receive control
-// and device control, and write register 0x0020. A register that cannot be
-// read or written is the start's answer, where the start answered success
-// with receive or device control written back with their other bits
-// cleared; the adapter stays stopped and the next start writes them.
-TEST_F(Kzv5xOpen, AStartWhoseDefaultsDoNotReachTheRegistersFails)
+// The start writes the rings' addresses, lengths, heads and tails, then its
+// defaults: transmit control, bits ORed into receive control and device
+// control, and register 0x0020. A register that cannot be read or written
+// is the start's answer, where the start answered success over a ring the
+// device never had, or with receive or device control written back with
+// their other bits cleared; the adapter stays stopped and the next start
+// writes them.
+TEST_F(Kzv5xOpen, AStartWhoseRingsOrDefaultsDoNotReachTheRegistersFails)
 {
     using Access = zkt::sim::Faults::Access;
     const RegisterFaultCase cases[] = {
+        {"receive ring address write", DULM_RDBAL, Access::Write},
+        {"receive ring tail write", DULM_RDT, Access::Write},
+        {"transmit ring length write", DULM_TDLEN, Access::Write},
         {"transmit control write", DULM_TCTL, Access::Write}, {"receive control read", DULM_RCTL, Access::Read},
         {"receive control write", DULM_RCTL, Access::Write},  {"device control read", DULM_CTRL, Access::Read},
         {"device control write", DULM_CTRL, Access::Write},   {"register 0x0020 write", 0x0020, Access::Write},
