@@ -301,6 +301,21 @@ TEST_F(Pn40rOpenTest, ResetAnswersTheFailingStep)
     EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1) << "the queues wait for the next start";
 }
 
+// The hardware reset looks at the DMA busy bits before it resets the DMA; a
+// read of them that fails is not taken for idle DMA: the reset answers
+// Adapter reset failed, where it answered success and reset the DMA
+// without knowing whether it was busy.
+TEST_F(Pn40rOpenTest, AResetThatCannotReadTheDmaBusyBitsFails)
+{
+    Start();
+    ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+    Model(kPf).injected_faults().FailRegisters(0, 4ull * PN40R_UNIT_CONTROL, 4ull * PN40R_UNIT_CONTROL + 3,
+                                               zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(ZelResetAdapter(handles_[kPf]), ZEL_ADAPTER_RESET_FAILED);
+    Model(kPf).injected_faults().Clear();
+    EXPECT_EQ(ZelResetAdapter(handles_[kPf]), ZEL_SUCCESS);
+}
+
 // A start that cannot allocate its rings, and a stop whose queues never
 // drain, answer their failure; the stopped flag keeps what happened, so the
 // next start still sets the queues up. A reset answers its stop's failure.
