@@ -1,5 +1,6 @@
 // Small fixtures shared by the access-layer tests: a scratch folder, a scoped
-// environment variable, reading a file back, and a virtual-clock host.
+// environment variable, reading a file back, a virtual-clock host, and a
+// case of a table that fails one access of one register.
 #ifndef ZKT_TESTS_ZEL_TEST_SUPPORT_H
 #define ZKT_TESTS_ZEL_TEST_SUPPORT_H
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "os_settings.h"
+#include "sim/core/faults.h"
 #include "sim/core/simulation.h"
 #include "zel_debug.h"
 #include "zel_os.h"
@@ -89,6 +91,14 @@ public:
 private:
     ScratchDir scratch_;
     zkt::sim::Simulation &sim_;
+};
+
+// One case of a table of register faults: the register (as the module
+// names it) and the access of it that fails.
+struct RegisterFaultCase {
+    const char *what;
+    u32 reg;
+    zkt::sim::Faults::Access access;
 };
 
 } // namespace zkt::test

@@ -204,6 +204,46 @@ TEST_F(Kzv5xOpen, FailedHardwareInitialisationSkipsTheDefaults)
     }
 }
 
+// The start writes the rings' addresses, lengths, heads and tails, then its
+// defaults: transmit control, bits ORed into receive control and device
+// control, and register 0x0020. A register that cannot be read or written
+// is the start's answer, where the start answered success over a ring the
+// device never had, or with receive or device control written back with
+// their other bits cleared; the adapter stays stopped and the next start
+// writes them.
+TEST_F(Kzv5xOpen, AStartWhoseRingsOrDefaultsDoNotReachTheRegistersFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    const RegisterFaultCase cases[] = {
+        {"receive ring address write", DULM_RDBAL, Access::Write},
+        {"receive ring tail write", DULM_RDT, Access::Write},
+        {"transmit ring length write", DULM_TDLEN, Access::Write},
+        {"transmit control write", DULM_TCTL, Access::Write}, {"receive control read", DULM_RCTL, Access::Read},
+        {"receive control write", DULM_RCTL, Access::Write},  {"device control read", DULM_CTRL, Access::Read},
+        {"device control write", DULM_CTRL, Access::Write},   {"register 0x0020 write", 0x0020, Access::Write},
+    };
+    constexpr u32 kKept = 0x00400000u; // a bit the defaults do not set
+    for (const RegisterFaultCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenStarted();
+        zkt::sim::Kzv5xModel &model = Model();
+        ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        model.SetReg(DULM_RCTL, kKept);
+        model.SetReg(DULM_CTRL, kKept);
+        model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.access, zkt::sim::Faults::kEvery);
+        EXPECT_NE(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        model.injected_faults().Clear();
+        EXPECT_EQ(hw().adapter_stopped, 1);
+        EXPECT_EQ(model.reg(DULM_RCTL) & kKept, kKept);
+        EXPECT_EQ(model.reg(DULM_CTRL) & kKept, kKept);
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS) << "the next start writes them";
+        EXPECT_EQ(model.reg(DULM_RCTL), kKept | 0x04038018u);
+        EXPECT_EQ(model.reg(DULM_CTRL), kKept | 0x10u);
+        EXPECT_EQ(model.reg(0x0020), 0xFFFF0000u);
+        Release();
+    }
+}
+
 TEST_F(Kzv5xOpen, IoWindowAndRegisterEdge)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

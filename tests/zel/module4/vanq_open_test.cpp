@@ -214,7 +214,7 @@ TEST_F(VanqOpen, MacResetByPhyTypeAndPort)
         model.SetWindowRegister(0x30, c.before);
         const u32 xaui_reset = 0x2808 + c.port * 0x200;
         model.SetIndexed(xaui_reset, 0x10);
-        _ZelVanqResetHw(handle(c.port));
+        EXPECT_EQ(_ZelVanqResetHw(handle(c.port)), ZEL_SUCCESS);
         EXPECT_EQ(model.WindowRegister(0x30), c.after);
         EXPECT_EQ(model.Indexed(xaui_reset), 0x10u) << "the XAUI reset bit is pulsed";
     }

@@ -388,6 +388,43 @@ TEST_F(VanqQueues, AResetRunsThePreQueueScriptAndPhyResetOnlyWhenDue)
     }
 }
 
+// The reset's MAC reset reads the control register and writes it back with
+// bits cleared, then reads it again and sets the link bits. A read that
+// fails is the reset's answer and nothing is written over the register,
+// where the reset answered success with the register written as 0 (its
+// other bits cleared); a write that fails is the answer too. The adapter is
+// left stopped without queues and the next reset builds them again.
+TEST_F(VanqQueues, AResetWhoseMacResetFailsAnswersIt)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *what;
+        Access access;
+        u32 skip;
+        u32 control_after; // the control register 0x30 once the reset failed
+    } cases[] = {
+        {"first read", Access::Read, 0, 0x00330100},
+        {"first write", Access::Write, 0, 0x00330100},
+        {"second read", Access::Read, 1, 0x00000100},
+        {"second write", Access::Write, 1, 0x00000100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenStarted(0);
+        data(0).PhyType = 4;
+        Model(0).SetWindowRegister(0x30, 0x00330100);
+        Model(0).injected_faults().FailRegisters(0, 0x30, 0x33, c.access, 1, c.skip);
+        EXPECT_NE(ZelResetAdapter(handle(0)), ZEL_SUCCESS);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(Model(0).WindowRegister(0x30), c.control_after);
+        EXPECT_EQ(adapter(0).QueuesStarted, 0);
+        EXPECT_EQ(ZelResetAdapter(handle(0)), ZEL_SUCCESS) << "the next reset builds the queues again";
+        EXPECT_EQ(adapter(0).QueuesStarted, 1);
+        Release(0);
+        EXPECT_EQ(DmaBlocks(), blocks_at_start_);
+    }
+}
+
 TEST_F(VanqQueues, TheEnginesSettings)
 {
     struct Case {

@@ -301,6 +301,21 @@ TEST_F(Pn40rOpenTest, ResetAnswersTheFailingStep)
     EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1) << "the queues wait for the next start";
 }
 
+// The hardware reset looks at the DMA busy bits before it resets the DMA; a
+// read of them that fails is not taken for idle DMA: the reset answers
+// Adapter reset failed, where it answered success and reset the DMA
+// without knowing whether it was busy.
+TEST_F(Pn40rOpenTest, AResetThatCannotReadTheDmaBusyBitsFails)
+{
+    Start();
+    ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+    Model(kPf).injected_faults().FailRegisters(0, 4ull * PN40R_UNIT_CONTROL, 4ull * PN40R_UNIT_CONTROL + 3,
+                                               zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(ZelResetAdapter(handles_[kPf]), ZEL_ADAPTER_RESET_FAILED);
+    Model(kPf).injected_faults().Clear();
+    EXPECT_EQ(ZelResetAdapter(handles_[kPf]), ZEL_SUCCESS);
+}
+
 // A start that cannot allocate its rings, and a stop whose queues never
 // drain, answer their failure; the stopped flag keeps what happened, so the
 // next start still sets the queues up. A reset answers its stop's failure.
@@ -326,6 +341,91 @@ TEST_F(Pn40rOpenTest, FailedStartsAndStopsAnswerTheirStatus)
         EXPECT_EQ(ZelStopAdapter(handles_[kPf]), PN40R_ADAPTER_STOP_FAILED);
         EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 0);
         EXPECT_EQ(ZelResetAdapter(handles_[kPf]), PN40R_ADAPTER_STOP_FAILED);
+        TearDown();
+    }
+}
+
+// The start sets bit 7 into DMA control and programs each queue, setting
+// bits into the receive unit control and the queues' enable registers as it
+// reads them. A register that cannot be read or written is the start's
+// answer, where the start answered success with DMA control written back as
+// 0x80 (its other bits cleared) or a queue left half programmed; the
+// stopped flag stays set, so the next start programs them again.
+TEST_F(Pn40rOpenTest, AStartWhoseRegistersCannotBeReachedFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    const RegisterFaultCase cases[] = {
+        {"DMA control read", kDmaControl, Access::Read},
+        {"DMA control write", kDmaControl, Access::Write},
+        {"receive unit control read", PN40R_UNIT_CONTROL, Access::Read},
+        {"receive queue 0 ring address write", PN40R_RX_REG(0, 0), Access::Write},
+        {"receive queue 0 enable read", PN40R_RX_REG(0, 6), Access::Read},
+        {"DGLORT map write", PN40R_DGLORTMAP, Access::Write},
+        {"transmit queue 0 ring address write", PN40R_TX_REG(0, 0), Access::Write},
+        {"transmit queue 127 enable read", PN40R_TX_REG(127, 6), Access::Read},
+    };
+    for (const RegisterFaultCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        const ADAPTER_HANDLE handle = handles_[kPf];
+        Model(kPf).SetReg(kDmaControl, 0x1);
+        Model(kPf).injected_faults().FailRegisters(0, 4ull * c.reg, 4ull * c.reg + 3, c.access,
+                                                   zkt::sim::Faults::kEvery);
+        EXPECT_NE(ZelStartAdapter(handle), ZEL_SUCCESS);
+        Model(kPf).injected_faults().Clear();
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1) << "the queues wait for the next start";
+        EXPECT_EQ(Model(kPf).reg(kDmaControl) & 0x1, 0x1u) << "DMA control keeps its other bits";
+        EXPECT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
+        EXPECT_EQ(Model(kPf).reg(kDmaControl), 0x81u);
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 0);
+        TearDown();
+    }
+}
+
+// The stop reads each queue's transmit and receive control and writes it
+// back with the enable cleared, flushes with a read of register 0 and polls
+// the queues until they stop. A control register that cannot be read is not
+// written back as 0 (its other bits cleared), an enable that could not be
+// cleared is not waited out and a poll that cannot be read is not taken for
+// a stopped queue: the stop answers Adapter stop failed at once and the
+// adapter stays started, where it answered success or polled a thousand times.
+TEST_F(Pn40rOpenTest, AStopThatCannotReadTheQueuesFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *what;
+        u32 reg;
+        Access access;
+        u32 skip; // accesses of the register before the failing one
+    } cases[] = {
+        {"transmit control", kTxQueueControl, Access::Read, 0},
+        {"transmit enable cleared", kTxQueueControl, Access::Write, 0},
+        {"receive control", 0x4006, Access::Read, 0},
+        {"receive enable cleared", 0x4006, Access::Write, 0},
+        {"flush", 0, Access::Read, 0},
+        {"transmit poll", kTxQueueControl, Access::Read, 1},
+        {"receive poll", 0x4006, Access::Read, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        const ADAPTER_HANDLE handle = handles_[kPf];
+        ASSERT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
+        // A lost write to a queue whose enable is already clear: the poll
+        // alone would take it for stopped.
+        if (c.access == Access::Write)
+            Model(kPf).SetReg(c.reg, 0);
+        const u32 transmit = Model(kPf).reg(kTxQueueControl);
+        Model(kPf).injected_faults().FailRegisters(0, 4ull * c.reg, 4ull * c.reg + 3, c.access, 1, c.skip);
+        EXPECT_EQ(ZelStopAdapter(handle), PN40R_ADAPTER_STOP_FAILED);
+        Model(kPf).injected_faults().Clear();
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 0);
+        if (c.reg == kTxQueueControl && c.access == Access::Read && c.skip == 0)
+            EXPECT_EQ(Model(kPf).reg(kTxQueueControl), transmit) << "nothing is written over it";
+        EXPECT_EQ(ZelStopAdapter(handle), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1);
         TearDown();
     }
 }

@@ -4,6 +4,9 @@
 // function table, the cached hardware initialisation and the ring set-up.
 #include <string.h>
 
+#include <initializer_list>
+#include <utility>
+
 #include "kzv5x.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -58,13 +61,22 @@ u8 _ZelKzv5xSetMacIdFromPci(ADAPTER_STRUCTURE *adapter, dulm_hw *hw)
     return family;
 }
 
-// Transmit and receive defaults once the hardware is initialised.
-void _ZelZV5xSetupTxRxDefaults(ADAPTER_HANDLE handle)
+// Transmit and receive defaults once the hardware is initialised. A
+// register that cannot be read is not written back, as a value built over
+// a failed read would clear its other bits; the first failure is the answer.
+STATUS_CODE _ZelZV5xSetupTxRxDefaults(ADAPTER_HANDLE handle)
 {
-    ZelWriteMacRegister32(handle, DULM_TCTL, 5);
-    ZelWriteMacRegister32(handle, DULM_RCTL, _ZelReadMacReg(handle, DULM_RCTL) | 0x04038018u);
-    ZelWriteMacRegister32(handle, DULM_CTRL, _ZelReadMacReg(handle, DULM_CTRL) | 0x10u);
-    ZelWriteMacRegister32(handle, 0x0020, 0xFFFF0000u);
+    STATUS_CODE status = ZelWriteMacRegister32(handle, DULM_TCTL, 5);
+    for (const auto &[reg, bits] : {std::pair<u32, u32>{DULM_RCTL, 0x04038018u}, {DULM_CTRL, 0x10u}}) {
+        u32 value = 0;
+        if (status == ZEL_SUCCESS)
+            status = ZelReadMacRegister32(handle, reg, &value);
+        if (status == ZEL_SUCCESS)
+            status = ZelWriteMacRegister32(handle, reg, value | bits);
+    }
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(handle, 0x0020, 0xFFFF0000u);
+    return status;
 }
 
 // The register set: memory resource 0, mapped unless a mapping exists; its
@@ -221,7 +233,9 @@ STATUS_CODE _ZelKzv5xStartAdapter(ADAPTER_HANDLE handle)
     }
     if (txrx && initialized) {
         ZelMaskedDebugPrint(kStart, "Setup tctl and rctl registers\n");
-        _ZelZV5xSetupTxRxDefaults(handle);
+        const STATUS_CODE status = _ZelZV5xSetupTxRxDefaults(handle);
+        if (status != ZEL_SUCCESS)
+            return StartFailed(hw, status);
     } else {
         ZelMaskedDebugPrint(kStart, "Skipping TX/RX register setup.\n");
     }

@@ -6,6 +6,9 @@
 // copy routines.
 #include <string.h>
 
+#include <initializer_list>
+#include <utility>
+
 #include "kzv5x.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
@@ -138,32 +141,45 @@ template <typename Control> void FreeRing(ADAPTER_HANDLE handle, Control &contro
     control.DescriptorCount = 0;
 }
 
-void _ZelKzv5xSetupTransmitStructures(ADAPTER_HANDLE handle, dulm_hw *hw)
+// A ring's registers in order; the first write that does not reach the
+// device ends the set-up and is its answer, so a start does not run the
+// units over a ring whose address or length the device never had.
+static STATUS_CODE WriteRingRegisters(ADAPTER_HANDLE handle, std::initializer_list<std::pair<u32, u32>> writes)
+{
+    for (const auto &[reg, value] : writes) {
+        const STATUS_CODE status = ZelWriteMacRegister32(handle, reg, value);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelKzv5xSetupTransmitStructures(ADAPTER_HANDLE handle, dulm_hw *hw)
 {
     DULM_TX_CONTROL &tx = hw->tx;
     ZelKMemset(tx.Ring, 0, (u64)kDescriptorBytes * tx.DescriptorCount);
     tx.NextToUse = 0;
     tx.Spare = 0;
     tx.FreeCount = tx.DescriptorCount;
-    ZelWriteMacRegister32(handle, DULM_TDBAL, (u32)tx.RingPhysical);
-    ZelWriteMacRegister32(handle, DULM_TDBAH, (u32)(tx.RingPhysical >> 32));
-    ZelWriteMacRegister32(handle, DULM_TDLEN, kDescriptorBytes * tx.DescriptorCount);
-    ZelWriteMacRegister32(handle, DULM_TDH, 0);
-    ZelWriteMacRegister32(handle, DULM_TDT, 0);
+    return WriteRingRegisters(handle, {{DULM_TDBAL, (u32)tx.RingPhysical},
+                                       {DULM_TDBAH, (u32)(tx.RingPhysical >> 32)},
+                                       {DULM_TDLEN, kDescriptorBytes * tx.DescriptorCount},
+                                       {DULM_TDH, 0},
+                                       {DULM_TDT, 0}});
 }
 
-void _ZelKzv5xSetupReceiveStructures(ADAPTER_HANDLE handle, dulm_hw *hw)
+STATUS_CODE _ZelKzv5xSetupReceiveStructures(ADAPTER_HANDLE handle, dulm_hw *hw)
 {
     DULM_RX_CONTROL &rx = hw->rx;
     rx.NextToCheck = 0;
     rx.ReadyCount = 0;
     for (u32 j = 0; j < rx.DescriptorCount; j++)
         WriteDescriptor(rx.Ring, j, rx.BufferPhysical ? rx.BufferPhysical[j] : 0, 0);
-    ZelWriteMacRegister32(handle, DULM_RDBAL, (u32)rx.RingPhysical);
-    ZelWriteMacRegister32(handle, DULM_RDBAH, (u32)(rx.RingPhysical >> 32));
-    ZelWriteMacRegister32(handle, DULM_RDLEN, kDescriptorBytes * rx.DescriptorCount);
-    ZelWriteMacRegister32(handle, DULM_RDH, 0);
-    ZelWriteMacRegister32(handle, DULM_RDT, rx.DescriptorCount - 1);
+    return WriteRingRegisters(handle, {{DULM_RDBAL, (u32)rx.RingPhysical},
+                                       {DULM_RDBAH, (u32)(rx.RingPhysical >> 32)},
+                                       {DULM_RDLEN, kDescriptorBytes * rx.DescriptorCount},
+                                       {DULM_RDH, 0},
+                                       {DULM_RDT, rx.DescriptorCount - 1}});
 }
 
 // Descriptor `NextToCheck` back to the controller: the write-back half
@@ -226,11 +242,12 @@ STATUS_CODE _ZelKzv5xSetupTxRxResources(ADAPTER_STRUCTURE *adapter)
     dulm_hw *hw = HwOf(adapter);
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    STATUS_CODE status = ZEL_SUCCESS;
     if (hw->rx.Ring)
-        _ZelKzv5xSetupReceiveStructures(adapter, hw);
-    if (hw->tx.Ring)
-        _ZelKzv5xSetupTransmitStructures(adapter, hw);
-    return ZEL_SUCCESS;
+        status = _ZelKzv5xSetupReceiveStructures(adapter, hw);
+    if (status == ZEL_SUCCESS && hw->tx.Ring)
+        status = _ZelKzv5xSetupTransmitStructures(adapter, hw);
+    return status;
 }
 
 STATUS_CODE _ZelKzv5xGetTransmitResourceCountOnQueue(ADAPTER_HANDLE handle, u32, u32 *count)

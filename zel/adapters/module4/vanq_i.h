@@ -147,7 +147,7 @@ u32 _ZelVanqCalculateMaxPacketSize(ADAPTER_HANDLE adapter);
 STATUS_CODE _ZelVanqConfirmTransmit(ADAPTER_HANDLE adapter);
 STATUS_CODE _ZelVanqTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE adapter);
 STATUS_CODE _ZelVanqTransmitDescriptorOnQueue(ADAPTER_HANDLE adapter);
-void _ZelVanqResetHw(ADAPTER_HANDLE adapter);
+STATUS_CODE _ZelVanqResetHw(ADAPTER_HANDLE adapter);
 void _ZelVanqMacInitScriptPreQueueCreation(ADAPTER_HANDLE adapter);
 void _ZelVanqMacInitScript(ADAPTER_HANDLE adapter);
 

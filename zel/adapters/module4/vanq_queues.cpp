@@ -820,7 +820,12 @@ STATUS_CODE _ZelVanqResetAdapter(ADAPTER_HANDLE handle)
         _ZelVanqDestroyAllQueueAndHWContext(handle);
         adapter->QueuesStarted = 0;
     }
-    _ZelVanqResetHw(handle);
+    // A MAC reset that did not reach the control register fails the reset;
+    // the adapter stays stopped without queues, and the next reset or start
+    // builds them again.
+    const STATUS_CODE status = _ZelVanqResetHw(handle);
+    if (status != ZEL_SUCCESS)
+        return status;
     if (!started || data->PhyResetPending) {
         if (VanqQueuesReadIndexed(handle, kPreQueueScriptGate) == 0x80)
             _ZelVanqMacInitScriptPreQueueCreation(handle);

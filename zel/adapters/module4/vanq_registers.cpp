@@ -121,26 +121,40 @@ STATUS_CODE _ZelVanqTransmitDescriptorOnQueue(ADAPTER_HANDLE)
     return ZEL_NOT_IMPLEMENTED;
 }
 
-void _ZelVanqResetHw(ADAPTER_HANDLE handle)
+// A control register that cannot be read is not written back, as a value
+// built over a failed read would clear its other bits; the first read or
+// write of it that fails is the answer.
+STATUS_CODE _ZelVanqResetHw(ADAPTER_HANDLE handle)
 {
     const VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data)
-        return;
+        return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 bank = Bank(data);
-    u32 control = _ZelReadMacReg(handle, VANQ_CONTROL);
+    u32 control = 0;
+    STATUS_CODE status = ZelReadMacRegister32(handle, VANQ_CONTROL, &control);
+    if (status != ZEL_SUCCESS)
+        return status;
     if (data->PhyType == 1)
         control = 0xB0EE2840u;
     else
         control &= (control & 0x100u) ? 0xFFCCFFFFu : 0xFFEEFFFFu;
-    ZelWriteMacRegister32(handle, VANQ_CONTROL, control);
+    status = ZelWriteMacRegister32(handle, VANQ_CONTROL, control);
+    if (status != ZEL_SUCCESS)
+        return status;
 
     WriteIndexed(handle, VANQ_XAUI_RESET + bank, VanqRegistersReadIndexed(handle, VANQ_XAUI_RESET + bank) | 1u);
     WriteIndexed(handle, VANQ_XAUI_RESET + bank, VanqRegistersReadIndexed(handle, VANQ_XAUI_RESET + bank) & ~1u);
 
-    ZelWriteMacRegister32(handle, VANQ_CONTROL, _ZelReadMacReg(handle, VANQ_CONTROL) | ControlLinkBits(data->Port));
+    status = ZelReadMacRegister32(handle, VANQ_CONTROL, &control);
+    if (status != ZEL_SUCCESS)
+        return status;
+    status = ZelWriteMacRegister32(handle, VANQ_CONTROL, control | ControlLinkBits(data->Port));
+    if (status != ZEL_SUCCESS)
+        return status;
     ZelDelayMilliseconds(1);
     VanqRegistersReadIndexed(handle, VANQ_XAUI_STATUS);
     VanqRegistersReadIndexed(handle, VANQ_XAUI_STATUS + VANQ_BANK_STRIDE);
+    return ZEL_SUCCESS;
 }
 
 void _ZelVanqMacInitScriptPreQueueCreation(ADAPTER_HANDLE handle)

@@ -18,6 +18,11 @@ u32 pn40r_read_reg(hw_switch_host *hw, u32 reg)
     return _ZelReadMacReg(hw->adapter_handle, reg);
 }
 
+bool pn40r_try_read_reg(hw_switch_host *hw, u32 reg, u32 *value)
+{
+    return ZelReadMacRegister32(hw->adapter_handle, reg, value) == ZEL_SUCCESS;
+}
+
 void pn40r_write_reg(hw_switch_host *hw, u32 reg, u32 value)
 {
     ZelWriteMacRegister32(hw->adapter_handle, reg, value);
@@ -179,17 +184,26 @@ s32 pn40r_disable_queues_generic(hw_switch_host *hw, u16 count)
         pn40r_delay_us(1);
         return PN40R_SUCCESS;
     }
+    // A control register that cannot be read is not written back with its
+    // other bits cleared, an enable that cannot be cleared is not waited
+    // for, and a poll that cannot be read does not count as a stopped
+    // queue: each fails the disable.
+    u32 tx = 0, rx = 0, flushed = 0;
     for (u32 q = 0; q < count; q++) {
-        const u32 tx = pn40r_read_reg(hw, kTxDmaCtrl + 64 * q);
-        pn40r_write_reg(hw, kTxDmaCtrl + 64 * q, tx & ~kTxEnable);
-        const u32 rx = pn40r_read_reg(hw, kRxQueueCtrl + 64 * q);
-        pn40r_write_reg(hw, kRxQueueCtrl + 64 * q, rx & ~kRxEnable);
+        if (!pn40r_try_read_reg(hw, kTxDmaCtrl + 64 * q, &tx) ||
+            ZelWriteMacRegister32(hw->adapter_handle, kTxDmaCtrl + 64 * q, tx & ~kTxEnable) != ZEL_SUCCESS ||
+            !pn40r_try_read_reg(hw, kRxQueueCtrl + 64 * q, &rx) ||
+            ZelWriteMacRegister32(hw->adapter_handle, kRxQueueCtrl + 64 * q, rx & ~kRxEnable) != ZEL_SUCCESS)
+            return PN40R_ERR_REGISTER_ACCESS;
     }
-    pn40r_read_reg(hw, 0);
+    if (!pn40r_try_read_reg(hw, 0, &flushed))
+        return PN40R_ERR_REGISTER_ACCESS;
     pn40r_delay_us(1);
     u32 budget = 1000;
     for (u32 q = 0; q < count;) {
-        if (TxBusy(pn40r_read_reg(hw, kTxDmaCtrl + 64 * q)) || RxBusy(pn40r_read_reg(hw, kRxQueueCtrl + 64 * q))) {
+        if (!pn40r_try_read_reg(hw, kTxDmaCtrl + 64 * q, &tx) || !pn40r_try_read_reg(hw, kRxQueueCtrl + 64 * q, &rx))
+            return PN40R_ERR_REGISTER_ACCESS;
+        if (TxBusy(tx) || RxBusy(rx)) {
             if (--budget == 0)
                 return PN40R_ERR_QUEUES_BUSY;
             pn40r_delay_us(1);

@@ -21,6 +21,7 @@
 #define PN40R_ERR_RESET_FAILED (-7)
 #define PN40R_ERR_INVALID_MAC_ADDR (-8)
 #define PN40R_ERR_INVALID_VALUE (-9)
+#define PN40R_ERR_REGISTER_ACCESS (-10)
 #define PN40R_ERR_NOT_IMPLEMENTED 0x7FFFFFFF
 
 /* Mailbox statuses. */
@@ -262,6 +263,8 @@ struct vf_record {
 
 /* Register access (word indexes) and waits. */
 u32 pn40r_read_reg(hw_switch_host *hw, u32 reg);
+/* A read that says whether it reached the register. */
+bool pn40r_try_read_reg(hw_switch_host *hw, u32 reg, u32 *value);
 void pn40r_write_reg(hw_switch_host *hw, u32 reg, u32 value);
 u16 pn40r_read_pci_word(hw_switch_host *hw, u32 offset);
 void pn40r_delay_us(u32 us);

@@ -31,13 +31,18 @@ STATUS_CODE SetUpQueues(ADAPTER_HANDLE handle, pn40r_family_record *family)
         ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "ERROR: Failed to start HW: %d\n", started);
         return ZEL_ADAPTER_INIT_FAILED;
     }
+    // DMA control that cannot be read is not written back with its other
+    // bits cleared; that failure, or a write that fails, is the answer.
     u32 value = 0;
-    ZelReadMacRegister32(handle, kDmaControl, &value);
-    ZelWriteMacRegister32(handle, kDmaControl, value | 0x80);
+    STATUS_CODE status = ZelReadMacRegister32(handle, kDmaControl, &value);
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(handle, kDmaControl, value | 0x80);
+    if (status != ZEL_SUCCESS)
+        return status;
     ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "Setting VLAN_TABLE registers\n");
     for (u32 i = 0; i < kVlanTableWords; i++)
         ZelWriteMacRegister32(handle, kVlanTable + i, 0xFFFFFFFFu);
-    STATUS_CODE status = _ZelPn40rAllocateTransmitResources(handle, PN40R_DEFAULT_AMOUNT);
+    status = _ZelPn40rAllocateTransmitResources(handle, PN40R_DEFAULT_AMOUNT);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kReset, "%s: ERROR: failed to allocate TX resources\n", "_ZelPn40rStartAdapter");
         return status;

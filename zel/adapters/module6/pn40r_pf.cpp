@@ -37,8 +37,14 @@ s32 pn40r_reset_hw_pf(hw_switch_host *hw)
         hw->forced_reset_count++;
     else if (err)
         return err;
-    else if (pn40r_read_reg(hw, kDmaCtrl) & kDmaBusy)
-        return PN40R_ERR_DMA_PENDING;
+    else {
+        // DMA that cannot be read is not taken for idle.
+        u32 dma = 0;
+        if (!pn40r_try_read_reg(hw, kDmaCtrl, &dma))
+            return PN40R_ERR_REGISTER_ACCESS;
+        if (dma & kDmaBusy)
+            return PN40R_ERR_DMA_PENDING;
+    }
     pn40r_write_reg(hw, kDmaCtrl, kDmaReset);
     pn40r_read_reg(hw, 0);
     pn40r_delay_us(1000);

@@ -45,14 +45,36 @@ void PrintPhysical(const char *format, u64 physical)
     ZelMaskedDebugPrint(kMemory, format, (u32)(physical >> 32), (u32)physical);
 }
 
-u32 Pn40rQueuesRingsRead(ADAPTER_HANDLE handle, u32 reg)
-{
-    u32 value = 0;
-    ZelReadMacRegister32(handle, reg, &value);
-    return value;
-}
+// A queue's programming: once a register cannot be read or written the rest
+// is not written, so no value built over a failed read clears a register's
+// other bits, and the first failure is the set-up's answer.
+struct QueueProgramming {
+    ADAPTER_HANDLE handle;
+    STATUS_CODE status = ZEL_SUCCESS;
+    void Write(u32 reg, u32 value)
+    {
+        if (status == ZEL_SUCCESS)
+            status = ZelWriteMacRegister32(handle, reg, value);
+    }
+    void Or(u32 reg, u32 bits)
+    {
+        u32 value = 0;
+        if (status == ZEL_SUCCESS)
+            status = ZelReadMacRegister32(handle, reg, &value);
+        Write(reg, value | bits);
+    }
+};
 
-void Write(ADAPTER_HANDLE handle, u32 reg, u32 value) { ZelWriteMacRegister32(handle, reg, value); }
+// A queue without a ring is passed over; any other failure ends the loop.
+STATUS_CODE SetUpEachQueue(ADAPTER_HANDLE handle, u32 count, STATUS_CODE (*set_up)(ADAPTER_HANDLE, u32))
+{
+    for (u32 queue = 0; queue < count; queue++) {
+        const STATUS_CODE status = set_up(handle, queue);
+        if (status != ZEL_SUCCESS && status != ZEL_RESOURCE_UNAVAILABLE)
+            return status;
+    }
+    return ZEL_SUCCESS;
+}
 
 } // namespace
 
@@ -309,7 +331,8 @@ STATUS_CODE _ZelPn40rSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 q
         return ZEL_RESOURCE_UNAVAILABLE;
     q->last_count = 0;
     q->descriptor_type = 1;
-    Write(handle, PN40R_UNIT_CONTROL, Pn40rQueuesRingsRead(handle, PN40R_UNIT_CONTROL) | 0x110);
+    QueueProgramming program{handle};
+    program.Or(PN40R_UNIT_CONTROL, 0x110);
     u8 *ring = static_cast<u8 *>(q->ring);
     for (u32 j = 0; j < q->count; j++) {
         ZEL_DESCRIPTOR read_form = {};
@@ -321,23 +344,23 @@ STATUS_CODE _ZelPn40rSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 q
             ZelKMemset(static_cast<u8 *>(q->shadow) + (size_t)j * PN40R_RX_DESCRIPTOR_BYTES, 0,
                        PN40R_RX_DESCRIPTOR_BYTES);
     }
-    Write(handle, PN40R_RX_REG(queue, 0), (u32)q->ring_physical);
-    Write(handle, PN40R_RX_REG(queue, 1), (u32)(q->ring_physical >> 32));
-    Write(handle, PN40R_RX_REG(queue, 2), q->count * PN40R_RX_DESCRIPTOR_BYTES);
+    program.Write(PN40R_RX_REG(queue, 0), (u32)q->ring_physical);
+    program.Write(PN40R_RX_REG(queue, 1), (u32)(q->ring_physical >> 32));
+    program.Write(PN40R_RX_REG(queue, 2), q->count * PN40R_RX_DESCRIPTOR_BYTES);
     const u32 srrctl = 0x8100 | (BufferBytes() >> 8);
     ZelMaskedDebugPrint(ZEL_DEBUG_TXRX_LOOP, "Setting PCIE_SRRCTL to 0x%08x (sizeof(ZEL_DESCRIPTOR)=%d)\n", srrctl,
                         (int)PN40R_RX_DESCRIPTOR_BYTES);
-    Write(handle, PN40R_RX_REG(queue, 9), srrctl);
-    Write(handle, PN40R_RX_REG(queue, 7), 0x301);
+    program.Write(PN40R_RX_REG(queue, 9), srrctl);
+    program.Write(PN40R_RX_REG(queue, 7), 0x301);
     q->head_register = PN40R_RX_REG(queue, 4);
     q->tail_register = PN40R_RX_REG(queue, 5);
-    Write(handle, q->head_register, 0);
-    Write(handle, q->tail_register, q->count - 1);
+    program.Write(q->head_register, 0);
+    program.Write(q->tail_register, q->count - 1);
     q->next = 0;
-    Write(handle, PN40R_RX_REG(queue, 3), 0);
-    Write(handle, PN40R_RX_REG(queue, 6), Pn40rQueuesRingsRead(handle, PN40R_RX_REG(queue, 6)) | 0xFD);
-    Write(handle, q->tail_register, q->count - 1);
-    return ZEL_SUCCESS;
+    program.Write(PN40R_RX_REG(queue, 3), 0);
+    program.Or(PN40R_RX_REG(queue, 6), 0xFD);
+    program.Write(q->tail_register, q->count - 1);
+    return program.status;
 }
 
 STATUS_CODE _ZelPn40rSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 queue)
@@ -351,51 +374,50 @@ STATUS_CODE _ZelPn40rSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 
     for (u32 i = 0; q->buffer_indexes && i < q->count; i++)
         q->buffer_indexes[i] = ZEL_NO_TRANSMIT_BUFFER;
     q->reserved = 0;
-    Write(handle, PN40R_TX_REG(queue, 0), (u32)q->ring_physical);
-    Write(handle, PN40R_TX_REG(queue, 1), (u32)(q->ring_physical >> 32));
-    Write(handle, PN40R_TX_REG(queue, 2), q->count * PN40R_TX_DESCRIPTOR_BYTES);
+    QueueProgramming program{handle};
+    program.Write(PN40R_TX_REG(queue, 0), (u32)q->ring_physical);
+    program.Write(PN40R_TX_REG(queue, 1), (u32)(q->ring_physical >> 32));
+    program.Write(PN40R_TX_REG(queue, 2), q->count * PN40R_TX_DESCRIPTOR_BYTES);
     q->head_register = PN40R_TX_REG(queue, 4);
     q->tail_register = PN40R_TX_REG(queue, 5);
-    Write(handle, q->head_register, 0);
-    Write(handle, q->tail_register, 0);
-    Write(handle, PN40R_TX_REG(queue, 3), 0);
-    Write(handle, PN40R_TX_REG(queue, 0xE), 1);
-    Write(handle, PN40R_TX_REG(queue, 7), 0);
-    Write(handle, PN40R_TX_REG(queue, 0xC), (queue * 8) | 0x50000);
+    program.Write(q->head_register, 0);
+    program.Write(q->tail_register, 0);
+    program.Write(PN40R_TX_REG(queue, 3), 0);
+    program.Write(PN40R_TX_REG(queue, 0xE), 1);
+    program.Write(PN40R_TX_REG(queue, 7), 0);
+    program.Write(PN40R_TX_REG(queue, 0xC), (queue * 8) | 0x50000);
     // Where the hardware writes the head back (read by resource method 4).
-    Write(handle, PN40R_TX_REG(queue, PN40R_TX_HEAD_WRITE_BACK), (u32)q->head_write_back_physical);
-    Write(handle, PN40R_TX_REG(queue, PN40R_TX_HEAD_WRITE_BACK + 1), (u32)(q->head_write_back_physical >> 32));
+    program.Write(PN40R_TX_REG(queue, PN40R_TX_HEAD_WRITE_BACK), (u32)q->head_write_back_physical);
+    program.Write(PN40R_TX_REG(queue, PN40R_TX_HEAD_WRITE_BACK + 1), (u32)(q->head_write_back_physical >> 32));
     _ZelPn40rSetQueueTxMode(handle, queue, _ZelPn40rGetTxMode(handle));
-    Write(handle, PN40R_TX_REG(queue, 6), Pn40rQueuesRingsRead(handle, PN40R_TX_REG(queue, 6)) | PN40R_TX_ENABLE);
-    return ZEL_SUCCESS;
+    program.Or(PN40R_TX_REG(queue, 6), PN40R_TX_ENABLE);
+    return program.status;
 }
 
-void _ZelPn40rSetupReceiveStructures(ADAPTER_HANDLE handle)
+STATUS_CODE _ZelPn40rSetupReceiveStructures(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "%s: initializing receive structures for all RX queues\n", __func__);
-    const u32 count = _ZelPn40rGetRxQueueCount(handle);
-    for (u32 queue = 0; queue < count; queue++)
-        _ZelPn40rSetupReceiveStructuresPerQueue(handle, queue);
+    return SetUpEachQueue(handle, _ZelPn40rGetRxQueueCount(handle), _ZelPn40rSetupReceiveStructuresPerQueue);
 }
 
-void _ZelPn40rSetupTransmitStructures(ADAPTER_HANDLE handle)
+STATUS_CODE _ZelPn40rSetupTransmitStructures(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "%s: initializing transmit structures for all TX queues\n", __func__);
-    const u32 count = _ZelPn40rGetTxQueueCount(handle);
-    for (u32 queue = 0; queue < count; queue++)
-        _ZelPn40rSetupTransmitStructuresPerQueue(handle, queue);
+    return SetUpEachQueue(handle, _ZelPn40rGetTxQueueCount(handle), _ZelPn40rSetupTransmitStructuresPerQueue);
 }
 
 STATUS_CODE _ZelPn40rSetupTxRxResources(ADAPTER_HANDLE handle)
 {
     ZelMaskedDebugPrint(kSetup, "Entering %s\n", __func__);
-    _ZelPn40rSetupReceiveStructures(handle);
+    QueueProgramming program{handle};
+    program.status = _ZelPn40rSetupReceiveStructures(handle);
     ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "Setting DGLORTMAP registers\n");
     for (u32 i = 0; i < kDglortMaps; i++)
-        Write(handle, PN40R_DGLORTMAP + i, kDglortMapValue);
+        program.Write(PN40R_DGLORTMAP + i, kDglortMapValue);
+    if (program.status != ZEL_SUCCESS)
+        return program.status;
     ZelMaskedDebugPrint(ZEL_DEBUG_TX_SETUP | ZEL_DEBUG_RX_SETUP,
                         "_ZelPn40rSetupTxRxResources: Set TX mode on all queues to %s\n",
                         ZelGetTxMode(handle) ? "Push" : "Pull");
-    _ZelPn40rSetupTransmitStructures(handle);
-    return ZEL_SUCCESS;
+    return _ZelPn40rSetupTransmitStructures(handle);
 }

@@ -94,8 +94,8 @@ STATUS_CODE _ZelPn40rAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u3
 STATUS_CODE _ZelPn40rAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 amount, u32 queue);
 STATUS_CODE _ZelPn40rFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue);
 STATUS_CODE _ZelPn40rFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue);
-void _ZelPn40rSetupTransmitStructures(ADAPTER_HANDLE handle);
-void _ZelPn40rSetupReceiveStructures(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelPn40rSetupTransmitStructures(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelPn40rSetupReceiveStructures(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelPn40rSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 queue);
 STATUS_CODE _ZelPn40rSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 queue);
 STATUS_CODE _ZelPn40rSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable);
