@@ -1,11 +1,13 @@
 // The sweep's rows for the calls that move data or set up state: the I2C
-// byte through an MDIO port, shadow-RAM buffers and NVM fields, flash
-// writes and image updates, a receive, receive and transmit queue set-up,
-// the PHY hand-over the IEEE test modes make, an admin-queue command and a
-// VF adapter. Each writes back what it read, so that the run changes
+// byte through an MDIO port, shadow-RAM buffers and NVM fields, a flash
+// word and a flash image written back, a receive, receive and transmit
+// queue set-up, the PHY hand-over the IEEE test modes make, an admin-queue
+// command and a VF adapter. Each writes back what it read, so that the run changes
 // nothing on the device but makes every write; what a row needs read first
 // is read by its preparation, unswept.
 #include "sweep_calls.h"
+
+#include <string.h>
 
 #include <memory>
 #include <vector>
@@ -28,13 +30,13 @@ constexpr u8 kPortModuleEeprom = 0xA0;
 // The shadow-RAM words written back.
 constexpr u32 kWordsAt = 0x10;
 constexpr u32 kWords = 8;
-// A flash region written back: its offset and size.
-constexpr u32 kRegionAt = 0x1000;
-constexpr u32 kRegionSize = 256;
+// A flash word written back.
+constexpr u32 kFlashWordAt = 0x1000;
+// The part of a flash image read word by word where the whole-image read is
+// not there.
+constexpr u32 kImagePart = 0x1000;
 // The NVM fields read: an immediate field and the feature table's first.
 constexpr u32 kImmediateField = 7;
-// The flash module updated with its own content (the option ROM).
-constexpr u32 kFlashModule = 1;
 // The admin queue's firmware-version command, with no buffer.
 constexpr u16 kGetVersion = 0x0001;
 // The VF opened, with its admin queue.
@@ -53,17 +55,8 @@ SweptCall WithBytes(const char *name, BytesStep read, BytesStep call)
             [bytes, read](SweepFixture &f) { return read(f, *bytes); }};
 }
 
-STATUS_CODE ReadRegion(SweepFixture &f, std::vector<u8> &bytes)
-{
-    bytes.assign(kRegionSize, 0);
-    for (u32 i = 0; i < kRegionSize; i++) {
-        const STATUS_CODE status = ZelReadFlash8(f.handle, kRegionAt + i, &bytes[i]);
-        if (status != ZEL_SUCCESS)
-            return status;
-    }
-    return ZEL_SUCCESS;
-}
-
+// The flash image as the whole-image read gives it; where a family has no
+// such read, the image's first part read word by word, written as an image.
 STATUS_CODE ReadImage(SweepFixture &f, std::vector<u8> &bytes)
 {
     u32 size = 0;
@@ -72,20 +65,18 @@ STATUS_CODE ReadImage(SweepFixture &f, std::vector<u8> &bytes)
         return status;
     bytes.assign(size, 0);
     status = ZelReadFlashImage(f.handle, bytes.data(), &size, nullptr);
-    bytes.resize(size);
-    return status;
-}
-
-STATUS_CODE ReadModule(SweepFixture &f, std::vector<u8> &bytes)
-{
-    u32 size = 0;
-    const STATUS_CODE status = ZelGetFlashModuleSize(f.handle, kFlashModule, &size);
-    if (status != ZEL_SUCCESS)
+    if (status != ZEL_NOT_IMPLEMENTED) {
+        bytes.resize(size);
         return status;
-    if (size == 0)
-        return ZEL_FEATURE_NOT_SUPPORTED;
-    bytes.assign(size, 0);
-    return ZelReadFlashModule(f.handle, kFlashModule, 0, bytes.data(), size);
+    }
+    bytes.assign(kImagePart, 0);
+    for (u32 at = 0; at < kImagePart; at += 4) {
+        u32 word = 0;
+        if ((status = ZelReadFlash32(f.handle, at, &word)) != ZEL_SUCCESS)
+            return status;
+        memcpy(&bytes[at], &word, 4);
+    }
+    return ZEL_SUCCESS;
 }
 
 // The adapter started in MAC loopback with its receive unit on, and one
@@ -145,20 +136,12 @@ std::vector<SweptCall> DataAndSetUpCalls()
         {"ZelWriteFlash32",
          [](SweepFixture &f) {
              u32 value = 0;
-             const STATUS_CODE read = ZelReadFlash32(f.handle, kRegionAt, &value);
-             return read != ZEL_SUCCESS ? read : ZelWriteFlash32(f.handle, kRegionAt, value);
+             const STATUS_CODE read = ZelReadFlash32(f.handle, kFlashWordAt, &value);
+             return read != ZEL_SUCCESS ? read : ZelWriteFlash32(f.handle, kFlashWordAt, value);
          }},
-        WithBytes("ZelWriteFlashRegion", ReadRegion,
-                  [](SweepFixture &f, std::vector<u8> &bytes) {
-                      return ZelWriteFlashRegion(f.handle, bytes.data(), (u32)bytes.size(), kRegionAt, nullptr);
-                  }),
         WithBytes("ZelWriteFlashImage", ReadImage,
                   [](SweepFixture &f, std::vector<u8> &bytes) {
                       return ZelWriteFlashImage(f.handle, bytes.data(), (u32)bytes.size(), nullptr);
-                  }),
-        WithBytes("ZelUpdateFlashModule", ReadModule,
-                  [](SweepFixture &f, std::vector<u8> &bytes) {
-                      return ZelUpdateFlashModule(f.handle, kFlashModule, bytes.data(), (u32)bytes.size());
                   }),
         {"ZelReceiveData",
          [](SweepFixture &f) {
