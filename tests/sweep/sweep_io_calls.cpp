@@ -79,6 +79,21 @@ STATUS_CODE ReadImage(SweepFixture &f, std::vector<u8> &bytes)
     return ZEL_SUCCESS;
 }
 
+// The gigabit module's MAC loopback: receive control bits 7:6 = 01, set
+// where the link reset answers no link without a cable.
+constexpr u32 kGigabitReceiveControl = 0x0100;
+constexpr u32 kGigabitMacLoopback = 0x40;
+constexpr u32 kGigabitModule = 0;
+
+STATUS_CODE GigabitMacLoopback(SweepFixture &f)
+{
+    u32 control = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(f.handle, kGigabitReceiveControl, &control);
+    return read != ZEL_SUCCESS ? read
+                               : ZelWriteMacRegister32(f.handle, kGigabitReceiveControl,
+                                                       (control & ~0xC0u) | kGigabitMacLoopback);
+}
+
 // The adapter started in MAC loopback with its receive unit on, and one
 // frame sent and come back.
 STATUS_CODE LoopOneFrame(SweepFixture &f)
@@ -91,6 +106,8 @@ STATUS_CODE LoopOneFrame(SweepFixture &f)
     LINK_STATE state{};
     if (status == ZEL_SUCCESS)
         status = ZelResetLink(f.handle, &settings, &state);
+    if (status != ZEL_SUCCESS && (ZelGetMacType(f.handle) >> 16) == kGigabitModule)
+        status = GigabitMacLoopback(f);
     if (status == ZEL_SUCCESS)
         status = ZelSetReceiveUnit(f.handle, 1);
     if (status == ZEL_SUCCESS)
