@@ -103,7 +103,8 @@ const SweepTarget *TargetOfModule(int module)
 
 const std::vector<SweptCall> &SweptCalls()
 {
-    static const std::vector<SweptCall> calls = {
+    static const std::vector<SweptCall> calls = [] {
+        std::vector<SweptCall> rows = {
         {"ZelInitializeAdapter",
          [](SweepFixture &f) { return ZelInitializeAdapter(f.location, nullptr, &f.handle, f.flags); }, nullptr,
          true},
@@ -174,7 +175,11 @@ const std::vector<SweptCall> &SweptCalls()
              return ZelGetFirmwareVersion(f.handle, version);
          }},
         {"ZelGetVfDeviceCount", Reads<u32>(ZelGetVfDeviceCount)},
-    };
+        };
+        for (SweptCall &row : DataAndSetUpCalls())
+            rows.push_back(std::move(row));
+        return rows;
+    }();
     return calls;
 }
 

@@ -22,6 +22,8 @@ const SweepTarget *TargetOfModule(int module);
 
 // Every swept call.
 const std::vector<SweptCall> &SweptCalls();
+// The rows of the calls that move data or set up state (sweep_io_calls.cpp).
+std::vector<SweptCall> DataAndSetUpCalls();
 // A call by its name; null when there is none.
 const SweptCall *CallNamed(const std::string &name);
 

@@ -91,19 +91,21 @@ struct SubsetCase {
 // Calls that sweep clean on their module: each guards a failure that once
 // was answered as success there (a register write the OS layer could not
 // make, an EEPROM command, clock edge or transmit tail that never reached
-// the device, a MAC address built of a failed read).
+// the device, a MAC address built of a failed read, a flash window write, a
+// receive tail, an I2C engine's lines, an admin send's head read).
 const SubsetCase kSubset[] = {
     {0, "ZelReadMacRegister32"}, {0, "ZelWriteMacRegister32"}, {0, "ZelReadEeprom16"},
-    {0, "ZelReadEepromBuffer16"}, {0, "ZelReadAdapterMacAddress"}, {0, "ZelReadFlash32"},
+    {0, "ZelReadEepromBuffer16"}, {0, "ZelReadAdapterMacAddress"}, {0, "ZelReadFlash32"}, {0, "ZelWriteFlash32"},
     {1, "ZelReadMacRegister32"}, {1, "ZelWriteMacRegister32"}, {1, "ZelReadPhyRegister16"},
     {1, "ZelWritePhyRegister16"}, {1, "ZelGetPhyId"}, {1, "ZelGetLinkState"}, {1, "ZelReadEeprom16"},
     {2, "ZelReadMacRegister32"}, {2, "ZelWriteMacRegister32"}, {2, "ZelReadEeprom16"},
-    {3, "ZelReadMacRegister32"}, {3, "ZelWriteMacRegister32"}, {3, "ZelTransmitData"},
+    {3, "ZelReadMacRegister32"}, {3, "ZelWriteMacRegister32"}, {3, "ZelTransmitData"}, {3, "ZelReceiveData"},
     {4, "ZelReadMacRegister32"}, {4, "ZelWriteMacRegister32"}, {4, "ZelReadEeprom16"}, {4, "ZelReadFlash32"},
     {5, "ZelReadMacRegister32"}, {5, "ZelWriteMacRegister32"}, {5, "ZelTransmitData"},
+    {5, "ZelReadI2CByteByMdioPort"},
     {6, "ZelReadMacRegister32"}, {6, "ZelWriteMacRegister32"}, {6, "ZelTransmitData"},
     {7, "ZelReadMacRegister32"}, {7, "ZelWriteMacRegister32"},
-    {8, "ZelReadMacRegister32"}, {8, "ZelWriteMacRegister32"}, {8, "ZelReadEeprom16"},
+    {8, "ZelReadMacRegister32"}, {8, "ZelWriteMacRegister32"}, {8, "ZelReadEeprom16"}, {8, "ZelSendAdminQCmd"},
     {9, "ZelReadMacRegister32"}, {9, "ZelWriteMacRegister32"},
 };
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "flash_test_support.h"
+#include "flash_nvm_support.h"
 #include "zel_flash_calls.h"
 
 namespace zkt::test {
@@ -53,6 +53,24 @@ TEST(FlashImageWrite, WholeImageThroughTheWindowUnderOwnership)
     EXPECT_EQ(Progress.back(), 100);
     EXPECT_EQ(host.flash().WriteOwnershipHeld, 0) << "ownership given back";
     EXPECT_EQ(host.flash().ReadOwnershipHeld, 0);
+}
+
+// The image written back over the bytes the chip holds, with the window
+// read that verifies its last byte failing: a retry read it back right and
+// the write was once answered as done. The read is now the write's failure,
+// and ownership comes back.
+TEST(FlashImageWrite, AVerifyReadThatFailedUnderAnImageAlreadyThereIsAFailure)
+{
+    const std::vector<u8> image = Pattern(0x1000, 5);
+    FlashHost host(k128K, Window(0x20000));
+    ASSERT_NE(host.handle(), nullptr);
+    InstallWindowSlots(host.handle()); // the access layer's window accesses, as families install them
+    std::vector<u8> buffer = image;
+    ASSERT_EQ(ZelWriteFlashImage(host.handle(), buffer.data(), (u32)buffer.size(), nullptr), ZEL_SUCCESS);
+    host.port().injected_faults().FailRegisters(1, image.size() - 1, image.size() - 1, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(ZelWriteFlashImage(host.handle(), buffer.data(), (u32)buffer.size(), nullptr), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(host.port().injected_faults().RegisterFaultsLeft(1, image.size() - 1), 0u) << "the fault was met";
+    EXPECT_EQ(host.flash().WriteOwnershipHeld, 0) << "ownership given back";
 }
 
 TEST(FlashImageWrite, RefusedImagesEraseNothing)

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "flash_nvm_support.h"
+#include "sim/core/operation_faults.h"
 #include "zel_flash_calls.h"
 
 namespace zkt::test {
@@ -141,6 +143,39 @@ TEST(SerialFlashAccess, ReadsAreLittleEndianAndStopAtTheAddressLimit)
     EXPECT_EQ(all, ChipBytes(host, 0, all.size()));
     EXPECT_EQ(ZelSerialReadFlashImageFromOffset(host.handle(), 0x10, all.data(), 0x3FFF8, nullptr, 0),
               ZEL_FLASH_INDEX_OUT_OF_RANGE);
+}
+
+// Each line write of a bit-banged read in turn fails (chip select, data-in
+// and clock lines): a byte built of edges the chip never saw was once
+// answered as read. Every one is now the read's failure. The first and last
+// writes are this test family's own interface request and release, made
+// past the register calls (a family's are made through them).
+TEST(SerialFlashAccess, EveryLineWriteThatFailsIsTheReadsFailure)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    FlashHost host("  setting jedec 0xef4012\n  setting size 256K\n");
+    ASSERT_NE(host.handle(), nullptr);
+    u8 bytes[4] = {};
+    const std::function<STATUS_CODE()> reads[] = {
+        [&] { return ZelSerialReadFlash8(host.handle(), 0x10, bytes); },
+        [&] { return ZelSerialReadFlashImageFromOffset(host.handle(), 4, bytes, 0x10, nullptr, 0); },
+    };
+    for (const auto &read : reads) {
+        OperationFaults::Count();
+        ASSERT_EQ(read(), ZEL_SUCCESS);
+        OperationFaults::Stop();
+        const u64 writes = OperationFaults::Counted(OperationKind::RegisterWrite);
+        ASSERT_GT(writes, 8u);
+        for (u64 k = 2; k < writes; k++) {
+            SCOPED_TRACE(k);
+            OperationFaults::FailNth(k, OperationKind::RegisterWrite);
+            const STATUS_CODE status = read();
+            OperationFaults::Stop();
+            ASSERT_TRUE(OperationFaults::Failed());
+            EXPECT_EQ(status, ZEL_OS_IO_FAILURE);
+        }
+    }
 }
 
 // A chip larger than 24-bit addresses reach: what lies past 16 MiB is

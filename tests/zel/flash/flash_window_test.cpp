@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "flash_nvm_support.h"
+#include "sim/core/operation_faults.h"
 #include "zel_flash_calls.h"
 
 namespace zkt::test {
@@ -117,6 +118,30 @@ TEST_F(FlashWindowTest, WindowWritesReachTheChipUnderWriteOwnership)
     host_.port().SetFirmwareHoldsFlash(true);
     EXPECT_EQ(ZelWriteFlash8(h(), 0x20C, 0x00), ZEL_TIMEOUT_ERROR);
     EXPECT_EQ(host_.chip().store().Byte(0x20C), 0xFF);
+}
+
+// A window write the OS layer could not make is the write's failure: the
+// byte stays as it was, and a caller writing an image must not go on as if
+// it had been written.
+TEST_F(FlashWindowTest, AWindowWriteTheOsLayerCouldNotMakeIsItsFailure)
+{
+    ASSERT_NE(h(), nullptr);
+    ASSERT_EQ(ZelFlashWriteEnable(h()), ZEL_SUCCESS);
+    host_.chip().store().Erase(0x300, 0x10);
+    const std::function<STATUS_CODE()> writes[] = {
+        [&] { return ZelMemWriteFlash8(h(), 0x300, 0x00); },
+        [&] { return ZelMemWriteFlash16(h(), 0x304, 0x0000); },
+        [&] { return ZelMemWriteFlash32(h(), 0x308, 0x00000000); },
+    };
+    for (const auto &write : writes) {
+        zkt::sim::OperationFaults::FailNth(1, zkt::sim::OperationKind::RegisterWrite);
+        const STATUS_CODE status = write();
+        const bool failed = zkt::sim::OperationFaults::Failed();
+        zkt::sim::OperationFaults::Stop();
+        ASSERT_TRUE(failed) << "the write reached no register";
+        EXPECT_EQ(status, ZEL_OS_IO_FAILURE);
+    }
+    EXPECT_EQ(StoreBytes(host_.chip().store(), 0x300, 12), std::vector<u8>(12, 0xFF));
 }
 
 TEST_F(FlashWindowTest, SemaphoreReadUnderWriteOwnershipEndsWithNoneHeld)

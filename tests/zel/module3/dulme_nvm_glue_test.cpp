@@ -12,6 +12,7 @@
 #include "../../support/test_paths.h"
 #include "dulme_test_support.h"
 #include "os_process.h"
+#include "sim/core/operation_faults.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash.h"
 #include "zel_adapter.h"
@@ -92,6 +93,33 @@ TEST_F(DulmeNvmGlueTest, WordsBuffersAndChecksumsOnBothPaths)
         EXPECT_EQ(ZelWriteEepromBuffer16(handle_, 1023, 2, buffer), ZEL_INVALID_PARAMETER) << c.name;
         EXPECT_EQ(Nvm(c.device).eeprom().Word(1023), 0xFFFF) << c.name;
         Release();
+    }
+}
+
+// A bit-banged buffer write whose first, middle or last register write the
+// OS layer could not make (the semaphore, a clock edge or data bit, the
+// semaphore given back) was once answered as written. Each is now the
+// write's failure.
+TEST_F(DulmeNvmGlueTest, ABitBangedBufferWriteWithAFailedRegisterWriteFails)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    Nvm(0).SetPresent(false);
+    ASSERT_EQ(Open(0, kNvm), ZEL_SUCCESS);
+    u16 words[2] = {};
+    ASSERT_EQ(ZelReadEepromBuffer16(handle_, 0x30, 2, words), ZEL_SUCCESS);
+    OperationFaults::Count();
+    ASSERT_EQ(ZelWriteEepromBuffer16(handle_, 0x30, 2, words), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    const u64 writes = OperationFaults::Counted(OperationKind::RegisterWrite);
+    ASSERT_GE(writes, 3u);
+    for (u64 k : {(u64)1, writes / 2, writes}) {
+        SCOPED_TRACE(k);
+        OperationFaults::FailNth(k, OperationKind::RegisterWrite);
+        const STATUS_CODE status = ZelWriteEepromBuffer16(handle_, 0x30, 2, words);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(status, ZEL_EEPROM_WRITE_FAILURE);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "../debug_capture_support.h"
 #include "dulme_test_support.h"
+#include "sim/core/operation_faults.h"
 #include "zel/adapters/module3/dulme_phy_flash.h"
 #include "zel_link_calls.h"
 #include "zel_phy_calls.h"
@@ -126,6 +127,35 @@ TEST_F(DulmePhyFlashTest, InterfaceOwnershipKeepsToItsOwnBits)
     ASSERT_EQ(ZelReleasePhyInterfaceOwnership(handle_), ZEL_SUCCESS);
     EXPECT_EQ(r.Peek(sync) & (mine | other), other);
     EXPECT_EQ(r.Peek(sync) & 0x80000000u, 0u);
+}
+
+// Each register access of an interface ownership take in turn fails (the
+// synchronisation register read, the write giving its semaphore back, and
+// the accesses of the take itself): the take once answered success over
+// every one of them. Each is now its failure, and the port's bits are not
+// left set behind a take that failed.
+TEST_F(DulmePhyFlashTest, EveryFailedAccessOfTheInterfaceTakeIsItsFailure)
+{
+    using zkt::sim::OperationFaults;
+    ASSERT_EQ(Open(kNeridaDevice, kPhyNvm), ZEL_SUCCESS);
+    const u32 sync = hw().rvals[DULME_RV_SW_FW_SYNC], mine = hw().phy.phy_semaphore_mask;
+    OperationFaults::Count();
+    ASSERT_EQ(ZelAcquirePhyInterfaceOwnership(handle_), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    const u64 operations = OperationFaults::CountedOfAll();
+    ASSERT_GE(operations, 3u);
+    ASSERT_EQ(ZelReleasePhyInterfaceOwnership(handle_), ZEL_SUCCESS);
+    for (u64 k = 1; k <= operations; k++) {
+        SCOPED_TRACE(k);
+        OperationFaults::FailNthOfAny(k);
+        const STATUS_CODE status = ZelAcquirePhyInterfaceOwnership(handle_);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_EQ(adapter().PhyInterfaceOwned, 0u);
+        EXPECT_EQ(Model(kNeridaDevice).registers().Peek(sync) & mine, 0u);
+        Model(kNeridaDevice).registers().Poke(sync, Model(kNeridaDevice).registers().Peek(sync) & ~0x80000000u);
+    }
 }
 
 TEST_F(DulmePhyFlashTest, OverTemperatureAndThePhyResetBlock)

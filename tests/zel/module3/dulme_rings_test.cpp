@@ -124,6 +124,31 @@ TEST_F(DulmeQueueTest, LongPacketsAreCutToBufferAndMaximumSize)
     }
 }
 
+// A frame taken whose descriptor could not be handed back (the tail write
+// failed) was once answered as a clean receive: the failure is the answer,
+// the frame is still copied out and the ring moves on, so the next frame
+// comes from the next descriptor.
+TEST_F(DulmeQueueTest, AReceiveWhoseTailWriteFailedAnswersTheFailure)
+{
+    OpenWithTraffic(0);
+    MacLoopback();
+    const u32 tail = Rx(0).TailRegister;
+    for (u8 seed : {1, 2}) {
+        std::vector<u8> sent = PatternFrame(200, seed);
+        ASSERT_EQ(ZelTransmitDataAndConfirm(handle_, sent.data(), (u32)sent.size(), 0, nullptr), ZEL_SUCCESS);
+    }
+    Model(0).injected_faults().FailRegisters(0, tail, tail + 3, zkt::sim::Faults::Access::Write);
+    std::vector<u8> back(2048);
+    u32 length = (u32)back.size();
+    s32 status = 0;
+    EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 0, back.data(), &length, &status), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(length, 200u);
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + 200, PatternFrame(200, 1).begin()));
+    length = (u32)back.size();
+    ASSERT_EQ(ZelReceiveDataOnQueue(handle_, 0, back.data(), &length, &status), ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + 200, PatternFrame(200, 2).begin()));
+}
+
 // An advanced write-back through the security unit: result code 3 in bits
 // 27-28 is IPsec's 0x80000 with a security protocol in the packet info,
 // else LinkSec's 0x8000; the RSS type and the EtherType filter index follow.

@@ -15,6 +15,7 @@
 #include "brenmoor_test_support.h"
 #include "zel/adapters/module5/ulvo_i2c.h"
 #include "os_process.h"
+#include "sim/core/operation_faults.h"
 #include "tests/support/program_output.h"
 #include "zel_phy_calls.h"
 
@@ -204,6 +205,33 @@ TEST_F(I2cTest, CommandEngineMovesWordsAndBytes)
     ports().SetEngineStuck(1, true);
     EXPECT_EQ(_ZelUlvoReadI2CWordByMdioPort(handle_, 0, 0xA8, 1, &word), kTimeout);
     ExpectReleased(1);
+}
+
+// Each register access of an engine word read in turn fails: the handing of
+// the lines to the engine, the command, the completion wait and the read of
+// the word back. Every one is the read's failure (a word read back through a
+// failed read was once answered as read), and ownership comes back each time.
+TEST_F(I2cTest, EveryFailedEngineAccessIsTheWordReadsFailure)
+{
+    Open("", kFirstGeneration);
+    using zkt::sim::OperationFaults;
+    u16 word = 0;
+    OperationFaults::Count();
+    ASSERT_EQ(_ZelUlvoReadI2CWordByMdioPort(handle_, 0x10, 0xA2, 1, &word), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    const u64 accesses = OperationFaults::Counted(zkt::sim::OperationKind::RegisterRead) +
+                         OperationFaults::Counted(zkt::sim::OperationKind::RegisterWrite);
+    ASSERT_GE(accesses, 5u) << "parameters read and write, command, wait, word";
+    const u64 operations = OperationFaults::CountedOfAll();
+    for (u64 k = 1; k <= operations; k++) {
+        SCOPED_TRACE(k);
+        OperationFaults::FailNthOfAny(k);
+        const STATUS_CODE status = _ZelUlvoReadI2CWordByMdioPort(handle_, 0x10, 0xA2, 1, &word);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_NE(status, ZEL_SUCCESS);
+        ExpectReleased(1, false);
+    }
 }
 
 TEST_F(I2cTest, ModuleByteSlotsUseTheEngineOrTheFirmware)

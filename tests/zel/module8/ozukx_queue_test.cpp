@@ -94,6 +94,30 @@ TEST_F(OzukxQueue, BadSendsAreRefusedBeforeTheyReachThePeer)
     EXPECT_EQ(hw()->aq.sq_last_retval, 7u);
 }
 
+// A send whose length register, or whose head register while the ring was
+// cleaned and the command polled, could not be read was once answered as
+// sent and done: each read is now the send's failure, and a length that
+// cannot be read sends nothing.
+TEST_F(OzukxQueue, ASendWhoseRegisterReadsFailedIsNotAnsweredAsDone)
+{
+    using Access = zkt::sim::Faults::Access;
+    auto &faults = Model(kSimulator).injected_faults();
+    ozuk_aq_desc desc;
+    ozukx_fill_dflt_direct_cmd_desc(&desc, 0x0001);
+    faults.FailRegisters(0, OZUKX_SQ_LEN, OZUKX_SQ_LEN + 3, Access::Read);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), ZEL_OS_IO_FAILURE);
+    EXPECT_TRUE(peer().commands().empty());
+    for (u32 skip : {0u, 1u}) {
+        SCOPED_TRACE(skip);
+        faults.FailRegisters(0, OZUKX_SQ_HEAD, OZUKX_SQ_HEAD + 3, Access::Read, 1, skip);
+        ozukx_fill_dflt_direct_cmd_desc(&desc, 0x0001);
+        EXPECT_NE(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), ZEL_SUCCESS);
+        faults.Clear();
+    }
+    ozukx_fill_dflt_direct_cmd_desc(&desc, 0x0001);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), ZEL_SUCCESS);
+}
+
 TEST_F(OzukxQueue, ErrorEventIsDeliveredReArmedAndAnsweredWithMinus100)
 {
     QueueDescriptor event{};

@@ -10,6 +10,7 @@
 #include "dulme.h"
 #include "dulme_adapter.h"
 #include "dulme_device_ids.h"
+#include "mapped_register.h"
 #include "shared/dulme_api.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
@@ -272,7 +273,13 @@ STATUS_CODE _ZelDulmeWriteEepromBuffer16(ADAPTER_HANDLE handle, u32 first, u32 c
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!buffer || count == 0 || (u64)first + count - 1 >= EepromSize(adapter, handle))
         return ZEL_INVALID_PARAMETER;
-    return BufferStatus(dulme_write_eeprom_buffer(HwOf(adapter), first, count, const_cast<u16 *>(buffer)), true);
+    // The shared code's bit-banged write and its semaphores take each
+    // register access as it comes: a clock edge, data bit or semaphore
+    // access the OS layer could not make is a write that failed.
+    const zel::core::RegisterAccessWatch watch;
+    const STATUS_CODE status =
+        BufferStatus(dulme_write_eeprom_buffer(HwOf(adapter), first, count, const_cast<u16 *>(buffer)), true);
+    return status == ZEL_SUCCESS && watch.Checked(status) != ZEL_SUCCESS ? ZEL_EEPROM_WRITE_FAILURE : status;
 }
 
 STATUS_CODE _ZelDulmeValidateEepromChecksum(ADAPTER_HANDLE handle)

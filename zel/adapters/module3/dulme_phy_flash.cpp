@@ -6,6 +6,7 @@
 
 #include "dulme_adapter.h"
 #include "dulme_phy_flash.h"
+#include "mapped_register.h"
 #include "phy_flash.h"
 #include "shared/dulme_api.h"
 #include "zel_debug.h"
@@ -48,16 +49,21 @@ bool DulmePhyFlashWrite(dulme_hw *hw, u32 reg, u16 value)
     return dulme_write_phy_reg_mdi(hw, reg, kNvrDevice, value) == DULME_OK;
 }
 
-// True when this port's PHY bits of SW_FW_SYNC are set. The read takes the
-// register semaphore (bit 31); the write gives it back.
-bool OwnBitsHeld(ADAPTER_STRUCTURE *adapter)
+// Whether this port's PHY bits of SW_FW_SYNC are set. The read takes the
+// register semaphore (bit 31); the write gives it back. A read or write that
+// failed is the answer (the bits were never seen, or the semaphore is left
+// taken).
+STATUS_CODE OwnBitsHeld(ADAPTER_STRUCTURE *adapter, bool *held)
 {
     dulme_hw *hw = HwOf(adapter);
     const u32 reg = hw->rvals[DULME_RV_SW_FW_SYNC], own = hw->phy.phy_semaphore_mask;
     u32 sync = 0;
-    ZelReadMacRegister32(adapter, reg, &sync);
-    ZelWriteMacRegister32(adapter, reg, sync & ~0x80000000u);
-    return own && (sync & own) == own;
+    *held = false;
+    STATUS_CODE status = ZelReadMacRegister32(adapter, reg, &sync);
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(adapter, reg, sync & ~0x80000000u);
+    *held = status == ZEL_SUCCESS && own && (sync & own) == own;
+    return status;
 }
 
 // Polls the NVR command register until the bits clear, 10 us apart.
@@ -202,11 +208,20 @@ STATUS_CODE _ZelDulmeAcquirePhyInterfaceOwnership(ADAPTER_HANDLE handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
     dulme_hw *hw = HwOf(adapter);
     // Ours already when our bits are set; another's bits do not count.
-    if (OwnBitsHeld(adapter))
-        return ZEL_SUCCESS;
+    bool held = false;
+    const STATUS_CODE read = OwnBitsHeld(adapter, &held);
+    if (read != ZEL_SUCCESS || held)
+        return read;
     for (u32 attempt = 0; attempt < 10; attempt++) {
-        if (Take(hw))
-            return ZEL_SUCCESS;
+        // A take built of a semaphore read or write that failed holds
+        // nothing certain: what it may have set is given back.
+        const zel::core::RegisterAccessWatch watch;
+        if (Take(hw)) {
+            const STATUS_CODE taken = watch.Checked(ZEL_SUCCESS);
+            if (taken != ZEL_SUCCESS)
+                Give(hw);
+            return taken;
+        }
         ZelDelayMilliseconds(10);
     }
     ZelMaskedDebugPrint(kPhy, "Error: Unable to acquire SW semaphore\n");
@@ -219,8 +234,11 @@ STATUS_CODE _ZelDulmeReleasePhyInterfaceOwnership(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    // Only our own bits are given back.
-    if (OwnBitsHeld(adapter))
+    // Only our own bits are given back; the release answers 0 whatever its
+    // reads and writes did.
+    bool held = false;
+    OwnBitsHeld(adapter, &held);
+    if (held)
         Give(HwOf(adapter));
     return ZEL_SUCCESS;
 }

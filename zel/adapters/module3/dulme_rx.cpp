@@ -120,8 +120,11 @@ void LogReceived(u32 queue, const ZEL_DESCRIPTOR &d)
     ZelMaskedDebugPrint(kDulmeRxTxRx, "  Upper: %08X'%08X\n", d.Dword[3], d.Dword[2]);
 }
 
-void DulmeRxGiveBack(ADAPTER_STRUCTURE *adapter, RX_QUEUE_CONTROL *control, u32 index, const ZEL_DESCRIPTOR &found,
-              bool inverted)
+// The descriptor handed back to the hardware; the tail write's status is the
+// answer (the next-to-clean index moves on either way: the descriptor was
+// taken, and a later tail write hands it back with the ones before it).
+STATUS_CODE DulmeRxGiveBack(ADAPTER_STRUCTURE *adapter, RX_QUEUE_CONTROL *control, u32 index,
+                            const ZEL_DESCRIPTOR &found, bool inverted)
 {
     if (control->CompletedCopies)
         memcpy(DescriptorAt(control->CompletedCopies, index), &found, DULME_DESCRIPTOR_BYTES);
@@ -136,8 +139,9 @@ void DulmeRxGiveBack(ADAPTER_STRUCTURE *adapter, RX_QUEUE_CONTROL *control, u32 
     if (inverted)
         Complement(&image);
     _ZelReturnGenericDescriptor(DescriptorAt(control->Ring, index), &image, 0, 0);
-    SetReg(adapter, control->TailRegister, index);
+    const STATUS_CODE written = ZelWriteMacRegister32(adapter, control->TailRegister, index);
     control->NextToCheck = index + 1 < control->DescriptorCount ? index + 1 : 0;
+    return written;
 }
 
 // Gives the descriptor back as found in the ring, complemented on the
@@ -210,15 +214,18 @@ STATUS_CODE ReceiveOne(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *leng
     }
     if (descriptor)
         memcpy(descriptor, &d, DULME_DESCRIPTOR_BYTES);
-    if (_ZelDulmeIsVirtAdapter(adapter))
+    STATUS_CODE given = ZEL_SUCCESS;
+    if (_ZelDulmeIsVirtAdapter(adapter)) {
         _ZelDulmeVirtCountFrame(adapter, 0, packet);
-    if (inverted)
-        _ZelDulmeZV58Rev0GiveRxDescToHardware(handle, queue, index);
-    else
-        _ZelDulmeGiveRxDescToHardware(handle, queue, index);
+        _ZelDulmeVirtGiveRxDescToHardware(adapter, queue, index);
+    } else {
+        ZEL_DESCRIPTOR found = {};
+        _ZelFetchGenericDescriptor(DescriptorAt(control->Ring, index), &found, 0, 0);
+        given = DulmeRxGiveBack(adapter, control, index, found, inverted);
+    }
     if (inverted)
         LogReceived(queue, d);
-    return ZEL_SUCCESS;
+    return given;
 }
 
 STATUS_CODE CountReadyReceiveDescriptors(ADAPTER_HANDLE handle, u32 queue, u32 *count, bool inverted)

@@ -35,9 +35,12 @@ public:
             return;
         }
         taken_ = true;
+        // Lines the engine was not handed cannot carry its command: a failed
+        // read or write of the parameters is the access's failure.
         u32 value = 0;
-        ZelReadMacRegister32(handle, kUlvoI2cEngineParameters + 4u * port, &value);
-        ZelWriteMacRegister32(handle, kUlvoI2cEngineParameters + 4u * port, value & ~kUlvoI2cEngineEnable);
+        status_ = ZelReadMacRegister32(handle, kUlvoI2cEngineParameters + 4u * port, &value);
+        if (status_ == ZEL_SUCCESS)
+            status_ = ZelWriteMacRegister32(handle, kUlvoI2cEngineParameters + 4u * port, value & ~kUlvoI2cEngineEnable);
     }
     ~EngineOwnership()
     {
@@ -156,7 +159,11 @@ static STATUS_CODE EngineTransfer(ADAPTER_HANDLE handle, u8 port, u32 command, c
     status = _ZelUlvoWaitForI2cCompletionByMdioPort(handle, port);
     if (status != ZEL_SUCCESS)
         return status;
-    ZelReadMacRegister32(handle, kCommand + 4u * port, after);
+    // The word read and the error bit are in the command register: a read
+    // of it that failed answers neither.
+    status = ZelReadMacRegister32(handle, kCommand + 4u * port, after);
+    if (status != ZEL_SUCCESS)
+        return status;
     if (*after & kError) {
         ZelMaskedDebugPrint(0x80, "%s", error);
         return ULVO_I2C_BUS_ERROR;

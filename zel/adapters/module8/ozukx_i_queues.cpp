@@ -4,6 +4,7 @@
 // both length registers, and status translation.
 #include <string.h>
 
+#include "mapped_register.h"
 #include "ozukx_i.h"
 #include "zel_debug.h"
 
@@ -97,13 +98,24 @@ STATUS_CODE _ZelOzukxSendAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 
     if (!block)
         return Leave(__func__, ZEL_INVALID_ADAPTER_HANDLE);
     hw_100g_sim *hw = &block->Hw;
-    if (!block->AdminQueueEnabled || !(ozukx_rd32(hw, OZUKX_SQ_LEN) & OZUKX_QUEUE_ENABLE))
+    if (!block->AdminQueueEnabled)
+        return Leave(__func__, ZEL_FEATURE_NOT_ENABLED);
+    // The length register says whether the queue is armed; one that cannot
+    // be read sends nothing and is the answer.
+    u32 length = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, OZUKX_SQ_LEN, &length);
+    if (read != ZEL_SUCCESS)
+        return Leave(__func__, read);
+    if (!(length & OZUKX_QUEUE_ENABLE))
         return Leave(__func__, ZEL_FEATURE_NOT_ENABLED);
     if (descriptor_size != kSimDescriptorSize || !descriptor)
         return Leave(__func__, ZEL_INVALID_PARAMETER);
     ozuk_aq_desc *desc = static_cast<ozuk_aq_desc *>(descriptor);
+    // A head read that failed while the ring was cleaned or polled cannot
+    // stand for a command sent and done.
+    const zel::core::RegisterAccessWatch watch;
     const s32 status = ozukx_aq_send_command(hw, desc, buffer, buffer_size, nullptr);
-    return Leave(__func__, SimSendResult(status, desc));
+    return Leave(__func__, watch.Checked(SimSendResult(status, desc)));
 }
 
 STATUS_CODE _ZelOzukxReceiveAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 descriptor_size, u8 *buffer,

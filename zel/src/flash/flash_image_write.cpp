@@ -5,6 +5,7 @@
 // flash ownership when the family has it, else through its byte-write slot),
 // and what the window cannot reach by bit-banged serial programming.
 #include "flash_serial_internal.h"
+#include "mapped_register.h"
 
 using zel::flash::FlashBlock;
 using zel::flash::ProgramByStrategy;
@@ -71,10 +72,19 @@ STATUS_CODE _ZelSerialFlashUsingBarsWriteImageWithSemaphore(ADAPTER_HANDLE adapt
         bool written = false;
         for (u32 attempt = 0; attempt < kByteAttempts && !written; attempt++) {
             ZelFlashWriteEnable(adapter);
-            ZelWriteRegister8(window + offset + j, data[j]);
+            const STATUS_CODE put = zel::core::WriteMappedRegister(window + offset + j, data[j]);
             ZelDelayMicroseconds(20);
             ZelFlashWriteDisable(adapter);
-            written = ZelReadRegister8(window + offset + j) == data[j];
+            u8 back = 0;
+            const STATUS_CODE read = zel::core::ReadMappedRegister(window + offset + j, &back);
+            // A byte the OS layer could not write or read back is no byte
+            // verified, even where the chip already held it.
+            if (put != ZEL_SUCCESS || read != ZEL_SUCCESS) {
+                WriteFailed(offset + j);
+                ZelReleaseFlashOwnership(adapter);
+                return put != ZEL_SUCCESS ? put : read;
+            }
+            written = back == data[j];
             if (!written)
                 ZelDelayMicroseconds(100);
         }
@@ -166,6 +176,11 @@ STATUS_CODE ZelGenericWriteFlashImageEx(ADAPTER_HANDLE adapter, u8 *image, u32 l
         ZelMaskedDebugPrint(ZEL_DEBUG_FLASH, "ERROR: Bad flash image.\n");
         return ZEL_FLASH_IMAGE_BAD;
     }
+    // An image written back over bytes that already hold it reads back
+    // right even where the erase or the programming never reached the chip:
+    // an access the OS layer could not make on the way is the write's
+    // failure, not a verified image.
+    const zel::core::RegisterAccessWatch watch;
     STATUS_CODE status = ZEL_SUCCESS;
     if (!(flags & ZEL_FLASH_WRITE_ALREADY_ERASED)) {
         for (u32 attempt = 0; attempt < kEraseAttempts; attempt++) {
@@ -197,7 +212,7 @@ STATUS_CODE ZelGenericWriteFlashImageEx(ADAPTER_HANDLE adapter, u8 *image, u32 l
         break;
     }
     ZelFlashWriteDisable(adapter);
-    return status;
+    return watch.Checked(status);
 }
 
 STATUS_CODE ZelGenericWriteFlashImage(ADAPTER_HANDLE adapter, u8 *image, u32 length,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flash_serial_internal.h"
+#include "mapped_register.h"
 
 using namespace zel::flash;
 
@@ -171,12 +172,15 @@ STATUS_CODE ZelSerialReadFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 *value)
         return ZEL_INVALID_PARAMETER;
     if (!SerialRangeFits(adapter, offset, 1))
         return ZEL_FLASH_INDEX_OUT_OF_RANGE;
+    // A line or clock edge the OS layer could not drive, or a data bit it
+    // could not sample, leaves a byte that was never read.
+    const zel::core::RegisterAccessWatch watch;
     BeginSequence(adapter);
     StartRead(adapter, offset);
     *value = _ZelSerialFlashReadResponseByte(adapter, 1);
     _ZelSerialFlashSetCS(adapter, 1);
     EndSequence(adapter);
-    return ZEL_SUCCESS;
+    return watch.Checked(ZEL_SUCCESS);
 }
 
 STATUS_CODE ZelSerialReadFlash16(ADAPTER_HANDLE adapter, u32 offset, u16 *value)
@@ -196,6 +200,7 @@ STATUS_CODE ZelSerialReadFlashImageFromOffset(ADAPTER_HANDLE adapter, u32 count,
         return ZEL_INVALID_PARAMETER;
     if (!SerialRangeFits(adapter, offset, count))
         return ZEL_FLASH_INDEX_OUT_OF_RANGE;
+    const zel::core::RegisterAccessWatch watch;
     BeginSequence(adapter);
     StartRead(adapter, offset);
     // The first byte is always clocked in; it is stored only when asked for.
@@ -211,7 +216,7 @@ STATUS_CODE ZelSerialReadFlashImageFromOffset(ADAPTER_HANDLE adapter, u32 count,
     }
     _ZelSerialFlashSetCS(adapter, 1);
     EndSequence(adapter);
-    return ZEL_SUCCESS;
+    return watch.Checked(ZEL_SUCCESS);
 }
 
 STATUS_CODE ZelSerialReadFlashImage(ADAPTER_HANDLE adapter, u32 count, u8 *buffer)

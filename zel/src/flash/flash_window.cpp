@@ -46,6 +46,8 @@ template <typename T> STATUS_CODE WindowRead(ADAPTER_HANDLE adapter, u32 offset,
     return zel::core::ReadMappedRegister(address, value);
 }
 
+// A write of the window; one the OS layer could not make is its failure,
+// counted as a failed register write for the operation it is part of.
 template <typename T> STATUS_CODE WindowWrite(ADAPTER_HANDLE adapter, u32 offset, T value)
 {
     if (!_ZelIsHandleValid(adapter))
@@ -54,13 +56,7 @@ template <typename T> STATUS_CODE WindowWrite(ADAPTER_HANDLE adapter, u32 offset
     if (!address)
         return ZEL_INVALID_PARAMETER;
     ZelDelayMicroseconds(2);
-    if constexpr (sizeof(T) == 1)
-        ZelWriteRegister8(address, value);
-    else if constexpr (sizeof(T) == 2)
-        ZelWriteRegister16(address, value);
-    else
-        ZelWriteRegister32(address, value);
-    return ZEL_SUCCESS;
+    return zel::core::CountedWrite(zel::core::WriteMappedRegister(address, value));
 }
 
 // A single access inside the ownership of its kind, unless the caller holds

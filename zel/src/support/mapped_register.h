@@ -56,6 +56,16 @@ inline STATUS_CODE WriteMappedRegister(void *address, u32 value)
     return ZelWriteRegister32(address, value) ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
 }
 
+inline STATUS_CODE WriteMappedRegister(void *address, u16 value)
+{
+    return ZelWriteRegister16(address, value) ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
+}
+
+inline STATUS_CODE WriteMappedRegister(void *address, u8 value)
+{
+    return ZelWriteRegister8(address, value) ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
+}
+
 // Watches the register reads of one operation: Checked(status) answers the
 // operation's own status, or ZEL_OS_IO_FAILURE when the operation answered
 // success while one of its register reads failed (its value was then built

@@ -1,0 +1,196 @@
+// The sweep's rows for the calls that move data or set up state: the I2C
+// byte through an MDIO port, shadow-RAM buffers and NVM fields, a flash
+// word and a flash image written back, a receive, receive and transmit
+// queue set-up, the PHY hand-over the IEEE test modes make, an admin-queue
+// command and a VF adapter. Each writes back what it read, so that the run changes
+// nothing on the device but makes every write; what a row needs read first
+// is read by its preparation, unswept.
+#include "sweep_calls.h"
+
+#include <string.h>
+
+#include <memory>
+#include <vector>
+
+#include "zel_eeprom_calls.h"
+#include "zel_firmware_calls.h"
+#include "zel_flash_calls.h"
+#include "zel_generic.h"
+#include "zel_link_calls.h"
+#include "zel_phy_calls.h"
+#include "zel_txrx_calls.h"
+
+namespace zkt::sweep
+{
+namespace
+{
+
+// A pluggable module's EEPROM on the I2C bus.
+constexpr u8 kPortModuleEeprom = 0xA0;
+// The shadow-RAM words written back.
+constexpr u32 kWordsAt = 0x10;
+constexpr u32 kWords = 8;
+// A flash word written back.
+constexpr u32 kFlashWordAt = 0x1000;
+// The part of a flash image read word by word where the whole-image read is
+// not there.
+constexpr u32 kImagePart = 0x1000;
+// The NVM fields read: an immediate field and the feature table's first.
+constexpr u32 kImmediateField = 7;
+// The admin queue's firmware-version command, with no buffer.
+constexpr u16 kGetVersion = 0x0001;
+// The VF opened, with its admin queue.
+constexpr u32 kVf = 2;
+
+// What a row's preparation read for its call to write back.
+using Bytes = std::shared_ptr<std::vector<u8>>;
+
+// A step over a row's bytes.
+using BytesStep = STATUS_CODE (*)(SweepFixture &, std::vector<u8> &);
+
+SweptCall WithBytes(const char *name, BytesStep read, BytesStep call)
+{
+    const Bytes bytes = std::make_shared<std::vector<u8>>();
+    return {name, [bytes, call](SweepFixture &f) { return call(f, *bytes); },
+            [bytes, read](SweepFixture &f) { return read(f, *bytes); }};
+}
+
+// The flash image as the whole-image read gives it; where a family has no
+// such read, the image's first part read word by word, written as an image.
+STATUS_CODE ReadImage(SweepFixture &f, std::vector<u8> &bytes)
+{
+    u32 size = 0;
+    STATUS_CODE status = ZelGetFlashSize(f.handle, &size);
+    if (status != ZEL_SUCCESS)
+        return status;
+    bytes.assign(size, 0);
+    status = ZelReadFlashImage(f.handle, bytes.data(), &size, nullptr);
+    if (status != ZEL_NOT_IMPLEMENTED) {
+        bytes.resize(size);
+        return status;
+    }
+    bytes.assign(kImagePart, 0);
+    for (u32 at = 0; at < kImagePart; at += 4) {
+        u32 word = 0;
+        if ((status = ZelReadFlash32(f.handle, at, &word)) != ZEL_SUCCESS)
+            return status;
+        memcpy(&bytes[at], &word, 4);
+    }
+    return ZEL_SUCCESS;
+}
+
+// The gigabit module's MAC loopback: receive control bits 7:6 = 01, set
+// where the link reset answers no link without a cable.
+constexpr u32 kGigabitReceiveControl = 0x0100;
+constexpr u32 kGigabitMacLoopback = 0x40;
+constexpr u32 kGigabitModule = 0;
+
+STATUS_CODE GigabitMacLoopback(SweepFixture &f)
+{
+    u32 control = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(f.handle, kGigabitReceiveControl, &control);
+    return read != ZEL_SUCCESS ? read
+                               : ZelWriteMacRegister32(f.handle, kGigabitReceiveControl,
+                                                       (control & ~0xC0u) | kGigabitMacLoopback);
+}
+
+// The adapter started in MAC loopback with its receive unit on, and one
+// frame sent and come back.
+STATUS_CODE LoopOneFrame(SweepFixture &f)
+{
+    STATUS_CODE status = ZelStartAdapter(f.handle);
+    LINK_SETTINGS settings{};
+    if (status == ZEL_SUCCESS)
+        status = ZelGetLinkSettings(f.handle, &settings);
+    settings.LoopbackMode = 1;
+    LINK_STATE state{};
+    if (status == ZEL_SUCCESS)
+        status = ZelResetLink(f.handle, &settings, &state);
+    if (status != ZEL_SUCCESS && (ZelGetMacType(f.handle) >> 16) == kGigabitModule)
+        status = GigabitMacLoopback(f);
+    if (status == ZEL_SUCCESS)
+        status = ZelSetReceiveUnit(f.handle, 1);
+    if (status == ZEL_SUCCESS)
+        status = ZelSetTransmitUnit(f.handle, 1);
+    f.sim->clock.Advance(1000000); // the queues settle
+    u8 frame[96] = {0x02, 0, 0, 0, 0, 0, 0x04, 0, 0, 0, 0, 0, 0x88, 0xB5};
+    if (status == ZEL_SUCCESS)
+        status = ZelTransmitDataAndConfirm(f.handle, frame, sizeof(frame), 100, nullptr);
+    u32 ready = 0;
+    if (status == ZEL_SUCCESS)
+        status = ZelGetReceiveResourceCount(f.handle, &ready);
+    return status != ZEL_SUCCESS ? status : ready ? ZEL_SUCCESS : ZEL_RESOURCE_UNAVAILABLE;
+}
+
+} // namespace
+
+std::vector<SweptCall> DataAndSetUpCalls()
+{
+    return {
+        {"ZelReadI2CByteByMdioPort",
+         [](SweepFixture &f) {
+             u8 value = 0;
+             return ZelReadI2CByteByMdioPort(f.handle, 0, kPortModuleEeprom, 0, &value);
+         }},
+        {"ZelWriteEepromBuffer16",
+         [](SweepFixture &f) {
+             u16 words[kWords] = {};
+             const STATUS_CODE read = ZelReadEepromBuffer16(f.handle, kWordsAt, kWords, words);
+             return read != ZEL_SUCCESS ? read : ZelWriteEepromBuffer16(f.handle, kWordsAt, kWords, words);
+         }},
+        {"ZelReadNvmImmediateFields",
+         [](SweepFixture &f) {
+             u8 buffer[64] = {};
+             u16 returned = 0;
+             return ZelReadNvmImmediateFields(f.handle, kImmediateField, buffer, sizeof(buffer), &returned);
+         }},
+        {"ZelReadNvmFeatureConfig",
+         [](SweepFixture &f) {
+             u8 buffer[64] = {};
+             u16 returned = 0;
+             return ZelReadNvmFeatureConfig(f.handle, 0, buffer, sizeof(buffer), &returned);
+         }},
+        {"ZelWriteFlash32",
+         [](SweepFixture &f) {
+             u32 value = 0;
+             const STATUS_CODE read = ZelReadFlash32(f.handle, kFlashWordAt, &value);
+             return read != ZEL_SUCCESS ? read : ZelWriteFlash32(f.handle, kFlashWordAt, value);
+         }},
+        WithBytes("ZelWriteFlashImage", ReadImage,
+                  [](SweepFixture &f, std::vector<u8> &bytes) {
+                      return ZelWriteFlashImage(f.handle, bytes.data(), (u32)bytes.size(), nullptr);
+                  }),
+        {"ZelReceiveData",
+         [](SweepFixture &f) {
+             u8 buffer[2048] = {};
+             u32 size = sizeof(buffer);
+             s32 status = 0;
+             return ZelReceiveData(f.handle, buffer, &size, &status);
+         },
+         LoopOneFrame},
+        {"ZelAllocateReceiveResources", [](SweepFixture &f) { return ZelAllocateReceiveResources(f.handle, 64, 0); },
+         [](SweepFixture &f) { return ZelFreeReceiveResources(f.handle); }},
+        {"ZelAllocateTransmitResources", [](SweepFixture &f) { return ZelAllocateTransmitResources(f.handle, 64, 0); },
+         [](SweepFixture &f) { return ZelFreeTransmitResources(f.handle); }},
+        {"ZelAcquirePhyInterfaceOwnership",
+         [](SweepFixture &f) {
+             const STATUS_CODE taken = ZelAcquirePhyInterfaceOwnership(f.handle);
+             return taken != ZEL_SUCCESS ? taken : ZelReleasePhyInterfaceOwnership(f.handle);
+         }},
+        {"ZelSendAdminQCmd",
+         [](SweepFixture &f) {
+             u16 descriptor[16] = {};
+             descriptor[1] = kGetVersion;
+             return ZelSendAdminQCmd(f.handle, descriptor, sizeof(descriptor), nullptr, 0, 0);
+         }},
+        {"_ZelVfInitializeAdapter",
+         [](SweepFixture &f) {
+             VF_HANDLE vf = nullptr;
+             const STATUS_CODE opened = _ZelVfInitializeAdapter(f.handle, kVf, &vf, 1);
+             return opened != ZEL_SUCCESS ? opened : _ZelVfReleaseAdapter(vf);
+         },
+         [](SweepFixture &f) { return ZelStartAdapter(f.handle); }},
+    };
+}
+
+} // namespace zkt::sweep
