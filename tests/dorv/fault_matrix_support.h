@@ -8,12 +8,14 @@
 #ifndef ZKT_TESTS_DORV_FAULT_MATRIX_SUPPORT_H
 #define ZKT_TESTS_DORV_FAULT_MATRIX_SUPPORT_H
 
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
 
 #include "dorv.h"
 #include "dorv_test_support.h"
+#include "dorv_register_tests.h"
 #include "dorv_tests.h"
 #include "sim/core/faults.h"
 #include "sim/core/simulation.h"
@@ -167,6 +169,79 @@ protected:
         EXPECT_EQ(RunRow(open(std::string(row.healthy) + row.fault, flags), row, &seen, true), row.code);
     }
 };
+
+
+// The register script's rows on a family's port: a script file over one
+// register the model keeps, 0xAAAAAAAA and then 0x55555555 written under the
+// register's mask, each read back and compared. The rows run it through both
+// public entries (the file parsed and run, the parsed list run again); the
+// faulted row's stuck bit fails the compare on `failing_line` (line 3 for
+// 0xAAAAAAAA, line 5 for 0x55555555), which ends the run there.
+struct MatrixScript {
+    u32 address;
+    u32 mask;
+    const char *fault; // setting lines that arm a bit of the register stuck
+    u32 failing_line;
+};
+
+inline std::string MatrixRegisterScript(const MatrixScript &script)
+{
+    char text[320];
+    std::snprintf(text, sizeof(text),
+                  "# each pattern written under the register's mask, then read back\n"
+                  "write csr 0x%x 0xAAAAAAAA mask 0x%x\n"
+                  "compare csr 0x%x 0xAAAAAAAA mask 0x%x\n"
+                  "write csr 0x%x 0x55555555 mask 0x%x\n"
+                  "compare csr 0x%x 0x55555555 mask 0x%x\n",
+                  script.address, script.mask, script.address, script.mask, script.address, script.mask,
+                  script.address, script.mask);
+    return text;
+}
+
+// The scripts' register window widened to a family's register file for a
+// scope (the default window stops below the 40- and 100-gigabit registers).
+class MatrixScriptWindow {
+public:
+    explicit MatrixScriptWindow(u32 bytes) { DorvSetScriptAccess(0, bytes); }
+    ~MatrixScriptWindow() { DorvSetScriptAccess(0, 0); }
+    MatrixScriptWindow(const MatrixScriptWindow &) = delete;
+    MatrixScriptWindow &operator=(const MatrixScriptWindow &) = delete;
+};
+
+// The script healthy (both compares pass, the second entry's run too), then
+// with the fault armed on a fresh host: both entries fail with the register
+// test's code and name the register and the line. `open` opens the port with
+// the setting lines; `file` writes the script where the entry reads it;
+// `log` is the library's debug text so far.
+inline void ExpectScriptPassesHealthyAndFailsItsFault(const MatrixScript &script,
+                                                      const std::function<_ADAPTER_NODE *(const std::string &)> &open,
+                                                      const std::function<std::string(const std::string &)> &file,
+                                                      const std::function<std::string()> &log,
+                                                      const std::function<void()> &fresh)
+{
+    const MatrixScriptWindow window(0x400000);
+    const std::string path = file(MatrixRegisterScript(script));
+    _ADAPTER_NODE *node = open("");
+    ZelEnableDebugPrint(0x100000);
+    u32 address = 0, value = 0, line = 0;
+    size_t mark = log().size();
+    ASSERT_EQ(DorvTestRegistersFromScriptFile(node, path.c_str(), &address, &value, &line), ZEL_SUCCESS) << log().substr(mark);
+    std::string seen = log().substr(mark);
+    EXPECT_NE(seen.find("Line 5: Comparing value"), std::string::npos) << "both compares ran: " << seen;
+    EXPECT_EQ(seen.find("Compare failed"), std::string::npos) << seen;
+    EXPECT_EQ(DorvTestRegistersFromScriptStructure(node, &address, &value, &line), ZEL_SUCCESS);
+    fresh();
+
+    node = open(script.fault);
+    EXPECT_EQ(DorvTestRegistersFromScriptFile(node, path.c_str(), &address, &value, &line), DORV_REGISTER_TEST_FAILED);
+    EXPECT_EQ(address, script.address);
+    EXPECT_EQ(line, script.failing_line);
+    const u32 expected = (script.failing_line == 3 ? 0xAAAAAAAAu : 0x55555555u) & script.mask;
+    EXPECT_NE(value & script.mask, expected) << "the value read is the stuck one";
+    address = line = 0;
+    EXPECT_EQ(DorvTestRegistersFromScriptStructure(node, &address, &value, &line), DORV_REGISTER_TEST_FAILED);
+    EXPECT_EQ(line, script.failing_line);
+}
 
 } // namespace zkt::test
 

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dorv.h"
+#include "dorv_cable.h"
 #include "dorv_packet.h"
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
@@ -89,6 +91,72 @@ TEST_P(Pn40rFaultMatrix, PassesHealthyAndFailsItsFault)
 
 INSTANTIATE_TEST_SUITE_P(Rows, Pn40rFaultMatrix, ::testing::ValuesIn(kPn40rRows),
                          [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
+
+// The same rows on a VF PEP (VF 0 of the PF at 0009:00:00.0), whose frames
+// go round its own rings through the switch: each passes healthy and fails
+// on its fault armed on the VF. The flash rows stay on the PF: a VF reaches
+// no flash and its flash test answers not supported.
+class Pn40rVfMatrixPort : public Pn40rPortFixture {
+protected:
+    _ADAPTER_NODE *OpenVf(const std::string &settings, u32 flags)
+    {
+        StartHost(std::string("function 0009:00:00.0\n  ids 0x1e5a 0x6a40 0x1e5a 0x0001\n  model pn40r\n") +
+                  "function 0009:00:00.1\n  ids 0x1e5a 0x6a4f\n  model pn40r\n  setting role vf\n"
+                  "  setting vf-index 0\n" +
+                  settings);
+        return OpenNode(Location(0, 0, 1, 9), flags);
+    }
+};
+using Pn40rVfFaultMatrix = FamilyFaultMatrix<Pn40rVfMatrixPort>;
+
+std::vector<LibraryMatrixRow> VfRows()
+{
+    std::vector<LibraryMatrixRow> rows;
+    for (const LibraryMatrixRow &row : kPn40rRows) {
+        if (row.id != 63)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_P(Pn40rVfFaultMatrix, PassesHealthyAndFailsItsFault)
+{
+    ExpectPassesHealthyAndFailsItsFault(
+        [this](const std::string &settings, u32 flags) { return OpenVf(MatrixSettingLines(settings), flags); },
+        0xFF000020u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Pn40rVfFaultMatrix, ::testing::ValuesIn(VfRows()),
+                         [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
+
+// A register script through the library's public entries on the PF: the
+// first queue's transmit ring base high, which keeps every bit.
+TEST_F(Pn40rMatrixPort, RegisterScriptPassesHealthyAndFailsOnAStuckBit)
+{
+    ExpectScriptPassesHealthyAndFailsItsFault(
+        {0x8001, 0xFFFFFFFF, "stuck-bit 0x8001:0\n", 5},
+        [this](const std::string &settings) { return OpenPort(MatrixSettingLines(settings), 0xFF000020u); },
+        [this](const std::string &text) { return WriteScratchFile("script.txt", text); },
+        [this] { return DebugText(); }, [this] { TearDown(); });
+}
+
+// The tests of other families the switch host's table has no slot for: the
+// circuit breaker, IOV (the VF traffic is the rows above) and the cable
+// test answer not implemented through their public entries, so no fault of
+// this family's model can fail them.
+TEST_F(Pn40rMatrixPort, TestsOutsideTheTableAnswerNotImplemented)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    EXPECT_EQ(DorvTestCircuitBreakerFilter(node, nullptr), ZEL_NOT_IMPLEMENTED);
+    for (u32 id : {38u /* IOV */, 13u /* TDR */}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, nullptr, nullptr, nullptr), ZEL_NOT_IMPLEMENTED);
+    }
+    u32 quality = 77;
+    _DORV_CABLE_QUALITY_RESULT result = {};
+    EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(quality, 77u);
+}
 
 } // namespace
 } // namespace zkt::test
