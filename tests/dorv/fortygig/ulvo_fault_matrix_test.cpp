@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "dorv_cable.h"
 #include "dorv_packet.h"
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
@@ -184,6 +185,54 @@ TEST_F(UlvoNetworkMatrix, PassesAgainstAResponderAndFailsOnItsFaults)
     ExpectNetworkTestPassesAndFailsItsFaults(
         [this](const std::string &station, _ADAPTER_NODE **node) { return RunNetworkTest(station, node); },
         [this] { TearDown(); });
+}
+
+// A register script through the library's public entries: the register-test
+// block's first register, under the mask of the bits it keeps.
+TEST_F(UlvoMatrixPort, RegisterScriptPassesHealthyAndFailsOnAStuckBit)
+{
+    ExpectScriptPassesHealthyAndFailsItsFault(
+        {0x38000, 0x00000FFF, "stuck-bit 0x38000:1\n", 3},
+        [this](const std::string &settings) { return OpenWithMsi(settings, 0xFF000020u); },
+        [this](const std::string &text) { return WriteScratchFile("script.txt", text); },
+        [this] { return DebugText(); }, [this] { TearDown(); });
+}
+
+// The cable test of a BASE-T port (device 0x4E0E, its Nerida PHY's TDR)
+// through its public entry: a good cable measures quality 9; an open or
+// short pair answers success with quality 0 and the pair named, as the
+// measurement found it; a pair the TDR reports a test error on, or a
+// measurement that never finishes, fails with the cable diagnostic's code.
+// The table's TDR test (13) has no slot in this family: the cable quality is
+// its cable test.
+TEST_F(UlvoMatrixPort, CableTestPassesAGoodCableAndFailsItsFaults)
+{
+    constexpr u16 kBaseT = 0x4E0E;
+    const struct {
+        const char *finds;
+        const char *settings;
+        STATUS_CODE code;
+        u32 quality, status, faulty;
+    } rows[] = {
+        {"nothing: a good cable", "tdr-pairs good,good,good,good\n", ZEL_SUCCESS, 9, 0, 0},
+        {"an open pair", "tdr-pairs good,open@20,good,good\n", ZEL_SUCCESS, 0, 2, 1},
+        {"a shorted pair", "tdr-pairs good,good,short@12,good\n", ZEL_SUCCESS, 0, 1, 1},
+        {"a pair the TDR cannot measure", "tdr-pairs good,good,good,error\n", DORV_CABLE_DIAGNOSTIC_FAILURE, 0, 3, 1},
+        {"a measurement that never finishes", "tdr-pairs good,good,good,good\ntdr-finish never\n",
+         DORV_CABLE_DIAGNOSTIC_FAILURE, 77, 0, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.finds);
+        _ADAPTER_NODE *node = OpenPort(kBaseT, std::string("ext-phy baset1\n") + row.settings);
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 13, nullptr, nullptr, nullptr), ZEL_NOT_IMPLEMENTED);
+        u32 quality = 77;
+        _DORV_CABLE_QUALITY_RESULT result = {};
+        EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), row.code);
+        EXPECT_EQ(quality, row.quality);
+        EXPECT_EQ(result.Status, row.status);
+        EXPECT_EQ(result.FaultyPairs, row.faulty);
+        TearDown();
+    }
 }
 
 } // namespace

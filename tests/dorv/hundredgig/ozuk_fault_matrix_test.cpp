@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "dorv_cable.h"
 #include "dorv_packet.h"
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
@@ -122,6 +123,34 @@ TEST_P(OzukFaultMatrix, PassesHealthyAndFailsItsFault)
 
 INSTANTIATE_TEST_SUITE_P(Rows, OzukFaultMatrix, ::testing::ValuesIn(kOzukRows),
                          [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
+
+// A register script through the library's public entries: the function
+// state register, whose four low bits take what is written.
+TEST_F(OzukPortFixture, RegisterScriptPassesHealthyAndFailsOnAStuckBit)
+{
+    ExpectScriptPassesHealthyAndFailsItsFault(
+        {0x88000, 0x0000000F, "stuck-bit 0x88000:0\n", 5},
+        [this](const std::string &settings) { return OpenPort(MatrixSettingLines(settings)); },
+        [this](const std::string &text) { return WriteScratchFile("script.txt", text); },
+        [this] { return DebugText(); }, [this] { TearDown(); });
+}
+
+// The family's table has no transmit offload test, no TDR and no cable
+// quality slot: run through their public entries they answer not
+// implemented, so checksum insertion off and a cable fault have no test to
+// fail on this port.
+TEST_F(OzukPortFixture, TestsOutsideTheTableAnswerNotImplemented)
+{
+    _ADAPTER_NODE *node = OpenPort();
+    for (u32 id : {20u /* TX checksum offload */, 13u /* TDR */}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, nullptr, nullptr, nullptr), ZEL_NOT_IMPLEMENTED);
+    }
+    u32 quality = 77;
+    _DORV_CABLE_QUALITY_RESULT result = {};
+    EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(quality, 77u);
+}
 
 } // namespace
 } // namespace zkt::test
