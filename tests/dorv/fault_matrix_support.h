@@ -14,6 +14,7 @@
 #include <string>
 
 #include "dorv.h"
+#include "dorv_cable.h"
 #include "dorv_test_support.h"
 #include "dorv_register_tests.h"
 #include "dorv_tests.h"
@@ -241,6 +242,21 @@ inline void ExpectScriptPassesHealthyAndFailsItsFault(const MatrixScript &script
     address = line = 0;
     EXPECT_EQ(DorvTestRegistersFromScriptStructure(node, &address, &value, &line), DORV_REGISTER_TEST_FAILED);
     EXPECT_EQ(line, script.failing_line);
+}
+
+// One run of the cable test's public entry: its answer, the quality (77 when
+// the entry left it as it was) and the result record.
+struct MatrixCableMeasure {
+    STATUS_CODE status;
+    u32 quality;
+    _DORV_CABLE_QUALITY_RESULT result;
+};
+
+inline MatrixCableMeasure MatrixMeasureCable(_ADAPTER_NODE *node)
+{
+    MatrixCableMeasure measure = {0, 77, {}};
+    measure.status = DorvGetCableQuality(node, &measure.quality, &measure.result);
+    return measure;
 }
 
 } // namespace zkt::test

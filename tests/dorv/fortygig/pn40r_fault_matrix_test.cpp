@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "dorv.h"
-#include "dorv_cable.h"
 #include "dorv_packet.h"
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
@@ -152,10 +151,9 @@ TEST_F(Pn40rMatrixPort, TestsOutsideTheTableAnswerNotImplemented)
         SCOPED_TRACE(id);
         EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, nullptr, nullptr, nullptr), ZEL_NOT_IMPLEMENTED);
     }
-    u32 quality = 77;
-    _DORV_CABLE_QUALITY_RESULT result = {};
-    EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), ZEL_NOT_IMPLEMENTED);
-    EXPECT_EQ(quality, 77u);
+    const MatrixCableMeasure measure = MatrixMeasureCable(node);
+    EXPECT_EQ(measure.status, ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(measure.quality, 77u) << "no measurement";
 }
 
 } // namespace

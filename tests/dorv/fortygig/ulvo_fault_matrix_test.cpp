@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "dorv_cable.h"
 #include "dorv_packet.h"
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
@@ -225,12 +224,11 @@ TEST_F(UlvoMatrixPort, CableTestPassesAGoodCableAndFailsItsFaults)
         SCOPED_TRACE(row.finds);
         _ADAPTER_NODE *node = OpenPort(kBaseT, std::string("ext-phy baset1\n") + row.settings);
         EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 13, nullptr, nullptr, nullptr), ZEL_NOT_IMPLEMENTED);
-        u32 quality = 77;
-        _DORV_CABLE_QUALITY_RESULT result = {};
-        EXPECT_EQ(DorvGetCableQuality(node, &quality, &result), row.code);
-        EXPECT_EQ(quality, row.quality);
-        EXPECT_EQ(result.Status, row.status);
-        EXPECT_EQ(result.FaultyPairs, row.faulty);
+        const MatrixCableMeasure measure = MatrixMeasureCable(node);
+        EXPECT_EQ(measure.status, row.code);
+        EXPECT_EQ(measure.quality, row.quality);
+        EXPECT_EQ(measure.result.Status, row.status);
+        EXPECT_EQ(measure.result.FaultyPairs, row.faulty);
         TearDown();
     }
 }
