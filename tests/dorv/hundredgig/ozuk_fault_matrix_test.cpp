@@ -123,9 +123,11 @@ TEST_P(OzukFaultMatrix, PassesHealthyAndFailsItsFault)
 INSTANTIATE_TEST_SUITE_P(Rows, OzukFaultMatrix, ::testing::ValuesIn(kOzukRows),
                          [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
 
+class OzukMatrixPort : public OzukPortFixture {};
+
 // A register script through the library's public entries: the function
 // state register, whose four low bits take what is written.
-TEST_F(OzukPortFixture, RegisterScriptPassesHealthyAndFailsOnAStuckBit)
+TEST_F(OzukMatrixPort, RegisterScriptPassesHealthyAndFailsOnAStuckBit)
 {
     ExpectScriptPassesHealthyAndFailsItsFault(
         {0x88000, 0x0000000F, "stuck-bit 0x88000:0\n", 5},
@@ -138,7 +140,7 @@ TEST_F(OzukPortFixture, RegisterScriptPassesHealthyAndFailsOnAStuckBit)
 // quality slot: run through their public entries they answer not
 // implemented, so checksum insertion off and a cable fault have no test to
 // fail on this port.
-TEST_F(OzukPortFixture, TestsOutsideTheTableAnswerNotImplemented)
+TEST_F(OzukMatrixPort, TestsOutsideTheTableAnswerNotImplemented)
 {
     _ADAPTER_NODE *node = OpenPort();
     for (u32 id : {20u /* TX checksum offload */, 13u /* TDR */}) {
