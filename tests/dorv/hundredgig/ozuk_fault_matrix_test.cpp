@@ -17,6 +17,7 @@
 #include "ozuk_d.h"
 #include "ozuk_port_support.h"
 #include "served_responder.h"
+#include "sim/core/topology.h"
 #include "ulvo_d.h"
 
 namespace zkt::test {
@@ -150,6 +151,22 @@ TEST_F(OzukMatrixPort, TestsOutsideTheTableAnswerNotImplemented)
     const MatrixCableMeasure measure = MatrixMeasureCable(node);
     EXPECT_EQ(measure.status, ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(measure.quality, 77u) << "no measurement";
+}
+
+// The family's simulator model (the function of its own machine) gets an
+// empty table and its start answers not implemented: no test of the
+// family's list passes on it, so it has no healthy row and no fault to arm.
+TEST_F(OzukMatrixPort, SimulatorModelRunsNoTestToPass)
+{
+    StartHost(zkt::sim::TraximTopology());
+    _ADAPTER_NODE *node = OpenNode(Location(0, 1, 0, 4), DORV_INIT_TXRX);
+    u32 ids[DORV_SUPPORTED_TESTS_CAPACITY] = {};
+    u32 count = DORV_SUPPORTED_TESTS_CAPACITY;
+    EXPECT_EQ(DorvGetSupportedTests(node, &count, ids), ZEL_NOT_IMPLEMENTED);
+    for (u32 id : {3u, 1u, 5u, 8u, 12u, 11u, 46u, 4u}) {
+        SCOPED_TRACE(DorvGetTestNameString(id));
+        EXPECT_NE(DorvPerformDiagnosticTest(node, nullptr, 0, id, nullptr, nullptr, nullptr), ZEL_SUCCESS);
+    }
 }
 
 } // namespace
