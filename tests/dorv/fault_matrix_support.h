@@ -4,7 +4,9 @@
 // the fault it exists to find, the setting lines that arm it and the code its
 // failure answers. On the healthy port the test passes, having judged at
 // least one item (what `judged` reads from the run); with the fault armed it
-// fails with that code.
+// fails with that code. Beside the rows: a register script over one register
+// of the family's model, run through the library's script entries healthy and
+// on a stuck bit, and one run of the cable test's entry.
 #ifndef ZKT_TESTS_DORV_FAULT_MATRIX_SUPPORT_H
 #define ZKT_TESTS_DORV_FAULT_MATRIX_SUPPORT_H
 
@@ -15,8 +17,8 @@
 
 #include "dorv.h"
 #include "dorv_cable.h"
-#include "dorv_test_support.h"
 #include "dorv_register_tests.h"
+#include "dorv_test_support.h"
 #include "dorv_tests.h"
 #include "sim/core/faults.h"
 #include "sim/core/simulation.h"
@@ -171,7 +173,6 @@ protected:
     }
 };
 
-
 // The register script's rows on a family's port: a script file over one
 // register the model keeps, 0xAAAAAAAA and then 0x55555555 written under the
 // register's mask, each read back and compared. The rows run it through both
@@ -225,9 +226,10 @@ inline void ExpectScriptPassesHealthyAndFailsItsFault(const MatrixScript &script
     _ADAPTER_NODE *node = open("");
     ZelEnableDebugPrint(0x100000);
     u32 address = 0, value = 0, line = 0;
-    size_t mark = log().size();
-    ASSERT_EQ(DorvTestRegistersFromScriptFile(node, path.c_str(), &address, &value, &line), ZEL_SUCCESS) << log().substr(mark);
-    std::string seen = log().substr(mark);
+    const size_t mark = log().size();
+    ASSERT_EQ(DorvTestRegistersFromScriptFile(node, path.c_str(), &address, &value, &line), ZEL_SUCCESS)
+        << log().substr(mark);
+    const std::string seen = log().substr(mark);
     EXPECT_NE(seen.find("Line 5: Comparing value"), std::string::npos) << "both compares ran: " << seen;
     EXPECT_EQ(seen.find("Compare failed"), std::string::npos) << seen;
     EXPECT_EQ(DorvTestRegistersFromScriptStructure(node, &address, &value, &line), ZEL_SUCCESS);

@@ -4,7 +4,9 @@
 // the healthy PEP it passes, having judged at least one item (a register
 // written and read back, an MSI-X message seen, a looped frame compared, a
 // link seen); with the fault armed by a setting it fails with the code the
-// test answers for that fault.
+// test answers for that fault. The same rows run on a VF PEP; a register
+// script runs through the library's script entries; the tests the table has
+// no slot for answer not implemented.
 #include <gtest/gtest.h>
 
 #include <string>

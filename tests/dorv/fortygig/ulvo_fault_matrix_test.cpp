@@ -3,8 +3,10 @@
 // family's table run through the library's public entry with the fault it
 // exists to find. On the healthy port it passes, having judged at least one
 // item; with the fault armed (a setting, or the NVM's words through the
-// model) it fails with the code its Part gives. The tool's battery over the
-// same faults is tests/tool/tool_fortygig_hundredgig_fault_matrix_test.cpp.
+// model) it fails with the code the test answers for that fault. Beside the
+// rows: a register script through the library's script entries and the
+// BASE-T port's cable test. The tool's battery over the same faults is
+// tests/tool/tool_fortygig_hundredgig_fault_matrix_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>

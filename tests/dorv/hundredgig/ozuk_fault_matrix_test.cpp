@@ -3,8 +3,11 @@
 // entry with the fault it exists to find. On the healthy port it passes,
 // having judged at least one item (a register written and read back, the
 // NVM checksum, an interrupt seen, a looped frame compared, a link seen);
-// with the fault armed by a setting it fails with the code its Part gives.
-// The tool's battery over the same faults is
+// with the fault armed by a setting it fails with the code the test answers
+// for that fault. Beside the rows: a register script through the library's
+// script entries, the tests the table has no slot for (not implemented) and
+// the family's simulator model, on which no test passes. The tool's battery
+// over the same faults is
 // tests/tool/tool_fortygig_hundredgig_fault_matrix_test.cpp.
 #include <gtest/gtest.h>
 
