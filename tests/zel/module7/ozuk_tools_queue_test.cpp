@@ -224,6 +224,23 @@ TEST_F(OzukWindow, AFailedGiveBackKeepsTheClaimAndItsCount)
     EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu) << "given back";
 }
 
+// A busy bit the last release cannot read was once taken for idle and the
+// claim given back under a command that might still run; it is kept, with
+// its count, as under a busy window.
+TEST_F(OzukWindow, AReleaseThatCannotReadTheBusyBitKeepsTheClaim)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    const size_t claims = Claims();
+    Model(0).injected_faults().FailRegisters(0, 0x82040, 0x82040, Access::Read, 1);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(block().ToolsQueueReferences, 1);
+    EXPECT_EQ(Claims(), claims) << "not given back";
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+}
+
 // A busy bit or claim word the take cannot read, or a claim that never
 // reached the device, was once a take that went on: a claim written over a
 // word never read (another owner's, for all it knew), or a PF context sent

@@ -149,7 +149,12 @@ STATUS_CODE ReleaseWindow(OZUK_PRIVATE *block)
             ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "CSR mechanism is not enabled \n");
             return ZEL_RESOURCE_UNAVAILABLE;
         }
-        if (ozuk_rd32(hw, kOzukIToolsQueueControl) & 2)
+        // A busy bit that cannot be read cannot show the window idle: the
+        // claim is kept, as under a command still running.
+        u32 control = 0;
+        if (ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), kOzukIToolsQueueControl, &control) !=
+                ZEL_SUCCESS ||
+            (control & 2))
             return ZEL_RESOURCE_UNAVAILABLE;
         // The claim stays with us while the give-back failed: the count too.
         const STATUS_CODE given = Write(hw, kClaim, kGivenBack);
