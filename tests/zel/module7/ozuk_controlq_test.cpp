@@ -162,6 +162,46 @@ TEST_F(OzukEngine, FullRingAndHeadOverrunWriteNoTail)
     EXPECT_EQ(Register(0x80400), tail);
 }
 
+// A send-ring head the engine could not read was once taken for 0: a send
+// went out past an overrun check never made, a reclaim walked the ring to
+// slot 0 clearing the slots on its way, and after the fill index wrapped
+// to 0 a poll took the command for done. A head that cannot be read now
+// places nothing, reclaims nothing further and is no completion: the wait
+// polls on, and a wait whose polls all fail times out.
+TEST_F(OzukEngine, AHeadThatCannotBeReadIsNeitherRoomNorCompletion)
+{
+    using Access = zkt::sim::Faults::Access;
+    ozuk_cq_ring &sq = admin()->sq;
+    const auto send = [this] {
+        ozuk_aq_desc desc = Command(0x0001);
+        return ozuk_sq_send_cmd(hw(), admin(), &desc, nullptr, 0, nullptr);
+    };
+    const size_t sent = Sent();
+    const u32 tail = Register(0x80400);
+    Model(0).injected_faults().FailRegisters(0, 0x80300, 0x80303, Access::Read, 1);
+    EXPECT_EQ(send(), (s32)ZEL_OS_IO_FAILURE) << "the overrun check's read";
+    EXPECT_EQ(Sent(), sent);
+    EXPECT_EQ(Register(0x80400), tail) << "nothing placed on the ring";
+
+    while (sq.clean_idx == 0)
+        ASSERT_EQ(send(), OZUK_SUCCESS);
+    const u16 clean = sq.clean_idx;
+    Model(0).injected_faults().FailRegisters(0, 0x80300, 0x80303, Access::Read, 1);
+    ozuk_clean_sq(hw(), admin());
+    EXPECT_EQ(sq.clean_idx, clean) << "the reclaim's read";
+
+    // The next send fills the ring's last slot and wraps the fill index to
+    // 0; its overrun check and the reclaim of the slot before it read the
+    // head three times, then every poll fails.
+    while (sq.fill_idx != sq.count - 1)
+        ASSERT_EQ(send(), OZUK_SUCCESS);
+    Model(0).injected_faults().FailRegisters(0, 0x80300, 0x80303, Access::Read, zkt::sim::Faults::kEvery, 3);
+    EXPECT_EQ(send(), OZUK_ERR_AQ_TIMEOUT) << "a poll";
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(sq.fill_idx, 0);
+    EXPECT_EQ(send(), OZUK_SUCCESS);
+}
+
 TEST_F(OzukEngine, PollLimitLeavesTheCallersDescriptorAlone)
 {
     QueueFault fault;

@@ -224,6 +224,103 @@ TEST_F(OzukWindow, AFailedGiveBackKeepsTheClaimAndItsCount)
     EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu) << "given back";
 }
 
+// A busy bit the last release cannot read was once taken for idle and the
+// claim given back under a command that might still run; it is kept, with
+// its count, as under a busy window.
+TEST_F(OzukWindow, AReleaseThatCannotReadTheBusyBitKeepsTheClaim)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    const size_t claims = Claims();
+    Model(0).injected_faults().FailRegisters(0, 0x82040, 0x82040, Access::Read, 1);
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_RESOURCE_UNAVAILABLE);
+    EXPECT_EQ(block().ToolsQueueReferences, 1);
+    EXPECT_EQ(Claims(), claims) << "not given back";
+    EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+}
+
+// A busy bit or claim word the take cannot read, or a claim that never
+// reached the device, was once a take that went on: a claim written over a
+// word never read (another owner's, for all it knew), or a PF context sent
+// without the claim. Each is refused now and leaves nothing held.
+TEST_F(OzukWindow, ATakeWhoseClaimStepsFailedHoldsNothing)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *step;
+        u64 reg;
+        Access access;
+        STATUS_CODE status;
+    } cases[] = {
+        {"busy bit read", 0x82040, Access::Read, ZEL_RESOURCE_UNAVAILABLE},
+        {"claim word read", 0x82000, Access::Read, ZEL_RESOURCE_UNAVAILABLE},
+        {"claim write", 0x82000, Access::Write, ZEL_OS_IO_FAILURE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        Model(0).firmware().ClearCommands();
+        const size_t claims = Claims();
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, c.access, 1);
+        EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), c.status);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        EXPECT_EQ(Claims(), claims) << "nothing claimed";
+        EXPECT_TRUE(Model(0).firmware().Opcodes().empty()) << "no PF context sent";
+        Model(0).injected_faults().Clear();
+        ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS) << "the next take works";
+        ASSERT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    }
+}
+
+// A command whose window access failed was once answered as sent and done:
+// a descriptor or data word never written, the start never given, a busy
+// bit, poll or answer word never read (the answer then held zeros where the
+// firmware's words were). The first failed access ends the command with the
+// mechanism's failure, and the public send answers "Send Admin Queue command
+// failed". With the queue held, the take and give-back touch no register.
+TEST_F(OzukWindow, ACommandWhoseWindowAccessFailedIsNotDone)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *step;
+        u64 reg;
+        Access access;
+        u32 skip;
+        u16 opcode;
+        u16 flags;
+    } cases[] = {
+        {"busy bit read", 0x82040, Access::Read, 0, 0x0001, 0},
+        {"control read before the start", 0x82040, Access::Read, 1, 0x0001, 0},
+        {"start write", 0x82040, Access::Write, 0, 0x0001, 0},
+        {"first poll", 0x82040, Access::Read, 2, 0x0001, 0},
+        {"request word write", 0x82008, Access::Write, 0, 0x0001, 0},
+        {"answer word read", 0x82008, Access::Read, 0, 0x0001, 0},
+        {"data word write", 0x81004, Access::Write, 0, 0x0002, OZUK_AQ_FLAG_RD},
+        {"data word read", 0x81004, Access::Read, 0, 0x000B, 0},
+    };
+    ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        std::vector<u8> buffer(32 * 10, 0x5A);
+        ozuk_aq_desc desc = Command(c.opcode, c.flags);
+        ASSERT_EQ(ozuk_csr_send_cmd(hw(), &desc, buffer.data(), (u32)buffer.size(), nullptr), OZUK_SUCCESS);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, c.access, 1, c.skip);
+        desc = Command(c.opcode, c.flags);
+        EXPECT_EQ(ozuk_csr_send_cmd(hw(), &desc, buffer.data(), (u32)buffer.size(), nullptr), OZUK_ERR_CSR);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(block().ToolsQueueReferences, 1) << "the nested hold was given back";
+        Model(0).window().SetBusy(false); // a start that went out without its answer
+    }
+    ASSERT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+    // The take's PF context answer read first, then the command's.
+    Model(0).injected_faults().FailRegisters(0, 0x82008, 0x82008, Access::Read, 1, 1);
+    u16 version[16] = {};
+    version[1] = 0x0001;
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, version, sizeof(version), nullptr, 0, 0), 0xC86A0A03u);
+    EXPECT_EQ(block().ToolsQueueReferences, 0);
+}
+
 // An adapter closed while its last give-back failed gives the tools queue
 // back as it closes: the claim word or the live ring of a gone adapter
 // would refuse every later open of the function (the next open failed

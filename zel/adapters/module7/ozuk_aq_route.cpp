@@ -25,23 +25,49 @@ constexpr u32 kTrace = 0x10000;
 constexpr u32 kNvm = 0x80000;
 constexpr u8 kNvmFirmwareModule = 14;
 
-void WriteDescriptor(hw_100g *hw, u32 window, const ozuk_aq_desc *desc)
+// The window's register accesses: the first one the OS layer could not make
+// ends the command (a descriptor word never written, or an answer word
+// never read, cannot stand for a command sent and done).
+bool CsrReadWord(hw_100g *hw, u32 reg, u32 *value)
+{
+    const STATUS_CODE read = ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value);
+    if (read == ZEL_SUCCESS)
+        return true;
+    ZelMaskedDebugPrint(kTrace, "Error: CSR register 0x%X read failed with ZelStatus %x \n", reg, read);
+    return false;
+}
+
+bool CsrWriteWord(hw_100g *hw, u32 reg, u32 value)
+{
+    const STATUS_CODE written = ZelWriteMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value);
+    if (written == ZEL_SUCCESS)
+        return true;
+    ZelMaskedDebugPrint(kTrace, "Error: CSR register 0x%X write failed with ZelStatus %x \n", reg, written);
+    return false;
+}
+
+bool WriteDescriptor(hw_100g *hw, u32 window, const ozuk_aq_desc *desc)
 {
     const u8 *bytes = reinterpret_cast<const u8 *>(desc);
     for (u32 i = 0; i < 8; i++) {
         u32 word;
         memcpy(&word, bytes + 4 * i, 4);
-        ozuk_wr32(hw, window + 4 * i, word);
+        if (!CsrWriteWord(hw, window + 4 * i, word))
+            return false;
     }
+    return true;
 }
 
-void ReadDescriptor(hw_100g *hw, u32 window, ozuk_aq_desc *desc)
+bool ReadDescriptor(hw_100g *hw, u32 window, ozuk_aq_desc *desc)
 {
     u8 *bytes = reinterpret_cast<u8 *>(desc);
     for (u32 i = 0; i < 8; i++) {
-        const u32 word = ozuk_rd32(hw, window + 4 * i);
+        u32 word = 0;
+        if (!CsrReadWord(hw, window + 4 * i, &word))
+            return false;
         memcpy(bytes + 4 * i, &word, 4);
     }
+    return true;
 }
 
 // A required reset reported in the answer of an NVM access response.
@@ -70,7 +96,10 @@ s32 SendThroughWindow(hw_100g *hw, ozuk_aq_desc *desc, void *buf, u32 buf_size, 
         ZelMaskedDebugPrint(kTrace, "CSR mechanism is not enabled \n");
         return OZUK_ERR_CSR;
     }
-    if (ozuk_rd32(hw, kControl) & 2)
+    u32 control = 0;
+    if (!CsrReadWord(hw, kControl, &control))
+        return OZUK_ERR_CSR;
+    if (control & 2)
         return OZUK_ERR_IN_USE;
     const u16 opcode = desc->opcode;
     if (buf_size > kWindowBytes) {
@@ -98,33 +127,41 @@ s32 SendThroughWindow(hw_100g *hw, ozuk_aq_desc *desc, void *buf, u32 buf_size, 
                 for (u32 at = 0; at < *staged; at += 4) {
                     u32 word;
                     memcpy(&word, *staging + at, 4);
-                    ozuk_wr32(hw, kDataWindow + at, word);
+                    if (!CsrWriteWord(hw, kDataWindow + at, word))
+                        return OZUK_ERR_CSR;
                 }
             }
         }
     }
     ozuk_debug_cq(hw, desc, *staging, (u16)buf_size);
-    WriteDescriptor(hw, kRequestWindow, desc);
-    ozuk_wr32(hw, kControl, (ozuk_rd32(hw, kControl) & ~0xEu) | 0x2u);
-    u32 control = ozuk_rd32(hw, kControl);
+    if (!WriteDescriptor(hw, kRequestWindow, desc) || !CsrReadWord(hw, kControl, &control) ||
+        !CsrWriteWord(hw, kControl, (control & ~0xEu) | 0x2u) || !CsrReadWord(hw, kControl, &control))
+        return OZUK_ERR_CSR;
+    // A poll that cannot be read tells nothing of the command: it ends the
+    // wait as the OS layer's failure, not as a time-out.
     for (u32 polls = 1; (control & 0x6) == 0x2 && polls < kPhase1Polls; polls++) {
         ozuk_msec_delay(1);
-        control = ozuk_rd32(hw, kControl);
+        if (!CsrReadWord(hw, kControl, &control))
+            return OZUK_ERR_CSR;
     }
     if ((control & 0x6) == 0x6) {
         for (u32 polls = 0; (control & 0xA) == 0x2 && polls < kPhase2Polls; polls++) {
             ozuk_msec_delay(1);
-            control = ozuk_rd32(hw, kControl);
+            if (!CsrReadWord(hw, kControl, &control))
+                return OZUK_ERR_CSR;
         }
     }
+    bool answered;
     if ((control & 0xA) == 0x8) {
-        ReadDescriptor(hw, kAnswerWindow, desc);
+        answered = ReadDescriptor(hw, kAnswerWindow, desc);
     } else if ((control & 0x6) == 0x4) {
-        ReadDescriptor(hw, kRequestWindow, desc);
+        answered = ReadDescriptor(hw, kRequestWindow, desc);
     } else {
         ZelMaskedDebugPrint(kTrace, "Error: AQ 0x%X Command Timeout \n", opcode);
         return OZUK_ERR_AQ_TIMEOUT;
     }
+    if (!answered)
+        return OZUK_ERR_CSR;
     ozuk_debug_cq(hw, desc, nullptr, 0);
     if (desc->opcode != opcode) {
         ZelMaskedDebugPrint(kTrace, "Error: AQ cmd failed because of bad opcode was returned\n");
@@ -138,7 +175,9 @@ s32 SendThroughWindow(hw_100g *hw, ozuk_aq_desc *desc, void *buf, u32 buf_size, 
     NoteRequiredReset(hw, desc, opcode);
     if (*staging && (desc->flags & OZUK_AQ_FLAG_BUF)) {
         for (u32 at = 0; at < *staged; at += 4) {
-            const u32 word = ozuk_rd32(hw, kDataWindow + at);
+            u32 word = 0;
+            if (!CsrReadWord(hw, kDataWindow + at, &word))
+                return OZUK_ERR_CSR;
             memcpy(*staging + at, &word, 4);
         }
         memcpy(buf, *staging, buf_size);

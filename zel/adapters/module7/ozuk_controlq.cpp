@@ -6,8 +6,16 @@
 #include <initializer_list>
 
 #include "ozuk_common.h"
+#include "zel_adapter.h"
 
 namespace {
+
+// A ring's head register as the device holds it: the OS layer's failure
+// when it could not be read (a head never read tells nothing of the ring).
+STATUS_CODE ReadRingHead(hw_100g *hw, const ozuk_cq_ring *ring, u32 *head)
+{
+    return ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), ring->head, head);
+}
 
 s32 ProgramRing(hw_100g *hw, const ozuk_cq_ring *ring, u16 entries)
 {
@@ -237,9 +245,10 @@ u16 ozuk_clean_sq(hw_100g *hw, ozuk_cq_record *cq)
     ozuk_cq_ring *ring = &cq->sq;
     u16 clean = ring->clean_idx;
     // At most one pass over the ring, whatever the head register says.
+    // A head that cannot be read reclaims nothing further.
     for (u16 steps = 0; ring->count && steps < ring->count; steps++) {
-        const u32 head = ozuk_rd32(hw, ring->head);
-        if (head == clean)
+        u32 head = 0;
+        if (ReadRingHead(hw, ring, &head) != ZEL_SUCCESS || head == clean)
             break;
         ozuk_debug(hw, 0x1000000, "ntc %d head %d.\n", clean, head);
         ozuk_memset_zkt(ozuk_ring_desc(ring, clean), 0, sizeof(ozuk_aq_desc), OZUK_NONDMA_TO_DMA);
@@ -254,7 +263,10 @@ u16 ozuk_clean_sq(hw_100g *hw, ozuk_cq_record *cq)
 
 bool ozuk_sq_done(hw_100g *hw, ozuk_cq_record *cq)
 {
-    return ozuk_rd32(hw, cq->sq.head) == cq->sq.fill_idx;
+    // A poll that cannot be read is no completion: the wait polls again, and
+    // a last poll that fails leaves the command timed out.
+    u32 head = 0;
+    return ReadRingHead(hw, &cq->sq, &head) == ZEL_SUCCESS && head == cq->sq.fill_idx;
 }
 
 s32 ozuk_sq_send_cmd(hw_100g *hw, ozuk_cq_record *cq, ozuk_aq_desc *desc, void *buf, u32 buf_size,
@@ -288,7 +300,12 @@ s32 ozuk_sq_send_cmd_nolock(hw_100g *hw, ozuk_cq_record *cq, ozuk_aq_desc *desc,
     } else {
         buf_size = 0;
     }
-    const u32 head = ozuk_rd32(hw, ring->head);
+    // A head that cannot be read cannot show room on the ring: nothing is
+    // placed, and the OS layer's failure is the answer.
+    u32 head = 0;
+    const STATUS_CODE read = ReadRingHead(hw, ring, &head);
+    if (read != ZEL_SUCCESS)
+        return (s32)read;
     if (head >= cq->sq_slots) {
         ozuk_debug(hw, 0x1000000, "head overrun at %d in the Control Send Queue ring\n", head);
         return OZUK_ERR_AQ_FULL;

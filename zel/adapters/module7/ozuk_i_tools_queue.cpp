@@ -77,13 +77,20 @@ STATUS_CODE AcquireWindow(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, bool 
         ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "CSR mechanism is not enabled \n");
         return ZEL_RESOURCE_UNAVAILABLE;
     }
-    if (ozuk_rd32(hw, kOzukIToolsQueueControl) & 2)
+    // A busy bit or claim word that cannot be read cannot show the window
+    // free: it is refused as a busy one is, never taken over.
+    const ADAPTER_HANDLE handle = static_cast<ADAPTER_HANDLE>(hw->adapter);
+    u32 control = 0, claim = 0;
+    if (ZelReadMacRegister32(handle, kOzukIToolsQueueControl, &control) != ZEL_SUCCESS || (control & 2))
         return ZEL_RESOURCE_UNAVAILABLE;
-    if (!ClaimFree(ozuk_rd32(hw, kClaim))) {
+    if (ZelReadMacRegister32(handle, kClaim, &claim) != ZEL_SUCCESS || !ClaimFree(claim)) {
         ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "CSR mechanism is busy\n");
         return ZEL_RESOURCE_UNAVAILABLE;
     }
-    ozuk_wr32(hw, kClaim, kClaimed);
+    // A claim that never reached the device is not held.
+    const STATUS_CODE claimed = Write(hw, kClaim, kClaimed);
+    if (claimed != ZEL_SUCCESS)
+        return claimed;
     const s32 before = block->ToolsQueueReferences;
     block->ToolsQueueReferences++;
     if (recovery && hw->pf_index != 0) {
@@ -142,7 +149,12 @@ STATUS_CODE ReleaseWindow(OZUK_PRIVATE *block)
             ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "CSR mechanism is not enabled \n");
             return ZEL_RESOURCE_UNAVAILABLE;
         }
-        if (ozuk_rd32(hw, kOzukIToolsQueueControl) & 2)
+        // A busy bit that cannot be read cannot show the window idle: the
+        // claim is kept, as under a command still running.
+        u32 control = 0;
+        if (ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), kOzukIToolsQueueControl, &control) !=
+                ZEL_SUCCESS ||
+            (control & 2))
             return ZEL_RESOURCE_UNAVAILABLE;
         // The claim stays with us while the give-back failed: the count too.
         const STATUS_CODE given = Write(hw, kClaim, kGivenBack);
