@@ -86,6 +86,15 @@ struct ToolFaultRow {
      {"cable station", "responder station"}, {"responder station drop-every 100"}, " -%s\n", 10,                      \
      "Verification Success: [1-9]"}
 
+// A loopback option's two rows of a port: its frames lost (`lost`, said by
+// `finds`) and one frame corrupted (`corrupted`); a pass has compared
+// looped frames.
+#define TOOL_LOOPBACK_ROWS(port, location, card, option, line, code, finds, lost, corrupted)                          \
+    {port "_" option "_Lost", location, card " /" option, finds, {}, {lost}, line, code,                             \
+     "Verification Success: [1-9]"},                                                                                   \
+    {port "_" option "_Corrupted", location, card " /" option, "a looped frame corrupted in its payload", {},         \
+     {corrupted}, line, code, "Verification Success: [1-9]"}
+
 // A failing row names itself, not its bytes.
 inline void PrintTo(const ToolFaultRow &row, std::ostream *out)
 {
@@ -115,6 +124,18 @@ inline void ExpectPassesHealthyAndFailsItsFault(const ToolFaultRow &row, const s
     const FaultedHostRun broken = RunToolWithSettings(row.location, faulted, row.words, machine);
     EXPECT_EQ(broken.status, row.code) << broken.screen;
     EXPECT_NE(broken.screen.find(OutcomeLine(row, "FAILED")), std::string::npos) << broken.screen;
+}
+
+// Runs the options a family's list leaves out, together: each answers its
+// UNSUPPORTED line, none passes, and the run ends with exit 0.
+inline void ExpectUnsupported(const std::string &location, const std::string &words, const std::string &machine,
+                              const std::vector<std::string> &lines)
+{
+    const FaultedHostRun run = RunToolWithSettings(location, {}, words, machine);
+    EXPECT_EQ(run.status, 0) << run.screen;
+    for (const std::string &line : lines)
+        EXPECT_NE(run.screen.find(line + "...UNSUPPORTED"), std::string::npos) << line << "\n" << run.screen;
+    EXPECT_EQ(run.screen.find("PASSED"), std::string::npos) << run.screen;
 }
 
 } // namespace zkt::test

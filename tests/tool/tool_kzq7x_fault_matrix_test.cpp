@@ -36,10 +36,8 @@ constexpr const char *kLastFrameLost = "drop-frame 10000";
 constexpr const char *kPayloadCorrupted = "corrupt-frame 3:60";
 
 #define LOOPBACK_ROWS(board, location, card, option, line, code)                                                     \
-    {board "_" option "_Lost", location, card " /" option, "the last looped frame lost", {}, {kLastFrameLost}, line, \
-     code, kLooped},                                                                                                   \
-    {board "_" option "_Corrupted", location, card " /" option, "a looped frame corrupted in its payload", {},         \
-     {kPayloadCorrupted}, line, code, kLooped}
+    TOOL_LOOPBACK_ROWS(board, location, card, option, line, code, "the last looped frame lost", kLastFrameLost,       \
+                       kPayloadCorrupted)
 #define ALL_LOOPBACK_ROWS(board, location, card)                                                                      \
     LOOPBACK_ROWS(board, location, card, "LB", "Internal (Extended) Loopback Test...%s", 19),                         \
     LOOPBACK_ROWS(board, location, card, "MACLB", "Mac Loopback Test...%s", 7),                                       \
