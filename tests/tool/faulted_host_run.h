@@ -72,6 +72,7 @@ struct ToolFaultRow {
     const char *line;                 // the test's screen line, "%s" its outcome
     int code;                         // the exit code of its failure
     const char *judged;               // what a healthy run's screen or debug log shows it judged (a regular expression)
+    const char *passed = "PASSED";    // the line's outcome on a pass
 };
 
 // The network test's rows of a port: a responder station on the port's
@@ -115,7 +116,7 @@ inline void ExpectPassesHealthyAndFailsItsFault(const ToolFaultRow &row, const s
     SCOPED_TRACE(std::string(row.words) + ": " + row.finds);
     const FaultedHostRun healthy = RunToolWithSettings(row.location, row.healthy, row.words, machine);
     EXPECT_EQ(healthy.status, 0) << healthy.screen;
-    EXPECT_NE(healthy.screen.find(OutcomeLine(row, "PASSED")), std::string::npos) << healthy.screen;
+    EXPECT_NE(healthy.screen.find(OutcomeLine(row, row.passed)), std::string::npos) << healthy.screen;
     EXPECT_TRUE(std::regex_search(healthy.screen + healthy.debug, std::regex(row.judged)))
         << "the pass judged nothing: no \"" << row.judged << "\"";
 

@@ -5,12 +5,15 @@
 // option twice, alone: on the healthy port it passes, having judged at least
 // one item (a register checked, a checksum, a FIFO pattern, an interrupt
 // cause read back, a looped frame compared, a link seen, a flash identified,
-// an address compared), as its debug log or its screen shows; with the fault
-// armed it fails with the option's exit code. The JQ40's and the chipset
-// LAN's emulated EEPROMs (shadow RAM over flash) are loaded from their
-// flash, which carries the eeprom-image and mac-address settings. A stuck
-// flash controller on the chipset LAN fails that card's open within
-// seconds. What cannot fail here is in docs/tool.md.
+// an address compared, the flash programming mode or the OTP's records read,
+// frames counted through the circuit breaker's filters), as its debug log or
+// its screen shows; with the fault armed it fails with the option's exit
+// code. The JQ40's NVM security and OTP rows arm their healthy state (a
+// secured flash, a locked OTP image), which the built-in port lacks. The
+// JQ40's and the chipset LAN's emulated EEPROMs (shadow RAM over flash) are
+// loaded from their flash, which carries the eeprom-image and mac-address
+// settings. A stuck flash controller on the chipset LAN fails that card's
+// open within seconds. What cannot fail here is in docs/tool.md.
 #include <string>
 #include <vector>
 
@@ -111,6 +114,21 @@ const FaultRow kRows[] = {
     LINK_ROW("JQ40", kJq40, "/CARD=5"),
     TDR_ROW("JQ40", kJq40, "/CARD=5"),
     EXTLB_ROW("JQ40", kJq40, "/CARD=5"),
+    // The flash programming mode: 0 (secured) passes; the built-in port's
+    // flash is not secured, so the healthy run secures it.
+    {"JQ40_NVMSECURITY", kJq40, "/CARD=5 /NVMSECURITY", "a flash that is not secured", {"mac-flash-secured yes"},
+     {"mac-flash-secured no"}, "NVM Security Test...%s", 35, "FLASH Security test returning 00000000"},
+    // The OTP's lock word (bit 15 of word 0x0A) read from its records; the
+    // built-in port's OTP is blank, unlocked.
+    {"JQ40_ONVMISLOCKED", kJq40, "/CARD=5 /ONVMISLOCKED", "an OTP whose lock word is clear",
+     {"otp-image {dir}/locked.otp"}, {"otp-image {dir}/unlocked.otp"}, "ONVM IS LOCKED test...%s", 31,
+     "_ZelJQ40ReadOtp32"},
+    {"JQ40_ONVMVERIFY", kJq40, "/CARD=5 /ONVMVERIFY /FILE=locked.conf", "an OTP record that differs from the file",
+     {"otp-image {dir}/locked.otp"}, {"otp-image {dir}/unlocked.otp"}, "Records added:\n%s", 31, "_ZelJQ40ReadOtp32"},
+    // A blank OTP has its 240 bytes free; one with 16 bytes programmed has
+    // not.
+    {"JQ40_ONVMTEST", kJq40, "/CARD=5 /ONVMTEST=240", "an OTP without the free bytes asked for", {},
+     {"otp-image {dir}/locked.otp"}, "ONVM FREE test...%s", 31, "Enter ZelGetOtpSize function"},
 
     {"Chipset_REGS", kChipset, "/CARD=6 /REGS", "a register bit stuck at 1", {}, {"register-stuck-bit 0x2808:3:1"},
      "Device Registers...%s", 3, "Testing register 0000"},
@@ -127,6 +145,11 @@ const FaultRow kRows[] = {
     {"Chipset_TDR", kChipset, "/CARD=6 /TDR", "an open pair in the cable", {}, {"tdr-pairs open@10,good,good,good"},
      "TDR Test...%s", 12, "In _DorvEkwLodricGetCableQuality"},
     EXTLB_ROW("Chipset", kChipset, "/CARD=6"),
+    // Three rounds: the transmit filter holds back what it matches, the
+    // receive filter diverts; a pass has counted frames through them.
+    {"Chipset_BREAKER", kChipset, "/CARD=6 /BREAKER", "filters that compare no address bit and match every frame", {},
+     {"cb-ignore-prefix on"}, "Circuit Breaker Packet Filter Test...%s", 26,
+     "Circuit breaker round 2: status 0x00000000, sent [1-9]", "PASS"},
 };
 
 #undef LB_ROWS
