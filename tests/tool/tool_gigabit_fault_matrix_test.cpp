@@ -185,5 +185,22 @@ TEST(ToolGigabitStuckFlash, ChipsetLanFailsItsOpenInsteadOfHanging)
     EXPECT_NE(run.status, 0);
 }
 
+// The chipset LAN's flash is the platform's: of no listed identity, it is
+// taken for a generic flash of the size its controller gives, and the flash
+// test judges that identification only (the access layer answers its
+// information with a notice, so the library's entry logs it as not run and
+// the family's step passes it). Every fault of that flash fails the card's
+// open first, its NVM living there (the test above), so no row fails the
+// flash test itself.
+TEST(ToolGigabitChipsetFlash, JudgesTheControllersIdentificationOnly)
+{
+    const FaultedHostRun run = RunToolWithSettings(kChipset, {}, "/CARD=6 /FLASH");
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_NE(run.screen.find("Flash Test...PASSED"), std::string::npos) << run.screen;
+    EXPECT_TRUE(std::regex_search(run.debug, std::regex("Flash ID not found, assuming generic flash\n[^\n]*FLASH "
+                                                        "test was not run")))
+        << "the identification read in the test";
+}
+
 } // namespace gigabit_matrix
 } // namespace zkt::test
