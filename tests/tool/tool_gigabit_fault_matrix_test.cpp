@@ -38,13 +38,20 @@ constexpr const char *kNoFlop = "Link didn't flop";
 constexpr const char *kPrefix = "PASSED MAC Address: 025A1E";
 constexpr const char *kExtLooped = "External Loopback success - 0 data verify failure, [1-9]";
 
+// A looped frame corrupted past the bytes the compare leaves out (14 to 43).
+#define CORRUPTED_ROW(port, location, card, option, line, code)                                                      \
+    {port "_" option "_Corrupted", location, card " /" option, "a looped frame corrupted in its payload", {},         \
+     {"corrupt-frame 100:50"}, line, code, kLooped}
 #define LB_ROWS(port, location, card)                                                                                 \
     {port "_LB", location, card " /LB", "looped frames lost", {}, {"drop-every 1"},                                    \
      "Internal (Extended) Loopback Test...%s", 19, kLooped},                                                           \
     {port "_MACLB", location, card " /MACLB", "looped frames lost", {}, {"drop-every 1"}, "Mac Loopback Test...%s",   \
      7, kLooped},                                                                                                      \
     {port "_PHYLB", location, card " /PHYLB", "looped frames lost", {}, {"drop-every 1"}, "Phy Loopback Test...%s",   \
-     8, kLooped}
+     8, kLooped},                                                                                                      \
+    CORRUPTED_ROW(port, location, card, "LB", "Internal (Extended) Loopback Test...%s", 19),                         \
+    CORRUPTED_ROW(port, location, card, "MACLB", "Mac Loopback Test...%s", 7),                                       \
+    CORRUPTED_ROW(port, location, card, "PHYLB", "Phy Loopback Test...%s", 8)
 #define EEPROM_ROW(port, location, card)                                                                              \
     {port "_EEPROM", location, card " /EEPROM", "an EEPROM whose checksum does not hold", {},                         \
      {"eeprom-image {dir}/blank.eeprom"}, "EEPROM Test...%s", 5, kChecksum}
@@ -70,7 +77,10 @@ constexpr const char *kExtLooped = "External Loopback success - 0 data verify fa
      "Link Test...%s", 9, kLinkSeen}
 #define EXTLB_ROW(port, location, card)                                                                               \
     {port "_EXTLB", location, card " /EXTLB", "frames lost on the way through the loopback plug", {"cable loopback"}, \
-     {"drop-every 1"}, "External Loopback Test at speeds: 10, 100, 1000,...%s", 11, kExtLooped}
+     {"drop-every 1"}, "External Loopback Test at speeds: 10, 100, 1000,...%s", 11, kExtLooped},                     \
+    {port "_EXTLB_Corrupted", location, card " /EXTLB", "frames corrupted on the way through the loopback plug",      \
+     {"cable loopback"}, {"corrupt-every 1:60"}, "External Loopback Test at speeds: 10, 100, 1000,...%s", 11,        \
+     kExtLooped}
 #define TDR_ROW(port, location, card)                                                                                 \
     {port "_TDR", location, card " /TDR", "an open pair in the cable", {}, {"tdr-pairs open@10,good,good,good"},      \
      "TDR Test...%s", 12, "TDR test results"}
@@ -153,6 +163,7 @@ const FaultRow kRows[] = {
 };
 
 #undef LB_ROWS
+#undef CORRUPTED_ROW
 #undef EEPROM_ROW
 #undef EEPROM_CHECKSUM_ROW
 #undef MACADDR_ROW
