@@ -88,6 +88,10 @@ constexpr const char *kExtLooped = "External Loopback success - 0 data verify fa
     {port "_FIFOS", location, card " /FIFOS", "a packet-buffer cell stuck at 1", {}, {"fifo-stuck-bit 0:0:1"},        \
      "FIFO Test...%s", 4, "Running pattern test with pattern"}
 
+// The ZV15's first two ports joined by a cable for the peer test; the
+// faults go on the second, the responder.
+const std::vector<std::string> kZv15Pair = {"cable pair", "function 01:00.1", "cable pair"};
+
 const FaultRow kRows[] = {
     {"ZV15_REGS", kZv15, "/CARD=1 /REGS", "a register bit stuck away from its reset value", {},
      {"register-stuck-bit 0x0038:8:0"}, "Device Registers...%s", 3, kResetChecked},
@@ -98,6 +102,7 @@ const FaultRow kRows[] = {
     FIFO_ROW("ZV15", kZv15, "/CARD=1"),
     LINK_ROW("ZV15", kZv15, "/CARD=1"),
     EXTLB_ROW("ZV15", kZv15, "/CARD=1"),
+    TOOL_SENDRESP_ROWS("ZV15", kZv15, "1 2", kZv15Pair, TOOL_PEER_ROUND_TRIPS("2")),
     {"ZV15_FLASH", kZv15, "/CARD=1 /FLASH", "a flash chip that answers no identification", {},
      {"mac-flash-jedec none"}, "Flash Test...%s", 24, "Flash ID: EF40"},
 

@@ -52,6 +52,8 @@ const FaultRow kRows[] = {
      9, "link: TRUE"},
     {"LR_TTL", kLr, "/CARD=1 /TTL", "no link within the time (the cable pulled)", {}, {"fault-link 0:0:3600000"},
      "Full Duplex %s", 22, "Link didn't flop"},
+    // The LR board (card 1) sends, the XPAK board answers over their cable.
+    TOOL_SENDRESP_ROWS("LR", kLr, "1 2", {}, TOOL_PEER_ROUND_TRIPS("5")),
     TOOL_NWTEST_ROWS("LR", kLr, "/CARD=1"),
     // Word 0 holds the address's first two bytes (02 5A).
     {"LR_MACADDR", kLr, "/CARD=1 /MACADDR 025A1E", "an address outside the maker's prefix", {},

@@ -49,6 +49,8 @@ const FaultRow kRows[] = {
     VANQ_LOOPBACK_ROWS("PHYLB", "Phy Loopback Test...%s", 8),
     {"CX4Second_PHYLB_Lost", kCx4Second, "/CARD=2 /PHYLB", "every looped frame lost", {}, {kEveryFrameLost},
      "Phy Loopback Test...%s", 8, kLooped},
+    // The first port (card 1) sends, the second answers over their cable.
+    TOOL_SENDRESP_ROWS("CX4", kCx4First, "1 2", {}, TOOL_PEER_ROUND_TRIPS("5")),
     TOOL_NWTEST_ROWS("CX4", kCx4First, "/CARD=1"),
     {"CX4_MACADDR", kCx4First, "/CARD=1 /MACADDR 001E5A", "an address outside the maker's prefix", {},
      {"mac 00:1e:5b:10:20:30"}, "%s MAC Address: 001E5A", 16, "PASSED MAC Address: 001E5A"},
