@@ -5,12 +5,15 @@
 // option twice, alone: on the healthy port it passes, having judged at least
 // one item (a register checked, a checksum, a FIFO pattern, an interrupt
 // cause read back, a looped frame compared, a link seen, a flash identified,
-// an address compared), as its debug log or its screen shows; with the fault
-// armed it fails with the option's exit code. The JQ40's and the chipset
-// LAN's emulated EEPROMs (shadow RAM over flash) are loaded from their
-// flash, which carries the eeprom-image and mac-address settings. A stuck
-// flash controller on the chipset LAN fails that card's open within
-// seconds. What cannot fail here is in docs/tool.md.
+// an address compared, the flash programming mode or the OTP's records read,
+// frames counted through the circuit breaker's filters), as its debug log or
+// its screen shows; with the fault armed it fails with the option's exit
+// code. The JQ40's NVM security and OTP rows arm their healthy state (a
+// secured flash, a locked OTP image), which the built-in port lacks. The
+// JQ40's and the chipset LAN's emulated EEPROMs (shadow RAM over flash) are
+// loaded from their flash, which carries the eeprom-image and mac-address
+// settings. A stuck flash controller on the chipset LAN fails that card's
+// open within seconds. What cannot fail here is in docs/tool.md.
 #include <string>
 #include <vector>
 
@@ -35,13 +38,20 @@ constexpr const char *kNoFlop = "Link didn't flop";
 constexpr const char *kPrefix = "PASSED MAC Address: 025A1E";
 constexpr const char *kExtLooped = "External Loopback success - 0 data verify failure, [1-9]";
 
+// A looped frame corrupted past the bytes the compare leaves out (14 to 43).
+#define CORRUPTED_ROW(port, location, card, option, line, code)                                                      \
+    {port "_" option "_Corrupted", location, card " /" option, "a looped frame corrupted in its payload", {},         \
+     {"corrupt-frame 100:50"}, line, code, kLooped}
 #define LB_ROWS(port, location, card)                                                                                 \
     {port "_LB", location, card " /LB", "looped frames lost", {}, {"drop-every 1"},                                    \
      "Internal (Extended) Loopback Test...%s", 19, kLooped},                                                           \
     {port "_MACLB", location, card " /MACLB", "looped frames lost", {}, {"drop-every 1"}, "Mac Loopback Test...%s",   \
      7, kLooped},                                                                                                      \
     {port "_PHYLB", location, card " /PHYLB", "looped frames lost", {}, {"drop-every 1"}, "Phy Loopback Test...%s",   \
-     8, kLooped}
+     8, kLooped},                                                                                                      \
+    CORRUPTED_ROW(port, location, card, "LB", "Internal (Extended) Loopback Test...%s", 19),                         \
+    CORRUPTED_ROW(port, location, card, "MACLB", "Mac Loopback Test...%s", 7),                                       \
+    CORRUPTED_ROW(port, location, card, "PHYLB", "Phy Loopback Test...%s", 8)
 #define EEPROM_ROW(port, location, card)                                                                              \
     {port "_EEPROM", location, card " /EEPROM", "an EEPROM whose checksum does not hold", {},                         \
      {"eeprom-image {dir}/blank.eeprom"}, "EEPROM Test...%s", 5, kChecksum}
@@ -67,13 +77,20 @@ constexpr const char *kExtLooped = "External Loopback success - 0 data verify fa
      "Link Test...%s", 9, kLinkSeen}
 #define EXTLB_ROW(port, location, card)                                                                               \
     {port "_EXTLB", location, card " /EXTLB", "frames lost on the way through the loopback plug", {"cable loopback"}, \
-     {"drop-every 1"}, "External Loopback Test at speeds: 10, 100, 1000,...%s", 11, kExtLooped}
+     {"drop-every 1"}, "External Loopback Test at speeds: 10, 100, 1000,...%s", 11, kExtLooped},                     \
+    {port "_EXTLB_Corrupted", location, card " /EXTLB", "frames corrupted on the way through the loopback plug",      \
+     {"cable loopback"}, {"corrupt-every 1:60"}, "External Loopback Test at speeds: 10, 100, 1000,...%s", 11,        \
+     kExtLooped}
 #define TDR_ROW(port, location, card)                                                                                 \
     {port "_TDR", location, card " /TDR", "an open pair in the cable", {}, {"tdr-pairs open@10,good,good,good"},      \
      "TDR Test...%s", 12, "TDR test results"}
 #define FIFO_ROW(port, location, card)                                                                                \
     {port "_FIFOS", location, card " /FIFOS", "a packet-buffer cell stuck at 1", {}, {"fifo-stuck-bit 0:0:1"},        \
      "FIFO Test...%s", 4, "Running pattern test with pattern"}
+
+// The ZV15's first two ports joined by a cable for the peer test; the
+// faults go on the second, the responder.
+const std::vector<std::string> kZv15Pair = {"cable pair", "function 01:00.1", "cable pair"};
 
 const FaultRow kRows[] = {
     {"ZV15_REGS", kZv15, "/CARD=1 /REGS", "a register bit stuck away from its reset value", {},
@@ -85,6 +102,7 @@ const FaultRow kRows[] = {
     FIFO_ROW("ZV15", kZv15, "/CARD=1"),
     LINK_ROW("ZV15", kZv15, "/CARD=1"),
     EXTLB_ROW("ZV15", kZv15, "/CARD=1"),
+    TOOL_SENDRESP_ROWS("ZV15", kZv15, "1 2", kZv15Pair, TOOL_PEER_ROUND_TRIPS("2")),
     {"ZV15_FLASH", kZv15, "/CARD=1 /FLASH", "a flash chip that answers no identification", {},
      {"mac-flash-jedec none"}, "Flash Test...%s", 24, "Flash ID: EF40"},
 
@@ -111,6 +129,21 @@ const FaultRow kRows[] = {
     LINK_ROW("JQ40", kJq40, "/CARD=5"),
     TDR_ROW("JQ40", kJq40, "/CARD=5"),
     EXTLB_ROW("JQ40", kJq40, "/CARD=5"),
+    // The flash programming mode: 0 (secured) passes; the built-in port's
+    // flash is not secured, so the healthy run secures it.
+    {"JQ40_NVMSECURITY", kJq40, "/CARD=5 /NVMSECURITY", "a flash that is not secured", {"mac-flash-secured yes"},
+     {"mac-flash-secured no"}, "NVM Security Test...%s", 35, "FLASH Security test returning 00000000"},
+    // The OTP's lock word (bit 15 of word 0x0A) read from its records; the
+    // built-in port's OTP is blank, unlocked.
+    {"JQ40_ONVMISLOCKED", kJq40, "/CARD=5 /ONVMISLOCKED", "an OTP whose lock word is clear",
+     {"otp-image {dir}/locked.otp"}, {"otp-image {dir}/unlocked.otp"}, "ONVM IS LOCKED test...%s", 31,
+     "_ZelJQ40ReadOtp32"},
+    {"JQ40_ONVMVERIFY", kJq40, "/CARD=5 /ONVMVERIFY /FILE=locked.conf", "an OTP record that differs from the file",
+     {"otp-image {dir}/locked.otp"}, {"otp-image {dir}/unlocked.otp"}, "Records added:\n%s", 31, "_ZelJQ40ReadOtp32"},
+    // A blank OTP has its 240 bytes free; one with 16 bytes programmed has
+    // not.
+    {"JQ40_ONVMTEST", kJq40, "/CARD=5 /ONVMTEST=240", "an OTP without the free bytes asked for", {},
+     {"otp-image {dir}/locked.otp"}, "ONVM FREE test...%s", 31, "Enter ZelGetOtpSize function"},
 
     {"Chipset_REGS", kChipset, "/CARD=6 /REGS", "a register bit stuck at 1", {}, {"register-stuck-bit 0x2808:3:1"},
      "Device Registers...%s", 3, "Testing register 0000"},
@@ -127,9 +160,15 @@ const FaultRow kRows[] = {
     {"Chipset_TDR", kChipset, "/CARD=6 /TDR", "an open pair in the cable", {}, {"tdr-pairs open@10,good,good,good"},
      "TDR Test...%s", 12, "In _DorvEkwLodricGetCableQuality"},
     EXTLB_ROW("Chipset", kChipset, "/CARD=6"),
+    // Three rounds: the transmit filter holds back what it matches, the
+    // receive filter diverts; a pass has counted frames through them.
+    {"Chipset_BREAKER", kChipset, "/CARD=6 /BREAKER", "filters that compare no address bit and match every frame", {},
+     {"cb-ignore-prefix on"}, "Circuit Breaker Packet Filter Test...%s", 26,
+     "Circuit breaker round 2: status 0x00000000, sent [1-9]", "PASS"},
 };
 
 #undef LB_ROWS
+#undef CORRUPTED_ROW
 #undef EEPROM_ROW
 #undef EEPROM_CHECKSUM_ROW
 #undef MACADDR_ROW
@@ -160,6 +199,23 @@ TEST(ToolGigabitStuckFlash, ChipsetLanFailsItsOpenInsteadOfHanging)
     EXPECT_NE(run.screen.find("Card 6: FAILED init code c86a2002"), std::string::npos) << run.screen;
     EXPECT_EQ(run.screen.find("Flash Test...PASSED"), std::string::npos) << run.screen;
     EXPECT_NE(run.status, 0);
+}
+
+// The chipset LAN's flash is the platform's: of no listed identity, it is
+// taken for a generic flash of the size its controller gives, and the flash
+// test judges that identification only (the access layer answers its
+// information with a notice, so the library's entry logs it as not run and
+// the family's step passes it). Every fault of that flash fails the card's
+// open first, its NVM living there (the test above), so no row fails the
+// flash test itself.
+TEST(ToolGigabitChipsetFlash, JudgesTheControllersIdentificationOnly)
+{
+    const FaultedHostRun run = RunToolWithSettings(kChipset, {}, "/CARD=6 /FLASH");
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_NE(run.screen.find("Flash Test...PASSED"), std::string::npos) << run.screen;
+    EXPECT_TRUE(std::regex_search(run.debug, std::regex("Flash ID not found, assuming generic flash\n[^\n]*FLASH "
+                                                        "test was not run")))
+        << "the identification read in the test";
 }
 
 } // namespace gigabit_matrix

@@ -36,10 +36,8 @@ constexpr const char *kLastFrameLost = "drop-frame 10000";
 constexpr const char *kPayloadCorrupted = "corrupt-frame 3:60";
 
 #define LOOPBACK_ROWS(board, location, card, option, line, code)                                                     \
-    {board "_" option "_Lost", location, card " /" option, "the last looped frame lost", {}, {kLastFrameLost}, line, \
-     code, kLooped},                                                                                                   \
-    {board "_" option "_Corrupted", location, card " /" option, "a looped frame corrupted in its payload", {},         \
-     {kPayloadCorrupted}, line, code, kLooped}
+    TOOL_LOOPBACK_ROWS(board, location, card, option, line, code, "the last looped frame lost", kLastFrameLost,       \
+                       kPayloadCorrupted)
 #define ALL_LOOPBACK_ROWS(board, location, card)                                                                      \
     LOOPBACK_ROWS(board, location, card, "LB", "Internal (Extended) Loopback Test...%s", 19),                         \
     LOOPBACK_ROWS(board, location, card, "MACLB", "Mac Loopback Test...%s", 7),                                       \
@@ -63,6 +61,10 @@ constexpr const char *kPayloadCorrupted = "corrupt-frame 3:60";
     {board "_MACADDR", location, card " /MACADDR 001B21", "an address outside the maker's prefix", {},                \
      {"eeprom-word 0:0x1c00"}, "%s MAC Address: 001B21", 16, "PASSED MAC Address: 001B21"}
 
+// The copper board and the hub part joined by a cable for the peer test;
+// the faults go on the hub part, the responder.
+const std::vector<std::string> kCopperHubPair = {"cable pair", "function 0005:00:01.0", "cable pair"};
+
 const FaultRow kRows[] = {
     {"Copper_REGS", kCopper, "/CARD=1 /REGS", "a self-test that fails every attempt", {}, {"self-test-fails 100"},
      "Device Registers...%s", 3, kSelfTested},
@@ -73,6 +75,8 @@ const FaultRow kRows[] = {
     // readings it took (tests/dorv/hundredmeg/kzq7x_fault_matrix_test.cpp).
     {"Copper_TDR", kCopper, "/CARD=1 /TDR", "an open pair in the cable", {"phy sidrel2"},
      {"tdr-pairs open@10,good,good,good"}, "TDR Test...%s", 12, "TDR Test\\.\\.\\.PASSED"},
+
+    TOOL_SENDRESP_ROWS("CopperHub", kCopper, "1 2", kCopperHubPair, TOOL_PEER_ROUND_TRIPS("1")),
 
     COMMON_ROWS("Hub", kHub, "/CARD=2"),
     EXTLB_ROWS("Hub", kHub, "/CARD=2", "10, 100,"),
