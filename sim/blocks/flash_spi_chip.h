@@ -50,6 +50,13 @@ public:
 
     void Configure(const SpiFlashConfig &config);
     const SpiFlashConfig &config() const { return config_; }
+    // The chip answers no identification from now on (neither the JEDEC
+    // read-ID nor the older ID commands), its cells kept.
+    void StopAnsweringIdentification()
+    {
+        config_.jedec = false;
+        config_.legacy_id = 0xFFFF;
+    }
     void SetClock(VirtualClock *clock) { clock_ = clock; }
     FlashStore &store() { return store_; }
 

@@ -182,6 +182,12 @@ bool DulmeModel::Configure(const std::string &key, const std::string &value, std
             ApplyFlashMode();
         return true;
     }
+    if (key == "flash-jedec") {
+        if (value != "none")
+            return RefuseSetting(error, "flash-jedec takes none");
+        flash_.chip().StopAnsweringIdentification();
+        return true;
+    }
     if (key == "lost-interrupts") {
         // The interrupt that never fires: these causes are raised into EICR
         // as ever, but no MSI-X or MSI message is sent for them.

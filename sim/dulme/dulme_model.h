@@ -161,7 +161,7 @@ public:
     static constexpr const char *kKind = "dulme";
     static constexpr const char *kOwnSettings[] = {"revision", "mac-address", "memory-window", "port-io",
                                                    "config-window", "ult", "led-log", "nw-mng-if-sel", "fuse",
-                                                   "hostif-log", "flash-mode", "lost-interrupts"};
+                                                   "hostif-log", "flash-mode", "flash-jedec", "lost-interrupts"};
     enum class Personality { Zv58, Zv59, Wq70, Wq72, Wq72EmX, Wq72EmA };
 
     static constexpr u32 kCtrl = 0x0, kStatus = 0x8, kCtrlDeviceReset = 0x8, kCtrlMacReset = 0x04000000,

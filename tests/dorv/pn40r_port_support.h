@@ -30,6 +30,15 @@ protected:
         StartHost(head + settings);
         return OpenNode(Location(0, 0, 0, 9), init_flags);
     }
+    // VF 0 of the PF at 0009:00:00.0, the lines on the VF's function.
+    _ADAPTER_NODE *OpenVfPort(const std::string &settings, u32 init_flags)
+    {
+        StartHost(std::string("function 0009:00:00.0\n  ids 0x1e5a 0x6a40 0x1e5a 0x0001\n  model pn40r\n") +
+                  "function 0009:00:00.1\n  ids 0x1e5a 0x6a4f\n  model pn40r\n  setting role vf\n"
+                  "  setting vf-index 0\n" +
+                  settings);
+        return OpenNode(Location(0, 0, 1, 9), init_flags);
+    }
     static zkt::sim::Pn40rModel &Model()
     {
         return *static_cast<zkt::sim::Pn40rModel *>(zkt::sim::Current()->Function(kAddress)->model());

@@ -31,6 +31,16 @@ protected:
         StartHost(BrenmoorTopology("capability both:241:0:0:0\n" + settings, device_id, "ulvo"));
         return OpenNode(Location(1, 0, 0), init_flags);
     }
+    // The plain port as the tool opens it, with the MSI capability its
+    // interrupt test needs (the fault matrix's port).
+    _ADAPTER_NODE *OpenPortWithMsi(const std::string &settings, u32 init_flags)
+    {
+        std::string topology = BrenmoorTopology("capability both:241:0:0:0\n" + settings, kPlainDevice, "ulvo");
+        const std::string pm = "  capability pm\n";
+        topology.replace(topology.find(pm), pm.size(), pm + "  capability msi 1 64\n");
+        StartHost(topology);
+        return OpenNode(Location(1, 0, 0), init_flags);
+    }
     static zkt::sim::BrenmoorModel &Model()
     {
         return *static_cast<zkt::sim::BrenmoorModel *>(zkt::sim::Current()->Function("01:00.0")->model());

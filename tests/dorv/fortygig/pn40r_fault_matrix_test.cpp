@@ -17,6 +17,7 @@
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
 #include "fault_matrix_support.h"
+#include "matrix_coverage_support.h"
 #include "pn40r_port_support.h"
 
 namespace zkt::test {
@@ -99,14 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Pn40rFaultMatrix, ::testing::ValuesIn(kPn40rRows)
 // no flash and its flash test answers not supported.
 class Pn40rVfMatrixPort : public Pn40rPortFixture {
 protected:
-    _ADAPTER_NODE *OpenVf(const std::string &settings, u32 flags)
-    {
-        StartHost(std::string("function 0009:00:00.0\n  ids 0x1e5a 0x6a40 0x1e5a 0x0001\n  model pn40r\n") +
-                  "function 0009:00:00.1\n  ids 0x1e5a 0x6a4f\n  model pn40r\n  setting role vf\n"
-                  "  setting vf-index 0\n" +
-                  settings);
-        return OpenNode(Location(0, 0, 1, 9), flags);
-    }
+    _ADAPTER_NODE *OpenVf(const std::string &settings, u32 flags) { return OpenVfPort(settings, flags); }
 };
 using Pn40rVfFaultMatrix = FamilyFaultMatrix<Pn40rVfMatrixPort>;
 
@@ -159,4 +153,16 @@ TEST_F(Pn40rMatrixPort, TestsOutsideTheTableAnswerNotImplemented)
 }
 
 } // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+
+std::vector<MatrixRowRun> Pn40rMatrixRuns()
+{
+    std::vector<MatrixRowRun> runs = MatrixRunsOf("PF", kPn40rRows);
+    for (const LibraryMatrixRow &row : VfRows())
+        runs.push_back({"VF", row.id, row.code});
+    return runs;
+}
+
 } // namespace zkt::test

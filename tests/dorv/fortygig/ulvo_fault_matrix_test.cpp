@@ -15,6 +15,7 @@
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
 #include "fault_matrix_support.h"
+#include "matrix_coverage_support.h"
 #include "served_responder.h"
 #include "sim/core/simulation.h"
 #include "ulvo_port_support.h"
@@ -141,16 +142,7 @@ const LibraryMatrixRow kUlvoRows[] = {
 
 class UlvoMatrixPort : public UlvoPortFixture {
 protected:
-    // The port as the tool opens it, with the MSI capability its interrupt
-    // test needs.
-    _ADAPTER_NODE *OpenWithMsi(const std::string &settings, u32 flags)
-    {
-        std::string topology = BrenmoorTopology("capability both:241:0:0:0\n" + settings, kPlainDevice, "ulvo");
-        const std::string pm = "  capability pm\n";
-        topology.replace(topology.find(pm), pm.size(), pm + "  capability msi 1 64\n");
-        StartHost(topology);
-        return OpenNode(Location(1, 0, 0), flags);
-    }
+    _ADAPTER_NODE *OpenWithMsi(const std::string &settings, u32 flags) { return OpenPortWithMsi(settings, flags); }
 };
 
 using UlvoFaultMatrix = FamilyFaultMatrix<UlvoMatrixPort>;
@@ -236,4 +228,14 @@ TEST_F(UlvoMatrixPort, CableTestPassesAGoodCableAndFailsItsFaults)
 }
 
 } // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+
+// The rows, and the network test against its station.
+std::vector<MatrixRowRun> UlvoMatrixRuns()
+{
+    return MatrixRunsWithNetwork("A4-Q2", kUlvoRows, kMatrixNetworkFaults);
+}
+
 } // namespace zkt::test

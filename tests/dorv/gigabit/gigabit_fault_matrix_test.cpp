@@ -26,6 +26,7 @@
 #include "dorv_test_support.h"
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
+#include "matrix_coverage_support.h"
 #include "network_matrix_support.h"
 #include "zel_adapter.h"
 #include "tests/support/nvm_images.h"
@@ -288,4 +289,13 @@ TEST_F(GigabitFifoOfNoSize, AnswersNotRunInsteadOfAPass)
 }
 
 } // namespace gigabit_library_matrix
+
+std::vector<MatrixRowRun> GigabitLibraryMatrixRuns()
+{
+    std::vector<MatrixRowRun> runs;
+    for (const gigabit_library_matrix::MatrixRow &row : gigabit_library_matrix::kRows)
+        runs.push_back({row.port.location, row.id, row.code});
+    return runs;
+}
+
 } // namespace zkt::test

@@ -15,6 +15,7 @@
 #include "dorv.h"
 #include "dorv_test_support.h"
 #include "dorv_tests.h"
+#include "matrix_coverage_support.h"
 #include "sim/gigabit/gbe_model.h"
 #include "zel_adapter.h"
 
@@ -163,4 +164,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, GigabitOffloadMatrix, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<OffloadRow> &info) { return std::string(info.param.name); });
 
 } // namespace gigabit_offload_matrix
+
+std::vector<MatrixRowRun> GigabitOffloadMatrixRuns()
+{
+    std::vector<MatrixRowRun> runs;
+    for (const gigabit_offload_matrix::OffloadRow &row : gigabit_offload_matrix::kRows)
+        runs.push_back({row.port.location, row.id, row.code});
+    return runs;
+}
+
 } // namespace zkt::test

@@ -17,6 +17,7 @@
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
 #include "fault_matrix_support.h"
+#include "matrix_coverage_support.h"
 #include "ozuk_d.h"
 #include "ozuk_port_support.h"
 #include "served_responder.h"
@@ -215,4 +216,14 @@ TEST_F(OzukNetworkMatrix, PassesAgainstAResponderAndFailsOnItsFaults)
 }
 
 } // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+
+// The rows, and the network test against its station.
+std::vector<MatrixRowRun> OzukMatrixRuns()
+{
+    return MatrixRunsWithNetwork("OKL-C", kOzukRows, kMatrixNetworkFaults);
+}
+
 } // namespace zkt::test

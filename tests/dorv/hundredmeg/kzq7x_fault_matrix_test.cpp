@@ -20,6 +20,7 @@
 #include "dorv_responder.h"
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
+#include "matrix_coverage_support.h"
 #include "network_matrix_support.h"
 #include "kzq7x_port_support.h"
 
@@ -138,4 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, Kzq7xFaultMatrix, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<MatrixRow> &info) { return std::string(info.param.name); });
 
 } // namespace kzq7x_matrix
+
+std::vector<MatrixRowRun> Kzq7xMatrixRuns()
+{
+    return MatrixRunsOf("kzq7x", kzq7x_matrix::kRows);
+}
+
 } // namespace zkt::test

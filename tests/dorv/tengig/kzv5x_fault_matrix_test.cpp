@@ -22,6 +22,7 @@
 #include "dorv_traffic.h"
 #include "fault_matrix_support.h"
 #include "kzv5x_port_support.h"
+#include "matrix_coverage_support.h"
 #include "network_matrix_support.h"
 #include "zel_call_records.h"
 #include "zel_flash_calls.h"
@@ -55,6 +56,12 @@ const LibraryMatrixRow kRows[] = {
     {"MacLoopback_Lost", 5, "the last looped frame lost", "", kLastFrameLost, DORV_PACKET_NOT_RECEIVED,
      MatrixFramesCompared},
     {"MacLoopback_Corrupted", 5, "a looped frame corrupted in its payload", "", kPayloadCorrupted,
+     DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
+    // The preconfigured loopback runs the MAC loopback's lock-step with the
+    // port's own record.
+    {"Loopback_Lost", 17, "the last looped frame lost", "", kLastFrameLost, DORV_PACKET_NOT_RECEIVED,
+     MatrixFramesCompared},
+    {"Loopback_Corrupted", 17, "a looped frame corrupted in its payload", "", kPayloadCorrupted,
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared},
     {"Link", 11, "no link (the cable pulled)", "", "  setting fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED,
      Logged("link: TRUE")},
@@ -92,4 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, Kzv5xFaultMatrix, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
 
 } // namespace kzv5x_matrix
+
+std::vector<MatrixRowRun> Kzv5xMatrixRuns()
+{
+    return MatrixRunsOf("kzv5x", kzv5x_matrix::kRows);
+}
+
 } // namespace zkt::test

@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "dorv_register_tests.h"
+#include "dorv_responder.h"
 #include "dorv_tests.h"
 #include "dulme_port_support.h"
+#include "matrix_coverage_support.h"
+#include "network_matrix_support.h"
 
 namespace {
 
@@ -75,6 +78,9 @@ constexpr const char *kLoopedFramesLost = "  setting loopback-drop-every 1\n";
 constexpr const char *kLoopedFramesCorrupted = "  setting corrupt-every 1:60\n";
 constexpr const char *kCrcsNotInserted = "  setting crc-insertion off\n";
 constexpr const char *kChecksumsNotChecked = "  setting receive-checksum-check off\n";
+
+const std::string kStationLines = std::string(zkt::test::kMatrixResponder) + kPartner;
+const char *const kStation = kStationLines.c_str();
 
 bool FramesLanded(const Seen &seen)
 {
@@ -144,6 +150,20 @@ const MatrixRow kRows[] = {
      [](const Seen &s) { return Logged(s, "All queues tested using VMDq and RSS"); }},
     {"WQ70_RxQueues", kWq70, 26, "frames lost on their receive queue", "", kLoopedFramesLost, {}, 0x486B701Au,
      [](const Seen &s) { return Logged(s, "All queues tested using VMDq and RSS"); }},
+    {"ZV59_ExtendedLoopback", kZv59, 18, "looped frames lost", "", kLoopedFramesLost, {}, DORV_PACKET_NOT_RECEIVED,
+     FramesCompared},
+    {"WQ70_ExtendedLoopback", kWq70, 18, "looped frames lost", "", kLoopedFramesLost, {}, DORV_PACKET_NOT_RECEIVED,
+     FramesCompared},
+    // The network test against a responder station on the port's cable,
+    // its link up at the start as the built-in host's partner gives it.
+    {"ZV59_NetworkNoResponder", kZv59, 12, "no responder answering on the cable", kStation,
+     zkt::test::kMatrixResponderSilent, {}, DORV_RESPONDER_NOT_FOUND, zkt::test::MatrixEchoesJudged<Seen>},
+    {"WQ70_NetworkNoResponder", kWq70, 12, "no responder answering on the cable", kStation,
+     zkt::test::kMatrixResponderSilent, {}, DORV_RESPONDER_NOT_FOUND, zkt::test::MatrixEchoesJudged<Seen>},
+    {"ZV59_NetworkEchoesLost", kZv59, 12, "every 100th echo lost on the way back", kStation,
+     zkt::test::kMatrixEchoesDropped, {}, DORV_PACKET_NOT_RECEIVED, zkt::test::MatrixEchoesJudged<Seen>},
+    {"WQ70_NetworkEchoesLost", kWq70, 12, "every 100th echo lost on the way back", kStation,
+     zkt::test::kMatrixEchoesDropped, {}, DORV_PACKET_NOT_RECEIVED, zkt::test::MatrixEchoesJudged<Seen>},
     {"ZV59_FlowDirectorMisrouted", kZv59, 45, "filters whose add never completes (frames land on queue 0)", "", "",
      [](DulmeModel &m) { m.fdir().SetCommandTimeNs(~0ull); }, DORV_PACKET_NOT_RECEIVED, FramesLanded},
     {"WQ70_ShadowRam", kWq70, 49, "a shadow-RAM commit that never finishes", "", "",
@@ -169,9 +189,9 @@ bool Passed(const Seen &seen, const char *line)
 }
 
 const PortRow kPortRows[] = {
-    // The TSO run takes most of a CI row's time, so it runs on the ZV59 alone.
+    // A TSO run takes about ten seconds of a sanitizer build: one row a port.
     {"TsoFramesCorrupted", 19, "segments that come back changed", kLoopedFramesCorrupted, 0x486B701Au,
-     FramesCompared, false},
+     FramesCompared, true},
     {"RxChecksumFramesLost", 21, "checked frames lost", kLoopedFramesLost, DORV_PACKET_NOT_RECEIVED, FramesSent, true},
     {"RxChecksumNotChecked", 21, "receive checksums the port does not check", kChecksumsNotChecked, 0x486B701Au,
      FramesSent, true},
@@ -221,12 +241,13 @@ const PortRow kPortRows[] = {
     {"LinkSecNotProtected", 27, "frames that leave without their SecTAG", "  setting stuck-bits 0x8A04:0x3\n",
      0x486B701Au, FramesCompared, true},
     // An IPsec run (1500 frames, the association tables written first) takes
-    // most of a CI row's time: these run on the ZV59 alone.
+    // about ten seconds of a sanitizer build: the WQ70 runs one row of each
+    // test, the ZV59 the lost frames too.
     {"IpSecFramesLost", 28, "protected frames lost", kLoopedFramesLost, 0x486B701Au, FramesCompared, false},
     {"IpSecNotProcessed", 28, "associations that never become valid", "  setting stuck-bits 0x8E30:0x1\n",
-     0x486B701Au, FramesCompared, false},
+     0x486B701Au, FramesCompared, true},
     {"IpSecTsoNotProcessed", 29, "associations that never become valid", "  setting stuck-bits 0x8E30:0x1\n",
-     0x486B701Au, FramesCompared, false},
+     0x486B701Au, FramesCompared, true},
     {"BcnTxFramesLost", 34, "tagged frames lost", kLoopedFramesLost, 0x486B701Au,
      [](const Seen &s) { return s.sent > 0 && Passed(s, "CM tag inserted correctly."); }, true},
     {"BcnTxTagMissing", 34, "CM tags that are never inserted", "  setting stuck-bits 0x4A90:0xFF\n", 0x486B701Au,
@@ -307,3 +328,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, TengigFaultMatrix, ::testing::ValuesIn(AllRows())
                          [](const ::testing::TestParamInfo<MatrixRow> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+std::vector<zkt::test::MatrixRowRun> zkt::test::DulmeMatrixRuns()
+{
+    std::vector<MatrixRowRun> runs;
+    for (const MatrixRow &row : AllRows())
+        runs.push_back({row.device == kZv59 ? "ZV59" : "WQ70", row.id, row.code});
+    return runs;
+}

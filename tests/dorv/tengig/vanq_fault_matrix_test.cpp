@@ -18,6 +18,7 @@
 #include "dorv_responder.h"
 #include "dorv_tests.h"
 #include "fault_matrix_support.h"
+#include "matrix_coverage_support.h"
 #include "network_matrix_support.h"
 #include "vanq_port_support.h"
 
@@ -92,4 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, VanqFaultMatrix, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<LibraryMatrixRow> &info) { return std::string(info.param.name); });
 
 } // namespace vanq_matrix
+
+std::vector<MatrixRowRun> VanqMatrixRuns()
+{
+    return MatrixRunsOf("vanq", vanq_matrix::kRows);
+}
+
 } // namespace zkt::test

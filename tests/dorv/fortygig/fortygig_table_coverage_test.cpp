@@ -1,0 +1,38 @@
+// The 40-gigabit and switch host matrices' cover of their families' lists:
+// on each port a matrix runs (opened as its matrix opens it), every test the
+// library lists has a healthy row and a faulted row, or stands in the
+// family's list below with why it cannot fail here.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "matrix_coverage_support.h"
+#include "pn40r_port_support.h"
+#include "ulvo_port_support.h"
+
+namespace zkt::test {
+namespace {
+
+const std::vector<CannotFailHere> kUlvoCannotFail = {};
+const std::vector<CannotFailHere> kPn40rPfCannotFail = {};
+const std::vector<CannotFailHere> kPn40rVfCannotFail = {};
+
+class UlvoTableCoverage : public UlvoPortFixture {};
+TEST_F(UlvoTableCoverage, EveryListedTestHasAHealthyAndAFaultedRow)
+{
+    _ADAPTER_NODE *node = OpenPortWithMsi("", 0xFF000020u);
+    ExpectListedTestsHaveMatrixRows("A4-Q2", MatrixListedTests(node), UlvoMatrixRuns(), kUlvoCannotFail);
+}
+
+class Pn40rTableCoverage : public Pn40rPortFixture {};
+TEST_F(Pn40rTableCoverage, EveryListedTestHasAHealthyAndAFaultedRow)
+{
+    _ADAPTER_NODE *node = OpenPort("", 0xFF000020u);
+    ExpectListedTestsHaveMatrixRows("PF", MatrixListedTests(node), Pn40rMatrixRuns(), kPn40rPfCannotFail);
+    TearDown();
+    node = OpenVfPort("", 0xFF000020u);
+    ExpectListedTestsHaveMatrixRows("VF", MatrixListedTests(node), Pn40rMatrixRuns(), kPn40rVfCannotFail);
+}
+
+} // namespace
+} // namespace zkt::test
