@@ -1,6 +1,7 @@
 // The faults on the way of the frames a port sends, shared by the models
 // whose data path carries them (the gigabit ports, the 100-megabit
-// controller, the 100-gigabit port): each setting counts from the moment it is made, the frames
+// controller, the 10-gigabit and 100-gigabit ports): each setting counts from
+// the moment it is made, the frames
 // being numbered from 1 as the port sends them, whether they loop back or go
 // out on the cable.
 //   drop-frame N            the N-th frame is lost; a second setting moves it

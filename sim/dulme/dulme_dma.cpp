@@ -101,7 +101,7 @@ void DulmeDma::Install(RegisterFile *registers, PhysicalMemory *memory, VirtualC
 bool DulmeDma::Configure(const std::string &key, const std::string &value, std::string *error, bool *handled)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (const bool ok = looped_faults_.Configure(key, value, error, handled); *handled)
+    if (const bool ok = sent_faults_.Configure(key, value, error, handled); *handled)
         return ok;
     *handled = std::find(std::begin(kSettings), std::end(kSettings), key) != std::end(kSettings);
     if (!*handled)
@@ -346,14 +346,16 @@ void DulmeDma::Send(u32 queue, Frame frame)
         Count(0x6030 + 0x40 * queue, 1);
         Count(options_.zv58 ? 0x6034 + 0x40 * queue : 0x8700 + 8 * queue, wire);
     }
+    // The sent-frame faults count every frame, looped back or on the cable;
+    // loopback-drop-every counts only the looped ones.
+    Frame arriving = frame;
+    const bool carried = sent_faults_.Carries(sent_faults_.Count(), arriving);
     if (Loopback() || cable_ == "loopback") {
-        Frame arriving = frame;
-        const bool carried = looped_faults_.Carries(looped_faults_.Count(), arriving);
         if (carried && (!drop_every_ || ++looped_ % drop_every_ != 0))
             Deliver(arriving, 0);
-    } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
+    } else if (CableEnd *peer = CablePeer(this, cable_); carried && peer && depth_ < 4) {
         depth_++;
-        peer->FromCable(frame, 0);
+        peer->FromCable(arriving, 0);
         depth_--;
     }
     // Kept last, so the frame moves into the log (only tests read it back).

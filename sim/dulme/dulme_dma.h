@@ -71,8 +71,9 @@
 //                 TCP, UDP or SCTP checksum: no checksum-computed status bit
 //                 and no checksum-error bit in any write-back
 //   drop-frame, drop-every, corrupt-frame, corrupt-every  the sent-frame
-//                 faults of sim/blocks/sent_frame_faults.h on the frames the
-//                 port loops back (as loopback-drop-every)
+//                 faults of sim/blocks/sent_frame_faults.h on every frame the
+//                 port sends, looped back or on the cable (loopback-drop-every
+//                 touches only the looped ones)
 // (the "cable" setting of dulme_link.h joins the data path too).
 #ifndef ZKT_SIM_DULME_DMA_H
 #define ZKT_SIM_DULME_DMA_H
@@ -246,7 +247,7 @@ private:
     bool checksums_ = true; // IPv4 and TCP/UDP checksum insertion on transmit
     bool crcs_ = true;      // SCTP and FC CRC insertion on transmit
     bool receive_checks_ = true; // the receive path's checksum checks
-    SentFrameFaults looped_faults_;
+    SentFrameFaults sent_faults_; // on every frame sent, looped back or on the cable
 };
 
 // The CRC-32C (Castagnoli) an SCTP packet carries.

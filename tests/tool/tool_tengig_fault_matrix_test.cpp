@@ -21,6 +21,8 @@ using FaultRow = ToolFaultRow;
 constexpr const char *kZv59 = "0002:00:00.0";
 constexpr const char *kWq70 = "0002:00:01.0";
 constexpr const char *kLooped = "Verification Success: [1-9]";
+// The ZV59's two ports on one cable for the peer test.
+const std::vector<std::string> kZv59Pair = {"cable pair", "function 0002:00:00.1", "cable pair"};
 
 const FaultRow kRows[] = {
     {"ZV59_REGS", kZv59, "/CARD=7 /REGS", "a register bit stuck at 0", {}, {"stuck-bits 0x810:0x1"},
@@ -82,12 +84,11 @@ const FaultRow kRows[] = {
      {"cable loopback"}, {"corrupt-every 1:60"}, "External Loopback Test at speeds: 1000,...%s", 11, kLooped},
     {"WQ70_EXTLB_Corrupted", kWq70, "/CARD=9 /EXTLB", "frames corrupted on the way through the loopback plug",
      {"cable loopback"}, {"corrupt-every 1:60"}, "External Loopback Test at speeds: 10000,...%s", 11, kLooped},
-    // The ZV59's two ports joined by a cable, the second without link: the
-    // model loses and changes only looped frames, so the peer test's
-    // round trips have no lost or corrupted row.
-    {"ZV59_SENDRESP_NoLink", kZv59, "/SENDRESP 7 8", "a partner port without link",
-     {"cable pair", "function 0002:00:00.1", "cable pair"}, {"fault-link 0:0:3600000"}, "%s", 17,
-     TOOL_PEER_ROUND_TRIPS("2"), "PASSED!"},
+    // The ZV59's two ports joined by a cable; the faults go on the second,
+    // the responder: its echoes lost or changed on the cable, or no link.
+    TOOL_SENDRESP_ROWS("ZV59", kZv59, "7 8", kZv59Pair, TOOL_PEER_ROUND_TRIPS("2")),
+    {"ZV59_SENDRESP_NoLink", kZv59, "/SENDRESP 7 8", "a partner port without link", kZv59Pair,
+     {"fault-link 0:0:3600000"}, "%s", 17, TOOL_PEER_ROUND_TRIPS("2"), "PASSED!"},
     {"ZV59_MACADDR", kZv59, "/CARD=7 /MACADDR 025A1E", "an address outside the maker's prefix", {},
      {"mac-address 02:5b:1e:2a:10:00"}, "%s MAC Address: 025A1E", 16, "PASSED MAC Address: 025A1E"},
     {"WQ70_MACADDR", kWq70, "/CARD=9 /MACADDR 025A1E", "an address outside the maker's prefix", {},
