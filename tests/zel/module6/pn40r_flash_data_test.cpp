@@ -252,6 +252,56 @@ TEST_F(Pn40rFlashDataTest, ChipThatStaysBusyFailsEachOperation)
     }
 }
 
+// A single program whose register access fails is that access's failure:
+// the ownership pair not set, the write enable, the program's header, the
+// word, its transaction, the status read or the end of the status read.
+// The steps stop at the failure (no program behind a lost header or enable)
+// and the closing steps still run: the controller disabled and the flash
+// given back with its pair as it was. Before, each of these was dropped and
+// the program answered success, for a word the chip never took.
+TEST_F(Pn40rFlashDataTest, AProgramWhoseRegisterAccessFailsAnswersIt)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *what;
+        u64 reg;
+        Access access;
+        u32 skip; // accesses of the register in the program before the failing one
+        bool word_left_unwritten;
+    } cases[] = {
+        {"ownership pair set", Pn40rFlash::kPairLow, Access::Write, 0, true},
+        {"write enable", Pn40rFlash::kHeader, Access::Write, 0, true},
+        {"program header", Pn40rFlash::kHeader, Access::Write, 1, true},
+        {"word to send", Pn40rFlash::kTransmit, Access::Write, 0, true},
+        {"program transaction", Pn40rFlash::kControl, Access::Write, 3, true},
+        {"status byte", Pn40rFlash::kReceive, Access::Read, 0, false},
+        {"end of the status read", Pn40rFlash::kControl, Access::Write, 6, false},
+    };
+    constexpr u32 kAt = 0x40, kWord = 0x12345678;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ADAPTER_HANDLE handle = Start();
+        Flash().Write(Pn40rFlash::kPairLow, 0x11223344);
+        Model(kPf).injected_faults().FailRegisters(4, c.reg, c.reg, c.access, 1, c.skip);
+        EXPECT_EQ(ZelWriteFlash32(handle, kAt, kWord), ZEL_OS_IO_FAILURE);
+        Model(kPf).injected_faults().Clear();
+        u32 control = 0, lock = 0, pair = 0;
+        Flash().Read(Pn40rFlash::kControl, &control);
+        Flash().Read(Pn40rFlash::kLock, &lock);
+        Flash().Read(Pn40rFlash::kPairLow, &pair);
+        EXPECT_EQ(control & 0x400u, 0u) << "the controller is disabled";
+        EXPECT_EQ(lock & 1u, 0u) << "the flash is given back";
+        EXPECT_EQ(pair, 0x11223344u);
+        if (c.word_left_unwritten)
+            EXPECT_EQ(Flash().store().Byte(kAt), 0xFF) << "no program went out";
+        ASSERT_EQ(ZelWriteFlash32(handle, kAt, kWord), ZEL_SUCCESS);
+        u32 value = 0;
+        ASSERT_EQ(ZelReadFlash32(handle, kAt, &value), ZEL_SUCCESS);
+        EXPECT_EQ(value, kWord);
+        TearDown();
+    }
+}
+
 // A read whose transaction the controller never finishes has read nothing:
 // the single read and the block read answer the controller's time-out
 // instead of passing whatever the receive register held, and still give the

@@ -128,20 +128,30 @@ STATUS_CODE _ZelPn40rWriteFlash(ADAPTER_HANDLE handle, u32 address, u32 value, u
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
-    _ZelPn40rFlashWriteEnable(handle);
+    // The program's steps stop at the first access that failed, which is the
+    // answer: a word the chip was never told to take is not reported written,
+    // and no program goes out behind a header or an enable that did not.
+    STATUS_CODE status = _ZelPn40rSendWriteEnable(handle);
     ZEL_FLASH_INFORMATION &flash = Pn40rFlashDataFlashOf(handle);
-    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
-                          (u32)flash.ChipInformation.ProgramCommand << 24 | (address & 0xFFFFFF));
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
+                                       (u32)flash.ChipInformation.ProgramCommand << 24 | (address & 0xFFFFFF));
     const u32 data = width == 0 ? (value & 0xFF) : width == 1 ? Swap16(value & 0xFFFF) : Swap32(value);
-    ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, data);
-    _ZelPn40rSetSpiControlRegister(handle, Base(handle) | 0x6800 | LengthBits(width));
-    STATUS_CODE status = ZEL_SUCCESS;
-    if (_ZelPn40rIsFlashBusy(handle)) {
-        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash programming FAILED!\n", __func__);
-        status = ZEL_TIMEOUT_ERROR;
-    } else {
-        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash Write DONE.\n", __func__);
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, data);
+    u32 base = 0;
+    if (status == ZEL_SUCCESS)
+        status = _ZelPn40rSpiControlBase(handle, PN40R_SPI_KEEP_MASK, &base);
+    if (status == ZEL_SUCCESS)
+        status = _ZelPn40rSetSpiControlRegister(handle, base | 0x6800 | LengthBits(width));
+    if (status == ZEL_SUCCESS) {
+        STATUS_CODE access = ZEL_SUCCESS;
+        if (_ZelPn40rPollFlashBusy(handle, &access))
+            status = access != ZEL_SUCCESS ? access : ZEL_TIMEOUT_ERROR;
     }
+    ZelMaskedDebugPrint(kPn40rFlashDataTrace, status == ZEL_SUCCESS ? "%s: Flash Write DONE.\n"
+                                                                    : "%s: Flash programming FAILED!\n",
+                        __func__);
     _ZelPn40rFlashWriteDisable(handle);
     _ZelPn40rDisableSpiController(handle);
     return status;
