@@ -262,27 +262,27 @@ TEST_F(Pn40rFlashDataTest, ChipThatStaysBusyFailsEachOperation)
 TEST_F(Pn40rFlashDataTest, AProgramWhoseRegisterAccessFailsAnswersIt)
 {
     using Access = zkt::sim::Faults::Access;
+    // The skips count the register's accesses in the program before the
+    // failing one; the last two fail after the program went out.
     struct Case {
-        const char *what;
-        u64 reg;
-        Access access;
-        u32 skip; // accesses of the register in the program before the failing one
+        RegisterFaultAfter fault;
         bool word_left_unwritten;
     } cases[] = {
-        {"ownership pair set", Pn40rFlash::kPairLow, Access::Write, 0, true},
-        {"write enable", Pn40rFlash::kHeader, Access::Write, 0, true},
-        {"program header", Pn40rFlash::kHeader, Access::Write, 1, true},
-        {"word to send", Pn40rFlash::kTransmit, Access::Write, 0, true},
-        {"program transaction", Pn40rFlash::kControl, Access::Write, 3, true},
-        {"status byte", Pn40rFlash::kReceive, Access::Read, 0, false},
-        {"end of the status read", Pn40rFlash::kControl, Access::Write, 6, false},
+        {{"ownership pair set", Pn40rFlash::kPairLow, Access::Write, 0}, true},
+        {{"write enable", Pn40rFlash::kHeader, Access::Write, 0}, true},
+        {{"program header", Pn40rFlash::kHeader, Access::Write, 1}, true},
+        {{"word to send", Pn40rFlash::kTransmit, Access::Write, 0}, true},
+        {{"program transaction", Pn40rFlash::kControl, Access::Write, 3}, true},
+        {{"status byte", Pn40rFlash::kReceive, Access::Read, 0}, false},
+        {{"end of the status read", Pn40rFlash::kControl, Access::Write, 6}, false},
     };
     constexpr u32 kAt = 0x40, kWord = 0x12345678;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+        const RegisterFaultAfter &fault = c.fault;
+        SCOPED_TRACE(fault.what);
         const ADAPTER_HANDLE handle = Start();
         Flash().Write(Pn40rFlash::kPairLow, 0x11223344);
-        Model(kPf).injected_faults().FailRegisters(4, c.reg, c.reg, c.access, 1, c.skip);
+        Model(kPf).injected_faults().FailRegisters(4, fault.reg, fault.reg, fault.access, 1, fault.skip);
         EXPECT_EQ(ZelWriteFlash32(handle, kAt, kWord), ZEL_OS_IO_FAILURE);
         Model(kPf).injected_faults().Clear();
         u32 control = 0, lock = 0, pair = 0;
