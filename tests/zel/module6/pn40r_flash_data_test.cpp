@@ -302,6 +302,55 @@ TEST_F(Pn40rFlashDataTest, AProgramWhoseRegisterAccessFailsAnswersIt)
     }
 }
 
+// A region write erases its sectors and programs them page by page; a
+// register access of either that fails is the write's answer: the erase's
+// write enable, its sector command or its status read, the program's write
+// enable, its first page header, its first word or a word of the second
+// page. Each failure ends the steps there, the closing steps still run, and
+// the flash is given back. Before, every one was dropped and the write
+// answered success over sectors never erased or words never sent.
+TEST_F(Pn40rFlashDataTest, ARegionWriteWhoseRegisterAccessFailsAnswersIt)
+{
+    using Access = zkt::sim::Faults::Access;
+    // The header register takes, in order: the erase's write enable, the
+    // sector's own write enable, the sector command, the status read's
+    // command and the write disable, then the program's write enable and
+    // its first page header.
+    const RegisterFaultAfter cases[] = {
+        {"erase write enable", Pn40rFlash::kHeader, Access::Write, 0},
+        {"sector erase command", Pn40rFlash::kHeader, Access::Write, 2},
+        {"erase status read", Pn40rFlash::kReceive, Access::Read, 0},
+        {"program write enable", Pn40rFlash::kHeader, Access::Write, 5},
+        {"first page header", Pn40rFlash::kHeader, Access::Write, 6},
+        {"first word", Pn40rFlash::kTransmit, Access::Write, 0},
+        {"a word of the second page", Pn40rFlash::kTransmit, Access::Write, 100},
+    };
+    constexpr u32 kAt = 0x2000;
+    std::vector<u8> data(0x1000);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (u8)(i * 7 + 1);
+    for (const RegisterFaultAfter &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ADAPTER_HANDLE handle = Start();
+        Model(kPf).injected_faults().FailRegisters(4, c.reg, c.reg, c.access, 1, c.skip);
+        EXPECT_EQ(ZelWriteFlashRegion(handle, data.data(), (u32)data.size(), kAt, nullptr), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, c.reg), 0u) << "the fault was not reached";
+        Model(kPf).injected_faults().Clear();
+        u32 control = 0, lock = 0;
+        Flash().Read(Pn40rFlash::kControl, &control);
+        Flash().Read(Pn40rFlash::kLock, &lock);
+        EXPECT_EQ(control & 0x400u, 0u) << "the controller is disabled";
+        EXPECT_EQ(lock & 1u, 0u) << "the flash is given back";
+        ASSERT_EQ(ZelWriteFlashRegion(handle, data.data(), (u32)data.size(), kAt, nullptr), ZEL_SUCCESS);
+        for (u32 at = 0; at < data.size(); at += 0x3FC) {
+            u8 byte = 0;
+            ASSERT_EQ(ZelReadFlash8(handle, kAt + at, &byte), ZEL_SUCCESS);
+            EXPECT_EQ(byte, data[at]) << at;
+        }
+        TearDown();
+    }
+}
+
 // A read whose transaction the controller never finishes has read nothing:
 // the single read and the block read answer the controller's time-out
 // instead of passing whatever the receive register held, and still give the
