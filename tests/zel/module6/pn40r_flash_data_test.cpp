@@ -302,6 +302,36 @@ TEST_F(Pn40rFlashDataTest, AProgramWhoseRegisterAccessFailsAnswersIt)
     }
 }
 
+// A block read sends its header once and builds each chunk's control word
+// on the control register's bits: a header that did not go out or a control
+// word that could not be read fails the read (the chunks would come from
+// wherever the chip was last pointed), and the flash is given back. Before,
+// both were dropped and the read answered success with those bytes.
+TEST_F(Pn40rFlashDataTest, ABlockReadWhoseHeaderOrControlCannotBeReachedFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    const RegisterFaultAfter cases[] = {
+        {"read header", Pn40rFlash::kHeader, Access::Write, 0},
+        {"control word", Pn40rFlash::kControl, Access::Read, 1}, // after the controller's enable
+    };
+    for (const RegisterFaultAfter &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ADAPTER_HANDLE handle = Start();
+        u8 bytes[16] = {};
+        u32 length = sizeof(bytes);
+        Model(kPf).injected_faults().FailRegisters(4, c.reg, c.reg, c.access, 1, c.skip);
+        EXPECT_EQ(_ZelPn40rReadFlashData(handle, 0x20, bytes, &length, nullptr), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, c.reg), 0u) << "the fault was not reached";
+        Model(kPf).injected_faults().Clear();
+        u32 lock = 0;
+        Flash().Read(Pn40rFlash::kLock, &lock);
+        EXPECT_EQ(lock & 1u, 0u) << "the flash is given back";
+        length = sizeof(bytes);
+        EXPECT_EQ(_ZelPn40rReadFlashData(handle, 0x20, bytes, &length, nullptr), ZEL_SUCCESS);
+        TearDown();
+    }
+}
+
 // A region write erases its sectors and programs them page by page; a
 // register access of either that fails is the write's answer: the erase's
 // write enable, its sector command or its status read, the program's write

@@ -251,12 +251,16 @@ STATUS_CODE _ZelPn40rReadFlashData(ADAPTER_HANDLE handle, u32 offset, u8 *buffer
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
     // A continuous read runs on from page to page; only its start is translated.
-    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
-                          (u32)Pn40rFlashDataFlashOf(handle).ChipInformation.ReadCommand << 24 |
-                              (ChipAddress(handle, offset) & 0xFFFFFF));
-    STATUS_CODE result = ZEL_SUCCESS;
-    u32 control = Base(handle, PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
-    for (u32 done = 0; done < *length;) {
+    // A header that did not go out, or a control word that could not be
+    // read, would read other bytes than the ones asked for: the read fails.
+    FlashSteps steps(handle);
+    steps.Write(PN40R_SPI_HEADER, (u32)Pn40rFlashDataFlashOf(handle).ChipInformation.ReadCommand << 24 |
+                                      (ChipAddress(handle, offset) & 0xFFFFFF));
+    u32 control = steps.Base(PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
+    STATUS_CODE result = steps.status();
+    if (result != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "ERROR 0x%X: Read flash failed.\n", result);
+    for (u32 done = 0; result == ZEL_SUCCESS && done < *length;) {
         const u32 n = *length - done < 4 ? *length - done : 4;
         STATUS_CODE status =
             _ZelPn40rSetSpiControlRegister(handle, control | PN40R_SPI_SHIFT_DATA | (n % 4) << PN40R_SPI_CHUNK_SHIFT);
