@@ -101,6 +101,14 @@ const SweepTarget *TargetOfModule(int module)
     return nullptr;
 }
 
+const SweepTarget *TargetOfModuleOn(int module, const std::string &machine)
+{
+    for (const ModuleTarget &entry : ModuleTargets())
+        if (entry.module == module && entry.target.machine == machine)
+            return &entry.target;
+    return nullptr;
+}
+
 const std::vector<SweptCall> &SweptCalls()
 {
     static const std::vector<SweptCall> calls = [] {

@@ -19,6 +19,9 @@ struct ModuleTarget {
 };
 const std::vector<ModuleTarget> &ModuleTargets();
 const SweepTarget *TargetOfModule(int module);
+// A module's function on a named machine (its further MAC-type groups);
+// null when the table has none.
+const SweepTarget *TargetOfModuleOn(int module, const std::string &machine);
 
 // Every swept call.
 const std::vector<SweptCall> &SweptCalls();

@@ -1,7 +1,7 @@
 // The sweep's rows for the calls that move data or set up state: the I2C
 // byte through an MDIO port, shadow-RAM buffers and NVM fields, a flash
-// word and a flash image written back, a receive, receive and transmit
-// queue set-up, the PHY hand-over the IEEE test modes make, an admin-queue
+// word, a flash image, a flash region and a flash module written back, a
+// receive, receive and transmit queue set-up, the PHY hand-over the IEEE test modes make, an admin-queue
 // command and a VF adapter. Each writes back what it read, so that the run changes
 // nothing on the device but makes every write; what a row needs read first
 // is read by its preparation, unswept.
@@ -9,6 +9,7 @@
 
 #include <string.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,58 @@ STATUS_CODE ReadImage(SweepFixture &f, std::vector<u8> &bytes)
     return ZEL_SUCCESS;
 }
 
+// The 4 KiB sector written back as a flash region (the region write erases
+// whole sectors, so all of it is read first, word by word).
+constexpr u32 kRegionAt = 0;
+constexpr u32 kRegionSize = 0x1000;
+
+// The chip identified first where the open leaves that to the first flash
+// query (the switch host), so that the sizes the calls check are known.
+void IdentifyFlash(SweepFixture &f)
+{
+    u16 chip = 0;
+    ZelGetFlashChipId(f.handle, &chip);
+}
+
+STATUS_CODE ReadRegion(SweepFixture &f, std::vector<u8> &bytes)
+{
+    IdentifyFlash(f);
+    bytes.assign(kRegionSize, 0);
+    for (u32 at = 0; at < kRegionSize; at += 4) {
+        u32 word = 0;
+        if (const STATUS_CODE status = ZelReadFlash32(f.handle, kRegionAt + at, &word))
+            return status;
+        memcpy(&bytes[at], &word, 4);
+    }
+    return ZEL_SUCCESS;
+}
+
+// The flash module written back with what it holds: the first of these the
+// family supports (the switch host's 24 and 23 stand alone, without a bank
+// or the other modules' pointers to carry), else the first supported one.
+constexpr u32 kUpdatedModules[] = {24, 23};
+constexpr u32 kModuleNumbers = 32;
+// Its number, then its bytes.
+constexpr size_t kModuleNumberBytes = sizeof(u32);
+
+STATUS_CODE ReadModule(SweepFixture &f, std::vector<u8> &bytes)
+{
+    IdentifyFlash(f);
+    std::vector<u32> candidates(std::begin(kUpdatedModules), std::end(kUpdatedModules));
+    for (u32 module = 0; module < kModuleNumbers; module++)
+        candidates.push_back(module);
+    for (const u32 module : candidates) {
+        u32 size = 0;
+        if (!ZelIsFlashModuleSupported(f.handle, module) || ZelGetFlashModuleSize(f.handle, module, &size) != ZEL_SUCCESS ||
+            size == 0)
+            continue;
+        bytes.assign(kModuleNumberBytes + size, 0);
+        memcpy(bytes.data(), &module, kModuleNumberBytes);
+        return ZelReadFlashModule(f.handle, module, 0, bytes.data() + kModuleNumberBytes, size);
+    }
+    return ZEL_NOT_IMPLEMENTED;
+}
+
 // The gigabit module's MAC loopback: receive control bits 7:6 = 01, set
 // where the link reset answers no link without a cable.
 constexpr u32 kGigabitReceiveControl = 0x0100;
@@ -94,19 +147,38 @@ STATUS_CODE GigabitMacLoopback(SweepFixture &f)
                                                        (control & ~0xC0u) | kGigabitMacLoopback);
 }
 
-// The adapter started in MAC loopback with its receive unit on, and one
-// frame sent and come back.
+// The loopback each family loops its frames in, by module: MAC loopback
+// (1) but for the iWARP cluster's PHY loopback (2) and the switch host's
+// loopback in the switch (6).
+struct FamilyLoopback {
+    u32 module;
+    u32 mode;
+};
+constexpr FamilyLoopback kFamilyLoopbacks[] = {{4, 2}, {6, 6}};
+
+u32 LoopbackOf(u32 module)
+{
+    for (const FamilyLoopback &family : kFamilyLoopbacks)
+        if (family.module == module)
+            return family.mode;
+    return 1;
+}
+
+// The adapter started in its loopback with its receive unit on, and one
+// frame sent to its own address and come back (the families that filter by
+// address keep only frames for them).
 STATUS_CODE LoopOneFrame(SweepFixture &f)
 {
+    const u32 module = ZelGetMacType(f.handle) >> 16;
     STATUS_CODE status = ZelStartAdapter(f.handle);
     LINK_SETTINGS settings{};
     if (status == ZEL_SUCCESS)
         status = ZelGetLinkSettings(f.handle, &settings);
-    settings.LoopbackMode = 1;
+    settings.LoopbackMode = LoopbackOf(module);
     LINK_STATE state{};
     if (status == ZEL_SUCCESS)
         status = ZelResetLink(f.handle, &settings, &state);
-    if (status != ZEL_SUCCESS && (ZelGetMacType(f.handle) >> 16) == kGigabitModule)
+    if (status != ZEL_SUCCESS && module == kGigabitModule)
         status = GigabitMacLoopback(f);
     if (status == ZEL_SUCCESS)
         status = ZelSetReceiveUnit(f.handle, 1);
@@ -114,8 +186,12 @@ STATUS_CODE LoopOneFrame(SweepFixture &f)
         status = ZelSetTransmitUnit(f.handle, 1);
     f.sim->clock.Advance(1000000); // the queues settle
     u8 frame[96] = {0x02, 0, 0, 0, 0, 0, 0x04, 0, 0, 0, 0, 0, 0x88, 0xB5};
+    u8 own[6] = {};
+    if (ZelReadAdapterMacAddress(f.handle, own) == ZEL_SUCCESS && (own[0] & 1) == 0)
+        memcpy(frame, own, sizeof(own));
     if (status == ZEL_SUCCESS)
         status = ZelTransmitDataAndConfirm(f.handle, frame, sizeof(frame), 100, nullptr);
+    f.sim->clock.Advance(1000000); // the frame comes back
     u32 ready = 0;
     if (status == ZEL_SUCCESS)
         status = ZelGetReceiveResourceCount(f.handle, &ready);
@@ -159,6 +235,17 @@ std::vector<SweptCall> DataAndSetUpCalls()
         WithBytes("ZelWriteFlashImage", ReadImage,
                   [](SweepFixture &f, std::vector<u8> &bytes) {
                       return ZelWriteFlashImage(f.handle, bytes.data(), (u32)bytes.size(), nullptr);
+                  }),
+        WithBytes("ZelWriteFlashRegion", ReadRegion,
+                  [](SweepFixture &f, std::vector<u8> &bytes) {
+                      return ZelWriteFlashRegion(f.handle, bytes.data(), (u32)bytes.size(), kRegionAt, nullptr);
+                  }),
+        WithBytes("ZelUpdateFlashModule", ReadModule,
+                  [](SweepFixture &f, std::vector<u8> &bytes) {
+                      u32 module = 0;
+                      memcpy(&module, bytes.data(), kModuleNumberBytes);
+                      return ZelUpdateFlashModule(f.handle, module, bytes.data() + kModuleNumberBytes,
+                                                  (u32)(bytes.size() - kModuleNumberBytes));
                   }),
         {"ZelReceiveData",
          [](SweepFixture &f) {

@@ -86,13 +86,17 @@ TEST(SweepHarness, ListsAFailureAnsweredAsSuccessAndWhatARunLeft)
 struct SubsetCase {
     int module;
     const char *call;
+    // The machine of a further MAC-type group; the module's own function
+    // when null.
+    const char *machine = nullptr;
 };
 
 // Calls that sweep clean on their module: each guards a failure that once
 // was answered as success there (a register write the OS layer could not
 // make, an EEPROM command, clock edge or transmit tail that never reached
 // the device, a MAC address built of a failed read, a flash window write, a
-// receive tail, an I2C engine's lines, an admin send's head read).
+// receive tail, an I2C engine's lines, an admin send's head read, a chipset
+// LAN flash cycle's control, address or data).
 const SubsetCase kSubset[] = {
     {0, "ZelReadMacRegister32"}, {0, "ZelWriteMacRegister32"}, {0, "ZelReadEeprom16"},
     {0, "ZelReadEepromBuffer16"}, {0, "ZelReadAdapterMacAddress"}, {0, "ZelReadFlash32"}, {0, "ZelWriteFlash32"},
@@ -107,13 +111,15 @@ const SubsetCase kSubset[] = {
     {7, "ZelReadMacRegister32"}, {7, "ZelWriteMacRegister32"},
     {8, "ZelReadMacRegister32"}, {8, "ZelWriteMacRegister32"}, {8, "ZelReadEeprom16"}, {8, "ZelSendAdminQCmd"},
     {9, "ZelReadMacRegister32"}, {9, "ZelWriteMacRegister32"},
+    {0, "ZelWriteFlash32", "chipset-lan"},
 };
 
 class SweepSubset : public ::testing::TestWithParam<SubsetCase> {};
 
 TEST_P(SweepSubset, EveryFailureReachesTheCallerAndLeavesNothing)
 {
-    const SweepTarget *target = TargetOfModule(GetParam().module);
+    const SweepTarget *target = GetParam().machine ? TargetOfModuleOn(GetParam().module, GetParam().machine)
+                                                   : TargetOfModule(GetParam().module);
     const SweptCall *call = CallNamed(GetParam().call);
     ASSERT_TRUE(target && call);
     const SweepResult result = Sweep(*target, *call);
@@ -125,7 +131,10 @@ TEST_P(SweepSubset, EveryFailureReachesTheCallerAndLeavesNothing)
 INSTANTIATE_TEST_SUITE_P(Calls, SweepSubset,
                          ::testing::ValuesIn(kSubset),
                          [](const auto &info) {
-                             return "module" + std::to_string(info.param.module) + "_" + info.param.call;
+                             const std::string machine = info.param.machine ? info.param.machine : "";
+                             return CaseName("module" + std::to_string(info.param.module) +
+                                                 (machine.empty() ? "" : "_" + machine),
+                                             info.param.call);
                          });
 
 // The whole sweep: ZKT_SWEEP names the modules ("all", numbers such as

@@ -101,6 +101,15 @@ struct RegisterFaultCase {
     zkt::sim::Faults::Access access;
 };
 
+// A register fault armed on the access after the register's first `skip`
+// accesses (the one a step makes where earlier steps reach it too).
+struct RegisterFaultAfter {
+    const char *what;
+    u64 reg;
+    zkt::sim::Faults::Access access;
+    u32 skip;
+};
+
 } // namespace zkt::test
 
 #endif

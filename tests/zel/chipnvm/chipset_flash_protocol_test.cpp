@@ -6,6 +6,10 @@
 // time-outs of waiting), and the bank erase.
 #include "chipnvm_test_support.h"
 
+#include <iterator>
+
+#include "../zel_test_support.h"
+
 namespace zkt::test {
 namespace {
 
@@ -134,6 +138,53 @@ TEST_F(ChipsetNvmTest, AFlashDataRegisterThatCannotBeReadFailsTheRead)
         ReadWords(0x20, 1, TAVO_E_NVM);
         EXPECT_EQ(faults.RegisterFaultsLeft(c.bar, c.data), 0u) << "the fault was not reached";
         EXPECT_EQ(ReadWords(0x20, 1)[0], flash().Word(flash().ValidBank(), 0x20));
+        TearDown();
+    }
+}
+
+// A dword write whose flash register access fails is an NVM error at once:
+// the status cleared or marked done, the control read or programmed, the
+// address or the data written, the cycle's go or its status poll. Before,
+// each was dropped and the write answered success, a lost control leaving a
+// read cycle in the write's place and a lost address writing the word where
+// the address register last pointed. No attempt follows a lost access, and
+// nothing reaches the flash before the go.
+TEST_F(ChipsetNvmTest, ADwordWriteWhoseRegisterAccessFailsFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    // Status and control share the dword at 0xE004: the skips count its
+    // reads and writes in the write before the failing one.
+    const RegisterFaultAfter cases[] = {
+        {"status flags cleared", 0xE004, Access::Write, 0},
+        {"status marked done", 0xE004, Access::Write, 1},
+        {"control read", 0xE004, Access::Read, 1},
+        {"control programmed", 0xE004, Access::Write, 2},
+        {"address", 0xE008, Access::Write, 0},
+        {"data", 0xE010, Access::Write, 0},
+        {"control read for the go", 0xE004, Access::Read, 2},
+        {"status poll", 0xE004, Access::Read, 3},
+    };
+    for (const RegisterFaultAfter &c : cases) {
+        SCOPED_TRACE(c.what);
+        Boot(kWkhTwq);
+        ASSERT_EQ(nvm_setup_, TAVO_OK);
+        const u16 low = flash().Word(1, 0), high = flash().Word(1, 1);
+        const u32 cycles = flash().cycles();
+        auto &faults = model().injected_faults();
+        faults.FailRegisters(0, c.reg, c.reg, c.access, 1, c.skip);
+        EXPECT_EQ(tavo_write_flash_data32_ykh8lan(&hw_, 0x1000, 0x12345678), TAVO_E_NVM);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, c.reg), 0u) << "the fault was not reached";
+        const bool after_the_go = &c == &cases[std::size(cases) - 1]; // the poll, last
+        if (!after_the_go) {
+            EXPECT_EQ(flash().cycles(), cycles) << "no cycle ran";
+            EXPECT_EQ(flash().Word(1, 0), low);
+            EXPECT_EQ(flash().Word(1, 1), high);
+        } else {
+            EXPECT_EQ(flash().cycles() - cycles, 1u) << "one attempt, no more";
+        }
+        ASSERT_EQ(tavo_write_flash_data32_ykh8lan(&hw_, 0x1000, 0x12345678), TAVO_OK);
+        EXPECT_EQ(flash().Word(1, 0), 0x5678);
+        EXPECT_EQ(flash().Word(1, 1), 0x1234);
         TearDown();
     }
 }

@@ -252,6 +252,135 @@ TEST_F(Pn40rFlashDataTest, ChipThatStaysBusyFailsEachOperation)
     }
 }
 
+// A single program whose register access fails is that access's failure:
+// the ownership pair not set, the write enable, the program's header, the
+// word, its transaction, the status read or the end of the status read.
+// The steps stop at the failure (no program behind a lost header or enable)
+// and the closing steps still run: the controller disabled and the flash
+// given back with its pair as it was. Before, each of these was dropped and
+// the program answered success, for a word the chip never took.
+TEST_F(Pn40rFlashDataTest, AProgramWhoseRegisterAccessFailsAnswersIt)
+{
+    using Access = zkt::sim::Faults::Access;
+    // The skips count the register's accesses in the program before the
+    // failing one; the last two fail after the program went out.
+    struct Case {
+        RegisterFaultAfter fault;
+        bool word_left_unwritten;
+    } cases[] = {
+        {{"ownership pair set", Pn40rFlash::kPairLow, Access::Write, 0}, true},
+        {{"write enable", Pn40rFlash::kHeader, Access::Write, 0}, true},
+        {{"program header", Pn40rFlash::kHeader, Access::Write, 1}, true},
+        {{"word to send", Pn40rFlash::kTransmit, Access::Write, 0}, true},
+        {{"program transaction", Pn40rFlash::kControl, Access::Write, 3}, true},
+        {{"status byte", Pn40rFlash::kReceive, Access::Read, 0}, false},
+        {{"end of the status read", Pn40rFlash::kControl, Access::Write, 6}, false},
+    };
+    constexpr u32 kAt = 0x40, kWord = 0x12345678;
+    for (const Case &c : cases) {
+        const RegisterFaultAfter &fault = c.fault;
+        SCOPED_TRACE(fault.what);
+        const ADAPTER_HANDLE handle = Start();
+        Flash().Write(Pn40rFlash::kPairLow, 0x11223344);
+        Model(kPf).injected_faults().FailRegisters(4, fault.reg, fault.reg, fault.access, 1, fault.skip);
+        EXPECT_EQ(ZelWriteFlash32(handle, kAt, kWord), ZEL_OS_IO_FAILURE);
+        Model(kPf).injected_faults().Clear();
+        u32 control = 0, lock = 0, pair = 0;
+        Flash().Read(Pn40rFlash::kControl, &control);
+        Flash().Read(Pn40rFlash::kLock, &lock);
+        Flash().Read(Pn40rFlash::kPairLow, &pair);
+        EXPECT_EQ(control & 0x400u, 0u) << "the controller is disabled";
+        EXPECT_EQ(lock & 1u, 0u) << "the flash is given back";
+        EXPECT_EQ(pair, 0x11223344u);
+        if (c.word_left_unwritten)
+            EXPECT_EQ(Flash().store().Byte(kAt), 0xFF) << "no program went out";
+        ASSERT_EQ(ZelWriteFlash32(handle, kAt, kWord), ZEL_SUCCESS);
+        u32 value = 0;
+        ASSERT_EQ(ZelReadFlash32(handle, kAt, &value), ZEL_SUCCESS);
+        EXPECT_EQ(value, kWord);
+        TearDown();
+    }
+}
+
+// A block read sends its header once and builds each chunk's control word
+// on the control register's bits: a header that did not go out or a control
+// word that could not be read fails the read (the chunks would come from
+// wherever the chip was last pointed), and the flash is given back. Before,
+// both were dropped and the read answered success with those bytes.
+TEST_F(Pn40rFlashDataTest, ABlockReadWhoseHeaderOrControlCannotBeReachedFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    const RegisterFaultAfter cases[] = {
+        {"read header", Pn40rFlash::kHeader, Access::Write, 0},
+        {"control word", Pn40rFlash::kControl, Access::Read, 1}, // after the controller's enable
+    };
+    for (const RegisterFaultAfter &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ADAPTER_HANDLE handle = Start();
+        u8 bytes[16] = {};
+        u32 length = sizeof(bytes);
+        Model(kPf).injected_faults().FailRegisters(4, c.reg, c.reg, c.access, 1, c.skip);
+        EXPECT_EQ(_ZelPn40rReadFlashData(handle, 0x20, bytes, &length, nullptr), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, c.reg), 0u) << "the fault was not reached";
+        Model(kPf).injected_faults().Clear();
+        u32 lock = 0;
+        Flash().Read(Pn40rFlash::kLock, &lock);
+        EXPECT_EQ(lock & 1u, 0u) << "the flash is given back";
+        length = sizeof(bytes);
+        EXPECT_EQ(_ZelPn40rReadFlashData(handle, 0x20, bytes, &length, nullptr), ZEL_SUCCESS);
+        TearDown();
+    }
+}
+
+// A region write erases its sectors and programs them page by page; a
+// register access of either that fails is the write's answer: the erase's
+// write enable, its sector command or its status read, the program's write
+// enable, its first page header, its first word or a word of the second
+// page. Each failure ends the steps there, the closing steps still run, and
+// the flash is given back. Before, every one was dropped and the write
+// answered success over sectors never erased or words never sent.
+TEST_F(Pn40rFlashDataTest, ARegionWriteWhoseRegisterAccessFailsAnswersIt)
+{
+    using Access = zkt::sim::Faults::Access;
+    // The header register takes, in order: the erase's write enable, the
+    // sector's own write enable, the sector command, the status read's
+    // command and the write disable, then the program's write enable and
+    // its first page header.
+    const RegisterFaultAfter cases[] = {
+        {"erase write enable", Pn40rFlash::kHeader, Access::Write, 0},
+        {"sector erase command", Pn40rFlash::kHeader, Access::Write, 2},
+        {"erase status read", Pn40rFlash::kReceive, Access::Read, 0},
+        {"program write enable", Pn40rFlash::kHeader, Access::Write, 5},
+        {"first page header", Pn40rFlash::kHeader, Access::Write, 6},
+        {"first word", Pn40rFlash::kTransmit, Access::Write, 0},
+        {"a word of the second page", Pn40rFlash::kTransmit, Access::Write, 100},
+    };
+    constexpr u32 kAt = 0x2000;
+    std::vector<u8> data(0x1000);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (u8)(i * 7 + 1);
+    for (const RegisterFaultAfter &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ADAPTER_HANDLE handle = Start();
+        Model(kPf).injected_faults().FailRegisters(4, c.reg, c.reg, c.access, 1, c.skip);
+        EXPECT_EQ(ZelWriteFlashRegion(handle, data.data(), (u32)data.size(), kAt, nullptr), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, c.reg), 0u) << "the fault was not reached";
+        Model(kPf).injected_faults().Clear();
+        u32 control = 0, lock = 0;
+        Flash().Read(Pn40rFlash::kControl, &control);
+        Flash().Read(Pn40rFlash::kLock, &lock);
+        EXPECT_EQ(control & 0x400u, 0u) << "the controller is disabled";
+        EXPECT_EQ(lock & 1u, 0u) << "the flash is given back";
+        ASSERT_EQ(ZelWriteFlashRegion(handle, data.data(), (u32)data.size(), kAt, nullptr), ZEL_SUCCESS);
+        for (u32 at = 0; at < data.size(); at += 0x3FC) {
+            u8 byte = 0;
+            ASSERT_EQ(ZelReadFlash8(handle, kAt + at, &byte), ZEL_SUCCESS);
+            EXPECT_EQ(byte, data[at]) << at;
+        }
+        TearDown();
+    }
+}
+
 // A read whose transaction the controller never finishes has read nothing:
 // the single read and the block read answer the controller's time-out
 // instead of passing whatever the receive register held, and still give the

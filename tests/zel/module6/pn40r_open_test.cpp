@@ -15,6 +15,7 @@
 #include "zel/adapters/module6/pn40r_txrx.h"
 #include "zel_branding.h"
 #include "zel_flash_calls.h"
+#include "zel_txrx_calls.h"
 #include "zel_offload_calls.h"
 #include "zel_txrx_calls.h"
 
@@ -314,6 +315,69 @@ TEST_F(Pn40rOpenTest, AResetThatCannotReadTheDmaBusyBitsFails)
     EXPECT_EQ(ZelResetAdapter(handles_[kPf]), ZEL_ADAPTER_RESET_FAILED);
     Model(kPf).injected_faults().Clear();
     EXPECT_EQ(ZelResetAdapter(handles_[kPf]), ZEL_SUCCESS);
+}
+
+// The hardware reset and the initialisation after it write the queue maps,
+// the reset request, the decoders, the moderator chain, the queue words and
+// the DMA control, and read the reset's completion. A write the device never
+// took or a completion that cannot be read is Adapter reset failed, where the
+// reset answered success over a request never made or decoders and DMA
+// control left at their power-on values.
+TEST_F(Pn40rOpenTest, AResetWhoseHardwareStepsDoNotReachTheRegistersFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    // The skips count the register's accesses in the reset before the
+    // failing one.
+    const RegisterFaultAfter cases[] = {
+        {"first reset write", 0x7, Access::Write, 0},
+        {"queue map cleared", 0x3000 + 5, Access::Write, 0},
+        {"reset request", PN40R_UNIT_CONTROL, Access::Write, 0},
+        {"reset completion", 0x13000, Access::Read, 0},
+        {"decoder 0", 0x38, Access::Write, 0},
+        {"moderator link of vector 5", 0x12800 + 2 * 5, Access::Write, 0},
+        {"queue 5 word", 0x8003 + 64 * 5, Access::Write, 0},
+        {"DMA control programmed", PN40R_UNIT_CONTROL, Access::Write, 1},
+    };
+    for (const RegisterFaultAfter &c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handles_[kPf]), ZEL_SUCCESS);
+        Model(kPf).injected_faults().FailRegisters(0, 4ull * c.reg, 4ull * c.reg + 3, c.access, 1, c.skip);
+        EXPECT_EQ(ZelResetAdapter(handles_[kPf]), ZEL_ADAPTER_RESET_FAILED);
+        EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(0, 4ull * c.reg), 0u) << "the fault was not reached";
+        Model(kPf).injected_faults().Clear();
+        EXPECT_EQ(ZelResetAdapter(handles_[kPf]), ZEL_SUCCESS);
+        TearDown();
+    }
+}
+
+// Setting a queue up sets its transmit mode to the adapter's: a mode that
+// cannot be read, or a push mode that could not be written, fails the start
+// and leaves it stopped, where the queue was enabled in whatever mode it had.
+TEST_F(Pn40rOpenTest, AQueueWhoseModeCannotBeSetFailsTheStart)
+{
+    using Access = zkt::sim::Faults::Access;
+    const u32 control = kTxQueueControl + 64 * 5;
+    struct Case {
+        const char *what;
+        u32 mode;
+        Access access;
+    } cases[] = {{"mode read", 0, Access::Read}, {"push mode written", 1, Access::Write}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
+        ASSERT_EQ(ZelSetTxMode(handles_[kPf], c.mode), ZEL_SUCCESS);
+        Model(kPf).injected_faults().FailRegisters(0, 4ull * control, 4ull * control + 3, c.access);
+        EXPECT_EQ(ZelStartAdapter(handles_[kPf]), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(0, 4ull * control), 0u) << "the fault was not reached";
+        EXPECT_EQ(_ZelPn40rStopped(&Adapter(kPf)), 1) << "the queues wait for the next start";
+        Model(kPf).injected_faults().Clear();
+        EXPECT_EQ(ZelStartAdapter(handles_[kPf]), ZEL_SUCCESS);
+        EXPECT_EQ(Model(kPf).reg(control) & kPushMode, c.mode ? kPushMode : 0u);
+        TearDown();
+    }
 }
 
 // A start that cannot allocate its rings, and a stop whose queues never

@@ -28,6 +28,11 @@ void pn40r_write_reg(hw_switch_host *hw, u32 reg, u32 value)
     ZelWriteMacRegister32(hw->adapter_handle, reg, value);
 }
 
+bool pn40r_try_write_reg(hw_switch_host *hw, u32 reg, u32 value)
+{
+    return ZelWriteMacRegister32(hw->adapter_handle, reg, value) == ZEL_SUCCESS;
+}
+
 u16 pn40r_read_pci_word(hw_switch_host *hw, u32 offset)
 {
     return _ZelReadPciExWord(hw->adapter_handle, offset);

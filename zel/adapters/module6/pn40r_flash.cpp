@@ -125,8 +125,15 @@ STATUS_CODE _ZelPn40rAcquireFlashOwnership(ADAPTER_HANDLE handle, u8 /*for_writi
             return status;
         }
         family->saved_ownership = (u64)high << 32 | low;
-        ZelWriteMacRegister32(handle, PN40R_FLASH_PAIR_LOW, 0xFFFFFFFFu);
-        ZelWriteMacRegister32(handle, PN40R_FLASH_PAIR_HIGH, 0xFFFFFFFFu);
+        status = ZelWriteMacRegister32(handle, PN40R_FLASH_PAIR_LOW, 0xFFFFFFFFu);
+        if (status == ZEL_SUCCESS)
+            status = ZelWriteMacRegister32(handle, PN40R_FLASH_PAIR_HIGH, 0xFFFFFFFFu);
+        if (status != ZEL_SUCCESS) {
+            /* The pair was not set for the owner: it is put back as saved
+             * and the lock given back, the write's failure the answer. */
+            _ZelPn40rReleaseFlashOwnership(handle);
+            return status;
+        }
         ZelDelayMilliseconds(100);
         return ZEL_SUCCESS;
     }
@@ -144,8 +151,13 @@ STATUS_CODE _ZelPn40rReleaseFlashOwnership(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelPn40rFlashWriteEnable(ADAPTER_HANDLE handle)
 {
-    Command(handle, 0x06, PN40R_SPI_KEEP_MASK, 0xC800);
+    _ZelPn40rSendWriteEnable(handle);
     return ZEL_SUCCESS;
+}
+
+STATUS_CODE _ZelPn40rSendWriteEnable(ADAPTER_HANDLE handle)
+{
+    return Command(handle, 0x06, PN40R_SPI_KEEP_MASK, 0xC800);
 }
 
 STATUS_CODE _ZelPn40rFlashWriteDisable(ADAPTER_HANDLE handle)
@@ -156,30 +168,50 @@ STATUS_CODE _ZelPn40rFlashWriteDisable(ADAPTER_HANDLE handle)
 
 u32 _ZelPn40rIsFlashBusy(ADAPTER_HANDLE handle)
 {
+    STATUS_CODE access = ZEL_SUCCESS;
+    return _ZelPn40rPollFlashBusy(handle, &access);
+}
+
+u32 _ZelPn40rPollFlashBusy(ADAPTER_HANDLE handle, STATUS_CODE *access)
+{
     const u16 flash_id = FlashOf(handle).FlashId;
     const bool atmel = IsAtmel(flash_id);
     const auto ready = [atmel](u8 status) { return atmel ? (status & 0x80) != 0 : (status & 0x01) == 0; };
     u8 status = 0xFF;
     u32 reads = 0;
-    if (Command(handle, atmel ? 0xD7 : 0x05, PN40R_SPI_KEEP_MASK, 0x8800 | 0x22000) == ZEL_SUCCESS) {
+    // A status byte that could not be read tells nothing of the chip: the
+    // poll ends there, not ready, with the read's failure.
+    const auto read_status = [&]() {
         u32 received = 0;
-        ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received);
+        *access = ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received);
         status = (u8)received;
+        return *access == ZEL_SUCCESS;
+    };
+    *access = Command(handle, atmel ? 0xD7 : 0x05, PN40R_SPI_KEEP_MASK, 0x8800 | 0x22000);
+    if (*access == ZEL_SUCCESS && read_status()) {
         reads = 1;
         while (!ready(status) && reads < PN40R_BUSY_POLLS) {
             ZelDelayMilliseconds(10);
             u32 base = 0;
-            _ZelPn40rSpiControlBase(handle, PN40R_SPI_KEEP_MASK, &base);
-            if (_ZelPn40rSetSpiControlRegister(handle, base | 0x22000) != ZEL_SUCCESS)
+            *access = _ZelPn40rSpiControlBase(handle, PN40R_SPI_KEEP_MASK, &base);
+            if (*access == ZEL_SUCCESS)
+                *access = _ZelPn40rSetSpiControlRegister(handle, base | 0x22000);
+            if (*access != ZEL_SUCCESS || !read_status())
                 break;
-            ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received);
-            status = (u8)received;
             reads++;
         }
     }
     u32 base = 0;
-    _ZelPn40rSpiControlBase(handle, PN40R_SPI_KEEP_MASK, &base);
-    _ZelPn40rSetSpiControlRegister(handle, base | PN40R_SPI_END);
+    STATUS_CODE ended = _ZelPn40rSpiControlBase(handle, PN40R_SPI_KEEP_MASK, &base);
+    if (ended == ZEL_SUCCESS)
+        ended = _ZelPn40rSetSpiControlRegister(handle, base | PN40R_SPI_END);
+    if (*access == ZEL_SUCCESS)
+        *access = ended;
+    if (*access != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kTrace, "%s: Flash 0x%04x status could not be read: 0x%08x\n", __func__, flash_id,
+                            *access);
+        return 1;
+    }
     if (reads && ready(status))
         return 0;
     ZelMaskedDebugPrint(kTrace, "%s: Flash 0x%04x is still busy! (StatusReg=0x%02x, Timeout=%d)\n", __func__,

@@ -43,6 +43,12 @@ STATUS_CODE _ZelPn40rReleaseFlashOwnership(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelPn40rFlashWriteEnable(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelPn40rFlashWriteDisable(ADAPTER_HANDLE handle);
 u32 _ZelPn40rIsFlashBusy(ADAPTER_HANDLE handle);
+/* The busy poll that also gives the first register access that failed in
+ * it (then the chip counts as busy: its state is not known). */
+u32 _ZelPn40rPollFlashBusy(ADAPTER_HANDLE handle, STATUS_CODE *access);
+/* The write enable with the status of its transaction (the slot's write
+ * enable answers 0 whatever it is). */
+STATUS_CODE _ZelPn40rSendWriteEnable(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelPn40rWriteStatusRegister(ADAPTER_HANDLE handle, u8 selector);
 STATUS_CODE _ZelPn40rGetFlashInformation(ADAPTER_STRUCTURE *adapter);
 STATUS_CODE _ZelPn40rGetFlashSize(ADAPTER_HANDLE handle, u32 *size);

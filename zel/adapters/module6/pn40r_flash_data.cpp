@@ -81,12 +81,66 @@ u32 Swap32(u32 value)
     return (value & 0xFF) << 24 | (value & 0xFF00) << 8 | ((value >> 8) & 0xFF00) | (value >> 24);
 }
 
-/* Ends a page, and polls it; false when the chip stayed busy. */
-bool EndAndPoll(ADAPTER_HANDLE handle)
-{
-    _ZelPn40rSetSpiControlRegister(handle, Base(handle) | PN40R_SPI_END);
-    return _ZelPn40rIsFlashBusy(handle) == 0;
-}
+/* The controller steps of a program or an erase: each made only while the
+ * ones before it were, the first failure kept as the operation's answer. A
+ * word or sector the chip was never told to take is then not reported
+ * written, and nothing goes out behind a header or a write enable that did
+ * not. The closing steps (write disable, controller disable, release) are
+ * made whatever happened. */
+class FlashSteps {
+public:
+    explicit FlashSteps(ADAPTER_HANDLE handle) : handle_(handle) {}
+    bool ok() const { return status_ == ZEL_SUCCESS; }
+    STATUS_CODE status() const { return status_; }
+    void Fail(STATUS_CODE status)
+    {
+        if (ok())
+            status_ = status;
+    }
+    void Write(u32 reg, u32 value)
+    {
+        if (ok())
+            status_ = ZelWriteMacRegister32(handle_, reg, value);
+    }
+    u32 Base(u32 keep = PN40R_SPI_KEEP_MASK)
+    {
+        u32 base = 0;
+        if (ok())
+            status_ = _ZelPn40rSpiControlBase(handle_, keep, &base);
+        return base;
+    }
+    void Run(u32 control)
+    {
+        if (ok())
+            status_ = _ZelPn40rSetSpiControlRegister(handle_, control);
+    }
+    void WriteEnable()
+    {
+        if (ok())
+            status_ = _ZelPn40rSendWriteEnable(handle_);
+    }
+    // Polls the chip; false when it stayed busy (then `busy` is the answer)
+    // or the poll's own access failed (then that failure is).
+    bool Ready(STATUS_CODE busy)
+    {
+        if (!ok())
+            return false;
+        STATUS_CODE access = ZEL_SUCCESS;
+        const bool still_busy = _ZelPn40rPollFlashBusy(handle_, &access) != 0;
+        status_ = access != ZEL_SUCCESS ? access : still_busy ? busy : ZEL_SUCCESS;
+        return ok();
+    }
+    // Ends a page and polls it.
+    bool EndAndPoll(STATUS_CODE busy)
+    {
+        Run(Base() | PN40R_SPI_END);
+        return Ready(busy);
+    }
+
+private:
+    ADAPTER_HANDLE handle_;
+    STATUS_CODE status_ = ZEL_SUCCESS;
+};
 
 STATUS_CODE FlashSize(ADAPTER_HANDLE handle, u32 *size) { return ZelGetFlashSize(handle, size); }
 
@@ -128,23 +182,18 @@ STATUS_CODE _ZelPn40rWriteFlash(ADAPTER_HANDLE handle, u32 address, u32 value, u
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
-    _ZelPn40rFlashWriteEnable(handle);
+    FlashSteps steps(handle);
+    steps.WriteEnable();
     ZEL_FLASH_INFORMATION &flash = Pn40rFlashDataFlashOf(handle);
-    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
-                          (u32)flash.ChipInformation.ProgramCommand << 24 | (address & 0xFFFFFF));
-    const u32 data = width == 0 ? (value & 0xFF) : width == 1 ? Swap16(value & 0xFFFF) : Swap32(value);
-    ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, data);
-    _ZelPn40rSetSpiControlRegister(handle, Base(handle) | 0x6800 | LengthBits(width));
-    STATUS_CODE status = ZEL_SUCCESS;
-    if (_ZelPn40rIsFlashBusy(handle)) {
-        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash programming FAILED!\n", __func__);
-        status = ZEL_TIMEOUT_ERROR;
-    } else {
-        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash Write DONE.\n", __func__);
-    }
+    steps.Write(PN40R_SPI_HEADER, (u32)flash.ChipInformation.ProgramCommand << 24 | (address & 0xFFFFFF));
+    steps.Write(PN40R_SPI_TRANSMIT, width == 0 ? (value & 0xFF) : width == 1 ? Swap16(value & 0xFFFF) : Swap32(value));
+    steps.Run(steps.Base() | 0x6800 | LengthBits(width));
+    steps.Ready(ZEL_TIMEOUT_ERROR);
+    ZelMaskedDebugPrint(kPn40rFlashDataTrace, steps.ok() ? "%s: Flash Write DONE.\n" : "%s: Flash programming FAILED!\n",
+                        __func__);
     _ZelPn40rFlashWriteDisable(handle);
     _ZelPn40rDisableSpiController(handle);
-    return status;
+    return steps.status();
 }
 
 STATUS_CODE _ZelPn40rReadFlash8(ADAPTER_HANDLE handle, u32 address, u8 *value)
@@ -202,12 +251,16 @@ STATUS_CODE _ZelPn40rReadFlashData(ADAPTER_HANDLE handle, u32 offset, u8 *buffer
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
     // A continuous read runs on from page to page; only its start is translated.
-    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER,
-                          (u32)Pn40rFlashDataFlashOf(handle).ChipInformation.ReadCommand << 24 |
-                              (ChipAddress(handle, offset) & 0xFFFFFF));
-    STATUS_CODE result = ZEL_SUCCESS;
-    u32 control = Base(handle, PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
-    for (u32 done = 0; done < *length;) {
+    // A header that did not go out, or a control word that could not be
+    // read, would read other bytes than the ones asked for: the read fails.
+    FlashSteps steps(handle);
+    steps.Write(PN40R_SPI_HEADER, (u32)Pn40rFlashDataFlashOf(handle).ChipInformation.ReadCommand << 24 |
+                                      (ChipAddress(handle, offset) & 0xFFFFFF));
+    u32 control = steps.Base(PN40R_SPI_ENABLE) | PN40R_SPI_SHIFT_HEADER;
+    STATUS_CODE result = steps.status();
+    if (result != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace, "ERROR 0x%X: Read flash failed.\n", result);
+    for (u32 done = 0; result == ZEL_SUCCESS && done < *length;) {
         const u32 n = *length - done < 4 ? *length - done : 4;
         STATUS_CODE status =
             _ZelPn40rSetSpiControlRegister(handle, control | PN40R_SPI_SHIFT_DATA | (n % 4) << PN40R_SPI_CHUNK_SHIFT);
@@ -273,24 +326,22 @@ STATUS_CODE _ZelPn40rWriteWholeFlash(ADAPTER_HANDLE handle, const u8 *data, u32 
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
-    _ZelPn40rFlashWriteEnable(handle);
+    FlashSteps steps(handle);
+    steps.WriteEnable();
     const u32 page = PageSize(handle);
     const u8 program = Pn40rFlashDataFlashOf(handle).ChipInformation.ProgramCommand;
     u32 word = 0;
     u32 control = 0;
-    for (u32 written = 0; written < size;) {
+    for (u32 written = 0; written < size && steps.ok();) {
         const u32 address = ChipAddress(handle, offset + written);
         if (written == 0 || address % page == 0) {
             if (written != 0) {
-                if (!EndAndPoll(handle)) {
-                    ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash programming FAILED!\n", __func__);
-                    status = PN40R_FLASH_IS_BUSY;
+                if (!steps.EndAndPoll(PN40R_FLASH_IS_BUSY))
                     break;
-                }
-                _ZelPn40rFlashWriteEnable(handle);
+                steps.WriteEnable();
             }
-            ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)program << 24 | (address & 0xFFFFFF));
-            control = Base(handle) | PN40R_SPI_SHIFT_HEADER;
+            steps.Write(PN40R_SPI_HEADER, (u32)program << 24 | (address & 0xFFFFFF));
+            control = steps.Base() | PN40R_SPI_SHIFT_HEADER;
         }
         u32 n = size - written < 4 ? size - written : 4;
         /* A chunk stays inside its page. */
@@ -299,21 +350,23 @@ STATUS_CODE _ZelPn40rWriteWholeFlash(ADAPTER_HANDLE handle, const u8 *data, u32 
         control |= (n % 4) << PN40R_SPI_CHUNK_SHIFT;
         for (u32 i = 0; i < n; i++)
             word = word << 8 | data[written + i];
-        ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, word);
-        _ZelPn40rSetSpiControlRegister(handle, control | PN40R_SPI_SHIFT_DATA);
+        steps.Write(PN40R_SPI_TRANSMIT, word);
+        steps.Run(control | PN40R_SPI_SHIFT_DATA);
         control &= PN40R_SPI_KEEP_MASK;
         written += n;
         if (progress && written % 100 == 0)
             progress((u32)((u64)written * 100 / size));
     }
-    ZelWriteMacRegister32(handle, PN40R_SPI_TRANSMIT, 0);
-    if (!EndAndPoll(handle) && status == ZEL_SUCCESS) {
+    // The last page is ended (chip select released) after a failure too.
+    FlashSteps closing(handle);
+    closing.Write(PN40R_SPI_TRANSMIT, 0);
+    closing.EndAndPoll(PN40R_FLASH_IS_BUSY);
+    steps.Fail(closing.status());
+    if (!steps.ok())
         ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash programming FAILED!\n", __func__);
-        status = PN40R_FLASH_IS_BUSY;
-    }
     _ZelPn40rFlashWriteDisable(handle);
     _ZelPn40rDisableSpiController(handle);
-    return status;
+    return steps.status();
 }
 
 STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 size, u32 offset,
@@ -364,9 +417,10 @@ STATUS_CODE _ZelPn40rWriteFlashAtmel(ADAPTER_HANDLE handle, const u8 *data, u32 
                 progress((u32)((u64)(written < size ? written : size) * 100 / size));
         }
         ZelMaskedDebugPrint(kPn40rFlashDataTrace, "++++ Page %4d DONE  (Index  =0x%08x), releasing chip select\n", (int)p, written);
-        if (!EndAndPoll(handle)) {
+        FlashSteps end(handle);
+        if (!end.EndAndPoll(PN40R_FLASH_IS_BUSY)) {
             ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash programming FAILED!\n", __func__);
-            status = PN40R_FLASH_IS_BUSY;
+            status = end.status();
         }
     }
     _ZelPn40rFlashWriteDisable(handle);
@@ -447,25 +501,23 @@ STATUS_CODE _ZelPn40rEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 siz
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
-    _ZelPn40rFlashWriteEnable(handle);
+    FlashSteps steps(handle);
+    steps.WriteEnable();
     const u64 stamp = ZelGetTimeStamp();
     const bool atmel = Pn40rFlashDataIsAtmel(handle);
     const u8 erase = Pn40rFlashDataFlashOf(handle).ChipInformation.SectorEraseCommand;
-    STATUS_CODE status = ZEL_SUCCESS;
-    for (u64 address = start; address < end; address += kSector) {
+    for (u64 address = start; address < end && steps.ok(); address += kSector) {
         if (!atmel)
-            _ZelPn40rFlashWriteEnable(handle);
+            steps.WriteEnable();
         ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Erasing Sector %d...\n", __func__, (int)address);
-        ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)erase << 24 | ((u32)address & 0xFFFFFF));
-        _ZelPn40rSetSpiControlRegister(handle, Base(handle) | 0x4800);
-        if (_ZelPn40rIsFlashBusy(handle)) {
+        steps.Write(PN40R_SPI_HEADER, (u32)erase << 24 | ((u32)address & 0xFFFFFF));
+        steps.Run(steps.Base() | 0x4800);
+        if (!steps.Ready(ZEL_TIMEOUT_ERROR))
             ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Sector Erase FAILED! (sector %d)\n", __func__, (int)address);
-            status = ZEL_TIMEOUT_ERROR;
-            break;
-        }
     }
     _ZelPn40rFlashWriteDisable(handle);
     _ZelPn40rDisableSpiController(handle);
+    const STATUS_CODE status = steps.status();
     if (status == ZEL_SUCCESS)
         ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash Sector Erase DONE. TimeElapsed: %d ms.\n", __func__,
                             (int)ElapsedMs(stamp));

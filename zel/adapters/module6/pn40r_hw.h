@@ -266,6 +266,7 @@ u32 pn40r_read_reg(hw_switch_host *hw, u32 reg);
 /* A read that says whether it reached the register. */
 bool pn40r_try_read_reg(hw_switch_host *hw, u32 reg, u32 *value);
 void pn40r_write_reg(hw_switch_host *hw, u32 reg, u32 value);
+bool pn40r_try_write_reg(hw_switch_host *hw, u32 reg, u32 value);
 u16 pn40r_read_pci_word(hw_switch_host *hw, u32 offset);
 void pn40r_delay_us(u32 us);
 bool pn40r_is_valid_unicast(const u8 *mac);

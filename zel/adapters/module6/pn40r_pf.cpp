@@ -17,6 +17,27 @@ constexpr u32 kDmaCtrl = 0x20C3, kDmaReset = 0x20000000, kDmaBusy = 0x88;
 
 u32 Pn40rPfModeratorLink(u32 vector) { return 0x12800 + 2 * vector; }
 
+// The register steps of the reset and the initialisation: each access made
+// only while the ones before it were, so that the first failure is kept and
+// answered as PN40R_ERR_REGISTER_ACCESS (a reset whose request or queue
+// maps never reached the device is no reset done).
+struct Pn40rPfSteps {
+    hw_switch_host *hw;
+    bool made = true;
+    void Write(u32 reg, u32 value)
+    {
+        if (made)
+            made = pn40r_try_write_reg(hw, reg, value);
+    }
+    u32 Read(u32 reg)
+    {
+        u32 value = 0;
+        if (made)
+            made = pn40r_try_read_reg(hw, reg, &value);
+        return value;
+    }
+};
+
 s32 EnqueueToSwitch(hw_switch_host *hw, const u32 *msg)
 {
     return hw->mbx.op_table.enqueue_tx(hw, &hw->mbx, msg);
@@ -25,13 +46,16 @@ s32 EnqueueToSwitch(hw_switch_host *hw, const u32 *msg)
 s32 pn40r_reset_hw_pf(hw_switch_host *hw)
 {
     PN40R_TRACE();
-    pn40r_write_reg(hw, 0x7, 0x55555555);
-    pn40r_write_reg(hw, Pn40rPfModeratorLink(0), 0);
-    pn40r_write_reg(hw, kModeratorCtrl, 0);
-    for (u32 m = 0; m < 2048; m++) {
-        pn40r_write_reg(hw, 0x2800 + m, 0);
-        pn40r_write_reg(hw, 0x3000 + m, 0);
+    Pn40rPfSteps steps{hw};
+    steps.Write(0x7, 0x55555555);
+    steps.Write(Pn40rPfModeratorLink(0), 0);
+    steps.Write(kModeratorCtrl, 0);
+    for (u32 m = 0; m < 2048 && steps.made; m++) {
+        steps.Write(0x2800 + m, 0);
+        steps.Write(0x3000 + m, 0);
     }
+    if (!steps.made)
+        return PN40R_ERR_REGISTER_ACCESS;
     const s32 err = pn40r_disable_queues_generic(hw, 256);
     if (err == PN40R_ERR_QUEUES_BUSY)
         hw->forced_reset_count++;
@@ -45,29 +69,35 @@ s32 pn40r_reset_hw_pf(hw_switch_host *hw)
         if (dma & kDmaBusy)
             return PN40R_ERR_DMA_PENDING;
     }
-    pn40r_write_reg(hw, kDmaCtrl, kDmaReset);
-    pn40r_read_reg(hw, 0);
+    steps.Write(kDmaCtrl, kDmaReset);
+    steps.Read(0);
+    if (!steps.made)
+        return PN40R_ERR_REGISTER_ACCESS;
     pn40r_delay_us(1000);
-    return (pn40r_read_reg(hw, 0x13000) & 0x100) ? PN40R_SUCCESS : PN40R_ERR_RESET_FAILED;
+    const u32 done = steps.Read(0x13000);
+    if (!steps.made)
+        return PN40R_ERR_REGISTER_ACCESS;
+    return (done & 0x100) ? PN40R_SUCCESS : PN40R_ERR_RESET_FAILED;
 }
 
 s32 pn40r_init_hw_pf(hw_switch_host *hw)
 {
     PN40R_TRACE();
-    pn40r_write_reg(hw, 0x38, 0);
-    pn40r_write_reg(hw, 0x30, 0);
+    Pn40rPfSteps steps{hw};
+    steps.Write(0x38, 0);
+    steps.Write(0x30, 0);
     for (u32 i = 1; i < 8; i++)
-        pn40r_write_reg(hw, 0x30 + i, 0xFFFF);
-    pn40r_write_reg(hw, Pn40rPfModeratorLink(0), 0);
-    pn40r_write_reg(hw, Pn40rPfModeratorLink(256), 0);
-    for (u32 v = 1; v < 256; v++)
-        pn40r_write_reg(hw, Pn40rPfModeratorLink(v), v - 1);
-    pn40r_write_reg(hw, kModeratorCtrl, kModeratorRun);
-    for (u32 q = 0; q < 256; q++) {
-        pn40r_write_reg(hw, 0x800C + 64 * q, (8 * q) | 0x50000);
-        pn40r_write_reg(hw, 0x8007 + 64 * q, ((u32)hw->pvid << 16) | 0x1000003F);
-        pn40r_write_reg(hw, 0x8003 + 64 * q, 0x2A20);
-        pn40r_write_reg(hw, 0x4003 + 64 * q, 0xA220);
+        steps.Write(0x30 + i, 0xFFFF);
+    steps.Write(Pn40rPfModeratorLink(0), 0);
+    steps.Write(Pn40rPfModeratorLink(256), 0);
+    for (u32 v = 1; v < 256 && steps.made; v++)
+        steps.Write(Pn40rPfModeratorLink(v), v - 1);
+    steps.Write(kModeratorCtrl, kModeratorRun);
+    for (u32 q = 0; q < 256 && steps.made; q++) {
+        steps.Write(0x800C + 64 * q, (8 * q) | 0x50000);
+        steps.Write(0x8007 + 64 * q, ((u32)hw->pvid << 16) | 0x1000003F);
+        steps.Write(0x8003 + 64 * q, 0x2A20);
+        steps.Write(0x4003 + 64 * q, 0xA220);
     }
     u32 dma = 0x8111;
     switch (hw->pcie_link.speed) {
@@ -87,9 +117,11 @@ s32 pn40r_init_hw_pf(hw_switch_host *hw)
         hw->throttle_scale = 0;
         break;
     }
-    pn40r_write_reg(hw, 0x20C5, 0x300FF6);
-    pn40r_write_reg(hw, 0x20C6, 0x39);
-    pn40r_write_reg(hw, kDmaCtrl, dma);
+    steps.Write(0x20C5, 0x300FF6);
+    steps.Write(0x20C6, 0x39);
+    steps.Write(kDmaCtrl, dma);
+    if (!steps.made)
+        return PN40R_ERR_REGISTER_ACCESS;
     hw->queue_count = 128;
     hw->vf_capacity = pn40r_is_ari_hierarchy_pf(hw) ? 64 : 7;
     return PN40R_SUCCESS;

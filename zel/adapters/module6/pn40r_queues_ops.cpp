@@ -330,10 +330,19 @@ u32 _ZelPn40rGetQueueTxMode(ADAPTER_HANDLE handle, u32 queue)
     return (control & PN40R_TX_PUSH_MODE) ? 1 : 0;
 }
 
-STATUS_CODE _ZelPn40rSetQueueTxMode(ADAPTER_HANDLE handle, u32 queue, u32 mode)
+namespace {
+
+// Sets a queue's transmit mode; a control register that cannot be read is
+// left alone and answered as asked: 0 for the all-queue calls, the read's
+// failure for a queue's set-up.
+STATUS_CODE Pn40rSetQueueModeOf(ADAPTER_HANDLE handle, u32 queue, u32 mode, bool unread_is_failure)
 {
-    const u32 now = _ZelPn40rGetQueueTxMode(handle, queue);
-    if (now == 2 || now == (mode == 1 ? 1u : 0u))
+    u32 control = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, PN40R_TX_REG(queue, 6), &control);
+    if (read != ZEL_SUCCESS)
+        return unread_is_failure ? read : ZEL_SUCCESS;
+    const u32 now = (control & PN40R_TX_PUSH_MODE) ? 1 : 0;
+    if (now == (mode == 1 ? 1u : 0u))
         return ZEL_SUCCESS;
     // The whole register is written: the queue's enable bit goes with it.
     const STATUS_CODE status =
@@ -342,6 +351,18 @@ STATUS_CODE _ZelPn40rSetQueueTxMode(ADAPTER_HANDLE handle, u32 queue, u32 mode)
         ZelMaskedDebugPrint(kTxRx, "Error: Setting TX mode = %s on queue %d failed.\n", mode ? "Push" : "Pull",
                             (int)queue);
     return status;
+}
+
+} // namespace
+
+STATUS_CODE _ZelPn40rSetQueueTxMode(ADAPTER_HANDLE handle, u32 queue, u32 mode)
+{
+    return Pn40rSetQueueModeOf(handle, queue, mode, false);
+}
+
+STATUS_CODE _ZelPn40rSetQueueTxModeInSetUp(ADAPTER_HANDLE handle, u32 queue, u32 mode)
+{
+    return Pn40rSetQueueModeOf(handle, queue, mode, true);
 }
 
 STATUS_CODE _ZelPn40rSetTxModeInAllQueues(ADAPTER_HANDLE handle, u32 mode)

@@ -389,7 +389,8 @@ STATUS_CODE _ZelPn40rSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 
     // Where the hardware writes the head back (read by resource method 4).
     program.Write(PN40R_TX_REG(queue, PN40R_TX_HEAD_WRITE_BACK), (u32)q->head_write_back_physical);
     program.Write(PN40R_TX_REG(queue, PN40R_TX_HEAD_WRITE_BACK + 1), (u32)(q->head_write_back_physical >> 32));
-    _ZelPn40rSetQueueTxMode(handle, queue, _ZelPn40rGetTxMode(handle));
+    if (program.status == ZEL_SUCCESS)
+        program.status = _ZelPn40rSetQueueTxModeInSetUp(handle, queue, _ZelPn40rGetTxMode(handle));
     program.Or(PN40R_TX_REG(queue, 6), PN40R_TX_ENABLE);
     return program.status;
 }

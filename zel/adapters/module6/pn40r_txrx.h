@@ -114,6 +114,9 @@ u32 _ZelPn40rGetSupportedResourceMethods(ADAPTER_HANDLE handle, u8 transmit);
 u32 _ZelPn40rGetTxMode(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelPn40rSetTxMode(ADAPTER_HANDLE handle, u32 mode);
 STATUS_CODE _ZelPn40rSetQueueTxMode(ADAPTER_HANDLE handle, u32 queue, u32 mode);
+/* The same for a queue being set up: a mode that cannot be read is the
+ * set-up's failure, not a mode left as it was. */
+STATUS_CODE _ZelPn40rSetQueueTxModeInSetUp(ADAPTER_HANDLE handle, u32 queue, u32 mode);
 u32 _ZelPn40rCalculateMaxPacketSize(ADAPTER_HANDLE handle);
 u32 _ZelPn40rGetHwStatFailures(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelPn40rSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store);

@@ -131,22 +131,26 @@ u8 _ZelTAVOReadYkh8RegChecked(tavo_hw *, u8 *base, u32 offset, u32 *value)
     return base ? ZelReadRegister32Checked(base + offset, value) : 0;
 }
 
+u8 _ZelTAVOReadYkh8Reg16Checked(tavo_hw *, u8 *base, u32 offset, u16 *value)
+{
+    *value = 0;
+    return base ? ZelReadRegister16Checked(base + offset, value) : 0;
+}
+
 void _ZelTAVOWriteYkh8Reg8(tavo_hw *, u8 *base, u32 offset, u8 value)
 {
     if (base)
         ZelWriteRegister8(base + offset, value);
 }
 
-void _ZelTAVOWriteYkh8Reg16(tavo_hw *, u8 *base, u32 offset, u16 value)
+u8 _ZelTAVOWriteYkh8Reg16(tavo_hw *, u8 *base, u32 offset, u16 value)
 {
-    if (base)
-        ZelWriteRegister16(base + offset, value);
+    return base ? ZelWriteRegister16(base + offset, value) : 0;
 }
 
-void _ZelTAVOWriteYkh8Reg(tavo_hw *, u8 *base, u32 offset, u32 value)
+u8 _ZelTAVOWriteYkh8Reg(tavo_hw *, u8 *base, u32 offset, u32 value)
 {
-    if (base)
-        ZelWriteRegister32(base + offset, value);
+    return base ? ZelWriteRegister32(base + offset, value) : 0;
 }
 
 u32 tavo_io_read(tavo_hw *, u32 port)

@@ -46,9 +46,12 @@ ZEL_API u32 _ZelTAVOReadYkh8Reg(struct tavo_hw *hw, u8 *base, u32 offset);
  * data of a flash cycle): 1 when the read was made, 0 when it failed or no
  * window is mapped (*value is then 0). */
 ZEL_API u8 _ZelTAVOReadYkh8RegChecked(struct tavo_hw *hw, u8 *base, u32 offset, u32 *value);
+ZEL_API u8 _ZelTAVOReadYkh8Reg16Checked(struct tavo_hw *hw, u8 *base, u32 offset, u16 *value);
 ZEL_API void _ZelTAVOWriteYkh8Reg8(struct tavo_hw *hw, u8 *base, u32 offset, u8 value);
-ZEL_API void _ZelTAVOWriteYkh8Reg16(struct tavo_hw *hw, u8 *base, u32 offset, u16 value);
-ZEL_API void _ZelTAVOWriteYkh8Reg(struct tavo_hw *hw, u8 *base, u32 offset, u32 value);
+/* The 16- and 32-bit writes answer 1 when the write was made, 0 when it
+ * failed or no window is mapped. */
+ZEL_API u8 _ZelTAVOWriteYkh8Reg16(struct tavo_hw *hw, u8 *base, u32 offset, u16 value);
+ZEL_API u8 _ZelTAVOWriteYkh8Reg(struct tavo_hw *hw, u8 *base, u32 offset, u32 value);
 
 /* Port I/O at a 16-bit port. */
 ZEL_API u32 tavo_io_read(struct tavo_hw *hw, u32 port);
