@@ -1,8 +1,9 @@
 // The 10-gigabit family's interrupt tests on the simulated functions: the MSI
 // and MSI-X tests through the dispatcher with the MSI-X table and the enable
 // bits as they were (decoded by lspci), the causes the MSI test raises, the
-// interrupt test of a function without MSI, a lost message, a table smaller
-// than the node's vectors, and a function without MSI-X.
+// interrupt test of a function without MSI, a lost message, a vector whose
+// control word cannot be written, a table smaller than the node's vectors,
+// and a function without MSI-X.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -220,6 +221,37 @@ TEST_F(DulmeInterruptTest, UnreadableEicrFailsTheAutoClearPass)
         EXPECT_EQ(log.find("EICR is"), std::string::npos) << log;
         EXPECT_EQ(Model(row.device).injected_faults().RegisterFaultsLeft(0, kEicr), 0u);
         EXPECT_EQ(Table(row.device, 16), table);
+    }
+}
+
+// The ZV59 variant masks each vector, raises its cause and unmasks it: the
+// message must come as the pending one the unmask sends. A vector-control
+// write that fails leaves the vector unmasked, its message comes at once,
+// and that once passed the vector. Vector 0's control word is written once
+// by the table's set-up first (spared); the row's write is the mask, or the
+// unmask after it.
+TEST_F(DulmeInterruptTest, AVectorControlThatCannotBeWrittenFailsTheVector)
+{
+    const struct {
+        const char *name;
+        u32 spared;
+    } rows[] = {{"mask", 1}, {"unmask", 2}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start();
+        _ADAPTER_NODE *node = Open(0);
+        const std::vector<u32> table = Table(0, 16);
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        using Faults = zkt::sim::Faults;
+        Model(0).injected_faults().FailRegisters(MsixTableBar(0), 12, 12, Faults::Access::Write, 1, row.spared);
+        EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_NE(log.find("Vector control DWORD 3 could not be written"), std::string::npos) << log;
+        EXPECT_NE(log.find("Vectors test 0 out of 16."), std::string::npos) << log;
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(MsixTableBar(0), 12), 0u);
+        EXPECT_EQ(Table(0, 16), table);
+        TearDown();
     }
 }
 
