@@ -134,7 +134,11 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
         return DORV_INTERRUPT_TEST_FAILED;
     // No more vectors than the message control reports, nor than the save
     // area holds.
-    const u32 table = ((msix::CapabilityDword(node) >> 16) & 0x7FF) + 1;
+    u32 table = 0;
+    if (!msix::TableEntries(node, &table)) {
+        session.SwitchBack();
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     const u32 n = std::min({node->MsiXVectorCount, table, kSaveAreaEntries});
     ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", n);
     WriteEach(handle, {kEims, kEimc, kEiac}, 0);

@@ -2,14 +2,15 @@
 // and MSI-X tests through the dispatcher with the MSI-X table and the enable
 // bits as they were (decoded by lspci), the causes the MSI test raises, the
 // interrupt test of a function without MSI, a lost message, a vector whose
-// control word cannot be written, a table smaller than the node's vectors,
-// and a function without MSI-X.
+// control word cannot be written, a message control that cannot be read, a
+// table smaller than the node's vectors, and a function without MSI-X.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "../agent/adapter/lspci_decode.h"
+#include "dorv_internal.h"
 #include "dorv_register_tests.h"
 #include "dulme_port_support.h"
 
@@ -253,6 +254,39 @@ TEST_F(DulmeInterruptTest, AVectorControlThatCannotBeWrittenFailsTheVector)
         EXPECT_EQ(Table(0, 16), table);
         TearDown();
     }
+}
+
+// The ZV59 variant judges as many vectors as the message control says the
+// table holds: a message control that could not be read was once taken as
+// whatever the failed read left in it, and the test passed over it. The
+// simulated driver
+// reads the dword a byte at a time: the four reads of the node's
+// capabilities and the twelve of the switch to MSI-X come first and are
+// spared.
+TEST_F(DulmeInterruptTest, AnUnreadableMessageControlFailsTheMsixTest)
+{
+    constexpr u32 kSparedReads = 16;
+    Start();
+    _ADAPTER_NODE *node = Open(0);
+    DorvSetExtendedInterruptCapabilities(node);
+    const u32 capability = node->MsiXCapabilityOffset;
+    _DorvFreeInterruptResources(node);
+    ASSERT_NE(capability, 0u);
+    const std::vector<u32> table = Table(0, 16);
+    const std::string msix = Lspci(0, "MSI-X: ");
+    ZelEnableDebugPrint(0x900000 | 0x100000);
+    const size_t mark = DebugText().size();
+    const unsigned messages = Model(0).interrupt_causes().messages();
+    using Faults = zkt::sim::Faults;
+    Model(0).injected_faults().FailRegisters(Faults::kConfigSpace, capability, capability + 3, Faults::Access::Read,
+                                             1, kSparedReads);
+    EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+    const std::string log = DebugText().substr(mark);
+    EXPECT_NE(log.find("Cannot read the MSI-X message control word"), std::string::npos) << log;
+    EXPECT_EQ(Model(0).interrupt_causes().messages(), messages) << "no vector was raised";
+    EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(Faults::kConfigSpace, capability), 0u);
+    EXPECT_EQ(Table(0, 16), table);
+    EXPECT_EQ(Lspci(0, "MSI-X: "), msix);
 }
 
 TEST_F(DulmeInterruptTest, SmallTableLimitsTheVectors)
