@@ -42,7 +42,8 @@ inline u32 CapabilityDword(_ADAPTER_NODE *node)
 /* The MSI-X state a test changes: a save area for the table (four dwords a
  * vector) and the saved MSI and MSI-X control words. Begin allocates the area
  * and switches the function to MSI-X, SwitchBack puts the control words
- * back; the area is freed by Release or at the end of the session. */
+ * back; the area is freed by Release or at the end of the session. A switch
+ * that fails makes Begin false. */
 constexpr u32 kSaveAreaBytes = 2048;
 constexpr u32 kSaveAreaEntries = kSaveAreaBytes / 16;
 constexpr u32 kSessionFailMask = 0x900000;
@@ -64,7 +65,11 @@ struct Session {
             ZelMaskedDebugPrint(kSessionFailMask, "Could not allocate memory to save current MSI-X table\n");
             return false;
         }
-        _DorvGenericSetMsiTypeInterrupts(node, 0, 1, &msi_saved, &msix_saved);
+        // A switch that failed has put back what it changed: nothing to test.
+        if (_DorvGenericSetMsiTypeInterrupts(node, 0, 1, &msi_saved, &msix_saved) != ZEL_SUCCESS) {
+            Release();
+            return false;
+        }
         return true;
     }
     void SwitchBack() { _DorvGenericSetMsiTypeInterrupts(node, 0, 0, &msi_saved, &msix_saved); }

@@ -2,8 +2,9 @@
 // and MSI-X tests through the dispatcher with the MSI-X table and the enable
 // bits as they were (decoded by lspci), the causes the MSI test raises, the
 // interrupt test of a function without MSI, a lost message, a vector whose
-// control word cannot be written, a message control that cannot be read, a
-// table smaller than the node's vectors, and a function without MSI-X.
+// control word cannot be written, a message control that cannot be read (in
+// the switch to MSI-X and for the table's size), a table smaller than the
+// node's vectors, and a function without MSI-X.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -286,6 +287,32 @@ TEST_F(DulmeInterruptTest, AnUnreadableMessageControlFailsTheMsixTest)
     EXPECT_EQ(Model(0).interrupt_causes().messages(), messages) << "no vector was raised";
     EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(Faults::kConfigSpace, capability), 0u);
     EXPECT_EQ(Table(0, 16), table);
+    EXPECT_EQ(Lspci(0, "MSI-X: "), msix);
+}
+
+// The switch to MSI-X saves the MSI-X control word before it sets the
+// enable bit, and puts the saved word back at the end. A control word whose
+// read failed was saved as whatever the read left, and the end left the
+// function in MSI-X with its vectors masked; the test passed. The reads
+// before it (the node's capabilities, the reset's) are spared.
+TEST_F(DulmeInterruptTest, AnUnreadableControlWordFailsTheSwitchAndLeavesItAlone)
+{
+    constexpr u32 kSparedReads = 8;
+    Start();
+    _ADAPTER_NODE *node = Open(0);
+    DorvSetExtendedInterruptCapabilities(node);
+    const u32 capability = node->MsiXCapabilityOffset;
+    _DorvFreeInterruptResources(node);
+    ASSERT_NE(capability, 0u);
+    const std::string msix = Lspci(0, "MSI-X: ");
+    ZelEnableDebugPrint(0x900000);
+    const size_t mark = DebugText().size();
+    using Faults = zkt::sim::Faults;
+    Model(0).injected_faults().FailRegisters(Faults::kConfigSpace, capability, capability + 3, Faults::Access::Read,
+                                             1, kSparedReads);
+    EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+    const std::string log = DebugText().substr(mark);
+    EXPECT_NE(log.find("could not be read"), std::string::npos) << log;
     EXPECT_EQ(Lspci(0, "MSI-X: "), msix);
 }
 
