@@ -257,63 +257,52 @@ TEST_F(DulmeInterruptTest, AVectorControlThatCannotBeWrittenFailsTheVector)
     }
 }
 
-// The ZV59 variant judges as many vectors as the message control says the
-// table holds: a message control that could not be read was once taken as
-// whatever the failed read left in it, and the test passed over it. The
-// simulated driver
-// reads the dword a byte at a time: the four reads of the node's
-// capabilities and the twelve of the switch to MSI-X come first and are
-// spared.
-TEST_F(DulmeInterruptTest, AnUnreadableMessageControlFailsTheMsixTest)
+// The MSI-X capability's first dword read in the MSI-X test, failing once:
+// - the switch to MSI-X saves the control word before it sets the enable
+//   bit and puts it back at the end: a word whose read failed was saved as
+//   whatever the read left, the end left the function in MSI-X with its
+//   vectors masked, and the test passed;
+// - the ZV59 variant judges as many vectors as the message control says the
+//   table holds: a message control that could not be read was taken as what
+//   the failed read left, and the test passed over it.
+// The simulated driver reads the dword a byte at a time; the reads before
+// the one failed (the node's capabilities, the reset's, the switch's) are
+// spared. Either way no vector is raised and the function is left as it was.
+TEST_F(DulmeInterruptTest, AnUnreadableMsixControlWordFailsTheTestAndLeavesItAlone)
 {
-    constexpr u32 kSparedReads = 16;
-    Start();
-    _ADAPTER_NODE *node = Open(0);
-    DorvSetExtendedInterruptCapabilities(node);
-    const u32 capability = node->MsiXCapabilityOffset;
-    _DorvFreeInterruptResources(node);
-    ASSERT_NE(capability, 0u);
-    const std::vector<u32> table = Table(0, 16);
-    const std::string msix = Lspci(0, "MSI-X: ");
-    ZelEnableDebugPrint(0x900000 | 0x100000);
-    const size_t mark = DebugText().size();
-    const unsigned messages = Model(0).interrupt_causes().messages();
-    using Faults = zkt::sim::Faults;
-    Model(0).injected_faults().FailRegisters(Faults::kConfigSpace, capability, capability + 3, Faults::Access::Read,
-                                             1, kSparedReads);
-    EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
-    const std::string log = DebugText().substr(mark);
-    EXPECT_NE(log.find("Cannot read the MSI-X message control word"), std::string::npos) << log;
-    EXPECT_EQ(Model(0).interrupt_causes().messages(), messages) << "no vector was raised";
-    EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(Faults::kConfigSpace, capability), 0u);
-    EXPECT_EQ(Table(0, 16), table);
-    EXPECT_EQ(Lspci(0, "MSI-X: "), msix);
-}
-
-// The switch to MSI-X saves the MSI-X control word before it sets the
-// enable bit, and puts the saved word back at the end. A control word whose
-// read failed was saved as whatever the read left, and the end left the
-// function in MSI-X with its vectors masked; the test passed. The reads
-// before it (the node's capabilities, the reset's) are spared.
-TEST_F(DulmeInterruptTest, AnUnreadableControlWordFailsTheSwitchAndLeavesItAlone)
-{
-    constexpr u32 kSparedReads = 8;
-    Start();
-    _ADAPTER_NODE *node = Open(0);
-    DorvSetExtendedInterruptCapabilities(node);
-    const u32 capability = node->MsiXCapabilityOffset;
-    _DorvFreeInterruptResources(node);
-    ASSERT_NE(capability, 0u);
-    const std::string msix = Lspci(0, "MSI-X: ");
-    ZelEnableDebugPrint(0x900000);
-    const size_t mark = DebugText().size();
-    using Faults = zkt::sim::Faults;
-    Model(0).injected_faults().FailRegisters(Faults::kConfigSpace, capability, capability + 3, Faults::Access::Read,
-                                             1, kSparedReads);
-    EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
-    const std::string log = DebugText().substr(mark);
-    EXPECT_NE(log.find("could not be read"), std::string::npos) << log;
-    EXPECT_EQ(Lspci(0, "MSI-X: "), msix);
+    const struct {
+        const char *name;
+        u32 spared;
+        const char *line;
+    } rows[] = {
+        {"the switch's saved word", 8, "MsgControl word at 0x"},
+        {"the table's size", 16, "Cannot read the MSI-X message control word"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start();
+        _ADAPTER_NODE *node = Open(0);
+        DorvSetExtendedInterruptCapabilities(node);
+        const u32 capability = node->MsiXCapabilityOffset;
+        _DorvFreeInterruptResources(node);
+        ASSERT_NE(capability, 0u);
+        const std::vector<u32> table = Table(0, 16);
+        const std::string msix = Lspci(0, "MSI-X: ");
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        const unsigned messages = Model(0).interrupt_causes().messages();
+        using Faults = zkt::sim::Faults;
+        Model(0).injected_faults().FailRegisters(Faults::kConfigSpace, capability, capability + 3,
+                                                 Faults::Access::Read, 1, row.spared);
+        EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_NE(log.find(row.line), std::string::npos) << log;
+        EXPECT_EQ(Model(0).interrupt_causes().messages(), messages) << "no vector was raised";
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(Faults::kConfigSpace, capability), 0u);
+        EXPECT_EQ(Table(0, 16), table);
+        EXPECT_EQ(Lspci(0, "MSI-X: "), msix);
+        TearDown();
+    }
 }
 
 TEST_F(DulmeInterruptTest, SmallTableLimitsTheVectors)
