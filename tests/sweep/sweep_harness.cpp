@@ -460,6 +460,18 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     return result;
 }
 
+STATUS_CODE RunUnswept(const SweepTarget &target, const SweepStep &step)
+{
+    Run run(target);
+    if (!run.problem().empty())
+        return ZEL_INVALID_PARAMETER;
+    const STATUS_CODE status = run.Call(step);
+    HostHold hold;
+    std::string reopen;
+    run.Finish(&hold, &reopen);
+    return status;
+}
+
 std::string Describe(const SweepResult &result)
 {
     std::ostringstream text;
@@ -491,7 +503,10 @@ void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &ca
     for (const SweptCall &call : calls) {
         if (!wanted.empty() && wanted.find("," + call.name + ",") == std::string::npos)
             continue;
-        const std::string text = Describe(Sweep(target, call));
+        SweepOptions options;
+        if (const char *within = getenv("ZKT_SWEEP_WITHIN"))
+            options.sites_within = within;
+        const std::string text = Describe(Sweep(target, call, options));
         std::cout << text << std::flush;
         *report += text;
     }

@@ -109,12 +109,19 @@ struct SweepOptions {
 
 SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepOptions &options = {});
 
+// Runs a step once on a fresh host of the target, without failing anything
+// (the adapter not opened for it), and returns its status: what a table
+// reads from the function before it is swept (the tests a node lists).
+STATUS_CODE RunUnswept(const SweepTarget &target, const SweepStep &step);
+
 // The findings as lines: "target call #k kind site: status, left ...".
 std::string Describe(const SweepResult &result);
 
 // The whole sweep's part on one target: each call named in ZKT_SWEEP_CALLS
 // (comma-separated; every call when it is unset) swept, its lines written to
-// standard output and added to `report`.
+// standard output and added to `report`. ZKT_SWEEP_WITHIN, when set, fails
+// only the operations whose call site names that text (a frame, or
+// "(in _DorvXxx)": one step of a long call).
 void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &calls, std::string *report);
 // The list to ZKT_SWEEP_REPORT, when it is set.
 void WriteSweepReport(const std::string &report);

@@ -1,8 +1,8 @@
 /* What the families' MSI-X tests share: a vector's message dword in DMA
  * memory (read, written), whether a message arrived (the message is the
  * vector's cause bits inverted, so every other bit must be set), the first
- * dword of the function's MSI-X capability, the auto-clear pass's verdict,
- * and the MSI-X state a test changes. */
+ * dword of the function's MSI-X capability and its table's size, the
+ * auto-clear pass's verdict, and the MSI-X state a test changes. */
 #ifndef DORV_MSIX_MESSAGES_H
 #define DORV_MSIX_MESSAGES_H
 
@@ -42,7 +42,8 @@ inline u32 CapabilityDword(_ADAPTER_NODE *node)
 /* The MSI-X state a test changes: a save area for the table (four dwords a
  * vector) and the saved MSI and MSI-X control words. Begin allocates the area
  * and switches the function to MSI-X, SwitchBack puts the control words
- * back; the area is freed by Release or at the end of the session. */
+ * back; the area is freed by Release or at the end of the session. A switch
+ * that fails makes Begin false. */
 constexpr u32 kSaveAreaBytes = 2048;
 constexpr u32 kSaveAreaEntries = kSaveAreaBytes / 16;
 constexpr u32 kSessionFailMask = 0x900000;
@@ -64,7 +65,11 @@ struct Session {
             ZelMaskedDebugPrint(kSessionFailMask, "Could not allocate memory to save current MSI-X table\n");
             return false;
         }
-        _DorvGenericSetMsiTypeInterrupts(node, 0, 1, &msi_saved, &msix_saved);
+        // A switch that failed has put back what it changed: nothing to test.
+        if (_DorvGenericSetMsiTypeInterrupts(node, 0, 1, &msi_saved, &msix_saved) != ZEL_SUCCESS) {
+            Release();
+            return false;
+        }
         return true;
     }
     void SwitchBack() { _DorvGenericSetMsiTypeInterrupts(node, 0, 0, &msi_saved, &msix_saved); }
@@ -75,6 +80,21 @@ struct Session {
         save_area = nullptr;
     }
 };
+
+/* The entries of the function's MSI-X table (message control bits 10:0,
+ * plus 1); false, with "Cannot read the MSI-X message control word" under
+ * 0x900000, when the capability cannot be read: a test that does not know
+ * its table cannot say how many vectors it is to judge. */
+inline bool TableEntries(_ADAPTER_NODE *node, u32 *entries)
+{
+    u32 dword = 0;
+    if (ZelReadPciConfig32(node->DeviceLocation, node->MsiXCapabilityOffset / 4, &dword) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kSessionFailMask, "Cannot read the MSI-X message control word\n");
+        return false;
+    }
+    *entries = ((dword >> 16) & 0x7FF) + 1;
+    return true;
+}
 
 /* Reads the extended cause register at `eicr` for an auto-clear verdict:
  * false (value 0, "Cannot read EICR" under 0x900000) when the read fails,

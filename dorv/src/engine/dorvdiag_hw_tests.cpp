@@ -78,7 +78,12 @@ bool ApplyChange(_ADAPTER_NODE *node, const ControlChange &change, bool *touched
     if (!change.offset)
         return true;
     u32 value = 0;
-    ReadConfig(node, change.offset, &value);
+    // A control word that cannot be read cannot be saved, nor put back
+    // afterwards: the switch fails before anything is written.
+    if (ReadConfig(node, change.offset, &value) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kFailMask, " MsgControl word at 0x%x could not be read\n", change.offset);
+        return false;
+    }
     *change.saved = value;
     *touched = true;
     const bool stuck = WriteVerified(node, change.offset, change.enable ? value | change.bit : value & ~change.bit,

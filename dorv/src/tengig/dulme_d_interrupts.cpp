@@ -134,7 +134,11 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
         return DORV_INTERRUPT_TEST_FAILED;
     // No more vectors than the message control reports, nor than the save
     // area holds.
-    const u32 table = ((msix::CapabilityDword(node) >> 16) & 0x7FF) + 1;
+    u32 table = 0;
+    if (!msix::TableEntries(node, &table)) {
+        session.SwitchBack();
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     const u32 n = std::min({node->MsiXVectorCount, table, kSaveAreaEntries});
     ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", n);
     WriteEach(handle, {kEims, kEimc, kEiac}, 0);
@@ -156,7 +160,7 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
         const u32 control = 4 * passed + 3;
         u32 value = 0;
         ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " Setting bit 0=1 in MSIx Vector control for DWORD %d\n", control);
-        ZelWriteMsixMemory32(handle, control, 1);
+        const STATUS_CODE masked = ZelWriteMsixMemory32(handle, control, 1);
         ZelReadMsixMemory32(handle, control, &value);
         ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " Reading vector control DWORD %d = 0x%08x\n", control, value);
         ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " Triggering interrupt vector by writing 0x%08x to EICS (0x%08x)\n", vector.Bit,
@@ -165,9 +169,16 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
         ZelDelayMicroseconds(500);
         ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " Reading PBACL = 0x%08x\n", Read(handle, kPba));
         ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " Setting bit 0=0 in MSIx Vector control for DWORD %d\n", control);
-        ZelWriteMsixMemory32(handle, control, 0);
+        const STATUS_CODE unmasked = ZelWriteMsixMemory32(handle, control, 0);
         ZelDelayMilliseconds(10);
-        if (CheckMessage(vector))
+        // A vector whose control word could not be written was never held
+        // masked (or never let go): what came is no pending message sent on
+        // the unmask, so the vector fails as one whose message did not come.
+        const bool held = masked == ZEL_SUCCESS && unmasked == ZEL_SUCCESS;
+        if (!held)
+            ZelMaskedDebugPrint(kDulmeDInterruptsFailMask,
+                                " MSI-X Interrupt Test: Failed. Vector control DWORD %d could not be written\n", control);
+        if (held && CheckMessage(vector))
             continue;
         ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, " MSI-X PCI-E message control word 0x%08x\n", msix::CapabilityDword(node));
         for (u32 word = 0; word < 4; word++) {

@@ -1,14 +1,17 @@
 // The 10-gigabit family's interrupt tests on the simulated functions: the MSI
 // and MSI-X tests through the dispatcher with the MSI-X table and the enable
 // bits as they were (decoded by lspci), the causes the MSI test raises, the
-// interrupt test of a function without MSI, a lost message, a table smaller
-// than the node's vectors, and a function without MSI-X.
+// interrupt test of a function without MSI, a lost message, a vector whose
+// control word cannot be written, a message control that cannot be read (in
+// the switch to MSI-X and for the table's size), a table smaller than the
+// node's vectors, and a function without MSI-X.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "../agent/adapter/lspci_decode.h"
+#include "dorv_internal.h"
 #include "dorv_register_tests.h"
 #include "dulme_port_support.h"
 
@@ -220,6 +223,85 @@ TEST_F(DulmeInterruptTest, UnreadableEicrFailsTheAutoClearPass)
         EXPECT_EQ(log.find("EICR is"), std::string::npos) << log;
         EXPECT_EQ(Model(row.device).injected_faults().RegisterFaultsLeft(0, kEicr), 0u);
         EXPECT_EQ(Table(row.device, 16), table);
+    }
+}
+
+// The ZV59 variant masks each vector, raises its cause and unmasks it: the
+// message must come as the pending one the unmask sends. A vector-control
+// write that fails leaves the vector unmasked, its message comes at once,
+// and that once passed the vector. Vector 0's control word is written once
+// by the table's set-up first (spared); the row's write is the mask, or the
+// unmask after it.
+TEST_F(DulmeInterruptTest, AVectorControlThatCannotBeWrittenFailsTheVector)
+{
+    const struct {
+        const char *name;
+        u32 spared;
+    } rows[] = {{"mask", 1}, {"unmask", 2}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start();
+        _ADAPTER_NODE *node = Open(0);
+        const std::vector<u32> table = Table(0, 16);
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        using Faults = zkt::sim::Faults;
+        Model(0).injected_faults().FailRegisters(MsixTableBar(0), 12, 12, Faults::Access::Write, 1, row.spared);
+        EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_NE(log.find("Vector control DWORD 3 could not be written"), std::string::npos) << log;
+        EXPECT_NE(log.find("Vectors test 0 out of 16."), std::string::npos) << log;
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(MsixTableBar(0), 12), 0u);
+        EXPECT_EQ(Table(0, 16), table);
+        TearDown();
+    }
+}
+
+// The MSI-X capability's first dword read in the MSI-X test, failing once:
+// - the switch to MSI-X saves the control word before it sets the enable
+//   bit and puts it back at the end: a word whose read failed was saved as
+//   whatever the read left, the end left the function in MSI-X with its
+//   vectors masked, and the test passed;
+// - the ZV59 variant judges as many vectors as the message control says the
+//   table holds: a message control that could not be read was taken as what
+//   the failed read left, and the test passed over it.
+// The simulated driver reads the dword a byte at a time; the reads before
+// the one failed (the node's capabilities, the reset's, the switch's) are
+// spared. Either way no vector is raised and the function is left as it was.
+TEST_F(DulmeInterruptTest, AnUnreadableMsixControlWordFailsTheTestAndLeavesItAlone)
+{
+    const struct {
+        const char *name;
+        u32 spared;
+        const char *line;
+    } rows[] = {
+        {"the switch's saved word", 8, "MsgControl word at 0x"},
+        {"the table's size", 16, "Cannot read the MSI-X message control word"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start();
+        _ADAPTER_NODE *node = Open(0);
+        DorvSetExtendedInterruptCapabilities(node);
+        const u32 capability = node->MsiXCapabilityOffset;
+        _DorvFreeInterruptResources(node);
+        ASSERT_NE(capability, 0u);
+        const std::vector<u32> table = Table(0, 16);
+        const std::string msix = Lspci(0, "MSI-X: ");
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        const unsigned messages = Model(0).interrupt_causes().messages();
+        using Faults = zkt::sim::Faults;
+        Model(0).injected_faults().FailRegisters(Faults::kConfigSpace, capability, capability + 3,
+                                                 Faults::Access::Read, 1, row.spared);
+        EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_NE(log.find(row.line), std::string::npos) << log;
+        EXPECT_EQ(Model(0).interrupt_causes().messages(), messages) << "no vector was raised";
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(Faults::kConfigSpace, capability), 0u);
+        EXPECT_EQ(Table(0, 16), table);
+        EXPECT_EQ(Lspci(0, "MSI-X: "), msix);
+        TearDown();
     }
 }
 
