@@ -5,10 +5,12 @@
 // the start rules by flags, the speed encodings and refused settings.
 #include "kzq6x_test_support.h"
 #include "sim/core/operation_faults.h"
+#include "zel/src/zel_txrx_calls.h"
 #include "tests/support/test_paths.h"
 #include "zel/adapters/module0/shared/tavo_oldmac.h"
 
 #include <tuple>
+#include <vector>
 
 namespace zkt::test {
 namespace {
@@ -604,6 +606,32 @@ TEST_F(GbeAdapterTest, AnAddressRegisterThatCannotBeReadIsTheAnswer)
         EXPECT_EQ(memcmp(shared->mac.addr, kept, 6), 0);
         model().injected_faults().Clear();
     }
+}
+
+// A blast whose tail write the OS layer could not make sent nothing; it used
+// to answer success with the frames still on the ring. The failure is the
+// answer, the device's tail is where it was, and the next blast sends them.
+TEST_F(GbeAdapterTest, ABlastWhoseTailWriteFailedAnswersTheFailure)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    std::vector<u8> packets(4 * 64, 0x5A);
+    u32 count = 4;
+    const u32 tail_before = regs().Peek(0x3818);
+    OperationFaults::FailNth(1, OperationKind::RegisterWrite);
+    const STATUS_CODE status = ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count);
+    const bool failed = OperationFaults::Failed();
+    OperationFaults::Stop();
+    ASSERT_TRUE(failed);
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(0x3818), tail_before);
+    count = 4;
+    EXPECT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 4u);
+    EXPECT_NE(regs().Peek(0x3818), tail_before);
+    Release();
 }
 
 } // namespace

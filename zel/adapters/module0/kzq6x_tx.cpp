@@ -422,7 +422,12 @@ STATUS_CODE _ZelKzq6xTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
         _ZelReturnGenericDescriptor(Entry(control->Ring, t), d, 0, 1);
         t = t + 1 < control->DescriptorCount ? t + 1 : 0;
     }
-    WriteRegister(adapter, control->TailRegister, t);
+    // A tail the device never got sends nothing: that is no blast. Next to
+    // use stays where the device's tail is, so the next blast arms the same
+    // descriptors again.
+    const STATUS_CODE written = WriteRegister(adapter, control->TailRegister, t);
+    if (written != ZEL_SUCCESS)
+        return written;
     control->NextToUse = t;
     *count = n;
     return ZEL_SUCCESS;
