@@ -139,8 +139,10 @@ protected:
         std::string error;
         ASSERT_TRUE(Model().Configure(key, value, &error)) << error;
     }
+public:
     // A lock-step record: fixed 128-byte diagnostic frames with sequential
-    // payload, every byte verified, confirmed transmits.
+    // payload, every byte verified, confirmed transmits (the library's
+    // sweep runs its packet calls with it too).
     static _DORV_TXRX_PARAMETERS LockStepParameters(u64 packets)
     {
         _DORV_TXRX_PARAMETERS p = {};
@@ -154,6 +156,7 @@ protected:
         p.DontResetAdapter = 1;
         return p;
     }
+protected:
     static zkt::sim::GbeDmaEngine &Engine(const char *where = "01:00.2") { return Model(where).dma(); }
     // Runs a loopback test entry (node, parameters, link settings, stop, and
     // for the tests of two ports a peer, here none) in MAC loopback with the

@@ -1,10 +1,21 @@
 // The sweep's table over the diagnostics library: the families' functions
-// and the entries it fails in turn, each on a node opened before counting
-// starts and released once the run is over.
+// and the entries it fails in turn (every test the node lists, by its id;
+// the packet calls; the supported list, the node's open and release and the
+// adapter list), each on a node opened before counting starts and released
+// once the run is over.
 #include "library_calls.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
 #include "dorv.h"
+#include "dorv_link.h"
 #include "dorv_tests.h"
+#include "dorv_txrx_tests.h"
+#include "dorv_responder.h"
+#include "tests/dorv/traffic_test_support.h"
 #include "tests/support/device_location.h"
 
 namespace zkt::sweep {
@@ -59,8 +70,107 @@ SweptCall Test(u32 id, u32 flags)
     return call;
 }
 
-// The tests swept on every family: EEPROM, registers, interrupt, MAC loopback.
-constexpr u32 kTests[] = {1, 3, 4, 5};
+// The ids of the tests the node lists on the family's function, read
+// through the library on a host of their own (once per family); the first
+// of a pair is the list's status.
+const std::pair<STATUS_CODE, std::vector<u32>> &ListedTests(const LibraryTarget &target)
+{
+    static std::map<std::string, std::pair<STATUS_CODE, std::vector<u32>>> lists;
+    const auto known = lists.find(target.family);
+    if (known != lists.end())
+        return known->second;
+    std::vector<u32> ids(DORV_SUPPORTED_TESTS_CAPACITY);
+    u32 count = 0;
+    const u32 flags = target.node_flags;
+    const STATUS_CODE status = RunUnswept(target.target, [&](SweepFixture &f) {
+        const STATUS_CODE opened = OpensNode(flags)(f);
+        count = DORV_SUPPORTED_TESTS_CAPACITY;
+        const STATUS_CODE listed =
+            opened != ZEL_SUCCESS ? opened : DorvGetSupportedTests(&CurrentNode(), &count, ids.data());
+        ReleasesNode(f);
+        return listed;
+    });
+    // A family may leave the count at the capacity (the rest zeros, no
+    // test) and the list may name the preconfigured loopback twice.
+    std::vector<u32> listed;
+    for (u32 i = 0; status == ZEL_SUCCESS && i < std::min(count, DORV_SUPPORTED_TESTS_CAPACITY); i++)
+        if (ids[i] != 0 && std::find(listed.begin(), listed.end(), ids[i]) == listed.end())
+            listed.push_back(ids[i]);
+    return lists[target.family] = {status, listed};
+}
+
+// The ids named in ZKT_SWEEP_CALLS ("test 40,..."), so that a developer can
+// sweep a test the node does not list.
+std::vector<u32> NamedTests()
+{
+    std::vector<u32> ids;
+    const char *named = getenv("ZKT_SWEEP_CALLS");
+    std::istringstream list(named ? named : "");
+    for (std::string name; std::getline(list, name, ',');)
+        if (name.rfind("test ", 0) == 0)
+            ids.push_back((u32)strtoul(name.c_str() + 5, nullptr, 10));
+    return ids;
+}
+
+// The node's link record in its preferred loopback mode.
+LINK_SETTINGS LoopedSettings()
+{
+    LINK_SETTINGS settings = {};
+    _DorvGetDefaultLinkSettings(&CurrentNode(), &settings);
+    settings.LoopbackMode = CurrentNode().PreferredLoopbackMode;
+    return settings;
+}
+
+// A short lock-step run of eight frames, the adapter reset first as a
+// caller's run would.
+_DORV_TXRX_PARAMETERS ShortRun()
+{
+    _DORV_TXRX_PARAMETERS p = zkt::test::TrafficFixture::LockStepParameters(8);
+    p.PacketsToReceive = 8;
+    p.DontResetAdapter = 0;
+    return p;
+}
+
+// The packet calls: a transmit, a receive of what an unswept transmit
+// looped back, a transmit and receive in the node's loopback, and a
+// responder's command frame.
+void AddPacketCalls(u32 flags, std::vector<SweptCall> *calls)
+{
+    const auto transmit = [](SweepFixture &) {
+        LINK_SETTINGS settings = LoopedSettings();
+        _DORV_EVENT stop = 0;
+        return DorvTestTransmit(&CurrentNode(), &settings, nullptr, 0, nullptr, &stop, ShortRun());
+    };
+    calls->push_back({"DorvTestTransmit", transmit, OpensNode(flags), true, ReleasesNode, true});
+    const SweepStep opens = OpensNode(flags);
+    calls->push_back({"DorvTestReceive",
+                      [](SweepFixture &) {
+                          LINK_SETTINGS settings = LoopedSettings();
+                          _DORV_TXRX_PARAMETERS p = ShortRun();
+                          p.DontResetAdapter = p.DontStartAdapter = 1;
+                          _DORV_EVENT stop = 0;
+                          return DorvTestReceive(&CurrentNode(), &settings, 0, nullptr, &stop, p);
+                      },
+                      [opens, transmit](SweepFixture &f) {
+                          const STATUS_CODE opened = opens(f);
+                          return opened != ZEL_SUCCESS ? opened : transmit(f);
+                      },
+                      true, ReleasesNode, true});
+    calls->push_back({"DorvTestTransmitAndReceive",
+                      [](SweepFixture &) {
+                          LINK_SETTINGS settings = LoopedSettings();
+                          _DORV_EVENT stop = 0;
+                          return DorvTestTransmitAndReceive(&CurrentNode(), &settings, nullptr, 0, nullptr, &stop,
+                                                            ShortRun());
+                      },
+                      OpensNode(flags), true, ReleasesNode, true});
+    calls->push_back({"DorvSendCommandPacket",
+                      [](SweepFixture &) {
+                          return DorvSendCommandPacket(&CurrentNode(), CurrentNode().PermanentNetAddress, 1, nullptr,
+                                                       0);
+                      },
+                      OpensNode(flags), true, ReleasesNode});
+}
 
 } // namespace
 
@@ -71,9 +181,13 @@ const std::vector<LibraryTarget> &LibraryTargets()
         {"100-megabit", {"100-megabit kzq7x 0005:00:00.0", "kzq7x", DeviceAt(0, 0, 0, 5), 0},
          DORV_INIT_TXRX | 0x40000000u},
         {"10-gigabit", {"10-gigabit ZV59 0002:00:00.0", "default", DeviceAt(0, 0, 0, 2), 0},
-         DORV_INIT_TXRX | 0x20000000u},
+         DORV_INIT_TXRX | DORV_INIT_EEPROM},
+        {"kzv5x", {"10-gigabit kzv5x 0006:00:00.0", "kzv5x", DeviceAt(0, 0, 0, 6), 0},
+         DORV_INIT_TXRX | DORV_INIT_EEPROM},
+        {"vanq", {"iWARP vanq 0006:00:00.0", "vanq", DeviceAt(0, 0, 0, 6), 0}, DORV_INIT_TXRX | DORV_INIT_EEPROM},
         {"40-gigabit", {"40-gigabit A4-Q2 0005:01:00.0", "default", DeviceAt(1, 0, 0, 5), 0},
          DORV_INIT_TXRX | 0x1000000u},
+        {"switch-host", {"switch host pn40r 0009:00:00.0", "pn40r", DeviceAt(0, 0, 0, 9), 0}, DORV_INIT_TXRX},
         {"100-gigabit", {"100-gigabit OKL-C 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), 0}, DORV_INIT_TXRX},
     };
     return targets;
@@ -90,9 +204,21 @@ const LibraryTarget *LibraryTargetOf(const std::string &family)
 std::vector<SweptCall> LibraryCalls(const LibraryTarget &target)
 {
     std::vector<SweptCall> calls;
-    for (const u32 id : kTests)
-        calls.push_back(Test(id, target.node_flags));
     const u32 flags = target.node_flags;
+    std::vector<u32> ids = ListedTests(target).second;
+    for (const u32 id : NamedTests())
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    for (const u32 id : ids)
+        calls.push_back(Test(id, flags));
+    AddPacketCalls(flags, &calls);
+    calls.push_back({"DorvGetSupportedTests",
+                     [](SweepFixture &) {
+                         u32 listed[DORV_SUPPORTED_TESTS_CAPACITY] = {};
+                         u32 count = DORV_SUPPORTED_TESTS_CAPACITY;
+                         return DorvGetSupportedTests(&CurrentNode(), &count, listed);
+                     },
+                     OpensNode(flags), true, ReleasesNode});
     calls.push_back({"DorvInitializeAdapter",
                      [flags](SweepFixture &f) {
                          _ADAPTER_NODE &node = CurrentNode();
@@ -117,8 +243,25 @@ std::vector<SweptCall> LibraryCalls(const LibraryTarget &target)
     return calls;
 }
 
+std::string ListedTestsLine(const LibraryTarget &target)
+{
+    const auto &[status, ids] = ListedTests(target);
+    std::string line = target.target.name + " lists tests";
+    if (status != ZEL_SUCCESS) {
+        char text[48];
+        snprintf(text, sizeof(text), " none: the list answers 0x%X", (unsigned)status);
+        return line + text + "\n";
+    }
+    for (const u32 id : ids)
+        line += " " + std::to_string(id);
+    return line + "\n";
+}
+
 SweptCall LibraryCallNamed(const LibraryTarget &target, const std::string &name)
 {
+    // A test by its id needs no list read first (CI's subset stays quick).
+    if (name.rfind("test ", 0) == 0)
+        return Test((u32)strtoul(name.c_str() + 5, nullptr, 10), target.node_flags);
     for (SweptCall &call : LibraryCalls(target))
         if (call.name == name)
             return call;

@@ -17,7 +17,8 @@ namespace zkt::sweep {
 // A family's function and the init flags its node opens with (as the tool
 // opens it: transmit and receive, NVM and flash as the family needs).
 struct LibraryTarget {
-    std::string family; // gigabit, 100-megabit, 10-gigabit, 40-gigabit, 100-gigabit
+    // gigabit, 100-megabit, 10-gigabit, kzv5x, vanq, 40-gigabit, switch-host, 100-gigabit
+    std::string family;
     SweepTarget target;
     u32 node_flags = 0;
 };
@@ -25,10 +26,15 @@ const std::vector<LibraryTarget> &LibraryTargets();
 const LibraryTarget *LibraryTargetOf(const std::string &family);
 
 // The library's entries on a family's function (the node's flags are the
-// target's).
+// target's): each test the node lists there, read through the library on a
+// host of its own, and any other "test N" ZKT_SWEEP_CALLS names.
 std::vector<SweptCall> LibraryCalls(const LibraryTarget &target);
+// The line naming the tests the node lists on the family's function
+// ("gigabit JQ40 02:00.1 lists tests 3 1 ...", or the list's failure).
+std::string ListedTestsLine(const LibraryTarget &target);
 // An entry by its name ("test 3", "DorvGenerateAdapterList", ...); its
-// call is empty when there is none.
+// call is empty when there is none. A test by its id is made without
+// reading the node's list.
 SweptCall LibraryCallNamed(const LibraryTarget &target, const std::string &name);
 
 } // namespace zkt::sweep

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "library_calls.h"
 #include "sweep_harness.h"
@@ -53,8 +54,12 @@ TEST(SweepLibraryAll, ListsWhatFallsShort)
         GTEST_SKIP() << "the library's sweep runs with ZKT_SWEEP_LIBRARY set (scripts/sweep.sh -l)";
     std::string report;
     for (const LibraryTarget &target : LibraryTargets())
-        if (ListNames(families, target.family))
+        if (ListNames(families, target.family)) {
+            const std::string listed = ListedTestsLine(target);
+            std::cout << listed << std::flush;
+            report += listed;
             SweepNamedCalls(target.target, LibraryCalls(target), &report);
+        }
     WriteSweepReport(report);
 }
 

@@ -460,6 +460,18 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     return result;
 }
 
+STATUS_CODE RunUnswept(const SweepTarget &target, const SweepStep &step)
+{
+    Run run(target);
+    if (!run.problem().empty())
+        return ZEL_INVALID_PARAMETER;
+    const STATUS_CODE status = run.Call(step);
+    HostHold hold;
+    std::string reopen;
+    run.Finish(&hold, &reopen);
+    return status;
+}
+
 std::string Describe(const SweepResult &result)
 {
     std::ostringstream text;

@@ -109,6 +109,11 @@ struct SweepOptions {
 
 SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepOptions &options = {});
 
+// Runs a step once on a fresh host of the target, without failing anything
+// (the adapter not opened for it), and returns its status: what a table
+// reads from the function before it is swept (the tests a node lists).
+STATUS_CODE RunUnswept(const SweepTarget &target, const SweepStep &step);
+
 // The findings as lines: "target call #k kind site: status, left ...".
 std::string Describe(const SweepResult &result);
 
