@@ -13,6 +13,8 @@
 #   scripts/sweep.sh -l [-o report] [-c "test 3,DorvReleaseAdapter"...] [families | all]
 #   scripts/sweep.sh -a [-o report] [-c "RMAC 0 E:C,STATUS"...] [families | all]
 #   scripts/sweep.sh -t [-o report] [-c /REGS,/LB...] [families | all]
+# -w TEXT fails only the operations whose call site names TEXT (a frame such
+# as "(in _DorvGenericTestTransmit)"): one step of a long call, in minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 report=sweep-report.txt
@@ -20,14 +22,16 @@ calls=""
 library=""
 agent=""
 tool=""
-while getopts "o:c:lat" option; do
+within=""
+while getopts "o:c:w:lat" option; do
   case $option in
     o) report=$OPTARG ;;
     c) calls=$OPTARG ;;
+    w) within=$OPTARG ;;
     l) library=1 ;;
     a) agent=1 ;;
     t) tool=1 ;;
-    *) echo "usage: $0 [-l|-a|-t] [-o report] [-c Call,Call...] [modules|families|all]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-l|-a|-t] [-o report] [-c Call,Call...] [-w site text] [modules|families|all]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -37,6 +41,7 @@ if [ ! -f build/build.ninja ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
 cmake --build build --target sweep_tests -- -j3
+export ZKT_SWEEP_WITHIN="$within"
 if [ -n "$tool" ]; then
   ZKT_SWEEP_TOOL="$modules" ZKT_SWEEP_CALLS="$calls" ZKT_SWEEP_REPORT="$(realpath -m "$report")" \
     build/tests/sweep_tests --gtest_filter=SweepToolAll.ListsWhatFallsShort

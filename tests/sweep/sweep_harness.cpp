@@ -503,7 +503,10 @@ void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &ca
     for (const SweptCall &call : calls) {
         if (!wanted.empty() && wanted.find("," + call.name + ",") == std::string::npos)
             continue;
-        const std::string text = Describe(Sweep(target, call));
+        SweepOptions options;
+        if (const char *within = getenv("ZKT_SWEEP_WITHIN"))
+            options.sites_within = within;
+        const std::string text = Describe(Sweep(target, call, options));
         std::cout << text << std::flush;
         *report += text;
     }

@@ -119,7 +119,9 @@ std::string Describe(const SweepResult &result);
 
 // The whole sweep's part on one target: each call named in ZKT_SWEEP_CALLS
 // (comma-separated; every call when it is unset) swept, its lines written to
-// standard output and added to `report`.
+// standard output and added to `report`. ZKT_SWEEP_WITHIN, when set, fails
+// only the operations whose call site names that text (a frame, or
+// "(in _DorvXxx)": one step of a long call).
 void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &calls, std::string *report);
 // The list to ZKT_SWEEP_REPORT, when it is set.
 void WriteSweepReport(const std::string &report);
