@@ -185,10 +185,11 @@ const std::vector<LibraryTarget> &LibraryTargets()
         {"kzv5x", {"10-gigabit kzv5x 0006:00:00.0", "kzv5x", DeviceAt(0, 0, 0, 6), 0},
          DORV_INIT_TXRX | DORV_INIT_EEPROM},
         {"vanq", {"iWARP vanq 0006:00:00.0", "vanq", DeviceAt(0, 0, 0, 6), 0}, DORV_INIT_TXRX | DORV_INIT_EEPROM},
-        {"40-gigabit", {"40-gigabit A4-Q2 0005:01:00.0", "default", DeviceAt(1, 0, 0, 5), 0},
-         DORV_INIT_TXRX | 0x1000000u},
+        // The 40- and 100-gigabit nodes open as the tool opens them: without
+        // flash access their EEPROM test has no NVM to take.
+        {"40-gigabit", {"40-gigabit A4-Q2 0005:01:00.0", "default", DeviceAt(1, 0, 0, 5), 0}, 0xFF000020u},
         {"switch-host", {"switch host pn40r 0009:00:00.0", "pn40r", DeviceAt(0, 0, 0, 9), 0}, DORV_INIT_TXRX},
-        {"100-gigabit", {"100-gigabit OKL-C 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), 0}, DORV_INIT_TXRX},
+        {"100-gigabit", {"100-gigabit OKL-C 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), 0}, 0xFF000020u},
     };
     return targets;
 }

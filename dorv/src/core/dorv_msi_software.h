@@ -22,8 +22,15 @@ typedef bool (*DORV_MSI_PROBE)(ADAPTER_HANDLE handle, char *failure);
  * read shows nothing, least of all a register cleared as it should be. */
 bool _DorvReadMsiProbeRegister(ADAPTER_HANDLE handle, u32 offset, u32 *value, char *failure);
 
-/* 0, or DORV_INTERRUPT_TEST_FAILED without an MSI page or when the probe
- * fails (its text printed with mask 0x900000); 1 without a node. */
+/* A probe's register write: true, or false with the failure's text in
+ * `failure` ("Cannot write register ..."): an interrupt the write was to
+ * raise or enable proves nothing when the write never came. */
+bool _DorvWriteMsiProbeRegister(ADAPTER_HANDLE handle, u32 offset, u32 value, char *failure);
+
+/* 0, or DORV_INTERRUPT_TEST_FAILED without an MSI page, when the probe
+ * fails, or when the reset, the switch to MSI and back, or the message's
+ * dwords saved, written or put back fail (each failure's text printed with
+ * mask 0x900000); 1 without a node. */
 STATUS_CODE _DorvRunSoftwareMsiTest(_ADAPTER_NODE *node, u32 cause_register, DORV_MSI_PROBE probe);
 
 #endif

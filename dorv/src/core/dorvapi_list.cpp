@@ -143,6 +143,18 @@ _ADAPTER_NODE *NewTemplate()
     return static_cast<_ADAPTER_NODE *>(ZelAllocateMemory(sizeof(_ADAPTER_NODE)));
 }
 
+// Appends a copy of the template, which is freed; a template opened for a
+// copy that could not be had is released first, so that its adapter is not
+// left open with no node to close it.
+_ADAPTER_NODE_LIST *AppendCopyOf(_ADAPTER_NODE *node, _ADAPTER_NODE_LIST **head)
+{
+    _ADAPTER_NODE_LIST *element = _DorvAddAdapterToList(node, head);
+    if (!element && node->AdapterHandle)
+        DorvReleaseAdapter(node);
+    ZelFreeMemory(node);
+    return element;
+}
+
 // The device record of a scanned location; a failure is traced and the
 // location skipped.
 bool ReadDeviceRecord(const DEVICE_LOCATION &location, ZEL_DEVICE *device)
@@ -161,8 +173,7 @@ bool AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u8 op
     if (!node)
         return false;
     DorvInitializeAdapterNode(location, &device, open, 0, node);
-    _DorvAddAdapterToList(node, head);
-    ZelFreeMemory(node);
+    AppendCopyOf(node, head);
     return true;
 }
 
@@ -361,9 +372,7 @@ _ADAPTER_NODE_LIST *DorvAddDeviceLocationToList(_ADAPTER_NODE_LIST **head, DEVIC
     ZelGetPciDeviceFromZelDevice(&record, &header);
     std::memcpy(node->DeviceInfo, &header, sizeof(header));
     node->ZelDevice = record;
-    _ADAPTER_NODE_LIST *element = _DorvAddAdapterToList(node, head);
-    ZelFreeMemory(node);
-    return element;
+    return AppendCopyOf(node, head);
 }
 
 _ADAPTER_NODE_LIST *DorvAddPciLocationToList(_ADAPTER_NODE_LIST **head, DEVICE_LOCATION location,
@@ -379,9 +388,7 @@ _ADAPTER_NODE_LIST *DorvAddPciLocationToList(_ADAPTER_NODE_LIST **head, DEVICE_L
         ZelGetPciDeviceInformation(location, image, sizeof(PCI_DEVICE) / 4);
     DorvInitializeAdapterNode(location, image, open, init_flags, node);
     std::memcpy(node->DeviceInfo, image, sizeof(image));
-    _ADAPTER_NODE_LIST *element = _DorvAddAdapterToList(node, head);
-    ZelFreeMemory(node);
-    return element;
+    return AppendCopyOf(node, head);
 }
 
 STATUS_CODE DorvGenerateAdapterNode(const DEVICE_LOCATION *location, _ADAPTER_NODE *node)

@@ -43,11 +43,13 @@ bool MsiProbe(ADAPTER_HANDLE handle, char *failure)
         snprintf(failure, DORV_MSI_FAILURE_BYTES, "%s", text);
         return false;
     };
-    Write(handle, kDynamicControl0, 1);
-    Write(handle, kCauseEnable, 0);
-    Write(handle, kOtherControl, 0);
+    if (!_DorvWriteMsiProbeRegister(handle, kDynamicControl0, 1, failure) ||
+        !_DorvWriteMsiProbeRegister(handle, kCauseEnable, 0, failure) ||
+        !_DorvWriteMsiProbeRegister(handle, kOtherControl, 0, failure))
+        return false;
     ZelDelayMilliseconds(10);
-    Write(handle, kDynamicControl0, 5);
+    if (!_DorvWriteMsiProbeRegister(handle, kDynamicControl0, 5, failure))
+        return false;
     ZelDelayMilliseconds(10);
     u32 control = 0, cause = 0, after = 0;
     if (!_DorvReadMsiProbeRegister(handle, kDynamicControl0, &control, failure))

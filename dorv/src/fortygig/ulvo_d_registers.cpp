@@ -77,7 +77,14 @@ bool AqRegisterPasses(ADAPTER_HANDLE handle, hw_40g *hw, u32 reg, u32 mask, u32 
             break;
         }
     }
-    ZelWriteMacRegister32(handle, reg, saved);
+    // A register left holding a pattern is no pass, whatever the patterns
+    // read back.
+    const STATUS_CODE restored = ZelWriteMacRegister32(handle, reg, saved);
+    if (restored != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kUlvoDRegistersErrorMask, "Cannot restore register 0x%05X to 0x%08X: %s\n", reg, saved,
+                            ZelGetStatusCodeDescription(restored));
+        return false;
+    }
     return passed;
 }
 

@@ -23,9 +23,11 @@ bool Fail(char *failure, const char *text, u32 flags = 0)
 
 bool OzukMsiProbe(ADAPTER_HANDLE handle, char *failure)
 {
-    ZelWriteMacRegister32(handle, kDynamicControl0, 1);
+    if (!_DorvWriteMsiProbeRegister(handle, kDynamicControl0, 1, failure))
+        return false;
     ZelDelayMilliseconds(10);
-    ZelWriteMacRegister32(handle, kDynamicControl0, 5);
+    if (!_DorvWriteMsiProbeRegister(handle, kDynamicControl0, 5, failure))
+        return false;
     ZelDelayMilliseconds(10);
     u32 control = 0, cause = 0, after = 0;
     if (!_DorvReadMsiProbeRegister(handle, kDynamicControl0, &control, failure))

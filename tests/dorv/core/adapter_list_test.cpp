@@ -254,6 +254,24 @@ TEST_F(DorvListTest, FreeingAListReleasesItsOpenNodes)
     EXPECT_EQ(OpenCount(), 0u);
 }
 
+// A function opened for the list whose element cannot be had is released
+// before its template is freed: the scan once left its adapter open (its
+// DMA block, mappings and node buffers) with no node in the list to close it.
+TEST_F(DorvListTest, AnOpenedFunctionLeftOutOfTheListIsReleased)
+{
+    StartHost();
+    u32 refused = 0;
+    {
+        zkt::sim::HeapShortage shortage(sizeof(_ADAPTER_NODE_LIST), 1);
+        EXPECT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), ZEL_SUCCESS);
+        refused = shortage.refused();
+    }
+    ASSERT_GT(refused, 0u) << "the shortage was reached";
+    EXPECT_EQ(OpenCount(), DorvGetNumberOfAdaptersInList(list_)) << "only the listed nodes stay open";
+    DorvFreeAdapterList(&list_);
+    EXPECT_EQ(OpenCount(), 0u);
+}
+
 TEST_F(DorvListTest, TxRxListHoldsSixteenEntries)
 {
     _ADAPTER_NODE *node = new _ADAPTER_NODE{};

@@ -172,6 +172,21 @@ TEST_P(UlvoDeviceTest, AdminQueueRegisterThatCannotBeSavedFailsAndIsLeftAlone)
     EXPECT_EQ(Register(node, kFirst), 0x123u);
 }
 
+// A register whose saved value cannot be written back after the patterns
+// is left holding the last of them: the test fails on it instead of
+// passing over a register it changed.
+TEST_P(UlvoDeviceTest, AdminQueueRegisterThatCannotBePutBackFails)
+{
+    _ADAPTER_NODE *node = Open(kPlainDevice);
+    constexpr u32 kFirst = 0x38000;
+    ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, kFirst, 0x123), ZEL_SUCCESS);
+    Model().injected_faults().FailRegisters(0, kFirst, kFirst, zkt::sim::Faults::Access::Write, 1);
+    ZelEnableDebugPrint(0x900000);
+    EXPECT_EQ(_DorvUlvoTestAdapterRegistersAq(node), DORV_REGISTER_TEST_FAILED);
+    EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, kFirst), 0u) << "the fault was reached";
+    EXPECT_NE(DebugText().find("Cannot restore register 0x38000 to 0x00000123"), std::string::npos) << DebugText();
+}
+
 TEST_P(UlvoDeviceTest, PhyMatrices)
 {
     const struct {

@@ -96,6 +96,57 @@ TEST_F(UlvoInterruptAlarmTest, MsiTestFailsOnARegisterItCannotRead)
     }
 }
 
+// Every step of the MSI test that does not come through fails it, naming
+// the step: the reset that puts the adapter into its known state, the
+// switch to MSI (a control word that never sticks), the message's dwords
+// written and put back, and the probe's write that raises the interrupt.
+// Each passed once, the software interrupt still firing over a function
+// never set up for it or left with the test's message. Configuration faults
+// count bytes: a skip of 4 lets one dword write through.
+TEST_F(UlvoInterruptAlarmTest, MsiTestFailsOnAStepThatDoesNotComeThrough)
+{
+    constexpr int kConfig = zkt::sim::Faults::kConfigSpace;
+    constexpr u32 kEvery = zkt::sim::Faults::kEvery;
+    const struct {
+        const char *name;
+        int bar;    // -1: the PF reset never ends
+        u32 offset; // BAR 0 offset, or the MSI capability's plus this
+        u32 count, skip;
+        const char *line;
+    } rows[] = {
+        {"reset", -1, 0, 0, 0, "MSI Interrupt Test: Failed. Cannot reset the adapter: "},
+        {"switch to MSI", kConfig, 0, kEvery, 0, "MSI Interrupt Test: Failed. Cannot switch the function to MSI."},
+        {"message written", kConfig, 8, 1, 0, "MSI Interrupt Test: Failed. Cannot write MSI message dword 2: "},
+        {"message put back", kConfig, 12, 1, 4, "MSI Interrupt Test: Failed. Cannot restore MSI message dword 3: "},
+        {"interrupt raised", 0, 0x38480, 1, 1, "MSI Interrupt Test: Failed. Cannot write register 0x38480: "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenWithMsi();
+        u32 msi = 0;
+        u8 present = 0;
+        ASSERT_EQ(ZelGetMsiCapabilities(node->AdapterHandle, &msi, &present), ZEL_SUCCESS);
+        const u32 offset = row.bar == kConfig ? msi + row.offset : row.offset;
+        if (row.bar < 0)
+            Model().SetPfResetNeverEnds(true);
+        else
+            Model().injected_faults().FailRegisters(row.bar, offset, offset + 3, zkt::sim::Faults::Access::Write,
+                                                    row.count, row.skip);
+        const std::string log = Logged(
+            [&] {
+                EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 4u, nullptr, nullptr, nullptr),
+                          DORV_INTERRUPT_TEST_FAILED);
+            },
+            0x900000);
+        Model().SetPfResetNeverEnds(false);
+        if (row.bar >= 0 && row.count != kEvery)
+            EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(row.bar, offset), 0u) << "the fault was reached";
+        EXPECT_NE(log.find(row.line), std::string::npos) << log;
+        EXPECT_EQ(node->MsiDmaPage, nullptr) << "the interrupt pages are freed";
+        TearDown();
+    }
+}
+
 TEST_F(UlvoInterruptAlarmTest, MsiXTestAlwaysReportsNotSupported)
 {
     _ADAPTER_NODE *node = OpenWithMsi();

@@ -408,6 +408,51 @@ TEST_F(OzukTableTest, MsiProbeFailsOnARegisterItCannotRead)
     }
 }
 
+// The MSI test fails on a step that does not come through, naming it: the
+// reset that puts the adapter into its known state (no DMA block for the
+// admin queue it sets up again), a message dword not written, and the probe's write of dynamic
+// control that raises the interrupt. Each once passed over a function not
+// set up for the interrupt it judged.
+TEST_F(OzukTableTest, MsiTestFailsOnAStepThatDoesNotComeThrough)
+{
+    constexpr int kConfig = zkt::sim::Faults::kConfigSpace;
+    using Access = zkt::sim::Faults::Access;
+    const struct {
+        const char *name;
+        int bar;
+        u32 offset; // BAR 0 offset, or the MSI capability's plus this
+        Access access;
+        u32 count, skip;
+        const char *line;
+    } rows[] = {
+        {"reset", -1, 0, Access::Any, 1, 0, "MSI Interrupt Test: Failed. Cannot reset the adapter: "},
+        {"message written", kConfig, 4, Access::Write, 1, 0,
+         "MSI Interrupt Test: Failed. Cannot write MSI message dword 1: "},
+        {"interrupt raised", 0, 0x160000, Access::Write, 1, 0,
+         "MSI Interrupt Test: Failed. Cannot write register 0x160000: "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenPort("  capability msi 1 64\n");
+        u32 msi = 0;
+        u8 present = 0;
+        ASSERT_EQ(ZelGetMsiCapabilities(node->AdapterHandle, &msi, &present), ZEL_SUCCESS);
+        const u32 offset = row.bar == kConfig ? msi + row.offset : row.offset;
+        if (row.bar < 0)
+            Model().injected_faults().RefuseAllocations(row.count); // the admin queue's ring the reset sets up again
+        else
+            Model().injected_faults().FailRegisters(row.bar, offset, offset + 3, row.access, row.count, row.skip);
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 4u, nullptr, nullptr, nullptr),
+                  DORV_INTERRUPT_TEST_FAILED);
+        Model().injected_faults().Clear();
+        EXPECT_NE(DebugText().find(row.line, mark), std::string::npos) << DebugText().substr(mark);
+        EXPECT_EQ(node->MsiDmaPage, nullptr) << "the interrupt pages are freed";
+        TearDown();
+    }
+}
+
 // The multi-speed network test reads the module's type first to choose the
 // speeds it tries; when the module EEPROM cannot be read no speed is tried,
 // and the test, having shown nothing, fails with the read's status instead
