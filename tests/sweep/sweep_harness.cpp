@@ -68,10 +68,13 @@ std::string ShortName(const std::string &name)
     return space == std::string::npos || plain.find("(anonymous") != std::string::npos ? plain : plain.substr(space + 1);
 }
 
+u64 frame_symbol_lookups = 0;
+
 // The function name of one frame, demangled, without its arguments; the
 // address when the program carries no name for it.
-std::string FrameName(void *frame)
+std::string LookUpFrameName(void *frame)
 {
+    frame_symbol_lookups++;
 #ifdef ZKT_SWEEP_SYMBOLS
     char **symbols = backtrace_symbols(&frame, 1);
     std::string text = symbols && symbols[0] ? symbols[0] : "";
@@ -90,6 +93,17 @@ std::string FrameName(void *frame)
     char address[32];
     snprintf(address, sizeof(address), "%p", frame);
     return address;
+}
+
+// A frame's name, looked up in the program's symbols once per address: the
+// lookup scans the symbol table, and a call of thousands of operations
+// names the same few dozen frames again and again (a flash image write
+// spent its quarter of an hour there before its first failing run).
+const std::string &FrameName(void *frame)
+{
+    static std::map<void *, std::string> names;
+    const auto found = names.find(frame);
+    return found != names.end() ? found->second : names.emplace(frame, LookUpFrameName(frame)).first->second;
 }
 
 // Frames below the access layer's own code: the simulated host, the OS
@@ -389,6 +403,11 @@ std::string SuccessText(const SweepResult &result)
 }
 
 } // namespace
+
+u64 FrameSymbolLookups()
+{
+    return frame_symbol_lookups;
+}
 
 std::string HostHold::Describe() const
 {
