@@ -121,8 +121,9 @@ bool BelowTheCallSite(const std::string &name)
     return name.find("Ioctl") != std::string::npos || name.empty();
 }
 
-// The call site of an operation: its first access-layer frames (up to five,
-// innermost first), and a key telling sites apart (its kind and four frames).
+// The call site of an operation: its first access-layer frames (up to five
+// besides the dispatch, innermost first), and a key telling sites apart (its
+// kind and four frames).
 struct Site {
     std::string text;
     std::string key;
@@ -139,7 +140,12 @@ Site SiteOf(const OperationSite &operation)
             continue;
         if (name.rfind("zkt::", 0) == 0 || name.find("lambda") != std::string::npos)
             break; // the test's own frames: the call's entry is reached
-        site.text += (kept ? " < " : "") + name;
+        site.text += (site.text.empty() ? "" : " < ") + name;
+        // The dispatch to a family's slot is shown but tells no caller
+        // apart: under a register window it would take the key's place of
+        // the function that made the access.
+        if (name == "zel::core::Forward")
+            continue;
         if (kept < 4) {
             char address[32];
             snprintf(address, sizeof(address), " %p", operation.frames[i]);
