@@ -68,10 +68,13 @@ std::string ShortName(const std::string &name)
     return space == std::string::npos || plain.find("(anonymous") != std::string::npos ? plain : plain.substr(space + 1);
 }
 
+u64 frame_symbol_lookups = 0;
+
 // The function name of one frame, demangled, without its arguments; the
 // address when the program carries no name for it.
-std::string FrameName(void *frame)
+std::string LookUpFrameName(void *frame)
 {
+    frame_symbol_lookups++;
 #ifdef ZKT_SWEEP_SYMBOLS
     char **symbols = backtrace_symbols(&frame, 1);
     std::string text = symbols && symbols[0] ? symbols[0] : "";
@@ -92,6 +95,17 @@ std::string FrameName(void *frame)
     return address;
 }
 
+// A frame's name, looked up in the program's symbols once per address: the
+// lookup scans the symbol table, and a call of thousands of operations
+// names the same few dozen frames again and again (a flash image write
+// spent its quarter of an hour there before its first failing run).
+const std::string &FrameName(void *frame)
+{
+    static std::map<void *, std::string> names;
+    const auto found = names.find(frame);
+    return found != names.end() ? found->second : names.emplace(frame, LookUpFrameName(frame)).first->second;
+}
+
 // Frames below the access layer's own code: the simulated host, the OS
 // layer's requests and heap, the standard library, the sweep itself.
 bool BelowTheCallSite(const std::string &name)
@@ -107,8 +121,9 @@ bool BelowTheCallSite(const std::string &name)
     return name.find("Ioctl") != std::string::npos || name.empty();
 }
 
-// The call site of an operation: its first access-layer frames (up to five,
-// innermost first), and a key telling sites apart (its kind and four frames).
+// The call site of an operation: its first access-layer frames (up to five
+// besides the dispatch, innermost first), and a key telling sites apart (its
+// kind and four frames).
 struct Site {
     std::string text;
     std::string key;
@@ -125,7 +140,12 @@ Site SiteOf(const OperationSite &operation)
             continue;
         if (name.rfind("zkt::", 0) == 0 || name.find("lambda") != std::string::npos)
             break; // the test's own frames: the call's entry is reached
-        site.text += (kept ? " < " : "") + name;
+        site.text += (site.text.empty() ? "" : " < ") + name;
+        // The dispatch to a family's slot is shown but tells no caller
+        // apart: under a register window it would take the key's place of
+        // the function that made the access.
+        if (name == "zel::core::Forward")
+            continue;
         if (kept < 4) {
             char address[32];
             snprintf(address, sizeof(address), " %p", operation.frames[i]);
@@ -389,6 +409,11 @@ std::string SuccessText(const SweepResult &result)
 }
 
 } // namespace
+
+u64 FrameSymbolLookups()
+{
+    return frame_symbol_lookups;
+}
 
 std::string HostHold::Describe() const
 {

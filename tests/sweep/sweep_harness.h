@@ -126,6 +126,10 @@ void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &ca
 // The list to ZKT_SWEEP_REPORT, when it is set.
 void WriteSweepReport(const std::string &report);
 
+// How many frames have been looked up in the program's symbols so far; each
+// address is looked up once, whatever number of operations name it.
+u64 FrameSymbolLookups();
+
 // Whether a comma-separated list of names ("all" for every one) holds `name`.
 bool ListNames(const std::string &list, const std::string &name);
 // A case's name for the test framework: every character but letters and

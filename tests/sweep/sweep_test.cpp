@@ -81,6 +81,59 @@ TEST(SweepHarness, ListsAFailureAnsweredAsSuccessAndWhatARunLeft)
     kept_heap().clear();
 }
 
+// A call of thousands of operations made at one site: its frames are
+// looked up in the program's symbols once each, not once per operation (a
+// flash image write of 25,000 operations spent a quarter of an hour naming
+// its sites before its first failing run), and the one site fails once.
+TEST(SweepHarness, NamesEachFrameOnceHoweverManyOperationsAreMadeThere)
+{
+    const SweepTarget &target = *TargetOfModule(0);
+    constexpr int kReads = 3000;
+    const SweptCall repeats = {"reads one register again and again", [](SweepFixture &f) {
+                                   u32 value = 0;
+                                   STATUS_CODE status = ZEL_SUCCESS;
+                                   for (int i = 0; i < kReads && status == ZEL_SUCCESS; i++)
+                                       status = ZelReadMacRegister32(f.handle, 8, &value);
+                                   return status;
+                               }};
+    const u64 before = FrameSymbolLookups();
+    const SweepResult result = Sweep(target, repeats);
+    const u64 lookups = FrameSymbolLookups() - before;
+    ASSERT_TRUE(result.problem.empty()) << result.problem;
+    EXPECT_GE(result.operations, (u64)kReads);
+    EXPECT_EQ(result.runs, 1u) << Describe(result);
+    EXPECT_EQ(result.reached, 1u) << Describe(result);
+    // Every frame of the site at most once: one operation's stack is no
+    // deeper than this.
+    EXPECT_LE(lookups, (u64)zkt::sim::OperationSite::kDepth) << lookups << " lookups";
+}
+
+// A large call is swept by distinct call site; under the 100-gigabit
+// register window every read goes window < accessor < dispatch < public
+// read, so the key must reach past the dispatch to the function that read,
+// or the link state's reads count as the loop's and are never failed.
+TEST(SweepHarness, TellsCallersApartUnderARegisterWindow)
+{
+    const SweepTarget &target = *TargetOfModule(7);
+    const SweptCall reads = {"reads a register often, then the link state", [](SweepFixture &f) {
+                                 u32 value = 0;
+                                 STATUS_CODE status = ZEL_SUCCESS;
+                                 for (int i = 0; i < 450 && status == ZEL_SUCCESS; i++)
+                                     status = ZelReadMacRegister32(f.handle, 8, &value);
+                                 LINK_STATE state{};
+                                 ZelGetLinkState(f.handle, &state); // its status dropped: each failure listed
+                                 return status;
+                             }};
+    const SweepResult result = Sweep(target, reads);
+    ASSERT_TRUE(result.problem.empty()) << result.problem;
+    ASSERT_GT(result.operations, 400u);
+    bool link_read_failed = false;
+    for (const SweepFinding &finding : result.findings)
+        link_read_failed |= finding.kind == zkt::sim::OperationKind::RegisterRead &&
+                            finding.site.find("LinkState") != std::string::npos;
+    EXPECT_TRUE(link_read_failed) << Describe(result);
+}
+
 // The calls CI sweeps whole on each module: every failure reaches the
 // caller and leaves nothing behind.
 struct SubsetCase {
