@@ -580,7 +580,11 @@ s32 ulvo_clean_arq_element(hw_40g *hw, ulvo_arq_event_info *event, u16 *pending)
     ulvo_debug_aq(hw, ULVO_DEBUG_AQ, &event->desc, event->msg_buf, event->msg_len);
 
     PostReceiveBuffer(hw, ntc);
-    ulvo_wr32(hw, arq->tail, ntc);
+    // A slot whose tail write never reached the device is lost to the
+    // firmware's ring: the event is still delivered, with that failure.
+    const s32 posted = ulvo_wr32_status(hw, arq->tail, ntc);
+    if (status == ULVO_SUCCESS)
+        status = posted;
     ntc++;
     if (ntc == hw->num_arq_entries)
         ntc = 0;
