@@ -331,6 +331,29 @@ TEST_F(UlvoQueueOpsTest, AReceiveWithoutRoomForTheEventIsRefused)
     EXPECT_EQ(desc.opcode, 0x0701);
 }
 
+// A receive whose head register read failed once took the head for 0: past
+// the ring's first slot, the empty slot the firmware fills next was handed
+// out as an event and passed over, and the event later put there was lost.
+TEST_F(UlvoQueueOpsTest, AReceiveThatCannotReadTheHeadTakesNoSlot)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    zkt::sim::QueueDescriptor event = {};
+    zkt::sim::DescPut16(event, 2, 0x0701);
+    ASSERT_TRUE(pf_queue().PostEvent(event, {}));
+    ulvo_aq_desc desc = {};
+    ASSERT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), ZEL_SUCCESS);
+    ASSERT_EQ(hw_->arq.next_to_clean, 1u);
+    model().injected_faults().FailRegisters(0, hw_->arq.head, hw_->arq.head + 3, Access::Read);
+    EXPECT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), 0xC86A0A02u);
+    model().injected_faults().Clear();
+    EXPECT_EQ(hw_->arq.next_to_clean, 1u);
+    zkt::sim::DescPut16(event, 2, 0x0702);
+    ASSERT_TRUE(pf_queue().PostEvent(event, {}));
+    ASSERT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(desc.opcode, 0x0702);
+}
+
 TEST_F(UlvoQueueOpsTest, ReceiveAndWaitForEvents)
 {
     ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
