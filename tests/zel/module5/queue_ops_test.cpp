@@ -239,6 +239,16 @@ TEST_F(UlvoQueueOpsTest, AToolsQueueWithNothingOfOursToGiveBackIsNoFailureOfTheC
         EXPECT_EQ(_ZelUlvoSetPhyDebugMode(handle_, 0, 0), ZEL_SUCCESS);
         EXPECT_EQ(hw_->tools_aq_refcount, 0u);
     }
+    // The null register path reads every register as 0 and fails none:
+    // the commands carried there answer as they always did.
+    Build("", kFirstGeneration);
+    ASSERT_EQ(Reopen(0x50000000 | ULVO_FLAG_NULL_REGISTERS), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoIsReadWriteMacRegister32Accessible(handle_), 0);
+    u8 buffer[64] = {};
+    u16 count = 0;
+    EXPECT_EQ(ZelReadNvmFeatureConfig(handle_, 0, buffer, sizeof(buffer), &count), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelUlvoSetPhyDebugMode(handle_, 1, 0), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelUlvoGiveBackToolsAq(handle_), ZEL_SUCCESS);
 }
 
 TEST_F(UlvoQueueOpsTest, ToolsQueueOfAnotherOwnerIsRefused)
