@@ -47,6 +47,24 @@ TEST_F(UlvoFirmwareStateTest, VersionTextAndStatus)
     EXPECT_STREQ(text, "");
 }
 
+// The version text was once made of a debug-mode register that could not
+// be read, and answered as done while the tools queue it was carried under
+// could not be given back (left armed for nobody). Each is the answer now.
+TEST_F(UlvoFirmwareStateTest, VersionTextOfAFailedRegisterAccessIsTheFailure)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    char text[64] = "unchanged";
+    model().injected_faults().FailRegisters(0, 0x78E8C, 0x78E8F, Access::Read);
+    EXPECT_NE(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "");
+    model().injected_faults().FailRegisters(0, hw_->asq.head, hw_->asq.head + 3, Access::Write, 1, 1);
+    EXPECT_NE(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    model().injected_faults().Clear();
+    ASSERT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+}
+
 // The firmware gives no overheating report: the query never says a port is
 // cool (or hot) when nothing was measured, with or without the admin queue.
 TEST_F(UlvoFirmwareStateTest, OverheatingQueryFindsTheResourceUnavailable)

@@ -5,10 +5,14 @@
 // one.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "brenmoor_test_support.h"
 #include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_ext_phy.h"
+#include "zel_eeprom_calls.h"
 #include "zel_firmware_calls.h"
 #include "zel_link_calls.h"
 
@@ -132,6 +136,121 @@ TEST_F(UlvoQueueOpsTest, AToolsQueueReArmThatFailsIsNotTaken)
     }
 }
 
+// A command whose register accesses failed was once answered as sent and
+// done: the queue's length read that tells whether it is armed, and the
+// head read whose poll a later read satisfied. Each is now the send's
+// failure, and a length that cannot be read sends nothing.
+TEST_F(UlvoQueueOpsTest, ASendWhoseRegisterReadsFailedIsNotAnsweredAsDone)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    pf_queue().ClearLog();
+    model().injected_faults().FailRegisters(0, 0x80200, 0x80203, Access::Read);
+    ulvo_aq_desc desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_NE(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ZEL_SUCCESS);
+    EXPECT_TRUE(pf_queue().log().empty());
+    model().injected_faults().FailRegisters(0, hw_->asq.head, hw_->asq.head + 3, Access::Read);
+    desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), 0xC86A0A03u);
+    model().injected_faults().Clear();
+    desc = Command(ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ZEL_SUCCESS);
+}
+
+// The tools queue's take and give-back read its length and base registers
+// and the last give-back clears the queue; each of those that fails is the
+// take's or give-back's failure, and every command carried under the queue
+// answers a give-back that failed (a queue left armed for nobody was once
+// answered with success). Under a module command the queue is taken twice,
+// by the command and by the shared send beneath it: the base is read by the
+// inner take, the inner give-back and the outer give-back, in that order.
+TEST_F(UlvoQueueOpsTest, AToolsQueueWhoseRegistersFailIsNeitherTakenNorGivenBack)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    model().injected_faults().FailRegisters(0, kToolsSendLength, kToolsSendLength + 3, Access::Read);
+    EXPECT_NE(_ZelUlvoAquireToolsAq(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+    ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 1), ZEL_SUCCESS);
+    model().injected_faults().FailRegisters(0, hw_->asq.head, hw_->asq.head + 3, Access::Write);
+    EXPECT_NE(_ZelUlvoReleaseToolsAq(handle_), ZEL_SUCCESS);
+    // The give-back of a carried command answers it too: it is no queue
+    // found free.
+    model().injected_faults().Clear();
+    ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 1), ZEL_SUCCESS);
+    model().injected_faults().FailRegisters(0, hw_->asq.head, hw_->asq.head + 3, Access::Write);
+    const STATUS_CODE given = _ZelUlvoGiveBackToolsAq(handle_);
+    EXPECT_NE(given, ZEL_SUCCESS);
+    EXPECT_NE(given, ULVO_STATUS_TOOLS_AQ_TAKEN);
+    model().injected_faults().Clear();
+
+    struct Call {
+        const char *name;
+        std::function<STATUS_CODE(ADAPTER_HANDLE)> run;
+    };
+    const Call calls[] = {
+        {"send", [this](ADAPTER_HANDLE h) {
+             ulvo_aq_desc desc = Command(ulvo_aqc_opc_get_version);
+             return ZelSendAdminQCmd(h, &desc, 32, nullptr, 0, 0);
+         }},
+        {"NVM feature read", [](ADAPTER_HANDLE h) {
+             u8 buffer[64] = {};
+             u16 count = 0;
+             return ZelReadNvmFeatureConfig(h, 0, buffer, sizeof(buffer), &count);
+         }},
+        {"PHY debug mode", [](ADAPTER_HANDLE h) { return _ZelUlvoSetPhyDebugMode(h, 1, 0); }},
+    };
+    for (const Call &call : calls) {
+        for (u32 skip : {0u, 1u, 2u}) {
+            SCOPED_TRACE(std::string(call.name) + ", base read " + std::to_string(skip + 1));
+            ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+            ASSERT_EQ(call.run(handle_), ZEL_SUCCESS);
+            model().injected_faults().FailRegisters(0, kToolsSendBaseHigh, kToolsSendBaseHigh + 3, Access::Read, 1,
+                                                    skip);
+            EXPECT_NE(call.run(handle_), ZEL_SUCCESS);
+            model().injected_faults().Clear();
+        }
+    }
+}
+
+// The give-back answers 0xC86A2014 where the queue holds nothing of ours:
+// with tools-queue mode off (the main queue carries the commands) and on a
+// tools queue found disarmed. Neither is a failure of a command carried
+// under the queue (answering it so once failed every PHY debug mode switch
+// on an adapter opened without the tools queue); only a register access
+// the OS layer could not make is.
+TEST_F(UlvoQueueOpsTest, AToolsQueueWithNothingOfOursToGiveBackIsNoFailureOfTheCommand)
+{
+    struct Case {
+        INIT_FLAGS flags;
+        const char *why;
+    } cases[] = {{0x50000000, "tools-queue mode off"}, {0x60000000, "tools queue disarmed"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(Reopen(c.flags), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelUlvoReleaseToolsAq(handle_), ULVO_STATUS_TOOLS_AQ_TAKEN);
+        EXPECT_EQ(_ZelUlvoGiveBackToolsAq(handle_), ZEL_SUCCESS);
+        ulvo_aq_desc desc = Command(ulvo_aqc_opc_get_version);
+        EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, 32, nullptr, 0, 0), ZEL_SUCCESS);
+        u8 buffer[64] = {};
+        u16 count = 0;
+        EXPECT_EQ(ZelReadNvmFeatureConfig(handle_, 0, buffer, sizeof(buffer), &count), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelUlvoSetPhyDebugMode(handle_, 1, 0), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelUlvoSetPhyDebugMode(handle_, 0, 0), ZEL_SUCCESS);
+        EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+    }
+    // The null register path reads every register as 0 and fails none:
+    // the commands carried there answer as they always did.
+    Build("", kFirstGeneration);
+    ASSERT_EQ(Reopen(0x50000000 | ULVO_FLAG_NULL_REGISTERS), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoIsReadWriteMacRegister32Accessible(handle_), 0);
+    u8 buffer[64] = {};
+    u16 count = 0;
+    EXPECT_EQ(ZelReadNvmFeatureConfig(handle_, 0, buffer, sizeof(buffer), &count), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelUlvoSetPhyDebugMode(handle_, 1, 0), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelUlvoGiveBackToolsAq(handle_), ZEL_SUCCESS);
+}
+
 TEST_F(UlvoQueueOpsTest, ToolsQueueOfAnotherOwnerIsRefused)
 {
     ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
@@ -220,6 +339,29 @@ TEST_F(UlvoQueueOpsTest, AReceiveWithoutRoomForTheEventIsRefused)
     }
     ASSERT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), ZEL_SUCCESS);
     EXPECT_EQ(desc.opcode, 0x0701);
+}
+
+// A receive whose head register read failed once took the head for 0: past
+// the ring's first slot, the empty slot the firmware fills next was handed
+// out as an event and passed over, and the event later put there was lost.
+TEST_F(UlvoQueueOpsTest, AReceiveThatCannotReadTheHeadTakesNoSlot)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+    zkt::sim::QueueDescriptor event = {};
+    zkt::sim::DescPut16(event, 2, 0x0701);
+    ASSERT_TRUE(pf_queue().PostEvent(event, {}));
+    ulvo_aq_desc desc = {};
+    ASSERT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), ZEL_SUCCESS);
+    ASSERT_EQ(hw_->arq.next_to_clean, 1u);
+    model().injected_faults().FailRegisters(0, hw_->arq.head, hw_->arq.head + 3, Access::Read);
+    EXPECT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), 0xC86A0A02u);
+    model().injected_faults().Clear();
+    EXPECT_EQ(hw_->arq.next_to_clean, 1u);
+    zkt::sim::DescPut16(event, 2, 0x0702);
+    ASSERT_TRUE(pf_queue().PostEvent(event, {}));
+    ASSERT_EQ(ZelReceiveAdminQCmd(handle_, &desc, 32, nullptr, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(desc.opcode, 0x0702);
 }
 
 TEST_F(UlvoQueueOpsTest, ReceiveAndWaitForEvents)

@@ -120,6 +120,28 @@ TEST_F(ShadowRamTest, LongBufferGoesInChunksOf2048Words)
     EXPECT_EQ(ZelWriteEepromBuffer16(handle_, 0, 8193, huge.data()), ZEL_INVALID_PARAMETER);
 }
 
+// The completion event of a chunk is taken off the receive ring and its
+// slot handed back to the firmware with a tail write; a tail write that did
+// not reach the device once left the write answered as done while the ring
+// lost that slot. The event carries the awaited update, so its wait and the
+// write fail as a receive-queue failure does.
+TEST_F(ShadowRamTest, ACompletionWhoseReceiveSlotIsNotHandedBackFailsTheWrite)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+    // Held around the write, the tools queue is not re-armed under it: the
+    // completion's is the only receive tail write of the write.
+    ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 1), ZEL_SUCCESS);
+    const u16 values[2] = {0x1357, 0x2468};
+    model().injected_faults().FailRegisters(0, hw_->arq.tail, hw_->arq.tail + 3, Access::Write);
+    EXPECT_EQ(ZelWriteEepromBuffer16(handle_, 0x40, 2, values), 0xC86A0A02u);
+    model().injected_faults().Clear();
+    EXPECT_EQ(firmware().nvm_owner(), -1) << "ownership given back";
+    ASSERT_EQ(ZelWriteEepromBuffer16(handle_, 0x40, 2, values), ZEL_SUCCESS);
+    EXPECT_EQ(words()[0x41], 0x2468);
+    EXPECT_EQ(_ZelUlvoReleaseToolsAq(handle_), ZEL_SUCCESS);
+}
+
 TEST_F(ShadowRamTest, ChecksumLeavesOutItsWordAndBothWindows)
 {
     Build("sr-size-code 1", kSecondGeneration);

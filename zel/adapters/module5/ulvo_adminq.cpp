@@ -553,7 +553,15 @@ s32 ulvo_clean_arq_element(hw_40g *hw, ulvo_arq_event_info *event, u16 *pending)
         return ULVO_ERR_QUEUE_EMPTY;
     }
     u16 ntc = arq->next_to_clean;
-    const u16 ntu = (u16)(ulvo_rd32(hw, arq->head) & ULVO_ARQ_HEAD_MASK);
+    // A head that cannot be read is no head at 0: taken so, a slot the
+    // firmware has not filled would be delivered as an event and passed.
+    u32 head = 0;
+    const s32 read = ulvo_rd32_status(hw, arq->head, &head);
+    if (read != ULVO_SUCCESS) {
+        ulvo_release_spinlock_zkt(&hw->arq_spinlock);
+        return read;
+    }
+    const u16 ntu = (u16)(head & ULVO_ARQ_HEAD_MASK);
     if (ntu == ntc) {
         if (pending)
             *pending = 0;
@@ -580,7 +588,11 @@ s32 ulvo_clean_arq_element(hw_40g *hw, ulvo_arq_event_info *event, u16 *pending)
     ulvo_debug_aq(hw, ULVO_DEBUG_AQ, &event->desc, event->msg_buf, event->msg_len);
 
     PostReceiveBuffer(hw, ntc);
-    ulvo_wr32(hw, arq->tail, ntc);
+    // A slot whose tail write never reached the device is lost to the
+    // firmware's ring: the event is still delivered, with that failure.
+    const s32 posted = ulvo_wr32_status(hw, arq->tail, ntc);
+    if (status == ULVO_SUCCESS)
+        status = posted;
     ntc++;
     if (ntc == hw->num_arq_entries)
         ntc = 0;

@@ -51,17 +51,28 @@ bool DriverlessWithConnection(const ADAPTER_STRUCTURE *adapter)
 }
 
 // The tools send queue's ring base as its registers hold it, against this
-// queue's own ring.
-bool ToolsBaseIsOurs(hw_40g *hw)
+// queue's own ring; a read that failed is the answer (a base never read is
+// nobody's).
+STATUS_CODE ToolsBaseIsOurs(hw_40g *hw, bool *ours)
 {
-    const u64 base = (u64)ulvo_rd32(hw, kToolsSendBaseHigh) << 32 | ulvo_rd32(hw, kToolsSendBaseLow);
-    return base == hw->asq.desc_buf.pa;
+    u32 high = 0, low = 0;
+    s32 status = ulvo_rd32_status(hw, kToolsSendBaseHigh, &high);
+    if (status == ULVO_SUCCESS)
+        status = ulvo_rd32_status(hw, kToolsSendBaseLow, &low);
+    *ours = status == ULVO_SUCCESS && ((u64)high << 32 | low) == hw->asq.desc_buf.pa;
+    return (STATUS_CODE)status;
 }
 
-void ClearToolsRegisters(hw_40g *hw)
+// Every register is cleared; the first write that failed is the answer.
+STATUS_CODE ClearToolsRegisters(hw_40g *hw)
 {
-    for (u32 reg : {hw->arq.len, hw->arq.tail, hw->arq.head, hw->asq.len, hw->asq.tail, hw->asq.head})
-        ulvo_wr32(hw, reg, 0);
+    s32 first = ULVO_SUCCESS;
+    for (u32 reg : {hw->arq.len, hw->arq.tail, hw->arq.head, hw->asq.len, hw->asq.tail, hw->asq.head}) {
+        const s32 written = ulvo_wr32_status(hw, reg, 0);
+        if (first == ULVO_SUCCESS)
+            first = written;
+    }
+    return (STATUS_CODE)first;
 }
 
 STATUS_CODE SendStatus(s32 status, const ulvo_aq_desc *desc)
@@ -164,10 +175,21 @@ STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context)
         if (started != ZEL_SUCCESS)
             return started;
     }
-    if (ulvo_rd32(c.hw, kToolsSendLength) & kLengthInUse) {
-        if (!ToolsBaseIsOurs(c.hw))
+    // A length register that cannot be read tells neither whether another
+    // owner holds the queue nor whether it is armed: the take fails with it.
+    u32 length = 0;
+    STATUS_CODE read = (STATUS_CODE)ulvo_rd32_status(c.hw, kToolsSendLength, &length);
+    if (read != ZEL_SUCCESS)
+        return read;
+    if (length & kLengthInUse) {
+        bool ours = false;
+        if ((read = ToolsBaseIsOurs(c.hw, &ours)) != ZEL_SUCCESS)
+            return read;
+        if (!ours)
             return ULVO_STATUS_TOOLS_AQ_TAKEN;
-        if (ulvo_rd32(c.hw, kToolsSendLength) & kLengthEnable) {
+        if ((read = (STATUS_CODE)ulvo_rd32_status(c.hw, kToolsSendLength, &length)) != ZEL_SUCCESS)
+            return read;
+        if (length & kLengthEnable) {
             c.hw->tools_aq_refcount++;
             return ZEL_SUCCESS;
         }
@@ -195,15 +217,27 @@ STATUS_CODE _ZelUlvoReleaseToolsAq(ADAPTER_HANDLE handle)
         return ZEL_SUCCESS;
     if (!c.interface->aq_running || !c.hw->tools_queue)
         return ULVO_STATUS_TOOLS_AQ_TAKEN;
-    if (!ToolsBaseIsOurs(c.hw) || !(ulvo_rd32(c.hw, c.hw->asq.len) & kLengthInUse))
+    bool ours = false;
+    STATUS_CODE read = ToolsBaseIsOurs(c.hw, &ours);
+    if (read != ZEL_SUCCESS)
+        return read;
+    u32 length = 0;
+    if (ours && (read = (STATUS_CODE)ulvo_rd32_status(c.hw, c.hw->asq.len, &length)) != ZEL_SUCCESS)
+        return read;
+    if (!ours || !(length & kLengthInUse))
         return ULVO_STATUS_TOOLS_AQ_TAKEN;
     if (c.hw->tools_aq_refcount > 1) {
         c.hw->tools_aq_refcount--;
         return ZEL_SUCCESS;
     }
     c.hw->tools_aq_refcount = 0;
-    ClearToolsRegisters(c.hw);
-    return ZEL_SUCCESS;
+    return ClearToolsRegisters(c.hw);
+}
+
+STATUS_CODE _ZelUlvoGiveBackToolsAq(ADAPTER_HANDLE handle)
+{
+    const STATUS_CODE released = _ZelUlvoReleaseToolsAq(handle);
+    return released == ULVO_STATUS_TOOLS_AQ_TAKEN ? ZEL_SUCCESS : released;
 }
 
 STATUS_CODE _ZelUlvoSendAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 descriptor_size, u8 *buffer,
@@ -214,16 +248,19 @@ STATUS_CODE _ZelUlvoSendAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 d
         return ZEL_INVALID_ADAPTER_HANDLE;
     const bool tools = c.hw->tools_queue;
     STATUS_CODE result = ULVO_STATUS_SEND_NOT_RUNNING;
-    u32 length = 0;
     if (tools) {
         result = _ZelUlvoAquireToolsAq(handle, 1);
         if (result != ZEL_SUCCESS)
             return result;
-        length = ulvo_rd32(c.hw, kToolsSendLength);
-    } else {
-        length = ulvo_rd32(c.hw, kPfSendLength);
     }
-    if (descriptor_size != kDescriptorSize || !descriptor || (buffer && !buffer_size) || (!buffer && buffer_size)) {
+    // The length register says whether the queue is armed; one that cannot
+    // be read sends nothing and is the answer.
+    u32 length = 0;
+    const STATUS_CODE read = (STATUS_CODE)ulvo_rd32_status(c.hw, tools ? kToolsSendLength : kPfSendLength, &length);
+    if (read != ZEL_SUCCESS) {
+        result = read;
+    } else if (descriptor_size != kDescriptorSize || !descriptor || (buffer && !buffer_size) ||
+               (!buffer && buffer_size)) {
         result = ZEL_INVALID_PARAMETER;
     } else if (c.interface->aq_running && (length & kLengthEnable)) {
         auto *desc = static_cast<ulvo_aq_desc *>(descriptor);
@@ -235,8 +272,11 @@ STATUS_CODE _ZelUlvoSendAdminQCmd(ADAPTER_HANDLE handle, void *descriptor, u32 d
         }
         result = SendStatus(ulvo_asq_send_command(c.hw, desc, buffer, (u16)buffer_size, &details), desc);
     }
-    if (tools)
-        _ZelUlvoReleaseToolsAq(handle);
+    if (tools) {
+        const STATUS_CODE given = _ZelUlvoGiveBackToolsAq(handle);
+        if (result == ZEL_SUCCESS)
+            result = given;
+    }
     return result;
 }
 

@@ -119,8 +119,8 @@ STATUS_CODE _ZelUlvoSetPhyDebugMode(ADAPTER_HANDLE handle, u8 enable, u8 all_lin
         return taken;
     const u8 flags = all_link_functions == 1 ? 0x30 : enable == 1 ? 0x10 : 0;
     const s32 status = ulvo_aq_set_phy_debug(hw, flags, nullptr);
-    _ZelUlvoReleaseToolsAq(handle);
-    return status == ULVO_SUCCESS ? ZEL_SUCCESS : kAdminFailed;
+    const STATUS_CODE given = _ZelUlvoGiveBackToolsAq(handle);
+    return status != ULVO_SUCCESS ? kAdminFailed : given;
 }
 
 STATUS_CODE _ZelUlvoAcquirePhyInterface(ADAPTER_HANDLE handle)

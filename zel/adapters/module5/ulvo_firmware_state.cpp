@@ -58,12 +58,17 @@ STATUS_CODE _ZelUlvoGetFirmwareVersion(ADAPTER_HANDLE handle, char *text)
     const STATUS_CODE taken = _ZelUlvoAquireToolsAq(handle, 1);
     if (taken != ZEL_SUCCESS)
         return taken;
-    const bool debug = ulvo_rd32(hw, kFwDebugModeRegister) & 1;
+    // A debug-mode register that cannot be read says nothing of the mode:
+    // no text is made of it.
+    u32 mode = 0;
+    STATUS_CODE result = (STATUS_CODE)ulvo_rd32_status(hw, kFwDebugModeRegister, &mode);
+    const bool debug = mode & 1;
     u16 fw_major = 0, fw_minor = 0, api_major = 0, api_minor = 0;
     u32 build = 0;
-    STATUS_CODE result = ZEL_SUCCESS;
-    if (ulvo_aq_get_firmware_version(hw, &fw_major, &fw_minor, &build, &api_major, &api_minor, nullptr) !=
-        ULVO_SUCCESS) {
+    if (result != ZEL_SUCCESS) {
+        text[0] = '\0';
+    } else if (ulvo_aq_get_firmware_version(hw, &fw_major, &fw_minor, &build, &api_major, &api_minor, nullptr) !=
+               ULVO_SUCCESS) {
         text[0] = '\0';
         ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Failed to fetch firmware version\n");
         result = 0xC86A0A02u;
@@ -71,8 +76,8 @@ STATUS_CODE _ZelUlvoGetFirmwareVersion(ADAPTER_HANDLE handle, char *text)
         snprintf(text, kVersionTextSize, "FW:%d.%d API:%d.%d %s", fw_major, fw_minor, api_major, api_minor,
                  debug ? "DBG" : "");
     }
-    _ZelUlvoReleaseToolsAq(handle);
-    return result;
+    const STATUS_CODE given = _ZelUlvoGiveBackToolsAq(handle);
+    return result != ZEL_SUCCESS ? result : given;
 }
 
 STATUS_CODE _ZelUlvoGetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status)

@@ -16,6 +16,12 @@ ZEL_API hw_40g *_ZelUlvoHwFromHandle(ADAPTER_HANDLE handle);
  * disarms the queue's registers with the last (ulvo_aq.cpp). */
 ZEL_API STATUS_CODE _ZelUlvoAquireToolsAq(ADAPTER_HANDLE handle, u8 set_pf_context);
 ZEL_API STATUS_CODE _ZelUlvoReleaseToolsAq(ADAPTER_HANDLE handle);
+/* Drops the reference a command was carried under and answers only what
+ * concerns that command: 0 when the queue held nothing of ours to give back
+ * (tools-queue mode off, the queue stopped, found disarmed or another
+ * agent's: the release's 0xC86A2014), else the release's answer, such as a
+ * register access the OS layer could not make. */
+ZEL_API STATUS_CODE _ZelUlvoGiveBackToolsAq(ADAPTER_HANDLE handle);
 
 /* Waits for a firmware reset to finish and the firmware to be ready
  * (ulvo_firmware_state.cpp); 0xC86A0004 when it does not. */

@@ -62,8 +62,10 @@ template <typename Send> STATUS_CODE UnderToolsQueue(ADAPTER_HANDLE handle, Send
     if (taken != ZEL_SUCCESS)
         return taken;
     const s32 status = send(hw);
-    _ZelUlvoReleaseToolsAq(handle);
-    return status == ULVO_SUCCESS ? ZEL_SUCCESS : failed;
+    // A queue that could not be given back stays armed for nobody: that is
+    // the answer of a command that was carried.
+    const STATUS_CODE given = _ZelUlvoGiveBackToolsAq(handle);
+    return status != ULVO_SUCCESS ? failed : given;
 }
 
 template <typename Send> STATUS_CODE UnderFlashOwnership(ADAPTER_HANDLE handle, u8 write, Send &&send)

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+#include "mapped_register.h"
 #include "ulvo_adapter.h"
 #include "ulvo_adminq.h"
 #include "ulvo_common.h"
@@ -90,13 +91,22 @@ s32 ulvo_asq_send_command(hw_40g *hw, ulvo_aq_desc *desc, void *buffer, u16 buff
     const bool take = hw->tools_queue && hw->tools_aq_initialized && original.opcode != ulvo_aqc_opc_set_pf_context;
     if (take && _ZelUlvoAquireToolsAq(hw->back, 1) != ZEL_SUCCESS)
         return ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR; // another agent holds the tools queue
+    // A tail never written or a head never read cannot stand for a command
+    // sent and done: the send answers the OS layer's failure (a status
+    // outside the shared code's own, as the checked register read answers).
+    const zel::core::RegisterAccessWatch watch;
     s32 status = ulvo_asq_send_command_sc(hw, desc, buffer, buffer_size, details);
+    if (status == ULVO_SUCCESS)
+        status = (s32)watch.Checked(ZEL_SUCCESS);
     if (!hw->tools_queue)
         return status;
     for (int attempt = 0; attempt < kRecoveryAttempts && status == ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR; attempt++)
         status = RecoveryAttempt(hw, desc, original, buffer, buffer_size, details);
-    if (take)
-        _ZelUlvoReleaseToolsAq(hw->back);
+    if (take) {
+        const STATUS_CODE given = _ZelUlvoGiveBackToolsAq(hw->back);
+        if (status == ULVO_SUCCESS && given != ZEL_SUCCESS)
+            status = (s32)given;
+    }
     return status;
 }
 
