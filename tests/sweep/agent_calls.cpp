@@ -151,20 +151,23 @@ const char *const kEveryFamily[] = {
     "DEL",       "RMAC 0 E:C", "WMAC 5400 12345678", "RMII 1",   "WMII 4 1E1", "REEP 0 E:3",  "WEEP 3F 1234",
     "EEPINFO",   "RFLASH 0 E:3", "FLASHINFO",        "RPCIE 0 E:C", "PCI",       "STATUS",      "DI",
     "T1 TXRX",   "TX",         "RX",                 "QT",       "QR",          "HC",          "GETSTATS",
+    "WFLASH 10 5A", "WPCIE C 10", "STATUSBASET", "LBC STATUS",
 };
 
 // The structured groups' reads on the families that have them.
 const char *const kFortyGigGroups[] = {
     "SNIVA SUMMARY GET-STATUS",  "SNIVA MODULE-INFO GET-ALL",  "SNIVA LINK GET-STATUS",   "SNIVA LANE GET-STATUS",
     "SNIVA TX GET-STATUS L:0",   "SNIVA RX GET-STATUS L:0",    "SNIVA PCIE-LINK GET-STATUS",
-    "SNIVA PCIE-SUMMARY GET-STATUS", "SNIVA PCIE-DEVICE GET-STATUS", "SNIVA PCIE-TX GET-STATUS",
-    "SNIVA PCIE-RX GET-STATUS",  "SNIVA LTSSM-LOGGER GET-STATUS",
+    "SNIVA PCIE-SUMMARY GET-STATUS", "SNIVA PCIE-DEVICE GET-STATUS", "SNIVA PCIE-TX GET-STATUS A:HOST L:0",
+    "SNIVA PCIE-RX GET-STATUS A:HOST L:0", "SNIVA LTSSM-LOGGER GET-STATUS",
     "ADMINQ",                    "ADMINQ STATUS",              "ADMINQ ABILITY",          "ADMINQ READ 0",
 };
 const char *const kHundredGigGroups[] = {
     "SNIVA SUMMARY GET-STATUS",      "SNIVA LINK GET-STATUS",    "SNIVA TX GET-STATUS L:0",
     "SNIVA RX GET-STATUS L:0",       "SNIVA PCIE-LINK GET-STATUS", "SNIVA PCIE-TX GET-STATUS A:HOST L:0",
     "SNIVA PCIE-RX GET-STATUS A:HOST L:0", "SNIVA LTSSM-LOGGER GET-STATUS", "SNIVA FW GET-STATUS",
+    "SNIVA MODULE-INFO GET-ALL",     "SNIVA LANE GET-STATUS",    "SNIVA PCIE-SUMMARY GET-STATUS",
+    "SNIVA PCIE-DEVICE GET-STATUS",  "SNIVA REG RPCIE O:0 E:3 C:RAW S:UP",
 };
 
 AgentTarget Family(const char *family, const char *name, DEVICE_LOCATION location, u32 slot,

@@ -70,7 +70,7 @@ std::string ShortName(const std::string &name)
 
 // The function name of one frame, demangled, without its arguments; the
 // address when the program carries no name for it.
-std::string FrameName(void *frame)
+std::string FrameNameUncached(void *frame)
 {
 #ifdef ZKT_SWEEP_SYMBOLS
     char **symbols = backtrace_symbols(&frame, 1);
@@ -90,6 +90,17 @@ std::string FrameName(void *frame)
     char address[32];
     snprintf(address, sizeof(address), "%p", frame);
     return address;
+}
+
+// Symbolizing a frame is slow and a run of the tool makes thousands of
+// operations from a few hundred places: each address is named once.
+std::string FrameName(void *frame)
+{
+    static std::map<void *, std::string> names;
+    auto found = names.find(frame);
+    if (found == names.end())
+        found = names.emplace(frame, FrameNameUncached(frame)).first;
+    return found->second;
 }
 
 // Frames below the access layer's own code: the simulated host, the OS
