@@ -185,8 +185,33 @@ AgentTarget Family(const char *family, const char *name, DEVICE_LOCATION locatio
 
 } // namespace
 
+// A counter and its value ("CRC ERROR: 0000000000000000X", "Transmit Errors:
+// 0000000000000000X 0000000000000000d"): a name of letters, digits, blanks
+// and underscores, a colon, then only hexadecimal numbers, each perhaps
+// marked X or d.
+bool IsCounterLine(const std::string &line)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    for (size_t i = 0; i < colon; i++)
+        if (!std::isalnum((unsigned char)line[i]) && line[i] != '_' && line[i] != ' ')
+            return false;
+    std::istringstream values(line.substr(colon + 1));
+    bool any = false;
+    for (std::string value; values >> value; any = true) {
+        if (value.back() == 'X' || value.back() == 'd')
+            value.pop_back();
+        if (value.empty() || value.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+            return false;
+    }
+    return any;
+}
+
 bool IsErrorLine(const std::string &line)
 {
+    if (IsCounterLine(line))
+        return false;
     std::string lower;
     for (const char c : line)
         lower += (char)std::tolower((unsigned char)c);
@@ -212,6 +237,9 @@ const std::vector<AgentTarget> &AgentTargets()
             Family("10-gigabit", "10-gigabit ZV59 0002:00:00.0", DeviceAt(0, 0, 0, 2), 9),
             Family("100-gigabit", "100-gigabit OKL-C 0004:01:00.0", DeviceAt(1, 0, 0, 4), 12),
             Family("40-gigabit", "40-gigabit A4-Q2 0005:01:00.0", DeviceAt(1, 0, 0, 5), 14),
+            // The ZV59 has no flash: the 10-gigabit flash lines run on the WQ70.
+            {"10-gigabit-flash", {"10-gigabit WQ70 0002:00:01.0", "default", DeviceAt(0, 1, 0, 2), 0}, 11,
+             {"ADD 11", "RFLASH 0 E:3", "WFLASH 10 5A", "FLASHINFO"}},
         };
         for (const char *line : kHundredGigGroups)
             all[2].lines.emplace_back(line);
