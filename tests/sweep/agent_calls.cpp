@@ -212,6 +212,10 @@ bool IsErrorLine(const std::string &line)
 {
     if (IsCounterLine(line))
         return false;
+    // A structured answer's value the read behind it failed to give
+    // ("CM1":"ERR", the 100-gigabit transmit taps).
+    if (line.find(":\"ERR\"") != std::string::npos)
+        return true;
     std::string lower;
     for (const char c : line)
         lower += (char)std::tolower((unsigned char)c);
