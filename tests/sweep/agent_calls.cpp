@@ -151,20 +151,23 @@ const char *const kEveryFamily[] = {
     "DEL",       "RMAC 0 E:C", "WMAC 5400 12345678", "RMII 1",   "WMII 4 1E1", "REEP 0 E:3",  "WEEP 3F 1234",
     "EEPINFO",   "RFLASH 0 E:3", "FLASHINFO",        "RPCIE 0 E:C", "PCI",       "STATUS",      "DI",
     "T1 TXRX",   "TX",         "RX",                 "QT",       "QR",          "HC",          "GETSTATS",
+    "WFLASH 10 5A", "WPCIE C 10", "STATUSBASET", "LBC STATUS",
 };
 
 // The structured groups' reads on the families that have them.
 const char *const kFortyGigGroups[] = {
     "SNIVA SUMMARY GET-STATUS",  "SNIVA MODULE-INFO GET-ALL",  "SNIVA LINK GET-STATUS",   "SNIVA LANE GET-STATUS",
     "SNIVA TX GET-STATUS L:0",   "SNIVA RX GET-STATUS L:0",    "SNIVA PCIE-LINK GET-STATUS",
-    "SNIVA PCIE-SUMMARY GET-STATUS", "SNIVA PCIE-DEVICE GET-STATUS", "SNIVA PCIE-TX GET-STATUS",
-    "SNIVA PCIE-RX GET-STATUS",  "SNIVA LTSSM-LOGGER GET-STATUS",
+    "SNIVA PCIE-SUMMARY GET-STATUS", "SNIVA PCIE-DEVICE GET-STATUS", "SNIVA PCIE-TX GET-STATUS L:0",
+    "SNIVA PCIE-RX GET-STATUS L:0", "SNIVA LTSSM-LOGGER GET-STATUS",
     "ADMINQ",                    "ADMINQ STATUS",              "ADMINQ ABILITY",          "ADMINQ READ 0",
 };
 const char *const kHundredGigGroups[] = {
     "SNIVA SUMMARY GET-STATUS",      "SNIVA LINK GET-STATUS",    "SNIVA TX GET-STATUS L:0",
     "SNIVA RX GET-STATUS L:0",       "SNIVA PCIE-LINK GET-STATUS", "SNIVA PCIE-TX GET-STATUS A:HOST L:0",
     "SNIVA PCIE-RX GET-STATUS A:HOST L:0", "SNIVA LTSSM-LOGGER GET-STATUS", "SNIVA FW GET-STATUS",
+    "SNIVA MODULE-INFO GET-ALL",     "SNIVA LANE GET-STATUS",    "SNIVA PCIE-SUMMARY GET-STATUS",
+    "SNIVA PCIE-DEVICE GET-STATUS",  "SNIVA REG RPCIE O:0 E:3 C:RAW S:UP",
 };
 
 AgentTarget Family(const char *family, const char *name, DEVICE_LOCATION location, u32 slot,
@@ -182,8 +185,37 @@ AgentTarget Family(const char *family, const char *name, DEVICE_LOCATION locatio
 
 } // namespace
 
+// A counter and its value ("CRC ERROR: 0000000000000000X", "Transmit Errors:
+// 0000000000000000X 0000000000000000d"): a name of letters, digits, blanks
+// and underscores, a colon, then only hexadecimal numbers, each perhaps
+// marked X or d.
+bool IsCounterLine(const std::string &line)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    for (size_t i = 0; i < colon; i++)
+        if (!std::isalnum((unsigned char)line[i]) && line[i] != '_' && line[i] != ' ')
+            return false;
+    std::istringstream values(line.substr(colon + 1));
+    bool any = false;
+    for (std::string value; values >> value; any = true) {
+        if (value.back() == 'X' || value.back() == 'd')
+            value.pop_back();
+        if (value.empty() || value.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+            return false;
+    }
+    return any;
+}
+
 bool IsErrorLine(const std::string &line)
 {
+    if (IsCounterLine(line))
+        return false;
+    // A structured answer's value the read behind it failed to give
+    // ("CM1":"ERR", the 100-gigabit transmit taps).
+    if (line.find(":\"ERR\"") != std::string::npos)
+        return true;
     std::string lower;
     for (const char c : line)
         lower += (char)std::tolower((unsigned char)c);
@@ -209,6 +241,9 @@ const std::vector<AgentTarget> &AgentTargets()
             Family("10-gigabit", "10-gigabit ZV59 0002:00:00.0", DeviceAt(0, 0, 0, 2), 9),
             Family("100-gigabit", "100-gigabit OKL-C 0004:01:00.0", DeviceAt(1, 0, 0, 4), 12),
             Family("40-gigabit", "40-gigabit A4-Q2 0005:01:00.0", DeviceAt(1, 0, 0, 5), 14),
+            // The ZV59 has no flash: the 10-gigabit flash lines run on the WQ70.
+            {"10-gigabit-flash", {"10-gigabit WQ70 0002:00:01.0", "default", DeviceAt(0, 1, 0, 2), 0}, 11,
+             {"ADD 11", "RFLASH 0 E:3", "WFLASH 10 5A", "FLASHINFO"}},
         };
         for (const char *line : kHundredGigGroups)
             all[2].lines.emplace_back(line);

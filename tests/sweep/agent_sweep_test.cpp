@@ -48,6 +48,11 @@ TEST(SweepAgentLines, ErrorLinesAreToldFromCounterNames)
     EXPECT_TRUE(IsErrorLine("Error! AQ: Bad opcode!"));
     EXPECT_FALSE(IsErrorLine("Transmit Errors: 0000000000000000X 0000000000000000d"));
     EXPECT_FALSE(IsErrorLine("TCP_SEG_CONTEXT_TX_FAIL: 0000000000000000X"));
+    EXPECT_FALSE(IsErrorLine("CRC ERROR: 0000000000000000X"));
+    EXPECT_FALSE(IsErrorLine("RECEIVE_ERROR_PACKETS_COUNT:0000000000000000X"));
+    EXPECT_TRUE(IsErrorLine("Error: Not Implemented Status -932577277, 0xc86a0003"));
+    EXPECT_TRUE(IsErrorLine("    \"CM1\":\"ERR\","));
+    EXPECT_FALSE(IsErrorLine("    \"PCS-TYPE\":\"KR\","));
     EXPECT_FALSE(IsErrorLine("LINK:DOWN"));
 }
 

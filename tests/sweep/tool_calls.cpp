@@ -14,15 +14,23 @@ namespace {
 using zkt::test::DeviceAt;
 
 // The tests of the battery that pass on a healthy card of the built-in host
-// (those a family does not have answer unsupported and are not swept).
-const char *const kOptions[] = {"/REGS", "/EEPROM", "/IRQ", "/FIFOS", "/FLASH", "/LB", "/LINK", "/TTL"};
+// (those a family does not have answer unsupported; their runs end in 0
+// whatever fails, as nothing is tested). The external loopback needs a plug
+// and the network test a responder on the cable, which the built-in host
+// has not: they fail healthy and are not swept. The MAC address test takes
+// the card's own address prefix.
+const char *const kOptions[] = {"/REGS", "/EEPROM", "/IRQ",   "/FIFOS", "/FLASH", "/LB",
+                                "/LINK", "/TTL",    "/MACLB", "/PHYLB", "/TDR",   "/MACADDR"};
 
 SweptCall Option(const ToolTarget &target, const std::string &option)
 {
     const std::string card = "/CARD=" + std::to_string(target.card);
+    const std::string prefix = option == "/MACADDR" ? target.address_prefix : "";
     SweptCall call{option,
-                   [card, option](SweepFixture &) -> STATUS_CODE {
+                   [card, option, prefix](SweepFixture &) -> STATUS_CODE {
                        std::vector<std::string> words = {"tova64e", card, option, "/LOGFILE=OFF"};
+                       if (!prefix.empty())
+                           words.insert(words.begin() + 3, prefix);
                        std::vector<char *> argv;
                        for (std::string &word : words)
                            argv.push_back(word.data());
@@ -39,10 +47,10 @@ SweptCall Option(const ToolTarget &target, const std::string &option)
 const std::vector<ToolTarget> &ToolTargets()
 {
     static const std::vector<ToolTarget> targets = {
-        {"gigabit", {"gigabit JQ40 02:00.1", "default", DeviceAt(2, 0, 1), 0}, 5},
-        {"10-gigabit", {"10-gigabit ZV59 0002:00:00.0", "default", DeviceAt(0, 0, 0, 2), 0}, 7},
-        {"100-gigabit", {"100-gigabit OKL-C 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), 0}, 10},
-        {"40-gigabit", {"40-gigabit A4-Q2 0005:01:00.0", "default", DeviceAt(1, 0, 0, 5), 0}, 12},
+        {"gigabit", {"gigabit JQ40 02:00.1", "default", DeviceAt(2, 0, 1), 0}, 5, "025A1E"},
+        {"10-gigabit", {"10-gigabit ZV59 0002:00:00.0", "default", DeviceAt(0, 0, 0, 2), 0}, 7, "025A1E"},
+        {"100-gigabit", {"100-gigabit OKL-C 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), 0}, 10, "020F00"},
+        {"40-gigabit", {"40-gigabit A4-Q2 0005:01:00.0", "default", DeviceAt(1, 0, 0, 5), 0}, 12, "021E5A"},
     };
     return targets;
 }

@@ -17,6 +17,7 @@ struct ToolTarget {
     std::string family; // gigabit, 10-gigabit, 40-gigabit, 100-gigabit
     SweepTarget target;
     u32 card = 0; // the function's /CARD number
+    std::string address_prefix; // the first three bytes of its MAC address, for /MACADDR
 };
 const std::vector<ToolTarget> &ToolTargets();
 const ToolTarget *ToolTargetOf(const std::string &family);

@@ -1,5 +1,6 @@
-// The sweep over the diagnostics tool's battery: the whole sweep a developer
-// runs (ZKT_SWEEP_TOOL, scripts/sweep.sh -t).
+// The sweep over the diagnostics tool's battery: the short fixed subset CI
+// runs, and the whole sweep a developer runs (ZKT_SWEEP_TOOL,
+// scripts/sweep.sh -t).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,38 @@
 
 namespace zkt::sweep {
 namespace {
+
+// The options CI sweeps, each failing at every site of one step (the frame
+// named): every failure ends in the test's failure line and exit code, the
+// run leaving nothing behind.
+struct ToolSubsetCase {
+    const char *family;
+    const char *option;
+    const char *within; // the step's frame
+};
+
+const ToolSubsetCase kToolSubset[] = {
+    // The EEPROM test's word reads: a failed read is a failed test, not a
+    // word of zeros in the checksum.
+    {"gigabit", "/EEPROM", "(in _DorvKzq6xTestEeprom) (from ZelReadEeprom16)"},
+};
+
+class SweepToolSubset : public ::testing::TestWithParam<ToolSubsetCase> {};
+
+TEST_P(SweepToolSubset, EveryFailureEndsInTheFailureCodeAndLeavesNothing)
+{
+    const ToolTarget *target = ToolTargetOf(GetParam().family);
+    ASSERT_NE(target, nullptr);
+    const SweptCall call = ToolCallNamed(*target, GetParam().option);
+    ASSERT_TRUE(call.call);
+    SweepOptions options;
+    options.sites_within = GetParam().within;
+    ExpectSweptClean(Sweep(target->target, call, options));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SweepToolSubset, ::testing::ValuesIn(kToolSubset), [](const auto &info) {
+    return CaseName(info.param.family, info.param.option);
+});
 
 // The whole sweep: ZKT_SWEEP_TOOL names the families ("all", or names such
 // as "gigabit,40-gigabit"), ZKT_SWEEP_CALLS narrows the options
