@@ -2,11 +2,14 @@
 // adapter the module opened itself with flash identification, for each
 // generation: the size the controller reports, reads of 8, 16 and 32 bits
 // against the region's bytes, writes that program only what they name, the
-// erases and the failure statuses of a cycle that ends with an error.
+// erases, a whole-image write refused before it erases, and the failure
+// statuses of a cycle that ends with an error.
 #include "chipnvm_test_support.h"
 #include "zel/adapters/module0/kzq6x_flash.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
+
+#include <vector>
 
 namespace zkt::test {
 namespace {
@@ -85,6 +88,20 @@ TEST_P(ChipsetFlashCalls, ErasesTakeTheWholeNvmAndRefuseRegionsPastTheEnd)
     EXPECT_EQ(flash().Byte(0x100), 0x02);
     ASSERT_EQ(ZelEraseFlashImage(handle_), ZEL_SUCCESS);
     EXPECT_EQ(flash().Byte(0x100), 0xFF);
+}
+
+// The controller's pseudo ID names no programming method and identification
+// left the chip unrecognised, so a whole-image write is refused; the flash
+// was once erased whole before that answer, losing the image it held.
+TEST_P(ChipsetFlashCalls, AWholeImageWriteIsRefusedBeforeAnythingIsErased)
+{
+    std::vector<u8> image(0x1000);
+    for (u32 i = 0; i < image.size(); i++)
+        image[i] = flash().Byte(i);
+    EXPECT_EQ(ZelWriteFlashImage(handle_, image.data(), (u32)image.size(), nullptr), ZEL_FLASH_ID_UNKNOWN);
+    EXPECT_EQ(flash().ValidBank(), 0) << "nothing erased";
+    for (u32 i = 0; i < image.size(); i++)
+        ASSERT_EQ(flash().Byte(i), image[i]) << i;
 }
 
 TEST_P(ChipsetFlashCalls, FailedCyclesAnswerTheirStatus)

@@ -180,6 +180,13 @@ STATUS_CODE ZelGenericWriteFlashImageEx(ADAPTER_HANDLE adapter, u8 *image, u32 l
     // right even where the erase or the programming never reached the chip:
     // an access the OS layer could not make on the way is the write's
     // failure, not a verified image.
+    // A chip no method knows by its ID is programmed only by the verified
+    // writer, which refuses a flash identification did not recognise: that
+    // answer comes before the erase, not after it, so the refused image does
+    // not cost the one the flash holds.
+    const u32 method = _ZelParallelFlashMethod(flash.FlashId);
+    if (method != 1 && method != 2 && method != 3 && !flash.FlashInformationValid)
+        return ZEL_FLASH_ID_UNKNOWN;
     const zel::core::RegisterAccessWatch watch;
     STATUS_CODE status = ZEL_SUCCESS;
     if (!(flags & ZEL_FLASH_WRITE_ALREADY_ERASED)) {
@@ -197,7 +204,7 @@ STATUS_CODE ZelGenericWriteFlashImageEx(ADAPTER_HANDLE adapter, u8 *image, u32 l
     u8 dummy = 0;
     ZelReadFlash8(adapter, 0, &dummy);
     ZelFlashWriteEnable(adapter);
-    switch (_ZelParallelFlashMethod(flash.FlashId)) {
+    switch (method) {
     case 1:
         status = _ZelNonPollingFlashWriteImage(adapter, image, length, progress);
         break;
