@@ -9,6 +9,7 @@
 
 #include "kzq7x_test_support.h"
 #include "os_process.h"
+#include "sim/core/operation_faults.h"
 #include "tests/support/test_paths.h"
 
 namespace {
@@ -184,6 +185,60 @@ TEST_F(Kzq7xEeprom, AnExchangeWriteThatWasLostFailsTheWord)
         ASSERT_EQ(ZelWriteEeprom16(handle_, 9, kept), ZEL_SUCCESS);
         ASSERT_EQ(ZelReadEeprom16(handle_, 9, &word), ZEL_SUCCESS);
         EXPECT_EQ(word, kept);
+    }
+}
+
+// The checksum reads every word but the last through the family's own word
+// read, not the public call: a read or clock-edge write of the exchange the
+// OS layer could not make was summed as whatever the wire gave and the
+// update wrote that sum. The failure is the answer, the caller's checksum
+// and the part's checksum word stay as they were.
+TEST_F(Kzq7xEeprom, AChecksumOverAnExchangeThatFailedIsTheAnswer)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(5, 0x20000000), ZEL_SUCCESS);
+    zkt::sim::GbeEeprom &part = Model(5).eeprom();
+    ASSERT_EQ(ZelWriteEeprom16(handle_, 0x20, (u16)(part.Word(0x20) + 1)), ZEL_SUCCESS);
+    const u16 stored = part.Word(255);
+    const struct {
+        Access access;
+        u32 skip; // accesses of the control register let through
+    } cases[] = {{Access::Read, 0}, {Access::Read, 3000}, {Access::Write, 1}, {Access::Write, 9000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.skip);
+        u16 checksum = 0x5555;
+        Model(5).injected_faults().FailRegisters(0, KZQ7X_EEPROM_CONTROL, KZQ7X_EEPROM_CONTROL, c.access, 1, c.skip);
+        EXPECT_EQ(ZelCalculateEepromChecksum(handle_, &checksum), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(checksum, 0x5555) << "nothing stored";
+        Model(5).injected_faults().FailRegisters(0, KZQ7X_EEPROM_CONTROL, KZQ7X_EEPROM_CONTROL, c.access, 1, c.skip);
+        EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_OS_IO_FAILURE);
+        Model(5).injected_faults().Clear();
+        EXPECT_EQ(part.Word(255), stored) << "no checksum written";
+    }
+    ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    EXPECT_NE(part.Word(255), stored);
+}
+
+// The update's checksum write is the family's own too: a clock edge, command
+// or data bit of it the OS layer could not make left the part's checksum
+// word as it was (or half-written) while the update answered success.
+TEST_F(Kzq7xEeprom, AChecksumWriteWhoseExchangeFailedIsTheAnswer)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    ASSERT_EQ(Open(5, 0x20000000), ZEL_SUCCESS);
+    u16 checksum = 0;
+    OperationFaults::Count();
+    ASSERT_EQ(ZelCalculateEepromChecksum(handle_, &checksum), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    const u64 summed = OperationFaults::Counted(OperationKind::RegisterWrite);
+    for (const u64 nth : {1u, 30u, 60u}) { // the enable form, the address, the data
+        SCOPED_TRACE(nth);
+        OperationFaults::FailNth(summed + nth, OperationKind::RegisterWrite);
+        EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_OS_IO_FAILURE);
+        const bool failed = OperationFaults::Failed();
+        OperationFaults::Stop();
+        EXPECT_TRUE(failed);
     }
 }
 

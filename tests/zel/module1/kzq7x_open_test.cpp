@@ -278,6 +278,33 @@ TEST_F(Kzq7xOpen, AStartThatCannotLayOutItsRingsFails)
     }
 }
 
+// The size detection clocks the part's address bits through the EEPROM
+// control register: a read or write of it the OS layer could not make gave
+// a size the part does not have, kept for every later word access, and the
+// opening answered success. The failure ends the opening, which gives back
+// what it took; the next opening detects the size.
+TEST_F(Kzq7xOpen, AnOpeningWhoseSizeDetectionFailedFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    const size_t mappings = Mappings();
+    const struct {
+        Access access;
+        u32 skip; // accesses of the control register let through
+    } cases[] = {{Access::Read, 0}, {Access::Read, 12}, {Access::Write, 0}, {Access::Write, 20}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.skip);
+        Model(5).injected_faults().FailRegisters(0, KZQ7X_EEPROM_CONTROL, KZQ7X_EEPROM_CONTROL, c.access, 1, c.skip);
+        EXPECT_EQ(Open(5, 0x20000000), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(handle_, nullptr) << "no handle for a failed open";
+        handle_ = nullptr;
+        Model(5).injected_faults().Clear();
+        EXPECT_EQ(Mappings(), mappings) << "every mapping given back";
+        ASSERT_EQ(Open(5, 0x20000000), ZEL_SUCCESS);
+        EXPECT_EQ(data().EepromSize, 256);
+        Release();
+    }
+}
+
 TEST_F(Kzq7xOpen, InterruptsCrowHollowAndEmptySlots)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

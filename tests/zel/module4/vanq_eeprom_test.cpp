@@ -235,9 +235,10 @@ TEST_F(VanqEepromAddress, AnUnwritableAddressWordIsTheAnswer)
     }
 }
 
-// The checksum update stops at an unreadable word 0 before the checksum is
-// written, and answers a checksum word that cannot be written: either way
-// the caller learns the section is not summed.
+// The checksum update stops at an unreadable word 0 or summed word before
+// the checksum is written (the sum of the words before a failed one would
+// pass for the section's), and answers a checksum word that cannot be
+// written: either way the caller learns the section is not summed.
 TEST_F(VanqEeprom, ChecksumUpdateFailures)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
@@ -247,7 +248,7 @@ TEST_F(VanqEeprom, ChecksumUpdateFailures)
     struct Case {
         bool read;
         u32 word;
-    } cases[] = {{true, 0}, {false, 92}};
+    } cases[] = {{true, 0}, {true, 29}, {true, 60}, {false, 92}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
         if (c.read)

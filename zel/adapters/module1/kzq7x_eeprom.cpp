@@ -2,6 +2,7 @@
 // control register, size detection, word read and write, the 0xBABA checksum,
 // the MAC address, image writing and the ASF manageability support.
 #include "kzq7x.h"
+#include "mapped_register.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
 #include "zel_os.h"
@@ -107,15 +108,21 @@ bool _ZelKzq7xWaitForCommandDone(ADAPTER_HANDLE adapter)
     return false;
 }
 
-// The size in words, detected on first use when the opening did not.
+// The size in words, detected on first use when the opening did not. A
+// detection whose exchange the OS layer could not make is not kept: the
+// access that needed it fails, and the next one detects again.
 u32 KnownSize(ADAPTER_HANDLE handle)
 {
     KZQ7X_ADAPTER_DATA *data = PrivateOf(_ZelHandleToStructurePtr(handle));
     if (!data)
         return 0;
-    if (data->EepromSize == 0)
-        data->EepromSize = _ZelKzq7xDetectEepromSize(handle);
-    return data->EepromSize;
+    if (data->EepromSize != 0)
+        return data->EepromSize;
+    const zel::core::RegisterAccessWatch watch;
+    const u16 size = _ZelKzq7xDetectEepromSize(handle);
+    if (watch.Checked(ZEL_SUCCESS) == ZEL_SUCCESS)
+        data->EepromSize = size;
+    return size;
 }
 
 u32 AddressBits(u32 size)
@@ -158,10 +165,15 @@ STATUS_CODE _ZelKzq7xGetEepromSize(ADAPTER_HANDLE adapter, u32 *words)
     return ZEL_SUCCESS;
 }
 
+// The word operations answer a clock edge, command or data bit the OS layer
+// could not make (the size detected on first use among them) with its
+// failure, whoever calls them: the checksum's own reads and writes do not go
+// through the public word calls.
 STATUS_CODE _ZelKzq7xReadEeprom16(ADAPTER_HANDLE adapter, u32 offset, u16 *value)
 {
     if (!_ZelHandleToStructurePtr(adapter) || !value)
         return ZEL_INVALID_PARAMETER;
+    const zel::core::RegisterAccessWatch watch;
     const u32 size = KnownSize(adapter);
     if (offset >= size)
         return KZQ7X_EEPROM_BAD_INDEX;
@@ -180,14 +192,17 @@ STATUS_CODE _ZelKzq7xReadEeprom16(ADAPTER_HANDLE adapter, u32 offset, u16 *value
         ZelDelayMicroseconds(5);
     }
     _ZelKzq7xCleanupEeprom(adapter);
-    *value = word;
-    return ZEL_SUCCESS;
+    const STATUS_CODE status = watch.Checked(ZEL_SUCCESS);
+    if (status == ZEL_SUCCESS)
+        *value = word;
+    return status;
 }
 
 STATUS_CODE _ZelKzq7xWriteEeprom16(ADAPTER_HANDLE adapter, u32 offset, u16 value)
 {
     if (!_ZelHandleToStructurePtr(adapter))
         return ZEL_INVALID_PARAMETER;
+    const zel::core::RegisterAccessWatch watch;
     const u32 size = KnownSize(adapter);
     if (offset >= size)
         return KZQ7X_EEPROM_BAD_INDEX;
@@ -207,7 +222,7 @@ STATUS_CODE _ZelKzq7xWriteEeprom16(ADAPTER_HANDLE adapter, u32 offset, u16 value
     _ZelKzq7xSendToEeprom(adapter, small ? 0x10F : 0x43C, small ? 9 : 11);
     _ZelKzq7xWaitForCommandDone(adapter);
     _ZelKzq7xCleanupEeprom(adapter);
-    return programmed ? ZEL_SUCCESS : KZQ7X_EEPROM_WRITE_FAILED;
+    return watch.Checked(programmed ? ZEL_SUCCESS : KZQ7X_EEPROM_WRITE_FAILED);
 }
 
 STATUS_CODE _ZelKzq7xCalculateEepromChecksum(ADAPTER_HANDLE adapter, u16 *checksum)
@@ -215,10 +230,13 @@ STATUS_CODE _ZelKzq7xCalculateEepromChecksum(ADAPTER_HANDLE adapter, u16 *checks
     if (!_ZelHandleToStructurePtr(adapter) || !checksum)
         return ZEL_INVALID_PARAMETER;
     const u32 size = KnownSize(adapter);
+    // A word that cannot be read is the answer and leaves the caller's
+    // checksum as it was: summed as 0 it would be written as the checksum.
     u16 sum = 0;
     for (u32 i = 0; i + 1 < size; i++) {
         u16 word = 0;
-        _ZelKzq7xReadEeprom16(adapter, i, &word);
+        if (const STATUS_CODE status = _ZelKzq7xReadEeprom16(adapter, i, &word))
+            return status;
         sum = (u16)(sum + word);
     }
     *checksum = (u16)(kChecksumTarget - sum);
@@ -232,6 +250,8 @@ STATUS_CODE _ZelKzq7xUpdateEepromChecksum(ADAPTER_HANDLE adapter)
     if (status != ZEL_SUCCESS)
         return status;
     const STATUS_CODE written = _ZelKzq7xWriteEeprom16(adapter, KnownSize(adapter) - 1, checksum);
+    // The read of word 0 after the write is made for the part's sake; what
+    // it answers is not the update's.
     u16 word = 0;
     _ZelKzq7xReadEeprom16(adapter, 0, &word);
     return written;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "kzq7x.h"
+#include "mapped_register.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash.h"
@@ -130,7 +131,16 @@ STATUS_CODE _ZelKzq7xInitializeAdapter(DEVICE_LOCATION location, void *device_in
 
     if (flags & KZQ7X_FLAG_EEPROM_SIZE) {
         ZelMaskedDebugPrint(kInit, "Getting EEPROM size (several EEPROM bit-clocks)\n");
-        data->EepromSize = _ZelKzq7xDetectEepromSize(adapter);
+        // A detection whose exchange the OS layer could not make gives a size
+        // the part does not have, which every later word access would be
+        // bounded by: its failure ends the opening.
+        const zel::core::RegisterAccessWatch watch;
+        const u16 size = _ZelKzq7xDetectEepromSize(adapter);
+        if (const STATUS_CODE status = watch.Checked(ZEL_SUCCESS)) {
+            ZelMaskedDebugPrint(kInit, "ZelKzq7xInitializeAdapter failed to detect the EEPROM size\n");
+            return status;
+        }
+        data->EepromSize = size;
         ZelMaskedDebugPrint(kInit, "Adapter has %d word EEPROM.\n", data->EepromSize);
     }
     if (flags & KZQ7X_FLAG_FLASH) {

@@ -215,8 +215,12 @@ STATUS_CODE _ZelVanqUpdateEepromSwChecksum(ADAPTER_HANDLE handle)
     const STATUS_CODE status = ZelReadEeprom16(handle, 0, &word);
     if (status != ZEL_SUCCESS)
         return status;
+    // A sum that stopped at a word it could not read is the sum of the words
+    // before it: written as the checksum it would pass for the section's.
+    // The read's failure is the answer and the checksum word stays.
     u16 sum = 0;
-    ZelCalculateEepromChecksum(handle, &sum);
+    if (const STATUS_CODE summed = ZelCalculateEepromChecksum(handle, &sum))
+        return summed;
     return ZelWriteEeprom16(handle, (u16)(Section2(handle) + kChecksumWords), sum);
 }
 
