@@ -149,6 +149,26 @@ TEST_P(ChipsetFlashCalls, AWordReadWhoseBankCannotBeFoundFails)
     }
 }
 
+// The checksum update first sets the image's fix-up bit (read, OR, write).
+// When that word cannot be read the update fails and commits nothing; it
+// used to skip the bit and answer a checksum committed over the image
+// without it.
+TEST_P(ChipsetFlashCalls, AnUpdateWhoseFixUpWordCannotBeReadFails)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    const int bank = flash().ValidBank();
+    OperationFaults::FailNth(1, OperationKind::RegisterRead);
+    const STATUS_CODE status = ZelUpdateEepromChecksum(handle_);
+    const bool failed = OperationFaults::Failed();
+    OperationFaults::Stop();
+    ASSERT_TRUE(failed);
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_EQ(flash().ValidBank(), bank) << "nothing was committed";
+    EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    EXPECT_NE(flash().ValidBank(), bank);
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, ChipsetFlashCalls,
                          ::testing::Values(kYkh8Lan, kYkh10Lan, kWkhLan, kWkhGwq, kWkhTwq),
                          [](const ::testing::TestParamInfo<u16> &info) {
