@@ -8,6 +8,8 @@
 #include "zel/adapters/module0/kzq6x_flash.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
+#include "zel_eeprom_calls.h"
+#include "sim/core/operation_faults.h"
 
 #include <vector>
 
@@ -126,6 +128,62 @@ TEST_P(ChipsetFlashCalls, FailedCyclesAnswerTheirStatus)
     flash().FailNextCycles(1000);
     EXPECT_EQ(ZelEraseFlashImage(handle_), KZQ6X_FLASH_WRITE_FAILED);
     EXPECT_EQ(flash().ValidBank(), 0);
+}
+
+// A word read finds the valid bank first. When that cannot be read (the
+// EEPROM control register or a bank's signature), the read fails: it used
+// to fall back to bank 0 as for a flash without a valid bank, and with bank
+// 1 the valid one answered bank 0's stale word as read; the checksum
+// validation answered a checksum it had not read as good.
+TEST_P(ChipsetFlashCalls, AWordReadWhoseBankCannotBeFoundFails)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    constexpr u32 kWord = 0x10;
+    u16 old_word = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle_, kWord, &old_word), ZEL_SUCCESS);
+    const u16 new_word = (u16)~old_word;
+    ASSERT_EQ(ZelWriteEeprom16(handle_, kWord, new_word), ZEL_SUCCESS);
+    ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(flash().ValidBank(), 1);
+    for (const u64 nth : {1u, 2u}) { // the first reads of the bank detection
+        SCOPED_TRACE(nth);
+        u16 word = 0x5A5A;
+        OperationFaults::FailNth(nth, OperationKind::RegisterRead);
+        const STATUS_CODE status = ZelReadEeprom16(handle_, kWord, &word);
+        const bool failed = OperationFaults::Failed();
+        OperationFaults::Stop();
+        ASSERT_TRUE(failed);
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_NE(word, old_word) << "bank 0's word";
+        ASSERT_EQ(ZelReadEeprom16(handle_, kWord, &word), ZEL_SUCCESS);
+        EXPECT_EQ(word, new_word);
+        // The checksum validation reads its words the same way.
+        OperationFaults::FailNth(nth, OperationKind::RegisterRead);
+        EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_EEPROM_READ_FAILED);
+        OperationFaults::Stop();
+        EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+    }
+}
+
+// The checksum update first sets the image's fix-up bit (read, OR, write).
+// When that word cannot be read the update fails and commits nothing; it
+// used to skip the bit and answer a checksum committed over the image
+// without it.
+TEST_P(ChipsetFlashCalls, AnUpdateWhoseFixUpWordCannotBeReadFails)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    const int bank = flash().ValidBank();
+    OperationFaults::FailNth(1, OperationKind::RegisterRead);
+    const STATUS_CODE status = ZelUpdateEepromChecksum(handle_);
+    const bool failed = OperationFaults::Failed();
+    OperationFaults::Stop();
+    ASSERT_TRUE(failed);
+    EXPECT_NE(status, ZEL_SUCCESS);
+    EXPECT_EQ(flash().ValidBank(), bank) << "nothing was committed";
+    EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    EXPECT_NE(flash().ValidBank(), bank);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ChipsetFlashCalls,

@@ -27,6 +27,23 @@ TEST_F(ChipsetNvmTest, MacResetRunsTheConfigurationDoneWait)
     EXPECT_EQ(tavo_read_reg(&hw_, TAVO_STATUS) & (kStatusLanInitDone | kStatusPhyResetAsserted), 0u);
 }
 
+// The global reset is what lets the software flag go. A reset write the OS
+// layer could not make issued no reset: the flag is given back and the reset
+// fails. It used to answer a reset done with the flag still held, and after
+// a release that lost it the next open timed out on the flag.
+TEST_F(ChipsetNvmTest, AGlobalResetThatWasNotIssuedGivesTheFlagBack)
+{
+    constexpr INIT_FLAGS kOpen = ZEL_INIT_FULL | ZEL_INIT_FLASH | ZEL_INIT_TXRX;
+    ASSERT_EQ(OpenWithModule(kWkhLan, kOpen), ZEL_SUCCESS);
+    model().injected_faults().FailRegisters(0, TAVO_CTRL, TAVO_CTRL + 3, zkt::sim::Faults::Access::Write,
+                                            zkt::sim::Faults::kEvery);
+    ZelReleaseAdapter(handle_);
+    handle_ = nullptr;
+    model().injected_faults().Clear();
+    EXPECT_EQ(regs().Peek(TAVO_EXTCNF_CTRL) & TAVO_EXTCNF_CTRL_SWFLAG, 0u) << "the flag is free";
+    EXPECT_EQ(Reopen(kOpen), ZEL_SUCCESS);
+}
+
 TEST_F(ChipsetNvmTest, MacResetWithThePhyResetBlockedSkipsThePhySteps)
 {
     BootWithPhy(kWkhTwq, "  setting phy-reset blocked\n");

@@ -67,5 +67,38 @@ TEST_F(GbeNvmFailures, AWordRequestThatWasNotWrittenIsAReadFailure)
     EXPECT_EQ(word, 0x2222);
 }
 
+// The checksum validation reads its words through the EEPROM read register;
+// a poll of the done bit or a word's data that the OS layer could not read
+// is a read failure. The validation used to take the failed poll for "not
+// done yet" and the failed data for a word of 0, and with a word that holds
+// 0 answered the checksum good without having read it.
+TEST_F(GbeNvmFailures, AChecksumWordReadThatFailedFailsTheValidation)
+{
+    ASSERT_EQ(Open(KZQ6X_FLAG_NVM), ZEL_SUCCESS);
+    ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+    u32 zero_word = 0x3F;
+    for (u32 w = 0; w < 0x3F && zero_word == 0x3F; w++) {
+        u16 value = 0xFFFF;
+        ASSERT_EQ(ZelReadEeprom16(handle_, w, &value), ZEL_SUCCESS);
+        if (value == 0)
+            zero_word = w;
+    }
+    ASSERT_LT(zero_word, 0x3Fu) << "a checksummed word holding 0";
+    // Each word is one poll that finds the done bit and one data read.
+    const struct {
+        const char *read;
+        u32 skip;
+    } cases[] = {{"first poll", 0}, {"first data", 1}, {"zero word's poll", 2 * zero_word},
+                 {"zero word's data", 2 * zero_word + 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.read);
+        model().injected_faults().FailRegisters(0, kEerd, kEerd + 3, Faults::Access::Read, 1, c.skip);
+        EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_EEPROM_READ_FAILED);
+        ClearFaults();
+        EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+    }
+}
+
 } // namespace
 } // namespace zkt::test

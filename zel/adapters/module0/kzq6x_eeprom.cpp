@@ -458,15 +458,23 @@ STATUS_CODE _ZelKzq6xUpdateEepromChecksum(ADAPTER_HANDLE handle)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 code = CodeOf(adapter);
+    // The fix-up bit goes in before the checksum is taken over the words; a
+    // word that cannot be read or written is the answer, not a checksum
+    // updated over an image without it.
     auto set_bit = [&](u32 word, u16 bit) {
         u16 value = 0;
-        if (ZelReadEeprom16(handle, word, &value) == ZEL_SUCCESS && !(value & bit))
-            ZelWriteEeprom16(handle, word, value | bit);
+        const STATUS_CODE read = ZelReadEeprom16(handle, word, &value);
+        if (read != ZEL_SUCCESS || (value & bit))
+            return read;
+        return ZelWriteEeprom16(handle, word, value | bit);
     };
+    STATUS_CODE fixed = ZEL_SUCCESS;
     if (code >= 50 && code <= 54)
-        set_bit(0x19, 1u << 6);
+        fixed = set_bit(0x19, 1u << 6);
     else if (code >= 55 && code <= 60)
-        set_bit(0x03, 1u << 0);
+        fixed = set_bit(0x03, 1u << 0);
+    if (fixed != ZEL_SUCCESS)
+        return fixed;
     if (code == 31)
         FixZv14FlashWords(handle, adapter);
     tavo_hw *hw = HwOf(adapter);

@@ -76,7 +76,12 @@ s32 tavo_poll_eerd_eewr_done(tavo_hw *hw, int which)
 {
     const u32 reg = which == 0 ? TAVO_EERD : TAVO_EEWR;
     for (u32 i = 0; i < kEerdPollTimeout; i++) {
-        if (tavo_read_reg(hw, reg) & TAVO_NVM_RW_DONE)
+        // A poll that cannot be read tells nothing of the request: it is
+        // the request's failure, not a register still busy.
+        u32 value = 0;
+        if (!tavo_read_reg_checked(hw, reg, &value))
+            return TAVO_E_NVM;
+        if (value & TAVO_NVM_RW_DONE)
             return TAVO_OK;
         tavo_usec_delay(5);
     }
@@ -90,15 +95,19 @@ s32 tavo_read_nvm_eerd(tavo_hw *hw, u16 offset, u16 words, u16 *data)
     for (u32 i = 0; i < words; i++) {
         // A request that never reached the register would find the last
         // word's done bit and answer that word: it is a read error too.
-        const s32 status =
+        // A data read that failed is no word either.
+        u32 eerd = 0;
+        s32 status =
             tavo_write_reg_checked(hw, TAVO_EERD, ((offset + i) << TAVO_NVM_RW_ADDR_SHIFT) | TAVO_NVM_RW_START)
                 ? tavo_poll_eerd_eewr_done(hw, 0)
                 : TAVO_E_NVM;
+        if (status == TAVO_OK && !tavo_read_reg_checked(hw, TAVO_EERD, &eerd))
+            status = TAVO_E_NVM;
         if (status != TAVO_OK) {
             TAVO_DEBUGOUT("%s: NVM read error: %d\n", status);
             return status;
         }
-        data[i] = (u16)(tavo_read_reg(hw, TAVO_EERD) >> TAVO_NVM_RW_DATA_SHIFT);
+        data[i] = (u16)(eerd >> TAVO_NVM_RW_DATA_SHIFT);
     }
     return TAVO_OK;
 }

@@ -59,6 +59,12 @@ u32 tavo_read_reg(tavo_hw *hw, u32 offset)
     return value;
 }
 
+u8 tavo_read_reg_checked(tavo_hw *hw, u32 offset, u32 *value)
+{
+    *value = 0;
+    return ZelReadMacRegister32(hw->back, Translated(hw, offset), value) == ZEL_SUCCESS;
+}
+
 void tavo_write_reg(tavo_hw *hw, u32 offset, u32 value)
 {
     ZelWriteMacRegister32(hw->back, Translated(hw, offset), value);

@@ -21,6 +21,10 @@ ZEL_API u32 tavo_translate_register_zq62(u32 offset);
 
 /* MAC registers; arrays are addressed by their base and an index of dwords. */
 ZEL_API u32 tavo_read_reg(struct tavo_hw *hw, u32 offset);
+/* As tavo_read_reg for a value the caller must not take on trust (a done bit
+ * polled, the data of an EEPROM read): 1 when the read was made, else 0
+ * (*value is then 0). */
+ZEL_API u8 tavo_read_reg_checked(struct tavo_hw *hw, u32 offset, u32 *value);
 ZEL_API void tavo_write_reg(struct tavo_hw *hw, u32 offset, u32 value);
 /* As tavo_write_reg for a write whose loss the caller must not take for done
  * (the start of an EEPROM read): 1 when the write was made, else 0. */

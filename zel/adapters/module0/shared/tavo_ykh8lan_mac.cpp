@@ -138,7 +138,17 @@ s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
     tavo_read_pci_cfg(hw, 0, &straps);
     tavo_write_reg(hw, TAVO_YKH_HW_STRAPS, straps);
     TAVO_DEBUGOUT("%s: Issuing a global reset to ykh8lan\n");
-    tavo_write_reg(hw, TAVO_CTRL, ctrl | TAVO_CTRL_RST);
+    if (!tavo_write_reg_checked(hw, TAVO_CTRL, ctrl | TAVO_CTRL_RST)) {
+        // The reset that clears the software flag never reached the device:
+        // the flag is given back here, or every later take (the next open's
+        // among them) finds it held.
+        if (flag == TAVO_OK) {
+            const u32 control = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
+            tavo_write_reg_given_back(hw, TAVO_EXTCNF_CTRL, control & ~TAVO_EXTCNF_CTRL_SWFLAG);
+        }
+        TAVO_DEBUGOUT("%s: The global reset could not be issued\n");
+        return TAVO_E_RESET;
+    }
     tavo_msec_delay(20);
     tavo_read_pci_cfg(hw, 0, &straps);
     tavo_write_reg(hw, TAVO_YKH_HW_STRAPS, straps);

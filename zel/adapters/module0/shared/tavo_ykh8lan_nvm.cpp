@@ -40,14 +40,18 @@ bool OutOfBounds(const tavo_hw *hw, u16 offset, u16 words)
 
 // Finds the valid bank: the one the hardware reports on the first two
 // generations, else the first whose signature byte reads 10b in bits 6-7.
-// *flash_error tells a flash that could not be read from one without a valid
-// bank.
+// *flash_error tells a flash (or a control register) that could not be read
+// from one without a valid bank.
 s32 DetectBank(tavo_hw *hw, u32 *bank, bool *flash_error, const char *routine)
 {
     *bank = 0;
     *flash_error = false;
     if (hw->mac.type == tavo_ykh8lan || hw->mac.type == tavo_ykh9lan) {
-        const u32 eecd = tavo_read_reg(hw, TAVO_EECD);
+        u32 eecd = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_EECD, &eecd)) {
+            *flash_error = true; // an unread register reports no bank, and none is ruled out
+            return TAVO_E_NVM;
+        }
         if ((eecd & TAVO_YKH_EECD_BANK_REPORTED) == TAVO_YKH_EECD_BANK_REPORTED) {
             *bank = (eecd & TAVO_YKH_EECD_BANK1_VALID) ? 1 : 0;
             return TAVO_OK;
@@ -79,30 +83,42 @@ s32 DetectBank(tavo_hw *hw, u32 *bank, bool *flash_error, const char *routine)
     return TAVO_E_NVM;
 }
 
-u32 DetectBankOrZero(tavo_hw *hw, const char *routine)
+// The valid bank, or bank 0 when no bank carries a valid signature; a flash
+// that could not be read is that read's error instead (bank 1 may be the
+// valid one, and bank 0's words would be answered in its place).
+s32 DetectBankOrZero(tavo_hw *hw, const char *routine, u32 *bank)
 {
-    u32 bank = 0;
     bool flash_error = false;
-    if (DetectBank(hw, &bank, &flash_error, routine) != TAVO_OK) {
+    const s32 result = DetectBank(hw, bank, &flash_error, routine);
+    if (result != TAVO_OK && flash_error)
+        return result;
+    if (result != TAVO_OK) {
         TAVO_DEBUGOUT_AS(routine, "%s: Could not detect valid bank, assuming bank 0\n");
-        bank = 0;
+        *bank = 0;
     }
-    return bank;
+    return TAVO_OK;
 }
 
 // The frame of both reads: the bounds, the NVM taken, the flash word where
-// the wanted words start in the valid bank (bank 0 when none is found).
-bool BeginRead(tavo_hw *hw, u16 offset, u16 words, const u16 *data, const char *routine, u32 *act)
+// the wanted words start in the valid bank (bank 0 when none is found). A
+// failure is answered with the NVM given back.
+s32 BeginRead(tavo_hw *hw, u16 offset, u16 words, const u16 *data, const char *routine, u32 *act)
 {
     if (!data || OutOfBounds(hw, offset, words)) {
         TAVO_DEBUGOUT_AS(routine, "%s: nvm parameter(s) out of bounds\n");
         TAVO_DEBUGOUT_AS(routine, "%s: NVM read error: %d\n", TAVO_E_NVM);
-        return false;
+        return TAVO_E_NVM;
     }
     hw->nvm.ops.acquire(hw);
-    const u32 bank = DetectBankOrZero(hw, routine);
+    u32 bank = 0;
+    const s32 detected = DetectBankOrZero(hw, routine, &bank);
+    if (detected != TAVO_OK) {
+        hw->nvm.ops.release(hw);
+        TAVO_DEBUGOUT_AS(routine, "%s: NVM read error: %d\n", detected);
+        return detected;
+    }
     *act = (bank ? hw->nvm.flash_bank_words : 0) + offset;
-    return true;
+    return TAVO_OK;
 }
 
 s32 EndRead(tavo_hw *hw, s32 result, const char *routine)
@@ -207,17 +223,12 @@ s32 TavoYkh8lanNvmCommit(tavo_hw *hw, const char *routine)
     }
     hw->nvm.ops.acquire(hw);
     u32 bank = 0;
-    bool flash_error = false;
-    if (DetectBank(hw, &bank, &flash_error, routine) != TAVO_OK) {
-        if (flash_error) {
-            // The signatures could not be read: bank 1 may be the valid one,
-            // so neither bank is erased or written.
-            hw->nvm.ops.release(hw);
-            TAVO_DEBUGOUT_AS(routine, "%s: NVM update error: %d\n", TAVO_E_NVM);
-            return TAVO_E_NVM;
-        }
-        TAVO_DEBUGOUT_AS(routine, "%s: Could not detect valid bank, assuming bank 0\n");
-        bank = 0;
+    if (DetectBankOrZero(hw, routine, &bank) != TAVO_OK) {
+        // The signatures could not be read: bank 1 may be the valid one,
+        // so neither bank is erased or written.
+        hw->nvm.ops.release(hw);
+        TAVO_DEBUGOUT_AS(routine, "%s: NVM update error: %d\n", TAVO_E_NVM);
+        return TAVO_E_NVM;
     }
     const u32 new_offset = bank == 0 ? hw->nvm.flash_bank_words : 0;
     const u32 old_offset = bank == 0 ? 0 : hw->nvm.flash_bank_words;
@@ -316,8 +327,9 @@ s32 tavo_read_nvm_ykh8lan(tavo_hw *hw, u16 offset, u16 words, u16 *data)
 {
     TAVO_DEBUGFUNC();
     u32 act = 0;
-    if (!BeginRead(hw, offset, words, data, __func__, &act))
-        return TAVO_E_NVM;
+    const s32 begun = BeginRead(hw, offset, words, data, __func__, &act);
+    if (begun != TAVO_OK)
+        return begun;
     s32 result = TAVO_OK;
     for (u32 i = 0; i < words; i++) {
         const tavo_shadow_ram &entry = Shadow(hw)[offset + i];
@@ -338,8 +350,9 @@ s32 tavo_read_nvm_twq(tavo_hw *hw, u16 offset, u16 words, u16 *data)
 {
     TAVO_DEBUGFUNC();
     u32 act = 0;
-    if (!BeginRead(hw, offset, words, data, __func__, &act))
-        return TAVO_E_NVM;
+    const s32 begun = BeginRead(hw, offset, words, data, __func__, &act);
+    if (begun != TAVO_OK)
+        return begun;
     s32 result = TAVO_OK;
     for (u32 i = 0; i < words; i += 2) {
         const tavo_shadow_ram &first = Shadow(hw)[offset + i];
