@@ -123,6 +123,55 @@ TEST_F(DulmeNvmGlueTest, ABitBangedBufferWriteWithAFailedRegisterWriteFails)
     }
 }
 
+// The checksum calls clock every word in (and the update its checksum word
+// out) bit by bit; a register read or write the OS layer could not make on
+// the way (a grant, a clock edge, a data bit, the semaphore taken or given
+// back) was once answered as a valid, computed or updated checksum. Each is
+// now the call's failure.
+TEST_F(DulmeNvmGlueTest, AChecksumCallWithAFailedRegisterAccessFails)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    struct Case {
+        const char *name;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    };
+    const Case cases[] = {
+        {"validate", [](ADAPTER_HANDLE h) { return ZelValidateEepromChecksum(h); }},
+        {"calculate",
+         [](ADAPTER_HANDLE h) {
+             u16 checksum = 0;
+             return ZelCalculateEepromChecksum(h, &checksum);
+         }},
+        {"update", [](ADAPTER_HANDLE h) { return ZelUpdateEepromChecksum(h); }},
+    };
+    Nvm(0).SetPresent(false);
+    for (const Case &c : cases) {
+        for (OperationKind kind : {OperationKind::RegisterRead, OperationKind::RegisterWrite}) {
+            SCOPED_TRACE(std::string(c.name) + " " + zkt::sim::OperationKindName(kind));
+            ASSERT_EQ(Open(0, kNvm), ZEL_SUCCESS);
+            u32 size = 0;
+            ASSERT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS); // settles the addressing
+            OperationFaults::Count();
+            ASSERT_EQ(c.call(handle_), ZEL_SUCCESS);
+            OperationFaults::Stop();
+            const u64 made = OperationFaults::Counted(kind);
+            ASSERT_GE(made, 3u);
+            for (u64 k : {(u64)1, made / 2, made}) {
+                SCOPED_TRACE(k);
+                OperationFaults::FailNth(k, kind);
+                const STATUS_CODE status = c.call(handle_);
+                OperationFaults::Stop();
+                ASSERT_TRUE(OperationFaults::Failed());
+                EXPECT_NE(status, ZEL_SUCCESS);
+                if (c.call == cases[2].call)
+                    EXPECT_EQ(status, ZEL_EEPROM_WRITE_FAILURE);
+            }
+            Release();
+        }
+    }
+}
+
 TEST_F(DulmeNvmGlueTest, BadChecksumRetriesTheOtherAddressingThenProbes)
 {
     std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
