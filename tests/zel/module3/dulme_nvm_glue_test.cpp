@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../support/test_paths.h"
+#include "../operation_fault_support.h"
 #include "dulme_test_support.h"
 #include "os_process.h"
 #include "sim/core/operation_faults.h"
@@ -130,7 +131,6 @@ TEST_F(DulmeNvmGlueTest, ABitBangedBufferWriteWithAFailedRegisterWriteFails)
 // now the call's failure.
 TEST_F(DulmeNvmGlueTest, AChecksumCallWithAFailedRegisterAccessFails)
 {
-    using zkt::sim::OperationFaults;
     using zkt::sim::OperationKind;
     struct Case {
         const char *name;
@@ -152,21 +152,13 @@ TEST_F(DulmeNvmGlueTest, AChecksumCallWithAFailedRegisterAccessFails)
             ASSERT_EQ(Open(0, kNvm), ZEL_SUCCESS);
             u32 size = 0;
             ASSERT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS); // settles the addressing
-            OperationFaults::Count();
-            ASSERT_EQ(c.call(handle_), ZEL_SUCCESS);
-            OperationFaults::Stop();
-            const u64 made = OperationFaults::Counted(kind);
-            ASSERT_GE(made, 3u);
-            for (u64 k : {(u64)1, made / 2, made}) {
-                SCOPED_TRACE(k);
-                OperationFaults::FailNth(k, kind);
-                const STATUS_CODE status = c.call(handle_);
-                OperationFaults::Stop();
-                ASSERT_TRUE(OperationFaults::Failed());
-                EXPECT_NE(status, ZEL_SUCCESS);
-                if (c.call == cases[2].call)
-                    EXPECT_EQ(status, ZEL_EEPROM_WRITE_FAILURE);
-            }
+            FailFirstMiddleAndLast(
+                kind, [] {}, [&] { return c.call(handle_); },
+                [&](STATUS_CODE status) {
+                    EXPECT_NE(status, ZEL_SUCCESS);
+                    if (c.call == cases[2].call)
+                        EXPECT_EQ(status, ZEL_EEPROM_WRITE_FAILURE);
+                });
             Release();
         }
     }
