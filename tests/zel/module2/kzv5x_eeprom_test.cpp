@@ -6,6 +6,7 @@
 
 #include "../debug_capture_support.h"
 #include "kzv5x_test_support.h"
+#include "../operation_fault_support.h"
 
 namespace {
 
@@ -196,6 +197,38 @@ TEST_F(Kzv5xEeprom, AWordThePartDoesNotTakeFailsTheWrite)
     part.SetFailingWord(-1);
     EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
     EXPECT_EQ(dulm_get_ee_device_id(&hw()), kXpakDeviceId);
+}
+
+// The checksum update and the MAC address clock the words in (and the
+// update its checksum word out) through register 0x0018; a read or write of
+// it that the OS layer could not make was once answered as an updated
+// checksum or a read address. Each is now the call's failure, the first,
+// middle or last access alike.
+TEST_F(Kzv5xEeprom, AFailedControlRegisterAccessFailsTheChecksumUpdateAndTheAddress)
+{
+    using zkt::sim::OperationKind;
+    struct Case {
+        const char *name;
+        STATUS_CODE failure;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    };
+    const Case cases[] = {
+        {"checksum update", 0xC86A200Cu, [](ADAPTER_HANDLE h) { return ZelUpdateEepromChecksum(h); }},
+        {"MAC address", ZEL_OS_IO_FAILURE,
+         [](ADAPTER_HANDLE h) {
+             u8 mac[6] = {};
+             return ZelReadAdapterMacAddress(h, mac);
+         }},
+    };
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    for (const Case &c : cases) {
+        for (OperationKind kind : {OperationKind::RegisterRead, OperationKind::RegisterWrite}) {
+            SCOPED_TRACE(std::string(c.name) + " " + zkt::sim::OperationKindName(kind));
+            FailFirstMiddleAndLast(
+                kind, [&] { hw().eeprom[0x0A] = 0; }, // the copy is loaded again
+                [&] { return c.call(handle_); }, [&](STATUS_CODE status) { EXPECT_EQ(status, c.failure); });
+        }
+    }
 }
 
 TEST_F(Kzv5xEeprom, BadIndexesAndMissingArguments)

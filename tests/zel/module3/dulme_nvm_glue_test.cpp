@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../support/test_paths.h"
+#include "../operation_fault_support.h"
 #include "dulme_test_support.h"
 #include "os_process.h"
 #include "sim/core/operation_faults.h"
@@ -120,6 +121,46 @@ TEST_F(DulmeNvmGlueTest, ABitBangedBufferWriteWithAFailedRegisterWriteFails)
         OperationFaults::Stop();
         ASSERT_TRUE(OperationFaults::Failed());
         EXPECT_EQ(status, ZEL_EEPROM_WRITE_FAILURE);
+    }
+}
+
+// The checksum calls clock every word in (and the update its checksum word
+// out) bit by bit; a register read or write the OS layer could not make on
+// the way (a grant, a clock edge, a data bit, the semaphore taken or given
+// back) was once answered as a valid, computed or updated checksum. Each is
+// now the call's failure.
+TEST_F(DulmeNvmGlueTest, AChecksumCallWithAFailedRegisterAccessFails)
+{
+    using zkt::sim::OperationKind;
+    struct Case {
+        const char *name;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    };
+    const Case cases[] = {
+        {"validate", [](ADAPTER_HANDLE h) { return ZelValidateEepromChecksum(h); }},
+        {"calculate",
+         [](ADAPTER_HANDLE h) {
+             u16 checksum = 0;
+             return ZelCalculateEepromChecksum(h, &checksum);
+         }},
+        {"update", [](ADAPTER_HANDLE h) { return ZelUpdateEepromChecksum(h); }},
+    };
+    Nvm(0).SetPresent(false);
+    for (const Case &c : cases) {
+        for (OperationKind kind : {OperationKind::RegisterRead, OperationKind::RegisterWrite}) {
+            SCOPED_TRACE(std::string(c.name) + " " + zkt::sim::OperationKindName(kind));
+            ASSERT_EQ(Open(0, kNvm), ZEL_SUCCESS);
+            u32 size = 0;
+            ASSERT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS); // settles the addressing
+            FailFirstMiddleAndLast(
+                kind, [] {}, [&] { return c.call(handle_); },
+                [&](STATUS_CODE status) {
+                    EXPECT_NE(status, ZEL_SUCCESS);
+                    if (c.call == cases[2].call)
+                        EXPECT_EQ(status, ZEL_EEPROM_WRITE_FAILURE);
+                });
+            Release();
+        }
     }
 }
 

@@ -83,6 +83,26 @@ TEST_F(DulmeSemaphoreTest, SyncBitsAcquireWaitAndAbandon)
     EXPECT_EQ(dulme_acquire_swfw_sync(&hw(), 0x4), DULME_ERR_SWFW_SYNC);
 }
 
+// A claim of a resource bit that the OS layer could not write was once
+// answered as taken: the I2C byte read then ran with firmware free to use
+// the bus. The claim is now -16, the software semaphore given back, and the
+// byte read ends with it instead of a byte.
+TEST_F(DulmeSemaphoreTest, AClaimThatIsNotWrittenIsNoResource)
+{
+    OpenZv59();
+    Model(0).injected_faults().FailRegisters(0, kSync, kSync, zkt::sim::Faults::Access::Write);
+    EXPECT_EQ(dulme_acquire_swfw_sync(&hw(), 0x2), DULME_ERR_SWFW_SYNC);
+    EXPECT_EQ(regs_->Peek(kSync), 0u);
+    EXPECT_EQ(regs_->Peek(kSwsm) & 0x3, 0u) << "the software semaphore is given back";
+    EXPECT_EQ(dulme_acquire_swfw_sync(&hw(), 0x2), DULME_OK) << "the next claim is written";
+    dulme_release_swfw_sync(&hw(), 0x2);
+
+    Model(0).injected_faults().FailRegisters(0, kSync, kSync, zkt::sim::Faults::Access::Write);
+    u8 byte = 0;
+    EXPECT_NE(ZelReadI2CByte(handle_, 0, 0xA0, &byte), ZEL_SUCCESS);
+    EXPECT_EQ(regs_->Peek(kSync), 0u);
+}
+
 TEST_F(DulmeSemaphoreTest, EmbeddedSemaphoreRegistersFollowTheTable)
 {
     ASSERT_EQ(Open(5), ZEL_SUCCESS);

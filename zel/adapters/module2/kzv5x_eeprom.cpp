@@ -2,6 +2,7 @@
 // read (always from the device) and write, checksum calculation and update,
 // image write and the MAC address, over the shared EEPROM code.
 #include "kzv5x.h"
+#include "mapped_register.h"
 #include "zel_eeprom_calls.h"
 
 using namespace zel::kzv5x;
@@ -60,7 +61,12 @@ STATUS_CODE _ZelKzv5xUpdateEepromChecksum(ADAPTER_HANDLE handle)
     dulm_hw *hw = ValidHw(handle);
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    return dulm_update_eeprom_checksum(hw) ? ZEL_SUCCESS : KZV5X_EEPROM_WRITE_FAILED;
+    // The words are clocked in and the checksum word out bit by bit: a read
+    // or write of the control register the OS layer could not make leaves a
+    // sum of words never read or a word the part never took.
+    const zel::core::RegisterAccessWatch watch;
+    const STATUS_CODE status = dulm_update_eeprom_checksum(hw) ? ZEL_SUCCESS : KZV5X_EEPROM_WRITE_FAILED;
+    return watch.Checked(status) != ZEL_SUCCESS ? KZV5X_EEPROM_WRITE_FAILED : status;
 }
 
 // The slot's last argument is the image the part holds now (its words), or null.
@@ -94,6 +100,9 @@ STATUS_CODE _ZelKzv5xReadAdapterMacAddress(ADAPTER_HANDLE handle, u8 *mac)
         return ZEL_INVALID_PARAMETER;
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // A copy loaded through a register access the OS layer could not make
+    // gives no address: the caller's buffer would pass for one.
+    const zel::core::RegisterAccessWatch watch;
     dulm_get_ee_mac_addr(hw, mac);
-    return ZEL_SUCCESS;
+    return watch.Checked(ZEL_SUCCESS);
 }

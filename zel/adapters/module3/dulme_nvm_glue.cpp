@@ -287,7 +287,12 @@ STATUS_CODE _ZelDulmeValidateEepromChecksum(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    return ChecksumValid(adapter) ? ZEL_SUCCESS : ZEL_EEPROM_READ_FAILED;
+    // The bit-banged reads and their semaphores take each register access as
+    // it comes: a word clocked in through an access the OS layer could not
+    // make is no word of the EEPROM, so the sum says nothing.
+    const zel::core::RegisterAccessWatch watch;
+    const bool valid = ChecksumValid(adapter);
+    return watch.Checked(valid ? ZEL_SUCCESS : ZEL_EEPROM_READ_FAILED);
 }
 
 STATUS_CODE _ZelDulmeCalculateEepromChecksum(ADAPTER_HANDLE handle, u16 *checksum)
@@ -296,8 +301,11 @@ STATUS_CODE _ZelDulmeCalculateEepromChecksum(ADAPTER_HANDLE handle, u16 *checksu
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     u16 computed = 0;
+    const zel::core::RegisterAccessWatch watch;
     if (dulme_validate_eeprom_checksum(HwOf(adapter), &computed) != DULME_OK)
         return ZEL_EEPROM_IMAGE_BAD;
+    if (const STATUS_CODE read = watch.Checked(ZEL_SUCCESS); read != ZEL_SUCCESS)
+        return read;
     if (checksum)
         *checksum = computed;
     return ZEL_SUCCESS;
@@ -309,7 +317,12 @@ STATUS_CODE _ZelDulmeUpdateEepromChecksum(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    return dulme_update_eeprom_checksum(HwOf(adapter)) == DULME_OK ? ZEL_SUCCESS : ZEL_EEPROM_WRITE_FAILURE;
+    // As the buffer write: a word read for the sum or a clock edge of the
+    // checksum word that the OS layer could not make is an update that failed.
+    const zel::core::RegisterAccessWatch watch;
+    const STATUS_CODE status =
+        dulme_update_eeprom_checksum(HwOf(adapter)) == DULME_OK ? ZEL_SUCCESS : ZEL_EEPROM_WRITE_FAILURE;
+    return watch.Checked(status) != ZEL_SUCCESS ? ZEL_EEPROM_WRITE_FAILURE : status;
 }
 
 STATUS_CODE _ZelDulmeCalculateEepromSizeWordEx(ADAPTER_HANDLE handle, u16 *word, const u16 *image, bool use_image)

@@ -80,8 +80,14 @@ s32 dulme_acquire_swfw_sync(dulme_hw *hw, u32 mask)
             return DULME_ERR_SWFW_SYNC;
         const u32 value = DULME_READ_REG(hw, sync);
         if (!(value & (mask | fw_mask))) {
-            DULME_WRITE_REG(hw, sync, value | mask);
+            // A claim the OS layer could not write holds nothing: the
+            // caller would go on without the resource.
+            const s32 claimed = DULME_WRITE_REG_STATUS(hw, sync, value | mask);
             dulme_release_eeprom_semaphore(hw);
+            if (claimed != DULME_OK) {
+                DULME_DEBUG("%s: SW_FW_SYNC claim not written\n");
+                return DULME_ERR_SWFW_SYNC;
+            }
             return DULME_OK;
         }
         dulme_release_eeprom_semaphore(hw);
