@@ -15,6 +15,7 @@
 #include "zel_eeprom_calls.h"
 #include "zel_firmware_calls.h"
 #include "zel_link_calls.h"
+#include "zel_phy_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -199,6 +200,13 @@ TEST_F(UlvoQueueOpsTest, AToolsQueueWhoseRegistersFailIsNeitherTakenNorGivenBack
              return ZelReadNvmFeatureConfig(h, 0, buffer, sizeof(buffer), &count);
          }},
         {"PHY debug mode", [](ADAPTER_HANDLE h) { return _ZelUlvoSetPhyDebugMode(h, 1, 0); }},
+        // The firmware road of the PHY registers: its tools-queue failures
+        // are the access's, unchanged.
+        {"PHY register read", [](ADAPTER_HANDLE h) {
+             u16 value = 0;
+             return ZelReadPhyRegister16(h, 2, &value);
+         }},
+        {"PHY register write", [](ADAPTER_HANDLE h) { return ZelWritePhyRegister16(h, 4, 0x01E1); }},
     };
     for (const Call &call : calls) {
         for (u32 skip : {0u, 1u, 2u}) {

@@ -77,9 +77,11 @@ STATUS_CODE FirmwareAccess(ADAPTER_HANDLE handle, u8 select, u32 page, u32 reg, 
         if (status == ULVO_SUCCESS)
             *value = (u16)word;
     }
-    _ZelUlvoReleaseToolsAq(handle);
+    // A give-back that failed leaves the queue armed for nobody: a failure of
+    // the tools queue, which the access answers as it came.
+    const STATUS_CODE given = _ZelUlvoGiveBackToolsAq(handle);
     if (status == ULVO_SUCCESS)
-        return ZEL_SUCCESS;
+        return given;
     ZelMaskedDebugPrint(ZEL_DEBUG_PHY_READS | ZEL_DEBUG_PHY_WRITES,
                         write ? "ERROR: can't write PHY register via AQ command.\n"
                               : "ERROR: can't read PHY register via AQ command.\n");
