@@ -634,5 +634,80 @@ TEST_F(GbeAdapterTest, ABlastWhoseTailWriteFailedAnswersTheFailure)
     Release();
 }
 
+// The free count of a ring comes from its head and tail registers. A read
+// of either that failed gave 0: with the ring nearly full of frames the
+// device had not sent, that counted the ring empty, and the next frame went
+// over descriptors still waiting (their frames lost) with success answered.
+// A count that cannot be read is no room: the transmit is refused and the
+// ring is left as it was.
+TEST_F(GbeAdapterTest, ATransmitWhoseRingCountCannotBeReadIsRefused)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    const struct {
+        const char *register_read;
+        u32 nth;
+    } cases[] = {{"head", 1}, {"tail", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.register_read);
+        ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        // A few frames go out first, so the device's head is past 0 (this
+        // start leaves the transmitter off: its enable bit 1 is set here).
+        u32 tctl = 0;
+        ASSERT_EQ(ZelReadMacRegister32(handle_, TAVO_TCTL, &tctl), ZEL_SUCCESS);
+        ASSERT_EQ(ZelWriteMacRegister32(handle_, TAVO_TCTL, tctl | 0x2u), ZEL_SUCCESS);
+        u8 frame[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02};
+        for (int i = 0; i < 5; i++)
+            ASSERT_EQ(ZelTransmitData(handle_, frame, sizeof(frame), nullptr), ZEL_SUCCESS);
+        u32 head = 0;
+        ASSERT_EQ(ZelReadMacRegister32(handle_, 0x3810, &head), ZEL_SUCCESS);
+        ASSERT_NE(head, 0u);
+        std::string error;
+        ASSERT_TRUE(model().Configure("transmit-hang", "on", &error)) << error;
+        u32 sent = 0;
+        while (ZelTransmitData(handle_, frame, sizeof(frame), nullptr) == ZEL_SUCCESS)
+            ASSERT_LT(++sent, 100000u);
+        ASSERT_GT(sent, 0u) << "the ring fills while nothing is sent";
+        const u32 tail_before = regs().Peek(0x3818);
+        OperationFaults::FailNth(c.nth, OperationKind::RegisterRead);
+        const STATUS_CODE status = ZelTransmitData(handle_, frame, sizeof(frame), nullptr);
+        const bool failed = OperationFaults::Failed();
+        OperationFaults::Stop();
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(status, ZEL_RESOURCE_UNAVAILABLE);
+        EXPECT_EQ(regs().Peek(0x3818), tail_before) << "no descriptor handed over a waiting one";
+        ASSERT_TRUE(model().Configure("transmit-hang", "off", &error)) << error;
+        Release();
+    }
+}
+
+// The software/firmware sync word holds one bit per resource and holder. A
+// read of it that failed gave 0: the take then counted the resource free
+// and wrote its own bit over the word, and the give-back wrote 0 over it;
+// either way the bits another holder owned were cleared behind its back,
+// success answered. A word that cannot be read is read again.
+TEST_F(GbeAdapterTest, ASyncWordThatCannotBeReadKeepsTheOtherHoldersBits)
+{
+    constexpr u32 kOtherHolder = 0x0100;
+    const struct {
+        const char *read;
+        u32 skip;
+    } cases[] = {{"the take's", 0}, {"the give-back's", 1}};
+    ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.read);
+        regs().Poke(TAVO_SW_FW_SYNC, kOtherHolder);
+        model().injected_faults().FailRegisters(0, TAVO_SW_FW_SYNC, TAVO_SW_FW_SYNC + 3, zkt::sim::Faults::Access::Read,
+                                                1, c.skip);
+        u16 id = 0;
+        EXPECT_EQ(_ZelKzq6xReadPhyRegister16(handle_, 2, &id), ZEL_SUCCESS);
+        EXPECT_EQ(id, 0x0141);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(TAVO_SW_FW_SYNC) & 0xFFFF, kOtherHolder) << "the other bit kept, ours given back";
+    }
+    Release();
+}
+
 } // namespace
 } // namespace zkt::test

@@ -277,12 +277,18 @@ STATUS_CODE _ZelKzq6xGetTransmitDescriptorCountOnQueue(ADAPTER_HANDLE handle, u3
             }
         } else {
             ZelMaskedDebugPrint(kLoop, "Using Head/Tail position for TX resource count\n");
-            head = ReadRegister(adapter, control->HeadRegister);
-            // A head past the ring (a corrupt register) counts nothing free.
-            valid = head < n;
+            // A head past the ring (a corrupt register) counts nothing free;
+            // so does a head that cannot be read: its 0 would count the ring
+            // empty and hand back the buffers of frames still in flight.
+            valid = ZelReadMacRegister32(adapter, control->HeadRegister, &head) == ZEL_SUCCESS && head < n;
         }
+        u32 tail = 0;
+        // A tail that cannot be read counts nothing free either: its 0 would
+        // count room over descriptors the device has not sent yet.
+        if (valid && ZelReadMacRegister32(adapter, control->TailRegister, &tail) != ZEL_SUCCESS)
+            valid = false;
         if (valid) {
-            const u32 tail = ReadRegister(adapter, control->TailRegister) % n;
+            tail %= n;
             if (tail < head) {
                 free = head - tail - 1;
                 ZelMaskedDebugPrint(kLoop, "Head > Tail. Tail = %d, Head = %d, Count = %d, returning %d resources\n",

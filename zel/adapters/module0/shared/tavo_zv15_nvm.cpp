@@ -42,9 +42,13 @@ s32 AcquireSyncWith(tavo_hw *hw, u16 mask, s32 (*get_hw_semaphore)(tavo_hw *), c
     for (u32 attempt = 0; attempt < attempts; attempt++) {
         if (get_hw_semaphore(hw) != TAVO_OK)
             return TAVO_E_SWFW_SYNC;
-        const u32 sync = tavo_read_reg(hw, TAVO_SW_FW_SYNC);
-        if (!(sync & (software | firmware))) {
-            tavo_write_reg(hw, TAVO_SW_FW_SYNC, sync | software);
+        // A sync word that cannot be read counts as busy: its 0 would count
+        // every resource free, and the claim written from it would clear the
+        // bits the other holders own. A claim that never reached the device
+        // is not held either; both are tried again.
+        u32 sync = 0;
+        if (tavo_read_reg_checked(hw, TAVO_SW_FW_SYNC, &sync) && !(sync & (software | firmware)) &&
+            tavo_write_reg_checked(hw, TAVO_SW_FW_SYNC, sync | software)) {
             tavo_put_hw_semaphore_generic(hw);
             return TAVO_OK;
         }
@@ -59,11 +63,17 @@ s32 AcquireSyncWith(tavo_hw *hw, u16 mask, s32 (*get_hw_semaphore)(tavo_hw *), c
 s32 ReleaseSyncWith(tavo_hw *hw, u16 mask, s32 (*get_hw_semaphore)(tavo_hw *), const char *routine)
 {
     for (u32 attempt = 0; attempt < TAVO_SWFW_RELEASE_ATTEMPTS; attempt++) {
-        if (get_hw_semaphore(hw) == TAVO_OK) {
-            tavo_write_reg_given_back(hw, TAVO_SW_FW_SYNC, tavo_read_reg(hw, TAVO_SW_FW_SYNC) & ~(u32)mask);
-            tavo_put_hw_semaphore_generic(hw);
+        if (get_hw_semaphore(hw) != TAVO_OK)
+            continue;
+        // The give-back clears only its own bits: a sync word that cannot be
+        // read is read again, never written back as 0 over the others' bits.
+        u32 sync = 0;
+        const bool read = tavo_read_reg_checked(hw, TAVO_SW_FW_SYNC, &sync) != 0;
+        if (read)
+            tavo_write_reg_given_back(hw, TAVO_SW_FW_SYNC, sync & ~(u32)mask);
+        tavo_put_hw_semaphore_generic(hw);
+        if (read)
             return TAVO_OK;
-        }
     }
     TAVO_DEBUGOUT_AS(routine, "%s: Driver can't release resource, SW_FW_SYNC timeout.\n");
     return TAVO_E_SWFW_SYNC;
