@@ -39,6 +39,17 @@ STATUS_CODE Start(SweepFixture &f)
     return ZelStartAdapter(f.handle);
 }
 
+// The iWARP cluster's start leaves its transmit unit off, so a send there
+// never completes: its transmit is swept with the unit switched on.
+constexpr u32 kIwarpModule = 4;
+STATUS_CODE StartToSend(SweepFixture &f)
+{
+    const STATUS_CODE started = ZelStartAdapter(f.handle);
+    if (started != ZEL_SUCCESS || ZelGetMacType(f.handle) >> 16 != kIwarpModule)
+        return started;
+    return ZelSetTransmitUnit(f.handle, 1);
+}
+
 // A call that reads one value of the adapter.
 template <typename T> SweepStep Reads(STATUS_CODE (*call)(ADAPTER_HANDLE, T *))
 {
@@ -192,7 +203,7 @@ const std::vector<SweptCall> &SweptCalls()
              u8 frame[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02};
              return ZelTransmitData(f.handle, frame, sizeof(frame), nullptr);
          },
-         Start},
+         StartToSend},
         {"ZelUpdateTxRxStatistics", [](SweepFixture &f) { return ZelUpdateTxRxStatistics(f.handle, 1, 1); }},
         {"ZelGetFirmwareStatus", Reads<u32>(ZelGetFirmwareStatus)},
         {"ZelGetFirmwareVersion",
