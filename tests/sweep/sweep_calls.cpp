@@ -28,8 +28,8 @@ constexpr u8 kModuleEeprom = 0xA0;
 constexpr u32 kEepromWord = 0x10;
 // Every function opens with its NVM and flash, and transmit and receive.
 constexpr INIT_FLAGS kOpen = ZEL_INIT_FLASH | ZEL_INIT_TXRX;
-// The 100-megabit and first 10-gigabit families map their flash only on a
-// full opening: their flash calls are swept on a function opened so.
+// The 100-megabit, first 10-gigabit and iWARP families map their flash only
+// on a full opening: their flash calls are swept on a function opened so.
 constexpr INIT_FLAGS kOpenFull = kOpen | ZEL_INIT_FULL;
 const std::vector<std::string> kFlashCalls = {"ZelGetFlashSize", "ZelReadFlash32", "ZelWriteFlash32",
                                               "ZelWriteFlashImage"};
@@ -107,6 +107,7 @@ const std::vector<ModuleTarget> &ModuleTargets()
         {5, {"module5 quenwick 0005:01:00.1", "quenwick", DeviceAt(1, 0, 1, 5), kOpen}},
         {1, {"module1 0005:00:00.0 flash mapped", "kzq7x", DeviceAt(0, 0, 0, 5), kOpenFull}, kFlashCalls},
         {2, {"module2 0006:00:00.0 flash mapped", "kzv5x", DeviceAt(0, 0, 0, 6), kOpenFull}, kFlashCalls},
+        {4, {"module4 0006:00:00.0 flash mapped", "vanq", DeviceAt(0, 0, 0, 6), kOpenFull}, kFlashCalls},
     };
     return targets;
 }
