@@ -28,10 +28,26 @@ constexpr u8 kModuleEeprom = 0xA0;
 constexpr u32 kEepromWord = 0x10;
 // Every function opens with its NVM and flash, and transmit and receive.
 constexpr INIT_FLAGS kOpen = ZEL_INIT_FLASH | ZEL_INIT_TXRX;
+// The 100-megabit, first 10-gigabit and iWARP families map their flash only
+// on a full opening: their flash calls are swept on a function opened so.
+constexpr INIT_FLAGS kOpenFull = kOpen | ZEL_INIT_FULL;
+const std::vector<std::string> kFlashCalls = {"ZelGetFlashSize", "ZelReadFlash32", "ZelWriteFlash32",
+                                              "ZelWriteFlashImage"};
 
 STATUS_CODE Start(SweepFixture &f)
 {
     return ZelStartAdapter(f.handle);
+}
+
+// The iWARP cluster's start leaves its transmit unit off, so a send there
+// never completes: its transmit is swept with the unit switched on.
+constexpr u32 kIwarpModule = 4;
+STATUS_CODE StartToSend(SweepFixture &f)
+{
+    const STATUS_CODE started = ZelStartAdapter(f.handle);
+    if (started != ZEL_SUCCESS || ZelGetMacType(f.handle) >> 16 != kIwarpModule)
+        return started;
+    return ZelSetTransmitUnit(f.handle, 1);
 }
 
 // A call that reads one value of the adapter.
@@ -89,8 +105,22 @@ const std::vector<ModuleTarget> &ModuleTargets()
         {5, {"module5 drummet 0005:01:00.0", "drummet", DeviceAt(1, 0, 0, 5), kOpen}},
         {5, {"module5 palmgate 0004:00:00.0", "palmgate", DeviceAt(0, 0, 0, 4), kOpen}},
         {5, {"module5 quenwick 0005:01:00.1", "quenwick", DeviceAt(1, 0, 1, 5), kOpen}},
+        {1, {"module1 0005:00:00.0 flash mapped", "kzq7x", DeviceAt(0, 0, 0, 5), kOpenFull}, kFlashCalls},
+        {2, {"module2 0006:00:00.0 flash mapped", "kzv5x", DeviceAt(0, 0, 0, 6), kOpenFull}, kFlashCalls},
+        {4, {"module4 0006:00:00.0 flash mapped", "vanq", DeviceAt(0, 0, 0, 6), kOpenFull}, kFlashCalls},
     };
     return targets;
+}
+
+std::vector<SweptCall> CallsOf(const ModuleTarget &entry)
+{
+    if (entry.calls.empty())
+        return SweptCalls();
+    std::vector<SweptCall> calls;
+    for (const std::string &name : entry.calls)
+        if (const SweptCall *call = CallNamed(name))
+            calls.push_back(*call);
+    return calls;
 }
 
 const SweepTarget *TargetOfModule(int module)
@@ -174,7 +204,7 @@ const std::vector<SweptCall> &SweptCalls()
              u8 frame[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02};
              return ZelTransmitData(f.handle, frame, sizeof(frame), nullptr);
          },
-         Start},
+         StartToSend},
         {"ZelUpdateTxRxStatistics", [](SweepFixture &f) { return ZelUpdateTxRxStatistics(f.handle, 1, 1); }},
         {"ZelGetFirmwareStatus", Reads<u32>(ZelGetFirmwareStatus)},
         {"ZelGetFirmwareVersion",

@@ -12,12 +12,17 @@
 namespace zkt::sweep {
 
 // The functions each module is swept on, by module number: the first of a
-// module is its own; the others are further MAC-type groups.
+// module is its own; the others are further MAC-type groups, or the same
+// function opened otherwise for the calls named (its flash mapped, say).
 struct ModuleTarget {
     int module;
     SweepTarget target;
+    // The calls swept on this target; every call when empty.
+    std::vector<std::string> calls = {};
 };
 const std::vector<ModuleTarget> &ModuleTargets();
+// The calls swept on a target.
+std::vector<SweptCall> CallsOf(const ModuleTarget &entry);
 const SweepTarget *TargetOfModule(int module);
 // A module's function on a named machine (its further MAC-type groups);
 // null when the table has none.

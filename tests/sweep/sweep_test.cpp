@@ -205,7 +205,7 @@ TEST(SweepAll, ListsWhatFallsShort)
         if (wanted != ",all," && wanted.find("," + std::to_string(entry.module) + ",") == std::string::npos &&
             wanted.find("," + entry.target.machine + ",") == std::string::npos)
             continue;
-        SweepNamedCalls(entry.target, SweptCalls(), &report);
+        SweepNamedCalls(entry.target, CallsOf(entry), &report);
     }
     WriteSweepReport(report);
 }

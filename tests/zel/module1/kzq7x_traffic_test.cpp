@@ -10,6 +10,7 @@
 
 #include "kzq7x_test_support.h"
 #include "sim/core/heap_shortage.h"
+#include "sim/core/operation_faults.h"
 #include "tests/support/program_output.h"
 #include "tests/support/test_paths.h"
 #include "zel_link_calls.h"
@@ -128,6 +129,51 @@ TEST_F(Kzq7xTraffic, ACommandByteThatNeverClearsTimesOut)
     u8 frame[60] = {};
     EXPECT_EQ(ZelTransmitData(handle_, frame, sizeof(frame), nullptr), ZEL_TIMEOUT_ERROR);
     ASSERT_TRUE(Model(0).Configure("command-busy", "no", &error)) << error;
+}
+
+// A command block runs when the controller gets the resume command; a
+// command byte the OS layer could not write is the block's answer. (It was
+// answered success, so a frame that never went out, or a configure the
+// controller never took, passed for done.)
+TEST_F(Kzq7xTraffic, ABlockWhoseCommandByteWasNotWrittenFails)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    struct Case {
+        const char *what;
+        STATUS_CODE (*run)(ADAPTER_HANDLE);
+    };
+    const Case cases[] = {
+        {"transmit",
+         [](ADAPTER_HANDLE handle) {
+             u8 frame[60] = {};
+             return ZelTransmitData(handle, frame, sizeof(frame), nullptr);
+         }},
+        {"configure",
+         [](ADAPTER_HANDLE handle) {
+             u8 map[32] = {};
+             u32 size = sizeof(map);
+             const STATUS_CODE read = ZelGetConfigurationByteMap(handle, map, &size);
+             return read != ZEL_SUCCESS ? read : ZelSetConfigurationByteMap(handle, map, size);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenStarted(0);
+        OperationFaults::Count();
+        ASSERT_EQ(c.run(handle_), ZEL_SUCCESS);
+        OperationFaults::Stop();
+        // The command byte is the block's last register write.
+        const u64 writes = OperationFaults::Counted(OperationKind::RegisterWrite);
+        ASSERT_GE(writes, 1u);
+        const size_t commands = Model(0).commands().size();
+        OperationFaults::FailNth(writes, OperationKind::RegisterWrite);
+        EXPECT_EQ(c.run(handle_), ZEL_OS_IO_FAILURE);
+        OperationFaults::Stop();
+        EXPECT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(Model(0).commands().size(), commands) << "the controller got no command";
+        Release();
+    }
 }
 
 TEST_F(Kzq7xTraffic, ConfigureMapAccessAndDefaults)

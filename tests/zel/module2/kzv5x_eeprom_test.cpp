@@ -203,8 +203,10 @@ TEST_F(Kzv5xEeprom, AWordThePartDoesNotTakeFailsTheWrite)
 // update its checksum word out) through register 0x0018; a read or write of
 // it that the OS layer could not make was once answered as an updated
 // checksum or a read address. Each is now the call's failure, the first,
-// middle or last access alike.
-TEST_F(Kzv5xEeprom, AFailedControlRegisterAccessFailsTheChecksumUpdateAndTheAddress)
+// middle or last access alike; so is it for the checksum calculation, which
+// leaves the caller's value as it was (0xBAD would be answered for a value
+// it changed).
+TEST_F(Kzv5xEeprom, AFailedControlRegisterAccessFailsTheChecksumCallsAndTheAddress)
 {
     using zkt::sim::OperationKind;
     struct Case {
@@ -214,6 +216,12 @@ TEST_F(Kzv5xEeprom, AFailedControlRegisterAccessFailsTheChecksumUpdateAndTheAddr
     };
     const Case cases[] = {
         {"checksum update", 0xC86A200Cu, [](ADAPTER_HANDLE h) { return ZelUpdateEepromChecksum(h); }},
+        {"checksum calculation", ZEL_OS_IO_FAILURE,
+         [](ADAPTER_HANDLE h) {
+             u16 checksum = 0x5A5A;
+             const STATUS_CODE status = ZelCalculateEepromChecksum(h, &checksum);
+             return status != ZEL_SUCCESS && checksum != 0x5A5A ? (STATUS_CODE)0xBAD : status;
+         }},
         {"MAC address", ZEL_OS_IO_FAILURE,
          [](ADAPTER_HANDLE h) {
              u8 mac[6] = {};

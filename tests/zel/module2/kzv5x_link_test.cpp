@@ -7,6 +7,7 @@
 
 #include "../debug_capture_support.h"
 #include "kzv5x_test_support.h"
+#include "sim/core/operation_faults.h"
 #include "sim/blocks/link_retrain.h"
 #include "zel_link_calls.h"
 #include "zel_txrx_calls.h"
@@ -204,6 +205,47 @@ TEST_F(Kzv5xLink, PhyDeviceAndRegisterBounds)
     model.SetMdioStuck(false);
     EXPECT_NE(model.phy(1, 0x25), 0x1234);
     EXPECT_EQ(ZelReadPhyRegister16(handle_, 0x803A, &value), ZEL_SUCCESS);
+}
+
+// An MDIO cycle whose command the OS layer could not write, or whose busy
+// bit or data it could not read, fails the PHY access: the read answered
+// success with whatever the data register held, the write passed for one
+// the PHY never took.
+TEST_F(Kzv5xLink, APhyAccessWhoseMdioRegistersCannotBeReachedFails)
+{
+    using zkt::sim::OperationKind;
+    struct Case {
+        const char *name;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    };
+    const Case cases[] = {
+        {"read",
+         [](ADAPTER_HANDLE h) {
+             u16 value = 0;
+             return ZelReadPhyRegister16(h, 0x803A, &value);
+         }},
+        {"write", [](ADAPTER_HANDLE h) { return ZelWritePhyRegister16(h, 0x25, 0x1234); }},
+    };
+    using zkt::sim::OperationFaults;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    for (const Case &c : cases) {
+        for (OperationKind kind : {OperationKind::RegisterRead, OperationKind::RegisterWrite}) {
+            OperationFaults::Count();
+            ASSERT_EQ(c.call(handle_), ZEL_SUCCESS);
+            OperationFaults::Stop();
+            const u64 made = OperationFaults::Counted(kind);
+            ASSERT_GE(made, 2u);
+            for (u64 k = 1; k <= made; k++) {
+                SCOPED_TRACE(std::string(c.name) + " " + zkt::sim::OperationKindName(kind) + " " +
+                             std::to_string(k));
+                OperationFaults::FailNth(k, kind);
+                const STATUS_CODE status = c.call(handle_);
+                OperationFaults::Stop();
+                ASSERT_TRUE(OperationFaults::Failed());
+                EXPECT_TRUE(status == ZEL_OS_IO_FAILURE || status == ZEL_TIMEOUT_ERROR) << std::hex << status;
+            }
+        }
+    }
 }
 
 TEST_F(Kzv5xLink, StatisticsViews)

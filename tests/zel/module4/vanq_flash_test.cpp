@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "sim/core/operation_faults.h"
 #include "sim/vanq/vanq_board.h"
 #include "vanq_test_support.h"
 #include "zel_flash_calls.h"
@@ -130,6 +131,49 @@ TEST_F(VanqFlash, SlowControllerLosesNoCommand)
     EXPECT_EQ(ZelReadFlash32(handle(), 4, &word), ZEL_SUCCESS);
     EXPECT_EQ(word, 0x01020304u);
     EXPECT_EQ(part().lost_commands(), 0u);
+}
+
+// Words are programmed or the write fails. A controller register the OS
+// layer could not read (the busy bit, the FIFO, the write in progress) is
+// read again, not taken for a free controller or a finished program: a
+// failed busy read once let the next command reach a busy controller, which
+// lost it, and the write answered success with a word never programmed. A
+// data word that could not be written is the answer.
+TEST_F(VanqFlash, AWordWriteWhoseRegisterAccessFailsProgramsTheWordsOrFails)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    constexpr u32 kAt = 0x40;
+    const u8 words[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    // A program that outlasts the first status reads; a run starts with the
+    // part idle and the words erased.
+    part().SetProgramNs(50000);
+    const auto erased = [&] {
+        sim_->clock.Advance(100000);
+        memset(part().bytes().data() + kAt, 0xFF, sizeof(words));
+    };
+    erased();
+    OperationFaults::Count();
+    ASSERT_EQ(_ZelVanqWriteFlashData(handle(), words, kAt, 2), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    const u64 reads = OperationFaults::Counted(OperationKind::RegisterRead);
+    ASSERT_GE(reads, 8u);
+    for (u64 k = 1; k <= reads; k++) {
+        SCOPED_TRACE(k);
+        erased();
+        OperationFaults::FailNth(k, OperationKind::RegisterRead);
+        const STATUS_CODE status = _ZelVanqWriteFlashData(handle(), words, kAt, 2);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        if (status == ZEL_SUCCESS)
+            EXPECT_EQ(memcmp(part().bytes().data() + kAt, words, sizeof(words)), 0) << "success with the words";
+    }
+    // The first write is the first data word.
+    erased();
+    OperationFaults::FailNth(1, OperationKind::RegisterWrite);
+    EXPECT_EQ(_ZelVanqWriteFlashData(handle(), words, kAt, 2), ZEL_OS_IO_FAILURE);
+    OperationFaults::Stop();
+    EXPECT_EQ(part().bytes()[kAt], 0xFF) << "nothing programmed";
 }
 
 // An image that is not a whole number of words keeps its tail: the last

@@ -40,16 +40,22 @@ constexpr u8 kConfigDefaults[KZQ7X_CONFIG_MAP_SIZE] = {0x16, 0x08, 0x00, 0x00, 0
 
 } // namespace
 
+// A command byte that could not be read counts as busy and is read again.
+// A pointer or command byte the OS layer could not write is the answer: the
+// controller never got the command, and the block it was to resume (a frame,
+// a configure) would pass for executed.
 STATUS_CODE _ZelKzq7xCsrIssueCommand(ADAPTER_HANDLE adapter, u8 command, u64 pointer)
 {
     for (u32 attempt = 0; attempt < 100; attempt++) {
         u8 busy = 0xFF;
         ZelReadMacRegister8(adapter, KZQ7X_CSR_COMMAND, &busy);
         if (busy == 0) {
-            if (pointer)
-                ZelWriteMacRegister32(adapter, KZQ7X_CSR_GENERAL_POINTER, (u32)pointer);
-            ZelWriteMacRegister8(adapter, KZQ7X_CSR_COMMAND, command);
-            return ZEL_SUCCESS;
+            if (pointer) {
+                const STATUS_CODE written = ZelWriteMacRegister32(adapter, KZQ7X_CSR_GENERAL_POINTER, (u32)pointer);
+                if (written != ZEL_SUCCESS)
+                    return written;
+            }
+            return ZelWriteMacRegister8(adapter, KZQ7X_CSR_COMMAND, command);
         }
         ZelDelayMicroseconds(5);
     }

@@ -46,10 +46,17 @@ STATUS_CODE _ZelKzv5xCalculateEepromChecksum(ADAPTER_HANDLE handle, u16 *checksu
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!checksum)
         return ZEL_INVALID_PARAMETER;
+    // The words are clocked in bit by bit: a sum over a read or write of the
+    // control register the OS layer could not make is no checksum. That
+    // failure is the answer and the caller's value stays.
+    const zel::core::RegisterAccessWatch watch;
     u16 sum = 0;
     for (u32 i = 0; i < DULM_EEPROM_WORDS - 1; i++) {
         u16 word = 0;
         _ZelKzv5xReadEeprom16(handle, i, &word);
+        const STATUS_CODE status = watch.Checked(ZEL_SUCCESS);
+        if (status != ZEL_SUCCESS)
+            return status;
         sum = (u16)(sum + word);
     }
     *checksum = (u16)(DULM_EEPROM_CHECKSUM - sum);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "kzv5x.h"
+#include "mapped_register.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
 
@@ -186,8 +187,12 @@ STATUS_CODE _ZelKzv5xReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *valu
     if (!value || reg > 0xFFFF)
         return ZEL_INVALID_PARAMETER;
     // An MDIO cycle that never finished is a time-out, not a register
-    // that reads whatever the data register last held.
-    return dulm_read_phy_reg_done(hw, reg, 0, hw->mdio_device, value) ? ZEL_SUCCESS : ZEL_TIMEOUT_ERROR;
+    // that reads whatever the data register last held. A cycle command the
+    // OS layer could not write, or a busy bit or data it could not read, is
+    // that failure: the PHY never gave the value, or never took the write.
+    const zel::core::RegisterAccessWatch watch;
+    return watch.Checked(dulm_read_phy_reg_done(hw, reg, 0, hw->mdio_device, value) ? ZEL_SUCCESS
+                                                                                    : ZEL_TIMEOUT_ERROR);
 }
 
 STATUS_CODE _ZelKzv5xWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 value)
@@ -197,5 +202,7 @@ STATUS_CODE _ZelKzv5xWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 valu
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (reg > 0xFFFF)
         return ZEL_INVALID_PARAMETER;
-    return dulm_write_phy_reg_done(hw, reg, 0, hw->mdio_device, value) ? ZEL_SUCCESS : ZEL_TIMEOUT_ERROR;
+    const zel::core::RegisterAccessWatch watch;
+    return watch.Checked(dulm_write_phy_reg_done(hw, reg, 0, hw->mdio_device, value) ? ZEL_SUCCESS
+                                                                                     : ZEL_TIMEOUT_ERROR);
 }

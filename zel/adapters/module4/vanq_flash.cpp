@@ -39,6 +39,15 @@ bool FifoReady(u32 value)
     return (value & 6) == 2;
 }
 
+// A controller register the OS layer could not read shows nothing: the
+// polls read it again as they would a busy one, rather than take the
+// failed read's 0 for a free controller (a command written meanwhile is
+// lost), a finished program or a ready FIFO.
+bool ReadFlashRegister(ADAPTER_HANDLE handle, u32 reg, u32 *value)
+{
+    return ZelReadMacRegister32(handle, reg, value) == ZEL_SUCCESS;
+}
+
 STATUS_CODE WriteEnable(ADAPTER_HANDLE handle)
 {
     const STATUS_CODE status = _ZelVanqWriteFlashCommand(handle, kWriteEnable, 0);
@@ -146,7 +155,8 @@ STATUS_CODE _ZelVanqGetFlashChipIdString(ADAPTER_HANDLE handle, char *text, u32 
 STATUS_CODE _ZelVanqPollFlashCmdNotBusy(ADAPTER_HANDLE handle)
 {
     for (u32 i = 0; i < g_polls; i++) {
-        if (!(_ZelReadMacReg(handle, VANQ_FLASH_COMMAND) & 1))
+        u32 value = 0;
+        if (ReadFlashRegister(handle, VANQ_FLASH_COMMAND, &value) && !(value & 1))
             return ZEL_SUCCESS;
         ZelDelayMicroseconds(1);
     }
@@ -172,7 +182,8 @@ STATUS_CODE _ZelVanqPollFlashCmdWorkDone(ADAPTER_HANDLE handle)
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 i = 0; i < g_polls; i++) {
         status = _ZelVanqWriteFlashCommand(handle, kReadStatus, 0);
-        if (status == ZEL_SUCCESS && !(_ZelReadMacReg(handle, VANQ_FLASH_DATA) & 1))
+        u32 value = 0;
+        if (status == ZEL_SUCCESS && ReadFlashRegister(handle, VANQ_FLASH_DATA, &value) && !(value & 1))
             return ZEL_SUCCESS;
         ZelDelayMicroseconds(1);
     }
@@ -185,7 +196,8 @@ STATUS_CODE _ZelVanqPollFlashFifoStatus(ADAPTER_HANDLE handle)
     for (u32 pass = 0; pass < kFifoPasses; pass++) {
         bool ready = false;
         for (u32 i = 0; i < g_polls && !ready; i++) {
-            ready = FifoReady(_ZelReadMacReg(handle, VANQ_FLASH_COMMAND));
+            u32 value = 0;
+            ready = ReadFlashRegister(handle, VANQ_FLASH_COMMAND, &value) && FifoReady(value);
             if (!ready)
                 ZelDelayMicroseconds(1);
         }
@@ -220,10 +232,15 @@ STATUS_CODE _ZelVanqReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
 {
     if (!value)
         return ZEL_INVALID_PARAMETER;
+    // A data register that could not be read holds no word of the part.
     const STATUS_CODE status = _ZelVanqWriteFlashCommand(handle, kRead, offset);
-    if (status == ZEL_SUCCESS)
-        *value = _ZelReadMacReg(handle, VANQ_FLASH_DATA);
-    return status;
+    if (status != ZEL_SUCCESS)
+        return status;
+    u32 word = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, VANQ_FLASH_DATA, &word);
+    if (read == ZEL_SUCCESS)
+        *value = word;
+    return read;
 }
 
 // The narrow reads take the aligned 32-bit word and pick the bytes of the
@@ -283,7 +300,11 @@ STATUS_CODE _ZelVanqWriteFlashData(ADAPTER_HANDLE handle, const u8 *data, u32 of
     for (u32 j = 0; j < count; j++) {
         u32 word = 0;
         memcpy(&word, data + 4 * j, 4);
-        ZelWriteMacRegister32(handle, VANQ_FLASH_DATA, word);
+        // A data word the OS layer could not write would have the program
+        // command store whatever the register held.
+        status = ZelWriteMacRegister32(handle, VANQ_FLASH_DATA, word);
+        if (status != ZEL_SUCCESS)
+            return status;
         status = WriteEnable(handle);
         if (status != ZEL_SUCCESS)
             return status;
