@@ -133,7 +133,9 @@ TEST_F(DulmePhyFlashTest, InterfaceOwnershipKeepsToItsOwnBits)
 // synchronisation register read, the write giving its semaphore back, and
 // the accesses of the take itself): the take once answered success over
 // every one of them. Each is now its failure, and the port's bits are not
-// left set behind a take that failed.
+// left set behind a take that failed; but for the claim's read of the
+// resource bits: the claim is then refused without writing, and the take's
+// next attempt, 10 ms on, really takes the interface.
 TEST_F(DulmePhyFlashTest, EveryFailedAccessOfTheInterfaceTakeIsItsFailure)
 {
     using zkt::sim::OperationFaults;
@@ -145,17 +147,25 @@ TEST_F(DulmePhyFlashTest, EveryFailedAccessOfTheInterfaceTakeIsItsFailure)
     const u64 operations = OperationFaults::CountedOfAll();
     ASSERT_GE(operations, 3u);
     ASSERT_EQ(ZelReleasePhyInterfaceOwnership(handle_), ZEL_SUCCESS);
+    u32 retaken = 0;
     for (u64 k = 1; k <= operations; k++) {
         SCOPED_TRACE(k);
         OperationFaults::FailNthOfAny(k);
         const STATUS_CODE status = ZelAcquirePhyInterfaceOwnership(handle_);
         OperationFaults::Stop();
         ASSERT_TRUE(OperationFaults::Failed());
-        EXPECT_NE(status, ZEL_SUCCESS);
+        if (status == ZEL_SUCCESS) {
+            retaken++;
+            EXPECT_EQ(adapter().PhyInterfaceOwned, 1u);
+            EXPECT_EQ(Model(kNeridaDevice).registers().Peek(sync) & mine, mine);
+            ASSERT_EQ(ZelReleasePhyInterfaceOwnership(handle_), ZEL_SUCCESS);
+            continue;
+        }
         EXPECT_EQ(adapter().PhyInterfaceOwned, 0u);
         EXPECT_EQ(Model(kNeridaDevice).registers().Peek(sync) & mine, 0u);
         Model(kNeridaDevice).registers().Poke(sync, Model(kNeridaDevice).registers().Peek(sync) & ~0x80000000u);
     }
+    EXPECT_EQ(retaken, 1u) << "only the claim's read is taken again";
 }
 
 TEST_F(DulmePhyFlashTest, OverTemperatureAndThePhyResetBlock)

@@ -103,6 +103,45 @@ TEST_F(DulmeSemaphoreTest, AClaimThatIsNotWrittenIsNoResource)
     EXPECT_EQ(regs_->Peek(kSync), 0u);
 }
 
+// SW_FW_SYNC is read, changed and written back under the software
+// semaphore. A read the OS layer could not make once counted as all bits
+// clear: the claim then wrote its own bit alone, and the release wrote 0,
+// over the bits firmware and other drivers held (the claim answered as
+// taken). The claim is now -16 and the release writes nothing; either way
+// the other holders keep their bits and the software semaphore is given
+// back.
+TEST_F(DulmeSemaphoreTest, ASyncWordThatCannotBeReadIsNotWrittenOver)
+{
+    OpenZv59();
+    constexpr u32 kOthers = 0x8 | (0x4 << 5); // another driver's bit, firmware's bit
+    struct Case {
+        const char *step;
+        u32 before;
+        std::function<s32(dulme_hw *)> call;
+        s32 answer;
+    } cases[] = {
+        {"claim", kOthers, [](dulme_hw *hw) { return dulme_acquire_swfw_sync(hw, 0x2); }, DULME_ERR_SWFW_SYNC},
+        {"release", kOthers | 0x2, [](dulme_hw *hw) {
+             dulme_release_swfw_sync(hw, 0x2);
+             return (s32)DULME_OK;
+         }, DULME_OK},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        regs_->Poke(kSync, c.before);
+        Model(0).injected_faults().FailRegisters(0, kSync, kSync, zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(c.call(&hw()), c.answer);
+        EXPECT_EQ(regs_->Peek(kSync), c.before);
+        EXPECT_EQ(regs_->Peek(kSwsm) & 0x3, 0u) << "the software semaphore is given back";
+    }
+    // Read again, the word is changed as usual.
+    regs_->Poke(kSync, kOthers);
+    ASSERT_EQ(dulme_acquire_swfw_sync(&hw(), 0x2), DULME_OK);
+    EXPECT_EQ(regs_->Peek(kSync), kOthers | 0x2);
+    dulme_release_swfw_sync(&hw(), 0x2);
+    EXPECT_EQ(regs_->Peek(kSync), kOthers);
+}
+
 TEST_F(DulmeSemaphoreTest, EmbeddedSemaphoreRegistersFollowTheTable)
 {
     ASSERT_EQ(Open(5), ZEL_SUCCESS);

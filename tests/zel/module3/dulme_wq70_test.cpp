@@ -89,6 +89,39 @@ TEST_F(DulmeWq70Test, ReleaseAndStartUpCleanUp)
     EXPECT_EQ(Acquire(0x1), DULME_OK);
 }
 
+// Under REGSMP the resource bits are read, changed and written back. A read
+// the OS layer could not make (the one after the read that took REGSMP)
+// once counted as all bits clear: the claim wrote its bits alone over the
+// firmware's and other drivers' and answered success, the release wrote 0.
+// The claim is now -16, the release writes nothing, and REGSMP and SMBI
+// are given back either way.
+TEST_F(DulmeWq70Test, ASyncWordThatCannotBeReadIsNotWrittenOver)
+{
+    OpenAt(kWq70);
+    constexpr u32 kOthers = 0x8 | 0x40; // another driver's bit, firmware's PHY bit
+    struct Case {
+        const char *step;
+        u32 before;
+        bool claim;
+    } cases[] = {{"claim", kOthers, true}, {"release", kOthers | 0x2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        regs_->Poke(kSync, c.before);
+        Model(kWq70).injected_faults().FailRegisters(0, kSync, kSync, zkt::sim::Faults::Access::Read, 1, 1);
+        if (c.claim)
+            EXPECT_EQ(Acquire(0x2), DULME_ERR_SWFW_SYNC);
+        else
+            hw().mac.ops.release_swfw_sync(&hw(), 0x2);
+        EXPECT_EQ(regs_->Peek(kSync), c.before) << "REGSMP given back, every bit kept";
+        EXPECT_EQ(regs_->Peek(kSwsm) & 0x1, 0u) << "SMBI given back";
+    }
+    regs_->Poke(kSync, kOthers);
+    ASSERT_EQ(Acquire(0x2), DULME_OK);
+    EXPECT_EQ(regs_->Peek(kSync), kOthers | 0x2);
+    hw().mac.ops.release_swfw_sync(&hw(), 0x2);
+    EXPECT_EQ(regs_->Peek(kSync), kOthers);
+}
+
 TEST_F(DulmeWq70Test, ShadowRamUnderTheEepromSemaphore)
 {
     nvm_ = &Model(kWq70).nvm();

@@ -78,7 +78,14 @@ s32 dulme_acquire_swfw_sync(dulme_hw *hw, u32 mask)
     for (u32 i = 0; i < kSyncTries; i++) {
         if (dulme_get_eeprom_semaphore(hw) != DULME_OK)
             return DULME_ERR_SWFW_SYNC;
-        const u32 value = DULME_READ_REG(hw, sync);
+        // The claim is written over the bits read: a read the OS layer
+        // could not make would have it clear every other holder's bits.
+        u32 value = 0;
+        if (DULME_READ_REG_STATUS(hw, sync, &value) != DULME_OK) {
+            dulme_release_eeprom_semaphore(hw);
+            DULME_DEBUG("%s: SW_FW_SYNC not read\n");
+            return DULME_ERR_SWFW_SYNC;
+        }
         if (!(value & (mask | fw_mask))) {
             // A claim the OS layer could not write holds nothing: the
             // caller would go on without the resource.
@@ -106,6 +113,11 @@ void dulme_release_swfw_sync(dulme_hw *hw, u32 mask)
     DULME_TRACE();
     const u32 sync = hw->rvals[DULME_RV_SW_FW_SYNC];
     (void)dulme_get_eeprom_semaphore(hw);
-    DULME_WRITE_REG(hw, sync, DULME_READ_REG(hw, sync) & ~mask);
+    // Nothing is written over bits that could not be read: the other
+    // holders keep theirs, and a claim left set is freed as abandoned by
+    // the next acquire.
+    u32 value = 0;
+    if (DULME_READ_REG_STATUS(hw, sync, &value) == DULME_OK)
+        DULME_WRITE_REG(hw, sync, value & ~mask);
     dulme_release_eeprom_semaphore(hw);
 }

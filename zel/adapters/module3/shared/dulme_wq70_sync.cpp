@@ -81,7 +81,14 @@ s32 dulme_acquire_swfw_sync_WQ70(dulme_hw *hw, u32 mask)
             DULME_DEBUG("%s: Failed to get NVM access and register semaphore, returning DULME_ERR_SWFW_SYNC\n");
             return DULME_ERR_SWFW_SYNC;
         }
-        const u32 sync = DULME_READ_REG(hw, Sync(hw));
+        // The claim is written over the bits read: a read the OS layer
+        // could not make would have it clear every other holder's bits.
+        u32 sync = 0;
+        if (DULME_READ_REG_STATUS(hw, Sync(hw), &sync) != DULME_OK) {
+            dulme_release_swfw_sync_semaphore(hw);
+            DULME_DEBUG("%s: SW_FW_SYNC not read, returning DULME_ERR_SWFW_SYNC\n");
+            return DULME_ERR_SWFW_SYNC;
+        }
         if (!(sync & (want.software | want.firmware | want.hardware))) {
             DULME_WRITE_REG(hw, Sync(hw), sync | want.software);
             dulme_release_swfw_sync_semaphore(hw);
@@ -119,7 +126,10 @@ void dulme_release_swfw_sync_WQ70(dulme_hw *hw, u32 mask)
 {
     DULME_TRACE();
     (void)dulme_get_swfw_sync_semaphore(hw);
-    DULME_WRITE_REG(hw, Sync(hw), DULME_READ_REG(hw, Sync(hw)) & ~(mask & kSoftwareBits));
+    // Nothing is written over bits that could not be read.
+    u32 sync = 0;
+    if (DULME_READ_REG_STATUS(hw, Sync(hw), &sync) == DULME_OK)
+        DULME_WRITE_REG(hw, Sync(hw), sync & ~(mask & kSoftwareBits));
     dulme_release_swfw_sync_semaphore(hw);
 }
 
