@@ -453,6 +453,16 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
         for (u64 k = 1; k <= sites.size(); k++)
             if (SiteOf(sites[k - 1]).text.find(options.sites_within) != std::string::npos)
                 chosen.push_back(k);
+        // A step repeated thousands of times (a frame's send in a loopback
+        // of 50,000) fails each of its distinct sites once, as a long call does.
+        if (chosen.size() > options.every_operation_up_to) {
+            std::set<std::string> seen;
+            std::vector<u64> distinct;
+            for (const u64 k : chosen)
+                if (seen.insert(SiteOf(sites[k - 1]).key).second)
+                    distinct.push_back(k);
+            chosen.swap(distinct);
+        }
     } else if (sites.size() <= options.every_operation_up_to) {
         for (u64 k = 1; k <= sites.size(); k++)
             chosen.push_back(k);

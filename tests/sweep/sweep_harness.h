@@ -103,7 +103,8 @@ struct SweepOptions {
     // Compare the heap's growth (sanitizer builds only).
     bool heap = true;
     // When set, only the operations whose call site names this frame fail
-    // (one step of a long test, swept in seconds).
+    // (one step of a long test, swept in seconds); more of them than
+    // every_operation_up_to fail each distinct call site once.
     std::string sites_within;
 };
 
