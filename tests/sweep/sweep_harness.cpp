@@ -453,6 +453,16 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
         for (u64 k = 1; k <= sites.size(); k++)
             if (SiteOf(sites[k - 1]).text.find(options.sites_within) != std::string::npos)
                 chosen.push_back(k);
+        // A step repeated thousands of times (a frame's send in a loopback
+        // of 50,000) fails each of its distinct sites once, as a long call does.
+        if (chosen.size() > options.every_operation_up_to) {
+            std::set<std::string> seen;
+            std::vector<u64> distinct;
+            for (const u64 k : chosen)
+                if (seen.insert(SiteOf(sites[k - 1]).key).second)
+                    distinct.push_back(k);
+            chosen.swap(distinct);
+        }
     } else if (sites.size() <= options.every_operation_up_to) {
         for (u64 k = 1; k <= sites.size(); k++)
             chosen.push_back(k);
@@ -483,6 +493,34 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
             result.findings.push_back(finding);
     }
     return result;
+}
+
+std::string SiteCensus(const SweepTarget &target, const SweptCall &call)
+{
+    std::vector<OperationSite> sites;
+    const Outcome counted = RunOnce(target, call, 0, &sites);
+    const u64 counted_all = OperationFaults::CountedOfAll();
+    if (!counted.problem.empty())
+        return target.name + " " + call.name + ": not counted, " + counted.problem + "\n";
+    struct Tally {
+        u64 first = 0, last = 0, count = 0;
+    };
+    std::map<std::string, Tally> tallies;
+    for (u64 k = 1; k <= sites.size(); k++) {
+        const Site site = SiteOf(sites[k - 1]);
+        Tally &tally = tallies[std::string(zkt::sim::OperationKindName(sites[k - 1].kind)) + " at " + site.text];
+        tally.first = tally.first ? tally.first : k;
+        tally.last = k;
+        tally.count++;
+    }
+    std::vector<std::pair<std::string, Tally>> ordered(tallies.begin(), tallies.end());
+    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.second.first < b.second.first; });
+    std::ostringstream text;
+    text << target.name << " " << call.name << ": " << counted_all << " operations, " << sites.size() << " kept"
+         << (sites.size() >= OperationFaults::kMaxSites ? " (the limit: later ones not kept)" : "") << "\n";
+    for (const auto &[name, tally] : ordered)
+        text << "  " << tally.count << " #" << tally.first << "-#" << tally.last << " " << name << "\n";
+    return text.str();
 }
 
 STATUS_CODE RunUnswept(const SweepTarget &target, const SweepStep &step)
@@ -531,7 +569,9 @@ void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &ca
         SweepOptions options;
         if (const char *within = getenv("ZKT_SWEEP_WITHIN"))
             options.sites_within = within;
-        const std::string text = Describe(Sweep(target, call, options));
+        const char *census = getenv("ZKT_SWEEP_CENSUS");
+        const std::string text =
+            census && *census ? SiteCensus(target, call) : Describe(Sweep(target, call, options));
         std::cout << text << std::flush;
         *report += text;
     }

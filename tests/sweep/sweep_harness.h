@@ -103,7 +103,8 @@ struct SweepOptions {
     // Compare the heap's growth (sanitizer builds only).
     bool heap = true;
     // When set, only the operations whose call site names this frame fail
-    // (one step of a long test, swept in seconds).
+    // (one step of a long test, swept in seconds); more of them than
+    // every_operation_up_to fail each distinct call site once.
     std::string sites_within;
 };
 
@@ -114,6 +115,11 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
 // reads from the function before it is swept (the tests a node lists).
 STATUS_CODE RunUnswept(const SweepTarget &target, const SweepStep &step);
 
+// The call's operations counted once, without failing any, as lines of
+// their call sites in the order each is first made: how many, the first and
+// last operation's number. A long call's steps, for ZKT_SWEEP_WITHIN.
+std::string SiteCensus(const SweepTarget &target, const SweptCall &call);
+
 // The findings as lines: "target call #k kind site: status, left ...".
 std::string Describe(const SweepResult &result);
 
@@ -121,7 +127,8 @@ std::string Describe(const SweepResult &result);
 // (comma-separated; every call when it is unset) swept, its lines written to
 // standard output and added to `report`. ZKT_SWEEP_WITHIN, when set, fails
 // only the operations whose call site names that text (a frame, or
-// "(in _DorvXxx)": one step of a long call).
+// "(in _DorvXxx)": one step of a long call). ZKT_SWEEP_CENSUS, when set,
+// lists each call's sites (SiteCensus) instead of sweeping it.
 void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &calls, std::string *report);
 // The list to ZKT_SWEEP_REPORT, when it is set.
 void WriteSweepReport(const std::string &report);

@@ -2,7 +2,10 @@
 // battery's options run on each through the tool's main routine.
 #include "tool_calls.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/device_location.h"
@@ -17,10 +20,34 @@ using zkt::test::DeviceAt;
 // (those a family does not have answer unsupported; their runs end in 0
 // whatever fails, as nothing is tested). The external loopback needs a plug
 // and the network test a responder on the cable, which the built-in host
-// has not: they fail healthy and are not swept. The MAC address test takes
-// the card's own address prefix.
-const char *const kOptions[] = {"/REGS", "/EEPROM", "/IRQ",   "/FIFOS", "/FLASH", "/LB",
-                                "/LINK", "/TTL",    "/MACLB", "/PHYLB", "/TDR",   "/MACADDR"};
+// has not: they run on a host of their own (PlugOrResponderMachine). The MAC
+// address test takes the card's own address prefix.
+const char *const kOptions[] = {"/REGS", "/EEPROM", "/IRQ",  "/FIFOS", "/FLASH",   "/LB",   "/LINK",
+                                "/TTL",  "/MACLB",  "/PHYLB", "/TDR",  "/MACADDR", "/EXTLB", "/NWTEST"};
+
+// The built-in host with what an option needs on the card's cable: a
+// loopback plug for the external loopback, a responder station for the
+// network test; a topology file written once per process beside the
+// others' temporary files. The built-in host itself for the other options.
+std::string PlugOrResponderMachine(const ToolTarget &target, const std::string &option)
+{
+    std::string lines;
+    if (option == "/EXTLB")
+        lines = "  setting cable loopback\n";
+    else if (option == "/NWTEST")
+        lines = "  setting cable sweep-station\nresponder sweep-station\n";
+    else
+        return target.target.machine;
+    char location[32];
+    const DEVICE_LOCATION &at = target.target.location;
+    snprintf(location, sizeof(location), "%04X:%02X:%02X.%X", (unsigned)at.Segment, (unsigned)at.Bus,
+             (unsigned)ZEL_LOCATION_DEVICE(at), (unsigned)ZEL_LOCATION_FUNCTION(at));
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("zkt-sweep-" + std::to_string(getpid()) + "-card" +
+                                        std::to_string(target.card) + "-" + option.substr(1) + ".topology");
+    std::ofstream(path) << "machine " << target.target.machine << "\nfunction " << location << "\n" << lines;
+    return path.string();
+}
 
 SweptCall Option(const ToolTarget &target, const std::string &option)
 {
@@ -69,6 +96,13 @@ std::vector<SweptCall> ToolCalls(const ToolTarget &target)
     for (const char *option : kOptions)
         calls.push_back(Option(target, option));
     return calls;
+}
+
+SweepTarget ToolSweepTarget(const ToolTarget &target, const std::string &option)
+{
+    SweepTarget swept = target.target;
+    swept.machine = PlugOrResponderMachine(target, option);
+    return swept;
 }
 
 SweptCall ToolCallNamed(const ToolTarget &target, const std::string &option)

@@ -26,6 +26,9 @@ const ToolTarget *ToolTargetOf(const std::string &family);
 // ("/REGS").
 std::vector<SweptCall> ToolCalls(const ToolTarget &target);
 SweptCall ToolCallNamed(const ToolTarget &target, const std::string &option);
+// The host an option runs on: the card's own, with a loopback plug on its
+// cable for /EXTLB and a responder station for /NWTEST.
+SweepTarget ToolSweepTarget(const ToolTarget &target, const std::string &option);
 
 } // namespace zkt::sweep
 

@@ -36,12 +36,29 @@ TEST_P(SweepToolSubset, EveryFailureEndsInTheFailureCodeAndLeavesNothing)
     ASSERT_TRUE(call.call);
     SweepOptions options;
     options.sites_within = GetParam().within;
-    ExpectSweptClean(Sweep(target->target, call, options));
+    ExpectSweptClean(Sweep(ToolSweepTarget(*target, GetParam().option), call, options));
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, SweepToolSubset, ::testing::ValuesIn(kToolSubset), [](const auto &info) {
     return CaseName(info.param.family, info.param.option);
 });
+
+// The external loopback and the network test fail on the built-in host,
+// which has no plug and no responder on its cables; the sweep runs them on
+// a host with the plug or the responder station on the card's cable, where
+// they pass healthy, so that a failure the sweep arms is the one failure.
+TEST(SweepToolHosts, ThePlugAndTheResponderLetTheirTestsPassHealthy)
+{
+    const ToolTarget *target = ToolTargetOf("gigabit");
+    ASSERT_NE(target, nullptr);
+    for (const char *option : {"/EXTLB", "/NWTEST"}) {
+        const SweptCall call = ToolCallNamed(*target, option);
+        ASSERT_TRUE(call.call) << option;
+        EXPECT_NE(RunUnswept(target->target, call.call), 0u) << option << " passed without what it needs";
+        EXPECT_EQ(RunUnswept(ToolSweepTarget(*target, option), call.call), 0u) << option;
+    }
+    EXPECT_EQ(ToolSweepTarget(*target, "/REGS").machine, target->target.machine);
+}
 
 // The whole sweep: ZKT_SWEEP_TOOL names the families ("all", or names such
 // as "gigabit,40-gigabit"), ZKT_SWEEP_CALLS narrows the options
@@ -55,7 +72,8 @@ TEST(SweepToolAll, ListsWhatFallsShort)
     std::string report;
     for (const ToolTarget &target : ToolTargets())
         if (ListNames(families, target.family))
-            SweepNamedCalls(target.target, ToolCalls(target), &report);
+            for (const SweptCall &call : ToolCalls(target))
+                SweepNamedCalls(ToolSweepTarget(target, call.name), {call}, &report);
     WriteSweepReport(report);
 }
 

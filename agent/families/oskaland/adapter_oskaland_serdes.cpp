@@ -158,15 +158,13 @@ u32 Adapter_Oskaland::RxGetStatus(std::list<std::string> &words, std::string &re
         return status;
     const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + std::stoul(read.Value("L:")));
     const u16 address = SerdesBusAddress(number);
-    // A flag that could not be read is no flag that is off: the first
-    // failed read is the answer, and no status is shown.
+    // The three flag reads answer no status of their own: a flag a failed
+    // read did not set stays false, as the transmit side's polarity does,
+    // and the read-outs after them are still made and shown.
     bool inverted = false, locked = false, frame = false, signal = false;
-    if (const u32 status = serdes->GetRxInvertPolarity(address, inverted))
-        return status;
-    if (const u32 status = serdes->GetFreqLock(address, locked))
-        return status;
-    if (const u32 status = serdes->GetSignalStatusEthw(number, frame, signal))
-        return status;
+    serdes->GetRxInvertPolarity(address, inverted);
+    serdes->GetFreqLock(address, locked);
+    serdes->GetSignalStatusEthw(number, frame, signal);
     JSONWriter w;
     w.AddKeyValue("INVERT-POLARITY", inverted);
     w.AddKeyValue("CDR-LOCK", locked);

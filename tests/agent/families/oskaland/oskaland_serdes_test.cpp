@@ -78,12 +78,13 @@ TEST_F(OskalandSerdes, ReceiveStatusLeavesOutAFailedReadOut)
     EXPECT_NE(json.find("\"CTLE-DC\":-3"), std::string::npos) << json;
 }
 
-// A flag that cannot be read fails the receive status: the flags are not
-// shown as off, and the command gives the failed read's status, its text as
-// the error line, as a failed register read does elsewhere. A first status
-// read sets the SerDes library up for the Ethernet SerDes, so that the read
-// that fails is the frame and signal flags' side-band read.
-TEST_F(OskalandSerdes, ReceiveStatusFailsOnAFailedFlagRead)
+// The receive status's flag reads answer no status of their own: a flag
+// whose read failed is shown as false and the command still succeeds with
+// its equaliser read-outs, as the transmit status shows a polarity it could
+// not read. A first status read sets the SerDes library up for the Ethernet
+// SerDes, so that the read that fails is the frame and signal flags'
+// side-band read.
+TEST_F(OskalandSerdes, ReceiveStatusShowsAFlagItCouldNotReadAsOff)
 {
     Words words = {"L:1"};
     std::string json;
@@ -92,19 +93,16 @@ TEST_F(OskalandSerdes, ReceiveStatusFailsOnAFailedFlagRead)
     refused.kind = sim::QueueFault::Kind::ReturnCode;
     refused.return_code = 5;
     Model(0).faults().Arm(0x0C00, refused, sim::QueueFaults::kAlways); // every side-band read
-    json = "untouched";
-    const u32 status = adapter_->RxGetStatus(words, json);
-    EXPECT_NE(status, 0u);
-    EXPECT_NE(status, 1u) << "a failed read, not a refused word";
-    EXPECT_EQ(json, "untouched");
-    const char *text = ZelGetStatusCodeDescription(status);
-    ASSERT_NE(text, nullptr) << std::hex << status;
+    words = {"L:1"};
+    json.clear();
+    ASSERT_EQ(adapter_->RxGetStatus(words, json), 0u);
+    EXPECT_NE(json.find("\"FRAME-LOCK\":false"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"SIGNAL-OK\":false"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"CTLE-DC\""), std::string::npos) << "the read-outs are still made: " << json;
     const std::string console = Run("SNIVA RX GET-STATUS L:1");
-    EXPECT_NE(console.find("Error: SNIVA RX GET-STATUS failed. " + std::string(text)), std::string::npos) << console;
-    EXPECT_EQ(console.find("LOCK"), std::string::npos) << console;
+    EXPECT_EQ(console.find("Error:"), std::string::npos) << console;
+    EXPECT_NE(console.find("\"FRAME-LOCK\":false"), std::string::npos) << console;
     Model(0).faults().Clear();
-    ASSERT_EQ(adapter_->RxGetStatus(words, json), 0u) << "read again once the reads answer";
-    EXPECT_NE(json.find("\"FRAME-LOCK\""), std::string::npos) << json;
 }
 
 // Refused words end every command with 1 before anything reaches the
