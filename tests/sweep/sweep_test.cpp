@@ -190,6 +190,32 @@ INSTANTIATE_TEST_SUITE_P(Calls, SweepSubset,
                                              info.param.call);
                          });
 
+// A function opened a second time for some calls (its flash mapped) is
+// swept with those calls alone, and its flash word read is swept there:
+// opened the ordinary way the read answers 1 and is not swept at all.
+TEST(SweepTargets, AFunctionOpenedForItsFlashSweepsItsFlashCalls)
+{
+    const SweptCall *read = CallNamed("ZelReadFlash32");
+    ASSERT_TRUE(read);
+    int targets = 0;
+    for (const ModuleTarget &entry : ModuleTargets()) {
+        if (entry.calls.empty())
+            continue;
+        SCOPED_TRACE(entry.target.name);
+        targets++;
+        std::vector<std::string> names;
+        for (const SweptCall &call : CallsOf(entry))
+            names.push_back(call.name);
+        EXPECT_EQ(names, entry.calls);
+        const SweepResult result = Sweep(entry.target, *read);
+        EXPECT_TRUE(result.problem.empty()) << result.problem;
+        EXPECT_GE(result.runs, 1u);
+        EXPECT_TRUE(result.findings.empty()) << Describe(result);
+    }
+    EXPECT_GE(targets, 3);
+    EXPECT_EQ(CallsOf(ModuleTargets().front()).size(), SweptCalls().size());
+}
+
 // The whole sweep: ZKT_SWEEP names the modules ("all", numbers such as
 // "0,1,3", or machines such as "older-gigabit" for the functions on them),
 // ZKT_SWEEP_CALLS narrows the calls (names, comma-separated);
