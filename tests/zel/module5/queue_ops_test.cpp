@@ -221,6 +221,38 @@ TEST_F(UlvoQueueOpsTest, AToolsQueueWhoseRegistersFailIsNeitherTakenNorGivenBack
     }
 }
 
+// A PHY register access through the firmware gives the tools queue back
+// last; where that give-back cannot clear the queue's send length (the
+// queue stays armed for nobody) the access fails with it, as every other
+// failure of the tools queue is the access's unchanged. Of the writes of
+// the send length in one access the take's re-arm makes the first two, the
+// last give-back the third.
+TEST_F(UlvoQueueOpsTest, APhyRegisterAccessWhoseLastGiveBackFailedFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *name;
+        std::function<STATUS_CODE(ADAPTER_HANDLE)> run;
+    } cases[] = {
+        {"read", [](ADAPTER_HANDLE h) {
+             u16 value = 0;
+             return ZelReadPhyRegister16(h, 2, &value);
+         }},
+        {"write", [](ADAPTER_HANDLE h) { return ZelWritePhyRegister16(h, 4, 0x01E1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+        ASSERT_EQ(c.run(handle_), ZEL_SUCCESS);
+        model().injected_faults().FailRegisters(0, hw_->asq.len, hw_->asq.len + 3, Access::Write, 1, 2);
+        EXPECT_NE(c.run(handle_), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        // The queue left armed is ours still: taken and given back whole.
+        ASSERT_EQ(_ZelUlvoAquireToolsAq(handle_, 0), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelUlvoReleaseToolsAq(handle_), ZEL_SUCCESS);
+    }
+}
+
 // The give-back answers 0xC86A2014 where the queue holds nothing of ours:
 // with tools-queue mode off (the main queue carries the commands) and on a
 // tools queue found disarmed. Neither is a failure of a command carried
