@@ -44,6 +44,45 @@ TEST_F(ChipsetNvmTest, AGlobalResetThatWasNotIssuedGivesTheFlagBack)
     EXPECT_EQ(Reopen(kOpen), ZEL_SUCCESS);
 }
 
+// The software flag shares its word with other settings. A read of the word
+// that failed gave 0: the take saw the flag free and wrote it over the
+// word's other bits, and the give-back wrote 0 over them (the strict pair's
+// saw the flag already gone and left it held). A word that cannot be read
+// shows the flag held to the take and is read again by the give-back.
+TEST_F(ChipsetNvmTest, AFlagWordThatCannotBeReadKeepsItsOtherBits)
+{
+    constexpr INIT_FLAGS kOpen = ZEL_INIT_FULL | ZEL_INIT_FLASH | ZEL_INIT_TXRX;
+    constexpr u32 kOtherBit = 0x0008;
+    ASSERT_EQ(OpenWithModule(kWkhLan, kOpen), ZEL_SUCCESS);
+    tavo_hw &hw = *zel::module0::HwOf(_ZelHandleToStructurePtr(handle_));
+    const struct {
+        const char *pair;
+        s32 (*take)(tavo_hw *);
+        void (*give_back)(tavo_hw *);
+    } pairs[] = {{"the module's pair", tavo_acquire_swflag_ykh8lan_zkt, tavo_release_swflag_ykh8lan_zkt},
+                 {"the strict pair", tavo_acquire_swflag_ykh8lan, tavo_release_swflag_ykh8lan}};
+    for (const auto &p : pairs) {
+        for (bool in_give_back : {false, true}) {
+            SCOPED_TRACE(std::string(p.pair) + (in_give_back ? ", give-back" : ", take"));
+            regs().Poke(TAVO_EXTCNF_CTRL, (regs().Peek(TAVO_EXTCNF_CTRL) & ~TAVO_EXTCNF_CTRL_SWFLAG) | kOtherBit);
+            auto fail_next_read = [&] {
+                model().injected_faults().FailRegisters(0, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL + 3,
+                                                        zkt::sim::Faults::Access::Read, 1);
+            };
+            if (!in_give_back)
+                fail_next_read();
+            EXPECT_EQ(p.take(&hw), TAVO_OK);
+            EXPECT_EQ(regs().Peek(TAVO_EXTCNF_CTRL) & kOtherBit, kOtherBit) << "taken over the other bit";
+            if (in_give_back)
+                fail_next_read();
+            p.give_back(&hw);
+            model().injected_faults().Clear();
+            EXPECT_EQ(regs().Peek(TAVO_EXTCNF_CTRL) & (kOtherBit | TAVO_EXTCNF_CTRL_SWFLAG), kOtherBit)
+                << "the other bit kept, the flag given back";
+        }
+    }
+}
+
 TEST_F(ChipsetNvmTest, MacResetWithThePhyResetBlockedSkipsThePhySteps)
 {
     BootWithPhy(kWkhTwq, "  setting phy-reset blocked\n");

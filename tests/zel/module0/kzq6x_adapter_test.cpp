@@ -682,29 +682,34 @@ TEST_F(GbeAdapterTest, ATransmitWhoseRingCountCannotBeReadIsRefused)
     }
 }
 
-// The software/firmware sync word holds one bit per resource and holder. A
-// read of it that failed gave 0: the take then counted the resource free
-// and wrote its own bit over the word, and the give-back wrote 0 over it;
-// either way the bits another holder owned were cleared behind its back,
-// success answered. A word that cannot be read is read again.
-TEST_F(GbeAdapterTest, ASyncWordThatCannotBeReadKeepsTheOtherHoldersBits)
+// The software/firmware sync word holds one bit per resource and holder,
+// the semaphore word that guards it other bits beside the semaphore's two.
+// A read of either that failed gave 0: the sync take then counted the
+// resource free and wrote its own bit over the word, the semaphore take
+// wrote its bit over 0 (the software semaphore it had just taken among the
+// bits cleared), and the give-backs wrote 0 over theirs; bits another holder
+// or setting owned were cleared behind its back, success answered. A word
+// that cannot be read is read again.
+TEST_F(GbeAdapterTest, ASemaphoreWordThatCannotBeReadKeepsTheOtherBits)
 {
-    constexpr u32 kOtherHolder = 0x0100;
     const struct {
         const char *read;
-        u32 skip;
-    } cases[] = {{"the take's", 0}, {"the give-back's", 1}};
+        u32 reg, other_bit, ours, skip;
+    } cases[] = {{"the sync take's", TAVO_SW_FW_SYNC, 0x0100, 0xFFFF, 0},
+                 {"the sync give-back's", TAVO_SW_FW_SYNC, 0x0100, 0xFFFF, 1},
+                 {"the semaphore take's", TAVO_SWSM, 0x0004, 0x0007, 1},
+                 {"the semaphore give-back's", TAVO_SWSM, 0x0004, 0x0007, 3}};
     ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.read);
-        regs().Poke(TAVO_SW_FW_SYNC, kOtherHolder);
-        model().injected_faults().FailRegisters(0, TAVO_SW_FW_SYNC, TAVO_SW_FW_SYNC + 3, zkt::sim::Faults::Access::Read,
-                                                1, c.skip);
+        regs().Poke(c.reg, c.other_bit);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1, c.skip);
         u16 id = 0;
         EXPECT_EQ(_ZelKzq6xReadPhyRegister16(handle_, 2, &id), ZEL_SUCCESS);
         EXPECT_EQ(id, 0x0141);
         model().injected_faults().Clear();
-        EXPECT_EQ(regs().Peek(TAVO_SW_FW_SYNC) & 0xFFFF, kOtherHolder) << "the other bit kept, ours given back";
+        EXPECT_EQ(regs().Peek(c.reg) & c.ours, c.other_bit) << "the other bit kept, ours given back";
+        regs().Poke(c.reg, 0);
     }
     Release();
 }

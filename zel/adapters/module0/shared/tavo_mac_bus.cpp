@@ -181,10 +181,12 @@ s32 tavo_get_hw_semaphore_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     const u32 tries = (u32)hw->nvm.word_size + 1;
-    // The software semaphore: reading it clear takes it.
+    // The software semaphore: reading it clear takes it. A read that did not
+    // come through took nothing and is made again.
     u32 i = 0;
     for (; i < tries; i++) {
-        if (!(tavo_read_reg(hw, TAVO_SWSM) & TAVO_SWSM_SMBI))
+        u32 swsm = 0;
+        if (tavo_read_reg_checked(hw, TAVO_SWSM, &swsm) && !(swsm & TAVO_SWSM_SMBI))
             break;
         tavo_usec_delay(50);
     }
@@ -193,10 +195,16 @@ s32 tavo_get_hw_semaphore_generic(tavo_hw *hw)
         return TAVO_E_NVM;
     }
     // The software/firmware semaphore: it is ours when the set bit sticks.
+    // A word that cannot be read is not written back as 0 with the bit set
+    // (that would clear the software semaphore just taken): that try is
+    // passed over.
     for (i = 0; i < tries; i++) {
-        tavo_write_reg(hw, TAVO_SWSM, tavo_read_reg(hw, TAVO_SWSM) | TAVO_SWSM_SWESMBI);
-        if (tavo_read_reg(hw, TAVO_SWSM) & TAVO_SWSM_SWESMBI)
-            return TAVO_OK;
+        u32 swsm = 0;
+        if (tavo_read_reg_checked(hw, TAVO_SWSM, &swsm)) {
+            tavo_write_reg(hw, TAVO_SWSM, swsm | TAVO_SWSM_SWESMBI);
+            if (tavo_read_reg(hw, TAVO_SWSM) & TAVO_SWSM_SWESMBI)
+                return TAVO_OK;
+        }
         tavo_usec_delay(50);
     }
     tavo_put_hw_semaphore_generic(hw);
@@ -207,7 +215,12 @@ s32 tavo_get_hw_semaphore_generic(tavo_hw *hw)
 void tavo_put_hw_semaphore_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    tavo_write_reg_given_back(hw, TAVO_SWSM, tavo_read_reg(hw, TAVO_SWSM) & ~(TAVO_SWSM_SMBI | TAVO_SWSM_SWESMBI));
+    // A word that cannot be read is read again rather than written back as
+    // 0 over its other bits; should no read come through, both bits are
+    // cleared all the same, for a semaphore left held stops every later take.
+    u32 swsm = 0;
+    tavo_read_reg_given_back(hw, TAVO_SWSM, &swsm);
+    tavo_write_reg_given_back(hw, TAVO_SWSM, swsm & ~(TAVO_SWSM_SMBI | TAVO_SWSM_SWESMBI));
 }
 
 s32 tavo_get_auto_rd_done_generic(tavo_hw *hw)

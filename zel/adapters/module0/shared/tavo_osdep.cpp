@@ -75,14 +75,25 @@ u8 tavo_write_reg_checked(tavo_hw *hw, u32 offset, u32 value)
     return ZelWriteMacRegister32(hw->back, Translated(hw, offset), value) == ZEL_SUCCESS;
 }
 
+namespace {
+constexpr int kGiveBackTries = 3;
+} // namespace
+
 u8 tavo_write_reg_given_back(tavo_hw *hw, u32 offset, u32 value)
 {
     // A give-back that never reached the device leaves the bits held, and
     // every later take (the next open's among them) times out on them; the
     // release has no status to tell its caller, so it tries again.
-    constexpr int kTries = 3;
-    for (int i = 0; i < kTries; i++)
+    for (int i = 0; i < kGiveBackTries; i++)
         if (tavo_write_reg_checked(hw, offset, value))
+            return 1;
+    return 0;
+}
+
+u8 tavo_read_reg_given_back(tavo_hw *hw, u32 offset, u32 *value)
+{
+    for (int i = 0; i < kGiveBackTries; i++)
+        if (tavo_read_reg_checked(hw, offset, value))
             return 1;
     return 0;
 }
@@ -225,10 +236,10 @@ void tavo_msec_delay(u32 milliseconds)
 s32 tavo_acquire_swflag_ykh8lan_zkt(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 control = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
+    u32 control = tavo_read_swflag_word(hw);
     for (u32 tries = 0; (control & TAVO_EXTCNF_CTRL_SWFLAG) && tries < 100; tries++) {
         tavo_msec_delay(1);
-        control = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
+        control = tavo_read_swflag_word(hw);
     }
     if (control & TAVO_EXTCNF_CTRL_SWFLAG) {
         // Someone else holds the flag: it is left as it is, and the caller is
@@ -248,8 +259,18 @@ s32 tavo_acquire_swflag_ykh8lan_zkt(tavo_hw *hw)
     return TAVO_E_CONFIG;
 }
 
+u32 tavo_read_swflag_word(tavo_hw *hw)
+{
+    // A word that cannot be read shows the flag held: its 0 would show it
+    // free, and the take written from it would clear the word's other bits.
+    u32 control = 0;
+    return tavo_read_reg_checked(hw, TAVO_EXTCNF_CTRL, &control) ? control : TAVO_EXTCNF_CTRL_SWFLAG;
+}
+
 void tavo_release_swflag_ykh8lan_zkt(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    tavo_write_reg(hw, TAVO_EXTCNF_CTRL, tavo_read_reg(hw, TAVO_EXTCNF_CTRL) & ~TAVO_EXTCNF_CTRL_SWFLAG);
+    u32 control = 0;
+    if (tavo_read_reg_given_back(hw, TAVO_EXTCNF_CTRL, &control))
+        tavo_write_reg(hw, TAVO_EXTCNF_CTRL, control & ~TAVO_EXTCNF_CTRL_SWFLAG);
 }

@@ -33,6 +33,10 @@ ZEL_API u8 tavo_write_reg_checked(struct tavo_hw *hw, u32 offset, u32 value);
  * a bounded number of times, while it does not reach the device; 1 when it
  * was made, else 0. */
 ZEL_API u8 tavo_write_reg_given_back(struct tavo_hw *hw, u32 offset, u32 value);
+/* The read of a give-back's read-modify-write: made again, as many times as
+ * the give-back write, while it does not come through, so that a failed read
+ * is never written back as 0 over the other bits; 1 when it was made. */
+ZEL_API u8 tavo_read_reg_given_back(struct tavo_hw *hw, u32 offset, u32 *value);
 ZEL_API u32 tavo_read_reg_array(struct tavo_hw *hw, u32 base, u32 index);
 ZEL_API void tavo_write_reg_array(struct tavo_hw *hw, u32 base, u32 index, u32 value);
 ZEL_API void tavo_write_flush(struct tavo_hw *hw);
@@ -71,6 +75,9 @@ ZEL_API s32 tavo_read_pcie_cap_reg(struct tavo_hw *hw, u32 offset, u16 *value);
 ZEL_API void tavo_usec_delay(u32 microseconds);
 ZEL_API void tavo_msec_delay(u32 milliseconds);
 
+/* The software flag's word (extended configuration control) as a take polls
+ * it: a read that fails shows the flag held. */
+ZEL_API u32 tavo_read_swflag_word(struct tavo_hw *hw);
 /* The module's own hold of the chipset-LAN software flag (EXTCNF_CTRL bit 5). */
 ZEL_API s32 tavo_acquire_swflag_ykh8lan_zkt(struct tavo_hw *hw);
 ZEL_API void tavo_release_swflag_ykh8lan_zkt(struct tavo_hw *hw);

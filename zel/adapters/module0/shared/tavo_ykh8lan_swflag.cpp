@@ -36,10 +36,10 @@ s32 tavo_acquire_swflag_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     LogMutex(true);
-    u32 control = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
+    u32 control = tavo_read_swflag_word(hw);
     for (u32 round = 0; (control & TAVO_EXTCNF_CTRL_SWFLAG) && round < kFlagBusyPolls; round++) {
         tavo_msec_delay(1);
-        control = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
+        control = tavo_read_swflag_word(hw);
     }
     if (control & TAVO_EXTCNF_CTRL_SWFLAG) {
         TAVO_DEBUGOUT("%s: SW has already locked the resource.\n");
@@ -63,10 +63,13 @@ s32 tavo_acquire_swflag_ykh8lan(tavo_hw *hw)
 void tavo_release_swflag_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 control = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
+    // A word that cannot be read is read again: its 0 would show the flag
+    // already given back and leave it held.
+    u32 control = 0;
+    const bool read = tavo_read_reg_given_back(hw, TAVO_EXTCNF_CTRL, &control) != 0;
     if (control & TAVO_EXTCNF_CTRL_SWFLAG)
         tavo_write_reg(hw, TAVO_EXTCNF_CTRL, control & ~TAVO_EXTCNF_CTRL_SWFLAG);
-    else
+    else if (read)
         TAVO_DEBUGOUT("%s: Semaphore unexpectedly released by sw/fw/hw\n");
     LogMutex(false);
 }
