@@ -2,6 +2,7 @@
 // battery's options run on each through the tool's main routine.
 #include "tool_calls.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,11 +46,24 @@ const OptionHost kOptionHosts[] = {
     {"gigabit", "/FIFOS", "  setting register-stuck-bit 0x2404:5:0\n  setting register-stuck-bit 0x3404:4:0\n"},
 };
 
+// The topology files this process wrote, removed as it ends.
+struct WrittenTopologies {
+    std::vector<std::filesystem::path> paths;
+    ~WrittenTopologies()
+    {
+        for (const std::filesystem::path &path : paths) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+};
+
 // The host an option runs on: the card's own machine, or a topology file
-// starting from it with the option's lines, written once per process
-// beside the others' temporary files.
+// starting from it with the option's lines, written among the temporary
+// files and removed as the process ends.
 std::string OptionMachine(const ToolTarget &target, const std::string &option)
 {
+    static WrittenTopologies written;
     const OptionHost *host = nullptr;
     for (const OptionHost &each : kOptionHosts)
         if (option == each.option && (!each.family || target.family == each.family))
@@ -63,6 +77,8 @@ std::string OptionMachine(const ToolTarget &target, const std::string &option)
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("zkt-sweep-" + std::to_string(getpid()) + "-card" +
                                         std::to_string(target.card) + "-" + option.substr(1) + ".topology");
+    if (std::find(written.paths.begin(), written.paths.end(), path) == written.paths.end())
+        written.paths.push_back(path);
     std::ofstream(path) << "machine " << target.target.machine << "\nfunction " << location << "\n" << host->lines;
     return path.string();
 }
