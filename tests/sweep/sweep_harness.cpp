@@ -569,6 +569,8 @@ void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &ca
         SweepOptions options;
         if (const char *within = getenv("ZKT_SWEEP_WITHIN"))
             options.sites_within = within;
+        if (const char *every = getenv("ZKT_SWEEP_EVERY_UP_TO"); every && *every)
+            options.every_operation_up_to = strtoull(every, nullptr, 10);
         const char *census = getenv("ZKT_SWEEP_CENSUS");
         const std::string text =
             census && *census ? SiteCensus(target, call) : Describe(Sweep(target, call, options));

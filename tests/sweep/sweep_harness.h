@@ -127,7 +127,9 @@ std::string Describe(const SweepResult &result);
 // (comma-separated; every call when it is unset) swept, its lines written to
 // standard output and added to `report`. ZKT_SWEEP_WITHIN, when set, fails
 // only the operations whose call site names that text (a frame, or
-// "(in _DorvXxx)": one step of a long call). ZKT_SWEEP_CENSUS, when set,
+// "(in _DorvXxx)": one step of a long call); ZKT_SWEEP_EVERY_UP_TO sets
+// how many operations are failed each before distinct sites are chosen
+// (400; the card listing's 800 all failed, each card's). ZKT_SWEEP_CENSUS, when set,
 // lists each call's sites (SiteCensus) instead of sweeping it.
 void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &calls, std::string *report);
 // The list to ZKT_SWEEP_REPORT, when it is set.

@@ -2,6 +2,7 @@
 // battery's options run on each through the tool's main routine.
 #include "tool_calls.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,23 +21,54 @@ using zkt::test::DeviceAt;
 // (those a family does not have answer unsupported; their runs end in 0
 // whatever fails, as nothing is tested). The external loopback needs a plug
 // and the network test a responder on the cable, which the built-in host
-// has not: they run on a host of their own (PlugOrResponderMachine). The MAC
+// has not: they run on a host of their own (OptionMachine). The MAC
 // address test takes the card's own address prefix.
 const char *const kOptions[] = {"/REGS", "/EEPROM", "/IRQ",  "/FIFOS", "/FLASH",   "/LB",   "/LINK",
                                 "/TTL",  "/MACLB",  "/PHYLB", "/TDR",  "/MACADDR", "/EXTLB", "/NWTEST"};
 
-// The built-in host with what an option needs on the card's cable: a
-// loopback plug for the external loopback, a responder station for the
-// network test; a topology file written once per process beside the
-// others' temporary files. The built-in host itself for the other options.
-std::string PlugOrResponderMachine(const ToolTarget &target, const std::string &option)
+// What an option's host adds to the card's function on the built-in host:
+// a loopback plug on its cable for the external loopback, a responder
+// station for the network test; and, for the gigabit FIFO test, smaller
+// packet buffers. Its size registers 0x2404 and 0x3404 give 60 KiB, a run
+// of a million operations, of which the sweep keeps the sites of the first
+// 262,144 only; with bit 5 of the receive size and bit 4 of the transmit
+// size reading 0 the buffers are a fifth of that, and every step of the
+// test (the patterns, the walking bit, what follows them, the release)
+// comes inside the sites kept.
+struct OptionHost {
+    const char *family; // null: every family
+    const char *option;
+    const char *lines; // topology lines after the card's function line
+};
+const OptionHost kOptionHosts[] = {
+    {nullptr, "/EXTLB", "  setting cable loopback\n"},
+    {nullptr, "/NWTEST", "  setting cable sweep-station\nresponder sweep-station\n"},
+    {"gigabit", "/FIFOS", "  setting register-stuck-bit 0x2404:5:0\n  setting register-stuck-bit 0x3404:4:0\n"},
+};
+
+// The topology files this process wrote, removed as it ends.
+struct WrittenTopologies {
+    std::vector<std::filesystem::path> paths;
+    ~WrittenTopologies()
+    {
+        for (const std::filesystem::path &path : paths) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+};
+
+// The host an option runs on: the card's own machine, or a topology file
+// starting from it with the option's lines, written among the temporary
+// files and removed as the process ends.
+std::string OptionMachine(const ToolTarget &target, const std::string &option)
 {
-    std::string lines;
-    if (option == "/EXTLB")
-        lines = "  setting cable loopback\n";
-    else if (option == "/NWTEST")
-        lines = "  setting cable sweep-station\nresponder sweep-station\n";
-    else
+    static WrittenTopologies written;
+    const OptionHost *host = nullptr;
+    for (const OptionHost &each : kOptionHosts)
+        if (option == each.option && (!each.family || target.family == each.family))
+            host = &each;
+    if (!host)
         return target.target.machine;
     char location[32];
     const DEVICE_LOCATION &at = target.target.location;
@@ -45,7 +77,9 @@ std::string PlugOrResponderMachine(const ToolTarget &target, const std::string &
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("zkt-sweep-" + std::to_string(getpid()) + "-card" +
                                         std::to_string(target.card) + "-" + option.substr(1) + ".topology");
-    std::ofstream(path) << "machine " << target.target.machine << "\nfunction " << location << "\n" << lines;
+    if (std::find(written.paths.begin(), written.paths.end(), path) == written.paths.end())
+        written.paths.push_back(path);
+    std::ofstream(path) << "machine " << target.target.machine << "\nfunction " << location << "\n" << host->lines;
     return path.string();
 }
 
@@ -101,7 +135,7 @@ std::vector<SweptCall> ToolCalls(const ToolTarget &target)
 SweepTarget ToolSweepTarget(const ToolTarget &target, const std::string &option)
 {
     SweepTarget swept = target.target;
-    swept.machine = PlugOrResponderMachine(target, option);
+    swept.machine = OptionMachine(target, option);
     return swept;
 }
 

@@ -27,7 +27,8 @@ const ToolTarget *ToolTargetOf(const std::string &family);
 std::vector<SweptCall> ToolCalls(const ToolTarget &target);
 SweptCall ToolCallNamed(const ToolTarget &target, const std::string &option);
 // The host an option runs on: the card's own, with a loopback plug on its
-// cable for /EXTLB and a responder station for /NWTEST.
+// cable for /EXTLB, a responder station for /NWTEST, and smaller packet
+// buffers for the gigabit /FIFOS.
 SweepTarget ToolSweepTarget(const ToolTarget &target, const std::string &option);
 
 } // namespace zkt::sweep

@@ -60,6 +60,31 @@ TEST(SweepToolHosts, ThePlugAndTheResponderLetTheirTestsPassHealthy)
     EXPECT_EQ(ToolSweepTarget(*target, "/REGS").machine, target->target.machine);
 }
 
+// The gigabit FIFO test over its 60 KiB makes a million operations, more
+// than the sweep keeps the sites of, so that its later steps would never
+// fail; on its sweep's host, with smaller buffers, it still passes and all
+// of its operations come inside the sites kept.
+TEST(SweepToolHosts, TheGigabitFifoTestFitsInsideTheSitesKept)
+{
+    const ToolTarget *target = ToolTargetOf("gigabit");
+    ASSERT_NE(target, nullptr);
+    const SweptCall call = ToolCallNamed(*target, "/FIFOS");
+    ASSERT_TRUE(call.call);
+    u64 operations = 0;
+    const SweepStep counted = [&](SweepFixture &fixture) {
+        zkt::sim::OperationFaults::Count();
+        const STATUS_CODE status = call.call(fixture);
+        zkt::sim::OperationFaults::Stop();
+        operations = zkt::sim::OperationFaults::CountedOfAll();
+        return status;
+    };
+    EXPECT_EQ(RunUnswept(ToolSweepTarget(*target, "/FIFOS"), counted), 0u);
+    EXPECT_GT(operations, 20000u) << "the patterns went through the buffers";
+    EXPECT_LT(operations, zkt::sim::OperationFaults::kMaxSites);
+    EXPECT_EQ(RunUnswept(target->target, counted), 0u);
+    EXPECT_GT(operations, zkt::sim::OperationFaults::kMaxSites) << "the built-in host's buffers are the larger";
+}
+
 // The whole sweep: ZKT_SWEEP_TOOL names the families ("all", or names such
 // as "gigabit,40-gigabit"), ZKT_SWEEP_CALLS narrows the options
 // ("/REGS,/LB"); the list goes to standard output and to ZKT_SWEEP_REPORT
