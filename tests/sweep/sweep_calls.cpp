@@ -28,6 +28,9 @@ constexpr u8 kModuleEeprom = 0xA0;
 constexpr u32 kEepromWord = 0x10;
 // Every function opens with its NVM and flash, and transmit and receive.
 constexpr INIT_FLAGS kOpen = ZEL_INIT_FLASH | ZEL_INIT_TXRX;
+// The switch host identifies its flash only at a full open: without it its
+// checksum calls find no flash size and answer 1 before any access.
+constexpr INIT_FLAGS kOpenFull = kOpen | ZEL_INIT_FULL;
 
 STATUS_CODE Start(SweepFixture &f)
 {
@@ -75,7 +78,7 @@ const std::vector<ModuleTarget> &ModuleTargets()
         {3, {"module3 0002:00:00.0", "default", DeviceAt(0, 0, 0, 2), kOpen}},
         {4, {"module4 0006:00:00.0", "vanq", DeviceAt(0, 0, 0, 6), kOpen}},
         {5, {"module5 0005:01:00.0", "default", DeviceAt(1, 0, 0, 5), kOpen}},
-        {6, {"module6 0009:00:00.0", "pn40r", DeviceAt(0, 0, 0, 9), kOpen}},
+        {6, {"module6 0009:00:00.0", "pn40r", DeviceAt(0, 0, 0, 9), kOpenFull}},
         {7, {"module7 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), kOpen}},
         {8, {"module8 0004:00:01.0", "traxim", DeviceAt(0, 1, 0, 4), kOpen}},
         {9, {"module9 0009:00:00.0", "yrdc", DeviceAt(0, 0, 0, 9), kOpen}},
