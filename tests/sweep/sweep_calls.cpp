@@ -29,7 +29,9 @@ constexpr u32 kEepromWord = 0x10;
 // Every function opens with its NVM and flash, and transmit and receive.
 constexpr INIT_FLAGS kOpen = ZEL_INIT_FLASH | ZEL_INIT_TXRX;
 // The 100-megabit, first 10-gigabit and iWARP families map their flash only
-// on a full opening: their flash calls are swept on a function opened so.
+// on a full opening: their flash calls are swept on a function opened so. The
+// switch host identifies its flash only at a full open too: without it its
+// checksum calls find no flash size and answer 1 before any access.
 constexpr INIT_FLAGS kOpenFull = kOpen | ZEL_INIT_FULL;
 const std::vector<std::string> kFlashCalls = {"ZelGetFlashSize", "ZelReadFlash32", "ZelWriteFlash32",
                                               "ZelWriteFlashImage"};
@@ -91,7 +93,7 @@ const std::vector<ModuleTarget> &ModuleTargets()
         {3, {"module3 0002:00:00.0", "default", DeviceAt(0, 0, 0, 2), kOpen}},
         {4, {"module4 0006:00:00.0", "vanq", DeviceAt(0, 0, 0, 6), kOpen}},
         {5, {"module5 0005:01:00.0", "default", DeviceAt(1, 0, 0, 5), kOpen}},
-        {6, {"module6 0009:00:00.0", "pn40r", DeviceAt(0, 0, 0, 9), kOpen}},
+        {6, {"module6 0009:00:00.0", "pn40r", DeviceAt(0, 0, 0, 9), kOpenFull}},
         {7, {"module7 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), kOpen}},
         {8, {"module8 0004:00:01.0", "traxim", DeviceAt(0, 1, 0, 4), kOpen}},
         {9, {"module9 0009:00:00.0", "yrdc", DeviceAt(0, 0, 0, 9), kOpen}},

@@ -142,6 +142,24 @@ TEST_F(DulmeSemaphoreTest, ASyncWordThatCannotBeReadIsNotWrittenOver)
     EXPECT_EQ(regs_->Peek(kSync), kOthers);
 }
 
+// A read of the software semaphore register takes SMBI when it finds it
+// clear. A read the OS layer could not make once counted as such a read:
+// the semaphore was reported taken while another driver held it. It now
+// counts as a try that found SMBI held.
+TEST_F(DulmeSemaphoreTest, ASemaphoreReadThatWasNotMadeTakesNothing)
+{
+    OpenZv59();
+    fw_->SetSmbiHeld(true);
+    Model(0).injected_faults().FailRegisters(0, kSwsm, kSwsm, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(dulme_get_eeprom_semaphore(&hw()), DULME_ERR_EEPROM_ACCESS);
+    fw_->SetSmbiHeld(false);
+    // Free, a failed first read is only one try more.
+    Model(0).injected_faults().FailRegisters(0, kSwsm, kSwsm, zkt::sim::Faults::Access::Read);
+    ASSERT_EQ(dulme_get_eeprom_semaphore(&hw()), DULME_OK);
+    EXPECT_EQ(regs_->Peek(kSwsm) & 0x3, 0x3u);
+    dulme_release_eeprom_semaphore(&hw());
+}
+
 TEST_F(DulmeSemaphoreTest, EmbeddedSemaphoreRegistersFollowTheTable)
 {
     ASSERT_EQ(Open(5), ZEL_SUCCESS);

@@ -3,6 +3,7 @@
 // take-over, the start-up clean-up, the shadow RAM under the EEPROM
 // semaphore with its checksum and flash commit, the protected-block table,
 // the MAC reset, LED blinking with forced link and the thermal gates.
+#include <functional>
 #include <vector>
 
 #include "dulme_test_support.h"
@@ -120,6 +121,36 @@ TEST_F(DulmeWq70Test, ASyncWordThatCannotBeReadIsNotWrittenOver)
     EXPECT_EQ(regs_->Peek(kSync), kOthers | 0x2);
     hw().mac.ops.release_swfw_sync(&hw(), 0x2);
     EXPECT_EQ(regs_->Peek(kSync), kOthers);
+}
+
+// REGSMP is taken by a read of SW_FW_SYNC that finds it clear (and SMBI by
+// a read of the software semaphore register). A read the OS layer could
+// not make once counted as such a read: with the firmware holding REGSMP
+// the claim went ahead, answered success, and gave back the firmware's
+// REGSMP. It now counts as a try that found the semaphore held.
+TEST_F(DulmeWq70Test, ASemaphoreReadThatWasNotMadeTakesNothing)
+{
+    struct Case {
+        const char *held;
+        u32 reg;
+        std::function<void()> hold;
+        std::function<u32()> still_held;
+    } cases[] = {
+        {"REGSMP by the firmware", kSync, [this] { fw_->HoldSync(kRegsmp, ~0ull); },
+         [this] { return regs_->Peek(kSync) & kRegsmp; }},
+        {"SMBI by another driver", kSwsm, [this] { fw_->SetSmbiHeld(true); }, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.held);
+        OpenAt(kWq70);
+        c.hold();
+        Model(kWq70).injected_faults().FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(Acquire(0x2), DULME_ERR_SWFW_SYNC);
+        if (c.still_held)
+            EXPECT_NE(c.still_held(), 0u) << "the holder's semaphore is not given back";
+        EXPECT_EQ(regs_->Peek(kSync) & 0x2, 0u);
+        Release();
+    }
 }
 
 TEST_F(DulmeWq70Test, ShadowRamUnderTheEepromSemaphore)

@@ -29,6 +29,16 @@ protected:
         return handle;
     }
     Pn40rFlash &Flash() { return Model(kPf).flash(); }
+    // The closing steps of an operation ran: the controller is disabled and
+    // the flash given back.
+    void ExpectClosed()
+    {
+        u32 control = 0, lock = 0;
+        Flash().Read(Pn40rFlash::kControl, &control);
+        Flash().Read(Pn40rFlash::kLock, &lock);
+        EXPECT_EQ(control & 0x400u, 0u) << "the controller is disabled";
+        EXPECT_EQ(lock & 1u, 0u) << "the flash is given back";
+    }
     std::vector<const Pn40rFlash::Transaction *> WithHeader()
     {
         std::vector<const Pn40rFlash::Transaction *> found;
@@ -366,17 +376,48 @@ TEST_F(Pn40rFlashDataTest, ARegionWriteWhoseRegisterAccessFailsAnswersIt)
         EXPECT_EQ(ZelWriteFlashRegion(handle, data.data(), (u32)data.size(), kAt, nullptr), ZEL_OS_IO_FAILURE);
         EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, c.reg), 0u) << "the fault was not reached";
         Model(kPf).injected_faults().Clear();
-        u32 control = 0, lock = 0;
-        Flash().Read(Pn40rFlash::kControl, &control);
-        Flash().Read(Pn40rFlash::kLock, &lock);
-        EXPECT_EQ(control & 0x400u, 0u) << "the controller is disabled";
-        EXPECT_EQ(lock & 1u, 0u) << "the flash is given back";
+        ExpectClosed();
         ASSERT_EQ(ZelWriteFlashRegion(handle, data.data(), (u32)data.size(), kAt, nullptr), ZEL_SUCCESS);
         for (u32 at = 0; at < data.size(); at += 0x3FC) {
             u8 byte = 0;
             ASSERT_EQ(ZelReadFlash8(handle, kAt + at, &byte), ZEL_SUCCESS);
             EXPECT_EQ(byte, data[at]) << at;
         }
+        TearDown();
+    }
+}
+
+// The chip erase is a write enable, the erase command and its transaction,
+// then a status poll. A register access of these that fails is the erase's
+// answer; before, each was dropped and the erase answered success over a
+// chip still holding its data (an image written back then verified against
+// the old bytes). The closing steps still run and the flash is given back.
+TEST_F(Pn40rFlashDataTest, AChipEraseWhoseRegisterAccessFailsAnswersIt)
+{
+    using Access = zkt::sim::Faults::Access;
+    // The header register takes the write enable, then the erase command.
+    const struct Case {
+        RegisterFaultAfter fault;
+        bool chip_left_unerased;
+    } cases[] = {
+        {{"write enable", Pn40rFlash::kHeader, Access::Write, 0}, true},
+        {{"erase command", Pn40rFlash::kHeader, Access::Write, 1}, true},
+        {{"erase status read", Pn40rFlash::kReceive, Access::Read, 0}, false},
+    };
+    constexpr u32 kAt = 0x3000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault.what);
+        const ADAPTER_HANDLE handle = Start();
+        ASSERT_EQ(ZelWriteFlash8(handle, kAt, 0x5A), ZEL_SUCCESS);
+        Model(kPf).injected_faults().FailRegisters(4, c.fault.reg, c.fault.reg, c.fault.access, 1, c.fault.skip);
+        EXPECT_EQ(ZelEraseFlashImage(handle), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, c.fault.reg), 0u) << "the fault was not reached";
+        Model(kPf).injected_faults().Clear();
+        ExpectClosed();
+        if (c.chip_left_unerased)
+            EXPECT_EQ(Flash().store().Byte(kAt), 0x5A) << "no erase went out";
+        ASSERT_EQ(ZelEraseFlashImage(handle), ZEL_SUCCESS);
+        EXPECT_EQ(Flash().store().Byte(kAt), 0xFF);
         TearDown();
     }
 }

@@ -133,6 +133,26 @@ TEST_F(Pn40rOpsTest, LinkResetStoresTheRequestAndSetsLoopback)
     EXPECT_EQ(Model(kPf).reg(kLoopbackWord), 0x11u);
 }
 
+// Switch loopback is set by reading register 1 and writing it back with
+// bit 2 set. A read the OS layer could not make once counted as 0, and the
+// write-back cleared the register's other bits. Such a read now leaves the
+// register as it was (the link reset, which does not look at the set-up's
+// answer, still answers 0).
+TEST_F(Pn40rOpsTest, ALoopbackWordThatCannotBeReadIsNotWrittenBack)
+{
+    Start();
+    Model(kPf).SetReg(kLoopbackWord, 0x11);
+    LINK_SETTINGS request = Adapter().LinkSettings;
+    request.LoopbackMode = PN40R_LOOPBACK_SWITCH;
+    // The second read: the first is the current mode's.
+    Model(kPf).injected_faults().FailRegisters(0, 4ull * kLoopbackWord, 4ull * kLoopbackWord + 3,
+                                               zkt::sim::Faults::Access::Read, 1, 1);
+    EXPECT_EQ(_ZelPn40rSetLoopbackMode(Pf(), &request), 0u);
+    EXPECT_EQ(Model(kPf).reg(kLoopbackWord), 0x11u);
+    EXPECT_EQ(_ZelPn40rSetLoopbackMode(Pf(), &request), 1u);
+    EXPECT_EQ(Model(kPf).reg(kLoopbackWord), 0x15u);
+}
+
 // A reset of the stored settings that cannot get its working copy answers
 // the allocation failure, yet still fills the state and touches nothing.
 TEST_F(Pn40rOpsTest, LinkResetWithoutMemoryForTheStoredSettings)

@@ -434,17 +434,17 @@ STATUS_CODE _ZelPn40rEraseFlash(ADAPTER_HANDLE handle)
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
     _ZelPn40rEnableSpiController(handle);
-    _ZelPn40rFlashWriteEnable(handle);
-    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, Pn40rFlashDataFlashOf(handle).ChipInformation.ChipEraseCommand);
-    _ZelPn40rSetSpiControlRegister(handle, Base(handle) | 0xC800);
-    STATUS_CODE status = ZEL_SUCCESS;
-    if (_ZelPn40rIsFlashBusy(handle)) {
+    // As in the region erase: a chip the erase command never reached is
+    // not reported erased.
+    FlashSteps steps(handle);
+    steps.WriteEnable();
+    steps.Write(PN40R_SPI_HEADER, Pn40rFlashDataFlashOf(handle).ChipInformation.ChipEraseCommand);
+    steps.Run(steps.Base() | 0xC800);
+    if (!steps.Ready(ZEL_FLASH_WRITE_FAILED))
         ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: ERASE FAILED!\n", __func__);
-        status = ZEL_FLASH_WRITE_FAILED;
-    }
     _ZelPn40rFlashWriteDisable(handle);
     _ZelPn40rDisableSpiController(handle);
-    return status;
+    return steps.status();
 }
 
 STATUS_CODE _ZelPn40rEraseFlashAtmel(ADAPTER_HANDLE handle)

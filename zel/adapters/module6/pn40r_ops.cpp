@@ -139,7 +139,11 @@ STATUS_CODE _ZelPn40rSetLoopbackMode(ADAPTER_HANDLE handle, const LINK_SETTINGS 
     _ZelPn40rGetLoopbackMode(handle, &current);
     if (settings->LoopbackMode == current)
         return 0;
-    const u32 value = ReadOrZero(handle, kLoopbackRegister);
+    // Only the loopback bit is changed: a register that could not be read
+    // is not written back, or its other bits would go as 0.
+    u32 value = 0;
+    if (ZelReadMacRegister32(handle, kLoopbackRegister, &value) != ZEL_SUCCESS)
+        return 0;
     if (settings->LoopbackMode == PN40R_LOOPBACK_SWITCH) {
         ZelMaskedDebugPrint(kLink, "Setting loopback mode to: Switch\n");
         ZelWriteMacRegister32(handle, kLoopbackRegister, value | kSwitchLoopback);

@@ -15,10 +15,13 @@ u32 Swsm(dulme_hw *hw)
     return hw->rvals[DULME_RV_SWSM];
 }
 
+// Only a read that was made takes SMBI: a read the OS layer could not make
+// counts as a try that found it held.
 bool TakeSmbi(dulme_hw *hw)
 {
     for (u32 i = 0; i < kSemaphoreTries; i++) {
-        if (!(DULME_READ_REG(hw, Swsm(hw)) & kSmbi))
+        u32 value = 0;
+        if (DULME_READ_REG_STATUS(hw, Swsm(hw), &value) == DULME_OK && !(value & kSmbi))
             return true;
         ZelDelayMicroseconds(kSemaphoreWaitUs);
     }

@@ -42,8 +42,12 @@ s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw)
     DULME_TRACE();
     if (!hw->mac.smbi_bypass) {
         bool granted = false;
+        // Only a read that was made takes a semaphore: one the OS layer
+        // could not make counts as a try that found it held.
         for (u32 i = 0; i < kDulmeWq70SyncSemaphoreTries && !granted; i++) {
-            granted = !(DULME_READ_REG(hw, DulmeWq70SyncSwsm(hw)) & kDulmeWq70SyncSmbi); // that read took it
+            u32 swsm = 0;
+            granted = DULME_READ_REG_STATUS(hw, DulmeWq70SyncSwsm(hw), &swsm) == DULME_OK &&
+                      !(swsm & kDulmeWq70SyncSmbi); // that read took it
             if (!granted)
                 ZelDelayMicroseconds(kDulmeWq70SyncSemaphoreWaitUs);
         }
@@ -53,7 +57,8 @@ s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw)
         }
     }
     for (u32 i = 0; i < kDulmeWq70SyncSemaphoreTries; i++) {
-        if (!(DULME_READ_REG(hw, Sync(hw)) & kRegsmp)) // that read took it
+        u32 sync = 0;
+        if (DULME_READ_REG_STATUS(hw, Sync(hw), &sync) == DULME_OK && !(sync & kRegsmp)) // that read took it
             return DULME_OK;
         ZelDelayMicroseconds(kDulmeWq70SyncSemaphoreWaitUs);
     }
