@@ -85,11 +85,13 @@ void PartitionByMacType(ADAPTER_STRUCTURE *adapter)
     ZelMaskedDebugPrint(kInit, "PBA no match for mactype, leaving at default.\n");
 }
 
-// Sets and clears bits of a register shared with another holder (the
-// driver-loaded bit is read by the manageability firmware; codes 30 and 31
-// keep it in the software semaphore word) or that the reset has just set
-// bits in: a read that fails is made again, and a register that still
-// cannot be read is left alone rather than written over with 0.
+// Sets and clears bits of a register whose other bits belong to another
+// holder or setting (the driver-loaded bit is read by the manageability
+// firmware, and codes 30 and 31 keep it in the software semaphore word; the
+// reset has just set bits where the EEPROM reload sets its own; the TWQ
+// work-around's words hold the chipset's settings): a read that fails is
+// made again, and a register that still cannot be read is left alone rather
+// than written over with 0.
 constexpr int kSharedRegisterReads = 3;
 
 bool ChangeSharedRegisterBits(ADAPTER_STRUCTURE *adapter, u32 reg, u32 set, u32 clear)
@@ -500,8 +502,8 @@ void _ZelKzq6xPerformTwqSwWorkaround(ADAPTER_STRUCTURE *adapter)
     const tavo_hw *hw = HwOf(adapter);
     if (hw->mac.type != tavo_wkh_twq && hw->mac.type != tavo_wkh5lan)
         return;
-    WriteRegister(adapter, 0x5BBC, ReadRegister(adapter, 0x5BBC) | (1u << 13));
-    WriteRegister(adapter, 0x3840, (ReadRegister(adapter, 0x3840) & ~(1u << 28)) | (1u << 29));
+    ChangeSharedRegisterBits(adapter, 0x5BBC, 1u << 13, 0);
+    ChangeSharedRegisterBits(adapter, 0x3840, 1u << 29, 1u << 28);
 }
 
 void _ZelKzq6xInitializeChickenBits(ADAPTER_HANDLE handle)
