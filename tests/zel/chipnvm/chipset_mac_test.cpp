@@ -83,6 +83,34 @@ TEST_F(ChipsetNvmTest, AFlagWordThatCannotBeReadKeepsItsOtherBits)
     }
 }
 
+// The TWQ parts' start work-around sets bits in words that hold other
+// settings (the transmit arbitration word here). A read of a word that
+// failed gave 0 and the bits were written over 0, the word's other bits
+// cleared with success answered. A read that fails is made again; a word
+// that cannot be read is not written.
+TEST_F(ChipsetNvmTest, TheTwqWorkAroundKeepsTheOtherBitsOfAWordItCannotRead)
+{
+    constexpr INIT_FLAGS kOpen = ZEL_INIT_FULL | ZEL_INIT_FLASH | ZEL_INIT_TXRX;
+    ASSERT_EQ(OpenWithModule(kWkhTwq, kOpen), ZEL_SUCCESS);
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    const struct {
+        u32 reg, other, set, cleared, failed_reads;
+        bool written;
+    } cases[] = {
+        {0x3840, 0x00000400, 1u << 29, 1u << 28, 1, true},
+        {0x3840, 0x00000400, 1u << 29, 1u << 28, 3, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "word 0x" << std::hex << c.reg << ", reads failed " << c.failed_reads);
+        const u32 before = c.other | c.cleared;
+        regs().Poke(c.reg, before);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, c.failed_reads);
+        _ZelKzq6xPerformTwqSwWorkaround(adapter);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.reg), c.written ? c.other | c.set : before);
+    }
+}
+
 TEST_F(ChipsetNvmTest, MacResetWithThePhyResetBlockedSkipsThePhySteps)
 {
     BootWithPhy(kWkhTwq, "  setting phy-reset blocked\n");

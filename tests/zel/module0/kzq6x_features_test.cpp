@@ -367,6 +367,70 @@ TEST_F(GbeFeatures, AnswersByMacTypeCode)
     adapter().DeviceId = 0x12D1;
 }
 
+// The driver-loaded bit shares its register with bits of other holders: the
+// manageability firmware's control word (codes 11 and 13), the software
+// semaphore word (codes 30 and 31, its semaphore bits held by whoever took
+// them) and the extended control register. A read of it that failed gave 0,
+// and the bit was written over 0: the other bits were cleared behind their
+// holders' backs while nothing was answered. A read that fails is made
+// again; a register that can never be read is not written at all.
+TEST_F(GbeFeatures, TheDriverLoadedBitLeavesTheOtherBitsOfARegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        u32 code, reg, bit, other;
+    };
+    const Case cases[] = {
+        {11, 0x5820, 0x08000000, 0x00020000},
+        {30, 0x5B50, 0x8, 0x1},
+        {62, 0x18, 0x10000000, 0x00400000},
+    };
+    const struct {
+        u32 failed_reads;
+        bool changed;
+    } roads[] = {{1, true}, {3, false}};
+    for (const Case &c : cases) {
+        for (const auto &road : roads) {
+            for (const u8 on : {1, 0}) {
+                SCOPED_TRACE(testing::Message() << "code " << c.code << ", reads failed " << road.failed_reads
+                                                << ", bit " << (on ? "set" : "cleared"));
+                AsCode as(adapter(), c.code);
+                const u32 before = c.other | (on ? 0 : c.bit);
+                regs().Poke(c.reg, before);
+                model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
+                                                        road.failed_reads);
+                _ZelKzq6xSetDriverLoadedBit(handle_, on);
+                model().injected_faults().Clear();
+                EXPECT_EQ(regs().Peek(c.reg), road.changed ? c.other | (on ? c.bit : 0) : before);
+            }
+        }
+    }
+}
+
+// The EEPROM reload of the hardware reset sets its bit in the extended
+// control register, where the reset has just set the driver-loaded bit; a
+// failed read of the register wrote the reload bit over 0 and cleared the
+// driver-loaded bit with the others. The read is made again; a register
+// that cannot be read is not written and the reload is left out.
+TEST_F(GbeFeatures, AnEepromReloadThatCannotReadTheExtendedControlKeepsTheDriverLoadedBit)
+{
+    ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+    AsCode as(adapter(), 62); // the port's own code, 61, reloads nothing
+    constexpr u32 kDriverLoaded = 0x10000000;
+    // The reset reads the register twice: for the driver-loaded bit, then
+    // for the reload.
+    constexpr u32 kReadsBeforeTheReload = 1;
+    for (const u32 failed_reads : {1u, 3u}) {
+        SCOPED_TRACE(failed_reads);
+        regs().Poke(TAVO_CTRL_EXT, 0);
+        model().injected_faults().FailRegisters(0, TAVO_CTRL_EXT, TAVO_CTRL_EXT + 3, zkt::sim::Faults::Access::Read,
+                                                failed_reads, kReadsBeforeTheReload);
+        EXPECT_EQ(_ZelKzq6xPerformHardwareReset(&adapter(), 1), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT) & kDriverLoaded, kDriverLoaded);
+    }
+}
+
 TEST_F(GbeFeatures, InterruptMasksByMacTypeCode)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);

@@ -85,6 +85,27 @@ void PartitionByMacType(ADAPTER_STRUCTURE *adapter)
     ZelMaskedDebugPrint(kInit, "PBA no match for mactype, leaving at default.\n");
 }
 
+// Sets and clears bits of a register whose other bits belong to another
+// holder or setting (the driver-loaded bit is read by the manageability
+// firmware, and codes 30 and 31 keep it in the software semaphore word; the
+// reset has just set bits where the EEPROM reload sets its own; the TWQ
+// work-around's words hold the chipset's settings): a read that fails is
+// made again, and a register that still cannot be read is left alone rather
+// than written over with 0.
+constexpr int kSharedRegisterReads = 3;
+
+bool ChangeSharedRegisterBits(ADAPTER_STRUCTURE *adapter, u32 reg, u32 set, u32 clear)
+{
+    for (int i = 0; i < kSharedRegisterReads; i++) {
+        u32 value = 0;
+        if (ZelReadMacRegister32(adapter, reg, &value) == ZEL_SUCCESS) {
+            WriteRegister(adapter, reg, (value & ~clear) | set);
+            return true;
+        }
+    }
+    return false;
+}
+
 void SetDefaultLinkSettings(ADAPTER_STRUCTURE *adapter)
 {
     _ZelKzq6xSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
@@ -232,8 +253,10 @@ STATUS_CODE _ZelKzq6xPerformHardwareReset(ADAPTER_STRUCTURE *adapter, u8 force_e
     }
     if ((force_eeprom_reload || !HardwareInitialized(adapter)) && code != 61) {
         ZelMaskedDebugPrint(kReset, "Performing EEPROM reload using extended ctrl register\n");
-        WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) | TAVO_CTRL_EXT_EE_RST);
-        ZelDelayMilliseconds(10);
+        if (ChangeSharedRegisterBits(adapter, TAVO_CTRL_EXT, TAVO_CTRL_EXT_EE_RST, 0))
+            ZelDelayMilliseconds(10);
+        else
+            ZelMaskedDebugPrint(kReset, "EEPROM reload skipped: the extended control register cannot be read\n");
     }
     ZelMaskedDebugPrint(kReset, "Updating the EECD register for EEPROM type after the reset\n");
     _ZelKzq6xUpdateEepromRegister(adapter);
@@ -420,8 +443,7 @@ void _ZelKzq6xSetDriverLoadedBit(ADAPTER_HANDLE handle, u8 on)
         reg = TAVO_CTRL_EXT, bit = 0x10000000u;
     else
         return;
-    const u32 value = ReadRegister(adapter, reg);
-    WriteRegister(adapter, reg, on ? value | bit : value & ~bit);
+    ChangeSharedRegisterBits(adapter, reg, on ? bit : 0, on ? 0 : bit);
 }
 
 STATUS_CODE _ZelKzq6xSetInterrupts(ADAPTER_HANDLE handle, u8 enable)
@@ -480,8 +502,8 @@ void _ZelKzq6xPerformTwqSwWorkaround(ADAPTER_STRUCTURE *adapter)
     const tavo_hw *hw = HwOf(adapter);
     if (hw->mac.type != tavo_wkh_twq && hw->mac.type != tavo_wkh5lan)
         return;
-    WriteRegister(adapter, 0x5BBC, ReadRegister(adapter, 0x5BBC) | (1u << 13));
-    WriteRegister(adapter, 0x3840, (ReadRegister(adapter, 0x3840) & ~(1u << 28)) | (1u << 29));
+    ChangeSharedRegisterBits(adapter, 0x5BBC, 1u << 13, 0);
+    ChangeSharedRegisterBits(adapter, 0x3840, 1u << 29, 1u << 28);
 }
 
 void _ZelKzq6xInitializeChickenBits(ADAPTER_HANDLE handle)
