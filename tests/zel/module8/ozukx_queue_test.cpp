@@ -183,6 +183,34 @@ TEST_F(OzukxQueue, ErrorEventIsDeliveredReArmedAndAnsweredWithMinus100)
     EXPECT_EQ(received.desc.opcode, 0x0100);
 }
 
+// A receive whose head read failed took the head for 0: past slot 0 it
+// handed out a slot the firmware had not filled (its opcode 0) and moved
+// past it, so the next real event went unseen. Such a receive now answers
+// the read's failure and leaves the ring as it was.
+TEST_F(OzukxQueue, AReceiveThatCannotReadTheHeadTakesNoSlot)
+{
+    using Access = zkt::sim::Faults::Access;
+    ozuk_received_event received = {};
+    for (u16 i = 0; i < 3; i++) {
+        QueueDescriptor plain{};
+        DescPut16(plain, 2, (u16)(0x0100 + i));
+        ASSERT_TRUE(admin().PostEvent(plain, {}));
+        ASSERT_EQ(ozukx_clean_rq_element(hw(), &hw()->aq, &received, nullptr), OZUK_SUCCESS);
+    }
+    const u16 clean = hw()->aq.rq.clean_idx;
+    ASSERT_NE(clean, 0);
+    Model(kSimulator).injected_faults().FailRegisters(0, OZUKX_RQ_HEAD, OZUKX_RQ_HEAD + 3, Access::Read, 1);
+    u16 pending = 7;
+    EXPECT_EQ(ozukx_clean_rq_element(hw(), &hw()->aq, &received, &pending), (s32)ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(hw()->aq.rq.clean_idx, clean);
+    EXPECT_EQ(pending, 0);
+    QueueDescriptor next{};
+    DescPut16(next, 2, 0x0703);
+    ASSERT_TRUE(admin().PostEvent(next, {}));
+    EXPECT_EQ(ozukx_clean_rq_element(hw(), &hw()->aq, &received, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(received.desc.opcode, 0x0703) << "the next event is the one posted";
+}
+
 TEST_F(OzukxQueue, FailedInitialisationClearsBothLengthRegisters)
 {
     ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);

@@ -13,8 +13,8 @@
 
 namespace {
 
-// The send ring's head, with the OS layer's answer.
-STATUS_CODE ReadSendHead(hw_100g_sim *hw, const ozuk_cq_ring *ring, u32 *head)
+// A ring's head, with the OS layer's answer.
+STATUS_CODE ReadSimRingHead(hw_100g_sim *hw, const ozuk_cq_ring *ring, u32 *head)
 {
     return ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), ring->head, head);
 }
@@ -303,7 +303,7 @@ u16 ozukx_clean_sq(hw_100g_sim *hw, ozuk_cq_record *cq)
     // A head that cannot be read reclaims nothing further.
     for (u16 steps = 0; ring->count && steps < ring->count; steps++) {
         u32 head = 0;
-        if (ReadSendHead(hw, ring, &head) != ZEL_SUCCESS || head == clean)
+        if (ReadSimRingHead(hw, ring, &head) != ZEL_SUCCESS || head == clean)
             break;
         ozukx_memset_zkt(ozuk_ring_desc(ring, clean), 0, sizeof(ozuk_aq_desc), OZUK_NONDMA_TO_DMA);
         hw->aq_sq_details[clean] = nullptr;
@@ -320,7 +320,7 @@ bool ozukx_sq_done(hw_100g_sim *hw, ozuk_cq_record *cq)
     // A poll that cannot be read is no completion: the wait polls again, and
     // a wait whose polls all fail times out.
     u32 head = 0;
-    return ReadSendHead(hw, &cq->sq, &head) == ZEL_SUCCESS && head == cq->sq.fill_idx;
+    return ReadSimRingHead(hw, &cq->sq, &head) == ZEL_SUCCESS && head == cq->sq.fill_idx;
 }
 
 void ozukx_debug_cq(hw_100g_sim *hw, u64 category, const ozuk_aq_desc *desc, const void *, u16)
@@ -359,7 +359,7 @@ s32 SendLocked(hw_100g_sim *hw, ozuk_cq_record *cq, ozuk_aq_desc *desc, void *bu
     // A head that cannot be read cannot show room on the ring: nothing is
     // placed, and the OS layer's failure is the answer.
     u32 head = 0;
-    const STATUS_CODE read = ReadSendHead(hw, ring, &head);
+    const STATUS_CODE read = ReadSimRingHead(hw, ring, &head);
     if (read != ZEL_SUCCESS)
         return (s32)read;
     if (head >= cq->sq_slots) {
@@ -445,8 +445,19 @@ s32 ozukx_clean_rq_element(hw_100g_sim *hw, ozuk_cq_record *cq, ozuk_received_ev
         ozukx_release_lock_zkt(&cq->rq_guard);
         return OZUK_ERR_AQ_EMPTY;
     }
+    // A head that cannot be read shows no event: taking it for 0 handed out
+    // a slot the firmware had not filled and moved past it. The ring stays
+    // as it was, and the OS layer's failure is the answer.
+    u32 head = 0;
+    const STATUS_CODE read = ReadSimRingHead(hw, ring, &head);
+    if (read != ZEL_SUCCESS) {
+        if (pending)
+            *pending = 0;
+        ozukx_release_lock_zkt(&cq->rq_guard);
+        return (s32)read;
+    }
+    head &= ring->head_mask;
     s32 status = OZUK_SUCCESS;
-    const u32 head = ozukx_rd32(hw, ring->head) & ring->head_mask;
     if (head == ring->clean_idx) {
         status = OZUK_ERR_AQ_NO_WORK;
     } else {
