@@ -245,6 +245,35 @@ TEST_F(OzukEngine, ReceivesReportWhatIsPending)
     EXPECT_EQ(ozuk_clean_rq_elem(hw(), admin(), &event, nullptr), OZUK_ERR_AQ_NO_WORK);
 }
 
+// A receive whose head read failed took the head for 0: past slot 0 it
+// handed out a slot the firmware had not filled and moved past it, so the
+// next real event went unseen by an NVM or link wait. Such a receive now
+// answers the read's failure and leaves the ring as it was.
+TEST_F(OzukEngine, AReceiveThatCannotReadTheHeadTakesNoSlot)
+{
+    using Access = zkt::sim::Faults::Access;
+    auto &queue = Model(0).queue(OzukFirmware::kAdmin);
+    ozuk_received_event event = {};
+    for (u16 i = 0; i < 3; i++) {
+        zkt::sim::QueueDescriptor plain{};
+        zkt::sim::DescPut16(plain, 2, (u16)(0x0100 + i));
+        ASSERT_TRUE(queue.PostEvent(plain, {}));
+        ASSERT_EQ(ozuk_clean_rq_elem(hw(), admin(), &event, nullptr), OZUK_SUCCESS);
+    }
+    const u16 clean = admin()->rq.clean_idx;
+    ASSERT_NE(clean, 0);
+    Model(0).injected_faults().FailRegisters(0, admin()->rq.head, admin()->rq.head + 3, Access::Read, 1);
+    u16 pending = 7;
+    EXPECT_EQ(ozuk_clean_rq_elem(hw(), admin(), &event, &pending), (s32)ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(admin()->rq.clean_idx, clean);
+    EXPECT_EQ(pending, 0);
+    zkt::sim::QueueDescriptor next{};
+    zkt::sim::DescPut16(next, 2, 0x0703);
+    ASSERT_TRUE(queue.PostEvent(next, {}));
+    EXPECT_EQ(ozuk_clean_rq_elem(hw(), admin(), &event, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(event.desc.opcode, 0x0703) << "the next event is the one posted";
+}
+
 TEST_F(OzukEngine, ShutdownTwiceAndSendsOnADeadRing)
 {
     ozuk_cq_record *cq = &hw()->cq[OZUK_CQ_SIDEBAND];

@@ -334,6 +334,32 @@ TEST_F(OzukTxRxPaths, HeadCountsWithTheReserveOfTen)
     }
 }
 
+// A transmit head that could not be read was taken for 0: with the ring
+// wrapped (head 20, next to use 5) the slots 20 to 63 still in flight were
+// counted free and their pool buffers given back. The count now answers the
+// read's failure, counts nothing free and gives nothing back.
+TEST_F(OzukTxRxPaths, AHeadThatCannotBeReadCountsNothingSent)
+{
+    OpenTxRx();
+    TxRing(64);
+    regs().Poke(0xE0000, 20);
+    tx()->next_to_use = 5;
+    for (u32 i = 20; i < 64; i++)
+        tx()->buffer_index[i] = 0;
+    pool()[0].ReferenceCount = 44;
+    Model(0).injected_faults().FailRegisters(0, 0xE0000, 0xE0003, zkt::sim::Faults::Access::Read, 1);
+    u32 count = 99;
+    EXPECT_EQ(_ZelOzukGetTransmitDescriptorCountOnQueueWb(handle_, 0, &count), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(pool()[0].ReferenceCount, 44u) << "no buffer of a descriptor in flight given back";
+    EXPECT_EQ(tx()->buffer_index[63], 0u);
+    ASSERT_EQ(_ZelOzukGetTransmitDescriptorCountOnQueueWb(handle_, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 5u) << "head 20, next to use 5: 15 free, 5 after the reserve";
+    for (u32 i = 20; i < 64; i++)
+        tx()->buffer_index[i] = OZUK_NO_BUFFER;
+    pool()[0].ReferenceCount = 0;
+}
+
 TEST_F(OzukTxRxPaths, TenPacketsLoadedIntoThirtyTwoDescriptorsShareTheirBuffers)
 {
     OpenTxRx();

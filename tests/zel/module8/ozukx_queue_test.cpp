@@ -118,6 +118,46 @@ TEST_F(OzukxQueue, ASendWhoseRegisterReadsFailedIsNotAnsweredAsDone)
     EXPECT_EQ(ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0), ZEL_SUCCESS);
 }
 
+// The engine's own send, which the NVM layer takes: a head it could not read
+// was taken for 0, so a send went out past an overrun check never made, a
+// reclaim walked the ring to slot 0 and, once the fill index wrapped to 0, a
+// poll took the command for done. A head that cannot be read now places
+// nothing, reclaims nothing further and is no completion.
+TEST_F(OzukxQueue, AHeadTheEngineCannotReadIsNeitherRoomNorCompletion)
+{
+    using Access = zkt::sim::Faults::Access;
+    auto &faults = Model(kSimulator).injected_faults();
+    ozuk_cq_ring &sq = hw()->aq.sq;
+    const auto send = [this] {
+        ozuk_aq_desc desc;
+        ozukx_fill_dflt_direct_cmd_desc(&desc, 0x0001);
+        return ozukx_aq_send_command(hw(), &desc, nullptr, 0, nullptr);
+    };
+    const u32 tail = Reg(OZUKX_SQ_TAIL);
+    faults.FailRegisters(0, OZUKX_SQ_HEAD, OZUKX_SQ_HEAD + 3, Access::Read, 1);
+    EXPECT_EQ(send(), (s32)ZEL_OS_IO_FAILURE) << "the overrun check's read";
+    EXPECT_TRUE(peer().commands().empty());
+    EXPECT_EQ(Reg(OZUKX_SQ_TAIL), tail) << "nothing placed on the ring";
+
+    while (sq.clean_idx == 0)
+        ASSERT_EQ(send(), OZUK_SUCCESS);
+    ASSERT_EQ(send(), OZUK_SUCCESS);
+    const u16 clean = sq.clean_idx; // the last send's slot is not yet reclaimed
+    faults.FailRegisters(0, OZUKX_SQ_HEAD, OZUKX_SQ_HEAD + 3, Access::Read, 1);
+    ozukx_clean_sq(hw(), &hw()->aq);
+    EXPECT_EQ(sq.clean_idx, clean) << "the reclaim's read";
+
+    // The send that fills the last slot wraps the fill index to 0; its
+    // overrun check and reclaim read the head, then every poll fails.
+    while (sq.fill_idx != sq.count - 1)
+        ASSERT_EQ(send(), OZUK_SUCCESS);
+    faults.FailRegisters(0, OZUKX_SQ_HEAD, OZUKX_SQ_HEAD + 3, Access::Read, zkt::sim::Faults::kEvery, 3);
+    EXPECT_EQ(send(), OZUK_ERR_AQ_TIMEOUT) << "a poll";
+    faults.Clear();
+    EXPECT_EQ(sq.fill_idx, 0);
+    EXPECT_EQ(send(), OZUK_SUCCESS);
+}
+
 TEST_F(OzukxQueue, ErrorEventIsDeliveredReArmedAndAnsweredWithMinus100)
 {
     QueueDescriptor event{};
@@ -141,6 +181,34 @@ TEST_F(OzukxQueue, ErrorEventIsDeliveredReArmedAndAnsweredWithMinus100)
     ozuk_received_event received = {};
     EXPECT_EQ(ozukx_clean_rq_element(hw(), &hw()->aq, &received, nullptr), OZUK_SUCCESS);
     EXPECT_EQ(received.desc.opcode, 0x0100);
+}
+
+// A receive whose head read failed took the head for 0: past slot 0 it
+// handed out a slot the firmware had not filled (its opcode 0) and moved
+// past it, so the next real event went unseen. Such a receive now answers
+// the read's failure and leaves the ring as it was.
+TEST_F(OzukxQueue, AReceiveThatCannotReadTheHeadTakesNoSlot)
+{
+    using Access = zkt::sim::Faults::Access;
+    ozuk_received_event received = {};
+    for (u16 i = 0; i < 3; i++) {
+        QueueDescriptor plain{};
+        DescPut16(plain, 2, (u16)(0x0100 + i));
+        ASSERT_TRUE(admin().PostEvent(plain, {}));
+        ASSERT_EQ(ozukx_clean_rq_element(hw(), &hw()->aq, &received, nullptr), OZUK_SUCCESS);
+    }
+    const u16 clean = hw()->aq.rq.clean_idx;
+    ASSERT_NE(clean, 0);
+    Model(kSimulator).injected_faults().FailRegisters(0, OZUKX_RQ_HEAD, OZUKX_RQ_HEAD + 3, Access::Read, 1);
+    u16 pending = 7;
+    EXPECT_EQ(ozukx_clean_rq_element(hw(), &hw()->aq, &received, &pending), (s32)ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(hw()->aq.rq.clean_idx, clean);
+    EXPECT_EQ(pending, 0);
+    QueueDescriptor next{};
+    DescPut16(next, 2, 0x0703);
+    ASSERT_TRUE(admin().PostEvent(next, {}));
+    EXPECT_EQ(ozukx_clean_rq_element(hw(), &hw()->aq, &received, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(received.desc.opcode, 0x0703) << "the next event is the one posted";
 }
 
 TEST_F(OzukxQueue, FailedInitialisationClearsBothLengthRegisters)

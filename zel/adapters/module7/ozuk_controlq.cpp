@@ -393,8 +393,19 @@ s32 ozuk_clean_rq_elem(hw_100g *hw, ozuk_cq_record *cq, ozuk_received_event *eve
         ozuk_release_lock_zkt(&cq->rq_guard);
         return OZUK_ERR_AQ_EMPTY;
     }
+    // A head that cannot be read shows no event: taking it for 0 handed out
+    // a slot the firmware had not filled and moved past it. The ring stays
+    // as it was, and the OS layer's failure is the answer.
+    u32 read_head = 0;
+    const STATUS_CODE read = ReadRingHead(hw, ring, &read_head);
+    if (read != ZEL_SUCCESS) {
+        if (pending)
+            *pending = 0;
+        ozuk_release_lock_zkt(&cq->rq_guard);
+        return (s32)read;
+    }
+    const u16 head = (u16)(read_head & ring->head_mask);
     s32 status = OZUK_SUCCESS;
-    const u16 head = (u16)(ozuk_rd32(hw, ring->head) & ring->head_mask);
     if (head == ring->clean_idx) {
         status = OZUK_ERR_AQ_NO_WORK;
     } else {

@@ -108,7 +108,17 @@ STATUS_CODE _ZelOzukGetTransmitDescriptorCountOnQueueWb(ADAPTER_HANDLE handle, u
     const u32 method = adapter->TxResourceMethod;
     if (method == OZUK_RESOURCE_DEFAULT || method == OZUK_RESOURCE_HEAD_WB || method == OZUK_RESOURCE_DESCRIPTOR_WB) {
         ZelMaskedDebugPrint(kTx, "Using Head-Writeback to calculate TX resource count\n");
-        free = CountFromHead(adapter, q, queue, ozuk_rd32(HwOf(adapter), OZUK_QTX_HEAD(queue)));
+        // A head that cannot be read counts nothing as sent: taken for 0 it
+        // gave the buffers of descriptors still in flight back to the pool
+        // and counted their slots free.
+        u32 head = 0;
+        const STATUS_CODE read = ZelReadMacRegister32(handle, OZUK_QTX_HEAD(queue), &head);
+        if (read != ZEL_SUCCESS) {
+            q->free_descriptors = 0;
+            *count = 0;
+            return read;
+        }
+        free = CountFromHead(adapter, q, queue, head);
     }
     q->free_descriptors = free;
     *count = free;

@@ -9,8 +9,15 @@
 
 #include "../module7/ozuk_common.h"
 #include "ozukx_hw.h"
+#include "zel_adapter.h"
 
 namespace {
+
+// A ring's head, with the OS layer's answer.
+STATUS_CODE ReadSimRingHead(hw_100g_sim *hw, const ozuk_cq_ring *ring, u32 *head)
+{
+    return ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), ring->head, head);
+}
 
 // Head, tail, the length without the enable bit, the base, then the length
 // with it; the base low is read back.
@@ -293,9 +300,10 @@ u16 ozukx_clean_sq(hw_100g_sim *hw, ozuk_cq_record *cq)
 {
     ozuk_cq_ring *ring = &cq->sq;
     u16 clean = ring->clean_idx;
+    // A head that cannot be read reclaims nothing further.
     for (u16 steps = 0; ring->count && steps < ring->count; steps++) {
-        const u32 head = ozukx_rd32(hw, ring->head);
-        if (head == clean)
+        u32 head = 0;
+        if (ReadSimRingHead(hw, ring, &head) != ZEL_SUCCESS || head == clean)
             break;
         ozukx_memset_zkt(ozuk_ring_desc(ring, clean), 0, sizeof(ozuk_aq_desc), OZUK_NONDMA_TO_DMA);
         hw->aq_sq_details[clean] = nullptr;
@@ -309,7 +317,10 @@ u16 ozukx_clean_sq(hw_100g_sim *hw, ozuk_cq_record *cq)
 
 bool ozukx_sq_done(hw_100g_sim *hw, ozuk_cq_record *cq)
 {
-    return ozukx_rd32(hw, cq->sq.head) == cq->sq.fill_idx;
+    // A poll that cannot be read is no completion: the wait polls again, and
+    // a wait whose polls all fail times out.
+    u32 head = 0;
+    return ReadSimRingHead(hw, &cq->sq, &head) == ZEL_SUCCESS && head == cq->sq.fill_idx;
 }
 
 void ozukx_debug_cq(hw_100g_sim *hw, u64 category, const ozuk_aq_desc *desc, const void *, u16)
@@ -345,7 +356,12 @@ s32 SendLocked(hw_100g_sim *hw, ozuk_cq_record *cq, ozuk_aq_desc *desc, void *bu
         if (buf_size > OZUK_AQ_LARGE_BUF)
             desc->flags |= OZUK_AQ_FLAG_LB;
     }
-    const u32 head = ozukx_rd32(hw, ring->head);
+    // A head that cannot be read cannot show room on the ring: nothing is
+    // placed, and the OS layer's failure is the answer.
+    u32 head = 0;
+    const STATUS_CODE read = ReadSimRingHead(hw, ring, &head);
+    if (read != ZEL_SUCCESS)
+        return (s32)read;
     if (head >= cq->sq_slots) {
         ozukx_debug(hw, 0x1000000, "head overrun at %d in the Control Send Queue ring\n", head);
         return OZUK_ERR_AQ_EMPTY;
@@ -429,8 +445,19 @@ s32 ozukx_clean_rq_element(hw_100g_sim *hw, ozuk_cq_record *cq, ozuk_received_ev
         ozukx_release_lock_zkt(&cq->rq_guard);
         return OZUK_ERR_AQ_EMPTY;
     }
+    // A head that cannot be read shows no event: taking it for 0 handed out
+    // a slot the firmware had not filled and moved past it. The ring stays
+    // as it was, and the OS layer's failure is the answer.
+    u32 head = 0;
+    const STATUS_CODE read = ReadSimRingHead(hw, ring, &head);
+    if (read != ZEL_SUCCESS) {
+        if (pending)
+            *pending = 0;
+        ozukx_release_lock_zkt(&cq->rq_guard);
+        return (s32)read;
+    }
+    head &= ring->head_mask;
     s32 status = OZUK_SUCCESS;
-    const u32 head = ozukx_rd32(hw, ring->head) & ring->head_mask;
     if (head == ring->clean_idx) {
         status = OZUK_ERR_AQ_NO_WORK;
     } else {
