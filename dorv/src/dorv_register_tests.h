@@ -111,6 +111,10 @@ STATUS_CODE _DorvGenericTestMsiInterrupts(_ADAPTER_NODE *node, u32 cause_registe
  * dword that does not stick after five tries answers 0xC86B8002. */
 STATUS_CODE _DorvGenericSetMsiTypeInterrupts(_ADAPTER_NODE *node, u8 enable_msi, u8 setup, u32 *msi_saved,
                                              u32 *msix_saved);
+/* Setup saves the node's vectors' table entries (at most 128) to the save
+ * area, then programs them from the vector records; restore writes the saved
+ * entries back. A setup read that fails answers its status with the table
+ * untouched: the caller then has nothing to test and must not restore. */
 STATUS_CODE _DorvGenericSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area, u8 setup);
 STATUS_CODE _DorvFifoPatternTest(_ADAPTER_NODE *node, u32 dword_count, _DORV_EVENT *stop);
 STATUS_CODE _DorvGenericTestFifo(_ADAPTER_NODE *node, _DORV_EVENT *stop);

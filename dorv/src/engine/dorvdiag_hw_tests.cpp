@@ -255,8 +255,9 @@ STATUS_CODE _DorvGenericSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area,
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     auto read = [&](u32 index, u32 *value) {
-        ZelReadMsixMemory32(handle, index, value);
+        const STATUS_CODE status = ZelReadMsixMemory32(handle, index, value);
         ZelDelayMicroseconds(1);
+        return status;
     };
     auto write = [&](u32 index, u32 value) {
         ZelWriteMsixMemory32(handle, index, value);
@@ -273,9 +274,18 @@ STATUS_CODE _DorvGenericSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area,
         }
         return ZEL_SUCCESS;
     }
+    // A table word that could not be read has no value to put back: the
+    // table is then left as found, nothing programmed, and the read's status
+    // tells the caller there is nothing to test and nothing to restore.
     for (u32 j = 0; j < vectors; j++) {
-        for (u32 word = 0; word < 4; word++)
-            read(4 * j + word, &save_area[4 * j + word]);
+        for (u32 word = 0; word < 4; word++) {
+            const STATUS_CODE status = read(4 * j + word, &save_area[4 * j + word]);
+            if (status == ZEL_SUCCESS)
+                continue;
+            ZelMaskedDebugPrint(kFailMask, " MSI-X Interrupt Test: Failed. Cannot save MSI-X table entry %d DWORD%d: %s\n",
+                                j, word, ZelGetStatusCodeDescription(status));
+            return status;
+        }
     }
     for (u32 j = 0; j < vectors; j++) {
         const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[j];

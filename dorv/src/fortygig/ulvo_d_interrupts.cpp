@@ -9,6 +9,7 @@
 #include "dorv_internal.h"
 #include "dorv_mac_steps.h"
 #include "dorv_msi_software.h"
+#include "dorv_msix_messages.h"
 #include "dorv_register_tests.h"
 #include "ulvo_d.h"
 #include "zel_debug.h"
@@ -30,6 +31,7 @@ constexpr STATUS_CODE kNotSupported = 0xC86A2026u;
 
 using dorv::mac::Read;
 using dorv::mac::Write;
+namespace msix = dorv::msix;
 
 // The node's interrupt resources, freed however a test ends.
 void FreeInterruptPages(_ADAPTER_NODE *node)
@@ -69,6 +71,45 @@ bool MsiProbe(ADAPTER_HANDLE handle, char *failure)
     return true;
 }
 
+// Steps 4 and 5 of the MSI-X test over a programmed table: the vectors'
+// registers cleared, then each of the `tested` vectors fired and its message
+// checked, every failure printed (the test's answer does not change).
+void ExerciseVectors(_ADAPTER_NODE *node, u32 table, u32 tested)
+{
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    Write(handle, kCauseEnable, 0);
+    Write(handle, kOtherControl, 0);
+    for (u32 k = 0; k < table && k < kMsixSaveAreaEntries; k++)
+        Write(handle, kVectorControl + 4 * k, 0);
+    ZelDelayMilliseconds(10);
+    // The message dwords are DMA memory, reached through the copies only.
+    for (u32 k = 0; k < tested; k++)
+        msix::SetMessage(node->MsiXVectors[k], 0);
+    for (u32 k = 0; k < tested; k++) {
+        const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[k];
+        Write(handle, kVectorControl + 4 * k, 0);
+        // With interrupts off nothing may have arrived: the vector's
+        // dword still holds no message.
+        if (msix::Message(vector) != 0) {
+            ZelMaskedDebugPrint(kUlvoDInterruptsErrorMask, " MSI-X Interrupt Test: Failed. Message received while interrupts disabled\n");
+            continue;
+        }
+        msix::SetMessage(vector, 0);
+        Write(handle, kVectorControl + 4 * k, 0);
+        ZelDelayMilliseconds(10);
+        if (Read(handle, kVectorControl + 4 * k) & 1) {
+            ZelMaskedDebugPrint(kUlvoDInterruptsErrorMask, " MSI-X Interrupt Test: Failed. Interrupt %d not received.\n", (int)k);
+            break;
+        }
+        const u32 message = msix::Message(vector);
+        if (message != 0 && message != kMessageData) {
+            ZelMaskedDebugPrint(kUlvoDInterruptsErrorMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %4.4X/%4.4X\n",
+                                message, kMessageData);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 STATUS_CODE _DorvUlvoTestAdapterInterrupt(_ADAPTER_NODE *node)
@@ -105,37 +146,13 @@ STATUS_CODE _DorvUlvoTestAdapterMsiXInterrupts(_ADAPTER_NODE *node)
         // The save area holds 128 vectors: no more are programmed or tested.
         const u32 tested = std::min({node->MsiXVectorCount, table + 1, kMsixSaveAreaEntries});
         ZelMaskedDebugPrint(kUlvoDInterruptsTestMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", (int)tested);
-        _DorvGenericSetupAndRestoreMsix(node, save_area, 1);
-        Write(handle, kCauseEnable, 0);
-        Write(handle, kOtherControl, 0);
-        for (u32 k = 0; k < table && k < kMsixSaveAreaEntries; k++)
-            Write(handle, kVectorControl + 4 * k, 0);
-        ZelDelayMilliseconds(10);
-        for (u32 k = 0; k < tested; k++)
-            *node->MsiXVectors[k].Address = 0;
-        for (u32 k = 0; k < tested; k++) {
-            const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[k];
-            Write(handle, kVectorControl + 4 * k, 0);
-            // With interrupts off nothing may have arrived: the vector's
-            // dword still holds no message.
-            if (*vector.Address != 0) {
-                ZelMaskedDebugPrint(kUlvoDInterruptsErrorMask, " MSI-X Interrupt Test: Failed. Message received while interrupts disabled\n");
-                continue;
-            }
-            *vector.Address = 0;
-            Write(handle, kVectorControl + 4 * k, 0);
-            ZelDelayMilliseconds(10);
-            if (Read(handle, kVectorControl + 4 * k) & 1) {
-                ZelMaskedDebugPrint(kUlvoDInterruptsErrorMask, " MSI-X Interrupt Test: Failed. Interrupt %d not received.\n", (int)k);
-                break;
-            }
-            if (*vector.Address != 0 && *vector.Address != kMessageData) {
-                ZelMaskedDebugPrint(kUlvoDInterruptsErrorMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %4.4X/%4.4X\n",
-                                    *vector.Address, kMessageData);
-                break;
-            }
+        // A table that could not be saved was left as found: no vector is
+        // raised and nothing is written back over it.
+        const bool saved = _DorvGenericSetupAndRestoreMsix(node, save_area, 1) == ZEL_SUCCESS;
+        if (saved) {
+            ExerciseVectors(node, table, tested);
+            _DorvGenericSetupAndRestoreMsix(node, save_area, 0);
         }
-        _DorvGenericSetupAndRestoreMsix(node, save_area, 0);
         _DorvGenericSetMsiTypeInterrupts(node, 0, 0, &msi_saved, &msix_saved);
     }
     ZelFreeMemory(save_area);

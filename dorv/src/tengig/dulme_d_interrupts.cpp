@@ -144,7 +144,16 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
     WriteEach(handle, {kEims, kEimc, kEiac}, 0);
     Read(handle, kEicr);
     Write(handle, kGpie, kGpieMsix);
-    _DorvDulmeSetupAndRestoreMsix(node, session.save_area, 1);
+    // A table that could not be saved was left as found: nothing is raised
+    // and nothing is written back over it.
+    const bool saved = _DorvDulmeSetupAndRestoreMsix(node, session.save_area, 1) == ZEL_SUCCESS;
+    if (!saved) {
+        _DorvDulmeClearInterruptMask(handle);
+        session.SwitchBack();
+        WriteEach(handle, {kEims, kEimc}, 0);
+        Read(handle, kEicr);
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     u32 causes = 0;
     for (u32 j = 0; j < n; j++) {
         causes |= node->MsiXVectors[j].Bit;
@@ -213,21 +222,16 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
         ZelWriteMsixMemory32(handle, index, value);
         Pause();
     };
+    // A table that could not be saved was left as found: no vector is
+    // raised and nothing is written back over it.
+    const bool saved = _DorvDulmeSetupAndRestoreMsix(node, session.save_area, 1) == ZEL_SUCCESS;
     u32 causes = 0;
-    for (u32 j = 0; j < n; j++) {
-        for (u32 word = 0; word < 4; word++)
-            ZelReadMsixMemory32(handle, 4 * j + word, &session.save_area[4 * j + word]);
-        const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[j];
-        table_write(4 * j, (u32)vector.PhysicalAddress);
-        table_write(4 * j + 1, (u32)(vector.PhysicalAddress >> 32));
-        table_write(4 * j + 2, vector.ClearMask);
-        table_write(4 * j + 3, 0);
-        causes |= vector.Bit;
-    }
-    SetMessages(node, n, 0);
-    Write(handle, kEims, causes);
-    bool failed = false;
-    for (u32 j = 0; j < n; j++) {
+    for (u32 j = 0; j < n; j++)
+        causes |= node->MsiXVectors[j].Bit;
+    if (saved)
+        Write(handle, kEims, causes);
+    bool failed = !saved;
+    for (u32 j = 0; saved && j < n; j++) {
         const _DORV_MSIX_VECTOR &vector = node->MsiXVectors[j];
         ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "Entry %d VirtAddr = 0x%08x, PHYS = 0x%08x\n", j,
                             (u32)(uintptr_t)vector.Address, (u32)vector.PhysicalAddress);
@@ -265,6 +269,8 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
     session.SwitchBack();
     for (u32 k = 0; k < n; k++) {
         Write(handle, kVectorAllocation + 4 * k, 0);
+        if (!saved)
+            continue;
         table_write(4 * k + 3, session.save_area[4 * k + 3]);
         for (u32 word = 0; word < 3; word++)
             table_write(4 * k + word, session.save_area[4 * k + word]);

@@ -1,11 +1,13 @@
 // The 40-gigabit family's interrupt and alarm tests on simulated 40-gigabit
 // functions: the MSI test over the software interrupt (through the
 // dispatcher, with a cause register that is not cleared by its read, and
-// without an MSI capability), the MSI-X test's fixed answer, and the QSM
+// without an MSI capability), the MSI-X test's fixed answer over a table put
+// back as found (or left alone when it cannot be saved), and the QSM
 // PHY's temperature-alarm test with the threshold restored.
 #include <gtest/gtest.h>
 
 #include "../../zel/adapters/module5/ulvo_ext_phy.h"
+#include "../msix_read_failure.h"
 #include "ulvo_port_support.h"
 #include "zel_generic.h"
 #include "zel_pci.h"
@@ -17,12 +19,14 @@ namespace {
 class UlvoInterruptAlarmTest : public UlvoPortFixture {
 protected:
     static constexpr u16 kQsmA = 0x4E11;
-    // The function with an MSI capability (one vector, 64-bit addresses).
-    _ADAPTER_NODE *OpenWithMsi(const std::string &settings = "")
+    // The function with an MSI capability (one vector, 64-bit addresses),
+    // and with `msix` an MSI-X table of 129 entries in BAR 3 as well.
+    _ADAPTER_NODE *OpenWithMsi(const std::string &settings = "", bool msix = false)
     {
         std::string topology = BrenmoorTopology("capability both:241:0:0:0\n" + settings, kPlainDevice, "ulvo");
         const std::string pm = "  capability pm\n";
-        topology.replace(topology.find(pm), pm.size(), pm + "  capability msi 1 64\n");
+        const std::string table = msix ? "  bar 3 mem64 32K\n  capability msix 129 3 0x0 3 0x1000\n" : "";
+        topology.replace(topology.find(pm), pm.size(), table + pm + "  capability msi 1 64\n");
         StartHost(topology);
         return OpenNode(Location(1, 0, 0), 0xFF000020u);
     }
@@ -154,6 +158,58 @@ TEST_F(UlvoInterruptAlarmTest, MsiXTestAlwaysReportsNotSupported)
     EXPECT_EQ(_DorvUlvoTestAdapterMsiXInterrupts(node), 0xC86A2026u);
     EXPECT_EQ(node->MsiXVectors, nullptr);
     EXPECT_EQ(_DorvUlvoTestAdapterMsiXInterrupts(nullptr), ZEL_INVALID_PARAMETER);
+}
+
+// Over a function with an MSI-X table the test exercises the vectors and
+// puts the table back as it found it; the vectors' message dwords are DMA
+// memory (the test read them through a plain pointer and crashed). A table
+// word whose save read fails has no value to put back: the restore wrote
+// what the failed read left over it. The table now stays as it was (the
+// vectors are not exercised). The answer is the fixed one either way. The
+// table is filled with values no programming writes first, so that a word
+// written back shows.
+TEST_F(UlvoInterruptAlarmTest, MsiXTestPutsBackTheTableItSavedAndLeavesOneItCannotSave)
+{
+    constexpr u32 kNoFault = ~0u;
+    for (const u32 word : {kNoFault, 0u, 13u, 30u}) {
+        SCOPED_TRACE(word);
+        _ADAPTER_NODE *node = OpenWithMsi("", true);
+        const ADAPTER_HANDLE handle = node->AdapterHandle;
+        DorvSetExtendedInterruptCapabilities(node);
+        const u32 words = 4 * node->MsiXVectorCount;
+        _DorvFreeInterruptResources(node);
+        ASSERT_GT(words, 30u);
+        const auto table = [&] {
+            std::vector<u32> values(words);
+            for (u32 i = 0; i < words; i++)
+                ZelReadMsixMemory32(handle, i, &values[i]);
+            return values;
+        };
+        for (u32 i = 0; i < words; i++)
+            ZelWriteMsixMemory32(handle, i, 0x1000 * i + (i % 4 == 3 ? 1 : 0x40));
+        const std::vector<u32> before = table();
+        STATUS_CODE status = 0;
+        std::string log;
+        const auto run = [&] {
+            log = RunLogged([](_ADAPTER_NODE *n, _DORV_EVENT *) { return _DorvUlvoTestAdapterMsiXInterrupts(n); },
+                            node, &status, 0x900000);
+        };
+        if (word == kNoFault) {
+            run();
+            EXPECT_EQ(log.find("Cannot save"), std::string::npos) << log;
+        } else {
+            const MsixReadFailure failure(node, Model().injected_faults(), 3, word);
+            run();
+            EXPECT_TRUE(failure.Spent());
+            char line[80];
+            snprintf(line, sizeof(line), "Cannot save MSI-X table entry %u DWORD%u", word / 4, word % 4);
+            EXPECT_NE(log.find(line), std::string::npos) << log;
+        }
+        EXPECT_EQ(status, 0xC86A2026u);
+        EXPECT_EQ(table(), before);
+        EXPECT_EQ(node->MsiXVectors, nullptr) << "the interrupt resources are freed";
+        TearDown();
+    }
 }
 
 // A PHY whose interface the firmware does not hand over cannot be tested:

@@ -3,8 +3,9 @@
 // bits as they were (decoded by lspci), the causes the MSI test raises, the
 // interrupt test of a function without MSI, a lost message, a vector whose
 // control word cannot be written, a message control that cannot be read (in
-// the switch to MSI-X and for the table's size), a table smaller than the
-// node's vectors, and a function without MSI-X.
+// the switch to MSI-X and for the table's size), a table that cannot be
+// saved, a table smaller than the node's vectors, and a function without
+// MSI-X.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,8 @@
 #include "dorv_internal.h"
 #include "dorv_register_tests.h"
 #include "dulme_port_support.h"
+#include "msix_read_failure.h"
+#include "zel_generic.h"
 
 namespace {
 
@@ -301,6 +304,52 @@ TEST_F(DulmeInterruptTest, AnUnreadableMsixControlWordFailsTheTestAndLeavesItAlo
         EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(Faults::kConfigSpace, capability), 0u);
         EXPECT_EQ(Table(0, 16), table);
         EXPECT_EQ(Lspci(0, "MSI-X: "), msix);
+        TearDown();
+    }
+}
+
+// A table word whose save read fails has no value to put back: the restore
+// at the end wrote what the failed read left over the word, the test having
+// gone on over a table it saved wrong and passed. The table now stays as it was, no vector is raised and
+// the test fails with the save's line. The table is filled with values no
+// programming writes first, so that a word written back shows.
+TEST_F(DulmeInterruptTest, AnMsixTableThatCannotBeSavedIsNeitherRaisedNorWrittenBack)
+{
+    const struct {
+        const char *name;
+        u8 device;
+        u32 word; // the table word whose save read fails
+    } rows[] = {
+        {"ZV59, entry 0's address low", 0, 0},
+        {"ZV59, entry 2's address high", 0, 9},
+        {"ZV58, entry 5's vector control", kZv58Device, 23},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start();
+        _ADAPTER_NODE *node = Open(row.device);
+        DorvSetExtendedInterruptCapabilities(node);
+        const u32 entries = node->MsiXVectorCount;
+        _DorvFreeInterruptResources(node);
+        ASSERT_GT(entries, 5u);
+        for (u32 i = 0; i < 4 * entries; i++)
+            ZelWriteMsixMemory32(node->AdapterHandle, i, 0x1000 * i + (i % 4 == 3 ? 1 : 0x40));
+        const std::vector<u32> table = Table(row.device, entries);
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        const unsigned messages = Model(row.device).interrupt_causes().messages();
+        {
+            const zkt::test::MsixReadFailure failure(node, Model(row.device).injected_faults(),
+                                                     MsixTableBar(row.device), row.word);
+            EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+            EXPECT_TRUE(failure.Spent());
+        }
+        const std::string log = DebugText().substr(mark);
+        char line[80];
+        snprintf(line, sizeof(line), "Cannot save MSI-X table entry %u DWORD%u", row.word / 4, row.word % 4);
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(Model(row.device).interrupt_causes().messages(), messages) << "no vector was raised";
+        EXPECT_EQ(Table(row.device, entries), table);
         TearDown();
     }
 }
