@@ -211,6 +211,21 @@ TEST_F(InterruptTest, MsixTableAccessIsCheckedAgainstTheTableSize)
     EXPECT_EQ(_ZelGenericWriteMsixMemory32(handle_, 0, 0), ZEL_FEATURE_NOT_ENABLED);
 }
 
+// A table read the driver refused is the read's failure, not a word: the
+// interrupt tests save the table with these reads and write the words back
+// over the vectors afterwards.
+TEST_F(InterruptTest, AnMsixTableReadThatFailsIsItsFailure)
+{
+    const zkt::sim::MsixLayout msix = zkt::sim::MsixLayoutOf(*function_);
+    ASSERT_EQ(ZelWriteMsixMemory32(handle_, 2, 0x1234), ZEL_SUCCESS);
+    function_->model()->injected_faults().FailRegisters(msix.table_bar, msix.table_offset + 8, msix.table_offset + 8,
+                                                         zkt::sim::Faults::Access::Read);
+    u32 value = 0xFFFF;
+    EXPECT_NE(ZelReadMsixMemory32(handle_, 2, &value), ZEL_SUCCESS);
+    EXPECT_EQ(ZelReadMsixMemory32(handle_, 2, &value), ZEL_SUCCESS);
+    EXPECT_EQ(value, 0x1234u);
+}
+
 TEST_F(InterruptTest, CapabilityQueriesAndTheirEmptySlots)
 {
     u32 offset = 0xFF;

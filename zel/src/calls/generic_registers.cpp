@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generic_slots.h"
+#include "mapped_register.h"
 #include "pci_capability_walk.h"
 #include "zel_debug.h"
 #include "zel_generic.h"
@@ -135,8 +136,9 @@ STATUS_CODE _ZelGenericReadMsixMemory32(ADAPTER_HANDLE handle, u32 index, u32 *v
     ADAPTER_STRUCTURE *adapter = Adapter(handle);
     if (!adapter->MsixTable)
         return ZEL_FEATURE_NOT_ENABLED;
-    *value = ZelReadRegister32(static_cast<u32 *>(adapter->MsixTable) + index);
-    return ZEL_SUCCESS;
+    // A table read the OS layer could not make is the answer: a value built of
+    // it would be saved and later written back over the vector.
+    return zel::core::ReadMappedRegister(static_cast<u32 *>(adapter->MsixTable) + index, value);
 }
 
 STATUS_CODE _ZelGenericWriteMsixMemory32(ADAPTER_HANDLE handle, u32 index, u32 value)
