@@ -15,6 +15,7 @@
 #include "dorv_tests.h"
 #include "dorv_txrx_tests.h"
 #include "dorv_responder.h"
+#include "zel_adapter.h"
 #include "tests/dorv/traffic_test_support.h"
 #include "tests/support/device_location.h"
 
@@ -170,6 +171,19 @@ void AddPacketCalls(u32 flags, std::vector<SweptCall> *calls)
                                                        0);
                       },
                       OpensNode(flags), true, ReleasesNode});
+    // The same frame from an adapter started first, as a caller talking to
+    // a responder has it: a node only opened has no transmit ring on some
+    // families (the 40-gigabit one answers 0xC86A2014 without a fault).
+    calls->push_back({"DorvSendCommandPacket after a start",
+                      [](SweepFixture &) {
+                          return DorvSendCommandPacket(&CurrentNode(), CurrentNode().PermanentNetAddress, 1, nullptr,
+                                                       0);
+                      },
+                      [opens](SweepFixture &f) {
+                          const STATUS_CODE opened = opens(f);
+                          return opened != ZEL_SUCCESS ? opened : ZelStartAdapter(CurrentNode().AdapterHandle);
+                      },
+                      true, ReleasesNode});
 }
 
 } // namespace
