@@ -157,6 +157,36 @@ void AddPacketCalls(u32 flags, std::vector<SweptCall> *calls)
                           return opened != ZEL_SUCCESS ? opened : transmit(f);
                       },
                       true, ReleasesNode, true});
+    // The receive loop runs until its stop word is set, so the entry above
+    // never returns; this one stops it from the progress callback once the
+    // eight frames are in, or after a second of the host's time without them.
+    calls->push_back({"DorvTestReceive to a stop",
+                      [](SweepFixture &) {
+                          LINK_SETTINGS settings = LoopedSettings();
+                          _DORV_TXRX_PARAMETERS p = ShortRun();
+                          p.DontResetAdapter = p.DontStartAdapter = 1;
+                          static _DORV_EVENT stop = 0;
+                          static u32 polls = 0;
+                          stop = 0;
+                          polls = 0;
+                          _ADAPTER_NODE &node = CurrentNode();
+                          node.CallbackInterval = 1;
+                          node.CallbackUserData = &node;
+                          node.Callback = [](void *data) {
+                              const auto *watched = static_cast<_ADAPTER_NODE *>(data);
+                              if (watched->DiagsStats.PacketsReceived >= 8 || ++polls >= 1000)
+                                  stop = 1;
+                          };
+                          const STATUS_CODE status = DorvTestReceive(&node, &settings, 0, nullptr, &stop, p);
+                          node.Callback = nullptr;
+                          node.CallbackInterval = 0;
+                          return status;
+                      },
+                      [opens, transmit](SweepFixture &f) {
+                          const STATUS_CODE opened = opens(f);
+                          return opened != ZEL_SUCCESS ? opened : transmit(f);
+                      },
+                      true, ReleasesNode, true});
     calls->push_back({"DorvTestTransmitAndReceive",
                       [](SweepFixture &) {
                           LINK_SETTINGS settings = LoopedSettings();
