@@ -15,6 +15,7 @@
 #include "dorv_tests.h"
 #include "dorv_txrx_tests.h"
 #include "dorv_responder.h"
+#include "zel_adapter.h"
 #include "tests/dorv/traffic_test_support.h"
 #include "tests/support/device_location.h"
 
@@ -156,6 +157,36 @@ void AddPacketCalls(u32 flags, std::vector<SweptCall> *calls)
                           return opened != ZEL_SUCCESS ? opened : transmit(f);
                       },
                       true, ReleasesNode, true});
+    // The receive loop runs until its stop word is set, so the entry above
+    // never returns; this one stops it from the progress callback once the
+    // eight frames are in, or after a second of the host's time without them.
+    calls->push_back({"DorvTestReceive to a stop",
+                      [](SweepFixture &) {
+                          LINK_SETTINGS settings = LoopedSettings();
+                          _DORV_TXRX_PARAMETERS p = ShortRun();
+                          p.DontResetAdapter = p.DontStartAdapter = 1;
+                          static _DORV_EVENT stop = 0;
+                          static u32 polls = 0;
+                          stop = 0;
+                          polls = 0;
+                          _ADAPTER_NODE &node = CurrentNode();
+                          node.CallbackInterval = 1;
+                          node.CallbackUserData = &node;
+                          node.Callback = [](void *data) {
+                              const auto *watched = static_cast<_ADAPTER_NODE *>(data);
+                              if (watched->DiagsStats.PacketsReceived >= 8 || ++polls >= 1000)
+                                  stop = 1;
+                          };
+                          const STATUS_CODE status = DorvTestReceive(&node, &settings, 0, nullptr, &stop, p);
+                          node.Callback = nullptr;
+                          node.CallbackInterval = 0;
+                          return status;
+                      },
+                      [opens, transmit](SweepFixture &f) {
+                          const STATUS_CODE opened = opens(f);
+                          return opened != ZEL_SUCCESS ? opened : transmit(f);
+                      },
+                      true, ReleasesNode, true});
     calls->push_back({"DorvTestTransmitAndReceive",
                       [](SweepFixture &) {
                           LINK_SETTINGS settings = LoopedSettings();
@@ -170,6 +201,19 @@ void AddPacketCalls(u32 flags, std::vector<SweptCall> *calls)
                                                        0);
                       },
                       OpensNode(flags), true, ReleasesNode});
+    // The same frame from an adapter started first, as a caller talking to
+    // a responder has it: a node only opened has no transmit ring on some
+    // families (the 40-gigabit one answers 0xC86A2014 without a fault).
+    calls->push_back({"DorvSendCommandPacket after a start",
+                      [](SweepFixture &) {
+                          return DorvSendCommandPacket(&CurrentNode(), CurrentNode().PermanentNetAddress, 1, nullptr,
+                                                       0);
+                      },
+                      [opens](SweepFixture &f) {
+                          const STATUS_CODE opened = opens(f);
+                          return opened != ZEL_SUCCESS ? opened : ZelStartAdapter(CurrentNode().AdapterHandle);
+                      },
+                      true, ReleasesNode});
 }
 
 } // namespace
