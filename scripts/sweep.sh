@@ -15,6 +15,9 @@
 #   scripts/sweep.sh -t [-o report] [-c /REGS,/LB...] [families | all]
 # -w TEXT fails only the operations whose call site names TEXT (a frame such
 # as "(in _DorvGenericTestTransmit)"): one step of a long call, in minutes.
+# -f N keeps the call sites from operation N on (-f -N: the last N
+# operations), so that a call of more operations than the 262,144 sites
+# kept has what follows its loop failed (its stop, restore and release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 report=sweep-report.txt
@@ -23,15 +26,17 @@ library=""
 agent=""
 tool=""
 within=""
-while getopts "o:c:w:lat" option; do
+from=""
+while getopts "o:c:w:f:lat" option; do
   case $option in
     o) report=$OPTARG ;;
     c) calls=$OPTARG ;;
     w) within=$OPTARG ;;
+    f) from=$OPTARG ;;
     l) library=1 ;;
     a) agent=1 ;;
     t) tool=1 ;;
-    *) echo "usage: $0 [-l|-a|-t] [-o report] [-c Call,Call...] [-w site text] [modules|families|all]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-l|-a|-t] [-o report] [-c Call,Call...] [-w site text] [-f first|-last] [modules|families|all]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -42,6 +47,7 @@ if [ ! -f build/build.ninja ]; then
 fi
 cmake --build build --target sweep_tests -- -j3
 export ZKT_SWEEP_WITHIN="$within"
+export ZKT_SWEEP_FROM="$from"
 if [ -n "$tool" ]; then
   ZKT_SWEEP_TOOL="$modules" ZKT_SWEEP_CALLS="$calls" ZKT_SWEEP_REPORT="$(realpath -m "$report")" \
     build/tests/sweep_tests --gtest_filter=SweepToolAll.ListsWhatFallsShort

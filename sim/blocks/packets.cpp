@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace zkt::sim {
@@ -89,8 +90,11 @@ u32 IpPayloadEnd(const Frame &f, const FrameLayout &layout)
 // its four bytes go on the wire (the low byte first).
 u32 SctpCrc(const Frame &f, u32 from, u32 stop)
 {
-    static const auto table = [] {
-        std::vector<u32> t(256);
+    // Built at compile time, off the heap: a sweep holds each run to the
+    // heap it leaves, and a table made on the first frame that needs one
+    // would count as the run's own.
+    static constexpr auto table = [] {
+        std::array<u32, 256> t{};
         for (u32 i = 0; i < 256; i++) {
             u32 c = i;
             for (int k = 0; k < 8; k++)
@@ -142,8 +146,11 @@ void InsertL4Checksum(Frame &f, const FrameLayout &layout)
 
 u32 FrameCheckSequence(const u8 *bytes, size_t length)
 {
-    static const auto table = [] {
-        std::vector<u32> t(256);
+    // Built at compile time, off the heap: a sweep holds each run to the
+    // heap it leaves, and a table made on the first frame that needs one
+    // would count as the run's own.
+    static constexpr auto table = [] {
+        std::array<u32, 256> t{};
         for (u32 i = 0; i < 256; i++) {
             u32 c = i;
             for (int k = 0; k < 8; k++)

@@ -29,6 +29,7 @@ struct State {
     bool failed = false;
     OperationKind failed_kind = OperationKind::RegisterRead;
     bool keep_sites = false;
+    u64 keep_from = 1; // the first operation whose site is kept
     std::vector<OperationSite> sites;
     OperationSite failed_site;
 };
@@ -79,7 +80,7 @@ bool OperationKindFromName(const std::string &name, OperationKind *kind)
     return false;
 }
 
-static void Begin(bool armed, bool any_kind, OperationKind kind, u64 nth, bool keep_sites)
+static void Begin(bool armed, bool any_kind, OperationKind kind, u64 nth, bool keep_sites, u64 keep_from = 1)
 {
     State &state = TheState();
     {
@@ -92,15 +93,16 @@ static void Begin(bool armed, bool any_kind, OperationKind kind, u64 nth, bool k
         state.nth = nth;
         state.failed = false;
         state.keep_sites = keep_sites;
+        state.keep_from = keep_from;
         state.sites.clear();
         state.failed_site = OperationSite{};
     }
     zel::os::SetHeapRefusal(&HeapHook);
 }
 
-void OperationFaults::Count(bool keep_sites)
+void OperationFaults::Count(bool keep_sites, u64 keep_from)
 {
-    Begin(false, true, OperationKind::RegisterRead, 0, keep_sites);
+    Begin(false, true, OperationKind::RegisterRead, 0, keep_sites, keep_from);
     active_.store(true);
 }
 
@@ -165,7 +167,7 @@ bool OperationFaults::Take(OperationKind kind)
     const u64 of_kind = ++state.counted[(int)kind];
     const u64 of_all = ++state.counted_all;
     OperationSite site{kind};
-    const bool keep = state.keep_sites && state.sites.size() < kMaxSites;
+    const bool keep = state.keep_sites && of_all >= state.keep_from && state.sites.size() < kMaxSites;
     if (keep) {
         CaptureStack(&site);
         state.sites.push_back(site);

@@ -11,7 +11,9 @@
 //
 // A sweep runs a call once with Count() to learn how many operations it
 // makes (and, with sites kept, the stack of each), then again with
-// FailNth(k) for each k. Stop() ends counting and failing.
+// FailNth(k) for each k. Stop() ends counting and failing. A call of more
+// operations than the sites kept has its later steps reached by keeping
+// sites from a later operation on (Count's `keep_from`).
 #ifndef ZKT_SIM_CORE_OPERATION_FAULTS_H
 #define ZKT_SIM_CORE_OPERATION_FAULTS_H
 
@@ -51,8 +53,9 @@ struct OperationSite {
 class OperationFaults {
 public:
     // Counts from zero from now on; with `keep_sites` each operation's stack
-    // is kept too (at most kMaxSites).
-    static void Count(bool keep_sites = false);
+    // is kept too (at most kMaxSites), from operation number `keep_from` on
+    // (1, the first): Sites()[i] is then operation keep_from + i.
+    static void Count(bool keep_sites = false, u64 keep_from = 1);
     // Counts from zero and fails the nth operation (1 = the next one) of that
     // kind; the stack of the failed one is kept.
     static void FailNth(u64 nth, OperationKind kind, bool keep_sites = false);

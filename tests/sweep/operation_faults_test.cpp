@@ -59,6 +59,19 @@ TEST_F(OperationFaultsTest, CountsEachKindAndKeepsTheSites)
 
     ASSERT_EQ(ReadStatus(&value), ZEL_SUCCESS);
     EXPECT_EQ(OperationFaults::CountedOfAll(), 3u) << "nothing counted once stopped";
+
+    // Kept from the second operation on: all three counted, two kept.
+    OperationFaults::Count(true, 2);
+    ASSERT_EQ(ReadStatus(&value), ZEL_SUCCESS);
+    ASSERT_EQ(ReadStatus(&value), ZEL_SUCCESS);
+    block = _ZelAllocateMemory(24, __FILE__, __LINE__);
+    _ZelFreeMemory(block, __FILE__, __LINE__);
+    OperationFaults::Stop();
+    EXPECT_EQ(OperationFaults::CountedOfAll(), 3u);
+    const auto later = OperationFaults::Sites();
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_EQ(later[0].kind, OperationKind::RegisterRead);
+    EXPECT_EQ(later[1].kind, OperationKind::Heap);
 }
 
 TEST_F(OperationFaultsTest, FailsTheNthOperationOfItsKindAsThatKindFails)

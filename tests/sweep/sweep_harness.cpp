@@ -188,6 +188,19 @@ Site SiteOf(const OperationSite &operation)
     return site;
 }
 
+// A site as SiteOf names it, named once per distinct stack: a loop makes
+// the same stack hundreds of thousands of times, and naming each of them
+// took most of a long call's sweep before its first failing run.
+const Site &NamedSite(const OperationSite &operation)
+{
+    using Stack = std::pair<int, std::vector<void *>>;
+    static std::map<Stack, Site> named;
+    Stack stack{(int)operation.kind, std::vector<void *>(operation.frames.begin(),
+                                                         operation.frames.begin() + operation.depth)};
+    const auto found = named.find(stack);
+    return found != named.end() ? found->second : named.emplace(std::move(stack), SiteOf(operation)).first->second;
+}
+
 // One host for one run: the machine built, the OS layer started, the adapter
 // opened unless the call opens it; taken down by Finish.
 class Run {
@@ -354,6 +367,7 @@ std::string Beyond(const HostHold &hold, const HostHold &baseline, bool heap)
 
 struct Outcome {
     STATUS_CODE status = 0;
+    u64 counted = 0; // the operations the call made
     bool failed = false;
     OperationSite site;
     HostHold hold;
@@ -361,9 +375,10 @@ struct Outcome {
     std::vector<std::string> lines;
 };
 
-// One run: the call on a fresh host, counting (k = 0, sites kept) or with
-// the k-th operation failing.
-Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::vector<OperationSite> *sites)
+// One run: the call on a fresh host, counting (k = 0, the sites from
+// operation `keep_from` on kept) or with the k-th operation failing.
+Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::vector<OperationSite> *sites,
+                u64 keep_from = 1)
 {
     Outcome outcome;
     {
@@ -382,11 +397,12 @@ Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::ve
             }
         }
         if (k == 0)
-            OperationFaults::Count(true);
+            OperationFaults::Count(true, keep_from);
         else
             OperationFaults::FailNthOfAny(k);
         outcome.status = run.Call(call.call, call.lines_with);
         OperationFaults::Stop();
+        outcome.counted = OperationFaults::CountedOfAll();
         if (call.after)
             run.Call(call.after);
         outcome.failed = OperationFaults::Failed();
@@ -398,6 +414,18 @@ Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::ve
         outcome.lines = run.lines();
     }
     return outcome;
+}
+
+// The first operation whose site a sweep keeps: options.keep_sites_from,
+// or, with keep_last, as far from the end as a run without sites kept
+// counts.
+u64 FirstKept(const SweepTarget &target, const SweptCall &call, const SweepOptions &options)
+{
+    if (!options.keep_last)
+        return std::max<u64>(options.keep_sites_from, 1);
+    std::vector<OperationSite> none;
+    const u64 counted = RunOnce(target, call, 0, &none, ~0ull).counted;
+    return counted > options.keep_last ? counted - options.keep_last + 1 : 1;
 }
 
 // How a failing run that answered success is named in the list.
@@ -432,10 +460,12 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     result.verdict = call.verdict;
     result.screen = call.screen;
     std::vector<OperationSite> sites;
-    // The first run warms what the process sets up once; the second is the
-    // measure every failing run is held to.
-    RunOnce(target, call, 0, &sites);
-    const Outcome baseline = RunOnce(target, call, 0, &sites);
+    // The first run warms what the process sets up once (the sites' own
+    // storage among it: kept alike in both runs, the second grows none);
+    // the second is the measure every failing run is held to.
+    const u64 keep_from = FirstKept(target, call, options);
+    RunOnce(target, call, 0, &sites, keep_from);
+    const Outcome baseline = RunOnce(target, call, 0, &sites, keep_from);
     result.baseline_status = baseline.status;
     if (!baseline.problem.empty()) {
         result.problem = baseline.problem;
@@ -447,11 +477,15 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
             result.problem += "\n      | " + line;
         return result;
     }
-    result.operations = sites.size();
+    result.operations = baseline.counted;
+    result.kept_from = keep_from;
+    result.kept = sites.size();
+    // Indices into the sites kept (1: the first kept); the operation failed
+    // is keep_from - 1 further on.
     std::vector<u64> chosen;
     if (!options.sites_within.empty()) {
         for (u64 k = 1; k <= sites.size(); k++)
-            if (SiteOf(sites[k - 1]).text.find(options.sites_within) != std::string::npos)
+            if (NamedSite(sites[k - 1]).text.find(options.sites_within) != std::string::npos)
                 chosen.push_back(k);
         // A step repeated thousands of times (a frame's send in a loopback
         // of 50,000) fails each of its distinct sites once, as a long call does.
@@ -459,7 +493,7 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
             std::set<std::string> seen;
             std::vector<u64> distinct;
             for (const u64 k : chosen)
-                if (seen.insert(SiteOf(sites[k - 1]).key).second)
+                if (seen.insert(NamedSite(sites[k - 1]).key).second)
                     distinct.push_back(k);
             chosen.swap(distinct);
         }
@@ -469,9 +503,11 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     } else {
         std::set<std::string> seen;
         for (u64 k = 1; k <= sites.size(); k++)
-            if (seen.insert(SiteOf(sites[k - 1]).key).second)
+            if (seen.insert(NamedSite(sites[k - 1]).key).second)
                 chosen.push_back(k);
     }
+    for (u64 &k : chosen)
+        k += keep_from - 1;
     for (const u64 k : chosen) {
         const Outcome run = RunOnce(target, call, k, nullptr);
         result.runs++;
@@ -495,20 +531,22 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     return result;
 }
 
-std::string SiteCensus(const SweepTarget &target, const SweptCall &call)
+std::string SiteCensus(const SweepTarget &target, const SweptCall &call, const SweepOptions &options)
 {
     std::vector<OperationSite> sites;
-    const Outcome counted = RunOnce(target, call, 0, &sites);
-    const u64 counted_all = OperationFaults::CountedOfAll();
+    const u64 keep_from = FirstKept(target, call, options);
+    const Outcome counted = RunOnce(target, call, 0, &sites, keep_from);
+    const u64 counted_all = counted.counted;
     if (!counted.problem.empty())
         return target.name + " " + call.name + ": not counted, " + counted.problem + "\n";
     struct Tally {
         u64 first = 0, last = 0, count = 0;
     };
     std::map<std::string, Tally> tallies;
-    for (u64 k = 1; k <= sites.size(); k++) {
-        const Site site = SiteOf(sites[k - 1]);
-        Tally &tally = tallies[std::string(zkt::sim::OperationKindName(sites[k - 1].kind)) + " at " + site.text];
+    for (u64 i = 0; i < sites.size(); i++) {
+        const u64 k = keep_from + i;
+        const Site &site = NamedSite(sites[i]);
+        Tally &tally = tallies[std::string(zkt::sim::OperationKindName(sites[i].kind)) + " at " + site.text];
         tally.first = tally.first ? tally.first : k;
         tally.last = k;
         tally.count++;
@@ -517,6 +555,7 @@ std::string SiteCensus(const SweepTarget &target, const SweptCall &call)
     std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.second.first < b.second.first; });
     std::ostringstream text;
     text << target.name << " " << call.name << ": " << counted_all << " operations, " << sites.size() << " kept"
+         << (keep_from > 1 ? " from #" + std::to_string(keep_from) : "")
          << (sites.size() >= OperationFaults::kMaxSites ? " (the limit: later ones not kept)" : "") << "\n";
     for (const auto &[name, tally] : ordered)
         text << "  " << tally.count << " #" << tally.first << "-#" << tally.last << " " << name << "\n";
@@ -544,7 +583,10 @@ std::string Describe(const SweepResult &result)
         return text.str();
     }
     text << result.operations << " operations, " << result.runs << " failed, " << result.reached
-         << " reached the caller, " << result.findings.size() << " listed\n";
+         << " reached the caller, " << result.findings.size() << " listed";
+    if (result.kept < result.operations)
+        text << " (the sites of #" << result.kept_from << "-#" << result.kept_from + result.kept - 1 << " kept)";
+    text << "\n";
     for (const SweepFinding &finding : result.findings) {
         text << "  #" << finding.operation << " " << zkt::sim::OperationKindName(finding.kind) << " at "
              << finding.site << ": " << (finding.answered_success ? SuccessText(result) : "status " + Run::Hex(finding.status));
@@ -571,9 +613,15 @@ void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &ca
             options.sites_within = within;
         if (const char *every = getenv("ZKT_SWEEP_EVERY_UP_TO"); every && *every)
             options.every_operation_up_to = strtoull(every, nullptr, 10);
+        if (const char *from = getenv("ZKT_SWEEP_FROM"); from && *from) {
+            if (*from == '-')
+                options.keep_last = strtoull(from + 1, nullptr, 10);
+            else
+                options.keep_sites_from = strtoull(from, nullptr, 10);
+        }
         const char *census = getenv("ZKT_SWEEP_CENSUS");
-        const std::string text =
-            census && *census ? SiteCensus(target, call) : Describe(Sweep(target, call, options));
+        const std::string text = census && *census ? SiteCensus(target, call, options)
+                                                   : Describe(Sweep(target, call, options));
         std::cout << text << std::flush;
         *report += text;
     }

@@ -88,6 +88,10 @@ struct SweepResult {
     std::string target, call;
     STATUS_CODE baseline_status = 0;
     u64 operations = 0;
+    // The operations whose sites were kept, and so could be failed: from
+    // number kept_from on, `kept` of them (all of them, unless the call
+    // makes more than OperationFaults keeps or the sweep kept from later on).
+    u64 kept_from = 1, kept = 0;
     u64 runs = 0;
     u64 reached = 0; // failing runs whose failure the call answered
     std::vector<SweepFinding> findings;
@@ -106,6 +110,13 @@ struct SweepOptions {
     // (one step of a long test, swept in seconds); more of them than
     // every_operation_up_to fail each distinct call site once.
     std::string sites_within;
+    // The first operation whose site is kept (1: the first of the call). A
+    // call of more operations than the sites kept (a loopback of 50,000
+    // frames) has what follows its loop failed by keeping from later on.
+    u64 keep_sites_from = 1;
+    // When set, the sites of the call's last this many operations are kept
+    // instead (counted by the first run), whatever keep_sites_from says.
+    u64 keep_last = 0;
 };
 
 SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepOptions &options = {});
@@ -117,8 +128,9 @@ STATUS_CODE RunUnswept(const SweepTarget &target, const SweepStep &step);
 
 // The call's operations counted once, without failing any, as lines of
 // their call sites in the order each is first made: how many, the first and
-// last operation's number. A long call's steps, for ZKT_SWEEP_WITHIN.
-std::string SiteCensus(const SweepTarget &target, const SweptCall &call);
+// last operation's number. A long call's steps, for ZKT_SWEEP_WITHIN; the
+// sites kept as the options' keep_sites_from or keep_last say.
+std::string SiteCensus(const SweepTarget &target, const SweptCall &call, const SweepOptions &options = {});
 
 // The findings as lines: "target call #k kind site: status, left ...".
 std::string Describe(const SweepResult &result);
@@ -129,8 +141,10 @@ std::string Describe(const SweepResult &result);
 // only the operations whose call site names that text (a frame, or
 // "(in _DorvXxx)": one step of a long call); ZKT_SWEEP_EVERY_UP_TO sets
 // how many operations are failed each before distinct sites are chosen
-// (400; the card listing's 800 all failed, each card's). ZKT_SWEEP_CENSUS, when set,
-// lists each call's sites (SiteCensus) instead of sweeping it.
+// (400; the card listing's 800 all failed, each card's). ZKT_SWEEP_FROM
+// keeps the sites from that operation on ("-N": of the last N operations),
+// so that a call past the sites kept has its end failed. ZKT_SWEEP_CENSUS,
+// when set, lists each call's sites (SiteCensus) instead of sweeping it.
 void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &calls, std::string *report);
 // The list to ZKT_SWEEP_REPORT, when it is set.
 void WriteSweepReport(const std::string &report);

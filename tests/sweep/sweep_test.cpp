@@ -134,6 +134,57 @@ TEST(SweepHarness, TellsCallersApartUnderARegisterWindow)
     EXPECT_TRUE(link_read_failed) << Describe(result);
 }
 
+// A call past the sites the host keeps (a loopback of 50,000 frames): the
+// steps after its loop are failed when the sites are kept from later on, by
+// number or as the call's last operations. Kept from the first, the write
+// that drops its failure after the loop would never be failed (and keeping
+// the 262,144 stacks costs seconds a run, so CI does not show that here).
+TEST(SweepHarness, FailsTheEndOfACallPastTheSitesKept)
+{
+    const SweepTarget &target = *TargetOfModule(0);
+    constexpr u64 reads = zkt::sim::OperationFaults::kMaxSites + 1000;
+    const SweptCall loops = {"reads past the sites kept, then drops a write", [](SweepFixture &f) {
+                                 u32 value = 0;
+                                 STATUS_CODE status = ZEL_SUCCESS;
+                                 for (u64 i = 0; i < reads && status == ZEL_SUCCESS; i++)
+                                     status = ZelReadMacRegister32(f.handle, 8, &value);
+                                 ZelWriteMacRegister32(f.handle, 0x5400, value); // its status dropped
+                                 return status;
+                             }};
+    const struct {
+        const char *name;
+        SweepOptions options;
+    } cases[] = {
+        {"kept from an operation past the limit", [&] {
+             SweepOptions options;
+             options.keep_sites_from = reads;
+             return options;
+         }()},
+        {"the last operations kept", [] {
+             SweepOptions options;
+             options.keep_last = 3;
+             return options;
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SweepResult result = Sweep(target, loops, c.options);
+        ASSERT_TRUE(result.problem.empty()) << result.problem;
+        EXPECT_GT(result.operations, reads) << "every operation counted, kept or not";
+        EXPECT_LT(result.kept, result.operations);
+        bool write_listed = false;
+        for (const SweepFinding &finding : result.findings) {
+            if (finding.kind != zkt::sim::OperationKind::RegisterWrite)
+                continue;
+            write_listed = true;
+            EXPECT_GT(finding.operation, reads) << "the operation's number in the whole call";
+            EXPECT_TRUE(finding.answered_success);
+        }
+        EXPECT_TRUE(write_listed) << Describe(result);
+        EXPECT_NE(Describe(result).find("kept)"), std::string::npos) << Describe(result);
+    }
+}
+
 // The calls CI sweeps whole on each module: every failure reaches the
 // caller and leaves nothing behind.
 struct SubsetCase {

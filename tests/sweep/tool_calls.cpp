@@ -147,4 +147,16 @@ SweptCall ToolCallNamed(const ToolTarget &target, const std::string &option)
     return {};
 }
 
+SweepResult SweepToolOption(const std::string &family, const std::string &option, const SweepOptions &options)
+{
+    const ToolTarget *target = ToolTargetOf(family);
+    const SweptCall call = target ? ToolCallNamed(*target, option) : SweptCall{};
+    if (!call.call) {
+        SweepResult result;
+        result.problem = "no option " + option + " on a " + family + " card in the table";
+        return result;
+    }
+    return Sweep(ToolSweepTarget(*target, option), call, options);
+}
+
 } // namespace zkt::sweep

@@ -30,6 +30,9 @@ SweptCall ToolCallNamed(const ToolTarget &target, const std::string &option);
 // cable for /EXTLB, a responder station for /NWTEST, and smaller packet
 // buffers for the gigabit /FIFOS.
 SweepTarget ToolSweepTarget(const ToolTarget &target, const std::string &option);
+// An option swept on its host on a family's card; a problem named when
+// the family or the option is not in the table.
+SweepResult SweepToolOption(const std::string &family, const std::string &option, const SweepOptions &options);
 
 } // namespace zkt::sweep
 

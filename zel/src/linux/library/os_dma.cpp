@@ -217,6 +217,11 @@ void _ZelFreeMemoryNonPagedPci(u64 device_reference, void *address)
                                    entry->ByteCount);
     FreePciDmaEntry(*entry);
     PciDmaIndex().erase(wanted);
+    // The index's buckets grow with the most blocks ever held at once (a
+    // 10-gigabit port's hundreds); once the last block is given back, so
+    // are they, or a process keeps them for as long as it runs.
+    if (PciDmaIndex().empty())
+        std::unordered_map<u64, u32>().swap(PciDmaIndex());
 }
 
 STATUS_CODE _ZelGetKernelDeviceReference(DEVICE_LOCATION location, u64 *device_reference)
