@@ -199,9 +199,18 @@ STATUS_CODE _DorvGenericTestMsiInterrupts(_ADAPTER_NODE *node, u32 cause_registe
     if (_DorvGenericSetMsiTypeInterrupts(node, 1, 1, &msi_saved, &msix_saved) != ZEL_SUCCESS)
         return DORV_INTERRUPT_TEST_FAILED; // what the switch changed is back already
 
+    // A message dword that could not be saved could not be put back: the
+    // test would leave the function's MSI address or data its own. It stops
+    // before writing any of them.
     u32 message[3] = {};
-    for (u32 i = 0; i < 3; i++)
-        ReadConfig(node, msi + 4 * (i + 1), &message[i]);
+    for (u32 i = 0; i < 3; i++) {
+        if (ReadConfig(node, msi + 4 * (i + 1), &message[i]) == ZEL_SUCCESS)
+            continue;
+        ZelMaskedDebugPrint(kFailMask, " MSI Interrupt Test: Failed. The MSI message dword %d could not be saved\n",
+                            i + 1);
+        _DorvGenericSetMsiTypeInterrupts(node, 1, 0, &msi_saved, &msix_saved);
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     WriteConfig(node, msi + 4, static_cast<u32>(node->MsiDmaPagePhysical));
     WriteConfig(node, msi + 8, static_cast<u32>(node->MsiDmaPagePhysical >> 32));
     WriteConfig(node, msi + 12, kMsiMessage);
@@ -244,8 +253,15 @@ STATUS_CODE _DorvGenericTestMsiInterrupts(_ADAPTER_NODE *node, u32 cause_registe
 
     if (_DorvGenericSetMsiTypeInterrupts(node, 1, 0, &msi_saved, &msix_saved) != ZEL_SUCCESS)
         status = DORV_INTERRUPT_TEST_FAILED;
-    for (u32 i = 0; i < 3; i++)
-        WriteConfig(node, msi + 4 * (i + 1), message[i]);
+    // A dword that did not go back leaves the function with the test's
+    // message address or data: no pass.
+    for (u32 i = 0; i < 3; i++) {
+        if (WriteConfig(node, msi + 4 * (i + 1), message[i]) == ZEL_SUCCESS)
+            continue;
+        ZelMaskedDebugPrint(kFailMask, " MSI Interrupt Test: Failed. The MSI message dword %d could not be put back\n",
+                            i + 1);
+        status = DORV_INTERRUPT_TEST_FAILED;
+    }
     return status;
 }
 
