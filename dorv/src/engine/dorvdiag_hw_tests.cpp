@@ -275,19 +275,26 @@ STATUS_CODE _DorvGenericSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area,
         ZelDelayMicroseconds(1);
     };
     auto write = [&](u32 index, u32 value) {
-        ZelWriteMsixMemory32(handle, index, value);
+        const STATUS_CODE status = ZelWriteMsixMemory32(handle, index, value);
         ZelDelayMicroseconds(1);
+        return status == ZEL_SUCCESS;
     };
     // No more entries than the save area's 2048 bytes hold.
     const u32 vectors = node->MsiXVectors ? std::min(node->MsiXVectorCount, 128u) : 0;
     if (!setup) {
-        // The vector control first, so the entry stays masked while it changes.
+        // The vector control first, so the entry stays masked while it
+        // changes. A dword that does not go back leaves the table the test's:
+        // the restore says so, and still puts back the rest.
+        bool restored = true;
         for (u32 j = 0; j < vectors; j++) {
-            write(4 * j + 3, save_area[4 * j + 3]);
-            for (u32 word = 0; word < 3; word++)
-                write(4 * j + word, save_area[4 * j + word]);
+            for (const u32 word : {3u, 0u, 1u, 2u}) {
+                if (write(4 * j + word, save_area[4 * j + word]))
+                    continue;
+                ZelMaskedDebugPrint(kFailMask, " MSIx Table[%d] DWORD%d could not be put back\n", j, word);
+                restored = false;
+            }
         }
-        return ZEL_SUCCESS;
+        return restored ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
     }
     for (u32 j = 0; j < vectors; j++) {
         for (u32 word = 0; word < 4; word++)
