@@ -176,7 +176,13 @@ bool _DorvJQ40PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
     constexpr u32 kMdicControl = 0x0E14;
     CablePhy phy(node);
     std::memset(words, 0, 4 * sizeof(u16));
-    const u32 saved = phy.ReadMac(kMdicControl);
+    // The register is put back from what was read: one that could not be
+    // read is left alone, and the check has no result.
+    u32 saved = 0;
+    if (ZelReadMacRegister32(phy.handle(), kMdicControl, &saved) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kCableMask, "TDR: MAC register 0x0E14 cannot be read, nothing measured.\n");
+        return false;
+    }
     phy.WriteMac(kMdicControl, saved & ~1u);
     phy.ModifyPage(7, 21, 0, 0x8400);
     CablePhy::WaitMs(10);

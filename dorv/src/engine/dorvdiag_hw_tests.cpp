@@ -199,9 +199,18 @@ STATUS_CODE _DorvGenericTestMsiInterrupts(_ADAPTER_NODE *node, u32 cause_registe
     if (_DorvGenericSetMsiTypeInterrupts(node, 1, 1, &msi_saved, &msix_saved) != ZEL_SUCCESS)
         return DORV_INTERRUPT_TEST_FAILED; // what the switch changed is back already
 
+    // A message dword that could not be saved could not be put back: the
+    // test would leave the function's MSI address or data its own. It stops
+    // before writing any of them.
     u32 message[3] = {};
-    for (u32 i = 0; i < 3; i++)
-        ReadConfig(node, msi + 4 * (i + 1), &message[i]);
+    for (u32 i = 0; i < 3; i++) {
+        if (ReadConfig(node, msi + 4 * (i + 1), &message[i]) == ZEL_SUCCESS)
+            continue;
+        ZelMaskedDebugPrint(kFailMask, " MSI Interrupt Test: Failed. The MSI message dword %d could not be saved\n",
+                            i + 1);
+        _DorvGenericSetMsiTypeInterrupts(node, 1, 0, &msi_saved, &msix_saved);
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     WriteConfig(node, msi + 4, static_cast<u32>(node->MsiDmaPagePhysical));
     WriteConfig(node, msi + 8, static_cast<u32>(node->MsiDmaPagePhysical >> 32));
     WriteConfig(node, msi + 12, kMsiMessage);
@@ -244,8 +253,15 @@ STATUS_CODE _DorvGenericTestMsiInterrupts(_ADAPTER_NODE *node, u32 cause_registe
 
     if (_DorvGenericSetMsiTypeInterrupts(node, 1, 0, &msi_saved, &msix_saved) != ZEL_SUCCESS)
         status = DORV_INTERRUPT_TEST_FAILED;
-    for (u32 i = 0; i < 3; i++)
-        WriteConfig(node, msi + 4 * (i + 1), message[i]);
+    // A dword that did not go back leaves the function with the test's
+    // message address or data: no pass.
+    for (u32 i = 0; i < 3; i++) {
+        if (WriteConfig(node, msi + 4 * (i + 1), message[i]) == ZEL_SUCCESS)
+            continue;
+        ZelMaskedDebugPrint(kFailMask, " MSI Interrupt Test: Failed. The MSI message dword %d could not be put back\n",
+                            i + 1);
+        status = DORV_INTERRUPT_TEST_FAILED;
+    }
     return status;
 }
 
@@ -260,19 +276,26 @@ STATUS_CODE _DorvGenericSetupAndRestoreMsix(_ADAPTER_NODE *node, u32 *save_area,
         return status;
     };
     auto write = [&](u32 index, u32 value) {
-        ZelWriteMsixMemory32(handle, index, value);
+        const STATUS_CODE status = ZelWriteMsixMemory32(handle, index, value);
         ZelDelayMicroseconds(1);
+        return status == ZEL_SUCCESS;
     };
     // No more entries than the save area's 2048 bytes hold.
     const u32 vectors = node->MsiXVectors ? std::min(node->MsiXVectorCount, 128u) : 0;
     if (!setup) {
-        // The vector control first, so the entry stays masked while it changes.
+        // The vector control first, so the entry stays masked while it
+        // changes. A dword that does not go back leaves the table the test's:
+        // the restore says so, and still puts back the rest.
+        bool restored = true;
         for (u32 j = 0; j < vectors; j++) {
-            write(4 * j + 3, save_area[4 * j + 3]);
-            for (u32 word = 0; word < 3; word++)
-                write(4 * j + word, save_area[4 * j + word]);
+            for (const u32 word : {3u, 0u, 1u, 2u}) {
+                if (write(4 * j + word, save_area[4 * j + word]))
+                    continue;
+                ZelMaskedDebugPrint(kFailMask, " MSIx Table[%d] DWORD%d could not be put back\n", j, word);
+                restored = false;
+            }
         }
-        return ZEL_SUCCESS;
+        return restored ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
     }
     // A table word that could not be read has no value to put back: the
     // table is then left as found, nothing programmed, and the read's status

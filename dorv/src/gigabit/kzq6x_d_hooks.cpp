@@ -182,11 +182,21 @@ STATUS_CODE _DorvJQ40TestDmac(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 dmacr = 0;
-    ZelReadMacRegister32(handle, kDmacr, &dmacr);
+    // The enable bit goes in over the register's own value and the transfer
+    // is paced from its watchdog field: a read that failed gives neither,
+    // and a write that failed leaves coalescing off, so that the transfer
+    // would pass without it. Either stops the test with its status.
+    if (const STATUS_CODE read = ZelReadMacRegister32(handle, kDmacr, &dmacr); read != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kKzq6xDHooksErrorMask, "DMA coalescing control cannot be read\n");
+        return read;
+    }
     // Coalescing is on for the transfer only; the register goes back to what
     // it was once the transfer is over, as every other test undoes its own
     // set-up.
-    ZelWriteMacRegister32(handle, kDmacr, dmacr | kDmacEnable);
+    if (const STATUS_CODE enabled = ZelWriteMacRegister32(handle, kDmacr, dmacr | kDmacEnable); enabled != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kKzq6xDHooksErrorMask, "DMA coalescing cannot be enabled\n");
+        return enabled;
+    }
     _DORV_TXRX_PARAMETERS p = {};
     p.PacketsToSend = 100;
     p.PacketPacingMicrosecondValue = (dmacr & kDmacWatchdogMask) * 64;

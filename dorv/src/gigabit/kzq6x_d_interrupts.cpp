@@ -70,11 +70,15 @@ void ClearLegacyMasks(ADAPTER_HANDLE handle)
     Pause();
 }
 
-// The vectors a test uses: the node's, no more than the table holds.
-u32 TableVectors(_ADAPTER_NODE *node)
+// The vectors a test uses: the node's, no more than the table holds nor the
+// save area keeps; false when the table's size cannot be read.
+bool TableVectors(_ADAPTER_NODE *node, u32 *n)
 {
-    const u32 table = ((msix::CapabilityDword(node) >> 16) & 0x7FF) + 1;
-    return std::min(node->MsiXVectorCount, table);
+    u32 table = 0;
+    if (!msix::TableEntries(node, &table))
+        return false;
+    *n = std::min({node->MsiXVectorCount, table, kSaveAreaEntries});
+    return true;
 }
 
 void ClearMessages(_ADAPTER_NODE *node, u32 value = 0)
@@ -84,14 +88,16 @@ void ClearMessages(_ADAPTER_NODE *node, u32 value = 0)
 }
 
 // The MSI-X state a test changes, saved at its start and put back at its end,
-// with the table saved and programmed through this family's operation.
+// with the table saved and programmed through this family's operation. End
+// is false when a saved entry did not go back.
 struct MsixSession : msix::Session {
     using msix::Session::Session;
     void SaveAndProgram() { _DorvKzq6xSetupAndRestoreMsix(node, save_area, 1); }
-    void End()
+    bool End()
     {
-        _DorvKzq6xSetupAndRestoreMsix(node, save_area, 0);
+        const bool restored = _DorvKzq6xSetupAndRestoreMsix(node, save_area, 0) == ZEL_SUCCESS;
         Release();
+        return restored;
     }
 };
 
@@ -224,7 +230,11 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
     MsixSession session{node};
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
-    const u32 n = std::min(TableVectors(node), kSaveAreaEntries);
+    u32 n = 0;
+    if (!TableVectors(node, &n)) {
+        session.SwitchBack();
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", n);
     for (u32 offset : {kEims, kEimc, kEiac}) {
         Write(handle, offset, 0);
@@ -254,7 +264,7 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
             const u32 control = 4 * j + 3;
             u32 value = 0;
             ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Setting bit 0=1 in MSIx Vector control for DWORD %d\n", control);
-            ZelWriteMsixMemory32(handle, control, 1);
+            const STATUS_CODE masked = ZelWriteMsixMemory32(handle, control, 1);
             ZelReadMsixMemory32(handle, control, &value);
             ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Reading vector control DWORD %d = 0x%08x\n", control, value);
             ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Triggering interrupt vector by writing 0x%08x to EICS (0x%08x)\n",
@@ -263,16 +273,24 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
             ZelDelayMicroseconds(500);
             ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Reading PBACL (0x5b68) = 0x%08x\n", Read(handle, kPbacl));
             ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " Setting bit 0=0 in MSIx Vector control for DWORD %d\n", control);
-            ZelWriteMsixMemory32(handle, control, 0);
+            const STATUS_CODE unmasked = ZelWriteMsixMemory32(handle, control, 0);
             ZelDelayMilliseconds(10);
             const u32 message = msix::Message(vector);
-            if (msix::Arrived(vector, message)) {
+            // A vector whose control word could not be written was never held
+            // masked (or never let go): what came is no pending message sent
+            // on the unmask, so the vector fails.
+            const bool held = masked == ZEL_SUCCESS && unmasked == ZEL_SUCCESS;
+            if (held && msix::Arrived(vector, message)) {
                 ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " MSI-X Interrupt Test: OK. Message Received/Expected %8.8X/%8.8X\n",
                                     message, vector.ClearMask);
                 passed++;
                 continue;
             }
-            ReportWrongMessage(vector, message);
+            if (!held)
+                ZelMaskedDebugPrint(kKzq6xDInterruptsFailMask,
+                                    " MSI-X Interrupt Test: Failed. Vector control DWORD %d could not be written\n", control);
+            else
+                ReportWrongMessage(vector, message);
             ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, " MSI-X PCI-E message control word 0x%08x\n", msix::CapabilityDword(node));
             for (u32 word = 0; word < 4; word++) {
                 ZelReadMsixMemory32(handle, 4 * j + word, &value);
@@ -282,12 +300,14 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
             stopped = true;
         }
     }
-    // A vector that stopped the loop leaves passed below n.
-    const STATUS_CODE result = msix::AutoClearHeld(handle, kEicr, passed, n) ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
+    // A vector that stopped the loop leaves passed below n; a table not put
+    // back leaves the function with the test's messages.
+    STATUS_CODE result = msix::AutoClearHeld(handle, kEicr, passed, n) ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
     _DorvKzq6xClearInterruptMask(handle);
     session.SwitchBack();
     ClearLegacyMasks(handle);
-    session.End();
+    if (!session.End())
+        result = DORV_INTERRUPT_TEST_FAILED;
     return result;
 }
 
@@ -364,7 +384,8 @@ STATUS_CODE _DorvKZV15TestMsiXInterrupts(_ADAPTER_NODE *node)
     ClearExtended(handle);
     for (u32 i = 0; i < n; i++)
         Write(handle, kVectorAllocation + 4 * i, 0);
-    session.End();
+    if (!session.End())
+        result = DORV_INTERRUPT_TEST_FAILED;
     return result;
 }
 
@@ -378,7 +399,12 @@ STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node)
     // Bit 31 of the extended control is this test's to set and to put back.
     const u32 extended = Read(handle, kExtendedControl);
     Write(handle, kExtendedControl, extended | 0x80000000u);
-    const u32 n = std::min(TableVectors(node), kSaveAreaEntries);
+    u32 n = 0;
+    if (!TableVectors(node, &n)) {
+        session.SwitchBack();
+        Write(handle, kExtendedControl, extended);
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "%d MSIx vectors enabled by word 0x1B in EEPROM\n", n);
     ClearLegacyMasks(handle);
     session.SaveAndProgram();
@@ -420,10 +446,11 @@ STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node)
             passed++;
     }
     _DorvKzq6xClearInterruptMask(handle);
-    const STATUS_CODE result = passed == n ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
+    STATUS_CODE result = passed == n ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
     session.SwitchBack();
     ClearLegacyMasks(handle);
-    session.End();
+    if (!session.End())
+        result = DORV_INTERRUPT_TEST_FAILED;
     Write(handle, kExtendedControl, extended);
     return result;
 }

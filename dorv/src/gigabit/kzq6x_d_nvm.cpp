@@ -344,14 +344,19 @@ STATUS_CODE _DorvJQ40TestShadowRam(_ADAPTER_NODE *node)
     else if (ZelUpdateEepromChecksum(handle) != ZEL_SUCCESS)
         fail("Committing Shadow RAM to Flash failed\n");
     if (!failed) {
-        u32 control = _DorvKzq6xReadRegister(node, kFlashControl);
-        for (u32 poll = 0; poll < 500 && (control & kCommitBusy); poll++) {
+        // The commit's end and the sector it went to are read from the flash
+        // control register: a read that failed shows neither.
+        u32 control = 0;
+        bool read = ZelReadMacRegister32(handle, kFlashControl, &control) == ZEL_SUCCESS;
+        for (u32 poll = 0; poll < 500 && read && (control & kCommitBusy); poll++) {
             ZelDelayMilliseconds(500);
-            control = _DorvKzq6xReadRegister(node, kFlashControl);
+            read = ZelReadMacRegister32(handle, kFlashControl, &control) == ZEL_SUCCESS;
         }
         const u32 sector = (control & kActiveSector) ? 1 : 0;
         u16 flash_word = 0;
-        if (control & kCommitBusy) {
+        if (!read) {
+            fail("Shadow RAM commit status can't be read\n");
+        } else if (control & kCommitBusy) {
             fail("Shadow RAM commit timeout\n");
         } else if ((control & kActiveSector) == (before & kActiveSector)) {
             ZelMaskedDebugPrint(kKzq6xDNvmFailMask, "Active sector didn't change after Shadow RAM commit and is: %d\n", sector);

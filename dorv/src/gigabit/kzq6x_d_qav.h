@@ -40,8 +40,9 @@ STATUS_CODE _DorvConfigureQavTest(_ADAPTER_NODE *node, u32 test_id, LINK_SETTING
                                   KZQ6X_QAV_GLOBAL *global);
 STATUS_CODE _DorvSetQavConfigurationGlobalParameters(_ADAPTER_NODE *node, const KZQ6X_QAV_GLOBAL *global);
 STATUS_CODE _DorvSetQavConfigurationQueueParameters(_ADAPTER_NODE *node, u32 queue, const KZQ6X_QAV_GLOBAL *global);
-/* Operation 0 saves the shaping registers, 1 restores them once saved. */
-void QavTestsRegistersContext(_ADAPTER_NODE *node, u32 operation);
+/* Operation 0 saves the shaping registers (a failed read saves nothing and
+ * answers its status), 1 restores them once saved. */
+STATUS_CODE QavTestsRegistersContext(_ADAPTER_NODE *node, u32 operation);
 u32 _DorvProfileMultiQueueTxTraffic(_ADAPTER_NODE *node, u32 test_id, u32 index, u32 *underruns);
 u8 _DorvCheckIfTrafficInRange(_ADAPTER_NODE *node, u32 test_id, u32 index);
 STATUS_CODE _DorvJQ40QavPriorityTest(_ADAPTER_NODE *node, KZQ6X_QAV_GLOBAL *global);

@@ -116,13 +116,24 @@ const u32 Kzq6xQavSavedRegisters[14] = {kKzq6xDQavConfigTctl,  kMaxPacketSize, k
                                         kLaunchOffset, 0x3828, 0x3928, 0x3A28, 0x3B28,
                                         0x3004, 0x3044, 0x300C, 0x304C};
 
-void QavTestsRegistersContext(_ADAPTER_NODE *node, u32 operation)
+STATUS_CODE QavTestsRegistersContext(_ADAPTER_NODE *node, u32 operation)
 {
     if (!node)
-        return;
+        return ZEL_INVALID_PARAMETER;
     if (operation == 0) {
-        for (u32 i = 0; i < 14; i++)
-            g_regs_state.values[i] = Kzq6xDQavConfigRead(node, Kzq6xQavSavedRegisters[i]);
+        // A register that could not be read would be put back as 0 (the
+        // transmit control among them, the port left not sending): nothing
+        // is saved, so nothing is put back, and the test does not start.
+        g_regs_state.saved = false;
+        for (u32 i = 0; i < 14; i++) {
+            const STATUS_CODE read =
+                ZelReadMacRegister32(node->AdapterHandle, Kzq6xQavSavedRegisters[i], &g_regs_state.values[i]);
+            if (read == ZEL_SUCCESS)
+                continue;
+            ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "MAC register 0x%05x cannot be saved for the QAV test\n",
+                                Kzq6xQavSavedRegisters[i]);
+            return read;
+        }
         g_regs_state.saved = true;
         ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "MAC registers being changed in QAV test SAVED !\n");
     } else if (operation == 1 && g_regs_state.saved) {
@@ -131,6 +142,7 @@ void QavTestsRegistersContext(_ADAPTER_NODE *node, u32 operation)
         g_regs_state.saved = false;
         ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "MAC registers changed during QAV test RESTORED !\n");
     }
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _DorvSetQavConfigurationGlobalParameters(_ADAPTER_NODE *node, const KZQ6X_QAV_GLOBAL *g)
@@ -226,7 +238,8 @@ STATUS_CODE _DorvConfigureQavTest(_ADAPTER_NODE *node, u32 test_id, LINK_SETTING
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelMaskedDebugPrint(kKzq6xDQavConfigTestMask, "Entering _DorvConfigureQavTest function .....\n");
-    QavTestsRegistersContext(node, 0);
+    if (const STATUS_CODE saved = QavTestsRegistersContext(node, 0); saved != ZEL_SUCCESS)
+        return saved;
     ZelSetTxDescriptorType(handle, 0);
     ZelSetRxDescriptorType(handle, 0);
     if (!settings) {

@@ -239,6 +239,107 @@ TEST_F(Kzq6xNvmInterruptTest, MsixTestsRestoreTheTableAndTheControlWords)
     }
 }
 
+// The MSI half of the interrupt test saves the capability's message address
+// and data, writes its own and puts the saved ones back. A dword it cannot
+// save, or cannot put back, would leave the function sending its MSI
+// messages to the test's page: the test fails, naming the dword, instead of
+// passing on the message that still came. A failed save writes nothing.
+TEST_F(Kzq6xNvmInterruptTest, MsiMessageDwordsThatCannotBeSavedOrPutBackFailTheTest)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    ASSERT_EQ(RunTest(node, 4), ZEL_SUCCESS);
+    const u32 msi = node->MsiCapabilityOffset;
+    ASSERT_NE(msi, 0u);
+    using Access = zkt::sim::Faults::Access;
+    const struct {
+        u32 dword;
+        Access access;
+        u32 spared; // the capability's reads of the start-up, the program write
+        const char *line;
+    } rows[] = {
+        {1, Access::Read, 2, "The MSI message dword 1 could not be saved"},
+        {3, Access::Read, 2, "The MSI message dword 3 could not be saved"},
+        {1, Access::Write, 1, "The MSI message dword 1 could not be put back"},
+        {2, Access::Write, 1, "The MSI message dword 2 could not be put back"},
+    };
+    const auto config = [&] {
+        std::vector<u32> dwords(64);
+        for (u32 i = 0; i < dwords.size(); i++)
+            ZelReadPciConfig32(node->DeviceLocation, i, &dwords[i]);
+        return dwords;
+    };
+    zkt::sim::Faults &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.line);
+        const std::vector<u32> before = config();
+        const u32 offset = msi + 4 * row.dword;
+        faults.FailRegisters(zkt::sim::Faults::kConfigSpace, offset, offset, row.access, 1, row.spared);
+        const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 4), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
+        EXPECT_EQ(faults.RegisterFaultsLeft(zkt::sim::Faults::kConfigSpace, offset), 0u) << "the fault was not reached";
+        EXPECT_NE(log.find(row.line), std::string::npos) << log;
+        if (row.access == Access::Read)
+            EXPECT_EQ(config(), before) << "a failed save writes nothing";
+        // The dword the fault kept is put back by hand; the next run passes.
+        ZelWritePciConfig32(node->DeviceLocation, offset / 4, before[offset / 4]);
+        EXPECT_EQ(RunTest(node, 4), ZEL_SUCCESS);
+    }
+}
+
+// An MSI-X test stands on steps a failed access takes away: the table's size
+// (read from the message control, or the test judges a count it made up),
+// each saved entry put back at the end (or the function keeps the test's
+// messages), and on the ZV16 and later each vector held masked while it
+// fires (or what came was no pending message). A step that does not come
+// through fails the test with a line naming it, where each of them passed.
+// The table sits in BAR 3 at 0; each row's fault spares the accesses of the
+// same place before the one it means.
+TEST_F(Kzq6xNvmInterruptTest, MsixTestFailsOnAStepThatDoesNotComeThrough)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr int kMessageControl = -1; // the row's place is the capability's first dword
+    const struct {
+        const char *name;
+        DEVICE_LOCATION location;
+        const char *function;
+        int bar;
+        u32 offset;
+        Access access;
+        u32 spared;
+        const char *line;
+        bool table_kept; // the table reads as before the run, fault and all
+    } rows[] = {
+        {"ZV16 message control", Location(2, 0, 1), "02:00.1", kMessageControl, 0, Access::Read, 4,
+         "Cannot read the MSI-X message control word", true},
+        {"ZV16 table put back", Location(2, 0, 1), "02:00.1", 3, 0x4, Access::Write, 1,
+         "MSIx Table[0] DWORD1 could not be put back", false},
+        {"ZV16 vector masked", Location(2, 0, 1), "02:00.1", 3, 0x1C, Access::Write, 1,
+         "Vector control DWORD 7 could not be written", true},
+        {"ZV16 vector unmasked", Location(2, 0, 1), "02:00.1", 3, 0x1C, Access::Write, 2,
+         "Vector control DWORD 7 could not be written", true},
+        {"ZV15 table put back", Location(1, 0, 2), "01:00.2", 3, 0x8, Access::Write, 1,
+         "MSIx Table[0] DWORD2 could not be put back", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost();
+        _ADAPTER_NODE *node = OpenNode(row.location, DORV_INIT_TXRX);
+        ASSERT_EQ(RunTest(node, 44), ZEL_SUCCESS);
+        const std::vector<u32> before = MsixTable(node);
+        const int bar = row.bar == kMessageControl ? zkt::sim::Faults::kConfigSpace : row.bar;
+        const u32 offset = row.bar == kMessageControl ? node->MsiXCapabilityOffset : row.offset;
+        ASSERT_NE(offset == 0 && bar == zkt::sim::Faults::kConfigSpace, true);
+        zkt::sim::Faults &faults = zkt::sim::Current()->Function(row.function)->model()->injected_faults();
+        faults.FailRegisters(bar, offset, offset, row.access, 1, row.spared);
+        const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 44), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
+        EXPECT_EQ(faults.RegisterFaultsLeft(bar, offset), 0u) << "the fault was not reached";
+        EXPECT_NE(log.find(row.line), std::string::npos) << log;
+        if (row.table_kept)
+            EXPECT_EQ(MsixTable(node), before);
+        TearDown();
+    }
+}
+
 // The ZV14 routes its legacy causes to MSI-X vectors through IVAR: with
 // every entry on vector v, each cause the test fires must send v's message.
 // A cause the port withholds fails it; either way bit 31 of the extended

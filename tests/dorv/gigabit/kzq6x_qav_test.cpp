@@ -125,6 +125,34 @@ TEST_F(Kzq6xQavTest, PriorityRoundFailsOnACounterItCannotRead)
     EXPECT_EQ(Saved(node), before);
 }
 
+// The engine saves the registers it changes before it changes any and puts
+// them back from what it read. One that cannot be read would go back as 0
+// (the transmit control, the first of them, leaving the port not sending):
+// the test fails with its code before it changes anything, and every
+// register, the unread one too, reads as before.
+TEST_F(Kzq6xQavTest, ARegisterThatCannotBeSavedFailsTheTestAndChangesNothing)
+{
+    const struct {
+        u32 id;
+        STATUS_CODE result;
+        u32 offset;
+    } rows[] = {{51, KZQ6X_QAV_1Q_FAILED, 0x0400}, {53, KZQ6X_QAV_PRIORITY_FAILED, 0x304C}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.id);
+        _ADAPTER_NODE *node = OpenShapingPort(false);
+        // Something of the port's own there, which a 0 put back would lose.
+        ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, row.offset, 0x10), ZEL_SUCCESS);
+        const std::array<u32, 14> before = Saved(node);
+        auto &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+        faults.FailRegisters(0, row.offset, row.offset, zkt::sim::Faults::Access::Read, 1);
+        const std::string log = Logged([&] { EXPECT_EQ(_DorvJQ40QavTestsEngine(node, row.id, nullptr, nullptr), row.result); });
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, row.offset), 0u);
+        EXPECT_NE(log.find("cannot be saved for the QAV test"), std::string::npos) << log;
+        EXPECT_EQ(Saved(node), before);
+        TearDown();
+    }
+}
+
 // The configuration frees the transmit resources and allocates the test's
 // own; when that allocation is refused the engine cannot run the test, so it
 // fails with the test's code (never the configuration's bare 1) and puts the

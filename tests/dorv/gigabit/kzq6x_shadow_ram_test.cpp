@@ -10,6 +10,7 @@
 #include "dorv.h"
 #include "kzq6x_d.h"
 #include "kzq6x_port_support.h"
+#include "sim/core/faults.h"
 #include "sim/core/topology.h"
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "zel_eeprom_calls.h"
@@ -105,10 +106,13 @@ TEST_F(Kzq6xShadowRamTest, NoFlashWritesNothing)
 
 // Each failure after word 0 was written restores it; a restore whose commit
 // never ends fails the test even though every check before it passed, so a
-// pass never hides a changed MAC address.
+// pass never hides a changed MAC address. A flash control register that
+// cannot be read after the commit shows neither its end nor the sector it
+// went to: the test fails there, rather than judge the sector of a value
+// never read.
 TEST_F(Kzq6xShadowRamTest, FailuresRestoreWordZero)
 {
-    enum class Fault { kNoBankFlip, kCommitStuck, kRecoveryCommitStuck };
+    enum class Fault { kNoBankFlip, kCommitStuck, kRecoveryCommitStuck, kControlUnreadable };
     const struct {
         const char *name;
         Fault fault;
@@ -118,6 +122,7 @@ TEST_F(Kzq6xShadowRamTest, FailuresRestoreWordZero)
         {"no bank flip", Fault::kNoBankFlip, 2},
         {"commit never ends", Fault::kCommitStuck, 0},
         {"recovery commit never ends", Fault::kRecoveryCommitStuck, 1},
+        {"flash control unreadable after the commit", Fault::kControlUnreadable, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +140,15 @@ TEST_F(Kzq6xShadowRamTest, FailuresRestoreWordZero)
                 return stored;
             });
         }
-        EXPECT_EQ(RunTest(node, 49), KZQ6X_SHADOW_RAM_FAILED);
+        // The read of the test's start is spared; the next is the commit's.
+        zkt::sim::Faults &faults = Jq40().injected_faults();
+        if (c.fault == Fault::kControlUnreadable)
+            faults.FailRegisters(0, 0x12010, 0x12010, zkt::sim::Faults::Access::Read, 1, 1);
+        const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 49), KZQ6X_SHADOW_RAM_FAILED); }, 0x900000);
+        if (c.fault == Fault::kControlUnreadable) {
+            EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x12010), 0u);
+            EXPECT_NE(log.find("Shadow RAM commit status can't be read"), std::string::npos) << log;
+        }
         EXPECT_EQ(Jq40().commits(), c.commits);
         EXPECT_EQ(Word0(node), word0) << "the shadow RAM holds the address again";
         TearDown();

@@ -11,6 +11,8 @@
 #include "dorv_test_support.h"
 #include "kzq6x_d.h"
 #include "kzq6x_port_support.h"
+#include "sim/core/faults.h"
+#include "sim/core/simulation.h"
 #include "sim/gigabit/gbe_sriov.h"
 #include "zel_offload_calls.h"
 #include "zel_phy_calls.h"
@@ -211,6 +213,32 @@ TEST_F(Kzq6xTableTest, DmacTestPassesAndPutsCoalescingBack)
     u32 dmacr = 0;
     ZelReadMacRegister32(node->AdapterHandle, 0x2508, &dmacr);
     EXPECT_EQ(dmacr, 0x10u);
+}
+
+// The coalescing control is read to set its enable bit over it and to pace
+// the frames from its watchdog, then written with the bit: a read that
+// failed would write the bit over a value never read, a write that failed
+// would send the frames with coalescing off, and either passed. The test
+// stops with the access's status instead, before a frame is sent, the
+// register as it was.
+TEST_F(Kzq6xTableTest, DmacTestStopsWhenCoalescingCannotBeSetUp)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    ZelWriteMacRegister32(node->AdapterHandle, 0x2508, 0x10);
+    zkt::sim::Faults &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+    for (const auto access : {zkt::sim::Faults::Access::Read, zkt::sim::Faults::Access::Write}) {
+        SCOPED_TRACE(access == zkt::sim::Faults::Access::Read ? "read" : "write");
+        node->DiagsStats.PacketsSent = 0;
+        faults.FailRegisters(0, 0x2508, 0x2508, access, 1);
+        EXPECT_NE(_DorvJQ40TestDmac(node), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x2508), 0u);
+        EXPECT_EQ(node->DiagsStats.PacketsSent, 0u) << "no frame without coalescing";
+        u32 dmacr = 0;
+        ZelReadMacRegister32(node->AdapterHandle, 0x2508, &dmacr);
+        EXPECT_EQ(dmacr, 0x10u);
+    }
+    EXPECT_EQ(_DorvJQ40TestDmac(node), ZEL_SUCCESS);
 }
 
 // What the port's link registers hold while the coalescing test sends.
