@@ -1,10 +1,10 @@
-// A read of a function's MSI-X table that fails and says so. The access
-// layer's table read goes through a register reader that cannot report a
-// failed access, so a register fault armed on the table reaches its caller as
-// a value under a success status; a test of what the library does with a
-// failed table read installs this wrapper over the node's table-read slot:
-// it makes the read as ever and answers ZEL_HARDWARE_FAILURE for the one
-// that spent the armed fault. The slot is put back when the wrapper goes.
+// A read of a function's MSI-X table that fails, and a record that it was
+// made. A test of what the library does with a failed table read installs
+// this wrapper over the node's table-read slot: it arms one register fault on
+// the table word, makes each read as ever and answers ZEL_HARDWARE_FAILURE
+// for the one that spent the fault (whatever the read below answered), so
+// the test can tell the failed save was reached. The slot is put back when
+// the wrapper goes.
 #ifndef ZKT_TESTS_DORV_MSIX_READ_FAILURE_H
 #define ZKT_TESTS_DORV_MSIX_READ_FAILURE_H
 

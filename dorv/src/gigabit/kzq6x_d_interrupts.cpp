@@ -88,14 +88,22 @@ void ClearMessages(_ADAPTER_NODE *node, u32 value = 0)
 }
 
 // The MSI-X state a test changes, saved at its start and put back at its end,
-// with the table saved and programmed through this family's operation. End
-// is false when a saved entry did not go back.
+// with the table saved and programmed through this family's operation. A
+// table that could not be saved was left as found: SaveAndProgram is false,
+// nothing is raised, and End writes nothing back over it (the save area holds
+// no words to put back) and is false, as it is when a saved entry did not go
+// back.
 struct MsixSession : msix::Session {
     using msix::Session::Session;
-    void SaveAndProgram() { _DorvKzq6xSetupAndRestoreMsix(node, save_area, 1); }
+    bool saved = false;
+    bool SaveAndProgram()
+    {
+        saved = _DorvKzq6xSetupAndRestoreMsix(node, save_area, 1) == ZEL_SUCCESS;
+        return saved;
+    }
     bool End()
     {
-        const bool restored = _DorvKzq6xSetupAndRestoreMsix(node, save_area, 0) == ZEL_SUCCESS;
+        const bool restored = saved && _DorvKzq6xSetupAndRestoreMsix(node, save_area, 0) == ZEL_SUCCESS;
         Release();
         return restored;
     }
@@ -242,10 +250,11 @@ STATUS_CODE _DorvKZV16TestMsiXInterrupts(_ADAPTER_NODE *node)
     }
     Read(handle, kEicr);
     Write(handle, kGpie, 0xC0000010);
-    session.SaveAndProgram();
     u32 passed = 0;
-    bool stopped = false;
-    if (n == 0) {
+    bool stopped = !session.SaveAndProgram();
+    if (stopped) {
+        // Nothing programmed: no vector is raised.
+    } else if (n == 0) {
         Write(handle, kEims, 0);
         ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "Starting MSIx auto-clear test\n");
         Write(handle, kEiac, 0);
@@ -344,7 +353,12 @@ STATUS_CODE _DorvKZV15TestMsiXInterrupts(_ADAPTER_NODE *node)
         return DORV_INTERRUPT_TEST_FAILED;
     const u32 n = std::min(node->MsiXVectorCount, kSaveAreaEntries);
     ClearExtended(handle);
-    session.SaveAndProgram();
+    if (!session.SaveAndProgram()) {
+        session.SwitchBack();
+        ClearExtended(handle);
+        session.End();
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     u32 bits = 0;
     for (u32 i = 0; i < n; i++) {
         Write(handle, kVectorAllocation + 4 * i, node->MsiXVectors[i].Bit);
@@ -407,7 +421,13 @@ STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node)
     }
     ZelMaskedDebugPrint(kKzq6xDInterruptsInfoMask, "%d MSIx vectors enabled by word 0x1B in EEPROM\n", n);
     ClearLegacyMasks(handle);
-    session.SaveAndProgram();
+    if (!session.SaveAndProgram()) {
+        session.SwitchBack();
+        ClearLegacyMasks(handle);
+        session.End();
+        Write(handle, kExtendedControl, extended);
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     const u32 causes = std::min(node->MsiXVectorCount, kZv14MaxVectors);
     u32 passed = 0;
     bool failed = false;

@@ -340,6 +340,39 @@ TEST_F(Kzq6xNvmInterruptTest, MsixTestFailsOnAStepThatDoesNotComeThrough)
     }
 }
 
+// A table word the test could not save has no value to put back: the table
+// is left as the test found it, nothing raised through it, and the test
+// fails. Writing the save area back regardless put words never read (zeros)
+// over the entries the function's driver had programmed. The table sits in
+// BAR 3 at 0; entry 1 holds the driver's words before the run.
+TEST_F(Kzq6xNvmInterruptTest, AnMsixTableThatCannotBeSavedIsLeftAsFound)
+{
+    const struct {
+        const char *name;
+        DEVICE_LOCATION location;
+        const char *function;
+    } rows[] = {
+        {"ZV16", Location(2, 0, 1), "02:00.1"},
+        {"ZV15", Location(1, 0, 2), "01:00.2"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost();
+        _ADAPTER_NODE *node = OpenNode(row.location, DORV_INIT_TXRX);
+        const u32 drivers[4] = {0xFEE01004, 0, 0x4021, 1};
+        for (u32 w = 0; w < 4; w++)
+            ASSERT_EQ(ZelWriteMsixMemory32(node->AdapterHandle, 4 + w, drivers[w]), ZEL_SUCCESS);
+        const std::vector<u32> before = MsixTable(node);
+        zkt::sim::Faults &faults = zkt::sim::Current()->Function(row.function)->model()->injected_faults();
+        faults.FailRegisters(3, 0x4, 0x4, zkt::sim::Faults::Access::Read);
+        const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 44), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
+        EXPECT_EQ(faults.RegisterFaultsLeft(3, 0x4), 0u) << "the fault was not reached";
+        EXPECT_NE(log.find("Cannot save MSI-X table entry 0 DWORD1"), std::string::npos) << log;
+        EXPECT_EQ(MsixTable(node), before);
+        TearDown();
+    }
+}
+
 // The ZV14 routes its legacy causes to MSI-X vectors through IVAR: with
 // every entry on vector v, each cause the test fires must send v's message.
 // A cause the port withholds fails it; either way bit 31 of the extended
