@@ -117,6 +117,43 @@ TEST_F(OzukFullOpen, AFailedVersionReadLeavesTheToolsRingFree)
     r.Poke(0x80240, 0);
 }
 
+// A function opened for its NVM and for traffic in tools-queue mode: the
+// flash steps of the open take the tools queue and give it back, and on the
+// ring road the last give-back stops the ring, so the traffic set-up's own
+// commands (PHY abilities, LLDP, event mask, the default VSI) must take it
+// again or each times out on a dead ring and the open fails with
+// 0xC86A0A02. Both roads: the ring (revision 0) and the register window.
+TEST_F(OzukFullOpen, FlashAndTrafficOpenCarriesTheSetUpOverTheToolsQueue)
+{
+    struct Case {
+        const char *road;
+        u8 device;
+        OzukFirmware::Channel channel;
+    } cases[] = {{"ring", 13, OzukFirmware::kTools}, {"register window", 0, OzukFirmware::kWindow}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        OzukFirmware &firmware = Model(c.device).firmware();
+        firmware.ClearCommands();
+        ASSERT_EQ(Open(c.device, 0xA0000000), ZEL_SUCCESS);
+        EXPECT_EQ(block().Hw.tools_q_mode, 1);
+        EXPECT_EQ(block().Started, 1);
+        EXPECT_EQ(block().ToolsQueueReferences, 0) << "every reference given back";
+        const std::vector<u16> sent = OpcodesOn(firmware, c.channel);
+        for (const u16 opcode : {0x0600, 0x0A05, 0x0613, 0x0212})
+            EXPECT_NE(std::count(sent.begin(), sent.end(), opcode), 0) << std::hex << opcode;
+        EXPECT_TRUE(OpcodesOn(firmware, OzukFirmware::kAdmin).empty()) << "the OS driver's queue is not used";
+        EXPECT_EQ(Model(c.device).registers().Peek(0x80240), 0u) << "the ring stopped after the open";
+        // A stop and a start later take it again on their own.
+        EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        Release();
+        EXPECT_EQ(Model(c.device).registers().Peek(0x80240), 0u);
+        if (c.device == 0)
+            EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu) << "the window given back";
+    }
+}
+
 TEST_F(OzukFullOpen, RegisterWindowCarriesEveryCommandBetweenClaimAndGiveBack)
 {
     ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);
