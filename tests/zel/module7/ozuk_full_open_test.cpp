@@ -154,6 +154,24 @@ TEST_F(OzukFullOpen, FlashAndTrafficOpenCarriesTheSetUpOverTheToolsQueue)
     }
 }
 
+// The release of such a function takes the scheduler branch its start added
+// out of the firmware over the tools queue too: left there, its elements
+// kept the port's default ones from coming back and the next open of the
+// function failed with 0xC86A2002.
+TEST_F(OzukFullOpen, ATrafficOpenInToolsQueueModeOpensAgainAfterItsRelease)
+{
+    for (const u8 device : {(u8)13, (u8)0}) {
+        SCOPED_TRACE(device);
+        for (int round = 0; round < 2; round++) {
+            ASSERT_EQ(Open(device, 0xA0000000), ZEL_SUCCESS) << "round " << round;
+            Release();
+            for (const auto &[teid, element] : Model(device).firmware().sched)
+                EXPECT_LT(teid, OzukFirmware::kFirstAddedTeid) << "an element of the start left behind";
+            EXPECT_EQ(Model(device).registers().Peek(0x80240), 0u);
+        }
+    }
+}
+
 TEST_F(OzukFullOpen, RegisterWindowCarriesEveryCommandBetweenClaimAndGiveBack)
 {
     ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);

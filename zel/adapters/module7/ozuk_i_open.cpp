@@ -432,15 +432,24 @@ STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle)
             ZelMaskedDebugPrint(kInit, "Link reset on release failed \n");
     }
     hw_100g *hw = HwOf(adapter);
-    if (!hw->tools_q_mode) {
-        const STATUS_CODE status = _ZelOzukReleaseCompletionQueue(handle);
-        if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kInit, "Error during release of completion queue: %s\n", ZelGetStatusCodeDescription(status));
-        ozuk_sched_cleanup_all(hw);
-        ozuk_free(hw, hw->port_info);
-        hw->port_info = nullptr;
-        if (hw->txrx_enabled)
-            ozuk_cleanup_fltr_mgmt_struct(hw);
+    // A function opened for traffic holds its completion queue and a
+    // scheduler branch of the start in the firmware also in tools-queue
+    // mode: left there, the branch's elements keep the port's default ones
+    // from coming back and the next open of the function fails. They go
+    // over the tools queue then; without it the record's memory goes alone.
+    if (!hw->tools_q_mode || hw->txrx_enabled) {
+        const TrafficToolsHold tools(handle);
+        if (tools.status() == ZEL_SUCCESS) {
+            const STATUS_CODE status = _ZelOzukReleaseCompletionQueue(handle);
+            if (status != ZEL_SUCCESS)
+                ZelMaskedDebugPrint(kInit, "Error during release of completion queue: %s\n",
+                                    ZelGetStatusCodeDescription(status));
+            ozuk_sched_cleanup_all(hw);
+            ozuk_free(hw, hw->port_info);
+            hw->port_info = nullptr;
+            if (hw->txrx_enabled)
+                ozuk_cleanup_fltr_mgmt_struct(hw);
+        }
     }
     _ZelOzukGiveBackToolsAq(handle);
     ShutDownQueues(adapter);
