@@ -172,6 +172,41 @@ TEST_F(OzukFullOpen, ATrafficOpenInToolsQueueModeOpensAgainAfterItsRelease)
     }
 }
 
+// A tools ring the traffic set-up cannot take again (the firmware refuses its
+// PF context) fails the open with the acquisition's status; nothing is
+// sent without it, the ring stays stopped, no mapping is left, and the
+// function opens afterwards.
+TEST_F(OzukFullOpen, ATrafficSetUpThatCannotTakeTheToolsRingFailsTheOpenCleanly)
+{
+    OzukFirmware &firmware = Model(13).firmware();
+    const size_t before = Mappings();
+    ASSERT_EQ(Open(13, 0xA0000000), ZEL_SUCCESS);
+    // The set-up's taking is the last PF context before its LLDP stop.
+    u32 contexts = 0, spared = 0;
+    for (const OzukFirmware::Command &command : firmware.commands()) {
+        const u16 opcode = zkt::sim::DescGet16(command.request, 2);
+        contexts += opcode == 0x0004;
+        if (opcode == 0x0A05) {
+            spared = contexts - 1;
+            break;
+        }
+    }
+    ASSERT_GT(contexts, 0u);
+    Release();
+    firmware.ClearCommands();
+    Model(13).injected_faults().AnswerCommand("firmware", 0x0004, 0x05, 1, spared);
+    EXPECT_EQ(Open(13, 0xA0000000), 0xC86A0A02u);
+    handle_ = nullptr;
+    const std::vector<u16> sent = OpcodesOn(firmware, OzukFirmware::kTools);
+    EXPECT_NE(std::count(sent.begin(), sent.end(), 0x0701), 0) << "the flash steps before it ran";
+    for (const u16 opcode : {0x0A05, 0x0613, 0x0212})
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), opcode), 0) << std::hex << opcode;
+    EXPECT_EQ(Model(13).registers().Peek(0x80240), 0u);
+    EXPECT_EQ(Mappings(), before);
+    ASSERT_EQ(Open(13, 0xA0000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().Started, 1);
+}
+
 TEST_F(OzukFullOpen, RegisterWindowCarriesEveryCommandBetweenClaimAndGiveBack)
 {
     ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);
