@@ -117,6 +117,96 @@ TEST_F(OzukFullOpen, AFailedVersionReadLeavesTheToolsRingFree)
     r.Poke(0x80240, 0);
 }
 
+// A function opened for its NVM and for traffic in tools-queue mode: the
+// flash steps of the open take the tools queue and give it back, and on the
+// ring road the last give-back stops the ring, so the traffic set-up's own
+// commands (PHY abilities, LLDP, event mask, the default VSI) must take it
+// again or each times out on a dead ring and the open fails with
+// 0xC86A0A02. Both roads: the ring (revision 0) and the register window.
+TEST_F(OzukFullOpen, FlashAndTrafficOpenCarriesTheSetUpOverTheToolsQueue)
+{
+    struct Case {
+        const char *road;
+        u8 device;
+        OzukFirmware::Channel channel;
+    } cases[] = {{"ring", 13, OzukFirmware::kTools}, {"register window", 0, OzukFirmware::kWindow}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        OzukFirmware &firmware = Model(c.device).firmware();
+        firmware.ClearCommands();
+        ASSERT_EQ(Open(c.device, 0xA0000000), ZEL_SUCCESS);
+        EXPECT_EQ(block().Hw.tools_q_mode, 1);
+        EXPECT_EQ(block().Started, 1);
+        EXPECT_EQ(block().ToolsQueueReferences, 0) << "every reference given back";
+        const std::vector<u16> sent = OpcodesOn(firmware, c.channel);
+        for (const u16 opcode : {0x0600, 0x0A05, 0x0613, 0x0212})
+            EXPECT_NE(std::count(sent.begin(), sent.end(), opcode), 0) << std::hex << opcode;
+        EXPECT_TRUE(OpcodesOn(firmware, OzukFirmware::kAdmin).empty()) << "the OS driver's queue is not used";
+        EXPECT_EQ(Model(c.device).registers().Peek(0x80240), 0u) << "the ring stopped after the open";
+        // A stop and a start later take it again on their own.
+        EXPECT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        Release();
+        EXPECT_EQ(Model(c.device).registers().Peek(0x80240), 0u);
+        if (c.device == 0)
+            EXPECT_EQ(Model(0).claim_writes().back(), 0xFFFFFFFFu) << "the window given back";
+    }
+}
+
+// The release of such a function takes the scheduler branch its start added
+// out of the firmware over the tools queue too: left there, its elements
+// kept the port's default ones from coming back and the next open of the
+// function failed with 0xC86A2002.
+TEST_F(OzukFullOpen, ATrafficOpenInToolsQueueModeOpensAgainAfterItsRelease)
+{
+    for (const u8 device : {(u8)13, (u8)0}) {
+        SCOPED_TRACE(device);
+        for (int round = 0; round < 2; round++) {
+            ASSERT_EQ(Open(device, 0xA0000000), ZEL_SUCCESS) << "round " << round;
+            Release();
+            for (const auto &[teid, element] : Model(device).firmware().sched)
+                EXPECT_LT(teid, OzukFirmware::kFirstAddedTeid) << "an element of the start left behind";
+            EXPECT_EQ(Model(device).registers().Peek(0x80240), 0u);
+        }
+    }
+}
+
+// A tools ring the traffic set-up cannot take again (the firmware refuses its
+// PF context) fails the open with the acquisition's status; nothing is
+// sent without it, the ring stays stopped, no mapping is left, and the
+// function opens afterwards.
+TEST_F(OzukFullOpen, ATrafficSetUpThatCannotTakeTheToolsRingFailsTheOpenCleanly)
+{
+    OzukFirmware &firmware = Model(13).firmware();
+    const size_t before = Mappings();
+    ASSERT_EQ(Open(13, 0xA0000000), ZEL_SUCCESS);
+    // The set-up's taking is the last PF context before its LLDP stop.
+    u32 contexts = 0, spared = 0;
+    for (const OzukFirmware::Command &command : firmware.commands()) {
+        const u16 opcode = zkt::sim::DescGet16(command.request, 2);
+        contexts += opcode == 0x0004;
+        if (opcode == 0x0A05) {
+            spared = contexts - 1;
+            break;
+        }
+    }
+    ASSERT_GT(contexts, 0u);
+    Release();
+    firmware.ClearCommands();
+    Model(13).injected_faults().AnswerCommand("firmware", 0x0004, 0x05, 1, spared);
+    EXPECT_EQ(Open(13, 0xA0000000), 0xC86A0A02u);
+    handle_ = nullptr;
+    const std::vector<u16> sent = OpcodesOn(firmware, OzukFirmware::kTools);
+    EXPECT_NE(std::count(sent.begin(), sent.end(), 0x0701), 0) << "the flash steps before it ran";
+    for (const u16 opcode : {0x0A05, 0x0613, 0x0212})
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), opcode), 0) << std::hex << opcode;
+    EXPECT_EQ(Model(13).registers().Peek(0x80240), 0u);
+    EXPECT_EQ(Mappings(), before);
+    ASSERT_EQ(Open(13, 0xA0000000), ZEL_SUCCESS);
+    EXPECT_EQ(block().Started, 1);
+}
+
 TEST_F(OzukFullOpen, RegisterWindowCarriesEveryCommandBetweenClaimAndGiveBack)
 {
     ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);

@@ -10,12 +10,18 @@
 
 namespace zel::ozuk {
 
+// A tools-queue reference for one operation; with take false nothing is
+// taken and the status is success.
 class ToolsQueueHold {
 public:
-    explicit ToolsQueueHold(ADAPTER_HANDLE handle) : handle_(handle), status_(_ZelOzukAcquireToolsAq(handle)) {}
+    explicit ToolsQueueHold(ADAPTER_HANDLE handle, bool take = true)
+        : handle_(handle), status_(take ? _ZelOzukAcquireToolsAq(handle) : ZEL_SUCCESS),
+          taken_(take && status_ == ZEL_SUCCESS)
+    {
+    }
     ~ToolsQueueHold()
     {
-        if (status_ == ZEL_SUCCESS)
+        if (taken_)
             _ZelOzukReleaseToolsAq(handle_);
     }
     ToolsQueueHold(const ToolsQueueHold &) = delete;
@@ -25,6 +31,20 @@ public:
 private:
     ADAPTER_HANDLE handle_;
     STATUS_CODE status_;
+    bool taken_;
+};
+
+// The tools queue around the traffic operations' firmware commands (the
+// open's set-up, start and stop) of an adapter in tools-queue mode: on the
+// ring the last give-back of an earlier operation stopped it, and only a
+// new reference arms it again; outside tools-queue mode nothing is taken.
+struct TrafficToolsHold : ToolsQueueHold {
+    explicit TrafficToolsHold(ADAPTER_HANDLE handle) : ToolsQueueHold(handle, InToolsQueueMode(handle)) {}
+    static bool InToolsQueueMode(ADAPTER_HANDLE handle)
+    {
+        const OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
+        return block && block->Hw.tools_q_mode;
+    }
 };
 
 class OwnershipHold {

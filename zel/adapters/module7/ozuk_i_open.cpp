@@ -7,6 +7,7 @@
 #include "ozuk_adapter.h"
 #include "ozuk_ext_phy.h"
 #include "ozuk_common.h"
+#include "ozuk_i_bracket.h"
 #include "ozuk_txrx.h"
 #include "public_call.h"
 #include "zel_debug.h"
@@ -324,17 +325,25 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         _ZelOzukDetectExternalPhyNvm(adapter);
     if (!hw->txrx_enabled)
         return ZEL_SUCCESS;
-    const STATUS_CODE txrx = _ZelOzukInitializeAdapterTxRx(adapter);
+    STATUS_CODE txrx = ZEL_SUCCESS;
+    {
+        // The set-up's commands and, when it fails, the clean-up's go out
+        // under one tools-queue reference, given back before the queues go.
+        const TrafficToolsHold tools(adapter);
+        txrx = tools.status() != ZEL_SUCCESS ? tools.status() : _ZelOzukInitializeAdapterTxRx(adapter);
+        if (txrx != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized Tx/Rx structures.\n");
+            ZelStopAdapter(adapter);
+            _ZelOzukFreeTransmitResources(adapter);
+            _ZelOzukFreeReceiveResources(adapter);
+            _ZelOzukReleaseCompletionQueue(adapter);
+            _ZelOzukFreeTxRxControl(adapter);
+            // As at release, the scheduler branch the start added leaves the
+            // firmware while the admin queue still carries its removal.
+            ozuk_sched_cleanup_all(hw);
+        }
+    }
     if (txrx != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kInit, "ERROR: Failed to initialized Tx/Rx structures.\n");
-        ZelStopAdapter(adapter);
-        _ZelOzukFreeTransmitResources(adapter);
-        _ZelOzukFreeReceiveResources(adapter);
-        _ZelOzukReleaseCompletionQueue(adapter);
-        _ZelOzukFreeTxRxControl(adapter);
-        // As at release, the scheduler branch the start added leaves the
-        // firmware while the admin queue still carries its removal.
-        ozuk_sched_cleanup_all(hw);
         ShutDownQueues(adapter);
         return Fail(adapter, txrx);
     }
@@ -351,6 +360,9 @@ STATUS_CODE _ZelOzukStartAdapter(ADAPTER_HANDLE handle)
     if (block->Started)
         return ZEL_SUCCESS;
     if (adapter->InitFlags & OZUK_FLAG_TXRX) {
+        const TrafficToolsHold tools(handle);
+        if (tools.status() != ZEL_SUCCESS)
+            return tools.status();
         STATUS_CODE status = ZelAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kInit, "ERROR: Failed to allocate TX resources 0x%X\n", status);
@@ -387,6 +399,13 @@ STATUS_CODE _ZelOzukStopAdapter(ADAPTER_HANDLE handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
     STATUS_CODE result = ZEL_SUCCESS;
     if (block->Started && (adapter->InitFlags & OZUK_FLAG_TXRX)) {
+        // Without the tools queue nothing goes to the firmware; the host's
+        // rings and buffers go with the adapter's release.
+        const TrafficToolsHold tools(handle);
+        if (tools.status() != ZEL_SUCCESS) {
+            block->Started = 0;
+            return tools.status();
+        }
         result = StopTraffic(handle);
         if (block->QueueEnabled[1]) {
             const s32 shared = ozuk_txrx_set_event_mask(&block->Hw, 0, 0xFFE);
@@ -413,15 +432,24 @@ STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle)
             ZelMaskedDebugPrint(kInit, "Link reset on release failed \n");
     }
     hw_100g *hw = HwOf(adapter);
-    if (!hw->tools_q_mode) {
-        const STATUS_CODE status = _ZelOzukReleaseCompletionQueue(handle);
-        if (status != ZEL_SUCCESS)
-            ZelMaskedDebugPrint(kInit, "Error during release of completion queue: %s\n", ZelGetStatusCodeDescription(status));
-        ozuk_sched_cleanup_all(hw);
-        ozuk_free(hw, hw->port_info);
-        hw->port_info = nullptr;
-        if (hw->txrx_enabled)
-            ozuk_cleanup_fltr_mgmt_struct(hw);
+    // A function opened for traffic holds its completion queue and a
+    // scheduler branch of the start in the firmware also in tools-queue
+    // mode: left there, the branch's elements keep the port's default ones
+    // from coming back and the next open of the function fails. They go
+    // over the tools queue then; without it the record's memory goes alone.
+    if (!hw->tools_q_mode || hw->txrx_enabled) {
+        const TrafficToolsHold tools(handle);
+        if (tools.status() == ZEL_SUCCESS) {
+            const STATUS_CODE status = _ZelOzukReleaseCompletionQueue(handle);
+            if (status != ZEL_SUCCESS)
+                ZelMaskedDebugPrint(kInit, "Error during release of completion queue: %s\n",
+                                    ZelGetStatusCodeDescription(status));
+            ozuk_sched_cleanup_all(hw);
+            ozuk_free(hw, hw->port_info);
+            hw->port_info = nullptr;
+            if (hw->txrx_enabled)
+                ozuk_cleanup_fltr_mgmt_struct(hw);
+        }
     }
     _ZelOzukGiveBackToolsAq(handle);
     ShutDownQueues(adapter);
