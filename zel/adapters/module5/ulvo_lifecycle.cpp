@@ -59,6 +59,88 @@ STATUS_CODE DeviceReset(hw_40g *hw, u32 trigger, const char *failure)
 
 } // namespace
 
+namespace {
+
+// The start's steps once the LAN HMC is built: the loopback VSI and port,
+// the rings, the MAC configuration, promiscuous reception, the interrupt
+// chain, link events and the own-address filter.
+STATUS_CODE StartOnHmc(ADAPTER_HANDLE handle, ADAPTER_STRUCTURE *adapter, ULVO_ADAPTER_INTERFACE *interface)
+{
+    static const char *const kFunction = "_ZelUlvoStartAdapter";
+    hw_40g *hw = &interface->hw;
+    const bool loopback = adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC;
+    if (loopback) {
+        // An open on the tools queue leaves the switch configuration unread:
+        // the main VSI is learnt here before its parameters are read.
+        if (interface->main_vsi_seid == 0)
+            _ZelUlvoGetSwitchConfiguration(handle);
+        // The main VSI may loop its own traffic back; bad frames are kept.
+        ulvo_vsi_context &vsi = interface->vsi_context;
+        vsi.seid = interface->main_vsi_seid;
+        s32 status = ulvo_aq_get_vsi_params(hw, &vsi, nullptr);
+        if (status == ULVO_SUCCESS) {
+            const u16 sections = kVsiSectionSwitch | kVsiSectionSecurity;
+            const u16 switch_flags = (u16)(vsi.info[2] | vsi.info[3] << 8) | kVsiSwitchLocalLoopback;
+            vsi.info[0] = (u8)sections;
+            vsi.info[1] = (u8)(sections >> 8);
+            vsi.info[2] = (u8)switch_flags;
+            vsi.info[3] = (u8)(switch_flags >> 8);
+            vsi.info[7] |= kVsiSecurityMacCheck;
+            status = ulvo_aq_update_vsi_params(hw, &vsi, nullptr);
+        }
+        if (status != ULVO_SUCCESS) {
+            ZelMaskedDebugPrint(kStart, "%s: Error - failed to setup VSI loopback (SC %d)\n", kFunction, status);
+            return 0xC86A0A02u;
+        }
+        status = ulvo_aq_set_port_parameters(hw, (u16)vsi.vsi_number, true, true, false, nullptr);
+        if (status != ULVO_SUCCESS) {
+            ZelMaskedDebugPrint(kStart, "%s: Error - failed to setup default port behavior (SC %d)\n", kFunction,
+                                status);
+            return 0xC86A0A02u;
+        }
+    }
+    ZelMaskedDebugPrint(kStart, "%s: Setting up tx/rx resources and programming HW descriptor ring locations\n",
+                        kFunction);
+    const STATUS_CODE resources = _ZelUlvoSetupTxRxResources(handle);
+    if (resources != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kStart, "%s: Setup TX and RX resources failed 0x%X\n", kFunction, resources);
+        return resources;
+    }
+    s32 status = ulvo_aq_set_mac_config(hw, kMaxFrame, true, 0, false, nullptr);
+    if (status != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kStart, "Error - failed to set mac config (SC %d)\n", status);
+        return 0xC86A0A02u;
+    }
+    if (loopback) {
+        const STATUS_CODE promiscuous = ZelSetPromiscuousMode(handle, kPromiscuousAll);
+        if (promiscuous != ZEL_SUCCESS && interface->aq_running) {
+            ZelMaskedDebugPrint(kStart, "%s: Error - setup promiscuous mode failed 0x%X\n", kFunction, promiscuous);
+            return promiscuous;
+        }
+    }
+    // Every receive queue's interrupt cause in one chain.
+    const u32 base = interface->base_queue;
+    const u32 queues = interface->rx_queue_count;
+    for (u32 j = 0; j < queues; j++) {
+        const u32 next = j + 1 < queues ? j + 1 : 0x7FF;
+        ulvo_wr32(hw, kQueueInterruptLink + 4 * j, base | 0x40001800u | next << 16);
+    }
+    ulvo_wr32(hw, kInterruptLinkFirst + 4 * base, 27);
+    ulvo_wr32(hw, kInterruptLinkSecond + 4 * base, 0);
+    if (!hw->slow_platform) {
+        status = ulvo_aq_set_phy_int_mask(hw, kLinkEventMask, nullptr);
+        if (status != ULVO_SUCCESS) {
+            ZelMaskedDebugPrint(kStart, "%s: Error - could not enable Link Events (SC %d)\n", kFunction, status);
+            return 0xC86A0A02u;
+        }
+    }
+    if (adapter->MacType != ULVO_MAC_TYPE_DNH)
+        _ZelUlvoRemoveMacSaDaFilter(handle);
+    return ZEL_SUCCESS;
+}
+
+} // namespace
+
 // The start's steps with their failures.
 STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
 {
@@ -74,7 +156,6 @@ STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
         return ZEL_SUCCESS;
     }
     hw_40g *hw = &interface->hw;
-    const bool loopback = adapter->InitFlags & ULVO_FLAG_LOOPBACK_TRAFFIC;
     ulvo_clear_pxe_mode(hw);
     STATUS_CODE resources = _ZelUlvoAllocateTransmitResources(handle, 0xFFFFFFFFu, 0);
     if (resources != ZEL_SUCCESS) {
@@ -96,75 +177,20 @@ STATUS_CODE _ZelUlvoStartAdapter(ADAPTER_HANDLE handle)
     if (hmc != ULVO_SUCCESS) {
         ZelMaskedDebugPrint(kStart, "%s: Error - failed to configure LAN HMC 0x%X (SC %d)\n", __func__, 0xC86A0A02u,
                             hmc);
+        ulvo_shutdown_lan_hmc(hw);
         return 0xC86A0A02u;
     }
-    if (loopback) {
-        // An open on the tools queue leaves the switch configuration unread:
-        // the main VSI is learnt here before its parameters are read.
-        if (interface->main_vsi_seid == 0)
-            _ZelUlvoGetSwitchConfiguration(handle);
-        // The main VSI may loop its own traffic back; bad frames are kept.
-        ulvo_vsi_context &vsi = interface->vsi_context;
-        vsi.seid = interface->main_vsi_seid;
-        s32 status = ulvo_aq_get_vsi_params(hw, &vsi, nullptr);
-        if (status == ULVO_SUCCESS) {
-            const u16 sections = kVsiSectionSwitch | kVsiSectionSecurity;
-            const u16 switch_flags = (u16)(vsi.info[2] | vsi.info[3] << 8) | kVsiSwitchLocalLoopback;
-            vsi.info[0] = (u8)sections;
-            vsi.info[1] = (u8)(sections >> 8);
-            vsi.info[2] = (u8)switch_flags;
-            vsi.info[3] = (u8)(switch_flags >> 8);
-            vsi.info[7] |= kVsiSecurityMacCheck;
-            status = ulvo_aq_update_vsi_params(hw, &vsi, nullptr);
-        }
-        if (status != ULVO_SUCCESS) {
-            ZelMaskedDebugPrint(kStart, "%s: Error - failed to setup VSI loopback (SC %d)\n", __func__, status);
-            return 0xC86A0A02u;
-        }
-        status = ulvo_aq_set_port_parameters(hw, (u16)vsi.vsi_number, true, true, false, nullptr);
-        if (status != ULVO_SUCCESS) {
-            ZelMaskedDebugPrint(kStart, "%s: Error - failed to setup default port behavior (SC %d)\n", __func__,
-                                status);
-            return 0xC86A0A02u;
-        }
+    // A start that fails past this point gives the LAN HMC back as a stop
+    // would (queues cleared first), as the adapter stays stopped. Left in
+    // place, the next start would size it again over the SD table it keeps
+    // and count one more reference on the block it finds there, which one
+    // shutdown never frees: a DMA block lost at the release.
+    const STATUS_CODE started = StartOnHmc(handle, adapter, interface);
+    if (started != ZEL_SUCCESS) {
+        ulvo_clear_hw(hw);
+        ulvo_shutdown_lan_hmc(hw);
+        return started;
     }
-    ZelMaskedDebugPrint(kStart, "%s: Setting up tx/rx resources and programming HW descriptor ring locations\n",
-                        __func__);
-    resources = _ZelUlvoSetupTxRxResources(handle);
-    if (resources != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kStart, "%s: Setup TX and RX resources failed 0x%X\n", __func__, resources);
-        return resources;
-    }
-    s32 status = ulvo_aq_set_mac_config(hw, kMaxFrame, true, 0, false, nullptr);
-    if (status != ULVO_SUCCESS) {
-        ZelMaskedDebugPrint(kStart, "Error - failed to set mac config (SC %d)\n", status);
-        return 0xC86A0A02u;
-    }
-    if (loopback) {
-        const STATUS_CODE promiscuous = ZelSetPromiscuousMode(handle, kPromiscuousAll);
-        if (promiscuous != ZEL_SUCCESS && interface->aq_running) {
-            ZelMaskedDebugPrint(kStart, "%s: Error - setup promiscuous mode failed 0x%X\n", __func__, promiscuous);
-            return promiscuous;
-        }
-    }
-    // Every receive queue's interrupt cause in one chain.
-    const u32 base = interface->base_queue;
-    const u32 queues = interface->rx_queue_count;
-    for (u32 j = 0; j < queues; j++) {
-        const u32 next = j + 1 < queues ? j + 1 : 0x7FF;
-        ulvo_wr32(hw, kQueueInterruptLink + 4 * j, base | 0x40001800u | next << 16);
-    }
-    ulvo_wr32(hw, kInterruptLinkFirst + 4 * base, 27);
-    ulvo_wr32(hw, kInterruptLinkSecond + 4 * base, 0);
-    if (!hw->slow_platform) {
-        status = ulvo_aq_set_phy_int_mask(hw, kLinkEventMask, nullptr);
-        if (status != ULVO_SUCCESS) {
-            ZelMaskedDebugPrint(kStart, "%s: Error - could not enable Link Events (SC %d)\n", __func__, status);
-            return 0xC86A0A02u;
-        }
-    }
-    if (adapter->MacType != ULVO_MAC_TYPE_DNH)
-        _ZelUlvoRemoveMacSaDaFilter(handle);
     interface->adapter_stopped = 0;
     return ZEL_SUCCESS;
 }
