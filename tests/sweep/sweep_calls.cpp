@@ -105,8 +105,10 @@ const std::vector<ModuleTarget> &ModuleTargets()
         {1, {"module1 kzq7x 0005:00:01.0", "kzq7x", DeviceAt(0, 1, 0, 5), kOpen}},
         {3, {"module3 ZV59 qdmx 01:00.0", "qdmx", DeviceAt(1, 0, 0), kOpen}},
         {5, {"module5 drummet 0005:01:00.0", "drummet", DeviceAt(1, 0, 0, 5), kOpen}},
-        {5, {"module5 palmgate 0004:00:00.0", "palmgate", DeviceAt(0, 0, 0, 4), kOpen}},
         {5, {"module5 quenwick 0005:01:00.1", "quenwick", DeviceAt(1, 0, 1, 5), kOpen}},
+        // The palmgate machine's 0004:00:00.0 is a 100-gigabit function of
+        // revision 0: its tools queue is a ring, not the register window.
+        {7, {"module7 palmgate 0004:00:00.0", "palmgate", DeviceAt(0, 0, 0, 4), kOpen}},
         {1, {"module1 0005:00:00.0 flash mapped", "kzq7x", DeviceAt(0, 0, 0, 5), kOpenFull}, kFlashCalls},
         {2, {"module2 0006:00:00.0 flash mapped", "kzv5x", DeviceAt(0, 0, 0, 6), kOpenFull}, kFlashCalls},
         {4, {"module4 0006:00:00.0 flash mapped", "vanq", DeviceAt(0, 0, 0, 6), kOpenFull}, kFlashCalls},
