@@ -70,7 +70,13 @@ s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw)
 void dulme_release_swfw_sync_semaphore(dulme_hw *hw)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, Sync(hw), DULME_READ_REG(hw, Sync(hw)) & ~kRegsmp);
+    // REGSMP is cleared in the word read. Over a read the OS layer could
+    // not make nothing is written: the write would clear every holder's
+    // resource bits. The register semaphore then stays taken until the next
+    // take, which finds it held, times out and clears it.
+    u32 sync = 0;
+    if (DULME_READ_REG_STATUS(hw, Sync(hw), &sync) == DULME_OK)
+        DULME_WRITE_REG(hw, Sync(hw), sync & ~kRegsmp);
     if (!hw->mac.smbi_bypass)
         DULME_WRITE_REG(hw, DulmeWq70SyncSwsm(hw), DULME_READ_REG(hw, DulmeWq70SyncSwsm(hw)) & ~kDulmeWq70SyncSmbi);
     DULME_WRITE_FLUSH(hw);
