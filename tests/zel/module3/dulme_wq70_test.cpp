@@ -141,6 +141,39 @@ TEST_F(DulmeWq70Test, ASyncWordThatCannotBeReadIsNotWrittenOver)
     EXPECT_EQ(regs_->Peek(kSync), kOthers);
 }
 
+// A claim of resource bits that the OS layer could not write was once
+// answered as taken, on a free resource and on the forced take-over after
+// the last attempt alike: flash ownership then went on with the firmware
+// free to use the flash. The claim is now -16 with REGSMP and SMBI given
+// back, and the next claim is written.
+TEST_F(DulmeWq70Test, AClaimThatIsNotWrittenIsNoResource)
+{
+    struct Case {
+        const char *when;
+        u32 firmware_holds;
+        u32 writes_before; // SW_FW_SYNC writes before the claim's
+    } cases[] = {
+        {"free resource", 0, 0},
+        {"forced take-over after 200 attempts", 0x40, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.when);
+        OpenAt(kWq70);
+        if (c.firmware_holds)
+            fw_->HoldSync(c.firmware_holds, ~0ull);
+        fw_->SetSyncBits(0x8); // another driver's bit
+        Model(kWq70).injected_faults().FailRegisters(0, kSync, kSync, zkt::sim::Faults::Access::Write, 1,
+                                                     c.writes_before);
+        EXPECT_EQ(Acquire(0x2), DULME_ERR_SWFW_SYNC);
+        EXPECT_EQ(regs_->Peek(kSync), c.firmware_holds | 0x8) << "nothing claimed, REGSMP given back";
+        EXPECT_EQ(regs_->Peek(kSwsm) & 0x1, 0u) << "SMBI given back";
+        EXPECT_EQ(Acquire(0x2), DULME_OK) << "the next claim is written";
+        EXPECT_EQ(regs_->Peek(kSync) & 0x2, 0x2u);
+        hw().mac.ops.release_swfw_sync(&hw(), 0x2);
+        Release();
+    }
+}
+
 // REGSMP is taken by a read of SW_FW_SYNC that finds it clear (and SMBI by
 // a read of the software semaphore register). A read the OS layer could
 // not make once counted as such a read: with the firmware holding REGSMP
