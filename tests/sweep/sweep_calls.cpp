@@ -104,6 +104,8 @@ const std::vector<ModuleTarget> &ModuleTargets()
         {0, {"module0 WKH chipset-lan 00:19.0", "chipset-lan", DeviceAt(0, 0x19, 0), kOpen}},
         {1, {"module1 kzq7x 0005:00:01.0", "kzq7x", DeviceAt(0, 1, 0, 5), kOpen}},
         {3, {"module3 ZV59 qdmx 01:00.0", "qdmx", DeviceAt(1, 0, 0), kOpen}},
+        // The WQ70 of the built-in host: module 3's function with a flash.
+        {3, {"module3 WQ70 0002:00:01.0", "default", DeviceAt(0, 1, 0, 2), kOpen}},
         {5, {"module5 drummet 0005:01:00.0", "drummet", DeviceAt(1, 0, 0, 5), kOpen}},
         {5, {"module5 quenwick 0005:01:00.1", "quenwick", DeviceAt(1, 0, 1, 5), kOpen}},
         // The palmgate machine's 0004:00:00.0 is a 100-gigabit function of

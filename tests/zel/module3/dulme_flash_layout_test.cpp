@@ -284,6 +284,54 @@ TEST_F(DulmeRegisterEraseTest, AFlashThatStaysBusyTimesOut)
     EXPECT_EQ(r.Peek(hw().rvals[DULME_RV_SW_FW_SYNC]) & 1u, 0u);
 }
 
+// The erase's register accesses once went unchecked: a control register
+// that could not be read was written back as 0, and an erase command that
+// never reached the flash, or a busy bit that could not be read, answered
+// an erased sector. Each failed access is now the answer; the control
+// register is kept, or restored once it was read. The write-enable field
+// is not written over a control register that could not be read either.
+TEST_F(DulmeRegisterEraseTest, AFailedRegisterAccessIsTheEraseAnswer)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *step;
+        u32 reg;
+        Access access;
+        u32 skipped; // the accesses of that kind made before the one failing
+        bool erased;
+        bool restore_fails;
+    } cases[] = {
+        {"control register not read", kEec, Access::Read, 0, false, false},
+        {"write enable not cleared", kEec, Access::Write, 0, false, false},
+        {"erase command not written", kFla, Access::Write, 0, false, false},
+        {"busy bit not read", kFla, Access::Read, 0, true, false},
+        {"control register not restored", kEec, Access::Write, 1, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_EQ(Open(kWq70Device, kNvm), ZEL_SUCCESS);
+        zkt::sim::RegisterFile &r = Registers(kWq70Device);
+        r.Write32(kEec, r.Read32(kEec) | 0x20u);
+        const u32 eec = r.Read32(kEec);
+        const size_t erases = Erases().size();
+        Model(kWq70Device).injected_faults().FailRegisters(0, c.reg, c.reg, c.access, 1, c.skipped);
+        EXPECT_NE(_ZelDulmeRegisterSetEraseFlash(handle_, 3), ZEL_SUCCESS);
+        EXPECT_EQ(Erases().size() - erases, c.erased ? 1u : 0u);
+        if (!c.restore_fails)
+            EXPECT_EQ(r.Read32(kEec), eec);
+        Model(kWq70Device).injected_faults().Clear();
+        Release();
+    }
+
+    ASSERT_EQ(Open(kWq70Device, kNvm), ZEL_SUCCESS);
+    zkt::sim::RegisterFile &r = Registers(kWq70Device);
+    r.Write32(kEec, (r.Read32(kEec) & ~0x30u) | 0x10u);
+    const u32 eec = r.Read32(kEec);
+    Model(kWq70Device).injected_faults().FailRegisters(0, kEec, kEec, Access::Read);
+    EXPECT_NE(ZelFlashWriteEnable(handle_), ZEL_SUCCESS);
+    EXPECT_EQ(r.Read32(kEec), eec);
+}
+
 TEST_F(DulmeFlashLayoutTest, TheFlashSizeTheEepromConfigures)
 {
     constexpr u32 kStrap = 0x11048;

@@ -134,8 +134,9 @@ TEST_F(DulmePhyFlashTest, InterfaceOwnershipKeepsToItsOwnBits)
 // the accesses of the take itself): the take once answered success over
 // every one of them. Each is now its failure, and the port's bits are not
 // left set behind a take that failed; but for the claim's read of the
-// resource bits: the claim is then refused without writing, and the take's
-// next attempt, 10 ms on, really takes the interface.
+// resource bits and its write of them: the claim is then refused (without
+// writing, or as not written), and the take's next attempt, 10 ms on,
+// really takes the interface.
 TEST_F(DulmePhyFlashTest, EveryFailedAccessOfTheInterfaceTakeIsItsFailure)
 {
     using zkt::sim::OperationFaults;
@@ -165,7 +166,7 @@ TEST_F(DulmePhyFlashTest, EveryFailedAccessOfTheInterfaceTakeIsItsFailure)
         EXPECT_EQ(Model(kNeridaDevice).registers().Peek(sync) & mine, 0u);
         Model(kNeridaDevice).registers().Poke(sync, Model(kNeridaDevice).registers().Peek(sync) & ~0x80000000u);
     }
-    EXPECT_EQ(retaken, 1u) << "only the claim's read is taken again";
+    EXPECT_EQ(retaken, 2u) << "only the claim's read and write are taken again";
 }
 
 TEST_F(DulmePhyFlashTest, OverTemperatureAndThePhyResetBlock)

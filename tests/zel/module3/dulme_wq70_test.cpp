@@ -96,6 +96,10 @@ TEST_F(DulmeWq70Test, ReleaseAndStartUpCleanUp)
 // firmware's and other drivers' and answered success, the release wrote 0.
 // The claim is now -16, the release writes nothing, and REGSMP and SMBI
 // are given back either way.
+// The register semaphore's own release (the third read) once wrote 0 over
+// a read it could not make too, clearing every holder's bits after a claim
+// or release that had gone through: it now writes nothing, REGSMP stays
+// taken and the next take times out on it and clears it.
 TEST_F(DulmeWq70Test, ASyncWordThatCannotBeReadIsNotWrittenOver)
 {
     OpenAt(kWq70);
@@ -104,23 +108,70 @@ TEST_F(DulmeWq70Test, ASyncWordThatCannotBeReadIsNotWrittenOver)
         const char *step;
         u32 before;
         bool claim;
-    } cases[] = {{"claim", kOthers, true}, {"release", kOthers | 0x2, false}};
+        u32 skipped; // the reads of SW_FW_SYNC made before the one failing
+        s32 status;  // the claim's
+        u32 after;
+    } cases[] = {
+        {"claim", kOthers, true, 1, DULME_ERR_SWFW_SYNC, kOthers},
+        {"release", kOthers | 0x2, false, 1, DULME_OK, kOthers | 0x2},
+        {"claim, REGSMP's release", 0x8, true, 2, DULME_OK, 0x8 | 0x2 | kRegsmp},
+        {"claim the firmware blocks, REGSMP's release", kOthers, true, 2, DULME_ERR_SWFW_SYNC, kOthers},
+        {"release, REGSMP's release", kOthers | 0x2, false, 2, DULME_OK, kOthers | kRegsmp},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.step);
         regs_->Poke(kSync, c.before);
-        Model(kWq70).injected_faults().FailRegisters(0, kSync, kSync, zkt::sim::Faults::Access::Read, 1, 1);
+        Model(kWq70).injected_faults().FailRegisters(0, kSync, kSync, zkt::sim::Faults::Access::Read, 1,
+                                                     c.skipped);
         if (c.claim)
-            EXPECT_EQ(Acquire(0x2), DULME_ERR_SWFW_SYNC);
+            EXPECT_EQ(Acquire(0x2), c.status);
         else
             hw().mac.ops.release_swfw_sync(&hw(), 0x2);
-        EXPECT_EQ(regs_->Peek(kSync), c.before) << "REGSMP given back, every bit kept";
+        EXPECT_EQ(regs_->Peek(kSync), c.after) << "every holder's bit kept";
         EXPECT_EQ(regs_->Peek(kSwsm) & 0x1, 0u) << "SMBI given back";
+        if (c.after & kRegsmp) {
+            EXPECT_EQ(Acquire(0x2), DULME_ERR_SWFW_SYNC) << "the next take finds REGSMP held";
+            EXPECT_EQ(regs_->Peek(kSync), c.after & ~kRegsmp) << "and clears it, every bit kept";
+        }
     }
     regs_->Poke(kSync, kOthers);
     ASSERT_EQ(Acquire(0x2), DULME_OK);
     EXPECT_EQ(regs_->Peek(kSync), kOthers | 0x2);
     hw().mac.ops.release_swfw_sync(&hw(), 0x2);
     EXPECT_EQ(regs_->Peek(kSync), kOthers);
+}
+
+// A claim of resource bits that the OS layer could not write was once
+// answered as taken, on a free resource and on the forced take-over after
+// the last attempt alike: flash ownership then went on with the firmware
+// free to use the flash. The claim is now -16 with REGSMP and SMBI given
+// back, and the next claim is written.
+TEST_F(DulmeWq70Test, AClaimThatIsNotWrittenIsNoResource)
+{
+    struct Case {
+        const char *when;
+        u32 firmware_holds;
+        u32 writes_before; // SW_FW_SYNC writes before the claim's
+    } cases[] = {
+        {"free resource", 0, 0},
+        {"forced take-over after 200 attempts", 0x40, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.when);
+        OpenAt(kWq70);
+        if (c.firmware_holds)
+            fw_->HoldSync(c.firmware_holds, ~0ull);
+        fw_->SetSyncBits(0x8); // another driver's bit
+        Model(kWq70).injected_faults().FailRegisters(0, kSync, kSync, zkt::sim::Faults::Access::Write, 1,
+                                                     c.writes_before);
+        EXPECT_EQ(Acquire(0x2), DULME_ERR_SWFW_SYNC);
+        EXPECT_EQ(regs_->Peek(kSync), c.firmware_holds | 0x8) << "nothing claimed, REGSMP given back";
+        EXPECT_EQ(regs_->Peek(kSwsm) & 0x1, 0u) << "SMBI given back";
+        EXPECT_EQ(Acquire(0x2), DULME_OK) << "the next claim is written";
+        EXPECT_EQ(regs_->Peek(kSync) & 0x2, 0x2u);
+        hw().mac.ops.release_swfw_sync(&hw(), 0x2);
+        Release();
+    }
 }
 
 // REGSMP is taken by a read of SW_FW_SYNC that finds it clear (and SMBI by

@@ -33,10 +33,12 @@ STATUS_CODE SetWriteField(ADAPTER_HANDLE handle, u32 field)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // Nothing is written over a control register that could not be read.
     u32 eec = 0;
-    ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_EEC), &eec);
-    ZelWriteMacRegister32(adapter, Rv(adapter, DULME_RV_EEC), (eec & ~kWriteEnableField) | field);
-    return ZEL_SUCCESS;
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_EEC), &eec);
+    if (read != ZEL_SUCCESS)
+        return read;
+    return ZelWriteMacRegister32(adapter, Rv(adapter, DULME_RV_EEC), (eec & ~kWriteEnableField) | field);
 }
 
 } // namespace
@@ -62,18 +64,27 @@ STATUS_CODE _ZelDulmeRegisterSetEraseFlash(ADAPTER_HANDLE handle, u32 sector)
         command = (sector << 20) | kSectorErase;
     }
     const u32 eec_register = Rv(adapter, DULME_RV_EEC), fla_register = Rv(adapter, DULME_RV_FLA);
+    // The first register access that fails is the answer: an erase command
+    // that never reached the flash, or a busy bit that could not be read, is
+    // no erased sector. The control register is restored once it was read.
     u32 eec = 0;
-    ZelReadMacRegister32(adapter, eec_register, &eec);
-    ZelWriteMacRegister32(adapter, eec_register, eec & ~kWriteEnableField);
-    ZelWriteMacRegister32(adapter, fla_register, command);
-    for (u32 read = 0; read < kEraseReads; read++) {
+    STATUS_CODE status = ZelReadMacRegister32(adapter, eec_register, &eec);
+    if (status != ZEL_SUCCESS)
+        return status;
+    status = ZelWriteMacRegister32(adapter, eec_register, eec & ~kWriteEnableField);
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(adapter, fla_register, command);
+    for (u32 read = 0; status == ZEL_SUCCESS && read < kEraseReads; read++) {
         u32 fla = 0;
-        ZelReadMacRegister32(adapter, fla_register, &fla);
-        if (!(fla & kBusy)) {
-            ZelWriteMacRegister32(adapter, eec_register, eec);
-            return ZEL_SUCCESS;
-        }
-        ZelDelayMilliseconds(1);
+        status = ZelReadMacRegister32(adapter, fla_register, &fla);
+        if (status == ZEL_SUCCESS && !(fla & kBusy))
+            return ZelWriteMacRegister32(adapter, eec_register, eec);
+        if (status == ZEL_SUCCESS)
+            ZelDelayMilliseconds(1);
+    }
+    if (status != ZEL_SUCCESS) {
+        ZelWriteMacRegister32(adapter, eec_register, eec);
+        return status;
     }
     ZelMaskedDebugPrint(0x200, "FLA bit indicates flash is busy and is not clearing. Erase did not succeed.\n");
     ZelWriteMacRegister32(adapter, eec_register, eec);

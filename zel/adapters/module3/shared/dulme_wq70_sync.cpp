@@ -70,7 +70,13 @@ s32 dulme_get_swfw_sync_semaphore(dulme_hw *hw)
 void dulme_release_swfw_sync_semaphore(dulme_hw *hw)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, Sync(hw), DULME_READ_REG(hw, Sync(hw)) & ~kRegsmp);
+    // REGSMP is cleared in the word read. Over a read the OS layer could
+    // not make nothing is written: the write would clear every holder's
+    // resource bits. The register semaphore then stays taken until the next
+    // take, which finds it held, times out and clears it.
+    u32 sync = 0;
+    if (DULME_READ_REG_STATUS(hw, Sync(hw), &sync) == DULME_OK)
+        DULME_WRITE_REG(hw, Sync(hw), sync & ~kRegsmp);
     if (!hw->mac.smbi_bypass)
         DULME_WRITE_REG(hw, DulmeWq70SyncSwsm(hw), DULME_READ_REG(hw, DulmeWq70SyncSwsm(hw)) & ~kDulmeWq70SyncSmbi);
     DULME_WRITE_FLUSH(hw);
@@ -95,8 +101,13 @@ s32 dulme_acquire_swfw_sync_WQ70(dulme_hw *hw, u32 mask)
             return DULME_ERR_SWFW_SYNC;
         }
         if (!(sync & (want.software | want.firmware | want.hardware))) {
-            DULME_WRITE_REG(hw, Sync(hw), sync | want.software);
+            // A claim the OS layer could not write is no resource.
+            const s32 claimed = DULME_WRITE_REG_STATUS(hw, Sync(hw), sync | want.software);
             dulme_release_swfw_sync_semaphore(hw);
+            if (claimed != DULME_OK) {
+                DULME_DEBUG("%s: SW_FW_SYNC not written, returning DULME_ERR_SWFW_SYNC\n");
+                return DULME_ERR_SWFW_SYNC;
+            }
             return DULME_OK;
         }
         dulme_release_swfw_sync_semaphore(hw);
@@ -110,8 +121,12 @@ s32 dulme_acquire_swfw_sync_WQ70(dulme_hw *hw, u32 mask)
     const u32 sync = DULME_READ_REG(hw, Sync(hw));
     if (sync & (want.firmware | want.hardware)) {
         // The firmware is taken to have abandoned the resource.
-        DULME_WRITE_REG(hw, Sync(hw), sync | want.software);
+        const s32 claimed = DULME_WRITE_REG_STATUS(hw, Sync(hw), sync | want.software);
         dulme_release_swfw_sync_semaphore(hw);
+        if (claimed != DULME_OK) {
+            DULME_DEBUG("%s: SW_FW_SYNC not written, returning DULME_ERR_SWFW_SYNC\n");
+            return DULME_ERR_SWFW_SYNC;
+        }
         ZelDelayMilliseconds(kAttemptWaitMs);
         return DULME_OK;
     }
