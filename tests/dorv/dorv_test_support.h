@@ -56,6 +56,9 @@ inline std::string PortsTopology(const std::string &gigabit_settings = "")
            gigabit_settings;
 }
 
+// The seed every test on the simulated host gives the packet generator.
+constexpr u32 kTestRandomSeed = 7;
+
 class SimulatedHostFixture : public ::testing::Test {
 protected:
     // How often a line occurs in a log.
@@ -87,6 +90,12 @@ protected:
         const STATUS_CODE status = ZelInitializeOsEx(ZEL_OS_START_OPTIONS{0, 0, 0});
         ::testing::internal::GetCapturedStdout();
         ASSERT_EQ(status, ZEL_SUCCESS);
+        // The library seeds its packet generator from the time of day when
+        // nobody has: a test's frames (their sizes, their segments) would
+        // then change from one second to the next, and a fault armed at the
+        // N-th frame would meet a whole packet in one second and a segment in
+        // the next. Every run of a test sends the same frames.
+        DorvSeedRandomGenerator(kTestRandomSeed);
         // The time-stamp rate is measured once a process, by waiting on the
         // clock: done here, so that no test's measured time includes it.
         ZelGetTimeStampsPerMillisecond();

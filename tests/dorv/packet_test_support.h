@@ -27,10 +27,10 @@ class PacketFixture : public SimulatedHostFixture {
 protected:
     void SetUp() override
     {
-        // Seeded before the node shuffles its random table: every run
-        // builds the same frames.
-        DorvSeedRandomGenerator(20261217);
         StartHost();
+        // Seeded (over the host's own seed) before the node shuffles its
+        // random table: the frames the packet tests pin come of this seed.
+        DorvSeedRandomGenerator(20261217);
         node_ = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
         ASSERT_NE(node_->PacketInfo, nullptr);
     }

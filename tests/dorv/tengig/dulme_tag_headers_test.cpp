@@ -36,13 +36,13 @@ class DulmeTagHeadersTest : public DulmePortFixture {
 protected:
     void SetUp() override
     {
-        DorvSeedRandomGenerator(20261219);
         // The ZV59 of revision 2: the part whose offload capabilities hold
         // the three tag headers.
         std::string text = Topology();
         const size_t revision = text.find("  revision 0x01\n", text.find("function 0002:00:00.0"));
         text.replace(revision, 16, "  revision 0x02\n");
         StartHost(text);
+        DorvSeedRandomGenerator(20261219);
         node_ = Open(kZv59Device);
         ASSERT_NE(node_->PacketInfo, nullptr);
     }
