@@ -152,6 +152,12 @@ std::vector<OperationSite> OperationFaults::Sites()
     return TheState().sites;
 }
 
+size_t OperationFaults::SitesStorageBytes()
+{
+    std::lock_guard<std::mutex> lock(TheState().mutex);
+    return TheState().sites.capacity() * sizeof(OperationSite);
+}
+
 OperationSite OperationFaults::FailedSite()
 {
     std::lock_guard<std::mutex> lock(TheState().mutex);

@@ -69,6 +69,9 @@ public:
     // Whether the armed operation was reached (and failed), and of what kind.
     static bool Failed(OperationKind *kind = nullptr);
     static std::vector<OperationSite> Sites();
+    // The heap the kept sites' storage holds (it grows as a count keeps more
+    // sites than any before), for a caller measuring the heap around a count.
+    static size_t SitesStorageBytes();
     // The failed operation's stack (depth 0 before one failed).
     static OperationSite FailedSite();
     static constexpr size_t kMaxSites = 1u << 18;

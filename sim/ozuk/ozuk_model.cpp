@@ -281,6 +281,13 @@ void OzukModel::Attach(const DeviceHost &host)
     if (!image_loaded_)
         firmware_.nvm.Build(nvm_control_);
     firmware_.nvm.SetShadowRamWords(512u << sr_size_code_);
+    // The firmware takes each port's address from the NVM's LAN address
+    // entries, so that the address read from the NVM and the one the
+    // firmware answers and filters on are the same; a blank flash or an
+    // image without them leaves the firmware's own.
+    for (u32 port = 0; !blank_flash_ && port < firmware_.link.macs.size(); port++)
+        firmware_.nvm.LanAddress(port, &firmware_.link.macs[port]);
+    firmware_.link.SeedAlternateMacs();
     firmware_.on_nvm_busy = [this](bool busy) {
         registers().Poke(kNvmBusyMirror, (registers().Peek(kNvmBusyMirror) & 0xFFFF) | (busy ? 12u << 16 : 0));
     };

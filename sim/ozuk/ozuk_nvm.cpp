@@ -2,6 +2,8 @@
 // and the shadow-RAM checksum.
 #include "sim/ozuk/ozuk_nvm.h"
 
+#include <algorithm>
+
 #include <stdio.h>
 
 namespace zkt::sim {
@@ -22,7 +24,7 @@ const BuiltModule kModules[] = {
 constexpr u32 kAreaWords = 512;
 
 // The preserved-field area of the built image: the MAC-address TLVs, each
-// entry's first three words an address 02:<tlv low byte>:00:00:<index>:01.
+// entry's first three words an address (OzukNvm::BuiltAddress).
 struct BuiltTlv {
     u16 type;
     u16 entries;
@@ -72,9 +74,9 @@ void OzukNvm::Make() const
         self->SetWord(at++, tlv.type);
         self->SetWord(at++, (u16)(tlv.entries * tlv.entry_words));
         for (u16 i = 0; i < tlv.entries; i++, at += tlv.entry_words) {
-            self->SetWord(at, (u16)((tlv.type & 0xFF) << 8 | 0x02));
-            self->SetWord(at + 1, 0);
-            self->SetWord(at + 2, (u16)(0x0100 | i));
+            const std::array<u8, 6> address = BuiltAddress(tlv.type, i);
+            for (u32 j = 0; j < 3; j++)
+                self->SetWord(at + j, (u16)(address[2 * j] | address[2 * j + 1] << 8));
             for (u32 j = 3; j < tlv.entry_words; j++)
                 self->SetWord(at + j, 0);
         }
@@ -174,6 +176,26 @@ bool OzukNvm::Tlv(u16 type, u32 *offset, u32 *size) const
         }
     }
     return false;
+}
+
+bool OzukNvm::LanAddress(u32 index, std::array<u8, 6> *address) const
+{
+    constexpr u16 kLanTlv = 0x10F;
+    constexpr u32 kLanEntryWords = 4;
+    if (image_.empty() && built_words_.empty()) {
+        for (const BuiltTlv &tlv : kPfaTlvs)
+            if (tlv.type == kLanTlv && index < tlv.entries) {
+                *address = BuiltAddress(kLanTlv, (u16)index);
+                return true;
+            }
+        return false;
+    }
+    u32 offset = 0, size = 0;
+    if (!Tlv(kLanTlv, &offset, &size) || 2 + 2 * kLanEntryWords * (index + 1) > size)
+        return false;
+    const u32 at = offset + 2 + 2 * kLanEntryWords * index;
+    std::copy(image_.begin() + at, image_.begin() + at + 6, address->begin());
+    return true;
 }
 
 u16 OzukNvm::Checksum() const

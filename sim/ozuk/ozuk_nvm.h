@@ -12,6 +12,7 @@
 #ifndef ZKT_SIM_OZUK_NVM_H
 #define ZKT_SIM_OZUK_NVM_H
 
+#include <array>
 #include <set>
 #include <string>
 #include <utility>
@@ -66,6 +67,17 @@ public:
     // Byte offset of a preserved-field TLV's length word and the bytes from
     // there to its end; false when the area has no such TLV.
     bool Tlv(u16 type, u32 *offset, u32 *size) const;
+    // Entry `index` of the LAN address TLV 0x10F, the address the firmware
+    // gives the port of that number at power-up; false when the image has
+    // no such entry. A built image not made yet is not made for it (its
+    // entries follow BuiltAddress).
+    bool LanAddress(u32 index, std::array<u8, 6> *address) const;
+    // The built image's address of a MAC-address TLV's entry:
+    // 02:<type's low byte>:00:00:<index>:01.
+    static std::array<u8, 6> BuiltAddress(u16 type, u16 index)
+    {
+        return {0x02, (u8)type, 0x00, 0x00, (u8)index, 0x01};
+    }
     // The checksum the shadow RAM's words call for.
     u16 Checksum() const;
     void FixChecksum() { SetWord(0x3F, Checksum()); }

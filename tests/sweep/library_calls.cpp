@@ -144,23 +144,11 @@ void AddPacketCalls(u32 flags, std::vector<SweptCall> *calls)
     };
     calls->push_back({"DorvTestTransmit", transmit, OpensNode(flags), true, ReleasesNode, true});
     const SweepStep opens = OpensNode(flags);
+    // The receive loop returns only once its stop word is set (it counts no
+    // frames of its own), so the entry sets it from the progress callback
+    // once the eight frames are in, or after a second of the host's time
+    // without them.
     calls->push_back({"DorvTestReceive",
-                      [](SweepFixture &) {
-                          LINK_SETTINGS settings = LoopedSettings();
-                          _DORV_TXRX_PARAMETERS p = ShortRun();
-                          p.DontResetAdapter = p.DontStartAdapter = 1;
-                          _DORV_EVENT stop = 0;
-                          return DorvTestReceive(&CurrentNode(), &settings, 0, nullptr, &stop, p);
-                      },
-                      [opens, transmit](SweepFixture &f) {
-                          const STATUS_CODE opened = opens(f);
-                          return opened != ZEL_SUCCESS ? opened : transmit(f);
-                      },
-                      true, ReleasesNode, true});
-    // The receive loop runs until its stop word is set, so the entry above
-    // never returns; this one stops it from the progress callback once the
-    // eight frames are in, or after a second of the host's time without them.
-    calls->push_back({"DorvTestReceive to a stop",
                       [](SweepFixture &) {
                           LINK_SETTINGS settings = LoopedSettings();
                           _DORV_TXRX_PARAMETERS p = ShortRun();

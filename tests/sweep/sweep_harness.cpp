@@ -48,6 +48,16 @@ long long HeapBytes()
 #endif
 }
 
+// The part of HeapBytes the kept sites' storage holds.
+long long SitesHeapBytes()
+{
+#ifdef ZKT_SWEEP_HEAP
+    return (long long)OperationFaults::SitesStorageBytes();
+#else
+    return 0;
+#endif
+}
+
 // A demangled name without its template arguments, parameters and return
 // type: "zel::core::Forward" for "unsigned int zel::core::Forward<21u, ...>(...)".
 std::string ShortName(const std::string &name)
@@ -375,8 +385,11 @@ struct Outcome {
     std::vector<std::string> lines;
 };
 
-// One run: the call on a fresh host, counting (k = 0, the sites from
-// operation `keep_from` on kept) or with the k-th operation failing.
+// One run: the call on a fresh host, counting (k = 0; with `sites`, those
+// from operation `keep_from` on kept) or with the k-th operation failing.
+// The sites are no part of what the call left: they are copied out once
+// the host is down and its heap read, and what their storage grew by in
+// the run is taken off the heap the run left.
 Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::vector<OperationSite> *sites,
                 u64 keep_from = 1)
 {
@@ -396,8 +409,9 @@ Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::ve
                 return outcome;
             }
         }
+        const long long storage = SitesHeapBytes();
         if (k == 0)
-            OperationFaults::Count(true, keep_from);
+            OperationFaults::Count(sites != nullptr, keep_from);
         else
             OperationFaults::FailNthOfAny(k);
         outcome.status = run.Call(call.call, call.lines_with);
@@ -406,13 +420,15 @@ Outcome RunOnce(const SweepTarget &target, const SweptCall &call, u64 k, std::ve
         if (call.after)
             run.Call(call.after);
         outcome.failed = OperationFaults::Failed();
-        if (k == 0)
-            *sites = OperationFaults::Sites();
-        else
+        if (k != 0)
             outcome.site = OperationFaults::FailedSite();
+        const long long grown = SitesHeapBytes() - storage;
         run.Finish(&outcome.hold, &outcome.reopen);
+        outcome.hold.heap_bytes -= grown;
         outcome.lines = run.lines();
     }
+    if (k == 0 && sites)
+        *sites = OperationFaults::Sites();
     return outcome;
 }
 
@@ -460,9 +476,12 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     result.verdict = call.verdict;
     result.screen = call.screen;
     std::vector<OperationSite> sites;
-    // The first run warms what the process sets up once (the sites' own
-    // storage among it: kept alike in both runs, the second grows none);
-    // the second is the measure every failing run is held to.
+    // The first run warms what the process sets up once; the second is the
+    // measure every failing run is held to, and its sites are the ones
+    // failed. A run's count moves by some hundreds of operations from one
+    // run to the next, so the sites kept are left out of its heap (RunOnce):
+    // counted in, every failing run was once listed as leaving their
+    // difference, or a leak under it went unseen.
     const u64 keep_from = FirstKept(target, call, options);
     RunOnce(target, call, 0, &sites, keep_from);
     const Outcome baseline = RunOnce(target, call, 0, &sites, keep_from);

@@ -81,6 +81,52 @@ TEST(SweepHarness, ListsAFailureAnsweredAsSuccessAndWhatARunLeft)
     kept_heap().clear();
 }
 
+// A call whose count moves from one run to the next, as a long test's does
+// by some hundreds of operations: the sites the counting runs keep are no
+// part of what a run left. With fewer operations after the first run, every
+// failing run was once listed as leaving the sites' difference (the 40-gigabit
+// TSO test's "left heap bytes +101640"); with more, a block a failing run
+// keeps went unseen under it.
+struct VaryingReads {
+    int first;      // operations of the first run
+    int later;      // operations of every later one
+    bool keeps;     // a failing run keeps a heap block
+    size_t listed;  // runs listed
+};
+int varying_runs = 0;
+VaryingReads varying{};
+
+TEST(SweepHarness, JudgesTheHeapApartFromTheSitesItKeeps)
+{
+    const SweepTarget &target = *TargetOfModule(0);
+    const SweptCall reads = {"reads as often as its run says", [](SweepFixture &f) {
+                                 const int count = varying_runs++ == 0 ? varying.first : varying.later;
+                                 u32 value = 0;
+                                 STATUS_CODE status = ZEL_SUCCESS;
+                                 for (int i = 0; i < count && status == ZEL_SUCCESS; i++)
+                                     status = ZelReadMacRegister32(f.handle, 8, &value);
+                                 if (status != ZEL_SUCCESS && varying.keeps)
+                                     kept_heap().push_back(_ZelAllocateMemory(64, __FILE__, __LINE__));
+                                 return status;
+                             }};
+    const VaryingReads cases[] = {{30, 10, false, 0}, {5, 25, true, 25}};
+    for (const VaryingReads &c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " operations, then " + std::to_string(c.later));
+        varying = c;
+        varying_runs = 0;
+        const SweepResult result = Sweep(target, reads);
+        ASSERT_TRUE(result.problem.empty()) << result.problem;
+        EXPECT_EQ(result.operations, (u64)c.later);
+        EXPECT_EQ(result.reached, (u64)c.later) << Describe(result);
+        EXPECT_EQ(result.findings.size(), c.listed) << Describe(result);
+        for (const SweepFinding &finding : result.findings)
+            EXPECT_NE(finding.left.find("heap bytes +"), std::string::npos) << Describe(result);
+        for (void *heap : kept_heap())
+            _ZelFreeMemory(heap, __FILE__, __LINE__);
+        kept_heap().clear();
+    }
+}
+
 // A call of thousands of operations made at one site: its frames are
 // looked up in the program's symbols once each, not once per operation (a
 // flash image write of 25,000 operations spent a quarter of an hour naming

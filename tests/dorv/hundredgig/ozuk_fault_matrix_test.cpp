@@ -111,6 +111,12 @@ const LibraryMatrixRow kOzukRows[] = {
     {"Link", 11, "no link (the cable pulled)", "", "fault-link 0:0:3600000\n", DORV_LINK_TEST_FAILED, Link},
     {"WakeUpFilters", 46, "a magic packet whose wake-up event is never reported", "", "wake-up-events none\n",
      kWakeUpFailed, WokenTwice},
+    // Opened as the tool opens it (EEPROM access), the node takes its address
+    // from the NVM, and its magic packets carry that address: the port's
+    // firmware must filter on the same one (it once kept an address of its
+    // own, and no magic packet ever woke the port).
+    {"WakeUpFiltersNvmAddress", 46, "a magic packet whose wake-up event is never reported", "",
+     "wake-up-events none\n", kWakeUpFailed, WokenTwice, nullptr, DORV_INIT_EEPROM},
 };
 
 using OzukFaultMatrix = FamilyFaultMatrix<OzukPortFixture>;
