@@ -36,8 +36,8 @@ protected:
             n += zkt::sim::DescGet16(command.request, 2) == opcode;
         return n;
     }
-    // How many commands of the opcode `step` sends on a function opened
-    // for traffic (the step releases it when it is the release).
+    // How many commands of the opcode the stop (or, with `release`, the
+    // release) sends on a function opened for traffic without a fault.
     size_t CountIn(u8 device, u32 opcode, bool release)
     {
         EXPECT_EQ(Open(device, kTraffic), ZEL_SUCCESS);
@@ -51,8 +51,8 @@ protected:
         EXPECT_EQ(LeftInFirmware(device), 0u);
         return n;
     }
-    // After the step's run: nothing of the start is left in the firmware
-    // and the function opens, starts and releases again.
+    // After the run: nothing of the start is left in the firmware, and the
+    // function opens for traffic (its start included) and releases again.
     void ExpectGivenBack(u8 device)
     {
         EXPECT_EQ(LeftInFirmware(device), 0u) << "queues or nodes of the start left in the firmware";
