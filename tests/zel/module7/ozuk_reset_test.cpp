@@ -94,6 +94,26 @@ TEST_F(OzukReset, KindsAndTheDefaultReset)
     EXPECT_EQ(ZelResetAdapterEx(handle_, 5), ZEL_SUCCESS);
 }
 
+// A PF reset request that never reaches the device (its write, or the
+// read it is built on, failing) left the bit clear, so that the first poll
+// took the reset for done: the reset answered success without one. It is
+// the reset's failure now, and nothing was reset.
+TEST_F(OzukReset, APfResetRequestThatFailsIsTheResetsFailure)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    for (const Access access : {Access::Write, Access::Read}) {
+        SCOPED_TRACE(access == Access::Write ? "write" : "read");
+        Model(0).injected_faults().FailRegisters(0, 0x91000, 0x91003, access, 1);
+        EXPECT_EQ(ZelResetAdapterEx(handle_, 7), 0xC86A2005u) << "Adapter reset failed";
+        EXPECT_EQ(Model(0).pf_resets(), 0u);
+        ASSERT_EQ(ZelInitializeAdminQ(handle_, 32), ZEL_SUCCESS);
+        ASSERT_EQ(ZelInitializeControlQ(handle_, 4, 32), ZEL_SUCCESS);
+    }
+    EXPECT_EQ(ZelResetAdapterEx(handle_, 7), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).pf_resets(), 1u);
+}
+
 TEST_F(OzukReset, FirmwareActivationResetWaitsForTheEmpReset)
 {
     // The activation takes flash ownership for writing.

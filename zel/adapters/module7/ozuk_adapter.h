@@ -55,6 +55,7 @@ typedef struct _OZUK_PRIVATE {
     u8 QueueEnabled[9];
     u8 ControlQueueSeen;
     u8 Started;
+    u8 StopIncomplete; /* a stop left queues or scheduler nodes of the start in the firmware */
     u8 ProgrammingMode1;
     u8 FlashSizeRediscovered; /* the first SPI size query in debug mode sized the flash again */
     u8 LegacyLayout;

@@ -8,6 +8,7 @@
 #include "ozuk_ext_phy.h"
 #include "ozuk_common.h"
 #include "ozuk_i_bracket.h"
+#include "ozuk_sched.h"
 #include "ozuk_txrx.h"
 #include "public_call.h"
 #include "zel_debug.h"
@@ -129,6 +130,56 @@ STATUS_CODE StopTraffic(ADAPTER_HANDLE handle)
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kInit, "Error during cleanup VSI state: %s\n", ZelGetStatusCodeDescription(status));
     return status;
+}
+
+// What a failed stop left in the firmware goes at release: the transmit
+// queues it could not disable and the VSI's LAN nodes. Left there, they
+// keep the scheduler's nodes above them and the next open of the function
+// fails.
+void TakeBackWhatTheStopLeft(ADAPTER_HANDLE handle)
+{
+    const STATUS_CODE status = ZelFreeTransmitResources(handle);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "Error during release of transmit resources: %s\n",
+                            ZelGetStatusCodeDescription(status));
+    hw_100g *hw = HwOf(OpenAdapter(handle));
+    if (hw->port_info && ozuk_rm_vsi_lan_cfg(hw->port_info, hw->fw_vsi_num) != OZUK_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "ERROR: ozuk_rm_vsi_lan_cfg failed while deinitializing Vsi.\n");
+}
+
+// The nodes software added go first on their own, each element the
+// firmware keeps staying in the mirror, so that the clean-up after it
+// asks for those once more instead of forgetting them at their first
+// refusal.
+void RemoveSoftwareNodes(hw_100g *hw)
+{
+    if (!hw->port_info)
+        return;
+    const u32 records = hw->multi_port_mode ? hw->num_ports : 1;
+    for (u32 i = 0; i < records && i < OZUK_MAX_PORTS; i++)
+        if (ozuk_sched_remove_sw_nodes(&hw->port_info[i]) != OZUK_SUCCESS)
+            ZelMaskedDebugPrint(kInit, "Scheduler nodes kept by the firmware; removing them again\n");
+}
+
+// What the open and start left in the firmware, given back at release:
+// what a failed stop kept, the completion queue and the scheduler's
+// branch, then the records of the port, the tree and the filters.
+void GiveBackFirmwareState(ADAPTER_HANDLE handle)
+{
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    hw_100g *hw = HwOf(adapter);
+    if (PrivateOf(adapter)->StopIncomplete)
+        TakeBackWhatTheStopLeft(handle);
+    const STATUS_CODE status = _ZelOzukReleaseCompletionQueue(handle);
+    if (status != ZEL_SUCCESS)
+        ZelMaskedDebugPrint(kInit, "Error during release of completion queue: %s\n",
+                            ZelGetStatusCodeDescription(status));
+    RemoveSoftwareNodes(hw);
+    ozuk_sched_cleanup_all(hw);
+    ozuk_free(hw, hw->port_info);
+    hw->port_info = nullptr;
+    if (hw->txrx_enabled)
+        ozuk_cleanup_fltr_mgmt_struct(hw);
 }
 
 // The start's steps after the VSI set-up: rings, MAC configuration and
@@ -404,9 +455,11 @@ STATUS_CODE _ZelOzukStopAdapter(ADAPTER_HANDLE handle)
         const TrafficToolsHold tools(handle);
         if (tools.status() != ZEL_SUCCESS) {
             block->Started = 0;
+            block->StopIncomplete = 1;
             return tools.status();
         }
         result = StopTraffic(handle);
+        block->StopIncomplete = result != ZEL_SUCCESS;
         if (block->QueueEnabled[1]) {
             const s32 shared = ozuk_txrx_set_event_mask(&block->Hw, 0, 0xFFE);
             if (shared != OZUK_SUCCESS)
@@ -436,19 +489,17 @@ STATUS_CODE _ZelOzukReleaseAdapter(ADAPTER_HANDLE handle)
     // scheduler branch of the start in the firmware also in tools-queue
     // mode: left there, the branch's elements keep the port's default ones
     // from coming back and the next open of the function fails. They go
-    // over the tools queue then; without it the record's memory goes alone.
+    // over the tools queue then, asked for a second time when it is
+    // refused once; without it the record's memory goes alone.
     if (!hw->tools_q_mode || hw->txrx_enabled) {
-        const TrafficToolsHold tools(handle);
-        if (tools.status() == ZEL_SUCCESS) {
-            const STATUS_CODE status = _ZelOzukReleaseCompletionQueue(handle);
-            if (status != ZEL_SUCCESS)
-                ZelMaskedDebugPrint(kInit, "Error during release of completion queue: %s\n",
-                                    ZelGetStatusCodeDescription(status));
-            ozuk_sched_cleanup_all(hw);
-            ozuk_free(hw, hw->port_info);
-            hw->port_info = nullptr;
-            if (hw->txrx_enabled)
-                ozuk_cleanup_fltr_mgmt_struct(hw);
+        for (int attempt = 0; attempt < 2; attempt++) {
+            const TrafficToolsHold tools(handle);
+            if (tools.status() != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kInit, "Acquiring Tools Q on release failed 0x%X\n", tools.status());
+                continue;
+            }
+            GiveBackFirmwareState(handle);
+            break;
         }
     }
     _ZelOzukGiveBackToolsAq(handle);

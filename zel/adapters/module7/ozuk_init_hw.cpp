@@ -36,7 +36,15 @@ s32 PfReset(hw_100g *hw)
 {
     if (GlobalResetPending(hw) || !Loaded(hw))
         return ozuk_check_reset(hw) == OZUK_SUCCESS ? OZUK_SUCCESS : OZUK_ERR_RESET_FAILED;
-    ozuk_wr32(hw, kPfReset, ozuk_rd32(hw, kPfReset) | 1);
+    // A request that never reached the device would read back clear at
+    // once and pass for a finished reset.
+    const ADAPTER_HANDLE adapter = static_cast<ADAPTER_HANDLE>(hw->adapter);
+    u32 control = 0;
+    if (ZelReadMacRegister32(adapter, kPfReset, &control) != ZEL_SUCCESS ||
+        ZelWriteMacRegister32(adapter, kPfReset, control | 1) != ZEL_SUCCESS) {
+        ozuk_debug(hw, 2, "PF reset could not be requested.\n");
+        return OZUK_ERR_RESET_FAILED;
+    }
     const u64 start = ozuk_time_stamp();
     for (u32 polls = 0; polls < kMaxPolls && ozuk_elapsed_ms(start) < OZUK_PF_RESET_LIMIT_MS; polls++) {
         if (!(ozuk_rd32(hw, kPfReset) & 1))

@@ -120,6 +120,18 @@ s32 ozuk_sched_add_node(port_info_100g *pi, u8 layer, const ozuk_sched_element *
 s32 ozuk_sched_add_nodes_to_layer(port_info_100g *pi, ozuk_sched_node *tc_node, ozuk_sched_node *parent, u8 layer,
                                   u16 count, u32 *first_teid, u16 *added);
 void ozuk_free_sched_node(port_info_100g *pi, ozuk_sched_node *node);
+/* Whether removing the node deletes its element in the firmware (not the
+ * root port, a TC, a leaf or a node above the software entry layer). */
+bool ozuk_sched_deletes_element(const hw_100g *hw, const ozuk_sched_node *node);
+/* Takes a node without children out of the mirror and frees it. */
+void ozuk_sched_drop_node(port_info_100g *pi, ozuk_sched_node *node);
+/* Removes a node and its subtree, children first, leaving in the mirror
+ * every element the firmware kept (and the nodes above it); the first
+ * failure is the answer. */
+s32 ozuk_sched_remove_node(port_info_100g *pi, ozuk_sched_node *node);
+/* Removes what software added under each TC node of the port, as
+ * ozuk_sched_remove_node does; the first failure is the answer. */
+s32 ozuk_sched_remove_sw_nodes(port_info_100g *pi);
 /* Takes the node out of its parent's children; later children move down. */
 void ozuk_sched_unlink_child(ozuk_sched_node *node);
 bool ozuk_sched_has_room(const hw_100g *hw, const ozuk_sched_node *node);

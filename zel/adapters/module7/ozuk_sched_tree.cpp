@@ -456,16 +456,15 @@ void ozuk_sched_unlink_child(ozuk_sched_node *node)
     }
 }
 
-void ozuk_free_sched_node(port_info_100g *pi, ozuk_sched_node *node)
+bool ozuk_sched_deletes_element(const hw_100g *hw, const ozuk_sched_node *node)
 {
-    hw_100g *hw = pi->hw;
-    while (node->num_children)
-        ozuk_free_sched_node(pi, node->children[0]);
     const u8 type = node->info.elem_type;
-    if (node->parent && node->layer >= hw->sw_entry_point_layer && type != OZUK_ELEM_ROOT_PORT &&
-        type != OZUK_ELEM_TC && type != OZUK_ELEM_LEAF &&
-        ozuk_sched_remove_elems(hw, node->parent, node->info.node_teid) != OZUK_SUCCESS)
-        ozuk_debug(hw, kOzukSchedTreeDbg, "remove node failed\n");
+    return node->parent && node->layer >= hw->sw_entry_point_layer && type != OZUK_ELEM_ROOT_PORT &&
+           type != OZUK_ELEM_TC && type != OZUK_ELEM_LEAF;
+}
+
+void ozuk_sched_drop_node(port_info_100g *pi, ozuk_sched_node *node)
+{
     ozuk_sched_unlink_child(node);
     if (node->layer < OZUK_SCHED_LAYERS) {
         for (ozuk_sched_node **link = &pi->layer_chains[node->tc_num % OZUK_SCHED_TCS][node->layer]; *link;
@@ -478,8 +477,19 @@ void ozuk_free_sched_node(port_info_100g *pi, ozuk_sched_node *node)
     }
     if (pi->root == node)
         pi->root = nullptr;
-    ozuk_free(hw, node->children);
-    ozuk_free(hw, node);
+    ozuk_free(pi->hw, node->children);
+    ozuk_free(pi->hw, node);
+}
+
+void ozuk_free_sched_node(port_info_100g *pi, ozuk_sched_node *node)
+{
+    hw_100g *hw = pi->hw;
+    while (node->num_children)
+        ozuk_free_sched_node(pi, node->children[0]);
+    if (ozuk_sched_deletes_element(hw, node) &&
+        ozuk_sched_remove_elems(hw, node->parent, node->info.node_teid) != OZUK_SUCCESS)
+        ozuk_debug(hw, kOzukSchedTreeDbg, "remove node failed\n");
+    ozuk_sched_drop_node(pi, node);
 }
 
 s32 ozuk_sched_remove_elems(hw_100g *hw, ozuk_sched_node *parent, u32 teid)

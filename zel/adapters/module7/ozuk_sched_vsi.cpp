@@ -232,16 +232,23 @@ s32 ozuk_rm_vsi_lan_cfg(port_info_100g *pi, u16 vsi_handle)
             ozuk_release_lock_zkt(&pi->tree_lock);
             return OZUK_ERR_IN_USE;
         }
-        for (u8 i = 0; i < vsi_node->num_children;) {
-            if (vsi_node->children[i]->owner == 0) {
-                ozuk_free_sched_node(pi, vsi_node->children[i]);
-                i = 0;
-            } else {
-                i++;
-            }
+        // An element the firmware does not delete stays in the mirror with
+        // the nodes above it, and the removal fails: the release takes it
+        // out again, where a node forgotten here would stay in the firmware
+        // and keep the port's default elements from coming back.
+        s32 status = OZUK_SUCCESS;
+        for (u8 i = vsi_node->num_children; i-- > 0 && status == OZUK_SUCCESS;) {
+            if (vsi_node->children[i]->owner == 0)
+                status = ozuk_sched_remove_node(pi, vsi_node->children[i]);
         }
-        if (!vsi_node->num_children) {
-            ozuk_free_sched_node(pi, vsi_node);
+        const bool emptied = status == OZUK_SUCCESS && !vsi_node->num_children;
+        if (emptied)
+            status = ozuk_sched_remove_node(pi, vsi_node);
+        if (status != OZUK_SUCCESS) {
+            ozuk_release_lock_zkt(&pi->tree_lock);
+            return status;
+        }
+        if (emptied) {
             ctx->vsi_node[tc] = nullptr;
             ctx->agg_node[tc] = nullptr;
             ozuk_sched_rm_agg_vsi_info(pi, vsi_handle);

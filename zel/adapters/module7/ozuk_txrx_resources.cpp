@@ -344,7 +344,11 @@ STATUS_CODE _ZelOzukSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 q
             return OZUK_STATUS_CONFIGURATION;
     }
     q->queue_id = group.txqs[0].txq_id;
-    q->queue_teid = group.txqs[0].q_teid;
+    // A queue the firmware already knows (a restart after a stop that could
+    // not disable it) keeps the TEID it was given: the answer carries none,
+    // and a queue without one is never disabled.
+    if (shared == OZUK_SUCCESS)
+        q->queue_teid = group.txqs[0].q_teid;
     ZelMaskedDebugPrint(kSetup, " AqData.txqs[0].tx_q_id: %d\n", (int)q->queue_id);
     ZelMaskedDebugPrint(kSetup, " AqData.txqs[0].queue_teid: %d\n", (int)q->queue_teid);
     ZelMaskedDebugPrint(kSetup, "Setup transmit structures result: Success\n");
@@ -468,9 +472,15 @@ STATUS_CODE _ZelOzukFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32 que
     if (q->queue_teid && hw->port_info) {
         const u16 index = (u16)q->queue_id;
         const u32 teid = q->queue_teid;
+        // A queue the firmware still holds keeps its TEID, its ring and its
+        // leaf, and the free fails: the release disables it again. Forgotten
+        // here, it kept the VSI's nodes in the firmware's scheduler and the
+        // function from opening again.
         if (ozuk_dis_vsi_txq(hw->port_info, hw->fw_vsi_num, 0, 1, nullptr, &index, &teid, 0, 0, nullptr) !=
-            OZUK_SUCCESS)
+            OZUK_SUCCESS) {
             ZelMaskedDebugPrint(kSetup, "Failed to disable Queue # %d in FW.\n", (int)queue);
+            return OZUK_STATUS_AQ_FAILED;
+        }
         q->queue_teid = 0;
     }
     if (q->ring)
