@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel_eeprom_calls.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
@@ -147,6 +148,26 @@ STATUS_CODE GigabitMacLoopback(SweepFixture &f)
                                                        (control & ~0xC0u) | kGigabitMacLoopback);
 }
 
+// A partitioned 40-gigabit function (Flex10) refuses the link reset's
+// speed and duplex settings, and with them every loopback the reset would
+// set but the first MAC generation's firmware MAC loopback; such a function
+// loops in its internal switch (mode 6), the loopback the family prefers
+// on partitioned and third-generation functions. An open on the tools
+// queue has not read the switch configuration, which names the VSI whose
+// switch settings the loopback changes: it is read first.
+constexpr u32 kFortyGigabitModule = 5;
+constexpr STATUS_CODE kSettingsNotAvailable = 0xC86A0007u;
+constexpr u32 kSwitchLoopback = 6;
+constexpr STATUS_CODE kSwitchLoopbackRefused = 0xC86A0006u;
+
+STATUS_CODE FortyGigabitSwitchLoopback(SweepFixture &f)
+{
+    const STATUS_CODE read = _ZelUlvoGetSwitchConfiguration(f.handle);
+    if (read != ZEL_SUCCESS)
+        return read;
+    return _ZelUlvoSetLoopbackMode(f.handle, kSwitchLoopback) ? ZEL_SUCCESS : kSwitchLoopbackRefused;
+}
+
 // The loopback each family loops its frames in, by module: MAC loopback
 // (1) but for the iWARP cluster's PHY loopback (2) and the switch host's
 // loopback in the switch (6).
@@ -180,6 +201,8 @@ STATUS_CODE LoopOneFrame(SweepFixture &f)
         status = ZelResetLink(f.handle, &settings, &state);
     if (status != ZEL_SUCCESS && module == kGigabitModule)
         status = GigabitMacLoopback(f);
+    if (status == kSettingsNotAvailable && module == kFortyGigabitModule)
+        status = FortyGigabitSwitchLoopback(f);
     if (status == ZEL_SUCCESS)
         status = ZelSetReceiveUnit(f.handle, 1);
     if (status == ZEL_SUCCESS)

@@ -245,7 +245,8 @@ struct SubsetCase {
 // was answered as success there (a register write the OS layer could not
 // make, an EEPROM command, clock edge or transmit tail that never reached
 // the device, a MAC address built of a failed read, a flash window write, a
-// receive tail, an I2C engine's lines, an admin send's head read, a chipset
+// receive tail (the 40-gigabit one on a partitioned function, looped in its
+// switch), an I2C engine's lines, an admin send's head read, a chipset
 // LAN flash cycle's control, address or data).
 const SubsetCase kSubset[] = {
     {0, "ZelReadMacRegister32"}, {0, "ZelWriteMacRegister32"}, {0, "ZelReadEeprom16"},
@@ -262,6 +263,7 @@ const SubsetCase kSubset[] = {
     {8, "ZelReadMacRegister32"}, {8, "ZelWriteMacRegister32"}, {8, "ZelReadEeprom16"}, {8, "ZelSendAdminQCmd"},
     {9, "ZelReadMacRegister32"}, {9, "ZelWriteMacRegister32"},
     {0, "ZelWriteFlash32", "chipset-lan"},
+    {5, "ZelReceiveData", "drummet"},
 };
 
 class SweepSubset : public ::testing::TestWithParam<SubsetCase> {};

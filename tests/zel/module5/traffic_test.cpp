@@ -256,6 +256,28 @@ TEST_F(UlvoTrafficTest, ATailThatWasNotWrittenSendsNothingAndSaysSo)
     EXPECT_EQ(Receive(), packet);
 }
 
+// A frame taken whose descriptor could not be handed back (the receive
+// tail write failed) was once answered as a clean receive, the controller
+// a descriptor short without a word: the failure is the answer, the frame
+// is still copied out and the ring moves on, so the next frame comes from
+// the next descriptor.
+TEST_F(UlvoTrafficTest, AReceiveWhoseTailWriteFailedAnswersTheFailure)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kTail = 0x128000; // queue 0's receive tail
+    const std::vector<u8> first = Packet(90, 7), second = Packet(70, 8);
+    ASSERT_TRUE(wire().Inject(first));
+    ASSERT_TRUE(wire().Inject(second));
+    model().injected_faults().FailRegisters(0, kTail, kTail + 3, Access::Write, 1);
+    std::vector<u8> buffer(2048);
+    u32 length = (u32)buffer.size();
+    s32 word = 0;
+    EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 0, buffer.data(), &length, &word), ZEL_HARDWARE_FAILURE);
+    buffer.resize(length);
+    EXPECT_EQ(buffer, first) << "the frame is the caller's all the same";
+    EXPECT_EQ(Receive(), second);
+}
+
 TEST_F(UlvoTrafficTest, BurstsOfLoadedPackets)
 {
     // The whole ring asked for: descriptor count - 2 go out, two packets

@@ -257,6 +257,45 @@ TEST_F(OzukOpen, ASchedulerNodeWithoutMemoryLeavesNoElementInTheFirmware)
     EXPECT_GE(refused, 3u) << "the open builds nodes on several layers";
 }
 
+// A register write of the open's queue set-up that does not reach the
+// device fails the open for traffic, which gives back what it set up: a
+// receive context word (the ring's address among them), the receive tail
+// or set-up register, the transmit head or tail. Each was once lost
+// without a word, and the open answered success over a receive queue the
+// device would run from a context never written, with no descriptor to
+// fill, or a transmit ring whose registers an earlier owner left.
+TEST_F(OzukOpen, AQueueSetUpWriteThatIsLostFailsTheOpenForTraffic)
+{
+    using Access = zkt::sim::Faults::Access;
+    const INIT_FLAGS flags = ZEL_INIT_FLASH | ZEL_INIT_TXRX;
+    zkt::sim::PhysicalMemory &memory = sim_->memory;
+    const struct {
+        const char *write;
+        u32 reg, skip;
+        STATUS_CODE status;
+    } cases[] = {
+        {"receive context word", 0x280000, 1, 0xC86A0006u}, // after the context's clearing
+        {"receive tail cleared", 0x290000, 0, ZEL_OS_IO_FAILURE},
+        {"receive tail", 0x290000, 1, ZEL_OS_IO_FAILURE},
+        {"receive queue set-up", 0x292000, 0, ZEL_OS_IO_FAILURE},
+        {"transmit head", 0xE0000, 0, ZEL_OS_IO_FAILURE},
+        {"transmit tail", 0x2C0000, 0, ZEL_OS_IO_FAILURE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.write);
+        const size_t blocks = memory.BlockCount(), mappings = Mappings();
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, Access::Write, 1, c.skip);
+        ADAPTER_HANDLE handle = nullptr;
+        EXPECT_EQ(ZelInitializeAdapter(At(0), nullptr, &handle, flags), c.status);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(memory.BlockCount(), blocks);
+        EXPECT_EQ(Mappings(), mappings);
+        EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_INVALID_ADAPTER_HANDLE);
+        ASSERT_EQ(Open(0, flags), ZEL_SUCCESS) << "the function opens again";
+        Release();
+    }
+}
+
 TEST_F(OzukOpen, StartStopAndLegacyLayout)
 {
     ASSERT_EQ(Open(1), ZEL_SUCCESS);

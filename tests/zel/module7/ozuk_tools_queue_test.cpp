@@ -346,6 +346,49 @@ TEST_F(OzukHostTest, AnAdapterClosedAfterAFailedGiveBackGivesTheToolsQueueBack)
     }
 }
 
+// An open that fails while a give-back of its own had failed gives the
+// tools queue back as it fails: the open's first command over the window,
+// whose give-back of the claim word never reached the device, failed the
+// open and left the window claimed, so every later open of the function
+// failed with 0xC86A2002; on the ring (a firmware whose API is too new
+// failing the open after the version query's give-back failed) the ring was
+// left live over memory the failed open had freed.
+TEST_F(OzukHostTest, AnOpenThatFailsAfterAFailedGiveBackGivesTheToolsQueueBack)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    const u32 ring_receive_length = block().Hw.cq[OZUK_CQ_ADMIN].rq.len;
+    Release();
+    struct Case {
+        const char *mechanism;
+        u8 device;
+        u32 reg;
+        u32 skip; // the writes before the give-back's: on the window the claim, the PF
+                  // context and the command, on the ring the set-up's
+    } cases[] = {
+        {"register window", 0, 0x82000, 3},
+        {"tools ring", 13, ring_receive_length, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mechanism);
+        zkt::sim::OzukModel &model = Model(c.device);
+        if (c.device == 13)
+            model.firmware().api_major = 2;
+        model.injected_faults().FailRegisters(0, c.reg, c.reg, Access::Write, 1, c.skip);
+        ADAPTER_HANDLE handle = nullptr;
+        EXPECT_EQ(ZelInitializeAdapter(At(c.device), nullptr, &handle, 0x20000000), 0xC86A2002u);
+        model.injected_faults().Clear();
+        model.firmware().api_major = 1;
+        if (c.device == 0) {
+            ASSERT_FALSE(model.claim_writes().empty());
+            EXPECT_EQ(model.claim_writes().back(), 0xFFFFFFFFu) << "the claim given back";
+        }
+        EXPECT_EQ(model.registers().Peek(0x80240), 0u) << "no ring left live";
+        ASSERT_EQ(Open(c.device, 0x20000000), ZEL_SUCCESS) << "the function opens again";
+        Release();
+    }
+}
+
 using OzukToolsRing = OzukHostTest;
 
 TEST_F(OzukToolsRing, OwnRingSharedForeignRingRefused)

@@ -480,11 +480,14 @@ STATUS_CODE _ZelUlvoCheckRssInRxDesc(ADAPTER_HANDLE handle, u32, void *descripto
     return ZEL_SUCCESS;
 }
 
-void _ZelUlvoGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 i)
+// The descriptor handed back to the controller; the tail write's status is
+// the answer. The next-to-clean index moves on either way: the descriptor
+// was taken, and a later tail write hands it back with the ones before it.
+STATUS_CODE _ZelUlvoGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 i)
 {
     ULVO_RX_QUEUE *q = _ZelUlvoRxQueue(handle, queue);
     if (!q || !q->ring)
-        return;
+        return ZEL_RESOURCE_UNAVAILABLE;
     const u32 bytes = SlotsPerDescriptor(q) * kBytes;
     ZEL_DESCRIPTOR image;
     auto *d = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(RxSlot(q, i), &image, RxType(q), 1));
@@ -496,8 +499,9 @@ void _ZelUlvoGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 i)
     SetQword(&fresh, 1, bus);
     memcpy(d, &fresh, bytes);
     _ZelReturnGenericDescriptor(RxSlot(q, i), d, RxType(q), 1);
-    ulvo_wr32(_ZelUlvoHwFromHandle(handle), ULVO_QRX_TAIL(queue), i);
+    const STATUS_CODE written = ZelWriteMacRegister32(handle, ULVO_QRX_TAIL(queue), i);
     q->next_to_clean = (i + 1) % Descriptors(q);
+    return written;
 }
 
 STATUS_CODE _ZelUlvoReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length,
@@ -565,7 +569,11 @@ STATUS_CODE _ZelUlvoReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 q
         }
         if (descriptor)
             memcpy(descriptor, d, SlotsPerDescriptor(q) * kBytes);
-        _ZelUlvoGiveRxDescToHardware(handle, queue, i);
+        // The frame is the caller's either way; a descriptor the controller
+        // did not get back is the receive's failure.
+        const STATUS_CODE given = _ZelUlvoGiveRxDescToHardware(handle, queue, i);
+        if (given != ZEL_SUCCESS)
+            return given;
         if (ether_type != 0x88CC)
             break;
     }

@@ -132,7 +132,7 @@ ZEL_API STATUS_CODE _ZelUlvoReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handl
                                                             u32 *length, s32 *status, void *descriptor);
 ZEL_API STATUS_CODE _ZelUlvoReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length,
                                                s32 *status);
-ZEL_API void _ZelUlvoGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index);
+ZEL_API STATUS_CODE _ZelUlvoGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index);
 ZEL_API STATUS_CODE _ZelUlvoCheckRssInRxDesc(ADAPTER_HANDLE handle, u32 queue, void *descriptor, s32 *status);
 ZEL_API void _ZelUlvoSetupHwOffloadInDesc(ADAPTER_HANDLE handle, void *data_descriptor, void *context_descriptor,
                                           u8 *need_context);

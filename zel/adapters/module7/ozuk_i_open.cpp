@@ -79,8 +79,15 @@ void ShutDownQueues(ADAPTER_STRUCTURE *adapter)
     }
 }
 
+// A failed open gives back what it holds: a tools queue whose give-back
+// never reached the device (its count kept, the window still claimed or
+// the ring still live with our base) goes back first, or the claim would
+// outlive the adapter and refuse every later open; then the queues it ran
+// on, then the memory and the mappings.
 STATUS_CODE Fail(ADAPTER_STRUCTURE *adapter, STATUS_CODE status)
 {
+    _ZelOzukGiveBackToolsAq(adapter);
+    ShutDownQueues(adapter);
     GiveBack(adapter);
     return status;
 }
@@ -337,7 +344,6 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             const STATUS_CODE api = _ZelOzukCheckFwApiSupport(adapter);
             if (api != ZEL_SUCCESS) {
                 ZelMaskedDebugPrint(kInit, "Cannot check FW API version: %d\n", api);
-                ShutDownQueues(adapter);
                 return Fail(adapter, OZUK_INIT_FAILED);
             }
         }
@@ -345,12 +351,10 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
     if (recovery) {
         if (hw->pf_index != 0) {
             ZelMaskedDebugPrint(kInit, "Device is in recovery mode and PF context is not equal to zero.\n");
-            ShutDownQueues(adapter);
             return Fail(adapter, OZUK_RECOVERY_NOT_PF0);
         }
         if (flags & OZUK_FLAG_TXRX) {
             ZelMaskedDebugPrint(kInit, "Device is in recovery mode.\n");
-            ShutDownQueues(adapter);
             return Fail(adapter, OZUK_RECOVERY);
         }
     }
@@ -394,10 +398,8 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             ozuk_sched_cleanup_all(hw);
         }
     }
-    if (txrx != ZEL_SUCCESS) {
-        ShutDownQueues(adapter);
+    if (txrx != ZEL_SUCCESS)
         return Fail(adapter, txrx);
-    }
     return ZEL_SUCCESS;
 }
 

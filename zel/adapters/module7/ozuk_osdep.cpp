@@ -251,8 +251,12 @@ u32 ozuk_rd32(hw_100g *hw, u32 reg)
 
 void ozuk_wr32(hw_100g *hw, u32 reg, u32 value)
 {
-    if (hw)
-        ZelWriteMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value);
+    ozuk_wr32_checked(hw, reg, value);
+}
+
+STATUS_CODE ozuk_wr32_checked(hw_100g *hw, u32 reg, u32 value)
+{
+    return hw ? ZelWriteMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value) : ZEL_INVALID_PARAMETER;
 }
 
 void ozuk_usec_delay(u32 microseconds)

@@ -40,14 +40,18 @@ u64 Truncate(u64 value, u16 bytes)
     return bytes >= 8 ? value : value & ((1ull << (8 * bytes)) - 1);
 }
 
-// Packs the record with the table and writes the image's words to count
-// registers from the context's register block.
+// Writes the packed image's words to count registers from the context's
+// register block. A word that did not reach the device leaves a context
+// the queue must not run on (its ring address among the words): the
+// first such write ends it with the OS layer's failure.
 s32 WriteImage(hw_100g *hw, const u8 *image, u32 words, u32 (*reg)(u32, u32), u32 q, const char *name)
 {
     for (u32 i = 0; i < words; i++) {
         u32 word;
         memcpy(&word, image + 4 * i, 4);
-        ozuk_wr32(hw, reg(i, q), word);
+        const STATUS_CODE written = ozuk_wr32_checked(hw, reg(i, q), word);
+        if (written != ZEL_SUCCESS)
+            return (s32)written;
         ozuk_debug(hw, OZUK_DEBUG_MASK, "%s[%d]: %08X\n", name, (int)i, word);
     }
     return OZUK_SUCCESS;

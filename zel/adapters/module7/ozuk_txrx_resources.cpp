@@ -310,8 +310,15 @@ STATUS_CODE _ZelOzukSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 q
     q->free_descriptors = q->descriptor_count;
     memset(q->buffer_index, 0xFF, q->descriptor_count * sizeof(u32));
     q->reserved0 = q->reserved1 = 0;
-    ozuk_wr32(hw, OZUK_QTX_HEAD(queue), 0);
-    ozuk_wr32(hw, OZUK_QTX_TAIL(queue), 0);
+    // A head or tail left as an earlier owner set it would have the device
+    // take stale descriptors of the zeroed ring: the queue is not set up.
+    for (const u32 reg : {OZUK_QTX_HEAD(queue), OZUK_QTX_TAIL(queue)}) {
+        const STATUS_CODE written = ozuk_wr32_checked(hw, reg, 0);
+        if (written != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kSetup, "ERROR: Queue %d Tx ring registers not written\n", (int)queue);
+            return written;
+        }
+    }
 
     ozuk_tlan_ctx context = {};
     context.base = q->ring_physical >> 7;
@@ -399,9 +406,16 @@ STATUS_CODE _ZelOzukSetupReceiveStructuresPerQueue(ADAPTER_HANDLE handle, u32 qu
         return OZUK_STATUS_CONFIGURATION;
     }
     q->tail_value = descriptors ? descriptors - 1 : 0;
-    ozuk_wr32(hw, OZUK_QRX_TAIL(queue), 0);
-    ozuk_wr32(hw, OZUK_QRX_TAIL(queue), q->tail_value);
-    ozuk_wr32(hw, OZUK_QRX_SETUP(queue), 1);
+    // A tail never written gives the device no descriptor to receive into:
+    // the queue is not set up, rather than enabled to take nothing.
+    const u32 writes[][2] = {{OZUK_QRX_TAIL(queue), 0}, {OZUK_QRX_TAIL(queue), q->tail_value}, {OZUK_QRX_SETUP(queue), 1}};
+    for (const auto &[reg, value] : writes) {
+        const STATUS_CODE written = ozuk_wr32_checked(hw, reg, value);
+        if (written != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kSetup, "ERROR: Queue %d Rx ring registers not written\n", (int)queue);
+            return written;
+        }
+    }
     const STATUS_CODE status = _ZelOzukEnableRxQueue(handle, queue);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kSetup, "ERROR - Cannot enable RX Queue: %s\n", StatusText(status));
