@@ -103,6 +103,30 @@ TEST_F(DulmeQueueTest, ARingRegisterTheStartCannotReachFailsTheStart)
     }
 }
 
+// The packet totals an update could not read were answered as updated: the
+// failed read is the answer and adds nothing, and the next update adds the
+// count the register kept.
+TEST_F(DulmeQueueTest, APacketTotalThatCannotBeReadIsNoUpdate)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u8 kWq70 = 1;
+    const struct {
+        const char *name;
+        u32 offset, counter;
+    } cases[] = {{"transmitted", 0x40D4, 81}, {"received", 0x40D0, 80}};
+    for (const auto &c : cases) {
+        OpenWithTraffic(kWq70);
+        MacLoopback();
+        ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS) << c.name;
+        ASSERT_TRUE(FrameComesBack(handle_, PatternFrame(64, 5))) << c.name;
+        Model(kWq70).injected_faults().FailRegisters(0, c.offset, c.offset + 3, Access::Read, 1);
+        EXPECT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_OS_IO_FAILURE) << c.name;
+        EXPECT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(Statistics()[c.counter], 1u) << c.name;
+        Release();
+    }
+}
+
 // Queue memory the host refuses fails the allocation with 0xC86A2013 and
 // frees the whole queue, so no half-built ring is left for a transmit or a
 // receive to use, and the next allocation builds the queue afresh.
