@@ -302,8 +302,10 @@ void DulmeModel::InstallRegisters()
         flash_.SetThroughFirmware(personality_ >= Personality::Wq72);
         nvm_.AttachFlash(&flash_.chip(), personality_ == Personality::Wq70 ? 4096 : 0x4000);
     }
-    if (personality_ == Personality::Wq70)
+    if (personality_ == Personality::Wq70) {
         flash_.InstallWindow(0x110F4, 0x2700, 0x2500, 0x10010);
+        nvm_.UseWq70ModuleLayout();
+    }
     // The embedded variants read the same strap through their side-band data register.
     if (personality_ >= Personality::Wq72)
         flash_.InstallWindow(0x11048, 0x1C4, 0x144, embedded_a ? 0x15FF8 : 0x10010);

@@ -250,4 +250,21 @@ void DulmeNvm::UseWq72Checksum()
     KeepBank();
 }
 
+void DulmeNvm::UseWq70ModuleLayout()
+{
+    if (eeprom_.has_file())
+        return;
+    static constexpr struct {
+        u32 word;
+        u16 pointer;
+    } kModules[] = {{15, 0x8080}, {62, 0x80C0}};
+    u16 checksum = eeprom_.Word(0x3F);
+    for (const auto &module : kModules) {
+        checksum = (u16)(checksum + eeprom_.Word(module.word) - module.pointer);
+        eeprom_.SetWord(module.word, module.pointer);
+    }
+    eeprom_.SetWord(0x3F, checksum);
+    KeepBank();
+}
+
 } // namespace zkt::sim

@@ -77,6 +77,11 @@ public:
     // The image's checksum word by the WQ72 rule (words 0 to 0x41, the
     // pointed blocks) when no image file is used.
     void UseWq72Checksum();
+    // The WQ70's flash modules when no image file is used: the management
+    // firmware (word 15) in the flash's sectors 0x80-0xBF and the free
+    // provisioning area (word 62) in sectors 0xC0-0xFF, both sector
+    // pointers; the checksum word takes up the difference.
+    void UseWq70ModuleLayout();
     // A word of the flash bank behind the shadow RAM.
     u16 BankWord(u32 index) const
     {

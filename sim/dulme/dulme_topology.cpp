@@ -33,10 +33,11 @@ std::string DulmeDefaultTopology(bool linked)
         text += std::string("\nfunction ") + port.location + "                 # " + port.comment + "\n";
         text += std::string("  ids ") + ids + "\n";
         text += "  interrupt " + std::to_string(port.pin) + " 13\n";
-        text += R"(  class 0x020000
-  revision 0x01
-  bar 0 mem64 128K
-  bar 2 io 32
+        // The WQ70's memory BAR holds its 2 MiB flash window after the
+        // 128 KiB of registers.
+        text += std::string("  class 0x020000\n  revision 0x01\n  bar 0 mem64 ") +
+                (port.device == zel::dulme::kDefaultWq70Id ? "4M" : "128K") + "\n";
+        text += R"(  bar 2 io 32
   bar 3 mem32 16K
   capability pm
   capability msix 64 3 0x0 3 0x2000

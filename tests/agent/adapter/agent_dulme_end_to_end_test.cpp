@@ -135,7 +135,9 @@ TEST_F(AgentDulmeEndToEnd, EepromWordsOverTcp)
         const std::string range = Command("REEP 0 E:3F");
         EXPECT_EQ(std::count(range.begin(), range.end(), '\n'), 65) << slot << range;
         EXPECT_EQ(range.find("   0: 00001440\r\n"), 0u) << slot << range;
-        EXPECT_NE(range.find("  3e: 0000141e\r\n"), std::string::npos) << slot << range;
+        // The WQ70's word 62 points at its free provisioning area.
+        const char *word62 = std::string(slot) == "3" ? "  3e: 000080c0\r\n" : "  3e: 0000141e\r\n";
+        EXPECT_NE(range.find(word62), std::string::npos) << slot << range;
         EXPECT_EQ(Command("WEEP 30 1234"), "OK\r\n") << slot;
         EXPECT_EQ(Command("REEP 30"), "00001234\r\nOK\r\n") << slot;
     }

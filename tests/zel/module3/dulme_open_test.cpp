@@ -234,6 +234,33 @@ TEST_F(DulmeOpenTest, StartTwiceTouchesNothingTheSecondTime)
 // answers 0xC86A2005, where it answered the following start's success and
 // the agent printed "Adapter Reset Successfully." for a part every write of
 // which failed. Only the control register fails, so the start still works.
+// The WQ70's full open probes whether register 0x5010 takes a write. A probe
+// read that was not made wrote the complement of a value never read over the
+// register, left 0 in it and took the register for writable; a read-back
+// that was not made took it for writable too. The register now keeps its
+// value, and only a probe that read both times sets the bypass.
+TEST_F(DulmeOpenTest, AWritableProbeThatCannotReadLeavesTheRegisterAndSetsNoBypass)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u8 kWq70 = 1;
+    constexpr u32 kProbe = 0x5010, kValue = 0x12345678;
+    const struct {
+        const char *name;
+        u32 skip; // probe reads let through first
+        u8 bypass;
+    } cases[] = {{"no fault", ~0u, 1}, {"first read", 0, 0}, {"read-back", 1, 0}};
+    for (const auto &c : cases) {
+        Model(kWq70).registers().Poke(kProbe, kValue);
+        if (c.skip != ~0u)
+            Model(kWq70).injected_faults().FailRegisters(0, kProbe, kProbe + 3, Access::Read, 1, c.skip);
+        ASSERT_EQ(Open(kWq70, 0x40000000u), ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(hw().mac.smbi_bypass, c.bypass) << c.name;
+        EXPECT_EQ(Model(kWq70).registers().Peek(kProbe), kValue) << c.name;
+        Model(kWq70).injected_faults().Clear();
+        Release();
+    }
+}
+
 TEST_F(DulmeOpenTest, AResetWhoseResetBitCannotBeWrittenFails)
 {
     struct Case {

@@ -70,6 +70,63 @@ TEST_F(DulmeQueueTest, AStartWithoutItsRingsIsTakenUpByTheNextStart)
     ASSERT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
 }
 
+// A ring register the start could not reach leaves its queue pointing where
+// it did before: answered as success, frames would go to or come from memory
+// that is not the ring. The failed access is the start's answer, and the
+// next start lays the rings.
+TEST_F(DulmeQueueTest, ARingRegisterTheStartCannotReachFailsTheStart)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u8 kWq70 = 1;
+    const struct {
+        const char *name;
+        u32 offset;
+        Access access;
+    } cases[] = {
+        {"transmit ring base", 0x6000, Access::Write},
+        {"transmit ring length", 0x6008, Access::Write},
+        {"transmit tail", 0x6018, Access::Write},
+        {"receive queue control read", 0x1028, Access::Read},
+        {"receive ring base", 0x1000, Access::Write},
+        {"receive tail", 0x1018, Access::Write},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(Open(kWq70, kTxRx), ZEL_SUCCESS) << c.name;
+        Model(kWq70).injected_faults().FailRegisters(0, c.offset, c.offset + 3, c.access, 1);
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_OS_IO_FAILURE) << c.name;
+        EXPECT_EQ(Model(kWq70).injected_faults().RegisterFaultsLeft(0, c.offset), 0u) << c.name;
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(Reg(kWq70, 0x6000), (u32)Tx(0).RingPhysicalAddress) << c.name;
+        EXPECT_EQ(Reg(kWq70, 0x1000), (u32)Rx(0).RingPhysicalAddress) << c.name;
+        EXPECT_EQ(Reg(kWq70, 0x1018), Rx(0).DescriptorCount - 1) << c.name;
+        Release();
+    }
+}
+
+// The packet totals an update could not read were answered as updated: the
+// failed read is the answer and adds nothing, and the next update adds the
+// count the register kept.
+TEST_F(DulmeQueueTest, APacketTotalThatCannotBeReadIsNoUpdate)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u8 kWq70 = 1;
+    const struct {
+        const char *name;
+        u32 offset, counter;
+    } cases[] = {{"transmitted", 0x40D4, 81}, {"received", 0x40D0, 80}};
+    for (const auto &c : cases) {
+        OpenWithTraffic(kWq70);
+        MacLoopback();
+        ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS) << c.name;
+        ASSERT_TRUE(FrameComesBack(handle_, PatternFrame(64, 5))) << c.name;
+        Model(kWq70).injected_faults().FailRegisters(0, c.offset, c.offset + 3, Access::Read, 1);
+        EXPECT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_OS_IO_FAILURE) << c.name;
+        EXPECT_EQ(ZelUpdateTxRxStatistics(handle_, 1, 1), ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(Statistics()[c.counter], 1u) << c.name;
+        Release();
+    }
+}
+
 // Queue memory the host refuses fails the allocation with 0xC86A2013 and
 // frees the whole queue, so no half-built ring is left for a transmit or a
 // receive to use, and the next allocation builds the queue afresh.

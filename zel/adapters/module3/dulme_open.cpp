@@ -244,13 +244,17 @@ STATUS_CODE _ZelDulmeInitializeAdapter(DEVICE_LOCATION location, void *device, A
     hw->allow_unsupported_sfp = 1;
 
     if ((flags & DULME_FLAG_FULL) && CodeOf(adapter) == 0x30003) {
+        // A probe read that was not made tells nothing: the register is not
+        // written over a value never read, and a read-back that failed puts
+        // the value back without taking the register for writable.
         u32 first = 0, again = 0;
-        ZelReadMacRegister32(adapter, 0x5010, &first);
-        ZelWriteMacRegister32(adapter, 0x5010, ~first);
-        ZelReadMacRegister32(adapter, 0x5010, &again);
-        if (again != first) {
-            hw->mac.smbi_bypass = 1;
-            ZelWriteMacRegister32(adapter, 0x5010, first);
+        if (ZelReadMacRegister32(adapter, 0x5010, &first) == ZEL_SUCCESS) {
+            ZelWriteMacRegister32(adapter, 0x5010, ~first);
+            const STATUS_CODE read_back = ZelReadMacRegister32(adapter, 0x5010, &again);
+            if (read_back != ZEL_SUCCESS || again != first) {
+                hw->mac.smbi_bypass = read_back == ZEL_SUCCESS;
+                ZelWriteMacRegister32(adapter, 0x5010, first);
+            }
         }
     }
     // The default link settings and the flash window's address; the full

@@ -4,6 +4,9 @@
 // transmit defaults and the packet-buffer layouts.
 #include <string.h>
 
+#include <initializer_list>
+#include <utility>
+
 #include "dulme_queue.h"
 #include "dulme_vf.h"
 #include "public_call.h"
@@ -35,11 +38,22 @@ bool ByDefault(u32 count)
     return count == 0 || count == DULME_DEFAULT_DESCRIPTORS;
 }
 
-void LayRing(ADAPTER_STRUCTURE *adapter, u32 block, u64 physical, u32 count)
+// Writes the registers in order; the first write that fails is the answer
+// and ends them.
+STATUS_CODE WriteInOrder(ADAPTER_STRUCTURE *adapter, std::initializer_list<std::pair<u32, u32>> writes)
 {
-    SetReg(adapter, block + 0x00, (u32)physical);
-    SetReg(adapter, block + 0x04, (u32)(physical >> 32));
-    SetReg(adapter, block + 0x08, count * DULME_DESCRIPTOR_BYTES);
+    for (const auto &[offset, value] : writes) {
+        if (const STATUS_CODE status = ZelWriteMacRegister32(adapter, offset, value))
+            return status;
+    }
+    return ZEL_SUCCESS;
+}
+
+STATUS_CODE LayRing(ADAPTER_STRUCTURE *adapter, u32 block, u64 physical, u32 count)
+{
+    return WriteInOrder(adapter, {{block + 0x00, (u32)physical},
+                                  {block + 0x04, (u32)(physical >> 32)},
+                                  {block + 0x08, count * DULME_DESCRIPTOR_BYTES}});
 }
 
 } // namespace
@@ -298,19 +312,24 @@ STATUS_CODE _ZelDulmeSetupTransmitStructuresPerQueue(ADAPTER_HANDLE handle, u32 
         _ZelDulmeVirtWriteTransmitRegisterDefaults(adapter, control, queue);
         return ZEL_SUCCESS;
     }
+    // A ring register that could not be written leaves the queue pointing
+    // elsewhere: its failure is the set-up's answer.
     const u32 block = TxBlock(queue);
-    LayRing(adapter, block, control->RingPhysicalAddress, control->DescriptorCount);
     control->HeadRegister = block + 0x10;
     control->TailRegister = block + 0x18;
-    SetReg(adapter, control->HeadRegister, 0);
-    SetReg(adapter, control->TailRegister, 0);
+    STATUS_CODE status = LayRing(adapter, block, control->RingPhysicalAddress, control->DescriptorCount);
+    if (status == ZEL_SUCCESS)
+        status = WriteInOrder(adapter, {{control->HeadRegister, 0}, {control->TailRegister, 0}});
+    if (status != ZEL_SUCCESS)
+        return status;
     if (adapter->TxResourceMethod == ZEL_RESOURCE_METHOD_HEAD_WRITE_BACK && control->HeadWriteBack) {
         ZelMaskedDebugPrint(kTxRx, "Turning on head write-back feature.\n");
         ZelKMemset(control->HeadWriteBack, 0, 4);
         const u32 low = (u32)control->HeadWriteBackPhysicalAddress | 1u;
         const u32 high = (u32)(control->HeadWriteBackPhysicalAddress >> 32);
-        SetReg(adapter, block + 0x38, low);
-        SetReg(adapter, block + 0x3C, high);
+        status = WriteInOrder(adapter, {{block + 0x38, low}, {block + 0x3C, high}});
+        if (status != ZEL_SUCCESS)
+            return status;
         ZelMaskedDebugPrint(kTxRx, "Wrote 0x%X'0x%X to TDWBAH'TDWBAL \n", high, low);
     }
     return ZEL_SUCCESS;
@@ -351,13 +370,17 @@ STATUS_CODE SetupReceiveQueue(ADAPTER_HANDLE handle, u32 queue, bool inverted)
         if (control->CompletedCopies)
             memset(DescriptorAt(control->CompletedCopies, j), 0, DULME_DESCRIPTOR_BYTES);
     }
-    ModifyReg(adapter, block + 0x28, 0, DULME_QUEUE_ENABLE);
-    _ZelDulmeSetupRxDefaultsOnQueue(handle, queue);
-    LayRing(adapter, block, control->RingPhysicalAddress, control->DescriptorCount);
-    SetReg(adapter, control->HeadRegister, 0);
-    SetReg(adapter, control->TailRegister, control->DescriptorCount - 1);
+    // The first ring register access that fails is the answer: a queue
+    // whose ring was not laid is not reported ready.
     control->NextToCheck = 0;
-    return ZEL_SUCCESS;
+    STATUS_CODE status = ModifyRegChecked(adapter, block + 0x28, 0, DULME_QUEUE_ENABLE);
+    if (status == ZEL_SUCCESS)
+        status = _ZelDulmeSetupRxDefaultsOnQueue(handle, queue);
+    if (status == ZEL_SUCCESS)
+        status = LayRing(adapter, block, control->RingPhysicalAddress, control->DescriptorCount);
+    if (status == ZEL_SUCCESS)
+        status = WriteInOrder(adapter, {{control->HeadRegister, 0}, {control->TailRegister, control->DescriptorCount - 1}});
+    return status;
 }
 
 } // namespace

@@ -411,10 +411,20 @@ STATUS_CODE _ZelDulmeUpdateTxRxStatistics(ADAPTER_HANDLE handle, u8 transmit, u8
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // A counter read that was not made adds nothing and is the answer: the
+    // clear-on-read register keeps its count for the next update.
     DULME_PRIVATE *block = PrivateOf(adapter);
-    if (transmit)
-        block->Statistics[81] += Reg(adapter, 0x40D4);
-    if (receive)
-        block->Statistics[80] += Reg(adapter, 0x40D0);
+    const struct {
+        bool wanted;
+        u32 counter, offset;
+    } kTotals[] = {{transmit != 0, 81, 0x40D4}, {receive != 0, 80, 0x40D0}};
+    for (const auto &total : kTotals) {
+        if (!total.wanted)
+            continue;
+        u32 value = 0;
+        if (const STATUS_CODE status = ZelReadMacRegister32(adapter, total.offset, &value))
+            return status;
+        block->Statistics[total.counter] += value;
+    }
     return ZEL_SUCCESS;
 }
