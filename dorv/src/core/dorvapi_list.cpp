@@ -193,10 +193,10 @@ bool HasLocation(const DEVICE_LOCATION &location)
 
 // Appends a node for every function of the bus that the class and the user
 // filter take, in scan order. A function whose record or header cannot be
-// read, or whose node cannot be had, is left out, and so the list is not the
-// whole bus: a list with nodes then answers the first such failure (memory:
-// ZEL_NOT_ENOUGH_SPACE), as callers that number the list must not take the
-// functions after the hole for the ones they name.
+// read, or whose node or claim check cannot get memory, is left out, and so
+// the list is not the whole bus: a list with nodes then answers the first
+// such failure (memory: ZEL_NOT_ENOUGH_SPACE), as callers that number the
+// list must not take the functions after the hole for the ones they name.
 STATUS_CODE _DorvScanForAdapters(u32 device_class, u8 open, _ADAPTER_NODE_LIST **head)
 {
     const u32 device_count = ZelGetDeviceCount();
@@ -216,6 +216,10 @@ STATUS_CODE _DorvScanForAdapters(u32 device_class, u8 open, _ADAPTER_NODE_LIST *
     if (found > device_count)
         found = device_count;
     STATUS_CODE left_out = ZEL_SUCCESS; // the first function left out
+    // A family's claim check that cannot get memory answers that it does
+    // not claim the function: a refusal while the functions are taken may
+    // have left one out.
+    const u64 refused = ZelGetRefusedAllocationCount();
     auto leave_out = [&left_out](STATUS_CODE status) {
         if (left_out == ZEL_SUCCESS)
             left_out = status;
@@ -243,6 +247,8 @@ STATUS_CODE _DorvScanForAdapters(u32 device_class, u8 open, _ADAPTER_NODE_LIST *
         }
     }
     ZelFreeMemory(locations);
+    if (ZelGetRefusedAllocationCount() != refused)
+        leave_out(ZEL_NOT_ENOUGH_SPACE);
     return *head ? left_out : DORV_ADAPTER_LIST_NOT_GENERATED;
 }
 

@@ -8,6 +8,8 @@
 #include "dorv_test_support.h"
 #include "sim/core/heap_shortage.h"
 #include "sim/core/simulation.h"
+#include "sim/gigabit/gbe_model.h"
+#include "tests/support/slot_one_host.h"
 
 namespace {
 
@@ -149,6 +151,40 @@ TEST_F(DorvListTest, AFunctionThatCannotBeReadIsLeftOutAndTheListSaysSo)
             EXPECT_NE(DebugText().find("ZelGetDeviceInformation failed c86a2017!\n"), std::string::npos) << DebugText();
         TearDown();
     }
+}
+
+// A family's claim check that cannot get memory answers that it does not
+// claim the function, and the list of supported functions left the port
+// out as if no family served it, answering success. The list answers that
+// it went short. The checks' 256-byte header images are refused from each
+// one in turn on (the bridges' checks come first), until none is reached.
+TEST_F(DorvListTest, AClaimCheckShortOfMemoryMakesTheSupportedListSaySo)
+{
+    const std::string host = zkt::test::HostWithSlotOne(zkt::sim::GigabitDefaultTopology(0));
+    u32 short_lists = 0;
+    for (u32 spared = 0;; spared++) {
+        SCOPED_TRACE(spared);
+        StartHost(host);
+        STATUS_CODE status;
+        u32 refused;
+        {
+            zkt::sim::HeapShortage shortage(256, spared);
+            status = DorvGenerateAdapterList(DORV_CLASS_SUPPORTED, 0, &list_);
+            refused = shortage.refused();
+        }
+        const u32 listed = DorvGetNumberOfAdaptersInList(list_);
+        TearDown();
+        if (refused == 0) {
+            EXPECT_EQ(status, ZEL_SUCCESS);
+            EXPECT_EQ(listed, 3u);
+            break;
+        }
+        EXPECT_EQ(status, listed ? ZEL_NOT_ENOUGH_SPACE : DORV_ADAPTER_LIST_NOT_GENERATED);
+        if (listed > 0 && listed < 3)
+            short_lists++;
+        ASSERT_LT(spared, 200u);
+    }
+    EXPECT_GE(short_lists, 2u) << "a port after the first was left out";
 }
 
 TEST_F(DorvListTest, UserFilterSelectsFunctions)
