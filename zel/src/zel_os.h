@@ -57,6 +57,10 @@ ZEL_API void _ZelFreeMemory(void *pointer, const char *file, u32 line);
 #define ZelAllocateMemory(size) _ZelAllocateMemory((size), __FILE__, __LINE__)
 #define ZelFreeMemory(pointer) _ZelFreeMemory((pointer), __FILE__, __LINE__)
 ZEL_API u32 ZelGetMaximumContiguousAllocationSize(void);
+/* The heap blocks refused so far in this process. A step whose callee cannot
+   say that it went short of memory (a module's claim check answers only
+   whether it claims a device) is judged by the count before and after. */
+ZEL_API u64 ZelGetRefusedAllocationCount(void);
 
 /* Copies and fills; "K" memory is DMA memory */
 ZEL_API void *ZelMemoryCopy(void *destination, const void *source, u64 length);

@@ -157,24 +157,32 @@ _ADAPTER_NODE_LIST *AppendCopyOf(_ADAPTER_NODE *node, _ADAPTER_NODE_LIST **head)
 
 // The device record of a scanned location; a failure is traced and the
 // location skipped.
-bool ReadDeviceRecord(const DEVICE_LOCATION &location, ZEL_DEVICE *device)
+STATUS_CODE ReadDeviceRecord(const DEVICE_LOCATION &location, ZEL_DEVICE *device)
 {
     const STATUS_CODE status = ZelGetDeviceInformation(location, device);
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kScanMask, "ZelGetDeviceInformation failed %x!\n", status);
-    return status == ZEL_SUCCESS;
+    return status;
 }
 
 // Initialises a zeroed template from the location and record, appends a copy
-// to the list and frees the template; false when no template could be had.
-bool AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u8 open, _ADAPTER_NODE_LIST **head)
+// to the list and frees the template. A node only filled (open flag not 1)
+// whose header cannot be read is not appended; its status goes to *status.
+enum class Appended { Yes, NoTemplate, NoCopy, Unread };
+Appended AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u8 open, _ADAPTER_NODE_LIST **head,
+                    STATUS_CODE *status = nullptr)
 {
     _ADAPTER_NODE *node = NewTemplate();
     if (!node)
-        return false;
-    DorvInitializeAdapterNode(location, &device, open, 0, node);
-    AppendCopyOf(node, head);
-    return true;
+        return Appended::NoTemplate;
+    const STATUS_CODE filled = DorvInitializeAdapterNode(location, &device, open, 0, node);
+    if (open != 1 && filled != ZEL_SUCCESS) {
+        ZelFreeMemory(node);
+        if (status)
+            *status = filled;
+        return Appended::Unread;
+    }
+    return AppendCopyOf(node, head) ? Appended::Yes : Appended::NoCopy;
 }
 
 bool HasLocation(const DEVICE_LOCATION &location)
@@ -184,7 +192,11 @@ bool HasLocation(const DEVICE_LOCATION &location)
 }
 
 // Appends a node for every function of the bus that the class and the user
-// filter take, in scan order.
+// filter take, in scan order. A function whose record or header cannot be
+// read, or whose node or claim check cannot get memory, is left out, and so
+// the list is not the whole bus: a list with nodes then answers the first
+// such failure (memory: ZEL_NOT_ENOUGH_SPACE), as callers that number the
+// list must not take the functions after the hole for the ones they name.
 STATUS_CODE _DorvScanForAdapters(u32 device_class, u8 open, _ADAPTER_NODE_LIST **head)
 {
     const u32 device_count = ZelGetDeviceCount();
@@ -203,16 +215,41 @@ STATUS_CODE _DorvScanForAdapters(u32 device_class, u8 open, _ADAPTER_NODE_LIST *
     }
     if (found > device_count)
         found = device_count;
+    STATUS_CODE left_out = ZEL_SUCCESS; // the first function left out
+    // A family's claim check that cannot get memory answers that it does
+    // not claim the function: a refusal while the functions are taken may
+    // have left one out.
+    const u64 refused = ZelGetRefusedAllocationCount();
+    auto leave_out = [&left_out](STATUS_CODE status) {
+        if (left_out == ZEL_SUCCESS)
+            left_out = status;
+    };
     for (u32 i = 0; i < found; i++) {
         ZEL_DEVICE device = {};
-        if (!ReadDeviceRecord(locations[i], &device))
+        const STATUS_CODE read = ReadDeviceRecord(locations[i], &device);
+        if (read != ZEL_SUCCESS) {
+            leave_out(read);
             continue;
+        }
         if (!ClassAccepts(device_class, locations[i], device) || !FilterAccepts(device))
             continue;
-        AppendNode(locations[i], device, open, head);
+        STATUS_CODE unread = ZEL_SUCCESS;
+        switch (AppendNode(locations[i], device, open, head, &unread)) {
+        case Appended::Yes:
+            break;
+        case Appended::Unread:
+            leave_out(unread);
+            break;
+        case Appended::NoTemplate:
+        case Appended::NoCopy:
+            leave_out(ZEL_NOT_ENOUGH_SPACE);
+            break;
+        }
     }
     ZelFreeMemory(locations);
-    return *head ? ZEL_SUCCESS : DORV_ADAPTER_LIST_NOT_GENERATED;
+    if (ZelGetRefusedAllocationCount() != refused)
+        leave_out(ZEL_NOT_ENOUGH_SPACE);
+    return *head ? left_out : DORV_ADAPTER_LIST_NOT_GENERATED;
 }
 
 } // namespace
@@ -223,11 +260,10 @@ STATUS_CODE DorvGenerateAdapterList(u32 device_class, u8 open, _ADAPTER_NODE_LIS
         return ZEL_INVALID_PARAMETER;
     if (*head)
         DorvFreeAdapterList(head);
+    // A list that left a function out still holds the ones it read, sorted.
     const STATUS_CODE status = _DorvScanForAdapters(device_class, open, head);
-    if (status != ZEL_SUCCESS)
-        return status;
     _DorvSortAdapterList(head);
-    return ZEL_SUCCESS;
+    return status;
 }
 
 STATUS_CODE DorvGenerateVirtualAdapterList(ADAPTER_HANDLE handle, _ADAPTER_NODE_LIST **head)
@@ -256,9 +292,9 @@ STATUS_CODE DorvGenerateVirtualAdapterList(ADAPTER_HANDLE handle, _ADAPTER_NODE_
         found = count;
     for (u32 i = 0; i < found; i++) {
         ZEL_DEVICE device = {};
-        if (!ReadDeviceRecord(locations[i], &device))
+        if (ReadDeviceRecord(locations[i], &device) != ZEL_SUCCESS)
             continue;
-        if (!AppendNode(locations[i], device, 1, head))
+        if (AppendNode(locations[i], device, 1, head) == Appended::NoTemplate)
             break;
     }
     if (locations)
@@ -429,9 +465,13 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
     if (device && ZelIsDeviceAZelDevice(device)) {
         std::memcpy(&node->ZelDevice, device, sizeof(ZEL_DEVICE));
         PCI_DEVICE header = {};
-        ZelGetPciDeviceFromZelDevice(&node->ZelDevice, &header);
+        const STATUS_CODE read = ZelGetPciDeviceFromZelDevice(&node->ZelDevice, &header);
         std::memset(node->DeviceInfo, 0, sizeof(node->DeviceInfo));
         std::memcpy(node->DeviceInfo, &header, sizeof(header));
+        // A header that was not read would stand in the node as a device
+        // of IDs 0: the node is neither finished nor opened.
+        if (read != ZEL_SUCCESS)
+            return read;
         zel_device = true;
     } else if (device) {
         std::memcpy(node->DeviceInfo, device, sizeof(node->DeviceInfo));

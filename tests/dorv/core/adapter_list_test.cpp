@@ -7,6 +7,9 @@
 #include "dorv.h"
 #include "dorv_test_support.h"
 #include "sim/core/heap_shortage.h"
+#include "sim/core/simulation.h"
+#include "sim/gigabit/gbe_model.h"
+#include "tests/support/slot_one_host.h"
 
 namespace {
 
@@ -77,8 +80,11 @@ TEST_F(DorvListTest, NoNetworkFunctionLeavesTheHeadEmpty)
 
 TEST_F(DorvListTest, RefusedMemoryWhileScanning)
 {
-    // The agent says "Failed to generate adapter list" on the first two rows;
-    // a function whose node template cannot be had is left out without a word.
+    // The agent says "Failed to generate adapter list" on every row. A
+    // function whose node template or copy cannot be had is left out: the
+    // list keeps the others, and answers that it is short of one, as a
+    // caller that numbers it would otherwise name the next function by the
+    // missing one's number.
     const struct {
         const char *name;
         u32 size, spared;
@@ -88,7 +94,8 @@ TEST_F(DorvListTest, RefusedMemoryWhileScanning)
     } rows[] = {
         {"location array", 4 * sizeof(DEVICE_LOCATION), 0, DORV_ADAPTER_LIST_NOT_GENERATED, 0,
          "Unable to allocate memory for scanning the bus\n"},
-        {"templates after the first", sizeof(_ADAPTER_NODE), 1, ZEL_SUCCESS, 1, nullptr},
+        {"templates after the first", sizeof(_ADAPTER_NODE), 1, ZEL_NOT_ENOUGH_SPACE, 1, nullptr},
+        {"copies after the first", sizeof(_ADAPTER_NODE_LIST), 1, ZEL_NOT_ENOUGH_SPACE, 1, nullptr},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -108,6 +115,76 @@ TEST_F(DorvListTest, RefusedMemoryWhileScanning)
             EXPECT_NE(DebugText().find(row.line), std::string::npos) << DebugText();
         TearDown();
     }
+}
+
+// A function whose device record, or the header its node is filled from,
+// cannot be read is left out, with the debug line for the record. The list
+// was answered as whole: a caller numbering it took the functions after the
+// hole for the ones it named. The list keeps the others in their order and
+// answers the read's failure.
+TEST_F(DorvListTest, AFunctionThatCannotBeReadIsLeftOutAndTheListSaysSo)
+{
+    const struct {
+        const char *name;
+        u32 spared; // reads of the subsystem dword let through: the record's, then the node's header
+        bool record_line;
+    } rows[] = {
+        {"device record", 0, true},
+        {"node header", 1, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost(kThreeFunctions);
+        ZelEnableDebugPrint(0x400000);
+        // Function 00:03.1's subsystem dword, which the bus scan does not read.
+        zkt::sim::Current()->Function("0000:00:03.1")->injected_faults().FailRegisters(
+            zkt::sim::Faults::kConfigSpace, 0x2C, 0x2F, zkt::sim::Faults::Access::Read, 1, row.spared);
+        EXPECT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 0, &list_), ZEL_IOCTL_FAILED);
+        const std::vector<DEVICE_LOCATION> order = Locations();
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(ZEL_LOCATION_DEVICE(order[0]), 3);
+        EXPECT_EQ(ZEL_LOCATION_FUNCTION(order[0]), 0);
+        EXPECT_EQ(order[1].Segment, 1);
+        for (_ADAPTER_NODE_LIST *e = list_; e; e = e->Next)
+            EXPECT_NE(reinterpret_cast<PCI_DEVICE *>(e->Node.DeviceInfo)->DeviceId, 0) << "a header never read";
+        if (row.record_line)
+            EXPECT_NE(DebugText().find("ZelGetDeviceInformation failed c86a2017!\n"), std::string::npos) << DebugText();
+        TearDown();
+    }
+}
+
+// A family's claim check that cannot get memory answers that it does not
+// claim the function, and the list of supported functions left the port
+// out as if no family served it, answering success. The list answers that
+// it went short. The checks' 256-byte header images are refused from each
+// one in turn on (the bridges' checks come first), until none is reached.
+TEST_F(DorvListTest, AClaimCheckShortOfMemoryMakesTheSupportedListSaySo)
+{
+    const std::string host = zkt::test::HostWithSlotOne(zkt::sim::GigabitDefaultTopology(0));
+    u32 short_lists = 0;
+    for (u32 spared = 0;; spared++) {
+        SCOPED_TRACE(spared);
+        StartHost(host);
+        STATUS_CODE status;
+        u32 refused;
+        {
+            zkt::sim::HeapShortage shortage(256, spared);
+            status = DorvGenerateAdapterList(DORV_CLASS_SUPPORTED, 0, &list_);
+            refused = shortage.refused();
+        }
+        const u32 listed = DorvGetNumberOfAdaptersInList(list_);
+        TearDown();
+        if (refused == 0) {
+            EXPECT_EQ(status, ZEL_SUCCESS);
+            EXPECT_EQ(listed, 3u);
+            break;
+        }
+        EXPECT_EQ(status, listed ? ZEL_NOT_ENOUGH_SPACE : DORV_ADAPTER_LIST_NOT_GENERATED);
+        if (listed > 0 && listed < 3)
+            short_lists++;
+        ASSERT_LT(spared, 200u);
+    }
+    EXPECT_GE(short_lists, 2u) << "a port after the first was left out";
 }
 
 TEST_F(DorvListTest, UserFilterSelectsFunctions)
@@ -257,13 +334,14 @@ TEST_F(DorvListTest, FreeingAListReleasesItsOpenNodes)
 // A function opened for the list whose element cannot be had is released
 // before its template is freed: the scan once left its adapter open (its
 // DMA block, mappings and node buffers) with no node in the list to close it.
+// The list answers that it is short of it.
 TEST_F(DorvListTest, AnOpenedFunctionLeftOutOfTheListIsReleased)
 {
     StartHost();
     u32 refused = 0;
     {
         zkt::sim::HeapShortage shortage(sizeof(_ADAPTER_NODE_LIST), 1);
-        EXPECT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), ZEL_SUCCESS);
+        EXPECT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), ZEL_NOT_ENOUGH_SPACE);
         refused = shortage.refused();
     }
     ASSERT_GT(refused, 0u) << "the shortage was reached";

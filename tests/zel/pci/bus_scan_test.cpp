@@ -169,6 +169,56 @@ TEST(BusScanDriverRoad, ADriverThatCannotListWithoutADeviceDirectoryMakesEverySe
     EXPECT_EQ(Text(locations[6]), "0001:01:00.0");
 }
 
+// A probe the driver cannot answer tells nothing of what sits there. Taken
+// for an empty slot, it dropped the function (or a multi-function device's
+// other functions) from a scan that answered success, and every function
+// after it moved up a place in the list callers number their cards by. The
+// scan answers the read's failure, a count query too, and the functions it
+// did read keep their order.
+TEST(BusScanDriverRoad, AProbeThatCannotBeReadFailsTheScanAndTheRestKeepTheirOrder)
+{
+    const struct {
+        const char *name;
+        const char *function;
+        u32 offset; // the dword failed: the identifier or the header type
+        std::vector<std::string> listed;
+    } rows[] = {
+        {"identifier of function 1", "0000:01:00.1", 0x00,
+         {"0000:00:00.0", "0000:00:1c.0", "0000:01:00.0", "0000:01:00.3", "0001:00:00.0", "0001:01:00.0"}},
+        {"header of a multi-function device", "0000:01:00.0", 0x0C,
+         {"0000:00:00.0", "0000:00:1c.0", "0000:01:00.0", "0001:00:00.0", "0001:01:00.0"}},
+        {"identifier of the last function", "0001:01:00.0", 0x00,
+         {"0000:00:00.0", "0000:00:1c.0", "0000:01:00.0", "0000:01:00.1", "0000:01:00.3", "0001:00:00.0"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PciHost host(Road::Driver, kSegmentsTopology);
+        host.Function(row.function)->injected_faults().FailRegisters(
+            zkt::sim::Faults::kConfigSpace, row.offset, row.offset + 3, zkt::sim::Faults::Access::Read,
+            zkt::sim::Faults::kEvery);
+        u32 count = 0;
+        EXPECT_EQ(ZelScanPciBus(nullptr, &count), ZEL_IOCTL_FAILED);
+        EXPECT_EQ(count, row.listed.size());
+        EXPECT_EQ(ZelGetDeviceCount(), 0u);
+        EXPECT_EQ(ZelScanForDevices(nullptr, &count), ZEL_IOCTL_FAILED);
+        std::vector<DEVICE_LOCATION> locations(8);
+        u32 capacity = 8;
+        EXPECT_EQ(ZelScanPciBus(locations.data(), &capacity), ZEL_IOCTL_FAILED);
+        capacity = 8;
+        EXPECT_EQ(ZelScanForDevices(locations.data(), &capacity), ZEL_IOCTL_FAILED);
+        std::vector<std::string> names;
+        for (u32 i = 0; i < row.listed.size(); i++)
+            names.push_back(Text(locations[i]));
+        EXPECT_EQ(names, row.listed);
+        EXPECT_EQ(locations[row.listed.size()].Bus, 0) << "nothing past what was read";
+        // The lookups built on the scan refuse rather than search a list
+        // with a hole in it.
+        DEVICE_LOCATION found;
+        const DEVICE_LOCATION first = At(0, 0, 0);
+        EXPECT_EQ(ZelGetDeviceLocationFromPciSlot(&first, &found), ZEL_PCI_NOT_VALID_SLOT);
+    }
+}
+
 TEST(BusScanSysfsRoad, ReadsTheDeviceDirectoryInItsOrder)
 {
     SysfsTree tree;

@@ -10,6 +10,7 @@
 namespace {
 
 std::atomic<zel::os::HeapRefusal> g_refusal{nullptr};
+std::atomic<u64> g_refused{0};
 
 } // namespace
 
@@ -21,9 +22,15 @@ void zel::os::SetHeapRefusal(HeapRefusal refusal)
 void *_ZelAllocateMemory(u32 size, const char * /*file*/, u32 /*line*/)
 {
     const zel::os::HeapRefusal refusal = g_refusal.load(std::memory_order_relaxed);
-    if (refusal && refusal(size))
-        return nullptr;
-    return calloc(1, size ? size : 1);
+    void *block = refusal && refusal(size) ? nullptr : calloc(1, size ? size : 1);
+    if (!block)
+        g_refused.fetch_add(1, std::memory_order_relaxed);
+    return block;
+}
+
+u64 ZelGetRefusedAllocationCount(void)
+{
+    return g_refused.load(std::memory_order_relaxed);
 }
 
 void _ZelFreeMemory(void *pointer, const char * /*file*/, u32 /*line*/)
