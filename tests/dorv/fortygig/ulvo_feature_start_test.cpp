@@ -70,6 +70,30 @@ TEST_F(UlvoFeatureStartTest, TsoTestFailsWhenItsOffloadModeDoesNotComeThrough)
     }
 }
 
+// Segmentation comes with CRC stripping, whose bit the port sets over what
+// its MAC register holds (the link-control register 0x1E2000 or the MAC
+// configuration 0x1E3560, by the port's link): a read or write of it that
+// fails is the switch's answer, and the test fails with it instead of
+// looping frames over a MAC never set for them.
+TEST_F(UlvoFeatureStartTest, TsoTestFailsWhenCrcStrippingDoesNotComeThrough)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kRegisters[] = {0x1E2000, 0x1E3560};
+    for (const Access access : {Access::Read, Access::Write}) {
+        SCOPED_TRACE(access == Access::Read ? "read" : "write");
+        _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+        ASSERT_EQ(RunTest(node, 19), ZEL_SUCCESS) << "healthy";
+        for (const u32 reg : kRegisters)
+            Model().injected_faults().FailRegisters(0, reg, reg + 3, access);
+        ZelEnableDebugPrint(ZEL_DEBUG_INIT);
+        const size_t logged = DebugText().size();
+        EXPECT_NE(RunTest(node, 19), ZEL_SUCCESS);
+        EXPECT_NE(DebugText().find("failed to set CRC stripping", logged), std::string::npos);
+        EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u) << "the mode found is put back";
+        TearDown();
+    }
+}
+
 // The RSS test's start-up switches RSS on, whose set-up reads the VSI's
 // parameters (the first such command after the start-up's reset). Refused,
 // the test ends with that status (0xC86A0A02); it used to try the switch a
