@@ -19,6 +19,10 @@
  * transmit and receive units. TRUE when setting the offload mode failed. */
 u8 _DorvStartAdapterForTest(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
                             u8 enable_units);
+/* The same, answering the offload mode's own status (success when no
+ * parameters were given), for a test that ends with it. */
+STATUS_CODE _DorvStartAdapterForTestStatus(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *parameters,
+                                           LINK_SETTINGS *settings, u8 enable_units);
 /* Refreshes the cached link state: TRUE when the link is up, or down in a
  * loopback mode that carries packets without link (1, 2, 3, 5, 6, 7). */
 u8 _DorvCheckForValidLinkState(_ADAPTER_NODE *node);

@@ -231,12 +231,26 @@ STATUS_CODE DorvPreconfiguredExtendedLoopbackTest(_ADAPTER_NODE *node, _DORV_EVE
                                                              : ZEL_NOT_IMPLEMENTED;
 }
 
+namespace {
+
+// An offload-mode switch's status as the TSO test judges it.
+STATUS_CODE Switched(STATUS_CODE status)
+{
+    return status == ZEL_NOT_IMPLEMENTED ? ZEL_SUCCESS : status;
+}
+
+} // namespace
+
 STATUS_CODE DorvPreconfiguredTsoTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
 {
     if (LoopbackPreconfiguredArgumentsBad(node, stop))
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ZelResetAdapter(handle);
+    // The loop runs without a reset of its own: a reset that did not come
+    // through leaves the port as it was, and the test fails with it.
+    const STATUS_CODE reset = ZelResetAdapter(handle);
+    if (reset != ZEL_SUCCESS)
+        return reset;
     _DORV_TXRX_PARAMETERS parameters = _DorvDefaultLoopbackParameters();
     parameters.MinRandomPacketSize = 64;
     ZelGetMaxPacketSize(handle, &parameters.MaxRandomPacketSize);
@@ -245,11 +259,18 @@ STATUS_CODE DorvPreconfiguredTsoTest(_ADAPTER_NODE *node, _DORV_EVENT *stop)
     parameters.PacketVerifyPercentage = 0;
     parameters.DontResetAdapter = 1;
     const u32 saved = ZelGetOffloadMode(handle);
-    ZelSetOffloadMode(handle, kTsoOffload);
-    ZelSetTxDescriptorType(handle, kAdvancedDescriptors);
-    const STATUS_CODE status = DorvTestLoopback(node, nullptr, 0, nullptr, stop, parameters);
-    ZelSetOffloadMode(handle, saved);
-    return status;
+    // Segmentation that could not be switched on is not tested by the loop:
+    // its status is the answer. The mode found is put back on every path,
+    // and a mode that cannot be put back fails a loop that passed. A module
+    // without an offload-mode operation has no mode to switch (it answers
+    // not implemented): its loop runs as before.
+    STATUS_CODE status = Switched(ZelSetOffloadMode(handle, kTsoOffload));
+    if (status == ZEL_SUCCESS) {
+        ZelSetTxDescriptorType(handle, kAdvancedDescriptors);
+        status = DorvTestLoopback(node, nullptr, 0, nullptr, stop, parameters);
+    }
+    const STATUS_CODE restored = Switched(ZelSetOffloadMode(handle, saved));
+    return status != ZEL_SUCCESS ? status : restored;
 }
 
 STATUS_CODE DorvTestExternalLoopback(_ADAPTER_NODE *node, void *test_parameter, char *text, _DORV_EVENT *stop)

@@ -52,8 +52,14 @@ u64 ElapsedMs(u64 since)
 u8 _DorvStartAdapterForTest(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *parameters, LINK_SETTINGS *settings,
                             u8 enable_units)
 {
+    return _DorvStartAdapterForTestStatus(node, parameters, settings, enable_units) != ZEL_SUCCESS ? 1 : 0;
+}
+
+STATUS_CODE _DorvStartAdapterForTestStatus(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *parameters,
+                                           LINK_SETTINGS *settings, u8 enable_units)
+{
     if (!node)
-        return 0;
+        return ZEL_SUCCESS;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     if (parameters && (parameters->GenerateRandomPacketData == 1 || parameters->GenerateRandomPayloadData == 1))
         _DorvShuffleRandomTable(node, 0);
@@ -76,9 +82,7 @@ u8 _DorvStartAdapterForTest(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *pa
     } else {
         ZelMaskedDebugPrint(kLinkTestMask, "_DorvStartAdapterForTest: Skipping link reset\n");
     }
-    bool offload_failed = false;
-    if (parameters)
-        offload_failed = ZelSetOffloadMode(handle, parameters->EnableOffloads) != ZEL_SUCCESS;
+    const STATUS_CODE offload = parameters ? ZelSetOffloadMode(handle, parameters->EnableOffloads) : ZEL_SUCCESS;
     std::memset(&node->CachedLinkState, 0, sizeof(node->CachedLinkState));
     ZelGetLinkState(handle, &node->CachedLinkState);
     if (enable_units == 1) {
@@ -87,7 +91,7 @@ u8 _DorvStartAdapterForTest(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *pa
     }
     if (parameters && parameters->DisableK1 == 1 && ZelGetMacType(handle) == kK1MacType)
         ZelConfigureK1(handle, 0);
-    return offload_failed ? 1 : 0;
+    return offload;
 }
 
 u8 _DorvCheckForValidLinkState(_ADAPTER_NODE *node)

@@ -33,23 +33,33 @@ struct Buffer {
 };
 
 // Reset (unless asked not to), start, preferred loopback, link, own address
-// and both units on.
-void CommonStart(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, _DORV_EVENT *stop)
+// and both units on. A reset, start or loopback set-up that did not come
+// through answers its status and nothing further is set up: the packets
+// would otherwise run through a port left in whatever state it was in, and
+// a checksum test that sees nothing wrong there has not tested the offload.
+STATUS_CODE CommonStart(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
+                        _DORV_EVENT *stop)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    if (p->DontResetAdapter != 1)
-        ZelResetAdapter(handle);
-    ZelStartAdapter(handle);
-    _DorvSetPreferredLoopbackMode(node, settings);
+    STATUS_CODE status = p->DontResetAdapter != 1 ? ZelResetAdapter(handle) : ZEL_SUCCESS;
+    if (status == ZEL_SUCCESS)
+        status = ZelStartAdapter(handle);
+    if (status == ZEL_SUCCESS)
+        status = _DorvSetPreferredLoopbackMode(node, settings);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kChecksumTestsTestMask, "Can't bring the adapter up for the checksum test: %08x\n", status);
+        return status;
+    }
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
     ZelSetTransmitUnit(handle, 1);
     ZelSetReceiveUnit(handle, 1);
+    return ZEL_SUCCESS;
 }
 
 // Units off, the family's default link without loopback, no offloads,
-// adapter stopped.
-void CommonEnd(_ADAPTER_NODE *node)
+// adapter stopped; the test's result passed through.
+STATUS_CODE CommonEnd(_ADAPTER_NODE *node, STATUS_CODE result)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelSetTransmitUnit(handle, 0);
@@ -57,6 +67,7 @@ void CommonEnd(_ADAPTER_NODE *node)
     dorv::traffic::ResetToDefaultLink(node);
     ZelSetOffloadMode(handle, 0);
     ZelStopAdapter(handle);
+    return result;
 }
 
 void SetFormat(_DORV_TXRX_PARAMETERS *p, u32 word) { p->PacketFormat = (p->PacketFormat & ~0xFFFFFFFFull) | word; }
@@ -203,19 +214,20 @@ STATUS_CODE _DorvGenericTestRxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PA
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelSetRxDescriptorType(handle, 0);
-    CommonStart(node, p, static_cast<LINK_SETTINGS *>(link_settings), stop);
+    const STATUS_CODE started = CommonStart(node, p, static_cast<LINK_SETTINGS *>(link_settings), stop);
+    if (started != ZEL_SUCCESS)
+        return CommonEnd(node, started);
     ZelSetPromiscuousMode(handle, 0);
     ZelFlushRxQueue(handle, ZelGetCurrentRxQueue(handle));
     Buffer tx;
-    if (!tx.data) {
-        CommonEnd(node);
-        return kChecksumTestsAllocationFailed;
-    }
+    if (!tx.data)
+        return CommonEnd(node, kChecksumTestsAllocationFailed);
     ZelMaskedDebugPrint(kChecksumTestsTestMask, "Starting RX checksum offload test to see if valid/invalid checksums are "
                                    "identified correctly.\n");
-    ZelSetOffloadMode(handle, p->EnableOffloads);
+    // Without the receive checksum engines switched on the descriptors say
+    // nothing of the checksums: the test fails with the switch's status.
+    STATUS_CODE result = ZelSetOffloadMode(handle, p->EnableOffloads);
     node->CurrentTestStatus = 7;
-    STATUS_CODE result = ZEL_SUCCESS;
     for (u32 phase = 0; phase < 2 && result == ZEL_SUCCESS; phase++) {
         STATUS_CODE last = ZEL_SUCCESS;
         for (u64 n = 0; n < p->PacketsToSend; n++) {
@@ -225,8 +237,7 @@ STATUS_CODE _DorvGenericTestRxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PA
         }
         result = last;
     }
-    CommonEnd(node);
-    return result;
+    return CommonEnd(node, result);
 }
 
 STATUS_CODE _DorvGenericTestTxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, void *link_settings,
@@ -237,18 +248,18 @@ STATUS_CODE _DorvGenericTestTxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PA
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelSetTxDescriptorType(handle, 1);
     ZelSetRxDescriptorType(handle, 0);
-    CommonStart(node, p, static_cast<LINK_SETTINGS *>(link_settings), stop);
+    const STATUS_CODE started = CommonStart(node, p, static_cast<LINK_SETTINGS *>(link_settings), stop);
+    if (started != ZEL_SUCCESS)
+        return CommonEnd(node, started);
     Buffer tx, rx;
     if (!tx.data || !rx.data) {
         ZelMaskedDebugPrint(kChecksumTestsTestMask, "Can't allocate Tx or Rx packet buffer.\n");
-        CommonEnd(node);
-        return kTxBufferFailed;
+        return CommonEnd(node, kTxBufferFailed);
     }
     ZelMaskedDebugPrint(kChecksumTestsTestMask, "Starting TX checksum offload (checksum insertion) test.\n");
     u32 offload = 1;
     STATUS_CODE result = ZEL_SUCCESS;
     for (u32 phase = 0; phase < 3 && result == ZEL_SUCCESS; phase++)
         result = TxPhase(node, p, phase, &offload, tx.data, rx.data, stop);
-    CommonEnd(node);
-    return result;
+    return CommonEnd(node, result);
 }

@@ -134,11 +134,11 @@ STATUS_CODE _DorvGenericTestRssOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
         RSS_LOG(kRssTestLogMask, "Can't set Tx descriptor type\n");
     if (ZelSetRxDescriptorType(handle, 1) != ZEL_SUCCESS)
         RSS_LOG(kRssTestLogMask, "Can't set Rx descriptor type\n");
-    STATUS_CODE result = ZEL_SUCCESS;
-    if (_DorvStartAdapterForTest(node, p, settings, 1) != 0) {
+    // An offload mode the start-up could not set ends the test with that
+    // set's status: a second try that passes would hide the failure.
+    STATUS_CODE result = _DorvStartAdapterForTestStatus(node, p, settings, 1);
+    if (result != ZEL_SUCCESS)
         RSS_LOG(kRssTestLogMask, "Can't start adapter for test\n");
-        result = ZelSetOffloadMode(handle, p->EnableOffloads); // the failing step's own status
-    }
     if (result == ZEL_SUCCESS) {
         result = _DorvSetPreferredLoopbackMode(node, settings);
         if (result != ZEL_SUCCESS)

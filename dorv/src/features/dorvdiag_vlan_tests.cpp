@@ -41,8 +41,18 @@ STATUS_CODE DisabledIds(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelMaskedDebugPrint(kVlanTestsLogMask, "Running VLAN test with disabled VIDs\n");
-    ZelResetAdapter(handle);
-    _DorvSetPreferredLoopbackMode(node, settings);
+    // Packets that never loop back prove nothing of the filter: a reset or
+    // loopback set-up that did not come through fails the phase with its
+    // status instead of passing on the silence.
+    STATUS_CODE ready = ZelResetAdapter(handle);
+    if (ready == ZEL_SUCCESS)
+        ready = _DorvSetPreferredLoopbackMode(node, settings);
+    if (ready != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kVlanTestsLogMask, "Can't set the loopback up for the disabled VIDs: %s\n",
+                            dorv::traffic::StatusText(ready));
+        ZelStopAdapter(handle);
+        return ready;
+    }
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
     ZelSetupVlanFiltering(handle, 1);
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
@@ -93,12 +103,14 @@ STATUS_CODE EnabledIds(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, _DOR
     return status;
 }
 
-void ResetOnce(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p)
+// The reset the test starts from, once: its status (success when asked not
+// to reset).
+STATUS_CODE ResetOnce(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p)
 {
     if (p->DontResetAdapter == 1)
-        return;
-    ZelResetAdapter(node->AdapterHandle);
+        return ZEL_SUCCESS;
     p->DontResetAdapter = 1;
+    return ZelResetAdapter(node->AdapterHandle);
 }
 
 void VlanTestsSetFormat(_DORV_TXRX_PARAMETERS *p, u32 word) { p->PacketFormat = (p->PacketFormat & ~0xFFFFFFFFull) | word; }
@@ -225,7 +237,9 @@ STATUS_CODE _DorvGenericTestVlan(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, 
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ResetOnce(node, p);
+    // A port that could not be reset is not tested from a known state.
+    if (const STATUS_CODE reset = ResetOnce(node, p); reset != ZEL_SUCCESS)
+        return reset;
     ZelSetTxDescriptorType(handle, 0);
     ZelSetRxDescriptorType(handle, 0);
     VlanTestsSetFormat(p, 0xFF190001u);

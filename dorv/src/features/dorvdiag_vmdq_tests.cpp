@@ -128,8 +128,11 @@ STATUS_CODE _DorvGenericTestVMDqSupportInHw(_ADAPTER_NODE *node, _DORV_TXRX_PARA
     ADAPTER_HANDLE handle = node->AdapterHandle;
     LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(link_settings);
     ZelMaskedDebugPrint(kVmdqTestsLogMask, "Running VMDq support test\n");
-    if (p->DontResetAdapter != 1)
-        ZelResetAdapter(handle);
+    // A port that could not be reset is not tested from a known state.
+    if (p->DontResetAdapter != 1) {
+        if (const STATUS_CODE reset = ZelResetAdapter(handle); reset != ZEL_SUCCESS)
+            return reset;
+    }
     u32 addresses = 0;
     _DORV_VMDQ_POOLS pools = {0, 1, 0};
     STATUS_CODE result =
@@ -141,25 +144,35 @@ STATUS_CODE _DorvGenericTestVMDqSupportInHw(_ADAPTER_NODE *node, _DORV_TXRX_PARA
         result = ZEL_INVALID_PARAMETER;
         _DorvSetupVMDqForTest(node, &addresses, nullptr, nullptr, nullptr, 0);
     } else if (result == ZEL_SUCCESS) {
-        ZelStartAdapter(handle);
-        _DorvSetPreferredLoopbackMode(node, settings);
-        _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
-        ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
-        const u32 contexts = pools.Pools * pools.QueuesPerPool;
-        _DORV_THREAD_RECORD *records = _DorvAllocateAndInitializeThreadContexts(node, nullptr, contexts);
+        // A start or loopback set-up that did not come through fails the
+        // test with its status: no packet of it would loop back to a pool.
+        STATUS_CODE ready = ZelStartAdapter(handle);
+        if (ready == ZEL_SUCCESS)
+            ready = _DorvSetPreferredLoopbackMode(node, settings);
+        if (ready == ZEL_SUCCESS) {
+            _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
+            ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
+        } else {
+            ZelMaskedDebugPrint(kVmdqTestsLogMask, "Can't set the loopback up for the VMDq test.\n");
+        }
+        const u32 contexts = ready == ZEL_SUCCESS ? pools.Pools * pools.QueuesPerPool : 0;
+        _DORV_THREAD_RECORD *records =
+            contexts ? _DorvAllocateAndInitializeThreadContexts(node, nullptr, contexts) : nullptr;
         for (u32 pool = 0; records && pool < pools.Pools; pool++)
             _ZelComputeMacAddress(node->PermanentNetAddress, pool,
                                   node->ThreadContexts[_DorvVmdqExpectedQueue(&pools, pool)].MacAddress);
-        ZelSetTransmitUnit(handle, 1);
-        ZelSetReceiveUnit(handle, 1);
-        {
+        if (ready == ZEL_SUCCESS) {
+            ZelSetTransmitUnit(handle, 1);
+            ZelSetReceiveUnit(handle, 1);
             PacketBuffer tx, rx;
             if (!tx || !rx)
                 result = kVmdqTestsAllocationFailed;
             for (u32 j = 0; j < kVmdqPackets && result == ZEL_SUCCESS; j++)
                 result = VmdqPacket(node, p, pools, j % addresses, tx.get(), rx.get(), stop);
         }
-        if (result != ZEL_SUCCESS && result != kVmdqTestsAllocationFailed) {
+        if (ready != ZEL_SUCCESS) {
+            result = ready;
+        } else if (result != ZEL_SUCCESS && result != kVmdqTestsAllocationFailed) {
             ZelMaskedDebugPrint(kVmdqTestsLogMask, "Packet was not received or bad packet on expected queue in VMDq test.\n");
             result = kVmdqTestsWrongQueue;
         } else if (result == ZEL_SUCCESS) {

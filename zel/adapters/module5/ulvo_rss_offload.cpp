@@ -193,10 +193,19 @@ STATUS_CODE _ZelUlvoSetOffloadMode(ADAPTER_HANDLE handle, u32 mode)
     if (on & ULVO_OFFLOAD_CRC_STRIPPED) {
         if ((status = MacConfig(hw, true)) != ZEL_SUCCESS)
             return status;
-        if (interface->mac_link_control_variant)
-            ulvo_wr32(hw, kMacLinkControl, ulvo_rd32(hw, kMacLinkControl) | kMacLinkControlBit);
-        else
-            ulvo_wr32(hw, kMacConfig, ulvo_rd32(hw, kMacConfig) | kMacConfigBit);
+        // The bit is set over what the register holds: a read that failed
+        // writes nothing (the other bits would be cleared), and a read or
+        // write that failed is the answer, not an offload switched on.
+        const bool link_control = interface->mac_link_control_variant;
+        const u32 reg = link_control ? kMacLinkControl : kMacConfig;
+        u32 value = 0;
+        s32 access = ulvo_rd32_status(hw, reg, &value);
+        if (access == ULVO_SUCCESS)
+            access = ulvo_wr32_status(hw, reg, value | (link_control ? kMacLinkControlBit : kMacConfigBit));
+        if (access != ULVO_SUCCESS) {
+            ZelMaskedDebugPrint(kRss, "Error - failed to set CRC stripping in register 0x%X\n", reg);
+            return (STATUS_CODE)access;
+        }
         ZelDelayMilliseconds(100);
     }
     if (on & ULVO_OFFLOAD_CRC_KEPT) {
