@@ -33,18 +33,26 @@ struct Buffer {
 };
 
 // Reset (unless asked not to), start, preferred loopback, link, own address
-// and both units on.
-void CommonStart(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings, _DORV_EVENT *stop)
+// and both units on. A reset, start or address read that failed is the
+// answer, and the test ends with it: the packets would run over an adapter
+// half set up, or go to an address never read. The loopback and the link
+// wait are judged by the packets that come back.
+STATUS_CODE CommonStart(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
+                        _DORV_EVENT *stop)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     if (p->DontResetAdapter != 1)
-        ZelResetAdapter(handle);
-    ZelStartAdapter(handle);
+        if (const STATUS_CODE reset = ZelResetAdapter(handle); reset != ZEL_SUCCESS)
+            return reset;
+    if (const STATUS_CODE started = ZelStartAdapter(handle); started != ZEL_SUCCESS)
+        return started;
     _DorvSetPreferredLoopbackMode(node, settings);
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
-    ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
+    if (const STATUS_CODE read = ZelReadAdapterMacAddress(handle, node->PermanentNetAddress); read != ZEL_SUCCESS)
+        return read;
     ZelSetTransmitUnit(handle, 1);
     ZelSetReceiveUnit(handle, 1);
+    return ZEL_SUCCESS;
 }
 
 // Units off, the family's default link without loopback, no offloads,
@@ -203,7 +211,11 @@ STATUS_CODE _DorvGenericTestRxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PA
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelSetRxDescriptorType(handle, 0);
-    CommonStart(node, p, static_cast<LINK_SETTINGS *>(link_settings), stop);
+    if (const STATUS_CODE started = CommonStart(node, p, static_cast<LINK_SETTINGS *>(link_settings), stop);
+        started != ZEL_SUCCESS) {
+        CommonEnd(node);
+        return started;
+    }
     ZelSetPromiscuousMode(handle, 0);
     ZelFlushRxQueue(handle, ZelGetCurrentRxQueue(handle));
     Buffer tx;
@@ -237,7 +249,11 @@ STATUS_CODE _DorvGenericTestTxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PA
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelSetTxDescriptorType(handle, 1);
     ZelSetRxDescriptorType(handle, 0);
-    CommonStart(node, p, static_cast<LINK_SETTINGS *>(link_settings), stop);
+    if (const STATUS_CODE started = CommonStart(node, p, static_cast<LINK_SETTINGS *>(link_settings), stop);
+        started != ZEL_SUCCESS) {
+        CommonEnd(node);
+        return started;
+    }
     Buffer tx, rx;
     if (!tx.data || !rx.data) {
         ZelMaskedDebugPrint(kChecksumTestsTestMask, "Can't allocate Tx or Rx packet buffer.\n");
