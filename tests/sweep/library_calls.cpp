@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "dorv_tests.h"
 #include "dorv_txrx_tests.h"
 #include "dorv_responder.h"
+#include "option_hosts.h"
 #include "zel_adapter.h"
 #include "tests/dorv/traffic_test_support.h"
 #include "tests/support/device_location.h"
@@ -60,12 +62,25 @@ STATUS_CODE FreesList(SweepFixture &)
     return ZEL_SUCCESS;
 }
 
+// The external loopback test's request, as the tool hands it over: a count
+// of frames a speed (10, 100, 1000, 2500 Mb/s, then the faster ones), here
+// 100 frames at 1000 Mb/s; without one the test refuses to run.
+constexpr u32 kExternalLoopbackTest = 8;
+u32 *ExternalLoopbackRequest()
+{
+    static u32 counts[11];
+    std::fill(std::begin(counts), std::end(counts), 0u);
+    counts[2] = 100;
+    return counts;
+}
+
 // A test of the family's table by its id, through the public entry.
 SweptCall Test(u32 id, u32 flags)
 {
     SweptCall call{"test " + std::to_string(id),
                    [id](SweepFixture &) {
-                       return DorvPerformDiagnosticTest(&CurrentNode(), nullptr, 0, id, nullptr, nullptr, nullptr);
+                       void *parameter = id == kExternalLoopbackTest ? ExternalLoopbackRequest() : nullptr;
+                       return DorvPerformDiagnosticTest(&CurrentNode(), nullptr, 0, id, nullptr, parameter, nullptr);
                    },
                    OpensNode(flags), true, ReleasesNode, true};
     return call;
@@ -112,6 +127,18 @@ std::vector<u32> NamedTests()
             ids.push_back((u32)strtoul(name.c_str() + 5, nullptr, 10));
     return ids;
 }
+
+// The entries that need more than the family's function on its own machine,
+// as the tool's external loopback and network test do: the external
+// loopback a plug on the cable, the network test a responder station on it.
+struct EntryHost {
+    const char *entry;
+    const char *lines;
+};
+const EntryHost kEntryHosts[] = {
+    {"test 8", kLoopbackPlugLines},
+    {"test 12", kResponderStationLines},
+};
 
 // The node's link record in its preferred loopback mode.
 LINK_SETTINGS LoopedSettings()
@@ -288,6 +315,18 @@ std::string ListedTestsLine(const LibraryTarget &target)
     for (const u32 id : ids)
         line += " " + std::to_string(id);
     return line + "\n";
+}
+
+SweepTarget LibrarySweepTarget(const LibraryTarget &target, const std::string &entry)
+{
+    SweepTarget swept = target.target;
+    for (const EntryHost &host : kEntryHosts)
+        if (entry == host.entry) {
+            std::string tag = target.family + "-" + entry;
+            std::replace(tag.begin(), tag.end(), ' ', '-');
+            swept.machine = HostWithLines(target.target, tag, host.lines);
+        }
+    return swept;
 }
 
 SweptCall LibraryCallNamed(const LibraryTarget &target, const std::string &name)

@@ -32,6 +32,10 @@ std::vector<SweptCall> LibraryCalls(const LibraryTarget &target);
 // The line naming the tests the node lists on the family's function
 // ("gigabit JQ40 02:00.1 lists tests 3 1 ...", or the list's failure).
 std::string ListedTestsLine(const LibraryTarget &target);
+// The host an entry runs on: the family's function on its machine, or, for
+// an entry that needs what that host has not (a loopback plug, a responder
+// station on the cable), the machine with it (option_hosts.h).
+SweepTarget LibrarySweepTarget(const LibraryTarget &target, const std::string &entry);
 // An entry by its name ("test 3", "DorvGenerateAdapterList", ...); its
 // call is empty when there is none. A test by its id is made without
 // reading the node's list.

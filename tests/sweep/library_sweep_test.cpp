@@ -36,12 +36,37 @@ TEST_P(SweepLibrarySubset, EveryFailureReachesTheVerdictAndLeavesNothing)
     ASSERT_TRUE(call.call);
     SweepOptions options;
     options.sites_within = GetParam().within;
-    ExpectSweptClean(Sweep(target->target, call, options));
+    ExpectSweptClean(Sweep(LibrarySweepTarget(*target, GetParam().call), call, options));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, SweepLibrarySubset, ::testing::ValuesIn(kLibrarySubset), [](const auto &info) {
     return CaseName(info.param.family, info.param.call);
 });
+
+// The external loopback and the network test fail on the built-in host,
+// which has no plug and no responder on its cables; the sweep runs them on
+// a host with the plug or the responder station on the function's cable,
+// where they pass healthy, so that a failure the sweep arms is the one
+// failure.
+TEST(SweepLibraryHosts, ThePlugAndTheResponderLetTheirEntriesPassHealthy)
+{
+    const LibraryTarget *target = LibraryTargetOf("gigabit");
+    ASSERT_NE(target, nullptr);
+    for (const char *entry : {"test 8", "test 12"}) {
+        const SweptCall call = LibraryCallNamed(*target, entry);
+        ASSERT_TRUE(call.call) << entry;
+        const SweepStep whole = [&call](SweepFixture &f) {
+            const STATUS_CODE prepared = call.prepare(f);
+            const STATUS_CODE status = prepared != 0 ? prepared : call.call(f);
+            if (call.after)
+                call.after(f);
+            return status;
+        };
+        EXPECT_NE(RunUnswept(target->target, whole), 0u) << entry << " passed without what it needs";
+        EXPECT_EQ(RunUnswept(LibrarySweepTarget(*target, entry), whole), 0u) << entry;
+    }
+    EXPECT_EQ(LibrarySweepTarget(*target, "test 3").machine, target->target.machine);
+}
 
 // The whole sweep: ZKT_SWEEP_LIBRARY names the families ("all", or names
 // such as "gigabit,10-gigabit"), ZKT_SWEEP_CALLS narrows the entries
@@ -58,7 +83,8 @@ TEST(SweepLibraryAll, ListsWhatFallsShort)
             const std::string listed = ListedTestsLine(target);
             std::cout << listed << std::flush;
             report += listed;
-            SweepNamedCalls(target.target, LibraryCalls(target), &report);
+            for (const SweptCall &call : LibraryCalls(target))
+                SweepNamedCalls(LibrarySweepTarget(target, call.name), {call}, &report);
         }
     WriteSweepReport(report);
 }

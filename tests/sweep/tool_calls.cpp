@@ -2,13 +2,10 @@
 // battery's options run on each through the tool's main routine.
 #include "tool_calls.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "option_hosts.h"
 #include "tests/support/device_location.h"
 #include "tova_main.h"
 
@@ -41,46 +38,22 @@ struct OptionHost {
     const char *lines; // topology lines after the card's function line
 };
 const OptionHost kOptionHosts[] = {
-    {nullptr, "/EXTLB", "  setting cable loopback\n"},
-    {nullptr, "/NWTEST", "  setting cable sweep-station\nresponder sweep-station\n"},
+    {nullptr, "/EXTLB", kLoopbackPlugLines},
+    {nullptr, "/NWTEST", kResponderStationLines},
     {"gigabit", "/FIFOS", "  setting register-stuck-bit 0x2404:5:0\n  setting register-stuck-bit 0x3404:4:0\n"},
 };
 
-// The topology files this process wrote, removed as it ends.
-struct WrittenTopologies {
-    std::vector<std::filesystem::path> paths;
-    ~WrittenTopologies()
-    {
-        for (const std::filesystem::path &path : paths) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    }
-};
-
-// The host an option runs on: the card's own machine, or a topology file
-// starting from it with the option's lines, written among the temporary
-// files and removed as the process ends.
+// The host an option runs on: the card's own machine, or the machine with
+// the option's lines (option_hosts.h).
 std::string OptionMachine(const ToolTarget &target, const std::string &option)
 {
-    static WrittenTopologies written;
     const OptionHost *host = nullptr;
     for (const OptionHost &each : kOptionHosts)
         if (option == each.option && (!each.family || target.family == each.family))
             host = &each;
     if (!host)
         return target.target.machine;
-    char location[32];
-    const DEVICE_LOCATION &at = target.target.location;
-    snprintf(location, sizeof(location), "%04X:%02X:%02X.%X", (unsigned)at.Segment, (unsigned)at.Bus,
-             (unsigned)ZEL_LOCATION_DEVICE(at), (unsigned)ZEL_LOCATION_FUNCTION(at));
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("zkt-sweep-" + std::to_string(getpid()) + "-card" +
-                                        std::to_string(target.card) + "-" + option.substr(1) + ".topology");
-    if (std::find(written.paths.begin(), written.paths.end(), path) == written.paths.end())
-        written.paths.push_back(path);
-    std::ofstream(path) << "machine " << target.target.machine << "\nfunction " << location << "\n" << host->lines;
-    return path.string();
+    return HostWithLines(target.target, "card" + std::to_string(target.card) + "-" + option.substr(1), host->lines);
 }
 
 SweptCall Option(const ToolTarget &target, const std::string &option)

@@ -33,10 +33,12 @@ struct Buffer {
 };
 
 // Reset (unless asked not to), start, preferred loopback, link, own address
-// and both units on. A reset, start or loopback set-up that did not come
-// through answers its status and nothing further is set up: the packets
-// would otherwise run through a port left in whatever state it was in, and
-// a checksum test that sees nothing wrong there has not tested the offload.
+// and both units on. A reset, start, loopback set-up or address read that
+// did not come through answers its status and nothing further is set up:
+// the packets would otherwise run through a port left in whatever state it
+// was in, or go to an address never read, and a checksum test that sees
+// nothing wrong there has not tested the offload. The link wait is judged
+// by the packets that come back.
 STATUS_CODE CommonStart(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, LINK_SETTINGS *settings,
                         _DORV_EVENT *stop)
 {
@@ -51,7 +53,8 @@ STATUS_CODE CommonStart(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *p, LIN
         return status;
     }
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
-    ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
+    if (const STATUS_CODE read = ZelReadAdapterMacAddress(handle, node->PermanentNetAddress); read != ZEL_SUCCESS)
+        return read;
     ZelSetTransmitUnit(handle, 1);
     ZelSetReceiveUnit(handle, 1);
     return ZEL_SUCCESS;

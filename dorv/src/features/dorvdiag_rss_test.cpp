@@ -147,8 +147,12 @@ STATUS_CODE _DorvGenericTestRssOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     PacketBuffer tx(result == ZEL_SUCCESS), rx(result == ZEL_SUCCESS);
     if (result == ZEL_SUCCESS) {
         _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
-        ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
-        if (!tx || !rx) {
+        // The packets go to the address read here: one that could not be
+        // read ends the test with the read's failure, before any packet.
+        result = ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
+        if (result != ZEL_SUCCESS) {
+            RSS_LOG(kRssTestLogMask, "Can't read the adapter's address\n");
+        } else if (!tx || !rx) {
             RSS_LOG(kRssTestLogMask, "Can't allocate memory for Tx or/and Rx buffer\n");
             result = kRssTestAllocationFailed;
         } else {

@@ -140,7 +140,13 @@ STATUS_CODE RunSctpTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
     _DorvStartAdapterForTest(node, p, settings, 1);
     _DorvSetPreferredLoopbackMode(node, settings);
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
-    ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
+    // The packets go to the address read here: one that could not be read
+    // ends the test with the read's failure, before any packet.
+    if (const STATUS_CODE read = ZelReadAdapterMacAddress(handle, node->PermanentNetAddress); read != ZEL_SUCCESS) {
+        ZelSetOffloadMode(handle, 0);
+        ZelStopAdapter(handle);
+        return read;
+    }
     if (!run.expect_crc)
         ZelMaskedDebugPrint(kSctpTestsTestMask, "%s", run.start_line);
     node->CurrentTestStatus = 1;

@@ -115,9 +115,14 @@ STATUS_CODE _DorvKzq6xLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
     for (;;) {
         if (p->PacketsToSend != 0 && node->DiagsStats.PacketsSent >= p->PacketsToSend)
             break;
+        // The receive control word is changed only as read: a word that could
+        // not be read is not written back as the bits of 0.
         u32 rctl = 0;
-        ZelReadMacRegister32(handle, kRctl, &rctl);
-        ZelWriteMacRegister32(handle, kRctl, (rctl & ~0x8010u) | 0x4u);
+        status = ZelReadMacRegister32(handle, kRctl, &rctl);
+        if (status == ZEL_SUCCESS)
+            status = ZelWriteMacRegister32(handle, kRctl, (rctl & ~0x8010u) | 0x4u);
+        if (status != ZEL_SUCCESS)
+            break;
         if (_DorvKzq6xPhyType(node) == 7)
             ZelDelayMilliseconds(2000);
         if (code == 53 || code == 54)
@@ -281,9 +286,12 @@ STATUS_CODE _DorvKzq6xPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 p
     ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "_DorvKzq6xPerformPreconfiguredLoopbackTest\n");
     const _DORV_TXRX_PARAMETERS p = _DorvKzq6xPreconfiguredParameters(node, 0);
     const PublicLoopback test = ChooseTest(node, phy_flag);
+    // A packet-buffer split that could not be read has nothing to be put
+    // back from: the passes that change it do not run.
     u32 saved_pba = 0;
     if (code < 62)
-        ZelReadMacRegister32(handle, kPba, &saved_pba);
+        if (const STATUS_CODE read = ZelReadMacRegister32(handle, kPba, &saved_pba); read != ZEL_SUCCESS)
+            return read;
     STATUS_CODE result = ZEL_SUCCESS;
     for (u32 pass = code < 11 ? 1 : 0; pass < 2; pass++) {
         if (code >= 11)
@@ -304,10 +312,17 @@ STATUS_CODE _DorvKzq6xPerformPreconfiguredLoopbackTest(_ADAPTER_NODE *node, u8 p
         ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "VMDq test not supported\n");
     ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "Restoring original PBA value of 0x%08x\n", saved_pba);
     if (code < 62) {
+        // A split that cannot be read back is written over with the saved
+        // one; a test that passed fails when the split is not put back.
         u32 now = 0;
-        ZelReadMacRegister32(handle, kPba, &now);
-        if (now != saved_pba)
-            ZelWriteMacRegister32(handle, kPba, saved_pba);
+        STATUS_CODE restored = ZelReadMacRegister32(handle, kPba, &now);
+        if (restored != ZEL_SUCCESS || now != saved_pba) {
+            const STATUS_CODE written = ZelWriteMacRegister32(handle, kPba, saved_pba);
+            if (restored == ZEL_SUCCESS)
+                restored = written;
+        }
+        if (result == ZEL_SUCCESS)
+            result = restored;
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dorv_offload_tests.h"
+#include "sim/core/operation_faults.h"
 #include "traffic_test_support.h"
 #include "zel_generic.h"
 #include "zel_offload_calls.h"
@@ -122,6 +123,30 @@ TEST_F(ChecksumOffload, ReceiveCheckingFailures)
         EXPECT_EQ(status, row.status) << row.name;
         EXPECT_TRUE(Has(log, row.line)) << row.name << log;
         EXPECT_EQ(Engine().sent_count(), 1u) << row.name << ": the first packet ends the test";
+        TearDown();
+    }
+}
+
+// Both tests reset the adapter first. On the JQ40 copper port (02:00.1) a
+// reset that failed (its first heap block, a receive ring's bookkeeping,
+// refused) once let the packets run over the adapter as the reset left it
+// and the tests (ids 20 and 21) pass; each now ends with the reset's
+// failure before a packet.
+TEST_F(ChecksumOffload, AResetThatFailsEndsTheTestBeforeAPacket)
+{
+    using zkt::sim::OperationFaults;
+    for (const u32 id : {20u, 21u}) {
+        SCOPED_TRACE(id);
+        StartHost();
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+        const u64 sent = node->DiagsStats.PacketsSent;
+        OperationFaults::FailNth(1, zkt::sim::OperationKind::Heap);
+        const STATUS_CODE status = DorvPerformDiagnosticTest(node, nullptr, 0, id, nullptr, nullptr, nullptr);
+        const bool failed = OperationFaults::Failed();
+        OperationFaults::Stop();
+        ASSERT_TRUE(failed) << "the fault was not reached";
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_EQ(node->DiagsStats.PacketsSent, sent);
         TearDown();
     }
 }

@@ -206,5 +206,22 @@ TEST_F(RssTest, FailuresAndRefusals)
     }
 }
 
+// The RSS test sends its packets to the address it reads after the start.
+// On the JQ40 copper port (02:00.1) a read of its low word (RAL0, 0x5400)
+// that failed once left the address as 0 and the test (id 41) passed over
+// it; it now ends with the read's failure before a packet. The reset before
+// reads the word once.
+TEST_F(RssTest, AnAddressThatCannotBeReadEndsTheTestBeforeAPacket)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+    zkt::sim::Faults &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+    faults.FailRegisters(0, 0x5400, 0x5400, zkt::sim::Faults::Access::Read, 1, 1);
+    const u64 sent = node->DiagsStats.PacketsSent;
+    EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 41, nullptr, nullptr, nullptr), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x5400), 0u) << "the fault was not reached";
+    EXPECT_EQ(node->DiagsStats.PacketsSent, sent);
+}
+
 } // namespace
 } // namespace zkt::test

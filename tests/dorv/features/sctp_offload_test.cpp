@@ -115,5 +115,26 @@ TEST_F(SctpOffload, FailuresEndTheTest)
     }
 }
 
+// Both SCTP tests send their packets to the address they read after the
+// start. On the JQ40 copper port (02:00.1) a read of its low word (RAL0,
+// 0x5400) that failed once left the address as 0 and the tests (ids 33 and
+// 40) passed over it; each now ends with the read's failure before a
+// packet. The reset before reads the word once.
+TEST_F(SctpOffload, AnAddressThatCannotBeReadEndsTheTestBeforeAPacket)
+{
+    for (const u32 id : {33u, 40u}) {
+        SCOPED_TRACE(id);
+        StartHost();
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+        zkt::sim::Faults &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+        faults.FailRegisters(0, 0x5400, 0x5400, zkt::sim::Faults::Access::Read, 1, 1);
+        const u64 sent = node->DiagsStats.PacketsSent;
+        EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, id, nullptr, nullptr, nullptr), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x5400), 0u) << "the fault was not reached";
+        EXPECT_EQ(node->DiagsStats.PacketsSent, sent);
+        TearDown();
+    }
+}
+
 } // namespace
 } // namespace zkt::test
