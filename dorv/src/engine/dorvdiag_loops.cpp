@@ -200,7 +200,15 @@ STATUS_CODE _DorvGenericTransmitSamePacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAM
     const u32 length = _DorvBuildPacket(node, parameters, destination, data_length, data, packet.get());
     u32 ring = 0;
     const u32 per_call = RingPacketsPerCall(node, p, &ring);
-    LoadRing(node, parameters, destination, packet.get(), length, per_call);
+    // A ring the access layer could not load holds what an earlier run left
+    // there, or nothing: sending it would count packets this test never
+    // built, so the load's failure is the answer.
+    const STATUS_CODE loaded = LoadRing(node, parameters, destination, packet.get(), length, per_call);
+    if (loaded != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kTransmitMask, "_DorvTransmitSamePacket: Quitting because the ring could not be loaded: %s\n",
+                            dorv::traffic::StatusText(loaded));
+        return loaded;
+    }
     _DorvDetermineAndRunTxRxCallback(node);
     const u64 baseline = node->DiagsStats.PacketsSent;
     u64 remaining = p.PacketsToSend;

@@ -219,15 +219,20 @@ STATUS_CODE _DorvGenericTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_
     u32 ring = 0;
     u32 per_call = RingPacketsPerCall(node, p, &ring);
     const bool rotating = p.TxQueueNumber == 0xFFFFFFFFu;
+    // A ring that could not be loaded would send what an earlier run left in
+    // it: the first load that failed is the answer.
+    STATUS_CODE loaded = ZEL_SUCCESS;
     if (rotating) {
         per_call = 0xFFFFFFFFu;
-        for (u32 queue = 0; queue < ZelGetTxQueueCount(handle); queue++) {
+        for (u32 queue = 0; queue < ZelGetTxQueueCount(handle) && loaded == ZEL_SUCCESS; queue++) {
             ZelSetCurrentTxQueue(handle, queue);
-            LoadRing(node, parameters, destination, transmit.get(), length, per_call);
+            loaded = LoadRing(node, parameters, destination, transmit.get(), length, per_call);
         }
     } else {
-        LoadRing(node, parameters, destination, transmit.get(), length, per_call);
+        loaded = LoadRing(node, parameters, destination, transmit.get(), length, per_call);
     }
+    if (loaded != ZEL_SUCCESS)
+        return loaded;
     if (p.Threads >= 2) {
         DORV_TX_THREAD_CONTEXT tx = TransmitContext(node, parameters, transmit.get(), stop);
         tx.PacketsPerCall = per_call;

@@ -32,15 +32,6 @@ using dorv::mac::Pause;
 using dorv::mac::Read;
 using dorv::mac::Write;
 
-// Registers written in order, 1 µs after each.
-void WriteEach(ADAPTER_HANDLE handle, std::initializer_list<u32> offsets, u32 value)
-{
-    for (u32 offset : offsets) {
-        Write(handle, offset, value);
-        Pause();
-    }
-}
-
 void SetMessages(_ADAPTER_NODE *node, u32 count, u32 value)
 {
     for (u32 j = 0; j < count; j++)
@@ -63,6 +54,52 @@ bool CheckMessage(const _DORV_MSIX_VECTOR &vector)
 
 // The state both variants change.
 using MsixSession = msix::Session;
+
+// The interrupt registers the MSI-X test sets up and puts back, each access
+// checked: the first that did not reach the device is kept as the answer.
+// A set-up step that failed leaves nothing to judge, and a clean-up step
+// that failed leaves the adapter as the test set it, so neither may end in
+// a pass. A register read to be modified that failed is not written back.
+struct CheckedRegisters {
+    ADAPTER_HANDLE handle;
+    STATUS_CODE first = ZEL_SUCCESS;
+
+    void Keep(STATUS_CODE status)
+    {
+        if (first == ZEL_SUCCESS)
+            first = status;
+    }
+    u32 Read(u32 offset)
+    {
+        u32 value = 0;
+        Keep(ZelReadMacRegister32(handle, offset, &value));
+        return value;
+    }
+    void Write(u32 offset, u32 value) { Keep(ZelWriteMacRegister32(handle, offset, value)); }
+    // Registers written in order, 1 µs after each.
+    void WriteEach(std::initializer_list<u32> offsets, u32 value)
+    {
+        for (u32 offset : offsets) {
+            Write(offset, value);
+            Pause();
+        }
+    }
+    void Modify(u32 offset, u32 keep, u32 set)
+    {
+        u32 value = 0;
+        const STATUS_CODE read = ZelReadMacRegister32(handle, offset, &value);
+        Keep(read);
+        if (read == ZEL_SUCCESS)
+            Write(offset, (value & keep) | set);
+    }
+    // The interrupt mask cleared and the pending causes read away.
+    void ClearMask()
+    {
+        Write(kEimc, 0xFFFFFFFFu);
+        ZelDelayMilliseconds(10);
+        Read(kEicr);
+    }
+};
 
 
 } // namespace
@@ -141,18 +178,22 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
     }
     const u32 n = std::min({node->MsiXVectorCount, table, kSaveAreaEntries});
     ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", n);
-    WriteEach(handle, {kEims, kEimc, kEiac}, 0);
-    Read(handle, kEicr);
-    Write(handle, kGpie, kGpieMsix);
+    CheckedRegisters setup{handle};
+    setup.WriteEach({kEims, kEimc, kEiac}, 0);
+    setup.Read(kEicr);
+    setup.Write(kGpie, kGpieMsix);
     // A table that could not be saved was left as found: nothing is raised
-    // and nothing is written back over it.
-    const bool saved = _DorvDulmeSetupAndRestoreMsix(node, session.save_area, 1) == ZEL_SUCCESS;
+    // and nothing is written back over it. Nor is anything raised over masks
+    // and causes that could not be set up; the table is then not touched.
+    const bool saved =
+        setup.first == ZEL_SUCCESS && _DorvDulmeSetupAndRestoreMsix(node, session.save_area, 1) == ZEL_SUCCESS;
     if (!saved) {
-        _DorvDulmeClearInterruptMask(handle);
+        CheckedRegisters cleanup{handle};
+        cleanup.ClearMask();
         session.SwitchBack();
-        WriteEach(handle, {kEims, kEimc}, 0);
-        Read(handle, kEicr);
-        return DORV_INTERRUPT_TEST_FAILED;
+        cleanup.WriteEach({kEims, kEimc}, 0);
+        cleanup.Read(kEicr);
+        return setup.first != ZEL_SUCCESS ? setup.first : DORV_INTERRUPT_TEST_FAILED;
     }
     u32 causes = 0;
     for (u32 j = 0; j < n; j++) {
@@ -198,12 +239,13 @@ STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
         break;
     }
     const STATUS_CODE result = msix::AutoClearHeld(handle, kEicr, passed, n) ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
-    _DorvDulmeClearInterruptMask(handle);
+    CheckedRegisters cleanup{handle};
+    cleanup.ClearMask();
     session.SwitchBack();
-    WriteEach(handle, {kEims, kEimc}, 0);
-    Read(handle, kEicr);
-    _DorvDulmeSetupAndRestoreMsix(node, session.save_area, 0);
-    return result;
+    cleanup.WriteEach({kEims, kEimc}, 0);
+    cleanup.Read(kEicr);
+    cleanup.Keep(_DorvDulmeSetupAndRestoreMsix(node, session.save_area, 0));
+    return result != ZEL_SUCCESS ? result : cleanup.first;
 }
 
 STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
@@ -215,7 +257,12 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
     ZelMaskedDebugPrint(kDulmeDInterruptsInfoMask, "Entering 10 Gigabit MSI-X Interrupt Test\n");
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
-    WriteEach(handle, {kEicr, kEims, kEimc, kEiac}, 0);
+    CheckedRegisters setup{handle};
+    setup.WriteEach({kEicr, kEims, kEimc, kEiac}, 0);
+    if (setup.first != ZEL_SUCCESS) {
+        session.SwitchBack();
+        return setup.first;
+    }
     // The save area holds 128 entries: no more vectors than that.
     const u32 n = std::min(node->MsiXVectorCount, kSaveAreaEntries);
     auto table_write = [&](u32 index, u32 value) {
@@ -290,14 +337,19 @@ STATUS_CODE _DorvDulmeTestMsiXInterrupts(_ADAPTER_NODE *node)
         _DorvFreeInterruptResources(node); // an MSI page may have come
         return ZEL_FEATURE_NOT_SUPPORTED;
     }
-    Write(handle, kGpie, Read(handle, kGpie) | kGpieMsix);
+    CheckedRegisters gpie{handle};
+    gpie.Modify(kGpie, 0xFFFFFFFFu, kGpieMsix);
+    if (gpie.first != ZEL_SUCCESS) {
+        _DorvFreeInterruptResources(node);
+        return gpie.first;
+    }
     const u32 mac = _DorvDulmeMacType(node);
     STATUS_CODE result = ZEL_FEATURE_NOT_SUPPORTED;
     if (mac == 0x30001)
         result = _DorvZV58TestMsiXInterrupts(node);
     else if (mac > 0x30001)
         result = _DorvZV59TestMsiXInterrupts(node);
-    Write(handle, kGpie, Read(handle, kGpie) & 0x3FFFFFEFu);
+    gpie.Modify(kGpie, 0x3FFFFFEFu, 0);
     _DorvFreeInterruptResources(node);
-    return result;
+    return result != ZEL_SUCCESS ? result : gpie.first;
 }

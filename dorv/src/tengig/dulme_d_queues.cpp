@@ -75,24 +75,51 @@ STATUS_CODE ReceiveOn(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 queue, 
     return _DorvPollForAndReceivePacket(node, p, queue, rx, &size, stop, &word);
 }
 
-void ResetUnlessKept(ADAPTER_HANDLE handle, const _DORV_TXRX_PARAMETERS *p)
+// A test's set-up steps answer their first failure: a step that did not
+// reach the device leaves the test nothing to judge, so that failure is the
+// test's answer instead of a verdict on traffic the port was never set up
+// for.
+STATUS_CODE FirstOf(STATUS_CODE first, STATUS_CODE next)
 {
-    if (p->DontResetAdapter != 1)
-        ZelResetAdapter(handle);
+    return first != ZEL_SUCCESS ? first : next;
 }
 
-void SetUnits(ADAPTER_HANDLE handle, u8 enable)
+STATUS_CODE ResetUnlessKept(ADAPTER_HANDLE handle, const _DORV_TXRX_PARAMETERS *p)
 {
-    ZelSetTransmitUnit(handle, enable);
-    ZelSetReceiveUnit(handle, enable);
+    return p->DontResetAdapter != 1 ? ZelResetAdapter(handle) : ZEL_SUCCESS;
+}
+
+// Both units are switched whatever the first answered (switching them off
+// after a test is a clean-up); the first failure is the answer.
+STATUS_CODE SetUnits(ADAPTER_HANDLE handle, u8 enable)
+{
+    const STATUS_CODE transmit = ZelSetTransmitUnit(handle, enable);
+    return FirstOf(transmit, ZelSetReceiveUnit(handle, enable));
 }
 
 // Loopback, link and the port's own address: the common start of a test.
-void LoopAndReadAddress(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, void *link_settings, _DORV_EVENT *stop)
+// The link wait answers only whether link came (it polls again after a
+// check that could not be made); the loopback and the address answer
+// their failures.
+STATUS_CODE LoopAndReadAddress(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, void *link_settings, _DORV_EVENT *stop)
 {
-    _DorvSetPreferredLoopbackMode(node, static_cast<LINK_SETTINGS *>(link_settings));
+    const STATUS_CODE loopback = _DorvSetPreferredLoopbackMode(node, static_cast<LINK_SETTINGS *>(link_settings));
+    if (loopback != ZEL_SUCCESS)
+        return loopback;
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);
-    ZelReadAdapterMacAddress(node->AdapterHandle, node->PermanentNetAddress);
+    return ZelReadAdapterMacAddress(node->AdapterHandle, node->PermanentNetAddress);
+}
+
+// The receive filter's NFS version bits replaced by the version the test
+// identifies; a control word that could not be read is not written back
+// with its other bits cleared.
+STATUS_CODE SelectNfsVersion(ADAPTER_HANDLE handle)
+{
+    u32 control = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, kReceiveFilterControl, &control);
+    if (read != ZEL_SUCCESS)
+        return read;
+    return ZelWriteMacRegister32(handle, kReceiveFilterControl, (control & ~kNfsVersionBits) | kNfsVersion);
 }
 
 // ---- Multiple receive queues from the ZV59 on: VMDq pools with RSS ----
@@ -233,7 +260,7 @@ STATUS_CODE _DorvZV59TestMultipleRxQueues(_ADAPTER_NODE *node, _DORV_TXRX_PARAME
     rss.HashTypes = 1;
     rss.QueueCount = 2;
     ZelSetRssParams(handle, &rss);
-    ResetUnlessKept(handle, p);
+    const STATUS_CODE reset = ResetUnlessKept(handle, p);
     PoolLayout layout = {ZelGetNumberOfRarEntries(handle), 0, 0, 0};
     ZelGetNoOfVmdqPoolsSupported(handle, &layout.pools, &layout.per_pool, &layout.rss_in_pools);
     // Without addresses or pools the pool arithmetic has nothing to divide
@@ -242,8 +269,8 @@ STATUS_CODE _DorvZV59TestMultipleRxQueues(_ADAPTER_NODE *node, _DORV_TXRX_PARAME
         _DorvGenericSetMacAddressPacketClassification(node, nullptr, 0, 0);
         return kUnitsFailed;
     }
-    STATUS_CODE last = ZEL_SUCCESS;
-    for (u32 j = 0; j < layout.pools; j++)
+    STATUS_CODE last = reset;
+    for (u32 j = 0; j < layout.pools && reset == ZEL_SUCCESS; j++)
         last = ZelSetCurrentRxQueue(handle, layout.per_pool * layout.PoolOf(j) + 1);
     _DorvGenericSetMacAddressPacketClassification(node, nullptr, layout.addresses, 1);
     p->PacketFormat = kEthernetFormat;
@@ -252,14 +279,16 @@ STATUS_CODE _DorvZV59TestMultipleRxQueues(_ADAPTER_NODE *node, _DORV_TXRX_PARAME
         return last;
     }
     ZelMaskedDebugPrint(kLogMask, "Running Multiple RX queue support test using VMDq and RSS\n");
-    ZelStartAdapter(handle);
-    ZelSetOffloadMode(handle, kRssOffload);
-    LoopAndReadAddress(node, p, link_settings, stop);
-    SetUnits(handle, 1);
-    STATUS_CODE result = ZEL_SUCCESS;
+    STATUS_CODE result = ZelStartAdapter(handle);
+    if (result == ZEL_SUCCESS)
+        result = ZelSetOffloadMode(handle, kRssOffload);
+    if (result == ZEL_SUCCESS)
+        result = LoopAndReadAddress(node, p, link_settings, stop);
+    if (result == ZEL_SUCCESS)
+        result = SetUnits(handle, 1);
     {
         Buffers b;
-        if (!b)
+        if (result == ZEL_SUCCESS && !b)
             result = kDulmeDQueuesAllocationFailed;
         for (u32 i = 0; i < kMrqPackets && result == ZEL_SUCCESS; i++)
             for (u32 k = 0; k < 2 && result == ZEL_SUCCESS; k++)
@@ -281,19 +310,21 @@ STATUS_CODE _DorvDulmeTestMultipleRxQueues(_ADAPTER_NODE *node, _DORV_TXRX_PARAM
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ResetUnlessKept(handle, p);
+    const STATUS_CODE reset = ResetUnlessKept(handle, p);
     p->PacketFormat = kVlanFormat;
     p->TxQueueNumber = 0xFFFFFFFFu;
     u32 classes = 0;
-    STATUS_CODE result = ZelSetHwDceArbiterConfiguration(handle, 1, &classes);
+    STATUS_CODE result = reset != ZEL_SUCCESS ? reset : ZelSetHwDceArbiterConfiguration(handle, 1, &classes);
     _DorvGenericSetMacAddressPacketClassification(node, nullptr, kZv58Pools, 1);
     if (result == ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kLogMask, "Running Multiple RX queue test\n");
-        ZelStartAdapter(handle);
-        LoopAndReadAddress(node, p, link_settings, stop);
-        SetUnits(handle, 1);
+        result = ZelStartAdapter(handle);
+        if (result == ZEL_SUCCESS)
+            result = LoopAndReadAddress(node, p, link_settings, stop);
+        if (result == ZEL_SUCCESS)
+            result = SetUnits(handle, 1);
         Buffers b;
-        if (!b)
+        if (result == ZEL_SUCCESS && !b)
             result = kDulmeDQueuesAllocationFailed;
         for (u32 pool = 0; pool < kZv58Pools && result == ZEL_SUCCESS; pool++) {
             result = Zv58Pool(node, p, pool, classes, b, stop);
@@ -320,9 +351,9 @@ STATUS_CODE _DorvZV59TestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS 
     STATUS_CODE result = ZelSetHwDceArbiterConfiguration(handle, 1, &classes);
     if (result == ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kLogMask, "Running DCE Arbiter test\n");
-        LoopAndReadAddress(node, p, link_settings, stop);
+        result = LoopAndReadAddress(node, p, link_settings, stop);
         Buffers b;
-        if (!b)
+        if (result == ZEL_SUCCESS && !b)
             result = kDulmeDQueuesAllocationFailed;
         for (u32 round = 0; round < kDceRounds && result == ZEL_SUCCESS; round++) {
             // The round answers its first failing class: a later class that
@@ -363,23 +394,24 @@ STATUS_CODE _DorvDulmeTestNfsPacketIdentification(_ADAPTER_NODE *node, _DORV_TXR
     if (!node || !p)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
-    ResetUnlessKept(handle, p);
-    ZelSetRxDescriptorType(handle, 1);
+    STATUS_CODE result = ResetUnlessKept(handle, p);
+    if (result == ZEL_SUCCESS)
+        result = ZelSetRxDescriptorType(handle, 1);
     const u32 rx_queue = ZelGetCurrentRxQueue(handle);
-    ZelStartAdapter(handle);
-    LoopAndReadAddress(node, p, link_settings, stop);
-    u32 control = 0;
-    ZelReadMacRegister32(handle, kReceiveFilterControl, &control);
-    ZelWriteMacRegister32(handle, kReceiveFilterControl, (control & ~kNfsVersionBits) | kNfsVersion);
-    SetUnits(handle, 1);
-    STATUS_CODE result = ZEL_SUCCESS;
+    if (result == ZEL_SUCCESS)
+        result = ZelStartAdapter(handle);
+    if (result == ZEL_SUCCESS)
+        result = LoopAndReadAddress(node, p, link_settings, stop);
+    if (result == ZEL_SUCCESS)
+        result = SelectNfsVersion(handle);
+    if (result == ZEL_SUCCESS)
+        result = SetUnits(handle, 1);
     {
         Buffers b;
-        if (!b) {
+        if (result == ZEL_SUCCESS && !b)
             result = kDulmeDQueuesAllocationFailed;
-        } else {
+        if (result == ZEL_SUCCESS)
             ZelMaskedDebugPrint(kLogMask, "Starting NFS packet type identification test.\n");
-        }
         const u64 formats[2] = {kNfsFormat, kEthernetFormat};
         for (u32 pass = 0; pass < 2 && result == ZEL_SUCCESS; pass++) {
             p->PacketFormat = formats[pass];

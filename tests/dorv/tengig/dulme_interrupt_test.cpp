@@ -229,6 +229,47 @@ TEST_F(DulmeInterruptTest, UnreadableEicrFailsTheAutoClearPass)
     }
 }
 
+// The ZV59 variant clears the masks and the pending causes before it raises
+// anything, and puts the masks back after: a step of either that did not
+// reach the device is the test's answer. A set-up that failed raises
+// nothing and leaves the table as found; a clean-up that failed does not
+// end a run of good vectors in a pass. The fault spares the accesses before
+// the row's: the reset's EICR read; EIMS 0 of the set-up, EIMS with the
+// causes, then EIMS 0 of the clean-up; GPIE's read to switch MSI-X on
+// before its read to switch it off (a GPIE that could not be read is not
+// written back with its other bits cleared).
+TEST_F(DulmeInterruptTest, AMaskOrCauseAccessThatFailedIsTheMsixAnswer)
+{
+    using Faults = zkt::sim::Faults;
+    const struct {
+        const char *name;
+        u32 reg;
+        Faults::Access access;
+        u32 spared;
+        bool raised; // the vectors were raised before the failure
+    } rows[] = {
+        {"set-up read of the pending causes", kEicr, Faults::Access::Read, 1, false},
+        {"set-up write of the mask", 0x880, Faults::Access::Write, 0, false},
+        {"clean-up write of the mask", 0x880, Faults::Access::Write, 2, true},
+        {"read of GPIE to switch MSI-X on", kGpie, Faults::Access::Read, 0, false},
+        {"read of GPIE to switch MSI-X off", kGpie, Faults::Access::Read, 1, true},
+    };
+    Start();
+    _ADAPTER_NODE *node = Open(0);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<u32> table = Table(0, 16);
+        ZelEnableDebugPrint(0x900000);
+        const size_t mark = DebugText().size();
+        Model(0).injected_faults().FailRegisters(0, row.reg, row.reg, row.access, 1, row.spared);
+        EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), ZEL_OS_IO_FAILURE);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_EQ(log.find("MSI-X Interrupt Test: OK.") != std::string::npos, row.raised) << log;
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, row.reg), 0u);
+        EXPECT_EQ(Table(0, 16), table);
+    }
+}
+
 // The ZV59 variant masks each vector, raises its cause and unmasks it: the
 // message must come as the pending one the unmask sends. A vector-control
 // write that fails leaves the vector unmasked, its message comes at once,

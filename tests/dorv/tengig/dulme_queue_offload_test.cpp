@@ -234,6 +234,30 @@ TEST_F(DulmeQueueOffloadTest, NfsTestSelectsTheNfsVersion)
     EXPECT_TRUE(Has(failed, "NFS packet did not set NFS packet type bit correctly.\n")) << failed;
 }
 
+// The NFS version is chosen by rewriting the receive filter's control word.
+// A read of it that did not reach the device would write the word back
+// with every other filter bit cleared, and a write that did not reach it
+// leaves the version unchosen: either failure is the test's answer, before
+// any packet, and the word is left as it was.
+TEST_F(DulmeQueueOffloadTest, NfsTestAnswersAFilterControlAccessThatFailed)
+{
+    using Access = zkt::sim::Faults::Access;
+    Start();
+    _ADAPTER_NODE *node = Open(0);
+    for (const Access access : {Access::Read, Access::Write}) {
+        SCOPED_TRACE(access == Access::Read ? "read" : "write");
+        ZelWriteMacRegister32(node->AdapterHandle, 0x5008, 0x1F100);
+        _DORV_TXRX_PARAMETERS p = {};
+        p.DontResetAdapter = 1; // a reset rewrites the filter control
+        _DORV_EVENT stop = 0;
+        const size_t before = Sent(0);
+        Model(0).injected_faults().FailRegisters(0, 0x5008, 0x5008, access);
+        EXPECT_EQ(_DorvDulmeTestNfsPacketIdentification(node, &p, nullptr, &stop, nullptr), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Sent(0), before);
+        EXPECT_EQ(Register(node, 0x5008), 0x1F100u);
+    }
+}
+
 // The 5-tuple set-up: priorities run 1 to 7 over the entries, each with its
 // compare mask, protocol and fields; the first priority-2 entry of each
 // protocol gives the queue map; the generic tuple test passes with it.

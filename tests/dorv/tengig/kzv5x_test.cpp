@@ -197,6 +197,46 @@ TEST_F(Kzv5xFamilyTest, MacLoopbackAndTheByteTotals)
     EXPECT_EQ(ieee[2], 1u);
 }
 
+// The ring transmits fill the transmit ring once and then only move its
+// tail. A load the access layer could not make (here the head it counts
+// free descriptors from could not be read) leaves the ring as an earlier
+// run left it: sending it would count packets this run never built, so the
+// load's failure is the answer and nothing goes out.
+TEST_F(Kzv5xFamilyTest, ARingThatCouldNotBeLoadedSendsNothing)
+{
+    using Access = zkt::sim::Faults::Access;
+    const struct {
+        const char *name;
+        STATUS_CODE (*run)(_ADAPTER_NODE *, LINK_SETTINGS *, _DORV_TXRX_PARAMETERS);
+    } entries[] = {
+        {"transmit",
+         [](_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_TXRX_PARAMETERS p) {
+             _DORV_EVENT stop = 0;
+             return DorvTestTransmit(node, settings, nullptr, 0, nullptr, &stop, p);
+         }},
+        {"transmit and receive",
+         [](_ADAPTER_NODE *node, LINK_SETTINGS *settings, _DORV_TXRX_PARAMETERS p) {
+             _DORV_EVENT stop = 0;
+             return DorvTestTransmitAndReceive(node, settings, node->PermanentNetAddress, 0, nullptr, &stop, p);
+         }},
+    };
+    for (const auto &entry : entries) {
+        SCOPED_TRACE(entry.name);
+        _ADAPTER_NODE *node = OpenPort();
+        LINK_SETTINGS settings = {};
+        ASSERT_EQ(_DorvGetDefaultLinkSettings(node, &settings), ZEL_SUCCESS);
+        settings.LoopbackMode = node->PreferredLoopbackMode;
+        _DORV_TXRX_PARAMETERS p = Packets(8);
+        ASSERT_EQ(entry.run(node, &settings, p), ZEL_SUCCESS) << "healthy";
+        const u64 counted = node->DiagsStats.PacketsSent;
+        Model().injected_faults().FailRegisters(0, DULM_TDH, DULM_TDH, Access::Read);
+        EXPECT_EQ(entry.run(node, &settings, p), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(node->DiagsStats.PacketsSent, counted) << "no packet counted";
+        EXPECT_EQ(Model().reg(DULM_TDT), 0u) << "the run's reset put the tail at 0 and nothing moved it";
+        TearDown();
+    }
+}
+
 TEST_F(Kzv5xFamilyTest, LoopbackModeTheLinkStateDoesNotFollow)
 {
     // The control register does not take the loopback bit.

@@ -311,6 +311,85 @@ TEST_F(Kzv5xTraffic, ATailThatWasNotWrittenSendsNothingAndSaysSo)
     EXPECT_EQ(Model().reg(DULM_TDT), 1u);
 }
 
+// The batch load and send place their descriptors and move the tail from the
+// head and tail the device holds. A read of either that the OS layer could
+// not make would read as slot 0 (a load over the wrong descriptors, a count
+// of free ones made up), and a tail write that did not reach the device
+// sends nothing: each failure is the answer, no packet counts as loaded or
+// sent, and the tail stays where it was.
+TEST_F(Kzv5xTraffic, BatchLoadAndSendAnswerAHeadOrTailAccessThatFailed)
+{
+    using Access = zkt::sim::Faults::Access;
+    // Which access fails, and whether it is the load's (else the send's).
+    struct Case { const char *name; u32 reg; Access access; bool load; };
+    const Case cases[] = {
+        {"tail read of the load", DULM_TDT, Access::Read, true},
+        {"head read of the load", DULM_TDH, Access::Read, true},
+        {"tail write of the send", DULM_TDT, Access::Write, false},
+    };
+    const std::vector<u8> packet = Frame(64, 0x21);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenStarted();
+        // Three packets sent first move the tail off slot 0, where a failed
+        // read would put it.
+        u32 count = 3;
+        ASSERT_EQ(ZelTransmitPackets(handle_, 0, const_cast<u8 *>(packet.data()), 64, 64, &count), ZEL_SUCCESS);
+        ASSERT_EQ(Model().reg(DULM_TDT), 3u);
+        Model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.access, 1);
+        count = 4;
+        EXPECT_EQ(ZelTransmitPackets(handle_, 0, const_cast<u8 *>(packet.data()), 64, 64, &count), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(Model().reg(DULM_TDT), 3u);
+        EXPECT_EQ(hw().tx.NextToUse, 3u);
+        if (!c.load) {
+            // The packets are loaded all the same; the next send moves the
+            // tail over them.
+            count = 4;
+            EXPECT_EQ(ZelTransmitPackets(handle_, 0, nullptr, 0, 64, &count), ZEL_SUCCESS);
+            EXPECT_EQ(Model().reg(DULM_TDT), 7u);
+        }
+        ASSERT_EQ(ZelReleaseAdapter(handle_), ZEL_SUCCESS);
+        handle_ = nullptr;
+    }
+}
+
+// A count of free descriptors that could not be read is the send's answer
+// when it sends what an earlier load left.
+TEST_F(Kzv5xTraffic, ASendOfLoadedPacketsAnswersAFreeCountThatFailed)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenStarted();
+    const std::vector<u8> packet = Frame(64, 0x31);
+    u32 count = 4;
+    ASSERT_EQ(ZelLoadPackets(handle_, 0, const_cast<u8 *>(packet.data()), 64, 64, &count), ZEL_SUCCESS);
+    Model().injected_faults().FailRegisters(0, DULM_TDH, DULM_TDH + 3, Access::Read, 1);
+    EXPECT_EQ(ZelTransmitPackets(handle_, 0, nullptr, 0, 64, &count), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Model().reg(DULM_TDT), 0u);
+}
+
+// Arrays that could not be had leave the ring without buffers (the ring is
+// kept for the next try); a load then has nowhere to copy the packets and is
+// refused, instead of copying through the missing buffer array.
+TEST_F(Kzv5xTraffic, ALoadOnARingWithoutBuffersIsRefused)
+{
+    ASSERT_EQ(Open(0, KZV5X_FLAG_TXRX), ZEL_SUCCESS);
+    {
+        zkt::sim::HeapShortage shortage(64 * 8); // the two arrays of a 64-descriptor ring
+        EXPECT_EQ(ZelAllocateTransmitResources(handle_, 64, 0), 0xC86A2013u);
+    }
+    ASSERT_NE(hw().tx.Ring, nullptr);
+    ASSERT_EQ(hw().tx.Buffers, nullptr);
+    const std::vector<u8> packet = Frame(64, 0x11);
+    u32 count = 4;
+    EXPECT_EQ(ZelLoadPackets(handle_, 0, const_cast<u8 *>(packet.data()), 64, 64, &count), 0xC86A2014u);
+    EXPECT_EQ(count, 0u);
+    count = 4;
+    EXPECT_EQ(ZelTransmitPackets(handle_, 0, const_cast<u8 *>(packet.data()), 64, 64, &count), 0xC86A2014u);
+    EXPECT_EQ(Model().reg(DULM_TDT), 0u);
+}
+
 TEST_F(Kzv5xTraffic, LoadAndSendBatches)
 {
     OpenStarted();

@@ -53,11 +53,22 @@ u8 StatusOf(const ZEL_DESCRIPTOR *descriptor)
     return (u8)descriptor->Dword[3];
 }
 
-u32 FreeTransmitDescriptors(ADAPTER_HANDLE handle, const dulm_hw *hw)
+// The transmit head and tail as the device holds them: a read the OS layer
+// could not make is the answer, not a ring position of 0.
+STATUS_CODE ReadTransmitIndex(ADAPTER_HANDLE handle, u32 reg, u32 *value)
 {
-    const u32 tail = _ZelReadMacReg(handle, DULM_TDT);
-    const u32 head = _ZelReadMacReg(handle, DULM_TDH);
-    return head > tail ? head - tail : head + hw->tx.DescriptorCount - tail;
+    *value = 0;
+    return ZelReadMacRegister32(handle, reg, value);
+}
+
+STATUS_CODE FreeTransmitDescriptors(ADAPTER_HANDLE handle, const dulm_hw *hw, u32 *free)
+{
+    u32 tail = 0, head = 0;
+    STATUS_CODE status = ReadTransmitIndex(handle, DULM_TDT, &tail);
+    if (status == ZEL_SUCCESS)
+        status = ReadTransmitIndex(handle, DULM_TDH, &head);
+    *free = status != ZEL_SUCCESS ? 0 : head > tail ? head - tail : head + hw->tx.DescriptorCount - tail;
+    return status;
 }
 
 // Allocates the ring (kept when it exists) and the buffers of one direction.
@@ -257,8 +268,7 @@ STATUS_CODE _ZelKzv5xGetTransmitResourceCountOnQueue(ADAPTER_HANDLE handle, u32,
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!count)
         return ZEL_INVALID_PARAMETER;
-    *count = FreeTransmitDescriptors(handle, hw);
-    return ZEL_SUCCESS;
+    return FreeTransmitDescriptors(handle, hw, count);
 }
 
 STATUS_CODE _ZelKzv5xGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32, u32 *count)
@@ -299,7 +309,9 @@ STATUS_CODE _ZelKzv5xTransmitDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32
     DULM_TX_CONTROL &tx = hw->tx;
     if (!tx.Ring)
         return ZEL_RESOURCE_UNAVAILABLE;
-    tx.FreeCount = FreeTransmitDescriptors(handle, hw);
+    const STATUS_CODE counted = FreeTransmitDescriptors(handle, hw, &tx.FreeCount);
+    if (counted != ZEL_SUCCESS)
+        return counted;
     if (tx.FreeCount <= 2)
         return ZEL_RESOURCE_UNAVAILABLE;
     const u32 i = tx.NextToUse;
@@ -367,9 +379,21 @@ STATUS_CODE _ZelKzv5xLoadPackets(ADAPTER_HANDLE handle, u32, void *packets, u32 
         *count = 0;
         return ZEL_SUCCESS;
     }
-    const u32 free = FreeTransmitDescriptors(handle, hw);
+    // A ring whose buffer arrays could not be had (the allocation keeps the
+    // ring for the next try) has nowhere to copy a packet to.
+    if (!tx.Buffers || !tx.BufferPhysical) {
+        *count = 0;
+        return ZEL_RESOURCE_UNAVAILABLE;
+    }
+    u32 free = 0, i = 0;
+    STATUS_CODE status = FreeTransmitDescriptors(handle, hw, &free);
+    if (status == ZEL_SUCCESS)
+        status = ReadTransmitIndex(handle, DULM_TDT, &i);
+    if (status != ZEL_SUCCESS) {
+        *count = 0;
+        return status;
+    }
     u32 wanted = *count < free ? *count : free;
-    u32 i = _ZelReadMacReg(handle, DULM_TDT);
     if (wanted > tx.DescriptorCount)
         wanted = tx.DescriptorCount;
     const u32 size = packet_size < BufferSize() ? packet_size : BufferSize();
@@ -403,7 +427,11 @@ STATUS_CODE _ZelKzv5xTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
             return status;
     } else {
         u32 free = 0;
-        ZelGetTransmitResourceCount(handle, &free);
+        const STATUS_CODE counted = ZelGetTransmitResourceCount(handle, &free);
+        if (counted != ZEL_SUCCESS) {
+            *count = 0;
+            return counted;
+        }
         if (free < *count)
             *count = free;
     }
@@ -411,9 +439,18 @@ STATUS_CODE _ZelKzv5xTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
         return ZEL_SUCCESS;
     if (*count == tx.DescriptorCount)
         (*count)--;
-    const u32 tail = (_ZelReadMacReg(handle, DULM_TDT) + *count) % tx.DescriptorCount;
-    ZelWriteMacRegister32(handle, DULM_TDT, tail);
-    tx.NextToUse = tail;
+    // The tail moves only from where the device has it, and only a tail that
+    // reached the device sends: either failure is the answer and nothing
+    // counts as sent.
+    u32 tail = 0;
+    STATUS_CODE status = ReadTransmitIndex(handle, DULM_TDT, &tail);
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(handle, DULM_TDT, (tail + *count) % tx.DescriptorCount);
+    if (status != ZEL_SUCCESS) {
+        *count = 0;
+        return status;
+    }
+    tx.NextToUse = (tail + *count) % tx.DescriptorCount;
     return ZEL_SUCCESS;
 }
 
