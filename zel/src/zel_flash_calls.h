@@ -69,6 +69,9 @@ ZEL_API STATUS_CODE ZelReadFlash32(ADAPTER_HANDLE handle, u32 offset, u32 *value
 ZEL_API STATUS_CODE ZelReadFlashImage(ADAPTER_HANDLE handle, u8 *buffer, u32 *size, ZEL_PROGRESS_CALLBACK progress);
 ZEL_API STATUS_CODE ZelFlashWriteEnable(ADAPTER_HANDLE handle);
 ZEL_API STATUS_CODE ZelFlashWriteDisable(ADAPTER_HANDLE handle);
+/* The word writes program the cells as they are: erasing them first and, where
+   the flash has a write enable, ZelFlashWriteEnable are the caller's steps (the
+   image and region writes take both themselves). */
 ZEL_API STATUS_CODE ZelWriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value);
 ZEL_API STATUS_CODE ZelWriteFlash16(ADAPTER_HANDLE handle, u32 offset, u16 value);
 ZEL_API STATUS_CODE ZelWriteFlash8(ADAPTER_HANDLE handle, u32 offset, u8 value);

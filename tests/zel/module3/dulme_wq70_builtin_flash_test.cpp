@@ -1,6 +1,7 @@
 // The flash of the built-in host's WQ70 as it comes up: its window after the
-// registers reaches the chip, and a flash module written back with what it
-// holds lands where its pointer words say.
+// registers reaches the chip, a word written while writes are enabled lands
+// there, and a flash module written back with what it holds lands where its
+// pointer words say.
 #include <vector>
 
 #include "dulme_test_support.h"
@@ -66,6 +67,36 @@ TEST_F(DulmeWq70BuiltInFlashTest, ItsFlashIsReachedAndItsModulesWriteBack)
     EXPECT_EQ(Word(62), home);
     EXPECT_EQ(ReadModule(20), firmware);
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+}
+
+// The word write is a bare program through the window: the control
+// register's write field decides whether the chip takes it, as on the part,
+// and enabling it is the caller's step (the image and region writers take it
+// themselves). A word written after the enable reads back; one written with
+// the field disabled leaves the erased cells as they were.
+TEST_F(DulmeWq70BuiltInFlashTest, AWordWrittenWhileWritesAreEnabledReadsBack)
+{
+    u32 size = 0;
+    ASSERT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
+    const u32 sector = size - 0x1000; // the last sector, no module's
+    ASSERT_EQ(ZelEraseFlashRegion(handle_, sector, 0x1000), ZEL_SUCCESS);
+
+    struct Case {
+        const char *name;
+        STATUS_CODE (*field)(ADAPTER_HANDLE);
+        u32 offset, written, read_back;
+    };
+    const Case cases[] = {
+        {"enabled", ZelFlashWriteEnable, sector + 0x10, 0xA1B2C3D4u, 0xA1B2C3D4u},
+        {"disabled", ZelFlashWriteDisable, sector + 0x20, 0x12345678u, 0xFFFFFFFFu},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.field(handle_), ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(ZelWriteFlash32(handle_, c.offset, c.written), ZEL_SUCCESS) << c.name;
+        u32 value = 0;
+        ASSERT_EQ(ZelReadFlash32(handle_, c.offset, &value), ZEL_SUCCESS) << c.name;
+        EXPECT_EQ(value, c.read_back) << c.name;
+    }
 }
 
 } // namespace
