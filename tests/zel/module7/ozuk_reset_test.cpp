@@ -181,6 +181,27 @@ TEST_F(OzukReset, InterruptsStubsAndIdentity)
     EXPECT_EQ(_ZelOzukGetLanPort(handle_), 5u);
 }
 
+// The reset's restart configures the MAC with two port registers it reads
+// first. Either read failing once sent the configuration with a 0 in that
+// register's place and the reset answered success; the read's failure is
+// now the start's, so the reset fails and no MAC configuration goes out.
+TEST_F(OzukReset, ARestartWhosePortRegistersCannotBeReadFailsTheReset)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0, ZEL_INIT_FLASH | ZEL_INIT_TXRX), ZEL_SUCCESS);
+    for (const u32 reg : {0x1E37E0u, 0x1E3900u}) {
+        SCOPED_TRACE(reg);
+        Model(0).firmware().ClearCommands();
+        Model(0).injected_faults().FailRegisters(0, reg, reg, Access::Read, 1);
+        EXPECT_EQ(ZelResetAdapter(handle_), OZUK_STATUS_AQ_FAILED);
+        Model(0).injected_faults().Clear();
+        EXPECT_TRUE(SentTo(0, 0x0603).empty()) << "no MAC configuration from a register never read";
+        ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS) << "the next reset restarts the adapter";
+        ASSERT_EQ(SentTo(0, 0x0603).size(), 1u);
+    }
+    Release();
+}
+
 // The reset brings the admin queue back by programming both of its rings.
 // A head, tail, length or base-high write that did not reach the device
 // (the base low is read back) once left the queue marked running over
