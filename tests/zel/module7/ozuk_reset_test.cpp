@@ -181,4 +181,57 @@ TEST_F(OzukReset, InterruptsStubsAndIdentity)
     EXPECT_EQ(_ZelOzukGetLanPort(handle_), 5u);
 }
 
+// The reset's restart configures the MAC with two port registers it reads
+// first. Either read failing once sent the configuration with a 0 in that
+// register's place and the reset answered success; the read's failure is
+// now the start's, so the reset fails and no MAC configuration goes out.
+TEST_F(OzukReset, ARestartWhosePortRegistersCannotBeReadFailsTheReset)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0, ZEL_INIT_FLASH | ZEL_INIT_TXRX), ZEL_SUCCESS);
+    for (const u32 reg : {0x1E37E0u, 0x1E3900u}) {
+        SCOPED_TRACE(reg);
+        Model(0).firmware().ClearCommands();
+        Model(0).injected_faults().FailRegisters(0, reg, reg, Access::Read, 1);
+        EXPECT_EQ(ZelResetAdapter(handle_), OZUK_STATUS_AQ_FAILED);
+        Model(0).injected_faults().Clear();
+        EXPECT_TRUE(SentTo(0, 0x0603).empty()) << "no MAC configuration from a register never read";
+        ASSERT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS) << "the next reset restarts the adapter";
+        ASSERT_EQ(SentTo(0, 0x0603).size(), 1u);
+    }
+    Release();
+}
+
+// The reset brings the admin queue back by programming both of its rings.
+// A head, tail, length or base-high write that did not reach the device
+// (the base low is read back) once left the queue marked running over
+// registers never written, and the reset answered success; now the queue
+// stays down with the initialisation's failure, and comes up when asked.
+// The shutdown before the reset writes each register once, hence the skip
+// (the send tail, which the stop's commands write too, takes the same path).
+TEST_F(OzukReset, AnAdminRingWriteLostInTheResetFailsTheReset)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    const struct {
+        const char *write;
+        u32 reg, skip;
+    } cases[] = {
+        {"send head", 0x80300, 1},         {"send length", 0x80200, 1},   {"send base high", 0x80100, 1},
+        {"receive head", 0x80380, 1},      {"receive length", 0x80280, 1}, {"receive base high", 0x80180, 1},
+        {"receive tail", 0x80480, 1},      {"receive tail armed", 0x80480, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.write);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, Access::Write, 1, c.skip);
+        EXPECT_EQ(ZelResetAdapterEx(handle_, 7), 0xC86A0A00u);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(block().QueueEnabled[1], 0);
+        ASSERT_EQ(ZelInitializeAdminQ(handle_, 32), ZEL_SUCCESS);
+        char text[64] = "";
+        EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    }
+    Release();
+}
+
 } // namespace

@@ -707,4 +707,34 @@ TEST_F(OzukTxRxBadInput, ReceiveCopiesStayInsideTheCallersBuffer)
     EXPECT_EQ(Model(0).datapath().dropped(), dropped + 1);
 }
 
+// Switching a receive queue reads its control word, writes it back with the
+// request bit, and polls for the status bit to follow. A control word that
+// could not be read was written back as 0 around the request bit and the
+// start (the reset's restart among them) answered success; now that read's
+// failure is the switch's. A poll that cannot be read once passed for a
+// disabled queue while the device still had it enabled; now it is polled
+// again and the disable ends only when the device shows it.
+TEST_F(OzukTxRxPaths, AControlWordThatCannotBeReadSwitchesNoReceiveQueue)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kControl = 0x120000;
+    OpenTxRx();
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_NE(regs().Peek(kControl) & 4, 0u);
+    // The disable's first poll (after its read-modify-write) fails.
+    Model(0).injected_faults().FailRegisters(0, kControl, kControl, Access::Read, 1, 1);
+    EXPECT_EQ(_ZelOzukDisableRxQueue(handle_, 0), ZEL_SUCCESS);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(regs().Peek(kControl) & 4, 0u) << "the disable waited for the device";
+    ZelStopAdapter(handle_);
+    // The enable's read-modify-write read fails: the start fails with it.
+    Model(0).injected_faults().FailRegisters(0, kControl, kControl, Access::Read, 1);
+    EXPECT_EQ(ZelStartAdapter(handle_), ZEL_OS_IO_FAILURE);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(regs().Peek(kControl) & 1, 0u) << "no request written from a word never read";
+    ZelStopAdapter(handle_);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS) << "the next start enables the queue";
+    EXPECT_NE(regs().Peek(kControl) & 4, 0u);
+}
+
 } // namespace

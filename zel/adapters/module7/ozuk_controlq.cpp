@@ -17,13 +17,19 @@ STATUS_CODE ReadRingHead(hw_100g *hw, const ozuk_cq_ring *ring, u32 *head)
     return ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), ring->head, head);
 }
 
+// Programs a ring's registers. A write that does not reach the device
+// leaves a ring the firmware would run from a stale head, tail, length or
+// address, so it fails the programming as a base that does not read back.
 s32 ProgramRing(hw_100g *hw, const ozuk_cq_ring *ring, u16 entries)
 {
-    ozuk_wr32(hw, ring->head, 0);
-    ozuk_wr32(hw, ring->tail, 0);
-    ozuk_wr32(hw, ring->len, entries | ring->len_ena_mask);
-    ozuk_wr32(hw, ring->bal, (u32)ring->ring_mem.pa);
-    ozuk_wr32(hw, ring->bah, (u32)(ring->ring_mem.pa >> 32));
+    const u32 writes[][2] = {{ring->head, 0},
+                             {ring->tail, 0},
+                             {ring->len, entries | ring->len_ena_mask},
+                             {ring->bal, (u32)ring->ring_mem.pa},
+                             {ring->bah, (u32)(ring->ring_mem.pa >> 32)}};
+    for (const auto &[reg, value] : writes)
+        if (ozuk_wr32_checked(hw, reg, value) != ZEL_SUCCESS)
+            return OZUK_ERR_AQ_ERROR;
     if (ozuk_rd32(hw, ring->bal) != (u32)ring->ring_mem.pa)
         return OZUK_ERR_AQ_ERROR;
     return OZUK_SUCCESS;
@@ -110,7 +116,11 @@ s32 InitReceiveRing(hw_100g *hw, ozuk_cq_record *cq)
         FreeRing(hw, ring, cq->rq_slots);
         return status;
     }
-    ozuk_wr32(hw, ring->tail, (u32)(cq->rq_slots - 1));
+    // A tail never written gives the firmware no slot to post events to.
+    if (ozuk_wr32_checked(hw, ring->tail, (u32)(cq->rq_slots - 1)) != ZEL_SUCCESS) {
+        FreeRing(hw, ring, cq->rq_slots);
+        return OZUK_ERR_AQ_ERROR;
+    }
     ring->count = cq->rq_slots;
     return OZUK_SUCCESS;
 }

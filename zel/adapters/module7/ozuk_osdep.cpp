@@ -259,6 +259,11 @@ STATUS_CODE ozuk_wr32_checked(hw_100g *hw, u32 reg, u32 value)
     return hw ? ZelWriteMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value) : ZEL_INVALID_PARAMETER;
 }
 
+STATUS_CODE ozuk_rd32_checked(hw_100g *hw, u32 reg, u32 *value)
+{
+    return hw ? ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value) : ZEL_INVALID_PARAMETER;
+}
+
 void ozuk_usec_delay(u32 microseconds)
 {
     ZelDelayMicroseconds(microseconds);

@@ -82,6 +82,8 @@ u32 ozuk_rd32(hw_100g *hw, u32 reg);
 void ozuk_wr32(hw_100g *hw, u32 reg, u32 value);
 /* The write with the OS layer's status, for the steps a lost write spoils. */
 STATUS_CODE ozuk_wr32_checked(hw_100g *hw, u32 reg, u32 value);
+/* The read with the OS layer's status, for the steps a value never read spoils. */
+STATUS_CODE ozuk_rd32_checked(hw_100g *hw, u32 reg, u32 *value);
 void ozuk_usec_delay(u32 microseconds);
 void ozuk_msec_delay(u32 milliseconds);
 /* Milliseconds of the OS layer's clock since an earlier reading of it. */

@@ -20,9 +20,20 @@ s32 ozuk_txrx_set_mac_cfg(hw_100g *hw, u16 max_frame_size)
     ozuk_aq_desc desc;
     ozuk_fill_dflt_direct_cmd_desc(&desc, 0x0603);
     ozuk_desc_put16(&desc, 16, max_frame_size);
+    // Outside multi-port mode the command carries two port registers; one
+    // that cannot be read would configure the MAC with a 0 in its place, so
+    // the OS layer's failure is the answer and nothing is sent.
     if (!hw->multi_port_mode) {
-        ozuk_desc_put16(&desc, 20, (u16)ozuk_rd32(hw, 0x1E37E0));
-        ozuk_desc_put16(&desc, 22, (u16)ozuk_rd32(hw, 0x1E3900));
+        const struct {
+            u32 reg, at;
+        } fields[] = {{0x1E37E0, 20}, {0x1E3900, 22}};
+        for (const auto &field : fields) {
+            u32 value = 0;
+            const STATUS_CODE read = ozuk_rd32_checked(hw, field.reg, &value);
+            if (read != ZEL_SUCCESS)
+                return (s32)read;
+            ozuk_desc_put16(&desc, field.at, (u16)value);
+        }
     }
     return ozuk_aq_send_cmd(hw, &desc, nullptr, 0, nullptr);
 }

@@ -68,10 +68,15 @@ s32 StatusWord(const ZEL_DESCRIPTOR *d, bool wide)
     return (s32)status;
 }
 
+// A poll that cannot be read shows neither state (read as 0 it would pass
+// for a disabled queue): the wait polls again, and a last poll that fails
+// leaves the queue not switched.
 STATUS_CODE WaitFor(hw_100g *hw, u32 queue, bool enabled)
 {
     for (int poll = 0; poll < 21; poll++) {
-        if (((ozuk_rd32(hw, OZUK_QRX_CTRL(queue)) & kEnabledStatus) != 0) == enabled)
+        u32 value = 0;
+        if (ozuk_rd32_checked(hw, OZUK_QRX_CTRL(queue), &value) == ZEL_SUCCESS &&
+            ((value & kEnabledStatus) != 0) == enabled)
             return ZEL_SUCCESS;
         ZelDelayMilliseconds(5);
     }
@@ -86,7 +91,12 @@ STATUS_CODE SwitchQueue(ADAPTER_HANDLE handle, u32 queue, bool enable)
     if (queue >= _ZelOzukGetRxQueueCount(handle))
         return ZEL_INVALID_PARAMETER;
     const u32 reg = OZUK_QRX_CTRL(queue);
-    const u32 value = ozuk_rd32(hw, reg);
+    // The switch is a read-modify-write: a control word never read would be
+    // written back as 0 around the request bit, so its failure is the answer.
+    u32 value = 0;
+    const STATUS_CODE read = ozuk_rd32_checked(hw, reg, &value);
+    if (read != ZEL_SUCCESS)
+        return read;
     if (((value & kEnabledStatus) != 0) == enable)
         return ZEL_SUCCESS;
     ozuk_wr32(hw, reg, enable ? (value | kEnableRequest) : (value & ~kEnableRequest));
