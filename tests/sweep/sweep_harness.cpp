@@ -544,8 +544,12 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
         if (run.reopen != baseline.reopen)
             finding.reopen = run.reopen + " (without a failure: " + baseline.reopen + ")";
         finding.error_lines = run.lines;
-        if (finding.answered_success || !finding.left.empty() || !finding.reopen.empty())
-            result.findings.push_back(finding);
+        if (!finding.answered_success && finding.left.empty() && finding.reopen.empty())
+            continue;
+        if (options.kept && finding.answered_success && finding.left.empty() && finding.reopen.empty())
+            finding.kept = options.kept->Match(result.target, result.call,
+                                               zkt::sim::OperationKindName(finding.kind), finding.site);
+        (finding.kept ? result.kept_runs : result.findings).push_back(finding);
     }
     return result;
 }
@@ -593,7 +597,7 @@ STATUS_CODE RunUnswept(const SweepTarget &target, const SweepStep &step)
     return status;
 }
 
-std::string Describe(const SweepResult &result)
+std::string Describe(const SweepResult &result, bool show_kept)
 {
     std::ostringstream text;
     text << result.target << " " << result.call << ": ";
@@ -603,16 +607,29 @@ std::string Describe(const SweepResult &result)
     }
     text << result.operations << " operations, " << result.runs << " failed, " << result.reached
          << " reached the caller, " << result.findings.size() << " listed";
+    if (!result.kept_runs.empty())
+        text << ", " << result.kept_runs.size() << " kept as meant";
     if (result.kept < result.operations)
         text << " (the sites of #" << result.kept_from << "-#" << result.kept_from + result.kept - 1 << " kept)";
     text << "\n";
-    for (const SweepFinding &finding : result.findings) {
-        text << "  #" << finding.operation << " " << zkt::sim::OperationKindName(finding.kind) << " at "
+    std::vector<const SweepFinding *> shown;
+    for (const SweepFinding &finding : result.findings)
+        shown.push_back(&finding);
+    if (show_kept)
+        for (const SweepFinding &finding : result.kept_runs)
+            shown.push_back(&finding);
+    std::sort(shown.begin(), shown.end(),
+              [](const SweepFinding *a, const SweepFinding *b) { return a->operation < b->operation; });
+    for (const SweepFinding *listed : shown) {
+        const SweepFinding &finding = *listed;
+        text << "  " << (finding.kept ? "kept " : "") << "#" << finding.operation << " " << zkt::sim::OperationKindName(finding.kind) << " at "
              << finding.site << ": " << (finding.answered_success ? SuccessText(result) : "status " + Run::Hex(finding.status));
         if (!finding.left.empty())
             text << "; left " << finding.left;
         if (!finding.reopen.empty())
             text << "; afterwards " << finding.reopen;
+        if (finding.kept)
+            text << " [" << finding.kept->where << ": " << finding.kept->reason << "]";
         text << "\n";
         for (const std::string &line : finding.error_lines)
             text << "      | " << line << "\n";
@@ -638,9 +655,17 @@ void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &ca
             else
                 options.keep_sites_from = strtoull(from, nullptr, 10);
         }
+        const KeptCatalogue &catalogue = SweepKeptCatalogue();
+        if (!catalogue.problems.empty()) {
+            for (const std::string &problem : catalogue.problems)
+                ADD_FAILURE() << "the catalogue of kept runs: " << problem;
+            return;
+        }
+        options.kept = &catalogue;
         const char *census = getenv("ZKT_SWEEP_CENSUS");
+        const char *show_kept = getenv("ZKT_SWEEP_SHOW_KEPT");
         const std::string text = census && *census ? SiteCensus(target, call, options)
-                                                   : Describe(Sweep(target, call, options));
+                                                   : Describe(Sweep(target, call, options), show_kept && *show_kept);
         std::cout << text << std::flush;
         *report += text;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_runs.h"
 #include "sim/core/operation_faults.h"
 #include "sim/core/simulation.h"
 #include "zel_adapter.h"
@@ -82,6 +83,7 @@ struct SweepFinding {
     std::string left;          // what it left behind, empty when nothing
     std::string reopen;        // how the open, start or release after it failed, empty when they worked
     std::vector<std::string> error_lines;
+    const KeptEntry *kept = nullptr; // the catalogue's entry that keeps it
 };
 
 struct SweepResult {
@@ -95,6 +97,9 @@ struct SweepResult {
     u64 runs = 0;
     u64 reached = 0; // failing runs whose failure the call answered
     std::vector<SweepFinding> findings;
+    // The runs that answered success where the catalogue of kept runs says
+    // the call means to, each with its entry: not listed.
+    std::vector<SweepFinding> kept_runs;
     std::string problem; // why the call could not be swept, empty when it was
     bool verdict = false; // the call's success is a test's pass
     bool screen = false;  // the call's success is a screen without an error line
@@ -117,6 +122,9 @@ struct SweepOptions {
     // When set, the sites of the call's last this many operations are kept
     // instead (counted by the first run), whatever keep_sites_from says.
     u64 keep_last = 0;
+    // When set, a run that answered success and left nothing, which this
+    // catalogue names, is kept instead of listed.
+    const KeptCatalogue *kept = nullptr;
 };
 
 SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepOptions &options = {});
@@ -132,8 +140,10 @@ STATUS_CODE RunUnswept(const SweepTarget &target, const SweepStep &step);
 // sites kept as the options' keep_sites_from or keep_last say.
 std::string SiteCensus(const SweepTarget &target, const SweptCall &call, const SweepOptions &options = {});
 
-// The findings as lines: "target call #k kind site: status, left ...".
-std::string Describe(const SweepResult &result);
+// The findings as lines: "target call #k kind site: status, left ...";
+// with `show_kept`, the runs kept too, each with its entry's place and
+// reason.
+std::string Describe(const SweepResult &result, bool show_kept = false);
 
 // The whole sweep's part on one target: each call named in ZKT_SWEEP_CALLS
 // (comma-separated; every call when it is unset) swept, its lines written to
@@ -143,7 +153,9 @@ std::string Describe(const SweepResult &result);
 // how many operations are failed each before distinct sites are chosen
 // (400; the card listing's 800 all failed, each card's). ZKT_SWEEP_FROM
 // keeps the sites from that operation on ("-N": of the last N operations),
-// so that a call past the sites kept has its end failed. ZKT_SWEEP_CENSUS,
+// so that a call past the sites kept has its end failed. The catalogue of
+// kept runs (SweepKeptCatalogue) keeps what it names; ZKT_SWEEP_SHOW_KEPT
+// lists those runs too. ZKT_SWEEP_CENSUS,
 // when set, lists each call's sites (SiteCensus) instead of sweeping it.
 void SweepNamedCalls(const SweepTarget &target, const std::vector<SweptCall> &calls, std::string *report);
 // The list to ZKT_SWEEP_REPORT, when it is set.

@@ -81,6 +81,71 @@ TEST(SweepHarness, ListsAFailureAnsweredAsSuccessAndWhatARunLeft)
     kept_heap().clear();
 }
 
+// The catalogue of kept runs keeps a run that answered success at the site
+// and call it names, and nothing else: not the same site under another call
+// or target, not a run that left something behind; a malformed line is
+// reported with its place, not read as an entry that keeps everything.
+TEST(SweepHarness, KeepsOnlyTheRunsItsCatalogueNames)
+{
+    KeptCatalogue catalogue;
+    ReadKeptLines("test.txt",
+                  "# a comment, and an empty line\n\n"
+                  "module0 | ignores its read | register-read | ZelReadMacRegister32 | the read is a probe\n"
+                  "module3 | * | * | * | another target\n"
+                  "* | keeps a block | * | * | a run that left a block is never kept\n"
+                  "module0 | * | register-read\n"
+                  "module0 | * | * |  | no reason\n",
+                  &catalogue);
+    ASSERT_EQ(catalogue.entries.size(), 3u);
+    ASSERT_EQ(catalogue.problems.size(), 2u);
+    EXPECT_EQ(catalogue.problems[0].rfind("test.txt:6: ", 0), 0u) << catalogue.problems[0];
+    EXPECT_EQ(catalogue.problems[1].rfind("test.txt:7: ", 0), 0u) << catalogue.problems[1];
+
+    const SweepTarget &target = *TargetOfModule(0);
+    SweepOptions options;
+    options.kept = &catalogue;
+    const auto reads = [](const char *name) {
+        return SweptCall{name, [](SweepFixture &f) {
+                             u32 value = 0;
+                             ZelReadMacRegister32(f.handle, 8, &value);
+                             return (STATUS_CODE)ZEL_SUCCESS;
+                         }};
+    };
+    const SweepResult named = Sweep(target, reads("ignores its read"), options);
+    ASSERT_TRUE(named.problem.empty()) << named.problem;
+    ASSERT_FALSE(named.kept_runs.empty()) << Describe(named, true);
+    for (const SweepFinding &finding : named.kept_runs)
+        EXPECT_EQ(finding.kept, &catalogue.entries[0]);
+    for (const SweepFinding &finding : named.findings)
+        EXPECT_EQ(finding.site.find("ZelReadMacRegister32"), std::string::npos) << Describe(named);
+    EXPECT_NE(Describe(named).find(" kept as meant"), std::string::npos) << Describe(named);
+    EXPECT_EQ(Describe(named).find("the read is a probe"), std::string::npos) << "kept runs are not listed";
+    EXPECT_NE(Describe(named, true).find("kept #"), std::string::npos) << Describe(named, true);
+    EXPECT_NE(Describe(named, true).find("[test.txt:3: the read is a probe]"), std::string::npos);
+
+    const SweepResult other = Sweep(target, reads("reads and forgets"), options);
+    EXPECT_TRUE(other.kept_runs.empty()) << Describe(other, true);
+    EXPECT_EQ(other.findings.size(), named.findings.size() + named.kept_runs.size());
+
+    const SweptCall keeps = {"keeps a block", [](SweepFixture &f) {
+                                 u32 value = 0;
+                                 const STATUS_CODE status = ZelReadMacRegister32(f.handle, 8, &value);
+                                 if (status != ZEL_SUCCESS)
+                                     kept_heap().push_back(_ZelAllocateMemory(64, __FILE__, __LINE__));
+                                 return (STATUS_CODE)ZEL_SUCCESS;
+                             }};
+    const SweepResult leaking = Sweep(target, keeps, options);
+    bool left = false;
+    for (const SweepFinding &finding : leaking.findings)
+        left |= !finding.left.empty();
+    EXPECT_TRUE(left) << Describe(leaking, true);
+    for (const SweepFinding &finding : leaking.kept_runs)
+        EXPECT_TRUE(finding.left.empty()) << Describe(leaking, true);
+    for (void *heap : kept_heap())
+        _ZelFreeMemory(heap, __FILE__, __LINE__);
+    kept_heap().clear();
+}
+
 // A call whose count moves from one run to the next, as a long test's does
 // by some hundreds of operations: the sites the counting runs keep are no
 // part of what a run left. With fewer operations after the first run, every
