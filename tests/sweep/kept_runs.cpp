@@ -64,7 +64,7 @@ void ReadKeptLines(const std::string &file, const std::string &text, KeptCatalog
             entry.calls = KeptSplit(fields[1], ",");
         if (!KeptAny(fields[3]))
             entry.site = KeptSplit(fields[3], " & ");
-        const auto empty = [](const std::string &part) { return part.empty(); };
+        const auto empty = [](const std::string &part) { return part.empty() || part == "!"; };
         if (entry.target.empty() || entry.kind.empty() || entry.reason.empty() ||
             std::any_of(entry.calls.begin(), entry.calls.end(), empty) ||
             std::any_of(entry.site.begin(), entry.site.end(), empty)) {
@@ -85,8 +85,12 @@ const KeptEntry *KeptCatalogue::Match(const std::string &target, const std::stri
             continue;
         if (!KeptAny(entry.kind) && entry.kind != kind)
             continue;
-        if (std::all_of(entry.site.begin(), entry.site.end(),
-                        [&site](const std::string &part) { return site.find(part) != std::string::npos; }))
+        const auto holds = [&site](const std::string &part) {
+            if (part[0] == '!')
+                return site.find(part.substr(1)) == std::string::npos;
+            return site.find(part) != std::string::npos;
+        };
+        if (std::all_of(entry.site.begin(), entry.site.end(), holds))
             return &entry;
     }
     return nullptr;

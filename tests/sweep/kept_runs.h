@@ -12,7 +12,9 @@
 // "palmgate 0004:00:00.0"), or "*"; calls: the swept calls' names,
 // comma-separated, or "*"; kind: an operation kind ("register-read"), or
 // "*"; site: texts the run's call site must all hold, parted by " & "
-// ("_ZelOzukReleaseAdapter & ozuk_shutdown_sq"), or "*"; reason: why the
+// ("_ZelOzukReleaseAdapter & ozuk_shutdown_sq"; a text after '!' must not
+// be there: "_ZelIsSupportedDevice & !_ZelIsSupportedDeviceModule3"), or
+// "*"; reason: why the
 // call answers success there, never empty. Lines starting with '#' and
 // empty lines are comments. Only a run that answered success (or reported
 // a pass, or showed no error line) and left nothing behind is ever kept.

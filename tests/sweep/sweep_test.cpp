@@ -90,16 +90,17 @@ TEST(SweepHarness, KeepsOnlyTheRunsItsCatalogueNames)
     KeptCatalogue catalogue;
     ReadKeptLines("test.txt",
                   "# a comment, and an empty line\n\n"
-                  "module0 | ignores its read | register-read | ZelReadMacRegister32 | the read is a probe\n"
+                  "module0 | ignores its read | register-read | ZelReadMacRegister32 & !_ZelKzq6x | not this family\n"
+                  "module0 | ignores its read | register-read | ZelReadMacRegister32 & !NoSuchFrame | the read is a probe\n"
                   "module3 | * | * | * | another target\n"
                   "* | keeps a block | * | * | a run that left a block is never kept\n"
                   "module0 | * | register-read\n"
                   "module0 | * | * |  | no reason\n",
                   &catalogue);
-    ASSERT_EQ(catalogue.entries.size(), 3u);
+    ASSERT_EQ(catalogue.entries.size(), 4u);
     ASSERT_EQ(catalogue.problems.size(), 2u);
-    EXPECT_EQ(catalogue.problems[0].rfind("test.txt:6: ", 0), 0u) << catalogue.problems[0];
-    EXPECT_EQ(catalogue.problems[1].rfind("test.txt:7: ", 0), 0u) << catalogue.problems[1];
+    EXPECT_EQ(catalogue.problems[0].rfind("test.txt:7: ", 0), 0u) << catalogue.problems[0];
+    EXPECT_EQ(catalogue.problems[1].rfind("test.txt:8: ", 0), 0u) << catalogue.problems[1];
 
     const SweepTarget &target = *TargetOfModule(0);
     SweepOptions options;
@@ -115,13 +116,13 @@ TEST(SweepHarness, KeepsOnlyTheRunsItsCatalogueNames)
     ASSERT_TRUE(named.problem.empty()) << named.problem;
     ASSERT_FALSE(named.kept_runs.empty()) << Describe(named, true);
     for (const SweepFinding &finding : named.kept_runs)
-        EXPECT_EQ(finding.kept, &catalogue.entries[0]);
+        EXPECT_EQ(finding.kept, &catalogue.entries[1]) << "the first entry's frame is there";
     for (const SweepFinding &finding : named.findings)
         EXPECT_EQ(finding.site.find("ZelReadMacRegister32"), std::string::npos) << Describe(named);
     EXPECT_NE(Describe(named).find(" kept as meant"), std::string::npos) << Describe(named);
     EXPECT_EQ(Describe(named).find("the read is a probe"), std::string::npos) << "kept runs are not listed";
     EXPECT_NE(Describe(named, true).find("kept #"), std::string::npos) << Describe(named, true);
-    EXPECT_NE(Describe(named, true).find("[test.txt:3: the read is a probe]"), std::string::npos);
+    EXPECT_NE(Describe(named, true).find("[test.txt:4: the read is a probe]"), std::string::npos);
 
     const SweepResult other = Sweep(target, reads("reads and forgets"), options);
     EXPECT_TRUE(other.kept_runs.empty()) << Describe(other, true);
