@@ -495,7 +495,10 @@ STATUS_CODE OrvuSelectVirtualDevice(u64 adapter, ORVU_DEVICE_LOCATION *location)
     if (!locations)
         return ORVU_INVALID_PARAMETER;
     u32 filled = count;
-    Source()->ScanVirtualDevices(Source()->Context, adapter, locations, &filled);
+    if (Source()->ScanVirtualDevices(Source()->Context, adapter, locations, &filled) != ORVU_SUCCESS) {
+        ZelFreeMemory(locations); // a list the scan could not finish is not offered
+        return ORVU_INVALID_PARAMETER;
+    }
     if (filled < count)
         count = filled;
     if (count > ORVU_MAX_LISTED_DEVICES)

@@ -193,11 +193,15 @@ STATUS_CODE ScanVirtualDevices(void *, u64 adapter, ORVU_DEVICE_LOCATION *locati
     if (ZelGetAdapterLocation(reinterpret_cast<ADAPTER_HANDLE>((uintptr_t)adapter), &parent) != ZEL_SUCCESS)
         return ORVU_INVALID_PARAMETER;
     ZelModuleScanForVirtualDevices(&parent);
+    // A scan that could not read every probe leaves out what sits there:
+    // its answer is the list's, not a shorter list given as the whole one.
     u32 found = 0;
-    ZelScanForDevices(nullptr, &found); // the count query
+    STATUS_CODE scanned = ZelScanForDevices(nullptr, &found); // the count query
+    if (scanned != ZEL_SUCCESS && scanned != ZEL_NOT_ENOUGH_SPACE) // the latter: a bus without devices
+        return scanned;
     std::vector<DEVICE_LOCATION> all(found);
-    if (found && ZelScanForDevices(all.data(), &found) != ZEL_SUCCESS)
-        found = 0;
+    if (found && (scanned = ZelScanForDevices(all.data(), &found)) != ZEL_SUCCESS)
+        return scanned;
     all.resize(found);
     u32 matching = 0;
     for (const DEVICE_LOCATION &location : all) {

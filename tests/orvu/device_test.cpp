@@ -17,6 +17,7 @@
 #include "os_settings.h"
 #include "../zel/adapter/test_module.h"
 #include "netdriver.h"
+#include "sim/core/operation_faults.h"
 #include "sim/core/simulation.h"
 #include "zel_pci.h"
 
@@ -307,6 +308,17 @@ TEST_F(Devices, VirtualFunctions)
     EXPECT_EQ(OrvuSelectVirtualDevice(1, nullptr), ORVU_INVALID_PARAMETER);
 }
 
+// A virtual-function scan that fails after filling part of the list: the
+// part is no list to choose from (it was once offered as the whole one).
+TEST_F(Devices, AVirtualFunctionScanThatFailsOffersNoList)
+{
+    for (u8 i = 0; i < 3; i++)
+        fixture.virtual_functions.push_back(DeviceFixture::MakeLocation(4, 0x10, i));
+    fixture.virtual_scan_fails = true;
+    ORVU_DEVICE_LOCATION location;
+    EXPECT_EQ(OrvuSelectVirtualDevice(1, &location), ORVU_INVALID_PARAMETER) << "not the user's exit from a list";
+}
+
 // The default source: the access layer's bus scan of the simulated machine.
 class ScannedDevices : public OrvuTest {
 protected:
@@ -437,6 +449,23 @@ TEST_F(ScannedDevices, SupportedAdaptersAreOpenedForBlinkingAndReleased)
     EXPECT_EQ(source->ScanVirtualDevices(source->Context, (u64)(uintptr_t)handle, nullptr, &vfs), ORVU_SUCCESS);
     EXPECT_EQ(vfs, 0u);
     EXPECT_EQ(source->ScanVirtualDevices(source->Context, 0, nullptr, &vfs), ORVU_INVALID_PARAMETER);
+    // A probe read the driver could not make, in the count query and in the
+    // array pass, each after the scan had found devices: the bus scan
+    // answers it, and so does the virtual-function list, which once took
+    // the shorter list for the whole one and answered success.
+    zkt::sim::OperationFaults::Count();
+    EXPECT_EQ(source->ScanVirtualDevices(source->Context, (u64)(uintptr_t)handle, nullptr, &vfs), ORVU_SUCCESS);
+    zkt::sim::OperationFaults::Stop();
+    const u64 operations = zkt::sim::OperationFaults::CountedOfAll();
+    ASSERT_GE(operations, 8u);
+    for (const u64 k : {operations / 4, operations / 2 + operations / 4}) {
+        SCOPED_TRACE("operation " + std::to_string(k) + " of " + std::to_string(operations));
+        zkt::sim::OperationFaults::FailNthOfAny(k);
+        const STATUS_CODE status = source->ScanVirtualDevices(source->Context, (u64)(uintptr_t)handle, nullptr, &vfs);
+        zkt::sim::OperationFaults::Stop();
+        ASSERT_TRUE(zkt::sim::OperationFaults::Failed());
+        EXPECT_NE(status, ORVU_SUCCESS);
+    }
     char name[64];
     u32 length = sizeof(name);
     const STATUS_CODE named = source->GetInterfaceName(source->Context, placeholder, name, &length);
