@@ -305,6 +305,54 @@ TEST_F(Kzq7xOpen, AnOpeningWhoseSizeDetectionFailedFails)
     }
 }
 
+// A CSR command whose pointer or command byte the OS layer could not write
+// never reached the controller. The first block's start command left the
+// command unit idle while the start answered success over blocks resumed on
+// a unit that never ran; the dump address left the counters at 0 for good.
+// Each is now the answer: the unit stays not running, the area is given
+// back, and the next start, reset or open gets them.
+TEST_F(Kzq7xOpen, ACsrCommandTheControllerNeverGotFailsTheStartResetOrOpen)
+{
+    using Access = zkt::sim::Faults::Access;
+    const struct {
+        const char *name;
+        u64 offset;
+        u32 skip; // writes of the register let through first
+    } starts[] = {
+        {"first block's pointer", KZQ7X_CSR_GENERAL_POINTER, 0},
+        {"first block's start command", KZQ7X_CSR_COMMAND, 2}, // after the two load-base commands
+    };
+    for (const auto &c : starts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+        Model(0).injected_faults().FailRegisters(0, c.offset, c.offset, Access::Write, 1, c.skip);
+        EXPECT_EQ(ZelStartAdapter(handle_), ZEL_OS_IO_FAILURE);
+        Model(0).injected_faults().Clear();
+        EXPECT_FALSE(data().CommandUnitRunning);
+        EXPECT_FALSE(data().AdapterStarted);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_TRUE(data().CommandUnitRunning);
+        Release();
+    }
+
+    // The dump address is the only pointer the opening and the reset write.
+    const size_t blocks = sim_->memory.BlockCount();
+    Model(0).injected_faults().FailRegisters(0, KZQ7X_CSR_GENERAL_POINTER, KZQ7X_CSR_GENERAL_POINTER, Access::Write);
+    EXPECT_EQ(Open(0, 0x80000000), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(handle_, nullptr);
+    handle_ = nullptr;
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(sim_->memory.BlockCount(), blocks) << "every block given back";
+    ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    Model(0).injected_faults().FailRegisters(0, KZQ7X_CSR_GENERAL_POINTER, KZQ7X_CSR_GENERAL_POINTER, Access::Write);
+    EXPECT_EQ(ZelResetAdapter(handle_), ZEL_OS_IO_FAILURE);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(data().StatisticsDump, nullptr) << "no area the controller does not know";
+    EXPECT_EQ(ZelResetAdapter(handle_), ZEL_SUCCESS);
+    EXPECT_NE(data().StatisticsDump, nullptr);
+}
+
 TEST_F(Kzq7xOpen, InterruptsCrowHollowAndEmptySlots)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

@@ -152,22 +152,31 @@ TEST_F(VanqFlash, AWordWriteWhoseRegisterAccessFailsProgramsTheWordsOrFails)
         sim_->clock.Advance(100000);
         memset(part().bytes().data() + kAt, 0xFF, sizeof(words));
     };
-    erased();
-    OperationFaults::Count();
-    ASSERT_EQ(_ZelVanqWriteFlashData(handle(), words, kAt, 2), ZEL_SUCCESS);
-    OperationFaults::Stop();
-    const u64 reads = OperationFaults::Counted(OperationKind::RegisterRead);
-    ASSERT_GE(reads, 8u);
-    for (u64 k = 1; k <= reads; k++) {
-        SCOPED_TRACE(k);
+    // Each operation of the kind fails once: a run that answers success has
+    // the words programmed.
+    const auto each = [&](OperationKind kind, u64 at_least) {
         erased();
-        OperationFaults::FailNth(k, OperationKind::RegisterRead);
-        const STATUS_CODE status = _ZelVanqWriteFlashData(handle(), words, kAt, 2);
+        OperationFaults::Count();
+        ASSERT_EQ(_ZelVanqWriteFlashData(handle(), words, kAt, 2), ZEL_SUCCESS);
         OperationFaults::Stop();
-        ASSERT_TRUE(OperationFaults::Failed());
-        if (status == ZEL_SUCCESS)
-            EXPECT_EQ(memcmp(part().bytes().data() + kAt, words, sizeof(words)), 0) << "success with the words";
-    }
+        const u64 made = OperationFaults::Counted(kind);
+        ASSERT_GE(made, at_least);
+        for (u64 k = 1; k <= made; k++) {
+            SCOPED_TRACE(k);
+            erased();
+            OperationFaults::FailNth(k, kind);
+            const STATUS_CODE status = _ZelVanqWriteFlashData(handle(), words, kAt, 2);
+            OperationFaults::Stop();
+            ASSERT_TRUE(OperationFaults::Failed());
+            if (status == ZEL_SUCCESS)
+                EXPECT_EQ(memcmp(part().bytes().data() + kAt, words, sizeof(words)), 0) << "success with the words";
+        }
+    };
+    each(OperationKind::RegisterRead, 8);
+    // Every write too: a program command the OS layer could not write never
+    // reached the part, and the status poll after it found the part idle,
+    // so the write answered success over a word left erased.
+    each(OperationKind::RegisterWrite, 6);
     // The first write is the first data word.
     erased();
     OperationFaults::FailNth(1, OperationKind::RegisterWrite);

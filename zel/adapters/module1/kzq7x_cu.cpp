@@ -121,7 +121,12 @@ STATUS_CODE _ZelKzq7xIssueFirstCb(ADAPTER_HANDLE adapter)
     Put16(block, kCommandWord, KZQ7X_CB_SUSPEND | KZQ7X_CB_NOP);
     ZelUtoKMemcpy(node->Block, block, KZQ7X_CB_BYTES);
     _ZelFreeMemory(block, __FILE__, __LINE__);
-    _ZelKzq7xCsrIssueCommand(adapter, KZQ7X_CU_START, node->Physical);
+    // A start command the controller never got leaves its command unit idle:
+    // every block executed after it would be resumed on a unit that never
+    // ran, so the unit is not marked running and the block stays the next.
+    const STATUS_CODE issued = _ZelKzq7xCsrIssueCommand(adapter, KZQ7X_CU_START, node->Physical);
+    if (issued != ZEL_SUCCESS)
+        return issued;
     data->CbToSend = node->Next;
     data->CommandUnitRunning = 1;
     return ZEL_SUCCESS;

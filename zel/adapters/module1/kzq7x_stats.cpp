@@ -66,10 +66,17 @@ STATUS_CODE _ZelKzq7xAllocateStatisticsArea(ADAPTER_HANDLE adapter)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
     ZelKMemset(area, 0, KZQ7X_DUMP_BYTES);
+    ZelMaskedDebugPrint(0x200, "Issuing CSR command giving HW stats memory address\n");
+    // A controller that never got the area's address dumps nowhere: every
+    // refresh would find no marker and the counters would stay 0 for good.
+    // The area is given back, so a later allocation tries again.
+    const STATUS_CODE given = _ZelKzq7xCsrIssueCommand(adapter, KZQ7X_LOAD_DUMP_ADDRESS, physical);
+    if (given != ZEL_SUCCESS) {
+        _ZelFreeDeviceDmaMemory(adapter, area, __FILE__, __LINE__);
+        return given;
+    }
     data->StatisticsDump = area;
     data->StatisticsDumpPhysical = physical;
-    ZelMaskedDebugPrint(0x200, "Issuing CSR command giving HW stats memory address\n");
-    _ZelKzq7xCsrIssueCommand(adapter, KZQ7X_LOAD_DUMP_ADDRESS, physical);
     return ZEL_SUCCESS;
 }
 

@@ -308,7 +308,13 @@ STATUS_CODE _ZelVanqWriteFlashData(ADAPTER_HANDLE handle, const u8 *data, u32 of
         status = WriteEnable(handle);
         if (status != ZEL_SUCCESS)
             return status;
-        _ZelVanqWriteFlashCommand(handle, program, base + 4 * j);
+        // The program command's busy wait may time out while the part
+        // programs, so the work-done wait decides; a command the OS layer
+        // could not write never reached the part, and the wait would find
+        // it idle over a word left erased.
+        status = _ZelVanqWriteFlashCommand(handle, program, base + 4 * j);
+        if (status != ZEL_SUCCESS && status != ZEL_TIMEOUT_ERROR)
+            return status;
         status = _ZelVanqPollFlashCmdWorkDone(handle);
         if (status != ZEL_SUCCESS)
             return status;
