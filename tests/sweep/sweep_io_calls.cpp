@@ -118,9 +118,12 @@ constexpr size_t kModuleNumberBytes = sizeof(u32);
 STATUS_CODE ReadModule(SweepFixture &f, std::vector<u8> &bytes)
 {
     IdentifyFlash(f);
+    // Module 0, the shadow RAM where a family names it, comes last: the
+    // 100-gigabit update refuses it as a module and writes it only whole.
     std::vector<u32> candidates(std::begin(kUpdatedModules), std::end(kUpdatedModules));
-    for (u32 module = 0; module < kModuleNumbers; module++)
+    for (u32 module = 1; module < kModuleNumbers; module++)
         candidates.push_back(module);
+    candidates.push_back(0);
     for (const u32 module : candidates) {
         u32 size = 0;
         if (!ZelIsFlashModuleSupported(f.handle, module) || ZelGetFlashModuleSize(f.handle, module, &size) != ZEL_SUCCESS ||
