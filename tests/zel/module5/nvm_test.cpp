@@ -73,6 +73,25 @@ TEST_F(NvmTest, TheFirstGenerationReadsThroughTheShadowRamRegisters)
     EXPECT_NE(text.find("NVM read error: Offset 2048 beyond Shadow RAM limit 2048\n"), std::string::npos);
 }
 
+// The start of a shadow-RAM word read that never reached the control
+// register left the done bit of the word before: the data register's old
+// word came back as the one asked for. The write's failure is the answer.
+TEST_F(NvmTest, AWordReadWhoseStartWasNotWrittenFails)
+{
+    Build("", kFirstGeneration);
+    StartAdminQueue();
+    u16 word = 0;
+    ASSERT_EQ(ulvo_read_nvm_word(hw_, 0x100, &word), ULVO_SUCCESS);
+    ASSERT_NE(Image(0x100), Image(0x18));
+    model().injected_faults().FailRegisters(0, ULVO_GLNVM_SRCTL, ULVO_GLNVM_SRCTL + 3, zkt::sim::Faults::Access::Write,
+                                            1);
+    word = 0x1234;
+    EXPECT_NE(ulvo_read_nvm_word(hw_, 0x18, &word), ULVO_SUCCESS);
+    EXPECT_EQ(word, 0x1234) << "no word handed back";
+    ASSERT_EQ(ulvo_read_nvm_word(hw_, 0x18, &word), ULVO_SUCCESS);
+    EXPECT_EQ(word, Image(0x18));
+}
+
 TEST_F(NvmTest, AShadowRamThatNeverFinishesTimesOut)
 {
     Build("", kFirstGeneration);
