@@ -85,8 +85,10 @@ s32 ulvo_read_nvm_word_srctl(hw_40g *hw, u16 offset, u16 *data)
         status = ulvo_wr32_status(hw, ULVO_GLNVM_SRCTL, (u32)offset << kSrctlAddressShift | kSrctlStart);
         if (status == ULVO_SUCCESS)
             status = ulvo_poll_sr_srctl_done_bit(hw);
-        if (status == ULVO_SUCCESS)
-            *data = (u16)(ulvo_rd32(hw, ULVO_GLNVM_SRDATA) >> 16);
+        // Nor is a data register that cannot be read a word of 0.
+        u32 value = 0;
+        if (status == ULVO_SUCCESS && (status = ulvo_rd32_status(hw, ULVO_GLNVM_SRDATA, &value)) == ULVO_SUCCESS)
+            *data = (u16)(value >> 16);
     }
     if (status)
         ulvo_debug(hw, 0, "NVM read error: Couldn't access Shadow RAM address: 0x%x\n", offset);
