@@ -73,6 +73,39 @@ TEST_F(NvmTest, TheFirstGenerationReadsThroughTheShadowRamRegisters)
     EXPECT_NE(text.find("NVM read error: Offset 2048 beyond Shadow RAM limit 2048\n"), std::string::npos);
 }
 
+// A shadow-RAM word read whose registers could not be reached answered a
+// word all the same: a start never written left the done bit of the word
+// before, and the data register's old word came back as the one asked for;
+// a data register that could not be read gave 0. Either failure is the
+// answer, and no word is handed back.
+TEST_F(NvmTest, AWordReadWhoseRegistersCannotBeReachedFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *what;
+        u32 reg;
+        Access access;
+    } cases[] = {
+        {"the start is not written", ULVO_GLNVM_SRCTL, Access::Write},
+        {"the data register is not read", ULVO_GLNVM_SRDATA, Access::Read},
+    };
+    Build("", kFirstGeneration);
+    StartAdminQueue();
+    ASSERT_NE(Image(0x100), Image(0x18));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        u16 word = 0;
+        ASSERT_EQ(ulvo_read_nvm_word(hw_, 0x100, &word), ULVO_SUCCESS);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.access, 1);
+        word = 0x1234;
+        EXPECT_NE(ulvo_read_nvm_word(hw_, 0x18, &word), ULVO_SUCCESS);
+        EXPECT_EQ(word, 0x1234) << "no word handed back";
+        model().injected_faults().Clear();
+        ASSERT_EQ(ulvo_read_nvm_word(hw_, 0x18, &word), ULVO_SUCCESS);
+        EXPECT_EQ(word, Image(0x18));
+    }
+}
+
 TEST_F(NvmTest, AShadowRamThatNeverFinishesTimesOut)
 {
     Build("", kFirstGeneration);

@@ -608,6 +608,26 @@ TEST_F(Pn40rPackets, ReceivedLengthsAreCut)
     }
 }
 
+// A frame taken whose descriptor could not be handed back (the receive
+// tail write failed) was once answered as a clean receive, the queue a
+// descriptor short without a word: the write's failure is the answer, the
+// frame is still the caller's and the ring moves on to the next slot.
+TEST_F(Pn40rPackets, AReceiveWhoseTailWriteFailedAnswersTheFailure)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kTail = PN40R_RX_REG(0, 5) * 4;
+    const std::vector<u8> frame = PatternFrame(90, 7);
+    PutRxWriteBack(0, 0, WriteBack(0x3, (u16)frame.size()), frame);
+    model().injected_faults().FailRegisters(0, kTail, kTail + 3, Access::Write, 1);
+    std::vector<u8> back(2048);
+    u32 size = (u32)back.size();
+    EXPECT_NE(ZelReceiveDataOnQueue(handle_, 0, back.data(), &size, nullptr), ZEL_SUCCESS);
+    back.resize(size);
+    EXPECT_EQ(back, frame) << "the frame is the caller's all the same";
+    EXPECT_EQ(Rx(0).next, 1u);
+    EXPECT_EQ(model().reg(PN40R_RX_REG(0, 5)), 127u) << "the tail was not written";
+}
+
 TEST_F(Pn40rPackets, NothingWaitingLeavesTheRingAlone)
 {
     std::vector<u8> back(64);

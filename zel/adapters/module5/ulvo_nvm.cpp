@@ -79,10 +79,16 @@ s32 ulvo_read_nvm_word_srctl(hw_40g *hw, u16 offset, u16 *data)
     }
     s32 status = ulvo_poll_sr_srctl_done_bit(hw);
     if (status == ULVO_SUCCESS) {
-        ulvo_wr32(hw, ULVO_GLNVM_SRCTL, (u32)offset << kSrctlAddressShift | kSrctlStart);
-        status = ulvo_poll_sr_srctl_done_bit(hw);
+        // A start that never reached the control register leaves its done
+        // bit from the last word: the data register would hand that word
+        // back for this one. The write's failure is the read's.
+        status = ulvo_wr32_status(hw, ULVO_GLNVM_SRCTL, (u32)offset << kSrctlAddressShift | kSrctlStart);
         if (status == ULVO_SUCCESS)
-            *data = (u16)(ulvo_rd32(hw, ULVO_GLNVM_SRDATA) >> 16);
+            status = ulvo_poll_sr_srctl_done_bit(hw);
+        // Nor is a data register that cannot be read a word of 0.
+        u32 value = 0;
+        if (status == ULVO_SUCCESS && (status = ulvo_rd32_status(hw, ULVO_GLNVM_SRDATA, &value)) == ULVO_SUCCESS)
+            *data = (u16)(value >> 16);
     }
     if (status)
         ulvo_debug(hw, 0, "NVM read error: Couldn't access Shadow RAM address: 0x%x\n", offset);

@@ -521,11 +521,14 @@ STATUS_CODE _ZelPn40rCheckRssInRxDesc(ADAPTER_HANDLE handle, u32, const ZEL_DESC
     return ZEL_SUCCESS;
 }
 
-void _ZelPn40rGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index)
+// The descriptor handed back in read form; the receive tail write's status
+// is the answer. The next index moves on either way: the frame was taken,
+// and a later tail write hands the descriptor back with the ones after it.
+STATUS_CODE _ZelPn40rGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index)
 {
     pn40r_rx_queue *q = _ZelPn40rRxQueue(handle, queue);
     if (!q || !q->ring || index >= q->count)
-        return;
+        return ZEL_RESOURCE_UNAVAILABLE;
     ZEL_DESCRIPTOR image = FetchRx(q, index);
     if (q->shadow)
         memcpy(static_cast<u8 *>(q->shadow) + (size_t)index * PN40R_RX_DESCRIPTOR_BYTES, &image,
@@ -539,8 +542,9 @@ void _ZelPn40rGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index)
     }
     _ZelReturnGenericDescriptor(static_cast<u8 *>(q->ring) + (size_t)index * PN40R_RX_DESCRIPTOR_BYTES, &image,
                                 kRxKind, 0);
-    ZelWriteMacRegister32(handle, q->tail_register, index);
+    const STATUS_CODE status = ZelWriteMacRegister32(handle, q->tail_register, index);
     q->next = Next(index, q->count);
+    return status;
 }
 
 STATUS_CODE _ZelPn40rReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length,
@@ -616,8 +620,7 @@ STATUS_CODE _ZelPn40rReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 
     }
     if (descriptor)
         memcpy(descriptor, &d, PN40R_RX_DESCRIPTOR_BYTES);
-    _ZelPn40rGiveRxDescToHardware(handle, queue, slot);
-    return ZEL_SUCCESS;
+    return _ZelPn40rGiveRxDescToHardware(handle, queue, slot);
 }
 
 STATUS_CODE _ZelPn40rReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length, s32 *flags)

@@ -144,7 +144,7 @@ STATUS_CODE _ZelPn40rTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
 STATUS_CODE _ZelPn40rReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length,
                                                      s32 *flags, void *descriptor);
 STATUS_CODE _ZelPn40rReceiveDataOnQueue(ADAPTER_HANDLE handle, u32 queue, void *buffer, u32 *length, s32 *flags);
-void _ZelPn40rGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index);
+STATUS_CODE _ZelPn40rGiveRxDescToHardware(ADAPTER_HANDLE handle, u32 queue, u32 index);
 STATUS_CODE _ZelPn40rCheckRssInRxDesc(ADAPTER_HANDLE handle, u32 queue, const ZEL_DESCRIPTOR *descriptor, u32 *flags);
 /* The offload fields of a transmit descriptor (the adapter operations). */
 STATUS_CODE _ZelPn40rSetupHwOffloadInDesc(ADAPTER_HANDLE handle, u32 queue, void *descriptor);
