@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dulme_test_support.h"
+#include "sim/core/operation_faults.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
@@ -97,6 +98,34 @@ TEST_F(DulmeWq70BuiltInFlashTest, AWordWrittenWhileWritesAreEnabledReadsBack)
         ASSERT_EQ(ZelReadFlash32(handle_, c.offset, &value), ZEL_SUCCESS) << c.name;
         EXPECT_EQ(value, c.read_back) << c.name;
     }
+}
+
+// The open maps the flash window last; a mapping the OS layer refused there
+// once left the flash remembered as identified with no window, so every
+// later flash read answered a bad parameter and nothing mapped it again.
+// The next flash query now maps and identifies it afresh.
+TEST_F(DulmeWq70BuiltInFlashTest, AFlashWindowTheOpenCouldNotMapIsMappedByTheNextQuery)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    Release();
+    OperationFaults::Count();
+    ASSERT_EQ(Open(kWq70, ZEL_INIT_FLASH), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    const u64 mappings = OperationFaults::Counted(OperationKind::Mapping);
+    Release();
+    OperationFaults::FailNth(mappings, OperationKind::Mapping);
+    ASSERT_EQ(Open(kWq70, ZEL_INIT_FLASH), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    ASSERT_TRUE(OperationFaults::Failed());
+    ASSERT_EQ(adapter().Flash.FlashMappedAddress, nullptr) << "the window is the open's last mapping";
+
+    u32 size = 0;
+    EXPECT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_NE(adapter().Flash.FlashMappedAddress, nullptr);
+    u32 first = 0;
+    ASSERT_EQ(ZelReadFlash32(handle_, 0, &first), ZEL_SUCCESS);
+    EXPECT_EQ(first, (u32)Word(1) << 16 | Word(0));
 }
 
 } // namespace

@@ -36,16 +36,21 @@ void Unmap(ADAPTER_STRUCTURE *adapter)
     flash.FlashMappingLength = 0;
 }
 
-// Maps `length` bytes of the window; a failed mapping leaves it unmapped.
-void Map(ADAPTER_STRUCTURE *adapter, u32 length)
+// Maps `length` bytes of the window; a failed mapping leaves it unmapped
+// and is the answer.
+STATUS_CODE Map(ADAPTER_STRUCTURE *adapter, u32 length)
 {
     ZEL_FLASH_INFORMATION &flash = adapter->Flash;
     void *mapped = nullptr;
     u32 mapped_length = length;
-    if (ZelMmapAddress(&mapped, flash.FlashPhysicalAddress, &mapped_length) == ZEL_SUCCESS && mapped) {
-        flash.FlashMappedAddress = mapped;
-        flash.FlashMappingLength = length;
-    }
+    const STATUS_CODE status = ZelMmapAddress(&mapped, flash.FlashPhysicalAddress, &mapped_length);
+    if (status != ZEL_SUCCESS)
+        return status;
+    if (!mapped)
+        return ZEL_FLASH_DOES_NOT_EXIST;
+    flash.FlashMappedAddress = mapped;
+    flash.FlashMappingLength = length;
+    return ZEL_SUCCESS;
 }
 
 // The size the straps configure, d.
@@ -143,7 +148,7 @@ STATUS_CODE _ZelDulmeMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
                         (u32)flash.FlashPhysicalAddress);
     if (!flash.FlashPhysicalAddress)
         return ZEL_FLASH_DOES_NOT_EXIST;
-    Map(adapter, kProbeLength);
+    (void)Map(adapter, kProbeLength);
     // 4. The chip.
     const bool serial = code <= 0x30003 || (mode != 0 && code != 0x30006);
     const STATUS_CODE identified = serial ? _ZelSerialGetFlashInformation(adapter) : _ZelWQ72GetSecuredFlashId(adapter);
@@ -164,13 +169,18 @@ STATUS_CODE _ZelDulmeMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
         usable = configured;
     }
     flash.FlashSize = usable;
-    Map(adapter, usable);
+    const STATUS_CODE mapped = Map(adapter, usable);
     // 7. The WQ72 family reaches its flash through the firmware (unless the
     // firmware is corrupted): no window, the whole chip.
     if (code > 0x30003 && mode != 4) {
         _ZelWQ72InitFlashFunctions(adapter);
         Unmap(adapter);
         flash.FlashSize = flash.FlashChipSize;
+    } else if (mapped != ZEL_SUCCESS) {
+        // The window is how these parts reach their flash: without it the
+        // flash is not taken for identified, so the next query maps it.
+        flash.FlashSize = 0;
+        return mapped;
     }
     if (DULME_PRIVATE *block = PrivateOf(adapter))
         block->FlashIdentified = 1;
