@@ -5,6 +5,7 @@
 
 #include "eeprom_slots.h"
 #include "first_failure.h"
+#include "mapped_register.h"
 #include "shared/tavo_regs.h"
 #include "zel_debug.h"
 #include "zel_flash.h"
@@ -478,10 +479,19 @@ STATUS_CODE _ZelKzq6xUpdateEepromChecksum(ADAPTER_HANDLE handle)
     if (code == 31)
         FixZv14FlashWords(handle, adapter);
     tavo_hw *hw = HwOf(adapter);
+    // An EEPROM clocked through the control register tells nothing of a
+    // clock edge, command or data bit that never reached it: a register
+    // access that failed while the sum was taken or written is an update
+    // that did not happen, not a checksum written.
+    const bool clocked = hw->nvm.type == tavo_nvm_eeprom_spi || hw->nvm.type == tavo_nvm_eeprom_microwire;
+    const zel::core::RegisterAccessWatch watch;
     const s32 updated = tavo_update_nvm_checksum(hw);
+    STATUS_CODE status = updated == TAVO_OK ? ZEL_SUCCESS : ZEL_EEPROM_WRITE_FAILURE;
+    if (clocked && watch.Checked(status) != ZEL_SUCCESS)
+        status = ZEL_EEPROM_WRITE_FAILURE;
     u16 first = 0;
     SharedRead(adapter, 0, &first);
-    return updated == TAVO_OK ? ZEL_SUCCESS : ZEL_EEPROM_WRITE_FAILURE;
+    return status;
 }
 
 u8 _ZelKzq6xIsEepromSizeWordReadOnly(ADAPTER_HANDLE handle)
