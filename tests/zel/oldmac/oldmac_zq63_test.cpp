@@ -196,6 +196,50 @@ TEST_F(Zq63Test, LedPinLevelsByTypeAndMedia)
     }
 }
 
+// The PHY calls on the bit-banged bus: the shared code drops the status of
+// each pin write and read, so a frame one of whose clock edges or data bits
+// was lost read another value (or wrote nothing) and was answered as done.
+// Such an access fails as a hardware failure. And the MDIO pins are set in
+// an extended control register read first: one that cannot be read is not
+// written back as 0 with the pins over it, and the access is not made.
+TEST_F(Zq63Test, APhyCallWhoseBusOrPinsCannotBeDrivenFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    auto &port = model(Port::Zq63Copper);
+    const ADAPTER_HANDLE h = handle(Port::Zq63Copper);
+    u16 value = 0;
+    ASSERT_EQ(ZelReadPhyRegister16(h, 2, &value), ZEL_SUCCESS);
+    const u16 id_high = value;
+    const u32 ctrl_ext = regs(Port::Zq63Copper).Peek(TAVO_CTRL_EXT);
+    const struct Case {
+        const char *access;
+        u32 reg;
+        Access kind;
+        u32 skip;
+    } cases[] = {
+        {"a preamble bit", TAVO_CTRL, Access::Write, 4},
+        {"an address bit", TAVO_CTRL, Access::Write, 80},
+        {"a clock edge of the data", TAVO_CTRL, Access::Write, 150},
+        {"the pins read back", TAVO_CTRL, Access::Read, 1},
+        {"the pins' register", TAVO_CTRL_EXT, Access::Read, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.access);
+        value = 0x5A5A;
+        port.injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.kind, 1, c.skip);
+        EXPECT_EQ(ZelReadPhyRegister16(h, 2, &value), (STATUS_CODE)KZQ6X_PHY_ACCESS_FAILED);
+        EXPECT_EQ(value, 0x5A5A) << "the caller's value is left as it was";
+        port.injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zq63Copper).Peek(TAVO_CTRL_EXT), ctrl_ext);
+        port.injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.kind, 1, c.skip);
+        EXPECT_EQ(ZelWritePhyRegister16(h, 4, 0x01E1), (STATUS_CODE)KZQ6X_PHY_ACCESS_FAILED);
+        port.injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zq63Copper).Peek(TAVO_CTRL_EXT), ctrl_ext);
+        ASSERT_EQ(ZelReadPhyRegister16(h, 2, &value), ZEL_SUCCESS);
+        EXPECT_EQ(value, id_high);
+    }
+}
+
 TEST_F(OldMacTest, Zq63FiberForcesTheLinkOnlyOnTheSecondCheck)
 {
     ASSERT_EQ(Open(Port::Zq63Fiber), ZEL_SUCCESS);
