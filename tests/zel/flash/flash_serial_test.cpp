@@ -32,6 +32,28 @@ std::vector<u8> ChipBytes(FlashHost &host, u64 offset, u64 length)
     return std::vector<u8>(bytes.begin() + offset, bytes.begin() + offset + length);
 }
 
+// Runs a call once counting its register writes, then once per write from
+// the first-th to the last but `spared_at_end` with that one failing: each
+// run must answer the OS layer's failure.
+void ExpectEachLineWriteFails(const std::function<STATUS_CODE()> &call, u64 first, u64 spared_at_end)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    OperationFaults::Count();
+    ASSERT_EQ(call(), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    const u64 writes = OperationFaults::Counted(OperationKind::RegisterWrite);
+    ASSERT_GT(writes, 8u);
+    for (u64 k = first; k + spared_at_end <= writes; k++) {
+        SCOPED_TRACE(k);
+        OperationFaults::FailNth(k, OperationKind::RegisterWrite);
+        const STATUS_CODE status = call();
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(status, ZEL_OS_IO_FAILURE);
+    }
+}
+
 TEST(SerialFlashIdentify, KnownChipsByJedecWithRefinementsAndSizes)
 {
     struct Case {
@@ -152,8 +174,6 @@ TEST(SerialFlashAccess, ReadsAreLittleEndianAndStopAtTheAddressLimit)
 // past the register calls (a family's are made through them).
 TEST(SerialFlashAccess, EveryLineWriteThatFailsIsTheReadsFailure)
 {
-    using zkt::sim::OperationFaults;
-    using zkt::sim::OperationKind;
     FlashHost host("  setting jedec 0xef4012\n  setting size 256K\n");
     ASSERT_NE(host.handle(), nullptr);
     u8 bytes[4] = {};
@@ -161,21 +181,19 @@ TEST(SerialFlashAccess, EveryLineWriteThatFailsIsTheReadsFailure)
         [&] { return ZelSerialReadFlash8(host.handle(), 0x10, bytes); },
         [&] { return ZelSerialReadFlashImageFromOffset(host.handle(), 4, bytes, 0x10, nullptr, 0); },
     };
-    for (const auto &read : reads) {
-        OperationFaults::Count();
-        ASSERT_EQ(read(), ZEL_SUCCESS);
-        OperationFaults::Stop();
-        const u64 writes = OperationFaults::Counted(OperationKind::RegisterWrite);
-        ASSERT_GT(writes, 8u);
-        for (u64 k = 2; k < writes; k++) {
-            SCOPED_TRACE(k);
-            OperationFaults::FailNth(k, OperationKind::RegisterWrite);
-            const STATUS_CODE status = read();
-            OperationFaults::Stop();
-            ASSERT_TRUE(OperationFaults::Failed());
-            EXPECT_EQ(status, ZEL_OS_IO_FAILURE);
-        }
-    }
+    for (const auto &read : reads)
+        ExpectEachLineWriteFails(read, 2, 1);
+}
+
+// A one-byte program frame is clocked out on the same lines and its status
+// was answered success whatever the OS layer made of them: a frame one of
+// whose line writes or clock edges was lost never programmed its byte, and
+// the write answers the failure.
+TEST(SerialFlashAccess, EveryLineWriteThatFailsIsTheByteWritesFailure)
+{
+    FlashHost host("  setting jedec 0xef4012\n  setting size 256K\n");
+    ASSERT_NE(host.handle(), nullptr);
+    ExpectEachLineWriteFails([&] { return ZelSerialWriteFlash8(host.handle(), 0x10, 0xA5); }, 1, 0);
 }
 
 // A chip larger than 24-bit addresses reach: what lies past 16 MiB is

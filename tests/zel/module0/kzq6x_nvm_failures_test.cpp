@@ -100,5 +100,28 @@ TEST_F(GbeNvmFailures, AChecksumWordReadThatFailedFailsTheValidation)
     }
 }
 
+// The checksum is written to the SPI EEPROM bit by bit through the control
+// register; the shared code drops each write's status. An update one of
+// whose clock edges or data bits never reached the part answered success
+// over a checksum word it had not written: it is a write failure, and once
+// the register works again the update writes the word and it validates.
+TEST_F(GbeNvmFailures, AnUpdateWhoseEepromClockWriteFailedIsAWriteFailure)
+{
+    constexpr u32 kEecd = 0x10;
+    ASSERT_EQ(Open(KZQ6X_FLAG_NVM), ZEL_SUCCESS);
+    ASSERT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+    // The first control-register write of the update, one in the middle of
+    // the command and address, and one among the data bits of the word.
+    for (const u32 skip : {0u, 12u, 60u}) {
+        SCOPED_TRACE(skip);
+        ASSERT_EQ(ZelWriteEeprom16(handle_, 0x20, (u16)(0x1234 + skip)), ZEL_SUCCESS);
+        model().injected_faults().FailRegisters(0, kEecd, kEecd + 3, Faults::Access::Write, 1, skip);
+        EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_EEPROM_WRITE_FAILURE);
+        ClearFaults();
+        EXPECT_EQ(ZelUpdateEepromChecksum(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
+    }
+}
+
 } // namespace
 } // namespace zkt::test

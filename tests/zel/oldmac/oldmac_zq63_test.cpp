@@ -4,6 +4,7 @@
 // forced only on the second check, TBI statistics adjustment and
 // store-bad-packets, the ZQ64 VLAN filter write and the LEDs.
 #include "oldmac_test_support.h"
+#include "zel_eeprom_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -16,6 +17,14 @@ tavo_tbi_stats Make(std::initializer_list<std::pair<u64 tavo_tbi_stats::*, u64>>
         stats.*field = value;
     return stats;
 }
+
+// One register access of a call made to fail: which one, for the trace.
+struct LostAccess {
+    const char *access;
+    u32 reg;
+    zkt::sim::Faults::Access kind;
+    u32 skip;
+};
 
 class Zq63Test : public OldMacTest {
 protected:
@@ -193,6 +202,76 @@ TEST_F(Zq63Test, LedPinLevelsByTypeAndMedia)
         record().mac.type = c.type;
         ASSERT_EQ(c.op(&record()), TAVO_OK);
         EXPECT_EQ(regs(Port::Zq63Copper).Peek(TAVO_CTRL) & 0x440000u, c.pins) << c.type;
+    }
+}
+
+// The PHY calls on the bit-banged bus: the shared code drops the status of
+// each pin write and read, so a frame one of whose clock edges or data bits
+// was lost read another value (or wrote nothing) and was answered as done.
+// Such an access fails as a hardware failure. And the MDIO pins are set in
+// an extended control register read first: one that cannot be read is not
+// written back as 0 with the pins over it, and the access is not made.
+TEST_F(Zq63Test, APhyCallWhoseBusOrPinsCannotBeDrivenFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    auto &port = model(Port::Zq63Copper);
+    const ADAPTER_HANDLE h = handle(Port::Zq63Copper);
+    u16 value = 0;
+    ASSERT_EQ(ZelReadPhyRegister16(h, 2, &value), ZEL_SUCCESS);
+    const u16 id_high = value;
+    const u32 ctrl_ext = regs(Port::Zq63Copper).Peek(TAVO_CTRL_EXT);
+    const LostAccess cases[] = {
+        {"a preamble bit", TAVO_CTRL, Access::Write, 4},
+        {"an address bit", TAVO_CTRL, Access::Write, 80},
+        {"a clock edge of the data", TAVO_CTRL, Access::Write, 150},
+        {"the pins read back", TAVO_CTRL, Access::Read, 1},
+        {"the pins' register", TAVO_CTRL_EXT, Access::Read, 0},
+    };
+    for (const LostAccess &c : cases) {
+        SCOPED_TRACE(c.access);
+        value = 0x5A5A;
+        port.injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.kind, 1, c.skip);
+        EXPECT_EQ(ZelReadPhyRegister16(h, 2, &value), (STATUS_CODE)KZQ6X_PHY_ACCESS_FAILED);
+        EXPECT_EQ(value, 0x5A5A) << "the caller's value is left as it was";
+        port.injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zq63Copper).Peek(TAVO_CTRL_EXT), ctrl_ext);
+        port.injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.kind, 1, c.skip);
+        EXPECT_EQ(ZelWritePhyRegister16(h, 4, 0x01E1), (STATUS_CODE)KZQ6X_PHY_ACCESS_FAILED);
+        port.injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zq63Copper).Peek(TAVO_CTRL_EXT), ctrl_ext);
+        ASSERT_EQ(ZelReadPhyRegister16(h, 2, &value), ZEL_SUCCESS);
+        EXPECT_EQ(value, id_high);
+    }
+}
+
+// The Microwire EEPROM's words are clocked in through the EEPROM control
+// register and the shared code drops each access's status: a validation one
+// of whose control-register reads or writes was lost summed words the part
+// never sent (or clobbered the control word with a read's 0) and could still
+// answer the checksum good. It is a read failure; once the register works
+// the checksum validates again.
+TEST_F(Zq63Test, AChecksumValidationWithALostEepromAccessFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    auto &port = model(Port::Zq63Copper);
+    const ADAPTER_HANDLE h = handle(Port::Zq63Copper);
+    ASSERT_EQ(ZelValidateEepromChecksum(h), ZEL_SUCCESS);
+    const LostAccess cases[] = {
+        {"an early control read", TAVO_EECD, Access::Read, 3},
+        {"a control read of a later word", TAVO_EECD, Access::Read, 400},
+        {"an early clock write", TAVO_EECD, Access::Write, 5},
+        {"a clock write of a later word", TAVO_EECD, Access::Write, 700},
+    };
+    // The validation with the one access lost, the fault gone after it.
+    const auto validate_losing = [&](const LostAccess &c) {
+        port.injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.kind, 1, c.skip);
+        const STATUS_CODE status = ZelValidateEepromChecksum(h);
+        port.injected_faults().Clear();
+        return status;
+    };
+    for (const LostAccess &c : cases) {
+        EXPECT_EQ(validate_losing(c), ZEL_EEPROM_READ_FAILED) << c.access;
+        EXPECT_EQ(ZelValidateEepromChecksum(h), ZEL_SUCCESS) << c.access;
     }
 }
 

@@ -251,6 +251,33 @@ TEST_F(Zv11Test, NvmOwnershipBitHeldByFirmwareStopsTheWrite)
     port.SetSmbiHeldElsewhere(false);
 }
 
+// The NVM semaphore's ownership bit is set over the word just read, and the
+// give-back clears its two bits in the word it reads: a read the OS layer
+// could not make was written back as 0, which cleared the SMBI bit the take
+// had just won and the register's other bits (the firmware-patch request,
+// bit 2, among them). That word is read again now, never written over.
+TEST_F(Zv11Test, ASemaphoreWordThatCannotBeReadIsNotWrittenBackAsZero)
+{
+    constexpr u32 kPatchRequest = 0x4;
+    zkt::sim::GigabitModel &port = model(Port::Zv11Copper);
+    // The take: read 0 polls SMBI, read 1 is the word the ownership bit is
+    // set over. The give-back: its first read.
+    for (const bool take : {true, false}) {
+        SCOPED_TRACE(take ? "the take" : "the give-back");
+        regs(Port::Zv11Copper).Poke(TAVO_SWSM, kPatchRequest);
+        if (take)
+            port.injected_faults().FailRegisters(0, TAVO_SWSM, TAVO_SWSM + 3, zkt::sim::Faults::Access::Read, 1, 1);
+        ASSERT_EQ(tavo_get_hw_semaphore_zv11(&record()), TAVO_OK);
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_SWSM), kPatchRequest | 0x3u) << "both bits taken, bit 2 kept";
+        if (!take)
+            port.injected_faults().FailRegisters(0, TAVO_SWSM, TAVO_SWSM + 3, zkt::sim::Faults::Access::Read, 1);
+        tavo_put_hw_semaphore_zv11(&record());
+        port.injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_SWSM), kPatchRequest) << "only the two bits given back";
+    }
+    regs(Port::Zv11Copper).Poke(TAVO_SWSM, 0);
+}
+
 TEST_F(Zv11Test, ResetWithoutThePhyOwnershipBitDoesNotResetTheMac)
 {
     record().mac.type = tavo_zv13;

@@ -5,6 +5,7 @@
 
 #include "eeprom_slots.h"
 #include "first_failure.h"
+#include "mapped_register.h"
 #include "shared/tavo_regs.h"
 #include "zel_debug.h"
 #include "zel_flash.h"
@@ -12,6 +13,13 @@
 #include "zel_generic.h"
 
 namespace {
+
+// An EEPROM whose words are clocked out and in on pins of the control
+// register, a frame at a time.
+bool ClockedEeprom(const tavo_hw *hw)
+{
+    return hw->nvm.type == tavo_nvm_eeprom_spi || hw->nvm.type == tavo_nvm_eeprom_microwire;
+}
 
 using namespace zel::module0;
 
@@ -449,7 +457,13 @@ STATUS_CODE _ZelKzq6xValidateEepromChecksum(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    return tavo_validate_nvm_checksum(HwOf(adapter)) == TAVO_OK ? ZEL_SUCCESS : ZEL_EEPROM_READ_FAILED;
+    tavo_hw *hw = HwOf(adapter);
+    // Words clocked in through the control register: a register access that
+    // failed on the way read a word the EEPROM never sent.
+    const zel::core::RegisterAccessWatch watch;
+    const bool valid = tavo_validate_nvm_checksum(hw) == TAVO_OK;
+    return valid && !(ClockedEeprom(hw) && watch.Checked(ZEL_SUCCESS) != ZEL_SUCCESS) ? ZEL_SUCCESS
+                                                                                     : ZEL_EEPROM_READ_FAILED;
 }
 
 STATUS_CODE _ZelKzq6xUpdateEepromChecksum(ADAPTER_HANDLE handle)
@@ -478,10 +492,19 @@ STATUS_CODE _ZelKzq6xUpdateEepromChecksum(ADAPTER_HANDLE handle)
     if (code == 31)
         FixZv14FlashWords(handle, adapter);
     tavo_hw *hw = HwOf(adapter);
+    // An EEPROM clocked through the control register tells nothing of a
+    // clock edge, command or data bit that never reached it: a register
+    // access that failed while the sum was taken or written is an update
+    // that did not happen, not a checksum written.
+    const bool clocked = ClockedEeprom(hw);
+    const zel::core::RegisterAccessWatch watch;
     const s32 updated = tavo_update_nvm_checksum(hw);
+    STATUS_CODE status = updated == TAVO_OK ? ZEL_SUCCESS : ZEL_EEPROM_WRITE_FAILURE;
+    if (clocked && watch.Checked(status) != ZEL_SUCCESS)
+        status = ZEL_EEPROM_WRITE_FAILURE;
     u16 first = 0;
     SharedRead(adapter, 0, &first);
-    return updated == TAVO_OK ? ZEL_SUCCESS : ZEL_EEPROM_WRITE_FAILURE;
+    return status;
 }
 
 u8 _ZelKzq6xIsEepromSizeWordReadOnly(ADAPTER_HANDLE handle)

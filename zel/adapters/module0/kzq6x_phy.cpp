@@ -4,6 +4,7 @@
 // firmware's PHY-reset block, the SFP module's EEPROM, the wake-up register
 // window of the yqd PHYs and the PHY init script of the tv3lan parts.
 #include "kzq6x_adapter.h"
+#include "mapped_register.h"
 #include "public_call.h"
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_phy_access.h"
@@ -50,11 +51,38 @@ static_assert(sizeof(kTv3lanPhyScript) / sizeof(kTv3lanPhyScript[0]) == 30, "the
 
 // The ready check of the plain accesses: codes 1 and 3 first open the MDIO
 // lines of their extended control register.
-void PrepareMdio(ADAPTER_STRUCTURE *adapter)
+// Codes 1 and 3 clock their MDIO frames out and in on pins of the control
+// registers.
+bool BitBangedMdio(ADAPTER_STRUCTURE *adapter)
 {
     const u32 code = CodeOf(adapter);
-    if (code == 1 || code == 3)
-        WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) | 0x00000F10u);
+    return code == 1 || code == 3;
+}
+
+// The MDIO pins of the bit-banged parts are set in the extended control
+// register before an access. A register that cannot be read is left alone
+// (its 0 would clear the other bits kept there) and the access is not made
+// without its pins.
+STATUS_CODE PrepareMdio(ADAPTER_STRUCTURE *adapter)
+{
+    if (!BitBangedMdio(adapter))
+        return ZEL_SUCCESS;
+    u32 value = 0;
+    if (ZelReadMacRegister32(adapter, TAVO_CTRL_EXT, &value) != ZEL_SUCCESS)
+        return KZQ6X_PHY_ACCESS_FAILED;
+    return WriteRegister(adapter, TAVO_CTRL_EXT, value | 0x00000F10u) == ZEL_SUCCESS ? ZEL_SUCCESS
+                                                                               : KZQ6X_PHY_ACCESS_FAILED;
+}
+
+// A bit-banged frame tells nothing of a clock edge or data bit that never
+// reached the pins: an access one of whose register accesses failed read
+// or wrote something other than the register asked for, and fails.
+STATUS_CODE BitBangChecked(ADAPTER_STRUCTURE *adapter, const zel::core::RegisterAccessWatch &watch, s32 shared)
+{
+    if (shared != TAVO_OK)
+        return KZQ6X_PHY_ACCESS_FAILED;
+    return BitBangedMdio(adapter) && watch.Checked(ZEL_SUCCESS) != ZEL_SUCCESS ? KZQ6X_PHY_ACCESS_FAILED
+                                                                               : ZEL_SUCCESS;
 }
 
 // A paged access on the six paged M88 PHYs: the page register of the
@@ -139,11 +167,15 @@ STATUS_CODE _ZelKzq6xReadPhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 *valu
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!value)
         return ZEL_INVALID_PARAMETER;
-    PrepareMdio(adapter);
+    const STATUS_CODE prepared = PrepareMdio(adapter);
+    if (prepared != ZEL_SUCCESS)
+        return prepared;
     _ZelKzq6xDetectPhy(adapter);
     u16 data = 0;
-    if (tavo_read_phy_reg(HwOf(adapter), reg, &data) != TAVO_OK)
-        return KZQ6X_PHY_ACCESS_FAILED; // the caller's value is left as it was
+    const zel::core::RegisterAccessWatch watch;
+    const STATUS_CODE status = BitBangChecked(adapter, watch, tavo_read_phy_reg(HwOf(adapter), reg, &data));
+    if (status != ZEL_SUCCESS)
+        return status; // the caller's value is left as it was
     *value = data;
     return ZEL_SUCCESS;
 }
@@ -153,9 +185,12 @@ STATUS_CODE _ZelKzq6xWritePhyRegister16(ADAPTER_HANDLE handle, u32 reg, u16 valu
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    PrepareMdio(adapter);
+    const STATUS_CODE prepared = PrepareMdio(adapter);
+    if (prepared != ZEL_SUCCESS)
+        return prepared;
     _ZelKzq6xDetectPhy(adapter);
-    return tavo_write_phy_reg(HwOf(adapter), reg, value) == TAVO_OK ? ZEL_SUCCESS : KZQ6X_PHY_ACCESS_FAILED;
+    const zel::core::RegisterAccessWatch watch;
+    return BitBangChecked(adapter, watch, tavo_write_phy_reg(HwOf(adapter), reg, value));
 }
 
 STATUS_CODE _ZeIKzq6xReadPhyRegister16Ex(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 *value)

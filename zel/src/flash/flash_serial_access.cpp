@@ -231,9 +231,12 @@ STATUS_CODE ZelSerialWriteFlash8(ADAPTER_HANDLE adapter, u32 offset, u8 value)
         return ZEL_INVALID_PARAMETER;
     if (!SerialRangeFits(adapter, offset, 1))
         return ZEL_FLASH_INDEX_OUT_OF_RANGE;
+    // A line or clock edge the OS layer could not drive leaves a frame the
+    // chip never took: the byte was not programmed.
+    const zel::core::RegisterAccessWatch watch;
     _ZelAtmelSerialWriteFlashFirst8(adapter, offset, value);
     _ZelSerialFlashSetCS(adapter, 1);
-    return ZEL_SUCCESS;
+    return watch.Checked(ZEL_SUCCESS);
 }
 
 STATUS_CODE ZelSerialWriteFlash16(ADAPTER_HANDLE adapter, u32 offset, u16 value)

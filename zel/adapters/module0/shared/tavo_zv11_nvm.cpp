@@ -48,8 +48,11 @@ s32 tavo_get_hw_semaphore_zv11(tavo_hw *hw)
     // the firmware honours.
     const u32 smbi_polls = state.smb_counter < kSmbiShortAfter ? limit : 1;
     bool smbi_free = false;
+    // Reading SMBI clear takes it: a read that did not come through took
+    // nothing and is made again.
     for (u32 i = 0; i < smbi_polls; i++) {
-        if (!(tavo_read_reg(hw, TAVO_SWSM) & TAVO_SWSM_SMBI)) {
+        u32 swsm = 0;
+        if (tavo_read_reg_checked(hw, TAVO_SWSM, &swsm) && !(swsm & TAVO_SWSM_SMBI)) {
             smbi_free = true;
             break;
         }
@@ -59,10 +62,18 @@ s32 tavo_get_hw_semaphore_zv11(tavo_hw *hw)
         TAVO_DEBUGOUT("%s: Driver can't access device - SMBI bit is set.\n");
         state.smb_counter++;
     }
+    // A word that cannot be read is not written back as 0 with the
+    // ownership bit set (that would clear SMBI and the patch bit), and an
+    // ownership bit not read back is not taken for stuck: that try is
+    // passed over.
     for (u32 i = 0; i < limit; i++) {
-        tavo_write_reg(hw, TAVO_SWSM, tavo_read_reg(hw, TAVO_SWSM) | TAVO_SWSM_SWESMBI);
-        if (tavo_read_reg(hw, TAVO_SWSM) & TAVO_SWSM_SWESMBI)
-            return TAVO_OK;
+        u32 swsm = 0;
+        if (tavo_read_reg_checked(hw, TAVO_SWSM, &swsm)) {
+            tavo_write_reg(hw, TAVO_SWSM, swsm | TAVO_SWSM_SWESMBI);
+            u32 back = 0;
+            if (tavo_read_reg_checked(hw, TAVO_SWSM, &back) && (back & TAVO_SWSM_SWESMBI))
+                return TAVO_OK;
+        }
         tavo_usec_delay(kSmbiPollUs);
     }
     tavo_put_hw_semaphore_zv11(hw);
@@ -73,7 +84,11 @@ s32 tavo_get_hw_semaphore_zv11(tavo_hw *hw)
 void tavo_put_hw_semaphore_zv11(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    tavo_write_reg(hw, TAVO_SWSM, tavo_read_reg(hw, TAVO_SWSM) & ~(TAVO_SWSM_SMBI | TAVO_SWSM_SWESMBI));
+    // Read again rather than written back as 0 over the other bits, and the
+    // clearing write made again: a semaphore left held stops every later take.
+    u32 swsm = 0;
+    tavo_read_reg_given_back(hw, TAVO_SWSM, &swsm);
+    tavo_write_reg_given_back(hw, TAVO_SWSM, swsm & ~(TAVO_SWSM_SMBI | TAVO_SWSM_SWESMBI));
 }
 
 s32 tavo_acquire_nvm_zv11(tavo_hw *hw)
