@@ -131,13 +131,17 @@ std::vector<u32> NamedTests()
 // The entries that need more than the family's function on its own machine,
 // as the tool's external loopback and network test do: the external
 // loopback a plug on the cable, the network test a responder station on it.
+// The gigabit flash-security test passes only on a secured flash, which the
+// JQ40 of the built-in host is not (it fails there 0xC86B8029, as it should).
 struct EntryHost {
+    const char *family; // null: every family
     const char *entry;
     const char *lines;
 };
 const EntryHost kEntryHosts[] = {
-    {"test 8", kLoopbackPlugLines},
-    {"test 12", kResponderStationLines},
+    {nullptr, "test 8", kLoopbackPlugLines},
+    {nullptr, "test 12", kResponderStationLines},
+    {"gigabit", "test 55", kSecuredFlashLines},
 };
 
 // The node's link record in its preferred loopback mode.
@@ -321,7 +325,7 @@ SweepTarget LibrarySweepTarget(const LibraryTarget &target, const std::string &e
 {
     SweepTarget swept = target.target;
     for (const EntryHost &host : kEntryHosts)
-        if (entry == host.entry) {
+        if (entry == host.entry && (!host.family || target.family == host.family)) {
             std::string tag = target.family + "-" + entry;
             std::replace(tag.begin(), tag.end(), ' ', '-');
             swept.machine = HostWithLines(target.target, tag, host.lines);

@@ -44,15 +44,16 @@ INSTANTIATE_TEST_SUITE_P(Entries, SweepLibrarySubset, ::testing::ValuesIn(kLibra
 });
 
 // The external loopback and the network test fail on the built-in host,
-// which has no plug and no responder on its cables; the sweep runs them on
-// a host with the plug or the responder station on the function's cable,
-// where they pass healthy, so that a failure the sweep arms is the one
-// failure.
-TEST(SweepLibraryHosts, ThePlugAndTheResponderLetTheirEntriesPassHealthy)
+// which has no plug and no responder on its cables, and the flash-security
+// test on its JQ40, whose flash is not secured; the sweep runs them on a
+// host with the plug or the responder station on the function's cable, or
+// with the flash secured, where they pass healthy, so that a failure the
+// sweep arms is the one failure.
+TEST(SweepLibraryHosts, TheirOwnHostsLetTheirEntriesPassHealthy)
 {
     const LibraryTarget *target = LibraryTargetOf("gigabit");
     ASSERT_NE(target, nullptr);
-    for (const char *entry : {"test 8", "test 12"}) {
+    for (const char *entry : {"test 8", "test 12", "test 55"}) {
         const SweptCall call = LibraryCallNamed(*target, entry);
         ASSERT_TRUE(call.call) << entry;
         const SweepStep whole = [&call](SweepFixture &f) {
@@ -66,6 +67,10 @@ TEST(SweepLibraryHosts, ThePlugAndTheResponderLetTheirEntriesPassHealthy)
         EXPECT_EQ(RunUnswept(LibrarySweepTarget(*target, entry), whole), 0u) << entry;
     }
     EXPECT_EQ(LibrarySweepTarget(*target, "test 3").machine, target->target.machine);
+    // The secured flash is the JQ40's: another family's test 55 runs on its own host.
+    const LibraryTarget *forty = LibraryTargetOf("40-gigabit");
+    ASSERT_NE(forty, nullptr);
+    EXPECT_EQ(LibrarySweepTarget(*forty, "test 55").machine, forty->target.machine);
 }
 
 // The whole sweep: ZKT_SWEEP_LIBRARY names the families ("all", or names
