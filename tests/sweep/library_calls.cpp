@@ -13,6 +13,7 @@
 
 #include "dorv.h"
 #include "dorv_link.h"
+#include "dorv_network.h"
 #include "dorv_tests.h"
 #include "dorv_txrx_tests.h"
 #include "dorv_responder.h"
@@ -131,13 +132,24 @@ std::vector<u32> NamedTests()
 // The entries that need more than the family's function on its own machine,
 // as the tool's external loopback and network test do: the external
 // loopback a plug on the cable, the network test a responder station on it.
+// The gigabit flash-security test passes only on a secured flash, which the
+// JQ40 of the built-in host is not (it fails there 0xC86B8029, as it should).
 struct EntryHost {
+    const char *family; // null: every family
     const char *entry;
     const char *lines;
 };
 const EntryHost kEntryHosts[] = {
-    {"test 8", kLoopbackPlugLines},
-    {"test 12", kResponderStationLines},
+    {nullptr, "test 8", kLoopbackPlugLines},
+    {nullptr, "test 12", kResponderStationLines},
+    {"gigabit", "DorvSendCommandPacket", kResponderStationLines},
+    {"100-megabit", "DorvSendCommandPacket", kResponderStationLines},
+    {"10-gigabit", "DorvSendCommandPacket", kResponderStationLines},
+    {"kzv5x", "DorvSendCommandPacket", kResponderStationLines},
+    {"vanq", "DorvSendCommandPacket", kResponderStationLines},
+    {"40-gigabit", "DorvSendCommandPacket", kResponderStationLines},
+    {"100-gigabit", "DorvSendCommandPacket", kResponderStationLines},
+    {"gigabit", "test 55", kSecuredFlashLines},
 };
 
 // The node's link record in its preferred loopback mode.
@@ -210,23 +222,24 @@ void AddPacketCalls(u32 flags, std::vector<SweptCall> *calls)
                                                             ShortRun());
                       },
                       OpensNode(flags), true, ReleasesNode, true});
+    // A responder's command frame goes out as a caller talking to a
+    // responder sends it: from an adapter started for a test, its units on,
+    // once it has link (an adapter only opened has no transmit running,
+    // 0xC86A2014, and one just started has no link yet, so its frame times
+    // out, 0xC86A2024), on the host with the responder station on the
+    // function's cable (the switch host has its own switch, and no cable).
     calls->push_back({"DorvSendCommandPacket",
-                      [](SweepFixture &) {
-                          return DorvSendCommandPacket(&CurrentNode(), CurrentNode().PermanentNetAddress, 1, nullptr,
-                                                       0);
-                      },
-                      OpensNode(flags), true, ReleasesNode});
-    // The same frame from an adapter started first, as a caller talking to
-    // a responder has it: a node only opened has no transmit ring on some
-    // families (the 40-gigabit one answers 0xC86A2014 without a fault).
-    calls->push_back({"DorvSendCommandPacket after a start",
                       [](SweepFixture &) {
                           return DorvSendCommandPacket(&CurrentNode(), CurrentNode().PermanentNetAddress, 1, nullptr,
                                                        0);
                       },
                       [opens](SweepFixture &f) {
                           const STATUS_CODE opened = opens(f);
-                          return opened != ZEL_SUCCESS ? opened : ZelStartAdapter(CurrentNode().AdapterHandle);
+                          if (opened != ZEL_SUCCESS)
+                              return opened;
+                          _DorvStartAdapterForTest(&CurrentNode(), nullptr, nullptr, 1);
+                          // 0xC86A2008: the adapter has no link.
+                          return DorvPollForValidLinkState(&CurrentNode(), nullptr, 0) ? ZEL_SUCCESS : 0xC86A2008u;
                       },
                       true, ReleasesNode});
 }
@@ -321,7 +334,7 @@ SweepTarget LibrarySweepTarget(const LibraryTarget &target, const std::string &e
 {
     SweepTarget swept = target.target;
     for (const EntryHost &host : kEntryHosts)
-        if (entry == host.entry) {
+        if (entry == host.entry && (!host.family || target.family == host.family)) {
             std::string tag = target.family + "-" + entry;
             std::replace(tag.begin(), tag.end(), ' ', '-');
             swept.machine = HostWithLines(target.target, tag, host.lines);

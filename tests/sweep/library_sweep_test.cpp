@@ -43,29 +43,53 @@ INSTANTIATE_TEST_SUITE_P(Entries, SweepLibrarySubset, ::testing::ValuesIn(kLibra
     return CaseName(info.param.family, info.param.call);
 });
 
+// An entry run whole, unswept: its preparation, the call and what follows.
+SweepStep WholeEntry(const SweptCall &call)
+{
+    return [&call](SweepFixture &f) {
+        const STATUS_CODE prepared = call.prepare(f);
+        const STATUS_CODE status = prepared != 0 ? prepared : call.call(f);
+        if (call.after)
+            call.after(f);
+        return status;
+    };
+}
+
 // The external loopback and the network test fail on the built-in host,
-// which has no plug and no responder on its cables; the sweep runs them on
-// a host with the plug or the responder station on the function's cable,
-// where they pass healthy, so that a failure the sweep arms is the one
-// failure.
-TEST(SweepLibraryHosts, ThePlugAndTheResponderLetTheirEntriesPassHealthy)
+// which has no plug and no responder on its cables, and the flash-security
+// test on its JQ40, whose flash is not secured; the sweep runs them on a
+// host with the plug or the responder station on the function's cable, or
+// with the flash secured, where they pass healthy, so that a failure the
+// sweep arms is the one failure.
+TEST(SweepLibraryHosts, TheirOwnHostsLetTheirEntriesPassHealthy)
 {
     const LibraryTarget *target = LibraryTargetOf("gigabit");
     ASSERT_NE(target, nullptr);
-    for (const char *entry : {"test 8", "test 12"}) {
+    for (const char *entry : {"test 8", "test 12", "test 55"}) {
         const SweptCall call = LibraryCallNamed(*target, entry);
         ASSERT_TRUE(call.call) << entry;
-        const SweepStep whole = [&call](SweepFixture &f) {
-            const STATUS_CODE prepared = call.prepare(f);
-            const STATUS_CODE status = prepared != 0 ? prepared : call.call(f);
-            if (call.after)
-                call.after(f);
-            return status;
-        };
+        const SweepStep whole = WholeEntry(call);
         EXPECT_NE(RunUnswept(target->target, whole), 0u) << entry << " passed without what it needs";
         EXPECT_EQ(RunUnswept(LibrarySweepTarget(*target, entry), whole), 0u) << entry;
     }
     EXPECT_EQ(LibrarySweepTarget(*target, "test 3").machine, target->target.machine);
+    // The secured flash is the JQ40's: another family's test 55 runs on its own host.
+    const LibraryTarget *forty = LibraryTargetOf("40-gigabit");
+    ASSERT_NE(forty, nullptr);
+    EXPECT_EQ(LibrarySweepTarget(*forty, "test 55").machine, forty->target.machine);
+}
+
+// A responder's command frame goes out from an adapter started for a test
+// once it has link, on every family: as opened the node has no transmit
+// running, and a frame sent at the start times out before the link is up.
+TEST(SweepLibraryHosts, TheCommandFrameGoesOutHealthyOnEveryFamily)
+{
+    for (const LibraryTarget &target : LibraryTargets()) {
+        const SweptCall call = LibraryCallNamed(target, "DorvSendCommandPacket");
+        ASSERT_TRUE(call.call) << target.family;
+        const SweepStep whole = WholeEntry(call);
+        EXPECT_EQ(RunUnswept(LibrarySweepTarget(target, call.name), whole), 0u) << target.family;
+    }
 }
 
 // The whole sweep: ZKT_SWEEP_LIBRARY names the families ("all", or names

@@ -16,6 +16,7 @@ namespace zkt::sweep {
 // What a host adds to the target's function.
 inline constexpr const char *kLoopbackPlugLines = "  setting cable loopback\n";
 inline constexpr const char *kResponderStationLines = "  setting cable sweep-station\nresponder sweep-station\n";
+inline constexpr const char *kSecuredFlashLines = "  setting jq-flash-secured yes\n";
 
 // The path of the topology file of the target's machine with `lines` after
 // its function's line; `tag` tells the files of one process apart (the
