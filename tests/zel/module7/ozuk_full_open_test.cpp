@@ -172,6 +172,27 @@ TEST_F(OzukFullOpen, ATrafficOpenInToolsQueueModeOpensAgainAfterItsRelease)
     }
 }
 
+// A transmit-resource free asked for directly (not inside a stop) on a
+// function opened for traffic in tools-queue mode once sent its queue
+// disable to the tools ring the last give-back had stopped: it timed out,
+// kept the queue and answered 0xC86A0A02 on a healthy function. It takes the
+// tools queue around the disable, frees the queue, and leaves the ring
+// stopped; on the register window the same holds.
+TEST_F(OzukFullOpen, ATransmitFreeInToolsQueueModeDisablesItsQueueOverTheToolsQueue)
+{
+    for (const u8 device : {(u8)13, (u8)0}) {
+        SCOPED_TRACE(device);
+        ASSERT_EQ(Open(device, 0xA0000000), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        ASSERT_EQ(ZelAllocateTransmitResources(handle_, 64, 0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        EXPECT_EQ(Model(device).registers().Peek(0x80240), 0u) << "the ring stopped again";
+        Release();
+    }
+}
+
 // A tools ring the traffic set-up cannot take again (the firmware refuses its
 // PF context) fails the open with the acquisition's status; nothing is
 // sent without it, the ring stays stopped, no mapping is left, and the

@@ -3,6 +3,10 @@
 // the window's claim word and of the tools ring.
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_common.h"
+#include "zel_eeprom_calls.h"
+#include "zel_phy_calls.h"
+
+#include <functional>
 
 namespace {
 
@@ -472,6 +476,46 @@ TEST_F(OzukToolsRing, AFailedStopKeepsTheCount)
     EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
     EXPECT_EQ(block().ToolsQueueReferences, 0);
     EXPECT_EQ(r.Peek(0x80240), 0u);
+}
+
+// On the ring the last give-back stops the tools ring, so a firmware command
+// goes out only under a reference of its own: the NVM configuration reads
+// and the I2C byte once sent theirs to the stopped ring (the ownership
+// bracket had already given its reference back), timed out and answered
+// 0xC86A0A02 on a healthy function. Each now holds the ring around its
+// command and leaves it stopped afterwards.
+TEST_F(OzukToolsRing, TheNvmConfigurationAndI2cReadsHoldTheRingAroundTheirCommands)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    zkt::sim::RegisterFile &r = Model(13).registers();
+    const struct {
+        const char *call;
+        std::function<STATUS_CODE()> read;
+    } cases[] = {
+        {"feature configuration",
+         [&] {
+             u8 buffer[64] = {};
+             u16 returned = 0;
+             return ZelReadNvmFeatureConfig(handle_, 0, buffer, sizeof(buffer), &returned);
+         }},
+        {"immediate fields",
+         [&] {
+             u8 buffer[64] = {};
+             u16 returned = 0;
+             return ZelReadNvmImmediateFields(handle_, 0, buffer, sizeof(buffer), &returned);
+         }},
+        {"I2C byte",
+         [&] {
+             u8 value = 0;
+             return ZelReadI2CByte(handle_, 0, 0, &value);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.read(), ZEL_SUCCESS);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        EXPECT_EQ(r.Peek(0x80240), 0u) << "the ring stopped again";
+    }
 }
 
 } // namespace

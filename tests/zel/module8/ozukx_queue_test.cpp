@@ -338,3 +338,34 @@ TEST_F(OzukxQueue, RefusedHostRecordsGiveEveryBlockBack)
 }
 
 } // namespace
+
+// A ring register write of the initialisation that never reached the
+// device (the base low alone was read back) once left the queue up over
+// registers never written, and the initialisation answered success: now
+// it fails with both length registers clear, and the next one works.
+TEST_F(OzukxQueue, ARingWriteThatIsLostFailsTheInitialisation)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    const struct {
+        const char *write;
+        u32 reg, skip;
+    } cases[] = {
+        {"send head", OZUKX_SQ_HEAD, 0},         {"send tail", OZUKX_SQ_TAIL, 0},
+        {"send length", OZUKX_SQ_LEN, 0},        {"send base high", OZUKX_SQ_BAH, 0},
+        {"send length enabled", OZUKX_SQ_LEN, 1}, {"receive head", OZUKX_RQ_HEAD, 0},
+        {"receive tail", OZUKX_RQ_TAIL, 0},      {"receive length", OZUKX_RQ_LEN, 0},
+        {"receive base high", OZUKX_RQ_BAH, 0},  {"receive length enabled", OZUKX_RQ_LEN, 1},
+        {"receive tail armed", OZUKX_RQ_TAIL, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.write);
+        Model(kSimulator).injected_faults().FailRegisters(0, c.reg, c.reg + 3, Access::Write, 1, c.skip);
+        EXPECT_EQ(ZelInitializeAdminQ(handle_, 8), 0xC86A0A00u);
+        Model(kSimulator).injected_faults().Clear();
+        EXPECT_EQ(Reg(OZUKX_SQ_LEN), 0u);
+        EXPECT_EQ(Reg(OZUKX_RQ_LEN), 0u);
+        ASSERT_EQ(ZelInitializeAdminQ(handle_, 8), ZEL_SUCCESS);
+        ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    }
+}

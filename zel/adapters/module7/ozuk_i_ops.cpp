@@ -26,13 +26,16 @@ constexpr u32 kWakeStatus = 0x0009DB80, kWakeControl = 0x000B8080, kWakeFilter1 
               kWakeFilter2 = 0x0009DEE4, kWakeFilterControl = 0x0009DC00;
 constexpr u16 kModuleEeprom = 0xA0;
 
-// The tools queue when the admin queue is not running.
+// The tools queue when the admin queue is not running, and in tools-queue
+// mode, where the admin queue is the tools ring that the last give-back
+// stopped: a command sent there without a reference of its own never
+// completes.
 class ToolsUnlessAdmin {
 public:
     explicit ToolsUnlessAdmin(ADAPTER_HANDLE handle) : handle_(handle)
     {
         OZUK_PRIVATE *block = PrivateOf(OpenAdapter(handle));
-        if (block && !block->QueueEnabled[1]) {
+        if (block && (!block->QueueEnabled[1] || block->Hw.tools_q_mode)) {
             status_ = _ZelOzukAcquireToolsAq(handle);
             taken_ = status_ == ZEL_SUCCESS;
         }
@@ -135,9 +138,11 @@ STATUS_CODE _ZelOzukReadNvmConfig(ADAPTER_HANDLE handle, bool immediate, u32 fie
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!buffer || !count)
         return 1;
-    OwnershipHold owner(handle, false);
-    if (owner.status() != ZEL_SUCCESS)
-        return owner.status();
+    // The tools queue is held around the command too: the ownership's own
+    // reference is given back once it is taken.
+    const NvmBracket bracket(handle, false);
+    if (bracket.status() != ZEL_SUCCESS)
+        return bracket.status();
     // Held or taken here, the answer is the read's own.
     const s32 status =
         ozuk_aq_read_nvm_cfg(hw, NvmConfigFlags(immediate, field), (u16)field, buffer, size, count, nullptr);
@@ -151,9 +156,9 @@ STATUS_CODE _ZelOzukWriteNvmConfig(ADAPTER_HANDLE handle, bool immediate, u8 *bu
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!buffer || block->FlashOwnershipHeld == 1)
         return 1;
-    OwnershipHold owner(handle, true);
-    if (owner.status() != ZEL_SUCCESS)
-        return owner.status();
+    const NvmBracket bracket(handle, true);
+    if (bracket.status() != ZEL_SUCCESS)
+        return bracket.status();
     const s32 status = ozuk_aq_write_nvm_cfg(&block->Hw, immediate ? 2 : 0, buffer, size, count, nullptr);
     return status == OZUK_SUCCESS ? ZEL_SUCCESS : kOzukIOpsAqFailed;
 }

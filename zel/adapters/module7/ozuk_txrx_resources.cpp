@@ -7,6 +7,7 @@
 
 #include "ozuk_common.h"
 #include "ozuk_dcb.h"
+#include "ozuk_i_bracket.h"
 #include "ozuk_qctx.h"
 #include "ozuk_txrx.h"
 #include "zel_debug.h"
@@ -521,6 +522,13 @@ STATUS_CODE _ZelOzukFreeTransmitResources(ADAPTER_HANDLE handle)
     OZUK_PRIVATE *block = PrivateOf(adapter);
     if (!block)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // Each queue's disable goes to the firmware: in tools-queue mode over a
+    // tools queue held for it (inside a stop the stop's own reference), as
+    // a ring the last give-back stopped never answers it. Without the tools
+    // queue nothing is freed; the release frees it all.
+    const zel::ozuk::TrafficToolsHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     STATUS_CODE result = ZEL_SUCCESS;
     for (u32 q = 0; block->TxQueues && q < block->TxQueueCount; q++) {
         const STATUS_CODE status = _ZelOzukFreeTransmitResourcesPerQueue(handle, q);

@@ -20,15 +20,20 @@ STATUS_CODE ReadSimRingHead(hw_100g_sim *hw, const ozuk_cq_ring *ring, u32 *head
 }
 
 // Head, tail, the length without the enable bit, the base, then the length
-// with it; the base low is read back.
+// with it; the base low is read back. A write that does not reach the
+// device leaves a ring the model would run from a stale head, tail, length
+// or address, so it fails the programming as a base that does not read back.
 s32 SimProgramRing(hw_100g_sim *hw, const ozuk_cq_ring *ring, u16 entries)
 {
-    ozukx_wr32(hw, ring->head, 0);
-    ozukx_wr32(hw, ring->tail, 0);
-    ozukx_wr32(hw, ring->len, entries);
-    ozukx_wr32(hw, ring->bal, (u32)ring->ring_mem.pa);
-    ozukx_wr32(hw, ring->bah, (u32)(ring->ring_mem.pa >> 32));
-    ozukx_wr32(hw, ring->len, entries | ring->len_ena_mask);
+    const u32 writes[][2] = {{ring->head, 0},
+                             {ring->tail, 0},
+                             {ring->len, entries},
+                             {ring->bal, (u32)ring->ring_mem.pa},
+                             {ring->bah, (u32)(ring->ring_mem.pa >> 32)},
+                             {ring->len, entries | ring->len_ena_mask}};
+    for (const auto &[reg, value] : writes)
+        if (ozukx_wr32_checked(hw, reg, value) != ZEL_SUCCESS)
+            return OZUK_ERR_AQ_ERROR;
     return ozukx_rd32(hw, ring->bal) == (u32)ring->ring_mem.pa ? OZUK_SUCCESS : OZUK_ERR_AQ_ERROR;
 }
 
@@ -108,9 +113,11 @@ s32 ozukx_cfg_sq_regs(hw_100g_sim *hw, ozuk_cq_record *cq)
 s32 ozukx_cfg_rq_regs(hw_100g_sim *hw, ozuk_cq_record *cq)
 {
     const s32 status = SimProgramRing(hw, &cq->rq, cq->rq_slots);
-    if (status == OZUK_SUCCESS)
-        ozukx_wr32(hw, cq->rq.tail, (u32)(cq->rq_slots - 1));
-    return status;
+    if (status != OZUK_SUCCESS)
+        return status;
+    // A tail never written gives the model no slot to post events to.
+    return ozukx_wr32_checked(hw, cq->rq.tail, (u32)(cq->rq_slots - 1)) == ZEL_SUCCESS ? OZUK_SUCCESS
+                                                                                        : OZUK_ERR_AQ_ERROR;
 }
 
 s32 ozukx_alloc_ctrlq_sq_ring(hw_100g_sim *hw, ozuk_cq_record *cq)

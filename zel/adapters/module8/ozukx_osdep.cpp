@@ -70,3 +70,8 @@ void ozukx_wr32(hw_100g_sim *hw, u32 reg, u32 value)
     if (hw)
         ZelWriteMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value);
 }
+
+STATUS_CODE ozukx_wr32_checked(hw_100g_sim *hw, u32 reg, u32 value)
+{
+    return hw ? ZelWriteMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value) : ZEL_INVALID_PARAMETER;
+}

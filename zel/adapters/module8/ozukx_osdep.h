@@ -36,5 +36,7 @@ void ozukx_debug(hw_100g_sim *hw, u64 category, const char *format, ...) __attri
 void ozukx_info(hw_100g_sim *hw, const char *format, ...) __attribute__((format(printf, 2, 3)));
 u32 ozukx_rd32(hw_100g_sim *hw, u32 reg);
 void ozukx_wr32(hw_100g_sim *hw, u32 reg, u32 value);
+/* The write with the OS layer's status, for the steps a lost write spoils. */
+STATUS_CODE ozukx_wr32_checked(hw_100g_sim *hw, u32 reg, u32 value);
 
 #endif
