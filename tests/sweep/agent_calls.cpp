@@ -12,6 +12,7 @@
 
 #include "adapter_list.h"
 #include "online_help.h"
+#include "orvu.h"
 #include "tests/agent/shell/function_info_capture.h"
 #include "tests/support/device_location.h"
 #include "vtcl.h"
@@ -72,11 +73,24 @@ bool FailsWithoutAFailure(const std::string &text)
     return IsErrorLine(text) && text.rfind("Warning", 0) != 0;
 }
 
+// The console keeps the room its pending output once took, as the agent's
+// console does after its first lines at start: a line one run prints there
+// (a family's warning) is then no heap that run left. Written once, blank.
+void OpenConsoleOnce()
+{
+    static const bool opened = [] {
+        OrvuPrintText("%-160s\r", "");
+        return true;
+    }();
+    (void)opened;
+}
+
 // The agent's objects on the run's host, as the agent makes them at start,
 // and the function opened with ADD unless the line opens it (unswept).
 SweepStep MakesAgent(u32 slot, bool add)
 {
     return [slot, add](SweepFixture &) -> STATUS_CODE {
+        OpenConsoleOnce();
         interp = vtclCreateInterp();
         onlineHelp = new COnlineHelp();
         CurrentCapture() = std::make_unique<OutputCapture>();

@@ -205,23 +205,31 @@ u32 Adapter_Brenmoor::WriteAnalogPCIe(u32 address, u32 value)
     return lastStatus;
 }
 
+// The gated sequence runs whole, so that the gate is closed again whatever
+// failed on the way; its answer is the first access that failed, the data
+// read's among them: a value never read is no register's.
 u32 Adapter_Brenmoor::ReadTeskGated(u32 offset, u32 low, u32 mask, u32 *value)
 {
     const u32 gate = (offset & 0xF000) | 0x508;
-    u32 read = 0;
-    lastStatus = WriteMac(kTeskAddress, gate);
-    lastStatus = WriteMac(kTeskData, 2);
-    lastStatus = WriteMac(kTeskAddress, 0x9018);
-    lastStatus = WriteMac(kTeskData, 0x08000000);
-    lastStatus = WriteMac(kTeskAddress, offset);
-    lastStatus = ReadMac(kTeskData, &read);
+    u32 read = 0, first = ZEL_SUCCESS;
+    const auto step = [&](u32 status) {
+        lastStatus = status;
+        if (first == ZEL_SUCCESS)
+            first = status;
+    };
+    step(WriteMac(kTeskAddress, gate));
+    step(WriteMac(kTeskData, 2));
+    step(WriteMac(kTeskAddress, 0x9018));
+    step(WriteMac(kTeskData, 0x08000000));
+    step(WriteMac(kTeskAddress, offset));
+    step(ReadMac(kTeskData, &read));
     if (value)
         *value = (read >> low) & mask;
-    lastStatus = WriteMac(kTeskAddress, 0x9018);
-    lastStatus = WriteMac(kTeskData, 0);
-    lastStatus = WriteMac(kTeskAddress, gate);
-    lastStatus = WriteMac(kTeskData, 4);
-    return lastStatus;
+    step(WriteMac(kTeskAddress, 0x9018));
+    step(WriteMac(kTeskData, 0));
+    step(WriteMac(kTeskAddress, gate));
+    step(WriteMac(kTeskData, 4));
+    return first;
 }
 
 u32 Adapter_Brenmoor::ReadTesk(u32, u32 offset, u32 high, u32 low, u32 *value)
@@ -229,19 +237,25 @@ u32 Adapter_Brenmoor::ReadTesk(u32, u32 offset, u32 high, u32 low, u32 *value)
     const u32 mask = FieldMask(high, low);
     if (GatedOffset(offset) && fwVersion < 4.0)
         return ReadTeskGated(offset, low, mask, value);
+    // An attempt counts only when the data was read and the window still
+    // shows the address: a data read that failed is tried again like a
+    // window that moved, and after the last attempt it is the answer.
+    u32 dataStatus = ZEL_SUCCESS;
     for (u32 attempt = 0; attempt < kTeskTries; attempt++) {
         u32 read = 0, address = 0;
         lastStatus = WriteMac(kTeskAddress, offset);
-        lastStatus = ReadMac(kTeskData, &read);
-        if (value)
+        dataStatus = lastStatus = ReadMac(kTeskData, &read);
+        if (value && dataStatus == ZEL_SUCCESS)
             *value = (read >> low) & mask;
         lastStatus = ReadMac(kTeskAddress, &address);
-        if (lastStatus == ZEL_SUCCESS && address == offset)
+        if (dataStatus == ZEL_SUCCESS && lastStatus == ZEL_SUCCESS && address == offset)
             return lastStatus;
     }
     Send("ERROR! Bad Tesk Read\r\n");
     // A window that never shows the address answers a failure even when the
     // last access itself succeeded.
+    if (dataStatus != ZEL_SUCCESS)
+        return dataStatus;
     return lastStatus != ZEL_SUCCESS ? lastStatus : ZEL_TIMEOUT_ERROR;
 }
 
@@ -250,8 +264,11 @@ u32 Adapter_Brenmoor::WriteTesk(u32 port, u32 offset, u32 high, u32 low, u32 val
     const u32 width = high - low + 1;
     u32 word = value << low;
     if (width <= 31) {
+        // The bits outside the field are written back as read: a register
+        // that could not be read is left alone.
         u32 old = 0;
-        ReadTesk(port, offset, 31, 0, &old);
+        if (const u32 status = ReadTesk(port, offset, 31, 0, &old))
+            return status;
         word = (old & ~(((1u << width) - 1) << low)) | (value << low);
     }
     lastStatus = WriteMac(kTeskAddress, offset);

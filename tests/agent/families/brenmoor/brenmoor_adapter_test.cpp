@@ -236,6 +236,52 @@ TEST(BrenmoorTeskWindow, FieldWritesAndAWindowThatNeverReadsBack)
     EXPECT_EQ(capture.Text(), "ERROR! Bad Tesk Read\r\n");
 }
 
+// A data read of the TESK window that the driver fails is no value of the
+// register: the read tries again, answers the failure when no attempt reads
+// it, and a field write leaves the register alone rather than writing bits
+// it never read back over it (the transmit report once showed the taps of a
+// divisor read as 0 as its final taps, with no error).
+TEST_F(BrenmoorFamilyTest, ATeskDataReadThatFailsIsNoValue)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    adapter_->adminQRegisterAccess = false; // the window's registers over BAR 0
+    auto &windows = model().windows();
+    auto &faults = model().injected_faults();
+    const auto failDataReads = [&](u32 count) {
+        faults.FailRegisters(0, 0xA403C, 0xA403F, zkt::sim::Faults::Access::Read, count);
+    };
+    struct Case {
+        const char *what;
+        double firmware; // below 4.0 a low offset takes the gated sequence
+        u32 offset;
+        u32 failures;
+        bool answered; // a failure comes back, else the value on a later attempt
+    };
+    for (const Case &c : {Case{"one failed attempt", 6.1, 0x8C10, 1, false},
+                          Case{"every attempt", 6.1, 0x8C10, 10, true},
+                          Case{"gated", 3.5, 0x1C10, 1, true}}) {
+        adapter_->fwVersion = c.firmware;
+        windows.serdes().Poke(0, c.offset, 0x12345678u);
+        faults.Clear();
+        failDataReads(c.failures);
+        u32 value = 0xDEADu;
+        const u32 status = adapter_->ReadTesk(0, c.offset, 31, 0, &value);
+        if (c.answered) {
+            EXPECT_NE(status, 0u) << c.what;
+        } else {
+            EXPECT_EQ(status, 0u) << c.what;
+            EXPECT_EQ(value, 0x12345678u) << c.what;
+        }
+    }
+    adapter_->fwVersion = 6.1;
+    windows.serdes().Poke(0, 0x8C10, 0xFFFF00F0u);
+    faults.Clear();
+    failDataReads(10);
+    EXPECT_NE(adapter_->WriteTesk(0, 0x8C10, 7, 4, 0xA), 0u);
+    EXPECT_EQ(windows.serdes().Peek(0, 0x8C10), 0xFFFF00F0u) << "left as it was";
+    faults.Clear();
+}
+
 TEST_F(BrenmoorFamilyTest, TeskAnalogAndLcbWindowsOnTheModel)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
