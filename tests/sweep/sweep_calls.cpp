@@ -1,6 +1,8 @@
 // The sweep's table: the functions it opens and the calls it fails in turn.
 #include "sweep_calls.h"
 
+#include "option_hosts.h"
+
 #include "tests/support/device_location.h"
 #include "zel_eeprom_calls.h"
 #include "zel_firmware_calls.h"
@@ -82,6 +84,18 @@ SweepStep WritesBack(STATUS_CODE (*read)(ADAPTER_HANDLE, W, T *), STATUS_CODE (*
     };
 }
 
+// What the 40-gigabit family does with a flash in its BAR (its word, image
+// and region writes answer 0xC86A0003 wherever the flash is).
+const std::vector<std::string> kBarFlashCalls = {"ZelGetFlashSize", "ZelReadFlash32", "ZelUpdateFlashModule",
+                                                 "ZelAcquireFlashOwnership"};
+
+SweepTarget FortyGigabitFlashInBar()
+{
+    SweepTarget target = {"module5 0005:01:00.0 flash in BAR", "default", DeviceAt(1, 0, 0, 5), kOpen};
+    target.machine = HostWithLines(target, "module5-flash-bar", "  setting flash-bar 0x188\n  setting flash-size 4M\n");
+    return target;
+}
+
 } // namespace
 
 const std::vector<ModuleTarget> &ModuleTargets()
@@ -114,6 +128,11 @@ const std::vector<ModuleTarget> &ModuleTargets()
         {1, {"module1 0005:00:00.0 flash mapped", "kzq7x", DeviceAt(0, 0, 0, 5), kOpenFull}, kFlashCalls},
         {2, {"module2 0006:00:00.0 flash mapped", "kzv5x", DeviceAt(0, 0, 0, 6), kOpenFull}, kFlashCalls},
         {4, {"module4 0006:00:00.0 flash mapped", "vanq", DeviceAt(0, 0, 0, 6), kOpenFull}, kFlashCalls},
+        // The built-in 40-gigabit function keeps its flash in protected mode,
+        // out of its memory BAR, where its module update answers 0xC86A2031:
+        // its flash calls are swept once more on a host that shows the flash
+        // in the BAR (the family's own tests' setting, over a 4 MiB flash).
+        {5, FortyGigabitFlashInBar(), kBarFlashCalls},
     };
     return targets;
 }
