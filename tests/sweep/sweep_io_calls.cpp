@@ -112,18 +112,23 @@ STATUS_CODE ReadRegion(SweepFixture &f, std::vector<u8> &bytes)
 // or the other modules' pointers to carry), else the first supported one.
 constexpr u32 kUpdatedModules[] = {24, 23};
 constexpr u32 kModuleNumbers = 32;
+constexpr u32 kFortyGigabitFamily = 5, kHundredGigabitFamily = 7;
 // Its number, then its bytes.
 constexpr size_t kModuleNumberBytes = sizeof(u32);
 
 STATUS_CODE ReadModule(SweepFixture &f, std::vector<u8> &bytes)
 {
     IdentifyFlash(f);
-    // Module 0, the shadow RAM where a family names it, comes last: the
-    // 100-gigabit update refuses it as a module and writes it only whole.
+    // The 40- and 100-gigabit updates refuse module 0, the shadow RAM, as a
+    // module (they write it only whole): there it is not a candidate.
+    const u32 family = ZEL_MAC_TYPE_MODULE(ZelGetMacType(f.handle));
+    const bool shadow_ram_updates = family != kFortyGigabitFamily && family != kHundredGigabitFamily;
     std::vector<u32> candidates(std::begin(kUpdatedModules), std::end(kUpdatedModules));
-    for (u32 module = 1; module < kModuleNumbers; module++)
+    for (u32 module = shadow_ram_updates ? 0 : 1; module < kModuleNumbers; module++)
         candidates.push_back(module);
-    candidates.push_back(0);
+    // A module the family names but cannot read back (its pointer not set
+    // on this flash) is passed by for the next.
+    STATUS_CODE status = ZEL_NOT_IMPLEMENTED;
     for (const u32 module : candidates) {
         u32 size = 0;
         if (!ZelIsFlashModuleSupported(f.handle, module) || ZelGetFlashModuleSize(f.handle, module, &size) != ZEL_SUCCESS ||
@@ -131,9 +136,11 @@ STATUS_CODE ReadModule(SweepFixture &f, std::vector<u8> &bytes)
             continue;
         bytes.assign(kModuleNumberBytes + size, 0);
         memcpy(bytes.data(), &module, kModuleNumberBytes);
-        return ZelReadFlashModule(f.handle, module, 0, bytes.data() + kModuleNumberBytes, size);
+        status = ZelReadFlashModule(f.handle, module, 0, bytes.data() + kModuleNumberBytes, size);
+        if (status == ZEL_SUCCESS)
+            return status;
     }
-    return ZEL_NOT_IMPLEMENTED;
+    return status;
 }
 
 // The gigabit module's MAC loopback: receive control bits 7:6 = 01, set
