@@ -288,13 +288,19 @@ u32 ReadSpace(_ADAPTER_NODE *node, const DORV_REGISTER_SCRIPT_NODE &op, STATUS_C
 }
 
 // A script write: the value written (under the mask, narrowed to the width).
-u32 WriteSpace(_ADAPTER_NODE *node, const DORV_REGISTER_SCRIPT_NODE &op)
+u32 WriteSpace(_ADAPTER_NODE *node, const DORV_REGISTER_SCRIPT_NODE &op, STATUS_CODE *read_status)
 {
     const Space &space = SpaceOf(op.MemoryType);
     const u32 width_mask = space.width >= 32 ? kWholeValue : (1u << space.width) - 1;
     u32 value = op.Value & width_mask;
-    if (op.Mask != kWholeValue)
-        value = _DorvSetBitsWithMask(ReadSpace(node, op), op.Value, op.Mask, space.width);
+    *read_status = ZEL_SUCCESS;
+    if (op.Mask != kWholeValue) {
+        // The bits outside the mask are kept as read: a value that could not
+        // be read is not written back as zeros.
+        value = _DorvSetBitsWithMask(ReadSpace(node, op, read_status), op.Value, op.Mask, space.width);
+        if (*read_status != ZEL_SUCCESS)
+            return value;
+    }
     if (const char *why = Refusal(node, op.Operation, op.MemoryType, op.Address)) {
         ZelMaskedDebugPrint(kScriptFailMask, "Line %d: %s offset 0x%x %s; not written\n", op.LineNumber, space.log_name,
                             op.Address, why);
@@ -414,7 +420,21 @@ STATUS_CODE _DorvTestRegistersFromScriptStructure(_ADAPTER_NODE *node, u32 *addr
             return DORV_REGISTER_TEST_FAILED;
         }
         case DORV_SCRIPT_WRITE: {
-            const u32 written = WriteSpace(node, *op);
+            STATUS_CODE access = ZEL_SUCCESS;
+            const u32 written = WriteSpace(node, *op, &access);
+            if (access != ZEL_SUCCESS) {
+                // A masked write over a register that cannot be read would
+                // put bits never read into it; the run stops there, failed.
+                ZelMaskedDebugPrint(kScriptFailMask, "Line %d: Cannot read %s register 0x%x: %s; not written\n",
+                                    op->LineNumber, space.log_name, op->Address, ZelGetStatusCodeDescription(access));
+                if (address_out)
+                    *address_out = op->Address;
+                if (value_out)
+                    *value_out = 0;
+                if (line_out)
+                    *line_out = op->LineNumber;
+                return DORV_REGISTER_TEST_FAILED;
+            }
             ZelMaskedDebugPrint(kScriptInfoMask, "Line %d: Wrote %s offset 0x%x = 0x%x\n", op->LineNumber, space.log_name,
                                 op->Address, written);
             break;

@@ -148,6 +148,27 @@ TEST_F(DorvScriptTest, ACompareWhoseReadFailsFails)
     EXPECT_NE(DebugText().find("Line 2: Cannot read CSR register 0x5408"), std::string::npos) << DebugText();
 }
 
+// A masked write keeps the bits outside its mask as it read them; when the
+// read fails it writes nothing and the run fails there, instead of clearing
+// those bits and passing on the compare of the masked ones.
+TEST_F(DorvScriptTest, AMaskedWriteWhoseReadFailsFailsAndWritesNothing)
+{
+    const std::string path = Script("write csr 0x5408 0x00001234\n"
+                                    "write csr 0x5408 0x80000000 mask 0x80000000\n"
+                                    "compare csr 0x5408 0x80000000 mask 0x80000000\n");
+    u32 address = 0, value = 0, line = 0;
+    ASSERT_EQ(DorvTestRegistersFromScriptFile(node_, path.c_str(), &address, &value, &line), ZEL_SUCCESS);
+    ASSERT_EQ(Csr(kScratchRegister), 0x80001234u);
+    // Only the masked write's read fails; the compare after it would read.
+    zkt::sim::Current()->Function("01:00.2")->model()->injected_faults().FailRegisters(
+        0, kScratchRegister, kScratchRegister, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(DorvTestRegistersFromScriptFile(node_, path.c_str(), &address, &value, &line), 0xC86B8001u);
+    EXPECT_EQ(address, kScratchRegister);
+    EXPECT_EQ(line, 2u);
+    EXPECT_EQ(Csr(kScratchRegister), 0x1234u) << "the masked write wrote nothing over the bits it could not read";
+    EXPECT_NE(DebugText().find("Line 2: Cannot read CSR register 0x5408"), std::string::npos) << DebugText();
+}
+
 TEST_F(DorvScriptTest, RefusedScriptsRunNothingAndNameTheLine)
 {
     const std::string long_comment = "#" + std::string(260, 'x') + "write csr 0x540C 0x77\n";
