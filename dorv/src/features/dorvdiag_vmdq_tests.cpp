@@ -161,6 +161,13 @@ STATUS_CODE _DorvGenericTestVMDqSupportInHw(_ADAPTER_NODE *node, _DORV_TXRX_PARA
         for (u32 pool = 0; records && pool < pools.Pools; pool++)
             _ZelComputeMacAddress(node->PermanentNetAddress, pool,
                                   node->ThreadContexts[_DorvVmdqExpectedQueue(&pools, pool)].MacAddress);
+        // Without the pools' contexts the receive takes any packet on any
+        // queue, so the pools would pass unjudged: as a buffer that could not
+        // be had, the test ends before its packets.
+        if (contexts && !records) {
+            ZelMaskedDebugPrint(kVmdqTestsLogMask, "Can't allocate the pools' thread contexts for the VMDq test.\n");
+            result = kVmdqTestsAllocationFailed;
+        }
         if (ready == ZEL_SUCCESS) {
             ZelSetTransmitUnit(handle, 1);
             ZelSetReceiveUnit(handle, 1);

@@ -5,6 +5,8 @@
 // for the edge cases and the port's data-path faults for the failures.
 #include <gtest/gtest.h>
 
+#include "sim/core/operation_faults.h"
+
 #include "dorv_queue_tests.h"
 #include "dorv_tests.h"
 #include "function_table.h"
@@ -143,6 +145,35 @@ TEST_F(VmdqTest, FailuresAndRefusals)
     u32 count = 0;
     EXPECT_EQ(_DorvSetupVMDqForTest(node, &count, nullptr, nullptr, nullptr, 1), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(_DorvSetupVMDqForTest(nullptr, &count, nullptr, nullptr, nullptr, 1), 1u);
+}
+
+// The pools' thread contexts hold the address each pool's queue takes; the
+// receive accepts any packet without them, so a test whose contexts could
+// not be had once passed every pool unjudged. Each heap allocation of the
+// test is refused in turn until it is one of the contexts': the test then
+// ends as for a buffer it could not have, before a packet.
+TEST_F(VmdqTest, ContextsThatCannotBeHadEndTheTestBeforeAPacket)
+{
+    using zkt::sim::OperationFaults;
+    bool reached = false;
+    for (u64 nth = 1; nth < 400 && !reached; nth++) {
+        _ADAPTER_NODE *node = Prepared(OpenLoopedPort());
+        const u64 sent = Engine().sent_count();
+        OperationFaults::FailNth(nth, zkt::sim::OperationKind::Heap);
+        STATUS_CODE status = 0;
+        const std::string log = Run(_DorvGenericTestVMDqSupportInHw, node, &status);
+        const bool failed = OperationFaults::Failed();
+        OperationFaults::Stop();
+        ASSERT_TRUE(failed) << "no heap allocation left to refuse";
+        if (Has(log, "Can't allocate the pools' thread contexts for the VMDq test.\n")) {
+            reached = true;
+            EXPECT_EQ(status, 0xC86A0002u) << log;
+            EXPECT_EQ(Engine().sent_count() - sent, 0u);
+            EXPECT_EQ(node->ThreadContexts, nullptr);
+        }
+        TearDown();
+    }
+    EXPECT_TRUE(reached) << "no refused allocation was the contexts'";
 }
 
 TEST_F(VmdqTest, TrafficClassesOnTheirQueues)
