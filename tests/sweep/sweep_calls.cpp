@@ -54,6 +54,16 @@ STATUS_CODE StartToSend(SweepFixture &f)
     return ZelSetTransmitUnit(f.handle, 1);
 }
 
+// A copper port's link comes up an autonegotiation after the open's PHY
+// reset; a call that reads the link as its answer is swept once it is up,
+// as an adapter open for a while has it.
+constexpr u64 kLinkSettles = 2000000000ull;
+STATUS_CODE LinkSettled(SweepFixture &f)
+{
+    f.sim->clock.Advance(kLinkSettles);
+    return ZEL_SUCCESS;
+}
+
 // A call that reads one value of the adapter.
 template <typename T> SweepStep Reads(STATUS_CODE (*call)(ADAPTER_HANDLE, T *))
 {
@@ -223,7 +233,8 @@ const std::vector<SweptCall> &SweptCalls()
              settings.LoopbackMode = 1;
              LINK_STATE state{};
              return ZelResetLink(f.handle, &settings, &state);
-         }},
+         },
+         LinkSettled},
         {"ZelTransmitData",
          [](SweepFixture &f) {
              u8 frame[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02};
