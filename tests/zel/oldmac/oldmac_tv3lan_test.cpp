@@ -3,8 +3,12 @@
 // interconnect settings, forced speed on the MAC-side register, the cable
 // code boundaries, the software/firmware sync that stops an operation it
 // cannot get, NVM writes with their bit fixes on a copy, configuration done
-// and the page read-back switch at initialisation.
+// and the page read-back switch at initialisation, and the SerDes port's
+// extended control word kept for the loopback restore.
 #include "oldmac_test_support.h"
+#include "zel/adapters/module0/kzq6x_loopback.h"
+
+#include <optional>
 
 namespace zkt::test {
 namespace {
@@ -257,6 +261,84 @@ TEST_F(Tv3lanTest, ConfigurationDoneAndPageReadBackAtInitialisation)
         EXPECT_EQ(record().family_data.tv3lan.page_readback, c.readback) << c.status;
         EXPECT_NE(model(Port::Tv3lan).oldmac().Interconnect(9) & 0x0200, 0) << "far-end loopback off";
     }
+}
+
+// The tv3lan on its SerDes keeps the extended control word it read at the
+// open for the restore when a loopback is left. An open that could not read
+// the word kept a 0, and leaving the MAC loopback wrote that 0 over the
+// register (its link mode bits among it). Without a word kept, the restore
+// writes back what the register holds, so both opens end alike.
+class Tv3lanSerdesTest : public TopologyHostTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartHostFromText("function 00:03.0\n"
+                                                  "  ids 0x1e5a 0x1223 0x1e5a 0x0001\n"
+                                                  "  class 0x020000\n"
+                                                  "  interrupt 1 11\n"
+                                                  "  bar 0 mem32 128K\n"
+                                                  "  bar 2 io 32\n"
+                                                  "  capability pm\n"
+                                                  "  capability pcie endpoint speed 1 width 1\n"
+                                                  "  model gigabit\n"
+                                                  "  setting nvm spi16\n"
+                                                  "  setting media serdes\n"
+                                                  "  setting partner autoneg\n"
+                                                  "  setting config-done on\n"
+                                                  "  setting interconnect on\n"
+                                                  "  setting firmware present\n"));
+    }
+    static constexpr INIT_FLAGS kOpenFlags = KZQ6X_FLAG_TXRX | KZQ6X_FLAG_NVM | KZQ6X_FLAG_PHY_RESET;
+    void TearDown() override { StopHost(); }
+    zkt::sim::GigabitModel &port()
+    {
+        return *static_cast<zkt::sim::GigabitModel *>(sim_->Function("00:03.0")->model());
+    }
+};
+
+TEST_F(Tv3lanSerdesTest, LeavingTheMacLoopbackKeepsTheExtendedControlAnOpenCouldNotRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    DEVICE_LOCATION location = {};
+    location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(3, 0);
+    const auto saved_word = [](ADAPTER_HANDLE handle) {
+        const u32 *saved = zel::module0::PrivateOf(_ZelHandleToStructurePtr(handle))->SavedExtendedControl;
+        return saved ? std::optional<u32>(*saved) : std::nullopt;
+    };
+    // In and out of the MAC loopback; the extended control register after.
+    const auto loop_and_leave = [&](ADAPTER_HANDLE handle) {
+        LINK_SETTINGS settings{};
+        EXPECT_EQ(ZelGetLinkSettings(handle, &settings), ZEL_SUCCESS);
+        LINK_STATE state{};
+        settings.LoopbackMode = ZEL_LOOPBACK_MODE_MAC;
+        ZelResetLink(handle, &settings, &state);
+        settings.LoopbackMode = ZEL_LOOPBACK_MODE_NONE;
+        ZelResetLink(handle, &settings, &state);
+        return port().registers().Peek(TAVO_CTRL_EXT);
+    };
+
+    ADAPTER_HANDLE handle = nullptr;
+    ASSERT_EQ(ZelInitializeAdapter(location, nullptr, &handle, kOpenFlags), ZEL_SUCCESS);
+    const std::optional<u32> healthy_word = saved_word(handle);
+    ASSERT_TRUE(healthy_word.has_value());
+    const u32 healthy_end = loop_and_leave(handle);
+    ASSERT_NE(healthy_end, 0u);
+    ZelReleaseAdapter(handle);
+
+    // The open's one read of the register whose loss changes the word kept.
+    int found = 0;
+    for (u32 skip = 0; skip < 64 && !found; skip++) {
+        port().injected_faults().FailRegisters(0, TAVO_CTRL_EXT, TAVO_CTRL_EXT + 3, Access::Read, 1, skip);
+        ASSERT_EQ(ZelInitializeAdapter(location, nullptr, &handle, kOpenFlags), ZEL_SUCCESS);
+        port().injected_faults().Clear();
+        if (saved_word(handle) != healthy_word) {
+            SCOPED_TRACE(skip);
+            found++;
+            EXPECT_EQ(loop_and_leave(handle), healthy_end) << "no 0 written over the register";
+        }
+        ZelReleaseAdapter(handle);
+    }
+    EXPECT_EQ(found, 1);
 }
 
 } // namespace

@@ -381,7 +381,13 @@ STATUS_CODE _ZelKzq6xInitializeAdapter(DEVICE_LOCATION, void *device, ADAPTER_HA
             if (!block->SavedExtendedControl)
                 return ZEL_RESOURCE_ALLOCATION_FAILED;
             memset(block->SavedExtendedControl, 0, 8);
-            *block->SavedExtendedControl = ReadRegister(adapter, TAVO_CTRL_EXT);
+            // A word that could not be read is not kept: the restore would
+            // write its 0 over the register; without one it writes back
+            // what the register then holds.
+            if (ZelReadMacRegister32(adapter, TAVO_CTRL_EXT, block->SavedExtendedControl) != ZEL_SUCCESS) {
+                ZelFreeMemory(block->SavedExtendedControl);
+                block->SavedExtendedControl = nullptr;
+            }
         }
         _ZelKzq6xInitializeOffloadCapabilities(adapter);
         _ZelKzq6xInitOffloadDefaults(adapter);
