@@ -312,6 +312,26 @@ TEST_F(UlvoQueueResourcesTest, QuestionsAndBadNumbers)
     interface->tx_control = saved;
 }
 
+// A queue selected whose ring cannot be had is not enabled without one: the
+// selection answers the allocation's failure (it used to answer the enable's
+// success over a queue with no ring), and the next selection sets it up.
+TEST_F(UlvoQueueResourcesTest, AQueueSelectedWhoseRingCannotBeHadFailsAndStaysOff)
+{
+    Hmc();
+    for (const bool transmit : {true, false}) {
+        SCOPED_TRACE(transmit ? "transmit" : "receive");
+        auto select = [&] { return transmit ? ZelSetCurrentTxQueue(handle_, 9) : ZelSetCurrentRxQueue(handle_, 9); };
+        auto ring = [&] { return transmit ? (void *)Tx(9)->ring : (void *)Rx(9)->ring; };
+        model().injected_faults().RefuseAllocations(1);
+        EXPECT_EQ(select(), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(ring(), nullptr);
+        EXPECT_FALSE(device().Enabled(transmit, 9));
+        ASSERT_EQ(select(), ZEL_SUCCESS);
+        EXPECT_NE(ring(), nullptr);
+        EXPECT_TRUE(device().Enabled(transmit, 9));
+    }
+}
+
 TEST_F(UlvoQueueResourcesTest, AQueueThatCannotGetItsArraysIsLeftFullyFreed)
 {
     // Each host array of a queue refused in turn (96 descriptors, so the

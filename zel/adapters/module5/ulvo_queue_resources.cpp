@@ -557,8 +557,11 @@ STATUS_CODE _ZelUlvoSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
     STATUS_CODE status = ZEL_SUCCESS;
     if (!q->ring) {
         status = _ZelUlvoAllocateTransmitResourcesPerQueue(handle, ULVO_DEFAULT_DESCRIPTORS, queue);
-        if (status == ZEL_SUCCESS)
-            status = _ZelUlvoSetupTransmitStructuresPerQueue(handle, q, queue);
+        // A queue whose ring could not be had is not enabled without one:
+        // the allocation's failure is the answer.
+        if (status != ZEL_SUCCESS)
+            return status;
+        status = _ZelUlvoSetupTransmitStructuresPerQueue(handle, q, queue);
     }
     if (!_ZelUlvoIsQueueEnabled(handle, queue, 1))
         return _ZelUlvoEnableQueue(handle, queue, 1, nullptr);
@@ -575,8 +578,9 @@ STATUS_CODE _ZelUlvoSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
     STATUS_CODE status = ZEL_SUCCESS;
     if (!q->ring) {
         status = _ZelUlvoAllocateReceiveResourcesPerQueue(handle, ULVO_DEFAULT_DESCRIPTORS, queue);
-        if (status == ZEL_SUCCESS)
-            status = _ZelUlvoSetupReceiveStructuresPerQueue(handle, queue);
+        if (status != ZEL_SUCCESS)
+            return status;
+        status = _ZelUlvoSetupReceiveStructuresPerQueue(handle, queue);
     }
     if (!_ZelUlvoIsQueueEnabled(handle, queue, 0))
         return _ZelUlvoEnableQueue(handle, queue, 0, nullptr);
