@@ -87,6 +87,18 @@ SweptCall Test(u32 id, u32 flags)
     return call;
 }
 
+// The flags a test's node opens with: the target's, but for the switch
+// host's flash test, whose node opens in full (flag 0x40000000) as the
+// tool's does: only that opening identifies the switch's flash, and the
+// test's checksum and pointer reads find none on a node opened without it.
+constexpr u32 kSwitchHostFlashTest = 63;
+u32 TestFlags(const LibraryTarget &target, u32 id)
+{
+    if (target.family == "switch-host" && id == kSwitchHostFlashTest)
+        return target.node_flags | 0x40000000u;
+    return target.node_flags;
+}
+
 // The ids of the tests the node lists on the family's function, read
 // through the library on a host of their own (once per family); the first
 // of a pair is the list's status.
@@ -283,7 +295,7 @@ std::vector<SweptCall> LibraryCalls(const LibraryTarget &target)
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
     for (const u32 id : ids)
-        calls.push_back(Test(id, flags));
+        calls.push_back(Test(id, TestFlags(target, id)));
     AddPacketCalls(flags, &calls);
     calls.push_back({"DorvGetSupportedTests",
                      [](SweepFixture &) {
@@ -345,8 +357,10 @@ SweepTarget LibrarySweepTarget(const LibraryTarget &target, const std::string &e
 SweptCall LibraryCallNamed(const LibraryTarget &target, const std::string &name)
 {
     // A test by its id needs no list read first (CI's subset stays quick).
-    if (name.rfind("test ", 0) == 0)
-        return Test((u32)strtoul(name.c_str() + 5, nullptr, 10), target.node_flags);
+    if (name.rfind("test ", 0) == 0) {
+        const u32 id = (u32)strtoul(name.c_str() + 5, nullptr, 10);
+        return Test(id, TestFlags(target, id));
+    }
     for (SweptCall &call : LibraryCalls(target))
         if (call.name == name)
             return call;

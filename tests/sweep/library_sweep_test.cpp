@@ -79,6 +79,18 @@ TEST(SweepLibraryHosts, TheirOwnHostsLetTheirEntriesPassHealthy)
     EXPECT_EQ(LibrarySweepTarget(*forty, "test 55").machine, forty->target.machine);
 }
 
+// The switch host's flash test reads the flash through a node that has
+// identified it, which only an opening in full does: opened as the other
+// entries are, it answered 1 on the healthy host and was never swept.
+TEST(SweepLibraryHosts, TheSwitchHostsFlashTestPassesHealthy)
+{
+    const LibraryTarget *target = LibraryTargetOf("switch-host");
+    ASSERT_NE(target, nullptr);
+    const SweptCall call = LibraryCallNamed(*target, "test 63");
+    ASSERT_TRUE(call.call);
+    EXPECT_EQ(RunUnswept(LibrarySweepTarget(*target, call.name), WholeEntry(call)), 0u);
+}
+
 // A responder's command frame goes out from an adapter started for a test
 // once it has link, on every family: as opened the node has no transmit
 // running, and a frame sent at the start times out before the link is up.

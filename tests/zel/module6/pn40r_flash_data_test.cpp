@@ -342,6 +342,43 @@ TEST_F(Pn40rFlashDataTest, ABlockReadWhoseHeaderOrControlCannotBeReachedFails)
     }
 }
 
+// A single read's word rests on the controller's enable, the header, the
+// control word and the receive register. Any of them lost once answered
+// success with the receive register's old word (the previous transaction's,
+// or one from wherever the chip was last pointed), or with 0: a flash check
+// then judged bytes never read. The failure is the answer, the flash is
+// given back and the next read gives the word.
+TEST_F(Pn40rFlashDataTest, ASingleReadWhoseStepsCannotBeReachedFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    const RegisterFaultAfter cases[] = {
+        {"controller enable", Pn40rFlash::kControl, Access::Write, 0},
+        {"read header", Pn40rFlash::kHeader, Access::Write, 0},
+        {"control word", Pn40rFlash::kControl, Access::Read, 1}, // after the enable's
+        {"received word", Pn40rFlash::kReceive, Access::Read, 0},
+    };
+    constexpr u32 kAt = 0x40;
+    for (const RegisterFaultAfter &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ADAPTER_HANDLE handle = Start();
+        for (u32 i = 0; i < 4; i++)
+            Flash().store().Poke(kAt + i, (u8)(0xA1 + i));
+        // The receive register holds another word from a read before.
+        u8 other = 0;
+        ASSERT_EQ(ZelReadFlash8(handle, 0x10, &other), ZEL_SUCCESS);
+        Model(kPf).injected_faults().FailRegisters(4, c.reg, c.reg, c.access, 1, c.skip);
+        u32 value = 0x5EED;
+        EXPECT_NE(ZelReadFlash32(handle, kAt, &value), ZEL_SUCCESS);
+        EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, c.reg), 0u) << "the fault was not reached";
+        EXPECT_EQ(value, 0x5EEDu) << "no word is handed back";
+        Model(kPf).injected_faults().Clear();
+        ExpectClosed();
+        ASSERT_EQ(ZelReadFlash32(handle, kAt, &value), ZEL_SUCCESS);
+        EXPECT_EQ(value, 0xA4A3A2A1u);
+        TearDown();
+    }
+}
+
 // A region write erases its sectors and programs them page by page; a
 // register access of either that fails is the write's answer: the erase's
 // write enable, its sector command or its status read, the program's write

@@ -254,6 +254,29 @@ TEST_F(Pn40rPackets, AFullRingRequestedSendsOneLessAndRearmsOnTheNextCall)
     EXPECT_EQ(model().rings().sent().back(), packet);
 }
 
+// In pull mode a run goes out on its one tail write. A write the register
+// never took once answered success with every frame still in the ring; its
+// failure is the answer, and the run stays as loaded so the next call
+// without packets sends it.
+TEST_F(Pn40rPackets, ARunWhoseTailWriteFailedIsNotReportedSentAndGoesNextTime)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kTail = PN40R_TX_REG(0, 5) * 4;
+    std::vector<u8> packet = PatternFrame(128, 5);
+    model().injected_faults().FailRegisters(0, kTail, kTail + 3, Access::Write, 1);
+    u32 count = 4;
+    EXPECT_NE(ZelTransmitPackets(handle_, 0, packet.data(), (u32)packet.size(), 128, &count), ZEL_SUCCESS);
+    EXPECT_TRUE(model().rings().sent().empty());
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 5)), 0u);
+    EXPECT_EQ(Tx(0).next, 0u) << "the next index stays at the hardware's tail";
+    count = 4;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, nullptr, 0, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 4u);
+    ASSERT_EQ(model().rings().sent().size(), 4u);
+    EXPECT_EQ(model().rings().sent().back(), packet);
+    EXPECT_EQ(model().reg(PN40R_TX_REG(0, 5)), 4u);
+}
+
 // ---- Single transmits ----
 
 TEST_F(Pn40rPackets, ThreeFreeDescriptorsTakeOnlyADescriptorWithFlagBit6)

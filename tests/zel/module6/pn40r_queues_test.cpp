@@ -150,6 +150,47 @@ TEST_F(Pn40rQueues, AReceiveQueueMadeCurrentIsAllocatedProgrammedAndEnabledOnce)
     EXPECT_EQ(amount, 128u);
 }
 
+// A queue made current whose register set-up was lost once answered
+// success over a ring the hardware was never given, and since only a queue
+// without a ring is set up, every later call left it so. The set-up's
+// failure is the answer, the ring goes back (the queue disabled first when
+// the enable got through), and the next call programs the queue.
+TEST_F(Pn40rQueues, AQueueWhoseSetUpWasLostIsGivenBackAndSetUpNextTime)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *what;
+        u8 transmit;
+        u32 queue;
+        u32 reg;
+        u32 skip;
+    } cases[] = {
+        {"receive ring address", 0, 5, PN40R_RX_REG(5, 0), 0},
+        {"receive tail written after the enable", 0, 6, PN40R_RX_REG(6, 5), 1},
+        {"transmit ring address", 1, 7, PN40R_TX_REG(7, 0), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 queue = c.queue;
+        if (c.transmit)
+            ASSERT_EQ(_ZelPn40rFreeTransmitResourcesPerQueue(handle_, queue), ZEL_SUCCESS);
+        auto make_current = [&] {
+            return c.transmit ? ZelSetCurrentTxQueue(handle_, queue) : ZelSetCurrentRxQueue(handle_, queue);
+        };
+        auto ring = [&] { return c.transmit ? Tx(queue).ring : Rx(queue).ring; };
+        model().injected_faults().FailRegisters(0, c.reg * 4, c.reg * 4 + 3, Access::Write, 1, c.skip);
+        EXPECT_NE(make_current(), ZEL_SUCCESS);
+        EXPECT_EQ(ring(), nullptr);
+        EXPECT_EQ(ZelIsQueueEnabled(handle_, queue, c.transmit), 0);
+        ASSERT_EQ(make_current(), ZEL_SUCCESS);
+        ASSERT_NE(ring(), nullptr);
+        const u64 physical = c.transmit ? Tx(queue).ring_physical : Rx(queue).ring_physical;
+        const u32 base = c.transmit ? PN40R_TX_REG(queue, 0) : PN40R_RX_REG(queue, 0);
+        EXPECT_EQ(model().reg(base), (u32)physical);
+        EXPECT_EQ(ZelIsQueueEnabled(handle_, queue, c.transmit), 1);
+    }
+}
+
 TEST_F(Pn40rQueues, QueueNumbersFrom128AreRefused)
 {
     TX_QUEUE_CONTROL tx = {};

@@ -155,21 +155,26 @@ STATUS_CODE _ZelPn40rReadFlash(ADAPTER_HANDLE handle, u32 address, u32 *value, u
     Ownership owner(handle, false, false, __func__);
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
-    _ZelPn40rEnableSpiController(handle);
+    // The value rests on the controller being enabled, the header going
+    // out, the control word it runs on, the transaction and the receive
+    // register: a step among them that failed would hand back a word the
+    // chip never sent for this address (the previous transaction's, or one
+    // from wherever the chip was last pointed), so its failure is the
+    // answer. The closing steps (end, disable, release) come after the word
+    // is in and are made whatever happened.
+    FlashSteps steps(handle);
+    steps.Fail(_ZelPn40rEnableSpiController(handle));
     ZEL_FLASH_INFORMATION &flash = Pn40rFlashDataFlashOf(handle);
     address = ChipAddress(handle, address);
-    ZelWriteMacRegister32(handle, PN40R_SPI_HEADER, (u32)flash.ChipInformation.ReadCommand << 24 | (address & 0xFFFFFF));
-    // A transaction the controller never finished read nothing: its
-    // time-out is the answer, not the receive register's old word.
-    const STATUS_CODE shifted =
-        _ZelPn40rSetSpiControlRegister(handle, Base(handle, PN40R_SPI_ENABLE) | 0x6800 | LengthBits(width));
+    steps.Write(PN40R_SPI_HEADER, (u32)flash.ChipInformation.ReadCommand << 24 | (address & 0xFFFFFF));
+    steps.Run(steps.Base(PN40R_SPI_ENABLE) | 0x6800 | LengthBits(width));
     u32 received = 0;
-    if (ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received) != ZEL_SUCCESS)
-        received = 0;
+    if (steps.ok())
+        steps.Fail(ZelReadMacRegister32(handle, PN40R_SPI_RECEIVE, &received));
     _ZelPn40rSetSpiControlRegister(handle, Base(handle) | PN40R_SPI_END);
     _ZelPn40rDisableSpiController(handle);
-    if (shifted != ZEL_SUCCESS)
-        return shifted;
+    if (!steps.ok())
+        return steps.status();
     *value = width == 0 ? (received & 0xFF) : width == 1 ? Swap16(received & 0xFFFF) : Swap32(received);
     return ZEL_SUCCESS;
 }

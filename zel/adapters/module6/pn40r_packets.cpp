@@ -373,8 +373,23 @@ STATUS_CODE _ZelPn40rTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
         }
         slot = Next(slot, q->count);
     }
-    if (!push)
-        ZelWriteMacRegister32(handle, q->tail_register, slot);
+    // In pull mode the tail write is what sends the run: one the register
+    // never took leaves every frame in the ring, so its failure is the
+    // answer. The run goes back to how the load left it (marked done, the
+    // next index at the tail the hardware has), so that the next call
+    // sends it again rather than load over descriptors armed behind the
+    // tail.
+    if (!push) {
+        const STATUS_CODE status = ZelWriteMacRegister32(handle, q->tail_register, slot);
+        if (status != ZEL_SUCCESS) {
+            for (u32 k = 0, back = q->next; k < run; k++, back = Next(back, q->count)) {
+                ZEL_DESCRIPTOR image = FetchTx(q, back);
+                SetFlags(image, Flags(image) | PN40R_TX_DONE);
+                StoreTx(q, back, &image);
+            }
+            return status;
+        }
+    }
     q->next = slot;
     return pushed;
 }

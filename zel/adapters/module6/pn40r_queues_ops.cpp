@@ -51,6 +51,25 @@ STATUS_CODE DisableAllQueues(ADAPTER_HANDLE handle, u8 transmit)
     return first;
 }
 
+// A queue made current gets its ring and then its registers. A set-up
+// whose register accesses failed leaves a ring the hardware was never
+// given; kept, it would never be set up again, as only a queue without a
+// ring is. Once disabled it is freed, so that the next call starts over,
+// and the set-up's failure is the answer. (A queue that cannot be disabled
+// keeps its ring: the hardware may still fetch from it.)
+STATUS_CODE SetUpOrGiveBack(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
+{
+    const STATUS_CODE status = transmit ? _ZelPn40rSetupTransmitStructuresPerQueue(handle, queue)
+                                        : _ZelPn40rSetupReceiveStructuresPerQueue(handle, queue);
+    if (status != ZEL_SUCCESS && _ZelPn40rDisableQueue(handle, queue, transmit) == ZEL_SUCCESS) {
+        if (transmit)
+            _ZelPn40rFreeTransmitResourcesPerQueue(handle, queue);
+        else
+            _ZelPn40rFreeReceiveResourcesPerQueue(handle, queue);
+    }
+    return status;
+}
+
 const char *MethodName(u32 method)
 {
     switch (method) {
@@ -103,7 +122,7 @@ STATUS_CODE _ZelPn40rSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
     if (!q->ring) {
         status = _ZelPn40rAllocateTransmitResourcesPerQueue(handle, PN40R_DEFAULT_AMOUNT, queue);
         if (status == ZEL_SUCCESS)
-            _ZelPn40rSetupTransmitStructuresPerQueue(handle, queue);
+            status = SetUpOrGiveBack(handle, queue, 1);
     }
     // A queue without a ring is not enabled: the hardware would fetch from
     // whatever its ring registers last held.
@@ -123,7 +142,7 @@ STATUS_CODE _ZelPn40rSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
     if (!q->ring) {
         status = _ZelPn40rAllocateReceiveResourcesPerQueue(handle, PN40R_DEFAULT_AMOUNT, queue);
         if (status == ZEL_SUCCESS)
-            _ZelPn40rSetupReceiveStructuresPerQueue(handle, queue);
+            status = SetUpOrGiveBack(handle, queue, 0);
     }
     if (q->ring && !ZelIsQueueEnabled(handle, queue, 0))
         ZelWriteMacRegister32(handle, PN40R_RX_REG(queue, 6), Pn40rQueuesOpsRead(handle, PN40R_RX_REG(queue, 6)) | PN40R_RX_ENABLE);
