@@ -141,6 +141,25 @@ TEST_F(PowerFeaturesTest, EeeDefaultsAndSupport)
     EXPECT_EQ(CopperReg(kEeeControl) & 0x70000u, 0u);
 }
 
+// EEE support changes the advertisement (0x0E38) and control words as read.
+// A read of either that failed set or cleared the EEE bits over 0 and wrote
+// that back, clearing every other bit of the word. Nothing is written over
+// a word that could not be read.
+TEST_F(PowerFeaturesTest, EeeSupportWritesNothingOverAWordItCouldNotRead)
+{
+    constexpr u32 kEeeAdvertisement = 0x0E38;
+    for (const u32 reg : {kEeeAdvertisement, kEeeControl}) {
+        SCOPED_TRACE(reg);
+        copper_model().registers().Poke(kEeeAdvertisement, 0x3u);
+        copper_model().registers().Poke(kEeeControl, 0x1u);
+        copper_model().injected_faults().FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read, 1);
+        ZelSetEeeSupport(copper_, 1);
+        copper_model().injected_faults().Clear();
+        EXPECT_EQ(CopperReg(kEeeAdvertisement), 0x3u);
+        EXPECT_EQ(CopperReg(kEeeControl) & 0x1FFFFFFFu, 0x1u);
+    }
+}
+
 TEST_F(PowerFeaturesTest, PacketBufferEccBit)
 {
     const struct {
