@@ -210,8 +210,10 @@ STATUS_CODE _DorvGenericTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_
         return dorv::StopRequested(stop) ? ZEL_SUCCESS : DORV_NO_LINK;
     }
     const bool verify = p.VerifyReceiveData == 1;
-    PacketBuffer transmit, receive(verify), expected(verify);
-    if (!transmit || (verify && (!receive || !expected)))
+    // Without verification the frames are taken into a buffer of their own:
+    // without one they would stay on the ring while the count went on.
+    PacketBuffer transmit, receive(verify), expected(verify), discard(!verify);
+    if (!transmit || (verify ? !receive || !expected : !discard))
         return ZEL_NOT_ENOUGH_SPACE;
     const u32 length = _DorvBuildPacket(node, parameters, destination, data_length, data, transmit.get());
     if (verify)
@@ -244,7 +246,6 @@ STATUS_CODE _DorvGenericTransmitAndReceiveSamePacket(_ADAPTER_NODE *node, _DORV_
     u64 remaining = p.PacketsToSend;
     STATUS_CODE last = ZEL_SUCCESS;
     bool received = false;
-    PacketBuffer discard(!verify);
     while (!dorv::StopRequested(stop)) {
         if (rotating)
             _DorvSetTxRxQueue(node, parameters, 1);

@@ -1,7 +1,8 @@
 // The Energy Efficient Ethernet test: the link must be in low-power idle
 // before traffic, leave it while traffic runs (watched from the progress
-// callback every 250 ms, for at most 30 s) and be back in it afterwards. The
-// EEE support state found at the start is put back on every path.
+// callback every 250 ms, for at most 30 s) and be back in it afterwards;
+// traffic that failed is the answer. The EEE support state found at the start
+// is put back on every path once it could be read.
 #include "dorv_power_tests.h"
 #include "dorv_internal.h"
 #include "dorv_link.h"
@@ -18,20 +19,36 @@ constexpr u32 kCallbackMs = 250;
 constexpr u64 kLongestTrafficMs = 30000;
 constexpr u32 kLpiState = 7, kForcedAutoneg = 5;
 
-bool SupportOn(ADAPTER_HANDLE handle)
+// Whether EEE support is on (all three of its bits); a bit that cannot be
+// read is the answer, with no state.
+STATUS_CODE ReadSupport(ADAPTER_HANDLE handle, bool *on)
 {
+    *on = true;
     for (u32 parameter = 1; parameter <= 3; parameter++) {
         u32 value = 0;
-        if (ZelGetEeeParameter(handle, parameter, &value) != ZEL_SUCCESS || value == 0)
-            return false;
+        if (const STATUS_CODE read = ZelGetEeeParameter(handle, parameter, &value); read != ZEL_SUCCESS)
+            return read;
+        if (value == 0)
+            *on = false;
     }
+    return ZEL_SUCCESS;
+}
+
+// The low-power-idle state; false with a read that failed.
+bool ReadLowPowerIdle(ADAPTER_HANDLE handle, bool *idle)
+{
+    u32 state = 0;
+    if (ZelGetEeeParameter(handle, kLpiState, &state) != ZEL_SUCCESS)
+        return false;
+    *idle = state != 0;
     return true;
 }
 
+// In low-power idle, a state that cannot be read counting as not in it.
 bool InLowPowerIdle(ADAPTER_HANDLE handle)
 {
-    u32 state = 0;
-    return ZelGetEeeParameter(handle, kLpiState, &state) == ZEL_SUCCESS && state != 0;
+    bool idle = false;
+    return ReadLowPowerIdle(handle, &idle) && idle;
 }
 
 } // namespace
@@ -51,7 +68,10 @@ void _DorvEeeTestCallback(void *context)
         record->StopRequested = 1;
     }
     // Traffic takes the link out of low-power idle: that is what was awaited.
-    if (!InLowPowerIdle(record->Node->AdapterHandle)) {
+    // A state that cannot be read is not that: the traffic goes on and the
+    // next interval reads again.
+    bool idle = true;
+    if (ReadLowPowerIdle(record->Node->AdapterHandle, &idle) && !idle) {
         dorv::StoreStopWord(record->Stop, 1);
         record->StopRequested = 1;
     }
@@ -63,7 +83,13 @@ STATUS_CODE _DorvGenericTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *link_setting
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Running the EEE Test\n");
-    const bool support_was_on = SupportOn(handle);
+    // The support state found is put back at the end: one that cannot be
+    // read would be put back as off. The test ends before it changes anything.
+    bool support_was_on = false;
+    if (const STATUS_CODE read = ReadSupport(handle, &support_was_on); read != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Error, the EEE support state cannot be read.\n");
+        return read;
+    }
     ZelResetAdapter(handle);
     LINK_SETTINGS own = {};
     LINK_SETTINGS *settings = link_settings;
@@ -108,7 +134,16 @@ STATUS_CODE _DorvGenericTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *link_setting
         traffic.PacketsToSend = 0xFFFFFFFFull;
         traffic.PacketFormat = 0xFFFFFFFFFF020000ull;
         traffic.DontResetAdapter = 1;
-        DorvTestTransmitAndReceive(node, settings, nullptr, 0, nullptr, stop, traffic);
+        // Traffic that failed never took the link out of idle: a test passed
+        // over it would have seen idle before and after and nothing between.
+        // Its failure is the answer when nothing failed before it.
+        const STATUS_CODE traffic_status =
+            DorvTestTransmitAndReceive(node, settings, nullptr, 0, nullptr, stop, traffic);
+        if (traffic_status != ZEL_SUCCESS && result == ZEL_SUCCESS) {
+            result = traffic_status;
+            ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Error, the traffic failed. Status code %d.\n",
+                                (int)traffic_status);
+        }
         if (record.StopRequested)
             dorv::StoreStopWord(stop, 0);
         ZelDelayMicroseconds(500);

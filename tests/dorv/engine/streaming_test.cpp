@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/core/heap_shortage.h"
 #include "traffic_test_support.h"
 #include "zel_offload_calls.h"
 
@@ -204,6 +205,31 @@ TEST_F(StreamingTest, OneLoopRingTransmitAndReceive)
     p.IgnoreLinkStatus = 1;
     EXPECT_EQ(_DorvGenericTransmitAndReceiveSamePacket(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
               DORV_SENDER_TEST_FAILED);
+}
+
+// Without verification the ring loop takes each frame into a buffer of its
+// own. One it could not have left every frame on the receive ring, and the
+// loop still counted its sends to the end and answered success: it is no
+// memory, before any frame is sent.
+TEST_F(StreamingTest, ARingLoopWithoutItsReceiveBufferSendsNothing)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    _DORV_TXRX_PARAMETERS p = LockStepParameters(300);
+    p.VerifyReceiveData = 0;
+    StartLooped(node, &p);
+    node->DiagsStats = {};
+    _DORV_EVENT stop = 0;
+    {
+        // The frame to send is the loop's first buffer, the receive buffer its second.
+        zkt::sim::HeapShortage shortage(DORV_PACKET_BUFFER_BYTES, 1);
+        EXPECT_EQ(_DorvGenericTransmitAndReceiveSamePacket(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
+                  ZEL_NOT_ENOUGH_SPACE);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_EQ(node->DiagsStats.PacketsSent, 0u);
+    EXPECT_EQ(_DorvGenericTransmitAndReceiveSamePacket(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
+              ZEL_SUCCESS);
+    EXPECT_EQ(node->DiagsStats.PacketsSent, 300u);
 }
 
 // Stops a loop once the node counted three good frames.

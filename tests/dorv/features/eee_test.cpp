@@ -9,6 +9,7 @@
 #include "dorv_traffic.h"
 #include "traffic_test_support.h"
 #include "zel_link_calls.h"
+#include "sim/core/faults.h"
 
 namespace zkt::test {
 namespace {
@@ -105,6 +106,38 @@ TEST_F(EeeTest, CallbackStopsTrafficOnLeavingIdleOrAfterThirtySeconds)
         EXPECT_EQ(record.StopRequested, row.stop);
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(record.ElapsedMs, 250ull * row.calls);
+        TearDown();
+    }
+}
+
+// Two failures the test passed over. The support state noted first could
+// not be read: it counted as off, and the test put support back off on a
+// port where it had been on. The traffic could not be loaded (every read of
+// the transmit tail failing): the link rested in idle before and after with
+// nothing between, and the test passed without having seen it leave idle.
+// The first now ends the test before it changes anything, the second is
+// the test's answer; either way the support found is left on.
+TEST_F(EeeTest, ASupportStateOrTrafficThatFailsIsTheAnswer)
+{
+    using zkt::sim::Faults;
+    const struct {
+        const char *name;
+        u32 reg, count;
+    } rows[] = {{"the support state's read", 0x0E30 /* EEE control */, 1},
+                {"the traffic's tail reads", 0x3818, Faults::kEvery}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenPort();
+        ZelSetEeeSupport(node->AdapterHandle, 1);
+        ASSERT_TRUE(SupportOn(node));
+        Faults &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+        faults.FailRegisters(0, row.reg, row.reg + 3, Faults::Access::Read, row.count);
+        _DORV_EVENT stop = 0;
+        const STATUS_CODE status = _DorvGenericTestEee(node, nullptr, &stop);
+        faults.Clear();
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_NE(status, 0xC86B8022u) << "not a missing idle state";
+        EXPECT_TRUE(SupportOn(node));
         TearDown();
     }
 }

@@ -83,6 +83,49 @@ TEST_F(PowerFeaturesTest, EeeParametersMapToTheirRegisterBits)
     }
 }
 
+// An EEE parameter is read out of, and set into, its registers as read. A
+// read that failed gave 0: the get answered a low-power-idle state or a
+// setting of 0 the device did not have, and the set wrote the parameter over
+// zeros, clearing every other parameter of both registers; a lost write
+// answered success. Each failure is the answer, and nothing is written over
+// a register that could not be read.
+TEST_F(PowerFeaturesTest, AnEeeRegisterThatCannotBeReadOrWrittenIsTheAnswer)
+{
+    using zkt::sim::Faults;
+    const struct {
+        const char *access;
+        u32 reg;
+        Faults::Access kind;
+        bool set;
+    } cases[] = {{"get, control read", kEeeControl, Faults::Access::Read, false},
+                 {"get, set-up read", kEeeSetup, Faults::Access::Read, false},
+                 {"set, control read", kEeeControl, Faults::Access::Read, true},
+                 {"set, set-up read", kEeeSetup, Faults::Access::Read, true},
+                 {"set, control write", kEeeControl, Faults::Access::Write, true},
+                 {"set, set-up write", kEeeSetup, Faults::Access::Write, true}};
+    constexpr u32 kControl = 0x70000u, kSetup = 0x0C00FF3Cu;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.access);
+        copper_model().registers().Poke(kEeeControl, kControl);
+        copper_model().registers().Poke(kEeeSetup, kSetup);
+        copper_model().power().SetEeeState(0x4); // in low-power idle: bit 31
+        copper_model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.kind, 1);
+        u32 value = 0x55;
+        // Parameter 7 (the idle state) lives in the control register, 10 in the set-up one.
+        const u32 parameter = c.reg == kEeeControl ? 7 : 10;
+        const STATUS_CODE status = c.set ? ZelSetEeeParameter(copper_, 11, 5)
+                                         : ZelGetEeeParameter(copper_, parameter, &value);
+        copper_model().injected_faults().Clear();
+        EXPECT_NE(status, ZEL_SUCCESS);
+        if (!c.set) {
+            EXPECT_EQ(value, 0x55u) << "no value";
+        } else if (c.kind == Faults::Access::Read) {
+            EXPECT_EQ(CopperReg(kEeeControl) & 0x1FFFFFFFu, kControl) << "the state bits aside";
+            EXPECT_EQ(CopperReg(kEeeSetup), kSetup) << "nothing written over what was not read";
+        }
+    }
+}
+
 TEST_F(PowerFeaturesTest, EeeDefaultsAndSupport)
 {
     copper_model().registers().Poke(kEeeSetup, 0xFFFFFFFFu);
@@ -96,6 +139,25 @@ TEST_F(PowerFeaturesTest, EeeDefaultsAndSupport)
     ASSERT_EQ(ZelSetEeeSupport(copper_, 0), ZEL_SUCCESS);
     EXPECT_EQ(CopperReg(0x0E38) & 0xCu, 0u);
     EXPECT_EQ(CopperReg(kEeeControl) & 0x70000u, 0u);
+}
+
+// EEE support changes the advertisement (0x0E38) and control words as read.
+// A read of either that failed set or cleared the EEE bits over 0 and wrote
+// that back, clearing every other bit of the word. Nothing is written over
+// a word that could not be read.
+TEST_F(PowerFeaturesTest, EeeSupportWritesNothingOverAWordItCouldNotRead)
+{
+    constexpr u32 kEeeAdvertisement = 0x0E38;
+    for (const u32 reg : {kEeeAdvertisement, kEeeControl}) {
+        SCOPED_TRACE(reg);
+        copper_model().registers().Poke(kEeeAdvertisement, 0x3u);
+        copper_model().registers().Poke(kEeeControl, 0x1u);
+        copper_model().injected_faults().FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read, 1);
+        ZelSetEeeSupport(copper_, 1);
+        copper_model().injected_faults().Clear();
+        EXPECT_EQ(CopperReg(kEeeAdvertisement), 0x3u);
+        EXPECT_EQ(CopperReg(kEeeControl) & 0x1FFFFFFFu, 0x1u);
+    }
 }
 
 TEST_F(PowerFeaturesTest, PacketBufferEccBit)

@@ -634,6 +634,64 @@ TEST_F(GbeAdapterTest, ABlastWhoseTailWriteFailedAnswersTheFailure)
     Release();
 }
 
+// Starts the open adapter with its transmitter on (this start leaves it
+// off: its enable bit 1 is set here) and sends `frames` small frames, so
+// that the device's head and tail are past 0.
+void StartAndSendFrames(ADAPTER_HANDLE handle, int frames)
+{
+    ASSERT_EQ(ZelStartAdapter(handle), ZEL_SUCCESS);
+    u32 tctl = 0;
+    ASSERT_EQ(ZelReadMacRegister32(handle, TAVO_TCTL, &tctl), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteMacRegister32(handle, TAVO_TCTL, tctl | 0x2u), ZEL_SUCCESS);
+    u8 frame[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02};
+    for (int i = 0; i < frames; i++)
+        ASSERT_EQ(ZelTransmitData(handle, frame, sizeof(frame), nullptr), ZEL_SUCCESS);
+}
+
+// A preload writes its descriptors from the device's tail on, and a blast
+// arms them from there. A tail read that failed gave 0: the preload wrote
+// its descriptors over the ring's first ones (frames the device may still
+// be sending) and the blast armed descriptors no preload wrote and moved
+// the tail past them, both answering success. The read's failure is the
+// answer, and the ring and the device's tail are left as they were.
+TEST_F(GbeAdapterTest, APreloadOrBlastWhoseTailCannotBeReadTouchesNothing)
+{
+    constexpr u32 kTail = 0x3818;
+    const struct {
+        const char *call;
+        bool preload;
+    } cases[] = {{"the preload", true}, {"the blast", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(StartAndSendFrames(handle_, 3));
+        std::vector<u8> packets(2 * 64, 0x5A);
+        u32 count = 2;
+        if (!c.preload)
+            ASSERT_EQ(ZelLoadPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+        const u32 tail_before = regs().Peek(kTail);
+        ASSERT_NE(tail_before, 0u);
+        const void *ring = PrivateOf(&adapter())->TxQueues[0].Ring;
+        const auto first_descriptors = [ring] {
+            std::vector<u8> bytes(4 * 16);
+            ZelKtoUMemcpy(bytes.data(), ring, bytes.size());
+            return bytes;
+        };
+        const std::vector<u8> first = first_descriptors();
+        // The free count reads the tail once before the call's own read.
+        model().injected_faults().FailRegisters(0, kTail, kTail + 3, zkt::sim::Faults::Access::Read, 1, 1);
+        count = 2;
+        const STATUS_CODE status =
+            c.preload ? ZelLoadPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count)
+                      : ZelTransmitPackets(handle_, 0, nullptr, 0, 0, &count);
+        model().injected_faults().Clear();
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(kTail), tail_before);
+        EXPECT_EQ(first_descriptors(), first) << "the ring's first descriptors are as they were";
+        Release();
+    }
+}
+
 // The free count of a ring comes from its head and tail registers. A read
 // of either that failed gave 0: with the ring nearly full of frames the
 // device had not sent, that counted the ring empty, and the next frame went
@@ -651,15 +709,8 @@ TEST_F(GbeAdapterTest, ATransmitWhoseRingCountCannotBeReadIsRefused)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.register_read);
         ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
-        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
-        // A few frames go out first, so the device's head is past 0 (this
-        // start leaves the transmitter off: its enable bit 1 is set here).
-        u32 tctl = 0;
-        ASSERT_EQ(ZelReadMacRegister32(handle_, TAVO_TCTL, &tctl), ZEL_SUCCESS);
-        ASSERT_EQ(ZelWriteMacRegister32(handle_, TAVO_TCTL, tctl | 0x2u), ZEL_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(StartAndSendFrames(handle_, 5));
         u8 frame[64] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02};
-        for (int i = 0; i < 5; i++)
-            ASSERT_EQ(ZelTransmitData(handle_, frame, sizeof(frame), nullptr), ZEL_SUCCESS);
         u32 head = 0;
         ASSERT_EQ(ZelReadMacRegister32(handle_, 0x3810, &head), ZEL_SUCCESS);
         ASSERT_NE(head, 0u);

@@ -43,7 +43,7 @@ u32 FieldMask(const EeeField &field)
     return field.width >= 32 ? 0xFFFFFFFFu : ((1u << field.width) - 1u) << field.shift;
 }
 
-// The three EEE registers as read now (the extra one on code 70 only).
+// The three EEE registers (the extra one on code 70 only).
 struct EeeRegisters {
     u32 control = 0;
     u32 setup = 0;
@@ -51,14 +51,16 @@ struct EeeRegisters {
     u32 &Of(u32 reg) { return reg == KZQ6X_EEE_CONTROL ? control : reg == KZQ6X_EEE_SETUP ? setup : extra; }
 };
 
-EeeRegisters ReadEee(ADAPTER_STRUCTURE *adapter)
+// The three EEE registers as read now (the extra one on code 70 only); the
+// first read that failed is the answer, and its register is no value.
+STATUS_CODE ReadEee(ADAPTER_STRUCTURE *adapter, EeeRegisters *regs)
 {
-    EeeRegisters regs;
-    regs.control = ReadRegister(adapter, KZQ6X_EEE_CONTROL);
-    regs.setup = ReadRegister(adapter, KZQ6X_EEE_SETUP);
-    if (CodeOf(adapter) == 70)
-        regs.extra = ReadRegister(adapter, KZQ6X_EEE_EXTRA);
-    return regs;
+    STATUS_CODE status = ZelReadMacRegister32(adapter, KZQ6X_EEE_CONTROL, &regs->control);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadMacRegister32(adapter, KZQ6X_EEE_SETUP, &regs->setup);
+    if (status == ZEL_SUCCESS && CodeOf(adapter) == 70)
+        status = ZelReadMacRegister32(adapter, KZQ6X_EEE_EXTRA, &regs->extra);
+    return status;
 }
 
 bool TogglesLed(ADAPTER_STRUCTURE *adapter, u32 code)
@@ -114,7 +116,11 @@ STATUS_CODE _ZelKzq6xGetEeeParameter(ADAPTER_HANDLE handle, u32 parameter, u32 *
     const EeeField *field = EeeParameterField(parameter);
     if (!field || !value)
         return ZEL_INVALID_PARAMETER;
-    EeeRegisters regs = ReadEee(adapter);
+    // A register that cannot be read gives no value: its 0 would read as a
+    // state or setting the device does not have.
+    EeeRegisters regs;
+    if (const STATUS_CODE read = ReadEee(adapter, &regs); read != ZEL_SUCCESS)
+        return read;
     *value = (regs.Of(field->reg) & FieldMask(*field)) >> field->shift;
     return ZEL_SUCCESS;
 }
@@ -127,15 +133,21 @@ STATUS_CODE _ZelKzq6xSetEeeParameter(ADAPTER_HANDLE handle, u32 parameter, u32 v
     const EeeField *field = EeeParameterField(parameter);
     if (!field || !field->settable)
         return ZEL_INVALID_PARAMETER;
-    EeeRegisters regs = ReadEee(adapter);
+    // The parameter's bits are replaced in the registers as read: a register
+    // that cannot be read is not written back as the bits of 0, and a write
+    // that does not reach the device is the answer.
+    EeeRegisters regs;
+    if (const STATUS_CODE read = ReadEee(adapter, &regs); read != ZEL_SUCCESS)
+        return read;
     u32 &reg = regs.Of(field->reg);
     reg = (reg & ~FieldMask(*field)) | ((value << field->shift) & FieldMask(*field));
-    WriteRegister(adapter, KZQ6X_EEE_SETUP, regs.setup);
-    WriteRegister(adapter, KZQ6X_EEE_CONTROL, regs.control);
+    STATUS_CODE status = WriteRegister(adapter, KZQ6X_EEE_SETUP, regs.setup);
+    if (status == ZEL_SUCCESS)
+        status = WriteRegister(adapter, KZQ6X_EEE_CONTROL, regs.control);
     // Parameter 17 lives in a register of its own: written when it is the one set.
-    if (field->reg == KZQ6X_EEE_EXTRA && CodeOf(adapter) == 70)
-        WriteRegister(adapter, KZQ6X_EEE_EXTRA, regs.extra);
-    return ZEL_SUCCESS;
+    if (status == ZEL_SUCCESS && field->reg == KZQ6X_EEE_EXTRA && CodeOf(adapter) == 70)
+        status = WriteRegister(adapter, KZQ6X_EEE_EXTRA, regs.extra);
+    return status;
 }
 
 STATUS_CODE _ZelKzq6xSetEeeParametersDefaults(ADAPTER_HANDLE handle)

@@ -336,6 +336,16 @@ STATUS_CODE _ZelKzq6xLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
     _ZelGetTransmitResourceCountOnQueue(handle, queue, &free);
     if (free == 0)
         return ZEL_RESOURCE_UNAVAILABLE;
+    // The descriptors are written from the device's tail on. A tail that
+    // cannot be read is no position: its 0 would write them over the ones
+    // at the ring's start, which the device may still be sending, and the
+    // blast would then arm descriptors this load never wrote. Its failure
+    // is the answer, before any pool entry is taken.
+    u32 t = 0;
+    if (const STATUS_CODE read = ZelReadMacRegister32(adapter, control->TailRegister, &t); read != ZEL_SUCCESS)
+        return read;
+    if (t >= control->DescriptorCount)
+        t = control->NextToUse;
     std::vector<u32> entries;
     entries.reserve(p);
     const u32 wanted = *count == 0xFFFFFFFFu ? control->DescriptorCount : (*count < free ? *count : free);
@@ -362,9 +372,6 @@ STATUS_CODE _ZelKzq6xLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets
     ZEL_DESCRIPTOR templ = {};
     templ.Dword[2] = packet_size | (control->DescriptorType == 1 ? 0x2B300000u : 0x0B000000u);
     templ.Dword[3] = kDone;
-    u32 t = ReadRegister(adapter, control->TailRegister);
-    if (t >= control->DescriptorCount)
-        t = control->NextToUse;
     const u32 uses = wanted < control->DescriptorCount ? wanted : control->DescriptorCount;
     for (u32 k = 0; k < uses; k++) {
         const u32 j = k % p;
@@ -415,7 +422,11 @@ STATUS_CODE _ZelKzq6xTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *pac
     }
     if (n >= control->DescriptorCount)
         n = control->DescriptorCount - 1;
-    u32 t = ReadRegister(adapter, control->TailRegister);
+    // A tail that cannot be read is no position to arm from: its 0 would arm
+    // descriptors no load wrote and hand them to the device.
+    u32 t = 0;
+    if (const STATUS_CODE read = ZelReadMacRegister32(adapter, control->TailRegister, &t); read != ZEL_SUCCESS)
+        return read;
     if (t >= control->DescriptorCount) {
         ZelMaskedDebugPrint(kLoop, "Tail value is incorrect (out of the Tx descriptor count range), Index = %d\n",
                             (int)t);

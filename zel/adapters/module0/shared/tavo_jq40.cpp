@@ -151,7 +151,16 @@ s32 CommitThroughEecd(tavo_hw *hw, const char *routine)
 {
     s32 status = PollFlashUpdateDone(hw);
     if (status == TAVO_OK) {
-        tavo_write_reg(hw, TAVO_EECD, tavo_read_reg(hw, TAVO_EECD) | TAVO_EECD_FLUPD);
+        // The update bit is set over the control word as read. A word that
+        // could not be read is not written back as the bits of 0, and a
+        // request that never reached the device would find the done bit of
+        // the last update still set and pass for a commit: neither commits.
+        u32 control = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_EECD, &control) ||
+            !tavo_write_reg_checked(hw, TAVO_EECD, control | TAVO_EECD_FLUPD)) {
+            TAVO_DEBUGOUT_AS(routine, "%s: Flash update could not be requested\n");
+            return TAVO_E_NVM;
+        }
         status = PollFlashUpdateDone(hw);
     }
     if (status == TAVO_OK)

@@ -286,8 +286,13 @@ s32 tavo_set_eee_jq80(tavo_hw *hw, bool adv1g, bool adv100m)
     TAVO_DEBUGFUNC();
     if (hw->mac.type < tavo_jq80 || hw->phy.media_type != tavo_media_type_copper)
         return TAVO_OK;
-    u32 ipcnfg = tavo_read_reg(hw, TAVO_ZV15_EEE_ADV);
-    u32 eeer = tavo_read_reg(hw, TAVO_ZV15_EEE_CTL);
+    // The advertisement and control words are changed as read: one that
+    // cannot be read is not written back as the bits of 0.
+    u32 ipcnfg = 0, eeer = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_ZV15_EEE_ADV, &ipcnfg) || !tavo_read_reg_checked(hw, TAVO_ZV15_EEE_CTL, &eeer)) {
+        TAVO_DEBUGOUT("%s: EEE registers cannot be read, nothing changed\n");
+        return TAVO_E_CONFIG;
+    }
     if (!hw->family_data.zv15.eee_disable) {
         const u32 eee_status = tavo_read_reg(hw, TAVO_ZV15_EEE_STATUS);
         ipcnfg = adv1g ? ipcnfg | 0x8u : ipcnfg & ~0x8u;
