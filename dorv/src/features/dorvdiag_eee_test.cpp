@@ -1,7 +1,8 @@
 // The Energy Efficient Ethernet test: the link must be in low-power idle
 // before traffic, leave it while traffic runs (watched from the progress
-// callback every 250 ms, for at most 30 s) and be back in it afterwards. The
-// EEE support state found at the start is put back on every path.
+// callback every 250 ms, for at most 30 s) and be back in it afterwards; traffic
+// that fails to run fails the test. The EEE support state found at the start
+// is put back on every path.
 #include "dorv_power_tests.h"
 #include "dorv_internal.h"
 #include "dorv_link.h"
@@ -108,7 +109,16 @@ STATUS_CODE _DorvGenericTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *link_setting
         traffic.PacketsToSend = 0xFFFFFFFFull;
         traffic.PacketFormat = 0xFFFFFFFFFF020000ull;
         traffic.DontResetAdapter = 1;
-        DorvTestTransmitAndReceive(node, settings, nullptr, 0, nullptr, stop, traffic);
+        // Traffic that could not run (no buffer, a ring not loaded, a
+        // transmit the device never got) never took the link out of idle:
+        // its failure is the answer, not a pass on the idle states alone.
+        const STATUS_CODE traffic_status =
+            DorvTestTransmitAndReceive(node, settings, nullptr, 0, nullptr, stop, traffic);
+        if (traffic_status != ZEL_SUCCESS && result == ZEL_SUCCESS) {
+            result = traffic_status;
+            ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Error, the traffic did not run: %s\n",
+                                ZelGetStatusCodeDescription(traffic_status));
+        }
         if (record.StopRequested)
             dorv::StoreStopWord(stop, 0);
         ZelDelayMicroseconds(500);
