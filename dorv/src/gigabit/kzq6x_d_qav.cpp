@@ -90,10 +90,9 @@ struct Feeder {
     u8 *packet;
     u32 sent = 0;
 
-    // A frame whose launch descriptor did not go out is not sent without
-    // its launch time, and a frame the device did not get is not counted:
-    // the queue is fed again at its next turn.
-    // Whether the frame went out.
+    // Whether the frame went out. A frame whose launch descriptor did not go
+    // out is not sent without its launch time, and a frame the device did
+    // not get is not counted: the queue is fed again at its next turn.
     bool SendOne(u32 queue)
     {
         if (global->FetchTimerEnabled == 1 || global->LaunchTimerEnabled == 1) {
