@@ -141,8 +141,8 @@ STATUS_CODE _DorvGenericTestEee(_ADAPTER_NODE *node, LINK_SETTINGS *link_setting
             DorvTestTransmitAndReceive(node, settings, nullptr, 0, nullptr, stop, traffic);
         if (traffic_status != ZEL_SUCCESS && result == ZEL_SUCCESS) {
             result = traffic_status;
-            ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Error, the traffic failed. Status code %d.\n",
-                                (int)traffic_status);
+            ZelMaskedDebugPrint(kEeeTestLogMask, "DorvGenericTestEee: Error, the traffic did not run: %s\n",
+                                ZelGetStatusCodeDescription(traffic_status));
         }
         if (record.StopRequested)
             dorv::StoreStopWord(stop, 0);

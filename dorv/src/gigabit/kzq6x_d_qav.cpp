@@ -60,11 +60,11 @@ u32 Room(_ADAPTER_NODE *node, u32 queue)
     return free > 3 ? free - 3 : 0;
 }
 
+// A transmit the device did not get sent nothing.
 u32 TransmitLoaded(_ADAPTER_NODE *node, u32 queue, u32 count)
 {
     u32 sent = count;
-    ZelTransmitPackets(node->AdapterHandle, queue, nullptr, 0, 0, &sent);
-    return sent;
+    return ZelTransmitPackets(node->AdapterHandle, queue, nullptr, 0, 0, &sent) == ZEL_SUCCESS ? sent : 0;
 }
 
 // The launch descriptor of one frame: the launch time in the high half of the
@@ -90,18 +90,25 @@ struct Feeder {
     u8 *packet;
     u32 sent = 0;
 
-    void SendOne(u32 queue)
+    // Whether the frame went out. A frame whose launch descriptor did not go
+    // out is not sent without its launch time, and a frame the device did
+    // not get is not counted: the queue is fed again at its next turn.
+    bool SendOne(u32 queue)
     {
         if (global->FetchTimerEnabled == 1 || global->LaunchTimerEnabled == 1) {
             SetLaunchTime(descriptor, code, launch);
-            ZelTransmitDataAndDescriptorOnQueue(node->AdapterHandle, queue, nullptr, 0, nullptr, descriptor.words);
+            if (ZelTransmitDataAndDescriptorOnQueue(node->AdapterHandle, queue, nullptr, 0, nullptr,
+                                                    descriptor.words) != ZEL_SUCCESS)
+                return false;
             if (code == 70)
                 launch = ((launch + 1000000) % kNsPerSecond) & 0x3FFFFFFFu;
             else
                 launch = (launch + 31250) % 31250000;
         }
-        TransmitLoaded(node, queue, 1);
+        if (TransmitLoaded(node, queue, 1) == 0)
+            return false;
         sent++;
+        return true;
     }
 };
 
@@ -155,13 +162,21 @@ u8 _DorvCheckIfTrafficInRange(_ADAPTER_NODE *node, u32 test_id, u32 index)
             m.bandwidth[1][kExpected] = m.line_rate * 3 / 25;
         if (test_id == 54)
             m.bandwidth[0][kExpected] = m.line_rate * 8192 / 1000000;
+        // A packet counter that cannot be cleared would count into the
+        // first measurement what went before it: the check cannot begin.
+        Kzq6xQavRegisters regs{node->AdapterHandle};
         for (u32 q = 0; q < KZQ6X_QAV_MAX_QUEUES; q++) {
             u64 *b = m.bandwidth[q];
             b[kExpectedMin] = b[kExpected] * 95 / 100;
             b[kExpectedMax] = b[kExpected] * 105 / 100;
             b[kMeasuredMin] = m.line_rate;
             b[kMeasuredMax] = 0;
-            Kzq6xDQavWrite(node, PacketCounter(q), 0);
+            regs.Write(PacketCounter(q), 0);
+            if (regs.first != ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kResultMask, "Queue [%d] packet counter cannot be cleared: %s\n", q,
+                                    ZelGetStatusCodeDescription(regs.first));
+                return 0;
+            }
             ZelMaskedDebugPrint(kResultMask, "Queue [%d]\n\tBWexp_min\t:%d\tBWexp\t:%d\tBWexp_max\t:%d\n", q,
                                 (u32)b[kExpectedMin], (u32)b[kExpected], (u32)b[kExpectedMax]);
         }
@@ -205,16 +220,19 @@ STATUS_CODE _DorvJQ40QavPriorityTest(_ADAPTER_NODE *node, KZQ6X_QAV_GLOBAL *glob
     const u32 n = global->NumberOfQueues;
     // The transmit control as this test last read it: the transmitter is
     // switched by read-modify-write, never by writing the bit over the rest.
-    u32 tctl = Kzq6xDQavRead(node, kTctl);
+    // A transmit control or packet counter clear the test cannot make fails
+    // it: the counters would not say what the queues sent this round.
+    Kzq6xQavRegisters regs{node->AdapterHandle};
+    u32 tctl = regs.Read(kTctl);
     STATUS_CODE result = ZEL_SUCCESS;
-    for (u32 r = 0; r < n && result == ZEL_SUCCESS; r++) {
+    for (u32 r = 0; r < n && result == ZEL_SUCCESS && regs.first == ZEL_SUCCESS; r++) {
         u64 sent[KZQ6X_QAV_MAX_QUEUES] = {};
         for (u32 k = 0; k < n; k++) {
-            Kzq6xDQavWrite(node, PacketCounter(k), 0);
+            regs.Write(PacketCounter(k), 0);
             if (k >= r)
                 TransmitLoaded(node, k, 0xFFFFFFFF);
         }
-        Kzq6xDQavWrite(node, kTctl, tctl | kTctlEnable);
+        regs.Write(kTctl, tctl | kTctlEnable);
         u64 total = 0;
         // A transmitter that sends nothing would keep this loop going for
         // ever: after 1000 polls without room anywhere the round ends.
@@ -236,10 +254,10 @@ STATUS_CODE _DorvJQ40QavPriorityTest(_ADAPTER_NODE *node, KZQ6X_QAV_GLOBAL *glob
                 idle = 0;
             }
         }
-        tctl = Kzq6xDQavRead(node, kTctl);
-        Kzq6xDQavWrite(node, kTctl, tctl & ~kTctlEnable);
+        tctl = regs.Read(kTctl);
+        regs.Write(kTctl, tctl & ~kTctlEnable);
         ZelMaskedDebugPrint(kResultMask, "Test Queues [%d-%d] [packet sent, HW counters]\n", r, n);
-        bool passed = true;
+        bool passed = regs.first == ZEL_SUCCESS;
         for (u32 k = 0; k < n; k++) {
             // A counter that cannot be read answers 0, which the other
             // queues' bound would take for silence: it fails the round.
@@ -255,14 +273,19 @@ STATUS_CODE _DorvJQ40QavPriorityTest(_ADAPTER_NODE *node, KZQ6X_QAV_GLOBAL *glob
             if (k == r ? counter == 0 : counter > 1)
                 passed = false;
         }
-        Kzq6xDQavWrite(node, kTctl, tctl | kTctlEnable);
+        regs.Write(kTctl, tctl | kTctlEnable);
         ZelDelayMilliseconds(100);
-        tctl = Kzq6xDQavRead(node, kTctl);
-        Kzq6xDQavWrite(node, kTctl, tctl & ~kTctlEnable);
-        if (!passed) {
+        tctl = regs.Read(kTctl);
+        regs.Write(kTctl, tctl & ~kTctlEnable);
+        if (!passed || regs.first != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kResultMask, "QAV Priority Test FAILED");
             result = KZQ6X_QAV_PRIORITY_FAILED;
         }
+    }
+    if (regs.first != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kResultMask, "\nThe transmit control or a packet counter cannot be reached: %s\n",
+                            ZelGetStatusCodeDescription(regs.first));
+        result = KZQ6X_QAV_PRIORITY_FAILED;
     }
     ZelFreeTransmitResources(node->AdapterHandle);
     _DorvStartAdapterForTest(node, nullptr, nullptr, 1);
@@ -299,13 +322,21 @@ bool FeedAndMeasure(_ADAPTER_NODE *node, u32 test_id, const KZQ6X_QAV_GLOBAL &gl
     Feeder feeder{node, &global, code, launch, {}, packet};
     u64 interval = 1000;
     u32 e = 0, idle = 0;
+    // A queue that takes no frame 1000 times in a row cannot be kept fed.
+    u32 refused = 0;
     for (;;) {
         const u32 q = _DorvProfileMultiQueueTxTraffic(node, test_id, e, underruns);
-        if (e == 0) {
-            if (q != kNoQueue) {
-                feeder.SendOne(q);
+        if (q != kNoQueue && e != 10) {
+            if (!feeder.SendOne(q)) {
+                if (++refused >= 1000)
+                    return false;
                 continue;
             }
+            refused = 0;
+        }
+        if (e == 0) {
+            if (q != kNoQueue)
+                continue;
             Kzq6xDQavWrite(node, kTctl, tctl | kTctlEnable);
             if (!_DorvCheckIfTrafficInRange(node, test_id, 0))
                 return false;
@@ -320,7 +351,6 @@ bool FeedAndMeasure(_ADAPTER_NODE *node, u32 test_id, const KZQ6X_QAV_GLOBAL &gl
                 return false;
             continue;
         }
-        feeder.SendOne(q);
         if (feeder.sent == 1000) {
             const u64 t = Now(node);
             // No time passed since the start: keep the interval.
@@ -363,9 +393,18 @@ STATUS_CODE _DorvJQ40QavTestsEngine(_ADAPTER_NODE *node, u32 test_id, void *, _D
         return failure == ZEL_INVALID_PARAMETER ? configured : failure;
     }
     std::memset(packet, 0, global.TxPacketMaxSize);
-    const u32 tctl = Kzq6xDQavRead(node, kTctl) & ~kTctlEnable;
-    Kzq6xDQavWrite(node, kTctl, tctl);
-    _DorvBuildSimplePacket(node, nullptr, 2, 0, kFrameBytes, nullptr, 0, packet);
+    // A transmitter that cannot be switched off, or a frame that cannot be
+    // built, leaves the queues nothing to be judged by.
+    Kzq6xQavRegisters regs{handle};
+    const u32 tctl = regs.Read(kTctl) & ~kTctlEnable;
+    regs.Write(kTctl, tctl);
+    if (regs.first != ZEL_SUCCESS ||
+        _DorvBuildSimplePacket(node, nullptr, 2, 0, kFrameBytes, nullptr, 0, packet) == 0) {
+        ZelMaskedDebugPrint(kResultMask, "\nThe transmitter cannot be switched off or the frame cannot be built\n");
+        ZelFreeMemory(packet);
+        QavTestsRegistersContext(node, 1);
+        return failure;
+    }
     for (u32 q = 0; q < global.NumberOfQueues; q++) {
         if (records[q].Enabled != 1)
             continue;

@@ -33,6 +33,29 @@ typedef struct _KZQ6X_QAV_GLOBAL {
     u8 NumberOfQueues;
 } KZQ6X_QAV_GLOBAL;
 
+/* The register accesses of a shaping step, each checked: the first that did
+ * not reach the device is kept as the step's answer, and from then on the
+ * step reads and writes nothing more (a value read to be changed that failed
+ * would put its bits over zeros; the registers saved are put back at the
+ * test's end). */
+struct Kzq6xQavRegisters {
+    ADAPTER_HANDLE handle;
+    STATUS_CODE first = ZEL_SUCCESS;
+
+    u32 Read(u32 offset)
+    {
+        u32 value = 0;
+        if (first == ZEL_SUCCESS)
+            first = ZelReadMacRegister32(handle, offset, &value);
+        return first == ZEL_SUCCESS ? value : 0;
+    }
+    void Write(u32 offset, u32 value)
+    {
+        if (first == ZEL_SUCCESS)
+            first = ZelWriteMacRegister32(handle, offset, value);
+    }
+};
+
 /* The fourteen shaping registers, in the order they are saved. */
 extern const u32 Kzq6xQavSavedRegisters[14];
 

@@ -20,11 +20,6 @@ constexpr u32 kArbitration = 0x3574;
 constexpr u32 kLaunchOffset = 0xB640;
 constexpr u32 kCreditMaxCredit = 0x81DCD000u;
 
-u32 Kzq6xDQavConfigRead(_ADAPTER_NODE *node, u32 offset)
-{
-    return _DorvKzq6xReadRegister(node, offset);
-}
-
 void Kzq6xDQavConfigWrite(_ADAPTER_NODE *node, u32 offset, u32 value)
 {
     _DorvKzq6xWriteRegister(node, offset, value);
@@ -154,7 +149,10 @@ STATUS_CODE _DorvSetQavConfigurationGlobalParameters(_ADAPTER_NODE *node, const 
         ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "TxPacketMaxSize out of range\n");
         return ZEL_INVALID_PARAMETER;
     }
-    Kzq6xDQavConfigWrite(node, kMaxPacketSize, g->TxPacketMaxSize / 64);
+    // A shaping register that cannot be read or written leaves the port shaped
+    // otherwise than the test will judge: its failure is the answer.
+    Kzq6xQavRegisters regs{node->AdapterHandle};
+    regs.Write(kMaxPacketSize, g->TxPacketMaxSize / 64);
     ZelMaskedDebugPrint(kKzq6xDQavConfigTestMask,
                         "Settings applied to hardware:\nNumber of queues:\t%d\nQAV mode active:\t%s\nFetching "
                         "policy:\t%s\nLaunch policy:\t%s\nFetch timer enabled:\t%s\nLaunch timer "
@@ -162,7 +160,7 @@ STATUS_CODE _DorvSetQavConfigurationGlobalParameters(_ADAPTER_NODE *node, const 
                         g->NumberOfQueues, YesNo(g->QavModeActive),
                         g->FetchingPolicy == 1 ? "Most Empty First" : "Round Robin", g->LaunchPolicy == 1 ? "SR" : "SP",
                         YesNo(g->FetchTimerEnabled), YesNo(g->LaunchTimerEnabled), g->TxPacketMaxSize);
-    u32 control = Kzq6xDQavConfigRead(node, kShapingControl) & ~(0x1u | 0x10u | 0x20u | 0x100u | 0x200u);
+    u32 control = regs.Read(kShapingControl) & ~(0x1u | 0x10u | 0x20u | 0x100u | 0x200u);
     if (g->FetchingPolicy > 1) {
         ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "Unknown fetching policy type !\n");
         return ZEL_INVALID_PARAMETER;
@@ -181,8 +179,8 @@ STATUS_CODE _DorvSetQavConfigurationGlobalParameters(_ADAPTER_NODE *node, const 
         control = (control & 0xFFFF) | 0x200 | 0x100000;
     if (g->QavModeActive == 1)
         control |= 0x1;
-    Kzq6xDQavConfigWrite(node, kShapingControl, control);
-    return ZEL_SUCCESS;
+    regs.Write(kShapingControl, control);
+    return regs.first;
 }
 
 STATUS_CODE _DorvSetQavConfigurationQueueParameters(_ADAPTER_NODE *node, u32 queue, const KZQ6X_QAV_GLOBAL *g)
@@ -205,31 +203,35 @@ STATUS_CODE _DorvSetQavConfigurationQueueParameters(_ADAPTER_NODE *node, u32 que
         ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "QAV queue config parameter out of range!\n");
         return ZEL_INVALID_PARAMETER;
     }
+    Kzq6xQavRegisters regs{node->AdapterHandle};
     const u32 shift = 6 * queue;
-    Kzq6xDQavConfigWrite(node, kBufferSizes, (Kzq6xDQavConfigRead(node, kBufferSizes) & ~(0x3Fu << shift)) | (q.TxBufferSize << shift));
-    u32 control = Kzq6xDQavConfigRead(node, DescriptorControl(queue)) & ~(0x1Fu | 1u << 27);
+    const u32 sizes = regs.Read(kBufferSizes) & ~(0x3Fu << shift);
+    regs.Write(kBufferSizes, sizes | (q.TxBufferSize << shift));
+    u32 control = regs.Read(DescriptorControl(queue)) & ~(0x1Fu | 1u << 27);
     control |= q.TxPrefetchThreshold | q.MainQueuePriority;
     if (q.Enabled == 1)
         control |= 1u << 25;
     else
         control &= ~(1u << 25 | 1u << 27);
-    Kzq6xDQavConfigWrite(node, DescriptorControl(queue), control);
+    regs.Write(DescriptorControl(queue), control);
     if (queue < 2) {
         if (q.QavQueuePriority > 3 || q.IdleSlope > KZQ6X_QAV_MAX_IDLE_SLOPE) {
             ZelMaskedDebugPrint(kKzq6xDQavConfigErrorMask, "QAV queue config parameter out of range!\n");
             return ZEL_INVALID_PARAMETER;
         }
         const u32 credit = 0x3004 + 0x40 * queue;
-        u32 value = Kzq6xDQavConfigRead(node, credit) & 0x7FFF0000u;
+        u32 value = regs.Read(credit) & 0x7FFF0000u;
         if (q.SrModeEnabled == 1)
             value |= 0x80000000u;
-        Kzq6xDQavConfigWrite(node, credit, value | q.IdleSlope);
+        regs.Write(credit, value | q.IdleSlope);
         const u32 high = 0x300C + 0x40 * queue;
-        Kzq6xDQavConfigWrite(node, high, (Kzq6xDQavConfigRead(node, high) & 0xFFFF0000u) | q.CreditMax);
+        const u32 kept = regs.Read(high) & 0xFFFF0000u;
+        regs.Write(high, kept | q.CreditMax);
     }
     const u32 two = 2 * queue;
-    Kzq6xDQavConfigWrite(node, kArbitration, (Kzq6xDQavConfigRead(node, kArbitration) & ~(0x3u << two)) | ((u32)q.QavQueuePriority << two));
-    return ZEL_SUCCESS;
+    const u32 priorities = regs.Read(kArbitration) & ~(0x3u << two);
+    regs.Write(kArbitration, priorities | ((u32)q.QavQueuePriority << two));
+    return regs.first;
 }
 
 STATUS_CODE _DorvConfigureQavTest(_ADAPTER_NODE *node, u32 test_id, LINK_SETTINGS *settings, KZQ6X_QAV_GLOBAL *g)
@@ -284,6 +286,6 @@ STATUS_CODE _DorvConfigureQavTest(_ADAPTER_NODE *node, u32 test_id, LINK_SETTING
     STATUS_CODE status = _DorvSetQavConfigurationGlobalParameters(node, g);
     for (u32 i = 0; status == ZEL_SUCCESS && i < g->NumberOfQueues; i++)
         status = _DorvSetQavConfigurationQueueParameters(node, i, g);
-    Kzq6xDQavConfigWrite(node, kLaunchOffset, 0);
-    return status;
+    const STATUS_CODE launch = ZelWriteMacRegister32(handle, kLaunchOffset, 0);
+    return status != ZEL_SUCCESS ? status : launch;
 }

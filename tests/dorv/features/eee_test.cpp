@@ -4,6 +4,8 @@
 // never enters it (off).
 #include <gtest/gtest.h>
 
+#include "sim/core/operation_faults.h"
+
 #include "dorv_power_tests.h"
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
@@ -140,6 +142,37 @@ TEST_F(EeeTest, ASupportStateOrTrafficThatFailsIsTheAnswer)
         EXPECT_TRUE(SupportOn(node));
         TearDown();
     }
+}
+
+// Traffic that cannot run (its frame buffer not had, its ring not loaded, a
+// transmit the device never got) never takes the link out of idle, which
+// rests in idle before and after all the same: a pass must have sent frames.
+// Every heap allocation of the test fails once (the traffic's frame buffers
+// among them).
+TEST_F(EeeTest, TrafficThatCannotRunFailsTheTest)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    u32 traffic_failures = 0;
+    bool reached = true;
+    for (u64 nth = 1; reached; nth++) {
+        SCOPED_TRACE("heap allocation #" + std::to_string(nth));
+        _ADAPTER_NODE *node = OpenPort();
+        ZelEnableDebugPrint(0x800000);
+        const size_t before = DebugText().size();
+        _DORV_EVENT stop = 0;
+        OperationFaults::FailNth(nth, OperationKind::Heap);
+        const STATUS_CODE status = _DorvGenericTestEee(node, nullptr, &stop);
+        reached = OperationFaults::Failed();
+        OperationFaults::Stop();
+        const std::string log = DebugText().substr(before);
+        if (status == ZEL_SUCCESS)
+            EXPECT_GT(node->DiagsStats.PacketsSent, 0u) << log;
+        if (Has(log, "DorvGenericTestEee: Error, the traffic did not run"))
+            traffic_failures++;
+        TearDown();
+    }
+    EXPECT_GT(traffic_failures, 0u) << "no failure reached the traffic";
 }
 
 TEST_F(EeeTest, WithoutAStopWordTheCallbackStillEndsTheTraffic)

@@ -11,6 +11,7 @@
 #include "dorv_test_support.h"
 #include "kzq6x_d_qav.h"
 #include "sim/core/faults.h"
+#include "sim/core/operation_faults.h"
 #include "sim/core/simulation.h"
 #include "zel_debug.h"
 
@@ -174,6 +175,77 @@ TEST_F(Kzq6xQavTest, RefusedTransmitBuffersFailTheTestAndRestoreTheRegisters)
         EXPECT_EQ(Saved(node), before);
         TearDown();
     }
+}
+
+// A shaping register the test cannot read or write leaves the port shaped
+// otherwise than the test judges (a value read to be changed that failed
+// would put its bits over zeros): the test fails with its code and every
+// saved register reads as before. Each row fails one access of one register,
+// counted past those before it (the save reads each register once, the
+// start-up reads the transmit control four times).
+TEST_F(Kzq6xQavTest, AShapingAccessThatIsLostFailsTheTestAndRestoresTheRegisters)
+{
+    using Access = zkt::sim::Faults::Access;
+    const struct {
+        const char *name;
+        u32 id;
+        u32 offset;
+        Access access;
+        u32 skip;
+        STATUS_CODE result;
+    } rows[] = {
+        {"shaping control read", 51, 0x3570, Access::Read, 1, KZQ6X_QAV_1Q_FAILED},
+        {"queue 0 arbitration write", 52, 0x3574, Access::Write, 0, KZQ6X_QAV_2Q_FAILED},
+        {"queue 1 arbitration write", 52, 0x3574, Access::Write, 1, KZQ6X_QAV_2Q_FAILED},
+        {"queue 0 credit control write", 54, 0x3004, Access::Write, 0, KZQ6X_QAV_FETCH_FAILED},
+        {"buffer sizes read", 51, 0x3404, Access::Read, 1, KZQ6X_QAV_1Q_FAILED},
+        {"launch offset write", 51, 0xB640, Access::Write, 0, KZQ6X_QAV_1Q_FAILED},
+        {"transmitter switched off: its read", 51, 0x0400, Access::Read, 5, KZQ6X_QAV_1Q_FAILED},
+        {"transmitter switched off: its write", 53, 0x0400, Access::Write, 5, KZQ6X_QAV_PRIORITY_FAILED},
+        {"priority test's transmit control read", 53, 0x0400, Access::Read, 6, KZQ6X_QAV_PRIORITY_FAILED},
+        {"priority test's counter clear", 53, 0x10014, Access::Write, 0, KZQ6X_QAV_PRIORITY_FAILED},
+        {"bandwidth check's first counter clear", 51, 0x10014, Access::Write, 0, KZQ6X_QAV_1Q_FAILED},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenShapingPort(false);
+        const std::array<u32, 14> before = Saved(node);
+        auto &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+        faults.FailRegisters(0, row.offset, row.offset, row.access, 1, row.skip);
+        EXPECT_EQ(_DorvJQ40QavTestsEngine(node, row.id, nullptr, nullptr), row.result);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, row.offset), 0u) << "the fault was not reached";
+        faults.Clear();
+        EXPECT_EQ(Saved(node), before);
+        TearDown();
+    }
+}
+
+// The engine's one frame is built into every enabled queue; a frame that
+// cannot be built (its parameter record not had) leaves zeros to be sent.
+// The heap allocations of the test fail in turn until the build's is met.
+TEST_F(Kzq6xQavTest, AFrameThatCannotBeBuiltFailsTheTest)
+{
+    using zkt::sim::OperationFaults;
+    bool met = false;
+    for (u64 nth = 1; nth < 64 && !met; nth++) {
+        _ADAPTER_NODE *node = OpenShapingPort(false);
+        const std::array<u32, 14> before = Saved(node);
+        ZelEnableDebugPrint(0x1);
+        const size_t mark = DebugText().size();
+        OperationFaults::FailNth(nth, zkt::sim::OperationKind::Heap);
+        const STATUS_CODE status = _DorvJQ40QavTestsEngine(node, 51, nullptr, nullptr);
+        const bool failed = OperationFaults::Failed();
+        OperationFaults::Stop();
+        ASSERT_TRUE(failed) << "no heap allocation left to refuse";
+        const std::string log = DebugText().substr(mark);
+        if (log.find("the frame cannot be built") != std::string::npos) {
+            met = true;
+            EXPECT_EQ(status, KZQ6X_QAV_1Q_FAILED);
+            EXPECT_EQ(Saved(node), before);
+        }
+        TearDown();
+    }
+    EXPECT_TRUE(met) << "no refused allocation was the frame's";
 }
 
 TEST_F(Kzq6xQavTest, UnknownIdAndOutOfRangeParameters)
