@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dulme_test_support.h"
+#include "sim/core/operation_faults.h"
+#include "zel_offload_calls.h"
 
 namespace zkt::test {
 namespace dulme_rx_filter {
@@ -288,6 +290,46 @@ TEST_F(DulmeRxFilterTest, InitialisingTheTablesAndAntiSpoofing)
     EXPECT_EQ(Reg(kSpoof + 4), 0x2020u);
     dulme_set_mac_anti_spoofing(&hw(), false, 13);
     EXPECT_EQ(Reg(kSpoof + 4), 0x2000u);
+}
+
+// Switching FCoE filtering on writes its redirection entries first. One the
+// OS layer could not write was once answered as a table written whole, the
+// FCoE test then passing over a table it never had. The table now stops at
+// its first lost entry, whose failure is the answer; the EtherType filter and
+// the control word are still written, and their own writes are not the
+// answer.
+TEST_F(DulmeRxFilterTest, AnFcoeTableEntryThatIsLostStopsTheTableAndIsTheAnswer)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    constexpr u32 kRedirection = 0xED10, kControl = 0xED00, kEntries = 8;
+    OperationFaults::Count();
+    ASSERT_EQ(ZelEnableRxFcoeFiltering(handle_, 1), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    // The table's entries, the filter word, its queue select, the control.
+    ASSERT_EQ(OperationFaults::Counted(OperationKind::RegisterWrite), kEntries + 3);
+    struct Case {
+        u64 write;    // the register write that is lost
+        bool answered; // whether the call answers its failure
+    } cases[] = {{1, true}, {4, true}, {kEntries, true}, {kEntries + 1, false}, {kEntries + 3, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        for (u32 j = 0; j < kEntries; j++)
+            Regs().Poke(kRedirection + 4 * j, 0xF);
+        Regs().Poke(kControl, 0);
+        OperationFaults::FailNth(c.write, OperationKind::RegisterWrite);
+        const STATUS_CODE status = ZelEnableRxFcoeFiltering(handle_, 1);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(status != ZEL_SUCCESS, c.answered) << std::hex << status;
+        for (u32 j = 0; j < kEntries; j++) {
+            // Entries before the lost one are written, those after it are not.
+            const bool written = !c.answered || j + 1 < c.write;
+            EXPECT_EQ(Reg(kRedirection + 4 * j), written ? j : 0xFu) << j;
+        }
+        if (c.write != kEntries + 3)
+            EXPECT_EQ(Reg(kControl), 1u);
+    }
 }
 
 } // namespace dulme_rx_filter

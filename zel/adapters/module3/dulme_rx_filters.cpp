@@ -394,16 +394,21 @@ STATUS_CODE _ZelDulmeEnableRxFcoeFiltering(ADAPTER_HANDLE handle, u8 enable)
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kOffload, "Entering ZelDulmeEnableRxFcoeFiltering\n");
     const u32 entries = CodeOf(adapter) >= 0x30004 ? 64 : 8;
-    for (u32 j = 0; j < entries; j++)
-        SetReg(adapter, kFcoeRedirection + 4 * j, enable ? (j & 7u) : 0);
     if (enable) {
+        // The table is written up to its first lost entry, whose failure is
+        // the answer; the filter and control words follow in either case.
+        STATUS_CODE table = ZEL_SUCCESS;
+        for (u32 j = 0; j < entries && table == ZEL_SUCCESS; j++)
+            table = ZelWriteMacRegister32(adapter, kFcoeRedirection + 4 * j, j & 7u);
         SetReg(adapter, 0x5128 + 8, 0x88008906u);
         ModifyReg(adapter, 0xEC00 + 8, 0x84000000u, 0);
         SetReg(adapter, kFcoeControl, 1);
-    } else {
-        SetReg(adapter, 0x5128 + 8, Reg(adapter, 0x5128 + 8) & 0x77FF76F9u);
-        ModifyReg(adapter, kFcoeControl, 1, 0);
+        return table;
     }
+    for (u32 j = 0; j < entries; j++)
+        SetReg(adapter, kFcoeRedirection + 4 * j, 0);
+    SetReg(adapter, 0x5128 + 8, Reg(adapter, 0x5128 + 8) & 0x77FF76F9u);
+    ModifyReg(adapter, kFcoeControl, 1, 0);
     // Switching off answers 0 on success like switching on.
     return ZEL_SUCCESS;
 }
