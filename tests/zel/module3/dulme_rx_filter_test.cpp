@@ -332,5 +332,42 @@ TEST_F(DulmeRxFilterTest, AnFcoeTableEntryThatIsLostStopsTheTableAndIsTheAnswer)
     }
 }
 
+// VLAN filtering is switched by changing bits of the VLAN control and of each
+// receive queue's control. A register the OS layer could not read was once
+// written back as if it had read 0: a queue's control lost its enable and
+// ring settings, the VLAN control its other fields, and the switch answered
+// success. Such a register is now left as it is, the others are still
+// switched, and the read's failure is the answer.
+TEST_F(DulmeRxFilterTest, AVlanSwitchDoesNotWriteOverAControlItCouldNotRead)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    constexpr u32 kVlanControl = 0x5088, kQueue0 = 0x1028, kQueue1 = 0x1068, kStrip = 0x40000000u;
+    constexpr u32 kHeld = 0x02000000u | 0x1234u; // an enabled queue's control
+    struct Case {
+        u8 enable;
+        u64 read;        // the register read that fails: 1 the VLAN control, 2 queue 0, 3 queue 1
+        u32 unread;      // the register it reads
+    } cases[] = {{1, 1, kVlanControl}, {1, 3, kQueue1}, {0, 1, kVlanControl}, {0, 2, kQueue0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "enable " << (int)c.enable << ", read " << c.read);
+        const u32 queue_before = c.enable ? kHeld : kHeld | kStrip;
+        Regs().Poke(kVlanControl, 0x0ABC0000u | (c.enable ? 0 : 0x60000000u));
+        Regs().Poke(kQueue0, queue_before);
+        Regs().Poke(kQueue1, queue_before);
+        const u32 control_before = Reg(kVlanControl);
+        OperationFaults::FailNth(c.read, OperationKind::RegisterRead);
+        const STATUS_CODE status = ZelSetupVlanFiltering(handle_, c.enable);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_NE(status, ZEL_SUCCESS);
+        const u32 control_switched = c.enable ? 0x4ABC8100u : 0x0ABC0000u;
+        const u32 queue_switched = c.enable ? kHeld | kStrip : kHeld;
+        EXPECT_EQ(Reg(kVlanControl), c.unread == kVlanControl ? control_before : control_switched) << std::hex;
+        EXPECT_EQ(Reg(kQueue0), c.unread == kQueue0 ? queue_before : queue_switched) << std::hex;
+        EXPECT_EQ(Reg(kQueue1), c.unread == kQueue1 ? queue_before : queue_switched) << std::hex;
+    }
+}
+
 } // namespace dulme_rx_filter
 } // namespace zkt::test

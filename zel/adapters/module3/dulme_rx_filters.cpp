@@ -233,24 +233,30 @@ STATUS_CODE _ZelDulmeSetupVlanFiltering(ADAPTER_HANDLE handle, u8 enable)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const bool zv58 = Zv58(adapter);
     const u32 queues = PrivateOf(adapter)->RxQueueCount;
+    // The VLAN control and the queues' controls are changed bit by bit: one
+    // that could not be read is not written back over what it holds, and the
+    // first such failure is the answer once the rest is done.
+    STATUS_CODE status = ZEL_SUCCESS;
+    auto modify = [&](u32 offset, u32 clear, u32 set) {
+        const STATUS_CODE step = ModifyRegChecked(adapter, offset, clear, set);
+        if (status == ZEL_SUCCESS)
+            status = step;
+    };
     if (enable) {
-        u32 control = (Reg(adapter, kVlanControl) & 0x9FFF0000u) | 0x40008100u;
-        if (zv58)
-            control |= 0x80000000u;
-        SetReg(adapter, kVlanControl, control);
+        modify(kVlanControl, ~0x9FFF0000u, 0x40008100u | (zv58 ? 0x80000000u : 0));
         for (u32 q = 0; !zv58 && q < queues; q++)
-            ModifyReg(adapter, RxBlock(q) + 0x28, 0, 0x40000000u);
+            modify(RxBlock(q) + 0x28, 0, 0x40000000u);
         for (u32 w = 0; w < 128; w++)
             SetReg(adapter, kVfta + 4 * w, 0xFFFFFFFFu);
         SetReg(adapter, kVfta + 4, 0);
         SetReg(adapter, kVfta + 4 * 127, 0xAAAAAAAAu);
-        return ZEL_SUCCESS;
+        return status;
     }
-    ModifyReg(adapter, kVlanControl, zv58 ? 0xE0000000u : 0x60000000u, 0);
+    modify(kVlanControl, zv58 ? 0xE0000000u : 0x60000000u, 0);
     for (u32 q = 0; !zv58 && q < queues; q++)
-        ModifyReg(adapter, RxBlock(q) + 0x28, 0x40000000u, 0);
+        modify(RxBlock(q) + 0x28, 0x40000000u, 0);
     (void)dulme_clear_vfta(HwOf(adapter));
-    return ZEL_SUCCESS;
+    return status;
 }
 
 u8 _ZelDulmeIsVlanIdEnabled(ADAPTER_HANDLE handle, u32 vlan)
