@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dulme_test_support.h"
+#include "sim/core/operation_faults.h"
 #include "zel/adapters/module3/dulme_ipsec.h"
 #include "zel_generic.h"
 #include "zel_offload_calls.h"
@@ -169,6 +170,38 @@ TEST_F(DulmeIpsecTest, TransmitUpdateEnableBitsAndCounts)
     for (DULME_IPSEC_SA &sa : table_)
         sa.Salt = 7; // the key and the salt tell an entry in use
     EXPECT_EQ(_ZelGetUsedIpSecSaCount(handle_), 1024u);
+}
+
+// The free-entry search loads each SPI entry and takes the first whose SPI
+// reads 0. A load the OS layer could not make left the register with what
+// the last load put there (0 after a walk that ended on a free entry), and a
+// failed SPI read counted as 0: either handed a used entry to the next
+// association, whose SPI then wrote over the other's. Such an entry is now
+// passed over.
+TEST_F(DulmeIpsecTest, AnSpiEntryThatCouldNotBeLoadedIsNotTakenAsFree)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    u32 used = 0;
+    DULME_IPSEC_SA first = Sa(0x0A000001, 0x100, 2);
+    ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &first), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelDulmeIpSecGetAvailableSpiTableEntry(handle_), 1u);
+    struct Case {
+        const char *step;
+        OperationKind kind;
+        u64 nth; // entry 0's load: the index read (1) and command (1); its SPI read (3, after one poll)
+    } cases[] = {{"load command", OperationKind::RegisterWrite, 1},
+                 {"index register read", OperationKind::RegisterRead, 1},
+                 {"SPI read", OperationKind::RegisterRead, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        Model(kIpsecZv59).registers().Poke(0x8E14, 0); // what a load of a free entry leaves
+        OperationFaults::FailNth(c.nth, c.kind);
+        const u32 entry = _ZelDulmeIpSecGetAvailableSpiTableEntry(handle_);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(entry, 1u);
+    }
 }
 
 } // namespace

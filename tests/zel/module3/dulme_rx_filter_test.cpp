@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dulme_test_support.h"
+#include "sim/core/operation_faults.h"
+#include "zel_offload_calls.h"
 
 namespace zkt::test {
 namespace dulme_rx_filter {
@@ -288,6 +290,83 @@ TEST_F(DulmeRxFilterTest, InitialisingTheTablesAndAntiSpoofing)
     EXPECT_EQ(Reg(kSpoof + 4), 0x2020u);
     dulme_set_mac_anti_spoofing(&hw(), false, 13);
     EXPECT_EQ(Reg(kSpoof + 4), 0x2000u);
+}
+
+// Switching FCoE filtering on writes its redirection entries first. One the
+// OS layer could not write was once answered as a table written whole, the
+// FCoE test then passing over a table it never had. The table now stops at
+// its first lost entry, whose failure is the answer; the EtherType filter and
+// the control word are still written, and their own writes are not the
+// answer.
+TEST_F(DulmeRxFilterTest, AnFcoeTableEntryThatIsLostStopsTheTableAndIsTheAnswer)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    constexpr u32 kRedirection = 0xED10, kControl = 0xED00, kEntries = 8;
+    OperationFaults::Count();
+    ASSERT_EQ(ZelEnableRxFcoeFiltering(handle_, 1), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    // The table's entries, the filter word, its queue select, the control.
+    ASSERT_EQ(OperationFaults::Counted(OperationKind::RegisterWrite), kEntries + 3);
+    struct Case {
+        u64 write;    // the register write that is lost
+        bool answered; // whether the call answers its failure
+    } cases[] = {{1, true}, {4, true}, {kEntries, true}, {kEntries + 1, false}, {kEntries + 3, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        for (u32 j = 0; j < kEntries; j++)
+            Regs().Poke(kRedirection + 4 * j, 0xF);
+        Regs().Poke(kControl, 0);
+        OperationFaults::FailNth(c.write, OperationKind::RegisterWrite);
+        const STATUS_CODE status = ZelEnableRxFcoeFiltering(handle_, 1);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(status != ZEL_SUCCESS, c.answered) << std::hex << status;
+        for (u32 j = 0; j < kEntries; j++) {
+            // Entries before the lost one are written, those after it are not.
+            const bool written = !c.answered || j + 1 < c.write;
+            EXPECT_EQ(Reg(kRedirection + 4 * j), written ? j : 0xFu) << j;
+        }
+        if (c.write != kEntries + 3)
+            EXPECT_EQ(Reg(kControl), 1u);
+    }
+}
+
+// VLAN filtering is switched by changing bits of the VLAN control and of each
+// receive queue's control. A register the OS layer could not read was once
+// written back as if it had read 0: a queue's control lost its enable and
+// ring settings, the VLAN control its other fields, and the switch answered
+// success. Such a register is now left as it is, the others are still
+// switched, and the read's failure is the answer.
+TEST_F(DulmeRxFilterTest, AVlanSwitchDoesNotWriteOverAControlItCouldNotRead)
+{
+    using zkt::sim::OperationFaults;
+    using zkt::sim::OperationKind;
+    constexpr u32 kVlanControl = 0x5088, kQueue0 = 0x1028, kQueue1 = 0x1068, kStrip = 0x40000000u;
+    constexpr u32 kHeld = 0x02000000u | 0x1234u; // an enabled queue's control
+    struct Case {
+        u8 enable;
+        u64 read;        // the register read that fails: 1 the VLAN control, 2 queue 0, 3 queue 1
+        u32 unread;      // the register it reads
+    } cases[] = {{1, 1, kVlanControl}, {1, 3, kQueue1}, {0, 1, kVlanControl}, {0, 2, kQueue0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "enable " << (int)c.enable << ", read " << c.read);
+        const u32 queue_before = c.enable ? kHeld : kHeld | kStrip;
+        Regs().Poke(kVlanControl, 0x0ABC0000u | (c.enable ? 0 : 0x60000000u));
+        Regs().Poke(kQueue0, queue_before);
+        Regs().Poke(kQueue1, queue_before);
+        const u32 control_before = Reg(kVlanControl);
+        OperationFaults::FailNth(c.read, OperationKind::RegisterRead);
+        const STATUS_CODE status = ZelSetupVlanFiltering(handle_, c.enable);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_NE(status, ZEL_SUCCESS);
+        const u32 control_switched = c.enable ? 0x4ABC8100u : 0x0ABC0000u;
+        const u32 queue_switched = c.enable ? kHeld | kStrip : kHeld;
+        EXPECT_EQ(Reg(kVlanControl), c.unread == kVlanControl ? control_before : control_switched) << std::hex;
+        EXPECT_EQ(Reg(kQueue0), c.unread == kQueue0 ? queue_before : queue_switched) << std::hex;
+        EXPECT_EQ(Reg(kQueue1), c.unread == kQueue1 ? queue_before : queue_switched) << std::hex;
+    }
 }
 
 } // namespace dulme_rx_filter

@@ -44,17 +44,20 @@ u32 Swap(u32 value)
 }
 
 // One table command; a command bit still set after the polls is logged.
-void TableCommand(ADAPTER_HANDLE handle, u32 index_register, u32 index, u32 select, u32 command, const char *log)
+// Answers whether the index register was read and the command written.
+bool TableCommand(ADAPTER_HANDLE handle, u32 index_register, u32 index, u32 select, u32 command, const char *log)
 {
-    u32 value = Read(handle, index_register) & ~kFieldBits;
-    value |= (index & 0x3FF) << 3 | (select & 0x6) | command;
-    Write(handle, index_register, value);
+    u32 value = 0;
+    const bool read = ZelReadMacRegister32(handle, index_register, &value) == ZEL_SUCCESS;
+    value = (value & ~kFieldBits) | (index & 0x3FF) << 3 | (select & 0x6) | command;
+    const bool written = ZelWriteMacRegister32(handle, index_register, value) == ZEL_SUCCESS;
     for (u32 i = 0; i < kPolls; i++) {
         if (!(Read(handle, index_register) & command))
-            return;
+            return read && written;
         ZelDelayMicroseconds(10);
     }
     ZelMaskedDebugPrint(kOffload, "%s", log);
+    return read && written;
 }
 
 DULME_IPSEC_SA *Table(ADAPTER_STRUCTURE *adapter)
@@ -174,9 +177,15 @@ void _ZelDulmeIpSecUpdateHwRxKeyTable(ADAPTER_HANDLE handle, const DULME_IPSEC_S
 
 u32 _ZelDulmeIpSecGetAvailableSpiTableEntry(ADAPTER_HANDLE handle)
 {
+    // An entry whose load was not made is passed over: the SPI register
+    // still holds what the last load left there, and a 0 there would hand a
+    // used entry to a new association.
     for (u32 k = 0; k < DULME_IPSEC_MAX_SA; k++) {
-        _ZelDulmeIpSecLoadRxSaTableEntry(handle, k, DULME_IPSEC_SELECT_SPI);
-        if (Read(handle, kRxSpi) == 0)
+        if (!TableCommand(handle, kRxIndex, k, DULME_IPSEC_SELECT_SPI, kDulmeIpsecRead,
+                          "Read Incomplete in ZelIpSecLoadRxSaTableEntry function"))
+            continue;
+        u32 spi = 0;
+        if (ZelReadMacRegister32(handle, kRxSpi, &spi) == ZEL_SUCCESS && spi == 0)
             return k;
     }
     return DULME_IPSEC_MAX_SA;

@@ -233,24 +233,30 @@ STATUS_CODE _ZelDulmeSetupVlanFiltering(ADAPTER_HANDLE handle, u8 enable)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const bool zv58 = Zv58(adapter);
     const u32 queues = PrivateOf(adapter)->RxQueueCount;
+    // The VLAN control and the queues' controls are changed bit by bit: one
+    // that could not be read is not written back over what it holds, and the
+    // first such failure is the answer once the rest is done.
+    STATUS_CODE status = ZEL_SUCCESS;
+    auto modify = [&](u32 offset, u32 clear, u32 set) {
+        const STATUS_CODE step = ModifyRegChecked(adapter, offset, clear, set);
+        if (status == ZEL_SUCCESS)
+            status = step;
+    };
     if (enable) {
-        u32 control = (Reg(adapter, kVlanControl) & 0x9FFF0000u) | 0x40008100u;
-        if (zv58)
-            control |= 0x80000000u;
-        SetReg(adapter, kVlanControl, control);
+        modify(kVlanControl, ~0x9FFF0000u, 0x40008100u | (zv58 ? 0x80000000u : 0));
         for (u32 q = 0; !zv58 && q < queues; q++)
-            ModifyReg(adapter, RxBlock(q) + 0x28, 0, 0x40000000u);
+            modify(RxBlock(q) + 0x28, 0, 0x40000000u);
         for (u32 w = 0; w < 128; w++)
             SetReg(adapter, kVfta + 4 * w, 0xFFFFFFFFu);
         SetReg(adapter, kVfta + 4, 0);
         SetReg(adapter, kVfta + 4 * 127, 0xAAAAAAAAu);
-        return ZEL_SUCCESS;
+        return status;
     }
-    ModifyReg(adapter, kVlanControl, zv58 ? 0xE0000000u : 0x60000000u, 0);
+    modify(kVlanControl, zv58 ? 0xE0000000u : 0x60000000u, 0);
     for (u32 q = 0; !zv58 && q < queues; q++)
-        ModifyReg(adapter, RxBlock(q) + 0x28, 0x40000000u, 0);
+        modify(RxBlock(q) + 0x28, 0x40000000u, 0);
     (void)dulme_clear_vfta(HwOf(adapter));
-    return ZEL_SUCCESS;
+    return status;
 }
 
 u8 _ZelDulmeIsVlanIdEnabled(ADAPTER_HANDLE handle, u32 vlan)
@@ -394,16 +400,21 @@ STATUS_CODE _ZelDulmeEnableRxFcoeFiltering(ADAPTER_HANDLE handle, u8 enable)
         return ZEL_INVALID_PARAMETER;
     ZelMaskedDebugPrint(kOffload, "Entering ZelDulmeEnableRxFcoeFiltering\n");
     const u32 entries = CodeOf(adapter) >= 0x30004 ? 64 : 8;
-    for (u32 j = 0; j < entries; j++)
-        SetReg(adapter, kFcoeRedirection + 4 * j, enable ? (j & 7u) : 0);
     if (enable) {
+        // The table is written up to its first lost entry, whose failure is
+        // the answer; the filter and control words follow in either case.
+        STATUS_CODE table = ZEL_SUCCESS;
+        for (u32 j = 0; j < entries && table == ZEL_SUCCESS; j++)
+            table = ZelWriteMacRegister32(adapter, kFcoeRedirection + 4 * j, j & 7u);
         SetReg(adapter, 0x5128 + 8, 0x88008906u);
         ModifyReg(adapter, 0xEC00 + 8, 0x84000000u, 0);
         SetReg(adapter, kFcoeControl, 1);
-    } else {
-        SetReg(adapter, 0x5128 + 8, Reg(adapter, 0x5128 + 8) & 0x77FF76F9u);
-        ModifyReg(adapter, kFcoeControl, 1, 0);
+        return table;
     }
+    for (u32 j = 0; j < entries; j++)
+        SetReg(adapter, kFcoeRedirection + 4 * j, 0);
+    SetReg(adapter, 0x5128 + 8, Reg(adapter, 0x5128 + 8) & 0x77FF76F9u);
+    ModifyReg(adapter, kFcoeControl, 1, 0);
     // Switching off answers 0 on success like switching on.
     return ZEL_SUCCESS;
 }
