@@ -404,8 +404,25 @@ STATUS_CODE _ZelUlvoTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *data
         _ZelReturnGenericDescriptor(TxSlot(q, index), slot, 0, 1);
         index = (index + 1) % q->descriptor_count;
     }
-    if (n)
-        ulvo_wr32(hw, ULVO_QTX_TAIL(queue), index);
+    if (n) {
+        // A tail that never reached the device sends none of the burst: the
+        // write's failure is the answer and no packet is counted. The copied
+        // slots are cleared again (descriptors the device never took would
+        // count as busy) and the tail read stays the next to use; the
+        // prepared descriptors keep their buffers for a burst sent again.
+        const s32 written = ulvo_wr32_status(hw, ULVO_QTX_TAIL(queue), index);
+        if (written != ULVO_SUCCESS) {
+            for (u32 k = 0, i = tail; k < n; k++, i = (i + 1) % q->descriptor_count) {
+                ZEL_DESCRIPTOR image;
+                auto *slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(TxSlot(q, i), &image, 0, 1));
+                memset(slot, 0, kBytes);
+                _ZelReturnGenericDescriptor(TxSlot(q, i), slot, 0, 1);
+            }
+            q->next_to_use = tail;
+            *count = 0;
+            return (STATUS_CODE)written;
+        }
+    }
     q->next_to_use = index;
     *count = n;
     return ZEL_SUCCESS;
