@@ -256,6 +256,95 @@ TEST_F(UlvoTrafficTest, ATailThatWasNotWrittenSendsNothingAndSaysSo)
     EXPECT_EQ(Receive(), packet);
 }
 
+// A burst whose one tail write never reached the device sends none of its
+// packets: answered as success the caller would count frames that never left.
+// The write's failure is the answer, the count is 0, the ring is as free as
+// before (no descriptor the device never took looks busy) and the prepared
+// burst goes out when it is sent again.
+TEST_F(UlvoTrafficTest, ABurstWhoseTailWriteFailedSendsNothingAndSaysSo)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kTail = 0x108000; // queue 0's transmit tail
+    std::vector<u8> packets = Packet(64, 1);
+    const std::vector<u8> second = Packet(64, 2);
+    packets.insert(packets.end(), second.begin(), second.end());
+    const u32 next = Tx()->next_to_use;
+    const u32 tail = model().registers().Peek(kTail);
+    u32 free = 0;
+    ASSERT_EQ(_ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 0, &free), ZEL_SUCCESS);
+    const size_t sent = wire().sent().size();
+
+    model().injected_faults().FailRegisters(0, kTail, kTail + 3, Access::Write, 1);
+    u32 count = 4;
+    EXPECT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(model().registers().Peek(kTail), tail);
+    EXPECT_EQ(Tx()->next_to_use, next);
+    EXPECT_EQ(wire().sent().size(), sent);
+    u32 after = 0;
+    ASSERT_EQ(_ZelUlvoGetTransmitDescriptorCountOnQueue(handle_, 0, &after), ZEL_SUCCESS);
+    EXPECT_EQ(after, free) << "no unsent descriptor left in the ring";
+
+    count = 4;
+    ASSERT_EQ(ZelTransmitPackets(handle_, 0, nullptr, 0, 0, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, 4u);
+    ASSERT_EQ(wire().sent().size(), sent + 4);
+    EXPECT_EQ(wire().sent()[sent], Frame(packets.begin(), packets.begin() + 64));
+    EXPECT_EQ(wire().sent()[sent + 3], second);
+}
+
+// A burst laid out or sent from a transmit tail that could not be read: the
+// read once answered 0, so with the tail elsewhere the load laid its
+// descriptors where the burst never copies from, or the burst copied them to
+// where the device does not look, and stale slots went out under a success.
+// The read's failure is the answer, nothing goes out, the load gives its
+// buffers back, and the next burst sends what it is given.
+TEST_F(UlvoTrafficTest, ABurstOverATailThatCannotBeReadSendsNothingAndSaysSo)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kTail = 0x108000; // queue 0's transmit tail
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    std::vector<u8> packets = Packet(64, 1);
+    const std::vector<u8> second = Packet(64, 2);
+    packets.insert(packets.end(), second.begin(), second.end());
+    // Three single sends move the tail off 0, where a read answered as 0 would land.
+    for (u8 seed = 10; seed < 13; seed++) {
+        ASSERT_EQ(Send(Packet(64, seed)), ZEL_SUCCESS);
+        ASSERT_EQ(Receive(), Packet(64, seed));
+    }
+    const struct {
+        const char *read;
+        u32 skip; // tail reads let through before the one that fails
+    } kCases[] = {{"the load's", 0}, {"the burst's", 1}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.read);
+        const u32 tail = model().registers().Peek(kTail);
+        ASSERT_NE(tail, 0u);
+        const u32 next = Tx()->next_to_use;
+        const u32 buffers = _ZelGetTransmitBufferCount(adapter);
+        const size_t sent = wire().sent().size();
+        model().injected_faults().FailRegisters(0, kTail, kTail + 3, Access::Read, 1, c.skip);
+        u32 count = 4;
+        EXPECT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count),
+                  ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(wire().sent().size(), sent);
+        EXPECT_EQ(model().registers().Peek(kTail), tail);
+        EXPECT_EQ(Tx()->next_to_use, next);
+        if (c.skip == 0)
+            EXPECT_EQ(_ZelGetTransmitBufferCount(adapter), buffers) << "the loaded buffers given back";
+
+        count = 4;
+        ASSERT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+        ASSERT_EQ(wire().sent().size(), sent + 4);
+        EXPECT_EQ(wire().sent()[sent], Frame(packets.begin(), packets.begin() + 64));
+        EXPECT_EQ(wire().sent()[sent + 1], second);
+        EXPECT_EQ(wire().sent()[sent + 2], Frame(packets.begin(), packets.begin() + 64));
+        EXPECT_EQ(wire().sent()[sent + 3], second);
+        for (int k = 0; k < 4; k++)
+            Receive();
+    }
+}
+
 // A frame taken whose descriptor could not be handed back (the receive
 // tail write failed) was once answered as a clean receive, the controller
 // a descriptor short without a word: the failure is the answer, the frame

@@ -348,7 +348,18 @@ STATUS_CODE _ZelUlvoLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *data, u3
                             "will be transmitted\n",
                             (int)loaded, (int)packets);
     const u64 q1 = 0x70ull | (u64)size << 34;
-    const u32 tail = ulvo_rd32(_ZelUlvoHwFromHandle(handle), ULVO_QTX_TAIL(queue)) % q->descriptor_count;
+    // The descriptors are laid from the tail on, where the burst copies them
+    // from: a tail that cannot be read would lay them where the burst never
+    // looks. The read's failure is the answer and the buffers go back.
+    u32 tail = 0;
+    const s32 read = ulvo_rd32_status(_ZelUlvoHwFromHandle(handle), ULVO_QTX_TAIL(queue), &tail);
+    if (read != ULVO_SUCCESS) {
+        for (u32 k = 0; k < loaded; k++)
+            _ZelReleaseTransmitBufferAt(adapter, &buffers[k], queue);
+        ZelFreeMemory(buffers);
+        return (STATUS_CODE)read;
+    }
+    tail %= q->descriptor_count;
     for (u32 k = 0; k < descriptors; k++) {
         const u32 packet = k % loaded;
         const u32 index = (tail + k) % q->descriptor_count;
@@ -389,13 +400,18 @@ STATUS_CODE _ZelUlvoTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *data
         n = free < n ? free : n;
         ZelMaskedDebugPrint(kTxRx, "Packet Count = %d\n", (int)n);
     }
-    u32 tail = ulvo_rd32(hw, ULVO_QTX_TAIL(queue));
-    if (tail >= q->descriptor_count) {
+    // A tail that cannot be read says nowhere where the burst starts:
+    // nothing is copied and the read's failure is the answer.
+    u32 tail = 0;
+    s32 read = ulvo_rd32_status(hw, ULVO_QTX_TAIL(queue), &tail);
+    if (read == ULVO_SUCCESS && tail >= q->descriptor_count) {
         ZelMaskedDebugPrint(kTxRx, "Index was invalid at %d re-reading Tail Offset\n", (int)tail);
-        tail = ulvo_rd32(hw, ULVO_QTX_TAIL(queue));
-        if (tail >= q->descriptor_count)
+        read = ulvo_rd32_status(hw, ULVO_QTX_TAIL(queue), &tail);
+        if (read == ULVO_SUCCESS && tail >= q->descriptor_count)
             return 0xC86A202Fu;
     }
+    if (read != ULVO_SUCCESS)
+        return (STATUS_CODE)read;
     u32 index = tail;
     for (u32 k = 0; k < n; k++) {
         ZEL_DESCRIPTOR image;
@@ -404,8 +420,25 @@ STATUS_CODE _ZelUlvoTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *data
         _ZelReturnGenericDescriptor(TxSlot(q, index), slot, 0, 1);
         index = (index + 1) % q->descriptor_count;
     }
-    if (n)
-        ulvo_wr32(hw, ULVO_QTX_TAIL(queue), index);
+    if (n) {
+        // A tail that never reached the device sends none of the burst: the
+        // write's failure is the answer and no packet is counted. The copied
+        // slots are cleared again (descriptors the device never took would
+        // count as busy) and the tail read stays the next to use; the
+        // prepared descriptors keep their buffers for a burst sent again.
+        const s32 written = ulvo_wr32_status(hw, ULVO_QTX_TAIL(queue), index);
+        if (written != ULVO_SUCCESS) {
+            for (u32 k = 0, i = tail; k < n; k++, i = (i + 1) % q->descriptor_count) {
+                ZEL_DESCRIPTOR image;
+                auto *slot = static_cast<ZEL_DESCRIPTOR *>(_ZelFetchGenericDescriptor(TxSlot(q, i), &image, 0, 1));
+                memset(slot, 0, kBytes);
+                _ZelReturnGenericDescriptor(TxSlot(q, i), slot, 0, 1);
+            }
+            q->next_to_use = tail;
+            *count = 0;
+            return (STATUS_CODE)written;
+        }
+    }
     q->next_to_use = index;
     *count = n;
     return ZEL_SUCCESS;
