@@ -65,22 +65,35 @@ STATUS_CODE FreesList(SweepFixture &)
 
 // The external loopback test's request, as the tool hands it over: a count
 // of frames a speed (10, 100, 1000, 2500 Mb/s, then the faster ones), here
-// 100 frames at 1000 Mb/s; without one the test refuses to run.
+// 100 frames at 1000 Mb/s, or at a speed of the family's port where that is
+// not one (the tool counts only the speeds the card can link at); without
+// one the test refuses to run.
 constexpr u32 kExternalLoopbackTest = 8;
-u32 *ExternalLoopbackRequest()
+struct LoopbackSpeedSlot {
+    const char *family;
+    u32 slot; // of the eleven counts
+};
+const LoopbackSpeedSlot kLoopbackSpeedSlots[] = {
+    {"100-gigabit", 10}, // 100 Gb/s: the port links at no slower speed
+};
+u32 *ExternalLoopbackRequest(const std::string &family)
 {
     static u32 counts[11];
     std::fill(std::begin(counts), std::end(counts), 0u);
-    counts[2] = 100;
+    u32 slot = 2;
+    for (const LoopbackSpeedSlot &row : kLoopbackSpeedSlots)
+        if (family == row.family)
+            slot = row.slot;
+    counts[slot] = 100;
     return counts;
 }
 
 // A test of the family's table by its id, through the public entry.
-SweptCall Test(u32 id, u32 flags)
+SweptCall Test(u32 id, u32 flags, const std::string &family)
 {
     SweptCall call{"test " + std::to_string(id),
-                   [id](SweepFixture &) {
-                       void *parameter = id == kExternalLoopbackTest ? ExternalLoopbackRequest() : nullptr;
+                   [id, family](SweepFixture &) {
+                       void *parameter = id == kExternalLoopbackTest ? ExternalLoopbackRequest(family) : nullptr;
                        return DorvPerformDiagnosticTest(&CurrentNode(), nullptr, 0, id, nullptr, parameter, nullptr);
                    },
                    OpensNode(flags), true, ReleasesNode, true};
@@ -295,7 +308,7 @@ std::vector<SweptCall> LibraryCalls(const LibraryTarget &target)
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
     for (const u32 id : ids)
-        calls.push_back(Test(id, TestFlags(target, id)));
+        calls.push_back(Test(id, TestFlags(target, id), target.family));
     AddPacketCalls(flags, &calls);
     calls.push_back({"DorvGetSupportedTests",
                      [](SweepFixture &) {
@@ -359,7 +372,7 @@ SweptCall LibraryCallNamed(const LibraryTarget &target, const std::string &name)
     // A test by its id needs no list read first (CI's subset stays quick).
     if (name.rfind("test ", 0) == 0) {
         const u32 id = (u32)strtoul(name.c_str() + 5, nullptr, 10);
-        return Test(id, TestFlags(target, id));
+        return Test(id, TestFlags(target, id), target.family);
     }
     for (SweptCall &call : LibraryCalls(target))
         if (call.name == name)

@@ -91,6 +91,18 @@ TEST(SweepLibraryHosts, TheSwitchHostsFlashTestPassesHealthy)
     EXPECT_EQ(RunUnswept(LibrarySweepTarget(*target, call.name), WholeEntry(call)), 0u);
 }
 
+// The 100-gigabit external loopback counts only the speeds from 10 Gb/s up:
+// handed its frames at 1000 Mb/s, as the other families are, it refused to
+// run (1) and was never swept. At 100 Gb/s it passes on the plug host.
+TEST(SweepLibraryHosts, TheHundredGigabitExternalLoopbackRunsAtASpeedOfItsPort)
+{
+    const LibraryTarget *target = LibraryTargetOf("100-gigabit");
+    ASSERT_NE(target, nullptr);
+    const SweptCall call = LibraryCallNamed(*target, "test 8");
+    ASSERT_TRUE(call.call);
+    EXPECT_EQ(RunUnswept(LibrarySweepTarget(*target, call.name), WholeEntry(call)), 0u);
+}
+
 // A responder's command frame goes out from an adapter started for a test
 // once it has link, on every family: as opened the node has no transmit
 // running, and a frame sent at the start times out before the link is up.

@@ -166,6 +166,32 @@ TEST_F(OzukOps, WakeUpStatusAndFilters)
     }
 }
 
+// The filter set-up answered success whatever its accesses met: a control
+// word it could not read was written back as the filter's bit over zeros,
+// its other bits lost, and the wake-up test then passed over it; a write that
+// failed left a filter unset under a success. The first failed access is
+// the answer, and a word not read is not written.
+TEST_F(OzukOps, AWakeUpFilterSetUpWhoseRegisterIsNotReachedFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    auto &regs = Model(0).registers();
+    const struct {
+        u32 reg;
+        Access access;
+    } kCases[] = {{0xB8080, Access::Read},  {0x9DC80, Access::Read},  {0x9DEE4, Access::Read},
+                  {0xB8080, Access::Write}, {0x9DEE4, Access::Write}, {0x9DC00, Access::Write}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.reg);
+        for (u32 reg : {0xB8080u, 0x9DC80u, 0x9DEE4u})
+            regs.Poke(reg, 0x100);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.access, 1);
+        EXPECT_EQ(ZelSetWakeUpFilters(handle_, 0xF00FF), ZEL_OS_IO_FAILURE);
+        Model(0).injected_faults().Clear();
+        if (c.access == Access::Read)
+            EXPECT_EQ(regs.Peek(c.reg), 0x100u) << "a word not read keeps its bits";
+    }
+}
+
 TEST_F(OzukOps, SwitchRuleRequestsToFilterRecords)
 {
     struct Row {

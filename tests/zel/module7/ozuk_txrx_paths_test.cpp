@@ -252,6 +252,43 @@ TEST_F(OzukTxRxPaths, ADoorbellThatWasNotWrittenSendsNothingAndSaysSo)
     EXPECT_EQ(regs().Peek(OZUK_QTX_TAIL(0)), tx()->next_to_use);
 }
 
+// The same for a loaded burst: a lost doorbell answered success, so the
+// caller counted a burst that never left; a head that could not be read was
+// taken for 0, and a tail rung onto the real head would show the device an
+// empty ring. Either failure is the answer, the tail stays, nothing goes
+// out, and a transmit without data then sends the burst still loaded.
+TEST_F(OzukTxRxPaths, ABurstWhoseHeadOrDoorbellIsNotReachedSendsNothingAndSaysSo)
+{
+    using Access = zkt::sim::Faults::Access;
+    const struct {
+        const char *step;
+        u32 reg;
+        Access access;
+        u32 skip; // the load's free count reads the head first
+    } kCases[] = {{"doorbell", OZUK_QTX_TAIL(0), Access::Write, 0}, {"head", OZUK_QTX_HEAD(0), Access::Read, 1}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.step);
+        OpenTxRx();
+        Model(0).datapath().SetMacLoopback(true);
+        std::vector<u8> packets(4 * 128, 0x6C);
+        const u32 next = tx()->next_to_use;
+        const size_t sent = Model(0).datapath().sent().size();
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.access, 1, c.skip);
+        u32 count = 8;
+        EXPECT_EQ(ZelTransmitPackets(handle_, 0, packets.data(), (u32)packets.size(), 128, &count), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(tx()->next_to_use, next);
+        EXPECT_EQ(regs().Peek(OZUK_QTX_TAIL(0)), next) << "the device's tail";
+        EXPECT_EQ(Model(0).datapath().sent().size(), sent);
+        count = 8;
+        ASSERT_EQ(ZelTransmitPackets(handle_, 0, nullptr, 0, 0, &count), ZEL_SUCCESS);
+        EXPECT_EQ(count, 8u);
+        EXPECT_EQ(Model(0).datapath().sent().size(), sent + 8);
+        EXPECT_EQ(regs().Peek(OZUK_QTX_TAIL(0)), (next + 8) % tx()->descriptor_count);
+        Release();
+    }
+}
+
 TEST_F(OzukTxRxPaths, CacheLookupByQueueAndGeneration)
 {
     OpenTxRx();

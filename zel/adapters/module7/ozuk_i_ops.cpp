@@ -253,14 +253,19 @@ STATUS_CODE _ZelOzukClearWakeUpStatus(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelOzukSetWakeUpFilters(ADAPTER_HANDLE handle, u32 filters)
 {
+    // A register that could not be read is not written (its other bits
+    // would be written over with zeros), and the first access that fails is
+    // the answer: filters left unset would wake nothing.
     const u32 kSet[][2] = {{kWakeControl, 0x1}, {kWakeFilter1, 0x20}, {kWakeFilter2, 0x00FF0000}};
     for (const auto &row : kSet) {
         u32 value = 0;
-        _ZelOzukReadMacRegister32(handle, row[0], &value);
-        _ZelOzukWriteMacRegister32(handle, row[0], value | row[1]);
+        STATUS_CODE status = _ZelOzukReadMacRegister32(handle, row[0], &value);
+        if (status == ZEL_SUCCESS)
+            status = _ZelOzukWriteMacRegister32(handle, row[0], value | row[1]);
+        if (status != ZEL_SUCCESS)
+            return status;
     }
-    _ZelOzukWriteMacRegister32(handle, kWakeFilterControl, filters == 2 ? 2u : filters == 0xF00FF ? 11u : 1u);
-    return ZEL_SUCCESS;
+    return _ZelOzukWriteMacRegister32(handle, kWakeFilterControl, filters == 2 ? 2u : filters == 0xF00FF ? 11u : 1u);
 }
 
 STATUS_CODE _ZelOzukReadI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8 *value)

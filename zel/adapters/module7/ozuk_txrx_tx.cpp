@@ -383,7 +383,15 @@ STATUS_CODE _ZelOzukTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *data
     if (n > n_desc)
         n = n_desc;
     u32 tail = q->next_to_use;
-    const u32 head = ozuk_rd32(hw, OZUK_QTX_HEAD(queue)) % n_desc;
+    u32 head = 0;
+    // A head that was not read cannot tell where the tail must stop short
+    // of it (a tail rung onto the head shows the device an empty ring).
+    const STATUS_CODE read = ozuk_rd32_checked(hw, OZUK_QTX_HEAD(queue), &head);
+    head %= n_desc;
+    if (n && read != ZEL_SUCCESS) {
+        *count = 0;
+        return read;
+    }
     if (n) {
         for (u32 k = 0; k < n; k++) {
             ZEL_DESCRIPTOR image;
@@ -395,7 +403,15 @@ STATUS_CODE _ZelOzukTransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *data
         const u32 behind_head = head ? head - 1 : n_desc - 1;
         if (tail == behind_head)
             tail = tail ? tail - 1 : n_desc - 1;
-        ozuk_wr32(hw, OZUK_QTX_TAIL(queue), tail);
+        // A doorbell that never reached the device sends nothing: the
+        // write's failure is the answer and the tail stays where the device
+        // has it. The descriptors copied past it and the loaded buffers stay,
+        // so a transmit without data sends the same burst again.
+        const STATUS_CODE rung = ozuk_wr32_checked(hw, OZUK_QTX_TAIL(queue), tail);
+        if (rung != ZEL_SUCCESS) {
+            *count = 0;
+            return rung;
+        }
     }
     ZelMaskedDebugPrint(kTx, "Head = %d, Tail = %d\n", (int)head, (int)tail);
     q->next_to_use = tail;
