@@ -26,11 +26,6 @@ u32 PacketCounter(u32 queue)
     return 0x10014 + 0x100 * queue;
 }
 
-u32 Kzq6xDQavRead(_ADAPTER_NODE *node, u32 offset)
-{
-    return _DorvKzq6xReadRegister(node, offset);
-}
-
 void Kzq6xDQavWrite(_ADAPTER_NODE *node, u32 offset, u32 value)
 {
     _DorvKzq6xWriteRegister(node, offset, value);
@@ -185,9 +180,17 @@ u8 _DorvCheckIfTrafficInRange(_ADAPTER_NODE *node, u32 test_id, u32 index)
     }
     u64 counts[KZQ6X_QAV_MAX_QUEUES] = {};
     const u32 measured = test_id == 52 ? 2 : 1;
+    // A count that cannot be read, or a counter that cannot be cleared for
+    // the next check, measures nothing the check could judge.
+    Kzq6xQavRegisters regs{node->AdapterHandle};
     for (u32 q = measured; q-- > 0;) {
-        counts[q] = Kzq6xDQavRead(node, PacketCounter(q));
-        Kzq6xDQavWrite(node, PacketCounter(q), 0);
+        counts[q] = regs.Read(PacketCounter(q));
+        regs.Write(PacketCounter(q), 0);
+    }
+    if (regs.first != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kResultMask, "A queue's packet counter cannot be read or cleared: %s\n",
+                            ZelGetStatusCodeDescription(regs.first));
+        return 0;
     }
     // A step with no time passed (or a timer that went back) measures
     // nothing; the next step measures from here.

@@ -205,6 +205,7 @@ TEST_F(Kzq6xQavTest, AShapingAccessThatIsLostFailsTheTestAndRestoresTheRegisters
         {"priority test's transmit control read", 53, 0x0400, Access::Read, 6, KZQ6X_QAV_PRIORITY_FAILED},
         {"priority test's counter clear", 53, 0x10014, Access::Write, 0, KZQ6X_QAV_PRIORITY_FAILED},
         {"bandwidth check's first counter clear", 51, 0x10014, Access::Write, 0, KZQ6X_QAV_1Q_FAILED},
+        {"last bandwidth check's counter clear", 51, 0x10014, Access::Write, 9, KZQ6X_QAV_1Q_FAILED},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
