@@ -65,13 +65,17 @@ STATUS_CODE FreesList(SweepFixture &)
 
 // The external loopback test's request, as the tool hands it over: a count
 // of frames a speed (10, 100, 1000, 2500 Mb/s, then the faster ones), here
-// 100 frames at 1000 Mb/s; without one the test refuses to run.
+// 100 frames at 1000 Mb/s; without one the test refuses to run. The
+// 100-megabit family (MAC types 0x1xxxx) reads only the 10 and 100 Mb/s
+// counts, so its 100 frames go at 100 Mb/s.
 constexpr u32 kExternalLoopbackTest = 8;
+constexpr u32 kHundredMegabitMacFamily = 0x1;
 u32 *ExternalLoopbackRequest()
 {
     static u32 counts[11];
     std::fill(std::begin(counts), std::end(counts), 0u);
-    counts[2] = 100;
+    const bool hundred_megabit = (ZelGetMacType(CurrentNode().AdapterHandle) >> 16) == kHundredMegabitMacFamily;
+    counts[hundred_megabit ? 1 : 2] = 100;
     return counts;
 }
 
