@@ -74,6 +74,7 @@ struct LoopbackSpeedSlot {
     u32 slot; // of the eleven counts
 };
 const LoopbackSpeedSlot kLoopbackSpeedSlots[] = {
+    {"100-megabit", 1},  // 100 Mb/s: the family reads only the 10 and 100 Mb/s counts
     {"100-gigabit", 10}, // 100 Gb/s: the port links at no slower speed
 };
 u32 *ExternalLoopbackRequest(const std::string &family)

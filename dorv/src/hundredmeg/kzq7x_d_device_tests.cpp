@@ -153,7 +153,10 @@ STATUS_CODE _DorvKzq7xTestForModem(_ADAPTER_NODE *node)
     if (!node)
         return ZEL_INVALID_PARAMETER;
     u16 word = 0;
-    ZelReadEeprom16(node->AdapterHandle, kModemWord, &word);
+    // A word that could not be read says nothing about a modem: the read's
+    // failure is the answer, not "no modem".
+    if (const STATUS_CODE read = ZelReadEeprom16(node->AdapterHandle, kModemWord, &word); read != ZEL_SUCCESS)
+        return read;
     return (word & 1) ? ZEL_SUCCESS : KZQ7X_D_NO_MODEM;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "sim/core/heap_shortage.h"
+#include "sim/core/operation_faults.h"
 
 namespace zkt::test {
 namespace {
@@ -139,6 +140,32 @@ TEST_F(Kzq7xDeviceTest, ModemAndCipherQuery)
         EXPECT_EQ(node->TestTable.IsDesSupported(node, 2, 0, 0, 0, 0), 0u);
         TearDown();
     }
+}
+
+// The modem check on a port that has one, with each register access of its
+// EEPROM word read failing in turn: a word that could not be read is no
+// answer about a modem, so the check answers the read's failure, never
+// "Adapter has no modem" (which would tell the caller the card lacks one).
+TEST_F(Kzq7xDeviceTest, AModemWordThatCannotBeReadIsNoAnswerAboutAModem)
+{
+    using zkt::sim::OperationFaults;
+    _ADAPTER_NODE *node = OpenPort(0x08, "  setting eeprom-word 10:0x0001\n");
+    OperationFaults::Count();
+    ASSERT_EQ(node->TestTable.TestForModem(node), ZEL_SUCCESS);
+    OperationFaults::Stop();
+    const u64 operations = OperationFaults::CountedOfAll();
+    ASSERT_GT(operations, 0u);
+    for (u64 nth = 1; nth <= operations; nth++) {
+        SCOPED_TRACE("operation " + std::to_string(nth));
+        OperationFaults::FailNthOfAny(nth);
+        const STATUS_CODE status = node->TestTable.TestForModem(node);
+        const bool failed = OperationFaults::Failed();
+        OperationFaults::Stop();
+        ASSERT_TRUE(failed);
+        EXPECT_NE(status, KZQ7X_D_NO_MODEM);
+        EXPECT_NE(status, ZEL_SUCCESS);
+    }
+    EXPECT_EQ(node->TestTable.TestForModem(node), ZEL_SUCCESS);
 }
 
 } // namespace
