@@ -131,6 +131,21 @@ bool BelowTheCallSite(const std::string &name)
     return name.find("Ioctl") != std::string::npos || name.empty();
 }
 
+// The texts a sweep's sites_within names: one, or several parted by " || "
+// (a site naming any of them is failed).
+std::vector<std::string> WithinTexts(const std::string &within)
+{
+    std::vector<std::string> texts;
+    size_t from = 0;
+    for (;;) {
+        const size_t bar = within.find(" || ", from);
+        texts.push_back(within.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos)
+            return texts;
+        from = bar + 4;
+    }
+}
+
 // The call site of an operation: its first access-layer frames (up to five
 // besides the dispatch, innermost first), and a key telling sites apart (its
 // kind and four frames).
@@ -176,9 +191,13 @@ Site SiteOf(const OperationSite &operation)
     }
     // The outermost public access-layer call the operation was made in,
     // when the call reached it through another layer (the agent's, say).
+    // The tool's main routine carries the prefix but is no access-layer
+    // call: the call under it is the entry.
     std::string entry;
     for (int i = 0; i < operation.depth; i++) {
         const std::string name = FrameName(operation.frames[i]);
+        if (name == "ZelMain")
+            break;
         if (name.rfind("Zel", 0) == 0 && name.size() > 3 && isupper((unsigned char)name[3]))
             entry = name;
         if (name.rfind("vexaCommand", 0) == 0)
@@ -503,9 +522,15 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
     // is keep_from - 1 further on.
     std::vector<u64> chosen;
     if (!options.sites_within.empty()) {
-        for (u64 k = 1; k <= sites.size(); k++)
-            if (NamedSite(sites[k - 1]).text.find(options.sites_within) != std::string::npos)
-                chosen.push_back(k);
+        const std::vector<std::string> texts = WithinTexts(options.sites_within);
+        for (u64 k = 1; k <= sites.size(); k++) {
+            const std::string &text = NamedSite(sites[k - 1]).text;
+            for (const std::string &within : texts)
+                if (text.find(within) != std::string::npos) {
+                    chosen.push_back(k);
+                    break;
+                }
+        }
         // A step repeated thousands of times (a frame's send in a loopback
         // of 50,000) fails each of its distinct sites once, as a long call does.
         if (chosen.size() > options.every_operation_up_to) {

@@ -113,7 +113,8 @@ struct SweepOptions {
     bool heap = true;
     // When set, only the operations whose call site names this frame fail
     // (one step of a long test, swept in seconds); more of them than
-    // every_operation_up_to fail each distinct call site once.
+    // every_operation_up_to fail each distinct call site once. Several
+    // texts parted by " || " fail the sites naming any of them.
     std::string sites_within;
     // The first operation whose site is kept (1: the first of the call). A
     // call of more operations than the sites kept (a loopback of 50,000
