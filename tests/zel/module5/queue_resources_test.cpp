@@ -312,6 +312,24 @@ TEST_F(UlvoQueueResourcesTest, QuestionsAndBadNumbers)
     interface->tx_control = saved;
 }
 
+// The maximum packet size is refreshed from the frame register at each
+// question. A read that failed gave a size of 0, stored in the adapter: the
+// loopback tests' random sizes collapsed and every packet load was refused as
+// too large until the next question. The size known before is kept.
+TEST_F(UlvoQueueResourcesTest, AFrameSizeThatCannotBeReadKeepsTheSizeKnown)
+{
+    Start();
+    u32 largest = 0;
+    ASSERT_EQ(ZelGetMaxPacketSize(handle_, &largest), ZEL_SUCCESS);
+    ASSERT_EQ(largest, 9724u);
+    model().injected_faults().FailRegisters(0, ULVO_MAX_FRAME, ULVO_MAX_FRAME, zkt::sim::Faults::Access::Read, 1);
+    largest = 0;
+    EXPECT_EQ(ZelGetMaxPacketSize(handle_, &largest), ZEL_SUCCESS);
+    EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, ULVO_MAX_FRAME), 0u) << "the read was not reached";
+    EXPECT_EQ(largest, 9724u);
+    EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->MaxPacketSize, 9724u);
+}
+
 // A queue selected whose ring cannot be had is not enabled without one: the
 // selection answers the allocation's failure (it used to answer the enable's
 // success over a queue with no ring), and the next selection sets it up.

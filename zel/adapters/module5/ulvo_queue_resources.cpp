@@ -757,7 +757,12 @@ u32 _ZelUlvoCalculateMaxPacketSize(ADAPTER_HANDLE handle)
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (!adapter || !hw)
         return 0;
-    const u32 frame = ulvo_rd32(hw, ULVO_MAX_FRAME) >> 16;
+    // A frame register that cannot be read keeps the size known before: a
+    // size of 0 would refuse every packet load until the next refresh.
+    u32 frame = 0;
+    if (ulvo_rd32_status(hw, ULVO_MAX_FRAME, &frame) != ULVO_SUCCESS)
+        return adapter->MaxPacketSize;
+    frame >>= 16;
     u32 size = frame >= 4 ? frame - 4 : 0;
     const u32 buffer = _ZelUlvoRxBufferSize();
     if (size > buffer)
