@@ -184,10 +184,17 @@ bool _DorvJQ40PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
         return false;
     }
     phy.WriteMac(kMdicControl, saved & ~1u);
-    phy.ModifyPage(7, 21, 0, 0x8400);
-    CablePhy::WaitMs(10);
-    const u64 start = ZelGetTimeStamp();
-    bool good = WaitForTdr(start, [](const CablePhy &p) { return (p.ReadPage(7, 21) & 0x0800) == 0; }, phy);
+    // The PHY shows its last measurement's codes until it measures again: a
+    // start that was not written measures nothing, and the check has no
+    // result (the words stay zero).
+    bool good = phy.ModifyPage(7, 21, 0, 0x8400) == ZEL_SUCCESS;
+    if (good) {
+        CablePhy::WaitMs(10);
+        const u64 start = ZelGetTimeStamp();
+        good = WaitForTdr(start, [](const CablePhy &p) { return (p.ReadPage(7, 21) & 0x0800) == 0; }, phy);
+    } else {
+        ZelMaskedDebugPrint(kCableMask, "TDR: the measurement's start could not be written, nothing measured.\n");
+    }
     if (good) {
         const u16 codes = phy.ReadPage(7, 20);
         for (u32 k = 0; k < 4; k++) {

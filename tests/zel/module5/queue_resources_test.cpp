@@ -248,6 +248,26 @@ TEST_F(UlvoQueueResourcesTest, EnableDisableAndAQueueThatStaysOn)
     EXPECT_EQ(Rx(1)->ring, nullptr);
 }
 
+// The disable's first step reads the queue's status and answers success at
+// once when it shows the queue off. A read that failed showed every queue
+// off: the disable answered success over a queue still running. The read's
+// failure is the answer and the next disable turns the queue off.
+TEST_F(UlvoQueueResourcesTest, AQueueWhoseStatusCannotBeReadIsNotReportedOff)
+{
+    Hmc();
+    for (const bool transmit : {true, false}) {
+        SCOPED_TRACE(transmit ? "transmit" : "receive");
+        const u32 reg = transmit ? ULVO_QTX_ENA(7) : ULVO_QRX_ENA(7);
+        ASSERT_EQ(_ZelUlvoEnableQueue(handle_, 7, transmit, nullptr), ZEL_SUCCESS);
+        model().injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read);
+        EXPECT_NE(_ZelUlvoDisableQueue(handle_, 7, transmit, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the read was not reached";
+        EXPECT_TRUE(device().Enabled(transmit, 7));
+        ASSERT_EQ(_ZelUlvoDisableQueue(handle_, 7, transmit, nullptr), ZEL_SUCCESS);
+        EXPECT_FALSE(device().Enabled(transmit, 7));
+    }
+}
+
 // Queues that stay on when the release disables them keep their rings, which
 // the device may still reach, but their host arrays go with the queue
 // records: they leaked (the sanitizer's leak report fails this program).
@@ -310,6 +330,24 @@ TEST_F(UlvoQueueResourcesTest, QuestionsAndBadNumbers)
     EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_RESOURCE_UNAVAILABLE);
     EXPECT_EQ(amount, 0u);
     interface->tx_control = saved;
+}
+
+// The maximum packet size is refreshed from the frame register at each
+// question. A read that failed gave a size of 0, stored in the adapter: the
+// loopback tests' random sizes collapsed and every packet load was refused as
+// too large until the next question. The size known before is kept.
+TEST_F(UlvoQueueResourcesTest, AFrameSizeThatCannotBeReadKeepsTheSizeKnown)
+{
+    Start();
+    u32 largest = 0;
+    ASSERT_EQ(ZelGetMaxPacketSize(handle_, &largest), ZEL_SUCCESS);
+    ASSERT_EQ(largest, 9724u);
+    model().injected_faults().FailRegisters(0, ULVO_MAX_FRAME, ULVO_MAX_FRAME, zkt::sim::Faults::Access::Read, 1);
+    largest = 0;
+    EXPECT_EQ(ZelGetMaxPacketSize(handle_, &largest), ZEL_SUCCESS);
+    EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, ULVO_MAX_FRAME), 0u) << "the read was not reached";
+    EXPECT_EQ(largest, 9724u);
+    EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->MaxPacketSize, 9724u);
 }
 
 // A queue selected whose ring cannot be had is not enabled without one: the

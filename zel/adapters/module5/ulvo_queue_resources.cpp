@@ -523,7 +523,13 @@ STATUS_CODE _ZelUlvoDisableQueue(ADAPTER_HANDLE handle, u32 queue, u32 transmit,
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 reg = transmit ? ULVO_QTX_ENA(queue) : ULVO_QRX_ENA(queue);
-    if (!(ulvo_rd32(hw, reg) & ULVO_QENA_STATUS))
+    // A status that cannot be read is not a queue found off: the read's
+    // failure is the answer, and the queue is left as it runs.
+    u32 state = 0;
+    const s32 read = ulvo_rd32_status(hw, reg, &state);
+    if (read != ULVO_SUCCESS)
+        return (STATUS_CODE)read;
+    if (!(state & ULVO_QENA_STATUS))
         return ZEL_SUCCESS;
     if (transmit) {
         PreDisable(handle, hw, queue, 0x40000000u);
@@ -757,7 +763,12 @@ u32 _ZelUlvoCalculateMaxPacketSize(ADAPTER_HANDLE handle)
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (!adapter || !hw)
         return 0;
-    const u32 frame = ulvo_rd32(hw, ULVO_MAX_FRAME) >> 16;
+    // A frame register that cannot be read keeps the size known before: a
+    // size of 0 would refuse every packet load until the next refresh.
+    u32 frame = 0;
+    if (ulvo_rd32_status(hw, ULVO_MAX_FRAME, &frame) != ULVO_SUCCESS)
+        return adapter->MaxPacketSize;
+    frame >>= 16;
     u32 size = frame >= 4 ? frame - 4 : 0;
     const u32 buffer = _ZelUlvoRxBufferSize();
     if (size > buffer)
