@@ -165,22 +165,34 @@ STATUS_CODE ReadDeviceRecord(const DEVICE_LOCATION &location, ZEL_DEVICE *device
     return status;
 }
 
+// What a list does with a node asked to open that did not: the bus list
+// leaves it out, as it does a node whose header cannot be read, so that a
+// list answered as success holds only nodes read and opened; the list of
+// virtual functions keeps such a node without a handle, as its caller opens
+// each one again.
+enum class Unopened { LeftOut, Kept };
+
 // Initialises a zeroed template from the location and record, appends a copy
-// to the list and frees the template. A node only filled (open flag not 1)
-// whose header cannot be read is not appended; its status goes to *status.
-enum class Appended { Yes, NoTemplate, NoCopy, Unread };
-Appended AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u8 open, _ADAPTER_NODE_LIST **head,
-                    STATUS_CODE *status = nullptr)
+// to the list and frees the template. A node whose header cannot be read is
+// not appended, nor one asked to open that did not (with Unopened::LeftOut;
+// what its open took is given back); its status goes to *status.
+enum class Appended { Yes, NoTemplate, NoCopy, NotReady };
+Appended AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u8 open, Unopened unopened,
+                    _ADAPTER_NODE_LIST **head, STATUS_CODE *status = nullptr)
 {
     _ADAPTER_NODE *node = NewTemplate();
     if (!node)
         return Appended::NoTemplate;
     const STATUS_CODE filled = DorvInitializeAdapterNode(location, &device, open, 0, node);
-    if (open != 1 && filled != ZEL_SUCCESS) {
+    if (filled != ZEL_SUCCESS && (open != 1 || unopened == Unopened::LeftOut)) {
+        // A family set-up that failed after the access layer's open leaves
+        // the adapter open.
+        if (open == 1)
+            DorvReleaseAdapter(node);
         ZelFreeMemory(node);
         if (status)
             *status = filled;
-        return Appended::Unread;
+        return Appended::NotReady;
     }
     return AppendCopyOf(node, head) ? Appended::Yes : Appended::NoCopy;
 }
@@ -193,10 +205,12 @@ bool HasLocation(const DEVICE_LOCATION &location)
 
 // Appends a node for every function of the bus that the class and the user
 // filter take, in scan order. A function whose record or header cannot be
-// read, or whose node or claim check cannot get memory, is left out, and so
-// the list is not the whole bus: a list with nodes then answers the first
-// such failure (memory: ZEL_NOT_ENOUGH_SPACE), as callers that number the
-// list must not take the functions after the hole for the ones they name.
+// read, that was to be opened and could not be, or whose node or claim check
+// cannot get memory, is left out, and so the list is not the whole bus: a
+// list with nodes then answers the first such failure (memory:
+// ZEL_NOT_ENOUGH_SPACE), as callers that number the list must not take the
+// functions after the hole for the ones they name. A list left with no node
+// answers DORV_ADAPTER_LIST_NOT_GENERATED.
 STATUS_CODE _DorvScanForAdapters(u32 device_class, u8 open, _ADAPTER_NODE_LIST **head)
 {
     const u32 device_count = ZelGetDeviceCount();
@@ -234,10 +248,10 @@ STATUS_CODE _DorvScanForAdapters(u32 device_class, u8 open, _ADAPTER_NODE_LIST *
         if (!ClassAccepts(device_class, locations[i], device) || !FilterAccepts(device))
             continue;
         STATUS_CODE unread = ZEL_SUCCESS;
-        switch (AppendNode(locations[i], device, open, head, &unread)) {
+        switch (AppendNode(locations[i], device, open, Unopened::LeftOut, head, &unread)) {
         case Appended::Yes:
             break;
-        case Appended::Unread:
+        case Appended::NotReady:
             leave_out(unread);
             break;
         case Appended::NoTemplate:
@@ -294,7 +308,7 @@ STATUS_CODE DorvGenerateVirtualAdapterList(ADAPTER_HANDLE handle, _ADAPTER_NODE_
         ZEL_DEVICE device = {};
         if (ReadDeviceRecord(locations[i], &device) != ZEL_SUCCESS)
             continue;
-        if (AppendNode(locations[i], device, 1, head) == Appended::NoTemplate)
+        if (AppendNode(locations[i], device, 1, Unopened::Kept, head) == Appended::NoTemplate)
             break;
     }
     if (locations)
@@ -392,6 +406,28 @@ _ADAPTER_NODE_LIST *_DorvAddAdapterToList(const _ADAPTER_NODE *node, _ADAPTER_NO
     return element;
 }
 
+namespace {
+
+// Initialises a template from the record and appends a copy; a node whose
+// header cannot be read, or that was to be opened and was not, is not added
+// (what its open took is given back) and the answer is null.
+_ADAPTER_NODE_LIST *AppendInitialized(_ADAPTER_NODE *node, _ADAPTER_NODE_LIST **head, DEVICE_LOCATION location,
+                                      const void *record, u8 open, u32 init_flags)
+{
+    if (DorvInitializeAdapterNode(location, record, open, init_flags, node) != ZEL_SUCCESS) {
+        if (open == 1)
+            DorvReleaseAdapter(node);
+        ZelFreeMemory(node);
+        return nullptr;
+    }
+    return AppendCopyOf(node, head);
+}
+
+} // namespace
+
+// A location whose record cannot be read adds nothing: a node filled from
+// it would stand as a device of IDs 0, and a device record never read is no
+// device record at all (it would be taken for a header image).
 _ADAPTER_NODE_LIST *DorvAddDeviceLocationToList(_ADAPTER_NODE_LIST **head, DEVICE_LOCATION location,
                                                 const ZEL_DEVICE *device, u8 open, u32 init_flags)
 {
@@ -401,14 +437,20 @@ _ADAPTER_NODE_LIST *DorvAddDeviceLocationToList(_ADAPTER_NODE_LIST **head, DEVIC
     ZEL_DEVICE record = {};
     if (device)
         record = *device;
-    else
-        ZelGetDeviceInformation(location, &record);
-    DorvInitializeAdapterNode(location, &record, open, init_flags, node);
+    else if (ZelGetDeviceInformation(location, &record) != ZEL_SUCCESS) {
+        ZelFreeMemory(node);
+        return nullptr;
+    }
+    _ADAPTER_NODE_LIST *element = AppendInitialized(node, head, location, &record, open, init_flags);
+    if (!element)
+        return nullptr;
+    // The header again from the record; one that cannot be had leaves the
+    // one the node was filled from.
     PCI_DEVICE header = {};
-    ZelGetPciDeviceFromZelDevice(&record, &header);
-    std::memcpy(node->DeviceInfo, &header, sizeof(header));
-    node->ZelDevice = record;
-    return AppendCopyOf(node, head);
+    if (ZelGetPciDeviceFromZelDevice(&record, &header) == ZEL_SUCCESS)
+        std::memcpy(element->Node.DeviceInfo, &header, sizeof(header));
+    element->Node.ZelDevice = record;
+    return element;
 }
 
 _ADAPTER_NODE_LIST *DorvAddPciLocationToList(_ADAPTER_NODE_LIST **head, DEVICE_LOCATION location,
@@ -420,13 +462,20 @@ _ADAPTER_NODE_LIST *DorvAddPciLocationToList(_ADAPTER_NODE_LIST **head, DEVICE_L
     u8 image[256] = {};
     if (device)
         std::memcpy(image, device, sizeof(PCI_DEVICE));
-    else
-        ZelGetPciDeviceInformation(location, image, sizeof(PCI_DEVICE) / 4);
-    DorvInitializeAdapterNode(location, image, open, init_flags, node);
-    std::memcpy(node->DeviceInfo, image, sizeof(image));
-    return AppendCopyOf(node, head);
+    else if (ZelGetPciDeviceInformation(location, image, sizeof(PCI_DEVICE) / 4) != ZEL_SUCCESS) {
+        ZelFreeMemory(node);
+        return nullptr;
+    }
+    _ADAPTER_NODE_LIST *element = AppendInitialized(node, head, location, image, open, init_flags);
+    if (element)
+        std::memcpy(element->Node.DeviceInfo, image, sizeof(image));
+    return element;
 }
 
+// The node is filled from the record or header read for its location; one
+// that cannot be read is the answer, and the node holds its location alone,
+// for a node filled from it would stand as a device of IDs 0 (and the family
+// code that reads the node's IDs would take it for another device).
 STATUS_CODE DorvGenerateAdapterNode(const DEVICE_LOCATION *location, _ADAPTER_NODE *node)
 {
     if (!location || !node)
@@ -438,13 +487,16 @@ STATUS_CODE DorvGenerateAdapterNode(const DEVICE_LOCATION *location, _ADAPTER_NO
     if (device && image) {
         const void *record = nullptr;
         if (ZelIsDeviceLocationAZelDeviceLocation(location)) {
-            ZelGetDeviceInformation(*location, device);
+            status = ZelGetDeviceInformation(*location, device);
             record = device;
         } else {
-            ZelGetPciDeviceInformation(*location, image, sizeof(PCI_DEVICE) / 4);
+            status = ZelGetPciDeviceInformation(*location, image, sizeof(PCI_DEVICE) / 4);
             record = image;
         }
-        status = DorvInitializeAdapterNode(*location, record, 0, 0, node);
+        if (status == ZEL_SUCCESS)
+            status = DorvInitializeAdapterNode(*location, record, 0, 0, node);
+        else if (HasLocation(*location))
+            node->DeviceLocation = *location;
     }
     if (device)
         ZelFreeMemory(device);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "dorv.h"
@@ -149,6 +150,111 @@ TEST_F(DorvListTest, AFunctionThatCannotBeReadIsLeftOutAndTheListSaysSo)
             EXPECT_NE(reinterpret_cast<PCI_DEVICE *>(e->Node.DeviceInfo)->DeviceId, 0) << "a header never read";
         if (row.record_line)
             EXPECT_NE(DebugText().find("ZelGetDeviceInformation failed c86a2017!\n"), std::string::npos) << DebugText();
+        TearDown();
+    }
+}
+
+// A list asked to open its nodes kept a function whose header was not read
+// as a node of IDs 0 with no handle, and one whose open failed as a node
+// with no handle, and answered success over either: a caller that took the
+// answer for "every node read and open" used a node with no adapter. Such a
+// function is left out, the first failure is the answer, and what an open
+// took is given back; a list left with no node answers that it was not
+// generated.
+TEST_F(DorvListTest, AnOpenedListHoldsOnlyNodesItReadAndOpened)
+{
+    StartHost();
+    ASSERT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), ZEL_SUCCESS);
+    const u32 healthy = DorvGetNumberOfAdaptersInList(list_);
+    TearDown();
+
+    const struct {
+        const char *name;
+        void (*arm)();
+        STATUS_CODE status;
+        u32 left_out; // the test module's functions 01:00.0 and 01:00.1, or 01:00.1 alone
+    } rows[] = {
+        {"header of 01:00.1 not read",
+         [] {
+             // The subsystem dword: the reads of the claim checks and of the
+             // record let through, the node's header failed.
+             zkt::sim::Current()->Function("0000:01:00.1")->injected_faults().FailRegisters(
+                 zkt::sim::Faults::kConfigSpace, 0x2C, 0x2F, zkt::sim::Faults::Access::Read, 1, 4);
+         },
+         ZEL_IOCTL_FAILED, 1},
+        {"opens of 01:00.0 and 01:00.1 refused", [] { zkt::test::TestModule::open_failure = ZEL_HARDWARE_FAILURE; },
+         ZEL_HARDWARE_FAILURE, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost();
+        row.arm();
+        EXPECT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), row.status);
+        EXPECT_EQ(DorvGetNumberOfAdaptersInList(list_), healthy - row.left_out);
+        for (_ADAPTER_NODE_LIST *e = list_; e; e = e->Next) {
+            EXPECT_NE(e->Node.AdapterHandle, nullptr) << "a node not opened";
+            EXPECT_NE(reinterpret_cast<PCI_DEVICE *>(e->Node.DeviceInfo)->DeviceId, 0) << "a header never read";
+            EXPECT_FALSE(e->Node.DeviceLocation.Bus == 1 && ZEL_LOCATION_DEVICE(e->Node.DeviceLocation) == 0 &&
+                         ZEL_LOCATION_FUNCTION(e->Node.DeviceLocation) == 1)
+                << "01:00.1 listed";
+        }
+        EXPECT_EQ(OpenCount(), DorvGetNumberOfAdaptersInList(list_)) << "only the listed nodes stay open";
+        TearDown();
+    }
+
+    // The only network function, its open refused.
+    StartHost(zkt::test::HostWithSlotOne(R"(function 01:00.0
+  ids 0x1e5a 0x0f01 0x1e5a 0x0001
+  class 0x020000
+  bar 0 mem64 128K
+  model registers
+)"));
+    zkt::test::TestModule::open_failure = ZEL_HARDWARE_FAILURE;
+    EXPECT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), DORV_ADAPTER_LIST_NOT_GENERATED);
+    EXPECT_EQ(list_, nullptr);
+    EXPECT_EQ(OpenCount(), 0u);
+}
+
+// A node filled from a header or device record that was not read stood as
+// a device of IDs 0 (the family code that reads the node's IDs took it for
+// another device), and was answered as made; a device record never read was
+// taken for a 256-byte header image, read past its end. The read's failure
+// is the answer: the generated node holds its location alone, and a
+// location added to a list adds nothing.
+TEST_F(DorvListTest, ANodeWhoseRecordCannotBeReadIsNotMade)
+{
+    const DEVICE_LOCATION port = Location(1, 0, 1);
+    const struct {
+        const char *name;
+        std::function<STATUS_CODE(_ADAPTER_NODE_LIST **)> make;
+    } rows[] = {
+        {"generated node",
+         [&port](_ADAPTER_NODE_LIST **) {
+             _ADAPTER_NODE node = {};
+             node.AdapterHandle = reinterpret_cast<ADAPTER_HANDLE>(1); // zeroed first
+             const STATUS_CODE status = DorvGenerateAdapterNode(&port, &node);
+             EXPECT_EQ(node.DeviceLocation.DeviceFunction, port.DeviceFunction);
+             EXPECT_EQ(node.AdapterHandle, nullptr);
+             EXPECT_EQ(reinterpret_cast<PCI_DEVICE *>(node.DeviceInfo)->DeviceId != 0, status == ZEL_SUCCESS);
+             return status;
+         }},
+        {"header image added", [&port](_ADAPTER_NODE_LIST **head) {
+             return DorvAddPciLocationToList(head, port, nullptr, 0, 0) ? ZEL_SUCCESS : ZEL_IOCTL_FAILED;
+         }},
+        {"device record added", [&port](_ADAPTER_NODE_LIST **head) {
+             return DorvAddDeviceLocationToList(head, port, nullptr, 1, 0) ? ZEL_SUCCESS : ZEL_IOCTL_FAILED;
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost();
+        zkt::sim::Current()->Function("0000:01:00.1")->injected_faults().FailRegisters(
+            zkt::sim::Faults::kConfigSpace, 0x2C, 0x2F, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_EQ(row.make(&list_), ZEL_IOCTL_FAILED);
+        EXPECT_EQ(list_, nullptr);
+        EXPECT_EQ(OpenCount(), 0u);
+        // Read, the same location makes its node.
+        EXPECT_EQ(row.make(&list_), ZEL_SUCCESS) << "healthy";
         TearDown();
     }
 }
