@@ -165,34 +165,33 @@ STATUS_CODE ReadDeviceRecord(const DEVICE_LOCATION &location, ZEL_DEVICE *device
     return status;
 }
 
-// What a list does with a node asked to open that did not: the bus list
-// leaves it out, as it does a node whose header cannot be read, so that a
-// list answered as success holds only nodes read and opened; the list of
-// virtual functions keeps such a node without a handle, as its caller opens
-// each one again.
-enum class Unopened { LeftOut, Kept };
+// A node whose initialisation could not read its header holds no header at
+// all (an empty vendor ID, which no function has); a node whose open failed
+// holds the header it was filled from.
+bool NodeWasRead(const _ADAPTER_NODE &node)
+{
+    return reinterpret_cast<const PCI_DEVICE *>(node.DeviceInfo)->VendorId != 0;
+}
 
 // Initialises a zeroed template from the location and record, appends a copy
 // to the list and frees the template. A node whose header cannot be read is
-// not appended, nor one asked to open that did not (with Unopened::LeftOut;
-// what its open took is given back); its status goes to *status.
-enum class Appended { Yes, NoTemplate, NoCopy, NotReady };
-Appended AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u8 open, Unopened unopened,
-                    _ADAPTER_NODE_LIST **head, STATUS_CODE *status = nullptr)
+// not appended, whatever the open flag: it would stand as a device of IDs 0
+// with no handle. A node filled and not opened is appended without a handle,
+// and so is one whose open failed. The status of a node left out goes to
+// *status.
+enum class Appended { Yes, NoTemplate, NoCopy, Unread };
+Appended AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u8 open, _ADAPTER_NODE_LIST **head,
+                    STATUS_CODE *status = nullptr)
 {
     _ADAPTER_NODE *node = NewTemplate();
     if (!node)
         return Appended::NoTemplate;
     const STATUS_CODE filled = DorvInitializeAdapterNode(location, &device, open, 0, node);
-    if (filled != ZEL_SUCCESS && (open != 1 || unopened == Unopened::LeftOut)) {
-        // A family set-up that failed after the access layer's open leaves
-        // the adapter open.
-        if (open == 1)
-            DorvReleaseAdapter(node);
+    if (filled != ZEL_SUCCESS && (open != 1 || !NodeWasRead(*node))) {
         ZelFreeMemory(node);
         if (status)
             *status = filled;
-        return Appended::NotReady;
+        return Appended::Unread;
     }
     return AppendCopyOf(node, head) ? Appended::Yes : Appended::NoCopy;
 }
@@ -204,9 +203,9 @@ bool HasLocation(const DEVICE_LOCATION &location)
 }
 
 // Appends a node for every function of the bus that the class and the user
-// filter take, in scan order. A function whose record or header cannot be
-// read, that was to be opened and could not be, or whose node or claim check
-// cannot get memory, is left out, and so the list is not the whole bus: a
+// filter take, in scan order (one whose open failed without a handle). A
+// function whose record or header cannot be read, or whose node or claim
+// check cannot get memory, is left out, and so the list is not the whole bus: a
 // list with nodes then answers the first such failure (memory:
 // ZEL_NOT_ENOUGH_SPACE), as callers that number the list must not take the
 // functions after the hole for the ones they name. A list left with no node
@@ -248,10 +247,10 @@ STATUS_CODE _DorvScanForAdapters(u32 device_class, u8 open, _ADAPTER_NODE_LIST *
         if (!ClassAccepts(device_class, locations[i], device) || !FilterAccepts(device))
             continue;
         STATUS_CODE unread = ZEL_SUCCESS;
-        switch (AppendNode(locations[i], device, open, Unopened::LeftOut, head, &unread)) {
+        switch (AppendNode(locations[i], device, open, head, &unread)) {
         case Appended::Yes:
             break;
-        case Appended::NotReady:
+        case Appended::Unread:
             leave_out(unread);
             break;
         case Appended::NoTemplate:
@@ -308,7 +307,7 @@ STATUS_CODE DorvGenerateVirtualAdapterList(ADAPTER_HANDLE handle, _ADAPTER_NODE_
         ZEL_DEVICE device = {};
         if (ReadDeviceRecord(locations[i], &device) != ZEL_SUCCESS)
             continue;
-        if (AppendNode(locations[i], device, 1, Unopened::Kept, head) == Appended::NoTemplate)
+        if (AppendNode(locations[i], device, 1, head) == Appended::NoTemplate)
             break;
     }
     if (locations)
@@ -409,14 +408,13 @@ _ADAPTER_NODE_LIST *_DorvAddAdapterToList(const _ADAPTER_NODE *node, _ADAPTER_NO
 namespace {
 
 // Initialises a template from the record and appends a copy; a node whose
-// header cannot be read, or that was to be opened and was not, is not added
-// (what its open took is given back) and the answer is null.
+// header cannot be read is not added and the answer is null (a node whose
+// open failed is added without a handle).
 _ADAPTER_NODE_LIST *AppendInitialized(_ADAPTER_NODE *node, _ADAPTER_NODE_LIST **head, DEVICE_LOCATION location,
                                       const void *record, u8 open, u32 init_flags)
 {
-    if (DorvInitializeAdapterNode(location, record, open, init_flags, node) != ZEL_SUCCESS) {
-        if (open == 1)
-            DorvReleaseAdapter(node);
+    if (DorvInitializeAdapterNode(location, record, open, init_flags, node) != ZEL_SUCCESS &&
+        (open != 1 || !NodeWasRead(*node))) {
         ZelFreeMemory(node);
         return nullptr;
     }
@@ -519,11 +517,11 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
         PCI_DEVICE header = {};
         const STATUS_CODE read = ZelGetPciDeviceFromZelDevice(&node->ZelDevice, &header);
         std::memset(node->DeviceInfo, 0, sizeof(node->DeviceInfo));
-        std::memcpy(node->DeviceInfo, &header, sizeof(header));
         // A header that was not read would stand in the node as a device
-        // of IDs 0: the node is neither finished nor opened.
+        // of IDs 0: the node holds none and is neither finished nor opened.
         if (read != ZEL_SUCCESS)
             return read;
+        std::memcpy(node->DeviceInfo, &header, sizeof(header));
         zel_device = true;
     } else if (device) {
         std::memcpy(node->DeviceInfo, device, sizeof(node->DeviceInfo));
