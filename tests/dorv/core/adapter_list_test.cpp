@@ -197,20 +197,25 @@ TEST_F(DorvListTest, AnOpenedListLeavesOutAFunctionWhoseHeaderWasNotRead)
 TEST_F(DorvListTest, ANodeWhoseRecordCannotBeReadIsNotMade)
 {
     const DEVICE_LOCATION port = Location(1, 0, 1);
+    // A full location record of the same function: its node is filled from
+    // the device record.
+    DEVICE_LOCATION record_location = port;
+    record_location.Tag = ZEL_LOCATION_TAG;
+    auto generate = [](const DEVICE_LOCATION &location) {
+        _ADAPTER_NODE node = {};
+        node.AdapterHandle = reinterpret_cast<ADAPTER_HANDLE>(1); // zeroed first
+        const STATUS_CODE status = DorvGenerateAdapterNode(&location, &node);
+        EXPECT_EQ(node.DeviceLocation.DeviceFunction, location.DeviceFunction);
+        EXPECT_EQ(node.AdapterHandle, nullptr);
+        EXPECT_EQ(reinterpret_cast<PCI_DEVICE *>(node.DeviceInfo)->DeviceId != 0, status == ZEL_SUCCESS);
+        return status;
+    };
     const struct {
         const char *name;
         std::function<STATUS_CODE(_ADAPTER_NODE_LIST **)> make;
     } rows[] = {
-        {"generated node",
-         [&port](_ADAPTER_NODE_LIST **) {
-             _ADAPTER_NODE node = {};
-             node.AdapterHandle = reinterpret_cast<ADAPTER_HANDLE>(1); // zeroed first
-             const STATUS_CODE status = DorvGenerateAdapterNode(&port, &node);
-             EXPECT_EQ(node.DeviceLocation.DeviceFunction, port.DeviceFunction);
-             EXPECT_EQ(node.AdapterHandle, nullptr);
-             EXPECT_EQ(reinterpret_cast<PCI_DEVICE *>(node.DeviceInfo)->DeviceId != 0, status == ZEL_SUCCESS);
-             return status;
-         }},
+        {"generated node", [&](_ADAPTER_NODE_LIST **) { return generate(port); }},
+        {"generated node of a device record", [&](_ADAPTER_NODE_LIST **) { return generate(record_location); }},
         {"header image added", [&port](_ADAPTER_NODE_LIST **head) {
              return DorvAddPciLocationToList(head, port, nullptr, 0, 0) ? ZEL_SUCCESS : ZEL_IOCTL_FAILED;
          }},
