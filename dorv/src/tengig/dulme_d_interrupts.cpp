@@ -265,8 +265,15 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
     }
     // The save area holds 128 entries: no more vectors than that.
     const u32 n = std::min(node->MsiXVectorCount, kSaveAreaEntries);
+    // A table word that does not go back leaves the entry the test's: the
+    // test then fails, and still puts back the rest.
+    bool restored = true;
     auto table_write = [&](u32 index, u32 value) {
-        ZelWriteMsixMemory32(handle, index, value);
+        if (ZelWriteMsixMemory32(handle, index, value) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kDulmeDInterruptsFailMask, " MSIx Table[%d] DWORD%d could not be put back\n", index / 4,
+                                index % 4);
+            restored = false;
+        }
         Pause();
     };
     // A table that could not be saved was left as found: no vector is
@@ -322,7 +329,7 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
         for (u32 word = 0; word < 3; word++)
             table_write(4 * k + word, session.save_area[4 * k + word]);
     }
-    return result;
+    return restored ? result : DORV_INTERRUPT_TEST_FAILED;
 }
 
 STATUS_CODE _DorvDulmeTestMsiXInterrupts(_ADAPTER_NODE *node)

@@ -4,8 +4,8 @@
 // interrupt test of a function without MSI, a lost message, a vector whose
 // control word cannot be written, a message control that cannot be read (in
 // the switch to MSI-X and for the table's size), a table that cannot be
-// saved, a table smaller than the node's vectors, and a function without
-// MSI-X.
+// saved, a table word that does not go back, a table smaller than the
+// node's vectors, and a function without MSI-X.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +57,18 @@ protected:
         u32 value = 0;
         ZelReadMacRegister32(node->AdapterHandle, offset, &value);
         return value;
+    }
+    // The function's table filled with values no programming writes (the
+    // vector controls masked), so that a word the test leaves its own shows;
+    // answers the number of the node's vectors.
+    static u32 FillTable(_ADAPTER_NODE *node)
+    {
+        DorvSetExtendedInterruptCapabilities(node);
+        const u32 entries = node->MsiXVectorCount;
+        _DorvFreeInterruptResources(node);
+        for (u32 i = 0; i < 4 * entries; i++)
+            ZelWriteMsixMemory32(node->AdapterHandle, i, 0x1000 * i + (i % 4 == 3 ? 1 : 0x40));
+        return entries;
     }
     static size_t Count(const std::string &text, const std::string &what)
     {
@@ -369,12 +381,8 @@ TEST_F(DulmeInterruptTest, AnMsixTableThatCannotBeSavedIsNeitherRaisedNorWritten
         SCOPED_TRACE(row.name);
         Start();
         _ADAPTER_NODE *node = Open(row.device);
-        DorvSetExtendedInterruptCapabilities(node);
-        const u32 entries = node->MsiXVectorCount;
-        _DorvFreeInterruptResources(node);
+        const u32 entries = FillTable(node);
         ASSERT_GT(entries, 5u);
-        for (u32 i = 0; i < 4 * entries; i++)
-            ZelWriteMsixMemory32(node->AdapterHandle, i, 0x1000 * i + (i % 4 == 3 ? 1 : 0x40));
         const std::vector<u32> table = Table(row.device, entries);
         ZelEnableDebugPrint(0x900000);
         const size_t mark = DebugText().size();
@@ -391,6 +399,49 @@ TEST_F(DulmeInterruptTest, AnMsixTableThatCannotBeSavedIsNeitherRaisedNorWritten
         EXPECT_NE(log.find(line), std::string::npos) << log;
         EXPECT_EQ(Model(row.device).interrupt_causes().messages(), messages) << "no vector was raised";
         EXPECT_EQ(Table(row.device, entries), table);
+        TearDown();
+    }
+}
+
+// The table put back at the end, one of its words failing to go back: the
+// table is then left with the word the test programmed, and the test must
+// not pass. The ZV58 variant puts its entries back itself, between its
+// vector-allocation writes; it dropped the writes' answers and passed over a
+// table left the test's. Both variants now fail and still put back every
+// other word (the table filled first, FillTable). The fault spares the
+// word's earlier writes: the programming's, and on ZV59 the vector
+// control's mask and unmask too.
+TEST_F(DulmeInterruptTest, AnMsixTableWordThatDoesNotGoBackFailsTheTest)
+{
+    const struct {
+        const char *name;
+        u8 device;
+        u32 word;   // the table word whose write back fails
+        u32 spared; // that word's writes before it
+    } rows[] = {
+        {"ZV58, entry 0's vector control", kZv58Device, 3, 1},
+        {"ZV58, entry 3's address low", kZv58Device, 12, 1},
+        {"ZV58, entry 15's data", kZv58Device, 62, 1},
+        {"ZV59, entry 0's vector control", 0, 3, 3},
+        {"ZV59, entry 3's address low", 0, 12, 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start();
+        _ADAPTER_NODE *node = Open(row.device);
+        const u32 entries = FillTable(node);
+        ASSERT_EQ(entries, 16u);
+        std::vector<u32> table = Table(row.device, entries);
+        using Faults = zkt::sim::Faults;
+        Model(row.device).injected_faults().FailRegisters(MsixTableBar(row.device), 4ull * row.word, 4ull * row.word,
+                                                          Faults::Access::Write, 1, row.spared);
+        EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+        EXPECT_EQ(Model(row.device).injected_faults().RegisterFaultsLeft(MsixTableBar(row.device), 4ull * row.word),
+                  0u);
+        const std::vector<u32> after = Table(row.device, entries);
+        EXPECT_NE(after[row.word], table[row.word]) << "the word keeps what the test programmed";
+        table[row.word] = after[row.word];
+        EXPECT_EQ(after, table) << "every other word is put back";
         TearDown();
     }
 }
