@@ -150,14 +150,21 @@ STATUS_CODE _DorvDulmeTestAdapterInterrupt(_ADAPTER_NODE *node)
         ZelStopAdapter(handle);
         return _DorvDulmeTestMsiXInterrupts(node);
     }
-    u8 causes[32] = {};
-    _DorvDulmeDetermineInterruptBits(node, causes);
-    Write(handle, kGpie, Read(handle, kGpie) | kGpieAutoMask);
-    const STATUS_CODE result = _DorvGenericTestMsiInterrupts(node, kEicr, kEics, kEimc, kEims, causes);
-    Write(handle, kGpie, Read(handle, kGpie) & ~kGpieAutoMask);
+    // GPIE's auto-mask bit is set around the causes: a GPIE that could not be
+    // read is not written, and the first access that failed is the answer
+    // (before the causes nothing is raised; after them the bit stays set).
+    CheckedRegisters gpie{handle};
+    gpie.Modify(kGpie, 0xFFFFFFFFu, kGpieAutoMask);
+    STATUS_CODE result = gpie.first;
+    if (result == ZEL_SUCCESS) {
+        u8 causes[32] = {};
+        _DorvDulmeDetermineInterruptBits(node, causes);
+        result = _DorvGenericTestMsiInterrupts(node, kEicr, kEics, kEimc, kEims, causes);
+        gpie.Modify(kGpie, ~kGpieAutoMask, 0);
+    }
     _DorvFreeInterruptResources(node);
     ZelStopAdapter(handle);
-    return result;
+    return result != ZEL_SUCCESS ? result : gpie.first;
 }
 
 STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)

@@ -128,6 +128,49 @@ TEST_F(DulmeInterruptTest, MsiTestRaisesTheFamilysCauses)
     }
 }
 
+// The MSI test sets GPIE's auto-mask bit before its causes and clears it
+// after them, each a read, modify and write. A read that failed was taken
+// as 0: the write put the bit over a cleared GPIE (the set-up) or cleared
+// GPIE whole (the clean-up), and the test passed. A GPIE that cannot be read
+// is now not written, and the first failed access is the answer: a set-up
+// that failed raises no cause, a clean-up that failed leaves the bit as the
+// test set it. The fault spares the set-up's access for the clean-up rows.
+TEST_F(DulmeInterruptTest, AGpieThatCannotBeReadOrWrittenIsTheMsiTestsAnswer)
+{
+    using Faults = zkt::sim::Faults;
+    constexpr u32 kBefore = 0x5, kAutoMask = 1u << 30;
+    const struct {
+        const char *name;
+        Faults::Access access;
+        u32 spared;
+        bool raised; // the causes were raised before the failure
+        u32 after;   // GPIE after the test
+    } rows[] = {
+        {"set-up read", Faults::Access::Read, 0, false, kBefore},
+        {"set-up write", Faults::Access::Write, 0, false, kBefore},
+        {"clean-up read", Faults::Access::Read, 1, true, kBefore | kAutoMask},
+        {"clean-up write", Faults::Access::Write, 1, true, kBefore | kAutoMask},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start(0, "  capability msi 1 64\n");
+        _ADAPTER_NODE *node = Open(0);
+        ZelWriteMacRegister32(node->AdapterHandle, kGpie, kBefore);
+        const std::string msi = Lspci(0, "MSI: ");
+        ZelEnableDebugPrint(0x100000);
+        const size_t mark = DebugText().size();
+        Model(0).injected_faults().FailRegisters(0, kGpie, kGpie, row.access, 1, row.spared);
+        EXPECT_EQ(_DorvDulmeTestAdapterInterrupt(node), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kGpie), 0u);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_EQ(Count(log, "Read ICR:"), row.raised ? 21u : 0u) << log;
+        EXPECT_EQ(Register(node, kGpie), row.after);
+        EXPECT_EQ(Lspci(0, "MSI: "), msi) << "MSI is as it was";
+        EXPECT_EQ(node->MsiDmaPage, nullptr) << "the node's interrupt buffers are freed";
+        TearDown();
+    }
+}
+
 // A function without MSI (the built-in host's ZV59 and WQ70 have only MSI-X)
 // has no MSI message to judge: its interrupt test is the MSI-X test, which
 // passes on every vector's message and fails on an interrupt that never
