@@ -70,6 +70,14 @@ protected:
             ZelWriteMsixMemory32(node->AdapterHandle, i, 0x1000 * i + (i % 4 == 3 ? 1 : 0x40));
         return entries;
     }
+    // A fresh host with the function opened and its table filled.
+    _ADAPTER_NODE *OpenWithFilledTable(u8 device, u32 *entries)
+    {
+        Start();
+        _ADAPTER_NODE *node = Open(device);
+        *entries = FillTable(node);
+        return node;
+    }
     static size_t Count(const std::string &text, const std::string &what)
     {
         size_t n = 0;
@@ -422,9 +430,8 @@ TEST_F(DulmeInterruptTest, AnMsixTableThatCannotBeSavedIsNeitherRaisedNorWritten
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        Start();
-        _ADAPTER_NODE *node = Open(row.device);
-        const u32 entries = FillTable(node);
+        u32 entries = 0;
+        _ADAPTER_NODE *node = OpenWithFilledTable(row.device, &entries);
         ASSERT_GT(entries, 5u);
         const std::vector<u32> table = Table(row.device, entries);
         ZelEnableDebugPrint(0x900000);
@@ -470,9 +477,8 @@ TEST_F(DulmeInterruptTest, AnMsixTableWordThatDoesNotGoBackFailsTheTest)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        Start();
-        _ADAPTER_NODE *node = Open(row.device);
-        const u32 entries = FillTable(node);
+        u32 entries = 0;
+        _ADAPTER_NODE *node = OpenWithFilledTable(row.device, &entries);
         ASSERT_EQ(entries, 16u);
         std::vector<u32> table = Table(row.device, entries);
         using Faults = zkt::sim::Faults;
