@@ -3,8 +3,9 @@
 // VSCC read without a chipset bridge, the cause bits per MAC type, a cause
 // the port withholds, and the MSI-X tests leaving the table and the
 // function's MSI/MSI-X state as they found them, the ZV14's MSI-X test
-// through its IVAR routing, an auto-clear pass whose EICR cannot be read, and
-// MSI-X tests that cannot save the table.
+// through its IVAR routing, an auto-clear pass whose EICR cannot be read,
+// MSI-X tests that cannot save the table, and the GPIE read, modify and
+// write whose read fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +38,17 @@ std::vector<u32> MsixTable(_ADAPTER_NODE *node)
     for (u32 i = 0; i < dwords.size(); i++)
         ZelReadMsixMemory32(node->AdapterHandle, i, &dwords[i]);
     return dwords;
+}
+
+// PortsTopology's machine with 01:00.2 a ZV14 (0x1200), with more settings.
+std::string Zv14Topology(const std::string &settings = "")
+{
+    std::string topology = zkt::test::PortsTopology("  setting config-done on\n  setting phy-id 0x01410cd0\n" + settings);
+    const size_t ids = topology.find("  ids ", topology.find("function 01:00.2"));
+    char line[64];
+    std::snprintf(line, sizeof(line), "  ids 0x%04x 0x1200 0x%04x 0x0001", zel::gbe::kVendorId, zel::gbe::kVendorId);
+    topology.replace(ids, topology.find('\n', ids) - ids, line);
+    return topology;
 }
 
 // Bits 15:14 of the signature word of each layout: a wrong pair is an
@@ -198,6 +210,49 @@ TEST_F(Kzq6xNvmInterruptTest, WithheldCauseFailsTheInterruptTest)
     EXPECT_NE(DebugText().find(" Failed. The ICR did not respond to the ICS trigger for bit 1024\n"),
               std::string::npos)
         << DebugText();
+}
+
+// A JQ40 of the first revision has GPIE bit 4 set by its reset and cleared
+// by the interrupt test before its causes are raised, a read, modify and
+// write. A GPIE read that failed was taken as 0: the write cleared GPIE
+// whole and the cause test passed on it. A GPIE that cannot be read is now
+// not written, and the access that failed (the read, or the write) is the
+// test's answer, with no cause raised and GPIE as the reset left it. The
+// fault spares the reset's own access of GPIE.
+TEST_F(Kzq6xNvmInterruptTest, AGpieThatCannotBeReadOrWrittenIsTheInterruptTestsAnswer)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kGpie = 0x1514, kBit4 = 0x10;
+    const struct {
+        const char *name;
+        bool fault;
+        Access access;
+        STATUS_CODE result;
+        u32 after; // GPIE after the test
+    } rows[] = {
+        {"read fails", true, Access::Read, ZEL_OS_IO_FAILURE, kBit4},
+        {"write fails", true, Access::Write, ZEL_OS_IO_FAILURE, kBit4},
+        {"no fault", false, Access::Read, ZEL_SUCCESS, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string topology = zkt::test::Jq40PortAs("0x1321");
+        const size_t revision = topology.find("  revision 0x01\n", topology.find("function 02:00.1"));
+        topology.replace(revision, 15, "  revision 0x00");
+        StartHost(topology);
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+        ASSERT_GT(_DorvKzq6xMacType(node), 67u);
+        zkt::sim::Faults &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+        if (row.fault)
+            faults.FailRegisters(0, kGpie, kGpie, row.access, 1, 1);
+        const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 4), row.result); }, 0x900000 | 0x100000);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kGpie), 0u) << "the fault was not reached";
+        EXPECT_EQ(_DorvKzq6xReadRegister(node, kGpie), row.after);
+        EXPECT_EQ(log.find("Read ICR:") == std::string::npos, row.fault) << log;
+        if (row.fault)
+            EXPECT_NE(log.find("GPIE (0x1514) could not be read or written"), std::string::npos) << log;
+        TearDown();
+    }
 }
 
 // An adapter whose reset does not complete is not tested: the interrupt and
@@ -383,14 +438,7 @@ TEST_F(Kzq6xNvmInterruptTest, Zv14MsixThroughIvar)
 {
     for (const char *withheld : {"", "  setting ics-ignores 0x200000\n"}) {
         SCOPED_TRACE(*withheld ? "cause 21 withheld" : "every cause");
-        std::string topology = zkt::test::PortsTopology(std::string("  setting config-done on\n  setting phy-id 0x01410cd0\n") + withheld);
-        const size_t port = topology.find("function 01:00.2");
-        const size_t ids = topology.find("  ids ", port);
-        char line[64];
-        std::snprintf(line, sizeof(line), "  ids 0x%04x 0x1200 0x%04x 0x0001", zel::gbe::kVendorId,
-                      zel::gbe::kVendorId);
-        topology.replace(ids, topology.find('\n', ids) - ids, line);
-        StartHost(topology);
+        StartHost(Zv14Topology(withheld));
         _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
         ASSERT_EQ(_DorvKzq6xMacType(node), 31u);
         const u32 extended = _DorvKzq6xReadRegister(node, 0x18);
