@@ -434,7 +434,16 @@ STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node)
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
     // Bit 31 of the extended control is this test's to set and to put back.
-    const u32 extended = Read(handle, kExtendedControl);
+    // An extended control that could not be read is neither set nor put back
+    // (0 written over it, then "restored", would clear the whole register):
+    // the test has not run and fails.
+    u32 extended = 0;
+    if (ZelReadMacRegister32(handle, kExtendedControl, &extended) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kKzq6xDInterruptsFailMask, "Cannot read the extended device control register (0x%02x)\n",
+                            kExtendedControl);
+        session.SwitchBack();
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     Write(handle, kExtendedControl, extended | 0x80000000u);
     u32 n = 0;
     if (!TableVectors(node, &n)) {

@@ -4,8 +4,8 @@
 // the port withholds, and the MSI-X tests leaving the table and the
 // function's MSI/MSI-X state as they found them, the ZV14's MSI-X test
 // through its IVAR routing, an auto-clear pass whose EICR cannot be read,
-// MSI-X tests that cannot save the table, and the GPIE read, modify and
-// write whose read fails.
+// MSI-X tests that cannot save the table, and the GPIE and extended control
+// read, modify and writes whose read fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -446,6 +446,38 @@ TEST_F(Kzq6xNvmInterruptTest, Zv14MsixThroughIvar)
         EXPECT_EQ(_DorvKzq6xReadRegister(node, 0x18) & 0x80000000u, extended & 0x80000000u);
         TearDown();
     }
+}
+
+// The ZV14's MSI-X test sets bit 31 of the extended control over the value
+// it reads and writes that value back at its end. A read that failed was
+// taken as 0: the test wrote bit 31 alone, then "put back" 0, clearing the
+// whole register, and passed. An extended control that cannot be read is
+// now neither set nor put back, and the test fails with a line saying so;
+// the function's MSI/MSI-X state is switched back. The fault spares the
+// two reads of it in the wrapper's reset.
+TEST_F(Kzq6xNvmInterruptTest, AZv14ExtendedControlThatCannotBeReadFailsTheMsixTest)
+{
+    constexpr u32 kExtendedControl = 0x18;
+    StartHost(Zv14Topology());
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    ASSERT_EQ(_DorvKzq6xMacType(node), 31u);
+    ASSERT_EQ(RunTest(node, 44), ZEL_SUCCESS);
+    const u32 extended = _DorvKzq6xReadRegister(node, kExtendedControl);
+    ASSERT_NE(extended & ~0x80000000u, 0u) << "the register holds bits a cleared one would lose";
+    auto config = [&] {
+        std::vector<u32> dwords(64);
+        for (u32 i = 0; i < dwords.size(); i++)
+            ZelReadPciConfig32(node->DeviceLocation, i, &dwords[i]);
+        return dwords;
+    };
+    const std::vector<u32> config_before = config();
+    zkt::sim::Faults &faults = PortModel("01:00.2").injected_faults();
+    faults.FailRegisters(0, kExtendedControl, kExtendedControl, zkt::sim::Faults::Access::Read, 1, 2);
+    const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 44), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, kExtendedControl), 0u) << "the fault was not reached";
+    EXPECT_NE(log.find("Cannot read the extended device control register (0x18)"), std::string::npos) << log;
+    EXPECT_EQ(_DorvKzq6xReadRegister(node, kExtendedControl), extended);
+    EXPECT_EQ(config(), config_before) << "MSI and MSI-X are switched back";
 }
 
 // The auto-clear pass of the ZV15 and of the ZV16 and later reads EICR last
