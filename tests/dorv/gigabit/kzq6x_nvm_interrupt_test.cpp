@@ -40,6 +40,15 @@ std::vector<u32> MsixTable(_ADAPTER_NODE *node)
     return dwords;
 }
 
+// The function's 64 configuration dwords.
+std::vector<u32> ConfigSpace(const DEVICE_LOCATION &location)
+{
+    std::vector<u32> dwords(64);
+    for (u32 i = 0; i < dwords.size(); i++)
+        ZelReadPciConfig32(location, i, &dwords[i]);
+    return dwords;
+}
+
 // PortsTopology's machine with 01:00.2 a ZV14 (0x1200), with more settings.
 std::string Zv14Topology(const std::string &settings = "")
 {
@@ -279,12 +288,7 @@ TEST_F(Kzq6xNvmInterruptTest, MsixTestsRestoreTheTableAndTheControlWords)
     for (const DEVICE_LOCATION &location : {Location(1, 0, 2), Location(2, 0, 0), Location(2, 0, 1)}) {
         _ADAPTER_NODE *node = OpenNode(location, DORV_INIT_TXRX);
         const auto table = [&] { return MsixTable(node); };
-        const auto config = [&] {
-            std::vector<u32> dwords(64);
-            for (u32 i = 0; i < dwords.size(); i++)
-                ZelReadPciConfig32(location, i, &dwords[i]);
-            return dwords;
-        };
+        const auto config = [&] { return ConfigSpace(location); };
         const std::vector<u32> table_before = table(), config_before = config();
         EXPECT_EQ(RunTest(node, 44), ZEL_SUCCESS);
         EXPECT_EQ(table(), table_before);
@@ -318,12 +322,7 @@ TEST_F(Kzq6xNvmInterruptTest, MsiMessageDwordsThatCannotBeSavedOrPutBackFailTheT
         {1, Access::Write, 1, "The MSI message dword 1 could not be put back"},
         {2, Access::Write, 1, "The MSI message dword 2 could not be put back"},
     };
-    const auto config = [&] {
-        std::vector<u32> dwords(64);
-        for (u32 i = 0; i < dwords.size(); i++)
-            ZelReadPciConfig32(node->DeviceLocation, i, &dwords[i]);
-        return dwords;
-    };
+    const auto config = [&] { return ConfigSpace(node->DeviceLocation); };
     zkt::sim::Faults &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.line);
@@ -464,20 +463,14 @@ TEST_F(Kzq6xNvmInterruptTest, AZv14ExtendedControlThatCannotBeReadFailsTheMsixTe
     ASSERT_EQ(RunTest(node, 44), ZEL_SUCCESS);
     const u32 extended = _DorvKzq6xReadRegister(node, kExtendedControl);
     ASSERT_NE(extended & ~0x80000000u, 0u) << "the register holds bits a cleared one would lose";
-    auto config = [&] {
-        std::vector<u32> dwords(64);
-        for (u32 i = 0; i < dwords.size(); i++)
-            ZelReadPciConfig32(node->DeviceLocation, i, &dwords[i]);
-        return dwords;
-    };
-    const std::vector<u32> config_before = config();
+    const std::vector<u32> config_before = ConfigSpace(node->DeviceLocation);
     zkt::sim::Faults &faults = PortModel("01:00.2").injected_faults();
     faults.FailRegisters(0, kExtendedControl, kExtendedControl, zkt::sim::Faults::Access::Read, 1, 2);
     const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 44), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
     EXPECT_EQ(faults.RegisterFaultsLeft(0, kExtendedControl), 0u) << "the fault was not reached";
     EXPECT_NE(log.find("Cannot read the extended device control register (0x18)"), std::string::npos) << log;
     EXPECT_EQ(_DorvKzq6xReadRegister(node, kExtendedControl), extended);
-    EXPECT_EQ(config(), config_before) << "MSI and MSI-X are switched back";
+    EXPECT_EQ(ConfigSpace(node->DeviceLocation), config_before) << "MSI and MSI-X are switched back";
 }
 
 // The auto-clear pass of the ZV15 and of the ZV16 and later reads EICR last
