@@ -71,7 +71,10 @@ bool WaitForQueueState(hw_40g *hw, u32 reg, bool enabled)
 {
     ZelDelayMilliseconds(5);
     for (int poll = 0;; poll++) {
-        if (((ulvo_rd32(hw, reg) & ULVO_QENA_STATUS) != 0) == enabled)
+        // A poll whose read failed says nothing of the queue: it is not
+        // taken for the state waited for, the next poll reads again.
+        u32 state = 0;
+        if (ulvo_rd32_status(hw, reg, &state) == ULVO_SUCCESS && ((state & ULVO_QENA_STATUS) != 0) == enabled)
             return true;
         if (poll == 20)
             return false;
@@ -535,7 +538,13 @@ STATUS_CODE _ZelUlvoDisableQueue(ADAPTER_HANDLE handle, u32 queue, u32 transmit,
         PreDisable(handle, hw, queue, 0x40000000u);
         ZelDelayMilliseconds(20);
     }
-    ulvo_wr32(hw, reg, ulvo_rd32(hw, reg) & ~ULVO_QENA_REQUEST);
+    // The request is cleared over the register as read: a register that
+    // cannot be read is not written over zeros, and its read's failure is
+    // the answer (the queue runs on).
+    const s32 again = ulvo_rd32_status(hw, reg, &state);
+    if (again != ULVO_SUCCESS)
+        return (STATUS_CODE)again;
+    ulvo_wr32(hw, reg, state & ~ULVO_QENA_REQUEST);
     const bool disabled = WaitForQueueState(hw, reg, false);
     if (!disabled)
         ZelMaskedDebugPrint(kTxRx,
