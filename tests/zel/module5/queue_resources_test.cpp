@@ -306,6 +306,28 @@ TEST_F(UlvoQueueResourcesTest, ADisableWhoseLaterReadsFailDoesNotReportTheQueueO
     }
 }
 
+// Freeing one receive queue refuses a queue still on. A status read that
+// failed showed the queue off, and the free gave back the ring and buffers
+// of a queue the device could still fill. The read's failure is the answer,
+// nothing is freed, and a free after the queue is turned off gives it back.
+TEST_F(UlvoQueueResourcesTest, AQueueWhoseStatusCannotBeReadIsNotFreed)
+{
+    Hmc();
+    ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 32, 5), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoSetupReceiveStructuresPerQueue(handle_, 5), ZEL_SUCCESS);
+    ASSERT_TRUE(device().Enabled(false, 5));
+    const u32 reg = ULVO_QRX_ENA(5);
+    model().injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(ZelReleaseReceiveResourcesPerQueue(handle_, 5), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the read was not reached";
+    EXPECT_NE(Rx(5)->ring, nullptr) << "the ring of a running queue is kept";
+    EXPECT_NE(Rx(5)->buffers, nullptr);
+    ASSERT_EQ(ZelDisableRxQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(ZelReleaseReceiveResourcesPerQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(Rx(5)->ring, nullptr);
+    EXPECT_EQ(Rx(5)->buffers, nullptr);
+}
+
 // Queues that stay on when the release disables them keep their rings, which
 // the device may still reach, but their host arrays go with the queue
 // records: they leaked (the sanitizer's leak report fails this program).
