@@ -23,7 +23,7 @@ public:
         Count(ZelReadPhyRegister16(handle_, reg, &value));
         return value;
     }
-    void Write(u32 reg, u16 value) const { ZelWritePhyRegister16(handle_, reg, value); }
+    STATUS_CODE Write(u32 reg, u16 value) const { return ZelWritePhyRegister16(handle_, reg, value); }
     u16 ReadPage(u32 page, u32 reg) const
     {
         u16 value = 0;
