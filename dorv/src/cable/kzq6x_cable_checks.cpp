@@ -79,7 +79,7 @@ u16 ReadAt(const CablePhy &phy, u32 page, u32 reg)
 }
 
 struct LongCheck {
-    void (*start)(const CablePhy &);
+    STATUS_CODE (*start)(const CablePhy &); // the first failed write's status
     u32 control_page, control_reg;
     u32 first_page, first_reg; // the four words
     bool check_valid;          // bit 14 of the control must be set when done
@@ -97,7 +97,13 @@ bool RunLongCheck(_ADAPTER_NODE *node, const LongCheck &check, u16 words[4], boo
     phy.Reset();
     CablePhy::WaitMs(1000);
     std::memset(words, 0, 4 * sizeof(u16));
-    check.start(phy);
+    // A start that was not written measures nothing: the PHY still shows
+    // what its reset or its last run left, which is no result.
+    if (check.start(phy) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kCableMask, "TDR: the measurement's start could not be written, nothing measured.\n");
+        phy.Reset();
+        return false;
+    }
     CablePhy::WaitMs(10);
     CablePhy::WaitMs(4000);
     u16 control = 0;
@@ -151,11 +157,18 @@ bool _DorvKZQ60PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
         phy.Write(30, value);
     }
     CablePhy::WaitMs(10);
-    phy.Write(22, 0);
+    // The PHY shows its last measurement's words until it measures again: a
+    // start (page 0 selected, then the start bit) that was not written
+    // measures nothing, and the check has no result (the words stay zero).
+    bool good = phy.Write(22, 0) == ZEL_SUCCESS;
     CablePhy::WaitMs(10);
-    phy.Write(28, 0x8000);
-    const u64 start = ZelGetTimeStamp();
-    bool good = WaitForTdr(start, [](const CablePhy &p) { return (p.Read(28) & 0x8000) != 0; }, phy);
+    good = good && phy.Write(28, 0x8000) == ZEL_SUCCESS;
+    if (good) {
+        const u64 start = ZelGetTimeStamp();
+        good = WaitForTdr(start, [](const CablePhy &p) { return (p.Read(28) & 0x8000) != 0; }, phy);
+    } else {
+        ZelMaskedDebugPrint(kCableMask, "TDR: the measurement's start could not be written, nothing measured.\n");
+    }
     if (good) {
         for (u32 k = 0; k < 4; k++) {
             phy.Write(22, (u16)k);
@@ -184,10 +197,17 @@ bool _DorvJQ40PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4])
         return false;
     }
     phy.WriteMac(kMdicControl, saved & ~1u);
-    phy.ModifyPage(7, 21, 0, 0x8400);
-    CablePhy::WaitMs(10);
-    const u64 start = ZelGetTimeStamp();
-    bool good = WaitForTdr(start, [](const CablePhy &p) { return (p.ReadPage(7, 21) & 0x0800) == 0; }, phy);
+    // The PHY shows its last measurement's codes until it measures again: a
+    // start that was not written measures nothing, and the check has no
+    // result (the words stay zero).
+    bool good = phy.ModifyPage(7, 21, 0, 0x8400) == ZEL_SUCCESS;
+    if (good) {
+        CablePhy::WaitMs(10);
+        const u64 start = ZelGetTimeStamp();
+        good = WaitForTdr(start, [](const CablePhy &p) { return (p.ReadPage(7, 21) & 0x0800) == 0; }, phy);
+    } else {
+        ZelMaskedDebugPrint(kCableMask, "TDR: the measurement's start could not be written, nothing measured.\n");
+    }
     if (good) {
         const u16 codes = phy.ReadPage(7, 20);
         for (u32 k = 0; k < 4; k++) {
@@ -222,8 +242,8 @@ bool _DorvI88EC022PerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
 {
     if (!node || !words)
         return false;
-    static const LongCheck kCheck = {[](const CablePhy &p) { p.Write(0xB0, 0x8000); }, 0, 0xB0, 0, 0xB0, false,
-                                     0x6000};
+    static const LongCheck kCheck = {[](const CablePhy &p) { return p.Write(0xB0, 0x8000); }, 0, 0xB0, 0, 0xB0,
+                                     false, 0x6000};
     return RunLongCheck(node, kCheck, words, good);
 }
 
@@ -232,8 +252,8 @@ bool _DorvYorskPerformTdrCheck(_ADAPTER_NODE *node, u16 words[4], bool *good)
     if (!node || !words)
         return false;
     static const LongCheck kCheck = {[](const CablePhy &p) {
-                                         p.ModifyPage(5, 28, 0, 0x0080);
-                                         p.WritePage(5, 23, 0x8000);
+                                         const STATUS_CODE set = p.ModifyPage(5, 28, 0, 0x0080);
+                                         return set != ZEL_SUCCESS ? set : p.WritePage(5, 23, 0x8000);
                                      },
                                      5, 23, 5, 16, true, 0x7FFF};
     return RunLongCheck(node, kCheck, words, good);

@@ -23,18 +23,23 @@ public:
         Count(ZelReadPhyRegister16(handle_, reg, &value));
         return value;
     }
-    void Write(u32 reg, u16 value) const { ZelWritePhyRegister16(handle_, reg, value); }
+    STATUS_CODE Write(u32 reg, u16 value) const { return ZelWritePhyRegister16(handle_, reg, value); }
     u16 ReadPage(u32 page, u32 reg) const
     {
         u16 value = 0;
         Count(ZelReadPhyRegister16Ex(handle_, page, reg, &value));
         return value;
     }
-    void WritePage(u32 page, u32 reg, u16 value) const { ZelWritePhyRegister16Ex(handle_, page, reg, value); }
-    void Modify(u32 reg, u16 clear, u16 set) const { Write(reg, (u16)((Read(reg) & ~clear) | set)); }
-    void ModifyPage(u32 page, u32 reg, u16 clear, u16 set) const
+    STATUS_CODE WritePage(u32 page, u32 reg, u16 value) const
     {
-        WritePage(page, reg, (u16)((ReadPage(page, reg) & ~clear) | set));
+        return ZelWritePhyRegister16Ex(handle_, page, reg, value);
+    }
+    void Modify(u32 reg, u16 clear, u16 set) const { Write(reg, (u16)((Read(reg) & ~clear) | set)); }
+    // The write's status (a read that failed is counted, and its bits are
+    // written over 0).
+    STATUS_CODE ModifyPage(u32 page, u32 reg, u16 clear, u16 set) const
+    {
+        return WritePage(page, reg, (u16)((ReadPage(page, reg) & ~clear) | set));
     }
     // A PHY reset: bit 15 of the control register.
     void Reset() const { Modify(0, 0, 0x8000); }

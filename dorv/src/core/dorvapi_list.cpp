@@ -165,9 +165,20 @@ STATUS_CODE ReadDeviceRecord(const DEVICE_LOCATION &location, ZEL_DEVICE *device
     return status;
 }
 
+// A node whose initialisation could not read its header holds no header at
+// all (an empty vendor ID, which no function has); a node whose open failed
+// holds the header it was filled from.
+bool NodeWasRead(const _ADAPTER_NODE &node)
+{
+    return reinterpret_cast<const PCI_DEVICE *>(node.DeviceInfo)->VendorId != 0;
+}
+
 // Initialises a zeroed template from the location and record, appends a copy
-// to the list and frees the template. A node only filled (open flag not 1)
-// whose header cannot be read is not appended; its status goes to *status.
+// to the list and frees the template. A node whose header cannot be read is
+// not appended, whatever the open flag: it would stand as a device of IDs 0
+// with no handle. A node filled and not opened is appended without a handle,
+// and so is one whose open failed. The status of a node left out goes to
+// *status.
 enum class Appended { Yes, NoTemplate, NoCopy, Unread };
 Appended AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u8 open, _ADAPTER_NODE_LIST **head,
                     STATUS_CODE *status = nullptr)
@@ -176,7 +187,7 @@ Appended AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u
     if (!node)
         return Appended::NoTemplate;
     const STATUS_CODE filled = DorvInitializeAdapterNode(location, &device, open, 0, node);
-    if (open != 1 && filled != ZEL_SUCCESS) {
+    if (filled != ZEL_SUCCESS && (open != 1 || !NodeWasRead(*node))) {
         ZelFreeMemory(node);
         if (status)
             *status = filled;
@@ -192,11 +203,13 @@ bool HasLocation(const DEVICE_LOCATION &location)
 }
 
 // Appends a node for every function of the bus that the class and the user
-// filter take, in scan order. A function whose record or header cannot be
-// read, or whose node or claim check cannot get memory, is left out, and so
-// the list is not the whole bus: a list with nodes then answers the first
-// such failure (memory: ZEL_NOT_ENOUGH_SPACE), as callers that number the
-// list must not take the functions after the hole for the ones they name.
+// filter take, in scan order (one whose open failed without a handle). A
+// function whose record or header cannot be read, or whose node or claim
+// check cannot get memory, is left out, and so the list is not the whole bus: a
+// list with nodes then answers the first such failure (memory:
+// ZEL_NOT_ENOUGH_SPACE), as callers that number the list must not take the
+// functions after the hole for the ones they name. A list left with no node
+// answers DORV_ADAPTER_LIST_NOT_GENERATED.
 STATUS_CODE _DorvScanForAdapters(u32 device_class, u8 open, _ADAPTER_NODE_LIST **head)
 {
     const u32 device_count = ZelGetDeviceCount();
@@ -392,6 +405,27 @@ _ADAPTER_NODE_LIST *_DorvAddAdapterToList(const _ADAPTER_NODE *node, _ADAPTER_NO
     return element;
 }
 
+namespace {
+
+// Initialises a template from the record and appends a copy; a node whose
+// header cannot be read is not added and the answer is null (a node whose
+// open failed is added without a handle).
+_ADAPTER_NODE_LIST *AppendInitialized(_ADAPTER_NODE *node, _ADAPTER_NODE_LIST **head, DEVICE_LOCATION location,
+                                      const void *record, u8 open, u32 init_flags)
+{
+    if (DorvInitializeAdapterNode(location, record, open, init_flags, node) != ZEL_SUCCESS &&
+        (open != 1 || !NodeWasRead(*node))) {
+        ZelFreeMemory(node);
+        return nullptr;
+    }
+    return AppendCopyOf(node, head);
+}
+
+} // namespace
+
+// A location whose record cannot be read adds nothing: a node filled from
+// it would stand as a device of IDs 0, and a device record never read is no
+// device record at all (it would be taken for a header image).
 _ADAPTER_NODE_LIST *DorvAddDeviceLocationToList(_ADAPTER_NODE_LIST **head, DEVICE_LOCATION location,
                                                 const ZEL_DEVICE *device, u8 open, u32 init_flags)
 {
@@ -401,14 +435,20 @@ _ADAPTER_NODE_LIST *DorvAddDeviceLocationToList(_ADAPTER_NODE_LIST **head, DEVIC
     ZEL_DEVICE record = {};
     if (device)
         record = *device;
-    else
-        ZelGetDeviceInformation(location, &record);
-    DorvInitializeAdapterNode(location, &record, open, init_flags, node);
+    else if (ZelGetDeviceInformation(location, &record) != ZEL_SUCCESS) {
+        ZelFreeMemory(node);
+        return nullptr;
+    }
+    _ADAPTER_NODE_LIST *element = AppendInitialized(node, head, location, &record, open, init_flags);
+    if (!element)
+        return nullptr;
+    // The header again from the record; one that cannot be had leaves the
+    // one the node was filled from.
     PCI_DEVICE header = {};
-    ZelGetPciDeviceFromZelDevice(&record, &header);
-    std::memcpy(node->DeviceInfo, &header, sizeof(header));
-    node->ZelDevice = record;
-    return AppendCopyOf(node, head);
+    if (ZelGetPciDeviceFromZelDevice(&record, &header) == ZEL_SUCCESS)
+        std::memcpy(element->Node.DeviceInfo, &header, sizeof(header));
+    element->Node.ZelDevice = record;
+    return element;
 }
 
 _ADAPTER_NODE_LIST *DorvAddPciLocationToList(_ADAPTER_NODE_LIST **head, DEVICE_LOCATION location,
@@ -420,13 +460,20 @@ _ADAPTER_NODE_LIST *DorvAddPciLocationToList(_ADAPTER_NODE_LIST **head, DEVICE_L
     u8 image[256] = {};
     if (device)
         std::memcpy(image, device, sizeof(PCI_DEVICE));
-    else
-        ZelGetPciDeviceInformation(location, image, sizeof(PCI_DEVICE) / 4);
-    DorvInitializeAdapterNode(location, image, open, init_flags, node);
-    std::memcpy(node->DeviceInfo, image, sizeof(image));
-    return AppendCopyOf(node, head);
+    else if (ZelGetPciDeviceInformation(location, image, sizeof(PCI_DEVICE) / 4) != ZEL_SUCCESS) {
+        ZelFreeMemory(node);
+        return nullptr;
+    }
+    _ADAPTER_NODE_LIST *element = AppendInitialized(node, head, location, image, open, init_flags);
+    if (element)
+        std::memcpy(element->Node.DeviceInfo, image, sizeof(image));
+    return element;
 }
 
+// The node is filled from the record or header read for its location; one
+// that cannot be read is the answer, and the node holds its location alone,
+// for a node filled from it would stand as a device of IDs 0 (and the family
+// code that reads the node's IDs would take it for another device).
 STATUS_CODE DorvGenerateAdapterNode(const DEVICE_LOCATION *location, _ADAPTER_NODE *node)
 {
     if (!location || !node)
@@ -438,13 +485,16 @@ STATUS_CODE DorvGenerateAdapterNode(const DEVICE_LOCATION *location, _ADAPTER_NO
     if (device && image) {
         const void *record = nullptr;
         if (ZelIsDeviceLocationAZelDeviceLocation(location)) {
-            ZelGetDeviceInformation(*location, device);
+            status = ZelGetDeviceInformation(*location, device);
             record = device;
         } else {
-            ZelGetPciDeviceInformation(*location, image, sizeof(PCI_DEVICE) / 4);
+            status = ZelGetPciDeviceInformation(*location, image, sizeof(PCI_DEVICE) / 4);
             record = image;
         }
-        status = DorvInitializeAdapterNode(*location, record, 0, 0, node);
+        if (status == ZEL_SUCCESS)
+            status = DorvInitializeAdapterNode(*location, record, 0, 0, node);
+        else if (HasLocation(*location))
+            node->DeviceLocation = *location;
     }
     if (device)
         ZelFreeMemory(device);
@@ -467,11 +517,11 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
         PCI_DEVICE header = {};
         const STATUS_CODE read = ZelGetPciDeviceFromZelDevice(&node->ZelDevice, &header);
         std::memset(node->DeviceInfo, 0, sizeof(node->DeviceInfo));
-        std::memcpy(node->DeviceInfo, &header, sizeof(header));
         // A header that was not read would stand in the node as a device
-        // of IDs 0: the node is neither finished nor opened.
+        // of IDs 0: the node holds none and is neither finished nor opened.
         if (read != ZEL_SUCCESS)
             return read;
+        std::memcpy(node->DeviceInfo, &header, sizeof(header));
         zel_device = true;
     } else if (device) {
         std::memcpy(node->DeviceInfo, device, sizeof(node->DeviceInfo));

@@ -344,8 +344,11 @@ STATUS_CODE DorvTestPeerSenderResponder(_ADAPTER_NODE *node, DEVICE_LOCATION *pe
         p->MinRandomPacketSize = kRandomMin;
         p->MaxRandomPacketSize = kRandomMax;
         p->ConfirmEveryTransmit = p->AcceptBroadcastPackets = p->RestrictToExpectedSource = 1;
-        DorvGenerateAdapterNode(peer, second);
-        status = DorvInitializeAdapter(DORV_PEER_INIT_FLAGS, second);
+        // A peer whose header cannot be read is not opened: its node would
+        // stand as a device of IDs 0.
+        status = DorvGenerateAdapterNode(peer, second);
+        if (status == ZEL_SUCCESS)
+            status = DorvInitializeAdapter(DORV_PEER_INIT_FLAGS, second);
         if (status != ZEL_SUCCESS)
             ZelMaskedDebugPrint(kTxrxEntryMask, "Error: adapter initialization failed\n");
         else

@@ -223,9 +223,15 @@ STATUS_CODE RunOffloadTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_S
         for (u32 k = 0; k < packets && result == ZEL_SUCCESS; k++)
             result = OffloadPacket(node, p, t, pass, k, caller_format, tx, rx.get(), stop);
         node->CurrentTestStatus = 0;
+        // The release goes first and a family may refuse it for a queue
+        // still running, as queue 0 is here, so only the disable and the
+        // offload switch are judged: a queue left on or an offload left set
+        // ends the test with that failure (the first one is the answer).
         ZelReleaseReceiveResourcesPerQueue(handle, 0);
-        ZelDisableRxQueue(handle, 0);
-        ZelSetOffloadMode(handle, 0);
+        const STATUS_CODE disabled = ZelDisableRxQueue(handle, 0);
+        const STATUS_CODE plain = ZelSetOffloadMode(handle, 0);
+        if (result == ZEL_SUCCESS)
+            result = disabled != ZEL_SUCCESS ? disabled : plain;
         // A failed pass removes its tunnel too: left registered, it would
         // refuse the next test's add of the same port. The pass's failure
         // stays the answer.

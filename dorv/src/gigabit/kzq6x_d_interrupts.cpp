@@ -109,6 +109,18 @@ struct MsixSession : msix::Session {
     }
 };
 
+// GPIE with `bits` cleared, a read, modify and write: a GPIE that could not
+// be read is not written over (its bits are unknown, not 0). The status of
+// the access that failed, or success.
+STATUS_CODE ClearGpieBits(ADAPTER_HANDLE handle, u32 bits)
+{
+    u32 value = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, kGpie, &value);
+    if (read != ZEL_SUCCESS)
+        return read;
+    return ZelWriteMacRegister32(handle, kGpie, value & ~bits);
+}
+
 void ReportWrongMessage(const _DORV_MSIX_VECTOR &vector, u32 message)
 {
     ZelMaskedDebugPrint(kKzq6xDInterruptsFailMask, " MSI-X Interrupt Test: Failed. Message Received/Expected %8.8X/%8.8X\n", message,
@@ -182,8 +194,19 @@ STATUS_CODE _DorvKzq6xTestAdapterInterrupt(_ADAPTER_NODE *node)
         return DORV_ADAPTER_NOT_READY;
     u32 revision = 0;
     ZelReadPciConfig32(node->DeviceLocation, 2, &revision);
-    if (code > 67 && (revision & 0xFF) == 0)
-        Write(handle, kGpie, Read(handle, kGpie) & ~0x10u);
+    // Bit 4 of GPIE must be clear for the causes on a later MAC type's first
+    // revision: a GPIE that could not be read or written leaves the causes
+    // on an adapter in no known state, so none is raised and the access that
+    // failed is the answer.
+    if (code > 67 && (revision & 0xFF) == 0) {
+        const STATUS_CODE gpie = ClearGpieBits(handle, 0x10);
+        if (gpie != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kKzq6xDInterruptsFailMask, " Failed. GPIE (0x%04x) could not be read or written: %s\n", kGpie,
+                                ZelGetStatusCodeDescription(gpie));
+            ZelStopAdapter(handle);
+            return gpie;
+        }
+    }
     STATUS_CODE result = _DorvKzq6xTestInterruptOnAdapter(node) ? ZEL_SUCCESS : DORV_INTERRUPT_TEST_FAILED;
     if (code == 53 || code == 54)
         return result;
@@ -411,7 +434,16 @@ STATUS_CODE _DorvKZV14TestMsiXInterrupts(_ADAPTER_NODE *node)
     if (!session.Begin())
         return DORV_INTERRUPT_TEST_FAILED;
     // Bit 31 of the extended control is this test's to set and to put back.
-    const u32 extended = Read(handle, kExtendedControl);
+    // An extended control that could not be read is neither set nor put back
+    // (0 written over it, then "restored", would clear the whole register):
+    // the test has not run and fails.
+    u32 extended = 0;
+    if (ZelReadMacRegister32(handle, kExtendedControl, &extended) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kKzq6xDInterruptsFailMask, "Cannot read the extended device control register (0x%02x)\n",
+                            kExtendedControl);
+        session.SwitchBack();
+        return DORV_INTERRUPT_TEST_FAILED;
+    }
     Write(handle, kExtendedControl, extended | 0x80000000u);
     u32 n = 0;
     if (!TableVectors(node, &n)) {

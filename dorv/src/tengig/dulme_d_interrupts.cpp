@@ -150,14 +150,21 @@ STATUS_CODE _DorvDulmeTestAdapterInterrupt(_ADAPTER_NODE *node)
         ZelStopAdapter(handle);
         return _DorvDulmeTestMsiXInterrupts(node);
     }
-    u8 causes[32] = {};
-    _DorvDulmeDetermineInterruptBits(node, causes);
-    Write(handle, kGpie, Read(handle, kGpie) | kGpieAutoMask);
-    const STATUS_CODE result = _DorvGenericTestMsiInterrupts(node, kEicr, kEics, kEimc, kEims, causes);
-    Write(handle, kGpie, Read(handle, kGpie) & ~kGpieAutoMask);
+    // GPIE's auto-mask bit is set around the causes: a GPIE that could not be
+    // read is not written, and the first access that failed is the answer
+    // (before the causes nothing is raised; after them the bit stays set).
+    CheckedRegisters gpie{handle};
+    gpie.Modify(kGpie, 0xFFFFFFFFu, kGpieAutoMask);
+    STATUS_CODE result = gpie.first;
+    if (result == ZEL_SUCCESS) {
+        u8 causes[32] = {};
+        _DorvDulmeDetermineInterruptBits(node, causes);
+        result = _DorvGenericTestMsiInterrupts(node, kEicr, kEics, kEimc, kEims, causes);
+        gpie.Modify(kGpie, ~kGpieAutoMask, 0);
+    }
     _DorvFreeInterruptResources(node);
     ZelStopAdapter(handle);
-    return result;
+    return result != ZEL_SUCCESS ? result : gpie.first;
 }
 
 STATUS_CODE _DorvZV59TestMsiXInterrupts(_ADAPTER_NODE *node)
@@ -265,8 +272,15 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
     }
     // The save area holds 128 entries: no more vectors than that.
     const u32 n = std::min(node->MsiXVectorCount, kSaveAreaEntries);
+    // A table word that does not go back leaves the entry the test's: the
+    // test then fails, and still puts back the rest.
+    bool restored = true;
     auto table_write = [&](u32 index, u32 value) {
-        ZelWriteMsixMemory32(handle, index, value);
+        if (ZelWriteMsixMemory32(handle, index, value) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kDulmeDInterruptsFailMask, " MSIx Table[%d] DWORD%d could not be put back\n", index / 4,
+                                index % 4);
+            restored = false;
+        }
         Pause();
     };
     // A table that could not be saved was left as found: no vector is
@@ -322,7 +336,7 @@ STATUS_CODE _DorvZV58TestMsiXInterrupts(_ADAPTER_NODE *node)
         for (u32 word = 0; word < 3; word++)
             table_write(4 * k + word, session.save_area[4 * k + word]);
     }
-    return result;
+    return restored ? result : DORV_INTERRUPT_TEST_FAILED;
 }
 
 STATUS_CODE _DorvDulmeTestMsiXInterrupts(_ADAPTER_NODE *node)

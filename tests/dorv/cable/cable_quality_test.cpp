@@ -342,5 +342,60 @@ TEST_F(CableQualityTest, CopperPhyRulePicksTheRoutines)
     }
 }
 
+// A measurement's start that is lost leaves the PHY with what its reset left
+// (or its last run's results), and the checks read those as a finished
+// measurement: zero words are good pairs. On a cable with an open and a
+// short pair no run may pass, so every MDIC write each check makes is failed
+// in turn: a run in which the PHY measured nothing must fail with no words,
+// and a run that measured must still see a faulty pair.
+TEST_F(CableQualityTest, ACheckWhoseStartIsLostDoesNotPassOnAFaultyCable)
+{
+    const struct {
+        Kind kind;
+        const char *function;
+        bool (*check)(_ADAPTER_NODE *, u16 *);
+    } kKinds[] = {
+        {Kind::M88, "01:00.2", [](_ADAPTER_NODE *n, u16 *w) { return _DorvKZQ60PerformTdrCheck(n, w); }},
+        {Kind::I88EC022, "01:00.6",
+         [](_ADAPTER_NODE *n, u16 *w) {
+             bool good = false;
+             return _DorvI88EC022PerformTdrCheck(n, w, &good) && good;
+         }},
+        {Kind::Yorsk, "00:19.0",
+         [](_ADAPTER_NODE *n, u16 *w) {
+             bool good = false;
+             return _DorvYorskPerformTdrCheck(n, w, &good) && good;
+         }},
+    };
+    for (const auto &k : kKinds) {
+        SCOPED_TRACE(NameOf(k.kind));
+        _ADAPTER_NODE *node = OpenKind(k.kind, OPEN_SHORT);
+        auto *model = static_cast<zkt::sim::GigabitModel *>(zkt::sim::Current()->Function(k.function)->model());
+        const zkt::sim::CableTdr &tdr = model->phy().tdr();
+        zkt::sim::Faults &faults = model->injected_faults();
+        constexpr u32 kMdic = 0x20;
+        u16 words[4] = {};
+        ASSERT_FALSE(k.check(node, words)) << "the faulty cable measured";
+        u32 unstarted = 0;
+        for (u32 skip = 0;; skip++) {
+            faults.FailRegisters(0, kMdic, kMdic, zkt::sim::Faults::Access::Write, 1, skip);
+            const u32 measured = tdr.measurements();
+            std::memset(words, 0xFF, sizeof(words));
+            const bool passed = k.check(node, words);
+            const bool reached = faults.RegisterFaultsLeft(0, kMdic) == 0;
+            faults.Clear();
+            if (!reached)
+                break;
+            EXPECT_FALSE(passed) << "MDIC write " << skip << " lost: the faulty cable passed";
+            if (tdr.measurements() == measured) {
+                unstarted++;
+                EXPECT_EQ(words[0] | words[1] | words[2] | words[3], 0) << "MDIC write " << skip << ": words kept";
+            }
+        }
+        EXPECT_GT(unstarted, 0u) << "no lost write kept the measurement from starting";
+        TearDown();
+    }
+}
+
 } // namespace
 } // namespace zkt::test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "dorv.h"
@@ -149,6 +150,89 @@ TEST_F(DorvListTest, AFunctionThatCannotBeReadIsLeftOutAndTheListSaysSo)
             EXPECT_NE(reinterpret_cast<PCI_DEVICE *>(e->Node.DeviceInfo)->DeviceId, 0) << "a header never read";
         if (row.record_line)
             EXPECT_NE(DebugText().find("ZelGetDeviceInformation failed c86a2017!\n"), std::string::npos) << DebugText();
+        TearDown();
+    }
+}
+
+// A list asked to open its nodes kept a function whose header was not read
+// as a node of IDs 0 with no handle, and answered success over it. Such a
+// function is left out, as it is from a list that does not open its nodes,
+// and the read's failure is the answer. A function whose open failed stays
+// listed, filled, without a handle (on a host with a function no module
+// claims that is every list).
+TEST_F(DorvListTest, AnOpenedListLeavesOutAFunctionWhoseHeaderWasNotRead)
+{
+    StartHost();
+    ASSERT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), ZEL_SUCCESS);
+    const u32 healthy = DorvGetNumberOfAdaptersInList(list_);
+    TearDown();
+
+    StartHost();
+    // The subsystem dword of 01:00.1: the reads of the claim checks and of
+    // the record let through, the node's header failed.
+    zkt::sim::Current()->Function("0000:01:00.1")->injected_faults().FailRegisters(
+        zkt::sim::Faults::kConfigSpace, 0x2C, 0x2F, zkt::sim::Faults::Access::Read, 1, 4);
+    EXPECT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), ZEL_IOCTL_FAILED);
+    EXPECT_EQ(DorvGetNumberOfAdaptersInList(list_), healthy - 1);
+    for (_ADAPTER_NODE_LIST *e = list_; e; e = e->Next) {
+        EXPECT_NE(e->Node.AdapterHandle, nullptr) << "a node not opened";
+        EXPECT_NE(reinterpret_cast<PCI_DEVICE *>(e->Node.DeviceInfo)->DeviceId, 0) << "a header never read";
+    }
+    EXPECT_EQ(OpenCount(), healthy - 1);
+    TearDown();
+
+    StartHost();
+    zkt::test::TestModule::open_failure = ZEL_HARDWARE_FAILURE;
+    EXPECT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), ZEL_SUCCESS);
+    EXPECT_EQ(DorvGetNumberOfAdaptersInList(list_), healthy);
+    EXPECT_EQ(OpenCount(), healthy - 2) << "the test module's two functions not opened";
+}
+
+// A node filled from a header or device record that was not read stood as
+// a device of IDs 0 (the family code that reads the node's IDs took it for
+// another device), and was answered as made; a device record never read was
+// taken for a 256-byte header image, read past its end. The read's failure
+// is the answer: the generated node holds its location alone, and a
+// location added to a list adds nothing.
+TEST_F(DorvListTest, ANodeWhoseRecordCannotBeReadIsNotMade)
+{
+    const DEVICE_LOCATION port = Location(1, 0, 1);
+    // A full location record of the same function: its node is filled from
+    // the device record.
+    DEVICE_LOCATION record_location = port;
+    record_location.Tag = ZEL_LOCATION_TAG;
+    auto generate = [](const DEVICE_LOCATION &location) {
+        _ADAPTER_NODE node = {};
+        node.AdapterHandle = reinterpret_cast<ADAPTER_HANDLE>(1); // zeroed first
+        const STATUS_CODE status = DorvGenerateAdapterNode(&location, &node);
+        EXPECT_EQ(node.DeviceLocation.DeviceFunction, location.DeviceFunction);
+        EXPECT_EQ(node.AdapterHandle, nullptr);
+        EXPECT_EQ(reinterpret_cast<PCI_DEVICE *>(node.DeviceInfo)->DeviceId != 0, status == ZEL_SUCCESS);
+        return status;
+    };
+    const struct {
+        const char *name;
+        std::function<STATUS_CODE(_ADAPTER_NODE_LIST **)> make;
+    } rows[] = {
+        {"generated node", [&](_ADAPTER_NODE_LIST **) { return generate(port); }},
+        {"generated node of a device record", [&](_ADAPTER_NODE_LIST **) { return generate(record_location); }},
+        {"header image added", [&port](_ADAPTER_NODE_LIST **head) {
+             return DorvAddPciLocationToList(head, port, nullptr, 0, 0) ? ZEL_SUCCESS : ZEL_IOCTL_FAILED;
+         }},
+        {"device record added", [&port](_ADAPTER_NODE_LIST **head) {
+             return DorvAddDeviceLocationToList(head, port, nullptr, 1, 0) ? ZEL_SUCCESS : ZEL_IOCTL_FAILED;
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartHost();
+        zkt::sim::Current()->Function("0000:01:00.1")->injected_faults().FailRegisters(
+            zkt::sim::Faults::kConfigSpace, 0x2C, 0x2F, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_EQ(row.make(&list_), ZEL_IOCTL_FAILED);
+        EXPECT_EQ(list_, nullptr);
+        EXPECT_EQ(OpenCount(), 0u);
+        // Read, the same location makes its node.
+        EXPECT_EQ(row.make(&list_), ZEL_SUCCESS) << "healthy";
         TearDown();
     }
 }

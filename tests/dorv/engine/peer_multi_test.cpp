@@ -120,6 +120,27 @@ TEST_F(PairTrafficTest, PeerTestRunsEveryCommonSpeed)
     EXPECT_EQ(DorvTestPeerSenderResponder(a_, nullptr, &stop), ZEL_INVALID_PARAMETER);
 }
 
+// The peer's node was filled from a header that was not read, opened
+// anyway and the test run over a node of IDs 0. The peer is not opened and
+// the read's failure is the answer, with the line of a failed opening.
+TEST_F(PairTrafficTest, APeerWhoseHeaderCannotBeReadIsNotOpened)
+{
+    SetUpPair();
+    DorvReleaseAdapter(b_);
+    const u32 opened = OpenCount();
+    DEVICE_LOCATION b_location = Location(1, 0, 2);
+    zkt::sim::Current()->Function("0000:01:00.2")->injected_faults().FailRegisters(
+        zkt::sim::Faults::kConfigSpace, 0x2C, 0x2F, zkt::sim::Faults::Access::Read, 1);
+    _DORV_EVENT stop = 0;
+    const size_t before = DebugText().size();
+    ZelDebugPrintPushMask(0x10000);
+    EXPECT_EQ(DorvTestPeerSenderResponder(a_, &b_location, &stop), ZEL_IOCTL_FAILED);
+    ZelDebugPrintPopMask();
+    EXPECT_EQ(Count(DebugText().substr(before), "Error: adapter initialization failed\n"), 1u);
+    EXPECT_TRUE(SentByA().empty());
+    EXPECT_EQ(OpenCount(), opened);
+}
+
 TEST_F(PairTrafficTest, PeerTestWithoutALinkableSpeed)
 {
     // B offers nothing A can do; B never links at 10 Mb/s; the operator

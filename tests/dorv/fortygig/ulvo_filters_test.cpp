@@ -244,5 +244,47 @@ TEST_F(UlvoFiltersTest, VxlanTunnelDeleteThatIsRefusedIsReported)
     }
 }
 
+// The offload tests end each pass by giving back receive queue 0 and turning
+// it off. A disable whose status read failed left the queue running and the
+// test answered a pass over it. The fault is armed on the first read of the
+// queue's enable register once the last frame went (the release's look at
+// the queue), so it catches the disable's status read that follows.
+TEST_F(UlvoFiltersTest, AnOffloadTestWhoseQueueCannotBeTurnedOffFails)
+{
+    _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+    const auto vxlan = [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestVxlanOffload(n, nullptr, s); };
+    const auto nvgre = [](_ADAPTER_NODE *n, _DORV_EVENT *s) { return DorvTestNvgreOffload(n, nullptr, s); };
+    const struct {
+        const char *name;
+        STATUS_CODE (*run)(_ADAPTER_NODE *, _DORV_EVENT *);
+    } rows[] = {{"VXLAN", +vxlan}, {"NVGRE", +nvgre}};
+    const u32 reg = zkt::sim::BrenmoorQueues::kRxEnable; // receive queue 0
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        STATUS_CODE status = 1;
+        u64 from = Model().datapath().frames_sent();
+        std::string log = RunLogged(row.run, node, &status, 0x900000);
+        ASSERT_EQ(status, ZEL_SUCCESS) << log;
+        const u64 frames = Model().datapath().frames_sent() - from;
+        ASSERT_GT(frames, 0u);
+        from = Model().datapath().frames_sent();
+        bool armed = false;
+        Model().registers().OnRead(reg, [&](u64, u32 value) {
+            if (!armed && Model().datapath().frames_sent() - from == frames) {
+                armed = true;
+                Model().injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read);
+            }
+            return value;
+        });
+        status = 0;
+        log = RunLogged(row.run, node, &status, 0x900000);
+        Model().registers().OnRead(reg, [](u64, u32 value) { return value; });
+        ASSERT_TRUE(armed);
+        EXPECT_EQ(Model().injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the read was not reached";
+        EXPECT_EQ(status, ZEL_HARDWARE_FAILURE) << log << "the failed read is the answer";
+        EXPECT_EQ(Model().datapath().frames_sent() - from, frames) << "the failure came after the last frame";
+    }
+}
+
 } // namespace
 } // namespace zkt::test

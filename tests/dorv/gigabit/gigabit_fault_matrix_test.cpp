@@ -29,6 +29,7 @@
 #include "matrix_coverage_support.h"
 #include "network_matrix_support.h"
 #include "zel_adapter.h"
+#include "sim/core/topology.h"
 #include "tests/support/nvm_images.h"
 #include "zel_flash_calls.h"
 
@@ -286,6 +287,25 @@ TEST_F(GigabitFifoOfNoSize, AnswersNotRunInsteadOfAPass)
     // which gives the registers their sizes back).
     ASSERT_NE(node->TestTable.TestFifo, nullptr);
     EXPECT_EQ(node->TestTable.TestFifo(node, nullptr), DORV_TEST_NOT_SUPPORTED);
+}
+
+// A size register that could not be read made the JQ40 buffer smaller (its
+// part counted as 0), and the FIFO test patterned what was left and passed.
+// The buffer then has no size: the test says it was not run.
+TEST_F(GigabitFifoOfNoSize, ASizeRegisterThatCannotBeReadIsNoPass)
+{
+    StartHost("machine default\n");
+    _ADAPTER_NODE *node = OpenNode(Location(kJq40.bus, kJq40.device, kJq40.function), kToolInitFlags);
+    ASSERT_NE(node->TestTable.TestFifo, nullptr);
+    for (const u32 reg : {0x2404u, 0x3404u}) {
+        SCOPED_TRACE(reg);
+        auto &faults = zkt::sim::Current()->Function(kJq40.location)->model()->injected_faults();
+        faults.FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_EQ(node->TestTable.TestFifo(node, nullptr), DORV_TEST_NOT_SUPPORTED);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, reg), 0u) << "the fault was not reached";
+        faults.Clear();
+    }
+    EXPECT_EQ(node->TestTable.TestFifo(node, nullptr), ZEL_SUCCESS);
 }
 
 } // namespace gigabit_library_matrix

@@ -3,8 +3,9 @@
 // VSCC read without a chipset bridge, the cause bits per MAC type, a cause
 // the port withholds, and the MSI-X tests leaving the table and the
 // function's MSI/MSI-X state as they found them, the ZV14's MSI-X test
-// through its IVAR routing, an auto-clear pass whose EICR cannot be read, and
-// MSI-X tests that cannot save the table.
+// through its IVAR routing, an auto-clear pass whose EICR cannot be read,
+// MSI-X tests that cannot save the table, and the GPIE and extended control
+// read, modify and writes whose read fails.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +38,26 @@ std::vector<u32> MsixTable(_ADAPTER_NODE *node)
     for (u32 i = 0; i < dwords.size(); i++)
         ZelReadMsixMemory32(node->AdapterHandle, i, &dwords[i]);
     return dwords;
+}
+
+// The function's 64 configuration dwords.
+std::vector<u32> ConfigSpace(const DEVICE_LOCATION &location)
+{
+    std::vector<u32> dwords(64);
+    for (u32 i = 0; i < dwords.size(); i++)
+        ZelReadPciConfig32(location, i, &dwords[i]);
+    return dwords;
+}
+
+// PortsTopology's machine with 01:00.2 a ZV14 (0x1200), with more settings.
+std::string Zv14Topology(const std::string &settings = "")
+{
+    std::string topology = zkt::test::PortsTopology("  setting config-done on\n  setting phy-id 0x01410cd0\n" + settings);
+    const size_t ids = topology.find("  ids ", topology.find("function 01:00.2"));
+    char line[64];
+    std::snprintf(line, sizeof(line), "  ids 0x%04x 0x1200 0x%04x 0x0001", zel::gbe::kVendorId, zel::gbe::kVendorId);
+    topology.replace(ids, topology.find('\n', ids) - ids, line);
+    return topology;
 }
 
 // Bits 15:14 of the signature word of each layout: a wrong pair is an
@@ -200,6 +221,49 @@ TEST_F(Kzq6xNvmInterruptTest, WithheldCauseFailsTheInterruptTest)
         << DebugText();
 }
 
+// A JQ40 of the first revision has GPIE bit 4 set by its reset and cleared
+// by the interrupt test before its causes are raised, a read, modify and
+// write. A GPIE read that failed was taken as 0: the write cleared GPIE
+// whole and the cause test passed on it. A GPIE that cannot be read is now
+// not written, and the access that failed (the read, or the write) is the
+// test's answer, with no cause raised and GPIE as the reset left it. The
+// fault spares the reset's own access of GPIE.
+TEST_F(Kzq6xNvmInterruptTest, AGpieThatCannotBeReadOrWrittenIsTheInterruptTestsAnswer)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kGpie = 0x1514, kBit4 = 0x10;
+    const struct {
+        const char *name;
+        bool fault;
+        Access access;
+        STATUS_CODE result;
+        u32 after; // GPIE after the test
+    } rows[] = {
+        {"read fails", true, Access::Read, ZEL_OS_IO_FAILURE, kBit4},
+        {"write fails", true, Access::Write, ZEL_OS_IO_FAILURE, kBit4},
+        {"no fault", false, Access::Read, ZEL_SUCCESS, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string topology = zkt::test::Jq40PortAs("0x1321");
+        const size_t revision = topology.find("  revision 0x01\n", topology.find("function 02:00.1"));
+        topology.replace(revision, 15, "  revision 0x00");
+        StartHost(topology);
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), DORV_INIT_TXRX);
+        ASSERT_GT(_DorvKzq6xMacType(node), 67u);
+        zkt::sim::Faults &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+        if (row.fault)
+            faults.FailRegisters(0, kGpie, kGpie, row.access, 1, 1);
+        const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 4), row.result); }, 0x900000 | 0x100000);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kGpie), 0u) << "the fault was not reached";
+        EXPECT_EQ(_DorvKzq6xReadRegister(node, kGpie), row.after);
+        EXPECT_EQ(log.find("Read ICR:") == std::string::npos, row.fault) << log;
+        if (row.fault)
+            EXPECT_NE(log.find("GPIE (0x1514) could not be read or written"), std::string::npos) << log;
+        TearDown();
+    }
+}
+
 // An adapter whose reset does not complete is not tested: the interrupt and
 // MSI-X tests answer "Adapter not ready", as the tests the library resets
 // first do, where they judged the causes of an adapter in no known state.
@@ -224,12 +288,7 @@ TEST_F(Kzq6xNvmInterruptTest, MsixTestsRestoreTheTableAndTheControlWords)
     for (const DEVICE_LOCATION &location : {Location(1, 0, 2), Location(2, 0, 0), Location(2, 0, 1)}) {
         _ADAPTER_NODE *node = OpenNode(location, DORV_INIT_TXRX);
         const auto table = [&] { return MsixTable(node); };
-        const auto config = [&] {
-            std::vector<u32> dwords(64);
-            for (u32 i = 0; i < dwords.size(); i++)
-                ZelReadPciConfig32(location, i, &dwords[i]);
-            return dwords;
-        };
+        const auto config = [&] { return ConfigSpace(location); };
         const std::vector<u32> table_before = table(), config_before = config();
         EXPECT_EQ(RunTest(node, 44), ZEL_SUCCESS);
         EXPECT_EQ(table(), table_before);
@@ -263,12 +322,7 @@ TEST_F(Kzq6xNvmInterruptTest, MsiMessageDwordsThatCannotBeSavedOrPutBackFailTheT
         {1, Access::Write, 1, "The MSI message dword 1 could not be put back"},
         {2, Access::Write, 1, "The MSI message dword 2 could not be put back"},
     };
-    const auto config = [&] {
-        std::vector<u32> dwords(64);
-        for (u32 i = 0; i < dwords.size(); i++)
-            ZelReadPciConfig32(node->DeviceLocation, i, &dwords[i]);
-        return dwords;
-    };
+    const auto config = [&] { return ConfigSpace(node->DeviceLocation); };
     zkt::sim::Faults &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.line);
@@ -383,14 +437,7 @@ TEST_F(Kzq6xNvmInterruptTest, Zv14MsixThroughIvar)
 {
     for (const char *withheld : {"", "  setting ics-ignores 0x200000\n"}) {
         SCOPED_TRACE(*withheld ? "cause 21 withheld" : "every cause");
-        std::string topology = zkt::test::PortsTopology(std::string("  setting config-done on\n  setting phy-id 0x01410cd0\n") + withheld);
-        const size_t port = topology.find("function 01:00.2");
-        const size_t ids = topology.find("  ids ", port);
-        char line[64];
-        std::snprintf(line, sizeof(line), "  ids 0x%04x 0x1200 0x%04x 0x0001", zel::gbe::kVendorId,
-                      zel::gbe::kVendorId);
-        topology.replace(ids, topology.find('\n', ids) - ids, line);
-        StartHost(topology);
+        StartHost(Zv14Topology(withheld));
         _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
         ASSERT_EQ(_DorvKzq6xMacType(node), 31u);
         const u32 extended = _DorvKzq6xReadRegister(node, 0x18);
@@ -398,6 +445,32 @@ TEST_F(Kzq6xNvmInterruptTest, Zv14MsixThroughIvar)
         EXPECT_EQ(_DorvKzq6xReadRegister(node, 0x18) & 0x80000000u, extended & 0x80000000u);
         TearDown();
     }
+}
+
+// The ZV14's MSI-X test sets bit 31 of the extended control over the value
+// it reads and writes that value back at its end. A read that failed was
+// taken as 0: the test wrote bit 31 alone, then "put back" 0, clearing the
+// whole register, and passed. An extended control that cannot be read is
+// now neither set nor put back, and the test fails with a line saying so;
+// the function's MSI/MSI-X state is switched back. The fault spares the
+// two reads of it in the wrapper's reset.
+TEST_F(Kzq6xNvmInterruptTest, AZv14ExtendedControlThatCannotBeReadFailsTheMsixTest)
+{
+    constexpr u32 kExtendedControl = 0x18;
+    StartHost(Zv14Topology());
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    ASSERT_EQ(_DorvKzq6xMacType(node), 31u);
+    ASSERT_EQ(RunTest(node, 44), ZEL_SUCCESS);
+    const u32 extended = _DorvKzq6xReadRegister(node, kExtendedControl);
+    ASSERT_NE(extended & ~0x80000000u, 0u) << "the register holds bits a cleared one would lose";
+    const std::vector<u32> config_before = ConfigSpace(node->DeviceLocation);
+    zkt::sim::Faults &faults = PortModel("01:00.2").injected_faults();
+    faults.FailRegisters(0, kExtendedControl, kExtendedControl, zkt::sim::Faults::Access::Read, 1, 2);
+    const std::string log = Logged([&] { EXPECT_EQ(RunTest(node, 44), DORV_INTERRUPT_TEST_FAILED); }, 0x900000);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, kExtendedControl), 0u) << "the fault was not reached";
+    EXPECT_NE(log.find("Cannot read the extended device control register (0x18)"), std::string::npos) << log;
+    EXPECT_EQ(_DorvKzq6xReadRegister(node, kExtendedControl), extended);
+    EXPECT_EQ(ConfigSpace(node->DeviceLocation), config_before) << "MSI and MSI-X are switched back";
 }
 
 // The auto-clear pass of the ZV15 and of the ZV16 and later reads EICR last

@@ -4,8 +4,8 @@
 // interrupt test of a function without MSI, a lost message, a vector whose
 // control word cannot be written, a message control that cannot be read (in
 // the switch to MSI-X and for the table's size), a table that cannot be
-// saved, a table smaller than the node's vectors, and a function without
-// MSI-X.
+// saved, a table word that does not go back, a table smaller than the
+// node's vectors, and a function without MSI-X.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +57,26 @@ protected:
         u32 value = 0;
         ZelReadMacRegister32(node->AdapterHandle, offset, &value);
         return value;
+    }
+    // The function's table filled with values no programming writes (the
+    // vector controls masked), so that a word the test leaves its own shows;
+    // answers the number of the node's vectors.
+    static u32 FillTable(_ADAPTER_NODE *node)
+    {
+        DorvSetExtendedInterruptCapabilities(node);
+        const u32 entries = node->MsiXVectorCount;
+        _DorvFreeInterruptResources(node);
+        for (u32 i = 0; i < 4 * entries; i++)
+            ZelWriteMsixMemory32(node->AdapterHandle, i, 0x1000 * i + (i % 4 == 3 ? 1 : 0x40));
+        return entries;
+    }
+    // A fresh host with the function opened and its table filled.
+    _ADAPTER_NODE *OpenWithFilledTable(u8 device, u32 *entries)
+    {
+        Start();
+        _ADAPTER_NODE *node = Open(device);
+        *entries = FillTable(node);
+        return node;
     }
     static size_t Count(const std::string &text, const std::string &what)
     {
@@ -112,6 +132,49 @@ TEST_F(DulmeInterruptTest, MsiTestRaisesTheFamilysCauses)
         EXPECT_EQ(log.find("MSI test is unsupported."), std::string::npos);
         EXPECT_EQ(Lspci(row.device, "MSI: "), msi) << "MSI is off again";
         EXPECT_EQ(Register(node, kGpie) & (1u << 30), 0u);
+        TearDown();
+    }
+}
+
+// The MSI test sets GPIE's auto-mask bit before its causes and clears it
+// after them, each a read, modify and write. A read that failed was taken
+// as 0: the write put the bit over a cleared GPIE (the set-up) or cleared
+// GPIE whole (the clean-up), and the test passed. A GPIE that cannot be read
+// is now not written, and the first failed access is the answer: a set-up
+// that failed raises no cause, a clean-up that failed leaves the bit as the
+// test set it. The fault spares the set-up's access for the clean-up rows.
+TEST_F(DulmeInterruptTest, AGpieThatCannotBeReadOrWrittenIsTheMsiTestsAnswer)
+{
+    using Faults = zkt::sim::Faults;
+    constexpr u32 kBefore = 0x5, kAutoMask = 1u << 30;
+    const struct {
+        const char *name;
+        Faults::Access access;
+        u32 spared;
+        bool raised; // the causes were raised before the failure
+        u32 after;   // GPIE after the test
+    } rows[] = {
+        {"set-up read", Faults::Access::Read, 0, false, kBefore},
+        {"set-up write", Faults::Access::Write, 0, false, kBefore},
+        {"clean-up read", Faults::Access::Read, 1, true, kBefore | kAutoMask},
+        {"clean-up write", Faults::Access::Write, 1, true, kBefore | kAutoMask},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Start(0, "  capability msi 1 64\n");
+        _ADAPTER_NODE *node = Open(0);
+        ZelWriteMacRegister32(node->AdapterHandle, kGpie, kBefore);
+        const std::string msi = Lspci(0, "MSI: ");
+        ZelEnableDebugPrint(0x100000);
+        const size_t mark = DebugText().size();
+        Model(0).injected_faults().FailRegisters(0, kGpie, kGpie, row.access, 1, row.spared);
+        EXPECT_EQ(_DorvDulmeTestAdapterInterrupt(node), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kGpie), 0u);
+        const std::string log = DebugText().substr(mark);
+        EXPECT_EQ(Count(log, "Read ICR:"), row.raised ? 21u : 0u) << log;
+        EXPECT_EQ(Register(node, kGpie), row.after);
+        EXPECT_EQ(Lspci(0, "MSI: "), msi) << "MSI is as it was";
+        EXPECT_EQ(node->MsiDmaPage, nullptr) << "the node's interrupt buffers are freed";
         TearDown();
     }
 }
@@ -367,14 +430,9 @@ TEST_F(DulmeInterruptTest, AnMsixTableThatCannotBeSavedIsNeitherRaisedNorWritten
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        Start();
-        _ADAPTER_NODE *node = Open(row.device);
-        DorvSetExtendedInterruptCapabilities(node);
-        const u32 entries = node->MsiXVectorCount;
-        _DorvFreeInterruptResources(node);
+        u32 entries = 0;
+        _ADAPTER_NODE *node = OpenWithFilledTable(row.device, &entries);
         ASSERT_GT(entries, 5u);
-        for (u32 i = 0; i < 4 * entries; i++)
-            ZelWriteMsixMemory32(node->AdapterHandle, i, 0x1000 * i + (i % 4 == 3 ? 1 : 0x40));
         const std::vector<u32> table = Table(row.device, entries);
         ZelEnableDebugPrint(0x900000);
         const size_t mark = DebugText().size();
@@ -391,6 +449,48 @@ TEST_F(DulmeInterruptTest, AnMsixTableThatCannotBeSavedIsNeitherRaisedNorWritten
         EXPECT_NE(log.find(line), std::string::npos) << log;
         EXPECT_EQ(Model(row.device).interrupt_causes().messages(), messages) << "no vector was raised";
         EXPECT_EQ(Table(row.device, entries), table);
+        TearDown();
+    }
+}
+
+// The table put back at the end, one of its words failing to go back: the
+// table is then left with the word the test programmed, and the test must
+// not pass. The ZV58 variant puts its entries back itself, between its
+// vector-allocation writes; it dropped the writes' answers and passed over a
+// table left the test's. Both variants now fail and still put back every
+// other word (the table filled first, FillTable). The fault spares the
+// word's earlier writes: the programming's, and on ZV59 the vector
+// control's mask and unmask too.
+TEST_F(DulmeInterruptTest, AnMsixTableWordThatDoesNotGoBackFailsTheTest)
+{
+    const struct {
+        const char *name;
+        u8 device;
+        u32 word;   // the table word whose write back fails
+        u32 spared; // that word's writes before it
+    } rows[] = {
+        {"ZV58, entry 0's vector control", kZv58Device, 3, 1},
+        {"ZV58, entry 3's address low", kZv58Device, 12, 1},
+        {"ZV58, entry 15's data", kZv58Device, 62, 1},
+        {"ZV59, entry 0's vector control", 0, 3, 3},
+        {"ZV59, entry 3's address low", 0, 12, 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        u32 entries = 0;
+        _ADAPTER_NODE *node = OpenWithFilledTable(row.device, &entries);
+        ASSERT_EQ(entries, 16u);
+        std::vector<u32> table = Table(row.device, entries);
+        using Faults = zkt::sim::Faults;
+        Model(row.device).injected_faults().FailRegisters(MsixTableBar(row.device), 4ull * row.word, 4ull * row.word,
+                                                          Faults::Access::Write, 1, row.spared);
+        EXPECT_EQ(_DorvDulmeTestMsiXInterrupts(node), DORV_INTERRUPT_TEST_FAILED);
+        EXPECT_EQ(Model(row.device).injected_faults().RegisterFaultsLeft(MsixTableBar(row.device), 4ull * row.word),
+                  0u);
+        const std::vector<u32> after = Table(row.device, entries);
+        EXPECT_NE(after[row.word], table[row.word]) << "the word keeps what the test programmed";
+        table[row.word] = after[row.word];
+        EXPECT_EQ(after, table) << "every other word is put back";
         TearDown();
     }
 }

@@ -248,6 +248,86 @@ TEST_F(UlvoQueueResourcesTest, EnableDisableAndAQueueThatStaysOn)
     EXPECT_EQ(Rx(1)->ring, nullptr);
 }
 
+// The disable's first step reads the queue's status and answers success at
+// once when it shows the queue off. A read that failed showed every queue
+// off: the disable answered success over a queue still running. The read's
+// failure is the answer and the next disable turns the queue off.
+TEST_F(UlvoQueueResourcesTest, AQueueWhoseStatusCannotBeReadIsNotReportedOff)
+{
+    Hmc();
+    for (const bool transmit : {true, false}) {
+        SCOPED_TRACE(transmit ? "transmit" : "receive");
+        const u32 reg = transmit ? ULVO_QTX_ENA(7) : ULVO_QRX_ENA(7);
+        ASSERT_EQ(_ZelUlvoEnableQueue(handle_, 7, transmit, nullptr), ZEL_SUCCESS);
+        model().injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read);
+        EXPECT_NE(_ZelUlvoDisableQueue(handle_, 7, transmit, nullptr), ZEL_SUCCESS);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the read was not reached";
+        EXPECT_TRUE(device().Enabled(transmit, 7));
+        ASSERT_EQ(_ZelUlvoDisableQueue(handle_, 7, transmit, nullptr), ZEL_SUCCESS);
+        EXPECT_FALSE(device().Enabled(transmit, 7));
+    }
+}
+
+// Past the status read, the disable clears the request over the register
+// as read and polls the status until it clears. A clear whose read failed
+// wrote the register over zeros and answered success; a poll whose read
+// failed counted as the queue off, so a queue that stayed on was reported
+// off. The clear's failed read is the answer with nothing written; a failed
+// poll is read again, and a queue still on after the polls fails the disable.
+TEST_F(UlvoQueueResourcesTest, ADisableWhoseLaterReadsFailDoesNotReportTheQueueOff)
+{
+    Hmc();
+    const struct {
+        const char *name;
+        u32 skip; // reads of the enable register let through first
+        bool stays_on;
+        STATUS_CODE expected;
+    } rows[] = {
+        {"the clear's read", 1, false, ZEL_HARDWARE_FAILURE},
+        {"the first poll, the queue staying on", 2, true, ULVO_STATUS_QUEUE_DISABLE_FAILED},
+    };
+    for (const auto &row : rows) {
+        for (const bool transmit : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (transmit ? ", transmit" : ", receive"));
+            const u32 reg = transmit ? ULVO_QTX_ENA(7) : ULVO_QRX_ENA(7);
+            ASSERT_EQ(_ZelUlvoEnableQueue(handle_, 7, transmit, nullptr), ZEL_SUCCESS);
+            const u32 before = model().registers().Peek(reg);
+            device().Hold(transmit, 7, row.stays_on);
+            model().injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read, 1, row.skip);
+            EXPECT_EQ(_ZelUlvoDisableQueue(handle_, 7, transmit, nullptr), row.expected);
+            EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the read was not reached";
+            EXPECT_TRUE(device().Enabled(transmit, 7));
+            if (!row.stays_on)
+                EXPECT_EQ(model().registers().Peek(reg), before) << "nothing written over a register not read";
+            device().Hold(transmit, 7, false);
+            ASSERT_EQ(_ZelUlvoDisableQueue(handle_, 7, transmit, nullptr), ZEL_SUCCESS);
+            EXPECT_FALSE(device().Enabled(transmit, 7));
+        }
+    }
+}
+
+// Freeing one receive queue refuses a queue still on. A status read that
+// failed showed the queue off, and the free gave back the ring and buffers
+// of a queue the device could still fill. The read's failure is the answer,
+// nothing is freed, and a free after the queue is turned off gives it back.
+TEST_F(UlvoQueueResourcesTest, AQueueWhoseStatusCannotBeReadIsNotFreed)
+{
+    Hmc();
+    ASSERT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 32, 5), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoSetupReceiveStructuresPerQueue(handle_, 5), ZEL_SUCCESS);
+    ASSERT_TRUE(device().Enabled(false, 5));
+    const u32 reg = ULVO_QRX_ENA(5);
+    model().injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(ZelReleaseReceiveResourcesPerQueue(handle_, 5), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the read was not reached";
+    EXPECT_NE(Rx(5)->ring, nullptr) << "the ring of a running queue is kept";
+    EXPECT_NE(Rx(5)->buffers, nullptr);
+    ASSERT_EQ(ZelDisableRxQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(ZelReleaseReceiveResourcesPerQueue(handle_, 5), ZEL_SUCCESS);
+    EXPECT_EQ(Rx(5)->ring, nullptr);
+    EXPECT_EQ(Rx(5)->buffers, nullptr);
+}
+
 // Queues that stay on when the release disables them keep their rings, which
 // the device may still reach, but their host arrays go with the queue
 // records: they leaked (the sanitizer's leak report fails this program).
@@ -310,6 +390,24 @@ TEST_F(UlvoQueueResourcesTest, QuestionsAndBadNumbers)
     EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_RESOURCE_UNAVAILABLE);
     EXPECT_EQ(amount, 0u);
     interface->tx_control = saved;
+}
+
+// The maximum packet size is refreshed from the frame register at each
+// question. A read that failed gave a size of 0, stored in the adapter: the
+// loopback tests' random sizes collapsed and every packet load was refused as
+// too large until the next question. The size known before is kept.
+TEST_F(UlvoQueueResourcesTest, AFrameSizeThatCannotBeReadKeepsTheSizeKnown)
+{
+    Start();
+    u32 largest = 0;
+    ASSERT_EQ(ZelGetMaxPacketSize(handle_, &largest), ZEL_SUCCESS);
+    ASSERT_EQ(largest, 9724u);
+    model().injected_faults().FailRegisters(0, ULVO_MAX_FRAME, ULVO_MAX_FRAME, zkt::sim::Faults::Access::Read, 1);
+    largest = 0;
+    EXPECT_EQ(ZelGetMaxPacketSize(handle_, &largest), ZEL_SUCCESS);
+    EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, ULVO_MAX_FRAME), 0u) << "the read was not reached";
+    EXPECT_EQ(largest, 9724u);
+    EXPECT_EQ(_ZelHandleToStructurePtr(handle_)->MaxPacketSize, 9724u);
 }
 
 // A queue selected whose ring cannot be had is not enabled without one: the

@@ -52,6 +52,28 @@ TEST_F(WakeLedTest, WakeUpStatusClearAndFilters)
     }
 }
 
+// The filter set-up sets a bit in each of three registers by reading and
+// writing it back. A read that failed wrote the bit over zeros, clearing the
+// register's other bits, and the set-up answered success: the register is
+// left as it was, the filter code is not written and the read's failure is
+// the answer.
+TEST_F(WakeLedTest, AWakeUpFilterSetUpWhoseRegisterCannotBeReadWritesNothingOverItAndFails)
+{
+    const u32 registers[] = {0x6B200 + 0x4CE80, 0x6B200, 0x6C800};
+    for (u32 failing : registers) {
+        SCOPED_TRACE(failing);
+        for (u32 reg : registers)
+            Poke(reg, 0x100);
+        Poke(0x6B200 + 0x200, 0);
+        model().injected_faults().FailRegisters(0, failing, failing, zkt::sim::Faults::Access::Read);
+        EXPECT_NE(ZelSetWakeUpFilters(handle_, 2), ZEL_SUCCESS);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, failing), 0u) << "the read was not reached";
+        model().injected_faults().Clear();
+        EXPECT_EQ(Reg(failing), 0x100u) << "written over";
+        EXPECT_EQ(Reg(0x6B200 + 0x200), 0u) << "the filter code written";
+    }
+}
+
 TEST_F(WakeLedTest, LedBlinksInVirtualTimeAndIsRestored)
 {
     // Pin 2 is the port's LED (capability and GPIO function); pin 5 carries

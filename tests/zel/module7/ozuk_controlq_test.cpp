@@ -162,6 +162,28 @@ TEST_F(OzukEngine, FullRingAndHeadOverrunWriteNoTail)
     EXPECT_EQ(Register(0x80400), tail);
 }
 
+// A send whose doorbell write was lost waited out its time-out and left its
+// command on the ring, where the next command's doorbell posted it: the
+// firmware ran a command its caller had been told failed (a transmit queue
+// added behind a failed start, which the next open then met). The slot is
+// taken back and the write's failure is the answer; the next command goes
+// alone.
+TEST_F(OzukEngine, ASendWhoseDoorbellIsLostIsNotPostedByTheNext)
+{
+    using Access = zkt::sim::Faults::Access;
+    ozuk_cq_ring &sq = admin()->sq;
+    const u16 fill = sq.fill_idx;
+    const size_t sent = Sent();
+    Model(0).injected_faults().FailRegisters(0, 0x80400, 0x80403, Access::Write, 1);
+    ozuk_aq_desc desc = Command(0x0001);
+    EXPECT_EQ(ozuk_sq_send_cmd(hw(), admin(), &desc, nullptr, 0, nullptr), (s32)ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(sq.fill_idx, fill) << "the slot is taken back";
+    desc = Command(0x0004);
+    EXPECT_EQ(ozuk_sq_send_cmd(hw(), admin(), &desc, nullptr, 0, nullptr), OZUK_SUCCESS);
+    ASSERT_EQ(Sent(), sent + 1) << "only the second command reached the firmware";
+    EXPECT_EQ(zkt::sim::DescGet16(Model(0).queue(OzukFirmware::kAdmin).log().back().written, 2), 0x0004);
+}
+
 // A send-ring head the engine could not read was once taken for 0: a send
 // went out past an overrun check never made, a reclaim walked the ring to
 // slot 0 clearing the slots on its way, and after the fill index wrapped

@@ -114,6 +114,43 @@ TEST_F(OzukReset, APfResetRequestThatFailsIsTheResetsFailure)
     EXPECT_EQ(Model(0).pf_resets(), 1u);
 }
 
+// The PF reset's state registers once read as 0 when they could not be
+// read: a failed status read showed no global reset running, a failed
+// loaded read sent the reset to wait for a load instead of resetting, and a
+// failed poll of the request took the reset for finished while the device
+// was still in it. Each answered success; each is the reset's failure now.
+TEST_F(OzukReset, APfResetWhoseStateCannotBeReadFails)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    const struct {
+        const char *read;
+        u32 reg, skip, pf_resets;
+    } cases[] = {
+        {"global reset status", 0xB8188, 0, 0},
+        {"device loaded", 0xB6008, 0, 0},
+        {"request poll", 0x91000, 1, 1},
+    };
+    u32 requested = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.read);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg + 3, Access::Read, 1, c.skip);
+        EXPECT_EQ(ZelResetAdapterEx(handle_, 7), 0xC86A2005u) << "Adapter reset failed";
+        Model(0).injected_faults().Clear();
+        requested += c.pf_resets;
+        EXPECT_EQ(Model(0).pf_resets(), requested);
+        // The failed reset leaves the queues it shut down.
+        if (!block().QueueEnabled[1])
+            ASSERT_EQ(ZelInitializeAdminQ(handle_, 32), ZEL_SUCCESS);
+        if (!block().QueueEnabled[4])
+            ASSERT_EQ(ZelInitializeControlQ(handle_, 4, 32), ZEL_SUCCESS);
+        requested = Model(0).pf_resets();
+        ASSERT_EQ(ZelResetAdapterEx(handle_, 7), ZEL_SUCCESS) << "the next reset resets";
+        EXPECT_EQ(Model(0).pf_resets(), ++requested);
+    }
+    Release();
+}
+
 TEST_F(OzukReset, FirmwareActivationResetWaitsForTheEmpReset)
 {
     // The activation takes flash ownership for writing.

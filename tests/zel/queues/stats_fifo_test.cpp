@@ -154,6 +154,44 @@ TEST_F(QueueTest, IndirectFifoFamiliesReachThePacketBuffer)
     _ZelKzq6xInitAdapterFunctions(&adapter(), adapter().InitFlags);
 }
 
+// The JQ40 buffer's size is the sum of four parts read from 0x2404 and
+// 0x3404. A part whose register could not be read counted as 0: the size
+// came out smaller, the FIFO test patterned that part of the buffer only and
+// passed, and the dword access bounded its index by it. The buffer now has
+// no size then, and an access answers the read's failure, writing nothing.
+TEST_F(QueueTest, AJq40BufferWhoseSizeCannotBeReadHasNoSizeAndNoDwordToReach)
+{
+    OpenLooped();
+    const u32 saved = (u32)adapter().MacType;
+    adapter().MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, 68);
+    _ZelKzq6xInitAdapterFunctions(&adapter(), adapter().InitFlags);
+    regs().Poke(0x2404, 32u | (2u << 6));
+    regs().Poke(0x3404, 8u | (4u << 24));
+    ASSERT_EQ(ZelGetFifoSize(handle_), (32 + 2 + 8 + 4) * 1024u);
+    ASSERT_EQ(ZelWriteFifo32(handle_, 5, 0x11111111u), ZEL_SUCCESS);
+    auto &faults = model().injected_faults();
+    // The receive register is read for the first two parts, the transmit
+    // register for the last two: the first and the second read of each.
+    for (const u32 reg : {0x2404u, 0x3404u}) {
+        for (const u32 skip : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << std::hex << reg << " read " << skip);
+            faults.FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read, 1, skip);
+            EXPECT_EQ(ZelGetFifoSize(handle_), 0u);
+            EXPECT_EQ(faults.RegisterFaultsLeft(0, reg), 0u) << "the fault was not reached";
+            faults.FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read, 1, skip);
+            const STATUS_CODE write = ZelWriteFifo32(handle_, 5, 0x22222222u);
+            EXPECT_NE(write, ZEL_SUCCESS);
+            EXPECT_NE(write, ZEL_INVALID_PARAMETER) << "the read's failure, not an index refused";
+            faults.Clear();
+            u32 word = 0;
+            ASSERT_EQ(ZelReadFifo32(handle_, 5, &word), ZEL_SUCCESS);
+            EXPECT_EQ(word, 0x11111111u);
+        }
+    }
+    adapter().MacType = saved;
+    _ZelKzq6xInitAdapterFunctions(&adapter(), adapter().InitFlags);
+}
+
 TEST_F(QueueTest, ReceiveFiltersAndUnits)
 {
     OpenLooped();

@@ -95,23 +95,48 @@ u32 LanPort(ADAPTER_HANDLE handle)
     return _ZelKzq6xGetLanPort(handle);
 }
 
-// JQ40 family.
-u32 Jq40Rx(ADAPTER_STRUCTURE *adapter)
+// JQ40 family: the four parts of the buffer, in bytes, from the size
+// register each is read from.
+u32 Jq40RxBytes(u32 v)
 {
-    return (ReadRegister(adapter, kRxSize) & 0x3F) * KiB;
+    return (v & 0x3F) * KiB;
 }
-u32 Jq40MngRx(ADAPTER_STRUCTURE *adapter)
+u32 Jq40MngRxBytes(u32 v)
 {
-    return ((ReadRegister(adapter, kRxSize) >> 6) & 0x3F) * KiB;
+    return ((v >> 6) & 0x3F) * KiB;
 }
-u32 Jq40Tx(ADAPTER_STRUCTURE *adapter)
+u32 Jq40TxBytes(u32 v)
 {
-    const u32 v = ReadRegister(adapter, kTxSize);
     return ((v & 0x3F) + ((v >> 6) & 0x3F) + ((v >> 12) & 0x3F) + ((v >> 18) & 0x3F)) * KiB;
 }
-u32 Jq40MngTx(ADAPTER_STRUCTURE *adapter)
+u32 Jq40MngTxBytes(u32 v)
 {
-    return ((ReadRegister(adapter, kTxSize) >> 24) & 0x3F) * KiB;
+    return ((v >> 24) & 0x3F) * KiB;
+}
+
+// The whole JQ40 buffer, its parts read in order. A size register that
+// could not be read leaves the buffer without a size and is the answer: a
+// part taken as 0 would make a smaller buffer that the FIFO test passes over
+// and the dword access bounds by.
+STATUS_CODE Jq40Size(ADAPTER_HANDLE handle, u32 *bytes)
+{
+    struct Part {
+        u32 offset;
+        u32 (*bytes)(u32);
+    };
+    static const Part kParts[] = {
+        {kRxSize, Jq40RxBytes}, {kRxSize, Jq40MngRxBytes}, {kTxSize, Jq40TxBytes}, {kTxSize, Jq40MngTxBytes}};
+    *bytes = 0;
+    u32 sum = 0;
+    for (const Part &part : kParts) {
+        u32 value = 0;
+        const STATUS_CODE status = ZelReadMacRegister32(handle, part.offset, &value);
+        if (status != ZEL_SUCCESS)
+            return status;
+        sum += part.bytes(value);
+    }
+    *bytes = sum;
+    return ZEL_SUCCESS;
 }
 
 } // namespace
@@ -336,28 +361,29 @@ STATUS_CODE _ZelZV20WriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 u32 _ZelJQ40GetRxFifoSize(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    return adapter ? Jq40Rx(adapter) : 0;
+    return adapter ? Jq40RxBytes(ReadRegister(adapter, kRxSize)) : 0;
 }
 u32 _ZelJQ40GetMngRxFifoSize(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    return adapter ? Jq40MngRx(adapter) : 0;
+    return adapter ? Jq40MngRxBytes(ReadRegister(adapter, kRxSize)) : 0;
 }
 u32 _ZelJQ40GetTxFifoSize(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    return adapter ? Jq40Tx(adapter) : 0;
+    return adapter ? Jq40TxBytes(ReadRegister(adapter, kTxSize)) : 0;
 }
 u32 _ZelJQ40GetMngTxFifoSize(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    return adapter ? Jq40MngTx(adapter) : 0;
+    return adapter ? Jq40MngTxBytes(ReadRegister(adapter, kTxSize)) : 0;
 }
 
+// 0, no buffer, when a size register could not be read.
 u32 _ZelJQ40GetFifoSize(ADAPTER_HANDLE handle)
 {
-    return _ZelJQ40GetRxFifoSize(handle) + _ZelJQ40GetMngRxFifoSize(handle) + _ZelJQ40GetTxFifoSize(handle) +
-           _ZelJQ40GetMngTxFifoSize(handle);
+    u32 bytes = 0;
+    return Kzq6xQueueFifoChecked(handle) && Jq40Size(handle, &bytes) == ZEL_SUCCESS ? bytes : 0;
 }
 
 STATUS_CODE _ZelJQ40GetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u32 *end)
@@ -380,8 +406,12 @@ STATUS_CODE _ZelJQ40FifoAccess32(ADAPTER_HANDLE handle, u32 index, u32 *value, u
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
     if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
-    // An index past the buffer is refused as the other families refuse it.
-    if (4ull * index >= _ZelJQ40GetFifoSize(handle))
+    // An index past the buffer is refused as the other families refuse it;
+    // a buffer whose size could not be read has no dword to reach.
+    u32 size = 0;
+    if (const STATUS_CODE read = Jq40Size(handle, &size); read != ZEL_SUCCESS)
+        return read;
+    if (4ull * index >= size)
         return ZEL_INVALID_PARAMETER;
     const u32 b = 4 * index;
     WriteRegister(adapter, kAccess, (b & 0x3FFF0u) | kSelect);

@@ -71,7 +71,10 @@ bool WaitForQueueState(hw_40g *hw, u32 reg, bool enabled)
 {
     ZelDelayMilliseconds(5);
     for (int poll = 0;; poll++) {
-        if (((ulvo_rd32(hw, reg) & ULVO_QENA_STATUS) != 0) == enabled)
+        // A poll whose read failed says nothing of the queue: it is not
+        // taken for the state waited for, the next poll reads again.
+        u32 state = 0;
+        if (ulvo_rd32_status(hw, reg, &state) == ULVO_SUCCESS && ((state & ULVO_QENA_STATUS) != 0) == enabled)
             return true;
         if (poll == 20)
             return false;
@@ -281,18 +284,12 @@ STATUS_CODE _ZelUlvoFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32 que
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelUlvoFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue)
+namespace {
+
+// Frees a receive queue known to be off: its context, ring, buffers and
+// host arrays.
+void FreeDisabledRxQueue(ADAPTER_HANDLE handle, ULVO_RX_QUEUE *q, u32 queue)
 {
-    ULVO_RX_QUEUE *q = _ZelUlvoRxQueue(handle, queue);
-    if (!q)
-        return ZEL_INVALID_PARAMETER;
-    if (_ZelUlvoIsQueueEnabled(handle, queue, 0)) {
-        ZelMaskedDebugPrint(kTxRx,
-                            "Error in _ZelUlvoFreeReceiveResourcesPerQueue: Rx queue no %d is still enabled. Disable "
-                            "queue prior to freeing its resources. \n",
-                            (int)queue);
-        return ULVO_STATUS_QUEUE_DISABLE_FAILED;
-    }
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (hw->hmc.objects)
         ulvo_clear_lan_rx_queue_context(hw, (u16)queue);
@@ -313,6 +310,31 @@ STATUS_CODE _ZelUlvoFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queu
     ZelFreeMemory(q->completed);
     q->completed = nullptr;
     q->buffer_count = 0;
+}
+
+} // namespace
+
+STATUS_CODE _ZelUlvoFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue)
+{
+    ULVO_RX_QUEUE *q = _ZelUlvoRxQueue(handle, queue);
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!q || !hw)
+        return ZEL_INVALID_PARAMETER;
+    // A status that cannot be read does not show the queue off: its ring,
+    // which the device may still fill, is not freed, and the read's failure
+    // is the answer.
+    u32 state = 0;
+    const s32 read = ulvo_rd32_status(hw, ULVO_QRX_ENA(queue), &state);
+    if (read != ULVO_SUCCESS)
+        return (STATUS_CODE)read;
+    if (state & ULVO_QENA_STATUS) {
+        ZelMaskedDebugPrint(kTxRx,
+                            "Error in _ZelUlvoFreeReceiveResourcesPerQueue: Rx queue no %d is still enabled. Disable "
+                            "queue prior to freeing its resources. \n",
+                            (int)queue);
+        return ULVO_STATUS_QUEUE_DISABLE_FAILED;
+    }
+    FreeDisabledRxQueue(handle, q, queue);
     return ZEL_SUCCESS;
 }
 
@@ -369,7 +391,9 @@ STATUS_CODE _ZelUlvoFreeReceiveResources(ADAPTER_HANDLE handle)
             result = ULVO_STATUS_QUEUE_DISABLE_FAILED;
             continue;
         }
-        _ZelUlvoFreeReceiveResourcesPerQueue(handle, q);
+        // The disable found the queue off or turned it off.
+        if (ULVO_RX_QUEUE *queue = _ZelUlvoRxQueue(handle, q))
+            FreeDisabledRxQueue(handle, queue, q);
     }
     return result;
 }
@@ -523,13 +547,25 @@ STATUS_CODE _ZelUlvoDisableQueue(ADAPTER_HANDLE handle, u32 queue, u32 transmit,
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 reg = transmit ? ULVO_QTX_ENA(queue) : ULVO_QRX_ENA(queue);
-    if (!(ulvo_rd32(hw, reg) & ULVO_QENA_STATUS))
+    // A status that cannot be read is not a queue found off: the read's
+    // failure is the answer, and the queue is left as it runs.
+    u32 state = 0;
+    const s32 read = ulvo_rd32_status(hw, reg, &state);
+    if (read != ULVO_SUCCESS)
+        return (STATUS_CODE)read;
+    if (!(state & ULVO_QENA_STATUS))
         return ZEL_SUCCESS;
     if (transmit) {
         PreDisable(handle, hw, queue, 0x40000000u);
         ZelDelayMilliseconds(20);
     }
-    ulvo_wr32(hw, reg, ulvo_rd32(hw, reg) & ~ULVO_QENA_REQUEST);
+    // The request is cleared over the register as read: a register that
+    // cannot be read is not written over zeros, and its read's failure is
+    // the answer (the queue runs on).
+    const s32 again = ulvo_rd32_status(hw, reg, &state);
+    if (again != ULVO_SUCCESS)
+        return (STATUS_CODE)again;
+    ulvo_wr32(hw, reg, state & ~ULVO_QENA_REQUEST);
     const bool disabled = WaitForQueueState(hw, reg, false);
     if (!disabled)
         ZelMaskedDebugPrint(kTxRx,
@@ -757,7 +793,12 @@ u32 _ZelUlvoCalculateMaxPacketSize(ADAPTER_HANDLE handle)
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (!adapter || !hw)
         return 0;
-    const u32 frame = ulvo_rd32(hw, ULVO_MAX_FRAME) >> 16;
+    // A frame register that cannot be read keeps the size known before: a
+    // size of 0 would refuse every packet load until the next refresh.
+    u32 frame = 0;
+    if (ulvo_rd32_status(hw, ULVO_MAX_FRAME, &frame) != ULVO_SUCCESS)
+        return adapter->MaxPacketSize;
+    frame >>= 16;
     u32 size = frame >= 4 ? frame - 4 : 0;
     const u32 buffer = _ZelUlvoRxBufferSize();
     if (size > buffer)

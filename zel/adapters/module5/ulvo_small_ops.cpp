@@ -4,6 +4,9 @@
 // rows of these and of the time-sync, RSS and offload operations.
 #include <string.h>
 
+#include <initializer_list>
+#include <utility>
+
 #include "ulvo_adapter.h"
 #include "ulvo_common.h"
 #include "ulvo_dcb.h"
@@ -61,9 +64,15 @@ STATUS_CODE UlvoSmallOpsModify(ADAPTER_HANDLE handle, u32 reg, u32 clear, u32 se
     return ZelWriteMacRegister32(handle, reg, (value & ~clear) | set);
 }
 
-void SetFirmwareBit(hw_40g *hw, u32 reg, u32 bit)
+// A register that cannot be read is not written over: the read's failure.
+STATUS_CODE SetFirmwareBit(hw_40g *hw, u32 reg, u32 bit)
 {
-    ulvo_write_reg_admin_path(hw, reg, ulvo_rd32(hw, reg) | bit);
+    u32 value = 0;
+    const s32 read = ulvo_rd32_status(hw, reg, &value);
+    if (read != ULVO_SUCCESS)
+        return (STATUS_CODE)read;
+    ulvo_write_reg_admin_path(hw, reg, value | bit);
+    return ZEL_SUCCESS;
 }
 
 } // namespace
@@ -100,9 +109,11 @@ STATUS_CODE _ZelUlvoSetWakeUpFilters(ADAPTER_HANDLE handle, u32 filter)
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 control = ULVO_PFPM_WUFC + PfStride(handle);
-    SetFirmwareBit(hw, control + 0x4CE80, 0x1);
-    SetFirmwareBit(hw, control, 0x20);
-    SetFirmwareBit(hw, ULVO_PFPM_APM, 0x1);
+    for (const auto &[reg, bit] : {std::pair<u32, u32>{control + 0x4CE80, 0x1}, {control, 0x20}, {ULVO_PFPM_APM, 0x1}}) {
+        const STATUS_CODE status = SetFirmwareBit(hw, reg, bit);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
     const u32 code = filter == 2 ? 2 : filter == 0xF00FF ? 11 : 1;
     ulvo_write_reg_admin_path(hw, control + 0x200, code);
     return ZEL_SUCCESS;

@@ -27,14 +27,32 @@ bool GlobalResetPending(hw_100g *hw)
     return (ozuk_rd32(hw, kOzukInitHwResetStatus) & 0x3) != 0;
 }
 
-bool Loaded(hw_100g *hw)
+// The PF reset reads its state with the read's answer: a register that
+// could not be read read as 0, which showed no global reset running, a
+// device not done loading (the reset then only waited and did nothing) or
+// a request already finished (the reset answered before the device had
+// reset). A state it cannot read fails the reset.
+bool ReadResetState(hw_100g *hw, u32 reg, u32 *value)
 {
-    return (ozuk_rd32(hw, kNvmLoaded) & kLoadedBits) == kLoadedBits;
+    *value = 0;
+    if (ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value) == ZEL_SUCCESS)
+        return true;
+    ozuk_debug(hw, 2, "PF reset could not read register 0x%X.\n", reg);
+    return false;
 }
 
 s32 PfReset(hw_100g *hw)
 {
-    if (GlobalResetPending(hw) || !Loaded(hw))
+    u32 state = 0;
+    if (!ReadResetState(hw, kOzukInitHwResetStatus, &state))
+        return OZUK_ERR_RESET_FAILED;
+    bool settled = (state & 0x3) == 0;
+    if (settled) {
+        if (!ReadResetState(hw, kNvmLoaded, &state))
+            return OZUK_ERR_RESET_FAILED;
+        settled = (state & kLoadedBits) == kLoadedBits;
+    }
+    if (!settled)
         return ozuk_check_reset(hw) == OZUK_SUCCESS ? OZUK_SUCCESS : OZUK_ERR_RESET_FAILED;
     // A request that never reached the device would read back clear at
     // once and pass for a finished reset.
@@ -47,7 +65,9 @@ s32 PfReset(hw_100g *hw)
     }
     const u64 start = ozuk_time_stamp();
     for (u32 polls = 0; polls < kMaxPolls && ozuk_elapsed_ms(start) < OZUK_PF_RESET_LIMIT_MS; polls++) {
-        if (!(ozuk_rd32(hw, kPfReset) & 1))
+        if (!ReadResetState(hw, kPfReset, &control))
+            return OZUK_ERR_RESET_FAILED;
+        if (!(control & 1))
             return OZUK_SUCCESS;
         ozuk_msec_delay(1);
     }

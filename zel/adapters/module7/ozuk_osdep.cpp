@@ -249,9 +249,9 @@ u32 ozuk_rd32(hw_100g *hw, u32 reg)
     return value;
 }
 
-void ozuk_wr32(hw_100g *hw, u32 reg, u32 value)
+STATUS_CODE ozuk_wr32(hw_100g *hw, u32 reg, u32 value)
 {
-    ozuk_wr32_checked(hw, reg, value);
+    return ozuk_wr32_checked(hw, reg, value);
 }
 
 STATUS_CODE ozuk_wr32_checked(hw_100g *hw, u32 reg, u32 value)

@@ -79,7 +79,8 @@ void ozuk_debug_array(hw_100g *hw, u64 category, u32 rowsize, u32 groupsize, con
 
 /* Register access on the record's adapter (a failed read answers 0) and waits. */
 u32 ozuk_rd32(hw_100g *hw, u32 reg);
-void ozuk_wr32(hw_100g *hw, u32 reg, u32 value);
+/* The write; its status is there for a caller that a lost write spoils. */
+STATUS_CODE ozuk_wr32(hw_100g *hw, u32 reg, u32 value);
 /* The write with the OS layer's status, for the steps a lost write spoils. */
 STATUS_CODE ozuk_wr32_checked(hw_100g *hw, u32 reg, u32 value);
 /* The read with the OS layer's status, for the steps a value never read spoils. */
