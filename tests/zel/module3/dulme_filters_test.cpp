@@ -319,8 +319,9 @@ TEST_F(DulmeFilterTest, DcbFramesLandInTheirClassesQueues)
     EXPECT_EQ(Reg(0, 0x2430) & 0x40, 0x40u);
 }
 
-// An IPv4 frame to `destination` of the IP protocol (50 ESP, 51 AH) carrying the SPI.
-std::vector<u8> Secured(u32 destination, u8 protocol, u32 spi)
+// An IPv4 frame to `destination` of the IP protocol (50 ESP, 51 AH) carrying
+// the SPI, its ICV sealed under `key` (word 0; the others and the salt 0).
+std::vector<u8> Secured(u32 destination, u8 protocol, u32 spi, u32 key = 0x11111111)
 {
     std::vector<u8> f = PatternFrame(90, 5);
     f[12] = 0x08, f[13] = 0x00;
@@ -330,6 +331,9 @@ std::vector<u8> Secured(u32 destination, u8 protocol, u32 spi)
     const size_t at = protocol == 50 ? 34 : 38; // AH: next header, length, reserved, then the SPI
     for (int b = 0; b < 4; b++)
         f[at + b] = (u8)(spi >> (24 - 8 * b));
+    if (protocol == 51)
+        f[35] = 5; // 12 bytes of header and a 16-byte ICV
+    zkt::sim::DulmeIpsec::Seal(f, {key, 0, 0, 0}, 0);
     return f;
 }
 
@@ -345,28 +349,32 @@ TEST_F(DulmeFilterTest, IpsecMarksFramesAnAssociationMatches)
     ah.IpAddress[3] = 0x0A000003, ah.Spi = 0x77, ah.Mode = 0;
     ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &esp), ZEL_SUCCESS);
     ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &ah), ZEL_SUCCESS);
-    constexpr u32 kProcessed = 0x10000; // IPsec processed without error
+    constexpr u32 kProcessed = 0x10000;            // IPsec processed without error
+    constexpr u32 kAuthenticationFailed = 0x80000; // security result 3
     struct Case {
         const char *name;
         bool receive_on;
         u32 destination;
         u8 protocol;
         u32 spi;
-        bool marked;
+        u32 key;
+        u32 marked; // the IPsec result bits
     } cases[] = {
-        {"ESP association", true, 0x0A000002, 50, 0x1234, true},
-        {"AH association", true, 0x0A000003, 51, 0x77, true},
-        {"another SPI", true, 0x0A000002, 50, 0x1235, false},
-        {"another address", true, 0x0A000004, 50, 0x1234, false},
-        {"AH to the ESP association", true, 0x0A000002, 51, 0x1234, false},
-        {"receive IPsec off", false, 0x0A000002, 50, 0x1234, false},
+        {"ESP association", true, 0x0A000002, 50, 0x1234, 0x11111111, kProcessed},
+        {"AH association", true, 0x0A000003, 51, 0x77, 0x11111111, kProcessed},
+        {"ESP sealed under another key", true, 0x0A000002, 50, 0x1234, 0x11111110, kAuthenticationFailed},
+        {"AH sealed under another key", true, 0x0A000003, 51, 0x77, 0, kAuthenticationFailed},
+        {"another SPI", true, 0x0A000002, 50, 0x1235, 0x11111111, 0},
+        {"another address", true, 0x0A000004, 50, 0x1234, 0x11111111, 0},
+        {"AH to the ESP association", true, 0x0A000002, 51, 0x1234, 0x11111111, 0},
+        {"receive IPsec off", false, 0x0A000002, 50, 0x1234, 0x11111111, 0},
     };
     for (const Case &c : cases) {
         _ZelDulmeIpSecSetEnableBit(handle_, 0, c.receive_on ? 1 : 0);
-        Send(Secured(c.destination, c.protocol, c.spi));
+        Send(Secured(c.destination, c.protocol, c.spi, c.key));
         s32 status = 0;
         ASSERT_EQ(Landed({0}, &status), 0) << c.name;
-        EXPECT_EQ((u32)status & 0xF0000u, c.marked ? kProcessed : 0u) << c.name;
+        EXPECT_EQ((u32)status & 0xF0000u, c.marked) << c.name;
         EXPECT_EQ((u32)status & 0xF000u, 0u) << c.name << ": not taken for LinkSec";
     }
     // Deleting the association: its frames pass unmarked.
