@@ -169,6 +169,53 @@ TEST_F(DulmeFilterTest, EtherTypeFilterIsAlwaysProgrammedFor8886)
     EXPECT_EQ(ZelGetFilterCount(handle_, 2), 8191u);
 }
 
+// The EtherType filter's enable answered 0 whatever its register accesses
+// met. For queue 0 a lost queue select still lets the BCN frame land on
+// queue 0 (where unselected frames land), through the filter, so the BCN
+// receive test's frames could not tell it: the first failed access is now
+// the enable's answer, on and off alike.
+TEST_F(DulmeFilterTest, AnEtherTypeFilterAccessThatFailsIsTheEnablesAnswer)
+{
+    using zkt::sim::Faults;
+    Ready(3);
+    ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    struct Case {
+        const char *step;
+        u32 offset;
+        Faults::Access access;
+        s32 enable;
+    } cases[] = {
+        {"tag word 0x8B00 read", 0x8B00, Faults::Access::Read, 1},
+        {"tag word 0x8B00 write", 0x8B00, Faults::Access::Write, 1},
+        {"tag word 0x4A90 read", 0x4A90, Faults::Access::Read, 1},
+        {"tag word 0x4A90 write", 0x4A90, Faults::Access::Write, 1},
+        {"filter write", 0x5128 + 28, Faults::Access::Write, 1},
+        {"queue select read", 0xEC00 + 28, Faults::Access::Read, 1},
+        {"queue select write", 0xEC00 + 28, Faults::Access::Write, 1},
+        {"tag word cleared", 0x8B00, Faults::Access::Write, 0},
+        {"filter cleared", 0x5128 + 28, Faults::Access::Write, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_EQ(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, 0), ZEL_SUCCESS);
+        Model(0).injected_faults().FailRegisters(0, c.offset, c.offset, c.access, 1);
+        EXPECT_NE(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, c.enable), ZEL_SUCCESS);
+        Model(0).injected_faults().Clear();
+    }
+    // A lost queue select for queue 0: the frame cannot tell it.
+    ASSERT_EQ(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, 0), ZEL_SUCCESS);
+    Model(0).injected_faults().FailRegisters(0, 0xEC00 + 28, 0xEC00 + 28, Faults::Access::Write, 1);
+    EXPECT_NE(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, 1), ZEL_SUCCESS);
+    Model(0).injected_faults().Clear();
+    std::vector<u8> frame = PatternFrame(70, 6);
+    frame[12] = 0x88, frame[13] = 0x86;
+    Send(frame);
+    s32 status = 0;
+    EXPECT_EQ(Landed({0, 3}, &status), 0);
+    EXPECT_EQ(((u32)status >> 20) & 7, 7u) << "through filter 7 all the same";
+    EXPECT_EQ(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, 1), ZEL_SUCCESS);
+}
+
 TEST_F(DulmeFilterTest, RssSpreadsFramesWherePythonsToeplitzHashSays)
 {
     std::vector<u32> queues;
