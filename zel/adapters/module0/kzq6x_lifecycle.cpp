@@ -90,9 +90,11 @@ void PartitionByMacType(ADAPTER_STRUCTURE *adapter)
 // firmware, and codes 30 and 31 keep it in the software semaphore word; the
 // reset has just set bits where the EEPROM reload sets its own; the TWQ
 // work-around's words hold the chipset's settings; the first JQ40 revision's
-// reset work-around changes a field of GPIE and of two queue controls): a
-// read that fails is made again, and a register that still cannot be read
-// is left alone rather than written over with 0.
+// reset work-around changes a field of GPIE and of two queue controls; the
+// ZV20's reset sets the autonegotiation bit of the PCS link control the
+// start has just programmed): a read that fails is made again, and a
+// register that still cannot be read is left alone rather than written over
+// with 0.
 constexpr int kSharedRegisterReads = 3;
 
 bool ChangeSharedRegisterBits(ADAPTER_STRUCTURE *adapter, u32 reg, u32 set, u32 clear)
@@ -301,8 +303,7 @@ STATUS_CODE _ZelKzq6xResetAdapter(ADAPTER_HANDLE handle)
             WriteRegister(adapter, offset, 0);
     }
     if (code == 64 && (ReadRegister(adapter, TAVO_CTRL_EXT) & 0x00800000u)) {
-        const u32 pcs = ReadRegister(adapter, TAVO_PCS_LCTL);
-        WriteRegister(adapter, TAVO_PCS_LCTL, (pcs & ~0x00050000u) | 0x00010000u);
+        ChangeSharedRegisterBits(adapter, TAVO_PCS_LCTL, 0x00010000u, 0x00050000u);
     }
     if (code == 53 || code == 54) {
         ZelMaskedDebugPrint(kReset, "ResetAdapter: Disabling K1\n");
