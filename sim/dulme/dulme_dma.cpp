@@ -28,6 +28,7 @@ constexpr u32 kMacControl = 0x4240, kDmaTxControl = 0x4A80, kReceiveControl = 0x
 constexpr u32 kQueueEnable = 1u << 25;
 constexpr u32 kDone = 1u;
 constexpr u32 kFcoeContext = 0x8000u; // context descriptor type: FCoE
+constexpr u32 kIpsecRequest = 0x400u; // advanced data descriptor dword 3: IPsec
 constexpr u32 kVxlanPort = 0x507C;
 constexpr u32 kThrottleTimer = 0x820; // EITR of vector 0
 constexpr u32 kTupleControls = 0xE600, kTupleFilters = 128; // the 5-tuple filters' controls
@@ -227,6 +228,7 @@ void DulmeDma::TailWritten(u32 queue)
             c.vlan = (u16)(d[0] >> 16);
             c.outer_ip_length = (d[1] >> 16) & 0xFF;
             c.tunnel_length = d[1] >> 24;
+            c.sa_index = d[1] & 0x3FF;
             c.type = d[2];
             c.l4_length = (d[3] >> 8) & 0xFF;
             c.mss = d[3] >> 16;
@@ -250,6 +252,7 @@ void DulmeDma::TailWritten(u32 queue)
                 pending.cm_tag |= (d[3] & 0x80u) && !(contexts_[queue].type & kFcoeContext);
                 pending.tunnel |= options_.tunnel_bit && (d[2] & options_.tunnel_bit);
                 pending.linksec |= !options_.zv58 && (d[2] & DulmeLinkSec::kDescriptorBit);
+                pending.ipsec |= !options_.zv58 && (d[3] & kIpsecRequest);
                 pending.context = contexts_[queue];
             }
             if (d[2] & 0x01000000u)
@@ -321,6 +324,8 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
         if (pending.cm_tag && DulmeCmTag::On(cm_control))
             DulmeCmTag::Insert(out, VlanTagged(out) ? 16 : 12, (u16)(Reg(DulmeCmTag::kEtherType) >> 16),
                                DulmeCmTag::Flow(cm_control, queue));
+        if (pending.ipsec && ipsec_protector_)
+            ipsec_protector_(out, c.sa_index);
         if (pending.linksec)
             DulmeLinkSec::Protect(registers_, out);
         Send(queue, std::move(out));

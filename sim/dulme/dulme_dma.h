@@ -143,6 +143,12 @@ public:
     };
     // Markers run in the order added, on every frame that passed the filters.
     void AddRxMarker(std::function<void(const Frame &frame, RxMark &mark)> marker);
+    // Called for every frame whose data descriptor asks for IPsec, with its
+    // context's SA index, before the frame leaves (the IPsec engine's ICV).
+    void SetIpsecProtector(std::function<void(Frame &frame, u32 sa_index)> protector)
+    {
+        ipsec_protector_ = std::move(protector);
+    }
     // Frames this port has sent (without FCS), the latest last: the most
     // recent 4096 at most, within the frame log's byte budget (frame_log.h).
     std::vector<Frame> SentFrames();
@@ -152,6 +158,7 @@ private:
     struct Context {
         u32 mac_length = 0, ip_length = 0, l4_length = 0, mss = 0, type = 0;
         u32 outer_ip_length = 0, tunnel_length = 0;
+        u32 sa_index = 0; // the IPsec transmit SA (dword 1 bits 9:0)
         u16 vlan = 0;
     };
     struct Pending {
@@ -160,6 +167,7 @@ private:
         bool cm_tag = false; // the data descriptor checks a context that is no FCoE one
         bool tunnel = false;
         bool linksec = false; // the data descriptor asks for LinkSec
+        bool ipsec = false;   // the data descriptor asks for IPsec (dword 3 bit 10)
         u16 tag = 0;
         Context context;
     };
@@ -234,6 +242,7 @@ private:
     std::function<bool()> phy_loopback_;
     std::function<void(bool, u32, const Frame &)> on_queue_;
     std::vector<std::function<void(const Frame &, RxMark &)>> markers_;
+    std::function<void(Frame &, u32)> ipsec_protector_;
     std::vector<Context> contexts_;
     std::vector<Pending> pending_;
     std::vector<std::deque<Held>> held_;

@@ -7,13 +7,20 @@
 // are the entry, bit 30 reads it into the data registers, bit 31 writes them
 // into it; the command bit stays set for the command time (or for ever) and
 // bit 0, the direction's enable, is kept.
+// With the transmit enable (0x8900 bit 0) a frame sent under transmit SA i
+// (the context descriptor's SA index) gets the keyed integrity value of
+// that entry's key and salt (sim/blocks/keyed_integrity.h) in its ICV: the
+// last 16 bytes of its AH header, or of an ESP packet.
 // With the receive enable (0x8E00 bit 0) a received ESP or AH frame whose
 // destination address (IPv4 in word 0, IPv6 in words 0-3; each word the
 // address bytes least significant first, as the 5-tuple filters hold them)
 // and SPI (the SPI bytes, likewise) an IP and SPI entry hold, with a valid
 // key entry of the same protocol and IP version, is marked processed: the
 // security-protocol bits of its packet info (0x1000 ESP, 0x2000 AH) and the
-// security-processed bit 17 of its status.
+// security-processed bit 17 of its status. Its ICV is checked under that key
+// entry's key and salt: one that differs (a frame sent under another key, or
+// changed on its way) carries security result 3, authentication failed, in
+// status bits 28:27.
 #ifndef ZKT_SIM_DULME_IPSEC_H
 #define ZKT_SIM_DULME_IPSEC_H
 
@@ -46,10 +53,22 @@ public:
     void Set(u32 table, u32 index, const Entry &entry);
     u32 commands() const { return commands_; }
 
-    // The security-protocol bits of packet info for a received frame an SA
-    // matches; 0 when none does.
-    u32 Match(const Frame &frame) const;
-    static constexpr u32 kEsp = 0x1000, kAh = 0x2000, kProcessed = 1u << 17;
+    // What a received frame an SA matches adds to its write-back: the
+    // security-protocol bits of packet info and the status bits (processed,
+    // and the result of the ICV check); both 0 when none matches.
+    struct Marks {
+        u32 info = 0;
+        u32 status = 0;
+    };
+    Marks Match(const Frame &frame) const;
+    static constexpr u32 kEsp = 0x1000, kAh = 0x2000, kProcessed = 1u << 17, kAuthenticationFailed = 3u << 27;
+
+    // A frame sent under transmit SA `index`: its ICV stamped with that
+    // entry's key and salt while the transmit enable is on.
+    void Protect(Frame &frame, u32 index) const;
+    // Stamps the ICV a frame carries under `key` and `salt` (what a peer
+    // holding that association sends); false for a frame without AH or ESP.
+    static bool Seal(Frame &frame, const std::array<u32, 4> &key, u32 salt);
 
 private:
     void Command(u32 index_register, u32 value);

@@ -422,11 +422,12 @@ void DulmeModel::InstallRegisters()
     dma.inverted = dma.zv58 && revision == 0;
     dma_.Install(&r, host().memory, host().clock, dma, [this] { return LoopsBack(); });
     if (personality_ != Personality::Zv58)
+        dma_.SetIpsecProtector([this](Frame &frame, u32 sa_index) { ipsec_.Protect(frame, sa_index); });
+    if (personality_ != Personality::Zv58)
         dma_.AddRxMarker([this](const Frame &frame, DulmeDma::RxMark &mark) {
-            if (const u32 protocol = ipsec_.Match(frame)) {
-                mark.info |= protocol;
-                mark.status |= DulmeIpsec::kProcessed;
-            }
+            const DulmeIpsec::Marks secured = ipsec_.Match(frame);
+            mark.info |= secured.info;
+            mark.status |= secured.status;
             if (const DulmeFdir::Steer steer = fdir_.Match(frame); steer.matched) {
                 mark.steer = true;
                 mark.queue = steer.queue;

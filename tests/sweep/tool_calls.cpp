@@ -57,23 +57,21 @@ std::string OptionMachine(const ToolTarget &target, const std::string &option)
     return HostWithLines(target.target, "card" + std::to_string(target.card) + "-" + option.substr(1), host->lines);
 }
 
-// The gigabit card's extended loopback (/LB) draws its frames' sizes and
-// data from the C library's generator, which the library seeds once a
-// process: each run of a sweep drew others, its count moved by hundreds of
-// operations, and a run past the loop failed an operation of another site
-// than the one counted. Each run on that card starts the generator from one
+// The extended loopback (/LB) draws its frames' sizes and data from the C
+// library's generator, which the library seeds once a process: each run of
+// a sweep drew others, its count moved by hundreds of operations (thousands
+// on the 10-gigabit card), and a run past the loop failed an operation of
+// another site than the one counted. Each run starts the generator from one
 // seed, so that every run makes the operations the counting run made.
-constexpr unsigned kGigabitRunSeed = 1;
+constexpr unsigned kRunSeed = 1;
 
 SweptCall Option(const ToolTarget &target, const std::string &option)
 {
     const std::string card = "/CARD=" + std::to_string(target.card);
     const std::string prefix = option == "/MACADDR" ? target.address_prefix : "";
-    const bool seeded = target.family == "gigabit";
     SweptCall call{option,
-                   [card, option, prefix, seeded](SweepFixture &) -> STATUS_CODE {
-                       if (seeded)
-                           std::srand(kGigabitRunSeed);
+                   [card, option, prefix](SweepFixture &) -> STATUS_CODE {
+                       std::srand(kRunSeed);
                        std::vector<std::string> words = {"tova64e", card, option, "/LOGFILE=OFF"};
                        if (!prefix.empty())
                            words.insert(words.begin() + 3, prefix);

@@ -82,6 +82,13 @@ constexpr const char *kChecksumsNotChecked = "  setting receive-checksum-check o
 const std::string kStationLines = std::string(zkt::test::kMatrixResponder) + kPartner;
 const char *const kStation = kStationLines.c_str();
 
+// IPsec frames came back processed and compared; an ESP frame's compare
+// meets the ICV the port wrote at its end, which the test lets pass.
+bool IpSecFramesCompared(const Seen &seen)
+{
+    return seen.node->DiagsStats.VerificationSuccess > 0 && Logged(seen, "IpSec Packet recognized.\n");
+}
+
 bool FramesLanded(const Seen &seen)
 {
     return Logged(seen, "Packet received in queue");
@@ -166,6 +173,15 @@ const MatrixRow kRows[] = {
      zkt::test::kMatrixEchoesDropped, {}, DORV_PACKET_NOT_RECEIVED, zkt::test::MatrixEchoesJudged<Seen>},
     {"ZV59_FlowDirectorMisrouted", kZv59, 45, "filters whose add never completes (frames land on queue 0)", "", "",
      [](DulmeModel &m) { m.fdir().SetCommandTimeNs(~0ull); }, DORV_PACKET_NOT_RECEIVED, FramesLanded},
+    // A key word lost on its way to an SA table: the set-up clears every
+    // entry first (1024 writes of each key word), then programs association
+    // 0, whose frames then carry an ICV the receive side does not accept.
+    {"ZV59_IpSecTransmitKeyLost", kZv59, 28, "a transmit SA key word that never reaches its table", "", "",
+     [](DulmeModel &m) { m.injected_faults().FailRegisters(0, 0x890C, 0x890C, zkt::sim::Faults::Access::Write, 1, 1024); },
+     0x486B701Au, IpSecFramesCompared},
+    {"ZV59_IpSecReceiveKeyLost", kZv59, 28, "a receive SA key word that never reaches its table", "", "",
+     [](DulmeModel &m) { m.injected_faults().FailRegisters(0, 0x8E20, 0x8E20, zkt::sim::Faults::Access::Write, 1, 1024); },
+     0x486B701Au, IpSecFramesCompared},
     {"WQ70_ShadowRam", kWq70, 49, "a shadow-RAM commit that never finishes", "", "",
      [](DulmeModel &m) { m.nvm().SetCommitStuck(true); }, DORV_FLASH_TEST_FAILED,
      [](const Seen &s) { return s.model->nvm().commits() == 2; }},
@@ -243,9 +259,9 @@ const PortRow kPortRows[] = {
     // An IPsec run (1500 frames, the association tables written first) takes
     // about ten seconds of a sanitizer build: the WQ70 runs one row of each
     // test, the ZV59 the lost frames too.
-    {"IpSecFramesLost", 28, "protected frames lost", kLoopedFramesLost, 0x486B701Au, FramesCompared, false},
+    {"IpSecFramesLost", 28, "protected frames lost", kLoopedFramesLost, 0x486B701Au, IpSecFramesCompared, false},
     {"IpSecNotProcessed", 28, "associations that never become valid", "  setting stuck-bits 0x8E30:0x1\n",
-     0x486B701Au, FramesCompared, true},
+     0x486B701Au, IpSecFramesCompared, true},
     {"IpSecTsoNotProcessed", 29, "associations that never become valid", "  setting stuck-bits 0x8E30:0x1\n",
      0x486B701Au, FramesCompared, true},
     {"BcnTxFramesLost", 34, "tagged frames lost", kLoopedFramesLost, 0x486B701Au,

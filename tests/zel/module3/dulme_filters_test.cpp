@@ -169,6 +169,53 @@ TEST_F(DulmeFilterTest, EtherTypeFilterIsAlwaysProgrammedFor8886)
     EXPECT_EQ(ZelGetFilterCount(handle_, 2), 8191u);
 }
 
+// The EtherType filter's enable answered 0 whatever its register accesses
+// met. For queue 0 a lost queue select still lets the BCN frame land on
+// queue 0 (where unselected frames land), through the filter, so the BCN
+// receive test's frames could not tell it: the first failed access is now
+// the enable's answer, on and off alike.
+TEST_F(DulmeFilterTest, AnEtherTypeFilterAccessThatFailsIsTheEnablesAnswer)
+{
+    using zkt::sim::Faults;
+    Ready(3);
+    ASSERT_EQ(ZelSetRxDescriptorType(handle_, 1), ZEL_SUCCESS);
+    struct Case {
+        const char *step;
+        u32 offset;
+        Faults::Access access;
+        s32 enable;
+    } cases[] = {
+        {"tag word 0x8B00 read", 0x8B00, Faults::Access::Read, 1},
+        {"tag word 0x8B00 write", 0x8B00, Faults::Access::Write, 1},
+        {"tag word 0x4A90 read", 0x4A90, Faults::Access::Read, 1},
+        {"tag word 0x4A90 write", 0x4A90, Faults::Access::Write, 1},
+        {"filter write", 0x5128 + 28, Faults::Access::Write, 1},
+        {"queue select read", 0xEC00 + 28, Faults::Access::Read, 1},
+        {"queue select write", 0xEC00 + 28, Faults::Access::Write, 1},
+        {"tag word cleared", 0x8B00, Faults::Access::Write, 0},
+        {"filter cleared", 0x5128 + 28, Faults::Access::Write, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_EQ(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, 0), ZEL_SUCCESS);
+        Model(0).injected_faults().FailRegisters(0, c.offset, c.offset, c.access, 1);
+        EXPECT_NE(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, c.enable), ZEL_SUCCESS);
+        Model(0).injected_faults().Clear();
+    }
+    // A lost queue select for queue 0: the frame cannot tell it.
+    ASSERT_EQ(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, 0), ZEL_SUCCESS);
+    Model(0).injected_faults().FailRegisters(0, 0xEC00 + 28, 0xEC00 + 28, Faults::Access::Write, 1);
+    EXPECT_NE(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, 1), ZEL_SUCCESS);
+    Model(0).injected_faults().Clear();
+    std::vector<u8> frame = PatternFrame(70, 6);
+    frame[12] = 0x88, frame[13] = 0x86;
+    Send(frame);
+    s32 status = 0;
+    EXPECT_EQ(Landed({0, 3}, &status), 0);
+    EXPECT_EQ(((u32)status >> 20) & 7, 7u) << "through filter 7 all the same";
+    EXPECT_EQ(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, 1), ZEL_SUCCESS);
+}
+
 TEST_F(DulmeFilterTest, RssSpreadsFramesWherePythonsToeplitzHashSays)
 {
     std::vector<u32> queues;
@@ -319,8 +366,9 @@ TEST_F(DulmeFilterTest, DcbFramesLandInTheirClassesQueues)
     EXPECT_EQ(Reg(0, 0x2430) & 0x40, 0x40u);
 }
 
-// An IPv4 frame to `destination` of the IP protocol (50 ESP, 51 AH) carrying the SPI.
-std::vector<u8> Secured(u32 destination, u8 protocol, u32 spi)
+// An IPv4 frame to `destination` of the IP protocol (50 ESP, 51 AH) carrying
+// the SPI, its ICV sealed under `key` (word 0; the others and the salt 0).
+std::vector<u8> Secured(u32 destination, u8 protocol, u32 spi, u32 key = 0x11111111)
 {
     std::vector<u8> f = PatternFrame(90, 5);
     f[12] = 0x08, f[13] = 0x00;
@@ -330,6 +378,9 @@ std::vector<u8> Secured(u32 destination, u8 protocol, u32 spi)
     const size_t at = protocol == 50 ? 34 : 38; // AH: next header, length, reserved, then the SPI
     for (int b = 0; b < 4; b++)
         f[at + b] = (u8)(spi >> (24 - 8 * b));
+    if (protocol == 51)
+        f[35] = 5; // 12 bytes of header and a 16-byte ICV
+    zkt::sim::DulmeIpsec::Seal(f, {key, 0, 0, 0}, 0);
     return f;
 }
 
@@ -345,28 +396,32 @@ TEST_F(DulmeFilterTest, IpsecMarksFramesAnAssociationMatches)
     ah.IpAddress[3] = 0x0A000003, ah.Spi = 0x77, ah.Mode = 0;
     ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &esp), ZEL_SUCCESS);
     ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &ah), ZEL_SUCCESS);
-    constexpr u32 kProcessed = 0x10000; // IPsec processed without error
+    constexpr u32 kProcessed = 0x10000;            // IPsec processed without error
+    constexpr u32 kAuthenticationFailed = 0x80000; // security result 3
     struct Case {
         const char *name;
         bool receive_on;
         u32 destination;
         u8 protocol;
         u32 spi;
-        bool marked;
+        u32 key;
+        u32 marked; // the IPsec result bits
     } cases[] = {
-        {"ESP association", true, 0x0A000002, 50, 0x1234, true},
-        {"AH association", true, 0x0A000003, 51, 0x77, true},
-        {"another SPI", true, 0x0A000002, 50, 0x1235, false},
-        {"another address", true, 0x0A000004, 50, 0x1234, false},
-        {"AH to the ESP association", true, 0x0A000002, 51, 0x1234, false},
-        {"receive IPsec off", false, 0x0A000002, 50, 0x1234, false},
+        {"ESP association", true, 0x0A000002, 50, 0x1234, 0x11111111, kProcessed},
+        {"AH association", true, 0x0A000003, 51, 0x77, 0x11111111, kProcessed},
+        {"ESP sealed under another key", true, 0x0A000002, 50, 0x1234, 0x11111110, kAuthenticationFailed},
+        {"AH sealed under another key", true, 0x0A000003, 51, 0x77, 0, kAuthenticationFailed},
+        {"another SPI", true, 0x0A000002, 50, 0x1235, 0x11111111, 0},
+        {"another address", true, 0x0A000004, 50, 0x1234, 0x11111111, 0},
+        {"AH to the ESP association", true, 0x0A000002, 51, 0x1234, 0x11111111, 0},
+        {"receive IPsec off", false, 0x0A000002, 50, 0x1234, 0x11111111, 0},
     };
     for (const Case &c : cases) {
         _ZelDulmeIpSecSetEnableBit(handle_, 0, c.receive_on ? 1 : 0);
-        Send(Secured(c.destination, c.protocol, c.spi));
+        Send(Secured(c.destination, c.protocol, c.spi, c.key));
         s32 status = 0;
         ASSERT_EQ(Landed({0}, &status), 0) << c.name;
-        EXPECT_EQ((u32)status & 0xF0000u, c.marked ? kProcessed : 0u) << c.name;
+        EXPECT_EQ((u32)status & 0xF0000u, c.marked) << c.name;
         EXPECT_EQ((u32)status & 0xF000u, 0u) << c.name << ": not taken for LinkSec";
     }
     // Deleting the association: its frames pass unmarked.

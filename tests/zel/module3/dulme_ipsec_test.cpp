@@ -204,5 +204,48 @@ TEST_F(DulmeIpsecTest, AnSpiEntryThatCouldNotBeLoadedIsNotTakenAsFree)
     }
 }
 
+// An association's words reach the tables through data registers before
+// each store: a word that was not written left the entry with what the
+// register held (the last association's key, say), and the transmit update
+// and the add answered 0 all the same, so a frame under that association
+// failed its check with nothing to tell why. The write's failure is now the
+// answer, of the transmit update and of the add (a new address and an
+// association added again to its own entry).
+TEST_F(DulmeIpsecTest, AWordNotWrittenToItsTableIsTheAnswer)
+{
+    using zkt::sim::Faults;
+    struct Case {
+        const char *word;
+        u32 offset;
+        bool transmit; // the transmit update, else the add
+    } cases[] = {
+        {"transmit key word 0", 0x8908, true}, {"transmit key word 3", 0x8914, true},
+        {"transmit salt", 0x8904, true},       {"receive address", 0x8E04, false},
+        {"IP-table index", 0x8E18, false},     {"receive SPI", 0x8E14, false},
+        {"receive key word 1", 0x8E20, false}, {"receive salt", 0x8E2C, false},
+        {"receive mode", 0x8E30, false},
+    };
+    u32 address = 0x0A000001, used = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        address++;
+        table_[5] = Sa(address, address & 0xFFFF, 2); // a new address and SPI each time
+        Model(kIpsecZv59).injected_faults().FailRegisters(0, c.offset, c.offset, Faults::Access::Write, 1);
+        if (c.transmit)
+            EXPECT_NE(_ZelDulmeIpSecUpdateTxSaTable(handle_, 5), ZEL_SUCCESS);
+        else
+            EXPECT_NE(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &table_[5]), ZEL_SUCCESS);
+        Model(kIpsecZv59).injected_faults().Clear();
+    }
+    // Added again, the association's key is written over its own entry.
+    DULME_IPSEC_SA again = Sa(0x0B000001, 0x300, 1);
+    ASSERT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &again), ZEL_SUCCESS);
+    Model(kIpsecZv59).injected_faults().FailRegisters(0, 0x8E1C, 0x8E1C, Faults::Access::Write, 1);
+    EXPECT_NE(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &again), ZEL_SUCCESS);
+    Model(kIpsecZv59).injected_faults().Clear();
+    EXPECT_EQ(_ZelDulmeIpSecAddRxSaTableEntry(handle_, &used, &again), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelDulmeIpSecUpdateTxSaTable(handle_, 5), ZEL_SUCCESS);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -90,6 +90,41 @@ TEST_F(DulmeQueueTest, AWordWhoseDataRegisterCannotBeReadFailsItsRead)
     }
 }
 
+// A FIFO access whose register write did not reach the controller answers
+// that failure. The memory tests write a word and read it back: a write that
+// went on past a lost row select or staged word wrote the row with whatever
+// the data registers held, and a read whose read command was lost found the
+// word just written still in the data register and answered it as read.
+TEST_F(DulmeQueueTest, AFifoAccessWhoseRegisterWriteIsLostFails)
+{
+    struct Case {
+        const char *name;
+        bool write; // else the read
+        u32 reg;
+        u32 skip; // writes of that register let through first
+    } const cases[] = {
+        {"write: the row select", true, 0x3600, 0},
+        {"write: the staged word", true, 0x3610 + 20, 0},
+        {"write: the row's write command", true, 0x3600, 1},
+        {"read: the row's read command", false, 0x3600, 0},
+    };
+    constexpr u32 kWord = 5, kBefore = 0x11111111u, kAfter = 0x22222222u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Open(0), ZEL_SUCCESS);
+        ASSERT_EQ(ZelWriteFifo32(handle_, kWord, kBefore), ZEL_SUCCESS);
+        auto &faults = Model(0).injected_faults();
+        faults.FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Write, 1, c.skip);
+        u32 value = 0;
+        EXPECT_NE(c.write ? ZelWriteFifo32(handle_, kWord, kAfter) : ZelReadFifo32(handle_, kWord, &value), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, c.reg), 0u) << "the fault was not reached";
+        u32 stored = 0;
+        memcpy(&stored, &Model(0).memories().rx_fifo()[4 * kWord], 4);
+        EXPECT_EQ(stored, kBefore) << "the word is as it was";
+        Release();
+    }
+}
+
 TEST_F(DulmeQueueTest, DescriptorCacheWordsOfBothVariants)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

@@ -89,9 +89,12 @@ void PartitionByMacType(ADAPTER_STRUCTURE *adapter)
 // holder or setting (the driver-loaded bit is read by the manageability
 // firmware, and codes 30 and 31 keep it in the software semaphore word; the
 // reset has just set bits where the EEPROM reload sets its own; the TWQ
-// work-around's words hold the chipset's settings): a read that fails is
-// made again, and a register that still cannot be read is left alone rather
-// than written over with 0.
+// work-around's words hold the chipset's settings; the first JQ40 revision's
+// reset work-around changes a field of GPIE and of two queue controls; the
+// ZV20's reset sets the autonegotiation bit of the PCS link control the
+// start has just programmed): a read that fails is made again, and a
+// register that still cannot be read is left alone rather than written over
+// with 0.
 constexpr int kSharedRegisterReads = 3;
 
 bool ChangeSharedRegisterBits(ADAPTER_STRUCTURE *adapter, u32 reg, u32 set, u32 clear)
@@ -300,8 +303,7 @@ STATUS_CODE _ZelKzq6xResetAdapter(ADAPTER_HANDLE handle)
             WriteRegister(adapter, offset, 0);
     }
     if (code == 64 && (ReadRegister(adapter, TAVO_CTRL_EXT) & 0x00800000u)) {
-        const u32 pcs = ReadRegister(adapter, TAVO_PCS_LCTL);
-        WriteRegister(adapter, TAVO_PCS_LCTL, (pcs & ~0x00050000u) | 0x00010000u);
+        ChangeSharedRegisterBits(adapter, TAVO_PCS_LCTL, 0x00010000u, 0x00050000u);
     }
     if (code == 53 || code == 54) {
         ZelMaskedDebugPrint(kReset, "ResetAdapter: Disabling K1\n");
@@ -312,7 +314,7 @@ STATUS_CODE _ZelKzq6xResetAdapter(ADAPTER_HANDLE handle)
         _ZelWkh2ConfigureJumboFrames(adapter, 1);
     }
     if ((code == 68 || code == 69) && adapter->RevisionId == 0) {
-        WriteRegister(adapter, 0x1514, ReadRegister(adapter, 0x1514) | 0x10u);
+        ChangeSharedRegisterBits(adapter, 0x1514, 0x10u, 0);
         if (ReadRegister(adapter, 0x1700))
             ZelMaskedDebugPrint(kReset, "[CLWN WO]  IVAR0 not set to 0\n");
         if (ReadRegister(adapter, 0x1704))
@@ -320,7 +322,7 @@ STATUS_CODE _ZelKzq6xResetAdapter(ADAPTER_HANDLE handle)
         if (ReadRegister(adapter, 0x1740))
             ZelMaskedDebugPrint(kReset, "[CLWN WO]  MISC IVAR_MISC not set to 0\n");
         for (u32 offset : {0xE028u, 0xC028u})
-            WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~0x001F0000u) | (2u << 16));
+            ChangeSharedRegisterBits(adapter, offset, 2u << 16, 0x001F0000u);
     }
     return status;
 }

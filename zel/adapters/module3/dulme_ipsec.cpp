@@ -38,6 +38,28 @@ void Write(ADAPTER_HANDLE handle, u32 reg, u32 value)
     ZelWriteMacRegister32(handle, reg, value);
 }
 
+// Register writes of one table update: the first failure is kept.
+class Writes {
+public:
+    explicit Writes(ADAPTER_HANDLE handle) : handle_(handle) {}
+    void operator()(u32 reg, u32 value)
+    {
+        const STATUS_CODE written = ZelWriteMacRegister32(handle_, reg, value);
+        if (status_ == ZEL_SUCCESS)
+            status_ = written;
+    }
+    STATUS_CODE status() const { return status_; }
+
+private:
+    ADAPTER_HANDLE handle_;
+    STATUS_CODE status_ = ZEL_SUCCESS;
+};
+
+STATUS_CODE First(STATUS_CODE earlier, STATUS_CODE later)
+{
+    return earlier != ZEL_SUCCESS ? earlier : later;
+}
+
 u32 Swap(u32 value)
 {
     return __builtin_bswap32(value);
@@ -96,10 +118,10 @@ u32 FindAddress(ADAPTER_HANDLE handle, const DULME_IPSEC_SA *sa, u32 entries)
     return entries;
 }
 
-void WriteAddress(ADAPTER_HANDLE handle, const u32 *words)
+void ClearAddress(ADAPTER_HANDLE handle)
 {
     for (u32 w = 0; w < 4; w++)
-        Write(handle, kRxIp + 4 * w, words ? Swap(words[w]) : 0);
+        Write(handle, kRxIp + 4 * w, 0);
 }
 
 bool Empty(const DULME_IPSEC_SA &sa)
@@ -139,27 +161,36 @@ STATUS_CODE _ZelDulmeIpSecUpdateTxSaTable(ADAPTER_HANDLE handle, u32 index)
         memset(sa.Key, 0, sizeof(sa.Key));
         sa.Salt = 0;
     }
+    // A key or salt word that was not written would be stored as whatever
+    // the register held: the first such failure is the answer, and the
+    // entry is stored all the same (what reached the registers).
+    Writes put(handle);
     for (u32 w = 1; w < 4; w++)
-        Write(handle, kTxKey + 4 * w, sa.Key[w]);
-    Write(handle, kTxSalt, sa.Salt);
-    Write(handle, kTxKey, sa.Action == 1 ? 0 : sa.Key[0]);
+        put(kTxKey + 4 * w, sa.Key[w]);
+    put(kTxSalt, sa.Salt);
+    put(kTxKey, sa.Action == 1 ? 0 : sa.Key[0]);
     _ZelDulmeIpSecStoreTxSaTableEntry(handle, index);
-    return ZEL_SUCCESS;
+    return put.status();
 }
 
-void _ZelDulmeIpSecUpdateHwRxSpiTable(ADAPTER_HANDLE handle, const DULME_IPSEC_SA *sa, u32 index)
+// The SPI and key updates answer their first failed write (the entry is
+// stored all the same, with what reached the registers).
+STATUS_CODE _ZelDulmeIpSecUpdateHwRxSpiTable(ADAPTER_HANDLE handle, const DULME_IPSEC_SA *sa, u32 index)
 {
-    Write(handle, kRxSpi, Swap(sa->Spi));
+    Writes put(handle);
+    put(kRxSpi, Swap(sa->Spi));
     _ZelDulmeIpSecStoreRxSaTableEntry(handle, index, DULME_IPSEC_SELECT_SPI);
+    return put.status();
 }
 
-void _ZelDulmeIpSecUpdateHwRxKeyTable(ADAPTER_HANDLE handle, const DULME_IPSEC_SA *sa, u32 index, u8 clear)
+STATUS_CODE _ZelDulmeIpSecUpdateHwRxKeyTable(ADAPTER_HANDLE handle, const DULME_IPSEC_SA *sa, u32 index, u8 clear)
 {
+    Writes put(handle);
     for (u32 w = 0; w < 4; w++)
-        Write(handle, kRxKey + 4 * w, clear ? 0 : sa->Key[w]);
-    Write(handle, kRxSalt, clear ? 0 : sa->Salt);
+        put(kRxKey + 4 * w, clear ? 0 : sa->Key[w]);
+    put(kRxSalt, clear ? 0 : sa->Salt);
     if (clear) {
-        Write(handle, kRxMode, 0);
+        put(kRxMode, 0);
     } else {
         // The register still holds the last association's bits: ESP and
         // decrypt are cleared first so that they follow this association.
@@ -170,9 +201,10 @@ void _ZelDulmeIpSecUpdateHwRxKeyTable(ADAPTER_HANDLE handle, const DULME_IPSEC_S
             mode |= 0x4;
         if (sa->Mode == 2)
             mode |= 0x8;
-        Write(handle, kRxMode, mode | 0x1);
+        put(kRxMode, mode | 0x1);
     }
     _ZelDulmeIpSecStoreRxSaTableEntry(handle, index, DULME_IPSEC_SELECT_KEY);
+    return put.status();
 }
 
 u32 _ZelDulmeIpSecGetAvailableSpiTableEntry(ADAPTER_HANDLE handle)
@@ -205,9 +237,13 @@ STATUS_CODE _ZelDulmeIpSecAddRxSaTableEntry(ADAPTER_HANDLE handle, u32 *ip_used,
             // entries are never taken over for this one.
             return kTableFull;
         }
-        WriteAddress(handle, AddressWords(sa).data());
-        Write(handle, kRxIpIndex, *ip_used);
+        Writes put(handle);
+        const std::array<u32, 4> words = AddressWords(sa);
+        for (u32 w = 0; w < 4; w++)
+            put(kRxIp + 4 * w, Swap(words[w]));
+        put(kRxIpIndex, *ip_used);
         _ZelDulmeIpSecStoreRxSaTableEntry(handle, *ip_used, DULME_IPSEC_SELECT_IP);
+        status = put.status();
         n = *ip_used;
         (*ip_used)++;
     }
@@ -216,23 +252,21 @@ STATUS_CODE _ZelDulmeIpSecAddRxSaTableEntry(ADAPTER_HANDLE handle, u32 *ip_used,
         if (Read(handle, kRxIpIndex) != n)
             continue;
         const u32 spi = Read(handle, kRxSpi);
-        if (Swap(spi) == sa->Spi) {
-            _ZelDulmeIpSecUpdateHwRxKeyTable(handle, sa, k, 0);
-            return status;
-        }
+        if (Swap(spi) == sa->Spi)
+            return First(status, _ZelDulmeIpSecUpdateHwRxKeyTable(handle, sa, k, 0));
         if (!found && spi != 0) {
-            _ZelDulmeIpSecUpdateHwRxSpiTable(handle, sa, k);
-            _ZelDulmeIpSecUpdateHwRxKeyTable(handle, sa, k, 0);
-            return status;
+            status = First(status, _ZelDulmeIpSecUpdateHwRxSpiTable(handle, sa, k));
+            return First(status, _ZelDulmeIpSecUpdateHwRxKeyTable(handle, sa, k, 0));
         }
     }
     const u32 k = _ZelDulmeIpSecGetAvailableSpiTableEntry(handle);
     if (k >= DULME_IPSEC_MAX_SA)
         return kTableFull;
-    Write(handle, kRxIpIndex, n);
-    _ZelDulmeIpSecUpdateHwRxSpiTable(handle, sa, k);
-    _ZelDulmeIpSecUpdateHwRxKeyTable(handle, sa, k, 0);
-    return ZEL_SUCCESS;
+    Writes put(handle);
+    put(kRxIpIndex, n);
+    status = First(status, put.status());
+    status = First(status, _ZelDulmeIpSecUpdateHwRxSpiTable(handle, sa, k));
+    return First(status, _ZelDulmeIpSecUpdateHwRxKeyTable(handle, sa, k, 0));
 }
 
 STATUS_CODE _ZelDulmeIpSecDeleteRxSaTableEntry(ADAPTER_HANDLE handle, u32 *ip_used, DULME_IPSEC_SA *sa)
@@ -251,7 +285,7 @@ STATUS_CODE _ZelDulmeIpSecDeleteRxSaTableEntry(ADAPTER_HANDLE handle, u32 *ip_us
             users++;
     }
     if (users == 1) {
-        WriteAddress(handle, nullptr);
+        ClearAddress(handle);
         _ZelDulmeIpSecStoreRxSaTableEntry(handle, j, DULME_IPSEC_SELECT_IP);
         if (*ip_used)
             (*ip_used)--;

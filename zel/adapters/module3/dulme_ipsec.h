@@ -32,8 +32,8 @@ void _ZelDulmeIpSecLoadRxSaTableEntry(ADAPTER_HANDLE handle, u32 index, u32 sele
 STATUS_CODE _ZelDulmeIpSecUpdateTxSaTable(ADAPTER_HANDLE handle, u32 index);
 STATUS_CODE _ZelDulmeIpSecAddRxSaTableEntry(ADAPTER_HANDLE handle, u32 *ip_used, DULME_IPSEC_SA *sa);
 STATUS_CODE _ZelDulmeIpSecDeleteRxSaTableEntry(ADAPTER_HANDLE handle, u32 *ip_used, DULME_IPSEC_SA *sa);
-void _ZelDulmeIpSecUpdateHwRxSpiTable(ADAPTER_HANDLE handle, const DULME_IPSEC_SA *sa, u32 index);
-void _ZelDulmeIpSecUpdateHwRxKeyTable(ADAPTER_HANDLE handle, const DULME_IPSEC_SA *sa, u32 index, u8 clear);
+STATUS_CODE _ZelDulmeIpSecUpdateHwRxSpiTable(ADAPTER_HANDLE handle, const DULME_IPSEC_SA *sa, u32 index);
+STATUS_CODE _ZelDulmeIpSecUpdateHwRxKeyTable(ADAPTER_HANDLE handle, const DULME_IPSEC_SA *sa, u32 index, u8 clear);
 u32 _ZelDulmeIpSecGetAvailableSpiTableEntry(ADAPTER_HANDLE handle);
 void _ZelDulmeIpSecSetEnableBit(ADAPTER_HANDLE handle, u8 transmit, u8 receive);
 u32 _ZelDulmeGetIpSecMaxSaCount(ADAPTER_HANDLE handle);

@@ -45,7 +45,12 @@ STATUS_CODE ReadFifo(ADAPTER_HANDLE handle, u32 word, u32 *value, bool zv59)
     FifoPlace place;
     if (!adapter || !value || !Place(adapter, word, zv59, &place))
         return ZEL_INVALID_PARAMETER;
-    SetReg(adapter, place.control, place.value | kReadCommand);
+    // Without its read command the data register still holds the row of the
+    // last command (the word just written, as a test writes then reads):
+    // no word was read, and the command's failure says so.
+    const STATUS_CODE command = ZelWriteMacRegister32(adapter, place.control, place.value | kReadCommand);
+    if (command != ZEL_SUCCESS)
+        return command;
     return ZelReadMacRegister32(adapter, place.data, value); // a failed read is no FIFO word
 }
 
@@ -55,9 +60,16 @@ STATUS_CODE WriteFifo(ADAPTER_HANDLE handle, u32 word, u32 value, bool zv59)
     FifoPlace place;
     if (!adapter || !Place(adapter, word, zv59, &place))
         return ZEL_INVALID_PARAMETER;
-    SetReg(adapter, place.control, place.value);
-    SetReg(adapter, place.data, value);
-    SetReg(adapter, place.control, place.value | kWriteCommand);
+    // The row is selected, its word staged, then the row written; a step
+    // that did not reach the controller ends the write with its failure
+    // before a row is written with what the data register held before.
+    const u32 steps[][2] = {
+        {place.control, place.value}, {place.data, value}, {place.control, place.value | kWriteCommand}};
+    for (const auto &step : steps) {
+        const STATUS_CODE status = ZelWriteMacRegister32(adapter, step[0], step[1]);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
     return ZEL_SUCCESS;
 }
 

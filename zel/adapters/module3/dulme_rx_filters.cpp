@@ -371,24 +371,32 @@ STATUS_CODE _ZelDulmeEnableEth2FilterRx(ADAPTER_HANDLE handle, u8 queue, u8 filt
     if (!queues || !filters)
         return ZEL_NOT_IMPLEMENTED;
     const u32 e = filter % filters;
+    // Every step is made; the first register access that failed is the
+    // answer (a queue's frames cannot tell a lost queue select or tag word
+    // where the queue is the one frames land on anyway).
+    STATUS_CODE status = ZEL_SUCCESS;
+    auto keep = [&status](STATUS_CODE step) {
+        if (status == ZEL_SUCCESS)
+            status = step;
+    };
     if (!enable) {
-        SetReg(adapter, kCmTag1, 0);
-        SetReg(adapter, kCmTag0, 0);
-        SetReg(adapter, 0x5128 + 4 * e, 0);
-        return ZEL_SUCCESS;
+        keep(ZelWriteMacRegister32(adapter, kCmTag1, 0));
+        keep(ZelWriteMacRegister32(adapter, kCmTag0, 0));
+        keep(ZelWriteMacRegister32(adapter, 0x5128 + 4 * e, 0));
+        return status;
     }
     const u32 q = queue % queues;
     if (ether_type == 0x8886) {
-        ModifyReg(adapter, kCmTag1, 0, 0x88860000u);
-        SetReg(adapter, kCmTag0, (Reg(adapter, kCmTag0) & 0x7FFFFF00u) | 0xFF);
+        keep(ModifyRegChecked(adapter, kCmTag1, 0, 0x88860000u));
+        keep(ModifyRegChecked(adapter, kCmTag0, 0x800000FFu, 0xFF));
         ZelMaskedDebugPrint(kOffload, "Queue %d and filter %d for BCN\n", (int)q, (int)e);
-        SetReg(adapter, 0x5128 + 4 * e, 0x90008886u);
+        keep(ZelWriteMacRegister32(adapter, 0x5128 + 4 * e, 0x90008886u));
     } else {
         // Whatever EtherType was asked, the filter is programmed for 0x8886.
-        SetReg(adapter, 0x5128 + 4 * e, 0x80008886u);
+        keep(ZelWriteMacRegister32(adapter, 0x5128 + 4 * e, 0x80008886u));
     }
-    SetReg(adapter, 0xEC00 + 4 * e, (Reg(adapter, 0xEC00 + 4 * e) & 0xFF80FFFFu) | 0x80000000u | q << 16);
-    return ZEL_SUCCESS;
+    keep(ModifyRegChecked(adapter, 0xEC00 + 4 * e, 0x007F0000u, 0x80000000u | q << 16));
+    return status;
 }
 
 // ---- FCoE ----
