@@ -5,6 +5,7 @@
 #define ZKT_TESTS_ZEL_FREEBSD_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -29,7 +30,10 @@ class FreeBsdTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The scratch log is named by the process id, which an earlier run
+        // may have had: a file it left would stand before this test's lines.
         zel::freebsd::Settings().log_file = UniqueTempPath("ovkfreebsd.log");
+        std::remove(zel::freebsd::Settings().log_file.c_str());
         std::string error;
         host_ = zkt::sim::InstallFreeBsd(&error);
         ASSERT_NE(host_, nullptr) << error;
