@@ -6,7 +6,8 @@
 # runs that fell short to sweep-report.txt (or the file given with -o).
 # With -l it sweeps the diagnostics library's entries instead, on the
 # families named (gigabit, 100-megabit, 10-gigabit, kzv5x, vanq, 40-gigabit,
-# switch-host, 100-gigabit or all); with -a the agent's command lines, typed to its interpreter, on
+# switch-host, 100-gigabit, the built-in host's other MAC types zv15, jq80,
+# chipset-lan, wq70, or all); with -a the agent's command lines, typed to its interpreter, on
 # the families named (gigabit, 10-gigabit, 40-gigabit, 100-gigabit or all);
 # with -t the diagnostics tool's battery on a card of each of those families.
 #   scripts/sweep.sh [-o report] [-c Call,Call...] [modules, e.g. 0,1,3 | machines | all]

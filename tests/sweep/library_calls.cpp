@@ -108,7 +108,7 @@ SweptCall Test(u32 id, u32 flags, const std::string &family)
 constexpr u32 kSwitchHostFlashTest = 63;
 u32 TestFlags(const LibraryTarget &target, u32 id)
 {
-    if (target.family == "switch-host" && id == kSwitchHostFlashTest)
+    if (KinOf(target) == "switch-host" && id == kSwitchHostFlashTest)
         return target.node_flags | 0x40000000u;
     return target.node_flags;
 }
@@ -288,8 +288,24 @@ const std::vector<LibraryTarget> &LibraryTargets()
         {"40-gigabit", {"40-gigabit A4-Q2 0005:01:00.0", "default", DeviceAt(1, 0, 0, 5), 0}, 0xFF000020u},
         {"switch-host", {"switch host pn40r 0009:00:00.0", "pn40r", DeviceAt(0, 0, 0, 9), 0}, DORV_INIT_TXRX},
         {"100-gigabit", {"100-gigabit OKL-C 0004:01:00.0", "default", DeviceAt(1, 0, 0, 4), 0}, 0xFF000020u},
+        // The built-in host's other MAC types, on their families' settings.
+        {"zv15", {"gigabit ZV15 01:00.0", "default", DeviceAt(1, 0, 0), 0}, 0xFF000020u, "gigabit"},
+        {"jq80", {"gigabit JQ80 02:00.0", "default", DeviceAt(2, 0, 0), 0}, 0xFF000020u, "gigabit"},
+        {"chipset-lan",
+         {"gigabit WKH TWQ 0001:00:19.0", "default", DeviceAt(0, 0x19, 0, 1), 0},
+         0xFF000020u,
+         "gigabit"},
+        {"wq70",
+         {"10-gigabit WQ70 0002:00:01.0", "default", DeviceAt(0, 1, 0, 2), 0},
+         DORV_INIT_TXRX | DORV_INIT_EEPROM,
+         "10-gigabit"},
     };
     return targets;
+}
+
+const std::string &KinOf(const LibraryTarget &target)
+{
+    return target.kin.empty() ? target.family : target.kin;
 }
 
 const LibraryTarget *LibraryTargetOf(const std::string &family)
@@ -309,7 +325,7 @@ std::vector<SweptCall> LibraryCalls(const LibraryTarget &target)
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
     for (const u32 id : ids)
-        calls.push_back(Test(id, TestFlags(target, id), target.family));
+        calls.push_back(Test(id, TestFlags(target, id), KinOf(target)));
     AddPacketCalls(flags, &calls);
     calls.push_back({"DorvGetSupportedTests",
                      [](SweepFixture &) {
@@ -360,7 +376,7 @@ SweepTarget LibrarySweepTarget(const LibraryTarget &target, const std::string &e
 {
     SweepTarget swept = target.target;
     for (const EntryHost &host : kEntryHosts)
-        if (entry == host.entry && (!host.family || target.family == host.family)) {
+        if (entry == host.entry && (!host.family || KinOf(target) == host.family)) {
             std::string tag = target.family + "-" + entry;
             std::replace(tag.begin(), tag.end(), ' ', '-');
             swept.machine = HostWithLines(target.target, tag, host.lines);
@@ -373,7 +389,7 @@ SweptCall LibraryCallNamed(const LibraryTarget &target, const std::string &name)
     // A test by its id needs no list read first (CI's subset stays quick).
     if (name.rfind("test ", 0) == 0) {
         const u32 id = (u32)strtoul(name.c_str() + 5, nullptr, 10);
-        return Test(id, TestFlags(target, id), target.family);
+        return Test(id, TestFlags(target, id), KinOf(target));
     }
     for (SweptCall &call : LibraryCalls(target))
         if (call.name == name)

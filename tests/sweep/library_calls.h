@@ -17,11 +17,18 @@ namespace zkt::sweep {
 // A family's function and the init flags its node opens with (as the tool
 // opens it: transmit and receive, NVM and flash as the family needs).
 struct LibraryTarget {
-    // gigabit, 100-megabit, 10-gigabit, kzv5x, vanq, 40-gigabit, switch-host, 100-gigabit
+    // gigabit, 100-megabit, 10-gigabit, kzv5x, vanq, 40-gigabit, switch-host,
+    // 100-gigabit, and further MAC types of a family (zv15, jq80, chipset-lan,
+    // wq70): the name ZKT_SWEEP_LIBRARY selects it by
     std::string family;
     SweepTarget target;
     u32 node_flags = 0;
+    // The family whose entry hosts and test settings a further MAC type
+    // takes (empty: its own name)
+    std::string kin;
 };
+// The family whose settings the target's entries take.
+const std::string &KinOf(const LibraryTarget &target);
 const std::vector<LibraryTarget> &LibraryTargets();
 const LibraryTarget *LibraryTargetOf(const std::string &family);
 
