@@ -60,12 +60,15 @@ void ReadKeptLines(const std::string &file, const std::string &text, KeptCatalog
         entry.target = fields[0];
         entry.kind = fields[2];
         entry.reason = fields[4];
+        if (!KeptAny(fields[0]))
+            entry.targets = KeptSplit(fields[0], ",");
         if (!KeptAny(fields[1]))
             entry.calls = KeptSplit(fields[1], ",");
         if (!KeptAny(fields[3]))
             entry.site = KeptSplit(fields[3], " & ");
         const auto empty = [](const std::string &part) { return part.empty() || part == "!"; };
         if (entry.target.empty() || entry.kind.empty() || entry.reason.empty() ||
+            std::any_of(entry.targets.begin(), entry.targets.end(), empty) ||
             std::any_of(entry.calls.begin(), entry.calls.end(), empty) ||
             std::any_of(entry.site.begin(), entry.site.end(), empty)) {
             catalogue->problems.push_back(where + ": an empty field");
@@ -79,7 +82,8 @@ const KeptEntry *KeptCatalogue::Match(const std::string &target, const std::stri
                                       const std::string &site) const
 {
     for (const KeptEntry &entry : entries) {
-        if (!KeptAny(entry.target) && target.find(entry.target) == std::string::npos)
+        const auto named = [&target](const std::string &text) { return target.find(text) != std::string::npos; };
+        if (!entry.targets.empty() && std::none_of(entry.targets.begin(), entry.targets.end(), named))
             continue;
         if (!entry.calls.empty() && std::find(entry.calls.begin(), entry.calls.end(), call) == entry.calls.end())
             continue;

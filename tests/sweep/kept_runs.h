@@ -9,7 +9,8 @@
 //     target | calls | kind | site | reason
 //
 // target: a text the sweep's target name holds ("module7", "WQ70",
-// "palmgate 0004:00:00.0"), or "*"; calls: the swept calls' names,
+// "palmgate 0004:00:00.0"), several parted by commas ("JQ40,ZV15": a name
+// holding any of them), or "*"; calls: the swept calls' names,
 // comma-separated, or "*"; kind: an operation kind ("register-read"), or
 // "*"; site: texts the run's call site must all hold, parted by " & "
 // ("_ZelOzukReleaseAdapter & ozuk_shutdown_sq"; a text after '!' must not
@@ -29,6 +30,7 @@ namespace zkt::sweep {
 struct KeptEntry {
     std::string where; // "file:line", for the list
     std::string target, kind, reason;
+    std::vector<std::string> targets; // the target's texts, empty for "*"
     std::vector<std::string> calls, site;
 };
 

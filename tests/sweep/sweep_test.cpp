@@ -147,6 +147,26 @@ TEST(SweepHarness, KeepsOnlyTheRunsItsCatalogueNames)
     kept_heap().clear();
 }
 
+// A target field may name several texts, parted by commas: the entry holds on
+// a target whose name holds any of them and on no other; an empty text is a
+// malformed line, not one that names every target.
+TEST(SweepHarness, AnEntryMayNameSeveralTargets)
+{
+    KeptCatalogue catalogue;
+    ReadKeptLines("test.txt",
+                  "module3,module9 | reads | register-read | ZelReadMacRegister32 | other targets only\n"
+                  "module9,module0 | reads | register-read | ZelReadMacRegister32 | the read is a probe\n"
+                  "module0, | reads | * | * | an empty target\n",
+                  &catalogue);
+    ASSERT_EQ(catalogue.entries.size(), 2u);
+    ASSERT_EQ(catalogue.problems.size(), 1u);
+    EXPECT_EQ(catalogue.problems[0].rfind("test.txt:3: ", 0), 0u) << catalogue.problems[0];
+    const std::string site = "register-read at ZelReadMacRegister32 < Caller";
+    EXPECT_EQ(catalogue.Match("module0 ZV15 01:00.0", "reads", "register-read", site), &catalogue.entries[1]);
+    EXPECT_EQ(catalogue.Match("module9 WKH 00:19.0", "reads", "register-read", site), &catalogue.entries[0]);
+    EXPECT_EQ(catalogue.Match("module1 ZV14 01:00.0", "reads", "register-read", site), nullptr);
+}
+
 // A call whose count moves from one run to the next, as a long test's does
 // by some hundreds of operations: the sites the counting runs keep are no
 // part of what a run left. With fewer operations after the first run, every
