@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/core/topology.h"
+#include "tests/support/taken_paths.h"
 
 namespace zkt::test {
 
@@ -21,7 +22,10 @@ const char* OrvuFreeBsdProbePath() { return ZKT_TEST_ORVU_FREEBSD_PROBE; }
 
 std::string UniqueTempPath(const std::string& name)
 {
-    return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+    // Destroyed at the process's exit, which removes the files; a forked
+    // child's exit leaves them to the parent.
+    static TakenPaths taken([]() -> long { return getpid(); });
+    return taken.Take(::testing::TempDir() + std::to_string(getpid()) + "_" + name);
 }
 
 const char* PlaceholderTopologyFile()

@@ -18,7 +18,8 @@ const char* OrvuFreeBsdProbePath();
 // programs the tests start; written once per build tree.
 const char* PlaceholderTopologyFile();
 // A path in the temporary folder that no other test process uses: the name
-// with this process's ID before it (test programs run side by side).
+// with this process's ID before it (test programs run side by side),
+// removed when the process ends (taken_paths.h).
 std::string UniqueTempPath(const std::string& name);
 
 }  // namespace zkt::test

@@ -393,7 +393,7 @@ TEST_F(DulmeSfpTest, ThermalSensorChipOnTheBus)
 // order of the edges.
 TEST_F(DulmeSfpTest, TraceDecodesAsAnI2cByteRead)
 {
-    const std::string trace = UniqueTempPath("i2c-trace") + ".vcd";
+    const std::string trace = UniqueTempPath("i2c-trace.vcd");
     std::string error;
     ASSERT_TRUE(Model(0).Configure("i2c-trace", trace, &error)) << error;
     OpenPort(0, "sr");

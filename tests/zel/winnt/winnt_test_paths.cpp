@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <process.h>
 
+#include "tests/support/taken_paths.h"
 #include "tests/support/test_paths.h"
 
 std::string zkt::test::UniqueTempPath(const std::string &name)
 {
-    return ::testing::TempDir() + std::to_string(_getpid()) + "_" + name;
+    static zkt::test::TakenPaths taken([]() -> long { return _getpid(); });
+    return taken.Take(::testing::TempDir() + std::to_string(_getpid()) + "_" + name);
 }

@@ -31,7 +31,7 @@ TEST(QuenwickHelp, EveryAnswerIsAnEntryInCatalogueOrder)
     Adapter_Quenwick adapter;
     const std::vector<std::string> keys = QuenwickHelpKeys();
     ASSERT_EQ(keys.size(), 45u);
-    const std::string path = zkt::test::UniqueTempPath("quenwick_help") + ".json";
+    const std::string path = zkt::test::UniqueTempPath("quenwick_help.json");
     {
         std::ofstream file(path);
         file << "[";

@@ -18,7 +18,7 @@ TEST(TirhavenHelp, EveryAnswerIsAnEntry)
     Adapter_Tirhaven adapter;
     const std::vector<std::string> keys = TirhavenHelpKeys();
     ASSERT_EQ(keys.size(), 49u);
-    const std::string path = zkt::test::UniqueTempPath("tirhaven_help") + ".json";
+    const std::string path = zkt::test::UniqueTempPath("tirhaven_help.json");
     {
         std::ofstream file(path);
         file << "[";

@@ -611,7 +611,7 @@ class HssWendrakI2cTest : public HssWendrakTest {};
 
 TEST_F(HssWendrakI2cTest, ReadAndWriteADeviceRegister)
 {
-    const std::string vcd = zkt::test::UniqueTempPath("wendrak-i2c") + ".vcd";
+    const std::string vcd = zkt::test::UniqueTempPath("wendrak-i2c.vcd");
     Start({"i2c-trace " + vcd});
     // The other bits of the bus register keep their value.
     Poke(HSS_Wendrak::kI2cLines, 0x40000020 | 0xA);
@@ -695,7 +695,7 @@ protected:
         zkt::sim::Uninstall();
         std::remove(trace_.c_str());
     }
-    const std::string trace_ = zkt::test::UniqueTempPath("brenmoor-i2c") + ".vcd";
+    const std::string trace_ = zkt::test::UniqueTempPath("brenmoor-i2c.vcd");
     zkt::sim::Simulation *sim_ = nullptr;
     zkt::sim::BrenmoorModel *model_ = nullptr;
     ModelAdapter adapter_;

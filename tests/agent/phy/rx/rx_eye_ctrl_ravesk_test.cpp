@@ -160,7 +160,7 @@ TEST_F(RxEyeCtrlRaveskTest, MeasuringRunAgreesWithNumpy)
         samples << '\n';
     }
     samples.close();
-    const std::string result = file + ".out";
+    const std::string result = zkt::test::UniqueTempPath("ehm_samples.out");
     const std::string script = "import numpy as np\n"
                                "out = open('" + result + "', 'w')\n"
                                "for line in open('" + file + "'):\n"
