@@ -192,6 +192,36 @@ TEST_F(QueueTest, AJq40BufferWhoseSizeCannotBeReadHasNoSizeAndNoDwordToReach)
     _ZelKzq6xInitAdapterFunctions(&adapter(), adapter().InitFlags);
 }
 
+// The base family's buffer size is the receive and transmit share of 0x1000.
+// A share whose register could not be read counted as 0: the FIFO test
+// patterned part of the buffer and passed, and the dword access bounded its
+// index by the smaller size. The buffer now has no size then, and a dword
+// access answers the read's failure, reading and writing nothing.
+TEST_F(QueueTest, ABaseBufferWhoseSizeCannotBeReadHasNoSizeAndNoDwordToReach)
+{
+    OpenLooped();
+    regs().Poke(0x1000, (20u << 16) | 32u);
+    ASSERT_EQ(ZelGetFifoSize(handle_), (20 + 32) * 1024u);
+    ASSERT_EQ(ZelWriteFifo32(handle_, 5, 0x11111111u), ZEL_SUCCESS);
+    auto &faults = model().injected_faults();
+    faults.FailRegisters(0, 0x1000, 0x1003, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(ZelGetFifoSize(handle_), 0u);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x1000), 0u) << "the fault was not reached";
+    faults.FailRegisters(0, 0x1000, 0x1003, zkt::sim::Faults::Access::Read, 1);
+    const STATUS_CODE write = ZelWriteFifo32(handle_, 5, 0x22222222u);
+    EXPECT_NE(write, ZEL_SUCCESS);
+    EXPECT_NE(write, ZEL_INVALID_PARAMETER) << "the read's failure, not an index refused";
+    faults.FailRegisters(0, 0x1000, 0x1003, zkt::sim::Faults::Access::Read, 1);
+    u32 word = 0xEEEEEEEEu;
+    const STATUS_CODE read = ZelReadFifo32(handle_, 5, &word);
+    EXPECT_NE(read, ZEL_SUCCESS);
+    EXPECT_NE(read, ZEL_INVALID_PARAMETER) << "the read's failure, not an index refused";
+    EXPECT_EQ(word, 0xEEEEEEEEu);
+    faults.Clear();
+    ASSERT_EQ(ZelReadFifo32(handle_, 5, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, 0x11111111u);
+}
+
 TEST_F(QueueTest, ReceiveFiltersAndUnits)
 {
     OpenLooped();

@@ -139,18 +139,45 @@ STATUS_CODE Jq40Size(ADAPTER_HANDLE handle, u32 *bytes)
     return ZEL_SUCCESS;
 }
 
+// The base family's buffer, both shares read from 0x1000 in one access. A
+// register that could not be read leaves the buffer without a size and is
+// the answer, as for the JQ40 family.
+STATUS_CODE BaseSize(ADAPTER_HANDLE handle, u32 *bytes)
+{
+    *bytes = 0;
+    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    u32 value = 0;
+    const STATUS_CODE status = ZelReadMacRegister32(handle, kAllocation, &value);
+    if (status != ZEL_SUCCESS)
+        return status;
+    u32 size = ((value & 0x3FF) + ((value >> 16) & 0xFFFF)) * KiB;
+    if ((u32)HwOf(adapter)->mac.type == 20 && size > 23551)
+        size = 0x5800;
+    *bytes = size;
+    return ZEL_SUCCESS;
+}
+
+// Whether dword `index` lies in the base family's buffer: 0, the size read's
+// failure, or 1 for an index past the buffer.
+STATUS_CODE BaseDwordInBuffer(ADAPTER_HANDLE handle, u32 index)
+{
+    u32 size = 0;
+    const STATUS_CODE sized = BaseSize(handle, &size);
+    if (sized != ZEL_SUCCESS)
+        return sized;
+    return index < size / 4 ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
+}
+
 } // namespace
 
 // ---- Base family ----
 
 u32 _ZelKzq6xGetFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    if (!adapter)
-        return 0;
-    u32 size = BaseRx(adapter) + BaseTx(adapter);
-    if ((u32)HwOf(adapter)->mac.type == 20 && size > 23551)
-        size = 0x5800;
+    u32 size = 0;
+    BaseSize(handle, &size);
     return size;
 }
 
@@ -166,8 +193,11 @@ STATUS_CODE _ZelKzq6xGetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u
 STATUS_CODE _ZelKzq6xReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
 {
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    if (!adapter || !value || index >= _ZelKzq6xGetFifoSize(handle) / 4)
+    if (!adapter || !value)
         return ZEL_INVALID_PARAMETER;
+    const STATUS_CODE in_buffer = BaseDwordInBuffer(handle, index);
+    if (in_buffer != ZEL_SUCCESS)
+        return in_buffer;
     if (CodeOf(adapter) == 61) {
         WriteRegister(adapter, kKzq6xQueueFifoPage, (index * 4) >> 12);
         index &= 0x3FF;
@@ -178,8 +208,11 @@ STATUS_CODE _ZelKzq6xReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
 STATUS_CODE _ZelKzq6xWriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 {
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    if (!adapter || index >= _ZelKzq6xGetFifoSize(handle) / 4)
+    if (!adapter)
         return ZEL_INVALID_PARAMETER;
+    const STATUS_CODE in_buffer = BaseDwordInBuffer(handle, index);
+    if (in_buffer != ZEL_SUCCESS)
+        return in_buffer;
     if (CodeOf(adapter) != 61)
         return ZelWriteMacRegister32(handle, kWindow + 4 * index, value);
     WriteRegister(adapter, kKzq6xQueueFifoPage, (index * 4) >> 12);
