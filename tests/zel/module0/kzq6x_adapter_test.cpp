@@ -587,6 +587,24 @@ TEST_F(GbeAdapterTest, MacAddressQueuesAndPacketSize)
     EXPECT_NE(adapter().MsixTable, nullptr) << "the MSI-X window of BAR 3";
 }
 
+// The maximum packet size follows the packet-buffer split in 0x1000. A split
+// that cannot be read says nothing about the buffer: the maximum stays as the
+// last split read gave it, not the 0 of a failed read (which the public call
+// would answer as the adapter's largest frame).
+TEST_F(GbeAdapterTest, APacketBufferSplitThatCannotBeReadLeavesTheMaximumPacketSize)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    u32 before = 0;
+    ASSERT_EQ(ZelGetMaxPacketSize(handle_, &before), ZEL_SUCCESS);
+    ASSERT_GT(before, 1500u);
+    model().injected_faults().FailRegisters(0, 0x1000, 0x1003, zkt::sim::Faults::Access::Read, 1);
+    u32 size = 0;
+    EXPECT_EQ(ZelGetMaxPacketSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, 0x1000), 0u) << "the fault was not reached";
+    EXPECT_EQ(size, before);
+    model().injected_faults().Clear();
+}
+
 // A receive-address register that cannot be read gives no address: the read's
 // failure is the answer, and neither the caller's bytes nor the shared code's
 // current address take the all-ones a failed read leaves.

@@ -413,9 +413,13 @@ u32 _ZelKzq6xCalculateMaxPacketSize(ADAPTER_HANDLE handle)
         return limit;
     const u32 code = CodeOf(adapter);
     const bool early_receive = IsChipsetLan(code) && (ReadRegister(adapter, kEarlyReceiveThreshold) & 0x1FFF) != 0;
+    // A packet-buffer split that cannot be read tells nothing of the buffer:
+    // the maximum stays as the last split read gave it.
+    u32 pba = 0;
+    if (code <= 61 && ZelReadMacRegister32(adapter, kPba, &pba) != ZEL_SUCCESS)
+        return limit;
     adapter->MaxPacketSize = limit;
     if (code <= 61) {
-        const u32 pba = ReadRegister(adapter, kPba);
         const u16 rx = (u16)((pba & 0xFFFF) * 1024);
         const u16 tx = (u16)((pba >> 16) * 1024);
         ZelMaskedDebugPrint(kInit, "RxPba is 0x%x, TxPba is 0x%x\n", rx, tx);
