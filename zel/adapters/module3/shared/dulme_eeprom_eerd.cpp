@@ -65,10 +65,13 @@ s32 dulme_write_eewr_buffer_generic(dulme_hw *hw, u16 offset, u16 words, u16 *da
     const s32 status = CheckRange(hw, offset, words, data);
     if (status != DULME_OK)
         return status;
+    // A command the OS layer could not write starts nothing: the done bit the
+    // poll then finds is the previous word's, and the word was never written.
     for (u32 i = 0; i < words; i++) {
         if (dulme_poll_eerd_eewr_done(hw, 1) != DULME_OK ||
-            (DULME_WRITE_REG(hw, kEewr, ((u32)data[i] << kDataShift) | ((offset + i) << kAddressShift) | kStart),
-             dulme_poll_eerd_eewr_done(hw, 1) != DULME_OK)) {
+            DULME_WRITE_REG_STATUS(hw, kEewr, ((u32)data[i] << kDataShift) | ((offset + i) << kAddressShift) | kStart) !=
+                DULME_OK ||
+            dulme_poll_eerd_eewr_done(hw, 1) != DULME_OK) {
             DULME_DEBUG("%s: Eeprom write EEWR timed out\n");
             return DULME_ERR_EEPROM_ACCESS;
         }

@@ -53,10 +53,20 @@ template <typename Then> s32 WithChecksum(dulme_hw *hw, Then then)
     });
 }
 
+// The update bit is set into EEC as read: an EEC that could not be read is
+// not written with its other bits cleared, and a write that did not come
+// through starts no commit (the done bit the poll finds is the last one's).
 s32 CommitOnce(dulme_hw *hw)
 {
-    DULME_WRITE_REG(hw, DulmeWq70NvmEec(hw), DULME_READ_REG(hw, DulmeWq70NvmEec(hw)) | kFlashUpdate);
-    const s32 status = dulme_poll_flash_update_done_WQ70(hw);
+    u32 eec = 0;
+    s32 status = DULME_READ_REG_STATUS(hw, DulmeWq70NvmEec(hw), &eec);
+    if (status == DULME_OK)
+        status = DULME_WRITE_REG_STATUS(hw, DulmeWq70NvmEec(hw), eec | kFlashUpdate);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: Flash update not started\n");
+        return status;
+    }
+    status = dulme_poll_flash_update_done_WQ70(hw);
     if (status == DULME_OK)
         DULME_DEBUG("%s: Flash update complete\n");
     else
