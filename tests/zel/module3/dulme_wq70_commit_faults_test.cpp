@@ -2,7 +2,7 @@
 // through: the checksum word's EEWR command and the flash commit's EEC read.
 // A lost command left the checksum word unwritten, and a lost read had the
 // commit write EEC with its other bits cleared, while the update answered
-// success.
+// success. A lost read of the size in EEC is read again at the next access.
 #include "dulme_test_support.h"
 #include "zel_eeprom_calls.h"
 
@@ -42,6 +42,25 @@ TEST_F(DulmeWq70CommitFaultsTest, AnUpdateWhoseWriteOrCommitIsLostFails)
             << "EEC's other bits are as they were";
         Release();
     }
+}
+
+// The shadow RAM's size is read from EEC when the parameters are first needed:
+// a read that failed there once gave a size of 64 words, and every word above
+// them was refused until the next reset.
+TEST_F(DulmeWq70CommitFaultsTest, ASizeThatCannotBeReadIsReadAgainAtTheNextAccess)
+{
+    ASSERT_EQ(Open(kCommitWq70Device, kCommitFull), ZEL_SUCCESS);
+    constexpr u32 kHighWord = 0x100;
+    const u16 expected = Model(kCommitWq70Device).nvm().eeprom().Word(kHighWord);
+    hw().eeprom.type = dulme_eeprom_uninitialized;
+    auto &faults = Model(kCommitWq70Device).injected_faults();
+    faults.FailRegisters(0, kCommitEec, kCommitEec, zkt::sim::Faults::Access::Read);
+    u16 word = 0;
+    EXPECT_NE(ZelReadEeprom16(handle_, kHighWord, &word), ZEL_SUCCESS);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, kCommitEec), 0u) << "the fault was not reached";
+    ASSERT_EQ(ZelReadEeprom16(handle_, kHighWord, &word), ZEL_SUCCESS);
+    EXPECT_EQ(word, expected);
+    Release();
 }
 
 } // namespace

@@ -10,7 +10,11 @@ constexpr u16 kChecksumWord = 0x3F, kFirstPointer = 0x03, kLastPointer = 0x0E, k
 
 s32 CheckRange(dulme_hw *hw, u16 offset, u16 words, const u16 *data)
 {
-    dulme_init_eeprom_params(hw);
+    // Parameters that could not be read (the WQ70's size in EEC) fail the
+    // access; a part without the operation has them fixed.
+    const s32 params = dulme_init_eeprom_params(hw);
+    if (params != DULME_OK && params != DULME_OP_ABSENT)
+        return params;
     if (words == 0) {
         DULME_DEBUG("%s: Invalid EEPROM words\n");
         return DULME_ERR_BAD_ARGUMENT;
