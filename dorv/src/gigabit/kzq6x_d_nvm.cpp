@@ -136,7 +136,10 @@ STATUS_CODE _DorvKzq6xTestEepromWrite(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelMaskedDebugPrint(kWriteTestMask, "Entering _DorvKzq6xTestEepromWrite to test EEPROM writes for YKH\n");
-    return dorv::nvm::WordWriteCheck(handle, kPxeWord);
+    // The integrated LAN's words stay in the shadow RAM until the checksum
+    // update commits them, and the read-back answers the shadow: only the
+    // update's answer shows whether the flash took them.
+    return dorv::nvm::WordWriteCheck(handle, kPxeWord, true);
 }
 
 u32 _DorvKzq6xReadVsccRegister(_ADAPTER_NODE *node)

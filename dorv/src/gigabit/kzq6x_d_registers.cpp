@@ -282,10 +282,13 @@ STATUS_CODE _DorvKZV15TestAdapterRegisters(_ADAPTER_NODE *node, u32 *, _DORV_EVE
     ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Issuing a ctrl.reset to reset the register set\n");
     u32 control = 0;
     // A control word that could not be read is not written back with the
-    // reset bit over it: the test fails with the read's status.
+    // reset bit over it, and a reset write that did not land leaves the
+    // register set as it was: the matrix would judge values no reset gave.
+    // Either fails the test with its status.
     STATUS_CODE result = ZelReadMacRegister32(handle, 0, &control);
+    if (result == ZEL_SUCCESS)
+        result = ZelWriteMacRegister32(handle, 0, control | 0x4000000);
     if (result == ZEL_SUCCESS) {
-        ZelWriteMacRegister32(handle, 0, control | 0x4000000);
         ZelMaskedDebugPrint(kKzq6xDRegistersInfoMask, "Checking register set after reset for expected values\n");
         ZelDelayMilliseconds(100);
         result = _DorvGenericTestAdapterRegistersWithMatrix(node, rows, kKzq6xDRegistersMatrixRows, stop);

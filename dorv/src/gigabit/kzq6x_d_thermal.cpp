@@ -42,6 +42,27 @@ const char *Flag(bool on)
     return on ? " TRUE " : "FALSE ";
 }
 
+// The test's own register accesses: the first that fails is remembered, so
+// that the test never judges or puts back a value it did not read.
+struct Registers {
+    _ADAPTER_NODE *node;
+    bool failed = false;
+    u32 Read(u32 offset)
+    {
+        u32 value = 0;
+        if (ZelReadMacRegister32(node->AdapterHandle, offset, &value) != ZEL_SUCCESS) {
+            failed = true;
+            return 0;
+        }
+        return value;
+    }
+    void Write(u32 offset, u32 value)
+    {
+        if (ZelWriteMacRegister32(node->AdapterHandle, offset, value) != ZEL_SUCCESS)
+            failed = true;
+    }
+};
+
 // The shared code's hardware semaphore of the node's adapter.
 struct Semaphore {
     tavo_hw *hw;
@@ -60,16 +81,23 @@ STATUS_CODE _DorvKzq6xTestOverheatingAlarms(_ADAPTER_NODE *node)
     ZelMaskedDebugPrint(kInfoMask, "Entering _DorvKzq6xTestOverheatingAlarms Test\n");
     bool held = semaphore.Take();
     STATUS_CODE result = held ? ZEL_SUCCESS : KZQ6X_THERMAL_ALARM_FAILED;
+    Registers io{node};
     u32 saved[3] = {};
-    bool thresholds_written = false;
-    const u32 override_value = _DorvKzq6xReadRegister(node, kOverride);
-    if (override_value & kOverrideOn) {
-        _DorvKzq6xWriteRegister(node, kOverride, override_value & ~kOverrideOn);
+    u32 thresholds_written = 0;
+    const u32 override_value = io.Read(kOverride);
+    if (!io.failed && (override_value & kOverrideOn)) {
+        io.Write(kOverride, override_value & ~kOverrideOn);
         ZelDelayMilliseconds(10);
     }
     // The sign first: a temperature below zero is not an overheated part.
-    const int current = Decode(_DorvKzq6xReadRegister(node, kSensor) & 0x1FF);
-    if (current > kOverheated) {
+    const int current = io.failed ? 0 : Decode(io.Read(kSensor) & 0x1FF);
+    if (io.failed) {
+        // A temperature not read is neither judged nor walked from.
+        result = KZQ6X_THERMAL_ALARM_FAILED;
+        if (held)
+            semaphore.Give();
+        held = false;
+    } else if (current > kOverheated) {
         ZelMaskedDebugPrint(kFailMask, "The adapter is overheated. Restart the computer or replace the network "
                                        "adapter if the problem persists.");
         result = KZQ6X_OVERHEATED;
@@ -82,26 +110,39 @@ STATUS_CODE _DorvKzq6xTestOverheatingAlarms(_ADAPTER_NODE *node)
                                        {109, true, true, false},       {104, true, false, false},
                                        {99, false, false, false}};
         Observation previous = {current - 1, false, false, false};
-        for (u32 i = 0; i < 3; i++) {
-            saved[i] = _DorvKzq6xReadRegister(node, kThresholds[i]);
-            _DorvKzq6xWriteRegister(node, kThresholds[i], kThresholdValues[i]);
+        // A threshold whose value could not be read is not written, so
+        // that none is put back over what it held.
+        for (u32 i = 0; i < 3 && !io.failed; i++) {
+            saved[i] = io.Read(kThresholds[i]);
+            if (io.failed)
+                break;
+            io.Write(kThresholds[i], kThresholdValues[i]);
+            thresholds_written = i + 1;
         }
-        thresholds_written = true;
-        _DorvKzq6xWriteRegister(node, kOverride, Encode(current) | kOverrideOn);
+        if (!io.failed)
+            io.Write(kOverride, Encode(current) | kOverrideOn);
         semaphore.Give();
         held = false;
-        ZelDelayMilliseconds(500);
+        if (io.failed)
+            result = KZQ6X_THERMAL_ALARM_FAILED;
+        else
+            ZelDelayMilliseconds(500);
         int forced = current;
         u32 s = 0;
-        while (s < 7) {
+        while (result == ZEL_SUCCESS && s < 7) {
             if (!semaphore.Take()) {
                 result = KZQ6X_THERMAL_ALARM_FAILED;
                 break;
             }
-            _DorvKzq6xWriteRegister(node, kOverride, Encode(forced) | kOverrideOn);
+            io.Write(kOverride, Encode(forced) | kOverrideOn);
             ZelDelayMilliseconds(50);
-            const u32 alarms = _DorvKzq6xReadRegister(node, kAlarms);
+            const u32 alarms = io.failed ? 0 : io.Read(kAlarms);
             semaphore.Give();
+            // An alarm state not forced or not read is no observation.
+            if (io.failed) {
+                result = KZQ6X_THERMAL_ALARM_FAILED;
+                break;
+            }
             const Observation seen = {forced, (alarms >> 30 & 1) != 0, (alarms >> 1 & 1) != 0, (alarms & 1) != 0};
             ZelMaskedDebugPrint(kInfoMask, "Thermal state : %d\t%03d\t%s\t%s\t%s\n", s, forced, Flag(seen.first),
                                 Flag(seen.second), Flag(seen.third));
@@ -125,12 +166,19 @@ STATUS_CODE _DorvKzq6xTestOverheatingAlarms(_ADAPTER_NODE *node)
         if (result == KZQ6X_THERMAL_ALARM_FAILED)
             ZelMaskedDebugPrint(kFailMask, "Thermal alarm test failed\n");
     }
-    // On every road: the override off and the thresholds as they were.
+    // On every road: the override off and the thresholds as they were. An
+    // override that cannot be read is switched off all the same; a clean-up
+    // access that fails is the answer of a test that had passed.
     if (held || semaphore.Take()) {
-        _DorvKzq6xWriteRegister(node, kOverride, _DorvKzq6xReadRegister(node, kOverride) & ~kOverrideOn);
-        for (u32 i = 0; i < 3 && thresholds_written; i++)
-            _DorvKzq6xWriteRegister(node, kThresholds[i], saved[i]);
+        Registers cleanup{node};
+        cleanup.Write(kOverride, cleanup.Read(kOverride) & ~kOverrideOn);
+        for (u32 i = 0; i < thresholds_written; i++)
+            cleanup.Write(kThresholds[i], saved[i]);
         semaphore.Give();
+        if (cleanup.failed && result == ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kFailMask, "Thermal alarm test failed\n");
+            result = KZQ6X_THERMAL_ALARM_FAILED;
+        }
     }
     return result;
 }

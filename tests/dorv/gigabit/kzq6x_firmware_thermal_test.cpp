@@ -26,6 +26,19 @@ protected:
     {
         return *static_cast<zkt::sim::GbeZv15Model *>(zkt::sim::Current()->Function("02:00.0")->model());
     }
+    // The sensor reading, thresholds 0x11, 0x22 and 0x33 and an override left
+    // on before the test; `writes` counts the threshold writes that land.
+    static void PrepareThermal(u32 sensor, int *writes)
+    {
+        zkt::sim::RegisterFile &bar = Jq80().registers();
+        bar.Poke(0x8100, sensor);
+        bar.Poke(0x8104, 0x11);
+        bar.Poke(0x8108, 0x22);
+        bar.Poke(0x810C, 0x33);
+        bar.Poke(0x811C, 0x80000000u | 30);
+        for (u32 offset : {0x8104u, 0x8108u, 0x810Cu})
+            bar.OnWrite(offset, [writes](u64, u32, u32) { (*writes)++; });
+    }
 };
 
 // The simulated alarms: set above a threshold, cleared below it less the
@@ -71,14 +84,8 @@ TEST_F(Kzq6xFirmwareThermalTest, StateWalkByTheSensorReading)
         _ADAPTER_NODE *node = OpenNode(Location(2, 0, 0), DORV_INIT_TXRX);
         zkt::sim::RegisterFile &bar = Jq80().registers();
         Jq80().thermal_alarms().SetEarly(c.early);
-        bar.Poke(0x8100, c.sensor);
-        bar.Poke(0x8104, 0x11);
-        bar.Poke(0x8108, 0x22);
-        bar.Poke(0x810C, 0x33);
-        bar.Poke(0x811C, 0x80000000u | 30); // an override left on
         int writes = 0;
-        for (u32 offset : {0x8104u, 0x8108u, 0x810Cu})
-            bar.OnWrite(offset, [&writes](u64, u32, u32) { writes++; });
+        PrepareThermal(c.sensor, &writes);
         if (c.alarms_unreadable)
             Jq80().injected_faults().FailRegisters(0, 0x8110, 0x8110, zkt::sim::Faults::Access::Read, 1000);
         EXPECT_EQ(DorvTestOverheatingAlarms(node), c.result);
@@ -89,6 +96,51 @@ TEST_F(Kzq6xFirmwareThermalTest, StateWalkByTheSensorReading)
         EXPECT_EQ(bar.Peek(0x8108), 0x22u);
         EXPECT_EQ(bar.Peek(0x810C), 0x33u);
         EXPECT_EQ(writes, c.thresholds_touched ? 6 : 0) << "written, then put back";
+        TearDown();
+    }
+}
+
+// Each of the test's own register accesses failing once: the test fails
+// (it passed before, walking from a temperature it never read, judging an
+// alarm state it never forced or read, or putting back a threshold it never
+// read), ends with the override off, and writes no threshold over a value
+// it did not read.
+TEST_F(Kzq6xFirmwareThermalTest, ARegisterAccessThatFailsFailsTheTest)
+{
+    using Access = zkt::sim::Faults::Access;
+    const struct {
+        const char *name;
+        u32 offset;
+        Access access;
+        u32 skip;          // accesses of that kind let through first
+        int writes;        // threshold writes that landed
+        bool put_back;     // every threshold ends as it was
+    } cases[] = {
+        {"the override read before the walk", 0x811C, Access::Read, 0, 0, true},
+        {"the sensor read", 0x8100, Access::Read, 0, 0, true},
+        {"the second threshold's read", 0x8108, Access::Read, 0, 2, true},
+        {"the override forcing the current temperature", 0x811C, Access::Write, 1, 6, true},
+        {"the first alarm read", 0x8110, Access::Read, 0, 6, true},
+        {"the override read of the clean-up", 0x811C, Access::Read, 1, 6, true},
+        {"the first threshold put back", 0x8104, Access::Write, 1, 5, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartHost();
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 0), DORV_INIT_TXRX);
+        zkt::sim::RegisterFile &bar = Jq80().registers();
+        int writes = 0;
+        PrepareThermal(45, &writes);
+        Jq80().injected_faults().FailRegisters(0, c.offset, c.offset, c.access, 1, c.skip);
+        EXPECT_EQ(DorvTestOverheatingAlarms(node), KZQ6X_THERMAL_ALARM_FAILED);
+        EXPECT_EQ(Jq80().injected_faults().RegisterFaultsLeft(0, c.offset), 0u) << "the access was made";
+        EXPECT_EQ(bar.Peek(0x811C) & 0x80000000u, 0u) << "the override ends switched off";
+        EXPECT_EQ(writes, c.writes);
+        if (c.put_back) {
+            EXPECT_EQ(bar.Peek(0x8104), 0x11u);
+            EXPECT_EQ(bar.Peek(0x8108), 0x22u);
+            EXPECT_EQ(bar.Peek(0x810C), 0x33u);
+        }
         TearDown();
     }
 }

@@ -180,6 +180,25 @@ TEST_F(Kzq6xNvmInterruptTest, IntegratedLanWriteTestFailsOnAWordItCannotRead)
     }
 }
 
+// The integrated LAN's word writes land in the shadow RAM, and only the
+// checksum update commits them to the flash; the read-back answers the
+// shadow, so it shows 0xDEAD and then the saved word whether or not the
+// flash took them. With a flash data register that takes no write (0xE010,
+// written only by a write cycle: the reads and the bank erase still run)
+// both commits fail and the test must say so.
+TEST_F(Kzq6xNvmInterruptTest, IntegratedLanWriteTestFailsWhenTheFlashTakesNoCommit)
+{
+    StartHost();
+    _ADAPTER_NODE *node = OpenNode(Location(0, 0x19, 0, 1), DORV_INIT_TXRX | DORV_INIT_EEPROM);
+    zkt::sim::Faults &faults = zkt::sim::Current()->Function("0001:00:19.0")->model()->injected_faults();
+    faults.FailRegisters(0, 0xE010, 0xE010, zkt::sim::Faults::Access::Write, zkt::sim::Faults::kEvery);
+    const std::string log = Logged([&] { EXPECT_EQ(_DorvKzq6xTestEepromWrite(node), DORV_EEPROM_TEST_FAILED); });
+    EXPECT_NE(log.find("Eeprom write test: the checksum update after writing word 0x0030 failed"), std::string::npos)
+        << log;
+    faults.Clear();
+    EXPECT_EQ(_DorvKzq6xTestEepromWrite(node), ZEL_SUCCESS) << "the flash takes the commits again";
+}
+
 TEST_F(Kzq6xNvmInterruptTest, CauseBitsByMacType)
 {
     const u32 base = 0xDF; // 0, 1, 2, 3, 4, 6, 7

@@ -131,6 +131,29 @@ TEST_F(Kzq6xRegisterTest, AFailedReadInTheClosingResetFailsTheTest)
     }
 }
 
+// The reset-value matrix judges what the control register's reset bit gave:
+// a control word that cannot be read, or a reset write that is lost, leaves
+// the register set unreset (and on an opened port it still reads as reset
+// values), so the test answers that access's failure instead of judging it.
+TEST_F(Kzq6xRegisterTest, AResetThatIsNotIssuedFailsTheResetValueTest)
+{
+    StartHost();
+    const struct {
+        DEVICE_LOCATION location;
+        const char *function;
+    } ports[] = {{Location(1, 0, 2), "01:00.2"}, {Location(2, 0, 1), "02:00.1"}};
+    for (const auto &port : ports) {
+        _ADAPTER_NODE *node = OpenNode(port.location, DORV_INIT_TXRX);
+        for (const auto access : {zkt::sim::Faults::Access::Read, zkt::sim::Faults::Access::Write}) {
+            SCOPED_TRACE(std::string(port.function) + (access == zkt::sim::Faults::Access::Read ? " read" : " write"));
+            PortModel(port.function).injected_faults().FailRegisters(0, 0, 0, access, 1);
+            EXPECT_EQ(_DorvKZV15TestAdapterRegisters(node, nullptr, nullptr), ZEL_OS_IO_FAILURE);
+            PortModel(port.function).injected_faults().Clear();
+        }
+        EXPECT_EQ(_DorvKZV15TestAdapterRegisters(node, nullptr, nullptr), ZEL_SUCCESS) << "the healthy port passes";
+    }
+}
+
 TEST_F(Kzq6xRegisterTest, StuckBitInAPatternRowNamesItAndResets)
 {
     StartHost();

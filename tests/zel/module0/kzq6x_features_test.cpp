@@ -61,6 +61,25 @@ TEST_F(GbeFeatures, LargestPacketFollowsThePacketBuffer)
     EXPECT_EQ(adapter().MaxPacketSize, 9216u);
 }
 
+// A split that cannot be read gives no shares: the largest packet stays what
+// it was (taken as 0 shares it would be 0, and every frame too large), and
+// the next read that comes through sets it again.
+TEST_F(GbeFeatures, APacketBufferThatCannotBeReadLeavesTheLargestPacket)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    regs().Poke(0x1000, (24u << 16) | 8u);
+    u32 size = 0;
+    ASSERT_EQ(ZelGetMaxPacketSize(handle_, &size), ZEL_SUCCESS);
+    ASSERT_EQ(size, 8192u - 17);
+    regs().Poke(0x1000, (24u << 16) | 4u);
+    model().injected_faults().FailRegisters(0, 0x1000, 0x1003, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(_ZelKzq6xCalculateMaxPacketSize(handle_), 16367u) << "the limit does not rest on the split";
+    EXPECT_EQ(adapter().MaxPacketSize, 8192u - 17) << "the split not read leaves the size as it was";
+    EXPECT_EQ(ZelGetMaxPacketSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(size, 4096u - 17) << "the next read sets it again";
+    model().injected_faults().Clear();
+}
+
 TEST_F(GbeFeatures, HardwareResetKeepsTheSplitWhenAsked)
 {
     ASSERT_EQ(Open(0x10000000u), ZEL_SUCCESS);

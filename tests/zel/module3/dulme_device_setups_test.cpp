@@ -207,6 +207,39 @@ TEST_F(DulmeSetupsTest, CtsSiaHeadersTakeTheGeneratorsValues)
     EXPECT_EQ(R(0x5B04), 0x7FFFFFFFu);
 }
 
+// A wake-up register access the OS layer could not make is the call's
+// answer. The wake-up filter test clears the status before each phase and
+// judges the bits read after the phase's packet: a lost clear left the bits
+// of the phase before, and a lost read reported no wake-up as if read.
+TEST_F(DulmeSetupsTest, AWakeUpAccessThatDoesNotComeThroughIsTheAnswer)
+{
+    struct Case {
+        const char *name;
+        u32 reg;
+        zkt::sim::Faults::Access access;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    } const cases[] = {
+        {"the filter write", 0x5808, zkt::sim::Faults::Access::Write,
+         [](ADAPTER_HANDLE h) { return ZelSetWakeUpFilters(h, 0x2F); }},
+        {"the status clear", 0x5810, zkt::sim::Faults::Access::Write, [](ADAPTER_HANDLE h) { return ZelClearWakeUpStatus(h); }},
+        {"the status read", 0x5810, zkt::sim::Faults::Access::Read,
+         [](ADAPTER_HANDLE h) {
+             u32 status = 0;
+             return ZelGetWakeUpStatus(h, &status);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAt(kZv59);
+        Poke(kZv59, 0x5810, 0x13);
+        auto &faults = Model(kZv59).injected_faults();
+        faults.FailRegisters(0, c.reg, c.reg, c.access);
+        EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, c.reg), 0u) << "the fault was not reached";
+        Release();
+    }
+}
+
 TEST_F(DulmeSetupsTest, TagsVlansWakeUpAndVxlan)
 {
     OpenAt(kZv59);

@@ -303,6 +303,59 @@ TEST_F(DulmeQueueTest, BatchTransmitSendsTheLoadedPackets)
     EXPECT_LT(Reg(0, 0x6018), Tx(0).DescriptorCount);
 }
 
+// A batch whose tail register could not be read or moved answers that
+// failure. The diagnostics' transmit counts what the batch transmit reports
+// sent: a lost tail write handed nothing to the device yet counted every
+// descriptor, and a lost tail read laid or handed over descriptors from a
+// position the ring was not at. A load that fails gives its buffers back.
+TEST_F(DulmeQueueTest, ABatchWhoseTailCannotBeReadOrMovedIsNotReportedSent)
+{
+    struct Case {
+        const char *name;
+        bool load; // the load fails, else the transmit of what was loaded
+        zkt::sim::Faults::Access access;
+    } const cases[] = {
+        {"load: the tail read", true, zkt::sim::Faults::Access::Read},
+        {"transmit: the tail read", false, zkt::sim::Faults::Access::Read},
+        {"transmit: the tail write", false, zkt::sim::Faults::Access::Write},
+    };
+    const auto references = [this] {
+        const auto *pool = static_cast<const ZEL_TX_BUFFER_ENTRY *>(adapter().TxBufferPool.Entries);
+        u32 total = 0;
+        for (u32 i = 0; i < adapter().TxBufferPool.Count; i++)
+            total += pool[i].ReferenceCount;
+        return total;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithTraffic(0);
+        MacLoopback();
+        std::vector<u8> packets(5 * 80, 0x5A);
+        for (u32 i = 0; i < 5; i++)
+            packets[i * 80] = 0x02;
+        const u32 tail = Tx(0).TailRegister;
+        auto &faults = Model(0).injected_faults();
+        u32 count = 5;
+        if (c.load) {
+            faults.FailRegisters(0, tail, tail, c.access);
+            EXPECT_NE(ZelLoadPackets(handle_, 0, packets.data(), (u32)packets.size(), 80, &count), ZEL_SUCCESS);
+            EXPECT_EQ(references(), 0u) << "the copied packets gave their buffers back";
+        } else {
+            ASSERT_EQ(ZelLoadPackets(handle_, 0, packets.data(), (u32)packets.size(), 80, &count), ZEL_SUCCESS);
+            faults.FailRegisters(0, tail, tail, c.access);
+            EXPECT_NE(ZelTransmitPackets(handle_, 0, nullptr, 0, 0, &count), ZEL_SUCCESS);
+            EXPECT_EQ(count, 0u) << "nothing is reported sent";
+        }
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, tail), 0u) << "the fault was not reached";
+        std::vector<u8> back(256);
+        u32 length = (u32)back.size();
+        s32 status = 0;
+        EXPECT_NE(ZelReceiveDataOnQueue(handle_, 0, back.data(), &length, &status), ZEL_SUCCESS)
+            << "no frame went out";
+        Release();
+    }
+}
+
 TEST_F(DulmeQueueTest, BlastSlotsAndRefusals)
 {
     OpenWithTraffic(0);

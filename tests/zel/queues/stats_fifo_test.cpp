@@ -118,6 +118,43 @@ TEST_F(QueueTest, PagedFifoWriteThatCannotReadANeighbourWritesNothing)
     }
 }
 
+// The base buffer's size is its two shares of the allocation register 0x1000,
+// each read in turn. A share that could not be read counted as 0: the size
+// came out smaller, the FIFO test patterned that part of the buffer only and
+// passed, and the dword access bounded its index by it (an index in the rest
+// refused as out of range). The buffer now has no size then, and an access
+// answers the read's failure, writing nothing.
+TEST_F(QueueTest, ABaseBufferWhoseSizeCannotBeReadHasNoSizeAndNoDwordToReach)
+{
+    OpenLooped();
+    regs().Poke(0x1000, (20u << 16) | 32u);
+    ASSERT_EQ(ZelGetFifoSize(handle_), 52u * 1024);
+    const u32 index = 40u * 256; // in the transmit share, past either share alone
+    ASSERT_EQ(ZelWriteFifo32(handle_, index, 0x11111111u), ZEL_SUCCESS);
+    auto &faults = model().injected_faults();
+    const auto fail_share = [&](u32 skip) {
+        faults.FailRegisters(0, 0x1000, 0x1003, zkt::sim::Faults::Access::Read, 1, skip);
+    };
+    for (const u32 skip : {0u, 1u}) {
+        SCOPED_TRACE(skip == 0 ? "receive share" : "transmit share");
+        fail_share(skip);
+        EXPECT_EQ(ZelGetFifoSize(handle_), 0u);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x1000), 0u) << "the fault was not reached";
+        fail_share(skip);
+        const STATUS_CODE write = ZelWriteFifo32(handle_, index, 0x22222222u);
+        EXPECT_NE(write, ZEL_SUCCESS);
+        EXPECT_NE(write, ZEL_INVALID_PARAMETER) << "the read's failure, not an index refused";
+        fail_share(skip);
+        u32 word = 0;
+        const STATUS_CODE read = ZelReadFifo32(handle_, index, &word);
+        EXPECT_NE(read, ZEL_SUCCESS);
+        EXPECT_NE(read, ZEL_INVALID_PARAMETER) << "the read's failure, not an index refused";
+        faults.Clear();
+        ASSERT_EQ(ZelReadFifo32(handle_, index, &word), ZEL_SUCCESS);
+        EXPECT_EQ(word, 0x11111111u) << "nothing was written";
+    }
+}
+
 TEST_F(QueueTest, IndirectFifoFamiliesReachThePacketBuffer)
 {
     OpenLooped();

@@ -413,9 +413,14 @@ u32 _ZelKzq6xCalculateMaxPacketSize(ADAPTER_HANDLE handle)
         return limit;
     const u32 code = CodeOf(adapter);
     const bool early_receive = IsChipsetLan(code) && (ReadRegister(adapter, kEarlyReceiveThreshold) & 0x1FFF) != 0;
+    // The packet-buffer split bounds the largest frame: a split that could
+    // not be read gives no shares (taken as 0 they would make the largest
+    // frame 0), so the size stored before stands.
+    u32 pba = 0;
+    if (code <= 61 && ZelReadMacRegister32(adapter, kPba, &pba) != ZEL_SUCCESS)
+        return limit;
     adapter->MaxPacketSize = limit;
     if (code <= 61) {
-        const u32 pba = ReadRegister(adapter, kPba);
         const u16 rx = (u16)((pba & 0xFFFF) * 1024);
         const u16 tx = (u16)((pba >> 16) * 1024);
         ZelMaskedDebugPrint(kInit, "RxPba is 0x%x, TxPba is 0x%x\n", rx, tx);

@@ -139,6 +139,25 @@ STATUS_CODE Jq40Size(ADAPTER_HANDLE handle, u32 *bytes)
     return ZEL_SUCCESS;
 }
 
+// The base buffer's size from its two shares of the allocation register, each
+// read in turn. A share that could not be read leaves the buffer without a
+// size and is the answer: taken as 0 it would make a smaller buffer that the
+// FIFO test passes over and the dword access bounds by.
+STATUS_CODE BaseSize(ADAPTER_STRUCTURE *adapter, u32 *bytes)
+{
+    *bytes = 0;
+    u32 rx = 0, tx = 0;
+    if (const STATUS_CODE read = ZelReadMacRegister32(adapter, kAllocation, &rx); read != ZEL_SUCCESS)
+        return read;
+    if (const STATUS_CODE read = ZelReadMacRegister32(adapter, kAllocation, &tx); read != ZEL_SUCCESS)
+        return read;
+    u32 size = (rx & 0x3FF) * KiB + ((tx >> 16) & 0xFFFF) * KiB;
+    if ((u32)HwOf(adapter)->mac.type == 20 && size > 23551)
+        size = 0x5800;
+    *bytes = size;
+    return ZEL_SUCCESS;
+}
+
 } // namespace
 
 // ---- Base family ----
@@ -146,12 +165,8 @@ STATUS_CODE Jq40Size(ADAPTER_HANDLE handle, u32 *bytes)
 u32 _ZelKzq6xGetFifoSize(ADAPTER_HANDLE handle)
 {
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    if (!adapter)
-        return 0;
-    u32 size = BaseRx(adapter) + BaseTx(adapter);
-    if ((u32)HwOf(adapter)->mac.type == 20 && size > 23551)
-        size = 0x5800;
-    return size;
+    u32 size = 0;
+    return adapter && BaseSize(adapter, &size) == ZEL_SUCCESS ? size : 0;
 }
 
 STATUS_CODE _ZelKzq6xGetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u32 *end)
@@ -166,7 +181,13 @@ STATUS_CODE _ZelKzq6xGetFifoRange(ADAPTER_HANDLE handle, u32 type, u32 *start, u
 STATUS_CODE _ZelKzq6xReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
 {
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    if (!adapter || !value || index >= _ZelKzq6xGetFifoSize(handle) / 4)
+    if (!adapter || !value)
+        return ZEL_INVALID_PARAMETER;
+    // A buffer whose size could not be read has no dword to reach.
+    u32 size = 0;
+    if (const STATUS_CODE read = BaseSize(adapter, &size); read != ZEL_SUCCESS)
+        return read;
+    if (index >= size / 4)
         return ZEL_INVALID_PARAMETER;
     if (CodeOf(adapter) == 61) {
         WriteRegister(adapter, kKzq6xQueueFifoPage, (index * 4) >> 12);
@@ -178,7 +199,12 @@ STATUS_CODE _ZelKzq6xReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
 STATUS_CODE _ZelKzq6xWriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 {
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    if (!adapter || index >= _ZelKzq6xGetFifoSize(handle) / 4)
+    if (!adapter)
+        return ZEL_INVALID_PARAMETER;
+    u32 size = 0;
+    if (const STATUS_CODE read = BaseSize(adapter, &size); read != ZEL_SUCCESS)
+        return read;
+    if (index >= size / 4)
         return ZEL_INVALID_PARAMETER;
     if (CodeOf(adapter) != 61)
         return ZelWriteMacRegister32(handle, kWindow + 4 * index, value);

@@ -158,16 +158,16 @@ STATUS_CODE _ZelDulmeEnableDoubleVlanTag(ADAPTER_HANDLE handle, u8 on)
 STATUS_CODE _ZelDulmeSetWakeUpFilters(ADAPTER_HANDLE handle, u32 mask)
 {
     return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
-        SetReg(adapter, kWakeUpControl, mask);
-        return ZEL_SUCCESS;
+        return ZelWriteMacRegister32(adapter, kWakeUpControl, mask);
     });
 }
 
 STATUS_CODE _ZelDulmeClearWakeUpStatus(ADAPTER_HANDLE handle)
 {
     return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
-        SetReg(adapter, kWakeUpStatus, 0xFFFFFFFFu);
-        return ZEL_SUCCESS;
+        // A clear that did not come through leaves the bits an earlier
+        // wake-up latched, which the next status read would report as new.
+        return ZelWriteMacRegister32(adapter, kWakeUpStatus, 0xFFFFFFFFu);
     });
 }
 
@@ -176,8 +176,8 @@ STATUS_CODE _ZelDulmeGetWakeUpStatus(ADAPTER_HANDLE handle, u32 *status)
     return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
         if (!status)
             return ZEL_INVALID_PARAMETER;
-        *status = Reg(adapter, kWakeUpStatus);
-        return ZEL_SUCCESS;
+        // A status that could not be read is not reported as no wake-up.
+        return ZelReadMacRegister32(adapter, kWakeUpStatus, status);
     });
 }
 

@@ -40,15 +40,19 @@ void Complement(ZEL_DESCRIPTOR *d)
 
 
 // The tail register as an index inside the ring: re-read while it lies past
-// the ring, and taken modulo the ring when it still does.
-u32 TailIndex(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 rereads)
+// the ring, and taken modulo the ring when it still does. A read that did
+// not come through is the answer: the descriptors would be laid or handed
+// over from a position the ring is not at.
+STATUS_CODE TailIndex(ADAPTER_STRUCTURE *adapter, TX_QUEUE_CONTROL *control, u32 rereads, u32 *index)
 {
-    u32 tail = Reg(adapter, control->TailRegister);
-    for (u32 i = 0; i < rereads && tail > control->DescriptorCount; i++) {
+    u32 tail = 0;
+    STATUS_CODE status = ZelReadMacRegister32(adapter, control->TailRegister, &tail);
+    for (u32 i = 0; status == ZEL_SUCCESS && i < rereads && tail > control->DescriptorCount; i++) {
         ZelMaskedDebugPrint(kDulmeTxBatchTxRx, "Index was invalid at %d re-reading Tail Offset\n", (int)tail);
-        tail = Reg(adapter, control->TailRegister);
+        status = ZelReadMacRegister32(adapter, control->TailRegister, &tail);
     }
-    return tail % control->DescriptorCount;
+    *index = tail % control->DescriptorCount;
+    return status;
 }
 
 } // namespace
@@ -101,7 +105,14 @@ STATUS_CODE LoadPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32 tot
     ZEL_DESCRIPTOR model = {};
     model.Dword[2] = control->DescriptorType == 1 ? 0x2B300000u + size : 0x0B000000u | size;
     model.Dword[3] = 1u;
-    u32 at = TailIndex(adapter, control, 0);
+    u32 at = 0;
+    const STATUS_CODE tail = TailIndex(adapter, control, 0, &at);
+    if (tail != ZEL_SUCCESS) {
+        // Nothing laid: the packets copied give their buffers back.
+        for (u32 index : entries)
+            _ZelReleaseTransmitBufferAt(adapter, &index, queue);
+        return tail;
+    }
     const u32 uses = wanted < control->DescriptorCount ? wanted : control->DescriptorCount;
     for (u32 k = 0; k < uses; k++) {
         const u32 j = k % n;
@@ -154,7 +165,12 @@ STATUS_CODE TransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32
     }
     if (n >= control->DescriptorCount)
         n = control->DescriptorCount - 1;
-    u32 at = TailIndex(adapter, control, invert ? 0 : 20);
+    u32 at = 0;
+    const STATUS_CODE tail = TailIndex(adapter, control, invert ? 0 : 20, &at);
+    if (tail != ZEL_SUCCESS) {
+        *count = 0;
+        return tail;
+    }
     for (u32 k = 0; k < n; k++) {
         ZEL_DESCRIPTOR d = {};
         _ZelFetchGenericDescriptor(DescriptorAt(control->Ring, at), &d, 0, 0);
@@ -172,7 +188,13 @@ STATUS_CODE TransmitPackets(ADAPTER_HANDLE handle, u32 queue, void *packets, u32
             _ZelDulmeVirtCountFrame(adapter, 1, d.Dword[2] & 0xFFFFu);
         at = at + 1 < control->DescriptorCount ? at + 1 : 0;
     }
-    SetReg(adapter, control->TailRegister, at);
+    // A tail write that did not come through hands nothing to the device:
+    // counting the descriptors as sent would report frames never sent.
+    const STATUS_CODE moved = ZelWriteMacRegister32(adapter, control->TailRegister, at);
+    if (moved != ZEL_SUCCESS) {
+        *count = 0;
+        return moved;
+    }
     control->NextToUse = at;
     *count = n;
     return ZEL_SUCCESS;

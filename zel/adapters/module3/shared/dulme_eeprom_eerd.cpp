@@ -10,7 +10,11 @@ constexpr u16 kChecksumWord = 0x3F, kFirstPointer = 0x03, kLastPointer = 0x0E, k
 
 s32 CheckRange(dulme_hw *hw, u16 offset, u16 words, const u16 *data)
 {
-    dulme_init_eeprom_params(hw);
+    // Parameters that could not be read (the WQ70's size in EEC) fail the
+    // access; a part without the operation has them fixed.
+    const s32 params = dulme_init_eeprom_params(hw);
+    if (params != DULME_OK && params != DULME_OP_ABSENT)
+        return params;
     if (words == 0) {
         DULME_DEBUG("%s: Invalid EEPROM words\n");
         return DULME_ERR_BAD_ARGUMENT;
@@ -65,10 +69,13 @@ s32 dulme_write_eewr_buffer_generic(dulme_hw *hw, u16 offset, u16 words, u16 *da
     const s32 status = CheckRange(hw, offset, words, data);
     if (status != DULME_OK)
         return status;
+    // A command the OS layer could not write starts nothing: the done bit the
+    // poll then finds is the previous word's, and the word was never written.
     for (u32 i = 0; i < words; i++) {
         if (dulme_poll_eerd_eewr_done(hw, 1) != DULME_OK ||
-            (DULME_WRITE_REG(hw, kEewr, ((u32)data[i] << kDataShift) | ((offset + i) << kAddressShift) | kStart),
-             dulme_poll_eerd_eewr_done(hw, 1) != DULME_OK)) {
+            DULME_WRITE_REG_STATUS(hw, kEewr, ((u32)data[i] << kDataShift) | ((offset + i) << kAddressShift) | kStart) !=
+                DULME_OK ||
+            dulme_poll_eerd_eewr_done(hw, 1) != DULME_OK) {
             DULME_DEBUG("%s: Eeprom write EEWR timed out\n");
             return DULME_ERR_EEPROM_ACCESS;
         }

@@ -53,10 +53,20 @@ template <typename Then> s32 WithChecksum(dulme_hw *hw, Then then)
     });
 }
 
+// The update bit is set into EEC as read: an EEC that could not be read is
+// not written with its other bits cleared, and a write that did not come
+// through starts no commit (the done bit the poll finds is the last one's).
 s32 CommitOnce(dulme_hw *hw)
 {
-    DULME_WRITE_REG(hw, DulmeWq70NvmEec(hw), DULME_READ_REG(hw, DulmeWq70NvmEec(hw)) | kFlashUpdate);
-    const s32 status = dulme_poll_flash_update_done_WQ70(hw);
+    u32 eec = 0;
+    s32 status = DULME_READ_REG_STATUS(hw, DulmeWq70NvmEec(hw), &eec);
+    if (status == DULME_OK)
+        status = DULME_WRITE_REG_STATUS(hw, DulmeWq70NvmEec(hw), eec | kFlashUpdate);
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: Flash update not started\n");
+        return status;
+    }
+    status = dulme_poll_flash_update_done_WQ70(hw);
     if (status == DULME_OK)
         DULME_DEBUG("%s: Flash update complete\n");
     else
@@ -205,9 +215,16 @@ s32 dulme_init_eeprom_params_WQ70(dulme_hw *hw)
 {
     DULME_TRACE();
     if (hw->eeprom.type == dulme_eeprom_uninitialized) {
+        // The size comes from EEC: one that could not be read leaves the
+        // parameters unset, to be read at the next access, rather than a
+        // size of 64 words that would refuse the rest of the shadow RAM.
+        u32 eec = 0;
+        const s32 read = DULME_READ_REG_STATUS(hw, DulmeWq70NvmEec(hw), &eec);
+        if (read != DULME_OK)
+            return read;
         hw->eeprom.semaphore_delay = 10;
         hw->eeprom.type = dulme_flash;
-        const u32 field = (DULME_READ_REG(hw, DulmeWq70NvmEec(hw)) >> 11) & 0xF;
+        const u32 field = (eec >> 11) & 0xF;
         hw->eeprom.word_size = 1u << (field + 6);
         DULME_DEBUG("%s: Eeprom params: type = %d, size = %d\n", (int)hw->eeprom.type, (int)hw->eeprom.word_size);
     }
