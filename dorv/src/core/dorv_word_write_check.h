@@ -4,7 +4,7 @@
  * it again. A word that cannot be read first is left alone (there would be
  * nothing to put back); a read-back that fails proves nothing stuck, so it
  * counts as a mismatch. Where the NVM's word writes stay in a shadow RAM
- * that the read-back answers (the integrated LANs'), only the checksum
+ * that the read-back answers (the integrated LANs', the WQ70's), only the checksum
  * update's answer shows whether the words reached the NVM, and the caller
  * has it judged. Failure lines go out under 0x900000. */
 #ifndef DORV_WORD_WRITE_CHECK_H

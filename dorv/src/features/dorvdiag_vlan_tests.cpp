@@ -135,6 +135,12 @@ STATUS_CODE FilterPass(_ADAPTER_NODE *node, u32 pass, const u8 *base, u8 *packet
     for (u32 n = 0; n < kFilterPackets; n++) {
         address[5] = static_cast<u8>(n);
         length = _DorvBuildSimplePacket(node, address, 1, 0, kFilterPacketBytes, nullptr, 0, packet);
+        // A frame that could not be built (no room for its parameter record)
+        // would go out empty, and the pass would judge the filters by it.
+        if (length == 0) {
+            ZelMaskedDebugPrint(kVlanTestsLogMask, "_DorvGenericTestRxFilters: Unable to build packet %d\n", (int)n);
+            return ZEL_RESOURCE_ALLOCATION_FAILED;
+        }
         u32 flags = 1;
         const STATUS_CODE sent = ZelTransmitDataAndConfirm(handle, packet, length, 500, &flags);
         if (sent != ZEL_SUCCESS) {

@@ -39,7 +39,10 @@ STATUS_CODE _DorvDulmeTestEepromWrite(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelMaskedDebugPrint(0x110000, "Entering _DorvDulmeTestEepromWrite to test EEPROM writes for OVH\n");
-    return dorv::nvm::WordWriteCheck(handle, kBootAgentWord);
+    // The flash-emulated EEPROM keeps the words in its shadow RAM until the
+    // checksum update commits them, and the read-back answers the shadow:
+    // only the update's answer shows whether the flash took them.
+    return dorv::nvm::WordWriteCheck(handle, kBootAgentWord, true);
 }
 
 STATUS_CODE _DorvDulmeTestEeprom(_ADAPTER_NODE *node)

@@ -7,6 +7,7 @@
 #include "dorv_filter_tests.h"
 #include "dorv_traffic.h"
 #include "function_table.h"
+#include "sim/core/heap_shortage.h"
 #include "traffic_test_support.h"
 #include "zel_offload_calls.h"
 
@@ -238,6 +239,33 @@ TEST_F(VlanFilters, ReceiveAddressFilters)
         EXPECT_EQ(_DorvGenericTestRxFilters(node), row.status);
         const std::string log = DebugText().substr(before);
         EXPECT_TRUE(Has(log, row.line)) << log;
+        TearDown();
+    }
+}
+
+// Each pass builds its seven frames in turn; a frame that cannot be built
+// (its parameter record refused) went out empty: the model padded it, the
+// last one (the frame no entry matches) was "dropped" and "received in
+// promiscuous mode" as an empty frame, and the test passed. The pass now ends
+// there with the allocation's failure, every frame of the pass in turn.
+TEST_F(VlanFilters, AReceiveFilterFrameThatCannotBeBuiltFailsThePass)
+{
+    for (u32 spared = 0; spared < 7; spared++) {
+        SCOPED_TRACE(spared);
+        _ADAPTER_NODE *node = OpenLooped();
+        ZelEnableDebugPrint(0x800000);
+        const size_t before = DebugText().size();
+        STATUS_CODE status = ZEL_SUCCESS;
+        {
+            zkt::sim::HeapShortage shortage(sizeof(_DORV_TXRX_PARAMETERS), spared);
+            status = _DorvGenericTestRxFilters(node);
+            EXPECT_GE(shortage.refused(), 1u) << "the shortage was not reached";
+        }
+        EXPECT_EQ(status, (STATUS_CODE)ZEL_RESOURCE_ALLOCATION_FAILED);
+        const std::string log = DebugText().substr(before);
+        char line[64];
+        std::snprintf(line, sizeof(line), "Unable to build packet %u\n", spared);
+        EXPECT_TRUE(Has(log, line)) << log;
         TearDown();
     }
 }

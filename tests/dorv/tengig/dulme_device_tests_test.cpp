@@ -129,6 +129,22 @@ TEST_F(DulmeDeviceTestsTest, EepromWriteCheckThatCannotSaveTheWordWritesNothing)
     EXPECT_EQ(Model(1).nvm().eeprom().image(), before);
 }
 
+// The WQ70's words stay in the shadow RAM until the checksum update commits
+// them to the flash, and the read-back answers the shadow: with the commit
+// stuck the write check read 0xDEAD and then the saved word back and passed,
+// while the flash took neither. The update's failure now fails the check.
+TEST_F(DulmeDeviceTestsTest, EepromWriteCheckFailsWhenTheFlashTakesNoCommit)
+{
+    Start();
+    _ADAPTER_NODE *node = Open(1);
+    ZelEnableDebugPrint(0x900000);
+    Model(1).nvm().SetCommitStuck(true);
+    EXPECT_EQ(_DorvDulmeTestEepromWrite(node), DORV_EEPROM_TEST_FAILED);
+    EXPECT_NE(DebugText().find("Eeprom write test: the checksum update after writing word 0x0030 failed"),
+              std::string::npos)
+        << DebugText();
+}
+
 TEST_F(DulmeDeviceTestsTest, ShadowRamAndAutoload)
 {
     Start();
