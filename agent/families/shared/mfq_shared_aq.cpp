@@ -87,15 +87,20 @@ u32 MFQSharedAQ::GetHealthEvents(CAdapter *adapter, std::string &report)
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
     s32 pending = 0;
+    bool first = true;
     do {
         SharedDescriptor desc{};
         u8 buffer[kHealthRecords * kHealthRecordBytes] = {};
         const u32 status = ZelReceiveAdminQCmd(adapter->adapterNode.AdapterHandle, desc.data(), (u32)desc.size(),
                                                buffer, sizeof(buffer), &pending);
-        if (status == kNoEventPending)
+        // An empty queue at the first read is the answer "no health event";
+        // a later read was told another event waited, so finding none there
+        // is a failed read like any other.
+        if (status == kNoEventPending && first)
             break;
         if (status != 0)
             return status;
+        first = false;
         if (Get16(&desc[6]) != 0)
             return 0;
         if (Get16(&desc[2]) != kHealthEvent)

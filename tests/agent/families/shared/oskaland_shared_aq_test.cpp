@@ -107,6 +107,61 @@ TEST_F(OskalandSharedAq, HealthEventSearch)
     }
 }
 
+// The receive of the access layer, passed on with one more event said to be
+// waiting than the queue holds: what a read sees when the firmware-event
+// thread takes the announced event before the next read.
+using ReceiveSlot = STATUS_CODE (*)(ADAPTER_HANDLE, void *, u32, u8 *, u32, s32 *);
+ReceiveSlot realReceive = nullptr;
+STATUS_CODE ReceiveOneMoreAnnounced(ADAPTER_HANDLE handle, void *desc, u32 size, u8 *buffer, u32 room, s32 *pending)
+{
+    const STATUS_CODE status = realReceive(handle, desc, size, buffer, room, pending);
+    if (status == 0 && pending)
+        ++*pending;
+    return status;
+}
+
+// Only an empty queue at the first read means "no health event"; a later read
+// that finds nothing where an event was announced fails like any other read,
+// and the caller's report is left alone.
+TEST_F(OskalandSharedAq, LaterReadWithoutTheAnnouncedEvent)
+{
+    realReceive = reinterpret_cast<ReceiveSlot>(TableOf(adapter_).Slot[ZEL_SLOT_ReceiveAdminQCmd]);
+    SetSlot(adapter_, ZEL_SLOT_ReceiveAdminQCmd, ReceiveOneMoreAnnounced);
+    const struct {
+        const char *name;
+        std::function<void(sim::OzukFwEvents &)> post;
+        u32 status;
+        bool written;
+        u16 count;
+    } cases[] = {
+        {"empty at the first read", [](sim::OzukFwEvents &) {}, 0, true, 0},
+        {"a log event, then nothing", [](sim::OzukFwEvents &e) { e.PostEvent(0xFF09, {1}, 1); }, 0xC86A2023u,
+         false, 0},
+        {"two other events, then nothing",
+         [](sim::OzukFwEvents &e) {
+             e.PostEvent(0xFF09, {1}, 1);
+             e.PostEvent(0x0607, {}, 0);
+         },
+         0xC86A2023u, false, 0},
+        {"a log event, then the health event",
+         [](sim::OzukFwEvents &e) {
+             e.PostEvent(0xFF09, {1}, 1);
+             e.PostHealth(1, {{0x501, 3}});
+         },
+         0, true, 1},
+    };
+    for (const auto &c : cases) {
+        c.post(Events());
+        std::string report = "kept";
+        EXPECT_EQ(shared_->GetHealthEvents(adapter_, report), c.status) << c.name;
+        if (!c.written) {
+            EXPECT_EQ(report, "kept") << c.name;
+            continue;
+        }
+        EXPECT_EQ(ParseJson(report).get<u32>("HEALTH-STATUS-COUNT"), c.count) << c.name;
+    }
+}
+
 TEST_F(OskalandSharedAq, PortOptionsReport)
 {
     sim::OzukFwEvents &events = Events();
