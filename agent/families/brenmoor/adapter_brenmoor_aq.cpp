@@ -345,24 +345,18 @@ void Adapter_Brenmoor::SetAdminQueueRegisterAccess(bool adminQueue)
     adminQRegisterAccess = adminQueue;
 }
 
-// The operator's register read and write: a send the queue or the firmware
-// fails is shown with its status text (the register routing of ReadMac and
-// WriteMac returns it to its callers instead).
+// The operator's register read and write: the queue object shows a send the
+// queue or the firmware fails with its status text.
 u32 Adapter_Brenmoor::AdminQueueReadRegister(u32 address)
 {
     u32 value = 0;
-    const u32 status = adminQ->ReadRegister(address, &value);
-    if (status != ZEL_SUCCESS)
-        adminQ->ShowStatus(status);
+    adminQ->ReadRegister(address, &value);
     return value;
 }
 
 u32 Adapter_Brenmoor::AdminQueueWriteRegister(u32 address, u32 value)
 {
-    const u32 status = adminQ->WriteRegister(address, value);
-    if (status != ZEL_SUCCESS)
-        adminQ->ShowStatus(status);
-    return status;
+    return adminQ->WriteRegister(address, value);
 }
 
 u32 Adapter_Brenmoor::AdminQueueDumpPhy(u32 address, u32 count)

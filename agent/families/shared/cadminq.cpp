@@ -78,13 +78,23 @@ u32 CAdminQ::Send(AqDescriptor &desc, u8 *buffer, u32 size)
     return ZelSendAdminQCmd(adapterHandle, desc.bytes, sizeof(desc.bytes), buffer, size, 0);
 }
 
+// The register commands name a failed send as every other command does, so
+// that a refused access is on the screen and not only in the status.
+u32 CAdminQ::SendShown(AqDescriptor &desc)
+{
+    const u32 status = Send(desc, nullptr, 0);
+    if (status != ZEL_SUCCESS)
+        ShowStatus(status);
+    return status;
+}
+
 u32 CAdminQ::ReadRegister(u32 address, u32 *value)
 {
     if (!value)
         return kNullOutput;
     AqDescriptor desc = FillDirectCommand(0xFF03);
     desc.Put32(20, address);
-    const u32 status = Send(desc, nullptr, 0);
+    const u32 status = SendShown(desc);
     if (status == ZEL_SUCCESS)
         *value = desc.Get32(28);
     return status;
@@ -96,7 +106,7 @@ u32 CAdminQ::WriteRegister(u32 address, u64 value)
     desc.Put32(20, address);
     desc.Put32(24, static_cast<u32>(value >> 32));
     desc.Put32(28, static_cast<u32>(value));
-    return Send(desc, nullptr, 0);
+    return SendShown(desc);
 }
 
 // One get (0x0629, value out) or set (0x0628, value in) of a PHY, module or
@@ -109,7 +119,7 @@ u32 CAdminQ::PhyRegisterCommand(u16 opcode, u8 interface, u32 device, u32 reg, u
     desc.Put32(20, reg);
     if (opcode == 0x0628)
         desc.Put32(24, *value);
-    const u32 status = Send(desc, nullptr, 0);
+    const u32 status = SendShown(desc);
     if (opcode == 0x0629)
         *value = desc.Get32(24);
     return status;

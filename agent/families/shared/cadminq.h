@@ -131,6 +131,8 @@ public:
 
 private:
     u32 Send(AqDescriptor &desc, u8 *buffer, u32 size);
+    // A send without a buffer whose failure is shown with ShowStatus.
+    u32 SendShown(AqDescriptor &desc);
     u32 SendPhyDebug(AQ_PhyResetType type, u8 manageBits, bool manage);
     u32 PhyRegisterCommand(u16 opcode, u8 interface, u32 device, u32 reg, u32 *value);
     void Line(const char *format, ...) __attribute__((format(printf, 2, 3)));

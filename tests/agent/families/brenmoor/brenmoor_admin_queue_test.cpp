@@ -2,6 +2,7 @@
 // the descriptors its commands send and how it decodes the answers, the
 // internal-data dump and modify, the set-PHY-configuration table, and the
 // status and return-value texts.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,39 @@ TEST_F(AdminQueueObjectTest, PhyModuleAndInternalRegistersByInterface)
     EXPECT_EQ(DescGet16(sent()[0].written, 2), 0x0629);
     EXPECT_EQ(sent()[0].written[16], 1) << "interface 1: the external PHY over MDIO";
     EXPECT_EQ(sent()[0].written[17], 1);
+}
+
+// A send the firmware refuses is named on the screen by each register
+// command, as by the link-status read: a register access routed through
+// the queue fails visibly, not only in a status a caller may drop.
+TEST_F(AdminQueueObjectTest, RefusedRegisterCommandsShowTheirStatus)
+{
+    u32 word = 0;
+    u16 half = 0;
+    u8 byte = 0;
+    AqLinkStatus link;
+    const struct {
+        const char *name;
+        u16 opcode;
+        std::function<u32()> call;
+    } cases[] = {
+        {"ReadRegister", 0xFF03, [&] { return queue().ReadRegister(0x1000, &word); }},
+        {"WriteRegister", 0xFF04, [&] { return queue().WriteRegister(0x1000, 5); }},
+        {"ReadMDIO", 0x0629, [&] { return queue().ReadMDIO(1, 2, &half); }},
+        {"WriteMDIO", 0x0628, [&] { return queue().WriteMDIO(1, 2, 0x1E1); }},
+        {"ReadInternalPhy", 0x0629, [&] { return queue().ReadInternalPhy(0x12345, &word); }},
+        {"WriteInternalPhy", 0x0628, [&] { return queue().WriteInternalPhy(0x12345, 1); }},
+        {"ReadI2C", 0x0629, [&] { return queue().ReadI2C(0x14, 0xA0, &byte); }},
+        {"WriteI2C", 0x0628, [&] { return queue().WriteI2C(0x14, 0xA0, 0x5A); }},
+        {"GetLinkStatus", 0x0607, [&] { return queue().GetLinkStatus(&link); }},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Printed([&] { EXPECT_EQ(c.call(), 0u) << c.name; }), "") << c.name;
+        model().firmware().SetReturnCode(c.opcode, 14);
+        u32 status = 0;
+        EXPECT_EQ(Printed([&] { status = c.call(); }), "AQ Command Failed\r\n") << c.name;
+        EXPECT_EQ(status, 0xC86A0A02u) << c.name;
+    }
 }
 
 TEST_F(AdminQueueObjectTest, PhyDebugBytesAndMarks)
