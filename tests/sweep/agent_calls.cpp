@@ -11,8 +11,12 @@
 #include <sstream>
 
 #include "adapter_list.h"
+#include "mfq_shared_aq.h"
 #include "online_help.h"
+#include "phy.h"
 #include "orvu.h"
+#include "sim/core/simulation.h"
+#include "sim/ozuk/ozuk_model.h"
 #include "tests/agent/shell/function_info_capture.h"
 #include "tests/support/device_location.h"
 #include "vtcl.h"
@@ -121,11 +125,72 @@ STATUS_CODE TakesAgentDown(SweepFixture &)
     return ZEL_SUCCESS;
 }
 
+// An operation of the agent's adapter objects that no command line of the
+// family reaches, called on the adapter ADD opened, after a host step that
+// makes it reach the steps an idle host never shows it. Its status is its
+// answer, as an access-layer call's.
+struct ObjectCall {
+    const char *family;
+    const char *name; // the call's name in the table (and for -c)
+    void (*host)(SweepFixture &);
+    STATUS_CODE (*call)(CAdapter *adapter);
+};
+
+// A firmware log event waiting on the 100-gigabit function's admin receive
+// queue: the health search drops it and reads on.
+void PostsLogEvent(SweepFixture &fixture)
+{
+    auto *model = static_cast<zkt::sim::OzukModel *>(fixture.sim->Function("0004:01:00.0")->model());
+    model->fw_events().PostEvent(zkt::sim::OzukFwEvents::kLogOpcode, {1, 2, 3}, 3);
+}
+
+STATUS_CODE ReadsHealthEvents(CAdapter *adapter)
+{
+    Phy *phy = adapter->getCurrentPhy();
+    SharedAQ *shared = phy ? phy->getSharedAQObj() : nullptr;
+    if (!shared)
+        return ZEL_NOT_IMPLEMENTED;
+    std::string report;
+    return shared->GetHealthEvents(adapter, report);
+}
+
+const ObjectCall kObjectCalls[] = {
+    {"100-gigabit", "SharedAQ GetHealthEvents behind a log event", PostsLogEvent, ReadsHealthEvents},
+};
+
+const ObjectCall *ObjectCallOf(const AgentTarget &target, const std::string &name)
+{
+    for (const ObjectCall &call : kObjectCalls)
+        if (target.family == call.family && name == call.name)
+            return &call;
+    return nullptr;
+}
+
+SweptCall Object(const AgentTarget &target, const ObjectCall &object)
+{
+    const u32 slot = target.slot;
+    const SweepStep add = MakesAgent(slot, true);
+    return {object.name,
+            [slot, call = object.call](SweepFixture &) -> STATUS_CODE {
+                ActiveAdapterNode *node = adapterList->FindAdapter(slot);
+                return node ? call(node->adapter) : ZEL_INVALID_ADAPTER_HANDLE;
+            },
+            [add, host = object.host](SweepFixture &fixture) -> STATUS_CODE {
+                const STATUS_CODE status = add(fixture);
+                if (status == ZEL_SUCCESS)
+                    host(fixture);
+                return status;
+            },
+            true, TakesAgentDown};
+}
+
 // A line as a call: what it shows is held to what it showed without a
 // failure; the lines it shows beyond that go to standard output, where the
 // harness keeps them for the list.
 SweptCall Line(const AgentTarget &target, const std::string &line)
 {
+    if (const ObjectCall *object = ObjectCallOf(target, line))
+        return Object(target, *object);
     const bool add = line.rfind("ADD", 0) != 0;
     const std::string key = target.target.name + "|" + line;
     SweptCall call{line,
@@ -176,12 +241,25 @@ const char *const kFortyGigGroups[] = {
     "SNIVA PCIE-RX GET-STATUS L:0", "SNIVA LTSSM-LOGGER GET-STATUS",
     "ADMINQ",                    "ADMINQ STATUS",              "ADMINQ ABILITY",          "ADMINQ READ 0",
 };
+// The 40-gigabit family's own admin-queue object carries its MAC registers
+// (the lines above), its PHY and module registers, and each command of
+// ADMINQ: the sub-commands that send, PHY management and resets through
+// the PHY-debug command, the link restart, a link mode set (management
+// switched on first) and a test mode set up (switched off for it).
+const char *const kFortyGigAdminQueue[] = {
+    "RI2C A0 0",          "WI2C A0 10 5A",       "ADMINQ VER",          "ADMINQ WRITE 16 5",
+    "ADMINQ DUMPPHY 0 4", "ADMINQ MODPHY 0 1 BEEF", "ADMINQ RESIZE 8",  "ADMINQ MANAGE ON",
+    "ADMINQ MANAGE OFF",  "ADMINQ MANAGEALL ON", "ADMINQ MANAGEALL OFF", "ADMINQ RESET",
+    "ADMINQ RESET SOFT",  "ADMINQ RESET HARD",   "ADMINQ LINK",         "ADMINQ LINK DISABLE",
+    "T1 MODE:KR4",        "S5",
+};
 const char *const kHundredGigGroups[] = {
     "SNIVA SUMMARY GET-STATUS",      "SNIVA LINK GET-STATUS",    "SNIVA TX GET-STATUS L:0",
     "SNIVA RX GET-STATUS L:0",       "SNIVA PCIE-LINK GET-STATUS", "SNIVA PCIE-TX GET-STATUS A:HOST L:0",
     "SNIVA PCIE-RX GET-STATUS A:HOST L:0", "SNIVA LTSSM-LOGGER GET-STATUS", "SNIVA FW GET-STATUS",
     "SNIVA MODULE-INFO GET-ALL",     "SNIVA LANE GET-STATUS",    "SNIVA PCIE-SUMMARY GET-STATUS",
     "SNIVA PCIE-DEVICE GET-STATUS",  "SNIVA REG RPCIE O:0 E:3 C:RAW S:UP",
+    "SharedAQ GetHealthEvents behind a log event",
 };
 
 AgentTarget Family(const char *family, const char *name, DEVICE_LOCATION location, u32 slot,
@@ -258,10 +336,16 @@ const std::vector<AgentTarget> &AgentTargets()
             // The ZV59 has no flash: the 10-gigabit flash lines run on the WQ70.
             {"10-gigabit-flash", {"10-gigabit WQ70 0002:00:01.0", "default", DeviceAt(0, 1, 0, 2), 0}, 11,
              {"ADD 11", "RFLASH 0 E:3", "WFLASH 10 5A", "FLASHINFO"}},
+            // The chipset family's admin-queue object: the link management
+            // its ADD switches on and the ADMINQ words that switch it.
+            {"drummet", {"drummet 0005:01:00.0", "drummet", DeviceAt(1, 0, 0, 5), 0}, 1,
+             {"ADD 1", "ADMINQ MANAGE ON", "ADMINQ MANAGE OFF", "ADMINQ MANAGEALL ON", "ADMINQ MANAGEALL OFF"}},
         };
         for (const char *line : kHundredGigGroups)
             all[2].lines.emplace_back(line);
         for (const char *line : kFortyGigGroups)
+            all[3].lines.emplace_back(line);
+        for (const char *line : kFortyGigAdminQueue)
             all[3].lines.emplace_back(line);
         return all;
     }();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "agent_calls.h"
+#include "kept_runs.h"
 #include "sweep_harness.h"
 
 namespace zkt::sweep {
@@ -22,6 +23,10 @@ const AgentSubsetCase kAgentSubset[] = {
     {"gigabit", "RMAC 0 E:C"},
     {"gigabit", "REEP 0 E:3"},
     {"40-gigabit", "RPCIE 0 E:C"},
+    // The firmware register read and write: the admin-queue object's status
+    // text is the only error line these commands show for a failed send.
+    {"40-gigabit", "ADMINQ READ 0"},
+    {"40-gigabit", "ADMINQ WRITE 16 5"},
 };
 
 class SweepAgentSubset : public ::testing::TestWithParam<AgentSubsetCase> {};
@@ -38,6 +43,22 @@ TEST_P(SweepAgentSubset, EveryFailureShowsAnErrorLineAndLeavesNothing)
 INSTANTIATE_TEST_SUITE_P(Lines, SweepAgentSubset, ::testing::ValuesIn(kAgentSubset), [](const auto &info) {
     return CaseName(info.param.family, info.param.line);
 });
+
+// The health search reads on past an event it drops: each failure of the
+// reads after the first, the queue found empty where an event was announced
+// among them, reaches the caller (the one tail write kept is named).
+TEST(SweepAgentObjects, HealthSearchBehindALogEventAnswersEveryFailure)
+{
+    const AgentTarget *target = AgentTargetOf("100-gigabit");
+    ASSERT_NE(target, nullptr);
+    const SweptCall call = AgentCallNamed(*target, "SharedAQ GetHealthEvents behind a log event");
+    ASSERT_TRUE(call.call);
+    const KeptCatalogue &catalogue = SweepKeptCatalogue();
+    ASSERT_TRUE(catalogue.problems.empty());
+    SweepOptions options;
+    options.kept = &catalogue;
+    ExpectSweptClean(Sweep(target->target, call, options));
+}
 
 // Lines that show an error are told from those that show a value.
 TEST(SweepAgentLines, ErrorLinesAreToldFromCounterNames)
