@@ -97,7 +97,8 @@ private:
     void SetMac(u32 reg, u32 value);
     // One bit of a register into a cache member; 0.
     u32 Query(u32 reg, u32 bit, bool &member);
-    // Read-modify-write of one bit; 0.
+    // Read-modify-write of one bit; 0, or the read's status with nothing
+    // written.
     u32 SetBit(u32 reg, u32 bit, u8 on);
     // A TESK field (space, register, high..low bit).
     u32 Tesk(u32 space, u32 reg, u32 high, u32 low);

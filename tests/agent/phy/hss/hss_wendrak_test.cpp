@@ -54,6 +54,17 @@ std::string DecodeI2c(const std::string &vcd)
                         "i2c=start:repeat-start:address-read:address-write:data-read:data-write:ack:nack:stop"});
 }
 
+// An adapter whose every MAC register read fails, counting the writes.
+struct FailingMacAdapter : CAdapter {
+    u32 writes = 0;
+    u32 ReadMac(u32, u32 *) override { return ZEL_HARDWARE_FAILURE; }
+    u32 WriteMac(u32, u32) override
+    {
+        writes++;
+        return 0;
+    }
+};
+
 class HssWendrakTest : public zkt::test::AgentAdapterTest {
 protected:
     // The built-in 10-gigabit ports with extra settings on the first ZV59.
@@ -214,18 +225,41 @@ TEST_F(HssWendrakTest, ResetAutoNegotiationWritesOnlyWhatItRead)
     Model().registers().Poke(HSS_Wendrak::kAnControl, 0x2000);
     // A register beyond the MAC's space stands for a read that fails.
     hss->adapter = nullptr;
-    struct FailingAdapter : CAdapter {
-        u32 writes = 0;
-        u32 ReadMac(u32, u32 *) override { return ZEL_HARDWARE_FAILURE; }
-        u32 WriteMac(u32, u32) override
-        {
-            writes++;
-            return 0;
-        }
-    } failing;
+    FailingMacAdapter failing;
     hss->adapter = &failing;
     EXPECT_EQ(hss->ResetAutoNegotiation(), ZEL_HARDWARE_FAILURE);
     EXPECT_EQ(failing.writes, 0u);
+    hss->adapter = adapter;
+}
+
+// Each edit of a register that cannot be read answers the read's status and
+// writes nothing: the word built on the cleared buffer would clear every
+// other bit of the register it rewrites.
+TEST_F(HssWendrakTest, EditsOfAnUnreadableRegisterWriteNothing)
+{
+    Start();
+    FailingMacAdapter failing;
+    failing.isJtag = true;
+    const struct {
+        const char *name;
+        std::function<u32(HSS_Wendrak &)> edit;
+    } cases[] = {
+        {"resetLink", [](HSS_Wendrak &h) { return h.resetLink(); }},
+        {"SetLanes", [](HSS_Wendrak &h) { return h.SetLanes(_DORV_IEEE_HSS_LANES{}); }},
+        {"SetLinkMode", [](HSS_Wendrak &h) { return h.SetLinkMode(0u); }},
+        {"SetFECRequest", [](HSS_Wendrak &h) { return h.SetFECRequest(1); }},
+        {"SetFECAbility", [](HSS_Wendrak &h) { return h.SetFECAbility(0); }},
+        {"SetPDD", [](HSS_Wendrak &h) { return h.SetPDD(1); }},
+        {"SetDUTLPAbilities KR", [](HSS_Wendrak &h) { return h.SetDUTLPAbilities(17, 1); }},
+        {"SetDUTLPAbilities other", [](HSS_Wendrak &h) { return h.SetDUTLPAbilities(5, 1); }},
+    };
+    hss->adapter = &failing;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hss->controlSaved = false;
+        EXPECT_EQ(c.edit(*hss), ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(failing.writes, 0u);
+    }
     hss->adapter = adapter;
 }
 
