@@ -258,6 +258,11 @@ const std::vector<AgentTarget> &AgentTargets()
             // The ZV59 has no flash: the 10-gigabit flash lines run on the WQ70.
             {"10-gigabit-flash", {"10-gigabit WQ70 0002:00:01.0", "default", DeviceAt(0, 1, 0, 2), 0}, 11,
              {"ADD 11", "RFLASH 0 E:3", "WFLASH 10 5A", "FLASHINFO"}},
+            // The system-on-chip board with the LDRV copper PHY: its host-side
+            // link edits, each a read of the PHY register it rewrites.
+            {"palmgate-ldrv", {"palmgate LDRV 0004:00:01.0", "palmgate", DeviceAt(0, 1, 0, 4), 0}, 2,
+             {"SNIVA LINK RESTART-AUTO-NEG SIDE:HOST PHY:LDRV",
+              "SNIVA LINK RESTART-AUTO-NEG SIDE:HOST PHY:LDRV; SNIVA LINK SET-FEC-REQUESTED TRUE"}},
         };
         for (const char *line : kHundredGigGroups)
             all[2].lines.emplace_back(line);

@@ -26,14 +26,14 @@ BaseTLinkCtrl *CopperCtrl(CAdapter *adapter)
 }
 
 // A read that fails is the answer, with nothing written: the register built
-// on a value never read would set or clear every other bit of it.
+// on a value never read would set or clear every other bit of it. A write
+// that fails is the answer too.
 u32 Change(CAdapter *adapter, u32 port, u32 reg, u16 bits, bool on)
 {
     u16 value = 0;
     if (const u32 status = adapter->AQ_API_MDIO_ReadStatus(port, kAn, reg, &value))
         return status;
-    adapter->AQ_API_MDIO_Write(port, kAn, reg, on ? value | bits : value & static_cast<u16>(~bits));
-    return 0;
+    return adapter->AQ_API_MDIO_WriteStatus(port, kAn, reg, on ? value | bits : value & static_cast<u16>(~bits));
 }
 
 } // namespace

@@ -223,6 +223,11 @@ TEST_F(LdrvTest, HostSideEditOfAnUnreadRegisterWritesNothing)
         EXPECT_EQ(c.edit(ctrl_), zkt::test::JastroAdapter::kMdioReadFailed);
         EXPECT_EQ(adapter_.phy.Written().size(), written);
         EXPECT_EQ(adapter_.phy.Restarts(), restarts);
+        // A write the PHY refuses is the edit's answer as well.
+        adapter_.phy.failing_reads.clear();
+        adapter_.failing_writes = {c.failing};
+        EXPECT_EQ(c.edit(ctrl_), zkt::test::JastroAdapter::kMdioWriteFailed);
+        adapter_.failing_writes.clear();
     }
     // The FEC edits do not consult the side: the line side's fail alike.
     adapter_.phySide = 0;
