@@ -643,6 +643,22 @@ TEST_F(HssWendrakTtlTest, WithoutATextBufferNothingIsReported)
 
 class HssWendrakI2cTest : public HssWendrakTest {};
 
+// A transfer starts from the bus register as read: one that cannot be read
+// ends it with the read's status before any line moves, where the lines
+// written over a cleared word would clear the register's other bits.
+TEST(BitBangI2c, AnUnreadableBusRegisterMovesNoLine)
+{
+    FailingMacAdapter failing;
+    for (const I2cBusLines &lines : {kBrenmoorI2cLines, kWendrakI2cLines}) {
+        BitBangI2c bus(&failing, lines);
+        u32 value = 0x5A;
+        EXPECT_EQ(bus.ReadI2C(0xA0, 0x14, &value), ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(value, 0x5Au);
+        EXPECT_EQ(bus.WriteI2C(0xA0, 0x14, 1), ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(failing.writes, 0u);
+    }
+}
+
 TEST_F(HssWendrakI2cTest, ReadAndWriteADeviceRegister)
 {
     const std::string vcd = zkt::test::UniqueTempPath("wendrak-i2c.vcd");
