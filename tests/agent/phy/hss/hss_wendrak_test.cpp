@@ -320,6 +320,27 @@ TEST_F(HssWendrakTtlTest, RestartNegotiatesTrainsAndComesUp)
     EXPECT_EQ(Output().find("Unstable"), std::string::npos);
 }
 
+// The restart is the control word written back with its restart bit: a word
+// that cannot be read ends the measurement with the read's status and
+// nothing written, the link up all along.
+TEST_F(HssWendrakTtlTest, UnreadableControlWordEndsBeforeTheRestart)
+{
+    StartBackplane();
+    struct UpButNoControl : FailingMacAdapter {
+        u32 ReadMac(u32 reg, u32 *value) override
+        {
+            if (reg == HSS_Wendrak::kAnControl)
+                return ZEL_HARDWARE_FAILURE;
+            *value = 0xC0000000u;
+            return 0;
+        }
+    } stub;
+    hss->adapter = &stub;
+    EXPECT_EQ(hss->GetTTL(5000, 1000), ZEL_HARDWARE_FAILURE);
+    hss->adapter = adapter;
+    EXPECT_EQ(stub.writes, 0u);
+}
+
 TEST_F(HssWendrakTtlTest, DropInTheStableWindowStartsANewWait)
 {
     StartBackplane({"link-drop-after 4000"});
