@@ -127,11 +127,14 @@ void HSS_Wendrak::SetTesk(u32 space, u32 reg, u32 high, u32 low, u32 value)
     adapter->WriteTesk(space, reg, high, low, value);
 }
 
-void HSS_Wendrak::ChangeTeskByte(u32 space, u32 reg, u32 keep, u32 set)
+u32 HSS_Wendrak::ChangeTeskByte(u32 space, u32 reg, u32 keep, u32 set)
 {
-    const u32 byte = Tesk(space, reg, 7, 0);
+    u32 byte = 0;
+    if (const u32 status = adapter->ReadTesk(space, reg, 7, 0, &byte))
+        return status;
     ZelDelayMilliseconds(1);
     SetTesk(space, reg, 7, 0, ((byte & keep) | set) & 0xFF);
+    return 0;
 }
 
 u32 HSS_Wendrak::GetLink() { return Query(kLinkStatus, 30, linkUp); }

@@ -104,8 +104,9 @@ private:
     u32 Tesk(u32 space, u32 reg, u32 high, u32 low);
     void SetTesk(u32 space, u32 reg, u32 high, u32 low, u32 value);
     // The byte of (space, reg): kept bits AND keep, then OR set; 1 ms between
-    // the read and the write.
-    void ChangeTeskByte(u32 space, u32 reg, u32 keep, u32 set);
+    // the read and the write. A byte that cannot be read is not written: the
+    // read's status.
+    u32 ChangeTeskByte(u32 space, u32 reg, u32 keep, u32 set);
 };
 
 #endif

@@ -434,6 +434,61 @@ std::string PythonBer(u64 errors, u32 seconds)
     return out.substr(0, out.find('\n'));
 }
 
+// A pattern over the registers writes back the four control words it read
+// and edits SerDes bytes in place: a word that cannot be read ends it with
+// the read's status and nothing written; a byte that cannot be read is left
+// alone, the pattern goes on and answers that read's status.
+TEST_F(HssWendrakTest, PatternOverUnreadableRegistersWritesNothingNotRead)
+{
+    Start();
+    struct Stub : FailingMacAdapter {
+        u32 failingMac = 0, teskWrites = 0;
+        bool teskFails = false;
+        u32 ReadMac(u32 reg, u32 *value) override
+        {
+            if (reg == failingMac)
+                return ZEL_HARDWARE_FAILURE;
+            *value = 0;
+            return 0;
+        }
+        u32 ReadTesk(u32, u32, u32, u32, u32 *value) override
+        {
+            *value = 0;
+            return teskFails ? ZEL_HARDWARE_FAILURE : 0;
+        }
+        u32 WriteTesk(u32, u32, u32, u32, u32) override
+        {
+            teskWrites++;
+            return 0;
+        }
+    };
+    const struct {
+        const char *name;
+        u32 failingMac;
+        bool teskFails;
+        u32 code;
+        u32 macWrites;
+    } cases[] = {
+        {"IDLE, lane control unreadable", HSS_Wendrak::kLaneControl, false, 15, 0},
+        {"ONES, pattern word unreadable", HSS_Wendrak::kPatternData2, false, 64, 0},
+        {"SerDes bytes unreadable", 0, true, 59, 4},
+        {"test control unreadable", HSS_Wendrak::kTestControl, false, 62, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Stub stub;
+        stub.isJtag = true;
+        stub.failingMac = c.failingMac;
+        stub.teskFails = c.teskFails;
+        hss->adapter = &stub;
+        EXPECT_EQ(hss->SetPattern(static_cast<_DORV_IEEE_CONFORMANCE_TEST_SETTING>(c.code)), ZEL_HARDWARE_FAILURE);
+        hss->adapter = adapter;
+        EXPECT_EQ(stub.writes, c.macWrites);
+        if (c.teskFails)
+            EXPECT_EQ(stub.teskWrites, 0u);
+    }
+}
+
 TEST_F(HssWendrakTest, BitErrorTestCountsEverySecond)
 {
     Start({"ber-errors 300"});
