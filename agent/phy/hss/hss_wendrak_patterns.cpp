@@ -207,8 +207,15 @@ u32 HSS_Wendrak::BERPrbs31(u32 seconds)
     SetTesk(2, 0x13, 3, 3, 0);
     SetTesk(3, 0, 5, 5, 0);
     SetTesk(1, 0x1E, 5, 4, 2);
-    SetMac(kTestControl, Mac(kTestControl) & ~(1u << 19));
-    SetMac(kTestControl, Mac(kTestControl) | (1u << 19));
+    // The checker restarts with bit 19 of the test control cleared and set
+    // again, each over the word as read: one that cannot be read ends the
+    // test with the read's status rather than clearing the rest of it.
+    for (const bool on : {false, true}) {
+        u32 test = 0;
+        if (const u32 status = adapter->ReadMac(kTestControl, &test))
+            return status;
+        SetMac(kTestControl, on ? test | (1u << 19) : test & ~(1u << 19));
+    }
     ZelDelayMilliseconds(100);
     Mac(kErrorCounter);
 

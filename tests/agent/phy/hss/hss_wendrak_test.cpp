@@ -489,6 +489,25 @@ TEST_F(HssWendrakTest, PatternOverUnreadableRegistersWritesNothingNotRead)
     }
 }
 
+// The checker's restart edits the test control over the word as read: one
+// that cannot be read ends the test with the read's status, nothing written
+// to the MAC.
+TEST_F(HssWendrakTest, BitErrorTestEndsAtAnUnreadableTestControl)
+{
+    Start();
+    struct Stub : FailingMacAdapter {
+        u32 ReadMac(u32 reg, u32 *value) override
+        {
+            *value = 0;
+            return reg == HSS_Wendrak::kTestControl ? ZEL_HARDWARE_FAILURE : 0;
+        }
+    } stub;
+    hss->adapter = &stub;
+    EXPECT_EQ(hss->BERPrbs31(5), ZEL_HARDWARE_FAILURE);
+    hss->adapter = adapter;
+    EXPECT_EQ(stub.writes, 0u);
+}
+
 TEST_F(HssWendrakTest, BitErrorTestCountsEverySecond)
 {
     Start({"ber-errors 300"});
