@@ -56,8 +56,8 @@ u32 HSS_Wendrak::SetPattern(_DORV_IEEE_CONFORMANCE_TEST_SETTING code)
         return 0;
     // The four words a pattern over the registers writes back, each as read.
     u32 a = 0, b = 0, c = 0, d = 0, failed = 0;
-    for (const auto &[reg, word] : {std::pair<u32, u32 *>{kAnControl, &a}, {kLaneControl, &b},
-                                    {kPatternData1, &c}, {kPatternData2, &d}})
+    const std::pair<u32, u32 *> words[] = {{kAnControl, &a}, {kLaneControl, &b}, {kPatternData1, &c}, {kPatternData2, &d}};
+    for (const auto &[reg, word] : words)
         if (const u32 status = adapter->ReadMac(reg, word); status && !failed)
             failed = status;
     GetLinkMode();

@@ -484,8 +484,9 @@ TEST_F(HssWendrakTest, PatternOverUnreadableRegistersWritesNothingNotRead)
         EXPECT_EQ(hss->SetPattern(static_cast<_DORV_IEEE_CONFORMANCE_TEST_SETTING>(c.code)), ZEL_HARDWARE_FAILURE);
         hss->adapter = adapter;
         EXPECT_EQ(stub.writes, c.macWrites);
-        if (c.teskFails)
+        if (c.teskFails) {
             EXPECT_EQ(stub.teskWrites, 0u);
+        }
     }
 }
 
