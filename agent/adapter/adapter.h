@@ -42,6 +42,13 @@ public:
         *value = AQ_API_MDIO_Read(port, mmd, reg);
         return 0;
     }
+    // AQ_API_MDIO_Write with the status of the write; this default cannot
+    // tell a failure and answers 0.
+    virtual u32 AQ_API_MDIO_WriteStatus(u32 port, u32 mmd, u32 reg, u16 value)
+    {
+        AQ_API_MDIO_Write(port, mmd, reg, value);
+        return 0;
+    }
 
     // Packet and IEEE-test settings: one field of ieeeSettings each; 0.
     u32 getPacketSize(u32 *size);

@@ -507,6 +507,11 @@ void CZKTAdapter::AQ_API_MDIO_Write(u32 port, u32 mmd, u32 reg, u32 value)
     MdioWrite(aqAdapter, port, mmd, reg, value);
 }
 
+u32 CZKTAdapter::AQ_API_MDIO_WriteStatus(u32 port, u32 mmd, u32 reg, u16 value)
+{
+    return MdioWrite(aqAdapter, port, mmd, reg, value);
+}
+
 // The free MDIO hooks of the external PHY's interface, on tempAdapter_AQ.
 
 CZKTAdapter *tempAdapter_AQ = nullptr;

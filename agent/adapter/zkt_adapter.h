@@ -29,6 +29,7 @@ public:
     u16 AQ_API_MDIO_Read(u32 port, u32 mmd, u32 reg) override;
     void AQ_API_MDIO_Write(u32 port, u32 mmd, u32 reg, u32 value) override;
     u32 AQ_API_MDIO_ReadStatus(u32 port, u32 mmd, u32 reg, u16 *value) override;
+    u32 AQ_API_MDIO_WriteStatus(u32 port, u32 mmd, u32 reg, u16 value) override;
     u32 BlinkLED() override;
     u32 ReadEEPROM(u32 offset, u16 *value) override;
     u32 WriteEEPROM(u32 offset, u16 value) override;

@@ -340,6 +340,11 @@ const std::vector<AgentTarget> &AgentTargets()
             // its ADD switches on and the ADMINQ words that switch it.
             {"drummet", {"drummet 0005:01:00.0", "drummet", DeviceAt(1, 0, 0, 5), 0}, 1,
              {"ADD 1", "ADMINQ MANAGE ON", "ADMINQ MANAGE OFF", "ADMINQ MANAGEALL ON", "ADMINQ MANAGEALL OFF"}},
+            // The system-on-chip board with the LDRV copper PHY: its host-side
+            // link edits, each a read of the PHY register it rewrites.
+            {"palmgate-ldrv", {"palmgate LDRV 0004:00:01.0", "palmgate", DeviceAt(0, 1, 0, 4), 0}, 2,
+             {"SNIVA LINK RESTART-AUTO-NEG SIDE:HOST PHY:LDRV",
+              "SNIVA LINK RESTART-AUTO-NEG SIDE:HOST PHY:LDRV; SNIVA LINK SET-FEC-REQUESTED TRUE"}},
         };
         for (const char *line : kHundredGigGroups)
             all[2].lines.emplace_back(line);

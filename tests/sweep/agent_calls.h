@@ -17,7 +17,7 @@
 namespace zkt::sweep {
 
 struct AgentTarget {
-    std::string family; // gigabit, 10-gigabit, 40-gigabit, 100-gigabit, 10-gigabit-flash, drummet
+    std::string family; // gigabit, 10-gigabit, 40-gigabit, 100-gigabit, 10-gigabit-flash, drummet, palmgate-ldrv
     SweepTarget target;
     u32 slot = 0;                 // the function's number in LIST
     std::vector<std::string> lines; // the command lines swept on it

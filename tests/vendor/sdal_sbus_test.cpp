@@ -134,6 +134,49 @@ TEST_F(SdalSbus, SoftResetOfTheBroadcastResetsDevicesMasterAndController)
     EXPECT_EQ(sdal_->return_code, 0) << Log();
 }
 
+// Every SerDes kind (IP types 1, 21 and 22) of a process B, E or F chip is
+// released at register 1 after its reset, as discovery releases it when it
+// types it; other devices are not, and only a process-B SerDes of type 1 is
+// cleared at 0xFF first.
+TEST_F(SdalSbus, SoftResetReleasesEverySerdesKind)
+{
+    // Without an IDCODE the process comes from the controller's register 0xFE.
+    const struct {
+        const char *idcode, *process;
+        uint id;
+    } chips[] = {{"0x995957F", "192", PROCESS_B}, {"0", "197", PROCESS_E}, {"0", "190", PROCESS_F}};
+    const struct {
+        uint sbus, type;
+        bool serdes;
+    } devices[] = {{1, 1, true}, {2, 21, true}, {3, 22, true}, {4, 9, false}};
+    for (const auto &chip : chips) {
+        SCOPED_TRACE(chip.id);
+        Set("idcode", chip.idcode);
+        Set("process", chip.process);
+        Set("ip-types", "1,21,22,9");
+        UseAgentRoad();
+        sdal_->jtag_idcode[0] = 0; // identified afresh
+        sdal_->process_id[0] = 0;
+        sdal_get_ip_info(sdal_, 0);
+        ASSERT_EQ(sdal_get_process_id(sdal_, 0), chip.id);
+        std::vector<size_t> released, cleared;
+        for (const auto &d : devices) {
+            ASSERT_EQ(sdal_get_ip_type(sdal_, d.sbus), d.type);
+            chip_.Poke(d.sbus, 1, 0);
+            released.push_back(chip_.WritesTo(d.sbus, 1).size());
+            cleared.push_back(chip_.WritesTo(d.sbus, 0xFF).size());
+        }
+        kelvra_sbus_reset(sdal_, 0xFF, 0);
+        for (size_t i = 0; i < std::size(devices); i++) {
+            const auto &d = devices[i];
+            SCOPED_TRACE(d.type);
+            EXPECT_EQ(chip_.WritesTo(d.sbus, 1).size() - released[i], d.serdes ? 1u : 0u);
+            EXPECT_EQ(chip_.Peek(d.sbus, 1), d.serdes ? 0x20000000u : 0u);
+            EXPECT_EQ(chip_.WritesTo(d.sbus, 0xFF).size() - cleared[i], chip.id == PROCESS_B && d.type == 1 ? 1u : 0u);
+        }
+    }
+}
+
 TEST_F(SdalSbus, OfflineChipAnswersFromItsPresets)
 {
     sdal_->communication_method = SDAL_OFFLINE;

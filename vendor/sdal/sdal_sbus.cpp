@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "sdal.h"
+#include "sdal_scpu_util.h"
 
 namespace {
 
@@ -192,7 +193,9 @@ uint kelvra_sbus_reset(Sdal_t *sdal, uint addr, int hard)
                 kelvra_sbus_wr(sdal, single, 0xFF, 0);
             result = kelvra_sbus(sdal, single, 0, 0, 0, 1);
         }
-        if (type == 1 && process >= PROCESS_B && process <= PROCESS_F)
+        // Every SerDes kind is released after its reset, as discovery does
+        // when it types one.
+        if (sdal_scpu::IsSerdesType(type) && process >= PROCESS_B && process <= PROCESS_F)
             result = kelvra_sbus_wr(sdal, single, 1, 0x20000000);
     }
     if ((addr & 0xFFFF) == 0x00FF && !hard_done) {

@@ -256,6 +256,9 @@ typedef struct _ADAPTER_STRUCTURE {
     VF_OPERATIONS_TABLE *VfOperations;
     u8 MemoryBarExclusive;
     u8 BaseDriverFound;
+    /* The family reaches the registers through the OS network driver (set by
+     * the 100-gigabit module's function-table filler in driverless mode). */
+    u8 BaseDriverRegisterAccess;
     ZEL_EVENT_CALLBACK_ENTRY EventCallbacks[ZEL_EVENT_TYPE_COUNT];
     u32 SkipFifoPartition;
     u8 SocDevice;

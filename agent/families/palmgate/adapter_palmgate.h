@@ -50,6 +50,7 @@ public:
     void AQ_API_MDIO_Write(u32 port, u32 device, u32 reg, u32 value) override;
     u16 AQ_API_MDIO_Read(u32 port, u32 device, u32 reg) override;
     u32 AQ_API_MDIO_ReadStatus(u32 port, u32 device, u32 reg, u16 *value) override;
+    u32 AQ_API_MDIO_WriteStatus(u32 port, u32 device, u32 reg, u16 value) override;
     u32 ReadPhy(u32 device, u32 reg, u16 *value) override;
     u32 WritePhy(u32 device, u32 reg, u16 value) override;
     u32 ReadTesk(u32 port, u32 offset, u32 msb, u32 lsb, u32 *value) override;

@@ -75,8 +75,14 @@ u32 Adapter_PalmgateNS::AQ_API_MDIO_ReadStatus(u32 port, u32 device, u32 reg, u1
 
 void Adapter_PalmgateNS::AQ_API_MDIO_Write(u32 port, u32 device, u32 reg, u32 value)
 {
-    if (AdminQueueCtrlStatus *queue = JastroQueue())
-        queue->WriteMDIO((u16)port, (u8)device, (u16)reg, (u16)value);
+    Adapter_PalmgateNS::AQ_API_MDIO_WriteStatus(port, device, reg, (u16)value);
+}
+
+// The same write with the firmware's status.
+u32 Adapter_PalmgateNS::AQ_API_MDIO_WriteStatus(u32 port, u32 device, u32 reg, u16 value)
+{
+    AdminQueueCtrlStatus *queue = JastroQueue();
+    return queue ? queue->WriteMDIO((u16)port, (u8)device, (u16)reg, value) : ZEL_NOT_IMPLEMENTED;
 }
 
 // The MDIO status reaches the caller: a refused read reads 0 and answers the

@@ -11,6 +11,14 @@ constexpr u32 kNoAck = 0xFFFFFFFFu;
 
 } // namespace
 
+// The bus register a transfer starts from: every line it drives is written
+// with the register's other bits as read, so a register that cannot be read
+// ends the transfer before any line moves.
+u32 BitBangI2c::ReadShadow(u32 *shadow)
+{
+    return adapter_->ReadMac(lines_.reg, shadow);
+}
+
 u32 BitBangI2c::SetLine(u32 *shadow, u32 bit, u8 level)
 {
     *shadow = level ? *shadow | (1u << bit) : *shadow & ~(1u << bit);
@@ -126,7 +134,8 @@ u32 BitBangI2c::I2C_ResetBus(u32 *shadow)
 u32 BitBangI2c::ReadI2C(u32 device, u32 reg, u32 *value)
 {
     u32 shadow = 0;
-    adapter_->ReadMac(lines_.reg, &shadow);
+    if (const u32 status = ReadShadow(&shadow))
+        return status;
     const u8 address = (u8)device;
     u8 byte = 0;
     // A missing acknowledge ends the transfer: the bus is reset and the
@@ -148,7 +157,8 @@ u32 BitBangI2c::ReadI2C(u32 device, u32 reg, u32 *value)
 u32 BitBangI2c::WriteI2C(u32 device, u32 reg, u32 value)
 {
     u32 shadow = 0;
-    adapter_->ReadMac(lines_.reg, &shadow);
+    if (const u32 status = ReadShadow(&shadow))
+        return status;
     const bool done = I2C_Start(&shadow) == 0 && I2C_ClockByteOut(&shadow, (u8)device) == 0 &&
                       I2C_GetACK(&shadow) == 0 && I2C_ClockByteOut(&shadow, (u8)reg) == 0 &&
                       I2C_GetACK(&shadow) == 0 && I2C_ClockByteOut(&shadow, (u8)value) == 0 &&

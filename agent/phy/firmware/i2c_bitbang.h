@@ -35,7 +35,8 @@ public:
     // One byte of a device register (8-bit device address, read/write bit
     // 0; only the low 8 bits of each argument count). A device that does
     // not acknowledge ends the transfer with a bus reset and
-    // kI2cNoAcknowledge; the value is then left as it was.
+    // kI2cNoAcknowledge; the value is then left as it was. A bus register
+    // that cannot be read is the answer, with no line moved.
     u32 ReadI2C(u32 device, u32 reg, u32 *value);
     u32 WriteI2C(u32 device, u32 reg, u32 value);
 
@@ -54,6 +55,7 @@ public:
     u32 I2C_ResetBus(u32 *shadow);
 
 private:
+    u32 ReadShadow(u32 *shadow);
     u32 SetLine(u32 *shadow, u32 bit, u8 level);
 
     CAdapter *adapter_;

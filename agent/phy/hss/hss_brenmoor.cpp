@@ -229,9 +229,13 @@ PortLaneMap HSS_Brenmoor::GetPortMap()
     for (u32 id : bs::kKr2DeviceIds)
         kr2 = kr2 || adapter->deviceId == id;
     const u32 own = getPCSAddr(static_cast<int>(port), bs::kLinkConfig);
+    // The own port counts as active while the registers are read; a PCS
+    // register that could not be read is neither changed nor restored, as
+    // either write would put a word never read into it.
     u32 saved = 0;
-    adapter->ReadTesk(0, own, 31, 0, &saved);
-    adapter->WriteTesk(0, own, 31, 0, saved & ~0x00800000u);
+    const bool ownRead = adapter->ReadTesk(0, own, 31, 0, &saved) == 0;
+    if (ownRead)
+        adapter->WriteTesk(0, own, 31, 0, saved & ~0x00800000u);
     auto read = [&](u32 address) {
         u32 value = 0;
         adapter->ReadTesk(0, address, 31, 0, &value);
@@ -244,7 +248,8 @@ PortLaneMap HSS_Brenmoor::GetPortMap()
     const u32 reg2 = read(getAddr(0x8C008)), reg3 = read(getAddr(0x8C00C));
     const u32 ext0 = read(getPCSAddr(0, 0x8C480)), ext1 = read(getPCSAddr(1, 0x8C480));
     const PortLaneMap map = getPortMapping(mux0, mux1, reg2, reg3, pcs[0], pcs[1], pcs[2], pcs[3], ext0, ext1, kr2);
-    adapter->WriteTesk(0, own, 31, 0, saved);
+    if (ownRead)
+        adapter->WriteTesk(0, own, 31, 0, saved);
     return map;
 }
 
@@ -306,8 +311,11 @@ HssLaneMode HSS_Brenmoor::GetLinkMode(_tdwLanes lanes)
 u32 HSS_Brenmoor::SetLinkMode(HSS_SETTING setting)
 {
     const u32 address = bs::kLinkConfig + 4 * port;
+    // A word that could not be read is not rebuilt: the read's status, and
+    // the port's configuration as it is.
     u32 value = 0;
-    adapter->ReadMac(address, &value);
+    if (const u32 status = adapter->ReadMac(address, &value))
+        return status;
     value |= 1u << 31 | 1u << 30;
     value &= ~(1u << 29 | 7u << 24 | 1u << 23 | 0x3Fu << 16 | 1u << 13);
     for (const PortModeRow &row : kPortModes) {

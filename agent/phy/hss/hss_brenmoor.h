@@ -59,6 +59,8 @@ public:
     // Link mode.
     u32 GetLinkMode() override;
     HssLaneMode GetLinkMode(_tdwLanes lanes);
+    // 0, or the status of a failed read of the port's configuration with
+    // nothing written.
     u32 SetLinkMode(HSS_SETTING setting) override;
     u32 ForceLinkMode(HSS_SETTING setting);
     u32 ClearTestSettings(HSS_SETTING setting) override;

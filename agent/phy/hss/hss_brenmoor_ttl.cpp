@@ -75,8 +75,12 @@ u32 HSS_Brenmoor::GetTTL(CFunctionInfo *record, u64 timeout, u64 stable)
 
     HssSetVariable("LINKSTATUS", "0");
     const u32 configRegister = bs::kLinkConfig + 4 * port;
+    // The configuration is written back with its restart bit: one that cannot
+    // be read ends the measurement before the restart, as the word built on
+    // a cleared one would undo the port's link mode.
     u32 config = 0;
-    adapter->ReadMac(configRegister, &config);
+    if (const u32 status = adapter->ReadMac(configRegister, &config))
+        return status;
     config |= 1u << 31;
     adapter->AQRestartAN(1);
     adapter->WriteMac(configRegister, config);

@@ -32,7 +32,12 @@ u32 HSS_Kestrolm::GetTTL(CFunctionInfo *record, u64, u64)
         return 0;
     }
     vexasend("Link is up\r\n", PRI_SILENT);
-    u32 control = Field(kLinkControl, 31, 0);
+    // The restart is the link control written back with its restart bit: a
+    // word that cannot be read ends the measurement before it, as the word
+    // built on a cleared one would wipe autonegotiation and the abilities.
+    u32 control = 0;
+    if (const u32 status = Read(kLinkControl, 31, 0, control))
+        return status;
     Write(kLinkControl, 31, 0, control | (1u << 31));
     const u64 start = ZelGetTimeStamp();
     if (up()) {

@@ -103,9 +103,14 @@ u32 HSS_Wendrak::Query(u32 reg, u32 bit, bool &member)
     return 0;
 }
 
+// An edit of a word that could not be read answers the read's status and
+// writes nothing: the word built on the cleared buffer would clear every
+// other bit of the register.
 u32 HSS_Wendrak::SetBit(u32 reg, u32 bit, u8 on)
 {
-    const u32 word = Mac(reg);
+    u32 word = 0;
+    if (const u32 status = adapter->ReadMac(reg, &word))
+        return status;
     SetMac(reg, on ? word | (1u << bit) : word & ~(1u << bit));
     return 0;
 }
@@ -122,11 +127,14 @@ void HSS_Wendrak::SetTesk(u32 space, u32 reg, u32 high, u32 low, u32 value)
     adapter->WriteTesk(space, reg, high, low, value);
 }
 
-void HSS_Wendrak::ChangeTeskByte(u32 space, u32 reg, u32 keep, u32 set)
+u32 HSS_Wendrak::ChangeTeskByte(u32 space, u32 reg, u32 keep, u32 set)
 {
-    const u32 byte = Tesk(space, reg, 7, 0);
+    u32 byte = 0;
+    if (const u32 status = adapter->ReadTesk(space, reg, 7, 0, &byte))
+        return status;
     ZelDelayMilliseconds(1);
     SetTesk(space, reg, 7, 0, ((byte & keep) | set) & 0xFF);
+    return 0;
 }
 
 u32 HSS_Wendrak::GetLink() { return Query(kLinkStatus, 30, linkUp); }
@@ -213,8 +221,10 @@ u32 HSS_Wendrak::SetLinkMode(u32 mode)
     }
     u32 control = savedControl, control2 = savedControl2;
     if (!controlSaved) {
-        control = Mac(kAnControl);
-        control2 = Mac(kAnControl2);
+        if (const u32 status = adapter->ReadMac(kAnControl, &control))
+            return status;
+        if (const u32 status = adapter->ReadMac(kAnControl2, &control2))
+            return status;
     }
     control &= ~kLinkModeSelect;
     for (const ForceRow &row : kForce) {
@@ -247,15 +257,19 @@ u32 HSS_Wendrak::ResetAutoNegotiation()
 u32 HSS_Wendrak::resetLink()
 {
     DisablePrintOutput(1);
-    const u32 control = Mac(kDeviceControl);
-    const u32 status = adapter->WriteMac(kDeviceControl, control | 0x8);
+    u32 control = 0;
+    u32 status = adapter->ReadMac(kDeviceControl, &control);
+    if (status == 0)
+        status = adapter->WriteMac(kDeviceControl, control | 0x8);
     DisablePrintOutput(0);
     return status;
 }
 
 u32 HSS_Wendrak::SetLanes(_DORV_IEEE_HSS_LANES lanes)
 {
-    u32 control = Mac(kLaneControl);
+    u32 control = 0;
+    if (const u32 status = adapter->ReadMac(kLaneControl, &control))
+        return status;
     for (u32 lane = 0; lane < 4; lane++) {
         const u32 bit = 1u << (25 + lane);
         control = lanes.lane[lane] ? control | bit : control & ~bit;
@@ -276,7 +290,10 @@ u32 HSS_Wendrak::SetDUTLPAbilities(u32 mode, u8 on)
 {
     const u32 bit = mode == 17 ? 16 : mode == 13 ? 30 : mode == 12 ? 31 : 32;
     if (bit == 32) {
-        SetMac(kAnControl, Mac(kAnControl));
+        u32 control = 0;
+        if (const u32 status = adapter->ReadMac(kAnControl, &control))
+            return status;
+        SetMac(kAnControl, control);
         return 0;
     }
     return SetBit(kAnControl, bit, on);

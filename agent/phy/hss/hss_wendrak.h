@@ -97,14 +97,16 @@ private:
     void SetMac(u32 reg, u32 value);
     // One bit of a register into a cache member; 0.
     u32 Query(u32 reg, u32 bit, bool &member);
-    // Read-modify-write of one bit; 0.
+    // Read-modify-write of one bit; 0, or the read's status with nothing
+    // written.
     u32 SetBit(u32 reg, u32 bit, u8 on);
     // A TESK field (space, register, high..low bit).
     u32 Tesk(u32 space, u32 reg, u32 high, u32 low);
     void SetTesk(u32 space, u32 reg, u32 high, u32 low, u32 value);
     // The byte of (space, reg): kept bits AND keep, then OR set; 1 ms between
-    // the read and the write.
-    void ChangeTeskByte(u32 space, u32 reg, u32 keep, u32 set);
+    // the read and the write. A byte that cannot be read is not written: the
+    // read's status.
+    u32 ChangeTeskByte(u32 space, u32 reg, u32 keep, u32 set);
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "adapter.h"
 #include "hss_wendrak.h"
@@ -53,19 +54,33 @@ u32 HSS_Wendrak::SetPattern(_DORV_IEEE_CONFORMANCE_TEST_SETTING code)
     settings.TestMode = code;
     if (!Handled(code))
         return 0;
-    u32 a = Mac(kAnControl), b = Mac(kLaneControl), c = Mac(kPatternData1), d = Mac(kPatternData2);
+    // The four words a pattern over the registers writes back, each as read.
+    u32 a = 0, b = 0, c = 0, d = 0, failed = 0;
+    const std::pair<u32, u32 *> words[] = {{kAnControl, &a}, {kLaneControl, &b}, {kPatternData1, &c}, {kPatternData2, &d}};
+    for (const auto &[reg, word] : words)
+        if (const u32 status = adapter->ReadMac(reg, word); status && !failed)
+            failed = status;
     GetLinkMode();
     if (!adapter->isJtag) {
         if (LibrarySetup(code))
             Traffic().ieeeSetupTest(&adapter->adapterNode, code, &settings);
         return 0;
     }
+    // A word that could not be read is not rebuilt from a cleared one.
+    if (failed)
+        return failed;
+    // A SerDes byte that cannot be read is left alone; the pattern goes on
+    // and answers that read's status.
+    auto change = [&](u32 space, u32 reg, u32 keep, u32 set) {
+        if (const u32 status = ChangeTeskByte(space, reg, keep, set); status && !failed)
+            failed = status;
+    };
     auto select100 = [&] { b = (b & kSelectMask) | kSelectHeld; };
     auto on = [&] { a |= kPatternOn; };
     auto square8 = [&] {
         b |= kBit31;
-        ChangeTeskByte(3, 0, 0xFF, 0x20);
-        ChangeTeskByte(1, 3, 0x88, 0x08);
+        change(3, 0, 0xFF, 0x20);
+        change(1, 3, 0x88, 0x08);
     };
     switch (code) {
     case 0:
@@ -103,8 +118,8 @@ u32 HSS_Wendrak::SetPattern(_DORV_IEEE_CONFORMANCE_TEST_SETTING code)
     case 56:
         if (linkMode == 17 || linkMode == 16) {
             b |= kBit31;
-            ChangeTeskByte(3, 0, 0xFF, 0x20);
-            ChangeTeskByte(1, 3, 0x81, 0x01);
+            change(3, 0, 0xFF, 0x20);
+            change(1, 3, 0x81, 0x01);
         } else {
             on();
             select100();
@@ -117,29 +132,33 @@ u32 HSS_Wendrak::SetPattern(_DORV_IEEE_CONFORMANCE_TEST_SETTING code)
         break;
     case 59:
         b |= kBit31;
-        ChangeTeskByte(2, 0x13, 0xFF, 0x58);
-        ChangeTeskByte(3, 0, ~0x20u, 0);
-        ChangeTeskByte(1, 0x1E, ~0x30u, 0);
+        change(2, 0x13, 0xFF, 0x58);
+        change(3, 0, ~0x20u, 0);
+        change(1, 0x1E, ~0x30u, 0);
         break;
     case 60:
         b |= kBit31;
-        ChangeTeskByte(2, 0x13, 0xFF, 0x18);
-        ChangeTeskByte(3, 0, ~0x20u, 0);
+        change(2, 0x13, 0xFF, 0x18);
+        change(3, 0, ~0x20u, 0);
         ZelDelayMilliseconds(1);
-        ChangeTeskByte(1, 0x1E, ~0x30u, 0);
+        change(1, 0x1E, ~0x30u, 0);
         ZelDelayMilliseconds(1);
         break;
     case 62: {
         b |= kBit31;
-        ChangeTeskByte(2, 0x13, ~0x18u, 0);
+        change(2, 0x13, ~0x18u, 0);
         ZelDelayMilliseconds(1);
-        ChangeTeskByte(3, 0, ~0x20u, 0);
+        change(3, 0, ~0x20u, 0);
         ZelDelayMilliseconds(1);
-        ChangeTeskByte(1, 0x1E, ~0x10u, 0x20);
+        change(1, 0x1E, ~0x10u, 0x20);
         ZelDelayMilliseconds(1);
-        const u32 test = Mac(kTestControl);
-        ZelDelayMilliseconds(1);
-        SetMac(kTestControl, test | (1u << 19));
+        u32 test = 0;
+        if (const u32 status = adapter->ReadMac(kTestControl, &test)) {
+            failed = failed ? failed : status;
+        } else {
+            ZelDelayMilliseconds(1);
+            SetMac(kTestControl, test | (1u << 19));
+        }
         ZelDelayMilliseconds(1);
         break;
     }
@@ -169,7 +188,7 @@ u32 HSS_Wendrak::SetPattern(_DORV_IEEE_CONFORMANCE_TEST_SETTING code)
     SetMac(kPatternData1, c);
     ZelDelayMilliseconds(1);
     SetMac(kPatternData2, d);
-    return 0;
+    return failed;
 }
 
 u32 HSS_Wendrak::BERPrbs31(u32 seconds)
@@ -188,8 +207,15 @@ u32 HSS_Wendrak::BERPrbs31(u32 seconds)
     SetTesk(2, 0x13, 3, 3, 0);
     SetTesk(3, 0, 5, 5, 0);
     SetTesk(1, 0x1E, 5, 4, 2);
-    SetMac(kTestControl, Mac(kTestControl) & ~(1u << 19));
-    SetMac(kTestControl, Mac(kTestControl) | (1u << 19));
+    // The checker restarts with bit 19 of the test control cleared and set
+    // again, each over the word as read: one that cannot be read ends the
+    // test with the read's status rather than clearing the rest of it.
+    for (const bool on : {false, true}) {
+        u32 test = 0;
+        if (const u32 status = adapter->ReadMac(kTestControl, &test))
+            return status;
+        SetMac(kTestControl, on ? test | (1u << 19) : test & ~(1u << 19));
+    }
     ZelDelayMilliseconds(100);
     Mac(kErrorCounter);
 

@@ -50,7 +50,13 @@ u32 HSS_Wendrak::GetTTL(u64 timeout, u64 stable)
     const u64 c1 = ZelGetTimeStamp();
     HssSetVariable("LINKSTATUS", "1");
 
-    SetMac(kAnControl, Mac(kAnControl) | (1u << 12));
+    // The restart is the control word written back with its restart bit: a
+    // word that cannot be read ends the measurement before it, as the word
+    // built on a cleared one would undo the forced link mode.
+    u32 control = 0;
+    if (const u32 status = adapter->ReadMac(kAnControl, &control))
+        return status;
+    SetMac(kAnControl, control | (1u << 12));
     const u64 start = ZelGetTimeStamp();
     Mac(kLinkStatus);
 

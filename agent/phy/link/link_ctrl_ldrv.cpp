@@ -25,10 +25,15 @@ BaseTLinkCtrl *CopperCtrl(CAdapter *adapter)
     return phy ? phy->getBaseTLinkCtrlObj() : nullptr;
 }
 
-void Change(CAdapter *adapter, u32 port, u32 reg, u16 bits, bool on)
+// A read that fails is the answer, with nothing written: the register built
+// on a value never read would set or clear every other bit of it. A write
+// that fails is the answer too.
+u32 Change(CAdapter *adapter, u32 port, u32 reg, u16 bits, bool on)
 {
-    const u16 value = adapter->AQ_API_MDIO_Read(port, kAn, reg);
-    adapter->AQ_API_MDIO_Write(port, kAn, reg, on ? value | bits : value & static_cast<u16>(~bits));
+    u16 value = 0;
+    if (const u32 status = adapter->AQ_API_MDIO_ReadStatus(port, kAn, reg, &value))
+        return status;
+    return adapter->AQ_API_MDIO_WriteStatus(port, kAn, reg, on ? value | bits : value & static_cast<u16>(~bits));
 }
 
 } // namespace
@@ -44,8 +49,7 @@ u32 LinkCtrlLDRV::restartAn()
 {
     if (!HostSide())
         return CallPhyRole(CopperCtrl(adapter_), [](BaseTLinkCtrl &c) { return c.SetANRestart(true); });
-    Change(adapter_, port_, kAnControl, kRestart, true);
-    return 0;
+    return Change(adapter_, port_, kAnControl, kRestart, true);
 }
 
 u32 LinkCtrlLDRV::ChangeAbility(const std::string &ability, bool on)
@@ -55,10 +59,8 @@ u32 LinkCtrlLDRV::ChangeAbility(const std::string &ability, bool on)
             return on ? c.SetANCapabilities(ability) : c.ResetANCapabilities(ability);
         });
     for (const Ability &a : kAbilities)
-        if (ability == a.name) {
-            Change(adapter_, port_, kAdvertisement, a.bit, on);
-            return 0;
-        }
+        if (ability == a.name)
+            return Change(adapter_, port_, kAdvertisement, a.bit, on);
     return 1;
 }
 
@@ -74,12 +76,10 @@ u32 LinkCtrlLDRV::ResetANCapabilities(std::string ability)
 
 u32 LinkCtrlLDRV::SetFECRequested(bool on)
 {
-    Change(adapter_, port_, kFec, kFecRequested, on);
-    return 0;
+    return Change(adapter_, port_, kFec, kFecRequested, on);
 }
 
 u32 LinkCtrlLDRV::SetFECAbility(bool on)
 {
-    Change(adapter_, port_, kFec, kFecAbility, on);
-    return 0;
+    return Change(adapter_, port_, kFec, kFecAbility, on);
 }

@@ -12,6 +12,8 @@
 
 class LinkCtrlLDRV : public LinkCtrl {
 public:
+    // A host-side edit whose register read fails answers that read's status
+    // and writes nothing; one whose write fails answers the write's status.
     explicit LinkCtrlLDRV(CAdapter *adapter);
     u32 restartAn() override;
     // 1 for an ability other than "1G-KX" and "10G-KR" on the host side.

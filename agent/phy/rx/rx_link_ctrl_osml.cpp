@@ -71,8 +71,6 @@ u32 RxLinkCtrlOSMLInt::Locate(const std::string &laneText, Loopbacks &where)
     LinkStatus *link = current ? current->getLinkStatusObj() : nullptr;
     where.given = lane;
     where.speed = link ? link->GetCurrentPhySpeed(lane) : 8;
-    if (where.speed > 7)
-        return 1;
     if (where.speed >= 5) {
         where.lane = 0;
         where.shallowBit = 12;
@@ -92,6 +90,8 @@ u32 RxLinkCtrlOSMLInt::GetPhyLoopback(std::string laneText)
     Loopbacks where{};
     if (u32 status = Locate(laneText, where))
         return status;
+    if (where.speed > 7)
+        return 1;
     JSONWriter *rx = adapter_->selectJsonObj(std::string("RX-STATUS"));
     const struct {
         u32 mmd, reg;
@@ -123,10 +123,13 @@ u32 RxLinkCtrlOSMLInt::SetPhyLoopback(std::string laneText, std::string kind, bo
     if ((status = Locate(laneText, where)))
         return status;
     // The autonegotiation register of the lane as named, also where the
-    // loopback registers are the shared block's.
+    // loopback registers are the shared block's; it is read before a lane
+    // without a speed is refused, so a PHY that does not answer says so.
     u16 an = 0;
     if ((status = adapter_->ReadPhy(7, 0x1000 + where.given * 0x200u, &an)))
         return status;
+    if (where.speed > 7)
+        return 1;
     const u16 lane = where.lane;
     if (which == 1) {
         if ((status = ChangePhyBit(adapter_, 3, 0xF010, 12 + lane, enable)))

@@ -58,6 +58,7 @@ private:
         u16 pma;         // a register of MMD 1
     };
     // The PHY, the line side, the lane and its speed code: 0, or the answer.
+    // A speed code above 7 is left for the caller to refuse (with 1).
     u32 Locate(const std::string &laneText, Loopbacks &where);
 };
 

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,8 +41,12 @@ public:
     }
     u32 ReadTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 *value) override
     {
+        if (failingReads.count({device, offset}))
+            return ZEL_HARDWARE_FAILURE;
         return model.Read(device, offset, msb, lsb, *value);
     }
+    // The (device, offset) pairs whose reads fail, the MAC's as model.kMac.
+    std::set<std::pair<u32, u32>> failingReads;
     u32 WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value) override
     {
         return model.Write(device, offset, msb, lsb, value);
@@ -51,7 +57,12 @@ public:
         return model.Read(model.kAnalog, address, 31, 0, *value);
     }
     u32 WriteAnalogPCIe(u32 address, u32 value) override { return model.WriteAnalog(address, value); }
-    u32 ReadMac(u32 reg, u32 *value) override { return model.Read(model.kMac, reg, 31, 0, *value); }
+    u32 ReadMac(u32 reg, u32 *value) override
+    {
+        if (failingReads.count({model.kMac, reg}))
+            return ZEL_HARDWARE_FAILURE;
+        return model.Read(model.kMac, reg, 31, 0, *value);
+    }
     u32 WriteMac(u32 reg, u32 value) override { return model.WriteField(model.kMac, reg, 31, 0, value); }
     u32 GetCurrentLinkMode(std::string lane, std::string &speed, std::string &mode) override
     {

@@ -6,6 +6,7 @@
 #define ZKT_TESTS_AGENT_PHY_JASTRO_TEST_SUPPORT_H
 
 #include <map>
+#include <vector>
 
 #include "adapter.h"
 #include "os_platform.h"
@@ -40,6 +41,18 @@ public:
     {
         phy.Write(port, mmd, reg, static_cast<std::uint16_t>(value));
     }
+    // A write to a register of failing_writes (device << 16 | register) is
+    // refused with an access-layer error and leaves the PHY alone.
+    u32 AQ_API_MDIO_WriteStatus(u32 port, u32 mmd, u32 reg, u16 value) override
+    {
+        for (const u32 failing : failing_writes)
+            if (failing == (mmd << 16 | reg))
+                return kMdioWriteFailed;
+        AQ_API_MDIO_Write(port, mmd, reg, value);
+        return 0;
+    }
+    static constexpr u32 kMdioWriteFailed = 0xC86A2008u;
+    std::vector<u32> failing_writes;
     u32 ReadMac(u32 reg, u32 *value) override
     {
         if (!mac.count(reg))

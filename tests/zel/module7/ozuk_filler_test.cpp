@@ -285,6 +285,7 @@ protected:
     void Run(const Fill &fill, bool empty_first = true)
     {
         if (empty_first) {
+            adapter().BaseDriverRegisterAccess = 0; // as the open's zeroed structure
             memset(adapter().Functions.Slot, 0, sizeof(adapter().Functions.Slot));
             memset(block().FilledNames, 0, sizeof(block().FilledNames));
             memset(block().FilledPending, 0, sizeof(block().FilledPending));
@@ -329,6 +330,24 @@ TEST_F(OzukFiller, SlotMatrix)
             EXPECT_EQ(adapter().Functions.Slot[expect.slot] != nullptr, built);
         }
     }
+}
+
+// The adapter keeps whether its registers go through the OS network driver:
+// forced base-driver mode, or driverless with the memory BAR exclusive; a
+// mapped flash window, an exclusive BAR with the kernel driver's library or
+// 0x4000 without an exclusive BAR leave it clear. A later fill without it
+// keeps it, as the base-driver slots stay.
+TEST_F(OzukFiller, BaseDriverRegisterAccessIsKeptOnTheAdapter)
+{
+    const std::set<std::string> set = {"NVM, forced base driver", "driverless NVM, exclusive BAR"};
+    for (const Fill &fill : kFills) {
+        SCOPED_TRACE(fill.name);
+        Run(fill);
+        EXPECT_EQ(adapter().BaseDriverRegisterAccess, set.count(fill.name) ? 1 : 0);
+    }
+    Run(kFills[12]);        // driverless, exclusive BAR
+    Run(kFills[10], false); // driverless, no exclusive BAR
+    EXPECT_EQ(adapter().BaseDriverRegisterAccess, 1);
 }
 
 TEST_F(OzukFiller, EmptyAndPendingSlotsAnswerNotImplemented)

@@ -195,8 +195,7 @@ bool ozuk_uses_register_window(hw_100g *hw)
     if (hw->revision_id)
         return true;
     const ADAPTER_STRUCTURE *adapter = static_cast<const ADAPTER_STRUCTURE *>(hw->adapter);
-    const OZUK_PRIVATE *block = PrivateOf(adapter);
-    return adapter->BaseDriverFound && block && !block->RegisterBarMappedHere;
+    return adapter->BaseDriverFound && adapter->BaseDriverRegisterAccess;
 }
 
 s32 ozuk_aq_send_cmd(hw_100g *hw, ozuk_aq_desc *desc, void *buf, u32 buf_size, ozuk_send_details *details)

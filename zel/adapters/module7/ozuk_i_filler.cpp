@@ -59,6 +59,14 @@ enum class When {
     GlobalBlankFlash,
 };
 
+// Forced base-driver mode, or a memory BAR the core found exclusive while the
+// library runs driverless: the registers go through the OS network driver.
+bool BaseDriverAccess(const FillState &s)
+{
+    return (s.given & OZUK_FLAG_BASE_DRIVER) ||
+           ((s.given & OZUK_FLAG_BASE_DRIVER_IF_EXCLUSIVE) && s.exclusive_bar && s.driverless);
+}
+
 bool Holds(When when, const FillState &s)
 {
     const bool queues = s.stored & OZUK_FLAG_QUEUES;
@@ -67,8 +75,7 @@ bool Holds(When when, const FillState &s)
     const bool mode01 = s.mode == 0 || s.mode == 1;
     // Global blank flash mode reads the flash and its size as blank flash mode does.
     const bool mode14 = s.mode == 1 || s.mode == 4 || s.mode == OZUK_GLOBAL_BLANK_FLASH_MODE;
-    const bool base_driver = (s.given & OZUK_FLAG_BASE_DRIVER) ||
-                             ((s.given & OZUK_FLAG_BASE_DRIVER_IF_EXCLUSIVE) && s.exclusive_bar && s.driverless);
+    const bool base_driver = BaseDriverAccess(s);
     switch (when) {
     case When::Always:
         return true;
@@ -646,6 +653,11 @@ void _ZelOzukInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
                           block && block->RegisterWindowToolsQueue,
                           adapter->MemoryBarExclusive != 0,
                           block ? block->ExtPhy.NodePartNumber : (u8)0};
+    // Kept on the adapter for what chooses a path by it (the tools queue's
+    // mechanism); a later fill without it leaves it set, as it leaves the
+    // base-driver slots of an earlier one.
+    if (BaseDriverAccess(state))
+        adapter->BaseDriverRegisterAccess = 1;
     for (const Row &row : kRows) {
         if (!Holds(row.when, state))
             continue;

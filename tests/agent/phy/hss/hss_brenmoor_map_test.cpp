@@ -193,4 +193,20 @@ TEST(BrenmoorLaneMap, ConstructionReadsTheOwnPortsLanes)
     }
 }
 
+// An own PCS register that cannot be read is left alone: the word cleared of
+// bit 23 and then "restored" would both be built on a value never read, and
+// the port's configuration would end up 0.
+TEST(BrenmoorLaneMap, AnUnreadableOwnRegisterIsNotWritten)
+{
+    for (const u32 port : {0u, 2u}) {
+        SCOPED_TRACE(port);
+        zkt::test::BrenmoorHssFixture fixture(0x6C93, 0x1A50, 0, 0xF, 0x0F, port);
+        const u32 own = getPCSAddr(static_cast<int>(port), 0x8C260);
+        fixture.adapter.model.Poke(0, own, 0x00C01234);
+        fixture.adapter.failingReads = {{0, own}};
+        fixture.Build();
+        EXPECT_EQ(fixture.adapter.model.Peek(0, own), 0x00C01234u);
+    }
+}
+
 } // namespace hss_brenmoor_map_test

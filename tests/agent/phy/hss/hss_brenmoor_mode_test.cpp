@@ -140,6 +140,22 @@ TEST(BrenmoorLinkMode, PortConfigurationWord)
     }
 }
 
+// A configuration word that cannot be read is not rebuilt from a cleared one,
+// which would clear every bit the mode does not set: the read's status, and
+// the register as it was, for every mode.
+TEST(BrenmoorLinkMode, UnreadableConfigurationWordIsNotWritten)
+{
+    OneLanePorts f(2);
+    HSS_Brenmoor &hss = f.Build();
+    f.adapter.model.Poke(f.adapter.model.kMac, 0x8C268, 0x12345678);
+    f.adapter.failingReads = {{f.adapter.model.kMac, 0x8C268}};
+    for (const u32 mode : {0u, 1u, 11u, 26u}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(hss.SetLinkMode(Mode(mode)), ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(f.adapter.model.Peek(f.adapter.model.kMac, 0x8C268), 0x12345678u);
+    }
+}
+
 TEST(BrenmoorLinkMode, ForcingAModeThatCannotBeForced)
 {
     TwoPorts f;

@@ -119,6 +119,20 @@ TEST(BrenmoorTtl, LinkNeverUpAtTheStart)
     EXPECT_EQ(t.Variable("LINKSTATUS"), "0");
 }
 
+// The restart writes the port's configuration back with its restart bit; a
+// configuration that cannot be read ends the measurement with the read's
+// status, before the restart and with the configuration as it was.
+TEST(BrenmoorTtl, UnreadableConfigurationEndsBeforeTheRestart)
+{
+    Ttl t;
+    const u32 config = 0x8C260 + 4 * t.hss->port;
+    t.adapter.model.Poke(t.adapter.model.kMac, config, 0x12345678);
+    t.adapter.failingReads = {{t.adapter.model.kMac, config}};
+    EXPECT_EQ(t.hss->GetTTL(&t.record, 5000, 1000), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(t.adapter.model.restarts, 0u);
+    EXPECT_EQ(t.adapter.model.Peek(t.adapter.model.kMac, config), 0x12345678u);
+}
+
 TEST(BrenmoorTtl, RestartIgnoredOrNeverLinking)
 {
     struct Case {

@@ -319,6 +319,21 @@ TEST_F(HssKestrolmTest, SignedReceiveTaps)
     }
 }
 
+// The time to link restarts by writing the link control back with bit 31: a
+// control that cannot be read ends it with the read's status, nothing
+// written, where bit 31 over the zero word wiped autonegotiation.
+TEST_F(HssKestrolmTest, TimeToLinkWritesNothingAfterAFailedControlRead)
+{
+    HSS_Kestrolm &hss = Hss(0);
+    block_->link().LinkUp(0);
+    adapter_.space.FailReads(0, 0x420C, 0xC86A4012u);
+    CFunctionInfo record;
+    const std::string out = Printed([&] { EXPECT_EQ(hss.GetTTL(&record, 5000, 1000), 0xC86A4012u); });
+    EXPECT_EQ(out, "Link is up\r\n");
+    EXPECT_TRUE(adapter_.space.writes().empty());
+    EXPECT_TRUE(block_->link().Up(0));
+}
+
 // A failed read of the link control used to be followed by a write of bit
 // 28 over the zero word, wiping autonegotiation enable and the abilities.
 TEST_F(HssKestrolmTest, AutonegotiationResetWritesNothingAfterAFailedRead)

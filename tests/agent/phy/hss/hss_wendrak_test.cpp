@@ -54,6 +54,17 @@ std::string DecodeI2c(const std::string &vcd)
                         "i2c=start:repeat-start:address-read:address-write:data-read:data-write:ack:nack:stop"});
 }
 
+// An adapter whose every MAC register read fails, counting the writes.
+struct FailingMacAdapter : CAdapter {
+    u32 writes = 0;
+    u32 ReadMac(u32, u32 *) override { return ZEL_HARDWARE_FAILURE; }
+    u32 WriteMac(u32, u32) override
+    {
+        writes++;
+        return 0;
+    }
+};
+
 class HssWendrakTest : public zkt::test::AgentAdapterTest {
 protected:
     // The built-in 10-gigabit ports with extra settings on the first ZV59.
@@ -214,18 +225,41 @@ TEST_F(HssWendrakTest, ResetAutoNegotiationWritesOnlyWhatItRead)
     Model().registers().Poke(HSS_Wendrak::kAnControl, 0x2000);
     // A register beyond the MAC's space stands for a read that fails.
     hss->adapter = nullptr;
-    struct FailingAdapter : CAdapter {
-        u32 writes = 0;
-        u32 ReadMac(u32, u32 *) override { return ZEL_HARDWARE_FAILURE; }
-        u32 WriteMac(u32, u32) override
-        {
-            writes++;
-            return 0;
-        }
-    } failing;
+    FailingMacAdapter failing;
     hss->adapter = &failing;
     EXPECT_EQ(hss->ResetAutoNegotiation(), ZEL_HARDWARE_FAILURE);
     EXPECT_EQ(failing.writes, 0u);
+    hss->adapter = adapter;
+}
+
+// Each edit of a register that cannot be read answers the read's status and
+// writes nothing: the word built on the cleared buffer would clear every
+// other bit of the register it rewrites.
+TEST_F(HssWendrakTest, EditsOfAnUnreadableRegisterWriteNothing)
+{
+    Start();
+    FailingMacAdapter failing;
+    failing.isJtag = true;
+    const struct {
+        const char *name;
+        std::function<u32(HSS_Wendrak &)> edit;
+    } cases[] = {
+        {"resetLink", [](HSS_Wendrak &h) { return h.resetLink(); }},
+        {"SetLanes", [](HSS_Wendrak &h) { return h.SetLanes(_DORV_IEEE_HSS_LANES{}); }},
+        {"SetLinkMode", [](HSS_Wendrak &h) { return h.SetLinkMode(0u); }},
+        {"SetFECRequest", [](HSS_Wendrak &h) { return h.SetFECRequest(1); }},
+        {"SetFECAbility", [](HSS_Wendrak &h) { return h.SetFECAbility(0); }},
+        {"SetPDD", [](HSS_Wendrak &h) { return h.SetPDD(1); }},
+        {"SetDUTLPAbilities KR", [](HSS_Wendrak &h) { return h.SetDUTLPAbilities(17, 1); }},
+        {"SetDUTLPAbilities other", [](HSS_Wendrak &h) { return h.SetDUTLPAbilities(5, 1); }},
+    };
+    hss->adapter = &failing;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hss->controlSaved = false;
+        EXPECT_EQ(c.edit(*hss), ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(failing.writes, 0u);
+    }
     hss->adapter = adapter;
 }
 
@@ -284,6 +318,27 @@ TEST_F(HssWendrakTtlTest, RestartNegotiatesTrainsAndComesUp)
     EXPECT_EQ(Global("TIMEOUT"), "1000");
     EXPECT_GT(std::stoi(Global("CYCLES")), 1000);
     EXPECT_EQ(Output().find("Unstable"), std::string::npos);
+}
+
+// The restart is the control word written back with its restart bit: a word
+// that cannot be read ends the measurement with the read's status and
+// nothing written, the link up all along.
+TEST_F(HssWendrakTtlTest, UnreadableControlWordEndsBeforeTheRestart)
+{
+    StartBackplane();
+    struct UpButNoControl : FailingMacAdapter {
+        u32 ReadMac(u32 reg, u32 *value) override
+        {
+            if (reg == HSS_Wendrak::kAnControl)
+                return ZEL_HARDWARE_FAILURE;
+            *value = 0xC0000000u;
+            return 0;
+        }
+    } stub;
+    hss->adapter = &stub;
+    EXPECT_EQ(hss->GetTTL(5000, 1000), ZEL_HARDWARE_FAILURE);
+    hss->adapter = adapter;
+    EXPECT_EQ(stub.writes, 0u);
 }
 
 TEST_F(HssWendrakTtlTest, DropInTheStableWindowStartsANewWait)
@@ -377,6 +432,81 @@ std::string PythonBer(u64 errors, u32 seconds)
                                                                         " / (" + std::to_string(seconds) +
                                                                         " * 1.03125e10)))"});
     return out.substr(0, out.find('\n'));
+}
+
+// A pattern over the registers writes back the four control words it read
+// and edits SerDes bytes in place: a word that cannot be read ends it with
+// the read's status and nothing written; a byte that cannot be read is left
+// alone, the pattern goes on and answers that read's status.
+TEST_F(HssWendrakTest, PatternOverUnreadableRegistersWritesNothingNotRead)
+{
+    Start();
+    struct Stub : FailingMacAdapter {
+        u32 failingMac = 0, teskWrites = 0;
+        bool teskFails = false;
+        u32 ReadMac(u32 reg, u32 *value) override
+        {
+            if (reg == failingMac)
+                return ZEL_HARDWARE_FAILURE;
+            *value = 0;
+            return 0;
+        }
+        u32 ReadTesk(u32, u32, u32, u32, u32 *value) override
+        {
+            *value = 0;
+            return teskFails ? ZEL_HARDWARE_FAILURE : 0;
+        }
+        u32 WriteTesk(u32, u32, u32, u32, u32) override
+        {
+            teskWrites++;
+            return 0;
+        }
+    };
+    const struct {
+        const char *name;
+        u32 failingMac;
+        bool teskFails;
+        u32 code;
+        u32 macWrites;
+    } cases[] = {
+        {"IDLE, lane control unreadable", HSS_Wendrak::kLaneControl, false, 15, 0},
+        {"ONES, pattern word unreadable", HSS_Wendrak::kPatternData2, false, 64, 0},
+        {"SerDes bytes unreadable", 0, true, 59, 4},
+        {"test control unreadable", HSS_Wendrak::kTestControl, false, 62, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Stub stub;
+        stub.isJtag = true;
+        stub.failingMac = c.failingMac;
+        stub.teskFails = c.teskFails;
+        hss->adapter = &stub;
+        EXPECT_EQ(hss->SetPattern(static_cast<_DORV_IEEE_CONFORMANCE_TEST_SETTING>(c.code)), ZEL_HARDWARE_FAILURE);
+        hss->adapter = adapter;
+        EXPECT_EQ(stub.writes, c.macWrites);
+        if (c.teskFails) {
+            EXPECT_EQ(stub.teskWrites, 0u);
+        }
+    }
+}
+
+// The checker's restart edits the test control over the word as read: one
+// that cannot be read ends the test with the read's status, nothing written
+// to the MAC.
+TEST_F(HssWendrakTest, BitErrorTestEndsAtAnUnreadableTestControl)
+{
+    Start();
+    struct Stub : FailingMacAdapter {
+        u32 ReadMac(u32 reg, u32 *value) override
+        {
+            *value = 0;
+            return reg == HSS_Wendrak::kTestControl ? ZEL_HARDWARE_FAILURE : 0;
+        }
+    } stub;
+    hss->adapter = &stub;
+    EXPECT_EQ(hss->BERPrbs31(5), ZEL_HARDWARE_FAILURE);
+    hss->adapter = adapter;
+    EXPECT_EQ(stub.writes, 0u);
 }
 
 TEST_F(HssWendrakTest, BitErrorTestCountsEverySecond)
@@ -608,6 +738,22 @@ TEST_F(HssWendrakTtlTest, WithoutATextBufferNothingIsReported)
 }
 
 class HssWendrakI2cTest : public HssWendrakTest {};
+
+// A transfer starts from the bus register as read: one that cannot be read
+// ends it with the read's status before any line moves, where the lines
+// written over a cleared word would clear the register's other bits.
+TEST(BitBangI2c, AnUnreadableBusRegisterMovesNoLine)
+{
+    FailingMacAdapter failing;
+    for (const I2cBusLines &lines : {kBrenmoorI2cLines, kWendrakI2cLines}) {
+        BitBangI2c bus(&failing, lines);
+        u32 value = 0x5A;
+        EXPECT_EQ(bus.ReadI2C(0xA0, 0x14, &value), ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(value, 0x5Au);
+        EXPECT_EQ(bus.WriteI2C(0xA0, 0x14, 1), ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(failing.writes, 0u);
+    }
+}
 
 TEST_F(HssWendrakI2cTest, ReadAndWriteADeviceRegister)
 {

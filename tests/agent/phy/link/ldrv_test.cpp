@@ -196,6 +196,47 @@ TEST_F(LdrvTest, HostSideEditsKeepTheOtherBits)
     }
 }
 
+// A host-side register the PHY cannot read: each edit of it answers the
+// read's status and writes nothing, where the register built on the failed
+// read's 0xFFFF would have set every other bit of it, and answered 0.
+TEST_F(LdrvTest, HostSideEditOfAnUnreadRegisterWritesNothing)
+{
+    using Edit = u32 (*)(LinkCtrlLDRV &);
+    const struct {
+        const char *name;
+        u32 failing;
+        Edit edit;
+    } cases[] = {
+        {"SetANRestart", 7u << 16 | 0xC300, [](LinkCtrlLDRV &c) { return c.SetANRestart(true); }},
+        {"restartAn", 7u << 16 | 0xC300, [](LinkCtrlLDRV &c) { return c.restartAn(); }},
+        {"SetANCapabilities", 7u << 16 | 0xC311, [](LinkCtrlLDRV &c) { return c.SetANCapabilities("1G-KX"); }},
+        {"ResetANCapabilities", 7u << 16 | 0xC311, [](LinkCtrlLDRV &c) { return c.ResetANCapabilities("10G-KR"); }},
+        {"SetFECRequested", 7u << 16 | 0xC312, [](LinkCtrlLDRV &c) { return c.SetFECRequested(false); }},
+        {"SetFECAbility", 7u << 16 | 0xC312, [](LinkCtrlLDRV &c) { return c.SetFECAbility(true); }},
+    };
+    adapter_.phySide = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        adapter_.phy.failing_reads = {c.failing};
+        const size_t written = adapter_.phy.Written().size();
+        const u32 restarts = adapter_.phy.Restarts();
+        EXPECT_EQ(c.edit(ctrl_), zkt::test::JastroAdapter::kMdioReadFailed);
+        EXPECT_EQ(adapter_.phy.Written().size(), written);
+        EXPECT_EQ(adapter_.phy.Restarts(), restarts);
+        // A write the PHY refuses is the edit's answer as well.
+        adapter_.phy.failing_reads.clear();
+        adapter_.failing_writes = {c.failing};
+        EXPECT_EQ(c.edit(ctrl_), zkt::test::JastroAdapter::kMdioWriteFailed);
+        adapter_.failing_writes.clear();
+    }
+    // The FEC edits do not consult the side: the line side's fail alike.
+    adapter_.phySide = 0;
+    adapter_.phy.failing_reads = {7u << 16 | 0xC312};
+    EXPECT_EQ(ctrl_.SetFECRequested(true), zkt::test::JastroAdapter::kMdioReadFailed);
+    EXPECT_TRUE(adapter_.phy.Written().empty());
+    EXPECT_TRUE(gCalls.empty());
+}
+
 TEST_F(LdrvTest, LineSideGoesToTheCopperControl)
 {
     adapter_.phySide = 0;

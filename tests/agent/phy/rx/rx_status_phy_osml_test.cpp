@@ -148,4 +148,28 @@ TEST_F(RxStatusOsmlTest, InternalLoopbacksFollowTheLanesSpeedCode)
     EXPECT_EQ(rx.GetPhyLoopback("0"), 0xC86A0003u);
 }
 
+// A lane without a speed code is refused only once its autonegotiation
+// register has been read: a PHY that does not answer that read reports its
+// own failure, not a refused lane, whatever the loopback; neither writes.
+TEST_F(RxStatusOsmlTest, InternalLoopbackReadsTheLaneBeforeRefusingItsSpeed)
+{
+    RxLinkCtrlOSMLInt rx(&adapter_);
+    adapter_.quillon.Poke(7, 0x0400, 0x1000);
+    adapter_.quillon.Poke(7, 0x0430, 0);
+    const struct {
+        bool failing;
+        u32 answer;
+    } cases[] = {{true, zkt::test::kFailStatus}, {false, 1}};
+    for (const auto &c : cases)
+        for (const char *kind : {"SHALLOW-PCS-LB", "DEEP-PCS-LB", "DEEP-PMA-LB"}) {
+            SCOPED_TRACE(std::string(kind) + (c.failing ? " failing" : ""));
+            adapter_.quillon.ClearFailures();
+            if (c.failing)
+                adapter_.quillon.FailRead(7, 0x1400);
+            adapter_.quillon.ClearLog();
+            EXPECT_EQ(rx.SetPhyLoopback("2", kind, true), c.answer);
+            EXPECT_TRUE(adapter_.quillon.Writes().empty());
+        }
+}
+
 } // namespace
