@@ -217,8 +217,9 @@ TEST_P(TengigTagHeaderMatrix, PassesHealthyAndFailsItsFault)
     size_t tagged = 0, passed = 0;
     ASSERT_EQ(Run(tag_row, "", &tagged, &passed), ZEL_SUCCESS);
     EXPECT_GT(tagged, 0u) << "no frame carried the header";
-    if (row.test->pass)
+    if (row.test->pass) {
         EXPECT_GT(passed, 0u) << "the pass judged nothing";
+    }
     TearDown();
     EXPECT_EQ(Run(tag_row, row.fault, &tagged, &passed), kFailed);
 }
@@ -255,11 +256,9 @@ TEST_F(TengigTagHeaderMatrix, EveryLayerOfTheListedTestsHasItsRow)
             const bool listed_here = std::find(listed.begin(), listed.end(), takes.id) != listed.end();
             const u32 layers = listed_here && (offered & takes.needs) == takes.needs ? takes.layers : 0;
             for (u32 layer : {kCtsL2, kCtsL3, kSia}) {
-                if (layers & layer)
-                    EXPECT_TRUE((rows[takes.id] | excused[takes.id]) & layer) << LayerName(layer) << ": no row";
-                else
-                    EXPECT_FALSE((rows[takes.id] | excused[takes.id]) & layer)
-                        << LayerName(layer) << ": a row for a layer the test does not take here";
+                const bool takes_layer = (layers & layer) != 0;
+                EXPECT_EQ(((rows[takes.id] | excused[takes.id]) & layer) != 0, takes_layer)
+                    << LayerName(layer) << (takes_layer ? ": no row" : ": a row for a layer the test does not take here");
             }
         }
         TearDown();

@@ -59,8 +59,9 @@ TEST(DulmeTagHeaders, TheFrameBehindTheHeaderIsReadAsEthernet)
         SCOPED_TRACE(row.name);
         Frame out;
         ASSERT_EQ(UntagFrame(row.settings, row.frame, &out), row.tagged);
-        if (row.tagged)
+        if (row.tagged) {
             EXPECT_EQ(out, row.expected);
+        }
     }
 }
 
