@@ -12,6 +12,7 @@
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/dulme/dulme_cm_tag.h"
+#include "sim/dulme/dulme_esp_checksum.h"
 #include "sim/dulme/dulme_fcoe.h"
 #include "sim/dulme/dulme_linksec.h"
 #include "sim/dulme/dulme_rx_checks.h"
@@ -300,6 +301,10 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
     // host put in them.
     offload.ip_checksum = pending.ip_checksum && checksums_;
     offload.l4_checksum = pending.l4_checksum && !sctp && checksums_;
+    if (c.type & kDulmeEspContext) {
+        InsertEspChecksums(frame, c.mac_length, c.ip_length, c.type, offload.ip_checksum, offload.l4_checksum);
+        offload.ip_checksum = offload.l4_checksum = false;
+    }
     offload.segment = pending.segment;
     offload.mac_length = c.mac_length;
     offload.ip_length = c.ip_length;

@@ -2,9 +2,9 @@
 // headers, on the ports whose offload capabilities hold them (the ZV59 of
 // revision 2: CTS layer 2, CTS layer 3 and SIA; the WQ72: CTS layer 2 and
 // SIA): each row runs one test of the family's table through the node's
-// entry with one header layer, healthy
-// (it passes, having judged frames that carried the header) and with the
-// fault it exists to find armed (it fails with its code). The public entries
+// entry with one header layer, healthy (it passes, having judged frames
+// that carried the header) and with the fault it exists to find armed (it
+// fails with 0x486B701A). The public entries
 // run the plain frames first, so a fault of the port fails them before any
 // tagged frame; these rows reach the tagged runs on their own. The plain
 // frames' rows are those of tengig_fault_matrix_test.cpp.
@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <map>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -68,13 +67,16 @@ const char *LayerName(u32 layer)
     return layer == kCtsL2 ? "CtsL2" : layer == kCtsL3 ? "CtsL3" : "Sia";
 }
 
-// One test behind one layer, the fault it exists to find and the setting
-// lines that arm it; each fails with 0x486B701A.
+// One test behind one layer, the fault it exists to find, the setting
+// lines that arm it and the line its failure logs; each fails with
+// 0x486B701A.
 struct LayerRow {
+    const char *name;
     const OffloadTest *test;
     u32 layer;
     const char *finds;
     const char *fault;
+    const char *failure;
 };
 struct TagRow {
     const TagPort *port;
@@ -89,17 +91,29 @@ constexpr const char *kCrcNotInserted = "  setting crc-insertion off\n";
 // The checksum tests' rows (the ports that offer all three layers) and the
 // SCTP tests' (the ports that offer CTS layer 2 and SIA).
 const LayerRow kChecksumRows[] = {
-    {&kTxChecksum, kCtsL2, "checksums not inserted", kNotInserted},
-    {&kTxChecksum, kSia, "checksums not inserted", kNotInserted},
-    {&kRxChecksum, kCtsL2, "receive checksums not checked", kNotChecked},
-    {&kRxChecksum, kCtsL3, "receive checksums not checked", kNotChecked},
-    {&kRxChecksum, kSia, "receive checksums not checked", kNotChecked},
+    {"NotInserted", &kTxChecksum, kCtsL2, "checksums not inserted", kNotInserted, "TX Checksum offload failure."},
+    {"NotInserted", &kTxChecksum, kCtsL3, "checksums not inserted", kNotInserted, "TX Checksum offload failure."},
+    {"NotInserted", &kTxChecksum, kSia, "checksums not inserted", kNotInserted, "TX Checksum offload failure."},
+    {"NotChecked", &kRxChecksum, kCtsL2, "receive checksums not checked", kNotChecked,
+     "IPv4 checksum test failed to set IPCS in RX descriptor."},
+    {"NotChecked", &kRxChecksum, kCtsL3, "receive checksums not checked", kNotChecked,
+     "IPv4 checksum test failed to set IPCS in RX descriptor."},
+    {"NotChecked", &kRxChecksum, kSia, "receive checksums not checked", kNotChecked,
+     "IPv4 checksum test failed to set IPCS in RX descriptor."},
 };
+// A byte of the SCTP data inverted on the way: byte 150 lies behind the
+// largest tag header with IPv4 and SCTP (an SIA header with two VLAN tags,
+// flag A and 29 skip words: 106 + 32 bytes); the good pass then sees CRC
+// errors.
+constexpr const char *kDamaged = "  setting corrupt-every 1:150\n";
+constexpr const char *kCrcErrorSeen = "TestPass 0: SCTP CRC error bit not set failed.";
 const LayerRow kSctpRows[] = {
-    {&kSctpTx, kCtsL2, "SCTP CRCs not inserted", kCrcNotInserted},
-    {&kSctpTx, kSia, "SCTP CRCs not inserted", kCrcNotInserted},
-    {&kSctpRx, kCtsL2, "SCTP CRCs not checked", kNotChecked},
-    {&kSctpRx, kSia, "SCTP CRCs not checked", kNotChecked},
+    {"NotInserted", &kSctpTx, kCtsL2, "SCTP CRCs not inserted", kCrcNotInserted, "SCTP CRC offload failed."},
+    {"NotInserted", &kSctpTx, kSia, "SCTP CRCs not inserted", kCrcNotInserted, "SCTP CRC offload failed."},
+    {"NotChecked", &kSctpRx, kCtsL2, "SCTP CRCs not checked", kNotChecked, "SCTP packet is not recognized."},
+    {"NotChecked", &kSctpRx, kSia, "SCTP CRCs not checked", kNotChecked, "SCTP packet is not recognized."},
+    {"Damaged", &kSctpRx, kCtsL2, "SCTP data damaged on the wire", kDamaged, kCrcErrorSeen},
+    {"Damaged", &kSctpRx, kSia, "SCTP data damaged on the wire", kDamaged, kCrcErrorSeen},
 };
 
 std::vector<TagRow> AllRows()
@@ -114,9 +128,7 @@ std::vector<TagRow> AllRows()
 }
 
 // The layers each test builds its frames with beside the plain frames: the
-// public entry runs them when the port offers every layer of `needs`. And
-// what stands for a layer no row can pass on the simulated host, with why
-// (it then has no row).
+// public entry runs them when the port offers every layer of `needs`.
 struct Layers {
     u32 id;
     u32 layers;
@@ -124,20 +136,11 @@ struct Layers {
 };
 const Layers kTakes[] = {
     {20, kAllTags, kAllTags}, {21, kAllTags, kAllTags}, {33, kCtsL2 | kSia, kCtsL2 | kSia}, {40, kCtsL2 | kSia, kCtsL2 | kSia}};
-struct LayerCannotPass {
-    const TagPort *port;
-    u32 id, layer;
-    const char *why;
-};
-const LayerCannotPass kCannotPass[] = {
-    {kZv59r2, 20, kCtsL3,
-     "the simulated port inserts the TCP and UDP checksums at the context's header lengths, which do not count the "
-     "CTS layer-3 header behind the IPv4 header: the checksum lands in that header"},
-};
 
 std::string RowName(const TagRow &row)
 {
-    return std::string(row.port->name) + "_Id" + std::to_string(row.row.test->id) + "_" + LayerName(row.row.layer);
+    return std::string(row.port->name) + "_Id" + std::to_string(row.row.test->id) + "_" + LayerName(row.row.layer) +
+           "_" + row.row.name;
 }
 
 void PrintTo(const TagRow &row, std::ostream *out)
@@ -178,7 +181,8 @@ protected:
     }
     // Runs the row's test once; the frames the port sent carrying the
     // layer, and the lines that judged one.
-    STATUS_CODE Run(const TagRow &tag_row, const std::string &lines, size_t *tagged, size_t *passed)
+    STATUS_CODE Run(const TagRow &tag_row, const std::string &lines, size_t *tagged, size_t *passed,
+                    std::string *log_out = nullptr)
     {
         const LayerRow &row = tag_row.row;
         _ADAPTER_NODE *node = OpenTagged(*tag_row.port, lines);
@@ -197,6 +201,8 @@ protected:
         _DORV_EVENT stop = {};
         const STATUS_CODE status = (node->TestTable.*(row.test->slot))(node, &p, nullptr, &stop);
         const std::string log = DebugText().substr(mark);
+        if (log_out)
+            *log_out = log;
         *tagged = 0;
         DulmeModel &model = Model(tag_row.port->device);
         for (const zkt::sim::Frame &frame : model.dma().SentFrames())
@@ -221,16 +227,17 @@ TEST_P(TengigTagHeaderMatrix, PassesHealthyAndFailsItsFault)
         EXPECT_GT(passed, 0u) << "the pass judged nothing";
     }
     TearDown();
-    EXPECT_EQ(Run(tag_row, row.fault, &tagged, &passed), kFailed);
+    std::string log;
+    EXPECT_EQ(Run(tag_row, row.fault, &tagged, &passed, &log), kFailed);
+    EXPECT_NE(log.find(row.failure), std::string::npos) << "the failure is not the one the fault makes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TengigTagHeaderMatrix, ::testing::ValuesIn(AllRows()),
                          [](const ::testing::TestParamInfo<TagRow> &info) { return RowName(info.param); });
 
 // On each port that offers tag headers, every layer a listed checksum or
-// CRC test builds its frames with there has its row, or stands among the
-// layers no row can pass here, with why (and then has no row); no row runs
-// a layer the port's test does not take.
+// CRC test builds its frames with there has its row, and no row runs a
+// layer the port's test does not take.
 TEST_F(TengigTagHeaderMatrix, EveryLayerOfTheListedTestsHasItsRow)
 {
     for (const TagPort &each : kTagPorts) {
@@ -240,24 +247,17 @@ TEST_F(TengigTagHeaderMatrix, EveryLayerOfTheListedTestsHasItsRow)
         const u32 offered = ZelGetOffloadCapabilities(node->AdapterHandle) & kAllTags;
         EXPECT_NE(offered, 0u) << "the port offers no tag headers";
         const std::vector<u32> listed = zkt::test::MatrixListedTests(node);
-        std::map<u32, u32> rows, excused;
+        std::map<u32, u32> rows;
         for (const TagRow &row : AllRows())
             if (row.port == port)
                 rows[row.row.test->id] |= row.row.layer;
-        for (const LayerCannotPass &entry : kCannotPass) {
-            if (entry.port != port)
-                continue;
-            EXPECT_TRUE(entry.why && *entry.why);
-            EXPECT_FALSE(rows[entry.id] & entry.layer) << entry.id << " " << LayerName(entry.layer) << " has a row";
-            excused[entry.id] |= entry.layer;
-        }
         for (const Layers &takes : kTakes) {
             SCOPED_TRACE(DorvGetTestNameString(takes.id));
             const bool listed_here = std::find(listed.begin(), listed.end(), takes.id) != listed.end();
             const u32 layers = listed_here && (offered & takes.needs) == takes.needs ? takes.layers : 0;
             for (u32 layer : {kCtsL2, kCtsL3, kSia}) {
                 const bool takes_layer = (layers & layer) != 0;
-                EXPECT_EQ(((rows[takes.id] | excused[takes.id]) & layer) != 0, takes_layer)
+                EXPECT_EQ((rows[takes.id] & layer) != 0, takes_layer)
                     << LayerName(layer) << (takes_layer ? ": no row" : ": a row for a layer the test does not take here");
             }
         }
