@@ -12,9 +12,11 @@
 #include "sim/core/physical_memory.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/dulme/dulme_cm_tag.h"
+#include "sim/dulme/dulme_esp_checksum.h"
 #include "sim/dulme/dulme_fcoe.h"
 #include "sim/dulme/dulme_linksec.h"
 #include "sim/dulme/dulme_rx_checks.h"
+#include "sim/dulme/dulme_tag_headers.h"
 #include "sim/blocks/magic_packet.h"
 #include "sim/blocks/tunnel_frames.h"
 
@@ -299,6 +301,10 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
     // host put in them.
     offload.ip_checksum = pending.ip_checksum && checksums_;
     offload.l4_checksum = pending.l4_checksum && !sctp && checksums_;
+    if (c.type & kDulmeEspContext) {
+        InsertEspChecksums(frame, c.mac_length, c.ip_length, c.type, offload.ip_checksum, offload.l4_checksum);
+        offload.ip_checksum = offload.l4_checksum = false;
+    }
     offload.segment = pending.segment;
     offload.mac_length = c.mac_length;
     offload.ip_length = c.ip_length;
@@ -429,14 +435,16 @@ void DulmeDma::Deliver(const Frame &received, u8 errors)
         Count(0x4000, 1);
     if (!Accepted(frame, errors))
         return;
+    Frame untagged;
+    const Frame &checked = Checked(frame, &untagged);
     if (!receive_checks_) {
         // The receive path checks no checksum (receive-checksum-check off).
     } else if (const FoundTunnel tunnel = FindTunnel(frame, VxlanPort()); tunnel.found && options_.tunnel_bit) {
         const TunnelChecks checks = CheckTunnel(frame, tunnel);
         errors |= (checks.inner_ip_good ? 0 : kLegacyIp) | (checks.inner_l4_good ? 0 : kLegacyL4);
-    } else if (!IpChecksumGood(frame)) {
+    } else if (!IpChecksumGood(checked)) {
         errors |= kLegacyIp;
-    } else if (!L4ChecksumGood(frame)) {
+    } else if (!L4ChecksumGood(checked)) {
         errors |= kLegacyL4;
     }
     const u64 wire = frame.size() + 4;
@@ -489,6 +497,16 @@ void DulmeDma::Land(const Classified &where, const Frame &frame, u8 errors)
         else
             Count(0x3FA0, 1);
     }
+}
+
+const Frame &DulmeDma::Checked(const Frame &frame, Frame *storage) const
+{
+    DulmeTagSettings tags;
+    tags.cts_l2_header = Reg(DulmeTagSettings::kCtsL2Header);
+    tags.cts_l2_control = Reg(DulmeTagSettings::kCtsL2Control);
+    tags.sia_header = Reg(DulmeTagSettings::kSiaHeader);
+    tags.sia_control = Reg(DulmeTagSettings::kSiaControl);
+    return UntagFrame(tags, frame, storage) ? *storage : frame;
 }
 
 bool DulmeDma::VlanPasses(const Frame &frame) const
@@ -699,7 +717,8 @@ bool DulmeDma::Write(const Classified &where, const Frame &frame, u8 errors)
     const bool inverted = options_.inverted && (d[1] & 0xFF000000u) == 0xFF000000u;
     if (inverted)
         Complement(d);
-    DulmeRxChecks checks = CheckReceivedHeaders(frame, Reg(0x5008));
+    Frame untagged;
+    DulmeRxChecks checks = CheckReceivedHeaders(Checked(frame, &untagged), Reg(0x5008));
     const FoundTunnel tunnel = options_.tunnel_bit ? FindTunnel(frame, VxlanPort()) : FoundTunnel();
     const bool outer_ip_bad = tunnel.found && !CheckTunnel(frame, tunnel).outer_ip_good;
     if (tunnel.found) // the checksum-computed bits of the inner headers the port checked

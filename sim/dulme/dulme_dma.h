@@ -194,6 +194,9 @@ private:
         u32 segments = 1;
     };
     bool VlanPasses(const Frame &frame) const;
+    // The frame the receive checks read: behind a CTS layer-2 or SIA header
+    // the port's settings describe, the frame without it (in `storage`).
+    const Frame &Checked(const Frame &frame, Frame *storage) const;
     Classified Classify(const Frame &frame) const;
     // The 5-tuple filters whose control (0xE600 + 4n) has its enable bit,
     // in index order; read again only after a store into those controls.

@@ -51,24 +51,32 @@ struct SctpTestsBuffers {
     }
 };
 
-// The packet-format word and the CRC field's offset for the offload bits.
-u32 SctpFormat(_ADAPTER_NODE *node, u32 enable, u32 *crc_offset)
+// The packet-format word for the offload bits.
+u32 SctpFormat(u32 enable)
 {
-    if (enable & DORV_OFFLOAD_CTS_L2) {
-        *crc_offset = _DorvGetCtsSiaHeaderLength(node, DORV_OFFLOAD_CTS_L2) + 28;
+    if (enable & DORV_OFFLOAD_CTS_L2)
         return 0xFF310001u;
-    }
-    if (enable & DORV_OFFLOAD_SIA) {
-        *crc_offset = _DorvGetCtsSiaHeaderLength(node, DORV_OFFLOAD_SIA) + 28;
+    if (enable & DORV_OFFLOAD_SIA)
         return 0xFF340001u;
-    }
-    *crc_offset = kPlainCrcOffset;
     return 0xFF0C0001u;
+}
+
+// The CRC field's offset in the packet just built: behind the tag header
+// the stack holds now. Each build draws the header's VLAN tags anew, so an
+// offset taken before the build (or from an earlier packet) names another
+// byte.
+u32 SctpCrcOffset(_ADAPTER_NODE *node, u32 enable)
+{
+    if (enable & DORV_OFFLOAD_CTS_L2)
+        return _DorvGetCtsSiaHeaderLength(node, DORV_OFFLOAD_CTS_L2) + 28;
+    if (enable & DORV_OFFLOAD_SIA)
+        return _DorvGetCtsSiaHeaderLength(node, DORV_OFFLOAD_SIA) + 28;
+    return kPlainCrcOffset;
 }
 
 // One packet: send, wait on queue 0, receive until one of ours, let the
 // family judge it.
-STATUS_CODE SctpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const SctpRun &run, u32 pass, u32 crc_offset,
+STATUS_CODE SctpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const SctpRun &run, u32 pass,
                        SctpTestsBuffers &b, _DORV_EVENT *stop)
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
@@ -91,8 +99,9 @@ STATUS_CODE SctpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, const Sctp
         expected = _DorvGetSctpChecksum(node, b.tx, &at, length, 1);
         _DorvReorderPacketInNetworkByteOrder(node, count, b.tx);
         ZelMaskedDebugPrint(kSctpTestsTestMask, "\nExpectedChecksum = 0x%08X\n", expected);
-    } else if (pass == 1 && crc_offset < length) {
-        b.tx[crc_offset]++;
+    } else if (pass == 1) {
+        if (const u32 crc_offset = SctpCrcOffset(node, p->EnableOffloads); crc_offset < length)
+            b.tx[crc_offset]++;
     }
     node->CurrentTestStatus = 5;
     u32 flags = 1;
@@ -158,14 +167,13 @@ STATUS_CODE RunSctpTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
             ZelSetOffloadMode(handle, 0);
             return kSctpTestsAllocationFailed;
         }
-        u32 crc_offset = 0;
         const u64 format = p->PacketFormat;
-        p->PacketFormat = (format & ~0xFFFFFFFFull) | SctpFormat(node, p->EnableOffloads, &crc_offset);
+        p->PacketFormat = (format & ~0xFFFFFFFFull) | SctpFormat(p->EnableOffloads);
         for (u32 pass = 0; pass < run.passes && result == ZEL_SUCCESS; pass++) {
             if (!run.expect_crc)
                 ZelMaskedDebugPrint(kSctpTestsTestMask, "Testing SCTP RX CRC offload: Test Pass - %d.\n", (int)pass);
             for (u32 n = 0; n < kPacketsPerPass && result == ZEL_SUCCESS; n++)
-                result = SctpPacket(node, p, run, pass, crc_offset, b, stop);
+                result = SctpPacket(node, p, run, pass, b, stop);
         }
         p->PacketFormat = format;
     }

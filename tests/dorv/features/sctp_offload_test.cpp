@@ -4,7 +4,10 @@
 // the packet arrived with.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "dorv_offload_tests.h"
+#include "dorv_packet.h"
 #include "sim/gigabit/gbe_zv15_model.h"
 #include "traffic_test_support.h"
 #include "zel_offload_calls.h"
@@ -30,6 +33,37 @@ STATUS_CODE ValidateSctpBits(_ADAPTER_NODE *, u64 low, u64 high, u32 expected, u
         return DORV_VALIDATION_FAILED;
     const u32 carried = (u32)packet[42] << 24 | (u32)packet[43] << 16 | (u32)packet[44] << 8 | packet[45];
     return expected == 0 || carried == expected ? ZEL_SUCCESS : DORV_VALIDATION_FAILED;
+}
+
+u32 Be32At(const u8 *p)
+{
+    return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3];
+}
+
+// A port that checks the CRC wherever the packet's SCTP header lies: the
+// header's offset is taken from the stack the packet was built with (the
+// lengths of the entries outside the SCTP entry, tag header and its VLAN
+// tags included), the CRC-32c recomputed over the SCTP packet up to the
+// IPv4 header's end. Pass 0 wants it good, pass 1 broken.
+STATUS_CODE ValidateCrcItself(_ADAPTER_NODE *node, u64, u64, u32, u8 *packet, u32 pass)
+{
+    g_validations++;
+    const auto *info = static_cast<const _DORV_PACKET_INFO *>(node->PacketInfo);
+    u32 at = 0;
+    bool outside = false;
+    for (const _DORV_PROTOCOL_INFO &entry : info->ProtocolInfo) {
+        if (outside)
+            at += entry.HeaderLength;
+        outside = outside || entry.HeaderType == DORV_HDR_SCTP;
+    }
+    const u32 ip = at - 20;
+    const u32 end = ip + ((u32)packet[ip + 2] << 8 | packet[ip + 3]);
+    if (!outside || end < at + 12)
+        return DORV_VALIDATION_FAILED;
+    std::vector<u8> sctp(packet + at, packet + end);
+    sctp[8] = sctp[9] = sctp[10] = sctp[11] = 0;
+    const bool good = _DorvSctpCrc32Calculate(sctp.data(), (u32)sctp.size()) == Be32At(packet + at + 8);
+    return good == (pass == 0) ? ZEL_SUCCESS : DORV_VALIDATION_FAILED;
 }
 
 class SctpOffload : public TrafficFixture {
@@ -62,6 +96,33 @@ TEST_F(SctpOffload, ReceiveCheckingGoodThenCorruptedPass)
     EXPECT_EQ(g_validations, 200u);
     EXPECT_TRUE(Has(log, "Testing SCTP RX CRC offload: Test Pass - 1.\n"));
     EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u);
+}
+
+// The broken-CRC pass breaks the CRC behind whatever tag header the packet
+// was built with. Each build draws the header's VLAN tags (0 to 2) anew, so
+// the CRC's offset is the one of the packet just built: one worked out
+// before the build broke a byte of the headers and left the CRC good.
+TEST_F(SctpOffload, TheBrokenPassBreaksTheCrcBehindEachHeader)
+{
+    const struct {
+        const char *name;
+        u32 offloads;
+    } rows[] = {
+        {"plain", 0x400000},
+        {"CTS layer 2", 0x10400000},
+        {"SIA", 0x40400000},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenJq80WithHook();
+        node->TestTable.ValidateSctpTxRxOffload = ValidateCrcItself;
+        _DORV_TXRX_PARAMETERS p = Parameters(5, row.offloads);
+        STATUS_CODE status = 1;
+        const std::string log = RunLogged(_DorvGenericTestSctpRxCrcOffload, node, &p, &status);
+        EXPECT_EQ(status, ZEL_SUCCESS);
+        EXPECT_EQ(g_validations, 200u) << "both passes judged every packet";
+        TearDown();
+    }
 }
 
 TEST_F(SctpOffload, TransmitInsertionCarriesTheExpectedCrc)
