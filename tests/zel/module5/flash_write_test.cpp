@@ -205,9 +205,11 @@ TEST_F(FlashWriteTest, OsDriverUpdateOfARefusedWriteAnswersTheWriteStep)
         snprintf(code, sizeof(code), "0x%X - ", ZEL_INVALID_PARAMETER);
         const std::string writer = std::string("Function _ZelUlvoBaseDriverWriteFlashModule returned error ") + code;
         EXPECT_NE(said.find(writer), std::string::npos) << said;
-        for (const zkt::sim::SimNvmRequest &request : driver_nvm().log)
-            if (request.command == ZEL_ETHTOOL_SET_EEPROM)
+        for (const zkt::sim::SimNvmRequest &request : driver_nvm().log) {
+            if (request.command == ZEL_ETHTOOL_SET_EEPROM) {
                 EXPECT_EQ(ZEL_NVM_TRANSACTION(request.magic), (u32)ZEL_NVM_ERASE) << "no page written";
+            }
+        }
     }
 }
 
