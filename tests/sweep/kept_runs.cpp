@@ -38,7 +38,39 @@ bool KeptAny(const std::string &field)
     return field == "*";
 }
 
+// One part of a site field: a text the site holds, or after '!' one it
+// does not.
+bool KeptPartHolds(const std::string &part, const std::string &site)
+{
+    if (!part.empty() && part[0] == '!')
+        return site.find(part.substr(1)) == std::string::npos;
+    return site.find(part) != std::string::npos;
+}
+
+bool KeptTargetsName(const std::vector<std::string> &targets, const std::string &target)
+{
+    return targets.empty() || std::any_of(targets.begin(), targets.end(), [&target](const std::string &text) {
+               return target.find(text) != std::string::npos;
+           });
+}
+
+bool KeptPartsHold(const std::vector<std::string> &parts, const std::string &site)
+{
+    return std::all_of(parts.begin(), parts.end(),
+                       [&site](const std::string &part) { return KeptPartHolds(part, site); });
+}
+
 } // namespace
+
+bool KeptTargetNamed(const std::string &field, const std::string &target)
+{
+    return KeptAny(field) || KeptTargetsName(KeptSplit(field, ","), target);
+}
+
+bool KeptSiteHolds(const std::string &field, const std::string &site)
+{
+    return KeptAny(field) || KeptPartsHold(KeptSplit(field, " & "), site);
+}
 
 void ReadKeptLines(const std::string &file, const std::string &text, KeptCatalogue *catalogue)
 {
@@ -82,19 +114,13 @@ const KeptEntry *KeptCatalogue::Match(const std::string &target, const std::stri
                                       const std::string &site) const
 {
     for (const KeptEntry &entry : entries) {
-        const auto named = [&target](const std::string &text) { return target.find(text) != std::string::npos; };
-        if (!entry.targets.empty() && std::none_of(entry.targets.begin(), entry.targets.end(), named))
+        if (!KeptTargetsName(entry.targets, target))
             continue;
         if (!entry.calls.empty() && std::find(entry.calls.begin(), entry.calls.end(), call) == entry.calls.end())
             continue;
         if (!KeptAny(entry.kind) && entry.kind != kind)
             continue;
-        const auto holds = [&site](const std::string &part) {
-            if (part[0] == '!')
-                return site.find(part.substr(1)) == std::string::npos;
-            return site.find(part) != std::string::npos;
-        };
-        if (std::all_of(entry.site.begin(), entry.site.end(), holds))
+        if (KeptPartsHold(entry.site, site))
             return &entry;
     }
     return nullptr;

@@ -43,6 +43,12 @@ struct KeptCatalogue {
                            const std::string &site) const;
 };
 
+// A target field as the catalogue writes it ("module5", "JQ40,ZV15", "*")
+// naming a target, and a site field ("a & !b", "*") held by a call site:
+// what the call lines' expected statuses match with too.
+bool KeptTargetNamed(const std::string &field, const std::string &target);
+bool KeptSiteHolds(const std::string &field, const std::string &site);
+
 // Reads the catalogue's lines from `text` (named `file` in its entries).
 void ReadKeptLines(const std::string &file, const std::string &text, KeptCatalogue *catalogue);
 

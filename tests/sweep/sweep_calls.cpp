@@ -106,6 +106,23 @@ SweepTarget FortyGigabitFlashInBar()
     return target;
 }
 
+// A host of its own with one 40-gigabit function behind a root port, bound
+// to its OS network driver and opened driverless, where its flash calls go
+// through the driver's requests (the built-in host's functions take no
+// driver lines).
+constexpr const char *kDriverBoundFortyGigabit =
+    "function 00:1c.0 bridge\n  ids 0x1e5a 0x0c1c\n  class 0x060400\n  buses 0 1 1\n"
+    "  capability pcie root-port speed 3 width 8 slot 1\n\n"
+    "function 01:00.0\n  ids 0x1e5a 0x4e30 0x1e5a 0x0001\n  class 0x020000\n  revision 0x02\n"
+    "  interrupt 1 11\n  bar 0 mem64 16M\n  capability pm\n  capability pcie endpoint speed 3 width 8\n"
+    "  model brenmoor\n  driver ulvo\n  setting flash-bar 0x188\n  setting flash-size 4M\n";
+
+SweepTarget FortyGigabitDriverless()
+{
+    return {"module5 01:00.0 driverless", HostOfText("module5-driverless", kDriverBoundFortyGigabit), DeviceAt(1, 0, 0),
+            kOpen | ZEL_INIT_FULL | ZEL_INIT_FORCE_DRIVERLESS};
+}
+
 } // namespace
 
 const std::vector<ModuleTarget> &ModuleTargets()
@@ -143,6 +160,14 @@ const std::vector<ModuleTarget> &ModuleTargets()
         // its flash calls are swept once more on a host that shows the flash
         // in the BAR (the family's own tests' setting, over a 4 MiB flash).
         {5, FortyGigabitFlashInBar(), kBarFlashCalls},
+        // The 40-gigabit link state asks the firmware only on a function
+        // taken from the OS network driver; opened otherwise it reads the
+        // link status register.
+        {5, {"module5 0005:01:00.0 from the driver", "default", DeviceAt(1, 0, 0, 5), kOpen | ZEL_INIT_STOP_BASE_DRIVER},
+         {"ZelGetLinkState"}},
+        // Driverless, the 40-gigabit module update goes through the OS
+        // driver's requests, on the same flash in the BAR.
+        {5, FortyGigabitDriverless(), {"ZelUpdateFlashModule"}},
     };
     return targets;
 }
@@ -222,7 +247,10 @@ const std::vector<SweptCall> &SweptCalls()
              const STATUS_CODE taken = ZelAcquireFlashOwnership(f.handle, 0);
              return taken != ZEL_SUCCESS ? taken : ZelReleaseFlashOwnership(f.handle);
          }},
-        {"ZelGetLinkState", Reads<LINK_STATE>(ZelGetLinkState)},
+        // The 40-gigabit link state answers a refused link-information
+        // refresh as every firmware failure of its link reads.
+        {"ZelGetLinkState", Reads<LINK_STATE>(ZelGetLinkState), nullptr, false, nullptr, false, false, {},
+         {{"module5", "command", "ulvo_get_link_status", 0xC86A0A02u}}},
         {"ZelGetLinkSettings", Reads<LINK_SETTINGS>(ZelGetLinkSettings)},
         {"ZelResetLink MAC loopback",
          [](SweepFixture &f) {

@@ -217,6 +217,24 @@ Site SiteOf(const OperationSite &operation)
     return site;
 }
 
+// Every access-layer frame of an operation's stack, innermost first (the
+// dispatch among them), not only the five its site names: a step deep in a
+// call (a refresh under the link state, its command three frames further
+// in) is told by a frame the site has cut off.
+std::string StackText(const OperationSite &operation)
+{
+    std::string text;
+    for (int i = 0; i < operation.depth; i++) {
+        const std::string name = FrameName(operation.frames[i]);
+        if (BelowTheCallSite(name))
+            continue;
+        if (name.rfind("zkt::", 0) == 0 || name.find("lambda") != std::string::npos)
+            break;
+        text += (text.empty() ? "" : " < ") + name;
+    }
+    return text;
+}
+
 // A site as SiteOf names it, named once per distinct stack: a loop makes
 // the same stack hundreds of thousands of times, and naming each of them
 // took most of a long call's sweep before its first failing run.
@@ -463,6 +481,21 @@ u64 FirstKept(const SweepTarget &target, const SweptCall &call, const SweepOptio
     return counted > options.keep_last ? counted - options.keep_last + 1 : 1;
 }
 
+// The status the call names for the failed step of a run, or null: its
+// site texts are looked for in the whole stack of the failed operation.
+const ExpectedStatus *ExpectedFor(const SweptCall &call, const std::string &target, const OperationSite &failed)
+{
+    if (call.expects.empty())
+        return nullptr;
+    const std::string kind_name = zkt::sim::OperationKindName(failed.kind);
+    const std::string stack = StackText(failed);
+    for (const ExpectedStatus &expected : call.expects)
+        if (KeptTargetNamed(expected.target, target) && (expected.kind == "*" || expected.kind == kind_name) &&
+            KeptSiteHolds(expected.site, stack))
+            return &expected;
+    return nullptr;
+}
+
 // How a failing run that answered success is named in the list.
 std::string SuccessText(const SweepResult &result)
 {
@@ -557,21 +590,27 @@ SweepResult Sweep(const SweepTarget &target, const SweptCall &call, const SweepO
         result.runs++;
         if (!run.failed)
             continue; // the operation never came: the call took another road
-        if (run.status != ZEL_SUCCESS)
-            result.reached++;
         SweepFinding finding;
         finding.operation = k;
         finding.kind = run.site.kind;
         finding.site = SiteOf(run.site).text;
         finding.status = run.status;
         finding.answered_success = run.status == ZEL_SUCCESS;
+        // A step whose failure has a status of its own is reached only
+        // with that status, and a success there is never kept.
+        const ExpectedStatus *expected = ExpectedFor(call, result.target, run.site);
+        if (expected && run.status != expected->status)
+            finding.expected = expected->status;
+        else if (!finding.answered_success)
+            result.reached++;
         finding.left = Beyond(run.hold, baseline.hold, options.heap);
         if (run.reopen != baseline.reopen)
             finding.reopen = run.reopen + " (without a failure: " + baseline.reopen + ")";
         finding.error_lines = run.lines;
-        if (!finding.answered_success && finding.left.empty() && finding.reopen.empty())
+        if (!finding.answered_success && !finding.expected && finding.left.empty() && finding.reopen.empty())
             continue;
-        if (options.kept && finding.answered_success && finding.left.empty() && finding.reopen.empty())
+        if (options.kept && finding.answered_success && !finding.expected && finding.left.empty() &&
+            finding.reopen.empty())
             finding.kept = options.kept->Match(result.target, result.call,
                                                zkt::sim::OperationKindName(finding.kind), finding.site);
         (finding.kept ? result.kept_runs : result.findings).push_back(finding);
@@ -648,7 +687,11 @@ std::string Describe(const SweepResult &result, bool show_kept)
     for (const SweepFinding *listed : shown) {
         const SweepFinding &finding = *listed;
         text << "  " << (finding.kept ? "kept " : "") << "#" << finding.operation << " " << zkt::sim::OperationKindName(finding.kind) << " at "
-             << finding.site << ": " << (finding.answered_success ? SuccessText(result) : "status " + Run::Hex(finding.status));
+             << finding.site << ": "
+             << (finding.expected ? "answered " + (finding.answered_success ? std::string("success") : Run::Hex(finding.status)) +
+                                        ", expected " + Run::Hex(finding.expected)
+                 : finding.answered_success ? SuccessText(result)
+                                            : "status " + Run::Hex(finding.status));
         if (!finding.left.empty())
             text << "; left " << finding.left;
         if (!finding.reopen.empty())

@@ -42,6 +42,21 @@ struct SweepFixture {
 
 using SweepStep = std::function<STATUS_CODE(SweepFixture &)>;
 
+// The status a call is to answer when one of its steps fails, where that
+// step's failure has a status of its own: the step named by the target,
+// the failed operation's kind and texts of its stack, written as the
+// catalogue of kept runs writes them (kept_runs.h: "module5", "heap" or
+// "*", "UlvoAllocateShadowRamChunk < _ZelUlvoWriteSharedShadowRamImage",
+// texts parted by " & ", a text after '!' not to be there), but looked for
+// in every access-layer frame of the stack, innermost first, not only the
+// five its site names. A run failing such a step that answers another
+// status (success too, which the catalogue of kept runs then does not
+// keep) is listed with both.
+struct ExpectedStatus {
+    std::string target, kind, site;
+    STATUS_CODE status = 0;
+};
+
 struct SweptCall {
     std::string name;
     SweepStep call;
@@ -60,6 +75,9 @@ struct SweptCall {
     // When set, only the output lines holding one of these texts are kept
     // for the list (a program's result lines, not its banner).
     std::vector<std::string> lines_with;
+    // The statuses the call's steps are to answer when they fail (the
+    // first that matches a run is taken).
+    std::vector<ExpectedStatus> expects;
 };
 
 // What the host holds after a run (the adapter released).
@@ -80,6 +98,9 @@ struct SweepFinding {
     std::string site;    // the access-layer frames that made it, innermost first
     STATUS_CODE status = 0;
     bool answered_success = false;
+    // The status the failed step is to be answered with, when the call
+    // names one and the run answered another (success too); 0 otherwise.
+    STATUS_CODE expected = 0;
     std::string left;          // what it left behind, empty when nothing
     std::string reopen;        // how the open, start or release after it failed, empty when they worked
     std::vector<std::string> error_lines;
@@ -95,7 +116,9 @@ struct SweepResult {
     // makes more than OperationFaults keeps or the sweep kept from later on).
     u64 kept_from = 1, kept = 0;
     u64 runs = 0;
-    u64 reached = 0; // failing runs whose failure the call answered
+    // Failing runs whose failure the call answered (with the step's own
+    // status, where the call names one for it).
+    u64 reached = 0;
     std::vector<SweepFinding> findings;
     // The runs that answered success where the catalogue of kept runs says
     // the call means to, each with its entry: not listed.

@@ -1,6 +1,7 @@
 // The sweep's rows for the calls that move data or set up state: the I2C
 // byte through an MDIO port, shadow-RAM buffers and NVM fields, a flash
-// word, a flash image, a flash region and a flash module written back, a
+// word, a flash image, a flash region and a flash module written back, the
+// shadow RAM written back as an image, a
 // receive, receive and transmit queue set-up, the PHY hand-over the IEEE test modes make, an admin-queue
 // command and a VF adapter. Each writes back what it read, so that the run changes
 // nothing on the device but makes every write; what a row needs read first
@@ -79,6 +80,46 @@ STATUS_CODE ReadImage(SweepFixture &f, std::vector<u8> &bytes)
         memcpy(&bytes[at], &word, 4);
     }
     return ZEL_SUCCESS;
+}
+
+// The whole shadow RAM (module 0 of the NVM) as its words, written back as
+// an image; a word count of the EEPROM size (in words, as the image write
+// counts). The MAC addresses are not carried into it (the built-in
+// 40-gigabit function's address tables lie past its 2048 words, which the
+// carry refuses as an image too short for them); the module pointer words
+// are.
+constexpr u8 kImageSkipsMac = 1;
+STATUS_CODE ReadShadowRam(SweepFixture &f, std::vector<u8> &bytes)
+{
+    u32 words = 0;
+    const STATUS_CODE status = ZelGetEepromSize(f.handle, &words);
+    if (status != ZEL_SUCCESS)
+        return status;
+    bytes.assign(2 * (size_t)words, 0);
+    return ZelReadEepromBuffer16(f.handle, 0, words, reinterpret_cast<u16 *>(bytes.data()));
+}
+
+// The statuses the 40-gigabit family's calls give their steps' failures:
+// the image write's chunk buffer (its first step), and the module update's
+// erase and write steps, through the firmware (their NVM commands and
+// ownership takes, not the ownership and tools-queue give-backs, which
+// answer nothing, nor the tools queue's take, whose set-PF-context only
+// prints) and through the OS driver (the erase and page requests).
+const std::vector<ExpectedStatus> kImageWriteSteps = {
+    {"module5", "heap", "UlvoAllocateShadowRamChunk < _ZelUlvoWriteSharedShadowRamImage", 0xC86A0002u},
+};
+constexpr const char *kNotTheGiveBacks = " & !_ZelUlvoReleaseFlashOwnership & !_ZelUlvoReleaseToolsAq & !_ZelUlvoAquireToolsAq";
+const std::vector<ExpectedStatus> kModuleUpdateSteps = {
+    {"module5", "command", std::string("_ZelUlvoEraseFlashModuleFpa") + kNotTheGiveBacks, 0xC86A2025u},
+    {"module5", "command", std::string("_ZelUlvoWriteFlashModule") + kNotTheGiveBacks, 0xC86A2051u},
+    {"module5", "*", "_ZelBaseDriverEraseFlashModule", 0xC86A2025u},
+    {"module5", "*", "_ZelBaseDriverWriteFlash & !_ZelBaseDriverEraseFlashModule", 0xC86A2051u},
+};
+
+SweptCall Expecting(SweptCall call, const std::vector<ExpectedStatus> &expects)
+{
+    call.expects = expects;
+    return call;
 }
 
 // The 4 KiB sector written back as a flash region (the region write erases
@@ -273,13 +314,20 @@ std::vector<SweptCall> DataAndSetUpCalls()
                   [](SweepFixture &f, std::vector<u8> &bytes) {
                       return ZelWriteFlashRegion(f.handle, bytes.data(), (u32)bytes.size(), kRegionAt, nullptr);
                   }),
-        WithBytes("ZelUpdateFlashModule", ReadModule,
-                  [](SweepFixture &f, std::vector<u8> &bytes) {
-                      u32 module = 0;
-                      memcpy(&module, bytes.data(), kModuleNumberBytes);
-                      return ZelUpdateFlashModule(f.handle, module, bytes.data() + kModuleNumberBytes,
-                                                  (u32)(bytes.size() - kModuleNumberBytes));
-                  }),
+        Expecting(WithBytes("ZelUpdateFlashModule", ReadModule,
+                            [](SweepFixture &f, std::vector<u8> &bytes) {
+                                u32 module = 0;
+                                memcpy(&module, bytes.data(), kModuleNumberBytes);
+                                return ZelUpdateFlashModule(f.handle, module, bytes.data() + kModuleNumberBytes,
+                                                            (u32)(bytes.size() - kModuleNumberBytes));
+                            }),
+                  kModuleUpdateSteps),
+        Expecting(WithBytes("ZelWriteEepromImage", ReadShadowRam,
+                            [](SweepFixture &f, std::vector<u8> &bytes) {
+                                return ZelWriteEepromImage(f.handle, reinterpret_cast<u16 *>(bytes.data()),
+                                                           (u32)(bytes.size() / 2), kImageSkipsMac, nullptr);
+                            }),
+                  kImageWriteSteps),
         {"ZelReceiveData",
          [](SweepFixture &f) {
              u8 buffer[2048] = {};

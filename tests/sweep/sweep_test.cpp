@@ -3,6 +3,7 @@
 // (ZKT_SWEEP, scripts/sweep.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -79,6 +80,51 @@ TEST(SweepHarness, ListsAFailureAnsweredAsSuccessAndWhatARunLeft)
     for (void *heap : kept_heap())
         _ZelFreeMemory(heap, __FILE__, __LINE__);
     kept_heap().clear();
+}
+
+// A step whose failure has a status of its own is reached only when the
+// call answers that status: a call answering its read's failure with
+// another, or with success (which the catalogue would keep), is listed
+// with both, one answering the step's own is not, and a step the
+// expectation does not name (another target's) is reached with any failure.
+TEST(SweepHarness, ComparesTheStatusACallNamesForAStep)
+{
+    const SweepTarget &target = *TargetOfModule(0);
+    KeptCatalogue catalogue;
+    ReadKeptLines("test.txt", "* | answers its read | * | * | kept wholesale\n", &catalogue);
+    SweepOptions options;
+    options.kept = &catalogue;
+    const auto answering = [](STATUS_CODE failure, const std::string &named_target) {
+        SweptCall call{"answers its read", [failure](SweepFixture &f) {
+                           u32 value = 0;
+                           return ZelReadMacRegister32(f.handle, 8, &value) == ZEL_SUCCESS ? (STATUS_CODE)ZEL_SUCCESS
+                                                                                            : failure;
+                       }};
+        call.expects = {{named_target, "register-read", "ZelReadMacRegister32", 0xC86A0002u}};
+        return call;
+    };
+    struct Case {
+        const char *what;
+        STATUS_CODE failure;
+        const char *target;
+        const char *listed; // the text each run is listed with, or null
+    } cases[] = {
+        {"another status", 0xC86A2013u, "module0", ": answered 0xC86A2013, expected 0xC86A0002"},
+        {"success", ZEL_SUCCESS, "module0", ": answered success, expected 0xC86A0002"},
+        {"the step's own", 0xC86A0002u, "module0", nullptr},
+        {"another target's step", 0xC86A2013u, "module5", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SweepResult result = Sweep(target, answering(c.failure, c.target), options);
+        ASSERT_TRUE(result.problem.empty()) << result.problem;
+        ASSERT_GE(result.runs, 1u);
+        EXPECT_EQ(result.findings.size(), c.listed ? result.runs : 0u) << Describe(result);
+        EXPECT_EQ(result.reached, c.listed ? 0u : result.runs) << Describe(result);
+        if (c.listed) {
+            EXPECT_NE(Describe(result).find(c.listed), std::string::npos) << Describe(result);
+        }
+    }
 }
 
 // The catalogue of kept runs keeps a run that answered success at the site
@@ -377,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(Calls, SweepSubset,
 
 // A function opened a second time for some calls (its flash mapped) is
 // swept with those calls alone, and its flash word read is swept there:
-// opened the ordinary way the read answers 1 and is not swept at all.
+// opened the ordinary way the read answers 1 and is not swept at all. A
+// function opened again for other calls sweeps those alone too.
 TEST(SweepTargets, AFunctionOpenedForItsFlashSweepsItsFlashCalls)
 {
     const SweptCall *read = CallNamed("ZelReadFlash32");
@@ -387,11 +434,15 @@ TEST(SweepTargets, AFunctionOpenedForItsFlashSweepsItsFlashCalls)
         if (entry.calls.empty())
             continue;
         SCOPED_TRACE(entry.target.name);
-        targets++;
         std::vector<std::string> names;
         for (const SweptCall &call : CallsOf(entry))
             names.push_back(call.name);
         EXPECT_EQ(names, entry.calls);
+        // A function opened again for other calls (its link state from the
+        // firmware) does not sweep the flash read.
+        if (std::find(names.begin(), names.end(), read->name) == names.end())
+            continue;
+        targets++;
         const SweepResult result = Sweep(entry.target, *read);
         EXPECT_TRUE(result.problem.empty()) << result.problem;
         EXPECT_GE(result.runs, 1u);

@@ -30,8 +30,12 @@ void *const kCounts = MatrixExternalCounts<&ULVO_EXTERNAL_LOOPBACK_COUNTS::Packe
 constexpr const char *kFiveAttemptsCrcBad =
     "crc-error-frame 3\ncrc-error-frame 4\ncrc-error-frame 5\ncrc-error-frame 6\ncrc-error-frame 7\n";
 // The port's DMA memory used up once it is open: the interrupt test finds no
-// MSI page, and the loopback and wake-up tests' first send finds no block,
-// whose "resource unavailable" the loop and the test hand on unchanged.
+// MSI page, the switch loopback's first send finds no block, whose
+// "resource unavailable" the loop and the test hand on unchanged, and the
+// MAC and external loopback and wake-up tests find no link: the admin
+// queue is down by then and cannot start again without memory, so the link
+// state, which asks the firmware, answers its failure with no link in the
+// record.
 const auto kMemoryUsedUp = MatrixMemoryUsedUpAfterOpen("01:00.0");
 
 // A shadow-RAM word changed behind the checksum.
@@ -65,7 +69,7 @@ const LibraryMatrixRow kUlvoRows[] = {
      MatrixFramesCompared},
     {"MacLoopbackMatrixDamaged", 5, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesCompared},
-    {"MacLoopbackNoMemory", 5, "no DMA memory left after the open", "", "", ZEL_RESOURCE_UNAVAILABLE, MatrixFramesCompared, nullptr, 0,
+    {"MacLoopbackNoMemory", 5, "no DMA memory left after the open", "", "", DORV_NO_LINK, MatrixFramesCompared, nullptr, 0,
      kMemoryUsedUp},
     {"SwitchLoopbackLost", 56, "frames lost in the switch loopback", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED,
      MatrixFramesCompared},
@@ -79,7 +83,7 @@ const LibraryMatrixRow kUlvoRows[] = {
      MatrixFramesCompared, kCounts},
     {"ExternalLoopbackCrc", 8, "frames with a failing CRC through the loopback plug", kMatrixPlug, kFiveAttemptsCrcBad,
      DORV_PACKET_NOT_RECEIVED, MatrixFramesCompared, kCounts},
-    {"ExternalLoopbackNoMemory", 8, "no DMA memory left after the open", kMatrixPlug, "", ZEL_RESOURCE_UNAVAILABLE, MatrixFramesCompared,
+    {"ExternalLoopbackNoMemory", 8, "no DMA memory left after the open", kMatrixPlug, "", DORV_NO_LINK, MatrixFramesCompared,
      kCounts, 0, kMemoryUsedUp},
     {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared, kCounts},
@@ -136,7 +140,7 @@ const LibraryMatrixRow kUlvoRows[] = {
     {"FcoeWrongQueue", 39, "a frame landing on another queue than its exchange ID picks", "", "misroute-frame 2:0\n",
      DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"WakeUp", 46, "frames lost", "", "lose-frame 1\n", DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
-    {"WakeUpNoMemory", 46, "no DMA memory left after the open", "", "", ZEL_RESOURCE_UNAVAILABLE, MatrixFramesSent, nullptr, 0,
+    {"WakeUpNoMemory", 46, "no DMA memory left after the open", "", "", DORV_NO_LINK, MatrixFramesSent, nullptr, 0,
      kMemoryUsedUp},
 };
 

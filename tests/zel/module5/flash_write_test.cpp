@@ -177,6 +177,42 @@ TEST_F(FlashWriteTest, FailedUpdatesSayTheirStatusText)
         EXPECT_NE(said.find(expected), std::string::npos) << expected << "\n" << said;
 }
 
+// Through the OS driver, a write the writer refuses before its first page
+// (no data, or the shadow RAM, which goes only as a whole image) is still
+// the update's write step failing: the update answers that step's status,
+// as the firmware path does, and the writer's own status is in its line.
+TEST_F(FlashWriteTest, OsDriverUpdateOfARefusedWriteAnswersTheWriteStep)
+{
+    ASSERT_EQ(Reopen(0x40002000), ZEL_SUCCESS);
+    u8 data[0x2000] = {};
+    struct Case {
+        const char *what;
+        u32 module;
+        u8 *data;
+    } cases[] = {
+        {"no data", 3, nullptr},
+        {"the shadow RAM", 0, data},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        driver_nvm().log.clear();
+        STATUS_CODE status = 0;
+        const std::string said = DebugOutput(0x80000, [&] {
+            status = _ZelUlvoBaseDriverUpdateFlashModule(handle_, c.module, 0, c.data, sizeof(data));
+        });
+        EXPECT_EQ(status, 0xC86A2051u);
+        char code[16];
+        snprintf(code, sizeof(code), "0x%X - ", ZEL_INVALID_PARAMETER);
+        const std::string writer = std::string("Function _ZelUlvoBaseDriverWriteFlashModule returned error ") + code;
+        EXPECT_NE(said.find(writer), std::string::npos) << said;
+        for (const zkt::sim::SimNvmRequest &request : driver_nvm().log) {
+            if (request.command == ZEL_ETHTOOL_SET_EEPROM) {
+                EXPECT_EQ(ZEL_NVM_TRANSACTION(request.magic), (u32)ZEL_NVM_ERASE) << "no page written";
+            }
+        }
+    }
+}
+
 // The firmware-path writer's refusals before its first page end with the
 // same closing line as a failed page: the status and its text.
 TEST_F(FlashWriteTest, RefusalsBeforeTheFirstPageSayTheirStatus)

@@ -6,6 +6,8 @@
 // and the release switching loopback off or resetting the link.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "brenmoor_test_support.h"
 #include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
@@ -67,6 +69,52 @@ TEST_F(LinkLoopbackTest, LinkStateFromTheFirmwareMapsSpeedFlowControlAndFec)
     }
     // The tools queue is given back on every path.
     EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+}
+
+// A refresh of the link information the firmware refuses leaves nothing to
+// tell of the port: the link from the last answer (up at 40 Gb/s here) is
+// not the port's now, so the state and the speed capabilities answer the
+// refusal, with no link in the record (cleared but for its size) and the
+// capabilities word as it was.
+TEST_F(LinkLoopbackTest, LinkReadsWithoutALinkInformationAnswer)
+{
+    Open("firmware-version 6.1", kFirstGeneration, 0x10000000);
+    port().link_speed = 0x10;
+    port().link_info = 0x41;
+    LINK_STATE state = {};
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    ASSERT_EQ(state.LinkEstablished, 1u);
+    ASSERT_EQ(state.SpeedDuplex, 0x200u);
+    u32 speeds = 0xABCD;
+    struct Case {
+        const char *name;
+        u32 spared; // link-information reads answered first
+        std::function<STATUS_CODE()> call;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"link state", 0, [&] { return ZelGetLinkState(handle_, &state); },
+         [&] {
+             EXPECT_EQ(state.LinkEstablished, 0u);
+             EXPECT_EQ(state.SpeedDuplex, 0u);
+             EXPECT_EQ(state.Size, sizeof(LINK_STATE));
+         }},
+        // This firmware's default abilities bring a link-information read
+        // of their own; the refresh for the 10-gigabit speed is the next.
+        {"speed capabilities", 1, [&] { return ZelGetLinkCapabilities(handle_, &speeds); },
+         [&] { EXPECT_EQ(speeds, 0xABCDu); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        firmware().faults->AnswerCommand("admin", 0x0607, ULVO_AQ_RC_EIO, zkt::sim::Faults::kEvery, c.spared);
+        EXPECT_EQ(c.call(), 0xC86A0A02u);
+        firmware().faults->SetCommandAnswer("admin", 0x0607, 0, 0);
+        c.check();
+        EXPECT_EQ(hw_->tools_aq_refcount, 0u);
+        EXPECT_EQ(c.call(), ZEL_SUCCESS) << "answered again once the firmware does";
+    }
+    EXPECT_EQ(state.LinkEstablished, 1u);
+    EXPECT_EQ(speeds, 0x3A0u);
 }
 
 TEST_F(LinkLoopbackTest, LinkStateFromTheStatusRegisterWithoutTheFirmwareFlag)
@@ -350,11 +398,12 @@ TEST_F(LinkLoopbackTest, LinkResetFailuresGiveTheStepsStatusAndStillFillTheLinkS
     };
     const Case cases[] = {
         // The abilities are read by the loopback set-up first (which gets on
-        // without them), then for the speed capabilities, then the current
-        // and the default ones.
+        // without them), then for the speed capabilities and by their link
+        // refresh (for the 10-gigabit speed), then the current and the
+        // default ones.
         {"no scratch record", 0, 0, 0, ZEL_NOT_ENOUGH_SPACE, ""},
         {"speed capabilities refused", kAbilities, 1, 1, 0xC86A0A02u, "ERROR: Failed to get link capabilities\n"},
-        {"current and default abilities refused", kAbilities, zkt::sim::Faults::kEvery, 2, 0xC86A2005u,
+        {"current and default abilities refused", kAbilities, zkt::sim::Faults::kEvery, 3, 0xC86A2005u,
          "ERROR: Failed to get PHY capabilities\n"},
         {"configuration refused", kSetConfig, 1, 0, 0xC86A2005u, "ERROR: AQ set link settings failed\n"},
     };

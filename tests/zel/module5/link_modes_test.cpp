@@ -192,27 +192,40 @@ TEST_F(LinkModesTest, RefusedAbilitiesAndConfigurationReachTheCaller)
     EXPECT_EQ(_ZelUlvoGetSupportedPhyLayerType(handle_, &mask), ZEL_NOT_IMPLEMENTED);
 }
 
+// A refused link-information refresh and an answer that names no media are
+// two things: the refusal tells nothing of the port, so every device's
+// media is unknown; an answer without a media type on a copper-only PHY
+// (AQPHY, LDRV, BASE-T2) is copper, as nothing else can be on its cable,
+// while other ports stay unknown.
 TEST_F(LinkModesTest, MediaTypeWithoutALinkInformationAnswer)
 {
-    // The firmware refusing the link information: the copper-only PHYs are
-    // copper all the same, other ports unknown.
     struct Case {
         const char *settings;
         u16 device;
+        bool refused; // the firmware refuses the link information
         u32 media;
         const char *message;
     };
     const Case cases[] = {
-        {"ext-phy ldrv\nfirmware-version 5.0", kLdrv, ZEL_MEDIA_COPPER, "Media type is copper.\n"},
-        {"", kFirstGeneration, ZEL_MEDIA_UNKNOWN, "Media type unknown.\n"},
+        {"ext-phy ldrv\nfirmware-version 5.0", kLdrv, true, ZEL_MEDIA_UNKNOWN, "Media type unknown.\n"},
+        {"ext-phy baset2\nfirmware-version 5.0", kBaseT2, true, ZEL_MEDIA_UNKNOWN, "Media type unknown.\n"},
+        {"", kFirstGeneration, true, ZEL_MEDIA_UNKNOWN, "Media type unknown.\n"},
+        {"ext-phy ldrv\nfirmware-version 5.0", kLdrv, false, ZEL_MEDIA_COPPER, "Media type is copper.\n"},
+        {"ext-phy baset2\nfirmware-version 5.0", kBaseT2, false, ZEL_MEDIA_COPPER, "Media type is copper.\n"},
+        {"", kFirstGeneration, false, ZEL_MEDIA_UNKNOWN, "Media type unknown.\n"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(std::string(c.message) + (c.refused ? " refused" : " answered") + " " + std::to_string(c.device));
         Open(c.settings, c.device);
-        firmware().SetReturnCode(0x0607, ULVO_AQ_RC_EINVAL, -1);
+        // An answer naming no PHY type, from a PHY set that names no media.
+        port().phy_type = 50;
+        port().phy_types = 0;
+        if (c.refused)
+            firmware().SetReturnCode(0x0607, ULVO_AQ_RC_EINVAL, -1);
         const std::string text = DebugOutput(ZEL_DEBUG_GET_LINK, [&] { EXPECT_EQ(ZelGetMediaType(handle_), c.media); });
         firmware().SetReturnCode(0x0607, 0, 0);
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(hw_->tools_aq_refcount, 0u);
     }
 }
 

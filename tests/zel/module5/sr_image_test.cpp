@@ -12,6 +12,7 @@
 
 #include "brenmoor_test_support.h"
 #include "ethtool_records.h"
+#include "sim/core/heap_shortage.h"
 #include "nvm_mac_layout.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_secure_update.h"
@@ -162,6 +163,29 @@ TEST_F(ShadowRamImageTest, ThroughTheFirmwareKeepingTheDevicesFields)
     EXPECT_NE(said.find("Error: Failed to preserve PCIe Serial MAC Address.\n"), std::string::npos) << said;
     EXPECT_NE(said.find("Can not update image to write"), std::string::npos) << said;
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), words().begin())) << "nothing written";
+}
+
+// The firmware write takes its chunk buffer before anything else: without
+// it the call ends at once with 0xC86A0002, the caller's image as it was
+// (no addresses or pointer words carried in) and no command sent, the
+// checksum update neither.
+TEST_F(ShadowRamImageTest, ThroughTheFirmwareWithoutAChunkBufferTouchesNothing)
+{
+    Open(kNvmOpen);
+    image_[9] = 0x8077;
+    image_[kLan + 1] = 0x0BAD;
+    const std::vector<u16> given = image_;
+    ClearCommandLogs();
+    {
+        zkt::sim::HeapShortage shortage(4096);
+        EXPECT_EQ(ZelWriteEepromImage(handle_, image_.data(), kWords, 0, nullptr), 0xC86A0002u);
+        EXPECT_EQ(shortage.refused(), 1u);
+    }
+    EXPECT_TRUE(image_ == given) << "the caller's image untouched";
+    EXPECT_TRUE(pf_queue().log().empty() && model().queue(zkt::sim::BrenmoorFirmware::kToolsQueue).log().empty())
+        << "no command sent";
+    ASSERT_EQ(ZelWriteEepromImage(handle_, image_.data(), kWords, 0, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(image_[kLan + 1], 0xA100) << "carried once the buffer is there";
 }
 
 TEST_F(ShadowRamImageTest, ThroughTheOsDriverOnlyWhatDiffers)

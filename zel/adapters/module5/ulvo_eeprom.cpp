@@ -27,7 +27,7 @@ constexpr u32 kUlvoEepromErrors = 0x80000;
 constexpr u32 kSrctl = 0xB6110, kSrdata = 0xB6114;
 constexpr u32 kSrctlDone = 0x80000000u, kSrctlStart = 0x40000000u, kSrctlWrite = 0x20000000u;
 constexpr u32 kSrctlAddress = 0x1FFFC000u;
-constexpr u32 kChunkWords = 2048;
+constexpr u32 kChunkWords = ULVO_SHADOW_RAM_CHUNK_WORDS;
 constexpr STATUS_CODE kUlvoEepromReadFailed = 0xC86A2029u;
 constexpr STATUS_CODE kWriteFailed = 0xC86A200Cu;
 constexpr STATUS_CODE kReadOnlyWord = 0xC86A203Eu;
@@ -324,15 +324,31 @@ STATUS_CODE _ZelUlvoWriteShadowRam16(ADAPTER_HANDLE handle, u32 word, u16 value)
     return status;
 }
 
+u16 *UlvoAllocateShadowRamChunk()
+{
+    return static_cast<u16 *>(ZelAllocateMemory(ULVO_SHADOW_RAM_CHUNK_WORDS * (u32)sizeof(u16)));
+}
+
 STATUS_CODE UlvoWriteShadowRamChunks(ADAPTER_HANDLE handle, u32 first, u32 count, const u16 *values,
                                      const u16 *current)
 {
     Nvm n;
     if (!Open(handle, &n))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    u16 *chunk = static_cast<u16 *>(ZelAllocateMemory(kChunkWords * (u32)sizeof(u16)));
+    u16 *chunk = UlvoAllocateShadowRamChunk();
     if (!chunk)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
+    const STATUS_CODE status = UlvoWriteShadowRamChunksIn(handle, chunk, first, count, values, current);
+    ZelFreeMemory(chunk);
+    return status;
+}
+
+STATUS_CODE UlvoWriteShadowRamChunksIn(ADAPTER_HANDLE handle, u16 *chunk, u32 first, u32 count, const u16 *values,
+                                       const u16 *current)
+{
+    Nvm n;
+    if (!Open(handle, &n))
+        return ZEL_INVALID_ADAPTER_HANDLE;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 done = 0; done < count && status == ZEL_SUCCESS;) {
         const u32 words = count - done < kChunkWords ? count - done : kChunkWords;
@@ -361,7 +377,6 @@ STATUS_CODE UlvoWriteShadowRamChunks(ADAPTER_HANDLE handle, u32 first, u32 count
         }
         done += words;
     }
-    ZelFreeMemory(chunk);
     return status;
 }
 

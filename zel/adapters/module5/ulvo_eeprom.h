@@ -31,6 +31,14 @@ ZEL_API STATUS_CODE _ZelUlvoWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 fi
  * and, with a current image (indexed from word 0), the words it holds. */
 ZEL_API STATUS_CODE UlvoWriteShadowRamChunks(ADAPTER_HANDLE handle, u32 first, u32 count, const u16 *values,
                                              const u16 *current);
+/* The words of a chunk: 4096 bytes. */
+#define ULVO_SHADOW_RAM_CHUNK_WORDS 2048u
+/* A chunk buffer from the heap (null when refused), freed with ZelFreeMemory,
+ * and the same chunked write over it, for a caller that takes the buffer
+ * before anything else is done. */
+ZEL_API u16 *UlvoAllocateShadowRamChunk(void);
+ZEL_API STATUS_CODE UlvoWriteShadowRamChunksIn(ADAPTER_HANDLE handle, u16 *chunk, u32 first, u32 count,
+                                               const u16 *values, const u16 *current);
 ZEL_API STATUS_CODE _ZelUlvoSrRegWriteShadowRamBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count,
                                                         const u16 *values);
 ZEL_API STATUS_CODE _ZelUlvoWaitForNvmUpdateCompletion(ADAPTER_HANDLE handle, u8 module, u8 pointer, u32 offset,

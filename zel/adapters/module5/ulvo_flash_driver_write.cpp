@@ -177,8 +177,10 @@ STATUS_CODE _ZelUlvoBaseDriverUpdateFlashModuleEx(ADAPTER_HANDLE handle, u32 mod
     }
     if (status == ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kUlvoFlashDriverWriteErrors, "Writing module 0x%X.\n", module);
+        // The writer's own status, a refused argument too, is in its closing
+        // line; the update answers the write step's.
         status = _ZelUlvoBaseDriverWriteFlashModule(handle, module, preservation, offset, data, length);
-        if (status != ZEL_SUCCESS && status != ZEL_INVALID_PARAMETER)
+        if (status != ZEL_SUCCESS)
             status = kUlvoFlashDriverWriteWriteFailed;
     }
     if (status != ZEL_SUCCESS)

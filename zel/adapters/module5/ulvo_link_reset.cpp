@@ -95,19 +95,26 @@ STATUS_CODE _ZelUlvoGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *speeds)
     if (status != ULVO_SUCCESS) {
         result = kUlvoLinkResetAdminFailed;
     } else {
-        *speeds = 0;
+        u32 found = 0;
         for (const SpeedPair &row : kCapabilitySpeeds) {
             if (!(abilities.link_speed & row.firmware))
                 continue;
             if (row.firmware == 0x04 && ulvo_get_media_type(hw) == ULVO_MEDIA_TYPE_DA)
                 continue;
             if (row.firmware == 0x08) {
-                ulvo_update_link_info(hw);
+                // The 25-gigabit cables are told by the link's PHY type; a
+                // cached one may be another module's.
+                if (ulvo_update_link_info(hw) != ULVO_SUCCESS) {
+                    result = kUlvoLinkResetAdminFailed;
+                    break;
+                }
                 if (hw->link_info.phy_type == 35 || hw->link_info.phy_type == 36)
                     continue;
             }
-            *speeds |= row.access;
+            found |= row.access;
         }
+        if (result == ZEL_SUCCESS)
+            *speeds = found;
     }
     _ZelUlvoReleaseToolsAq(handle);
     return result;

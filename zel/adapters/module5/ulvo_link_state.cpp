@@ -65,10 +65,14 @@ u32 _ZelUlvoGetMediaType(ADAPTER_HANDLE handle)
     if (!hw || _ZelUlvoAquireToolsAq(handle, 1) != ZEL_SUCCESS)
         return ZEL_MEDIA_UNKNOWN;
     u32 result = ZEL_MEDIA_UNKNOWN;
-    bool answered = false;
+    bool answered = false, refused = false;
     for (int attempt = 0; attempt < 10 && !answered; attempt++) {
-        if (ulvo_update_link_info(hw) != ULVO_SUCCESS)
+        // A refused refresh says nothing of the port: the media is unknown,
+        // whatever PHY the device carries.
+        if (ulvo_update_link_info(hw) != ULVO_SUCCESS) {
+            refused = true;
             break;
+        }
         const u32 media = ulvo_get_media_type(hw);
         for (const MediaText &row : kMedia) {
             if (row.firmware == media) {
@@ -85,7 +89,7 @@ u32 _ZelUlvoGetMediaType(ADAPTER_HANDLE handle)
         ulvo_msec_delay(100);
     }
     if (!answered) {
-        if (CopperOnly(hw->device_id)) {
+        if (!refused && CopperOnly(hw->device_id)) {
             ZelMaskedDebugPrint(kUlvoLinkStatePrint, "Media type is copper.\n");
             result = ZEL_MEDIA_COPPER;
         } else {
@@ -169,7 +173,13 @@ STATUS_CODE _ZelUlvoGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
     state->Size = sizeof(LINK_STATE);
     hw->get_link_info = true;
     bool up = false;
-    ulvo_get_link_status(hw, &up);
+    // Without the firmware's answer the cached link would be reported as
+    // the port's: the record stays cleared but for its size and the refusal
+    // is the answer.
+    if (ulvo_get_link_status(hw, &up) != ULVO_SUCCESS) {
+        _ZelUlvoReleaseToolsAq(handle);
+        return kUlvoLinkStateAdminFailed;
+    }
     state->LinkEstablished = up;
     const u8 info = hw->link_info.link_info;
     state->LinkEstablishedCopy = (info >> 6) & 1;

@@ -31,6 +31,7 @@ constexpr u32 kUlvoSrImageErrors = 0x80000;
 constexpr u32 kPage = 4096, kComparedAgainFrom = 0xF000;
 constexpr u32 kKindStart = 0, kKindContinue = 1;
 constexpr STATUS_CODE kNotInitialised = 0xC86A2014u, kBadArgument = 0xC86A200Bu, kProtectedRegion = 0xC86A2035u;
+constexpr STATUS_CODE kNoChunkBuffer = 0xC86A0002u;
 constexpr STATUS_CODE kCarryFailed = 0xC86A2056u, kMergeFailed = 0xC86A2037u, kBlocksFailed = 0xC86A2029u;
 constexpr u32 kPointerWordsFirst[] = {3, 4, 5, 9, 11, 12, 14, 15, 64, 70};
 constexpr u32 kPointerWordsOther[] = {4, 5, 9, 11, 12, 14, 15, 64, 70};
@@ -91,6 +92,32 @@ STATUS_CODE ListBlocks(hw_40g *hw, u32 selection, const u16 *image, u32 count, B
     return ZEL_SUCCESS;
 }
 
+
+// The admin-queue image write past its chunk buffer.
+STATUS_CODE WriteImageInChunks(ADAPTER_HANDLE handle, u16 *chunk, u16 *image, u32 count, u8 skip_mac,
+                               u32 skip_pointers, void *current)
+{
+    if (!EepromInitialised(handle, "_ZelUlvoWriteSharedShadowRamImage"))
+        return kNotInitialised;
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (!skip_mac &&
+        (status = CarryMacAddresses(handle, image, count, "_ZelUlvoWriteSharedShadowRamImage")) != ZEL_SUCCESS)
+        return status;
+    if (!skip_pointers)
+        _ZelUlvoWritePointersToImage(handle, image, count);
+    u32 size = 0;
+    if ((status = ZelGetEepromSize(handle, &size)) != ZEL_SUCCESS)
+        return status;
+    if (count > size)
+        count = size;
+    // What was written gets its checksum even when a chunk failed; the
+    // failure is what the caller hears of.
+    const STATUS_CODE written =
+        count ? UlvoWriteShadowRamChunksIn(handle, chunk, 0, count, image, static_cast<const u16 *>(current))
+              : ZEL_SUCCESS;
+    const STATUS_CODE checksum = ZelUpdateEepromChecksum(handle);
+    return written != ZEL_SUCCESS ? written : checksum;
+}
 } // namespace
 
 STATUS_CODE _ZelUlvoWritePointersToImage(ADAPTER_HANDLE handle, u16 *image, u32 count)
@@ -114,24 +141,14 @@ STATUS_CODE _ZelUlvoWriteSharedShadowRamImage(ADAPTER_HANDLE handle, u16 *image,
 {
     if (!image)
         return kBadArgument;
-    if (!EepromInitialised(handle, __func__))
-        return kNotInitialised;
-    STATUS_CODE status = ZEL_SUCCESS;
-    if (!skip_mac && (status = CarryMacAddresses(handle, image, count, __func__)) != ZEL_SUCCESS)
-        return status;
-    if (!skip_pointers)
-        _ZelUlvoWritePointersToImage(handle, image, count);
-    u32 size = 0;
-    if ((status = ZelGetEepromSize(handle, &size)) != ZEL_SUCCESS)
-        return status;
-    if (count > size)
-        count = size;
-    // What was written gets its checksum even when a chunk failed; the
-    // failure is what the caller hears of.
-    const STATUS_CODE written =
-        count ? UlvoWriteShadowRamChunks(handle, 0, count, image, static_cast<const u16 *>(current)) : ZEL_SUCCESS;
-    const STATUS_CODE checksum = ZelUpdateEepromChecksum(handle);
-    return written != ZEL_SUCCESS ? written : checksum;
+    // The chunk buffer comes first: without it nothing is carried into the
+    // caller's image and nothing is sent.
+    u16 *chunk = UlvoAllocateShadowRamChunk();
+    if (!chunk)
+        return kNoChunkBuffer;
+    const STATUS_CODE status = WriteImageInChunks(handle, chunk, image, count, skip_mac, skip_pointers, current);
+    ZelFreeMemory(chunk);
+    return status;
 }
 
 STATUS_CODE _ZelUlvoWriteShadowRamImage(ADAPTER_HANDLE handle, u16 *image, u32 count, u8 skip_mac, void *current)
