@@ -101,3 +101,17 @@ bool ReadDecimal(std::string_view text, u64 max, u64 *value)
         *value = word.magnitude;
     return true;
 }
+
+bool ReadHexDigits(std::string_view text, u64 max, u64 *value)
+{
+    for (char c : text) {
+        if (DigitValue(c, 16) < 0)
+            return false;
+    }
+    const NumberWord word = ReadNumberWord(text, {NumberForm::Base::Hexadecimal});
+    if (!word.AtMost(max))
+        return false;
+    if (value)
+        *value = word.magnitude;
+    return true;
+}
