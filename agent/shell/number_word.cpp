@@ -115,3 +115,15 @@ bool ReadHexDigits(std::string_view text, u64 max, u64 *value)
         *value = word.magnitude;
     return true;
 }
+
+u64 CheckedDecimal(std::string_view text)
+{
+    u64 value = 0;
+    return ReadDecimal(text, ~u64{0}, &value) ? value : 0;
+}
+
+u64 CheckedHexDigits(std::string_view text)
+{
+    u64 value = 0;
+    return ReadHexDigits(text, ~u64{0}, &value) ? value : 0;
+}

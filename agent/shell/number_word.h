@@ -49,5 +49,9 @@ bool ReadDecimal(std::string_view text, u64 max, u64 *value = nullptr);
 // The value of a word of hexadecimal digits only (no "0x", no sign), when it
 // is at most max.
 bool ReadHexDigits(std::string_view text, u64 max, u64 *value = nullptr);
+// The value of a word whose check has already held it to decimal digits
+// (hexadecimal digits) within 64 bits; any other word gives 0.
+u64 CheckedDecimal(std::string_view text);
+u64 CheckedHexDigits(std::string_view text);
 
 #endif
