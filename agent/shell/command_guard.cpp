@@ -45,7 +45,7 @@ struct RunningState {
 };
 
 // The line's command word as typed.
-std::string CommandWord(std::string_view text)
+std::string LineCommandWord(std::string_view text)
 {
     const size_t start = text.find_first_not_of(" \t\r\n;");
     if (start == std::string_view::npos)
@@ -57,7 +57,7 @@ std::string CommandWord(std::string_view text)
 void ReportThrow(vtclInterp *in, std::string_view text, const char *what)
 {
     try {
-        const std::string message = CommandWord(text) + " command failed: " + what;
+        const std::string message = LineCommandWord(text) + " command failed: " + what;
         vtclErr(in, message);
         vexasend(("Error: " + message + "\r\n").c_str(), PRI_SILENT);
     } catch (...) {
