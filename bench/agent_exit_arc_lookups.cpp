@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adapter_tirhaven.h"
+#include "number_word.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct Keys {
                     paths.push_back(main + "." + sub + "." + arc);
                     names.push_back(leaf.data());
                     byPath[paths.back()] = names.back();
-                    byName[names.back()] = static_cast<u32>(std::stoul(arc));
+                    byName[names.back()] = static_cast<u32>(CheckedDecimal(arc));
                 }
     }
     Adapter_Tirhaven adapter;

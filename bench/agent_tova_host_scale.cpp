@@ -22,6 +22,7 @@
 #include "agent_bench_support.h"
 #include "bench_support.h"
 #include "dorv.h"
+#include "number_word.h"
 #include "sim/core/generated_host.h"
 #include "sim/core/simulation.h"
 #include "tova_devices.h"
@@ -91,8 +92,11 @@ long ResidentKilobytes(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
+        s64 kilobytes = 0;
         if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+            return ReadNumber(std::string_view(line).substr(6), NumberForm::Lenient(), 0, INT32_MAX, &kilobytes)
+                       ? static_cast<long>(kilobytes)
+                       : 0;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "number_word.h"
 #include "sim/core/simulation.h"
 #include "vtcl.h"
 #include "zel_os.h"
@@ -48,7 +49,8 @@ struct AddedPort {
         adapter->getTTL(timeout, 1000);
         vtclVarEntry *entry = vtclGetVar2(interp, "CYCLES", 1);
         const std::string *text = entry ? vtclVarValue(interp, entry) : nullptr;
-        return text ? std::stol(*text) : -1;
+        s64 cycles = -1;
+        return text && ReadNumber(*text, NumberForm::Digits(), 0, INT32_MAX, &cycles) ? static_cast<long>(cycles) : -1;
     }
     STATUS_CODE status = 0;
     ZEL_DEVICE record = {};

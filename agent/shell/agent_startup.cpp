@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "adapter_list.h"
+#include "command_guard.h"
 #include "command_loop.h"
 #include "console_channel.h"
 #include "io_controller.h"
@@ -238,7 +239,7 @@ int AgentMain(int argc, char **argv) {
         if (cut && startup_platform::RefusesOverlongText())
             vexasend("Error: The /ADAPTER parameters do not fit in the ADD line of 31 characters.\r\n", PRI_SILENT);
         else
-            vtclEval2(interp, add.c_str(), 1);
+            vtclEvalGuarded(interp, add, 1);
     }
     CheckOVKVersion();
     // The console reads keys from a terminal only: the line says so where

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_guard.h"
 #include "io_controller.h"
 #include "vtcl.h"
 
@@ -29,7 +30,7 @@ void Acknowledge() {
 void RunScript() {
     vexasend("Initializing Script!\r\n", PRI_VERBOSE);
     std::string script = scriptBuffer;
-    if (vtclEval2(interp, std::string_view(script), 1) != VTCL_OK) {
+    if (vtclEvalGuarded(interp, std::string_view(script), 1) != VTCL_OK) {
         vexasend("Error: Failed to initialized script!\r\n", PRI_VERBOSE);
     }
     Acknowledge();
@@ -74,7 +75,7 @@ bool CommandLoopPass() {
     }
     // A command may clear or refill the line buffer while it runs.
     std::string line = Command;
-    vtclEval2(interp, std::string_view(line), 1);
+    vtclEvalGuarded(interp, std::string_view(line), 1);
     Acknowledge();
     vexasend();
     ClearCommand();

@@ -101,3 +101,29 @@ bool ReadDecimal(std::string_view text, u64 max, u64 *value)
         *value = word.magnitude;
     return true;
 }
+
+bool ReadHexDigits(std::string_view text, u64 max, u64 *value)
+{
+    for (char c : text) {
+        if (DigitValue(c, 16) < 0)
+            return false;
+    }
+    const NumberWord word = ReadNumberWord(text, {NumberForm::Base::Hexadecimal});
+    if (!word.AtMost(max))
+        return false;
+    if (value)
+        *value = word.magnitude;
+    return true;
+}
+
+u64 CheckedDecimal(std::string_view text)
+{
+    u64 value = 0;
+    return ReadDecimal(text, ~u64{0}, &value) ? value : 0;
+}
+
+u64 CheckedHexDigits(std::string_view text)
+{
+    u64 value = 0;
+    return ReadHexDigits(text, ~u64{0}, &value) ? value : 0;
+}

@@ -46,5 +46,12 @@ NumberWord ReadNumberWord(std::string_view text, NumberForm form = NumberForm::D
 bool ReadNumber(std::string_view text, NumberForm form, s64 min, s64 max, s64 *value);
 // The value of a word of decimal digits only, when it is at most max.
 bool ReadDecimal(std::string_view text, u64 max, u64 *value = nullptr);
+// The value of a word of hexadecimal digits only (no "0x", no sign), when it
+// is at most max.
+bool ReadHexDigits(std::string_view text, u64 max, u64 *value = nullptr);
+// The value of a word whose check has already held it to decimal digits
+// (hexadecimal digits) within 64 bits; any other word gives 0.
+u64 CheckedDecimal(std::string_view text);
+u64 CheckedHexDigits(std::string_view text);
 
 #endif

@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <stdio.h>
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,14 @@ bool IsHex(const std::string &text)
             return false;
     }
     return true;
+}
+
+// Hexadecimal digits read whole into 32 bits.
+bool HexValue(const std::string &text, u32 *value)
+{
+    const char *end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, *value, 16);
+    return failure == std::errc() && stop == end;
 }
 
 } // namespace
@@ -57,7 +66,9 @@ bool ParseConfigDumps(const std::string &text, const std::string &origin, std::v
             return fail("expected a function such as 01:00.0 or an offset such as 40:");
         if (!current)
             return fail("bytes before any function line");
-        u32 offset = (u32)std::stoul(first.substr(0, first.size() - 1), nullptr, 16);
+        u32 offset = 0;
+        if (!HexValue(first.substr(0, first.size() - 1), &offset))
+            return fail("offset " + first + " beyond 0xfff");
         std::istringstream bytes(blank == std::string::npos ? "" : line.substr(blank + 1));
         for (std::string byte; bytes >> byte;) {
             if (byte.size() != 2 || !IsHex(byte))
@@ -66,7 +77,9 @@ bool ParseConfigDumps(const std::string &text, const std::string &origin, std::v
                 return fail("bytes beyond offset 0xfff");
             if (current->bytes.size() <= offset)
                 current->bytes.resize(offset + 1, 0);
-            current->bytes[offset++] = (u8)std::stoul(byte, nullptr, 16);
+            u32 value = 0;
+            HexValue(byte, &value);
+            current->bytes[offset++] = (u8)value;
         }
     }
     for (const ConfigDump &dump : *dumps) {

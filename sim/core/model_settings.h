@@ -1,11 +1,11 @@
 // Helpers of the device models' topology settings: a refusal with its reason
-// and unsigned numbers (decimal, 0x hexadecimal or 0 octal), plain, up to a
-// limit, or as a size with an optional K or M.
+// and unsigned numbers (decimal, 0x hexadecimal or 0 octal; no sign, blank
+// or value past 64 bits), plain, up to a limit, or as a size with an
+// optional K or M.
 #ifndef ZKT_SIM_MODEL_SETTINGS_H
 #define ZKT_SIM_MODEL_SETTINGS_H
 
-#include <stdlib.h>
-
+#include <charconv>
 #include <cstdint>
 
 #include <string>
@@ -21,14 +21,33 @@ inline bool RefuseSetting(std::string *error, const std::string &text)
     return false;
 }
 
+// The number at the start of text: decimal, 0x hexadecimal or 0 octal, no
+// sign or blank, within 64 bits; where it stops, or null when there is none
+// or it is past 64 bits.
+inline const char *ReadSettingDigits(const std::string &text, std::uint64_t *value)
+{
+    const char *at = text.data();
+    const char *end = at + text.size();
+    int base = 10;
+    if (end - at > 2 && at[0] == '0' && (at[1] == 'x' || at[1] == 'X')) {
+        base = 16;
+        at += 2;
+    } else if (end - at > 1 && at[0] == '0') {
+        base = 8;
+    }
+    const auto [stop, failure] = std::from_chars(at, end, *value, base);
+    return failure == std::errc() ? stop : nullptr;
+}
+
 // The whole text as a number no larger than max.
 inline bool ParseSettingNumber(const std::string &text, unsigned long max, unsigned long *value)
 {
-    if (text.empty())
+    std::uint64_t number = 0;
+    const char *stop = ReadSettingDigits(text, &number);
+    if (!stop || stop != text.data() + text.size() || number > max)
         return false;
-    char *end = nullptr;
-    *value = strtoul(text.c_str(), &end, 0);
-    return end && *end == '\0' && *value <= max;
+    *value = static_cast<unsigned long>(number);
+    return true;
 }
 
 // Adds a part's setting names to a model kind's list, each name once.
@@ -58,25 +77,25 @@ bool ConfigureParts(const std::string &key, const std::string &value, std::strin
 // The whole text as a 64-bit number.
 inline bool ParseSettingU64(const std::string &text, std::uint64_t *value)
 {
-    if (text.empty())
+    std::uint64_t number = 0;
+    const char *stop = ReadSettingDigits(text, &number);
+    if (!stop || stop != text.data() + text.size())
         return false;
-    char *end = nullptr;
-    *value = strtoull(text.c_str(), &end, 0);
-    return end && *end == '\0';
+    *value = number;
+    return true;
 }
 
-// A size: a number, optionally followed by K (KiB) or M (MiB); no sign.
+// A size: a number, optionally followed by K (KiB) or M (MiB); no sign, and
+// none past 64 bits once scaled.
 inline bool ParseSettingSize(const std::string &text, std::uint64_t *value)
 {
-    if (text.empty() || text[0] == '-' || text[0] == '+')
+    std::uint64_t number = 0;
+    const char *stop = ReadSettingDigits(text, &number);
+    if (!stop)
         return false;
-    char *end = nullptr;
-    const unsigned long long number = strtoull(text.c_str(), &end, 0);
-    if (end == text.c_str())
-        return false;
-    const std::string rest = end;
-    const unsigned long long scale = rest == "K" ? 1024 : rest == "M" ? 1024 * 1024 : rest.empty() ? 1 : 0;
-    if (scale == 0)
+    const std::string rest(stop, text.data() + text.size());
+    const std::uint64_t scale = rest == "K" ? 1024 : rest == "M" ? 1024 * 1024 : rest.empty() ? 1 : 0;
+    if (scale == 0 || number > UINT64_MAX / scale)
         return false;
     *value = number * scale;
     return true;

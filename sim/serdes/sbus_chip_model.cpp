@@ -92,9 +92,9 @@ bool SbusChipModel::Configure(const std::string &key, const std::string &value, 
             return RefuseSetting(error, bad);
         tap_gen_ = value == "3" ? 3 : 4;
     } else if (key == "config-bits") {
-        if (value != "830" && value != "883" && value != "1293")
+        if ((value != "830" && value != "883" && value != "1293") || !ParseSettingNumber(value, 1293, &number))
             return RefuseSetting(error, bad);
-        config_bits_ = (unsigned)std::stoul(value);
+        config_bits_ = (unsigned)number;
     } else if (key == "sensor-temp" || key == "sensor-volt" || key == "sensor-delay") {
         if (!ParseSettingNumber(value, 0xFFFF, &number))
             return RefuseSetting(error, bad);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,31 @@ TEST(ToolProgram, OsLayerThatCannotStartEndsWithOne)
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, 1u);
         zkt::sim::Uninstall();
+    }
+}
+
+// Whatever a run throws ends the program with a message and 1, as a run
+// that stops on a failure does, never with an abort.
+TEST(ToolProgram, RunThatThrowsEndsWithItsMessageAndOne)
+{
+    struct Case {
+        u32 (*run)(int, char **);
+        u32 code;
+        const char *message;
+    };
+    const Case cases[] = {
+        {[](int, char **) -> u32 { return 25; }, 25, ""},
+        {[](int, char **) -> u32 { throw std::out_of_range("stoul"); }, 1, "Error: the run stopped: stoul\n"},
+        {[](int, char **) -> u32 { throw std::bad_alloc(); }, 1, "Error: not enough memory to go on with the run\n"},
+        {[](int, char **) -> u32 { throw 7; }, 1, "Error: the run stopped\n"},
+    };
+    std::string name = "tova64e";
+    char *argv[] = {name.data(), nullptr};
+    for (const Case &c : cases) {
+        ::testing::internal::CaptureStdout();
+        const u32 code = TovaGuardedRun(c.run, 1, argv);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(code, c.code);
     }
 }
 

@@ -12,6 +12,9 @@
 /* Runs the tool over the command line; answers the run's exit code. The OS
  * layer is started by the caller. */
 u32 ZelMain(int argc, char **argv);
+/* Runs run over the command line; a run that throws ends with its message
+ * ("Error: ...") and the exit code 1 instead of ending the program. */
+u32 TovaGuardedRun(u32 (*run)(int, char **), int argc, char **argv);
 /* The program: starts the OS layer (1, the wrong-system code, when it
  * cannot), runs ZelMain and stops the OS layer; answers the exit code. */
 u32 TovaProgramMain(int argc, char **argv);

@@ -10,6 +10,7 @@
 #include "adapter_oskaland.h"
 #include "admin_queue_ctrl_status_okl.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "zel_adapter.h"
 #include "zel_firmware_calls.h"
 
@@ -48,7 +49,7 @@ bool AllHex(const std::string &text)
 
 u32 Digits(const std::string &text, size_t at, size_t count)
 {
-    return (u32)std::stoul(text.substr(at, count), nullptr, 16);
+    return at <= text.size() ? static_cast<u32>(CheckedHexDigits(std::string_view(text).substr(at, count))) : 0;
 }
 
 std::string Hex2(u8 byte)

@@ -9,6 +9,7 @@
 #include "admin_queue_ctrl_status_okl.h"
 #include "command_checks.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "register_explorer.h"
 
 namespace {
@@ -34,9 +35,21 @@ struct StoreRange {
 constexpr StoreRange kStoreRanges[] = {{"PORT", 0x00, 0x47}, {"GLOBAL", 0x48, 0x6F}};
 constexpr u32 kLastStore = 0x6F;
 
+// One or two hexadecimal digits up to the last P-Store word; an empty value
+// is no address.
+bool StoreAddress(const std::string &value, u32 *address)
+{
+    u64 number = 0;
+    if (value.size() > 2 || !ReadHexDigits(value, kLastStore, &number))
+        return false;
+    *address = static_cast<u32>(number);
+    return true;
+}
+
 bool IsStoreAddress(const std::string &value)
 {
-    return value.size() <= 2 && IsHex(value) && std::stoul(value, nullptr, 16) <= kLastStore;
+    u32 address = 0;
+    return StoreAddress(value, &address);
 }
 
 bool IsHealthScope(const std::string &value) { return value == "PF" || value == "ALLPF" || value == "GLOBAL"; }
@@ -142,8 +155,11 @@ u32 Adapter_Oskaland::ReadDNLpStore(std::list<std::string> &words, std::string &
     const StoreRange &range = read.Value("C:") == "PORT" ? kStoreRanges[0] : kStoreRanges[1];
     u32 first = range.first, last = range.last;
     if (read.Value("A:") != "ALL") {
-        first = (u32)std::stoul(read.Value("A:"), nullptr, 16);
-        last = read.Has("E:") ? (u32)std::stoul(read.Value("E:"), nullptr, 16) : first;
+        if (!StoreAddress(read.Value("A:"), &first))
+            return 1;
+        last = first;
+        if (read.Has("E:") && !StoreAddress(read.Value("E:"), &last))
+            return 1;
         if (first < range.first || last > range.last || last < first)
             return 1;
     }

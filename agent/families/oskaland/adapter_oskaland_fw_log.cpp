@@ -19,6 +19,7 @@
 #include "command_checks.h"
 #include "io_controller.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "zel_firmware_calls.h"
 #include "zel_os.h"
 
@@ -65,9 +66,7 @@ bool IsFormat(const std::string &value) { return value == "BIN" || value == "HEX
 
 bool IsPollInterval(const std::string &value)
 {
-    if (!IsNumber(value) || value.size() > 10)
-        return false;
-    return std::stoull(value) <= 0xFFFFFFFFull;
+    return value.size() <= 10 && ReadDecimal(value, 0xFFFFFFFFull);
 }
 
 u16 Get16(const u8 *bytes) { return (u16)(bytes[0] | bytes[1] << 8); }
@@ -257,7 +256,7 @@ u32 Adapter_Oskaland::ConfigureAqFwLogForDNL(std::list<std::string> words, std::
     fwLogDirectory = read.Value("DIR:");
     const u8 module = read.Has("MODULE:") ? (u8)ModuleNumber(read.Value("MODULE:")) : kDnlModule;
     const std::string format = read.Has("F:") ? read.Value("F:") : "BIN";
-    const u32 poll = read.Has("POLL:") ? (u32)std::stoull(read.Value("POLL:")) : 0;
+    const u32 poll = read.Has("POLL:") ? static_cast<u32>(CheckedDecimal(read.Value("POLL:"))) : 0;
     const ADAPTER_HANDLE handle = adapterNode.AdapterHandle;
 
     if (!OskalandWords::ToBool(read.Value("EN:"))) {

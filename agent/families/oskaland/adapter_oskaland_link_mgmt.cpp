@@ -5,6 +5,7 @@
 
 #include "adapter_oskaland.h"
 #include "admin_queue_ctrl_status_okl.h"
+#include "number_word.h"
 #include "phy_ctrl_status.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool IsPhyLoopbackMode(const std::string &mode)
 
 bool IsPortOptionWord(const std::string &value)
 {
-    return OskalandWords::IsU16(value) && std::stoul(value) <= kLastPortOptionWord;
+    return ReadDecimal(value, kLastPortOptionWord);
 }
 
 } // namespace
@@ -121,7 +122,7 @@ u32 Adapter_Oskaland::SetPortOption(std::list<std::string> &words)
     if (words.empty() || read.Read(*this, words) != 0 || !read.Has("CFG:"))
         return 1;
     SharedAQ *shared = SharedQueue();
-    return shared ? shared->SetPortOption(this, (u32)std::stoul(read.Value("CFG:"))) : ZEL_NOT_IMPLEMENTED;
+    return shared ? shared->SetPortOption(this, static_cast<u32>(CheckedDecimal(read.Value("CFG:")))) : ZEL_NOT_IMPLEMENTED;
 }
 
 u32 Adapter_Oskaland::ClearFecCounters(std::list<std::string> &words)

@@ -137,7 +137,7 @@ u32 Adapter_Oskaland::SetPacketConfig(std::list<std::string> &words)
         };
         const auto size = [&](const char *key, std::optional<u32> &into) {
             if (read.Has(key))
-                into = static_cast<u32>(std::stoul(read.Value(key)));
+                into = static_cast<u32>(CheckedDecimal(read.Value(key)));
         };
         flag("EN-RND-DATA:", pending.randomData);
         flag("EN-RND-SIZE:", pending.randomSize);
@@ -176,7 +176,7 @@ u32 Adapter_Oskaland::SetPacketConfig(std::list<std::string> &words)
     if (pending.size)
         p.PacketSize = *pending.size;
     if (pending.address)
-        setPacketDestAddress(std::stoull(*pending.address, nullptr, 16));
+        setPacketDestAddress(CheckedHexDigits(*pending.address));
     return 0;
 }
 

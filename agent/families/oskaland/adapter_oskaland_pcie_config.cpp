@@ -7,6 +7,7 @@
 
 #include "adapter_oskaland.h"
 #include "command_checks.h"
+#include "number_word.h"
 
 namespace {
 
@@ -15,9 +16,10 @@ constexpr u32 kHeaderDwords = 16;
 
 bool HexNumber(const std::string &text, u32 &value)
 {
-    if (text.empty() || text.size() > 8 || !IsHex(text))
+    u64 number = 0;
+    if (text.size() > 8 || !ReadHexDigits(text, 0xFFFFFFFFu, &number))
         return false;
-    value = static_cast<u32>(std::stoul(text, nullptr, 16));
+    value = static_cast<u32>(number);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "adapter_oskaland.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "oskaland_words.h"
 #include "pcie_link.h"
 #include "phy_ctrl_status.h"
@@ -17,11 +18,11 @@ namespace {
 constexpr u16 kLastPcieLane = 15;
 const char *const kEmptyObject = "{\r\n}";
 
-u16 PcieSerdes(const std::string &lane) { return static_cast<u16>(2 * std::stoul(lane) + 1); }
+u16 PcieSerdes(const std::string &lane) { return static_cast<u16>(2 * CheckedDecimal(lane) + 1); }
 
 bool IsPcieLane(const std::string &value)
 {
-    return OskalandWords::IsU16(value) && std::stoul(value) <= kLastPcieLane;
+    return ReadDecimal(value, kLastPcieLane);
 }
 
 } // namespace
@@ -64,7 +65,7 @@ u32 Adapter_Oskaland::PcieEyeScan(const std::list<std::string> &words, std::stri
     std::string aspm = "UNKNOWN";
     if (const u32 status = link->GetLinkStatusRoot(speed, width, aspm))
         return status;
-    const u32 lane = static_cast<u32>(std::stoul(read.Value("L:")));
+    const u32 lane = static_cast<u32>(CheckedDecimal(read.Value("L:")));
     if (lane >= width) {
         JSONWriter w;
         w.AddKeyValue("EYE-HEIGHT", "NA");

@@ -2,12 +2,14 @@
 // and coefficients of one PCIe lane (the partner's, the negotiated and the
 // ones its SerDes really sends), and the forced transmit FFE of one lane or
 // of all sixteen. PCIe lane L is SerDes 2L + 1 of the SerDes library.
+#include <algorithm>
 #include <cstdlib>
 #include <list>
 #include <string>
 
 #include "adapter_oskaland.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "oskaland_words.h"
 #include "pcie_tx.h"
 #include "phy_ctrl_status.h"
@@ -23,7 +25,7 @@ u16 PcieSerdes(u16 lane) { return static_cast<u16>(2 * lane + 1); }
 
 bool IsPcieLane(const std::string &value)
 {
-    return OskalandWords::IsU16(value) && std::stoul(value) < kPcieLanes;
+    return ReadDecimal(value, kPcieLanes - 1);
 }
 
 bool IsAccess(const std::string &value) { return value == "HOST" || value == "JTAG"; }
@@ -32,7 +34,7 @@ bool IsAccess(const std::string &value) { return value == "HOST" || value == "JT
 OskalandWords::Check UpTo(long high)
 {
     return [high](const std::string &value) {
-        return OskalandWords::IsU16(value) && std::stol(value) <= 0x7FFF && std::stol(value) <= high;
+        return ReadDecimal(value, static_cast<u64>(std::min<long>(high, 0x7FFF)));
     };
 }
 
@@ -75,7 +77,7 @@ u32 Adapter_Oskaland::PCIeTxGetStatus(std::list<std::string> words, std::string 
         return status;
     if (!read.Has("L:"))
         return 1;
-    const u16 lane = static_cast<u16>(std::stoul(read.Value("L:")));
+    const u16 lane = static_cast<u16>(CheckedDecimal(read.Value("L:")));
     Phy *current = getCurrentPhy();
     PCIeTx *tx = current ? current->getPCIeTxObj() : nullptr;
     PhyCtrlStatus *serdes = SerdesControl();
@@ -136,16 +138,16 @@ u32 Adapter_Oskaland::PCIeSetTxffeForce(std::list<std::string> &words)
     for (const char *prefix : {"L:", "CM1:", "C0:", "C1:"})
         if (!read.Has(prefix))
             return 1;
-    const TXFFE_COEF taps = {static_cast<s16>(std::stol(read.Value("CM1:"))),
-                             static_cast<s16>(std::stol(read.Value("C0:"))),
-                             static_cast<s16>(std::stol(read.Value("C1:"))), 0, 0};
+    const TXFFE_COEF taps = {static_cast<s16>(CheckedDecimal(read.Value("CM1:"))),
+                             static_cast<s16>(CheckedDecimal(read.Value("C0:"))),
+                             static_cast<s16>(CheckedDecimal(read.Value("C1:"))), 0, 0};
     if (std::abs(taps.pre) + std::abs(taps.main) + std::abs(taps.post) > kCoefficientBudget)
         return 1;
     PhyCtrlStatus *serdes = SerdesControl();
     if (!serdes)
         return ZEL_NOT_IMPLEMENTED;
     if (read.Value("L:") != "ALL")
-        return serdes->SDALSetTXFFECoef(true, PcieSerdes(static_cast<u16>(std::stoul(read.Value("L:")))), taps);
+        return serdes->SDALSetTXFFECoef(true, PcieSerdes(static_cast<u16>(CheckedDecimal(read.Value("L:")))), taps);
     for (u16 l = 0; l < kPcieLanes; l++)
         if (const u32 status = serdes->SDALSetTXFFECoef(true, PcieSerdes(l), taps))
             return status;

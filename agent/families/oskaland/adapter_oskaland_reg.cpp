@@ -11,6 +11,7 @@
 #include "admin_queue_ctrl_status_okl.h"
 #include "command_checks.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "oskaland_words.h"
 #include "register_explorer.h"
 
@@ -39,7 +40,7 @@ OskalandWords::Check HexDigits(size_t most)
     return [most](const std::string &value) { return !value.empty() && value.size() <= most && IsHex(value); };
 }
 
-u32 HexValue(const std::string &value) { return static_cast<u32>(std::stoul(value, nullptr, 16)); }
+u32 HexValue(const std::string &value) { return static_cast<u32>(CheckedHexDigits(value)); }
 
 std::string HexText(u32 value, const char *format)
 {
@@ -164,7 +165,7 @@ u32 Adapter_Oskaland::AccessGPIO(std::list<std::string> &words, std::string &res
     const bool expander = read.Value("T:") == "EXPANDER";
     const bool all = read.Value("P:") == "ALL";
     const u16 pins = expander ? 16 : 24;
-    if ((!all && std::stoul(read.Value("P:")) >= pins) || (write ? (!read.Has("V:") || all) : read.Has("V:")))
+    if ((!all && CheckedDecimal(read.Value("P:")) >= pins) || (write ? (!read.Has("V:") || all) : read.Has("V:")))
         return 1;
     AdminQueueCtrlStatusOKL *queue = AdminQueue();
     u16 handle = 0, part = 0;
@@ -172,7 +173,7 @@ u32 Adapter_Oskaland::AccessGPIO(std::list<std::string> &words, std::string &res
         part != (expander ? 0x21 : 0))
         return 1;
     JSONWriter w;
-    const u16 from = all ? 0 : static_cast<u16>(std::stoul(read.Value("P:")));
+    const u16 from = all ? 0 : static_cast<u16>(CheckedDecimal(read.Value("P:")));
     const u16 to = all ? pins : static_cast<u16>(from + 1);
     for (u16 p = from; p < to; p++) {
         bool value = write && read.Value("V:") == "1";

@@ -12,6 +12,7 @@
 
 #include "adapter_oskaland.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "okl_config.h"
 #include "orvu.h"
 #include "oskaland_words.h"
@@ -62,7 +63,7 @@ bool ReadTap(const std::string &value, const TapRange &range, int *tap)
     const std::string digits = negative ? value.substr(1) : value;
     if (!OskalandWords::IsU16(digits))
         return false;
-    const long number = (negative ? -1 : 1) * std::stol(digits);
+    const long number = (negative ? -1 : 1) * static_cast<long>(CheckedDecimal(digits));
     if (number < -32768 || number > 32767 || number < range.low || number > range.high)
         return false;
     if (range.even && number % 2 != 0)
@@ -95,7 +96,7 @@ OskalandWords::Key Adapter_Oskaland::LaneKey(bool all)
 {
     return {"L:", [this, all](const std::string &value) {
                 return (all && value == "ALL") ||
-                       (OskalandWords::IsU16(value) && std::stoul(value) < lanesPrimaryPhyLine);
+                       (OskalandWords::IsU16(value) && CheckedDecimal(value) < lanesPrimaryPhyLine);
             }};
 }
 
@@ -104,7 +105,7 @@ OskalandWords::Key Adapter_Oskaland::LaneKey(bool all)
 u32 Adapter_Oskaland::ForEachLane(const std::string &lane, const std::function<u32(u16)> &operation)
 {
     if (lane != "ALL")
-        return operation(static_cast<u16>(std::stoul(lane)));
+        return operation(static_cast<u16>(CheckedDecimal(lane)));
     for (u32 l = 0; l < lanesPrimaryPhyLine; l++) {
         if (const u32 status = operation(static_cast<u16>(l)))
             return status;
@@ -133,7 +134,7 @@ u32 Adapter_Oskaland::TxGetStatus(std::list<std::string> &words, std::string &re
     PhyCtrlStatus *serdes = nullptr;
     if (const u32 status = ReadLaneWords(read, words, {"L:"}, serdes))
         return status;
-    const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + std::stoul(read.Value("L:")));
+    const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + CheckedDecimal(read.Value("L:")));
     JSONWriter w;
     bool inverted = false;
     if (serdes->GetTxInvertPolarity(SerdesBusAddress(number), inverted) != 0)
@@ -156,7 +157,7 @@ u32 Adapter_Oskaland::RxGetStatus(std::list<std::string> &words, std::string &re
     PhyCtrlStatus *serdes = nullptr;
     if (const u32 status = ReadLaneWords(read, words, {"L:"}, serdes))
         return status;
-    const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + std::stoul(read.Value("L:")));
+    const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + CheckedDecimal(read.Value("L:")));
     const u16 address = SerdesBusAddress(number);
     // The three flag reads answer no status of their own: a flag a failed
     // read did not set stays false, as the transmit side's polarity does,
@@ -238,7 +239,7 @@ u32 Adapter_Oskaland::TxEnableSerdes(std::list<std::string> &words)
     PhyCtrlStatus *serdes = nullptr;
     if (const u32 status = ReadLaneWords(read, words, {"L:", "EN:"}, serdes))
         return status;
-    return serdes->SetDfxEnableTXSerdes(static_cast<u16>(std::stoul(read.Value("L:"))),
+    return serdes->SetDfxEnableTXSerdes(static_cast<u16>(CheckedDecimal(read.Value("L:"))),
                                         OskalandWords::ToBool(read.Value("EN:")));
 }
 
@@ -289,8 +290,8 @@ u32 Adapter_Oskaland::InjectErrorsOnTxPath(std::list<std::string> &words)
     PhyCtrlStatus *serdes = nullptr;
     if (const u32 status = ReadLaneWords(read, words, {"L:", "C:"}, serdes))
         return status;
-    return serdes->DfxInjectErrorsToTx(static_cast<u16>(std::stoul(read.Value("L:"))),
-                                       static_cast<u16>(std::stoul(read.Value("C:"))));
+    return serdes->DfxInjectErrorsToTx(static_cast<u16>(CheckedDecimal(read.Value("L:"))),
+                                       static_cast<u16>(CheckedDecimal(read.Value("C:"))));
 }
 
 u32 Adapter_Oskaland::GetRxErrorCount(std::list<std::string> &words, std::string &result)
@@ -300,7 +301,7 @@ u32 Adapter_Oskaland::GetRxErrorCount(std::list<std::string> &words, std::string
     if (const u32 status = ReadLaneWords(read, words, {"L:"}, serdes))
         return status;
     u32 count = 0;
-    if (const u32 status = serdes->GetDfxErrorCounters(static_cast<u16>(std::stoul(read.Value("L:"))), false, count))
+    if (const u32 status = serdes->GetDfxErrorCounters(static_cast<u16>(CheckedDecimal(read.Value("L:"))), false, count))
         return status;
     JSONWriter w;
     w.AddKeyValue("ERROR-COUNT", count);
@@ -329,7 +330,7 @@ u32 Adapter_Oskaland::RxGetEye(std::list<std::string> &words, std::string &resul
     OskalandWords::Eye eye = {1000000LL, 100000000LL, 2, 64};
     if (!read.ReadEye(eye))
         return 1;
-    const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + std::stoul(read.Value("L:")));
+    const u16 number = static_cast<u16>(ownPortMapping.pmdSerdesNumber + CheckedDecimal(read.Value("L:")));
     if (const u32 status = serdes->RxGetEyeData(SerdesBusAddress(number), eye.minDwell, eye.maxDwell, eye.yStep,
                                                 eye.xResolution, false, true, result))
         return status;

@@ -56,9 +56,9 @@ bool OskalandWords::ReadEye(Eye &eye) const
     if (Has("MAX-DWELL:"))
         eye.maxDwell = DwellBits(Value("MAX-DWELL:"));
     if (Has("Y-STEP:"))
-        eye.yStep = static_cast<u16>(std::stoul(Value("Y-STEP:")));
+        eye.yStep = static_cast<u16>(CheckedDecimal(Value("Y-STEP:")));
     if (Has("X-RES:"))
-        eye.xResolution = static_cast<u16>(std::stoul(Value("X-RES:")));
+        eye.xResolution = static_cast<u16>(CheckedDecimal(Value("X-RES:")));
     return eye.maxDwell >= eye.minDwell;
 }
 

@@ -9,6 +9,7 @@
 #include "admin_queue_ctrl_status.h"
 #include "command_checks.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "okl_name_tables.h"
 #include "orvu.h"
 #include "palmgate_words.h"
@@ -116,9 +117,9 @@ u32 Adapter_PalmgateNS::LineLane(const std::string &text, bool allowAll, u16 &la
         lane = 0xFFFF;
         return 0;
     }
-    if (!PalmgateWords::IsU16Number(text) || std::stoul(text) >= lanesPrimaryPhyLine)
+    if (!PalmgateWords::IsU16Number(text) || CheckedDecimal(text) >= lanesPrimaryPhyLine)
         return 1;
-    lane = (u16)std::stoul(text);
+    lane = static_cast<u16>(CheckedDecimal(text));
     return 0;
 }
 
@@ -138,7 +139,7 @@ u32 Adapter_PalmgateNS::StatusLaneWords(const std::list<std::string> &words, boo
                                      return refuseOthers ? 1 : 0;
                                  if (!PalmgateWords::IsU16Number(word))
                                      return 1;
-                                 lane = (u16)std::stoul(word);
+                                 lane = static_cast<u16>(CheckedDecimal(word));
                                  laneGiven = true;
                                  return 0;
                              });

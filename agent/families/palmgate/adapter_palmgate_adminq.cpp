@@ -12,6 +12,7 @@
 #include "adapter_palmgate.h"
 #include "admin_queue_ctrl_status.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "palmgate_words.h"
 #include "zel_firmware_calls.h"
 
@@ -63,7 +64,7 @@ PalmgateWords::Action DigitsInto(std::string &into, size_t count)
 template <size_t N> void FillLittleEndian(std::array<u8, N> &bytes, const std::string &digits)
 {
     for (size_t k = 0; k < N; k++)
-        bytes[N - 1 - k] = (u8)std::stoul(digits.substr(2 * k, 2), nullptr, 16);
+        bytes[N - 1 - k] = static_cast<u8>(CheckedHexDigits(std::string_view(digits).substr(std::min(2 * k, digits.size()), 2)));
 }
 
 u16 DescriptorGet16(const std::array<u8, kDescriptorBytes> &desc, size_t at) { return (u16)(desc[at] | desc[at + 1] << 8); }

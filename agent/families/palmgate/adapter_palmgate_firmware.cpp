@@ -9,6 +9,7 @@
 #include "adapter_palmgate.h"
 #include "admin_queue_ctrl_status.h"
 #include "json_writer.h"
+#include "number_word.h"
 #include "palmgate_words.h"
 #include "register_explorer.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr u32 kRefused = 1;
 constexpr size_t kLesmStates = 4;
-constexpr char kHexDigits[] = "1234567890abcdefABCDEF";
 constexpr u32 kLastEntry = 0x6F;
 
 struct StoreType {
@@ -28,10 +28,11 @@ constexpr StoreType kStoreTypes[] = {{"PORT", 0, 71}, {"GLOBAL", 72, 111}};
 // One or two hexadecimal digits up to the store's last entry.
 bool EntryNumber(const std::string &text, u32 &entry)
 {
-    if (text.empty() || text.size() > 2 || text.find_first_not_of(kHexDigits) != std::string::npos)
+    u64 number = 0;
+    if (text.size() > 2 || !ReadHexDigits(text, kLastEntry, &number))
         return false;
-    entry = (u32)std::stoul(text, nullptr, 16);
-    return entry <= kLastEntry;
+    entry = static_cast<u32>(number);
+    return true;
 }
 
 std::string Hex(u32 value, int digits)

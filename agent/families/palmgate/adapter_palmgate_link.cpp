@@ -14,6 +14,7 @@
 #include "json_writer.h"
 #include "link_status.h"
 #include "link_status_readings.h"
+#include "number_word.h"
 #include "palmgate_words.h"
 #include "register_explorer.h"
 
@@ -95,7 +96,7 @@ u32 Adapter_PalmgateNS::LinkGetStatus(std::list<std::string> &words, std::string
     // A lane or port text is checked before it is kept: a refused one would
     // otherwise stay for the QLLN PHY's later commands.
     auto keepLane = [this](const std::string &text, bool againstLanes) -> u32 {
-        if (!PalmgateWords::IsU16Number(text) || (againstLanes && std::stoul(text) >= lanesPrimaryPhyLine))
+        if (!PalmgateWords::IsU16Number(text) || (againstLanes && CheckedDecimal(text) >= lanesPrimaryPhyLine))
             return kRefused;
         laneArgument = text;
         return 0;

@@ -9,6 +9,7 @@
 #include "jastro_bit_prog.h"
 #include "json_writer.h"
 #include "link_ctrl.h"
+#include "number_word.h"
 #include "palmgate_words.h"
 #include "rx_link_ctrl.h"
 
@@ -115,7 +116,7 @@ u32 Adapter_PalmgateNS::SetPhyLoopback(std::list<std::string> &words)
                               {"L:",
                                [&](const std::string &value) -> u32 {
                                    if (value != "ALL" && (!PalmgateWords::IsU16Number(value) ||
-                                                          std::stoul(value) >= lanesPrimaryPhyLine))
+                                                          CheckedDecimal(value) >= lanesPrimaryPhyLine))
                                        return kRefused;
                                    lane = value;
                                    return 0;
@@ -143,7 +144,7 @@ u32 Adapter_PalmgateNS::SetPhyLoopback(std::list<std::string> &words)
         return transmitToReceive ? rx->SetPmdTxLoopback(l, enable) : rx->SetPmdRxLoopback(l, enable, "");
     };
     if (lane != "ALL")
-        return loop((u16)std::stoul(lane));
+        return loop(static_cast<u16>(CheckedDecimal(lane)));
     // No line lanes: no loopback to set, and nothing to report as done.
     if (lanesPrimaryPhyLine == 0)
         return kRefused;

@@ -197,7 +197,8 @@ u32 Adapter_Quenwick::PcieLaneWords(const std::list<std::string> &words, u8 &lan
           [&](const std::string &value) -> u32 {
               // Decimal digits that fit a signed 16-bit number, below the
               // width the root port reports now.
-              if (!ReadDecimal(value, 0x7FFF))
+              u64 number = 0;
+              if (!ReadDecimal(value, 0x7FFF, &number))
                   return kRefused;
               float speed = 0;
               u32 width = 0;
@@ -205,9 +206,9 @@ u32 Adapter_Quenwick::PcieLaneWords(const std::list<std::string> &words, u8 &lan
               if (const u32 status =
                       WithPcieLink([&](PCIeLink &link) { return link.GetLinkStatusRoot(speed, width, aspm); }))
                   return status;
-              if (std::stoul(value) >= width)
+              if (number >= width)
                   return kRefused;
-              lane = static_cast<u8>(std::stoul(value));
+              lane = static_cast<u8>(number);
               given = true;
               return 0;
           }}},

@@ -12,6 +12,7 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include "adapter.h"
+#include "number_word.h"
 #include "pcie_gen4_dictionary.h"
 
 namespace {
@@ -30,6 +31,17 @@ struct TriggerLayout {
 };
 constexpr TriggerLayout kStartLayout{4, 8, 14, 0x3C0000u, 0x3C00000u, 0xF0000000u};
 constexpr TriggerLayout kStopLayout{1, 5, 11, 0x78000u, 0x780000u, 0x1E000000u};
+
+// A dictionary key read as the code it names: decimal digits of a 16-bit
+// signed value; any other key names no code.
+bool DictionaryCode(const std::string &key, s16 *code)
+{
+    u64 value = 0;
+    if (!ReadDecimal(key, 0x7FFF, &value))
+        return false;
+    *code = static_cast<s16>(value);
+    return true;
+}
 
 s16 Field(u32 word, unsigned shift) { return static_cast<s16>(word >> shift & 0xF); }
 
@@ -139,8 +151,7 @@ void LTSSMLoggerOKL::LTSSMStringtoBinary(LTSSM_STATE &state)
         return;
     const boost::property_tree::ptree *main = nullptr;
     for (const auto &[key, entry] : dictionary_)
-        if (entry.get<std::string>("name", "") == state.mainStateName) {
-            state.mainStateValue = static_cast<s16>(std::stoi(key));
+        if (entry.get<std::string>("name", "") == state.mainStateName && DictionaryCode(key, &state.mainStateValue)) {
             main = &entry;
             break;
         }
@@ -148,18 +159,16 @@ void LTSSMLoggerOKL::LTSSMStringtoBinary(LTSSM_STATE &state)
         return;
     const boost::property_tree::ptree *sub = nullptr;
     for (const auto &[key, entry] : *main)
-        if (!entry.empty() && entry.get<std::string>("name", "") == state.subStateName) {
-            state.subStateValue = static_cast<s16>(std::stoi(key));
+        if (!entry.empty() && entry.get<std::string>("name", "") == state.subStateName &&
+            DictionaryCode(key, &state.subStateValue)) {
             sub = &entry;
             break;
         }
     if (!sub || state.exitArcName == "NONE")
         return;
     for (const auto &[key, entry] : *sub)
-        if (key != "name" && key == state.exitArcName) {
-            state.exitArcValue = static_cast<s16>(std::stoi(key));
+        if (key != "name" && key == state.exitArcName && DictionaryCode(key, &state.exitArcValue))
             return;
-        }
 }
 
 u32 LTSSMLoggerOKL::ReadTrigger(u32 address, u32 &word, LTSSM_STATUS &status)

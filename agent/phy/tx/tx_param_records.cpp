@@ -2,7 +2,10 @@
 #include "tx_param_records.h"
 
 #include <cctype>
+#include <cstdint>
 #include <stdexcept>
+
+#include "number_word.h"
 
 PHY_PARAM ParamHelper::SetTXFFEForce(const std::string &lane, const std::string &, const std::string &,
                                      const std::string &)
@@ -14,7 +17,9 @@ PHY_PARAM ParamHelper::SetTXFFEForce(const std::string &lane, const std::string 
         whole = std::isdigit(static_cast<unsigned char>(lane[i])) != 0;
     if (!whole)
         throw std::invalid_argument("lane is not a decimal number: " + lane);
-    const int number = std::stoi(lane);  // out_of_range beyond 32 bits
+    s64 number = 0;
+    if (!ReadNumber(lane, {NumberForm::Base::Decimal, true}, INT32_MIN, INT32_MAX, &number))
+        throw std::out_of_range("lane beyond 32 bits: " + lane);
     PHY_PARAM param;
     param.lane = static_cast<u8>(number & 0xFF);
     param.modeText.clear();

@@ -1,6 +1,8 @@
 // The command loop's text protocol and script mode, driven through a console
 // channel (all output) and a TCP-like channel (results and "OK" only).
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "command_loop.h"
 #include "shell_test_support.h"
@@ -83,6 +85,59 @@ TEST_F(CommandLoopTest, FailingAndOversizedScripts) {
     Feed(channel, {"RUNTCL", "SET S 1;" + big.substr(8), big, big, "SET R 2;", "ENDSCRIPT"});
     EXPECT_EQ(Var("R"), "2");
     EXPECT_EQ(Var("S"), "<missing>");
+}
+
+// Commands that throw, as a fault deep in a command would.
+int ThrowRange(vtclInterp *, int, char **, void *) { throw std::out_of_range("stoul"); }
+int ThrowMemory(vtclInterp *, int, char **, void *) { throw std::bad_alloc(); }
+int ThrowOther(vtclInterp *, int, char **, void *) { throw 7; }
+
+// A throw out of a command ends that line only, wherever it came from (the
+// line itself, a procedure, a CATCH body, a script): the channel that sent it
+// gets the error line and "OK" as after any failed command, the interpreter is back at the top level
+// with its globals, and the next line on every channel runs as before.
+TEST_F(CommandLoopTest, ThrowingCommandEndsItsLineOnly) {
+    vtclRegisterCmd(interp, "THROWRANGE", ThrowRange, nullptr);
+    vtclRegisterCmd(interp, "THROWMEMORY", ThrowMemory, nullptr);
+    vtclRegisterCmd(interp, "THROWOTHER", ThrowOther, nullptr);
+    Feed(tcp, {"PROC DEEP {N} {IF {$N > 0} {DEEP [EXPR $N - 1]} ELSE {THROWRANGE}}\r\n"});
+    tcp->Take();
+    channel->Take();
+    struct Case {
+        const char *line;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"THROWRANGE A:\r\n", "Error: THROWRANGE command failed: stoul\r\n"},
+        {"THROWMEMORY\r\n", "Error: THROWMEMORY command failed: not enough memory\r\n"},
+        {"THROWOTHER\r\n", "Error: THROWOTHER command failed: unknown failure\r\n"},
+        {"SET G 1; DEEP 5; SET G 2\r\n", "Error: SET command failed: stoul\r\n"},
+        {"CATCH {THROWOTHER} R\r\n", "Error: CATCH command failed: unknown failure\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        for (RecordingChannel *from : {tcp, channel}) {
+            Feed(from, {c.line});
+            const std::string out = from->Take();
+            EXPECT_NE(out.find(std::string(c.error) + "OK\r\n"), std::string::npos) << out;
+            (from == tcp ? channel : tcp)->Take();
+            EXPECT_EQ(interp->level, 0);
+            EXPECT_EQ(interp->callframe, interp->globalFrame);
+            Feed(from, {"SET Z [EXPR 6 * 7]; PUTS $Z\r\n"});
+            EXPECT_NE(from->Take().find("42\r\n"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(Var("G"), "1");
+    EXPECT_EQ(Var("R"), "<missing>");
+    EXPECT_EQ(Var("N"), "<missing>");  // the procedures' frames are gone
+    // A script that throws ends as a failed script.
+    Feed(channel, {"RUNTCL", "SET S 1; THROWRANGE; SET S 2", "ENDSCRIPT"});
+    EXPECT_NE(channel->Take().find("Error: SET command failed: stoul\r\nError: Failed to initialized script!\r\nOK\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Var("S"), "1");
+    tcp->Take();
+    Feed(tcp, {"DEEP 3\r\n"});
+    EXPECT_EQ(tcp->Take(), "Error: DEEP command failed: stoul\r\nOK\r\n");
 }
 
 TEST_F(CommandLoopTest, LoopEndsAfterSqWithOkAndPrompt) {

@@ -95,4 +95,27 @@ TEST(NumberWord, DecimalUpToALimit)
         EXPECT_FALSE(ReadDecimal(refused, 3)) << '"' << refused << '"';
 }
 
+// Hexadecimal digits alone: no prefix, sign or blank, every digit counted
+// towards the limit; and the readers of words a check already passed, which
+// give 0 for anything else instead of failing later.
+TEST(NumberWord, HexadecimalDigitsAndCheckedWords)
+{
+    u64 value = 0;
+    EXPECT_TRUE(ReadHexDigits("6f", 0x6F, &value));
+    EXPECT_EQ(value, 0x6Fu);
+    EXPECT_TRUE(ReadHexDigits("000000000000000000000A", 0xA, &value));
+    EXPECT_EQ(value, 0xAu);
+    EXPECT_TRUE(ReadHexDigits("FFFFFFFFFFFFFFFF", ~u64{0}, &value));
+    EXPECT_EQ(value, ~u64{0});
+    for (const char *refused : {"", "70", "0x5", "0X5", "x5", "-1", "+1", " 5", "5 ", "5G", "10000000000000000"})
+        EXPECT_FALSE(ReadHexDigits(refused, 0x6F)) << '"' << refused << '"';
+    const std::pair<const char *, u64> decimal[] = {{"42", 42}, {"007", 7}, {"", 0}, {"-1", 0}, {"1x", 0},
+                                                    {"18446744073709551616", 0}};
+    for (const auto &[text, expected] : decimal)
+        EXPECT_EQ(CheckedDecimal(text), expected) << '"' << text << '"';
+    const std::pair<const char *, u64> hex[] = {{"cafe", 0xCAFE}, {"", 0}, {"0x1", 0}, {"1G", 0}};
+    for (const auto &[text, expected] : hex)
+        EXPECT_EQ(CheckedHexDigits(text), expected) << '"' << text << '"';
+}
+
 } // namespace

@@ -43,6 +43,9 @@ TEST(ConfigDump, NamesTheLineOfAProblem)
         {"01:00.0 x\n00: 0g\n", "text:2: bad byte \"0g\""},
         {"01:00.0 x\nzz: 00\n", "text:2: expected a function"},
         {"01:00.0 x\nff8: 00 00 00 00 00 00 00 00 00\n", "text:2: bytes beyond offset 0xfff"},
+        // An offset past 32 bits is a line's error, not the end of the run.
+        {"01:00.0 x\n100000000: 00\n", "text:2: offset 100000000: beyond 0xfff"},
+        {"01:00.0 x\nfffffffffffffffffffff: 00\n", "text:2: offset fffffffffffffffffffff: beyond"},
         {"01:00.0 x\n00: 00 00\n", "fewer than 64 bytes"},
     };
     for (const auto &[text, problem] : cases) {

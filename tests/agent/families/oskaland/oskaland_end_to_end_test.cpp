@@ -436,6 +436,9 @@ TEST_F(OskalandEndToEnd, ManagementPortOptionAndFirmwareReportsOverTcp)
         << stores;
     EXPECT_NE(client.Command("SNIVA REG RDNLPSTORE C:PORT A:48\r\n").find("Invalid input parameters"),
               std::string::npos);
+    // An address left empty is refused like any other; the session goes on.
+    for (const char *empty : {"SNIVA REG RDNLPSTORE C:PORT A:\r\n", "SNIVA REG RDNLPSTORE C:PORT A:5 E:\r\n"})
+        EXPECT_NE(client.Command(empty).find("Invalid input parameters"), std::string::npos) << empty;
     EXPECT_EQ(client.Command("DEL\r\n").find("Error"), std::string::npos);
 }
 

@@ -174,6 +174,22 @@ TEST_F(OskalandFirmware, DnlStoreRanges)
     EXPECT_EQ(json, "kept");
 }
 
+// A P-Store address the user leaves empty, or writes past two digits or
+// with a prefix or sign, is refused as typed: the command answers invalid
+// parameters, sends nothing to the firmware, and the agent goes on.
+TEST_F(OskalandFirmware, DnlStoreAddressWordsAsTyped)
+{
+    for (const char *words : {"C:PORT A:", "C:PORT A:5 E:", "C:GLOBAL A: E:50", "C:PORT A:-1", "C:PORT A:+5",
+                              "C:PORT A:0x", "C:PORT A:5G", "C:PORT A:5 E:0005", "C:PORT A:ffffffffffffffffffff"}) {
+        SCOPED_TRACE(words);
+        Firmware().ClearCommands();
+        const std::string answer = Run(std::string("SNIVA REG RDNLPSTORE ") + words);
+        EXPECT_NE(answer.find("Invalid input parameters"), std::string::npos) << answer;
+        EXPECT_TRUE(Sent(0, 0x0683).empty());
+    }
+    EXPECT_NE(Run("SNIVA REG RDNLPSTORE C:PORT A:5").find("\"05\""), std::string::npos);
+}
+
 TEST_F(OskalandFirmware, ManagementAndHealthWords)
 {
     const struct {
