@@ -188,6 +188,11 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
             ZelFreeMemory(segment_lengths);
         return ZEL_NOT_ENOUGH_SPACE;
     }
+    // A legacy transmit descriptor asks the adapter for no offload: the
+    // run sends on the kind that carries the offload request, and goes back
+    // to the legacy kind afterwards.
+    const bool legacy = node && ZelGetTxDescriptorType(node->AdapterHandle) == 0 &&
+                        ZelSetTxDescriptorType(node->AdapterHandle, 1) == ZEL_SUCCESS;
     u32 missing = 0, ipsec_counter = 0;
     const auto round = [&](u32 number, u8 *transmit, u8 *receive, u32 *length) -> RoundEnd {
         _DORV_TXRX_PARAMETERS &p = *parameters;
@@ -196,9 +201,10 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
         if (Rebuild(number, p)) {
             _DorvSetIpSec(node, parameters, ipsec_counter++);
             *length = _DorvBuildPacketForOffload(node, parameters, destination, data_length, data, transmit);
-            // The copy the adapter is expected to send: the checksums it
-            // fills in are those of the built packet.
+            // The copy the adapter is expected to send: the packet with the
+            // checksums it inserts filled in.
             std::memcpy(expected.get(), transmit, DORV_PACKET_BUFFER_BYTES);
+            _DorvPrepareTxOffloadExpectedPacket(node, parameters, expected.get(), *length);
             if (segmenting) {
                 const STATUS_CODE cut = _DorvBuildPacketSegments(node, transmit, *length, segments, segment_lengths,
                                                                  &segment_count);
@@ -265,6 +271,8 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
     const STATUS_CODE status =
         RunVariant(node, parameters, stop, "Entering _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload\n",
                    "_DorvGenericTestTransmitAndReceiveLockStepWithTxOffload Finish stats:\n", round);
+    if (legacy)
+        ZelSetTxDescriptorType(node->AdapterHandle, 0);
     if (segments)
         ZelFreeMemory(segments);
     if (segment_lengths)

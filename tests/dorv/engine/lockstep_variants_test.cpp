@@ -1,6 +1,6 @@
 // The lock-step variants on the simulated gigabit port in MAC loopback:
-// bursts of copies per round, the transmit-offload road and its tolerance of
-// missing packets, the management-tolerant round beside plain lock-step, and
+// bursts of copies per round, the transmit-offload road, its checksum
+// insertion and its tolerance of missing packets, the management-tolerant round beside plain lock-step, and
 // the incrementing-payload test stopped after good receives.
 #include <gtest/gtest.h>
 
@@ -87,6 +87,45 @@ TEST_F(VariantTest, TransmitOffloadRoadAndItsMissingPackets)
     EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(node, &p, node->PermanentNetAddress, 0, nullptr,
                                                                       &stop),
               ZEL_INVALID_PARAMETER);
+}
+
+// TCP over IPv4 with TCP (0x4) or IPv4 and TCP (0x5) checksum insertion on
+// the three gigabit kinds: the adapter fills the whole TCP checksum in where
+// the packet carries the pseudo-header sum, so a port that inserts passes and
+// one that does not fails the compare. The legacy descriptors the port uses
+// otherwise ask for no insertion: the run sends on those that do, and goes
+// back to the legacy ones.
+TEST_F(VariantTest, TransmitOffloadTellsInsertionFromNone)
+{
+    struct Case {
+        int port; // 0 the tests' port, 1 the JQ80, 2 the JQ40
+        u32 mode;
+        bool inserting;
+        STATUS_CODE result;
+    };
+    std::vector<Case> cases;
+    for (int port = 0; port < 3; port++)
+        for (u32 mode : {0x4u, 0x5u})
+            for (bool inserting : {true, false})
+                cases.push_back({port, mode, inserting, inserting ? ZEL_SUCCESS : DORV_VALIDATION_FAILED});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "port " << c.port << " mode " << c.mode << (c.inserting ? " inserting" : " not inserting"));
+        const std::string setting = c.inserting ? "" : "  setting checksum-insertion off\n";
+        _ADAPTER_NODE *node = c.port == 0 ? OpenLoopedPort(setting) : c.port == 1 ? OpenJq80(setting) : OpenJq40(setting);
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(5);
+        p.PacketSize = 300;
+        p.PacketFormat = 0xFFFFFFFFFF060000ull;
+        StartLooped(node, &p);
+        ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, c.mode), ZEL_SUCCESS);
+        ASSERT_EQ(ZelGetTxDescriptorType(node->AdapterHandle), 0u);
+        node->DiagsStats = {};
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
+                  c.result);
+        EXPECT_EQ(node->DiagsStats.PacketsReceived, c.inserting ? 5u : 0u);
+        EXPECT_EQ(ZelGetTxDescriptorType(node->AdapterHandle), 0u) << "the legacy descriptors are back";
+        TearDown();
+    }
 }
 
 TEST_F(VariantTest, ManagementFramesBetweenTestFrames)
