@@ -89,6 +89,11 @@ RoundEnd TimedOut(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, u32 j, bo
     return {DORV_VALIDATION_FAILED, false};
 }
 
+void PrintForeignFrame()
+{
+    ZelMaskedDebugPrint(kTestMask, "Packet is not destined for me or header is corrupted\n");
+}
+
 bool Rebuild(u32 number, const _DORV_TXRX_PARAMETERS &p)
 {
     return number == 0 || RandomContent(p);
@@ -151,6 +156,8 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepEx(_ADAPTER_NODE *node, _D
                     break;
                 }
                 const bool mine = _DorvIsPacketMyPacket(node, receive, parameters) == 1;
+                if (!mine)
+                    PrintForeignFrame();
                 const bool good = mine && (p.VerifyReceiveData != 1 ||
                                            _DorvFastCheckPacketData(node, receive, size, transmit, *length,
                                                                     p.PacketVerifyPercentage));
@@ -229,8 +236,11 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
                                     "_DorvGenericTestTransmitAndReceiveLockStepWithTxOffload - RxResources = 0, timed "
                                     "out retry %d or %d\n",
                                     (int)j, (int)DORV_RECEIVE_ATTEMPTS);
-                const bool tolerated = p.ContinueOnMissingPacket == 1 && ++missing <= kMissingPacketsTolerated;
-                const RoundEnd end = TimedOut(node, p, j, j == 0 ? tolerated : false);
+                // Only a first attempt's time-out is a missing packet; a later
+                // one is a validation error and leaves the budget alone.
+                const bool tolerated =
+                    j == 0 && p.ContinueOnMissingPacket == 1 && ++missing <= kMissingPacketsTolerated;
+                const RoundEnd end = TimedOut(node, p, j, tolerated);
                 if (end.ends_test || j == 0)
                     return end;
                 status = end.status;
@@ -241,6 +251,8 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
             if (ZelReceiveDataOnQueue(handle, queue, receive, &size, &word) != ZEL_SUCCESS)
                 continue;
             bool good = _DorvIsPacketMyPacketOnQueue(node, receive, parameters, queue) == 1;
+            if (!good)
+                PrintForeignFrame();
             if (good && p.StopOnDescWbError == 1 && ((u32)word & DORV_RX_STATUS_CRC_ERROR)) {
                 ZelMaskedDebugPrint(kTestMask, "Descriptor write-back shows a CRC error! Stopping the loop\n");
                 good = false;
