@@ -152,10 +152,9 @@ void GiveLostFrameLate(void *raw)
 // with it.
 TEST_F(VariantTest, TransmitOffloadCountsMissingPacketsApartFromValidationErrors)
 {
-    _ADAPTER_NODE *node = OpenLoopedPort();
     _DORV_TXRX_PARAMETERS p = LockStepParameters(7);
-    p.ContinueOnMissingPacket = 1;
-    p.ContinueAfterVerifyError = 1;
+    p.ContinueOnMissingPacket = p.ContinueAfterVerifyError = 1;
+    _ADAPTER_NODE *node = OpenLoopedPort();
     StartLooped(node, &p);
     ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, 0x1), ZEL_SUCCESS);
     node->DiagsStats = {};
