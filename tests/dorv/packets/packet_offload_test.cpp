@@ -104,8 +104,9 @@ TEST_F(PacketOffloadTest, ExpectedCopyOfATransmitOffloadPacket)
         ASSERT_EQ(_DorvPrepareTxOffloadExpectedPacket(node_, &parameters, copy.data(), length), ZEL_SUCCESS);
         for (u32 i = 0; i < DORV_PACKET_BUFFER_BYTES; i++) {
             const bool checksum = c.tcp_checksum_at && (i == c.tcp_checksum_at || i == c.tcp_checksum_at + 1);
-            if (!checksum)
+            if (!checksum) {
                 ASSERT_EQ(copy[i], built[i]) << "byte " << i;
+            }
         }
         if (!c.tcp_checksum_at)
             continue;
