@@ -1,7 +1,9 @@
-// The lock-step variants on the simulated gigabit port in MAC loopback:
+// The lock-step variants on the simulated gigabit ports in MAC loopback:
 // bursts of copies per round, the transmit-offload road, its checksum
-// insertion and its tolerance of missing packets, the management-tolerant round beside plain lock-step, and
-// the incrementing-payload test stopped after good receives.
+// insertion and its tolerance of missing packets apart from validation
+// errors, the foreign frames both name, the management-tolerant round beside
+// plain lock-step, and the incrementing-payload test stopped after good
+// receives.
 #include <gtest/gtest.h>
 
 #include <cstring>
