@@ -391,6 +391,11 @@ u16 _DorvBuildIpSecPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters
 /* A TCP/IP packet of connection-table record `index` (44-byte records). */
 u16 _DorvBuildCustomTcpIpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters, const void *connections,
                                 u32 index, const u8 *destination, u8 *buffer);
+/* The copy of a packet built for offload as the adapter is expected to send
+ * it: the TCP checksums it inserts filled in whole (the packet in network
+ * order, `length` bytes, is changed in place). */
+STATUS_CODE _DorvPrepareTxOffloadExpectedPacket(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *parameters,
+                                               u8 *packet, u32 length);
 /* Software segmentation of a built TCP packet into MSS-sized segments, each
  * at i x (headers + MSS) of `segments`; 1 for other stacks, an MSS of 0 or
  * segments that do not fit 18,252 bytes and 32 lengths. */

@@ -145,10 +145,13 @@ void BrenmoorDatapath::Transmit(u32 queue)
                     if (stamp_)
                         stamp_(true, out);
                     const u64 number = ++sent_count_;
+                    const bool looped = (loopback_ && loopback_()) || (cable_ == "loopback" && (!plug_ || plug_()));
+                    if (looped && foreign_before_.count(number))
+                        Deliver(ForeignFrameTo(out));
                     // A frame whose CRC fails is discarded by the receiving MAC.
                     if (frame_faults_.Apply(number, out) != FrameFaults::Fate::kDelivered)
                         continue;
-                    if ((loopback_ && loopback_()) || (cable_ == "loopback" && (!plug_ || plug_()))) {
+                    if (looped) {
                         Deliver(out);
                     } else if (CableEnd *peer = CablePeer(this, cable_); peer && depth_ < 4) {
                         depth_++;
@@ -189,6 +192,19 @@ void BrenmoorDatapath::ApplyTunnel(Frame &frame, TxOffload *offload) const
         frame = ApplyTxOffload(frame, outer).at(0);
     }
     offload->mac_length = mac + outer_ip + tunnel;
+}
+
+// A 60-byte frame of another station to the destination of `frame` (a local
+// experimental EtherType).
+Frame BrenmoorDatapath::ForeignFrameTo(const Frame &frame)
+{
+    Frame foreign(60, 0xA5);
+    std::copy(frame.begin(), frame.begin() + std::min<size_t>(6, frame.size()), foreign.begin());
+    const u8 source[6] = {0x02, 0x5A, 0x1E, 0xEE, 0xEE, 0x01};
+    std::copy(source, source + 6, foreign.begin() + 6);
+    foreign[12] = 0x88;
+    foreign[13] = 0xB5;
+    return foreign;
 }
 
 bool BrenmoorDatapath::Inject(const Frame &frame)

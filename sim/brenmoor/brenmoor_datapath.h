@@ -23,8 +23,9 @@
 // (sim/blocks/tunnel_frames.h). The
 // port's and the VSI's statistics registers count the frames sent, received
 // and dropped. Frames sent are written to the pcap file when one is set. A
-// frame sent may be lost or damaged on its way back, by its number, and a
-// frame received steered to another queue (sim/blocks/misroute_fault.h).
+// frame sent may be lost or damaged on its way back, by its number, or come
+// back behind a frame of another station, and a frame received steered
+// to another queue (sim/blocks/misroute_fault.h).
 #ifndef ZKT_SIM_BRENMOOR_DATAPATH_H
 #define ZKT_SIM_BRENMOOR_DATAPATH_H
 
@@ -108,6 +109,10 @@ public:
     // checksum (and SCTP CRC) requests, outer and inner.
     void SetChecksumInsertion(bool on) { checksum_insertion_ = on; }
     void LoseFrame(u64 number) { frame_faults_.Lose(number); }
+    // A frame of another station to the same destination arrives just
+    // before the frame of that number among those sent comes back (its
+    // loopback or the plug).
+    void ForeignBefore(u64 number) { foreign_before_.insert(number); }
     void DamageFrame(u64 number) { frame_faults_.Damage(number); }
 
     const std::vector<Frame> &sent() const { return sent_.frames(); }
@@ -121,6 +126,7 @@ private:
     void Transmit(u32 queue);
     void ApplyTunnel(Frame &frame, TxOffload *offload) const;
     void Deliver(const Frame &frame);
+    static Frame ForeignFrameTo(const Frame &frame);
     u64 RxStatus(const Frame &frame, u64 *q0);
     // FCoE on (0x1C0AC0 bit 18): FC CRC insertion and the exchange steering.
     bool FcoeEnabled() const;
@@ -151,6 +157,7 @@ private:
     FrameLog sent_;            // the most recent frames sent (frame_log.h)
     u64 sent_count_ = 0;       // frames sent, numbering them
     FrameFaults frame_faults_;
+    std::set<u64> foreign_before_;
     MisrouteFault misroute_;
     bool checksum_insertion_ = true;
     u32 received_ = 0, dropped_ = 0;

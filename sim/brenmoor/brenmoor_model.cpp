@@ -222,6 +222,10 @@ bool BrenmoorModel::Configure(const std::string &key, const std::string &value, 
         datapath_.SetChecksumInsertion(value == "on");
     } else if (FrameFaults::Handles(key)) {
         return datapath_.frame_faults().Configure(key, value, error);
+    } else if (key == "foreign-frame") {
+        if (!ParseSettingNumber(value, 0xFFFFFFFFul, &number) || number == 0)
+            return RefuseSetting(error, "foreign-frame is a frame's number, from 1");
+        datapath_.ForeignBefore(number);
     } else if (key == MisrouteFault::kSetting) {
         return datapath_.misroute().Configure(value, kLanQueues, error);
     } else if (key == "admin-log") {

@@ -143,7 +143,7 @@ public:
                                                    "read-only-word", "flash-size", "flash-bar", "fw-debug-mode",
                                                    "lcb-busy-reads", "flow-control-refusals", "tesk-read-back",
                                                    "nvm-flat", "transition-firmware", "update-start-refused", "lose-frame",
-                                                   "crc-error-frame", "misroute-frame",
+                                                   "crc-error-frame", "misroute-frame", "foreign-frame",
                                                    "damage-frame", "stuck-bit", "checksum-insertion", "fifo-backpressure",
                                                    "autoload-differ", "echo-cookie", "shadow-ram-commit",
                                                    "interrupt-cause-read-clears", "interrupt-silent", "halvik-mailbox",

@@ -6,7 +6,9 @@
 // host, each with why. The matrices hand their rows' runs over as
 // MatrixRowRun records (one a row: its port, its id, the faulted run's
 // answer); the declarations of those lists are here, their definitions
-// beside each family's rows.
+// beside each family's rows. The same for the lock-step variants the MAC
+// loopback reaches through its parameter record: each variant has a faulted
+// row for each fault it must be seen to fail on.
 #ifndef ZKT_TESTS_DORV_MATRIX_COVERAGE_SUPPORT_H
 #define ZKT_TESTS_DORV_MATRIX_COVERAGE_SUPPORT_H
 
@@ -48,6 +50,65 @@ std::vector<MatrixRowRun> DulmeMatrixRuns();
 std::vector<MatrixRowRun> UlvoMatrixRuns();
 std::vector<MatrixRowRun> Pn40rMatrixRuns();
 std::vector<MatrixRowRun> OzukMatrixRuns();
+
+// The lock-step variants the MAC loopback's parameter record reaches, and
+// the faults each must be seen to fail on: a port that does not insert the
+// checksums (the transmit-offload round only), a lost frame, and a frame of
+// another station ahead of a lost one.
+enum class LockStepVariant { kTransmitOffload, kBytesPerTransmit };
+enum class VariantFault { kNoInsertion, kLostFrame, kForeignFrame };
+
+inline const char *LockStepVariantName(LockStepVariant variant)
+{
+    return variant == LockStepVariant::kTransmitOffload ? "transmit offload" : "bytes per transmit";
+}
+inline const char *VariantFaultName(VariantFault fault)
+{
+    return fault == VariantFault::kNoInsertion ? "checksums not inserted"
+           : fault == VariantFault::kLostFrame ? "a lost frame"
+                                               : "a foreign frame";
+}
+
+// One row of a variant matrix: its port, the variant, the fault, the
+// faulted run's answer (the healthy run is asserted to pass).
+struct VariantRowRun {
+    std::string port;
+    LockStepVariant variant;
+    VariantFault fault;
+    STATUS_CODE faulted;
+};
+
+std::vector<VariantRowRun> GigabitVariantMatrixRuns();
+std::vector<VariantRowRun> UlvoVariantMatrixRuns();
+
+// Checks one port's variant rows: each variant has a faulted row for each
+// fault it must be seen to fail on.
+inline void ExpectLockStepVariantsHaveMatrixRows(const std::string &port, const std::vector<VariantRowRun> &runs)
+{
+    SCOPED_TRACE("port " + port);
+    struct Needed {
+        LockStepVariant variant;
+        VariantFault fault;
+    };
+    static const Needed kNeeded[] = {
+        {LockStepVariant::kTransmitOffload, VariantFault::kNoInsertion},
+        {LockStepVariant::kTransmitOffload, VariantFault::kLostFrame},
+        {LockStepVariant::kTransmitOffload, VariantFault::kForeignFrame},
+        {LockStepVariant::kBytesPerTransmit, VariantFault::kLostFrame},
+        {LockStepVariant::kBytesPerTransmit, VariantFault::kForeignFrame},
+    };
+    std::string missing;
+    for (const Needed &needed : kNeeded) {
+        const bool found = std::any_of(runs.begin(), runs.end(), [&](const VariantRowRun &run) {
+            return run.port == port && run.variant == needed.variant && run.fault == needed.fault &&
+                   run.faulted != ZEL_SUCCESS;
+        });
+        if (!found)
+            missing += std::string(" ") + LockStepVariantName(needed.variant) + " with " +
+                       VariantFaultName(needed.fault) + ";";
+    }
+    EXPECT_TRUE(missing.empty()) << "lock-step variants without a faulted row:" << missing;
+}
 
 // The runs of rows the matrix keeps as a table of records with an `id` and a
 // `code`, all on one port.

@@ -89,6 +89,11 @@ RoundEnd TimedOut(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, u32 j, bo
     return {DORV_VALIDATION_FAILED, false};
 }
 
+void PrintForeignFrame()
+{
+    ZelMaskedDebugPrint(kTestMask, "Packet is not destined for me or header is corrupted\n");
+}
+
 bool Rebuild(u32 number, const _DORV_TXRX_PARAMETERS &p)
 {
     return number == 0 || RandomContent(p);
@@ -151,6 +156,8 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepEx(_ADAPTER_NODE *node, _D
                     break;
                 }
                 const bool mine = _DorvIsPacketMyPacket(node, receive, parameters) == 1;
+                if (!mine)
+                    PrintForeignFrame();
                 const bool good = mine && (p.VerifyReceiveData != 1 ||
                                            _DorvFastCheckPacketData(node, receive, size, transmit, *length,
                                                                     p.PacketVerifyPercentage));
@@ -188,6 +195,11 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
             ZelFreeMemory(segment_lengths);
         return ZEL_NOT_ENOUGH_SPACE;
     }
+    // A legacy transmit descriptor asks the adapter for no offload: the
+    // run sends on the kind that carries the offload request, and goes back
+    // to the legacy kind afterwards.
+    const bool legacy = node && ZelGetTxDescriptorType(node->AdapterHandle) == 0 &&
+                        ZelSetTxDescriptorType(node->AdapterHandle, 1) == ZEL_SUCCESS;
     u32 missing = 0, ipsec_counter = 0;
     const auto round = [&](u32 number, u8 *transmit, u8 *receive, u32 *length) -> RoundEnd {
         _DORV_TXRX_PARAMETERS &p = *parameters;
@@ -196,9 +208,10 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
         if (Rebuild(number, p)) {
             _DorvSetIpSec(node, parameters, ipsec_counter++);
             *length = _DorvBuildPacketForOffload(node, parameters, destination, data_length, data, transmit);
-            // The copy the adapter is expected to send: the checksums it
-            // fills in are those of the built packet.
+            // The copy the adapter is expected to send: the packet with the
+            // checksums it inserts filled in.
             std::memcpy(expected.get(), transmit, DORV_PACKET_BUFFER_BYTES);
+            _DorvPrepareTxOffloadExpectedPacket(node, parameters, expected.get(), *length);
             if (segmenting) {
                 const STATUS_CODE cut = _DorvBuildPacketSegments(node, transmit, *length, segments, segment_lengths,
                                                                  &segment_count);
@@ -223,8 +236,11 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
                                     "_DorvGenericTestTransmitAndReceiveLockStepWithTxOffload - RxResources = 0, timed "
                                     "out retry %d or %d\n",
                                     (int)j, (int)DORV_RECEIVE_ATTEMPTS);
-                const bool tolerated = p.ContinueOnMissingPacket == 1 && ++missing <= kMissingPacketsTolerated;
-                const RoundEnd end = TimedOut(node, p, j, j == 0 ? tolerated : false);
+                // Only a first attempt's time-out is a missing packet; a later
+                // one is a validation error and leaves the budget alone.
+                const bool tolerated =
+                    j == 0 && p.ContinueOnMissingPacket == 1 && ++missing <= kMissingPacketsTolerated;
+                const RoundEnd end = TimedOut(node, p, j, tolerated);
                 if (end.ends_test || j == 0)
                     return end;
                 status = end.status;
@@ -235,6 +251,8 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
             if (ZelReceiveDataOnQueue(handle, queue, receive, &size, &word) != ZEL_SUCCESS)
                 continue;
             bool good = _DorvIsPacketMyPacketOnQueue(node, receive, parameters, queue) == 1;
+            if (!good)
+                PrintForeignFrame();
             if (good && p.StopOnDescWbError == 1 && ((u32)word & DORV_RX_STATUS_CRC_ERROR)) {
                 ZelMaskedDebugPrint(kTestMask, "Descriptor write-back shows a CRC error! Stopping the loop\n");
                 good = false;
@@ -265,6 +283,8 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
     const STATUS_CODE status =
         RunVariant(node, parameters, stop, "Entering _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload\n",
                    "_DorvGenericTestTransmitAndReceiveLockStepWithTxOffload Finish stats:\n", round);
+    if (legacy)
+        ZelSetTxDescriptorType(node->AdapterHandle, 0);
     if (segments)
         ZelFreeMemory(segments);
     if (segment_lengths)

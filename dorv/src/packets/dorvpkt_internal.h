@@ -209,6 +209,11 @@ u16 TcpChecksumOf(const u8 *ip, const u8 *tcp, const u8 *packet, u32 l4, u32 pac
 u16 UdpChecksumOf(const u8 *ip, const u8 *udp, const u8 *packet, u32 l4, u32 packet_length, u8 pseudo_header_only,
                   const KnownSum *known);
 
+// Computes the checksums and CRCs of a built packet (network order) again
+// from the stack's entries as they stand now, the packet ending at
+// `length`; the packet is left in network order.
+STATUS_CODE FillChecksumFields(_ADAPTER_NODE *node, u8 *packet, u32 length);
+
 // Converts the chunks of an SCTP header at `sctp` (common header first) in
 // place, walking `count` chunks but never past `end`; to_network tells
 // whether the chunk lengths are host values before the swap.

@@ -464,6 +464,41 @@ u16 _DorvBuildCustomTcpIpPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *para
     return length;
 }
 
+STATUS_CODE _DorvPrepareTxOffloadExpectedPacket(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *parameters,
+                                               u8 *packet, u32 length)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    if (!info || !parameters || !packet)
+        return ZEL_INVALID_PARAMETER;
+    // Only the stacks the offload builder lays out itself describe the
+    // packet; the others were built as they are sent.
+    if (GroupOf(DORV_FORMAT_HEADER(parameters->PacketFormat)) == Group::Other)
+        return ZEL_SUCCESS;
+    // The adapter puts the whole TCP checksum where the build left the
+    // pseudo-header sum for it; the other checksums stay as built.
+    const u32 count = _DorvGetNumberOfProtocolHeadersAdded(info);
+    u32 modes[DORV_MAX_PROTOCOL_ENTRIES] = {};
+    for (u32 i = 0; i < count; i++) {
+        _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
+        if (entry.HeaderType == DORV_HDR_TCP) {
+            modes[i] = entry.Tcp.ChecksumMode;
+            entry.Tcp.ChecksumMode = 0;
+        }
+    }
+    // A CTS layer-3 trailer lies behind the checksummed bytes.
+    ZEL_PACKET_CONTEXT context = {};
+    if (node->AdapterHandle && _ZelGetPacketContextInfo(node->AdapterHandle, &context) == ZEL_SUCCESS &&
+        context.TrailerLength < length)
+        length -= context.TrailerLength;
+    const STATUS_CODE status = FillChecksumFields(node, packet, length);
+    for (u32 i = 0; i < count; i++) {
+        _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
+        if (entry.HeaderType == DORV_HDR_TCP)
+            entry.Tcp.ChecksumMode = modes[i];
+    }
+    return status;
+}
+
 STATUS_CODE _DorvBuildPacketSegments(_ADAPTER_NODE *node, const u8 *packet, u32 packet_length, u8 *segments,
                                      u32 *segment_lengths, u32 *segment_count)
 {

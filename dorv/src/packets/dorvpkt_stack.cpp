@@ -694,6 +694,19 @@ STATUS_CODE _DorvUpdateLengthFieldValues(_ADAPTER_NODE *node, u32 count, u32 *pa
     return ZEL_SUCCESS;
 }
 
+STATUS_CODE dorv::pkt::FillChecksumFields(_ADAPTER_NODE *node, u8 *packet, u32 length)
+{
+    _DORV_PACKET_INFO *info = InfoOf(node);
+    const u32 count = info ? _DorvGetNumberOfProtocolHeadersAdded(info) : 0;
+    if (!packet || count < 1 || count > DORV_MAX_PROTOCOL_ENTRIES)
+        return ZEL_INVALID_PARAMETER;
+    Reorder(info, count, packet, length, false);
+    u32 converted = 0;
+    const STATUS_CODE status = _DorvUpdateChecksumFieldValues(node, count, packet, length, nullptr, &converted);
+    Reorder(info, count, packet, length, true, 0, converted);
+    return status;
+}
+
 STATUS_CODE _DorvReorderPacketInNetworkByteOrder(_ADAPTER_NODE *node, u32 count, u8 *buffer)
 {
     _DORV_PACKET_INFO *info = InfoOf(node);

@@ -57,5 +57,42 @@ TEST(MatrixCoverageCheck, PassesOnlyWhatHasBothRowsOrAnExcuse)
     }
 }
 
+// The lock-step variants' check over made-up rows: every variant with every
+// fault it must fail on passes; a fault without its row, a row that never
+// arms its fault and rows on another port fail it by name.
+TEST(MatrixCoverageCheck, LockStepVariantsNeedEveryFaultedRow)
+{
+    using V = LockStepVariant;
+    using F = VariantFault;
+    const std::vector<VariantRowRun> all = {
+        {"A", V::kTransmitOffload, F::kNoInsertion, DORV_VALIDATION_FAILED},
+        {"A", V::kTransmitOffload, F::kLostFrame, DORV_PACKET_NOT_RECEIVED},
+        {"A", V::kTransmitOffload, F::kForeignFrame, DORV_VALIDATION_FAILED},
+        {"A", V::kBytesPerTransmit, F::kLostFrame, DORV_PACKET_NOT_RECEIVED},
+        {"A", V::kBytesPerTransmit, F::kForeignFrame, DORV_VALIDATION_FAILED},
+    };
+    ExpectLockStepVariantsHaveMatrixRows("A", all);
+    static std::vector<VariantRowRun> runs;
+    const struct {
+        const char *what;
+        size_t changed; // the row of `all` changed
+        VariantRowRun row;
+        const char *failure;
+    } cases[] = {
+        {"no foreign-frame row for the bursts", 4, {"A", V::kBytesPerTransmit, F::kLostFrame, DORV_PACKET_NOT_RECEIVED},
+         "bytes per transmit with a foreign frame;"},
+        {"a row that never arms its fault", 0, {"A", V::kTransmitOffload, F::kNoInsertion, ZEL_SUCCESS},
+         "transmit offload with checksums not inserted;"},
+        {"a row on another port", 1, {"B", V::kTransmitOffload, F::kLostFrame, DORV_PACKET_NOT_RECEIVED},
+         "transmit offload with a lost frame;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        runs = all;
+        runs[c.changed] = c.row;
+        EXPECT_NONFATAL_FAILURE(ExpectLockStepVariantsHaveMatrixRows("A", runs), c.failure);
+    }
+}
+
 } // namespace
 } // namespace zkt::test

@@ -1,7 +1,9 @@
-// The lock-step variants on the simulated gigabit port in MAC loopback:
-// bursts of copies per round, the transmit-offload road and its tolerance of
-// missing packets, the management-tolerant round beside plain lock-step, and
-// the incrementing-payload test stopped after good receives.
+// The lock-step variants on the simulated gigabit ports in MAC loopback:
+// bursts of copies per round, the transmit-offload road, its checksum
+// insertion and its tolerance of missing packets apart from validation
+// errors, the foreign frames both name, the management-tolerant round beside
+// plain lock-step, and the incrementing-payload test stopped after good
+// receives.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,6 +89,137 @@ TEST_F(VariantTest, TransmitOffloadRoadAndItsMissingPackets)
     EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(node, &p, node->PermanentNetAddress, 0, nullptr,
                                                                       &stop),
               ZEL_INVALID_PARAMETER);
+}
+
+// TCP over IPv4 with TCP (0x4) or IPv4 and TCP (0x5) checksum insertion on
+// the three gigabit kinds: the adapter fills the whole TCP checksum in where
+// the packet carries the pseudo-header sum, so a port that inserts passes and
+// one that does not fails the compare. The legacy descriptors the port uses
+// otherwise ask for no insertion: the run sends on those that do, and goes
+// back to the legacy ones.
+TEST_F(VariantTest, TransmitOffloadTellsInsertionFromNone)
+{
+    struct Case {
+        int port; // 0 the tests' port, 1 the JQ80, 2 the JQ40
+        u32 mode;
+        bool inserting;
+        STATUS_CODE result;
+    };
+    std::vector<Case> cases;
+    for (int port = 0; port < 3; port++)
+        for (u32 mode : {0x4u, 0x5u})
+            for (bool inserting : {true, false})
+                cases.push_back({port, mode, inserting, inserting ? ZEL_SUCCESS : DORV_VALIDATION_FAILED});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "port " << c.port << " mode " << c.mode << (c.inserting ? " inserting" : " not inserting"));
+        const std::string setting = c.inserting ? "" : "  setting checksum-insertion off\n";
+        _ADAPTER_NODE *node = c.port == 0 ? OpenLoopedPort(setting) : c.port == 1 ? OpenJq80(setting) : OpenJq40(setting);
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(5);
+        p.PacketSize = 300;
+        p.PacketFormat = 0xFFFFFFFFFF060000ull;
+        StartLooped(node, &p);
+        ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, c.mode), ZEL_SUCCESS);
+        ASSERT_EQ(ZelGetTxDescriptorType(node->AdapterHandle), 0u);
+        node->DiagsStats = {};
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
+                  c.result);
+        EXPECT_EQ(node->DiagsStats.PacketsReceived, c.inserting ? 5u : 0u);
+        EXPECT_EQ(ZelGetTxDescriptorType(node->AdapterHandle), 0u) << "the legacy descriptors are back";
+        TearDown();
+    }
+}
+
+// Gives the port, from the wire, the frame it sent last once the run has
+// counted twelve validation errors: the lost frame of a round comes late.
+struct LateFrame {
+    _ADAPTER_NODE *node;
+    bool given;
+};
+void GiveLostFrameLate(void *raw)
+{
+    auto *late = static_cast<LateFrame *>(raw);
+    if (late->given || late->node->DiagsStats.VerificationErrors < 12)
+        return;
+    late->given = true;
+    zkt::sim::GbeDmaEngine &engine =
+        static_cast<zkt::sim::GigabitModel *>(zkt::sim::Current()->Function("01:00.2")->model())->dma();
+    engine.Receive(engine.SentFrames().back());
+}
+
+// Under both continue flags: round 2 sees a foreign frame and loses its own
+// until twelve later attempts have timed out, validation errors and not
+// missing packets; rounds 4 and 6 lose theirs on the first attempt, two of
+// the ten missing packets tolerated. The seventh round passes and the test
+// with it.
+TEST_F(VariantTest, TransmitOffloadCountsMissingPacketsApartFromValidationErrors)
+{
+    _DORV_TXRX_PARAMETERS p = LockStepParameters(7);
+    p.ContinueOnMissingPacket = p.ContinueAfterVerifyError = 1;
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    StartLooped(node, &p);
+    ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, 0x1), ZEL_SUCCESS);
+    node->DiagsStats = {};
+    Fault("foreign-frame", "2");
+    Fault("drop-every", "2");
+    LateFrame late = {node, false};
+    ASSERT_EQ(DorvRegisterTxRxCallback(node, GiveLostFrameLate, 1, &late), ZEL_SUCCESS);
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(node, &p, node->PermanentNetAddress, 0, nullptr,
+                                                                      &stop),
+              ZEL_SUCCESS);
+    DorvUnregisterTxRxCallback(node);
+    EXPECT_TRUE(late.given);
+    EXPECT_EQ(node->DiagsStats.PacketsSent, 7u);
+    EXPECT_EQ(node->DiagsStats.PacketsReceived, 5u);
+    EXPECT_EQ(node->DiagsStats.VerificationErrors, 12u) << "round 2's later attempts";
+}
+
+// A broadcast of another station before the round's own, in both variants the
+// plain lock-step hands over to: the variant says it is not ours, rejects it
+// and receives its own frame, and the round passes. A frame of ours that
+// fails the compare is rejected without that line.
+TEST_F(VariantTest, VariantsNameAForeignFrame)
+{
+    constexpr const char *kForeignLine = "Packet is not destined for me or header is corrupted\n";
+    struct Case {
+        const char *variant;
+        const char *fault, *value;
+        size_t foreign_lines;
+    };
+    const Case cases[] = {{"bytes-per-transmit", "foreign-frame", "2:broadcast", 1},
+                          {"transmit offload", "foreign-frame", "2:broadcast", 1},
+                          {"bytes-per-transmit", "corrupt-frame", "2:100", 0},
+                          {"transmit offload", "corrupt-frame", "2:100", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.variant) + " with " + c.fault);
+        _ADAPTER_NODE *node = OpenLoopedPort();
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(4);
+        const bool offload = std::string(c.variant) == "transmit offload";
+        if (!offload)
+            p.BytesPerTransmit = 100;
+        StartLooped(node, &p);
+        ZelSetPromiscuousMode(node->AdapterHandle, 4);
+        ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, offload ? 0x1 : 0x0), ZEL_SUCCESS);
+        Fault(c.fault, c.value);
+        ZelEnableDebugPrint(0x100000);
+        const size_t before = DebugText().size();
+        _DORV_EVENT stop = 0;
+        const STATUS_CODE status =
+            _DorvGenericTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr, &stop);
+        const std::string log = DebugText().substr(before);
+        EXPECT_NE(log.find(offload ? "Entering _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload"
+                                   : "Entering _DorvGenericTestTransmitAndReceiveLockStepEx"),
+                  std::string::npos);
+        size_t lines = 0;
+        for (size_t at = log.find(kForeignLine); at != std::string::npos; at = log.find(kForeignLine, at + 1))
+            lines++;
+        EXPECT_EQ(lines, c.foreign_lines);
+        EXPECT_NE(log.find("Corrupted packet #"), std::string::npos) << "the frame was rejected";
+        EXPECT_EQ(status, c.foreign_lines ? ZEL_SUCCESS : DORV_VALIDATION_FAILED)
+            << "a foreign frame only delays the round's own; a corrupted one of ours fails it";
+        TearDown();
+    }
 }
 
 TEST_F(VariantTest, ManagementFramesBetweenTestFrames)

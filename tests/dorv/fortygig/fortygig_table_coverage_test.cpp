@@ -1,7 +1,8 @@
 // The 40-gigabit and switch host matrices' cover of their families' lists:
 // on each port a matrix runs (opened as its matrix opens it), every test the
 // library lists has a healthy row and a faulted row, or stands in the
-// family's list below with why it cannot fail here.
+// family's list below with why it cannot fail here; the A4-Q2's lock-step
+// variants have their faulted rows.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,6 +23,13 @@ TEST_F(UlvoTableCoverage, EveryListedTestHasAHealthyAndAFaultedRow)
 {
     _ADAPTER_NODE *node = OpenPortWithMsi("", 0xFF000020u);
     ExpectListedTestsHaveMatrixRows("A4-Q2", MatrixListedTests(node), UlvoMatrixRuns(), kUlvoCannotFail);
+}
+
+// The MAC loopback's lock-step variants on the A4-Q2: each has a faulted row
+// for every fault it must be seen to fail on.
+TEST(UlvoVariantCoverage, TheLockStepVariantsRunFaulted)
+{
+    ExpectLockStepVariantsHaveMatrixRows("A4-Q2", UlvoVariantMatrixRuns());
 }
 
 class Pn40rTableCoverage : public Pn40rPortFixture {};

@@ -1,6 +1,7 @@
 // The 40-gigabit family's batched lock-step on a simulated 40-gigabit
 // function in MAC loopback: one cycle of eight, a run short of buffers, a
-// lost first frame, and a frame damaged in each of the eight positions.
+// lost first frame, and a frame damaged in each of the eight positions; and
+// the generic lock-step's transmit-offload road with checksum insertion.
 #include <gtest/gtest.h>
 
 #include "sim/core/heap_shortage.h"
@@ -13,9 +14,9 @@ namespace {
 class UlvoLockStepTest : public UlvoPortFixture {
 protected:
     // The port started in MAC loopback, as the loopback tests leave it.
-    _ADAPTER_NODE *LoopedPort()
+    _ADAPTER_NODE *LoopedPort(const std::string &port_settings = "")
     {
-        _ADAPTER_NODE *node = OpenPort(kPlainDevice);
+        _ADAPTER_NODE *node = OpenPort(kPlainDevice, port_settings);
         LINK_SETTINGS settings = {};
         settings.Size = sizeof(settings);
         ZelGetLinkSettings(node->AdapterHandle, &settings);
@@ -105,6 +106,36 @@ TEST_F(UlvoLockStepTest, LostAndDamagedFrames)
         EXPECT_EQ(FramesSent() - before, 8u) << "the first cycle ends the test";
         EXPECT_EQ(node->DiagsStats.VerificationErrors, row.lose ? 0u : 1u);
         TearDown();
+    }
+}
+
+// The generic lock-step's transmit-offload road on the 40-gigabit port: TCP
+// over IPv4 with TCP (0x4) or IPv4 and TCP (0x5) checksum insertion. The
+// port fills the whole TCP checksum in where the packet carries the
+// pseudo-header sum: a port that inserts passes, one that does not (or
+// inserts a wrong sum) fails the compare.
+TEST_F(UlvoLockStepTest, TransmitOffloadTellsInsertionFromNone)
+{
+    struct Case {
+        const char *insertion;
+        STATUS_CODE result;
+    };
+    const Case cases[] = {{"on", ZEL_SUCCESS}, {"off", DORV_VALIDATION_FAILED}};
+    for (const Case &c : cases) {
+        for (u32 mode : {0x4u, 0x5u}) {
+            SCOPED_TRACE(testing::Message() << "insertion " << c.insertion << " mode " << mode);
+            _ADAPTER_NODE *node = LoopedPort(std::string("checksum-insertion ") + c.insertion + "\n");
+            _DORV_TXRX_PARAMETERS p = Eight();
+            p.PacketsToReceive = 0;
+            p.PacketSize = 300;
+            p.PacketFormat = 0xFFFFFFFFFF060000ull;
+            ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, mode), ZEL_SUCCESS);
+            _DORV_EVENT stop = 0;
+            EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
+                      c.result);
+            EXPECT_EQ(node->DiagsStats.PacketsReceived, c.result == ZEL_SUCCESS ? 8u : 0u);
+            TearDown();
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // The gigabit matrices' cover of the family's list: on each of the built-in
 // host's ports the matrices run (opened as the tool opens them), every test
 // the library lists has a healthy row and a faulted row in the library or
-// the offload matrix, or stands below with why it cannot fail here.
+// the offload matrix, or stands below with why it cannot fail here; and the
+// MAC loopback's lock-step variants have their faulted rows on each of them.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -39,6 +40,15 @@ TEST_F(GigabitTableCoverage, EveryListedTestHasAHealthyAndAFaultedRow)
         ExpectListedTestsHaveMatrixRows(port.location, MatrixListedTests(node), runs, port.cannot_fail);
         TearDown();
     }
+}
+
+// The MAC loopback's lock-step variants on the same ports: each has a
+// faulted row for every fault it must be seen to fail on.
+TEST_F(GigabitTableCoverage, EveryPortRunsTheLockStepVariantsFaulted)
+{
+    const std::vector<VariantRowRun> runs = GigabitVariantMatrixRuns();
+    for (const CoveredPort &port : kGigabitPorts)
+        ExpectLockStepVariantsHaveMatrixRows(port.location, runs);
 }
 
 } // namespace

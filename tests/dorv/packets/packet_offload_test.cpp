@@ -81,6 +81,44 @@ TEST_F(PacketOffloadTest, SegmentationOffloadValuesOfAPlainTcpPacket)
     EXPECT_EQ(_DorvBuildPacketForOffload(node_, &plain, nullptr, 0, nullptr, frame.data()), 64u);
 }
 
+// The copy the transmit-offload lock-step compares with: where the packet
+// carries the pseudo-header sum for the adapter (TCP insertion), the copy
+// carries the whole TCP checksum (tshark finds the copy's good and the built
+// packet's bad) and nothing else changes; the stack keeps its checksum mode.
+// A UDP packet's sum is not the TCP insertion's: it stays as built.
+TEST_F(PacketOffloadTest, ExpectedCopyOfATransmitOffloadPacket)
+{
+    struct Case {
+        u32 kind, mode;
+        u32 tcp_checksum_at; // 0: the copy is the packet as built
+    };
+    const Case cases[] = {{6, 0x4, 50}, {8, 0x8, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        SetMode(c.mode);
+        _DORV_TXRX_PARAMETERS parameters = Parameters(c.kind, DORV_DATA_RANDOM, 301);
+        Frame built(DORV_PACKET_BUFFER_BYTES);
+        const u16 length = _DorvBuildPacketForOffload(node_, &parameters, nullptr, 0, nullptr, built.data());
+        ASSERT_EQ(length, 301u);
+        Frame copy = built;
+        ASSERT_EQ(_DorvPrepareTxOffloadExpectedPacket(node_, &parameters, copy.data(), length), ZEL_SUCCESS);
+        for (u32 i = 0; i < DORV_PACKET_BUFFER_BYTES; i++) {
+            const bool checksum = c.tcp_checksum_at && (i == c.tcp_checksum_at || i == c.tcp_checksum_at + 1);
+            if (!checksum) {
+                ASSERT_EQ(copy[i], built[i]) << "byte " << i;
+            }
+        }
+        if (!c.tcp_checksum_at)
+            continue;
+        EXPECT_NE(Be16(&copy[c.tcp_checksum_at]), Be16(&built[c.tcp_checksum_at]));
+        EXPECT_EQ(Info()->ProtocolInfo[0].Tcp.ChecksumMode, 1u);
+        built.resize(length);
+        copy.resize(length);
+        const std::string expert = Expert({copy, built});
+        EXPECT_NE(expert.find("Errors (1)"), std::string::npos) << "only the built packet's sum is not whole: " << expert;
+    }
+}
+
 // A 9,000-byte TCP packet with MSS 1,460 becomes 7 segments whose
 // checksums, lengths, identifications and sequence numbers read right.
 TEST_F(PacketOffloadTest, SoftwareSegmentation)
