@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <random>
@@ -22,6 +23,7 @@
 #include "os_driver.h"
 #include "os_variables.h"
 #include "sim/brenmoor/brenmoor_model.h"
+#include "sim/core/clock_start.h"
 #include "sim/core/machine.h"
 #include "sim/core/simulation.h"
 #include "sim/core/virtual_clock.h"
@@ -34,6 +36,20 @@
 #include "zel_pci.h"
 
 namespace zkt::test {
+
+// Sets the host-wide start of the virtual clock for the hosts built while it
+// lives, put back to the default at its end ("" for the default).
+class ScopedClockStart {
+public:
+    explicit ScopedClockStart(const char *start)
+    {
+        if (*start)
+            setenv("ZKT_SIM_CLOCK_START", start, 1);
+        else
+            unsetenv("ZKT_SIM_CLOCK_START");
+    }
+    ~ScopedClockStart() { unsetenv("ZKT_SIM_CLOCK_START"); }
+};
 
 class BrenmoorTest : public ::testing::Test {
 protected:

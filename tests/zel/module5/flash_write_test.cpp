@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "brenmoor_test_support.h"
-#include "sim/core/clock_start.h"
 #include "sim/core/heap_shortage.h"
 #include "zel/adapters/module5/ulvo_adapter.h"
 #include "zel/adapters/module5/ulvo_flash.h"
@@ -18,20 +17,6 @@ namespace zkt::test {
 namespace {
 
 using zkt::sim::BrenmoorFirmware;
-
-// Sets the host-wide start of the virtual clock for the hosts built while it
-// lives ("" for the default).
-class ScopedClockStart {
-public:
-    explicit ScopedClockStart(const char *start)
-    {
-        if (*start)
-            setenv("ZKT_SIM_CLOCK_START", start, 1);
-        else
-            unsetenv("ZKT_SIM_CLOCK_START");
-    }
-    ~ScopedClockStart() { unsetenv("ZKT_SIM_CLOCK_START"); }
-};
 
 class FlashWriteTest : public BrenmoorTest {
 protected:
