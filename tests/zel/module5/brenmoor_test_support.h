@@ -38,17 +38,32 @@
 namespace zkt::test {
 
 // Sets the host-wide start of the virtual clock for the hosts built while it
-// lives, put back to the default at its end ("" for the default).
+// lives ("" for the default), and puts back the start the process had (a
+// run of the suite across a wrap has one of its own).
 class ScopedClockStart {
 public:
     explicit ScopedClockStart(const char *start)
     {
+        const char *before = getenv("ZKT_SIM_CLOCK_START");
+        had_ = before != nullptr;
+        if (had_)
+            before_ = before;
         if (*start)
             setenv("ZKT_SIM_CLOCK_START", start, 1);
         else
             unsetenv("ZKT_SIM_CLOCK_START");
     }
-    ~ScopedClockStart() { unsetenv("ZKT_SIM_CLOCK_START"); }
+    ~ScopedClockStart()
+    {
+        if (had_)
+            setenv("ZKT_SIM_CLOCK_START", before_.c_str(), 1);
+        else
+            unsetenv("ZKT_SIM_CLOCK_START");
+    }
+
+private:
+    bool had_ = false;
+    std::string before_;
 };
 
 class BrenmoorTest : public ::testing::Test {
