@@ -42,8 +42,9 @@ TEST(ClockStart, TextsGiveATimeOrAWrapLessItsLead)
     for (const Case &c : cases) {
         u64 start = 7;
         EXPECT_EQ(ParseClockStart(c.text, &start), c.good) << c.text;
-        if (c.good)
+        if (c.good) {
             EXPECT_EQ(start, c.start) << c.text;
+        }
     }
 }
 
