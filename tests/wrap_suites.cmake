@@ -15,7 +15,10 @@ set(zkt_wrap_suites
   "zel_flash_tests FlashWindowTest FlashImageWrite SerialFlashProgram SerialFlashErase SerialFlashFaults"
   "zel_eeprom_tests Kzq6xEepromTest"
   "zel_jqnvm_tests JqCommit"
-  "dorv_gigabit_tests Kzq6xRvmTest Kzq6xFlashTest Kzq6xNvmInterruptTest")
+  "dorv_gigabit_tests Kzq6xRvmTest Kzq6xFlashTest Kzq6xNvmInterruptTest"
+  "dorv_engine_tests DorvLinkTest ResponderTest"
+  "agent_phy_link_tests CopperLinkCtrl LinkCtrlOndel LinkCtrlOsmlTest LinkCtrlRaveskTest LdrvTest"
+  "agent_phy_hss_tests BrenmoorTtl HssWendrakTtlTest HssKestrolmTest")
 
 if(NOT WIN32)
   foreach(row IN LISTS zkt_wrap_suites)
