@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "sim/core/bios_tables.h"
+#include "sim/core/clock_start.h"
 #include "sim/core/named_machines.h"
 #include "sim/core/state_report.h"
 #include "sim/core/topology.h"
@@ -62,10 +63,13 @@ Simulation *InstallTopology(const std::string &text, const std::string &origin, 
     auto simulation = std::make_unique<Simulation>();
     HostSettings host;
     host.jtag = &simulation->jtag;
+    if (!ClockStartFromEnvironment(&host.clock_start_ns, error))
+        return nullptr;
     if (!BuildTopology(text, origin, simulation->machine, error, base_directory, &host))
         return nullptr; // never a half-built machine
     simulation->kernel.module_version = host.driver_version;
     simulation->driver.SetVersion(host.driver_version);
+    simulation->clock.StartAt(host.clock_start_ns);
     simulation->clock.SetReadStep(host.clock_read_step_ns);
     simulation->machine.SetConfigDumpPath(host.config_dump);
     Simulation &sim = Activate(std::move(simulation));

@@ -58,6 +58,7 @@
 #include <sstream>
 #include <vector>
 
+#include "sim/core/clock_start.h"
 #include "sim/core/config_dump.h"
 #include "sim/core/named_machines.h"
 #include "sim/gigabit/gbe_chipset_model.h"
@@ -288,6 +289,16 @@ bool Parser::Line()
             return Fail("\"clock-read-step\" belongs before the first \"function\" line");
         if (host_)
             host_->clock_read_step_ns = step;
+        return true;
+    }
+    if (keyword == "clock-start") {
+        u64 start = 0;
+        if (words_.size() != 2 || !ParseClockStart(words_[1], &start))
+            return Fail("\"clock-start\" needs one delay, or us32-wrap or ms32-wrap with an optional -<lead>");
+        if (current_)
+            return Fail("\"clock-start\" belongs before the first \"function\" line");
+        if (host_)
+            host_->clock_start_ns = start;
         return true;
     }
     if (keyword == "config-dump") {
@@ -908,6 +919,28 @@ bool Parser::Finish()
 }
 
 } // namespace
+
+bool ParseClockStart(const std::string &text, u64 *start_ns)
+{
+    static const std::pair<const char *, u64> wraps[] = {
+        {"us32-wrap", kMicrosecond32WrapNs},
+        {"ms32-wrap", kMillisecond32WrapNs},
+    };
+    for (const auto &[name, wrap_ns] : wraps) {
+        const std::string prefix = name;
+        if (text.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        u64 lead = 1000000000ull;
+        if (text.size() > prefix.size() &&
+            (text[prefix.size()] != '-' || !ParseDelay(text.substr(prefix.size() + 1), &lead)))
+            return false;
+        if (lead > wrap_ns)
+            return false;
+        *start_ns = wrap_ns - lead;
+        return true;
+    }
+    return ParseDelay(text, start_ns);
+}
 
 bool BuildTopology(const std::string &text, const std::string &origin, Machine &machine, std::string *error,
                    const std::string &base_directory, HostSettings *host)

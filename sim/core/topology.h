@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/blocks/responder_station.h"
+#include "sim/core/clock_start.h"
 #include "sim/core/machine.h"
 #include "sim/jtag/jtag_host.h"
 
@@ -44,6 +45,7 @@ std::string MachineNames();
 struct HostSettings {
     std::string driver_version = "1.2.0.15"; // what the simulated kernel driver reports
     u64 clock_read_step_ns = 1;               // how far each reading of the virtual time moves it
+    u64 clock_start_ns = kDefaultClockStartNs; // where the virtual clock stands at the start
     std::string config_dump;                  // the file of every function's configuration, kept current
     jtag::JtagHost *jtag = nullptr;           // takes the USB-JTAG cable lines (sim/jtag/jtag_host.h)
     std::vector<ResponderLine> responders;    // the responder stations on cables, in their lines' order

@@ -26,6 +26,16 @@ bool VirtualClock::Now(u64 *nanoseconds)
     return true;
 }
 
+void VirtualClock::StartAt(u64 start_ns)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    decltype(events_) moved;
+    for (auto &[key, action] : events_)
+        moved.emplace(std::make_pair(key.first - now_ns_ + start_ns, key.second), std::move(action));
+    events_.swap(moved);
+    now_ns_ = start_ns;
+}
+
 u64 VirtualClock::Peek() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -25,6 +25,9 @@ public:
     // costs what happens during it, not the time it covers.
     u32 RepeatDelay(u32 count, const std::function<void()> &delay, u8 (*stop)(void)) override;
 
+    // Sets the time a host starts from (a new host, before its models are
+    // attached); what is already scheduled keeps its distance from now.
+    void StartAt(u64 start_ns);
     // The current virtual time without moving it.
     u64 Peek() const;
     // Moves time forward by the given amount, running what falls due.

@@ -342,9 +342,10 @@ int OzukFirmware::ResourceOwner(u16 resource) const
     auto it = owners.find(resource);
     if (it == owners.end() || it->second.channel == -1)
         return -1;
-    if (it->second.who == this)
-        return it->second.channel;
-    return it->second.until_ms <= NowMs() ? -1 : -2; // someone else's hold ends with its time
+    // A grant ends with its time, the holder's own as another's.
+    if (it->second.until_ms <= NowMs())
+        return -1;
+    return it->second.who == this ? it->second.channel : -2;
 }
 
 u8 OzukFirmware::Resource(Channel channel, QueueDescriptor &desc, bool request)

@@ -106,7 +106,7 @@ public:
     // Knob: in the simulator's layout, the checksum command (0x0706)
     // answers this value in bytes 18-19 (0: as computed).
     u16 simulator_checksum_answer = 0;
-    u32 resource_timeout_ms = 180000; // what a grant reports
+    u32 resource_timeout_ms = 180000; // how long a grant lasts, as its answer reports
     u8 activation_flags = 0;          // of the last write activate
     u8 reset_type_perst = 0;          // bit 0 of byte 19 in update events
 
@@ -131,7 +131,8 @@ public:
     void HoldResource(u16 resource, u64 remaining_ms);
     void SetGlobalLockNoWork(bool no_work) { device_->global_no_work = no_work; }
     // The channel holding a resource: -1 for none, -2 for someone outside
-    // this function (another function of the device, or a knob's holder).
+    // this function (another function of the device, or a knob's holder);
+    // -1 too once the holder's grant has run its time.
     int ResourceOwner(u16 resource) const;
     // The functions of one device share the package store and the change
     // and global configuration locks: this function joins the other's.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <fstream>
 #include <random>
@@ -22,6 +23,7 @@
 #include "os_driver.h"
 #include "os_variables.h"
 #include "sim/brenmoor/brenmoor_model.h"
+#include "sim/core/clock_start.h"
 #include "sim/core/machine.h"
 #include "sim/core/simulation.h"
 #include "sim/core/virtual_clock.h"
@@ -34,6 +36,35 @@
 #include "zel_pci.h"
 
 namespace zkt::test {
+
+// Sets the host-wide start of the virtual clock for the hosts built while it
+// lives ("" for the default), and puts back the start the process had (a
+// run of the suite across a wrap has one of its own).
+class ScopedClockStart {
+public:
+    explicit ScopedClockStart(const char *start)
+    {
+        const char *before = getenv("ZKT_SIM_CLOCK_START");
+        had_ = before != nullptr;
+        if (had_)
+            before_ = before;
+        if (*start)
+            setenv("ZKT_SIM_CLOCK_START", start, 1);
+        else
+            unsetenv("ZKT_SIM_CLOCK_START");
+    }
+    ~ScopedClockStart()
+    {
+        if (had_)
+            setenv("ZKT_SIM_CLOCK_START", before_.c_str(), 1);
+        else
+            unsetenv("ZKT_SIM_CLOCK_START");
+    }
+
+private:
+    bool had_ = false;
+    std::string before_;
+};
 
 class BrenmoorTest : public ::testing::Test {
 protected:

@@ -23,6 +23,11 @@ protected:
     void SetUp() override
     {
         BrenmoorTest::SetUp();
+        Prepare();
+    }
+    // The host with its modules laid out, the function opened for flash work.
+    void Prepare()
+    {
         Build("flash-size 4M", kSecondGeneration);
         words()[11] = 0x8020; // module 20 at byte 0x20000
         words()[9] = 0x8200;  // module 3 at byte 0x200000
@@ -146,6 +151,32 @@ TEST_F(FlashWriteTest, Refusals)
     firmware().SetReturnCode(0x0702, ULVO_AQ_RC_EIO);
     EXPECT_EQ(_ZelUlvoUpdateFlashModule(handle_, 3, 0, data, 16), 0xC86A2025u);
     EXPECT_EQ(Count(0x0703, 9), 0u);
+}
+
+// The firmware's grant of the NVM runs out on its own clock, so a write that
+// outlasts it takes the ownership again before a page once the deadline is
+// near. The deadline is a reading of the device's 32-bit microsecond timer:
+// how near it is counts in those 32 bits, or a timer that wraps during the
+// write makes the deadline look a wrap away and the grant lapses under it.
+TEST_F(FlashWriteTest, OwnershipNearItsEndIsTakenAgainAcrossTheTimerWrap)
+{
+    constexpr u64 kMs = 1000000ull;
+    for (const char *start : {"", "us32-wrap-1s"}) {
+        ScopedClockStart clock_start(start);
+        Prepare();
+        if (*start) {
+            const u64 just_before = zkt::sim::kMicrosecond32WrapNs - 300 * kMs;
+            ASSERT_LT(clock().Peek(), just_before) << "the host's start-up took the lead";
+            clock().Advance(just_before - clock().Peek());
+        }
+        firmware().semaphore_granted_ms = 2000;
+        firmware().SetReturnCode(0x0703, ULVO_AQ_RC_EBUSY, 60); // 3 s of a busy flash
+        const u64 began = clock().Peek();
+        u8 data[16] = {};
+        EXPECT_EQ(_ZelUlvoUpdateFlashModule(handle_, 3, 0, data, 16), ZEL_SUCCESS) << start;
+        EXPECT_GT(clock().Peek() - began, 2000 * kMs) << "the write outlasted one grant";
+        EXPECT_EQ(Byte(0x200000), 0) << start;
+    }
 }
 
 // A failed update says its status with the status's own text, at the

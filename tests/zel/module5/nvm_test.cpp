@@ -214,6 +214,29 @@ TEST_F(NvmTest, OwnershipIsPolledWhileTheFirmwareReportsTimeLeft)
     EXPECT_EQ(hw_->nvm.hw_semaphore_timeout, 0u);
 }
 
+// The firmware keeps its grant's end on its own clock: an update within the
+// granted time is carried out, one after it is refused as from a host that
+// no longer owns the NVM, wherever the device's timer stands.
+TEST_F(NvmTest, TheFirmwareRefusesAnUpdateOnceItsGrantHasLapsed)
+{
+    constexpr u64 kMs = 1000000ull;
+    for (const char *start : {"", "us32-wrap-1s"}) {
+        ScopedClockStart clock_start(start);
+        Build("", kSecondGeneration);
+        StartAdminQueue();
+        firmware().semaphore_granted_ms = 2000;
+        ASSERT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_WRITE), ULVO_SUCCESS) << start;
+        u8 data[2] = {0x12, 0x34};
+        clock().Advance(1900 * kMs);
+        EXPECT_EQ(ulvo_aq_update_nvm(hw_, 0, 0x30, 2, data, true, 0, nullptr), ULVO_SUCCESS) << start;
+        clock().Advance(200 * kMs);
+        EXPECT_NE(ulvo_aq_update_nvm(hw_, 0, 0x30, 2, data, true, 0, nullptr), ULVO_SUCCESS) << start;
+        EXPECT_EQ(hw_->asq_last_status, ULVO_AQ_RC_EPERM) << start;
+        EXPECT_EQ(ulvo_acquire_nvm(hw_, ULVO_RESOURCE_WRITE), ULVO_SUCCESS) << "granted anew";
+        ulvo_release_nvm(hw_);
+    }
+}
+
 TEST_F(NvmTest, ReleaseIsRepeatedWhileItTimesOut)
 {
     StartAdminQueue();

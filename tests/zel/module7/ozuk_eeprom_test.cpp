@@ -223,4 +223,22 @@ TEST_F(OzukEeprom, NestedOwnershipSkipsTheInnerRelease)
     EXPECT_EQ(ZelReleaseFlashOwnership(handle_), ZEL_SUCCESS);
 }
 
+// The firmware's grant lasts the time its answer gave, for the function
+// holding it as for any other: once that time has passed the NVM is free,
+// whether or not the holder gave it back.
+TEST_F(OzukEeprom, AGrantLapsesWithTheTimeItWasGivenFor)
+{
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(13);
+    fw.resource_timeout_ms = 500;
+    ASSERT_EQ(ZelAcquireFlashOwnership(handle_, 1), ZEL_SUCCESS);
+    const int holder = fw.ResourceOwner(OZUK_RES_NVM);
+    EXPECT_NE(holder, -1);
+    sim_->clock.Advance(499 * 1000000ull);
+    EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), holder) << "within its time";
+    sim_->clock.Advance(2 * 1000000ull);
+    EXPECT_EQ(fw.ResourceOwner(OZUK_RES_NVM), -1) << "lapsed";
+    EXPECT_EQ(ZelReleaseFlashOwnership(handle_), ZEL_SUCCESS) << "giving back a lapsed grant is no error";
+}
+
 } // namespace

@@ -125,9 +125,11 @@ STATUS_CODE UlvoFlashWriteWriteModule(ADAPTER_HANDLE handle, u32 module, u8 pres
         for (; sent == ULVO_ERR_NOT_READY && waits <= kUlvoFlashWriteBusyTries; waits++) {
             if (waits)
                 ZelDelayMilliseconds(kUlvoFlashWriteBusyPauseMs);
-            // Ownership about to lapse is taken again first.
-            const u64 now = ulvo_rd32(hw, kTimer);
-            if ((u64)(hw->nvm.hw_semaphore_timeout - now) <= kReacquireMarginUs) {
+            // Ownership about to lapse is taken again first. The deadline is a
+            // reading of the 32-bit timer: the time left counts in its width,
+            // so that a timer wrapping since the grant leaves it as near.
+            const u32 now = ulvo_rd32(hw, kTimer);
+            if ((u32)(hw->nvm.hw_semaphore_timeout - now) <= kReacquireMarginUs) {
                 _ZelUlvoReleaseFlashOwnership(handle);
                 if (_ZelUlvoAcquireFlashOwnership(handle, 1) != ZEL_SUCCESS) {
                     ZelMaskedDebugPrint(kUlvoFlashWriteErrors, "Can't reacquire NVM semaphore for NVM update.\n");
