@@ -2,6 +2,7 @@
 // function, both, neither) and messages of every size the log's buffers step
 // through: each entry lands once, whole, on exactly the routes it is sent to.
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -31,12 +32,14 @@ size_t Count(const std::string &haystack, const std::string &needle)
 // A text that does not repeat: a marker, then numbered words up to the size.
 std::string Message(int id, size_t size)
 {
+    // The numbered words are made once per size; the marks make each entry its own.
+    static std::map<size_t, std::string> words;
+    std::string &body = words[size];
+    for (int word = 0; body.size() < size; word++)
+        body += " w" + std::to_string(word);
     const std::string head = "<entry " + std::to_string(id) + ">";
-    std::string text = head;
-    for (int word = 0; text.size() < size; word++)
-        text += " w" + std::to_string(word);
-    text.resize(size > head.size() ? size : head.size());
-    return text + "<end " + std::to_string(id) + ">\n";
+    const std::string text = head + body;
+    return text.substr(0, size > head.size() ? size : head.size()) + "<end " + std::to_string(id) + ">\n";
 }
 
 enum Route { kNone = 0, kStream = 1, kLogFn = 2, kBoth = 3 };
@@ -96,38 +99,48 @@ const int kMessageLevels[] = {SDAL_DEBUG0, SDAL_DEBUG1, SDAL_DEBUG5, SDAL_DEBUG8
 
 TEST_F(SdalLogRoutes, EachDebugEntryLandsOnceOnEachRouteItIsSentTo)
 {
+    struct Sent {
+        std::string text, head, tail, where;
+        size_t on_stream, on_fn;
+    };
     int id = 0;
     for (const Sink sink : {kBuiltIn, kRecording}) {
         for (const Route route : {kNone, kStream, kLogFn, kBoth}) {
             for (uint level = 0; level <= 15; level++) {
                 Use(route, sink, level);
+                std::vector<Sent> sent;
                 for (const int sel : kMessageLevels) {
                     for (const size_t size : kSizes) {
-                        const std::string text = Message(++id, size);
-                        const std::string head = "<entry " + std::to_string(id) + ">";
-                        const std::string tail = "<end " + std::to_string(id) + ">\n";
-                        sdal_log_add(sdal_, sel, text.c_str(), "caller", 7);
+                        Sent entry;
+                        entry.text = Message(++id, size);
+                        entry.head = "<entry " + std::to_string(id) + ">";
+                        entry.tail = "<end " + std::to_string(id) + ">\n";
+                        sdal_log_add(sdal_, sel, entry.text.c_str(), "caller", 7);
                         const bool shown = sel <= (int)level;
-                        const size_t on_stream = shown && (route & kStream) ? 1 : 0;
-                        const size_t on_fn = shown && (route & kLogFn) ? 1 : 0;
-                        const std::string where = "sink " + std::to_string(sink) + " route " +
-                                                  std::to_string(route) + " debug " + std::to_string(level) +
-                                                  " level " + std::to_string(sel) + " size " + std::to_string(size);
-                        const std::string received = Received(sink);
-                        ASSERT_EQ(Count(received, text), on_fn) << where;
-                        ASSERT_EQ(Count(received, head), on_fn) << where;
-                        ASSERT_EQ(Count(received, tail), on_fn) << where;
-                        if (on_fn && sink == kBuiltIn) {
+                        entry.on_stream = shown && (route & kStream) ? 1 : 0;
+                        entry.on_fn = shown && (route & kLogFn) ? 1 : 0;
+                        entry.where = "sink " + std::to_string(sink) + " route " + std::to_string(route) + " debug " +
+                                      std::to_string(level) + " level " + std::to_string(sel) + " size " +
+                                      std::to_string(size);
+                        if (entry.on_fn && sink == kBuiltIn) {
                             // The last entry is this message, not a note the log made about itself.
-                            ASSERT_NE(sdal_->log_last_entry, nullptr) << where;
-                            ASSERT_EQ(std::string(sdal_->log_last_entry).find("DEBUG" + std::to_string(sel) + " (caller:7): " + head), 0u) << where;
+                            ASSERT_NE(sdal_->log_last_entry, nullptr) << entry.where;
+                            const std::string prefix = "DEBUG" + std::to_string(sel) + " (caller:7): ";
+                            ASSERT_EQ(std::string(sdal_->log_last_entry).find(prefix + entry.head), 0u) << entry.where;
                         }
-                        if (route & kStream) {
-                            const std::string stream = Stream();
-                            ASSERT_EQ(Count(stream, text), on_stream) << where;
-                            ASSERT_EQ(Count(stream, head), on_stream) << where;
-                        }
+                        sent.push_back(entry);
                     }
+                }
+                // Every entry's text is its own: counting at the end finds
+                // each one lost, doubled or cut, wherever it went.
+                const std::string received = Received(sink);
+                const std::string stream = Stream();
+                for (const Sent &entry : sent) {
+                    ASSERT_EQ(Count(received, entry.text), entry.on_fn) << entry.where;
+                    ASSERT_EQ(Count(received, entry.head), entry.on_fn) << entry.where;
+                    ASSERT_EQ(Count(received, entry.tail), entry.on_fn) << entry.where;
+                    ASSERT_EQ(Count(stream, entry.text), entry.on_stream) << entry.where;
+                    ASSERT_EQ(Count(stream, entry.head), entry.on_stream) << entry.where;
                 }
                 sdal_log_clear(sdal_);
                 entries_.clear();
