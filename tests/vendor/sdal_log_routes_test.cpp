@@ -169,8 +169,9 @@ TEST_F(SdalLogRoutes, TypedEntriesAndCutTextsAtEveryLevel)
                     const std::string shown = cut ? text.substr(0, 4095) : text;
                     ASSERT_EQ(Count(received, shown), 1u) << where;
                     ASSERT_EQ(Count(received, "Output truncated."), cut ? 1u : 0u) << where;
-                    if (route & kStream)
+                    if (route & kStream) {
                         ASSERT_EQ(Count(Stream(), shown), 1u) << where;
+                    }
                     sdal_log_clear(sdal_);
                     entries_.clear();
                     std::remove(path_.c_str());

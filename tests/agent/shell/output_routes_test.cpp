@@ -47,7 +47,9 @@ TEST(OutputRoutes, EachTextOnceOnEveryChannelWhoseMaskTakesIt) {
             for (const Buffering &buffering : bufferings) {
                 std::filesystem::remove(path);
                 interfaces = new IoController;
-                if (route & kConsole) ASSERT_EQ(interfaces->AddConsoleWithMask(mask), 0);
+                if (route & kConsole) {
+                    ASSERT_EQ(interfaces->AddConsoleWithMask(mask), 0);
+                }
                 if (route & kFile) {
                     ASSERT_EQ(interfaces->AddFile(path.c_str(), FILE_OUTPUT), 0);
                     for (int i = 0; i < IO_SLOTS; i++) {
@@ -76,10 +78,18 @@ TEST(OutputRoutes, EachTextOnceOnEveryChannelWhoseMaskTakesIt) {
                 // Off a terminal the console writes plain lines: line feeds alone.
                 std::string plain = expected;
                 plain.erase(std::remove(plain.begin(), plain.end(), '\r'), plain.end());
-                if (route & kConsole) EXPECT_EQ(console, plain) << where;
-                if (route & kFile) EXPECT_EQ(Slurp(path), expected) << where;
-                if (!(route & kConsole)) EXPECT_EQ(console, "") << where;
-                if (!(route & kFile)) EXPECT_FALSE(std::filesystem::exists(path)) << where;
+                if (route & kConsole) {
+                    EXPECT_EQ(console, plain) << where;
+                }
+                if (route & kFile) {
+                    EXPECT_EQ(Slurp(path), expected) << where;
+                }
+                if (!(route & kConsole)) {
+                    EXPECT_EQ(console, "") << where;
+                }
+                if (!(route & kFile)) {
+                    EXPECT_FALSE(std::filesystem::exists(path)) << where;
+                }
             }
         }
     }

@@ -80,8 +80,9 @@ protected:
         // The library log's class stands in its own mask; the debug mask
         // keeps only the unmasked print's bit when it is the library's road.
         ZelEnableDebugPrint(library ? (mask & ZEL_DEBUG_APPLICATION) : mask);
-        if (route == kDebugFile || route == kLibraryAndDebugFile)
+        if (route == kDebugFile || route == kLibraryAndDebugFile) {
             ASSERT_EQ(ZelDebugPrintOpenFile(debug_log_.c_str()), ZEL_SUCCESS);
+        }
         if (library) {
             const auto cwd = std::filesystem::current_path();
             std::filesystem::current_path(host_.scratch().path());
