@@ -55,6 +55,15 @@ std::string PriorityLabels(u32 mask) {
     return text;
 }
 
+// A channel that goes away first writes out what its buffer still holds:
+// text accepted while buffering is part of the output all the same.
+void CloseChannel(CInterface *&slot) {
+    if (!slot) return;
+    if (!slot->outputBuffer.empty()) slot->SendCommand("", 0, 1);
+    delete slot;
+    slot = nullptr;
+}
+
 } // namespace
 
 bool CInterface::BufferOutput(const char *text, u8 flush) {
@@ -65,16 +74,13 @@ bool CInterface::BufferOutput(const char *text, u8 flush) {
 IoController::IoController() { ZelDebugPrint("IOController::IoController Created"); }
 
 IoController::~IoController() {
-    for (CInterface *&slot : slots_) {
-        delete slot;
-        slot = nullptr;
-    }
+    for (CInterface *&slot : slots_) CloseChannel(slot);
 }
 
 int IoController::AddInterface(CInterface *channel) {
     for (CInterface *&slot : slots_) {
         if (slot && slot->enabled) continue;
-        delete slot;  // a disabled channel gives up its slot
+        CloseChannel(slot);  // a disabled channel gives up its slot
         slot = channel;
         channel->enabled = 1;
         return 0;
@@ -85,10 +91,7 @@ int IoController::AddInterface(CInterface *channel) {
 
 int IoController::RemoveInterface(u32 type) {
     for (CInterface *&slot : slots_) {
-        if (slot && slot->type == type) {
-            delete slot;
-            slot = nullptr;
-        }
+        if (slot && slot->type == type) CloseChannel(slot);
     }
     return 0;
 }

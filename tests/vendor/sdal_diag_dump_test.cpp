@@ -135,6 +135,7 @@ TEST_F(SdalDiagDump, DeviceTable)
     UseMixedChip();
     FirmwareLoaded();
     sdal_log_clear(sdal_);
+    sdal_->debug = 0; // above 3 the table adds its IP-ID column
     kelvra_device_info_options(sdal_, nullptr, 0, nullptr);
     EXPECT_EQ(Plain(), "Kelvra Device Info:\n"
                        "  Communication method:      SBUS\n"

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "sdal.h"
@@ -61,6 +63,22 @@ protected:
         sdal_->client_data = &chip_;
         sdal_register_sbus_fn(sdal_, AgentSbusRoutine, AgentOpenClose, AgentOpenClose);
         sdal_register_logging_fn(sdal_, sdal_built_in_logging_fn, nullptr, nullptr);
+        UseDebugLevelFromEnvironment();
+    }
+    // ZKT_SDAL_DEBUG="<level>" re-runs a test with the library's debug lines
+    // on up to that level, streamed to the null device: every line's
+    // formatting and the stream road run under the sanitizers while the
+    // log the test reads keeps only what it expects.
+    void UseDebugLevelFromEnvironment()
+    {
+        const char *level = std::getenv("ZKT_SDAL_DEBUG");
+        if (!level || !*level)
+            return;
+        sdal_->debug = (uint)std::strtoul(level, nullptr, 0) & 0xF;
+        if (std::getenv("ZKT_SDAL_STREAM")) {
+            sdal_->stream_logging = 1;
+            sdal_start_file_logging(sdal_, "/dev/null");
+        }
     }
     void Set(const std::string &key, const std::string &value)
     {

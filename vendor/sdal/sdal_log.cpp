@@ -13,11 +13,15 @@ const int kPrintfBufSize = 4096;
 const int kRecommendedMax = 65536;
 
 // Appends text to one of the handle's growing buffers (log or data_char),
-// growing it when short and shrinking it when much room is wasted.
-void GrowingAppend(Sdal_t *sdal, char **buf, char **end, int *size, const char *text, int length, const char *what)
+// growing it when short and shrinking it when much room is wasted; answers
+// the offset the text landed at, or -1 when the buffer was lost. The note on
+// a resize is logged only once the text is in: the note goes through the log
+// itself and may land in, and resize, this very buffer.
+int GrowingAppend(Sdal_t *sdal, char **buf, char **end, int *size, const char *text, int length, const char *what)
 {
-    int used = *buf ? (int)(*end - *buf) : 0;
+    const int used = *buf ? (int)(*end - *buf) : 0;
     const int needed = used + length + 1;
+    int grew = 0, wasted = 0;
     if (needed > *size) {
         const int grown = needed + 2 * used;
         char *bigger = (char *)realloc(*buf, (size_t)grown);
@@ -25,15 +29,12 @@ void GrowingAppend(Sdal_t *sdal, char **buf, char **end, int *size, const char *
             free(*buf);
             *buf = *end = nullptr;
             *size = 0;
-            return;
+            return -1;
         }
-        const int added = grown - *size;
+        grew = grown - *size;
         *buf = bigger;
         *end = bigger + used;
         *size = grown;
-        sdal_log_printf(sdal, SDAL_DEBUG8, __func__, __LINE__, "Allocating %d additional bytes to %s. Size is now %d bytes.\n",
-                        added, what, grown);
-        used = (int)(*end - *buf);
     } else if (*size - needed > needed + 2 * used + 1024) {
         const int shrunk = needed + 1024;
         char *smaller = (char *)realloc(*buf, (size_t)shrunk);
@@ -41,21 +42,26 @@ void GrowingAppend(Sdal_t *sdal, char **buf, char **end, int *size, const char *
             free(*buf);
             *buf = *end = nullptr;
             *size = 0;
-            return;
+            return -1;
         }
-        const int wasted = *size - needed;
+        wasted = *size - needed;
         *buf = smaller;
         *end = smaller + used;
         *size = shrunk;
-        sdal_log_printf(sdal, SDAL_DEBUG5, __func__, __LINE__, "Wasted %d bytes in %s. Buffer resized to %d bytes.\n", wasted,
-                        what, shrunk);
-        used = (int)(*end - *buf);
     }
     if (!*buf)
-        return;
+        return -1;
     memcpy(*end, text, (size_t)length);
     *end += length;
     **end = '\0';
+    const int size_now = *size;
+    if (grew)
+        sdal_log_printf(sdal, SDAL_DEBUG8, __func__, __LINE__, "Allocating %d additional bytes to %s. Size is now %d bytes.\n",
+                        grew, what, size_now);
+    else if (wasted)
+        sdal_log_printf(sdal, SDAL_DEBUG5, __func__, __LINE__, "Wasted %d bytes in %s. Buffer resized to %d bytes.\n", wasted,
+                        what, size_now);
+    return used;
 }
 
 void StreamOut(Sdal_t *sdal, const char *message)
@@ -88,9 +94,8 @@ int sdal_built_in_logging_fn(Sdal_t *sdal, int log_sel, const char *text, int le
         GrowingAppend(sdal, &sdal->data_char, &sdal->data_char_end, &sdal->data_char_size, text, length, "data_char log");
         return 0;
     }
-    const int offset = sdal->log ? (int)(sdal->log_end - sdal->log) : 0;
-    GrowingAppend(sdal, &sdal->log, &sdal->log_end, &sdal->log_size, text, length, "SDAL log");
-    if (!sdal->log) {
+    const int offset = GrowingAppend(sdal, &sdal->log, &sdal->log_end, &sdal->log_size, text, length, "SDAL log");
+    if (offset < 0 || !sdal->log || offset > (int)(sdal->log_end - sdal->log)) {
         sdal->log_last_entry = sdal->log_last_error = nullptr;
         return 0;
     }

@@ -471,3 +471,67 @@ TEST_F(RxEyeCtrlRaveskTest, MlwVariantReportsByPortWithRealRoots)
 }
 
 } // namespace
+
+namespace {
+
+// The lines of a text, each with its line end.
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// DEBUG:ON adds the trace of each step; every line of the quiet run still
+// comes once and in its order, and the results stored are the same. The
+// progress line of a sweep ("Negative polling" and a dot a poll) is the one
+// the trace lines break up: its words come once.
+TEST_F(RxEyeCtrlRaveskTest, DebugRunKeepsEveryLineOfTheQuietRun)
+{
+    for (const char *format : {"JSON", "HUMAN"}) {
+        for (const char *results : {"NONE", "NEG", "POS-E", "NEG-CF"}) {
+            SCOPED_TRACE(std::string(format) + " " + results);
+            EhmAdapter quietAdapter, debugAdapter;
+            RaveskEhmModel quietModel{quietAdapter.ravesk, clock_, 0, 0x4000};
+            RaveskEhmModel debugModel{debugAdapter.ravesk, clock_, 0, 0x4000};
+            RxEyeCtrlRavesk quiet(&quietAdapter), debug(&debugAdapter);
+            out_.Clear();
+            ASSERT_EQ(quiet.runEhm(Record(2, format, results)), 0u);
+            const std::string quietText = out_.Text();
+            const std::vector<std::string> quietLines = Lines(quietText);
+            out_.Clear();
+            _EHM_PARAMS record = Record(2, format, results);
+            record.verbose = true;
+            ASSERT_EQ(debug.runEhm(record), 0u);
+            const std::string debugText = out_.Text();
+            const std::vector<std::string> debugLines = Lines(debugText);
+            EXPECT_GE(debugLines.size(), quietLines.size());
+            const auto count = [](const std::string &text, const std::string &part) {
+                size_t n = 0;
+                for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+                    n++;
+                return n;
+            };
+            for (const std::string progress : {"Negative polling", "Positive polling"})
+                EXPECT_EQ(count(debugText, progress), count(quietText, progress)) << progress;
+            size_t at = 0;
+            for (const std::string &line : quietLines) {
+                if (line.find(" polling") != std::string::npos)
+                    continue;
+                while (at < debugLines.size() && debugLines[at] != line)
+                    at++;
+                ASSERT_LT(at, debugLines.size()) << "lost or out of order: " << line;
+                at++;
+            }
+            EXPECT_EQ(quiet.negativeSamples().size(), debug.negativeSamples().size());
+            EXPECT_EQ(quiet.negativeCrossing(), debug.negativeCrossing());
+            EXPECT_EQ(quiet.positiveCrossing(), debug.positiveCrossing());
+            EXPECT_EQ(quietAdapter.selectJsonObj(std::string("RX-EYE-CTRL-EHM"))->GetJsonString(),
+                      debugAdapter.selectJsonObj(std::string("RX-EYE-CTRL-EHM"))->GetJsonString());
+        }
+    }
+}
+
+} // namespace

@@ -61,7 +61,8 @@ void _ZelEnableDebugPrint(void)
 {
     if (Global_FileDebugPrintEnabled == 0) {
         FILE *log = OsLogFile();
-        fputs("--- Enabled Debug Print ---", log);
+        // A line of its own: the next debug line starts after it.
+        fputs("--- Enabled Debug Print ---\n", log);
         fflush(log);
     }
 }
