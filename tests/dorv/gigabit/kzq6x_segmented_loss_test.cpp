@@ -1,7 +1,8 @@
 // A frame lost in the gigabit family's segmentation loopback: the packet
 // comes back as several frames, and a lost one is a lost frame wherever in
 // the packet it falls: the port restarts, keeps segmenting and sends the
-// packet again, and the run goes on to its whole count.
+// packet again, and the run goes on to its whole count; a run that goes on
+// past a missing packet takes it as one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +77,35 @@ TEST_F(Kzq6xSegmentedLossTest, LostSegmentIsSentAgainAndTheRunGoesOnToItsCount)
         EXPECT_EQ(node->DiagsStats.VerificationErrors, 0u) << "a lost frame is no data error";
         EXPECT_EQ(node->DiagsStats.PacketsSent, kPackets);
         EXPECT_EQ(Engine().sent_count() - before, (kPackets + 1) * per_packet);
+    }
+}
+
+// A run that goes on past a missing packet (the 10-gigabit segmentation
+// loopback's parameters) counts a lost segment as that missing packet,
+// whichever segment it is: the run goes on to its count without sending the
+// packet again, with no data error, where a lost segment used to end it as
+// a validation failure.
+TEST_F(Kzq6xSegmentedLossTest, RunThatGoesOnPastAMissingPacketTakesALostSegmentAsOne)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    _DorvInitFuncPointers(node->DeviceLocation, node);
+    _DORV_EVENT stop = 0;
+    for (u64 frame : {4u, 5u, 6u}) { // the second packet's first, middle and last of three segments
+        SCOPED_TRACE(frame);
+        _DORV_TXRX_PARAMETERS p = Segmenting(node, 30);
+        p.GenerateRandomPacketSize = 0;
+        p.PacketSize = 1500;
+        p.ContinueOnMissingPacket = 1;
+        std::string error;
+        ASSERT_TRUE(Model().Configure("drop-frame", std::to_string(frame), &error)) << error;
+        Engine().ClearSentFrames();
+        const u64 before = Engine().sent_count();
+        EXPECT_EQ(DorvTestMacLoopback(node, nullptr, 0, nullptr, &stop, p), ZEL_SUCCESS);
+        EXPECT_EQ(node->DiagsStats.VerificationErrors, 0u);
+        EXPECT_EQ(node->DiagsStats.PacketsSent, 30u);
+        EXPECT_EQ(Engine().sent_count() - before, 90u) << "no packet sent again";
+        EXPECT_EQ(node->DiagsStats.PacketsReceived, 87u + (frame - 4))
+            << "all but the lost packet's segments from the lost one on";
     }
 }
 
