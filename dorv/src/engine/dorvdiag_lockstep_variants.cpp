@@ -265,7 +265,10 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
                         offset += segment_lengths[k];
                     good = _DorvFastCheckPacketDataWithHeader(node, receive, size, segments + offset,
                                                               segment_lengths[index], p.PacketVerifyPercentage);
-                    if (!good && LaterSegmentArrived(receive, size, segments, segment_lengths, index, segment_count)) {
+                    // A later segment before any frame was turned away: the awaited
+                    // one was lost; after a corrupted one it is not a loss.
+                    if (!good && !rejected &&
+                        LaterSegmentArrived(receive, size, segments, segment_lengths, index, segment_count)) {
                         node->DiagsStats.VerificationErrors--;
                         const bool tolerated = p.ContinueOnMissingPacket == 1 && ++missing <= kMissingPacketsTolerated;
                         return TimedOut(node, p, 0, tolerated);

@@ -107,6 +107,16 @@ TEST_F(Kzq6xSegmentedLossTest, RunThatGoesOnPastAMissingPacketTakesALostSegmentA
         EXPECT_EQ(node->DiagsStats.PacketsReceived, 87u + (frame - 4))
             << "all but the lost packet's segments from the lost one on";
     }
+    // A segment corrupted on its way is no lost frame, though the packet's
+    // later segments follow it: the run fails on its data.
+    _DORV_TXRX_PARAMETERS p = Segmenting(node, 30);
+    p.GenerateRandomPacketSize = 0;
+    p.PacketSize = 1500;
+    p.ContinueOnMissingPacket = 1;
+    std::string error;
+    ASSERT_TRUE(Model().Configure("drop-frame", "1000", &error)) << error;
+    ASSERT_TRUE(Model().Configure("corrupt-frame", "4:60", &error)) << error;
+    EXPECT_EQ(DorvTestMacLoopback(node, nullptr, 0, nullptr, &stop, p), DORV_PACKET_FAILED_VALIDATION);
 }
 
 // The preconfigured extended test on a port that sends 500 packets a pass
