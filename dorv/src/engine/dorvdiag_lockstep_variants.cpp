@@ -94,6 +94,20 @@ void PrintForeignFrame()
     ZelMaskedDebugPrint(kTestMask, "Packet is not destined for me or header is corrupted\n");
 }
 
+// True when a frame is, byte for byte, one of the segments after `index`:
+// the port sends a packet's segments in order, so the ones before it were
+// lost on the way.
+bool LaterSegmentArrived(const u8 *frame, u32 size, const u8 *segments, const u32 *lengths, u32 index, u32 count)
+{
+    u32 offset = 0;
+    for (u32 k = 0; k < count; k++) {
+        if (k > index && size >= lengths[k] && std::memcmp(frame, segments + offset, lengths[k]) == 0)
+            return true;
+        offset += lengths[k];
+    }
+    return false;
+}
+
 bool Rebuild(u32 number, const _DORV_TXRX_PARAMETERS &p)
 {
     return number == 0 || RandomContent(p);
@@ -228,6 +242,7 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
             return {sent, true};
         }
         u32 awaited = segment_count;
+        bool rejected = false;
         STATUS_CODE status = ZEL_SUCCESS;
         for (u32 j = 0; j < DORV_RECEIVE_ATTEMPTS && awaited > 0; j++) {
             const u32 queue = ZelGetCurrentRxQueue(handle);
@@ -236,12 +251,15 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
                                     "_DorvGenericTestTransmitAndReceiveLockStepWithTxOffload - RxResources = 0, timed "
                                     "out retry %d or %d\n",
                                     (int)j, (int)DORV_RECEIVE_ATTEMPTS);
-                // Only a first attempt's time-out is a missing packet; a later
-                // one is a validation error and leaves the budget alone.
+                // Segments that came back do not make a later one that never
+                // comes a data error: only a time-out after a frame was
+                // turned away is one, and it leaves the missing-packet budget
+                // alone; before that it is a lost frame.
+                const u32 attempt = rejected ? j : 0;
                 const bool tolerated =
-                    j == 0 && p.ContinueOnMissingPacket == 1 && ++missing <= kMissingPacketsTolerated;
-                const RoundEnd end = TimedOut(node, p, j, tolerated);
-                if (end.ends_test || j == 0)
+                    attempt == 0 && p.ContinueOnMissingPacket == 1 && ++missing <= kMissingPacketsTolerated;
+                const RoundEnd end = TimedOut(node, p, attempt, tolerated);
+                if (end.ends_test || attempt == 0)
                     return end;
                 status = end.status;
                 continue;
@@ -264,6 +282,14 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
                         offset += segment_lengths[k];
                     good = _DorvFastCheckPacketDataWithHeader(node, receive, size, segments + offset,
                                                               segment_lengths[index], p.PacketVerifyPercentage);
+                    // A later segment before any frame was turned away: the awaited
+                    // one was lost; after a corrupted one it is not a loss.
+                    if (!good && !rejected &&
+                        LaterSegmentArrived(receive, size, segments, segment_lengths, index, segment_count)) {
+                        node->DiagsStats.VerificationErrors--;
+                        const bool tolerated = p.ContinueOnMissingPacket == 1 && ++missing <= kMissingPacketsTolerated;
+                        return TimedOut(node, p, 0, tolerated);
+                    }
                 } else {
                     good = _DorvFastCheckPacketData(node, receive, size, expected.get(), *length,
                                                     p.PacketVerifyPercentage);
@@ -275,6 +301,7 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
                 node->DiagsStats.PacketsReceived++;
                 awaited--;
             } else {
+                rejected = true;
                 PrintRejected(node, false, 0);
             }
         }

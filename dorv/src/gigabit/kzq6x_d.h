@@ -68,13 +68,14 @@ STATUS_CODE _DorvKzq6xGetIeeeStats(_ADAPTER_NODE *node, void *ieee);
 STATUS_CODE _DorvKzq6xUpdateTxStats(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters);
 STATUS_CODE _DorvKzq6xGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes);
 STATUS_CODE _DorvKzq6xGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes);
-/* The seven counters of the basic statistics record, in this order. */
+/* The seven counters of the basic statistics record, in the library's order
+   for every family: good transmits before good receives. */
 typedef struct _KZQ6X_BASIC_STATS {
     u64 MissedPackets;
     u64 CrcErrors;
     u64 SymbolErrors;
-    u64 GoodPacketsReceived;
     u64 GoodPacketsTransmitted;
+    u64 GoodPacketsReceived;
     u64 TotalPacketsReceived;
     u64 TotalPacketsTransmitted;
 } KZQ6X_BASIC_STATS;

@@ -2,6 +2,8 @@
 // with restarts after a lost packet, the MAC, PHY and transceiver loopback
 // tests on it, and the preconfigured tests with their packet-buffer passes,
 // the segmentation-offload pass and the integrated-LAN variant.
+#include <algorithm>
+
 #include "access_slot_calls.h"
 #include "dorv_internal.h"
 #include "kzq6x_d.h"
@@ -62,8 +64,20 @@ bool RecoverFromLostPacket(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_S
     k++;
     ZelMaskedDebugPrint(kKzq6xDLoopbackTestMask, "_DorvKzq6xLoopback resetting and continuing. Packets Sent: %d\n",
                         (u32)node->DiagsStats.PacketsSent);
+    // The restart sets the offload mode the parameters ask for; a pass that
+    // runs with segmentation keeps it, so that the packet sent again and
+    // the rest of the pass are segmented as the ones before.
+    const u32 offload = ZelGetOffloadMode(node->AdapterHandle);
     _DorvStartAdapterForTest(node, p, settings, 1);
-    node->DiagsStats.PacketsSent = node->DiagsStats.PacketsReceived;
+    if (ZelGetOffloadMode(node->AdapterHandle) != offload)
+        ZelSetOffloadMode(node->AdapterHandle, offload);
+    // The count goes back to the packets that came back whole, so that the
+    // lost one is sent again. A segmented packet comes back as several
+    // frames, each counted received: the count never goes past the packet
+    // that was lost, or a run that segments would end early and pass on
+    // the frames it never sent.
+    const u64 sent = node->DiagsStats.PacketsSent;
+    node->DiagsStats.PacketsSent = std::min<u64>(node->DiagsStats.PacketsReceived, sent ? sent - 1 : 0);
     if (k > retry_limit) {
         ZelMaskedDebugPrint(kKzq6xDLoopbackErrorMask, "_DorvKzq6xLoopback - too many times a packet was expected and not received.\n");
         return false;

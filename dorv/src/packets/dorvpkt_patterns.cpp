@@ -2,7 +2,6 @@
 // process-wide pseudo-random generator.
 #include <array>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <new>
 
@@ -11,6 +10,7 @@
 #endif
 
 #include "dorvpkt_internal.h"
+#include "zel_os.h"
 
 namespace {
 
@@ -408,10 +408,15 @@ void DorvSeedRandomGenerator(u32 seed)
     g_seeded = true;
 }
 
+// The seed is the access layer's clock, the one every delay and time-out
+// of a test runs on: on a simulated host that clock is virtual, so the same
+// run draws the same random sizes and data and comes to the same verdict.
 void _DorvSeedRandomGeneratorOnce(void)
 {
-    if (!g_seeded)
-        DorvSeedRandomGenerator(static_cast<u32>(std::time(nullptr)));
+    if (!g_seeded) {
+        const u64 now = ZelGetTimeStamp();
+        DorvSeedRandomGenerator(static_cast<u32>(now ^ (now >> 32)));
+    }
 }
 
 namespace {

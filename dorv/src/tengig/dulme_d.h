@@ -50,13 +50,14 @@ STATUS_CODE _DorvDulmeGetTotalBytesTransmitted(_ADAPTER_NODE *node, u64 *bytes);
 STATUS_CODE _DorvDulmeGetTotalBytesReceived(_ADAPTER_NODE *node, u64 *bytes);
 /* The module's statistics record: 200 counters. */
 #define DULME_STATS_BYTES 1600u
-/* The seven counters of the basic statistics record, in this order. */
+/* The seven counters of the basic statistics record, in the library's order
+   for every family: good transmits before good receives. */
 typedef struct _DULME_BASIC_STATS {
     u64 MissedPackets;
     u64 CrcErrors;
     u64 SymbolErrors;
-    u64 GoodPacketsReceived;
     u64 GoodPacketsTransmitted;
+    u64 GoodPacketsReceived;
     u64 TotalPacketsReceived;
     u64 TotalPacketsTransmitted;
 } DULME_BASIC_STATS;

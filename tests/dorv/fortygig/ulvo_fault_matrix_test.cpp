@@ -87,7 +87,8 @@ const LibraryMatrixRow kUlvoRows[] = {
      kCounts, 0, kMemoryUsedUp},
     {"ExternalLoopbackMatrixDamaged", 8, "a frame corrupted through the loopback plug", kMatrixPlug, kMatrixDamaged,
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesCompared, kCounts},
-    {"Tso", 19, "segments lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    // A lost segment is a lost frame, not a data error.
+    {"Tso", 19, "segments lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"TxChecksumOffload", 20, "frames lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
     {"TxChecksumInsertionOff", 20, "transmit checksum insertion that does not work", "", "checksum-insertion off\n",
      DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
@@ -127,7 +128,7 @@ const LibraryMatrixRow kUlvoRows[] = {
      MatrixFramesCompared},
     {"PreconfiguredLoopbackDamaged", 17, "a looped frame corrupted", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesCompared},
-    {"ExtendedLoopback", 18, "segments lost", "", kMatrixTwoLost, DORV_PACKET_FAILED_VALIDATION, MatrixFramesSent},
+    {"ExtendedLoopback", 18, "segments lost", "", kMatrixTwoLost, DORV_PACKET_NOT_RECEIVED, MatrixFramesSent},
     {"SctpTxCrc", 33, "the SCTP CRC not inserted", "", "checksum-insertion off\n", DORV_PACKET_FAILED_VALIDATION,
      MatrixFramesSent},
     {"SctpRxCrcDamaged", 40, "an SCTP packet corrupted on the wire", "", kMatrixDamaged, DORV_PACKET_FAILED_VALIDATION,

@@ -49,13 +49,14 @@ constexpr const char *kInsertionOff = "  setting checksum-insertion off\n";
 constexpr const char *kAllLost = "  setting drop-every 1\n";
 
 const OffloadRow kRows[] = {
-    {"JQ40_TsoLostSegment", kJq40, 19, "a segment lost on the wire", "  setting drop-frame 3\n", kValidationFailed, true},
+    // The test goes on past a missing packet, ten of them, and a lost segment
+    // is a missing packet: a loss that goes on fails it, one lost segment not.
+    {"JQ40_TsoSegmentsLost", kJq40, 19, "segments lost on the wire", kAllLost, kNotReceived, true},
     {"JQ40_TsoCorrupted", kJq40, 19, "a segment's payload corrupted", "  setting corrupt-every 1:100\n",
      kValidationFailed, true},
-    {"ZV15_TsoLostSegment", kZv15, 19, "a segment lost on the wire", "  setting drop-frame 3\n", kValidationFailed, true},
-    {"JQ80_TsoLostSegment", kJq80, 19, "a segment lost on the wire", "  setting drop-frame 3\n", kValidationFailed, true},
-    {"Chipset_TsoLostSegment", kChipset, 19, "a segment lost on the wire", "  setting drop-frame 3\n",
-     kValidationFailed, true},
+    {"ZV15_TsoSegmentsLost", kZv15, 19, "segments lost on the wire", kAllLost, kNotReceived, true},
+    {"JQ80_TsoSegmentsLost", kJq80, 19, "segments lost on the wire", kAllLost, kNotReceived, true},
+    {"Chipset_TsoSegmentsLost", kChipset, 19, "segments lost on the wire", kAllLost, kNotReceived, true},
     {"JQ40_TxChecksum", kJq40, 20, "checksums not inserted", kInsertionOff, kValidationFailed, true},
     {"JQ80_TxChecksum", kJq80, 20, "checksums not inserted", kInsertionOff, kValidationFailed, true},
     {"ZV15_TxChecksum", kZv15, 20, "checksums not inserted", kInsertionOff, kValidationFailed, true},

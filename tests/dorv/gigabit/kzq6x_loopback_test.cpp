@@ -214,6 +214,21 @@ TEST_F(Kzq6xLoopbackTest, LostFrameRestartsAndRefusedModeSendsNothing)
 // The JQ84's mPHY loopback through the engine: an mPHY that answers loops
 // the frames back; one that never finishes an access makes the module refuse
 
+// The basic statistics in the library's order, which the tool prints by
+// position: good transmits (the fourth word) before good receives (the
+// fifth).
+TEST_F(Kzq6xLoopbackTest, BasicStatisticsGiveGoodTransmitsBeforeGoodReceives)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    _DorvInitFuncPointers(node->DeviceLocation, node);
+    Model().registers().Poke(0x4080, 3); // good packets transmitted
+    Model().registers().Poke(0x4074, 2); // good packets received
+    u64 basic[7] = {};
+    ASSERT_EQ(DorvGetBasicHwStats(node, basic), ZEL_SUCCESS);
+    EXPECT_EQ(basic[3], 3u) << "good packets transmitted";
+    EXPECT_EQ(basic[4], 2u) << "good packets received";
+}
+
 // One lost frame is sent again after a restart, but a loss that goes on
 // (every second frame) outlasts the restarts and fails the test; once the
 // loss ends the port passes again.

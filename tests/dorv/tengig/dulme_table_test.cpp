@@ -149,6 +149,11 @@ TEST_F(DulmeTableTest, DefaultLinkSettingsAndStatistics)
     DULME_BASIC_STATS basic = {};
     EXPECT_EQ(_DorvDulmeGetBasicHwStats(node, &basic), ZEL_SUCCESS);
     EXPECT_EQ(basic.GoodPacketsReceived, 11u);
+    // Callers read the record by position: good receives are its fifth word.
+    u64 words[7] = {};
+    EXPECT_EQ(DorvGetBasicHwStats(node, words), ZEL_SUCCESS);
+    EXPECT_EQ(words[3], 0u);
+    EXPECT_EQ(words[4], 11u);
     EXPECT_EQ(_DorvDulmeGetBasicHwStats(node, nullptr), 1u);
     // A statistics read the access layer refuses (a handle it no longer has
     // open) is the answer, and the record stays zero instead of showing
