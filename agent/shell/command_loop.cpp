@@ -8,6 +8,7 @@
 #include <string>
 
 #include "io_controller.h"
+#include "script_owner.h"
 #include "vtcl.h"
 
 char *Command = nullptr;
@@ -45,7 +46,9 @@ bool CommandLoopBuffers() {
     return Command && scriptBuffer;
 }
 
-bool CommandLoopPass() {
+namespace {
+
+bool TakeLine() {
     if (interfaces->GetCommands(Command, COMMAND_BUFFER_SIZE) != 0) return false;
     vexasend(Command, PRI_VERBOSE);
     if (!setScriptMode) vexasend("\r\n", PRI_VERBOSE);
@@ -79,6 +82,14 @@ bool CommandLoopPass() {
     vexasend();
     ClearCommand();
     return true;
+}
+
+} // namespace
+
+bool CommandLoopPass() {
+    const bool taken = TakeLine();
+    FollowScriptOwner();
+    return taken;
 }
 
 void CommandLoop(void *) {

@@ -98,7 +98,9 @@ size_t TCPSocket::check() {
 int TCPSocket::Close() {
     boost::system::error_code ignored;
     client_.close(ignored);
+    if (connected_) party++;
     connected_ = 0;
+    goneSeen_ = false;
     // Nothing of this client's input or output carries over to the next one.
     accumulation_.clear();
     discarding_ = false;
@@ -224,6 +226,23 @@ bool TCPSocket::AddWaitDescriptors(std::vector<pollfd> &descriptors) {
         descriptors.push_back({client_.native_handle(), events, 0});
     }
     return true;
+}
+
+bool TCPSocket::PartyGone() {
+    if (!connected_) return false;  // nobody there: no command of a client runs
+    const auto now = std::chrono::steady_clock::now();
+    if (goneSeen_ || now - goneCheckedAt_ < kGoneCheckInterval) return goneSeen_;
+    goneCheckedAt_ = now;
+#ifdef POLLRDHUP
+    pollfd descriptor = {client_.native_handle(), POLLRDHUP, 0};
+    goneSeen_ = poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+#else
+    // Without the hang-up event: an end of the stream with no input before it.
+    char byte = 0;
+    const int got = recv(client_.native_handle(), &byte, 1, MSG_PEEK);
+    goneSeen_ = got == 0;
+#endif
+    return goneSeen_;
 }
 
 bool TCPSocket::HasPendingInput() const {

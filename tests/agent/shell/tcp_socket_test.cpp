@@ -220,6 +220,27 @@ TEST_F(TcpChannelTest, DisconnectReturnsToListeningWithoutLeftovers) {
     EXPECT_EQ(NextLine().value_or("<none>"), "PUTS 2\r\n");
 }
 
+// While a command of a client runs nobody polls the channel: a client that
+// has closed its side is seen gone all the same, even with a line of it
+// still unread (the line is then delivered, and the poll that meets the
+// end of the stream gives the channel to the next party).
+TEST_F(TcpChannelTest, AClientThatClosedIsSeenGoneBeforeItsInputIsRead) {
+    int client = Connect();
+    Accept();
+    EXPECT_FALSE(socket->PartyGone());
+    const u32 party = socket->party;
+    Send(client, "puts 1\r\n");
+    shutdown(client, SHUT_WR);
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!socket->PartyGone() && Clock::now() < deadline) {
+    }
+    EXPECT_TRUE(socket->PartyGone());
+    EXPECT_EQ(NextLine().value_or("<none>"), "PUTS 1\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return !socket->IsConnected(); }));
+    EXPECT_NE(socket->party, party);
+    EXPECT_FALSE(socket->PartyGone());
+}
+
 TEST_F(TcpChannelTest, ConnectionResetIsTreatedAsClose) {
     int first = Connect();
     Accept();
