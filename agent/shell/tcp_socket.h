@@ -60,6 +60,7 @@ private:
     std::string accumulation_;  // received since the last delivered line
     u32 lastLineLength_ = 0;
     bool discarding_ = false;  // dropping an over-long line up to its end
+    bool afterRefusal_ = false; // a refused line's end was just delivered alone
     bool crDelivered_ = false; // the last delivered line ended with a CR
     std::string queued_;       // output the client has not taken yet
     size_t queuedOffset_ = 0;

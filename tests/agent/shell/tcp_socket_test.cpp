@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -157,6 +158,32 @@ TEST_F(TcpChannelTest, LineBeyondTheBufferIsRefused) {
     std::string rest = *refused;
     while (rest.find("PUTS OK\r\n") == std::string::npos) rest += NextLine().value_or("<none>");
     EXPECT_EQ(rest, "\r\nPUTS OK\r\n");
+}
+
+// A line past the limit gets one answer, at its end: the refusal and (the
+// loop's answer to the empty line delivered) "OK". Sent before the line
+// ends, the refusal would stand alone, and a client that reads up to each
+// "OK" would take the next one for its next line's; the lines after it in
+// the same read are a delivery of their own, with their own "OK".
+TEST_F(TcpChannelTest, ARefusedLineIsAnsweredOnceAtItsEnd) {
+    int client = Connect();
+    Accept();
+    console->Take();
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        Send(client, std::string(100000, 'x'));
+        sent = true;
+    });
+    // Until all of it is taken (what the client sent has arrived once the
+    // send is done, on loopback).
+    ASSERT_TRUE(PumpUntil([&] { return sent && socket->check() == 0; }));
+    sender.join();
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(console->Take(), "");
+    Send(client, "ver\r\nputs 1\r\n");
+    EXPECT_EQ(NextLine().value_or("<none>"), "\r\n");
+    EXPECT_EQ(console->Take(), "Error: Command input has exceeded buffer size of 65535.\r\n");
+    EXPECT_EQ(NextLine().value_or("<none>"), "PUTS 1\r\n");
 }
 
 // TCP's row of docs/protocol.md's line lengths: a line of that many
