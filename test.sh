@@ -4,6 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 ./scripts/build.sh
+# The test sources through g++'s front end as well (the tree above is
+# clang's): everything through the compiler cache; on CI, whose cache may be
+# cold, the most recently changed first, for at most a minute.
+status=0
+./scripts/gcc_syntax.py ${CI:+--budget 60} || status=$?
 # The Windows tests run under wine in the build tree's private prefix, made
 # once per run before the tests start; its server ends with the run.
 export WINEPREFIX="$PWD/build-win/wineprefix"
@@ -15,7 +20,6 @@ rm -rf "$WINEPREFIX"
 # the long tests the page faults of touching fresh memory (options the caller
 # gives come after, so they win).
 export ASAN_OPTIONS="quarantine_size_mb=64${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-status=0
 (cd build-win && ctest --output-on-failure -j2 "$@") || status=$?
 WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
 cd build

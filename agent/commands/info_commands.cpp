@@ -19,6 +19,7 @@
 #include "link_status.h"
 #include "number_word.h"
 #include "online_help.h"
+#include "vtcl_stop.h"
 #include "orvu.h"
 #include "zel_os.h"
 #include "zel_pci.h"
@@ -241,8 +242,9 @@ int vexaCommandSetOutput(vtclInterp *in, int argc, char **argv, void *selector)
 // up to the first other character, none: 0), then must be a wait the delay
 // can take, 0 to 4294967295 ms: a negative count would otherwise wrap to
 // weeks of a locked agent. The console's break key (Ctrl-C) ends the wait
-// early; a break pressed before the command does not end it.
-int vexaCommandSleep(vtclInterp *, int argc, char **argv, void *)
+// early, and the loop or procedure the sleep runs in; a break pressed before
+// the command does not end it.
+int vexaCommandSleep(vtclInterp *in, int argc, char **argv, void *)
 {
     if (FoundMinArgcError(argv, argc))
         return 0;
@@ -253,6 +255,8 @@ int vexaCommandSleep(vtclInterp *, int argc, char **argv, void *)
     }
     OrvuResetCtrlBreak();
     ZelDelayMillisecondsUnless(static_cast<u32>(milliseconds), OrvuWasCtrlBreakPressed);
+    if (OrvuWasCtrlBreakPressed() && in)
+        vtclNoteBreak(in);
     OrvuResetCtrlBreak();  // a break during the sleep was the sleep's
     return 0;
 }

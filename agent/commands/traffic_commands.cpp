@@ -14,6 +14,7 @@
 #include "adapter_commands.h"
 #include "command_checks.h"
 #include "io_controller.h"
+#include "number_word.h"
 #include "zkt_adapter.h"
 
 namespace {
@@ -146,6 +147,25 @@ int vexaCommandTx(vtclInterp *, int argc, char **argv, void *selector)
     return 0;
 }
 
+namespace {
+
+// A packet size or count: decimal as the C library reads it (reading stops
+// at the first other character), within the 32 bits the setting holds. A
+// negative value or one past 32 bits is refused with an error line (it
+// would wrap to another count silently) and the setting stays.
+bool ReadSetting(const char *word, const char *value, u32 *n)
+{
+    s64 read = 0;
+    if (!ReadNumber(value, NumberForm::Lenient(), 0, 0xFFFFFFFFll, &read)) {
+        ReportInvalidParameter(word);
+        return false;
+    }
+    *n = static_cast<u32>(read);
+    return true;
+}
+
+} // namespace
+
 int vexaCommandT1(vtclInterp *, int argc, char **argv, void *selector)
 {
     CAdapter *adapter = CommandAdapter(argc, argv, selector);
@@ -180,11 +200,14 @@ int vexaCommandT1(vtclInterp *, int argc, char **argv, void *selector)
                 adapter->setPacketDestAddress(address);
         } else if (HasPrefix(w, "ANE:")) {
             OnOff(v, [&](u32 x) { adapter->setANE(static_cast<_IEEE_ANE>(x)); }, 2, 1);
-        } else if (HasPrefix(w, "SIZE:")) {
-            adapter->setPacketSize(static_cast<u32>(std::strtoul(v, nullptr, 10)));
-            DropTestPacket(adapter);
-        } else if (HasPrefix(w, "COUNT:")) {
-            adapter->setPacketsCount(static_cast<u32>(std::strtoul(v, nullptr, 10)));
+        } else if (HasPrefix(w, "SIZE:") || HasPrefix(w, "COUNT:")) {
+            u32 n = 0;
+            if (!ReadSetting(w, v, &n))
+                continue;
+            if (HasPrefix(w, "SIZE:"))
+                adapter->setPacketSize(n);
+            else
+                adapter->setPacketsCount(n);
             DropTestPacket(adapter);
         } else if (HasPrefix(w, "SPEED:")) {
             std::snprintf(speed, sizeof(speed), "%s", std::strlen(v) < 10 ? v : "");

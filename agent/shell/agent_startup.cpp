@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "io_controller.h"
 #include "online_help.h"
 #include "orvu.h"
+#include "number_word.h"
 #include "serial_channel.h"
 #include "startup_platform.h"
 #include "tcp_socket.h"
@@ -89,7 +91,15 @@ bool ParseCommandLine(int argc, char **argv, std::string *error, std::vector<std
             if (arg[8] == '/' && startup_platform::SerialTakesDevicePath()) {
                 SerialDevicePath() = arg + 8;
             } else {
-                SerialPort = static_cast<s32>(std::strtol(arg + 8, nullptr, 10));
+                // Read as strtol reads it (no digits: port 0), but a number
+                // past 32 bits is refused rather than wrapped to another port.
+                s64 port = 0;
+                if (!ReadNumber(arg + 8, NumberForm::Lenient(), INT32_MIN, INT32_MAX, &port)) {
+                    if (error) *error = std::string("Error: Invalid serial port '") + (arg + 8) +
+                                        "': use /SERIAL:<n> with a port number or /SERIAL:<device>";
+                    return false;
+                }
+                SerialPort = static_cast<s32>(port);
             }
             SerialRequested = 1;
         } else if (strncasecmp(arg, "/TCP", 4) == 0) {

@@ -9,6 +9,7 @@
 
 #include "command_guard.h"
 #include "io_controller.h"
+#include "script_owner.h"
 #include "vtcl.h"
 
 char *Command = nullptr;
@@ -46,7 +47,9 @@ bool CommandLoopBuffers() {
     return Command && scriptBuffer;
 }
 
-bool CommandLoopPass() {
+namespace {
+
+bool TakeLine() {
     if (interfaces->GetCommands(Command, COMMAND_BUFFER_SIZE) != 0) return false;
     vexasend(Command, PRI_VERBOSE);
     if (!setScriptMode) vexasend("\r\n", PRI_VERBOSE);
@@ -80,6 +83,14 @@ bool CommandLoopPass() {
     vexasend();
     ClearCommand();
     return true;
+}
+
+} // namespace
+
+bool CommandLoopPass() {
+    const bool taken = TakeLine();
+    FollowScriptOwner();
+    return taken;
 }
 
 void CommandLoop(void *) {

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "orvu_screen.h"
 #include "zel_debug.h"
 
 IoController *interfaces = nullptr;
@@ -126,9 +127,21 @@ int IoController::VexaSend() {
 
 STATUS_CODE IoController::GetCommands(char *buffer, u32 bufferSize) {
     for (CInterface *slot : slots_) {  // disabled channels still deliver input
-        if (slot && slot->GetCommand(buffer, bufferSize) != 0) return 0;
+        if (slot && slot->GetCommand(buffer, bufferSize) != 0) {
+            source_ = slot;
+            sourceParty_ = slot->party;
+            // A break pressed while no command ran ends nothing.
+            OrvuResetCtrlBreak();
+            return 0;
+        }
     }
     return 0xC86A0003u;
+}
+
+bool IoController::Gone(CInterface *channel, u32 party) const {
+    if (!channel) return false;
+    if (std::find(std::begin(slots_), std::end(slots_), channel) == std::end(slots_)) return true;
+    return channel->party != party || channel->PartyGone();
 }
 
 void IoController::WaitForInput(int timeoutMs) {

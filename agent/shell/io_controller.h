@@ -73,6 +73,14 @@ public:
     // The channel's own lines of the I/O status report (each at most 99
     // characters), from its "INTERFACE:" line on.
     virtual std::vector<std::string> StatusLines() const { return {}; }
+    // True when the party at the channel's other end has gone (a TCP client
+    // that disconnected), asked while a command it sent runs and the channel
+    // is not polled; its next poll ends the connection as usual.
+    virtual bool PartyGone() { return false; }
+
+    // The party at the other end: a number that changes whenever that party
+    // goes away, so that what one party began is not left to the next one.
+    u32 party = 0;
 
     u32 mask = 0;
     u32 type = INTERFACE_NOTYPE;
@@ -128,8 +136,18 @@ public:
 
     CInterface *Slot(int index) const { return slots_[index]; }
 
+    // The channel that delivered the last line, with its party then (null
+    // before the first line).
+    CInterface *Source() const { return source_; }
+    u32 SourceParty() const { return sourceParty_; }
+    // True when that party is gone: its channel has left its slot, or serves
+    // another party, or says its party has gone.
+    bool Gone(CInterface *channel, u32 party) const;
+
 private:
     CInterface *slots_[IO_SLOTS] = {};
+    CInterface *source_ = nullptr;
+    u32 sourceParty_ = 0;
     std::vector<pollfd> waitDescriptors_;
 };
 

@@ -98,10 +98,13 @@ size_t TCPSocket::check() {
 int TCPSocket::Close() {
     boost::system::error_code ignored;
     client_.close(ignored);
+    if (connected_) party++;
     connected_ = 0;
+    goneSeen_ = false;
     // Nothing of this client's input or output carries over to the next one.
     accumulation_.clear();
     discarding_ = false;
+    afterRefusal_ = false;
     crDelivered_ = false;
     queued_.clear();
     queuedOffset_ = 0;
@@ -125,11 +128,18 @@ u32 TCPSocket::GetCommand(char *buffer, u32 bufferSize) {
     }
     if (!DrainQueuedOutput()) return 0;
     const size_t limit = std::min<size_t>(kMaxLine, bufferSize - 1);
+    // The lines that came after a refused line's end, taken with it.
+    if (afterRefusal_) {
+        afterRefusal_ = false;
+        if (!accumulation_.empty() && (accumulation_.back() == '\r' || accumulation_.back() == '\n'))
+            return Deliver(buffer, bufferSize, accumulation_.size());
+    }
     if (accumulation_.size() >= limit) {
         // Whole lines wait while the client sends more: deliver them first.
         size_t end = accumulation_.find_last_of("\r\n");
         if (end != std::string::npos) return Deliver(buffer, bufferSize, end + 1);
-        vtclSendBufferExceeded();
+        // A line past the limit: the rest of it up to its line end is
+        // dropped, and its line end gets the refusal and its "OK".
         accumulation_.clear();
         discarding_ = true;
     }
@@ -157,8 +167,15 @@ u32 TCPSocket::GetCommand(char *buffer, u32 bufferSize) {
     if (discarding_) {
         size_t end = text.find_first_of("\r\n");
         if (end == std::string_view::npos) return 0;
-        text.remove_prefix(end);  // the line end stays: the refused line is answered like any other
+        text.remove_prefix(end);
         discarding_ = false;
+        // The refused line's end alone is its line: one answer, the
+        // refusal and "OK", whatever lines follow it in the same read.
+        const size_t ending = text.size() > 1 && text[0] == '\r' && text[1] == '\n' ? 2 : 1;
+        accumulation_.append(text);
+        vtclSendBufferExceeded();
+        afterRefusal_ = true;
+        return Deliver(buffer, bufferSize, ending);
     }
     // A CR LF split between two reads: the CR already ended its line, so the
     // LF after it ends nothing (else it would be answered as an empty line).
@@ -226,8 +243,25 @@ bool TCPSocket::AddWaitDescriptors(std::vector<pollfd> &descriptors) {
     return true;
 }
 
+bool TCPSocket::PartyGone() {
+    if (!connected_) return false;  // nobody there: no command of a client runs
+    const auto now = std::chrono::steady_clock::now();
+    if (goneSeen_ || now - goneCheckedAt_ < kGoneCheckInterval) return goneSeen_;
+    goneCheckedAt_ = now;
+#ifdef POLLRDHUP
+    pollfd descriptor = {client_.native_handle(), POLLRDHUP, 0};
+    goneSeen_ = poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+#else
+    // Without the hang-up event: an end of the stream with no input before it.
+    char byte = 0;
+    const int got = recv(client_.native_handle(), &byte, 1, MSG_PEEK);
+    goneSeen_ = got == 0;
+#endif
+    return goneSeen_;
+}
+
 bool TCPSocket::HasPendingInput() const {
-    return connected_ && accumulation_.size() >= kMaxLine;
+    return connected_ && (accumulation_.size() >= kMaxLine || afterRefusal_);
 }
 
 std::vector<std::string> TCPSocket::StatusLines() const {

@@ -6,6 +6,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <string>
 
 #include "io_controller.h"
@@ -15,6 +16,7 @@ public:
     static constexpr size_t kReadChunk = 1024;             // bytes taken from the client per poll
     static constexpr size_t kMaxLine = 65534;              // characters of one delivered line
     static constexpr size_t kMaxQueuedOutput = 4u << 20;   // output a client may leave unread
+    static constexpr std::chrono::milliseconds kGoneCheckInterval{10};
 
     // Listens on 127.0.0.1, port 8086.
     TCPSocket();
@@ -28,6 +30,10 @@ public:
     bool AddWaitDescriptors(std::vector<pollfd> &descriptors) override;
     bool HasPendingInput() const override;
     std::vector<std::string> StatusLines() const override;
+    // Looks at the connection at most once per kGoneCheckInterval (a loop
+    // asks at every turn): gone when the client has closed its side or the
+    // connection failed, even with input of it still unread.
+    bool PartyGone() override;
 
     int Listen();
     size_t check();
@@ -54,9 +60,12 @@ private:
     std::string accumulation_;  // received since the last delivered line
     u32 lastLineLength_ = 0;
     bool discarding_ = false;  // dropping an over-long line up to its end
+    bool afterRefusal_ = false; // a refused line's end was just delivered alone
     bool crDelivered_ = false; // the last delivered line ended with a CR
     std::string queued_;       // output the client has not taken yet
     size_t queuedOffset_ = 0;
+    std::chrono::steady_clock::time_point goneCheckedAt_{};
+    bool goneSeen_ = false;    // the last look found the client gone
 };
 
 // Bounded copy: the bound is the smaller of size and 4096; a source that

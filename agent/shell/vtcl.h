@@ -204,6 +204,14 @@ struct vtclInterp {
     // that must bound the work of a script it did not write (a script that
     // loops for ever) sets it; at 0 every evaluation fails.
     long long evalBudget = -1;
+    // Why the command in progress must end (vtclCheckStop), or null, and
+    // the outer evaluation it was found in (a later one starts afresh).
+    const char *stopReason = nullptr;
+    unsigned long long stopFor = 0;
+    // A break key a command took for itself (a sleep it ended), in the outer
+    // evaluation breakFor: what runs around that command ends too.
+    bool breakTaken = false;
+    unsigned long long breakFor = 0;
     vtclNameMap<vtclCommandEntry *> commandIndex;
     std::unordered_set<vtclArray *> arrays;  // records this interpreter created and still holds
     // The caches (what is kept between commands only for speed) and their

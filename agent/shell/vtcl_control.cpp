@@ -10,6 +10,7 @@
 
 #include "vtcl_commands.h"
 #include "vtcl_parser.h"
+#include "vtcl_stop.h"
 
 u8 printOutput = 1;
 
@@ -167,6 +168,7 @@ int vtclCallProc(vtclInterp *in, int argc, char **argv, void *pd) {
     // The definition stays alive even if the body redefines or removes it.
     const vtclProcText *text = static_cast<vtclProcedure *>(pd)->text.get();
     RunningText running(in, text);
+    if (vtclCheckStop(in) != VTCL_OK) return VTCL_ERR;
     printOutput = 0;
     if (in->level >= VTCL_MAX_NESTING) {
         printOutput = 1;
@@ -478,6 +480,7 @@ int vtcl_for(vtclInterp *in, int argc, char **argv, void *) {
     vtclPrepared next(in, argv[3]);
     vtclPrepared test(in, argv[2]);
     for (;;) {
+        if (vtclCheckStop(in) != VTCL_OK) return VTCL_ERR;
         status = body.Eval();
         if (status == VTCL_BREAK) return VTCL_OK;
         if (status == VTCL_ERR) return status;
@@ -494,6 +497,7 @@ int vtcl_while(vtclInterp *in, int argc, char **argv, void *) {
     vtclPrepared test(in, argv[1]);
     vtclPrepared body(in, argv[2]);
     for (;;) {
+        if (vtclCheckStop(in) != VTCL_OK) return VTCL_ERR;
         int status = test.Condition();
         if (status != VTCL_OK) return status;
         if (!vtclResultIsTrue(in)) break;
@@ -514,6 +518,7 @@ int vtcl_foreach(vtclInterp *in, int argc, char **argv, void *) {
     std::string element;
     vtclPrepared body(in, argv[argc - 1]);
     while (!rest.empty()) {
+        if (vtclCheckStop(in) != VTCL_OK) return VTCL_ERR;
         for (const std::string &name : names) {
             if (!vtclParseList(rest, element)) element.clear();
             vtclSetVar2(in, name, std::string_view(element), 0);

@@ -18,6 +18,7 @@
 #include "console_channel.h"
 #include "io_controller.h"
 #include "orvu.h"
+#include "script_owner.h"
 #include "text_helpers.h"
 #include "vtcl_commands.h"
 
@@ -162,6 +163,7 @@ namespace {
 int RunScriptCommand(vtclInterp *in, int argc, char **argv) {
     if (argc == 1) {
         setScriptMode = 1;
+        NoteScriptBegun();
         if (scriptBuffer) std::memset(scriptBuffer, 0, COMMAND_BUFFER_SIZE);
         if (Command) std::memset(Command, 0, COMMAND_BUFFER_SIZE);
         vexasend("Now in Set Script Mode!\r\n", PRI_SILENT);

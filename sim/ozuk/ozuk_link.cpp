@@ -276,7 +276,8 @@ u8 OzukLinkPeer::LinkStatus(QueueDescriptor &desc, std::vector<u8> &buffer)
     port.lse = DescGet16(desc, 18) & 1;
     std::fill(buffer.begin(), buffer.end(), 0);
     const bool up = port.up && !HeldDown(desc[16]);
-    buffer[2] = (u8)((up ? 0x01 : 0) | (port.media ? 0x40 : 0));
+    // A link that is up has its signal detected (bit 7) as well.
+    buffer[2] = (u8)((up ? 0x81 : 0) | (port.media ? 0x40 : 0));
     const u8 caps = port.configured ? port.cfg[16] : port.caps;
     if (port.up)
         buffer[3] = (u8)((caps & 1 ? 0x20 : 0) | (caps & 2 ? 0x40 : 0));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calls/public_call_cases.h"
@@ -57,13 +58,27 @@ struct DeviceId {
     u16 device_id;
 };
 
+// When a row holds for an opened function: by default for every one. (The
+// default lambda stands in this constructor, not in Row's member
+// initializer: g++ 12 stops with an internal error on a lambda there when a
+// brace list leaves the member out.)
+template <typename Id> class Condition {
+public:
+    Condition() : test_([](const Id &) { return true; }) {}
+    template <typename Test> Condition(Test test) : test_(std::move(test)) {}
+    bool operator()(const Id &id) const { return test_(id); }
+
+private:
+    std::function<bool(const Id &)> test_;
+};
+
 // One row: the slot, the operation (an empty one empties the slot) and when
 // the row holds for the opened function. A later row for the same slot
 // overrides an earlier one, as the filling order does.
 template <typename Id> struct Row {
     u32 slot;
     Operation operation;
-    std::function<bool(const Id &)> when = [](const Id &) { return true; };
+    Condition<Id> when{};
 };
 
 // What each slot of the table holds for `id`.

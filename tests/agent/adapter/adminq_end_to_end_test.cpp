@@ -157,6 +157,25 @@ TEST_F(AdminQueueEndToEnd, FortyGigabitPortsAnswerEverySubCommand)
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }
 
+// The 40-gigabit register reads past the register space, as docs/limits.md
+// gives them: over the admin queue (the state after ADD) the firmware's
+// read answers what the bus gives, no address being checked on that path;
+// through the access layer the address is refused past its window.
+TEST_F(AdminQueueEndToEnd, FortyGigabitReadsPastTheRegisterSpace)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("default"));
+    ASSERT_NO_FATAL_FAILURE(Add(14));
+    const Exchange exchanges[] = {
+        {"RMAC 0x3FFFFC", {"00000000\r\n"}},
+        {"RMAC 0x400000", {"ffffffff\r\n"}},
+        {"ADMINQ OFF", {"REGISTER_ACCESS_METHOD: ZKT\r\n"}},
+        {"RMAC 0x3FFFFC", {"00000000\r\n"}},
+        {"RMAC 0x400000", {"Error: Invalid MAC register Status -932569082, 0xc86a2006\r\n"}},
+    };
+    for (const Exchange &exchange : exchanges)
+        Expect(exchange, "slot 14");
+}
+
 // The admin command each sub-command sends, read from the firmware's log of
 // the second port: opcode and return code, and the flags of the PHY-debug
 // command (0x10 this port's link unmanaged, 0x30 all ports', 0x02 internal

@@ -218,6 +218,21 @@ TEST_F(InfoCommandsTest, BreakKeyEndsALongSleep)
     OrvuEnableOrvuCtrlBreakHandling(0);
 }
 
+// The break that ends a sleep inside a loop ends the loop too (the sleep
+// takes the key, the loop would otherwise sleep on): 2.5 virtual seconds
+// into a loop of ten one-second sleeps, the loop ends at its next turn,
+// after the third sleep (cut short) and its count.
+TEST_F(InfoCommandsTest, BreakKeyEndsTheLoopASleepRunsIn)
+{
+    zkt::sim::Simulation *sim = zkt::sim::Current();
+    ASSERT_NE(sim, nullptr) << "off the simulated host a sleep would wait in real time";
+    OrvuEnableOrvuCtrlBreakHandling(1);
+    sim->clock.ScheduleAt(sim->clock.Peek() + 2500 * u64{1000000}, [] { std::raise(SIGINT); });
+    EXPECT_EQ(Run("FOR {SET I 0} {$I < 10} {INCR I} {SLEEP 1000}"), "Error: Stopped by the break key.\r\n");
+    EXPECT_EQ(Global("I"), "3");
+    OrvuEnableOrvuCtrlBreakHandling(0);
+}
+
 TEST_F(InfoCommandsTest, PciHeaderLinesAndAlign)
 {
     EXPECT_EQ(Run("PCI"), "");

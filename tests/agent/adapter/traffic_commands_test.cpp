@@ -128,6 +128,36 @@ TEST_F(TrafficPortTest, T1FramesGoThroughThePlugAndTheCountersFollow)
     EXPECT_EQ(AsClient("QT"), "0000000000000000X 0000000000000000d 0000000000000000X 0000000000000000d\r\n");
 }
 
+// A packet count or size is read as the C library reads decimal (up to the
+// first other character), but within the 32 bits the setting holds: a
+// negative value or a 14-digit one would wrap to some other count without a
+// word, so it is refused with an error line and the setting stays.
+TEST_F(TrafficPortTest, T1RefusesCountsAndSizesPastTheirBits)
+{
+    AddPort();
+    Run("T1 COUNT:5 SIZE:100");
+    const struct {
+        const char *word;
+        bool refused;
+        u32 count, size;
+    } cases[] = {
+        {"COUNT:-1", true, 5, 100},
+        {"COUNT:12345678901234", true, 5, 100},
+        {"SIZE:-1", true, 5, 100},
+        {"SIZE:4294967296", true, 5, 100},
+        {"COUNT:4294967295", false, 4294967295u, 100},
+        {"COUNT:7X", false, 7, 100},
+        {"SIZE:64", false, 7, 64},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        const std::string out = Run(std::string("T1 TXRX ") + c.word);
+        EXPECT_EQ(out, c.refused ? std::string("Error: ") + c.word + " is an invalid parameter!\r\n" : "");
+        EXPECT_EQ(adapter_->ieeeSettings.PacketsCount, c.count);
+        EXPECT_EQ(adapter_->ieeeSettings.PacketSize, c.size);
+    }
+}
+
 // A packet buffer that cannot be had builds and sends nothing, and the
 // user's SIZE setting stays: overwritten with the 0 of a packet never built,
 // every later step would build empty packets that the load refuses.

@@ -142,6 +142,25 @@ TEST(AgentCommandLine, UnusablePortsAreRefused) {
     EXPECT_TRUE(Parse({"/PORT:65535"}).ok);
 }
 
+// A serial port number is read as strtol reads it, but one past 32 bits
+// would wrap to some other port the agent then opens: it is refused.
+TEST(AgentCommandLine, SerialPortsPast32BitsAreRefused) {
+    const struct {
+        const char *arg;
+        bool ok;
+        s32 serial;
+    } cases[] = {
+        {"/SERIAL:99999999999", false, 1}, {"/SERIAL:2147483648", false, 1}, {"/SERIAL:-2147483649", false, 1},
+        {"/SERIAL:2147483647", true, 2147483647}, {"/SERIAL:7X", true, 7}, {"/SERIAL:X", true, 0},
+    };
+    for (const auto &c : cases) {
+        const Parsed p = Parse({c.arg});
+        EXPECT_EQ(p.ok, c.ok) << c.arg;
+        EXPECT_EQ(p.serial, c.serial) << c.arg;
+    }
+    SerialRequested = 0;
+}
+
 TEST(AgentCommandLine, StartupAddText) {
     EXPECT_EQ(StartupAddCommand(2, ""), "ADD:2 \r\n");
     EXPECT_EQ(StartupAddCommand(2, "FOO"), "ADD:2 FOO\r\n");

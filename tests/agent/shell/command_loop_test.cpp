@@ -140,6 +140,49 @@ TEST_F(CommandLoopTest, ThrowingCommandEndsItsLineOnly) {
     EXPECT_EQ(tcp->Take(), "Error: DEEP command failed: stoul\r\nOK\r\n");
 }
 
+// Script mode belongs to the party that began it: when a TCP client leaves
+// in the middle of a script, the lines it collected would otherwise hold
+// every later client's commands unanswered until someone sent ENDSCRIPT.
+TEST_F(CommandLoopTest, ScriptModeEndsWhenItsClientLeaves) {
+    const std::string ended =
+        "Script mode ended: the TCP client that began the script has gone; the lines collected were dropped.\r\n";
+    struct Case {
+        const char *how;
+        bool atOnce;  // gone while its channel is not polled, or found by the poll
+    };
+    for (const Case &c : {Case{"seen at once", true}, Case{"found by the poll", false}}) {
+        SCOPED_TRACE(c.how);
+        Feed(tcp, {"RUNTCL\r\n", "SET X 1\r\n"});
+        Feed(channel, {"SET Y 1;"});  // another channel's line joins the script meanwhile
+        tcp->Take();
+        channel->Take();
+        if (c.atOnce) {
+            tcp->Leave();
+        } else {
+            tcp->Replace();
+        }
+        CommandLoopPass();
+        EXPECT_EQ(setScriptMode, 0);
+        EXPECT_STREQ(scriptBuffer, "");
+        EXPECT_EQ(channel->Take(), ended + "\r\nCommand: ");
+        tcp->Replace();
+        // The next client's commands are answered at once, and nothing of
+        // the dropped script ran.
+        Feed(tcp, {"PUTS 2\r\n"});
+        EXPECT_EQ(tcp->Take(), "2\r\nOK\r\n");
+        EXPECT_EQ(Var("X"), "<missing>");
+        EXPECT_EQ(Var("Y"), "<missing>");
+    }
+    // A script the console began outlives a TCP client that leaves.
+    Feed(channel, {"RUNTCL", "SET Z 3;"});
+    tcp->Leave();
+    tcp->Replace();
+    CommandLoopPass();
+    EXPECT_EQ(setScriptMode, 1);
+    Feed(channel, {"ENDSCRIPT"});
+    EXPECT_EQ(Var("Z"), "3");
+}
+
 TEST_F(CommandLoopTest, LoopEndsAfterSqWithOkAndPrompt) {
     channel->lines.push_back("SET B 1");
     channel->lines.push_back("SQ");

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,40 @@ TEST(NamedMachinesEndToEnd, EveryListedFunctionOpensAndAnswersARegister) {
             const std::string value = client.Command("RMAC 0\r\n");
             EXPECT_TRUE(std::regex_match(value, registerValue)) << value;
         }
+        EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
+        EXPECT_EQ(agent->WaitForExit(), 0);
+    }
+}
+
+// What docs/families.md says ADD and LIST show on the machines whose rows
+// name it: the quoted text must be what the agent prints for slot 1.
+TEST(NamedMachinesEndToEnd, WhatAddShowsIsWhatTheFamiliesPageSays) {
+    std::ifstream page(std::string(ZKT_SOURCE_DIR) + "/docs/families.md");
+    std::stringstream text;
+    text << page.rdbuf();
+    const std::string families = text.str();
+    const struct {
+        const char *machine;
+        const char *rowHolds;  // the part of the machine's row that names it
+        const char *shown;     // the quoted text of the row, printed by ADD 1
+    } cases[] = {
+        {"yrdc", "`ZKT_SIMULATION=yrdc`", "Ethernet Address: Error: Not Implemented"},
+        {"traxim", "`ZKT_SIMULATION=traxim`", "Ethernet Address: Error: Not Implemented"},
+        {"palmgate", "(`palmgate`", "Unknown Device"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.machine);
+        const size_t row = families.find(c.rowHolds);
+        ASSERT_NE(row, std::string::npos);
+        const std::string line = families.substr(row, families.find('\n', row) - row);
+        EXPECT_NE(line.find(std::string("\"") + c.shown + "\""), std::string::npos) << line;
+        std::unique_ptr<ChildProcess> agent;
+        int port = 0;
+        ASSERT_TRUE(StartTcpAgent(agent, &port, c.machine)) << (agent ? agent->Output() : "");
+        Client client;
+        ASSERT_TRUE(client.Connect(port));
+        const std::string added = client.Command("ADD 1\r\n");
+        EXPECT_NE(added.find(c.shown), std::string::npos) << added;
         EXPECT_EQ(client.Command("sq\r\n"), "OK\r\n");
         EXPECT_EQ(agent->WaitForExit(), 0);
     }

@@ -41,6 +41,14 @@ public:
     }
     bool AddWaitDescriptors(std::vector<pollfd> &) override { return true; }
     bool HasPendingInput() const override { return !lines.empty(); }
+    bool PartyGone() override { return gone; }
+    // The party leaves as a TCP client does: at once (seen while a command
+    // of it runs) or as the channel's poll finds it (a new party follows).
+    void Leave() { gone = true; }
+    void Replace() {
+        gone = false;
+        party++;
+    }
 
     std::string Take() {
         std::string text = output;
@@ -52,6 +60,7 @@ public:
     std::string output;
     int polls = 0;
     int sends = 0;
+    bool gone = false;
 };
 
 // One script with the status and result it must give.

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -159,6 +160,32 @@ TEST_F(TcpChannelTest, LineBeyondTheBufferIsRefused) {
     EXPECT_EQ(rest, "\r\nPUTS OK\r\n");
 }
 
+// A line past the limit gets one answer, at its end: the refusal and (the
+// loop's answer to the empty line delivered) "OK". Sent before the line
+// ends, the refusal would stand alone, and a client that reads up to each
+// "OK" would take the next one for its next line's; the lines after it in
+// the same read are a delivery of their own, with their own "OK".
+TEST_F(TcpChannelTest, ARefusedLineIsAnsweredOnceAtItsEnd) {
+    int client = Connect();
+    Accept();
+    console->Take();
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        Send(client, std::string(100000, 'x'));
+        sent = true;
+    });
+    // Until all of it is taken (what the client sent has arrived once the
+    // send is done, on loopback).
+    ASSERT_TRUE(PumpUntil([&] { return sent && socket->check() == 0; }));
+    sender.join();
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(console->Take(), "");
+    Send(client, "ver\r\nputs 1\r\n");
+    EXPECT_EQ(NextLine().value_or("<none>"), "\r\n");
+    EXPECT_EQ(console->Take(), "Error: Command input has exceeded buffer size of 65535.\r\n");
+    EXPECT_EQ(NextLine().value_or("<none>"), "PUTS 1\r\n");
+}
+
 // TCP's row of docs/protocol.md's line lengths: a line of that many
 // characters and its CR LF is delivered whole, one character more is refused
 // with the page's error and nothing of it is delivered.
@@ -218,6 +245,27 @@ TEST_F(TcpChannelTest, DisconnectReturnsToListeningWithoutLeftovers) {
     Accept();
     Send(second, "puts 2\r\n");
     EXPECT_EQ(NextLine().value_or("<none>"), "PUTS 2\r\n");
+}
+
+// While a command of a client runs nobody polls the channel: a client that
+// has closed its side is seen gone all the same, even with a line of it
+// still unread (the line is then delivered, and the poll that meets the
+// end of the stream gives the channel to the next party).
+TEST_F(TcpChannelTest, AClientThatClosedIsSeenGoneBeforeItsInputIsRead) {
+    int client = Connect();
+    Accept();
+    EXPECT_FALSE(socket->PartyGone());
+    const u32 party = socket->party;
+    Send(client, "puts 1\r\n");
+    shutdown(client, SHUT_WR);
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!socket->PartyGone() && Clock::now() < deadline) {
+    }
+    EXPECT_TRUE(socket->PartyGone());
+    EXPECT_EQ(NextLine().value_or("<none>"), "PUTS 1\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return !socket->IsConnected(); }));
+    EXPECT_NE(socket->party, party);
+    EXPECT_FALSE(socket->PartyGone());
 }
 
 TEST_F(TcpChannelTest, ConnectionResetIsTreatedAsClose) {

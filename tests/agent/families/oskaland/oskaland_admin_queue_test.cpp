@@ -201,7 +201,7 @@ TEST_F(OskalandAdminQueue, LinkStatusAbilitiesAndConfiguration)
     port.active_high = 0x8000000000000000ull;
     ozuk_aqc_get_link_status_data status{};
     ASSERT_EQ(queue_->GetAQLinkStatus(status), 0u);
-    EXPECT_EQ(status.link_info, 0x41); // up, media available
+    EXPECT_EQ(status.link_info, 0xC1); // up, media available, signal detected
     EXPECT_EQ(status.link_speed, 0x0800);
     EXPECT_EQ(status.phy_type_high, 0x8000000000000000ull);
     sim::QueueDescriptor desc = Last();

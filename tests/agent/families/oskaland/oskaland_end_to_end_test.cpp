@@ -157,9 +157,9 @@ TEST_F(OskalandEndToEnd, RawAdminQueueCommandOverTcp)
     for (size_t i = 0; i < members.size(); i++)
         EXPECT_EQ(members[i].substr(0, members[i].find('=')), keys[i]);
     EXPECT_EQ(members[0], "HINT=\"Flags to set: BUF, LB\"");
-    // The firmware answers the link status over the typed bytes: link up and
-    // media present in byte 2.
-    EXPECT_EQ(members[2].substr(0, 23), "BUFFER=[\"00\",\"00\",\"41\",") << "byte 0 first";
+    // The firmware answers the link status over the typed bytes: link up,
+    // media present and signal detected in byte 2.
+    EXPECT_EQ(members[2].substr(0, 23), "BUFFER=[\"00\",\"00\",\"c1\",") << "byte 0 first";
     // The access layer tells the firmware the length of the buffer that goes out.
     EXPECT_EQ(members[10], "DATA-LENGTH=[\"28\",\"00\"]");
     EXPECT_EQ(members[11], "OPCODE=\"0607\"");

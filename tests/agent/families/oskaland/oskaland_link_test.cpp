@@ -90,6 +90,22 @@ TEST_F(OskalandLink, StatusKeysFlagsAndModeRules)
     }
 }
 
+// What a healthy port reports, its status bytes following the link: up,
+// with its signal detected and its media there, and no fault; down, no
+// signal.
+TEST_F(OskalandLink, AHealthyLinkReportsNoContradiction)
+{
+    const ptree up = Status();
+    for (const char *key : {"MAC-LINK-UP", "LINK-UP", "MEDIA-AVAILABLE", "SIGNAL-DETECT"})
+        EXPECT_TRUE(up.get<bool>(key)) << key;
+    for (const char *key : {"LINK-FAULT", "TX-LOCAL-FAULT", "RX-LOCAL-FAULT", "REMOTE-FAULT"})
+        EXPECT_FALSE(up.get<bool>(key)) << key;
+    Port().up = false;
+    const ptree down = Status();
+    EXPECT_FALSE(down.get<bool>("LINK-UP"));
+    EXPECT_FALSE(down.get<bool>("SIGNAL-DETECT"));
+}
+
 TEST_F(OskalandLink, AutonegotiationFromThePStores)
 {
     sim::OzukFirmware &firmware = Model(0).firmware();
