@@ -17,12 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
 #include "zel_types.h"
 
@@ -241,6 +243,53 @@ inline void RunWordWriteProperty(const std::string &name, const RegionChip &chip
         FAIL() << where << ": byte " << i << (i >= offset && i < offset + width ? " inside" : " outside")
                << " is 0x" << std::hex << (int)after[i] << ", not 0x" << (int)want[i];
     }
+}
+
+// NVM words (an EEPROM part, a shadow RAM): runs of words from random
+// starts (the last words among them), one word, a write page, across pages,
+// up to the end, each changing exactly its words as `words_now` reads them
+// from the model. The buffer write is the entry; where the family leaves
+// it to its callers ("not implemented") the word write is.
+inline void RunNvmWordProperty(const std::string &name, ADAPTER_HANDLE handle, u32 words, u32 iterations,
+                               const std::function<std::vector<u16>()> &words_now)
+{
+    RegionStream stream(RegionSeed() + 3);
+    for (u32 n = 0; n < iterations; n++) {
+        const u32 start = stream.Below(3) == 0 ? words - 1 - stream.Below(40) : stream.Below(words);
+        const u32 lengths[] = {1, 32, 33 + stream.Below(64), words - start};
+        u32 count = lengths[stream.Below(4)];
+        if (count > words - start)
+            count = words - start;
+        std::vector<u16> data(count);
+        for (u16 &word : data)
+            word = (u16)(stream.random()() >> 7);
+        std::vector<u16> want = words_now();
+        std::copy(data.begin(), data.end(), want.begin() + start);
+        const std::string where = name + ": " + std::to_string(count) + " words at " + std::to_string(start) +
+                                  " (seed " + std::to_string(RegionSeed() + 3) + ", call " + std::to_string(n) + ")";
+        STATUS_CODE status = ZelWriteEepromBuffer16(handle, start, count, data.data());
+        if (status == ZEL_NOT_IMPLEMENTED) {
+            status = ZEL_SUCCESS;
+            for (u32 i = 0; status == ZEL_SUCCESS && i < count; i++)
+                status = ZelWriteEeprom16(handle, start + i, data[i]);
+        }
+        ASSERT_EQ(status, ZEL_SUCCESS) << where;
+        const std::vector<u16> after = words_now();
+        for (u32 i = 0; i < words; i++)
+            ASSERT_EQ(after[i], want[i]) << where << ": word " << i;
+    }
+}
+
+// The first `words` words of a model's NVM part, as RunNvmWordProperty
+// reads them.
+template <typename Part> std::function<std::vector<u16>()> ModelWords(const Part &part, u32 words)
+{
+    return [&part, words] {
+        std::vector<u16> all(words);
+        for (u32 i = 0; i < words; i++)
+            all[i] = part.Word(i);
+        return all;
+    };
 }
 
 // The region write and erase of the public calls under the property. A
