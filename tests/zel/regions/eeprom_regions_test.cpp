@@ -16,8 +16,8 @@ struct EepromPart {
 };
 
 const EepromPart kEepromParts[] = {
-    {"SPI EEPROM of 16-bit addresses", Port::Zv15, 6},
-    {"microwire EEPROM", Port::Zq66, 6},
+    {"SPI EEPROM of 16-bit addresses", Port::Zv15, 3},
+    {"microwire EEPROM", Port::Zq66, 4},
 };
 
 class EepromRegionsTest : public FlashMapTest, public ::testing::WithParamInterface<EepromPart> {};

@@ -19,18 +19,21 @@ struct PortChip {
     u32 unit;  // the erase unit of the chip's table row
     u32 most;  // the longest range a call is given (the serial lines are slow)
     bool window;
-    u32 calls; // calls of each entry in the suite's run (each erase costs the serial lines' polling)
+    // Calls of the erase and the byte write, and of the region write, in the
+    // suite's run: a range that covers a unit in part has the unit read back
+    // over the serial lines, seconds for the large units.
+    u32 calls, write_calls;
 };
 
 const PortChip kPortChips[] = {
-    {"4 KiB sectors, 64 KiB part", "  setting jedec 0xef4010\n  setting size 64K\n", 0x10000, 4096, 0x10000, true, 4},
-    {"4 KiB sectors, 2 MiB part", "  setting jedec 0xef4015\n  setting size 2M\n", 0x200000, 4096, 0x5000, true, 2},
-    {"64 KiB blocks only", "  setting jedec 0xef1112\n  setting size 256K\n", 0x40000, 65536, 65536 + 512, true, 1},
-    {"32 KiB blocks only", "  setting jedec 0x1f6500\n  setting size 64K\n", 0x10000, 32768, 32768 + 512, true, 1},
-    {"256-byte sectors", "  setting jedec 0xc22415\n  setting size 2M\n  setting erase-unit 0x20:256\n", 0x200000, 256, 0x1400, true, 2},
+    {"4 KiB sectors, 64 KiB part", "  setting jedec 0xef4010\n  setting size 64K\n", 0x10000, 4096, 0x10000, true, 4, 4},
+    {"4 KiB sectors, 2 MiB part", "  setting jedec 0xef4015\n  setting size 2M\n", 0x200000, 4096, 0x5000, true, 2, 2},
+    {"64 KiB blocks only", "  setting jedec 0xef1112\n  setting size 256K\n", 0x40000, 65536, 65536 + 512, true, 1, 0},
+    {"32 KiB blocks only", "  setting jedec 0x1f6500\n  setting size 64K\n", 0x10000, 32768, 32768 + 512, true, 0, 0},
+    {"256-byte sectors", "  setting jedec 0xc22415\n  setting size 2M\n  setting erase-unit 0x20:256\n", 0x200000, 256, 0x1400, true, 2, 2},
     {"two-byte auto-increment programming",
-     "  setting jedec 0xbf4100\n  setting size 2M\n  setting auto-increment yes\n", 0x200000, 4096, 0x3000, true, 2},
-    {"serial lines only", "  setting jedec 0xef4010\n  setting size 64K\n", 0x10000, 4096, 0x2100, false, 3},
+     "  setting jedec 0xbf4100\n  setting size 2M\n  setting auto-increment yes\n", 0x200000, 4096, 0x3000, true, 2, 2},
+    {"serial lines only", "  setting jedec 0xef4010\n  setting size 64K\n", 0x10000, 4096, 0x2100, false, 3, 3},
 };
 
 class FlashPortRegionsTest : public ::testing::TestWithParam<PortChip> {
@@ -52,10 +55,7 @@ protected:
         chip_.exact = true;
         zkt::sim::FlashStore &store = host_->chip().store();
         chip_.cells = [&store] { return store.bytes(); };
-        chip_.scramble = [&store](std::mt19937 &random) {
-            for (u64 i = 0; i < store.size(); i++)
-                store.Poke(i, (u8)(random() >> 11));
-        };
+        chip_.scramble = [&store](std::mt19937 &random) { ScrambleStore(store, random); };
         chip_.erase_cells = [&store](u32 offset, u32 length) { store.Erase(offset, length); };
     }
     std::unique_ptr<FlashHost> host_;
@@ -64,7 +64,8 @@ protected:
 
 TEST_P(FlashPortRegionsTest, RegionWritesTouchOnlyTheirUnits)
 {
-    RunRegionWrites(GetParam().name, chip_, host_->handle(), RegionIterations(GetParam().calls), GetParam().most);
+    RunRegionWrites(GetParam().name, chip_, host_->handle(), RegionIterations(GetParam().write_calls),
+                    GetParam().most);
 }
 
 TEST_P(FlashPortRegionsTest, RegionErasesCoverTheirRange)

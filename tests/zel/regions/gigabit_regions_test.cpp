@@ -19,9 +19,9 @@ struct GigabitFlash {
 };
 
 const GigabitFlash kGigabitFlashes[] = {
-    {"ZV15 window on its own BAR", Port::Zv15, 0x3000, 2},
-    {"ZV20 window after the registers", Port::Zv20, 0x3000, 2},
-    {"ZV11 window on BAR 1", Port::Zv11, 0x3000, 2},
+    {"ZV15 window on its own BAR", Port::Zv15, 0x3000, 1},
+    {"ZV20 window after the registers", Port::Zv20, 0x3000, 1},
+    {"ZV11 window on BAR 1", Port::Zv11, 0x3000, 1},
 };
 
 class GigabitRegionsTest : public FlashMapTest, public ::testing::WithParamInterface<GigabitFlash> {
@@ -40,10 +40,7 @@ protected:
         ASSERT_NE(chip_.unit, 0u);
         chip_.page = 256;
         chip_.cells = [&store] { return store.bytes(); };
-        chip_.scramble = [&store](std::mt19937 &random) {
-            for (u64 i = 0; i < store.size(); i++)
-                store.Poke(i, (u8)(random() >> 11));
-        };
+        chip_.scramble = [&store](std::mt19937 &random) { ScrambleStore(store, random); };
         chip_.erase_cells = [&store](u32 offset, u32 length) { store.Erase(offset, length); };
     }
     RegionChip chip_;

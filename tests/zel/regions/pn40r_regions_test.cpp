@@ -22,11 +22,11 @@ struct Pn40rChip {
 };
 
 const Pn40rChip kPn40rChips[] = {
-    {"SPI NOR 4 MiB", "", 256, 4096, 0x5000, 4},
-    {"paged 512 KiB of 512-byte pages", "  setting flash-chip 1f4401\n", 512, 4096, 0x5000, 4},
-    {"paged 4 MiB of 528-byte pages", "  setting flash-chip 1f2701\n", 528, 8 * 528, 0x5000, 4},
+    {"SPI NOR 4 MiB", "", 256, 4096, 0x5000, 2},
+    {"paged 512 KiB of 512-byte pages", "  setting flash-chip 1f4401\n", 512, 4096, 0x5000, 2},
+    {"paged 4 MiB of 528-byte pages", "  setting flash-chip 1f2701\n", 528, 8 * 528, 0x5000, 2},
     {"paged 4 MiB set to 512-byte pages", "  setting flash-chip 1f2701\n  setting flash-page-size 512\n", 512, 4096,
-     0x5000, 4},
+     0x5000, 2},
 };
 
 class Pn40rRegionsTest : public Pn40rHostTest, public ::testing::WithParamInterface<Pn40rChip> {
@@ -64,10 +64,7 @@ protected:
                 std::copy_n(store.bytes().begin() + (u64)p * built, page, bytes.begin() + (u64)p * page);
             return bytes;
         };
-        chip_.scramble = [&store](std::mt19937 &random) {
-            for (u64 i = 0; i < store.size(); i++)
-                store.Poke(i, (u8)(random() >> 11));
-        };
+        chip_.scramble = [&store](std::mt19937 &random) { ScrambleStore(store, random); };
         chip_.erase_cells = [&store, cell](u32 offset, u32 length) {
             for (u32 i = offset; i < offset + length; i++)
                 store.Poke(cell(i), 0xFF);

@@ -280,6 +280,17 @@ inline void RunNvmWordProperty(const std::string &name, ADAPTER_HANDLE handle, u
     }
 }
 
+// Fills a flash store from the stream at once: erased, then programmed
+// (programming from 0xFF leaves the bytes as given).
+template <typename Store> void ScrambleStore(Store &store, std::mt19937 &random)
+{
+    std::vector<u8> bytes(store.size());
+    for (u8 &byte : bytes)
+        byte = (u8)(random() >> 11);
+    store.Erase(0, bytes.size());
+    store.Program(0, bytes.data(), bytes.size());
+}
+
 // The first `words` words of a model's NVM part, as RunNvmWordProperty
 // reads them.
 template <typename Part> std::function<std::vector<u16>()> ModelWords(const Part &part, u32 words)
