@@ -5,6 +5,7 @@
 // erase and the 8-, 16- and 32-bit writes.
 #include "../module6/pn40r_test_support.h"
 #include "region_property.h"
+#include "zel/adapters/module6/pn40r_nvm.h"
 #include "zel_flash_calls.h"
 
 #include <algorithm>
@@ -145,6 +146,55 @@ TEST_P(Pn40rRegionsTest, TheRangesFirstFoundWrong)
                                                   : ZelWriteFlash32(handle_, w.offset, w.value);
         EXPECT_EQ(status, ZEL_SUCCESS) << w.offset;
         EXPECT_TRUE(chip_.cells() == want) << w.width << " bytes at " << w.offset;
+    }
+}
+
+// Module writes are region writes at the module's offset (the module
+// update then also puts the module's checksum and, for a bank, the active
+// pointer in place, which this leaves aside): on the NOR chip they take
+// the module's sectors alone; on the 528-byte-page part the modules of the
+// base layout do not start on a block of 8 pages, so their writes are
+// refused rather than erase the block around them.
+class Pn40rModuleRegionsTest : public Pn40rHostTest {};
+
+struct ModuleChip {
+    const char *settings;
+    u32 unit;
+    bool refused;
+};
+
+TEST_F(Pn40rModuleRegionsTest, ModuleWritesTouchOnlyTheirModule)
+{
+    const ModuleChip chips[] = {{"", 4096, false}, {"  setting flash-chip 1f2701\n", 8 * 528, true}};
+    for (const auto &c : chips) {
+        SCOPED_TRACE(c.settings);
+        for (auto &[name, open] : handles_)
+            ZelReleaseAdapter(open);
+        handles_.clear();
+        StopHost();
+        ASSERT_NO_FATAL_FAILURE(StartHostFromText(Pn40rDefaultTopology(c.settings)));
+        const ADAPTER_HANDLE handle = Open(kPf);
+        u16 id = 0;
+        ASSERT_EQ(ZelGetFlashChipId(handle, &id), ZEL_SUCCESS);
+        zkt::sim::FlashStore &store = Model(kPf).flash().store();
+        RegionChip chip;
+        chip.unit = c.unit;
+        chip.cells = [&store] { return store.bytes(); };
+        RegionStream stream(RegionSeed() + 5);
+        for (u32 module : {23u, 24u, 25u}) {
+            u32 offset = 0, size = 0;
+            ASSERT_EQ(ZelGetFlashModuleOffset(handle, module, &offset), ZEL_SUCCESS) << module;
+            ASSERT_EQ(ZelGetFlashModuleSize(handle, module, &size), ZEL_SUCCESS) << module;
+            for (u32 length : {1u, 1 + stream.Below(size - 1), size}) {
+                RegionCall call{RegionCall::Write, offset, stream.Bytes(length), length};
+                const std::vector<u8> before = chip.cells();
+                std::vector<u8> data = call.data;
+                const STATUS_CODE status = _ZelPn40rWriteFlashModule(handle, module, data.data(), length);
+                const std::string where = "module " + std::to_string(module) + ", " + std::to_string(length) + " bytes";
+                EXPECT_EQ(status, c.refused ? ZEL_FLASH_INDEX_OUT_OF_RANGE : ZEL_SUCCESS) << where;
+                EXPECT_EQ(RegionBreak(chip, before, chip.cells(), call, status == ZEL_SUCCESS), "") << where;
+            }
+        }
     }
 }
 
