@@ -54,9 +54,7 @@ protected:
         chip_.page = 256;
         chip_.exact = true;
         zkt::sim::FlashStore &store = host_->chip().store();
-        chip_.cells = [&store] { return store.bytes(); };
-        chip_.scramble = [&store](std::mt19937 &random) { ScrambleStore(store, random); };
-        chip_.erase_cells = [&store](u32 offset, u32 length) { store.Erase(offset, length); };
+        BindStore(chip_, store);
     }
     std::unique_ptr<FlashHost> host_;
     RegionChip chip_;

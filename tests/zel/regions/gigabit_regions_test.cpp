@@ -39,9 +39,7 @@ protected:
         chip_.unit = info.ChipInformation.SectorSize ? info.ChipInformation.SectorSize : info.ChipInformation.BlockSize;
         ASSERT_NE(chip_.unit, 0u);
         chip_.page = 256;
-        chip_.cells = [&store] { return store.bytes(); };
-        chip_.scramble = [&store](std::mt19937 &random) { ScrambleStore(store, random); };
-        chip_.erase_cells = [&store](u32 offset, u32 length) { store.Erase(offset, length); };
+        BindStore(chip_, store);
     }
     RegionChip chip_;
 };

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/blocks/flash_store.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
 #include "zel_types.h"
@@ -210,10 +211,13 @@ inline void RunRegionProperty(const std::string &name, const RegionChip &chip, R
 // Word writes: the calls program the cells as they are, so the test erases
 // the cells first (bypassing the calls) and then expects the value's bytes,
 // low byte first, and nothing else changed.
-// `widest` is the widest write the entry has (1, 2 or 4 bytes).
+// `widest` is the widest write the entry has (1, 2 or 4 bytes);
+// `high_first`: the entry stores a value's high byte first; `refused`: the
+// chip's mode cannot take the entry, which must answer a failure and leave
+// every cell as it was.
 inline void RunWordWriteProperty(const std::string &name, const RegionChip &chip, u32 iterations, u32 widest,
                                  const std::function<STATUS_CODE(u32 width, u32 offset, u32 value)> &write,
-                                 u32 seed_offset = 0)
+                                 u32 seed_offset = 0, bool high_first = false, bool refused = false)
 {
     RegionStream stream(RegionSeed() + seed_offset);
     chip.scramble(stream.random());
@@ -231,10 +235,15 @@ inline void RunWordWriteProperty(const std::string &name, const RegionChip &chip
                                   [&] { char t[12]; snprintf(t, sizeof(t), "%x", value); return std::string(t); }() +
                                   " at " + std::to_string(offset) + " (seed " +
                                   std::to_string(RegionSeed() + seed_offset) + ", call " + std::to_string(n) + ")";
+        if (refused) {
+            EXPECT_NE(status, ZEL_SUCCESS) << where;
+            ASSERT_TRUE(after == before) << where << ": a refused write changed the cells";
+            continue;
+        }
         ASSERT_EQ(status, ZEL_SUCCESS) << where;
         std::vector<u8> want = before;
         for (u32 i = 0; i < width; i++)
-            want[offset + i] = (u8)(value >> 8 * i);
+            want[offset + i] = (u8)(value >> 8 * (high_first ? width - 1 - i : i));
         if (after == want)
             continue;
         u32 i = 0;
@@ -289,6 +298,14 @@ template <typename Store> void ScrambleStore(Store &store, std::mt19937 &random)
         byte = (u8)(random() >> 11);
     store.Erase(0, bytes.size());
     store.Program(0, bytes.data(), bytes.size());
+}
+
+// A chip whose cells are a flash store as the calls address it.
+inline void BindStore(RegionChip &chip, zkt::sim::FlashStore &store)
+{
+    chip.cells = [&store] { return store.bytes(); };
+    chip.scramble = [&store](std::mt19937 &random) { ScrambleStore(store, random); };
+    chip.erase_cells = [&store](u32 offset, u32 length) { store.Erase(offset, length); };
 }
 
 // The first `words` words of a model's NVM part, as RunNvmWordProperty
