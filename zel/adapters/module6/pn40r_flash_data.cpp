@@ -1,8 +1,11 @@
 /* Module 6's SPI flash reads, programs and erases over the controller. */
 #include "pn40r_flash_data.h"
 
+#include <vector>
+
 #include "zel_debug.h"
 #include "zel_flash.h"
+#include "zel_flash_calls.h"
 #include "zel_os.h"
 #include "zel_status.h"
 
@@ -72,6 +75,10 @@ u32 ChipAddress(ADAPTER_HANDLE handle, u32 offset)
         return (offset / 528) << 10 | (offset % 528);
     return offset;
 }
+
+// The unit of the region erase: a block of 8 pages on the paged parts
+// (4224 bytes with 528-byte pages), a 4 KB sector on the others.
+u32 EraseUnit(ADAPTER_HANDLE handle) { return Pn40rFlashDataIsAtmel(handle) ? 8 * PageSize(handle) : kSector; }
 
 u32 LengthBits(u32 width) { return width == 0 ? PN40R_SPI_DATA_1 : width == 1 ? PN40R_SPI_DATA_2 : 0; }
 
@@ -179,10 +186,9 @@ STATUS_CODE _ZelPn40rReadFlash(ADAPTER_HANDLE handle, u32 address, u32 *value, u
     return ZEL_SUCCESS;
 }
 
-STATUS_CODE _ZelPn40rWriteFlash(ADAPTER_HANDLE handle, u32 address, u32 value, u32 width)
+/* One program sequence of a value that stays inside its page. */
+static STATUS_CODE ProgramInPage(ADAPTER_HANDLE handle, u32 address, u32 value, u32 width)
 {
-    if (width > 2)
-        return ZEL_INVALID_PARAMETER;
     Ownership owner(handle, true, false, __func__);
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
@@ -190,7 +196,8 @@ STATUS_CODE _ZelPn40rWriteFlash(ADAPTER_HANDLE handle, u32 address, u32 value, u
     FlashSteps steps(handle);
     steps.WriteEnable();
     ZEL_FLASH_INFORMATION &flash = Pn40rFlashDataFlashOf(handle);
-    steps.Write(PN40R_SPI_HEADER, (u32)flash.ChipInformation.ProgramCommand << 24 | (address & 0xFFFFFF));
+    steps.Write(PN40R_SPI_HEADER,
+                (u32)flash.ChipInformation.ProgramCommand << 24 | (ChipAddress(handle, address) & 0xFFFFFF));
     steps.Write(PN40R_SPI_TRANSMIT, width == 0 ? (value & 0xFF) : width == 1 ? Swap16(value & 0xFFFF) : Swap32(value));
     steps.Run(steps.Base() | 0x6800 | LengthBits(width));
     steps.Ready(ZEL_TIMEOUT_ERROR);
@@ -199,6 +206,43 @@ STATUS_CODE _ZelPn40rWriteFlash(ADAPTER_HANDLE handle, u32 address, u32 value, u
     _ZelPn40rFlashWriteDisable(handle);
     _ZelPn40rDisableSpiController(handle);
     return steps.status();
+}
+
+/* The paged part's buffered program (0x82) rewrites its whole page from the
+ * buffer, so a value is merged into the page's bytes read first and the
+ * pages it touches are programmed whole. */
+static STATUS_CODE ProgramThroughPages(ADAPTER_HANDLE handle, u32 address, u32 value, u32 bytes)
+{
+    const u32 page = PageSize(handle);
+    const u32 first = address - address % page;
+    u32 length = (address + bytes - first + page - 1) / page * page;
+    std::vector<u8> cells(length);
+    STATUS_CODE status = _ZelPn40rReadFlashData(handle, first, cells.data(), &length, nullptr);
+    if (status != ZEL_SUCCESS)
+        return status;
+    for (u32 i = 0; i < bytes; i++)
+        cells[address - first + i] = (u8)(value >> 8 * i);
+    return _ZelPn40rWriteFlashAtmel(handle, cells.data(), length, first, nullptr);
+}
+
+STATUS_CODE _ZelPn40rWriteFlash(ADAPTER_HANDLE handle, u32 address, u32 value, u32 width)
+{
+    if (width > 2)
+        return ZEL_INVALID_PARAMETER;
+    const u32 bytes = 1u << width;
+    const u32 page = PageSize(handle);
+    if (Pn40rFlashDataIsAtmel(handle) && Pn40rFlashDataFlashOf(handle).ChipInformation.ProgramCommand == 0x82)
+        return ProgramThroughPages(handle, address, value, bytes);
+    if (address % page + bytes <= page)
+        return ProgramInPage(handle, address, value, width);
+    // A program wraps inside its page: a value across a page boundary goes
+    // out a byte at a time.
+    for (u32 i = 0; i < bytes; i++) {
+        const STATUS_CODE status = ProgramInPage(handle, address + i, (value >> 8 * i) & 0xFF, 0);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelPn40rReadFlash8(ADAPTER_HANDLE handle, u32 address, u8 *value)
@@ -492,8 +536,11 @@ STATUS_CODE _ZelPn40rEraseFlashImage(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelPn40rEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 size)
 {
-    const u32 start = offset & ~(kSector - 1);
-    const u64 end = (u64)start + (((u64)size + kSector - 1) & ~(u64)(kSector - 1));
+    // The units covering the range, the last one included when the start
+    // is not on a unit's boundary.
+    const u32 unit = EraseUnit(handle);
+    const u32 start = offset - offset % unit;
+    const u64 end = ((u64)offset + size + unit - 1) / unit * unit;
     ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Calculated Start: 0x%08x, End 0x%08x\n", __func__, start, (u32)end);
     u32 flash_size = 0;
     FlashSize(handle, &flash_size);
@@ -511,11 +558,11 @@ STATUS_CODE _ZelPn40rEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 siz
     const u64 stamp = ZelGetTimeStamp();
     const bool atmel = Pn40rFlashDataIsAtmel(handle);
     const u8 erase = Pn40rFlashDataFlashOf(handle).ChipInformation.SectorEraseCommand;
-    for (u64 address = start; address < end && steps.ok(); address += kSector) {
+    for (u64 address = start; address < end && steps.ok(); address += unit) {
         if (!atmel)
             steps.WriteEnable();
         ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Erasing Sector %d...\n", __func__, (int)address);
-        steps.Write(PN40R_SPI_HEADER, (u32)erase << 24 | ((u32)address & 0xFFFFFF));
+        steps.Write(PN40R_SPI_HEADER, (u32)erase << 24 | (ChipAddress(handle, (u32)address) & 0xFFFFFF));
         steps.Run(steps.Base() | 0x4800);
         if (!steps.Ready(ZEL_TIMEOUT_ERROR))
             ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Sector Erase FAILED! (sector %d)\n", __func__, (int)address);
@@ -538,6 +585,17 @@ STATUS_CODE _ZelPn40rWriteFlashRegionEx(ADAPTER_HANDLE handle, u8 *data, u32 siz
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kPn40rFlashDataTrace, "%s: Flash size cannot be defined\n", __func__);
         return status;
+    }
+    // The erase takes whole units: a start inside one would take the bytes
+    // before it with it (a range past the flash size is the erase's to
+    // refuse).
+    const u32 unit = EraseUnit(handle);
+    if (!(flags & 1) && offset % unit != 0 && (u64)offset + size <= flash_size) {
+        ZelMaskedDebugPrint(kPn40rFlashDataTrace,
+                            "Flash region offset does not align to Flash sector size.  Sector size = 0x%X and "
+                            "requested Region Offset = 0x%X\n",
+                            unit, offset);
+        return ZEL_FLASH_INDEX_OUT_OF_RANGE;
     }
     if (!(flags & 1)) {
         ZelMaskedDebugPrint(kPn40rFlashDataTrace, "Erasing flash...\n");
