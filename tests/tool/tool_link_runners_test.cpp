@@ -298,7 +298,8 @@ TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnTenGigabitPorts)
 }
 
 // The 40-gigabit family: the device whose plug runs at 10 Gb/s (port 1,
-// card 5) against another of the family (port 0, card 4).
+// card 5) against another of the family (port 0, card 4), whose 20 Gb/s the
+// family's plug test never runs and so is not named.
 TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnFortyGigabitPorts)
 {
     std::string forty = zkt::sim::BrenmoorDefaultTopology();
@@ -311,8 +312,7 @@ TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnFortyGigabitPorts)
     EXPECT_NE(ten_only.output.find("External Loopback Test at speeds: 10000,...PASSED\n"), std::string::npos)
         << ten_only.output;
     const ToolRun other = Run({"/EXTLB", "/CARD=4"});
-    EXPECT_NE(other.output.find("External Loopback Test at speeds: 1000, 10000, 20000, 40000,...PASSED\n"),
-              std::string::npos)
+    EXPECT_NE(other.output.find("External Loopback Test at speeds: 1000, 10000, 40000,...PASSED\n"), std::string::npos)
         << other.output;
 }
 

@@ -44,6 +44,10 @@ constexpr u32 kFamilyFortyGigabit = 5;
 constexpr u32 kFamilyHundredGigabit = 7;
 // The 40-gigabit device whose plug runs at 10 Gb/s only.
 constexpr u16 kFortyGigabitTenOnlyDevice = 0x4E14;
+// The speeds the 40-gigabit family's plug test runs at (100 Mb/s full
+// duplex, 1, 2.5, 5, 10 and 40 Gb/s): a speed the port can link at but the
+// test never runs (20 Gb/s, 100 Mb/s half duplex) is not named either.
+constexpr u32 kFortyGigabitPlugSpeeds = 0x8 | 0x20 | 0x400 | 0x800 | 0x80 | 0x200;
 
 struct SpeedName {
     u32 value;
@@ -105,6 +109,8 @@ bool LoopbackCapabilities(_ADAPTER_NODE *node, u32 card, u32 *capabilities)
         if (ZelGetDeviceInformation(node->DeviceLocation, &device) == ZEL_SUCCESS &&
             device.DeviceId == kFortyGigabitTenOnlyDevice)
             *capabilities = 0x80;
+        else
+            *capabilities &= kFortyGigabitPlugSpeeds;
     }
     return true;
 }
