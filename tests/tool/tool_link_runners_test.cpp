@@ -120,6 +120,26 @@ TEST_F(ToolLinkRunnersTest, TimeToLinkWithThePartnerUnplugged)
     EXPECT_EQ(Count(File("TOVA.LOG"), "Pass 1 on Card 1 at "), 1u) << "a failure line";
 }
 
+// The time-to-link test asks for the fastest speed the port can do, while
+// the link test takes whatever the partner links at: against a partner that
+// links at 100 Mb/s only the link test passes and the time-to-link test
+// fails, naming the speed it tried; asked for 100 Mb/s it passes.
+TEST_F(ToolLinkRunnersTest, TimeToLinkNamesTheSpeedItCouldNotLinkAt)
+{
+    Start("100-full");
+    const ToolRun link = Run({"/LINK", "/CARD=1"});
+    EXPECT_EQ(link.code, 0u) << link.output;
+    const ToolRun fastest = Run({"/TTL", "/CARD=1"});
+    EXPECT_EQ(fastest.code, 22u) << fastest.output;
+    EXPECT_NE(fastest.output.find("1 Gb Full Duplex FAILED\nCould not establish link\n -The adapter can not link at "
+                                  "1 Gbps \n"),
+              std::string::npos)
+        << fastest.output;
+    const ToolRun hundred = Run({"/AUTONEGSPEED", "100F", "/TTL", "/CARD=1"});
+    EXPECT_EQ(hundred.code, 0u) << hundred.output;
+    EXPECT_EQ(hundred.output.find("can not link"), std::string::npos) << hundred.output;
+}
+
 TEST_F(ToolLinkRunnersTest, ResponderModeReportsItsWaitUntilEscape)
 {
     Start();

@@ -121,6 +121,15 @@ void LogResultText()
         TovaLogPrintf("%s", Global_ErrorMessage);
 }
 
+// The fastest speed of `value` in the cannot-link table, or null.
+const char *CannotLinkAt(u32 value)
+{
+    for (const SpeedName &speed : kCannotLinkAt)
+        if (value & speed.value)
+            return speed.name;
+    return nullptr;
+}
+
 void PrintNetworkFailure(_ADAPTER_NODE *node, STATUS_CODE status, const LINK_SETTINGS &settings)
 {
     switch (status) {
@@ -136,12 +145,8 @@ void PrintNetworkFailure(_ADAPTER_NODE *node, STATUS_CODE status, const LINK_SET
             break;
         }
         TovaSilentAwarePrintf(" -The adapter can not link at ");
-        for (const SpeedName &speed : kCannotLinkAt) {
-            if (settings.AutoNegAdvertisedSpeedDuplex & speed.value) {
-                TovaSilentAwarePrintf("%s", speed.name);
-                break;
-            }
-        }
+        if (const char *name = CannotLinkAt(settings.AutoNegAdvertisedSpeedDuplex))
+            TovaSilentAwarePrintf("%s", name);
         break;
     case 0xC86B7014u: {
         const _DIAG_STATS *stats = DorvGetDiagsStatsStruct(node);
@@ -320,6 +325,13 @@ u32 TovaRunTimeToLinkTest(_ADAPTER_NODE *node, u32 card, LINK_SETTINGS *settings
         TovaLogError(kTestLink, card, 0);
         TovaSilentAwarePrintf(" FAILED\n");
         TovaSilentAwarePrintf("Could not establish link\n");
+        // The test asked for one speed (the fastest the port can do unless
+        // the command line chose one): a partner that links only below it
+        // leaves the port without link here, while the link test, which
+        // takes any speed, passes. The line says which speed was tried.
+        const u32 asked = settings->AutoNegEnabled ? settings->AutoNegAdvertisedSpeedDuplex : settings->ForcedSpeedDuplex;
+        if (const char *name = CannotLinkAt(asked))
+            TovaSilentAwarePrintf(" -The adapter can not link at %s", name);
         return kNoLink;
     }
     TovaLogError(kTestLink, card, 1);
