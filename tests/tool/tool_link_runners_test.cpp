@@ -127,17 +127,22 @@ TEST_F(ToolLinkRunnersTest, TimeToLinkWithThePartnerUnplugged)
 TEST_F(ToolLinkRunnersTest, TimeToLinkNamesTheSpeedItCouldNotLinkAt)
 {
     Start("100-full");
-    const ToolRun link = Run({"/LINK", "/CARD=1"});
-    EXPECT_EQ(link.code, 0u) << link.output;
-    const ToolRun fastest = Run({"/TTL", "/CARD=1"});
-    EXPECT_EQ(fastest.code, 22u) << fastest.output;
-    EXPECT_NE(fastest.output.find("1 Gb Full Duplex FAILED\nCould not establish link\n -The adapter can not link at "
-                                  "1 Gbps \n"),
-              std::string::npos)
-        << fastest.output;
-    const ToolRun hundred = Run({"/AUTONEGSPEED", "100F", "/TTL", "/CARD=1"});
-    EXPECT_EQ(hundred.code, 0u) << hundred.output;
-    EXPECT_EQ(hundred.output.find("can not link"), std::string::npos) << hundred.output;
+    const struct {
+        std::vector<std::string> words;
+        u32 code;
+        const char *expected;
+    } cases[] = {
+        {{"/LINK"}, 0, "Link Test...PASSED\n"},
+        {{"/TTL"}, 22, "1 Gb Full Duplex FAILED\nCould not establish link\n -The adapter can not link at 1 Gbps \n"},
+        {{"/AUTONEGSPEED", "100F", "/TTL"}, 0, "100 Mb Full Duplex PASSED\nLink established in "},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> words = c.words;
+        words.push_back("/CARD=1");
+        const ToolRun run = Run(words);
+        EXPECT_EQ(run.code, c.code) << run.output;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(ToolLinkRunnersTest, ResponderModeReportsItsWaitUntilEscape)
