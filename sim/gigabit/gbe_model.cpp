@@ -20,6 +20,7 @@ namespace zkt::sim {
 namespace {
 
 constexpr u8 kFirstSizeFieldMacType = 29; // the ZV15 generation and later
+constexpr u32 kSerdesControl = 0x0024, kSerdesLoopback = 0x400;
 static_assert(GigabitModel::kEecdHostBits == (TAVO_EECD_SK | TAVO_EECD_CS | TAVO_EECD_DI | TAVO_EECD_REQ));
 constexpr u32 kHostInterfaceDwords = TAVO_HOST_IF_BYTES / 4;
 constexpr u32 kLoadPageDwords = 256;
@@ -395,7 +396,13 @@ void GigabitModel::Attach(const DeviceHost &host)
     mac_flash_.Attach(registers(), host.clock, mutex_);
     mphy_.Attach(registers(), mutex_);
     rvm_.Attach(registers(), host.clock);
-    dma_.SetLoopbackProbe([this] { return mphy_.Loopback(); });
+    // A fibre or SerDes port also loops its frames back in the SerDes
+    // itself: the SerDes control register's loopback bit (0x24 bit 10,
+    // written 0x410 by the older parts' transceiver loopback).
+    dma_.SetLoopbackProbe([this] {
+        return mphy_.Loopback() ||
+               (oldmac_.media() != GbeOldMac::Media::Copper && (registers().Peek(kSerdesControl) & kSerdesLoopback) != 0);
+    });
     faults_.Attach(registers(), host);
     if (host.function) {
         const u32 code = zel::gbe::MacTypeCodeOf((u16)host.function->config().Get(0x02, 2));
