@@ -520,6 +520,8 @@ u16 GbePhy::Read(u32 reg)
     reg &= 31;
     if (mac_power_down_)
         return 0;
+    if (u16 value = 0; LodricTdrRead(reg, &value))
+        return value;
     if (u16 value = 0; thin_ && thin_->Read(reg, crossed_, polarity_reversed_, &value))
         return value;
     const bool base = reg == kPageSelect || reg == kHighPageSelect ||

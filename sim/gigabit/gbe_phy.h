@@ -330,6 +330,9 @@ private:
     // the access was theirs.
     bool TdrRead(u32 reg, u16 *value);
     bool TdrWrite(u32 reg, u16 value);
+    // The Lodric-make PHYs' TDR (registers 26, 30 and 31), answered ahead of
+    // a thin-copper register set, whose register 31 it reads through.
+    bool LodricTdrRead(u32 reg, u16 *value);
     bool IsOdrin() const;
     bool IsYorskman() const;
     u16 YorskmanStatusBits() const;
@@ -341,6 +344,7 @@ private:
     // The fast-Ethernet PHY's TDR reading is on, and its readings so far.
     bool fast_ethernet_tdr_on_ = false;
     u32 fast_ethernet_reads_ = 0;
+    u32 lodric_reads_ = 0; // register 31's pair words read since the start
     u64 autoneg_ns_ = kAutonegNs;
     u64 forced_ns_ = kForcedLinkNs;
     u32 flops_left_ = 0;
