@@ -333,6 +333,10 @@ private:
     // The Lodric-make PHYs' TDR (registers 26, 30 and 31), answered ahead of
     // a thin-copper register set, whose register 31 it reads through.
     bool LodricTdrRead(u32 reg, u16 *value);
+    // The JQ40's cable page (page 7 registers 16-21), which the JQ63's PHY
+    // answers as MMD device 7, where its driver's page-7 accesses go.
+    bool CablePageRead(u32 reg, u16 *value);
+    void CablePageWrite(u32 reg, u16 value);
     bool IsOdrin() const;
     bool IsYorskman() const;
     u16 YorskmanStatusBits() const;

@@ -88,6 +88,12 @@ bool GbePhy::AnswersAt(u32 address) const
     return address == address_ || (id_ == TAVO_PHY_ID_YQD && address == kYorskPagedAddress);
 }
 
+void GbePhy::CablePageWrite(u32 reg, u16 value)
+{
+    if (reg == kJq40Control && (value & kJq40Start) == kJq40Start)
+        tdr_.Start();
+}
+
 bool GbePhy::LodricTdrRead(u32 reg, u16 *value)
 {
     if (!IsLodric(id_) || (regs_[kPageSelect] & 0xFF) != 0)
@@ -152,7 +158,14 @@ bool GbePhy::TdrRead(u32 reg, u16 *value)
         *value = tdr_.running() ? kStart : tdr_.invalid() ? 0 : kYorskValid;
         return true;
     }
-    if (!IsJq40(id_) || page != kCablePage || !tdr_.started())
+    if (!IsJq40(id_) || page != kCablePage)
+        return false;
+    return CablePageRead(reg, value);
+}
+
+bool GbePhy::CablePageRead(u32 reg, u16 *value)
+{
+    if (!tdr_.started())
         return false;
     if (reg == kJq40Control) {
         *value = (u16)(kJq40Metres | (tdr_.running() ? kStart : kJq40Done));
@@ -191,8 +204,8 @@ bool GbePhy::TdrWrite(u32 reg, u16 value)
     else if (page == kLongTdrPage && (value & kStart) &&
              ((id_ == TAVO_PHY_ID_ZQ83 && reg == kLongFirstWord) || (id_ == TAVO_PHY_ID_YQD && reg == kYorskControl)))
         tdr_.Start();
-    else if (IsJq40(id_) && reg == kJq40Control && page == kCablePage && (value & kJq40Start) == kJq40Start)
-        tdr_.Start();
+    else if (IsJq40(id_) && page == kCablePage)
+        CablePageWrite(reg, value);
     else if (IsLodric(id_) && reg == kLodricControl && page == 0 && (value & kLodricStart) == kLodricStart) {
         lodric_reads_ = 0;
         tdr_.Start();
