@@ -20,6 +20,7 @@ namespace zkt::sim {
 namespace {
 
 constexpr u8 kFirstSizeFieldMacType = 29; // the ZV15 generation and later
+constexpr u32 kSerdesControl = 0x0024, kSerdesLoopback = 0x400;
 static_assert(GigabitModel::kEecdHostBits == (TAVO_EECD_SK | TAVO_EECD_CS | TAVO_EECD_DI | TAVO_EECD_REQ));
 constexpr u32 kHostInterfaceDwords = TAVO_HOST_IF_BYTES / 4;
 constexpr u32 kLoadPageDwords = 256;
@@ -289,6 +290,31 @@ std::vector<u16> GigabitModel::DefaultImage(unsigned words, const u8 mac[6], con
     return image;
 }
 
+void GigabitModel::SetSpiSizeWord(std::vector<u16> &image) const
+{
+    // The SPI parts of codes 13 to 20 keep the part's size in word 0x12, as
+    // their driver writes it (log2(words) - 6 in bits 10-13; below code 20
+    // one less in bits 10-12, with bit 9 for 16 address bits), and a part
+    // whose EECD reports SPI has it checked against the size.
+    if (!host_.function || eeprom_.kind() != GbeEeprom::Kind::Spi || image.size() <= 0x12)
+        return;
+    const u32 code = zel::gbe::MacTypeCodeOf((u16)host_.function->config().Read(2, 2));
+    if (code < 13 || code > 20)
+        return;
+    u16 exponent = 0;
+    while ((64u << exponent) < eeprom_.word_count() && exponent < 15)
+        exponent++;
+    u16 &word = image[0x12];
+    if (code < 20) {
+        if (exponent != 0)
+            exponent--;
+        word = (u16)((word & ~0x1E00u) | (exponent << 10) | (eeprom_.address_bits() >= 16 ? 0x200u : 0u));
+    } else {
+        word = (u16)((word & ~0x3C00u) | (exponent << 10));
+    }
+    FixChecksum(image);
+}
+
 void GigabitModel::FixChecksum(std::vector<u16> &image)
 {
     if (image.size() < 0x40)
@@ -320,8 +346,11 @@ void GigabitModel::Attach(const DeviceHost &host)
     RegisterFileModel::Attach(host);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     eeprom_.SetClock(host.clock);
-    if (!eeprom_.has_file())
-        eeprom_.SetImage(DefaultImage(eeprom_.word_count(), mac_, pba_));
+    if (!eeprom_.has_file()) {
+        std::vector<u16> image = DefaultImage(eeprom_.word_count(), mac_, pba_);
+        SetSpiSizeWord(image);
+        eeprom_.SetImage(image);
+    }
     phy_.SetClock(host.clock);
     // A link change is an interrupt cause (link status change, bit 2).
     phy_.OnLinkChange([this] {
@@ -367,7 +396,13 @@ void GigabitModel::Attach(const DeviceHost &host)
     mac_flash_.Attach(registers(), host.clock, mutex_);
     mphy_.Attach(registers(), mutex_);
     rvm_.Attach(registers(), host.clock);
-    dma_.SetLoopbackProbe([this] { return mphy_.Loopback(); });
+    // A fibre or SerDes port also loops its frames back in the SerDes
+    // itself: the SerDes control register's loopback bit (0x24 bit 10,
+    // written 0x410 by the older parts' transceiver loopback).
+    dma_.SetLoopbackProbe([this] {
+        return mphy_.Loopback() ||
+               (oldmac_.media() != GbeOldMac::Media::Copper && (registers().Peek(kSerdesControl) & kSerdesLoopback) != 0);
+    });
     faults_.Attach(registers(), host);
     if (host.function) {
         const u32 code = zel::gbe::MacTypeCodeOf((u16)host.function->config().Get(0x02, 2));

@@ -118,6 +118,9 @@ public:
     static std::vector<u16> DefaultImage(unsigned words, const u8 mac[6], const std::string &pba);
     // Sets word 0x3F of an image so the checksum holds.
     static void FixChecksum(std::vector<u16> &image);
+    // Word 0x12's size field of an older SPI part, as its driver keeps it
+    // (the checksum fixed after).
+    void SetSpiSizeWord(std::vector<u16> &image) const;
     // The same for the port's EEPROM as it stands (after a test changed words).
     void FixNvmChecksum();
 

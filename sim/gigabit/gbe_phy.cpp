@@ -5,6 +5,7 @@
 #include "sim/blocks/model_log.h"
 #include "sim/core/model_settings.h"
 #include "sim/core/virtual_clock.h"
+#include "zel/adapters/module0/shared/tavo_phy_ids.h"
 
 namespace zkt::sim {
 
@@ -494,7 +495,9 @@ u16 GbePhy::ReadMmdData()
     const u32 function = control >> 14;
     if (function == 0)
         return mmd_address_;
-    const u16 value = PeekMmd(control & 0x1F, mmd_address_);
+    u16 value = 0;
+    if (!(id_ == TAVO_PHY_ID_JQ63 && (control & 0x1F) == kCablePage && CablePageRead(mmd_address_, &value)))
+        value = PeekMmd(control & 0x1F, mmd_address_);
     if (function == 2)
         mmd_address_++;
     return value;
@@ -510,6 +513,8 @@ void GbePhy::WriteMmdData(u16 value)
     }
     if (m46k_ && (control & 0x1F) == 1 && mmd_address_ == 132)
         m46k_->Write(1, 132, value);
+    if (id_ == TAVO_PHY_ID_JQ63 && (control & 0x1F) == kCablePage)
+        CablePageWrite(mmd_address_, value);
     mmd_[Key(control & 0x1F, mmd_address_)] = value;
     if (function >= 2)
         mmd_address_++;
@@ -520,6 +525,8 @@ u16 GbePhy::Read(u32 reg)
     reg &= 31;
     if (mac_power_down_)
         return 0;
+    if (u16 value = 0; LodricTdrRead(reg, &value))
+        return value;
     if (u16 value = 0; thin_ && thin_->Read(reg, crossed_, polarity_reversed_, &value))
         return value;
     const bool base = reg == kPageSelect || reg == kHighPageSelect ||

@@ -74,7 +74,12 @@
 // identifiers register 28 starts it (bit 15) and, once done, reads the word
 // of the pair register 22 selects; on the JQ40's PHY page 7 register 21
 // starts it (bits 15 and 10) and reads bit 11 when done, register 20 the
-// pair codes and registers 16-19 the pair words; on the 88EC022 page 5
+// pair codes and registers 16-19 the pair words (the JQ63's PHY answers the
+// same registers as MMD device 7); on the Lodric-make PHYs (the ZV17, WVQ
+// and ZV20 identifiers) bit 2 of register 18 puts the PHY in standby
+// (register 26 bit 15), register 30 bits 15:14 start it, bit 15 reads set
+// until done and bit 14 when the data are valid, and register 31 reads the
+// four pair words in turn; on the 88EC022 page 5
 // register 16 starts it (bit 15, set until done) and registers 16-19 read
 // the pair words; on the Yorsk PHY (which also answers at MDIO address 2)
 // page 5 register 23 starts it (bit 15, set until done, then bit 14 when the
@@ -330,6 +335,13 @@ private:
     // the access was theirs.
     bool TdrRead(u32 reg, u16 *value);
     bool TdrWrite(u32 reg, u16 value);
+    // The Lodric-make PHYs' TDR (registers 26, 30 and 31), answered ahead of
+    // a thin-copper register set, whose register 31 it reads through.
+    bool LodricTdrRead(u32 reg, u16 *value);
+    // The JQ40's cable page (page 7 registers 16-21), which the JQ63's PHY
+    // answers as MMD device 7, where its driver's page-7 accesses go.
+    bool CablePageRead(u32 reg, u16 *value);
+    void CablePageWrite(u32 reg, u16 value);
     bool IsOdrin() const;
     bool IsYorskman() const;
     u16 YorskmanStatusBits() const;
@@ -341,6 +353,7 @@ private:
     // The fast-Ethernet PHY's TDR reading is on, and its readings so far.
     bool fast_ethernet_tdr_on_ = false;
     u32 fast_ethernet_reads_ = 0;
+    u32 lodric_reads_ = 0; // register 31's pair words read since the start
     u64 autoneg_ns_ = kAutonegNs;
     u64 forced_ns_ = kForcedLinkNs;
     u32 flops_left_ = 0;

@@ -33,6 +33,19 @@ bool IsFastEthernet(u32 id)
     return id == TAVO_PHY_ID_ZFQ || id == TAVO_PHY_ID_ZFQ_2 || id == TAVO_PHY_ID_ZFQ_3 || id == TAVO_PHY_ID_ZFQ_4;
 }
 
+// The Ekw PHYs of Lodric make (PHY types 10, 11 and 13): bit 2 of register
+// 18 puts the PHY in standby (register 26 bit 15), register 30 bits 15:14
+// start the TDR, bit 15 reads set until done and bit 14 stays set when the
+// data are valid, and register 31 reads the four pair words in turn.
+constexpr u32 kLodricStandbyControl = 18, kLodricStatus = 26, kLodricControl = 30, kLodricResult = 31;
+constexpr u16 kLodricStandbyRequest = 0x0004, kLodricStandby = 0x8000, kLodricStart = 0xC000, kLodricValid = 0x4000;
+
+bool IsLodric(u32 id)
+{
+    return id == TAVO_PHY_ID_ZV17 || id == TAVO_PHY_ID_ZV17_2 || id == TAVO_PHY_ID_ZV17_3 || id == TAVO_PHY_ID_ZV17_4 ||
+           id == TAVO_PHY_ID_WVQ || id == TAVO_PHY_ID_ZV20;
+}
+
 bool IsJq40(u32 id)
 {
     return id == TAVO_PHY_ID_JQ40 || id == TAVO_PHY_ID_JQ63;
@@ -73,6 +86,34 @@ bool GbePhy::AnswersAt(u32 address) const
 {
     // The Yorsk PHY answers its paged registers at a second address.
     return address == address_ || (id_ == TAVO_PHY_ID_YQD && address == kYorskPagedAddress);
+}
+
+void GbePhy::CablePageWrite(u32 reg, u16 value)
+{
+    if (reg == kJq40Control && (value & kJq40Start) == kJq40Start)
+        tdr_.Start();
+}
+
+bool GbePhy::LodricTdrRead(u32 reg, u16 *value)
+{
+    if (!IsLodric(id_) || (regs_[kPageSelect] & 0xFF) != 0)
+        return false;
+    if (reg == kLodricStatus) {
+        const u16 standby_control = thin_ ? thin_->Peek(0, kLodricStandbyControl) : Cell(kLodricStandbyControl);
+        *value = (u16)(Cell(kLodricStatus) | ((standby_control & kLodricStandbyRequest) ? kLodricStandby : 0));
+        return true;
+    }
+    if (!tdr_.started())
+        return false;
+    if (reg == kLodricControl) {
+        *value = tdr_.running() ? kLodricStart : tdr_.invalid() ? 0 : kLodricValid;
+        return true;
+    }
+    if (reg == kLodricResult && !tdr_.running()) {
+        *value = tdr_.LodricWord(lodric_reads_++ & 3);
+        return true;
+    }
+    return false;
 }
 
 bool GbePhy::TdrRead(u32 reg, u16 *value)
@@ -117,7 +158,14 @@ bool GbePhy::TdrRead(u32 reg, u16 *value)
         *value = tdr_.running() ? kStart : tdr_.invalid() ? 0 : kYorskValid;
         return true;
     }
-    if (!IsJq40(id_) || page != kCablePage || !tdr_.started())
+    if (!IsJq40(id_) || page != kCablePage)
+        return false;
+    return CablePageRead(reg, value);
+}
+
+bool GbePhy::CablePageRead(u32 reg, u16 *value)
+{
+    if (!tdr_.started())
         return false;
     if (reg == kJq40Control) {
         *value = (u16)(kJq40Metres | (tdr_.running() ? kStart : kJq40Done));
@@ -156,8 +204,12 @@ bool GbePhy::TdrWrite(u32 reg, u16 value)
     else if (page == kLongTdrPage && (value & kStart) &&
              ((id_ == TAVO_PHY_ID_ZQ83 && reg == kLongFirstWord) || (id_ == TAVO_PHY_ID_YQD && reg == kYorskControl)))
         tdr_.Start();
-    else if (IsJq40(id_) && reg == kJq40Control && page == kCablePage && (value & kJq40Start) == kJq40Start)
+    else if (IsJq40(id_) && page == kCablePage)
+        CablePageWrite(reg, value);
+    else if (IsLodric(id_) && reg == kLodricControl && page == 0 && (value & kLodricStart) == kLodricStart) {
+        lodric_reads_ = 0;
         tdr_.Start();
+    }
     return false;
 }
 

@@ -75,6 +75,10 @@ bool Jq40Generation(u32 code, u16)
 {
     return code >= 68 && code <= 70;
 }
+bool Zv16(u32 code, u16)
+{
+    return code == 62;
+}
 constexpr u32 kControlResetValue = 0x00000200;
 const ResetValue kResetValues[] = {
     {0x0000, kControlResetValue, BeforeJq63},      {0x0000, 0x081C0641, Jq63},
@@ -87,6 +91,11 @@ const ResetValue kResetValues[] = {
     // first queue's field and management transmit 4 (0x3404 bits 5:0 and
     // 29:24). The ZV16's two 16-bit halves in 0x2404 are another layout.
     {0x2404, 0x000000A2, Jq40Generation}, {0x3404, 0x04000014, Jq40Generation},
+    // The ZV16's receive packet buffer, 64 KiB in the low half's seven bits
+    // (its transmit halves in 0x3404 and 0x3004 read 0 here: the simulated
+    // buffer holds the receive region alone), so its FIFO test has a buffer
+    // to walk as on the board.
+    {0x2404, 0x00000040, Zv16},
 };
 
 } // namespace

@@ -485,11 +485,14 @@ u32 GbeZv15Model::SgmiiPhyCommand(u32 after)
 
 // The MDI control register, with the PLL check of the flash-less parts:
 // register 14 on page 0xFC reads 0xFF in its low byte while the PLL is not
-// running.
+// running. A PHY address in MDICNFG (bits 25:21) takes the place of the one
+// the transaction names, so a transaction MDICNFG sends to another device
+// (the JQ63's loopback set-up writes address 31) never reaches the PHY.
 void GbeZv15Model::WriteMdicFamily(u32 after)
 {
     const u32 reg = (after >> 16) & 0x1F;
-    const u32 address = (after >> 21) & 0x1F;
+    const u32 configured = (registers().Peek(kMdicnfg) >> 21) & 0x1F;
+    const u32 address = configured ? configured : (after >> 21) & 0x1F;
     const u32 op = after & 0x0C000000u;
     if (op != 0x04000000u && op != 0x08000000u)
         return;

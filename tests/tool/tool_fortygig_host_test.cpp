@@ -54,5 +54,35 @@ TEST(ToolFortyGigabitHost, BothPortsPassTheDefaultBattery)
     EXPECT_EQ(addresses.size(), 2u) << "each port has its own MAC address";
 }
 
+// The plug test names only the speeds it runs the plug at: a port that can
+// link at 20 Gb/s still has its plug tested at 1, 10 and 40 Gb/s, so a plug
+// that carries nothing at 20 Gb/s passes with those three named, while one
+// that carries nothing at a named speed fails.
+class ToolFortyGigabitPlug : public ToolFixture {};
+
+TEST_F(ToolFortyGigabitPlug, NamesOnlyTheSpeedsItTests)
+{
+    const struct {
+        const char *plug_speeds;
+        const char *expected;
+        u32 code;
+    } cases[] = {
+        {"1g,10g,40g", "External Loopback Test at speeds: 1000, 10000, 40000,...PASSED\n", 0},
+        {"all", "External Loopback Test at speeds: 1000, 10000, 40000,...PASSED\n", 0},
+        {"1g,20g,40g", "External Loopback Test at speeds: 1000, 10000, 40000,...FAILED\n", 11},
+    };
+    for (const auto &c : cases) {
+        for (const char *port : {"0", "1"}) {
+            SCOPED_TRACE(std::string(c.plug_speeds) + " on port " + port);
+            StartHost(std::string("machine default\nfunction 0005:01:00.") + port +
+                      "\n  setting cable loopback\n  setting loopback-plug-speeds " + c.plug_speeds + "\n");
+            const ToolRun run = Run({port[0] == '0' ? "/CARD=12" : "/CARD=13", "/EXTLB"});
+            EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+            EXPECT_EQ(run.code, c.code) << run.output;
+            StopHost();
+        }
+    }
+}
+
 } // namespace
 } // namespace zkt::test

@@ -120,6 +120,31 @@ TEST_F(ToolLinkRunnersTest, TimeToLinkWithThePartnerUnplugged)
     EXPECT_EQ(Count(File("TOVA.LOG"), "Pass 1 on Card 1 at "), 1u) << "a failure line";
 }
 
+// The time-to-link test asks for the fastest speed the port can do, while
+// the link test takes whatever the partner links at: against a partner that
+// links at 100 Mb/s only the link test passes and the time-to-link test
+// fails, naming the speed it tried; asked for 100 Mb/s it passes.
+TEST_F(ToolLinkRunnersTest, TimeToLinkNamesTheSpeedItCouldNotLinkAt)
+{
+    Start("100-full");
+    const struct {
+        std::vector<std::string> words;
+        u32 code;
+        const char *expected;
+    } cases[] = {
+        {{"/LINK"}, 0, "Link Test...PASSED\n"},
+        {{"/TTL"}, 22, "1 Gb Full Duplex FAILED\nCould not establish link\n -The adapter can not link at 1 Gbps \n"},
+        {{"/AUTONEGSPEED", "100F", "/TTL"}, 0, "100 Mb Full Duplex PASSED\nLink established in "},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> words = c.words;
+        words.push_back("/CARD=1");
+        const ToolRun run = Run(words);
+        EXPECT_EQ(run.code, c.code) << run.output;
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(ToolLinkRunnersTest, ResponderModeReportsItsWaitUntilEscape)
 {
     Start();
@@ -298,7 +323,8 @@ TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnTenGigabitPorts)
 }
 
 // The 40-gigabit family: the device whose plug runs at 10 Gb/s (port 1,
-// card 5) against another of the family (port 0, card 4).
+// card 5) against another of the family (port 0, card 4), whose 20 Gb/s the
+// family's plug test never runs and so is not named.
 TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnFortyGigabitPorts)
 {
     std::string forty = zkt::sim::BrenmoorDefaultTopology();
@@ -311,8 +337,7 @@ TEST_F(ToolLinkRunnersTest, ExternalLoopbackOnFortyGigabitPorts)
     EXPECT_NE(ten_only.output.find("External Loopback Test at speeds: 10000,...PASSED\n"), std::string::npos)
         << ten_only.output;
     const ToolRun other = Run({"/EXTLB", "/CARD=4"});
-    EXPECT_NE(other.output.find("External Loopback Test at speeds: 1000, 10000, 20000, 40000,...PASSED\n"),
-              std::string::npos)
+    EXPECT_NE(other.output.find("External Loopback Test at speeds: 1000, 10000, 40000,...PASSED\n"), std::string::npos)
         << other.output;
 }
 

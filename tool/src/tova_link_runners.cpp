@@ -44,6 +44,10 @@ constexpr u32 kFamilyFortyGigabit = 5;
 constexpr u32 kFamilyHundredGigabit = 7;
 // The 40-gigabit device whose plug runs at 10 Gb/s only.
 constexpr u16 kFortyGigabitTenOnlyDevice = 0x4E14;
+// The speeds the 40-gigabit family's plug test runs at (100 Mb/s full
+// duplex, 1, 2.5, 5, 10 and 40 Gb/s): a speed the port can link at but the
+// test never runs (20 Gb/s, 100 Mb/s half duplex) is not named either.
+constexpr u32 kFortyGigabitPlugSpeeds = 0x8 | 0x20 | 0x400 | 0x800 | 0x80 | 0x200;
 
 struct SpeedName {
     u32 value;
@@ -105,6 +109,8 @@ bool LoopbackCapabilities(_ADAPTER_NODE *node, u32 card, u32 *capabilities)
         if (ZelGetDeviceInformation(node->DeviceLocation, &device) == ZEL_SUCCESS &&
             device.DeviceId == kFortyGigabitTenOnlyDevice)
             *capabilities = 0x80;
+        else
+            *capabilities &= kFortyGigabitPlugSpeeds;
     }
     return true;
 }
@@ -113,6 +119,15 @@ void LogResultText()
 {
     if (Global_LogFileFlag && Global_ErrorMessage[0])
         TovaLogPrintf("%s", Global_ErrorMessage);
+}
+
+// The fastest speed of `value` in the cannot-link table, or null.
+const char *CannotLinkAt(u32 value)
+{
+    for (const SpeedName &speed : kCannotLinkAt)
+        if (value & speed.value)
+            return speed.name;
+    return nullptr;
 }
 
 void PrintNetworkFailure(_ADAPTER_NODE *node, STATUS_CODE status, const LINK_SETTINGS &settings)
@@ -130,12 +145,8 @@ void PrintNetworkFailure(_ADAPTER_NODE *node, STATUS_CODE status, const LINK_SET
             break;
         }
         TovaSilentAwarePrintf(" -The adapter can not link at ");
-        for (const SpeedName &speed : kCannotLinkAt) {
-            if (settings.AutoNegAdvertisedSpeedDuplex & speed.value) {
-                TovaSilentAwarePrintf("%s", speed.name);
-                break;
-            }
-        }
+        if (const char *name = CannotLinkAt(settings.AutoNegAdvertisedSpeedDuplex))
+            TovaSilentAwarePrintf("%s", name);
         break;
     case 0xC86B7014u: {
         const _DIAG_STATS *stats = DorvGetDiagsStatsStruct(node);
@@ -314,6 +325,13 @@ u32 TovaRunTimeToLinkTest(_ADAPTER_NODE *node, u32 card, LINK_SETTINGS *settings
         TovaLogError(kTestLink, card, 0);
         TovaSilentAwarePrintf(" FAILED\n");
         TovaSilentAwarePrintf("Could not establish link\n");
+        // The test asked for one speed (the fastest the port can do unless
+        // the command line chose one): a partner that links only below it
+        // leaves the port without link here, while the link test, which
+        // takes any speed, passes. The line says which speed was tried.
+        const u32 asked = settings->AutoNegEnabled ? settings->AutoNegAdvertisedSpeedDuplex : settings->ForcedSpeedDuplex;
+        if (const char *name = CannotLinkAt(asked))
+            TovaSilentAwarePrintf(" -The adapter can not link at %s", name);
         return kNoLink;
     }
     TovaLogError(kTestLink, card, 1);

@@ -124,6 +124,13 @@ bool _DorvWriteMsiProbeRegister(ADAPTER_HANDLE handle, u32 offset, u32 value, ch
     return status == ZEL_SUCCESS || MsiRegisterFailed(failure, "write", offset, status);
 }
 
+bool _DorvFunctionHasMsi(_ADAPTER_NODE *node)
+{
+    u32 offset = 0;
+    u8 present = 0;
+    return node && ZelGetMsiCapabilities(node->AdapterHandle, &offset, &present) == ZEL_SUCCESS && present == 1;
+}
+
 STATUS_CODE _DorvRunSoftwareMsiTest(_ADAPTER_NODE *node, u32 cause_register, DORV_MSI_PROBE probe)
 {
     if (!node || !probe)

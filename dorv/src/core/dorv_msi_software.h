@@ -27,6 +27,11 @@ bool _DorvReadMsiProbeRegister(ADAPTER_HANDLE handle, u32 offset, u32 *value, ch
  * raise or enable proves nothing when the write never came. */
 bool _DorvWriteMsiProbeRegister(ADAPTER_HANDLE handle, u32 offset, u32 value, char *failure);
 
+/* True when the function has an MSI capability: the software interrupt's
+ * message goes out only as MSI, so without it (MSI-X alone, or no message
+ * interrupts at all) the test has nothing to judge and is not offered. */
+bool _DorvFunctionHasMsi(_ADAPTER_NODE *node);
+
 /* 0, or DORV_INTERRUPT_TEST_FAILED without an MSI page, when the probe
  * fails, or when the reset, the switch to MSI and back, or the message's
  * dwords saved, written or put back fail (each failure's text printed with

@@ -7,6 +7,7 @@
 #include "dorv_filter_tests.h"
 #include "dorv_internal.h"
 #include "dorv_link.h"
+#include "dorv_msi_software.h"
 #include "dorv_offload_tests.h"
 #include "dorv_pair_tests.h"
 #include "dorv_queue_tests.h"
@@ -241,7 +242,8 @@ STATUS_CODE _DorvUlvoGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *ids
         list.Add({63});
     if (!_DorvUlvoNparEnabled(node))
         list.Add({11});
-    list.Add({4});
+    if (_DorvFunctionHasMsi(node))
+        list.Add({4});
     if (_DorvUlvoFlex10Mode(node) == 0 && ZelCheckIfPhyResetIsBlocked(handle) != 1)
         AddPortTests(list, node);
     if (MacType(node) == ULVO_D_MAC_TYPE_SOC)

@@ -8,6 +8,7 @@
 #include "dorv_family_table.h"
 #include "dorv_filter_tests.h"
 #include "dorv_link.h"
+#include "dorv_msi_software.h"
 #include "dorv_register_tests.h"
 #include "dorv_traffic.h"
 #include "ozuk_d.h"
@@ -115,7 +116,9 @@ STATUS_CODE _DorvOzukGetSupportedTests(_ADAPTER_NODE *node, u32 *count, u32 *ids
         list.Add({12});
     else
         list.Add({5, 8, 12});
-    list.Add({11, 46, 4});
+    list.Add({11, 46});
+    if (_DorvFunctionHasMsi(node))
+        list.Add({4});
     return list.Finish(count);
 }
 

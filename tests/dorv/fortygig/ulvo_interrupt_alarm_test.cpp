@@ -57,7 +57,8 @@ TEST_F(UlvoInterruptAlarmTest, MsiTest)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         _ADAPTER_NODE *node = row.msi ? OpenWithMsi(row.settings) : OpenPort(kPlainDevice, row.settings, 0xFF000020u);
-        EXPECT_TRUE(Lists(Supported(node), 4u));
+        // A port without MSI does not list the test; run anyway, it fails.
+        EXPECT_EQ(Lists(Supported(node), 4u), row.msi);
         const std::vector<u32> before = row.msi ? MsiDwords(node) : std::vector<u32>{};
         _DORV_EVENT stop = 0;
         EXPECT_EQ(DorvPerformDiagnosticTest(node, nullptr, 0, 4u, &stop, nullptr, nullptr), row.result);

@@ -76,7 +76,8 @@ protected:
 
 TEST_F(OzukTableTest, SlotsListAndPreferredLoopback)
 {
-    _ADAPTER_NODE *node = OpenPort();
+    // The interrupt test (4) is listed on a port with an MSI capability.
+    _ADAPTER_NODE *node = OpenPort("  capability msi 1 64\n");
     EXPECT_EQ(node->TestTable.TestMacLoopback, _DorvOzukTestMacLoopback);
     EXPECT_EQ(node->TestTable.ExternalLoopbackTest, _DorvOzukTestExternalLoopback);
     EXPECT_EQ(node->TestTable.TestTimeToLink, _DorvOzukTestTimeToLink);
@@ -93,16 +94,17 @@ TEST_F(OzukTableTest, SlotsListAndPreferredLoopback)
     EXPECT_EQ(node->TestTable.TestAdapterInterrupt, _DorvOzukTestAdapterInterrupt);
     EXPECT_EQ(Supported(node), (std::vector<u32>{3, 1, 5, 8, 12, 11, 46, 4}));
 
-    // Without the kernel driver the list is shorter but not empty.
+    // Without the kernel driver the list is shorter but not empty; nor is
+    // the MSI capability read there, so the interrupt test is not offered.
     _ZelForceDriverlessModeOs();
     ASSERT_EQ(ZelIsDriverlessMode(), 1);
-    EXPECT_EQ(Supported(node), (std::vector<u32>{3, 1, 12, 11, 46, 4}));
+    EXPECT_EQ(Supported(node), (std::vector<u32>{3, 1, 12, 11, 46}));
 
     // A small capacity keeps the first ids and counts them all.
     u32 ids[2] = {};
     u32 count = 2;
     EXPECT_EQ(_DorvOzukGetSupportedTests(node, &count, ids), 0xC86A0002u);
-    EXPECT_EQ(count, 6u);
+    EXPECT_EQ(count, 5u);
     EXPECT_EQ(ids[0], 3u);
     EXPECT_EQ(ids[1], 1u);
 }
@@ -335,7 +337,9 @@ TEST_F(OzukTableTest, MsiTestFiresTheSoftwareInterrupt)
         SCOPED_TRACE(row.name);
         _ADAPTER_NODE *node = OpenPort(std::string(row.msi ? "  capability msi 1 64\n" : "") + row.settings);
         const std::vector<u32> ids = Supported(node);
-        EXPECT_NE(std::find(ids.begin(), ids.end(), 4u), ids.end()) << "listed once its slot is filled";
+        // Listed only with the MSI capability its message needs; run anyway
+        // without it, the test fails.
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), 4u) != ids.end(), row.msi);
         u32 offset = 0;
         u8 present = 0;
         ZelGetMsiCapabilities(node->AdapterHandle, &offset, &present);
