@@ -1,0 +1,71 @@
+// The rows of an external-loopback speed matrix: a family's external
+// loopback run through the library's public entry at one speed alone,
+// healthy (it passes, having compared frames at that speed only) and with
+// the fault armed (it fails with a missing packet and the text naming the
+// speed); and the speeds a run with every count given loops at, read from
+// its own log, which must be the rows' speeds.
+#ifndef ZKT_TESTS_DORV_EXTERNAL_SPEED_MATRIX_SUPPORT_H
+#define ZKT_TESTS_DORV_EXTERNAL_SPEED_MATRIX_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "dorv.h"
+#include "dorv_tests.h"
+
+namespace zkt::test {
+
+// One run of the external loopback: its answer, its debug text, its
+// failure text and the node it ran on.
+struct ExternalSpeedRun {
+    STATUS_CODE status;
+    std::string log;
+    std::string text;
+    _ADAPTER_NODE *node;
+};
+
+// The speeds a run's log says it looped at, in Mb/s.
+inline std::set<u32> ExternalLoopbackSpeedsRun(const std::string &log)
+{
+    std::set<u32> speeds;
+    const std::regex line("Performing Ext\\. Loopback @ ([0-9]+)Mbps");
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
+        speeds.insert((u32)std::stoul((*it)[1]));
+    return speeds;
+}
+
+// `run` runs the row's speed alone with the setting lines on a fresh host;
+// `fresh` tears the host down between the runs.
+inline void ExpectSpeedPassesHealthyAndFailsItsFault(u32 mbps, const std::string &fault,
+                                                     const std::function<ExternalSpeedRun(const std::string &)> &run,
+                                                     const std::function<void()> &fresh)
+{
+    const ExternalSpeedRun healthy = run("");
+    ASSERT_EQ(healthy.status, ZEL_SUCCESS) << healthy.log;
+    EXPECT_EQ(ExternalLoopbackSpeedsRun(healthy.log), std::set<u32>{mbps}) << healthy.log;
+    EXPECT_GT(healthy.node->DiagsStats.VerificationSuccess, 0u) << "the run compared nothing";
+    EXPECT_EQ(healthy.node->DiagsStats.VerificationErrors, 0u);
+    fresh();
+    const ExternalSpeedRun faulted = run(fault);
+    EXPECT_EQ(faulted.status, DORV_PACKET_NOT_RECEIVED);
+    EXPECT_EQ(faulted.text, "External Loopback Test failed loopback at " + std::to_string(mbps) + "Mbps.\n");
+}
+
+// The run with every count given loops at exactly the rows' speeds.
+template <typename Row, size_t N>
+void ExpectEverySpeedTheLoopTakesHasItsRow(const ExternalSpeedRun &every, const Row (&rows)[N])
+{
+    ASSERT_EQ(every.status, ZEL_SUCCESS) << every.log;
+    std::set<u32> speeds;
+    for (const Row &row : rows)
+        speeds.insert(row.mbps);
+    EXPECT_EQ(ExternalLoopbackSpeedsRun(every.log), speeds) << "the speeds the loop takes and the rows differ";
+}
+
+} // namespace zkt::test
+
+#endif
