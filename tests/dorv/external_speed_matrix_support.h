@@ -16,6 +16,7 @@
 
 #include "dorv.h"
 #include "dorv_tests.h"
+#include "zel_debug.h"
 
 namespace zkt::test {
 
@@ -27,6 +28,31 @@ struct ExternalSpeedRun {
     std::string text;
     _ADAPTER_NODE *node;
 };
+
+// The public entry's request of the families that take the library's
+// eleven counts: 20 packets at the count of `index`, or at every count.
+struct ElevenCounts {
+    u32 counts[11];
+};
+inline ElevenCounts ExternalCountsAt(u32 index, bool every = false)
+{
+    ElevenCounts request = {};
+    for (u32 i = 0; i < 11; i++)
+        request.counts[i] = every || i == index ? 20 : 0;
+    return request;
+}
+
+// The external loopback (id 8) once on an opened node with the test and
+// error lines on; `debug_text` reads what was printed so far.
+inline ExternalSpeedRun RunExternalLoopback(_ADAPTER_NODE *node, void *request,
+                                            const std::function<std::string()> &debug_text)
+{
+    ZelEnableDebugPrint(0x9FF000);
+    const size_t mark = debug_text().size();
+    char message[256] = {};
+    const STATUS_CODE status = DorvPerformDiagnosticTest(node, nullptr, 0, 8, nullptr, request, message);
+    return {status, debug_text().substr(mark), message, node};
+}
 
 // The speeds a run's log says it looped at, in Mb/s.
 inline std::set<u32> ExternalLoopbackSpeedsRun(const std::string &log)

@@ -41,11 +41,7 @@ protected:
                                   &Counts::Packets10G, &Counts::PacketsBit100, &Counts::Packets25G, &Counts::Packets40G,
                                   &Counts::Packets50G, &Counts::Packets100G})
             counts.*each = !row || row->count == each ? 20 : 0;
-        ZelEnableDebugPrint(0x9FF000);
-        const size_t mark = DebugText().size();
-        char message[256] = {};
-        const STATUS_CODE status = DorvPerformDiagnosticTest(node, nullptr, 0, 8, nullptr, &counts, message);
-        return {status, DebugText().substr(mark), message, node};
+        return RunExternalLoopback(node, &counts, [this] { return DebugText(); });
     }
 };
 

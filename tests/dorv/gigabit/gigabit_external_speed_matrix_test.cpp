@@ -31,14 +31,8 @@ protected:
     {
         StartHost("machine default\nfunction 01:00.0\n  setting cable loopback\n" + lines);
         _ADAPTER_NODE *node = OpenNode(Location(1, 0, 0, 0), 0xFF000020u);
-        u32 counts[11] = {};
-        for (u32 i = 0; i < 11; i++)
-            counts[i] = !row || row->index == i ? 20 : 0;
-        ZelEnableDebugPrint(0x9FF000);
-        const size_t mark = DebugText().size();
-        char message[256] = {};
-        const STATUS_CODE status = DorvPerformDiagnosticTest(node, nullptr, 0, 8, nullptr, counts, message);
-        return {status, DebugText().substr(mark), message, node};
+        ElevenCounts request = ExternalCountsAt(row ? row->index : 0, !row);
+        return RunExternalLoopback(node, request.counts, [this] { return DebugText(); });
     }
 };
 
