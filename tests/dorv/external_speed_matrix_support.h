@@ -49,8 +49,9 @@ inline ExternalSpeedRun RunExternalLoopback(_ADAPTER_NODE *node, void *request,
 {
     ZelEnableDebugPrint(0x9FF000);
     const size_t mark = debug_text().size();
-    char message[256] = {};
-    const STATUS_CODE status = DorvPerformDiagnosticTest(node, nullptr, 0, 8, nullptr, request, message);
+    char message[560] = {};
+    _DORV_EVENT stop = 0;
+    const STATUS_CODE status = DorvPerformDiagnosticTest(node, nullptr, 0, 8, &stop, request, message);
     return {status, debug_text().substr(mark), message, node};
 }
 
@@ -65,14 +66,17 @@ inline std::set<u32> ExternalLoopbackSpeedsRun(const std::string &log)
 }
 
 // `run` runs the row's speed alone with the setting lines on a fresh host;
-// `fresh` tears the host down between the runs.
+// `fresh` tears the host down between the runs. A family whose loop names
+// no speed in its lines (`logs_speed` false) is held to the failure text.
 inline void ExpectSpeedPassesHealthyAndFailsItsFault(u32 mbps, const std::string &fault,
                                                      const std::function<ExternalSpeedRun(const std::string &)> &run,
-                                                     const std::function<void()> &fresh)
+                                                     const std::function<void()> &fresh, bool logs_speed = true)
 {
     const ExternalSpeedRun healthy = run("");
     ASSERT_EQ(healthy.status, ZEL_SUCCESS) << healthy.log;
-    EXPECT_EQ(ExternalLoopbackSpeedsRun(healthy.log), std::set<u32>{mbps}) << healthy.log;
+    if (logs_speed) {
+        EXPECT_EQ(ExternalLoopbackSpeedsRun(healthy.log), std::set<u32>{mbps}) << healthy.log;
+    }
     EXPECT_GT(healthy.node->DiagsStats.VerificationSuccess, 0u) << "the run compared nothing";
     EXPECT_EQ(healthy.node->DiagsStats.VerificationErrors, 0u);
     fresh();
