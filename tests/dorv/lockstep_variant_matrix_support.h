@@ -1,13 +1,16 @@
 // The rows of a lock-step variant matrix: the MAC loopback's public entry
 // (DorvTestMacLoopback) run with a parameter record that takes the lock-step
 // into one of its variants, the transmit-offload round (TCP over IPv4 with
-// IPv4 and TCP checksum insertion) or the bytes-per-transmit round (bursts
+// IPv4 and TCP checksum insertion), the same round with segmentation (a
+// 4000-byte frame cut by the port) or the bytes-per-transmit round (bursts
 // of three copies), each healthy and with the fault it exists to find: a
-// port that does not insert the checksums, a lost frame, a frame of another
-// station ahead of a lost one. On the healthy port the run takes the
-// variant and compares every frame it receives; with the fault armed it
+// port that does not insert the checksums, a lost frame or segment, a frame
+// of another station ahead of a lost one. On the healthy port the run takes
+// the variant and compares every frame it receives; with the fault armed it
 // fails with the code the round gives. The rows' runs go to the cover check
-// (matrix_coverage_support.h) as VariantRowRun records.
+// (matrix_coverage_support.h) as VariantRowRun records; the offload-mode
+// bits that take the transmit-offload round are asked of the library and
+// held to the variants' records here.
 #ifndef ZKT_TESTS_DORV_LOCKSTEP_VARIANT_MATRIX_SUPPORT_H
 #define ZKT_TESTS_DORV_LOCKSTEP_VARIANT_MATRIX_SUPPORT_H
 
