@@ -319,8 +319,10 @@ std::vector<Frame> ApplyTxOffload(Frame frame, const TxOffload &offload)
         if (index > 0)
             segment_flags &= (u8)~0x80;
         out[layout.l4_offset + 13] = segment_flags;
-        InsertIpChecksum(out, layout);
-        InsertL4Checksum(out, layout);
+        if (!offload.no_insertion) {
+            InsertIpChecksum(out, layout);
+            InsertL4Checksum(out, layout);
+        }
         segments.push_back(std::move(out));
         done += chunk;
         index++;

@@ -34,6 +34,9 @@ struct TxOffload {
     bool ip_checksum = false; // insert the IPv4 header checksum
     bool l4_checksum = false; // insert the TCP or UDP checksum
     bool segment = false;     // TCP segmentation
+    // A port whose checksum insertion is off: its segments leave with the
+    // checksums the host wrote, as its unsegmented frames do.
+    bool no_insertion = false;
     u32 mac_length = 0;
     u32 ip_length = 0;
     u32 l4_length = 0;

@@ -133,9 +133,10 @@ void BrenmoorDatapath::Transmit(u32 queue)
                 if (context_pending_ && (context_qword0_ & 0x3))
                     ApplyTunnel(frame, &offload);
                 context_pending_ = false;
-                if (!checksum_insertion_)
+                if (!checksum_insertion_) {
                     offload.ip_checksum = offload.l4_checksum = false;
-                else if (FcoeEnabled())
+                    offload.no_insertion = true;
+                } else if (FcoeEnabled())
                     PutFcCrc(frame);
                 for (Frame &out : ApplyTxOffload(frame, offload)) {
                     if (pcap_.is_open())

@@ -306,6 +306,7 @@ void DulmeDma::Finish(u32 queue, Pending &pending)
         offload.ip_checksum = offload.l4_checksum = false;
     }
     offload.segment = pending.segment;
+    offload.no_insertion = !checksums_;
     offload.mac_length = c.mac_length;
     offload.ip_length = c.ip_length;
     offload.l4_length = c.l4_length;

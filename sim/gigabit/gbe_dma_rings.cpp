@@ -533,8 +533,10 @@ u32 GbeDmaEngine::ProcessQueue(u32 queue, u32 frames)
 void GbeDmaEngine::FinishFrame(u32 queue, Pending &pending)
 {
     TxOffload offload = pending.offload;
-    if (!checksum_insertion_)
+    if (!checksum_insertion_) {
         offload.ip_checksum = offload.l4_checksum = false;
+        offload.no_insertion = true;
+    }
     std::vector<Frame> frames = ApplyTxOffload(std::move(pending.bytes), offload);
     for (Frame &frame : frames) {
         if (pending.vlan)

@@ -1,13 +1,16 @@
 // The rows of a lock-step variant matrix: the MAC loopback's public entry
 // (DorvTestMacLoopback) run with a parameter record that takes the lock-step
 // into one of its variants, the transmit-offload round (TCP over IPv4 with
-// IPv4 and TCP checksum insertion) or the bytes-per-transmit round (bursts
+// IPv4 and TCP checksum insertion), the same round with segmentation (a
+// 4000-byte frame cut by the port) or the bytes-per-transmit round (bursts
 // of three copies), each healthy and with the fault it exists to find: a
-// port that does not insert the checksums, a lost frame, a frame of another
-// station ahead of a lost one. On the healthy port the run takes the
-// variant and compares every frame it receives; with the fault armed it
+// port that does not insert the checksums, a lost frame or segment, a frame
+// of another station ahead of a lost one. On the healthy port the run takes
+// the variant and compares every frame it receives; with the fault armed it
 // fails with the code the round gives. The rows' runs go to the cover check
-// (matrix_coverage_support.h) as VariantRowRun records.
+// (matrix_coverage_support.h) as VariantRowRun records; the offload-mode
+// bits that take the transmit-offload round are asked of the library and
+// held to the variants' records here.
 #ifndef ZKT_TESTS_DORV_LOCKSTEP_VARIANT_MATRIX_SUPPORT_H
 #define ZKT_TESTS_DORV_LOCKSTEP_VARIANT_MATRIX_SUPPORT_H
 
@@ -19,6 +22,7 @@
 
 #include "dorv.h"
 #include "dorv_tests.h"
+#include "dorv_traffic.h"
 #include "matrix_coverage_support.h"
 #include "traffic_test_support.h"
 #include "zel_debug.h"
@@ -50,6 +54,10 @@ inline _DORV_TXRX_PARAMETERS VariantMatrixParameters(LockStepVariant variant)
         p.PacketSize = 300;
         p.PacketFormat = 0xFFFFFFFFFF060000ull; // Ethernet II / IPv4 / TCP
         p.EnableOffloads = 0x5;                 // IPv4 and TCP checksum insertion
+    } else if (variant == LockStepVariant::kSegmentation) {
+        p.PacketSize = 4000;                    // cut into segments of the port's size
+        p.PacketFormat = 0xFFFFFFFFFF060000ull; // Ethernet II / IPv4 / TCP
+        p.EnableOffloads = 0x2005;              // segmentation with both checksums
     } else {
         p.PacketSize = 500;
         p.PacketFormat = 0xFFFFFFFFFF020000ull; // the diagnostic frame
@@ -60,7 +68,7 @@ inline _DORV_TXRX_PARAMETERS VariantMatrixParameters(LockStepVariant variant)
 
 inline const char *VariantEnteringLine(LockStepVariant variant)
 {
-    return variant == LockStepVariant::kTransmitOffload
+    return variant != LockStepVariant::kBytesPerTransmit
                ? "Entering _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload\n"
                : "Entering _DorvGenericTestTransmitAndReceiveLockStepEx\n";
 }
@@ -100,8 +108,49 @@ inline void ExpectVariantRowPassesHealthyAndFailsItsFault(const VariantMatrixRow
     EXPECT_NE(log.find(VariantEnteringLine(row.variant)), std::string::npos) << "the run took another round: " << log;
     EXPECT_GT(node->DiagsStats.VerificationSuccess, 0u) << "the pass compared nothing";
     EXPECT_EQ(node->DiagsStats.VerificationErrors, 0u);
+    if (row.variant == LockStepVariant::kSegmentation) {
+        EXPECT_GT(node->DiagsStats.PacketsReceived, node->DiagsStats.PacketsSent) << "no frame was cut into segments";
+    }
     fresh();
     EXPECT_EQ(RunVariantRow(open(row.fault), row, debug_text, &log), row.code) << log;
+}
+
+// The offload-mode bits that send the lock-step into its transmit-offload
+// round on an opened port, asked of the library's own choice one bit at a
+// time (bits the port does not take stay out): each must be set by the
+// record of a variant that has rows, and the segmentation bit, which
+// changes what the round compares, by the segmentation variant's own. A
+// bit the library comes to take without a variant fails here by number.
+inline void ExpectOffloadRoadBitsHaveVariants(_ADAPTER_NODE *node)
+{
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    const u32 saved = ZelGetOffloadMode(handle);
+    _DORV_TXRX_PARAMETERS record = TrafficFixture::LockStepParameters(1);
+    u32 road = 0;
+    for (u32 bit = 0; bit < 32; bit++) {
+        if (ZelSetOffloadMode(handle, 1u << bit) == ZEL_SUCCESS && (ZelGetOffloadMode(handle) & (1u << bit)) &&
+            _DorvCheckIfTxOffloadIsRequired(node, &record))
+            road |= 1u << bit;
+    }
+    ZelSetOffloadMode(handle, saved);
+    EXPECT_NE(road, 0u) << "no offload bit takes the transmit-offload round";
+    constexpr u32 kSegmentation = 0x2000;
+    const u32 offload = VariantMatrixParameters(LockStepVariant::kTransmitOffload).EnableOffloads;
+    const u32 segmentation = VariantMatrixParameters(LockStepVariant::kSegmentation).EnableOffloads;
+    std::string missing;
+    for (u32 bit = 0; bit < 32; bit++) {
+        const u32 mask = 1u << bit;
+        if (!(road & mask))
+            continue;
+        const bool covered = mask == kSegmentation ? (segmentation & mask) != 0 : ((offload | segmentation) & mask) != 0;
+        if (!covered) {
+            char text[16];
+            snprintf(text, sizeof(text), " 0x%X;", mask);
+            missing += text;
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << "offload bits taking the transmit-offload round without a variant's rows:"
+                                 << missing;
 }
 
 // The runs of a room's rows on one port, for the cover check.

@@ -53,14 +53,19 @@ std::vector<MatrixRowRun> OzukMatrixRuns();
 
 // The lock-step variants the MAC loopback's parameter record reaches, and
 // the faults each must be seen to fail on: a port that does not insert the
-// checksums (the transmit-offload round only), a lost frame, and a frame of
-// another station ahead of a lost one.
-enum class LockStepVariant { kTransmitOffload, kBytesPerTransmit };
+// checksums (the transmit-offload rounds only), a lost frame (with
+// segmentation one segment of a frame), and a frame of another station
+// ahead of a lost one. The segmentation round is the transmit-offload round
+// with the segmentation bit in the offload mode: the frame goes out as
+// segments and each is compared with the segment the library cuts.
+enum class LockStepVariant { kTransmitOffload, kBytesPerTransmit, kSegmentation };
 enum class VariantFault { kNoInsertion, kLostFrame, kForeignFrame };
 
 inline const char *LockStepVariantName(LockStepVariant variant)
 {
-    return variant == LockStepVariant::kTransmitOffload ? "transmit offload" : "bytes per transmit";
+    return variant == LockStepVariant::kTransmitOffload    ? "transmit offload"
+           : variant == LockStepVariant::kBytesPerTransmit ? "bytes per transmit"
+                                                           : "segmentation";
 }
 inline const char *VariantFaultName(VariantFault fault)
 {
@@ -96,6 +101,9 @@ inline void ExpectLockStepVariantsHaveMatrixRows(const std::string &port, const 
         {LockStepVariant::kTransmitOffload, VariantFault::kForeignFrame},
         {LockStepVariant::kBytesPerTransmit, VariantFault::kLostFrame},
         {LockStepVariant::kBytesPerTransmit, VariantFault::kForeignFrame},
+        {LockStepVariant::kSegmentation, VariantFault::kNoInsertion},
+        {LockStepVariant::kSegmentation, VariantFault::kLostFrame},
+        {LockStepVariant::kSegmentation, VariantFault::kForeignFrame},
     };
     std::string missing;
     for (const Needed &needed : kNeeded) {

@@ -70,6 +70,9 @@ TEST(MatrixCoverageCheck, LockStepVariantsNeedEveryFaultedRow)
         {"A", V::kTransmitOffload, F::kForeignFrame, DORV_VALIDATION_FAILED},
         {"A", V::kBytesPerTransmit, F::kLostFrame, DORV_PACKET_NOT_RECEIVED},
         {"A", V::kBytesPerTransmit, F::kForeignFrame, DORV_VALIDATION_FAILED},
+        {"A", V::kSegmentation, F::kNoInsertion, DORV_VALIDATION_FAILED},
+        {"A", V::kSegmentation, F::kLostFrame, DORV_VALIDATION_FAILED},
+        {"A", V::kSegmentation, F::kForeignFrame, DORV_VALIDATION_FAILED},
     };
     ExpectLockStepVariantsHaveMatrixRows("A", all);
     static std::vector<VariantRowRun> runs;
@@ -85,6 +88,8 @@ TEST(MatrixCoverageCheck, LockStepVariantsNeedEveryFaultedRow)
          "transmit offload with checksums not inserted;"},
         {"a row on another port", 1, {"B", V::kTransmitOffload, F::kLostFrame, DORV_PACKET_NOT_RECEIVED},
          "transmit offload with a lost frame;"},
+        {"the segments' checksums only under plain transmit offload", 5,
+         {"A", V::kTransmitOffload, F::kNoInsertion, DORV_VALIDATION_FAILED}, "segmentation with checksums not inserted;"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "lockstep_variant_matrix_support.h"
 #include "matrix_coverage_support.h"
 #include "pn40r_port_support.h"
 #include "ulvo_port_support.h"
@@ -30,6 +31,13 @@ TEST_F(UlvoTableCoverage, EveryListedTestHasAHealthyAndAFaultedRow)
 TEST(UlvoVariantCoverage, TheLockStepVariantsRunFaulted)
 {
     ExpectLockStepVariantsHaveMatrixRows("A4-Q2", UlvoVariantMatrixRuns());
+}
+
+// The offload-mode bits that take the A4-Q2's lock-step into its
+// transmit-offload round each have a variant with rows.
+TEST_F(UlvoTableCoverage, EveryOffloadRoadBitHasItsVariant)
+{
+    ExpectOffloadRoadBitsHaveVariants(OpenPortWithMsi("", 0xFF000020u));
 }
 
 class Pn40rTableCoverage : public Pn40rPortFixture {};

@@ -40,6 +40,12 @@ const VariantMatrixRow kUlvoVariantRows[] = {
      DORV_PACKET_NOT_RECEIVED},
     {"BytesPerTransmitForeignFrame", LockStepVariant::kBytesPerTransmit, VariantFault::kForeignFrame,
      kForeignAheadOfLost, DORV_VALIDATION_FAILED},
+    {"SegmentationNoInsertion", LockStepVariant::kSegmentation, VariantFault::kNoInsertion, "checksum-insertion off\n",
+     DORV_VALIDATION_FAILED},
+    {"SegmentationLostSegment", LockStepVariant::kSegmentation, VariantFault::kLostFrame, "lose-frame 2\n",
+     DORV_VALIDATION_FAILED},
+    {"SegmentationForeignFrame", LockStepVariant::kSegmentation, VariantFault::kForeignFrame, kForeignAheadOfLost,
+     DORV_VALIDATION_FAILED},
 };
 
 class UlvoVariantMatrix : public UlvoPortFixture, public ::testing::WithParamInterface<VariantMatrixRow> {};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dorv_test_support.h"
+#include "lockstep_variant_matrix_support.h"
 #include "matrix_coverage_support.h"
 
 namespace zkt::test {
@@ -47,8 +48,13 @@ TEST_F(GigabitTableCoverage, EveryListedTestHasAHealthyAndAFaultedRow)
 TEST_F(GigabitTableCoverage, EveryPortRunsTheLockStepVariantsFaulted)
 {
     const std::vector<VariantRowRun> runs = GigabitVariantMatrixRuns();
-    for (const CoveredPort &port : kGigabitPorts)
+    for (const CoveredPort &port : kGigabitPorts) {
         ExpectLockStepVariantsHaveMatrixRows(port.location, runs);
+        StartHost("machine default\n");
+        ExpectOffloadRoadBitsHaveVariants(
+            OpenNode(Location(port.bus, port.device, port.function, port.segment), 0xFF000020u));
+        TearDown();
+    }
 }
 
 } // namespace

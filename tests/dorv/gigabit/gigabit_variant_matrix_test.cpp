@@ -49,6 +49,12 @@ const VariantMatrixRow kFaults[] = {
      "  setting drop-every 1\n", kNotReceived},
     {"BytesPerTransmitForeignFrame", LockStepVariant::kBytesPerTransmit, VariantFault::kForeignFrame,
      kForeignAheadOfLost, kValidationFailed},
+    {"SegmentationNoInsertion", LockStepVariant::kSegmentation, VariantFault::kNoInsertion,
+     "  setting checksum-insertion off\n", kValidationFailed},
+    {"SegmentationLostSegment", LockStepVariant::kSegmentation, VariantFault::kLostFrame, "  setting drop-frame 2\n",
+     kValidationFailed},
+    {"SegmentationForeignFrame", LockStepVariant::kSegmentation, VariantFault::kForeignFrame,
+     kForeignAheadOfLost, kValidationFailed},
 };
 
 struct PortRow {

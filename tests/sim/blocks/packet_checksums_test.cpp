@@ -1,7 +1,8 @@
 // The ones'-complement sum under the IP, TCP and UDP checksums: the exact
 // sum of the big-endian 16-bit words (an odd last byte padded with zero)
 // plus the start value, folded into 32 bits, whatever the length and the
-// alignment of the bytes.
+// alignment of the bytes; and the checksums segmentation puts in each
+// segment, or leaves as the host wrote them on a port whose insertion is off.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -67,6 +68,45 @@ TEST(OnesComplementSum, InsertedChecksumsCheckGood)
     Frame flipped = sent[0];
     flipped.back() ^= 0x01;
     EXPECT_FALSE(L4ChecksumGood(flipped));
+}
+
+// A 3000-byte TCP payload cut at 1000 bytes: a healthy port fills in both
+// checksums of every segment; a port whose checksum insertion is off sends
+// its segments with the host's fields, as it sends its unsegmented frames,
+// so a test of the port's segmentation sees the fault.
+TEST(OnesComplementSum, SegmentsCarryInsertedChecksumsUnlessInsertionIsOff)
+{
+    Frame frame(14 + 20 + 20 + 3000, 0);
+    frame[12] = 0x08;
+    frame[14] = 0x45;
+    frame[16] = (u8)((20 + 20 + 3000) >> 8);
+    frame[17] = (u8)(20 + 20 + 3000);
+    frame[22] = 64;
+    frame[23] = 6;
+    frame[24] = 0xAB; // the host's IPv4 checksum field
+    frame[14 + 20 + 12] = 0x50;
+    frame[14 + 20 + 16] = 0xCD; // the host's TCP checksum field
+    for (size_t i = 14 + 40; i < frame.size(); i++)
+        frame[i] = (u8)(i * 7 + 3);
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off ? "insertion off" : "healthy");
+        TxOffload offload;
+        offload.ip_checksum = offload.l4_checksum = !off;
+        offload.no_insertion = off;
+        offload.segment = true;
+        offload.mss = 1000;
+        const std::vector<Frame> sent = ApplyTxOffload(frame, offload);
+        ASSERT_EQ(sent.size(), 3u);
+        for (const Frame &segment : sent) {
+            EXPECT_EQ(segment.size(), 14u + 40 + 1000);
+            EXPECT_EQ(IpChecksumGood(segment), !off);
+            EXPECT_EQ(L4ChecksumGood(segment), !off);
+            if (off) {
+                EXPECT_EQ(segment[24], 0xAB);
+                EXPECT_EQ(segment[14 + 20 + 16], 0xCD);
+            }
+        }
+    }
 }
 
 } // namespace

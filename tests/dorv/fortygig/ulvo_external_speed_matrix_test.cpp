@@ -1,0 +1,69 @@
+// The external loopback's speeds on the A4-Q2 through a loopback plug: the
+// test loops over the port's speeds its count record gives packets for,
+// and the fault matrix's rows run 40 Gb/s only. Each speed here is run alone
+// through the library's public entry, healthy (it passes, having compared
+// frames at that speed) and through a plug that carries every speed but
+// that one (it fails, naming the speed); and the speeds the test runs when
+// every count is given are read from the run itself, so a speed the loop
+// comes to take without a row fails by its number.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "external_speed_matrix_support.h"
+#include "ulvo_port_support.h"
+
+namespace zkt::test {
+namespace {
+
+// A speed, its count in the record, and the plug's speeds without it.
+struct SpeedRow {
+    u32 mbps;
+    u32 ULVO_EXTERNAL_LOOPBACK_COUNTS::*count;
+    const char *others;
+};
+const SpeedRow kSpeedRows[] = {
+    {1000, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets1G, "100m,10g,20g,25g,40g"},
+    {10000, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets10G, "100m,1g,20g,25g,40g"},
+    {40000, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets40G, "100m,1g,10g,20g,25g"},
+};
+
+class UlvoExternalSpeedMatrix : public UlvoPortFixture, public ::testing::WithParamInterface<SpeedRow> {
+protected:
+    // The external loopback once on the A4-Q2 with a plug and the lines, 20
+    // packets at the row's speed (every speed when null).
+    ExternalSpeedRun Run(const std::string &lines, const SpeedRow *row)
+    {
+        _ADAPTER_NODE *node = OpenPortWithMsi("cable loopback\n" + lines, 0xFF000020u);
+        using Counts = ULVO_EXTERNAL_LOOPBACK_COUNTS;
+        ULVO_EXTERNAL_LOOPBACK_COUNTS counts = {};
+        for (u32 Counts::*each : {&Counts::Packets100M, &Counts::Packets1G, &Counts::Packets2500M, &Counts::Packets5G,
+                                  &Counts::Packets10G, &Counts::PacketsBit100, &Counts::Packets25G, &Counts::Packets40G,
+                                  &Counts::Packets50G, &Counts::Packets100G})
+            counts.*each = !row || row->count == each ? 20 : 0;
+        return RunExternalLoopback(node, &counts, [this] { return DebugText(); });
+    }
+};
+
+TEST_P(UlvoExternalSpeedMatrix, PassesHealthyAndFailsThroughAPlugWithoutThatSpeed)
+{
+    const SpeedRow &row = GetParam();
+    ExpectSpeedPassesHealthyAndFailsItsFault(
+        row.mbps, std::string("loopback-plug-speeds ") + row.others + "\n",
+        [&](const std::string &lines) { return Run(lines, &row); }, [this] { TearDown(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, UlvoExternalSpeedMatrix, ::testing::ValuesIn(kSpeedRows),
+                         [](const ::testing::TestParamInfo<SpeedRow> &info) {
+                             return std::to_string(info.param.mbps) + "Mbps";
+                         });
+
+// Every speed the test loops over when the record gives each a count has
+// its row, and no row names a speed the loop does not take.
+TEST_F(UlvoExternalSpeedMatrix, EverySpeedTheLoopTakesHasItsRow)
+{
+    ExpectEverySpeedTheLoopTakesHasItsRow(Run("", nullptr), kSpeedRows);
+}
+
+} // namespace
+} // namespace zkt::test

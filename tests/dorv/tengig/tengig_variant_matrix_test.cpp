@@ -1,0 +1,51 @@
+// The lock-step's segmentation round on the ZV59, run through the MAC
+// loopback's public entry healthy and with the faults it exists to find
+// that the port's model can arm (checksums not inserted, a lost segment;
+// it has no other station's frame to put ahead of one). The table's TSO test has its row in the fault
+// matrix; this round runs on one 4000-byte frame and costs far less.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dulme_port_support.h"
+#include "lockstep_variant_matrix_support.h"
+
+namespace zkt::test {
+namespace tengig_variant_matrix {
+
+constexpr u8 kZv59 = 0;
+const VariantMatrixRow kRows[] = {
+    {"SegmentationNoInsertion", LockStepVariant::kSegmentation, VariantFault::kNoInsertion,
+     "  setting checksum-insertion off\n", DORV_VALIDATION_FAILED},
+    {"SegmentationLostSegment", LockStepVariant::kSegmentation, VariantFault::kLostFrame,
+     "  setting drop-frame 2\n", DORV_VALIDATION_FAILED},
+};
+
+class TengigVariantMatrix : public DulmePortFixture, public ::testing::WithParamInterface<VariantMatrixRow> {};
+
+TEST_P(TengigVariantMatrix, PassesHealthyAndFailsItsFault)
+{
+    ExpectVariantRowPassesHealthyAndFailsItsFault(
+        GetParam(),
+        [this](const std::string &lines) {
+            Start(kZv59, lines);
+            return Open(kZv59);
+        },
+        [this] { TearDown(); }, [this] { return DebugText(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TengigVariantMatrix, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<VariantMatrixRow> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The offload-mode bits that take the ZV59's lock-step into its
+// transmit-offload round each have a variant with rows.
+TEST_F(TengigVariantMatrix, EveryOffloadRoadBitHasItsVariant)
+{
+    Start(kZv59);
+    ExpectOffloadRoadBitsHaveVariants(Open(kZv59));
+}
+
+} // namespace tengig_variant_matrix
+} // namespace zkt::test
