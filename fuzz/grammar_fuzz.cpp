@@ -181,6 +181,12 @@ void SnivaVocabulary(CAdapter *adapter, const std::string &group, const std::str
             }
             AddUnique(path.vocabulary.values, value);
             first.emplace(name, value);
+            // A valid number's neighbours: one past each end of a range.
+            if (std::regex_match(value, std::regex("-?[0-9]+"))) {
+                const long long number = std::strtoll(value.c_str(), nullptr, 10);
+                AddUnique(path.vocabulary.values, std::to_string(number + 1));
+                AddUnique(path.vocabulary.values, std::to_string(number - 1));
+            }
         }
     }
     std::smatch found;
@@ -190,7 +196,14 @@ void SnivaVocabulary(CAdapter *adapter, const std::string &group, const std::str
     std::string word;
     while (words >> word) {
         const size_t colon = word.find(':');
-        if (colon == std::string::npos || colon == 0)
+        if (colon == std::string::npos) {
+            // A bare placeholder ("z" of " PHY:x SIDE:y z") stands for a value.
+            const auto value = first.find(word);
+            if (value != first.end())
+                path.vocabulary.good.push_back(value->second);
+            continue;
+        }
+        if (colon == 0)
             continue;
         const std::string key = word.substr(0, colon), placeholder = word.substr(colon + 1);
         AddUnique(path.vocabulary.keys, key);
@@ -388,12 +401,15 @@ bool IsQuiet(size_t index, int family)
 }
 
 // Command words whose answer to some words is nothing at all: help and the
-// procedure listing with more words, and the commands that ignore words
-// that do not fit. The SNIVA tree answers through its record, which an
-// operation that acts leaves empty.
+// procedure listing with more words, the commands that ignore words that do
+// not fit or name no channel, the status display words that match no item,
+// the admin-queue words that are valid but do nothing first, and PCI and
+// PHY on a selector that names no listed device or open adapter. The SNIVA tree answers through
+// its record, which an operation that acts leaves empty.
 bool SilentByDesign(const Path &path)
 {
-    static const char *const kWords[] = {"H", "PRINTTCL", "SUB", "SETBUFFER", "SETINTERFACE", "HOSTINFO", "HAL"};
+    static const char *const kWords[] = {"H",      "PRINTTCL",    "SUB",    "SETBUFFER", "SETINTERFACE", "HOSTINFO", "HAL",
+                                         "STATUS", "STATUSBASET", "ADMINQ", "SETOUTPUT", "PCI",          "PHY"};
     if (path.family >= 0)
         return true;
     for (const char *word : kWords)
