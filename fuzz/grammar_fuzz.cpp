@@ -518,9 +518,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     interp = NewInterp();
     // Whether the path's well-formed line prints is known before the line
     // runs (the first time, by running it, unless the line is that one).
+    // Paths not held to printing never run it.
     SetActive(family);
-    const bool isGood = !KnownQuiet(index, family) && line == GoodLine(index, family);
-    const bool quiet = isGood || IsQuiet(index, family);
+    const bool judged = !SilentByDesign(path);
+    const bool isGood = judged && !KnownQuiet(index, family) && line == GoodLine(index, family);
+    const bool quiet = !judged || isGood || IsQuiet(index, family);
     SetActive(family);
     int status = VTCL_OK;
     std::string said;
@@ -541,7 +543,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool silent = Silent(said, status);
     if (isGood)
         g_quiet[{index, family}] = !PrintsResult(said);
-    else if (silent && !quiet && !SilentByDesign(path))
+    else if (silent && !quiet)
         Finding("the line printed nothing and gave no error", line);
 
     // What a line may change for the lines after it: the output channels,
