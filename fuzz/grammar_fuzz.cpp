@@ -291,10 +291,11 @@ void OpenFamilies()
         int status;
         const std::string said = Evaluate("ADD " + std::to_string(family.slot), &status);
         ActiveAdapterNode *node = family.slot ? adapterList->FindAdapter(family.slot) : nullptr;
+        // A family that no longer opens would leave its paths out unseen.
         if (!node) {
             std::fprintf(stderr, "grammar: %s (%s) does not open: %s\n", family.name.c_str(), location.c_str(),
                          said.c_str());
-            continue;
+            std::abort();
         }
         family.systemType = node->adapter->getSystemType();
         g_families.push_back(family);
@@ -403,13 +404,15 @@ bool IsQuiet(size_t index, int family)
 // Command words whose answer to some words is nothing at all: help and the
 // procedure listing with more words, the commands that ignore words that do
 // not fit or name no channel, the status display words that match no item,
-// the admin-queue words that are valid but do nothing first, and PCI and
-// PHY on a selector that names no listed device or open adapter. The SNIVA tree answers through
+// the admin-queue words that are valid but do nothing first, PCI and PHY on
+// a selector that names no listed device or open adapter, and HSS, which
+// shows the status without words and sets the SerDes without answering. The SNIVA tree answers through
 // its record, which an operation that acts leaves empty.
 bool SilentByDesign(const Path &path)
 {
     static const char *const kWords[] = {"H",      "PRINTTCL",    "SUB",    "SETBUFFER", "SETINTERFACE", "HOSTINFO", "HAL",
-                                         "STATUS", "STATUSBASET", "ADMINQ", "SETOUTPUT", "PCI",          "PHY"};
+                                         "STATUS", "STATUSBASET", "ADMINQ", "SETOUTPUT", "PCI",          "PHY",
+                                         "HSS"};
     if (path.family >= 0)
         return true;
     for (const char *word : kWords)
