@@ -21,7 +21,9 @@
 
 #include "adapter_list.h"
 #include "agent_startup.h"
+#include "fuzz/file_guard.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/output_channel.h"
 #include "io_controller.h"
 #include "online_help.h"
 #include "sim/core/simulation.h"
@@ -29,36 +31,9 @@
 
 namespace {
 
-class DiscardChannel : public CInterface {
-public:
-    DiscardChannel()
-    {
-        mask = ALLPRI;
-        type = INTERFACE_CONSOLE;
-    }
-    u32 GetCommand(char *, u32) override { return 0; }
-    int SendCommand(const char *, u32, u8) override { return 0; }
-    bool AddWaitDescriptors(std::vector<pollfd> &) override { return true; }
-};
-
-vtclCommandHandler g_files[4];
 bool g_carry = false;
 std::set<std::string> g_startCommands;
 std::set<std::string> g_startVariables;
-const char *const kFileCommands[] = {"OUTFILE", "SOURCE", "RUNTCL", "SOURCETCL"};
-
-// Runs a file command only when none of its words names a path outside the
-// scratch folder.
-int GuardedFileCommand(vtclInterp *in, int argc, char **argv, void *pd)
-{
-    for (int i = 1; i < argc; i++)
-        if (std::strchr(argv[i], '/') || std::strchr(argv[i], '\\') || std::strstr(argv[i], ".."))
-            return vtclErr(in, "paths are refused here");
-    for (size_t i = 0; i < std::size(kFileCommands); i++)
-        if (std::strcmp(argv[0], kFileCommands[i]) == 0)
-            return g_files[i](in, argc, argv, pd);
-    return vtclErr(in, "unknown file command");
-}
 
 void StartAgent()
 {
@@ -69,15 +44,9 @@ void StartAgent()
     adapterList = new AdapterList();
     onlineHelp = new COnlineHelp();
     interfaces = new IoController;
-    interfaces->AddInterface(new DiscardChannel);
+    interfaces->AddInterface(new fuzz::OutputChannel(false));
     ioInterfaceMask = 1;
-    vtclInterp *probe = vtclCreateInterp();
-    for (size_t i = 0; i < std::size(kFileCommands); i++) {
-        vtclCommandEntry *entry = vtclGetCmd(probe, kFileCommands[i]);
-        if (entry)
-            g_files[i] = entry->handler;
-    }
-    vtclDeleteInterp(probe);
+    fuzz::ReadFileHandlers();
 }
 
 // Start-up (the simulated host, the OS layer, the device list) happens once,
@@ -88,9 +57,7 @@ void Prepare(vtclInterp *in, bool restoreCore)
 {
     if (restoreCore)
         vtclRegisterCoreCmds(in);
-    for (size_t i = 0; i < std::size(kFileCommands); i++)
-        if (g_files[i])
-            vtclRegisterCmd(in, kFileCommands[i], GuardedFileCommand, nullptr);
+    fuzz::GuardFileCommands(in);
     in->evalBudget = 20000;
 }
 

@@ -1,6 +1,9 @@
 // Fuzzing harness of the tool's command line: the input is cut into words at
 // NUL bytes and blanks (more words and longer words than the table holds
-// included), the parser takes them as the program's arguments, and every
+// included), or, when its first byte is 0xFE, built from the option table
+// (three bytes a word: option, form and value, the values those that break
+// readers: grammar_shapes.h); the parser takes them as the program's
+// arguments, and every
 // reader the tool uses asks for every option it knows: values, next words,
 // indexes, the file name, the first unused word, the speed and duplex
 // options, the test selection and the bypass words.
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/grammar_shapes.h"
 #include "tova_bypass.h"
 #include "tova_cmdparse.h"
 #include "tova_selection.h"
@@ -39,15 +43,54 @@ std::vector<std::string> Words(const uint8_t *data, size_t size)
     return words;
 }
 
+// The test-selection words and the speed words, for the option-table
+// inputs beside the options the readers ask for.
+const char *const kSelectionWords[] = {"EEPROM", "FIFOS", "FLASH", "IRQ", "REGS", "RESPONDER", "LINK", "NWTEST",
+                                       "PHYLB", "MACLB", "FAN", "LB", "TDR", "BREAKER", "EEPROMVER", "ONVMVERSION",
+                                       "TTL", "ONVMISLOCKED", "NVMSECURITY", "RDMA", "QDMX", "CARD", "ALL"};
+const char *const kSpeedWords[] = {"10H", "10F", "100H", "100F", "1000", "2.5G", "5G", "10G",
+                                   "20G", "25G", "40G", "50G", "100G", "HALF", "FULL"};
+
+// The words of an option-table input: "-OPTION=VALUE" in its well-formed
+// and malformed forms.
+std::vector<std::string> OptionWords(const uint8_t *data, size_t size)
+{
+    std::vector<std::string> words;
+    const std::vector<std::string> &values = fuzz::GrammarBreakingValues();
+    for (size_t at = 0; at + 3 <= size && words.size() < 60; at += 3) {
+        const size_t pick = data[at] % (std::size(kOptions) + std::size(kSelectionWords));
+        const std::string option =
+            pick < std::size(kOptions) ? kOptions[pick] : kSelectionWords[pick - std::size(kOptions)];
+        const size_t choice = data[at + 2] % (values.size() + std::size(kSpeedWords));
+        const std::string value = choice < values.size() ? values[choice] : kSpeedWords[choice - values.size()];
+        switch (data[at + 1] % 10) {
+        case 0: words.push_back("-" + option); break;
+        case 1: words.push_back("-" + option + "=" + value); break;
+        case 2: words.push_back("-" + option + "="); break;
+        case 3: words.push_back(option + "=" + value); break;
+        case 4: words.push_back("-" + option + "==" + value); break;
+        case 5: words.push_back("-=" + value); break;
+        case 6: words.push_back("--" + option + "=" + value); break;
+        case 7: words.push_back("-" + option + "=" + value + "=" + value); break;
+        case 8: words.push_back(value.empty() ? "-" : value); break;
+        default: words.push_back("-" + option + ":" + value); break;
+        }
+    }
+    return words;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // The tool never gets a path it did not name itself here: words with a
     // path separator are left out, so no reader is pointed at a real file.
-    if (size == 0 || std::memchr(data, '/', size) || std::memchr(data, '\\', size))
+    if (size == 0)
         return 0;
-    std::vector<std::string> words = Words(data, size);
+    std::vector<std::string> words = data[0] == 0xFE ? OptionWords(data + 1, size - 1) : Words(data, size);
+    for (const std::string &word : words)
+        if (word.find_first_of("/\\") != std::string::npos)
+            return 0;
     std::vector<const char *> argv = {"tova64e"};
     for (const std::string &word : words)
         argv.push_back(word.c_str());

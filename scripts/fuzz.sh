@@ -3,7 +3,7 @@
 # runs it over its corpus for a while.
 #   scripts/fuzz.sh TARGET [SECONDS] [JOBS]
 # TARGET is a harness of fuzz/ (interp, tcp_lines, serial_lines, tool_cmdline,
-# tool_otp, topology, frames, number_word, json_writer), or interp_carried:
+# tool_otp, topology, frames, number_word, json_writer, grammar), or interp_carried:
 # the interpreter harness keeping one interpreter across inputs
 # (ZKT_FUZZ_CARRY=1) under a tighter memory limit, so that growth from input
 # to input is a finding. The inputs the run
@@ -18,6 +18,12 @@ seconds=${2:-600}
 jobs=${3:-1}
 harness=$target
 rss_limit=2048
+# One second is a hang, except for the grammar harness, whose well-formed
+# lines include measurements that wait out their time on the virtual clock.
+timeout=${FUZZ_TIMEOUT:-1}
+if [ "$target" = grammar ]; then
+  timeout=${FUZZ_TIMEOUT:-60}
+fi
 if [ "$target" = interp_carried ]; then
   harness=interp
   rss_limit=${FUZZ_RSS_LIMIT_MB:-1024}
@@ -36,8 +42,8 @@ cmake --build build-fuzz --target "fuzz_${harness}"
 work=$PWD/build-fuzz/work/${target}
 findings=$PWD/build-fuzz/findings/${target}
 mkdir -p "$work" "$findings"
-# One second is a hang; output of the code under test is dropped (fd 1).
+# Output of the code under test is dropped (fd 1).
 # Forked runs keep going after a finding, so a long run collects them all.
 options=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds"
-         -timeout=1 -rss_limit_mb="$rss_limit" -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$findings/")
+         -timeout="$timeout" -rss_limit_mb="$rss_limit" -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$findings/")
 exec "$PWD/build-fuzz/bin/fuzz_${harness}" "${options[@]}" "$work" "$PWD/fuzz/corpus/${harness}"
