@@ -147,5 +147,26 @@ TEST(ParallelFlash, PowerLostInEveryMethodIsAFailure)
     }
 }
 
+// A byte the window cannot read is no erased byte: the blank check, the
+// erase's polling and its checks would otherwise take the read's untouched
+// buffer for 0xFF and answer an erase that never happened as done.
+TEST(ParallelFlash, AnUnreadableChipIsNeitherBlankNorErased)
+{
+    for (const char *kind : {"toggle", "verify"}) {
+        SCOPED_TRACE(kind);
+        FlashHost host(Chip(kind, std::string(kind) == "toggle" ? "0xbfd5" : "0x2002", "64K"), Parallel(0x10000));
+        ASSERT_NE(host.handle(), nullptr);
+        host.port().store().Poke(0x10, 0x00);
+        void *const window = host.flash().FlashMappedAddress;
+        host.flash().FlashMappedAddress = nullptr;
+        u8 byte = 0;
+        ASSERT_NE(ZelReadFlash8(host.handle(), 0x10, &byte), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelCheckFlashFilled(host.handle()), 1);
+        EXPECT_NE(ZelEraseFlashImage(host.handle()), ZEL_SUCCESS);
+        host.flash().FlashMappedAddress = window;
+        EXPECT_EQ(host.port().store().Byte(0x10), 0x00);
+    }
+}
+
 } // namespace
 } // namespace zkt::test

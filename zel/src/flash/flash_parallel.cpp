@@ -25,6 +25,15 @@ u8 ReadByte(ADAPTER_HANDLE adapter, u32 offset)
     return value;
 }
 
+// True only when the byte could be read and holds the value: a byte the
+// read did not reach is neither erased nor written, whatever the buffer the
+// read left alone holds.
+bool ReadsAs(ADAPTER_HANDLE adapter, u32 offset, u8 expected)
+{
+    u8 value = static_cast<u8>(~expected);
+    return ZelReadFlash8(adapter, offset, &value) == ZEL_SUCCESS && value == expected;
+}
+
 void WriteByte(ADAPTER_HANDLE adapter, u32 offset, u8 value)
 {
     ZelWriteFlash8(adapter, offset, value);
@@ -208,8 +217,15 @@ STATUS_CODE _ZelMapAndIdentifyParallelFlash(ADAPTER_STRUCTURE *adapter, u32 prob
 STATUS_CODE _ZelFlashWaitBit6Toggle(ADAPTER_HANDLE adapter)
 {
     for (u32 i = 0; i < kToggleTries; i++) {
-        const u8 first = ReadByte(adapter, 0);
-        const u8 second = ReadByte(adapter, 0);
+        // Two reads that did not come through show no toggling either: the
+        // chip is not known to be done, and the read's failure is the answer.
+        u8 first = 0;
+        u8 second = 0;
+        STATUS_CODE status = ZelReadFlash8(adapter, 0, &first);
+        if (status == ZEL_SUCCESS)
+            status = ZelReadFlash8(adapter, 0, &second);
+        if (status != ZEL_SUCCESS)
+            return status;
         if (((first ^ second) & 0x40) == 0)
             return ZEL_SUCCESS;
         ZelDelayMicroseconds(kToggleWaitUs);
@@ -223,7 +239,7 @@ u8 _ZelCheckFlashFilled(ADAPTER_HANDLE adapter)
         return 1;
     const u32 size = FlashSizeOf(adapter);
     for (u32 i = 0; i < size; i++) {
-        if (ReadByte(adapter, i) != 0xFF)
+        if (!ReadsAs(adapter, i, 0xFF))
             return 1;
     }
     return 0;
@@ -258,8 +274,8 @@ STATUS_CODE _ZelSixByteCommandErase(ADAPTER_HANDLE adapter)
     ZelMaskedDebugPrint(ZEL_DEBUG_FLASH, "Flash polling didnt work. Checking flash manually\n");
     const u32 size = FlashSizeOf(adapter);
     for (u32 i = 0; i < size; i++) {
-        const u8 value = ReadByte(adapter, i);
-        if (value != 0xFF) {
+        if (!ReadsAs(adapter, i, 0xFF)) {
+            const u8 value = ReadByte(adapter, i);
             ZelMaskedDebugPrint(ZEL_DEBUG_FLASH, "Byte %d did not erase. Contains: %02x\n", (int)i, value);
             return ZEL_FLASH_WRITE_FAILED;
         }
@@ -279,7 +295,7 @@ STATUS_CODE _ZelTwoByteCommandErase(ADAPTER_HANDLE adapter)
         for (u32 k = 0; k < size && erased; k++) {
             WriteByte(adapter, k, 0xA0);
             ZelDelayMicroseconds(10);
-            erased = ReadByte(adapter, k) == 0xFF;
+            erased = ReadsAs(adapter, k, 0xFF);
         }
         if (erased) {
             ZelFlashWriteDisable(adapter);
@@ -307,7 +323,7 @@ STATUS_CODE _ZelNonPollingFlashWriteImage(ADAPTER_HANDLE adapter, const u8 *data
             ZelDelayMicroseconds(20);
             WriteByte(adapter, 0, 0xC0);
             ZelDelayMicroseconds(10);
-            written = ReadByte(adapter, j) == data[j];
+            written = ReadsAs(adapter, j, data[j]);
         }
         if (!written)
             return ZEL_FLASH_WRITE_FAILED;
@@ -332,7 +348,7 @@ STATUS_CODE _ZelPollingFlashWriteImage(ADAPTER_HANDLE adapter, const u8 *data, u
             ZelDelayMicroseconds(50);
         bool written = false;
         for (u32 attempt = 0; attempt < kFlashParallelByteAttempts && !written; attempt++) {
-            written = ReadByte(adapter, j) == data[j];
+            written = ReadsAs(adapter, j, data[j]);
             if (!written && attempt + 1 < kFlashParallelByteAttempts)
                 ZelDelayMicroseconds(50);
         }
@@ -372,7 +388,7 @@ STATUS_CODE _ZelPageFlashWriteImage(ADAPTER_HANDLE adapter, const u8 *data, u32 
         for (u32 compare = 0; compare < 10 && !matches; compare++) {
             matches = true;
             for (u32 i = 0; i < count && matches; i++)
-                matches = ReadByte(adapter, p + i) == data[p + i];
+                matches = ReadsAs(adapter, p + i, data[p + i]);
         }
         if (!matches) {
             ZelMaskedDebugPrint(ZEL_DEBUG_FLASH, "Flash page at 0x%x did not verify\n", p);
