@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "call_test_support.h"
-#include "zel_branding.h"
 
 namespace zkt::test {
 namespace {
@@ -59,17 +58,6 @@ TEST_F(FlashCalls, IdentityFromTheFlashBlockWhenTheFamilyHasNoSlots)
         EXPECT_EQ(id, none);
         EXPECT_EQ(ZelGetFlashInfoStructure(handle_, record), ZEL_FLASH_DOES_NOT_EXIST);
     }
-
-    // An ID the chip table does not describe is no chip the calls can vouch
-    // for: the identity and sizes say so (the record is still there to show),
-    // so that a flash read or a script's size does not go on as if it were.
-    flash().FlashId = 0x1234;
-    flash().FlashSize = 0x10000;
-    EXPECT_EQ(ZelGetFlashChipId(handle_, &id), ZEL_FLASH_ID_UNKNOWN);
-    EXPECT_EQ(id, 0x1234);
-    EXPECT_EQ(ZelGetFlashSize(handle_, &size), ZEL_FLASH_ID_UNKNOWN);
-    EXPECT_EQ(ZelGetFlashChipSize(handle_, &size), ZEL_FLASH_ID_UNKNOWN);
-    EXPECT_EQ(ZelGetFlashInfoStructure(handle_, record), ZEL_SUCCESS);
 
     // The family's own answer wins, failures included; only "not implemented" falls back.
     ZEL_SET_SLOT(table(), GetFlashSize, [](ADAPTER_HANDLE, u32 *out) {

@@ -8,7 +8,6 @@
 
 #include "call_arguments.h"
 #include "mapped_register.h"
-#include "zel_branding.h"
 #include "zel_debug.h"
 #include "zel_flash_calls.h"
 
@@ -37,19 +36,19 @@ bool IsValidFlashModule(u32 module)
     return module < ZEL_FLASH_MODULE_UNUSED || module == ZEL_FLASH_MODULE_LAST;
 }
 
-// What a flash ID says about the flash, as the chip table gives it: none,
-// unknown or a chip it describes.
+// What a flash ID says about the flash: these IDs mean there is none.
 STATUS_CODE FlashIdStatus(u16 flash_id)
 {
-    return _ZelLookupFlashChipIdAndStatus(flash_id, nullptr);
-}
-
-// The flash information record is refused only when there is no flash: an
-// unknown chip still has a record to show.
-STATUS_CODE FlashPresence(u16 flash_id)
-{
-    const STATUS_CODE status = FlashIdStatus(flash_id);
-    return status == ZEL_FLASH_DOES_NOT_EXIST ? status : ZEL_SUCCESS;
+    switch (flash_id) {
+    case 0x0000:
+    case 0x9090:
+    case 0x9292:
+    case 0xE700:
+    case 0xFFFF:
+        return ZEL_FLASH_DOES_NOT_EXIST;
+    default:
+        return ZEL_SUCCESS;
+    }
 }
 
 ZEL_FLASH_INFORMATION &FlashOf(ADAPTER_HANDLE handle)
@@ -168,7 +167,7 @@ STATUS_CODE ZelGetFlashInfoStructure(ADAPTER_HANDLE handle, void *information)
 {
     return FromSlotOrFlashBlock<ZEL_SLOT_GetFlashInfoStructure>(
         ZEL_CALL_SITE, handle, information, [handle](const ZEL_FLASH_INFORMATION &flash, void *out) {
-            const STATUS_CODE status = FlashPresence(flash.FlashId);
+            const STATUS_CODE status = FlashIdStatus(flash.FlashId);
             if (status != ZEL_SUCCESS)
                 return status;
             memcpy(out, zel::core::Adapter(handle)->FlashState, ZEL_FLASH_INFORMATION_SIZE);
