@@ -43,7 +43,7 @@ const VariantMatrixRow kUlvoVariantRows[] = {
     {"SegmentationNoInsertion", LockStepVariant::kSegmentation, VariantFault::kNoInsertion, "checksum-insertion off\n",
      DORV_VALIDATION_FAILED},
     {"SegmentationLostSegment", LockStepVariant::kSegmentation, VariantFault::kLostFrame, "lose-frame 2\n",
-     DORV_VALIDATION_FAILED},
+     DORV_PACKET_NOT_RECEIVED},
     {"SegmentationForeignFrame", LockStepVariant::kSegmentation, VariantFault::kForeignFrame, kForeignAheadOfLost,
      DORV_VALIDATION_FAILED},
 };

@@ -52,7 +52,7 @@ const VariantMatrixRow kFaults[] = {
     {"SegmentationNoInsertion", LockStepVariant::kSegmentation, VariantFault::kNoInsertion,
      "  setting checksum-insertion off\n", kValidationFailed},
     {"SegmentationLostSegment", LockStepVariant::kSegmentation, VariantFault::kLostFrame, "  setting drop-frame 2\n",
-     kValidationFailed},
+     kNotReceived},
     {"SegmentationForeignFrame", LockStepVariant::kSegmentation, VariantFault::kForeignFrame,
      kForeignAheadOfLost, kValidationFailed},
 };

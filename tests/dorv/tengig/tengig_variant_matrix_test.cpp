@@ -18,7 +18,7 @@ const VariantMatrixRow kRows[] = {
     {"SegmentationNoInsertion", LockStepVariant::kSegmentation, VariantFault::kNoInsertion,
      "  setting checksum-insertion off\n", DORV_VALIDATION_FAILED},
     {"SegmentationLostSegment", LockStepVariant::kSegmentation, VariantFault::kLostFrame,
-     "  setting drop-frame 2\n", DORV_VALIDATION_FAILED},
+     "  setting drop-frame 2\n", DORV_PACKET_NOT_RECEIVED},
 };
 
 class TengigVariantMatrix : public DulmePortFixture, public ::testing::WithParamInterface<VariantMatrixRow> {};
