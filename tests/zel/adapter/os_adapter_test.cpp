@@ -205,20 +205,40 @@ TEST_F(OsAdapterTest, DriverlessOpenConnectsToTheNetworkDriver)
     ZelReleaseAdapter(adapter);
 }
 
+// The regions of a virtual function the access layer made are never its
+// own to claim; the open only has the driver list them for the device
+// reference, so the function's DMA memory still comes from the driver, and
+// the release has nothing to give back.
 TEST_F(OsAdapterTest, AVirtualFunctionLocationClaimsNoRegionsAndKeepsTheNetworkDriver)
 {
     DEVICE_LOCATION function = Port(1);
     function.Tag = ZEL_LOCATION_TAG;
     function.VirtualFunction = 1;
     function.ModuleNumber = (u16)module_->number(); // a virtual function the test module serves
-    // Any claim of regions would fail the open.
-    sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 3, Failure::Status, ZEL_PCI_CONFIG_NOT_AVAILABLE);
+    // A give-back the driver refuses shows in the release's log.
+    sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 4, Failure::Status, ZEL_INVALID_PARAMETER);
     ADAPTER_HANDLE handle = nullptr;
-    ASSERT_EQ(ZelInitializeAdapter(function, nullptr, &handle, ZEL_INIT_STOP_BASE_DRIVER), ZEL_SUCCESS);
+    STATUS_CODE status = 1;
+    std::string log = CaptureDebug(ZEL_DEBUG_OS | ZEL_DEBUG_INIT, [&] {
+        status = ZelInitializeAdapter(function, nullptr, &handle, ZEL_INIT_STOP_BASE_DRIVER);
+    });
+    ASSERT_EQ(status, ZEL_SUCCESS);
+    EXPECT_EQ(log.find("Request pci memory regions.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Get pci memory regions.\n"), std::string::npos) << log;
     EXPECT_EQ(_ZelHandleToStructurePtr(handle)->InitFlags, ZEL_INIT_STOP_BASE_DRIVER);
     EXPECT_EQ(Context(handle)->ResourcesRequested, 0);
+    EXPECT_EQ(Context(handle)->KernelDeviceReference, sim::SimulatedDriver::DeviceReference(sim::PciAddress{0, 1, 0, 1}));
     EXPECT_EQ(Context(handle)->InUse, 0) << "without the take-over bit the open is not exclusive";
     EXPECT_TRUE(FakeNetworkDriver::calls.empty());
+
+    u64 physical = 0;
+    void *block = ZelAllocateDeviceDmaMemory(handle, 4096, 4096, &physical);
+    EXPECT_NE(block, nullptr);
+    EXPECT_NE(physical, 0u);
+    ZelFreeDeviceDmaMemory(handle, block);
+
+    log = CaptureDebug(ZEL_DEBUG_OS | ZEL_DEBUG_INIT, [&] { EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS); });
+    EXPECT_EQ(log.find("Cannot release memory regions"), std::string::npos) << log;
 }
 
 TEST_F(OsAdapterTest, TheOsLayerRefusesAStructureItDidNotValidateAndAMissingRecord)

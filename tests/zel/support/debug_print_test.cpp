@@ -128,20 +128,43 @@ TEST_F(DebugPrint, WithoutALogFileLinesGoToTheOsLog)
     EXPECT_EQ(host_.os_log(), "00004000:00000: to the os log\n");
 }
 
-TEST_F(DebugPrint, UnopenableOsLogIsReportedOnceAndLinesGoToTheConsole)
+// An OS log that cannot be opened takes nothing, and nothing of it shows on
+// the console either: the console is the application's, and a debug line or
+// a notice there would mix into its output. The line's answer stays the same.
+TEST_F(DebugPrint, UnopenableOsLogDropsLinesAndLeavesTheConsoleAlone)
 {
-    zel::os::Settings().log_file = host_.scratch().file("missing/dir/os.log");
-    _ZelResetOsLogFile();
-    ZelEnableDebugPrint(0x4000);
-    testing::internal::CaptureStderr();
-    ZelMaskedDebugPrint(0x4000, "one\n");
-    ZelMaskedDebugPrint(0x4000, "two\n");
-    const std::string console = testing::internal::GetCapturedStderr();
-    EXPECT_NE(console.find("00004000:00000: one\n"), std::string::npos);
-    EXPECT_NE(console.find("two\n"), std::string::npos);
-    const size_t notice = console.find("Cannot open the log file");
-    ASSERT_NE(notice, std::string::npos);
-    EXPECT_EQ(console.find("Cannot open the log file", notice + 1), std::string::npos);
+    struct Road {
+        const char *name;
+        void (*write)();
+    };
+    const Road roads[] = {
+        {"masked print", [] {
+             ZelEnableDebugPrint(0x4000);
+             ZelMaskedDebugPrint(0x4000, "one\n");
+             ZelMaskedDebugPrint(0x4000, "two\n");
+         }},
+        {"debugger output", [] {
+             char line[] = "a debugger line\n";
+             EXPECT_EQ(_ZelDebugPrintToDebugger(line), ZEL_OS_DEBUG_PRINT_FAILED);
+             EXPECT_EQ(_ZelDebugPrintToDebugger(line), ZEL_OS_DEBUG_PRINT_FAILED);
+         }},
+        {"enable notice", [] {
+             ZelEnableDebugPrint(0x20000);
+             _ZelEnableDebugPrint();
+         }},
+    };
+    const std::string path = host_.scratch().file("missing/dir/os.log");
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        zel::os::Settings().log_file = path;
+        _ZelResetOsLogFile();
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        road.write();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 TEST_F(DebugPrint, MaskStackHoldsTwoHundredFiftyFiveMasks)

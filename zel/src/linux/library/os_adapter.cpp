@@ -163,17 +163,15 @@ STATUS_CODE _ZelOsSpecInitializeAdapterWithZktDriver(DEVICE_LOCATION location, Z
             }
         }
     }
-    // A virtual function the access layer made keeps the record the module
-    // built; the driver is asked only for the device reference its DMA
-    // memory is allocated against, and an open goes on without one.
+    // A virtual function the access layer made claims no regions and keeps
+    // the record the module built; the driver only lists the function's
+    // regions, which hands over the device reference its DMA memory is
+    // allocated against. Nothing is claimed, so the release gives nothing
+    // back, and an open goes on without a reference.
     if (status == ZEL_SUCCESS && location.VirtualFunction == 1) {
         ZEL_DEVICE scratch = *device;
-        if (_ZelRequestDeviceResourceIoctl(context, location, &scratch) == ZEL_SUCCESS) {
-            claimed = true;
-            context->ResourcesRequested = 1;
-        } else {
+        if (_ZelFillDeviceResourceIoctl(context, location, &scratch) != ZEL_SUCCESS)
             ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "No device reference for the virtual function.\n");
-        }
     }
     if (status == ZEL_SUCCESS && location.VirtualFunction == 0) {
         status = _ZelRequestDeviceResourceIoctl(context, location, device);

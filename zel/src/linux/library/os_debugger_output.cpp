@@ -1,6 +1,5 @@
 // The debugger output: where debug lines go when no debug log file takes
 // them, the system log or the OS layer's own log file.
-#include <errno.h>
 #include <string.h>
 #include <syslog.h>
 
@@ -17,7 +16,8 @@ FILE *g_log_file;
 bool g_log_failed;
 
 // The OS layer's log file, opened at first use and kept open. When it cannot
-// be opened, that is said once and lines go to the console instead.
+// be opened the lines are dropped: the console belongs to the application, so
+// nothing of the access layer's tracing may land there.
 FILE *OsLogFile()
 {
     std::lock_guard<std::mutex> guard(g_log_mutex);
@@ -28,12 +28,10 @@ FILE *OsLogFile()
             static char buffer[1024];
             setvbuf(g_log_file, buffer, _IOLBF, sizeof(buffer));
         } else {
-            g_log_failed = true;
-            fprintf(stderr, "Cannot open the log file %s (%s); debug output goes to the console.\n", path.c_str(),
-                    strerror(errno));
+            g_log_failed = true; // tried once; not again for every line
         }
     }
-    return g_log_file ? g_log_file : stderr;
+    return g_log_file;
 }
 
 } // namespace
@@ -51,19 +49,21 @@ STATUS_CODE _ZelDebugPrintToDebugger(char *line)
         closelog();
         return ZEL_SUCCESS;
     }
-    FILE *log = OsLogFile();
-    fputs(line, log);
-    fflush(log); // lines without a newline must not wait in the buffer
+    if (FILE *log = OsLogFile()) {
+        fputs(line, log);
+        fflush(log); // lines without a newline must not wait in the buffer
+    }
     return ZEL_OS_DEBUG_PRINT_FAILED;
 }
 
 void _ZelEnableDebugPrint(void)
 {
     if (Global_FileDebugPrintEnabled == 0) {
-        FILE *log = OsLogFile();
         // A line of its own: the next debug line starts after it.
-        fputs("--- Enabled Debug Print ---\n", log);
-        fflush(log);
+        if (FILE *log = OsLogFile()) {
+            fputs("--- Enabled Debug Print ---\n", log);
+            fflush(log);
+        }
     }
 }
 
