@@ -121,7 +121,12 @@ STATUS_CODE ZelGetDeviceLocationFromPciDevice(const PCI_DEVICE *image, DEVICE_LO
         return status;
     for (u32 i = 0; i < devices.count(); i++) {
         ZEL_DEVICE device;
-        if (ZelGetDeviceInformation(devices[i], &device) != ZEL_SUCCESS)
+        const STATUS_CODE filled = ZelGetDeviceInformation(devices[i], &device);
+        // A function that reads all ones (gone, or held in reset) has no
+        // record and matches nothing; the devices after it are still searched.
+        if (filled == ZEL_PCI_NOT_VALID_SLOT)
+            continue;
+        if (filled != ZEL_SUCCESS)
             break;
         if (device.DeviceId == image->DeviceId && device.VendorId == image->VendorId &&
             device.SubsystemVendorId == image->SubsystemVendorId && device.SubsystemId == image->SubsystemId &&
