@@ -48,9 +48,7 @@ STATUS_CODE ZelScanForDevices(DEVICE_LOCATION *locations, u32 *count)
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE status = ZelScanPciBus(locations, count);
     // A count query that found devices is the normal answer, and so is an
-    // array the scan filled to its capacity; otherwise the scan's answer,
-    // also to a count query whose scan could not read every probe (the count
-    // then leaves out what sits there).
+    // array the scan filled to its capacity; otherwise the scan's answer.
     if (*count != 0 && status == ZEL_NOT_ENOUGH_SPACE)
         return ZEL_SUCCESS;
     return status;
