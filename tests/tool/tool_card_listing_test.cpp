@@ -1,14 +1,17 @@
 // The card listing when a configuration read of a listed function fails:
-// /CARD=n must test the card the user named or none. The listing numbers the
-// adapters in PCI order; a function the scan or the record read could not
-// read dropped out without a word, the cards after it moved up one, and
-// /CARD=2 tested the built-in host's 01:00.2 in place of 01:00.1 and passed.
+// /CARD=n must test the card the listing shows as card n, or none. The
+// listing numbers the adapters in PCI order. A function whose identifier the
+// bus scan cannot read is no device to the scan, as a slot reading all ones
+// is: it is not listed, the cards after it are, and /CARD=2 tests the one
+// the listing calls card 2. A function the scan listed but whose record
+// cannot be read must not drop out without a word, or /CARD=2 tested the
+// built-in host's 01:00.2 while the listing had 01:00.1 as card 2.
 #include "faulted_host_run.h"
 
 namespace zkt::test {
 namespace {
 
-TEST(ToolCardListing, AFunctionThatCannotBeReadTestsNoOtherCard)
+TEST(ToolCardListing, AFunctionThatCannotBeReadTestsNoCardButTheListedOne)
 {
     const struct {
         const char *name;
@@ -18,8 +21,8 @@ TEST(ToolCardListing, AFunctionThatCannotBeReadTestsNoOtherCard)
     } rows[] = {
         {"healthy", {}, 0, "Card 2: Bus=1 Dev=0 Function=1 "},
         // The bus scan's identifier probe, in both its passes (the count
-        // query and the array).
-        {"scan probe", {"fault-read config:0-3:2"}, 2, "Unable to locate any devices!\n"},
+        // query and the array): the healthy cards are listed and tested.
+        {"scan probe", {"fault-read config:0-3:2"}, 0, "Card 2: Bus=1 Dev=0 Function=2 "},
         // The device record's subsystem dword, which the scan does not read.
         {"device record", {"fault-read config:0x2c-0x2f:1"}, 2, "Unable to locate any devices!\n"},
     };
@@ -30,6 +33,8 @@ TEST(ToolCardListing, AFunctionThatCannotBeReadTestsNoOtherCard)
         EXPECT_NE(run.screen.find(row.line), std::string::npos) << run.screen;
         if (row.status != 0)
             EXPECT_EQ(run.screen.find("Testing adapter"), std::string::npos) << "no card was tested";
+        else
+            EXPECT_NE(run.screen.find("Testing adapter"), std::string::npos) << run.screen;
     }
 }
 

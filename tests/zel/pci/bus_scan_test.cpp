@@ -3,6 +3,7 @@
 // multi-function devices; and the driverless scan's reading of the device
 // directory.
 #include "pci_test_support.h"
+#include "zel_adapter.h"
 
 namespace zkt::test {
 namespace {
@@ -169,13 +170,13 @@ TEST(BusScanDriverRoad, ADriverThatCannotListWithoutADeviceDirectoryMakesEverySe
     EXPECT_EQ(Text(locations[6]), "0001:01:00.0");
 }
 
-// A probe the driver cannot answer tells nothing of what sits there. Taken
-// for an empty slot, it dropped the function (or a multi-function device's
-// other functions) from a scan that answered success, and every function
-// after it moved up a place in the list callers number their cards by. The
-// scan answers the read's failure, a count query too, and the functions it
-// did read keep their order.
-TEST(BusScanDriverRoad, AProbeThatCannotBeReadFailsTheScanAndTheRestKeepTheirOrder)
+// A configuration request the driver cannot answer reads all ones, as
+// nothing answering there does: a function whose identifier cannot be read
+// is no device, and a header that cannot be read has the multi-function bit
+// set, so the device's other functions are probed each on its own. The scan
+// lists what it can read and answers success, so one unreadable function
+// does not take the healthy adapters away.
+TEST(BusScanDriverRoad, AProbeThatCannotBeReadIsNoDeviceAndTheScanListsTheRest)
 {
     const struct {
         const char *name;
@@ -186,9 +187,12 @@ TEST(BusScanDriverRoad, AProbeThatCannotBeReadFailsTheScanAndTheRestKeepTheirOrd
         {"identifier of function 1", "0000:01:00.1", 0x00,
          {"0000:00:00.0", "0000:00:1c.0", "0000:01:00.0", "0000:01:00.3", "0001:00:00.0", "0001:01:00.0"}},
         {"header of a multi-function device", "0000:01:00.0", 0x0C,
-         {"0000:00:00.0", "0000:00:1c.0", "0000:01:00.0", "0001:00:00.0", "0001:01:00.0"}},
+         {"0000:00:00.0", "0000:00:1c.0", "0000:01:00.0", "0000:01:00.1", "0000:01:00.3", "0001:00:00.0",
+          "0001:01:00.0"}},
         {"identifier of the last function", "0001:01:00.0", 0x00,
          {"0000:00:00.0", "0000:00:1c.0", "0000:01:00.0", "0000:01:00.1", "0000:01:00.3", "0001:00:00.0"}},
+        {"identifier of the first function", "0000:00:00.0", 0x00,
+         {"0000:00:1c.0", "0000:01:00.0", "0000:01:00.1", "0000:01:00.3", "0001:00:00.0", "0001:01:00.0"}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -197,26 +201,55 @@ TEST(BusScanDriverRoad, AProbeThatCannotBeReadFailsTheScanAndTheRestKeepTheirOrd
             zkt::sim::Faults::kConfigSpace, row.offset, row.offset + 3, zkt::sim::Faults::Access::Read,
             zkt::sim::Faults::kEvery);
         u32 count = 0;
-        EXPECT_EQ(ZelScanPciBus(nullptr, &count), ZEL_IOCTL_FAILED);
+        EXPECT_EQ(ZelScanPciBus(nullptr, &count), ZEL_NOT_ENOUGH_SPACE);
         EXPECT_EQ(count, row.listed.size());
-        EXPECT_EQ(ZelGetDeviceCount(), 0u);
-        EXPECT_EQ(ZelScanForDevices(nullptr, &count), ZEL_IOCTL_FAILED);
+        EXPECT_EQ(ZelGetDeviceCount(), row.listed.size());
+        EXPECT_EQ(ZelScanForDevices(nullptr, &count), ZEL_SUCCESS);
         std::vector<DEVICE_LOCATION> locations(8);
         u32 capacity = 8;
-        EXPECT_EQ(ZelScanPciBus(locations.data(), &capacity), ZEL_IOCTL_FAILED);
+        EXPECT_EQ(ZelScanPciBus(locations.data(), &capacity), ZEL_SUCCESS);
         capacity = 8;
-        EXPECT_EQ(ZelScanForDevices(locations.data(), &capacity), ZEL_IOCTL_FAILED);
+        EXPECT_EQ(ZelScanForDevices(locations.data(), &capacity), ZEL_SUCCESS);
         std::vector<std::string> names;
         for (u32 i = 0; i < row.listed.size(); i++)
             names.push_back(Text(locations[i]));
         EXPECT_EQ(names, row.listed);
         EXPECT_EQ(locations[row.listed.size()].Bus, 0) << "nothing past what was read";
-        // The lookups built on the scan refuse rather than search a list
-        // with a hole in it.
+        // The lookups built on the scan find what it listed.
         DEVICE_LOCATION found;
-        const DEVICE_LOCATION first = At(0, 0, 0);
-        EXPECT_EQ(ZelGetDeviceLocationFromPciSlot(&first, &found), ZEL_PCI_NOT_VALID_SLOT);
+        DEVICE_LOCATION wanted;
+        ASSERT_EQ(ZelParseDeviceLocation(row.listed.back().c_str(), &wanted), ZEL_SUCCESS);
+        EXPECT_EQ(ZelGetDeviceLocationFromPciSlot(&wanted, &found), ZEL_SUCCESS);
+        u32 max = 9;
+        EXPECT_EQ(ZelGetPciMaxFunction(At(1, 0, 0), &max), ZEL_SUCCESS);
     }
+}
+
+// The same on the built-in host: with one port's configuration unreadable,
+// the machine's other adapters are listed and open.
+TEST(BusScanDriverRoad, WithOnePortUnreadableTheOtherAdaptersOpen)
+{
+    PciHost host(Road::Driver, "machine default\n"
+                               "function 01:00.1\n"
+                               "  setting fault-read config:0-3:1000000\n");
+    u32 count = 0;
+    ASSERT_EQ(ZelScanForDevices(nullptr, &count), ZEL_SUCCESS);
+    std::vector<DEVICE_LOCATION> locations(count);
+    ASSERT_EQ(ZelScanForDevices(locations.data(), &count), ZEL_SUCCESS);
+    std::vector<std::string> opened;
+    for (const DEVICE_LOCATION &location : locations) {
+        EXPECT_NE(Text(location), "0000:01:00.1");
+        if (!ZelIsSupportedDeviceLocation(&location))
+            continue;
+        SCOPED_TRACE(Text(location));
+        ADAPTER_HANDLE handle = nullptr;
+        ASSERT_EQ(ZelInitializeAdapter(location, nullptr, &handle, 0), ZEL_SUCCESS);
+        EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+        opened.push_back(Text(location));
+    }
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.front(), "0000:01:00.0");
+    EXPECT_GT(opened.size(), 2u) << "the adapters after the unreadable port";
 }
 
 TEST(BusScanSysfsRoad, ReadsTheDeviceDirectoryInItsOrder)

@@ -4,6 +4,7 @@
 // substitution table, the location lookups and location texts.
 #include "pci_test_support.h"
 #include "zel/adapters/module3/dulme_vf.h"
+#include "zel_adapter.h"
 
 namespace zkt::test {
 namespace {
@@ -263,6 +264,46 @@ TEST_P(LocationLookup, FromSlotsExpressSlotsAndHeaders)
     header.RevisionId = 0x77;
     EXPECT_EQ(ZelGetDeviceLocationFromPciDevice(&header, &found), ZEL_PCI_NOT_VALID_SLOT);
     EXPECT_EQ(ZelGetDeviceLocationFromPciDevice(nullptr, &found), ZEL_INVALID_PARAMETER);
+}
+
+// Driverless, the device directory lists what the kernel enumerated, also a
+// function that has come to read all ones (gone, or in reset). Such a function
+// has no record of its own, but it is only one entry of the list: the search
+// from a header passes it by, so the adapters listed after it are still
+// found and taken.
+TEST(LocationLookupSysfsRoad, FunctionsReadingAllOnesDoNotHideTheDevicesAfterThem)
+{
+    PciHost host(Road::Sysfs, "machine default\n");
+    host.Function("01:00.0")->config().Set(0x00, 4, 0xFFFFFFFFu);
+    u32 count = 0;
+    ASSERT_EQ(ZelScanForDevices(nullptr, &count), ZEL_SUCCESS);
+    std::vector<DEVICE_LOCATION> locations(count);
+    ASSERT_EQ(ZelScanForDevices(locations.data(), &count), ZEL_SUCCESS);
+    size_t first = 0;
+    while (first < locations.size() && Text(locations[first]) != "0000:01:00.0")
+        first++;
+    ASSERT_LT(first, locations.size());
+    ZEL_DEVICE device;
+    EXPECT_EQ(ZelGetDeviceInformation(locations[first], &device), ZEL_PCI_NOT_VALID_SLOT);
+
+    u32 supported = 0;
+    for (size_t i = first + 1; i < locations.size(); i++) {
+        SCOPED_TRACE(Text(locations[i]));
+        PCI_DEVICE header;
+        ASSERT_EQ(ZelGetPciDeviceInformation(locations[i], &header, 16), ZEL_SUCCESS);
+        DEVICE_LOCATION found = {};
+        ASSERT_EQ(ZelGetDeviceLocationFromPciDevice(&header, &found), ZEL_SUCCESS);
+        // The first function with these identifiers: another port of the
+        // same adapter may come first.
+        ZEL_DEVICE record;
+        ASSERT_EQ(ZelGetDeviceInformation(found, &record), ZEL_SUCCESS);
+        EXPECT_EQ(record.DeviceId, header.DeviceId);
+        EXPECT_EQ(record.SubsystemId, header.SubsystemId);
+        EXPECT_EQ(record.RevisionId, header.RevisionId);
+        EXPECT_EQ(ZelIsSupportedDevice(&header), ZelIsSupportedDeviceLocation(&found));
+        supported += ZelIsSupportedDevice(&header);
+    }
+    EXPECT_GT(supported, 0u) << "the machine's other adapters are listed after it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, LocationLookup, ::testing::Values(Road::Driver, Road::Sysfs),

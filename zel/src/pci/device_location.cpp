@@ -48,9 +48,7 @@ STATUS_CODE ZelScanForDevices(DEVICE_LOCATION *locations, u32 *count)
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE status = ZelScanPciBus(locations, count);
     // A count query that found devices is the normal answer, and so is an
-    // array the scan filled to its capacity; otherwise the scan's answer,
-    // also to a count query whose scan could not read every probe (the count
-    // then leaves out what sits there).
+    // array the scan filled to its capacity; otherwise the scan's answer.
     if (*count != 0 && status == ZEL_NOT_ENOUGH_SPACE)
         return ZEL_SUCCESS;
     return status;
@@ -121,7 +119,12 @@ STATUS_CODE ZelGetDeviceLocationFromPciDevice(const PCI_DEVICE *image, DEVICE_LO
         return status;
     for (u32 i = 0; i < devices.count(); i++) {
         ZEL_DEVICE device;
-        if (ZelGetDeviceInformation(devices[i], &device) != ZEL_SUCCESS)
+        const STATUS_CODE filled = ZelGetDeviceInformation(devices[i], &device);
+        // A function that reads all ones (gone, or held in reset) has no
+        // record and matches nothing; the devices after it are still searched.
+        if (filled == ZEL_PCI_NOT_VALID_SLOT)
+            continue;
+        if (filled != ZEL_SUCCESS)
             break;
         if (device.DeviceId == image->DeviceId && device.VendorId == image->VendorId &&
             device.SubsystemVendorId == image->SubsystemVendorId && device.SubsystemId == image->SubsystemId &&

@@ -47,8 +47,7 @@ void ApplySubstitution(const DEVICE_LOCATION &location, u8 *image);
 using ScanPass = STATUS_CODE (*)(DEVICE_LOCATION *locations, u32 capacity, u32 *found);
 
 // Where a scan pass puts what it finds: at most capacity locations, or only
-// a count without an array; and the first configuration read the pass could
-// not make, which is the pass's answer.
+// a count without an array.
 class ScanRecorder {
 public:
     ScanRecorder(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
@@ -67,38 +66,29 @@ public:
         (*found_)++;
         return !locations_ || *found_ < capacity_;
     }
-    // A probe that could not be read: whatever sits there is not recorded,
-    // and the pass answers the first such failure.
-    void Unread(STATUS_CODE status)
-    {
-        if (status_ == ZEL_SUCCESS)
-            status_ = status;
-    }
-    STATUS_CODE status() const { return status_; }
 
 private:
     DEVICE_LOCATION *locations_;
     u32 capacity_;
     u32 *found_;
-    STATUS_CODE status_ = ZEL_SUCCESS;
 };
 
 // Probes the devices of one bus by configuration reads (read(location, dword
 // index, &value) answering a status): function 0 of each device, and
 // functions 1-7 of a multi-function one. A function is present when dword 0
-// reads neither 0 nor all ones. A read that fails tells nothing of the
-// function (nor, for the header, of the device's other functions): the scan
-// goes on with the rest, so the functions it reads keep their order, and the
-// recorder keeps the failure. False when the recorder is full.
+// reads neither 0 nor all ones. A read that fails reads all ones, as a
+// failed configuration request does on the bus: for dword 0 nothing is
+// there, and a header that cannot be read has the multi-function bit set,
+// so the device's other functions are probed each on its own. The scan
+// records what it can read. False when the recorder is full.
 template <typename Read> bool ProbeBus(u8 segment, u8 bus, Read read, ScanRecorder &recorder)
 {
+    auto dword = [&](const DEVICE_LOCATION &location, u32 index) {
+        u32 value = 0;
+        return read(location, index, &value) == ZEL_SUCCESS ? value : 0xFFFFFFFFu;
+    };
     auto present = [&](const DEVICE_LOCATION &location) {
-        u32 id = 0;
-        const STATUS_CODE status = read(location, 0, &id);
-        if (status != ZEL_SUCCESS) {
-            recorder.Unread(status);
-            return false;
-        }
+        const u32 id = dword(location, 0);
         return id != 0 && id != 0xFFFFFFFFu;
     };
     for (u8 device = 0; device < 32; device++) {
@@ -110,11 +100,7 @@ template <typename Read> bool ProbeBus(u8 segment, u8 bus, Read read, ScanRecord
             continue;
         if (!recorder.Add(location))
             return false;
-        u32 header = 0;
-        const STATUS_CODE status = read(location, 3, &header);
-        if (status != ZEL_SUCCESS)
-            recorder.Unread(status);
-        if (status != ZEL_SUCCESS || !(header & 0x00800000u))
+        if (!(dword(location, 3) & 0x00800000u))
             continue;
         for (u8 function = 1; function < 8; function++) {
             location.DeviceFunction = ZEL_LOCATION_DEVICE_FUNCTION(device, function);

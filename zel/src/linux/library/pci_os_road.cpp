@@ -118,8 +118,8 @@ STATUS_CODE _ZelReadPciDeviceScanPci(DEVICE_LOCATION *locations, u32 capacity, u
             continue;
         for (u32 bus = 0; bus < 256; bus++) {
             if (!zel::pci::ProbeBus((u8)segment, (u8)bus, _ZelOSReadPciConfig32Ioctl, recorder))
-                return recorder.status();
+                return ZEL_SUCCESS;
         }
     }
-    return recorder.status();
+    return ZEL_SUCCESS;
 }
