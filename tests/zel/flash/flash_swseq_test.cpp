@@ -77,6 +77,29 @@ TEST_F(FlashSwseqTest, EngineWindowAndSerialLinesReadTheSameFlash)
     EXPECT_EQ(RegisterOf(h(), FlashPortModel::kFlswCount), (u32)(kChip - 16 * 4092));
 }
 
+// The image read takes a byte buffer: one that does not start on a word
+// boundary gets the same bytes as an aligned one, and nothing past its end.
+TEST_F(FlashSwseqTest, AnImageReadIntoAnUnalignedBufferGetsTheSameBytes)
+{
+    ASSERT_NE(h(), nullptr);
+    std::vector<u32> words(kChip / 4);
+    u32 length = kChip;
+    ASSERT_EQ(ZelReadFlashImage(h(), reinterpret_cast<u8 *>(words.data()), &length, nullptr), ZEL_SUCCESS);
+    std::vector<u8> aligned(kChip);
+    memcpy(aligned.data(), words.data(), kChip);
+    ASSERT_EQ(aligned, content_);
+
+    for (u32 shift : {1u, 2u, 3u}) {
+        std::vector<u8> bytes(kChip + 8, 0xA5);
+        length = kChip;
+        ASSERT_EQ(ZelReadFlashImage(h(), bytes.data() + shift, &length, nullptr), ZEL_SUCCESS) << shift;
+        EXPECT_EQ(length, kChip);
+        EXPECT_TRUE(std::equal(aligned.begin(), aligned.end(), bytes.begin() + shift)) << shift;
+        EXPECT_EQ(bytes[shift - 1], 0xA5) << shift;
+        EXPECT_EQ(bytes[shift + kChip], 0xA5) << shift;
+    }
+}
+
 TEST_F(FlashSwseqTest, SmallReadsAndWritesOfOneToFourBytes)
 {
     ASSERT_NE(h(), nullptr);

@@ -124,12 +124,16 @@ TEST_F(FiltersTest, ReceiveAddressRegisters)
     EXPECT_EQ(regs().Peek(TAVO_RA + 24), 0u);
     EXPECT_EQ(regs().Peek(TAVO_RA + 28), 0u) << "an all-zero address is not valid";
 
-    // Entries from 16 on sit in the second array; beyond the table: refused.
-    hw_.mac.rx_addr_count = 24;
+    // Entries from 16 on sit in the second array. Any entry the registers
+    // reach is written, whatever the family's entry count (the JQ40 filters
+    // with 16 but its glue lets callers set 24); beyond both arrays: refused.
+    hw_.mac.rx_addr_count = 16;
     EXPECT_EQ(tavo_rar_set(&hw_, address, 17), TAVO_OK);
     EXPECT_EQ(regs().Peek(TAVO_RA2 + 8), 0xAA211B00u);
-    EXPECT_EQ(tavo_rar_set(&hw_, address, 24), TAVO_E_PARAM);
-    EXPECT_EQ(regs().Peek(TAVO_RA2 + 8 * 8), 0u);
+    EXPECT_EQ(tavo_rar_set(&hw_, address, 31), TAVO_OK);
+    EXPECT_EQ(regs().Peek(TAVO_RA2 + 8 * 15), 0xAA211B00u);
+    EXPECT_EQ(tavo_rar_set(&hw_, address, 32), TAVO_E_PARAM);
+    EXPECT_EQ(regs().Peek(TAVO_RA2 + 8 * 16), 0u);
     EXPECT_EQ(tavo_rar_set(&hw_, nullptr, 1), TAVO_E_INVALID_ARGUMENT);
 
     // Programming the station address clears the others.

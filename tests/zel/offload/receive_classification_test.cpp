@@ -193,6 +193,39 @@ TEST_F(ClassificationTest, ReceiveAddressesByIndexAndQueue)
     EXPECT_EQ(ZelCheckMacAdrForQueue(handle_, address, 1), 0);
 }
 
+// The glue bounds the index by generation (8 entries on code 61, 24 on code
+// 62 and from 64 on) and an accepted index lands in its entry, also past the
+// 16 the JQ40 filters with; a refused one, by the glue or by the shared code,
+// answers the parameter error and writes nothing.
+TEST_F(ClassificationTest, ReceiveAddressIndexesAreWrittenOrRefused)
+{
+    struct Case {
+        u16 device_id;
+        u32 index;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kZv15Id, 7, true},  {kZv15Id, 8, false},  {kZv16Id, 23, true},
+        {kZv16Id, 24, false}, {kJq40Id, 16, true}, {kJq40Id, 23, true},
+        {kJq40Id, 24, false},
+    };
+    u8 address[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    for (const Case &c : cases) {
+        OpenAs(c.device_id);
+        const u32 low = c.index < 16 ? 0x5400 + 8 * c.index : 0x54E0 + 8 * (c.index - 16);
+        EXPECT_EQ(ZelSetMacAddress(handle_, c.index, address), c.accepted ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER)
+            << std::hex << c.device_id << std::dec << " entry " << c.index;
+        EXPECT_EQ(Reg(low), c.accepted ? 0x33221102u : 0u) << std::hex << c.device_id << std::dec << " entry " << c.index;
+        EXPECT_EQ(Reg(low + 4), c.accepted ? 0x80005544u : 0u) << std::hex << c.device_id << std::dec << " entry " << c.index;
+        Release();
+    }
+    // Past both register arrays the shared code refuses, and the caller hears it.
+    OpenAs(kJq40Id);
+    EXPECT_EQ(ZelSetRarEntry(handle_, address, 31), ZEL_SUCCESS);
+    EXPECT_EQ(ZelSetRarEntry(handle_, address, 32), ZEL_INVALID_PARAMETER);
+    Release();
+}
+
 TEST_F(ClassificationTest, PacketContextChangesThatCount)
 {
     OpenAs(kZv15Id);

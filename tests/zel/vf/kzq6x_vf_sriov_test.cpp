@@ -231,27 +231,31 @@ TEST_F(SriovEnableTest, DeviceRecordOfAVfComesFromItsParent)
     EXPECT_EQ(+device.DeviceId, 0);
 }
 
-TEST_F(SriovEnableTest, VfAddressesAreLocallyAdministeredAndKeepTheMakersOui)
+// Entries n and 8 + n carry address n, the PF's address with byte 2 counted
+// up by n, in pool n. Entry 0 is the PF's own address, so the PF keeps
+// answering to it and a second enable reads the same base and writes the
+// same table. (These addresses were once locally administered copies counted
+// in the low bytes, which overwrote the PF's address and moved it on each
+// enable.)
+TEST_F(SriovEnableTest, VfAddressesCountUpFromThePfsOwnWhichEntryZeroKeeps)
 {
-    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 4, 1), ZEL_SUCCESS);
     const u8 pf_address[6] = {0x00, 0x1E, 0x5A, 0x12, 0x34, 0x56}; // the topology's
-    for (u32 entry = 0; entry < 16; entry++) {
-        const u32 low = pf_regs().Peek(TAVO_RA + 8 * entry), high = pf_regs().Peek(TAVO_RA + 8 * entry + 4);
-        const u32 vf = entry % 8;
-        SCOPED_TRACE(entry);
-        EXPECT_EQ(low & 0xFF, 0x02u);               // the locally administered bit, nothing else of byte 0
-        EXPECT_EQ((low >> 8) & 0xFFFF, 0x5A1Eu);     // bytes 1 and 2 of the OUI untouched
-        const u32 nic = ((low >> 24) << 16) | ((high & 0xFF) << 8) | ((high >> 8) & 0xFF);
-        EXPECT_EQ(nic, 0x123456u + vf + 1);
-        EXPECT_TRUE(high & TAVO_RAH_AV);
-        EXPECT_EQ(high & 0x03FC0000u, 1u << (18 + vf)); // the VF's pool
+    for (u32 count : {2u, 2u, 4u}) {
+        SCOPED_TRACE(count);
+        ASSERT_EQ(ZelEnableVirtualDevices(pf_, count, 1), ZEL_SUCCESS);
+        for (u32 entry = 0; entry < 16; entry++) {
+            const u32 low = pf_regs().Peek(TAVO_RA + 8 * entry), high = pf_regs().Peek(TAVO_RA + 8 * entry + 4);
+            const u32 vf = entry % 8;
+            SCOPED_TRACE(entry);
+            EXPECT_EQ(low, 0x125A1E00u + (vf << 16));
+            EXPECT_EQ(high & 0xFFFF, 0x5634u);
+            EXPECT_TRUE(high & TAVO_RAH_AV);
+            EXPECT_EQ(high & 0x03FC0000u, 1u << (18 + vf)); // the VF's pool
+        }
+        u8 address[6] = {};
+        ASSERT_EQ(ZelReadAdapterMacAddress(pf_, address), ZEL_SUCCESS);
+        EXPECT_EQ(memcmp(address, pf_address, 6), 0);
     }
-    u8 carry[6];
-    const u8 top[6] = {0x00, 0x1E, 0x5A, 0xFF, 0xFF, 0xFF};
-    ASSERT_EQ(_ZelKzq6xComputeVfMacAddress(top, 0, carry), ZEL_SUCCESS);
-    const u8 wrapped[6] = {0x02, 0x1E, 0x5A, 0x00, 0x00, 0x00};
-    EXPECT_EQ(memcmp(carry, wrapped, 6), 0); // the count wraps inside the low three bytes
-    EXPECT_NE(memcmp(pf_address, carry, 6), 0);
 }
 
 } // namespace

@@ -74,8 +74,7 @@ STATUS_CODE _ZelKzq6xSetMacAddress(ADAPTER_HANDLE handle, u32 index, u8 *address
     const u32 entries = code == 62 || code >= 64 ? 24 : 8;
     if (!address || index >= entries)
         return ZEL_INVALID_PARAMETER;
-    tavo_rar_set(HwOf(adapter), address, index);
-    return ZEL_SUCCESS;
+    return tavo_rar_set(HwOf(adapter), address, index) == TAVO_OK ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
 }
 
 u8 _ZelKzq6xCheckMacAdrForQueue(ADAPTER_HANDLE handle, u8 *address, u32 queue)

@@ -195,8 +195,7 @@ STATUS_CODE _ZelKzq6xSetRarEntry(ADAPTER_HANDLE handle, u8 *address, u32 index)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!address)
         return ZEL_INVALID_PARAMETER;
-    tavo_rar_set(HwOf(adapter), address, index);
-    return ZEL_SUCCESS;
+    return tavo_rar_set(HwOf(adapter), address, index) == TAVO_OK ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
 }
 
 STATUS_CODE _ZelKzq6xGetRarEntry(ADAPTER_HANDLE handle, u32 index, u8 *address, void *pool, void *valid)

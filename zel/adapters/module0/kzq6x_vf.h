@@ -26,9 +26,6 @@
 /* ---- SR-IOV enabling and discovery (physical-function slots) ---- */
 ZEL_API STATUS_CODE _ZelKzq6xEnableVirtualDevices(ADAPTER_HANDLE handle, u32 count, u8 enable);
 ZEL_API STATUS_CODE _ZelKzq6xScanForEnabledVirtualDevices(ADAPTER_HANDLE handle, void *devices, u32 *count);
-/* A VF's station address from its PF's: locally administered, the maker's
- * OUI kept, the low three bytes counted up by VF number + 1. */
-ZEL_API STATUS_CODE _ZelKzq6xComputeVfMacAddress(const u8 *base, u32 vf, u8 *address);
 /* The VF number a VF location carries (negative for none). */
 ZEL_API s32 _ZelKzq6xVfNumberOfLocation(const DEVICE_LOCATION *location);
 

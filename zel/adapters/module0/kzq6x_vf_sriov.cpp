@@ -18,6 +18,7 @@
 #include "shared/tavo_vf.h"
 #include "zel_debug.h"
 #include "zel_eeprom_calls.h"
+#include "zel_generic.h"
 #include "zel_pci.h"
 #include "zel_pciexp.h"
 
@@ -115,10 +116,13 @@ void ProgramPfForVfs(ADAPTER_STRUCTURE *adapter)
         const u8 fallback[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high, (u8)(high >> 8)};
         memcpy(base, fallback, sizeof(base));
     }
+    // Entry n and entry 8 + n get address n, the base's byte 2 counted up by
+    // n: entry 0 keeps the PF's own address, so enabling again reads the
+    // same base and writes the same table.
     for (u32 entry = 0; entry < kReceiveAddressEntries; entry++) {
         const u32 vf = entry % TAVO_MAILBOX_MAX_VFS;
         u8 address[6];
-        _ZelKzq6xComputeVfMacAddress(base, vf, address);
+        _ZelComputeMacAddress(base, vf, address);
         WriteReceiveAddress(adapter, entry, address, vf);
     }
     WriteRegister(adapter, kPcieControl, ReadRegister(adapter, kPcieControl) | 0x1);
@@ -161,20 +165,6 @@ const bool Global_VfInformationRegistered = [] {
 }();
 
 } // namespace
-
-STATUS_CODE _ZelKzq6xComputeVfMacAddress(const u8 *base, u32 vf, u8 *address)
-{
-    if (!base || !address)
-        return ZEL_INVALID_PARAMETER;
-    // Locally administered; the maker's OUI is kept, the low three bytes count.
-    memcpy(address, base, 6);
-    address[0] |= 0x02;
-    const u32 low = ((u32)base[3] << 16 | (u32)base[4] << 8 | base[5]) + vf + 1;
-    address[3] = (u8)(low >> 16);
-    address[4] = (u8)(low >> 8);
-    address[5] = (u8)low;
-    return ZEL_SUCCESS;
-}
 
 s32 _ZelKzq6xVfNumberOfLocation(const DEVICE_LOCATION *location)
 {

@@ -163,6 +163,12 @@ u32 WordAt(const u8 *bytes, u32 index)
     return word;
 }
 
+// Callers hand byte buffers of any alignment; words go in as bytes.
+void PutWordAt(u8 *bytes, u32 index, u32 word)
+{
+    memcpy(bytes + (u64)index * 4, &word, 4);
+}
+
 } // namespace
 
 namespace zel::flash {
@@ -276,6 +282,7 @@ STATUS_CODE _ZelFlswReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length
         return ZEL_SUCCESS;
     if ((status = WaitForReady(adapter)) != ZEL_SUCCESS)
         return status;
+    u8 *bytes = reinterpret_cast<u8 *>(buffer);
     const u32 data = Engine(adapter).FlswDataRegister;
     const u32 words = length / 4;
     for (u32 word = 0; word < words;) {
@@ -284,9 +291,11 @@ STATUS_CODE _ZelFlswReadFlashData(ADAPTER_HANDLE adapter, u32 offset, u32 length
             (status = _ZelWriteFlswFlashCommand(adapter, kOpcodeRead, offset)) != ZEL_SUCCESS)
             return status;
         for (u32 i = 0; i < burst; i++, word++, offset += 4) {
+            u32 value = 0;
             if ((status = WaitForDone(adapter)) != ZEL_SUCCESS ||
-                (status = ZelReadMacRegister32(adapter, data, &buffer[word])) != ZEL_SUCCESS)
+                (status = ZelReadMacRegister32(adapter, data, &value)) != ZEL_SUCCESS)
                 return status;
+            PutWordAt(bytes, word, value);
             Report(progress, Percent(word + 1, words));
         }
     }

@@ -12,6 +12,10 @@ constexpr u16 kNvmLedSettings = 0x04;
 constexpr u16 kNvmAltMacPointer = 0x37;
 constexpr u16 kLedDefault = 0x8911;
 constexpr u32 kRarLowRegisters = 16; // entries 16 and up sit in the second array
+// An entry can be programmed wherever the two register arrays reach; the
+// family's entry count only says how many the port initialises and filters
+// with, and the module glue bounds what its callers may write.
+constexpr u32 kRarEntries = 32;
 
 constexpr u32 kLedModeMask = 0x0F;
 constexpr u32 kLedInvert = 0x40;
@@ -29,11 +33,6 @@ void RarRegisters(u32 index, u32 *base, u32 *dword)
         *base = TAVO_RA2;
         *dword = 2 * (index - kRarLowRegisters);
     }
-}
-
-u32 RarLimit(const tavo_hw *hw)
-{
-    return hw->mac.rx_addr_count ? hw->mac.rx_addr_count : kRarLowRegisters;
 }
 
 // The table sizes the hash and the software copy can serve: a power of two
@@ -55,7 +54,7 @@ s32 tavo_rar_set_generic(tavo_hw *hw, u8 *address, u32 index)
     TAVO_DEBUGFUNC();
     if (!address)
         return TAVO_E_INVALID_ARGUMENT;
-    if (index >= RarLimit(hw)) {
+    if (index >= kRarEntries) {
         TAVO_DEBUGOUT("%s: Receive address index %u out of range\n", index);
         return TAVO_E_PARAM;
     }
