@@ -143,6 +143,20 @@ TEST_F(QueueTest, FreeingTwiceIsHarmlessAndReleaseFreesEverything)
     EXPECT_LT(memory.BlockCount(), with_rings - 100);
 }
 
+// Asked for more transmit buffers than an entry array can hold, the port
+// answers an allocation failure instead of laying a wrapped, too small pool.
+TEST_F(QueueTest, ATransmitCountBeyondAnyEntryArrayFailsWithNoPool)
+{
+    ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelFreeTransmitBuffers(&adapter()), ZEL_SUCCESS);
+    EXPECT_EQ(ZelAllocateTransmitResources(handle_, 0x0AAAAAABu, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(adapter().TxBufferPool.Entries, nullptr);
+    EXPECT_EQ(adapter().TxBufferPool.Count, 0u);
+}
+
 TEST_F(QueueTest, DescriptorTypesAndResourceMethods)
 {
     ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
