@@ -56,6 +56,24 @@ ZEL_API void *_ZelAllocateMemory(u32 size, const char *file, u32 line);
 ZEL_API void _ZelFreeMemory(void *pointer, const char *file, u32 line);
 #define ZelAllocateMemory(size) _ZelAllocateMemory((size), __FILE__, __LINE__)
 #define ZelFreeMemory(pointer) _ZelFreeMemory((pointer), __FILE__, __LINE__)
+/* The bytes of count records of record bytes each, in *bytes; answers 0
+   (and leaves *bytes alone) when the product does not fit a block size. */
+static inline u8 ZelArrayBytes(u32 count, u32 record, u32 *bytes)
+{
+    const u64 product = (u64)count * record;
+    if (product > 0xFFFFFFFFu)
+        return 0;
+    *bytes = (u32)product;
+    return 1;
+}
+/* A block for count records of record bytes each; null, with nothing
+   allocated, when their size does not fit a block size. */
+static inline void *_ZelAllocateArray(u32 count, u32 record, const char *file, u32 line)
+{
+    u32 bytes = 0;
+    return ZelArrayBytes(count, record, &bytes) ? _ZelAllocateMemory(bytes, file, line) : NULL;
+}
+#define ZelAllocateArray(count, record) _ZelAllocateArray((count), (u32)(record), __FILE__, __LINE__)
 ZEL_API u32 ZelGetMaximumContiguousAllocationSize(void);
 /* The heap blocks refused so far in this process. A step whose callee cannot
    say that it went short of memory (a module's claim check answers only

@@ -119,6 +119,18 @@ TEST(GenericHelpers, MacAddressesBitSwapsAndUpperCase)
     EXPECT_EQ(_ZelBitSwap(0b0011, 0), 0u);
     EXPECT_EQ(_ZelBitSwap(0x1, 32), 0x80000000u);
     EXPECT_EQ(_ZelBitSwap(0xF0, 4), 0u); // bits at and above the count are dropped
+    // Mirrored positions past bit 31 do not exist in the answer and are dropped.
+    const struct {
+        u32 value, bits, swapped;
+    } swaps[] = {
+        {0xFFFFFFFFu, 0, 0},          {0x1, 1, 0x1},         {0x2, 1, 0},
+        {0x01, 8, 0x80},              {0xA5, 8, 0xA5},       {0x0F, 8, 0xF0},
+        {0x1, 32, 0x80000000u},       {0x12345678u, 32, 0x1E6A2C48u},
+        {0x1, 33, 0},                 {0x2, 33, 0x80000000u}, {0xFFFFFFFFu, 33, 0xFFFFFFFEu},
+        {0xFFFFFFFFu, 64, 0},
+    };
+    for (const auto &s : swaps)
+        EXPECT_EQ(_ZelBitSwap(s.value, s.bits), s.swapped) << s.value << " over " << s.bits;
 
     char text[] = "eth0 Port-a";
     _ZelStrUpper(text);

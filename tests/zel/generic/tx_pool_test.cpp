@@ -110,6 +110,27 @@ TEST_F(TxPoolTest, GrowingThePoolGetsAnArrayOfTheNewCount)
     EXPECT_EQ(_ZelGetTransmitBufferCount(adapter_), 3u);
 }
 
+// A count whose entry array would not fit a block size must not wrap to a
+// small array that the zeroing then runs past: it is an allocation failure
+// and leaves no pool behind, fresh or in place of a smaller one.
+TEST_F(TxPoolTest, ACountWhoseEntryArrayDoesNotFitFailsWithNothingAllocated)
+{
+    static_assert(sizeof(ZEL_TX_BUFFER_ENTRY) == 24, "the counts below wrap a 24-byte entry");
+    const u32 counts[] = {0x0AAAAAABu, 0x0AAAAAACu, 0x15555556u};
+    for (bool had_pool : {false, true}) {
+        for (u32 count : counts) {
+            SCOPED_TRACE(testing::Message() << count << (had_pool ? " over a pool" : " fresh"));
+            if (had_pool)
+                ASSERT_EQ(_ZelAllocateTransmitBuffers(adapter_, 4, 2048, 0), ZEL_SUCCESS);
+            const size_t blocks = sim().memory.BlockCount();
+            EXPECT_EQ(_ZelAllocateTransmitBuffers(adapter_, count, 16, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+            EXPECT_EQ(adapter_->TxBufferPool.Entries, nullptr);
+            EXPECT_EQ(adapter_->TxBufferPool.Count, 0u);
+            EXPECT_EQ(sim().memory.BlockCount(), blocks - (had_pool ? 4 : 0));
+        }
+    }
+}
+
 TEST_F(TxPoolTest, HandOutFollowsTheNextSearchIndex)
 {
     ASSERT_EQ(_ZelAllocateTransmitBuffers(adapter_, 4, 256, 0), ZEL_SUCCESS);

@@ -314,6 +314,36 @@ TEST(OsSystem, AllocationIsZeroFilled)
     ZelFreeMemory(nullptr);
 }
 
+// An array whose size wraps in 32 bits would be a small block that its
+// caller then fills past the end: such a size is refused, never truncated.
+TEST(OsSystem, ArraySizesThatDoNotFitABlockAreRefused)
+{
+    struct Case {
+        u32 count, record;
+        bool fits;
+        u32 bytes;
+    } cases[] = {
+        {0, 24, true, 0},
+        {4, 24, true, 96},
+        {0xFFFFFFFFu, 1, true, 0xFFFFFFFFu},
+        {0x55555555u, 3, true, 0xFFFFFFFFu},
+        {0x0AAAAAABu, 24, false, 0}, // would wrap to 8 bytes
+        {0x80000000u, 2, false, 0},  // would wrap to 0 bytes
+        {0xFFFFFFFFu, 0xFFFFFFFFu, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " x " << c.record);
+        u32 bytes = 0x5A5A5A5Au;
+        EXPECT_EQ(ZelArrayBytes(c.count, c.record, &bytes), c.fits ? 1 : 0);
+        EXPECT_EQ(bytes, c.fits ? c.bytes : 0x5A5A5A5Au);
+        if (!c.fits)
+            EXPECT_EQ(ZelAllocateArray(c.count, c.record), nullptr);
+    }
+    void *block = ZelAllocateArray(4, 24);
+    EXPECT_NE(block, nullptr);
+    ZelFreeMemory(block);
+}
+
 TEST(OsSystem, SecurityCheckNeedsTheAdministrator)
 {
     if (getuid() != 0)

@@ -61,6 +61,19 @@ protected:
     static u16 Word(const std::vector<u8> &image, u32 at) { return (u16)(image[at] | image[at + 1] << 8); }
 };
 
+// A block or frame count whose node list would not fit a block size must
+// not wrap to a short list that the linking then runs past: the allocation
+// fails and no ring is kept.
+TEST_F(Kzq7xTraffic, CountsBeyondAnyBlockSizeFailWithNoRing)
+{
+    ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
+    const u32 blocks = (u32)((1ull << 32) / sizeof(KZQ7X_CB_NODE) + 1);
+    const u32 frames = (u32)((1ull << 32) / sizeof(KZQ7X_RFD_NODE) + 1);
+    EXPECT_EQ(ZelAllocateTransmitResources(handle_, blocks, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+    EXPECT_EQ(ZelAllocateReceiveResources(handle_, frames, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+    ASSERT_EQ(ZelAllocateTransmitResources(handle_, 16, 0), ZEL_SUCCESS) << "a fitting count still gets its ring";
+}
+
 TEST_F(Kzq7xTraffic, StartUsesOneBlockAndASecondStartSendsNothing)
 {
     ASSERT_EQ(Open(0, 0x80000000), ZEL_SUCCESS);

@@ -91,6 +91,26 @@ TEST_F(Kzv5xTraffic, AllocationRoundsUpToEightAndKeepsTheRing)
     EXPECT_EQ(_ZelKzv5xGetRxControlStructure(handle_, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// A count whose ring or buffer arrays would not fit a block size must not
+// wrap to small blocks that the buffer loop then writes past: either side
+// answers an allocation failure and keeps no ring.
+TEST_F(Kzv5xTraffic, CountsBeyondAnyBlockSizeFailWithNoRing)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    const u32 counts[] = {0x10000000u, 0x20000008u, 0xFFFFFFF0u};
+    for (u32 count : counts) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(ZelAllocateTransmitResources(handle_, count, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(ZelAllocateReceiveResources(handle_, count, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(hw().tx.Ring, nullptr);
+        EXPECT_EQ(hw().rx.Ring, nullptr);
+        EXPECT_EQ(hw().tx.Buffers, nullptr);
+        EXPECT_EQ(hw().rx.Buffers, nullptr);
+    }
+    ASSERT_EQ(ZelAllocateTransmitResources(handle_, 8, 0), ZEL_SUCCESS) << "a fitting count still gets its ring";
+    ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+}
+
 // The simulated driver finding no DMA block for the ring (the request
 // succeeds, no block comes back) fails the start as a failed request does;
 // the refusal is spent on that one block, so the next start has its rings.

@@ -18,6 +18,29 @@ namespace dulme_queue {
 
 constexpr STATUS_CODE kUnavailable = 0xC86A2014u;
 
+// A descriptor count whose ring or buffer arrays would not fit a block size
+// must not wrap to small blocks that are then filled past their end: the
+// allocation fails and the queue keeps no ring.
+TEST_F(DulmeQueueTest, CountsBeyondAnyBlockSizeFailWithNoRing)
+{
+    OpenWithTraffic(0);
+    ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+    // A pool in place leaves the count to size only the rings and their indexes.
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+    if (!adapter->TxBufferPool.Entries)
+        ASSERT_EQ(_ZelAllocateTransmitBuffers(adapter, 8, 2048, 0), ZEL_SUCCESS);
+    for (u32 count : {0x40000008u, 0xC0000008u}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(ZelAllocateTransmitResources(handle_, count, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(ZelAllocateReceiveResources(handle_, count, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(Tx(0).Ring, nullptr);
+        EXPECT_EQ(Tx(0).BufferIndexes, nullptr);
+        EXPECT_EQ(Rx(0).Ring, nullptr);
+        EXPECT_EQ(Rx(0).Buffers, nullptr);
+    }
+}
+
 TEST_F(DulmeQueueTest, DefaultAndRoundedDescriptorCounts)
 {
     OpenWithTraffic(0);

@@ -262,6 +262,28 @@ TEST_F(VanqTxRx, ARunWhosePacketsCannotBeLoadedPostsNothing)
 // array that cannot be had fails the transmit allocation (and so the start)
 // instead of passing, and a run transmitted without slots is refused like a
 // single send instead of posting empty entries.
+// A slot or receive-buffer count whose arrays would not fit a block size
+// must not wrap to small arrays that their filling then runs past: the
+// allocation fails and leaves the queue without them.
+TEST_F(VanqTxRx, CountsBeyondAnyBlockSizeFailWithoutArrays)
+{
+    OpenStarted();
+    ASSERT_EQ(_ZelVanqFreeTransmitResourcesPerQueue(handle(0), &Qp()), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelVanqFreeReceiveResourcesPerQueue(handle(0), 0), ZEL_SUCCESS);
+    // The pool stays in place, so the transmit count sizes only the slots.
+    for (u32 count : {0x40000001u, 0x80000000u}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(ZelAllocateTransmitResources(handle(0), count, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(Qp().TxBufferSlots, nullptr);
+    }
+    for (u32 count : {0x20000001u, 0x80000000u}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(ZelAllocateReceiveResources(handle(0), count, 0), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(Qp().ReceiveBuffers, nullptr);
+        EXPECT_EQ(Qp().ReceiveBufferPhysical, nullptr);
+    }
+}
+
 TEST_F(VanqTxRx, WithoutBufferSlotsTransmitAllocationAndRunsFail)
 {
     OpenStarted();

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "../oversized_load_support.h"
 #include "../tshark_fields.h"
 #include "brenmoor_test_support.h"
 #include "sim/core/heap_shortage.h"
@@ -171,6 +172,11 @@ TEST_F(UlvoTrafficTest, AQueueWithoutARingRefusesEveryCall)
     EXPECT_EQ(free, 7u);
     EXPECT_EQ(count, 1u);
     EXPECT_TRUE(wire().sent().empty());
+}
+
+TEST_F(UlvoTrafficTest, ALoadWhoseBufferListDoesNotFitABlockIsAnAllocationFailure)
+{
+    ExpectOversizedLoadsRefused(handle_);
 }
 
 // Bursts and offloaded sends that do not fit: a context descriptor without

@@ -5,6 +5,7 @@
 // statistics block and the VSI's port settings.
 #include <functional>
 
+#include "../oversized_load_support.h"
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_filters.h"
 #include "zel/adapters/module7/ozuk_txrx.h"
@@ -395,6 +396,13 @@ TEST_F(OzukTxRxPaths, AHeadThatCannotBeReadCountsNothingSent)
     for (u32 i = 20; i < 64; i++)
         tx()->buffer_index[i] = OZUK_NO_BUFFER;
     pool()[0].ReferenceCount = 0;
+}
+
+TEST_F(OzukTxRxPaths, ALoadWhoseBufferListDoesNotFitABlockIsAnAllocationFailure)
+{
+    OpenTxRx();
+    TxRing(32);
+    zkt::test::ExpectOversizedLoadsRefused(handle_);
 }
 
 TEST_F(OzukTxRxPaths, TenPacketsLoadedIntoThirtyTwoDescriptorsShareTheirBuffers)

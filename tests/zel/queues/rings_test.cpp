@@ -1,6 +1,8 @@
 // Rings of the gigabit module on the simulated port: sizes and defaults, the
 // ring registers after start, queues built on first selection, freeing,
 // descriptor types, resource methods and bad queue numbers.
+#include <functional>
+
 #include "queue_test_support.h"
 
 namespace zkt::test {
@@ -141,6 +143,50 @@ TEST_F(QueueTest, FreeingTwiceIsHarmlessAndReleaseFreesEverything)
     EXPECT_EQ(memory.BlockCount(), with_rings);
     Release();
     EXPECT_LT(memory.BlockCount(), with_rings - 100);
+}
+
+// A descriptor or buffer count whose ring or arrays would not fit a block
+// size must not wrap to small blocks that the allocation then fills past the
+// end: the port answers an allocation failure and keeps no ring for it.
+TEST_F(QueueTest, CountsBeyondAnyBlockSizeFailWithNothingLaid)
+{
+    struct Road {
+        const char *name;
+        std::function<STATUS_CODE()> allocate;
+        bool receive, pool;
+    } roads[] = {
+        {"transmit pool entries",
+         [this] { return ZelAllocateTransmitResources(handle_, 0x0AAAAAABu, 0); }, false, true},
+        // The pool is in place, so only the ring and its buffer indexes are sized by the count.
+        {"transmit ring and indexes",
+         [this] {
+             _ZelAllocateTransmitBuffers(&adapter(), 8, 2048, 0);
+             return _ZelKzq6xAllocateTransmitResourcesPerQueue(handle_, 0x40000008u, 0, &tx(0));
+         },
+         false, false},
+        {"receive ring and buffer arrays",
+         [this] { return ZelAllocateReceiveResources(handle_, 0x20000008u, 0); }, true, false},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+        ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+        ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelFreeTransmitBuffers(&adapter()), ZEL_SUCCESS);
+        ASSERT_EQ(ZelFreeReceiveResources(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(road.allocate(), ZEL_RESOURCE_ALLOCATION_FAILED);
+        if (road.receive) {
+            EXPECT_EQ(rx(0).Ring, nullptr);
+            EXPECT_EQ(rx(0).Buffers, nullptr);
+        } else {
+            EXPECT_EQ(tx(0).Ring, nullptr);
+            EXPECT_EQ(tx(0).BufferIndexes, nullptr);
+        }
+        if (road.pool)
+            EXPECT_EQ(adapter().TxBufferPool.Entries, nullptr);
+        Release();
+    }
 }
 
 TEST_F(QueueTest, DescriptorTypesAndResourceMethods)

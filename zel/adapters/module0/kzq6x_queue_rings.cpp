@@ -38,6 +38,13 @@ u32 RoundUpTo8(u32 count)
     return count > 0xFFFFFFF8u ? 0 : (count + 7) & ~7u;
 }
 
+// The bytes of a ring of count descriptors; 0 when they do not fit a block.
+u32 RingBytes(u32 count)
+{
+    u32 bytes = 0;
+    return ZelArrayBytes(count, KZQ6X_DESCRIPTOR_BYTES, &bytes) ? bytes : 0;
+}
+
 u32 BufferSize()
 {
     const u32 largest = ZelGetMaximumContiguousAllocationSize();
@@ -84,8 +91,10 @@ STATUS_CODE _ZelKzq6xAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u3
             ZelMaskedDebugPrint(kMemory, "TX descriptor count is zero - skipping allocation.\n");
             result = ZEL_RESOURCE_ALLOCATION_FAILED;
         } else {
-            control->Ring = AllocateDma(handle, control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES, kRingAlignment,
-                                        &control->RingPhysicalAddress, __LINE__);
+            const u32 ring_bytes = RingBytes(control->DescriptorCount);
+            control->Ring = ring_bytes ? AllocateDma(handle, ring_bytes, kRingAlignment,
+                                                     &control->RingPhysicalAddress, __LINE__)
+                                       : nullptr;
             if (!control->Ring) {
                 result = ZEL_RESOURCE_ALLOCATION_FAILED;
             } else {
@@ -93,7 +102,7 @@ STATUS_CODE _ZelKzq6xAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u3
                 WriteHigh(control->RingPhysicalAddress, &high, &low);
                 ZelMaskedDebugPrint(kMemory, "TX descriptor ring at physical addr: 0x%08X'%08X\n", high, low);
                 control->BufferIndexes =
-                    static_cast<u32 *>(ZelAllocateMemory(control->DescriptorCount * (u32)sizeof(u32)));
+                    static_cast<u32 *>(ZelAllocateArray(control->DescriptorCount, sizeof(u32)));
                 if (!control->BufferIndexes)
                     result = ZEL_RESOURCE_ALLOCATION_FAILED;
                 else
@@ -163,22 +172,23 @@ STATUS_CODE _ZelKzq6xAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32
         control->DescriptorCount = RoundUpTo8(count);
         if (control->DescriptorCount == 0)
             return fail("RX descriptor count is zero - skipping allocation.\n");
-        control->Ring = AllocateDma(handle, control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES, kRingAlignment,
-                                    &control->RingPhysicalAddress, __LINE__);
+        const u32 ring_bytes = RingBytes(control->DescriptorCount);
+        control->Ring =
+            ring_bytes ? AllocateDma(handle, ring_bytes, kRingAlignment, &control->RingPhysicalAddress, __LINE__) : nullptr;
         if (!control->Ring)
             return fail("RX descriptor count is zero - skipping allocation.\n");
         u32 high, low;
         WriteHigh(control->RingPhysicalAddress, &high, &low);
         ZelMaskedDebugPrint(kMemory, "RX descriptor ring at physical addr: 0x%08X'%08X\n", high, low);
-        control->CompletedCopies = ZelAllocateMemory(control->DescriptorCount * KZQ6X_DESCRIPTOR_BYTES);
+        control->CompletedCopies = ZelAllocateArray(control->DescriptorCount, KZQ6X_DESCRIPTOR_BYTES);
         if (!control->CompletedCopies)
             return fail("RX descriptor count is zero - skipping allocation.\n");
     }
     if (control->Buffers)
         return ZEL_SUCCESS;
-    control->Buffers = static_cast<void **>(ZelAllocateMemory(control->DescriptorCount * (u32)sizeof(void *)));
+    control->Buffers = static_cast<void **>(ZelAllocateArray(control->DescriptorCount, sizeof(void *)));
     control->BufferPhysicalAddresses =
-        static_cast<u64 *>(ZelAllocateMemory(control->DescriptorCount * (u32)sizeof(u64)));
+        static_cast<u64 *>(ZelAllocateArray(control->DescriptorCount, sizeof(u64)));
     control->BufferCount = control->DescriptorCount;
     if (!control->Buffers || !control->BufferPhysicalAddresses || control->BufferCount == 0)
         return fail("RX buffers count is zero - skipping allocation.\n");

@@ -62,7 +62,7 @@ STATUS_CODE AllocateRing(ADAPTER_HANDLE adapter, const RingKind<Node> &kind, u32
 {
     if (count == 0 || count == 0xFFFFFFFFu)
         count = sizeof(Node) == sizeof(KZQ7X_CB_NODE) ? KZQ7X_DEFAULT_CBS : KZQ7X_DEFAULT_RFDS;
-    Node *nodes = static_cast<Node *>(_ZelAllocateMemory(count * (u32)sizeof(Node), __FILE__, __LINE__));
+    Node *nodes = static_cast<Node *>(ZelAllocateArray(count, sizeof(Node)));
     if (!nodes)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     memset(nodes, 0, count * sizeof(Node));

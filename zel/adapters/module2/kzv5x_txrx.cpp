@@ -87,16 +87,18 @@ STATUS_CODE AllocateRing(ADAPTER_HANDLE handle, Control &control, u32 count, boo
             ZelMaskedDebugPrint(kDmaDebug, "Allocating rx descriptor ring\n");
         else
             ZelMaskedDebugPrint(kDmaDebug, "Adjusted TxDescCount %d\n", control.DescriptorCount);
-        control.Ring = ZelAllocateDeviceDmaMemory(handle, kDescriptorBytes * control.DescriptorCount,
-                                                  kRingAlignment, &control.RingPhysical);
+        u32 ring_bytes = 0;
+        control.Ring = ZelArrayBytes(control.DescriptorCount, kDescriptorBytes, &ring_bytes)
+                           ? ZelAllocateDeviceDmaMemory(handle, ring_bytes, kRingAlignment, &control.RingPhysical)
+                           : nullptr;
         if (!control.Ring)
             return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
     if (control.BufferPhysical && control.Buffers)
         return ZEL_SUCCESS;
     const u32 n = control.DescriptorCount;
-    control.BufferPhysical = static_cast<u64 *>(_ZelAllocateMemory(n * (u32)sizeof(u64), __FILE__, __LINE__));
-    control.Buffers = static_cast<void **>(_ZelAllocateMemory(n * (u32)sizeof(void *), __FILE__, __LINE__));
+    control.BufferPhysical = static_cast<u64 *>(ZelAllocateArray(n, sizeof(u64)));
+    control.Buffers = static_cast<void **>(ZelAllocateArray(n, sizeof(void *)));
     control.BufferCount = n;
     if (!control.BufferPhysical || !control.Buffers) {
         // The ring stays; the array that was had goes back, so a later call

@@ -29,6 +29,13 @@ void FreeDma(ADAPTER_HANDLE handle, void *address, u32 line)
 {
     _ZelFreeDeviceDmaMemory(handle, address, kSource, line);
 }
+// The bytes of a ring of count descriptors; 0 when they do not fit a block.
+u32 RingBytes(u32 count)
+{
+    u32 bytes = 0;
+    return ZelArrayBytes(count, DULME_DESCRIPTOR_BYTES, &bytes) ? bytes : 0;
+}
+
 u32 RoundUpTo8(u32 count)
 {
     return count > 0xFFFFFFF8u ? 0 : (count + 7) & ~7u;
@@ -85,10 +92,11 @@ STATUS_CODE _ZelDulmeAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u3
             _ZelDulmeFreeTransmitResourcesPerQueue(handle, queue);
             return ZEL_RESOURCE_ALLOCATION_FAILED;
         }
-        control->Ring = AllocateDma(handle, control->DescriptorCount * DULME_DESCRIPTOR_BYTES, 4096,
-                                    &control->RingPhysicalAddress, __LINE__);
+        const u32 ring_bytes = RingBytes(control->DescriptorCount);
+        control->Ring =
+            ring_bytes ? AllocateDma(handle, ring_bytes, 4096, &control->RingPhysicalAddress, __LINE__) : nullptr;
         if (control->Ring)
-            control->BufferIndexes = static_cast<u32 *>(ZelAllocateMemory(control->DescriptorCount * 4));
+            control->BufferIndexes = static_cast<u32 *>(ZelAllocateArray(control->DescriptorCount, sizeof(u32)));
         if (!control->Ring || !control->BufferIndexes) {
             _ZelDulmeFreeTransmitResourcesPerQueue(handle, queue);
             return ZEL_RESOURCE_ALLOCATION_FAILED;
@@ -150,21 +158,22 @@ STATUS_CODE _ZelDulmeAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32
         control->DescriptorCount = RoundUpTo8(count);
         if (control->DescriptorCount == 0)
             return fail("RX descriptor count is zero - skipping allocation.\n");
-        control->Ring = AllocateDma(handle, control->DescriptorCount * DULME_DESCRIPTOR_BYTES, 4096,
-                                    &control->RingPhysicalAddress, __LINE__);
+        const u32 ring_bytes = RingBytes(control->DescriptorCount);
+        control->Ring =
+            ring_bytes ? AllocateDma(handle, ring_bytes, 4096, &control->RingPhysicalAddress, __LINE__) : nullptr;
         if (!control->Ring)
             return fail("ZelDulmeAllocateReceiveResources: Rx Buffer Alloc Failed\n");
         ZelMaskedDebugPrint(kMemory, "RX descriptor ring at physical addr: 0x%08X'%08X\n",
                             (u32)(control->RingPhysicalAddress >> 32), (u32)control->RingPhysicalAddress);
-        control->CompletedCopies = ZelAllocateMemory(control->DescriptorCount * DULME_DESCRIPTOR_BYTES);
+        control->CompletedCopies = ZelAllocateArray(control->DescriptorCount, DULME_DESCRIPTOR_BYTES);
         if (!control->CompletedCopies)
             return fail("ZelDulmeAllocateReceiveResources: Rx Buffer Alloc Failed\n");
     }
     if (control->Buffers)
         return ZEL_SUCCESS;
     control->BufferCount = control->DescriptorCount;
-    control->BufferPhysicalAddresses = static_cast<u64 *>(ZelAllocateMemory(control->BufferCount * 8));
-    control->Buffers = static_cast<void **>(ZelAllocateMemory(control->BufferCount * (u32)sizeof(void *)));
+    control->BufferPhysicalAddresses = static_cast<u64 *>(ZelAllocateArray(control->BufferCount, sizeof(u64)));
+    control->Buffers = static_cast<void **>(ZelAllocateArray(control->BufferCount, sizeof(void *)));
     if (!control->Buffers || !control->BufferPhysicalAddresses)
         return fail("RX buffers count is zero - skipping allocation.\n");
     memset(control->Buffers, 0, control->BufferCount * sizeof(void *));

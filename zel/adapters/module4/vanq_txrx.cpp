@@ -94,7 +94,7 @@ STATUS_CODE _ZelVanqAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE, u32 amount
     if (count < VANQ_WORK_QUEUE_WQES)
         count = VANQ_WORK_QUEUE_WQES;
     // Without its slots no send can be confirmed: the allocation fails.
-    qp->TxBufferSlots = static_cast<u32 *>(ZelAllocateMemory(count * (u32)sizeof(u32)));
+    qp->TxBufferSlots = static_cast<u32 *>(ZelAllocateArray(count, sizeof(u32)));
     if (!qp->TxBufferSlots)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     for (u32 i = 0; i < count; i++)
@@ -186,8 +186,8 @@ STATUS_CODE _ZelVanqAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 
     if (qp->ReceiveBuffers)
         return ZEL_SUCCESS;
     const u32 count = IsDefault(amount) ? VANQ_DEFAULT_RX_BUFFERS : amount;
-    qp->ReceiveBuffers = static_cast<void **>(ZelAllocateMemory(count * (u32)sizeof(void *)));
-    qp->ReceiveBufferPhysical = static_cast<u64 *>(ZelAllocateMemory(count * (u32)sizeof(u64)));
+    qp->ReceiveBuffers = static_cast<void **>(ZelAllocateArray(count, sizeof(void *)));
+    qp->ReceiveBufferPhysical = static_cast<u64 *>(ZelAllocateArray(count, sizeof(u64)));
     if (!qp->ReceiveBuffers || !qp->ReceiveBufferPhysical) {
         _ZelVanqFreeReceiveResourcesPerQueue(handle, queue);
         return ZEL_RESOURCE_ALLOCATION_FAILED;

@@ -328,7 +328,7 @@ STATUS_CODE _ZelUlvoLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *data, u3
         descriptors = q->descriptor_count;
     *count = descriptors;
     u32 loaded = 0;
-    u32 *buffers = static_cast<u32 *>(ZelAllocateMemory(packets * (u32)sizeof(u32)));
+    u32 *buffers = static_cast<u32 *>(ZelAllocateArray(packets, sizeof(u32)));
     if (!buffers)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     for (; loaded < packets; loaded++) {

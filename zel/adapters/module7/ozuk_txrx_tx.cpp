@@ -314,7 +314,7 @@ STATUS_CODE _ZelOzukLoadPackets(ADAPTER_HANDLE handle, u32 queue, void *data, u3
     u32 descriptors = *count == 0xFFFFFFFFu ? q->descriptor_count : (*count < free ? *count : free);
     if (descriptors > q->descriptor_count)
         descriptors = q->descriptor_count;
-    u32 *buffers = static_cast<u32 *>(ZelAllocateMemory(packets * (u32)sizeof(u32)));
+    u32 *buffers = static_cast<u32 *>(ZelAllocateArray(packets, sizeof(u32)));
     if (!buffers)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     u32 loaded = 0;

@@ -335,9 +335,11 @@ STATUS_CODE _ZelGetTransmitResourceCountOnQueue(ADAPTER_HANDLE handle, u32 queue
 u32 _ZelBitSwap(u32 value, u32 bits)
 {
     u32 result = 0;
+    // A mirrored position past bit 31 has no place in the answer.
     for (u32 k = 0; k < bits && k < 32; k++) {
-        if (value & (1u << k))
-            result |= 1u << (bits - 1 - k);
+        const u32 position = bits - 1 - k;
+        if (position < 32 && (value & (1u << k)))
+            result |= 1u << position;
     }
     return result;
 }

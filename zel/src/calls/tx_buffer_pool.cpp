@@ -65,7 +65,7 @@ STATUS_CODE _ZelAllocateTransmitBuffers(ADAPTER_STRUCTURE *adapter, u32 count, u
     if (pool.Entries && pool.Count < count)
         _ZelFreeTransmitBuffers(adapter);
     if (!pool.Entries) {
-        pool.Entries = ZelAllocateMemory(count * (u32)sizeof(ZEL_TX_BUFFER_ENTRY));
+        pool.Entries = ZelAllocateArray(count, sizeof(ZEL_TX_BUFFER_ENTRY));
         if (!pool.Entries)
             return ZEL_RESOURCE_ALLOCATION_FAILED;
     } else {
