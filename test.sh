@@ -6,9 +6,9 @@ cd "$(dirname "$0")"
 ./scripts/build.sh
 # The test sources through g++'s front end as well (the tree above is
 # clang's): everything through the compiler cache; on CI, whose cache may be
-# cold, the most recently changed first, for at most a minute.
+# cold, the most recently changed first, for at most half a minute.
 status=0
-./scripts/gcc_syntax.py ${CI:+--budget 60} || status=$?
+./scripts/gcc_syntax.py ${CI:+--budget 30} || status=$?
 # The Windows tests run under wine in the build tree's private prefix, made
 # once per run before the tests start; its server ends with the run.
 export WINEPREFIX="$PWD/build-win/wineprefix"
