@@ -183,6 +183,17 @@ TEST_F(QueueTest, CountsBeyondAnyBlockSizeFailWithNothingLaid)
             EXPECT_EQ(tx(0).Ring, nullptr);
             EXPECT_EQ(tx(0).BufferIndexes, nullptr);
         }
+        // A count refused at the queue is not kept as the queue's: the
+        // library sizes its packet loops by the allocation amount, and a
+        // billion descriptors no ring holds would have it load packets for
+        // ever.
+        if (!road.pool) {
+            u32 amount = 0xFFFFFFFFu;
+            EXPECT_EQ(road.receive ? ZelGetRxResourceAllocationAmount(handle_, &amount)
+                                   : ZelGetTxResourceAllocationAmount(handle_, &amount),
+                      ZEL_SUCCESS);
+            EXPECT_EQ(amount, 0u);
+        }
         if (road.pool)
             EXPECT_EQ(adapter().TxBufferPool.Entries, nullptr);
         Release();

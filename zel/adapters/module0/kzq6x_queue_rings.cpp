@@ -120,8 +120,12 @@ STATUS_CODE _ZelKzq6xAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u3
             ZelMaskedDebugPrint(kMemory, "TX head writeback at physical addr: 0x%08X'%08X\n", high, low);
         }
     }
-    if (result != ZEL_SUCCESS)
+    if (result != ZEL_SUCCESS) {
+        // A queue left freed has no descriptors: the count refused stays out
+        // of what the allocation amount reports and the loops size by.
         _ZelKzq6xFreeTransmitResourcesPerQueue(handle, control);
+        control->DescriptorCount = 0;
+    }
     return result;
 }
 
@@ -166,6 +170,7 @@ STATUS_CODE _ZelKzq6xAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32
     auto fail = [&](const char *message) {
         ZelMaskedDebugPrint(kMemory, "%s", message);
         _ZelKzq6xFreeReceiveResourcesPerQueue(handle, queue);
+        control->DescriptorCount = 0;
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     };
     if (!control->Ring) {
