@@ -3,7 +3,10 @@
 // table of the battery's failures names the machine, the card and the test
 // with the reason; a row whose failure the tool does not show fails too, so
 // the page says no more than the tool does. One case a machine, so that the
-// machines run side by side.
+// machines run side by side. On the built-in host the FIFO and loopback tests
+// are left out: ToolDefaultHost's run already holds them to PASSED (or
+// UNSUPPORTED) on every card, and they are most of the battery's time.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,6 +23,16 @@ namespace {
 
 const std::vector<std::string> kBattery = {"/REGS", "/EEPROM", "/IRQ", "/FIFOS", "/FLASH",
                                            "/TDR",  "/LB",     "/LINK", "/TTL"};
+const std::set<std::string> kJudgedByTheDefaultRun = {"/FIFOS", "/LB"};
+
+std::vector<std::string> BatteryOf(const std::string &machine)
+{
+    std::vector<std::string> battery;
+    for (const std::string &test : kBattery)
+        if (machine != "default" || kJudgedByTheDefaultRun.count(test) == 0)
+            battery.push_back(test);
+    return battery;
+}
 
 using Failures = std::map<int, std::set<std::string>>; // card: the tests it fails
 
@@ -123,12 +136,19 @@ TEST_P(ToolMachineBattery, PassesOrAnswersUnsupportedOrFailsAsThePageSays)
     ScratchDir scratch;
     std::vector<std::string> words = {"/usr/bin/env", "-C", scratch.path().string(), "ZKT_SIMULATION=" + GetParam(),
                                       std::string(ZKT_BINARY_DIR) + "/bin/tova64e"};
-    words.insert(words.end(), kBattery.begin(), kBattery.end());
+    const std::vector<std::string> battery = BatteryOf(GetParam());
+    words.insert(words.end(), battery.begin(), battery.end());
     std::string output;
     const int status = RunProgram(words, &output);
     ASSERT_GE(status, 0) << output;
     ASSERT_NE(output.find("Card 1:"), std::string::npos) << output;
     const Failures shown = ToolFailures(output), written = PageFailures(GetParam());
+    // A failure the page gives for a test not run here would go unchecked;
+    // on the built-in host the default run fails on it instead.
+    for (const auto &[card, tests] : written)
+        for (const std::string &test : tests)
+            EXPECT_TRUE(std::find(battery.begin(), battery.end(), "/" + test) != battery.end())
+                << "card " << card << ": the page names a failure of " << test << ", which this run leaves out";
     EXPECT_EQ(Describe(shown), Describe(written)) << output;
     if (written.empty())
         EXPECT_EQ(status, 0) << output;
