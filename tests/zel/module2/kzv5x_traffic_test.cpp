@@ -106,6 +106,12 @@ TEST_F(Kzv5xTraffic, CountsBeyondAnyBlockSizeFailWithNoRing)
         EXPECT_EQ(hw().rx.Ring, nullptr);
         EXPECT_EQ(hw().tx.Buffers, nullptr);
         EXPECT_EQ(hw().rx.Buffers, nullptr);
+        // Nor the refused count, which the allocation amounts would report.
+        u32 tx_amount = 1, rx_amount = 1;
+        EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &tx_amount), ZEL_SUCCESS);
+        EXPECT_EQ(ZelGetRxResourceAllocationAmount(handle_, &rx_amount), ZEL_SUCCESS);
+        EXPECT_EQ(tx_amount, 0u);
+        EXPECT_EQ(rx_amount, 0u);
     }
     ASSERT_EQ(ZelAllocateTransmitResources(handle_, 8, 0), ZEL_SUCCESS) << "a fitting count still gets its ring";
     ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);

@@ -20,7 +20,8 @@ constexpr STATUS_CODE kUnavailable = 0xC86A2014u;
 
 // A descriptor count whose ring or buffer arrays would not fit a block size
 // must not wrap to small blocks that are then filled past their end: the
-// allocation fails and the queue keeps no ring.
+// allocation fails and the queue keeps no ring, nor the refused count that
+// the allocation amounts would report and the packet loops size by.
 TEST_F(DulmeQueueTest, CountsBeyondAnyBlockSizeFailWithNoRing)
 {
     OpenWithTraffic(0);
@@ -38,6 +39,11 @@ TEST_F(DulmeQueueTest, CountsBeyondAnyBlockSizeFailWithNoRing)
         EXPECT_EQ(Tx(0).BufferIndexes, nullptr);
         EXPECT_EQ(Rx(0).Ring, nullptr);
         EXPECT_EQ(Rx(0).Buffers, nullptr);
+        u32 tx_amount = 1, rx_amount = 1;
+        EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &tx_amount), ZEL_SUCCESS);
+        EXPECT_EQ(ZelGetRxResourceAllocationAmount(handle_, &rx_amount), ZEL_SUCCESS);
+        EXPECT_EQ(tx_amount, 0u);
+        EXPECT_EQ(rx_amount, 0u);
     }
 }
 

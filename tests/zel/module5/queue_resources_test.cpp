@@ -461,6 +461,8 @@ TEST_F(UlvoQueueResourcesTest, AQueueThatCannotGetItsArraysIsLeftFullyFreed)
         }
         EXPECT_EQ(c.transmit ? Tx(1)->ring : Rx(1)->ring, nullptr);
         EXPECT_EQ(c.transmit ? (void *)Tx(1)->prepared : (void *)Rx(1)->buffers, nullptr);
+        // Nor the refused count, which the allocation amount would report.
+        EXPECT_EQ(c.transmit ? Tx(1)->descriptor_count : Rx(1)->descriptor_count, 0u);
         ASSERT_EQ(allocate(), ZEL_SUCCESS);
         c.transmit ? _ZelUlvoFreeTransmitResourcesPerQueue(handle_, 1) : _ZelUlvoFreeReceiveResourcesPerQueue(handle_, 1);
     }
@@ -468,8 +470,10 @@ TEST_F(UlvoQueueResourcesTest, AQueueThatCannotGetItsArraysIsLeftFullyFreed)
     // way rather than getting a ring too small for it.
     EXPECT_EQ(_ZelUlvoAllocateTransmitResourcesPerQueue(handle_, 0x10000000, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
     EXPECT_EQ(Tx(1)->ring, nullptr);
+    EXPECT_EQ(Tx(1)->descriptor_count, 0u);
     EXPECT_EQ(_ZelUlvoAllocateReceiveResourcesPerQueue(handle_, 0x10000000, 1), ZEL_RESOURCE_ALLOCATION_FAILED);
     EXPECT_EQ(Rx(1)->ring, nullptr);
+    EXPECT_EQ(Rx(1)->descriptor_count, 0u);
 }
 
 TEST_F(UlvoQueueResourcesTest, TransmitPoolShortOfDmaMemory)

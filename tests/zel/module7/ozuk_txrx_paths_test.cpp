@@ -783,3 +783,29 @@ TEST_F(OzukTxRxPaths, AControlWordThatCannotBeReadSwitchesNoReceiveQueue)
 }
 
 } // namespace
+
+namespace {
+// A descriptor count whose ring would not fit a block size must not wrap to a
+// small ring that laying it then runs past: the allocation fails, and the
+// queue keeps neither a ring nor the refused count that the allocation
+// amounts would report and the packet loops size by.
+TEST_F(OzukTxRxPaths, CountsBeyondAnyBlockSizeFailWithNoRing)
+{
+    OpenTxRx();
+    FreeQueueZero();
+    for (u32 count : {0x10000008u, 0x20000000u, 0xFFFFFFF9u}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(_ZelOzukAllocateTransmitResourcesPerQueue(handle_, count, 0, 0), 0xC86A2013u);
+        EXPECT_EQ(_ZelOzukAllocateReceiveResourcesPerQueue(handle_, count, 0, 0), 0xC86A2013u);
+        EXPECT_EQ(tx()->ring, nullptr);
+        EXPECT_EQ(rx()->ring, nullptr);
+        EXPECT_EQ(rx()->buffers, nullptr);
+        u32 tx_amount = 1, rx_amount = 1;
+        EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &tx_amount), ZEL_SUCCESS);
+        EXPECT_EQ(ZelGetRxResourceAllocationAmount(handle_, &rx_amount), ZEL_SUCCESS);
+        EXPECT_EQ(tx_amount, 0u);
+        EXPECT_EQ(rx_amount, 0u);
+    }
+    ASSERT_EQ(_ZelOzukAllocateTransmitResourcesPerQueue(handle_, 16, 0, 0), ZEL_SUCCESS) << "a fitting count still gets its ring";
+}
+} // namespace

@@ -91,8 +91,12 @@ STATUS_CODE AllocateRing(ADAPTER_HANDLE handle, Control &control, u32 count, boo
         control.Ring = ZelArrayBytes(control.DescriptorCount, kDescriptorBytes, &ring_bytes)
                            ? ZelAllocateDeviceDmaMemory(handle, ring_bytes, kRingAlignment, &control.RingPhysical)
                            : nullptr;
-        if (!control.Ring)
+        if (!control.Ring) {
+            // No ring, no descriptors: the refused count stays out of what
+            // the allocation amount reports and the packet loops size by.
+            control.DescriptorCount = 0;
             return ZEL_RESOURCE_ALLOCATION_FAILED;
+        }
     }
     if (control.BufferPhysical && control.Buffers)
         return ZEL_SUCCESS;

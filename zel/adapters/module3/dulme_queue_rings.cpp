@@ -85,32 +85,34 @@ STATUS_CODE _ZelDulmeAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u3
         return ZEL_RESOURCE_UNAVAILABLE;
     if (ByDefault(count))
         count = 64;
+    // A queue left freed has no descriptors: the count refused stays out of
+    // what the allocation amount reports and the packet loops size by.
+    auto fail = [&] {
+        _ZelDulmeFreeTransmitResourcesPerQueue(handle, queue);
+        control->DescriptorCount = 0;
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    };
     if (!control->Ring) {
         control->DescriptorCount = RoundUpTo8(count);
         if (control->DescriptorCount == 0) {
             ZelMaskedDebugPrint(kMemory, "TX descriptor count is zero - skipping allocation.\n");
-            _ZelDulmeFreeTransmitResourcesPerQueue(handle, queue);
-            return ZEL_RESOURCE_ALLOCATION_FAILED;
+            return fail();
         }
         const u32 ring_bytes = RingBytes(control->DescriptorCount);
         control->Ring =
             ring_bytes ? AllocateDma(handle, ring_bytes, 4096, &control->RingPhysicalAddress, __LINE__) : nullptr;
         if (control->Ring)
             control->BufferIndexes = static_cast<u32 *>(ZelAllocateArray(control->DescriptorCount, sizeof(u32)));
-        if (!control->Ring || !control->BufferIndexes) {
-            _ZelDulmeFreeTransmitResourcesPerQueue(handle, queue);
-            return ZEL_RESOURCE_ALLOCATION_FAILED;
-        }
+        if (!control->Ring || !control->BufferIndexes)
+            return fail();
         ZelMaskedDebugPrint(kMemory, "TX descriptor ring at physical addr: 0x%08X'%08X\n",
                             (u32)(control->RingPhysicalAddress >> 32), (u32)control->RingPhysicalAddress);
         memset(control->BufferIndexes, 0xFF, control->DescriptorCount * 4);
     }
     if (!control->HeadWriteBack) {
         control->HeadWriteBack = AllocateDma(handle, 4, 16, &control->HeadWriteBackPhysicalAddress, __LINE__);
-        if (!control->HeadWriteBack) {
-            _ZelDulmeFreeTransmitResourcesPerQueue(handle, queue);
-            return ZEL_RESOURCE_ALLOCATION_FAILED;
-        }
+        if (!control->HeadWriteBack)
+            return fail();
         ZelMaskedDebugPrint(kMemory, "TX head writeback at physical addr: 0x%08X'%08X\n",
                             (u32)(control->HeadWriteBackPhysicalAddress >> 32),
                             (u32)control->HeadWriteBackPhysicalAddress);
@@ -152,6 +154,7 @@ STATUS_CODE _ZelDulmeAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32
     auto fail = [&](const char *message) {
         ZelMaskedDebugPrint(kMemory, "%s", message);
         _ZelDulmeFreeReceiveResourcesPerQueue(handle, queue);
+        control->DescriptorCount = 0;
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     };
     if (!control->Ring) {

@@ -170,8 +170,13 @@ STATUS_CODE _ZelUlvoAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32
         else
             PrintAddress("TX head writeback at physical addr: 0x%08X'%08X\n", q->head_physical);
     }
-    if (status != ZEL_SUCCESS)
+    if (status != ZEL_SUCCESS) {
         _ZelUlvoFreeTransmitResourcesPerQueue(handle, queue);
+        // A queue left freed has no descriptors: the refused count stays out
+        // of what the allocation amount reports and the packet loops size by.
+        if (!q->ring)
+            q->descriptor_count = 0;
+    }
     return status;
 }
 
@@ -217,6 +222,8 @@ STATUS_CODE _ZelUlvoAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 
     }
     if (failed) {
         _ZelUlvoFreeReceiveResourcesPerQueue(handle, queue);
+        if (!q->ring)
+            q->descriptor_count = 0;
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
     return ZEL_SUCCESS;

@@ -186,7 +186,11 @@ STATUS_CODE _ZelOzukAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32
     if (!q->ring) {
         q->descriptor_count = UseDefault(count) ? OZUK_TX_DEFAULT_DESCRIPTORS : RoundUp8(count);
         ZelMaskedDebugPrint(kSetup, "TX Resources allocated %d\n", (int)q->descriptor_count);
-        q->ring = ZelAllocateDeviceDmaMemory(handle, q->descriptor_count * kUnit, kRingAlignment, &q->ring_physical);
+        // A ring whose size does not fit a block is none: a wrapped size
+        // would give a short ring that laying it runs past.
+        u32 ring_bytes = 0;
+        if (ZelArrayBytes(q->descriptor_count, kUnit, &ring_bytes))
+            q->ring = ZelAllocateDeviceDmaMemory(handle, ring_bytes, kRingAlignment, &q->ring_physical);
         if (!q->ring)
             failure = "ERROR: Tx Desc (DMA) alloc failed\n";
         else if (!(q->cache = calloc(q->descriptor_count, kUnit)))
@@ -204,6 +208,10 @@ STATUS_CODE _ZelOzukAllocateTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32
     ZelMaskedDebugPrint(kSetup, "%s", failure);
     ZelMaskedDebugPrint(kSetup, "ERROR: TX Recource allocation failed.\n");
     _ZelOzukFreeTransmitResourcesPerQueue(handle, queue);
+    // A queue left freed has no descriptors: the refused count stays out of
+    // what the allocation amount reports and the packet loops size by.
+    if (!q->ring)
+        q->descriptor_count = 0;
     return kAllocationFailed;
 }
 
@@ -244,7 +252,9 @@ STATUS_CODE _ZelOzukAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 
     if (!q->ring) {
         q->descriptor_count = UseDefault(count) ? OZUK_RX_DEFAULT_DESCRIPTORS : RoundUp8(count);
         ZelMaskedDebugPrint(kSetup, "RX Resources allocated %d\n", (int)q->descriptor_count);
-        q->ring = ZelAllocateDeviceDmaMemory(handle, q->descriptor_count * kUnit, kRingAlignment, &q->ring_physical);
+        u32 ring_bytes = 0;
+        if (ZelArrayBytes(q->descriptor_count, kUnit, &ring_bytes))
+            q->ring = ZelAllocateDeviceDmaMemory(handle, ring_bytes, kRingAlignment, &q->ring_physical);
         if (!q->ring)
             failure = "ERROR: Rx Desc (DMA) alloc failed\n";
         else if (!(q->cache = calloc(q->descriptor_count, kUnit)))
@@ -272,6 +282,8 @@ STATUS_CODE _ZelOzukAllocateReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 
     ZelMaskedDebugPrint(kSetup, "%s", failure);
     ZelMaskedDebugPrint(kSetup, "ERROR: RX Recource allocation failed.\n");
     _ZelOzukFreeReceiveResourcesPerQueue(handle, queue);
+    if (!q->ring)
+        q->descriptor_count = 0;
     return kAllocationFailed;
 }
 
