@@ -197,6 +197,20 @@ TEST_F(NetDriverFlashTest, LongReadsPauseOwnershipAndReportProgress)
     EXPECT_EQ(length, kWindow) << "set to the chip size";
 }
 
+// An image read that fails part-way leaves what it read in the caller's
+// buffer, as the bulk read does, and the bytes it never reached as they were:
+// the caller sees how far the flash could be read.
+TEST_F(NetDriverFlashTest, AnImageReadThatFailsPartWayKeepsWhatItRead)
+{
+    std::vector<u8> image(kWindow, 0xEE);
+    u32 length = kWindow;
+    FlashState::reacquire = ZEL_FLASH_BUSY; // the pause after 4096 double words
+    EXPECT_EQ(_ZelBaseDriverReadFlashImage(handle_, image.data(), &length, nullptr), ZEL_FLASH_BUSY);
+    EXPECT_EQ(0, memcmp(image.data(), &Nvm(0).image[kFlashOffset], 4096 * 4)) << "the bytes read";
+    EXPECT_EQ(std::vector<u8>(image.begin() + 4096 * 4, image.end()), std::vector<u8>(kWindow - 4096 * 4, 0xEE))
+        << "the bytes not reached";
+}
+
 TEST_F(NetDriverFlashTest, VerificationFindsTheFirstDifferentByte)
 {
     std::vector<u8> image(&Nvm(0).image[kFlashOffset], &Nvm(0).image[kFlashOffset] + kWindow);

@@ -248,12 +248,14 @@ STATUS_CODE _ZelBaseDriverReadFlashImage(ADAPTER_HANDLE handle, u8 *image, u32 *
     }
     // The image is the window: that much is read, and the length says so.
     // The driver reads double words; the caller's bytes need not be aligned.
+    // The words start as the caller's bytes, so that a read failing part-way
+    // leaves what it read and the bytes it did not reach as they were.
     std::vector<u32> words((window + 3) / 4);
+    memcpy(words.data(), image, window);
     status = _ZelBaseDriverReadFlashData(handle, 0, window, words.data(), progress);
-    if (status == ZEL_SUCCESS) {
-        memcpy(image, words.data(), window);
+    memcpy(image, words.data(), window);
+    if (status == ZEL_SUCCESS)
         *length = window;
-    }
     return status;
 }
 
