@@ -1,6 +1,7 @@
 // Operation set-up of the chipset LAN generations, the software flag and
 // its time-outs against the firmware peer, the firmware's block on PHY
 // resets, and the start-up flow that makes a WKH PHY reachable.
+#include "../debug_capture_support.h"
 #include "chipset_test_support.h"
 
 namespace zkt::test {
@@ -185,6 +186,31 @@ TEST_F(ChipsetTest, FlagHeldForEverEndsTheRoutinesThatNeedIt)
     model().SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::Free);
     EXPECT_EQ(tavo_rar_set_wkh_gwq(&hw_, address, 1), TAVO_OK);
     EXPECT_EQ(regs().Peek(TAVO_EXTCNF_CTRL) & kSwFlag, 0u);
+}
+
+// On generation 23 an SHRA entry that reads back different is named with
+// the firmware's lock register before the failure line; when the software
+// flag could not be taken nothing was written, so only the failure line is
+// logged: FWSM says nothing about that entry.
+TEST_F(ChipsetTest, SharedAddressLockLineOnlyForAnEntryThatWasWritten)
+{
+    Open(Chipset::Wkh2);
+    SetUpSharedCode();
+    u8 address[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+    model().SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::HeldByFirmware);
+    s32 status = TAVO_OK;
+    std::string said = CaptureDebug(ZEL_DEBUG_SHARED_CODE, [&] { status = tavo_rar_set_wkh2lan(&hw_, address, 1); });
+    EXPECT_EQ(status, TAVO_E_CONFIG);
+    EXPECT_NE(said.find("Failed to write receive address at index 1"), std::string::npos) << said;
+    EXPECT_EQ(said.find("might be locked by ME"), std::string::npos) << said;
+    model().SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::Free);
+
+    // An entry the firmware keeps: the write does not stick.
+    regs().OnRead(TAVO_YKH_SHRA_WKH2, [](u64, u32) { return 0u; });
+    said = CaptureDebug(ZEL_DEBUG_SHARED_CODE, [&] { status = tavo_rar_set_wkh2lan(&hw_, address, 1); });
+    EXPECT_EQ(status, TAVO_E_CONFIG);
+    EXPECT_NE(said.find("SHRA[0] might be locked by ME"), std::string::npos) << said;
+    EXPECT_NE(said.find("Failed to write receive address at index 1"), std::string::npos) << said;
 }
 
 TEST_F(ChipsetTest, ResetBlockByTheFirmware)

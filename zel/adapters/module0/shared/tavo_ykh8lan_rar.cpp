@@ -46,15 +46,19 @@ void WriteFlushed(tavo_hw *hw, u32 offset, u32 value)
     tavo_write_flush(hw);
 }
 
+enum class Shared { Written, FlagNotTaken, ReadsBackDifferent };
+
 // Writes a shared entry under the strict software flag and reads it back.
-bool WriteShared(tavo_hw *hw, u32 base, u32 entry, u32 low, u32 high)
+Shared WriteShared(tavo_hw *hw, u32 base, u32 entry, u32 low, u32 high)
 {
     if (tavo_acquire_swflag_ykh8lan(hw) != TAVO_OK)
-        return false;
+        return Shared::FlagNotTaken;
     WriteFlushed(hw, base + 8 * entry, low);
     WriteFlushed(hw, base + 8 * entry + 4, high);
     tavo_release_swflag_ykh8lan(hw);
-    return tavo_read_reg(hw, base + 8 * entry) == low && tavo_read_reg(hw, base + 8 * entry + 4) == high;
+    return tavo_read_reg(hw, base + 8 * entry) == low && tavo_read_reg(hw, base + 8 * entry + 4) == high
+               ? Shared::Written
+               : Shared::ReadsBackDifferent;
 }
 
 s32 RarFailed(tavo_hw *hw, const char *routine, u32 index)
@@ -79,10 +83,14 @@ s32 tavo_rar_set_wkh2lan(tavo_hw *hw, u8 *addr, u32 index)
         return TAVO_OK;
     }
     if (index < hw->mac.rx_addr_count) {
-        if (WriteShared(hw, TAVO_YKH_SHRA_WKH2, index - 1, low, high))
+        const Shared written = WriteShared(hw, TAVO_YKH_SHRA_WKH2, index - 1, low, high);
+        if (written == Shared::Written)
             return TAVO_OK;
-        TAVO_DEBUGOUT("%s: SHRA[%d] might be locked by ME - FWSM=0x%8.8x\n", (int)(index - 1),
-                      (unsigned)tavo_read_reg(hw, TAVO_FWSM));
+        // Without the flag nothing was written: the lock register says
+        // nothing about the entry then.
+        if (written == Shared::ReadsBackDifferent)
+            TAVO_DEBUGOUT("%s: SHRA[%d] might be locked by ME - FWSM=0x%8.8x\n", (int)(index - 1),
+                          (unsigned)tavo_read_reg(hw, TAVO_FWSM));
     }
     return RarFailed(hw, __func__, index);
 }
@@ -104,7 +112,7 @@ s32 tavo_rar_set_wkh_gwq(tavo_hw *hw, u8 *addr, u32 index)
         const u32 writable =
             (tavo_read_reg(hw, TAVO_FWSM) & TAVO_YKH_FWSM_WLOCK_MAC_MASK) >> TAVO_YKH_FWSM_WLOCK_MAC_SHIFT;
         if (writable != 1 && (writable == 0 || index <= writable) &&
-            WriteShared(hw, TAVO_YKH_SHRA_GWQ, index - 1, low, high))
+            WriteShared(hw, TAVO_YKH_SHRA_GWQ, index - 1, low, high) == Shared::Written)
             return TAVO_OK;
     }
     return RarFailed(hw, __func__, index);
