@@ -229,6 +229,18 @@ TEST_F(LinkTest, SerdesVerdicts)
         EXPECT_EQ(tavo_check_for_serdes_link_generic(&hw_), TAVO_OK) << c.name;
         EXPECT_EQ(hw_.mac.serdes_link_up, c.up) << c.name;
     }
+
+    // No link and no ordered sets: autonegotiation gets one more period,
+    // and the link is down meanwhile; an earlier verdict does not stay.
+    model().phy().SetLink(false);
+    regs().Poke(TAVO_TXCW, TAVO_TXCW_ANE);
+    regs().Poke(TAVO_RXCW, TAVO_RXCW_SYNCH);
+    regs().Poke(TAVO_CTRL, 0);
+    hw_.mac.autoneg_failure = false;
+    hw_.mac.serdes_link_up = true;
+    EXPECT_EQ(tavo_check_for_serdes_link_generic(&hw_), TAVO_OK);
+    EXPECT_TRUE(hw_.mac.autoneg_failure);
+    EXPECT_FALSE(hw_.mac.serdes_link_up);
 }
 
 TEST_F(LinkTest, FiberSetUpPollsFiftyTimesThenForces)

@@ -315,6 +315,11 @@ s32 tavo_check_for_serdes_link_generic(tavo_hw *hw)
     const u32 status_word = tavo_read_reg(hw, TAVO_STATUS);
     u32 rxcw = tavo_read_reg(hw, TAVO_RXCW);
     if (!(status_word & TAVO_STATUS_LU) && !(rxcw & TAVO_RXCW_C)) {
+        // Neither link nor ordered sets: whatever was found up before is
+        // down now, while autonegotiation gets its period or the link is
+        // forced (the next check judges the forced link).
+        hw->mac.serdes_link_up = false;
+        TAVO_DEBUGOUT("%s: SERDES: Link down - autoneg failed\n");
         s32 status;
         ForceLinkWithoutOrderedSets(hw, control, &status, __func__);
         return status;
