@@ -663,6 +663,18 @@ TEST_F(RegisterScreens, TheMphyMenuSaysWhetherTheModeWasSet)
     }
 }
 
+// A mode is set only when the user picked it: a menu that cannot be shown
+// picks nothing.
+TEST_F(RegisterScreens, TheMphyMenuSetsNoModeWhenItCannotBeShown)
+{
+    Keys({"G", kEnter, kEscape});
+    {
+        zkt::sim::HeapShortage shortage(2 * sizeof(u32)); // the menu screen's colour pairs
+        EXPECT_EQ(ShowMphyConfigurationMenu(kHandle), ORVU_SUCCESS);
+    }
+    EXPECT_TRUE(device.mphy_modes.empty());
+}
+
 TEST_F(RegisterScreens, ThePhyPanelNamesTheVendorOrSaysNoPhy)
 {
     const u32 offsets[] = {0, 1};
