@@ -150,14 +150,24 @@ void _OrvuDrawDebugMaskScreenControls(MaskScreen &s)
     OrvuSetForegroundColor(scheme.Foreground);
 }
 
+// Opens the debug log file; a file that cannot be opened is said so, and the
+// output stays where it was.
+bool OpenLogFile(const char *log_file)
+{
+    if (ZelDebugPrintOpenFile(log_file) == ZEL_SUCCESS)
+        return true;
+    OrvuShowError("Could not open the debug log file %s", log_file);
+    return false;
+}
+
 void SwitchMode(MaskScreen &s)
 {
     const u32 support = s.support;
     switch (s.mode) {
     case 0:
         if (support & kSupportsFile) {
-            ZelDebugPrintOpenFile(s.log_file);
-            s.mode = 1;
+            if (OpenLogFile(s.log_file))
+                s.mode = 1;
         } else if (support & kSupportsSyslog) {
             ZelSendDebuggerMessagesToSyslog(1);
             s.mode = 2;
@@ -182,9 +192,10 @@ void SwitchMode(MaskScreen &s)
             ZelSendDebuggerMessagesToSyslog(0);
             s.mode = 0;
         } else if (support & kSupportsFile) {
-            ZelDebugPrintOpenFile(s.log_file);
-            ZelSendDebuggerMessagesToSyslog(0);
-            s.mode = 1;
+            if (OpenLogFile(s.log_file)) {
+                ZelSendDebuggerMessagesToSyslog(0);
+                s.mode = 1;
+            }
         } else {
             OrvuShowMessage("%s", "Only output to Syslog is supported");
         }
@@ -202,10 +213,8 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
     if (ZelIsDebugFileOpen())
         ZelDebugPrintCloseFile();
     const bool wants_file = file_flag && *file_flag;
-    if (!(s.support & (kSupportsDebugger | kSupportsSyslog)) || wants_file) {
-        ZelDebugPrintOpenFile(s.log_file);
+    if ((!(s.support & (kSupportsDebugger | kSupportsSyslog)) || wants_file) && OpenLogFile(s.log_file))
         s.mode = 1;
-    }
     s.count = table ? count : 0;
     s.entries = s.count ? (Control *)ZelAllocateMemory(s.count * (u32)sizeof(Control)) : nullptr;
     if (!s.entries) {

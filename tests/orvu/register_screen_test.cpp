@@ -938,6 +938,29 @@ TEST_F(RegisterScreens, TheDebugMaskScreenTogglesAndSwitchesAll)
     ZelEnableDebugPrint(saved);
 }
 
+// The file flag tells the caller where debug output goes: a log file that
+// could not be opened is said so and leaves the output with the debugger,
+// whether it was asked for on entry or with F7.
+TEST_F(RegisterScreens, ALogFileThatCannotBeOpenedLeavesTheOutputWithTheDebugger)
+{
+    const std::string missing = (dir / "no-such-dir" / "debug.log").string();
+    for (u8 asked : {1, 0}) {
+        SCOPED_TRACE(asked ? "asked for on entry" : "chosen with F7");
+        terminal.output.clear();
+        if (asked)
+            Keys({kEnter, kSnap, kEscape});
+        else
+            Keys({kF7, kEnter, kSnap, kEscape});
+        u8 file = asked;
+        ASSERT_EQ(OrvuSetDebugMaskScreen(missing.c_str(), &file), ORVU_SUCCESS);
+        EXPECT_EQ(file, 0);
+        EXPECT_FALSE(ZelIsDebugFileOpen());
+        EXPECT_NE(terminal.output.find("Could not open the debug log file"), std::string::npos);
+        EXPECT_NE(SnapRow(19).find("(Mode: Output to Debugger)"), std::string::npos) << Snap();
+    }
+    ZelDebugPrintCloseFile();
+}
+
 TEST_F(RegisterScreens, LinkingControlsAndAColumnOfTwentyKeepsNineteen)
 {
     Control a, b;
