@@ -811,6 +811,23 @@ TEST_F(RegisterScreens, EditsOnAnotherPageCountAtCommit)
     EXPECT_EQ(changed, 1);
 }
 
+// A page is cut to the 50 rows a screen can show: Up from the first row
+// reaches the last row drawn, and Page Down starts the next page right after
+// it, so every element can be reached and edited.
+TEST_F(RegisterScreens, APageOfMoreThanFiftyRowsIsCutToTheRowsShown)
+{
+    std::vector<u8> buffer(60 * 16, 0);
+    u8 changed = 0;
+    Keys({kRight, kUp, kEnter, "AA", kEnter, kPageDown, kDown, kEnter, "BB", kEnter, kF6});
+    ASSERT_EQ(_OrvuShowMemoryBufferXXScreenEx(buffer.data(), (u32)buffer.size(), 0, 0, nullptr, 60, 0, "Rows", 8,
+                                              nullptr, &changed),
+              ORVU_SUCCESS);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(buffer[49 * 16 + 1], 0xAA) << "the last row shown, second column";
+    EXPECT_EQ(buffer[50 * 16], 0xBB) << "the second page starts after the 50 rows shown";
+    EXPECT_EQ(buffer[0], 0x00);
+}
+
 TEST_F(RegisterScreens, TheAsciiColumnAndASavedFile)
 {
     std::vector<u8> buffer = {0x41, 0x0A, 0x42, 0x43, 0x44};
