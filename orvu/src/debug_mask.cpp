@@ -351,14 +351,15 @@ void OrvuArrangeControlsIntoColumns(SelectionScreen *screen, u32 spacing, const 
     if (!screen || !layout)
         return;
     constexpr u32 kSlots = 20;
-    constexpr u8 kEnd = 0xFF, kEmptyRow = 0xFE, kNone = 0xFD;
+    constexpr u8 kEnd = 0xFF, kEmptyRow = 0xFE;
     u32 columns = 0;
     for (const u8 *pair = layout; pair[0] != kEnd; pair += 2)
         if (pair[1] > columns)
             columns = pair[1];
     if (columns == 0)
         return;
-    // The grid: columns x 20 slots, item indexes or kNone.
+    // The grid: columns x 20 slots; a column's first filled[column] slots
+    // hold its item indexes (any index but the end and empty-row marks).
     u8 *grid = (u8 *)ZelAllocateMemory(columns * kSlots);
     u32 *filled = (u32 *)ZelAllocateMemory(columns * (u32)sizeof(u32));
     if (!grid || !filled) {
@@ -366,7 +367,7 @@ void OrvuArrangeControlsIntoColumns(SelectionScreen *screen, u32 spacing, const 
         ZelFreeMemory(filled);
         return;
     }
-    memset(grid, kNone, columns * kSlots);
+    memset(grid, 0, columns * kSlots);
     memset(filled, 0, columns * sizeof(u32));
     for (const u8 *pair = layout; pair[0] != kEnd; pair += 2) {
         const u32 column = pair[1];
@@ -377,7 +378,7 @@ void OrvuArrangeControlsIntoColumns(SelectionScreen *screen, u32 spacing, const 
         grid[(column - 1) * kSlots + filled[column - 1]++] = pair[0];
     }
     auto control_of = [&](u8 index) -> Control * {
-        if (index == kEmptyRow || index == kNone)
+        if (index == kEmptyRow)
             return nullptr;
         SelectionItem *item = OrvuGetSelectionScreenItem(screen, index);
         if (!item || !item->Control) {
@@ -390,6 +391,8 @@ void OrvuArrangeControlsIntoColumns(SelectionScreen *screen, u32 spacing, const 
     Control *first = nullptr, *previous = nullptr;
     for (u32 slot = 0; slot < kSlots; slot++) {
         for (u32 column = 0; column < columns; column++) {
+            if (slot >= filled[column])
+                continue;
             Control *control = control_of(grid[column * kSlots + slot]);
             if (!control)
                 continue;
@@ -411,10 +414,8 @@ void OrvuArrangeControlsIntoColumns(SelectionScreen *screen, u32 spacing, const 
         const u8 left = (u8)(screen->Left + 1 + column * spacing);
         u8 row = (u8)(screen->Top + 1);
         Control *top = nullptr, *above = nullptr;
-        for (u32 slot = 0; slot < kSlots; slot++) {
+        for (u32 slot = 0; slot < filled[column]; slot++) {
             const u8 index = grid[column * kSlots + slot];
-            if (index == kNone)
-                break;
             if (index == kEmptyRow) {
                 row++;
                 continue;

@@ -1006,5 +1006,29 @@ TEST_F(RegisterScreens, LinkingControlsAndAColumnOfTwentyKeepsNineteen)
     OrvuFreeSelectionScreen(&screen);
 }
 
+// Every item index but the list's two marks (0xFF end, 0xFE empty row) names
+// an item, the high ones of a long screen too.
+TEST_F(RegisterScreens, TheHighestItemNumbersAreArrangedLikeAnyOther)
+{
+    SelectionScreen screen;
+    ASSERT_EQ(OrvuInitializeSelectionScreen(&screen), ORVU_SUCCESS);
+    for (u32 i = 0; i < 254; i++)
+        ASSERT_EQ(OrvuAddSelectionScreenItem(&screen, "item", 0, 0, nullptr), ORVU_SUCCESS);
+    const u8 layout[] = {251, 1, 252, 1, 253, 1, 0xFF};
+    screen.Top = 3;
+    screen.Left = 4;
+    OrvuArrangeControlsIntoColumns(&screen, 10, layout);
+    Control *placed[3];
+    for (u32 i = 0; i < 3; i++) {
+        placed[i] = OrvuGetSelectionScreenItem(&screen, (u8)(251 + i))->Control;
+        EXPECT_EQ(placed[i]->Row, 3 + 1 + i) << 251 + i;
+        EXPECT_EQ(placed[i]->Column, 4 + 1) << 251 + i;
+    }
+    EXPECT_EQ(placed[0]->Down, placed[1]);
+    EXPECT_EQ(placed[2]->Down, placed[0]);
+    EXPECT_EQ(placed[1]->Right, placed[2]);
+    OrvuFreeSelectionScreen(&screen);
+}
+
 } // namespace
 } // namespace orvu::test
