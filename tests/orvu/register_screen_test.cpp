@@ -36,6 +36,7 @@ struct FakeDevice {
     std::map<u64, u32> oxbr;  // port << 32 | offset
     std::map<u32, u8> analog; // page << 8 | offset
     u32 phy_address = 1, phy_id = 0x0E5A0C30;
+    std::set<u32> refused_phy_addresses; // addresses the adapter does not take
     std::set<u32> unreadable; // MAC offsets whose reads fail
     std::set<u32> unwritable; // MAC offsets, PHY registers and EEPROM words whose writes fail
     std::set<u32> unwritable_config; // configuration dwords whose writes fail
@@ -130,6 +131,12 @@ ORVU_REGISTER_ACCESS FakeAccess()
         return ZEL_SUCCESS;
     };
     access.GetPhyAddress = [](void *) -> u32 { return g_device->phy_address; };
+    access.SetPhyAddress = [](void *, u16 address) -> STATUS_CODE {
+        if (g_device->refused_phy_addresses.count(address))
+            return ZEL_INVALID_PARAMETER;
+        g_device->phy_address = address;
+        return ZEL_SUCCESS;
+    };
     access.GetPhyId = [](void *, u32 *id) -> STATUS_CODE {
         *id = g_device->phy_id;
         return ZEL_SUCCESS;
@@ -704,6 +711,27 @@ TEST_F(RegisterScreens, F7OnAReadOnlyPhyTableAsksForThePage)
     ASSERT_EQ(OrvuShowPhyRegisterScreenReadOnly(kHandle, offsets, 1, "PHY"), ORVU_SUCCESS);
     EXPECT_EQ(Global_PhyPageSelected, 2);
     EXPECT_NE(SnapRow(10).find("PHY Page:     0x2"), std::string::npos) << SnapRow(10);
+}
+
+// F8 sets the PHY address the screens reach; one the adapter refuses is said
+// so, and the panel keeps showing the address in use.
+TEST_F(RegisterScreens, F8SetsThePhyAddressOrSaysItWasRefused)
+{
+    const u32 offsets[] = {0};
+    const char kF8[] = "\033[19~";
+    device.module = 5;
+    Global_PhyAddressSelected = 0;
+    device.refused_phy_addresses = {0x11};
+    Keys({kF8, "11", kEnter, kEnter, kSnap, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowPhyRegisterScreenReadOnly(kHandle, offsets, 1, "PHY"), ORVU_SUCCESS);
+    EXPECT_NE(Snap().find("PHY address 0x11 could not be set"), std::string::npos) << Snap();
+    EXPECT_EQ(device.phy_address, 1u);
+
+    Keys({kF8, "02", kEnter, kEnter, kSnap, kEscape}); // typed over the answer shown
+    ASSERT_EQ(OrvuShowPhyRegisterScreenReadOnly(kHandle, offsets, 1, "PHY"), ORVU_SUCCESS);
+    EXPECT_EQ(device.phy_address, 2u);
+    EXPECT_NE(SnapRow(4).find("PHY Address:  0x00000002"), std::string::npos) << Snap();
+    Global_PhyAddressSelected = 0;
 }
 
 TEST_F(RegisterScreens, TheAsciiHexReaderStopsAtTheBuffersEnd)
