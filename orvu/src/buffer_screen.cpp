@@ -23,6 +23,8 @@ namespace {
 
 ScreenImage g_save_image;
 
+constexpr u32 kMostPageRows = 50;
+
 enum Button { kF5, kF6, kF7, kEsc, kPgDn, kPgUp, kAction, kButtonCount };
 
 struct Screen {
@@ -172,12 +174,7 @@ Control *ButtonOf(Screen &s, Button which)
 
 void _OrvuShowRawBufferPage(Screen &s)
 {
-    u32 page_rows = s.rows;
-    if (page_rows > 50) {
-        ZelMaskedDebugPrint(0x800000, "Error: ORVU screen rows %d > maximum %d. Some controls are not visible!",
-                            (int)page_rows, 50);
-        page_rows = 50;
-    }
+    const u32 page_rows = s.rows;
     const u32 A = AddressWidth(s.digits);
     const u32 V0 = s.left + 1 + A;
     const bool ascii = s.bits == 8 && (s.flags & ORVU_BUFFER_ASCII);
@@ -508,6 +505,13 @@ STATUS_CODE _OrvuShowMemoryBufferXXScreenEx(void *buffer, u32 count, u32 address
         width = 79;
     const u32 needed = (count + per_row - 1) / per_row;
     s->rows = rows ? rows : (needed < 16 ? needed : 16);
+    // A page holds what a screen can show: its fields, their links and the
+    // paging step all keep to the rows drawn.
+    if (s->rows > kMostPageRows) {
+        ZelMaskedDebugPrint(0x800000, "Error: ORVU screen rows %d > maximum %d. Some controls are not visible!",
+                            (int)s->rows, (int)kMostPageRows);
+        s->rows = kMostPageRows;
+    }
     s->paging = needed > 16 || needed > s->rows;
     s->fields = (Control *)ZelAllocateMemory(s->rows * per_row * (u32)sizeof(Control));
     if (!s->fields) {
@@ -517,7 +521,7 @@ STATUS_CODE _OrvuShowMemoryBufferXXScreenEx(void *buffer, u32 count, u32 address
     }
     memset(s->fields, 0, s->rows * per_row * sizeof(Control));
     const u8 screen_rows = OrvuGetScreenMode() ? 50 : 25;
-    const u32 shown_rows = s->rows > 50 ? 50 : s->rows;
+    const u32 shown_rows = s->rows;
     if (flags & ORVU_BUFFER_CENTERED) {
         s->left = (u8)((80 - width) / 2);
         s->right = (u8)(s->left + width);

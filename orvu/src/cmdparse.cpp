@@ -369,20 +369,20 @@ STATUS_CODE OrvuParseCommandLine(u32 count, const char *const *arguments, ParseO
     Global_LastErrorToken = nullptr;
     if (!table || (count > 0 && !arguments))
         return ORVU_INVALID_PARAMETER;
-    Failure failure = _OrvuCheckTableForErrors(table);
+    // The arguments are split first, then the table is checked and the
+    // tokens parsed against it.
+    u32 token_count = 0;
+    Failure failure;
+    failure.status = Tokenize(count, arguments, &token_count);
+    if (failure.status == ORVU_SUCCESS)
+        failure = _OrvuCheckTableForErrors(table);
     if (failure.status == ORVU_SUCCESS) {
-        u32 token_count = 0;
-        const STATUS_CODE status = Tokenize(count, arguments, &token_count);
-        if (status != ORVU_SUCCESS) {
-            failure.status = status;
-        } else {
-            failure = _OrvuParseCommandLine(table, token_count);
-            if (failure.status != ORVU_SUCCESS && failure.token >= 0) {
-                s32 token = failure.token;
-                if (IsEmptySlot((u32)token) && token > 0)
-                    token--;
-                Global_LastErrorToken = Global_Tokens[token];
-            }
+        failure = _OrvuParseCommandLine(table, token_count);
+        if (failure.status != ORVU_SUCCESS && failure.token >= 0) {
+            s32 token = failure.token;
+            if (IsEmptySlot((u32)token) && token > 0)
+                token--;
+            Global_LastErrorToken = Global_Tokens[token];
         }
     }
     // The record keeps the failure that happened, for OrvuGetLastParseError.

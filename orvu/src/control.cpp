@@ -347,10 +347,13 @@ EditExitCode _OrvuEditGotFocus(Control *control)
     case 11: kind = ORVU_INPUT_BINARY; moves = 1; flags = control->EditFlags; break;
     default: break;
     }
+    // The text is compared, not the bytes behind its end: typing past the end
+    // and erasing back leaves the text as it was.
     char before[ORVU_CONTROL_TEXT_SIZE];
     memcpy(before, control->Text, sizeof(before));
+    before[sizeof(before) - 1] = '\0';
     const EditExitCode code = OrvuGetStringFromKeyboardExtended(control->Text, control->Width, kind, flags, moves);
-    if (memcmp(before, control->Text, sizeof(before)) != 0)
+    if (strcmp(before, control->Text) != 0)
         control->Changed = 1;
     Global_CurrentForegroundColor = saved_foreground;
     Global_CurrentBackgroundColor = saved_background;

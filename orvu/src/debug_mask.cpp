@@ -150,14 +150,24 @@ void _OrvuDrawDebugMaskScreenControls(MaskScreen &s)
     OrvuSetForegroundColor(scheme.Foreground);
 }
 
+// Opens the debug log file; a file that cannot be opened is said so, and the
+// output stays where it was.
+bool OpenLogFile(const char *log_file)
+{
+    if (ZelDebugPrintOpenFile(log_file) == ZEL_SUCCESS)
+        return true;
+    OrvuShowError("Could not open the debug log file %s", log_file);
+    return false;
+}
+
 void SwitchMode(MaskScreen &s)
 {
     const u32 support = s.support;
     switch (s.mode) {
     case 0:
         if (support & kSupportsFile) {
-            ZelDebugPrintOpenFile(s.log_file);
-            s.mode = 1;
+            if (OpenLogFile(s.log_file))
+                s.mode = 1;
         } else if (support & kSupportsSyslog) {
             ZelSendDebuggerMessagesToSyslog(1);
             s.mode = 2;
@@ -182,9 +192,10 @@ void SwitchMode(MaskScreen &s)
             ZelSendDebuggerMessagesToSyslog(0);
             s.mode = 0;
         } else if (support & kSupportsFile) {
-            ZelDebugPrintOpenFile(s.log_file);
-            ZelSendDebuggerMessagesToSyslog(0);
-            s.mode = 1;
+            if (OpenLogFile(s.log_file)) {
+                ZelSendDebuggerMessagesToSyslog(0);
+                s.mode = 1;
+            }
         } else {
             OrvuShowMessage("%s", "Only output to Syslog is supported");
         }
@@ -202,10 +213,8 @@ STATUS_CODE OrvuSetDebugMaskScreenEx(const char *log_file, u8 *file_flag, const 
     if (ZelIsDebugFileOpen())
         ZelDebugPrintCloseFile();
     const bool wants_file = file_flag && *file_flag;
-    if (!(s.support & (kSupportsDebugger | kSupportsSyslog)) || wants_file) {
-        ZelDebugPrintOpenFile(s.log_file);
+    if ((!(s.support & (kSupportsDebugger | kSupportsSyslog)) || wants_file) && OpenLogFile(s.log_file))
         s.mode = 1;
-    }
     s.count = table ? count : 0;
     s.entries = s.count ? (Control *)ZelAllocateMemory(s.count * (u32)sizeof(Control)) : nullptr;
     if (!s.entries) {
@@ -342,14 +351,15 @@ void OrvuArrangeControlsIntoColumns(SelectionScreen *screen, u32 spacing, const 
     if (!screen || !layout)
         return;
     constexpr u32 kSlots = 20;
-    constexpr u8 kEnd = 0xFF, kEmptyRow = 0xFE, kNone = 0xFD;
+    constexpr u8 kEnd = 0xFF, kEmptyRow = 0xFE;
     u32 columns = 0;
     for (const u8 *pair = layout; pair[0] != kEnd; pair += 2)
         if (pair[1] > columns)
             columns = pair[1];
     if (columns == 0)
         return;
-    // The grid: columns x 20 slots, item indexes or kNone.
+    // The grid: columns x 20 slots; a column's first filled[column] slots
+    // hold its item indexes (any index but the end and empty-row marks).
     u8 *grid = (u8 *)ZelAllocateMemory(columns * kSlots);
     u32 *filled = (u32 *)ZelAllocateMemory(columns * (u32)sizeof(u32));
     if (!grid || !filled) {
@@ -357,7 +367,7 @@ void OrvuArrangeControlsIntoColumns(SelectionScreen *screen, u32 spacing, const 
         ZelFreeMemory(filled);
         return;
     }
-    memset(grid, kNone, columns * kSlots);
+    memset(grid, 0, columns * kSlots);
     memset(filled, 0, columns * sizeof(u32));
     for (const u8 *pair = layout; pair[0] != kEnd; pair += 2) {
         const u32 column = pair[1];
@@ -368,7 +378,7 @@ void OrvuArrangeControlsIntoColumns(SelectionScreen *screen, u32 spacing, const 
         grid[(column - 1) * kSlots + filled[column - 1]++] = pair[0];
     }
     auto control_of = [&](u8 index) -> Control * {
-        if (index == kEmptyRow || index == kNone)
+        if (index == kEmptyRow)
             return nullptr;
         SelectionItem *item = OrvuGetSelectionScreenItem(screen, index);
         if (!item || !item->Control) {
@@ -381,6 +391,8 @@ void OrvuArrangeControlsIntoColumns(SelectionScreen *screen, u32 spacing, const 
     Control *first = nullptr, *previous = nullptr;
     for (u32 slot = 0; slot < kSlots; slot++) {
         for (u32 column = 0; column < columns; column++) {
+            if (slot >= filled[column])
+                continue;
             Control *control = control_of(grid[column * kSlots + slot]);
             if (!control)
                 continue;
@@ -402,10 +414,8 @@ void OrvuArrangeControlsIntoColumns(SelectionScreen *screen, u32 spacing, const 
         const u8 left = (u8)(screen->Left + 1 + column * spacing);
         u8 row = (u8)(screen->Top + 1);
         Control *top = nullptr, *above = nullptr;
-        for (u32 slot = 0; slot < kSlots; slot++) {
+        for (u32 slot = 0; slot < filled[column]; slot++) {
             const u8 index = grid[column * kSlots + slot];
-            if (index == kNone)
-                break;
             if (index == kEmptyRow) {
                 row++;
                 continue;

@@ -44,22 +44,24 @@ void _OrvuFillFileDialogMenu(SelectionScreen *screen, DirEntry *entries, u32 cou
     else
         ZelPrintStringFormattedSafe(description, sizeof(description), "[F8] Manual Entry  %.1480s", directory);
     description[79] = '\0';
+    // Item i stands for entry i: the dialog's answer is taken from the entry
+    // list by the item's number, so no entry may be left out in between.
     for (u32 i = 0; i < count && i < kMostEntries; i++) {
         char name[ORVU_CONTROL_TEXT_SIZE];
         const DirEntry &entry = entries[i];
+        ZelStringCopySafe(name, sizeof(name), entry.Name, sizeof(name));
         if (entry.Kind != ORVU_ENTRY_DIRECTORY && !full_names) {
+            // Without room for the short name the full name is shown.
             char *base = (char *)ZelAllocateMemory((u32)strlen(entry.Name) + 1);
-            if (!base)
-                continue;
-            OrvuExtractFilename(entry.Name, base);
-            ZelStringCopySafe(name, sizeof(name), base, sizeof(name));
-            ZelFreeMemory(base);
-        } else {
-            ZelStringCopySafe(name, sizeof(name), entry.Name, sizeof(name));
+            if (base) {
+                OrvuExtractFilename(entry.Name, base);
+                ZelStringCopySafe(name, sizeof(name), base, sizeof(name));
+                ZelFreeMemory(base);
+            }
         }
         u8 index = 0;
         if (OrvuAddSelectionScreenItem(screen, name, i == 0, 0, &index) != ORVU_SUCCESS)
-            continue;
+            break;
         char copy[ORVU_SELECTION_TEXT_SIZE];
         ZelStringCopySafe(copy, sizeof(copy), description, sizeof(copy));
         OrvuSetSelectionItemExtendedDescription(screen, index, copy);

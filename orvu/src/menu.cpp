@@ -47,19 +47,19 @@ void OrvuCreateMenuScreen(SelectionScreen *screen, const char *title, const Menu
 {
     if (!screen || !table || !item)
         return;
-    if (with_descriptions) {
+    if (with_descriptions)
         OrvuClearScreenApp();
-        if (OrvuInitializeSelectionScreen(screen) != ORVU_SUCCESS)
-            return;
-        screen->HotKeys = 1;
+    if (OrvuInitializeSelectionScreen(screen) != ORVU_SUCCESS) {
+        *item = ORVU_SELECTION_ESCAPE; // nothing was shown, so nothing was chosen
+        return;
+    }
+    screen->HotKeys = 1;
+    if (with_descriptions) {
         const u8 last = OrvuGetLastUsableScreenRow();
         OrvuSetSelectionDescriptionPosition(screen, (u8)(last - 2), 3);
         DrawDescriptionBox((u8)(last - 3), "[Action Description]");
         screen->VerticalOffset = 3;
     } else {
-        if (OrvuInitializeSelectionScreen(screen) != ORVU_SUCCESS)
-            return;
-        screen->HotKeys = 1;
         screen->BorderColors[0] = ORVU_BLACK;
     }
     if (title)

@@ -54,9 +54,18 @@ u32 ModuleNumber(ORVU_ADAPTER_HANDLE handle)
         return 0xFFFFFFFFu;
     return ZelGetDeviceFamily(&location);
 }
-u8 NoPortPhyAddresses(ORVU_ADAPTER_HANDLE, u32 *)
+// The PHY address each port of a 40-gigabit adapter answers at, which its
+// module records once it has read the external PHY's information; 0 while
+// the adapter structure holds no such list.
+u8 PortPhyAddresses(ORVU_ADAPTER_HANDLE handle, u32 *ports)
 {
-    return 0;
+    if (!ports || !_ZelIsHandleValid(handle))
+        return 0;
+    const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter || !adapter->ExternalPhyInfoValid)
+        return 0;
+    memcpy(ports, adapter->PhyAddressByPort, sizeof(adapter->PhyAddressByPort));
+    return 1;
 }
 
 const ORVU_REGISTER_ACCESS kDefaultAccess = {
@@ -100,7 +109,7 @@ const ORVU_REGISTER_ACCESS kDefaultAccess = {
     ZelGetAdapterFamily,
     ZelGetAdapterLocation,
     ModuleNumber,
-    NoPortPhyAddresses,
+    PortPhyAddresses,
 };
 
 const ORVU_REGISTER_ACCESS *g_access = &kDefaultAccess;

@@ -296,7 +296,11 @@ void AskForPhyAddress(RegisterTable *table)
     const u32 module = access.GetModuleNumber(table->Handle);
     if (module == 0 || module == 3 || module == 5) {
         Global_PhyAddressSelected = OrvuGetPhyAddressSelection(Global_PhyAddressSelected);
-        access.SetPhyAddress(table->Handle, Global_PhyAddressSelected);
+        // An address the adapter refused is said so: the panel goes on
+        // showing the address the adapter uses.
+        const STATUS_CODE status = access.SetPhyAddress(table->Handle, Global_PhyAddressSelected);
+        if (status != ZEL_SUCCESS)
+            OrvuShowError("PHY address 0x%X could not be set (0x%08X).", Global_PhyAddressSelected, status);
     } else {
         OrvuShowMessage("%s", "Not Supported by this adapter");
     }

@@ -209,6 +209,11 @@ TEST(OrvuParser, MalformedTablesAreRefused)
 
 TEST(OrvuParser, TokenLimits)
 {
+    // The arguments are split before the table is checked: a token too long
+    // is the failure even over a broken table.
+    Table broken;
+    broken.rows[kMask].Name = "ma-sk";
+    EXPECT_EQ(broken.Parse({"-name=" + std::string(192, 'n')}), ORVU_PARSE_INVALID_OPTION);
     Table table;
     EXPECT_EQ(table.Parse({"-name=" + std::string(191, 'n')}), ORVU_SUCCESS);
     Table longer;

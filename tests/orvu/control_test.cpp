@@ -267,6 +267,35 @@ TEST_F(Controls, EditFieldsMoveOnWithEnterAndMarkChanges)
     EXPECT_EQ(ShadowRow(2).substr(2, 4), "1234");
 }
 
+// Only a different text is a change: what was typed past the end and erased
+// again leaves the field unchanged, whatever stood behind its end before.
+TEST_F(Controls, AnEditThatEndsOnTheSameTextIsNoChange)
+{
+    Control field;
+    OrvuInitializeControl(&field, ORVU_CONTROL_EDIT_ANY, 1);
+    field.Width = 8;
+    field.EditFlags = ORVU_EDIT_CURSOR_AT_END;
+    struct Case {
+        const char *keys;
+        const char *text;
+        u8 changed;
+    } cases[] = {
+        {"CD\x7f\x7f\r", "AB", 0},
+        {"\r", "AB", 0},
+        {"C\r", "ABC", 1},
+        {"\x7f\r", "A", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        memcpy(field.Text, "AB\0DEF", 7); // an older, longer text behind the end
+        field.Changed = 0;
+        terminal.Type(c.keys);
+        _OrvuEditGotFocus(&field);
+        EXPECT_STREQ(field.Text, c.text);
+        EXPECT_EQ(field.Changed, c.changed);
+    }
+}
+
 TEST_F(Controls, FocusLoopsEndWhenNoKeyCanCome)
 {
     Control lone;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_terminal.h"
+#include "sim/core/heap_shortage.h"
 
 namespace orvu::test {
 namespace {
@@ -209,6 +210,29 @@ TEST_F(FileDialog, ShowsTheDirectoryAndTheTitle)
     EXPECT_NE(all.find("[Current Directory and Controls]"), std::string::npos);
     EXPECT_NE(all.find("[F8] Manual Entry  " + fs::canonical(root).string() + "/"), std::string::npos);
     EXPECT_NE(all.find("first.txt"), std::string::npos);
+}
+
+// The dialog's answer is the entry with the chosen item's number: an entry
+// whose short name cannot be made is shown by its full name, not left out,
+// so the items after it still stand for their own entries.
+TEST_F(Messages, AFileDialogItemStandsForItsOwnEntryWhenShortNamesRunShort)
+{
+    char first[] = "a.txt", second[] = "bbbbbb.txt", third[] = "cc.txt";
+    DirEntry entries[3] = {{first, ORVU_ENTRY_FILE}, {second, ORVU_ENTRY_FILE}, {third, ORVU_ENTRY_FILE}};
+    SnapshotOnF9();
+    terminal.Type("\033[B\033[20~\r");
+    SelectionScreen screen;
+    u8 item = 0;
+    {
+        zkt::sim::HeapShortage shortage(sizeof(second)); // the short name of the second entry only
+        _OrvuCreateOpenFileDialog(&screen, entries, "[ Files ]", 3, &item, 0, 1);
+    }
+    ASSERT_EQ(item, 1);
+    std::string all;
+    for (u32 r = 0; r < 50; r++)
+        all += SnapshotRow(r) + "\n";
+    EXPECT_NE(all.find("bbbbbb.txt"), std::string::npos) << all;
+    EXPECT_NE(all.find("cc "), std::string::npos) << "the others keep their short names";
 }
 
 } // namespace

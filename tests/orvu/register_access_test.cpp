@@ -153,5 +153,37 @@ TEST_F(RegisterAccessLayer, APhyTableEditReachesThePhy)
     EXPECT_EQ(value, wanted);
 }
 
+// A 40-gigabit adapter's module records the PHY address each of its four
+// ports answers at; the PHY panel lists them from the adapter structure once
+// the module marked the list filled, and not before. (The gigabit adapter's
+// structure stands in, its module number answered as the 40-gigabit one.)
+TEST_F(RegisterAccessLayer, ThePhyPanelListsThePortPhyAddressesTheModuleRecorded)
+{
+    ORVU_REGISTER_ACCESS access = *OrvuGetDefaultRegisterAccess();
+    access.GetModuleNumber = [](void *) -> u32 { return 5; };
+    OrvuSetRegisterAccess(&access);
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    ASSERT_NE(adapter, nullptr);
+    const u32 offsets[] = {0};
+    for (u8 valid : {1, 0}) {
+        SCOPED_TRACE(valid ? "list filled" : "list not filled");
+        adapter->ExternalPhyInfoValid = valid;
+        for (u32 port = 0; port < 4; port++)
+            adapter->PhyAddressByPort[port] = 0x10 + port;
+        terminal.Type(kSnap);
+        terminal.Type(kEscape);
+        ASSERT_EQ(OrvuShowPhyRegisterScreenReadOnly(handle, offsets, 1, "PHY"), ORVU_SUCCESS);
+        if (valid) {
+            EXPECT_NE(SnapRow(12).find("Available PHY Addresses:"), std::string::npos) << SnapRow(12);
+            EXPECT_NE(SnapRow(13).find("Port0:        0x00000010"), std::string::npos) << SnapRow(13);
+            EXPECT_NE(SnapRow(16).find("Port3:        0x00000013"), std::string::npos) << SnapRow(16);
+        } else {
+            EXPECT_EQ(SnapRow(12).find("Available PHY Addresses:"), std::string::npos) << SnapRow(12);
+        }
+    }
+    adapter->ExternalPhyInfoValid = 0;
+    OrvuSetRegisterAccess(nullptr);
+}
+
 } // namespace
 } // namespace orvu::test

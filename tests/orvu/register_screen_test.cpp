@@ -36,6 +36,7 @@ struct FakeDevice {
     std::map<u64, u32> oxbr;  // port << 32 | offset
     std::map<u32, u8> analog; // page << 8 | offset
     u32 phy_address = 1, phy_id = 0x0E5A0C30;
+    std::set<u32> refused_phy_addresses; // addresses the adapter does not take
     std::set<u32> unreadable; // MAC offsets whose reads fail
     std::set<u32> unwritable; // MAC offsets, PHY registers and EEPROM words whose writes fail
     std::set<u32> unwritable_config; // configuration dwords whose writes fail
@@ -130,6 +131,12 @@ ORVU_REGISTER_ACCESS FakeAccess()
         return ZEL_SUCCESS;
     };
     access.GetPhyAddress = [](void *) -> u32 { return g_device->phy_address; };
+    access.SetPhyAddress = [](void *, u16 address) -> STATUS_CODE {
+        if (g_device->refused_phy_addresses.count(address))
+            return ZEL_INVALID_PARAMETER;
+        g_device->phy_address = address;
+        return ZEL_SUCCESS;
+    };
     access.GetPhyId = [](void *, u32 *id) -> STATUS_CODE {
         *id = g_device->phy_id;
         return ZEL_SUCCESS;
@@ -663,6 +670,18 @@ TEST_F(RegisterScreens, TheMphyMenuSaysWhetherTheModeWasSet)
     }
 }
 
+// A mode is set only when the user picked it: a menu that cannot be shown
+// picks nothing.
+TEST_F(RegisterScreens, TheMphyMenuSetsNoModeWhenItCannotBeShown)
+{
+    Keys({"G", kEnter, kEscape});
+    {
+        zkt::sim::HeapShortage shortage(2 * sizeof(u32)); // the menu screen's colour pairs
+        EXPECT_EQ(ShowMphyConfigurationMenu(kHandle), ORVU_SUCCESS);
+    }
+    EXPECT_TRUE(device.mphy_modes.empty());
+}
+
 TEST_F(RegisterScreens, ThePhyPanelNamesTheVendorOrSaysNoPhy)
 {
     const u32 offsets[] = {0, 1};
@@ -692,6 +711,27 @@ TEST_F(RegisterScreens, F7OnAReadOnlyPhyTableAsksForThePage)
     ASSERT_EQ(OrvuShowPhyRegisterScreenReadOnly(kHandle, offsets, 1, "PHY"), ORVU_SUCCESS);
     EXPECT_EQ(Global_PhyPageSelected, 2);
     EXPECT_NE(SnapRow(10).find("PHY Page:     0x2"), std::string::npos) << SnapRow(10);
+}
+
+// F8 sets the PHY address the screens reach; one the adapter refuses is said
+// so, and the panel keeps showing the address in use.
+TEST_F(RegisterScreens, F8SetsThePhyAddressOrSaysItWasRefused)
+{
+    const u32 offsets[] = {0};
+    const char kF8[] = "\033[19~";
+    device.module = 5;
+    Global_PhyAddressSelected = 0;
+    device.refused_phy_addresses = {0x11};
+    Keys({kF8, "11", kEnter, kEnter, kSnap, kEnter, kEscape});
+    ASSERT_EQ(OrvuShowPhyRegisterScreenReadOnly(kHandle, offsets, 1, "PHY"), ORVU_SUCCESS);
+    EXPECT_NE(Snap().find("PHY address 0x11 could not be set"), std::string::npos) << Snap();
+    EXPECT_EQ(device.phy_address, 1u);
+
+    Keys({kF8, "02", kEnter, kEnter, kSnap, kEscape}); // typed over the answer shown
+    ASSERT_EQ(OrvuShowPhyRegisterScreenReadOnly(kHandle, offsets, 1, "PHY"), ORVU_SUCCESS);
+    EXPECT_EQ(device.phy_address, 2u);
+    EXPECT_NE(SnapRow(4).find("PHY Address:  0x00000002"), std::string::npos) << Snap();
+    Global_PhyAddressSelected = 0;
 }
 
 TEST_F(RegisterScreens, TheAsciiHexReaderStopsAtTheBuffersEnd)
@@ -797,6 +837,23 @@ TEST_F(RegisterScreens, EditsOnAnotherPageCountAtCommit)
     ASSERT_EQ(OrvuShowMemoryBuffer32Screen(buffer.data(), 128, 0, 0, 0, "Pages", &flags, &changed), ORVU_SUCCESS);
     EXPECT_EQ(buffer[0], 0xDEADBEEFu);
     EXPECT_EQ(changed, 1);
+}
+
+// A page is cut to the 50 rows a screen can show: Up from the first row
+// reaches the last row drawn, and Page Down starts the next page right after
+// it, so every element can be reached and edited.
+TEST_F(RegisterScreens, APageOfMoreThanFiftyRowsIsCutToTheRowsShown)
+{
+    std::vector<u8> buffer(60 * 16, 0);
+    u8 changed = 0;
+    Keys({kRight, kUp, kEnter, "AA", kEnter, kPageDown, kDown, kEnter, "BB", kEnter, kF6});
+    ASSERT_EQ(_OrvuShowMemoryBufferXXScreenEx(buffer.data(), (u32)buffer.size(), 0, 0, nullptr, 60, 0, "Rows", 8,
+                                              nullptr, &changed),
+              ORVU_SUCCESS);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(buffer[49 * 16 + 1], 0xAA) << "the last row shown, second column";
+    EXPECT_EQ(buffer[50 * 16], 0xBB) << "the second page starts after the 50 rows shown";
+    EXPECT_EQ(buffer[0], 0x00);
 }
 
 TEST_F(RegisterScreens, TheAsciiColumnAndASavedFile)
@@ -926,6 +983,29 @@ TEST_F(RegisterScreens, TheDebugMaskScreenTogglesAndSwitchesAll)
     ZelEnableDebugPrint(saved);
 }
 
+// The file flag tells the caller where debug output goes: a log file that
+// could not be opened is said so and leaves the output with the debugger,
+// whether it was asked for on entry or with F7.
+TEST_F(RegisterScreens, ALogFileThatCannotBeOpenedLeavesTheOutputWithTheDebugger)
+{
+    const std::string missing = (dir / "no-such-dir" / "debug.log").string();
+    for (u8 asked : {1, 0}) {
+        SCOPED_TRACE(asked ? "asked for on entry" : "chosen with F7");
+        terminal.output.clear();
+        if (asked)
+            Keys({kEnter, kSnap, kEscape});
+        else
+            Keys({kF7, kEnter, kSnap, kEscape});
+        u8 file = asked;
+        ASSERT_EQ(OrvuSetDebugMaskScreen(missing.c_str(), &file), ORVU_SUCCESS);
+        EXPECT_EQ(file, 0);
+        EXPECT_FALSE(ZelIsDebugFileOpen());
+        EXPECT_NE(terminal.output.find("Could not open the debug log file"), std::string::npos);
+        EXPECT_NE(SnapRow(19).find("(Mode: Output to Debugger)"), std::string::npos) << Snap();
+    }
+    ZelDebugPrintCloseFile();
+}
+
 TEST_F(RegisterScreens, LinkingControlsAndAColumnOfTwentyKeepsNineteen)
 {
     Control a, b;
@@ -951,6 +1031,30 @@ TEST_F(RegisterScreens, LinkingControlsAndAColumnOfTwentyKeepsNineteen)
     EXPECT_EQ(OrvuGetSelectionScreenItem(&screen, 18)->Control->Row, 3 + 1 + 18);
     EXPECT_EQ(OrvuGetSelectionScreenItem(&screen, 18)->Control->Down, OrvuGetSelectionScreenItem(&screen, 0)->Control);
     EXPECT_EQ(OrvuGetSelectionScreenItem(&screen, 19)->Control->Row, 0) << "the twentieth is not placed";
+    OrvuFreeSelectionScreen(&screen);
+}
+
+// Every item index but the list's two marks (0xFF end, 0xFE empty row) names
+// an item, the high ones of a long screen too.
+TEST_F(RegisterScreens, TheHighestItemNumbersAreArrangedLikeAnyOther)
+{
+    SelectionScreen screen;
+    ASSERT_EQ(OrvuInitializeSelectionScreen(&screen), ORVU_SUCCESS);
+    for (u32 i = 0; i < 254; i++)
+        ASSERT_EQ(OrvuAddSelectionScreenItem(&screen, "item", 0, 0, nullptr), ORVU_SUCCESS);
+    const u8 layout[] = {251, 1, 252, 1, 253, 1, 0xFF};
+    screen.Top = 3;
+    screen.Left = 4;
+    OrvuArrangeControlsIntoColumns(&screen, 10, layout);
+    Control *placed[3];
+    for (u32 i = 0; i < 3; i++) {
+        placed[i] = OrvuGetSelectionScreenItem(&screen, (u8)(251 + i))->Control;
+        EXPECT_EQ(placed[i]->Row, 3 + 1 + i) << 251 + i;
+        EXPECT_EQ(placed[i]->Column, 4 + 1) << 251 + i;
+    }
+    EXPECT_EQ(placed[0]->Down, placed[1]);
+    EXPECT_EQ(placed[2]->Down, placed[0]);
+    EXPECT_EQ(placed[1]->Right, placed[2]);
     OrvuFreeSelectionScreen(&screen);
 }
 

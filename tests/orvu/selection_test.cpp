@@ -257,6 +257,30 @@ TEST_F(Selection, MenusFromTablesAndMasks)
     EXPECT_EQ(item, 255);
 }
 
+// A menu that could not be put up was never answered: the caller must not
+// take the item it passed in as the user's choice.
+TEST_F(Selection, AMenuThatCannotStartChoosesNothing)
+{
+    static const MenuItem kMenu[] = {
+        {'A', "Alpha", nullptr},
+        {'B', "Bravo", nullptr},
+        {'C', "Charlie", nullptr},
+        {0, "End", nullptr},
+    };
+    const u8 mask[] = {1, 1, 1};
+    for (u8 with_descriptions : {0, 1}) {
+        SCOPED_TRACE(with_descriptions);
+        SelectionScreen screen;
+        zkt::sim::HeapShortage shortage(2 * sizeof(u32)); // the screen's colour pairs
+        u8 item = 1;
+        OrvuCreateMenuScreen(&screen, "[ Menu ]", kMenu, &item, with_descriptions);
+        EXPECT_EQ(item, ORVU_SELECTION_ESCAPE);
+        item = 2;
+        OrvuCreateMaskedMenuScreen(&screen, "[ Menu ]", kMenu, mask, &item, with_descriptions);
+        EXPECT_EQ(item, ORVU_SELECTION_ESCAPE);
+    }
+}
+
 TEST_F(Selection, ADuplicatedHotKeyIsReportedAndTheItemStillAdded)
 {
     static const MenuItem kMenu[] = {
