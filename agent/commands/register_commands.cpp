@@ -517,6 +517,7 @@ int vexaCommandWCEEP(vtclInterp *, int argc, char **argv, void *selector)
         ShowStatusErr(ZEL_INVALID_PARAMETER);
         return 0;
     }
-    ShowStatusErr(writer->WriteOrrimoEEPROM(LenientHex(argv[1]), script));
+    // The programming prints its own messages; its status adds nothing.
+    writer->WriteOrrimoEEPROM(LenientHex(argv[1]), script);
     return 0;
 }

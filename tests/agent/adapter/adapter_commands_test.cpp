@@ -462,6 +462,11 @@ TEST_F(RetimerScriptTest, RegularFileIsHandedOver)
     EXPECT_EQ(Run("WCEEP 1A " + script_), "");
     EXPECT_EQ(adapter_->scripts, std::vector<std::string>{"write 0x10 0x1\n"});
     EXPECT_EQ(adapter_->devices, std::vector<u32>{0x1A});
+    // The programming reports its own refusal (a retimer of another
+    // identity); the command adds no status line of its own.
+    adapter_->answer = 0xC86B600Cu;
+    EXPECT_EQ(Run("WCEEP 1A " + script_), "");
+    EXPECT_EQ(adapter_->scripts.size(), 2u);
 }
 
 // A device or a pipe is no script: /dev/zero would be read without end and a
