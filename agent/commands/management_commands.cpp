@@ -288,7 +288,7 @@ int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
             slot = LenientDecimal(argv[i]);
             haveSlot = true;
         } else {
-            SendFormatted("Warning!! Parameter %s not recognized\r\n", argv[i]);
+            Send((std::string("Warning!! Parameter ") + argv[i] + " not recognized\r\n").c_str());
         }
     }
     if (!initWord)

@@ -252,6 +252,18 @@ TEST_F(AdapterCommandsTest, MalformedNumbersReadAndWriteNothing)
     EXPECT_TRUE(Has(Run("RROOT 10 X4"), "Error: X4 is an invalid parameter!\r\n"));
 }
 
+// A refused word is named whole, however long, and its line still ends:
+// a client reads the error and then the command's end on a line of its own.
+TEST_F(AdapterCommandsTest, LongRefusedWordsKeepTheirWholeLine)
+{
+    Run("ADD 1");
+    const std::string word(300, 'G');
+    EXPECT_EQ(Run("RMAC " + word), "Error: " + word + " is an invalid parameter!\r\n");
+    EXPECT_EQ(Run("INFOLIST " + word), "Error: " + word + " is an invalid parameter!\r\n");
+    const std::string longer(600, 'Q');
+    EXPECT_TRUE(Has(Run("ADD 2 " + longer), "Warning!! Parameter " + longer + " not recognized\r\n"));
+}
+
 TEST_F(AdapterCommandsTest, ManagementOfOneAdapter)
 {
     Run("ADD 1");
