@@ -145,7 +145,12 @@ bool StrictHex(const char *text, u32 *value)
     const char *digits = text;
     if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits += 2;
-    if (!*digits || std::strlen(digits) > 8)
+    if (!*digits)
+        return false;
+    // Leading zeros do not count towards the eight digits a 32-bit value has.
+    while (digits[0] == '0' && digits[1])
+        digits++;
+    if (std::strlen(digits) > 8)
         return false;
     u32 result = 0;
     for (const char *p = digits; *p; p++) {
