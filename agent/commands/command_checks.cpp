@@ -44,11 +44,12 @@ void PrintCommandError(const char *text)
     Help().printErrorMessage(text);
 }
 
+// The whole word, however long: the line is sent as it stands, not through
+// the error printer that cuts its texts.
 void ReportInvalidParameter(const char *text)
 {
-    char line[256];
-    std::snprintf(line, sizeof(line), "Error: %s is an invalid parameter!\r\n", text);
-    vexasend(line, PRI_SILENT);
+    const std::string line = std::string("Error: ") + (text ? text : "") + " is an invalid parameter!\r\n";
+    vexasend(line.c_str(), PRI_SILENT);
 }
 
 bool FoundError(char **argv, int argc, u32 status, ActiveAdapterNode *node, const std::string &message)
@@ -144,7 +145,12 @@ bool StrictHex(const char *text, u32 *value)
     const char *digits = text;
     if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         digits += 2;
-    if (!*digits || std::strlen(digits) > 8)
+    if (!*digits)
+        return false;
+    // Leading zeros do not count towards the eight digits a 32-bit value has.
+    while (digits[0] == '0' && digits[1])
+        digits++;
+    if (std::strlen(digits) > 8)
         return false;
     u32 result = 0;
     for (const char *p = digits; *p; p++) {

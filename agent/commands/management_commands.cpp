@@ -22,6 +22,7 @@
 #include "command_checks.h"
 #include "device_roles.h"
 #include "io_controller.h"
+#include "traffic_library.h"
 #include "vtcl.h"
 #include "zel_os.h"
 #include "zkt_adapter.h"
@@ -287,7 +288,7 @@ int vexaCommandAdd(vtclInterp *in, int argc, char **argv, void *selector)
             slot = LenientDecimal(argv[i]);
             haveSlot = true;
         } else {
-            SendFormatted("Warning!! Parameter %s not recognized\r\n", argv[i]);
+            Send((std::string("Warning!! Parameter ") + argv[i] + " not recognized\r\n").c_str());
         }
     }
     if (!initWord)
@@ -474,9 +475,12 @@ int vexaCommandReset(vtclInterp *, int, char **, void *selector)
         return 0;
     }
     CAdapter *adapter = node->adapter;
-    // A running transmit worker is stopped and waited for before the reset.
+    // A running transmit worker is stopped and waited for before the reset,
+    // and the PHY leaves any IEEE test mode it was put in (its status is not
+    // looked at: a family without test modes answers "not implemented").
     adapter->KillTxThread();
     adapter->setTxRxState(static_cast<_IEEE_TXRX_STATE>(1));
+    Traffic().ieeeStopTest(&adapter->adapterNode);
     const STATUS_CODE status = ZelResetAdapter(adapter->adapterNode.AdapterHandle);
     adapter->txThreadRunning = false;
     Send(status == ZEL_SUCCESS ? "Adapter Reset Successfully.\r\n" : "Adapter Reset Failed.\r\n");

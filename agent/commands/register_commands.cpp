@@ -3,9 +3,11 @@
 // write, and the upstream-bridge commands RROOT and WROOT.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "adapter_commands.h"
 #include "adapter_list.h"
@@ -146,16 +148,25 @@ void ReportErrors(vtclInterp *in, const char *text)
 }
 
 // A WCEEP script: the whole file when it is a readable regular file of at
-// most 1 MiB.
+// most 1 MiB. A device or a pipe is refused before it is opened (a pipe
+// would wait for a writer, a device such as /dev/zero never ends), and no
+// more than the limit is ever read.
 bool ReadScriptFile(const char *path, std::string *text)
 {
-    constexpr std::streamoff kLargest = 1 << 20;
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file || file.tellg() < 0 || file.tellg() > kLargest)
+    constexpr std::streamsize kLargest = 1 << 20;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
         return false;
-    file.seekg(0);
-    text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::string read(static_cast<size_t>(kLargest) + 1, '\0');
+    file.read(read.data(), kLargest + 1);
+    if (file.bad() || file.gcount() > kLargest)
+        return false;
+    read.resize(static_cast<size_t>(file.gcount()));
+    *text = std::move(read);
+    return true;
 }
 
 } // namespace
@@ -506,6 +517,7 @@ int vexaCommandWCEEP(vtclInterp *, int argc, char **argv, void *selector)
         ShowStatusErr(ZEL_INVALID_PARAMETER);
         return 0;
     }
-    ShowStatusErr(writer->WriteOrrimoEEPROM(LenientHex(argv[1]), script));
+    // The programming prints its own messages; its status adds nothing.
+    writer->WriteOrrimoEEPROM(LenientHex(argv[1]), script);
     return 0;
 }

@@ -3,18 +3,25 @@
 // reads and writes with their ranges and options, and the error paths.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "../../zel/zel_test_support.h"
 #include "agent_adapter_support.h"
 #include "command_loop.h"
+#include "retimer_eeprom.h"
 #include "zel_pci.h"
 
 namespace {
 
 using zkt::test::AgentAdapterTest;
+using zkt::test::ScratchDir;
 
 constexpr const char *kNoAdapter = "Error: No Adapter Initialized. Please use the ADD command!\r\n";
 
@@ -245,6 +252,18 @@ TEST_F(AdapterCommandsTest, MalformedNumbersReadAndWriteNothing)
     EXPECT_TRUE(Has(Run("RROOT 10 X4"), "Error: X4 is an invalid parameter!\r\n"));
 }
 
+// A refused word is named whole, however long, and its line still ends:
+// a client reads the error and then the command's end on a line of its own.
+TEST_F(AdapterCommandsTest, LongRefusedWordsKeepTheirWholeLine)
+{
+    Run("ADD 1");
+    const std::string word(300, 'G');
+    EXPECT_EQ(Run("RMAC " + word), "Error: " + word + " is an invalid parameter!\r\n");
+    EXPECT_EQ(Run("INFOLIST " + word), "Error: " + word + " is an invalid parameter!\r\n");
+    const std::string longer(600, 'Q');
+    EXPECT_TRUE(Has(Run("ADD 2 " + longer), "Warning!! Parameter " + longer + " not recognized\r\n"));
+}
+
 TEST_F(AdapterCommandsTest, ManagementOfOneAdapter)
 {
     Run("ADD 1");
@@ -418,6 +437,60 @@ TEST_F(AdapterCommandsTest, TcpOnlyListingSkipsTheConsole)
     OutputCapture tcp(ALLPRI, INTERFACE_TCP);
     vtclEval2(interp, "RMAC 8 E:9 TCPONLY", 1);
     EXPECT_EQ(tcp.Text(), "   8: 00000080\r\n   9: 00000000\r\n");
+}
+
+// An adapter with a retimer EEPROM: records the scripts it is given and
+// answers the status a test sets.
+class RetimerScriptRecorder : public CZKTAdapter, public RetimerEepromWriter {
+public:
+    RetimerScriptRecorder(u32 slot, ZEL_DEVICE *record) : CZKTAdapter(slot, record, kInitDefault) {}
+    u32 WriteOrrimoEEPROM(u32 device, const std::string &source) override
+    {
+        devices.push_back(device);
+        scripts.push_back(source);
+        return answer;
+    }
+    std::vector<u32> devices;
+    std::vector<std::string> scripts;
+    u32 answer = 0;
+};
+
+class RetimerScriptTest : public AdapterCommandsTest {
+protected:
+    void SetUp() override
+    {
+        AdapterCommandsTest::SetUp();
+        adapter_ = new RetimerScriptRecorder(1, adapterList->GetDevice(1));
+        adapterList->AddAdapter(adapter_);
+        std::ofstream(script_) << "write 0x10 0x1\n";
+    }
+    RetimerScriptRecorder *adapter_ = nullptr;
+    ScratchDir scratch_;
+    const std::string script_ = scratch_.file("retimer.txt");
+};
+
+TEST_F(RetimerScriptTest, RegularFileIsHandedOver)
+{
+    EXPECT_EQ(Run("WCEEP 1A " + script_), "");
+    EXPECT_EQ(adapter_->scripts, std::vector<std::string>{"write 0x10 0x1\n"});
+    EXPECT_EQ(adapter_->devices, std::vector<u32>{0x1A});
+    // The programming reports its own refusal (a retimer of another
+    // identity); the command adds no status line of its own.
+    adapter_->answer = 0xC86B600Cu;
+    EXPECT_EQ(Run("WCEEP 1A " + script_), "");
+    EXPECT_EQ(adapter_->scripts.size(), 2u);
+}
+
+// A device or a pipe is no script: /dev/zero would be read without end and a
+// pipe would wait for its writer, both with the agent locked.
+TEST_F(RetimerScriptTest, DevicesAndPipesAreRefusedUnread)
+{
+    const std::string pipe = scratch_.file("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string &path : {std::string("/dev/null"), pipe, scratch_.file("missing.txt")}) {
+        EXPECT_TRUE(Has(Run("WCEEP 1A " + path), "Error: WCEEP cannot read the script file\r\n")) << path;
+        EXPECT_TRUE(adapter_->scripts.empty()) << path;
+    }
 }
 
 // Devices recognised by their device ID, and switch devices.

@@ -82,6 +82,26 @@ TEST(CommandChecks, ParameterWordsAndTextTests)
     EXPECT_FALSE(IsHex("0x1"));
 }
 
+// Addresses and range options: the whole text, hexadecimal with or without
+// 0x, as a 32-bit value; leading zeros are no digits of the value.
+TEST(CommandChecks, StrictHexReadsWholeThirtyTwoBitTexts)
+{
+    const std::pair<const char *, u32> accepted[] = {
+        {"10", 0x10},       {"0x10", 0x10},       {"0X1c", 0x1C},        {"000000010", 0x10},
+        {"0", 0},           {"0x0000", 0},        {"FFFFFFFF", 0xFFFFFFFFu}, {"0x00000000FFFFFFFF", 0xFFFFFFFFu},
+    };
+    for (const auto &[text, expected] : accepted) {
+        u32 value = 0xDEAD;
+        EXPECT_TRUE(StrictHex(text, &value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    for (const char *refused : {"", "0x", "123456789", "0x100000000", "1G", " 1", "1 ", "-1", "0x-1"}) {
+        u32 value = 0xDEAD;
+        EXPECT_FALSE(StrictHex(refused, &value)) << refused;
+        EXPECT_EQ(value, 0xDEADu) << refused;
+    }
+}
+
 TEST_F(CommandChecksTest, ReportsFirstBadWordAndStatusText)
 {
     EXPECT_FALSE(IsParamListValid({"A", "B"}, {"A", "C", "D"}));

@@ -295,6 +295,15 @@ TEST_F(IeeeWordsTest, XxWithoutATestOnlyStopsTraffic)
     EXPECT_FALSE(adapter->txThreadRunning);
 }
 
+// RESET ends the test mode the library set up before it resets the adapter.
+TEST_F(IeeeWordsTest, ResetEndsTheTestMode)
+{
+    StartPort();
+    Run("SA");
+    EXPECT_EQ(Words("RESET"), Log{"IeeeStopTest"});
+    EXPECT_EQ(capture_->Text(), "Adapter Reset Successfully.\r\n");
+}
+
 TEST_F(IeeeWordsTest, T1WordsCallTheSetters)
 {
     TrafficRecordingAdapter *adapter = StartPort();
