@@ -1,9 +1,9 @@
 // The ZV11 family: the SerDes link state machine through every transition,
 // the NVM bit fixes per type (on a copy of the caller's words), writes
 // through SPI or the EEPROM write register and their bounds, the ID LED
-// default per type, the NVM and PHY semaphores (a semaphore that cannot be
-// had stops the operation), the configuration-done wait and the locally
-// administered address.
+// default per type, the NVM and PHY semaphores (an NVM semaphore that cannot
+// be had stops the write; the MAC reset goes on without the PHY's), the
+// configuration-done wait and the locally administered address.
 #include "oldmac_test_support.h"
 
 namespace zkt::test {
@@ -278,17 +278,24 @@ TEST_F(Zv11Test, ASemaphoreWordThatCannotBeReadIsNotWrittenBackAsZero)
     regs(Port::Zv11Copper).Poke(TAVO_SWSM, 0);
 }
 
-TEST_F(Zv11Test, ResetWithoutThePhyOwnershipBitDoesNotResetTheMac)
+// The reset hands the PHY back to the firmware, so it is also the way out of
+// an ownership bit that cannot be had: the MAC is reset without it, and only a
+// bit that was taken is given back.
+TEST_F(Zv11Test, ResetGoesOnWithoutThePhyOwnershipBit)
 {
-    record().mac.type = tavo_zv13;
-    model(Port::Zv11Copper).SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::Refused);
-    regs(Port::Zv11Copper).Poke(TAVO_VFTA + 0x40, 0xDEADBEEF);
-    EXPECT_EQ(tavo_reset_hw_zv11(&record()), TAVO_E_PHY);
-    EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_VFTA + 0x40), 0xDEADBEEFu) << "no reset without the semaphore";
-    model(Port::Zv11Copper).SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::Free);
-    EXPECT_EQ(tavo_reset_hw_zv11(&record()), TAVO_OK);
-    EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_VFTA + 0x40), 0u);
-    EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_EXTCNF_CTRL) & TAVO_EXTCNF_CTRL_SWFLAG, 0u) << "given back";
+    for (const tavo_mac_type type : {tavo_zv13, tavo_zv14}) {
+        SCOPED_TRACE((int)type);
+        record().mac.type = type;
+        model(Port::Zv11Copper).SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::Refused);
+        regs(Port::Zv11Copper).Poke(TAVO_VFTA + 0x40, 0xDEADBEEF);
+        EXPECT_EQ(tavo_reset_hw_zv11(&record()), TAVO_OK);
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_VFTA + 0x40), 0u) << "the MAC was reset";
+        model(Port::Zv11Copper).SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::Free);
+        regs(Port::Zv11Copper).Poke(TAVO_VFTA + 0x40, 0xDEADBEEF);
+        EXPECT_EQ(tavo_reset_hw_zv11(&record()), TAVO_OK);
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_VFTA + 0x40), 0u);
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_EXTCNF_CTRL) & TAVO_EXTCNF_CTRL_SWFLAG, 0u) << "given back";
+    }
 }
 
 TEST_F(Zv11Test, ConfigurationDoneAndTheLocallyAdministeredAddress)
