@@ -2,7 +2,7 @@
 // and 31, register 22 for the rest) and the read-back check, the per-speed
 // interconnect settings, forced speed on the MAC-side register, the cable
 // code boundaries, the software/firmware sync that stops an operation it
-// cannot get, NVM writes with their bit fixes on a copy, configuration done
+// cannot get, NVM writes with their bit fixes in the caller's words, configuration done
 // and the page read-back switch at initialisation, and the SerDes port's
 // extended control word kept for the loopback restore.
 #include "oldmac_test_support.h"
@@ -222,7 +222,8 @@ TEST_F(Tv3lanTest, ResetAnswersTheStepThatCannotBeDone)
     }
 }
 
-TEST_F(Tv3lanTest, NvmWritesFixTheirCopyOnly)
+// The caller's words take the fixes too, so its image is what the NVM holds.
+TEST_F(Tv3lanTest, NvmWritesFixTheCallersWords)
 {
     zkt::sim::GbeEeprom &eeprom = model(Port::Tv3lan).eeprom();
     struct Case {
@@ -238,7 +239,7 @@ TEST_F(Tv3lanTest, NvmWritesFixTheirCopyOnly)
         SCOPED_TRACE(c.first);
         std::vector<u16> words = c.words;
         ASSERT_EQ(tavo_write_nvm(&record(), c.first, (u16)words.size(), words.data()), TAVO_OK);
-        EXPECT_EQ(words, c.words) << "the caller's words stay as they were";
+        EXPECT_EQ(words, c.stored) << "the caller's words are fixed as written";
         for (size_t i = 0; i < c.stored.size(); i++)
             EXPECT_EQ(eeprom.Word(c.first + (u32)i), c.stored[i]) << i;
     }

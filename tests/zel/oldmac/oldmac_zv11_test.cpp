@@ -1,9 +1,9 @@
 // The ZV11 family: the SerDes link state machine through every transition,
-// the NVM bit fixes per type (on a copy of the caller's words), writes
+// the NVM bit fixes per type (made in the caller's words), writes
 // through SPI or the EEPROM write register and their bounds, the ID LED
-// default per type, the NVM and PHY semaphores (a semaphore that cannot be
-// had stops the operation), the configuration-done wait and the locally
-// administered address.
+// default per type, the NVM and PHY semaphores (an NVM semaphore that cannot
+// be had stops the write; the MAC reset goes on without the PHY's), the
+// configuration-done wait and the locally administered address.
 #include "oldmac_test_support.h"
 
 namespace zkt::test {
@@ -92,7 +92,7 @@ TEST_F(OldMacTest, Zv14NvmInTheFlashSizeWritesAndUpdate)
     u16 word = 0xFFFF;
     ASSERT_EQ(tavo_write_nvm(&record, 0x1B, 1, &word), TAVO_OK);
     EXPECT_EQ(port.eeprom().Word(0x1B), 0xFFBF);
-    EXPECT_EQ(word, 0xFFFF);
+    EXPECT_EQ(word, 0xFFBF);
     // The checksum update commits to the flash and waits for it.
     const u32 updates = port.oldmac().flash_updates();
     ASSERT_EQ(tavo_update_nvm_checksum(&record), TAVO_OK);
@@ -173,13 +173,15 @@ TEST_F(Zv11Test, NvmBitFixesPerType)
     }
 }
 
-TEST_F(Zv11Test, WritesFixTheNvmCopyAndLeaveTheCallersWords)
+// The fixes are made in the caller's words, so its image is what the NVM
+// holds; they are made before the bounds are looked at.
+TEST_F(Zv11Test, WritesFixTheCallersWords)
 {
     zkt::sim::GbeEeprom &eeprom = model(Port::Zv11Copper).eeprom();
     u16 words[4] = {0x0000, 0x0000, 0xFFFF, 0x1234}; // words 0x18 to 0x1B
-    const std::vector<u16> caller(words, words + 4);
+    const std::vector<u16> fixed = {0x0000, 0x1000, 0xFFFF, 0x1234 & ~0x03C0};
     ASSERT_EQ(tavo_write_nvm(&record(), 0x18, 4, words), TAVO_OK);
-    EXPECT_EQ(std::vector<u16>(words, words + 4), caller);
+    EXPECT_EQ(std::vector<u16>(words, words + 4), fixed);
     EXPECT_EQ(eeprom.Word(0x19), 0x1000);
     EXPECT_EQ(eeprom.Word(0x1B), 0x1234 & ~0x03C0);
     EXPECT_EQ(eeprom.Word(0x1A), 0xFFFF);
@@ -189,10 +191,15 @@ TEST_F(Zv11Test, WritesFixTheNvmCopyAndLeaveTheCallersWords)
     record().nvm.type = tavo_nvm_flash_hw;
     record().nvm.word_size = 2048;
     regs(Port::Zv11Copper).Poke(TAVO_EEWR, TAVO_NVM_RW_DONE); // the write register idle, as after a write
-    u16 one = 0x0000;
+    u16 one = 0x03C0;
     ASSERT_EQ(tavo_write_nvm(&record(), 0x1B, 1, &one), TAVO_OK);
-    EXPECT_EQ(eeprom.Word(0x1B), 0x0000);
-    EXPECT_EQ(one, 0x0000);
+    EXPECT_EQ(eeprom.Word(0x1B), 0x0380) << "the ZV14 clears bit 6 only";
+    EXPECT_EQ(one, 0x0380);
+    record().nvm.word_size = 0x19 + 1;
+    u16 past[2] = {0x0000, 0x0000}; // words 0x19 and 0x1A of a 26-word NVM: one too many
+    EXPECT_EQ(tavo_write_nvm(&record(), 0x19, 2, past), TAVO_E_NVM);
+    EXPECT_EQ(past[0], 0x1000) << "fixed before the bounds refused the write";
+    record().nvm.word_size = 2048;
     struct Bounds {
         u16 offset, count;
     };
@@ -278,17 +285,24 @@ TEST_F(Zv11Test, ASemaphoreWordThatCannotBeReadIsNotWrittenBackAsZero)
     regs(Port::Zv11Copper).Poke(TAVO_SWSM, 0);
 }
 
-TEST_F(Zv11Test, ResetWithoutThePhyOwnershipBitDoesNotResetTheMac)
+// The reset hands the PHY back to the firmware, so it is also the way out of
+// an ownership bit that cannot be had: the MAC is reset without it, and only a
+// bit that was taken is given back.
+TEST_F(Zv11Test, ResetGoesOnWithoutThePhyOwnershipBit)
 {
-    record().mac.type = tavo_zv13;
-    model(Port::Zv11Copper).SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::Refused);
-    regs(Port::Zv11Copper).Poke(TAVO_VFTA + 0x40, 0xDEADBEEF);
-    EXPECT_EQ(tavo_reset_hw_zv11(&record()), TAVO_E_PHY);
-    EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_VFTA + 0x40), 0xDEADBEEFu) << "no reset without the semaphore";
-    model(Port::Zv11Copper).SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::Free);
-    EXPECT_EQ(tavo_reset_hw_zv11(&record()), TAVO_OK);
-    EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_VFTA + 0x40), 0u);
-    EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_EXTCNF_CTRL) & TAVO_EXTCNF_CTRL_SWFLAG, 0u) << "given back";
+    for (const tavo_mac_type type : {tavo_zv13, tavo_zv14}) {
+        SCOPED_TRACE((int)type);
+        record().mac.type = type;
+        model(Port::Zv11Copper).SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::Refused);
+        regs(Port::Zv11Copper).Poke(TAVO_VFTA + 0x40, 0xDEADBEEF);
+        EXPECT_EQ(tavo_reset_hw_zv11(&record()), TAVO_OK);
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_VFTA + 0x40), 0u) << "the MAC was reset";
+        model(Port::Zv11Copper).SetSoftwareFlag(zkt::sim::GigabitModel::SoftwareFlag::Free);
+        regs(Port::Zv11Copper).Poke(TAVO_VFTA + 0x40, 0xDEADBEEF);
+        EXPECT_EQ(tavo_reset_hw_zv11(&record()), TAVO_OK);
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_VFTA + 0x40), 0u);
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_EXTCNF_CTRL) & TAVO_EXTCNF_CTRL_SWFLAG, 0u) << "given back";
+    }
 }
 
 TEST_F(Zv11Test, ConfigurationDoneAndTheLocallyAdministeredAddress)

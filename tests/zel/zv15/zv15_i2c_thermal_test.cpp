@@ -2,6 +2,9 @@
 // transactions with the EMC chip, retries on a device that never
 // acknowledges, clock stretching, a stuck data line, and the temperatures and
 // thresholds from the NVM's sensor block.
+#include <utility>
+#include <vector>
+
 #include "zv15_test_support.h"
 
 namespace zkt::test {
@@ -136,20 +139,26 @@ TEST_F(BusTest, ThresholdsAndTemperaturesOfTheConfiguredSensors)
     EXPECT_EQ(data[2].temperature, 66) << "the last configured sensor is read as well";
 }
 
-TEST_F(BusTest, BothRoutinesWalkTheSameSensorsAndThresholdsDoNotWrap)
+// Every configured sensor's limit goes to the chip, however many the record
+// holds; the record keeps the first two external sensors, and its low
+// threshold is the byte the limit less the delta gives. Only the recorded
+// sensors' temperatures are read.
+TEST_F(BusTest, EveryConfiguredLimitReachesTheChipAndTheRecordKeepsTwo)
 {
     struct Case {
         const char *name;
         u16 config;
-        std::vector<u16> sensors;
+        std::vector<u16> sensors; // limit | chip index << 8 | location << 10
         unsigned limit_writes;
         u8 low1;
+        std::vector<std::pair<unsigned, u8>> limits; // chip index, limit register afterwards
+        unsigned recorded;
     };
     const Case cases[] = {
-        // delta 10, a limit of 3: the low threshold stops at 0.
-        {"one sensor, limit below the delta", (u16)(1 | (10 << 6)), {0x0403}, 1, 0},
-        {"five sensors: the two the record holds", (u16)(5 | (2 << 6)),
-         {0x0450, 0x0851, 0x0C52, 0x0453, 0x0854}, 2, 0x4E},
+        // delta 10 and a limit of 3: the byte wraps round.
+        {"one sensor, limit below the delta", (u16)(1 | (10 << 6)), {0x0403}, 1, 0xF9, {{0, 0x03}}, 1},
+        {"five sensors, three chip registers beyond the record", (u16)(5 | (2 << 6)),
+         {0x0550, 0x0A51, 0x0F52, 0x0053, 0x0554}, 5, 0x4E, {{0, 0x53}, {1, 0x54}, {2, 0x51}, {3, 0x52}}, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,11 +166,13 @@ TEST_F(BusTest, BothRoutinesWalkTheSameSensorsAndThresholdsDoNotWrap)
         const unsigned before = model().thermal().limit_writes();
         ASSERT_EQ(tavo_init_thermal_sensor_thresh_generic(&hw_), TAVO_OK);
         EXPECT_EQ(model().thermal().limit_writes() - before, c.limit_writes);
+        for (const auto &[index, limit] : c.limits)
+            EXPECT_EQ(model().thermal().Limit(index), limit) << "chip index " << index;
         EXPECT_EQ(hw_.mac.thermal_data[1].max_operating_threshold, c.low1);
         const unsigned starts = model().i2c_bus().starts();
         ASSERT_EQ(tavo_get_thermal_sensor_data_generic(&hw_), TAVO_OK);
         // A read is a start and a repeated start.
-        EXPECT_EQ(model().i2c_bus().starts() - starts, 2 * c.limit_writes);
+        EXPECT_EQ(model().i2c_bus().starts() - starts, 2 * c.recorded);
     }
 }
 

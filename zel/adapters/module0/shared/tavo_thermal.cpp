@@ -13,8 +13,8 @@ constexpr u16 kCfgReservedMask = 0x0038;
 constexpr u16 kCfgCountMask = 0x0007;
 constexpr u16 kCfgDeltaShift = 6;
 constexpr u16 kCfgDeltaMask = 0x1F;
-// The record has room for the internal sensor and two external ones; both
-// routines walk the same external sensors, the first ones of the block.
+// The record has room for the internal sensor and two external ones, the
+// first ones of the block.
 constexpr u32 kExternalSensors = TAVO_THERMAL_SENSORS - 1;
 
 struct SensorWord {
@@ -102,19 +102,21 @@ s32 tavo_init_thermal_sensor_thresh_generic(tavo_hw *hw)
     if (!ReadBlock(hw, &pointer, &config, &status))
         return status;
     const u8 delta = (u8)((config >> kCfgDeltaShift) & kCfgDeltaMask);
-    const u32 sensors = WalkedSensors(config);
-    for (u32 j = 1; j <= sensors; j++) {
+    // Every configured sensor gets its limit in the chip; the record holds
+    // the first external ones only.
+    const u32 configured = config & kCfgCountMask;
+    for (u32 j = 1; j <= configured; j++) {
         u16 word = 0;
         tavo_read_nvm(hw, (u16)(pointer + j), 1, &word);
         const SensorWord sensor = Decode(word);
         if (hw->phy.ops.write_i2c_byte)
             hw->phy.ops.write_i2c_byte(hw, tavo_emc_therm_limit[sensor.index], TAVO_EMC_DEVICE_ADDRESS, sensor.limit);
-        if (!sensor.location)
+        if (j > kExternalSensors || !sensor.location)
             continue;
         data[j].location = sensor.location;
         data[j].caution_threshold = sensor.limit;
-        // The low threshold stops at 0 rather than wrapping round.
-        data[j].max_operating_threshold = sensor.limit > delta ? (u8)(sensor.limit - delta) : 0;
+        // The chip's registers are bytes: the difference is taken as one.
+        data[j].max_operating_threshold = (u8)(sensor.limit - delta);
     }
     return TAVO_OK;
 }

@@ -2,9 +2,9 @@
 // the NVM, the PHYs and the interconnect registers, the ZQ83 PHY registers
 // with their page selection, reset, hardware bits and initialisation, copper
 // link set-up with the per-speed interconnect settings, cable length, NVM
-// writes with their bit fixes (on a copy of the caller's words) and the
+// writes with their bit fixes (made in the caller's words) and the
 // counters.
-#include <vector>
+#include <initializer_list>
 
 #include "tavo_jq40_shared.h"
 #include "tavo_oldmac.h"
@@ -603,15 +603,15 @@ void tavo_validate_nvm_bits_tv3lan(tavo_hw *, u16 offset, u16 words, u16 *data)
     }
 }
 
-// The bit fixes go into a copy: the caller's words stay as they were.
+// The bit fixes are made in the caller's words, so the caller's image stays
+// what the NVM holds.
 s32 tavo_write_nvm_tv3lan(tavo_hw *hw, u16 offset, u16 words, u16 *data)
 {
     TAVO_DEBUGFUNC();
     if (!data)
         return TAVO_E_NVM;
-    std::vector<u16> fixed(data, data + words);
-    tavo_validate_nvm_bits_tv3lan(hw, offset, words, fixed.data());
-    return tavo_write_nvm_spi(hw, offset, words, fixed.data());
+    tavo_validate_nvm_bits_tv3lan(hw, offset, words, data);
+    return tavo_write_nvm_spi(hw, offset, words, data);
 }
 
 void tavo_clear_hw_cntrs_tv3lan(tavo_hw *hw)

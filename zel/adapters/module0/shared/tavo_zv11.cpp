@@ -578,15 +578,14 @@ s32 tavo_reset_hw_zv11(tavo_hw *hw)
     SetBits(hw, TAVO_TCTL, 0, kTavoZv11TctlEnable);
     tavo_write_flush(hw);
     tavo_msec_delay(10);
-    // The PHY is shared with the firmware on ZV13 and ZV14: no reset without it.
+    // The PHY is shared with the firmware on ZV13 and ZV14: its ownership is
+    // asked for around the reset, but the reset goes on without it, since the
+    // reset gives the ownership back to the firmware and is what recovers a
+    // firmware that keeps it.
     bool held = false;
-    if (hw->mac.type == tavo_zv13 || IsType16Or17(hw)) {
-        const s32 status =
-            hw->mac.type == tavo_zv13 ? tavo_get_hw_semaphore_zv13(hw) : tavo_get_hw_semaphore_zv14(hw);
-        if (status != TAVO_OK)
-            return status;
-        held = true;
-    }
+    if (hw->mac.type == tavo_zv13 || IsType16Or17(hw))
+        held = (hw->mac.type == tavo_zv13 ? tavo_get_hw_semaphore_zv13(hw) : tavo_get_hw_semaphore_zv14(hw)) ==
+               TAVO_OK;
     const u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
     TAVO_DEBUGOUT("%s: Issuing a global reset to MAC\n");
     tavo_write_reg(hw, TAVO_CTRL, ctrl | TAVO_CTRL_RST);

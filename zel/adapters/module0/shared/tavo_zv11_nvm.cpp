@@ -1,10 +1,8 @@
 // The ZV11 family's NVM and semaphores: SMBI and the software EEPROM
 // ownership bit, the PHY ownership bit of ZV13 and ZV14, NVM writes with
-// their pre-write bit fixes (on a copy of the caller's words) through SPI or
+// their pre-write bit fixes (made in the caller's words) through SPI or
 // the EEPROM write register, the flash checksum fix and update, and the ID
 // LED default.
-#include <vector>
-
 #include "tavo_oldmac.h"
 #include "tavo_osdep.h"
 #include "tavo_regs.h"
@@ -195,22 +193,23 @@ s32 tavo_write_nvm_eewr_zv11(tavo_hw *hw, u16 offset, u16 words, const u16 *data
     return TAVO_OK;
 }
 
-// The bit fixes go into a copy: the caller's words stay as they were.
+// The bit fixes are made in the caller's words, so the caller's image stays
+// what the NVM holds (a checksum taken over it is the NVM's), even when the
+// write itself is refused.
 s32 tavo_write_nvm_zv11(tavo_hw *hw, u16 offset, u16 words, u16 *data)
 {
     TAVO_DEBUGFUNC();
     if (!data)
         return TAVO_E_NVM;
-    std::vector<u16> fixed(data, data + words);
-    tavo_validate_nvm_bits_zv11(hw, offset, words, fixed.data());
+    tavo_validate_nvm_bits_zv11(hw, offset, words, data);
     switch (hw->mac.type) {
     case tavo_zv11:
     case tavo_zv11_b:
-        return tavo_write_nvm_spi(hw, offset, words, fixed.data());
+        return tavo_write_nvm_spi(hw, offset, words, data);
     case tavo_zv13:
     case tavo_zv14:
     case tavo_zv14_b:
-        return tavo_write_nvm_eewr_zv11(hw, offset, words, fixed.data());
+        return tavo_write_nvm_eewr_zv11(hw, offset, words, data);
     default:
         return TAVO_E_NVM;
     }
