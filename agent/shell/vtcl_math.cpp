@@ -135,10 +135,13 @@ int IntegerValues(vtclInterp *in, Op op, const char *name, int count, const s64 
         return vtclSetIntResult(in, (op == Op::And ? all : any) ? 1 : 0);
     }
     case Op::Div:
-    case Op::Mod:
         if (b == 0 || !two) return vtclErr(in, "divide by zero");
-        if (b == -1) return vtclSetIntResult(in, op == Op::Div ? WrapNeg(a) : 0);
-        return vtclSetIntResult(in, op == Op::Div ? a / b : a % b);
+        return vtclSetIntResult(in, b == -1 ? WrapNeg(a) : a / b);
+    case Op::Mod:
+        // A remainder by 0, or over more than two operands, is 0 rather than
+        // an error: unlike "/", the integer remainder never stops a script.
+        if (b == 0 || !two || b == -1) return vtclSetIntResult(in, 0);
+        return vtclSetIntResult(in, a % b);
     default:
         break;
     }

@@ -48,7 +48,10 @@ TEST_F(VtclMathTime, OperatorsInIntegerAndFloatingMode) {
         {"/ 8 2 2", 1, "divide by zero"},
         {"% 7 3", 0, "1"},
         {"% -7 3", 0, "-1"},
-        {"% 7 0", 1, "divide by zero"},
+        // The integer remainder by 0 or over three operands is 0, not an error.
+        {"% 7 0", 0, "0"},
+        {"% 7 3 2", 0, "0"},
+        {"% -7 0", 0, "0"},
         {"% 7.5 2", 0, "1.500000"},
         {"% 7.5 0", 1, "divide by zero"},
         {"** 2 10", 0, "1024"},
