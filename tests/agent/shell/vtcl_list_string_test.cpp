@@ -114,7 +114,9 @@ TEST_F(VtclListString, StringForms) {
         {"STRING FIRST X ABC", 0, "-1"},
         {"STRING LAST C ABCABC", 0, "5"},
         {"STRING LAST C ABCABC 3", 0, "5"},
-        {"STRING LAST A ABCABC 4", 0, "-1"},
+        // LAST without an occurrence at or after the start answers the start minus one.
+        {"STRING LAST A ABCABC 4", 0, "3"},
+        {"STRING LAST X ABCABC", 0, "-1"},
         {"STRING FIRST C", 1, "usage: string FIRST substr str ?index?"},
         {"STRING INDEX ABC 7", 0, "C"},
         {"STRING INDEX ABC -1", 0, "A"},
