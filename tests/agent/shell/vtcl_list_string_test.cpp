@@ -33,6 +33,9 @@ TEST_F(VtclListString, ListCommands) {
         {"LINSERT {A B} -1 X", 0, "A B"},
         {"LINDEX {A B C} END", 0, "C"},
         {"LINDEX {A B C} 9", 0, ""},
+        // An index past the list leaves the result of the command before.
+        {"SET Y 7; LINDEX {A B C} 9", 0, "7"},
+        {"SET Y 7; LINDEX {A B C} -1", 0, "7"},
         {"LINDEX {A B C} 1.5", 1, "expected integer but got \"1.5\""},
         {"LINDEX {A B C} 12XYZ", 1, "expected integer but got \"12XYZ\""},
         {"LSEARCH {AB CD EF} C*", 0, "1"},
