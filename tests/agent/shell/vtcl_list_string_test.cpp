@@ -175,7 +175,9 @@ TEST_F(VtclListString, InfoLooksAtTheInterpreter) {
     EXPECT_EQ(Run("INFO ARGS SHOW"), "X ARGS");
     EXPECT_EQ(Run("INFO BODY LIST2"), "RETURN $ARGS");
     EXPECT_EQ(Run("INFO BODY SET", VTCL_ERR), "\"SET\" isn't a procedure");
-    EXPECT_EQ(Run("INFO BODY NOSUCH", VTCL_ERR), "\"NOSUCH\" isn't a procedure");
+    // A name that is no command at all is no error: the result stays as it was.
+    EXPECT_EQ(Run("SET Y 7; INFO BODY NOSUCH"), "7");
+    EXPECT_EQ(Run("SET Y 8; INFO ARGS NOSUCH"), "8");
     EXPECT_EQ(Run("INFO ARGS", VTCL_ERR), "usage: info ARGS procname");
     EXPECT_EQ(Run("INFO PROCS"), "LIST2 SHOW");
     // Commands newest first: procedures, then the table from its end back to the first operator
