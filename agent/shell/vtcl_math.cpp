@@ -488,5 +488,6 @@ int vtcl_scan(vtclInterp *in, int argc, char **argv, void *) {
     return vtclSetResult(in, "1");
 }
 
-// Formatting with a caller's text as the format is not offered: FORMAT does nothing.
-int vtcl_format(vtclInterp *in, int, char **, void *) { return vtclSetResult(in, ""); }
+// Formatting with a caller's text as the format is not offered: FORMAT does
+// nothing, and the result stays what the command before it left.
+int vtcl_format(vtclInterp *, int, char **, void *) { return VTCL_OK; }

@@ -148,6 +148,8 @@ TEST_F(VtclMathTime, IncrNumbersAndFormats) {
         {"SCAN 17 D", 1, "bad format D"},
         {"SCAN 42 %D V", 0, "1"},
         {"FORMAT %S%S%N X", 0, ""},
+        // FORMAT does nothing, the result included.
+        {"SET Y 7; FORMAT %S X", 0, "7"},
         {"RAND 1", 0, "0"},
         {"RAND X", 1, "expected integer but got \"X\""},
     });
