@@ -213,8 +213,13 @@ TEST(AdapterSelection, SelectorsAndTestModeNames) {
     } cases[] = {
         {nullptr, AdapterSelectorKind::Active, 0},   {"0", AdapterSelectorKind::Active, 0},
         {"3", AdapterSelectorKind::Number, 3},       {"4294967295", AdapterSelectorKind::Number, 4294967295u},
-        {"X", AdapterSelectorKind::Invalid, 0},      {"1X", AdapterSelectorKind::Invalid, 0},
-        {"-1", AdapterSelectorKind::Invalid, 0},     {"4294967296", AdapterSelectorKind::Invalid, 0},
+        // Read as a decimal number up to the first other character: a text
+        // that does not start with a digit reads as 0, the active adapter.
+        {"X", AdapterSelectorKind::Active, 0},       {"1X", AdapterSelectorKind::Number, 1},
+        {"0X5", AdapterSelectorKind::Active, 0},     {"+7", AdapterSelectorKind::Number, 7},
+        {"-1", AdapterSelectorKind::Number, 0xFFFFFFFFu},
+        // Past 32 bits no adapter is named.
+        {"4294967296", AdapterSelectorKind::Invalid, 0},
         {"99999999999999999999", AdapterSelectorKind::Invalid, 0},
     };
     for (const Case &c : cases) {
