@@ -91,10 +91,12 @@ TEST_F(ShellCommands, SetbufferNamesTypesAndThresholds) {
         EXPECT_EQ(channel->buffering, 1);
         EXPECT_EQ(channel->flushThreshold, 50u);
     }
-    // Numbers that are not whole decimal numbers and unknown words are ignored.
-    Run("SETBUFFER SERIAL:12AB CON:99999999999 NONSENSE");
-    EXPECT_EQ(serial->flushThreshold, 50u);
+    // A number is read up to its first other character; one past 32 bits,
+    // a value that does not begin with a digit and unknown words are ignored.
+    Run("SETBUFFER SERIAL:12AB CON:99999999999 TCP:X7 NONSENSE");
+    EXPECT_EQ(serial->flushThreshold, 12u);
     EXPECT_EQ(channel->flushThreshold, 50u);
+    EXPECT_EQ(tcp->flushThreshold, 50u);
     Run("SETBUFFER OFF ALL");
     EXPECT_EQ(serial->buffering, 0);
 }
