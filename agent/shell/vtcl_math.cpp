@@ -475,10 +475,11 @@ int vtcl_scan(vtclInterp *in, int argc, char **argv, void *) {
         char *end = nullptr;
         errno = 0;
         long long number = std::strtoll(text, &end, base);
-        // The whole text must read, into 32 bits (octal and hexadecimal as unsigned).
+        // The number at the start of the text, up to its first other
+        // character, into 32 bits (octal and hexadecimal as unsigned).
         const long long low = std::numeric_limits<s32>::min();
         const long long high = base == 10 ? std::numeric_limits<s32>::max() : std::numeric_limits<u32>::max();
-        if (errno != 0 || *end != '\0' || number < low || number > high) return vtclErr1(in, "bad format %s", format);
+        if (errno != 0 || end == text || number < low || number > high) return vtclErr1(in, "bad format %s", format);
         value = static_cast<s32>(static_cast<u32>(static_cast<u64>(number)));
     }
     if (argc == 3) return vtclSetIntResult(in, value);

@@ -142,7 +142,12 @@ TEST_F(VtclMathTime, IncrNumbersAndFormats) {
         {"SCAN 17 %O", 0, "15"},
         {"SCAN FF %X", 0, "255"},
         {"SCAN -12 %D", 0, "-12"},
-        {"SCAN 12XYZ %D", 1, "bad format %D"},
+        // The number is read up to its first other character; a text that
+        // does not begin with one, or a number past 32 bits, does not read.
+        {"SCAN 12XYZ %D", 0, "12"},
+        {"SCAN 178 %O", 0, "15"},
+        {"SCAN FFZ %X", 0, "255"},
+        {"SCAN XYZ %D", 1, "bad format %D"},
         {"SCAN 99999999999 %D", 1, "bad format %D"},
         {"SCAN 17 %Q", 1, "bad format %Q"},
         {"SCAN 17 D", 1, "bad format D"},
