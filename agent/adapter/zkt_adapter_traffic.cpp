@@ -189,7 +189,9 @@ u32 CZKTAdapter::TransmitStep(u32 state, u32 receiveStatus)
         Traffic().ieeeTransmitReceive(&adapterNode, &s, &stop);
         return state == kStateBoth ? receiveStatus : 0;
     }
-    STATUS_CODE status = 0;
+    // The result is the status of the last call made: on a road that sends
+    // nothing after receiving, the receive part's.
+    STATUS_CODE status = state == kStateBoth ? receiveStatus : 0;
     auto burst = [&] {
         loadCount = packetsToTxPerLoop;
         status = ZelTransmitPackets(Handle(), 0, nullptr, 0, 0, &loadCount);

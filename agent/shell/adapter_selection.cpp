@@ -1,7 +1,8 @@
 // Adapter selectors, the adapter they name, and IEEE test-mode family names.
 #include "adapter_selection.h"
 
-#include <cstring>
+#include <cerrno>
+#include <cstdlib>
 
 #include "adapter_list.h"
 
@@ -9,26 +10,24 @@ AdapterSelector ParseAdapterSelector(const void *selector) {
     AdapterSelector result;
     const char *text = static_cast<const char *>(selector);
     if (!text || !*text) return result;
-    u64 number = 0;
-    for (const char *p = text; *p; p++) {
-        if (*p < '0' || *p > '9' || number > 0xFFFFFFFFull) {
-            result.kind = AdapterSelectorKind::Invalid;
-            return result;
-        }
-        number = number * 10 + static_cast<u64>(*p - '0');
-    }
-    if (number > 0xFFFFFFFFull) {
+    // Read as the C library reads a decimal number: an optional sign and the
+    // digits up to the first other character; a text that does not start so
+    // reads as 0, the active adapter.
+    errno = 0;
+    char *end = nullptr;
+    const long long number = std::strtoll(text, &end, 10);
+    if (end == text || number == 0) return result;
+    if (errno == ERANGE || number > 0xFFFFFFFFll || number < -0xFFFFFFFFll) {
         result.kind = AdapterSelectorKind::Invalid;
-    } else if (number != 0) {
-        result.kind = AdapterSelectorKind::Number;
-        result.number = static_cast<u32>(number);
+        return result;
     }
+    result.kind = AdapterSelectorKind::Number;
+    result.number = static_cast<u32>(number);
     return result;
 }
 
 u32 GetAdapterHandle(const void *selector) {
     const char *text = static_cast<const char *>(selector);
-    if (text && std::strcmp(text, "-1") == 0) return kAllOnesHandle;
     const AdapterSelector parsed = ParseAdapterSelector(selector);
     switch (parsed.kind) {
     case AdapterSelectorKind::Number:
@@ -38,7 +37,7 @@ u32 GetAdapterHandle(const void *selector) {
     case AdapterSelectorKind::Active:
         break;
     }
-    if (text && *text) return 0;  // an explicit 0
+    if (text && *text) return 0;  // a selector that reads as 0
     return adapterList && adapterList->activeNode ? adapterList->activeNode->slot : 0;
 }
 

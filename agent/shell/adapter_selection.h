@@ -7,9 +7,9 @@
 #include "zel_types.h"
 
 enum class AdapterSelectorKind {
-    Active,   // no selector, or 0: the active adapter
+    Active,   // no selector, 0, or a text that does not read as a number: the active adapter
     Number,   // an adapter number
-    Invalid,  // text that is not a decimal adapter number: refused
+    Invalid,  // a number beyond 32 bits: names no adapter
 };
 
 struct AdapterSelector {
@@ -17,16 +17,17 @@ struct AdapterSelector {
     u32 number = 0;
 };
 
-// The selector a handler received as its private data (null: none). Only
-// decimal digits that fit 32 bits name a number.
+// The selector a handler received as its private data (null: none), read as
+// a decimal number up to its first other character ("12X" is 12, "X" is 0,
+// "-1" is 0xFFFFFFFF).
 AdapterSelector ParseAdapterSelector(const void *selector);
 
 struct ActiveAdapterNode;
 
-// The handle a command acts on: the selector's number, 0xFFFFFFFF for "-1",
-// or without a selector the active adapter's slot (0 when none is open). A
-// selector that is not a decimal number names no adapter
-// (kNoAdapterHandle), so it never falls back to the active adapter.
+// The handle a command acts on: the selector's number (0 when it does not
+// read as one, which names the active adapter), or without a selector the
+// active adapter's slot (0 when none is open). A number beyond 32 bits names
+// no adapter (kNoAdapterHandle).
 constexpr u32 kAllOnesHandle = 0xFFFFFFFFu;
 constexpr u32 kNoAdapterHandle = 0xFFFFFFFEu;
 u32 GetAdapterHandle(const void *selector);

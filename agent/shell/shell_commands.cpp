@@ -35,14 +35,14 @@ constexpr const char *kPathSeparator = "/";
 
 bool StartsWith(const char *text, const char *prefix) { return strncasecmp(text, prefix, std::strlen(prefix)) == 0; }
 
-// The number after the first colon: decimal digits only, fitting 32 bits;
-// 0 (keep the current threshold) for anything else.
+// The number after the first colon when it begins with a digit, read as
+// decimal up to the first other character ("TCP:100K" is 100); 0 (keep the
+// current threshold) without one, or past 32 bits.
 u32 ThresholdOf(const char *argument) {
     const char *colon = std::strchr(argument, ':');
     if (!colon || colon[1] < '0' || colon[1] > '9') return 0;
     u64 value = 0;
-    for (const char *p = colon + 1; *p; p++) {
-        if (*p < '0' || *p > '9') return 0;
+    for (const char *p = colon + 1; *p >= '0' && *p <= '9'; p++) {
         value = value * 10 + static_cast<u64>(*p - '0');
         if (value > 0xFFFFFFFFu) return 0;
     }

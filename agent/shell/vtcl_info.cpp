@@ -46,7 +46,10 @@ int vtcl_info(vtclInterp *in, int argc, char **argv, void *) {
     }
     if (sub == "ARGS" || sub == "BODY") {
         if (argc != 3) return vtclErr1(in, "usage: info %s procname", sub);
-        const vtclProcText *text = ProcedureText(vtclGetCmd(in, argv[2]));
+        vtclCommandEntry *entry = vtclGetCmd(in, argv[2]);
+        // No command of that name: the result stays what it was.
+        if (!entry) return VTCL_OK;
+        const vtclProcText *text = ProcedureText(entry);
         if (!text) return vtclErr1(in, "\"%s\" isn't a procedure", argv[2]);
         return vtclSetResult(in, sub == "ARGS" ? text->params : text->body);
     }

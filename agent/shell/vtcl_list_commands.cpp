@@ -79,7 +79,8 @@ int vtcl_lindex(vtclInterp *in, int argc, char **argv, void *) {
     std::vector<std::string> elements = vtclListElements(argv[1]);
     s64 index = 0;
     if (vtclGetIndex(in, argv[2], LastIndex(elements), &index) != VTCL_OK) return VTCL_ERR;
-    if (index < 0 || index > LastIndex(elements)) return vtclSetResult(in, "");
+    // No element there: the result stays what the script's last command left.
+    if (index < 0 || index > LastIndex(elements)) return VTCL_OK;
     return vtclSetResult(in, elements[static_cast<size_t>(index)]);
 }
 

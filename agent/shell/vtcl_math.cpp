@@ -135,10 +135,13 @@ int IntegerValues(vtclInterp *in, Op op, const char *name, int count, const s64 
         return vtclSetIntResult(in, (op == Op::And ? all : any) ? 1 : 0);
     }
     case Op::Div:
-    case Op::Mod:
         if (b == 0 || !two) return vtclErr(in, "divide by zero");
-        if (b == -1) return vtclSetIntResult(in, op == Op::Div ? WrapNeg(a) : 0);
-        return vtclSetIntResult(in, op == Op::Div ? a / b : a % b);
+        return vtclSetIntResult(in, b == -1 ? WrapNeg(a) : a / b);
+    case Op::Mod:
+        // A remainder by 0, or over more than two operands, is 0 rather than
+        // an error: unlike "/", the integer remainder never stops a script.
+        if (b == 0 || !two || b == -1) return vtclSetIntResult(in, 0);
+        return vtclSetIntResult(in, a % b);
     default:
         break;
     }
@@ -472,10 +475,11 @@ int vtcl_scan(vtclInterp *in, int argc, char **argv, void *) {
         char *end = nullptr;
         errno = 0;
         long long number = std::strtoll(text, &end, base);
-        // The whole text must read, into 32 bits (octal and hexadecimal as unsigned).
+        // The number at the start of the text, up to its first other
+        // character, into 32 bits (octal and hexadecimal as unsigned).
         const long long low = std::numeric_limits<s32>::min();
         const long long high = base == 10 ? std::numeric_limits<s32>::max() : std::numeric_limits<u32>::max();
-        if (errno != 0 || *end != '\0' || number < low || number > high) return vtclErr1(in, "bad format %s", format);
+        if (errno != 0 || end == text || number < low || number > high) return vtclErr1(in, "bad format %s", format);
         value = static_cast<s32>(static_cast<u32>(static_cast<u64>(number)));
     }
     if (argc == 3) return vtclSetIntResult(in, value);
@@ -485,5 +489,6 @@ int vtcl_scan(vtclInterp *in, int argc, char **argv, void *) {
     return vtclSetResult(in, "1");
 }
 
-// Formatting with a caller's text as the format is not offered: FORMAT does nothing.
-int vtcl_format(vtclInterp *in, int, char **, void *) { return vtclSetResult(in, ""); }
+// Formatting with a caller's text as the format is not offered: FORMAT does
+// nothing, and the result stays what the command before it left.
+int vtcl_format(vtclInterp *, int, char **, void *) { return VTCL_OK; }

@@ -20,8 +20,8 @@ std::string Upper(std::string_view text) {
 
 s64 Clamp(s64 value, s64 length) { return std::clamp<s64>(value, 0, length - 1); }
 
-// FIRST and LAST: the position of needle in text at or after start, -1 when
-// there is none.
+// FIRST and LAST: the position of needle in text at or after start. When
+// there is none FIRST answers -1 and LAST the start minus one.
 int Find(vtclInterp *in, int argc, char **argv, bool last) {
     if (argc != 4 && argc != 5) return vtclErr1(in, "usage: string %s substr str ?index?", argv[1]);
     const std::string_view needle = argv[2];
@@ -29,9 +29,10 @@ int Find(vtclInterp *in, int argc, char **argv, bool last) {
     s64 start = 0;
     if (argc == 5 && vtclGetIndex(in, argv[4], static_cast<s64>(text.size()) - 1, &start) != VTCL_OK) return VTCL_ERR;
     start = std::max<s64>(start, 0);
-    if (needle.empty() || start > static_cast<s64>(text.size())) return vtclSetResult(in, "-1");
+    const s64 none = last ? start - 1 : -1;
+    if (needle.empty() || start > static_cast<s64>(text.size())) return vtclSetIntResult(in, none);
     size_t at = last ? text.rfind(needle) : text.find(needle, static_cast<size_t>(start));
-    if (at == std::string_view::npos || static_cast<s64>(at) < start) return vtclSetResult(in, "-1");
+    if (at == std::string_view::npos || static_cast<s64>(at) < start) return vtclSetIntResult(in, none);
     return vtclSetIntResult(in, static_cast<s64>(at));
 }
 

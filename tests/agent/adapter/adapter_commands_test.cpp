@@ -234,7 +234,10 @@ TEST_F(AdapterCommandsTest, SelectorReachesTheNamedAdapter)
     EXPECT_EQ(Run("RMAC 100"), "0000bbbb\r\n");    // the active adapter
     EXPECT_EQ(Run("RMAC:0 100"), "0000bbbb\r\n");  // 0 names the active adapter too
     EXPECT_EQ(Run("RMAC:3 100"), kNoAdapter);
-    EXPECT_EQ(Run("RMAC:X 100"), kNoAdapter);
+    // A selector that does not read as a number is 0, the active adapter;
+    // digits are read up to the first other character.
+    EXPECT_EQ(Run("RMAC:X 100"), "0000bbbb\r\n");
+    EXPECT_EQ(Run("RMAC:1X 100"), "0000aaaa\r\n");
     EXPECT_EQ(Run("RMAC:99999999999 100"), kNoAdapter);
 }
 

@@ -187,7 +187,8 @@ TEST_F(AgentAdapterEndToEnd, SelectorReachesTheSecondAdapterAndStartUpAdds)
     EXPECT_EQ(Read("RMAC:1 0x8") & 0xC, 0x0);
     EXPECT_EQ(Read("RMAC 0x8") & 0xC, 0x0);  // the active adapter: the one added last
     EXPECT_EQ(Command("RMAC:3 0x8"), std::string(kNoAdapter) + "OK\r\n");
-    EXPECT_EQ(Command("RMAC:Q 0x8"), std::string(kNoAdapter) + "OK\r\n");
+    // A selector that is not a number names the active adapter, as :0 does.
+    EXPECT_EQ(Read("RMAC:Q 0x8") & 0xC, 0x0);
     EXPECT_EQ(Command("RMAC 5400 E:ZZ"), "Error: E:ZZ is an invalid parameter!\r\nOK\r\n");
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);

@@ -179,6 +179,40 @@ TEST_F(TrafficPortTest, APacketBufferThatCannotBeHadKeepsTheSizeForTheNextStep)
     EXPECT_EQ(ProgramOutput("/usr/bin/tshark", {"-r", pcap_, "-T", "fields", "-e", "frame.len"}), "77\n77\n");
 }
 
+// A receive and transmit step answers the status of its last call: where
+// the 40-gigabit receive-and-transmit road sends nothing, that is the receive
+// part's, so a receive failure is not answered as success.
+TEST_F(TrafficPortTest, ReceiveFailureStandsWhereTheStepSendsNothing)
+{
+    AddPort();
+    IEEE_ADAPTER_SETTINGS &s = adapter_->ieeeSettings;
+    s.TxRxState = 5;
+    s.PacketsCount = 0;
+    s.PacketSize = 64;
+    ProcessAdapters();  // builds and loads the packet
+    ASSERT_NE(adapter_->packetBuffer, nullptr);
+    SetSlot(adapter_, ZEL_SLOT_GetReceiveResourceCountOnQueue,
+            +[](ADAPTER_HANDLE, u32, u32 *) -> STATUS_CODE { return 0xC86A2013u; });
+    const struct {
+        u32 state;
+        u32 speed;
+        u64 macType;
+        u32 status;
+    } cases[] = {
+        {5, 0x0200, 0x50001, 0xC86A2013u},     // nothing sent: the receive status
+        {4, 0x0020, adapter_->macType, 0xC86A2013u},
+        {5, 0x0020, adapter_->macType, 0u},     // a burst sent last: its status
+    };
+    const u64 ownMac = adapter_->macType;
+    for (const auto &c : cases) {
+        s.TxRxState = c.state;
+        s.SpeedDuplex = c.speed;
+        adapter_->macType = c.macType;
+        EXPECT_EQ(adapter_->TransmitReceive(), c.status) << c.state << " " << std::hex << c.speed;
+    }
+    adapter_->macType = ownMac;
+}
+
 // The error sums of the gigabit receive report, from counters the model
 // is preset with.
 TEST_F(TrafficPortTest, ReceiveErrorsSumTheirCounters)

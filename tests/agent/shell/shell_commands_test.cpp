@@ -91,10 +91,12 @@ TEST_F(ShellCommands, SetbufferNamesTypesAndThresholds) {
         EXPECT_EQ(channel->buffering, 1);
         EXPECT_EQ(channel->flushThreshold, 50u);
     }
-    // Numbers that are not whole decimal numbers and unknown words are ignored.
-    Run("SETBUFFER SERIAL:12AB CON:99999999999 NONSENSE");
-    EXPECT_EQ(serial->flushThreshold, 50u);
+    // A number is read up to its first other character; one past 32 bits,
+    // a value that does not begin with a digit and unknown words are ignored.
+    Run("SETBUFFER SERIAL:12AB CON:99999999999 TCP:X7 NONSENSE");
+    EXPECT_EQ(serial->flushThreshold, 12u);
     EXPECT_EQ(channel->flushThreshold, 50u);
+    EXPECT_EQ(tcp->flushThreshold, 50u);
     Run("SETBUFFER OFF ALL");
     EXPECT_EQ(serial->buffering, 0);
 }
@@ -213,8 +215,13 @@ TEST(AdapterSelection, SelectorsAndTestModeNames) {
     } cases[] = {
         {nullptr, AdapterSelectorKind::Active, 0},   {"0", AdapterSelectorKind::Active, 0},
         {"3", AdapterSelectorKind::Number, 3},       {"4294967295", AdapterSelectorKind::Number, 4294967295u},
-        {"X", AdapterSelectorKind::Invalid, 0},      {"1X", AdapterSelectorKind::Invalid, 0},
-        {"-1", AdapterSelectorKind::Invalid, 0},     {"4294967296", AdapterSelectorKind::Invalid, 0},
+        // Read as a decimal number up to the first other character: a text
+        // that does not start with a digit reads as 0, the active adapter.
+        {"X", AdapterSelectorKind::Active, 0},       {"1X", AdapterSelectorKind::Number, 1},
+        {"0X5", AdapterSelectorKind::Active, 0},     {"+7", AdapterSelectorKind::Number, 7},
+        {"-1", AdapterSelectorKind::Number, 0xFFFFFFFFu},
+        // Past 32 bits no adapter is named.
+        {"4294967296", AdapterSelectorKind::Invalid, 0},
         {"99999999999999999999", AdapterSelectorKind::Invalid, 0},
     };
     for (const Case &c : cases) {

@@ -33,6 +33,9 @@ TEST_F(VtclListString, ListCommands) {
         {"LINSERT {A B} -1 X", 0, "A B"},
         {"LINDEX {A B C} END", 0, "C"},
         {"LINDEX {A B C} 9", 0, ""},
+        // An index past the list leaves the result of the command before.
+        {"SET Y 7; LINDEX {A B C} 9", 0, "7"},
+        {"SET Y 7; LINDEX {A B C} -1", 0, "7"},
         {"LINDEX {A B C} 1.5", 1, "expected integer but got \"1.5\""},
         {"LINDEX {A B C} 12XYZ", 1, "expected integer but got \"12XYZ\""},
         {"LSEARCH {AB CD EF} C*", 0, "1"},
@@ -114,7 +117,9 @@ TEST_F(VtclListString, StringForms) {
         {"STRING FIRST X ABC", 0, "-1"},
         {"STRING LAST C ABCABC", 0, "5"},
         {"STRING LAST C ABCABC 3", 0, "5"},
-        {"STRING LAST A ABCABC 4", 0, "-1"},
+        // LAST without an occurrence at or after the start answers the start minus one.
+        {"STRING LAST A ABCABC 4", 0, "3"},
+        {"STRING LAST X ABCABC", 0, "-1"},
         {"STRING FIRST C", 1, "usage: string FIRST substr str ?index?"},
         {"STRING INDEX ABC 7", 0, "C"},
         {"STRING INDEX ABC -1", 0, "A"},
@@ -170,7 +175,9 @@ TEST_F(VtclListString, InfoLooksAtTheInterpreter) {
     EXPECT_EQ(Run("INFO ARGS SHOW"), "X ARGS");
     EXPECT_EQ(Run("INFO BODY LIST2"), "RETURN $ARGS");
     EXPECT_EQ(Run("INFO BODY SET", VTCL_ERR), "\"SET\" isn't a procedure");
-    EXPECT_EQ(Run("INFO BODY NOSUCH", VTCL_ERR), "\"NOSUCH\" isn't a procedure");
+    // A name that is no command at all is no error: the result stays as it was.
+    EXPECT_EQ(Run("SET Y 7; INFO BODY NOSUCH"), "7");
+    EXPECT_EQ(Run("SET Y 8; INFO ARGS NOSUCH"), "8");
     EXPECT_EQ(Run("INFO ARGS", VTCL_ERR), "usage: info ARGS procname");
     EXPECT_EQ(Run("INFO PROCS"), "LIST2 SHOW");
     // Commands newest first: procedures, then the table from its end back to the first operator

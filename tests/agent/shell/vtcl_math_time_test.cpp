@@ -48,7 +48,10 @@ TEST_F(VtclMathTime, OperatorsInIntegerAndFloatingMode) {
         {"/ 8 2 2", 1, "divide by zero"},
         {"% 7 3", 0, "1"},
         {"% -7 3", 0, "-1"},
-        {"% 7 0", 1, "divide by zero"},
+        // The integer remainder by 0 or over three operands is 0, not an error.
+        {"% 7 0", 0, "0"},
+        {"% 7 3 2", 0, "0"},
+        {"% -7 0", 0, "0"},
         {"% 7.5 2", 0, "1.500000"},
         {"% 7.5 0", 1, "divide by zero"},
         {"** 2 10", 0, "1024"},
@@ -139,12 +142,19 @@ TEST_F(VtclMathTime, IncrNumbersAndFormats) {
         {"SCAN 17 %O", 0, "15"},
         {"SCAN FF %X", 0, "255"},
         {"SCAN -12 %D", 0, "-12"},
-        {"SCAN 12XYZ %D", 1, "bad format %D"},
+        // The number is read up to its first other character; a text that
+        // does not begin with one, or a number past 32 bits, does not read.
+        {"SCAN 12XYZ %D", 0, "12"},
+        {"SCAN 178 %O", 0, "15"},
+        {"SCAN FFZ %X", 0, "255"},
+        {"SCAN XYZ %D", 1, "bad format %D"},
         {"SCAN 99999999999 %D", 1, "bad format %D"},
         {"SCAN 17 %Q", 1, "bad format %Q"},
         {"SCAN 17 D", 1, "bad format D"},
         {"SCAN 42 %D V", 0, "1"},
         {"FORMAT %S%S%N X", 0, ""},
+        // FORMAT does nothing, the result included.
+        {"SET Y 7; FORMAT %S X", 0, "7"},
         {"RAND 1", 0, "0"},
         {"RAND X", 1, "expected integer but got \"X\""},
     });
