@@ -114,8 +114,9 @@ TEST_F(LinkStatsTest, KeysOfEachFamily)
         EXPECT_EQ(entries.front().first, c.first) << c.family;
         EXPECT_EQ(entries.back().first, c.last) << c.family;
         std::map<std::string, std::string> values(entries.begin(), entries.end());
-        if (c.family == 3 || c.family == 5)
+        if (c.family == 3 || c.family == 5) {
             EXPECT_EQ(values["ERROR-SYMBOL-RECEIVED"], "true");
+        }
         switch (c.family) {
         case 5: // 1522 buckets at 69 and 80, 68 and 79 never reported
             EXPECT_EQ(values["PACKETS-RECEIVED-1522"], "1069");
@@ -158,8 +159,9 @@ TEST_F(LinkStatsTest, KeysOfEachFamily)
         std::string kept = "unchanged";
         EXPECT_EQ(adapter_->LinkGetStats(kept), 0xC86A0003u);
         EXPECT_EQ(kept, "unchanged");
-        if (bytes)
+        if (bytes) {
             EXPECT_EQ(adapter_->GetStats(), 0u) << "the counter reports still read the record";
+        }
     }
 }
 
