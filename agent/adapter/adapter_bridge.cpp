@@ -24,6 +24,15 @@ struct CapabilitySearch {
     u32 index = 0;  // the capability's dword index when found
 };
 
+// A capability's dword index plus an offset. A sum past 32 bits stays past
+// the configuration space, where the access layer refuses it, instead of
+// wrapping round to a dword near the start (a header register).
+u32 DwordAfter(u32 base, u32 offset)
+{
+    const u64 index = static_cast<u64>(base) + offset;
+    return index > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(index);
+}
+
 bool IsNoDevice(const DEVICE_LOCATION &location)
 {
     return location.Bus == 0 && location.DeviceFunction == 0;
@@ -163,7 +172,7 @@ CapabilitySearch ParentTarget(const DEVICE_LOCATION &adapter, u32 capId, u32 off
     else
         return search;
     if (search.found)
-        search.index += offset;
+        search.index = DwordAfter(search.index, offset);
     return search;
 }
 
@@ -236,7 +245,7 @@ u32 CAdapter::AccessPCIeConfigSpace(const std::string &capName, u32 first, u32 l
     }
     JSONWriter json;
     if (write) {
-        status = ZelWritePciExConfig32(device, base + first, value);
+        status = ZelWritePciExConfig32(device, DwordAfter(base, first), value);
         io = json.GetJsonString();
         return status;
     }

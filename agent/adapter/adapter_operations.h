@@ -148,7 +148,7 @@
     OP(SetASPMState, (std::string)) \
     OP(GetASPMState, (std::string &, std::string &)) \
     OP(PMEnable, (bool)) \
-    OP(GetModuleInfo, (CFunctionInfo *)) \
+    OPX(u32, GetModuleInfo, (CFunctionInfo *)) \
     /* Resets, execution tracker, DFX mode, FEC and test matrix */ \
     OP(ResetHW, ()) \
     OP(ResetSW, ()) \

@@ -104,10 +104,6 @@ public:
     u32 LinkGetStats(std::string &json) override;
     using CAdapter::LinkGetStats;
 
-    // The pluggable module's serial-ID EEPROM decoded into named results
-    // (zkt_adapter_module_info.cpp).
-    u32 GetModuleInfo(CFunctionInfo *info) override;
-    using CAdapter::GetModuleInfo;
 
     // Operations this class adds after the interface's last one.
     virtual u32 setPacketSize(unsigned size);

@@ -36,6 +36,15 @@ u32 RecordBytes(u64 family)
     }
 }
 
+// Whether the family's record is reported as link statistics. The first
+// 10-gigabit family's counter view and the switch host interface's queue
+// counters are read for the counter reports only; to a link statistics
+// request those families have none.
+bool ReportsLinkStatistics(u64 family)
+{
+    return family != 2 && family != 6 && RecordBytes(family) != 0;
+}
+
 // Appends keys to consecutive positions from `first`.
 void Run(Counters &out, u32 first, std::initializer_list<const char *> keys)
 {
@@ -257,6 +266,8 @@ u32 CZKTAdapter::GetStats()
 
 u32 CZKTAdapter::LinkGetStats(std::string &json)
 {
+    if (!ReportsLinkStatistics(deviceFamily))
+        return ZEL_NOT_IMPLEMENTED;
     JSONWriter writer;
     const u32 status = GetStats();
     if (status != ZEL_SUCCESS)

@@ -114,8 +114,9 @@ TEST_F(LinkStatsTest, KeysOfEachFamily)
         EXPECT_EQ(entries.front().first, c.first) << c.family;
         EXPECT_EQ(entries.back().first, c.last) << c.family;
         std::map<std::string, std::string> values(entries.begin(), entries.end());
-        if (c.family == 3 || c.family == 5)
+        if (c.family == 3 || c.family == 5) {
             EXPECT_EQ(values["ERROR-SYMBOL-RECEIVED"], "true");
+        }
         switch (c.family) {
         case 5: // 1522 buckets at 69 and 80, 68 and 79 never reported
             EXPECT_EQ(values["PACKETS-RECEIVED-1522"], "1069");
@@ -142,20 +143,26 @@ TEST_F(LinkStatsTest, KeysOfEachFamily)
             break;
         }
     }
-    // The iWARP-cluster, first 10-gigabit and switch host interface records
-    // (read for the counter reports) give an empty object; a family without
-    // statistics leaves the text alone.
-    for (auto [family, bytes] : {std::pair{4u, 152u}, std::pair{2u, 336u}, std::pair{6u, 10368u}}) {
+    // The iWARP-cluster record gives an empty object. The first 10-gigabit
+    // and switch host interface records are read for the counter reports
+    // only: as link statistics those families have none, like a family
+    // without a record, and the text is left alone.
+    FakeFamily(4, 152);
+    std::string json;
+    ASSERT_EQ(adapter_->LinkGetStats(json), 0u);
+    EXPECT_TRUE(ReadObject(json).empty());
+    for (auto [family, bytes] : {std::pair{2u, 336u}, std::pair{6u, 10368u}, std::pair{9u, 0u}}) {
         SCOPED_TRACE(family);
-        FakeFamily(family, bytes);
-        std::string json;
-        ASSERT_EQ(adapter_->LinkGetStats(json), 0u);
-        EXPECT_TRUE(ReadObject(json).empty());
+        if (bytes)
+            FakeFamily(family, bytes);
+        adapter_->deviceFamily = family;
+        std::string kept = "unchanged";
+        EXPECT_EQ(adapter_->LinkGetStats(kept), 0xC86A0003u);
+        EXPECT_EQ(kept, "unchanged");
+        if (bytes) {
+            EXPECT_EQ(adapter_->GetStats(), 0u) << "the counter reports still read the record";
+        }
     }
-    adapter_->deviceFamily = 9;
-    std::string kept = "unchanged";
-    EXPECT_EQ(adapter_->LinkGetStats(kept), 0xC86A0003u);
-    EXPECT_EQ(kept, "unchanged");
 }
 
 // A failed symbol-error read still hands over the counters and answers its

@@ -134,6 +134,14 @@ TEST_F(ModuleInfoTest, DefaultModuleDecodesAsAnSxSfp)
     EXPECT_EQ(ValueOf(results, "TRANSCEIVER"), "SFP/SFP+/SFP28");
     EXPECT_EQ(ValueOf(results, "CONNECTOR"), "LC (LUCENT CONNECTOR)");
     EXPECT_EQ(ValueOf(results, "1G COMPLIANCE"), "1G-SX");
+
+    // The decoder is the interface's own: an adapter object with nothing
+    // but the node's handle reads the same module.
+    CAdapter plain;
+    plain.adapterNode.AdapterHandle = adapter_->Handle();
+    CFunctionInfo info;
+    ASSERT_EQ(plain.GetModuleInfo(&info), 0u);
+    EXPECT_EQ(Decoded(info), results);
 }
 
 // SFP-layout corners, one image each, checked in order against Python and

@@ -23,6 +23,16 @@ protected:
         adapter->adapterNode.DeviceLocation = location;
         return adapter;
     }
+    // Starts the built-in host with adapter 1 added; the byte offset of the
+    // PCI Express capability of the root port above it (0: none).
+    u32 AddBehindRootPort()
+    {
+        StartAgent();
+        Run("ADD 1");
+        const DEVICE_LOCATION bridge = Location(0, 0x1c, 0);
+        u32 offset = 0;
+        return ZelHasPciCapability(&bridge, 0x10, &offset) ? offset : 0;
+    }
     // A root-port dump whose standard list loops (0x40 -> 0x50 -> 0x40) and
     // whose extended list points back at itself.
     std::string LoopingBridgeDump()
@@ -65,11 +75,9 @@ function 01:00.0
 
 TEST_F(UpstreamBridgeTest, RootPortRegistersThroughTheCommands)
 {
-    StartAgent();
-    Run("ADD 1");
     const DEVICE_LOCATION bridge = Location(0, 0x1c, 0);
-    u32 offset = 0;
-    ASSERT_TRUE(ZelHasPciCapability(&bridge, 0x10, &offset));
+    const u32 offset = AddBehindRootPort();
+    ASSERT_NE(offset, 0u);
     u32 linkStatus = 0;
     ASSERT_EQ(ZelReadPciExConfig32(bridge, offset / 4 + 4, &linkStatus), ZEL_SUCCESS);
     char expected[32];
@@ -93,6 +101,46 @@ TEST_F(UpstreamBridgeTest, RootPortRegistersThroughTheCommands)
     std::string text = "kept";
     EXPECT_EQ(Open(1)->GetPCIeParentBDF(text), 0u);
     EXPECT_EQ(text, "0:28:0");
+}
+
+// An offset that would carry a capability's dword index past 32 bits (a
+// large or negative RROOT/WROOT offset, a REG WPCIE offset of eight digits)
+// lies past the configuration space and is refused; it must not wrap round
+// onto a header register of the bridge.
+TEST_F(UpstreamBridgeTest, OffsetsPastTheSpaceDoNotWrapOntoTheHeader)
+{
+    const DEVICE_LOCATION bridge = Location(0, 0x1c, 0);
+    const u32 offset = AddBehindRootPort();
+    ASSERT_NE(offset, 0u);
+    const u32 capability = offset / 4;
+    const auto wrapsTo = [&](u32 dword) { return static_cast<u32>(0x100000000ull + dword - capability); };
+    // Dword 0 holds the bridge's IDs; a wrapped read would show them.
+    for (const std::string &word : {std::to_string(wrapsTo(0)), "-" + std::to_string(capability)}) {
+        const std::string output = Run("RROOT 10 " + word);
+        EXPECT_EQ(output.rfind("0\r\n", 0), 0u) << word << ": " << output;
+        EXPECT_NE(output.find("RROOT failed"), std::string::npos) << word << ": " << output;
+    }
+    u32 value = 7;
+    EXPECT_EQ(Open(1)->ReadPCIeConfigSpaceParent(0x10, wrapsTo(0), value), 1u);
+    EXPECT_EQ(value, 0u);
+
+    // Writes aimed past the space leave the bridge's command dword alone.
+    u32 command = 0;
+    ASSERT_EQ(ZelReadPciExConfig32(bridge, 1, &command), ZEL_SUCCESS);
+    const u32 changed = command ^ 0x4;  // bus master enable
+    char hex[16];
+    std::snprintf(hex, sizeof(hex), "%X", changed);
+    EXPECT_NE(Run("WROOT 10 " + std::to_string(wrapsTo(1)) + " " + hex).find("WROOT failed"),
+              std::string::npos);
+    std::string io = hex;
+    EXPECT_NE(AdapterAt(Location(1, 0, 0))->AccessPCIeConfigSpace("PCIE", wrapsTo(1), wrapsTo(1), io, true, true), 0u);
+    u32 after = 0;
+    ASSERT_EQ(ZelReadPciExConfig32(bridge, 1, &after), ZEL_SUCCESS);
+    EXPECT_EQ(after, command);
+    // The same write at the dword itself does change it: the probe can tell.
+    EXPECT_EQ(Run(std::string("WROOT 0 1 ") + hex), "");
+    ASSERT_EQ(ZelReadPciExConfig32(bridge, 1, &after), ZEL_SUCCESS);
+    EXPECT_EQ(after & 0x4, changed & 0x4);
 }
 
 TEST_F(UpstreamBridgeTest, NamedCapabilitiesAsJson)

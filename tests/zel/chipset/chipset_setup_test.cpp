@@ -337,3 +337,38 @@ TEST_F(ChipsetTest, ADifferentPhyIdCountsAsReachableFromGeneration24On)
 
 } // namespace
 } // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
+// The PHY's locked read with its identifier registers unanswered, so the
+// start-up flow finds the PHY unreachable while its other registers answer.
+s32 (*g_locked_read)(tavo_hw *, u32, u16 *) = nullptr;
+s32 ReadWithoutTheId(tavo_hw *hw, u32 offset, u16 *data)
+{
+    return offset == 2 || offset == 3 ? TAVO_E_PHY : g_locked_read(hw, offset, data);
+}
+
+// Without valid firmware the start-up flow of generation 24 and later lifts
+// the PHY's LPI disable bit whether or not the PHY came back: the bit is
+// the host's to clear, as no firmware will, and the flow's own failure
+// still ends it.
+TEST_F(ChipsetTest, StartUpFlowLiftsTheLpiDisableAlsoWhenThePhyStaysUnreachable)
+{
+    Open(Chipset::Twq);
+    SetUpSharedCode();
+    model().SetFirmwarePresent(false);
+    model().SetPhyResetBlocked(true); // no toggle
+    g_locked_read = hw_.phy.ops.read_reg_locked;
+    hw_.phy.ops.read_reg_locked = ReadWithoutTheId;
+    hw_.phy.id = 0;
+    phy().PokePageRegister(772, 20, 0x1000 | 0x0003);
+    const u32 cycles = model().lanphypc_cycles();
+    EXPECT_EQ(tavo_init_phy_workarounds_wkhlan(&hw_), TAVO_E_PHY);
+    EXPECT_EQ(model().lanphypc_cycles(), cycles);
+    EXPECT_EQ(phy().PageRegister(772, 20), 0x0003);
+    EXPECT_EQ(regs().Peek(TAVO_EXTCNF_CTRL) & kSwFlag, 0u);
+}
+
+} // namespace
+} // namespace zkt::test

@@ -219,6 +219,34 @@ TEST_F(FlashMapTest, Zv14ImageWritesAndErasesKeepTheNvm)
 namespace zkt::test {
 namespace {
 
+// The NVM's 8 KiB go back into the flash from what was read of them: a byte
+// that cannot be read ends the image write with the read's failure before
+// the flash is touched, as a guessed byte would be written over the NVM.
+TEST_F(FlashMapTest, Zv14ImageWriteStopsAtAnNvmByteItCannotRead)
+{
+    FillPattern(Port::Zv14);
+    ASSERT_EQ(Open(Port::Zv14), ZEL_SUCCESS);
+    ADAPTER_HANDLE h = handle(Port::Zv14);
+    std::vector<u8> image(0x100, 0x3C);
+    auto &faults = model(Port::Zv14).injected_faults();
+    faults.FailRegisters(1, 0x1234, 0x1234, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(ZelWriteFlashImage(h, image.data(), (u32)image.size(), nullptr), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(faults.RegisterFaultsLeft(1, 0x1234), 0u) << "the fault was not reached";
+    const zkt::sim::FlashStore &store = flash(Port::Zv14).store();
+    for (u32 offset : {0x1234u, 8192u, 8192u + 0xFFu})
+        EXPECT_EQ(store.Byte(offset), Pattern(offset)) << offset;
+    // Once the byte reads, the write goes through.
+    ASSERT_EQ(ZelWriteFlashImage(h, image.data(), (u32)image.size(), nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(store.Byte(0x1234), Pattern(0x1234));
+    EXPECT_EQ(store.Byte(8192), 0x3C);
+}
+
+} // namespace
+} // namespace zkt::test
+
+namespace zkt::test {
+namespace {
+
 // The older parts' parallel flash: bytes programmed and the chip erased by
 // command cycles through the window.
 TEST_F(FlashMapTest, ParallelFlashProgramsAndErasesThroughTheWindow)

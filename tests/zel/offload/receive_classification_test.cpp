@@ -219,11 +219,38 @@ TEST_F(ClassificationTest, ReceiveAddressIndexesAreWrittenOrRefused)
         EXPECT_EQ(Reg(low + 4), c.accepted ? 0x80005544u : 0u) << std::hex << c.device_id << std::dec << " entry " << c.index;
         Release();
     }
-    // Past both register arrays the shared code refuses, and the caller hears it.
-    OpenAs(kJq40Id);
-    EXPECT_EQ(ZelSetRarEntry(handle_, address, 31), ZEL_SUCCESS);
-    EXPECT_EQ(ZelSetRarEntry(handle_, address, 32), ZEL_INVALID_PARAMETER);
-    Release();
+}
+
+// A receive-address entry is set only inside the port's own table (16
+// entries on the ZV15 and the JQ40, 24 on the ZV16 and the ZV20): the
+// registers past it are not receive addresses there, so an index at the
+// entry count is refused and nothing is written, as its read is.
+TEST_F(ClassificationTest, ReceiveAddressEntriesStayInsideThePortsTable)
+{
+    const struct {
+        u16 device_id;
+        u32 entries;
+    } ports[] = {{kZv15Id, 16}, {kJq40Id, 16}, {kZv16Id, 24}, {kZv20Id, 24}};
+    u8 address[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const auto low_of = [](u32 index) { return index < 16 ? 0x5400 + 8 * index : 0x54E0 + 8 * (index - 16); };
+    for (const auto &port : ports) {
+        SCOPED_TRACE(::testing::Message() << std::hex << port.device_id);
+        OpenAs(port.device_id);
+        ASSERT_EQ(ZelGetNumberOfRarEntries(handle_), port.entries);
+        const u32 last = port.entries - 1;
+        EXPECT_EQ(ZelSetRarEntry(handle_, address, last), ZEL_SUCCESS);
+        EXPECT_EQ(Reg(low_of(last)), 0x33221102u);
+        EXPECT_EQ(Reg(low_of(last) + 4), 0x80005544u);
+        for (u32 index : {port.entries, 31u, 32u}) {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(ZelSetRarEntry(handle_, address, index), ZEL_INVALID_PARAMETER);
+            if (index < 32) {
+                EXPECT_EQ(Reg(low_of(index)), 0u);
+                EXPECT_EQ(Reg(low_of(index) + 4), 0u);
+            }
+        }
+        Release();
+    }
 }
 
 TEST_F(ClassificationTest, PacketContextChangesThatCount)

@@ -228,11 +228,16 @@ STATUS_CODE _ZelKzq6xSolgraveWriteFlashImage(ADAPTER_HANDLE handle, u8 *image, u
     u8 *buffer = static_cast<u8 *>(ZelAllocateMemory(length + kNvmBytes));
     if (!buffer)
         return ZEL_RESOURCE_ALLOCATION_FAILED;
-    // The NVM's 8 KiB are written back as they are.
-    for (u32 i = 0; i < kNvmBytes; i++)
-        ZelReadFlash8(handle, i, &buffer[i]);
-    memcpy(buffer + kNvmBytes, image, length);
-    const STATUS_CODE status = ZelGenericWriteFlashImage(handle, buffer, length + kNvmBytes, progress);
+    // The NVM's 8 KiB are written back as they are; a byte that cannot be
+    // read ends the write before the flash is touched, as writing a guess
+    // would change the NVM.
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u32 i = 0; i < kNvmBytes && status == ZEL_SUCCESS; i++)
+        status = ZelReadFlash8(handle, i, &buffer[i]);
+    if (status == ZEL_SUCCESS) {
+        memcpy(buffer + kNvmBytes, image, length);
+        status = ZelGenericWriteFlashImage(handle, buffer, length + kNvmBytes, progress);
+    }
     ZelFreeMemory(buffer);
     return status;
 }

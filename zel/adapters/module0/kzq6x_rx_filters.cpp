@@ -193,7 +193,8 @@ STATUS_CODE _ZelKzq6xSetRarEntry(ADAPTER_HANDLE handle, u8 *address, u32 index)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!address)
+    // The registers past the port's own table are no receive addresses there.
+    if (!address || index >= RarCount(adapter))
         return ZEL_INVALID_PARAMETER;
     return tavo_rar_set(HwOf(adapter), address, index) == TAVO_OK ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
 }

@@ -251,7 +251,9 @@ s32 tavo_init_phy_workarounds_wkhlan(tavo_hw *hw)
             }
         }
         if (!released) {
-            if (type >= tavo_wkh_gwq && !firmware_valid && status == TAVO_OK) {
+            // Without firmware the LPI disable is lifted whatever the flow's
+            // result; the result still decides what follows the release.
+            if (type >= tavo_wkh_gwq && !firmware_valid) {
                 tavo_msec_delay(1);
                 u16 lpi = 0;
                 if (hw->phy.ops.read_reg_locked(hw, TAVO_YKH_LPI_CONTROL, &lpi) == TAVO_OK && (lpi & kLpiDisableBit))

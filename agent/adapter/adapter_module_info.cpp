@@ -1,8 +1,9 @@
 // The pluggable module's serial-ID EEPROM, read byte by byte through the
-// access layer and decoded into named results: the 128-byte layout of SFP
-// modules (and of every identifier that is not a QSFP one) and the 256-byte
-// layout of QSFP, QSFP+ and QSFP28 modules. Code tables are data; each
-// layout is one ordered list of results.
+// access layer on the adapter's handle and decoded into named results: the
+// interface's own behaviour, which no adapter class replaces. The 128-byte
+// layout of SFP modules (and of every identifier that is not a QSFP one) and
+// the 256-byte layout of QSFP, QSFP+ and QSFP28 modules. Code tables are
+// data; each layout is one ordered list of results.
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -13,7 +14,7 @@
 #include "zel_os.h"
 #include "zel_phy_calls.h"
 #include "zel_status.h"
-#include "zkt_adapter.h"
+#include "adapter.h"
 
 namespace {
 
@@ -486,9 +487,9 @@ void Decoder::Qsfp()
 
 } // namespace
 
-u32 CZKTAdapter::GetModuleInfo(CFunctionInfo *info)
+u32 CAdapter::GetModuleInfo(CFunctionInfo *info)
 {
-    const ADAPTER_HANDLE handle = Handle();
+    const ADAPTER_HANDLE handle = adapterNode.AdapterHandle;
     u8 identifier = 0;
     if (ZelReadI2CEeprom8(handle, 0, &identifier) != ZEL_SUCCESS) {
         bool read = false;
