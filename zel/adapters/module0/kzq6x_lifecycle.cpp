@@ -241,6 +241,7 @@ STATUS_CODE _ZelKzq6xPerformHardwareReset(ADAPTER_STRUCTURE *adapter, u8 force_e
     {
         DebugClassScope scope(ZEL_DEBUG_RESET, ZEL_DEBUG_SHARED_CODE);
         tavo_reset_hw(hw);
+        PrivateOf(adapter)->PoolMode = 0; // the MAC's reset clears the queue set-up
         _ZelKzq6xResetAllTransmitBuffers(adapter);
         if (!adapter->SkipFifoPartition)
             _ZelKzq6xPartitionFifo(adapter, 0);
