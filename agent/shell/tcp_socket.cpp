@@ -106,6 +106,9 @@ int TCPSocket::Close() {
     discarding_ = false;
     afterRefusal_ = false;
     crDelivered_ = false;
+    // Text still buffered (SETBUFFER on) was this client's, the notice of
+    // its going included: it is not the next client's.
+    outputBuffer.clear();
     queued_.clear();
     queuedOffset_ = 0;
     return 0;

@@ -16,15 +16,24 @@
 
 namespace {
 
-bool IsHexText(const char *text, u32 width)
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsUnreadableCharacter(char c)
+{
+    return c == ORVU_UNREADABLE_CHARACTER;
+}
+
+// Whether the text is exactly width characters, each of them fitting.
+bool TextOfWidth(const char *text, u32 width, bool (*fits)(char))
 {
     if (strlen(text) != width || width == 0)
         return false;
-    for (u32 i = 0; i < width; i++) {
-        const char c = text[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+    for (u32 i = 0; i < width; i++)
+        if (!fits(text[i]))
             return false;
-    }
     return true;
 }
 
@@ -51,7 +60,10 @@ void _OrvuRegisterEditControlHexValidateAndSave(Control *control, u32 kind)
         return;
     ORVU_ADAPTER_HANDLE handle = control->Owner;
     const ORVU_REGISTER_ACCESS &access = *OrvuGetRegisterAccess();
-    if (!IsHexText(control->Text, control->Width)) {
+    if (control->Changed != 1 && TextOfWidth(control->Text, control->Width, IsUnreadableCharacter)) {
+        // Left untouched, the field of an unreadable register is no typing
+        // to correct: there is nothing to write.
+    } else if (!TextOfWidth(control->Text, control->Width, IsHexDigit)) {
         OrvuShowError("The value '%s' is invalid.\n You must enter characters with values 0-9, A-F\n"
                       "Please correct this now.",
                       control->Text);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -445,6 +446,34 @@ TEST_F(RegisterScreens, AnUnreadableRegisterShowsTheMarkerAndIsNeverWritten)
     EXPECT_NE(SnapRow(2).find("0x00008  ????????"), std::string::npos) << SnapRow(2);
     EXPECT_TRUE(device.mac_writes.empty());
     EXPECT_EQ(device.mac[0x8], 0x11111111u);
+}
+
+// The marker of an unreadable register is not text the user typed: moving
+// past such a field, nothing edited, raises no "invalid value" box, in a
+// register table as on a single-register screen.
+TEST_F(RegisterScreens, MovingPastAnUnreadableFieldAsksForNoCorrection)
+{
+    device.unreadable.insert(0x8);
+    std::vector<RegisterEntry> entries = Entries(2, 0x8);
+    access.ReadMphyRegister32 = [](void *, u32, u32 *) -> STATUS_CODE { return ZEL_HARDWARE_FAILURE; };
+    struct Case {
+        const char *name;
+        std::function<STATUS_CODE()> show;
+        const char *marker;
+    } cases[] = {
+        {"MAC table", [&] { return OrvuShowMacRegisterScreen(kHandle, entries.data(), 2, "Fail"); }, "????????"},
+        {"mPHY screen", [] { return OrvuShowMphyRegister(kHandle); }, "Register Value ????????"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_snap = {};
+        // Onto the unreadable field and off it again, then a look.
+        Keys({kDown, kUp, kDown, kSnap, kEnter, kEscape});
+        ASSERT_EQ(c.show(), ORVU_SUCCESS);
+        EXPECT_NE(Snap().find(c.marker), std::string::npos) << Snap();
+        EXPECT_EQ(Snap().find("is invalid"), std::string::npos) << Snap();
+        EXPECT_TRUE(device.mac_writes.empty());
+    }
 }
 
 // A register that reads on the screen but no longer when the edit is saved

@@ -201,6 +201,17 @@ TEST(ToolGigabitStuckFlash, ChipsetLanFailsItsOpenInsteadOfHanging)
     EXPECT_NE(run.status, 0);
 }
 
+// An NVM with no valid bank stops the shared code's set-up before the PHY's:
+// the card fails its open with that, rather than open with a PHY never set
+// up (the register test would then fail on the PHY, the flash test pass).
+TEST(ToolGigabitNoValidBank, ChipsetLanFailsItsOpen)
+{
+    const FaultedHostRun run = RunToolWithSettings(kChipset, {"flash-valid-bank none"}, "/CARD=6 /EEPROM");
+    EXPECT_NE(run.screen.find("Card 6: FAILED init code c86a2002"), std::string::npos) << run.screen;
+    EXPECT_EQ(run.screen.find("EEPROM Test...PASSED"), std::string::npos) << run.screen;
+    EXPECT_NE(run.status, 0);
+}
+
 // The chipset LAN's flash is the platform's: of no listed identity, it is
 // taken for a generic flash of the size its controller gives, and the flash
 // test judges that identification only (the access layer answers its

@@ -308,6 +308,24 @@ TEST_F(TcpChannelTest, OutputWithoutClientIsNeverSentLater) {
     EXPECT_EQ(ReadClient(client, 7), "FIRST\r\n");
 }
 
+// With buffering on, what one client's session left in the buffer (its last
+// unflushed output, the notice that it has gone) goes with it: the next
+// client's first answer holds only its own text.
+TEST_F(TcpChannelTest, BufferedOutputOfAClientThatLeftIsNotSentToTheNext) {
+    setbuffers(INTERFACE_TCP, 1, 0);
+    int first = Connect();
+    Accept();
+    vexasend("UNFLUSHED\r\n", PRI_SILENT);
+    close(first);
+    clients.clear();
+    ASSERT_TRUE(PumpUntil([&] { return !socket->IsConnected(); }));
+    int second = Connect();
+    Accept();
+    vexasend("SECOND\r\n", PRI_SILENT);
+    vexasend();
+    EXPECT_EQ(ReadClient(second, 8), "SECOND\r\n");
+}
+
 TEST_F(TcpChannelTest, OutputTheClientCannotTakeYetIsQueuedNotDropped) {
     int client = Connect();
     Accept();

@@ -162,6 +162,20 @@ TEST_F(Kzq6xFirmwareThermalTest, FirmwareInterfaceByItsPresenceBit)
     EXPECT_EQ(_DorvKzq6xTestFirmwareInterface(nullptr), ZEL_NOT_IMPLEMENTED);
 }
 
+// Firmware that runs in no management mode (mode field 0) leaves the part
+// without a host interface to test: the port is healthy and passes, and no
+// command goes out.
+TEST_F(Kzq6xFirmwareThermalTest, FirmwareInterfacePassesAPortWithoutAManagementMode)
+{
+    StartHost();
+    zkt::sim::GigabitModel &model = PortModel("01:00.2");
+    model.SetFirmwareMode(0);
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    const size_t commands = model.commands().size();
+    EXPECT_EQ(_DorvKzq6xTestFirmwareInterface(node), ZEL_SUCCESS);
+    EXPECT_EQ(model.commands().size(), commands);
+}
+
 // A part that is not the RVM part does not list test 16: the test is not
 // implemented there and the report says so (state 0, code 1).
 TEST_F(Kzq6xFirmwareThermalTest, RvmOnAPartWithoutIt)

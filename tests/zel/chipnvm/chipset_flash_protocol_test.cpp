@@ -87,6 +87,27 @@ TEST_F(ChipsetNvmTest, GenerationTwentyFiveTakesOnlyDwordAccesses)
     EXPECT_EQ(flash().Word(1, 1), 0x1234);
 }
 
+TEST_F(ChipsetNvmTest, AWordOffsetPastTheRangeIsRefusedNotWrapped)
+{
+    // 0x80000013 doubled in 32 bits is byte 0x26: the signature word. A word
+    // offset whose byte offset lies past the flash range names no word there.
+    constexpr u32 kWrapsToSignature = 0x80000013u;
+    Boot(kWkhLan);
+    u16 word = 0;
+    u32 before = flash().cycles();
+    EXPECT_EQ(tavo_read_flash_word_ykh8lan(&hw_, kWrapsToSignature, &word), TAVO_E_NVM);
+    EXPECT_EQ(tavo_write_flash_word_ykh8lan(&hw_, kWrapsToSignature, 0), TAVO_E_NVM);
+    EXPECT_EQ(flash().cycles(), before);
+    TearDown();
+
+    Boot(kWkhTwq);
+    u32 dword = 0;
+    before = flash().cycles();
+    EXPECT_EQ(tavo_read_flash_dword_ykh8lan(&hw_, kWrapsToSignature - 1, &dword), TAVO_E_NVM);
+    EXPECT_EQ(tavo_retry_write_flash_dword_ykh8lan(&hw_, kWrapsToSignature - 1, 0), TAVO_E_NVM);
+    EXPECT_EQ(flash().cycles(), before) << "refused before any cycle, and without retries";
+}
+
 TEST_F(ChipsetNvmTest, AnAccessMakesElevenAttemptsOnCycleErrors)
 {
     Boot(kWkhLan);

@@ -4,6 +4,7 @@
 // address reaching the PHY's copy.
 #include "../linux/os_linux_support.h"
 #include "chipset_test_support.h"
+#include "../debug_capture_support.h"
 #include "zel/adapters/module0/kzq6x_adapter.h"
 #include "zel_link_calls.h"
 
@@ -59,6 +60,27 @@ TEST_F(DefaultMachineChipsetTest, OpensResetsAndLinksUp)
     EXPECT_EQ(model().chipset_phy().Wakeup(18), 0x4219);
     EXPECT_EQ(model().chipset_phy().Wakeup(19), 0x8000);
     EXPECT_EQ(model().registers().Peek(TAVO_EXTCNF_CTRL) & TAVO_EXTCNF_CTRL_SWFLAG, 0u);
+}
+
+TEST_F(DefaultMachineChipsetTest, WakeUpWindowAccessesAreLoggedWithThePhyReads)
+{
+    // The wake-up page's accesses, writes as well as reads and failures,
+    // are one trace: a user following the window's traffic with the PHY
+    // read class sees each of them.
+    ASSERT_EQ(Start(0, 0, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelInitializeAdapter(Location(0, 0x19, 0, 1), nullptr, &handle_, kOpenFlags), ZEL_SUCCESS);
+    hw().phy.type = tavo_phy_yqd; // the PHY kind whose page 800 is the wake-up window
+    std::string lines = CaptureDebug(ZEL_DEBUG_PHY_READS, [&] {
+        EXPECT_EQ(_ZelKzq6xWritePhyRegister16Ex(handle_, 800, 16, 0x1234), ZEL_SUCCESS);
+    });
+    EXPECT_NE(lines.find("Write PHY Register Page 800, offset 0x00000010 = 0x1234\n"), std::string::npos) << lines;
+    EXPECT_EQ(model().chipset_phy().Wakeup(16), 0x1234);
+    u16 value = 0;
+    lines = CaptureDebug(ZEL_DEBUG_PHY_READS, [&] {
+        EXPECT_EQ(_ZeIKzq6xReadPhyRegister16Ex(handle_, 800, 16, &value), ZEL_SUCCESS);
+    });
+    EXPECT_EQ(value, 0x1234);
+    EXPECT_NE(lines.find("Read PHY Register Page 800, offset 0x00000010 = 0x1234\n"), std::string::npos) << lines;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // reset and release; the register-path fall-backs, the power state at open,
 // the start rules by flags, the speed encodings and refused settings.
 #include "kzq6x_test_support.h"
+#include "../debug_capture_support.h"
 #include "sim/core/operation_faults.h"
 #include "zel/src/zel_txrx_calls.h"
 #include "tests/support/test_paths.h"
@@ -95,6 +96,21 @@ TEST_F(GbeAdapterTest, OpenRegistersLinkPhyResetAndRelease)
     Release();
     for (ADAPTER_HANDLE open : Global_ZelAdapters)
         EXPECT_EQ(open, nullptr);
+}
+
+TEST_F(GbeAdapterTest, ReleaseTellsEachStepInOrder)
+{
+    // The release log is what a user reads when a port's handle is given
+    // back: each step it went through, in order, up to the IPsec table.
+    ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const std::string lines = CaptureDebug(ZEL_DEBUG_RELEASE, [&] { Release(); });
+    size_t at = 0;
+    for (const char *line : {"Stopping the adapter\n", "Resetting the hardware\n", "Freeing tx/rx resources\n",
+                             "Unmapping registerset and flash\n", "Freed up IpSec SA Info structures.\n"}) {
+        at = lines.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << lines;
+    }
 }
 
 // Which register path the open settles on: the mapped window, else the

@@ -89,17 +89,19 @@ TEST_F(ManageTest, CommandIsAnsweredByTheFirmware)
     EXPECT_EQ(bytes[2], Model::kCommandBadChecksum);
 }
 
-// Without a manageability subsystem or its firmware the command never
-// reaches anybody: the host-interface error, not the success of a command
-// that ran.
-TEST_F(ManageTest, ACommandThatIsNeverSentIsNoSuccess)
+// Without a manageability subsystem (no management mode) or its firmware
+// there is no host interface to talk to: the command is not sent, the
+// buffer stays as it was, and the part is not failed for it (a port
+// without management passes the firmware-interface test).
+TEST_F(ManageTest, ACommandForAPartWithoutManagementIsNotSent)
 {
     u32 buffer[2] = {0x00000001, 0x12345678};
     hw_.mac.mng_subsystem_valid = false;
-    EXPECT_EQ(tavo_host_interface_command(&hw_, buffer, 8), TAVO_E_HOST_COMMAND);
+    EXPECT_EQ(tavo_host_interface_command(&hw_, buffer, 8), TAVO_OK);
     hw_.mac.mng_subsystem_valid = true;
     hw_.mac.mng_firmware_present = false;
-    EXPECT_EQ(tavo_host_interface_command(&hw_, buffer, 8), TAVO_E_HOST_COMMAND);
+    EXPECT_EQ(tavo_host_interface_command(&hw_, buffer, 8), TAVO_OK);
+    EXPECT_EQ(buffer[0], 0x00000001u);
     EXPECT_EQ(buffer[1], 0x12345678u);
     EXPECT_TRUE(model().commands().empty());
     EXPECT_EQ(regs().Peek(TAVO_HICR) & TAVO_HICR_C, 0u) << "nothing was rung";

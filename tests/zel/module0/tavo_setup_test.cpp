@@ -211,9 +211,14 @@ TEST_F(SharedCode, PciConfigurationWords)
     EXPECT_EQ(value, zel::gbe::kDefaultDeviceId);
     tavo_read_pci_cfg(&hw_, 0x0E, &value);
     EXPECT_EQ(value & 0xFF, 0x80) << "header type of a multi-function device";
-    value = 0x1234;
-    tavo_read_pci_cfg(&hw_, 0x104, &value);
-    EXPECT_EQ(value, 0x1234) << "outside the header the value is left";
+    // The access layer's configuration reads end at dword 63: from 0x100 on
+    // a read would be refused, so the caller's value is left, not zeroed.
+    sim().Function("01:00.2")->config().Set(0x100, 2, 0xA5C3);
+    for (u32 offset : {0x100u, 0x104u}) {
+        value = 0x1234;
+        tavo_read_pci_cfg(&hw_, offset, &value);
+        EXPECT_EQ(value, 0x1234) << "outside the header the value is left, at " << offset;
+    }
 
     // The command word is written only when the open allowed it (the
     // function hardwires memory write and invalidate to 0, as PCI Express

@@ -98,7 +98,7 @@ TEST_F(ClassificationTest, RedirectionTableByQueueCountAndPoolMode)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
         adapter().MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, c.code);
-        regs().Poke(0x5818, c.pool_mode ? 3u : 0u);
+        ASSERT_EQ(_ZelKzq6xSetHwMacAddressPacketClassification(handle_, c.pool_mode ? 1 : 0), ZEL_SUCCESS);
         u32 queues = 99, size = 99;
         ASSERT_EQ(_ZelKzq6xGetRssHwSpecs(handle_, &queues, &size), ZEL_SUCCESS);
         EXPECT_EQ(queues, c.queues);
@@ -108,6 +108,26 @@ TEST_F(ClassificationTest, RedirectionTableByQueueCountAndPoolMode)
             EXPECT_EQ(Reg(0x5C00 + 4 * r), c.word) << r;
     }
     adapter().MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, 64);
+}
+
+TEST_F(ClassificationTest, RssAfterTheTwoPoolArbiterKeepsItsQueues)
+{
+    // The arbiter sets bit 0 of the multiple-receive-queue register and RSS
+    // adds bit 1: the low bits then read 3 though no address classification
+    // sorts into pools. RSS must still see its queues, also when switched on
+    // again, or every entry of the table would point at queue 0.
+    OpenAs(kZv16Id);
+    u32 pools = 0;
+    ASSERT_EQ(ZelSetHwDceArbiterConfiguration(handle_, 1, &pools), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelKzq6xSetupRss(handle_, 1), ZEL_SUCCESS);
+    ASSERT_EQ(Reg(0x5818) & 7u, 3u);
+    u32 queues = 0, size = 0;
+    ASSERT_EQ(_ZelKzq6xGetRssHwSpecs(handle_, &queues, &size), ZEL_SUCCESS);
+    EXPECT_EQ(queues, 8u);
+    EXPECT_EQ(size, 128u);
+    ASSERT_EQ(_ZelKzq6xSetupRss(handle_, 1), ZEL_SUCCESS);
+    for (u32 r = 0; r < 32; r++)
+        EXPECT_EQ(Reg(0x5C00 + 4 * r), r % 2 ? 0x07060504u : 0x03020100u) << r;
 }
 
 TEST_F(ClassificationTest, EthertypeFilterProgramsAndSteers)

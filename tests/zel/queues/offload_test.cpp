@@ -164,6 +164,16 @@ TEST_F(OffloadTest, ModeSwitchSetsTheChecksumEngines)
     EXPECT_EQ(ZelGetOffloadMode(handle_), 0u) << "a failed change leaves no offload in use";
 }
 
+TEST_F(OffloadTest, ARefusedOffloadStaysRefusedWhenALaterOneSucceeds)
+{
+    // Receive-side scaling is switched on after IPsec; its success must not
+    // stand for the whole change, or the mode would record IPsec as on.
+    ASSERT_EQ(ZelSetOffloadMode(handle_, KZQ6X_OFFLOAD_RSS), ZEL_SUCCESS) << "scaling alone is fine here";
+    SetMode(0);
+    EXPECT_EQ(ZelSetOffloadMode(handle_, KZQ6X_OFFLOAD_IPSEC | KZQ6X_OFFLOAD_RSS), ZEL_FEATURE_NOT_SUPPORTED);
+    EXPECT_EQ(ZelGetOffloadMode(handle_) & KZQ6X_OFFLOAD_IPSEC, 0u);
+}
+
 TEST_F(OffloadTest, ReceiveChecksGoByTheRegisterNotTheModeRecordedAtReset)
 {
     // A reset records IPv4 and TCP/UDP checking as on while the port's

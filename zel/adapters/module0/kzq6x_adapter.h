@@ -64,6 +64,11 @@ typedef struct _KZQ6X_PRIVATE {
     u64 Statistics[KZQ6X_STATISTICS_WORDS];
     /* The module's own fields after the statistics. */
     u32 *SavedExtendedControl; /* code 40: CTRL_EXT kept for the loopback restore */
+    /* The receive side sorts into VMDq pools (address classification or the
+     * VFs switched on): no RSS queues then. Kept here, not read back from the
+     * multiple-receive-queue register, whose low bits other set-ups (the
+     * ZV16 arbiter's bit 0, RSS's bit 1) also set. */
+    u8 PoolMode;
     /* The name of the operation the last fill chose for each slot (null:
      * emptied or never named), also for operations not part of this tree. */
     const char *FilledNames[ZEL_FUNCTION_TABLE_SIZE];

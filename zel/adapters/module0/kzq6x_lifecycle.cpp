@@ -152,7 +152,11 @@ STATUS_CODE _ZelKzq6xStartAdapter(ADAPTER_HANDLE handle)
             return status;
         }
         _ZelKzq6xPerformTwqSwWorkaround(adapter);
-        _ZelKzq6xSetupTxRxResources(handle);
+        status = _ZelKzq6xSetupTxRxResources(handle);
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kInit, "_ZelKzq6xStartAdapter setup TX and RX resources\n");
+            return status;
+        }
     }
     if (initialized && txrx) {
         ZelMaskedDebugPrint(kInit, "Setting up tx/rx defaults by writing to several tx and rx registers\n");
@@ -241,6 +245,7 @@ STATUS_CODE _ZelKzq6xPerformHardwareReset(ADAPTER_STRUCTURE *adapter, u8 force_e
     {
         DebugClassScope scope(ZEL_DEBUG_RESET, ZEL_DEBUG_SHARED_CODE);
         tavo_reset_hw(hw);
+        PrivateOf(adapter)->PoolMode = 0; // the MAC's reset clears the queue set-up
         _ZelKzq6xResetAllTransmitBuffers(adapter);
         if (!adapter->SkipFifoPartition)
             _ZelKzq6xPartitionFifo(adapter, 0);
@@ -370,6 +375,9 @@ STATUS_CODE _ZelKzq6xReleaseAdapter(ADAPTER_HANDLE handle)
     }
     ZelFreeMemory(block);
     adapter->FamilyPrivate = nullptr;
+    // The security-association table is the access layer's and goes back
+    // with the adapter's entry, after this release.
+    ZelMaskedDebugPrint(ZEL_DEBUG_RELEASE, "Freed up IpSec SA Info structures.\n");
     if (adapter->ConfigWindow.EnableMask) {
         ZelFreeSpinLock(&adapter->ConfigWindow.Lock);
         memset(&adapter->ConfigWindow, 0, sizeof(adapter->ConfigWindow));

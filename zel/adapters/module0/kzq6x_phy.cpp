@@ -122,12 +122,13 @@ STATUS_CODE PagedAccess(ADAPTER_HANDLE handle, u32 page, u32 reg, u16 *read_valu
         u16 value = write_value;
         const STATUS_CODE status =
             _ZelKzq6xAccessPhyWakeupRegMemory(handle, reg, &value, read_value ? 1 : 0, page == 801 ? 1 : 0);
-        const u32 mask = read_value ? ZEL_DEBUG_PHY_READS : ZEL_DEBUG_PHY_WRITES;
+        // Reads and writes of the window are traced together, under the
+        // PHY read class.
         if (status == ZEL_SUCCESS) {
             if (read_value)
                 *read_value = value;
-            ZelMaskedDebugPrint(mask, read_value ? "Read PHY Register Page %d, offset 0x%08x = 0x%04x\n"
-                                                 : "Write PHY Register Page %d, offset 0x%08x = 0x%04x\n",
+            ZelMaskedDebugPrint(ZEL_DEBUG_PHY_READS, read_value ? "Read PHY Register Page %d, offset 0x%08x = 0x%04x\n"
+                                                                : "Write PHY Register Page %d, offset 0x%08x = 0x%04x\n",
                                 (int)page, reg, value);
         } else {
             ZelMaskedDebugPrint(ZEL_DEBUG_PHY_READS, read_value ? "FAILED to read PHY Register Page %d, offset 0x%08x\n"

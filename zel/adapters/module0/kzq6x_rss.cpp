@@ -34,12 +34,6 @@ void Kzq6xRssModify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
     WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
 }
 
-// The receive side sorts into VMDq pools (no RSS queues then).
-bool PoolMode(ADAPTER_STRUCTURE *adapter)
-{
-    return (ReadRegister(adapter, kMultipleQueues) & 0x7u) == 0x3u;
-}
-
 const PACKET_CONTEXT_INFO &StoredContext(const ADAPTER_STRUCTURE *adapter)
 {
     return *reinterpret_cast<const PACKET_CONTEXT_INFO *>(adapter->PacketContext);
@@ -205,7 +199,7 @@ STATUS_CODE _ZelKzq6xGetRssHwSpecs(ADAPTER_HANDLE handle, u32 *queues, u32 *tabl
         *queues = 0;
     if (table_size)
         *table_size = 0;
-    if (PoolMode(adapter))
+    if (PrivateOf(adapter)->PoolMode)
         return ZEL_SUCCESS;
     const u32 code = CodeOf(adapter);
     if (queues)
@@ -241,6 +235,7 @@ STATUS_CODE _ZelKzq6xSetupRss(ADAPTER_HANDLE handle, u8 enable)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (enable != 1) {
         WriteRegister(adapter, kMultipleQueues, 0);
+        PrivateOf(adapter)->PoolMode = 0; // the pool sorting went with the register
         Kzq6xRssModify(adapter, kRxChecksumControl, 1u << 13, 0);
         return ZEL_SUCCESS;
     }

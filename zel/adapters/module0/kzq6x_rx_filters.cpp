@@ -237,6 +237,7 @@ STATUS_CODE _ZelKzq6xSetHwMacAddressPacketClassification(ADAPTER_HANDLE handle, 
     if (enable != 1) {
         mrqc &= code == 52 ? ~3u : ~7u;
         WriteRegister(adapter, kMrqc, mrqc);
+        PrivateOf(adapter)->PoolMode = 0;
         return ZEL_SUCCESS;
     }
     if (code == 52) {
@@ -246,6 +247,7 @@ STATUS_CODE _ZelKzq6xSetHwMacAddressPacketClassification(ADAPTER_HANDLE handle, 
         WriteRegister(adapter, kVtctl, 0);
     }
     WriteRegister(adapter, kMrqc, mrqc);
+    PrivateOf(adapter)->PoolMode = 1;
     const u32 pools = PoolsOf(code).pools;
     const u32 count = RarCount(adapter);
     for (u32 i = 0; i < count; i++) {

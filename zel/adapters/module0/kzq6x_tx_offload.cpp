@@ -5,6 +5,7 @@
 // receive checksum engines.
 #include "kzq6x_offload.h"
 #include "kzq6x_queue.h"
+#include "first_failure.h"
 #include "public_call.h"
 #include "zel_debug.h"
 
@@ -358,58 +359,60 @@ STATUS_CODE _ZelKzq6xSetOffloadMode(ADAPTER_HANDLE handle, u32 requested)
     const u32 current = ZelGetOffloadMode(handle);
     const u32 on = requested & ~current;
     const u32 off = current & ~requested;
-    STATUS_CODE status = ZEL_SUCCESS;
+    // Every step is tried; the first refusal is the answer, so that a later
+    // success does not have the caller record a refused offload as on.
+    zel::FirstFailure status;
     if (on & KZQ6X_OFFLOAD_TSO)
-        status = _ZelKzq6xEnableTsoOffloadMode(handle);
+        status.Add(_ZelKzq6xEnableTsoOffloadMode(handle));
     // The receive checksum bits go by what the register holds: the mode set
     // at reset says checking is on while the hardware may have it off.
     const RxChecks rx(adapter, requested);
     if (rx.On(KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM))
-        status = _ZelKzq6xEnableTcpUdpRxChecksumOffloadMode(handle);
+        status.Add(_ZelKzq6xEnableTcpUdpRxChecksumOffloadMode(handle));
     if (rx.On(KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM))
-        status = _ZelKzq6xEnableIpVer4RxChecksumOffloadMode(handle);
+        status.Add(_ZelKzq6xEnableIpVer4RxChecksumOffloadMode(handle));
     if (rx.On(KZQ6X_OFFLOAD_RX_IPV6_CHECKSUM))
-        status = _ZelKzq6xEnableIpVer6RxChecksumOffloadMode(handle);
+        status.Add(_ZelKzq6xEnableIpVer6RxChecksumOffloadMode(handle));
     if (rx.On(KZQ6X_OFFLOAD_RX_SCTP_CHECKSUM)) {
         ZelMaskedDebugPrint(ZEL_DEBUG_DIAG, "Checksum offload mode enabled\n");
-        status = _ZelKzq6xEnableSctpRxChecksumOffloadMode(handle);
+        status.Add(_ZelKzq6xEnableSctpRxChecksumOffloadMode(handle));
     }
     if (on & KZQ6X_OFFLOAD_MACSEC)
-        status = _ZelKzq6xSetupMacSecOffload(handle, 0, 1);
+        status.Add(_ZelKzq6xSetupMacSecOffload(handle, 0, 1));
     if (on & KZQ6X_OFFLOAD_IPSEC) {
         // IPsec and MACsec do not go together.
-        status = (requested & KZQ6X_OFFLOAD_MACSEC) ? ZEL_FEATURE_NOT_SUPPORTED
-                                                    : _ZelKzq6xSetupIpSecOffload(handle, 0, 1);
+        status.Add((requested & KZQ6X_OFFLOAD_MACSEC) ? ZEL_FEATURE_NOT_SUPPORTED
+                                                       : _ZelKzq6xSetupIpSecOffload(handle, 0, 1));
     }
     if (on & KZQ6X_OFFLOAD_TIMESYNC)
-        status = _ZelKzq6xSetupTimesyncOffload(handle, 0, 1);
+        status.Add(_ZelKzq6xSetupTimesyncOffload(handle, 0, 1));
     if (on & KZQ6X_OFFLOAD_CM_TAG)
-        status = _ZelKzq6xSetupCmTagOffload(handle, 1);
+        status.Add(_ZelKzq6xSetupCmTagOffload(handle, 1));
     if (on & KZQ6X_OFFLOAD_RSS)
-        status = _ZelKzq6xSetupRss(handle, 1);
+        status.Add(_ZelKzq6xSetupRss(handle, 1));
     if (on & KZQ6X_OFFLOAD_TUPLE_FILTERS)
-        status = _ZelKzq6xSetupTupleFilters(handle, 1);
+        status.Add(_ZelKzq6xSetupTupleFilters(handle, 1));
     if (rx.Off(KZQ6X_OFFLOAD_RX_TCP_UDP_CHECKSUM))
-        status = _ZelKzq6xDisableTcpUdpRxChecksumOffloadMode(handle);
+        status.Add(_ZelKzq6xDisableTcpUdpRxChecksumOffloadMode(handle));
     if (rx.Off(KZQ6X_OFFLOAD_RX_IPV4_CHECKSUM))
-        status = _ZelKzq6xDisableIpVer4RxChecksumOffloadMode(handle);
+        status.Add(_ZelKzq6xDisableIpVer4RxChecksumOffloadMode(handle));
     if (rx.Off(KZQ6X_OFFLOAD_RX_IPV6_CHECKSUM))
-        status = _ZelKzq6xDisableIpVer6RxChecksumOffloadMode(handle);
+        status.Add(_ZelKzq6xDisableIpVer6RxChecksumOffloadMode(handle));
     if (rx.Off(KZQ6X_OFFLOAD_RX_SCTP_CHECKSUM)) {
         ZelMaskedDebugPrint(ZEL_DEBUG_DIAG, "Checksum offload mode enabled\n");
-        status = _ZelKzq6xDisableSctpRxChecksumOffloadMode(handle);
+        status.Add(_ZelKzq6xDisableSctpRxChecksumOffloadMode(handle));
     }
     if (off & KZQ6X_OFFLOAD_MACSEC)
-        status = _ZelKzq6xSetupMacSecOffload(handle, 0, 0);
+        status.Add(_ZelKzq6xSetupMacSecOffload(handle, 0, 0));
     if (off & KZQ6X_OFFLOAD_IPSEC)
-        status = _ZelKzq6xSetupIpSecOffload(handle, 0, 0);
+        status.Add(_ZelKzq6xSetupIpSecOffload(handle, 0, 0));
     if (off & KZQ6X_OFFLOAD_TIMESYNC)
-        status = _ZelKzq6xSetupTimesyncOffload(handle, 0, 0);
+        status.Add(_ZelKzq6xSetupTimesyncOffload(handle, 0, 0));
     if (off & KZQ6X_OFFLOAD_CM_TAG)
-        status = _ZelKzq6xSetupCmTagOffload(handle, 0);
+        status.Add(_ZelKzq6xSetupCmTagOffload(handle, 0));
     if (off & KZQ6X_OFFLOAD_RSS)
-        status = _ZelKzq6xSetupRss(handle, 0);
+        status.Add(_ZelKzq6xSetupRss(handle, 0));
     if (off & KZQ6X_OFFLOAD_TUPLE_FILTERS)
-        status = _ZelKzq6xSetupTupleFilters(handle, 0);
-    return status;
+        status.Add(_ZelKzq6xSetupTupleFilters(handle, 0));
+    return status.status();
 }

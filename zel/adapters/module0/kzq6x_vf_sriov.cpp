@@ -110,6 +110,7 @@ void WriteReceiveAddress(ADAPTER_STRUCTURE *adapter, u32 entry, const u8 address
 void ProgramPfForVfs(ADAPTER_STRUCTURE *adapter)
 {
     WriteRegister(adapter, kMultipleQueuesControl, (ReadRegister(adapter, kMultipleQueuesControl) & 0x7) | 0x3);
+    PrivateOf(adapter)->PoolMode = 1;
     u8 base[6] = {};
     if (ZelReadAdapterMacAddress(adapter, base) != ZEL_SUCCESS) {
         const u32 low = ReadRegister(adapter, TAVO_RA), high = ReadRegister(adapter, TAVO_RA + 4);

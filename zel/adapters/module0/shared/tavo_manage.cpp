@@ -96,15 +96,18 @@ u8 tavo_calculate_checksum(u8 *buffer, u32 length)
 s32 tavo_host_interface_command(tavo_hw *hw, u32 *buffer, u32 length)
 {
     TAVO_DEBUGFUNC();
-    // A command that cannot be sent is a failure: callers read the answer
-    // out of the buffer only on success.
+    // A part without the manageability subsystem (its firmware in no
+    // management mode) or without firmware has no host interface to talk
+    // to: nothing is sent, the buffer is left as it is, and that is no
+    // failure of the part. Callers that need the firmware check for it
+    // before they ask.
     if (!hw->mac.mng_subsystem_valid) {
         TAVO_DEBUGOUT("%s: Hardware doesn't support host interface command.\n");
-        return TAVO_E_HOST_COMMAND;
+        return TAVO_OK;
     }
     if (!hw->mac.mng_firmware_present) {
         TAVO_DEBUGOUT("%s: Firmware is not present.\n");
-        return TAVO_E_HOST_COMMAND;
+        return TAVO_OK;
     }
     if (!buffer || length == 0 || (length & 3) || length > TAVO_HI_MAX_BLOCK_BYTES) {
         TAVO_DEBUGOUT("%s: Buffer length failure.\n");

@@ -196,6 +196,18 @@ s32 Access(tavo_hw *hw, u32 offset, u32 count, u32 cycle, u32 write_value, u32 *
     return result;
 }
 
+// The byte offset of a word offset. Doubled in 32 bits, a word offset from
+// 0x80000000 on would wrap into the linear range and reach a word it never
+// named; such an offset is refused instead.
+bool ByteOffsetOf(u32 word_offset, u32 &bytes)
+{
+    const u64 doubled = (u64)word_offset * 2;
+    if (doubled > TAVO_YKH_FLASH_LINEAR_MASK)
+        return false;
+    bytes = (u32)doubled;
+    return true;
+}
+
 } // namespace
 
 s32 tavo_flash_cycle_init_ykh8lan(tavo_hw *hw)
@@ -237,9 +249,10 @@ s32 tavo_read_flash_byte_ykh8lan(tavo_hw *hw, u32 offset, u8 *data)
 s32 tavo_read_flash_word_ykh8lan(tavo_hw *hw, u32 offset, u16 *data)
 {
     TAVO_DEBUGFUNC();
-    if (!data)
+    u32 bytes = 0;
+    if (!data || !ByteOffsetOf(offset, bytes))
         return TAVO_E_NVM;
-    return tavo_read_flash_data_ykh8lan(hw, offset << 1, 2, data);
+    return tavo_read_flash_data_ykh8lan(hw, bytes, 2, data);
 }
 
 s32 tavo_read_flash_data32_ykh8lan(tavo_hw *hw, u32 offset, u32 *data)
@@ -253,9 +266,10 @@ s32 tavo_read_flash_data32_ykh8lan(tavo_hw *hw, u32 offset, u32 *data)
 s32 tavo_read_flash_dword_ykh8lan(tavo_hw *hw, u32 offset, u32 *data)
 {
     TAVO_DEBUGFUNC();
-    if (!data)
+    u32 bytes = 0;
+    if (!data || !ByteOffsetOf(offset, bytes))
         return TAVO_E_NVM;
-    return tavo_read_flash_data32_ykh8lan(hw, offset << 1, data);
+    return tavo_read_flash_data32_ykh8lan(hw, bytes, data);
 }
 
 s32 tavo_write_flash_data_ykh8lan(tavo_hw *hw, u32 offset, u8 size, u16 data)
@@ -277,7 +291,10 @@ s32 tavo_write_flash_byte_ykh8lan(tavo_hw *hw, u32 offset, u8 data)
 s32 tavo_write_flash_word_ykh8lan(tavo_hw *hw, u32 offset, u16 data)
 {
     TAVO_DEBUGFUNC();
-    return tavo_write_flash_data_ykh8lan(hw, offset << 1, 2, data);
+    u32 bytes = 0;
+    if (!ByteOffsetOf(offset, bytes))
+        return TAVO_E_NVM;
+    return tavo_write_flash_data_ykh8lan(hw, bytes, 2, data);
 }
 
 s32 tavo_write_flash_data32_ykh8lan(tavo_hw *hw, u32 offset, u32 data)
@@ -305,7 +322,10 @@ s32 tavo_retry_write_flash_byte_ykh8lan(tavo_hw *hw, u32 offset, u8 byte)
 s32 tavo_retry_write_flash_dword_ykh8lan(tavo_hw *hw, u32 offset, u32 dword)
 {
     TAVO_DEBUGFUNC();
-    offset <<= 1;
+    u32 bytes = 0;
+    if (!ByteOffsetOf(offset, bytes))
+        return TAVO_E_NVM;
+    offset = bytes;
     if (tavo_write_flash_data32_ykh8lan(hw, offset, dword) == TAVO_OK)
         return TAVO_OK;
     for (u32 retry = 0; retry < TAVO_YKH_FLASH_WRITE_RETRIES; retry++) {
