@@ -27,19 +27,6 @@ protected:
         model().phy().Settle();
     }
     u32 SyncBits() { return regs().Peek(TAVO_SW_FW_SYNC) & 0xFFFFu; }
-    // A record bound to the same port with nothing set up yet.
-    void FreshRecord()
-    {
-        tavo_hw fresh = {};
-        fresh.back = hw_.back;
-        fresh.register_base = hw_.register_base;
-        fresh.vendor_id = hw_.vendor_id;
-        fresh.device_id = hw_.device_id;
-        fresh.subsystem_vendor_id = hw_.subsystem_vendor_id;
-        fresh.subsystem_device_id = hw_.subsystem_device_id;
-        fresh.revision_id = hw_.revision_id;
-        hw_ = fresh;
-    }
 };
 
 TEST_F(SgmiiPortTest, TheScanFindsTheQuillonPhyAtItsAddress)

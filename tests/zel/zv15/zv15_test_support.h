@@ -61,6 +61,19 @@ protected:
     zkt::sim::RegisterFile &regs() { return model().registers(); }
     u64 Now() { return sim().clock.Peek(); }
     void SetUpSharedCode(s32 expected = TAVO_OK) { ASSERT_EQ(tavo_setup_init_funcs(&hw_, true), expected); }
+    // A record bound to the same port with nothing set up yet.
+    void FreshRecord()
+    {
+        tavo_hw fresh = {};
+        fresh.back = hw_.back;
+        fresh.register_base = hw_.register_base;
+        fresh.vendor_id = hw_.vendor_id;
+        fresh.device_id = hw_.device_id;
+        fresh.subsystem_vendor_id = hw_.subsystem_vendor_id;
+        fresh.subsystem_device_id = hw_.subsystem_device_id;
+        fresh.revision_id = hw_.revision_id;
+        hw_ = fresh;
+    }
 
     ADAPTER_HANDLE handle_ = nullptr;
     tavo_hw hw_ = {};

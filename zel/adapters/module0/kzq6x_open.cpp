@@ -453,19 +453,7 @@ void _ZelKzq6xInitPhyWithoutReset(ADAPTER_STRUCTURE *adapter)
 {
     tavo_hw *hw = HwOf(adapter);
     // The register access first: the identity is read through it.
-    if (hw->family_data.zv15.sgmii_active && !tavo_sgmii_uses_mdio_zv15(hw)) {
-        hw->phy.ops.read_reg = tavo_read_phy_reg_sgmii_zv15;
-        hw->phy.ops.write_reg = tavo_write_phy_reg_sgmii_zv15;
-    } else if (hw->mac.type >= tavo_zv20 && hw->mac.type <= tavo_jq84) {
-        hw->phy.ops.read_reg = tavo_read_phy_reg_zv20;
-        hw->phy.ops.write_reg = tavo_write_phy_reg_zv20;
-    } else if (hw->mac.type == tavo_jq40 || hw->mac.type == tavo_jq41) {
-        hw->phy.ops.read_reg = tavo_read_phy_reg_vt70q;
-        hw->phy.ops.write_reg = tavo_write_phy_reg_vt70q;
-    } else {
-        hw->phy.ops.read_reg = tavo_read_phy_reg_zgq;
-        hw->phy.ops.write_reg = tavo_write_phy_reg_zgq;
-    }
+    tavo_set_phy_access_zv15(hw);
     hw->phy.ops.read_i2c_byte = tavo_read_i2c_byte_generic;
     hw->phy.ops.write_i2c_byte = tavo_write_i2c_byte_generic;
     hw->phy.ops.acquire = tavo_acquire_phy_zv15;

@@ -210,6 +210,7 @@ void tavo_init_mac_ops_generic(tavo_hw *hw)
 
 s32 tavo_null_ops_generic(tavo_hw *)
 {
+    TAVO_DEBUGFUNC();
     return TAVO_OK;
 }
 

@@ -15,31 +15,37 @@ constexpr u16 kPhyExtendedDownshift = 0x8000;
 
 s32 tavo_null_set_page(tavo_hw *, u16)
 {
+    TAVO_DEBUGFUNC();
     return TAVO_OK;
 }
 
 s32 tavo_null_read_reg(tavo_hw *, u32, u16 *)
 {
+    TAVO_DEBUGFUNC();
     return TAVO_OK;
 }
 
 s32 tavo_null_lplu_state(tavo_hw *, bool)
 {
+    TAVO_DEBUGFUNC();
     return TAVO_OK;
 }
 
 s32 tavo_null_write_reg(tavo_hw *, u32, u16)
 {
+    TAVO_DEBUGFUNC();
     return TAVO_OK;
 }
 
 s32 tavo_read_i2c_byte_null(tavo_hw *, u8, u8, u8 *)
 {
+    TAVO_DEBUGFUNC();
     return TAVO_OK;
 }
 
 s32 tavo_write_i2c_byte_null(tavo_hw *, u8, u8, u8)
 {
+    TAVO_DEBUGFUNC();
     return TAVO_OK;
 }
 
@@ -53,7 +59,10 @@ void Wait(u32 usec_interval)
 
 } // namespace
 
-void tavo_null_phy_generic(tavo_hw *) {}
+void tavo_null_phy_generic(tavo_hw *)
+{
+    TAVO_DEBUGFUNC();
+}
 
 void tavo_init_phy_ops_generic(tavo_hw *hw)
 {

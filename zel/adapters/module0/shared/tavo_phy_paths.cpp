@@ -32,8 +32,6 @@ constexpr u32 kI2cPolls = 200;
 constexpr u32 kI2cMaxRegister = 0xFF;
 constexpr u32 kSfpMaxOffset = 511;
 
-constexpr u32 kMdicControl = 0x00E04u; // MDIO destination of the ZV20 generation
-constexpr u32 kMdicDestination = 0x80000000u;
 constexpr u32 kPhyMaxRegister = 0x1F;
 constexpr u32 kMultiPageRegister = 15; // registers above it take a page select first
 constexpr u32 kZgqPageSelect = 31;
@@ -193,6 +191,24 @@ s32 M88Access(tavo_hw *hw, const char *routine, u32 offset, u16 *data, bool read
     const s32 result = MdioAccess(hw, routine, offset & kPhyMaxRegister, data, read);
     tavo_release_phy(hw);
     return result;
+}
+
+// The ZV20 generation's access: one MDIO transaction under the PHY
+// semaphore, with MDICNFG (the PHY the port's MDIO reaches) left as it is.
+// A register 0-31 is reached as it stands, with no page select written; only
+// a paged number (page << 5 | register, the access layer's paged form)
+// selects its page through register 31 first.
+s32 SemaphoredMdio(tavo_hw *hw, const char *routine, u32 offset, u16 *data, bool read)
+{
+    s32 status = tavo_acquire_phy(hw);
+    if (status != TAVO_OK)
+        return status;
+    if (offset > kPhyMaxRegister)
+        status = Mdio(hw, routine, kZgqPageSelect, nullptr, (u16)offset);
+    if (status == TAVO_OK)
+        status = MdioAccess(hw, routine, offset & kPhyMaxRegister, data, read);
+    tavo_release_phy(hw);
+    return status;
 }
 
 s32 QztAccess(tavo_hw *hw, const char *routine, u32 offset, u16 *data, bool read)
@@ -397,15 +413,16 @@ s32 tavo_write_phy_reg_m88(tavo_hw *hw, u32 offset, u16 data)
 
 s32 tavo_read_phy_reg_zv20(tavo_hw *hw, u32 offset, u16 *data)
 {
-    // The MDIO destination is this port's own MDIO interface.
-    tavo_write_reg(hw, kMdicControl, tavo_read_reg(hw, kMdicControl) & ~kMdicDestination);
-    return tavo_read_phy_reg_zgq(hw, offset, data);
+    TAVO_DEBUGFUNC();
+    if (!data)
+        return TAVO_E_PARAM;
+    return SemaphoredMdio(hw, __func__, offset, data, true);
 }
 
 s32 tavo_write_phy_reg_zv20(tavo_hw *hw, u32 offset, u16 data)
 {
-    tavo_write_reg(hw, kMdicControl, tavo_read_reg(hw, kMdicControl) & ~kMdicDestination);
-    return tavo_write_phy_reg_zgq(hw, offset, data);
+    TAVO_DEBUGFUNC();
+    return SemaphoredMdio(hw, __func__, offset, &data, false);
 }
 
 s32 tavo_read_phy_reg_qzt(tavo_hw *hw, u32 offset, u16 *data)

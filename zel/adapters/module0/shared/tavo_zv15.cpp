@@ -329,7 +329,6 @@ s32 tavo_set_sfp_media_type_zv15(tavo_hw *hw)
 s32 tavo_init_phy_params_zv15(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 type = hw->mac.type;
     tavo_phy_operations &phy = hw->phy.ops;
     phy.read_i2c_byte = tavo_read_i2c_byte_generic;
     phy.write_i2c_byte = tavo_write_i2c_byte_generic;
@@ -358,24 +357,7 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
     tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext);
     tavo_reset_mdicnfg_zv20(hw);
 
-    if (Family(hw).sgmii_active && !tavo_sgmii_uses_mdio_zv15(hw)) {
-        phy.read_reg = tavo_read_phy_reg_sgmii_zv15;
-        phy.write_reg = tavo_write_phy_reg_sgmii_zv15;
-    } else if (type >= tavo_zv20 && type <= tavo_jq84) {
-        phy.read_reg = tavo_read_phy_reg_zv20;
-        phy.write_reg = tavo_write_phy_reg_zv20;
-    } else if (type == tavo_jq40 || type == tavo_jq41) {
-        phy.read_reg = tavo_read_phy_reg_vt70q;
-        phy.write_reg = tavo_write_phy_reg_vt70q;
-    } else if (type == tavo_jq63) {
-        // Clause-22 registers under the PHY semaphore, and the 2.5-gigabit
-        // PHY's clause-45 registers (device in bits 16-23) as well.
-        phy.read_reg = tavo_read_phy_reg_qzt;
-        phy.write_reg = tavo_write_phy_reg_qzt;
-    } else {
-        phy.read_reg = tavo_read_phy_reg_zgq;
-        phy.write_reg = tavo_write_phy_reg_zgq;
-    }
+    tavo_set_phy_access_zv15(hw);
 
     s32 status;
     if (hw->mac.emulation_device) {
@@ -414,6 +396,30 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
             return tavo_initialize_Q88E1543_phy(hw);
     }
     return status;
+}
+
+void tavo_set_phy_access_zv15(tavo_hw *hw)
+{
+    const u32 type = hw->mac.type;
+    tavo_phy_operations &phy = hw->phy.ops;
+    if (Family(hw).sgmii_active && !tavo_sgmii_uses_mdio_zv15(hw)) {
+        phy.read_reg = tavo_read_phy_reg_sgmii_zv15;
+        phy.write_reg = tavo_write_phy_reg_sgmii_zv15;
+    } else if (type >= tavo_zv20 && type <= tavo_jq84) {
+        phy.read_reg = tavo_read_phy_reg_zv20;
+        phy.write_reg = tavo_write_phy_reg_zv20;
+    } else if (type == tavo_jq40 || type == tavo_jq41) {
+        phy.read_reg = tavo_read_phy_reg_vt70q;
+        phy.write_reg = tavo_write_phy_reg_vt70q;
+    } else if (type == tavo_jq63) {
+        // Clause-22 registers under the PHY semaphore, and the 2.5-gigabit
+        // PHY's clause-45 registers (device in bits 16-23) as well.
+        phy.read_reg = tavo_read_phy_reg_qzt;
+        phy.write_reg = tavo_write_phy_reg_qzt;
+    } else {
+        phy.read_reg = tavo_read_phy_reg_zgq;
+        phy.write_reg = tavo_write_phy_reg_zgq;
+    }
 }
 
 // The speeds the copper PHY may advertise, then the PHY's type and its

@@ -90,6 +90,10 @@ ZEL_API s32 tavo_get_phy_id_zv15(struct tavo_hw *hw);
  * duplex, low-power link-up) by phy.id; -2 for an identifier the family does
  * not know. No register is touched. */
 ZEL_API s32 tavo_bind_phy_zv15(struct tavo_hw *hw);
+/* Installs the PHY register road of the port by its media and MAC type: the
+ * serial interface for an SGMII PHY not on MDIO, else the MDIO road of the
+ * MAC type (ZV20 generation, JQ40/JQ41, JQ63, ZV15/ZV16). */
+ZEL_API void tavo_set_phy_access_zv15(struct tavo_hw *hw);
 ZEL_API bool tavo_is_fpga_platform_zv15(u16 device_id);
 ZEL_API s32 __tavo_access_emi_reg(struct tavo_hw *hw, u16 address, u16 *data, bool read);
 ZEL_API s32 tavo_read_emi_reg(struct tavo_hw *hw, u16 address, u16 *data);
