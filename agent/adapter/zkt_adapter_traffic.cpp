@@ -2,6 +2,7 @@
 // library's transmit-and-receive test until told to stop, the polled
 // transmit/receive step the shell runs for every open adapter, the packet
 // size and the throughput in JSON.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <new>
 
+#include "dorv_packet.h"
 #include "io_controller.h"
 #include "json_writer.h"
 #include "traffic_library.h"
@@ -168,8 +170,10 @@ u32 CZKTAdapter::TransmitStep(u32 state, u32 receiveStatus)
     if (!packetBuffer) {
         // A size that cannot be allocated builds nothing, and the size setting
         // stays as the user gave it for the next step to try again (the load
-        // below refuses the missing packet).
-        packetBuffer.reset(new (std::nothrow) u8[s.PacketSize ? s.PacketSize : 1]());
+        // below refuses the missing packet). The builder fills up to its own
+        // packet buffer's size (the smallest frame, headers longer than the
+        // size asked for), so the buffer is never smaller than that.
+        packetBuffer.reset(new (std::nothrow) u8[std::max<u32>(s.PacketSize, DORV_PACKET_BUFFER_BYTES)]());
         if (packetBuffer)
             s.PacketSize = Traffic().buildSimplePacket(&adapterNode, packetDestAddress, s.PacketHeader, s.PacketData,
                                                        s.PacketSize, s.Pattern, s.PatternSize, packetBuffer.get());

@@ -301,6 +301,10 @@ STATUS_CODE _DorvTimesyncSlavePass(_ADAPTER_NODE *node, _DORV_TIMESYNC_PARAMETER
         record->T1 = m.payload;
         record->FollowUpsReceived++;
         record->T4 = 0;
+        // The send time of this exchange's Delay_Req, none until its stamp
+        // latches: the previous exchange's would make the master's answer
+        // complete the four stamps with a time from another exchange.
+        record->T3 = 0;
         status = SendStamped(node, record, kDelayReq, false, 0);
         if (record->TxTimestamp != 0) {
             record->T3 = record->TxTimestamp;

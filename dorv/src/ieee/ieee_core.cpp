@@ -1,6 +1,7 @@
 // The public IEEE conformance test calls: routing of set-up and stop to the
 // family routines, the traffic part driven until the stop word is 1, the
 // one-call runs, SerDes lane selection and the logarithms.
+#include <algorithm>
 #include <cstring>
 
 #include "dorv_ieee.h"
@@ -24,7 +25,6 @@ constexpr u16 kVantriSignature = 0x03E5;
 constexpr u8 kVantriAddresses[] = {0xBE, 0xB0};
 constexpr u32 kHssLaneRegister = 0x42B8;
 constexpr u32 kTransmitTries = 20;
-constexpr u32 kSmallestFrame = 60; // the packet builder's shortest frame
 
 using dorv::ieee::kRoles;
 
@@ -84,9 +84,11 @@ STATUS_CODE SendUntilStopped(_ADAPTER_NODE *node, IEEE_ADAPTER_SETTINGS *setting
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     ZelSetTransmitUnit(handle, 1);
-    // The builder never makes a frame shorter than its smallest one, so the
-    // buffer holds at least that much whatever PacketSize says.
-    const u32 capacity = settings->PacketSize > kSmallestFrame ? settings->PacketSize : kSmallestFrame;
+    // The builder fills up to its own packet buffer's size: a frame is never
+    // shorter than its smallest one, and headers longer than PacketSize (an
+    // IPv6 and TCP header kind with a size of 60) go in whole. The buffer
+    // holds that much whatever PacketSize says.
+    const u32 capacity = std::max(settings->PacketSize, DORV_PACKET_BUFFER_BYTES);
     u8 *buffer = static_cast<u8 *>(ZelAllocateMemory(capacity));
     if (!buffer)
         return ZEL_RESOURCE_ALLOCATION_FAILED;

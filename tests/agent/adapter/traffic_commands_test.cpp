@@ -167,7 +167,7 @@ TEST_F(TrafficPortTest, APacketBufferThatCannotBeHadKeepsTheSizeForTheNextStep)
     Run("HC");
     Run("T1 SIZE:77 COUNT:2 PACKETDATA:AA TX");
     {
-        zkt::sim::HeapShortage shortage(77);
+        zkt::sim::HeapShortage shortage(DORV_PACKET_BUFFER_BYTES);
         ProcessAdapters();
         EXPECT_GE(shortage.refused(), 1u);
     }
@@ -211,6 +211,22 @@ TEST_F(TrafficPortTest, ReceiveFailureStandsWhereTheStepSendsNothing)
         EXPECT_EQ(adapter_->TransmitReceive(), c.status) << c.state << " " << std::hex << c.speed;
     }
     adapter_->macType = ownMac;
+}
+
+// A size smaller than the headers of the header kind asked for builds the
+// headers whole into the packet buffer (the sanitizer catches a write past
+// it): the frame built is the Ethernet, IPv4 and TCP headers (54 bytes), sent
+// padded to the shortest frame.
+TEST_F(TrafficPortTest, ASizeBelowTheHeadersStillBuildsTheWholeFrame)
+{
+    AddLoopbackPort();
+    Run("HC");
+    Run("T1 SIZE:20 COUNT:1 HEADER:TCP TX");
+    for (int step = 0; step < 2; step++)
+        ProcessAdapters();
+    EXPECT_EQ(adapter_->ieeeSettings.PacketSize, 54u);
+    EXPECT_EQ(ProgramOutput("/usr/bin/tshark", {"-r", pcap_, "-T", "fields", "-e", "frame.len", "-e", "ip.proto"}),
+              "60\t6\n");
 }
 
 // The error sums of the gigabit receive report, from counters the model

@@ -237,6 +237,43 @@ TEST_F(TimesyncLoopsTest, ThePublicLoopEntryRunsTheFamilysMaster)
     EXPECT_LE(std::llabs(SlaveAhead()), 16);
 }
 
+// A Delay_Req whose send time never latched leaves its exchange without a
+// send time: the master still answers it, but the slave does not complete
+// the four stamps with the send time of the exchange before, which would
+// step its clock by the time between the two exchanges.
+TEST_F(TimesyncLoopsTest, ADelayRequestWithoutItsStampSettlesNothing)
+{
+    constexpr u32 kTxStampControl = 0xB614; // the slave port's transmit stamp enable
+    StartPair();
+    WaitForLinks();
+    const TIMESYNC_DELAY interval = _ZelTimesyncCalculateDelay(1, 0, 10, 2);
+    OffsetSlave();
+    pair_.s.AdjustmentBuffer = pair_.samples.data();
+    // One exchange: Sync and Follow_Up, the Delay_Req and its answer.
+    auto exchange = [&] {
+        u64 due = 0;
+        _DorvTimesyncMasterPass(pair_.master, &pair_.m, pair_.buffer.data(), interval.Quotient, &due);
+        for (int pass = 0; pass < 4; pass++) {
+            _DorvTimesyncSlavePass(pair_.slave, &pair_.s, pair_.buffer.data());
+            u64 not_due = ~0ull >> 1;
+            _DorvTimesyncMasterPass(pair_.master, &pair_.m, pair_.buffer.data(), ~0ull, &not_due);
+        }
+    };
+    exchange();
+    ASSERT_EQ(pair_.s.DelayRequestsSent, 1u);
+    ASSERT_EQ(pair_.s.AdjustmentCount, 1u);
+    ASSERT_LE(std::llabs(SlaveAhead()), 16) << "the first exchange steps the slave onto the master";
+
+    ASSERT_EQ(ZelWriteMacRegister32(pair_.slave->AdapterHandle, kTxStampControl, 0), ZEL_SUCCESS);
+    exchange();
+    EXPECT_EQ(pair_.s.FollowUpsReceived, 2u);
+    EXPECT_EQ(pair_.s.DelayRequestsSent, 1u) << "no stamp latched";
+    EXPECT_EQ(pair_.s.DelayResponsesReceived, 2u) << "the master answered all the same";
+    EXPECT_EQ(pair_.s.T3, 0u);
+    EXPECT_EQ(pair_.s.AdjustmentCount, 1u);
+    EXPECT_LE(std::llabs(SlaveAhead()), 16) << "the clock was stepped";
+}
+
 TEST_F(TimesyncLoopsTest, SlaveGuards)
 {
     StartPair();

@@ -62,33 +62,41 @@ TEST_F(IeeeCoreTest, SendStateWithStopAlreadySetSendsOneFrameOfTheBuiltLength)
 {
     _ADAPTER_NODE *node = OpenPort(kQuillon);
     struct Case {
-        u32 size, data;
+        u32 size, header, data;
     };
-    // A size below the builder's smallest frame still gets a buffer the
-    // built frame fits in (the sanitizer catches an overflow).
+    // A size below the builder's smallest frame, or below the headers of the
+    // header kind (Ethernet, IPv6 and TCP: 74 bytes), still gets a buffer
+    // the built frame fits in (the sanitizer catches an overflow).
+    const Case cases[] = {{512, 0, 10}, {10, 0, 6}, {60, DORV_HDR_ETHII_IPV6_TCP, 1}};
     std::vector<u32> built;
-    for (const Case c : {Case{512, 10}, Case{10, 6}}) {
+    for (const Case &c : cases) {
         IEEE_ADAPTER_SETTINGS settings = {};
         settings.TxRxState = IEEE_TXRX_SEND_PACKETS;
         settings.PacketSize = c.size;
+        settings.PacketHeader = c.header;
         settings.PacketData = c.data;
         _DORV_EVENT stop = 1;
         EXPECT_EQ(IeeeTransmitReceive(node, &settings, &stop), ZEL_SUCCESS);
         built.push_back(settings.PacketSize);
     }
+    EXPECT_EQ(built[2], 74u) << "the frame keeps its headers whole";
     const std::vector<Frame> frames = Sent();
-    ASSERT_EQ(frames.size(), 2u);
+    ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].size(), 512u);
-    EXPECT_EQ(frames[1].size(), built[1]);
-    // tshark agrees on the one frame's length.
+    std::string expected = "512\n";
+    for (size_t i = 1; i < frames.size(); i++) {
+        EXPECT_EQ(frames[i].size(), built[i]);
+        expected += std::to_string(frames[i].size()) + "\n";
+    }
+    // tshark agrees on the frames' lengths.
     const std::string lengths = ProgramOutput(
         {"/usr/bin/tshark", "-r", scratch_.file("port.pcap"), "-T", "fields", "-e", "frame.len"},
         scratch_.file("tshark.txt"));
-    EXPECT_EQ(lengths, "512\n" + std::to_string(frames[1].size()) + "\n");
+    EXPECT_EQ(lengths, expected);
 }
 
-// The send state's frame buffer comes from the library's heap: refused, the
-// state answers 0xC86A2013 and sends nothing.
+// The send state's frame buffer (the builder's whole packet buffer) comes from
+// the library's heap: refused, the state answers 0xC86A2013 and sends nothing.
 TEST_F(IeeeCoreTest, SendStateWithoutAFrameBufferSendsNothing)
 {
     _ADAPTER_NODE *node = OpenPort(kQuillon);
@@ -97,7 +105,7 @@ TEST_F(IeeeCoreTest, SendStateWithoutAFrameBufferSendsNothing)
     settings.PacketSize = 777;
     _DORV_EVENT stop = 1;
     {
-        zkt::sim::HeapShortage shortage(777);
+        zkt::sim::HeapShortage shortage(DORV_PACKET_BUFFER_BYTES);
         EXPECT_EQ(IeeeTransmitReceive(node, &settings, &stop), ZEL_RESOURCE_ALLOCATION_FAILED);
         EXPECT_EQ(shortage.refused(), 1u);
     }
