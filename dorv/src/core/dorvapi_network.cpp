@@ -147,10 +147,14 @@ STATUS_CODE DorvMultispeedStrictNetworkTest(_ADAPTER_NODE *node, u32 packets, u8
     saved.Size = sizeof(saved);
     ZelGetLinkSettings(handle, &saved);
     u32 mask = 0;
-    ZelGetLinkCapabilities(handle, &mask);
+    const STATUS_CODE capabilities = ZelGetLinkCapabilities(handle, &mask);
     LINK_SETTINGS working = {};
     working.Size = sizeof(working);
     STATUS_CODE result = _DorvGetDefaultLinkSettings(node, &working);
+    // Without the capability mask no speed is known to try: the test fails
+    // with the read's status rather than pass having tried none.
+    if (result == ZEL_SUCCESS && capabilities != ZEL_SUCCESS)
+        result = capabilities;
     mask = mask == kAnyCapability ? 0 : mask & ~kUntriedCapabilities;
     bool loop = true;
     if (ZelGetAdapterFamily(handle) == kModuleFamily) {

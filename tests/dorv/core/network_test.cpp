@@ -222,26 +222,35 @@ TEST_F(NetworkTest, MultiSpeedMaskChoosesSpeedsAndDefaultCounts)
     // Mask 0x22: 10 Mb/s full with its 2000 packets, then 1 Gb/s with 15000,
     // each linking (both ends negotiate) at the speed tried. Mask 0xFFFF
     // counts as none: nothing runs and the default settings' status is the
-    // answer.
+    // answer. A mask that could not be read names no speed: nothing runs
+    // and the read's status fails the test, which would otherwise pass
+    // having tried nothing.
     struct Case {
         u32 mask;
+        STATUS_CODE read;
         STATUS_CODE defaults_status;
+        STATUS_CODE result;
         size_t frames_from_a; // test frames and one search frame per speed
         std::vector<u32> speeds;
     } cases[] = {
-        {0x22, ZEL_SUCCESS, 2000 + 15000 + 2, {10, 1000}},
-        {0xFFFF, 0x777, 0, {}},
+        {0x22, ZEL_SUCCESS, ZEL_SUCCESS, ZEL_SUCCESS, 2000 + 15000 + 2, {10, 1000}},
+        {0xFFFF, ZEL_SUCCESS, 0x777, 0x777, 0, {}},
+        {0x22, ZEL_HARDWARE_FAILURE, ZEL_SUCCESS, ZEL_HARDWARE_FAILURE, 0, {}},
+        {0x22, ZEL_HARDWARE_FAILURE, 0x777, 0x777, 0, {}},
     };
     static u32 mask;
+    static STATUS_CODE read;
     static STATUS_CODE defaults_status;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.mask);
+        SCOPED_TRACE(testing::Message() << std::hex << c.mask << " read " << c.read);
         SetUpPair();
         mask = c.mask;
+        read = c.read;
         defaults_status = c.defaults_status;
         ZEL_SET_SLOT(FunctionsOf(a_), GetLinkCapabilities, [](ADAPTER_HANDLE, u32 *value) {
-            *value = mask;
-            return (STATUS_CODE)ZEL_SUCCESS;
+            if (read == ZEL_SUCCESS)
+                *value = mask;
+            return read;
         });
         a_->TestTable.GetDefaultLinkSettings = [](_ADAPTER_NODE *, LINK_SETTINGS *settings) {
             *settings = LoopbackSettings(0);
@@ -266,7 +275,7 @@ TEST_F(NetworkTest, MultiSpeedMaskChoosesSpeedsAndDefaultCounts)
         };
         Clock().ScheduleAfter(1000000, *watch);
         _DORV_EVENT stop = 0;
-        EXPECT_EQ(DorvMultispeedStrictNetworkTest(a_, 0, 1, &stop), c.defaults_status);
+        EXPECT_EQ(DorvMultispeedStrictNetworkTest(a_, 0, 1, &stop), c.result);
         *alive = false;
         served.stop = 1;
         _DorvResponderClose(&served.responder);
