@@ -145,12 +145,15 @@ _ADAPTER_NODE *NewTemplate()
 
 // Appends a copy of the template, which is freed; a template opened for a
 // copy that could not be had is released first, so that its adapter is not
-// left open with no node to close it.
+// left open with no node to close it. An opened copy becomes its adapter's
+// application context in the template's place.
 _ADAPTER_NODE_LIST *AppendCopyOf(_ADAPTER_NODE *node, _ADAPTER_NODE_LIST **head)
 {
     _ADAPTER_NODE_LIST *element = _DorvAddAdapterToList(node, head);
     if (!element && node->AdapterHandle)
         DorvReleaseAdapter(node);
+    if (element && element->Node.AdapterHandle)
+        ZelSetAdapterAppContext(element->Node.AdapterHandle, &element->Node);
     ZelFreeMemory(node);
     return element;
 }
