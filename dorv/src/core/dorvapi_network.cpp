@@ -25,7 +25,8 @@ constexpr u32 kUntriedCapabilities = 0x10 | 0x40 | 0x8000;
 constexpr u32 kModuleFamily = 7;
 constexpr u8 kQsfp28Identifier = 0x11;
 constexpr u32 kTenGigabit = 0x80;
-constexpr u32 kTwoAndHalfGigabit = 0x400;
+// The 2.5 and 5 Gb/s trials force their speed as well as advertising it.
+constexpr u32 kForcedTrialSpeeds = 0x400 | 0x800;
 constexpr u32 kErrorTrace = 0x800000;
 
 struct Speed {
@@ -174,7 +175,7 @@ STATUS_CODE DorvMultispeedStrictNetworkTest(_ADAPTER_NODE *node, u32 packets, u8
     for (const Speed *speed = NextSpeed(mask); loop && result == ZEL_SUCCESS && speed; speed = NextSpeed(mask)) {
         mask &= ~speed->bit;
         working.AutoNegAdvertisedSpeedDuplex = speed->bit;
-        if (speed->bit == kTwoAndHalfGigabit)
+        if (speed->bit & kForcedTrialSpeeds)
             working.ForcedSpeedDuplex = speed->bit;
         const u32 count = packets ? packets : speed->packets;
         if (speed->trace)

@@ -217,6 +217,44 @@ TEST_F(NetworkTest, MultiSpeedWalk)
     EXPECT_EQ(DorvMultispeedStrictNetworkTest(nullptr, 0, 1, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// The 2.5 and 5 Gb/s trials force the speed they advertise; the others
+// leave the default settings' forced speed (1 Gb/s here). One trial each: the
+// caller's stop word ends the strict test at its link wait.
+TEST_F(NetworkTest, MultiSpeedForcesTheTwoAndAHalfAndFiveGigabitTrials)
+{
+    struct Case {
+        u32 bit;
+        u32 forced;
+    } cases[] = {{0x400, 0x400}, {0x800, 0x800}, {0x20, 0x20}, {0x80, 0x20}};
+    static u32 mask;
+    static std::vector<LINK_SETTINGS> applied;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.bit);
+        SetUpPair();
+        mask = c.bit;
+        applied.clear();
+        ZEL_SET_SLOT(FunctionsOf(a_), GetLinkCapabilities, [](ADAPTER_HANDLE, u32 *value) {
+            *value = mask;
+            return (STATUS_CODE)ZEL_SUCCESS;
+        });
+        ZEL_SET_SLOT(FunctionsOf(a_), ResetLink, [](ADAPTER_HANDLE, LINK_SETTINGS *settings, LINK_STATE *) {
+            applied.push_back(*settings);
+            return (STATUS_CODE)ZEL_SUCCESS;
+        });
+        a_->TestTable.GetDefaultLinkSettings = [](_ADAPTER_NODE *, LINK_SETTINGS *settings) {
+            *settings = LoopbackSettings(0);
+            return (STATUS_CODE)ZEL_SUCCESS;
+        };
+        _DORV_EVENT stop = 1;
+        EXPECT_NE(DorvMultispeedStrictNetworkTest(a_, 0, 1, &stop), ZEL_SUCCESS);
+        ASSERT_GE(applied.size(), 2u) << "the trial's settings and the saved ones put back";
+        EXPECT_EQ(applied.front().AutoNegAdvertisedSpeedDuplex, c.bit);
+        EXPECT_EQ(applied.front().ForcedSpeedDuplex, c.forced);
+        TearDown();
+    }
+    installed_ = false;
+}
+
 TEST_F(NetworkTest, MultiSpeedMaskChoosesSpeedsAndDefaultCounts)
 {
     // Mask 0x22: 10 Mb/s full with its 2000 packets, then 1 Gb/s with 15000,
