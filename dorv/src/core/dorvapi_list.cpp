@@ -145,12 +145,15 @@ _ADAPTER_NODE *NewTemplate()
 
 // Appends a copy of the template, which is freed; a template opened for a
 // copy that could not be had is released first, so that its adapter is not
-// left open with no node to close it.
+// left open with no node to close it. An opened copy becomes its adapter's
+// application context in the template's place.
 _ADAPTER_NODE_LIST *AppendCopyOf(_ADAPTER_NODE *node, _ADAPTER_NODE_LIST **head)
 {
     _ADAPTER_NODE_LIST *element = _DorvAddAdapterToList(node, head);
     if (!element && node->AdapterHandle)
         DorvReleaseAdapter(node);
+    if (element && element->Node.AdapterHandle)
+        ZelSetAdapterAppContext(element->Node.AdapterHandle, &element->Node);
     ZelFreeMemory(node);
     return element;
 }
@@ -194,6 +197,39 @@ Appended AppendNode(const DEVICE_LOCATION &location, const ZEL_DEVICE &device, u
         return Appended::Unread;
     }
     return AppendCopyOf(node, head) ? Appended::Yes : Appended::NoCopy;
+}
+
+// What a node's blocks were sized for: the family module of the adapter it
+// holds and that adapter's receive-queue count.
+struct HeldAdapter {
+    bool open;
+    u32 module;
+    u32 rx_queues;
+};
+
+HeldAdapter DescribeHeldAdapter(const _ADAPTER_NODE &node)
+{
+    if (!node.AdapterHandle)
+        return {false, 0, 0};
+    return {true, ZEL_MAC_TYPE_MODULE(ZelGetMacType(node.AdapterHandle)), ZelGetRxQueueCount(node.AdapterHandle)};
+}
+
+// A node opened onto another adapter keeps only the blocks that fit it: the
+// statistics record is its family's size, so it stays only within the same
+// family module, and the receive-queue table only while it has an entry for
+// every queue of the new adapter. A block of unknown origin (the node held
+// no adapter) goes as well; the open allocates what it needs anew.
+void DropBlocksOfAnotherAdapter(_ADAPTER_NODE *node, const HeldAdapter &held)
+{
+    const ADAPTER_HANDLE handle = node->AdapterHandle;
+    if (node->HardwareStats && !(held.open && ZEL_MAC_TYPE_MODULE(ZelGetMacType(handle)) == held.module)) {
+        ZelFreeMemory(node->HardwareStats);
+        node->HardwareStats = nullptr;
+    }
+    if (node->RxQueueTable && !(held.open && ZelGetRxQueueCount(handle) <= held.rx_queues)) {
+        ZelFreeMemory(node->RxQueueTable);
+        node->RxQueueTable = nullptr;
+    }
 }
 
 bool HasLocation(const DEVICE_LOCATION &location)
@@ -532,6 +568,7 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
         return ZEL_SUCCESS;
 
     ZelMaskedDebugPrint(kInitMask, "DORV Initializing adapter\n");
+    const HeldAdapter held = DescribeHeldAdapter(*node);
     if (node->AdapterHandle) {
         ZelMaskedDebugPrint(kInitMask, "Adapter needs to be released first\n");
         _DorvFreeInterruptResources(node);
@@ -546,6 +583,7 @@ STATUS_CODE DorvInitializeAdapterNode(DEVICE_LOCATION location, const void *devi
         return status;
     }
     ZelSetAdapterAppContext(node->AdapterHandle, node);
+    DropBlocksOfAnotherAdapter(node, held);
     // A device no family claims stays open with an empty table.
     _DorvInitFuncPointers(node->DeviceLocation, node);
     if (node->TestTable.AllocateHwStats)

@@ -25,7 +25,8 @@ constexpr u32 kUntriedCapabilities = 0x10 | 0x40 | 0x8000;
 constexpr u32 kModuleFamily = 7;
 constexpr u8 kQsfp28Identifier = 0x11;
 constexpr u32 kTenGigabit = 0x80;
-constexpr u32 kTwoAndHalfGigabit = 0x400;
+// The 2.5 and 5 Gb/s trials force their speed as well as advertising it.
+constexpr u32 kForcedTrialSpeeds = 0x400 | 0x800;
 constexpr u32 kErrorTrace = 0x800000;
 
 struct Speed {
@@ -147,10 +148,14 @@ STATUS_CODE DorvMultispeedStrictNetworkTest(_ADAPTER_NODE *node, u32 packets, u8
     saved.Size = sizeof(saved);
     ZelGetLinkSettings(handle, &saved);
     u32 mask = 0;
-    ZelGetLinkCapabilities(handle, &mask);
+    const STATUS_CODE capabilities = ZelGetLinkCapabilities(handle, &mask);
     LINK_SETTINGS working = {};
     working.Size = sizeof(working);
     STATUS_CODE result = _DorvGetDefaultLinkSettings(node, &working);
+    // Without the capability mask no speed is known to try: the test fails
+    // with the read's status rather than pass having tried none.
+    if (result == ZEL_SUCCESS && capabilities != ZEL_SUCCESS)
+        result = capabilities;
     mask = mask == kAnyCapability ? 0 : mask & ~kUntriedCapabilities;
     bool loop = true;
     if (ZelGetAdapterFamily(handle) == kModuleFamily) {
@@ -170,7 +175,7 @@ STATUS_CODE DorvMultispeedStrictNetworkTest(_ADAPTER_NODE *node, u32 packets, u8
     for (const Speed *speed = NextSpeed(mask); loop && result == ZEL_SUCCESS && speed; speed = NextSpeed(mask)) {
         mask &= ~speed->bit;
         working.AutoNegAdvertisedSpeedDuplex = speed->bit;
-        if (speed->bit == kTwoAndHalfGigabit)
+        if (speed->bit & kForcedTrialSpeeds)
             working.ForcedSpeedDuplex = speed->bit;
         const u32 count = packets ? packets : speed->packets;
         if (speed->trace)

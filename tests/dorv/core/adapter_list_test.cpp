@@ -415,6 +415,31 @@ TEST_F(DorvListTest, FreeingAListReleasesItsOpenNodes)
     EXPECT_EQ(OpenCount(), 0u);
 }
 
+// An element opened for a list is its adapter's application context, so that
+// access-layer code finds the node from the handle: the template the list
+// copies is freed, and the context once pointed at it.
+TEST_F(DorvListTest, AnOpenedElementIsItsAdaptersApplicationContext)
+{
+    StartHost();
+    ASSERT_EQ(DorvGenerateAdapterList(DORV_CLASS_NETWORK, 1, &list_), ZEL_SUCCESS);
+    u32 opened = 0;
+    for (_ADAPTER_NODE_LIST *e = list_; e; e = e->Next) {
+        if (!e->Node.AdapterHandle)
+            continue;
+        opened++;
+        EXPECT_EQ(ZelGetAdapterAppContext(e->Node.AdapterHandle), &e->Node);
+    }
+    EXPECT_GE(opened, 2u);
+    const DEVICE_LOCATION port = Location(1, 0, 0);
+    _ADAPTER_NODE_LIST *added[] = {DorvAddDeviceLocationToList(&list_, port, nullptr, 1, 0),
+                                   DorvAddPciLocationToList(&list_, port, nullptr, 1, 0)};
+    for (_ADAPTER_NODE_LIST *element : added) {
+        ASSERT_NE(element, nullptr);
+        ASSERT_NE(element->Node.AdapterHandle, nullptr);
+        EXPECT_EQ(ZelGetAdapterAppContext(element->Node.AdapterHandle), &element->Node);
+    }
+}
+
 // A function opened for the list whose element cannot be had is released
 // before its template is freed: the scan once left its adapter open (its
 // DMA block, mappings and node buffers) with no node in the list to close it.

@@ -217,31 +217,78 @@ TEST_F(NetworkTest, MultiSpeedWalk)
     EXPECT_EQ(DorvMultispeedStrictNetworkTest(nullptr, 0, 1, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// The 2.5 and 5 Gb/s trials force the speed they advertise; the others
+// leave the default settings' forced speed (1 Gb/s here). One trial each: the
+// caller's stop word ends the strict test at its link wait.
+TEST_F(NetworkTest, MultiSpeedForcesTheTwoAndAHalfAndFiveGigabitTrials)
+{
+    struct Case {
+        u32 bit;
+        u32 forced;
+    } cases[] = {{0x400, 0x400}, {0x800, 0x800}, {0x20, 0x20}, {0x80, 0x20}};
+    static u32 mask;
+    static std::vector<LINK_SETTINGS> applied;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.bit);
+        SetUpPair();
+        mask = c.bit;
+        applied.clear();
+        ZEL_SET_SLOT(FunctionsOf(a_), GetLinkCapabilities, [](ADAPTER_HANDLE, u32 *value) {
+            *value = mask;
+            return (STATUS_CODE)ZEL_SUCCESS;
+        });
+        ZEL_SET_SLOT(FunctionsOf(a_), ResetLink, [](ADAPTER_HANDLE, LINK_SETTINGS *settings, LINK_STATE *) {
+            applied.push_back(*settings);
+            return (STATUS_CODE)ZEL_SUCCESS;
+        });
+        a_->TestTable.GetDefaultLinkSettings = [](_ADAPTER_NODE *, LINK_SETTINGS *settings) {
+            *settings = LoopbackSettings(0);
+            return (STATUS_CODE)ZEL_SUCCESS;
+        };
+        _DORV_EVENT stop = 1;
+        EXPECT_NE(DorvMultispeedStrictNetworkTest(a_, 0, 1, &stop), ZEL_SUCCESS);
+        ASSERT_GE(applied.size(), 2u) << "the trial's settings and the saved ones put back";
+        EXPECT_EQ(applied.front().AutoNegAdvertisedSpeedDuplex, c.bit);
+        EXPECT_EQ(applied.front().ForcedSpeedDuplex, c.forced);
+        TearDown();
+    }
+    installed_ = false;
+}
+
 TEST_F(NetworkTest, MultiSpeedMaskChoosesSpeedsAndDefaultCounts)
 {
     // Mask 0x22: 10 Mb/s full with its 2000 packets, then 1 Gb/s with 15000,
     // each linking (both ends negotiate) at the speed tried. Mask 0xFFFF
     // counts as none: nothing runs and the default settings' status is the
-    // answer.
+    // answer. A mask that could not be read names no speed: nothing runs
+    // and the read's status fails the test, which would otherwise pass
+    // having tried nothing.
     struct Case {
         u32 mask;
+        STATUS_CODE read;
         STATUS_CODE defaults_status;
+        STATUS_CODE result;
         size_t frames_from_a; // test frames and one search frame per speed
         std::vector<u32> speeds;
     } cases[] = {
-        {0x22, ZEL_SUCCESS, 2000 + 15000 + 2, {10, 1000}},
-        {0xFFFF, 0x777, 0, {}},
+        {0x22, ZEL_SUCCESS, ZEL_SUCCESS, ZEL_SUCCESS, 2000 + 15000 + 2, {10, 1000}},
+        {0xFFFF, ZEL_SUCCESS, 0x777, 0x777, 0, {}},
+        {0x22, ZEL_HARDWARE_FAILURE, ZEL_SUCCESS, ZEL_HARDWARE_FAILURE, 0, {}},
+        {0x22, ZEL_HARDWARE_FAILURE, 0x777, 0x777, 0, {}},
     };
     static u32 mask;
+    static STATUS_CODE read;
     static STATUS_CODE defaults_status;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.mask);
+        SCOPED_TRACE(testing::Message() << std::hex << c.mask << " read " << c.read);
         SetUpPair();
         mask = c.mask;
+        read = c.read;
         defaults_status = c.defaults_status;
         ZEL_SET_SLOT(FunctionsOf(a_), GetLinkCapabilities, [](ADAPTER_HANDLE, u32 *value) {
-            *value = mask;
-            return (STATUS_CODE)ZEL_SUCCESS;
+            if (read == ZEL_SUCCESS)
+                *value = mask;
+            return read;
         });
         a_->TestTable.GetDefaultLinkSettings = [](_ADAPTER_NODE *, LINK_SETTINGS *settings) {
             *settings = LoopbackSettings(0);
@@ -266,7 +313,7 @@ TEST_F(NetworkTest, MultiSpeedMaskChoosesSpeedsAndDefaultCounts)
         };
         Clock().ScheduleAfter(1000000, *watch);
         _DORV_EVENT stop = 0;
-        EXPECT_EQ(DorvMultispeedStrictNetworkTest(a_, 0, 1, &stop), c.defaults_status);
+        EXPECT_EQ(DorvMultispeedStrictNetworkTest(a_, 0, 1, &stop), c.result);
         *alive = false;
         served.stop = 1;
         _DorvResponderClose(&served.responder);

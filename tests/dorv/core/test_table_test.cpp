@@ -116,6 +116,37 @@ TEST_F(DorvTableTest, ReopeningAtAnotherLocationReplacesEverySlot)
     EXPECT_EQ(node->TestTable.TestLoopback, _DorvKzq6xTestLoopback);
 }
 
+// A node re-opened onto another family must not keep the blocks sized for
+// the adapter it held: the gigabit family's 672-byte statistics record and a
+// receive-queue table of the gigabit port's queues, re-opened at the
+// 10-gigabit adapter (a 1600-byte record, more receive queues) without
+// transmit/receive. The family's statistics allocation and every statistics
+// clear wrote past them.
+TEST_F(DorvTableTest, ReopeningOntoAnotherFamilyDropsTheOldAdaptersBlocks)
+{
+    StartHost(zkt::test::PortsTopology() + zkt::sim::DulmeDefaultTopology());
+    _ADAPTER_NODE *node = OpenNode(Location(1, 0, 2), DORV_INIT_TXRX);
+    ASSERT_NE(node->HardwareStats, nullptr);
+    ASSERT_NE(node->RxQueueTable, nullptr);
+    const u32 gigabit_queues = ZelGetRxQueueCount(node->AdapterHandle);
+    _ADAPTER_NODE other = {};
+    const DEVICE_LOCATION tengig = Location(0, 0, 0, 2);
+    ASSERT_EQ(DorvGenerateAdapterNode(&tengig, &other), ZEL_SUCCESS);
+    node->DeviceLocation = other.DeviceLocation;
+    std::memcpy(node->DeviceInfo, other.DeviceInfo, sizeof(node->DeviceInfo));
+    ASSERT_EQ(DorvInitializeAdapter(0, node), ZEL_SUCCESS);
+    ASSERT_GT(ZelGetRxQueueCount(node->AdapterHandle), gigabit_queues) << "the case needs more queues";
+    EXPECT_NE(node->HardwareStats, nullptr) << "the 10-gigabit family's own record";
+    EXPECT_EQ(node->RxQueueTable, nullptr) << "opened without transmit/receive: no queue table";
+    u64 basic[7] = {};
+    EXPECT_EQ(DorvGetBasicHwStats(node, basic), ZEL_SUCCESS);
+    EXPECT_EQ(DorvClearAdapterStatistics(node), ZEL_SUCCESS);
+    EXPECT_EQ(DorvEnableMultiQueueReceiveOnQueue(node, DORV_ALL_RX_QUEUES), ZEL_INVALID_PARAMETER);
+    // Opened again for transmit/receive it has a table for all its queues.
+    ASSERT_EQ(DorvInitializeAdapter(DORV_INIT_TXRX, node), ZEL_SUCCESS);
+    EXPECT_EQ(DorvEnableMultiQueueReceiveOnQueue(node, DORV_ALL_RX_QUEUES), ZEL_SUCCESS);
+}
+
 // The node open's statistics step: a family whose statistics block cannot
 // be had still opens (the step has no answer of its own), the node holds no
 // block and the statistics reads fail instead of writing through nothing;
