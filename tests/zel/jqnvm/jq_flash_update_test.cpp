@@ -346,6 +346,54 @@ TEST_F(JqUpdate, KeepingTheOptionRomAndARefusedImage)
         << "the running firmware is the last good one";
 }
 
+// What a failed firmware step leaves in the free-area words depends on the
+// device's state: one that took the new firmware before a later step failed
+// runs it where the free area was, so the free area must move off it; one
+// that never answered may still take the staged image from where word 0x40
+// shows it.
+TEST_F(JqUpdate, AFailedFirmwareStepLeavesTheFreeAreaWhereTheDeviceNeedsIt)
+{
+    using zkt::sim::Faults;
+    {
+        SCOPED_TRACE("taken, the address not put back");
+        OpenPort(false);
+        JqImageLayout layout;
+        std::vector<u8> image = Image(21, &layout);
+        // The free-area pointer is written; the address put back after the
+        // device took the firmware is not.
+        model().injected_faults().FailRegisters(0, 0x12018, 0x1201B, Faults::Access::Write, 3, 1);
+        EXPECT_NE(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x4, nullptr), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        ASSERT_EQ(flash().updates_accepted(), 1u);
+        const u32 running = Offset(KZQ6X_MODULE_FIRMWARE);
+        EXPECT_EQ(Offset(KZQ6X_MODULE_FREE_AREA), layout.firmware);
+        EXPECT_NE(Offset(KZQ6X_MODULE_FREE_AREA), running);
+        EXPECT_EQ(Word(KZQ6X_WORD_FREE_AREA_SIZE), layout.module_size >> 12);
+        Release();
+    }
+    {
+        SCOPED_TRACE("no answer");
+        jq40_port_.peer = "silent";
+        Rebuild();
+        OpenPort(false);
+        const u32 running = Offset(KZQ6X_MODULE_FIRMWARE);
+        u32 size = 0;
+        ASSERT_EQ(ZelGetFlashModuleSize(handle_, KZQ6X_MODULE_FIRMWARE, &size), ZEL_SUCCESS);
+        // The image's lower slot lies inside the running firmware: staged
+        // above both, not where the device's free area was.
+        zkt::sim::JqImageSpec spec = flash().spec();
+        spec.seed = 62;
+        spec.firmware_offset = running + size / 2;
+        JqImageLayout layout;
+        std::vector<u8> image = zkt::sim::BuildJqImage(spec, &layout);
+        ASSERT_NE(Offset(KZQ6X_MODULE_FREE_AREA), layout.free_area);
+        EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x4, nullptr),
+                  KZQ6X_AUTHENTICATION_TIMEOUT);
+        EXPECT_EQ(Word(KZQ6X_WORD_FREE_AREA_POINTER), zkt::sim::JqSectorPointer(layout.free_area));
+        EXPECT_EQ(Offset(KZQ6X_MODULE_FIRMWARE), running);
+    }
+}
+
 TEST_F(JqUpdate, ImagesThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
 {
     OpenPort(false);

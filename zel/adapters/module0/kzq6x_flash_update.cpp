@@ -281,12 +281,22 @@ STATUS_CODE WriteProtectedFirmware(ADAPTER_HANDLE handle, u32 module, u8 *data, 
         ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "New FPA pointer write failed.\n");
         return status;
     }
-    status = jq63 ? _ZelJQ63UpdateFlashModule(handle, module, 0, data, size)
-                  : _ZelJQ40UpdateFlashModule(handle, module, 0, data, size);
-    if (status != ZEL_SUCCESS) {
-        // The device kept its firmware: the free area is where it was.
-        ZelWriteEeprom16(handle, KZQ6X_WORD_FREE_AREA_POINTER, previous_free);
-        return ProblemUpdating(shown, status);
+    const STATUS_CODE updated = jq63 ? _ZelJQ63UpdateFlashModule(handle, module, 0, data, size)
+                                     : _ZelJQ40UpdateFlashModule(handle, module, 0, data, size);
+    if (updated != ZEL_SUCCESS) {
+        ProblemUpdating(shown, updated);
+        // A device that runs the new firmware although a later step failed
+        // (the address put back, the checksum) still needs a free area off
+        // it; the failure is answered all the same.
+        u32 running = 0;
+        if (ZelGetFlashModuleOffset(handle, module, &running) != ZEL_SUCCESS || running != target) {
+            // Only a refusal tells that the device kept its firmware and is
+            // done with the staged one; a device that has not answered may
+            // still take what the pointer shows, so it stays.
+            if (updated == KZQ6X_FIRMWARE_IMAGE_REFUSED)
+                ZelWriteEeprom16(handle, KZQ6X_WORD_FREE_AREA_POINTER, previous_free);
+            return updated;
+        }
     }
     if (target == lower)
         lower += size;
@@ -297,7 +307,7 @@ STATUS_CODE WriteProtectedFirmware(ADAPTER_HANDLE handle, u32 module, u8 *data, 
     }
     if ((status = ZelWriteEeprom16(handle, KZQ6X_WORD_FREE_AREA_SIZE, size >> kSectorShift)) != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Writing new FPA size failed.\n");
-    return status;
+    return updated != ZEL_SUCCESS ? updated : status;
 }
 
 STATUS_CODE WarnEmpty(u32 module)
