@@ -108,16 +108,27 @@ TEST_F(Zv11SizeWordTest, PartTooSmallForThePatchIsRefusedAndUntouched)
     EXPECT_EQ(triggers_, 0u);
 }
 
+// A firmware whose busy bit never clears, or cannot be read at all, has not
+// been seen to run the patch: the size word is not reported written, and the
+// patch stays for a firmware that may still be running it.
 TEST_F(Zv11SizeWordTest, FirmwareThatNeverAnswersLeavesThePatch)
 {
-    UsePart(1024);
-    RunFirmware(true);
-    ASSERT_EQ(OpenAsZv11(), ZEL_SUCCESS);
-    const u64 start = sim().clock.Peek();
-    EXPECT_EQ(_ZelKZV11WriteWord12h(handle_, 0x1000, 1024), ZEL_EEPROM_SIZE_WRITE_FAILED);
-    EXPECT_GE(sim().clock.Peek() - start, 100u * 20'000'000u); // a hundred polls 20 ms apart
-    EXPECT_EQ(part().Word(0xF8), 0x0200);
-    EXPECT_EQ(part().Word(0x3F), 0x1000);
+    for (bool unreadable : {false, true}) {
+        SCOPED_TRACE(unreadable ? "status unreadable" : "busy");
+        UsePart(1024);
+        RunFirmware(true);
+        ASSERT_EQ(OpenAsZv11(), ZEL_SUCCESS);
+        if (unreadable)
+            model().injected_faults().FailRegisters(0, TAVO_FWSM, TAVO_FWSM + 3, zkt::sim::Faults::Access::Read,
+                                                    zkt::sim::Faults::kEvery);
+        const u64 start = sim().clock.Peek();
+        EXPECT_EQ(_ZelKZV11WriteWord12h(handle_, 0x1000, 1024), ZEL_EEPROM_SIZE_WRITE_FAILED);
+        model().injected_faults().Clear();
+        EXPECT_GE(sim().clock.Peek() - start, 100u * 20'000'000u); // a hundred polls 20 ms apart
+        EXPECT_EQ(part().Word(0xF8), 0x0200);
+        EXPECT_EQ(part().Word(0x3F), 0x1000);
+        Release();
+    }
 }
 
 TEST_F(Zv11SizeWordTest, EraseLeavesAllOnesButTheSizeWord)

@@ -715,7 +715,10 @@ STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_s
     WriteRegister(adapter, kPatchTrigger, kPatchStart);
     ZelDelayMicroseconds(500);
     for (u32 poll = 0; poll < kFirmwarePolls; poll++) {
-        if (!(ReadRegister(adapter, TAVO_FWSM) & kFirmwareBusy))
+        // A status that cannot be read tells nothing of the firmware: it may
+        // still be running the patch, which must then stay where it is.
+        u32 fwsm = 0;
+        if (ZelReadMacRegister32(handle, TAVO_FWSM, &fwsm) == ZEL_SUCCESS && !(fwsm & kFirmwareBusy))
             return restore();
         ZelDelayMilliseconds(kFirmwarePollMs);
     }
