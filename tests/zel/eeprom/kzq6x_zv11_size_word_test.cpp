@@ -93,6 +93,19 @@ TEST_F(Zv11SizeWordTest, SizeWordSlotsOfTheFamily)
     EXPECT_EQ(value & 0x3C00, 0x1000) << "1024 words: 1 << (4 + 6)";
     ASSERT_EQ(ZelUpdateEepromSizeWord(handle_, nullptr, 0, nullptr), ZEL_SUCCESS);
     EXPECT_EQ(ZelVerifyEepromSizeWord(handle_), ZEL_SUCCESS);
+    // A size word that does not match the part is found out, also when the
+    // control register that asks for the check cannot be read.
+    ASSERT_NE(regs().Peek(TAVO_EECD) & (1u << 13), 0u) << "the check applies";
+    part().SetWord(0x12, (u16)(part().Word(0x12) ^ 0x0400));
+    EXPECT_EQ(ZelVerifyEepromSizeWord(handle_), ZEL_EEPROM_SIZE_BAD);
+    zkt::sim::Faults &faults = model().injected_faults();
+    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
+    u32 control = 0;
+    const STATUS_CODE unreadable = ZelReadMacRegister32(handle_, TAVO_EECD, &control);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(ZelVerifyEepromSizeWord(handle_), unreadable);
+    faults.Clear();
 }
 
 TEST_F(Zv11SizeWordTest, PartTooSmallForThePatchIsRefusedAndUntouched)

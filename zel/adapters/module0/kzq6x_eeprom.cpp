@@ -602,7 +602,13 @@ STATUS_CODE _ZelKzq6xVerifyEepromSizeWord(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!(ReadRegister(adapter, TAVO_EECD) & kEecdSizeCheck))
+    // Whether the check applies is the control register's to say: one that
+    // cannot be read is the answer, not a size word found right.
+    u32 eecd = 0;
+    const STATUS_CODE control = ZelReadMacRegister32(handle, TAVO_EECD, &eecd);
+    if (control != ZEL_SUCCESS)
+        return control;
+    if (!(eecd & kEecdSizeCheck))
         return ZEL_SUCCESS;
     u16 wanted = 0;
     u16 stored = 0;
