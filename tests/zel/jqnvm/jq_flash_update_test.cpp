@@ -572,6 +572,34 @@ TEST_F(JqUpdate, WholeImageWriteAndEraseOfAnUnprotectedFlash)
     EXPECT_EQ(value, 0x1u);
 }
 
+// A JQ40 with its flash keeps its address in the shadow-RAM words; whether
+// the flash takes it instead is read from the flash control, and a control
+// that cannot be read writes the address nowhere and says so.
+TEST_F(JqUpdate, MacAddressWriteNeedsTheFlashControl)
+{
+    using zkt::sim::Faults;
+    OpenPort(false);
+    const std::vector<u8> banks(bytes().begin(), bytes().begin() + 0x2000);
+    u8 before[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, before), ZEL_SUCCESS);
+    const u8 mac[6] = {0x02, 0x5A, 0x1E, 0x00, 0x77, 0x01};
+    Faults &faults = model().injected_faults();
+    faults.FailRegisters(0, 0x12010, 0x12013, Faults::Access::Read);
+    u32 control = 0;
+    const STATUS_CODE unreadable = ZelReadMacRegister32(handle_, 0x12010, &control);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    faults.FailRegisters(0, 0x12010, 0x12013, Faults::Access::Read);
+    EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 0, mac), unreadable);
+    faults.Clear();
+    u8 after[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, after), ZEL_SUCCESS);
+    EXPECT_EQ(0, memcmp(after, before, 6));
+    EXPECT_TRUE(std::equal(banks.begin(), banks.end(), bytes().begin())) << "the flash was written";
+    ASSERT_EQ(ZelWriteMacAddressToEeprom(handle_, 0, mac), ZEL_SUCCESS);
+    ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, after), ZEL_SUCCESS);
+    EXPECT_EQ(0, memcmp(after, mac, 6));
+}
+
 TEST_F(JqUpdate, MacAddressKeptOnlyWhenItIsOne)
 {
     OpenPort(false);

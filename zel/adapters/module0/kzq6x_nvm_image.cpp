@@ -491,7 +491,16 @@ STATUS_CODE _ZelKZV20WriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
         return ZEL_FEATURE_NOT_SUPPORTED;
     const u32 code = CodeOf(adapter);
     FirstFailure result;
-    const bool to_flash = code == 68 && !(ReadRegister(adapter, 0x12010) & (1u << 6));
+    // Where a JQ40 keeps its address is the flash control's to say; one that
+    // cannot be read sends the address nowhere.
+    bool to_flash = false;
+    if (code == 68) {
+        u32 control = 0;
+        const STATUS_CODE read = ZelReadMacRegister32(handle, 0x12010, &control);
+        if (read != ZEL_SUCCESS)
+            return read;
+        to_flash = !(control & (1u << 6));
+    }
     if (to_flash) {
         for (u32 i = 0; i < 6; i++)
             result.Add(ZelWriteFlash8(handle, i, mac[i]));
