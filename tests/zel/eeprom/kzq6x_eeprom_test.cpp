@@ -101,6 +101,33 @@ TEST_F(Kzq6xEepromTest, WriteDelayComesBackWithWorkableSettings)
     EXPECT_EQ(hw().nvm.write_delay_ms, 0u);
 }
 
+// A JQ80 sets its NVM access bit over the control register before each word:
+// a control register that cannot be read is not written back as 0 (its
+// other bits cleared), and the word access answers the failed read.
+TEST_F(Kzq6xEepromTest, Jq80AccessBitKeepsTheControlRegister)
+{
+    SetDeviceId(0x1301);
+    ASSERT_EQ(Open(ZEL_INIT_FLASH), ZEL_SUCCESS);
+    u16 value = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle_, 1, &value), ZEL_SUCCESS);
+    const u32 control = regs().Peek(TAVO_EECD);
+    ASSERT_NE(control & ~(1u << 18), 0u) << "bits besides the access bit to lose";
+    zkt::sim::Faults &faults = model().injected_faults();
+    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
+    u32 read = 0;
+    const STATUS_CODE unreadable = ZelReadMacRegister32(handle_, TAVO_EECD, &read);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    const u16 word = part().Word(1);
+    for (bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(write ? ZelWriteEeprom16(handle_, 1, (u16)~word) : ZelReadEeprom16(handle_, 1, &value), unreadable);
+        faults.Clear();
+        EXPECT_EQ(regs().Peek(TAVO_EECD), control);
+        EXPECT_EQ(part().Word(1), word);
+    }
+}
+
 TEST_F(Kzq6xEepromTest, WithoutTheNvmFlagThereIsNoEeprom)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

@@ -301,6 +301,17 @@ void FixZv14FlashWords(ADAPTER_HANDLE handle, ADAPTER_STRUCTURE *adapter)
     }
 }
 
+// Sets the control register's NVM access bit over its value as read: a
+// value that cannot be read is not written back as the bits of 0.
+STATUS_CODE SetAccessBit(ADAPTER_HANDLE handle)
+{
+    u32 eecd = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, TAVO_EECD, &eecd);
+    if (read != ZEL_SUCCESS)
+        return read;
+    return ZelWriteMacRegister32(handle, TAVO_EECD, eecd | kEecdAccessBit);
+}
+
 u32 SizeWordOffset(u32 code)
 {
     return code == 30 || code == 31 ? 0x0F : kSizeWord;
@@ -384,16 +395,17 @@ STATUS_CODE _ZelKzq6xReadEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 code = CodeOf(adapter);
-    if (code >= 65 && code <= 67)
-        WriteRegister(adapter, TAVO_EECD, ReadRegister(adapter, TAVO_EECD) | kEecdAccessBit);
-    STATUS_CODE status;
+    // No word is read without its access bit.
+    STATUS_CODE status = code >= 65 && code <= 67 ? SetAccessBit(handle) : ZEL_SUCCESS;
     u32 size = 0;
-    if (!value)
-        status = ZEL_INVALID_PARAMETER;
-    else if (_ZelKzq6xGetEepromSize(handle, &size) != ZEL_SUCCESS || offset >= size)
-        status = ZEL_EEPROM_INDEX_BAD;
-    else
-        status = (STATUS_CODE)SharedRead(adapter, offset, value);
+    if (status == ZEL_SUCCESS) {
+        if (!value)
+            status = ZEL_INVALID_PARAMETER;
+        else if (_ZelKzq6xGetEepromSize(handle, &size) != ZEL_SUCCESS || offset >= size)
+            status = ZEL_EEPROM_INDEX_BAD;
+        else
+            status = (STATUS_CODE)SharedRead(adapter, offset, value);
+    }
     ZelDelayMicroseconds(100);
     return status;
 }
@@ -403,8 +415,11 @@ STATUS_CODE _ZelKzq6xWriteEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 value)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (CodeOf(adapter) == 65)
-        WriteRegister(adapter, TAVO_EECD, ReadRegister(adapter, TAVO_EECD) | kEecdAccessBit);
+    if (CodeOf(adapter) == 65) {
+        const STATUS_CODE access = SetAccessBit(handle);
+        if (access != ZEL_SUCCESS)
+            return access;
+    }
     u32 size = 0;
     if (_ZelKzq6xGetEepromSize(handle, &size) != ZEL_SUCCESS || offset >= size)
         return ZEL_EEPROM_INDEX_BAD;
