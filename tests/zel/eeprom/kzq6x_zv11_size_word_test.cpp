@@ -108,6 +108,27 @@ TEST_F(Zv11SizeWordTest, SizeWordSlotsOfTheFamily)
     faults.Clear();
 }
 
+// Whether the size word is locked comes from the control register: one that
+// cannot be read takes neither the plain write nor the patch.
+TEST_F(Zv11SizeWordTest, UnreadableLockTakesNeitherRoad)
+{
+    UsePart(1024);
+    RunFirmware();
+    ASSERT_EQ(OpenAsZv11(), ZEL_SUCCESS);
+    ASSERT_EQ(ZelIsEepromSizeWordReadOnly(handle_), 1);
+    zkt::sim::Faults &faults = model().injected_faults();
+    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
+    u32 control = 0;
+    const STATUS_CODE unreadable = ZelReadMacRegister32(handle_, TAVO_EECD, &control);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    const std::vector<u16> before = part().image();
+    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(_ZelKZV11WriteWord12h(handle_, 0x1000, 1024), unreadable);
+    faults.Clear();
+    EXPECT_EQ(part().image(), before);
+    EXPECT_EQ(triggers_, 0u);
+}
+
 TEST_F(Zv11SizeWordTest, PartTooSmallForThePatchIsRefusedAndUntouched)
 {
     UsePart(512);

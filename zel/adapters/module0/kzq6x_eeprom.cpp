@@ -691,7 +691,13 @@ STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_s
     u16 current = 0;
     if (ZelReadEeprom16(handle, kSizeWord, &current) == ZEL_SUCCESS && current == value)
         return ZEL_SUCCESS;
-    if (!(ReadRegister(adapter, TAVO_EECD) & kEecdPresent))
+    // Whether the word is locked is the control register's to say; one that
+    // cannot be read tells neither road.
+    u32 eecd = 0;
+    STATUS_CODE status = ZelReadMacRegister32(handle, TAVO_EECD, &eecd);
+    if (status != ZEL_SUCCESS)
+        return status;
+    if (!(eecd & kEecdPresent))
         return ZelWriteEeprom16(handle, kSizeWord, value);
     ZelMaskedDebugPrint(kEeprom, "Word 12h is locked, must unlock\n");
     if (eeprom_size < kPatchMinimumWords) {
@@ -706,11 +712,10 @@ STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_s
     u16 saved_pointer = 0;
     u16 saved_parameter = 0;
     for (u32 i = 0; i < kPatchWords; i++) {
-        const STATUS_CODE status = ZelReadEeprom16(handle, kPatchFirst + i, &saved[i]);
-        if (status != ZEL_SUCCESS)
+        if ((status = ZelReadEeprom16(handle, kPatchFirst + i, &saved[i])) != ZEL_SUCCESS)
             return status;
     }
-    STATUS_CODE status = ZelReadEeprom16(handle, kPatchPointer, &saved_pointer);
+    status = ZelReadEeprom16(handle, kPatchPointer, &saved_pointer);
     if (status == ZEL_SUCCESS)
         status = ZelReadEeprom16(handle, kChecksumWord, &saved_parameter);
     if (status != ZEL_SUCCESS)
