@@ -84,6 +84,34 @@ TEST_F(JqUpdate, FirmwareModuleGoesThroughTheFreeAreaAndTheHandshake)
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
 }
 
+// A module update the device took moves only the firmware's pointer: the
+// free area still names the place the device now runs. The next firmware is
+// refused before anything of it reaches the flash instead of overwriting the
+// running one; a combined image lays the free area out anew.
+TEST_F(JqUpdate, ASecondModuleUpdateIsNotStagedOverTheRunningFirmware)
+{
+    for (bool jq63 : {false, true}) {
+        SCOPED_TRACE(jq63 ? "JQ63" : "JQ40");
+        OpenPort(jq63);
+        const u32 module = jq63 ? KZQ6X_MODULE_SECURED : KZQ6X_MODULE_FIRMWARE;
+        std::vector<u8> first = Firmware(14);
+        ASSERT_EQ(ZelUpdateFlashModule(handle_, module, first.data(), (u32)first.size()), ZEL_SUCCESS);
+        const u32 running = Offset(module);
+        ASSERT_EQ(Offset(KZQ6X_MODULE_FREE_AREA), running);
+        const std::vector<u8> before = bytes();
+        const u32 started = flash().updates_started();
+        std::vector<u8> second = Firmware(15);
+        EXPECT_EQ(ZelUpdateFlashModule(handle_, module, second.data(), (u32)second.size()),
+                  KZQ6X_FLASH_REGION_PROTECTED);
+        EXPECT_TRUE(bytes() == before) << "the running firmware was overwritten";
+        EXPECT_EQ(flash().updates_started(), started);
+        std::vector<u8> image = Image(16);
+        EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x4, nullptr), ZEL_SUCCESS);
+        EXPECT_NE(Offset(KZQ6X_MODULE_FREE_AREA), Offset(module));
+        Release();
+    }
+}
+
 TEST_F(JqUpdate, EachHandshakeFailureLeavesTheOldFirmwareRunning)
 {
     const struct {
