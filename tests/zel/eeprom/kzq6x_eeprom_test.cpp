@@ -113,9 +113,7 @@ TEST_F(Kzq6xEepromTest, Jq80AccessBitKeepsTheControlRegister)
     const u32 control = regs().Peek(TAVO_EECD);
     ASSERT_NE(control & ~(1u << 18), 0u) << "bits besides the access bit to lose";
     zkt::sim::Faults &faults = model().injected_faults();
-    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
-    u32 read = 0;
-    const STATUS_CODE unreadable = ZelReadMacRegister32(handle_, TAVO_EECD, &read);
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_EECD);
     ASSERT_NE(unreadable, ZEL_SUCCESS);
     const u16 word = part().Word(1);
     for (bool write : {false, true}) {
@@ -126,6 +124,29 @@ TEST_F(Kzq6xEepromTest, Jq80AccessBitKeepsTheControlRegister)
         EXPECT_EQ(regs().Peek(TAVO_EECD), control);
         EXPECT_EQ(part().Word(1), word);
     }
+}
+
+// The extended device control holds the port's link mode besides the
+// reload request and bit 3 the NVM set-up clears: both go over the value as
+// read, and a value that cannot be read is not written back as 0.
+TEST_F(Kzq6xEepromTest, ExtendedControlIsNotWrittenFromAFailedRead)
+{
+    ASSERT_EQ(Open(ZEL_INIT_FLASH), ZEL_SUCCESS);
+    regs().Poke(TAVO_CTRL_EXT, regs().Peek(TAVO_CTRL_EXT) | 0x10000088u); // bit 3 and two others
+    const u32 control = regs().Peek(TAVO_CTRL_EXT);
+    ASSERT_NE(control & ~0x2008u, 0u) << "bits besides the two to lose";
+    zkt::sim::Faults &faults = model().injected_faults();
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_CTRL_EXT);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xReloadEeprom(&adapter()), unreadable);
+    EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT), control);
+    faults.FailRegisters(0, TAVO_CTRL_EXT, TAVO_CTRL_EXT + 3, zkt::sim::Faults::Access::Read);
+    _ZelKzq6xInitNvmParams(&adapter());
+    faults.Clear();
+    EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT), control);
+    // Readable, bit 3 goes and the rest stays.
+    _ZelKzq6xInitNvmParams(&adapter());
+    EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT), control & ~0x8u);
 }
 
 TEST_F(Kzq6xEepromTest, WithoutTheNvmFlagThereIsNoEeprom)

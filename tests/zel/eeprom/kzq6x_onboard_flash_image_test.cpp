@@ -83,12 +83,9 @@ TEST_F(OnboardFlashImageTest, UnreadableControlRegisterStopsTheImage)
     regs().Poke(TAVO_EECD, regs().Peek(TAVO_EECD) | (1u << 20));
     const u32 control = regs().Peek(TAVO_EECD);
     zkt::sim::Faults &faults = model().injected_faults();
-    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
-    u32 read = 0;
-    const STATUS_CODE unreadable = ZelReadMacRegister32(handle_, TAVO_EECD, &read);
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_EECD);
     ASSERT_NE(unreadable, ZEL_SUCCESS);
     const u32 programmed = model().eeprom().programmed_words();
-    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
     EXPECT_EQ(ZelWriteEepromImage(handle_, image_.data(), (u32)image_.size(), 1, nullptr), unreadable);
     faults.Clear();
     EXPECT_EQ(regs().Peek(TAVO_EECD), control);

@@ -99,11 +99,8 @@ TEST_F(Zv11SizeWordTest, SizeWordSlotsOfTheFamily)
     part().SetWord(0x12, (u16)(part().Word(0x12) ^ 0x0400));
     EXPECT_EQ(ZelVerifyEepromSizeWord(handle_), ZEL_EEPROM_SIZE_BAD);
     zkt::sim::Faults &faults = model().injected_faults();
-    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
-    u32 control = 0;
-    const STATUS_CODE unreadable = ZelReadMacRegister32(handle_, TAVO_EECD, &control);
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_EECD);
     ASSERT_NE(unreadable, ZEL_SUCCESS);
-    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
     EXPECT_EQ(ZelVerifyEepromSizeWord(handle_), unreadable);
     faults.Clear();
 }
@@ -117,12 +114,9 @@ TEST_F(Zv11SizeWordTest, UnreadableLockTakesNeitherRoad)
     ASSERT_EQ(OpenAsZv11(), ZEL_SUCCESS);
     ASSERT_EQ(ZelIsEepromSizeWordReadOnly(handle_), 1);
     zkt::sim::Faults &faults = model().injected_faults();
-    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
-    u32 control = 0;
-    const STATUS_CODE unreadable = ZelReadMacRegister32(handle_, TAVO_EECD, &control);
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_EECD);
     ASSERT_NE(unreadable, ZEL_SUCCESS);
     const std::vector<u16> before = part().image();
-    faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
     EXPECT_EQ(_ZelKZV11WriteWord12h(handle_, 0x1000, 1024), unreadable);
     faults.Clear();
     EXPECT_EQ(part().image(), before);

@@ -139,11 +139,8 @@ TEST_F(JqModules, Jq40FindsItsModulesOnTheDeviceAndInItsImage)
     EXPECT_EQ(offset, 4096u);
     // A control register that cannot be read names no bank (not the first).
     zkt::sim::Faults &faults = model().injected_faults();
-    faults.FailRegisters(0, 0x10, 0x13, zkt::sim::Faults::Access::Read);
-    u32 control = 0;
-    const STATUS_CODE unreadable = ZelReadMacRegister32(handle_, 0x10, &control);
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, 0x10);
     ASSERT_NE(unreadable, ZEL_SUCCESS);
-    faults.FailRegisters(0, 0x10, 0x13, zkt::sim::Faults::Access::Read);
     offset = 0xDEAD;
     EXPECT_EQ(ZelGetFlashModuleOffset(handle_, KZQ6X_MODULE_SHADOW_RAM, &offset), unreadable);
     EXPECT_EQ(offset, 0xDEADu);

@@ -612,11 +612,8 @@ TEST_F(JqUpdate, MacAddressWriteNeedsTheFlashControl)
     ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, before), ZEL_SUCCESS);
     const u8 mac[6] = {0x02, 0x5A, 0x1E, 0x00, 0x77, 0x01};
     Faults &faults = model().injected_faults();
-    faults.FailRegisters(0, 0x12010, 0x12013, Faults::Access::Read);
-    u32 control = 0;
-    const STATUS_CODE unreadable = ZelReadMacRegister32(handle_, 0x12010, &control);
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, 0x12010);
     ASSERT_NE(unreadable, ZEL_SUCCESS);
-    faults.FailRegisters(0, 0x12010, 0x12013, Faults::Access::Read);
     EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 0, mac), unreadable);
     faults.Clear();
     u8 after[6] = {};

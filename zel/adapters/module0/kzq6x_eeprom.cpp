@@ -301,17 +301,6 @@ void FixZv14FlashWords(ADAPTER_HANDLE handle, ADAPTER_STRUCTURE *adapter)
     }
 }
 
-// Sets the control register's NVM access bit over its value as read: a
-// value that cannot be read is not written back as the bits of 0.
-STATUS_CODE SetAccessBit(ADAPTER_HANDLE handle)
-{
-    u32 eecd = 0;
-    const STATUS_CODE read = ZelReadMacRegister32(handle, TAVO_EECD, &eecd);
-    if (read != ZEL_SUCCESS)
-        return read;
-    return ZelWriteMacRegister32(handle, TAVO_EECD, eecd | kEecdAccessBit);
-}
-
 u32 SizeWordOffset(u32 code)
 {
     return code == 30 || code == 31 ? 0x0F : kSizeWord;
@@ -336,7 +325,7 @@ s32 _ZelKzq6xInitNvmParams(ADAPTER_STRUCTURE *adapter)
     tavo_hw *hw = HwOf(adapter);
     const s32 status = tavo_init_nvm_params(hw);
     if (hw->mac.type > 24)
-        WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) & ~kCtrlExtBit3);
+        ModifyRegister(adapter, TAVO_CTRL_EXT, kCtrlExtBit3, 0);
     hw->nvm.write_delay_ms = 0;
     return status;
 }
@@ -357,7 +346,11 @@ void _ZelKzq6xUpdateEepromRegister(ADAPTER_STRUCTURE *adapter)
 
 STATUS_CODE _ZelKzq6xReloadEeprom(ADAPTER_STRUCTURE *adapter)
 {
-    WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) | kCtrlExtReload);
+    // The request goes over the register as read: one that cannot be read
+    // requests no reload (its other bits, the link mode among them, kept).
+    const STATUS_CODE status = ModifyRegister(adapter, TAVO_CTRL_EXT, 0, kCtrlExtReload);
+    if (status != ZEL_SUCCESS)
+        return status;
     ZelDelayMilliseconds(100);
     return ZEL_SUCCESS;
 }
@@ -396,7 +389,7 @@ STATUS_CODE _ZelKzq6xReadEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 code = CodeOf(adapter);
     // No word is read without its access bit.
-    STATUS_CODE status = code >= 65 && code <= 67 ? SetAccessBit(handle) : ZEL_SUCCESS;
+    STATUS_CODE status = code >= 65 && code <= 67 ? ModifyRegister(adapter, TAVO_EECD, 0, kEecdAccessBit) : ZEL_SUCCESS;
     u32 size = 0;
     if (status == ZEL_SUCCESS) {
         if (!value)
@@ -416,7 +409,7 @@ STATUS_CODE _ZelKzq6xWriteEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 value)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (CodeOf(adapter) == 65) {
-        const STATUS_CODE access = SetAccessBit(handle);
+        const STATUS_CODE access = ModifyRegister(adapter, TAVO_EECD, 0, kEecdAccessBit);
         if (access != ZEL_SUCCESS)
             return access;
     }

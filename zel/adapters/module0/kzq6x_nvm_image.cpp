@@ -182,11 +182,8 @@ STATUS_CODE _ZelKzq6xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 wor
             ZelUpdateEepromSizeWord(handle, image, words, nullptr);
         // Bit 20 is cleared over the control register as read; one that
         // cannot be read is not written back as 0, and the image waits.
-        if (status == ZEL_SUCCESS && (code == 30 || code == 31) && adapter->EepromInfo.eeprom_type == 2) {
-            u32 eecd = 0;
-            if ((status = ZelReadMacRegister32(handle, TAVO_EECD, &eecd)) == ZEL_SUCCESS)
-                status = ZelWriteMacRegister32(handle, TAVO_EECD, eecd & ~kEecdBit20);
-        }
+        if (status == ZEL_SUCCESS && (code == 30 || code == 31) && adapter->EepromInfo.eeprom_type == 2)
+            status = ModifyRegister(adapter, TAVO_EECD, kEecdBit20, 0);
         // A locked size word of a ZV11 goes through the firmware, not the loop.
         bool size_word_done = false;
         u16 device_size_word = 0;
