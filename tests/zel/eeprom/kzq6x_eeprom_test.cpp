@@ -274,6 +274,28 @@ TEST_F(Kzq6xEepromTest, MacAddressByLanPort)
     EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 1, mac), ZEL_FEATURE_NOT_SUPPORTED);
 }
 
+// Which port's words an address lives in comes from the device status on
+// codes 64 and above: a port that cannot be told reads and writes no other
+// port's address, and says why.
+TEST_F(Kzq6xEepromTest, AddressOfAPortThatCannotBeToldIsLeftAlone)
+{
+    zkt::sim::Faults &faults = model().injected_faults();
+    SetDeviceId(0x1301); // a JQ80
+    ASSERT_EQ(Open(ZEL_INIT_FLASH), ZEL_SUCCESS);
+    ASSERT_NE(ZelGetLanPort(handle_), 0u);
+    const std::vector<u16> before = part().image();
+    const u8 mac[6] = {0x02, 0x5A, 0x1E, 0x00, 0x77, 0x01};
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_STATUS);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 0, mac), unreadable);
+    faults.Clear();
+    EXPECT_EQ(part().image(), before);
+    u8 read[6] = {};
+    ArmFailedRegisterRead(faults, handle_, TAVO_STATUS);
+    EXPECT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, read), unreadable);
+    faults.Clear();
+}
+
 TEST_F(Kzq6xEepromTest, VersionAndETrackId)
 {
     ASSERT_EQ(Open(ZEL_INIT_FLASH), ZEL_SUCCESS);
