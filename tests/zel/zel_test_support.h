@@ -1,6 +1,6 @@
 // Small fixtures shared by the access-layer tests: a scratch folder, a scoped
-// environment variable, reading a file back, a virtual-clock host, and a
-// case of a table that fails one access of one register.
+// environment variable, reading a file back, a virtual-clock host, a case of
+// a table that fails one access of one register, and one failing read armed.
 #ifndef ZKT_TESTS_ZEL_TEST_SUPPORT_H
 #define ZKT_TESTS_ZEL_TEST_SUPPORT_H
 
@@ -16,6 +16,7 @@
 #include "os_settings.h"
 #include "sim/core/faults.h"
 #include "sim/core/simulation.h"
+#include "zel_adapter.h"
 #include "zel_debug.h"
 #include "zel_os.h"
 
@@ -109,6 +110,18 @@ struct RegisterFaultAfter {
     zkt::sim::Faults::Access access;
     u32 skip;
 };
+
+// Arms the next read of a MAC register of BAR 0 to fail and gives back the
+// status the access layer answers such a read with (learnt from one failed
+// read first), for a check that a call answers the failure it met.
+inline STATUS_CODE ArmFailedRegisterRead(zkt::sim::Faults &faults, ADAPTER_HANDLE handle, u32 reg)
+{
+    faults.FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read);
+    u32 value = 0;
+    const STATUS_CODE status = ZelReadMacRegister32(handle, reg, &value);
+    faults.FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read);
+    return status;
+}
 
 } // namespace zkt::test
 

@@ -101,6 +101,54 @@ TEST_F(Kzq6xEepromTest, WriteDelayComesBackWithWorkableSettings)
     EXPECT_EQ(hw().nvm.write_delay_ms, 0u);
 }
 
+// A JQ80 sets its NVM access bit over the control register before each word:
+// a control register that cannot be read is not written back as 0 (its
+// other bits cleared), and the word access answers the failed read.
+TEST_F(Kzq6xEepromTest, Jq80AccessBitKeepsTheControlRegister)
+{
+    SetDeviceId(0x1301);
+    ASSERT_EQ(Open(ZEL_INIT_FLASH), ZEL_SUCCESS);
+    u16 value = 0;
+    ASSERT_EQ(ZelReadEeprom16(handle_, 1, &value), ZEL_SUCCESS);
+    const u32 control = regs().Peek(TAVO_EECD);
+    ASSERT_NE(control & ~(1u << 18), 0u) << "bits besides the access bit to lose";
+    zkt::sim::Faults &faults = model().injected_faults();
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_EECD);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    const u16 word = part().Word(1);
+    for (bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(write ? ZelWriteEeprom16(handle_, 1, (u16)~word) : ZelReadEeprom16(handle_, 1, &value), unreadable);
+        faults.Clear();
+        EXPECT_EQ(regs().Peek(TAVO_EECD), control);
+        EXPECT_EQ(part().Word(1), word);
+    }
+}
+
+// The extended device control holds the port's link mode besides the
+// reload request and bit 3 the NVM set-up clears: both go over the value as
+// read, and a value that cannot be read is not written back as 0.
+TEST_F(Kzq6xEepromTest, ExtendedControlIsNotWrittenFromAFailedRead)
+{
+    ASSERT_EQ(Open(ZEL_INIT_FLASH), ZEL_SUCCESS);
+    regs().Poke(TAVO_CTRL_EXT, regs().Peek(TAVO_CTRL_EXT) | 0x10000088u); // bit 3 and two others
+    const u32 control = regs().Peek(TAVO_CTRL_EXT);
+    ASSERT_NE(control & ~0x2008u, 0u) << "bits besides the two to lose";
+    zkt::sim::Faults &faults = model().injected_faults();
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_CTRL_EXT);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xReloadEeprom(&adapter()), unreadable);
+    EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT), control);
+    faults.FailRegisters(0, TAVO_CTRL_EXT, TAVO_CTRL_EXT + 3, zkt::sim::Faults::Access::Read);
+    _ZelKzq6xInitNvmParams(&adapter());
+    faults.Clear();
+    EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT), control);
+    // Readable, bit 3 goes and the rest stays.
+    _ZelKzq6xInitNvmParams(&adapter());
+    EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT), control & ~0x8u);
+}
+
 TEST_F(Kzq6xEepromTest, WithoutTheNvmFlagThereIsNoEeprom)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
@@ -224,6 +272,28 @@ TEST_F(Kzq6xEepromTest, MacAddressByLanPort)
     EXPECT_EQ(ZelGetLanPort(handle_), 0u);
     EXPECT_EQ(ZelReadMacAddressFromEeprom(handle_, 1, mac), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 1, mac), ZEL_FEATURE_NOT_SUPPORTED);
+}
+
+// Which port's words an address lives in comes from the device status on
+// codes 64 and above: a port that cannot be told reads and writes no other
+// port's address, and says why.
+TEST_F(Kzq6xEepromTest, AddressOfAPortThatCannotBeToldIsLeftAlone)
+{
+    zkt::sim::Faults &faults = model().injected_faults();
+    SetDeviceId(0x1301); // a JQ80
+    ASSERT_EQ(Open(ZEL_INIT_FLASH), ZEL_SUCCESS);
+    ASSERT_NE(ZelGetLanPort(handle_), 0u);
+    const std::vector<u16> before = part().image();
+    const u8 mac[6] = {0x02, 0x5A, 0x1E, 0x00, 0x77, 0x01};
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_STATUS);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 0, mac), unreadable);
+    faults.Clear();
+    EXPECT_EQ(part().image(), before);
+    u8 read[6] = {};
+    ArmFailedRegisterRead(faults, handle_, TAVO_STATUS);
+    EXPECT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, read), unreadable);
+    faults.Clear();
 }
 
 TEST_F(Kzq6xEepromTest, VersionAndETrackId)

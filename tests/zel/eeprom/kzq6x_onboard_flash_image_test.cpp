@@ -73,5 +73,27 @@ TEST_F(OnboardFlashImageTest, FlashThatCannotBeIdentifiedWritesNothing)
     EXPECT_EQ(image_[0x11], 0xAB34);
 }
 
+// An emulated EEPROM has bit 20 of its control register cleared before the
+// image goes in; a control register that cannot be read is not written back
+// as 0, and no word of the image is written.
+TEST_F(OnboardFlashImageTest, UnreadableControlRegisterStopsTheImage)
+{
+    OpenAs(31, 4096, 0x100000);
+    adapter().EepromInfo.eeprom_type = 2; // flash-emulated
+    regs().Poke(TAVO_EECD, regs().Peek(TAVO_EECD) | (1u << 20));
+    const u32 control = regs().Peek(TAVO_EECD);
+    zkt::sim::Faults &faults = model().injected_faults();
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_EECD);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    const u32 programmed = model().eeprom().programmed_words();
+    EXPECT_EQ(ZelWriteEepromImage(handle_, image_.data(), (u32)image_.size(), 1, nullptr), unreadable);
+    faults.Clear();
+    EXPECT_EQ(regs().Peek(TAVO_EECD), control);
+    EXPECT_EQ(model().eeprom().programmed_words(), programmed);
+    // Readable, the bit is cleared and the image written.
+    ASSERT_EQ(ZelWriteEepromImage(handle_, image_.data(), (u32)image_.size(), 1, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(TAVO_EECD) & (1u << 20), 0u);
+}
+
 } // namespace
 } // namespace zkt::test

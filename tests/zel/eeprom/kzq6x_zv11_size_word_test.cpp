@@ -93,6 +93,34 @@ TEST_F(Zv11SizeWordTest, SizeWordSlotsOfTheFamily)
     EXPECT_EQ(value & 0x3C00, 0x1000) << "1024 words: 1 << (4 + 6)";
     ASSERT_EQ(ZelUpdateEepromSizeWord(handle_, nullptr, 0, nullptr), ZEL_SUCCESS);
     EXPECT_EQ(ZelVerifyEepromSizeWord(handle_), ZEL_SUCCESS);
+    // A size word that does not match the part is found out, also when the
+    // control register that asks for the check cannot be read.
+    ASSERT_NE(regs().Peek(TAVO_EECD) & (1u << 13), 0u) << "the check applies";
+    part().SetWord(0x12, (u16)(part().Word(0x12) ^ 0x0400));
+    EXPECT_EQ(ZelVerifyEepromSizeWord(handle_), ZEL_EEPROM_SIZE_BAD);
+    zkt::sim::Faults &faults = model().injected_faults();
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_EECD);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    EXPECT_EQ(ZelVerifyEepromSizeWord(handle_), unreadable);
+    faults.Clear();
+}
+
+// Whether the size word is locked comes from the control register: one that
+// cannot be read takes neither the plain write nor the patch.
+TEST_F(Zv11SizeWordTest, UnreadableLockTakesNeitherRoad)
+{
+    UsePart(1024);
+    RunFirmware();
+    ASSERT_EQ(OpenAsZv11(), ZEL_SUCCESS);
+    ASSERT_EQ(ZelIsEepromSizeWordReadOnly(handle_), 1);
+    zkt::sim::Faults &faults = model().injected_faults();
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_EECD);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    const std::vector<u16> before = part().image();
+    EXPECT_EQ(_ZelKZV11WriteWord12h(handle_, 0x1000, 1024), unreadable);
+    faults.Clear();
+    EXPECT_EQ(part().image(), before);
+    EXPECT_EQ(triggers_, 0u);
 }
 
 TEST_F(Zv11SizeWordTest, PartTooSmallForThePatchIsRefusedAndUntouched)
@@ -108,16 +136,27 @@ TEST_F(Zv11SizeWordTest, PartTooSmallForThePatchIsRefusedAndUntouched)
     EXPECT_EQ(triggers_, 0u);
 }
 
+// A firmware whose busy bit never clears, or cannot be read at all, has not
+// been seen to run the patch: the size word is not reported written, and the
+// patch stays for a firmware that may still be running it.
 TEST_F(Zv11SizeWordTest, FirmwareThatNeverAnswersLeavesThePatch)
 {
-    UsePart(1024);
-    RunFirmware(true);
-    ASSERT_EQ(OpenAsZv11(), ZEL_SUCCESS);
-    const u64 start = sim().clock.Peek();
-    EXPECT_EQ(_ZelKZV11WriteWord12h(handle_, 0x1000, 1024), ZEL_EEPROM_SIZE_WRITE_FAILED);
-    EXPECT_GE(sim().clock.Peek() - start, 100u * 20'000'000u); // a hundred polls 20 ms apart
-    EXPECT_EQ(part().Word(0xF8), 0x0200);
-    EXPECT_EQ(part().Word(0x3F), 0x1000);
+    for (bool unreadable : {false, true}) {
+        SCOPED_TRACE(unreadable ? "status unreadable" : "busy");
+        UsePart(1024);
+        RunFirmware(true);
+        ASSERT_EQ(OpenAsZv11(), ZEL_SUCCESS);
+        if (unreadable)
+            model().injected_faults().FailRegisters(0, TAVO_FWSM, TAVO_FWSM + 3, zkt::sim::Faults::Access::Read,
+                                                    zkt::sim::Faults::kEvery);
+        const u64 start = sim().clock.Peek();
+        EXPECT_EQ(_ZelKZV11WriteWord12h(handle_, 0x1000, 1024), ZEL_EEPROM_SIZE_WRITE_FAILED);
+        model().injected_faults().Clear();
+        EXPECT_GE(sim().clock.Peek() - start, 100u * 20'000'000u); // a hundred polls 20 ms apart
+        EXPECT_EQ(part().Word(0xF8), 0x0200);
+        EXPECT_EQ(part().Word(0x3F), 0x1000);
+        Release();
+    }
 }
 
 TEST_F(Zv11SizeWordTest, EraseLeavesAllOnesButTheSizeWord)

@@ -1,5 +1,6 @@
 // The commit of the shadow RAM into the flash on the simulated JQ40 port: the update bit of the EEPROM control register set over the word
-// read, and what the commit answers when that read or write is lost.
+// read, and what the commit answers when that read or write is lost; the
+// JQ63's choice between the firmware's commit and its own.
 #include "jqnvm_test_support.h"
 #include "sim/core/operation_faults.h"
 #include "zel/adapters/module0/shared/tavo_zv15.h"
@@ -42,6 +43,42 @@ TEST_F(JqCommit, AControlWordThatCannotBeReadOrWrittenCommitsNothing)
         EXPECT_TRUE(bytes() == before) << "nothing was committed";
         EXPECT_EQ(tavo_update_flash_jq40(hw), TAVO_OK);
         EXPECT_FALSE(bytes() == before) << "the next commit takes the shadow RAM in";
+        Release();
+    }
+}
+
+// The JQ63 commits through the firmware when the firmware status says it
+// is valid, by software through the flash engine otherwise (unless the skip
+// bit is set). A word the choice needs that cannot be read chooses neither:
+// no flash command is issued and the commit answers the failure.
+TEST_F(JqCommit, Jq63CommitWithAnUnreadableStatusIssuesNoFlashCommand)
+{
+    const struct {
+        const char *what;
+        u32 nth; // 1: the skip bit's read, 2: the firmware status's
+        bool firmware;
+        s32 status;
+    } cases[] = {
+        {"firmware status", 2, true, TAVO_E_NVM},
+        {"skip bit, no firmware", 1, false, TAVO_E_NVM},
+        {"skip bit, the firmware commits", 1, true, TAVO_OK},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenPort(true);
+        model().SetFirmwarePresent(c.firmware);
+        tavo_hw *hw = zel::module0::HwOf(&adapter());
+        const u32 commands = flash().engine().commands();
+        const std::vector<u8> before = bytes();
+        OperationFaults::FailNth(c.nth, OperationKind::RegisterRead);
+        const s32 status = tavo_update_flash_jq63(hw);
+        const bool failed = OperationFaults::Failed();
+        OperationFaults::Stop();
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(flash().engine().commands(), commands);
+        if (c.status != TAVO_OK)
+            EXPECT_TRUE(bytes() == before);
         Release();
     }
 }

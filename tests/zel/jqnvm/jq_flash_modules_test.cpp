@@ -137,6 +137,14 @@ TEST_F(JqModules, Jq40FindsItsModulesOnTheDeviceAndInItsImage)
     u32 offset = 0;
     EXPECT_EQ(ZelGetFlashModuleOffset(handle_, KZQ6X_MODULE_SHADOW_RAM, &offset), ZEL_SUCCESS);
     EXPECT_EQ(offset, 4096u);
+    // A control register that cannot be read names no bank (not the first).
+    zkt::sim::Faults &faults = model().injected_faults();
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, 0x10);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    offset = 0xDEAD;
+    EXPECT_EQ(ZelGetFlashModuleOffset(handle_, KZQ6X_MODULE_SHADOW_RAM, &offset), unreadable);
+    EXPECT_EQ(offset, 0xDEADu);
+    faults.Clear();
 }
 
 TEST_F(JqModules, Jq40WithOneMebibyteHasNoOptionRom)

@@ -84,6 +84,34 @@ TEST_F(JqUpdate, FirmwareModuleGoesThroughTheFreeAreaAndTheHandshake)
     EXPECT_EQ(ZelValidateEepromChecksum(handle_), ZEL_SUCCESS);
 }
 
+// A module update the device took moves only the firmware's pointer: the
+// free area still names the place the device now runs. The next firmware is
+// refused before anything of it reaches the flash instead of overwriting the
+// running one; a combined image lays the free area out anew.
+TEST_F(JqUpdate, ASecondModuleUpdateIsNotStagedOverTheRunningFirmware)
+{
+    for (bool jq63 : {false, true}) {
+        SCOPED_TRACE(jq63 ? "JQ63" : "JQ40");
+        OpenPort(jq63);
+        const u32 module = jq63 ? KZQ6X_MODULE_SECURED : KZQ6X_MODULE_FIRMWARE;
+        std::vector<u8> first = Firmware(14);
+        ASSERT_EQ(ZelUpdateFlashModule(handle_, module, first.data(), (u32)first.size()), ZEL_SUCCESS);
+        const u32 running = Offset(module);
+        ASSERT_EQ(Offset(KZQ6X_MODULE_FREE_AREA), running);
+        const std::vector<u8> before = bytes();
+        const u32 started = flash().updates_started();
+        std::vector<u8> second = Firmware(15);
+        EXPECT_EQ(ZelUpdateFlashModule(handle_, module, second.data(), (u32)second.size()),
+                  KZQ6X_FLASH_REGION_PROTECTED);
+        EXPECT_TRUE(bytes() == before) << "the running firmware was overwritten";
+        EXPECT_EQ(flash().updates_started(), started);
+        std::vector<u8> image = Image(16);
+        EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x4, nullptr), ZEL_SUCCESS);
+        EXPECT_NE(Offset(KZQ6X_MODULE_FREE_AREA), Offset(module));
+        Release();
+    }
+}
+
 TEST_F(JqUpdate, EachHandshakeFailureLeavesTheOldFirmwareRunning)
 {
     const struct {
@@ -346,6 +374,54 @@ TEST_F(JqUpdate, KeepingTheOptionRomAndARefusedImage)
         << "the running firmware is the last good one";
 }
 
+// What a failed firmware step leaves in the free-area words depends on the
+// device's state: one that took the new firmware before a later step failed
+// runs it where the free area was, so the free area must move off it; one
+// that never answered may still take the staged image from where word 0x40
+// shows it.
+TEST_F(JqUpdate, AFailedFirmwareStepLeavesTheFreeAreaWhereTheDeviceNeedsIt)
+{
+    using zkt::sim::Faults;
+    {
+        SCOPED_TRACE("taken, the address not put back");
+        OpenPort(false);
+        JqImageLayout layout;
+        std::vector<u8> image = Image(21, &layout);
+        // The free-area pointer is written; the address put back after the
+        // device took the firmware is not.
+        model().injected_faults().FailRegisters(0, 0x12018, 0x1201B, Faults::Access::Write, 3, 1);
+        EXPECT_NE(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x4, nullptr), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        ASSERT_EQ(flash().updates_accepted(), 1u);
+        const u32 running = Offset(KZQ6X_MODULE_FIRMWARE);
+        EXPECT_EQ(Offset(KZQ6X_MODULE_FREE_AREA), layout.firmware);
+        EXPECT_NE(Offset(KZQ6X_MODULE_FREE_AREA), running);
+        EXPECT_EQ(Word(KZQ6X_WORD_FREE_AREA_SIZE), layout.module_size >> 12);
+        Release();
+    }
+    {
+        SCOPED_TRACE("no answer");
+        jq40_port_.peer = "silent";
+        Rebuild();
+        OpenPort(false);
+        const u32 running = Offset(KZQ6X_MODULE_FIRMWARE);
+        u32 size = 0;
+        ASSERT_EQ(ZelGetFlashModuleSize(handle_, KZQ6X_MODULE_FIRMWARE, &size), ZEL_SUCCESS);
+        // The image's lower slot lies inside the running firmware: staged
+        // above both, not where the device's free area was.
+        zkt::sim::JqImageSpec spec = flash().spec();
+        spec.seed = 62;
+        spec.firmware_offset = running + size / 2;
+        JqImageLayout layout;
+        std::vector<u8> image = zkt::sim::BuildJqImage(spec, &layout);
+        ASSERT_NE(Offset(KZQ6X_MODULE_FREE_AREA), layout.free_area);
+        EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x4, nullptr),
+                  KZQ6X_AUTHENTICATION_TIMEOUT);
+        EXPECT_EQ(Word(KZQ6X_WORD_FREE_AREA_POINTER), zkt::sim::JqSectorPointer(layout.free_area));
+        EXPECT_EQ(Offset(KZQ6X_MODULE_FIRMWARE), running);
+    }
+}
+
 TEST_F(JqUpdate, ImagesThatCannotBeWrittenAreRefusedBeforeAnythingIsWritten)
 {
     OpenPort(false);
@@ -522,6 +598,31 @@ TEST_F(JqUpdate, WholeImageWriteAndEraseOfAnUnprotectedFlash)
     u32 value = 0;
     ASSERT_EQ(ZelReadMacRegister32(handle_, 0x12044, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, 0x1u);
+}
+
+// A JQ40 with its flash keeps its address in the shadow-RAM words; whether
+// the flash takes it instead is read from the flash control, and a control
+// that cannot be read writes the address nowhere and says so.
+TEST_F(JqUpdate, MacAddressWriteNeedsTheFlashControl)
+{
+    using zkt::sim::Faults;
+    OpenPort(false);
+    const std::vector<u8> banks(bytes().begin(), bytes().begin() + 0x2000);
+    u8 before[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, before), ZEL_SUCCESS);
+    const u8 mac[6] = {0x02, 0x5A, 0x1E, 0x00, 0x77, 0x01};
+    Faults &faults = model().injected_faults();
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, 0x12010);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 0, mac), unreadable);
+    faults.Clear();
+    u8 after[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, after), ZEL_SUCCESS);
+    EXPECT_EQ(0, memcmp(after, before, 6));
+    EXPECT_TRUE(std::equal(banks.begin(), banks.end(), bytes().begin())) << "the flash was written";
+    ASSERT_EQ(ZelWriteMacAddressToEeprom(handle_, 0, mac), ZEL_SUCCESS);
+    ASSERT_EQ(ZelReadMacAddressFromEeprom(handle_, 0, after), ZEL_SUCCESS);
+    EXPECT_EQ(0, memcmp(after, mac, 6));
 }
 
 TEST_F(JqUpdate, MacAddressKeptOnlyWhenItIsOne)

@@ -345,10 +345,17 @@ TEST_F(Jq40OtpTest, NvmWordsComeFromTheRecordsPciIdsAndDefaults)
     EXPECT_EQ(tavo_read_onvm_word_jq40(&hw(), 0x85, &value), TAVO_E_ONVM_NOT_FOUND); // 0x85 has no 7-bit twin
     EXPECT_EQ(tavo_read_onvm_word_jq40(&hw(), 0x05, &value), TAVO_OK);
     EXPECT_EQ(value, 0x0505);
-    // The JQ63 reader answers word 0 with the whole address.
+    // The JQ63 reader answers word 0 with the whole address, into as many
+    // words as it is given: a one-word request leaves the words after it.
     u16 mac[3] = {};
-    EXPECT_EQ(tavo_read_onvm_jq63(&hw(), 0, 1, mac), TAVO_OK);
+    EXPECT_EQ(tavo_read_onvm_jq63(&hw(), 0, 3, mac), TAVO_OK);
+    EXPECT_EQ(mac[1], 0x3322);
     EXPECT_EQ(mac[2], 0x5544);
+    u16 one[3] = {0, 0xAAAA, 0xAAAA};
+    EXPECT_EQ(tavo_read_onvm_jq63(&hw(), 0, 1, one), TAVO_OK);
+    EXPECT_EQ(one[0], 0x1100);
+    EXPECT_EQ(one[1], 0xAAAA);
+    EXPECT_EQ(one[2], 0xAAAA);
 
     // A blank oNVM: defaults still answer, the MAC address does not.
     bank().Burn(0, 0);

@@ -119,6 +119,9 @@ u32 ReadRegister(ADAPTER_STRUCTURE *adapter, u32 offset);
 // as 0; the first failure, for a caller that may use the address anyway.
 STATUS_CODE ReadAddressRegisters(ADAPTER_STRUCTURE *adapter, u8 *bytes);
 STATUS_CODE WriteRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u32 value);
+// Clears and sets bits over a register's value as read; a value that cannot
+// be read is not written back as the bits of 0, its failure is the answer.
+STATUS_CODE ModifyRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set);
 
 /* A debug class added for the span of a call while another one is enabled. */
 class DebugClassScope {

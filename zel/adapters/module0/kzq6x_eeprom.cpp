@@ -325,7 +325,7 @@ s32 _ZelKzq6xInitNvmParams(ADAPTER_STRUCTURE *adapter)
     tavo_hw *hw = HwOf(adapter);
     const s32 status = tavo_init_nvm_params(hw);
     if (hw->mac.type > 24)
-        WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) & ~kCtrlExtBit3);
+        ModifyRegister(adapter, TAVO_CTRL_EXT, kCtrlExtBit3, 0);
     hw->nvm.write_delay_ms = 0;
     return status;
 }
@@ -346,7 +346,11 @@ void _ZelKzq6xUpdateEepromRegister(ADAPTER_STRUCTURE *adapter)
 
 STATUS_CODE _ZelKzq6xReloadEeprom(ADAPTER_STRUCTURE *adapter)
 {
-    WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) | kCtrlExtReload);
+    // The request goes over the register as read: one that cannot be read
+    // requests no reload (its other bits, the link mode among them, kept).
+    const STATUS_CODE status = ModifyRegister(adapter, TAVO_CTRL_EXT, 0, kCtrlExtReload);
+    if (status != ZEL_SUCCESS)
+        return status;
     ZelDelayMilliseconds(100);
     return ZEL_SUCCESS;
 }
@@ -384,16 +388,17 @@ STATUS_CODE _ZelKzq6xReadEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 code = CodeOf(adapter);
-    if (code >= 65 && code <= 67)
-        WriteRegister(adapter, TAVO_EECD, ReadRegister(adapter, TAVO_EECD) | kEecdAccessBit);
-    STATUS_CODE status;
+    // No word is read without its access bit.
+    STATUS_CODE status = code >= 65 && code <= 67 ? ModifyRegister(adapter, TAVO_EECD, 0, kEecdAccessBit) : ZEL_SUCCESS;
     u32 size = 0;
-    if (!value)
-        status = ZEL_INVALID_PARAMETER;
-    else if (_ZelKzq6xGetEepromSize(handle, &size) != ZEL_SUCCESS || offset >= size)
-        status = ZEL_EEPROM_INDEX_BAD;
-    else
-        status = (STATUS_CODE)SharedRead(adapter, offset, value);
+    if (status == ZEL_SUCCESS) {
+        if (!value)
+            status = ZEL_INVALID_PARAMETER;
+        else if (_ZelKzq6xGetEepromSize(handle, &size) != ZEL_SUCCESS || offset >= size)
+            status = ZEL_EEPROM_INDEX_BAD;
+        else
+            status = (STATUS_CODE)SharedRead(adapter, offset, value);
+    }
     ZelDelayMicroseconds(100);
     return status;
 }
@@ -403,8 +408,11 @@ STATUS_CODE _ZelKzq6xWriteEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 value)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (CodeOf(adapter) == 65)
-        WriteRegister(adapter, TAVO_EECD, ReadRegister(adapter, TAVO_EECD) | kEecdAccessBit);
+    if (CodeOf(adapter) == 65) {
+        const STATUS_CODE access = ModifyRegister(adapter, TAVO_EECD, 0, kEecdAccessBit);
+        if (access != ZEL_SUCCESS)
+            return access;
+    }
     u32 size = 0;
     if (_ZelKzq6xGetEepromSize(handle, &size) != ZEL_SUCCESS || offset >= size)
         return ZEL_EEPROM_INDEX_BAD;
@@ -602,7 +610,13 @@ STATUS_CODE _ZelKzq6xVerifyEepromSizeWord(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!(ReadRegister(adapter, TAVO_EECD) & kEecdSizeCheck))
+    // Whether the check applies is the control register's to say: one that
+    // cannot be read is the answer, not a size word found right.
+    u32 eecd = 0;
+    const STATUS_CODE control = ZelReadMacRegister32(handle, TAVO_EECD, &eecd);
+    if (control != ZEL_SUCCESS)
+        return control;
+    if (!(eecd & kEecdSizeCheck))
         return ZEL_SUCCESS;
     u16 wanted = 0;
     u16 stored = 0;
@@ -670,7 +684,13 @@ STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_s
     u16 current = 0;
     if (ZelReadEeprom16(handle, kSizeWord, &current) == ZEL_SUCCESS && current == value)
         return ZEL_SUCCESS;
-    if (!(ReadRegister(adapter, TAVO_EECD) & kEecdPresent))
+    // Whether the word is locked is the control register's to say; one that
+    // cannot be read tells neither road.
+    u32 eecd = 0;
+    STATUS_CODE status = ZelReadMacRegister32(handle, TAVO_EECD, &eecd);
+    if (status != ZEL_SUCCESS)
+        return status;
+    if (!(eecd & kEecdPresent))
         return ZelWriteEeprom16(handle, kSizeWord, value);
     ZelMaskedDebugPrint(kEeprom, "Word 12h is locked, must unlock\n");
     if (eeprom_size < kPatchMinimumWords) {
@@ -685,11 +705,10 @@ STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_s
     u16 saved_pointer = 0;
     u16 saved_parameter = 0;
     for (u32 i = 0; i < kPatchWords; i++) {
-        const STATUS_CODE status = ZelReadEeprom16(handle, kPatchFirst + i, &saved[i]);
-        if (status != ZEL_SUCCESS)
+        if ((status = ZelReadEeprom16(handle, kPatchFirst + i, &saved[i])) != ZEL_SUCCESS)
             return status;
     }
-    STATUS_CODE status = ZelReadEeprom16(handle, kPatchPointer, &saved_pointer);
+    status = ZelReadEeprom16(handle, kPatchPointer, &saved_pointer);
     if (status == ZEL_SUCCESS)
         status = ZelReadEeprom16(handle, kChecksumWord, &saved_parameter);
     if (status != ZEL_SUCCESS)
@@ -715,7 +734,10 @@ STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_s
     WriteRegister(adapter, kPatchTrigger, kPatchStart);
     ZelDelayMicroseconds(500);
     for (u32 poll = 0; poll < kFirmwarePolls; poll++) {
-        if (!(ReadRegister(adapter, TAVO_FWSM) & kFirmwareBusy))
+        // A status that cannot be read tells nothing of the firmware: it may
+        // still be running the patch, which must then stay where it is.
+        u32 fwsm = 0;
+        if (ZelReadMacRegister32(handle, TAVO_FWSM, &fwsm) == ZEL_SUCCESS && !(fwsm & kFirmwareBusy))
             return restore();
         ZelDelayMilliseconds(kFirmwarePollMs);
     }

@@ -302,10 +302,12 @@ STATUS_CODE ModuleOffset(ADAPTER_HANDLE handle, u32 module, u32 *offset, bool jq
         return ZEL_INVALID_PARAMETER;
     STATUS_CODE status = ZEL_SUCCESS;
     if (module == KZQ6X_MODULE_SHADOW_RAM) {
-        ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-        if (!adapter)
-            return ZEL_INVALID_ADAPTER_HANDLE;
-        *offset = (ReadRegister(adapter, TAVO_EECD) & kEecActiveBank1) ? kBankSize : 0;
+        // The active bank is the control register's bank bit; a control
+        // register that cannot be read names no bank.
+        u32 control = 0;
+        if ((status = ZelReadMacRegister32(handle, TAVO_EECD, &control)) != ZEL_SUCCESS)
+            return status;
+        *offset = (control & kEecActiveBank1) ? kBankSize : 0;
         return ZEL_SUCCESS;
     }
     if (module == KZQ6X_MODULE_OPTION_ROM && !jq63)

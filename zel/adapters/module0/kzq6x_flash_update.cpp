@@ -136,6 +136,19 @@ STATUS_CODE WriteFirmware(ADAPTER_HANDLE handle, u32 offset, u8 *data, u32 lengt
     return ZelUpdateEepromChecksumAndCrc(handle);
 }
 
+// A firmware is staged beside the running one, never over it: a free area
+// that still names the running firmware (as after a module update the device
+// took, which moves only the firmware's pointer) would overwrite it while it
+// runs. A running module whose place cannot be read is left to the write.
+bool StagedOverRunning(ADAPTER_HANDLE handle, u32 module, u32 target, u32 length)
+{
+    u32 running = 0, size = 0;
+    if (ZelGetFlashModuleOffset(handle, module, &running) != ZEL_SUCCESS ||
+        ZelGetFlashModuleSize(handle, module, &size) != ZEL_SUCCESS)
+        return false;
+    return (u64)target < (u64)running + size && (u64)running < (u64)target + length;
+}
+
 STATUS_CODE UpdateModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data, u32 length, bool jq63)
 {
     STATUS_CODE status = ZEL_SUCCESS;
@@ -187,6 +200,11 @@ STATUS_CODE UpdateModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *data
     status = ZelGetFlashModuleOffset(handle, IsFirmwareModule(module, jq63) ? KZQ6X_MODULE_FREE_AREA : module, &target);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Could not get flash module offset.\n");
+        goto done;
+    }
+    if (IsFirmwareModule(module, jq63) && StagedOverRunning(handle, module, target, buffer_length)) {
+        ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "ERROR: Trying to write to protected region\n");
+        status = KZQ6X_FLASH_REGION_PROTECTED;
         goto done;
     }
     if ((status = _ZelJQ40WriteFlashModule(handle, module, target, buffer, &buffer_length)) != ZEL_SUCCESS)
@@ -281,12 +299,22 @@ STATUS_CODE WriteProtectedFirmware(ADAPTER_HANDLE handle, u32 module, u8 *data, 
         ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "New FPA pointer write failed.\n");
         return status;
     }
-    status = jq63 ? _ZelJQ63UpdateFlashModule(handle, module, 0, data, size)
-                  : _ZelJQ40UpdateFlashModule(handle, module, 0, data, size);
-    if (status != ZEL_SUCCESS) {
-        // The device kept its firmware: the free area is where it was.
-        ZelWriteEeprom16(handle, KZQ6X_WORD_FREE_AREA_POINTER, previous_free);
-        return ProblemUpdating(shown, status);
+    const STATUS_CODE updated = jq63 ? _ZelJQ63UpdateFlashModule(handle, module, 0, data, size)
+                                     : _ZelJQ40UpdateFlashModule(handle, module, 0, data, size);
+    if (updated != ZEL_SUCCESS) {
+        ProblemUpdating(shown, updated);
+        // A device that runs the new firmware although a later step failed
+        // (the address put back, the checksum) still needs a free area off
+        // it; the failure is answered all the same.
+        u32 running = 0;
+        if (ZelGetFlashModuleOffset(handle, module, &running) != ZEL_SUCCESS || running != target) {
+            // Only a refusal tells that the device kept its firmware and is
+            // done with the staged one; a device that has not answered may
+            // still take what the pointer shows, so it stays.
+            if (updated == KZQ6X_FIRMWARE_IMAGE_REFUSED)
+                ZelWriteEeprom16(handle, KZQ6X_WORD_FREE_AREA_POINTER, previous_free);
+            return updated;
+        }
     }
     if (target == lower)
         lower += size;
@@ -297,7 +325,7 @@ STATUS_CODE WriteProtectedFirmware(ADAPTER_HANDLE handle, u32 module, u8 *data, 
     }
     if ((status = ZelWriteEeprom16(handle, KZQ6X_WORD_FREE_AREA_SIZE, size >> kSectorShift)) != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kKzq6xFlashUpdateFlash, "Writing new FPA size failed.\n");
-    return status;
+    return updated != ZEL_SUCCESS ? updated : status;
 }
 
 STATUS_CODE WarnEmpty(u32 module)

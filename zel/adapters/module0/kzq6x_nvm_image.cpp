@@ -59,28 +59,63 @@ STATUS_CODE WriteAddress(ADAPTER_HANDLE handle, u32 first, const u8 *mac)
     return _ZelWriteEepromMacWords(handle, first, mac);
 }
 
+// The adapter's LAN port, with the failed read that leaves it unknown: the
+// device status of codes 64 and above, word 0x21 where it swaps ports 0
+// and 1. `port` holds what could be told without the failed read.
+STATUS_CODE LanPort(ADAPTER_HANDLE handle, u32 *port)
+{
+    *port = 0;
+    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    const u32 code = CodeOf(adapter);
+    STATUS_CODE status = ZEL_SUCCESS;
+    if (code >= 53 && code <= 60) {
+        // the chipset LAN parts have one port
+    } else if (code < 64) {
+        *port = adapter->Location.DeviceFunction >> 5;
+    } else {
+        u32 device_status = 0;
+        status = ZelReadMacRegister32(handle, TAVO_STATUS, &device_status);
+        *port = (device_status >> 2) & 3;
+    }
+    if (status == ZEL_SUCCESS && (code == 20 || (code >= 61 && code <= 63))) {
+        u16 word = 0;
+        status = ZelReadEeprom16(handle, 0x21, &word);
+        if (status == ZEL_SUCCESS && (word & (1u << 12)))
+            *port = *port == 0 ? 1 : 0;
+    }
+    return status;
+}
+
 // Where the second MAC address of a code lives (kind 2): success with its
-// first word, `none` for a code without one, or the failed read of the
-// pointer that leads to it.
+// first word, `none` for a code without one, or the failed read of the port
+// or of the pointer that leads to it.
 STATUS_CODE SecondAddressWord(ADAPTER_HANDLE handle, u32 code, u32 *word, STATUS_CODE none)
 {
-    const u32 port = _ZelKzq6xGetLanPort(handle);
-    if (code == 20 || code == 40) {
-        *word = port == 1 ? 0x52 : 0x42;
-    } else if (code == 11) {
+    u32 port = 0;
+    u16 pointer = 0;
+    STATUS_CODE status = ZEL_SUCCESS;
+    switch (code) {
+    case 11:
         *word = 0x9B;
-    } else if (code == 30) {
+        return ZEL_SUCCESS;
+    case 30:
         *word = 0x80;
-    } else if (code == 62) {
-        u16 pointer = 0;
-        const STATUS_CODE status = ZelReadEeprom16(handle, port == 1 ? 0x59 : 0x56, &pointer);
-        if (status != ZEL_SUCCESS)
-            return status;
-        *word = (u32)pointer + 9;
-    } else {
+        return ZEL_SUCCESS;
+    case 20:
+    case 40:
+        if ((status = LanPort(handle, &port)) == ZEL_SUCCESS)
+            *word = port == 1 ? 0x52 : 0x42;
+        return status;
+    case 62:
+        if ((status = LanPort(handle, &port)) == ZEL_SUCCESS &&
+            (status = ZelReadEeprom16(handle, port == 1 ? 0x59 : 0x56, &pointer)) == ZEL_SUCCESS)
+            *word = (u32)pointer + 9;
+        return status;
+    default:
         return none;
     }
-    return ZEL_SUCCESS;
 }
 
 // Words of the image from start to count - 1, skipping those the current
@@ -180,8 +215,10 @@ STATUS_CODE _ZelKzq6xWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 wor
             status = PrepareImageForOnboardFlash(handle, code, image, words);
         else
             ZelUpdateEepromSizeWord(handle, image, words, nullptr);
-        if ((code == 30 || code == 31) && adapter->EepromInfo.eeprom_type == 2)
-            WriteRegister(adapter, TAVO_EECD, ReadRegister(adapter, TAVO_EECD) & ~kEecdBit20);
+        // Bit 20 is cleared over the control register as read; one that
+        // cannot be read is not written back as 0, and the image waits.
+        if (status == ZEL_SUCCESS && (code == 30 || code == 31) && adapter->EepromInfo.eeprom_type == 2)
+            status = ModifyRegister(adapter, TAVO_EECD, kEecdBit20, 0);
         // A locked size word of a ZV11 goes through the firmware, not the loop.
         bool size_word_done = false;
         u16 device_size_word = 0;
@@ -393,22 +430,8 @@ STATUS_CODE _ZelKzq6xWriteEepromImageToBuffer(ADAPTER_HANDLE handle, u16 *image,
 
 u32 _ZelKzq6xGetLanPort(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
-    if (!adapter)
-        return 0;
-    const u32 code = CodeOf(adapter);
-    u32 port;
-    if (code >= 53 && code <= 60)
-        port = 0;
-    else if (code < 64)
-        port = adapter->Location.DeviceFunction >> 5;
-    else
-        port = (ReadRegister(adapter, TAVO_STATUS) >> 2) & 3;
-    if (code == 20 || (code >= 61 && code <= 63)) {
-        u16 word = 0;
-        if (ZelReadEeprom16(handle, 0x21, &word) == ZEL_SUCCESS && (word & (1u << 12)))
-            port = port == 0 ? 1 : 0;
-    }
+    u32 port = 0;
+    LanPort(handle, &port); // the call has no status: what could be told
     return port;
 }
 
@@ -433,8 +456,9 @@ STATUS_CODE _ZelKzq6xReadMacAddressFromEeprom(ADAPTER_HANDLE handle, u32 kind, u
     } else if (kind != 0) {
         return ZEL_INVALID_PARAMETER;
     }
-    const STATUS_CODE status = ReadAddress(handle, first, mac);
-    if (status == ZEL_SUCCESS && kind != 2 && _ZelKzq6xGetLanPort(handle) == 1)
+    STATUS_CODE status = ReadAddress(handle, first, mac);
+    u32 port = 0;
+    if (status == ZEL_SUCCESS && kind != 2 && (status = LanPort(handle, &port)) == ZEL_SUCCESS && port == 1)
         mac[5] ^= 1;
     return status;
 }
@@ -449,7 +473,11 @@ STATUS_CODE _ZelKzq6xWriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
     if (kind == 0) {
         u8 address[6];
         memcpy(address, mac, sizeof(address)); // the caller's address stays as it is
-        if (_ZelKzq6xGetLanPort(handle) == 1)
+        u32 port = 0;
+        const STATUS_CODE status = LanPort(handle, &port);
+        if (status != ZEL_SUCCESS)
+            return status;
+        if (port == 1)
             address[5] ^= 1;
         return WriteAddress(handle, 0, address);
     }
@@ -468,13 +496,17 @@ STATUS_CODE _ZelKZV20ReadMacAddressFromEeprom(ADAPTER_HANDLE handle, u32 kind, u
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!mac)
         return ZEL_INVALID_PARAMETER;
-    const u32 port = _ZelKzq6xGetLanPort(handle);
+    if (kind != 0 && kind != 6)
+        return ZEL_FEATURE_NOT_SUPPORTED;
+    // The port's words: a port that cannot be told reads no other port's.
+    u32 port = 0;
+    STATUS_CODE status = LanPort(handle, &port);
+    if (status != ZEL_SUCCESS)
+        return status;
     if (kind == 0)
         return ReadAddress(handle, PortOffset(port), mac);
-    if (kind != 6)
-        return ZEL_FEATURE_NOT_SUPPORTED;
     u16 pointer = 0;
-    const STATUS_CODE status = ZelReadEeprom16(handle, kAlternatePointer, &pointer);
+    status = ZelReadEeprom16(handle, kAlternatePointer, &pointer);
     if (status != ZEL_SUCCESS)
         return status;
     return ReadAddress(handle, (u32)pointer + 3 * (port <= 3 ? port : 0), mac);
@@ -491,12 +523,26 @@ STATUS_CODE _ZelKZV20WriteMacAddressToEeprom(ADAPTER_HANDLE handle, u32 kind, co
         return ZEL_FEATURE_NOT_SUPPORTED;
     const u32 code = CodeOf(adapter);
     FirstFailure result;
-    const bool to_flash = code == 68 && !(ReadRegister(adapter, 0x12010) & (1u << 6));
+    // Where a JQ40 keeps its address is the flash control's to say; one that
+    // cannot be read sends the address nowhere.
+    bool to_flash = false;
+    if (code == 68) {
+        u32 control = 0;
+        const STATUS_CODE read = ZelReadMacRegister32(handle, 0x12010, &control);
+        if (read != ZEL_SUCCESS)
+            return read;
+        to_flash = !(control & (1u << 6));
+    }
     if (to_flash) {
         for (u32 i = 0; i < 6; i++)
             result.Add(ZelWriteFlash8(handle, i, mac[i]));
     } else {
-        result.Add(WriteAddress(handle, PortOffset(_ZelKzq6xGetLanPort(handle)), mac));
+        // A port that cannot be told writes no other port's address.
+        u32 port = 0;
+        const STATUS_CODE status = LanPort(handle, &port);
+        if (status != ZEL_SUCCESS)
+            return status;
+        result.Add(WriteAddress(handle, PortOffset(port), mac));
         if (code <= 64)
             return result.status();
     }

@@ -201,6 +201,15 @@ STATUS_CODE WriteRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u32 value)
     return ZelWriteMacRegister32(adapter, offset, value);
 }
 
+STATUS_CODE ModifyRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
+{
+    u32 value = 0;
+    STATUS_CODE status = ZelReadMacRegister32(adapter, offset, &value);
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(adapter, offset, (value & ~clear) | set);
+    return status;
+}
+
 DebugClassScope::DebugClassScope(u32 check_mask, u32 added_mask) : check_mask_(check_mask)
 {
     pushed_ = (ZelGetCurrentDebugPrintMask() & check_mask) == check_mask;

@@ -182,10 +182,19 @@ s32 tavo_set_flsw_flash_burst_counter_jq63(tavo_hw *hw, u32 burst_counter)
 s32 tavo_update_flash_jq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 commit = tavo_read_reg(hw, TAVO_ZV15_FLCOMMIT);
-    const u32 fwsm = tavo_read_reg(hw, TAVO_FWSM);
-    if (fwsm & TAVO_FWSM_FW_VALID)
+    // Which road the commit takes is the firmware status's and the skip
+    // bit's to say: a word the choice needs that cannot be read takes no
+    // road, so the software does not erase the flash under a firmware that
+    // commits it itself.
+    u32 commit = 0, fwsm = 0;
+    const bool commit_read = tavo_read_reg_checked(hw, TAVO_ZV15_FLCOMMIT, &commit);
+    const bool fwsm_read = tavo_read_reg_checked(hw, TAVO_FWSM, &fwsm);
+    if (fwsm_read && (fwsm & TAVO_FWSM_FW_VALID))
         return tavo_jq::CommitThroughEecd(hw, __func__);
+    if (!fwsm_read || !commit_read) {
+        TAVO_DEBUGOUT("%s: Flash update could not be requested\n");
+        return TAVO_E_NVM;
+    }
     if (commit & kCommitSkipped)
         return TAVO_OK;
     const u32 base = (tavo_read_reg(hw, TAVO_EECD) & TAVO_EECD_SEC1VAL) ? 4096 : 0;

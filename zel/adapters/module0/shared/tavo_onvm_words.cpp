@@ -114,16 +114,21 @@ s32 tavo_read_onvm_jq40(tavo_hw *hw, u16 offset, u16 words, u16 *data)
 }
 
 // One request a call: word 0 brings the whole MAC address (three words),
-// any other word itself.
-s32 tavo_read_onvm_jq63(tavo_hw *hw, u16 offset, u16, u16 *data)
+// any other word itself. The address goes into as many of its words as the
+// caller's buffer holds: a caller of one word gets word 0 alone.
+s32 tavo_read_onvm_jq63(tavo_hw *hw, u16 offset, u16 words, u16 *data)
 {
     TAVO_DEBUGFUNC();
     if (offset != 0)
         return OnvmNvmWord(hw, __func__, tavo_read_onvm_word_jq63, offset, data);
+    u16 address[3] = {};
     s32 result = 0;
     for (u16 word = 0; word < 3; word++)
-        result |= tavo_read_onvm_word_jq63(hw, (u8)word, &data[word]);
+        result |= tavo_read_onvm_word_jq63(hw, (u8)word, &address[word]);
     if (result != 0)
         TAVO_DEBUGOUT("%s: MAC Addr not found in oNVM\n");
+    const u16 given = words == 0 ? 1 : words < 3 ? words : 3;
+    for (u16 word = 0; word < given; word++)
+        data[word] = address[word];
     return result;
 }
