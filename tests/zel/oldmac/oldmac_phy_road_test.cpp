@@ -82,8 +82,8 @@ TEST_F(OldMacPhyRoadTest, RegisterAccessReachesTheNamedRegisterOnEitherOpen)
         EXPECT_EQ(bare.phy_register, 0x0C3A) << "the register named, not another";
         EXPECT_EQ(bare.road, full.road) << "the family's own routines and semaphore";
         EXPECT_EQ(bare.mdic_transactions, full.mdic_transactions) << "the same lines to the PHY";
-        ASSERT_EQ(bare.phy_writes.size(), full.phy_writes.size()) << "the PHY sees the same writes";
-        for (size_t i = 0; i < bare.phy_writes.size(); i++) {
+        EXPECT_EQ(bare.phy_writes.size(), full.phy_writes.size()) << "the PHY sees the same writes";
+        for (size_t i = 0; i < bare.phy_writes.size() && i < full.phy_writes.size(); i++) {
             EXPECT_EQ(bare.phy_writes[i].page, full.phy_writes[i].page) << i;
             EXPECT_EQ(bare.phy_writes[i].reg, full.phy_writes[i].reg) << i;
         }
