@@ -14,6 +14,7 @@
 #include "module_table.h"
 #include "public_call.h"
 #include "shared/tavo_api.h"
+#include "shared/tavo_oldmac.h"
 #include "shared/tavo_osdep.h"
 #include "shared/tavo_phy_copper.h"
 #include "shared/tavo_phy_ids.h"
@@ -461,13 +462,18 @@ STATUS_CODE _ZelKzq6xInitializeSharedCode(ADAPTER_STRUCTURE *adapter, INIT_FLAGS
 void _ZelKzq6xInitPhyWithoutReset(ADAPTER_STRUCTURE *adapter)
 {
     tavo_hw *hw = HwOf(adapter);
-    // The register access first: the identity is read through it.
-    tavo_set_phy_access_zv15(hw);
     hw->phy.ops.read_i2c_byte = tavo_read_i2c_byte_generic;
     hw->phy.ops.write_i2c_byte = tavo_write_i2c_byte_generic;
-    hw->phy.ops.acquire = tavo_acquire_phy_zv15;
-    hw->phy.ops.release = tavo_release_phy_zv15;
     hw->phy.ops.commit = tavo_phy_sw_reset_generic;
+    // The register access first: the identity is read through it. An older
+    // family's port gets the road its own PHY set-up binds (its page scheme,
+    // bit-banged lines and semaphore), the ZV15 generation its register
+    // road with the ZV15 PHY semaphore.
+    if (!tavo_set_phy_access_oldmac(hw)) {
+        tavo_set_phy_access_zv15(hw);
+        hw->phy.ops.acquire = tavo_acquire_phy_zv15;
+        hw->phy.ops.release = tavo_release_phy_zv15;
+    }
     if (hw->phy.addr == 0 && hw->phy.id == 0)
         tavo_determine_phy_address_by(hw, tavo_get_maker_phy_type);
     else

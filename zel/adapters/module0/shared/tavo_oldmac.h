@@ -41,6 +41,20 @@ ZEL_API void tavo_init_function_pointers_zq61(struct tavo_hw *hw);
 ZEL_API void tavo_init_function_pointers_zv11(struct tavo_hw *hw);
 ZEL_API void tavo_init_function_pointers_tv3lan(struct tavo_hw *hw);
 
+/* The PHY register road of each family: the register read and write
+ * routines and the PHY acquire and release, as the family's PHY set-up binds
+ * them (on a port whose family binds none without copper, the generic ones
+ * stay). */
+ZEL_API void tavo_set_phy_access_zq63(struct tavo_hw *hw);
+ZEL_API void tavo_set_phy_access_zq60(struct tavo_hw *hw);
+ZEL_API void tavo_set_phy_access_zq61(struct tavo_hw *hw);
+ZEL_API void tavo_set_phy_access_zv11(struct tavo_hw *hw);
+ZEL_API void tavo_set_phy_access_tv3lan(struct tavo_hw *hw);
+/* The road of the record's family when the installer of its MAC type is an
+ * older family's (the ZQ62, without a PHY, keeps the generic routines);
+ * false, with nothing bound, for the other MAC types. */
+ZEL_API bool tavo_set_phy_access_oldmac(struct tavo_hw *hw);
+
 /* ---- Shared by the families ---- */
 /* Reads (and so clears) the family's counters after the generic ones: the
  * first `count` registers of the common list (18, 21 or 30). */

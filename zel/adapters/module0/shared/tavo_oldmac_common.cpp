@@ -1,6 +1,8 @@
 // Pieces the older MAC families share: the MAC register write through the
-// I/O-port window, the family counter list, and the copper power-down that
-// leaves the PHY to manageability.
+// I/O-port window, the family counter list, the copper power-down that
+// leaves the PHY to manageability, and each MAC type's PHY register road
+// (the family's own routine, the one its PHY set-up binds with, so that any
+// other set-up of the PHY reaches it the same way).
 #include "tavo_oldmac.h"
 
 #include "../kzq6x_adapter.h"
@@ -73,4 +75,38 @@ void tavo_power_down_phy_copper_mng(tavo_hw *hw)
 {
     if (!(tavo_read_reg(hw, TAVO_MANC) & kMancSmbusEnable))
         tavo_power_down_phy_copper(hw);
+}
+
+namespace {
+
+// The ZQ62 has no PHY: its set-up binds nothing over the generic routines.
+void BindNoPhyRoad(tavo_hw *) {}
+
+// Each older family's road by the family's installer, so the MAC types of a
+// family are the ones the installer table gives it.
+struct FamilyPhyRoad {
+    tavo_family_installer installer;
+    void (*bind)(tavo_hw *);
+};
+constexpr FamilyPhyRoad kFamilyPhyRoads[] = {
+    {tavo_init_function_pointers_zq62, BindNoPhyRoad},
+    {tavo_init_function_pointers_zq63, tavo_set_phy_access_zq63},
+    {tavo_init_function_pointers_zq60, tavo_set_phy_access_zq60},
+    {tavo_init_function_pointers_zq61, tavo_set_phy_access_zq61},
+    {tavo_init_function_pointers_zv11, tavo_set_phy_access_zv11},
+    {tavo_init_function_pointers_tv3lan, tavo_set_phy_access_tv3lan},
+};
+
+} // namespace
+
+bool tavo_set_phy_access_oldmac(tavo_hw *hw)
+{
+    const tavo_family_installer installer = tavo_get_family_installer(hw->mac.type);
+    for (const FamilyPhyRoad &road : kFamilyPhyRoads) {
+        if (installer && road.installer == installer) {
+            road.bind(hw);
+            return true;
+        }
+    }
+    return false;
 }

@@ -194,8 +194,7 @@ s32 tavo_init_phy_params_tv3lan(tavo_hw *hw)
     tavo_phy_operations &phy = hw->phy.ops;
     phy.power_up = tavo_power_up_phy_copper;
     phy.power_down = tavo_power_down_phy_copper_tv3lan;
-    phy.acquire = tavo_acquire_phy_tv3lan;
-    phy.release = tavo_release_phy_tv3lan;
+    tavo_set_phy_access_tv3lan(hw);
     phy.check_polarity = tavo_check_polarity_m88;
     phy.check_reset_block = tavo_check_reset_block_generic;
     phy.commit = tavo_phy_sw_reset_generic;
@@ -205,8 +204,6 @@ s32 tavo_init_phy_params_tv3lan(tavo_hw *hw)
     phy.set_d3_lplu_state = tavo_set_d3_lplu_state_generic;
     phy.force_speed_duplex = tavo_phy_force_speed_duplex_tv3lan;
     phy.get_cable_length = tavo_get_cable_length_tv3lan;
-    phy.read_reg = tavo_read_phy_reg_ggzq83_tv3lan;
-    phy.write_reg = tavo_write_phy_reg_ggzq83_tv3lan;
     phy.cfg_on_link_up = tavo_cfg_on_link_up_tv3lan;
     const s32 status = tavo_get_phy_id(hw);
     if (hw->phy.id != TAVO_PHY_ID_ZQ83)
@@ -215,6 +212,17 @@ s32 tavo_init_phy_params_tv3lan(tavo_hw *hw)
 }
 
 } // namespace
+
+void tavo_set_phy_access_tv3lan(tavo_hw *hw)
+{
+    if (!IsCopper(hw))
+        return;
+    tavo_phy_operations &phy = hw->phy.ops;
+    phy.read_reg = tavo_read_phy_reg_ggzq83_tv3lan;
+    phy.write_reg = tavo_write_phy_reg_ggzq83_tv3lan;
+    phy.acquire = tavo_acquire_phy_tv3lan;
+    phy.release = tavo_release_phy_tv3lan;
+}
 
 // ---- Software/firmware sync ----
 

@@ -135,9 +135,8 @@ s32 tavo_init_phy_params_zq60(tavo_hw *hw)
     phy.force_speed_duplex = tavo_phy_force_speed_duplex_m88;
     phy.get_cable_length = tavo_get_cable_length_m88;
     phy.get_cfg_done = tavo_get_cfg_done_generic;
-    phy.read_reg = tavo_read_phy_reg_m88;
+    tavo_set_phy_access_zq60(hw);
     phy.reset = tavo_phy_hw_reset_generic;
-    phy.write_reg = tavo_write_phy_reg_m88;
     phy.get_info = tavo_get_phy_info_m88;
     phy.power_up = tavo_power_up_phy_copper;
     phy.power_down = tavo_power_down_phy_copper_zq60;
@@ -149,6 +148,13 @@ s32 tavo_init_phy_params_zq60(tavo_hw *hw)
 }
 
 } // namespace
+
+// The M88 registers over the MDI control register, without a PHY semaphore.
+void tavo_set_phy_access_zq60(tavo_hw *hw)
+{
+    hw->phy.ops.read_reg = tavo_read_phy_reg_m88;
+    hw->phy.ops.write_reg = tavo_write_phy_reg_m88;
+}
 
 s32 tavo_reset_hw_zq60(tavo_hw *hw)
 {

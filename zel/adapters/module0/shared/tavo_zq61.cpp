@@ -201,13 +201,11 @@ s32 tavo_init_phy_params_zq61(tavo_hw *hw)
     phy.get_cable_length = tavo_get_cable_length_zgq_zq61;
     phy.get_cfg_done = tavo_get_cfg_done_generic;
     phy.get_info = tavo_get_phy_info_zgq;
-    phy.read_reg = tavo_read_phy_reg_zgq;
-    phy.write_reg = tavo_write_phy_reg_zgq;
+    tavo_set_phy_access_zq61(hw);
     phy.reset = tavo_phy_hw_reset_zq61;
     phy.set_d3_lplu_state = tavo_set_d3_lplu_state_zq61;
     phy.power_up = tavo_power_up_phy_copper;
     phy.power_down = tavo_power_down_phy_copper_zq61;
-    // No PHY semaphore on this family: acquire and release stay the null operations.
     const s32 status = tavo_get_phy_id(hw);
     if (status != TAVO_OK)
         return status;
@@ -215,6 +213,14 @@ s32 tavo_init_phy_params_zq61(tavo_hw *hw)
 }
 
 } // namespace
+
+// No PHY semaphore on this family: acquire and release stay the null
+// operations.
+void tavo_set_phy_access_zq61(tavo_hw *hw)
+{
+    hw->phy.ops.read_reg = tavo_read_phy_reg_zgq;
+    hw->phy.ops.write_reg = tavo_write_phy_reg_zgq;
+}
 
 // ---- Switches ----
 

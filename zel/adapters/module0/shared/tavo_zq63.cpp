@@ -121,8 +121,7 @@ s32 tavo_init_phy_params_zq63(tavo_hw *hw)
     hw->phy.reset_delay_usec = 10000;
     hw->phy.type = tavo_phy_m88;
     tavo_phy_operations &phy = hw->phy.ops;
-    phy.read_reg = IsZq63(hw) ? tavo_read_phy_reg_zq63 : tavo_read_phy_reg_m88;
-    phy.write_reg = IsZq63(hw) ? tavo_write_phy_reg_zq63 : tavo_write_phy_reg_m88;
+    tavo_set_phy_access_zq63(hw);
     phy.reset = IsZq63(hw) ? tavo_phy_hw_reset_zq63 : tavo_phy_hw_reset_generic;
     phy.force_speed_duplex = tavo_phy_force_speed_duplex_zq63;
     phy.commit = tavo_phy_sw_reset_generic;
@@ -161,6 +160,16 @@ void SetStoreBadPackets(tavo_hw *hw, bool on)
 }
 
 } // namespace
+
+// The ZQ63 clocks its MDIO frames on the control register's pins, the ZQ64
+// uses the MDI control register; neither has a PHY semaphore.
+void tavo_set_phy_access_zq63(tavo_hw *hw)
+{
+    if (hw->phy.media_type != tavo_media_type_copper)
+        return;
+    hw->phy.ops.read_reg = IsZq63(hw) ? tavo_read_phy_reg_zq63 : tavo_read_phy_reg_m88;
+    hw->phy.ops.write_reg = IsZq63(hw) ? tavo_write_phy_reg_zq63 : tavo_write_phy_reg_m88;
+}
 
 // ---- TBI compatibility and the PHY-init switch ----
 

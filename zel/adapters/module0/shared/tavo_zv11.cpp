@@ -205,10 +205,6 @@ s32 tavo_init_phy_params_zv11(tavo_hw *hw)
     phy.power_down = tavo_power_down_phy_copper_zv11;
     if (IsType13Or14(hw)) {
         hw->phy.type = tavo_phy_zgq_2;
-        phy.read_reg = tavo_read_phy_reg_zgq;
-        phy.write_reg = tavo_write_phy_reg_zgq;
-        phy.acquire = tavo_get_hw_semaphore_zv11;
-        phy.release = tavo_put_hw_semaphore_zv11;
         phy.get_cfg_done = tavo_get_cfg_done_zv11;
         phy.get_info = tavo_get_phy_info_zgq;
         phy.check_polarity = tavo_check_polarity_zgq;
@@ -219,20 +215,11 @@ s32 tavo_init_phy_params_zv11(tavo_hw *hw)
     } else {
         if (IsType16Or17(hw)) {
             ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "Shared code requesting mutex init, we ignore");
-            const bool fpga = hw->mac.emulation_device;
-            hw->phy.type = fpga ? tavo_phy_m88 : tavo_phy_yqd;
-            phy.read_reg = fpga ? tavo_read_phy_reg_m88 : tavo_read_phy_reg_yqd2;
-            phy.write_reg = fpga ? tavo_write_phy_reg_m88 : tavo_write_phy_reg_yqd2;
-            phy.acquire = tavo_get_hw_semaphore_zv14;
-            phy.release = tavo_put_hw_semaphore_zv14;
+            hw->phy.type = hw->mac.emulation_device ? tavo_phy_m88 : tavo_phy_yqd;
             phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv14;
             phy.set_d3_lplu_state = tavo_set_d3_lplu_state_zv14;
         } else {
             hw->phy.type = tavo_phy_m88;
-            phy.read_reg = tavo_read_phy_reg_m88;
-            phy.write_reg = tavo_write_phy_reg_m88;
-            phy.acquire = tavo_get_hw_semaphore_zv13;
-            phy.release = tavo_put_hw_semaphore_zv13;
             phy.set_d0_lplu_state = tavo_set_d0_lplu_state_zv11;
             phy.set_d3_lplu_state = tavo_set_d3_lplu_state_generic;
         }
@@ -243,6 +230,7 @@ s32 tavo_init_phy_params_zv11(tavo_hw *hw)
         phy.get_cable_length = tavo_get_cable_length_m88;
         phy.commit = tavo_phy_sw_reset_generic;
     }
+    tavo_set_phy_access_zv11(hw);
     s32 status = tavo_get_phy_id_zv11(hw);
     if (status != TAVO_OK) {
         TAVO_DEBUGOUT("%s: Error getting PHY ID\n");
@@ -266,6 +254,31 @@ s32 tavo_init_phy_params_zv11(tavo_hw *hw)
 }
 
 } // namespace
+
+void tavo_set_phy_access_zv11(tavo_hw *hw)
+{
+    if (hw->phy.media_type != tavo_media_type_copper || !IsFamily(hw))
+        return;
+    tavo_phy_operations &phy = hw->phy.ops;
+    if (IsType13Or14(hw)) {
+        phy.read_reg = tavo_read_phy_reg_zgq;
+        phy.write_reg = tavo_write_phy_reg_zgq;
+        phy.acquire = tavo_get_hw_semaphore_zv11;
+        phy.release = tavo_put_hw_semaphore_zv11;
+    } else if (IsType16Or17(hw)) {
+        // The emulation platform carries an M88 PHY in place of the yqd.
+        const bool fpga = hw->mac.emulation_device;
+        phy.read_reg = fpga ? tavo_read_phy_reg_m88 : tavo_read_phy_reg_yqd2;
+        phy.write_reg = fpga ? tavo_write_phy_reg_m88 : tavo_write_phy_reg_yqd2;
+        phy.acquire = tavo_get_hw_semaphore_zv14;
+        phy.release = tavo_put_hw_semaphore_zv14;
+    } else {
+        phy.read_reg = tavo_read_phy_reg_m88;
+        phy.write_reg = tavo_write_phy_reg_m88;
+        phy.acquire = tavo_get_hw_semaphore_zv13;
+        phy.release = tavo_put_hw_semaphore_zv13;
+    }
+}
 
 // ---- PHY identity and checks ----
 
