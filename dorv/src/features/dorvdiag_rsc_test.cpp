@@ -109,8 +109,11 @@ STATUS_CODE _DorvGenericTestRscOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
     ZelSetTxDescriptorType(handle, 0);
     ZelSetRxDescriptorType(handle, 1);
-    if (_DorvStartAdapterForTest(node, p, link_settings, 1) != 0)
-        return ZelSetOffloadMode(handle, p->EnableOffloads); // the failing step's own status
+    // The start's own failure (the offload mode it could not set) ends the
+    // test: a second try that passes would hide it and let the test pass
+    // without coalescing ever switched on.
+    if (const STATUS_CODE started = _DorvStartAdapterForTestStatus(node, p, link_settings, 1); started != ZEL_SUCCESS)
+        return started;
     std::vector<Flow> flows(kFlows);
     STATUS_CODE result = ZEL_SUCCESS;
     u32 total = 0;

@@ -73,5 +73,22 @@ TEST_F(RscStandIn, Failures)
     }
 }
 
+// The start sets the offload mode coalescing needs. When that set fails the
+// test ends with its failure before any segment: a port left without
+// coalescing proves nothing, even where a later set would have worked.
+TEST_F(RscStandIn, AnOffloadModeTheStartCannotSetEndsTheTest)
+{
+    _ADAPTER_NODE *node = OpenStandIn();
+    static u32 sets;
+    sets = 0;
+    ZEL_SET_SLOT(&_ZelHandleToStructurePtr(node->AdapterHandle)->Functions, SetOffloadMode,
+                 [](ADAPTER_HANDLE, u32 mode) { return mode != 0 && sets++ == 0 ? 0xC86A0002u : ZEL_SUCCESS; });
+    STATUS_CODE status = 0;
+    const std::string log = Run(node, &status);
+    EXPECT_EQ(status, 0xC86A0002u) << log;
+    EXPECT_EQ(sets, 1u) << "the failing set is not tried again";
+    EXPECT_TRUE(LoopbackStages::state.sent.empty());
+}
+
 } // namespace
 } // namespace zkt::test
