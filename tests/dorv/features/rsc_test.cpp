@@ -90,5 +90,30 @@ TEST_F(RscStandIn, AnOffloadModeTheStartCannotSetEndsTheTest)
     EXPECT_TRUE(LoopbackStages::state.sent.empty());
 }
 
+// Merged packets are pending but none can be received: nothing has been
+// judged, so the test does not pass. A bad packet (0x486B701A) ends the
+// test at once; other receive failures let the next pending packet be tried.
+TEST_F(RscStandIn, PendingPacketsThatCannotBeReceivedFail)
+{
+    static STATUS_CODE answer;
+    static u32 receives;
+    for (const STATUS_CODE failure : {0x486B701Au, 0xC86A2024u}) {
+        SCOPED_TRACE(failure);
+        _ADAPTER_NODE *node = OpenStandIn();
+        answer = failure;
+        receives = 0;
+        ZEL_SET_SLOT(&_ZelHandleToStructurePtr(node->AdapterHandle)->Functions, ReceiveDataAndDescriptorOnQueue,
+                     [](ADAPTER_HANDLE, u32, void *, u32 *, s32 *, void *) {
+                         ++receives;
+                         return answer;
+                     });
+        STATUS_CODE status = 0;
+        const std::string log = Run(node, &status);
+        EXPECT_EQ(status, failure) << log;
+        EXPECT_EQ(receives, failure == 0x486B701Au ? 1u : 3u) << "three merged packets are pending";
+        TearDown();
+    }
+}
+
 } // namespace
 } // namespace zkt::test
