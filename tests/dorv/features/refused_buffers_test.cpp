@@ -9,8 +9,10 @@
 #include "dorv_offload_tests.h"
 #include "dorv_steering_tests.h"
 #include "dorv_traffic.h"
+#include "function_table.h"
 #include "sim/core/heap_shortage.h"
 #include "traffic_test_support.h"
+#include "zel_offload_calls.h"
 
 namespace zkt::test {
 namespace {
@@ -61,6 +63,36 @@ TEST_F(RefusedBuffers, EveryFeatureTestFailsWithItsAllocationStatus)
         if (row.line)
             EXPECT_TRUE(Has(log, row.line)) << log;
         EXPECT_EQ(Model("02:00.0").dma().sent_count(), 0u) << "no traffic without buffers";
+        TearDown();
+    }
+}
+
+u32 g_stops = 0;
+ZEL_SLOT_FUNCTION g_stop_adapter = nullptr;
+
+// The SCTP tests started the adapter before their buffers were asked for;
+// without them they still leave it stopped, as every other way out does.
+TEST_F(RefusedBuffers, TheSctpTestsStopTheAdapterTheyStarted)
+{
+    for (const auto test : {_DorvGenericTestSctpRxCrcOffload, _DorvGenericTestSctpTxCrcOffload}) {
+        _ADAPTER_NODE *node = OpenJq80();
+        ADAPTER_FUNCTION_TABLE *table = FunctionsOf(node);
+        g_stop_adapter = table->Slot[ZEL_SLOT_StopAdapter];
+        g_stops = 0;
+        ZEL_SET_SLOT(table, StopAdapter, [](ADAPTER_HANDLE h) {
+            g_stops++;
+            return reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE)>(g_stop_adapter)(h);
+        });
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(1);
+        STATUS_CODE status = 0;
+        std::string log;
+        {
+            zkt::sim::HeapShortage shortage(DORV_PACKET_BUFFER_BYTES);
+            log = RunLogged(test, node, &p, &status, 0x900000);
+        }
+        EXPECT_EQ(status, 0xC86A0002u) << log;
+        EXPECT_EQ(g_stops, 1u);
+        EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u);
         TearDown();
     }
 }
