@@ -30,6 +30,7 @@ TEST_F(RefusedBuffers, EveryFeatureTestFailsWithItsAllocationStatus)
         RefusedBufferTest test;
         STATUS_CODE status;
         const char *line; // the test's own line, or null
+        void (*prepare)(_ADAPTER_NODE *) = nullptr;
     } rows[] = {
         {"receive checksum", _DorvGenericTestRxChecksumOffload, 0xC86A0002u, nullptr},
         {"transmit checksum", _DorvGenericTestTxChecksumOffload, 0xC86B7012u, "Can't allocate Tx or Rx packet buffer.\n"},
@@ -41,7 +42,13 @@ TEST_F(RefusedBuffers, EveryFeatureTestFailsWithItsAllocationStatus)
         {"5-tuple", _DorvGenericTestTupleOffload, 0xC86A0002u, nullptr},
         {"RSS", _DorvGenericTestRssOffload, 0xC86A0002u, "Can't allocate memory for Tx or/and Rx buffer\n"},
         {"MACsec", _DorvGenericTestMacSecOffload, 0xC86A0002u, nullptr},
-        {"flow director", _DorvGenericTestFlowDirectorOffload, 0xC86A0002u, nullptr},
+        // This port has no flow-director filter of its own (a test without
+        // one does not run): it reports four.
+        {"flow director", _DorvGenericTestFlowDirectorOffload, 0xC86A0002u, nullptr,
+         [](_ADAPTER_NODE *node) {
+             FunctionsOf(node)->Slot[ZEL_SLOT_GetFilterCount] = reinterpret_cast<ZEL_SLOT_FUNCTION>(
+                 +[](ADAPTER_HANDLE, u32 kind) -> u32 { return kind == ZEL_FILTER_KIND_FLOW_DIRECTOR ? 4u : 0u; });
+         }},
         {"SCTP transmit CRC", _DorvGenericTestSctpTxCrcOffload, 0xC86A0002u, nullptr},
         {"IPsec", _DorvGenericTestIpSecOffload, 0xC86A0002u, nullptr},
         {"BCN transmit", _DorvGenericTestBcnTx, 0xC86A0002u, " _DorvGenericTestBcnTx: Memory allocation error \n"},
@@ -49,6 +56,8 @@ TEST_F(RefusedBuffers, EveryFeatureTestFailsWithItsAllocationStatus)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         _ADAPTER_NODE *node = OpenJq80();
+        if (row.prepare)
+            row.prepare(node);
         _DORV_TXRX_PARAMETERS p = LockStepParameters(1);
         STATUS_CODE status = 0;
         std::string log;
