@@ -396,6 +396,13 @@ STATUS_CODE _DorvTestRegistersFromScriptStructure(_ADAPTER_NODE *node, u32 *addr
             const u32 read = ReadSpace(node, *op, &access);
             ZelMaskedDebugPrint(kScriptInfoMask, "Line %d: Comparing value 0x%x against 0x%x from %s register 0x%x...\n",
                                 op->LineNumber, read, op->Value & op->Mask, space.log_name, op->Address);
+            // A script built in code is not bounded by the parser: a register
+            // outside its space is never read, and its 0 is no register's.
+            if (access == ZEL_SUCCESS && space.read && !InSpace(node, op->MemoryType, op->Address)) {
+                ZelMaskedDebugPrint(kScriptFailMask, "Line %d: %s register 0x%x is outside the space; not read\n",
+                                    op->LineNumber, space.log_name, op->Address);
+                access = ZEL_INVALID_PARAMETER;
+            }
             // A register that cannot be read has shown nothing: it fails the
             // compare even where the expected value is the 0 it was left at.
             if (access != ZEL_SUCCESS)

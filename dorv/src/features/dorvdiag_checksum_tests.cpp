@@ -19,6 +19,9 @@ namespace {
 constexpr u32 kChecksumTestsTestMask = 0x800000;
 constexpr u32 kChecksumTestsAllocationFailed = 0xC86A0002u;
 constexpr u32 kTxBufferFailed = 0xC86B7012u;
+// A transmit phase whose insertion the adapter does not have (not a status
+// any call answers; the test turns it into its own result).
+constexpr u32 kPhaseSkipped = 0xFFFFFFFFu;
 
 struct Buffer {
     u8 *data = static_cast<u8 *>(ZelAllocateMemory(DORV_PACKET_BUFFER_BYTES));
@@ -129,7 +132,20 @@ STATUS_CODE TxPhase(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, u32 phase, u3
     // The bits are ORed in: a variant kept over the phases sets its bit once.
     *offload |= kPhaseBits[phase] | kVariantBits[variant];
     ZelSetOffloadMode(handle, 0);
-    ZelSetOffloadMode(handle, *offload);
+    // The packets are built for the mode the adapter holds: without the
+    // phase's insertion switched on they carry checksums computed here, and
+    // a port that inserts nothing would match them. A mode the adapter is
+    // capable of but refuses fails the phase with the refusal; a phase whose
+    // insertion the adapter does not have is skipped, its packets unsent.
+    if (const STATUS_CODE set = ZelSetOffloadMode(handle, *offload); set != ZEL_SUCCESS) {
+        const u32 lacking = *offload & ~ZelGetOffloadCapabilities(handle);
+        if (lacking) {
+            ZelMaskedDebugPrint(kChecksumTestsTestMask, "The adapter has no offload 0x%08x: phase skipped.\n", lacking);
+            return kPhaseSkipped;
+        }
+        ZelMaskedDebugPrint(kChecksumTestsTestMask, "Can't set offload mode 0x%08x for the phase: %08x\n", *offload, set);
+        return set;
+    }
     node->CurrentTestStatus = 7;
     const u64 format = p->PacketFormat;
     STATUS_CODE result = ZEL_SUCCESS;
@@ -262,7 +278,16 @@ STATUS_CODE _DorvGenericTestTxChecksumOffload(_ADAPTER_NODE *node, _DORV_TXRX_PA
     ZelMaskedDebugPrint(kChecksumTestsTestMask, "Starting TX checksum offload (checksum insertion) test.\n");
     u32 offload = 1;
     STATUS_CODE result = ZEL_SUCCESS;
-    for (u32 phase = 0; phase < 3 && result == ZEL_SUCCESS; phase++)
+    u32 run = 0;
+    for (u32 phase = 0; phase < 3 && result == ZEL_SUCCESS; phase++) {
         result = TxPhase(node, p, phase, &offload, tx.data, rx.data, stop);
+        if (result == kPhaseSkipped)
+            result = ZEL_SUCCESS;
+        else
+            run++;
+    }
+    // An adapter without any of the three insertions has shown none.
+    if (result == ZEL_SUCCESS && run == 0)
+        result = DORV_TEST_NOT_SUPPORTED;
     return CommonEnd(node, result);
 }

@@ -132,8 +132,15 @@ STATUS_CODE _DorvGenericTestFlowDirectorOffload(_ADAPTER_NODE *node, _DORV_TXRX_
     ADAPTER_HANDLE handle = node->AdapterHandle;
     LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(link_settings);
     const u32 n = ZelGetFilterCount(handle, ZEL_FILTER_KIND_FLOW_DIRECTOR);
+    // Without a filter no packet would go out: the test was not run, and
+    // says so instead of passing.
+    if (n == 0) {
+        FD_LOG("No flow director filter to test.\n");
+        FD_LOG("Exiting Flow Director Offload test with status %d.\n", (int)DORV_TEST_NOT_SUPPORTED);
+        return DORV_TEST_NOT_SUPPORTED;
+    }
     ZEL_FD_PARAMETERS record = {};
-    std::vector<ZEL_FD_FILTER> table(n ? n : 1);
+    std::vector<ZEL_FD_FILTER> table(n);
     record.Filters = table.data();
     PacketBuffer tx, rx;
     if (!tx || !rx) {

@@ -44,13 +44,22 @@ STATUS_CODE ReceiveCoalesced(_ADAPTER_NODE *node, const Flow *flows, u32 pending
 {
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 queue = ZelGetCurrentRxQueue(handle);
-    STATUS_CODE result = ZEL_SUCCESS;
+    STATUS_CODE result = ZEL_SUCCESS, failed_receive = ZEL_SUCCESS;
+    bool judged = false;
     for (u32 i = 0; i < pending; i++) {
         u32 size = kReceiveSize;
         s32 word = 0;
         u8 descriptor[16] = {};
-        if (ZelReceiveDataAndDescriptorOnQueue(handle, queue, rx, &size, &word, descriptor) != ZEL_SUCCESS)
+        if (const STATUS_CODE received = ZelReceiveDataAndDescriptorOnQueue(handle, queue, rx, &size, &word, descriptor);
+            received != ZEL_SUCCESS) {
+            // A bad packet ends the test; another failed receive lets the
+            // next pending packet be tried.
+            if (received == kNoMatch)
+                return received;
+            failed_receive = received;
             continue;
+        }
+        judged = true;
         u32 low = 0, high = 0;
         std::memcpy(&low, descriptor + 8, 4);
         std::memcpy(&high, descriptor + 12, 4);
@@ -70,7 +79,9 @@ STATUS_CODE ReceiveCoalesced(_ADAPTER_NODE *node, const Flow *flows, u32 pending
         }
         RSC_LOG("RSC Offload: Received RSC packet validated against source. PASS!\n");
     }
-    return result;
+    // Pending packets none of which could be received have shown nothing
+    // of the coalescing: the test fails with the receive's failure.
+    return judged ? result : failed_receive;
 }
 
 // Segment s of each flow in turn, each flow's offset advancing.
@@ -109,8 +120,11 @@ STATUS_CODE _DorvGenericTestRscOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     ZelReadAdapterMacAddress(handle, node->PermanentNetAddress);
     ZelSetTxDescriptorType(handle, 0);
     ZelSetRxDescriptorType(handle, 1);
-    if (_DorvStartAdapterForTest(node, p, link_settings, 1) != 0)
-        return ZelSetOffloadMode(handle, p->EnableOffloads); // the failing step's own status
+    // The start's own failure (the offload mode it could not set) ends the
+    // test: a second try that passes would hide it and let the test pass
+    // without coalescing ever switched on.
+    if (const STATUS_CODE started = _DorvStartAdapterForTestStatus(node, p, link_settings, 1); started != ZEL_SUCCESS)
+        return started;
     std::vector<Flow> flows(kFlows);
     STATUS_CODE result = ZEL_SUCCESS;
     u32 total = 0;

@@ -124,9 +124,11 @@ STATUS_CODE _DorvGenericTestRssOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
     ADAPTER_HANDLE handle = node->AdapterHandle;
     LINK_SETTINGS *settings = static_cast<LINK_SETTINGS *>(link_settings);
     u32 queues = 0, table_size = 0;
-    // The queue arithmetic divides by the queue count: an adapter without
-    // RSS queues is refused before any traffic, as an unreadable one is.
-    if (_ZelGetRssHwSpecs(handle, &queues, &table_size) != ZEL_SUCCESS || queues == 0) {
+    // The queue arithmetic divides by the queue count, and a packet goes
+    // out per redirection-table entry: an adapter without RSS queues or
+    // without entries (which would pass having sent nothing) is refused
+    // before any traffic, as an unreadable one is.
+    if (_ZelGetRssHwSpecs(handle, &queues, &table_size) != ZEL_SUCCESS || queues == 0 || table_size == 0) {
         RSS_LOG(kRssTestLogMask, "Can't get parameters needed for RSS test\n");
         return ZEL_INVALID_PARAMETER;
     }

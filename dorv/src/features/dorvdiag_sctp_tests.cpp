@@ -164,7 +164,9 @@ STATUS_CODE RunSctpTest(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LINK_SETT
         SctpTestsBuffers b;
         if (!b.tx || !b.rx) {
             ZelMaskedDebugPrint(kSctpTestsTestMask, "Not enough space for TxPacket or RxBuffer.\n");
+            // Like every other way out: no offloads, the adapter stopped.
             ZelSetOffloadMode(handle, 0);
+            ZelStopAdapter(handle);
             return kSctpTestsAllocationFailed;
         }
         const u64 format = p->PacketFormat;

@@ -71,9 +71,16 @@ STATUS_CODE _DorvGenericTestTupleOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMET
         return ZEL_INVALID_PARAMETER;
     ADAPTER_HANDLE handle = node->AdapterHandle;
     const u32 n = ZelGetFilterCount(handle, ZEL_FILTER_KIND_TUPLE);
+    // Without a filter no packet would go out: the test was not run, and
+    // says so instead of passing.
+    if (n == 0) {
+        TUPLE_LOG("No 5 tuple filter to test.\n");
+        TUPLE_LOG("Exiting 5 tuple Offload test with status %d.\n", (int)DORV_TEST_NOT_SUPPORTED);
+        return DORV_TEST_NOT_SUPPORTED;
+    }
     p->AcceptBroadcastPackets = 1;
     ZEL_TUPLE_PARAMETERS record = {};
-    std::vector<ZEL_TUPLE_FILTER> table(n ? n : 1);
+    std::vector<ZEL_TUPLE_FILTER> table(n);
     record.Filters = table.data();
     if (!node->TestTable.ConfigureTupleFiltersForTest)
         return kNoEntry;

@@ -208,8 +208,14 @@ STATUS_CODE _DorvGenericTestDceArbiters(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETE
     p->TxQueueNumber = 0xFFFFFFFFu;
     u32 classes = 0;
     STATUS_CODE result = ZelSetHwDceArbiterConfiguration(handle, 1, &classes);
-    if (result != ZEL_SUCCESS)
+    if (result != ZEL_SUCCESS) {
+        // The start above is undone here too, and the arbiters are off.
+        ZelSetTransmitUnit(handle, 0);
+        ZelSetReceiveUnit(handle, 0);
+        ZelStopAdapter(handle);
+        ZelSetHwDceArbiterConfiguration(handle, 0, &classes);
         return result;
+    }
     ZelMaskedDebugPrint(kVmdqTestsLogMask, "Running DCE Arbiter test\n");
     _DorvSetPreferredLoopbackMode(node, settings);
     _DorvPollForValidLinkState(node, stop, 0, p->IgnoreLinkStatus);

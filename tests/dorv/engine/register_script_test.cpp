@@ -255,6 +255,23 @@ TEST_F(DorvScriptTest, ScriptsBuiltInCodeKeepTheirOrderAndFreeToEmpty)
     EXPECT_EQ(Operations(), "4,1,0x0,0x1,0xffffffff,4");
 }
 
+// A script built in code is not bounded by the parser. A compare of a
+// register outside its space reads nothing; it fails instead of passing on
+// the 0 the value was left at.
+TEST_F(DorvScriptTest, ACodeBuiltCompareOutsideItsSpaceFails)
+{
+    ASSERT_EQ(_DorvAddRegisterScriptNode(node_, DORV_SCRIPT_COMPARE, DORV_SPACE_CSR, 0x30000, 0, 0xFFFFFFFF, 5),
+              ZEL_SUCCESS);
+    u32 address = 0, value = 7, line = 0;
+    EXPECT_EQ(DorvTestRegistersFromScriptStructure(node_, &address, &value, &line), 0xC86B8001u);
+    EXPECT_EQ(address, 0x30000u);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(line, 5u);
+    EXPECT_NE(DebugText().find("Line 5: CSR register 0x30000 is outside the space; not read"), std::string::npos)
+        << DebugText();
+    EXPECT_EQ(DebugText().find("PASS"), std::string::npos);
+}
+
 TEST(DorvScriptBits, SetAndCompareUnderAMask)
 {
     struct Set {

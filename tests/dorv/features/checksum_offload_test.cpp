@@ -83,6 +83,49 @@ TEST_F(ChecksumOffload, TransmitWithoutInsertionFailsWithItsLines)
     EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u);
 }
 
+ZEL_SLOT_FUNCTION g_set_offload_mode = nullptr;
+
+// A port that refuses the TCP and UDP insertion modes. The packets of those
+// phases are then built for an adapter without offloads and carry the
+// checksums the builder computed, so a port that inserts nothing would
+// match them: the phase fails with the refusal instead.
+TEST_F(ChecksumOffload, AnInsertionModeThePortRefusesFailsItsPhase)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    ADAPTER_FUNCTION_TABLE *table = FunctionsOf(node);
+    g_set_offload_mode = table->Slot[ZEL_SLOT_SetOffloadMode];
+    ZEL_SET_SLOT(table, SetOffloadMode, [](ADAPTER_HANDLE h, u32 mode) {
+        if (mode & 0xC)
+            return 0xC86A0003u;
+        return reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE, u32)>(g_set_offload_mode)(h, mode);
+    });
+    _DORV_TXRX_PARAMETERS p = Parameters(3);
+    STATUS_CODE status = 0;
+    const u64 sent = Engine().sent_count();
+    const std::string log = RunTx(node, &p, &status);
+    EXPECT_EQ(status, 0xC86A0003u) << log;
+    EXPECT_TRUE(Has(log, "Testing IPv4/TCP TX checksum offload.\n")) << log;
+    EXPECT_FALSE(Has(log, "Testing IPv4/UDP TX checksum offload.\n")) << "the failing phase ends the test";
+    EXPECT_EQ(Engine().sent_count() - sent, 3u) << "only the IPv4 phase's packets went out";
+    EXPECT_EQ(ZelGetOffloadMode(node->AdapterHandle), 0u);
+}
+
+// This port has IPv4 and TCP checksum insertion but no UDP one (its
+// capabilities lack 0x8): the UDP phase is skipped, its packets unsent,
+// and the test answers the two phases it could judge.
+TEST_F(ChecksumOffload, APhaseTheAdapterCannotOffloadIsSkipped)
+{
+    _ADAPTER_NODE *node = OpenLoopedPort();
+    ASSERT_EQ(ZelGetOffloadCapabilities(node->AdapterHandle) & 0xD, 0x5u);
+    _DORV_TXRX_PARAMETERS p = Parameters(3);
+    STATUS_CODE status = 1;
+    const u64 sent = Engine().sent_count();
+    const std::string log = RunTx(node, &p, &status);
+    EXPECT_EQ(status, ZEL_SUCCESS) << log;
+    EXPECT_TRUE(Has(log, "The adapter has no offload 0x00000008: phase skipped.\n")) << log;
+    EXPECT_EQ(Engine().sent_count() - sent, 6u);
+}
+
 TEST_F(ChecksumOffload, ReceiveCheckingSeesGoodThenCorruptedChecksums)
 {
     _ADAPTER_NODE *node = OpenLoopedPort();

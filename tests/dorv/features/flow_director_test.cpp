@@ -2,6 +2,9 @@
 // steers frames by the stored flow-director filters.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "dorv_steering_tests.h"
 #include "sim/blocks/packets.h"
 #include "traffic_test_support.h"
@@ -99,17 +102,38 @@ TEST_F(FlowDirectorStandIn, RoundOneTableRoundTwoInterleavesBuiltInFilters)
     }
 }
 
-TEST_F(FlowDirectorStandIn, PacketOnTheDefaultQueueFails)
+// A packet found on the default queue instead of its filter's still
+// misses (round 1 ends there, round 2 never runs). An adapter that reports
+// no flow-director filter sends no packet, so the test says it did not run
+// instead of passing.
+TEST_F(FlowDirectorStandIn, FailuresAndRefusals)
 {
-    _ADAPTER_NODE *node = OpenStandIn();
-    LoopbackStages::fd_unsteered = 2;
-    _DORV_TXRX_PARAMETERS p = Parameters();
-    STATUS_CODE status = 0;
-    const std::string log = RunLogged(_DorvGenericTestFlowDirectorOffload, node, &p, &status, 0x800000);
-    EXPECT_EQ(status, 0xC86B7014u) << log;
-    EXPECT_TRUE(Has(log, "Missed count 1, Packet count 4 \n")) << log;
-    EXPECT_TRUE(Has(log, "Received in default queue instead \n")) << log;
-    EXPECT_EQ(Stages().sent.size(), 3u) << "round 1 ends at the miss, round 2 never runs";
+    const struct {
+        const char *name;
+        int unsteered; // the table filter whose frames stay on queue 0, or -1
+        u32 filters;
+        STATUS_CODE status;
+        std::vector<std::string> lines;
+        size_t sent;
+    } rows[] = {
+        {"a packet on the default queue", 2, 6, 0xC86B7014u,
+         {"Missed count 1, Packet count 4 \n", "Received in default queue instead \n"}, 3},
+        {"no filter", -1, 0, 0xC86B8014u, {"No flow director filter to test.\n"}, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenStandIn();
+        LoopbackStages::fd_unsteered = row.unsteered;
+        LoopbackStages::fd_filters = row.filters;
+        _DORV_TXRX_PARAMETERS p = Parameters();
+        STATUS_CODE status = 0;
+        const std::string log = RunLogged(_DorvGenericTestFlowDirectorOffload, node, &p, &status, 0x800000);
+        EXPECT_EQ(status, row.status) << log;
+        for (const std::string &line : row.lines)
+            EXPECT_TRUE(Has(log, line)) << line << log;
+        EXPECT_EQ(Stages().sent.size(), row.sent);
+        TearDown();
+    }
 }
 
 } // namespace

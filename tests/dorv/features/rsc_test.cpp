@@ -73,5 +73,47 @@ TEST_F(RscStandIn, Failures)
     }
 }
 
+// The start sets the offload mode coalescing needs. When that set fails the
+// test ends with its failure before any segment: a port left without
+// coalescing proves nothing, even where a later set would have worked.
+TEST_F(RscStandIn, AnOffloadModeTheStartCannotSetEndsTheTest)
+{
+    _ADAPTER_NODE *node = OpenStandIn();
+    static u32 sets;
+    sets = 0;
+    ZEL_SET_SLOT(&_ZelHandleToStructurePtr(node->AdapterHandle)->Functions, SetOffloadMode,
+                 [](ADAPTER_HANDLE, u32 mode) { return mode != 0 && sets++ == 0 ? 0xC86A0002u : ZEL_SUCCESS; });
+    STATUS_CODE status = 0;
+    const std::string log = Run(node, &status);
+    EXPECT_EQ(status, 0xC86A0002u) << log;
+    EXPECT_EQ(sets, 1u) << "the failing set is not tried again";
+    EXPECT_TRUE(LoopbackStages::state.sent.empty());
+}
+
+// Merged packets are pending but none can be received: nothing has been
+// judged, so the test does not pass. A bad packet (0x486B701A) ends the
+// test at once; other receive failures let the next pending packet be tried.
+TEST_F(RscStandIn, PendingPacketsThatCannotBeReceivedFail)
+{
+    static STATUS_CODE answer;
+    static u32 receives;
+    for (const STATUS_CODE failure : {0x486B701Au, 0xC86A2024u}) {
+        SCOPED_TRACE(failure);
+        _ADAPTER_NODE *node = OpenStandIn();
+        answer = failure;
+        receives = 0;
+        ZEL_SET_SLOT(&_ZelHandleToStructurePtr(node->AdapterHandle)->Functions, ReceiveDataAndDescriptorOnQueue,
+                     [](ADAPTER_HANDLE, u32, void *, u32 *, s32 *, void *) {
+                         ++receives;
+                         return answer;
+                     });
+        STATUS_CODE status = 0;
+        const std::string log = Run(node, &status);
+        EXPECT_EQ(status, failure) << log;
+        EXPECT_EQ(receives, failure == 0x486B701Au ? 1u : 3u) << "three merged packets are pending";
+        TearDown();
+    }
+}
+
 } // namespace
 } // namespace zkt::test

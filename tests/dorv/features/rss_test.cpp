@@ -172,7 +172,7 @@ TEST_F(RssTest, FailuresAndRefusals)
     const struct {
         const char *name;
         std::string misroute; // "misroute-frame" value, or empty
-        int specs;            // 1: no RSS queue; 2: a redirection table that maps otherwise
+        int specs; // 1: no RSS queue; 2: a redirection table that maps otherwise; 3: no table entry
         STATUS_CODE status;
         u64 sent;
         std::string line;
@@ -183,6 +183,10 @@ TEST_F(RssTest, FailuresAndRefusals)
          "_DorvGenericTestRssOffload: RDTABLE did not get configured right"},
         // No queue: refused before any traffic (the queue arithmetic divides by it).
         {"no RSS queue", "", 1, 1, 0, "_DorvGenericTestRssOffload: Can't get parameters needed for RSS test\n"},
+        // No redirection-table entry: no packet would go out, and the test
+        // would pass having judged nothing.
+        {"no redirection-table entry", "", 3, 1, 0,
+         "_DorvGenericTestRssOffload: Can't get parameters needed for RSS test\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -193,6 +197,8 @@ TEST_F(RssTest, FailuresAndRefusals)
         }
         if (row.specs == 1)
             ReportSpecs(node, 0, 128);
+        if (row.specs == 3)
+            ReportSpecs(node, 8, 0);
         if (row.specs == 2)
             FunctionsOf(node)->Slot[ZEL_SLOT_GetQueueFromRDTable] = reinterpret_cast<ZEL_SLOT_FUNCTION>(
                 +[](ADAPTER_HANDLE, u32 index) -> u32 { return (index + 1) % 8; });

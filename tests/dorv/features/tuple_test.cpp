@@ -102,5 +102,27 @@ TEST_F(TupleTest, Failures)
     }
 }
 
+// A port that reports no 5-tuple filter: no packet would go out, so the
+// test says it did not run instead of passing, and asks nothing of the
+// family's filter set-up.
+TEST_F(TupleTest, NoFilterIsNoPass)
+{
+    _ADAPTER_NODE *node = OpenJq80();
+    FunctionsOf(node)->Slot[ZEL_SLOT_GetFilterCount] =
+        reinterpret_cast<ZEL_SLOT_FUNCTION>(+[](ADAPTER_HANDLE, u32) -> u32 { return 0; });
+    node->TestTable.ConfigureTupleFiltersForTest = [](_ADAPTER_NODE *, void *) -> STATUS_CODE {
+        ADD_FAILURE() << "the family's filters are not asked for";
+        return ZEL_SUCCESS;
+    };
+    const u64 sent = Model("02:00.0").dma().sent_count();
+    STATUS_CODE status = 0;
+    _DORV_TXRX_PARAMETERS p = LockStepParameters(1);
+    p.EnableOffloads = kTupleOffload;
+    const std::string log = RunLogged(_DorvGenericTestTupleOffload, node, &p, &status);
+    EXPECT_EQ(status, 0xC86B8014u) << log;
+    EXPECT_TRUE(Has(log, "No 5 tuple filter to test.\n")) << log;
+    EXPECT_EQ(Model("02:00.0").dma().sent_count(), sent);
+}
+
 } // namespace
 } // namespace zkt::test

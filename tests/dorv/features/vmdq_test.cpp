@@ -217,5 +217,37 @@ TEST_F(VmdqTest, TrafficClassesOnTheirQueues)
     }
 }
 
+u32 g_dce_stops = 0, g_dce_offs = 0;
+ZEL_SLOT_FUNCTION g_dce_stop_adapter = nullptr;
+
+// Arbiters that cannot be turned on end the test with that failure, and the
+// adapter the test started is stopped and the arbiters left off as on every
+// other way out.
+TEST_F(VmdqTest, ArbitersThatCannotBeTurnedOnEndTheTestUndone)
+{
+    _ADAPTER_NODE *node = OpenZv16();
+    ADAPTER_FUNCTION_TABLE *table = FunctionsOf(node);
+    g_dce_stops = g_dce_offs = 0;
+    g_dce_stop_adapter = table->Slot[ZEL_SLOT_StopAdapter];
+    ZEL_SET_SLOT(table, StopAdapter, [](ADAPTER_HANDLE h) {
+        g_dce_stops++;
+        return reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE)>(g_dce_stop_adapter)(h);
+    });
+    table->Slot[ZEL_SLOT_SetHwDceArbiterConfiguration] =
+        reinterpret_cast<ZEL_SLOT_FUNCTION>(+[](ADAPTER_HANDLE, u8 enable, void *) -> STATUS_CODE {
+            if (enable == 1)
+                return 0xC86A0003u;
+            g_dce_offs++;
+            return ZEL_SUCCESS;
+        });
+    const u64 sent = Engine().sent_count();
+    STATUS_CODE status = 0;
+    const std::string log = Run(_DorvGenericTestDceArbiters, node, &status);
+    EXPECT_EQ(status, 0xC86A0003u) << log;
+    EXPECT_EQ(Engine().sent_count(), sent);
+    EXPECT_EQ(g_dce_stops, 1u);
+    EXPECT_EQ(g_dce_offs, 1u);
+}
+
 } // namespace
 } // namespace zkt::test
