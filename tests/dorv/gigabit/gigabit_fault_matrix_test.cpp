@@ -323,6 +323,7 @@ TEST_F(GigabitFifoOfNoSize, Zv16BufferIsWalkedToItsLastDword)
         ASSERT_EQ(ZelGetFifoSize(node->AdapterHandle), 16384u * 4);
         ASSERT_NE(node->TestTable.TestFifo, nullptr);
         EXPECT_EQ(node->TestTable.TestFifo(node, nullptr), stuck ? DORV_FIFO_TEST_FAILED : ZEL_SUCCESS);
+        TearDown();
     }
 }
 
