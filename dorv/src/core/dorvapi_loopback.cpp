@@ -410,7 +410,9 @@ STATUS_CODE _DorvRunRestartingLockStep(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETER
             break;
         }
         previous = node->DiagsStats.PacketsSent;
-        if (to_send != 0 && to_send != 0xFFFFFFFFu && node->DiagsStats.PacketsSent >= to_send)
+        // A run without a count (0) stops at its first restart: rounds that
+        // went on would let a later stop answer a pass over the lost frame.
+        if (to_send != 0xFFFFFFFFu && node->DiagsStats.PacketsSent >= to_send)
             break;
     }
     return DORV_PACKET_NOT_RECEIVED;

@@ -127,7 +127,10 @@ STATUS_CODE _DorvKzq6xLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
     u32 k = 0;
     STATUS_CODE status = ZEL_SUCCESS;
     for (;;) {
-        if (p->PacketsToSend != 0 && node->DiagsStats.PacketsSent >= p->PacketsToSend)
+        // A restart that brought the count to its end finishes with the lost
+        // packet's status. The first round always runs: counters a caller
+        // left over the count are no frames this run looped back.
+        if (k > 0 && p->PacketsToSend != 0 && node->DiagsStats.PacketsSent >= p->PacketsToSend)
             break;
         // The receive control word is changed only as read: a word that could
         // not be read is not written back as the bits of 0.
@@ -147,7 +150,6 @@ STATUS_CODE _DorvKzq6xLoopback(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, LI
             break;
         if (!RecoverFromLostPacket(node, p, settings, stop, k, retry_limit, round_limit))
             break;
-        status = ZEL_SUCCESS;
     }
     ZelDelayMilliseconds(5);
     _DorvKzq6xSetUnits(node, 0);

@@ -45,6 +45,7 @@ struct Measurement {
     u64 line_rate;
     u64 last_time;
     u64 bandwidth[KZQ6X_QAV_MAX_QUEUES][6];
+    u32 measured; // checks since the preparation that had time to measure
 };
 Measurement g_measurement = {};
 
@@ -176,6 +177,7 @@ u8 _DorvCheckIfTrafficInRange(_ADAPTER_NODE *node, u32 test_id, u32 index)
                                 (u32)b[kExpectedMin], (u32)b[kExpected], (u32)b[kExpectedMax]);
         }
         m.last_time = now;
+        m.measured = 0;
         return 1;
     }
     u64 counts[KZQ6X_QAV_MAX_QUEUES] = {};
@@ -198,6 +200,7 @@ u8 _DorvCheckIfTrafficInRange(_ADAPTER_NODE *node, u32 test_id, u32 index)
     m.last_time = now;
     if (elapsed == 0)
         return 1;
+    m.measured++;
     u8 in_range = 1;
     for (u32 q = 0; q < KZQ6X_QAV_MAX_QUEUES && in_range; q++) {
         u64 *b = m.bandwidth[q];
@@ -346,8 +349,13 @@ bool FeedAndMeasure(_ADAPTER_NODE *node, u32 test_id, const KZQ6X_QAV_GLOBAL &gl
             e = 1;
             continue;
         }
-        if (e == 10)
-            return true;
+        // Checks that all came with no time passed judged no bandwidth: a
+        // system time that never advances passes none of them.
+        if (e == 10) {
+            if (g_measurement.measured == 0)
+                ZelMaskedDebugPrint(kResultMask, "\nNo QAV check had time passed to measure: the system time does not advance\n");
+            return g_measurement.measured != 0;
+        }
         if (q == kNoQueue) {
             ZelDelayMicroseconds(test_id == 54 ? 7000 : 20);
             if (++idle >= 1000)

@@ -26,6 +26,7 @@
 #include "dorv_test_support.h"
 #include "dorv_tests.h"
 #include "dorv_traffic.h"
+#include "kzq6x_port_support.h"
 #include "matrix_coverage_support.h"
 #include "network_matrix_support.h"
 #include "zel_adapter.h"
@@ -306,6 +307,24 @@ TEST_F(GigabitFifoOfNoSize, ASizeRegisterThatCannotBeReadIsNoPass)
         faults.Clear();
     }
     EXPECT_EQ(node->TestTable.TestFifo(node, nullptr), ZEL_SUCCESS);
+}
+
+// The ZV16's packet buffer in the model is its 64 KiB receive region (the
+// transmit halves of its size registers read 0), and the FIFO test walks all
+// of it: a cell stuck at 1 in its last dword fails the test, which the same
+// port passes without it.
+TEST_F(GigabitFifoOfNoSize, Zv16BufferIsWalkedToItsLastDword)
+{
+    for (const bool stuck : {false, true}) {
+        SCOPED_TRACE(stuck);
+        StartHost(zkt::test::Jq40PortAs("0x12e0", stuck ? "  setting fifo-stuck-bit 16383:31:1\n" : ""));
+        _ADAPTER_NODE *node = OpenNode(Location(2, 0, 1), kToolInitFlags);
+        ASSERT_EQ(ZelGetMacType(node->AdapterHandle) & 0xFFFF, 62u);
+        ASSERT_EQ(ZelGetFifoSize(node->AdapterHandle), 16384u * 4);
+        ASSERT_NE(node->TestTable.TestFifo, nullptr);
+        EXPECT_EQ(node->TestTable.TestFifo(node, nullptr), stuck ? DORV_FIFO_TEST_FAILED : ZEL_SUCCESS);
+        TearDown();
+    }
 }
 
 } // namespace gigabit_library_matrix

@@ -245,6 +245,43 @@ TEST_F(Kzq6xLoopbackTest, SustainedLossFailsWhereOneLostFrameIsSentAgain)
     EXPECT_EQ(DorvTestMacLoopback(node, nullptr, 0, nullptr, &stop, Short(200)), ZEL_SUCCESS);
     EXPECT_GE(node->DiagsStats.PacketsReceived, 200u);
 }
+
+// Counters a caller did not clear (ClearStatsCounts 0) already stand near or
+// past the count. A restart after a lost frame that brings PacketsSent to the
+// count ends the run with the lost frame's status, not a pass; and a run
+// whose counters already stand past the count still loops its frames before
+// it can pass, where it once passed at once with nothing sent.
+TEST_F(Kzq6xLoopbackTest, CountersLeftOverTheCountNeitherHideALossNorPassUnsent)
+{
+    const struct {
+        const char *name;
+        const char *settings;
+        u64 packets, sent, received;
+        STATUS_CODE result;
+        u64 frames; // on the wire
+    } rows[] = {
+        // Two rounds allowed; the frame lost in the first, and the restart's
+        // count (the 10004 that came back) is past the 10000 asked.
+        {"loss restarted past the count", "  setting drop-frame 15\n", 10000, 9990, 9990, DORV_PACKET_NOT_RECEIVED, 15},
+        {"counters already past the count", "", 20, 30, 0, ZEL_SUCCESS, 20},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        _ADAPTER_NODE *node = OpenLoopedPort(row.settings);
+        _DorvInitFuncPointers(node->DeviceLocation, node);
+        _DORV_EVENT stop = 0;
+        _DORV_TXRX_PARAMETERS p = Short(row.packets);
+        p.ClearStatsCounts = 0;
+        node->DiagsStats.PacketsSent = row.sent;
+        node->DiagsStats.PacketsReceived = row.received;
+        Engine().ClearSentFrames();
+        const u64 before = Engine().sent_count();
+        EXPECT_EQ(_DorvKzq6xTestMacLoopback(node, &p, nullptr, 0, nullptr, &stop), row.result);
+        EXPECT_EQ(Engine().sent_count() - before, row.frames);
+        TearDown();
+    }
+}
+
 // the mode (it records none), so the engine stops before its first frame.
 TEST_F(Kzq6xLoopbackTest, MphyLoopbackAndItsRefusal)
 {

@@ -276,6 +276,29 @@ TEST_F(Kzq6xQavTest, UnknownIdAndOutOfRangeParameters)
     }
 }
 
+// The bandwidth of each check is the packets counted over the system time
+// passed since the last one; a check with no time passed measures nothing.
+// A system time that never advances (its registers read 0) leaves every
+// check unmeasured: the measured tests fail with their code, where they once
+// passed on nine checks that judged no bandwidth.
+TEST_F(Kzq6xQavTest, SystemTimeThatDoesNotAdvanceFailsTheMeasuredTests)
+{
+    const struct {
+        u32 id;
+        STATUS_CODE result;
+    } rows[] = {{51, KZQ6X_QAV_1Q_FAILED}, {54, KZQ6X_QAV_FETCH_FAILED}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.id);
+        _ADAPTER_NODE *node = OpenShapingPort(false);
+        auto &faults = zkt::sim::Current()->Function("02:00.1")->model()->injected_faults();
+        faults.FailRegisters(0, 0xB600, 0xB607, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        const std::string log = Logged([&] { EXPECT_EQ(_DorvJQ40QavTestsEngine(node, row.id, nullptr, nullptr), row.result); },
+                                       1); // the measurement's lines
+        EXPECT_NE(log.find("No QAV check had time passed to measure"), std::string::npos) << log;
+        TearDown();
+    }
+}
+
 TEST(Kzq6xQavMeasure, BandwidthSkipsAStepWithoutTime)
 {
     EXPECT_EQ(_DorvQavBandwidth(1000, 1000000000ull, 0), 0u);

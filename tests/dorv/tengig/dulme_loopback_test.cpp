@@ -141,6 +141,24 @@ TEST_F(DulmeLoopbackTest, LostFrameWithoutProgressEndsAtOnce)
     EXPECT_EQ(Count(DebugText(), "resetting and continuing"), 0u);
 }
 
+// A run without a count (PacketsToSend 0) goes on until the stop word or a
+// lost frame. The lost frame restarts the adapter once and ends the run with
+// its status, as a counted run that reached its count does; it no longer
+// goes on to the restart limit, where a stop before the limit answered the
+// last round's pass over the lost frame.
+TEST_F(DulmeLoopbackTest, RunWithoutACountEndsAtItsFirstRestart)
+{
+    Start(0, "  setting loopback-drop-every 10\n");
+    _ADAPTER_NODE *node = Open(0);
+    ZelEnableDebugPrint(0x900000 | 0x100000);
+    const size_t mark = DebugText().size();
+    _DORV_TXRX_PARAMETERS p = Lockstep(0);
+    EXPECT_EQ(_DorvDulmeTestMacLoopback(node, &p, nullptr, 0, nullptr, nullptr), DORV_PACKET_NOT_RECEIVED);
+    const std::string log = DebugText().substr(mark);
+    EXPECT_EQ(Count(log, "_DorvDulmeLoopback resetting and continuing."), 1u);
+    EXPECT_EQ(log.find("too many times a packet was expected"), std::string::npos);
+}
+
 TEST_F(DulmeLoopbackTest, RoundThatSendsNothingFails)
 {
     // A lock-step operation that answers 0 without sending anything.

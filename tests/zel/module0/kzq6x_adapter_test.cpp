@@ -8,6 +8,7 @@
 #include "sim/core/operation_faults.h"
 #include "zel/src/zel_txrx_calls.h"
 #include "tests/support/test_paths.h"
+#include "zel/adapters/module0/kzq6x_offload.h"
 #include "zel/adapters/module0/shared/tavo_oldmac.h"
 
 #include <tuple>
@@ -620,6 +621,25 @@ TEST_F(GbeAdapterTest, AnAddressRegisterThatCannotBeReadIsTheAnswer)
         EXPECT_EQ(mac[0], 0xEE);
         EXPECT_EQ(mac[5], 0xEE);
         EXPECT_EQ(memcmp(shared->mac.addr, kept, 6), 0);
+        model().injected_faults().Clear();
+    }
+}
+
+// A system-time half that cannot be read gives no time: the read's failure is
+// the answer and the caller's time stays as it was, where the failed half
+// once answered success as 0 (a clock that never moved to those who measure
+// by it).
+TEST_F(GbeAdapterTest, ASystemTimeThatCannotBeReadIsTheAnswer)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    u64 time = 0;
+    ASSERT_EQ(_ZelKzq6xTimesyncGetSystemTime(handle_, &time), ZEL_SUCCESS);
+    for (const u32 reg : {0xB600u, 0xB604u}) {
+        SCOPED_TRACE(reg);
+        model().injected_faults().FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read, 1);
+        time = 0x1234;
+        EXPECT_NE(_ZelKzq6xTimesyncGetSystemTime(handle_, &time), ZEL_SUCCESS);
+        EXPECT_EQ(time, 0x1234u);
         model().injected_faults().Clear();
     }
 }

@@ -100,10 +100,16 @@ STATUS_CODE _ZelKzq6xTimesyncGetSystemTime(ADAPTER_HANDLE handle, u64 *time)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!time)
         return ZEL_INVALID_PARAMETER;
-    if (CodeOf(adapter) >= 64)
-        ReadRegister(adapter, kResidue);
-    const u32 low = ReadRegister(adapter, kSystemTimeLow);
-    const u32 high = ReadRegister(adapter, kSystemTimeHigh);
+    // A half that could not be read is no time: the read's failure is the
+    // answer, and the caller's time is not changed.
+    u32 residue = 0, low = 0, high = 0;
+    STATUS_CODE status = CodeOf(adapter) >= 64 ? ZelReadMacRegister32(adapter, kResidue, &residue) : ZEL_SUCCESS;
+    if (status == ZEL_SUCCESS)
+        status = ZelReadMacRegister32(adapter, kSystemTimeLow, &low);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadMacRegister32(adapter, kSystemTimeHigh, &high);
+    if (status != ZEL_SUCCESS)
+        return status;
     *time = (u64)high << 32 | low;
     return ZEL_SUCCESS;
 }
