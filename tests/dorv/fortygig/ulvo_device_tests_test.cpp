@@ -158,6 +158,31 @@ TEST_P(UlvoDeviceTest, RegisterTestThroughTheAdminQueue)
     EXPECT_EQ(last, 0xFFFFFFFFu);
 }
 
+// The debug commands reach the function's own copy of each register, 4
+// bytes a PF past the listed address; that copy is the one the test must
+// give back its value. The list's address, another function's copy, is left
+// as it was.
+TEST_P(UlvoDeviceTest, AdminQueueRegisterTestPutsBackTheFunctionsOwnCopy)
+{
+    for (const u32 pf : {0u, 1u, 3u}) {
+        SCOPED_TRACE(pf);
+        _ADAPTER_NODE *node = Open(kPlainDevice, "pf " + std::to_string(pf));
+        for (u32 k = 0; k < 3; k++) {
+            const u32 listed = 0x38000 + 0x80 * k;
+            ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, listed, 0x123), ZEL_SUCCESS);
+            if (pf != 0)
+                ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, listed + 4 * pf, 0x456), ZEL_SUCCESS);
+        }
+        EXPECT_EQ(_DorvUlvoTestAdapterRegistersAq(node), ZEL_SUCCESS);
+        for (u32 k = 0; k < 3; k++) {
+            const u32 listed = 0x38000 + 0x80 * k;
+            EXPECT_EQ(Register(node, listed + 4 * pf), pf == 0 ? 0x123u : 0x456u) << std::hex << listed;
+            EXPECT_EQ(Register(node, listed), 0x123u) << std::hex << listed;
+        }
+        TearDown();
+    }
+}
+
 // A register whose value cannot be read before the admin-queue patterns
 // cannot be put back: the test fails on it and leaves it as it was, rather
 // than pass and write 0 over it.
