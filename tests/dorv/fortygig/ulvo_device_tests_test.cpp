@@ -414,6 +414,28 @@ TEST_P(UlvoDeviceTest, NvmAutoLoadArguments)
     EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoadModule(handle, 0xFFFF), unreadable);
 }
 
+// A module the shadow RAM does not hold verifies nothing: a blank pointer,
+// one at its last word whose length reaches past the end, and one past the
+// end each answer the failed read instead of a pass.
+TEST_P(UlvoDeviceTest, NvmAutoLoadModuleOutsideTheShadowRamFails)
+{
+    _ADAPTER_NODE *node = Open(kPlainDevice);
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    std::vector<u16> &words = Model().firmware().nvm.words;
+    const u16 last = (u16)(Model().sr_words() - 1);
+    for (const u16 pointer : {(u16)0xFFFF, last, (u16)(last + 1)}) {
+        SCOPED_TRACE(pointer);
+        words[0x3C] = pointer;
+        words[last] = 8; // a length that reaches past the end
+        zkt::sim::BrenmoorNvm::FixChecksum(words, Model().sr_words());
+        u16 word = 0;
+        ASSERT_EQ(ZelReadEeprom16(handle, 0x3C, &word), ZEL_SUCCESS);
+        ASSERT_EQ(word, pointer);
+        const std::string log = Logged([&] { EXPECT_NE(_DorvUlvoVerifyNvmAutoLoad(handle, 6), ZEL_SUCCESS); }, 0x900000);
+        EXPECT_NE(log.find("cannot be read"), std::string::npos) << log;
+    }
+}
+
 // The device tests reset the adapter: on the tools queue the reset restarts
 // the admin queue, which leaves the tools queue disarmed, and every command
 // after it must still reach the firmware.
