@@ -275,6 +275,23 @@ TEST_P(UlvoDeviceTest, FifoBackpressureThatNeverComes)
     EXPECT_EQ(restored, descriptors);
 }
 
+// The MAC's backpressure signal is looked for after the test arms it: what an
+// earlier run saw does not count, so a port whose backpressure stopped
+// coming fails even right after a run that passed.
+TEST_P(UlvoDeviceTest, FifoBackpressureSeenByAnEarlierRunDoesNotCount)
+{
+    _ADAPTER_NODE *node = Open(kQsmA, "ext-phy qsm");
+    LayOutPfPorts();
+    ASSERT_EQ(ZelStartAdapter(node->AdapterHandle), ZEL_SUCCESS);
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(_DorvUlvoTestFifo(node, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvUlvoTestFifo(node, &stop), ZEL_SUCCESS) << "the same verdict on a second run";
+    std::string error;
+    ASSERT_TRUE(Model().Configure("fifo-backpressure", "no", &error)) << error;
+    const std::string log = Logged([&] { EXPECT_EQ(_DorvUlvoTestFifo(node, &stop), DORV_FIFO_TEST_FAILED); }, 0x800000);
+    EXPECT_NE(log.find("MAC did't get backpressure signal."), std::string::npos) << log;
+}
+
 // The backpressure test compares the state register after the burst with
 // its value before; a read that fails answers 0, the state's usual value, so
 // either read failing fails the test (saying so) rather than let the compare
