@@ -34,11 +34,13 @@ void BrenmoorModel::InstallSelfTestBlocks()
         return reg >= kTestBlock && reg < kTestBlock + kTestBlockStride * kTestBlockCount &&
                (reg - kTestBlock) % kTestBlockStride == 0;
     });
-    // Writing a side's bit arms it; the bit reads back once the MAC saw the
-    // backpressure of a drain.
+    // Writing a side's bit arms it and clears what an earlier drain showed
+    // for that side; the bit reads back once the MAC saw the backpressure of
+    // a drain after the write. A side not written keeps what it showed.
     r.OnWrite(kBackpressure, [this](u64, u32 before, u32 after) {
-        backpressure_armed_ |= after & kBackpressureBits;
-        registers().Poke(kBackpressure, (after & ~kBackpressureBits) | (before & kBackpressureBits));
+        const u32 armed = after & kBackpressureBits;
+        backpressure_armed_ |= armed;
+        registers().Poke(kBackpressure, (after & ~kBackpressureBits) | (before & kBackpressureBits & ~armed));
     });
     datapath_.SetBurstSink([this](u32 frames) { FramesDrained(frames); });
     SoftwareInterrupt::Install(&r, kInterruptCause, kDynamicControlZero, interrupt_, [this] {

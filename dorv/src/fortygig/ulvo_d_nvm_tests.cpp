@@ -12,6 +12,7 @@
 #include "zel_eeprom_calls.h"
 #include "zel_firmware_calls.h"
 #include "zel_flash_calls.h"
+#include "zel_status.h"
 
 namespace {
 
@@ -84,13 +85,19 @@ struct AutoLoadWalk {
     u32 mismatches = 0;
     u32 record_offset = 0;
     u32 csr = 0, nvm = 0; // the last values compared
+    // The first NVM read that failed: a module the shadow RAM does not hold
+    // (a blank pointer, one past its end) has nothing verified, and is no
+    // pass.
+    STATUS_CODE read_status = ZEL_SUCCESS;
 };
 
-u16 Word(ADAPTER_HANDLE handle, u32 offset)
+u16 Word(ADAPTER_HANDLE handle, u32 offset, AutoLoadWalk &walk)
 {
     u16 value = 0;
-    ZelReadEeprom16(handle, offset, &value);
-    return value;
+    const STATUS_CODE status = ZelReadEeprom16(handle, offset, &value);
+    if (status != ZEL_SUCCESS && walk.read_status == ZEL_SUCCESS)
+        walk.read_status = status;
+    return status == ZEL_SUCCESS ? value : 0;
 }
 
 void Compare(ADAPTER_HANDLE handle, u32 reg, u32 nvm, AutoLoadWalk &walk, bool print, u32 index, u32 data_offset)
@@ -110,18 +117,21 @@ void Compare(ADAPTER_HANDLE handle, u32 reg, u32 nvm, AutoLoadWalk &walk, bool p
 // The length in words of the record at `at`; compares its registers.
 u32 WalkRecord(ADAPTER_HANDLE handle, u32 at, AutoLoadWalk &walk)
 {
-    const u32 w0 = Word(handle, at), w1 = Word(handle, at + 1), w2 = Word(handle, at + 2);
+    walk.record_offset = at;
+    const u32 w0 = Word(handle, at, walk), w1 = Word(handle, at + 1, walk), w2 = Word(handle, at + 2, walk);
+    if (walk.read_status != ZEL_SUCCESS)
+        return 3;
     u32 reg = (w1 << 16 | w0) >> 4;
     const u32 type = w0 & 0xF, count = w2 >> 5, skip = kAutoLoadSkip[(w2 >> 3) & 3];
-    walk.record_offset = at;
     switch (type) {
     case 1:
-        Compare(handle, reg, w2 | (u32)Word(handle, at + 3) << 16, walk, false, 0, at + 2);
+        Compare(handle, reg, w2 | (u32)Word(handle, at + 3, walk) << 16, walk, false, 0, at + 2);
         return 4;
     case 2:
-        for (u32 i = 0; i < count; i++, reg += skip) {
+        for (u32 i = 0; i < count && walk.read_status == ZEL_SUCCESS; i++, reg += skip) {
             const u32 data = at + 3 + 2 * i;
-            Compare(handle, reg, Word(handle, data) | (u32)Word(handle, data + 1) << 16, walk, true, i, data);
+            Compare(handle, reg, Word(handle, data, walk) | (u32)Word(handle, data + 1, walk) << 16, walk, true, i,
+                    data);
         }
         return 3 + count * 2;
     case 3:
@@ -171,10 +181,16 @@ STATUS_CODE _DorvUlvoVerifyNvmAutoLoadModule(ADAPTER_HANDLE handle, u16 pointer_
         ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "ERROR: auto load structure offset 0x%X. CSR: 0x%X != NVM: 0x%X\n", 0, 0, 0);
         return read;
     }
-    const u32 length = Word(handle, start);
     AutoLoadWalk walk;
-    for (u32 at = (u32)start + 1; at < (u32)start + length;)
+    const u32 length = Word(handle, start, walk);
+    for (u32 at = (u32)start + 1; at < (u32)start + length && walk.read_status == ZEL_SUCCESS;)
         at += WalkRecord(handle, at, walk);
+    if (walk.read_status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "ERROR: auto load structure offset 0x%X cannot be read: %s\n",
+                            walk.record_offset ? walk.record_offset : (u32)start,
+                            ZelGetStatusCodeDescription(walk.read_status));
+        return walk.read_status;
+    }
     if (walk.mismatches <= kAllowedMismatches)
         return ZEL_SUCCESS;
     ZelMaskedDebugPrint(kUlvoDNvmTestsErrorMask, "ERROR: auto load structure offset 0x%X. CSR: 0x%X != NVM: 0x%X\n",

@@ -54,9 +54,13 @@ bool MatrixOf(u16 id, const PhyRow **rows, u32 *count)
 }
 
 // One register through the debug commands: the four patterns, the value read
-// through the BAR before written back through it however the test ends.
-bool AqRegisterPasses(ADAPTER_HANDLE handle, hw_40g *hw, u32 reg, u32 mask, u32 function_offset)
+// through the BAR before written back through it however the test ends. The
+// commands reach this function's copy of the register (4 bytes a PF past the
+// list's address): that copy is the one saved and put back, else a PF other
+// than 0 would keep the last pattern in it.
+bool AqRegisterPasses(ADAPTER_HANDLE handle, hw_40g *hw, u32 listed, u32 mask, u32 function_offset)
 {
+    const u32 reg = listed + function_offset;
     // A value that cannot be saved cannot be put back: the register is left
     // alone and fails.
     u32 saved = 0;
@@ -68,10 +72,9 @@ bool AqRegisterPasses(ADAPTER_HANDLE handle, hw_40g *hw, u32 reg, u32 mask, u32 
     }
     bool passed = true;
     for (u32 pattern : kPatterns) {
-        const u32 address = reg + function_offset;
         u64 read = 0;
-        if (ulvo_aq_debug_write_register(hw, address, pattern & mask, nullptr) != ULVO_SUCCESS ||
-            ulvo_aq_debug_read_register(hw, address, &read, nullptr) != ULVO_SUCCESS ||
+        if (ulvo_aq_debug_write_register(hw, reg, pattern & mask, nullptr) != ULVO_SUCCESS ||
+            ulvo_aq_debug_read_register(hw, reg, &read, nullptr) != ULVO_SUCCESS ||
             ((u32)read & mask) != (pattern & mask)) {
             passed = false;
             break;

@@ -158,6 +158,31 @@ TEST_P(UlvoDeviceTest, RegisterTestThroughTheAdminQueue)
     EXPECT_EQ(last, 0xFFFFFFFFu);
 }
 
+// The debug commands reach the function's own copy of each register, 4
+// bytes a PF past the listed address; that copy is the one the test must
+// give back its value. The list's address, another function's copy, is left
+// as it was.
+TEST_P(UlvoDeviceTest, AdminQueueRegisterTestPutsBackTheFunctionsOwnCopy)
+{
+    for (const u32 pf : {0u, 1u, 3u}) {
+        SCOPED_TRACE(pf);
+        _ADAPTER_NODE *node = Open(kPlainDevice, "pf " + std::to_string(pf));
+        for (u32 k = 0; k < 3; k++) {
+            const u32 listed = 0x38000 + 0x80 * k;
+            ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, listed, 0x123), ZEL_SUCCESS);
+            if (pf != 0)
+                ASSERT_EQ(ZelWriteMacRegister32(node->AdapterHandle, listed + 4 * pf, 0x456), ZEL_SUCCESS);
+        }
+        EXPECT_EQ(_DorvUlvoTestAdapterRegistersAq(node), ZEL_SUCCESS);
+        for (u32 k = 0; k < 3; k++) {
+            const u32 listed = 0x38000 + 0x80 * k;
+            EXPECT_EQ(Register(node, listed + 4 * pf), pf == 0 ? 0x123u : 0x456u) << std::hex << listed;
+            EXPECT_EQ(Register(node, listed), 0x123u) << std::hex << listed;
+        }
+        TearDown();
+    }
+}
+
 // A register whose value cannot be read before the admin-queue patterns
 // cannot be put back: the test fails on it and leaves it as it was, rather
 // than pass and write 0 over it.
@@ -248,6 +273,23 @@ TEST_P(UlvoDeviceTest, FifoBackpressureThatNeverComes)
     ZelGetTxResourceAllocationAmount(node->AdapterHandle, &restored);
     // The rings come back at their size, not at the queue count.
     EXPECT_EQ(restored, descriptors);
+}
+
+// The MAC's backpressure signal is looked for after the test arms it: what an
+// earlier run saw does not count, so a port whose backpressure stopped
+// coming fails even right after a run that passed.
+TEST_P(UlvoDeviceTest, FifoBackpressureSeenByAnEarlierRunDoesNotCount)
+{
+    _ADAPTER_NODE *node = Open(kQsmA, "ext-phy qsm");
+    LayOutPfPorts();
+    ASSERT_EQ(ZelStartAdapter(node->AdapterHandle), ZEL_SUCCESS);
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(_DorvUlvoTestFifo(node, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(_DorvUlvoTestFifo(node, &stop), ZEL_SUCCESS) << "the same verdict on a second run";
+    std::string error;
+    ASSERT_TRUE(Model().Configure("fifo-backpressure", "no", &error)) << error;
+    const std::string log = Logged([&] { EXPECT_EQ(_DorvUlvoTestFifo(node, &stop), DORV_FIFO_TEST_FAILED); }, 0x800000);
+    EXPECT_NE(log.find("MAC did't get backpressure signal."), std::string::npos) << log;
 }
 
 // The backpressure test compares the state register after the burst with
@@ -387,6 +429,28 @@ TEST_P(UlvoDeviceTest, NvmAutoLoadArguments)
     const STATUS_CODE unreadable = ZelReadEeprom16(handle, 0xFFFF, &word);
     ASSERT_NE(unreadable, ZEL_SUCCESS);
     EXPECT_EQ(_DorvUlvoVerifyNvmAutoLoadModule(handle, 0xFFFF), unreadable);
+}
+
+// A module the shadow RAM does not hold verifies nothing: a blank pointer,
+// one at its last word whose length reaches past the end, and one past the
+// end each answer the failed read instead of a pass.
+TEST_P(UlvoDeviceTest, NvmAutoLoadModuleOutsideTheShadowRamFails)
+{
+    _ADAPTER_NODE *node = Open(kPlainDevice);
+    ADAPTER_HANDLE handle = node->AdapterHandle;
+    std::vector<u16> &words = Model().firmware().nvm.words;
+    const u16 last = (u16)(Model().sr_words() - 1);
+    for (const u16 pointer : {(u16)0xFFFF, last, (u16)(last + 1)}) {
+        SCOPED_TRACE(pointer);
+        words[0x3C] = pointer;
+        words[last] = 8; // a length that reaches past the end
+        zkt::sim::BrenmoorNvm::FixChecksum(words, Model().sr_words());
+        u16 word = 0;
+        ASSERT_EQ(ZelReadEeprom16(handle, 0x3C, &word), ZEL_SUCCESS);
+        ASSERT_EQ(word, pointer);
+        const std::string log = Logged([&] { EXPECT_NE(_DorvUlvoVerifyNvmAutoLoad(handle, 6), ZEL_SUCCESS); }, 0x900000);
+        EXPECT_NE(log.find("cannot be read"), std::string::npos) << log;
+    }
 }
 
 // The device tests reset the adapter: on the tools queue the reset restarts
