@@ -83,8 +83,20 @@ STATUS_CODE _DorvWQ72TestDmac(_ADAPTER_NODE *node)
         return ZEL_INVALID_PARAMETER;
     const ADAPTER_HANDLE handle = node->AdapterHandle;
     u32 dmacr = 0;
-    ZelReadMacRegister32(handle, kDmacr, &dmacr);
-    ZelWriteMacRegister32(handle, kDmacr, dmacr | kDmacEnable);
+    // The enable bit goes in over the register's own value and the frames
+    // are paced from its watchdog: a read that failed gives neither (and the
+    // value put back at the end would be one never read), a write that
+    // failed leaves coalescing off, so that the transfer would pass without
+    // it. Either stops the test with its status, nothing sent.
+    if (const STATUS_CODE read = ZelReadMacRegister32(handle, kDmacr, &dmacr); read != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kFailMask, "DMA coalescing control cannot be read\n");
+        return read;
+    }
+    if (const STATUS_CODE enabled = ZelWriteMacRegister32(handle, kDmacr, dmacr | kDmacEnable);
+        enabled != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kFailMask, "DMA coalescing cannot be enabled\n");
+        return enabled;
+    }
     _DORV_TXRX_PARAMETERS p = {};
     p.PacketsToSend = 100;
     p.PacketPacingMicrosecondValue = (dmacr & kDmacWatchdog) << 6;

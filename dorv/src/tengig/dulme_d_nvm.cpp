@@ -65,7 +65,12 @@ STATUS_CODE _DorvDulmeTestEeprom(_ADAPTER_NODE *node)
     if (size_word != ZEL_SUCCESS && size_word != ZEL_NOT_IMPLEMENTED) {
         ZelMaskedDebugPrint(kDulmeDNvmFailMask, "EEPROM configuration check failed (size word failed)\n");
         result = DORV_EEPROM_UNCONFIGURED;
-    } else if (ZelReadEeprom16(handle, 0, &word0), (word0 & 0xC0) != 0x40) {
+    } else if (const STATUS_CODE read = ZelReadEeprom16(handle, 0, &word0); read != ZEL_SUCCESS) {
+        // A word that could not be read is no configuration: the EEPROM is
+        // not readable, not unconfigured.
+        ZelMaskedDebugPrint(kDulmeDNvmFailMask, "EEPROM configuration check failed (word 0 cannot be read)\n");
+        result = DORV_EEPROM_TEST_FAILED;
+    } else if ((word0 & 0xC0) != 0x40) {
         ZelMaskedDebugPrint(kDulmeDNvmFailMask, "EEPROM configuration check failed (signature bits of word 0 are not 01)\n");
         result = DORV_EEPROM_UNCONFIGURED;
     } else if (!(TableRegister(node, DULME_RV_EEC) & kEepromPresent)) {

@@ -120,6 +120,31 @@ TEST_F(DulmeChecksTest, DmaCoalescingSendsAndPutsDmacrBack)
     EXPECT_EQ(Open(1)->TestTable.TestDmac, nullptr) << "WQ70 has no coalescing test";
 }
 
+// The coalescing control is read to set its enable bit over it and to pace
+// the frames from its watchdog, then written with the bit. A read that
+// failed put the bit over a value never read, sent the frames unpaced and
+// at the end wrote that value over the register's own; a write that failed
+// sent the frames with coalescing off; both passed. The test stops with
+// the access's status instead, before a frame is sent, the register as it
+// was.
+TEST_F(DulmeChecksTest, DmaCoalescingStopsWhenCoalescingCannotBeSetUp)
+{
+    Start();
+    _ADAPTER_NODE *node = Open(3); // WQ72
+    ZelWriteMacRegister32(node->AdapterHandle, kDmacr, 0x4);
+    zkt::sim::Faults &faults = Model(3).injected_faults();
+    for (const auto access : {zkt::sim::Faults::Access::Read, zkt::sim::Faults::Access::Write}) {
+        SCOPED_TRACE(access == zkt::sim::Faults::Access::Read ? "read" : "write");
+        const u64 sent = node->DiagsStats.PacketsSent;
+        faults.FailRegisters(0, kDmacr, kDmacr, access, 1);
+        EXPECT_NE(_DorvWQ72TestDmac(node), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, kDmacr), 0u);
+        EXPECT_EQ(node->DiagsStats.PacketsSent, sent) << "no frame without coalescing";
+        EXPECT_EQ(Register(node, kDmacr), 0x4u);
+    }
+    EXPECT_EQ(_DorvWQ72TestDmac(node), ZEL_SUCCESS);
+}
+
 TEST_F(DulmeChecksTest, MailboxWordComesBackOnlyWhereThereIsAMailbox)
 {
     Start();

@@ -111,6 +111,39 @@ TEST_F(DulmeDeviceTestsTest, EepromTestLeavesTheImageAsItWas)
     EXPECT_EQ(_DorvDulmeTestEeprom(nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// The EEPROM's word 0 answered through a read that fails; the words after
+// it as ever.
+ZEL_SLOT_FUNCTION g_real_eeprom_read = nullptr;
+u32 g_word0_reads = 0;
+STATUS_CODE FailWordZero(ADAPTER_HANDLE handle, u32 offset, u16 *value)
+{
+    if (offset == 0) {
+        g_word0_reads++;
+        return ZEL_EEPROM_READ_FAILED;
+    }
+    return reinterpret_cast<STATUS_CODE (*)(ADAPTER_HANDLE, u32, u16 *)>(g_real_eeprom_read)(handle, offset, value);
+}
+
+// Word 0's bits 7:6 tell a configured EEPROM from an unconfigured one, which
+// is only a warning. A word 0 that could not be read was taken as 0 and
+// reported as an unconfigured EEPROM: a failed read is no configuration, so
+// it fails the test.
+TEST_F(DulmeDeviceTestsTest, EepromWordZeroThatCannotBeReadFailsTheTest)
+{
+    Start();
+    _ADAPTER_NODE *node = Open(1);
+    ADAPTER_FUNCTION_TABLE *functions = zkt::test::FunctionsOf(node);
+    g_real_eeprom_read = functions->Slot[ZEL_SLOT_ReadEeprom16];
+    ASSERT_NE(g_real_eeprom_read, nullptr);
+    g_word0_reads = 0;
+    functions->Slot[ZEL_SLOT_ReadEeprom16] = reinterpret_cast<ZEL_SLOT_FUNCTION>(FailWordZero);
+    const STATUS_CODE answer = _DorvDulmeTestEeprom(node);
+    functions->Slot[ZEL_SLOT_ReadEeprom16] = g_real_eeprom_read;
+    EXPECT_GE(g_word0_reads, 1u);
+    EXPECT_EQ(answer, DORV_EEPROM_TEST_FAILED);
+    EXPECT_EQ(_DorvDulmeTestEeprom(node), ZEL_SUCCESS);
+}
+
 // The write check cannot save word 48 when its read fails: it fails the
 // EEPROM test and leaves the word alone, where writing 0xDEAD and then the
 // unread value back would leave the boot-agent word zeroed. Every EERD read
