@@ -1,6 +1,7 @@
 // The eye data file: the writer's lines, a record written and read back, the
 // reader's settings, clamps and data lines, refused files, and the phase
 // table loader.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -263,6 +264,32 @@ TEST_F(EyeFile, DataLinesClampAndLandWhereTheyBelong)
     EXPECT_EQ(data_->ed_y_mission_points, 10u); // from y.points
     EXPECT_EQ(data_->ed_y_mission_step, data_->ed_y_step);
     EXPECT_EQ(sdal_->warnings, 2);
+}
+
+// A file without the density lines reads with the densities a capture takes
+// for its encoding: a BER divided by a density of 0 turns a nearly clean point
+// into a closed one and an error-free point into no number at all.
+TEST_F(EyeFile, MissingDensitiesTakeTheEncodingDefaults)
+{
+    const struct {
+        const char *eyes;
+        float data_density, transition_density;
+    } rows[] = {{"", 0.5f, 0.5f}, {"eye_count: 3\n", 0.0625f, 0.09375f}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.eyes);
+        ASSERT_EQ(ReadText(std::string(kEyeFileHeader) + row.eyes +
+                           "x.points: 9\ny.points: 5\n# Phase index, DAC index, Errors, Bits\n"
+                           "1, 1, 0, 1000\n4, 2, 3, 1000\n"),
+                  0)
+            << Log();
+        EXPECT_FLOAT_EQ(data_->ed_dc_balance, row.data_density);
+        EXPECT_FLOAT_EQ(data_->ed_trans_density, row.transition_density);
+        const float clean = kelvra_serdes_eye_qval_get(sdal_, data_, 1, 1);
+        EXPECT_TRUE(std::isfinite(clean)) << clean;
+        EXPECT_FLOAT_EQ(kelvra_serdes_eye_qval_get(sdal_, data_, 4, 2),
+                        (float)kelvra_qfuncinv(kelvra_calc_BER(3, 1000, row.data_density)));
+        EXPECT_GT(kelvra_serdes_eye_qval_get(sdal_, data_, 4, 2), 1.0f); // open, not closed
+    }
 }
 
 TEST_F(EyeFile, SupplyOfTheRecordRescalesTheDacSteps)

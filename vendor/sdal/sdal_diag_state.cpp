@@ -80,7 +80,10 @@ public:
     bool On(uint bits) const { return (sel_ & bits) != 0; }
     template <typename... Args> void Add(const char *fmt, Args... args)
     {
-        sdal_buf_add(s_, &buf_, &end_, &size_, fmt, args...);
+        if constexpr (sizeof...(Args) == 0)
+            sdal_buf_add(s_, &buf_, &end_, &size_, "%s", fmt);
+        else
+            sdal_buf_add(s_, &buf_, &end_, &size_, fmt, args...);
     }
     void Blank()
     {

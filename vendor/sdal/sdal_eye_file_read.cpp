@@ -354,6 +354,9 @@ void Finish(Reader *r, float own_avdd)
     }
     if (data->ed_y_mission_step == 0)
         data->ed_y_mission_step = data->ed_y_step;
+    // A file without the density lines was measured with the encoding's own
+    // densities, as a capture takes them when none is asked for.
+    DefaultDensities(data, data->ed_eye_count > 1);
     if (data->ed_errorsp) {
         if (data->ed_eye_type == EYE_SIZE || data->ed_eye_type == EYE_HEIGHT)
             copy_mission_to_data(data);

@@ -13,6 +13,16 @@ namespace sdal_eye {
 
 inline bool SixEyes(const Kelvra_serdes_eye_data_t *data) { return data->ed_eye_count == 6; }
 
+// A density of 0 stands for the line encoding's own: data 0.5 (NRZ) or 0.0625
+// (PAM4), transitions 0.5 or 0.09375. The BER of a point divides by them.
+inline void DefaultDensities(Kelvra_serdes_eye_data_t *data, bool pam4)
+{
+    if (data->ed_dc_balance == 0)
+        data->ed_dc_balance = pam4 ? 0.0625f : 0.5f;
+    if (data->ed_trans_density == 0)
+        data->ed_trans_density = pam4 ? 0.09375f : 0.5f;
+}
+
 // Z of the centre column: quarters of the grid.
 inline int CenterZ(const Kelvra_serdes_eye_data_t *data, bool odd)
 {

@@ -123,10 +123,7 @@ void init_eye_state(eye_state_t *state, Sdal_t *s, uint a, const Kelvra_serdes_e
     const int was_on = kelvra_serdes_enable_low_power_mode(s, a, 0);
     state->restore_low_power = state->restore_low_power && was_on == 1;
     state->use_sbm = state->multi_entry = 1;
-    if (d->ed_dc_balance == 0)
-        d->ed_dc_balance = pam4 ? 0.0625f : 0.5f;
-    if (d->ed_trans_density == 0)
-        d->ed_trans_density = pam4 ? 0.09375f : 0.5f;
+    sdal_eye::DefaultDensities(d, pam4);
 }
 
 void log_geometry(eye_state_t *state, const char *head)
