@@ -81,11 +81,11 @@ STATUS_CODE DeviceSourceScanGenerate(void *, u32 scan_flags, u32 *count)
 {
     Free(nullptr);
     *count = 0;
+    // A scan that left out a function it could not read still lists the
+    // others, each shown with its location; only an empty list fails.
     const STATUS_CODE status = DorvGenerateAdapterList(scan_flags, 0, &g_list);
-    if (status != ZEL_SUCCESS) {
-        Free(nullptr);
+    if (status != ZEL_SUCCESS && !g_list)
         return status;
-    }
     *count = DorvGetNumberOfAdaptersInList(g_list);
     return ORVU_SUCCESS;
 }

@@ -325,6 +325,7 @@ protected:
     void SetUp() override
     {
         OrvuTest::SetUp();
+        InstallMachine();
         log_file = (fs::temp_directory_path() / ("orvu-os-" + std::to_string(getpid()) + ".log")).string();
         zel::os::Settings().log_file = log_file;
         _ZelOsSpecInitializeGlobalPointers();
@@ -346,8 +347,41 @@ protected:
             all += SnapshotRow(r) + "\n";
         return all;
     }
+    // The machine the access layer starts on (the placeholder host unless a
+    // fixture installs another).
+    virtual void InstallMachine()
+    {
+    }
     std::string log_file;
 };
+
+// The built-in host with one port whose device record cannot be read.
+class ScannedDevicesWithAnUnreadablePort : public ScannedDevices {
+protected:
+    void InstallMachine() override
+    {
+        std::string error;
+        ASSERT_NE(zkt::sim::InstallTopology("machine default\nfunction 01:00.1\n"
+                                            "  setting fault-read config:0x2c-0x2f:1000000\n",
+                                            "topology", &error),
+                  nullptr)
+            << error;
+    }
+};
+
+// The library leaves the unreadable port out of its list and keeps the
+// others, answering the port's failure so that a caller numbering the list
+// knows it is not whole: the selection screen shows each entry with its
+// location, so it lists the others instead of "No devices located".
+TEST_F(ScannedDevicesWithAnUnreadablePort, TheReadableAdaptersAreStillListed)
+{
+    _ADAPTER_NODE_LIST *list = nullptr;
+    EXPECT_NE(DorvGenerateAdapterList(DORV_CLASS_SUPPORTED, 0, &list), ZEL_SUCCESS) << "the port was left out";
+    const u32 expected = DorvGetNumberOfAdaptersInList(list);
+    DorvFreeAdapterList(&list);
+    ASSERT_GT(expected, 0u);
+    EXPECT_EQ(OrvuGetDeviceCount(DORV_CLASS_SUPPORTED), expected);
+}
 
 TEST_F(ScannedDevices, TheSimulatedMachineIsListedAndADeviceChosen)
 {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "faulted_host_run.h"
 #include "sim/qdmx/qdmx_model.h"
 #include "tests/support/qdmx_host.h"
 #include "tool_test_support.h"
@@ -76,6 +77,17 @@ TEST(ToolQdmxProgram, NamedMachinePasses)
                                   &output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(Count(output, "QDMX Test...PASSED\n"), 2u) << output;
+}
+
+// A function the bus scan cannot read (the host bridge's device record) is
+// left out of the list the engine is looked for in; the engine, read, is
+// still there to test, so the test runs it instead of answering that the
+// host has none.
+TEST(ToolQdmxProgram, AnUnreadableFunctionElsewhereLeavesTheEngineToTest)
+{
+    const FaultedHostRun run = RunToolWithSettings("00:00.0", {"fault-read config:0x2c-0x2f:1000000"}, "/QDMX", "qdmx");
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(Count(run.screen, "QDMX Test...PASSED\n"), 2u) << run.screen;
 }
 
 } // namespace

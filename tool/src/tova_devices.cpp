@@ -48,6 +48,8 @@ u32 ChooseAdapter(const char *const *options, u32 option_count, u32 *index)
     for (u32 i = 0; i < option_count; i++) {
         u32 number = 0;
         if (CmdParseGetValueInt(options[i], &number) >= 0) {
+            if (TovaRefuseAdapterNumbers())
+                return 2;
             if (number - 1 < Global_DeviceListCount) {
                 *index = number - 1;
                 return 0;
@@ -113,13 +115,38 @@ TOVA_PCI_ADDRESS TovaNodeAddress(_ADAPTER_NODE *node)
     return TOVA_PCI_ADDRESS{word & 0xFF, (word >> 8) & 0x1F, (word >> 13) & 0x7};
 }
 
+// The library keeps the cards it could read when it leaves a function out
+// and answers that function's failure: the cards are there to test, but a
+// number counts them without the missing one.
 u32 TovaScanForDevices(void)
 {
     const STATUS_CODE status = DorvGenerateAdapterList(DORV_CLASS_SUPPORTED, 0, &Global_DeviceList);
-    const u32 count = status == ZEL_SUCCESS ? DorvGetNumberOfAdaptersInList(Global_DeviceList) : 0;
+    const u32 count = DorvGetNumberOfAdaptersInList(Global_DeviceList);
+    Global_DeviceListHole = count != 0 ? status : ZEL_SUCCESS;
     if (count == 0)
         TovaSilentAwarePrintf("Unable to locate any devices!\n");
+    else
+        TovaReportListHole(status);
     return count;
+}
+
+void TovaReportListHole(STATUS_CODE status)
+{
+    if (status == ZEL_SUCCESS)
+        return;
+    TovaSilentAwarePrintf("Warning: a device could not be read (status 0x%08X) and is missing from the list.\n"
+                          "The adapters after it are numbered without it.\n",
+                          status);
+}
+
+u8 TovaRefuseAdapterNumbers(void)
+{
+    if (Global_DeviceListHole == ZEL_SUCCESS)
+        return 0;
+    TovaSilentAwarePrintf("Adapter numbers are not those of a whole list: select the adapter by bus, device and "
+                          "function.\n");
+    TovaSilentAwarePrintf(kInvalidAdapter);
+    return 1;
 }
 
 u32 TovaDeviceSelect(u32 *selected)

@@ -17,6 +17,12 @@ typedef struct _TOVA_PCI_ADDRESS {
 TOVA_PCI_ADDRESS TovaNodeAddress(_ADAPTER_NODE *node);
 
 u32 TovaScanForDevices(void);
+/* The warning that the list misses a function the scan could not read
+ * (nothing for status 0). */
+void TovaReportListHole(STATUS_CODE status);
+/* 1 (after "Invalid adapter selected!") when the list misses a function, so
+ * an adapter number may name another card than the user's; else 0. */
+u8 TovaRefuseAdapterNumbers(void);
 u32 TovaDeviceSelect(u32 *selected);
 u32 TovaExcludeDevice(u32 *excluded);
 void TovaDisplayDevices(void);

@@ -262,7 +262,9 @@ u32 RunSteps(Run &run, int argc, char **argv)
     }
     if (CmdParseFindParameter("BYPASS_DEVICES") >= 0) {
         _ADAPTER_NODE_LIST *list = nullptr;
-        DorvGenerateAdapterList(DORV_CLASS_SUPPORTED, 0, &list);
+        const STATUS_CODE scanned = DorvGenerateAdapterList(DORV_CLASS_SUPPORTED, 0, &list);
+        if (list)
+            TovaReportListHole(scanned);
         const u32 result = TovaPrintBypassAdapters(list);
         DorvFreeAdapterList(&list);
         return result;

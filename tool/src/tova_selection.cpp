@@ -9,6 +9,7 @@
 
 #include "murlio.h"
 #include "tova_cmdparse.h"
+#include "tova_devices.h"
 #include "tova_print.h"
 #include "tova_state.h"
 
@@ -218,6 +219,8 @@ u8 TovaGetExtraPeerSenderResponderParameters(TOVA_TEST_SELECTION *selection)
         TovaSilentAwarePrintf("                                     Y = Second Adapter to test\n");
         return 0;
     }
+    if (TovaRefuseAdapterNumbers())
+        return 0;
     if (x < 1 || x > Global_DeviceListCount) {
         TovaSilentAwarePrintf("\nSyntax Error:   /SENDRESP [X Y]  - X value out of range\n");
         return 0;

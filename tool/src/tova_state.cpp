@@ -20,6 +20,7 @@ u32 Global_SpeedDuplex;
 
 _ADAPTER_NODE_LIST *Global_DeviceList;
 u32 Global_DeviceListCount;
+STATUS_CODE Global_DeviceListHole;
 
 FILE *Global_LogFile;
 u8 Global_LogFileFlag;
@@ -61,6 +62,7 @@ void TovaResetRunState(void)
     Global_SpeedDuplex = TOVA_NO_SPEED;
     Global_DeviceList = nullptr;
     Global_DeviceListCount = 0;
+    Global_DeviceListHole = 0;
     Global_LogFile = nullptr;
     Global_LogFileFlag = 0;
     Global_ErrorFileFlag = 0;

@@ -44,6 +44,10 @@ extern u32 Global_SpeedDuplex;
 /* Adapters. */
 extern _ADAPTER_NODE_LIST *Global_DeviceList;
 extern u32 Global_DeviceListCount;
+/* The status of the first function the scan could not read and left out of
+ * the list (0 when the list is whole): the numbers of the cards after it are
+ * not those of a whole list. */
+extern STATUS_CODE Global_DeviceListHole;
 
 /* Logs. */
 extern FILE *Global_LogFile;

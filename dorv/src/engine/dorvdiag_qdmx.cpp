@@ -111,10 +111,13 @@ u8 DorvIsQdmxAdapter(_ADAPTER_NODE *node)
     return mac == 20 || mac == 40 || (mac >= 61 && mac <= 65534) || mac > 0x30000;
 }
 
+// A list that left out a function it could not read still holds the
+// others: the engine is looked for among them.
 _ADAPTER_NODE *DorvScanBusForJxDevice(_ADAPTER_NODE_LIST **list)
 {
-    if (!list || DorvGenerateAdapterList(DORV_CLASS_ALL, 0, list) != ZEL_SUCCESS)
+    if (!list)
         return nullptr;
+    DorvGenerateAdapterList(DORV_CLASS_ALL, 0, list);
     for (_ADAPTER_NODE_LIST *element = *list; element; element = element->Next) {
         if (DorvIsQdmxDevice(&element->Node))
             return &element->Node;
