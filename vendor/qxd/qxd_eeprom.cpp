@@ -122,6 +122,13 @@ QXD_STATUS qxdUpdateEEPROMImage(QXD_DEV *dev, uint16_t port, const uint16_t *sbm
         *status = QXD_FW_BAD_IMAGE_SET;
         return QXD_FAIL;
     }
+    // The loader's byte counts and the header's image lengths are 16 bits
+    // wide: an image set that does not fit would be programmed cut short.
+    const uint32_t packed = ((uint32_t)(sbmWords + 2) / 3 + (uint32_t)(serdesWords + 2) / 3) * 4;
+    if (11 + packed > 0xFFFF || (z80 && (uint32_t)z80Bytes + 2 > 0xFFFF)) {
+        *status = QXD_FW_BAD_IMAGE_SET;
+        return QXD_FAIL;
+    }
     const Window win{dev, port, qxd_firmware::Z80Window(dev)};
     const std::vector<uint8_t> image = ImageBytes(sbm, sbmWords, serdes, serdesWords, z80 ? z80Bytes : 0);
     if (qxdChipAndZ80ResetControl(dev, 0x6000, 0) || qxdHwXmdioWrite(dev, port, kGlobal, 0xF418, 1) ||

@@ -1,7 +1,7 @@
 // The boot EEPROM update on the simulated Quillon PHY: the image set rules,
 // the header and packing against an independent python3 rendering, the
-// stream's last odd byte, the two loader passes, the boot, and a loader that
-// never finishes its first pass.
+// stream's last odd byte, the 16-bit byte counts, the two loader passes, the
+// boot, and a loader that never finishes its first pass.
 #include <sstream>
 
 #include "qxd_fixture.h"
@@ -138,6 +138,34 @@ TEST_F(QxdEeprom, ImageSetRulesAndState)
     EXPECT_EQ(qxdUpdateEEPROMImage(&none, 0, two.data(), 2, two.data(), 2, nullptr, 0, &status), QXD_FAIL);
     EXPECT_EQ(status, QXD_BAD_ARGUMENT);
     EXPECT_EQ(qxdUpdateEEPROMImage(nullptr, 0, two.data(), 2, two.data(), 2, nullptr, 0, &status), QXD_FAIL);
+}
+
+// The loader's byte counts are 16 bits: an image set whose stream does not
+// fit is refused before the chip is touched instead of being programmed cut
+// short; the largest set that fits still goes in whole.
+TEST_F(QxdEeprom, ImageSetsPastTheSixteenBitCountsAreRefused)
+{
+    const std::vector<uint16_t> three(3, 1), z80(65534, 0x5A);
+    const struct {
+        std::vector<uint16_t> sbm, serdes, z80;
+    } kRefused[] = {
+        {std::vector<uint16_t>(40000, 1), std::vector<uint16_t>(10000, 2), {}}, // 66683 bytes
+        {std::vector<uint16_t>(49143, 1), three, {}},                            // 65539 bytes
+        {std::vector<uint16_t>(65535, 1), three, {}},                            // one header length past 16 bits
+        {{}, {}, z80},                                                           // program and checksum: 65536
+    };
+    for (const auto &c : kRefused) {
+        phy_.ClearLog();
+        status_ = 0;
+        EXPECT_EQ(Update(c.sbm, c.serdes, c.z80), QXD_FAIL) << c.sbm.size() << " " << c.z80.size();
+        EXPECT_EQ(status_, QXD_FW_BAD_IMAGE_SET);
+        EXPECT_TRUE(phy_.Log().empty());
+    }
+    // 11 + 16380 * 4 + 4 = 65535 bytes.
+    ASSERT_EQ(Update(std::vector<uint16_t>(49140, 1), three, {}), QXD_OK) << status_;
+    EXPECT_EQ(phy_.Peek(31, 0xF860), 0xFF);
+    EXPECT_EQ(phy_.Peek(31, 0xF861), 0xFF);
+    EXPECT_EQ(phy_.Eeprom().size(), 65535u);
 }
 
 // The loader never reports the first pass done: writing the Z80 program pass
