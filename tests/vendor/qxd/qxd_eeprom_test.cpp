@@ -168,18 +168,19 @@ TEST_F(QxdEeprom, ImageSetsPastTheSixteenBitCountsAreRefused)
     EXPECT_EQ(phy_.Eeprom().size(), 65535u);
 }
 
-// The loader never reports the first pass done: writing the Z80 program pass
-// would overwrite the RAM it may still be programming from, so the update
-// ends with 162 there.
-TEST_F(QxdEeprom, FirstPassThatNeverFinishesEndsWith162)
+// The loader never reports the first pass done: after its 100 polls the
+// update still writes the Z80 program pass (no extra 500 ms wait), and it is
+// the end polls, which see no pass finish either, that end it with 162.
+TEST_F(QxdEeprom, FirstPassThatNeverFinishesStillWritesTheProgramPass)
 {
     Set("loader-reads", "1000");
     const u64 start = Ms();
     EXPECT_EQ(Update({1, 2, 3}, {4, 5, 6}, {0x10, 0x20}), QXD_FAIL);
     EXPECT_EQ(status_, QXD_FW_EEPROM_INCOMPLETE);
-    EXPECT_EQ(phy_.Peek(31, 0xF866) & 1, 0); // no second pass
-    EXPECT_EQ(phy_.LoaderRuns(), 1);
-    EXPECT_EQ(Ms() - start, 10000u);
+    EXPECT_EQ(phy_.Peek(31, 0xF866) & 1, 1); // the program pass was written
+    EXPECT_EQ(phy_.Peek(31, 0xF861), 2 + 2);  // its byte count: program and checksum
+    EXPECT_EQ(phy_.LoaderRuns(), 2);
+    EXPECT_EQ(Ms() - start, 10000u + 10000u);
     // Without a Z80 program the end polls run out the same way.
     Set("loader-reads", "1000");
     EXPECT_EQ(Update({1, 2, 3}, {4, 5, 6}, {}), QXD_FAIL);
