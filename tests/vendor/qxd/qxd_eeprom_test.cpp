@@ -185,6 +185,15 @@ TEST_F(QxdEeprom, FirstPassThatNeverFinishesStillWritesTheProgramPass)
     Set("loader-reads", "1000");
     EXPECT_EQ(Update({1, 2, 3}, {4, 5, 6}, {}), QXD_FAIL);
     EXPECT_EQ(status_, QXD_FW_EEPROM_INCOMPLETE);
+    // A first pass that reports itself done only after the polls, with a
+    // program pass that does in time: the update finishes and boots.
+    Set("loader-reads", "0");
+    Set("loader-first-reads", "105");
+    status_ = 0xBEEF;
+    const int runs = phy_.LoaderRuns();
+    EXPECT_EQ(Update({1, 2, 3}, {4, 5, 6}, {0x10, 0x20}), QXD_OK);
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(phy_.LoaderRuns() - runs, 2);
 }
 
 TEST_F(QxdEeprom, BootWaitsForTheZ80State)
