@@ -131,9 +131,11 @@ QXD_STATUS qxdUpdateEEPROMImage(QXD_DEV *dev, uint16_t port, const uint16_t *sbm
     }
     const Window win{dev, port, qxd_firmware::Z80Window(dev)};
     const std::vector<uint8_t> image = ImageBytes(sbm, sbmWords, serdes, serdesWords, z80 ? z80Bytes : 0);
+    // The pass bit an earlier update's program pass left set would have the
+    // loader append this image behind the old one: this is a first pass.
     if (qxdChipAndZ80ResetControl(dev, 0x6000, 0) || qxdHwXmdioWrite(dev, port, kGlobal, 0xF418, 1) ||
         !win.Job((uint16_t)image.size()) || !win.Write(0xF863, 0) || !win.Write(0xF862, 0) ||
-        !win.Write(0xF864, 0x10) || !win.Write(0xF865, 0) || !win.Start(0))
+        !win.Write(0xF864, 0x10) || !win.Write(0xF865, 0) || !win.Field(kPass, 0, 1, 0) || !win.Start(0))
         return QXD_FAIL;
     for (uint16_t word : qxd_firmware::kZ80Loader) {
         if (!win.Word(word))

@@ -196,6 +196,19 @@ TEST_F(QxdEeprom, FirstPassThatNeverFinishesStillWritesTheProgramPass)
     EXPECT_EQ(phy_.LoaderRuns() - runs, 2);
 }
 
+// An update after one with a Z80 program starts a first pass again: the
+// EEPROM then holds the new image alone, not the old one with the new one
+// appended behind it (which would still boot, from the old header).
+TEST_F(QxdEeprom, AnUpdateAfterAProgramPassReplacesTheImage)
+{
+    ASSERT_EQ(Update({1, 2, 3}, {4, 5, 6}, {0x10, 0x20}), QXD_OK) << status_;
+    ASSERT_EQ(phy_.Eeprom().size(), 23u);
+    ASSERT_EQ(Update({7, 8, 9}, {10, 11, 12}, {}), QXD_OK) << status_;
+    EXPECT_EQ(phy_.Eeprom().size(), 19u);
+    EXPECT_EQ(phy_.Eeprom()[0], 2); // SBus images only
+    EXPECT_EQ(phy_.Peek(31, 0xF866) & 1, 0);
+}
+
 TEST_F(QxdEeprom, BootWaitsForTheZ80State)
 {
     // No valid image in the EEPROM: three attempts, then failure.
