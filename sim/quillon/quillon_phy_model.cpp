@@ -71,7 +71,8 @@ bool QuillonPhyModel::Configure(const std::string &key, const std::string &value
         unsigned long max;
     } kLimits[] = {{"port", 31},     {"identifier", 0xFFFF}, {"device-type", 7},    {"revision-field", 3},
                    {"fw-major", 0x7F}, {"fw-minor", 0xFF},   {"pma-control", 0xFFFF}, {"reset-reads", 100000},
-                   {"ready-reads", 100000}, {"sbus-busy-reads", 100000}, {"loader-reads", 100000}};
+                   {"ready-reads", 100000}, {"sbus-busy-reads", 100000}, {"loader-reads", 100000},
+                   {"loader-first-reads", 100000}};
     for (const auto &limit : kLimits) {
         if (key != limit.key)
             continue;
@@ -99,6 +100,8 @@ bool QuillonPhyModel::Configure(const std::string &key, const std::string &value
             ready_reads_ = n;
         else if (key == "loader-reads")
             loader_reads_ = n;
+        else if (key == "loader-first-reads")
+            loader_first_reads_ = (int)n;
         else
             sbus_busy_reads_ = n;
         Identify();
@@ -370,7 +373,8 @@ void QuillonPhyModel::Z80Released()
             return;
         // The loader: program the streamed bytes, a second pass appended.
         const unsigned count = (unsigned)(Load(w, 0xF860) & 0xFF) << 8 | (Load(w, 0xF861) & 0xFF);
-        if (!(Load(w, 0xF866) & 1))
+        const bool first_pass = !(Load(w, 0xF866) & 1);
+        if (first_pass)
             eeprom_.clear();
         for (unsigned i = 0; i < count; i++) {
             const std::uint16_t word = Z80Word(0x0800 + i / 2);
@@ -378,7 +382,7 @@ void QuillonPhyModel::Z80Released()
         }
         loader_runs_++;
         loader_busy_ = true;
-        done_countdown_ = loader_reads_;
+        done_countdown_ = first_pass && loader_first_reads_ >= 0 ? (unsigned)loader_first_reads_ : loader_reads_;
         regs_[Key(w, 0xF846)] = (std::uint16_t)(Load(w, 0xF846) & ~1u);
         return;
     }

@@ -39,7 +39,8 @@
 //           1) with a program at RAM 0 and loader command 1 (W.F856 bits
 //           1:0), it programs W.F860/F861 bytes from RAM 0x0800 (two a word,
 //           low first) into the EEPROM store (appended when W.F866 bit 0 is
-//           set) and shows W.F846 bit 0 after `loader-reads` reads of it;
+//           set) and shows W.F846 bit 0 after `loader-reads` reads of it
+//           (`loader-first-reads` for a first pass, when set);
 //           released outside download mode it boots from an EEPROM whose
 //           header checksum holds and shows state 0x2D in W.F845.
 // The SBus master answers the temperature interrupts (code 0x17, data 0x0009
@@ -80,7 +81,7 @@ public:
     static constexpr const char *kKind = "quillon-phy";
     static constexpr const char *kSettings[] = {"port",        "identifier",  "device-type",    "revision-field",
                                                 "fw-major",    "fw-minor",    "pma-control",    "reset-reads",
-                                                "ready-reads", "sbus-busy-reads", "loader-reads",
+                                                "ready-reads", "sbus-busy-reads", "loader-reads", "loader-first-reads",
                                                 "serdes-fw-rev", "sbm-fw-rev", "core-temperature",
                                                 "serdes-temperature", "link-partner"};
 
@@ -194,6 +195,7 @@ private:
     std::map<unsigned, std::uint16_t> z80_;
     std::vector<std::uint8_t> eeprom_;
     unsigned loader_reads_ = 0;
+    int loader_first_reads_ = -1; // -1: the first pass takes loader_reads_ too
     unsigned done_countdown_ = 0;
     bool loader_busy_ = false;
     int loader_runs_ = 0;

@@ -122,11 +122,20 @@ QXD_STATUS qxdUpdateEEPROMImage(QXD_DEV *dev, uint16_t port, const uint16_t *sbm
         *status = QXD_FW_BAD_IMAGE_SET;
         return QXD_FAIL;
     }
+    // The loader's byte counts and the header's image lengths are 16 bits
+    // wide: an image set that does not fit would be programmed cut short.
+    const uint32_t packed = ((uint32_t)(sbmWords + 2) / 3 + (uint32_t)(serdesWords + 2) / 3) * 4;
+    if (11 + packed > 0xFFFF || (z80 && (uint32_t)z80Bytes + 2 > 0xFFFF)) {
+        *status = QXD_FW_BAD_IMAGE_SET;
+        return QXD_FAIL;
+    }
     const Window win{dev, port, qxd_firmware::Z80Window(dev)};
     const std::vector<uint8_t> image = ImageBytes(sbm, sbmWords, serdes, serdesWords, z80 ? z80Bytes : 0);
+    // The pass bit an earlier update's program pass left set would have the
+    // loader append this image behind the old one: this is a first pass.
     if (qxdChipAndZ80ResetControl(dev, 0x6000, 0) || qxdHwXmdioWrite(dev, port, kGlobal, 0xF418, 1) ||
         !win.Job((uint16_t)image.size()) || !win.Write(0xF863, 0) || !win.Write(0xF862, 0) ||
-        !win.Write(0xF864, 0x10) || !win.Write(0xF865, 0) || !win.Start(0))
+        !win.Write(0xF864, 0x10) || !win.Write(0xF865, 0) || !win.Field(kPass, 0, 1, 0) || !win.Start(0))
         return QXD_FAIL;
     for (uint16_t word : qxd_firmware::kZ80Loader) {
         if (!win.Word(word))
@@ -136,23 +145,21 @@ QXD_STATUS qxdUpdateEEPROMImage(QXD_DEV *dev, uint16_t port, const uint16_t *sbm
         return QXD_FAIL;
     if (z80 && z80Bytes) {
         // The loader programs the first pass while the Z80 runs; the second
-        // pass overwrites its RAM, so it waits for the first to be done.
+        // pass waits for it to be done (and 500 ms more), but a loader that
+        // never says so does not stop the update: the chip is held again and
+        // the program pass goes on, and the end polls judge the result.
         if (qxdChipAndZ80ResetControl(dev, 0, 0))
             return QXD_FAIL;
         const int first = win.WaitDone();
-        if (first < 0)
+        if (first < 0 || (first == 1 && qxdWait(dev, 500)))
             return QXD_FAIL;
-        if (first == 0) {
-            *status = QXD_FW_EEPROM_INCOMPLETE;
-            return QXD_FAIL;
-        }
         std::vector<uint8_t> program(z80, z80 + z80Bytes);
         uint16_t sum = 0;
         for (uint16_t i = 0; i < z80Bytes; i++)
             sum = (uint16_t)(sum + (z80[i] & 0xFF));
         program.push_back((uint8_t)(sum >> 8));
         program.push_back((uint8_t)sum);
-        if (qxdWait(dev, 500) || qxdChipAndZ80ResetControl(dev, 0x6000, 0) ||
+        if (qxdChipAndZ80ResetControl(dev, 0x6000, 0) ||
             qxdHwXmdioWrite(dev, port, kGlobal, 0xF418, 1) || !win.Job((uint16_t)(z80Bytes + 2)) ||
             !win.Write(0xF862, 0) || !win.Write(0xF863, 0) || !win.Write(0xF864, 0x10) || !win.Write(0xF865, 0) ||
             !win.Field(kPass, 0, 1, 1) || !win.Write(kMode, 2) || !win.Write(kAddress, kImageAddress) ||

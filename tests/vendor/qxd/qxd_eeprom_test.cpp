@@ -1,7 +1,7 @@
 // The boot EEPROM update on the simulated Quillon PHY: the image set rules,
 // the header and packing against an independent python3 rendering, the
-// stream's last odd byte, the two loader passes, the boot, and a loader that
-// never finishes its first pass.
+// stream's last odd byte, the 16-bit byte counts, the two loader passes, the
+// boot, and a loader that never finishes its first pass.
 #include <sstream>
 
 #include "qxd_fixture.h"
@@ -140,22 +140,73 @@ TEST_F(QxdEeprom, ImageSetRulesAndState)
     EXPECT_EQ(qxdUpdateEEPROMImage(nullptr, 0, two.data(), 2, two.data(), 2, nullptr, 0, &status), QXD_FAIL);
 }
 
-// The loader never reports the first pass done: writing the Z80 program pass
-// would overwrite the RAM it may still be programming from, so the update
-// ends with 162 there.
-TEST_F(QxdEeprom, FirstPassThatNeverFinishesEndsWith162)
+// The loader's byte counts are 16 bits: an image set whose stream does not
+// fit is refused before the chip is touched instead of being programmed cut
+// short; the largest set that fits still goes in whole.
+TEST_F(QxdEeprom, ImageSetsPastTheSixteenBitCountsAreRefused)
+{
+    const std::vector<uint16_t> three(3, 1), z80(65534, 0x5A);
+    const struct {
+        std::vector<uint16_t> sbm, serdes, z80;
+    } kRefused[] = {
+        {std::vector<uint16_t>(40000, 1), std::vector<uint16_t>(10000, 2), {}}, // 66683 bytes
+        {std::vector<uint16_t>(49143, 1), three, {}},                            // 65539 bytes
+        {std::vector<uint16_t>(65535, 1), three, {}},                            // one header length past 16 bits
+        {{}, {}, z80},                                                           // program and checksum: 65536
+    };
+    for (const auto &c : kRefused) {
+        phy_.ClearLog();
+        status_ = 0;
+        EXPECT_EQ(Update(c.sbm, c.serdes, c.z80), QXD_FAIL) << c.sbm.size() << " " << c.z80.size();
+        EXPECT_EQ(status_, QXD_FW_BAD_IMAGE_SET);
+        EXPECT_TRUE(phy_.Log().empty());
+    }
+    // 11 + 16380 * 4 + 4 = 65535 bytes.
+    ASSERT_EQ(Update(std::vector<uint16_t>(49140, 1), three, {}), QXD_OK) << status_;
+    EXPECT_EQ(phy_.Peek(31, 0xF860), 0xFF);
+    EXPECT_EQ(phy_.Peek(31, 0xF861), 0xFF);
+    EXPECT_EQ(phy_.Eeprom().size(), 65535u);
+}
+
+// The loader never reports the first pass done: after its 100 polls the
+// update still writes the Z80 program pass (no extra 500 ms wait), and it is
+// the end polls, which see no pass finish either, that end it with 162.
+TEST_F(QxdEeprom, FirstPassThatNeverFinishesStillWritesTheProgramPass)
 {
     Set("loader-reads", "1000");
     const u64 start = Ms();
     EXPECT_EQ(Update({1, 2, 3}, {4, 5, 6}, {0x10, 0x20}), QXD_FAIL);
     EXPECT_EQ(status_, QXD_FW_EEPROM_INCOMPLETE);
-    EXPECT_EQ(phy_.Peek(31, 0xF866) & 1, 0); // no second pass
-    EXPECT_EQ(phy_.LoaderRuns(), 1);
-    EXPECT_EQ(Ms() - start, 10000u);
+    EXPECT_EQ(phy_.Peek(31, 0xF866) & 1, 1); // the program pass was written
+    EXPECT_EQ(phy_.Peek(31, 0xF861), 2 + 2);  // its byte count: program and checksum
+    EXPECT_EQ(phy_.LoaderRuns(), 2);
+    EXPECT_EQ(Ms() - start, 10000u + 10000u);
     // Without a Z80 program the end polls run out the same way.
     Set("loader-reads", "1000");
     EXPECT_EQ(Update({1, 2, 3}, {4, 5, 6}, {}), QXD_FAIL);
     EXPECT_EQ(status_, QXD_FW_EEPROM_INCOMPLETE);
+    // A first pass that reports itself done only after the polls, with a
+    // program pass that does in time: the update finishes and boots.
+    Set("loader-reads", "0");
+    Set("loader-first-reads", "105");
+    status_ = 0xBEEF;
+    const int runs = phy_.LoaderRuns();
+    EXPECT_EQ(Update({1, 2, 3}, {4, 5, 6}, {0x10, 0x20}), QXD_OK);
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(phy_.LoaderRuns() - runs, 2);
+}
+
+// An update after one with a Z80 program starts a first pass again: the
+// EEPROM then holds the new image alone, not the old one with the new one
+// appended behind it (which would still boot, from the old header).
+TEST_F(QxdEeprom, AnUpdateAfterAProgramPassReplacesTheImage)
+{
+    ASSERT_EQ(Update({1, 2, 3}, {4, 5, 6}, {0x10, 0x20}), QXD_OK) << status_;
+    ASSERT_EQ(phy_.Eeprom().size(), 23u);
+    ASSERT_EQ(Update({7, 8, 9}, {10, 11, 12}, {}), QXD_OK) << status_;
+    EXPECT_EQ(phy_.Eeprom().size(), 19u);
+    EXPECT_EQ(phy_.Eeprom()[0], 2); // SBus images only
+    EXPECT_EQ(phy_.Peek(31, 0xF866) & 1, 0);
 }
 
 TEST_F(QxdEeprom, BootWaitsForTheZ80State)
