@@ -44,6 +44,14 @@ protected:
         return std::vector<std::uint16_t>(words.begin(), words.end());
     }
     void WriteText(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
+    // An image text whose first line is the given one, then 60 good lines.
+    static std::string BadFirstLine(const char *first)
+    {
+        std::string text = std::string(first) + "\n";
+        for (int i = 0; i < 60; i++)
+            text += "0ab\n";
+        return text;
+    }
 };
 
 TEST_F(SdalScpuUpload, ImageFileUploadsOverTheAgentsRoadWithItsSwapImage)
@@ -181,6 +189,12 @@ TEST_F(SdalScpuUpload, ImageFiles)
          "has invalid file format"},
         {"two digits", [] { std::string t = "ab\n"; for (int i = 0; i < 60; i++) t += "0ab\n"; return t; }(), -1, 0,
          "has invalid file format"},
+        // A sign, a "0x" prefix or a leading blank is not one of the three
+        // digits, though a number parser would read them as one.
+        {"minus", BadFirstLine("-1a"), -1, 0, "has invalid file format"},
+        {"plus", BadFirstLine("+1a"), -1, 0, "has invalid file format"},
+        {"hex prefix", BadFirstLine("0x1"), -1, 0, "has invalid file format"},
+        {"blank", BadFirstLine(" 1a"), -1, 0, "has invalid file format"},
         {"too large", std::string(4 * (SDAL_MAX_IMAGE_WORDS + 8), 'x'), -1, 0, "## ERROR: invalid file: "},
     };
     UseAgentRoad();

@@ -127,6 +127,36 @@ TEST_F(SdalSerdesPattern, ParallelCountingSumsEachLane)
     EXPECT_EQ(sdal_->scpu_int_timeout, timeout);
 }
 
+// Lane 2's processor refuses the counting wait (int 0x1D); everything else
+// goes to the simulated firmware.
+int (*g_firmware)(Sdal_t *, uint, int, int) = nullptr;
+int RefuseWaitOnLane2(Sdal_t *sdal, uint addr, int code, int data)
+{
+    if (code == 0x1D && addr == 2)
+        return 0;
+    return g_firmware(sdal, addr, code, data);
+}
+
+TEST_F(SdalSerdesPattern, FailedWaitStillCollectsTheLanesBeforeIt)
+{
+    UseDesign(2);
+    for (uint lane : {1u, 2u}) {
+        ASSERT_EQ(kelvra_serdes_set_tx_rx_width(sdal_, lane, 40, 40), 0);
+        ASSERT_EQ(kelvra_serdes_set_rx_cmp_data(sdal_, lane, KELVRA_PRBS31), 0); // nothing looped back: errors
+    }
+    auto list = Lanes({1, 2});
+    Mark();
+    g_firmware = sdal_->serdes_int_fn;
+    sdal_->serdes_int_fn = RefuseWaitOnLane2;
+    // Lane 1 was restarted with the next chunk before lane 2's wait failed:
+    // that chunk is still collected (and its timer stopped) before the call
+    // gives up, so lane 1 is waited on twice.
+    EXPECT_EQ(kelvra_serdes_parallel_count_errors(sdal_, list.data(), 0x1FFFFFFFFll), 0);
+    sdal_->serdes_int_fn = g_firmware;
+    EXPECT_EQ(ControlOf(0x1D).size(), 2u);
+
+}
+
 TEST_F(SdalSerdesPattern, AuxiliaryCounterDropsTheLowHalfWhenTheHighHalfMoves)
 {
     UseDesign(2);

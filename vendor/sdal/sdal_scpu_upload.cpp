@@ -2,6 +2,7 @@
 // burst, word by word), the upload with its resets, readiness wait and CRC
 // checks, the parallel upload, the SBus master's swap image, image files and
 // their swap files, and the image checksum.
+#include <ctype.h>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -395,15 +396,17 @@ int kelvra_load_rom_from_file(Sdal_t *sdal, const char *name, int *count, int **
     long used = 0;
     char line[8];
     while (used < capacity && fgets(line, 6, file)) {
-        char *end = nullptr;
-        const long value = strtol(line, &end, 16);
-        if (end != line + 3 || (*end != '\n' && *end != '\r')) {
+        // Exactly three hexadecimal digits, then the line end: no sign, no
+        // "0x" and no blanks, which a number parser would take.
+        const bool digits = isxdigit((unsigned char)line[0]) && isxdigit((unsigned char)line[1]) &&
+                            isxdigit((unsigned char)line[2]);
+        if (!digits || (line[3] != '\n' && line[3] != '\r')) {
             free(buffer);
             fclose(file);
             SDAL_FAIL(sdal, "## ERROR: %s has invalid file format\n", name);
             return -1;
         }
-        buffer[used++] = (int)value;
+        buffer[used++] = (int)strtol(line, nullptr, 16);
     }
     fclose(file);
     for (long i = used; i < capacity; i++)

@@ -355,6 +355,7 @@ int kelvra_serdes_parallel_count_errors(Sdal_t *sdal, Kelvra_addr_t *list, int64
             break;
         }
     }
+    const bool started = !failed;
     const int64_t largest = kelvra_serdes_count_chunk_limit(sdal, list);
     int64_t step = kFirstChunk;
     while (!failed && remaining > 0) {
@@ -385,7 +386,9 @@ int kelvra_serdes_parallel_count_errors(Sdal_t *sdal, Kelvra_addr_t *list, int64
         }
         remaining -= chunk;
     }
-    if (!failed) {
+    // A wait that failed above still leaves the lanes before it counting
+    // their next chunk: each is collected once more, up to the failing one.
+    if (started) {
         for (Kelvra_addr_t *r = list; r; r = r->next) {
             const int64_t count = kelvra_serdes_count_errors_wait(sdal, ListAddr(r));
             if (count < 0)
