@@ -182,6 +182,15 @@ TEST_F(FreeBsdAdapterTest, StopDriverFlagStopsAndRestartsTheOsDriver)
         EXPECT_TRUE(Ran(ProgramsRun(), c.down));
         ASSERT_EQ(_ZelReleaseAdapterOs(adapter), ZEL_SUCCESS);
         EXPECT_TRUE(Ran(ProgramsRun(), c.up));
+        // An open that fails after the stop starts the driver again: the
+        // access layer releases only opens that succeeded, so the port would
+        // otherwise stay down (or detached) after the tool ends.
+        sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 3, zkt::sim::SimulatedDriver::Failure::Status, 0xC86A4003u, 1);
+        EXPECT_EQ(_ZelInitializeAdapterOs(at, &device, adapter, kStopDriver), 0xC86A4003u);
+        const std::vector<std::string> ran = ProgramsRun();
+        EXPECT_TRUE(Ran(ran, c.down));
+        EXPECT_TRUE(Ran(ran, c.up));
+        EXPECT_EQ(_ZelIsAdapterInUse(at), 0);
     }
     // Unmarking fails (the kernel driver is gone); the driver still restarts.
     Bind("01:00.0", "pyrk");

@@ -144,7 +144,8 @@ STATUS_CODE InitializeDriverless(ADAPTER_STRUCTURE *adapter, const DEVICE_LOCATI
 }
 
 STATUS_CODE InitializeWithDriverSteps(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CONTEXT *context,
-                                      const DEVICE_LOCATION &location, ZEL_DEVICE *device, INIT_FLAGS flags)
+                                      const DEVICE_LOCATION &location, ZEL_DEVICE *device, INIT_FLAGS flags,
+                                      bool *driver_stopped)
 {
     if (flags & (kExclusive | kStopDriver)) {
         const bool marked = _ZelMarkAdapterInUse(adapter, location, 1) == 1;
@@ -157,6 +158,7 @@ STATUS_CODE InitializeWithDriverSteps(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CON
             const STATUS_CODE stopped = _ZelStopBaseDriver(adapter);
             if (stopped != ZEL_SUCCESS)
                 return stopped;
+            *driver_stopped = true;
         } else {
             ZelMaskedDebugPrint(kLog, "_ZelInitializeAdapterOs: Base driver not found, skipping stopping\n");
         }
@@ -191,11 +193,15 @@ STATUS_CODE InitializeWithDriver(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CONTEXT 
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
     context->KernelContext = KernelAddressOf(kernel);
-    const STATUS_CODE status = InitializeWithDriverSteps(adapter, context, location, device, flags);
+    bool driver_stopped = false;
+    const STATUS_CODE status = InitializeWithDriverSteps(adapter, context, location, device, flags, &driver_stopped);
     if (status != ZEL_SUCCESS) {
-        // A failed open gives its in-use mark back: nobody releases it later.
+        // A failed open gives back what it took, its in-use mark and the OS
+        // network driver it stopped: nobody releases it later.
         if (context->MarkedInUse)
             _ZelMarkAdapterInUse(adapter, location, 0);
+        if (driver_stopped && _ZelStartBaseDriver(adapter) != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kLog, "_ZelInitializeAdapterOs: Cannot start the base driver again\n");
         FreeKernelContext(context);
     }
     return status;
