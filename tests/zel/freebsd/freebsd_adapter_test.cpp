@@ -172,8 +172,8 @@ TEST_F(FreeBsdAdapterTest, StopDriverFlagStopsAndRestartsTheOsDriver)
 {
     StartWithDriver();
     for (const StopStartCase &c : kStopStartCases) {
-        SCOPED_TRACE(c.driver);
-        Bind("01:00.0", c.driver);
+        SCOPED_TRACE(c.down);
+        Bind(c);
         const DEVICE_LOCATION at = Location(1, 0, 0);
         ADAPTER_STRUCTURE *adapter = Adapter(at, kStopDriver);
         ZEL_DEVICE device = {};

@@ -132,8 +132,8 @@ TEST_F(FreeBsdNetDriverTest, StopAndStartBringTheInterfaceDownAndUp)
 {
     ASSERT_EQ(Start(0x1), ZEL_SUCCESS);
     for (const StopStartCase &c : kStopStartCases) {
-        SCOPED_TRACE(c.driver);
-        Bind("01:00.0", c.driver);
+        SCOPED_TRACE(c.down);
+        Bind(c);
         ADAPTER_STRUCTURE *adapter = ConnectedAdapter(Location(1, 0, 0));
         ProgramsRun();
         host().driver_commands.clear();
