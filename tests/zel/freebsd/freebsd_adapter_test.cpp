@@ -252,8 +252,9 @@ TEST_F(FreeBsdAdapterTest, AFailedExclusiveOpenGivesItsMarkBack)
 }
 
 // An open with the kernel driver that fails part way: no DMA block for the
-// kernel context, the driver refusing the resource claim. The status is the open's answer, and nothing is left:
-// no context, no in-use mark, no kernel block.
+// kernel context, the driver refusing the resource claim, the device record
+// unreadable after the claim. The status is the open's answer, and nothing
+// is left: no context, no in-use mark, no kernel block, no claimed resources.
 TEST_F(FreeBsdAdapterTest, AnOpenThatFailsPartWayLeavesNothingBehind)
 {
     StartWithDriver();
@@ -272,6 +273,12 @@ TEST_F(FreeBsdAdapterTest, AnOpenThatFailsPartWayLeavesNothingBehind)
              sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 3, zkt::sim::SimulatedDriver::Failure::Status, 0xC86A4003u, 1);
          },
          0xC86A4003u, "Failed for request resource.\n"},
+        {"device record",
+         [&] {
+             sim().Function("01:00.0")->injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, 0, 3,
+                                                                         zkt::sim::Faults::Access::Read);
+         },
+         0xC86A4003u, "_ZelOsSpecInitializeAdapterWithZktDriver: Cannot fill device structure\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,6 +292,9 @@ TEST_F(FreeBsdAdapterTest, AnOpenThatFailsPartWayLeavesNothingBehind)
         EXPECT_EQ(adapter->DeviceContext, nullptr);
         EXPECT_EQ(_ZelIsAdapterInUse(at), 0);
         EXPECT_EQ(sim().memory.BlockCount(), blocks);
+        // The PCI resources are not kept: the kernel driver has none to give back.
+        u64 handle = zkt::sim::SimulatedDriver::DeviceReference(sim().Function("01:00.0")->address());
+        EXPECT_EQ(_ZelOsDeviceResourceIoctl(4, at, &handle, nullptr), ZEL_INVALID_PARAMETER);
     }
 }
 
