@@ -23,6 +23,24 @@ namespace zkt::sim {
 using zel::os::GetField;
 using zel::os::PutField;
 
+// Whether a configuration-space fault of the function (its model's, or a
+// bridge's own) catches an access of `width` bytes at `offset` (spending
+// one): the request then fails with EIO and makes no access, as a register
+// access does. A scan's probes of empty slots find no function and no fault.
+bool ConfigAccessFails(SimFunction *function, u32 offset, unsigned width, bool write, const VirtualClock &clock)
+{
+    if (!function)
+        return false;
+    if (OperationFaults::Fails(write ? OperationKind::RegisterWrite : OperationKind::RegisterRead))
+        return true;
+    const u64 now_ns = clock.Peek();
+    for (unsigned byte = 0; byte < width; byte++) {
+        if (function->injected_faults().TakeRegister(Faults::kConfigSpace, offset + byte, write, now_ns))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 constexpr u64 kPage = 4096;
@@ -51,24 +69,6 @@ bool ConfigIndex(DRIVER_REQUEST &request, u32 *index)
     if (*index < ConfigSpace::kSize / 4)
         return true;
     PutField<u32>(request, 0, ZEL_INVALID_PARAMETER);
-    return false;
-}
-
-// Whether a configuration-space fault of the function (its model's, or a
-// bridge's own) catches an access of `width` bytes at `offset` (spending
-// one): the request then fails with EIO and makes no access, as a register
-// access does. A scan's probes of empty slots find no function and no fault.
-bool ConfigAccessFails(SimFunction *function, u32 offset, unsigned width, bool write, const VirtualClock &clock)
-{
-    if (!function)
-        return false;
-    if (OperationFaults::Fails(write ? OperationKind::RegisterWrite : OperationKind::RegisterRead))
-        return true;
-    const u64 now_ns = clock.Peek();
-    for (unsigned byte = 0; byte < width; byte++) {
-        if (function->injected_faults().TakeRegister(Faults::kConfigSpace, offset + byte, write, now_ns))
-            return true;
-    }
     return false;
 }
 

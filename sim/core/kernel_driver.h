@@ -26,6 +26,13 @@ namespace zkt::sim {
 class PhysicalMemory;
 class SimulatedKernel;
 class VirtualClock;
+class SimFunction;
+
+// Whether a configuration-space fault of the function catches an access of
+// `width` bytes at `offset` (spending one): every road to configuration
+// space (the driver's requests, the FreeBSD stand-in's /dev/pci) then fails
+// the access and makes none.
+bool ConfigAccessFails(SimFunction *function, u32 offset, unsigned width, bool write, const VirtualClock &clock);
 
 class SimulatedDriver final : public zel::os::DriverTransport {
 public:

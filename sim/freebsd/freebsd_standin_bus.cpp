@@ -61,6 +61,8 @@ int FreeBsdStandIn::PciRequest(unsigned long request, void *record)
     const u32 offset = (u32)io.pi_reg;
     if (offset + width > function->config_size())
         return RefuseBus(EINVAL);
+    if (ConfigAccessFails(function, offset, width, request == BSD_PCIOCWRITE, sim_.clock))
+        return RefuseBus(EIO);
     if (request == BSD_PCIOCREAD)
         io.pi_data = function->ConfigRead(offset, width);
     else

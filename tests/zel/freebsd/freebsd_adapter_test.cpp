@@ -172,8 +172,8 @@ TEST_F(FreeBsdAdapterTest, StopDriverFlagStopsAndRestartsTheOsDriver)
 {
     StartWithDriver();
     for (const StopStartCase &c : kStopStartCases) {
-        SCOPED_TRACE(c.driver);
-        Bind("01:00.0", c.driver);
+        SCOPED_TRACE(c.down);
+        Bind(c);
         const DEVICE_LOCATION at = Location(1, 0, 0);
         ADAPTER_STRUCTURE *adapter = Adapter(at, kStopDriver);
         ZEL_DEVICE device = {};
@@ -182,6 +182,15 @@ TEST_F(FreeBsdAdapterTest, StopDriverFlagStopsAndRestartsTheOsDriver)
         EXPECT_TRUE(Ran(ProgramsRun(), c.down));
         ASSERT_EQ(_ZelReleaseAdapterOs(adapter), ZEL_SUCCESS);
         EXPECT_TRUE(Ran(ProgramsRun(), c.up));
+        // An open that fails after the stop starts the driver again: the
+        // access layer releases only opens that succeeded, so the port would
+        // otherwise stay down (or detached) after the tool ends.
+        sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 3, zkt::sim::SimulatedDriver::Failure::Status, 0xC86A4003u, 1);
+        EXPECT_EQ(_ZelInitializeAdapterOs(at, &device, adapter, kStopDriver), 0xC86A4003u);
+        const std::vector<std::string> ran = ProgramsRun();
+        EXPECT_TRUE(Ran(ran, c.down));
+        EXPECT_TRUE(Ran(ran, c.up));
+        EXPECT_EQ(_ZelIsAdapterInUse(at), 0);
     }
     // Unmarking fails (the kernel driver is gone); the driver still restarts.
     Bind("01:00.0", "pyrk");
@@ -243,8 +252,9 @@ TEST_F(FreeBsdAdapterTest, AFailedExclusiveOpenGivesItsMarkBack)
 }
 
 // An open with the kernel driver that fails part way: no DMA block for the
-// kernel context, the driver refusing the resource claim. The status is the open's answer, and nothing is left:
-// no context, no in-use mark, no kernel block.
+// kernel context, the driver refusing the resource claim, the device record
+// unreadable after the claim. The status is the open's answer, and nothing
+// is left: no context, no in-use mark, no kernel block, no claimed resources.
 TEST_F(FreeBsdAdapterTest, AnOpenThatFailsPartWayLeavesNothingBehind)
 {
     StartWithDriver();
@@ -263,6 +273,12 @@ TEST_F(FreeBsdAdapterTest, AnOpenThatFailsPartWayLeavesNothingBehind)
              sim().driver.InjectFailure(ZEL_GROUP_ADAPTER, 3, zkt::sim::SimulatedDriver::Failure::Status, 0xC86A4003u, 1);
          },
          0xC86A4003u, "Failed for request resource.\n"},
+        {"device record",
+         [&] {
+             sim().Function("01:00.0")->injected_faults().FailRegisters(zkt::sim::Faults::kConfigSpace, 0, 3,
+                                                                         zkt::sim::Faults::Access::Read);
+         },
+         0xC86A4003u, "_ZelOsSpecInitializeAdapterWithZktDriver: Cannot fill device structure\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +292,9 @@ TEST_F(FreeBsdAdapterTest, AnOpenThatFailsPartWayLeavesNothingBehind)
         EXPECT_EQ(adapter->DeviceContext, nullptr);
         EXPECT_EQ(_ZelIsAdapterInUse(at), 0);
         EXPECT_EQ(sim().memory.BlockCount(), blocks);
+        // The PCI resources are not kept: the kernel driver has none to give back.
+        u64 handle = zkt::sim::SimulatedDriver::DeviceReference(sim().Function("01:00.0")->address());
+        EXPECT_EQ(_ZelOsDeviceResourceIoctl(4, at, &handle, nullptr), ZEL_INVALID_PARAMETER);
     }
 }
 

@@ -17,15 +17,18 @@
 namespace zkt::test {
 
 // How a function's OS driver leaves and comes back, by driver: ifconfig for
-// most, devctl for the ones that leave by detach.
+// most, devctl for the ones that leave by detach, also when the system names
+// their interface otherwise (interface: the iface_name variable, or none).
 struct StopStartCase {
     const char *driver;
+    const char *interface;
     const char *down;
     const char *up;
 };
 inline const StopStartCase kStopStartCases[] = {
-    {"pyrk", "/sbin/ifconfig pyrk0 down", "/sbin/ifconfig pyrk0 up"},
-    {"ozuk", "/usr/sbin/devctl detach ozuk0", "/usr/sbin/devctl attach pci0:1:0:0"},
+    {"pyrk", nullptr, "/sbin/ifconfig pyrk0 down", "/sbin/ifconfig pyrk0 up"},
+    {"ozuk", nullptr, "/usr/sbin/devctl detach ozuk0", "/usr/sbin/devctl attach pci0:1:0:0"},
+    {"ozuk", "lan7", "/usr/sbin/devctl detach lan7", "/usr/sbin/devctl attach pci0:1:0:0"},
 };
 
 class FreeBsdNetTest : public FreeBsdTest {
@@ -52,6 +55,16 @@ protected:
         if (!sim().netdrivers.Driver(driver))
             sim().netdrivers.AddDriver(driver);
         ASSERT_TRUE(sim().netdrivers.Attach(address, driver));
+    }
+    // Binds 01:00.0 as a stop-and-start case has it.
+    void Bind(const StopStartCase &c)
+    {
+        Bind("01:00.0", c.driver);
+        const std::string variable = std::string("dev.") + c.driver + ".0.iface_name";
+        if (c.interface)
+            host().sysctl_values[variable] = c.interface;
+        else
+            host().sysctl_values.erase(variable);
     }
 
     // A zeroed adapter record that passes validation, at the location.

@@ -3,6 +3,7 @@
 // leave by detach, connection names, versions, stopping and starting, and
 // NVM requests with their transaction bytes and error numbers.
 #include "freebsd_netdriver_support.h"
+#include "sim/core/heap_shortage.h"
 
 namespace zkt::test {
 namespace {
@@ -131,8 +132,8 @@ TEST_F(FreeBsdNetDriverTest, StopAndStartBringTheInterfaceDownAndUp)
 {
     ASSERT_EQ(Start(0x1), ZEL_SUCCESS);
     for (const StopStartCase &c : kStopStartCases) {
-        SCOPED_TRACE(c.driver);
-        Bind("01:00.0", c.driver);
+        SCOPED_TRACE(c.down);
+        Bind(c);
         ADAPTER_STRUCTURE *adapter = ConnectedAdapter(Location(1, 0, 0));
         ProgramsRun();
         host().driver_commands.clear();
@@ -222,6 +223,33 @@ TEST_F(FreeBsdNetDriverTest, NvmReadsAndWritesReachTheDriver)
     EXPECT_EQ(host().nvm_records[2].config & 0xFFFF, 0xE00u);
     EXPECT_EQ(host().nvm_records[3].config & 0xFFFF, 0x400u);
     EXPECT_EQ(host().nvm_records[3].size, 0x1000u);
+}
+
+// The NVM record is the data and a header of 19 bytes: a length whose
+// record does not fit a block size, or a heap that refuses the record, is
+// answered as an allocation failure before anything reaches the driver or
+// moves the transaction bytes.
+TEST_F(FreeBsdNetDriverTest, NvmRecordsThatCannotBeHadAreRefused)
+{
+    ASSERT_EQ(Start(0x1), ZEL_SUCCESS);
+    Bind("01:00.0", "pyrk");
+    ADAPTER_STRUCTURE *adapter = ConnectedAdapter(Location(1, 0, 0));
+    u8 back[4] = {};
+    const u8 data[4] = {1, 2, 3, 4};
+    for (u32 length : {0xFFFFFFFFu, 0xFFFFFFF0u, 0xFFFFFFEDu}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(_ZelBaseDriverReadFlashEx(adapter, 0, 0, 0, back, length), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(_ZelBaseDriverWriteFlash(adapter, 0, 0, 0, 0, data, length), ZEL_RESOURCE_ALLOCATION_FAILED);
+    }
+    {
+        zkt::sim::HeapShortage shortage(4 + 19);
+        EXPECT_EQ(_ZelBaseDriverReadFlash(adapter, 0, 0, back, 4), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(_ZelBaseDriverWriteFlash(adapter, 3, 0, 0, 0, data, 4), ZEL_RESOURCE_ALLOCATION_FAILED);
+        EXPECT_EQ(shortage.refused(), 2u);
+    }
+    EXPECT_TRUE(host().nvm_records.empty());
+    EXPECT_EQ(Global_BaseDriverReadTransaction, 0);
+    EXPECT_EQ(Global_BaseDriverWriteTransaction, 0);
 }
 
 // The read and write transaction bytes are separate.

@@ -177,6 +177,9 @@ TEST_F(OzukBitBangTest, BadInputIsRefusedBeforeAnySpiTraffic)
         {"program from nothing", [&] { return _ZelOzukBitBangProgramBlank(handle_, 0x1000, nullptr, 4); }},
         {"buffer from nothing", [&] { return _ZelOzukBitBangProgramBuffer(handle_, 0x1000, nullptr, 4); }},
         {"page program of nothing", [&] { return _ZelOzukBitBangSendCommandPageProgram(handle_, 0, buffer, 0); }},
+        // The command block (4 bytes and the data) would not fit a block size.
+        {"page program past a block",
+         [&] { return _ZelOzukBitBangSendCommandPageProgram(handle_, 0, buffer, 0xFFFFFFFEu); }},
         {"status into nothing", [&] { return _ZelOzukBitBangSendCommandReadStatusRegister(handle_, nullptr); }},
         {"transaction without bytes", [&] { return _ZelOzukBitBang(handle_, buffer, 0, nullptr, 0); }},
         {"receive into nothing", [&] { return _ZelOzukBitBang(handle_, buffer, 1, nullptr, 1); }},

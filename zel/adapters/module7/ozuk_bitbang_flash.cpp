@@ -192,7 +192,8 @@ STATUS_CODE _ZelOzukBitBangSendCommandWriteEnable(ADAPTER_HANDLE handle)
 
 STATUS_CODE _ZelOzukBitBangSendCommandPageProgram(ADAPTER_HANDLE handle, u32 address, const u8 *data, u32 count)
 {
-    if (!data || !count)
+    // The command is the opcode, three address bytes and the data, in one block.
+    if (!data || !count || count > 0xFFFFFFFFu - 4)
         return Invalid("ERROR: Invalid parameters\n");
     u8 *command = static_cast<u8 *>(ZelAllocateMemory(count + 4));
     if (!command) {

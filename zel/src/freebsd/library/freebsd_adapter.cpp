@@ -143,8 +143,15 @@ STATUS_CODE InitializeDriverless(ADAPTER_STRUCTURE *adapter, const DEVICE_LOCATI
     return ZEL_SUCCESS;
 }
 
+// What an open with the kernel driver took, for a failed open to give back.
+struct Taken {
+    bool driver_stopped = false;
+    bool resources_claimed = false;
+};
+
 STATUS_CODE InitializeWithDriverSteps(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CONTEXT *context,
-                                      const DEVICE_LOCATION &location, ZEL_DEVICE *device, INIT_FLAGS flags)
+                                      const DEVICE_LOCATION &location, ZEL_DEVICE *device, INIT_FLAGS flags,
+                                      Taken *taken)
 {
     if (flags & (kExclusive | kStopDriver)) {
         const bool marked = _ZelMarkAdapterInUse(adapter, location, 1) == 1;
@@ -157,6 +164,7 @@ STATUS_CODE InitializeWithDriverSteps(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CON
             const STATUS_CODE stopped = _ZelStopBaseDriver(adapter);
             if (stopped != ZEL_SUCCESS)
                 return stopped;
+            taken->driver_stopped = true;
         } else {
             ZelMaskedDebugPrint(kLog, "_ZelInitializeAdapterOs: Base driver not found, skipping stopping\n");
         }
@@ -167,6 +175,7 @@ STATUS_CODE InitializeWithDriverSteps(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CON
             ZelMaskedDebugPrint(kLog, "Failed for request resource.\n");
             return claimed;
         }
+        taken->resources_claimed = true;
     }
     const STATUS_CODE filled = _ZelFillDeviceStructure(&location, device);
     if (filled != ZEL_SUCCESS) {
@@ -191,11 +200,18 @@ STATUS_CODE InitializeWithDriver(ADAPTER_STRUCTURE *adapter, BSD_DEVICE_CONTEXT 
         return ZEL_RESOURCE_ALLOCATION_FAILED;
     }
     context->KernelContext = KernelAddressOf(kernel);
-    const STATUS_CODE status = InitializeWithDriverSteps(adapter, context, location, device, flags);
+    Taken taken;
+    const STATUS_CODE status = InitializeWithDriverSteps(adapter, context, location, device, flags, &taken);
     if (status != ZEL_SUCCESS) {
-        // A failed open gives its in-use mark back: nobody releases it later.
+        // A failed open gives back what it took, the PCI resources, its
+        // in-use mark and the OS network driver it stopped: nobody releases
+        // it later.
+        if (taken.resources_claimed && ReleaseResources(context, location) != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kLog, "_ZelInitializeAdapterOs: Cannot release memory regions\n");
         if (context->MarkedInUse)
             _ZelMarkAdapterInUse(adapter, location, 0);
+        if (taken.driver_stopped && _ZelStartBaseDriver(adapter) != ZEL_SUCCESS)
+            ZelMaskedDebugPrint(kLog, "_ZelInitializeAdapterOs: Cannot start the base driver again\n");
         FreeKernelContext(context);
     }
     return status;

@@ -338,7 +338,9 @@ STATUS_CODE _ZelStartBaseDriver(ADAPTER_STRUCTURE *adapter)
     if (_ZelIsBaseDriverAvailable(&adapter->Location) && _ZelOsSpecSendBaseDriverStartCommand(adapter) != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kLog, "%s: Error when try to start base driver via IOCTL (Base driver name - '%s')\n",
                             "_ZelStartBaseDriver", context->InterfaceName);
-    if (LeavesByDetach(context->InterfaceName, true))
+    // The drivers that left by detach come back by attach, also when the
+    // system gave their interface another name: the node names the driver.
+    if (LeavesByDetach(context->InterfaceName, true) || LeavesByDetach(context->DriverNode, true))
         return _ZelOsSpecUpBaseDriverByAttach(context->InterfaceName, adapter);
     return _ZelOsSpecUpBaseDriver(context->InterfaceName);
 }

@@ -6,13 +6,13 @@
 #include <string.h>
 
 #include <string>
-#include <vector>
 
 #include "freebsd_adapter.h"
 #include "freebsd_host.h"
 #include "freebsd_settings.h"
 #include "freebsd_state.h"
 #include "netdriver.h"
+#include "nvm_request_record.h"
 #include "zel_debug.h"
 
 using zel::freebsd::CurrentHost;
@@ -23,8 +23,9 @@ namespace {
 
 constexpr u32 kNvmLog = ZEL_DEBUG_FLASH;
 constexpr u32 kLog = ZEL_DEBUG_OS;
-constexpr u32 kRecordExtra = 19; // header and three bytes more, as the drivers expect
 constexpr u32 kStartTransaction = 0x100;
+
+using NvmRecord = zel::os::NvmRequestRecord<BSD_NVM_RECORD>;
 
 // One NVM request: the record built, sent with the request code, and for a
 // read its data copied back. The system error number, 0 when done.
@@ -91,8 +92,12 @@ STATUS_CODE _ZelBaseDriverReadFlashEx(ADAPTER_HANDLE handle, u32 access_type, u8
     ADAPTER_STRUCTURE *adapter = (ADAPTER_STRUCTURE *)handle;
     if (!SocketOpen(adapter))
         return ZEL_INVALID_DRIVER_HANDLE;
-    std::vector<u8> bytes(length + kRecordExtra, 0);
-    BSD_NVM_RECORD *record = (BSD_NVM_RECORD *)bytes.data();
+    NvmRecord block(length);
+    if (!block.bytes) {
+        ZelMaskedDebugPrint(kNvmLog, "Error: Can not allocate memory for IOCTL call structure.\n");
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    }
+    BSD_NVM_RECORD *record = block.header();
     const s32 transaction = _ZelOsIoctlAccessTypeTranslation(access_type, &Global_BaseDriverReadTransaction);
     if (transaction < 0) {
         ZelMaskedDebugPrint(kNvmLog, "Error: Wrong IOCTL transaction type for current state.\n");
@@ -119,8 +124,12 @@ STATUS_CODE _ZelBaseDriverWriteFlash(ADAPTER_HANDLE handle, u32 access_type, u32
     ADAPTER_STRUCTURE *adapter = (ADAPTER_STRUCTURE *)handle;
     if (!SocketOpen(adapter))
         return ZEL_INVALID_DRIVER_HANDLE;
-    std::vector<u8> bytes(length + kRecordExtra, 0);
-    BSD_NVM_RECORD *record = (BSD_NVM_RECORD *)bytes.data();
+    NvmRecord block(length);
+    if (!block.bytes) {
+        ZelMaskedDebugPrint(kNvmLog, "Error: Can not allocate memory for IOCTL call structure.\n");
+        return ZEL_RESOURCE_ALLOCATION_FAILED;
+    }
+    BSD_NVM_RECORD *record = block.header();
     const s32 transaction = _ZelOsIoctlAccessTypeTranslation(access_type, &Global_BaseDriverWriteTransaction);
     if (transaction < 0) {
         ZelMaskedDebugPrint(kNvmLog, "Error: Wrong IOCTL transaction type for current state.\n");

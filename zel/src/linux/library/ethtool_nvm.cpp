@@ -12,6 +12,7 @@
 #include "device_context.h"
 #include "netdriver.h"
 #include "netdriver_internal.h"
+#include "nvm_request_record.h"
 #include "os_platform.h"
 #include "public_call.h"
 #include "zel_debug.h"
@@ -23,29 +24,11 @@ namespace {
 
 constexpr u32 kFlash = ZEL_DEBUG_FLASH;
 constexpr u32 kOsInit = ZEL_DEBUG_OS | ZEL_DEBUG_INIT;
-constexpr u32 kRecordExtra = 19; // the header and three bytes more, as the drivers expect
 constexpr u32 kCapabilityLength = 16;
 constexpr u32 kCapabilityRetryMs = 100;
 constexpr u64 kCapabilityBusyLimitMs = 180000;
 
-// A request record: the header and its data bytes, zero-filled.
-struct Request {
-    explicit Request(u32 length)
-    {
-        if ((u64)length + kRecordExtra <= 0xFFFFFFFFull)
-            bytes = static_cast<u8 *>(ZelAllocateMemory(length + kRecordExtra));
-        if (bytes)
-            memset(bytes, 0, (size_t)length + kRecordExtra);
-    }
-    ~Request()
-    {
-        if (bytes)
-            ZelFreeMemory(bytes);
-    }
-    ZEL_EEPROM_REQUEST *header() { return reinterpret_cast<ZEL_EEPROM_REQUEST *>(bytes); }
-    u8 *data() { return bytes + sizeof(ZEL_EEPROM_REQUEST); }
-    u8 *bytes = nullptr;
-};
+using Request = NvmRequestRecord<ZEL_EEPROM_REQUEST>;
 
 const char *InterfaceOf(const ADAPTER_STRUCTURE &adapter)
 {
