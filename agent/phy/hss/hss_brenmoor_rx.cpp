@@ -262,7 +262,9 @@ bool HSS_Brenmoor::MeasureVom(u8 physicalLane, u32 count, u32 timeout, u8 sym1, 
             continue;
         const u32 sample = ReadLane(lane, kVomSample, 31, 0);
         const u32 bit31 = ReadLane(lane, kVomSample, 31, 31);
-        sum += static_cast<s32>(sample);
+        // The sum is a 32-bit register-like total: it wraps rather than
+        // overflowing, whatever the samples hold.
+        sum = static_cast<s32>(static_cast<u32>(sum) + sample);
         completed++;
         if (record) {
             char line[128];

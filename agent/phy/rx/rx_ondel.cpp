@@ -225,7 +225,7 @@ u32 RxStatusPhyOndel::GetVOMImproved(u16 lane)
         u32 sample = 0;
         if (const u32 status = Read(adapter_, lane, kVomSample, 31, 0, sample))
             return status;
-        sum += static_cast<s32>(sample);
+        sum = static_cast<s32>(static_cast<u32>(sum) + sample); // wraps at 32 bits
         completed++;
     }
     if (completed == 0)

@@ -290,4 +290,16 @@ TEST(BrenmoorRx, ReceiveStatusReport)
     EXPECT_TRUE(record.names.empty()) << "emptied after each item";
 }
 
+// The samples add up in a 32-bit signed total that wraps like the
+// register-width sum it is: two large samples give a negative total, not
+// an arithmetic fault that ends the agent.
+TEST(BrenmoorRx, VomSumWrapsAtThirtyTwoBits)
+{
+    OneLane f;
+    f.adapter.model.vom.samples = {0x7FFFFFF0u, 0x7FFFFFF0u};
+    double out = 0;
+    EXPECT_EQ(f.hss->GetVOM(4, 2, 100, 13, 18, out), 0u);
+    EXPECT_EQ(out, -32.0 / 2 * 2.5); // 0xFFFFFFE0 as signed, over two samples
+}
+
 } // namespace hss_brenmoor_rx_test

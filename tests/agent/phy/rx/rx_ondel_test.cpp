@@ -217,4 +217,15 @@ TEST(RxOndel, VomThroughTheSerdesObjectAndOnItsOwn)
     EXPECT_EQ(r.status.GetVOMImproved(6), 0xC86A2003u);
 }
 
+// The 25 samples add up in a 32-bit total that wraps: samples with bit 31
+// set make the running sum pass its signed limit without ending the agent,
+// and the total comes back to what the small samples give.
+TEST(RxOndel, VomSumWrapsAtThirtyTwoBits)
+{
+    Rx r;
+    r.adapter.model.vom.samples = {10, 0x80000000u}; // a ten, then 24 of 2^31
+    EXPECT_EQ(r.status.GetVOMImproved(6), 0u);
+    EXPECT_EQ(r.Take("VOM"), "{\"VOM\":1}"); // 10 / 25 * 2.5
+}
+
 } // namespace rx_ondel_test
