@@ -194,8 +194,11 @@ u32 HSS_Kestrolm::SetTXFFE(u32 cm1, u32 c0, u32 c1)
 
 u32 HSS_Kestrolm::GetTXFFE(_tdwLanes, _tdCoefs *coefs)
 {
-    u32 overriding = 1;
-    Read(kTxFfeControl, 31, 31, overriding);
+    // A control that cannot be read counts as override in force, whatever
+    // the failed read left in the buffer.
+    u32 overriding = 0;
+    if (Read(kTxFfeControl, 31, 31, overriding))
+        overriding = 1;
     struct Source {
         u32 offset;
         u32 cm1[2], c0[2], c1[2];
