@@ -157,9 +157,13 @@ u32 JTAGAdapter_Brenmoor::ReadTesk(u32, u32 offset, u32 msb, u32 lsb, u32 *value
 u32 JTAGAdapter_Brenmoor::WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value)
 {
     return OnSet(brenmoorJtag, [&] {
-        u32 old = 0;
-        ReadTesk(device, offset, 31, 0, &old);
+        // A field is merged into the register as read: a register the cable
+        // could not read is left alone, its failure answered. A whole-register
+        // write keeps nothing of the old word.
         const u32 mask = FieldMask(msb, lsb);
+        u32 old = 0;
+        if (ReadTesk(device, offset, 31, 0, &old) != 0 && mask != 0xFFFFFFFFu)
+            return;
         WindowWrite(offset, (old & ~(mask << lsb)) | (value << lsb));
     });
 }

@@ -121,10 +121,16 @@ u32 HSS_Kestrolm::GetLinkMode()
     return 0;
 }
 
+// Both link controls are written back whole: a control that cannot be read
+// ends the forcing with the read's status before anything is written, as
+// the forced bits over a zero word would wipe the port's other settings.
 u32 HSS_Kestrolm::ForceLinkMode(HSS_SETTING setting)
 {
-    u32 control = Field(kLinkControl, 31, 0);
-    u32 second = Field(kLinkControl2, 31, 0);
+    u32 control = 0, second = 0;
+    if (const u32 status = Read(kLinkControl, 31, 0, control))
+        return status;
+    if (const u32 status = Read(kLinkControl2, 31, 0, second))
+        return status;
     if (setting.hssMode == HSS_MODE_KR) {
         adapter->ieeeSettings.LinkMode = _ZelMakeLinkMode(17, "KR 10gb Serial No Backplane AN");
         control = (control & 0xDFFFFCF3u) | 0x400u;
@@ -188,8 +194,11 @@ u32 HSS_Kestrolm::SetTXFFE(u32 cm1, u32 c0, u32 c1)
 
 u32 HSS_Kestrolm::GetTXFFE(_tdwLanes, _tdCoefs *coefs)
 {
-    u32 overriding = 1;
-    Read(kTxFfeControl, 31, 31, overriding);
+    // A control that cannot be read counts as override in force, whatever
+    // the failed read left in the buffer.
+    u32 overriding = 0;
+    if (Read(kTxFfeControl, 31, 31, overriding))
+        overriding = 1;
     struct Source {
         u32 offset;
         u32 cm1[2], c0[2], c1[2];
