@@ -124,7 +124,9 @@ void Note(u32 &first, u32 status)
 
 } // namespace
 
-// Runs the steps in order; answers the status of the last access.
+// Runs the steps in order; answers the status of the last access. A set or
+// clear step whose read fails writes nothing: the register built on a value
+// never read would lose every bit the step does not name.
 static u32 RunSteps(CAdapter *adapter, u32 port, const Step *steps, size_t count, u32 *firstFailure)
 {
     u32 status = 0;
@@ -132,27 +134,26 @@ static u32 RunSteps(CAdapter *adapter, u32 port, const Step *steps, size_t count
         const Step &s = steps[i];
         if (s.space == 0)
             continue;
+        status = 0;
         if (s.space == kMac || s.space == kPortMac) {
             const u32 reg = s.reg + (s.space == kPortMac ? 4 * port : 0);
             u32 value = s.value;
             if (s.op != Op::Write) {
                 u32 old = 0;
-                const u32 read = adapter->ReadMac(reg, &old);
-                if (firstFailure)
-                    Note(*firstFailure, read);
+                status = adapter->ReadMac(reg, &old);
                 value = s.op == Op::Set ? old | s.value : old & s.value;
             }
-            status = adapter->WriteMac(reg, value);
+            if (!status)
+                status = adapter->WriteMac(reg, value);
         } else {
             u16 value = (u16)s.value;
             if (s.op != Op::Write) {
                 u16 old = 0;
-                const u32 read = adapter->ReadPhy(s.space, s.reg, &old);
-                if (firstFailure)
-                    Note(*firstFailure, read);
+                status = adapter->ReadPhy(s.space, s.reg, &old);
                 value = (u16)(s.op == Op::Set ? old | s.value : old & s.value);
             }
-            status = adapter->WritePhy(s.space, s.reg, value);
+            if (!status)
+                status = adapter->WritePhy(s.space, s.reg, value);
         }
         if (firstFailure)
             Note(*firstFailure, status);

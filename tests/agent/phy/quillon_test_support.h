@@ -47,7 +47,7 @@ public:
     u32 ReadMac(u32 reg, u32 *value) override
     {
         *value = mac[reg];
-        return 0;
+        return macReadFailures.count(reg) ? kFailStatus : 0;
     }
     u32 WriteMac(u32 reg, u32 value) override
     {
@@ -88,6 +88,7 @@ public:
     std::vector<std::string> trace;
     std::map<u32, u32> mac;
     std::set<u32> macFailures;
+    std::set<u32> macReadFailures;
     u32 aqStatus = 0;
 };
 

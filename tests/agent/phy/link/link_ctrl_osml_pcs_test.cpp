@@ -3,6 +3,7 @@
 // every step running and the first failure answered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,29 @@ TEST_F(OsmlPcsTest, FailuresAreAnsweredAfterEveryStepRan)
     adapter_.macFailures = {0x8C264};
     EXPECT_EQ(Config("25G", "RS", "25G-AUI"), zkt::test::kFailStatus);
     EXPECT_EQ(adapter_.trace.back(), kSetup.back());
+}
+
+// A set step whose read fails writes nothing: written from a value never
+// read, the register would keep only the step's own bits (3.F25C = 0x0002,
+// the link configuration 0x08000000 over the 0x20080002 just written). The
+// other steps still run, and the failed read is the answer.
+TEST_F(OsmlPcsTest, SetStepWithAFailedReadWritesNothing)
+{
+    const std::string linkConfig = "MAC 8C264=";
+    Prepare();
+    adapter_.quillon.FailRead(3, 0xF25C);
+    EXPECT_EQ(ctrl_->SetPCSConfig("10G", "NA", "NA", "OFF", "10G-SFI"), zkt::test::kFailStatus);
+    EXPECT_EQ(std::count(adapter_.trace.begin(), adapter_.trace.end(), "3.F25C=2"), 0);
+    EXPECT_EQ(adapter_.trace.size(), kRestore.size() + 14 + kSetup.size());
+    EXPECT_EQ(adapter_.trace.back(), kSetup.back());
+    adapter_.quillon.ClearFailures();
+
+    Prepare();
+    adapter_.macReadFailures = {0x8C264};
+    EXPECT_EQ(ctrl_->SetupBNQ25(), zkt::test::kFailStatus);
+    EXPECT_EQ(adapter_.trace, Trace(kSetup.begin(), kSetup.end() - 1));
+    EXPECT_EQ(adapter_.mac[0x8C264], 0x20080002u);
+    adapter_.macReadFailures.clear();
 }
 
 } // namespace
