@@ -1,7 +1,7 @@
 // Discovery on the agent's road: device counts from the controller, IP types
 // read on demand, the IDCODE from the controller's byte window, the process
 // of a chip the table does not know, and what survives a second discovery.
-#include "sdal_fixture.h"
+#include "sdal_scpu_fixture.h"
 
 namespace zkt::test {
 namespace {
@@ -213,6 +213,24 @@ TEST_F(SdalDiscovery, IpRevisionAndDesignRevision)
     sdal_->ip_type[0][0][3] = 17;
     EXPECT_EQ(sdal_get_sdrev(sdal_, 3), 0u);
     EXPECT_LT(sdal_->return_code, 0);
+}
+
+class SdalDiscoveredChip : public SdalScpuTest {};
+
+// Discovery leaves the devices of a ring untyped; the first revision asked
+// for is read from the device, not taken from a cache nothing has filled.
+TEST_F(SdalDiscoveredChip, FirstIpRevisionOfAnUntypedDeviceIsRead)
+{
+    for (const char *process : {"190", "192", "197"}) {
+        SCOPED_TRACE(process);
+        Set("process", process);
+        Set("ip-types", "1");
+        Set("revision", "0x1200");
+        Discover();
+        ASSERT_EQ(sdal_->ip_type[0][0][1], 0xFF);
+        EXPECT_EQ(sdal_get_ip_rev(sdal_, 1), 0x12u);
+        EXPECT_EQ(sdal_->return_code, 0) << Log();
+    }
 }
 
 TEST_F(SdalDiscovery, PendingSerdesLoadIsAwaitedOnTheLibraryClock)

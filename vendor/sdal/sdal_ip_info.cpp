@@ -101,9 +101,13 @@ uint sdal_get_ip_rev(Sdal_t *sdal, uint addr)
     const Where w = IpInfoAt(addr);
     if (!w.valid)
         return 0xFFFF;
+    const uint single = kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus);
+    // An address discovery left untyped has never had its revision read
+    // either: typing it marks the revision unread.
+    if (sdal->ip_type[w.chip][w.ring][w.sbus] == 0xFF)
+        sdal_get_ip_type(sdal, single);
     if (sdal->ip_rev[w.chip][w.ring][w.sbus] != 0xFFFE)
         return sdal->ip_rev[w.chip][w.ring][w.sbus];
-    const uint single = kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus);
     const uint type = sdal_get_ip_type(sdal, single);
     const uint process = sdal_get_process_id(sdal, w.chip);
     uint rev;
