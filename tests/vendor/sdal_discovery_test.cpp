@@ -233,6 +233,36 @@ TEST_F(SdalDiscoveredChip, FirstIpRevisionOfAnUntypedDeviceIsRead)
     }
 }
 
+// A process F lane whose register 0xFE reads 0 keeps its IP revision in
+// SerDes memory word 0x303; the revision decides the design of an M4 lane.
+// A lane whose register answers is not asked.
+
+TEST_F(SdalDiscoveredChip, ProcessFLaneWithoutRevisionRegisterReadsMemoryWord)
+{
+    struct Case {
+        const char *ip_types, *revision;
+        std::uint16_t word;
+        uint ip_rev, sdrev;
+    };
+    const Case cases[] = {
+        {"21", "0", 0xE400, 0xE4, 6},
+        {"21", "0", 0xE300, 0xE3, 5},
+        {"1", "0", 0x5500, 0x55, 1},
+        {"21", "0x1200", 0xE400, 0x12, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ip_types << "/" << c.revision << "/" << std::hex << c.word);
+        Set("process", "190");
+        Set("ip-types", c.ip_types);
+        Set("revision", c.revision);
+        Scpu().SetLsb(1, 0, 0x303, c.word);
+        Discover();
+        EXPECT_EQ(sdal_get_ip_rev(sdal_, 1), c.ip_rev);
+        EXPECT_EQ(sdal_get_sdrev(sdal_, 1), c.sdrev);
+        EXPECT_EQ(sdal_->return_code, 0) << Log();
+    }
+}
+
 TEST_F(SdalDiscovery, PendingSerdesLoadIsAwaitedOnTheLibraryClock)
 {
     UseAgentRoad();
