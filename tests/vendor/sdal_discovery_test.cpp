@@ -233,6 +233,27 @@ TEST_F(SdalDiscoveredChip, FirstIpRevisionOfAnUntypedDeviceIsRead)
     }
 }
 
+// A second discovery that finds a shorter ring (the handle's SBus routine
+// now reaches another one) forgets the devices past the new count, so a
+// broadcast reset no longer sends commands to them.
+TEST_F(SdalDiscoveredChip, ShorterRingOnRediscoveryDropsTheDevicesPastIt)
+{
+    Set("devices", "10");
+    Set("ip-types", "1");
+    Discover();
+    for (uint sbus = 1; sbus <= 12; sbus++)
+        sdal_get_ip_type(sdal_, sbus);
+    Set("devices", "3");
+    sdal_get_ip_info(sdal_, 0);
+    ASSERT_EQ(sdal_->max_sbus_addr[0][0], 3);
+    chip_.ClearAccesses();
+    kelvra_sbus_reset(sdal_, 0xFF, 0);
+    EXPECT_FALSE(Touched(3).empty());
+    for (std::uint32_t gone : {4u, 5u})
+        EXPECT_TRUE(Touched(gone).empty()) << gone;
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+}
+
 // A process F lane whose register 0xFE reads 0 keeps its IP revision in
 // SerDes memory word 0x303; the revision decides the design of an M4 lane.
 // A lane whose register answers is not asked.
