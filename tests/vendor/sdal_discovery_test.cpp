@@ -233,6 +233,20 @@ TEST_F(SdalDiscoveredChip, FirstIpRevisionOfAnUntypedDeviceIsRead)
     }
 }
 
+// The LSB revision read before a rediscovery belongs to the device the
+// handle reached then; the first one asked for afterwards is read again.
+TEST_F(SdalDiscoveredChip, LsbRevisionIsReadAgainAfterRediscovery)
+{
+    Set("ip-types", "1");
+    Set("lsb-rev", "5");
+    Discover();
+    ASSERT_EQ(sdal_get_lsb_rev(sdal_, 1), 5);
+    Set("lsb-rev", "7");
+    sdal_get_ip_info(sdal_, 0);
+    EXPECT_EQ(sdal_get_lsb_rev(sdal_, 1), 7);
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+}
+
 // A second discovery that finds a shorter ring (the handle's SBus routine
 // now reaches another one) forgets the devices past the new count, so a
 // broadcast reset no longer sends commands to them.

@@ -190,9 +190,13 @@ int sdal_get_lsb_rev(Sdal_t *sdal, uint addr)
         return entry;
     }
     signed char &cached = sdal->lsb_rev[w.chip][w.ring][w.sbus];
+    const uint single = kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus);
+    // A device discovery left untyped keeps what an earlier discovery read
+    // there; typing it marks the revision unread.
+    if (sdal->ip_type[w.chip][w.ring][w.sbus] == 0xFF && !reading && !sdal->scpu_int_only)
+        sdal_get_ip_type(sdal, single);
     if (cached != -2 || reading || sdal->scpu_int_only)
         return cached;
-    const uint single = kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus);
     const uint type = sdal_get_ip_type(sdal, single);
     if (type != 1 && type != 21 && type != 22)
         return cached;
