@@ -1,7 +1,7 @@
 // Discovery on the agent's road: device counts from the controller, IP types
 // read on demand, the IDCODE from the controller's byte window, the process
 // of a chip the table does not know, and what survives a second discovery.
-#include "sdal_fixture.h"
+#include "sdal_scpu_fixture.h"
 
 namespace zkt::test {
 namespace {
@@ -213,6 +213,89 @@ TEST_F(SdalDiscovery, IpRevisionAndDesignRevision)
     sdal_->ip_type[0][0][3] = 17;
     EXPECT_EQ(sdal_get_sdrev(sdal_, 3), 0u);
     EXPECT_LT(sdal_->return_code, 0);
+}
+
+class SdalDiscoveredChip : public SdalScpuTest {};
+
+// Discovery leaves the devices of a ring untyped; the first revision asked
+// for is read from the device, not taken from a cache nothing has filled.
+TEST_F(SdalDiscoveredChip, FirstIpRevisionOfAnUntypedDeviceIsRead)
+{
+    for (const char *process : {"190", "192", "197"}) {
+        SCOPED_TRACE(process);
+        Set("process", process);
+        Set("ip-types", "1");
+        Set("revision", "0x1200");
+        Discover();
+        ASSERT_EQ(sdal_->ip_type[0][0][1], 0xFF);
+        EXPECT_EQ(sdal_get_ip_rev(sdal_, 1), 0x12u);
+        EXPECT_EQ(sdal_->return_code, 0) << Log();
+    }
+}
+
+// The LSB revision read before a rediscovery belongs to the device the
+// handle reached then; the first one asked for afterwards is read again.
+TEST_F(SdalDiscoveredChip, LsbRevisionIsReadAgainAfterRediscovery)
+{
+    Set("ip-types", "1");
+    Set("lsb-rev", "5");
+    Discover();
+    ASSERT_EQ(sdal_get_lsb_rev(sdal_, 1), 5);
+    Set("lsb-rev", "7");
+    sdal_get_ip_info(sdal_, 0);
+    EXPECT_EQ(sdal_get_lsb_rev(sdal_, 1), 7);
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+}
+
+// A second discovery that finds a shorter ring (the handle's SBus routine
+// now reaches another one) forgets the devices past the new count, so a
+// broadcast reset no longer sends commands to them.
+TEST_F(SdalDiscoveredChip, ShorterRingOnRediscoveryDropsTheDevicesPastIt)
+{
+    Set("devices", "10");
+    Set("ip-types", "1");
+    Discover();
+    for (uint sbus = 1; sbus <= 12; sbus++)
+        sdal_get_ip_type(sdal_, sbus);
+    Set("devices", "3");
+    sdal_get_ip_info(sdal_, 0);
+    ASSERT_EQ(sdal_->max_sbus_addr[0][0], 3);
+    chip_.ClearAccesses();
+    kelvra_sbus_reset(sdal_, 0xFF, 0);
+    EXPECT_FALSE(Touched(3).empty());
+    for (std::uint32_t gone : {4u, 5u})
+        EXPECT_TRUE(Touched(gone).empty()) << gone;
+    EXPECT_EQ(sdal_->return_code, 0) << Log();
+}
+
+// A process F lane whose register 0xFE reads 0 keeps its IP revision in
+// SerDes memory word 0x303; the revision decides the design of an M4 lane.
+// A lane whose register answers is not asked.
+
+TEST_F(SdalDiscoveredChip, ProcessFLaneWithoutRevisionRegisterReadsMemoryWord)
+{
+    struct Case {
+        const char *ip_types, *revision;
+        std::uint16_t word;
+        uint ip_rev, sdrev;
+    };
+    const Case cases[] = {
+        {"21", "0", 0xE400, 0xE4, 6},
+        {"21", "0", 0xE300, 0xE3, 5},
+        {"1", "0", 0x5500, 0x55, 1},
+        {"21", "0x1200", 0xE400, 0x12, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ip_types << "/" << c.revision << "/" << std::hex << c.word);
+        Set("process", "190");
+        Set("ip-types", c.ip_types);
+        Set("revision", c.revision);
+        Scpu().SetLsb(1, 0, 0x303, c.word);
+        Discover();
+        EXPECT_EQ(sdal_get_ip_rev(sdal_, 1), c.ip_rev);
+        EXPECT_EQ(sdal_get_sdrev(sdal_, 1), c.sdrev);
+        EXPECT_EQ(sdal_->return_code, 0) << Log();
+    }
 }
 
 TEST_F(SdalDiscovery, PendingSerdesLoadIsAwaitedOnTheLibraryClock)

@@ -330,6 +330,13 @@ void CountRingDevices(Sdal_t *sdal, uint chip, uint ring)
     sdal->return_code = before;
     uint count = read_ok && value != 0 ? (value - 1) & 0xFF : 0;
     sdal->max_sbus_addr[chip][ring] = (unsigned char)count;
+    // Device addresses past the count are unused, as on a new handle: what
+    // an earlier discovery found there (a longer ring, another SBus routine)
+    // is gone, and a broadcast must not reach it.
+    for (uint sbus = count == 254 || count == 255 ? 1 : count + 1; sbus < 224; sbus++) {
+        sdal->ip_type[chip][ring][sbus] = 0;
+        sdal->scpu_running[chip][ring][sbus] = 0;
+    }
     SDAL_LOG(sdal, SDAL_DEBUG2, "Chip %d (%s %s), ring %d, SBus devices: %d\n", chip,
              sdal->chip_name[chip] ? sdal->chip_name[chip] : "", sdal->chip_rev[chip] ? sdal->chip_rev[chip] : "", ring,
              count);

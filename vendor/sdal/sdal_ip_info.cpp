@@ -25,10 +25,21 @@ bool IpInfoKnownProcess(uint process) { return process >= PROCESS_B && process <
 
 uint Bits(uint value, int high, int low) { return (value >> low) & ((1u << (high - low + 1)) - 1); }
 
+int g_sdrev_depth;
+
 uint SerdesIpRev(Sdal_t *sdal, uint addr, const Where &w, uint process)
 {
     const uint raw = kelvra_sbus_rd(sdal, addr, 0xFE);
     uint rev = Bits(raw, 15, 8);
+    if (process == PROCESS_F && raw == 0) {
+        // A process F lane without the register keeps its revision in
+        // SerDes memory word 0x303. The memory access asks for the design
+        // revision, which may need this very revision: it takes the default
+        // of its branch while this read runs.
+        g_sdrev_depth++;
+        rev = Bits(kelvra_serdes_mem_rd(sdal, addr, KELVRA_LSB, 0x303), 15, 8);
+        g_sdrev_depth--;
+    }
     if (process == PROCESS_B) {
         const uint id0 = sdal->jtag_idcode[0];
         uint corrected = rev;
@@ -43,8 +54,6 @@ uint SerdesIpRev(Sdal_t *sdal, uint addr, const Where &w, uint process)
             rev = corrected;
         }
     }
-    // Process F with a zero register keeps 0 until the SerDes memory read of
-    // the SerDes-core module can supply word 0x303.
     return rev;
 }
 
@@ -59,8 +68,6 @@ bool Listed(uint value, int count, va_list ap, uint *first)
     }
     return match;
 }
-
-int g_sdrev_depth;
 
 // Calls fn on the first SerDes (IP type 1) a broadcast address covers.
 template <typename Fn> void ForFirstSerdes(Sdal_t *sdal, uint addr, Fn fn)
@@ -101,9 +108,13 @@ uint sdal_get_ip_rev(Sdal_t *sdal, uint addr)
     const Where w = IpInfoAt(addr);
     if (!w.valid)
         return 0xFFFF;
+    const uint single = kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus);
+    // An address discovery left untyped has never had its revision read
+    // either: typing it marks the revision unread.
+    if (sdal->ip_type[w.chip][w.ring][w.sbus] == 0xFF)
+        sdal_get_ip_type(sdal, single);
     if (sdal->ip_rev[w.chip][w.ring][w.sbus] != 0xFFFE)
         return sdal->ip_rev[w.chip][w.ring][w.sbus];
-    const uint single = kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus);
     const uint type = sdal_get_ip_type(sdal, single);
     const uint process = sdal_get_process_id(sdal, w.chip);
     uint rev;
@@ -179,9 +190,13 @@ int sdal_get_lsb_rev(Sdal_t *sdal, uint addr)
         return entry;
     }
     signed char &cached = sdal->lsb_rev[w.chip][w.ring][w.sbus];
+    const uint single = kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus);
+    // A device discovery left untyped keeps what an earlier discovery read
+    // there; typing it marks the revision unread.
+    if (sdal->ip_type[w.chip][w.ring][w.sbus] == 0xFF && !reading && !sdal->scpu_int_only)
+        sdal_get_ip_type(sdal, single);
     if (cached != -2 || reading || sdal->scpu_int_only)
         return cached;
-    const uint single = kelvra_make_addr3((int)w.chip, (int)w.ring, (int)w.sbus);
     const uint type = sdal_get_ip_type(sdal, single);
     if (type != 1 && type != 21 && type != 22)
         return cached;
