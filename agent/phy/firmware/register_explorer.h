@@ -24,10 +24,12 @@
     X(u32, WriteI2CByte, (u8 /*offset*/, u8 /*device address*/, u8 /*byte*/), NOT_IMPL)                                \
     X(u32, ReadI2CByDWord, (u8 /*offset*/, u8 /*device address*/, u32 & /*value*/), NOT_IMPL)                          \
     X(u32, AccessEEPROMByte, (bool /*write*/, u32 /*offset*/, u32 /*page*/, u8 & /*byte*/), NOT_IMPL)
-// The module reports; the explorer of the OKL PHY builds them.
+// The module reports; a plain explorer answers what its I2C byte read
+// answers (not implemented here).
 #define REGISTER_EXPLORER_REPORT_SLOTS(X)                                                                              \
     X(u32, GetModuleInfoForSFP, (std::string & /*report*/), NOT_IMPL)                                                  \
     X(u32, GetModuleInfoForQSFP, (std::string & /*report*/), NOT_IMPL)
+#define REGISTER_EXPLORER_DECLARE_REPORT(result, name, params, answer) virtual result name params;
 
 class CAdapter;
 
@@ -45,7 +47,11 @@ public:
     virtual u32 GetTransceiverInfo(u16 code, std::string &text);
     // sff8472: the SFP numbering of codes 4 to 6; false the QSFP one.
     virtual u32 GetEncodingInfo(bool sff8472, u16 code, std::string &text);
-    REGISTER_EXPLORER_REPORT_SLOTS(PHY_DECLARE_SLOT)
+    // The module reports. Here the module's bytes come over the cage I2C
+    // at 0xA0 and the first failed read ends the report with its status,
+    // the caller's text as it was (register_explorer_sfp.cpp,
+    // register_explorer_qsfp.cpp).
+    REGISTER_EXPLORER_REPORT_SLOTS(REGISTER_EXPLORER_DECLARE_REPORT)
 
 private:
     CAdapter *adapter_;

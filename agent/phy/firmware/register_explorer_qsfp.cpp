@@ -2,7 +2,8 @@
 // of the module in a QSFP cage, read byte by byte in a fixed order (84
 // reads) and decoded into one JSON object of thirty members. A failed read
 // gives its members the empty text or one empty entry; the report always
-// completes.
+// completes. A plain explorer reads over the cage I2C, gives no report when
+// a read fails and leaves the bit-rate and length members out at 0.
 #include <string>
 #include <vector>
 
@@ -104,7 +105,8 @@ std::string Number(u32 value) { return std::to_string(value); }
 
 class QsfpReport {
 public:
-    explicit QsfpReport(RegisterExplorer &explorer) : explorer_(explorer), reader_(explorer) {}
+    QsfpReport(RegisterExplorer &explorer, bool eeprom) : explorer_(explorer), reader_(explorer, eeprom) {}
+    u32 Failed() const { return reader_.Failed(); }
 
     std::string Build()
     {
@@ -134,13 +136,13 @@ public:
         module_report::AddList(json_, read, byte, "Diagnostic Monitoring", kDiagnostics);
         read = reader_.Read(221, byte);
         module_report::AddList(json_, read, byte, "Enhanced Options", kEnhanced);
-        Coded(222, "Extended Bit Rate", [](u8 b, std::string &t) { t = Number(b * 250u) + " Mbps"; });
-        Coded(142, "Length (Single mode)-km",
+        Coded<true>(222, "Extended Bit Rate", [](u8 b, std::string &t) { t = Number(b * 250u) + " Mbps"; });
+        Coded<true>(142, "Length (Single mode)-km",
               [](u8 b, std::string &t) { t = b == 0 ? "" : b == 255 ? ">254 kms" : Number(b) + "kms"; });
-        Coded(143, "Length (50um, OM3)", [](u8 b, std::string &t) { t = b == 0 ? "" : Number(2u * b) + "m"; });
-        Coded(144, "Length (50um, OM2)", [](u8 b, std::string &t) { t = b == 0 ? "" : Number(b) + "m"; });
-        Coded(145, "Length (62.5um, OM1)", [](u8 b, std::string &t) { t = b == 0 ? "" : Number(b) + "m"; });
-        Coded(146, "Length (50um, OM4) & Active Cable/Copper", [](u8 b, std::string &t) {
+        Coded<true>(143, "Length (50um, OM3)", [](u8 b, std::string &t) { t = b == 0 ? "" : Number(2u * b) + "m"; });
+        Coded<true>(144, "Length (50um, OM2)", [](u8 b, std::string &t) { t = b == 0 ? "" : Number(b) + "m"; });
+        Coded<true>(145, "Length (62.5um, OM1)", [](u8 b, std::string &t) { t = b == 0 ? "" : Number(b) + "m"; });
+        Coded<true>(146, "Length (50um, OM4) & Active Cable/Copper", [](u8 b, std::string &t) {
             if (b == 255)
                 t = ">508m for optical and >254m for copper links.";
             else if (b != 0)
@@ -149,18 +151,23 @@ public:
         Coded(141, "Extended Rate Select Compliance", [](u8 b, std::string &t) {
             t = b == 1 ? "Rate Select Version 1" : b == 2 ? "Rate Select Version 2" : "Unknown";
         });
-        Coded(140, "Bitrate",
+        Coded<true>(140, "Bitrate",
               [](u8 b, std::string &t) { t = b == 255 ? ">25.4 Gb/s. Use Page 0h Byte 222." : Number(b); });
         return json_.GetJsonString();
     }
 
 private:
-    template <typename Decode> void Coded(u32 offset, const char *key, Decode decode)
+    // A text member of one byte; with leftOutAtZero the I2C reading of a
+    // plain explorer leaves the member out for a byte of 0.
+    template <bool leftOutAtZero = false, typename Decode> void Coded(u32 offset, const char *key, Decode decode)
     {
         u8 byte = 0;
         std::string text;
-        if (reader_.Read(offset, byte))
+        if (reader_.Read(offset, byte)) {
+            if (leftOutAtZero && byte == 0 && !reader_.ThroughEeprom())
+                return;
             decode(byte, text);
+        }
         json_.AddKeyValue(key, text);
     }
     template <typename Decode> void Text(bool read, const char *key, Decode decode)
@@ -194,6 +201,12 @@ private:
 
 u32 RegisterExplorerOKL::GetModuleInfoForQSFP(std::string &report)
 {
-    report = QsfpReport(*this).Build();
-    return 0;
+    QsfpReport qsfp(*this, true);
+    return module_report::Deliver(qsfp, report);
+}
+
+u32 RegisterExplorer::GetModuleInfoForQSFP(std::string &report)
+{
+    QsfpReport qsfp(*this, false);
+    return module_report::Deliver(qsfp, report);
 }

@@ -1,7 +1,8 @@
 // The SFP module report: the serial-ID block of the module in an SFP cage,
 // read byte by byte and decoded into one JSON object of readable members. A
 // byte that cannot be read gives its members the empty value (one empty
-// entry for a list), never the decoding of another byte.
+// entry for a list), never the decoding of another byte. A plain explorer
+// reads the block over the cage I2C and gives no report when a read fails.
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ const module_report::TextField kSfpTextFields[] = {
 
 class SfpReport {
 public:
-    explicit SfpReport(RegisterExplorer &explorer) : explorer_(explorer), reader_(explorer) {}
+    SfpReport(RegisterExplorer &explorer, bool eeprom) : explorer_(explorer), reader_(explorer, eeprom) {}
+    u32 Failed() const { return reader_.Failed(); }
 
     std::string Build()
     {
@@ -159,6 +161,12 @@ private:
 
 u32 RegisterExplorerOKL::GetModuleInfoForSFP(std::string &report)
 {
-    report = SfpReport(*this).Build();
-    return 0;
+    SfpReport sfp(*this, true);
+    return module_report::Deliver(sfp, report);
+}
+
+u32 RegisterExplorer::GetModuleInfoForSFP(std::string &report)
+{
+    SfpReport sfp(*this, false);
+    return module_report::Deliver(sfp, report);
 }

@@ -63,6 +63,8 @@ class LinkCtrlOR4223 : public LinkCtrl {
 public:
     explicit LinkCtrlOR4223(CAdapter *adapter);
     u32 restartAn() override;
+    // The adapter's port number, taken at construction.
+    u32 Port() const { return port_; }
 
 private:
     CAdapter *adapter_;

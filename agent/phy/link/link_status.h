@@ -98,6 +98,9 @@ static_assert(0 LINK_STATUS_SLOTS(PHY_COUNT_SLOT) == 70, "link status has 70 ope
 class LinkStatusTRVQ : public LinkStatus {
 public:
     explicit LinkStatusTRVQ(CAdapter *adapter);
+    // The adapter and its port number, taken at construction.
+    CAdapter *Adapter() const { return adapter_; }
+    u32 Port() const { return port_; }
 
 private:
     CAdapter *adapter_;

@@ -185,8 +185,11 @@ u32 PhyCtrlStatusOKL::GetDfxErrorCounters(u16 lane, bool clear, u32 &count)
     return sent.status;
 }
 
+// The value reads 0 until the firmware answered: a failed read-back never
+// shows what an earlier read left in it.
 u32 PhyCtrlStatusOKL::SignedReadBack(u32 code, u16 physicalLane, u32 data, s32 &value)
 {
+    value = 0;
     const Sent sent = Command(code, physicalLane, data);
     if (sent.status == 0)
         value = SignExtend16(sent.answer);
@@ -223,9 +226,10 @@ u32 PhyCtrlStatusOKL::GetDfxPhyFirmwareVersion(std::string &text)
 }
 
 // Each poll goes in the descriptor the request or the poll before it
-// completed.
+// completed. The reading is 0 until the firmware gave one.
 u32 PhyCtrlStatusOKL::GetDfxTemperature(s32 &degrees)
 {
+    degrees = 0;
     Descriptor descriptor{};
     Stamp(descriptor, false);
     Sent sent = Send(descriptor, kTemperature, 0, 0);

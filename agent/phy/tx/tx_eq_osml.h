@@ -27,6 +27,8 @@ public:
     u32 setForceTxCoefs(std::string, bool) override { return ZEL_NOT_IMPLEMENTED; }
     // Writes the taps into the lane's line-side SerDes, keeping its slew.
     u32 setSerdesTxCoefs(PHY_PARAM param) override;
+    // The adapter's port number, taken at construction.
+    u32 Port() const { return port_; }
 
 private:
     // The record of the PHY the external type names; 0xC86A0003 for another
@@ -53,6 +55,9 @@ public:
 class TxEqCtrlOSMLInt : public TxEqCtrlOSML {
 public:
     explicit TxEqCtrlOSMLInt(CAdapter *adapter);
+    // The adapter and its port number, taken at construction.
+    CAdapter *Adapter() const { return adapter_; }
+    u32 Port() const { return port_; }
 
 private:
     CAdapter *adapter_;

@@ -76,6 +76,7 @@ TEST_F(PhyOnGigabitPort, Or4223RestartIsOneCombinedWriteAtTheDetectedAddress)
         bus_.writeStatus = c.status;
         ASSERT_TRUE(adapter_->DetectOrrimoPhy()) << std::hex << int(c.address);
         LinkCtrlOR4223 control(adapter_);
+        EXPECT_EQ(control.Port(), adapter_->phyPort);
         EXPECT_EQ(control.restartAn(), c.status);
         ASSERT_EQ(bus_.writes.size(), 1u);
         EXPECT_EQ(bus_.writes[0], (std::vector<u32>{c.address, 0x000D, 0xDEAD})) << std::hex << int(c.address);

@@ -161,9 +161,9 @@ TEST_F(OklDfxTest, ReadBacksAreSignExtended)
     EXPECT_EQ(count, 1234u);
     EXPECT_EQ(Peer().received.back().word, 0x00740001u);
 
-    // A failed command leaves the out-parameters as they were instead of
-    // zeroing them first: a zero would pass for a real tap value, count or
-    // a reading of 0 degrees; the caller learns of the failure by the status.
+    // A failed read-back or temperature reads 0, never what an earlier read
+    // left in the caller's variable; the error count and the version text,
+    // which the firmware's answer alone fills, stay as they were.
     dfx_.failSend = 0xC86A2003u;
     value = 99;
     count = 99;
@@ -173,10 +173,13 @@ TEST_F(OklDfxTest, ReadBacksAreSignExtended)
     EXPECT_EQ(dfx_.GetDfxTemperature(degrees), 0xC86A2003u);
     std::string text = "kept";
     EXPECT_EQ(dfx_.GetDfxPhyFirmwareVersion(text), 0xC86A2003u);
-    EXPECT_EQ(value, 99);
+    EXPECT_EQ(value, 0);
     EXPECT_EQ(count, 99u);
-    EXPECT_EQ(degrees, 99);
+    EXPECT_EQ(degrees, 0);
     EXPECT_EQ(text, "kept");
+    value = 99;
+    EXPECT_EQ(dfx_.GetDfxTxffeData(6, 4, value), 0xC86A2003u);
+    EXPECT_EQ(value, 0);
 }
 
 TEST_F(OklDfxTest, VersionText)
@@ -213,7 +216,7 @@ TEST_F(OklDfxTest, TemperaturePollsWhileBusyAndNoLonger)
     s32 degrees = 7;
     EXPECT_EQ(dfx_.GetDfxTemperature(degrees), 0xC86A0004u);
     EXPECT_EQ(Peer().received.size(), okl_dfx::kTemperaturePollLimit + 1);
-    EXPECT_EQ(degrees, 7);
+    EXPECT_EQ(degrees, 0); // no reading came
 }
 
 // The version's second send and each temperature poll go in the descriptor
