@@ -362,9 +362,10 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance(_ADAPTER_
                       "_DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance Finish stats:\n", round);
 }
 
-// The compare length of an incrementing-payload frame: the 802.3 length
-// field, bounded by what arrived past offset 44 and by the pattern, so that a
-// length field of up to 65,535 never reads past either buffer.
+// The compare of an incrementing-payload frame ends where the frame's own
+// 802.3 length field says its data ends, bounded by what arrived and by the
+// pattern: a length field of up to 65,535 never reads past either buffer,
+// and the padding a port adds to a frame below 60 bytes is not data.
 STATUS_CODE _DorvGenericTestTransmitAndReceiveIncPayload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
                                                          u8 *destination, _DORV_EVENT *stop)
 {
@@ -417,11 +418,9 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveIncPayload(_ADAPTER_NODE *node, _D
             node->DiagsStats.PacketsReceived++;
             const u8 *frame = receive.get();
             const u32 field = (u32)frame[12] << 8 | frame[13];
-            const u32 arrived = size > DORV_PAYLOAD_COMPARE_OFFSET ? size - DORV_PAYLOAD_COMPARE_OFFSET : 0;
-            const u32 compared = std::min({field, arrived, kPatternOffset + kPatternBytes - DORV_PAYLOAD_COMPARE_OFFSET});
-            if (!_DorvFastCheckPacketDataStartingAt(node, frame, DORV_PAYLOAD_COMPARE_OFFSET + compared,
-                                                    pattern.get(), DORV_PACKET_BUFFER_BYTES,
-                                                    DORV_PAYLOAD_COMPARE_OFFSET)) {
+            const u32 compared = std::min({field, size - std::min(size, kPatternOffset), kPatternBytes});
+            if (!_DorvFastCheckPacketDataStartingAt(node, frame, kPatternOffset + compared, pattern.get(),
+                                                    DORV_PACKET_BUFFER_BYTES, DORV_PAYLOAD_COMPARE_OFFSET)) {
                 for (u32 i = 0; i < compared && kPatternOffset + i < size; i++) {
                     if (i && i % 8 == 0)
                         ZelMaskedDebugPrint(kTestMask, "\n    ");

@@ -301,6 +301,21 @@ TEST_F(VariantTest, IncrementingPayloadStoppedAfterGoodReceives)
     node->DiagsStats = {};
     Fault("corrupt-frame", "1:50");
     EXPECT_EQ(_DorvGenericTestTransmitAndReceiveIncPayload(node, &p, destination, &stop), DORV_VALIDATION_FAILED);
+    // Frames of 46 to 59 bytes arrive padded to the 60-byte minimum: the
+    // padding is not counting payload (the length field ends the data), so
+    // they pass; a byte changed inside their data still fails.
+    p.MinRandomPacketSize = 46;
+    p.MaxRandomPacketSize = 59;
+    for (const char *corrupt : {static_cast<const char *>(nullptr), "1:45"}) {
+        SCOPED_TRACE(corrupt ? corrupt : "short frames");
+        stop = 0;
+        node->DiagsStats = {};
+        if (corrupt)
+            Fault("corrupt-frame", corrupt);
+        EXPECT_EQ(_DorvGenericTestTransmitAndReceiveIncPayload(node, &p, destination, &stop),
+                  corrupt ? DORV_VALIDATION_FAILED : ZEL_SUCCESS);
+        EXPECT_GE(node->DiagsStats.PacketsReceived, corrupt ? 1u : 5u);
+    }
     DorvUnregisterTxRxCallback(node);
 }
 
