@@ -15,6 +15,7 @@ constexpr u32 kLockstepVariantsDefaultPacingUs = 2;
 constexpr u32 kSegmentBufferBytes = 18252;
 constexpr u32 kSegmentTableBytes = 128;
 constexpr u32 kSegmentationBit = 0x2000;
+constexpr u32 kIpv4ChecksumBit = 0x1;
 constexpr u32 kMissingPacketsTolerated = 10;
 constexpr u64 kIncPayloadFormat = 0xFFFFFFFFFF010000ull;
 constexpr u32 kPatternOffset = 14;
@@ -198,7 +199,11 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
                                                                     u8 *destination, u16 data_length, u8 *data,
                                                                     _DORV_EVENT *stop)
 {
-    const bool segmenting = node && (ZelGetOffloadMode(node->AdapterHandle) & kSegmentationBit) != 0;
+    const u32 offloads = node ? ZelGetOffloadMode(node->AdapterHandle) : 0;
+    const bool segmenting = (offloads & kSegmentationBit) != 0;
+    // The IPv4 header checksum lies before the payload compare's first byte:
+    // with its insertion asked for, the frame is compared from its start.
+    const bool whole_frame = (offloads & kIpv4ChecksumBit) != 0;
     PacketBuffer expected(node != nullptr);
     u8 *segments = segmenting ? static_cast<u8 *>(ZelAllocateMemory(kSegmentBufferBytes)) : nullptr;
     u32 *segment_lengths = segmenting ? static_cast<u32 *>(ZelAllocateMemory(kSegmentTableBytes)) : nullptr;
@@ -290,6 +295,9 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
                         const bool tolerated = p.ContinueOnMissingPacket == 1 && ++missing <= kMissingPacketsTolerated;
                         return TimedOut(node, p, 0, tolerated);
                     }
+                } else if (whole_frame) {
+                    good = _DorvFastCheckPacketDataWithHeader(node, receive, size, expected.get(), *length,
+                                                              p.PacketVerifyPercentage);
                 } else {
                     good = _DorvFastCheckPacketData(node, receive, size, expected.get(), *length,
                                                     p.PacketVerifyPercentage);

@@ -475,7 +475,10 @@ STATUS_CODE _DorvPrepareTxOffloadExpectedPacket(_ADAPTER_NODE *node, const _DORV
     if (GroupOf(DORV_FORMAT_HEADER(parameters->PacketFormat)) == Group::Other)
         return ZEL_SUCCESS;
     // The adapter puts the whole TCP checksum where the build left the
-    // pseudo-header sum for it; the other checksums stay as built.
+    // pseudo-header sum for it, and with IPv4 header checksum insertion
+    // asked for, the IPv4 header checksums the build left to it; the other
+    // checksums stay as built.
+    const bool ipv4_inserted = (OffloadModeOf(node) & kIpV4Checksum) != 0;
     const u32 count = _DorvGetNumberOfProtocolHeadersAdded(info);
     u32 modes[DORV_MAX_PROTOCOL_ENTRIES] = {};
     for (u32 i = 0; i < count; i++) {
@@ -483,6 +486,9 @@ STATUS_CODE _DorvPrepareTxOffloadExpectedPacket(_ADAPTER_NODE *node, const _DORV
         if (entry.HeaderType == DORV_HDR_TCP) {
             modes[i] = entry.Tcp.ChecksumMode;
             entry.Tcp.ChecksumMode = 0;
+        } else if (entry.HeaderType == DORV_HDR_IPV4 && ipv4_inserted) {
+            modes[i] = entry.IpV4.ComputeChecksum;
+            entry.IpV4.ComputeChecksum = 1;
         }
     }
     // A CTS layer-3 trailer lies behind the checksummed bytes.
@@ -495,6 +501,8 @@ STATUS_CODE _DorvPrepareTxOffloadExpectedPacket(_ADAPTER_NODE *node, const _DORV
         _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
         if (entry.HeaderType == DORV_HDR_TCP)
             entry.Tcp.ChecksumMode = modes[i];
+        else if (entry.HeaderType == DORV_HDR_IPV4 && ipv4_inserted)
+            entry.IpV4.ComputeChecksum = modes[i];
     }
     return status;
 }

@@ -130,6 +130,41 @@ TEST_F(VariantTest, TransmitOffloadTellsInsertionFromNone)
     }
 }
 
+// The IPv4 header checksum (bytes 24-25 of the frame) lies before the
+// payload compare's first byte: with its insertion asked for (mode bit 0x1,
+// alone or with TCP's) the round expects it as the port inserts it and
+// compares the frame from its start, so a healthy port passes and one whose
+// header checksum arrives wrong fails; with only TCP's insertion asked for,
+// the header is not the port's work and is not compared.
+TEST_F(VariantTest, TransmitOffloadJudgesTheInsertedIpv4Checksum)
+{
+    struct Case {
+        u32 mode;
+        const char *corrupt; // the second frame's byte inverted on the way, or none
+        STATUS_CODE result;
+    };
+    const Case cases[] = {{0x1, nullptr, ZEL_SUCCESS},          {0x1, "2:24", DORV_VALIDATION_FAILED},
+                          {0x5, nullptr, ZEL_SUCCESS},          {0x5, "2:25", DORV_VALIDATION_FAILED},
+                          {0x4, "2:24", ZEL_SUCCESS}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << (c.corrupt ? c.corrupt : "healthy"));
+        _ADAPTER_NODE *node = OpenLoopedPort();
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(5);
+        p.PacketSize = 300;
+        p.PacketFormat = 0xFFFFFFFFFF060000ull; // Ethernet II / IPv4 / TCP
+        StartLooped(node, &p);
+        ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, c.mode), ZEL_SUCCESS);
+        node->DiagsStats = {};
+        if (c.corrupt)
+            Fault("corrupt-frame", c.corrupt);
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
+                  c.result);
+        EXPECT_EQ(node->DiagsStats.PacketsReceived, c.result == ZEL_SUCCESS ? 5u : 1u);
+        TearDown();
+    }
+}
+
 // Gives the port, from the wire, the frame it sent last once the run has
 // counted twelve validation errors: the lost frame of a round comes late.
 struct LateFrame {
