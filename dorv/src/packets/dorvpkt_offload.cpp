@@ -476,10 +476,14 @@ STATUS_CODE _DorvPrepareTxOffloadExpectedPacket(_ADAPTER_NODE *node, const _DORV
         return ZEL_SUCCESS;
     // The adapter puts the whole TCP checksum where the build left the
     // pseudo-header sum for it, and with IPv4 header checksum insertion
-    // asked for, the IPv4 header checksums the build left to it; the other
-    // checksums stay as built.
-    const bool ipv4_inserted = (OffloadModeOf(node) & kIpV4Checksum) != 0;
+    // asked for, the checksum of the packet's one IPv4 header (which header
+    // of a tunnelled packet gets it is the family's); the other checksums
+    // stay as built.
     const u32 count = _DorvGetNumberOfProtocolHeadersAdded(info);
+    u32 ipv4_headers = 0;
+    for (u32 i = 0; i < count; i++)
+        ipv4_headers += info->ProtocolInfo[i].HeaderType == DORV_HDR_IPV4 ? 1 : 0;
+    const bool ipv4_inserted = (OffloadModeOf(node) & kIpV4Checksum) != 0 && ipv4_headers == 1;
     u32 modes[DORV_MAX_PROTOCOL_ENTRIES] = {};
     for (u32 i = 0; i < count; i++) {
         _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];

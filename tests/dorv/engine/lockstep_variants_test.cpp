@@ -135,23 +135,28 @@ TEST_F(VariantTest, TransmitOffloadTellsInsertionFromNone)
 // alone or with TCP's) the round expects it as the port inserts it and
 // compares the frame from its start, so a healthy port passes and one whose
 // header checksum arrives wrong fails; with only TCP's insertion asked for,
-// the header is not the port's work and is not compared.
+// the header is not the port's work and is not compared. A tunnelled packet
+// (NVGRE) has two IPv4 headers: which one the port fills is its own, so
+// only the one header of a plain packet is expected filled.
 TEST_F(VariantTest, TransmitOffloadJudgesTheInsertedIpv4Checksum)
 {
+    constexpr u64 kTcpOverIpv4 = 0xFFFFFFFFFF060000ull, kNvgre = 0xFFFFFFFFFF0D0000ull;
     struct Case {
         u32 mode;
+        u64 format;
         const char *corrupt; // the second frame's byte inverted on the way, or none
         STATUS_CODE result;
     };
-    const Case cases[] = {{0x1, nullptr, ZEL_SUCCESS},          {0x1, "2:24", DORV_VALIDATION_FAILED},
-                          {0x5, nullptr, ZEL_SUCCESS},          {0x5, "2:25", DORV_VALIDATION_FAILED},
-                          {0x4, "2:24", ZEL_SUCCESS}};
+    const Case cases[] = {{0x1, kTcpOverIpv4, nullptr, ZEL_SUCCESS}, {0x1, kTcpOverIpv4, "2:24", DORV_VALIDATION_FAILED},
+                          {0x5, kTcpOverIpv4, nullptr, ZEL_SUCCESS}, {0x5, kTcpOverIpv4, "2:25", DORV_VALIDATION_FAILED},
+                          {0x4, kTcpOverIpv4, "2:24", ZEL_SUCCESS},  {0x1, kNvgre, nullptr, ZEL_SUCCESS}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << (c.corrupt ? c.corrupt : "healthy"));
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " format " << std::hex << c.format << " "
+                                        << (c.corrupt ? c.corrupt : "healthy"));
         _ADAPTER_NODE *node = OpenLoopedPort();
         _DORV_TXRX_PARAMETERS p = LockStepParameters(5);
         p.PacketSize = 300;
-        p.PacketFormat = 0xFFFFFFFFFF060000ull; // Ethernet II / IPv4 / TCP
+        p.PacketFormat = c.format;
         StartLooped(node, &p);
         ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, c.mode), ZEL_SUCCESS);
         node->DiagsStats = {};
