@@ -293,11 +293,17 @@ namespace {
 
 // Bytes per second over the elapsed ticks, in single precision and
 // truncated: (ticks per ms x bytes x 1000) / ticks. The product is formed
-// wide first, so no byte count of a second's traffic can overflow it.
-u64 BytesPerSecond(u64 ticks_per_ms, u64 bytes, u64 elapsed_ticks)
+// wide first, so no byte count of a second's traffic can overflow it. A
+// total below the previous one (a counter cleared or restarted under the
+// node, or the family's total of another queue) moved nothing in between.
+u64 BytesPerSecond(u64 ticks_per_ms, u64 total, u64 previous, u64 elapsed_ticks)
 {
+    const u64 bytes = total >= previous ? total - previous : 0;
     const auto product = static_cast<float>(static_cast<double>(ticks_per_ms) * static_cast<double>(bytes) * 1000.0);
-    return static_cast<u64>(product / static_cast<float>(elapsed_ticks));
+    const float rate = product / static_cast<float>(elapsed_ticks);
+    // A rate the 64 bits cannot hold is kept at their largest value.
+    constexpr float kBeyond = 18446744073709551616.0f;
+    return rate < kBeyond ? static_cast<u64>(rate) : ~0ull;
 }
 
 } // namespace
@@ -316,10 +322,10 @@ STATUS_CODE _DorvCalculateCurrentWireSpeed(_ADAPTER_NODE *node)
     const u64 elapsed = stats.CurrentTimeStamp - stats.PreviousTimeStamp;
     const u64 ticks_per_ms = ZelGetTimeStampsPerMillisecond();
     stats.TransmitBitsPerSecond =
-        BytesPerSecond(ticks_per_ms, stats.TotalBytesTransmitted - stats.PreviousBytesTransmitted, elapsed) * 8;
+        BytesPerSecond(ticks_per_ms, stats.TotalBytesTransmitted, stats.PreviousBytesTransmitted, elapsed) * 8;
     stats.TransmitMbps = stats.TransmitBitsPerSecond >> 20;
     stats.ReceiveBitsPerSecond =
-        BytesPerSecond(ticks_per_ms, stats.TotalBytesReceived - stats.PreviousBytesReceived, elapsed) * 8;
+        BytesPerSecond(ticks_per_ms, stats.TotalBytesReceived, stats.PreviousBytesReceived, elapsed) * 8;
     stats.ReceiveMbps = stats.ReceiveBitsPerSecond >> 20;
     stats.TotalMbps = stats.TransmitMbps + stats.ReceiveMbps;
     stats.PreviousBytesTransmitted = stats.TotalBytesTransmitted;

@@ -166,20 +166,22 @@ void PrintTransmitFailure(u32 queue, STATUS_CODE status)
                         StatusText(status));
 }
 
-void DoneChecks::Start(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, bool count_from_baseline)
+void DoneChecks::Start(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, bool count_from_baseline,
+                       bool receive_from_baseline)
 {
     transmit = false;
     receive = !Limited(p.PacketsToReceive);
     baseline = node->DiagsStats.PacketsSent;
+    receive_baseline = receive_from_baseline ? node->DiagsStats.PacketsReceived : 0;
     from_baseline = count_from_baseline;
 }
 
 bool DoneChecks::Update(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p)
 {
     const _DIAG_STATS &s = node->DiagsStats;
-    if (Limited(p.PacketsToReceive) && !receive && s.PacketsReceived >= p.PacketsToReceive) {
-        ZelMaskedDebugPrint(kTestMask, "RxDone - PacketsSent = %d/%d\n", (int)s.PacketsReceived,
-                            (int)p.PacketsToReceive);
+    const u64 received = s.PacketsReceived - receive_baseline;
+    if (Limited(p.PacketsToReceive) && !receive && received >= p.PacketsToReceive) {
+        ZelMaskedDebugPrint(kTestMask, "RxDone - PacketsSent = %d/%d\n", (int)received, (int)p.PacketsToReceive);
         receive = true;
     }
     const u64 sent = from_baseline ? s.PacketsSent - baseline : s.PacketsSent;

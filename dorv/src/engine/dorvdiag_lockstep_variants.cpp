@@ -15,6 +15,7 @@ constexpr u32 kLockstepVariantsDefaultPacingUs = 2;
 constexpr u32 kSegmentBufferBytes = 18252;
 constexpr u32 kSegmentTableBytes = 128;
 constexpr u32 kSegmentationBit = 0x2000;
+constexpr u32 kIpv4ChecksumBit = 0x1;
 constexpr u32 kMissingPacketsTolerated = 10;
 constexpr u64 kIncPayloadFormat = 0xFFFFFFFFFF010000ull;
 constexpr u32 kPatternOffset = 14;
@@ -198,7 +199,11 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
                                                                     u8 *destination, u16 data_length, u8 *data,
                                                                     _DORV_EVENT *stop)
 {
-    const bool segmenting = node && (ZelGetOffloadMode(node->AdapterHandle) & kSegmentationBit) != 0;
+    const u32 offloads = node ? ZelGetOffloadMode(node->AdapterHandle) : 0;
+    const bool segmenting = (offloads & kSegmentationBit) != 0;
+    // The IPv4 header checksum lies before the payload compare's first byte:
+    // with its insertion asked for, the frame is compared from its start.
+    const bool whole_frame = (offloads & kIpv4ChecksumBit) != 0;
     PacketBuffer expected(node != nullptr);
     u8 *segments = segmenting ? static_cast<u8 *>(ZelAllocateMemory(kSegmentBufferBytes)) : nullptr;
     u32 *segment_lengths = segmenting ? static_cast<u32 *>(ZelAllocateMemory(kSegmentTableBytes)) : nullptr;
@@ -290,6 +295,9 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
                         const bool tolerated = p.ContinueOnMissingPacket == 1 && ++missing <= kMissingPacketsTolerated;
                         return TimedOut(node, p, 0, tolerated);
                     }
+                } else if (whole_frame) {
+                    good = _DorvFastCheckPacketDataWithHeader(node, receive, size, expected.get(), *length,
+                                                              p.PacketVerifyPercentage);
                 } else {
                     good = _DorvFastCheckPacketData(node, receive, size, expected.get(), *length,
                                                     p.PacketVerifyPercentage);
@@ -362,9 +370,10 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance(_ADAPTER_
                       "_DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance Finish stats:\n", round);
 }
 
-// The compare length of an incrementing-payload frame: the 802.3 length
-// field, bounded by what arrived past offset 44 and by the pattern, so that a
-// length field of up to 65,535 never reads past either buffer.
+// The compare of an incrementing-payload frame ends where the frame's own
+// 802.3 length field says its data ends, bounded by what arrived and by the
+// pattern: a length field of up to 65,535 never reads past either buffer,
+// and the padding a port adds to a frame below 60 bytes is not data.
 STATUS_CODE _DorvGenericTestTransmitAndReceiveIncPayload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *parameters,
                                                          u8 *destination, _DORV_EVENT *stop)
 {
@@ -417,11 +426,9 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveIncPayload(_ADAPTER_NODE *node, _D
             node->DiagsStats.PacketsReceived++;
             const u8 *frame = receive.get();
             const u32 field = (u32)frame[12] << 8 | frame[13];
-            const u32 arrived = size > DORV_PAYLOAD_COMPARE_OFFSET ? size - DORV_PAYLOAD_COMPARE_OFFSET : 0;
-            const u32 compared = std::min({field, arrived, kPatternOffset + kPatternBytes - DORV_PAYLOAD_COMPARE_OFFSET});
-            if (!_DorvFastCheckPacketDataStartingAt(node, frame, DORV_PAYLOAD_COMPARE_OFFSET + compared,
-                                                    pattern.get(), DORV_PACKET_BUFFER_BYTES,
-                                                    DORV_PAYLOAD_COMPARE_OFFSET)) {
+            const u32 compared = std::min({field, size - std::min(size, kPatternOffset), kPatternBytes});
+            if (!_DorvFastCheckPacketDataStartingAt(node, frame, kPatternOffset + compared, pattern.get(),
+                                                    DORV_PACKET_BUFFER_BYTES, DORV_PAYLOAD_COMPARE_OFFSET)) {
                 for (u32 i = 0; i < compared && kPatternOffset + i < size; i++) {
                     if (i && i % 8 == 0)
                         ZelMaskedDebugPrint(kTestMask, "\n    ");

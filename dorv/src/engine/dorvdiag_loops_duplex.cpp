@@ -402,7 +402,10 @@ void _DorvGenericTransmitReceiveThread(void *raw)
     u64 &received = own ? own->PacketsReceived : node->DiagsStats.PacketsReceived;
     const u64 baseline = sent;
     STATUS_CODE status = DORV_PACKET_NOT_RECEIVED;
-    u32 length = 0;
+    u32 length = 0, vlan_word = 0;
+    // With both VLAN flags the round's packet carries the tag the VLAN helper
+    // chose, and the receive checks it.
+    const bool vlan_checked = p.VlanStrippingEnabled == 1 && p.VlanFilteringEnabled == 1;
     for (u32 number = 0; !dorv::StopRequested(c->Stop); number++) {
         if (c->ThreadIndex == 0)
             _DorvDetermineAndRunTxRxCallback(node);
@@ -412,6 +415,7 @@ void _DorvGenericTransmitReceiveThread(void *raw)
                 std::memcpy(transmit + 6, thread_address, 6);
         }
         u32 flag_word = 1;
+        _DorvSetVlanTxFlag(node, c->Parameters, &flag_word, &vlan_word);
         status = _DorvSendOnePacket(node, c->Parameters, queue, transmit, length, &flag_word);
         if (status != ZEL_SUCCESS) {
             PrintTransmitFailure(queue, status);
@@ -434,14 +438,10 @@ void _DorvGenericTransmitReceiveThread(void *raw)
                     status = DORV_VALIDATION_FAILED;
                 break;
             }
-            if (status == ZEL_SUCCESS && p.VlanStrippingEnabled == 1 && p.VlanFilteringEnabled == 1 &&
-                ((u32)word >> 16) != (flag_word >> 16)) {
-                ZelMaskedDebugPrint(kTestMask,
-                                    "Error in expected VLAN tag in received packet.  Expected = 0x%04X, Received = "
-                                    "0x%04X\n",
-                                    flag_word >> 16, (u32)word >> 16);
-                status = DORV_VLAN_VALIDATION_FAILED;
-                break;
+            if (status == ZEL_SUCCESS && vlan_checked) {
+                status = _DorvGetVlanResult(node, c->Parameters, flag_word, (u32)word, vlan_word, status);
+                if (status == DORV_VLAN_VALIDATION_FAILED)
+                    break;
             }
             if (p.VerifyReceiveData != 1 ||
                 _DorvFastCheckPacketData(node, receive, size, transmit, length, p.PacketVerifyPercentage))

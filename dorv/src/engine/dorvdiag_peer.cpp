@@ -137,7 +137,7 @@ STATUS_CODE _DorvGenericTestDualAdapterSenderResponder(_ADAPTER_NODE *a, _ADAPTE
         PacketBuffer transmit, a_receive, b_receive;
         _DorvDetermineAndRunTxRxCallback(a);
         DoneChecks done;
-        done.Start(a, *p, true);
+        done.Start(a, *p, true, true);
         a->CurrentTestStatus = kPeerRunningStatus;
         u32 length = 0;
         for (u32 round = 0; transmit && a_receive && b_receive && !dorv::StopRequested(stop); round++) {

@@ -94,12 +94,18 @@ void PrintFinishStats(const _ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS *pa
 void PrintTransmitFailure(u32 queue, STATUS_CODE status);
 
 // The receive-done and transmit-done checks that end every lock-step round.
+// The sent count is taken from the node's count at the start when
+// count_from_baseline is set; the received count only when
+// receive_from_baseline is set too (frames of earlier runs then do not meet
+// this run's target).
 struct DoneChecks {
     bool transmit = false;
     bool receive = false;
     u64 baseline = 0;
+    u64 receive_baseline = 0;
     bool from_baseline = true;
-    void Start(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, bool count_from_baseline);
+    void Start(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p, bool count_from_baseline,
+               bool receive_from_baseline = false);
     // True once both are done.
     bool Update(_ADAPTER_NODE *node, const _DORV_TXRX_PARAMETERS &p);
 };

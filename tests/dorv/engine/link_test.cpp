@@ -407,6 +407,22 @@ TEST_F(DorvLinkTest, WireSpeedOverOneSecond)
     ASSERT_EQ(_DorvCalculateCurrentWireSpeed(node), ZEL_SUCCESS);
     EXPECT_EQ(stats.TotalMbps, 0u);
     EXPECT_EQ(stats.TransmitMbps, 953u);
+
+    // Totals that fell back (a counter restarted under the node, or the
+    // family's total of another queue) moved nothing in that second; the
+    // next second is measured from the new totals.
+    node->DiagsStats.PreviousTimeStamp = ZelGetTimeStamp();
+    transmitted = 1000;
+    received = 0;
+    Clock().Advance(1000000000ull);
+    ASSERT_EQ(_DorvCalculateCurrentWireSpeed(node), ZEL_SUCCESS);
+    EXPECT_EQ(stats.TransmitBitsPerSecond, 0u);
+    EXPECT_EQ(stats.ReceiveBitsPerSecond, 0u);
+    EXPECT_EQ(stats.TotalMbps, 0u);
+    transmitted += 125000000;
+    Clock().Advance(1000000000ull);
+    ASSERT_EQ(_DorvCalculateCurrentWireSpeed(node), ZEL_SUCCESS);
+    EXPECT_EQ(stats.TransmitMbps, 953u);
 }
 
 } // namespace

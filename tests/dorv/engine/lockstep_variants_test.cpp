@@ -130,6 +130,46 @@ TEST_F(VariantTest, TransmitOffloadTellsInsertionFromNone)
     }
 }
 
+// The IPv4 header checksum (bytes 24-25 of the frame) lies before the
+// payload compare's first byte: with its insertion asked for (mode bit 0x1,
+// alone or with TCP's) the round expects it as the port inserts it and
+// compares the frame from its start, so a healthy port passes and one whose
+// header checksum arrives wrong fails; with only TCP's insertion asked for,
+// the header is not the port's work and is not compared. A tunnelled packet
+// (NVGRE) has two IPv4 headers: which one the port fills is its own, so
+// only the one header of a plain packet is expected filled.
+TEST_F(VariantTest, TransmitOffloadJudgesTheInsertedIpv4Checksum)
+{
+    constexpr u64 kTcpOverIpv4 = 0xFFFFFFFFFF060000ull, kNvgre = 0xFFFFFFFFFF0D0000ull;
+    struct Case {
+        u32 mode;
+        u64 format;
+        const char *corrupt; // the second frame's byte inverted on the way, or none
+        STATUS_CODE result;
+    };
+    const Case cases[] = {{0x1, kTcpOverIpv4, nullptr, ZEL_SUCCESS}, {0x1, kTcpOverIpv4, "2:24", DORV_VALIDATION_FAILED},
+                          {0x5, kTcpOverIpv4, nullptr, ZEL_SUCCESS}, {0x5, kTcpOverIpv4, "2:25", DORV_VALIDATION_FAILED},
+                          {0x4, kTcpOverIpv4, "2:24", ZEL_SUCCESS},  {0x1, kNvgre, nullptr, ZEL_SUCCESS}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " format " << std::hex << c.format << " "
+                                        << (c.corrupt ? c.corrupt : "healthy"));
+        _ADAPTER_NODE *node = OpenLoopedPort();
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(5);
+        p.PacketSize = 300;
+        p.PacketFormat = c.format;
+        StartLooped(node, &p);
+        ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, c.mode), ZEL_SUCCESS);
+        node->DiagsStats = {};
+        if (c.corrupt)
+            Fault("corrupt-frame", c.corrupt);
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
+                  c.result);
+        EXPECT_EQ(node->DiagsStats.PacketsReceived, c.result == ZEL_SUCCESS ? 5u : 1u);
+        TearDown();
+    }
+}
+
 // Gives the port, from the wire, the frame it sent last once the run has
 // counted twelve validation errors: the lost frame of a round comes late.
 struct LateFrame {
@@ -301,6 +341,21 @@ TEST_F(VariantTest, IncrementingPayloadStoppedAfterGoodReceives)
     node->DiagsStats = {};
     Fault("corrupt-frame", "1:50");
     EXPECT_EQ(_DorvGenericTestTransmitAndReceiveIncPayload(node, &p, destination, &stop), DORV_VALIDATION_FAILED);
+    // Frames of 46 to 59 bytes arrive padded to the 60-byte minimum: the
+    // padding is not counting payload (the length field ends the data), so
+    // they pass; a byte changed inside their data still fails.
+    p.MinRandomPacketSize = 46;
+    p.MaxRandomPacketSize = 59;
+    for (const char *corrupt : {static_cast<const char *>(nullptr), "1:45"}) {
+        SCOPED_TRACE(corrupt ? corrupt : "short frames");
+        stop = 0;
+        node->DiagsStats = {};
+        if (corrupt)
+            Fault("corrupt-frame", corrupt);
+        EXPECT_EQ(_DorvGenericTestTransmitAndReceiveIncPayload(node, &p, destination, &stop),
+                  corrupt ? DORV_VALIDATION_FAILED : ZEL_SUCCESS);
+        EXPECT_GE(node->DiagsStats.PacketsReceived, corrupt ? 1u : 5u);
+    }
     DorvUnregisterTxRxCallback(node);
 }
 

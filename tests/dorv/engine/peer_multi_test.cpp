@@ -92,6 +92,24 @@ TEST_F(PairTrafficTest, DualRoundTripAndItsFailures)
               ZEL_INVALID_PARAMETER);
 }
 
+// Both targets count from A's counts at the start: echoes A took in an
+// earlier run (its statistics kept) do not meet this run's receive target,
+// so five packets to send and eight to receive take eight round trips.
+TEST_F(PairTrafficTest, DualRoundTripCountsItsOwnEchoes)
+{
+    SetUpPair();
+    _DORV_TXRX_PARAMETERS p = RoundTrip(5);
+    p.ClearStatsCounts = 0;
+    p.PacketsToReceive = 8;
+    a_->DiagsStats.PacketsReceived = 100;
+    a_->DiagsStats.PacketsSent = 100;
+    _DORV_EVENT stop = 0;
+    EXPECT_EQ(DorvTestDualAdapterSenderResponder(a_, b_, &p, nullptr, 0, nullptr, &stop), ZEL_SUCCESS);
+    EXPECT_EQ(a_->DiagsStats.PacketsSent, 108u);
+    EXPECT_EQ(a_->DiagsStats.PacketsReceived, 108u);
+    EXPECT_EQ(SentByB().size(), 8u) << "every round trip has its echo";
+}
+
 TEST_F(PairTrafficTest, PeerTestRunsEveryCommonSpeed)
 {
     SetUpPair();

@@ -102,6 +102,19 @@ TEST_F(StreamingTest, TransmitTestToBroadcastAndItsFailures)
     EXPECT_EQ(_DorvGenericTestTransmit(nullptr, &p, nullptr, nullptr, 0, nullptr, &stop), ZEL_INVALID_PARAMETER);
 }
 
+// The per-thread lock-step worker run to its end on this thread, sending to
+// the port's own address: the result it left.
+STATUS_CODE RunLockStepWorker(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *p, _DORV_EVENT *stop)
+{
+    DORV_LOCKSTEP_THREAD_CONTEXT context = {};
+    context.Node = node;
+    context.Parameters = p;
+    context.Destination = node->PermanentNetAddress;
+    context.Stop = stop;
+    _DorvGenericTransmitReceiveThread(&context);
+    return context.Result;
+}
+
 TEST_F(StreamingTest, PerThreadLockStepWorker)
 {
     _ADAPTER_NODE *node = OpenLoopedPort();
@@ -113,16 +126,52 @@ TEST_F(StreamingTest, PerThreadLockStepWorker)
     ASSERT_NE(records, nullptr);
     node->DiagsStats = {};
     _DORV_EVENT stop = 0;
-    DORV_LOCKSTEP_THREAD_CONTEXT context = {};
-    context.Node = node;
-    context.Parameters = &p;
-    context.Destination = node->PermanentNetAddress;
-    context.Stop = &stop;
-    _DorvGenericTransmitReceiveThread(&context);
-    EXPECT_EQ(context.Result, ZEL_SUCCESS);
+    EXPECT_EQ(RunLockStepWorker(node, &p, &stop), ZEL_SUCCESS);
     EXPECT_EQ(node->ThreadContexts[0].PacketsSent, 5u);
     EXPECT_EQ(node->ThreadContexts[0].PacketsReceived, 5u);
     _DorvFreeThreadContexts(node, records, 1);
+}
+
+// With VLAN stripping and filtering on, the worker's round tags each packet
+// with an ID the filter table enables, as the lock-step does, and judges
+// the received tag: untagged packets would judge nothing. A filter table
+// that turns out to hold the ID disabled while the packet got through fails
+// the round with the VLAN code.
+namespace thread_vlan {
+u32 g_id_checks;
+u8 EnabledForTheSenderOnly(ADAPTER_HANDLE, u32)
+{
+    return ++g_id_checks == 1 ? 1 : 0;
+}
+} // namespace thread_vlan
+
+TEST_F(StreamingTest, PerThreadLockStepWorkerTagsItsPackets)
+{
+    for (bool leaking_filter : {false, true}) {
+        SCOPED_TRACE(leaking_filter ? "a disabled ID got through" : "healthy");
+        _ADAPTER_NODE *node = OpenLoopedPort();
+        _DORV_TXRX_PARAMETERS p = LockStepParameters(5);
+        StartLooped(node, &p);
+        p.VlanStrippingEnabled = 1;
+        p.VlanFilteringEnabled = 1;
+        ASSERT_EQ(ZelSetupVlanFiltering(node->AdapterHandle, 1), ZEL_SUCCESS);
+        if (leaking_filter) {
+            thread_vlan::g_id_checks = 0;
+            FunctionsOf(node)->Slot[ZEL_SLOT_IsVlanIdEnabled] =
+                reinterpret_cast<ZEL_SLOT_FUNCTION>(thread_vlan::EnabledForTheSenderOnly);
+        }
+        Engine().ClearSentFrames();
+        _DORV_THREAD_RECORD *records = _DorvAllocateAndInitializeThreadContexts(node, nullptr, 1);
+        ASSERT_NE(records, nullptr);
+        _DORV_EVENT stop = 0;
+        EXPECT_EQ(RunLockStepWorker(node, &p, &stop), leaking_filter ? DORV_VLAN_VALIDATION_FAILED : ZEL_SUCCESS);
+        const std::vector<zkt::sim::Frame> sent = Engine().SentFrames();
+        ASSERT_EQ(sent.size(), leaking_filter ? 1u : 5u);
+        for (const zkt::sim::Frame &frame : sent)
+            EXPECT_EQ(frame[12] << 8 | frame[13], 0x8100) << "the packet carries its VLAN tag";
+        _DorvFreeThreadContexts(node, records, 1);
+        TearDown();
+    }
 }
 
 TEST_F(StreamingTest, SeveralDestinationsInTurn)

@@ -85,14 +85,16 @@ TEST_F(PacketOffloadTest, SegmentationOffloadValuesOfAPlainTcpPacket)
 // carries the pseudo-header sum for the adapter (TCP insertion), the copy
 // carries the whole TCP checksum (tshark finds the copy's good and the built
 // packet's bad) and nothing else changes; the stack keeps its checksum mode.
-// A UDP packet's sum is not the TCP insertion's: it stays as built.
+// A UDP packet whose checksum the adapter inserts goes out with the
+// pseudo-header sum too: the copy carries the whole UDP checksum, and the
+// stack keeps leaving it to the adapter.
 TEST_F(PacketOffloadTest, ExpectedCopyOfATransmitOffloadPacket)
 {
     struct Case {
         u32 kind, mode;
-        u32 tcp_checksum_at; // 0: the copy is the packet as built
+        u32 checksum_at; // the one checksum the copy fills in
     };
-    const Case cases[] = {{6, 0x4, 50}, {8, 0x8, 0}};
+    const Case cases[] = {{6, 0x4, 50}, {8, 0x8, 40}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
         SetMode(c.mode);
@@ -103,15 +105,16 @@ TEST_F(PacketOffloadTest, ExpectedCopyOfATransmitOffloadPacket)
         Frame copy = built;
         ASSERT_EQ(_DorvPrepareTxOffloadExpectedPacket(node_, &parameters, copy.data(), length), ZEL_SUCCESS);
         for (u32 i = 0; i < DORV_PACKET_BUFFER_BYTES; i++) {
-            const bool checksum = c.tcp_checksum_at && (i == c.tcp_checksum_at || i == c.tcp_checksum_at + 1);
+            const bool checksum = i == c.checksum_at || i == c.checksum_at + 1;
             if (!checksum) {
                 ASSERT_EQ(copy[i], built[i]) << "byte " << i;
             }
         }
-        if (!c.tcp_checksum_at)
-            continue;
-        EXPECT_NE(Be16(&copy[c.tcp_checksum_at]), Be16(&built[c.tcp_checksum_at]));
-        EXPECT_EQ(Info()->ProtocolInfo[0].Tcp.ChecksumMode, 1u);
+        EXPECT_NE(Be16(&copy[c.checksum_at]), Be16(&built[c.checksum_at]));
+        if (c.kind == 8)
+            EXPECT_EQ(Info()->ProtocolInfo[0].Udp.ComputeChecksum, 0u);
+        else
+            EXPECT_EQ(Info()->ProtocolInfo[0].Tcp.ChecksumMode, 1u);
         built.resize(length);
         copy.resize(length);
         const std::string expert = Expert({copy, built});

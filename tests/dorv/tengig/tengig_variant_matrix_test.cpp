@@ -47,5 +47,31 @@ TEST_F(TengigVariantMatrix, EveryOffloadRoadBitHasItsVariant)
     ExpectOffloadRoadBitsHaveVariants(Open(kZv59));
 }
 
+// UDP over IPv4 with IPv4 header and UDP checksum insertion asked for
+// (mode 0x9): both checksums lie before the payload compare's first byte,
+// so the round expects them as the port fills them and compares the frame
+// from its start. The healthy port passes; one that inserts neither fails.
+TEST_F(TengigVariantMatrix, TransmitOffloadJudgesInsertedUdpAndIpv4Checksums)
+{
+    for (const char *fault : {"", "  setting checksum-insertion off\n"}) {
+        SCOPED_TRACE(*fault ? "checksums not inserted" : "healthy");
+        Start(kZv59, fault);
+        _ADAPTER_NODE *node = Open(kZv59);
+        LINK_SETTINGS settings = {};
+        settings.Size = sizeof(settings);
+        ZelGetLinkSettings(node->AdapterHandle, &settings);
+        _DORV_TXRX_PARAMETERS p = VariantMatrixParameters(LockStepVariant::kTransmitOffload);
+        p.PacketFormat = 0xFFFFFFFFFF080000ull; // Ethernet II / IPv4 / UDP
+        p.EnableOffloads = 0x9;
+        ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, p.EnableOffloads), ZEL_SUCCESS);
+        EXPECT_EQ(DorvTestMacLoopback(node, &settings, 0, nullptr, nullptr, p),
+                  *fault ? DORV_VALIDATION_FAILED : ZEL_SUCCESS);
+        if (!*fault) {
+            EXPECT_EQ(node->DiagsStats.PacketsReceived, 8u);
+        }
+        TearDown();
+    }
+}
+
 } // namespace tengig_variant_matrix
 } // namespace zkt::test
