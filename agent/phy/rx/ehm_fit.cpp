@@ -1,8 +1,9 @@
 // The eye-height monitor's quadratic fit and its 10^-12 crossing.
 #include "ehm_fit.h"
 
-#include <cmath>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,12 +21,25 @@ template <typename... Args> void SendFormat(const char *format, Args... args)
     Send(line);
 }
 
+// A root truncated for the warning. A nearly flat curve puts its far root
+// beyond any int, so the truncation saturates there (and a NaN is 0).
+int TruncatedRoot(double root)
+{
+    if (std::isnan(root))
+        return 0;
+    if (root >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (root <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(root);
+}
+
 void FitFailed(double x1, double x2, const EhmFitOptions &options)
 {
     if (options.realRoots)
         SendFormat("Warning: Fit failed: %0.2f %0.2f\r\n", x1, x2);
     else
-        SendFormat("Warning: Fit failed: %d %d\r\n", static_cast<int>(x1), static_cast<int>(x2));
+        SendFormat("Warning: Fit failed: %d %d\r\n", TruncatedRoot(x1), TruncatedRoot(x2));
 }
 
 } // namespace

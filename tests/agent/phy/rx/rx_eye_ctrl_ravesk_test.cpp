@@ -137,6 +137,23 @@ TEST(EhmFitTest, UsableSampleCountsAndFailures)
     EXPECT_EQ(out.Text(), "Warning: Fit failed: 0.00 0.00\r\n");
 }
 
+// An error ratio that hardly changes over the sweep (a closed eye, a
+// saturated monitor) fits a curve whose far root lies beyond any int: the
+// truncated roots of the warning saturate instead of ending the agent.
+TEST(EhmFitTest, FarRootOfANearlyFlatCurveIsWarnedSaturated)
+{
+    OutputCapture out;
+    std::list<RxFifoStatus> samples;
+    for (u32 level = 52; level < 150; ++level)
+        samples.push_back(Sample(level, static_cast<float>(-1.07 + 1e-6 * level)));
+    const double crossing = FitEhmSamples(samples, {});
+    // The near root is the crossing, below 0, so the fit is reported failed.
+    EXPECT_TRUE(std::isfinite(crossing) && crossing < 0) << crossing;
+    const std::string text = out.Text();
+    EXPECT_EQ(text.rfind("Warning: Fit failed: -", 0), 0u) << text;
+    EXPECT_NE(text.find(" 2147483647\r\n"), std::string::npos) << text;
+}
+
 TEST_F(RxEyeCtrlRaveskTest, MeasuringRunAgreesWithNumpy)
 {
     RxEyeCtrlRavesk eye(&adapter_);
