@@ -440,6 +440,38 @@ TEST_F(PacketBuildTest, SctpChunksAndChecksumCorners)
     EXPECT_EQ(Be16(&segment[50]), (0xC0A8u + 0x0001u + 0xFFFFu + 0xFFFFu + 6u) % 0xFFFFu);
 }
 
+// A chunk type's conversion reaches no further than the chunk itself: an
+// ABORT chunk of 12 bytes, whose type names two causes of 36 bytes each,
+// goes out with its length turned whether or not the packet runs past its
+// causes' span, and the DATA chunk behind it keeps its own header and data.
+TEST_F(PacketBuildTest, ShortChunkConvertsOnlyItsOwnFields)
+{
+    const u8 cause[8] = {0, 1, 0, 8, 1, 2, 3, 4};
+    for (const u32 n : {16u, 64u}) { // the packet ending inside, and past, the causes' span
+        SCOPED_TRACE(n);
+        DorvClearProtocolInfo(node_);
+        DorvAddProtocol(node_, DORV_HDR_SCTP);
+        _DORV_TXRX_PARAMETERS parameters = Parameters(DORV_HDR_CUSTOM, 0, 0);
+        parameters.GenerateRandomPacketSize = 1;
+        std::vector<u8> data(n);
+        for (u32 i = 0; i < n; i++)
+            data[i] = static_cast<u8>(i + 1);
+        DorvAddSctpChunk(node_, &parameters, 0, 6, cause, sizeof(cause));
+        DorvAddSctpChunk(node_, &parameters, 7, 0, data.data(), n);
+        DorvAddProtocol(node_, DORV_HDR_IPV4);
+        DorvAddProtocol(node_, DORV_HDR_ETHII);
+        const Frame frame = BuildStack(0);
+        ASSERT_EQ(frame.size(), 46u + 12 + 16 + n);
+        EXPECT_EQ(frame[46], 6);
+        EXPECT_EQ(Be16(&frame[48]), 12u);
+        EXPECT_EQ(Frame(frame.begin() + 58, frame.begin() + 62), Frame({0, 7, 0, static_cast<u8>(16 + n)}));
+        EXPECT_EQ(Be32(&frame[62]), 0u) << "TSN";
+        EXPECT_EQ(Frame(frame.begin() + 74, frame.end()), data);
+        EXPECT_EQ(_DorvGetSctpHdrLenWithChunksFromPacket(frame.data(), static_cast<u32>(frame.size()), 34),
+                  12 + 12 + 16 + n);
+    }
+}
+
 // An SCTP header with a 16-byte chunk under the stacks of the table, built
 // into a buffer full of 0xA5. The CRC is checked over the bytes as they go
 // on the wire and a UDP checksum over them too: a header left in the wrong
