@@ -25,10 +25,11 @@ constexpr u8 kVfPayload[8] = {1, 1, 2, 3, 5, 8, 13, 21};
 constexpr u8 kVfDestination[6] = {0xAB, 0xCD, 0xEF, 0xAB, 0xCD, 0xEF};
 constexpr u32 kVfPackets = 8;
 // Ethernet II frames whose payload is the caller's bytes (the user-data
-// pattern): the builder fills what the packet size leaves after the
-// header, so the size is the header and the eight bytes.
+// pattern, repeated over what the packet size leaves after the header).
+// The frames are of the minimum size: the MAC pads a shorter frame on the
+// wire, and its received length would then differ from the sent one.
 constexpr u64 kVfPacketFormat = 0xFFFFFFFFFF030000ull | DORV_DATA_USER;
-constexpr u32 kVfFrameBytes = 14 + sizeof(kVfPayload);
+constexpr u32 kVfFrameBytes = 60;
 constexpr u32 kPendingPolls = 200;
 constexpr u32 kCompared = 8;
 

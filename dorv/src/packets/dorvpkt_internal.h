@@ -159,6 +159,18 @@ inline u32 OffloadModeOf(_ADAPTER_NODE *node) { return node ? ZelGetOffloadMode(
 inline u32 Ipv4Ihl(const u8 *h) { return (Get16(h) >> 8) & 0xF; }
 inline u32 Ipv4Protocol(const u8 *h) { return Get16(h + 8) & 0xFF; }
 
+// An IPv6 extension header's size from its type and length byte, and the
+// length byte of a size: AH (51) counts 4-octet units less two, the others
+// 8-octet units less one. Builder and parsers share the rule.
+inline u32 Ipv6ExtensionSize(u32 type, u8 length_byte)
+{
+    return type == 51 ? (length_byte + 2u) * 4u : (length_byte + 1u) * 8u;
+}
+inline u8 Ipv6ExtensionLengthByte(u32 type, u32 size)
+{
+    return static_cast<u8>(type == 51 ? size / 4 - 2 : size / 8 - 1);
+}
+
 // Header length of a kind as the stack recomputes it; 0 with `status` set
 // for kinds without a rule.
 u32 DefaultHeaderLength(_ADAPTER_NODE *node, _DORV_PROTOCOL_INFO *entry, u32 position, STATUS_CODE *status);

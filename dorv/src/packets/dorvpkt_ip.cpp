@@ -36,8 +36,12 @@ u32 BelowKind(_DORV_PACKET_INFO *info, u32 position) { return info->ProtocolInfo
 u32 _DorvGetLastIpv6ExtensionHeaderOffset(const _DORV_PROTOCOL_INFO *ipv6)
 {
     u32 offset = 0;
-    for (u32 i = 1; i < ipv6->IpV6.ExtensionCount; i++)
-        offset += (ipv6->IpV6.ExtensionArea[offset + 1] + 1u) * 8u;
+    u32 type = ipv6->IpV6.Header[6];
+    for (u32 i = 1; i < ipv6->IpV6.ExtensionCount; i++) {
+        const u8 *header = ipv6->IpV6.ExtensionArea + offset;
+        offset += Ipv6ExtensionSize(type, header[1]);
+        type = header[0];
+    }
     return offset;
 }
 
@@ -288,8 +292,9 @@ STATUS_CODE DorvAddIpV6ExtensionHeader(_DORV_PROTOCOL_INFO *ipv6, u8 data_length
 {
     if (!ipv6 || ipv6->HeaderType != DORV_HDR_IPV6 || (data_length && !data))
         return ZEL_INVALID_PARAMETER;
-    // The 8-octet layout: next header, length in 8-octet units less one,
-    // the data, then Pad1 or PadN inside the header.
+    // The 8-octet layout: next header, length byte (8-octet units less one;
+    // AH's 4-octet units less two), the data, then Pad1 or PadN inside the
+    // header.
     const u32 size = (2u + data_length + 7u) & ~7u;
     const u32 at = ipv6->IpV6.ExtensionLength;
     if (at + size > DORV_IPV6_EXTENSION_AREA)
@@ -301,7 +306,7 @@ STATUS_CODE DorvAddIpV6ExtensionHeader(_DORV_PROTOCOL_INFO *ipv6, u8 data_length
                             : &ipv6->IpV6.ExtensionArea[_DorvGetLastIpv6ExtensionHeaderOffset(ipv6)];
     header[0] = *previous_next;
     *previous_next = type;
-    header[1] = static_cast<u8>(size / 8 - 1);
+    header[1] = Ipv6ExtensionLengthByte(type, size);
     if (data_length)
         std::memcpy(header + 2, data, data_length);
     const u32 padding = size - 2 - data_length;

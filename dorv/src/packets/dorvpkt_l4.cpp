@@ -1,6 +1,7 @@
 // Layer-4 headers of test packets: TCP with options, UDP, SCTP with its
 // chunk area, their writers and checksums over the IPv4 and IPv6
 // pseudo-headers, and the SCTP chunk conversions.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -96,10 +97,8 @@ constexpr ChunkFields FieldsOfChunk(u8 type)
     }
 }
 
-// A chunk type's fields as a list, and the bytes they span (4 at least, the
-// chunk header).
+// A chunk type's fields as a list.
 struct ChunkPlan {
-    u8 size;
     u8 count;
     SwapField fields[22];
 };
@@ -109,17 +108,12 @@ constexpr auto kChunkPlans = [] {
     for (u32 type = 0; type < 256; type++) {
         const ChunkFields fields = FieldsOfChunk(static_cast<u8>(type));
         ChunkPlan &plan = plans[type];
-        plan.size = 4;
         for (u8 at : fields.halves)
-            if (at) {
+            if (at)
                 plan.fields[plan.count++] = {at, 2};
-                plan.size = at + 2u > plan.size ? static_cast<u8>(at + 2) : plan.size;
-            }
         for (u8 at : fields.words)
-            if (at) {
+            if (at)
                 plan.fields[plan.count++] = {at, 4};
-                plan.size = at + 4u > plan.size ? static_cast<u8>(at + 4) : plan.size;
-            }
     }
     return plans;
 }();
@@ -247,11 +241,19 @@ void SwapSctpChunks(u8 *sctp, u32 count, const u8 *end, bool to_network)
 {
     u8 *chunk = sctp + 12;
     for (u32 i = 0; i < count && chunk + 4 <= end; i++) {
-        const u16 before = Get16(chunk + 2);
         const ChunkPlan &plan = kChunkPlans[chunk[0]];
-        if (chunk + plan.size <= end)
-            SwapFields(chunk, std::span<const SwapField>(plan.fields, plan.count));
-        const u32 length = to_network ? before : Get16(chunk + 2);
+        // The length as a host value: a type with fields has its length
+        // among them (turned on the wire), one without leaves it as it is.
+        const u16 before = Get16(chunk + 2);
+        const u32 length = to_network || plan.count == 0 ? before : __builtin_bswap16(before);
+        // Only the type's fields that lie inside this chunk (and the packet)
+        // are its own: a short chunk leaves the next chunk's bytes alone,
+        // and its length is turned however far the type's fields reach.
+        const u32 room = static_cast<u32>(end - chunk);
+        const u32 limit = std::max(4u, std::min(length, room));
+        for (u32 f = 0; f < plan.count; f++)
+            if (plan.fields[f].offset + plan.fields[f].width <= limit)
+                SwapFields(chunk, std::span<const SwapField>(&plan.fields[f], 1));
         if (length < 4)
             break;
         chunk += (length + 3u) & ~3u;

@@ -60,7 +60,7 @@ u16 Ipv6Length(const u8 *p, u32 length, u32 at, u32 *next)
     u32 total = 40;
     for (u32 i = 0; i < kMostExtensions && IsIpv6Extension(value) && at + total + 2 <= length; i++) {
         const u8 *header = p + at + total;
-        const u32 size = value == 51 ? (header[1] + 2u) * 4u : (header[1] + 1u) * 8u;
+        const u32 size = Ipv6ExtensionSize(value, header[1]);
         value = header[0];
         total += size;
     }

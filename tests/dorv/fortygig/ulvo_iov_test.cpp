@@ -90,8 +90,8 @@ TEST_F(UlvoIovTest, MailboxFailuresCloseTheVf)
     }
 }
 
-// The eight frames to AB:CD:EF:AB:CD:EF, each carrying the eight payload
-// bytes (they used to go out as bare headers): on a PF not started for
+// The eight minimum-size frames to AB:CD:EF:AB:CD:EF, each carrying the
+// eight payload bytes (they used to go out as bare headers): on a PF not started for
 // traffic VF 1's queue has no ring (the PF's own have none either) and the
 // first send fails; on a started PF all eight leave VF 1's queue and come
 // back in MAC loopback, but no VF's filter names that address (a VF's
@@ -120,6 +120,9 @@ TEST_F(UlvoIovTest, VfToVfSendsOnVfOneAndClosesBothVfs)
         ASSERT_EQ(sent.size() - sent_before, started ? 8u : 0u);
         for (size_t n = sent_before; n < sent.size(); n++) {
             EXPECT_TRUE(std::equal(destination, destination + 6, sent[n].begin()));
+            // A shorter frame is padded by the MAC and comes back longer than
+            // it was sent, which the test would take for a fault.
+            EXPECT_EQ(sent[n].size(), 60u);
             EXPECT_NE(std::search(sent[n].begin(), sent[n].end(), payload, payload + 8), sent[n].end());
         }
         if (started) {

@@ -15,7 +15,25 @@
 namespace zkt::test {
 namespace {
 
-class PacketBuildTest : public PacketFixture {};
+class PacketBuildTest : public PacketFixture {
+protected:
+    // An Ethernet II / IPv6 / TCP frame as the wire parsers read it: the IPv6
+    // header with its extension headers, TCP behind them, then the data.
+    static void ExpectIpv6Tcp(const Frame &frame, u16 ipv6_length, u16 data_offset)
+    {
+        const u32 length = static_cast<u32>(frame.size());
+        u32 next = 0;
+        EXPECT_EQ(_DorvGetIpv6HdrLengthWithExtensionsFromPacket(frame.data(), length, 14, &next), ipv6_length);
+        EXPECT_EQ(next, 6u);
+        u32 l4_kind = 0;
+        u64 chain = 0;
+        EXPECT_EQ(_DorvGetL4HeaderOffsetIpV6InNwByteOrderedPacket(frame.data(), length, &l4_kind, &chain),
+                  14 + ipv6_length);
+        EXPECT_EQ(l4_kind, static_cast<u32>(DORV_HDR_TCP));
+        EXPECT_EQ(_DorvFindDataOffsetInNwByteOrderedPacket(frame.data(), length, &chain), data_offset);
+        EXPECT_EQ(chain, 0x032024u);
+    }
+};
 
 TEST_F(PacketBuildTest, PayloadPatterns)
 {
@@ -253,15 +271,43 @@ TEST_F(PacketBuildTest, Ipv6ExtensionHeadersUseEightOctetUnits)
     DorvAddProtocol(node_, DORV_HDR_ETHII);
     const Frame frame = BuildStack(100);
     ASSERT_EQ(frame.size(), 100u);
-    u32 next = 0;
-    EXPECT_EQ(_DorvGetIpv6HdrLengthWithExtensionsFromPacket(frame.data(), 100, 14, &next), 48);
-    EXPECT_EQ(next, 6u);
-    u32 l4_kind = 0;
-    u64 chain = 0;
-    EXPECT_EQ(_DorvGetL4HeaderOffsetIpV6InNwByteOrderedPacket(frame.data(), 100, &l4_kind, &chain), 62);
-    EXPECT_EQ(l4_kind, static_cast<u32>(DORV_HDR_TCP));
-    EXPECT_EQ(_DorvFindDataOffsetInNwByteOrderedPacket(frame.data(), 100, &chain), 82);
-    EXPECT_EQ(chain, 0x032024u);
+    ExpectIpv6Tcp(frame, 48, 82);
+}
+
+// AH counts its length in 4-octet units less two, unlike the other
+// extension headers: a 16-byte AH header carries 2, and the builder, the
+// walk over the area and the parsers agree on where it ends, so the TCP
+// header, its checksum and the data lie behind it.
+TEST_F(PacketBuildTest, Ipv6AuthenticationExtensionUsesFourOctetUnits)
+{
+    DorvClearProtocolInfo(node_);
+    DorvAddProtocol(node_, DORV_HDR_TCP);
+    _DORV_PROTOCOL_INFO *ipv6 = DorvAddProtocol(node_, DORV_HDR_IPV6);
+    const u8 icv[14] = {0, 0, 0, 1, 0, 0, 0, 9, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
+    const u8 options[6] = {0x01, 0x04, 0, 0, 0, 0};
+    ASSERT_EQ(DorvAddIpV6ExtensionHeader(ipv6, sizeof(icv), icv, 3), ZEL_SUCCESS);
+    ASSERT_EQ(DorvAddIpV6ExtensionHeader(ipv6, sizeof(options), options, 1), ZEL_SUCCESS);
+    ASSERT_EQ(DorvAddIpV6ExtensionHeader(ipv6, sizeof(options), options, 1), ZEL_SUCCESS);
+    const u8 *area = ipv6->IpV6.ExtensionArea;
+    EXPECT_EQ(ipv6->IpV6.Header[6], 51);
+    EXPECT_EQ(area[0], 60);
+    EXPECT_EQ(area[1], 2) << "16 bytes of AH";
+    EXPECT_EQ(area[16], 60) << "the second header's next header names the third";
+    EXPECT_EQ(area[24], 6);
+    EXPECT_EQ(ipv6->IpV6.ExtensionLength, 32);
+    DorvAddProtocol(node_, DORV_HDR_ETHII);
+    const Frame frame = BuildStack(200);
+    ASSERT_EQ(frame.size(), 200u);
+    ExpectIpv6Tcp(frame, 72, 106);
+    // The TCP checksum on the wire covers the segment from offset 86.
+    u32 sum = 6 + (200 - 86);
+    for (u32 at = 22; at < 54; at += 2)
+        sum += Be16(&frame[at]);
+    for (u32 at = 86; at < 200; at += 2)
+        sum += Be16(&frame[at]);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    EXPECT_EQ(sum, 0xFFFFu);
 }
 
 // Header checks: a change to a default stack and whether the build refuses.
@@ -392,6 +438,38 @@ TEST_F(PacketBuildTest, SctpChunksAndChecksumCorners)
     DorvAddProtocol(node_, DORV_HDR_ETHII);
     const Frame segment = BuildStack(200);
     EXPECT_EQ(Be16(&segment[50]), (0xC0A8u + 0x0001u + 0xFFFFu + 0xFFFFu + 6u) % 0xFFFFu);
+}
+
+// A chunk type's conversion reaches no further than the chunk itself: an
+// ABORT chunk of 12 bytes, whose type names two causes of 36 bytes each,
+// goes out with its length turned whether or not the packet runs past its
+// causes' span, and the DATA chunk behind it keeps its own header and data.
+TEST_F(PacketBuildTest, ShortChunkConvertsOnlyItsOwnFields)
+{
+    const u8 cause[8] = {0, 1, 0, 8, 1, 2, 3, 4};
+    for (const u32 n : {16u, 64u}) { // the packet ending inside, and past, the causes' span
+        SCOPED_TRACE(n);
+        DorvClearProtocolInfo(node_);
+        DorvAddProtocol(node_, DORV_HDR_SCTP);
+        _DORV_TXRX_PARAMETERS parameters = Parameters(DORV_HDR_CUSTOM, 0, 0);
+        parameters.GenerateRandomPacketSize = 1;
+        std::vector<u8> data(n);
+        for (u32 i = 0; i < n; i++)
+            data[i] = static_cast<u8>(i + 1);
+        DorvAddSctpChunk(node_, &parameters, 0, 6, cause, sizeof(cause));
+        DorvAddSctpChunk(node_, &parameters, 7, 0, data.data(), n);
+        DorvAddProtocol(node_, DORV_HDR_IPV4);
+        DorvAddProtocol(node_, DORV_HDR_ETHII);
+        const Frame frame = BuildStack(0);
+        ASSERT_EQ(frame.size(), 46u + 12 + 16 + n);
+        EXPECT_EQ(frame[46], 6);
+        EXPECT_EQ(Be16(&frame[48]), 12u);
+        EXPECT_EQ(Frame(frame.begin() + 58, frame.begin() + 62), Frame({0, 7, 0, static_cast<u8>(16 + n)}));
+        EXPECT_EQ(Be32(&frame[62]), 0u) << "TSN";
+        EXPECT_EQ(Frame(frame.begin() + 74, frame.end()), data);
+        EXPECT_EQ(_DorvGetSctpHdrLenWithChunksFromPacket(frame.data(), static_cast<u32>(frame.size()), 34),
+                  12 + 12 + 16 + n);
+    }
 }
 
 // An SCTP header with a 16-byte chunk under the stacks of the table, built
