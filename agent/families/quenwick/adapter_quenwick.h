@@ -122,7 +122,7 @@ public:
 
     // The Halvik PHY's settings and status commands
     // (adapter_quenwick_phy_commands.cpp).
-    u32 clearEEEStat(std::list<std::string> &words) override;
+    u32 ClearEEEStat(std::list<std::string> &words) override;
     u32 AdvertizedCapability(std::list<std::string> &words, std::string &out) override;
     u32 SetLimitedReachMode(std::list<std::string> &words, std::string &out) override;
     u32 SetPausedFrameMode(std::list<std::string> &words, std::string &out) override;

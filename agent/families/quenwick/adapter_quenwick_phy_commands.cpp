@@ -159,7 +159,7 @@ using C = BaseTLinkCtrl;
 
 QUENWICK_SETTING(TriggerFastRetrain, (Words &words), 2, P(), Plain(&C::TriggerFastRetrain))
 QUENWICK_SETTING(SoftReset, (Words &words), 2, P(), Plain(&C::SoftReset))
-QUENWICK_SETTING(clearEEEStat, (Words &words), 2, P(), Plain(&C::ClearEEEStat))
+QUENWICK_SETTING(ClearEEEStat, (Words &words), 2, P(), Plain(&C::ClearEEEStat))
 QUENWICK_SETTING(ReplaceLineFaults, (Words &words, std::string &), 3, P("EN:"), Flag(&C::ReplaceLineFaults))
 QUENWICK_SETTING(SetPausedFrameMode, (Words &words, std::string &), 3, P("EN:"), Flag(&C::SetPausedFrameMode))
 QUENWICK_SETTING(SystemSet1588Mode, (Words &words), 5, P("EN:"), Flag(&C::Set1588Mode))

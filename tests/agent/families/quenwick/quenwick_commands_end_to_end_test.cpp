@@ -94,6 +94,10 @@ TEST_F(QuenwickEndToEnd, LinkCommands)
     EXPECT_NE(Command("SNIVA LINK GET-TTL T:-1").find("Invalid input parameters"), std::string::npos);
     EXPECT_EQ(Jq(Body(Command("SNIVA LINK SET-MS-CONFIG -H")), ".USAGE // .Usage"),
               "\"LINK SET-MS-CONFIG PHY:x SIDE:y MS:m\"");
+    // The copper PHY clears its EEE statistics; the adapter does not answer
+    // for the family.
+    const std::string clear = Command("SNIVA LINK CLEAR-EEE-STAT PHY:YSKA");
+    EXPECT_TRUE(clear == "OK\r\n" || clear == "\r\nOK\r\n") << clear;
     EXPECT_EQ(Command("sq"), "OK\r\n");
     EXPECT_EQ(agent_->WaitForExit(), 0);
 }

@@ -75,7 +75,8 @@ protected:
         static const Row kRows[] = {
             {"TriggerFastRetrain", [](Q &a, Words &w, std::string &) { return a.TriggerFastRetrain(w); }},
             {"SoftReset", [](Q &a, Words &w, std::string &) { return a.SoftReset(w); }},
-            {"ClearEEEStat", [](Q &a, Words &w, std::string &) { return a.clearEEEStat(w); }},
+            // Called as the LINK node calls it: through the adapter interface.
+            {"ClearEEEStat", [](Q &a, Words &w, std::string &) { return static_cast<CAdapter &>(a).ClearEEEStat(w); }},
             {"ReplaceLineFaults", [](Q &a, Words &w, std::string &o) { return a.ReplaceLineFaults(w, o); }},
             {"SetPausedFrameMode", [](Q &a, Words &w, std::string &o) { return a.SetPausedFrameMode(w, o); }},
             {"Set1588", [](Q &a, Words &w, std::string &) { return a.SystemSet1588Mode(w); }},
