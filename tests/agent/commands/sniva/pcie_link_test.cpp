@@ -387,6 +387,15 @@ TEST_F(PcieLinkTest, ListLinkOperations)
     adapter->Script("getHelp", 0, kLinkReport);
     EXPECT_EQ(RunTree({"PCIE-LINK", "SET-ASPM-STATE", "-H"}).results, Words{kLinkReport});
     EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"getHelp", {"PCIE-LINK SET-ASPM-STATE"}}}));
+    // A help request the adapter's help refuses names the operation it asked
+    // for and is not a refused setting: no second line, no ASPM call.
+    adapter->calls.clear();
+    adapter->Script("getHelp", 1);
+    const TreeAnswer refused = RunTree({"PCIE-LINK", "SET-ASPM-STATE", "-H"});
+    EXPECT_EQ(adapter->calls, (std::vector<ScriptedCall>{{"getHelp", {"PCIE-LINK SET-ASPM-STATE"}}}));
+    EXPECT_EQ(refused.errors,
+              Words{"SNIVA PCIE-LINK SET-ASPM-STATE failed. Invalid input parameters. Use -H for help."});
+    EXPECT_TRUE(refused.results.empty());
 
     // Through the interpreter on the common adapter of the copper type.
     Run("DEL");
