@@ -612,10 +612,14 @@ u32 CZKTAdapter::WritePhyBits(u32 page, u32 reg, u16 mask, bool set)
 
 // Bit-banged I2C.
 
+// A line change over a register that could not be read writes nothing and
+// answers the read's status: the word built on the empty buffer would drop
+// the other lines and the transfer-enable bit of the same register.
 u32 CZKTAdapter::I2CRegisterBit(u32 port, u32 bit, bool set)
 {
     u32 value = 0;
-    ReadMac(kI2CRegister + 4 * port, &value);
+    if (const u32 status = ReadMac(kI2CRegister + 4 * port, &value); status != ZEL_SUCCESS)
+        return status;
     return WriteMac(kI2CRegister + 4 * port, set ? value | bit : value & ~bit);
 }
 
