@@ -115,6 +115,14 @@ TEST_F(CommonAdapterTest, TeskWindow)
     EXPECT_EQ((last >> 4) & 0xF, 0x9u);
     EXPECT_EQ((last >> 8) & 0xFF, 0x34u);
     EXPECT_EQ(last & 0x10000u, 0u);
+
+    // A window that cannot be read ends the field write with the failure:
+    // the read's select and strobe go out, no word built on the failed read.
+    g_writes.clear();
+    g_failingRegister = 0x14F00;
+    EXPECT_EQ(adapter_->WriteTesk(0x12, 0x34, 7, 4, 0x9), ZEL_HARDWARE_FAILURE);
+    ASSERT_EQ(g_writes.size(), 2u);
+    EXPECT_NE(g_writes.back().second & 0x10000u, 0u);
 }
 
 TEST_F(CommonAdapterTest, ReadModifyWriteAfterAFailedRead)
