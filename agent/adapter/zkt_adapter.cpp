@@ -560,11 +560,16 @@ u32 CZKTAdapter::WriteTesk(u32 device, u32 offset, u32 msb, u32 lsb, u32 value)
 {
     const u32 mask = FieldMask(msb, lsb);
     const u32 shifted = lsb < 32 ? value << lsb : 0;
+    // The field goes into the word as read: a read that failed ends the
+    // write with its status, as the field over the empty buffer would clear
+    // the register's other bits.
     u32 word = 0;
-    lastStatus = ReadTesk(device, offset, 32, 0, &word);
+    if ((lastStatus = ReadTesk(device, offset, 32, 0, &word)) != ZEL_SUCCESS)
+        return lastStatus;
     word = (word & ~0x1FFFFu) | (device & 0xFF) | 0x0100;
     lastStatus = WriteMac(kTeskWindow, word);
-    lastStatus = ReadTesk(device, offset, 32, 0, &word);
+    if ((lastStatus = ReadTesk(device, offset, 32, 0, &word)) != ZEL_SUCCESS)
+        return lastStatus;
     const u32 fieldMask = lsb < 32 ? mask << lsb : 0;
     word = (word & ~fieldMask) | shifted;
     word = (word & ~0x1FF00u) | ((offset & 0xFF) << 8);
@@ -612,10 +617,14 @@ u32 CZKTAdapter::WritePhyBits(u32 page, u32 reg, u16 mask, bool set)
 
 // Bit-banged I2C.
 
+// A line change over a register that could not be read writes nothing and
+// answers the read's status: the word built on the empty buffer would drop
+// the other lines and the transfer-enable bit of the same register.
 u32 CZKTAdapter::I2CRegisterBit(u32 port, u32 bit, bool set)
 {
     u32 value = 0;
-    ReadMac(kI2CRegister + 4 * port, &value);
+    if (const u32 status = ReadMac(kI2CRegister + 4 * port, &value); status != ZEL_SUCCESS)
+        return status;
     return WriteMac(kI2CRegister + 4 * port, set ? value | bit : value & ~bit);
 }
 

@@ -345,11 +345,13 @@ u32 Adapter_Brenmoor::EMPReset()
     return ZelResetAdapterEx(Handle(), 4);
 }
 
+// A PHY register that could not be read is not written back: the word built
+// on the empty buffer would clear its other bits along with bit 0.
 u32 Adapter_Brenmoor::ResetAdapter()
 {
     u16 value = 0;
-    ReadPhy(1, 9, &value);
-    WritePhy(1, 9, static_cast<u16>(value & ~1u));
+    if (ReadPhy(1, 9, &value) == ZEL_SUCCESS)
+        WritePhy(1, 9, static_cast<u16>(value & ~1u));
     return 0;
 }
 

@@ -178,6 +178,9 @@ public:
     // The I2C port whose port-selection mask holds this port: 0 and the
     // port, or 0xC86A2019 with the error sent when none or several do.
     u32 RetimerI2cPort(u32 *port);
+    // Sets the bit-bang enable of I2C port `port` and drives both lines;
+    // the control register's read status (nothing written on a failure).
+    u32 TakeBitBangBus(u32 port);
 
     // BrenmoorFamilyAccess: the SerDes object's view of the link status.
     u32 GetLinkStatus(BrenmoorLinkStatus &reply) override;

@@ -77,6 +77,20 @@ u32 Adapter_Brenmoor::RetimerI2cPort(u32 *port)
     return kI2cPortConflict;
 }
 
+// The software takes the bus for a transfer: the enable bit set and both
+// lines driven, the control register's other bits kept. A control register
+// that could not be read is left alone (the word built on the empty buffer
+// would clear those bits) and no transfer starts; the read's status is the
+// answer.
+u32 Adapter_Brenmoor::TakeBitBangBus(u32 port)
+{
+    u32 control = 0;
+    if (const u32 status = ReadMac(kBitBang + 4 * port, &control); status != ZEL_SUCCESS)
+        return status;
+    WriteMac(kBitBang + 4 * port, (control | kEnable) & ~(kDataReleased | kClockReleased));
+    return ZEL_SUCCESS;
+}
+
 u32 Adapter_Brenmoor::ReadCI2C(u8 device, u16 reg, u16 *value)
 {
     u32 port = 0;
@@ -90,9 +104,11 @@ u32 Adapter_Brenmoor::ReadCI2C(u8 device, u16 reg, u16 *value)
     // that way (a sum past 0xFF would otherwise be off by the carry).
     const u8 checksum = FrameChecksum({high, low});
     // The software drives both lines for the transfer.
-    u32 control = 0;
-    ReadMac(kBitBang + 4 * port, &control);
-    WriteMac(kBitBang + 4 * port, (control | kEnable) & ~(kDataReleased | kClockReleased));
+    if (const u32 status = TakeBitBangBus(port); status != ZEL_SUCCESS) {
+        if (value)
+            *value = 255;
+        return status;
+    }
     I2C_Start(port, nullptr);
     for (u8 byte : {device, high, low, checksum})
         I2C_ClockByteOut(port, nullptr, byte);
@@ -119,9 +135,8 @@ u32 Adapter_Brenmoor::WriteCI2C(u8 device, u16 reg, u16 value)
     const u8 bytes[4] = {static_cast<u8>(((reg >> 8) * 2) & 0xFF), static_cast<u8>(reg & 0xFF),
                          static_cast<u8>(value >> 8), static_cast<u8>(value & 0xFF)};
     const u8 checksum = FrameChecksum({bytes[0], bytes[1], bytes[2], bytes[3]});
-    u32 control = 0;
-    ReadMac(kBitBang + 4 * port, &control);
-    WriteMac(kBitBang + 4 * port, (control | kEnable) & ~(kDataReleased | kClockReleased));
+    if (const u32 status = TakeBitBangBus(port); status != ZEL_SUCCESS)
+        return status;
     I2C_Start(port, nullptr);
     I2C_ClockByteOut(port, nullptr, device);
     for (u8 byte : bytes)

@@ -69,10 +69,14 @@ u32 JTAGRegisterAdapter::ReadSDP(u32 *first, u32 *pins)
     return status;
 }
 
+// The pins share register 0x20 with an upper half they keep: a register
+// that could not be read is not written (the half would be rebuilt from the
+// failed read's filler) and the read's status is the answer.
 u32 JTAGRegisterAdapter::WriteSDP(u32 high, u32 low)
 {
     u32 old = 0;
-    ReadMac(0x20, &old);
+    if (const u32 status = ReadMac(0x20, &old); status != 0)
+        return status;
     return WriteMac(0x20, (high & 0xFF) << 8 | (low & 0xFF) | (old & 0xFFFF0000));
 }
 

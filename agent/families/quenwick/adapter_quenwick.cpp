@@ -110,7 +110,7 @@ u32 Adapter_Quenwick::WritePhy(u32 device, u32 reg, u16 value)
     return TQM7740::WriteReg16Checked(0, (u16)device, (u16)reg, value) ? 0 : kPhyTimedOut;
 }
 
-u32 Adapter_Quenwick::ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *value)
+u32 Adapter_Quenwick::ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *value, u32 *dataStatus)
 {
     const u32 gate = (address & 0xF000) | kTeskGate;
     u32 read = 0;
@@ -120,6 +120,8 @@ u32 Adapter_Quenwick::ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *valu
     lastStatus = WriteMac(kTeskData, kTeskOpen);
     lastStatus = WriteMac(kTeskAddress, address);
     lastStatus = ReadMac(kTeskData, &read);
+    if (dataStatus)
+        *dataStatus = lastStatus;
     if (value)
         *value = (read >> low) & mask;
     lastStatus = WriteMac(kTeskAddress, kTeskControl);
@@ -129,12 +131,14 @@ u32 Adapter_Quenwick::ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *valu
     return lastStatus;
 }
 
-u32 Adapter_Quenwick::ReadTeskEchoed(u32 address, u32 low, u32 mask, u32 *value)
+u32 Adapter_Quenwick::ReadTeskEchoed(u32 address, u32 low, u32 mask, u32 *value, u32 *dataStatus)
 {
     for (u32 attempt = 0; attempt < kTeskTries; attempt++) {
         u32 read = 0, echo = 0;
         lastStatus = WriteMac(kTeskAddress, address);
         lastStatus = ReadMac(kTeskData, &read);
+        if (dataStatus)
+            *dataStatus = lastStatus;
         if (value)
             *value = (read >> low) & mask;
         lastStatus = ReadMac(kTeskAddress, &echo);
@@ -154,15 +158,24 @@ u32 Adapter_Quenwick::ReadTesk(u32, u32 address, u32 high, u32 low, u32 *value)
                                  : ReadTeskEchoed(address, low, mask, value);
 }
 
-u32 Adapter_Quenwick::WriteTesk(u32 port, u32 address, u32 high, u32 low, u32 value)
+u32 Adapter_Quenwick::WriteTesk(u32, u32 address, u32 high, u32 low, u32 value)
 {
     if (low > kLastBit)
         return 1;
     const u32 width = high - low + 1;
     u32 word = value << low;
     if (width <= 31) {
-        u32 old = 0;
-        ReadTesk(port, address, 31, 0, &old);
+        // The field goes into the word as read: a word that could not be read
+        // is not written (the bits kept from the empty buffer would clear the
+        // rest of the register) and the failed access's status is the answer.
+        u32 old = 0, dataStatus = 0;
+        const u32 mask = FieldMask(31, 0);
+        const u32 status = IndirectTesk(address) ? ReadTeskIndirect(address, 0, mask, &old, &dataStatus)
+                                                 : ReadTeskEchoed(address, 0, mask, &old, &dataStatus);
+        if (dataStatus != 0)
+            return lastStatus = dataStatus;
+        if (status != 0)
+            return status;
         word |= old & ~(FieldMask(high, low) << low);
     }
     lastStatus = WriteMac(kTeskAddress, address);

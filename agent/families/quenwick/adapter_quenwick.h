@@ -153,9 +153,10 @@ public:
     std::unique_ptr<PhyBuilder> phyBuilder;
 
 private:
-    // The echoed and the indirect TESK reads.
-    u32 ReadTeskEchoed(u32 address, u32 low, u32 mask, u32 *value);
-    u32 ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *value);
+    // The echoed and the indirect TESK reads; `dataStatus`, when given, receives the status
+    // of the data register read (the paths answer another access's status).
+    u32 ReadTeskEchoed(u32 address, u32 low, u32 mask, u32 *value, u32 *dataStatus = nullptr);
+    u32 ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *value, u32 *dataStatus = nullptr);
     u32 LcbAccess(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode);
     // The PCIe link component of the current PHY, and an operation on it
     // (0xC86A0003 when there is none).

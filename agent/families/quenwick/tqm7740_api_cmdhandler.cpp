@@ -164,9 +164,13 @@ u16 TQM7740::ReadRegBits16(u32 port, u16 mmd, u16 reg, u16 mask, u16 shift)
     return (u16)((ReadReg16(port, mmd, reg) & mask) >> shift);
 }
 
+// A register that could not be read is not written: the field set into the
+// 0 the failed read gives would clear the register's other bits.
 void TQM7740::WriteRegBits16(u32 port, u16 mmd, u16 reg, u16 mask, u16 shift, u16 value)
 {
-    const u16 old = ReadReg16(port, mmd, reg);
+    u16 old = 0;
+    if (!ReadReg16Checked(port, mmd, reg, &old))
+        return;
     WriteReg16(port, mmd, reg, (u16)((old & ~mask) | (u32)value << shift));
 }
 

@@ -115,6 +115,14 @@ TEST_F(CommonAdapterTest, TeskWindow)
     EXPECT_EQ((last >> 4) & 0xF, 0x9u);
     EXPECT_EQ((last >> 8) & 0xFF, 0x34u);
     EXPECT_EQ(last & 0x10000u, 0u);
+
+    // A window that cannot be read ends the field write with the failure:
+    // the read's select and strobe go out, no word built on the failed read.
+    g_writes.clear();
+    g_failingRegister = 0x14F00;
+    EXPECT_EQ(adapter_->WriteTesk(0x12, 0x34, 7, 4, 0x9), ZEL_HARDWARE_FAILURE);
+    ASSERT_EQ(g_writes.size(), 2u);
+    EXPECT_NE(g_writes.back().second & 0x10000u, 0u);
 }
 
 TEST_F(CommonAdapterTest, ReadModifyWriteAfterAFailedRead)
@@ -156,6 +164,36 @@ TEST_F(CommonAdapterTest, BitBangedI2C)
     EXPECT_NE(g_writes[1].second & (1u << 9), 0u);
     EXPECT_EQ(g_writes[2].second & (1u << 10), 0u);
     EXPECT_NE(g_writes[2].second & (1u << 9), 0u);
+}
+
+// A line change rewrites the whole bus register; when that register cannot
+// be read, nothing is written (the other lines keep their levels) and the
+// clock and data changes answer the failed read.
+TEST_F(CommonAdapterTest, I2CLineChangeOverAFailedReadWritesNothing)
+{
+    const u32 reg = 0x881AC + 4 * 1;
+    struct Case {
+        const char *name;
+        u32 (*change)(CZKTAdapter *);
+        bool answersStatus;
+    } const cases[] = {
+        {"clock high", [](CZKTAdapter *a) { return a->I2C_SetClk(1, nullptr, 1); }, true},
+        {"clock low", [](CZKTAdapter *a) { return a->I2C_SetClk(1, nullptr, 0); }, true},
+        {"data high", [](CZKTAdapter *a) { return a->I2C_SetData(1, nullptr, 1); }, true},
+        {"data low", [](CZKTAdapter *a) { return a->I2C_SetData(1, nullptr, 0); }, true},
+        {"data released", [](CZKTAdapter *a) { return a->I2C_SetDataDir(1, nullptr, false); }, false},
+        {"data driven", [](CZKTAdapter *a) { return a->I2C_SetDataDir(1, nullptr, true); }, false},
+    };
+    g_failingRegister = reg;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_registers[reg] = 0x5A5;
+        g_writes.clear();
+        const u32 status = c.change(adapter_);
+        EXPECT_EQ(status, c.answersStatus ? ZEL_HARDWARE_FAILURE : ZEL_SUCCESS);
+        EXPECT_TRUE(g_writes.empty());
+        EXPECT_EQ(g_registers[reg], 0x5A5u);
+    }
 }
 
 TEST_F(CommonAdapterTest, ConfigurationAndI2CPrimitives)

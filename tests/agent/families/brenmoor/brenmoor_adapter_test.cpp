@@ -382,6 +382,12 @@ TEST_F(BrenmoorFamilyTest, LanePrintAndReset)
     EXPECT_EQ(SentOpcodes(), (std::vector<u16>{0x0629, 0x0628}));
     EXPECT_EQ(sent()[1].written[17], 1);
     EXPECT_EQ(zkt::sim::DescGet32(sent()[1].written, 20), 9u);
+    // A register the queue could not read is not written back (its other
+    // bits would be cleared with bit 0); the reset still answers 0.
+    ClearSent();
+    model().injected_faults().AnswerCommand("admin", 0x0629, 5);
+    EXPECT_EQ(adapter_->ResetAdapter(), 0u);
+    EXPECT_EQ(SentOpcodes(), (std::vector<u16>{0x0629}));
 }
 
 TEST_F(BrenmoorFamilyTest, EmpResetWarnsThenResets)

@@ -2,6 +2,7 @@
 // chosen by the port-selection masks, the register frames and their
 // checksums as the simulated retimer receives them, the identity and die
 // numbering, the die hard reset, the CRC-16 and the EEPROM script.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,40 @@ TEST_F(BrenmoorRetimerTest, RegisterFramesAndTheirChecksums)
     ASSERT_EQ(adapter_->ReadCI2C(0, 0x7FFF, &value), 0u);
     EXPECT_EQ(Received(1, from), (std::vector<u8>{0xFF, 0xFF, 0x00}));
     EXPECT_EQ(value, 0xBEEF);
+}
+
+// A transfer starts by taking the bus in the I2C port's control register,
+// keeping its other bits: when that register cannot be read, nothing is
+// written to it, no frame goes out and the read's failure is the answer.
+TEST_F(BrenmoorRetimerTest, AControlRegisterThatCannotBeReadStartsNoTransfer)
+{
+    Select(1, Own());
+    adapter_->adminQRegisterAccess = false; // the control register over BAR 0
+    const u32 control = 0x881AC + 4;
+    struct Case {
+        const char *what;
+        std::function<u32()> transfer;
+    } const cases[] = {
+        {"register read",
+         [&] {
+             u16 value = 0;
+             const u32 status = adapter_->ReadCI2C(0, 0x10, &value);
+             EXPECT_EQ(value, 255);
+             return status;
+         }},
+        {"register write", [&] { return adapter_->WriteCI2C(0, 0x10, 0x1234); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        model().registers().Poke(control, 0x00A00000);
+        const size_t from = ports().retimer(1).received().size();
+        const size_t writes = ports().retimer(1).writes().size();
+        model().injected_faults().FailRegisters(0, control, control + 3, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_NE(c.transfer(), 0u);
+        EXPECT_EQ(model().registers().Peek(control), 0x00A00000u);
+        EXPECT_TRUE(Received(1, from).empty());
+        EXPECT_EQ(ports().retimer(1).writes().size(), writes);
+    }
 }
 
 TEST_F(BrenmoorRetimerTest, IdentityAndDieFromSlice)

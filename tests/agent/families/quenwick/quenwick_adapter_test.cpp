@@ -166,6 +166,22 @@ TEST_F(QuenwickAdapter, TeskWriteKeepsTheBitsOutsideTheField)
     EXPECT_EQ(Tesk(0x0C07), 0x77u);
 }
 
+// A field write keeps the register's other bits as read; when the data
+// register cannot be read (either read path) nothing is written and the
+// failed read's status is the answer.
+TEST_F(QuenwickAdapter, TeskFieldWriteOverAFailedReadWritesNothing)
+{
+    Open();
+    for (const u32 address : {0x0C07u, 0x0C10u}) { // the echoed and the indirect read
+        SCOPED_TRACE(address);
+        SetTesk(address, 0xABCDEF0A);
+        FailReads({0xA403C});
+        EXPECT_EQ(adapter_->WriteTesk(0, address, 3, 0, 0x5), kReadFailed);
+        FailReads({});
+        EXPECT_EQ(Tesk(address), 0xABCDEF0Au);
+    }
+}
+
 TEST_F(QuenwickAdapter, LinkModeDecodesEveryRow)
 {
     Open();

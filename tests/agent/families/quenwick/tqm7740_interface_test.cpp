@@ -119,6 +119,13 @@ TEST_F(Tqm7740Interface, BitFieldWriteKeepsTheRest)
     TQM7740::WriteRegBits16(0, 7, 0xFFE9, 0x0300, 8, 3);
     EXPECT_EQ(phy().Peek(7, 0xFFE9), 0xF3F0);
     EXPECT_EQ(TQM7740::ReadRegBits16(0, 7, 0xFFE9, 0x0300, 8), 3u);
+    // A register whose data word did not come back (the data registers of
+    // all four MDIO interfaces refuse the read) keeps every bit: no field is
+    // written over the 0 the failed read gives.
+    phy().Poke(7, 0xFFE9, 0xF0F0);
+    model().injected_faults().FailRegisters(0, 0x8819C, 0x881AB, zkt::sim::Faults::Access::Read);
+    TQM7740::WriteRegBits16(0, 7, 0xFFE9, 0x0300, 8, 3);
+    EXPECT_EQ(phy().Peek(7, 0xFFE9), 0xF0F0);
 }
 
 TEST_F(Tqm7740Interface, MailboxClassesMoveTheirArguments)
