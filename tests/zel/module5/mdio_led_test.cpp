@@ -258,5 +258,17 @@ TEST_F(MdioTest, BlinkingTogglesOnceAnIntervalAndRestoresTheLed)
     EXPECT_EQ(mdio().Read(30, 0xC432), 0x00A7);
 }
 
+TEST_F(MdioTest, BlinkingCountsItsDurationWithoutWrapping)
+{
+    // A duration past 2^32 milliseconds must neither shrink (the bound taken
+    // modulo 2^32) nor run for ever (the elapsed time wrapping below it).
+    hw_->flags &= ~ULVO_HW_FLAG_AQ_PHY_ACCESS_CAPABLE;
+    model().registers().Poke(ULVO_GLGEN_MDIO_I2C_SEL(0), 5u << 5);
+    mdio().Write(30, 0xC430, 0x0030);
+    // 4294968 s is 4294968000 ms: steps at 0, 2^31 and 2^32 ms fall inside it.
+    ASSERT_EQ(ulvo_blink_phy_link_led(hw_, 4294968, 0x80000000u), ULVO_SUCCESS);
+    EXPECT_EQ(LedWrites(0xC430), (std::vector<u16>{0, 0x100, 0, 0x100, 0x0030}));
+}
+
 } // namespace
 } // namespace zkt::test

@@ -142,6 +142,18 @@ TEST_F(OzukOps, IdentifyLedBlinksForTheGivenSeconds)
     EXPECT_EQ(ZelBlinkAdapterLed(handle_, 1, 500), 0xC86A0A03u);
 }
 
+TEST_F(OzukOps, IdentifyLedBlinksBeyondThirtyTwoBitsOfMilliseconds)
+{
+    // 4294968 s are more milliseconds than one 32-bit delay holds; the blink
+    // still lasts them all rather than their remainder modulo 2^32.
+    ASSERT_EQ(ZelBlinkAdapterLed(handle_, 4294968, 500), ZEL_SUCCESS);
+    const auto &history = link().ports[0].led_history;
+    ASSERT_EQ(history.size(), 2u);
+    // Each millisecond of the simulated clock ends just after its mark.
+    EXPECT_GE(history[1].first - history[0].first, 4294968000ull);
+    EXPECT_LT(history[1].first - history[0].first, 4295000000ull);
+}
+
 TEST_F(OzukOps, WakeUpStatusAndFilters)
 {
     auto &regs = Model(0).registers();

@@ -282,7 +282,9 @@ s32 ulvo_blink_phy_link_led(hw_40g *hw, u32 seconds, u32 interval_ms)
     if (status)
         return status;
     if (interval_ms) {
-        for (u32 elapsed = 0; elapsed < seconds * 1000u; elapsed += interval_ms) {
+        // Counted in 64 bits: a long blink neither shrinks nor runs for ever.
+        const u64 total_ms = (u64)seconds * 1000;
+        for (u64 elapsed = 0; elapsed < total_ms; elapsed += interval_ms) {
             u32 value = 0;
             if (ulvo_led_get_reg(hw, led_register, &value))
                 break;

@@ -305,7 +305,13 @@ STATUS_CODE _ZelOzukBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32)
         return tools.status();
     if (ozuk_aq_set_port_id_led(hw->port_info, false, nullptr) != OZUK_SUCCESS)
         return kLedFailed;
-    ozuk_msec_delay(seconds * 1000);
+    // The milliseconds of a long blink pass the 32 bits of one delay: waited
+    // in pieces.
+    for (u64 left = (u64)seconds * 1000; left;) {
+        const u32 piece = left > 0xFFFFFFFFu ? 0xFFFFFFFFu : (u32)left;
+        ozuk_msec_delay(piece);
+        left -= piece;
+    }
     if (ozuk_aq_set_port_id_led(hw->port_info, true, nullptr) != OZUK_SUCCESS)
         return kLedFailed;
     return ZEL_SUCCESS;
