@@ -400,8 +400,11 @@ u16 ulvo_clean_asq(hw_40g *hw)
 {
     ulvo_adminq_ring *asq = &hw->asq;
     u16 ntc = asq->next_to_clean;
-    while (ulvo_rd32(hw, asq->head) != ntc) {
-        ulvo_debug(hw, ULVO_DEBUG_AQ_DESCRIPTOR, "ntc %d head %d.\n", ntc, ulvo_rd32(hw, asq->head));
+    // A head that cannot be read ends the cleaning: taken as head 0 it would
+    // reclaim slots the firmware has not finished with.
+    u32 head = 0;
+    while (ulvo_rd32_status(hw, asq->head, &head) == ULVO_SUCCESS && head != ntc) {
+        ulvo_debug(hw, ULVO_DEBUG_AQ_DESCRIPTOR, "ntc %d head %d.\n", ntc, head);
         ulvo_asq_cmd_details *details = Details(asq, ntc);
         ulvo_aq_desc *desc = RingDesc(asq, ntc);
         if (details->callback) {
@@ -420,9 +423,12 @@ u16 ulvo_clean_asq(hw_40g *hw)
                  asq->next_to_use - 1);
 }
 
+// An unreadable head is no completion: once next_to_use has wrapped to 0 a
+// failed read taken as head 0 would answer a command the firmware never saw.
 bool ulvo_asq_done(hw_40g *hw)
 {
-    return ulvo_rd32(hw, hw->asq.head) == hw->asq.next_to_use;
+    u32 head = 0;
+    return ulvo_rd32_status(hw, hw->asq.head, &head) == ULVO_SUCCESS && head == hw->asq.next_to_use;
 }
 
 s32 ulvo_asq_send_command_sc(hw_40g *hw, ulvo_aq_desc *desc, void *buffer, u16 buffer_size,
@@ -437,7 +443,12 @@ s32 ulvo_asq_send_command_sc(hw_40g *hw, ulvo_aq_desc *desc, void *buffer, u16 b
         ulvo_release_spinlock_zkt(&hw->asq_spinlock);
         return ULVO_ERR_QUEUE_EMPTY;
     }
-    const u32 head = ulvo_rd32(hw, asq->head);
+    u32 head = 0;
+    const s32 read = ulvo_rd32_status(hw, asq->head, &head);
+    if (read != ULVO_SUCCESS) {
+        ulvo_release_spinlock_zkt(&hw->asq_spinlock);
+        return read;
+    }
     if (head >= hw->num_asq_entries) {
         ulvo_debug(hw, ULVO_DEBUG_AQ_DESCRIPTOR, "AQTX: head overrun at %d\n", head);
         ulvo_release_spinlock_zkt(&hw->asq_spinlock);
