@@ -325,8 +325,11 @@ s32 ulvo_init_adminq(hw_40g *hw)
     const ulvo_device_id_row *row = ulvo_find_device_id(hw->device_id);
     hw->asq_cmd_timeout = row && row->long_timeout ? ULVO_ASQ_LONG_CMD_TIMEOUT : ULVO_ASQ_CMD_TIMEOUT;
 
+    // Only the rings this start-up started are shut again on a failure: a
+    // second start-up answers -63 and leaves the running queue as it was.
     s32 status = ulvo_init_asq(hw);
-    if (status == ULVO_SUCCESS)
+    const bool send_started = status == ULVO_SUCCESS;
+    if (send_started)
         status = ulvo_init_arq(hw);
     if (status == ULVO_SUCCESS) {
         for (int ask = 1;; ask++) {
@@ -360,9 +363,11 @@ s32 ulvo_init_adminq(hw_40g *hw)
             return ULVO_SUCCESS;
         }
     }
-    if (hw->asq.count || hw->arq.count) {
+    if (send_started) {
         ulvo_shutdown_arq(hw);
         ulvo_shutdown_asq(hw);
+    } else if (hw->asq.count) {
+        return status; // the running queue keeps its locks
     }
     ulvo_destroy_spinlock_zkt(&hw->asq_spinlock);
     ulvo_destroy_spinlock_zkt(&hw->arq_spinlock);
