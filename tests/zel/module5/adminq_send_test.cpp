@@ -134,6 +134,39 @@ TEST_F(AdminQueueSendTest, ACommandThatTimedOutIsReclaimedOnceTheHeadMoves)
     EXPECT_NE(hw_->asq.next_to_clean, stuck);
 }
 
+// A head register that cannot be read says nothing about the firmware's
+// progress. Taken as head 0 it once made the command sent into the last slot
+// (next_to_use wrapping to 0) count as completed, handing the caller its own
+// descriptor as the firmware's answer, and made the cleaning reclaim slots
+// up to 0, past the real head. The reads start failing at the head check,
+// in the cleaning, or only while the send polls.
+TEST_F(AdminQueueSendTest, AnUnreadableHeadIsNeitherACompletionNorAFreedSlot)
+{
+    const u32 head_reg = hw_->asq.head;
+    const u16 last = (u16)(hw_->asq.count - 1);
+    for (u32 spared : {0u, 1u, 3u, 6u}) {
+        model().injected_faults().Clear();
+        for (int i = 0; i < 3 * hw_->asq.count && (i < hw_->asq.count || hw_->asq.next_to_use != last); i++)
+            ASSERT_EQ(Version(), ULVO_SUCCESS);
+        ASSERT_EQ(hw_->asq.next_to_use, last);
+        const u16 cleaned = hw_->asq.next_to_clean;
+        firmware().SwallowCommands(1);
+        model().injected_faults().FailRegisters(0, head_reg, head_reg, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery, spared);
+        ulvo_aq_desc desc;
+        ulvo_fill_default_direct_cmd_desc(&desc, ulvo_aqc_opc_get_version);
+        const s32 status = ulvo_asq_send_command(hw_, &desc, nullptr, 0, nullptr);
+        EXPECT_NE(status, ULVO_SUCCESS) << spared;
+        if (spared > 0)
+            EXPECT_EQ(status, ULVO_ERR_ADMIN_QUEUE_TIMEOUT) << spared;
+        const u16 ntc = hw_->asq.next_to_clean;
+        EXPECT_TRUE(ntc == cleaned || ntc == last) << spared << " cleaned up to " << ntc;
+        firmware().SwallowCommands(0);
+    }
+    model().injected_faults().Clear();
+    EXPECT_EQ(Version(), ULVO_SUCCESS) << "the ring goes on once the head reads again";
+}
+
 TEST_F(AdminQueueSendTest, EventsArePendingAcrossTheRingsWrap)
 {
     ulvo_shutdown_arq(hw_);

@@ -141,6 +141,14 @@ TEST_F(AdminQueueStartTest, StartUpRefusesZeroSizesAndASecondStart)
     StartAdminQueue();
     EXPECT_EQ(ulvo_init_asq(hw_), ULVO_ERR_NOT_READY);
     EXPECT_EQ(ulvo_init_arq(hw_), ULVO_ERR_NOT_READY);
+    // A second start-up is refused and leaves the running queue as it was:
+    // its failure shuts only rings it started itself.
+    EXPECT_EQ(ulvo_init_adminq(hw_), ULVO_ERR_NOT_READY);
+    EXPECT_NE(hw_->asq.count, 0);
+    EXPECT_NE(hw_->arq.count, 0);
+    ulvo_aq_desc desc;
+    ulvo_fill_default_direct_cmd_desc(&desc, ulvo_aqc_opc_get_version);
+    EXPECT_EQ(ulvo_asq_send_command(hw_, &desc, nullptr, 0, nullptr), ULVO_SUCCESS);
     // A ring shut down twice.
     EXPECT_EQ(ulvo_shutdown_asq(hw_), ULVO_SUCCESS);
     EXPECT_EQ(ulvo_shutdown_asq(hw_), ULVO_ERR_NOT_READY);

@@ -325,8 +325,11 @@ s32 ulvo_init_adminq(hw_40g *hw)
     const ulvo_device_id_row *row = ulvo_find_device_id(hw->device_id);
     hw->asq_cmd_timeout = row && row->long_timeout ? ULVO_ASQ_LONG_CMD_TIMEOUT : ULVO_ASQ_CMD_TIMEOUT;
 
+    // Only the rings this start-up started are shut again on a failure: a
+    // second start-up answers -63 and leaves the running queue as it was.
     s32 status = ulvo_init_asq(hw);
-    if (status == ULVO_SUCCESS)
+    const bool send_started = status == ULVO_SUCCESS;
+    if (send_started)
         status = ulvo_init_arq(hw);
     if (status == ULVO_SUCCESS) {
         for (int ask = 1;; ask++) {
@@ -360,9 +363,11 @@ s32 ulvo_init_adminq(hw_40g *hw)
             return ULVO_SUCCESS;
         }
     }
-    if (hw->asq.count || hw->arq.count) {
+    if (send_started) {
         ulvo_shutdown_arq(hw);
         ulvo_shutdown_asq(hw);
+    } else if (hw->asq.count) {
+        return status; // the running queue keeps its locks
     }
     ulvo_destroy_spinlock_zkt(&hw->asq_spinlock);
     ulvo_destroy_spinlock_zkt(&hw->arq_spinlock);
@@ -400,8 +405,11 @@ u16 ulvo_clean_asq(hw_40g *hw)
 {
     ulvo_adminq_ring *asq = &hw->asq;
     u16 ntc = asq->next_to_clean;
-    while (ulvo_rd32(hw, asq->head) != ntc) {
-        ulvo_debug(hw, ULVO_DEBUG_AQ_DESCRIPTOR, "ntc %d head %d.\n", ntc, ulvo_rd32(hw, asq->head));
+    // A head that cannot be read ends the cleaning: taken as head 0 it would
+    // reclaim slots the firmware has not finished with.
+    u32 head = 0;
+    while (ulvo_rd32_status(hw, asq->head, &head) == ULVO_SUCCESS && head != ntc) {
+        ulvo_debug(hw, ULVO_DEBUG_AQ_DESCRIPTOR, "ntc %d head %d.\n", ntc, head);
         ulvo_asq_cmd_details *details = Details(asq, ntc);
         ulvo_aq_desc *desc = RingDesc(asq, ntc);
         if (details->callback) {
@@ -420,9 +428,12 @@ u16 ulvo_clean_asq(hw_40g *hw)
                  asq->next_to_use - 1);
 }
 
+// An unreadable head is no completion: once next_to_use has wrapped to 0 a
+// failed read taken as head 0 would answer a command the firmware never saw.
 bool ulvo_asq_done(hw_40g *hw)
 {
-    return ulvo_rd32(hw, hw->asq.head) == hw->asq.next_to_use;
+    u32 head = 0;
+    return ulvo_rd32_status(hw, hw->asq.head, &head) == ULVO_SUCCESS && head == hw->asq.next_to_use;
 }
 
 s32 ulvo_asq_send_command_sc(hw_40g *hw, ulvo_aq_desc *desc, void *buffer, u16 buffer_size,
@@ -437,7 +448,12 @@ s32 ulvo_asq_send_command_sc(hw_40g *hw, ulvo_aq_desc *desc, void *buffer, u16 b
         ulvo_release_spinlock_zkt(&hw->asq_spinlock);
         return ULVO_ERR_QUEUE_EMPTY;
     }
-    const u32 head = ulvo_rd32(hw, asq->head);
+    u32 head = 0;
+    const s32 read = ulvo_rd32_status(hw, asq->head, &head);
+    if (read != ULVO_SUCCESS) {
+        ulvo_release_spinlock_zkt(&hw->asq_spinlock);
+        return read;
+    }
     if (head >= hw->num_asq_entries) {
         ulvo_debug(hw, ULVO_DEBUG_AQ_DESCRIPTOR, "AQTX: head overrun at %d\n", head);
         ulvo_release_spinlock_zkt(&hw->asq_spinlock);
