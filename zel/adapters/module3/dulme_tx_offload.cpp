@@ -44,9 +44,26 @@ void LogPair(const ZEL_DESCRIPTOR *context, const ZEL_DESCRIPTOR *data)
                             data->Dword[0], data->Dword[3], data->Dword[2]);
 }
 
+// Ports before the WQ72 have no tunnel fields in their context: the
+// checksums they insert are those of the headers at the MAC length, so a
+// tunnelled packet's MAC length reaches over the outer IP header and the
+// tunnel to the inner IP header.
+bool KnowsTunnels(const ADAPTER_STRUCTURE *adapter)
+{
+    return CodeOf(adapter) >= 0x30004;
+}
+
 u32 HeaderLengths(const DULME_PACKET_CONTEXT &c)
 {
     return (u32)c.MacHeaderLength << 9 | c.IpHeaderLength;
+}
+
+u32 HeaderLengths(const ADAPTER_STRUCTURE *adapter, const DULME_PACKET_CONTEXT &c)
+{
+    if (KnowsTunnels(adapter) || !(c.Flags & 0x1800u))
+        return HeaderLengths(c);
+    const u32 mac = (u32)c.MacHeaderLength + c.OuterIpHeaderLength + c.TunnelHeaderLength;
+    return (mac & 0x7Fu) << 9 | c.IpHeaderLength;
 }
 
 void SctpStep(ADAPTER_STRUCTURE *adapter, ZEL_DESCRIPTOR *data, ZEL_DESCRIPTOR *context)
@@ -166,7 +183,7 @@ STATUS_CODE _ZelDulmeSetupHwOffloadInDesc(ADAPTER_HANDLE handle, u32 queue, ZEL_
                 else if (c.L4Type != 0)
                     x[2] |= 0x1000u;
                 x[2] |= 0x20200000u;
-                x[0] |= HeaderLengths(c);
+                x[0] |= HeaderLengths(adapter, c);
                 if (cts) {
                     ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "Setting up IPSec in descriptor for CTSL3 header\n");
                     x[2] |= 0x2000u | c.ExtraCommand;
@@ -207,7 +224,7 @@ STATUS_CODE _ZelDulmeSetupHwOffloadInDesc(ADAPTER_HANDLE handle, u32 queue, ZEL_
         FcoeStep(adapter, data, context);
         status = ZEL_SUCCESS;
     }
-    if ((c.Flags & 0x1800u) && (mode & 0xDu)) {
+    if ((c.Flags & 0x1800u) && (mode & 0xDu) && KnowsTunnels(adapter)) {
         const bool outer = (c.Flags & 0x800u) != 0;
         if (CodeOf(adapter) == 0x30006)
             d[2] |= outer ? 0x4010000u : 0x4000000u;
