@@ -478,8 +478,7 @@ STATUS_CODE _DorvPrepareTxOffloadExpectedPacket(_ADAPTER_NODE *node, const _DORV
     // pseudo-header sum for it. With IPv4 header or UDP checksum insertion
     // asked for, it fills the checksum of a packet's one IPv4 header and its
     // UDP checksum (which headers of a tunnelled packet get them is the
-    // family's), and of a tunnelled TCP packet the inner IPv4 header the
-    // build left to it. The other checksums stay as built.
+    // family's). The other checksums stay as built.
     const u32 count = _DorvGetNumberOfProtocolHeadersAdded(info);
     u32 ipv4_headers = 0;
     for (u32 i = 0; i < count; i++)
@@ -487,18 +486,12 @@ STATUS_CODE _DorvPrepareTxOffloadExpectedPacket(_ADAPTER_NODE *node, const _DORV
     const u32 mode = OffloadModeOf(node);
     const bool ipv4_inserted = (mode & kIpV4Checksum) != 0 && ipv4_headers == 1;
     const bool udp_inserted = (mode & kUdpChecksum) != 0 && ipv4_headers == 1;
-    const bool tcp_tunnel = GroupOf(DORV_FORMAT_HEADER(parameters->PacketFormat)) == Group::Tcp && ipv4_headers > 1;
     u32 modes[DORV_MAX_PROTOCOL_ENTRIES] = {};
-    bool inner_ipv4[DORV_MAX_PROTOCOL_ENTRIES] = {};
     for (u32 i = 0; i < count; i++) {
         _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
         if (entry.HeaderType == DORV_HDR_TCP) {
             modes[i] = entry.Tcp.ChecksumMode;
             entry.Tcp.ChecksumMode = 0;
-        } else if (entry.HeaderType == DORV_HDR_IPV4 && tcp_tunnel && (mode & kIpV4Checksum) &&
-                   entry.IpV4.ComputeChecksum == 0) {
-            inner_ipv4[i] = true;
-            entry.IpV4.ComputeChecksum = 1;
         } else if (entry.HeaderType == DORV_HDR_IPV4 && ipv4_inserted) {
             modes[i] = entry.IpV4.ComputeChecksum;
             entry.IpV4.ComputeChecksum = 1;
@@ -517,8 +510,6 @@ STATUS_CODE _DorvPrepareTxOffloadExpectedPacket(_ADAPTER_NODE *node, const _DORV
         _DORV_PROTOCOL_INFO &entry = info->ProtocolInfo[i];
         if (entry.HeaderType == DORV_HDR_TCP)
             entry.Tcp.ChecksumMode = modes[i];
-        else if (inner_ipv4[i])
-            entry.IpV4.ComputeChecksum = 0;
         else if (entry.HeaderType == DORV_HDR_IPV4 && ipv4_inserted)
             entry.IpV4.ComputeChecksum = modes[i];
         else if (entry.HeaderType == DORV_HDR_UDP && udp_inserted)

@@ -53,7 +53,7 @@ TEST_F(TengigVariantMatrix, EveryOffloadRoadBitHasItsVariant)
 // insertion (mode 0x9). TCP over IPv4 in an NVGRE tunnel with IPv4 header
 // and TCP checksum insertion (mode 0x5): the ZV59 has no tunnel fields, so
 // the descriptor's MAC length reaches to the inner IPv4 header and the port
-// fills the inner IPv4 and TCP checksums (the outer header stays as built).
+// fills the inner TCP checksum (both IPv4 headers stay as built).
 // The healthy port passes each; one that inserts no checksum fails it.
 TEST_F(TengigVariantMatrix, TransmitOffloadJudgesChecksumsInsertedAheadOfThePayload)
 {
