@@ -47,7 +47,7 @@ void LogPair(const ZEL_DESCRIPTOR *context, const ZEL_DESCRIPTOR *data)
 // Ports before the WQ72 have no tunnel fields in their context: the
 // checksums they insert are those of the headers at the MAC length, so a
 // tunnelled packet's MAC length reaches over the outer IP header and the
-// tunnel to the inner IP header, and its TCP or UDP checksum is the inner one.
+// tunnel to the inner IP header, and its TCP checksum is the inner one.
 bool KnowsTunnels(const ADAPTER_STRUCTURE *adapter)
 {
     return CodeOf(adapter) >= 0x30004;
@@ -168,12 +168,12 @@ STATUS_CODE _ZelDulmeSetupHwOffloadInDesc(ADAPTER_HANDLE handle, u32 queue, ZEL_
         const bool ip = (c.Flags & 0x3u) != 0 || c.IpVersion4 == 1;
         const bool cts = cts_type == 2 && (c.Flags & 0x200u);
         if (cts || ((mode & 0x4u) && tcp) || ((mode & 0x8u) && udp) || ((mode & 0x1u) && ip)) {
-            if (((mode & 0x4u) && tcp) || ((mode & 0x8u) && udp))
-                d[3] |= 0x200u;
             // Without tunnel fields the one MAC length reaches the inner
-            // headers for the layer-4 checksum; the IPv4 header checksums of
-            // a tunnelled packet stay as its sender built them.
+            // headers for the TCP checksum; the IPv4 header and UDP checksums
+            // of a tunnelled packet stay as its sender built them.
             const bool flat_tunnel = !KnowsTunnels(adapter) && (c.Flags & 0x1800u);
+            if (((mode & 0x4u) && tcp) || ((mode & 0x8u) && udp && !flat_tunnel))
+                d[3] |= 0x200u;
             if ((mode & 0x1u) && ip && !flat_tunnel)
                 d[3] |= 0x100u;
             if (cts)
