@@ -220,6 +220,7 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
     const bool legacy = node && ZelGetTxDescriptorType(node->AdapterHandle) == 0 &&
                         ZelSetTxDescriptorType(node->AdapterHandle, 1) == ZEL_SUCCESS;
     u32 missing = 0, ipsec_counter = 0;
+    _DORV_TXRX_PARAMETERS filter = {}; // the record a received frame is judged ours by
     const auto round = [&](u32 number, u8 *transmit, u8 *receive, u32 *length) -> RoundEnd {
         _DORV_TXRX_PARAMETERS &p = *parameters;
         ADAPTER_HANDLE handle = node->AdapterHandle;
@@ -246,6 +247,11 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
             ZelMaskedDebugPrint(kErrorMask, "ZelTransmitDataAndConfirm failed code %08x, %s\n", sent, StatusText(sent));
             return {sent, true};
         }
+        // The offload builder sends some stacks (SNAP) to the broadcast
+        // address: the round's own broadcast comes back as one of its frames.
+        filter = p;
+        if (std::all_of(transmit, transmit + 6, [](u8 byte) { return byte == 0xFF; }))
+            filter.AcceptBroadcastPackets = 1;
         u32 awaited = segment_count;
         bool rejected = false;
         STATUS_CODE status = ZEL_SUCCESS;
@@ -273,7 +279,7 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
             s32 word = 0;
             if (ZelReceiveDataOnQueue(handle, queue, receive, &size, &word) != ZEL_SUCCESS)
                 continue;
-            bool good = _DorvIsPacketMyPacketOnQueue(node, receive, parameters, queue) == 1;
+            bool good = _DorvIsPacketMyPacketOnQueue(node, receive, &filter, queue) == 1;
             if (!good)
                 PrintForeignFrame();
             if (good && p.StopOnDescWbError == 1 && ((u32)word & DORV_RX_STATUS_CRC_ERROR)) {

@@ -96,27 +96,34 @@ TEST_F(VariantTest, TransmitOffloadRoadAndItsMissingPackets)
 // the packet carries the pseudo-header sum, so a port that inserts passes and
 // one that does not fails the compare. The legacy descriptors the port uses
 // otherwise ask for no insertion: the run sends on those that do, and goes
-// back to the legacy ones.
+// back to the legacy ones. Behind a SNAP header (kind 7) the offload
+// builder sends the frame to the broadcast address: the round takes its own
+// broadcast back as its frame though the record accepts no broadcasts.
 TEST_F(VariantTest, TransmitOffloadTellsInsertionFromNone)
 {
     struct Case {
         int port; // 0 the tests' port, 1 the JQ80, 2 the JQ40
         u32 mode;
+        u64 format;
         bool inserting;
         STATUS_CODE result;
     };
     std::vector<Case> cases;
     for (int port = 0; port < 3; port++)
         for (u32 mode : {0x4u, 0x5u})
-            for (bool inserting : {true, false})
-                cases.push_back({port, mode, inserting, inserting ? ZEL_SUCCESS : DORV_VALIDATION_FAILED});
+            for (u64 format : {0xFFFFFFFFFF060000ull, 0xFFFFFFFFFF070000ull}) // Ethernet II or SNAP / IPv4 / TCP
+                for (bool inserting : {true, false})
+                    cases.push_back({port, mode, format, inserting, inserting ? ZEL_SUCCESS : DORV_VALIDATION_FAILED});
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "port " << c.port << " mode " << c.mode << (c.inserting ? " inserting" : " not inserting"));
+        SCOPED_TRACE(testing::Message() << "port " << c.port << " mode " << c.mode << " kind "
+                                        << DORV_FORMAT_HEADER(c.format)
+                                        << (c.inserting ? " inserting" : " not inserting"));
         const std::string setting = c.inserting ? "" : "  setting checksum-insertion off\n";
         _ADAPTER_NODE *node = c.port == 0 ? OpenLoopedPort(setting) : c.port == 1 ? OpenJq80(setting) : OpenJq40(setting);
         _DORV_TXRX_PARAMETERS p = LockStepParameters(5);
         p.PacketSize = 300;
-        p.PacketFormat = 0xFFFFFFFFFF060000ull;
+        p.PacketFormat = c.format;
+        ASSERT_EQ(p.AcceptBroadcastPackets, 0u);
         StartLooped(node, &p);
         ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, c.mode), ZEL_SUCCESS);
         ASSERT_EQ(ZelGetTxDescriptorType(node->AdapterHandle), 0u);

@@ -47,29 +47,46 @@ TEST_F(TengigVariantMatrix, EveryOffloadRoadBitHasItsVariant)
     ExpectOffloadRoadBitsHaveVariants(Open(kZv59));
 }
 
-// UDP over IPv4 with IPv4 header and UDP checksum insertion asked for
-// (mode 0x9): both checksums lie before the payload compare's first byte,
-// so the round expects them as the port fills them and compares the frame
-// from its start. The healthy port passes; one that inserts neither fails.
-TEST_F(TengigVariantMatrix, TransmitOffloadJudgesInsertedUdpAndIpv4Checksums)
+// Stacks whose inserted checksums lie before the payload compare's first
+// byte, so the round expects them as the port fills them and compares the
+// frame from its start. UDP over IPv4 with IPv4 header and UDP checksum
+// insertion (mode 0x9). TCP over IPv4 in an NVGRE tunnel with IPv4 header
+// and TCP checksum insertion (mode 0x5): the ZV59 has no tunnel fields, so
+// the descriptor's MAC length reaches to the inner IPv4 header and the port
+// fills the inner TCP checksum (both IPv4 headers stay as built).
+// The healthy port passes each; one that inserts no checksum fails it.
+TEST_F(TengigVariantMatrix, TransmitOffloadJudgesChecksumsInsertedAheadOfThePayload)
 {
-    for (const char *fault : {"", "  setting checksum-insertion off\n"}) {
-        SCOPED_TRACE(*fault ? "checksums not inserted" : "healthy");
-        Start(kZv59, fault);
-        _ADAPTER_NODE *node = Open(kZv59);
-        LINK_SETTINGS settings = {};
-        settings.Size = sizeof(settings);
-        ZelGetLinkSettings(node->AdapterHandle, &settings);
-        _DORV_TXRX_PARAMETERS p = VariantMatrixParameters(LockStepVariant::kTransmitOffload);
-        p.PacketFormat = 0xFFFFFFFFFF080000ull; // Ethernet II / IPv4 / UDP
-        p.EnableOffloads = 0x9;
-        ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, p.EnableOffloads), ZEL_SUCCESS);
-        EXPECT_EQ(DorvTestMacLoopback(node, &settings, 0, nullptr, nullptr, p),
-                  *fault ? DORV_VALIDATION_FAILED : ZEL_SUCCESS);
-        if (!*fault) {
-            EXPECT_EQ(node->DiagsStats.PacketsReceived, 8u);
+    const struct {
+        const char *name;
+        u64 format;
+        u32 offloads;
+    } kStacks[] = {
+        {"UDP/IPv4", 0xFFFFFFFFFF080000ull, 0x9},
+        {"NVGRE with TCP/IPv4", 0xFFFFFFFFFF0D0000ull, 0x5},
+    };
+    for (const auto &stack : kStacks) {
+        for (const char *fault : {"", "  setting checksum-insertion off\n"}) {
+            SCOPED_TRACE(std::string(stack.name) + (*fault ? ": checksums not inserted" : ": healthy"));
+            Start(kZv59, fault);
+            _ADAPTER_NODE *node = Open(kZv59);
+            LINK_SETTINGS settings = {};
+            settings.Size = sizeof(settings);
+            ZelGetLinkSettings(node->AdapterHandle, &settings);
+            _DORV_TXRX_PARAMETERS p = VariantMatrixParameters(LockStepVariant::kTransmitOffload);
+            p.PacketFormat = stack.format;
+            p.EnableOffloads = stack.offloads;
+            ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, p.EnableOffloads), ZEL_SUCCESS);
+            ZelEnableDebugPrint(0x900000);
+            const size_t mark = DebugText().size();
+            EXPECT_EQ(DorvTestMacLoopback(node, &settings, 0, nullptr, nullptr, p),
+                      *fault ? DORV_VALIDATION_FAILED : ZEL_SUCCESS)
+                << DebugText().substr(mark);
+            if (!*fault) {
+                EXPECT_EQ(node->DiagsStats.PacketsReceived, 8u);
+            }
+            TearDown();
         }
-        TearDown();
     }
 }
 

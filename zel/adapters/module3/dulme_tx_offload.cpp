@@ -44,9 +44,26 @@ void LogPair(const ZEL_DESCRIPTOR *context, const ZEL_DESCRIPTOR *data)
                             data->Dword[0], data->Dword[3], data->Dword[2]);
 }
 
+// Ports before the WQ72 have no tunnel fields in their context: the
+// checksums they insert are those of the headers at the MAC length, so a
+// tunnelled packet's MAC length reaches over the outer IP header and the
+// tunnel to the inner IP header, and its TCP checksum is the inner one.
+bool KnowsTunnels(const ADAPTER_STRUCTURE *adapter)
+{
+    return CodeOf(adapter) >= 0x30004;
+}
+
 u32 HeaderLengths(const DULME_PACKET_CONTEXT &c)
 {
     return (u32)c.MacHeaderLength << 9 | c.IpHeaderLength;
+}
+
+u32 HeaderLengths(const ADAPTER_STRUCTURE *adapter, const DULME_PACKET_CONTEXT &c)
+{
+    if (KnowsTunnels(adapter) || !(c.Flags & 0x1800u))
+        return HeaderLengths(c);
+    const u32 mac = (u32)c.MacHeaderLength + c.OuterIpHeaderLength + c.TunnelHeaderLength;
+    return (mac & 0x7Fu) << 9 | c.IpHeaderLength;
 }
 
 void SctpStep(ADAPTER_STRUCTURE *adapter, ZEL_DESCRIPTOR *data, ZEL_DESCRIPTOR *context)
@@ -151,9 +168,13 @@ STATUS_CODE _ZelDulmeSetupHwOffloadInDesc(ADAPTER_HANDLE handle, u32 queue, ZEL_
         const bool ip = (c.Flags & 0x3u) != 0 || c.IpVersion4 == 1;
         const bool cts = cts_type == 2 && (c.Flags & 0x200u);
         if (cts || ((mode & 0x4u) && tcp) || ((mode & 0x8u) && udp) || ((mode & 0x1u) && ip)) {
-            if (((mode & 0x4u) && tcp) || ((mode & 0x8u) && udp))
+            // Without tunnel fields the one MAC length reaches the inner
+            // headers for the TCP checksum; the IPv4 header and UDP checksums
+            // of a tunnelled packet stay as its sender built them.
+            const bool flat_tunnel = !KnowsTunnels(adapter) && (c.Flags & 0x1800u);
+            if (((mode & 0x4u) && tcp) || ((mode & 0x8u) && udp && !flat_tunnel))
                 d[3] |= 0x200u;
-            if ((mode & 0x1u) && ip)
+            if ((mode & 0x1u) && ip && !flat_tunnel)
                 d[3] |= 0x100u;
             if (cts)
                 d[3] |= 0x400u;
@@ -166,7 +187,7 @@ STATUS_CODE _ZelDulmeSetupHwOffloadInDesc(ADAPTER_HANDLE handle, u32 queue, ZEL_
                 else if (c.L4Type != 0)
                     x[2] |= 0x1000u;
                 x[2] |= 0x20200000u;
-                x[0] |= HeaderLengths(c);
+                x[0] |= HeaderLengths(adapter, c);
                 if (cts) {
                     ZelMaskedDebugPrint(kDulmeTxOffloadOffload, "Setting up IPSec in descriptor for CTSL3 header\n");
                     x[2] |= 0x2000u | c.ExtraCommand;
@@ -207,7 +228,7 @@ STATUS_CODE _ZelDulmeSetupHwOffloadInDesc(ADAPTER_HANDLE handle, u32 queue, ZEL_
         FcoeStep(adapter, data, context);
         status = ZEL_SUCCESS;
     }
-    if ((c.Flags & 0x1800u) && (mode & 0xDu)) {
+    if ((c.Flags & 0x1800u) && (mode & 0xDu) && KnowsTunnels(adapter)) {
         const bool outer = (c.Flags & 0x800u) != 0;
         if (CodeOf(adapter) == 0x30006)
             d[2] |= outer ? 0x4010000u : 0x4000000u;
