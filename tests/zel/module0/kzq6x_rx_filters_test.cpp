@@ -1,0 +1,58 @@
+// The gigabit receive and VLAN filter switches over control registers the
+// module cannot read.
+#include <functional>
+
+#include "kzq6x_test_support.h"
+#include "zel/adapters/module0/kzq6x_queue.h"
+
+namespace zkt::test {
+namespace {
+
+using namespace zel::module0;
+
+using GbeRxFilters = GbeAdapterTest;
+
+constexpr u32 kCtrl = 0x0000;
+constexpr u32 kRctl = 0x0100;
+
+// The switches change a few bits of device or receive control over the
+// value read. A register that cannot be read must keep its other bits (the
+// link settings of device control, the buffer sizes and filters of receive
+// control) instead of being written as the switched bits over 0. The
+// switches answer only for their handle, so a failed read still answers 0.
+TEST_F(GbeRxFilters, ASwitchLeavesAControlRegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u32 reg;
+        std::function<STATUS_CODE(ADAPTER_HANDLE)> call;
+    };
+    const Case cases[] = {
+        {"promiscuous mode", kRctl, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetPromiscuousMode(h, 7); }},
+        {"promiscuous mode off", kRctl, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetPromiscuousMode(h, 0); }},
+        {"VLAN filtering on, device control", kCtrl,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xSetupVlanFiltering(h, 1); }},
+        {"VLAN filtering off, device control", kCtrl,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xSetupVlanFiltering(h, 0); }},
+        {"VLAN filtering on, receive control", kRctl,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xSetupVlanFiltering(h, 1); }},
+        {"receive unit on", kRctl, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetReceiveUnit(h, 1); }},
+        {"receive unit off", kRctl, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetReceiveUnit(h, 0); }},
+        {"store bad packets", kRctl, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetStoreBadPacket(h, 1); }},
+    };
+    // Bits no switch touches, with every switched bit the opposite of what
+    // a write over 0 would leave.
+    constexpr u32 kBefore = 0x00440808u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs().Poke(c.reg, kBefore);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_EQ(c.call(handle_), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.reg), kBefore);
+    }
+}
+
+} // namespace
+} // namespace zkt::test
