@@ -1,5 +1,5 @@
-// The gigabit receive and VLAN filter switches over control registers the
-// module cannot read.
+// The gigabit receive and VLAN filter switches and the transmit and receive
+// defaults over control registers the module cannot read.
 #include <functional>
 
 #include "kzq6x_test_support.h"
@@ -51,6 +51,47 @@ TEST_F(GbeRxFilters, ASwitchLeavesAControlRegisterItCannotRead)
         EXPECT_EQ(c.call(handle_), ZEL_SUCCESS);
         model().injected_faults().Clear();
         EXPECT_EQ(regs().Peek(c.reg), kBefore);
+    }
+}
+
+// The transmit and receive defaults set their bits over the control
+// registers as read (transmit and receive control, the pool's offload
+// register, the queue's split control). One that cannot be read is not
+// written with the defaults over 0, which would switch off its unit and drop
+// the buffer and filter settings it holds.
+TEST_F(GbeRxFilters, DefaultsLeaveAControlRegisterTheyCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u32 code;
+        u32 reg;
+        u32 skip; // reads of the register before the read that fails
+        bool transmit;
+    };
+    const Case cases[] = {
+        {"transmit control", 61, 0x0400, 0, true},
+        {"receive control", 61, 0x0100, 0, false},
+        {"receive control, second read", 30, 0x0100, 1, false},
+        {"pool offload", 62, 0x5AD0, 0, false},
+        {"split receive control", 61, RxBlock(0) + 0x0C, 0, false},
+    };
+    constexpr u32 kBefore = 0x00440808u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AsCode as(adapter(), c.code);
+        regs().Poke(c.reg, kBefore);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1, c.skip);
+        if (c.transmit)
+            EXPECT_EQ(_ZelKzq6xSetupTxDefaults(handle_), ZEL_SUCCESS);
+        else
+            _ZelKzq6xSetupRxDefaultsOnQueue(handle_, 0);
+        model().injected_faults().Clear();
+        // After a first write that went through, only its own bits differ.
+        if (c.skip)
+            EXPECT_EQ(regs().Peek(c.reg) & kBefore, kBefore);
+        else
+            EXPECT_EQ(regs().Peek(c.reg), kBefore);
     }
 }
 
