@@ -1,5 +1,5 @@
-// The gigabit receive and VLAN filter switches and the transmit and receive
-// defaults over control registers the module cannot read.
+// The gigabit receive, VLAN filter and offload switches and the transmit and
+// receive defaults over control registers the module cannot read.
 #include <functional>
 
 #include "kzq6x_test_support.h"
@@ -14,9 +14,11 @@ using GbeRxFilters = GbeAdapterTest;
 
 constexpr u32 kCtrl = 0x0000;
 constexpr u32 kRctl = 0x0100;
+constexpr u32 kTctl = 0x0400;
+constexpr u32 kRxcsum = 0x5000;
 
-// The switches change a few bits of device or receive control over the
-// value read. A register that cannot be read must keep its other bits (the
+// The switches change a few bits of device, receive, transmit or checksum
+// control over the value read. A register that cannot be read must keep its other bits (the
 // link settings of device control, the buffer sizes and filters of receive
 // control) instead of being written as the switched bits over 0. The
 // switches answer only for their handle, so a failed read still answers 0.
@@ -40,6 +42,11 @@ TEST_F(GbeRxFilters, ASwitchLeavesAControlRegisterItCannotRead)
         {"receive unit on", kRctl, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetReceiveUnit(h, 1); }},
         {"receive unit off", kRctl, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetReceiveUnit(h, 0); }},
         {"store bad packets", kRctl, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetStoreBadPacket(h, 1); }},
+        {"IPv4 receive checksum on", kRxcsum,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xEnableIpVer4RxChecksumOffloadMode(h); }},
+        {"TCP/UDP receive checksum off", kRxcsum,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xDisableTcpUdpRxChecksumOffloadMode(h); }},
+        {"segmentation offload", kTctl, [](ADAPTER_HANDLE h) { return _ZelKzq6xEnableTsoOffloadMode(h); }},
     };
     // Bits no switch touches, with every switched bit the opposite of what
     // a write over 0 would leave.
@@ -70,9 +77,9 @@ TEST_F(GbeRxFilters, DefaultsLeaveAControlRegisterTheyCannotRead)
         bool transmit;
     };
     const Case cases[] = {
-        {"transmit control", 61, 0x0400, 0, true},
-        {"receive control", 61, 0x0100, 0, false},
-        {"receive control, second read", 30, 0x0100, 1, false},
+        {"transmit control", 61, kTctl, 0, true},
+        {"receive control", 61, kRctl, 0, false},
+        {"receive control, second read", 30, kRctl, 1, false},
         {"pool offload", 62, 0x5AD0, 0, false},
         {"split receive control", 61, RxBlock(0) + 0x0C, 0, false},
     };
