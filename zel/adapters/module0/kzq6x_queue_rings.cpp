@@ -57,9 +57,18 @@ void WriteHigh(u64 value, u32 *high, u32 *low)
     *low = (u32)value;
 }
 
+// A register that cannot be read is left as it is rather than written with
+// its other bits cleared.
 void Modify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
 {
-    WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
+    (void)ModifyRegister(adapter, offset, clear, set);
+}
+
+// The value of a register a default is built on; false when it cannot be
+// read, and the default is then not written over its other bits.
+bool ReadForDefault(ADAPTER_STRUCTURE *adapter, u32 offset, u32 *value)
+{
+    return ZelReadMacRegister32(adapter, offset, value) == ZEL_SUCCESS;
 }
 
 // Base, length and head of a receive ring.
@@ -484,7 +493,9 @@ void _ZelKzq6xSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue)
     }
     const u32 code = CodeOf(adapter);
     const u32 size = BufferSize();
-    u32 rctl = ReadRegister(adapter, kKzq6xQueueRingsRctl) | (1u << 26) | (1u << 5);
+    u32 rctl = 0;
+    const bool rctl_read = ReadForDefault(adapter, kKzq6xQueueRingsRctl, &rctl);
+    rctl |= (1u << 26) | (1u << 5);
     if (size < 4096 || code <= 60) {
         rctl &= ~((1u << 25) | (3u << 16));
         switch (size) {
@@ -497,24 +508,27 @@ void _ZelKzq6xSetupRxDefaultsOnQueue(ADAPTER_HANDLE handle, u32 queue)
         default: rctl |= 3u << 16; break;
         }
     }
-    WriteRegister(adapter, kKzq6xQueueRingsRctl, rctl);
-    if (code > 61) {
-        const u32 vmolr = 0x5AD0 + 4 * queue;
-        const u32 value = ReadRegister(adapter, vmolr) | 0x59010000u;
-        WriteRegister(adapter, vmolr, value);
+    if (rctl_read)
+        WriteRegister(adapter, kKzq6xQueueRingsRctl, rctl);
+    u32 value = 0;
+    if (code > 61 && ReadForDefault(adapter, 0x5AD0 + 4 * queue, &value)) {
+        value |= 0x59010000u;
+        WriteRegister(adapter, 0x5AD0 + 4 * queue, value);
         ZelMaskedDebugPrint(ZEL_DEBUG_RESET, "Wrote 0x%08x to the VMOLR\n", value);
     }
     KZQ6X_PRIVATE *block = PrivateOf(adapter);
     const u32 type = block->RxQueues && queue < block->RxQueueCount ? block->RxQueues[queue].DescriptorType : 0;
     if (code >= 20 && code <= 60) {
-        rctl = ReadRegister(adapter, kKzq6xQueueRingsRctl) & ~0xC00u;
-        WriteRegister(adapter, kKzq6xQueueRingsRctl, rctl);
-        ZelMaskedDebugPrint(ZEL_DEBUG_RESET, "Wrote 0x%08x to the RCTL\n", rctl);
+        if (ReadForDefault(adapter, kKzq6xQueueRingsRctl, &rctl)) {
+            rctl &= ~0xC00u;
+            WriteRegister(adapter, kKzq6xQueueRingsRctl, rctl);
+            ZelMaskedDebugPrint(ZEL_DEBUG_RESET, "Wrote 0x%08x to the RCTL\n", rctl);
+        }
         Modify(adapter, kRfctl, 0x8000u, ZelGetRxDescriptorType(handle) == 1 ? 0x8000u : 0);
     }
-    if (code >= 61) {
-        const u32 offset = RxBlock(queue) + 0x0C;
-        u32 srrctl = ReadRegister(adapter, offset);
+    const u32 offset = RxBlock(queue) + 0x0C;
+    u32 srrctl = 0;
+    if (code >= 61 && ReadForDefault(adapter, offset, &srrctl)) {
         if (size > 2048)
             srrctl |= (size / 1024) & 0x7F;
         srrctl &= ~((0x3Fu << 8) | (3u << 25));
@@ -536,13 +550,15 @@ STATUS_CODE _ZelKzq6xSetupTxDefaults(ADAPTER_HANDLE handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 code = CodeOf(adapter);
     const u32 media = ZelGetMediaType(handle);
-    u32 tctl = ReadRegister(adapter, kTctl);
+    u32 tctl = 0;
+    const bool tctl_read = ReadForDefault(adapter, kTctl, &tctl);
     if (code == 50 || code == 51)
         tctl |= 1u << 28;
     tctl |= 0x3F0F8u;
     if (code == 70)
         tctl &= ~(3u << 18);
-    WriteRegister(adapter, kTctl, tctl);
+    if (tctl_read)
+        WriteRegister(adapter, kTctl, tctl);
     WriteRegister(adapter, kTipg, code == 1 ? 0x00A0080Au : media == 0 ? 0x00602008u : 0x00602009u);
     return ZEL_SUCCESS;
 }

@@ -37,9 +37,11 @@ u32 RarLow(u32 index)
     return RarHigh(index) - 4;
 }
 
+// A register that cannot be read is left as it is rather than written with
+// its other bits cleared.
 void Kzq6xRxFiltersModify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
 {
-    WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
+    (void)ModifyRegister(adapter, offset, clear, set);
 }
 
 struct PoolRow {
@@ -77,13 +79,16 @@ STATUS_CODE _ZelKzq6xSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     const u32 code = CodeOf(adapter);
     if (enable == 1) {
-        u32 rctl = ReadRegister(adapter, kKzq6xRxFiltersRctl) | kAccept;
+        u32 clear = 0;
+        u32 set = kAccept;
         if (code > 61 && (ReadRegister(adapter, kMrqc) & 3u) == 3u) {
             ZelMaskedDebugPrint(ZEL_DEBUG_INIT, "VMDq is set. Disabling promiscuious modes unicast, multicast, and "
                                                 "broadcast in RCTL register\n");
-            rctl &= ~((1u << 3) | (1u << 4) | (1u << 15));
+            clear = (1u << 3) | (1u << 4) | (1u << 15);
+            set &= ~clear;
         }
-        WriteRegister(adapter, kKzq6xRxFiltersRctl, rctl);
+        // Receive control that cannot be read keeps its other bits.
+        Kzq6xRxFiltersModify(adapter, kKzq6xRxFiltersRctl, clear, set);
         if (code == 64 && HwOf(adapter)->mac.emulation_device) {
             // The emulation platform needs time before its receive tail.
             ZelDelayMilliseconds(kEmulationReceiveDelayMs);
@@ -95,7 +100,7 @@ STATUS_CODE _ZelKzq6xSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
         if (code > 60)
             WriteRegister(adapter, kRxTail0, ReadRegister(adapter, kRxTail0));
     } else {
-        WriteRegister(adapter, kKzq6xRxFiltersRctl, ReadRegister(adapter, kKzq6xRxFiltersRctl) & ~kAccept);
+        Kzq6xRxFiltersModify(adapter, kKzq6xRxFiltersRctl, kAccept, 0);
         for (u32 i = 0; i < 15; i++)
             Kzq6xRxFiltersModify(adapter, RarHigh(i), kKzq6xRxFiltersAddressValid, 0);
         WriteRegister(adapter, kWakeUpControl, 0);
@@ -124,14 +129,14 @@ STATUS_CODE _ZelKzq6xSetPromiscuousMode(ADAPTER_HANDLE handle, u32 mode)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    u32 rctl = ReadRegister(adapter, kKzq6xRxFiltersRctl) & ~((1u << 3) | (1u << 4) | (1u << 15));
+    u32 set = 0;
     if (mode & 4u)
-        rctl |= 1u << 15;
+        set |= 1u << 15;
     if (mode & 2u)
-        rctl |= 1u << 4;
+        set |= 1u << 4;
     if (mode & 1u)
-        rctl |= 1u << 3;
-    WriteRegister(adapter, kKzq6xRxFiltersRctl, rctl);
+        set |= 1u << 3;
+    Kzq6xRxFiltersModify(adapter, kKzq6xRxFiltersRctl, (1u << 3) | (1u << 4) | (1u << 15), set);
     return ZEL_SUCCESS;
 }
 
@@ -150,19 +155,18 @@ STATUS_CODE _ZelKzq6xSetupVlanFiltering(ADAPTER_HANDLE handle, u8 enable)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const bool chipset = IsChipsetLan(CodeOf(adapter));
-    u32 ctrl = ReadRegister(adapter, 0x0000);
-    u32 rctl = chipset ? 0 : ReadRegister(adapter, kKzq6xRxFiltersRctl);
-    if (enable == 1) {
-        ctrl |= 1u << 30;
-        rctl = (rctl | (1u << 18)) & ~(1u << 19);
-    } else {
-        ctrl &= ~(1u << 30);
-        rctl &= ~(1u << 18);
-    }
-    WriteRegister(adapter, 0x0000, ctrl);
+    // Device control and receive control are changed only over values read;
+    // one that cannot be read keeps its bits.
+    if (enable == 1)
+        Kzq6xRxFiltersModify(adapter, 0x0000, 0, 1u << 30);
+    else
+        Kzq6xRxFiltersModify(adapter, 0x0000, 1u << 30, 0);
     if (chipset)
         return ZEL_SUCCESS;
-    WriteRegister(adapter, kKzq6xRxFiltersRctl, rctl);
+    if (enable == 1)
+        Kzq6xRxFiltersModify(adapter, kKzq6xRxFiltersRctl, 1u << 19, 1u << 18);
+    else
+        Kzq6xRxFiltersModify(adapter, kKzq6xRxFiltersRctl, 1u << 18, 0);
     tavo_hw *hw = HwOf(adapter);
     if (enable == 1) {
         for (u32 k = 0; k < 128; k++)

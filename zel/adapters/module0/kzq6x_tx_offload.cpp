@@ -35,9 +35,8 @@ STATUS_CODE RxChecksumBit(ADAPTER_HANDLE handle, u32 bit, bool on)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    u32 value = ReadRegister(adapter, kRxcsum);
-    SetOrClear(value, bit, on);
-    WriteRegister(adapter, kRxcsum, value);
+    // A checksum control that cannot be read keeps its other checks.
+    (void)ModifyRegister(adapter, kRxcsum, on ? 0 : bit, on ? bit : 0);
     return ZEL_SUCCESS;
 }
 
@@ -345,7 +344,9 @@ STATUS_CODE _ZelKzq6xEnableTsoOffloadMode(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    WriteRegister(adapter, kTctl, ReadRegister(adapter, kTctl) | (1u << 3));
+    // Transmit control that cannot be read is not written over 0, which would
+    // switch the transmitter off.
+    (void)ModifyRegister(adapter, kTctl, 0, 1u << 3);
     return ZEL_SUCCESS;
 }
 
