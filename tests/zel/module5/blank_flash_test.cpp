@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "brenmoor_test_support.h"
 #include "nvm_mac_layout.h"
@@ -575,6 +576,41 @@ TEST_F(BlankFlashTest, SpiControllerOfTheSecondGeneration)
     });
     EXPECT_NE(failed.find("ERROR: Flash write failed on offset 0x0 (Status: 0xC86A2052).\n"), std::string::npos)
         << failed;
+}
+
+// A port address on a blank part of the second generation also goes into
+// the immediate-field area: its three words under the IDs base, base + 1 and
+// base + 2, each value in the word after its ID. The sectors go back through
+// the part's own sector writer, so the rest of the sector (here the bank's
+// first word and its pointers) survives the rewrite.
+TEST_F(BlankFlashTest, PortAddressFillsTheImmediateFieldsAndKeepsTheSector)
+{
+    Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kSecondGeneration);
+    std::fill(words().begin(), words().end(), 0xFFFF);
+    std::vector<u16> &w = words();
+    MacLayout(w, 0x2011, 0x4001);
+    constexpr u32 kArea = 0x700;
+    w[78] = kArea;
+    w[kArea] = 6;
+    for (u32 k = 0; k < 3; k++) {
+        w[kArea + 1 + 2 * k] = (u16)(0x3C + k);
+        w[kArea + 2 + 2 * k] = 0;
+    }
+    ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+    const std::vector<u16> before(w.begin(), w.begin() + 0x800);
+    const u8 mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    ASSERT_EQ(_ZelUlvoBlankFlashWriteMacAddressByIndex(handle_, 3, mac, 0), ZEL_SUCCESS);
+    EXPECT_EQ(w[kArea + 2], 0x1102);
+    EXPECT_EQ(w[kArea + 4], 0x3322);
+    EXPECT_EQ(w[kArea + 6], 0x5544);
+    // The address itself: four bytes in the port table, the last two apart.
+    EXPECT_EQ(w[kPort1], 0x1102);
+    EXPECT_EQ(w[kPort1 + 1], 0x3322);
+    EXPECT_EQ(w[kPort2], 0x5544);
+    const std::set<u32> written = {kArea + 2, kArea + 4, kArea + 6, kPort1, kPort1 + 1, kPort2};
+    for (u32 word = 0; word < 0x800; word++)
+        if (!written.count(word))
+            ASSERT_EQ(w[word], before[word]) << std::hex << word;
 }
 
 // The SPI controller reporting an error, or staying busy: each read, write
