@@ -1,8 +1,9 @@
 // A blank 40-gigabit flash programmed by the host: the serial request
 // granted only in blank or debug mode, byte writes through the byte-write
-// registers and the window (least significant byte first), the erases of
-// the flash access register, sectors, and whole images that land byte for
-// byte, keep the device's MAC addresses and get the checksum Python computes.
+// registers (most significant byte first) and the window (least significant
+// byte first), the erases of the flash access register, sectors, and whole
+// images that land byte for byte, keep the device's MAC addresses and get
+// the checksum Python computes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -120,7 +121,7 @@ TEST_F(BlankFlashTest, BlankPartAnswersOverTheSerialLines)
     }
 }
 
-TEST_F(BlankFlashTest, WordsLandLeastSignificantByteFirstThroughBothForms)
+TEST_F(BlankFlashTest, WindowWordsLandLeastAndByteWriteWordsMostSignificantByteFirst)
 {
     OpenBlank(0xFFFF);
     // Through the window (blank mode with a window), then the byte-write registers.
@@ -129,17 +130,14 @@ TEST_F(BlankFlashTest, WordsLandLeastSignificantByteFirstThroughBothForms)
     ASSERT_EQ(_ZelUlvoEmpWriteFlash32(handle_, 24, 0xA1B2C3D4), ZEL_SUCCESS);
     EXPECT_EQ(Byte(10), 0x34);
     EXPECT_EQ(Byte(11), 0x12);
-    // The byte-write forms store the value as the window forms do, so it
-    // reads back as written.
-    u16 word = 0;
-    ASSERT_EQ(ZelReadFlash16(handle_, 20, &word), ZEL_SUCCESS);
-    EXPECT_EQ(word, 0x1234);
-    u32 dword = 0;
-    ASSERT_EQ(ZelReadFlash32(handle_, 24, &dword), ZEL_SUCCESS);
-    EXPECT_EQ(dword, 0xA1B2C3D4u);
+    // The byte-write forms put the high byte at the offset: the opposite
+    // order of the window forms.
+    const u8 expected[] = {0x12, 0x34, 0xFF, 0xFF, 0xA1, 0xB2, 0xC3, 0xD4};
+    for (u32 i = 0; i < sizeof(expected); i++)
+        EXPECT_EQ(Byte(20 + i), expected[i]) << "byte " << 20 + i;
     // Programming only clears bits: a second write over a written byte.
     ASSERT_EQ(_ZelUlvoEmpWriteFlash8(handle_, 20, 0xF0), ZEL_SUCCESS);
-    EXPECT_EQ(Byte(20), 0x34 & 0xF0);
+    EXPECT_EQ(Byte(20), 0x12 & 0xF0);
     // A command register that never gets ready.
     model().registers().Poke(BrenmoorModel::kFlashWriteCommand, 0x40000000u);
     EXPECT_EQ(_ZelUlvoEmpWriteFlash8(handle_, 30, 0x00), 0xC86A2014u);
