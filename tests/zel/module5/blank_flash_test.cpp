@@ -1,11 +1,13 @@
 // A blank 40-gigabit flash programmed by the host: the serial request
 // granted only in blank or debug mode, byte writes through the byte-write
-// registers and the window (least significant byte first), the erases of
-// the flash access register, sectors, and whole images that land byte for
-// byte, keep the device's MAC addresses and get the checksum Python computes.
+// registers (most significant byte first) and the window (least significant
+// byte first), the erases of the flash access register, sectors, and whole
+// images that land byte for byte, keep the device's MAC addresses and get
+// the checksum Python computes.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "brenmoor_test_support.h"
 #include "nvm_mac_layout.h"
@@ -119,7 +121,7 @@ TEST_F(BlankFlashTest, BlankPartAnswersOverTheSerialLines)
     }
 }
 
-TEST_F(BlankFlashTest, WordsLandLeastSignificantByteFirstThroughBothForms)
+TEST_F(BlankFlashTest, WindowWordsLandLeastAndByteWriteWordsMostSignificantByteFirst)
 {
     OpenBlank(0xFFFF);
     // Through the window (blank mode with a window), then the byte-write registers.
@@ -128,17 +130,14 @@ TEST_F(BlankFlashTest, WordsLandLeastSignificantByteFirstThroughBothForms)
     ASSERT_EQ(_ZelUlvoEmpWriteFlash32(handle_, 24, 0xA1B2C3D4), ZEL_SUCCESS);
     EXPECT_EQ(Byte(10), 0x34);
     EXPECT_EQ(Byte(11), 0x12);
-    // The byte-write forms store the value as the window forms do, so it
-    // reads back as written.
-    u16 word = 0;
-    ASSERT_EQ(ZelReadFlash16(handle_, 20, &word), ZEL_SUCCESS);
-    EXPECT_EQ(word, 0x1234);
-    u32 dword = 0;
-    ASSERT_EQ(ZelReadFlash32(handle_, 24, &dword), ZEL_SUCCESS);
-    EXPECT_EQ(dword, 0xA1B2C3D4u);
+    // The byte-write forms put the high byte at the offset: the opposite
+    // order of the window forms.
+    const u8 expected[] = {0x12, 0x34, 0xFF, 0xFF, 0xA1, 0xB2, 0xC3, 0xD4};
+    for (u32 i = 0; i < sizeof(expected); i++)
+        EXPECT_EQ(Byte(20 + i), expected[i]) << "byte " << 20 + i;
     // Programming only clears bits: a second write over a written byte.
     ASSERT_EQ(_ZelUlvoEmpWriteFlash8(handle_, 20, 0xF0), ZEL_SUCCESS);
-    EXPECT_EQ(Byte(20), 0x34 & 0xF0);
+    EXPECT_EQ(Byte(20), 0x12 & 0xF0);
     // A command register that never gets ready.
     model().registers().Poke(BrenmoorModel::kFlashWriteCommand, 0x40000000u);
     EXPECT_EQ(_ZelUlvoEmpWriteFlash8(handle_, 30, 0x00), 0xC86A2014u);
@@ -575,6 +574,41 @@ TEST_F(BlankFlashTest, SpiControllerOfTheSecondGeneration)
     });
     EXPECT_NE(failed.find("ERROR: Flash write failed on offset 0x0 (Status: 0xC86A2052).\n"), std::string::npos)
         << failed;
+}
+
+// A port address on a blank part of the second generation also goes into
+// the immediate-field area: its three words under the IDs base, base + 1 and
+// base + 2, each value in the word after its ID. The sectors go back through
+// the part's own sector writer, so the rest of the sector (here the bank's
+// first word and its pointers) survives the rewrite.
+TEST_F(BlankFlashTest, PortAddressFillsTheImmediateFieldsAndKeepsTheSector)
+{
+    Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kSecondGeneration);
+    std::fill(words().begin(), words().end(), 0xFFFF);
+    std::vector<u16> &w = words();
+    MacLayout(w, 0x2011, 0x4001);
+    constexpr u32 kArea = 0x700;
+    w[78] = kArea;
+    w[kArea] = 6;
+    for (u32 k = 0; k < 3; k++) {
+        w[kArea + 1 + 2 * k] = (u16)(0x3C + k);
+        w[kArea + 2 + 2 * k] = 0;
+    }
+    ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+    const std::vector<u16> before(w.begin(), w.begin() + 0x800);
+    const u8 mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    ASSERT_EQ(_ZelUlvoBlankFlashWriteMacAddressByIndex(handle_, 3, mac, 0), ZEL_SUCCESS);
+    EXPECT_EQ(w[kArea + 2], 0x1102);
+    EXPECT_EQ(w[kArea + 4], 0x3322);
+    EXPECT_EQ(w[kArea + 6], 0x5544);
+    // The address itself: four bytes in the port table, the last two apart.
+    EXPECT_EQ(w[kPort1], 0x1102);
+    EXPECT_EQ(w[kPort1 + 1], 0x3322);
+    EXPECT_EQ(w[kPort2], 0x5544);
+    const std::set<u32> written = {kArea + 2, kArea + 4, kArea + 6, kPort1, kPort1 + 1, kPort2};
+    for (u32 word = 0; word < 0x800; word++)
+        if (!written.count(word))
+            ASSERT_EQ(w[word], before[word]) << std::hex << word;
 }
 
 // The SPI controller reporting an error, or staying busy: each read, write

@@ -11,6 +11,10 @@ ZEL_API STATUS_CODE _ZelUlvoGetFlashSectionPointerOffset(ADAPTER_HANDLE handle, 
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashIsSectionInShadowRam(ADAPTER_HANDLE handle, u16 pointer, u32 *sectors);
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashGetSectionPointer(ADAPTER_HANDLE handle, u32 section, u32 *offset);
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashCalculateChecksum(ADAPTER_HANDLE handle, u16 *checksum);
+/* A whole 4 KB sector erased and written again with the sector writer of the
+ * part: the byte-write registers below MAC type 0x50002, the SPI controller
+ * from there on. */
+ZEL_API STATUS_CODE UlvoBlankFlashReplaceSector(ADAPTER_HANDLE handle, u32 sector, const u8 *data);
 /* Writes into the flash's sectors (the checksum left to the caller): an
  * immediate field of the area word 78 points to, and an address by type. */
 ZEL_API STATUS_CODE _ZelUlvoBlankFlashWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 value);

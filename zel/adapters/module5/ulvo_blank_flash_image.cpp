@@ -60,6 +60,15 @@ STATUS_CODE UlvoCarryAddressesIntoImage(ADAPTER_HANDLE handle, u8 *image, u32 si
     return ZEL_SUCCESS;
 }
 
+STATUS_CODE UlvoBlankFlashReplaceSector(ADAPTER_HANDLE handle, u32 sector, const u8 *data)
+{
+    const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
+    if (!adapter)
+        return ZEL_INVALID_ADAPTER_HANDLE;
+    return adapter->MacType < 0x50002 ? _ZelUlvoBlankFlashWriteSector(handle, sector, data, kSector)
+                                      : _ZelDnhWriteFlashSector(handle, sector, data, kSector);
+}
+
 STATUS_CODE _ZelUlvoBlankFlashUpdateChecksum(ADAPTER_HANDLE handle)
 {
     const ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle);
@@ -85,8 +94,7 @@ STATUS_CODE _ZelUlvoBlankFlashUpdateChecksum(ADAPTER_HANDLE handle)
     }
     sector[at % kSector] = (u8)checksum;
     sector[at % kSector + 1] = (u8)(checksum >> 8);
-    status = adapter->MacType < 0x50002 ? _ZelUlvoBlankFlashWriteSector(handle, at / kSector, sector.data(), kSector)
-                                        : _ZelDnhWriteFlashSector(handle, at / kSector, sector.data(), kSector);
+    status = UlvoBlankFlashReplaceSector(handle, at / kSector, sector.data());
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kUlvoBlankFlashImageErrors, "ERROR: Failed to write new checksum\n");
     return status;

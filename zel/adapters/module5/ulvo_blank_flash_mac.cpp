@@ -37,7 +37,7 @@ STATUS_CODE PatchFlash(ADAPTER_HANDLE handle, const std::vector<Patch> &bytes)
         }
         for (; i < bytes.size() && bytes[i].at / kUlvoBlankFlashMacSector == number; i++)
             sector[bytes[i].at % kUlvoBlankFlashMacSector] = bytes[i].value;
-        if ((status = _ZelUlvoBlankFlashWriteSector(handle, number, sector.data(), kUlvoBlankFlashMacSector)) != ZEL_SUCCESS) {
+        if ((status = UlvoBlankFlashReplaceSector(handle, number, sector.data())) != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "ERROR: Failed to replace Flash sector\n");
             return status;
         }
@@ -112,7 +112,7 @@ STATUS_CODE _ZelUlvoBlankFlashWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 
         if (status != ZEL_SUCCESS)
             return status;
         for (u32 k = 0; k < 3; k++) {
-            status = _ZelUlvoBlankFlashWriteImmediateField(handle, (u16)(base + 16 * k),
+            status = _ZelUlvoBlankFlashWriteImmediateField(handle, (u16)(base + k),
                                                            (u16)(address[2 * k] | address[2 * k + 1] << 8));
             if (status != ZEL_SUCCESS && status != kNoImmediate)
                 break;

@@ -53,14 +53,17 @@ STATUS_CODE SerialReadOf(ADAPTER_HANDLE handle, u32 offset, T *value)
     return status;
 }
 
-// The bytes of a value least significant first, through an 8-bit writer.
+// The bytes of a value at offset, offset + 1, ... through an 8-bit writer:
+// least significant first, or most significant first.
 template <typename T>
-STATUS_CODE BytesOf(ADAPTER_HANDLE handle, u32 offset, T value, STATUS_CODE (*write)(ADAPTER_HANDLE, u32, u8))
+STATUS_CODE BytesOf(ADAPTER_HANDLE handle, u32 offset, T value, STATUS_CODE (*write)(ADAPTER_HANDLE, u32, u8),
+                    bool most_significant_first = false)
 {
     if (FirstMac(handle))
         _ZelUlvoUnprotectFlash(handle);
     for (u32 i = 0; i < sizeof(T); i++) {
-        const STATUS_CODE status = write(handle, offset + i, (u8)(value >> (8 * i)));
+        const u32 shift = 8 * (most_significant_first ? sizeof(T) - 1 - i : i);
+        const STATUS_CODE status = write(handle, offset + i, (u8)(value >> shift));
         if (status != ZEL_SUCCESS)
             return status;
     }
@@ -209,16 +212,16 @@ STATUS_CODE _ZelUlvoEmpWriteFlash8(ADAPTER_HANDLE handle, u32 offset, u8 value)
     return UlvoByteWrite(handle, offset, value, "_ZelUlvoEmpWriteFlash8");
 }
 
-// Least significant byte first, as the window forms store them, so that a
-// value reads back as written.
+// The byte-write registers take the value most significant byte first (the
+// high byte at the offset), the opposite of the window forms.
 STATUS_CODE _ZelUlvoEmpWriteFlash16(ADAPTER_HANDLE handle, u32 offset, u16 value)
 {
-    return BytesOf(handle, offset, value, _ZelUlvoEmpWriteFlash8);
+    return BytesOf(handle, offset, value, _ZelUlvoEmpWriteFlash8, true);
 }
 
 STATUS_CODE _ZelUlvoEmpWriteFlash32(ADAPTER_HANDLE handle, u32 offset, u32 value)
 {
-    return BytesOf(handle, offset, value, _ZelUlvoEmpWriteFlash8);
+    return BytesOf(handle, offset, value, _ZelUlvoEmpWriteFlash8, true);
 }
 
 STATUS_CODE _ZelUlvoEraseFlashImage(ADAPTER_HANDLE handle)
