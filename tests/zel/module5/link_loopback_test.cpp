@@ -359,6 +359,35 @@ TEST_F(LinkLoopbackTest, LinkResetFlowControlRegisters)
     }
 }
 
+// The flow-control registers are changed by read-modify-write through the
+// firmware. A register the firmware will not read keeps every bit it had
+// (its other bits are unknown), and a refused read or write fails the reset
+// before the PHY is configured, the caller still learning the link's state.
+TEST_F(LinkLoopbackTest, LinkResetFlowControlOverRefusedRegisterCommands)
+{
+    constexpr u32 kTx = 0x1E4640, kRx = 0x1E2400, kTxBefore = 0xFFFFFFE7, kRxBefore = 0xFFFFFFF3;
+    struct Case {
+        u32 flow;
+        u16 refused; // debug-read 0xFF03 or debug-write 0xFF04
+    };
+    const Case cases[] = {{2, 0xFF03}, {1, 0xFF03}, {3, 0xFF03}, {0, 0xFF04}, {3, 0xFF04}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flow " << c.flow << " refused 0x" << std::hex << c.refused);
+        Open("firmware-version 5.0", kFirstGeneration, 0x10000000);
+        model().registers().Poke(kTx, kTxBefore);
+        model().registers().Poke(kRx, kRxBefore);
+        LINK_SETTINGS settings = Settings(1, 0x200, c.flow, 1);
+        firmware().SetReturnCode(c.refused, ULVO_AQ_RC_EINVAL, -1);
+        LINK_STATE state = {};
+        EXPECT_EQ(ZelResetLink(handle_, &settings, &state), 0xC86A0A02u);
+        firmware().SetReturnCode(c.refused, 0, 0);
+        EXPECT_EQ(Register(kTx), kTxBefore);
+        EXPECT_EQ(Register(kRx), kRxBefore);
+        EXPECT_EQ(port().speeds, 0x3C) << "no set-PHY-config sent";
+        EXPECT_EQ(state.Size, sizeof(LINK_STATE));
+    }
+}
+
 TEST_F(LinkLoopbackTest, LinkResetRefusalsAndNpar)
 {
     // Two forced speeds while autonegotiation is off on firmware 6.0: refused
