@@ -145,6 +145,16 @@ TEST_F(LinkLoopbackTest, LinkStateFromTheStatusRegisterWithoutTheFirmwareFlag)
         EXPECT_EQ(state.LinkEstablishedCopy, c.up);
         EXPECT_EQ(state.LoopbackMode, 0u);
     }
+    // A status register that cannot be read names no speed: down at speed 0,
+    // not the speed of a register reading 0.
+    Open("", kFirstGeneration, 0);
+    model().registers().Poke(kLinkStatus, 0x40000000u | 2u << 27);
+    model().injected_faults().FailRegisters(0, kLinkStatus, kLinkStatus + 3, zkt::sim::Faults::Access::Read);
+    LINK_STATE state;
+    memset(&state, 0xAB, sizeof(state));
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 0u);
+    EXPECT_EQ(state.SpeedDuplex, 0u);
 }
 
 TEST_F(LinkLoopbackTest, LinkSettingsAreTheStoredRecord)
