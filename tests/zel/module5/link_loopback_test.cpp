@@ -145,6 +145,16 @@ TEST_F(LinkLoopbackTest, LinkStateFromTheStatusRegisterWithoutTheFirmwareFlag)
         EXPECT_EQ(state.LinkEstablishedCopy, c.up);
         EXPECT_EQ(state.LoopbackMode, 0u);
     }
+    // A status register that cannot be read names no speed: down at speed 0,
+    // not the speed of a register reading 0.
+    Open("", kFirstGeneration, 0);
+    model().registers().Poke(kLinkStatus, 0x40000000u | 2u << 27);
+    model().injected_faults().FailRegisters(0, kLinkStatus, kLinkStatus + 3, zkt::sim::Faults::Access::Read);
+    LINK_STATE state;
+    memset(&state, 0xAB, sizeof(state));
+    ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 0u);
+    EXPECT_EQ(state.SpeedDuplex, 0u);
 }
 
 TEST_F(LinkLoopbackTest, LinkSettingsAreTheStoredRecord)
@@ -356,6 +366,35 @@ TEST_F(LinkLoopbackTest, LinkResetFlowControlRegisters)
         EXPECT_EQ(Register(0x1E2400), c.rx) << c.flow;
         EXPECT_EQ(Register(0x1C0980), c.extra) << c.flow;
         EXPECT_EQ(port().abilities & 0x3, c.flow == 3 ? 3u : c.flow == 2 ? 1u : c.flow == 1 ? 2u : 0u) << c.flow;
+    }
+}
+
+// The flow-control registers are changed by read-modify-write through the
+// firmware. A register the firmware will not read keeps every bit it had
+// (its other bits are unknown), and a refused read or write fails the reset
+// before the PHY is configured, the caller still learning the link's state.
+TEST_F(LinkLoopbackTest, LinkResetFlowControlOverRefusedRegisterCommands)
+{
+    constexpr u32 kTx = 0x1E4640, kRx = 0x1E2400, kTxBefore = 0xFFFFFFE7, kRxBefore = 0xFFFFFFF3;
+    struct Case {
+        u32 flow;
+        u16 refused; // debug-read 0xFF03 or debug-write 0xFF04
+    };
+    const Case cases[] = {{2, 0xFF03}, {1, 0xFF03}, {3, 0xFF03}, {0, 0xFF04}, {3, 0xFF04}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flow " << c.flow << " refused 0x" << std::hex << c.refused);
+        Open("firmware-version 5.0", kFirstGeneration, 0x10000000);
+        model().registers().Poke(kTx, kTxBefore);
+        model().registers().Poke(kRx, kRxBefore);
+        LINK_SETTINGS settings = Settings(1, 0x200, c.flow, 1);
+        firmware().SetReturnCode(c.refused, ULVO_AQ_RC_EINVAL, -1);
+        LINK_STATE state = {};
+        EXPECT_EQ(ZelResetLink(handle_, &settings, &state), 0xC86A0A02u);
+        firmware().SetReturnCode(c.refused, 0, 0);
+        EXPECT_EQ(Register(kTx), kTxBefore);
+        EXPECT_EQ(Register(kRx), kRxBefore);
+        EXPECT_EQ(port().speeds, 0x3C) << "no set-PHY-config sent";
+        EXPECT_EQ(state.Size, sizeof(LINK_STATE));
     }
 }
 

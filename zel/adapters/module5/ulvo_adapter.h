@@ -229,6 +229,12 @@ ZEL_API STATUS_CODE _ZelUlvoTestRegisterAccess(ADAPTER_HANDLE handle);
 /* Through the firmware's debug commands. */
 ZEL_API STATUS_CODE _ZelUlvoReadMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 *value);
 ZEL_API STATUS_CODE _ZelUlvoWriteMacRegister32Aq(ADAPTER_HANDLE handle, u32 offset, u32 value);
+/* A read-modify-write over the given register path, done only when the read
+ * succeeds: the write's status, or the read's failure. */
+typedef STATUS_CODE (*ULVO_REGISTER_READ)(ADAPTER_HANDLE handle, u32 offset, u32 *value);
+typedef STATUS_CODE (*ULVO_REGISTER_WRITE)(ADAPTER_HANDLE handle, u32 offset, u32 value);
+STATUS_CODE UlvoModifyRegister(ADAPTER_HANDLE handle, u32 reg, u32 clear, u32 set, ULVO_REGISTER_READ read,
+                               ULVO_REGISTER_WRITE write);
 
 /* The module's branding table and ANVM device list. */
 #include "zel_branding.h"

@@ -60,6 +60,13 @@ void DrainLinkEvents(ADAPTER_HANDLE handle)
     }
 }
 
+// A flow-control register the firmware would not read is left as it is:
+// its other bits are not known, so no value is written over them.
+STATUS_CODE UpdateRegister(ADAPTER_HANDLE handle, u32 offset, u32 clear, u32 set)
+{
+    return UlvoModifyRegister(handle, offset, clear, set, _ZelUlvoReadMacRegister32Aq, _ZelUlvoWriteMacRegister32Aq);
+}
+
 bool FirstFirmwareSix(ADAPTER_STRUCTURE *adapter, hw_40g *hw)
 {
     return adapter->MacType == ULVO_MAC_TYPE_FIRST && hw->fw_maj_ver >= 6;
@@ -202,21 +209,24 @@ STATUS_CODE _ZelUlvoResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *given, LINK_
     {
         const u32 stride = _ZelUlvoPortStride(handle);
         const u32 flow = settings->AutoNegAdvertisedFlowControl;
-        u32 value = 0;
-        _ZelUlvoReadMacRegister32Aq(handle, kTxFlowControl + stride, &value);
         if (flow == 0) {
-            _ZelUlvoWriteMacRegister32Aq(handle, kTxFlowControl + stride, value & ~0x18u);
-            _ZelUlvoWriteMacRegister32Aq(handle, kRxFlowControl + stride, 0);
-            _ZelUlvoWriteMacRegister32Aq(handle, kFlowControlExtra + stride, 0);
+            status = UpdateRegister(handle, kTxFlowControl + stride, 0x18, 0);
+            if (status == ZEL_SUCCESS)
+                status = _ZelUlvoWriteMacRegister32Aq(handle, kRxFlowControl + stride, 0);
+            if (status == ZEL_SUCCESS)
+                status = _ZelUlvoWriteMacRegister32Aq(handle, kFlowControlExtra + stride, 0);
         }
-        if (flow == 2 || flow == 3) {
-            _ZelUlvoWriteMacRegister32Aq(handle, kTxFlowControl + stride, (value & ~0x18u) | 0x08);
+        if (status == ZEL_SUCCESS && (flow == 2 || flow == 3)) {
+            status = UpdateRegister(handle, kTxFlowControl + stride, 0x18, 0x08);
             config.abilities |= 0x01;
         }
-        if (flow == 1 || flow == 3) {
-            _ZelUlvoReadMacRegister32Aq(handle, kRxFlowControl + stride, &value);
-            _ZelUlvoWriteMacRegister32Aq(handle, kRxFlowControl + stride, (value & ~0x4u) | 0x8);
+        if (status == ZEL_SUCCESS && (flow == 1 || flow == 3)) {
+            status = UpdateRegister(handle, kRxFlowControl + stride, 0x4, 0x8);
             config.abilities |= 0x02;
+        }
+        if (status != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kUlvoLinkResetPrint, "ERROR: Failed to set flow control = 0x%X\n", flow);
+            goto done;
         }
     }
     config.link_speed = FirmwareSpeeds(interface, speeds);

@@ -143,7 +143,10 @@ STATUS_CODE _ZelUlvoGetLinkStateFromRegisters(ADAPTER_HANDLE handle, LINK_STATE 
         return ZEL_INVALID_PARAMETER;
     const u32 stride = _ZelUlvoPortStride(handle);
     u32 value = 0;
-    ZelReadMacRegister32(handle, kLinkStatus + stride, &value);
+    // An unreadable status register tells no speed: the link is reported
+    // down at no speed rather than at the speed of code 0.
+    if (ZelReadMacRegister32(handle, kLinkStatus + stride, &value) != ZEL_SUCCESS)
+        value = 7u << 27;
     state->LinkEstablished = (value >> 30) & 1;
     state->LinkEstablishedCopy = state->LinkEstablished;
     static constexpr u32 kSpeeds[5] = {0x8, 0x20, 0x80, 0x200, 0x100};

@@ -53,15 +53,10 @@ bool PortLed(hw_40g *hw, u32 pin, u32 *value)
     return (*value & 0x3) == hw->port && (*value & 0x380) == 0x80 && !(*value & 0x8);
 }
 
-// A read-modify-write through the adapter's register path, done only when
-// the read succeeds; the write's status, or the read's failure.
+// A read-modify-write through the adapter's register path.
 STATUS_CODE UlvoSmallOpsModify(ADAPTER_HANDLE handle, u32 reg, u32 clear, u32 set)
 {
-    u32 value = 0;
-    const STATUS_CODE read = ZelReadMacRegister32(handle, reg, &value);
-    if (read != ZEL_SUCCESS)
-        return read;
-    return ZelWriteMacRegister32(handle, reg, (value & ~clear) | set);
+    return UlvoModifyRegister(handle, reg, clear, set, ZelReadMacRegister32, ZelWriteMacRegister32);
 }
 
 // A register that cannot be read is not written over: the read's failure.
@@ -76,6 +71,16 @@ STATUS_CODE SetFirmwareBit(hw_40g *hw, u32 reg, u32 bit)
 }
 
 } // namespace
+
+STATUS_CODE UlvoModifyRegister(ADAPTER_HANDLE handle, u32 reg, u32 clear, u32 set, ULVO_REGISTER_READ read,
+                               ULVO_REGISTER_WRITE write)
+{
+    u32 value = 0;
+    const STATUS_CODE got = read(handle, reg, &value);
+    if (got != ZEL_SUCCESS)
+        return got;
+    return write(handle, reg, (value & ~clear) | set);
+}
 
 STATUS_CODE _ZelUlvoGetWakeUpStatus(ADAPTER_HANDLE handle, u32 *status)
 {
