@@ -328,6 +328,30 @@ TEST_F(UlvoQueueResourcesTest, AQueueWhoseStatusCannotBeReadIsNotFreed)
     EXPECT_EQ(Rx(5)->buffers, nullptr);
 }
 
+// The transmit free has the same guard: its status read that failed showed
+// the queue off, and freeing every transmit queue gave back the ring and
+// head memory of a queue the device still ran. The ring stays while the
+// status cannot be read and goes once the queue is seen off.
+TEST_F(UlvoQueueResourcesTest, ATransmitQueueWhoseStatusCannotBeReadIsNotFreed)
+{
+    Hmc();
+    ASSERT_EQ(_ZelUlvoAllocateTransmitResourcesPerQueue(handle_, 32, 5), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelUlvoSetupTransmitStructuresPerQueue(handle_, Tx(5), 5), ZEL_SUCCESS);
+    ASSERT_TRUE(device().Enabled(true, 5));
+    const u32 reg = ULVO_QTX_ENA(5);
+    model().injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    EXPECT_EQ(_ZelUlvoFreeTransmitResourcesPerQueue(handle_, 5), ZEL_HARDWARE_FAILURE);
+    ZelFreeTransmitResources(handle_);
+    EXPECT_TRUE(device().Enabled(true, 5));
+    EXPECT_NE(Tx(5)->ring, nullptr) << "the ring of a running queue is kept";
+    EXPECT_NE(Tx(5)->head, nullptr);
+    model().injected_faults().Clear();
+    EXPECT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    EXPECT_FALSE(device().Enabled(true, 5));
+    EXPECT_EQ(Tx(5)->ring, nullptr);
+    EXPECT_EQ(Tx(5)->head, nullptr);
+}
+
 // Queues that stay on when the release disables them keep their rings, which
 // the device may still reach, but their host arrays go with the queue
 // records: they leaked (the sanitizer's leak report fails this program).

@@ -432,6 +432,28 @@ TEST_F(UlvoTrafficTest, ReceiveCutsLldpAndVlan)
     EXPECT_EQ((u32)word, 0x01230001u);
 }
 
+// The receive length is the smallest of the caller's room, the length the
+// descriptor gives and the maximum packet size. With a maximum frame
+// register below 4 the size is 0 and bounded nothing: a descriptor giving
+// 16000 bytes had that many copied out of a 9728-byte buffer, reading past
+// it into the memory beside it. The copy ends where the buffer does.
+TEST_F(UlvoTrafficTest, AReceiveLengthPastItsBufferIsCutToTheBuffer)
+{
+    model().registers().Poke(ULVO_MAX_FRAME, 0);
+    u32 size = 1;
+    ASSERT_EQ(ZelGetMaxPacketSize(handle_, &size), ZEL_SUCCESS);
+    ASSERT_EQ(size, 0u);
+    ULVO_RX_QUEUE *q = _ZelUlvoRxQueue(handle_, 0);
+    ZEL_DESCRIPTOR image = {};
+    ZelSetDescriptorQword(&image, 1, 0x3ull | (16000ull << 38)); // done, end of packet
+    _ZelReturnGenericDescriptor(q->ring, &image, 0, 1);
+    std::vector<u8> buffer(16384);
+    u32 length = (u32)buffer.size();
+    s32 status = 0;
+    EXPECT_EQ(ZelReceiveDataOnQueue(handle_, 0, buffer.data(), &length, &status), ZEL_SUCCESS);
+    EXPECT_EQ(length, _ZelUlvoRxBufferSize());
+}
+
 // Frames from the wire as the device classifies them: the RSS hash under
 // the key in the registers (checked against a Python Toeplitz) with the
 // class of the packet type, and the checksum error bits.

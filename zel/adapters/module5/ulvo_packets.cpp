@@ -591,6 +591,12 @@ STATUS_CODE _ZelUlvoReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32 q
                 take = wanted;
             if (adapter->MaxPacketSize && take > adapter->MaxPacketSize)
                 take = adapter->MaxPacketSize;
+            // The length is the device's word: a frame said to be longer
+            // than its buffer (a maximum packet size of 0 bounds nothing)
+            // is read no further than the buffer reaches.
+            const u32 room = _ZelUlvoRxBufferSize();
+            if (take > room)
+                take = room;
             *length = take;
             ZelKtoUMemcpy(buffer, q->buffers[slot], take);
             ZelMaskedDebugPrint(kTxRx, "%d) Length of packet = %d\n", round, (int)take);

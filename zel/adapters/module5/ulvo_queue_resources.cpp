@@ -262,16 +262,23 @@ STATUS_CODE _ZelUlvoAllocateReceiveResources(ADAPTER_HANDLE handle, u32 count, u
 STATUS_CODE _ZelUlvoFreeTransmitResourcesPerQueue(ADAPTER_HANDLE handle, u32 queue)
 {
     ULVO_TX_QUEUE *q = _ZelUlvoTxQueue(handle, queue);
-    if (!q)
+    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
+    if (!q || !hw)
         return ZEL_INVALID_PARAMETER;
-    if (_ZelUlvoIsQueueEnabled(handle, queue, 1)) {
+    // As on the receive side: a status that cannot be read does not show
+    // the queue off, its ring and head memory are kept and the read's
+    // failure is the answer.
+    u32 state = 0;
+    const s32 read = ulvo_rd32_status(hw, ULVO_QTX_ENA(queue), &state);
+    if (read != ULVO_SUCCESS)
+        return (STATUS_CODE)read;
+    if (state & ULVO_QENA_STATUS) {
         ZelMaskedDebugPrint(kTxRx,
                             "Error in _ZelUlvoFreeTransmitResourcesPerQueue: Tx queue no %d is still enabled. Disable "
                             "queue prior to freeing its resources. \n",
                             (int)queue);
         return ULVO_STATUS_QUEUE_DISABLE_FAILED;
     }
-    hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (hw->hmc.objects)
         ulvo_clear_lan_tx_queue_context(hw, (u16)queue);
     if (q->ring) {
