@@ -67,8 +67,10 @@ inline MODULE_ENTRIES Module0WithTestOpen()
             return mapped;
         adapter->RegisterBasePhysical = window;
         ZEL_SET_SLOT(table, ReadMacRegister32, [](ADAPTER_HANDLE h, u32 offset, u32 *value) {
-            *value = ZelReadRegister32((u8 *)_ZelHandleToStructurePtr(h)->RegisterBase + offset);
-            return ZEL_SUCCESS;
+            // A read the host failed is answered as failed, as the module does.
+            return ZelReadRegister32Checked((u8 *)_ZelHandleToStructurePtr(h)->RegisterBase + offset, value)
+                       ? ZEL_SUCCESS
+                       : ZEL_HARDWARE_FAILURE;
         });
         ZEL_SET_SLOT(table, WriteMacRegister32, [](ADAPTER_HANDLE h, u32 offset, u32 value) {
             return ZelWriteRegister32((u8 *)_ZelHandleToStructurePtr(h)->RegisterBase + offset, value)
