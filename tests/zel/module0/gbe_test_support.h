@@ -230,6 +230,30 @@ protected:
     tavo_family_installer previous_installer_ = nullptr;
 };
 
+// A routine that sets or clears bits over a register as read, with what it
+// answers when that read fails.
+struct FailedReadCase {
+    const char *name;
+    u32 reg;
+    s32 (*call)(tavo_hw *);
+    s32 expected;
+};
+
+// For each case: the register holds `before`, its next read fails, the routine
+// runs; it must answer `expected` and leave the register as it was.
+inline void ExpectFailedReadsWriteNothing(zkt::sim::GigabitModel &model, tavo_hw *hw,
+                                          const std::vector<FailedReadCase> &cases, u32 before)
+{
+    for (const FailedReadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.registers().Poke(c.reg, before);
+        model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_EQ(c.call(hw), c.expected);
+        model.injected_faults().Clear();
+        EXPECT_EQ(model.registers().Peek(c.reg), before);
+    }
+}
+
 // Runs a few lines of Python with the given arguments and answers its
 // standard output lines (written through a file).
 std::vector<std::string> RunPython(const std::string &script, const std::vector<std::string> &arguments);

@@ -135,13 +135,7 @@ TEST_F(BusTest, BusMasterQuiescing)
 // failed read writes nothing, and a routine with a failure to give says so.
 TEST_F(BusTest, AFailedReadOfTheModifiedRegisterWritesNothing)
 {
-    struct Case {
-        const char *name;
-        u32 reg;
-        s32 (*call)(tavo_hw *);
-        s32 expected;
-    };
-    const Case cases[] = {
+    const std::vector<FailedReadCase> cases = {
         {"master disable", TAVO_CTRL, [](tavo_hw *hw) { return tavo_disable_pcie_master_generic(hw); },
          TAVO_E_MASTER_PENDING},
         {"master enable", TAVO_CTRL, [](tavo_hw *hw) { return tavo_enable_pcie_master_generic(hw); }, TAVO_OK},
@@ -156,15 +150,8 @@ TEST_F(BusTest, AFailedReadOfTheModifiedRegisterWritesNothing)
     };
     hw_.bus.type = tavo_bus_type_pci_express;
     hw_.phy.media_type = tavo_media_type_fiber;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const u32 before = 0x00A5A5A5u & ~(TAVO_CTRL_GIO_MASTER_DISABLE | TAVO_CTRL_RST | TAVO_CTRL_PHY_RST);
-        regs().Poke(c.reg, before);
-        model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1);
-        EXPECT_EQ(c.call(&hw_), c.expected);
-        model().injected_faults().Clear();
-        EXPECT_EQ(regs().Peek(c.reg), before);
-    }
+    const u32 before = 0x00A5A5A5u & ~(TAVO_CTRL_GIO_MASTER_DISABLE | TAVO_CTRL_RST | TAVO_CTRL_PHY_RST);
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, before);
 }
 
 TEST_F(BusTest, AutoReadAfterReloadAndItsTimeout)

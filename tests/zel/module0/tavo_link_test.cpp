@@ -296,5 +296,26 @@ TEST_F(LinkTest, CollisionDistanceKeepsTheOtherBits)
     EXPECT_EQ(regs().Peek(TAVO_TCTL), 0xFFC00FFFu | (63u << 12));
 }
 
+// Link reset and the collision distance are set over the register as read;
+// one that could not be read is left as it is instead of being written over
+// 0 (transmit enable, pins and link bits wiped), and the set-up says so.
+TEST_F(LinkTest, AFailedReadOfTheLinkRegistersWritesNothing)
+{
+    const std::vector<FailedReadCase> cases = {
+        {"fiber set-up, device control", TAVO_CTRL,
+         [](tavo_hw *hw) { return tavo_setup_fiber_serdes_link_generic(hw); }, TAVO_E_CONFIG},
+        {"collision distance", TAVO_TCTL,
+         [](tavo_hw *hw) {
+             tavo_config_collision_dist_generic(hw);
+             return TAVO_OK;
+         },
+         TAVO_OK},
+    };
+    hw_.phy.media_type = tavo_media_type_fiber;
+    hw_.mac.ops.check_for_link = tavo_check_for_fiber_link_generic;
+    hw_.fc.current_mode = tavo_fc_none;
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00A5A5AAu); // link reset set, collision distance 0x25A
+}
+
 } // namespace
 } // namespace zkt::test
