@@ -237,6 +237,7 @@ struct FailedReadCase {
     u32 reg;
     s32 (*call)(tavo_hw *);
     s32 expected;
+    u32 skip = 0; // reads of the register let through before the failed one
 };
 
 // For each case: the register holds `before`, its next read fails, the routine
@@ -247,7 +248,7 @@ inline void ExpectFailedReadsWriteNothing(zkt::sim::GigabitModel &model, tavo_hw
     for (const FailedReadCase &c : cases) {
         SCOPED_TRACE(c.name);
         model.registers().Poke(c.reg, before);
-        model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1);
+        model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1, c.skip);
         EXPECT_EQ(c.call(hw), c.expected);
         model.injected_faults().Clear();
         EXPECT_EQ(model.registers().Peek(c.reg), before);

@@ -253,5 +253,35 @@ TEST_F(FibrePortTest, PcsSpeedOfTheJq84At2500)
     }
 }
 
+// Extended device control carries the link mode, the I2C enable and the
+// driver-loaded bit: a read of it that failed is not written back as the
+// bits of 0, and the detection or PHY set-up built on it answers a failure.
+TEST_F(FibrePortTest, AFailedReadOfExtendedControlWritesNothing)
+{
+    const std::vector<FailedReadCase> cases = {
+        {"module detection", TAVO_CTRL_EXT, [](tavo_hw *hw) { return tavo_set_sfp_media_type_zv15(hw); },
+         TAVO_E_PHY},
+        {"link mode written back", TAVO_CTRL_EXT, [](tavo_hw *hw) { return tavo_get_media_type_zv15(hw); },
+         TAVO_E_CONFIG, 2},
+        {"PHY parameters", TAVO_CTRL_EXT,
+         [](tavo_hw *hw) {
+             hw->phy.media_type = tavo_media_type_copper;
+             return tavo_init_phy_params_zv15(hw);
+         },
+         TAVO_E_PHY},
+        {"PHY found over I2C", TAVO_CTRL_EXT,
+         [](tavo_hw *hw) {
+             hw->family_data.zv15.sgmii_active = true;
+             return tavo_get_phy_id_zv15(hw);
+         },
+         TAVO_E_PHY},
+    };
+    regs().Poke(zkt::sim::GbeZv15Model::kMdicnfg, 0);
+    model().sfp().SetPresent(true);
+    model().sfp().SetCompliance(SfpModule::k1000BaseT);
+    model().sfp().Poke(0, 3);
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x10C00000u); // link mode 3, driver loaded
+}
+
 } // namespace
 } // namespace zkt::test
