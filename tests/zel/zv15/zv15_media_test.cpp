@@ -283,5 +283,24 @@ TEST_F(FibrePortTest, AFailedReadOfExtendedControlWritesNothing)
     ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x10C00000u); // link mode 3, driver loaded
 }
 
+// The SerDes and copper link set-ups set link up, forced speed and the PCS
+// mode over device control, extended device control and the PCS control as
+// read: one that could not be read is left as it is and the set-up fails.
+TEST_F(FibrePortTest, AFailedReadOfALinkControlRegisterWritesNothing)
+{
+    auto serdes = [](tavo_hw *hw) {
+        hw->phy.media_type = tavo_media_type_internal_serdes;
+        return tavo_setup_serdes_link_zv15(hw);
+    };
+    const std::vector<FailedReadCase> cases = {
+        {"SerDes set-up, extended device control", TAVO_CTRL_EXT, serdes, TAVO_E_CONFIG},
+        {"SerDes set-up, device control", TAVO_CTRL, serdes, TAVO_E_CONFIG},
+        {"SerDes set-up, PCS control", TAVO_PCS_LCTL, serdes, TAVO_E_CONFIG},
+        {"copper set-up, device control", TAVO_CTRL, [](tavo_hw *hw) { return tavo_setup_copper_link_zv15(hw); },
+         TAVO_E_CONFIG},
+    };
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00400040u); // link mode 1, link up
+}
+
 } // namespace
 } // namespace zkt::test
