@@ -317,5 +317,23 @@ TEST_F(LinkTest, AFailedReadOfTheLinkRegistersWritesNothing)
     ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00A5A5AAu); // link reset set, collision distance 0x25A
 }
 
+// The JQ63 copper set-up and its low-power link states set bits over device
+// control and the PHY power register as read: a register that could not be
+// read is left as it is, and the set-up fails.
+TEST_F(LinkTest, Jq63AFailedReadOfAPowerOrControlRegisterWritesNothing)
+{
+    const std::vector<FailedReadCase> cases = {
+        {"copper set-up, device control", TAVO_CTRL, [](tavo_hw *hw) { return tavo_setup_copper_link_jq63(hw); },
+         TAVO_E_CONFIG},
+        {"copper set-up, PHY power", TAVO_ZV15_PHPM, [](tavo_hw *hw) { return tavo_setup_copper_link_jq63(hw); },
+         TAVO_E_CONFIG},
+        {"D0 low-power link", TAVO_ZV15_PHPM, [](tavo_hw *hw) { return tavo_set_d0_lplu_state_jq63(hw, true); },
+         TAVO_OK},
+        {"D3 low-power link", TAVO_ZV15_PHPM, [](tavo_hw *hw) { return tavo_set_d3_lplu_state_jq63(hw, true); },
+         TAVO_OK},
+    };
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00A5A5A0u);
+}
+
 } // namespace
 } // namespace zkt::test
