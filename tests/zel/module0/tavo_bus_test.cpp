@@ -147,6 +147,7 @@ TEST_F(BusTest, AFailedReadOfTheModifiedRegisterWritesNothing)
          TAVO_OK},
         {"fiber LED on", TAVO_CTRL, [](tavo_hw *hw) { return tavo_led_on_generic(hw); }, TAVO_OK},
         {"fiber LED off", TAVO_CTRL, [](tavo_hw *hw) { return tavo_led_off_generic(hw); }, TAVO_OK},
+        {"fiber LED set-up", TAVO_LEDCTL, [](tavo_hw *hw) { return tavo_setup_led_generic(hw); }, TAVO_E_CONFIG},
     };
     hw_.bus.type = tavo_bus_type_pci_express;
     hw_.phy.media_type = tavo_media_type_fiber;

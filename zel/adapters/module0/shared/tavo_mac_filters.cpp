@@ -262,7 +262,11 @@ s32 tavo_setup_led_generic(tavo_hw *hw)
     if (hw->mac.ops.setup_led != tavo_setup_led_generic)
         return TAVO_E_CONFIG;
     if (hw->phy.media_type == tavo_media_type_fiber) {
-        u32 ledctl = tavo_read_reg(hw, TAVO_LEDCTL);
+        // The word read is kept as the one the clean-up puts back: an unread
+        // one would be kept and written as 0, so nothing is set up.
+        u32 ledctl = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_LEDCTL, &ledctl))
+            return TAVO_E_CONFIG;
         hw->mac.led_config_default = ledctl;
         ledctl &= ~(kLedInvert | kLedBlink | kLedModeMask);
         ledctl |= kLedOff;
