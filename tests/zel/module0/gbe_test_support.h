@@ -67,8 +67,10 @@ inline MODULE_ENTRIES Module0WithTestOpen()
             return mapped;
         adapter->RegisterBasePhysical = window;
         ZEL_SET_SLOT(table, ReadMacRegister32, [](ADAPTER_HANDLE h, u32 offset, u32 *value) {
-            *value = ZelReadRegister32((u8 *)_ZelHandleToStructurePtr(h)->RegisterBase + offset);
-            return ZEL_SUCCESS;
+            // A read the host failed is answered as failed, as the module does.
+            return ZelReadRegister32Checked((u8 *)_ZelHandleToStructurePtr(h)->RegisterBase + offset, value)
+                       ? ZEL_SUCCESS
+                       : ZEL_HARDWARE_FAILURE;
         });
         ZEL_SET_SLOT(table, WriteMacRegister32, [](ADAPTER_HANDLE h, u32 offset, u32 value) {
             return ZelWriteRegister32((u8 *)_ZelHandleToStructurePtr(h)->RegisterBase + offset, value)
@@ -227,6 +229,31 @@ protected:
     tavo_hw hw_ = {};
     tavo_family_installer previous_installer_ = nullptr;
 };
+
+// A routine that sets or clears bits over a register as read, with what it
+// answers when that read fails.
+struct FailedReadCase {
+    const char *name;
+    u32 reg;
+    s32 (*call)(tavo_hw *);
+    s32 expected;
+    u32 skip = 0; // reads of the register let through before the failed one
+};
+
+// For each case: the register holds `before`, its next read fails, the routine
+// runs; it must answer `expected` and leave the register as it was.
+inline void ExpectFailedReadsWriteNothing(zkt::sim::GigabitModel &model, tavo_hw *hw,
+                                          const std::vector<FailedReadCase> &cases, u32 before)
+{
+    for (const FailedReadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.registers().Poke(c.reg, before);
+        model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1, c.skip);
+        EXPECT_EQ(c.call(hw), c.expected);
+        model.injected_faults().Clear();
+        EXPECT_EQ(model.registers().Peek(c.reg), before);
+    }
+}
 
 // Runs a few lines of Python with the given arguments and answers its
 // standard output lines (written through a file).

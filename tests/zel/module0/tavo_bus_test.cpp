@@ -130,6 +130,31 @@ TEST_F(BusTest, BusMasterQuiescing)
     EXPECT_EQ(regs().Peek(TAVO_GCR) & 0x3Fu, 0x15u) << "0 leaves the enables";
 }
 
+// Bits set or cleared over a control word that could not be read would be
+// written over 0, wiping the register's other bits (link, reset, pins): a
+// failed read writes nothing, and a routine with a failure to give says so.
+TEST_F(BusTest, AFailedReadOfTheModifiedRegisterWritesNothing)
+{
+    const std::vector<FailedReadCase> cases = {
+        {"master disable", TAVO_CTRL, [](tavo_hw *hw) { return tavo_disable_pcie_master_generic(hw); },
+         TAVO_E_MASTER_PENDING},
+        {"master enable", TAVO_CTRL, [](tavo_hw *hw) { return tavo_enable_pcie_master_generic(hw); }, TAVO_OK},
+        {"no snoop", TAVO_GCR,
+         [](tavo_hw *hw) {
+             tavo_set_pcie_no_snoop_generic(hw, 0x15);
+             return TAVO_OK;
+         },
+         TAVO_OK},
+        {"fiber LED on", TAVO_CTRL, [](tavo_hw *hw) { return tavo_led_on_generic(hw); }, TAVO_OK},
+        {"fiber LED off", TAVO_CTRL, [](tavo_hw *hw) { return tavo_led_off_generic(hw); }, TAVO_OK},
+        {"fiber LED set-up", TAVO_LEDCTL, [](tavo_hw *hw) { return tavo_setup_led_generic(hw); }, TAVO_E_CONFIG},
+    };
+    hw_.bus.type = tavo_bus_type_pci_express;
+    hw_.phy.media_type = tavo_media_type_fiber;
+    const u32 before = 0x00A5A5A5u & ~(TAVO_CTRL_GIO_MASTER_DISABLE | TAVO_CTRL_RST | TAVO_CTRL_PHY_RST);
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, before);
+}
+
 TEST_F(BusTest, AutoReadAfterReloadAndItsTimeout)
 {
     tavo_reload_nvm(&hw_);

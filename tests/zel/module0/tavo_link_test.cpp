@@ -296,5 +296,44 @@ TEST_F(LinkTest, CollisionDistanceKeepsTheOtherBits)
     EXPECT_EQ(regs().Peek(TAVO_TCTL), 0xFFC00FFFu | (63u << 12));
 }
 
+// Link reset and the collision distance are set over the register as read;
+// one that could not be read is left as it is instead of being written over
+// 0 (transmit enable, pins and link bits wiped), and the set-up says so.
+TEST_F(LinkTest, AFailedReadOfTheLinkRegistersWritesNothing)
+{
+    const std::vector<FailedReadCase> cases = {
+        {"fiber set-up, device control", TAVO_CTRL,
+         [](tavo_hw *hw) { return tavo_setup_fiber_serdes_link_generic(hw); }, TAVO_E_CONFIG},
+        {"collision distance", TAVO_TCTL,
+         [](tavo_hw *hw) {
+             tavo_config_collision_dist_generic(hw);
+             return TAVO_OK;
+         },
+         TAVO_OK},
+    };
+    hw_.phy.media_type = tavo_media_type_fiber;
+    hw_.mac.ops.check_for_link = tavo_check_for_fiber_link_generic;
+    hw_.fc.current_mode = tavo_fc_none;
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00A5A5AAu); // link reset set, collision distance 0x25A
+}
+
+// The JQ63 copper set-up and its low-power link states set bits over device
+// control and the PHY power register as read: a register that could not be
+// read is left as it is, and the set-up fails.
+TEST_F(LinkTest, Jq63AFailedReadOfAPowerOrControlRegisterWritesNothing)
+{
+    const std::vector<FailedReadCase> cases = {
+        {"copper set-up, device control", TAVO_CTRL, [](tavo_hw *hw) { return tavo_setup_copper_link_jq63(hw); },
+         TAVO_E_CONFIG},
+        {"copper set-up, PHY power", TAVO_ZV15_PHPM, [](tavo_hw *hw) { return tavo_setup_copper_link_jq63(hw); },
+         TAVO_E_CONFIG},
+        {"D0 low-power link", TAVO_ZV15_PHPM, [](tavo_hw *hw) { return tavo_set_d0_lplu_state_jq63(hw, true); },
+         TAVO_OK},
+        {"D3 low-power link", TAVO_ZV15_PHPM, [](tavo_hw *hw) { return tavo_set_d3_lplu_state_jq63(hw, true); },
+         TAVO_OK},
+    };
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00A5A5A0u);
+}
+
 } // namespace
 } // namespace zkt::test

@@ -253,5 +253,54 @@ TEST_F(FibrePortTest, PcsSpeedOfTheJq84At2500)
     }
 }
 
+// Extended device control carries the link mode, the I2C enable and the
+// driver-loaded bit: a read of it that failed is not written back as the
+// bits of 0, and the detection or PHY set-up built on it answers a failure.
+TEST_F(FibrePortTest, AFailedReadOfExtendedControlWritesNothing)
+{
+    const std::vector<FailedReadCase> cases = {
+        {"module detection", TAVO_CTRL_EXT, [](tavo_hw *hw) { return tavo_set_sfp_media_type_zv15(hw); },
+         TAVO_E_PHY},
+        {"link mode written back", TAVO_CTRL_EXT, [](tavo_hw *hw) { return tavo_get_media_type_zv15(hw); },
+         TAVO_E_CONFIG, 2},
+        {"PHY parameters", TAVO_CTRL_EXT,
+         [](tavo_hw *hw) {
+             hw->phy.media_type = tavo_media_type_copper;
+             return tavo_init_phy_params_zv15(hw);
+         },
+         TAVO_E_PHY},
+        {"PHY found over I2C", TAVO_CTRL_EXT,
+         [](tavo_hw *hw) {
+             hw->family_data.zv15.sgmii_active = true;
+             return tavo_get_phy_id_zv15(hw);
+         },
+         TAVO_E_PHY},
+    };
+    regs().Poke(zkt::sim::GbeZv15Model::kMdicnfg, 0);
+    model().sfp().SetPresent(true);
+    model().sfp().SetCompliance(SfpModule::k1000BaseT);
+    model().sfp().Poke(0, 3);
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x10C00000u); // link mode 3, driver loaded
+}
+
+// The SerDes and copper link set-ups set link up, forced speed and the PCS
+// mode over device control, extended device control and the PCS control as
+// read: one that could not be read is left as it is and the set-up fails.
+TEST_F(FibrePortTest, AFailedReadOfALinkControlRegisterWritesNothing)
+{
+    auto serdes = [](tavo_hw *hw) {
+        hw->phy.media_type = tavo_media_type_internal_serdes;
+        return tavo_setup_serdes_link_zv15(hw);
+    };
+    const std::vector<FailedReadCase> cases = {
+        {"SerDes set-up, extended device control", TAVO_CTRL_EXT, serdes, TAVO_E_CONFIG},
+        {"SerDes set-up, device control", TAVO_CTRL, serdes, TAVO_E_CONFIG},
+        {"SerDes set-up, PCS control", TAVO_PCS_LCTL, serdes, TAVO_E_CONFIG},
+        {"copper set-up, device control", TAVO_CTRL, [](tavo_hw *hw) { return tavo_setup_copper_link_zv15(hw); },
+         TAVO_E_CONFIG},
+    };
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00400040u); // link mode 1, link up
+}
+
 } // namespace
 } // namespace zkt::test

@@ -255,26 +255,35 @@ s32 tavo_set_eee_jq63(tavo_hw *hw, bool adv2p5g, bool adv1g, bool adv100m)
 s32 tavo_set_d0_lplu_state_jq63(tavo_hw *hw, bool active)
 {
     TAVO_DEBUGFUNC();
-    const u32 value = tavo_read_reg(hw, TAVO_ZV15_PHPM);
-    tavo_write_reg(hw, TAVO_ZV15_PHPM, active ? value | kD0Lplu : value & ~kD0Lplu);
+    u32 value = 0;
+    if (tavo_read_reg_checked(hw, TAVO_ZV15_PHPM, &value)) // an unread word is not written over 0
+        tavo_write_reg(hw, TAVO_ZV15_PHPM, active ? value | kD0Lplu : value & ~kD0Lplu);
     return TAVO_OK;
 }
 
 s32 tavo_set_d3_lplu_state_jq63(tavo_hw *hw, bool active)
 {
     TAVO_DEBUGFUNC();
-    const u32 value = tavo_read_reg(hw, TAVO_ZV15_PHPM);
-    tavo_write_reg(hw, TAVO_ZV15_PHPM, active ? value | kD3Lplu : value & ~kD3Lplu);
+    u32 value = 0;
+    if (tavo_read_reg_checked(hw, TAVO_ZV15_PHPM, &value)) // an unread word is not written over 0
+        tavo_write_reg(hw, TAVO_ZV15_PHPM, active ? value | kD3Lplu : value & ~kD3Lplu);
     return TAVO_OK;
 }
 
 s32 tavo_setup_copper_link_jq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
+    // Link up and the power bits are set over the registers as read; one that
+    // could not be read is not written back as the bits of 0.
+    u32 ctrl = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL, &ctrl))
+        return TAVO_E_CONFIG;
     ctrl |= TAVO_CTRL_SLU;
     ctrl &= ~0x00001800u;
     tavo_write_reg(hw, TAVO_CTRL, ctrl);
-    tavo_write_reg(hw, TAVO_ZV15_PHPM, tavo_read_reg(hw, TAVO_ZV15_PHPM) & ~0x20u);
+    u32 phpm = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_ZV15_PHPM, &phpm))
+        return TAVO_E_CONFIG;
+    tavo_write_reg(hw, TAVO_ZV15_PHPM, phpm & ~0x20u);
     return tavo_setup_copper_link_generic(hw);
 }

@@ -148,7 +148,12 @@ s32 tavo_disable_pcie_master_generic(tavo_hw *hw)
     TAVO_DEBUGFUNC();
     if (hw->bus.type != tavo_bus_type_pci_express)
         return TAVO_OK;
-    tavo_write_reg(hw, TAVO_CTRL, tavo_read_reg(hw, TAVO_CTRL) | TAVO_CTRL_GIO_MASTER_DISABLE);
+    // A control word that could not be read is not written back as the bits
+    // of 0 (that would clear the link and reset bits); nothing was quiesced.
+    u32 control = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL, &control))
+        return TAVO_E_MASTER_PENDING;
+    tavo_write_reg(hw, TAVO_CTRL, control | TAVO_CTRL_GIO_MASTER_DISABLE);
     for (u32 i = 0; i < kMasterDisableTimeout; i++) {
         if (!(tavo_read_reg(hw, TAVO_STATUS) & TAVO_STATUS_GIO_MASTER_ENABLE))
             return TAVO_OK;
@@ -161,8 +166,9 @@ s32 tavo_disable_pcie_master_generic(tavo_hw *hw)
 s32 tavo_enable_pcie_master_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    if (hw->bus.type == tavo_bus_type_pci_express)
-        tavo_write_reg(hw, TAVO_CTRL, tavo_read_reg(hw, TAVO_CTRL) & ~TAVO_CTRL_GIO_MASTER_DISABLE);
+    u32 control = 0;
+    if (hw->bus.type == tavo_bus_type_pci_express && tavo_read_reg_checked(hw, TAVO_CTRL, &control))
+        tavo_write_reg(hw, TAVO_CTRL, control & ~TAVO_CTRL_GIO_MASTER_DISABLE);
     return TAVO_OK;
 }
 
@@ -171,7 +177,9 @@ void tavo_set_pcie_no_snoop_generic(tavo_hw *hw, u32 no_snoop)
     TAVO_DEBUGFUNC();
     if (hw->bus.type != tavo_bus_type_pci_express || no_snoop == 0)
         return;
-    u32 gcr = tavo_read_reg(hw, TAVO_GCR);
+    u32 gcr = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_GCR, &gcr))
+        return;
     gcr &= ~TAVO_GCR_NO_SNOOP_ALL;
     gcr |= no_snoop & TAVO_GCR_NO_SNOOP_ALL;
     tavo_write_reg(hw, TAVO_GCR, gcr);

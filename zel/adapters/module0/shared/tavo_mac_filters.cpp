@@ -262,7 +262,11 @@ s32 tavo_setup_led_generic(tavo_hw *hw)
     if (hw->mac.ops.setup_led != tavo_setup_led_generic)
         return TAVO_E_CONFIG;
     if (hw->phy.media_type == tavo_media_type_fiber) {
-        u32 ledctl = tavo_read_reg(hw, TAVO_LEDCTL);
+        // The word read is kept as the one the clean-up puts back: an unread
+        // one would be kept and written as 0, so nothing is set up.
+        u32 ledctl = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_LEDCTL, &ledctl))
+            return TAVO_E_CONFIG;
         hw->mac.led_config_default = ledctl;
         ledctl &= ~(kLedInvert | kLedBlink | kLedModeMask);
         ledctl |= kLedOff;
@@ -308,10 +312,11 @@ s32 tavo_led_on_generic(tavo_hw *hw)
     if (hw->phy.media_type == tavo_media_type_copper) {
         tavo_write_reg(hw, TAVO_LEDCTL, hw->mac.led_config_mode2);
     } else if (hw->phy.media_type == tavo_media_type_fiber) {
-        u32 control = tavo_read_reg(hw, TAVO_CTRL);
-        control &= ~TAVO_CTRL_SWDPIN0;
-        control |= TAVO_CTRL_SWDPIO0;
-        tavo_write_reg(hw, TAVO_CTRL, control);
+        // The pin is set over the control word as read; an unread word is
+        // left alone rather than written back as the bits of 0.
+        u32 control = 0;
+        if (tavo_read_reg_checked(hw, TAVO_CTRL, &control))
+            tavo_write_reg(hw, TAVO_CTRL, (control & ~TAVO_CTRL_SWDPIN0) | TAVO_CTRL_SWDPIO0);
     }
     return TAVO_OK;
 }
@@ -322,9 +327,9 @@ s32 tavo_led_off_generic(tavo_hw *hw)
     if (hw->phy.media_type == tavo_media_type_copper) {
         tavo_write_reg(hw, TAVO_LEDCTL, hw->mac.led_config_mode1);
     } else if (hw->phy.media_type == tavo_media_type_fiber) {
-        u32 control = tavo_read_reg(hw, TAVO_CTRL);
-        control |= TAVO_CTRL_SWDPIN0 | TAVO_CTRL_SWDPIO0;
-        tavo_write_reg(hw, TAVO_CTRL, control);
+        u32 control = 0;
+        if (tavo_read_reg_checked(hw, TAVO_CTRL, &control))
+            tavo_write_reg(hw, TAVO_CTRL, control | TAVO_CTRL_SWDPIN0 | TAVO_CTRL_SWDPIO0);
     }
     return TAVO_OK;
 }

@@ -365,7 +365,11 @@ s32 tavo_check_for_serdes_link_generic(tavo_hw *hw)
 s32 tavo_setup_fiber_serdes_link_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 control = tavo_read_reg(hw, TAVO_CTRL);
+    // Link reset is cleared over the control word as read; a word that could
+    // not be read is not written back as the bits of 0.
+    u32 control = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL, &control))
+        return TAVO_E_CONFIG;
     tavo_config_collision_dist(hw);
     const s32 status = tavo_commit_fc_settings_generic(hw);
     if (status != TAVO_OK)
@@ -455,7 +459,9 @@ s32 tavo_get_speed_and_duplex_fiber_serdes_generic(tavo_hw *, u16 *speed, u16 *d
 void tavo_config_collision_dist_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 control = tavo_read_reg(hw, TAVO_TCTL);
+    u32 control = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_TCTL, &control))
+        return; // transmit enable and padding are not wiped
     control &= ~TAVO_TCTL_COLD;
     control |= TAVO_COLLISION_DISTANCE << TAVO_TCTL_COLD_SHIFT;
     tavo_write_reg(hw, TAVO_TCTL, control);

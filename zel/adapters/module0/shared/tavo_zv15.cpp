@@ -276,7 +276,10 @@ s32 tavo_get_media_type_zv15(tavo_hw *hw)
     if (Family(hw).eth_flags & kSfp100BaseFx)
         return TAVO_OK; // the link mode stays as it is
     const u32 wanted = hw->phy.media_type == tavo_media_type_copper ? kLinkModeSgmii : kLinkModeSerdes;
-    ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    // The link mode is written over the register as read; one that could not
+    // be read is left alone rather than written back as the bits of 0.
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL_EXT, &ctrl_ext))
+        return TAVO_E_CONFIG;
     ctrl_ext = (ctrl_ext & ~TAVO_CTRL_EXT_LINK_MODE_MASK) | (wanted << TAVO_CTRL_EXT_LINK_MODE_SHIFT);
     tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext);
     return TAVO_OK;
@@ -285,7 +288,9 @@ s32 tavo_get_media_type_zv15(tavo_hw *hw)
 s32 tavo_set_sfp_media_type_zv15(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    u32 ctrl_ext = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL_EXT, &ctrl_ext))
+        return TAVO_E_PHY; // the module cannot be reached without the I2C enable
     tavo_write_reg(hw, TAVO_CTRL_EXT, (ctrl_ext & ~TAVO_CTRL_EXT_SDP3_DATA) | TAVO_CTRL_EXT_I2C_ENABLED);
     tavo_write_flush(hw);
 
@@ -346,7 +351,9 @@ s32 tavo_init_phy_params_zv15(tavo_hw *hw)
     phy.get_cfg_done = tavo_get_cfg_done_zv15;
     hw->phy.reset_delay_usec = 100;
 
-    u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    u32 ctrl_ext = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL_EXT, &ctrl_ext))
+        return TAVO_E_PHY;
     if (Family(hw).sgmii_active) {
         phy.reset = tavo_phy_hw_reset_sgmii_zv15;
         ctrl_ext |= TAVO_CTRL_EXT_I2C_ENABLED;
@@ -474,7 +481,9 @@ s32 tavo_get_phy_id_zv15(tavo_hw *hw)
 
     // Over the serial interface: power the module and look for the Quillon
     // OUI at addresses 1 to 7.
-    const u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    u32 ctrl_ext = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL_EXT, &ctrl_ext))
+        return TAVO_E_PHY;
     tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext & ~TAVO_CTRL_EXT_SDP3_DATA);
     tavo_write_flush(hw);
     tavo_msec_delay(300);

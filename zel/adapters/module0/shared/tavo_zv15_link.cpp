@@ -87,14 +87,22 @@ s32 tavo_setup_serdes_link_zv15(tavo_hw *hw)
     if (!SerdesOrSgmii(hw))
         return TAVO_OK;
     tavo_write_reg(hw, TAVO_ZV15_SERDES_CTL, 0x400);
-    u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT) & ~TAVO_CTRL_EXT_SDP3_DATA;
+    // Each register is set over its value as read; one that could not be
+    // read is not written back as the bits of 0 (link mode, link up, pins).
+    u32 ctrl_ext = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL_EXT, &ctrl_ext))
+        return TAVO_E_CONFIG;
+    ctrl_ext &= ~TAVO_CTRL_EXT_SDP3_DATA;
     tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext);
     const u32 link_mode = (ctrl_ext & TAVO_CTRL_EXT_LINK_MODE_MASK) >> TAVO_CTRL_EXT_LINK_MODE_SHIFT;
 
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL) | TAVO_CTRL_SLU;
+    u32 ctrl = 0;
+    u32 pcs = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL, &ctrl) || !tavo_read_reg_checked(hw, TAVO_PCS_LCTL, &pcs))
+        return TAVO_E_CONFIG;
+    ctrl |= TAVO_CTRL_SLU;
     if (hw->mac.type == tavo_zv15 || hw->mac.type == tavo_zv16)
         ctrl |= TAVO_CTRL_SWDPIN0 | TAVO_CTRL_SWDPIN1;
-    u32 pcs = tavo_read_reg(hw, TAVO_PCS_LCTL);
     bool autoneg = hw->mac.autoneg;
     if (link_mode == 2) {
         pcs &= ~kPcsLctlAnTimeout;
@@ -141,7 +149,9 @@ s32 tavo_setup_serdes_link_zv15(tavo_hw *hw)
 s32 tavo_setup_copper_link_zv15(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
+    u32 ctrl = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL, &ctrl))
+        return TAVO_E_CONFIG; // link up is not set over the bits of 0
     ctrl |= TAVO_CTRL_SLU;
     ctrl &= ~(kTavoZv15LinkCtrlForceSpeed | kTavoZv15LinkCtrlForceDuplex);
     tavo_write_reg(hw, TAVO_CTRL, ctrl);
