@@ -1,0 +1,82 @@
+// The chipset LANs' read-modify-writes of MAC registers when the read does
+// not come through: the register keeps what it held (its other bits are not
+// replaced by a failed read's 0), and a routine with a status answers it.
+#include "chipset_test_support.h"
+
+#include <functional>
+
+namespace zkt::test {
+namespace {
+
+constexpr u32 kHeld = 0x00000A05u; // bits none of the routines set or clear
+
+struct FailedReadCase {
+    const char *name;
+    Chipset port;
+    u32 failed;  // the register whose reads fail
+    u32 watched; // the register written from it
+    std::function<void(tavo_hw *)> routine;
+};
+
+class ChipsetFailedReadTest : public ChipsetTest {
+protected:
+    void Run(const FailedReadCase &c)
+    {
+        SCOPED_TRACE(c.name);
+        Open(c.port);
+        // The test open takes every read for made; here a read the OS layer
+        // could not make answers its failure, as the module's own does.
+        ZEL_SET_SLOT(&_ZelHandleToStructurePtr(handle_)->Functions, ReadMacRegister32,
+                     [](ADAPTER_HANDLE h, u32 offset, u32 *value) -> STATUS_CODE {
+                         const auto base = (u8 *)_ZelHandleToStructurePtr(h)->RegisterBase;
+                         return ZelReadRegister32Checked(base + offset, value) ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
+                     });
+        SetUpSharedCode();
+        regs().Poke(c.watched, kHeld);
+        model().injected_faults().FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery);
+        c.routine(&hw_);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.watched), kHeld);
+        Close();
+    }
+    void Close()
+    {
+        if (flash_window_)
+            ZelUnmapAddress(flash_window_, flash_physical_, 0x1000);
+        if (handle_)
+            ZelReleaseAdapter(handle_);
+        flash_window_ = nullptr;
+        handle_ = nullptr;
+        hw_ = {};
+    }
+};
+
+// The hardware bits and the hardware init set bits in control, transmit
+// and receive registers and must leave a register they cannot read alone:
+// written over a failed read, the control registers would lose their
+// speed, duplex and power bits.
+TEST_F(ChipsetFailedReadTest, HardwareBitsAndInitLeaveAnUnreadableRegister)
+{
+    const auto bits = [](tavo_hw *hw) { tavo_initialize_hw_bits_ykh8lan(hw); };
+    const auto init = [](tavo_hw *hw) { tavo_init_hw_ykh8lan(hw); };
+    const FailedReadCase cases[] = {
+        {"bits: extended control", Chipset::Wkh, TAVO_CTRL_EXT, TAVO_CTRL_EXT, bits},
+        {"bits: device control", Chipset::Gwq, TAVO_CTRL, TAVO_CTRL, bits},
+        {"bits: descriptor control", Chipset::Ykh8, TAVO_YKH_TX_DESC_CONTROL0, TAVO_YKH_TX_DESC_CONTROL0, bits},
+        {"bits: arbitration 0", Chipset::Ykh8, TAVO_YKH_TX_ARBITRATION0, TAVO_YKH_TX_ARBITRATION0, bits},
+        {"bits: arbitration 1", Chipset::Wkh2, TAVO_YKH_TX_ARBITRATION1, TAVO_YKH_TX_ARBITRATION1, bits},
+        {"bits: transmit control decides arbitration 1", Chipset::Wkh2, TAVO_TCTL, TAVO_YKH_TX_ARBITRATION1,
+         bits},
+        {"bits: receive filter control", Chipset::Ykh8, TAVO_YKH_RX_FILTER_CONTROL, TAVO_YKH_RX_FILTER_CONTROL,
+         bits},
+        {"bits: packet buffer ECC", Chipset::Twq, TAVO_YKH_PKTBUF_ECC_STATUS, TAVO_YKH_PKTBUF_ECC_STATUS, bits},
+        {"init: extended control", Chipset::Wkh2, TAVO_CTRL_EXT, TAVO_CTRL_EXT, init},
+        {"init: descriptor control", Chipset::Wkh2, TAVO_YKH_TX_DESC_CONTROL1, TAVO_YKH_TX_DESC_CONTROL1, init},
+    };
+    for (const FailedReadCase &c : cases)
+        Run(c);
+}
+
+} // namespace
+} // namespace zkt::test
