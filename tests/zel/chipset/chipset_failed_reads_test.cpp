@@ -16,6 +16,7 @@ struct FailedReadCase {
     u32 failed;  // the register whose reads fail
     u32 watched; // the register written from it
     std::function<void(tavo_hw *)> routine;
+    u32 skip = 0; // reads of it made before the failures
 };
 
 class ChipsetFailedReadTest : public ChipsetTest {
@@ -34,7 +35,7 @@ protected:
         SetUpSharedCode();
         regs().Poke(c.watched, kHeld);
         model().injected_faults().FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read,
-                                                zkt::sim::Faults::kEvery);
+                                                zkt::sim::Faults::kEvery, c.skip);
         c.routine(&hw_);
         model().injected_faults().Clear();
         EXPECT_EQ(regs().Peek(c.watched), kHeld);
@@ -73,6 +74,38 @@ TEST_F(ChipsetFailedReadTest, HardwareBitsAndInitLeaveAnUnreadableRegister)
         {"bits: packet buffer ECC", Chipset::Twq, TAVO_YKH_PKTBUF_ECC_STATUS, TAVO_YKH_PKTBUF_ECC_STATUS, bits},
         {"init: extended control", Chipset::Wkh2, TAVO_CTRL_EXT, TAVO_CTRL_EXT, init},
         {"init: descriptor control", Chipset::Wkh2, TAVO_YKH_TX_DESC_CONTROL1, TAVO_YKH_TX_DESC_CONTROL1, init},
+    };
+    for (const FailedReadCase &c : cases)
+        Run(c);
+}
+
+// The software flag's give-back, the PHY configuration gate, the LANPHYPC
+// toggle and the SMBus unforce change a few bits of the extended
+// configuration, device control and extended control; the gate and the
+// link bits next to them stay as they are when the register cannot be read.
+TEST_F(ChipsetFailedReadTest, FlagGateAndPhyPowerCycleLeaveAnUnreadableRegister)
+{
+    using Flag = zkt::sim::GigabitModel::SoftwareFlag;
+    const auto refused = [this](tavo_hw *hw) {
+        model().SetSoftwareFlag(Flag::Refused);
+        EXPECT_EQ(tavo_acquire_swflag_ykh8lan(hw), TAVO_E_CONFIG);
+        model().SetSoftwareFlag(Flag::Free);
+    };
+    const auto gate = [](tavo_hw *hw) { tavo_gate_hw_phy_config_ykh8lan(hw, true); };
+    const auto ungate = [](tavo_hw *hw) { tavo_gate_hw_phy_config_ykh8lan(hw, false); };
+    const auto toggle = [](tavo_hw *hw) { tavo_toggle_lanphypc_wkh_gwq(hw); };
+    const auto accessible = [this](tavo_hw *hw) {
+        regs().Poke(TAVO_FWSM, 0); // no firmware: the SMBus force is lifted
+        EXPECT_TRUE(tavo_phy_is_accessible_wkhlan(hw));
+    };
+    const FailedReadCase cases[] = {
+        {"flag refused, grant polls unreadable", Chipset::Twq, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL, refused, 1},
+        {"gate", Chipset::Wkh2, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL, gate},
+        {"ungate", Chipset::Gwq, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL, ungate},
+        {"toggle: device control", Chipset::Gwq, TAVO_CTRL, TAVO_CTRL, toggle},
+        {"toggle: extended configuration 3", Chipset::Wkh, TAVO_YKH_NVM_EXT_CONFIG3, TAVO_YKH_NVM_EXT_CONFIG3,
+         toggle},
+        {"SMBus unforce", Chipset::Gwq, TAVO_CTRL_EXT, TAVO_CTRL_EXT, accessible},
     };
     for (const FailedReadCase &c : cases)
         Run(c);

@@ -1,8 +1,9 @@
 // The chipset LANs' remaining MAC operations: the full MAC reset and the
 // hardware initialisation after it, the wait for the configuration load,
 // the clearing of the statistics counters (MAC and PHY), the LED operations
-// of both lines and the manageability-mode checks; and the installer that
-// puts them into the MAC operation table by generation.
+// of both lines and the manageability-mode checks; the installer that
+// puts them into the MAC operation table by generation; and the family's
+// read-modify-write of a MAC register.
 #include "tavo_osdep.h"
 #include "tavo_phy_paths.h"
 #include "tavo_phy_power.h"
@@ -29,15 +30,6 @@ constexpr u32 kLanInitPolls = 1500;
 constexpr u32 kFwsmModeMask = 0x0000000Eu;
 constexpr u32 kTavoYkh8lanMacMulticastRegisters = 32;
 constexpr u16 kPortGenHostWakeup = 0x0010u; // bit 4 of PHY (769, 17)
-
-// Clears then sets bits of a register; a register that cannot be read is
-// not written, so its other bits are never replaced by a failed read's 0.
-void ModifyBits(tavo_hw *hw, u32 reg, u32 clear, u32 set)
-{
-    u32 value = 0;
-    if (tavo_read_reg_checked(hw, reg, &value))
-        tavo_write_reg(hw, reg, (value & ~clear) | set);
-}
 
 // PHY statistics page and its registers (upper/lower halves).
 constexpr u32 kStatsPage = TAVO_YKH_STATS_PAGE;
@@ -163,7 +155,7 @@ s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
     tavo_read_pci_cfg(hw, 0, &straps);
     tavo_write_reg(hw, TAVO_YKH_HW_STRAPS, straps);
     if (hw->mac.type == tavo_wkh2lan)
-        ModifyBits(hw, TAVO_YKH_NVM_EXT_CONFIG3, 0x0C000000u, 0x04000000u);
+        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_NVM_EXT_CONFIG3, 0x0C000000u, 0x04000000u);
     if (flag == TAVO_OK)
         ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "Shared code requesting mutex release, we ignore");
     if (ctrl & TAVO_CTRL_PHY_RST) {
@@ -179,8 +171,17 @@ s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
     tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
     tavo_read_reg(hw, TAVO_ICR);
     if (!hw->mac.emulation_device)
-        ModifyBits(hw, TAVO_YKH_TX_BIAS_CONTROL, 0, kTxBiasBits);
+        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_BIAS_CONTROL, 0, kTxBiasBits);
     return TAVO_OK;
+}
+
+u8 tavo_modify_reg_ykh8lan(tavo_hw *hw, u32 reg, u32 clear, u32 set)
+{
+    u32 value = 0;
+    if (!tavo_read_reg_checked(hw, reg, &value))
+        return 0;
+    tavo_write_reg(hw, reg, (value & ~clear) | set);
+    return 1;
 }
 
 void tavo_initialize_hw_bits_ykh8lan(tavo_hw *hw)
@@ -188,21 +189,21 @@ void tavo_initialize_hw_bits_ykh8lan(tavo_hw *hw)
     TAVO_DEBUGFUNC();
     // Each register keeps its other bits: one that cannot be read is left
     // as it is rather than written over a value never read.
-    ModifyBits(hw, TAVO_CTRL_EXT, 0, kCtrlExtBit22 | (hw->mac.type >= tavo_wkhlan ? kCtrlExtPhyPowerDown : 0));
-    ModifyBits(hw, TAVO_YKH_TX_DESC_CONTROL0, 0, kTxDescBit22);
-    ModifyBits(hw, TAVO_YKH_TX_DESC_CONTROL1, 0, kTxDescBit22);
-    ModifyBits(hw, TAVO_YKH_TX_ARBITRATION0, 0, hw->mac.type == tavo_ykh8lan ? 0x3D800000u : 0x0D800000u);
+    tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, 0, kCtrlExtBit22 | (hw->mac.type >= tavo_wkhlan ? kCtrlExtPhyPowerDown : 0));
+    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_DESC_CONTROL0, 0, kTxDescBit22);
+    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_DESC_CONTROL1, 0, kTxDescBit22);
+    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_ARBITRATION0, 0, hw->mac.type == tavo_ykh8lan ? 0x3D800000u : 0x0D800000u);
     u32 tctl = 0;
     if (tavo_read_reg_checked(hw, TAVO_TCTL, &tctl)) {
         const bool multiple = (tctl & kTxControlMultipleRequest) != 0;
-        ModifyBits(hw, TAVO_YKH_TX_ARBITRATION1, multiple ? 0x10000000u : 0, 0x45000000u | (multiple ? 0 : 0x10000000u));
+        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_ARBITRATION1, multiple ? 0x10000000u : 0, 0x45000000u | (multiple ? 0 : 0x10000000u));
     }
     if (hw->mac.type == tavo_ykh8lan)
-        ModifyBits(hw, TAVO_STATUS, kStatusBit31, 0);
-    ModifyBits(hw, TAVO_YKH_RX_FILTER_CONTROL, 0, 0xC0u | (hw->mac.type == tavo_ykh8lan ? 0x30000u : 0));
+        tavo_modify_reg_ykh8lan(hw, TAVO_STATUS, kStatusBit31, 0);
+    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_RX_FILTER_CONTROL, 0, 0xC0u | (hw->mac.type == tavo_ykh8lan ? 0x30000u : 0));
     if (hw->mac.type >= tavo_wkh_gwq) {
-        ModifyBits(hw, TAVO_YKH_PKTBUF_ECC_STATUS, 0, kPktbufEccEnable);
-        ModifyBits(hw, TAVO_CTRL, 0, kCtrlMemoryErrorHandling);
+        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_PKTBUF_ECC_STATUS, 0, kPktbufEccEnable);
+        tavo_modify_reg_ykh8lan(hw, TAVO_CTRL, 0, kCtrlMemoryErrorHandling);
     }
 }
 
@@ -229,9 +230,9 @@ s32 tavo_init_hw_ykh8lan(tavo_hw *hw)
     const s32 link = hw->mac.ops.setup_link ? hw->mac.ops.setup_link(hw) : TAVO_OK;
     static const u32 kQueues[] = {TAVO_YKH_TX_DESC_CONTROL0, TAVO_YKH_TX_DESC_CONTROL1};
     for (u32 queue_register : kQueues)
-        ModifyBits(hw, queue_register, kTxDescClear, kTxDescSet);
+        tavo_modify_reg_ykh8lan(hw, queue_register, kTxDescClear, kTxDescSet);
     tavo_set_pcie_no_snoop_generic(hw, hw->mac.type == tavo_ykh8lan ? 0x3Fu : 0xFFFFFFC0u);
-    ModifyBits(hw, TAVO_CTRL_EXT, 0, kCtrlExtRelaxedOrderingOff);
+    tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, 0, kCtrlExtRelaxedOrderingOff);
     tavo_clear_hw_cntrs_ykh8lan(hw);
     return link;
 }
@@ -247,7 +248,7 @@ void tavo_lan_init_done_ykh8lan(tavo_hw *hw)
     }
     if (!(status & kStatusLanInitDone))
         TAVO_DEBUGOUT("%s: LAN_INIT_DONE not set, increase timeout\n");
-    ModifyBits(hw, TAVO_STATUS, kStatusLanInitDone, 0);
+    tavo_modify_reg_ykh8lan(hw, TAVO_STATUS, kStatusLanInitDone, 0);
 }
 
 s32 tavo_get_cfg_done_ykh8lan(tavo_hw *hw)
