@@ -111,5 +111,38 @@ TEST_F(ChipsetFailedReadTest, FlagGateAndPhyPowerCycleLeaveAnUnreadableRegister)
         Run(c);
 }
 
+// The link routines force link-up, the speed and the power-management
+// timers over control and timer registers; one they cannot read is left as
+// it was and its failure answered, not a link set up over cleared bits.
+TEST_F(ChipsetFailedReadTest, LinkRoutinesAnswerAnUnreadableRegister)
+{
+    const auto fails = [](s32 (*routine)(tavo_hw *)) {
+        return [routine](tavo_hw *hw) { EXPECT_EQ(routine(hw), TAVO_E_CONFIG); };
+    };
+    const auto k1 = [](tavo_hw *hw) { return tavo_configure_k1_ykh8lan(hw, true); };
+    const auto obff_timer = [](tavo_hw *hw) { return tavo_set_obff_timer_wkh_gwq(hw, 1000); };
+    const auto platform_pm = [](tavo_hw *hw) { return tavo_platform_pm_wkh_gwq(hw, true); };
+    const auto check = [](tavo_hw *hw) {
+        hw->mac.get_link_status = true;
+        return tavo_check_for_copper_link_ykh8lan(hw);
+    };
+    const FailedReadCase cases[] = {
+        {"link check: beacon", Chipset::Gwq, TAVO_YKH_NVM_EXT_CONFIG4, TAVO_YKH_NVM_EXT_CONFIG4, fails(check)},
+        {"link check: K1 off", Chipset::Twq, TAVO_YKH_NVM_EXT_CONFIG6, TAVO_YKH_NVM_EXT_CONFIG6, fails(check)},
+        {"copper link: device control", Chipset::Ykh8, TAVO_CTRL, TAVO_CTRL, fails(tavo_setup_copper_link_ykh8lan)},
+        {"copper link, generation 24: device control", Chipset::Gwq, TAVO_CTRL, TAVO_CTRL,
+         fails(tavo_setup_copper_link_wkh_gwq)},
+        {"K1: device control", Chipset::Wkh, TAVO_CTRL, TAVO_CTRL, fails(k1)},
+        {"K1: extended control", Chipset::Wkh, TAVO_CTRL_EXT, TAVO_CTRL_EXT, fails(k1)},
+        {"OBFF timer", Chipset::Gwq, TAVO_YKH_OBFF_CONTROL, TAVO_YKH_OBFF_CONTROL, fails(obff_timer)},
+        {"platform power: OBFF threshold", Chipset::Gwq, TAVO_YKH_OBFF_THRESHOLD, TAVO_YKH_OBFF_THRESHOLD,
+         fails(platform_pm)},
+        {"platform power: OBFF control", Chipset::Twq, TAVO_YKH_OBFF_CONTROL, TAVO_YKH_OBFF_CONTROL,
+         fails(platform_pm)},
+    };
+    for (const FailedReadCase &c : cases)
+        Run(c);
+}
+
 } // namespace
 } // namespace zkt::test
