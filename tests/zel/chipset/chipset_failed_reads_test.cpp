@@ -144,5 +144,40 @@ TEST_F(ChipsetFailedReadTest, LinkRoutinesAnswerAnUnreadableRegister)
         Run(c);
 }
 
+// The jumbo workaround turns CRC stripping and the filter's jumbo mode on
+// and off, and the low-power link-up its power control bits: a receive
+// control, filter word or power control that cannot be read is left as it
+// was (receive enable, promiscuous and the other power bits with it) and
+// the failure answered.
+TEST_F(ChipsetFailedReadTest, JumboAndLowPowerLinkUpAnswerAnUnreadableRegister)
+{
+    const auto fails = [](s32 (*routine)(tavo_hw *, bool), bool on) {
+        return [routine, on](tavo_hw *hw) { EXPECT_EQ(routine(hw, on), TAVO_E_CONFIG); };
+    };
+    const FailedReadCase cases[] = {
+        {"jumbo on: receive control", Chipset::Wkh2, TAVO_YKH_RCTL, TAVO_YKH_RCTL,
+         fails(tavo_wvq_jumbo_workaround_ykh8lan, true)},
+        {"jumbo off: receive control", Chipset::Gwq, TAVO_YKH_RCTL, TAVO_YKH_RCTL,
+         fails(tavo_wvq_jumbo_workaround_ykh8lan, false)},
+        {"jumbo on: filter debug", Chipset::Wkh2, TAVO_YKH_FILTER_DEBUG, TAVO_YKH_FILTER_DEBUG,
+         fails(tavo_wvq_jumbo_workaround_ykh8lan, true)},
+        {"jumbo off: filter debug", Chipset::Twq, TAVO_YKH_FILTER_DEBUG, TAVO_YKH_FILTER_DEBUG,
+         fails(tavo_wvq_jumbo_workaround_ykh8lan, false)},
+        {"D0 low power on", Chipset::Wkh, TAVO_YKH_PHY_POWER_CONTROL, TAVO_YKH_PHY_POWER_CONTROL,
+         fails(tavo_set_d0_lplu_state_ykh8lan, true)},
+        {"D0 low power off", Chipset::Gwq, TAVO_YKH_PHY_POWER_CONTROL, TAVO_YKH_PHY_POWER_CONTROL,
+         fails(tavo_set_d0_lplu_state_ykh8lan, false)},
+        {"D3 low power off", Chipset::Wkh, TAVO_YKH_PHY_POWER_CONTROL, TAVO_YKH_PHY_POWER_CONTROL,
+         fails(tavo_set_d3_lplu_state_ykh8lan, false)},
+        {"D3 low power on", Chipset::Twq, TAVO_YKH_PHY_POWER_CONTROL, TAVO_YKH_PHY_POWER_CONTROL,
+         [](tavo_hw *hw) {
+             hw->phy.advertised_speeds = 0x2F;
+             EXPECT_EQ(tavo_set_d3_lplu_state_ykh8lan(hw, true), TAVO_E_CONFIG);
+         }},
+    };
+    for (const FailedReadCase &c : cases)
+        Run(c);
+}
+
 } // namespace
 } // namespace zkt::test
