@@ -24,7 +24,18 @@ protected:
     void Run(const FailedReadCase &c)
     {
         SCOPED_TRACE(c.name);
-        Open(c.port);
+        OpenWithFailingReads(c.port);
+        regs().Poke(c.watched, kHeld);
+        model().injected_faults().FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery, c.skip);
+        c.routine(&hw_);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.watched), kHeld);
+        Close();
+    }
+    void OpenWithFailingReads(Chipset port)
+    {
+        Open(port);
         // The test open takes every read for made; here a read the OS layer
         // could not make answers its failure, as the module's own does.
         ZEL_SET_SLOT(&_ZelHandleToStructurePtr(handle_)->Functions, ReadMacRegister32,
@@ -33,13 +44,6 @@ protected:
                          return ZelReadRegister32Checked(base + offset, value) ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
                      });
         SetUpSharedCode();
-        regs().Poke(c.watched, kHeld);
-        model().injected_faults().FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read,
-                                                zkt::sim::Faults::kEvery, c.skip);
-        c.routine(&hw_);
-        model().injected_faults().Clear();
-        EXPECT_EQ(regs().Peek(c.watched), kHeld);
-        Close();
     }
     void Close()
     {
@@ -177,6 +181,38 @@ TEST_F(ChipsetFailedReadTest, JumboAndLowPowerLinkUpAnswerAnUnreadableRegister)
     };
     for (const FailedReadCase &c : cases)
         Run(c);
+}
+
+// The OEM bits and the SMBus address the PHY is given are copied from the
+// power control and the straps: when those cannot be read the PHY register
+// keeps what it held (no gigabit enabled, no address 0 marked valid) and the
+// failure is answered.
+TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
+{
+    constexpr u16 kPhyHeld = 0x1234;
+    const struct {
+        const char *name;
+        u32 failed;
+        u32 page, reg;
+        s32 (*routine)(tavo_hw *);
+    } cases[] = {
+        {"OEM bits from the power control", TAVO_YKH_PHY_POWER_CONTROL, 768, 25,
+         [](tavo_hw *hw) { return tavo_oem_bits_config_ykh8lan(hw, true); }},
+        {"SMBus address from the straps", TAVO_YKH_HW_STRAPS, 768, 26, tavo_write_smbus_addr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithFailingReads(Chipset::Gwq);
+        regs().Poke(TAVO_EXTCNF_CTRL, 0);
+        regs().Poke(TAVO_YKH_NVM_EXT_CONFIG, TAVO_YKH_NVM_EXT_CONFIG_SW_CONFIG);
+        phy().PokePageRegister(c.page, c.reg, kPhyHeld);
+        model().injected_faults().FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.routine(&hw_), TAVO_E_CONFIG);
+        model().injected_faults().Clear();
+        EXPECT_EQ(phy().PageRegister(c.page, c.reg), kPhyHeld);
+        Close();
+    }
 }
 
 } // namespace
