@@ -215,5 +215,27 @@ TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
     }
 }
 
+// The first generations' configuration-done wait runs the PHY's init script
+// on a part without an NVM; an EECD that cannot be read does not say the NVM
+// is absent, and a script run over a configured PHY would undo its set-up.
+TEST_F(ChipsetFailedReadTest, UnreadableEecdRunsNoPhyScript)
+{
+    static u32 phy_writes;
+    phy_writes = 0;
+    OpenWithFailingReads(Chipset::Ykh8);
+    ASSERT_LE(hw_.mac.type, tavo_ykh9lan);
+    hw_.phy.type = tavo_phy_zgq_3;
+    hw_.phy.ops.write_reg = [](tavo_hw *, u32, u16) -> s32 {
+        phy_writes++;
+        return TAVO_OK;
+    };
+    model().injected_faults().FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    tavo_get_cfg_done_ykh8lan(&hw_);
+    model().injected_faults().Clear();
+    EXPECT_EQ(phy_writes, 0u);
+    Close();
+}
+
 } // namespace
 } // namespace zkt::test

@@ -266,7 +266,11 @@ s32 tavo_get_cfg_done_ykh8lan(tavo_hw *hw)
     else
         TAVO_DEBUGOUT("%s: PHY Reset Asserted not set - needs delay\n");
     if (hw->mac.type <= tavo_ykh9lan) {
-        if (!(tavo_read_reg(hw, TAVO_EECD) & TAVO_EECD_PRES) && hw->phy.type == tavo_phy_zgq_3)
+        // The script is for a part without an NVM: an EECD that cannot be
+        // read does not say the NVM is absent.
+        u32 eecd = 0;
+        if (tavo_read_reg_checked(hw, TAVO_EECD, &eecd) && !(eecd & TAVO_EECD_PRES) &&
+            hw->phy.type == tavo_phy_zgq_3)
             tavo_phy_init_script_zgq3(hw);
     } else {
         u32 bank = 0;
