@@ -66,12 +66,14 @@ s32 tavo_setup_link_ykh8lan(tavo_hw *hw)
 
 namespace {
 
-void ForceLinkUp(tavo_hw *hw)
+// A device control that cannot be read is not written: its other bits
+// would be lost to the failed read's 0.
+s32 ForceLinkUp(tavo_hw *hw)
 {
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
-    ctrl |= TAVO_CTRL_SLU;
-    ctrl &= ~(kTavoYkh8lanLinkCtrlForceSpeed | kTavoYkh8lanLinkCtrlForceDuplex);
-    tavo_write_reg(hw, TAVO_CTRL, ctrl);
+    return tavo_modify_reg_ykh8lan(hw, TAVO_CTRL, kTavoYkh8lanLinkCtrlForceSpeed | kTavoYkh8lanLinkCtrlForceDuplex,
+                                   TAVO_CTRL_SLU)
+               ? TAVO_OK
+               : TAVO_E_CONFIG;
 }
 
 } // namespace
@@ -79,8 +81,10 @@ void ForceLinkUp(tavo_hw *hw)
 s32 tavo_setup_copper_link_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    ForceLinkUp(hw);
-    s32 status = tavo_write_tlsk_reg_generic(hw, TAVO_YKH_TLSK_TIMEOUTS, 0xFFFF);
+    s32 status = ForceLinkUp(hw);
+    if (status != TAVO_OK)
+        return status;
+    status = tavo_write_tlsk_reg_generic(hw, TAVO_YKH_TLSK_TIMEOUTS, 0xFFFF);
     if (status != TAVO_OK)
         return status;
     u16 inband = 0;
@@ -128,8 +132,10 @@ s32 tavo_setup_copper_link_ykh8lan(tavo_hw *hw)
 s32 tavo_setup_copper_link_wkh_gwq(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    ForceLinkUp(hw);
-    const s32 status = tavo_copper_link_setup_zv17(hw);
+    s32 status = ForceLinkUp(hw);
+    if (status != TAVO_OK)
+        return status;
+    status = tavo_copper_link_setup_zv17(hw);
     if (status != TAVO_OK)
         return status;
     return tavo_setup_copper_link_generic(hw);
@@ -156,7 +162,10 @@ s32 LinkUpSpeedSettings(tavo_hw *hw)
     if (status != TAVO_OK)
         return status;
     const bool full = duplex == 2;
-    u32 ipg = tavo_read_reg(hw, TAVO_YKH_TX_IPG) & ~TAVO_YKH_TX_IPG_MASK;
+    u32 ipg = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_YKH_TX_IPG, &ipg))
+        return TAVO_E_CONFIG;
+    ipg &= ~TAVO_YKH_TX_IPG_MASK;
     u16 latency = 1;
     if (speed == 10 && !full) {
         ipg |= 0xFF;
@@ -239,10 +248,9 @@ s32 tavo_check_for_copper_link_ykh8lan(tavo_hw *hw)
         if (status != TAVO_OK)
             return status;
     }
-    if (PcieAtGen(hw, tavo_wkh_gwq)) {
-        const u32 config4 = tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG4);
-        tavo_write_reg(hw, TAVO_YKH_NVM_EXT_CONFIG4, (config4 & ~TAVO_YKH_NVM_EXT_CONFIG4_BEACON_MASK) | 7);
-    }
+    if (PcieAtGen(hw, tavo_wkh_gwq) &&
+        !tavo_modify_reg_ykh8lan(hw, TAVO_YKH_NVM_EXT_CONFIG4, TAVO_YKH_NVM_EXT_CONFIG4_BEACON_MASK, 7))
+        return TAVO_E_CONFIG;
     if (IsLowPowerGwq(hw)) {
         status = tavo_k1_workaround_gwq_lp(hw, link);
         if (status != TAVO_OK)
@@ -255,7 +263,9 @@ s32 tavo_check_for_copper_link_ykh8lan(tavo_hw *hw)
     }
     hw->family_data.ykh8lan.eee_partner_ability = 0;
     if (PcieAtGen(hw, tavo_wkh_gwq)) {
-        u32 config6 = tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG6);
+        u32 config6 = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_YKH_NVM_EXT_CONFIG6, &config6))
+            return TAVO_E_CONFIG;
         if (mac.type == tavo_wkh_twq) {
             config6 &= ~TAVO_YKH_NVM_EXT_CONFIG6_K1_OFF;
             config6 |= tavo_read_reg(hw, TAVO_YKH_PCIE_ANALOG_CONFIG) & TAVO_YKH_NVM_EXT_CONFIG6_K1_OFF;
@@ -314,8 +324,12 @@ s32 tavo_configure_k1_ykh8lan(tavo_hw *hw, bool enable)
     if (status != TAVO_OK)
         return status;
     tavo_usec_delay(20);
-    const u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
-    const u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
+    // The speed is forced over both control registers as they stand and
+    // then put back: one that cannot be read is neither forced nor
+    // "restored" to a failed read's 0.
+    u32 ctrl_ext = 0, ctrl = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL_EXT, &ctrl_ext) || !tavo_read_reg_checked(hw, TAVO_CTRL, &ctrl))
+        return TAVO_E_CONFIG;
     tavo_write_reg(hw, TAVO_CTRL, (ctrl & ~kCtrlSpeedMask) | kTavoYkh8lanLinkCtrlForceSpeed);
     tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext | TAVO_YKH_CTRL_EXT_SPEED_BYPASS);
     tavo_write_flush(hw);
@@ -616,11 +630,10 @@ s32 tavo_platform_pm_wkh_gwq(tavo_hw *hw, bool link)
     }
     const u32 up = link ? 1u : 0u;
     tavo_write_reg(hw, TAVO_YKH_LTR_VALUES, code | code << 16 | up << 31 | up << 15 | TAVO_YKH_LTR_SEND);
-    const u32 threshold = tavo_read_reg(hw, TAVO_YKH_OBFF_THRESHOLD);
-    tavo_write_reg(hw, TAVO_YKH_OBFF_THRESHOLD, (threshold & ~TAVO_YKH_OBFF_THRESHOLD_MASK) | hwm);
-    tavo_write_reg(hw, TAVO_YKH_OBFF_CONTROL,
-                   tavo_read_reg(hw, TAVO_YKH_OBFF_CONTROL) | TAVO_YKH_OBFF_CONTROL_ENABLE |
-                       TAVO_YKH_OBFF_CONTROL_MASK_INTERRUPTS);
+    if (!tavo_modify_reg_ykh8lan(hw, TAVO_YKH_OBFF_THRESHOLD, TAVO_YKH_OBFF_THRESHOLD_MASK, hwm) ||
+        !tavo_modify_reg_ykh8lan(hw, TAVO_YKH_OBFF_CONTROL, 0,
+                                 TAVO_YKH_OBFF_CONTROL_ENABLE | TAVO_YKH_OBFF_CONTROL_MASK_INTERRUPTS))
+        return TAVO_E_CONFIG;
     return TAVO_OK;
 }
 
@@ -628,7 +641,5 @@ s32 tavo_set_obff_timer_wkh_gwq(tavo_hw *hw, u32 itr)
 {
     TAVO_DEBUGFUNC();
     const u32 timer = (u32)(((u64)(itr & 0xFFFFF) * 256 / 1000) & 0xFFFF);
-    const u32 control = tavo_read_reg(hw, TAVO_YKH_OBFF_CONTROL);
-    tavo_write_reg(hw, TAVO_YKH_OBFF_CONTROL, (control & 0xFFFF) | timer << 16);
-    return TAVO_OK;
+    return tavo_modify_reg_ykh8lan(hw, TAVO_YKH_OBFF_CONTROL, 0xFFFF0000u, timer << 16) ? TAVO_OK : TAVO_E_CONFIG;
 }

@@ -1,8 +1,9 @@
 // The chipset LANs' remaining MAC operations: the full MAC reset and the
 // hardware initialisation after it, the wait for the configuration load,
 // the clearing of the statistics counters (MAC and PHY), the LED operations
-// of both lines and the manageability-mode checks; and the installer that
-// puts them into the MAC operation table by generation.
+// of both lines and the manageability-mode checks; the installer that
+// puts them into the MAC operation table by generation; and the family's
+// read-modify-write of a MAC register.
 #include "tavo_osdep.h"
 #include "tavo_phy_paths.h"
 #include "tavo_phy_power.h"
@@ -143,8 +144,9 @@ s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
         // the flag is given back here, or every later take (the next open's
         // among them) finds it held.
         if (flag == TAVO_OK) {
-            const u32 control = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
-            tavo_write_reg_given_back(hw, TAVO_EXTCNF_CTRL, control & ~TAVO_EXTCNF_CTRL_SWFLAG);
+            u32 control = 0;
+            if (tavo_read_reg_given_back(hw, TAVO_EXTCNF_CTRL, &control))
+                tavo_write_reg_given_back(hw, TAVO_EXTCNF_CTRL, control & ~TAVO_EXTCNF_CTRL_SWFLAG);
         }
         TAVO_DEBUGOUT("%s: The global reset could not be issued\n");
         return TAVO_E_RESET;
@@ -152,10 +154,8 @@ s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
     tavo_msec_delay(20);
     tavo_read_pci_cfg(hw, 0, &straps);
     tavo_write_reg(hw, TAVO_YKH_HW_STRAPS, straps);
-    if (hw->mac.type == tavo_wkh2lan) {
-        const u32 config = tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG3);
-        tavo_write_reg(hw, TAVO_YKH_NVM_EXT_CONFIG3, (config & ~0x0C000000u) | 0x04000000u);
-    }
+    if (hw->mac.type == tavo_wkh2lan)
+        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_NVM_EXT_CONFIG3, 0x0C000000u, 0x04000000u);
     if (flag == TAVO_OK)
         ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "Shared code requesting mutex release, we ignore");
     if (ctrl & TAVO_CTRL_PHY_RST) {
@@ -171,39 +171,39 @@ s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
     tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
     tavo_read_reg(hw, TAVO_ICR);
     if (!hw->mac.emulation_device)
-        tavo_write_reg(hw, TAVO_YKH_TX_BIAS_CONTROL, tavo_read_reg(hw, TAVO_YKH_TX_BIAS_CONTROL) | kTxBiasBits);
+        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_BIAS_CONTROL, 0, kTxBiasBits);
     return TAVO_OK;
+}
+
+u8 tavo_modify_reg_ykh8lan(tavo_hw *hw, u32 reg, u32 clear, u32 set)
+{
+    u32 value = 0;
+    if (!tavo_read_reg_checked(hw, reg, &value))
+        return 0;
+    tavo_write_reg(hw, reg, (value & ~clear) | set);
+    return 1;
 }
 
 void tavo_initialize_hw_bits_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 value = tavo_read_reg(hw, TAVO_CTRL_EXT) | kCtrlExtBit22;
-    if (hw->mac.type >= tavo_wkhlan)
-        value |= kCtrlExtPhyPowerDown;
-    tavo_write_reg(hw, TAVO_CTRL_EXT, value);
-    tavo_write_reg(hw, TAVO_YKH_TX_DESC_CONTROL0, tavo_read_reg(hw, TAVO_YKH_TX_DESC_CONTROL0) | kTxDescBit22);
-    tavo_write_reg(hw, TAVO_YKH_TX_DESC_CONTROL1, tavo_read_reg(hw, TAVO_YKH_TX_DESC_CONTROL1) | kTxDescBit22);
-    value = tavo_read_reg(hw, TAVO_YKH_TX_ARBITRATION0);
-    value |= hw->mac.type == tavo_ykh8lan ? 0x3D800000u : 0x0D800000u;
-    tavo_write_reg(hw, TAVO_YKH_TX_ARBITRATION0, value);
-    value = tavo_read_reg(hw, TAVO_YKH_TX_ARBITRATION1);
-    if (tavo_read_reg(hw, TAVO_TCTL) & kTxControlMultipleRequest)
-        value &= ~(u32)0x10000000u;
-    else
-        value |= 0x10000000u;
-    value |= 0x45000000u;
-    tavo_write_reg(hw, TAVO_YKH_TX_ARBITRATION1, value);
+    // Each register keeps its other bits: one that cannot be read is left
+    // as it is rather than written over a value never read.
+    tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, 0, kCtrlExtBit22 | (hw->mac.type >= tavo_wkhlan ? kCtrlExtPhyPowerDown : 0));
+    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_DESC_CONTROL0, 0, kTxDescBit22);
+    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_DESC_CONTROL1, 0, kTxDescBit22);
+    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_ARBITRATION0, 0, hw->mac.type == tavo_ykh8lan ? 0x3D800000u : 0x0D800000u);
+    u32 tctl = 0;
+    if (tavo_read_reg_checked(hw, TAVO_TCTL, &tctl)) {
+        const bool multiple = (tctl & kTxControlMultipleRequest) != 0;
+        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_ARBITRATION1, multiple ? 0x10000000u : 0, 0x45000000u | (multiple ? 0 : 0x10000000u));
+    }
     if (hw->mac.type == tavo_ykh8lan)
-        tavo_write_reg(hw, TAVO_STATUS, tavo_read_reg(hw, TAVO_STATUS) & ~kStatusBit31);
-    value = tavo_read_reg(hw, TAVO_YKH_RX_FILTER_CONTROL) | 0xC0u;
-    if (hw->mac.type == tavo_ykh8lan)
-        value |= 0x30000u;
-    tavo_write_reg(hw, TAVO_YKH_RX_FILTER_CONTROL, value);
+        tavo_modify_reg_ykh8lan(hw, TAVO_STATUS, kStatusBit31, 0);
+    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_RX_FILTER_CONTROL, 0, 0xC0u | (hw->mac.type == tavo_ykh8lan ? 0x30000u : 0));
     if (hw->mac.type >= tavo_wkh_gwq) {
-        tavo_write_reg(hw, TAVO_YKH_PKTBUF_ECC_STATUS,
-                       tavo_read_reg(hw, TAVO_YKH_PKTBUF_ECC_STATUS) | kPktbufEccEnable);
-        tavo_write_reg(hw, TAVO_CTRL, tavo_read_reg(hw, TAVO_CTRL) | kCtrlMemoryErrorHandling);
+        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_PKTBUF_ECC_STATUS, 0, kPktbufEccEnable);
+        tavo_modify_reg_ykh8lan(hw, TAVO_CTRL, 0, kCtrlMemoryErrorHandling);
     }
 }
 
@@ -229,12 +229,10 @@ s32 tavo_init_hw_ykh8lan(tavo_hw *hw)
     }
     const s32 link = hw->mac.ops.setup_link ? hw->mac.ops.setup_link(hw) : TAVO_OK;
     static const u32 kQueues[] = {TAVO_YKH_TX_DESC_CONTROL0, TAVO_YKH_TX_DESC_CONTROL1};
-    for (u32 queue_register : kQueues) {
-        const u32 value = (tavo_read_reg(hw, queue_register) & ~kTxDescClear) | kTxDescSet;
-        tavo_write_reg(hw, queue_register, value);
-    }
+    for (u32 queue_register : kQueues)
+        tavo_modify_reg_ykh8lan(hw, queue_register, kTxDescClear, kTxDescSet);
     tavo_set_pcie_no_snoop_generic(hw, hw->mac.type == tavo_ykh8lan ? 0x3Fu : 0xFFFFFFC0u);
-    tavo_write_reg(hw, TAVO_CTRL_EXT, tavo_read_reg(hw, TAVO_CTRL_EXT) | kCtrlExtRelaxedOrderingOff);
+    tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, 0, kCtrlExtRelaxedOrderingOff);
     tavo_clear_hw_cntrs_ykh8lan(hw);
     return link;
 }
@@ -250,7 +248,7 @@ void tavo_lan_init_done_ykh8lan(tavo_hw *hw)
     }
     if (!(status & kStatusLanInitDone))
         TAVO_DEBUGOUT("%s: LAN_INIT_DONE not set, increase timeout\n");
-    tavo_write_reg(hw, TAVO_STATUS, tavo_read_reg(hw, TAVO_STATUS) & ~kStatusLanInitDone);
+    tavo_modify_reg_ykh8lan(hw, TAVO_STATUS, kStatusLanInitDone, 0);
 }
 
 s32 tavo_get_cfg_done_ykh8lan(tavo_hw *hw)
@@ -268,7 +266,11 @@ s32 tavo_get_cfg_done_ykh8lan(tavo_hw *hw)
     else
         TAVO_DEBUGOUT("%s: PHY Reset Asserted not set - needs delay\n");
     if (hw->mac.type <= tavo_ykh9lan) {
-        if (!(tavo_read_reg(hw, TAVO_EECD) & TAVO_EECD_PRES) && hw->phy.type == tavo_phy_zgq_3)
+        // The script is for a part without an NVM: an EECD that cannot be
+        // read does not say the NVM is absent.
+        u32 eecd = 0;
+        if (tavo_read_reg_checked(hw, TAVO_EECD, &eecd) && !(eecd & TAVO_EECD_PRES) &&
+            hw->phy.type == tavo_phy_zgq_3)
             tavo_phy_init_script_zgq3(hw);
     } else {
         u32 bank = 0;

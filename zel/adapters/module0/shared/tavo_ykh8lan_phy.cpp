@@ -299,7 +299,13 @@ s32 tavo_oem_bits_config_ykh8lan(tavo_hw *hw, bool d0_state)
         hw->phy.ops.release(hw);
         return TAVO_OK;
     }
-    const u32 power = tavo_read_reg(hw, TAVO_YKH_PHY_POWER_CONTROL);
+    // The OEM bits copy the power control's gigabit-disable and low-power
+    // bits: a power control that cannot be read gives nothing to copy.
+    u32 power = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_YKH_PHY_POWER_CONTROL, &power)) {
+        hw->phy.ops.release(hw);
+        return TAVO_E_CONFIG;
+    }
     u16 oem = 0;
     status = hw->phy.ops.read_reg_locked(hw, TAVO_YKH_OEM_BITS, &oem);
     if (status == TAVO_OK) {
@@ -319,7 +325,11 @@ s32 tavo_oem_bits_config_ykh8lan(tavo_hw *hw, bool d0_state)
 s32 tavo_write_smbus_addr(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 straps = tavo_read_reg(hw, TAVO_YKH_HW_STRAPS);
+    // The address comes from the straps: straps that cannot be read would
+    // mark address 0 valid.
+    u32 straps = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_YKH_HW_STRAPS, &straps))
+        return TAVO_E_CONFIG;
     u16 data = 0;
     s32 status = tavo_read_phy_reg_ekw_locked(hw, TAVO_YKH_SMBUS_ADDRESS, &data);
     if (status != TAVO_OK)
@@ -364,7 +374,9 @@ s32 tavo_set_d0_lplu_state_ykh8lan(tavo_hw *hw, bool active)
     TAVO_DEBUGFUNC();
     if (hw->phy.type == tavo_phy_zfq)
         return TAVO_OK;
-    u32 power = tavo_read_reg(hw, TAVO_YKH_PHY_POWER_CONTROL);
+    u32 power = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_YKH_PHY_POWER_CONTROL, &power))
+        return TAVO_E_CONFIG; // not written over a failed read
     if (active) {
         tavo_write_reg(hw, TAVO_YKH_PHY_POWER_CONTROL, power | TAVO_YKH_PHY_CTRL_D0_LPLU);
         if (hw->phy.type != tavo_phy_zgq_3)
@@ -380,14 +392,21 @@ s32 tavo_set_d0_lplu_state_ykh8lan(tavo_hw *hw, bool active)
 s32 tavo_set_d3_lplu_state_ykh8lan(tavo_hw *hw, bool active)
 {
     TAVO_DEBUGFUNC();
-    u32 power = tavo_read_reg(hw, TAVO_YKH_PHY_POWER_CONTROL);
+    // A power control that cannot be read is not written over the failed
+    // read; an advertisement that leaves it alone still answers 0.
+    u32 power = 0;
+    const bool read = tavo_read_reg_checked(hw, TAVO_YKH_PHY_POWER_CONTROL, &power) != 0;
     if (!active) {
+        if (!read)
+            return TAVO_E_CONFIG;
         tavo_write_reg(hw, TAVO_YKH_PHY_POWER_CONTROL, power & ~TAVO_YKH_PHY_CTRL_NOND0_LPLU);
         return hw->phy.type == tavo_phy_zgq_3 ? ApplySmartSpeed(hw, false) : TAVO_OK;
     }
     const u16 advertised = hw->phy.advertised_speeds;
     if (advertised != kAdvertiseAll && advertised != kAdvertiseNoGig && advertised != kAdvertise10)
         return TAVO_OK;
+    if (!read)
+        return TAVO_E_CONFIG;
     tavo_write_reg(hw, TAVO_YKH_PHY_POWER_CONTROL, power | TAVO_YKH_PHY_CTRL_NOND0_LPLU);
     if (hw->phy.type != tavo_phy_zgq_3)
         return TAVO_OK;

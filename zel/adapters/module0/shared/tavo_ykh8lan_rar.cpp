@@ -204,13 +204,12 @@ s32 JumboSettings(tavo_hw *hw, bool enable)
             tavo_write_reg(hw, TAVO_YKH_RX_ADDR_CRC + 4 * i, tavo_calc_rx_da_crc(addr));
         }
         tavo_copy_rx_addrs_to_phy_ykh8lan(hw);
-        tavo_write_reg(hw, TAVO_YKH_FILTER_DEBUG,
-                       (tavo_read_reg(hw, TAVO_YKH_FILTER_DEBUG) & ~kFilterDebugJumboMask) | kFilterDebugJumboOn);
-        tavo_write_reg(hw, TAVO_YKH_RCTL, tavo_read_reg(hw, TAVO_YKH_RCTL) | TAVO_YKH_RCTL_STRIP_CRC);
-    } else {
-        tavo_write_reg(hw, TAVO_YKH_FILTER_DEBUG, tavo_read_reg(hw, TAVO_YKH_FILTER_DEBUG) & ~kFilterDebugJumboMask);
-        tavo_write_reg(hw, TAVO_YKH_RCTL, tavo_read_reg(hw, TAVO_YKH_RCTL) & ~TAVO_YKH_RCTL_STRIP_CRC);
     }
+    // The receive control and the filter debug word keep their other bits:
+    // one that cannot be read is not written and the set-up stops there.
+    if (!tavo_modify_reg_ykh8lan(hw, TAVO_YKH_FILTER_DEBUG, kFilterDebugJumboMask, enable ? kFilterDebugJumboOn : 0) ||
+        !tavo_modify_reg_ykh8lan(hw, TAVO_YKH_RCTL, TAVO_YKH_RCTL_STRIP_CRC, enable ? TAVO_YKH_RCTL_STRIP_CRC : 0))
+        return TAVO_E_CONFIG;
     s32 status = TlskUpdate(hw, kTlskControl, kTlskCtrlBit, enable ? kTlskCtrlBit : 0);
     if (status == TAVO_OK)
         status = TlskUpdate(hw, kTlskHalfDuplex, kTlskHalfDuplexMask, kTlskHalfDuplexValue);

@@ -55,7 +55,10 @@ s32 tavo_acquire_swflag_ykh8lan(tavo_hw *hw)
     }
     TAVO_DEBUGOUT("%s: Failed to acquire the semaphore, FW or HW has it: FWSM=0x%8.8x EXTCNF_CTRL=0x%8.8x)\n",
                   (unsigned)tavo_read_reg(hw, TAVO_FWSM), (unsigned)control);
-    tavo_write_reg(hw, TAVO_EXTCNF_CTRL, control & ~TAVO_EXTCNF_CTRL_SWFLAG);
+    // The request is taken back over the word as it stands: a last poll
+    // that failed would write 0 over the register's other bits.
+    if (tavo_read_reg_given_back(hw, TAVO_EXTCNF_CTRL, &control))
+        tavo_write_reg_given_back(hw, TAVO_EXTCNF_CTRL, control & ~TAVO_EXTCNF_CTRL_SWFLAG);
     LogMutex(false);
     return TAVO_E_CONFIG;
 }
@@ -116,30 +119,29 @@ void tavo_gate_hw_phy_config_ykh8lan(tavo_hw *hw, bool gate)
     TAVO_DEBUGFUNC();
     if (hw->mac.type < tavo_wkh2lan)
         return;
-    u32 control = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
-    if (gate)
-        control |= TAVO_YKH_EXTCNF_CTRL_GATE_PHY_CFG;
-    else
-        control &= ~TAVO_YKH_EXTCNF_CTRL_GATE_PHY_CFG;
-    tavo_write_reg(hw, TAVO_EXTCNF_CTRL, control);
+    tavo_modify_reg_ykh8lan(hw, TAVO_EXTCNF_CTRL, TAVO_YKH_EXTCNF_CTRL_GATE_PHY_CFG,
+                            gate ? TAVO_YKH_EXTCNF_CTRL_GATE_PHY_CFG : 0);
 }
 
 void tavo_toggle_lanphypc_wkh_gwq(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 config3 = tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG3);
-    config3 = (config3 & ~TAVO_YKH_NVM_EXT_CONFIG3_PHY_CFG_MASK) | TAVO_YKH_NVM_EXT_CONFIG3_PHY_CFG_50MS;
-    tavo_write_reg(hw, TAVO_YKH_NVM_EXT_CONFIG3, config3);
+    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_NVM_EXT_CONFIG3, TAVO_YKH_NVM_EXT_CONFIG3_PHY_CFG_MASK,
+                            TAVO_YKH_NVM_EXT_CONFIG3_PHY_CFG_50MS);
 
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
-    ctrl |= TAVO_YKH_CTRL_LANPHYPC_OVERRIDE;
-    ctrl &= ~TAVO_YKH_CTRL_LANPHYPC_VALUE;
-    tavo_write_reg(hw, TAVO_CTRL, ctrl);
-    tavo_write_flush(hw);
-    tavo_msec_delay(1);
-    ctrl &= ~(TAVO_YKH_CTRL_LANPHYPC_OVERRIDE | TAVO_YKH_CTRL_LANPHYPC_VALUE);
-    tavo_write_reg(hw, TAVO_CTRL, ctrl);
-    tavo_write_flush(hw);
+    // A device control that cannot be read is not toggled: written over
+    // the failed read, it would lose its speed, duplex and link bits.
+    u32 ctrl = 0;
+    if (tavo_read_reg_checked(hw, TAVO_CTRL, &ctrl)) {
+        ctrl |= TAVO_YKH_CTRL_LANPHYPC_OVERRIDE;
+        ctrl &= ~TAVO_YKH_CTRL_LANPHYPC_VALUE;
+        tavo_write_reg(hw, TAVO_CTRL, ctrl);
+        tavo_write_flush(hw);
+        tavo_msec_delay(1);
+        ctrl &= ~(TAVO_YKH_CTRL_LANPHYPC_OVERRIDE | TAVO_YKH_CTRL_LANPHYPC_VALUE);
+        tavo_write_reg(hw, TAVO_CTRL, ctrl);
+        tavo_write_flush(hw);
+    }
 
     if (hw->mac.type < tavo_wkh_gwq) {
         tavo_msec_delay(50);
@@ -200,7 +202,7 @@ bool tavo_phy_is_accessible_wkhlan(tavo_hw *hw)
         u16 smbus = 0;
         if (phy.ops.read_reg_locked(hw, TAVO_YKH_PHY_CTRL_SMBUS, &smbus) == TAVO_OK)
             phy.ops.write_reg_locked(hw, TAVO_YKH_PHY_CTRL_SMBUS, (u16)(smbus & ~kForceSmbusPhy));
-        tavo_write_reg(hw, TAVO_CTRL_EXT, tavo_read_reg(hw, TAVO_CTRL_EXT) & ~TAVO_YKH_CTRL_EXT_FORCE_SMBUS);
+        tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, TAVO_YKH_CTRL_EXT_FORCE_SMBUS, 0);
     }
     return true;
 }

@@ -1,0 +1,241 @@
+// The chipset LANs' read-modify-writes of MAC registers when the read does
+// not come through: the register keeps what it held (its other bits are not
+// replaced by a failed read's 0), and a routine with a status answers it.
+#include "chipset_test_support.h"
+
+#include <functional>
+
+namespace zkt::test {
+namespace {
+
+constexpr u32 kHeld = 0x00000A05u; // bits none of the routines set or clear
+
+struct FailedReadCase {
+    const char *name;
+    Chipset port;
+    u32 failed;  // the register whose reads fail
+    u32 watched; // the register written from it
+    std::function<void(tavo_hw *)> routine;
+    u32 skip = 0; // reads of it made before the failures
+};
+
+class ChipsetFailedReadTest : public ChipsetTest {
+protected:
+    void Run(const FailedReadCase &c)
+    {
+        SCOPED_TRACE(c.name);
+        OpenWithFailingReads(c.port);
+        regs().Poke(c.watched, kHeld);
+        model().injected_faults().FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery, c.skip);
+        c.routine(&hw_);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.watched), kHeld);
+        Close();
+    }
+    void OpenWithFailingReads(Chipset port)
+    {
+        Open(port);
+        // The test open takes every read for made; here a read the OS layer
+        // could not make answers its failure, as the module's own does.
+        ZEL_SET_SLOT(&_ZelHandleToStructurePtr(handle_)->Functions, ReadMacRegister32,
+                     [](ADAPTER_HANDLE h, u32 offset, u32 *value) -> STATUS_CODE {
+                         const auto base = (u8 *)_ZelHandleToStructurePtr(h)->RegisterBase;
+                         return ZelReadRegister32Checked(base + offset, value) ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
+                     });
+        SetUpSharedCode();
+    }
+    void Close()
+    {
+        if (flash_window_)
+            ZelUnmapAddress(flash_window_, flash_physical_, 0x1000);
+        if (handle_)
+            ZelReleaseAdapter(handle_);
+        flash_window_ = nullptr;
+        handle_ = nullptr;
+        hw_ = {};
+    }
+};
+
+// The hardware bits and the hardware init set bits in control, transmit
+// and receive registers and must leave a register they cannot read alone:
+// written over a failed read, the control registers would lose their
+// speed, duplex and power bits.
+TEST_F(ChipsetFailedReadTest, HardwareBitsAndInitLeaveAnUnreadableRegister)
+{
+    const auto bits = [](tavo_hw *hw) { tavo_initialize_hw_bits_ykh8lan(hw); };
+    const auto init = [](tavo_hw *hw) { tavo_init_hw_ykh8lan(hw); };
+    const FailedReadCase cases[] = {
+        {"bits: extended control", Chipset::Wkh, TAVO_CTRL_EXT, TAVO_CTRL_EXT, bits},
+        {"bits: device control", Chipset::Gwq, TAVO_CTRL, TAVO_CTRL, bits},
+        {"bits: descriptor control", Chipset::Ykh8, TAVO_YKH_TX_DESC_CONTROL0, TAVO_YKH_TX_DESC_CONTROL0, bits},
+        {"bits: arbitration 0", Chipset::Ykh8, TAVO_YKH_TX_ARBITRATION0, TAVO_YKH_TX_ARBITRATION0, bits},
+        {"bits: arbitration 1", Chipset::Wkh2, TAVO_YKH_TX_ARBITRATION1, TAVO_YKH_TX_ARBITRATION1, bits},
+        {"bits: transmit control decides arbitration 1", Chipset::Wkh2, TAVO_TCTL, TAVO_YKH_TX_ARBITRATION1,
+         bits},
+        {"bits: receive filter control", Chipset::Ykh8, TAVO_YKH_RX_FILTER_CONTROL, TAVO_YKH_RX_FILTER_CONTROL,
+         bits},
+        {"bits: packet buffer ECC", Chipset::Twq, TAVO_YKH_PKTBUF_ECC_STATUS, TAVO_YKH_PKTBUF_ECC_STATUS, bits},
+        {"init: extended control", Chipset::Wkh2, TAVO_CTRL_EXT, TAVO_CTRL_EXT, init},
+        {"init: descriptor control", Chipset::Wkh2, TAVO_YKH_TX_DESC_CONTROL1, TAVO_YKH_TX_DESC_CONTROL1, init},
+    };
+    for (const FailedReadCase &c : cases)
+        Run(c);
+}
+
+// The software flag's give-back, the PHY configuration gate, the LANPHYPC
+// toggle and the SMBus unforce change a few bits of the extended
+// configuration, device control and extended control; the gate and the
+// link bits next to them stay as they are when the register cannot be read.
+TEST_F(ChipsetFailedReadTest, FlagGateAndPhyPowerCycleLeaveAnUnreadableRegister)
+{
+    using Flag = zkt::sim::GigabitModel::SoftwareFlag;
+    const auto refused = [this](tavo_hw *hw) {
+        model().SetSoftwareFlag(Flag::Refused);
+        EXPECT_EQ(tavo_acquire_swflag_ykh8lan(hw), TAVO_E_CONFIG);
+        model().SetSoftwareFlag(Flag::Free);
+    };
+    const auto gate = [](tavo_hw *hw) { tavo_gate_hw_phy_config_ykh8lan(hw, true); };
+    const auto ungate = [](tavo_hw *hw) { tavo_gate_hw_phy_config_ykh8lan(hw, false); };
+    const auto toggle = [](tavo_hw *hw) { tavo_toggle_lanphypc_wkh_gwq(hw); };
+    const auto accessible = [this](tavo_hw *hw) {
+        regs().Poke(TAVO_FWSM, 0); // no firmware: the SMBus force is lifted
+        EXPECT_TRUE(tavo_phy_is_accessible_wkhlan(hw));
+    };
+    const FailedReadCase cases[] = {
+        {"flag refused, grant polls unreadable", Chipset::Twq, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL, refused, 1},
+        {"gate", Chipset::Wkh2, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL, gate},
+        {"ungate", Chipset::Gwq, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL, ungate},
+        {"toggle: device control", Chipset::Gwq, TAVO_CTRL, TAVO_CTRL, toggle},
+        {"toggle: extended configuration 3", Chipset::Wkh, TAVO_YKH_NVM_EXT_CONFIG3, TAVO_YKH_NVM_EXT_CONFIG3,
+         toggle},
+        {"SMBus unforce", Chipset::Gwq, TAVO_CTRL_EXT, TAVO_CTRL_EXT, accessible},
+    };
+    for (const FailedReadCase &c : cases)
+        Run(c);
+}
+
+// The link routines force link-up, the speed and the power-management
+// timers over control and timer registers; one they cannot read is left as
+// it was and its failure answered, not a link set up over cleared bits.
+TEST_F(ChipsetFailedReadTest, LinkRoutinesAnswerAnUnreadableRegister)
+{
+    const auto fails = [](s32 (*routine)(tavo_hw *)) {
+        return [routine](tavo_hw *hw) { EXPECT_EQ(routine(hw), TAVO_E_CONFIG); };
+    };
+    const auto k1 = [](tavo_hw *hw) { return tavo_configure_k1_ykh8lan(hw, true); };
+    const auto obff_timer = [](tavo_hw *hw) { return tavo_set_obff_timer_wkh_gwq(hw, 1000); };
+    const auto platform_pm = [](tavo_hw *hw) { return tavo_platform_pm_wkh_gwq(hw, true); };
+    const auto check = [](tavo_hw *hw) {
+        hw->mac.get_link_status = true;
+        return tavo_check_for_copper_link_ykh8lan(hw);
+    };
+    const FailedReadCase cases[] = {
+        {"link check: beacon", Chipset::Gwq, TAVO_YKH_NVM_EXT_CONFIG4, TAVO_YKH_NVM_EXT_CONFIG4, fails(check)},
+        {"link check: K1 off", Chipset::Twq, TAVO_YKH_NVM_EXT_CONFIG6, TAVO_YKH_NVM_EXT_CONFIG6, fails(check)},
+        {"copper link: device control", Chipset::Ykh8, TAVO_CTRL, TAVO_CTRL, fails(tavo_setup_copper_link_ykh8lan)},
+        {"copper link, generation 24: device control", Chipset::Gwq, TAVO_CTRL, TAVO_CTRL,
+         fails(tavo_setup_copper_link_wkh_gwq)},
+        {"K1: device control", Chipset::Wkh, TAVO_CTRL, TAVO_CTRL, fails(k1)},
+        {"K1: extended control", Chipset::Wkh, TAVO_CTRL_EXT, TAVO_CTRL_EXT, fails(k1)},
+        {"OBFF timer", Chipset::Gwq, TAVO_YKH_OBFF_CONTROL, TAVO_YKH_OBFF_CONTROL, fails(obff_timer)},
+        {"platform power: OBFF threshold", Chipset::Gwq, TAVO_YKH_OBFF_THRESHOLD, TAVO_YKH_OBFF_THRESHOLD,
+         fails(platform_pm)},
+        {"platform power: OBFF control", Chipset::Twq, TAVO_YKH_OBFF_CONTROL, TAVO_YKH_OBFF_CONTROL,
+         fails(platform_pm)},
+    };
+    for (const FailedReadCase &c : cases)
+        Run(c);
+}
+
+// The jumbo workaround turns CRC stripping and the filter's jumbo mode on
+// and off, and the low-power link-up its power control bits: a receive
+// control, filter word or power control that cannot be read is left as it
+// was (receive enable, promiscuous and the other power bits with it) and
+// the failure answered.
+TEST_F(ChipsetFailedReadTest, JumboAndLowPowerLinkUpAnswerAnUnreadableRegister)
+{
+    const auto fails = [](s32 (*routine)(tavo_hw *, bool), bool on) {
+        return [routine, on](tavo_hw *hw) { EXPECT_EQ(routine(hw, on), TAVO_E_CONFIG); };
+    };
+    const FailedReadCase cases[] = {
+        {"jumbo on: receive control", Chipset::Wkh2, TAVO_YKH_RCTL, TAVO_YKH_RCTL,
+         fails(tavo_wvq_jumbo_workaround_ykh8lan, true)},
+        {"jumbo off: receive control", Chipset::Gwq, TAVO_YKH_RCTL, TAVO_YKH_RCTL,
+         fails(tavo_wvq_jumbo_workaround_ykh8lan, false)},
+        {"jumbo on: filter debug", Chipset::Wkh2, TAVO_YKH_FILTER_DEBUG, TAVO_YKH_FILTER_DEBUG,
+         fails(tavo_wvq_jumbo_workaround_ykh8lan, true)},
+        {"jumbo off: filter debug", Chipset::Twq, TAVO_YKH_FILTER_DEBUG, TAVO_YKH_FILTER_DEBUG,
+         fails(tavo_wvq_jumbo_workaround_ykh8lan, false)},
+        {"D0 low power on", Chipset::Wkh, TAVO_YKH_PHY_POWER_CONTROL, TAVO_YKH_PHY_POWER_CONTROL,
+         fails(tavo_set_d0_lplu_state_ykh8lan, true)},
+        {"D0 low power off", Chipset::Gwq, TAVO_YKH_PHY_POWER_CONTROL, TAVO_YKH_PHY_POWER_CONTROL,
+         fails(tavo_set_d0_lplu_state_ykh8lan, false)},
+        {"D3 low power off", Chipset::Wkh, TAVO_YKH_PHY_POWER_CONTROL, TAVO_YKH_PHY_POWER_CONTROL,
+         fails(tavo_set_d3_lplu_state_ykh8lan, false)},
+        {"D3 low power on", Chipset::Twq, TAVO_YKH_PHY_POWER_CONTROL, TAVO_YKH_PHY_POWER_CONTROL,
+         [](tavo_hw *hw) {
+             hw->phy.advertised_speeds = 0x2F;
+             EXPECT_EQ(tavo_set_d3_lplu_state_ykh8lan(hw, true), TAVO_E_CONFIG);
+         }},
+    };
+    for (const FailedReadCase &c : cases)
+        Run(c);
+}
+
+// The OEM bits and the SMBus address the PHY is given are copied from the
+// power control and the straps: when those cannot be read the PHY register
+// keeps what it held (no gigabit enabled, no address 0 marked valid) and the
+// failure is answered.
+TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
+{
+    constexpr u16 kPhyHeld = 0x1234;
+    const struct {
+        const char *name;
+        u32 failed;
+        u32 page, reg;
+        s32 (*routine)(tavo_hw *);
+    } cases[] = {
+        {"OEM bits from the power control", TAVO_YKH_PHY_POWER_CONTROL, 768, 25,
+         [](tavo_hw *hw) { return tavo_oem_bits_config_ykh8lan(hw, true); }},
+        {"SMBus address from the straps", TAVO_YKH_HW_STRAPS, 768, 26, tavo_write_smbus_addr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithFailingReads(Chipset::Gwq);
+        regs().Poke(TAVO_EXTCNF_CTRL, 0);
+        regs().Poke(TAVO_YKH_NVM_EXT_CONFIG, TAVO_YKH_NVM_EXT_CONFIG_SW_CONFIG);
+        phy().PokePageRegister(c.page, c.reg, kPhyHeld);
+        model().injected_faults().FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.routine(&hw_), TAVO_E_CONFIG);
+        model().injected_faults().Clear();
+        EXPECT_EQ(phy().PageRegister(c.page, c.reg), kPhyHeld);
+        Close();
+    }
+}
+
+// The first generations' configuration-done wait runs the PHY's init script
+// on a part without an NVM; an EECD that cannot be read does not say the NVM
+// is absent, and a script run over a configured PHY would undo its set-up.
+TEST_F(ChipsetFailedReadTest, UnreadableEecdRunsNoPhyScript)
+{
+    static u32 phy_writes;
+    phy_writes = 0;
+    OpenWithFailingReads(Chipset::Ykh8);
+    ASSERT_LE(hw_.mac.type, tavo_ykh9lan);
+    hw_.phy.type = tavo_phy_zgq_3;
+    hw_.phy.ops.write_reg = [](tavo_hw *, u32, u16) -> s32 {
+        phy_writes++;
+        return TAVO_OK;
+    };
+    model().injected_faults().FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    tavo_get_cfg_done_ykh8lan(&hw_);
+    model().injected_faults().Clear();
+    EXPECT_EQ(phy_writes, 0u);
+    Close();
+}
+
+} // namespace
+} // namespace zkt::test
