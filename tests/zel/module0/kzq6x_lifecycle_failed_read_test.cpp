@@ -1,0 +1,50 @@
+// The older gigabit families' transmit tuning bits over registers the module
+// cannot read.
+#include "kzq6x_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+using namespace zel::module0;
+
+using GbeTuningFailedRead = GbeAdapterTest;
+
+// The tuning sets a few bits of the transmit queue, arbitration and device
+// control registers over the values read. A register that cannot be read
+// keeps all its bits rather than being written as the tuning bits over 0,
+// which would switch off the queue or drop the link settings.
+TEST_F(GbeTuningFailedRead, TuningLeavesARegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const u32 own = adapter().MacType;
+    struct Case {
+        const char *what;
+        u32 code;
+        u32 reg;
+    };
+    const Case cases[] = {
+        {"code 20: second arbitration", 20, 0x3940},
+        {"code 30: extended device control", 30, TAVO_CTRL_EXT},
+        {"code 30: device control", 30, TAVO_CTRL},
+        {"code 40: second queue control", 40, 0x3928},
+        {"code 50: queue control", 50, 0x3828},
+        {"code 50: arbitration", 50, 0x3840},
+        {"code 50: extended device control", 50, TAVO_CTRL_EXT},
+    };
+    // Every bit the tuning switches is the opposite of what a write over 0
+    // would leave, next to bits it does not touch.
+    constexpr u32 kBefore = 0x20810808u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        adapter().MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, c.code);
+        regs().Poke(c.reg, kBefore);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1);
+        _ZelKzq6xInitializeChickenBits(handle_);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.reg), kBefore);
+    }
+    adapter().MacType = own;
+}
+
+} // namespace
+} // namespace zkt::test
