@@ -1,4 +1,5 @@
-// The gigabit loopback set-ups and the older families' transmit tuning over
+// The gigabit loopback set-ups, the link mode switch and the older families'
+// transmit tuning over
 // control registers the module cannot read.
 #include <functional>
 
@@ -12,6 +13,7 @@ using namespace zel::module0;
 
 using GbeLoopbackFailedRead = GbeAdapterTest;
 using GbeTuningFailedRead = GbeAdapterTest;
+using GbeLinkModeFailedRead = GbeAdapterTest;
 
 constexpr u32 kDeviceControl = 0x0000;
 
@@ -79,6 +81,29 @@ TEST_F(GbeTuningFailedRead, TuningLeavesARegisterItCannotRead)
         EXPECT_EQ(regs().Peek(c.reg), kBefore);
     }
     adapter().MacType = own;
+}
+
+// Setting the link mode writes extended device control (and on the newer
+// families device control, the copper/fibre switch and PCS control) over
+// the values read, and chooses bits by the EEPROM presence bit. A register
+// that cannot be read ends the call with the read's failure and leaves
+// extended device control as it was, for every mode.
+TEST_F(GbeLinkModeFailedRead, ARegisterThatCannotBeReadEndsTheSwitch)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const u32 read_first[] = {TAVO_CTRL_EXT, 0x0034, TAVO_PCS_LCTL, TAVO_CTRL, TAVO_EECD};
+    constexpr u32 kBefore = 0x00C00408u;
+    for (LINK_MODE mode : {2u, 3u, 4u, 9u}) {
+        for (u32 reg : read_first) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", register 0x" << std::hex << reg);
+            regs().Poke(TAVO_CTRL_EXT, kBefore);
+            const STATUS_CODE failed = ArmFailedRegisterRead(model().injected_faults(), handle_, reg);
+            ASSERT_NE(failed, ZEL_SUCCESS);
+            EXPECT_EQ(_ZelKzq6xSetLinkMode(handle_, mode), failed);
+            model().injected_faults().Clear();
+            EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT), kBefore);
+        }
+    }
 }
 
 } // namespace
