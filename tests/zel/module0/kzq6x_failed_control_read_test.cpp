@@ -1,9 +1,10 @@
-// The gigabit loopback set-ups, the link mode switch and the older families'
-// transmit tuning over
+// The gigabit loopback set-ups, the link mode switch, the flash write switch
+// and erase and the older families' transmit tuning over
 // control registers the module cannot read.
 #include <functional>
 
 #include "kzq6x_test_support.h"
+#include "zel/adapters/module0/kzq6x_flash.h"
 #include "zel/adapters/module0/kzq6x_loopback.h"
 
 namespace zkt::test {
@@ -12,8 +13,30 @@ namespace {
 using namespace zel::module0;
 
 using GbeLoopbackFailedRead = GbeAdapterTest;
-using GbeTuningFailedRead = GbeAdapterTest;
 using GbeLinkModeFailedRead = GbeAdapterTest;
+
+// Runs the open port's routines as another family's (by its MAC type code);
+// the port's own code is put back at the end.
+class GbeOtherFamilyTest : public GbeAdapterTest {
+protected:
+    void UseCode(u32 code)
+    {
+        if (!own_)
+            own_ = adapter().MacType;
+        adapter().MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, code);
+    }
+    void TearDown() override
+    {
+        if (own_)
+            adapter().MacType = own_;
+        GbeAdapterTest::TearDown();
+    }
+
+private:
+    u32 own_ = 0;
+};
+using GbeTuningFailedRead = GbeOtherFamilyTest;
+using GbeFlashFailedRead = GbeOtherFamilyTest;
 
 constexpr u32 kDeviceControl = 0x0000;
 
@@ -53,7 +76,6 @@ TEST_F(GbeLoopbackFailedRead, ASetUpLeavesDeviceControlItCannotRead)
 TEST_F(GbeTuningFailedRead, TuningLeavesARegisterItCannotRead)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
-    const u32 own = adapter().MacType;
     struct Case {
         const char *what;
         u32 code;
@@ -73,14 +95,13 @@ TEST_F(GbeTuningFailedRead, TuningLeavesARegisterItCannotRead)
     constexpr u32 kBefore = 0x20810808u;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        adapter().MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, c.code);
+        UseCode(c.code);
         regs().Poke(c.reg, kBefore);
         model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1);
         _ZelKzq6xInitializeChickenBits(handle_);
         model().injected_faults().Clear();
         EXPECT_EQ(regs().Peek(c.reg), kBefore);
     }
-    adapter().MacType = own;
 }
 
 // Setting the link mode writes extended device control (and on the newer
@@ -103,6 +124,40 @@ TEST_F(GbeLinkModeFailedRead, ARegisterThatCannotBeReadEndsTheSwitch)
             model().injected_faults().Clear();
             EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT), kBefore);
         }
+    }
+}
+
+// The flash write switch changes the write bits of EECD over the value
+// read, and the erases clear them for the erase and put EECD back after.
+// An EECD that cannot be read is left as it is: the switch still answers
+// success, and an erase starts nothing and answers the failed read.
+TEST_F(GbeFlashFailedRead, AnEecdThatCannotBeReadIsLeftAlone)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u32 code;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+        bool answers_failure;
+    };
+    const Case cases[] = {
+        {"flash writes on", 61, _ZelKzq6xEnableFlashWrites, false},
+        {"flash writes off", 61, _ZelKzq6xDisableFlashWrites, false},
+        {"erase through the access register", 61, _ZelKzq6xRegisterSetEraseFlashImage, true},
+        {"erase on code 30", 30, _ZelKzq6xBramilEraseFlashImage, true},
+    };
+    constexpr u32 kBefore = 0x02000128u; // writes enabled, flash unprotected
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UseCode(c.code);
+        regs().Poke(KZQ6X_EECD, kBefore);
+        regs().Poke(KZQ6X_FLA, 0);
+        const STATUS_CODE failed = ArmFailedRegisterRead(model().injected_faults(), handle_, KZQ6X_EECD);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        EXPECT_EQ(c.call(handle_), c.answers_failure ? failed : ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(KZQ6X_EECD), kBefore);
+        EXPECT_EQ(regs().Peek(KZQ6X_FLA), 0u) << "no erase started";
     }
 }
 
