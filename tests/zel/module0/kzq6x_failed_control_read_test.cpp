@@ -130,7 +130,8 @@ TEST_F(GbeLinkModeFailedRead, ARegisterThatCannotBeReadEndsTheSwitch)
 // The flash write switch changes the write bits of EECD over the value
 // read, and the erases clear them for the erase and put EECD back after.
 // An EECD that cannot be read is left as it is: the switch still answers
-// success, and an erase starts nothing and answers the failed read.
+// success, and an erase, the protected flash trial and its shadow RAM
+// commit start nothing and answer the failed read.
 TEST_F(GbeFlashFailedRead, AnEecdThatCannotBeReadIsLeftAlone)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
@@ -145,6 +146,15 @@ TEST_F(GbeFlashFailedRead, AnEecdThatCannotBeReadIsLeftAlone)
         {"flash writes off", 61, _ZelKzq6xDisableFlashWrites, false},
         {"erase through the access register", 61, _ZelKzq6xRegisterSetEraseFlashImage, true},
         {"erase on code 30", 30, _ZelKzq6xBramilEraseFlashImage, true},
+        {"flash trial on code 30", 30,
+         [](ADAPTER_HANDLE h) {
+             u32 size = 0;
+             u16 id = 0;
+             return _ZelKzq6xGetBramilFlashIdAndSize(h, &size, &id);
+         },
+         true},
+        {"shadow RAM commit on code 30", 30,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xFillAndCommitShadowRam(h, 0x60, 0x20, 4096, 0); }, true},
     };
     constexpr u32 kBefore = 0x02000128u; // writes enabled, flash unprotected
     for (const Case &c : cases) {
