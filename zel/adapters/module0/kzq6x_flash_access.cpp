@@ -35,10 +35,10 @@ ADAPTER_STRUCTURE *Checked(ADAPTER_HANDLE handle, u32 line)
     return OpenAdapter(handle);
 }
 
+// EECD is left as it is when it cannot be read.
 void SetFlashWrites(ADAPTER_STRUCTURE *adapter, u32 bits)
 {
-    const u32 control = ReadRegister(adapter, KZQ6X_EECD);
-    WriteRegister(adapter, KZQ6X_EECD, (control & ~KZQ6X_EECD_FLASH_WRITE_MASK) | bits);
+    (void)ModifyRegister(adapter, KZQ6X_EECD, KZQ6X_EECD_FLASH_WRITE_MASK, bits);
 }
 
 // Points the I/O window's address port at a flash byte once the flash is
@@ -166,7 +166,12 @@ STATUS_CODE _ZelKzq6xRegisterSetEraseFlashImage(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const u32 saved = ReadRegister(adapter, KZQ6X_EECD);
+    // EECD is put back as read once the erase ends; an EECD that cannot be
+    // read starts no erase.
+    u32 saved = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, KZQ6X_EECD, &saved);
+    if (read != ZEL_SUCCESS)
+        return read;
     WriteRegister(adapter, KZQ6X_EECD, saved & ~KZQ6X_EECD_FLASH_WRITE_MASK);
     WriteRegister(adapter, KZQ6X_FLA, KZQ6X_FLA_ERASE);
     for (u32 poll = 0; poll < kEraseBusyPolls; poll++) {
@@ -187,14 +192,17 @@ STATUS_CODE _ZelKzq6xBramilEraseFlashImage(ADAPTER_HANDLE handle)
     if (!adapter)
         return ZEL_INVALID_PARAMETER;
     _ZelKzq6xMapAndIdFlash(handle);
-    const u32 control = ReadRegister(adapter, KZQ6X_EECD);
+    u32 control = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, KZQ6X_EECD, &control);
+    if (read != ZEL_SUCCESS)
+        return read;
     const u16 id = adapter->Flash.FlashId;
     if (id == ZelGetMakerVendorId() || !(control & KZQ6X_EECD_UNPROTECTED))
         return KZQ6X_FLASH_WRITE_FAILED;
     if (id == 0x1F86 || id == 0x9D86 || id == 0xBF86) {
         // The protected parts erase themselves on the MAC's command.
         WriteRegister(adapter, KZQ6X_EECD, control & ~KZQ6X_EECD_FLASH_WRITE_MASK);
-        WriteRegister(adapter, KZQ6X_FLA, ReadRegister(adapter, KZQ6X_FLA) | KZQ6X_FLA_ERASE);
+        (void)ModifyRegister(adapter, KZQ6X_FLA, 0, KZQ6X_FLA_ERASE);
         ZelDelayMilliseconds(kProtectedEraseMs);
         _ZelKzq6xDisableFlashWrites(handle);
         return ZEL_SUCCESS;

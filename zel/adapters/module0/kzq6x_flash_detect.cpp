@@ -610,7 +610,14 @@ STATUS_CODE _ZelKzq6xGetBramilFlashIdAndSize(ADAPTER_HANDLE handle, u32 *size, u
         buffer[2 * i] = (u8)kTrialImage[i];
         buffer[2 * i + 1] = (u8)(kTrialImage[i] >> 8);
     }
-    WriteRegister(adapter, KZQ6X_EECD, ReadRegister(adapter, KZQ6X_EECD) & ~KZQ6X_EECD_TRIAL_CLEAR);
+    // An EECD that cannot be read ends the trial before anything is written.
+    const STATUS_CODE cleared = ModifyRegister(adapter, KZQ6X_EECD, KZQ6X_EECD_TRIAL_CLEAR, 0);
+    if (cleared != ZEL_SUCCESS) {
+        *id = KZQ6X_FLASH_ID_NONE;
+        *size = 0;
+        ZelFreeMemory(buffer);
+        return cleared;
+    }
     // Two marker bytes that a committing erase wipes.
     _ZelKzq6xEnableFlashWrites(handle);
     ZelWriteFlash8(handle, kTrialFlashByte0, 0);
@@ -684,7 +691,10 @@ STATUS_CODE _ZelKzq6xFillAndCommitShadowRam(ADAPTER_HANDLE handle, u8 chip_erase
     ZelWriteEeprom16(handle, 0x11, (u32)sector_erase << 8);
     ZelWriteEeprom16(handle, 0x12, four_k ? 0x7E14 : 0x7E10);
     ZelWriteEeprom16(handle, 0x4A, (u32)chip_erase << 8 | (u32)(non_sst ? 1 : 0) << 5);
-    WriteRegister(adapter, KZQ6X_EECD, ReadRegister(adapter, KZQ6X_EECD) | KZQ6X_EECD_COMMIT);
+    // Nothing is committed over an EECD that cannot be read.
+    const STATUS_CODE commit = ModifyRegister(adapter, KZQ6X_EECD, 0, KZQ6X_EECD_COMMIT);
+    if (commit != ZEL_SUCCESS)
+        return commit;
     ZelDelayMilliseconds(200);
     u8 first = 0, second = 0;
     ZelReadFlash8(handle, kTrialFlashByte0, &first);

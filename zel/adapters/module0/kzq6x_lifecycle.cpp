@@ -529,37 +529,52 @@ void _ZelKzq6xInitializeChickenBits(ADAPTER_HANDLE handle)
     const u32 code = CodeOf(adapter);
     if (code < 20 || code > 60)
         return;
-    u32 txdctl = ReadRegister(adapter, 0x3828) | (1u << 22);
-    u32 tarc = ReadRegister(adapter, 0x3840) & ~(0xFu << 27);
-    const bool multiple_requests = (ReadRegister(adapter, kTransmitControl) & (1u << 28)) != 0;
+    // A register that cannot be read is left as it is: its bits are not
+    // set over 0, and a choice hanging on transmit control is not taken.
+    const auto read = [adapter](u32 offset, u32 &value) {
+        return ZelReadMacRegister32(adapter, offset, &value) == ZEL_SUCCESS;
+    };
+    u32 txdctl = 0, tarc = 0, tctl = 0, tarc1 = 0;
+    const bool txdctl_read = read(0x3828, txdctl);
+    const bool tarc_read = read(0x3840, tarc);
+    const bool tctl_read = read(kTransmitControl, tctl);
+    txdctl |= 1u << 22;
+    tarc &= ~(0xFu << 27);
+    const bool multiple_requests = (tctl & (1u << 28)) != 0;
     const bool copper = HwOf(adapter)->phy.media_type == tavo_media_type_copper;
     if (code == 20) {
-        WriteRegister(adapter, 0x3928, ReadRegister(adapter, 0x3928) | (1u << 22));
-        u32 tarc1 = ReadRegister(adapter, 0x3940) & ~((1u << 24) | (1u << 25) | (1u << 26) | (1u << 28));
-        tarc1 |= multiple_requests ? 0x07000000u : 0x17000000u;
-        WriteRegister(adapter, 0x3940, tarc1);
+        (void)ModifyRegister(adapter, 0x3928, 0, 1u << 22);
+        if (tctl_read && read(0x3940, tarc1)) {
+            tarc1 &= ~((1u << 24) | (1u << 25) | (1u << 26) | (1u << 28));
+            tarc1 |= multiple_requests ? 0x07000000u : 0x17000000u;
+            WriteRegister(adapter, 0x3940, tarc1);
+        }
         tarc |= (1u << 21) | (1u << 23) | (1u << 24) | (1u << 25);
     } else if (code == 30 || code == 31) {
-        WriteRegister(adapter, TAVO_CTRL_EXT, (ReadRegister(adapter, TAVO_CTRL_EXT) & ~(1u << 23)) | (1u << 22));
-        WriteRegister(adapter, TAVO_CTRL, ReadRegister(adapter, TAVO_CTRL) & ~(1u << 29));
+        (void)ModifyRegister(adapter, TAVO_CTRL_EXT, 1u << 23, 1u << 22);
+        (void)ModifyRegister(adapter, TAVO_CTRL, 1u << 29, 0);
     } else if (code == 40) {
         if (!copper)
             tarc |= 1u << 20;
-        u32 tarc1 = ReadRegister(adapter, 0x3940);
-        tarc1 = multiple_requests ? tarc1 & ~(1u << 28) : tarc1 | (1u << 28);
-        WriteRegister(adapter, 0x3940, tarc1);
+        if (tctl_read && read(0x3940, tarc1)) {
+            tarc1 = multiple_requests ? tarc1 & ~(1u << 28) : tarc1 | (1u << 28);
+            WriteRegister(adapter, 0x3940, tarc1);
+        }
         txdctl |= 1u << 14;
-        WriteRegister(adapter, 0x3928, ReadRegister(adapter, 0x3928) | (1u << 22));
+        (void)ModifyRegister(adapter, 0x3928, 0, 1u << 22);
     } else if (code >= 50 && code <= 52) {
-        WriteRegister(adapter, 0x3928, ReadRegister(adapter, 0x3928) | (1u << 22));
-        WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) | (1u << 22));
+        (void)ModifyRegister(adapter, 0x3928, 0, 1u << 22);
+        (void)ModifyRegister(adapter, TAVO_CTRL_EXT, 0, 1u << 22);
         tarc |= (1u << 23) | (1u << 24) | (1u << 26);
-        u32 tarc1 = ReadRegister(adapter, 0x3940);
-        tarc1 = multiple_requests ? tarc1 & ~(1u << 28) : tarc1 | (1u << 28);
-        WriteRegister(adapter, 0x3940, tarc1 | (1u << 24) | (1u << 26));
+        if (tctl_read && read(0x3940, tarc1)) {
+            tarc1 = multiple_requests ? tarc1 & ~(1u << 28) : tarc1 | (1u << 28);
+            WriteRegister(adapter, 0x3940, tarc1 | (1u << 24) | (1u << 26));
+        }
     }
-    WriteRegister(adapter, 0x3828, txdctl);
-    WriteRegister(adapter, 0x3840, tarc);
+    if (txdctl_read)
+        WriteRegister(adapter, 0x3828, txdctl);
+    if (tarc_read)
+        WriteRegister(adapter, 0x3840, tarc);
 }
 
 void _ZelKzq6xResetFirmware(ADAPTER_STRUCTURE *adapter)

@@ -443,11 +443,24 @@ STATUS_CODE _ZelKzq6xSetLinkMode(ADAPTER_HANDLE handle, LINK_MODE mode)
     const u32 code = CodeOf(adapter);
     if (code < 61)
         return KZQ6X_LINK_MODE_NOT_SUPPORTED;
-    u32 ctrl_ext = ReadRegister(adapter, TAVO_CTRL_EXT) & ~kLinkModeMask;
-    u32 switch_reg = ReadRegister(adapter, kCopperFibreSwitch);
-    u32 pcs = ReadRegister(adapter, TAVO_PCS_LCTL);
-    u32 ctrl = ReadRegister(adapter, TAVO_CTRL);
-    const bool no_eeprom = !(ReadRegister(adapter, TAVO_EECD) & kEepromPresent);
+    // The registers are written over the values read; one that cannot be
+    // read ends the call with its failure before anything is written.
+    u32 ctrl_ext = 0, switch_reg = 0, pcs = 0, ctrl = 0, eecd = 0;
+    const struct {
+        u32 offset;
+        u32 *value;
+    } reads[] = {{TAVO_CTRL_EXT, &ctrl_ext},
+                 {kCopperFibreSwitch, &switch_reg},
+                 {TAVO_PCS_LCTL, &pcs},
+                 {TAVO_CTRL, &ctrl},
+                 {TAVO_EECD, &eecd}};
+    for (const auto &r : reads) {
+        const STATUS_CODE status = ZelReadMacRegister32(adapter, r.offset, r.value);
+        if (status != ZEL_SUCCESS)
+            return status;
+    }
+    ctrl_ext &= ~kLinkModeMask;
+    const bool no_eeprom = !(eecd & kEepromPresent);
     const u32 value = mode;
     switch (value) {
     case 2: // copper

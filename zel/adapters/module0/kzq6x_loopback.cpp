@@ -306,7 +306,7 @@ u8 _ZelKzq6xSetSerdesLoopback(ADAPTER_STRUCTURE *adapter)
         ZelMaskedDebugPrint(kMessages, "Fiber/SerDes Pemaro script running.\n");
         RegisterBits(adapter, kRctl, 0, kRctlTransceiverLoopback);
         WriteRegister(adapter, KZQ6X_SERDES_CONTROL, 0x410);
-        WriteRegister(adapter, TAVO_CTRL, (ReadRegister(adapter, TAVO_CTRL) & 0xE7FFFFF7u) | 0x41);
+        RegisterBits(adapter, TAVO_CTRL, ~0xE7FFFFF7u, 0x41);
         RegisterBits(adapter, KZQ6X_COPPER_FIBRE_CONTROL, 0x4, 0);
         RegisterBits(adapter, TAVO_PCS_LCTL, kPcsAutonegEnable, 0x3D);
         return 1;
@@ -319,7 +319,7 @@ u8 _ZelKzq6xSetSerdesLoopback(ADAPTER_STRUCTURE *adapter)
         return 1;
     } else {
         ZelMaskedDebugPrint(kMessages, "Fiber/SerDes Garvik Downs script running.\n");
-        WriteRegister(adapter, TAVO_CTRL, (ReadRegister(adapter, TAVO_CTRL) & 0xE7FFFF7Fu) | 0x41);
+        RegisterBits(adapter, TAVO_CTRL, ~0xE7FFFF7Fu, 0x41);
         RegisterBits(adapter, kRctl, 0, kRctlTransceiverLoopback);
         RegisterBits(adapter, KZQ6X_COPPER_FIBRE_CONTROL, 0x4, 0);
         if (code <= 67)

@@ -134,9 +134,10 @@ inline void PhyExBits(ADAPTER_STRUCTURE *adapter, u32 page, u32 reg, u16 clear, 
 {
     SetPhyEx(adapter, page, reg, (u16)((PhyEx(adapter, page, reg) & ~clear) | set));
 }
+// A register that cannot be read is left as it is, not written over 0.
 inline void RegisterBits(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
 {
-    WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
+    (void)ModifyRegister(adapter, offset, clear, set);
 }
 inline bool Copper(ADAPTER_STRUCTURE *adapter)
 {

@@ -28,10 +28,10 @@ void InvalidSpeed(u32 speed)
     ZelMaskedDebugPrint(kMessages, "Invalid speed value loopback mode \"%d\"\n", (int)speed);
 }
 
-// MAC CTRL with the speed field replaced.
+// MAC CTRL with the speed field replaced; left alone when it cannot be read.
 void WriteControlSpeed(ADAPTER_STRUCTURE *adapter, u32 value)
 {
-    WriteRegister(adapter, TAVO_CTRL, (ReadRegister(adapter, TAVO_CTRL) & ~0x300u) | value);
+    (void)ModifyRegister(adapter, TAVO_CTRL, 0x300u, value);
 }
 
 // The stopped byte as the dispatcher found it, put back on every return.
@@ -178,7 +178,13 @@ u8 _ZelKzq6xSetZgqPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
         ZelDelayMicroseconds(500);
         return 0;
     }
-    u32 ctrl = (ReadRegister(adapter, TAVO_CTRL) & ~0x300u) | value;
+    u32 ctrl = 0;
+    if (ZelReadMacRegister32(adapter, TAVO_CTRL, &ctrl) != ZEL_SUCCESS) {
+        // Device control is left as it is rather than written over 0.
+        ZelDelayMicroseconds(500);
+        return 1;
+    }
+    ctrl = (ctrl & ~0x300u) | value;
     if (IsChipsetLan(CodeOf(adapter)))
         ctrl |= 0x40;
     WriteRegister(adapter, TAVO_CTRL, ctrl);

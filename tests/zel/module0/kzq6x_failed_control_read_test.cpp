@@ -1,0 +1,175 @@
+// The gigabit loopback set-ups, the link mode switch, the flash write switch
+// and erase and the older families' transmit tuning over
+// control registers the module cannot read.
+#include <functional>
+
+#include "kzq6x_test_support.h"
+#include "zel/adapters/module0/kzq6x_flash.h"
+#include "zel/adapters/module0/kzq6x_loopback.h"
+
+namespace zkt::test {
+namespace {
+
+using namespace zel::module0;
+
+using GbeLoopbackFailedRead = GbeAdapterTest;
+using GbeLinkModeFailedRead = GbeAdapterTest;
+
+// Runs the open port's routines as another family's (by its MAC type code);
+// the port's own code is put back at the end.
+class GbeOtherFamilyTest : public GbeAdapterTest {
+protected:
+    void UseCode(u32 code)
+    {
+        if (!own_)
+            own_ = adapter().MacType;
+        adapter().MacType = ZEL_MAC_TYPE_CODE(ZEL_MODULE_GIGABIT, code);
+    }
+    void TearDown() override
+    {
+        if (own_)
+            adapter().MacType = own_;
+        GbeAdapterTest::TearDown();
+    }
+
+private:
+    u32 own_ = 0;
+};
+using GbeTuningFailedRead = GbeOtherFamilyTest;
+using GbeFlashFailedRead = GbeOtherFamilyTest;
+
+constexpr u32 kDeviceControl = 0x0000;
+
+// The loopback set-ups change the speed, force and link bits of device
+// control over the value read. When that read fails, device control keeps
+// its other bits (its link and reset settings) instead of being written as
+// the loopback bits over 0. (The transceiver set-up's link test then sets
+// the loss-of-signal inversion over the value it reads.)
+TEST_F(GbeLoopbackFailedRead, ASetUpLeavesDeviceControlItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        std::function<u8(ADAPTER_STRUCTURE *)> call;
+        u32 later; // bits a later step, with device control read, sets
+    };
+    const Case cases[] = {
+        {"transceiver loopback", [](ADAPTER_STRUCTURE *a) { return _ZelKzq6xSetSerdesLoopback(a); }, 0x80},
+        {"ZGQ PHY loopback at 100", [](ADAPTER_STRUCTURE *a) { return _ZelKzq6xSetZgqPhyLoopback(a, 100); }, 0},
+        {"ZFQ PHY loopback at 10", [](ADAPTER_STRUCTURE *a) { return _ZelKzq6xSetZfqPhyLoopback(a, 10); }, 0},
+    };
+    constexpr u32 kBefore = 0x00440808u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs().Poke(kDeviceControl, kBefore);
+        model().injected_faults().FailRegisters(0, kDeviceControl, kDeviceControl + 3, zkt::sim::Faults::Access::Read, 1);
+        (void)c.call(&adapter());
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(kDeviceControl), kBefore | c.later);
+    }
+}
+
+// The tuning sets a few bits of the transmit queue, arbitration and device
+// control registers over the values read. A register that cannot be read
+// keeps all its bits rather than being written as the tuning bits over 0,
+// which would switch off the queue or drop the link settings.
+TEST_F(GbeTuningFailedRead, TuningLeavesARegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u32 code;
+        u32 reg;
+    };
+    const Case cases[] = {
+        {"code 20: second arbitration", 20, 0x3940},
+        {"code 30: extended device control", 30, TAVO_CTRL_EXT},
+        {"code 30: device control", 30, TAVO_CTRL},
+        {"code 40: second queue control", 40, 0x3928},
+        {"code 50: queue control", 50, 0x3828},
+        {"code 50: arbitration", 50, 0x3840},
+        {"code 50: extended device control", 50, TAVO_CTRL_EXT},
+    };
+    // Every bit the tuning switches is the opposite of what a write over 0
+    // would leave, next to bits it does not touch.
+    constexpr u32 kBefore = 0x20810808u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UseCode(c.code);
+        regs().Poke(c.reg, kBefore);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1);
+        _ZelKzq6xInitializeChickenBits(handle_);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.reg), kBefore);
+    }
+}
+
+// Setting the link mode writes extended device control (and on the newer
+// families device control, the copper/fibre switch and PCS control) over
+// the values read, and chooses bits by the EEPROM presence bit. A register
+// that cannot be read ends the call with the read's failure and leaves
+// extended device control as it was, for every mode.
+TEST_F(GbeLinkModeFailedRead, ARegisterThatCannotBeReadEndsTheSwitch)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const u32 read_first[] = {TAVO_CTRL_EXT, 0x0034, TAVO_PCS_LCTL, TAVO_CTRL, TAVO_EECD};
+    constexpr u32 kBefore = 0x00C00408u;
+    for (LINK_MODE mode : {2u, 3u, 4u, 9u}) {
+        for (u32 reg : read_first) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", register 0x" << std::hex << reg);
+            regs().Poke(TAVO_CTRL_EXT, kBefore);
+            const STATUS_CODE failed = ArmFailedRegisterRead(model().injected_faults(), handle_, reg);
+            ASSERT_NE(failed, ZEL_SUCCESS);
+            EXPECT_EQ(_ZelKzq6xSetLinkMode(handle_, mode), failed);
+            model().injected_faults().Clear();
+            EXPECT_EQ(regs().Peek(TAVO_CTRL_EXT), kBefore);
+        }
+    }
+}
+
+// The flash write switch changes the write bits of EECD over the value
+// read, and the erases clear them for the erase and put EECD back after.
+// An EECD that cannot be read is left as it is: the switch still answers
+// success, and an erase, the protected flash trial and its shadow RAM
+// commit start nothing and answer the failed read.
+TEST_F(GbeFlashFailedRead, AnEecdThatCannotBeReadIsLeftAlone)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u32 code;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+        bool answers_failure;
+    };
+    const Case cases[] = {
+        {"flash writes on", 61, _ZelKzq6xEnableFlashWrites, false},
+        {"flash writes off", 61, _ZelKzq6xDisableFlashWrites, false},
+        {"erase through the access register", 61, _ZelKzq6xRegisterSetEraseFlashImage, true},
+        {"erase on code 30", 30, _ZelKzq6xBramilEraseFlashImage, true},
+        {"flash trial on code 30", 30,
+         [](ADAPTER_HANDLE h) {
+             u32 size = 0;
+             u16 id = 0;
+             return _ZelKzq6xGetBramilFlashIdAndSize(h, &size, &id);
+         },
+         true},
+        {"shadow RAM commit on code 30", 30,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xFillAndCommitShadowRam(h, 0x60, 0x20, 4096, 0); }, true},
+    };
+    constexpr u32 kBefore = 0x02000128u; // writes enabled, flash unprotected
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UseCode(c.code);
+        regs().Poke(KZQ6X_EECD, kBefore);
+        regs().Poke(KZQ6X_FLA, 0);
+        const STATUS_CODE failed = ArmFailedRegisterRead(model().injected_faults(), handle_, KZQ6X_EECD);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        EXPECT_EQ(c.call(handle_), c.answers_failure ? failed : ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(KZQ6X_EECD), kBefore);
+        EXPECT_EQ(regs().Peek(KZQ6X_FLA), 0u) << "no erase started";
+    }
+}
+
+} // namespace
+} // namespace zkt::test
