@@ -1,0 +1,58 @@
+// The older families' link, LED, filter and interconnect settings over
+// registers they cannot read: the bits go over the value read, so a read
+// that fails writes nothing and the routine answers the failure.
+#include "oldmac_test_support.h"
+
+#include <functional>
+
+namespace zkt::test {
+namespace {
+
+using OldMacFailedReads = OldMacTest;
+
+constexpr u32 kTipg = 0x0410;
+
+// Device control holds the port's speed, duplex and link settings, the
+// extended control its link mode, the filter table the VLANs taken in, the
+// inter-packet gap the transmit timing. Written as the routine's bits over
+// 0 they would lose all that; a register that cannot be read keeps it and
+// the routine answers the failure.
+TEST_F(OldMacFailedReads, SettingsLeaveARegisterTheyCannotRead)
+{
+    struct Case {
+        const char *what;
+        Port port;
+        u32 reg;
+        std::function<s32(tavo_hw *)> call;
+    };
+    const Case cases[] = {
+        {"ZQ60 copper link", Port::Zq66, TAVO_CTRL, tavo_setup_copper_link_zq60},
+        {"ZQ61 copper link", Port::Zq61, TAVO_CTRL, tavo_setup_copper_link_zq61},
+        {"ZQ63 copper link", Port::Zq63Copper, TAVO_CTRL, tavo_setup_copper_link_zq63},
+        {"ZQ63 MAC to PHY", Port::Zq63Copper, TAVO_CTRL, tavo_config_mac_to_phy_zq63},
+        {"ZQ63 LED on", Port::Zq63Copper, TAVO_CTRL, tavo_led_on_zq63},
+        {"ZQ63 LED off", Port::Zq63Copper, TAVO_CTRL, tavo_led_off_zq63},
+        {"ZQ63 fiber link", Port::Zq63Fiber, TAVO_CTRL, tavo_setup_fiber_link_zq63},
+        {"ZQ63 fiber link check", Port::Zq63Fiber, TAVO_CTRL, tavo_check_for_fiber_link_zq63},
+        {"ZV11 copper link", Port::Zv11Copper, TAVO_CTRL, tavo_setup_copper_link_zv11},
+        {"tv3lan copper link", Port::Tv3lan, TAVO_CTRL, tavo_setup_copper_link_tv3lan},
+        {"tv3lan interconnect set-up", Port::Tv3lan, TAVO_CTRL_EXT, tavo_copper_link_setup_ggzq83_tv3lan},
+        {"tv3lan gigabit interconnect", Port::Tv3lan, kTipg, tavo_cfg_tlsk_1000_tv3lan},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!handles_.count(c.port))
+            ASSERT_EQ(Open(c.port), ZEL_SUCCESS);
+        // Bits no routine here touches, and the ones they set left clear.
+        regs(c.port).Poke(c.reg, 0x00440808u);
+        const u32 before = regs(c.port).Peek(c.reg);
+        model(c.port).injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
+                                                      zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.call(&hw(c.port)), TAVO_E_CONFIG);
+        model(c.port).injected_faults().Clear();
+        EXPECT_EQ(regs(c.port).Peek(c.reg), before);
+    }
+}
+
+} // namespace
+} // namespace zkt::test
