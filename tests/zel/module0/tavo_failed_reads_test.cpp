@@ -1,4 +1,5 @@
-// The shared gigabit code over control registers it cannot read: the bits it
+// The shared gigabit code over registers it cannot read (the EEPROM
+// control, the extended device control, the host interface): the bits it
 // sets or clears go over the value read, so a read that fails writes nothing
 // and, where the routine has a status, answers the failure.
 #include <functional>
@@ -65,6 +66,43 @@ TEST_F(TavoFailedReads, NvmAccessLeavesARegisterItCannotRead)
         model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
                                                 zkt::sim::Faults::kEvery);
         EXPECT_EQ(c.call(&hw()), c.expected);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.reg), before);
+    }
+}
+
+// The host interface: a command is started by the command bit set over the
+// interface control as read, and a write starting inside a dword keeps the
+// bytes before it. Neither is written over a value that could not be read
+// (the interface switched off, the bytes zeroed); the write answers the
+// failure instead.
+TEST_F(TavoFailedReads, HostInterfaceLeavesWhatItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    hw().mac.mng_subsystem_valid = true;
+    u8 payload[5] = {0xC0, 0xA8, 0x01, 0x2A, 0x99};
+    struct Case {
+        const char *what;
+        u32 reg;
+        u32 before;
+        u32 skip; // reads of the register that go through first
+        std::function<s32(tavo_hw *)> call;
+    };
+    const Case cases[] = {
+        {"DHCP information, the command bit", TAVO_HICR, TAVO_HICR_EN, 2,
+         [&](tavo_hw *hw) { return tavo_mng_write_dhcp_info_generic(hw, payload, sizeof(payload)); }},
+        {"unaligned write, the bytes before it", TAVO_HOST_IF + 8, 0xDDCCBBAAu, 0,
+         [&](tavo_hw *hw) {
+             u8 sum = 0;
+             return tavo_mng_host_if_write_generic(hw, payload, 2, 9, &sum);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs().Poke(c.reg, c.before);
+        const u32 before = regs().Peek(c.reg);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read, 1, c.skip);
+        EXPECT_EQ(c.call(&hw()), TAVO_E_HOST_COMMAND);
         model().injected_faults().Clear();
         EXPECT_EQ(regs().Peek(c.reg), before);
     }
