@@ -11,6 +11,8 @@ namespace {
 using OldMacFailedReads = OldMacTest;
 
 constexpr u32 kTipg = 0x0410;
+constexpr u32 kSoftwareFlag = 0x20;
+constexpr s32 kNoStatus = 1; // the routine answers nothing
 
 // Device control holds the port's speed, duplex and link settings, the
 // extended control its link mode, the filter table the VLANs taken in, the
@@ -51,6 +53,46 @@ TEST_F(OldMacFailedReads, SettingsLeaveARegisterTheyCannotRead)
         EXPECT_EQ(c.call(&hw(c.port)), TAVO_E_CONFIG);
         model(c.port).injected_faults().Clear();
         EXPECT_EQ(regs(c.port).Peek(c.reg), before);
+    }
+}
+
+// The software flag of the configuration control is taken and given back
+// over the value read; the register holds the PHY configuration pointer and
+// its enables besides. A take that cannot read it writes nothing and answers
+// that it could not get the PHY; a give-back leaves it as it is.
+TEST_F(OldMacFailedReads, SoftwareFlagLeavesAControlItCannotRead)
+{
+    struct Case {
+        const char *what;
+        u32 before;
+        s32 expected;
+        std::function<s32(tavo_hw *)> call;
+    };
+    const Case cases[] = {
+        {"take", 0x00440808u, TAVO_E_PHY, tavo_get_hw_semaphore_zv13},
+        {"give back, ZV13", 0x00440808u | kSoftwareFlag, kNoStatus,
+         [](tavo_hw *hw) {
+             tavo_put_hw_semaphore_zv13(hw);
+             return kNoStatus;
+         }},
+        {"give back, ZV14", 0x00440808u | kSoftwareFlag, kNoStatus,
+         [](tavo_hw *hw) {
+             tavo_put_hw_semaphore_zv14(hw);
+             return kNoStatus;
+         }},
+    };
+    ASSERT_EQ(Open(Port::Zv11Copper), ZEL_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs(Port::Zv11Copper).Poke(TAVO_EXTCNF_CTRL, c.before);
+        const u32 before = regs(Port::Zv11Copper).Peek(TAVO_EXTCNF_CTRL);
+        model(Port::Zv11Copper)
+            .injected_faults()
+            .FailRegisters(0, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL + 3, zkt::sim::Faults::Access::Read,
+                           zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.call(&hw(Port::Zv11Copper)), c.expected);
+        model(Port::Zv11Copper).injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_EXTCNF_CTRL), before);
     }
 }
 
