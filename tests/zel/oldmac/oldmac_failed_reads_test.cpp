@@ -96,5 +96,36 @@ TEST_F(OldMacFailedReads, SoftwareFlagLeavesAControlItCannotRead)
     }
 }
 
+// The tv3lan's hardware bits go over the registers as read, and bit 28 of
+// the second arbitration register follows transmit control's: with a
+// register unread, it and what follows from it are left as they are.
+TEST_F(OldMacFailedReads, Tv3lanHardwareBitsLeaveWhatTheyCannotRead)
+{
+    struct Case {
+        const char *what;
+        u32 failed;
+        u32 watched;
+    };
+    const Case cases[] = {
+        {"transmit descriptor control", 0x3828, 0x3828},
+        {"second arbitration, transmit control unread", TAVO_TCTL, 0x3940},
+        {"receive filter control", 0x5008, 0x5008},
+    };
+    ASSERT_EQ(Open(Port::Tv3lan), ZEL_SUCCESS);
+    tavo_hw &record = hw(Port::Tv3lan);
+    record.mac.skip_hw_bit_setup = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs(Port::Tv3lan).Poke(c.watched, 0x00440808u);
+        const u32 before = regs(Port::Tv3lan).Peek(c.watched);
+        model(Port::Tv3lan)
+            .injected_faults()
+            .FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        tavo_initialize_hw_bits_tv3lan(&record);
+        model(Port::Tv3lan).injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Tv3lan).Peek(c.watched), before);
+    }
+}
+
 } // namespace
 } // namespace zkt::test
