@@ -43,8 +43,9 @@ TEST_F(OldMacFailedReads, SettingsLeaveARegisterTheyCannotRead)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (!handles_.count(c.port))
+        if (!handles_.count(c.port)) {
             ASSERT_EQ(Open(c.port), ZEL_SUCCESS);
+        }
         // Bits no routine here touches, and the ones they set left clear.
         regs(c.port).Poke(c.reg, 0x00440808u);
         const u32 before = regs(c.port).Peek(c.reg);
