@@ -150,7 +150,9 @@ s32 tavo_mng_host_if_write_generic(tavo_hw *hw, u8 *buffer, u16 length, u16 offs
     // offset; when the data ends inside it, its later bytes are kept too.
     const u32 skip = offset & 3;
     if (skip) {
-        u32 value = tavo_read_reg_array(hw, TAVO_HOST_IF, dword);
+        u32 value = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_HOST_IF + (dword << 2), &value))
+            return TAVO_E_HOST_COMMAND; // its bytes would be written back as 0
         for (u32 byte = skip; byte < 4 && done < length; byte++, done++) {
             value &= ~(0xFFu << (8 * byte));
             value |= (u32)buffer[done] << (8 * byte);
@@ -201,7 +203,10 @@ s32 tavo_mng_write_dhcp_info_generic(tavo_hw *hw, u8 *buffer, u16 length)
     status = tavo_mng_write_cmd_header_generic(hw, &header);
     if (status != TAVO_OK)
         return status;
-    tavo_write_reg(hw, TAVO_HICR, tavo_read_reg(hw, TAVO_HICR) | TAVO_HICR_C);
+    // The command bit goes over the interface control as read: one that
+    // cannot be read is not written as the bit over 0 (the interface off).
+    if (!tavo_modify_reg(hw, TAVO_HICR, 0, TAVO_HICR_C))
+        return TAVO_E_HOST_COMMAND;
     return TAVO_OK;
 }
 
@@ -304,7 +309,10 @@ s32 tavo_load_firmware(tavo_hw *hw, u32 *image, u32 length)
             tavo_write_reg(hw, TAVO_HIBBA, ((i >> 8) + 0x40) << 10);
         tavo_write_reg_array(hw, TAVO_HOST_IF, i & 0xFF, image[i]);
     }
-    tavo_write_reg(hw, TAVO_HICR, tavo_read_reg(hw, TAVO_HICR) | TAVO_HICR_C);
+    if (!tavo_modify_reg(hw, TAVO_HICR, 0, TAVO_HICR_C)) {
+        TAVO_DEBUGOUT("%s: Host interface control cannot be read.\n");
+        return TAVO_E_HOST_COMMAND;
+    }
     for (u32 i = 0; i < kCommandTries; i++) {
         if (!(tavo_read_reg(hw, TAVO_HICR) & TAVO_HICR_C))
             return TAVO_OK;

@@ -115,16 +115,26 @@ s32 tavo_read_nvm_eerd(tavo_hw *hw, u16 offset, u16 words, u16 *data)
 s32 tavo_acquire_nvm_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 eecd = tavo_read_reg(hw, TAVO_EECD);
-    tavo_write_reg(hw, TAVO_EECD, eecd | TAVO_EECD_REQ);
-    eecd = tavo_read_reg(hw, TAVO_EECD);
-    for (u32 i = 0; i < kGrantTimeout; i++) {
-        if (eecd & TAVO_EECD_GNT)
-            return TAVO_OK;
-        tavo_usec_delay(5);
-        eecd = tavo_read_reg(hw, TAVO_EECD);
+    // The request goes over the control register as read: a value that
+    // cannot be read is not written back as 0 (the clock, chip select and
+    // size bits cleared). A re-read that fails counts as no grant yet, and the
+    // request is withdrawn from the last value read.
+    u32 eecd = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_EECD, &eecd)) {
+        TAVO_DEBUGOUT("%s: Could not acquire NVM grant\n");
+        return TAVO_E_NVM;
     }
-    tavo_write_reg(hw, TAVO_EECD, eecd & ~TAVO_EECD_REQ);
+    u32 last = eecd | TAVO_EECD_REQ;
+    tavo_write_reg(hw, TAVO_EECD, last);
+    for (u32 i = 0; i < kGrantTimeout; i++) {
+        if (tavo_read_reg_checked(hw, TAVO_EECD, &eecd)) {
+            if (eecd & TAVO_EECD_GNT)
+                return TAVO_OK;
+            last = eecd;
+        }
+        tavo_usec_delay(5);
+    }
+    tavo_write_reg(hw, TAVO_EECD, last & ~TAVO_EECD_REQ);
     TAVO_DEBUGOUT("%s: Could not acquire NVM grant\n");
     return TAVO_E_NVM;
 }
@@ -133,7 +143,11 @@ void tavo_release_nvm_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     tavo_stop_nvm(hw);
-    tavo_write_reg(hw, TAVO_EECD, tavo_read_reg(hw, TAVO_EECD) & ~TAVO_EECD_REQ);
+    // The request is withdrawn over the value read; one that cannot be read
+    // after a few tries is left as it is rather than written as 0.
+    u32 eecd = 0;
+    if (tavo_read_reg_given_back(hw, TAVO_EECD, &eecd))
+        tavo_write_reg(hw, TAVO_EECD, eecd & ~TAVO_EECD_REQ);
 }
 
 void tavo_raise_eec_clk(tavo_hw *hw, u32 *eecd)
@@ -221,7 +235,10 @@ void tavo_standby_nvm(tavo_hw *hw)
 
 void tavo_stop_nvm(tavo_hw *hw)
 {
-    u32 eecd = tavo_read_reg(hw, TAVO_EECD);
+    u32 eecd = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_EECD, &eecd))
+        return; // the pins stay as they are rather than over 0
+
     if (IsSpi(hw)) {
         eecd |= TAVO_EECD_CS; // deselect
         tavo_lower_eec_clk(hw, &eecd);
@@ -235,7 +252,10 @@ void tavo_stop_nvm(tavo_hw *hw)
 
 s32 tavo_ready_nvm_eeprom(tavo_hw *hw)
 {
-    u32 eecd = tavo_read_reg(hw, TAVO_EECD);
+    // The pins are set over the value read; without it nothing is driven.
+    u32 eecd = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_EECD, &eecd))
+        return TAVO_E_NVM;
     if (hw->nvm.type == tavo_nvm_eeprom_microwire) {
         eecd &= ~(TAVO_EECD_DI | TAVO_EECD_SK);
         tavo_write_reg(hw, TAVO_EECD, eecd);
@@ -413,7 +433,12 @@ void tavo_reload_nvm_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
     tavo_usec_delay(10);
-    tavo_write_reg(hw, TAVO_CTRL_EXT, tavo_read_reg(hw, TAVO_CTRL_EXT) | TAVO_CTRL_EXT_EE_RST);
+    // The extended control holds the link mode besides the reload bit: one
+    // that cannot be read is not written as the reload bit over 0.
+    u32 ctrl_ext = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL_EXT, &ctrl_ext))
+        return;
+    tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext | TAVO_CTRL_EXT_EE_RST);
     tavo_write_flush(hw);
 }
 

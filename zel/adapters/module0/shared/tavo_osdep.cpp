@@ -98,6 +98,15 @@ u8 tavo_read_reg_given_back(tavo_hw *hw, u32 offset, u32 *value)
     return 0;
 }
 
+u8 tavo_modify_reg(tavo_hw *hw, u32 offset, u32 clear, u32 set)
+{
+    u32 value = 0;
+    if (!tavo_read_reg_checked(hw, offset, &value))
+        return 0;
+    tavo_write_reg(hw, offset, (value & ~clear) | set);
+    return 1;
+}
+
 u32 tavo_read_reg_array(tavo_hw *hw, u32 base, u32 index)
 {
     u32 value = 0;

@@ -37,6 +37,10 @@ ZEL_API u8 tavo_write_reg_given_back(struct tavo_hw *hw, u32 offset, u32 value);
  * the give-back write, while it does not come through, so that a failed read
  * is never written back as 0 over the other bits; 1 when it was made. */
 ZEL_API u8 tavo_read_reg_given_back(struct tavo_hw *hw, u32 offset, u32 *value);
+/* A read-modify-write: the bits of clear cleared and those of set set over the
+ * value read; a register that cannot be read is not written (its other bits
+ * are not written back as 0). 1 when the value was read, else 0. */
+ZEL_API u8 tavo_modify_reg(struct tavo_hw *hw, u32 offset, u32 clear, u32 set);
 ZEL_API u32 tavo_read_reg_array(struct tavo_hw *hw, u32 base, u32 index);
 ZEL_API void tavo_write_reg_array(struct tavo_hw *hw, u32 base, u32 index, u32 value);
 ZEL_API void tavo_write_flush(struct tavo_hw *hw);

@@ -70,9 +70,10 @@ bool IsCopper(const tavo_hw *hw)
     return hw->phy.media_type == tavo_media_type_copper;
 }
 
-void SetBits(tavo_hw *hw, u32 reg, u32 set, u32 clear = 0)
+// Over the value read; a register that cannot be read is left as it is.
+u8 SetBits(tavo_hw *hw, u32 reg, u32 set, u32 clear = 0)
 {
-    tavo_write_reg(hw, reg, (tavo_read_reg(hw, reg) & ~clear) | set);
+    return tavo_modify_reg(hw, reg, clear, set);
 }
 
 // Sets bit 9 of tlsk register 9 (far-end loopback off).
@@ -364,7 +365,12 @@ void tavo_initialize_hw_bits_tv3lan(tavo_hw *hw)
     SetBits(hw, kTxdctl0, 1u << 22);
     SetBits(hw, kTxdctl1, 1u << 22);
     SetBits(hw, kTarc0, 0, (0xFu << 27) | (IsCopper(hw) ? 0u : 1u << 20));
-    if (tavo_read_reg(hw, TAVO_TCTL) & kTctlBit28)
+    // Bit 28 of the second arbitration follows transmit control's; with
+    // transmit control unread it is left as it is.
+    u32 tctl = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_TCTL, &tctl))
+        TAVO_DEBUGOUT("%s: Transmit control cannot be read\n");
+    else if (tctl & kTctlBit28)
         SetBits(hw, kTarc1, 0, 1u << 28);
     else
         SetBits(hw, kTarc1, 1u << 28);
@@ -386,10 +392,10 @@ s32 tavo_init_hw_tv3lan(tavo_hw *hw)
         return status;
     DisableFarEndLoopback(hw, __func__);
     for (u32 reg : {kTxdctl0, kTxdctl1})
-        tavo_write_reg(hw, reg, (tavo_read_reg(hw, reg) & 0xFE80FFFFu) | 0x01410000u);
+        SetBits(hw, reg, 0x01410000u, ~0xFE80FFFFu);
     SetBits(hw, TAVO_TCTL, kTctlBit24);
-    tavo_write_reg(hw, kTctlExt, (tavo_read_reg(hw, kTctlExt) & 0xFFF003FFu) | 0x00010000u);
-    tavo_write_reg(hw, kTipg, (tavo_read_reg(hw, kTipg) & ~0x3FFu) | 8);
+    SetBits(hw, kTctlExt, 0x00010000u, ~0xFFF003FFu);
+    SetBits(hw, kTipg, 8, 0x3FFu);
     SetBits(hw, kReg5F04, 0, 1u << 20);
     hw->family_data.tv3lan.page_readback = true;
     u16 tlsk = 0;
@@ -405,7 +411,10 @@ s32 tavo_init_hw_tv3lan(tavo_hw *hw)
 s32 tavo_setup_copper_link_tv3lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    SetBits(hw, TAVO_CTRL, TAVO_CTRL_SLU, 0x00000800u | 0x00001000u);
+    if (!SetBits(hw, TAVO_CTRL, TAVO_CTRL_SLU, 0x00000800u | 0x00001000u)) {
+        TAVO_DEBUGOUT("%s: Device control cannot be read\n");
+        return TAVO_E_CONFIG;
+    }
     s32 status = tavo_write_tlsk_reg_tv3lan(hw, 0x84, 0xFFFF); // the access keeps the low 5 bits: register 4
     if (status != TAVO_OK)
         return status;
@@ -453,7 +462,8 @@ s32 tavo_copper_link_setup_ggzq83_tv3lan(tavo_hw *hw)
     if ((status = tavo_read_phy_reg(hw, kZq83Register26, &value)) != TAVO_OK ||
         (status = tavo_write_phy_reg(hw, kZq83Register26, (u16)(value & ~0x2000))) != TAVO_OK)
         return status;
-    SetBits(hw, TAVO_CTRL_EXT, 0, (1u << 22) | (1u << 23));
+    if (!SetBits(hw, TAVO_CTRL_EXT, 0, (1u << 22) | (1u << 23)))
+        return TAVO_E_CONFIG;
     if ((status = tavo_read_phy_reg(hw, kZq83Kmrn1834, &value)) != TAVO_OK)
         return status;
     if (!tavo_check_mng_mode(hw)) {
@@ -535,7 +545,8 @@ s32 ConfigureTlskSpeed(tavo_hw *hw, bool gigabit, u16 duplex)
     s32 status = tavo_write_tlsk_reg_tv3lan(hw, kTlskHalfDuplex, gigabit ? 0x0000 : 0x0004);
     if (status != TAVO_OK)
         return status;
-    tavo_write_reg(hw, kTipg, (tavo_read_reg(hw, kTipg) & ~0x3FFu) | (gigabit ? 8u : 9u));
+    if (!SetBits(hw, kTipg, gigabit ? 8u : 9u, 0x3FFu))
+        return TAVO_E_CONFIG;
     // The register reads stable once two reads in a row agree.
     u16 first = 0, second = 0;
     for (u32 i = 0; i < 5; i++) {

@@ -167,7 +167,7 @@ s32 tavo_reset_hw_zq60(tavo_hw *hw)
     else
         _ZelTAVOWriteMacRegPortIo(hw->back, TAVO_CTRL, ctrl | TAVO_CTRL_RST);
     tavo_msec_delay(5);
-    tavo_write_reg(hw, TAVO_MANC, tavo_read_reg(hw, TAVO_MANC) & ~kMancArpEnable);
+    tavo_modify_reg(hw, TAVO_MANC, kMancArpEnable, 0);
     tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
     tavo_read_reg(hw, TAVO_ICR);
     return TAVO_OK;
@@ -188,11 +188,11 @@ s32 tavo_init_hw_zq60(tavo_hw *hw)
         tavo_pcix_mmrbc_workaround_generic(hw);
     const s32 status = tavo_setup_link(hw);
     // Write-back threshold 1 and granularity in descriptors.
-    tavo_write_reg(hw, kTxdctl, (tavo_read_reg(hw, kTxdctl) & ~0x003F0000u) | 0x00010000u | 0x01000000u);
+    tavo_modify_reg(hw, kTxdctl, 0x003F0000u, 0x00010000u | 0x01000000u);
     tavo_clear_hw_cntrs(hw);
     if (InList(hw->device_id, kExtendedControlDeviceIds,
                sizeof(kExtendedControlDeviceIds) / sizeof(kExtendedControlDeviceIds[0])))
-        tavo_write_reg(hw, TAVO_CTRL_EXT, tavo_read_reg(hw, TAVO_CTRL_EXT) | kCtrlExtBit17);
+        tavo_modify_reg(hw, TAVO_CTRL_EXT, 0, kCtrlExtBit17);
     return status;
 }
 
@@ -245,9 +245,12 @@ s32 tavo_set_vco_speed_zq60(tavo_hw *hw)
 s32 tavo_setup_copper_link_zq60(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
-    ctrl = (ctrl | TAVO_CTRL_SLU) & ~(0x00000800u | 0x00001000u);
-    tavo_write_reg(hw, TAVO_CTRL, ctrl);
+    // Device control holds the link settings: one that cannot be read is not
+    // written as the link-up bit over 0.
+    if (!tavo_modify_reg(hw, TAVO_CTRL, 0x00000800u | 0x00001000u, TAVO_CTRL_SLU)) {
+        TAVO_DEBUGOUT("%s: Device control cannot be read\n");
+        return TAVO_E_CONFIG;
+    }
     s32 status = tavo_set_phy_mode_zq60(hw);
     if (status != TAVO_OK)
         return status;

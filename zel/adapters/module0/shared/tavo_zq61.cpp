@@ -67,7 +67,7 @@ bool IsType10Or12(const tavo_hw *hw)
 
 void SetLedControl(tavo_hw *hw)
 {
-    tavo_write_reg(hw, TAVO_LEDCTL, (tavo_read_reg(hw, TAVO_LEDCTL) & ~kLedControlClear) | kLedControlSet);
+    tavo_modify_reg(hw, TAVO_LEDCTL, kLedControlClear, kLedControlSet);
 }
 
 // Writes around a DSP change: the analog power register held at 3 and the
@@ -364,7 +364,7 @@ s32 tavo_reset_hw_zq61(tavo_hw *hw)
     else
         tavo_write_reg(hw, TAVO_CTRL, ctrl | TAVO_CTRL_RST);
     tavo_msec_delay(20);
-    tavo_write_reg(hw, TAVO_MANC, tavo_read_reg(hw, TAVO_MANC) & ~kTavoZq61MancArpEnable);
+    tavo_modify_reg(hw, TAVO_MANC, kTavoZq61MancArpEnable, 0);
     if (IsType9Or11(hw)) {
         tavo_phy_init_script_zq61(hw);
         SetLedControl(hw);
@@ -391,7 +391,7 @@ s32 tavo_init_hw_zq61(tavo_hw *hw)
     tavo_init_rx_addrs_generic(hw, hw->mac.rx_addr_count);
     tavo_zero_mta_oldmac(hw, __func__, true);
     status = tavo_setup_link(hw);
-    tavo_write_reg(hw, kTavoZq61Txdctl, (tavo_read_reg(hw, kTavoZq61Txdctl) & 0xFEC0FFFFu) | 0x01010000u);
+    tavo_modify_reg(hw, kTavoZq61Txdctl, ~0xFEC0FFFFu, 0x01010000u);
     tavo_clear_hw_cntrs(hw);
     return status;
 }
@@ -401,7 +401,12 @@ s32 tavo_init_hw_zq61(tavo_hw *hw)
 s32 tavo_setup_copper_link_zq61(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    tavo_write_reg(hw, TAVO_CTRL, (tavo_read_reg(hw, TAVO_CTRL) | TAVO_CTRL_SLU) & ~(0x00000800u | 0x00001000u));
+    // Device control holds the link settings: one that cannot be read is not
+    // written as the link-up bit over 0.
+    if (!tavo_modify_reg(hw, TAVO_CTRL, 0x00000800u | 0x00001000u, TAVO_CTRL_SLU)) {
+        TAVO_DEBUGOUT("%s: Device control cannot be read\n");
+        return TAVO_E_CONFIG;
+    }
     hw->phy.reset_disable = false;
     if (IsType9Or11(hw)) {
         State(hw).dsp_config_state = kDspDisabled;
@@ -693,7 +698,11 @@ s32 tavo_fifo_workaround_zq67(tavo_hw *hw, u32 length)
     if (tavo_read_reg(hw, kTdt) != tavo_read_reg(hw, kTdh) || tavo_read_reg(hw, kTdft) != tavo_read_reg(hw, kTdfh) ||
         tavo_read_reg(hw, kTdfts) != tavo_read_reg(hw, kTdfhs))
         return TAVO_E_FIFO_BUSY;
-    const u32 tctl = tavo_read_reg(hw, TAVO_TCTL);
+    // Transmit control is put back as read once the pointers are reset: one
+    // that cannot be read would be put back as 0, the transmitter off.
+    u32 tctl = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_TCTL, &tctl))
+        return TAVO_E_FIFO_BUSY;
     tavo_write_reg(hw, TAVO_TCTL, tctl & ~kTctlEnable);
     tavo_write_reg(hw, kTdft, state.tx_fifo_start);
     tavo_write_reg(hw, kTdfh, state.tx_fifo_start);

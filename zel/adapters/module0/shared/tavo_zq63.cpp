@@ -146,10 +146,24 @@ s32 tavo_init_phy_params_zq63(tavo_hw *hw)
     return hw->phy.id == expected ? TAVO_OK : TAVO_E_PHY;
 }
 
+// Device control, the link and LED settings that are changed over it: 1
+// when it was read; a control that cannot be read is not written back as 0.
+u8 ReadControl(tavo_hw *hw, const char *routine, u32 *ctrl)
+{
+    if (tavo_read_reg_checked(hw, TAVO_CTRL, ctrl))
+        return 1;
+    TAVO_DEBUGOUT_AS(routine, "%s: Device control cannot be read\n");
+    return 0;
+}
+
 // Store-bad-packets on or off together with receive control bit 2.
 void SetStoreBadPackets(tavo_hw *hw, bool on)
 {
-    const u32 rctl = tavo_read_reg(hw, kRctl);
+    // Receive control holds the buffer and filter settings: one that cannot
+    // be read is left as it is, and so is the mode kept with it.
+    u32 rctl = 0;
+    if (!tavo_read_reg_checked(hw, kRctl, &rctl))
+        return;
     if (on) {
         TbiState(hw) |= kTbiSbpOn;
         tavo_write_reg(hw, kRctl, rctl | kRctlSbp);
@@ -285,7 +299,9 @@ bool tavo_init_phy_disabled_zq63(tavo_hw *hw)
 s32 tavo_setup_fiber_link_zq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
+    u32 ctrl = 0;
+    if (!ReadControl(hw, __func__, &ctrl))
+        return TAVO_E_CONFIG;
     tavo_config_collision_dist(hw);
     const s32 status = tavo_commit_fc_settings_generic(hw);
     if (status != TAVO_OK)
@@ -305,7 +321,11 @@ s32 tavo_setup_fiber_link_zq63(tavo_hw *hw)
 s32 tavo_check_for_fiber_link_zq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
+    // The link is forced or released over device control as read, and the
+    // decision rests on its signal bit: without it nothing is changed.
+    u32 ctrl = 0;
+    if (!ReadControl(hw, __func__, &ctrl))
+        return TAVO_E_CONFIG;
     const u32 status_word = tavo_read_reg(hw, TAVO_STATUS);
     const u32 rxcw = tavo_read_reg(hw, TAVO_RXCW);
     if (!(ctrl & kCtrlNoSignal) && !(status_word & TAVO_STATUS_LU) && !(rxcw & TAVO_RXCW_C)) {
@@ -338,7 +358,9 @@ s32 tavo_config_mac_to_phy_zq63(tavo_hw *hw)
     TAVO_DEBUGFUNC();
     if (!hw->phy.ops.read_reg)
         return TAVO_OK;
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
+    u32 ctrl = 0;
+    if (!ReadControl(hw, __func__, &ctrl))
+        return TAVO_E_CONFIG;
     u16 phy_data = 0;
     const s32 status = tavo_read_phy_reg(hw, kM88SpecificStatus, &phy_data);
     if (status != TAVO_OK)
@@ -406,7 +428,9 @@ s32 tavo_phy_force_speed_duplex_zq63(tavo_hw *hw)
 s32 tavo_setup_copper_link_zq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
+    u32 ctrl = 0;
+    if (!ReadControl(hw, __func__, &ctrl))
+        return TAVO_E_CONFIG;
     s32 status;
     if (IsZq63(hw)) {
         tavo_write_reg(hw, TAVO_CTRL, ctrl | TAVO_CTRL_SLU | kCtrlForceSpeed | kCtrlForceDuplex);
@@ -506,7 +530,11 @@ s32 tavo_write_vfta_zq63(tavo_hw *hw, u32 offset, u32 value)
         return TAVO_E_PARAM;
     if (hw->mac.type == tavo_zq64 && (offset & 1)) {
         // Writing an odd entry disturbs the even one before it: put it back.
-        const u32 previous = tavo_read_reg_array(hw, TAVO_VFTA, offset - 1);
+        // An even entry that cannot be read would be put back as 0 (its
+        // VLANs dropped): nothing is written.
+        u32 previous = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_VFTA + ((offset - 1) << 2), &previous))
+            return TAVO_E_CONFIG;
         tavo_write_reg_array(hw, TAVO_VFTA, offset, value);
         tavo_write_flush(hw);
         tavo_write_reg_array(hw, TAVO_VFTA, offset - 1, previous);
@@ -519,7 +547,9 @@ s32 tavo_write_vfta_zq63(tavo_hw *hw, u32 offset, u32 value)
 s32 tavo_led_on_zq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
+    u32 ctrl = 0;
+    if (!ReadControl(hw, __func__, &ctrl))
+        return TAVO_E_CONFIG;
     if (hw->mac.type == tavo_zq64 && hw->phy.media_type == tavo_media_type_copper)
         ctrl = (ctrl & ~kCtrlLedPin) | kCtrlLedPinDir;
     else
@@ -531,7 +561,9 @@ s32 tavo_led_on_zq63(tavo_hw *hw)
 s32 tavo_led_off_zq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL);
+    u32 ctrl = 0;
+    if (!ReadControl(hw, __func__, &ctrl))
+        return TAVO_E_CONFIG;
     if (hw->mac.type == tavo_zq64 && hw->phy.media_type == tavo_media_type_copper)
         ctrl |= kCtrlLedPin | kCtrlLedPinDir;
     else

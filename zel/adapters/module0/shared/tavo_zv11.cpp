@@ -74,9 +74,10 @@ bool IsFamily(const tavo_hw *hw)
     return hw->mac.type >= tavo_zv11 && hw->mac.type <= tavo_zv14_b;
 }
 
-void SetBits(tavo_hw *hw, u32 reg, u32 set, u32 clear = 0)
+// Over the value read; a register that cannot be read is left as it is.
+u8 SetBits(tavo_hw *hw, u32 reg, u32 set, u32 clear = 0)
 {
-    tavo_write_reg(hw, reg, (tavo_read_reg(hw, reg) & ~clear) | set);
+    return tavo_modify_reg(hw, reg, clear, set);
 }
 
 s32 tavo_init_mac_params_zv11(tavo_hw *hw)
@@ -135,13 +136,17 @@ s32 tavo_init_mac_params_zv11(tavo_hw *hw)
     }
     if (IsType13Or14(hw)) {
         // The first port here clears an SMBI a previous owner left set.
-        const u32 marker = tavo_read_reg(hw, kPortMarker);
-        if (!(marker & 0x2)) {
+        // A marker or semaphore that cannot be read is not written back as
+        // the bits set over 0.
+        u32 marker = 0;
+        if (tavo_read_reg_checked(hw, kPortMarker, &marker) && !(marker & 0x2)) {
             tavo_write_reg(hw, kPortMarker, marker | 0x2);
-            const u32 swsm = tavo_read_reg(hw, TAVO_SWSM);
-            if (swsm & TAVO_SWSM_SMBI)
-                TAVO_DEBUGOUT("%s: Please update your ZV11 Vozizuviv\n");
-            tavo_write_reg(hw, TAVO_SWSM, swsm & ~TAVO_SWSM_SMBI);
+            u32 swsm = 0;
+            if (tavo_read_reg_checked(hw, TAVO_SWSM, &swsm)) {
+                if (swsm & TAVO_SWSM_SMBI)
+                    TAVO_DEBUGOUT("%s: Please update your ZV11 Vozizuviv\n");
+                tavo_write_reg(hw, TAVO_SWSM, swsm & ~TAVO_SWSM_SMBI);
+            }
         }
     }
     hw->family_data.zv11.smb_counter = 0;
@@ -548,7 +553,12 @@ s32 tavo_setup_fiber_serdes_link_zv11(tavo_hw *hw)
 s32 tavo_setup_copper_link_zv11(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    tavo_write_reg(hw, TAVO_CTRL, (tavo_read_reg(hw, TAVO_CTRL) | TAVO_CTRL_SLU) & ~(0x00000800u | 0x00001000u));
+    // Device control holds the link settings: one that cannot be read is not
+    // written as the link-up bit over 0.
+    if (!SetBits(hw, TAVO_CTRL, TAVO_CTRL_SLU, 0x00000800u | 0x00001000u)) {
+        TAVO_DEBUGOUT("%s: Device control cannot be read\n");
+        return TAVO_E_CONFIG;
+    }
     s32 status;
     switch (hw->phy.type) {
     case tavo_phy_m88:
@@ -683,18 +693,16 @@ s32 tavo_init_hw_zv11(tavo_hw *hw)
     tavo_init_rx_addrs_generic(hw, addresses);
     tavo_zero_mta_oldmac(hw, __func__, false);
     const s32 status = tavo_setup_link(hw);
-    const u32 txdctl = (tavo_read_reg(hw, kTxdctl0) & ~((0x7Fu << 16) | (1u << 24))) | (1u << 16) | (1u << 22) |
-                       (1u << 24);
-    tavo_write_reg(hw, kTxdctl0, txdctl);
+    constexpr u32 kTxdctlClear = (0x7Fu << 16) | (1u << 24);
+    constexpr u32 kTxdctlSet = (1u << 16) | (1u << 22) | (1u << 24);
+    SetBits(hw, kTxdctl0, kTxdctlSet, kTxdctlClear);
     if (hw->mac.type == tavo_zv13) {
         tavo_enable_tx_pkt_filtering(hw);
         SetBits(hw, TAVO_GCR, kGcrBit27);
     } else if (IsType16Or17(hw)) {
         SetBits(hw, TAVO_GCR, kGcrBit27);
     } else {
-        const u32 txdctl1 =
-            (tavo_read_reg(hw, kTxdctl1) & ~((0x7Fu << 16) | (1u << 24))) | (1u << 16) | (1u << 22) | (1u << 24);
-        tavo_write_reg(hw, kTxdctl1, txdctl1);
+        SetBits(hw, kTxdctl1, kTxdctlSet, kTxdctlClear);
     }
     tavo_clear_hw_cntrs(hw);
     return status;

@@ -108,15 +108,39 @@ void tavo_release_nvm_zv11(tavo_hw *hw)
     tavo_put_hw_semaphore_zv11(hw);
 }
 
+namespace {
+
+// The software flag given back over the configuration control as read; one
+// that cannot be read after a few tries is left as it is rather than
+// written as 0 over its other bits.
+void GiveBackSoftwareFlag(tavo_hw *hw)
+{
+    u32 control = 0;
+    if (tavo_read_reg_given_back(hw, TAVO_EXTCNF_CTRL, &control))
+        tavo_write_reg_given_back(hw, TAVO_EXTCNF_CTRL, control & ~TAVO_EXTCNF_CTRL_SWFLAG);
+}
+
+} // namespace
+
 s32 tavo_get_hw_semaphore_zv13(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 control = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
+    // The flag is set over the configuration control as read: one that
+    // cannot be read is not written as the flag over 0. A re-read that fails
+    // counts as not owned yet, and the next try goes over the last value read.
+    u32 control = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_EXTCNF_CTRL, &control)) {
+        TAVO_DEBUGOUT("%s: Driver can't access the PHY\n");
+        return TAVO_E_PHY;
+    }
     for (u32 i = 0; i < kPhyOwnershipTries; i++) {
         tavo_write_reg(hw, TAVO_EXTCNF_CTRL, control | TAVO_EXTCNF_CTRL_SWFLAG);
-        control = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
-        if (control & TAVO_EXTCNF_CTRL_SWFLAG)
-            return TAVO_OK;
+        u32 read = 0;
+        if (tavo_read_reg_checked(hw, TAVO_EXTCNF_CTRL, &read)) {
+            if (read & TAVO_EXTCNF_CTRL_SWFLAG)
+                return TAVO_OK;
+            control = read;
+        }
         tavo_msec_delay(2);
     }
     tavo_put_hw_semaphore_zv13(hw);
@@ -127,7 +151,7 @@ s32 tavo_get_hw_semaphore_zv13(tavo_hw *hw)
 void tavo_put_hw_semaphore_zv13(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    tavo_write_reg(hw, TAVO_EXTCNF_CTRL, tavo_read_reg(hw, TAVO_EXTCNF_CTRL) & ~TAVO_EXTCNF_CTRL_SWFLAG);
+    GiveBackSoftwareFlag(hw);
 }
 
 s32 tavo_get_hw_semaphore_zv14(tavo_hw *hw)
@@ -141,7 +165,7 @@ s32 tavo_get_hw_semaphore_zv14(tavo_hw *hw)
 
 void tavo_put_hw_semaphore_zv14(tavo_hw *hw)
 {
-    tavo_write_reg(hw, TAVO_EXTCNF_CTRL, tavo_read_reg(hw, TAVO_EXTCNF_CTRL) & ~TAVO_EXTCNF_CTRL_SWFLAG);
+    GiveBackSoftwareFlag(hw);
     ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "Shared code requesting mutex release, we ignore");
 }
 

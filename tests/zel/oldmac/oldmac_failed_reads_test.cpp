@@ -1,0 +1,132 @@
+// The older families' link, LED, filter and interconnect settings over
+// registers they cannot read: the bits go over the value read, so a read
+// that fails writes nothing and the routine answers the failure.
+#include "oldmac_test_support.h"
+
+#include <functional>
+
+namespace zkt::test {
+namespace {
+
+using OldMacFailedReads = OldMacTest;
+
+constexpr u32 kTipg = 0x0410;
+constexpr u32 kSoftwareFlag = 0x20;
+constexpr s32 kNoStatus = 1; // the routine answers nothing
+
+// Device control holds the port's speed, duplex and link settings, the
+// extended control its link mode, the filter table the VLANs taken in, the
+// inter-packet gap the transmit timing. Written as the routine's bits over
+// 0 they would lose all that; a register that cannot be read keeps it and
+// the routine answers the failure.
+TEST_F(OldMacFailedReads, SettingsLeaveARegisterTheyCannotRead)
+{
+    struct Case {
+        const char *what;
+        Port port;
+        u32 reg;
+        std::function<s32(tavo_hw *)> call;
+    };
+    const Case cases[] = {
+        {"ZQ60 copper link", Port::Zq66, TAVO_CTRL, tavo_setup_copper_link_zq60},
+        {"ZQ61 copper link", Port::Zq61, TAVO_CTRL, tavo_setup_copper_link_zq61},
+        {"ZQ63 copper link", Port::Zq63Copper, TAVO_CTRL, tavo_setup_copper_link_zq63},
+        {"ZQ63 MAC to PHY", Port::Zq63Copper, TAVO_CTRL, tavo_config_mac_to_phy_zq63},
+        {"ZQ63 LED on", Port::Zq63Copper, TAVO_CTRL, tavo_led_on_zq63},
+        {"ZQ63 LED off", Port::Zq63Copper, TAVO_CTRL, tavo_led_off_zq63},
+        {"ZQ63 fiber link", Port::Zq63Fiber, TAVO_CTRL, tavo_setup_fiber_link_zq63},
+        {"ZQ63 fiber link check", Port::Zq63Fiber, TAVO_CTRL, tavo_check_for_fiber_link_zq63},
+        {"ZV11 copper link", Port::Zv11Copper, TAVO_CTRL, tavo_setup_copper_link_zv11},
+        {"tv3lan copper link", Port::Tv3lan, TAVO_CTRL, tavo_setup_copper_link_tv3lan},
+        {"tv3lan interconnect set-up", Port::Tv3lan, TAVO_CTRL_EXT, tavo_copper_link_setup_ggzq83_tv3lan},
+        {"tv3lan gigabit interconnect", Port::Tv3lan, kTipg, tavo_cfg_tlsk_1000_tv3lan},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!handles_.count(c.port)) {
+            ASSERT_EQ(Open(c.port), ZEL_SUCCESS);
+        }
+        // Bits no routine here touches, and the ones they set left clear.
+        regs(c.port).Poke(c.reg, 0x00440808u);
+        const u32 before = regs(c.port).Peek(c.reg);
+        model(c.port).injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
+                                                      zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.call(&hw(c.port)), TAVO_E_CONFIG);
+        model(c.port).injected_faults().Clear();
+        EXPECT_EQ(regs(c.port).Peek(c.reg), before);
+    }
+}
+
+// The software flag of the configuration control is taken and given back
+// over the value read; the register holds the PHY configuration pointer and
+// its enables besides. A take that cannot read it writes nothing and answers
+// that it could not get the PHY; a give-back leaves it as it is.
+TEST_F(OldMacFailedReads, SoftwareFlagLeavesAControlItCannotRead)
+{
+    struct Case {
+        const char *what;
+        u32 before;
+        s32 expected;
+        std::function<s32(tavo_hw *)> call;
+    };
+    const Case cases[] = {
+        {"take", 0x00440808u, TAVO_E_PHY, tavo_get_hw_semaphore_zv13},
+        {"give back, ZV13", 0x00440808u | kSoftwareFlag, kNoStatus,
+         [](tavo_hw *hw) {
+             tavo_put_hw_semaphore_zv13(hw);
+             return kNoStatus;
+         }},
+        {"give back, ZV14", 0x00440808u | kSoftwareFlag, kNoStatus,
+         [](tavo_hw *hw) {
+             tavo_put_hw_semaphore_zv14(hw);
+             return kNoStatus;
+         }},
+    };
+    ASSERT_EQ(Open(Port::Zv11Copper), ZEL_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs(Port::Zv11Copper).Poke(TAVO_EXTCNF_CTRL, c.before);
+        const u32 before = regs(Port::Zv11Copper).Peek(TAVO_EXTCNF_CTRL);
+        model(Port::Zv11Copper)
+            .injected_faults()
+            .FailRegisters(0, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL + 3, zkt::sim::Faults::Access::Read,
+                           zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.call(&hw(Port::Zv11Copper)), c.expected);
+        model(Port::Zv11Copper).injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(TAVO_EXTCNF_CTRL), before);
+    }
+}
+
+// The tv3lan's hardware bits go over the registers as read, and bit 28 of
+// the second arbitration register follows transmit control's: with a
+// register unread, it and what follows from it are left as they are.
+TEST_F(OldMacFailedReads, Tv3lanHardwareBitsLeaveWhatTheyCannotRead)
+{
+    struct Case {
+        const char *what;
+        u32 failed;
+        u32 watched;
+    };
+    const Case cases[] = {
+        {"transmit descriptor control", 0x3828, 0x3828},
+        {"second arbitration, transmit control unread", TAVO_TCTL, 0x3940},
+        {"receive filter control", 0x5008, 0x5008},
+    };
+    ASSERT_EQ(Open(Port::Tv3lan), ZEL_SUCCESS);
+    tavo_hw &record = hw(Port::Tv3lan);
+    record.mac.skip_hw_bit_setup = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs(Port::Tv3lan).Poke(c.watched, 0x00440808u);
+        const u32 before = regs(Port::Tv3lan).Peek(c.watched);
+        model(Port::Tv3lan)
+            .injected_faults()
+            .FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        tavo_initialize_hw_bits_tv3lan(&record);
+        model(Port::Tv3lan).injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Tv3lan).Peek(c.watched), before);
+    }
+}
+
+} // namespace
+} // namespace zkt::test
