@@ -102,6 +102,25 @@ TEST_F(CopperPortTest, PllWorkaroundOfTheFlashLessParts)
     EXPECT_EQ(regs().Peek(TAVO_SW_FW_SYNC) & 0xFFFFu, 0u);
 }
 
+// The workaround saves wake-up control and the MDI configuration to put them
+// back, and sets a bit of device control and of extended device control over
+// the values read: a register that could not be read is not written back as
+// the bits of 0, and the workaround answers that the PLL is not running.
+TEST_F(CopperPortTest, PllWorkaroundWritesNothingOverAFailedRead)
+{
+    SetUpSharedCode();
+    model().SetPllStuck(9);
+    const auto pll = [](tavo_hw *hw) { return tavo_pll_workaround_jq40(hw); };
+    const std::vector<FailedReadCase> cases = {
+        {"wake-up control saved", TAVO_ZV15_WUC, pll, TAVO_E_PHY},
+        {"MDI configuration saved", TAVO_ZV15_MDICNFG, pll, TAVO_E_PHY},
+        {"device control", TAVO_CTRL, pll, TAVO_E_PHY},
+        {"extended device control", TAVO_CTRL_EXT, pll, TAVO_E_PHY},
+    };
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00000241u);
+    model().SetPllStuck(0);
+}
+
 TEST_F(CopperPortTest, ResetsAndTheGlobalResetRequest)
 {
     SetUpSharedCode();

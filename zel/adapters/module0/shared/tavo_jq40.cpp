@@ -246,8 +246,15 @@ s32 PllWorkaround(tavo_hw *hw, const Family &family)
     s32 status = tavo_acquire_phy(hw);
     if (status != TAVO_OK)
         return status;
-    const u32 wuc = tavo_read_reg(hw, TAVO_ZV15_WUC);
-    const u32 mdicnfg = tavo_read_reg(hw, TAVO_ZV15_MDICNFG);
+    // The saved wake-up control and MDI configuration are written back at the
+    // end: one that could not be read would come back as 0.
+    u32 wuc = 0;
+    u32 mdicnfg = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_ZV15_WUC, &wuc) ||
+        !tavo_read_reg_checked(hw, TAVO_ZV15_MDICNFG, &mdicnfg)) {
+        tavo_release_phy(hw);
+        return TAVO_E_PHY;
+    }
     tavo_write_reg(hw, TAVO_ZV15_MDICNFG, mdicnfg & ~0x80000000u);
     u16 word = 0;
     u32 autoload;
@@ -269,8 +276,11 @@ s32 PllWorkaround(tavo_hw *hw, const Family &family)
             status = TAVO_OK;
             break;
         }
-        tavo_write_reg(hw, TAVO_CTRL, tavo_read_reg(hw, TAVO_CTRL) | TAVO_CTRL_PHY_RST);
-        tavo_write_reg(hw, TAVO_CTRL_EXT, tavo_read_reg(hw, TAVO_CTRL_EXT) | 0x00140000u);
+        // A control register that could not be read is not written over its
+        // other bits; the PLL is then left as it is (not running).
+        if (!tavo_modify_reg(hw, TAVO_CTRL, 0, TAVO_CTRL_PHY_RST) ||
+            !tavo_modify_reg(hw, TAVO_CTRL_EXT, 0, 0x00140000u))
+            break;
         tavo_write_reg(hw, TAVO_ZV15_WUC, 0);
         tavo_write_reg(hw, TAVO_ZV15_ONVM_AUTOLOAD, autoload);
         u16 pm = 0;
