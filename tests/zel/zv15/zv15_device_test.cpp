@@ -121,6 +121,18 @@ TEST_F(CopperPortTest, PllWorkaroundWritesNothingOverAFailedRead)
     model().SetPllStuck(0);
 }
 
+// The completion time-out is set within the PCIe control register, whose
+// other bits belong to the bus: one that could not be read is not written.
+TEST_F(CopperPortTest, CompletionTimeOutWritesNothingOverAFailedRead)
+{
+    SetUpSharedCode();
+    const std::vector<FailedReadCase> cases = {
+        {"completion time-out", TAVO_GCR, [](tavo_hw *hw) { return tavo_set_pcie_completion_timeout(hw); },
+         TAVO_OK},
+    };
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00050000u);
+}
+
 TEST_F(CopperPortTest, ResetsAndTheGlobalResetRequest)
 {
     SetUpSharedCode();

@@ -47,7 +47,11 @@ u32 VmdqControlRegister(const tavo_hw *hw)
 s32 tavo_set_pcie_completion_timeout(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 gcr = tavo_read_reg(hw, TAVO_GCR);
+    // The PCIe control register holds more than the time-out: one that could
+    // not be read is left as it is.
+    u32 gcr = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_GCR, &gcr))
+        return TAVO_OK;
     if (!(gcr & 0x0000F000u) && !(gcr & 0x00040000u))
         gcr |= 0x00001000u;
     gcr &= ~0x00010000u;
