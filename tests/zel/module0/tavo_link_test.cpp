@@ -317,6 +317,22 @@ TEST_F(LinkTest, AFailedReadOfTheLinkRegistersWritesNothing)
     ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00A5A5AAu); // link reset set, collision distance 0x25A
 }
 
+// After an autonegotiated PCS link, flow control is forced through a bit of
+// the PCS link control, set over the value read: one that could not be read
+// is not written back as the bits of 0, and the resolution fails.
+TEST_F(LinkTest, AFailedReadOfThePcsLinkControlForcesNoFlowControl)
+{
+    hw_.phy.media_type = tavo_media_type_internal_serdes;
+    hw_.mac.autoneg = true;
+    hw_.mac.autoneg_failure = false;
+    regs().Poke(TAVO_PCS_LSTAT, TAVO_PCS_LSTAT_AN_COMPLETE);
+    const std::vector<FailedReadCase> cases = {
+        {"flow control after PCS link-up", TAVO_PCS_LCTL,
+         [](tavo_hw *hw) { return tavo_config_fc_after_link_up_generic(hw); }, TAVO_E_CONFIG},
+    };
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00010041u); // forced link, flow control bit clear
+}
+
 // The JQ63 copper set-up and its low-power link states set bits over device
 // control and the PHY power register as read: a register that could not be
 // read is left as it is, and the set-up fails.

@@ -228,7 +228,10 @@ s32 tavo_config_fc_after_link_up_generic(tavo_hw *hw)
         const u32 local = tavo_read_reg(hw, TAVO_PCS_ANADV);
         const u32 partner = tavo_read_reg(hw, TAVO_PCS_LPAB);
         hw->fc.current_mode = ResolvePause(hw, local, partner, TAVO_PCS_PAUSE, TAVO_PCS_ASM_DIR);
-        tavo_write_reg(hw, TAVO_PCS_LCTL, tavo_read_reg(hw, TAVO_PCS_LCTL) | TAVO_PCS_LCTL_FORCE_FCTRL);
+        // The PCS link control holds the link's forced speed and mode: one that
+        // could not be read is left as it is, and flow control is not forced.
+        if (!tavo_modify_reg(hw, TAVO_PCS_LCTL, 0, TAVO_PCS_LCTL_FORCE_FCTRL))
+            return TAVO_E_CONFIG;
         const s32 status = ForceFlowControl(hw);
         if (status != TAVO_OK)
             return status;
