@@ -333,6 +333,22 @@ TEST_F(LinkTest, AFailedReadOfThePcsLinkControlForcesNoFlowControl)
     ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00010041u); // forced link, flow control bit clear
 }
 
+// The fiber and SerDes link checks force the link up, or free it, by writing
+// device control as read: one that could not be read is not written back as
+// the bits of 0 (the link's speed and duplex with them), and the check fails.
+TEST_F(LinkTest, AFailedReadOfDeviceControlForcesNoLink)
+{
+    model().phy().SetLink(false);
+    regs().Poke(TAVO_RXCW, 0);
+    hw_.mac.autoneg_failure = true; // the period granted is over: the link would be forced
+    const std::vector<FailedReadCase> cases = {
+        {"fiber check", TAVO_CTRL, [](tavo_hw *hw) { return tavo_check_for_fiber_link_generic(hw); }, TAVO_E_CONFIG},
+        {"SerDes check", TAVO_CTRL, [](tavo_hw *hw) { return tavo_check_for_serdes_link_generic(hw); },
+         TAVO_E_CONFIG},
+    };
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00080200u); // signal present, speed bits
+}
+
 // The JQ63 copper set-up and its low-power link states set bits over device
 // control and the PHY power register as read: a register that could not be
 // read is left as it is, and the set-up fails.

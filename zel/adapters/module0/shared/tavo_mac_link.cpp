@@ -299,7 +299,9 @@ bool ResumeAutoneg(tavo_hw *hw, u32 control, u32 rxcw, const char *routine)
 s32 tavo_check_for_fiber_link_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 control = tavo_read_reg(hw, TAVO_CTRL);
+    u32 control = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL, &control))
+        return TAVO_E_CONFIG; // the link is forced or freed over the control as read
     const u32 status_word = tavo_read_reg(hw, TAVO_STATUS);
     const u32 rxcw = tavo_read_reg(hw, TAVO_RXCW);
     if ((control & TAVO_CTRL_SWDPIN1) && !(status_word & TAVO_STATUS_LU) && !(rxcw & TAVO_RXCW_C)) {
@@ -314,7 +316,9 @@ s32 tavo_check_for_fiber_link_generic(tavo_hw *hw)
 s32 tavo_check_for_serdes_link_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 control = tavo_read_reg(hw, TAVO_CTRL);
+    u32 control = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL, &control))
+        return TAVO_E_CONFIG; // the link is forced or freed over the control as read
     const u32 status_word = tavo_read_reg(hw, TAVO_STATUS);
     u32 rxcw = tavo_read_reg(hw, TAVO_RXCW);
     if (!(status_word & TAVO_STATUS_LU) && !(rxcw & TAVO_RXCW_C)) {
