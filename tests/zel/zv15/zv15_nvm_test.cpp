@@ -116,6 +116,13 @@ TEST_F(CopperPortTest, Jq63CommitsTheFlashBySoftwareWhenTheFirmwareDoesNot)
     EXPECT_EQ(model().flash_writes().back(), 0x2FFEu);
     EXPECT_EQ(model().flash()[0x1000 + 5], 0xBEEF);
 
+    // The valid half is named by the EEPROM control: unread, no half is
+    // erased (the valid one could be), and the commit fails.
+    model().injected_faults().FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read, 1, 0);
+    EXPECT_EQ(tavo_update_flash_jq63(&hw_), TAVO_E_NVM);
+    model().injected_faults().Clear();
+    EXPECT_EQ(model().flash_erases().size(), 1u) << "no second erase";
+
     // A refused command and a controller that is never ready.
     model().SetFlashCommandRefused(true);
     EXPECT_EQ(tavo_write_erase_flash_command_jq63(&hw_, 0x2000000, 0), TAVO_ERR_FLASH_CMD);

@@ -197,7 +197,14 @@ s32 tavo_update_flash_jq63(tavo_hw *hw)
     }
     if (commit & kCommitSkipped)
         return TAVO_OK;
-    const u32 base = (tavo_read_reg(hw, TAVO_EECD) & TAVO_EECD_SEC1VAL) ? 4096 : 0;
+    // The valid half is kept and the other one rewritten: with the EEPROM
+    // control unread, the half to erase is not known.
+    u32 eecd = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_EECD, &eecd)) {
+        TAVO_DEBUGOUT("%s: Flash update could not be requested\n");
+        return TAVO_E_NVM;
+    }
+    const u32 base = (eecd & TAVO_EECD_SEC1VAL) ? 4096 : 0;
     s32 status = tavo_write_erase_flash_command_jq63(hw, kFlswSectorErase, base);
     if (status != TAVO_OK) {
         TAVO_DEBUGOUT("%s: Sector erase failed\n");
