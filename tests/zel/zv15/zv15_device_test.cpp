@@ -219,6 +219,21 @@ TEST_F(CopperPortTest, EnergyEfficientEthernet)
 
 // ---- The gigabit module's own open of the added adapters ----
 
+// EEE advertisement and control are set over the values read: one that could
+// not be read is not written back as the bits of 0 (the set-up answers
+// nothing of it; it always succeeds).
+TEST_F(CopperPortTest, EnergyEfficientEthernetWritesNothingOverAFailedRead)
+{
+    SetUpSharedCode();
+    hw_.mac.type = tavo_jq63;
+    const auto eee = [](tavo_hw *hw) { return tavo_set_eee_jq63(hw, true, true, true); };
+    const std::vector<FailedReadCase> cases = {
+        {"EEE advertisement", TAVO_ZV15_EEE_ADV, eee, TAVO_OK},
+        {"EEE control", TAVO_ZV15_EEE_CTL, eee, TAVO_OK},
+    };
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00000001u);
+}
+
 class ModuleOpenTest : public SimulatedOsTest {};
 
 TEST_F(ModuleOpenTest, BothAddedAdaptersOpenThroughTheGigabitModule)

@@ -239,8 +239,12 @@ s32 tavo_set_eee_jq63(tavo_hw *hw, bool adv2p5g, bool adv1g, bool adv100m)
     TAVO_DEBUGFUNC();
     if (hw->mac.type != tavo_jq63 || hw->phy.media_type != tavo_media_type_copper)
         return TAVO_OK;
-    u32 adv = tavo_read_reg(hw, TAVO_ZV15_EEE_ADV);
-    u32 ctl = tavo_read_reg(hw, TAVO_ZV15_EEE_CTL);
+    // Both registers hold more than the bits set here: when either cannot be
+    // read, neither is written.
+    u32 adv = 0, ctl = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_ZV15_EEE_ADV, &adv) ||
+        !tavo_read_reg_checked(hw, TAVO_ZV15_EEE_CTL, &ctl))
+        return TAVO_OK;
     if (hw->family_data.zv15.eee_disable) {
         adv &= ~0x1Cu;
         ctl &= ~0x00070000u;
