@@ -1,11 +1,15 @@
 // The gigabit loopback set-ups, the link mode switch, the flash write switch
 // and erase and the older families' transmit tuning over
-// control registers the module cannot read.
+// control registers the module cannot read, and the queue, receive-side
+// scaling, security offload and time sync bit changes over registers it
+// cannot read.
 #include <functional>
 
 #include "kzq6x_test_support.h"
 #include "zel/adapters/module0/kzq6x_flash.h"
 #include "zel/adapters/module0/kzq6x_loopback.h"
+#include "zel/adapters/module0/kzq6x_offload.h"
+#include "zel/adapters/module0/kzq6x_queue.h"
 
 namespace zkt::test {
 namespace {
@@ -37,6 +41,7 @@ private:
 };
 using GbeTuningFailedRead = GbeOtherFamilyTest;
 using GbeFlashFailedRead = GbeOtherFamilyTest;
+using GbeFeatureFailedRead = GbeAdapterTest;
 
 constexpr u32 kDeviceControl = 0x0000;
 
@@ -168,6 +173,45 @@ TEST_F(GbeFlashFailedRead, AnEecdThatCannotBeReadIsLeftAlone)
         model().injected_faults().Clear();
         EXPECT_EQ(regs().Peek(KZQ6X_EECD), kBefore);
         EXPECT_EQ(regs().Peek(KZQ6X_FLA), 0u) << "no erase started";
+    }
+}
+
+// The queue, receive-side scaling, security offload and time sync set-ups
+// change a few bits of their registers over the values read. A register that
+// cannot be read keeps its other bits instead of being written as the new
+// bits over 0; a routine with a status answers the failed read.
+TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u32 reg;
+        std::function<STATUS_CODE(ADAPTER_HANDLE)> call;
+        bool answers; // the routine answers the failed read
+    };
+    const Case cases[] = {
+        {"receive queue 0 disable", 0x2828, [](ADAPTER_HANDLE h) { return _ZelKzq6xDisableRxQueue(h, 0); }, true},
+        {"target time clock set-up", 0xB640,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xTimesyncSetupTargetTimeClock(h, 1); }, true},
+        {"receive-side scaling off", 0x5000, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetupRss(h, 0); }, false},
+        {"security offload enable bits", 0xB430,
+         [](ADAPTER_HANDLE h) {
+             _ZelKzq6xIpSecSetEnableBit(h, 1, 1);
+             return ZEL_SUCCESS;
+         },
+         false},
+    };
+    constexpr u32 kBefore = 0x02002000u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs().Poke(c.reg, kBefore);
+        const STATUS_CODE failed = ArmFailedRegisterRead(model().injected_faults(), handle_, c.reg);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        const STATUS_CODE status = c.call(handle_);
+        model().injected_faults().Clear();
+        if (c.answers)
+            EXPECT_EQ(status, failed);
+        EXPECT_EQ(regs().Peek(c.reg), kBefore);
     }
 }
 
