@@ -42,6 +42,7 @@ private:
 using GbeTuningFailedRead = GbeOtherFamilyTest;
 using GbeFlashFailedRead = GbeOtherFamilyTest;
 using GbeFeatureFailedRead = GbeAdapterTest;
+using GbeLedFailedRead = GbeOtherFamilyTest;
 
 constexpr u32 kDeviceControl = 0x0000;
 
@@ -212,6 +213,25 @@ TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
         if (c.answers)
             EXPECT_EQ(status, failed);
         EXPECT_EQ(regs().Peek(c.reg), kBefore);
+    }
+}
+
+// The LED toggle of the family that drives its LED bits directly sets or
+// clears them over the LED control read. An LED control that cannot be read
+// keeps the other LEDs' modes; the toggle still answers success.
+TEST_F(GbeLedFailedRead, AToggleLeavesAnLedControlItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    UseCode(31);
+    constexpr u32 kLedControlRegister = 0x0E00;
+    constexpr u32 kBefore = 0x07068302u;
+    for (u8 on : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "on " << (int)on);
+        regs().Poke(kLedControlRegister, kBefore);
+        ASSERT_NE(ArmFailedRegisterRead(model().injected_faults(), handle_, kLedControlRegister), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelKzq6xToggleAdapterLed(handle_, on), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(kLedControlRegister), kBefore);
     }
 }
 
