@@ -192,6 +192,13 @@ TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
     };
     const Case cases[] = {
         {"receive queue 0 disable", 0x2828, [](ADAPTER_HANDLE h) { return _ZelKzq6xDisableRxQueue(h, 0); }, true},
+        {"transmit queue 0 select", 0x3828, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetCurrentTxQueue(h, 0); }, true},
+        {"descriptor cache read", 0x25FC,
+         [](ADAPTER_HANDLE h) {
+             u32 value = 0;
+             return _ZelKzq6xReadDescriptorCache32(h, 0, &value);
+         },
+         true},
         {"target time clock set-up", 0xB640,
          [](ADAPTER_HANDLE h) { return _ZelKzq6xTimesyncSetupTargetTimeClock(h, 1); }, true},
         {"receive-side scaling off", 0x5000, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetupRss(h, 0); }, false},

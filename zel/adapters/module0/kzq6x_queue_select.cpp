@@ -39,16 +39,17 @@ STATUS_CODE _ZelKzq6xSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
             _ZelKzq6xSetupTransmitStructuresPerQueue(handle, &block->TxQueues[queue], queue);
     }
     const u32 code = CodeOf(adapter);
+    // A queue register that cannot be read is left as it is, and its read's
+    // failure is answered.
+    STATUS_CODE enabled = ZEL_SUCCESS;
     if (code >= 61) {
-        ModifyRegister(adapter, TxBlock(queue) + 0x28, 0, kQueueEnable);
+        enabled = ModifyRegister(adapter, TxBlock(queue) + 0x28, 0, kQueueEnable);
     } else if (code >= 20) {
         const u32 arbitration = 0x3840 + 0x100 * queue;
-        u32 value = ReadRegister(adapter, arbitration) | (1u << 10);
-        if (code == 51)
-            value = (value & ~3u) | 1u;
-        WriteRegister(adapter, arbitration, value);
+        const u32 count_bits = code == 51 ? 3u : 0;
+        enabled = ModifyRegister(adapter, arbitration, count_bits, (1u << 10) | (count_bits & 1u));
     }
-    return status;
+    return status == ZEL_SUCCESS ? enabled : status;
 }
 
 STATUS_CODE _ZelKzq6xSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
