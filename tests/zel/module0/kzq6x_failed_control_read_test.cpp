@@ -180,7 +180,9 @@ TEST_F(GbeFlashFailedRead, AnEecdThatCannotBeReadIsLeftAlone)
 // The queue, receive-side scaling, security offload and time sync set-ups
 // change a few bits of their registers over the values read. A register that
 // cannot be read keeps its other bits instead of being written as the new
-// bits over 0; a routine with a status answers the failed read.
+// bits over 0; a routine whose answer is not fixed at success answers the
+// failed read. The system time is not written without the timer control
+// read, which stops the timer for the write and restarts it as it was.
 TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
@@ -201,6 +203,8 @@ TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
          true},
         {"target time clock set-up", 0xB640,
          [](ADAPTER_HANDLE h) { return _ZelKzq6xTimesyncSetupTargetTimeClock(h, 1); }, true},
+        {"system time set", 0xB640, [](ADAPTER_HANDLE h) { return _ZelKzq6xTimesyncSetSystemTime(h, 0x1234ull); },
+         false},
         {"receive-side scaling off", 0x5000, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetupRss(h, 0); }, false},
         {"security offload enable bits", 0xB430,
          [](ADAPTER_HANDLE h) {

@@ -114,7 +114,11 @@ STATUS_CODE _ZelKzq6xTimesyncSetSystemTime(ADAPTER_HANDLE handle, u64 time)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const u32 aux = ReadRegister(adapter, kAuxControl);
+    // Without the timer control read the timer cannot be stopped for the
+    // write and set going again as it was, so nothing is written.
+    u32 aux = 0;
+    if (ZelReadMacRegister32(adapter, kAuxControl, &aux) != ZEL_SUCCESS)
+        return ZEL_SUCCESS;
     WriteRegister(adapter, kAuxControl, aux | kTimerStop);
     WriteRegister(adapter, kSystemTimeLow, (u32)time);
     WriteRegister(adapter, kSystemTimeHigh, (u32)(time >> 32));
