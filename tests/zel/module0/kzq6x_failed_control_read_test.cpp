@@ -1,11 +1,15 @@
 // The gigabit loopback set-ups, the link mode switch, the flash write switch
 // and erase and the older families' transmit tuning over
-// control registers the module cannot read.
+// control registers the module cannot read, and the queue, receive-side
+// scaling, security offload and time sync bit changes over registers it
+// cannot read.
 #include <functional>
 
 #include "kzq6x_test_support.h"
 #include "zel/adapters/module0/kzq6x_flash.h"
 #include "zel/adapters/module0/kzq6x_loopback.h"
+#include "zel/adapters/module0/kzq6x_offload.h"
+#include "zel/adapters/module0/kzq6x_queue.h"
 
 namespace zkt::test {
 namespace {
@@ -37,6 +41,8 @@ private:
 };
 using GbeTuningFailedRead = GbeOtherFamilyTest;
 using GbeFlashFailedRead = GbeOtherFamilyTest;
+using GbeFeatureFailedRead = GbeAdapterTest;
+using GbeLedFailedRead = GbeOtherFamilyTest;
 
 constexpr u32 kDeviceControl = 0x0000;
 
@@ -168,6 +174,75 @@ TEST_F(GbeFlashFailedRead, AnEecdThatCannotBeReadIsLeftAlone)
         model().injected_faults().Clear();
         EXPECT_EQ(regs().Peek(KZQ6X_EECD), kBefore);
         EXPECT_EQ(regs().Peek(KZQ6X_FLA), 0u) << "no erase started";
+    }
+}
+
+// The queue, receive-side scaling, security offload and time sync set-ups
+// change a few bits of their registers over the values read. A register that
+// cannot be read keeps its other bits instead of being written as the new
+// bits over 0; a routine whose answer is not fixed at success answers the
+// failed read. The system time is not written without the timer control
+// read, which stops the timer for the write and restarts it as it was.
+TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u32 reg;
+        std::function<STATUS_CODE(ADAPTER_HANDLE)> call;
+        bool answers; // the routine answers the failed read
+    };
+    const Case cases[] = {
+        {"receive queue 0 disable", 0x2828, [](ADAPTER_HANDLE h) { return _ZelKzq6xDisableRxQueue(h, 0); }, true},
+        {"transmit queue 0 select", 0x3828, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetCurrentTxQueue(h, 0); }, true},
+        {"descriptor cache read", 0x25FC,
+         [](ADAPTER_HANDLE h) {
+             u32 value = 0;
+             return _ZelKzq6xReadDescriptorCache32(h, 0, &value);
+         },
+         true},
+        {"target time clock set-up", 0xB640,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xTimesyncSetupTargetTimeClock(h, 1); }, true},
+        {"system time set", 0xB640, [](ADAPTER_HANDLE h) { return _ZelKzq6xTimesyncSetSystemTime(h, 0x1234ull); },
+         false},
+        {"receive-side scaling off", 0x5000, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetupRss(h, 0); }, false},
+        {"security offload enable bits", 0xB430,
+         [](ADAPTER_HANDLE h) {
+             _ZelKzq6xIpSecSetEnableBit(h, 1, 1);
+             return ZEL_SUCCESS;
+         },
+         false},
+    };
+    constexpr u32 kBefore = 0x02002000u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs().Poke(c.reg, kBefore);
+        const STATUS_CODE failed = ArmFailedRegisterRead(model().injected_faults(), handle_, c.reg);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        const STATUS_CODE status = c.call(handle_);
+        model().injected_faults().Clear();
+        if (c.answers)
+            EXPECT_EQ(status, failed);
+        EXPECT_EQ(regs().Peek(c.reg), kBefore);
+    }
+}
+
+// The LED toggle of the family that drives its LED bits directly sets or
+// clears them over the LED control read. An LED control that cannot be read
+// keeps the other LEDs' modes; the toggle still answers success.
+TEST_F(GbeLedFailedRead, AToggleLeavesAnLedControlItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    UseCode(31);
+    constexpr u32 kLedControlRegister = 0x0E00;
+    constexpr u32 kBefore = 0x07068302u;
+    for (u8 on : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "on " << (int)on);
+        regs().Poke(kLedControlRegister, kBefore);
+        ASSERT_NE(ArmFailedRegisterRead(model().injected_faults(), handle_, kLedControlRegister), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelKzq6xToggleAdapterLed(handle_, on), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(kLedControlRegister), kBefore);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "vf_test_support.h"
 
 #include "../frame_echo_support.h"
+#include "../zel_test_support.h"
 
 #include <algorithm>
 #include <array>
@@ -277,6 +278,31 @@ TEST_F(VfAdapterTest, OpenAndStartFailWhenMappingOrMemoryIsRefused)
         EXPECT_EQ(ZelStartAdapter(vf), ZEL_SUCCESS);
         EXPECT_EQ(ZelReleaseAdapter(vf), ZEL_SUCCESS);
         EXPECT_EQ(sim().memory.BlockCount(), blocks) << "every block given back";
+    }
+}
+
+// Switching a VF's units on sets its bit in the PF's VF enables and the PF's
+// transmit or receive control bits over the values read. A PF register that
+// cannot be read keeps its bits (the PF's own transmit and receive settings)
+// and the unit answers the failed read.
+TEST_F(VfAdapterTest, AUnitLeavesAPfRegisterItCannotRead)
+{
+    ADAPTER_HANDLE vf = OpenVf(2);
+    ASSERT_NE(vf, nullptr);
+    struct Case {
+        u32 reg;
+        u8 transmit;
+    };
+    const Case cases[] = {{TAVO_PF_VF_TX_ENABLE, 1}, {0x0400, 1}, {TAVO_PF_VF_RX_ENABLE, 0}, {0x0100, 0}};
+    constexpr u32 kBefore = 0x00400008u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "register 0x" << std::hex << c.reg);
+        pf_regs().Poke(c.reg, kBefore);
+        const STATUS_CODE failed = ArmFailedRegisterRead(pf_model().injected_faults(), pf_, c.reg);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        EXPECT_EQ(c.transmit ? ZelSetTransmitUnit(vf, 1) : ZelSetReceiveUnit(vf, 1), failed);
+        pf_model().injected_faults().Clear();
+        EXPECT_EQ(pf_regs().Peek(c.reg), kBefore);
     }
 }
 

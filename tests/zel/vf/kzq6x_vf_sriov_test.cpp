@@ -4,6 +4,7 @@
 // VFs' station addresses, and the refusals.
 #include "vf_test_support.h"
 #include "../kernel_vf_count_support.h"
+#include "../zel_test_support.h"
 
 #include <stdlib.h>
 
@@ -255,6 +256,25 @@ TEST_F(SriovEnableTest, VfAddressesCountUpFromThePfsOwnWhichEntryZeroKeeps)
         u8 address[6] = {};
         ASSERT_EQ(ZelReadAdapterMacAddress(pf_, address), ZEL_SUCCESS);
         EXPECT_EQ(memcmp(address, pf_address, 6), 0);
+    }
+}
+
+// Enabling sets the pool sorting, the PCIe control bit and the PF's ready
+// bit over the values read. A register that cannot be read keeps its bits
+// instead of being written as the new bits over 0 (which would drop the
+// extended device control settings of the PF).
+TEST_F(SriovEnableTest, EnablingLeavesAPfRegisterItCannotRead)
+{
+    const u32 registers[] = {0x5818, 0x5B00, TAVO_CTRL_EXT};
+    constexpr u32 kBefore = 0x00100000u;
+    for (u32 reg : registers) {
+        SCOPED_TRACE(testing::Message() << "register 0x" << std::hex << reg);
+        pf_model().registers().Poke(reg, kBefore);
+        const STATUS_CODE failed = ArmFailedRegisterRead(pf_model().injected_faults(), pf_, reg);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        EXPECT_EQ(ZelEnableVirtualDevices(pf_, 4, 1), ZEL_SUCCESS);
+        pf_model().injected_faults().Clear();
+        EXPECT_EQ(pf_model().registers().Peek(reg), kBefore);
     }
 }
 

@@ -213,8 +213,9 @@ STATUS_CODE _ZelKzq6xToggleAdapterLed(ADAPTER_HANDLE handle, u8 on)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (CodeOf(adapter) == 31) {
-        const u32 value = ReadRegister(adapter, kLedControl);
-        WriteRegister(adapter, kLedControl, on ? value | kSolgraveLedBits : value & ~kSolgraveLedBits);
+        // An LED control that cannot be read is left as it is rather than
+        // written as the LED bits over 0.
+        (void)ModifyRegister(adapter, kLedControl, on ? 0 : kSolgraveLedBits, on ? kSolgraveLedBits : 0);
     } else if (on) {
         tavo_led_on(HwOf(adapter));
     } else {

@@ -526,7 +526,12 @@ STATUS_CODE _ZelKzq6xReadDescriptorCache32(ADAPTER_HANDLE handle, u32 index, u32
     }
     if (code >= 64)
         index += LanPort(handle) * 768;
-    u32 select = ReadRegister(adapter, page) & ~3u;
+    // A page select that cannot be read is not written over 0; the read's
+    // failure is answered.
+    u32 select = 0;
+    if (const STATUS_CODE read = ZelReadMacRegister32(adapter, page, &select); read != ZEL_SUCCESS)
+        return read;
+    select &= ~3u;
     if (index >= 1024) {
         select |= (index >> 10) & 0xFF;
         index &= 0x3FF;

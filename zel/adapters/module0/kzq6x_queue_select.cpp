@@ -16,11 +16,6 @@ namespace {
 
 constexpr u32 kQueueEnable = 1u << 25;
 
-void SetBits(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
-{
-    WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
-}
-
 bool ValidHandle(ADAPTER_HANDLE handle, u32 line)
 {
     return _ZelIsHandleValidFunc(handle, kTxRxSource, line) && OpenAdapter(handle);
@@ -44,16 +39,17 @@ STATUS_CODE _ZelKzq6xSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
             _ZelKzq6xSetupTransmitStructuresPerQueue(handle, &block->TxQueues[queue], queue);
     }
     const u32 code = CodeOf(adapter);
+    // A queue register that cannot be read is left as it is, and its read's
+    // failure is answered.
+    STATUS_CODE enabled = ZEL_SUCCESS;
     if (code >= 61) {
-        SetBits(adapter, TxBlock(queue) + 0x28, 0, kQueueEnable);
+        enabled = ModifyRegister(adapter, TxBlock(queue) + 0x28, 0, kQueueEnable);
     } else if (code >= 20) {
         const u32 arbitration = 0x3840 + 0x100 * queue;
-        u32 value = ReadRegister(adapter, arbitration) | (1u << 10);
-        if (code == 51)
-            value = (value & ~3u) | 1u;
-        WriteRegister(adapter, arbitration, value);
+        const u32 count_bits = code == 51 ? 3u : 0;
+        enabled = ModifyRegister(adapter, arbitration, count_bits, (1u << 10) | (count_bits & 1u));
     }
-    return status;
+    return status == ZEL_SUCCESS ? enabled : status;
 }
 
 STATUS_CODE _ZelKzq6xSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
@@ -126,8 +122,7 @@ STATUS_CODE _ZelKzq6xDisableRxQueue(ADAPTER_HANDLE handle, u32 queue)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (CodeOf(adapter) < 61 || queue >= PrivateOf(adapter)->RxQueueCount)
         return ZEL_INVALID_PARAMETER;
-    SetBits(adapter, RxBlock(queue) + 0x28, kQueueEnable, 0);
-    return ZEL_SUCCESS;
+    return ModifyRegister(adapter, RxBlock(queue) + 0x28, kQueueEnable, 0);
 }
 
 STATUS_CODE _ZelKzq6xGetTxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *amount)
@@ -195,7 +190,7 @@ STATUS_CODE _ZelKzq6xSetRxDescriptorType(ADAPTER_HANDLE handle, u32 type)
             continue;
         control.DescriptorType = type;
         if (code <= 60)
-            SetBits(adapter, 0x5008, 0x8000u, type == 1 ? 0x8000u : 0);
+            ModifyRegister(adapter, 0x5008, 0x8000u, type == 1 ? 0x8000u : 0);
         if (control.Ring)
             _ZelKzq6xSetupRxDefaultsOnQueue(handle, q);
     }
@@ -329,8 +324,8 @@ STATUS_CODE _ZelKzq6xSetHwDceArbiterConfiguration(ADAPTER_HANDLE handle, u8 enab
     WriteRegister(adapter, 0x3404, 0x00140014u);
     ZelMaskedDebugPrint(kMask, "Setting RX FIFO size to 2 buffers of 32K\n");
     WriteRegister(adapter, 0x2404, 0x00200020u);
-    SetBits(adapter, 0x18, 0, 1u << 29);
-    SetBits(adapter, 0x5818, 0, 1u);
+    ModifyRegister(adapter, 0x18, 0, 1u << 29);
+    ModifyRegister(adapter, 0x5818, 0, 1u);
     ZelSetTxDescriptorType(handle, 1);
     ZelSetRxDescriptorType(handle, 1);
     STATUS_CODE status = ZEL_SUCCESS;

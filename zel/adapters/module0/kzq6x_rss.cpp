@@ -29,11 +29,6 @@ constexpr u32 kCmTagControl = 0x35A4;
 constexpr u32 kRedirectionEntries = 128;
 constexpr u16 kCmTagType = 0x8886;
 
-void Kzq6xRssModify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
-{
-    WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
-}
-
 const PACKET_CONTEXT_INFO &StoredContext(const ADAPTER_STRUCTURE *adapter)
 {
     return *reinterpret_cast<const PACKET_CONTEXT_INFO *>(adapter->PacketContext);
@@ -100,7 +95,7 @@ STATUS_CODE _ZelKzq6xDisableTupleFilter(ADAPTER_HANDLE handle, u32 index)
         return ZEL_INVALID_ADAPTER_HANDLE;
     WriteRegister(adapter, kQueueFilter + 4 * index, 0);
     WriteRegister(adapter, kPortFilter + 4 * index, ReadRegister(adapter, kPortFilter + 4 * index) & 0x0FFE0000u);
-    Kzq6xRssModify(adapter, kFilterMask + 4 * index, 0x7FFFFu, 0);
+    ModifyRegister(adapter, kFilterMask + 4 * index, 0x7FFFFu, 0);
     return ZEL_SUCCESS;
 }
 
@@ -153,7 +148,7 @@ STATUS_CODE _ZelKzq6xSetupTupleFilters(ADAPTER_HANDLE handle, u8 enable)
         if (filter.Flags & 0x08)
             port_filter |= 1u << 17;
         WriteRegister(adapter, kPortFilter + 4 * j, port_filter);
-        Kzq6xRssModify(adapter, kFilterMask + 4 * j, 0, 0x81FFFu);
+        ModifyRegister(adapter, kFilterMask + 4 * j, 0, 0x81FFFu);
     }
     return ZEL_SUCCESS;
 }
@@ -236,18 +231,18 @@ STATUS_CODE _ZelKzq6xSetupRss(ADAPTER_HANDLE handle, u8 enable)
     if (enable != 1) {
         WriteRegister(adapter, kMultipleQueues, 0);
         PrivateOf(adapter)->PoolMode = 0; // the pool sorting went with the register
-        Kzq6xRssModify(adapter, kRxChecksumControl, 1u << 13, 0);
+        ModifyRegister(adapter, kRxChecksumControl, 1u << 13, 0);
         return ZEL_SUCCESS;
     }
     _ZelKzq6xSetupRssRedirectionTable(handle);
     ZelDelayMilliseconds(100);
-    Kzq6xRssModify(adapter, kMultipleQueues, 0, 0x330002u);
+    ModifyRegister(adapter, kMultipleQueues, 0, 0x330002u);
     for (u32 i = 0; i < 10; i++) {
         const u8 *bytes = ZelRssRandomKey + 4 * i;
         WriteRegister(adapter, kRssKey + 4 * i,
                       (u32)bytes[0] | (u32)bytes[1] << 8 | (u32)bytes[2] << 16 | (u32)bytes[3] << 24);
     }
-    Kzq6xRssModify(adapter, kRxChecksumControl, 0, 1u << 13);
+    ModifyRegister(adapter, kRxChecksumControl, 0, 1u << 13);
     return ZEL_SUCCESS;
 }
 

@@ -89,11 +89,6 @@ u32 Swap32(u32 value)
     return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
 }
 
-void Kzq6xSecoffloadModify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
-{
-    WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
-}
-
 u32 KeyWord(const u8 *key, u32 word)
 {
     return (u32)key[4 * word] | (u32)key[4 * word + 1] << 8 | (u32)key[4 * word + 2] << 16 |
@@ -149,11 +144,11 @@ STATUS_CODE DeleteReceiveEntry(ADAPTER_STRUCTURE *adapter, const SaEntry &wanted
     const u32 used = (ReadRegister(adapter, kKzq6xSecoffloadRxSaControl) >> 8) & 0x1FFu;
     for (u32 k = 0; k < used; k++) {
         // The index field takes k alone: an OR would mix in the previous index.
-        Kzq6xSecoffloadModify(adapter, kRxSaIndex, 0xFFu, kSaBusy | k);
+        ModifyRegister(adapter, kRxSaIndex, 0xFFu, kSaBusy | k);
         ZelDelayMicroseconds(100);
         if (ReadEntry(adapter, kRxSaSalt, kRxSaKey) == wanted) {
             ZelMaskedDebugPrint(kTxSetupClasses, "Found a match to delete from Rx SA entry\n");
-            Kzq6xSecoffloadModify(adapter, kKzq6xSecoffloadRxSaControl, kSaValid, 0);
+            ModifyRegister(adapter, kKzq6xSecoffloadRxSaControl, kSaValid, 0);
             return ZEL_SUCCESS;
         }
     }
@@ -205,7 +200,7 @@ void _ZelKzq6xIpSecSetEnableBit(ADAPTER_HANDLE handle, u8 flag1, u8 flag2)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return;
-    Kzq6xSecoffloadModify(adapter, kIpSecControl, 0x3u, (flag1 ? 0x1u : 0) | (flag2 ? 0x2u : 0));
+    ModifyRegister(adapter, kIpSecControl, 0x3u, (flag1 ? 0x1u : 0) | (flag2 ? 0x2u : 0));
 }
 
 STATUS_CODE _ZelKzq6xSetupIpSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 enable)
@@ -226,7 +221,7 @@ STATUS_CODE _ZelKzq6xSetupIpSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 en
     trace.emplace(kTxSetupClasses, ZEL_DEBUG_MAC_WRITES);
     _ZelKzq6xIpSecSetEnableBit(handle, flags[kEnable1], flags[kEnable2]);
     if (flags[kControlBit2] == 1)
-        Kzq6xSecoffloadModify(adapter, kIpSecControl, 0, 1u << 2);
+        ModifyRegister(adapter, kIpSecControl, 0, 1u << 2);
     auto *table = static_cast<SecurityAssociation *>(adapter->IpSec.SecurityAssociations);
     // The loop stays inside the adapter's table however long the caller's was.
     const u32 capacity = table ? std::min(kSaTableEntries, adapter->Offload.IpSecCapacity) : 0;
@@ -234,7 +229,7 @@ STATUS_CODE _ZelKzq6xSetupIpSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 en
         SecurityAssociation &sa = table[j];
         if ((sa.key[0] | sa.key[1] | sa.key[2] | sa.key[3]) == 0)
             break;
-        Kzq6xSecoffloadModify(adapter, kTxSaIndex, 0xFFu, j);
+        ModifyRegister(adapter, kTxSaIndex, 0xFFu, j);
         if (sa.remove) {
             memset(sa.key, 0, sizeof(sa.key));
             sa.salt = 0;
@@ -288,8 +283,8 @@ STATUS_CODE _ZelKzq6xSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 e
         _ZelKzq6xSetupMacSecDefaults(handle);
     const u32 code = CodeOf(adapter);
     if (enable == 0) {
-        Kzq6xSecoffloadModify(adapter, kMacSecTxControl, 0x3u, 0);
-        Kzq6xSecoffloadModify(adapter, kMacSecRxControl, 0xCu, 0);
+        ModifyRegister(adapter, kMacSecTxControl, 0x3u, 0);
+        ModifyRegister(adapter, kMacSecRxControl, 0xCu, 0);
         return ZEL_SUCCESS;
     }
     const ZEL_MACSEC_PARAMETERS &p = adapter->Offload.MacSec;
@@ -300,7 +295,7 @@ STATUS_CODE _ZelKzq6xSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 e
     if (code >= 54 && code <= 58)
         ZelConfigureJumboFrames(handle, 0);
     if (adapter->DeviceId == kMacSecReceiveAddressDeviceId) {
-        Kzq6xSecoffloadModify(adapter, kCtrlExt, 1u << 12, 0);
+        ModifyRegister(adapter, kCtrlExt, 1u << 12, 0);
         _ZelKzq6xSetRarEntry(handle, const_cast<u8 *>(kMacSecReceiveAddress), 0);
     }
     // The threshold word fills bits 31:8; the parameter block keeps it as it
@@ -315,7 +310,7 @@ STATUS_CODE _ZelKzq6xSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 e
     ZelReadAdapterMacAddress(handle, mac);
     WriteRegister(adapter, kMacSecTxSciLow, (u32)mac[0] | (u32)mac[1] << 8 | (u32)mac[2] << 16 | (u32)mac[3] << 24);
     WriteRegister(adapter, kMacSecTxSciHigh, (u32)mac[4] | (u32)mac[5] << 8);
-    Kzq6xSecoffloadModify(adapter, kMacSecTxSa, 1u << 4, (1u << 3) | (p.TransmitSaSelection == 2 ? 1u << 4 : 0));
+    ModifyRegister(adapter, kMacSecTxSa, 1u << 4, (1u << 3) | (p.TransmitSaSelection == 2 ? 1u << 4 : 0));
     WriteRegister(adapter, kMacSecTxPacketNumber0, Swap32(p.TransmitPacketNumber[0]));
     WriteRegister(adapter, kMacSecTxPacketNumber1, Swap32(p.TransmitPacketNumber[1]));
     {
@@ -352,12 +347,12 @@ STATUS_CODE _ZelKzq6xSetupCmTagOffload(ADAPTER_HANDLE handle, u8 enable)
     if (CodeOf(adapter) != 62)
         return enable ? ZEL_FEATURE_NOT_SUPPORTED : ZEL_SUCCESS;
     if (enable == 1) {
-        Kzq6xSecoffloadModify(adapter, kCtrlExt, 0, 1u << 29);
-        Kzq6xSecoffloadModify(adapter, kKzq6xSecoffloadCmTagControl, 1u << 31, 0x3u);
-        Kzq6xSecoffloadModify(adapter, kKzq6xSecoffloadCmTagEthertype, 0, 0x88860000u);
+        ModifyRegister(adapter, kCtrlExt, 0, 1u << 29);
+        ModifyRegister(adapter, kKzq6xSecoffloadCmTagControl, 1u << 31, 0x3u);
+        ModifyRegister(adapter, kKzq6xSecoffloadCmTagEthertype, 0, 0x88860000u);
     } else {
-        Kzq6xSecoffloadModify(adapter, kCtrlExt, 1u << 29, 0);
-        Kzq6xSecoffloadModify(adapter, kKzq6xSecoffloadCmTagControl, (1u << 31) | 0x3u, 0);
+        ModifyRegister(adapter, kCtrlExt, 1u << 29, 0);
+        ModifyRegister(adapter, kKzq6xSecoffloadCmTagControl, (1u << 31) | 0x3u, 0);
     }
     return ZEL_SUCCESS;
 }

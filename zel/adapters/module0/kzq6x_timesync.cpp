@@ -49,11 +49,6 @@ constexpr u32 kMaxMissingStamps = 100;
 constexpr u64 kJq40DirectAdjustLimit = 999999900ull;
 constexpr u32 kTs = ZEL_DEBUG_TIMESYNC;
 
-void Modify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
-{
-    WriteRegister(adapter, offset, (ReadRegister(adapter, offset) & ~clear) | set);
-}
-
 // |value| without overflow for the most negative one.
 u64 Magnitude(s64 value)
 {
@@ -119,7 +114,11 @@ STATUS_CODE _ZelKzq6xTimesyncSetSystemTime(ADAPTER_HANDLE handle, u64 time)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const u32 aux = ReadRegister(adapter, kAuxControl);
+    // Without the timer control read the timer cannot be stopped for the
+    // write and set going again as it was, so nothing is written.
+    u32 aux = 0;
+    if (ZelReadMacRegister32(adapter, kAuxControl, &aux) != ZEL_SUCCESS)
+        return ZEL_SUCCESS;
     WriteRegister(adapter, kAuxControl, aux | kTimerStop);
     WriteRegister(adapter, kSystemTimeLow, (u32)time);
     WriteRegister(adapter, kSystemTimeHigh, (u32)(time >> 32));
@@ -285,8 +284,7 @@ STATUS_CODE _ZelKzq6xTimesyncSetupTargetTimeClock(ADAPTER_HANDLE handle, u8 enab
     WriteRegister(adapter, kPinConfiguration, enable_pin ? 0x100u : 0);
     WriteRegister(adapter, kTargetLow, 0);
     WriteRegister(adapter, kTargetHigh, 0);
-    Modify(adapter, kAuxControl, kTimerStop, 0);
-    return ZEL_SUCCESS;
+    return ModifyRegister(adapter, kAuxControl, kTimerStop, 0);
 }
 
 // The next target time is the next multiple of the target period (in timer
@@ -324,7 +322,7 @@ STATUS_CODE _ZelKzq6xUpdateTargetTimeClock(ADAPTER_HANDLE handle)
         return ZEL_SUCCESS;
     WriteRegister(adapter, kTargetLow, (u32)next);
     WriteRegister(adapter, kTargetHigh, (u32)(next >> 32));
-    Modify(adapter, kAuxControl, 0, kTargetEnable);
+    ModifyRegister(adapter, kAuxControl, 0, kTargetEnable);
     return ZEL_SUCCESS;
 }
 
@@ -400,8 +398,8 @@ STATUS_CODE _ZelKzq6xSetupTimesyncOffload(ADAPTER_HANDLE handle, u8 defaults, u8
     if (defaults)
         _ZelKzq6xSetupTimesyncDefaults(handle);
     if (!enable) {
-        Modify(adapter, kTxControl, kStampEnable, 0);
-        Modify(adapter, kRxControl, kStampEnable, 0);
+        ModifyRegister(adapter, kTxControl, kStampEnable, 0);
+        ModifyRegister(adapter, kRxControl, kStampEnable, 0);
         ReadRegister(adapter, kRxStampHigh);
         ReadRegister(adapter, kTxStampHigh);
         return ZEL_SUCCESS;

@@ -482,15 +482,17 @@ STATUS_CODE _ZelKzq6xVirtSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
             WriteRegister(adapter, kKzq6xVfAdapterTxControl + 0x100 * q, ReadRegister(adapter, kKzq6xVfAdapterTxControl + 0x100 * q) & ~kQueueEnable);
         return ZEL_SUCCESS;
     }
-    const ADAPTER_HANDLE parent = Parent(adapter);
-    const u32 bit = 1u << VfNumber(adapter);
-    WriteRegister((ADAPTER_STRUCTURE *)parent, TAVO_PF_VF_TX_ENABLE,
-                  ReadRegister((ADAPTER_STRUCTURE *)parent, TAVO_PF_VF_TX_ENABLE) | bit);
-    const u32 control = ReadRegister((ADAPTER_STRUCTURE *)parent, kPfTransmitControl);
-    if (!(control & 0x2))
-        WriteRegister((ADAPTER_STRUCTURE *)parent, kPfTransmitControl, control | 0x2);
+    // A PF register that cannot be read is left as it is (not written as the
+    // enable bits over 0), and its read's failure is answered.
+    auto *parent = (ADAPTER_STRUCTURE *)Parent(adapter);
+    STATUS_CODE status = ModifyRegister(parent, TAVO_PF_VF_TX_ENABLE, 0, 1u << VfNumber(adapter));
+    u32 control = 0;
+    if (const STATUS_CODE read = ZelReadMacRegister32(parent, kPfTransmitControl, &control); read != ZEL_SUCCESS)
+        status = read;
+    else if (!(control & 0x2))
+        WriteRegister(parent, kPfTransmitControl, control | 0x2);
     WriteRegister(adapter, kKzq6xVfAdapterTxControl, ReadRegister(adapter, kKzq6xVfAdapterTxControl) | kQueueEnable);
-    return ZEL_SUCCESS;
+    return status;
 }
 
 STATUS_CODE _ZelKzq6xVirtSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
@@ -511,11 +513,13 @@ STATUS_CODE _ZelKzq6xVirtSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
     const u32 descriptors = block->RxQueueCount ? block->RxQueues[0].DescriptorCount : 0;
     WriteRegister(adapter, kRxTail, descriptors ? descriptors - 1 : 0);
     auto *parent = (ADAPTER_STRUCTURE *)Parent(adapter);
-    WriteRegister(parent, TAVO_PF_VF_RX_ENABLE, ReadRegister(parent, TAVO_PF_VF_RX_ENABLE) | (1u << VfNumber(adapter)));
-    const u32 receive = ReadRegister(parent, kPfReceiveControl);
-    if ((receive & kPfReceiveBits) != kPfReceiveBits)
+    STATUS_CODE status = ModifyRegister(parent, TAVO_PF_VF_RX_ENABLE, 0, 1u << VfNumber(adapter));
+    u32 receive = 0;
+    if (const STATUS_CODE read = ZelReadMacRegister32(parent, kPfReceiveControl, &receive); read != ZEL_SUCCESS)
+        status = read;
+    else if ((receive & kPfReceiveBits) != kPfReceiveBits)
         WriteRegister(parent, kPfReceiveControl, receive | kPfReceiveBits);
-    return ZEL_SUCCESS;
+    return status;
 }
 
 STATUS_CODE _ZelKzq6xVirtSetInterrupts(ADAPTER_HANDLE, u8)

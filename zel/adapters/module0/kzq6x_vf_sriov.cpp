@@ -109,7 +109,9 @@ void WriteReceiveAddress(ADAPTER_STRUCTURE *adapter, u32 entry, const u8 address
 // Step 3 of enabling: queues, the VFs' receive addresses, and the ready bit.
 void ProgramPfForVfs(ADAPTER_STRUCTURE *adapter)
 {
-    WriteRegister(adapter, kMultipleQueuesControl, (ReadRegister(adapter, kMultipleQueuesControl) & 0x7) | 0x3);
+    // A register that cannot be read is left as it is rather than written
+    // as the new bits over 0.
+    (void)ModifyRegister(adapter, kMultipleQueuesControl, ~0x7u, 0x3);
     PrivateOf(adapter)->PoolMode = 1;
     u8 base[6] = {};
     if (ZelReadAdapterMacAddress(adapter, base) != ZEL_SUCCESS) {
@@ -126,8 +128,8 @@ void ProgramPfForVfs(ADAPTER_STRUCTURE *adapter)
         _ZelComputeMacAddress(base, vf, address);
         WriteReceiveAddress(adapter, entry, address, vf);
     }
-    WriteRegister(adapter, kPcieControl, ReadRegister(adapter, kPcieControl) | 0x1);
-    WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) | kPfResetDone);
+    (void)ModifyRegister(adapter, kPcieControl, 0, 0x1);
+    (void)ModifyRegister(adapter, TAVO_CTRL_EXT, 0, kPfResetDone);
 }
 
 // The register road of enabling: the PF's BAR 1 window goes to the VFs, the
