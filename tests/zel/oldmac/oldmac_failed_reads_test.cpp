@@ -128,5 +128,38 @@ TEST_F(OldMacFailedReads, Tv3lanHardwareBitsLeaveWhatTheyCannotRead)
     }
 }
 
+// The ZQ63 clocks its MDIO frames and drives its PHY reset through pins of
+// device control and extended control, each bit over the value read; those
+// registers also hold the link settings. A register that cannot be read is
+// not driven at all, and the PHY access answers that it could not be made.
+TEST_F(OldMacFailedReads, Zq63MdioBusLeavesAControlItCannotRead)
+{
+    struct Case {
+        const char *what;
+        u32 reg;
+        std::function<s32(tavo_hw *)> call;
+    };
+    const Case cases[] = {
+        {"PHY read", TAVO_CTRL,
+         [](tavo_hw *hw) {
+             u16 value = 0;
+             return tavo_read_phy_reg_zq63(hw, 1, &value);
+         }},
+        {"PHY write", TAVO_CTRL, [](tavo_hw *hw) { return tavo_write_phy_reg_zq63(hw, 0, 0x1140); }},
+        {"PHY reset pin", TAVO_CTRL_EXT, tavo_phy_hw_reset_zq63},
+    };
+    ASSERT_EQ(Open(Port::Zq63Copper), ZEL_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs(Port::Zq63Copper).Poke(c.reg, 0x00440808u);
+        const u32 before = regs(Port::Zq63Copper).Peek(c.reg);
+        model(Port::Zq63Copper).injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
+                                                                zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.call(&hw(Port::Zq63Copper)), TAVO_E_PHY);
+        model(Port::Zq63Copper).injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zq63Copper).Peek(c.reg), before);
+    }
+}
+
 } // namespace
 } // namespace zkt::test
