@@ -161,5 +161,49 @@ TEST_F(OldMacFailedReads, Zq63MdioBusLeavesAControlItCannotRead)
     }
 }
 
+// The ZV11's low-power link-up bits share the PHY power management register
+// with its other power settings, and its second arbitration's bits are
+// chosen by transmit control: a register that cannot be read leaves the
+// one written from it as it was. The low-power settings answer 0 either way.
+TEST_F(OldMacFailedReads, Zv11PowerAndArbitrationLeaveWhatTheyCannotRead)
+{
+    constexpr u32 kPowerManagement = 0x0F10, kArbitration1 = 0x3940;
+    struct Case {
+        const char *what;
+        u32 failed;
+        u32 watched;
+        std::function<s32(tavo_hw *)> call;
+    };
+    const auto d3_on = [](tavo_hw *hw) {
+        hw->phy.advertised_speeds = 0x000F;
+        return tavo_set_d3_lplu_state_zv14(hw, true);
+    };
+    const Case cases[] = {
+        {"D0 low power on", kPowerManagement, kPowerManagement,
+         [](tavo_hw *hw) { return tavo_set_d0_lplu_state_zv14(hw, true); }},
+        {"D3 low power on", kPowerManagement, kPowerManagement, d3_on},
+        {"D3 low power off", kPowerManagement, kPowerManagement,
+         [](tavo_hw *hw) { return tavo_set_d3_lplu_state_zv14(hw, false); }},
+        {"hardware bits: arbitration 1, transmit control unread", TAVO_TCTL, kArbitration1,
+         [](tavo_hw *hw) {
+             hw->mac.skip_hw_bit_setup = false;
+             tavo_initialize_hw_bits_zv11(hw);
+             return TAVO_OK;
+         }},
+    };
+    ASSERT_EQ(Open(Port::Zv11Copper), ZEL_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs(Port::Zv11Copper).Poke(c.watched, 0x00440808u | (c.watched == kPowerManagement ? 0x4u : 0));
+        const u32 before = regs(Port::Zv11Copper).Peek(c.watched);
+        model(Port::Zv11Copper)
+            .injected_faults()
+            .FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.call(&hw(Port::Zv11Copper)), TAVO_OK);
+        model(Port::Zv11Copper).injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(c.watched), before);
+    }
+}
+
 } // namespace
 } // namespace zkt::test
