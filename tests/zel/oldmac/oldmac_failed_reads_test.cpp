@@ -8,7 +8,26 @@
 namespace zkt::test {
 namespace {
 
-using OldMacFailedReads = OldMacTest;
+class OldMacFailedReads : public OldMacTest {
+protected:
+    // Every read of `failed` fails while `call` runs; `watched` keeps the
+    // value it held and `call` answers `expected`.
+    void ExpectLeftAlone(Port port, u32 failed, u32 watched, const std::function<s32(tavo_hw *)> &call,
+                         s32 expected)
+    {
+        if (!handles_.count(port)) {
+            ASSERT_EQ(Open(port), ZEL_SUCCESS);
+        }
+        // Bits no routine here touches, and the ones they set left clear.
+        regs(port).Poke(watched, 0x00440808u);
+        const u32 before = regs(port).Peek(watched);
+        model(port).injected_faults().FailRegisters(0, failed, failed + 3, zkt::sim::Faults::Access::Read,
+                                                    zkt::sim::Faults::kEvery);
+        EXPECT_EQ(call(&hw(port)), expected);
+        model(port).injected_faults().Clear();
+        EXPECT_EQ(regs(port).Peek(watched), before);
+    }
+};
 
 constexpr u32 kTipg = 0x0410;
 constexpr u32 kSoftwareFlag = 0x20;
@@ -43,17 +62,7 @@ TEST_F(OldMacFailedReads, SettingsLeaveARegisterTheyCannotRead)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (!handles_.count(c.port)) {
-            ASSERT_EQ(Open(c.port), ZEL_SUCCESS);
-        }
-        // Bits no routine here touches, and the ones they set left clear.
-        regs(c.port).Poke(c.reg, 0x00440808u);
-        const u32 before = regs(c.port).Peek(c.reg);
-        model(c.port).injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
-                                                      zkt::sim::Faults::kEvery);
-        EXPECT_EQ(c.call(&hw(c.port)), TAVO_E_CONFIG);
-        model(c.port).injected_faults().Clear();
-        EXPECT_EQ(regs(c.port).Peek(c.reg), before);
+        ExpectLeftAlone(c.port, c.reg, c.reg, c.call, TAVO_E_CONFIG);
     }
 }
 
@@ -202,6 +211,41 @@ TEST_F(OldMacFailedReads, Zv11PowerAndArbitrationLeaveWhatTheyCannotRead)
         EXPECT_EQ(c.call(&hw(Port::Zv11Copper)), TAVO_OK);
         model(Port::Zv11Copper).injected_faults().Clear();
         EXPECT_EQ(regs(Port::Zv11Copper).Peek(c.watched), before);
+    }
+}
+
+// The hardware init of each older family sets the transmit descriptor
+// thresholds, the transmit control extension and the inter-packet gap over
+// the value read; those registers hold the rest of the transmit set-up, so
+// one that cannot be read is left as it was.
+TEST_F(OldMacFailedReads, HardwareInitLeavesATransmitRegisterItCannotRead)
+{
+    constexpr u32 kTxdctl0 = 0x3828, kTxdctl1 = 0x3928, kTctlExt = 0x0404;
+    struct Case {
+        const char *what;
+        Port port;
+        u32 reg;
+        s32 (*init)(tavo_hw *);
+    };
+    const Case cases[] = {
+        {"ZQ60 descriptor control", Port::Zq66, kTxdctl0, tavo_init_hw_zq60},
+        {"ZQ61 descriptor control", Port::Zq61, kTxdctl0, tavo_init_hw_zq61},
+        {"ZV11 descriptor control 0", Port::Zv11Copper, kTxdctl0, tavo_init_hw_zv11},
+        {"ZV11 descriptor control 1", Port::Zv11Copper, kTxdctl1, tavo_init_hw_zv11},
+        {"tv3lan descriptor control 1", Port::Tv3lan, kTxdctl1, tavo_init_hw_tv3lan},
+        {"tv3lan transmit control extension", Port::Tv3lan, kTctlExt, tavo_init_hw_tv3lan},
+        {"tv3lan inter-packet gap", Port::Tv3lan, kTipg, tavo_init_hw_tv3lan},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The init's own result follows from its link set-up, not from the register.
+        ExpectLeftAlone(
+            c.port, c.reg, c.reg,
+            [&c](tavo_hw *hw) {
+                c.init(hw);
+                return TAVO_OK;
+            },
+            TAVO_OK);
     }
 }
 
