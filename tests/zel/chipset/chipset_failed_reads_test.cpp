@@ -126,6 +126,15 @@ TEST_F(ChipsetFailedReadTest, LinkRoutinesAnswerAnUnreadableRegister)
     const auto k1 = [](tavo_hw *hw) { return tavo_configure_k1_ykh8lan(hw, true); };
     const auto obff_timer = [](tavo_hw *hw) { return tavo_set_obff_timer_wkh_gwq(hw, 1000); };
     const auto platform_pm = [](tavo_hw *hw) { return tavo_platform_pm_wkh_gwq(hw, true); };
+    const auto k1_low_power = [](tavo_hw *hw) { return tavo_k1_workaround_gwq_lp(hw, false); };
+    const auto k1_ten_megabit = [](tavo_hw *hw) {
+        // The PHY reports a 10 Mb/s link with autonegotiation complete.
+        hw->phy.ops.read_reg = [](tavo_hw *, u32, u16 *data) -> s32 {
+            *data = 0x1040;
+            return TAVO_OK;
+        };
+        return tavo_k1_workaround_wvq(hw);
+    };
     const auto check = [](tavo_hw *hw) {
         hw->mac.get_link_status = true;
         return tavo_check_for_copper_link_ykh8lan(hw);
@@ -138,6 +147,10 @@ TEST_F(ChipsetFailedReadTest, LinkRoutinesAnswerAnUnreadableRegister)
          fails(tavo_setup_copper_link_wkh_gwq)},
         {"K1: device control", Chipset::Wkh, TAVO_CTRL, TAVO_CTRL, fails(k1)},
         {"K1: extended control", Chipset::Wkh, TAVO_CTRL_EXT, TAVO_CTRL_EXT, fails(k1)},
+        {"K1, low power: extended configuration 6", Chipset::Twq, TAVO_YKH_NVM_EXT_CONFIG6,
+         TAVO_YKH_NVM_EXT_CONFIG6, fails(k1_low_power)},
+        {"K1, 10 Mb/s: beacon", Chipset::Wkh2, TAVO_YKH_NVM_EXT_CONFIG4, TAVO_YKH_NVM_EXT_CONFIG4,
+         fails(k1_ten_megabit)},
         {"OBFF timer", Chipset::Gwq, TAVO_YKH_OBFF_CONTROL, TAVO_YKH_OBFF_CONTROL, fails(obff_timer)},
         {"platform power: OBFF threshold", Chipset::Gwq, TAVO_YKH_OBFF_THRESHOLD, TAVO_YKH_OBFF_THRESHOLD,
          fails(platform_pm)},

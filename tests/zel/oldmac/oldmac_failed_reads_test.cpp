@@ -8,7 +8,26 @@
 namespace zkt::test {
 namespace {
 
-using OldMacFailedReads = OldMacTest;
+class OldMacFailedReads : public OldMacTest {
+protected:
+    // Every read of `failed` fails while `call` runs; `watched` keeps the
+    // value it held and `call` answers `expected`.
+    void ExpectLeftAlone(Port port, u32 failed, u32 watched, const std::function<s32(tavo_hw *)> &call,
+                         s32 expected)
+    {
+        if (!handles_.count(port)) {
+            ASSERT_EQ(Open(port), ZEL_SUCCESS);
+        }
+        // Bits no routine here touches, and the ones they set left clear.
+        regs(port).Poke(watched, 0x00440808u);
+        const u32 before = regs(port).Peek(watched);
+        model(port).injected_faults().FailRegisters(0, failed, failed + 3, zkt::sim::Faults::Access::Read,
+                                                    zkt::sim::Faults::kEvery);
+        EXPECT_EQ(call(&hw(port)), expected);
+        model(port).injected_faults().Clear();
+        EXPECT_EQ(regs(port).Peek(watched), before);
+    }
+};
 
 constexpr u32 kTipg = 0x0410;
 constexpr u32 kSoftwareFlag = 0x20;
@@ -43,17 +62,7 @@ TEST_F(OldMacFailedReads, SettingsLeaveARegisterTheyCannotRead)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (!handles_.count(c.port)) {
-            ASSERT_EQ(Open(c.port), ZEL_SUCCESS);
-        }
-        // Bits no routine here touches, and the ones they set left clear.
-        regs(c.port).Poke(c.reg, 0x00440808u);
-        const u32 before = regs(c.port).Peek(c.reg);
-        model(c.port).injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
-                                                      zkt::sim::Faults::kEvery);
-        EXPECT_EQ(c.call(&hw(c.port)), TAVO_E_CONFIG);
-        model(c.port).injected_faults().Clear();
-        EXPECT_EQ(regs(c.port).Peek(c.reg), before);
+        ExpectLeftAlone(c.port, c.reg, c.reg, c.call, TAVO_E_CONFIG);
     }
 }
 
@@ -125,6 +134,118 @@ TEST_F(OldMacFailedReads, Tv3lanHardwareBitsLeaveWhatTheyCannotRead)
         tavo_initialize_hw_bits_tv3lan(&record);
         model(Port::Tv3lan).injected_faults().Clear();
         EXPECT_EQ(regs(Port::Tv3lan).Peek(c.watched), before);
+    }
+}
+
+// The ZQ63 clocks its MDIO frames and drives its PHY reset through pins of
+// device control and extended control, each bit over the value read; those
+// registers also hold the link settings. A register that cannot be read is
+// not driven at all, and the PHY access answers that it could not be made.
+TEST_F(OldMacFailedReads, Zq63MdioBusLeavesAControlItCannotRead)
+{
+    struct Case {
+        const char *what;
+        u32 reg;
+        std::function<s32(tavo_hw *)> call;
+    };
+    const Case cases[] = {
+        {"PHY read", TAVO_CTRL,
+         [](tavo_hw *hw) {
+             u16 value = 0;
+             return tavo_read_phy_reg_zq63(hw, 1, &value);
+         }},
+        {"PHY write", TAVO_CTRL, [](tavo_hw *hw) { return tavo_write_phy_reg_zq63(hw, 0, 0x1140); }},
+        {"PHY reset pin", TAVO_CTRL_EXT, tavo_phy_hw_reset_zq63},
+    };
+    ASSERT_EQ(Open(Port::Zq63Copper), ZEL_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs(Port::Zq63Copper).Poke(c.reg, 0x00440808u);
+        const u32 before = regs(Port::Zq63Copper).Peek(c.reg);
+        model(Port::Zq63Copper).injected_faults().FailRegisters(0, c.reg, c.reg + 3, zkt::sim::Faults::Access::Read,
+                                                                zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.call(&hw(Port::Zq63Copper)), TAVO_E_PHY);
+        model(Port::Zq63Copper).injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zq63Copper).Peek(c.reg), before);
+    }
+}
+
+// The ZV11's low-power link-up bits share the PHY power management register
+// with its other power settings, and its second arbitration's bits are
+// chosen by transmit control: a register that cannot be read leaves the
+// one written from it as it was. The low-power settings answer 0 either way.
+TEST_F(OldMacFailedReads, Zv11PowerAndArbitrationLeaveWhatTheyCannotRead)
+{
+    constexpr u32 kPowerManagement = 0x0F10, kArbitration1 = 0x3940;
+    struct Case {
+        const char *what;
+        u32 failed;
+        u32 watched;
+        std::function<s32(tavo_hw *)> call;
+    };
+    const auto d3_on = [](tavo_hw *hw) {
+        hw->phy.advertised_speeds = 0x000F;
+        return tavo_set_d3_lplu_state_zv14(hw, true);
+    };
+    const Case cases[] = {
+        {"D0 low power on", kPowerManagement, kPowerManagement,
+         [](tavo_hw *hw) { return tavo_set_d0_lplu_state_zv14(hw, true); }},
+        {"D3 low power on", kPowerManagement, kPowerManagement, d3_on},
+        {"D3 low power off", kPowerManagement, kPowerManagement,
+         [](tavo_hw *hw) { return tavo_set_d3_lplu_state_zv14(hw, false); }},
+        {"hardware bits: arbitration 1, transmit control unread", TAVO_TCTL, kArbitration1,
+         [](tavo_hw *hw) {
+             hw->mac.skip_hw_bit_setup = false;
+             tavo_initialize_hw_bits_zv11(hw);
+             return TAVO_OK;
+         }},
+    };
+    ASSERT_EQ(Open(Port::Zv11Copper), ZEL_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs(Port::Zv11Copper).Poke(c.watched, 0x00440808u | (c.watched == kPowerManagement ? 0x4u : 0));
+        const u32 before = regs(Port::Zv11Copper).Peek(c.watched);
+        model(Port::Zv11Copper)
+            .injected_faults()
+            .FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        EXPECT_EQ(c.call(&hw(Port::Zv11Copper)), TAVO_OK);
+        model(Port::Zv11Copper).injected_faults().Clear();
+        EXPECT_EQ(regs(Port::Zv11Copper).Peek(c.watched), before);
+    }
+}
+
+// The hardware init of each older family sets the transmit descriptor
+// thresholds, the transmit control extension and the inter-packet gap over
+// the value read; those registers hold the rest of the transmit set-up, so
+// one that cannot be read is left as it was.
+TEST_F(OldMacFailedReads, HardwareInitLeavesATransmitRegisterItCannotRead)
+{
+    constexpr u32 kTxdctl0 = 0x3828, kTxdctl1 = 0x3928, kTctlExt = 0x0404;
+    struct Case {
+        const char *what;
+        Port port;
+        u32 reg;
+        s32 (*init)(tavo_hw *);
+    };
+    const Case cases[] = {
+        {"ZQ60 descriptor control", Port::Zq66, kTxdctl0, tavo_init_hw_zq60},
+        {"ZQ61 descriptor control", Port::Zq61, kTxdctl0, tavo_init_hw_zq61},
+        {"ZV11 descriptor control 0", Port::Zv11Copper, kTxdctl0, tavo_init_hw_zv11},
+        {"ZV11 descriptor control 1", Port::Zv11Copper, kTxdctl1, tavo_init_hw_zv11},
+        {"tv3lan descriptor control 1", Port::Tv3lan, kTxdctl1, tavo_init_hw_tv3lan},
+        {"tv3lan transmit control extension", Port::Tv3lan, kTctlExt, tavo_init_hw_tv3lan},
+        {"tv3lan inter-packet gap", Port::Tv3lan, kTipg, tavo_init_hw_tv3lan},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The init's own result follows from its link set-up, not from the register.
+        ExpectLeftAlone(
+            c.port, c.reg, c.reg,
+            [&c](tavo_hw *hw) {
+                c.init(hw);
+                return TAVO_OK;
+            },
+            TAVO_OK);
     }
 }
 

@@ -396,15 +396,17 @@ s32 tavo_k1_workaround_wvq(tavo_hw *hw)
             return status;
         return tavo_write_phy_reg(hw, TAVO_YKH_PM_CONTROL, (u16)(pm & ~kPmK1Enable));
     }
-    const u32 config4 = tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG4);
-    tavo_write_reg(hw, TAVO_YKH_NVM_EXT_CONFIG4, (config4 & ~TAVO_YKH_NVM_EXT_CONFIG4_BEACON_MASK) | 3);
-    return TAVO_OK;
+    return tavo_modify_reg_ykh8lan(hw, TAVO_YKH_NVM_EXT_CONFIG4, TAVO_YKH_NVM_EXT_CONFIG4_BEACON_MASK, 3)
+               ? TAVO_OK
+               : TAVO_E_CONFIG;
 }
 
 s32 tavo_k1_workaround_gwq_lp(tavo_hw *hw, bool link)
 {
     TAVO_DEBUGFUNC();
-    u32 config6 = tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG6);
+    u32 config6 = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_YKH_NVM_EXT_CONFIG6, &config6))
+        return TAVO_E_CONFIG; // written back whole below: its other bits would be lost
     const u32 status_reg = tavo_read_reg(hw, TAVO_STATUS);
     s32 status = TAVO_OK;
     if (link && (status_reg & TAVO_STATUS_SPEED_1000)) {

@@ -30,6 +30,18 @@ bool RegisterInRange(u32 offset, const char *routine)
     return false;
 }
 
+// The pins share device control with the port's link settings: every bit
+// clocked goes over the value read, so a bus whose register cannot be read
+// is not driven.
+bool ControlReadable(tavo_hw *hw, const char *routine)
+{
+    u32 ctrl = 0;
+    if (tavo_read_reg_checked(hw, TAVO_CTRL, &ctrl))
+        return true;
+    TAVO_DEBUGOUT_AS(routine, "%s: device control could not be read\n");
+    return false;
+}
+
 } // namespace
 
 void tavo_raise_mdi_clk_zq63(tavo_hw *hw, u32 *ctrl)
@@ -52,7 +64,10 @@ void tavo_shift_out_mdi_bits_zq63(tavo_hw *hw, u32 data, u16 count)
 {
     if (count == 0 || count > 32)
         return;
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL) | kCtrlMdioDir | kCtrlMdcDir;
+    u32 ctrl = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL, &ctrl))
+        return;
+    ctrl |= kCtrlMdioDir | kCtrlMdcDir;
     for (u32 mask = 1u << (count - 1); mask; mask >>= 1) {
         if (data & mask)
             ctrl |= kCtrlMdio;
@@ -69,7 +84,10 @@ void tavo_shift_out_mdi_bits_zq63(tavo_hw *hw, u32 data, u16 count)
 u16 tavo_shift_in_mdi_bits_zq63(tavo_hw *hw)
 {
     // The PHY drives the data line from here: the MAC lets go of it.
-    u32 ctrl = tavo_read_reg(hw, TAVO_CTRL) & ~(kCtrlMdio | kCtrlMdioDir);
+    u32 ctrl = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL, &ctrl))
+        return 0;
+    ctrl &= ~(kCtrlMdio | kCtrlMdioDir);
     tavo_write_reg(hw, TAVO_CTRL, ctrl);
     tavo_write_flush(hw);
     // The turnaround bit.
@@ -95,6 +113,8 @@ s32 tavo_read_phy_reg_zq63(tavo_hw *hw, u32 offset, u16 *data)
         return TAVO_E_PARAM;
     if (!data)
         return TAVO_E_PARAM;
+    if (!ControlReadable(hw, __func__))
+        return TAVO_E_PHY;
     tavo_shift_out_mdi_bits_zq63(hw, 0xFFFFFFFFu, kPreambleBits);
     tavo_shift_out_mdi_bits_zq63(hw, kReadFrame | (hw->phy.addr & 0x1F) << 5 | offset, 14);
     *data = tavo_shift_in_mdi_bits_zq63(hw);
@@ -106,6 +126,8 @@ s32 tavo_write_phy_reg_zq63(tavo_hw *hw, u32 offset, u16 data)
     TAVO_DEBUGFUNC();
     if (!RegisterInRange(offset, __func__))
         return TAVO_E_PARAM;
+    if (!ControlReadable(hw, __func__))
+        return TAVO_E_PHY;
     tavo_shift_out_mdi_bits_zq63(hw, 0xFFFFFFFFu, kPreambleBits);
     const u32 frame = (kWriteFrame | (hw->phy.addr & 0x1F) << 7 | offset << 2) << 16 | data;
     tavo_shift_out_mdi_bits_zq63(hw, frame, 32);
@@ -115,7 +137,9 @@ s32 tavo_write_phy_reg_zq63(tavo_hw *hw, u32 offset, u16 data)
 s32 tavo_phy_hw_reset_zq63(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    u32 ctrl_ext = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL_EXT, &ctrl_ext))
+        return TAVO_E_PHY; // the pin's neighbours would be driven with it
     // The pin drives the PHY's reset line low, then high again.
     ctrl_ext = (ctrl_ext | kCtrlExtPhyResetDir) & ~kCtrlExtPhyResetLevel;
     tavo_write_reg(hw, TAVO_CTRL_EXT, ctrl_ext);

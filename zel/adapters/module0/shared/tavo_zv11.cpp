@@ -369,15 +369,10 @@ s32 tavo_set_d0_lplu_state_zv14(tavo_hw *hw, bool active)
 s32 tavo_set_d3_lplu_state_zv14(tavo_hw *hw, bool active)
 {
     TAVO_DEBUGFUNC();
-    u32 value = tavo_read_reg(hw, kPhyPowerManagement);
-    if (!active) {
-        value &= ~kPmD3Lplu;
-    } else {
-        const u16 advertised = hw->phy.advertised_speeds;
-        if (advertised == 0x0003 || advertised == 0x000F || advertised == 0x002F)
-            value |= kPmD3Lplu;
-    }
-    tavo_write_reg(hw, kPhyPowerManagement, value);
+    // The result is 0 in any case; a register that cannot be read is not written.
+    const u16 advertised = hw->phy.advertised_speeds;
+    const bool lplu = active && (advertised == 0x0003 || advertised == 0x000F || advertised == 0x002F);
+    SetBits(hw, kPhyPowerManagement, lplu ? kPmD3Lplu : 0, active ? 0 : kPmD3Lplu);
     return TAVO_OK;
 }
 
@@ -658,7 +653,11 @@ void tavo_initialize_hw_bits_zv11(tavo_hw *hw)
     SetBits(hw, kTarc0, set, 0xFu << 27);
     if (IsType13Or14(hw)) {
         const u32 common = (1u << 22) | (1u << 24) | (1u << 25) | (1u << 26);
-        if (tavo_read_reg(hw, TAVO_TCTL) & kTctlBit28)
+        // Transmit control decides the second arbitration's bits; unread, it is left alone.
+        u32 tctl = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_TCTL, &tctl))
+            TAVO_DEBUGOUT("%s: transmit control could not be read\n");
+        else if (tctl & kTctlBit28)
             SetBits(hw, kTarc1, common, 0x7u << 28);
         else
             SetBits(hw, kTarc1, common | (1u << 28), 0x3u << 29);
