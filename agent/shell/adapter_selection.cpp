@@ -1,10 +1,8 @@
 // Adapter selectors, the adapter they name, and IEEE test-mode family names.
 #include "adapter_selection.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "adapter_list.h"
+#include "number_word.h"
 
 AdapterSelector ParseAdapterSelector(const void *selector) {
     AdapterSelector result;
@@ -13,16 +11,15 @@ AdapterSelector ParseAdapterSelector(const void *selector) {
     // Read as the C library reads a decimal number: an optional sign and the
     // digits up to the first other character; a text that does not start so
     // reads as 0, the active adapter.
-    errno = 0;
-    char *end = nullptr;
-    const long long number = std::strtoll(text, &end, 10);
-    if (end == text || number == 0) return result;
-    if (errno == ERANGE || number > 0xFFFFFFFFll || number < -0xFFFFFFFFll) {
+    const NumberWord word = ReadNumberWord(text, NumberForm::Lenient());
+    if (word.valid && word.magnitude == 0) return result;
+    if (!word.valid || word.magnitude > 0xFFFFFFFFull) {
         result.kind = AdapterSelectorKind::Invalid;
         return result;
     }
+    const u32 number = static_cast<u32>(word.magnitude);
     result.kind = AdapterSelectorKind::Number;
-    result.number = static_cast<u32>(number);
+    result.number = word.negative ? 0u - number : number;
     return result;
 }
 

@@ -15,6 +15,7 @@
 #include "adapter_list.h"
 #include "agent_startup.h"
 #include "command_loop.h"
+#include "number_word.h"
 #include "console_channel.h"
 #include "file_channel.h"
 #include "io_controller.h"
@@ -41,12 +42,10 @@ bool StartsWith(const char *text, const char *prefix) { return strncasecmp(text,
 u32 ThresholdOf(const char *argument) {
     const char *colon = std::strchr(argument, ':');
     if (!colon || colon[1] < '0' || colon[1] > '9') return 0;
-    u64 value = 0;
-    for (const char *p = colon + 1; *p >= '0' && *p <= '9'; p++) {
-        value = value * 10 + static_cast<u64>(*p - '0');
-        if (value > 0xFFFFFFFFu) return 0;
-    }
-    return static_cast<u32>(value);
+    NumberForm form = NumberForm::Digits();
+    form.lenient = true;
+    const NumberWord word = ReadNumberWord(colon + 1, form);
+    return word.AtMost(0xFFFFFFFFu) ? static_cast<u32>(word.magnitude) : 0;
 }
 
 void SetLogMessage(const std::string &message) {
