@@ -310,6 +310,8 @@ TEST_F(LinkTest, AFailedReadOfTheLinkRegistersWritesNothing)
              return TAVO_OK;
          },
          TAVO_OK},
+        {"forced flow control, device control", TAVO_CTRL,
+         [](tavo_hw *hw) { return tavo_force_mac_fc_generic(hw); }, TAVO_E_CONFIG},
     };
     hw_.phy.media_type = tavo_media_type_fiber;
     hw_.mac.ops.check_for_link = tavo_check_for_fiber_link_generic;
@@ -331,6 +333,30 @@ TEST_F(LinkTest, AFailedReadOfThePcsLinkControlForcesNoFlowControl)
          [](tavo_hw *hw) { return tavo_config_fc_after_link_up_generic(hw); }, TAVO_E_CONFIG},
     };
     ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00010041u); // forced link, flow control bit clear
+}
+
+// The pause abilities of both ends decide the mode forced into the PCS link
+// control and device control: abilities that could not be read decide
+// nothing (they would read as none and switch flow control off).
+TEST_F(LinkTest, AFailedReadOfThePcsAbilitiesForcesNoFlowControl)
+{
+    hw_.phy.media_type = tavo_media_type_internal_serdes;
+    hw_.mac.autoneg = true;
+    hw_.mac.autoneg_failure = false;
+    regs().Poke(TAVO_PCS_LSTAT, TAVO_PCS_LSTAT_AN_COMPLETE);
+    const u32 control = 0x18000241u; // both pause enables, link up, full duplex
+    for (const u32 reg : {TAVO_PCS_ANADV, TAVO_PCS_LPAB}) {
+        SCOPED_TRACE(reg);
+        hw_.fc.current_mode = tavo_fc_full;
+        regs().Poke(TAVO_CTRL, control);
+        regs().Poke(TAVO_PCS_LCTL, 0x00010041u);
+        model().injected_faults().FailRegisters(0, reg, reg + 3, zkt::sim::Faults::Access::Read, 1, 0);
+        EXPECT_EQ(tavo_config_fc_after_link_up_generic(&hw_), TAVO_E_CONFIG);
+        model().injected_faults().Clear();
+        EXPECT_EQ(hw_.fc.current_mode, tavo_fc_full);
+        EXPECT_EQ(regs().Peek(TAVO_CTRL), control);
+        EXPECT_EQ(regs().Peek(TAVO_PCS_LCTL), 0x00010041u);
+    }
 }
 
 // The fiber and SerDes link checks force the link up, or free it, by writing

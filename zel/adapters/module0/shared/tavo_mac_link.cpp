@@ -147,7 +147,8 @@ s32 tavo_commit_fc_settings_generic(tavo_hw *hw)
 s32 tavo_force_mac_fc_generic(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 control = tavo_read_reg(hw, TAVO_CTRL);
+    u32 control = 0;
+    const bool control_read = tavo_read_reg_checked(hw, TAVO_CTRL, &control);
     TAVO_DEBUGOUT("%s: hw->fc.current_mode = %u\n", (unsigned)hw->fc.current_mode);
     control &= ~(TAVO_CTRL_RFCE | TAVO_CTRL_TFCE);
     switch (hw->fc.current_mode) {
@@ -166,6 +167,10 @@ s32 tavo_force_mac_fc_generic(tavo_hw *hw)
         TAVO_DEBUGOUT("%s: Flow control param set incorrectly\n");
         return TAVO_E_CONFIG;
     }
+    // Device control also holds the reset, link and speed bits: one that
+    // could not be read is left as it is rather than written over 0.
+    if (!control_read)
+        return TAVO_E_CONFIG;
     tavo_write_reg(hw, TAVO_CTRL, control);
     return TAVO_OK;
 }
@@ -225,8 +230,11 @@ s32 tavo_config_fc_after_link_up_generic(tavo_hw *hw)
             TAVO_DEBUGOUT("%s: PCS Auto Neg has not completed.\n");
             return TAVO_OK;
         }
-        const u32 local = tavo_read_reg(hw, TAVO_PCS_ANADV);
-        const u32 partner = tavo_read_reg(hw, TAVO_PCS_LPAB);
+        // Abilities that could not be read resolve to nothing: the mode is
+        // left as it is, and nothing is forced.
+        u32 local = 0, partner = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_PCS_ANADV, &local) || !tavo_read_reg_checked(hw, TAVO_PCS_LPAB, &partner))
+            return TAVO_E_CONFIG;
         hw->fc.current_mode = ResolvePause(hw, local, partner, TAVO_PCS_PAUSE, TAVO_PCS_ASM_DIR);
         // The PCS link control holds the link's forced speed and mode: one that
         // could not be read is left as it is, and flow control is not forced.
