@@ -220,6 +220,25 @@ TEST_F(FiltersTest, LedModesFromTheNvmWord)
     EXPECT_EQ(data, 0x8911);
 }
 
+// The LED control read at set-up is what the clean-up puts back: one that
+// could not be read is not kept (the clean-up would switch every LED's mode
+// to 0), the modes stay as they were, and the set-up says it failed.
+TEST_F(FiltersTest, AnUnreadLedControlIsNotKeptForTheCleanUp)
+{
+    model().eeprom().SetWord(0x04, 0x1395);
+    regs().Poke(TAVO_LEDCTL, 0x07068302);
+    ASSERT_EQ(tavo_id_led_init(&hw_), TAVO_OK);
+    model().injected_faults().FailRegisters(0, TAVO_LEDCTL, TAVO_LEDCTL + 3, zkt::sim::Faults::Access::Read, 1, 0);
+    EXPECT_EQ(tavo_id_led_init_generic(&hw_), TAVO_E_CONFIG);
+    model().injected_faults().Clear();
+    EXPECT_EQ(hw_.mac.led_config_default, 0x07068302u);
+    EXPECT_EQ(hw_.mac.led_config_mode1, 0x07060F0Eu);
+    EXPECT_EQ(hw_.mac.led_config_mode2, 0x070F0F0Eu);
+    regs().Poke(TAVO_LEDCTL, 0x0F0F0F0F);
+    EXPECT_EQ(tavo_cleanup_led_generic(&hw_), TAVO_OK);
+    EXPECT_EQ(regs().Peek(TAVO_LEDCTL), 0x07068302u);
+}
+
 TEST_F(FiltersTest, LedOnOffBlinkAndCleanUp)
 {
     hw_.mac.led_config_default = 0x00004000; // LED 1 inverted

@@ -236,7 +236,12 @@ s32 tavo_id_led_init_generic(tavo_hw *hw)
                                                      : tavo_valid_led_default_generic(hw, &data);
     if (status != TAVO_OK)
         return status;
-    const u32 ledctl = tavo_read_reg(hw, TAVO_LEDCTL);
+    // The word read is the one the clean-up puts back: an unread one is not
+    // kept (the clean-up would write 0, every LED's mode wiped), and the
+    // modes derived from it are left as they were.
+    u32 ledctl = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_LEDCTL, &ledctl))
+        return TAVO_E_CONFIG;
     hw->mac.led_config_default = ledctl;
     hw->mac.led_config_mode1 = ledctl;
     hw->mac.led_config_mode2 = ledctl;
