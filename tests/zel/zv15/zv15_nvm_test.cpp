@@ -181,6 +181,38 @@ TEST_F(CopperPortTest, SemaphoreReleaseIsBoundedWhenTheHardwareSemaphoreNeverCom
     EXPECT_EQ(regs().Peek(TAVO_SW_FW_SYNC) & 0x4u, 0u);
 }
 
+// The hardware semaphore: a read of SWSM that finds SMBI clear takes it, and
+// SWESMBI is then set over the word as read. A read that did not come
+// through took nothing (SMBI may be another's), and a word that could not
+// be read is not written back as 0 with SWESMBI (SMBI just taken, and the
+// other bits, cleared); such tries are made again.
+TEST_F(CopperPortTest, TheHardwareSemaphoreIsNotTakenOverAFailedRead)
+{
+    SetUpSharedCode();
+    hw_.nvm.word_size = 8;
+    const struct {
+        const char *name;
+        s32 (*take)(tavo_hw *);
+    } families[] = {{"JQ40", tavo_get_hw_semaphore_jq40}, {"JQ63", tavo_get_hw_semaphore_jq63}};
+    for (const auto &f : families) {
+        SCOPED_TRACE(f.name);
+        hw_.family_data.zv15.clear_semaphore_once = false;
+        // SMBI held by another: the failed first read does not make it ours.
+        regs().Poke(TAVO_SWSM, 0x4);
+        model().SetSmbiHeldElsewhere(true);
+        model().injected_faults().FailRegisters(0, TAVO_SWSM, TAVO_SWSM + 3, zkt::sim::Faults::Access::Read, 1, 0);
+        EXPECT_EQ(f.take(&hw_), TAVO_E_NVM);
+        model().injected_faults().Clear();
+        model().SetSmbiHeldElsewhere(false);
+        // SMBI taken, then the read before SWESMBI is set fails.
+        regs().Poke(TAVO_SWSM, 0x4);
+        model().injected_faults().FailRegisters(0, TAVO_SWSM, TAVO_SWSM + 3, zkt::sim::Faults::Access::Read, 1, 1);
+        EXPECT_EQ(f.take(&hw_), TAVO_OK);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(TAVO_SWSM), 0x7u) << "both semaphore bits held, the other bit kept";
+    }
+}
+
 TEST_F(CopperPortTest, LedDefaultsWhenTheWordIsUnset)
 {
     SetUpSharedCode();

@@ -173,9 +173,12 @@ s32 CommitThroughEecd(tavo_hw *hw, const char *routine)
 s32 GetHwSemaphore(tavo_hw *hw, bool split_messages, const char *routine)
 {
     const u32 attempts = (u32)hw->nvm.word_size + 1;
+    // Reading the software semaphore clear takes it; a read that did not come
+    // through took nothing and is made again.
     auto wait_smbi = [&] {
         for (u32 i = 0; i < attempts; i++) {
-            if (!(tavo_read_reg(hw, TAVO_SWSM) & TAVO_SWSM_SMBI))
+            u32 swsm = 0;
+            if (tavo_read_reg_checked(hw, TAVO_SWSM, &swsm) && !(swsm & TAVO_SWSM_SMBI))
                 return true;
             tavo_usec_delay(50);
         }
@@ -201,9 +204,11 @@ s32 GetHwSemaphore(tavo_hw *hw, bool split_messages, const char *routine)
             return TAVO_E_NVM;
         }
     }
+    // A word that cannot be read is not written back as 0 with the firmware
+    // bit set (the software semaphore just taken would be cleared): that try
+    // is passed over.
     for (u32 i = 0; i < attempts; i++) {
-        tavo_write_reg(hw, TAVO_SWSM, tavo_read_reg(hw, TAVO_SWSM) | TAVO_SWSM_SWESMBI);
-        if (tavo_read_reg(hw, TAVO_SWSM) & TAVO_SWSM_SWESMBI)
+        if (tavo_modify_reg(hw, TAVO_SWSM, 0, TAVO_SWSM_SWESMBI) && (tavo_read_reg(hw, TAVO_SWSM) & TAVO_SWSM_SWESMBI))
             return TAVO_OK;
         tavo_usec_delay(50);
     }
