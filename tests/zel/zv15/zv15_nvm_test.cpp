@@ -213,6 +213,31 @@ TEST_F(CopperPortTest, TheHardwareSemaphoreIsNotTakenOverAFailedRead)
     }
 }
 
+// EECD tells whether the flash is fitted: when it cannot be read (the read
+// after the size's), the NVM set-up fails instead of taking the port for a
+// flash-less one, and it installs no operation that writes.
+TEST_F(CopperPortTest, TheNvmSetUpFailsWhenItCannotTellWhetherAFlashIsFitted)
+{
+    SetUpSharedCode();
+    const struct {
+        const char *name;
+        s32 (*init)(tavo_hw *);
+        s32 (*write)(tavo_hw *, u16, u16, u16 *);
+    } families[] = {{"JQ40", tavo_init_nvm_params_jq40, tavo_write_nvm_srwr_jq40},
+                    {"JQ63", tavo_init_nvm_params_jq63, tavo_write_nvm_srwr_jq63}};
+    for (const auto &f : families) {
+        SCOPED_TRACE(f.name);
+        model().injected_faults().FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read, 1, 1);
+        EXPECT_EQ(f.init(&hw_), TAVO_E_NVM);
+        model().injected_faults().Clear();
+        EXPECT_EQ(hw_.nvm.ops.write, tavo_null_write_nvm);
+        EXPECT_EQ(f.init(&hw_), TAVO_OK);
+        EXPECT_EQ(hw_.nvm.type, tavo_nvm_flash_hw);
+        EXPECT_EQ(hw_.nvm.ops.write, f.write);
+    }
+    EXPECT_EQ(tavo_init_nvm_params_jq40(&hw_), TAVO_OK);
+}
+
 TEST_F(CopperPortTest, LedDefaultsWhenTheWordIsUnset)
 {
     SetUpSharedCode();

@@ -17,12 +17,17 @@ constexpr u32 kFlashDonePolls = 20000;
 
 s32 InitNvmParams(tavo_hw *hw, const Family &family)
 {
-    const s32 status = tavo_init_nvm_params_zv15(hw);
+    s32 status = tavo_init_nvm_params_zv15(hw);
     tavo_nvm_operations &nvm = hw->nvm.ops;
     nvm.acquire = family.acquire_nvm;
     nvm.release = family.release_nvm;
     nvm.valid_led_default = family.valid_led_default;
-    if (tavo_read_reg(hw, TAVO_EECD) & TAVO_EECD_FLASH_PRESENT) {
+    // Whether a flash is fitted is unknown when EECD cannot be read: the
+    // set-up fails, with the operations that write nothing.
+    u32 eecd = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_EECD, &eecd) && status == TAVO_OK)
+        status = TAVO_E_NVM;
+    if (eecd & TAVO_EECD_FLASH_PRESENT) {
         hw->nvm.type = tavo_nvm_flash_hw;
         nvm.read = family.read_srrd;
         nvm.write = family.write_srwr;
