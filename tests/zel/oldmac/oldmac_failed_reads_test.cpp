@@ -30,6 +30,7 @@ protected:
 };
 
 constexpr u32 kTipg = 0x0410;
+constexpr u32 kRctl = 0x0100;
 constexpr u32 kSoftwareFlag = 0x20;
 constexpr s32 kNoStatus = 1; // the routine answers nothing
 
@@ -45,6 +46,7 @@ TEST_F(OldMacFailedReads, SettingsLeaveARegisterTheyCannotRead)
         Port port;
         u32 reg;
         std::function<s32(tavo_hw *)> call;
+        s32 expected = TAVO_E_CONFIG;
     };
     const Case cases[] = {
         {"ZQ60 copper link", Port::Zq66, TAVO_CTRL, tavo_setup_copper_link_zq60},
@@ -59,10 +61,27 @@ TEST_F(OldMacFailedReads, SettingsLeaveARegisterTheyCannotRead)
         {"tv3lan copper link", Port::Tv3lan, TAVO_CTRL, tavo_setup_copper_link_tv3lan},
         {"tv3lan interconnect set-up", Port::Tv3lan, TAVO_CTRL_EXT, tavo_copper_link_setup_ggzq83_tv3lan},
         {"tv3lan gigabit interconnect", Port::Tv3lan, kTipg, tavo_cfg_tlsk_1000_tv3lan},
+        // Receive control holds the buffer and filter settings besides the
+        // bit that stores bad packets, set over it at a gigabit link-up;
+        // the link check has no failure of its own to give for it.
+        {"ZQ63 store bad packets at gigabit link-up", Port::Zq63Copper, kRctl,
+         [](tavo_hw *hw) {
+             tavo_set_tbi_compatibility_zq63(hw, true);
+             hw->mac.get_link_status = true;
+             const s32 status = tavo_check_for_copper_link_zq63(hw);
+             const bool kept = tavo_tbi_sbp_enabled_zq63(hw);
+             tavo_set_tbi_compatibility_zq63(hw, false);
+             return kept ? TAVO_E_CONFIG : status; // the mode is not taken on without its bit
+         },
+         TAVO_OK},
     };
+    // The ZQ63 copper port with its gigabit link up.
+    ASSERT_EQ(Open(Port::Zq63Copper), ZEL_SUCCESS);
+    ASSERT_EQ(ZelResetAdapter(handle(Port::Zq63Copper)), ZEL_SUCCESS);
+    Wait(3 * kSecond);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectLeftAlone(c.port, c.reg, c.reg, c.call, TAVO_E_CONFIG);
+        ExpectLeftAlone(c.port, c.reg, c.reg, c.call, c.expected);
     }
 }
 
