@@ -337,15 +337,17 @@ TEST_F(LinkTest, AFailedReadOfThePcsLinkControlForcesNoFlowControl)
 
 // The pause abilities of both ends decide the mode forced into the PCS link
 // control and device control: abilities that could not be read decide
-// nothing (they would read as none and switch flow control off).
-TEST_F(LinkTest, AFailedReadOfThePcsAbilitiesForcesNoFlowControl)
+// nothing (they would read as none and switch flow control off), nor does a
+// PCS link state that could not be read (negotiation not known complete);
+// the resolution fails.
+TEST_F(LinkTest, AFailedReadOfThePcsStateOrAbilitiesForcesNoFlowControl)
 {
     hw_.phy.media_type = tavo_media_type_internal_serdes;
     hw_.mac.autoneg = true;
     hw_.mac.autoneg_failure = false;
     regs().Poke(TAVO_PCS_LSTAT, TAVO_PCS_LSTAT_AN_COMPLETE);
     const u32 control = 0x18000241u; // both pause enables, link up, full duplex
-    for (const u32 reg : {TAVO_PCS_ANADV, TAVO_PCS_LPAB}) {
+    for (const u32 reg : {TAVO_PCS_LSTAT, TAVO_PCS_ANADV, TAVO_PCS_LPAB}) {
         SCOPED_TRACE(reg);
         hw_.fc.current_mode = tavo_fc_full;
         regs().Poke(TAVO_CTRL, control);
@@ -373,6 +375,40 @@ TEST_F(LinkTest, AFailedReadOfDeviceControlForcesNoLink)
          TAVO_E_CONFIG},
     };
     ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00080200u); // signal present, speed bits
+}
+
+// The link is forced when the signal is there without link or ordered sets:
+// a link state or configuration word that could not be read says neither,
+// and would force a link that is up (or being negotiated). Such a check
+// forces nothing and fails.
+TEST_F(LinkTest, AFailedReadOfTheLinkStateForcesNoLink)
+{
+    const struct {
+        const char *name;
+        s32 (*check)(tavo_hw *);
+        u32 failed;
+        bool link;
+        u32 rxcw;
+    } cases[] = {
+        {"fiber, link state", tavo_check_for_fiber_link_generic, TAVO_STATUS, true, 0},
+        {"fiber, configuration word", tavo_check_for_fiber_link_generic, TAVO_RXCW, false, TAVO_RXCW_C},
+        {"SerDes, link state", tavo_check_for_serdes_link_generic, TAVO_STATUS, true, 0},
+        {"SerDes, configuration word", tavo_check_for_serdes_link_generic, TAVO_RXCW, false, TAVO_RXCW_C},
+    };
+    const u32 control = 0x00080200u; // signal present, speed bits
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().phy().SetLink(c.link);
+        regs().Poke(TAVO_RXCW, c.rxcw);
+        regs().Poke(TAVO_CTRL, control);
+        regs().Poke(TAVO_TXCW, 0x800001A0u);
+        hw_.mac.autoneg_failure = true; // the period granted is over: the link would be forced
+        model().injected_faults().FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read, 1, 0);
+        EXPECT_EQ(c.check(&hw_), TAVO_E_CONFIG);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(TAVO_CTRL), control);
+        EXPECT_EQ(regs().Peek(TAVO_TXCW), 0x800001A0u);
+    }
 }
 
 // The JQ63 copper set-up and its low-power link states set bits over device

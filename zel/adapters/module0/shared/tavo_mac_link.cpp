@@ -226,7 +226,10 @@ s32 tavo_config_fc_after_link_up_generic(tavo_hw *hw)
     }
 
     if (media == tavo_media_type_internal_serdes && hw->mac.autoneg) {
-        if (!(tavo_read_reg(hw, TAVO_PCS_LSTAT) & TAVO_PCS_LSTAT_AN_COMPLETE)) {
+        u32 pcs_status = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_PCS_LSTAT, &pcs_status))
+            return TAVO_E_CONFIG; // not known to be negotiated
+        if (!(pcs_status & TAVO_PCS_LSTAT_AN_COMPLETE)) {
             TAVO_DEBUGOUT("%s: PCS Auto Neg has not completed.\n");
             return TAVO_OK;
         }
@@ -289,6 +292,14 @@ bool ForceLinkWithoutOrderedSets(tavo_hw *hw, u32 control, s32 *status, const ch
     return true;
 }
 
+// The link state and the receive configuration word the link is forced or
+// freed on: a read that failed would say no link and no ordered sets, and
+// force a link that may well be up. 1 when both were read.
+bool ReadLinkState(tavo_hw *hw, u32 *status_word, u32 *rxcw)
+{
+    return tavo_read_reg_checked(hw, TAVO_STATUS, status_word) && tavo_read_reg_checked(hw, TAVO_RXCW, rxcw);
+}
+
 // Ordered sets again on a forced link: autonegotiation takes over.
 bool ResumeAutoneg(tavo_hw *hw, u32 control, u32 rxcw, const char *routine)
 {
@@ -310,8 +321,9 @@ s32 tavo_check_for_fiber_link_generic(tavo_hw *hw)
     u32 control = 0;
     if (!tavo_read_reg_checked(hw, TAVO_CTRL, &control))
         return TAVO_E_CONFIG; // the link is forced or freed over the control as read
-    const u32 status_word = tavo_read_reg(hw, TAVO_STATUS);
-    const u32 rxcw = tavo_read_reg(hw, TAVO_RXCW);
+    u32 status_word = 0, rxcw = 0;
+    if (!ReadLinkState(hw, &status_word, &rxcw))
+        return TAVO_E_CONFIG;
     if ((control & TAVO_CTRL_SWDPIN1) && !(status_word & TAVO_STATUS_LU) && !(rxcw & TAVO_RXCW_C)) {
         s32 status;
         ForceLinkWithoutOrderedSets(hw, control, &status, __func__);
@@ -327,8 +339,9 @@ s32 tavo_check_for_serdes_link_generic(tavo_hw *hw)
     u32 control = 0;
     if (!tavo_read_reg_checked(hw, TAVO_CTRL, &control))
         return TAVO_E_CONFIG; // the link is forced or freed over the control as read
-    const u32 status_word = tavo_read_reg(hw, TAVO_STATUS);
-    u32 rxcw = tavo_read_reg(hw, TAVO_RXCW);
+    u32 status_word = 0, rxcw = 0;
+    if (!ReadLinkState(hw, &status_word, &rxcw))
+        return TAVO_E_CONFIG;
     if (!(status_word & TAVO_STATUS_LU) && !(rxcw & TAVO_RXCW_C)) {
         // Neither link nor ordered sets: whatever was found up before is
         // down now, while autonegotiation gets its period or the link is
