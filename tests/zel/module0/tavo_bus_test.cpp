@@ -155,6 +155,19 @@ TEST_F(BusTest, AFailedReadOfTheModifiedRegisterWritesNothing)
     ExpectFailedReadsWriteNothing(model(), &hw_, cases, before);
 }
 
+// The master is quiesced when the status says its requests are over; a
+// status that could not be read (taken as 0) says no such thing, and a reset
+// after it would cut requests in flight.
+TEST_F(BusTest, AnUnreadStatusDoesNotEndTheMasterQuiescing)
+{
+    hw_.bus.type = tavo_bus_type_pci_express;
+    model().SetMasterRequestsStuck(true);
+    model().injected_faults().FailRegisters(0, TAVO_STATUS, TAVO_STATUS + 3, zkt::sim::Faults::Access::Read, 1, 0);
+    EXPECT_EQ(tavo_disable_pcie_master_generic(&hw_), TAVO_E_MASTER_PENDING);
+    model().injected_faults().Clear();
+    model().SetMasterRequestsStuck(false);
+}
+
 TEST_F(BusTest, AutoReadAfterReloadAndItsTimeout)
 {
     tavo_reload_nvm(&hw_);

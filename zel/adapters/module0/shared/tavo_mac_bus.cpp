@@ -154,8 +154,11 @@ s32 tavo_disable_pcie_master_generic(tavo_hw *hw)
     if (!tavo_read_reg_checked(hw, TAVO_CTRL, &control))
         return TAVO_E_MASTER_PENDING;
     tavo_write_reg(hw, TAVO_CTRL, control | TAVO_CTRL_GIO_MASTER_DISABLE);
+    // A status that could not be read tells nothing of the requests: the
+    // wait goes on.
     for (u32 i = 0; i < kMasterDisableTimeout; i++) {
-        if (!(tavo_read_reg(hw, TAVO_STATUS) & TAVO_STATUS_GIO_MASTER_ENABLE))
+        u32 status = 0;
+        if (tavo_read_reg_checked(hw, TAVO_STATUS, &status) && !(status & TAVO_STATUS_GIO_MASTER_ENABLE))
             return TAVO_OK;
         tavo_usec_delay(100);
     }
