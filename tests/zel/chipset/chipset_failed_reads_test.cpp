@@ -196,10 +196,11 @@ TEST_F(ChipsetFailedReadTest, JumboAndLowPowerLinkUpAnswerAnUnreadableRegister)
         Run(c);
 }
 
-// The OEM bits and the SMBus address the PHY is given are copied from the
-// power control and the straps: when those cannot be read the PHY register
-// keeps what it held (no gigabit enabled, no address 0 marked valid) and the
-// failure is answered.
+// The OEM bits, the SMBus address and the LED configuration the PHY is
+// given are copied from the power control, the straps and the LED control,
+// under the extended configuration's say: when those cannot be read the PHY
+// register keeps what it held (no gigabit enabled, no address 0 marked
+// valid, no LEDs switched off) and the failure is answered.
 TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
 {
     constexpr u16 kPhyHeld = 0x1234;
@@ -208,19 +209,24 @@ TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
         u32 failed;
         u32 page, reg;
         s32 (*routine)(tavo_hw *);
+        u32 skip = 0; // reads of it made before the failures (the PHY's flag)
     } cases[] = {
         {"OEM bits from the power control", TAVO_YKH_PHY_POWER_CONTROL, 768, 25,
          [](tavo_hw *hw) { return tavo_oem_bits_config_ykh8lan(hw, true); }},
         {"SMBus address from the straps", TAVO_YKH_HW_STRAPS, 768, 26, tavo_write_smbus_addr},
+        {"LED configuration from the LED control", TAVO_LEDCTL, 768, 30, tavo_sw_lcd_config_ykh8lan},
+        {"LED configuration under the extended configuration", TAVO_EXTCNF_CTRL, 768, 30,
+         tavo_sw_lcd_config_ykh8lan, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         OpenWithFailingReads(Chipset::Gwq);
         regs().Poke(TAVO_EXTCNF_CTRL, 0);
         regs().Poke(TAVO_YKH_NVM_EXT_CONFIG, TAVO_YKH_NVM_EXT_CONFIG_SW_CONFIG);
+        regs().Poke(TAVO_YKH_EXT_CONFIG_SIZE, 1u << TAVO_YKH_EXT_CONFIG_SIZE_LENGTH_SHIFT);
         phy().PokePageRegister(c.page, c.reg, kPhyHeld);
         model().injected_faults().FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read,
-                                                zkt::sim::Faults::kEvery);
+                                                zkt::sim::Faults::kEvery, c.skip);
         EXPECT_EQ(c.routine(&hw_), TAVO_E_CONFIG);
         model().injected_faults().Clear();
         EXPECT_EQ(phy().PageRegister(c.page, c.reg), kPhyHeld);
