@@ -102,6 +102,12 @@ TEST_F(ChipsetFailedReadTest, FlagGateAndPhyPowerCycleLeaveAnUnreadableRegister)
         regs().Poke(TAVO_FWSM, 0); // no firmware: the SMBus force is lifted
         EXPECT_TRUE(tavo_phy_is_accessible_wkhlan(hw));
     };
+    const auto unreachable_start_up = [](tavo_hw *hw) {
+        // The PHY answers no ID: the flow forces the SMBus, toggles the
+        // PHY's power and, still unreached, lifts the force again.
+        hw->phy.ops.read_reg_locked = [](tavo_hw *, u32, u16 *) -> s32 { return TAVO_E_PHY; };
+        EXPECT_EQ(tavo_init_phy_workarounds_wkhlan(hw), TAVO_E_PHY);
+    };
     const FailedReadCase cases[] = {
         {"flag refused, grant polls unreadable", Chipset::Twq, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL, refused, 1},
         {"gate", Chipset::Wkh2, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL, gate},
@@ -110,6 +116,9 @@ TEST_F(ChipsetFailedReadTest, FlagGateAndPhyPowerCycleLeaveAnUnreadableRegister)
         {"toggle: extended configuration 3", Chipset::Wkh, TAVO_YKH_NVM_EXT_CONFIG3, TAVO_YKH_NVM_EXT_CONFIG3,
          toggle},
         {"SMBus unforce", Chipset::Gwq, TAVO_CTRL_EXT, TAVO_CTRL_EXT, accessible},
+        {"SMBus unforce, firmware state unreadable", Chipset::Gwq, TAVO_FWSM, TAVO_CTRL_EXT, accessible},
+        {"start-up, PHY unreachable: SMBus force and unforce", Chipset::Gwq, TAVO_CTRL_EXT, TAVO_CTRL_EXT,
+         unreachable_start_up},
     };
     for (const FailedReadCase &c : cases)
         Run(c);
