@@ -209,7 +209,8 @@ TEST_F(ChipsetFailedReadTest, JumboAndLowPowerLinkUpAnswerAnUnreadableRegister)
 // given are copied from the power control, the straps and the LED control,
 // under the extended configuration's say: when those cannot be read the PHY
 // register keeps what it held (no gigabit enabled, no address 0 marked
-// valid, no LEDs switched off) and the failure is answered.
+// valid, no LEDs switched off) and the failure is answered. LED on and off
+// write the configuration as the link state asks; unread, it is not written.
 TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
 {
     constexpr u16 kPhyHeld = 0x1234;
@@ -226,6 +227,12 @@ TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
         {"LED configuration from the LED control", TAVO_LEDCTL, 768, 30, tavo_sw_lcd_config_ykh8lan},
         {"LED configuration under the extended configuration", TAVO_EXTCNF_CTRL, 768, 30,
          tavo_sw_lcd_config_ykh8lan, 2},
+        {"LED on over an unreadable link state", TAVO_STATUS, 768, 30,
+         [](tavo_hw *hw) {
+             hw->mac.led_config_mode2 = 0x0002; // LED 0 follows link-up
+             return tavo_led_on_wkhlan(hw);
+         }},
+        {"LED off over an unreadable link state", TAVO_STATUS, 768, 30, tavo_led_off_wkhlan},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,7 +245,42 @@ TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
                                                 zkt::sim::Faults::kEvery, c.skip);
         EXPECT_EQ(c.routine(&hw_), TAVO_E_CONFIG);
         model().injected_faults().Clear();
+        // A flag whose give-back could not be read stays taken.
+        regs().Poke(TAVO_EXTCNF_CTRL, 0);
         EXPECT_EQ(phy().PageRegister(c.page, c.reg), kPhyHeld);
+        Close();
+    }
+}
+
+// The LED words start from the LED control, and management firmware is
+// judged by the firmware state: an LED control that cannot be read leaves
+// the words as they were (not every LED set to 0), and an unreadable
+// firmware state counts as managed, so that nothing is taken from firmware
+// that may be running.
+TEST_F(ChipsetFailedReadTest, LedWordsAndManagementModeAreNotTakenFromAnUnreadableRegister)
+{
+    OpenWithFailingReads(Chipset::Gwq);
+    hw_.mac.led_config_default = hw_.mac.led_config_mode1 = hw_.mac.led_config_mode2 = 0x1234;
+    model().injected_faults().FailRegisters(0, TAVO_LEDCTL, TAVO_LEDCTL + 3, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    EXPECT_EQ(tavo_id_led_init_wkhlan(&hw_), TAVO_E_CONFIG);
+    model().injected_faults().Clear();
+    EXPECT_EQ(hw_.mac.led_config_default, 0x1234u);
+    EXPECT_EQ(hw_.mac.led_config_mode1, 0x1234u);
+    EXPECT_EQ(hw_.mac.led_config_mode2, 0x1234u);
+    Close();
+
+    const struct {
+        Chipset port;
+        bool (*check)(tavo_hw *);
+    } checks[] = {{Chipset::Ykh8, tavo_check_mng_mode_ykh8lan}, {Chipset::Gwq, tavo_check_mng_mode_wkhlan}};
+    for (const auto &c : checks) {
+        OpenWithFailingReads(c.port);
+        regs().Poke(TAVO_FWSM, 0);
+        model().injected_faults().FailRegisters(0, TAVO_FWSM, TAVO_FWSM + 3, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery);
+        EXPECT_TRUE(c.check(&hw_)) << (int)c.port;
+        model().injected_faults().Clear();
         Close();
     }
 }
