@@ -17,6 +17,7 @@ struct FailedReadCase {
     u32 watched; // the register written from it
     std::function<void(tavo_hw *)> routine;
     u32 skip = 0; // reads of it made before the failures
+    u32 held = kHeld;
 };
 
 class ChipsetFailedReadTest : public ChipsetTest {
@@ -25,12 +26,12 @@ protected:
     {
         SCOPED_TRACE(c.name);
         OpenWithFailingReads(c.port);
-        regs().Poke(c.watched, kHeld);
+        regs().Poke(c.watched, c.held);
         model().injected_faults().FailRegisters(0, c.failed, c.failed + 3, zkt::sim::Faults::Access::Read,
                                                 zkt::sim::Faults::kEvery, c.skip);
         c.routine(&hw_);
         model().injected_faults().Clear();
-        EXPECT_EQ(regs().Peek(c.watched), kHeld);
+        EXPECT_EQ(regs().Peek(c.watched), c.held);
         Close();
     }
     void OpenWithFailingReads(Chipset port)
@@ -148,7 +149,46 @@ TEST_F(ChipsetFailedReadTest, LinkRoutinesAnswerAnUnreadableRegister)
         hw->mac.get_link_status = true;
         return tavo_check_for_copper_link_ykh8lan(hw);
     };
+    const auto preamble = [](tavo_hw *hw) {
+        // The PHY shows a link (every bit of every register set); the FIFO's
+        // preamble follows the duplex the link status shows.
+        static u32 fifo_writes;
+        fifo_writes = 0;
+        hw->phy.ops.read_reg = [](tavo_hw *, u32, u16 *data) -> s32 {
+            *data = 0xFFFF;
+            return TAVO_OK;
+        };
+        hw->phy.ops.write_reg = [](tavo_hw *, u32 offset, u16) -> s32 {
+            fifo_writes += offset == TAVO_YKH_TLSK_FIFO_CONTROL;
+            return TAVO_OK;
+        };
+        hw->mac.get_link_status = true;
+        tavo_check_for_copper_link_ykh8lan(hw);
+        EXPECT_EQ(fifo_writes, 0u);
+    };
+    const auto latency = [](tavo_hw *hw) {
+        hw->mac.max_frame_size = 1522;
+        EXPECT_EQ(tavo_platform_pm_wkh_gwq(hw, true), TAVO_E_CONFIG);
+    };
+    const auto lock_loss = [](tavo_hw *hw) {
+        // Link up and the PCS lock lost in every round: gigabit is disabled.
+        hw->family_data.ykh8lan.tlsk_lock_loss_fix_on = true;
+        hw->phy.ops.read_reg = [](tavo_hw *, u32, u16 *data) -> s32 {
+            *data = 0xFFFF;
+            return TAVO_OK;
+        };
+        hw->phy.ops.reset = [](tavo_hw *) -> s32 { return TAVO_OK; };
+        EXPECT_EQ(tavo_tlsk_lock_loss_workaround_ykh8lan(hw), TAVO_E_PHY);
+    };
     const FailedReadCase cases[] = {
+        {"link check: K1 off from the analog configuration", Chipset::Twq, TAVO_YKH_PCIE_ANALOG_CONFIG,
+         TAVO_YKH_NVM_EXT_CONFIG6, fails(check), 0, kHeld | TAVO_YKH_NVM_EXT_CONFIG6_K1_OFF},
+        {"link check: preamble over an unreadable duplex", Chipset::Wkh, TAVO_STATUS, TAVO_STATUS, preamble},
+        {"K1, low power: link status", Chipset::Twq, TAVO_STATUS, TAVO_YKH_NVM_EXT_CONFIG6, fails(k1_low_power)},
+        {"platform power: receive buffer for the latency", Chipset::Gwq, TAVO_YKH_PBA, TAVO_YKH_LTR_VALUES,
+         latency},
+        {"lock loss: power control", Chipset::Ykh8, TAVO_YKH_PHY_POWER_CONTROL, TAVO_YKH_PHY_POWER_CONTROL,
+         lock_loss},
         {"link check: beacon", Chipset::Gwq, TAVO_YKH_NVM_EXT_CONFIG4, TAVO_YKH_NVM_EXT_CONFIG4, fails(check)},
         {"link check: K1 off", Chipset::Twq, TAVO_YKH_NVM_EXT_CONFIG6, TAVO_YKH_NVM_EXT_CONFIG6, fails(check)},
         {"copper link: device control", Chipset::Ykh8, TAVO_CTRL, TAVO_CTRL, fails(tavo_setup_copper_link_ykh8lan)},
