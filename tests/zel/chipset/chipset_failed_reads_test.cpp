@@ -325,6 +325,50 @@ TEST_F(ChipsetFailedReadTest, LedWordsAndManagementModeAreNotTakenFromAnUnreadab
     }
 }
 
+// A shared receive address is written only where the firmware state leaves
+// it writable, the jumbo set-up seeds the filter with each valid address's
+// CRC, and the flash's bank size is strapped: from a register that cannot be
+// read none of them is taken, nothing is written and the failure answered.
+TEST_F(ChipsetFailedReadTest, AddressesAndFlashSizeAreNotTakenFromAnUnreadableRegister)
+{
+    const auto shared_address = [](tavo_hw *hw) {
+        u8 address[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+        EXPECT_EQ(tavo_rar_set_wkh_gwq(hw, address, 1), TAVO_E_CONFIG);
+    };
+    const auto jumbo = [this](tavo_hw *hw) {
+        regs().Poke(TAVO_RA + 4, TAVO_RAH_AV | 0x5544);
+        EXPECT_EQ(tavo_wvq_jumbo_workaround_ykh8lan(hw, true), TAVO_E_CONFIG);
+    };
+    const auto bank_size = [](tavo_hw *hw) {
+        hw->nvm.flash_bank_words = 0x1234;
+        EXPECT_EQ(tavo_init_nvm_params_ykh8lan(hw), TAVO_E_CONFIG);
+        EXPECT_EQ(hw->nvm.flash_bank_words, 0x1234u);
+    };
+    const FailedReadCase cases[] = {
+        {"shared address: firmware lock", Chipset::Gwq, TAVO_FWSM, TAVO_YKH_SHRA_GWQ, shared_address},
+        {"jumbo seed: address low", Chipset::Wkh2, TAVO_RA, TAVO_YKH_RX_ADDR_CRC, jumbo},
+        {"jumbo seed: address high", Chipset::Wkh2, TAVO_RA + 4, TAVO_YKH_FILTER_DEBUG, jumbo},
+        {"flash bank size: straps", Chipset::Twq, TAVO_YKH_HW_STRAPS, TAVO_YKH_HW_STRAPS, bank_size},
+    };
+    for (const FailedReadCase &c : cases)
+        Run(c);
+
+    // The PHY's wake-up copy of an address that cannot be read is kept.
+    OpenWithFailingReads(Chipset::Gwq);
+    u8 address[6] = {0x02, 0x5A, 0x1E, 0x00, 0x19, 0x42};
+    ASSERT_EQ(tavo_rar_set(&hw_, address, 0), TAVO_OK);
+    tavo_copy_rx_addrs_to_phy_ykh8lan(&hw_);
+    model().injected_faults().FailRegisters(0, TAVO_RA, TAVO_RA + 7, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    tavo_copy_rx_addrs_to_phy_ykh8lan(&hw_);
+    model().injected_faults().Clear();
+    EXPECT_EQ(phy().Wakeup(16), 0x5A02);
+    EXPECT_EQ(phy().Wakeup(17), 0x001E);
+    EXPECT_EQ(phy().Wakeup(18), 0x4219);
+    EXPECT_EQ(phy().Wakeup(19), 0x8000);
+    Close();
+}
+
 // The first generations' configuration-done wait runs the PHY's init script
 // on a part without an NVM; an EECD that cannot be read does not say the NVM
 // is absent, and a script run over a configured PHY would undo its set-up.
