@@ -18,6 +18,7 @@ struct FailedReadCase {
     std::function<void(tavo_hw *)> routine;
     u32 skip = 0; // reads of it made before the failures
     u32 held = kHeld;
+    u32 taken = 0; // bits the routine sets on its way (a flag it takes)
 };
 
 class ChipsetFailedReadTest : public ChipsetTest {
@@ -31,7 +32,7 @@ protected:
                                                 zkt::sim::Faults::kEvery, c.skip);
         c.routine(&hw_);
         model().injected_faults().Clear();
-        EXPECT_EQ(regs().Peek(c.watched), c.held);
+        EXPECT_EQ(regs().Peek(c.watched), c.held | c.taken);
         Close();
     }
     void OpenWithFailingReads(Chipset port)
@@ -125,6 +126,41 @@ TEST_F(ChipsetFailedReadTest, FlagGateAndPhyPowerCycleLeaveAnUnreadableRegister)
         Run(c);
 }
 
+// The MAC reset's last steps (the PHY configuration counter, the transmit
+// bias) and the LAN-init wait after it change a few bits of registers whose
+// other bits the reset's caller set up; a reset that could not be issued
+// gives the software flag back over the word as it stands. None of them is
+// written over a value that could not be read.
+TEST_F(ChipsetFailedReadTest, ResetStepsLeaveAnUnreadableRegister)
+{
+    const auto reset = [](tavo_hw *hw) { EXPECT_EQ(tavo_reset_hw_ykh8lan(hw), TAVO_OK); };
+    const auto unissued_reset = [](tavo_hw *hw) {
+        // The write of the reset does not reach the device.
+        ZEL_SET_SLOT(&_ZelHandleToStructurePtr(hw->back)->Functions, WriteMacRegister32,
+                     [](ADAPTER_HANDLE h, u32 offset, u32 value) -> STATUS_CODE {
+                         if (offset == TAVO_CTRL)
+                             return ZEL_OS_IO_FAILURE;
+                         ZelWriteRegister32((u8 *)_ZelHandleToStructurePtr(h)->RegisterBase + offset, value);
+                         return ZEL_SUCCESS;
+                     });
+        EXPECT_EQ(tavo_reset_hw_ykh8lan(hw), TAVO_E_RESET);
+    };
+    const auto lan_init_done = [](tavo_hw *hw) { tavo_lan_init_done_ykh8lan(hw); };
+    // The global reset clears what the registers held: after it they keep
+    // their reset value, 0.
+    const FailedReadCase cases[] = {
+        {"reset: extended configuration 3", Chipset::Wkh2, TAVO_YKH_NVM_EXT_CONFIG3, TAVO_YKH_NVM_EXT_CONFIG3, reset,
+         0, 0},
+        {"reset: transmit bias", Chipset::Gwq, TAVO_YKH_TX_BIAS_CONTROL, TAVO_YKH_TX_BIAS_CONTROL, reset, 0, 0},
+        {"LAN init done", Chipset::Gwq, TAVO_STATUS, TAVO_STATUS, lan_init_done},
+        // Last: the flag that could not be given back stays taken.
+        {"reset not issued: flag give-back", Chipset::Gwq, TAVO_EXTCNF_CTRL, TAVO_EXTCNF_CTRL, unissued_reset, 2,
+         kHeld, TAVO_EXTCNF_CTRL_SWFLAG},
+    };
+    for (const FailedReadCase &c : cases)
+        Run(c);
+}
+
 // The link routines force link-up, the speed and the power-management
 // timers over control and timer registers; one they cannot read is left as
 // it was and its failure answered, not a link set up over cleared bits.
@@ -180,7 +216,18 @@ TEST_F(ChipsetFailedReadTest, LinkRoutinesAnswerAnUnreadableRegister)
         hw->phy.ops.reset = [](tavo_hw *) -> s32 { return TAVO_OK; };
         EXPECT_EQ(tavo_tlsk_lock_loss_workaround_ykh8lan(hw), TAVO_E_PHY);
     };
+    const auto check_linked = [](tavo_hw *hw) {
+        // The PHY shows a link (every bit of every register set).
+        hw->phy.ops.read_reg = [](tavo_hw *, u32, u16 *data) -> s32 {
+            *data = 0xFFFF;
+            return TAVO_OK;
+        };
+        hw->mac.get_link_status = true;
+        EXPECT_EQ(tavo_check_for_copper_link_ykh8lan(hw), TAVO_E_CONFIG);
+    };
     const FailedReadCase cases[] = {
+        {"link check: inter-packet gap for the speed", Chipset::Wkh2, TAVO_YKH_TX_IPG, TAVO_YKH_TX_IPG,
+         check_linked},
         {"link check: K1 off from the analog configuration", Chipset::Twq, TAVO_YKH_PCIE_ANALOG_CONFIG,
          TAVO_YKH_NVM_EXT_CONFIG6, fails(check), 0, kHeld | TAVO_YKH_NVM_EXT_CONFIG6_K1_OFF},
         {"link check: preamble over an unreadable duplex", Chipset::Wkh, TAVO_STATUS, TAVO_STATUS, preamble},
