@@ -307,6 +307,7 @@ TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
         u32 page, reg;
         s32 (*routine)(tavo_hw *);
         u32 skip = 0; // reads of it made before the failures (the PHY's flag)
+        Chipset port = Chipset::Gwq;
     } cases[] = {
         {"OEM bits from the power control", TAVO_YKH_PHY_POWER_CONTROL, 768, 25,
          [](tavo_hw *hw) { return tavo_oem_bits_config_ykh8lan(hw, true); }},
@@ -314,6 +315,8 @@ TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
         {"LED configuration from the LED control", TAVO_LEDCTL, 768, 30, tavo_sw_lcd_config_ykh8lan},
         {"LED configuration under the extended configuration", TAVO_EXTCNF_CTRL, 768, 30,
          tavo_sw_lcd_config_ykh8lan, 2},
+        {"OEM bits under the extended configuration", TAVO_EXTCNF_CTRL, 768, 25,
+         [](tavo_hw *hw) { return tavo_oem_bits_config_ykh8lan(hw, true); }, 2, Chipset::Wkh},
         {"LED on over an unreadable link state", TAVO_STATUS, 768, 30,
          [](tavo_hw *hw) {
              hw->mac.led_config_mode2 = 0x0002; // LED 0 follows link-up
@@ -323,7 +326,7 @@ TEST_F(ChipsetFailedReadTest, PhyCopiesOfAnUnreadableRegisterAreNotWritten)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        OpenWithFailingReads(Chipset::Gwq);
+        OpenWithFailingReads(c.port);
         regs().Poke(TAVO_EXTCNF_CTRL, 0);
         regs().Poke(TAVO_YKH_NVM_EXT_CONFIG, TAVO_YKH_NVM_EXT_CONFIG_SW_CONFIG);
         regs().Poke(TAVO_YKH_EXT_CONFIG_SIZE, 1u << TAVO_YKH_EXT_CONFIG_SIZE_LENGTH_SHIFT);

@@ -305,7 +305,14 @@ s32 tavo_oem_bits_config_ykh8lan(tavo_hw *hw, bool d0_state)
     s32 status = hw->phy.ops.acquire(hw);
     if (status != TAVO_OK)
         return status;
-    if ((hw->mac.type == tavo_wkhlan && (tavo_read_reg(hw, TAVO_EXTCNF_CTRL) & TAVO_YKH_EXTCNF_CTRL_OEM_WRITE_ENABLE)) ||
+    // Whether the hardware writes the OEM bits itself: unread, it is not
+    // known, and the PHY is left to it.
+    u32 extcnf = 0;
+    if (hw->mac.type == tavo_wkhlan && !tavo_read_reg_checked(hw, TAVO_EXTCNF_CTRL, &extcnf)) {
+        hw->phy.ops.release(hw);
+        return TAVO_E_CONFIG;
+    }
+    if ((extcnf & TAVO_YKH_EXTCNF_CTRL_OEM_WRITE_ENABLE) ||
         !(tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG) & TAVO_YKH_NVM_EXT_CONFIG_SW_CONFIG)) {
         hw->phy.ops.release(hw);
         return TAVO_OK;
