@@ -271,6 +271,24 @@ TEST_F(ManageTest, FirmwareLoadThatStallsCopiesNothing)
     }
 }
 
+// The image's start is the command bit set over the interface control as
+// read: one that cannot be read then is not written as the bit over 0 (the
+// interface and its memory base turned off under the new image), and the
+// load answers a host-command failure.
+TEST_F(ManageTest, FirmwareLoadStartsNoImageOverAnUnreadableInterfaceControl)
+{
+    std::vector<u32> image(4, 0xA5A5A5A5u);
+    hw_.mac.type = tavo_jq40;
+    model().SetFirmwareLoadable(true);
+    // The first read (the enable checks) is made; the later ones fail.
+    model().injected_faults().FailRegisters(0, TAVO_HICR, TAVO_HICR, Faults::Access::Read, Faults::kEvery, 1);
+    EXPECT_EQ(tavo_load_firmware(&hw_, image.data(), 16), TAVO_E_HOST_COMMAND);
+    model().injected_faults().Clear();
+    const u32 hicr = regs().Peek(TAVO_HICR);
+    EXPECT_EQ(hicr & (TAVO_HICR_EN | TAVO_HICR_MEMORY_BASE_EN), TAVO_HICR_EN | TAVO_HICR_MEMORY_BASE_EN);
+    EXPECT_FALSE(model().firmware_started());
+}
+
 TEST_F(ManageTest, FlexWindow)
 {
     regs().Poke(TAVO_MANC, TAVO_MANC_SMBUS_EN);

@@ -267,8 +267,13 @@ s32 tavo_check_for_copper_link_ykh8lan(tavo_hw *hw)
         if (!tavo_read_reg_checked(hw, TAVO_YKH_NVM_EXT_CONFIG6, &config6))
             return TAVO_E_CONFIG;
         if (mac.type == tavo_wkh_twq) {
+            // The K1-off bit follows the PCIe analog configuration; unread,
+            // it is not taken for clear (K1 let on).
+            u32 analog = 0;
+            if (!tavo_read_reg_checked(hw, TAVO_YKH_PCIE_ANALOG_CONFIG, &analog))
+                return TAVO_E_CONFIG;
             config6 &= ~TAVO_YKH_NVM_EXT_CONFIG6_K1_OFF;
-            config6 |= tavo_read_reg(hw, TAVO_YKH_PCIE_ANALOG_CONFIG) & TAVO_YKH_NVM_EXT_CONFIG6_K1_OFF;
+            config6 |= analog & TAVO_YKH_NVM_EXT_CONFIG6_K1_OFF;
         }
         tavo_write_reg(hw, TAVO_YKH_NVM_EXT_CONFIG6, config6);
     }
@@ -286,10 +291,14 @@ s32 tavo_check_for_copper_link_ykh8lan(tavo_hw *hw)
             if (status != TAVO_OK)
                 return status;
         }
+        // The preamble follows the duplex: with either word unread the
+        // FIFO control is left as it is.
         u16 fifo = 0;
-        if (tavo_read_phy_reg(hw, TAVO_YKH_TLSK_FIFO_CONTROL, &fifo) == TAVO_OK) {
+        u32 link_status = 0;
+        if (tavo_read_phy_reg(hw, TAVO_YKH_TLSK_FIFO_CONTROL, &fifo) == TAVO_OK &&
+            tavo_read_reg_checked(hw, TAVO_STATUS, &link_status)) {
             fifo &= ~kFifoPreambleMask;
-            if (!(tavo_read_reg(hw, TAVO_STATUS) & TAVO_STATUS_FD))
+            if (!(link_status & TAVO_STATUS_FD))
                 fifo |= kFifoPreambleHalf;
             tavo_write_phy_reg(hw, TAVO_YKH_TLSK_FIFO_CONTROL, fifo);
         }
@@ -407,7 +416,9 @@ s32 tavo_k1_workaround_gwq_lp(tavo_hw *hw, bool link)
     u32 config6 = 0;
     if (!tavo_read_reg_checked(hw, TAVO_YKH_NVM_EXT_CONFIG6, &config6))
         return TAVO_E_CONFIG; // written back whole below: its other bits would be lost
-    const u32 status_reg = tavo_read_reg(hw, TAVO_STATUS);
+    u32 status_reg = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_STATUS, &status_reg))
+        return TAVO_E_CONFIG; // the speed and duplex choose what is written
     s32 status = TAVO_OK;
     if (link && (status_reg & TAVO_STATUS_SPEED_1000)) {
         status = hw->phy.ops.acquire(hw);
@@ -545,9 +556,8 @@ s32 tavo_tlsk_lock_loss_workaround_ykh8lan(tavo_hw *hw)
         hw->phy.ops.reset(hw);
         tavo_msec_delay(5);
     }
-    tavo_write_reg(hw, TAVO_YKH_PHY_POWER_CONTROL,
-                   tavo_read_reg(hw, TAVO_YKH_PHY_POWER_CONTROL) | TAVO_YKH_PHY_CTRL_GBE_DISABLE |
-                       TAVO_YKH_PHY_CTRL_NOND0_GBE_DISABLE);
+    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_PHY_POWER_CONTROL, 0,
+                            TAVO_YKH_PHY_CTRL_GBE_DISABLE | TAVO_YKH_PHY_CTRL_NOND0_GBE_DISABLE);
     tavo_gig_downshift_workaround_ykh8lan(hw);
     return TAVO_E_PHY;
 }
@@ -605,7 +615,12 @@ s32 tavo_platform_pm_wkh_gwq(tavo_hw *hw, bool link)
             TAVO_DEBUGOUT("%s: Speed not set.\n");
             return TAVO_E_CONFIG;
         }
-        const u32 rxa = tavo_read_reg(hw, TAVO_YKH_PBA) & 0xFFFF;
+        // The latency tolerated is what the receive buffer holds: unread, it
+        // would be announced as none.
+        u32 rxa = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_YKH_PBA, &rxa))
+            return TAVO_E_CONFIG;
+        rxa &= 0xFFFF;
         const s64 raw = ((s64)rxa * 1024 - 2 * (s64)max_frame) * 8 * 1000;
         u64 lat_ns = raw < 0 ? 0 : (u64)raw / speed;
         u32 scale = 0;

@@ -55,10 +55,15 @@ void SetLedField(u32 *mode, u32 led, u32 value)
 }
 
 // Writes the PHY LED configuration; on no link, each field showing link-up
-// has its invert bit toggled so that the LED follows the wished state.
+// has its invert bit toggled so that the LED follows the wished state. A
+// link state that cannot be read writes nothing: the LEDs would show the
+// opposite of what was asked.
 s32 WritePhyLeds(tavo_hw *hw, u32 mode)
 {
-    if (!(tavo_read_reg(hw, TAVO_STATUS) & TAVO_STATUS_LU)) {
+    u32 status = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_STATUS, &status))
+        return TAVO_E_CONFIG;
+    if (!(status & TAVO_STATUS_LU)) {
         for (u32 led = 0; led < 3; led++) {
             const u32 shift = led * kPhyLedFieldBits;
             if (((mode >> shift) & kPhyLedModeMask) == kPhyLedLinkUp)
@@ -310,7 +315,11 @@ s32 tavo_id_led_init_wkhlan(tavo_hw *hw)
     const s32 result = hw->nvm.ops.valid_led_default(hw, &settings);
     if (result != TAVO_OK)
         return result;
-    const u32 ledctl = tavo_read_reg(hw, TAVO_LEDCTL);
+    // The three words start from the LED control; one that cannot be read
+    // keeps the words as they were rather than LEDs all set to 0.
+    u32 ledctl = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_LEDCTL, &ledctl))
+        return TAVO_E_CONFIG;
     hw->mac.led_config_default = ledctl;
     hw->mac.led_config_mode1 = ledctl;
     hw->mac.led_config_mode2 = ledctl;
@@ -390,16 +399,22 @@ s32 tavo_led_off_ykh8lan(tavo_hw *hw)
     return SetYkhLeds(hw, kZfqLedOff, hw->mac.led_config_mode1);
 }
 
+// A firmware state that cannot be read counts as managed: the PHY is then
+// not powered down under firmware that may be using it.
 bool tavo_check_mng_mode_ykh8lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 fwsm = tavo_read_reg(hw, TAVO_FWSM);
+    u32 fwsm = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_FWSM, &fwsm))
+        return true;
     return (fwsm & (TAVO_FWSM_FW_VALID | kFwsmModeMask)) == (TAVO_FWSM_FW_VALID | (2u << TAVO_FWSM_MODE_SHIFT));
 }
 
 bool tavo_check_mng_mode_wkhlan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 fwsm = tavo_read_reg(hw, TAVO_FWSM);
+    u32 fwsm = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_FWSM, &fwsm))
+        return true;
     return (fwsm & (TAVO_FWSM_FW_VALID | 0x4u)) == (TAVO_FWSM_FW_VALID | 0x4u);
 }

@@ -279,7 +279,11 @@ s32 tavo_init_nvm_params_ykh8lan(tavo_hw *hw)
         hw->nvm.flash_bank_words = last >= base ? ((last - base + 1) * TAVO_YKH_FLASH_SECTOR_SIZE) / 4 : 0;
     } else {
         hw->nvm.flash_base = 0;
-        hw->nvm.flash_bank_words = tavo_strapped_bank_words_ykh8lan(tavo_read_reg(hw, TAVO_YKH_HW_STRAPS));
+        // The bank size is strapped; straps that cannot be read give none.
+        u32 straps = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_YKH_HW_STRAPS, &straps))
+            return TAVO_E_CONFIG;
+        hw->nvm.flash_bank_words = tavo_strapped_bank_words_ykh8lan(straps);
         hw->flash_address = hw->register_base ? hw->register_base + TAVO_YKH_FLASH_IN_MAC : nullptr;
     }
     hw->nvm.word_size = TAVO_YKH_NVM_WORDS;

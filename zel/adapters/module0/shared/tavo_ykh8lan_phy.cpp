@@ -245,7 +245,13 @@ s32 tavo_sw_lcd_config_ykh8lan(tavo_hw *hw)
     do {
         if (!(tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG) & mask))
             break;
-        const u32 extcnf = tavo_read_reg(hw, TAVO_EXTCNF_CTRL);
+        // The configuration's pointer and the hardware's own LCD write
+        // come from the extended configuration: unread, no region is known.
+        u32 extcnf = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_EXTCNF_CTRL, &extcnf)) {
+            status = TAVO_E_CONFIG;
+            break;
+        }
         if (type < tavo_wkh2lan && (extcnf & TAVO_YKH_EXTCNF_CTRL_LCD_WRITE_ENABLE))
             break; // the hardware configures the PHY
         const u32 length = (tavo_read_reg(hw, TAVO_YKH_EXT_CONFIG_SIZE) & TAVO_YKH_EXT_CONFIG_SIZE_LENGTH_MASK) >>
@@ -256,7 +262,12 @@ s32 tavo_sw_lcd_config_ykh8lan(tavo_hw *hw)
             status = tavo_write_smbus_addr(hw);
             if (status != TAVO_OK)
                 break;
-            status = hw->phy.ops.write_reg_locked(hw, TAVO_YKH_LED_CONFIG, (u16)tavo_read_reg(hw, TAVO_LEDCTL));
+            u32 ledctl = 0;
+            if (!tavo_read_reg_checked(hw, TAVO_LEDCTL, &ledctl)) {
+                status = TAVO_E_CONFIG; // the PHY's LEDs keep their set-up
+                break;
+            }
+            status = hw->phy.ops.write_reg_locked(hw, TAVO_YKH_LED_CONFIG, (u16)ledctl);
             if (status != TAVO_OK)
                 break;
         }
@@ -294,7 +305,14 @@ s32 tavo_oem_bits_config_ykh8lan(tavo_hw *hw, bool d0_state)
     s32 status = hw->phy.ops.acquire(hw);
     if (status != TAVO_OK)
         return status;
-    if ((hw->mac.type == tavo_wkhlan && (tavo_read_reg(hw, TAVO_EXTCNF_CTRL) & TAVO_YKH_EXTCNF_CTRL_OEM_WRITE_ENABLE)) ||
+    // Whether the hardware writes the OEM bits itself: unread, it is not
+    // known, and the PHY is left to it.
+    u32 extcnf = 0;
+    if (hw->mac.type == tavo_wkhlan && !tavo_read_reg_checked(hw, TAVO_EXTCNF_CTRL, &extcnf)) {
+        hw->phy.ops.release(hw);
+        return TAVO_E_CONFIG;
+    }
+    if ((extcnf & TAVO_YKH_EXTCNF_CTRL_OEM_WRITE_ENABLE) ||
         !(tavo_read_reg(hw, TAVO_YKH_NVM_EXT_CONFIG) & TAVO_YKH_NVM_EXT_CONFIG_SW_CONFIG)) {
         hw->phy.ops.release(hw);
         return TAVO_OK;

@@ -108,10 +108,13 @@ s32 tavo_rar_set_wkh_gwq(tavo_hw *hw, u8 *addr, u32 index)
         return TAVO_OK;
     }
     if (index < hw->mac.rx_addr_count) {
-        // The number of shared entries the firmware leaves writable: 0 all, 1 none.
-        const u32 writable =
-            (tavo_read_reg(hw, TAVO_FWSM) & TAVO_YKH_FWSM_WLOCK_MAC_MASK) >> TAVO_YKH_FWSM_WLOCK_MAC_SHIFT;
-        if (writable != 1 && (writable == 0 || index <= writable) &&
+        // The number of shared entries the firmware leaves writable: 0 all,
+        // 1 none. A firmware state that cannot be read leaves none: its 0
+        // would hand every entry over, the firmware's own among them.
+        u32 fwsm = 0;
+        const bool known = tavo_read_reg_checked(hw, TAVO_FWSM, &fwsm);
+        const u32 writable = (fwsm & TAVO_YKH_FWSM_WLOCK_MAC_MASK) >> TAVO_YKH_FWSM_WLOCK_MAC_SHIFT;
+        if (known && writable != 1 && (writable == 0 || index <= writable) &&
             WriteShared(hw, TAVO_YKH_SHRA_GWQ, index - 1, low, high) == Shared::Written)
             return TAVO_OK;
     }
@@ -146,11 +149,14 @@ void tavo_copy_rx_addrs_to_phy_ykh8lan(tavo_hw *hw)
     u16 saved = 0;
     if (tavo_enable_phy_wakeup_reg_access_yqd(hw, &saved) == TAVO_OK) {
         for (u32 i = 0; i < hw->mac.rx_addr_count; i++) {
+            // An entry that cannot be read keeps the PHY's copy of it (not
+            // an address of zeros, nor a valid one taken for invalid).
             const u32 first = kWakeupAddressFirst + 4 * i;
-            const u32 low = tavo_read_reg(hw, RxAddrLow(i));
+            u32 low = 0, high = 0;
+            if (!tavo_read_reg_checked(hw, RxAddrLow(i), &low) || !tavo_read_reg_checked(hw, RxAddrLow(i) + 4, &high))
+                continue;
             hw->phy.ops.write_reg_page(hw, TAVO_YKH_PHY_REG(TAVO_YKH_WAKEUP_PAGE, first), (u16)low);
             hw->phy.ops.write_reg_page(hw, TAVO_YKH_PHY_REG(TAVO_YKH_WAKEUP_PAGE, first + 1), (u16)(low >> 16));
-            const u32 high = tavo_read_reg(hw, RxAddrLow(i) + 4);
             hw->phy.ops.write_reg_page(hw, TAVO_YKH_PHY_REG(TAVO_YKH_WAKEUP_PAGE, first + 2), (u16)high);
             hw->phy.ops.write_reg_page(hw, TAVO_YKH_PHY_REG(TAVO_YKH_WAKEUP_PAGE, first + 3),
                                        (high & TAVO_RAH_AV) ? kWakeupAddressValid : 0);
@@ -195,10 +201,15 @@ s32 JumboSettings(tavo_hw *hw, bool enable)
 {
     if (enable) {
         for (u32 i = 0; i < hw->mac.rx_addr_count; i++) {
-            const u32 high = tavo_read_reg(hw, RxAddrLow(i) + 4);
+            // The seed is the address's CRC: an entry that cannot be read
+            // would seed the filter with another address.
+            u32 high = 0, low = 0;
+            if (!tavo_read_reg_checked(hw, RxAddrLow(i) + 4, &high))
+                return TAVO_E_CONFIG;
             if (!(high & TAVO_RAH_AV))
                 continue;
-            const u32 low = tavo_read_reg(hw, RxAddrLow(i));
+            if (!tavo_read_reg_checked(hw, RxAddrLow(i), &low))
+                return TAVO_E_CONFIG;
             const u8 addr[6] = {(u8)low, (u8)(low >> 8), (u8)(low >> 16), (u8)(low >> 24), (u8)high,
                                 (u8)(high >> 8)};
             tavo_write_reg(hw, TAVO_YKH_RX_ADDR_CRC + 4 * i, tavo_calc_rx_da_crc(addr));

@@ -30,6 +30,14 @@ bool FirmwareValid(tavo_hw *hw)
     return (tavo_read_reg(hw, TAVO_FWSM) & TAVO_FWSM_FW_VALID) != 0;
 }
 
+// Whether the firmware may hold the PHY's SMBus: a firmware state that
+// cannot be read does not say it is absent, and the SMBus is not taken.
+bool FirmwareMayHoldSmbus(tavo_hw *hw)
+{
+    u32 fwsm = 0;
+    return !tavo_read_reg_checked(hw, TAVO_FWSM, &fwsm) || (fwsm & TAVO_FWSM_FW_VALID) != 0;
+}
+
 } // namespace
 
 s32 tavo_acquire_swflag_ykh8lan(tavo_hw *hw)
@@ -198,7 +206,7 @@ bool tavo_phy_is_accessible_wkhlan(tavo_hw *hw)
         }
         // From generation 24 on a readable but different ID counts as reachable.
     }
-    if (hw->mac.type >= tavo_wkh_gwq && !FirmwareValid(hw)) {
+    if (hw->mac.type >= tavo_wkh_gwq && !FirmwareMayHoldSmbus(hw)) {
         u16 smbus = 0;
         if (phy.ops.read_reg_locked(hw, TAVO_YKH_PHY_CTRL_SMBUS, &smbus) == TAVO_OK)
             phy.ops.write_reg_locked(hw, TAVO_YKH_PHY_CTRL_SMBUS, (u16)(smbus & ~kForceSmbusPhy));
@@ -223,8 +231,7 @@ s32 tavo_init_phy_workarounds_wkhlan(tavo_hw *hw)
             if (tavo_phy_is_accessible_wkhlan(hw)) {
                 toggle = false;
             } else {
-                tavo_write_reg(hw, TAVO_CTRL_EXT,
-                               tavo_read_reg(hw, TAVO_CTRL_EXT) | TAVO_YKH_CTRL_EXT_FORCE_SMBUS);
+                tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, 0, TAVO_YKH_CTRL_EXT_FORCE_SMBUS);
                 tavo_msec_delay(50);
             }
         }
@@ -246,8 +253,7 @@ s32 tavo_init_phy_workarounds_wkhlan(tavo_hw *hw)
                 } else if (tavo_phy_is_accessible_wkhlan(hw)) {
                     status = TAVO_OK;
                 } else {
-                    tavo_write_reg(hw, TAVO_CTRL_EXT,
-                                   tavo_read_reg(hw, TAVO_CTRL_EXT) & ~TAVO_YKH_CTRL_EXT_FORCE_SMBUS);
+                    tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, TAVO_YKH_CTRL_EXT_FORCE_SMBUS, 0);
                     status = tavo_phy_is_accessible_wkhlan(hw) ? TAVO_OK : TAVO_E_PHY;
                 }
             }
