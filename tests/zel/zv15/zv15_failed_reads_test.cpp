@@ -1,0 +1,63 @@
+// Registers of the ZV15 family changed over their value as read, on the
+// simulated JQ80 fibre port: a read that fails leaves the register as it is,
+// and a routine with a status to answer answers the failure.
+#include "zv15_test_support.h"
+
+namespace zkt::test {
+namespace {
+
+// A serdes power routine on a port with internal serdes and no management
+// pass-through (which would keep the serdes up).
+template <void (*Routine)(tavo_hw *)> s32 OnSerdes(tavo_hw *hw)
+{
+    hw->phy.media_type = tavo_media_type_internal_serdes;
+    hw->mac.mng_firmware_present = false;
+    Routine(hw);
+    return TAVO_OK;
+}
+
+// The serdes power, the PHY's low-power link-up, the collision distance and
+// the advertisement of the PCS set bits of registers whose other bits belong
+// to other settings (the link mode, the PHY's power, the transmit timing):
+// none is written back as the bits of 0.
+TEST_F(FibrePortTest, LinkSettingsWriteNothingOverAFailedRead)
+{
+    SetUpSharedCode();
+    const std::vector<FailedReadCase> cases = {
+        {"serdes power up, PCS configuration", TAVO_ZV15_PCS_CFG, OnSerdes<tavo_power_up_serdes_link_zv15>, TAVO_OK},
+        {"serdes power up, extended device control", TAVO_CTRL_EXT, OnSerdes<tavo_power_up_serdes_link_zv15>, TAVO_OK},
+        {"serdes shut down, PCS configuration", TAVO_ZV15_PCS_CFG, OnSerdes<tavo_shutdown_serdes_link_zv15>, TAVO_OK},
+        {"serdes shut down, extended device control", TAVO_CTRL_EXT, OnSerdes<tavo_shutdown_serdes_link_zv15>, TAVO_OK},
+        {"low-power link-up in D0", TAVO_ZV15_PHPM, [](tavo_hw *hw) { return tavo_set_d0_lplu_state_zv20(hw, true); },
+         TAVO_OK},
+        {"low-power link-up in D3", TAVO_ZV15_PHPM,
+         [](tavo_hw *hw) {
+             hw->phy.advertised_speeds = 0x002F;
+             return tavo_set_d3_lplu_state_zv20(hw, true);
+         },
+         TAVO_OK},
+        {"collision distance", TAVO_ZV15_COLLISION,
+         [](tavo_hw *hw) {
+             tavo_config_collision_dist_zv15(hw);
+             return TAVO_OK;
+         },
+         TAVO_OK},
+        {"PCS advertisement, no autonegotiation restarted", TAVO_PCS_ANADV,
+         [](tavo_hw *hw) {
+             hw->phy.media_type = tavo_media_type_internal_serdes;
+             hw->mac.autoneg = true;
+             hw->fc.requested_mode = tavo_fc_full;
+             tavo_write_reg(hw, TAVO_CTRL_EXT, 0x00C00000u); // link mode 3: autonegotiated
+             const u32 pcs = tavo_read_reg(hw, TAVO_PCS_LCTL);
+             const s32 status = tavo_setup_serdes_link_zv15(hw);
+             return tavo_read_reg(hw, TAVO_PCS_LCTL) == pcs ? status : TAVO_E_PHY;
+         },
+         TAVO_E_CONFIG},
+        {"copper set-up, PHY power management", TAVO_ZV15_PHPM,
+         [](tavo_hw *hw) { return tavo_setup_copper_link_zv15(hw); }, TAVO_E_CONFIG},
+    };
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00400040u);
+}
+
+} // namespace
+} // namespace zkt::test
