@@ -59,5 +59,41 @@ TEST_F(FibrePortTest, LinkSettingsWriteNothingOverAFailedRead)
     ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00400040u);
 }
 
+// The media is decided by the link mode, the PHY's MDIO address is taken from
+// the MDI configuration, and that configuration's destination bits are set
+// from the NVM over the register as read: a read that failed decides nothing
+// (not copper, not address 0) and writes nothing.
+TEST_F(FibrePortTest, MediaAndPhyDiscoveryAnswerAFailedRead)
+{
+    SetUpSharedCode();
+    const std::vector<FailedReadCase> cases = {
+        {"media by the link mode", TAVO_CTRL_EXT, [](tavo_hw *hw) { return tavo_get_media_type_zv15(hw); },
+         TAVO_E_CONFIG},
+        {"PHY address over MDIO", TAVO_ZV15_MDICNFG,
+         [](tavo_hw *hw) {
+             hw->family_data.zv15.sgmii_active = true;
+             hw->phy.addr = 5;
+             const s32 status = tavo_get_phy_id_zv15(hw);
+             hw->family_data.zv15.sgmii_active = false;
+             return hw->phy.addr == 5 ? status : TAVO_E_CONFIG;
+         },
+         TAVO_E_PHY, 1}, // the first read tells MDIO from I2C
+        {"MDI configuration from the NVM", TAVO_ZV15_MDICNFG,
+         [](tavo_hw *hw) {
+             const tavo_mac_type type = hw->mac.type;
+             hw->mac.type = tavo_zv20;
+             hw->family_data.zv15.sgmii_active = true;
+             hw->bus.func = 0;
+             const s32 status = tavo_reset_mdicnfg_zv20(hw);
+             hw->mac.type = type;
+             hw->family_data.zv15.sgmii_active = false;
+             return status;
+         },
+         TAVO_E_PHY},
+    };
+    model().eeprom().SetWord(0x24, 0x000C);
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x80400000u); // MDIO, PHY address 2
+}
+
 } // namespace
 } // namespace zkt::test
