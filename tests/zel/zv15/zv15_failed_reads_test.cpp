@@ -95,5 +95,106 @@ TEST_F(FibrePortTest, MediaAndPhyDiscoveryAnswerAFailedRead)
     ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x80400000u); // MDIO, PHY address 2
 }
 
+// The receive FIFO flush of a ZV15 with manageability receive on: the queue,
+// receive and filter controls are changed and put back as read. One that
+// could not be read is neither changed nor put back as 0 (a receive control
+// of 0 leaves reception off).
+s32 FlushAsZv15(tavo_hw *hw)
+{
+    const tavo_mac_type type = hw->mac.type;
+    hw->mac.type = tavo_zv15;
+    tavo_rx_fifo_flush_zv15(hw);
+    hw->mac.type = type;
+    return TAVO_OK;
+}
+
+u32 zgq3_script_writes = 0;
+
+s32 CountScriptWrite(tavo_hw *, u32, u16)
+{
+    zgq3_script_writes++;
+    return TAVO_OK;
+}
+
+// The ZGQ PHY's init script stands in for a missing EEPROM: an EEPROM
+// control that could not be read does not say the EEPROM is missing.
+s32 ConfigurationDoneOnZgq3(tavo_hw *hw)
+{
+    hw->phy.type = tavo_phy_zgq_3;
+    hw->phy.ops.write_reg = CountScriptWrite;
+    zgq3_script_writes = 0;
+    const s32 status = tavo_get_cfg_done_zv15(hw);
+    hw->phy.type = tavo_phy_none;
+    hw->phy.ops.write_reg = nullptr;
+    return zgq3_script_writes == 0 ? status : TAVO_E_PHY;
+}
+
+TEST_F(FibrePortTest, ResetFlushAndPoolControlsWriteNothingOverAFailedRead)
+{
+    SetUpSharedCode();
+    const std::vector<FailedReadCase> cases = {
+        {"flush, filter control", 0x5008, FlushAsZv15, TAVO_OK},
+        {"flush, queue 0 control", 0x2828, FlushAsZv15, TAVO_OK},
+        {"flush, queue 3 control", 0x2B28, FlushAsZv15, TAVO_OK},
+        {"flush, long packet size", 0x5004, FlushAsZv15, TAVO_OK},
+        {"flush, receive control", 0x0100, FlushAsZv15, TAVO_OK},
+        {"replication",
+         0x581C,
+         [](tavo_hw *hw) {
+             tavo_vmdq_set_replication_pf(hw, true);
+             return TAVO_OK;
+         },
+         TAVO_OK},
+        {"loopback", 0x5ACC,
+         [](tavo_hw *hw) {
+             tavo_vmdq_set_loopback_pf(hw, true);
+             return TAVO_OK;
+         },
+         TAVO_OK},
+        {"anti-spoofing", 0x5ACC,
+         [](tavo_hw *hw) {
+             tavo_vmdq_set_anti_spoofing_pf(hw, true, 1);
+             return TAVO_OK;
+         },
+         TAVO_OK},
+        {"configuration done, EEPROM presence", TAVO_EECD, ConfigurationDoneOnZgq3, TAVO_OK},
+    };
+    regs().Poke(TAVO_MANC, 0x00020000u);
+    ExpectFailedReadsWriteNothing(model(), &hw_, cases, 0x00400040u);
+}
+
+// The resets set the device-reset-seen bit over device status as read, and
+// run the init script that stands in for a missing EEPROM when the EEPROM
+// control says there is none: a register that cannot be read makes neither
+// write. (Status is worked out on each read, so the write is caught by a
+// write fault left unspent.)
+TEST_F(FibrePortTest, ResetsWriteNothingOverAFailedRead)
+{
+    SetUpSharedCode();
+    const struct {
+        const char *name;
+        tavo_mac_type type;
+        s32 (*reset)(tavo_hw *);
+        u32 unreadable;
+        u32 written; // a register that must not be written
+    } cases[] = {
+        {"device reset seen", tavo_jq80, tavo_reset_hw_zv20, TAVO_STATUS, TAVO_STATUS},
+        {"EEPROM presence", tavo_zv15, tavo_reset_hw_zv15, TAVO_EECD, 0x5B44},
+    };
+    const tavo_mac_type type = hw_.mac.type;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hw_.mac.type = c.type;
+        zkt::sim::Faults &faults = model().injected_faults();
+        faults.FailRegisters(0, c.unreadable, c.unreadable + 3, zkt::sim::Faults::Access::Read,
+                             zkt::sim::Faults::kEvery);
+        faults.FailRegisters(0, c.written, c.written + 3, zkt::sim::Faults::Access::Write);
+        c.reset(&hw_);
+        EXPECT_TRUE(faults.TakeRegister(0, c.written, true)) << "nothing written";
+        faults.Clear();
+    }
+    hw_.mac.type = type;
+}
+
 } // namespace
 } // namespace zkt::test
