@@ -313,5 +313,30 @@ TEST_F(OldMacFailedReads, ResetsAndNvmWriteNothingOverWhatTheyCannotRead)
     }
 }
 
+// The NVM set-ups take the EEPROM's size (and address width) from the EEPROM
+// control. One that could not be read gives no size rather than the smallest
+// part's: a write with a guessed address width would land on the wrong words
+// of a larger part, so every NVM access answers out of bounds instead. The
+// set-ups still answer 0, as their callers expect.
+TEST_F(OldMacFailedReads, NvmSizeIsNotTakenFromAControlThatCannotBeRead)
+{
+    for (Port port : {Port::Zq66, Port::Tv3lan, Port::Zv11Copper}) {
+        SCOPED_TRACE(AddressOf(port));
+        ASSERT_EQ(Open(port), ZEL_SUCCESS);
+        tavo_hw &record = hw(port);
+        ASSERT_NE(record.nvm.word_size, 0);
+        zkt::sim::Faults &faults = model(port).injected_faults();
+        faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        EXPECT_EQ(record.nvm.ops.init_params(&record), TAVO_OK);
+        faults.Clear();
+        EXPECT_EQ(record.nvm.word_size, 0);
+        u16 word = 0;
+        EXPECT_EQ(tavo_read_nvm(&record, 0, 1, &word), TAVO_E_NVM);
+        // Read again, the control gives the size back.
+        EXPECT_EQ(record.nvm.ops.init_params(&record), TAVO_OK);
+        EXPECT_EQ(tavo_read_nvm(&record, 0, 1, &word), TAVO_OK);
+    }
+}
+
 } // namespace
 } // namespace zkt::test

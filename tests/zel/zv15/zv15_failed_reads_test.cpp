@@ -196,5 +196,22 @@ TEST_F(FibrePortTest, ResetsWriteNothingOverAFailedRead)
     hw_.mac.type = type;
 }
 
+// The NVM set-up takes the EEPROM's size and address width from the EEPROM
+// control: one that could not be read gives no size (every access answers
+// out of bounds) rather than the smallest part's, and the set-up answers 0.
+TEST_F(FibrePortTest, NvmSizeIsNotTakenFromAControlThatCannotBeRead)
+{
+    SetUpSharedCode();
+    model().injected_faults().FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    EXPECT_EQ(tavo_init_nvm_params_zv15(&hw_), TAVO_OK);
+    model().injected_faults().Clear();
+    EXPECT_EQ(hw_.nvm.word_size, 0);
+    u16 word = 0;
+    EXPECT_EQ(tavo_read_nvm(&hw_, 0, 1, &word), TAVO_E_NVM);
+    EXPECT_EQ(tavo_init_nvm_params_zv15(&hw_), TAVO_OK);
+    EXPECT_EQ(tavo_read_nvm(&hw_, 0, 1, &word), TAVO_OK);
+}
+
 } // namespace
 } // namespace zkt::test
