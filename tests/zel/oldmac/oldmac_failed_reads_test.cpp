@@ -268,5 +268,94 @@ TEST_F(OldMacFailedReads, HardwareInitLeavesATransmitRegisterItCannotRead)
     }
 }
 
+// Resets, parameter set-ups and the flash commit of the older families over
+// registers they cannot read: the management control's ARP bit, the LED
+// modes, the port marker and the semaphore a previous owner left, and the
+// EEPROM control's commit bit are set or cleared over the value read, so a
+// register that cannot be read is not written at all; the EEPROM's kind and
+// the flash part's needs are read, so a set-up or commit that cannot read
+// them answers an NVM failure. (A reset puts the model's registers back to
+// their defaults, so the write is caught by a write fault left unspent.)
+TEST_F(OldMacFailedReads, ResetsAndNvmWriteNothingOverWhatTheyCannotRead)
+{
+    constexpr u32 kPortMarker = 0x5B58, kFlashMarker = 0x103C;
+    struct Case {
+        const char *what;
+        Port port;
+        u32 unreadable, written;
+        std::function<s32(tavo_hw *)> call;
+        s32 expected;
+    };
+    // The marker and the semaphore are looked at by the first ZV11s only.
+    static const auto as_zv11 = [](tavo_hw *hw) {
+        const tavo_mac_type type = hw->mac.type;
+        hw->mac.type = tavo_zv11;
+        const s32 status = hw->mac.ops.init_params(hw);
+        hw->mac.type = type;
+        return status;
+    };
+    const Case cases[] = {
+        {"ZQ60 reset, management control", Port::Zq66, TAVO_MANC, TAVO_MANC, tavo_reset_hw_zq60, TAVO_OK},
+        {"ZQ61 reset, management control", Port::Zq61, TAVO_MANC, TAVO_MANC, tavo_reset_hw_zq61, TAVO_OK},
+        {"ZQ61 reset, LED control", Port::Zq61, TAVO_LEDCTL, TAVO_LEDCTL, tavo_reset_hw_zq61, TAVO_OK},
+        {"ZQ61 NVM kind and size", Port::Zq61, TAVO_EECD, TAVO_EECD,
+         [](tavo_hw *hw) { return hw->nvm.ops.init_params(hw); }, TAVO_E_NVM},
+        {"ZV14 flash commit, EEPROM control", Port::Zv11Copper, TAVO_EECD, TAVO_EECD, tavo_update_nvm_checksum,
+         TAVO_E_NVM},
+        {"ZV14 flash commit, flash part marker", Port::Zv11Copper, kFlashMarker, TAVO_EECD, tavo_update_nvm_checksum,
+         TAVO_E_NVM},
+        {"ZV11 port marker", Port::Zv11Copper, kPortMarker, kPortMarker, as_zv11, TAVO_OK},
+        {"ZV11 semaphore left by a previous owner", Port::Zv11Copper, TAVO_SWSM, TAVO_SWSM,
+         [](tavo_hw *hw) {
+             tavo_write_reg(hw, kPortMarker, 0); // the first port here
+             return as_zv11(hw);
+         },
+         TAVO_OK},
+    };
+    // The ZV11 port as a ZV14 with its NVM in the flash.
+    sim().Function(AddressOf(Port::Zv11Copper))->config().Set(0x02, 2, 0x1200);
+    model(Port::Zv11Copper).oldmac().SetNvmFlash(true);
+    model(Port::Zv11Copper).phy().SetId(0x01410CD0u);
+    model(Port::Zv11Copper).DeviceReset();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!handles_.count(c.port)) {
+            ASSERT_EQ(Open(c.port), ZEL_SUCCESS);
+        }
+        zkt::sim::Faults &faults = model(c.port).injected_faults();
+        faults.FailRegisters(0, c.unreadable, c.unreadable + 3, zkt::sim::Faults::Access::Read,
+                             zkt::sim::Faults::kEvery);
+        faults.FailRegisters(0, c.written, c.written + 3, zkt::sim::Faults::Access::Write);
+        EXPECT_EQ(c.call(&hw(c.port)), c.expected);
+        EXPECT_TRUE(faults.TakeRegister(0, c.written, true)) << "nothing written";
+        faults.Clear();
+    }
+}
+
+// The NVM set-ups take the EEPROM's size (and address width) from the EEPROM
+// control. One that could not be read gives no size rather than the smallest
+// part's: a write with a guessed address width would land on the wrong words
+// of a larger part, so every NVM access answers out of bounds instead. The
+// set-ups still answer 0, as their callers expect.
+TEST_F(OldMacFailedReads, NvmSizeIsNotTakenFromAControlThatCannotBeRead)
+{
+    for (Port port : {Port::Zq66, Port::Tv3lan, Port::Zv11Copper}) {
+        SCOPED_TRACE(AddressOf(port));
+        ASSERT_EQ(Open(port), ZEL_SUCCESS);
+        tavo_hw &record = hw(port);
+        ASSERT_NE(record.nvm.word_size, 0);
+        zkt::sim::Faults &faults = model(port).injected_faults();
+        faults.FailRegisters(0, TAVO_EECD, TAVO_EECD + 3, zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        EXPECT_EQ(record.nvm.ops.init_params(&record), TAVO_OK);
+        faults.Clear();
+        EXPECT_EQ(record.nvm.word_size, 0);
+        u16 word = 0;
+        EXPECT_EQ(tavo_read_nvm(&record, 0, 1, &word), TAVO_E_NVM);
+        // Read again, the control gives the size back.
+        EXPECT_EQ(record.nvm.ops.init_params(&record), TAVO_OK);
+        EXPECT_EQ(tavo_read_nvm(&record, 0, 1, &word), TAVO_OK);
+    }
+}
+
 } // namespace
 } // namespace zkt::test

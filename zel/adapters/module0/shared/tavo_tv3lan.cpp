@@ -158,7 +158,10 @@ s32 tavo_init_mac_params_tv3lan(tavo_hw *hw)
 s32 tavo_init_nvm_params_tv3lan(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 eecd = tavo_read_reg(hw, TAVO_EECD);
+    // An EEPROM control that could not be read gives no size: every NVM
+    // access then answers out of bounds rather than using a guessed part.
+    u32 eecd = 0;
+    const bool sized = tavo_read_reg_checked(hw, TAVO_EECD, &eecd);
     hw->nvm.opcode_width = 8;
     hw->nvm.delay_usec = 1;
     const bool wide = hw->nvm.override == tavo_nvm_override_spi_large ||
@@ -169,7 +172,7 @@ s32 tavo_init_nvm_params_tv3lan(tavo_hw *hw)
     u32 size = (eecd & kEecdSizeMask) >> kEecdSizeShift;
     if (size > 8)
         size = 8;
-    hw->nvm.word_size = (u16)(1u << (size + 6));
+    hw->nvm.word_size = sized ? (u16)(1u << (size + 6)) : 0;
     tavo_nvm_operations &nvm = hw->nvm.ops;
     nvm.acquire = tavo_acquire_nvm_tv3lan;
     nvm.read = tavo_read_nvm_eerd;

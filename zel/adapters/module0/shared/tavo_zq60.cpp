@@ -94,7 +94,10 @@ s32 tavo_init_mac_params_zq60(tavo_hw *hw)
 
 s32 tavo_init_nvm_params_zq60(tavo_hw *hw)
 {
-    const u32 eecd = tavo_read_reg(hw, TAVO_EECD);
+    // An EEPROM control that could not be read gives no size: every NVM
+    // access then answers out of bounds rather than using a guessed part.
+    u32 eecd = 0;
+    const bool sized = tavo_read_reg_checked(hw, TAVO_EECD, &eecd);
     hw->nvm.type = tavo_nvm_eeprom_microwire;
     hw->nvm.delay_usec = 50;
     hw->nvm.opcode_width = 3;
@@ -111,7 +114,7 @@ s32 tavo_init_nvm_params_zq60(tavo_hw *hw)
         break;
     }
     hw->nvm.address_width = large ? 8 : 6;
-    hw->nvm.word_size = large ? 256 : 64;
+    hw->nvm.word_size = !sized ? 0 : large ? 256 : 64;
     tavo_nvm_operations &nvm = hw->nvm.ops;
     nvm.acquire = tavo_acquire_nvm_generic;
     nvm.read = tavo_read_nvm_microwire;

@@ -128,7 +128,12 @@ s32 tavo_init_mac_params_zq61(tavo_hw *hw)
 s32 tavo_init_nvm_params_zq61(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 eecd = tavo_read_reg(hw, TAVO_EECD);
+    // The EEPROM's kind (SPI or Microwire) and size come from its control: one
+    // that could not be read decides nothing (it is not taken as a small
+    // Microwire part).
+    u32 eecd = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_EECD, &eecd))
+        return TAVO_E_NVM;
     bool spi;
     switch (hw->nvm.override) {
     case tavo_nvm_override_spi_small:

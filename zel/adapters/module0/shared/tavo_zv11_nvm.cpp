@@ -280,13 +280,19 @@ s32 tavo_update_nvm_checksum_zv11(tavo_hw *hw)
         return status;
     if (WaitFlashUpdateDone(hw) != TAVO_OK)
         return TAVO_E_NVM;
-    if (((tavo_read_reg(hw, kFlashMarker) >> 8) & 0xFF) == 0xDB) {
+    // Whether the part needs the firmware reset around its update is read
+    // from its marker; without it the flash is not committed at all.
+    u32 marker = 0;
+    if (!tavo_read_reg_checked(hw, kFlashMarker, &marker))
+        return TAVO_E_NVM;
+    if (((marker >> 8) & 0xFF) == 0xDB) {
         // This flash part needs the firmware reset around its update.
         tavo_write_reg(hw, kHicr, 0x40);
         tavo_write_flush(hw);
         tavo_write_reg(hw, kHicr, 0x80);
     }
-    tavo_write_reg(hw, TAVO_EECD, tavo_read_reg(hw, TAVO_EECD) | kEecdFlashUpdate);
+    if (!tavo_modify_reg(hw, TAVO_EECD, 0, kEecdFlashUpdate))
+        return TAVO_E_NVM; // the EEPROM control's other bits are not written back as 0
     return WaitFlashUpdateDone(hw);
 }
 

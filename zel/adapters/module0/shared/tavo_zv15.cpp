@@ -249,7 +249,11 @@ s32 tavo_get_media_type_zv15(tavo_hw *hw)
     TAVO_DEBUGFUNC();
     Family(hw).sgmii_active = false;
     Family(hw).module_plugged = false;
-    u32 ctrl_ext = tavo_read_reg(hw, TAVO_CTRL_EXT);
+    // The link mode decides the media: one that could not be read decides
+    // nothing (it is not taken as mode 0, copper).
+    u32 ctrl_ext = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_CTRL_EXT, &ctrl_ext))
+        return TAVO_E_CONFIG;
     const u32 link_mode = LinkMode(ctrl_ext);
     if (link_mode == kLinkMode1000BaseKx) {
         hw->phy.media_type = tavo_media_type_internal_serdes;
@@ -461,21 +465,27 @@ s32 tavo_get_phy_id_zv15(tavo_hw *hw)
         return tavo_get_phy_id(hw);
     }
     if (tavo_sgmii_uses_mdio_zv15(hw)) {
+        u32 reg;
         switch (hw->mac.type) {
         case tavo_zv15:
         case tavo_zv16:
-            hw->phy.addr = (tavo_read_reg(hw, TAVO_MDIC) & kMdicPhyMask) >> kMdicPhyShift;
+            reg = TAVO_MDIC;
             break;
         case tavo_zv20:
         case tavo_jq80:
         case tavo_jq84:
         case tavo_jq40:
         case tavo_jq41:
-            hw->phy.addr = (tavo_read_reg(hw, TAVO_ZV15_MDICNFG) & kMdicPhyMask) >> kMdicPhyShift;
+            reg = TAVO_ZV15_MDICNFG;
             break;
         default:
             return TAVO_E_PHY;
         }
+        // An address that could not be read is not taken as address 0.
+        u32 value = 0;
+        if (!tavo_read_reg_checked(hw, reg, &value))
+            return TAVO_E_PHY;
+        hw->phy.addr = (value & kMdicPhyMask) >> kMdicPhyShift;
         return tavo_get_phy_id(hw);
     }
 
@@ -588,7 +598,11 @@ s32 tavo_reset_mdicnfg_zv20(tavo_hw *hw)
         TAVO_DEBUGOUT("%s: NVM Read Error\n");
         return status;
     }
-    u32 mdicnfg = tavo_read_reg(hw, TAVO_ZV15_MDICNFG);
+    // The bits are set over the register as read; one that could not be read
+    // is not written back as the bits of 0.
+    u32 mdicnfg = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_ZV15_MDICNFG, &mdicnfg))
+        return TAVO_E_PHY;
     if (word & 0x0004)
         mdicnfg |= 0x80000000u;
     if (word & 0x0008)

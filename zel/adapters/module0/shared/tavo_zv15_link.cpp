@@ -128,7 +128,10 @@ s32 tavo_setup_serdes_link_zv15(tavo_hw *hw)
     if (autoneg) {
         pcs &= ~(0x1u | kPcsLctlFsd | kPcsLctlForceLink | TAVO_PCS_LCTL_FORCE_FCTRL);
         pcs |= kPcsLctlAn | kPcsLctlAnRestart;
-        u32 adv = tavo_read_reg(hw, TAVO_PCS_ANADV) & ~(TAVO_PCS_PAUSE | TAVO_PCS_ASM_DIR);
+        u32 adv = 0;
+        if (!tavo_read_reg_checked(hw, TAVO_PCS_ANADV, &adv))
+            return TAVO_E_CONFIG; // no advertisement over the bits of 0, and no restart
+        adv &= ~(TAVO_PCS_PAUSE | TAVO_PCS_ASM_DIR);
         if (hw->fc.requested_mode == tavo_fc_rx_pause || hw->fc.requested_mode == tavo_fc_full)
             adv |= TAVO_PCS_PAUSE | TAVO_PCS_ASM_DIR;
         else if (hw->fc.requested_mode == tavo_fc_tx_pause)
@@ -156,8 +159,9 @@ s32 tavo_setup_copper_link_zv15(tavo_hw *hw)
     ctrl &= ~(kTavoZv15LinkCtrlForceSpeed | kTavoZv15LinkCtrlForceDuplex);
     tavo_write_reg(hw, TAVO_CTRL, ctrl);
     const u32 type = hw->mac.type;
-    if (type == tavo_zv20 || type == tavo_jq80 || type == tavo_jq40 || type == tavo_jq41)
-        tavo_write_reg(hw, TAVO_ZV15_PHPM, tavo_read_reg(hw, TAVO_ZV15_PHPM) & ~kPhpmGoLinkDisable);
+    if ((type == tavo_zv20 || type == tavo_jq80 || type == tavo_jq40 || type == tavo_jq41) &&
+        !tavo_modify_reg(hw, TAVO_ZV15_PHPM, kPhpmGoLinkDisable, 0))
+        return TAVO_E_CONFIG; // the PHY's power settings are not written back as 0
     s32 status = tavo_setup_serdes_link_zv15(hw);
     if (status != TAVO_OK)
         return status;
@@ -270,8 +274,10 @@ void tavo_power_up_serdes_link_zv15(tavo_hw *hw)
     TAVO_DEBUGFUNC();
     if (!SerdesOrSgmii(hw))
         return;
-    tavo_write_reg(hw, TAVO_ZV15_PCS_CFG, tavo_read_reg(hw, TAVO_ZV15_PCS_CFG) | kPcsCfgEnable);
-    tavo_write_reg(hw, TAVO_CTRL_EXT, tavo_read_reg(hw, TAVO_CTRL_EXT) & ~TAVO_CTRL_EXT_SDP3_DATA);
+    // Each bit is changed over its register as read; one that could not be
+    // read is left as it is.
+    tavo_modify_reg(hw, TAVO_ZV15_PCS_CFG, 0, kPcsCfgEnable);
+    tavo_modify_reg(hw, TAVO_CTRL_EXT, TAVO_CTRL_EXT_SDP3_DATA, 0);
     tavo_write_flush(hw);
     tavo_msec_delay(1);
 }
@@ -281,8 +287,8 @@ void tavo_shutdown_serdes_link_zv15(tavo_hw *hw)
     TAVO_DEBUGFUNC();
     if (!SerdesOrSgmii(hw) || tavo_enable_mng_pass_thru(hw))
         return;
-    tavo_write_reg(hw, TAVO_ZV15_PCS_CFG, tavo_read_reg(hw, TAVO_ZV15_PCS_CFG) & ~kPcsCfgEnable);
-    tavo_write_reg(hw, TAVO_CTRL_EXT, tavo_read_reg(hw, TAVO_CTRL_EXT) | TAVO_CTRL_EXT_SDP3_DATA);
+    tavo_modify_reg(hw, TAVO_ZV15_PCS_CFG, kPcsCfgEnable, 0);
+    tavo_modify_reg(hw, TAVO_CTRL_EXT, 0, TAVO_CTRL_EXT_SDP3_DATA);
     tavo_write_flush(hw);
     tavo_msec_delay(1);
 }
@@ -351,7 +357,9 @@ s32 tavo_set_d0_lplu_state_zv15(tavo_hw *hw, bool active)
 s32 tavo_set_d0_lplu_state_zv20(tavo_hw *hw, bool active)
 {
     TAVO_DEBUGFUNC();
-    u32 phpm = tavo_read_reg(hw, TAVO_ZV15_PHPM);
+    u32 phpm = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_ZV15_PHPM, &phpm))
+        return TAVO_OK; // the PHY's power settings are not written back as 0
     if (active) {
         phpm |= kPhpmD0Lplu;
         phpm &= ~kPhpmSpdEn;
@@ -365,7 +373,9 @@ s32 tavo_set_d0_lplu_state_zv20(tavo_hw *hw, bool active)
 s32 tavo_set_d3_lplu_state_zv20(tavo_hw *hw, bool active)
 {
     TAVO_DEBUGFUNC();
-    u32 phpm = tavo_read_reg(hw, TAVO_ZV15_PHPM);
+    u32 phpm = 0;
+    if (!tavo_read_reg_checked(hw, TAVO_ZV15_PHPM, &phpm))
+        return TAVO_OK; // left as it is
     if (active) {
         const u16 adv = hw->phy.advertised_speeds;
         if (adv == 0x0003 || adv == 0x000F || adv == 0x002F) {
@@ -382,8 +392,8 @@ s32 tavo_set_d3_lplu_state_zv20(tavo_hw *hw, bool active)
 void tavo_config_collision_dist_zv15(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    u32 value = tavo_read_reg(hw, TAVO_ZV15_COLLISION);
-    value = (value & ~0x000FFC00u) | (TAVO_COLLISION_DISTANCE << 10);
-    tavo_write_reg(hw, TAVO_ZV15_COLLISION, value);
-    tavo_write_flush(hw);
+    // The register's other bits are kept: one that could not be read is not
+    // written.
+    if (tavo_modify_reg(hw, TAVO_ZV15_COLLISION, 0x000FFC00u, TAVO_COLLISION_DISTANCE << 10))
+        tavo_write_flush(hw);
 }

@@ -84,12 +84,15 @@ s32 ReleaseSyncWith(tavo_hw *hw, u16 mask, s32 (*get_hw_semaphore)(tavo_hw *), c
 s32 tavo_init_nvm_params_zv15(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 eecd = tavo_read_reg(hw, TAVO_EECD);
+    // An EEPROM control that could not be read gives no size: every NVM
+    // access then answers out of bounds rather than using a guessed part.
+    u32 eecd = 0;
+    const bool sized = tavo_read_reg_checked(hw, TAVO_EECD, &eecd);
     u32 size = (eecd & TAVO_EECD_SIZE_MASK) >> TAVO_EECD_SIZE_SHIFT;
     size += 6;
     if (size > 15)
         size = 15;
-    hw->nvm.word_size = (u16)(1u << size);
+    hw->nvm.word_size = sized ? (u16)(1u << size) : 0;
     const u32 type = hw->mac.type;
     if (type >= tavo_jq40) {
         hw->nvm.type = tavo_nvm_flash_hw;

@@ -42,6 +42,14 @@ u32 VmdqControlRegister(const tavo_hw *hw)
     return 0;
 }
 
+// The scripts that stand in for a missing EEPROM run only when EECD was read
+// and reports none: one that could not be read is not taken as "no EEPROM".
+bool EepromMayBePresent(tavo_hw *hw)
+{
+    u32 eecd = 0;
+    return !tavo_read_reg_checked(hw, TAVO_EECD, &eecd) || (eecd & kEecdPres) != 0;
+}
+
 } // namespace
 
 s32 tavo_set_pcie_completion_timeout(tavo_hw *hw)
@@ -93,7 +101,7 @@ s32 tavo_reset_hw_zv15(tavo_hw *hw)
     tavo_write_reg(hw, TAVO_CTRL, ctrl | TAVO_CTRL_RST);
     if (tavo_get_auto_rd_done_generic(hw) != TAVO_OK)
         TAVO_DEBUGOUT("%s: Auto Read Done did not complete\n");
-    if (!(tavo_read_reg(hw, TAVO_EECD) & kEecdPres))
+    if (!EepromMayBePresent(hw))
         tavo_reset_init_script_zv15(hw);
     tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
     tavo_read_reg(hw, TAVO_ICR);
@@ -124,7 +132,7 @@ s32 tavo_reset_hw_zv20(tavo_hw *hw)
     tavo_msec_delay(5);
     if (tavo_get_auto_rd_done_generic(hw) != TAVO_OK)
         TAVO_DEBUGOUT("%s: Auto Read Done did not complete\n");
-    tavo_write_reg(hw, TAVO_STATUS, tavo_read_reg(hw, TAVO_STATUS) | kStatusDevRstSet);
+    tavo_modify_reg(hw, TAVO_STATUS, 0, kStatusDevRstSet); // an unread status is not written as 0
     tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
     tavo_read_reg(hw, TAVO_ICR);
     if (tavo_reset_mdicnfg_zv20(hw) != TAVO_OK)
@@ -147,7 +155,7 @@ s32 tavo_get_cfg_done_zv15(tavo_hw *hw)
     }
     if (polls == 100)
         TAVO_DEBUGOUT("%s: MNG configuration cycle has not completed.\n");
-    if (!(tavo_read_reg(hw, TAVO_EECD) & kEecdPres) && hw->phy.type == tavo_phy_zgq_3)
+    if (!EepromMayBePresent(hw) && hw->phy.type == tavo_phy_zgq_3)
         tavo_phy_init_script_zgq3(hw);
     return TAVO_OK;
 }
@@ -213,14 +221,22 @@ void tavo_clear_vfta_jq80(tavo_hw *hw)
 void tavo_rx_fifo_flush_zv15(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    const u32 rfctl = tavo_read_reg(hw, 0x5008) | 0x00010000u;
+    // Each register is changed over its value as read and put back as read:
+    // one that could not be read is neither changed nor put back as 0 (a
+    // receive control of 0 would leave reception off).
+    u32 rfctl = 0;
+    if (!tavo_read_reg_checked(hw, 0x5008, &rfctl))
+        return;
+    rfctl |= 0x00010000u;
     tavo_write_reg(hw, 0x5008, rfctl);
     if (hw->mac.type != tavo_zv15 || !(tavo_read_reg(hw, TAVO_MANC) & 0x00020000u))
         return;
-    u32 rxdctl[4];
+    u32 rxdctl[4] = {};
+    bool saved[4] = {};
     for (u32 i = 0; i < 4; i++) {
-        rxdctl[i] = tavo_read_reg(hw, 0x2828 + 0x100 * i);
-        tavo_write_reg(hw, 0x2828 + 0x100 * i, rxdctl[i] & ~0x02000000u);
+        saved[i] = tavo_read_reg_checked(hw, 0x2828 + 0x100 * i, &rxdctl[i]);
+        if (saved[i])
+            tavo_write_reg(hw, 0x2828 + 0x100 * i, rxdctl[i] & ~0x02000000u);
     }
     u32 ms = 0;
     for (; ms < 10; ms++) {
@@ -234,18 +250,27 @@ void tavo_rx_fifo_flush_zv15(tavo_hw *hw)
     if (ms == 10)
         TAVO_DEBUGOUT("%s: Queue disable timed out after 10ms\n");
     tavo_write_reg(hw, 0x5008, rfctl & ~0x00040000u);
-    const u32 rlpml = tavo_read_reg(hw, 0x5004);
-    tavo_write_reg(hw, 0x5004, 0);
-    const u32 rctl = tavo_read_reg(hw, kTavoZv15ResetRctl);
-    tavo_write_reg(hw, kTavoZv15ResetRctl, (rctl & ~0x6u) | 0x20u);
-    tavo_write_reg(hw, kTavoZv15ResetRctl, (rctl & ~0x4u) | 0x22u);
+    u32 rlpml = 0;
+    const bool rlpml_saved = tavo_read_reg_checked(hw, 0x5004, &rlpml);
+    if (rlpml_saved)
+        tavo_write_reg(hw, 0x5004, 0);
+    u32 rctl = 0;
+    const bool rctl_saved = tavo_read_reg_checked(hw, kTavoZv15ResetRctl, &rctl);
+    if (rctl_saved) {
+        tavo_write_reg(hw, kTavoZv15ResetRctl, (rctl & ~0x6u) | 0x20u);
+        tavo_write_reg(hw, kTavoZv15ResetRctl, (rctl & ~0x4u) | 0x22u);
+    }
     tavo_write_flush(hw);
     tavo_msec_delay(2);
-    for (u32 i = 0; i < 4; i++)
-        tavo_write_reg(hw, 0x2828 + 0x100 * i, rxdctl[i]);
-    tavo_write_reg(hw, kTavoZv15ResetRctl, rctl);
+    for (u32 i = 0; i < 4; i++) {
+        if (saved[i])
+            tavo_write_reg(hw, 0x2828 + 0x100 * i, rxdctl[i]);
+    }
+    if (rctl_saved)
+        tavo_write_reg(hw, kTavoZv15ResetRctl, rctl);
     tavo_write_flush(hw);
-    tavo_write_reg(hw, 0x5004, rlpml);
+    if (rlpml_saved)
+        tavo_write_reg(hw, 0x5004, rlpml);
     tavo_write_reg(hw, 0x5008, rfctl);
     tavo_read_reg(hw, 0x40AC);
     tavo_read_reg(hw, 0x40A0);
@@ -255,8 +280,9 @@ void tavo_rx_fifo_flush_zv15(tavo_hw *hw)
 void tavo_vmdq_set_replication_pf(tavo_hw *hw, bool enable)
 {
     TAVO_DEBUGFUNC();
-    const u32 value = tavo_read_reg(hw, 0x581C);
-    tavo_write_reg(hw, 0x581C, enable ? value | 0x40000000u : value & ~0x40000000u);
+    // The register's other bits are kept: one that could not be read is not
+    // written.
+    tavo_modify_reg(hw, 0x581C, enable ? 0 : 0x40000000u, enable ? 0x40000000u : 0);
 }
 
 void tavo_vmdq_set_loopback_pf(tavo_hw *hw, bool enable)
@@ -265,8 +291,7 @@ void tavo_vmdq_set_loopback_pf(tavo_hw *hw, bool enable)
     const u32 reg = VmdqControlRegister(hw);
     if (!reg)
         return;
-    const u32 value = tavo_read_reg(hw, reg);
-    tavo_write_reg(hw, reg, enable ? value | 0x80000000u : value & ~0x80000000u);
+    tavo_modify_reg(hw, reg, enable ? 0 : 0x80000000u, enable ? 0x80000000u : 0);
 }
 
 void tavo_vmdq_set_anti_spoofing_pf(tavo_hw *hw, bool enable, u32 pf)
@@ -275,14 +300,12 @@ void tavo_vmdq_set_anti_spoofing_pf(tavo_hw *hw, bool enable, u32 pf)
     const u32 reg = VmdqControlRegister(hw);
     if (!reg)
         return;
-    u32 value = tavo_read_reg(hw, reg);
-    if (enable) {
-        value |= 0xFFFFu;
-        value &= ~((1u << (pf & 31)) | (1u << ((pf + 7) & 31)));
-    } else {
-        value &= ~0xFFFFu;
-    }
-    tavo_write_reg(hw, reg, value);
+    // Every pool but the function's own is checked; the other bits are kept.
+    const u32 own = (1u << (pf & 31)) | (1u << ((pf + 7) & 31));
+    if (enable)
+        tavo_modify_reg(hw, reg, own, 0xFFFFu & ~own);
+    else
+        tavo_modify_reg(hw, reg, 0xFFFFu, 0);
 }
 
 s32 tavo_set_eee_jq80(tavo_hw *hw, bool adv1g, bool adv100m)
