@@ -138,6 +138,7 @@ TEST_F(IwarpTest, TwoConnectedQueuePairsMovePayloadThroughTheEngine)
     for (ulviw_sc_qp *qp : {&qp_b, &qp_a}) {
         ASSERT_EQ(ulviw_sc_qp_destroy(qp, 0, false, false, true), ULVIW_SUCCESS);
         ASSERT_EQ(ulviw_sc_poll_for_cqp_op_done(cqp_.get(), ULVIW_CQP_OP_DESTROY_QP, nullptr), ULVIW_SUCCESS);
+        ulviw_record_forget(&qp->qp_uk); // destroyed: its completions name nothing
         issued.push_back("DESTROY_QP");
     }
     for (u32 stag : {kReceiveStag, kSendStag}) {
@@ -149,6 +150,7 @@ TEST_F(IwarpTest, TwoConnectedQueuePairsMovePayloadThroughTheEngine)
     for (ulviw_sc_cq *cq : {&cq_b->cq, &cq_a->cq}) {
         ASSERT_EQ(ulviw_sc_cq_destroy(cq, 0, true), ULVIW_SUCCESS);
         ASSERT_EQ(ulviw_sc_poll_for_cqp_op_done(cqp_.get(), ULVIW_CQP_OP_DESTROY_CQ, nullptr), ULVIW_SUCCESS);
+        ulviw_record_forget(cq);
         issued.push_back("DESTROY_CQ");
     }
     ASSERT_EQ(ulviw_sc_aeq_destroy(&aeq, 0, true), ULVIW_SUCCESS);

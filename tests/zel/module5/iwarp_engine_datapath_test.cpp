@@ -93,6 +93,32 @@ TEST_F(IwarpDatapathTest, RdmaWriteLandsInTheRemoteRegionAndABadKeyFails)
     EXPECT_EQ(Poll(*cq_a_).comp_status, 1u);
 }
 
+// A destroy the engine refuses leaves the QP and its CQ in service: the
+// caller still holds them (a connection's record still shows them), so the
+// QP's completions and the CQ's context must still name them.
+TEST_F(IwarpDatapathTest, RefusedDestroysKeepTheQueuesInService)
+{
+    const u64 cq_context = ulviw_cq_context_value(&cq_a_->cq);
+    engine().refused_ops = {ULVIW_CQP_OP_DESTROY_QP, ULVIW_CQP_OP_DESTROY_CQ};
+    ASSERT_EQ(ulviw_sc_qp_destroy(&a_, 0, false, false, true), ULVIW_SUCCESS);
+    EXPECT_EQ(ulviw_sc_poll_for_cqp_op_done(cqp_.get(), ULVIW_CQP_OP_DESTROY_QP, nullptr), ULVIW_ERR_CQP_COMPL_ERROR);
+    ASSERT_EQ(ulviw_sc_cq_destroy(&cq_a_->cq, 0, true), ULVIW_SUCCESS);
+    EXPECT_EQ(ulviw_sc_poll_for_cqp_op_done(cqp_.get(), ULVIW_CQP_OP_DESTROY_CQ, nullptr), ULVIW_ERR_CQP_COMPL_ERROR);
+    engine().refused_ops.clear();
+    EXPECT_EQ(ulviw_record_lookup(cq_context, ULVIW_SIG_CQ), &cq_a_->cq);
+
+    ulviw_sge piece = {kLocalVa, 4, kLocalStag};
+    ulviw_post_sq_info write = {};
+    write.wr_id = 41;
+    write.signaled = true;
+    write.op.rdma_write = {&piece, 1, {kRemoteVa, 4, kRemoteStag}};
+    ASSERT_EQ(ulviw_rdma_write(&a_.qp_uk, &write, true), ULVIW_SUCCESS);
+    const ulviw_cq_poll_info info = Poll(*cq_a_);
+    EXPECT_EQ(info.comp_status, 0u);
+    EXPECT_EQ(info.wr_id, 41u);
+    EXPECT_EQ(info.qp_handle, &a_.qp_uk);
+}
+
 TEST_F(IwarpDatapathTest, RdmaReadBringsTheRemoteBytes)
 {
     const std::vector<u8> data = {0xDE, 0xAD, 0xBE, 0xEF, 0x01};

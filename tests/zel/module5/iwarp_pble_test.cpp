@@ -390,6 +390,32 @@ TEST_F(IwarpPbleTest, AVfPoolTakesItsPagesFromTheCaller)
     EXPECT_EQ(DmaBlocks(), blocks_at_start_) << "the pages handed in are freed";
 }
 
+// A direct page whose 512 chunks do not fit the rest of the 4-KB level is
+// refused and stays the caller's: its SD does not record it, so the pool
+// neither frees it at release nor keeps the SD from a page that fits.
+TEST_F(IwarpPbleTest, AVfPageThatDoesNotFitStaysTheCallers)
+{
+    ASSERT_EQ(Pool(600 * 1024, 0), ULVIW_SUCCESS);
+    ASSERT_EQ(Level(1).max_chunk_cnt, 600u);
+    ulviw_dma_mem first = {}, refused = {}, paged = {};
+    for (ulviw_dma_mem *page : {&first, &refused, &paged})
+        ASSERT_EQ(ulviw_allocate_dma_mem(&iwhw_, page, 4096, 4096), ULVIW_SUCCESS);
+    u32 index = 0;
+    ASSERT_EQ(ulviw_vf_hmc_add_bp(dev_.get(), &first, ULVIW_SD_TYPE_DIRECT, 1, &index), ULVIW_SUCCESS);
+    ASSERT_EQ(Level(1).last_added_chunk, 511);
+    EXPECT_EQ(ulviw_vf_hmc_add_bp(dev_.get(), &refused, ULVIW_SD_TYPE_DIRECT, 1, &index),
+              ULVIW_ERR_INVALID_BP_PAGE_CNT);
+    EXPECT_FALSE(Sd(1).valid);
+    EXPECT_EQ(Level(1).last_added_chunk, 511);
+    ASSERT_EQ(ulviw_vf_hmc_add_bp(dev_.get(), &paged, ULVIW_SD_TYPE_PAGED, 1, &index), ULVIW_SUCCESS)
+        << "the SD takes a page that fits";
+    EXPECT_EQ(index, 512u);
+
+    ulviw_free_dma_mem(&iwhw_, &refused);
+    ulviw_vf_free_pbl_chunk_bp(dev_.get());
+    EXPECT_EQ(DmaBlocks(), blocks_at_start_);
+}
+
 TEST_F(IwarpPbleTest, ThePfProgramsAVfsPblePages)
 {
     ulviw_vfdev *vf = AddVf(2, 20);

@@ -280,6 +280,28 @@ TEST_F(VchnlRoadTest, AConnectionNeedsAFreshDeviceAndARunningPfEngine)
     EXPECT_EQ(PfRecord(3), nullptr);
 }
 
+// An answer that names no waiting request (one the VF gave up on, or
+// anything else on its receive queue) does not end a wait: the VF takes the
+// answer to its own request, or, when the PF drops that request, hears
+// nothing and gives up.
+TEST_F(VchnlRoadTest, AStrayAnswerDoesNotStandInForTheAnswerWaitedFor)
+{
+    Vf *vf = Open(2);
+    ASSERT_EQ(Connect(vf), ZEL_SUCCESS);
+    u8 stray[ULVIW_VCHNL_LEN_GET_HMC_FCN_RESP] = {};
+    stray[8] = ULVIW_VCHNL_LEN_GET_HMC_FCN_RESP; // context 0, status 0
+    stray[16] = 77;                              // a function nobody asked for
+    for (bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped);
+        ASSERT_EQ(dev_->vchnl_send(dev_, 2, stray, sizeof(stray)), ULVIW_SUCCESS);
+        PfRecord(2)->msg_count = dropped ? 1 : 0; // a request in progress drops the next
+        u16 function = 0xAAAA;
+        EXPECT_EQ(ulviw_vchnl_vf_get_hmc_fcn(&vf->dev, &function), dropped ? ULVIW_ERR_TIMEOUT : ULVIW_SUCCESS);
+        EXPECT_EQ(function, dropped ? 0xAAAA : 18);
+    }
+    PfRecord(2)->msg_count = 0;
+}
+
 TEST_F(VchnlRoadTest, FailuresOnTheRoadReachTheVf)
 {
     const struct {

@@ -217,6 +217,35 @@ TEST_F(IwarpWqeTest, FullRingsRefuseTheNextRequestAndStayAsTheyWere)
     EXPECT_EQ(uk().rq_ring.head, received);
 }
 
+// A WQE that has to pad to the line end finds a full ring: the quantum after
+// the head is then the oldest WQE the engine has not completed, and the
+// refusal leaves it (and the free quantum at the head) as posted.
+TEST_F(IwarpWqeTest, APaddedRequestRefusedOnAFullRingLeavesThePostedWqes)
+{
+    ASSERT_NO_FATAL_FAILURE(Init(4, 4));
+    ASSERT_EQ(uk().sq_ring.size, 16u);
+    u32 posted = 0;
+    while (posted < 64 && ulviw_nop(&uk(), 0x100 + posted, true, false) == ULVIW_SUCCESS)
+        posted++;
+    // Completions up to quantum 7 are in; NOPs fill the ring again up to
+    // quantum 6, two quanta before a line end.
+    uk().sq_ring.tail = 7;
+    while (posted < 64 && ulviw_nop(&uk(), 0x100 + posted, true, false) == ULVIW_SUCCESS)
+        posted++;
+    ASSERT_EQ(uk().sq_ring.head, 6u);
+    const u64 oldest = SqWord(7, 3), at_head = SqWord(6, 3);
+    ASSERT_EQ(Field(oldest, 32, 6), 0x0Cu);
+
+    ulviw_sge fragments[4] = {{0x1000, 8, 0}, {0x2000, 8, 0}, {0x3000, 8, 0}, {0x4000, 8, 0}};
+    ulviw_post_sq_info send = {};
+    send.wr_id = 0xDEAD;
+    send.op.send = {fragments, 4};
+    EXPECT_EQ(ulviw_send(&uk(), &send, 0, false), ULVIW_ERR_QP_TOOMANY_WRS_POSTED);
+    EXPECT_EQ(SqWord(7, 3), oldest) << "the oldest posted WQE keeps its header";
+    EXPECT_EQ(SqWord(6, 3), at_head);
+    EXPECT_EQ(uk().sq_ring.head, 6u);
+}
+
 TEST_F(IwarpWqeTest, DoorbellRingsOnlyWhenTheEngineHasNotCaughtUp)
 {
     ASSERT_NO_FATAL_FAILURE(Init(8, 1));

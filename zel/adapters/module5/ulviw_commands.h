@@ -21,6 +21,8 @@ ZEL_API u64 ulviw_mac_word(const u8 *mac);
 ZEL_API ulviw_status ulviw_sc_qp_init(ulviw_sc_qp *qp, ulviw_qp_init_info *info);
 ZEL_API ulviw_status ulviw_sc_qp_create(ulviw_sc_qp *qp, ulviw_create_qp_info *info, u64 scratch, bool post_sq);
 ZEL_API ulviw_status ulviw_sc_qp_modify(ulviw_sc_qp *qp, ulviw_modify_qp_info *info, u64 scratch, bool post_sq);
+/* The destroys of a QP and a CQ leave its live record in place: the caller
+ * forgets it once the destroy has completed. */
 ZEL_API ulviw_status ulviw_sc_qp_destroy(ulviw_sc_qp *qp, u64 scratch, bool destroy_flag55, bool destroy_flag54,
                                          bool post_sq);
 ZEL_API ulviw_status ulviw_sc_qp_flush_wqes(ulviw_sc_qp *qp, ulviw_qp_flush_info *info, u64 scratch, bool post_sq);

@@ -78,11 +78,8 @@ ulviw_status ulviw_sc_cq_destroy(ulviw_sc_cq *cq, u64 scratch, bool post_sq)
     words[6] = cq->virtual_map ? cq->first_pm_pbl_idx : 0;
     const u64 header = ulviw_cq_header_bits(cq, cq->ceq_id, cq->ceq_id_valid) | (u64)(cq->pbl_chunk_size & 3) << 44 |
                        Flag(cq->virtual_map, 47);
-    ulviw_status status =
-        ulviw_cqp_build(CqpOf(cq), scratch, words, header, ULVIW_CQP_OP_DESTROY_CQ, "CQ_DESTROY WQE", post_sq);
-    if (!status)
-        ulviw_record_forget(cq); // its events no longer name a CQ
-    return status;
+    // As for a QP: the record goes once the engine has taken the destroy.
+    return ulviw_cqp_build(CqpOf(cq), scratch, words, header, ULVIW_CQP_OP_DESTROY_CQ, "CQ_DESTROY WQE", post_sq);
 }
 
 ulviw_status ulviw_sc_cq_modify(ulviw_sc_cq *cq, ulviw_modify_cq_info *info, u64 scratch, bool post_sq)

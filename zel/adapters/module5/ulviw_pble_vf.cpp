@@ -81,18 +81,23 @@ ulviw_status ulviw_vf_hmc_add_bp(ulviw_sc_dev *dev, ulviw_dma_mem *bp, u32 entry
         return status;
     const u32 sd_idx = next.sd_idx, pd_idx = next.pd_idx, rel = next.rel_pd_idx;
     ulviw_hmc_sd_entry *sd = &hmc_info->sd_table.sd_entry[sd_idx];
-    u32 count;
-    if (entry_type == ULVIW_SD_TYPE_DIRECT) {
+    const bool direct = entry_type == ULVIW_SD_TYPE_DIRECT;
+    u32 count = level == ULVIW_PBLE_LEVEL_4K ? (direct ? 512 : 1) : (direct ? 8192 : 16);
+    if (direct) {
         if (sd->valid) {
             ulviw_debug(dev, ULVIW_DEBUG_INIT, "%s: ulviw_vf_hmc_add_bp: invalid pble idx sd\n", __func__);
             return ULVIW_ERR_INVALID_PBLE_INDEX;
         }
+        // A page whose chunks do not fit is refused before the SD records
+        // it: the caller keeps it.
+        status = ulviw_pble_clamp(t, level, &count);
+        if (status)
+            return status;
         sd->entry_type = ULVIW_SD_TYPE_DIRECT;
         sd->u.bp.addr = *bp;
         sd->u.bp.sd_pd_index = sd_idx;
         sd->valid = true;
         *pd_sd_idx = sd_idx;
-        count = level == ULVIW_PBLE_LEVEL_4K ? 512 : 8192;
     } else {
         if (sd->valid && sd->entry_type != ULVIW_SD_TYPE_PAGED)
             return ULVIW_ERR_INVALID_SD_TYPE;
@@ -105,6 +110,9 @@ ulviw_status ulviw_vf_hmc_add_bp(ulviw_sc_dev *dev, ulviw_dma_mem *bp, u32 entry
             ulviw_debug(dev, ULVIW_DEBUG_INIT, "%s: ulviw_vf_hmc_add_bp: invalid pble idx pd\n", __func__);
             return ULVIW_ERR_INVALID_PBLE_INDEX;
         }
+        status = ulviw_pble_clamp(t, level, &count);
+        if (status)
+            return status;
         *pd = {};
         pd->bp.addr = *bp;
         pd->bp.entry_type = ULVIW_SD_TYPE_PAGED;
@@ -114,11 +122,7 @@ ulviw_status ulviw_vf_hmc_add_bp(ulviw_sc_dev *dev, ulviw_dma_mem *bp, u32 entry
         sd->u.pd_table.ref_cnt++;
         sd->valid = true;
         *pd_sd_idx = pd_idx;
-        count = level == ULVIW_PBLE_LEVEL_4K ? 1 : 16;
     }
-    status = ulviw_pble_clamp(t, level, &count);
-    if (status)
-        return status;
     ulviw_pble_fill(t, count, (u64)(uintptr_t)bp->va);
     return ULVIW_SUCCESS;
 }

@@ -127,11 +127,11 @@ ulviw_status ulviw_sc_qp_destroy(ulviw_sc_qp *qp, u64 scratch, bool destroy_flag
     words[2] = qp->hw_host_ctx_pa;
     words[5] = qp->shadow_area_pa;
     const u64 header = QpBits(qp) | UlviwQpCmdsFlag(destroy_flag54, 54) | UlviwQpCmdsFlag(destroy_flag55, 55);
-    ulviw_status status =
-        ulviw_cqp_build(UlviwQpCmdsCqpOf(qp), scratch, words, header, ULVIW_CQP_OP_DESTROY_QP, "QP_DESTROY WQE", post_sq);
-    if (!status)
-        ulviw_record_forget(&qp->qp_uk); // its completions no longer name a QP
-    return status;
+    // The QP lives on until the engine has taken the command: whoever awaits
+    // its completion lets the record go, so that a refused destroy keeps the
+    // QP's completions.
+    return ulviw_cqp_build(UlviwQpCmdsCqpOf(qp), scratch, words, header, ULVIW_CQP_OP_DESTROY_QP, "QP_DESTROY WQE",
+                           post_sq);
 }
 
 ulviw_status ulviw_sc_qp_flush_wqes(ulviw_sc_qp *qp, ulviw_qp_flush_info *info, u64 scratch, bool post_sq)

@@ -181,8 +181,12 @@ u64 *ulviw_qp_get_next_send_wqe(ulviw_qp_uk *qp, u32 *wqe_idx, u32 wqe_size)
     const u32 offset = (u32)((uintptr_t)Quantum(qp, ring.head) % kLine);
     if (offset + wqe_size > kLine) {
         // Filler NOPs up to the line end (the head is inside a line, not 0).
+        // On a full ring the quantum after the head is the oldest posted
+        // WQE: nothing is written before the room is there.
         qp->swqe_polarity = polarity_before;
         for (u32 count = (kLine - offset) / kQuantum; count > 0; count--) {
+            if (UlviwUkPostRingFull(ring))
+                return nullptr;
             if (ring.head != 0) {
                 const u32 next = (ring.head + 1) % ring.size;
                 const u8 stale = next == 0 ? qp->swqe_polarity : !qp->swqe_polarity;
@@ -194,8 +198,6 @@ u64 *ulviw_qp_get_next_send_wqe(ulviw_qp_uk *qp, u32 *wqe_idx, u32 wqe_size)
                 set_64bit_val(nop, 24, (u64)qp->nop_signature++ | (u64)ULVIWQP_OP_NOP << 32 |
                                            Valid(qp->swqe_polarity));
             }
-            if (UlviwUkPostRingFull(ring))
-                return nullptr;
             ring.head = (ring.head + 1) % ring.size;
         }
         index = ring.head;

@@ -168,8 +168,11 @@ ulviw_status WaitForAnswer(ulviw_sc_dev *dev)
         u16 length = 0;
         u32 from = 0;
         if (NextMessage(&record->hw->hw, kPfToVf, answer, sizeof(answer), &length, &from)) {
-            dev->vchnl_recv(dev, 0, answer, length);
-            return ULVIW_SUCCESS;
+            // Only the answer to the waiting request ends the wait; one that
+            // names no waiting request is dropped.
+            if (dev->vchnl_recv(dev, 0, answer, length) == ULVIW_SUCCESS)
+                return ULVIW_SUCCESS;
+            continue;
         }
         ZelDelayMilliseconds(kWaitMs);
     }
