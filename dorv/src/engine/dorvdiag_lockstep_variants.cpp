@@ -247,8 +247,8 @@ STATUS_CODE _DorvGenericTestTransmitAndReceiveLockStepWithTxOffload(_ADAPTER_NOD
             ZelMaskedDebugPrint(kErrorMask, "ZelTransmitDataAndConfirm failed code %08x, %s\n", sent, StatusText(sent));
             return {sent, true};
         }
-        // The offload builder sends some stacks (SNAP) to the broadcast
-        // address: the round's own broadcast comes back as one of its frames.
+        // A round sent to the broadcast address (a SNAP frame without an
+        // address stays there) takes its own broadcast back as its frame.
         filter = p;
         if (std::all_of(transmit, transmit + 6, [](u8 byte) { return byte == 0xFF; }))
             filter.AcceptBroadcastPackets = 1;

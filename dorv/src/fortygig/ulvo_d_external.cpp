@@ -20,6 +20,9 @@ constexpr u32 kUlvoDExternalTestMask = 0x100000;
 constexpr u32 kUlvoDExternalErrorMask = 0x900000;
 constexpr u32 kParameterMask = 0x810000;
 constexpr u32 kAttempts = 5;
+// The link reset's answer when the speed was configured but the port has
+// no external loopback of its own to switch on: the plug loops the frames.
+constexpr STATUS_CODE kLoopbackModeNotSet = 0xC86A0A02u;
 
 // The speeds in test order: the speed bit and where its count is.
 struct SpeedRow {
@@ -87,7 +90,14 @@ STATUS_CODE _DorvUlvoPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_bit,
         plug.AutoNegEnabled = 1;
         plug.AutoNegAdvertisedSpeedDuplex = speed_bit;
         plug.LoopbackMode = 4;
-        ZelResetLink(handle, &plug, nullptr);
+        // A reset that stopped before the speed was configured would let the
+        // frames come back at the link's old speed.
+        const STATUS_CODE reset = ZelResetLink(handle, &plug, nullptr);
+        if (reset != ZEL_SUCCESS && reset != kLoopbackModeNotSet) {
+            ZelMaskedDebugPrint(kUlvoDExternalErrorMask, "Link settings for %dMbps not applied: 0x%08x\n", mbps, reset);
+            status = reset;
+            break;
+        }
         ZelSetTransmitUnit(handle, 1);
         ZelSetReceiveUnit(handle, 1);
         status = _DorvGenericTestTransmitAndReceiveLockStepWithMngTolerance(node, &p, broadcast, 0, nullptr, stop);

@@ -59,13 +59,14 @@ public:
     }
     // The outermost header returns to the adapter: its destination is the
     // node's own address (bytes 6-11 of the tag headers).
-    void ToOwnAddress()
+    void ToOwnAddress() { ToAddress(node_->PermanentNetAddress); }
+    void ToAddress(const u8 *address)
     {
         if (!outermost_ || failed_)
             return;
         const u32 kind = outermost_->HeaderType;
         const u32 at = kind == DORV_HDR_CTS_L2 || kind == DORV_HDR_SIA ? 6 : 0;
-        std::memcpy(outermost_->Header + at, node_->PermanentNetAddress, 6);
+        std::memcpy(outermost_->Header + at, address, 6);
     }
     bool failed() const { return failed_; }
 
@@ -297,7 +298,12 @@ u16 _DorvBuildPacketForOffload(_ADAPTER_NODE *node, _DORV_TXRX_PARAMETERS *param
         stack.Add(DORV_HDR_VLAN_ETHII);
         stack.ToOwnAddress();
     } else if (kind == 7 || kind == 9) {
+        // A SNAP frame goes where the caller sends it (broadcast when no
+        // address is given): a loopback that filters broadcasts out still
+        // gets it back.
         stack.Add(DORV_HDR_SNAP, true);
+        if (destination)
+            stack.ToAddress(destination);
     } else if (kind == 19 || kind == 48) {
         stack.Add(DORV_HDR_CTS_L2);
         if (kind == 19)

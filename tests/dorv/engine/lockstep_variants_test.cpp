@@ -96,9 +96,9 @@ TEST_F(VariantTest, TransmitOffloadRoadAndItsMissingPackets)
 // the packet carries the pseudo-header sum, so a port that inserts passes and
 // one that does not fails the compare. The legacy descriptors the port uses
 // otherwise ask for no insertion: the run sends on those that do, and goes
-// back to the legacy ones. Behind a SNAP header (kind 7) the offload
-// builder sends the frame to the broadcast address: the round takes its own
-// broadcast back as its frame though the record accepts no broadcasts.
+// back to the legacy ones. The SNAP frames (kind 7) are sent to the
+// broadcast address: the round takes its own broadcast back as its frame
+// though the record accepts no broadcasts.
 TEST_F(VariantTest, TransmitOffloadTellsInsertionFromNone)
 {
     struct Case {
@@ -128,9 +128,10 @@ TEST_F(VariantTest, TransmitOffloadTellsInsertionFromNone)
         ASSERT_EQ(ZelSetOffloadMode(node->AdapterHandle, c.mode), ZEL_SUCCESS);
         ASSERT_EQ(ZelGetTxDescriptorType(node->AdapterHandle), 0u);
         node->DiagsStats = {};
+        u8 broadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        u8 *to = DORV_FORMAT_HEADER(c.format) == 7 ? broadcast : node->PermanentNetAddress;
         _DORV_EVENT stop = 0;
-        EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStep(node, &p, node->PermanentNetAddress, 0, nullptr, &stop),
-                  c.result);
+        EXPECT_EQ(_DorvGenericTestTransmitAndReceiveLockStep(node, &p, to, 0, nullptr, &stop), c.result);
         EXPECT_EQ(node->DiagsStats.PacketsReceived, c.inserting ? 5u : 0u);
         EXPECT_EQ(ZelGetTxDescriptorType(node->AdapterHandle), 0u) << "the legacy descriptors are back";
         TearDown();

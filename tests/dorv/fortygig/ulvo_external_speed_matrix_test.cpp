@@ -8,6 +8,7 @@
 // comes to take without a row fails by its number.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "external_speed_matrix_support.h"
@@ -31,10 +32,13 @@ const SpeedRow kSpeedRows[] = {
 class UlvoExternalSpeedMatrix : public UlvoPortFixture, public ::testing::WithParamInterface<SpeedRow> {
 protected:
     // The external loopback once on the A4-Q2 with a plug and the lines, 20
-    // packets at the row's speed (every speed when null).
-    ExternalSpeedRun Run(const std::string &lines, const SpeedRow *row)
+    // packets at the row's speed (every speed when null); `arm` runs between
+    // the open and the test.
+    ExternalSpeedRun Run(const std::string &lines, const SpeedRow *row, const std::function<void()> &arm = {})
     {
         _ADAPTER_NODE *node = OpenPortWithMsi("cable loopback\n" + lines, 0xFF000020u);
+        if (arm)
+            arm();
         using Counts = ULVO_EXTERNAL_LOOPBACK_COUNTS;
         ULVO_EXTERNAL_LOOPBACK_COUNTS counts = {};
         for (u32 Counts::*each : {&Counts::Packets100M, &Counts::Packets1G, &Counts::Packets2500M, &Counts::Packets5G,
@@ -57,6 +61,23 @@ INSTANTIATE_TEST_SUITE_P(Speeds, UlvoExternalSpeedMatrix, ::testing::ValuesIn(kS
                          [](const ::testing::TestParamInfo<SpeedRow> &info) {
                              return std::to_string(info.param.mbps) + "Mbps";
                          });
+
+// A speed the firmware would not configure is not known to be in force:
+// the plug carries every speed, so frames would still come back at the
+// link's old speed. The run ends at that speed with the link reset's
+// answer, having sent nothing.
+TEST_P(UlvoExternalSpeedMatrix, FailsWhenTheFirmwareRefusesThePhyConfiguration)
+{
+    const SpeedRow &row = GetParam();
+    constexpr u16 kSetPhyConfig = 0x0601;
+    constexpr u32 kInvalid = 14; // an argument the firmware will not take; a busy answer is asked again
+    const ExternalSpeedRun run = Run("", &row, [] {
+        Model().injected_faults().AnswerCommand("admin", kSetPhyConfig, kInvalid, zkt::sim::Faults::kEvery);
+    });
+    EXPECT_EQ(run.status, 0xC86A2005u) << run.log;
+    EXPECT_EQ(run.text, "External Loopback Test failed loopback at " + std::to_string(row.mbps) + "Mbps.\n");
+    EXPECT_EQ(run.node->DiagsStats.VerificationSuccess, 0u) << "frames were compared at a speed never set";
+}
 
 // Every speed the test loops over when the record gives each a count has
 // its row, and no row names a speed the loop does not take.

@@ -100,6 +100,38 @@ INSTANTIATE_TEST_SUITE_P(Rows, GigabitVariantMatrix, ::testing::ValuesIn(Rows())
                              return std::string(info.param.port.name) + "_" + info.param.row.name;
                          });
 
+// SNAP / IPv4 / TCP with IPv4 and TCP checksum insertion through the MAC
+// loopback: the family's loopback takes broadcasts out of the receive
+// filter, so the round's SNAP frames go to the port's own address like its
+// Ethernet II ones. A healthy port passes, having compared every frame; one
+// that inserts no checksum fails the compare. The family's engine is the
+// same on every port: the JQ80 stands for them.
+TEST_F(GigabitVariantMatrix, SnapFramesComeBackThroughTheMacLoopback)
+{
+    struct Case {
+        const char *lines;
+        STATUS_CODE code;
+    };
+    const Case cases[] = {{"", ZEL_SUCCESS}, {"  setting checksum-insertion off\n", kValidationFailed}};
+    const Port &jq80 = kPorts[1];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(*c.lines ? "without insertion" : "healthy");
+        _ADAPTER_NODE *node = Open(jq80, c.lines);
+        LINK_SETTINGS settings = {};
+        settings.Size = sizeof(settings);
+        ZelGetLinkSettings(node->AdapterHandle, &settings);
+        _DORV_TXRX_PARAMETERS p = VariantMatrixParameters(LockStepVariant::kTransmitOffload);
+        p.PacketFormat = 0xFFFFFFFFFF070000ull; // SNAP / IPv4 / TCP
+        ZelSetOffloadMode(node->AdapterHandle, p.EnableOffloads);
+        EXPECT_EQ(DorvTestMacLoopback(node, &settings, 0, nullptr, nullptr, p), c.code);
+        if (c.code == ZEL_SUCCESS) {
+            EXPECT_GE(node->DiagsStats.VerificationSuccess, 8u) << "a frame was not compared";
+            EXPECT_EQ(node->DiagsStats.VerificationErrors, 0u);
+        }
+        TearDown();
+    }
+}
+
 } // namespace gigabit_variant_matrix
 
 std::vector<VariantRowRun> GigabitVariantMatrixRuns()

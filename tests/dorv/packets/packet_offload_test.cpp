@@ -81,6 +81,29 @@ TEST_F(PacketOffloadTest, SegmentationOffloadValuesOfAPlainTcpPacket)
     EXPECT_EQ(_DorvBuildPacketForOffload(node_, &plain, nullptr, 0, nullptr, frame.data()), 64u);
 }
 
+// A SNAP frame (kinds 7 and 9) goes to the address the caller gives, so a
+// port that filters broadcasts out still gets it back; without one it goes
+// to the broadcast address. The SNAP fields stay behind the addresses.
+TEST_F(PacketOffloadTest, SnapFramesGoWhereTheCallerSendsThem)
+{
+    SetMode(0x5);
+    const u8 peer[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    const Frame broadcast(6, 0xFF);
+    for (u32 kind : {7u, 9u}) {
+        SCOPED_TRACE(kind);
+        for (const u8 *destination : {peer, static_cast<const u8 *>(nullptr)}) {
+            _DORV_TXRX_PARAMETERS parameters = Parameters(kind, DORV_DATA_SEQUENTIAL, 200);
+            Frame frame(DORV_PACKET_BUFFER_BYTES);
+            ASSERT_EQ(_DorvBuildPacketForOffload(node_, &parameters, destination, 0, nullptr, frame.data()), 200u);
+            const Frame to(frame.begin(), frame.begin() + 6);
+            EXPECT_EQ(to, destination ? Frame(peer, peer + 6) : broadcast);
+            const u8 *own = node_->PermanentNetAddress;
+            EXPECT_EQ(Frame(frame.begin() + 6, frame.begin() + 12), Frame(own, own + 6));
+            EXPECT_EQ(Frame(frame.begin() + 14, frame.begin() + 17), Frame({0xAA, 0xAA, 0x03}));
+        }
+    }
+}
+
 // The copy the transmit-offload lock-step compares with: where the packet
 // carries the pseudo-header sum for the adapter (TCP insertion), the copy
 // carries the whole TCP checksum (tshark finds the copy's good and the built
