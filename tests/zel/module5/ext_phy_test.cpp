@@ -323,6 +323,16 @@ TEST_F(ExtPhyTest, NeridaResetsTheDevicesOfTheSelectMask)
     EXPECT_EQ(ZelResetPhy(handle_), ZEL_SUCCESS);
     EXPECT_EQ(model().mdio().nerida_resets(), 1u);
     EXPECT_GE(clock().Peek() - before, 500000000ull);
+    // An unreadable select register tells no devices: the reset did nothing
+    // and says so, with the ownership and the PHY address given back.
+    model().registers().Poke(0x881C4, 3u << 5 | 1u << 1);
+    model().injected_faults().FailRegisters(0, 0x881C4, 0x881C4, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    EXPECT_NE(ZelResetPhy(handle_), ZEL_SUCCESS);
+    model().injected_faults().Clear();
+    EXPECT_EQ(model().mdio().nerida_resets(), 1u);
+    EXPECT_EQ(ZelGetPhyAddress(handle_), 3u);
+    EXPECT_EQ(port().phy_debug, 0);
 }
 
 TEST_F(ExtPhyTest, SfpTypeFromThePhyTypeOrTheModuleIdentifier)

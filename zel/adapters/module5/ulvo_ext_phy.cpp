@@ -209,8 +209,10 @@ STATUS_CODE _ZelUlvoNeridaResetPhy(ADAPTER_HANDLE handle)
     STATUS_CODE status = ZelAcquirePhyInterfaceOwnership(handle);
     if (status != ZEL_SUCCESS)
         return status;
+    // The select register says which devices are there: unread, nothing is
+    // known to be reset, and the read's failure is the answer.
     u32 select = 0;
-    ReadRegister(handle, kSelect + 4u * MdioPort(handle), &select);
+    const STATUS_CODE read = ReadRegister(handle, kSelect + 4u * MdioPort(handle), &select);
     const u32 mask = (select >> 1) & 0xF;
     auto reset_all = [&]() {
         STATUS_CODE first = ZEL_SUCCESS;
@@ -225,8 +227,8 @@ STATUS_CODE _ZelUlvoNeridaResetPhy(ADAPTER_HANDLE handle)
         return first;
     };
     // One retry of the whole set when any of them failed.
-    status = reset_all();
-    if (status != ZEL_SUCCESS)
+    status = read;
+    if (status == ZEL_SUCCESS && (status = reset_all()) != ZEL_SUCCESS)
         status = reset_all();
     ZelSetPhyAddress(handle, remembered);
     ZelReleasePhyInterfaceOwnership(handle);
