@@ -347,6 +347,30 @@ TEST_F(I2cTest, SideBandWindow)
     EXPECT_NE(ZelReadSideBandOxbrRegister32(handle_, 0x20, 1, &value), ZEL_SUCCESS);
 }
 
+// The window's busy and error bits are only known from a read of its
+// command register, and a command only runs once written: an access whose
+// command register cannot be read or written is a failure, not a success
+// with nothing done or a stale value answered.
+TEST_F(I2cTest, AnUnreachableSideBandWindowFailsTheAccess)
+{
+    Open("", kSecondGeneration);
+    ASSERT_EQ(ZelWriteSideBandOxbrRegister32(handle_, 0x1234, 5, 0xCAFEF00D), ZEL_SUCCESS);
+    const struct {
+        const char *name;
+        zkt::sim::Faults::Access access;
+    } cases[] = {{"command register unreadable", zkt::sim::Faults::Access::Read},
+                 {"command register unwritable", zkt::sim::Faults::Access::Write}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().injected_faults().FailRegisters(0, 0xBE708, 0xBE708, c.access, zkt::sim::Faults::kEvery);
+        EXPECT_NE(_ZelUlvoWriteSBOxbrRegister32(handle_, 0x1234, 5, 7), ZEL_SUCCESS);
+        u32 value = 0;
+        EXPECT_NE(_ZelUlvoReadSBOxbrRegister32(handle_, 0x1234, 5, &value), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+    }
+    EXPECT_EQ(ports().side_band().at(0x50000000u | (ZelGetLanPort(handle_) & 1) << 16 | 0x1234), 0xCAFEF00Du);
+}
+
 } // namespace
 } // namespace zkt::test
 

@@ -310,7 +310,10 @@ STATUS_CODE _ZelUlvoWaitForSBOxbrReady(ADAPTER_HANDLE handle, u32 *last)
 {
     u32 value = 0;
     for (int i = 0; i < 1000; i++) {
-        ZelReadMacRegister32(handle, kSideBandCommand, &value);
+        // Unread, the window is neither known idle nor free of errors.
+        const STATUS_CODE status = ZelReadMacRegister32(handle, kSideBandCommand, &value);
+        if (status != ZEL_SUCCESS)
+            return status;
         if (last)
             *last = value;
         if (!(value & kSideBandBusy))
@@ -328,12 +331,13 @@ static STATUS_CODE SideBandTransfer(ADAPTER_HANDLE handle, u32 command, const u3
     STATUS_CODE status = _ZelUlvoWaitForSBOxbrReady(handle, nullptr);
     if (status != ZEL_SUCCESS)
         return status;
-    ZelWriteMacRegister32(handle, kSideBandCommand, command);
-    if (write)
-        ZelWriteMacRegister32(handle, kSideBandData, *write);
+    // A command or value that did not reach the window was not carried out.
+    if ((status = ZelWriteMacRegister32(handle, kSideBandCommand, command)) != ZEL_SUCCESS ||
+        (write && (status = ZelWriteMacRegister32(handle, kSideBandData, *write)) != ZEL_SUCCESS))
+        return status;
     u32 last = 0;
     status = _ZelUlvoWaitForSBOxbrReady(handle, &last);
-    if (last & kSideBandErrors) {
+    if (status == ZEL_SUCCESS && (last & kSideBandErrors)) {
         ZelMaskedDebugPrint(0x80, "%s", failure);
         return ULVO_SIDE_BAND_FAILED;
     }
