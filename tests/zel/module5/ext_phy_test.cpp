@@ -409,6 +409,15 @@ TEST_F(ExtPhyTest, QsmTemperatureAndThreshold)
     EXPECT_EQ(celsius, 37); // 0x70 - 75
     ASSERT_EQ(_ZelUlvoQsmSetPhyTemperatureThreshold(handle_, 100), ZEL_SUCCESS);
     EXPECT_EQ(qsm().Peek(31, 0xF707), 0xAF32);
+    // The byte holds -75 to 180 degrees: a threshold past them would wrap
+    // to another (200 to -56, -100 to 156) and is refused untouched.
+    for (s32 refused : {181, 200, -76, -100}) {
+        EXPECT_EQ(_ZelUlvoQsmSetPhyTemperatureThreshold(handle_, refused), 1u) << refused;
+        EXPECT_EQ(qsm().Peek(31, 0xF707), 0xAF32) << refused;
+    }
+    ASSERT_EQ(_ZelUlvoQsmSetPhyTemperatureThreshold(handle_, -75), ZEL_SUCCESS);
+    EXPECT_EQ(qsm().Peek(31, 0xF707), 0x0032);
+    ASSERT_EQ(_ZelUlvoQsmSetPhyTemperatureThreshold(handle_, 100), ZEL_SUCCESS);
     u8 thermal[4] = {0x55, 0, 0, 0};
     ASSERT_EQ(ZelReadThermalData(handle_, thermal), ZEL_SUCCESS);
     EXPECT_EQ(thermal[0], 0x55);
