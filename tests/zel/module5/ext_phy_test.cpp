@@ -335,6 +335,25 @@ TEST_F(ExtPhyTest, NeridaResetsTheDevicesOfTheSelectMask)
     EXPECT_EQ(port().phy_debug, 0);
 }
 
+// In MDIO port mode 2 the open sets bits 5-7 of each port's I2C parameters
+// and keeps the rest; a port whose register cannot be read is left as it is
+// rather than given bits 5-7 over zeros.
+TEST_F(ExtPhyTest, OpenTimeI2cParametersKeepTheirOtherBits)
+{
+    Open("", kQsm);
+    hw_->func_caps.mdio_port_mode = 2;
+    for (u32 port = 0; port < 4; port++)
+        model().registers().Poke(0x881AC + 4 * port, 0x12345700);
+    model().injected_faults().FailRegisters(0, 0x881B0, 0x881B0, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    EXPECT_EQ(_ZelUlvoFillExternalPhyInfo(handle_), ZEL_SUCCESS);
+    model().injected_faults().Clear();
+    EXPECT_EQ(model().registers().Peek(0x881AC), 0x123457E0u);
+    EXPECT_EQ(model().registers().Peek(0x881B0), 0x12345700u) << "the unreadable port";
+    EXPECT_EQ(model().registers().Peek(0x881B4), 0x123457E0u);
+    EXPECT_EQ(adapter().ExternalPhyInfoValid, 1);
+}
+
 TEST_F(ExtPhyTest, SfpTypeFromThePhyTypeOrTheModuleIdentifier)
 {
     Open("", kQsm);

@@ -78,10 +78,12 @@ STATUS_CODE _ZelUlvoFillExternalPhyInfo(ADAPTER_HANDLE handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
     adapter->ExternalPhyInfoValid = 0;
     if (hw->func_caps.mdio_port_mode == 2) {
+        // A port whose parameters cannot be read keeps them: its bits 5-7
+        // set over zeros would clear everything else in the register.
         for (u32 port = 0; port < 4; port++) {
             u32 value = 0;
-            ZelReadMacRegister32(handle, kI2cParameters + 4 * port, &value);
-            ZelWriteMacRegister32(handle, kI2cParameters + 4 * port, value | 0xE0);
+            if (ZelReadMacRegister32(handle, kI2cParameters + 4 * port, &value) == ZEL_SUCCESS)
+                ZelWriteMacRegister32(handle, kI2cParameters + 4 * port, value | 0xE0);
         }
     }
     const STATUS_CODE status = _ZelUlvoGetExternalPhyType(handle, &adapter->ExternalPhyType);
