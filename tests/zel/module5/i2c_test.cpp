@@ -357,13 +357,17 @@ TEST_F(I2cTest, AnUnreachableSideBandWindowFailsTheAccess)
     ASSERT_EQ(ZelWriteSideBandOxbrRegister32(handle_, 0x1234, 5, 0xCAFEF00D), ZEL_SUCCESS);
     const struct {
         const char *name;
+        u32 reg;
         zkt::sim::Faults::Access access;
-    } cases[] = {{"command register unreadable", zkt::sim::Faults::Access::Read},
-                 {"command register unwritable", zkt::sim::Faults::Access::Write}};
+        bool write_fails;
+    } cases[] = {{"command register unreadable", 0xBE708, zkt::sim::Faults::Access::Read, true},
+                 {"command register unwritable", 0xBE708, zkt::sim::Faults::Access::Write, true},
+                 {"data register unreadable", 0xBE70C, zkt::sim::Faults::Access::Read, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        model().injected_faults().FailRegisters(0, 0xBE708, 0xBE708, c.access, zkt::sim::Faults::kEvery);
-        EXPECT_NE(_ZelUlvoWriteSBOxbrRegister32(handle_, 0x1234, 5, 7), ZEL_SUCCESS);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg, c.access, zkt::sim::Faults::kEvery);
+        if (c.write_fails)
+            EXPECT_NE(_ZelUlvoWriteSBOxbrRegister32(handle_, 0x1234, 5, 7), ZEL_SUCCESS);
         u32 value = 0;
         EXPECT_NE(_ZelUlvoReadSBOxbrRegister32(handle_, 0x1234, 5, &value), ZEL_SUCCESS);
         model().injected_faults().Clear();

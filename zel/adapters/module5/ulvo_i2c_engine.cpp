@@ -359,9 +359,8 @@ STATUS_CODE _ZelUlvoReadSBOxbrRegister32(ADAPTER_HANDLE handle, u32 reg, u32 des
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE status =
         SideBandTransfer(handle, command, nullptr, "ERROR: register read through SB OXBR failed");
-    if (status == ZEL_SUCCESS)
-        ZelReadMacRegister32(handle, kSideBandData, value);
-    return status;
+    // The value is only had from the data register.
+    return status == ZEL_SUCCESS ? ZelReadMacRegister32(handle, kSideBandData, value) : status;
 }
 
 void _ZelUlvoFillI2cSlots(ADAPTER_STRUCTURE *adapter)
