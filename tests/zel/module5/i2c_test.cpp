@@ -291,6 +291,9 @@ TEST_F(I2cTest, ModuleByteWriteFailuresEndTheWriteWithTheStepsStatus)
         {"command register read", Access::Read, 2, "Can't read from I2C register.\n"},
         {"command write", Access::Write, 1, "Can't write data to I2C eeprom at address 16.\n"},
         {"completion wait", Access::Read, 3, "Can't read data from I2C register.\n"},
+        // The error bit is read after the completion: unread, the write is
+        // not known to have been taken.
+        {"result read", Access::Read, 4, ""},
     };
     for (const Case &c : cases) {
         Open("", kFirstGeneration);

@@ -277,9 +277,12 @@ STATUS_CODE _ZelUlvoWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8
     status = _ZelUlvoWaitForI2cCompletionByMdioPort(handle, port);
     if (status != ZEL_SUCCESS)
         return status;
-    // A command the device did not take is a failure.
+    // A command the device did not take is a failure, and so is one whose
+    // error bit cannot be read.
     u32 after = 0;
-    ZelReadMacRegister32(handle, kCommand + 4u * port, &after);
+    status = ZelReadMacRegister32(handle, kCommand + 4u * port, &after);
+    if (status != ZEL_SUCCESS)
+        return status;
     return (after & kError) ? ULVO_I2C_BUS_ERROR : ZEL_SUCCESS;
 }
 
