@@ -433,6 +433,33 @@ TEST_F(I2cTest, PhyIdNvmFoundOnPortOneOrThreeAndItsImages)
     ExpectReleased(3);
 }
 
+// The image operations hand the port's lines to the command engine by
+// clearing one bit of its I2C parameters: a register that cannot be read is
+// not written over with zeros, and the image fails without a word moved.
+TEST_F(I2cTest, PhyIdNvmImageKeepsUnreadableLineParameters)
+{
+    Open("", kSecondGeneration);
+    ports().phy_id_nvm(1).SetPresent(true);
+    ports().phy_id_nvm(3).SetPresent(false);
+    ASSERT_EQ(ZelIsPhyIdNvmSupported(handle_), 1);
+    ASSERT_EQ(_ZelUlvoInterfaceFromHandle(handle_)->phy_id_nvm_port, 1);
+    std::vector<u8> image(256, 0x5A);
+    for (bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        model().registers().Poke(0x881B0, 0x12345600);
+        const unsigned commands = ports().engine_commands(1);
+        model().injected_faults().FailRegisters(0, 0x881B0, 0x881B0, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery);
+        const STATUS_CODE status = write ? _ZelUlvoWritePhyIdNvmImage(handle_, image.data(), 256, nullptr)
+                                         : _ZelUlvoReadPhyIdNvmImage(handle_, image.data(), 256, nullptr);
+        model().injected_faults().Clear();
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_EQ(model().registers().Peek(0x881B0), 0x12345600u);
+        EXPECT_EQ(ports().engine_commands(1), commands);
+        ExpectReleased(1, false);
+    }
+}
+
 // Progress is reported for words moved: a read that fails at the first word
 // reports nothing.
 TEST_F(I2cTest, PhyIdNvmWordThatFailsIsNotReportedAsProgress)
