@@ -323,6 +323,35 @@ TEST_F(ExtPhyTest, NeridaResetsTheDevicesOfTheSelectMask)
     EXPECT_EQ(ZelResetPhy(handle_), ZEL_SUCCESS);
     EXPECT_EQ(model().mdio().nerida_resets(), 1u);
     EXPECT_GE(clock().Peek() - before, 500000000ull);
+    // An unreadable select register tells no devices: the reset did nothing
+    // and says so, with the ownership and the PHY address given back.
+    model().registers().Poke(0x881C4, 3u << 5 | 1u << 1);
+    model().injected_faults().FailRegisters(0, 0x881C4, 0x881C4, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    EXPECT_NE(ZelResetPhy(handle_), ZEL_SUCCESS);
+    model().injected_faults().Clear();
+    EXPECT_EQ(model().mdio().nerida_resets(), 1u);
+    EXPECT_EQ(ZelGetPhyAddress(handle_), 3u);
+    EXPECT_EQ(port().phy_debug, 0);
+}
+
+// In MDIO port mode 2 the open sets bits 5-7 of each port's I2C parameters
+// and keeps the rest; a port whose register cannot be read is left as it is
+// rather than given bits 5-7 over zeros.
+TEST_F(ExtPhyTest, OpenTimeI2cParametersKeepTheirOtherBits)
+{
+    Open("", kQsm);
+    hw_->func_caps.mdio_port_mode = 2;
+    for (u32 port = 0; port < 4; port++)
+        model().registers().Poke(0x881AC + 4 * port, 0x12345700);
+    model().injected_faults().FailRegisters(0, 0x881B0, 0x881B0, zkt::sim::Faults::Access::Read,
+                                            zkt::sim::Faults::kEvery);
+    EXPECT_EQ(_ZelUlvoFillExternalPhyInfo(handle_), ZEL_SUCCESS);
+    model().injected_faults().Clear();
+    EXPECT_EQ(model().registers().Peek(0x881AC), 0x123457E0u);
+    EXPECT_EQ(model().registers().Peek(0x881B0), 0x12345700u) << "the unreadable port";
+    EXPECT_EQ(model().registers().Peek(0x881B4), 0x123457E0u);
+    EXPECT_EQ(adapter().ExternalPhyInfoValid, 1);
 }
 
 TEST_F(ExtPhyTest, SfpTypeFromThePhyTypeOrTheModuleIdentifier)
@@ -399,6 +428,15 @@ TEST_F(ExtPhyTest, QsmTemperatureAndThreshold)
     EXPECT_EQ(celsius, 37); // 0x70 - 75
     ASSERT_EQ(_ZelUlvoQsmSetPhyTemperatureThreshold(handle_, 100), ZEL_SUCCESS);
     EXPECT_EQ(qsm().Peek(31, 0xF707), 0xAF32);
+    // The byte holds -75 to 180 degrees: a threshold past them would wrap
+    // to another (200 to -56, -100 to 156) and is refused untouched.
+    for (s32 refused : {181, 200, -76, -100}) {
+        EXPECT_EQ(_ZelUlvoQsmSetPhyTemperatureThreshold(handle_, refused), 1u) << refused;
+        EXPECT_EQ(qsm().Peek(31, 0xF707), 0xAF32) << refused;
+    }
+    ASSERT_EQ(_ZelUlvoQsmSetPhyTemperatureThreshold(handle_, -75), ZEL_SUCCESS);
+    EXPECT_EQ(qsm().Peek(31, 0xF707), 0x0032);
+    ASSERT_EQ(_ZelUlvoQsmSetPhyTemperatureThreshold(handle_, 100), ZEL_SUCCESS);
     u8 thermal[4] = {0x55, 0, 0, 0};
     ASSERT_EQ(ZelReadThermalData(handle_, thermal), ZEL_SUCCESS);
     EXPECT_EQ(thermal[0], 0x55);

@@ -291,6 +291,9 @@ TEST_F(I2cTest, ModuleByteWriteFailuresEndTheWriteWithTheStepsStatus)
         {"command register read", Access::Read, 2, "Can't read from I2C register.\n"},
         {"command write", Access::Write, 1, "Can't write data to I2C eeprom at address 16.\n"},
         {"completion wait", Access::Read, 3, "Can't read data from I2C register.\n"},
+        // The error bit is read after the completion: unread, the write is
+        // not known to have been taken.
+        {"result read", Access::Read, 4, ""},
     };
     for (const Case &c : cases) {
         Open("", kFirstGeneration);
@@ -347,6 +350,34 @@ TEST_F(I2cTest, SideBandWindow)
     EXPECT_NE(ZelReadSideBandOxbrRegister32(handle_, 0x20, 1, &value), ZEL_SUCCESS);
 }
 
+// The window's busy and error bits are only known from a read of its
+// command register, and a command only runs once written: an access whose
+// command register cannot be read or written is a failure, not a success
+// with nothing done or a stale value answered.
+TEST_F(I2cTest, AnUnreachableSideBandWindowFailsTheAccess)
+{
+    Open("", kSecondGeneration);
+    ASSERT_EQ(ZelWriteSideBandOxbrRegister32(handle_, 0x1234, 5, 0xCAFEF00D), ZEL_SUCCESS);
+    const struct {
+        const char *name;
+        u32 reg;
+        zkt::sim::Faults::Access access;
+        bool write_fails;
+    } cases[] = {{"command register unreadable", 0xBE708, zkt::sim::Faults::Access::Read, true},
+                 {"command register unwritable", 0xBE708, zkt::sim::Faults::Access::Write, true},
+                 {"data register unreadable", 0xBE70C, zkt::sim::Faults::Access::Read, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg, c.access, zkt::sim::Faults::kEvery);
+        if (c.write_fails)
+            EXPECT_NE(_ZelUlvoWriteSBOxbrRegister32(handle_, 0x1234, 5, 7), ZEL_SUCCESS);
+        u32 value = 0;
+        EXPECT_NE(_ZelUlvoReadSBOxbrRegister32(handle_, 0x1234, 5, &value), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+    }
+    EXPECT_EQ(ports().side_band().at(0x50000000u | (ZelGetLanPort(handle_) & 1) << 16 | 0x1234), 0xCAFEF00Du);
+}
+
 } // namespace
 } // namespace zkt::test
 
@@ -400,6 +431,33 @@ TEST_F(I2cTest, PhyIdNvmFoundOnPortOneOrThreeAndItsImages)
     EXPECT_EQ(ZelReadPhyIdNvmImage(handle_, back.data(), 257, nullptr), 1u);
     EXPECT_EQ(ports().engine_commands(3) - commands, 2u) << "only the two supported queries' reads";
     ExpectReleased(3);
+}
+
+// The image operations hand the port's lines to the command engine by
+// clearing one bit of its I2C parameters: a register that cannot be read is
+// not written over with zeros, and the image fails without a word moved.
+TEST_F(I2cTest, PhyIdNvmImageKeepsUnreadableLineParameters)
+{
+    Open("", kSecondGeneration);
+    ports().phy_id_nvm(1).SetPresent(true);
+    ports().phy_id_nvm(3).SetPresent(false);
+    ASSERT_EQ(ZelIsPhyIdNvmSupported(handle_), 1);
+    ASSERT_EQ(_ZelUlvoInterfaceFromHandle(handle_)->phy_id_nvm_port, 1);
+    std::vector<u8> image(256, 0x5A);
+    for (bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        model().registers().Poke(0x881B0, 0x12345600);
+        const unsigned commands = ports().engine_commands(1);
+        model().injected_faults().FailRegisters(0, 0x881B0, 0x881B0, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery);
+        const STATUS_CODE status = write ? _ZelUlvoWritePhyIdNvmImage(handle_, image.data(), 256, nullptr)
+                                         : _ZelUlvoReadPhyIdNvmImage(handle_, image.data(), 256, nullptr);
+        model().injected_faults().Clear();
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_EQ(model().registers().Peek(0x881B0), 0x12345600u);
+        EXPECT_EQ(ports().engine_commands(1), commands);
+        ExpectReleased(1, false);
+    }
 }
 
 // Progress is reported for words moved: a read that fails at the first word

@@ -424,6 +424,33 @@ TEST_F(OrrimoEepromTest, DetectionMovesOnToTheNextI2cPort)
     EXPECT_EQ(ports().retimer(2).requests(), requests);
 }
 
+// A select register that cannot be read does not tell "no I2C mode": the
+// search goes on past it, and when no retimer is found the read's failure
+// is the answer rather than a success with nothing detected.
+TEST_F(OrrimoEepromTest, AnUnreadableSelectRegisterIsNotAPortWithoutI2c)
+{
+    const struct {
+        const char *name;
+        u32 first, last; // select registers whose reads fail
+        bool found;
+    } cases[] = {{"every port", 0x881C0, 0x881CC, false}, {"port 1 only", 0x881C4, 0x881C4, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open("ext-phy orrimo", kOrrimo);
+        I2cMode({1, 2});
+        model().injected_faults().FailRegisters(0, c.first, c.last, zkt::sim::Faults::Access::Read,
+                                                zkt::sim::Faults::kEvery);
+        PHY_EEPROM_INFORMATION info = {};
+        const STATUS_CODE status = ZelGetPhyEepromInfo(handle_, &info);
+        model().injected_faults().Clear();
+        EXPECT_EQ(status == ZEL_SUCCESS, c.found);
+        EXPECT_EQ(adapter().PhyEeprom.Detected, c.found ? 1 : 0);
+        if (c.found)
+            EXPECT_EQ(_ZelUlvoInterfaceFromHandle(handle_)->i2c_bitbang_port, 2);
+        ExpectReleased();
+    }
+}
+
 TEST_F(OrrimoEepromTest, NoPortInI2cModeLeavesThePortAlone)
 {
     Open("ext-phy orrimo", kOrrimo);

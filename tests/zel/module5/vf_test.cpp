@@ -375,6 +375,31 @@ TEST_F(VfTest, AQueueWithoutMemoryFailsItsWholeBlock)
     }
 }
 
+// A failed open hands back no VF, so what it had made on the PF would stay
+// there for good: the transmit queue's VSI with its filter and the running
+// queue go again whichever queue could not be turned on.
+TEST_F(VfTest, AFailedOpenLeavesNoVsiOrQueueBehind)
+{
+    const struct {
+        const char *name;
+        u32 refused_enable;
+    } cases[] = {{"receive queue", ULVO_QRX_ENA(1)}, {"transmit queue", ULVO_QTX_ENA(1)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32 vsis = Count(BrenmoorSwitch::kVsi);
+        model().injected_faults().FailRegisters(0, c.refused_enable, c.refused_enable, zkt::sim::Faults::Access::Write,
+                                                zkt::sim::Faults::kEvery);
+        VF_HANDLE vf = nullptr;
+        EXPECT_NE(_ZelVfInitializeAdapter(handle_, 0, &vf, 0), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        EXPECT_EQ(vf, nullptr);
+        EXPECT_EQ(Count(BrenmoorSwitch::kVsi), vsis);
+        EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 1, 1));
+        EXPECT_FALSE(_ZelUlvoIsQueueEnabled(handle_, 1, 0));
+    }
+    Close(Open(0));
+}
+
 // Giving a receive block back: a queue that does not turn off is reported
 // and answers the free's failure, and the queues after it are still turned
 // off (the last one going does not make the free a success).

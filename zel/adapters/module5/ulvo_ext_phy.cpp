@@ -78,10 +78,12 @@ STATUS_CODE _ZelUlvoFillExternalPhyInfo(ADAPTER_HANDLE handle)
         return ZEL_INVALID_ADAPTER_HANDLE;
     adapter->ExternalPhyInfoValid = 0;
     if (hw->func_caps.mdio_port_mode == 2) {
+        // A port whose parameters cannot be read keeps them: its bits 5-7
+        // set over zeros would clear everything else in the register.
         for (u32 port = 0; port < 4; port++) {
             u32 value = 0;
-            ZelReadMacRegister32(handle, kI2cParameters + 4 * port, &value);
-            ZelWriteMacRegister32(handle, kI2cParameters + 4 * port, value | 0xE0);
+            if (ZelReadMacRegister32(handle, kI2cParameters + 4 * port, &value) == ZEL_SUCCESS)
+                ZelWriteMacRegister32(handle, kI2cParameters + 4 * port, value | 0xE0);
         }
     }
     const STATUS_CODE status = _ZelUlvoGetExternalPhyType(handle, &adapter->ExternalPhyType);
@@ -209,8 +211,10 @@ STATUS_CODE _ZelUlvoNeridaResetPhy(ADAPTER_HANDLE handle)
     STATUS_CODE status = ZelAcquirePhyInterfaceOwnership(handle);
     if (status != ZEL_SUCCESS)
         return status;
+    // The select register says which devices are there: unread, nothing is
+    // known to be reset, and the read's failure is the answer.
     u32 select = 0;
-    ReadRegister(handle, kSelect + 4u * MdioPort(handle), &select);
+    const STATUS_CODE read = ReadRegister(handle, kSelect + 4u * MdioPort(handle), &select);
     const u32 mask = (select >> 1) & 0xF;
     auto reset_all = [&]() {
         STATUS_CODE first = ZEL_SUCCESS;
@@ -225,8 +229,8 @@ STATUS_CODE _ZelUlvoNeridaResetPhy(ADAPTER_HANDLE handle)
         return first;
     };
     // One retry of the whole set when any of them failed.
-    status = reset_all();
-    if (status != ZEL_SUCCESS)
+    status = read;
+    if (status == ZEL_SUCCESS && (status = reset_all()) != ZEL_SUCCESS)
         status = reset_all();
     ZelSetPhyAddress(handle, remembered);
     ZelReleasePhyInterfaceOwnership(handle);

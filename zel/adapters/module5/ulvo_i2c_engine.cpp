@@ -277,9 +277,12 @@ STATUS_CODE _ZelUlvoWriteI2CByte(ADAPTER_HANDLE handle, u8 offset, u8 device, u8
     status = _ZelUlvoWaitForI2cCompletionByMdioPort(handle, port);
     if (status != ZEL_SUCCESS)
         return status;
-    // A command the device did not take is a failure.
+    // A command the device did not take is a failure, and so is one whose
+    // error bit cannot be read.
     u32 after = 0;
-    ZelReadMacRegister32(handle, kCommand + 4u * port, &after);
+    status = ZelReadMacRegister32(handle, kCommand + 4u * port, &after);
+    if (status != ZEL_SUCCESS)
+        return status;
     return (after & kError) ? ULVO_I2C_BUS_ERROR : ZEL_SUCCESS;
 }
 
@@ -310,7 +313,10 @@ STATUS_CODE _ZelUlvoWaitForSBOxbrReady(ADAPTER_HANDLE handle, u32 *last)
 {
     u32 value = 0;
     for (int i = 0; i < 1000; i++) {
-        ZelReadMacRegister32(handle, kSideBandCommand, &value);
+        // Unread, the window is neither known idle nor free of errors.
+        const STATUS_CODE status = ZelReadMacRegister32(handle, kSideBandCommand, &value);
+        if (status != ZEL_SUCCESS)
+            return status;
         if (last)
             *last = value;
         if (!(value & kSideBandBusy))
@@ -328,12 +334,13 @@ static STATUS_CODE SideBandTransfer(ADAPTER_HANDLE handle, u32 command, const u3
     STATUS_CODE status = _ZelUlvoWaitForSBOxbrReady(handle, nullptr);
     if (status != ZEL_SUCCESS)
         return status;
-    ZelWriteMacRegister32(handle, kSideBandCommand, command);
-    if (write)
-        ZelWriteMacRegister32(handle, kSideBandData, *write);
+    // A command or value that did not reach the window was not carried out.
+    if ((status = ZelWriteMacRegister32(handle, kSideBandCommand, command)) != ZEL_SUCCESS ||
+        (write && (status = ZelWriteMacRegister32(handle, kSideBandData, *write)) != ZEL_SUCCESS))
+        return status;
     u32 last = 0;
     status = _ZelUlvoWaitForSBOxbrReady(handle, &last);
-    if (last & kSideBandErrors) {
+    if (status == ZEL_SUCCESS && (last & kSideBandErrors)) {
         ZelMaskedDebugPrint(0x80, "%s", failure);
         return ULVO_SIDE_BAND_FAILED;
     }
@@ -355,9 +362,8 @@ STATUS_CODE _ZelUlvoReadSBOxbrRegister32(ADAPTER_HANDLE handle, u32 reg, u32 des
         return ZEL_INVALID_PARAMETER;
     const STATUS_CODE status =
         SideBandTransfer(handle, command, nullptr, "ERROR: register read through SB OXBR failed");
-    if (status == ZEL_SUCCESS)
-        ZelReadMacRegister32(handle, kSideBandData, value);
-    return status;
+    // The value is only had from the data register.
+    return status == ZEL_SUCCESS ? ZelReadMacRegister32(handle, kSideBandData, value) : status;
 }
 
 void _ZelUlvoFillI2cSlots(ADAPTER_STRUCTURE *adapter)

@@ -78,7 +78,15 @@ STATUS_CODE _ZelUlvoOrrimoDetectI2CPhyEeprom(ADAPTER_HANDLE handle)
     for (u32 step = 0; step < 4; step++) {
         const u32 port = downward ? 3 - step : step;
         u32 select = 0;
-        ZelReadMacRegister32(handle, kSelect + 4 * port, &select);
+        const STATUS_CODE read = ZelReadMacRegister32(handle, kSelect + 4 * port, &select);
+        if (read != ZEL_SUCCESS) {
+            // Whether the port is in I2C mode is not known: the search goes
+            // on, and when nothing is found the read's failure is the answer.
+            status = read;
+            tried = true;
+            last = port;
+            continue;
+        }
         if (!(select & 1))
             continue;
         record->i2c_bitbang_port = (u8)port;

@@ -36,11 +36,13 @@ template <typename Word> STATUS_CODE EachWord(ADAPTER_HANDLE handle, u32 length,
         ZelMaskedDebugPrint(0x80, "ERROR: Failed to acquire PHY NVM ownership\n");
         return taken;
     }
+    // The lines go to the command engine with the rest of the parameters
+    // kept: unread, they are not written over, and the image fails.
     const u32 reg = kParameters + 4u * record->phy_id_nvm_port;
     u32 lines = 0;
-    ZelReadMacRegister32(handle, reg, &lines);
-    ZelWriteMacRegister32(handle, reg, lines & ~kEnable);
-    STATUS_CODE status = ZEL_SUCCESS;
+    STATUS_CODE status = ZelReadMacRegister32(handle, reg, &lines);
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(handle, reg, lines & ~kEnable);
     // A word that failed ends the loop unreported.
     for (u32 offset = 0; offset < length && status == ZEL_SUCCESS; offset += 2) {
         if ((status = word(record, (u8)offset)) == ZEL_SUCCESS)

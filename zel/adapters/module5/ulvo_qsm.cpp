@@ -420,6 +420,10 @@ STATUS_CODE _ZelUlvoQsmGetPhyTemperatureThreshold(ADAPTER_HANDLE handle, s8 *cel
 
 STATUS_CODE _ZelUlvoQsmSetPhyTemperatureThreshold(ADAPTER_HANDLE handle, s32 celsius)
 {
+    // The register's byte holds -75 to 180 degrees; a threshold past them
+    // would wrap to another one.
+    if (celsius < -75 || celsius > 180)
+        return ZEL_INVALID_PARAMETER;
     u16 value = 0;
     STATUS_CODE status = UlvoQsmRead(handle, kVendor, 0xF707, &value);
     if (status != ZEL_SUCCESS) {

@@ -244,18 +244,24 @@ STATUS_CODE _ZelUlvoVfInitializeAdapter(ADAPTER_HANDLE pf, u32 vf_index, VF_HAND
             interface->veb_present = 1;
         }
     }
+    bool transmit_taken = false;
     if (status == ZEL_SUCCESS) {
         status = _ZelVfAllocateTransmitResources(record, 1, 0);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kVf, "_ZelUlvoVfInitializeAdapter: Failed to allocate TX resources.\n");
         } else {
+            transmit_taken = true;
             status = _ZelVfAllocateReceiveResources(record, 1, 0);
             if (status != ZEL_SUCCESS)
                 ZelMaskedDebugPrint(kVf, "_ZelUlvoVfInitializeAdapter: Failed to allocate RX resources.\n");
         }
     }
     if (status != ZEL_SUCCESS) {
-        // A failed open leaves nothing behind: the caller keeps its record.
+        // A failed open leaves nothing behind: the caller keeps its record,
+        // and the transmit queue's VSI, filter and running queue go (with
+        // the handle gone nothing else could give them back).
+        if (transmit_taken)
+            _ZelVfFreeTransmitResources(record);
         _ZelUlvoVfShutdownAdminQ(record);
         FreeRecords(record);
         *handle = given;
@@ -452,6 +458,11 @@ STATUS_CODE _ZelUlvoVfAllocateTransmitResourcesPerQueue(VF_HANDLE handle, u32 qu
     vf->made_tx_rings |= made;
     if (ready != ZEL_SUCCESS || _ZelVfEnableQueue(handle, queue, 1) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kVf, "_ZelUlvoVfAllocateTransmitResourcesPerQueue: failed to enable queue");
+        // The queue's VSI and filter go with the queue that cannot run.
+        ulvo_aqc_add_macvlan_element_data added = VfFilter(record, 1, 0);
+        ulvo_aq_remove_macvlan(pf_hw, vsi.seid, &added, 1, nullptr);
+        if (ulvo_aq_delete_element(pf_hw, vsi.seid, nullptr) == ULVO_SUCCESS)
+            memset(&vsi, 0, sizeof(vsi));
         return ULVO_STATUS_VF_QUEUE_FAILED;
     }
     return ZEL_SUCCESS;
