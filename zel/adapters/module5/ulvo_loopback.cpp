@@ -351,10 +351,9 @@ u8 _ZelUlvoSetLoopbackModeFpga(ADAPTER_HANDLE handle, u32 mode)
         ZelMaskedDebugPrint(kUlvoLoopbackPrint, "ERROR: Failed to set Loopback mode, only MAC loopback is supported on FPGA\n");
         return 0;
     }
-    u32 value = 0;
-    ZelReadMacRegister32(handle, kMacLoopback, &value);
-    value = mode ? value | 0x8000 : value & ~0x8000u;
-    if (ZelWriteMacRegister32(handle, kMacLoopback, value) != ZEL_SUCCESS) {
+    // A register that cannot be read is not written over: the switch failed.
+    if (UlvoModifyRegister(handle, kMacLoopback, mode ? 0 : 0x8000u, mode ? 0x8000u : 0, ZelReadMacRegister32,
+                           ZelWriteMacRegister32) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kUlvoLoopbackPrint, mode ? "ERROR: Failed to set MAC loopback mode (FPGA)\n"
                                          : "ERROR: Failed to reset loopback mode (FPGA)\n");
         return 0;
