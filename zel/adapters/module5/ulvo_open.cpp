@@ -228,7 +228,12 @@ STATUS_CODE _ZelUlvoInitializeAdapterTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPT
         if (ulvo_set_filter_control(hw, &filters) != ULVO_SUCCESS)
             ZelMaskedDebugPrint(kInit, "ERROR: setting up filter control\n");
     }
-    ulvo_wr32(hw, kPortConfigRegister, ulvo_rd32(hw, kPortConfigRegister) & ~0x2000u);
+    // Only an open for traffic changes the port's configuration, and only
+    // over a value it could read (its other bits would be lost).
+    u32 port_config = 0;
+    if ((adapter->InitFlags & ULVO_FLAG_QUEUES) &&
+        ulvo_rd32_status(hw, kPortConfigRegister, &port_config) == ULVO_SUCCESS)
+        ulvo_wr32(hw, kPortConfigRegister, port_config & ~0x2000u);
     interface->base_queue = ((ulvo_rd32(hw, kQueueBaseRegister) >> 2) & 0x7FF) - hw->port;
     if (adapter->InitFlags & ULVO_FLAG_QUEUES) {
         _ZelUlvoInitOffloadCapabilities(hw->back);
