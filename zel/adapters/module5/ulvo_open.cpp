@@ -529,13 +529,16 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
     const bool null_registers =
         (flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive);
-    if (flags & ULVO_FLAG_PCI_WINDOW) {
-        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelGenericReadMacRegister32Pci);
-        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelGenericWriteMacRegister32Pci);
+    // An open that may not touch the registers has the null operations,
+    // also where the configuration window was asked for.
+    if (flags & ULVO_FLAG_PCI_WINDOW)
         ZEL_SET_SLOT(table, IsPciCsrSupported, _ZelUlvoIsPciCsrSupported);
-    } else if (null_registers) {
+    if (null_registers) {
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoReadMacRegister32Null);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32Null);
+    } else if (flags & ULVO_FLAG_PCI_WINDOW) {
+        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelGenericReadMacRegister32Pci);
+        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelGenericWriteMacRegister32Pci);
     } else {
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoReadMacRegister32);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32);
