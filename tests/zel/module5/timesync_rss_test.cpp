@@ -270,6 +270,26 @@ TEST_F(RssTest, FirstGenerationFillsThroughRegisters)
     EXPECT_EQ(_ZelUlvoSetupRss(handle_, 1), ZEL_NOT_IMPLEMENTED);
 }
 
+// The large-table bit is set over what the RSS control holds (its FCoE and
+// other bits stay); a control that can be read neither through the
+// firmware nor through the registers stops the set-up with that failure
+// before anything is written.
+TEST_F(RssTest, SetUpOverAnUnreadableControlWritesNothing)
+{
+    for (const u16 device : {kFirstGeneration, kSecondGeneration}) {
+        SCOPED_TRACE(testing::Message() << std::hex << device);
+        Start("", device);
+        Poke(0x1C0AC0, 0x40000);
+        Poke(0x245900, 0x1234);
+        firmware().SetReturnCode(0x0206, ULVO_AQ_RC_EIO, -1);
+        model().injected_faults().FailRegisters(0, 0x1C0AC0, 0x1C0AC0, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_NE(_ZelUlvoSetupRss(handle_, 1), ZEL_SUCCESS);
+        firmware().SetReturnCode(0x0206, 0, 0);
+        EXPECT_EQ(Reg(0x1C0AC0), 0x40000u);
+        EXPECT_EQ(Reg(0x245900), 0x1234u) << "no hash enabled";
+    }
+}
+
 // The second generation's set-up stops at the first refused step with its
 // message; the offload switch passes the status on with its own line.
 TEST_F(RssTest, SecondGenerationSetUpStopsAtARefusedStep)

@@ -188,14 +188,23 @@ s32 ulvo_aq_rx_ctl_write_register(hw_40g *hw, u32 address, u32 value, ulvo_asq_c
     return Send(hw, &desc, details);
 }
 
-u32 ulvo_read_rx_ctl(hw_40g *hw, u32 address)
+s32 ulvo_read_rx_ctl_status(hw_40g *hw, u32 address, u32 *value)
 {
     if (RxCtlThroughFirmware(hw)) {
-        u32 value = 0;
-        if (!RetryRxCtl(hw, [&] { return ulvo_aq_rx_ctl_read_register(hw, address, &value, nullptr); }))
-            return value;
+        u32 read = 0;
+        if (!RetryRxCtl(hw, [&] { return ulvo_aq_rx_ctl_read_register(hw, address, &read, nullptr); })) {
+            *value = read;
+            return ULVO_SUCCESS;
+        }
     }
-    return ulvo_rd32(hw, address);
+    return ulvo_rd32_status(hw, address, value);
+}
+
+u32 ulvo_read_rx_ctl(hw_40g *hw, u32 address)
+{
+    u32 value = 0;
+    ulvo_read_rx_ctl_status(hw, address, &value);
+    return value;
 }
 
 void ulvo_write_rx_ctl(hw_40g *hw, u32 address, u32 value)
