@@ -176,6 +176,19 @@ TEST_F(UlvoOpenTest, PortConfigurationChangesOnlyForTrafficAndOverARead)
     }
 }
 
+// The open for traffic sets the filter control's low fields over the
+// upper bits the RSS control 0x1C0AC0 holds; a control that cannot be read
+// is left alone (its upper bits would be lost) and the open only says so.
+TEST_F(UlvoOpenTest, FilterControlThatCannotBeReadIsLeftAlone)
+{
+    constexpr u32 kControl = 0x1C0AC0, kBefore = 0xABC00000u;
+    model().registers().Poke(kControl, kBefore);
+    model().injected_faults().FailRegisters(0, kControl, kControl, zkt::sim::Faults::Access::Read, 1);
+    const std::string text = DebugOutput(ZEL_DEBUG_INIT, [&] { ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS); });
+    EXPECT_NE(text.find("ERROR: setting up filter control\n"), std::string::npos) << text;
+    EXPECT_EQ(model().registers().Peek(kControl), kBefore);
+}
+
 TEST_F(UlvoOpenTest, VirtualFunctionKeepsOnlyTheLowFlagByte)
 {
     Build("", 0x4E40);

@@ -344,7 +344,13 @@ s32 ulvo_set_filter_control(hw_40g *hw, const ulvo_filter_control_settings *sett
     const s32 status = ulvo_validate_filter_settings(hw, settings);
     if (status)
         return status;
-    u32 value = ulvo_read_rx_ctl(hw, ULVO_PFQF_CTL_0) & 0xFFF00000u;
+    // The upper bits are kept as the control holds them: one that cannot
+    // be read is not written.
+    u32 value = 0;
+    const s32 read = ulvo_read_rx_ctl_status(hw, ULVO_PFQF_CTL_0, &value);
+    if (read != ULVO_SUCCESS)
+        return read;
+    value &= 0xFFF00000u;
     value |= settings->pe_filt_num & 0x1F;
     value |= (settings->fcoe_filt_num & 0x1F) << 5;
     value |= (settings->fcoe_cntx_num & 0xF) << 10;
