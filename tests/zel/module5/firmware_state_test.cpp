@@ -280,5 +280,19 @@ TEST_F(UlvoFirmwareStateTest, DeviceResetsAndTheirFailures)
     EXPECT_EQ(ZelResetAdapterEx(handle_, 6), 0xC86A2005u);
 }
 
+// A global or core reset is done when its status register shows bits 0-1
+// clear; a status the OS layer cannot read shows nothing, so the reset is
+// not taken as done and times out like one that never ends.
+TEST_F(UlvoFirmwareStateTest, DeviceResetWhoseStatusCannotBeReadIsNotDone)
+{
+    ASSERT_EQ(Reopen(0x10000000), ZEL_SUCCESS);
+    for (const u32 type : {5u, 6u}) {
+        model().injected_faults().FailRegisters(0, BrenmoorModel::kRstat, BrenmoorModel::kRstat,
+                                                zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+        EXPECT_EQ(_ZelUlvoResetAdapterHw(handle_, type), 0xC86A2005u) << type;
+        model().injected_faults().Clear();
+    }
+}
+
 } // namespace
 } // namespace zkt::test

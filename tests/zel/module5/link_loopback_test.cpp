@@ -245,6 +245,30 @@ TEST_F(LinkLoopbackTest, RegisterMacLoopbackBeforeFirmwareSixRestoresTheLinkCont
     EXPECT_EQ(Register(kPortSetup), 1u);
 }
 
+// The register method reads each register through the firmware before it
+// changes bits in it. A read the firmware refuses leaves that register as
+// it was: the link control would otherwise be built from nothing (its
+// speed and autonegotiation bits lost) and the loopback bits of the MAC
+// register written over the rest. The answer stays true; the mode read
+// back tells what took effect.
+TEST_F(LinkLoopbackTest, RegisterMacLoopbackWritesNothingOverARefusedRead)
+{
+    constexpr u32 kLinkBefore = 0x20000300u | 1u << 23, kLoopbackBefore = 0x11;
+    for (const bool enable : {true, false}) {
+        SCOPED_TRACE(enable ? "enable" : "disable");
+        Open("firmware-version 5.0", kFirstGeneration, 0x10000000);
+        model().windows().serdes().Poke(zkt::sim::BrenmoorHssModel::kMac, kLinkControl, kLinkBefore);
+        model().registers().Poke(kMacLoopback, kLoopbackBefore | (enable ? 0 : 0x8000));
+        firmware().SetReturnCode(0xFF03, ULVO_AQ_RC_EINVAL, -1);
+        EXPECT_TRUE(_ZelUlvoSetLoopbackModeMac(handle_, enable));
+        firmware().SetReturnCode(0xFF03, 0, 0);
+        EXPECT_EQ(model().windows().serdes().Peek(zkt::sim::BrenmoorHssModel::kMac, kLinkControl), kLinkBefore);
+        EXPECT_EQ(Register(kMacLoopback), kLoopbackBefore | (enable ? 0 : 0x8000));
+        if (enable)
+            EXPECT_EQ(Register(kPortSetup), 0u) << "no port set-up without the link control";
+    }
+}
+
 // The switch steps' failures on the register method: a VSI that cannot be
 // read still answers the mode question (no loopback) but refuses every switch
 // that needs the VSI, and a VSI update that fails refuses the switch loopback;

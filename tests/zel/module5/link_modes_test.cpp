@@ -427,6 +427,26 @@ TEST_F(LinkModesTest, QsmLoopbacksSetTheLaneBitsAndWaitForTheLink)
     EXPECT_EQ(model().registers().Peek(0x1E24E0), 0u);
 }
 
+// The line loopback bits and the slow platform's MAC loopback bit are set
+// over what their registers hold: a register the OS layer cannot read is
+// left as it was (its other bits would be lost), and the switch answers the
+// failure. The line loopback's second register is its own change.
+TEST_F(LinkModesTest, LoopbackBitsOverARegisterThatCannotBeReadChangeNothing)
+{
+    Open("", kFirstGeneration);
+    model().registers().Poke(0x1E24E0, 0xF0);
+    model().injected_faults().FailRegisters(0, 0x1E24E0, 0x1E24E0, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_NE(ZelSetLineLoopback(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(0x1E24E0), 0xF0u);
+    EXPECT_EQ(model().registers().Peek(0x1E3550), 0x1u);
+
+    Open("", kSlowPlatform);
+    model().registers().Poke(0x1E2000, 0x11);
+    model().injected_faults().FailRegisters(0, 0x1E2000, 0x1E2000, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_FALSE(_ZelUlvoSetLoopbackModeFpga(handle_, 1));
+    EXPECT_EQ(model().registers().Peek(0x1E2000), 0x11u);
+}
+
 TEST_F(LinkModesTest, LdrvLoopbackThatNeverReportsItsModeWord)
 {
     Open("ext-phy ldrv\nfirmware-version 5.0", kLdrv);

@@ -13,6 +13,7 @@
 #include "zel/adapters/module5/ulvo_secure_update.h"
 #include "zel_eeprom_calls.h"
 #include "zel_flash_calls.h"
+#include "zel_os.h"
 
 namespace zkt::test {
 namespace {
@@ -267,6 +268,49 @@ TEST_F(NvmUpdateTest, RefusalsBeforeAnythingIsWritten)
     for (const auto &entry : tools().log())
         EXPECT_NE(zkt::sim::DescGet16(entry.written, 2), 0x0703) << "no module written";
     EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
+}
+
+// The update holds the firmware-reset delay at 31 and puts the device's own
+// back at its end. The delay is read through the firmware, as it is
+// written: a register BAR that fails a read, or one the open may not touch
+// (the null register path of a driverless open), does not hide the value.
+// A delay the firmware will not read is left alone: putting back a value
+// never read would change the device's reset timing for good.
+TEST_F(NvmUpdateTest, ResetDelayIsPutBackOnlyAsItWasRead)
+{
+    struct Case {
+        const char *name;
+        bool bar_read_fault, debug_read_refused, driverless;
+    };
+    const Case cases[] = {
+        {"register BAR read fails", true, false, false},
+        {"firmware refuses the read", false, true, false},
+        {"driverless open without register access", false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        if (c.driverless) {
+            _ZelForceDriverlessModeOs();
+            ASSERT_EQ(Reopen(kUpdateOpen | 0x2000), ZEL_SUCCESS);
+        }
+        model().registers().Poke(BrenmoorModel::kRstctl, 0x1234);
+        if (c.bar_read_fault)
+            model().injected_faults().FailRegisters(0, BrenmoorModel::kRstctl, BrenmoorModel::kRstctl,
+                                                    zkt::sim::Faults::Access::Read, 1);
+        if (c.debug_read_refused)
+            firmware().SetReturnCode(0xFF03, ULVO_AQ_RC_EIO);
+        // No transition firmware, and an image whose module 7 has a lower
+        // security revision: refused before any module is written.
+        firmware().SetReturnCode(0x0706, 3, BrenmoorFirmware::kAlwaysAnswer);
+        const u32 header = 0x100000 + 0x138000 - 660;
+        words()[(header + 40) / 2] = 5;
+        image_[header + 40] = 4;
+        image_[header + 41] = 0;
+        EXPECT_EQ(_ZelUlvoWriteSharedFlashImageEx(handle_, image_.data(), (u32)image_.size(), 0, nullptr),
+                  0xC86A205Au);
+        EXPECT_EQ(model().registers().Peek(BrenmoorModel::kRstctl), 0x1234u);
+    }
 }
 
 TEST_F(NvmUpdateTest, TransitionToFlatLoadsTheTransitionFirmwareAndKeepsThePfa)

@@ -55,6 +55,21 @@ TEST_F(UlvoOpenRoadsTest, ConfigurationWindowCarriesTheRegisters)
     EXPECT_NE(text.find("PCI CSR access not supported\n"), std::string::npos) << text;
 }
 
+// The configuration window asked for together with flag 0x2000 (no
+// register access): the null register operations win, so nothing reaches
+// the registers through the window either.
+TEST_F(UlvoOpenRoadsTest, NoRegisterAccessWinsOverTheConfigurationWindow)
+{
+    ASSERT_EQ(Reopen(0x2002), ZEL_SUCCESS);
+    EXPECT_EQ(adapter()->Functions.Slot[ZEL_SLOT_ReadMacRegister32], (ZEL_SLOT_FUNCTION)_ZelUlvoReadMacRegister32Null);
+    EXPECT_EQ(adapter()->Functions.Slot[ZEL_SLOT_WriteMacRegister32],
+              (ZEL_SLOT_FUNCTION)_ZelUlvoWriteMacRegister32Null);
+    EXPECT_EQ(adapter()->Functions.Slot[ZEL_SLOT_IsPciCsrSupported], (ZEL_SLOT_FUNCTION)_ZelUlvoIsPciCsrSupported);
+    model().registers().Poke(0x1000, 0x1234);
+    EXPECT_EQ(ZelWriteMacRegister32(handle_, 0x1000, 0xA5A55A5A), ZEL_SUCCESS);
+    EXPECT_EQ(model().registers().Peek(0x1000), 0x1234u);
+}
+
 TEST_F(UlvoOpenRoadsTest, DriverlessOpenAsksTheFirmwareThroughTheOsDriver)
 {
     Build("port 1\nsr-size-code 3\nfirmware-version 7.2", kSecondGeneration);

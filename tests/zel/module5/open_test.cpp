@@ -154,6 +154,41 @@ TEST_F(UlvoOpenTest, FunctionWithoutQueuesOpensWithBit31Cleared)
     EXPECT_EQ(interface()->tx_queue_count, 0u);
 }
 
+// An open for traffic clears bit 13 of the port configuration register
+// 0xBE480; an open without traffic (an NVM-only one) leaves the port as it
+// is, and so does one whose read of the register fails: written from a
+// failed read, every other bit of the port's configuration would go.
+TEST_F(UlvoOpenTest, PortConfigurationChangesOnlyForTrafficAndOverARead)
+{
+    constexpr u32 kPortConfig = 0xBE480, kBefore = 0x2005;
+    const struct {
+        INIT_FLAGS flags;
+        bool unreadable;
+        u32 after;
+    } cases[] = {{0x80000000, false, 0x0005}, {0x60000000, false, kBefore}, {0x80000000, true, kBefore}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << (c.unreadable ? " unreadable" : ""));
+        model().registers().Poke(kPortConfig, kBefore);
+        if (c.unreadable)
+            model().injected_faults().FailRegisters(0, kPortConfig, kPortConfig, zkt::sim::Faults::Access::Read, 1);
+        ASSERT_EQ(Reopen(c.flags), ZEL_SUCCESS);
+        EXPECT_EQ(model().registers().Peek(kPortConfig), c.after);
+    }
+}
+
+// The open for traffic sets the filter control's low fields over the
+// upper bits the RSS control 0x1C0AC0 holds; a control that cannot be read
+// is left alone (its upper bits would be lost) and the open only says so.
+TEST_F(UlvoOpenTest, FilterControlThatCannotBeReadIsLeftAlone)
+{
+    constexpr u32 kControl = 0x1C0AC0, kBefore = 0xABC00000u;
+    model().registers().Poke(kControl, kBefore);
+    model().injected_faults().FailRegisters(0, kControl, kControl, zkt::sim::Faults::Access::Read, 1);
+    const std::string text = DebugOutput(ZEL_DEBUG_INIT, [&] { ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS); });
+    EXPECT_NE(text.find("ERROR: setting up filter control\n"), std::string::npos) << text;
+    EXPECT_EQ(model().registers().Peek(kControl), kBefore);
+}
+
 TEST_F(UlvoOpenTest, VirtualFunctionKeepsOnlyTheLowFlagByte)
 {
     Build("", 0x4E40);

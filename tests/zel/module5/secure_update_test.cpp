@@ -209,6 +209,23 @@ TEST_F(ValidationTest, HeadersAndSecurityRevisionByMask)
     }
 }
 
+// Whether the firmware checks security revisions itself is asked of it
+// again for each module, in its device capability list: a capability the
+// firmware gained since the open (the transition firmware loaded, or an
+// open that never read the list) lets a lower revision through.
+TEST_F(ValidationTest, SecurityRevisionCheckAsksTheDeviceCapabilitiesAgain)
+{
+    Open("");
+    std::vector<u8> image = Image(0x400000);
+    Put32(image, kHeader7 + 40, 4); // one revision below the device's
+    EXPECT_EQ(ZelValidateImageForUpdate(handle_, 0x01, image.data(), (u32)image.size()), 0xC86A205Au);
+    zkt::sim::OverrideCapability(&firmware().device_caps, {128, 1, 1, 0, 0});
+    const std::string said = DebugOutput(0x880000, [&] {
+        EXPECT_EQ(ZelValidateImageForUpdate(handle_, 0x01, image.data(), (u32)image.size()), ZEL_SUCCESS);
+    });
+    EXPECT_NE(said.find("FW disables sec_rev check\n"), std::string::npos) << said;
+}
+
 // Every validation failure is said with its status and module and is the
 // answer (the structured update stops on it): a device header field that
 // cannot be read for each check of the mask, the security revision from the
@@ -249,7 +266,7 @@ TEST_F(ValidationTest, EachFailureIsSaidAndAnswered)
             FailShadowRamReads();
             break;
         case kCapabilities:
-            firmware().SetReturnCode(0x000A, 13);
+            firmware().SetReturnCode(0x000B, 13);
             break;
         case kNoBank:
             std::fill(image.begin(), image.end(), 0xFF);

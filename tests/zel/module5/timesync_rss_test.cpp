@@ -125,6 +125,38 @@ TEST_F(TimesyncTest, ClockRateAndTimeAdjustmentsMoveTheClockAsComputed)
     }
 }
 
+// Every time-sync change built from what a register holds (the enable bit
+// of the transmit control, the increment a rate adjustment adds to, the
+// time a large adjustment adds to) reads it first: a read the OS layer
+// cannot make is the answer, and nothing is written from it. Written from
+// a failed read, the control would lose its other bits, the clock would
+// run at the bare step, and the time would jump to the adjustment alone.
+TEST_F(TimesyncTest, ChangesFromARegisterThatCannotBeReadWriteNothing)
+{
+    zkt::sim::BrenmoorTimesync &sim_clock = model().timesync();
+    // The transmit control (offload on), the increment's low half (rate
+    // adjustment) and the time's low half (large time adjustment).
+    for (const u32 unreadable : {0x1E4200u, 0x1E4040u, 0x1E4100u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << unreadable);
+        Poke(0x1E4200, 0x1234);
+        const u64 increment = Increment();
+        const u64 time = sim_clock.Now();
+        model().injected_faults().FailRegisters(0, unreadable, unreadable, zkt::sim::Faults::Access::Read, 1);
+        STATUS_CODE status = ZEL_SUCCESS;
+        if (unreadable == 0x1E4200)
+            status = _ZelUlvoSetupTimesyncOffload(handle_, 0, 1);
+        else if (unreadable == 0x1E4040)
+            status = ZelTimesyncAdjustForClockRateError(handle_, 1000, kNominal);
+        else
+            status = ZelTimesyncWriteTimeAdjustment(handle_, 10000000000ull);
+        EXPECT_NE(status, ZEL_SUCCESS);
+        EXPECT_EQ(Reg(0x1E4200), 0x1234u);
+        EXPECT_EQ(Increment(), increment);
+        EXPECT_LT(sim_clock.Now() - time, 1000000u) << "no jump of the time";
+        model().injected_faults().Clear();
+    }
+}
+
 TEST_F(TimesyncTest, SystemTimerTakesPeriodsWithinHalfTheBase)
 {
     _ZelUlvoSetupTimeSyncDefaults(handle_);
@@ -236,6 +268,26 @@ TEST_F(RssTest, FirstGenerationFillsThroughRegisters)
     u32 queues = 0, size = 0;
     EXPECT_EQ(_ZelUlvoGetRssHwSpecs(handle_, &queues, &size), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(_ZelUlvoSetupRss(handle_, 1), ZEL_NOT_IMPLEMENTED);
+}
+
+// The large-table bit is set over what the RSS control holds (its FCoE and
+// other bits stay); a control that can be read neither through the
+// firmware nor through the registers stops the set-up with that failure
+// before anything is written.
+TEST_F(RssTest, SetUpOverAnUnreadableControlWritesNothing)
+{
+    for (const u16 device : {kFirstGeneration, kSecondGeneration}) {
+        SCOPED_TRACE(testing::Message() << std::hex << device);
+        Start("", device);
+        Poke(0x1C0AC0, 0x40000);
+        Poke(0x245900, 0x1234);
+        firmware().SetReturnCode(0x0206, ULVO_AQ_RC_EIO, -1);
+        model().injected_faults().FailRegisters(0, 0x1C0AC0, 0x1C0AC0, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_NE(_ZelUlvoSetupRss(handle_, 1), ZEL_SUCCESS);
+        firmware().SetReturnCode(0x0206, 0, 0);
+        EXPECT_EQ(Reg(0x1C0AC0), 0x40000u);
+        EXPECT_EQ(Reg(0x245900), 0x1234u) << "no hash enabled";
+    }
 }
 
 // The second generation's set-up stops at the first refused step with its

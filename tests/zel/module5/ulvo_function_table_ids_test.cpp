@@ -150,7 +150,8 @@ std::vector<Row<Id>> SlotTable()
                                          {ZEL_SLOT_WriteMacRegister32, ZKT_OP(_ZelGenericWriteMacRegister32Pci)},
                                          {ULVO_RULE(IsPciCsrSupported)},
                                      });
-    rule(All(Not(Flag(ULVO_FLAG_PCI_WINDOW)), kNullRegisters),
+    // No register access wins over the configuration window (a later row).
+    rule(kNullRegisters,
          {
              {ZEL_SLOT_ReadMacRegister32, ZKT_OP(_ZelUlvoReadMacRegister32Null)},
              {ZEL_SLOT_WriteMacRegister32, ZKT_OP(_ZelUlvoWriteMacRegister32Null)},

@@ -47,7 +47,9 @@ STATUS_CODE DeviceReset(hw_40g *hw, u32 trigger, const char *failure)
 {
     ulvo_wr32(hw, kResetTrigger, trigger);
     for (int poll = 0; poll < 600; poll++) {
-        if (!(ulvo_rd32(hw, kResetStatus) & 0x3)) {
+        // A status that cannot be read does not say the reset has ended.
+        u32 status = 0;
+        if (ulvo_rd32_status(hw, kResetStatus, &status) == ULVO_SUCCESS && !(status & 0x3)) {
             ZelDelayMilliseconds(2500);
             return ZEL_SUCCESS;
         }

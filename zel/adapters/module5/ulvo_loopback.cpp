@@ -210,6 +210,12 @@ u32 ReadFw(ADAPTER_HANDLE handle, u32 offset)
 
 void WriteFw(ADAPTER_HANDLE handle, u32 offset, u32 value) { _ZelUlvoWriteMacRegister32Aq(handle, offset, value); }
 
+// A bit change through the firmware path that writes only over a read.
+void ModifyFw(ADAPTER_HANDLE handle, u32 offset, u32 clear, u32 set)
+{
+    UlvoModifyRegister(handle, offset, clear, set, _ZelUlvoReadMacRegister32Aq, _ZelUlvoWriteMacRegister32Aq);
+}
+
 } // namespace
 
 u32 _ZelUlvoPortStride(ADAPTER_HANDLE handle)
@@ -297,18 +303,21 @@ u8 _ZelUlvoSetLoopbackModeMac(ADAPTER_HANDLE handle, u8 enable)
     const bool alternative = interface->mac_link_control_variant || Role(hw, ULVO_DEV_QSM);
     _ZelUlvoSetPhyDebugMode(handle, 1, 0);
     // Register accesses that fail leave the answer true: the caller
-    // reads the mode back to learn what took effect.
-    if (enable) {
-        interface->saved_link_control = ReadFw(handle, kLinkControl + stride);
-        u32 control = interface->saved_link_control & ~(1u << 29) & ~0x700u;
+    // reads the mode back to learn what took effect. A register the
+    // firmware would not read is not written over; without the link
+    // control to start from, the enable writes nothing.
+    u32 saved = 0;
+    if (enable && _ZelUlvoReadMacRegister32Aq(handle, kLinkControl + stride, &saved) == ZEL_SUCCESS) {
+        interface->saved_link_control = saved;
+        u32 control = saved & ~(1u << 29) & ~0x700u;
         control |= 1u << 30;
         if (Role(hw, ULVO_DEV_QSM))
             control = (control & 0xDFC0F8FCu) + 0x80002u;
         if (alternative) {
-            WriteFw(handle, kMacLoopbackAlt + stride, ReadFw(handle, kMacLoopbackAlt + stride) | 1);
+            ModifyFw(handle, kMacLoopbackAlt + stride, 0, 1);
             control |= 5u << 8;
         } else {
-            WriteFw(handle, kMacLoopback + stride, ReadFw(handle, kMacLoopback + stride) | 0x8000);
+            ModifyFw(handle, kMacLoopback + stride, 0, 0x8000);
             control |= 4u << 8;
         }
         WriteFw(handle, kLinkControl + stride, control & ~(1u << 23));
@@ -316,22 +325,20 @@ u8 _ZelUlvoSetLoopbackModeMac(ADAPTER_HANDLE handle, u8 enable)
             WriteFw(handle, kPortSetup[port], 7);
         } else if (port < 4) {
             WriteFw(handle, kIndirectAddress, kIndirectSelect);
-            WriteFw(handle, kIndirectData, ReadFw(handle, kIndirectData) | kIndirectBits[port - 2]);
+            ModifyFw(handle, kIndirectData, 0, kIndirectBits[port - 2]);
         }
-    } else {
+    } else if (!enable) {
         if (alternative)
-            WriteFw(handle, kMacLoopbackAlt + stride, ReadFw(handle, kMacLoopbackAlt + stride) & ~1u);
+            ModifyFw(handle, kMacLoopbackAlt + stride, 1, 0);
         else
-            WriteFw(handle, kMacLoopback + stride, ReadFw(handle, kMacLoopback + stride) & ~0x8000u);
+            ModifyFw(handle, kMacLoopback + stride, 0x8000, 0);
         constexpr u32 kKept = (1u << 29) | 0x700u;
-        u32 control = ReadFw(handle, kLinkControl + stride) & ~(kKept | (1u << 30));
-        control |= interface->saved_link_control & kKept;
-        WriteFw(handle, kLinkControl + stride, control);
+        ModifyFw(handle, kLinkControl + stride, kKept | (1u << 30), interface->saved_link_control & kKept);
         if (port < 2) {
             WriteFw(handle, kPortSetup[port], 1);
         } else if (port < 4) {
             WriteFw(handle, kIndirectAddress, kIndirectSelect);
-            WriteFw(handle, kIndirectData, ReadFw(handle, kIndirectData) & ~kIndirectBits[port - 2]);
+            ModifyFw(handle, kIndirectData, kIndirectBits[port - 2], 0);
         }
     }
     _ZelUlvoSetPhyDebugMode(handle, 0, 0);
@@ -344,10 +351,9 @@ u8 _ZelUlvoSetLoopbackModeFpga(ADAPTER_HANDLE handle, u32 mode)
         ZelMaskedDebugPrint(kUlvoLoopbackPrint, "ERROR: Failed to set Loopback mode, only MAC loopback is supported on FPGA\n");
         return 0;
     }
-    u32 value = 0;
-    ZelReadMacRegister32(handle, kMacLoopback, &value);
-    value = mode ? value | 0x8000 : value & ~0x8000u;
-    if (ZelWriteMacRegister32(handle, kMacLoopback, value) != ZEL_SUCCESS) {
+    // A register that cannot be read is not written over: the switch failed.
+    if (UlvoModifyRegister(handle, kMacLoopback, mode ? 0 : 0x8000u, mode ? 0x8000u : 0, ZelReadMacRegister32,
+                           ZelWriteMacRegister32) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kUlvoLoopbackPrint, mode ? "ERROR: Failed to set MAC loopback mode (FPGA)\n"
                                          : "ERROR: Failed to reset loopback mode (FPGA)\n");
         return 0;

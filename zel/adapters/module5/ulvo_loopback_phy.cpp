@@ -1,6 +1,7 @@
 // Loopbacks outside the MAC: the internal switch (a VEB with loopback
 // allowed on the main VSI), the LDRV PHY's PHY and external loopbacks with
 // their readiness tests, and the line loopback of the MAC registers.
+#include "ulvo_adapter.h"
 #include "ulvo_ext_phy.h"
 #include "ulvo_glue.h"
 #include "ulvo_osdep.h"
@@ -197,10 +198,11 @@ u8 _ZelUlvoIsExternalLoopbackLdrvEnabled(ADAPTER_HANDLE handle) { return LdrvTes
 
 STATUS_CODE _ZelUlvoSetLineLoopback(ADAPTER_HANDLE handle, u8 enable)
 {
-    u32 first = 0, second = 0;
-    ZelReadMacRegister32(handle, kLineLoopback, &first);
-    ZelReadMacRegister32(handle, kLineLoopbackAlt, &second);
-    ZelWriteMacRegister32(handle, kLineLoopback, enable ? first | 0x2 : first & ~0x2u);
-    ZelWriteMacRegister32(handle, kLineLoopbackAlt, enable ? second | 0x1 : second & ~0x1u);
-    return ZEL_SUCCESS;
+    // Each bit over what its register holds: a register that cannot be
+    // read is left as it was, and the first such failure is the answer.
+    const STATUS_CODE first = UlvoModifyRegister(handle, kLineLoopback, enable ? 0 : 0x2u, enable ? 0x2u : 0,
+                                                 ZelReadMacRegister32, ZelWriteMacRegister32);
+    const STATUS_CODE second = UlvoModifyRegister(handle, kLineLoopbackAlt, enable ? 0 : 0x1u, enable ? 0x1u : 0,
+                                                  ZelReadMacRegister32, ZelWriteMacRegister32);
+    return first != ZEL_SUCCESS ? first : second;
 }

@@ -362,9 +362,12 @@ STATUS_CODE _ZelUlvoWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
         hw->nvm_transition = false;
         return status;
     }
+    // The delay is read as it is written, through the firmware, and held
+    // only when it could be read: nothing could put back a value not known.
     u32 saved_delay = 0;
-    ZelReadMacRegister32(handle, kResetDelayRegister, &saved_delay);
-    _ZelUlvoWriteMacRegister32Aq(handle, kResetDelayRegister, kUpdateResetDelay);
+    const bool delay_saved = _ZelUlvoReadMacRegister32Aq(handle, kResetDelayRegister, &saved_delay) == ZEL_SUCCESS;
+    if (delay_saved)
+        _ZelUlvoWriteMacRegister32Aq(handle, kResetDelayRegister, kUpdateResetDelay);
     u32 type = 0, recovery = 0;
     if ((status = _ZelUlvoGetRequiredUpdateType(handle, &type, image, length)) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kUlvoNvmUpdateErrors, "Can't retrieve required update type.\n");
@@ -412,7 +415,8 @@ STATUS_CODE _ZelUlvoWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
         }
     }
     hw->nvm_transition = false;
-    _ZelUlvoWriteMacRegister32Aq(handle, kResetDelayRegister, saved_delay);
+    if (delay_saved)
+        _ZelUlvoWriteMacRegister32Aq(handle, kResetDelayRegister, saved_delay);
     _ZelUlvoReleaseToolsAq(handle);
     return status;
 }

@@ -228,7 +228,12 @@ STATUS_CODE _ZelUlvoInitializeAdapterTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPT
         if (ulvo_set_filter_control(hw, &filters) != ULVO_SUCCESS)
             ZelMaskedDebugPrint(kInit, "ERROR: setting up filter control\n");
     }
-    ulvo_wr32(hw, kPortConfigRegister, ulvo_rd32(hw, kPortConfigRegister) & ~0x2000u);
+    // Only an open for traffic changes the port's configuration, and only
+    // over a value it could read (its other bits would be lost).
+    u32 port_config = 0;
+    if ((adapter->InitFlags & ULVO_FLAG_QUEUES) &&
+        ulvo_rd32_status(hw, kPortConfigRegister, &port_config) == ULVO_SUCCESS)
+        ulvo_wr32(hw, kPortConfigRegister, port_config & ~0x2000u);
     interface->base_queue = ((ulvo_rd32(hw, kQueueBaseRegister) >> 2) & 0x7FF) - hw->port;
     if (adapter->InitFlags & ULVO_FLAG_QUEUES) {
         _ZelUlvoInitOffloadCapabilities(hw->back);
@@ -524,13 +529,16 @@ void _ZelUlvoInitAdapterFunctions(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)
     ADAPTER_FUNCTION_TABLE *table = &adapter->Functions;
     const bool null_registers =
         (flags & ULVO_FLAG_NULL_REGISTERS) || ((flags & ULVO_FLAG_BAR_EXCLUSIVE) && adapter->MemoryBarExclusive);
-    if (flags & ULVO_FLAG_PCI_WINDOW) {
-        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelGenericReadMacRegister32Pci);
-        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelGenericWriteMacRegister32Pci);
+    // An open that may not touch the registers has the null operations,
+    // also where the configuration window was asked for.
+    if (flags & ULVO_FLAG_PCI_WINDOW)
         ZEL_SET_SLOT(table, IsPciCsrSupported, _ZelUlvoIsPciCsrSupported);
-    } else if (null_registers) {
+    if (null_registers) {
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoReadMacRegister32Null);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32Null);
+    } else if (flags & ULVO_FLAG_PCI_WINDOW) {
+        ZEL_SET_SLOT(table, ReadMacRegister32, _ZelGenericReadMacRegister32Pci);
+        ZEL_SET_SLOT(table, WriteMacRegister32, _ZelGenericWriteMacRegister32Pci);
     } else {
         ZEL_SET_SLOT(table, ReadMacRegister32, _ZelUlvoReadMacRegister32);
         ZEL_SET_SLOT(table, WriteMacRegister32, _ZelUlvoWriteMacRegister32);

@@ -125,7 +125,12 @@ STATUS_CODE _ZelUlvoSetupRss(ADAPTER_HANDLE handle, u8 enable)
         ulvo_write_rx_ctl(hw, ULVO_PFQF_HENA_HIGH, 0);
         return ZEL_SUCCESS;
     }
-    const u32 control = ulvo_read_rx_ctl(hw, ULVO_PFQF_CTL_0);
+    // The large-table bit goes over what the control holds; a control that
+    // cannot be read stops the set-up before anything is written.
+    u32 control = 0;
+    const s32 got = ulvo_read_rx_ctl_status(hw, ULVO_PFQF_CTL_0, &control);
+    if (got != ULVO_SUCCESS)
+        return (STATUS_CODE)got;
     ulvo_write_rx_ctl(hw, ULVO_PFQF_CTL_0, hw->dev_caps.rss_table_size == kLargeTable ? control | kLargeTableBit
                                                                                       : control & ~kLargeTableBit);
     const STATUS_CODE filled = adapter->MacType == ULVO_MAC_TYPE_DNH ? _ZelDnhFillLookUpTableForRss(handle)

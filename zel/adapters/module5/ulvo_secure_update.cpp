@@ -26,7 +26,6 @@ constexpr u32 kRevisionMask = 0x100086; // modules 1, 2, 7 and 20
 constexpr STATUS_CODE kBadImage = 0xC86A2010u, kLowerRevision = 0xC86A205Au, kWriteFailed = 0xC86A2051u;
 constexpr u32 kHeaderTail = 660;
 constexpr u32 kFlatModule = 7, kLastSigned = 26;
-constexpr u32 kDeviceCapabilities = 0x000A;
 
 // The minimal revision words of each signed module (low half, high half).
 struct RevisionWords {
@@ -278,7 +277,8 @@ STATUS_CODE _ZelUlvoValidateImageForUpdate(ADAPTER_HANDLE handle, u32 mask, u8 *
                                     module);
                 return status;
             }
-            if ((status = _ZelUlvoDiscoverCapabilities(handle, kDeviceCapabilities)) != ZEL_SUCCESS)
+            // The firmware's check is a device capability: that list is asked again.
+            if ((status = _ZelUlvoDiscoverCapabilities(handle, ulvo_aqc_opc_list_dev_capabilities)) != ZEL_SUCCESS)
                 return status;
             u32 image_revision = 0;
             memcpy(&image_revision, module_address + header + 40, 4);

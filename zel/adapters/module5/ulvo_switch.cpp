@@ -188,14 +188,23 @@ s32 ulvo_aq_rx_ctl_write_register(hw_40g *hw, u32 address, u32 value, ulvo_asq_c
     return Send(hw, &desc, details);
 }
 
-u32 ulvo_read_rx_ctl(hw_40g *hw, u32 address)
+s32 ulvo_read_rx_ctl_status(hw_40g *hw, u32 address, u32 *value)
 {
     if (RxCtlThroughFirmware(hw)) {
-        u32 value = 0;
-        if (!RetryRxCtl(hw, [&] { return ulvo_aq_rx_ctl_read_register(hw, address, &value, nullptr); }))
-            return value;
+        u32 read = 0;
+        if (!RetryRxCtl(hw, [&] { return ulvo_aq_rx_ctl_read_register(hw, address, &read, nullptr); })) {
+            *value = read;
+            return ULVO_SUCCESS;
+        }
     }
-    return ulvo_rd32(hw, address);
+    return ulvo_rd32_status(hw, address, value);
+}
+
+u32 ulvo_read_rx_ctl(hw_40g *hw, u32 address)
+{
+    u32 value = 0;
+    ulvo_read_rx_ctl_status(hw, address, &value);
+    return value;
 }
 
 void ulvo_write_rx_ctl(hw_40g *hw, u32 address, u32 value)
@@ -335,7 +344,13 @@ s32 ulvo_set_filter_control(hw_40g *hw, const ulvo_filter_control_settings *sett
     const s32 status = ulvo_validate_filter_settings(hw, settings);
     if (status)
         return status;
-    u32 value = ulvo_read_rx_ctl(hw, ULVO_PFQF_CTL_0) & 0xFFF00000u;
+    // The upper bits are kept as the control holds them: one that cannot
+    // be read is not written.
+    u32 value = 0;
+    const s32 read = ulvo_read_rx_ctl_status(hw, ULVO_PFQF_CTL_0, &value);
+    if (read != ULVO_SUCCESS)
+        return read;
+    value &= 0xFFF00000u;
     value |= settings->pe_filt_num & 0x1F;
     value |= (settings->fcoe_filt_num & 0x1F) << 5;
     value |= (settings->fcoe_cntx_num & 0xF) << 10;

@@ -97,6 +97,8 @@ ZEL_API s32 ulvo_aq_get_veb_parameters(hw_40g *hw, u16 veb_seid, u16 *switch_id,
                                        ulvo_asq_cmd_details *details);
 ZEL_API s32 ulvo_aq_delete_element(hw_40g *hw, u16 seid, ulvo_asq_cmd_details *details);
 ZEL_API u32 ulvo_read_rx_ctl(hw_40g *hw, u32 address);
+/* The same with the read's status: through the firmware, else the register. */
+ZEL_API s32 ulvo_read_rx_ctl_status(hw_40g *hw, u32 address, u32 *value);
 /* ulvo_write_rx_ctl is declared in ulvo_common.h. */
 ZEL_API s32 ulvo_validate_filter_settings(hw_40g *hw, const ulvo_filter_control_settings *settings);
 ZEL_API s32 ulvo_set_filter_control(hw_40g *hw, const ulvo_filter_control_settings *settings);

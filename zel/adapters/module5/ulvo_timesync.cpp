@@ -13,15 +13,27 @@ namespace {
 constexpr u32 kRxSlots = 4;
 constexpr u32 kTxLatched = 0x10, kUlvoTimesyncEnable = 0x80000000u, kSubtract = 0x80000000u;
 
-u64 Read64(hw_40g *hw, u32 low, u32 high)
+// A register pair, low half first; the first read that fails is the answer
+// and leaves the value alone. What is computed from the time or the
+// increment is never written from a register that could not be read.
+STATUS_CODE Read64(hw_40g *hw, u32 low, u32 high, u64 *value)
 {
-    const u32 l = ulvo_rd32(hw, low);
-    return (u64)ulvo_rd32(hw, high) << 32 | l;
+    u32 l = 0, h = 0;
+    s32 status = ulvo_rd32_status(hw, low, &l);
+    if (status == ULVO_SUCCESS)
+        status = ulvo_rd32_status(hw, high, &h);
+    if (status != ULVO_SUCCESS)
+        return (STATUS_CODE)status;
+    *value = (u64)h << 32 | l;
+    return ZEL_SUCCESS;
 }
 
-u64 Increment(hw_40g *hw)
+STATUS_CODE Increment(hw_40g *hw, u64 *increment)
 {
-    return (u64)(ulvo_rd32(hw, ULVO_PRTTSYN_INC_H) & 0x3F) << 32 | ulvo_rd32(hw, ULVO_PRTTSYN_INC_L);
+    const STATUS_CODE status = Read64(hw, ULVO_PRTTSYN_INC_L, ULVO_PRTTSYN_INC_H, increment);
+    if (status == ZEL_SUCCESS)
+        *increment &= 0x3FFFFFFFFFull;
+    return status;
 }
 
 void WriteIncrement(hw_40g *hw, u64 increment)
@@ -38,10 +50,15 @@ TIMESYNC_TIME Resolution(ADAPTER_HANDLE handle)
     return parameters.SystemTimerResolution;
 }
 
-void SetRmw(hw_40g *hw, u32 reg, bool on)
+// The enable bit changed over what the register holds: one that cannot be
+// read is not written (its other bits would go).
+STATUS_CODE SetRmw(hw_40g *hw, u32 reg, bool on)
 {
-    const u32 value = ulvo_rd32(hw, reg);
-    ulvo_wr32(hw, reg, on ? value | kUlvoTimesyncEnable : value & ~kUlvoTimesyncEnable);
+    u32 value = 0;
+    const s32 status = ulvo_rd32_status(hw, reg, &value);
+    if (status != ULVO_SUCCESS)
+        return (STATUS_CODE)status;
+    return (STATUS_CODE)ulvo_wr32_status(hw, reg, on ? value | kUlvoTimesyncEnable : value & ~kUlvoTimesyncEnable);
 }
 
 } // namespace
@@ -56,8 +73,7 @@ STATUS_CODE _ZelUlvoTimesyncGetSystemTime(ADAPTER_HANDLE handle, u64 *time)
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (!hw || !time)
         return ZEL_INVALID_PARAMETER;
-    *time = Read64(hw, ULVO_PRTTSYN_TIME_L, ULVO_PRTTSYN_TIME_H);
-    return ZEL_SUCCESS;
+    return Read64(hw, ULVO_PRTTSYN_TIME_L, ULVO_PRTTSYN_TIME_H, time);
 }
 
 STATUS_CODE _ZelUlvoTimesyncGetTxPacketTimestamp(ADAPTER_HANDLE handle, u64 *timestamp)
@@ -68,8 +84,7 @@ STATUS_CODE _ZelUlvoTimesyncGetTxPacketTimestamp(ADAPTER_HANDLE handle, u64 *tim
     *timestamp = 0;
     if (!(ulvo_rd32(hw, ULVO_PRTTSYN_STAT_0) & kTxLatched))
         return ULVO_STATUS_NO_TIMESTAMP;
-    *timestamp = Read64(hw, ULVO_PRTTSYN_TXTIME_L, ULVO_PRTTSYN_TXTIME_H);
-    return ZEL_SUCCESS;
+    return Read64(hw, ULVO_PRTTSYN_TXTIME_L, ULVO_PRTTSYN_TXTIME_H, timestamp);
 }
 
 STATUS_CODE _ZelUlvoTimesyncGetRxPacketTimestamp(ADAPTER_HANDLE handle, u64 *timestamp)
@@ -113,7 +128,11 @@ STATUS_CODE _ZelUlvoTimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 d
         return ZEL_SUCCESS;
     const u64 base = _ZelUlvoTimesyncIncrement(Resolution(handle).Value);
     const u64 cap = base + base / 2;
-    u64 increment = Increment(hw) + dividend / divisor;
+    u64 increment = 0;
+    const STATUS_CODE read = Increment(hw, &increment);
+    if (read != ZEL_SUCCESS)
+        return read;
+    increment += dividend / divisor;
     if (increment > cap)
         increment = cap;
     WriteIncrement(hw, increment);
@@ -143,7 +162,11 @@ STATUS_CODE _ZelUlvoTimesyncWriteTimeAdjustment(ADAPTER_HANDLE handle, u64 signe
     const s64 adjustment = (s64)signed_nanoseconds;
     const u64 magnitude = adjustment < 0 ? 0 - (u64)adjustment : (u64)adjustment;
     if (magnitude > 0x7FFFFFFFull) {
-        const u64 time = Read64(hw, ULVO_PRTTSYN_TIME_L, ULVO_PRTTSYN_TIME_H) + (u64)adjustment;
+        u64 time = 0;
+        const STATUS_CODE read = Read64(hw, ULVO_PRTTSYN_TIME_L, ULVO_PRTTSYN_TIME_H, &time);
+        if (read != ZEL_SUCCESS)
+            return read;
+        time += (u64)adjustment;
         ulvo_wr32(hw, ULVO_PRTTSYN_TIME_L, (u32)time);
         ulvo_wr32(hw, ULVO_PRTTSYN_TIME_H, (u32)(time >> 32));
     } else if (adjustment < 0) {
@@ -170,11 +193,14 @@ STATUS_CODE _ZelUlvoSetupTimesyncOffload(ADAPTER_HANDLE handle, u8 defaults, u8 
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (defaults)
         _ZelUlvoSetupTimeSyncDefaults(handle);
-    SetRmw(hw, ULVO_PRTTSYN_CTL, enable);
-    SetRmw(hw, ULVO_PRTTSYN_RX_ENABLE, enable);
+    // A switch a register refused is the answer, not an offload switched.
+    STATUS_CODE status = SetRmw(hw, ULVO_PRTTSYN_CTL, enable);
+    const STATUS_CODE receive = SetRmw(hw, ULVO_PRTTSYN_RX_ENABLE, enable);
+    if (status == ZEL_SUCCESS)
+        status = receive;
     if (!enable) {
         _ZelUlvoTimesyncClearTxPacketTimestamp(handle);
         _ZelUlvoTimesyncClearRxPacketTimestamp(handle);
     }
-    return ZEL_SUCCESS;
+    return status;
 }
