@@ -94,6 +94,20 @@ bool LaneNumber(const std::string &lane, u32 *number)
     return LaneTextValue(lane, number);
 }
 
+// The low 8 bits of a lane text of decimal digits, however long (a value
+// past 32 bits keeps its own low bits rather than those of a saturated
+// number); false for any other text.
+bool LaneLowByte(const std::string &lane, u32 *low)
+{
+    if (!IsNumber(lane))
+        return false;
+    u32 value = 0;
+    for (const char digit : lane)
+        value = (value * 10 + static_cast<u32>(digit - '0')) & 0xFF;
+    *low = value;
+    return true;
+}
+
 } // namespace
 
 const BrenmoorIeeeCalls &DefaultBrenmoorIeee()
@@ -165,8 +179,8 @@ u32 Adapter_Brenmoor::RxGetEyeScore(std::string lane, std::string &out)
     // The eye score checks the lane as the components read one, by its low
     // 8 bits (lane 256 is lane 0), unlike the family's other lane commands;
     // the component gets the text unchanged.
-    u32 number = 0;
-    if (!LaneNumber(lane, &number) || (number & 0xFF) >= GetPhyLaneCount())
+    u32 low = 0;
+    if (!LaneLowByte(lane, &low) || low >= GetPhyLaneCount())
         return 1;
     Phy *phy = getCurrentPhy();
     RxStatusPhy *status = phy ? phy->getRxStatusPhyObj() : nullptr;
