@@ -94,20 +94,6 @@ bool LaneNumber(const std::string &lane, u32 *number)
     return LaneTextValue(lane, number);
 }
 
-// The low 8 bits of a lane text of decimal digits, however long (a value
-// past 32 bits keeps its own low bits rather than those of a saturated
-// number); false for any other text.
-bool LaneLowByte(const std::string &lane, u32 *low)
-{
-    if (!IsNumber(lane))
-        return false;
-    u32 value = 0;
-    for (const char digit : lane)
-        value = (value * 10 + static_cast<u32>(digit - '0')) & 0xFF;
-    *low = value;
-    return true;
-}
-
 } // namespace
 
 const BrenmoorIeeeCalls &DefaultBrenmoorIeee()
