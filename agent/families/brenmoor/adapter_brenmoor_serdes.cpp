@@ -165,8 +165,8 @@ u32 Adapter_Brenmoor::RxGetEyeScore(std::string lane, std::string &out)
     // The eye score checks the lane as the components read one, by its low
     // 8 bits (lane 256 is lane 0), unlike the family's other lane commands;
     // the component gets the text unchanged.
-    u32 number = 0;
-    if (!LaneNumber(lane, &number) || (number & 0xFF) >= GetPhyLaneCount())
+    u32 low = 0;
+    if (!LaneLowByte(lane, &low) || low >= GetPhyLaneCount())
         return 1;
     Phy *phy = getCurrentPhy();
     RxStatusPhy *status = phy ? phy->getRxStatusPhyObj() : nullptr;

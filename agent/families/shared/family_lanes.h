@@ -14,6 +14,20 @@
 #include "number_word.h"
 #include "phy.h"
 
+// The low 8 bits of a lane text of decimal digits, however long (a value
+// past 32 or 64 bits keeps its own low bits rather than being refused or
+// saturated); false for any other text.
+inline bool LaneLowByte(const std::string &lane, u32 *low)
+{
+    if (!IsNumber(lane))
+        return false;
+    u32 value = 0;
+    for (const char digit : lane)
+        value = (value * 10 + static_cast<u32>(digit - '0')) & 0xFF;
+    *low = value;
+    return true;
+}
+
 // A decimal lane text whose value is below the lane count, by its low 8 bits
 // (so "256" is lane 0) or, with `whole`, by its whole value: no lane past
 // the count passes by its low bits or as a negative number.
@@ -22,8 +36,8 @@ inline bool FamilyLaneOk(CAdapter &adapter, const std::string &lane, bool whole 
     const u32 count = adapter.GetPhyLaneCount();
     if (whole)
         return count > 0 && ReadDecimal(lane, count - 1);
-    u64 value = 0;
-    return ReadDecimal(lane, ~u64{0}, &value) && (value & 0xFF) < count;
+    u32 low = 0;
+    return LaneLowByte(lane, &low) && low < count;
 }
 
 // The component of the current PHY, null without one.

@@ -165,6 +165,26 @@ TEST_F(BrenmoorSerdesTest, ComponentsFillTheTaggedWriters)
     EXPECT_EQ(out, "kept");
 }
 
+// The eye score reduces a lane to its low 8 bits however many digits it has:
+// a lane word past 32 bits keeps its own low byte (2^32 is lane 0, 2^64 + 3
+// lane 3) instead of passing or failing by a saturated value.
+TEST_F(BrenmoorSerdesTest, EyeScoreLaneOfAnyLengthByItsLowByte)
+{
+    Fake("ONDEL_BNQ");
+    const struct {
+        const char *lane;
+        u32 answer;
+    } cases[] = {
+        {"4294967296", 0}, {"4294967299", 0}, {"18446744073709551619", 0}, {"0000000000000000000000259", 0},
+        {"4294967300", 1}, {"4294967295", 1}, {"18446744073709551620", 1},
+    };
+    for (const auto &c : cases) {
+        std::string out = "kept";
+        EXPECT_EQ(adapter_->RxGetEyeScore(c.lane, out), c.answer) << c.lane;
+        EXPECT_EQ(out, c.answer ? "kept" : std::string("{\r\n    \"eye-") + c.lane + "\":true\r\n}") << c.lane;
+    }
+}
+
 // A component that writes no score: a failing register read's status is the
 // command's answer (it was 0xC86A0003 whatever the cause), the component's
 // refusal of a lane (1) stays the unsupported answer, and a score written
