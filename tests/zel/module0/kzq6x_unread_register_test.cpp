@@ -1,8 +1,10 @@
-// The gigabit loopback set-ups and clean-up over device control, extended
-// control and link status registers the module cannot read.
+// The gigabit loopback set-ups and clean-up, the serial flash line switches
+// and the link queries over device control, extended control, flash access
+// and link status registers the module cannot read.
 #include <functional>
 
 #include "kzq6x_test_support.h"
+#include "zel/adapters/module0/kzq6x_flash.h"
 #include "zel/adapters/module0/kzq6x_loopback.h"
 
 namespace zkt::test {
@@ -11,12 +13,15 @@ namespace {
 using namespace zel::module0;
 
 using GbeLoopbackUnreadRegister = GbeAdapterTest;
+using GbeFlashLinesUnreadRegister = GbeAdapterTest;
+using GbeLinkUnreadRegister = GbeAdapterTest;
 
 constexpr u32 kCtrlAt = 0x0000;
 constexpr u32 kStatusAt = 0x0008;
 constexpr u32 kCtrlExtAt = 0x0018;
 constexpr u32 kPcsControlAt = 0x4208;
 constexpr u32 kPcsStatusAt = 0x420C;
+constexpr u32 kFlashAccessAt = 0x001C;
 
 // Device control and extended control are written over the values read
 // (loopback bits set, or extended control put back as read); one that cannot
@@ -80,6 +85,73 @@ TEST_F(GbeLoopbackUnreadRegister, ASetUpChangesNothingOnARegisterItCannotRead)
         hw().phy.media_type = own_media;
         EXPECT_EQ(regs().Peek(c.watched) & c.bits, kBefore & c.bits);
     }
+}
+
+// The serial flash line switches set and clear the pin bits of device and
+// extended control (code 7) or the request bit of the flash access register
+// over the values read. A register that cannot be read keeps its bits: the
+// switch on writes neither control register, and asks for no flash access.
+TEST_F(GbeFlashLinesUnreadRegister, ASwitchLeavesARegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    struct Case {
+        const char *what;
+        u32 code;
+        void (*call)(ADAPTER_HANDLE);
+        u32 failing;
+        u32 skip; // reads of it before the switch's own (the lines set idle)
+        u32 watched;
+        u32 bits; // of the watched register that must keep their value
+    };
+    const auto on = _ZelKzq6xSerialFlashEnableBitInterface;
+    const auto off = _ZelKzq6xSerialFlashDisableBitInterface;
+    const Case cases[] = {
+        {"code 7 on, device control unread", 7, on, kCtrlAt, 1, kCtrlAt, ~0u},
+        {"code 7 on, device control unread: extended control", 7, on, kCtrlAt, 1, kCtrlExtAt, ~0u},
+        {"code 7 on, extended control unread", 7, on, kCtrlExtAt, 2, kCtrlAt, ~0u},
+        {"code 7 off, device control unread", 7, off, kCtrlAt, 1, kCtrlAt, ~0u},
+        {"code 7 off, extended control unread", 7, off, kCtrlExtAt, 2, kCtrlExtAt, 0x10},
+        {"access requested", 61, on, kFlashAccessAt, 0, kFlashAccessAt, ~0u},
+        {"access given back", 61, off, kFlashAccessAt, 0, kFlashAccessAt, ~0u},
+    };
+    // Pins idle (chip select high, clock and data-in low), next to bits the
+    // switches do not own; before the switch on the pin and request bits are
+    // all off, before the switch off all on.
+    constexpr u32 kSwitchedOff = 0x01400098u, kSwitchedOn = 0x01800C98u;
+    const ZEL_FLASH_INFORMATION own = adapter().Flash;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AsCode as(adapter(), c.code);
+        _ZelKzq6xSerialFlashDetectRegisters(handle_); // the code's pin registers
+        const u32 before = c.call == on ? kSwitchedOff : kSwitchedOn;
+        regs().Poke(c.watched, before);
+        model().injected_faults().FailRegisters(0, c.failing, c.failing + 3, zkt::sim::Faults::Access::Read, 1,
+                                                c.skip);
+        c.call(handle_);
+        model().injected_faults().Clear();
+        adapter().Flash = own;
+        EXPECT_EQ(regs().Peek(c.watched) & c.bits, before & c.bits);
+    }
+}
+
+// The link mode is the two mode bits of extended control and the pause time
+// the flow-control timer. A register that cannot be read answers no mode,
+// not copper's 0, and its read's failure, not a pause time of 0.
+TEST_F(GbeLinkUnreadRegister, AQueryAnswersARegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    AsCode as(adapter(), 64);
+    regs().Poke(kCtrlExtAt, 0x00C00000u);
+    ASSERT_EQ(_ZelKzq6xGetLinkMode(handle_), ZEL_LINK_MODE(SERDES));
+    ASSERT_NE(ArmFailedRegisterRead(model().injected_faults(), handle_, kCtrlExtAt), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelKzq6xGetLinkMode(handle_), ZEL_LINK_MODE(UNKNOWN));
+    model().injected_faults().Clear();
+
+    constexpr u32 kPauseTimerAt = 0x0170;
+    const STATUS_CODE failed = ArmFailedRegisterRead(model().injected_faults(), handle_, kPauseTimerAt);
+    ASSERT_NE(failed, ZEL_SUCCESS);
+    u32 pause_time = 0;
+    EXPECT_EQ(_ZelKzq6xGetFlowControlPauseTime(handle_, &pause_time), failed);
 }
 
 } // namespace

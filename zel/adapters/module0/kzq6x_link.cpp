@@ -383,8 +383,8 @@ STATUS_CODE _ZelKzq6xGetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 *pause_t
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!pause_time)
         return ZEL_INVALID_PARAMETER;
-    *pause_time = ReadRegister(adapter, TAVO_FCTTV);
-    return ZEL_SUCCESS;
+    // A timer that cannot be read answers the read's failure, not a 0.
+    return ZelReadMacRegister32(adapter, TAVO_FCTTV, pause_time);
 }
 
 STATUS_CODE _ZelKzq6xSetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 pause_time)
@@ -421,7 +421,11 @@ LINK_MODE _ZelKzq6xGetLinkMode(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || CodeOf(adapter) < 61)
         return ZEL_LINK_MODE(UNKNOWN);
-    switch ((ReadRegister(adapter, TAVO_CTRL_EXT) & kLinkModeMask) >> kLinkModeShift) {
+    // Extended control that cannot be read tells no mode (not copper's 0).
+    u32 ctrl_ext = 0;
+    if (ZelReadMacRegister32(adapter, TAVO_CTRL_EXT, &ctrl_ext) != ZEL_SUCCESS)
+        return ZEL_LINK_MODE(UNKNOWN);
+    switch ((ctrl_ext & kLinkModeMask) >> kLinkModeShift) {
     case 0:
         return ZEL_LINK_MODE(COPPER);
     case 1:
