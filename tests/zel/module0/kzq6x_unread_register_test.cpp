@@ -1,6 +1,6 @@
-// The gigabit loopback set-ups and clean-up, the serial flash line switches
-// and the link queries over device control, extended control, flash access
-// and link status registers the module cannot read.
+// The gigabit loopback set-ups and clean-up, the serial flash line switches,
+// the link queries and the LED blinks over device control, extended control,
+// flash access, link status and LED registers the module cannot read.
 #include <functional>
 
 #include "kzq6x_test_support.h"
@@ -15,6 +15,7 @@ using namespace zel::module0;
 using GbeLoopbackUnreadRegister = GbeAdapterTest;
 using GbeFlashLinesUnreadRegister = GbeAdapterTest;
 using GbeLinkUnreadRegister = GbeAdapterTest;
+using GbeLedUnreadRegister = GbeAdapterTest;
 
 constexpr u32 kCtrlAt = 0x0000;
 constexpr u32 kStatusAt = 0x0008;
@@ -152,6 +153,42 @@ TEST_F(GbeLinkUnreadRegister, AQueryAnswersARegisterItCannotRead)
     ASSERT_NE(failed, ZEL_SUCCESS);
     u32 pause_time = 0;
     EXPECT_EQ(_ZelKzq6xGetFlowControlPauseTime(handle_, &pause_time), failed);
+}
+
+// A blink saves the LED control (and on code 67 the LED routing) and puts it
+// back at the end. One that cannot be saved is not blinked and not put back
+// as 0, which would leave every LED of the port in mode 0; the answers stay
+// those of the blinks.
+TEST_F(GbeLedUnreadRegister, ABlinkLeavesAnLedRegisterItCannotSave)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    constexpr u32 kLedControlAt = 0x0E00, kLedRoutingAt = 0x8130;
+    struct Case {
+        const char *what;
+        u32 code;
+        u32 reg;
+        STATUS_CODE (*blink)(ADAPTER_HANDLE, u32, u32);
+        u32 seconds;
+        STATUS_CODE answer;
+    };
+    const Case cases[] = {
+        {"blink", 61, kLedControlAt, _ZelKzq6xBlinkAdapterLed, 1, ZEL_SUCCESS},
+        {"blink of no time", 61, kLedControlAt, _ZelKzq6xBlinkAdapterLed, 0, ZEL_INVALID_PARAMETER},
+        {"blink of code 31", 31, kLedControlAt, _ZelKzq6xBlinkAdapterLed, 1, ZEL_SUCCESS},
+        {"count on four LEDs", 64, kLedControlAt, _ZelJQ80BlinkAdapterLeds, 0, ZEL_SUCCESS},
+        {"code 67: LED control", 67, kLedControlAt, _ZelJQ80BlinkAdapterLeds, 0, ZEL_SUCCESS},
+        {"code 67: LED routing", 67, kLedRoutingAt, _ZelJQ80BlinkAdapterLeds, 0, ZEL_SUCCESS},
+    };
+    constexpr u32 kBefore = 0x07068302u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AsCode as(adapter(), c.code);
+        regs().Poke(c.reg, kBefore);
+        ASSERT_NE(ArmFailedRegisterRead(model().injected_faults(), handle_, c.reg), ZEL_SUCCESS);
+        EXPECT_EQ(c.blink(handle_, c.seconds, 500), c.answer);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.reg), kBefore);
+    }
 }
 
 } // namespace
