@@ -1,11 +1,15 @@
 // The gigabit loopback set-ups and clean-up, the serial flash line switches,
-// the link queries and the LED blinks over device control, extended control,
-// flash access, link status and LED registers the module cannot read.
+// the link queries, the LED blinks, the jumbo-frame work-around and the
+// security offload set-ups over
+// device control, extended control, flash access, link status, LED and
+// security registers the module cannot read.
+#include <cstring>
 #include <functional>
 
 #include "kzq6x_test_support.h"
 #include "zel/adapters/module0/kzq6x_flash.h"
 #include "zel/adapters/module0/kzq6x_loopback.h"
+#include "zel/adapters/module0/kzq6x_offload.h"
 
 namespace zkt::test {
 namespace {
@@ -16,6 +20,8 @@ using GbeLoopbackUnreadRegister = GbeAdapterTest;
 using GbeFlashLinesUnreadRegister = GbeAdapterTest;
 using GbeLinkUnreadRegister = GbeAdapterTest;
 using GbeLedUnreadRegister = GbeAdapterTest;
+using GbeSecurityUnreadRegister = GbeAdapterTest;
+using GbeJumboUnreadRegister = GbeAdapterTest;
 
 constexpr u32 kCtrlAt = 0x0000;
 constexpr u32 kStatusAt = 0x0008;
@@ -188,6 +194,94 @@ TEST_F(GbeLedUnreadRegister, ABlinkLeavesAnLedRegisterItCannotSave)
         EXPECT_EQ(c.blink(handle_, c.seconds, 500), c.answer);
         model().injected_faults().Clear();
         EXPECT_EQ(regs().Peek(c.reg), kBefore);
+    }
+}
+
+// The security set-ups write their control registers over the values read:
+// the MACsec transmit and receive controls, and the IPsec receive table's
+// control (its occupancy, then the entry's mode and valid bits). A control
+// that cannot be read is not written; the IPsec set-up answers the failed
+// read, as it does for a transmit entry it cannot save before removing it.
+// (The MACsec set-up answers 0 whatever it met.)
+TEST_F(GbeSecurityUnreadRegister, ASetUpLeavesAControlItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    constexpr u32 kSaBytes = 56, kRemoveByte = 52;
+    alignas(u32) u8 table[2 * kSaBytes] = {};
+    ZEL_IPSEC_PARAMETERS &ipsec = adapter().IpSec;
+    const ZEL_IPSEC_PARAMETERS own_ipsec = ipsec;
+    const u32 own_capacity = adapter().Offload.IpSecCapacity;
+    const auto ipsec_setup = [](ADAPTER_HANDLE h) { return _ZelKzq6xSetupIpSecOffload(h, 0, 1); };
+    const auto macsec_setup = [](ADAPTER_HANDLE h) { return _ZelKzq6xSetupMacSecOffload(h, 0, 1); };
+    struct Case {
+        const char *what;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+        u8 remove;
+        u32 failing;
+        u32 skip; // reads of it before the one that fails (the busy poll)
+        u32 watched;
+        bool answers; // the set-up answers the failed read
+    };
+    const Case cases[] = {
+        {"MACsec transmit control", macsec_setup, 0, 0xB004, 0, 0xB004, false},
+        {"MACsec receive control", macsec_setup, 0, 0xB304, 0, 0xB304, false},
+        {"IPsec receive table occupancy", ipsec_setup, 0, 0xB408, 0, 0xB408, true},
+        {"IPsec receive entry control", ipsec_setup, 0, 0xB408, 2, 0xB408, true},
+        {"IPsec transmit entry to remove", ipsec_setup, 1, 0xB454, 0, 0xB460, true},
+    };
+    constexpr u32 kBefore = 0x00000314u; // three entries, mode bits set, not busy
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AsCode as(adapter(), 62);
+        memset(table, 0, sizeof(table));
+        const u32 key = 0x11223344u;
+        memcpy(table, &key, sizeof(key));
+        table[kRemoveByte] = c.remove;
+        ipsec.SecurityAssociations = table;
+        memset(ipsec.Flags, 0, sizeof(ipsec.Flags));
+        adapter().Offload.IpSecCapacity = 2;
+        regs().Poke(c.watched, kBefore);
+        if (c.remove) { // the transmit key words show the selected entry: entry 0's
+            ASSERT_EQ(ZelWriteMacRegister32(handle_, 0xB450, 0), ZEL_SUCCESS);
+            ASSERT_EQ(ZelWriteMacRegister32(handle_, c.watched, kBefore), ZEL_SUCCESS);
+        }
+        zkt::sim::Faults &faults = model().injected_faults();
+        const STATUS_CODE failed = ArmFailedRegisterRead(faults, handle_, c.failing);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        faults.Clear();
+        faults.FailRegisters(0, c.failing, c.failing + 3, zkt::sim::Faults::Access::Read, 1, c.skip);
+        const STATUS_CODE status = c.call(handle_);
+        faults.Clear();
+        ipsec = own_ipsec;
+        adapter().Offload.IpSecCapacity = own_capacity;
+        EXPECT_EQ(status, c.answers ? failed : ZEL_SUCCESS);
+        EXPECT_EQ(regs().Peek(c.watched), kBefore);
+    }
+}
+
+// The jumbo-frame work-around marks the receive addresses valid and switches
+// a bit of extended control, each over the value read. A register that
+// cannot be read is left as it is (no all-zero address made valid, no
+// extended control written as one bit over 0); the answers stay 0.
+TEST_F(GbeJumboUnreadRegister, TheWorkAroundLeavesARegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    ASSERT_GT(ZelGetNumberOfRarEntries(handle_), 0u);
+    constexpr u32 kFirstAddressHighAt = 0x5404;
+    // Each register before as the switch would change it: address not
+    // valid, the extended control bit clear for on and set for off.
+    const struct {
+        u8 enable;
+        u32 reg;
+        u32 before;
+    } cases[] = {{1, kFirstAddressHighAt, 0x00001234u}, {1, kCtrlExtAt, 0x00400200u}, {0, kCtrlExtAt, 0x00401200u}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "enable " << (int)c.enable << ", register 0x" << std::hex << c.reg);
+        regs().Poke(c.reg, c.before);
+        ASSERT_NE(ArmFailedRegisterRead(model().injected_faults(), handle_, c.reg), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelWkh2ConfigureJumboFrames(handle_, c.enable), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.reg), c.before);
     }
 }
 
