@@ -1,8 +1,8 @@
 // The gigabit loopback set-ups and clean-up, the serial flash line switches,
-// the link queries, the LED blinks, the jumbo-frame work-around and the
-// security offload set-ups over
-// device control, extended control, flash access, link status, LED and
-// security registers the module cannot read.
+// the link queries, the LED blinks, the jumbo-frame work-around, the security
+// offload set-ups and the packet buffer sizes over
+// device control, extended control, flash access, link status, LED,
+// security and buffer size registers the module cannot read.
 #include <cstring>
 #include <functional>
 
@@ -10,6 +10,7 @@
 #include "zel/adapters/module0/kzq6x_flash.h"
 #include "zel/adapters/module0/kzq6x_loopback.h"
 #include "zel/adapters/module0/kzq6x_offload.h"
+#include "zel/adapters/module0/kzq6x_queue.h"
 
 namespace zkt::test {
 namespace {
@@ -22,6 +23,7 @@ using GbeLinkUnreadRegister = GbeAdapterTest;
 using GbeLedUnreadRegister = GbeAdapterTest;
 using GbeSecurityUnreadRegister = GbeAdapterTest;
 using GbeJumboUnreadRegister = GbeAdapterTest;
+using GbeFifoUnreadRegister = GbeAdapterTest;
 
 constexpr u32 kCtrlAt = 0x0000;
 constexpr u32 kStatusAt = 0x0008;
@@ -282,6 +284,31 @@ TEST_F(GbeJumboUnreadRegister, TheWorkAroundLeavesARegisterItCannotRead)
         EXPECT_EQ(_ZelWkh2ConfigureJumboFrames(handle_, c.enable), ZEL_SUCCESS);
         model().injected_faults().Clear();
         EXPECT_EQ(regs().Peek(c.reg), c.before);
+    }
+}
+
+// The ZV20 family's buffer sizes are codes, and code 0 is a size (36 KiB of
+// receive, 20 KiB of transmit buffer). A size register that cannot be read
+// gives no buffer, 0, rather than the size of code 0.
+TEST_F(GbeFifoUnreadRegister, AZv20SizeThatCannotBeReadIsNoBuffer)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const struct {
+        const char *what;
+        u32 reg;
+        u32 (*size)(ADAPTER_HANDLE);
+        u32 code0_bytes;
+    } cases[] = {
+        {"receive", 0x2404, _ZelZV20GetRxFifoSize, 36 * 1024},
+        {"transmit", 0x3404, _ZelZV20GetTxFifoSize, 20 * 1024},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs().Poke(c.reg, 0);
+        ASSERT_EQ(c.size(handle_), c.code0_bytes);
+        ASSERT_NE(ArmFailedRegisterRead(model().injected_faults(), handle_, c.reg), ZEL_SUCCESS);
+        EXPECT_EQ(c.size(handle_), 0u);
+        model().injected_faults().Clear();
     }
 }
 
