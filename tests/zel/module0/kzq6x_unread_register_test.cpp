@@ -1,8 +1,8 @@
 // The gigabit loopback set-ups and clean-up, the serial flash line switches,
 // the link queries, the LED blinks, the jumbo-frame work-around, the security
-// offload set-ups and the packet buffer sizes over
+// offload set-ups, the packet buffer sizes and the firmware queries over
 // device control, extended control, flash access, link status, LED,
-// security and buffer size registers the module cannot read.
+// security, buffer size and firmware registers the module cannot read.
 #include <cstring>
 #include <functional>
 
@@ -24,6 +24,7 @@ using GbeLedUnreadRegister = GbeAdapterTest;
 using GbeSecurityUnreadRegister = GbeAdapterTest;
 using GbeJumboUnreadRegister = GbeAdapterTest;
 using GbeFifoUnreadRegister = GbeAdapterTest;
+using GbeFirmwareUnreadRegister = GbeAdapterTest;
 
 constexpr u32 kCtrlAt = 0x0000;
 constexpr u32 kStatusAt = 0x0008;
@@ -308,6 +309,38 @@ TEST_F(GbeFifoUnreadRegister, AZv20SizeThatCannotBeReadIsNoBuffer)
         ASSERT_EQ(c.size(handle_), c.code0_bytes);
         ASSERT_NE(ArmFailedRegisterRead(model().injected_faults(), handle_, c.reg), ZEL_SUCCESS);
         EXPECT_EQ(c.size(handle_), 0u);
+        model().injected_faults().Clear();
+    }
+}
+
+// The firmware status is the valid bit of the firmware register and the ULT
+// data two registers' halves. A register that cannot be read answers its
+// read's failure, not a corrupted firmware or a value with a half of 0.
+TEST_F(GbeFirmwareUnreadRegister, AQueryAnswersARegisterItCannotRead)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    AsCode as(adapter(), 64);
+    const auto firmware = [](ADAPTER_HANDLE h) {
+        u32 status = 0;
+        return _ZelJQ40GetFirmwareStatus(h, &status);
+    };
+    const auto ult = [](ADAPTER_HANDLE h) {
+        ZEL_ULT_DATA data{};
+        return _ZelKzq6xGetUltData(h, &data);
+    };
+    const struct {
+        const char *what;
+        u32 reg;
+        STATUS_CODE (*query)(ADAPTER_HANDLE);
+    } cases[] = {{"firmware status", 0x5B54, firmware}, {"ULT low half", 0x5B7C, ult}, {"ULT high half", 0x5B80, ult}};
+    regs().Poke(0x5B54, 0x8000); // valid
+    regs().Poke(0x5B7C, 0x00000020u);
+    regs().Poke(0x5B80, 0x00000001u);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const STATUS_CODE failed = ArmFailedRegisterRead(model().injected_faults(), handle_, c.reg);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        EXPECT_EQ(c.query(handle_), failed);
         model().injected_faults().Clear();
     }
 }
