@@ -1,8 +1,9 @@
 // The gigabit loopback set-ups and clean-up, the serial flash line switches,
-// the link queries, the LED blinks, the jumbo-frame work-around, the security
-// offload set-ups, the packet buffer sizes and the firmware queries over
-// device control, extended control, flash access, link status, LED,
-// security, buffer size and firmware registers the module cannot read.
+// the link queries, the LED blinks, the jumbo-frame work-around and PHY
+// set-up, the security offload set-ups, the packet buffer sizes and the
+// firmware queries over device control, extended control, flash access,
+// link status, LED, security, buffer size and firmware registers the module
+// cannot read.
 #include <cstring>
 #include <functional>
 
@@ -22,7 +23,7 @@ using GbeFlashLinesUnreadRegister = GbeAdapterTest;
 using GbeLinkUnreadRegister = GbeAdapterTest;
 using GbeLedUnreadRegister = GbeAdapterTest;
 using GbeSecurityUnreadRegister = GbeAdapterTest;
-using GbeJumboUnreadRegister = GbeAdapterTest;
+using GbeExtendedControlUnreadRegister = GbeAdapterTest;
 using GbeFifoUnreadRegister = GbeAdapterTest;
 using GbeFirmwareUnreadRegister = GbeAdapterTest;
 
@@ -263,26 +264,40 @@ TEST_F(GbeSecurityUnreadRegister, ASetUpLeavesAControlItCannotRead)
 }
 
 // The jumbo-frame work-around marks the receive addresses valid and switches
-// a bit of extended control, each over the value read. A register that
+// a bit of extended control, and the PHY set-up for a port that does not
+// transmit switches its I2C bit, each over the value read. A register that
 // cannot be read is left as it is (no all-zero address made valid, no
 // extended control written as one bit over 0); the answers stay 0.
-TEST_F(GbeJumboUnreadRegister, TheWorkAroundLeavesARegisterItCannotRead)
+TEST_F(GbeExtendedControlUnreadRegister, ABitSwitchLeavesARegisterItCannotRead)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
     ASSERT_GT(ZelGetNumberOfRarEntries(handle_), 0u);
+    ASSERT_FALSE(tavo_sgmii_active_zv15(&hw())); // the I2C bit is cleared
     constexpr u32 kFirstAddressHighAt = 0x5404;
+    const auto jumbo_on = [](ADAPTER_HANDLE h) { return _ZelWkh2ConfigureJumboFrames(h, 1); };
+    const auto jumbo_off = [](ADAPTER_HANDLE h) { return _ZelWkh2ConfigureJumboFrames(h, 0); };
+    const auto phy_setup = [](ADAPTER_HANDLE h) {
+        _ZelKzq6xInitPhyWithoutReset(_ZelHandleToStructurePtr(h));
+        return STATUS_CODE{ZEL_SUCCESS};
+    };
     // Each register before as the switch would change it: address not
-    // valid, the extended control bit clear for on and set for off.
+    // valid, the jumbo bit clear for on and set for off, the I2C bit set.
     const struct {
-        u8 enable;
+        const char *what;
         u32 reg;
         u32 before;
-    } cases[] = {{1, kFirstAddressHighAt, 0x00001234u}, {1, kCtrlExtAt, 0x00400200u}, {0, kCtrlExtAt, 0x00401200u}};
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    } cases[] = {
+        {"jumbo work-around on: first address", kFirstAddressHighAt, 0x00001234u, jumbo_on},
+        {"jumbo work-around on: extended control", kCtrlExtAt, 0x00400200u, jumbo_on},
+        {"jumbo work-around off: extended control", kCtrlExtAt, 0x00401200u, jumbo_off},
+        {"PHY set-up without reset", kCtrlExtAt, 0x02401200u, phy_setup},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "enable " << (int)c.enable << ", register 0x" << std::hex << c.reg);
+        SCOPED_TRACE(c.what);
         regs().Poke(c.reg, c.before);
         ASSERT_NE(ArmFailedRegisterRead(model().injected_faults(), handle_, c.reg), ZEL_SUCCESS);
-        EXPECT_EQ(_ZelWkh2ConfigureJumboFrames(handle_, c.enable), ZEL_SUCCESS);
+        EXPECT_EQ(c.call(handle_), ZEL_SUCCESS);
         model().injected_faults().Clear();
         EXPECT_EQ(regs().Peek(c.reg), c.before);
     }
