@@ -1,9 +1,9 @@
 // The gigabit loopback set-ups and clean-up, the serial flash line switches,
 // the link queries, the LED blinks, the jumbo-frame work-around and PHY
-// set-up, the security offload set-ups, the packet buffer sizes and the
-// firmware queries over device control, extended control, flash access,
-// link status, LED, security, buffer size and firmware registers the module
-// cannot read.
+// set-up, the security offload set-ups, the packet buffer sizes, the
+// firmware queries and the flash and PHY access queries over device control,
+// extended control, flash access, link status, LED, security, buffer size,
+// firmware and manageability registers the module cannot read.
 #include <cstring>
 #include <functional>
 
@@ -11,6 +11,7 @@
 #include "zel/adapters/module0/kzq6x_flash.h"
 #include "zel/adapters/module0/kzq6x_loopback.h"
 #include "zel/adapters/module0/kzq6x_offload.h"
+#include "zel/adapters/module0/kzq6x_otp.h"
 #include "zel/adapters/module0/kzq6x_queue.h"
 
 namespace zkt::test {
@@ -26,6 +27,7 @@ using GbeSecurityUnreadRegister = GbeAdapterTest;
 using GbeExtendedControlUnreadRegister = GbeAdapterTest;
 using GbeFifoUnreadRegister = GbeAdapterTest;
 using GbeFirmwareUnreadRegister = GbeAdapterTest;
+using GbeAccessUnreadRegister = GbeAdapterTest;
 
 constexpr u32 kCtrlAt = 0x0000;
 constexpr u32 kStatusAt = 0x0008;
@@ -358,6 +360,41 @@ TEST_F(GbeFirmwareUnreadRegister, AQueryAnswersARegisterItCannotRead)
         EXPECT_EQ(c.query(handle_), failed);
         model().injected_faults().Clear();
     }
+}
+
+// The flash programming mode is told by the flash present bit of EECD and
+// the secured bit of the flash access register, and a PHY reset is blocked
+// by a bit of manageability control. A register that cannot be read tells
+// of no flash to program (not an unsecured one) and of a blocked reset (the
+// PHY is not reset behind the firmware's back).
+TEST_F(GbeAccessUnreadRegister, AnUnreadRegisterGrantsNoAccess)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const INIT_FLAGS own_flags = adapter().InitFlags;
+    adapter().InitFlags |= KZQ6X_FLAG_PHY_RESET_BLOCK_CHECK;
+    ASSERT_TRUE(model().Configure("flash", "yes", nullptr)); // EECD tells of a flash
+    regs().Poke(kFlashAccessAt, 0); // not secured
+    regs().Poke(0x5B54, 0x8000); // firmware valid
+    regs().Poke(0x5820, 0); // reset not blocked
+    const struct {
+        const char *what;
+        u32 reg;
+        u32 (*query)(ADAPTER_HANDLE);
+        u32 readable, unread;
+    } cases[] = {
+        {"programming mode: EECD", 0x0010, _ZelJQ40GetFlashProgrammingMode, 1, 2},
+        {"programming mode: flash access", kFlashAccessAt, _ZelJQ40GetFlashProgrammingMode, 1, 2},
+        {"PHY reset blocked", 0x5820, [](ADAPTER_HANDLE h) { return (u32)_ZelKzq6xCheckIfPhyResetIsBlocked(h); }, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.query(handle_), c.readable);
+        ASSERT_NE(ArmFailedRegisterRead(model().injected_faults(), handle_, c.reg), ZEL_SUCCESS);
+        EXPECT_EQ(c.query(handle_), c.unread);
+        model().injected_faults().Clear();
+    }
+    adapter().InitFlags = own_flags;
+    model().Configure("flash", "no", nullptr);
 }
 
 } // namespace
