@@ -158,12 +158,14 @@ TEST_F(FlashMapTest, FlashIdRegisterOfTheJqGeneration)
         u32 value;
         STATUS_CODE status;
         u16 id;
+        bool unread = false; // the register cannot be read
     };
     const Case cases[] = {
         {0x1225BF00, KZQ6X_FLASH_NOT_PRESENT, 0xBF12}, // an SST part: byte 3 after 0xBF
         {0x1540EF00, KZQ6X_FLASH_NOT_PRESENT, 0xEF40}, // byte 1 << 8 | byte 2
         {0x1540EFFF, KZQ6X_FLASH_NOT_PRESENT, 0xFFFF}, // low byte 0xFF: no flash
         {0xFFFFFF00, KZQ6X_FLASH_NOT_PRESENT, 0xFFFF}, // bits 31:8 all ones: no flash
+        {0x1540EF00, KZQ6X_FLASH_NOT_PRESENT, 0xFFFF, true}, // unread: no flash, not a chip of ID 0
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -173,7 +175,11 @@ TEST_F(FlashMapTest, FlashIdRegisterOfTheJqGeneration)
             << error;
         // The JQ63 port has no window: every answer is "no flash window",
         // the ID is what the register says.
+        if (c.unread)
+            model(Port::Jq63).injected_faults().FailRegisters(0, KZQ6X_FLASH_ID_JQ, KZQ6X_FLASH_ID_JQ + 3,
+                                                              zkt::sim::Faults::Access::Read);
         EXPECT_EQ(_ZelKzq6xDetectFlash(handle(Port::Jq63), &device), c.status);
+        model(Port::Jq63).injected_faults().Clear();
         EXPECT_EQ(block(Port::Jq63).FlashId, c.id);
         EXPECT_EQ(block(Port::Jq63).FlashPhysicalAddress, 0u);
     }

@@ -330,9 +330,11 @@ TEST_F(GbeFifoUnreadRegister, AZv20SizeThatCannotBeReadIsNoBuffer)
     }
 }
 
-// The firmware status is the valid bit of the firmware register and the ULT
-// data two registers' halves. A register that cannot be read answers its
-// read's failure, not a corrupted firmware or a value with a half of 0.
+// The firmware status is the valid bit of the firmware register, the ULT
+// data two registers' halves, and the older parts' configured flash the size
+// field of EECD and the chip's opcode. A register that cannot be
+// read answers its read's failure, not a corrupted firmware, a value with a
+// half of 0 or the chip a field of 0 names.
 TEST_F(GbeFirmwareUnreadRegister, AQueryAnswersARegisterItCannotRead)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
@@ -345,11 +347,22 @@ TEST_F(GbeFirmwareUnreadRegister, AQueryAnswersARegisterItCannotRead)
         ZEL_ULT_DATA data{};
         return _ZelKzq6xGetUltData(h, &data);
     };
+    const auto configured_flash = [](ADAPTER_HANDLE h) {
+        u32 size = 0;
+        u16 id = 0;
+        return _ZelKzq6xGetConfiguredBramilFlashIdAndSize(h, &size, &id);
+    };
     const struct {
         const char *what;
         u32 reg;
         STATUS_CODE (*query)(ADAPTER_HANDLE);
-    } cases[] = {{"firmware status", 0x5B54, firmware}, {"ULT low half", 0x5B7C, ult}, {"ULT high half", 0x5B80, ult}};
+    } cases[] = {
+        {"firmware status", 0x5B54, firmware},
+        {"ULT low half", 0x5B7C, ult},
+        {"ULT high half", 0x5B80, ult},
+        {"configured flash: EECD", 0x0010, configured_flash},
+        {"configured flash: opcodes", KZQ6X_FLOP, configured_flash},
+    };
     regs().Poke(0x5B54, 0x8000); // valid
     regs().Poke(0x5B7C, 0x00000020u);
     regs().Poke(0x5B80, 0x00000001u);

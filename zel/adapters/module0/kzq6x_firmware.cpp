@@ -185,12 +185,10 @@ STATUS_CODE _ZelKzq6xGetUltData(ADAPTER_HANDLE handle, ZEL_ULT_DATA *data)
     if (CodeOf(adapter) <= 60)
         return ZEL_NOT_IMPLEMENTED;
     // A half that cannot be read answers its failure, not a value half 0.
+    const u32 offsets[2] = {kUltLow, kUltHigh};
     u32 half[2] = {};
-    for (u32 i = 0; i < 2; i++) {
-        if (const STATUS_CODE read = ZelReadMacRegister32(adapter, i ? kUltHigh : kUltLow, &half[i]);
-            read != ZEL_SUCCESS)
-            return read;
-    }
+    if (const STATUS_CODE read = ReadRegisters(adapter, offsets, half, 2); read != ZEL_SUCCESS)
+        return read;
     const u64 raw = (u64)half[0] | (u64)half[1] << 32;
     if (raw == 0)
         return ZEL_NOT_IMPLEMENTED;

@@ -211,6 +211,14 @@ STATUS_CODE ModifyRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u3
     return status;
 }
 
+STATUS_CODE ReadRegisters(ADAPTER_STRUCTURE *adapter, const u32 *offsets, u32 *values, u32 count)
+{
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u32 i = 0; i < count && status == ZEL_SUCCESS; i++)
+        status = ZelReadMacRegister32(adapter, offsets[i], &values[i]);
+    return status;
+}
+
 DebugClassScope::DebugClassScope(u32 check_mask, u32 added_mask) : check_mask_(check_mask)
 {
     pushed_ = (ZelGetCurrentDebugPrintMask() & check_mask) == check_mask;
