@@ -147,9 +147,11 @@ TEST_F(GbeFlashLinesUnreadRegister, ASwitchLeavesARegisterItCannotRead)
     }
 }
 
-// The link mode is the two mode bits of extended control and the pause time
-// the flow-control timer. A register that cannot be read answers no mode,
-// not copper's 0, and its read's failure, not a pause time of 0.
+// The link mode is the two mode bits of extended control, the pause time
+// the flow-control timer, and a fibre port's link the link bit of the
+// device status. A register that cannot be read answers no mode, not
+// copper's 0, and its read's failure, not a pause time of 0 or a link state
+// (which shows the link down).
 TEST_F(GbeLinkUnreadRegister, AQueryAnswersARegisterItCannotRead)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
@@ -165,6 +167,19 @@ TEST_F(GbeLinkUnreadRegister, AQueryAnswersARegisterItCannotRead)
     ASSERT_NE(failed, ZEL_SUCCESS);
     u32 pause_time = 0;
     EXPECT_EQ(_ZelKzq6xGetFlowControlPauseTime(handle_, &pause_time), failed);
+    model().injected_faults().Clear();
+
+    const tavo_media_type own_media = hw().phy.media_type;
+    hw().phy.media_type = tavo_media_type_fiber;
+    regs().Poke(kStatusAt, 0x2); // link up
+    LINK_STATE state{};
+    ASSERT_EQ(_ZelKzq6xGetLinkState(handle_, &state), ZEL_SUCCESS);
+    EXPECT_EQ(state.LinkEstablished, 1);
+    ASSERT_EQ(ArmFailedRegisterRead(model().injected_faults(), handle_, kStatusAt), failed);
+    EXPECT_EQ(_ZelKzq6xGetLinkState(handle_, &state), failed);
+    EXPECT_EQ(state.LinkEstablished, 0);
+    model().injected_faults().Clear();
+    hw().phy.media_type = own_media;
 }
 
 // A blink saves the LED control (and on code 67 the LED routing) and puts it

@@ -326,10 +326,15 @@ STATUS_CODE _ZelKzq6xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         speed = (capabilities & 0x400) ? 0x400 : (capabilities & 0x20) ? 0x20 : 0x8;
         break;
     }
-    default:
-        link = (ReadRegister(adapter, TAVO_STATUS) & TAVO_STATUS_LU) != 0;
+    default: {
+        // A status that cannot be read: the link is down and the read's
+        // failure answered, as for a PHY that cannot be read.
+        u32 value = 0;
+        status = ZelReadMacRegister32(adapter, TAVO_STATUS, &value);
+        link = status == ZEL_SUCCESS && (value & TAVO_STATUS_LU) != 0;
         speed = link ? 0x20 : KZQ6X_SPEED_NONE;
         break;
+    }
     }
     state->Size = sizeof(LINK_STATE);
     state->LinkEstablished = link ? 1 : 0;
