@@ -279,6 +279,22 @@ TEST_F(FlashMapTest, EepromFlashSizeByCode)
 namespace zkt::test {
 namespace {
 
+// The secured flash is the protected pseudo chip, sized from bits 19:17 of
+// the flash access register. An access register that cannot be read leaves
+// the flash information as it was rather than sizing the flash as 64 KiB.
+TEST_F(FlashMapTest, SecuredFlashSizeUnreadLeavesTheFlashAlone)
+{
+    ASSERT_EQ(Open(Port::Jq63), ZEL_SUCCESS);
+    const ZEL_FLASH_INFORMATION &flash = block(Port::Jq63);
+    ASSERT_EQ(flash.FlashId, 0xFAFA);
+    ASSERT_EQ(flash.FlashChipSize, 0x200000u);
+    model(Port::Jq63).injected_faults().FailRegisters(0, KZQ6X_FLA, KZQ6X_FLA + 3, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(_ZelJQ40GetSecuredFlashId(handle(Port::Jq63)), ZEL_SUCCESS);
+    model(Port::Jq63).injected_faults().Clear();
+    EXPECT_EQ(flash.FlashChipSize, 0x200000u);
+    EXPECT_EQ(flash.FlashSize, 0x200000u);
+}
+
 // A ZV13 whose NVM shares a flash that answers no identification and is
 // write-protected: the chip comes from the opcodes the NVM put in FLOP, the
 // ID is the maker's, and the MAC-driven erase is refused.

@@ -764,8 +764,13 @@ STATUS_CODE _ZelJQ40GetSecuredFlashId(ADAPTER_HANDLE handle)
     _ZelGetFlashChipInformationById(&protected_id, &row);
     u32 size = row ? row->FlashSize : 0;
     if (row && row->FlashSize == 0) {
+        // Without the access register the secured size is unknown: the
+        // flash information is left as it is, not sized as 64 KiB.
+        u32 access = 0;
+        if (ZelReadMacRegister32(adapter, KZQ6X_FLA, &access) != ZEL_SUCCESS)
+            return ZEL_SUCCESS;
         flash.FlashId = KZQ6X_FLASH_ID_PROTECTED;
-        size = 0x10000u << ((ReadRegister(adapter, KZQ6X_FLA) >> KZQ6X_FLA_SECURED_SIZE_SHIFT) & 7);
+        size = 0x10000u << ((access >> KZQ6X_FLA_SECURED_SIZE_SHIFT) & 7);
     }
     if (row)
         _ZelSerialPopulateFlashInformation(handle, row, size);
