@@ -252,8 +252,9 @@ TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
         ASSERT_NE(failed, ZEL_SUCCESS);
         const STATUS_CODE status = c.call(handle_);
         model().injected_faults().Clear();
-        if (c.answers)
+        if (c.answers) {
             EXPECT_EQ(status, failed);
+        }
         EXPECT_EQ(regs().Peek(c.reg), kBefore);
     }
 }

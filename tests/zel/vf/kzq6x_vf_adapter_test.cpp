@@ -347,8 +347,9 @@ TEST_F(VfAdapterTest, AUnitLeavesAQueueControlItCannotRead)
         ASSERT_NE(failed, ZEL_SUCCESS);
         const STATUS_CODE status = c.call(vf);
         model.injected_faults().Clear();
-        if (c.answers)
+        if (c.answers) {
             EXPECT_EQ(status, failed);
+        }
         EXPECT_EQ(model.registers().Peek(c.reg), c.before);
     }
 }
