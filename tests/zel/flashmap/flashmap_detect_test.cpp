@@ -158,12 +158,14 @@ TEST_F(FlashMapTest, FlashIdRegisterOfTheJqGeneration)
         u32 value;
         STATUS_CODE status;
         u16 id;
+        bool unread = false; // the register cannot be read
     };
     const Case cases[] = {
         {0x1225BF00, KZQ6X_FLASH_NOT_PRESENT, 0xBF12}, // an SST part: byte 3 after 0xBF
         {0x1540EF00, KZQ6X_FLASH_NOT_PRESENT, 0xEF40}, // byte 1 << 8 | byte 2
         {0x1540EFFF, KZQ6X_FLASH_NOT_PRESENT, 0xFFFF}, // low byte 0xFF: no flash
         {0xFFFFFF00, KZQ6X_FLASH_NOT_PRESENT, 0xFFFF}, // bits 31:8 all ones: no flash
+        {0x1540EF00, KZQ6X_FLASH_NOT_PRESENT, 0xFFFF, true}, // unread: no flash, not a chip of ID 0
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -173,7 +175,11 @@ TEST_F(FlashMapTest, FlashIdRegisterOfTheJqGeneration)
             << error;
         // The JQ63 port has no window: every answer is "no flash window",
         // the ID is what the register says.
+        if (c.unread)
+            model(Port::Jq63).injected_faults().FailRegisters(0, KZQ6X_FLASH_ID_JQ, KZQ6X_FLASH_ID_JQ + 3,
+                                                              zkt::sim::Faults::Access::Read);
         EXPECT_EQ(_ZelKzq6xDetectFlash(handle(Port::Jq63), &device), c.status);
+        model(Port::Jq63).injected_faults().Clear();
         EXPECT_EQ(block(Port::Jq63).FlashId, c.id);
         EXPECT_EQ(block(Port::Jq63).FlashPhysicalAddress, 0u);
     }
@@ -272,6 +278,22 @@ TEST_F(FlashMapTest, EepromFlashSizeByCode)
 
 namespace zkt::test {
 namespace {
+
+// The secured flash is the protected pseudo chip, sized from bits 19:17 of
+// the flash access register. An access register that cannot be read leaves
+// the flash information as it was rather than sizing the flash as 64 KiB.
+TEST_F(FlashMapTest, SecuredFlashSizeUnreadLeavesTheFlashAlone)
+{
+    ASSERT_EQ(Open(Port::Jq63), ZEL_SUCCESS);
+    const ZEL_FLASH_INFORMATION &flash = block(Port::Jq63);
+    ASSERT_EQ(flash.FlashId, 0xFAFA);
+    ASSERT_EQ(flash.FlashChipSize, 0x200000u);
+    model(Port::Jq63).injected_faults().FailRegisters(0, KZQ6X_FLA, KZQ6X_FLA + 3, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(_ZelJQ40GetSecuredFlashId(handle(Port::Jq63)), ZEL_SUCCESS);
+    model(Port::Jq63).injected_faults().Clear();
+    EXPECT_EQ(flash.FlashChipSize, 0x200000u);
+    EXPECT_EQ(flash.FlashSize, 0x200000u);
+}
 
 // A ZV13 whose NVM shares a flash that answers no identification and is
 // write-protected: the chip comes from the opcodes the NVM put in FLOP, the

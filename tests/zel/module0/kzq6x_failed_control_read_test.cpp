@@ -1,8 +1,8 @@
 // The gigabit loopback set-ups, the link mode switch, the flash write switch
 // and erase and the older families' transmit tuning over
 // control registers the module cannot read, and the queue, receive-side
-// scaling, security offload and time sync bit changes over registers it
-// cannot read.
+// scaling, 5-tuple filter, security offload and time sync bit changes over
+// registers it cannot read.
 #include <functional>
 
 #include "kzq6x_test_support.h"
@@ -177,15 +177,38 @@ TEST_F(GbeFlashFailedRead, AnEecdThatCannotBeReadIsLeftAlone)
     }
 }
 
-// The queue, receive-side scaling, security offload and time sync set-ups
-// change a few bits of their registers over the values read. A register that
-// cannot be read keeps its other bits instead of being written as the new
-// bits over 0; a routine whose answer is not fixed at success answers the
-// failed read. The system time is not written without the timer control
-// read, which stops the timer for the write and restarts it as it was.
+// The queue, receive-side scaling, 5-tuple filter, security offload and time
+// sync set-ups change a few bits of their registers over the values read. A
+// register that cannot be read keeps its other bits instead of being written
+// as the new bits over 0; a routine whose answer is not fixed at success
+// answers the failed read. The system time is not written without the timer
+// control read, which stops the timer for the write and restarts it as it
+// was, and the clock rate adjustments do not move an increment they cannot
+// read from 0 (which would all but stop the clock).
 TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
 {
     ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const auto tuple_filter = [](ADAPTER_HANDLE h) {
+        ADAPTER_STRUCTURE *a = _ZelHandleToStructurePtr(h);
+        ZEL_TUPLE_FILTER filter{};
+        filter.DestinationPort = 80;
+        filter.Queue = 1;
+        const ZEL_TUPLE_PARAMETERS own = a->Offload.Tuple;
+        const u32 own_capacity = a->Offload.TupleCapacity;
+        a->Offload.Tuple = {};
+        a->Offload.Tuple.Filters = &filter;
+        a->Offload.TupleCapacity = 1;
+        // The port's own table has no tuple filters: one for the call.
+        ZEL_SLOT_FUNCTION &count = a->Functions.Slot[ZEL_SLOT_GetFilterCount];
+        const ZEL_SLOT_FUNCTION own_count = count;
+        u32 (*one)(ADAPTER_HANDLE, u32) = [](ADAPTER_HANDLE, u32) { return 1u; };
+        count = reinterpret_cast<ZEL_SLOT_FUNCTION>(one);
+        const STATUS_CODE status = _ZelKzq6xSetupTupleFilters(h, 1);
+        count = own_count;
+        a->Offload.Tuple = own;
+        a->Offload.TupleCapacity = own_capacity;
+        return status;
+    };
     struct Case {
         const char *what;
         u32 reg;
@@ -206,6 +229,14 @@ TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
         {"system time set", 0xB640, [](ADAPTER_HANDLE h) { return _ZelKzq6xTimesyncSetSystemTime(h, 0x1234ull); },
          false},
         {"receive-side scaling off", 0x5000, [](ADAPTER_HANDLE h) { return _ZelKzq6xSetupRss(h, 0); }, false},
+        {"tuple filter disabled: port filter", 0x5A80,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xDisableTupleFilter(h, 0); }, false},
+        {"tuple filter programmed: queue filter", 0x59E0, tuple_filter, false},
+        {"tuple filter programmed: port filter", 0x5A80, tuple_filter, false},
+        {"clock rate adjustment", 0xB608,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xTimesyncAdjustForClockRateError(h, 1000, 10); }, false},
+        {"clock rate adjustment, newer family", 0xB608,
+         [](ADAPTER_HANDLE h) { return _ZelKZV20TimesyncAdjustForClockRateError(h, 1000, 10); }, true},
         {"security offload enable bits", 0xB430,
          [](ADAPTER_HANDLE h) {
              _ZelKzq6xIpSecSetEnableBit(h, 1, 1);
@@ -221,8 +252,9 @@ TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
         ASSERT_NE(failed, ZEL_SUCCESS);
         const STATUS_CODE status = c.call(handle_);
         model().injected_faults().Clear();
-        if (c.answers)
+        if (c.answers) {
             EXPECT_EQ(status, failed);
+        }
         EXPECT_EQ(regs().Peek(c.reg), kBefore);
     }
 }

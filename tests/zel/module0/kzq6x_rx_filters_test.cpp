@@ -16,11 +16,16 @@ constexpr u32 kCtrl = 0x0000;
 constexpr u32 kRctl = 0x0100;
 constexpr u32 kTctl = 0x0400;
 constexpr u32 kRxcsum = 0x5000;
+constexpr u32 kRxTail = 0x2818;
+constexpr u32 kMrqc = 0x5818;
+constexpr u32 kFirstAddressHigh = 0x5404;
 
 // The switches change a few bits of device, receive, transmit or checksum
 // control over the value read. A register that cannot be read must keep its other bits (the
 // link settings of device control, the buffer sizes and filters of receive
-// control) instead of being written as the switched bits over 0. The
+// control) instead of being written as the switched bits over 0. The same
+// holds for the receive tail the receive unit writes back as read and for
+// the queue mode and addresses the address classification sets. The
 // switches answer only for their handle, so a failed read still answers 0.
 TEST_F(GbeRxFilters, ASwitchLeavesAControlRegisterItCannotRead)
 {
@@ -47,6 +52,14 @@ TEST_F(GbeRxFilters, ASwitchLeavesAControlRegisterItCannotRead)
         {"TCP/UDP receive checksum off", kRxcsum,
          [](ADAPTER_HANDLE h) { return _ZelKzq6xDisableTcpUdpRxChecksumOffloadMode(h); }},
         {"segmentation offload", kTctl, [](ADAPTER_HANDLE h) { return _ZelKzq6xEnableTsoOffloadMode(h); }},
+        {"receive unit on, receive tail", kRxTail,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xSetReceiveUnit(h, 1); }},
+        {"address classification on, queue mode", kMrqc,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xSetHwMacAddressPacketClassification(h, 1); }},
+        {"address classification off, queue mode", kMrqc,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xSetHwMacAddressPacketClassification(h, 0); }},
+        {"address classification on, first address", kFirstAddressHigh,
+         [](ADAPTER_HANDLE h) { return _ZelKzq6xSetHwMacAddressPacketClassification(h, 1); }},
     };
     // Bits no switch touches, with every switched bit the opposite of what
     // a write over 0 would leave.

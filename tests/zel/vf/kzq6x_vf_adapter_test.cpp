@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "sim/core/heap_shortage.h"
 #include "zel/adapters/module0/shared/tavo_regs.h"
@@ -303,6 +304,53 @@ TEST_F(VfAdapterTest, AUnitLeavesAPfRegisterItCannotRead)
         EXPECT_EQ(c.transmit ? ZelSetTransmitUnit(vf, 1) : ZelSetReceiveUnit(vf, 1), failed);
         pf_model().injected_faults().Clear();
         EXPECT_EQ(pf_regs().Peek(c.reg), kBefore);
+    }
+}
+
+// A VF's units switch the enable bit of its own queue controls over the
+// values read, and its receive defaults set a queue's buffer and descriptor
+// bits over the value read. A control that cannot be read keeps its bits
+// (ring settings and thresholds) and the unit answers the failed read.
+TEST_F(VfAdapterTest, AUnitLeavesAQueueControlItCannotRead)
+{
+    ADAPTER_HANDLE vf = OpenVf(2);
+    ASSERT_NE(vf, nullptr);
+    zkt::sim::GbeVfModel &model = *sriov().Vf(2);
+    // Thresholds set and the buffer size clear; the enable bit as a switch
+    // would change it.
+    constexpr u32 kOff = 0x00010A20u, kOn = kOff | (1u << 25);
+    struct Case {
+        const char *what;
+        u32 reg;
+        u32 before;
+        std::function<STATUS_CODE(ADAPTER_HANDLE)> call;
+        bool answers; // the routine answers the failed read
+    };
+    const Case cases[] = {
+        {"transmit on", 0x3828, kOff, [](ADAPTER_HANDLE h) { return ZelSetTransmitUnit(h, 1); }, true},
+        {"transmit off", 0x3828, kOn, [](ADAPTER_HANDLE h) { return ZelSetTransmitUnit(h, 0); }, true},
+        {"transmit off, second queue", 0x3928, kOn, [](ADAPTER_HANDLE h) { return ZelSetTransmitUnit(h, 0); },
+         true},
+        {"receive on", 0x2828, kOff, [](ADAPTER_HANDLE h) { return ZelSetReceiveUnit(h, 1); }, true},
+        {"receive off", 0x2828, kOn, [](ADAPTER_HANDLE h) { return ZelSetReceiveUnit(h, 0); }, true},
+        {"receive defaults", 0x280C, kOff,
+         [](ADAPTER_HANDLE h) {
+             _ZelKzq6xVirtSetupRxDefaultsOnQueue(_ZelHandleToStructurePtr(h), 0);
+             return STATUS_CODE{ZEL_SUCCESS};
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        model.registers().Poke(c.reg, c.before);
+        const STATUS_CODE failed = ArmFailedRegisterRead(model.injected_faults(), vf, c.reg);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        const STATUS_CODE status = c.call(vf);
+        model.injected_faults().Clear();
+        if (c.answers) {
+            EXPECT_EQ(status, failed);
+        }
+        EXPECT_EQ(model.registers().Peek(c.reg), c.before);
     }
 }
 

@@ -122,6 +122,9 @@ STATUS_CODE WriteRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u32 value);
 // Clears and sets bits over a register's value as read; a value that cannot
 // be read is not written back as the bits of 0, its failure is the answer.
 STATUS_CODE ModifyRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set);
+// Reads `count` registers in order; the first read that fails ends the reads
+// and is the answer.
+STATUS_CODE ReadRegisters(ADAPTER_STRUCTURE *adapter, const u32 *offsets, u32 *values, u32 count);
 
 /* A debug class added for the span of a call while another one is enabled. */
 class DebugClassScope {

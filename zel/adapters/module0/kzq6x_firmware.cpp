@@ -96,8 +96,13 @@ STATUS_CODE _ZelJQ40GetFirmwareStatus(ADAPTER_HANDLE handle, u32 *status_out)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     STATUS_CODE status = !adapter ? ZEL_INVALID_ADAPTER_HANDLE : !status_out ? ZEL_INVALID_PARAMETER : ZEL_SUCCESS;
+    // A firmware status that cannot be read says nothing of the firmware:
+    // its failure is answered, not a corrupted firmware.
+    u32 fwsm = 0;
+    if (status == ZEL_SUCCESS)
+        status = ZelReadMacRegister32(adapter, TAVO_FWSM, &fwsm);
     if (status == ZEL_SUCCESS) {
-        if (ReadRegister(adapter, TAVO_FWSM) & TAVO_FWSM_FW_VALID) {
+        if (fwsm & TAVO_FWSM_FW_VALID) {
             ZelMaskedDebugPrint(ZEL_DEBUG_FLASH, "Firmware is valid.\n");
             *status_out = 0;
         } else {
@@ -179,7 +184,12 @@ STATUS_CODE _ZelKzq6xGetUltData(ADAPTER_HANDLE handle, ZEL_ULT_DATA *data)
         return ZEL_INVALID_PARAMETER;
     if (CodeOf(adapter) <= 60)
         return ZEL_NOT_IMPLEMENTED;
-    const u64 raw = (u64)ReadRegister(adapter, kUltLow) | (u64)ReadRegister(adapter, kUltHigh) << 32;
+    // A half that cannot be read answers its failure, not a value half 0.
+    const u32 offsets[2] = {kUltLow, kUltHigh};
+    u32 half[2] = {};
+    if (const STATUS_CODE read = ReadRegisters(adapter, offsets, half, 2); read != ZEL_SUCCESS)
+        return read;
+    const u64 raw = (u64)half[0] | (u64)half[1] << 32;
     if (raw == 0)
         return ZEL_NOT_IMPLEMENTED;
     memset(data, 0, sizeof(*data));

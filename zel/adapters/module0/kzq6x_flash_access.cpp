@@ -277,8 +277,13 @@ void _ZelKzq6xSerialFlashEnableBitInterface(ADAPTER_HANDLE handle)
         return;
     if (CodeOf(adapter) == 7) {
         IdleLines(handle);
-        const u32 control = ReadRegister(adapter, 0x00);
-        const u32 extended = ReadRegister(adapter, 0x18) | 0x0C00;
+        // The pins are switched over device and extended control as read;
+        // with either unread neither is written (not as the pin bits over 0).
+        u32 control = 0, extended = 0;
+        if (ZelReadMacRegister32(adapter, 0x00, &control) != ZEL_SUCCESS ||
+            ZelReadMacRegister32(adapter, 0x18, &extended) != ZEL_SUCCESS)
+            return;
+        extended |= 0x0C00;
         WriteRegister(adapter, 0x00, (control | 0x00800000) & ~0x00400000u);
         WriteRegister(adapter, 0x18, extended);
         WriteRegister(adapter, 0x18, extended | 0x10);
@@ -287,8 +292,14 @@ void _ZelKzq6xSerialFlashEnableBitInterface(ADAPTER_HANDLE handle)
     // The lines are the software's only once the MAC grants them; a grant
     // that does not come within a second withdraws the request and leaves
     // the lines alone, so no sequence reaches the chip behind the MAC's back.
+    // An access register that cannot be read is not written: no request is
+    // made and the lines are left alone, as for a grant that does not come.
     const u32 access = FlashAccessRegister(adapter);
-    WriteRegister(adapter, access, ReadRegister(adapter, access) | KZQ6X_FLA_REQUEST);
+    if (ModifyRegister(adapter, access, 0, KZQ6X_FLA_REQUEST) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(ZEL_DEBUG_FLASH | ZEL_DEBUG_FAILURES,
+                            "Flash access cannot be requested - the serial lines are not driven\n");
+        return;
+    }
     bool granted = false;
     for (u32 poll = 0; poll < kGrantPolls && !granted; poll++) {
         granted = (ReadRegister(adapter, access) & KZQ6X_FLA_GRANT) != 0;
@@ -296,7 +307,7 @@ void _ZelKzq6xSerialFlashEnableBitInterface(ADAPTER_HANDLE handle)
             ZelDelayMicroseconds(100);
     }
     if (!granted) {
-        WriteRegister(adapter, access, ReadRegister(adapter, access) & ~KZQ6X_FLA_REQUEST);
+        (void)ModifyRegister(adapter, access, KZQ6X_FLA_REQUEST, 0);
         ZelMaskedDebugPrint(ZEL_DEBUG_FLASH | ZEL_DEBUG_FAILURES,
                             "Flash access not granted - the serial lines are not driven\n");
         return;
@@ -311,11 +322,10 @@ void _ZelKzq6xSerialFlashDisableBitInterface(ADAPTER_HANDLE handle)
         return;
     if (CodeOf(adapter) == 7) {
         IdleLines(handle);
-        WriteRegister(adapter, 0x18, ReadRegister(adapter, 0x18) & ~0x10u);
-        WriteRegister(adapter, 0x00, ReadRegister(adapter, 0x00) & ~0x00800000u);
-        WriteRegister(adapter, 0x18, ReadRegister(adapter, 0x18) & ~0x0C00u);
+        (void)ModifyRegister(adapter, 0x18, 0x10u, 0);
+        (void)ModifyRegister(adapter, 0x00, 0x00800000u, 0);
+        (void)ModifyRegister(adapter, 0x18, 0x0C00u, 0);
         return;
     }
-    const u32 access = FlashAccessRegister(adapter);
-    WriteRegister(adapter, access, ReadRegister(adapter, access) & ~KZQ6X_FLA_REQUEST);
+    (void)ModifyRegister(adapter, FlashAccessRegister(adapter), KZQ6X_FLA_REQUEST, 0);
 }

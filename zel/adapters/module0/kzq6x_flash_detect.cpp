@@ -250,7 +250,11 @@ STATUS_CODE _ZelKzq6xDetectFlash(ADAPTER_HANDLE handle, const ZEL_DEVICE *device
     };
 
     if (code > 67) {
-        const u32 value = ReadRegister(adapter, KZQ6X_FLASH_ID_JQ);
+        // An ID register that cannot be read finds no flash, as one that
+        // reads all ones, not a chip of ID 0.
+        u32 value = 0;
+        if (ZelReadMacRegister32(adapter, KZQ6X_FLASH_ID_JQ, &value) != ZEL_SUCCESS)
+            value = 0xFFFFFFFFu;
         if ((value & 0xFF) == 0xFF || (value >> 8) == 0xFFFFFF) {
             flash.FlashId = KZQ6X_FLASH_ID_NONE;
             return at(0);
@@ -665,8 +669,14 @@ STATUS_CODE _ZelKzq6xGetConfiguredBramilFlashIdAndSize(ADAPTER_HANDLE handle, u3
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!size || !id)
         return ZEL_INVALID_PARAMETER;
-    *size = 128u << ((ReadRegister(adapter, KZQ6X_EECD) >> KZQ6X_EECD_FLASH_SIZE_SHIFT) & 0xF);
-    switch (ReadRegister(adapter, KZQ6X_FLOP) & 0xFF) {
+    // The size and chip come from EECD and the opcode register: one that
+    // cannot be read answers its failure, not the chip of a field of 0.
+    const u32 offsets[2] = {KZQ6X_EECD, KZQ6X_FLOP};
+    u32 values[2] = {};
+    if (const STATUS_CODE read = ReadRegisters(adapter, offsets, values, 2); read != ZEL_SUCCESS)
+        return read;
+    *size = 128u << ((values[0] >> KZQ6X_EECD_FLASH_SIZE_SHIFT) & 0xF);
+    switch (values[1] & 0xFF) {
     case 0x60: *id = 0xBF86; break;
     case 0x62: *id = 0x1F86; break;
     case 0xC7: *id = 0x9D86; break;
@@ -754,8 +764,13 @@ STATUS_CODE _ZelJQ40GetSecuredFlashId(ADAPTER_HANDLE handle)
     _ZelGetFlashChipInformationById(&protected_id, &row);
     u32 size = row ? row->FlashSize : 0;
     if (row && row->FlashSize == 0) {
+        // Without the access register the secured size is unknown: the
+        // flash information is left as it is, not sized as 64 KiB.
+        u32 access = 0;
+        if (ZelReadMacRegister32(adapter, KZQ6X_FLA, &access) != ZEL_SUCCESS)
+            return ZEL_SUCCESS;
         flash.FlashId = KZQ6X_FLASH_ID_PROTECTED;
-        size = 0x10000u << ((ReadRegister(adapter, KZQ6X_FLA) >> KZQ6X_FLA_SECURED_SIZE_SHIFT) & 7);
+        size = 0x10000u << ((access >> KZQ6X_FLA_SECURED_SIZE_SHIFT) & 7);
     }
     if (row)
         _ZelSerialPopulateFlashInformation(handle, row, size);

@@ -326,10 +326,15 @@ STATUS_CODE _ZelKzq6xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         speed = (capabilities & 0x400) ? 0x400 : (capabilities & 0x20) ? 0x20 : 0x8;
         break;
     }
-    default:
-        link = (ReadRegister(adapter, TAVO_STATUS) & TAVO_STATUS_LU) != 0;
+    default: {
+        // A status that cannot be read: the link is down and the read's
+        // failure answered, as for a PHY that cannot be read.
+        u32 value = 0;
+        status = ZelReadMacRegister32(adapter, TAVO_STATUS, &value);
+        link = status == ZEL_SUCCESS && (value & TAVO_STATUS_LU) != 0;
         speed = link ? 0x20 : KZQ6X_SPEED_NONE;
         break;
+    }
     }
     state->Size = sizeof(LINK_STATE);
     state->LinkEstablished = link ? 1 : 0;
@@ -383,8 +388,8 @@ STATUS_CODE _ZelKzq6xGetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 *pause_t
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!pause_time)
         return ZEL_INVALID_PARAMETER;
-    *pause_time = ReadRegister(adapter, TAVO_FCTTV);
-    return ZEL_SUCCESS;
+    // A timer that cannot be read answers the read's failure, not a 0.
+    return ZelReadMacRegister32(adapter, TAVO_FCTTV, pause_time);
 }
 
 STATUS_CODE _ZelKzq6xSetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 pause_time)
@@ -421,7 +426,11 @@ LINK_MODE _ZelKzq6xGetLinkMode(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || CodeOf(adapter) < 61)
         return ZEL_LINK_MODE(UNKNOWN);
-    switch ((ReadRegister(adapter, TAVO_CTRL_EXT) & kLinkModeMask) >> kLinkModeShift) {
+    // Extended control that cannot be read tells no mode (not copper's 0).
+    u32 ctrl_ext = 0;
+    if (ZelReadMacRegister32(adapter, TAVO_CTRL_EXT, &ctrl_ext) != ZEL_SUCCESS)
+        return ZEL_LINK_MODE(UNKNOWN);
+    switch ((ctrl_ext & kLinkModeMask) >> kLinkModeShift) {
     case 0:
         return ZEL_LINK_MODE(COPPER);
     case 1:

@@ -59,10 +59,14 @@ u8 ClearLoopback(ADAPTER_STRUCTURE *adapter, u32 code)
         if (code > 60 || code == 20) {
             WriteRegister(adapter, KZQ6X_SERDES_CONTROL, 0x400);
         } else if (code == 40) {
+            // Without a saved value the register is written back as read;
+            // one that cannot be read is left alone, not cleared.
             const u32 *saved = PrivateOf(adapter)->SavedExtendedControl;
-            const u32 value = saved ? *saved : ReadRegister(adapter, TAVO_CTRL_EXT);
-            ZelMaskedDebugPrint(kMessages, "Writing 0x%08x to CTRL_EXT\n", value);
-            WriteRegister(adapter, TAVO_CTRL_EXT, value);
+            u32 value = saved ? *saved : 0;
+            if (saved || ZelReadMacRegister32(adapter, TAVO_CTRL_EXT, &value) == ZEL_SUCCESS) {
+                ZelMaskedDebugPrint(kMessages, "Writing 0x%08x to CTRL_EXT\n", value);
+                WriteRegister(adapter, TAVO_CTRL_EXT, value);
+            }
         } else {
             return 1;
         }
@@ -169,9 +173,14 @@ u8 SelectLoopback(ADAPTER_STRUCTURE *adapter, LINK_SETTINGS *settings)
 // is forced and the loss of signal inverted.
 void SerdesLinkTest(ADAPTER_STRUCTURE *adapter, u32 code)
 {
-    const u32 status = ReadRegister(adapter, TAVO_PCS_LSTAT);
+    // A link status that cannot be read forces nothing: only a link seen
+    // down is forced up with the loss of signal inverted.
+    u32 status = 0;
+    const bool read = ZelReadMacRegister32(adapter, TAVO_PCS_LSTAT, &status) == ZEL_SUCCESS;
     ZelMaskedDebugPrint(kMessages, "_ZelKzq6xSetSerdesLoopback: TAVO_PCS_LSTAT reads 0x%08x\n", status);
-    if (status & kPcsLinkUp) {
+    if (!read) {
+        ZelMaskedDebugPrint(kMessages, "_ZelKzq6xSetSerdesLoopback: link status cannot be read\n");
+    } else if (status & kPcsLinkUp) {
         ZelMaskedDebugPrint(kMessages, "_ZelKzq6xSetSerdesLoopback: Link is up\n");
     } else {
         ZelMaskedDebugPrint(kMessages, "_ZelKzq6xSetSerdesLoopback: Link is down\n");
@@ -252,7 +261,10 @@ u8 _ZelKzq6xSetMacLoopback(ADAPTER_STRUCTURE *adapter)
         ZelMaskedDebugPrint(kMessages, "Ending Tembrix loopback script.\n");
         ZelDelayMilliseconds(500);
     }
-    u32 ctrl = ReadRegister(adapter, TAVO_CTRL);
+    // Device control that cannot be read is not written as the loopback
+    // bits over 0 (which would drop its reset and link settings).
+    u32 ctrl = 0;
+    const bool ctrl_read = ZelReadMacRegister32(adapter, TAVO_CTRL, &ctrl) == ZEL_SUCCESS;
     if (!copper) {
         if (code == 40) {
             ZelMaskedDebugPrint(kMessages,
@@ -274,7 +286,8 @@ u8 _ZelKzq6xSetMacLoopback(ADAPTER_STRUCTURE *adapter)
         ZelMaskedDebugPrint(kMessages, "FPGA detected, using 10mb speed\n");
         ctrl &= ~kCtrlSpeedMask;
     }
-    WriteRegister(adapter, TAVO_CTRL, ctrl);
+    if (ctrl_read)
+        WriteRegister(adapter, TAVO_CTRL, ctrl);
     if (!chipset)
         RegisterBits(adapter, kRctl, 0, kRctlMacLoopback);
     if (!copper && code == 40) {
@@ -300,7 +313,7 @@ u8 _ZelKzq6xSetSerdesLoopback(ADAPTER_STRUCTURE *adapter)
         ZelMaskedDebugPrint(kMessages, "Fiber/SerDes Crevath script running.\n");
         RegisterBits(adapter, TAVO_CTRL, 0, kCtrlSetLinkUp);
         RegisterBits(adapter, TAVO_TXCW, TAVO_TXCW_ANE, 0);
-        if (!(ReadRegister(adapter, TAVO_STATUS) & 0x2))
+        if (ReadBitsClear(adapter, TAVO_STATUS, 0x2))
             RegisterBits(adapter, TAVO_CTRL, 0, kCtrlInvertLos);
     } else if (code == 62) {
         ZelMaskedDebugPrint(kMessages, "Fiber/SerDes Pemaro script running.\n");

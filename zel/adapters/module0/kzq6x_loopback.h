@@ -139,6 +139,13 @@ inline void RegisterBits(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 
 {
     (void)ModifyRegister(adapter, offset, clear, set);
 }
+// True when the register was read and shows none of `bits` set; a register
+// that cannot be read is not taken as a link that is down.
+inline bool ReadBitsClear(ADAPTER_STRUCTURE *adapter, u32 offset, u32 bits)
+{
+    u32 value = 0;
+    return ZelReadMacRegister32(adapter, offset, &value) == ZEL_SUCCESS && !(value & bits);
+}
 inline bool Copper(ADAPTER_STRUCTURE *adapter)
 {
     return ZelGetMediaType(adapter) == ZEL_MEDIA_COPPER;

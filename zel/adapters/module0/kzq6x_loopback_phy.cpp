@@ -188,7 +188,7 @@ u8 _ZelKzq6xSetZgqPhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
     if (IsChipsetLan(CodeOf(adapter)))
         ctrl |= 0x40;
     WriteRegister(adapter, TAVO_CTRL, ctrl);
-    if (!Copper(adapter) && !(ReadRegister(adapter, TAVO_STATUS) & 0x1))
+    if (!Copper(adapter) && ReadBitsClear(adapter, TAVO_STATUS, 0x1))
         ctrl |= 0xC0;
     WriteRegister(adapter, TAVO_CTRL, ctrl);
     ZelDelayMicroseconds(500);
@@ -405,16 +405,21 @@ u8 _ZelKzq6xSetIntegratedM88PhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
         }
         SetPhy(adapter, 0, speed == 10 ? 0x4100 : speed == 100 ? 0x6100 : 0x4140);
         u32 value = speed == 10 ? 0x18C1 : speed == 100 ? 0x19C1 : 0x1A01;
-        u32 ctrl = ReadRegister(adapter, TAVO_CTRL);
-        if (speed == 1000) {
+        // Device control that cannot be read is left as it is; a re-read
+        // that fails keeps the value just written.
+        u32 ctrl = 0;
+        const bool ctrl_read = ZelReadMacRegister32(adapter, TAVO_CTRL, &ctrl) == ZEL_SUCCESS;
+        if (ctrl_read && speed == 1000) {
             const u32 media = ZelGetMediaType(adapter);
             if (media == ZEL_MEDIA_SERDES) {
-                WriteRegister(adapter, TAVO_CTRL, (ctrl & ~0x300u) | value);
+                ctrl = (ctrl & ~0x300u) | value;
+                WriteRegister(adapter, TAVO_CTRL, ctrl);
                 ZelDelayMilliseconds(100);
-                ctrl = ReadRegister(adapter, TAVO_CTRL);
+                if (u32 now = 0; ZelReadMacRegister32(adapter, TAVO_CTRL, &now) == ZEL_SUCCESS)
+                    ctrl = now;
             }
             if (media != ZEL_MEDIA_COPPER) {
-                if (!(ReadRegister(adapter, TAVO_STATUS) & 0x1)) {
+                if (ReadBitsClear(adapter, TAVO_STATUS, 0x1)) {
                     ZelMaskedDebugPrint(kMessages, "Link seems unstable in PHY Loopback setup\n");
                     value |= 0xC0;
                 }
@@ -422,7 +427,8 @@ u8 _ZelKzq6xSetIntegratedM88PhyLoopback(ADAPTER_STRUCTURE *adapter, u32 speed)
                 value = 0x1A81;
             }
         }
-        WriteRegister(adapter, TAVO_CTRL, (ctrl & ~0x300u) | value);
+        if (ctrl_read)
+            WriteRegister(adapter, TAVO_CTRL, (ctrl & ~0x300u) | value);
         result = 1;
     } else {
         InvalidSpeed(speed);

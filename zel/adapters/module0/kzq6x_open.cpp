@@ -211,6 +211,14 @@ STATUS_CODE ModifyRegister(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u3
     return status;
 }
 
+STATUS_CODE ReadRegisters(ADAPTER_STRUCTURE *adapter, const u32 *offsets, u32 *values, u32 count)
+{
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u32 i = 0; i < count && status == ZEL_SUCCESS; i++)
+        status = ZelReadMacRegister32(adapter, offsets[i], &values[i]);
+    return status;
+}
+
 DebugClassScope::DebugClassScope(u32 check_mask, u32 added_mask) : check_mask_(check_mask)
 {
     pushed_ = (ZelGetCurrentDebugPrintMask() & check_mask) == check_mask;
@@ -485,15 +493,16 @@ void _ZelKzq6xInitPhyWithoutReset(ADAPTER_STRUCTURE *adapter)
     // works through them.
     if (hw->phy.ops.init_params == tavo_init_phy_params_zv15 && hw->phy.media_type == tavo_media_type_copper)
         tavo_bind_phy_zv15(hw);
-    u32 ctrl_ext = ReadRegister(adapter, TAVO_CTRL_EXT);
+    // Extended control that cannot be read is left as it is, not written
+    // as the I2C bit over 0.
+    constexpr u32 kI2cEnable = 0x02000000u;
     if (tavo_sgmii_active_zv15(hw)) {
         hw->phy.ops.reset = tavo_phy_hw_reset_sgmii_zv15;
-        ctrl_ext |= 0x02000000u;
+        (void)ModifyRegister(adapter, TAVO_CTRL_EXT, 0, kI2cEnable);
     } else {
         hw->phy.ops.reset = tavo_phy_hw_reset_generic;
-        ctrl_ext &= ~0x02000000u;
+        (void)ModifyRegister(adapter, TAVO_CTRL_EXT, kI2cEnable, 0);
     }
-    WriteRegister(adapter, TAVO_CTRL_EXT, ctrl_ext);
 }
 
 void _ZelKzq6xDetermineQueueCounts(ADAPTER_STRUCTURE *adapter, INIT_FLAGS flags)

@@ -258,9 +258,14 @@ u32 _ZelJQ40GetFlashProgrammingMode(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return 2;
-    if (!(ReadRegister(adapter, TAVO_EECD) & TAVO_EECD_FLASH_PRESENT))
+    // A register that cannot be read tells of no flash to program, not of
+    // a present or unsecured one.
+    u32 eecd = 0, access = 0;
+    if (ZelReadMacRegister32(adapter, TAVO_EECD, &eecd) != ZEL_SUCCESS || !(eecd & TAVO_EECD_FLASH_PRESENT))
         return 2;
-    if (ReadRegister(adapter, kFlashAccess) & kFlashAccessSecured)
+    if (ZelReadMacRegister32(adapter, kFlashAccess, &access) != ZEL_SUCCESS)
+        return 2;
+    if (access & kFlashAccessSecured)
         return 0;
     u32 firmware = 1;
     _ZelJQ40GetFirmwareStatus(handle, &firmware);

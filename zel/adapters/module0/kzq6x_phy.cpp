@@ -308,7 +308,12 @@ u8 _ZelKzq6xCheckIfPhyResetIsBlocked(ADAPTER_HANDLE handle)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter || !(adapter->InitFlags & KZQ6X_FLAG_PHY_RESET_BLOCK_CHECK))
         return 0;
-    return (ReadRegister(adapter, TAVO_MANC) & kManageabilityPhyResetBlock) ? 1 : 0;
+    // A manageability control that cannot be read counts as blocking: the
+    // PHY is not reset behind the firmware's back.
+    u32 manc = 0;
+    if (ZelReadMacRegister32(adapter, TAVO_MANC, &manc) != ZEL_SUCCESS)
+        return 1;
+    return (manc & kManageabilityPhyResetBlock) ? 1 : 0;
 }
 
 STATUS_CODE _ZelKzq6xReadI2CEeprom8(ADAPTER_HANDLE handle, u32 offset, u8 *value)

@@ -241,7 +241,12 @@ STATUS_CODE _ZelKzq6xBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32 int
     }
     if (code >= 53 && code <= 60)
         hw->phy.ops.write_reg = tavo_write_phy_reg_ekw;
-    const u32 saved = code > 5 ? ReadRegister(adapter, kLedControl) : 0;
+    // The LED modes are put back from the value saved here; when it cannot
+    // be read the LEDs are neither blinked nor written (not left as 0).
+    u32 saved = 0;
+    const bool restores = code > 5 && !CleansUpLed(code);
+    if (restores && ZelReadMacRegister32(adapter, kLedControl, &saved) != ZEL_SUCCESS)
+        return seconds && interval_ms ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
     if (adapter->InitFlags & KZQ6X_FLAG_NVM) {
         u32 size = 0;
         ZelGetEepromSize(handle, &size);
@@ -269,7 +274,7 @@ STATUS_CODE _ZelKzq6xBlinkAdapterLed(ADAPTER_HANDLE handle, u32 seconds, u32 int
     }
     if (CleansUpLed(code))
         tavo_cleanup_led(hw);
-    else if (code > 5)
+    else if (restores)
         WriteRegister(adapter, kLedControl, saved);
     return result;
 }
@@ -280,19 +285,29 @@ STATUS_CODE _ZelJQ80BlinkAdapterLeds(ADAPTER_HANDLE handle, u32 seconds, u32 int
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 code = CodeOf(adapter);
-    const u32 saved = ReadRegister(adapter, kLedControl);
+    // LEDs whose control cannot be saved are not blinked: the blink would
+    // leave them as its last step, or as 0.
+    u32 saved = 0;
+    if (ZelReadMacRegister32(adapter, kLedControl, &saved) != ZEL_SUCCESS)
+        return ZEL_SUCCESS;
     const u32 step_ms = interval_ms >= 1600 ? interval_ms / 16 : 100;
     const u32 pass_ms = interval_ms >= 1600 ? interval_ms & ~15u : 1600;
     u64 remaining = std::max<u64>(64ull * step_ms, (u64)seconds * 1000);
+    // The LED routing and the PHY's LED registers are switched only when
+    // saved, so each is put back as it was or left alone.
     u32 saved_mux = 0;
     u16 saved16 = 0, saved18 = 0;
+    bool mux_saved = false, phy16_saved = false, phy18_saved = false;
     if (code == 67) {
-        saved_mux = ReadRegister(adapter, kJq84LedMux);
-        WriteRegister(adapter, kJq84LedMux, 0x3210);
-        ZelReadPhyRegister16Ex(handle, 3, 16, &saved16);
-        ZelReadPhyRegister16Ex(handle, 3, 18, &saved18);
-        ZelWritePhyRegister16Ex(handle, 3, 16, (u16)((saved16 & 0xF0) | 0xBB0B));
-        ZelWritePhyRegister16Ex(handle, 3, 18, (u16)((saved18 & 0xF8FF) | 0x400));
+        mux_saved = ZelReadMacRegister32(adapter, kJq84LedMux, &saved_mux) == ZEL_SUCCESS;
+        if (mux_saved)
+            WriteRegister(adapter, kJq84LedMux, 0x3210);
+        phy16_saved = ZelReadPhyRegister16Ex(handle, 3, 16, &saved16) == ZEL_SUCCESS;
+        phy18_saved = ZelReadPhyRegister16Ex(handle, 3, 18, &saved18) == ZEL_SUCCESS;
+        if (phy16_saved)
+            ZelWritePhyRegister16Ex(handle, 3, 16, (u16)((saved16 & 0xF0) | 0xBB0B));
+        if (phy18_saved)
+            ZelWritePhyRegister16Ex(handle, 3, 18, (u16)((saved18 & 0xF8FF) | 0x400));
         remaining *= 5;
     }
     bool led_off = true;
@@ -313,11 +328,12 @@ STATUS_CODE _ZelJQ80BlinkAdapterLeds(ADAPTER_HANDLE handle, u32 seconds, u32 int
         remaining -= pass_ms;
     }
     WriteRegister(adapter, kLedControl, saved);
-    if (code == 67) {
+    if (mux_saved)
         WriteRegister(adapter, kJq84LedMux, saved_mux);
+    if (phy16_saved)
         ZelWritePhyRegister16Ex(handle, 3, 16, saved16);
+    if (phy18_saved)
         ZelWritePhyRegister16Ex(handle, 3, 18, saved18);
-    }
     return ZEL_SUCCESS;
 }
 

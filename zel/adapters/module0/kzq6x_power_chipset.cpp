@@ -49,19 +49,21 @@ STATUS_CODE _ZelWkh2ConfigureJumboFrames(ADAPTER_HANDLE handle, u8 enable)
         if (n) {
             WriteRegister(adapter, ReceiveAddressLow(n), 0xFFFFFFFFu);
             WriteRegister(adapter, ReceiveAddressLow(n) + 4, 0xFFFF);
-            for (u32 i = 0; i <= n; i++) {
-                const u32 high = ReceiveAddressLow(i) + 4;
-                WriteRegister(adapter, high, ReadRegister(adapter, high) | kAddressValid);
-            }
+            // An address entry that cannot be read keeps its address rather
+            // than being written as a valid all-zero one.
+            for (u32 i = 0; i <= n; i++)
+                (void)ModifyRegister(adapter, ReceiveAddressLow(i) + 4, 0, kAddressValid);
         }
         if (tavo_wvq_jumbo_workaround_ykh8lan(hw, true) != TAVO_OK)
             return ZEL_CONFIGURATION_FAILED;
-        WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) | kCtrlExtJumbo);
+        // Extended control that cannot be read is left as it is; the answer
+        // stays that of the work-around.
+        (void)ModifyRegister(adapter, TAVO_CTRL_EXT, 0, kCtrlExtJumbo);
         return ZEL_SUCCESS;
     }
     // Anything but 1, a non-zero value included, switches the work-around off.
     if (tavo_wvq_jumbo_workaround_ykh8lan(hw, false) != TAVO_OK)
         return ZEL_CONFIGURATION_FAILED;
-    WriteRegister(adapter, TAVO_CTRL_EXT, ReadRegister(adapter, TAVO_CTRL_EXT) & ~kCtrlExtJumbo);
+    (void)ModifyRegister(adapter, TAVO_CTRL_EXT, kCtrlExtJumbo, 0);
     return ZEL_SUCCESS;
 }

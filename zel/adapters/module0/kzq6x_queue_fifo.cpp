@@ -273,16 +273,29 @@ STATUS_CODE _ZelVortalmWriteFifo32(ADAPTER_HANDLE handle, u32 index, u32 value)
 
 // ---- ZV20 family (codes 64-67) ----
 
-u32 _ZelZV20GetRxFifoSize(ADAPTER_HANDLE handle)
+namespace {
+
+// A size register that cannot be read gives no buffer (0), not the size its
+// code 0 stands for.
+u32 Zv20SizeOf(ADAPTER_HANDLE handle, u32 offset, bool receive)
 {
     ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    return adapter ? Zv20Size(ReadRegister(adapter, kRxSize), true) : 0;
+    u32 value = 0;
+    if (!adapter || ZelReadMacRegister32(adapter, offset, &value) != ZEL_SUCCESS)
+        return 0;
+    return Zv20Size(value, receive);
+}
+
+} // namespace
+
+u32 _ZelZV20GetRxFifoSize(ADAPTER_HANDLE handle)
+{
+    return Zv20SizeOf(handle, kRxSize, true);
 }
 
 u32 _ZelZV20GetTxFifoSize(ADAPTER_HANDLE handle)
 {
-    ADAPTER_STRUCTURE *adapter = Kzq6xQueueFifoChecked(handle);
-    return adapter ? Zv20Size(ReadRegister(adapter, kTxSize), false) : 0;
+    return Zv20SizeOf(handle, kTxSize, false);
 }
 
 u32 _ZelZV20DecodeRxFifoSizeFromEeprom(u32 code)

@@ -94,7 +94,7 @@ STATUS_CODE _ZelKzq6xDisableTupleFilter(ADAPTER_HANDLE handle, u32 index)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     WriteRegister(adapter, kQueueFilter + 4 * index, 0);
-    WriteRegister(adapter, kPortFilter + 4 * index, ReadRegister(adapter, kPortFilter + 4 * index) & 0x0FFE0000u);
+    ModifyRegister(adapter, kPortFilter + 4 * index, ~0x0FFE0000u, 0);
     ModifyRegister(adapter, kFilterMask + 4 * index, 0x7FFFFu, 0);
     return ZEL_SUCCESS;
 }
@@ -128,7 +128,10 @@ STATUS_CODE _ZelKzq6xSetupTupleFilters(ADAPTER_HANDLE handle, u8 enable)
         }
         if (filter.Action != 0 || filter.DestinationPort == 0)
             continue;
-        u32 queue_filter = ReadRegister(adapter, kQueueFilter + 4 * j) & ~(1u << 28);
+        // A filter register that cannot be read is not written over 0.
+        u32 queue_filter = 0;
+        const bool queue_read = ZelReadMacRegister32(adapter, kQueueFilter + 4 * j, &queue_filter) == ZEL_SUCCESS;
+        queue_filter &= ~(1u << 28);
         if (filter.Protocol == 0)
             queue_filter |= 0x06;
         else if (filter.Protocol == 1)
@@ -140,14 +143,14 @@ STATUS_CODE _ZelKzq6xSetupTupleFilters(ADAPTER_HANDLE handle, u8 enable)
         if (filter.ImmediateInterrupt == 1)
             queue_filter |= 1u << 8;
         queue_filter |= (u32)filter.Priority << 16;
-        WriteRegister(adapter, kQueueFilter + 4 * j, queue_filter);
+        if (queue_read)
+            WriteRegister(adapter, kQueueFilter + 4 * j, queue_filter);
         const u16 port = filter.DestinationPort;
-        u32 port_filter = ReadRegister(adapter, kPortFilter + 4 * j) & 0x0FFC0000u;
-        port_filter |= (u32)(u16)((port >> 8) | (port << 8));
+        u32 port_filter = (u32)(u16)((port >> 8) | (port << 8));
         port_filter |= (u32)filter.Queue << 29;
         if (filter.Flags & 0x08)
             port_filter |= 1u << 17;
-        WriteRegister(adapter, kPortFilter + 4 * j, port_filter);
+        ModifyRegister(adapter, kPortFilter + 4 * j, ~0x0FFC0000u, port_filter);
         ModifyRegister(adapter, kFilterMask + 4 * j, 0, 0x81FFFu);
     }
     return ZEL_SUCCESS;

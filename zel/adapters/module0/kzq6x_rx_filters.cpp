@@ -97,8 +97,10 @@ STATUS_CODE _ZelKzq6xSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
                 WriteRegister(adapter, kRxTail0, block->RxQueues[0].DescriptorCount - 1);
         }
         Kzq6xRxFiltersModify(adapter, RarHigh(0), 0, kKzq6xRxFiltersAddressValid);
-        if (code > 60)
-            WriteRegister(adapter, kRxTail0, ReadRegister(adapter, kRxTail0));
+        // The tail is written back as read; one that cannot be read is not
+        // written as 0, which would leave the ring no descriptors.
+        if (u32 tail = 0; code > 60 && ZelReadMacRegister32(adapter, kRxTail0, &tail) == ZEL_SUCCESS)
+            WriteRegister(adapter, kRxTail0, tail);
     } else {
         Kzq6xRxFiltersModify(adapter, kKzq6xRxFiltersRctl, kAccept, 0);
         for (u32 i = 0; i < 15; i++)
@@ -237,7 +239,11 @@ STATUS_CODE _ZelKzq6xSetHwMacAddressPacketClassification(ADAPTER_HANDLE handle, 
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 code = CodeOf(adapter);
-    u32 mrqc = ReadRegister(adapter, kMrqc);
+    // A queue-mode register that cannot be read is not written over 0, nor
+    // are the addresses given pools it was not switched to.
+    u32 mrqc = 0;
+    if (ZelReadMacRegister32(adapter, kMrqc, &mrqc) != ZEL_SUCCESS)
+        return ZEL_SUCCESS;
     if (enable != 1) {
         mrqc &= code == 52 ? ~3u : ~7u;
         WriteRegister(adapter, kMrqc, mrqc);
@@ -255,12 +261,12 @@ STATUS_CODE _ZelKzq6xSetHwMacAddressPacketClassification(ADAPTER_HANDLE handle, 
     const u32 pools = PoolsOf(code).pools;
     const u32 count = RarCount(adapter);
     for (u32 i = 0; i < count; i++) {
-        u32 high = ReadRegister(adapter, RarHigh(i));
+        u32 set = 0;
         if (code == 52 || code == 61)
-            high |= kKzq6xRxFiltersAddressValid | ((i % pools) << 18);
+            set = kKzq6xRxFiltersAddressValid | ((i % pools) << 18);
         else if (code > 61)
-            high |= kKzq6xRxFiltersAddressValid | (1u << (18 + (i % pools)));
-        WriteRegister(adapter, RarHigh(i), high);
+            set = kKzq6xRxFiltersAddressValid | (1u << (18 + (i % pools)));
+        (void)ModifyRegister(adapter, RarHigh(i), 0, set);
     }
     return ZEL_SUCCESS;
 }

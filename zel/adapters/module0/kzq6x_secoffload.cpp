@@ -105,14 +105,24 @@ struct SaEntry {
     }
 };
 
-SaEntry ReadEntry(ADAPTER_STRUCTURE *adapter, u32 salt_register, u32 key_register)
+// The salt and key of an entry; the first read that fails is the answer.
+STATUS_CODE ReadEntry(ADAPTER_STRUCTURE *adapter, u32 salt_register, u32 key_register, SaEntry &entry)
 {
     QuietRegisterTrace quiet;
-    SaEntry entry = {};
-    entry.salt = ReadRegister(adapter, salt_register);
-    for (u32 i = 0; i < 4; i++)
-        entry.key[i] = ReadRegister(adapter, key_register + 4 * i);
-    return entry;
+    entry = {};
+    STATUS_CODE status = ZelReadMacRegister32(adapter, salt_register, &entry.salt);
+    for (u32 i = 0; i < 4 && status == ZEL_SUCCESS; i++)
+        status = ZelReadMacRegister32(adapter, key_register + 4 * i, &entry.key[i]);
+    return status;
+}
+
+// The receive table's occupancy (bits 16:8 of its control).
+STATUS_CODE ReadSaUsed(ADAPTER_STRUCTURE *adapter, u32 &used)
+{
+    u32 control = 0;
+    const STATUS_CODE status = ZelReadMacRegister32(adapter, kKzq6xSecoffloadRxSaControl, &control);
+    used = (control >> 8) & 0x1FFu;
+    return status;
 }
 
 void WriteEntry(ADAPTER_STRUCTURE *adapter, u32 salt_register, u32 key_register, const SecurityAssociation &sa)
@@ -139,14 +149,19 @@ bool WaitSaIdle(ADAPTER_STRUCTURE *adapter)
 }
 
 // Removes the receive entry that matches the transmit entry just written.
+// An occupancy that cannot be read answers the read's failure; an entry
+// that cannot be read is no match.
 STATUS_CODE DeleteReceiveEntry(ADAPTER_STRUCTURE *adapter, const SaEntry &wanted)
 {
-    const u32 used = (ReadRegister(adapter, kKzq6xSecoffloadRxSaControl) >> 8) & 0x1FFu;
+    u32 used = 0;
+    if (const STATUS_CODE status = ReadSaUsed(adapter, used); status != ZEL_SUCCESS)
+        return status;
     for (u32 k = 0; k < used; k++) {
         // The index field takes k alone: an OR would mix in the previous index.
         ModifyRegister(adapter, kRxSaIndex, 0xFFu, kSaBusy | k);
         ZelDelayMicroseconds(100);
-        if (ReadEntry(adapter, kRxSaSalt, kRxSaKey) == wanted) {
+        SaEntry entry;
+        if (ReadEntry(adapter, kRxSaSalt, kRxSaKey, entry) == ZEL_SUCCESS && entry == wanted) {
             ZelMaskedDebugPrint(kTxSetupClasses, "Found a match to delete from Rx SA entry\n");
             ModifyRegister(adapter, kKzq6xSecoffloadRxSaControl, kSaValid, 0);
             return ZEL_SUCCESS;
@@ -156,9 +171,13 @@ STATUS_CODE DeleteReceiveEntry(ADAPTER_STRUCTURE *adapter, const SaEntry &wanted
     return ZEL_INVALID_PARAMETER;
 }
 
+// Adds an entry; a table control that cannot be read is not written (the
+// entry is not marked valid) and the read's failure is answered.
 STATUS_CODE AddReceiveEntry(ADAPTER_STRUCTURE *adapter, const SecurityAssociation &sa)
 {
-    const u32 used = (ReadRegister(adapter, kKzq6xSecoffloadRxSaControl) >> 8) & 0x1FFu;
+    u32 used = 0;
+    if (const STATUS_CODE status = ReadSaUsed(adapter, used); status != ZEL_SUCCESS)
+        return status;
     if (used >= kSaTableEntries) {
         ZelMaskedDebugPrint(kTxSetupClasses, "Error Rx SA table is full\n");
         return ZEL_INVALID_PARAMETER;
@@ -169,7 +188,11 @@ STATUS_CODE AddReceiveEntry(ADAPTER_STRUCTURE *adapter, const SecurityAssociatio
     WriteRegister(adapter, kRxSaSpi, Swap32(sa.spi));
     for (u32 i = 0; i < 4; i++)
         WriteRegister(adapter, kRxSaAddress + 4 * i, Swap32(sa.address[i]));
-    u32 control = ReadRegister(adapter, kKzq6xSecoffloadRxSaControl) & ~((1u << 2) | (1u << 3) | (1u << 4));
+    u32 control = 0;
+    if (const STATUS_CODE status = ZelReadMacRegister32(adapter, kKzq6xSecoffloadRxSaControl, &control);
+        status != ZEL_SUCCESS)
+        return status;
+    control &= ~((1u << 2) | (1u << 3) | (1u << 4));
     if (sa.receive_bit4)
         control |= 1u << 4;
     if (sa.mode != 0)
@@ -234,7 +257,12 @@ STATUS_CODE _ZelKzq6xSetupIpSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 en
             memset(sa.key, 0, sizeof(sa.key));
             sa.salt = 0;
         }
-        const SaEntry saved = ReadEntry(adapter, kTxSaSalt, kTxSaKey);
+        // A removal finds its receive entry by the transmit entry saved here:
+        // one that cannot be read is not overwritten, its failure answered.
+        SaEntry saved;
+        const STATUS_CODE read = ReadEntry(adapter, kTxSaSalt, kTxSaKey, saved);
+        if (read != ZEL_SUCCESS && sa.remove)
+            return read;
         WriteEntry(adapter, kTxSaSalt, kTxSaKey, sa);
         const STATUS_CODE status = sa.remove ? DeleteReceiveEntry(adapter, saved) : AddReceiveEntry(adapter, sa);
         if (status != ZEL_SUCCESS)
@@ -300,12 +328,17 @@ STATUS_CODE _ZelKzq6xSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 e
     }
     // The threshold word fills bits 31:8; the parameter block keeps it as it
     // is, so a second set-up programs the same threshold.
-    u32 control = ReadRegister(adapter, kMacSecTxControl) & ~((0xFFFFFFu << 8) | 0x3u | (1u << 5) | (1u << 7));
-    control |= (p.TransmitMode & 0x3u) | (p.AddSci ? 1u << 5 : 0) | (p.PacketNumberThreshold << 8);
-    if (code == 52)
-        control |= 1u << 7;
-    ZelMaskedDebugPrint(ZEL_DEBUG_MAC_WRITES, "Regvalue %x\n", control);
-    WriteRegister(adapter, kMacSecTxControl, control);
+    // A transmit or receive control that cannot be read is left as it is
+    // rather than written as the set-up's bits over 0.
+    u32 control = 0;
+    if (ZelReadMacRegister32(adapter, kMacSecTxControl, &control) == ZEL_SUCCESS) {
+        control &= ~((0xFFFFFFu << 8) | 0x3u | (1u << 5) | (1u << 7));
+        control |= (p.TransmitMode & 0x3u) | (p.AddSci ? 1u << 5 : 0) | (p.PacketNumberThreshold << 8);
+        if (code == 52)
+            control |= 1u << 7;
+        ZelMaskedDebugPrint(ZEL_DEBUG_MAC_WRITES, "Regvalue %x\n", control);
+        WriteRegister(adapter, kMacSecTxControl, control);
+    }
     u8 mac[6] = {};
     ZelReadAdapterMacAddress(handle, mac);
     WriteRegister(adapter, kMacSecTxSciLow, (u32)mac[0] | (u32)mac[1] << 8 | (u32)mac[2] << 16 | (u32)mac[3] << 24);
@@ -318,13 +351,15 @@ STATUS_CODE _ZelKzq6xSetupMacSecOffload(ADAPTER_HANDLE handle, u8 defaults, u8 e
         for (u32 i = 0; i < 4; i++)
             WriteRegister(adapter, kMacSecTxKey + 4 * i, KeyWord(p.TransmitKey, i));
     }
-    u32 receive = ReadRegister(adapter, kMacSecRxControl) & ~((0x3u << 2) | (1u << 7));
-    receive |= (1u << 4) | (1u << 5) | ((p.ReceiveValidationMode & 0x3u) << 2);
-    if (p.ReceiveControlBit6 == 1)
-        receive |= 1u << 6;
-    if (p.ReceiveControlFlag)
-        receive |= 1u << 7;
-    WriteRegister(adapter, kMacSecRxControl, receive);
+    if (u32 receive = 0; ZelReadMacRegister32(adapter, kMacSecRxControl, &receive) == ZEL_SUCCESS) {
+        receive &= ~((0x3u << 2) | (1u << 7));
+        receive |= (1u << 4) | (1u << 5) | ((p.ReceiveValidationMode & 0x3u) << 2);
+        if (p.ReceiveControlBit6 == 1)
+            receive |= 1u << 6;
+        if (p.ReceiveControlFlag)
+            receive |= 1u << 7;
+        WriteRegister(adapter, kMacSecRxControl, receive);
+    }
     WriteRegister(adapter, kMacSecRxSciLow, p.SecureChannelAddressLow);
     WriteRegister(adapter, kMacSecRxSciHigh, (u32)p.SecureChannelPort << 16 | p.SecureChannelAddressHigh);
     WriteRegister(adapter, kMacSecRxSa, (p.ReceiveAssociationNumber & 0x3u) | (p.ReceiveSaValid == 1 ? 1u << 2 : 0));

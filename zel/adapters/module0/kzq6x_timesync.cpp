@@ -209,7 +209,12 @@ STATUS_CODE _ZelKzq6xTimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (period == 0)
         return ZEL_SUCCESS;
-    const u64 increment = ReadRegister(adapter, kIncrement) & 0xFFFFFFu;
+    // An increment that cannot be read is not moved from 0 (which would all
+    // but stop the clock): nothing is written.
+    u32 stored = 0;
+    if (ZelReadMacRegister32(adapter, kIncrement, &stored) != ZEL_SUCCESS)
+        return ZEL_SUCCESS;
+    const u64 increment = stored & 0xFFFFFFu;
     const unsigned __int128 delta = (unsigned __int128)increment * Magnitude(error) / period;
     __int128 next = (__int128)increment + (error > 0 ? (__int128)delta : -(__int128)delta);
     u32 value;
@@ -233,7 +238,11 @@ STATUS_CODE _ZelKZV20TimesyncAdjustForClockRateError(ADAPTER_HANDLE handle, u64 
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (period == 0)
         return ZEL_INVALID_PARAMETER;
-    const u32 stored = ReadRegister(adapter, kIncrement);
+    // An adjustment that cannot be read is not moved from 0; the read's
+    // failure is the answer.
+    u32 stored = 0;
+    if (const STATUS_CODE read = ZelReadMacRegister32(adapter, kIncrement, &stored); read != ZEL_SUCCESS)
+        return read;
     const __int128 current = (stored & 0x80000000u) ? -(__int128)(stored & 0x7FFFFFFFu) : (stored & 0x7FFFFFFFu);
     __int128 sum = current + ((__int128)error << 35) / (__int128)period;
     constexpr __int128 kLargest = 0x7FFFFFFF;

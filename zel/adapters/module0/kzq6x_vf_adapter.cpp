@@ -355,7 +355,10 @@ void _ZelKzq6xVirtSetupRxDefaultsOnQueue(ADAPTER_STRUCTURE *adapter, u32 queue)
     const u32 contiguous = ZelGetMaximumContiguousAllocationSize();
     const u32 size = contiguous < kRxBufferMax ? contiguous : kRxBufferMax;
     const u32 offset = kRxSplit + 0x100 * queue;
-    u32 value = ReadRegister(adapter, offset);
+    // A control that cannot be read is left as it is, not written over 0.
+    u32 value = 0;
+    if (ZelReadMacRegister32(adapter, offset, &value) != ZEL_SUCCESS)
+        return;
     if (size > 2048)
         value |= (size / 1024) & 0x7F;
     value &= ~(0x00003F00u | 0x06000000u);
@@ -472,16 +475,30 @@ u32 _ZelKzq6xVirtGetMsixMemorySize(ADAPTER_HANDLE)
 
 // ---- Transmit and receive units ----
 
+namespace {
+
+// Clears the enable bit of every VF queue control from `first` on; one that
+// cannot be read is left as it is and the first failure answered.
+STATUS_CODE DisableQueues(ADAPTER_STRUCTURE *adapter, u32 first)
+{
+    STATUS_CODE status = ZEL_SUCCESS;
+    for (u32 q = 0; q < kVfQueueRegisters; q++) {
+        const STATUS_CODE queue = ModifyRegister(adapter, first + 0x100 * q, kQueueEnable, 0);
+        if (status == ZEL_SUCCESS)
+            status = queue;
+    }
+    return status;
+}
+
+} // namespace
+
 STATUS_CODE _ZelKzq6xVirtSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!enable) {
-        for (u32 q = 0; q < kVfQueueRegisters; q++)
-            WriteRegister(adapter, kKzq6xVfAdapterTxControl + 0x100 * q, ReadRegister(adapter, kKzq6xVfAdapterTxControl + 0x100 * q) & ~kQueueEnable);
-        return ZEL_SUCCESS;
-    }
+    if (!enable)
+        return DisableQueues(adapter, kKzq6xVfAdapterTxControl);
     // A PF register that cannot be read is left as it is (not written as the
     // enable bits over 0), and its read's failure is answered.
     auto *parent = (ADAPTER_STRUCTURE *)Parent(adapter);
@@ -491,7 +508,9 @@ STATUS_CODE _ZelKzq6xVirtSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
         status = read;
     else if (!(control & 0x2))
         WriteRegister(parent, kPfTransmitControl, control | 0x2);
-    WriteRegister(adapter, kKzq6xVfAdapterTxControl, ReadRegister(adapter, kKzq6xVfAdapterTxControl) | kQueueEnable);
+    if (const STATUS_CODE own = ModifyRegister(adapter, kKzq6xVfAdapterTxControl, 0, kQueueEnable);
+        status == ZEL_SUCCESS)
+        status = own;
     return status;
 }
 
@@ -500,12 +519,15 @@ STATUS_CODE _ZelKzq6xVirtSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (!enable) {
-        for (u32 q = 0; q < kVfQueueRegisters; q++)
-            WriteRegister(adapter, kKzq6xVfAdapterRxControl + 0x100 * q, ReadRegister(adapter, kKzq6xVfAdapterRxControl + 0x100 * q) & ~kQueueEnable);
-        return ZEL_SUCCESS;
-    }
-    const u32 control = ReadRegister(adapter, kKzq6xVfAdapterRxControl) & ~kQueueEnable;
+    if (!enable)
+        return DisableQueues(adapter, kKzq6xVfAdapterRxControl);
+    // A queue control that cannot be read is not written over 0: the unit
+    // is left as it is and the read's failure answered.
+    u32 control = 0;
+    if (const STATUS_CODE read = ZelReadMacRegister32(adapter, kKzq6xVfAdapterRxControl, &control);
+        read != ZEL_SUCCESS)
+        return read;
+    control &= ~kQueueEnable;
     WriteRegister(adapter, kKzq6xVfAdapterRxControl, control);
     WriteRegister(adapter, kKzq6xVfAdapterRxControl, control | kQueueEnable);
     WriteRegister(adapter, kRxHead, 0);
