@@ -236,8 +236,9 @@ TEST_F(OzukFilters, EveryMacRequestLearnsItsOwnResult)
             if (c.short_bytes)
                 shortage.emplace(c.short_bytes);
             result = ozuk_add_mac(hw(), &list_);
-            if (shortage)
+            if (shortage) {
                 EXPECT_EQ(shortage->refused(), 1u) << c.name;
+            }
         }
         EXPECT_EQ(result, c.result) << c.name;
         std::vector<s32> statuses;

@@ -138,8 +138,9 @@ TEST_F(OzukRuleEngine, AListTheFirmwareKeepsLeavesTheRuleAsIfFreed)
     for (const Case &c : cases) {
         ASSERT_EQ(Add(c.lookup, kA), OZUK_SUCCESS) << c.lookup;
         ASSERT_EQ(Add(c.lookup, kB), OZUK_SUCCESS) << c.lookup;
-        if (c.remove_a_first)
+        if (c.remove_a_first) {
             ASSERT_EQ(Remove(c.lookup, kA), OZUK_SUCCESS);
+        }
         Model(0).faults().Arm(OZUK_AQC_FREE_RES, refused);
         std::string log;
         s32 status = 0;
