@@ -439,6 +439,33 @@ TEST_F(OzukAdvRules, ARefusedForwardingUpdateLeavesNoRuleBehind)
     EXPECT_TRUE(firmware().rules.empty());
 }
 
+// A VSI list the rule has stopped using, which the firmware will not free,
+// is only reported: kept on the rule, its map would take a later VSI into a
+// list the rule does not forward to.
+TEST_F(OzukAdvRules, AListTheFirmwareKeepsIsDroppedFromTheRule)
+{
+    constexpr u16 kC = 3;
+    AddPooledVsis({kC});
+    ozuk_rule_ids ids = {};
+    ASSERT_EQ(Add(kUdpIpv6, kA, &ids), OZUK_SUCCESS);
+    ASSERT_EQ(Add(kUdpIpv6, kB), OZUK_SUCCESS);
+    zkt::sim::QueueFault refused;
+    refused.return_code = 5;
+    Model(0).faults().Arm(OZUK_AQC_FREE_RES, refused);
+    s32 status = 0;
+    const std::string log = DebugOutput(OZUK_DEBUG_MASK, [&] { status = Remove(kUdpIpv6, kB); });
+    EXPECT_EQ(status, OZUK_SUCCESS);
+    EXPECT_NE(log.find("Failed to remove VSI list"), std::string::npos);
+    EXPECT_TRUE(ozuk_list_empty(&hw()->switch_state->vsi_list_map_head));
+    ASSERT_EQ(Add(kUdpIpv6, kC), OZUK_SUCCESS);
+    const u32 action = PeerRule(ids.rule_id).action;
+    ASSERT_TRUE(action & 0x4000) << std::hex << action;
+    EXPECT_EQ(firmware().vsi_lists.at((u16)(action >> 4 & 0x3FF)), (std::set<u16>{Vsi(kA), Vsi(kC)}));
+    ASSERT_EQ(Remove(kUdpIpv6, kA), OZUK_SUCCESS);
+    ASSERT_EQ(Remove(kUdpIpv6, kC), OZUK_SUCCESS);
+    EXPECT_TRUE(firmware().rules.empty());
+}
+
 // A chain's sub-recipe extracts four words of its own but is no root: a
 // rule naming it would never be matched. When the recipes are read back
 // from the firmware (the firmware keeps them while the program forgets

@@ -3,11 +3,14 @@
 // the default VSI, and two VSIs taking every family on and off again with
 // the peer and the bookkeeping agreeing after each step.
 #include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "ozuk_test_support.h"
+#include "sim/blocks/queue_faults.h"
 #include "sim/core/heap_shortage.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_filters.h"
@@ -193,6 +196,58 @@ TEST_F(OzukFilters, UnicastMacsGoInBulk)
     PushMac(kA, 0x00, 7);
     EXPECT_EQ(Run(ozuk_remove_mac), OZUK_SUCCESS);
     ExpectAgreement("one removed");
+}
+
+// The switch-rule glue hands each request's status back to its caller, so
+// every MAC request learns its own result, the unicast ones added in bulk
+// too: recorded, refused on its own, or caught by the failure that ended
+// the bulk add.
+TEST_F(OzukFilters, EveryMacRequestLearnsItsOwnResult)
+{
+    zkt::sim::QueueFault refused;
+    refused.return_code = 5;
+    struct Case {
+        const char *name;
+        std::function<void()> push;
+        s32 result;
+        std::vector<s32> statuses;
+        u32 short_bytes = 0;
+    } cases[] = {
+        {"all new", [&] { PushMac(kA, 0x01, 1), PushMac(kA, 0x00, 10), PushMac(kB, 0x00, 11); }, OZUK_SUCCESS,
+         {0, 0, 0}},
+        {"an existing unicast MAC", [&] { PushMac(kB, 0x01, 2), PushMac(kA, 0x00, 10); }, -14, {0, -14}},
+        {"a free handle", [&] { PushMac(9, 0x00, 12); }, OZUK_ERR_PARAM, {OZUK_ERR_PARAM}},
+        {"the bulk add refused",
+         [&] {
+             PushMac(kA, 0x00, 13), PushMac(kB, 0x00, 14);
+             Model(0).faults().Arm(0x02A0, refused);
+         },
+         OZUK_ERR_AQ_ERROR, {OZUK_ERR_AQ_ERROR, OZUK_ERR_AQ_ERROR}},
+        {"no memory for the rule elements", [&] { PushMac(kA, 0x00, 15), PushMac(kA, 0x00, 16), PushMac(kB, 0x00, 17); },
+         OZUK_ERR_NO_MEMORY, {OZUK_ERR_NO_MEMORY, OZUK_ERR_NO_MEMORY, OZUK_ERR_NO_MEMORY}, 3 * OZUK_RULE_LKUP_SIZE},
+    };
+    for (const Case &c : cases) {
+        c.push();
+        for (ozuk_list *at = list_.next; at != &list_; at = at->next)
+            reinterpret_cast<ozuk_filter_request *>(at)->status = 77;
+        s32 result;
+        {
+            std::optional<zkt::sim::HeapShortage> shortage;
+            if (c.short_bytes)
+                shortage.emplace(c.short_bytes);
+            result = ozuk_add_mac(hw(), &list_);
+            if (shortage) {
+                EXPECT_EQ(shortage->refused(), 1u) << c.name;
+            }
+        }
+        EXPECT_EQ(result, c.result) << c.name;
+        std::vector<s32> statuses;
+        for (ozuk_list *at = list_.next; at != &list_; at = at->next)
+            statuses.push_back(reinterpret_cast<ozuk_filter_request *>(at)->status);
+        EXPECT_EQ(statuses, c.statuses) << c.name;
+        ozuk_free_fltr_requests(hw(), &list_);
+    }
+    EXPECT_EQ(Entries(OZUK_SW_LKUP_MAC).size(), 4u) << "the two multicast MACs and the first two unicast ones";
 }
 
 TEST_F(OzukFilters, VlanRulesSharePruneLists)

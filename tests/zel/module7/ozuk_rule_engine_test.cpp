@@ -3,9 +3,11 @@
 // back, prune lists of VLAN rules, and what is refused.
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "ozuk_test_support.h"
+#include "sim/blocks/queue_faults.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_switch_rule.h"
 
@@ -49,7 +51,7 @@ protected:
     }
     size_t Sent(u16 opcode) { return SentTo(0, opcode).size(); }
     u16 Vsi(u16 handle) { return ozuk_get_hw_vsi_num(hw(), handle); }
-    static constexpr u16 kA = 1, kB = 2;
+    static constexpr u16 kA = 1, kB = 2, kC = 3;
 };
 
 TEST_F(OzukRuleEngine, SecondVsiMakesAListRuleAndTheLastButOneUndoesIt)
@@ -116,6 +118,52 @@ TEST_F(OzukRuleEngine, VlanRuleKeepsItsPruneListToTheLastVsi)
     EXPECT_TRUE(firmware().rules.empty());
     EXPECT_TRUE(firmware().prune_lists.empty());
     EXPECT_TRUE(ozuk_list_empty(&hw()->switch_state->vsi_list_map_head));
+}
+
+// A list the rule has stopped using, which the firmware will not free, is
+// only reported: its map goes all the same. Kept on the rule, it would take
+// a later VSI into a list no rule forwards to (a MAC rule back on its one
+// VSI), or leave a VLAN rule without VSIs that no removal can take out.
+TEST_F(OzukRuleEngine, AListTheFirmwareKeepsLeavesTheRuleAsIfFreed)
+{
+    AddPooledVsis({kC});
+    zkt::sim::QueueFault refused;
+    refused.return_code = 5;
+    // Both rules serve A and B; the VLAN rule keeps its list until B, its
+    // last VSI, goes, the MAC rule gives it up when B leaves A alone.
+    struct Case {
+        u32 lookup;
+        bool remove_a_first;
+    } cases[] = {{OZUK_SW_LKUP_MAC, false}, {OZUK_SW_LKUP_VLAN, true}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(Add(c.lookup, kA), OZUK_SUCCESS) << c.lookup;
+        ASSERT_EQ(Add(c.lookup, kB), OZUK_SUCCESS) << c.lookup;
+        if (c.remove_a_first) {
+            ASSERT_EQ(Remove(c.lookup, kA), OZUK_SUCCESS);
+        }
+        Model(0).faults().Arm(OZUK_AQC_FREE_RES, refused);
+        std::string log;
+        s32 status = 0;
+        log = DebugOutput(OZUK_DEBUG_MASK, [&] { status = Remove(c.lookup, kB); });
+        EXPECT_EQ(status, OZUK_SUCCESS) << c.lookup;
+        EXPECT_NE(log.find("Failed to remove VSI list"), std::string::npos) << c.lookup;
+        EXPECT_TRUE(ozuk_list_empty(&hw()->switch_state->vsi_list_map_head)) << c.lookup;
+        if (c.lookup == OZUK_SW_LKUP_VLAN) {
+            EXPECT_TRUE(Entries(4).empty());
+            EXPECT_TRUE(firmware().rules.empty());
+            continue;
+        }
+        // A third VSI makes a list of its own, which the rule forwards to.
+        ASSERT_EQ(Add(c.lookup, kC), OZUK_SUCCESS);
+        ozuk_filter_record *entry = Entries(1)[0];
+        ASSERT_NE(entry->vsi_list_ref, nullptr);
+        const u16 list = entry->vsi_list_ref->vsi_list_id;
+        EXPECT_EQ(firmware().vsi_lists.at(list), (std::set<u16>{Vsi(kA), Vsi(kC)}));
+        EXPECT_EQ(firmware().rules.at(entry->filter.filt_rule_id).action, 0x24000u | (u32)list << 4);
+        ASSERT_EQ(Remove(c.lookup, kA), OZUK_SUCCESS);
+        ASSERT_EQ(Remove(c.lookup, kC), OZUK_SUCCESS);
+        EXPECT_TRUE(Entries(1).empty());
+    }
 }
 
 TEST_F(OzukRuleEngine, RefusedRequestsLeaveEverythingAsItWas)

@@ -495,11 +495,11 @@ s32 ozuk_adv_rem_update_vsi_list(hw_100g *hw, u16 vsi_handle, ozuk_adv_rule_reco
         return status;
     }
     a = single;
+    // The rule no longer uses the list: a list the firmware keeps is only
+    // reported, and the map goes all the same.
     status = ozuk_remove_vsi_list_rule(hw, list_id, OZUK_ADV_LKUP_TYPE);
-    if (status != OZUK_SUCCESS) {
+    if (status != OZUK_SUCCESS)
         ozuk_debug(hw, 2, "Failed to remove VSI list %d, error %d\n", list_id, status);
-        return status;
-    }
     ozuk_list_del(&map->list_entry);
     ozuk_free(hw, map);
     entry->vsi_list_ref = nullptr;

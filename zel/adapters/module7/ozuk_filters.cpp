@@ -68,32 +68,37 @@ bool BulkUnicast(const hw_100g *hw, const ozuk_filter_info *f)
 s32 AddUnicastBulk(hw_100g *hw, ozuk_list *head, u32 count)
 {
     u8 *rules = static_cast<u8 *>(ozuk_calloc(hw, count, OZUK_RULE_LKUP_SIZE));
-    if (!rules)
-        return OZUK_ERR_NO_MEMORY;
+    s32 status = rules ? OZUK_SUCCESS : OZUK_ERR_NO_MEMORY;
     u32 i = 0;
-    for (ozuk_list *at = head->next; at != head; at = at->next) {
+    for (ozuk_list *at = head->next; at != head && rules; at = at->next) {
         if (BulkUnicast(hw, &RequestAt(at)->filter))
             ozuk_fill_sw_rule(hw, &RequestAt(at)->filter, rules + OZUK_RULE_LKUP_SIZE * i++, OZUK_AQC_ADD_SW_RULES);
     }
-    s32 status = OZUK_SUCCESS;
     for (u32 done = 0; done < count && status == OZUK_SUCCESS; done += kBulkRules) {
         const u32 n = count - done < kBulkRules ? count - done : kBulkRules;
         status = ozuk_aq_sw_rules(hw, rules + OZUK_RULE_LKUP_SIZE * done, (u16)(OZUK_RULE_LKUP_SIZE * n), (u8)n,
                                   OZUK_AQC_ADD_SW_RULES);
     }
+    // Every unicast request learns its own result: recorded, or the failure
+    // that ended the bulk add before it was.
     i = 0;
-    for (ozuk_list *at = head->next; at != head && status == OZUK_SUCCESS; at = at->next) {
+    for (ozuk_list *at = head->next; at != head; at = at->next) {
         ozuk_filter_info *f = &RequestAt(at)->filter;
         if (!BulkUnicast(hw, f))
             continue;
-        const u8 *rule = rules + OZUK_RULE_LKUP_SIZE * i++;
-        f->filt_act = OZUK_FWD_TO_VSI;
-        f->filt_rule_id = (u16)(rule[12] | rule[13] << 8);
-        ozuk_filter_record *entry = static_cast<ozuk_filter_record *>(ozuk_calloc(hw, 1, sizeof(*entry)));
-        if (!entry) {
-            status = OZUK_ERR_NO_MEMORY;
-            break;
+        const u32 at_rule = OZUK_RULE_LKUP_SIZE * i++;
+        ozuk_filter_record *entry = nullptr;
+        if (status == OZUK_SUCCESS) {
+            const u8 *rule = rules + at_rule;
+            f->filt_act = OZUK_FWD_TO_VSI;
+            f->filt_rule_id = (u16)(rule[12] | rule[13] << 8);
+            entry = static_cast<ozuk_filter_record *>(ozuk_calloc(hw, 1, sizeof(*entry)));
+            if (!entry)
+                status = OZUK_ERR_NO_MEMORY;
         }
+        RequestAt(at)->status = status;
+        if (!entry)
+            continue;
         entry->filter = *f;
         entry->vsi_count = 1;
         entry->large_act_index = 0xFFFF;
@@ -218,7 +223,7 @@ s32 ozuk_add_mac(hw_100g *hw, ozuk_list *m_list)
         f->fw_act_flag = OZUK_FLTR_TX;
         if (!ozuk_is_vsi_valid(hw, f->vsi_handle) || f->source_id != OZUK_SRC_ID_VSI ||
             f->lookup_type != OZUK_SW_LKUP_MAC || IsZero(f->l_data.mac_addr))
-            return OZUK_ERR_PARAM;
+            return request->status = OZUK_ERR_PARAM;
         f->forward_id = f->src = ozuk_get_hw_vsi_num(hw, f->vsi_handle);
         if (!BulkUnicast(hw, f)) {
             request->status = ozuk_add_rule_internal(hw, OZUK_SW_LKUP_MAC, request);
@@ -230,7 +235,7 @@ s32 ozuk_add_mac(hw_100g *hw, ozuk_list *m_list)
         const bool exists = ozuk_find_rule_entry(hw, OZUK_SW_LKUP_MAC, f) != nullptr;
         ozuk_release_lock_zkt(&recipe->filt_rule_lock);
         if (exists)
-            return -14;
+            return request->status = -14;
         unicast++;
     }
     ozuk_acquire_lock_zkt(&recipe->filt_rule_lock);

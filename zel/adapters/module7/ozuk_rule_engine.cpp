@@ -78,11 +78,12 @@ s32 RemoveVsiFromList(hw_100g *hw, ozuk_filter_record *entry, u16 vsi_handle)
     } else if (!(entry->vsi_count == 0 && f->lookup_type == OZUK_SW_LKUP_VLAN)) {
         return OZUK_SUCCESS;
     }
+    // The rule no longer uses the list: a list the firmware keeps is only
+    // reported, the map goes all the same, or a later VSI would be added to
+    // a list no rule forwards to.
     status = ozuk_remove_vsi_list_rule(hw, list_id, f->lookup_type);
-    if (status != OZUK_SUCCESS) {
+    if (status != OZUK_SUCCESS)
         ozuk_debug(hw, 2, "Failed to remove VSI list %d, error %d\n", list_id, status);
-        return status;
-    }
     DropMap(hw, entry);
     return OZUK_SUCCESS;
 }
