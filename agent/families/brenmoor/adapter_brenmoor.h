@@ -144,6 +144,8 @@ public:
     u32 SetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings);
     // The PHY vendor the access layer reports.
     virtual u32 PhyVendor(ADAPTER_HANDLE handle, u16 *vendor);
+    // Keeps the bits of a PHY register, writing nothing when it cannot be read.
+    u32 KeepPhyBits(u32 device, u32 reg, u16 keep);
 
     // The operator's forced coefficients (adapter_brenmoor_pcie.cpp).
     u32 SetPCIeTXFFEForce(std::string lane, std::string first, std::string second, std::string third) override;
