@@ -178,7 +178,8 @@ public:
     static u16 CalculateChecksum(u32 word, u16 crc);
     u32 WriteOrrimoEEPROM(u32 device, const std::string &source) override;
     // The I2C port whose port-selection mask holds this port: 0 and the
-    // port, or 0xC86A2019 with the error sent when none or several do.
+    // port, or 0xC86A2019 with the error sent when none or several do, or
+    // the failure of a selection register that cannot be read.
     u32 RetimerI2cPort(u32 *port);
     // Sets the bit-bang enable of I2C port `port` and drives both lines;
     // the control register's read status (nothing written on a failure).

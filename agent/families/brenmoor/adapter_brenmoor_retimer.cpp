@@ -54,12 +54,15 @@ bool ScriptWrite(const std::string &line, u16 *reg, u16 *value)
 
 } // namespace
 
+// A selection register that cannot be read may hold this port's bit: its
+// read's failure is the answer rather than a choice made from the others.
 u32 Adapter_Brenmoor::RetimerI2cPort(u32 *port)
 {
     u32 count = 0;
     for (u32 k = 0; k < 4; k++) {
         u32 select = 0;
-        ReadMac(kPortSelect + 4 * k, &select);
+        if (const u32 status = ReadMac(kPortSelect + 4 * k, &select); status != ZEL_SUCCESS)
+            return status;
         if ((select >> 1) & 0xF & (1u << phyPort)) {
             count++;
             *port = k;

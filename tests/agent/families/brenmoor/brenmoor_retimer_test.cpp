@@ -63,6 +63,36 @@ TEST_F(BrenmoorRetimerTest, PortSelectionNeedsExactlyOneI2cPort)
     }
 }
 
+// A port-selection register that cannot be read may hold this port's bit:
+// the choice is not made from the others (a second I2C bus wired to the
+// port would go unseen), nor is the failure told as a missing I2C port.
+// The transfer does not start and the read's failure is the answer.
+TEST_F(BrenmoorRetimerTest, PortSelectionThatCannotBeReadStartsNoTransfer)
+{
+    adapter_->adminQRegisterAccess = false; // the selection registers over BAR 0
+    struct Case {
+        const char *what;
+        std::vector<u32> masks; // per I2C port
+    } const cases[] = {
+        {"the conflicting second port unreadable", {0, Own(), 0, Own()}},
+        {"the only port unreadable", {0, 0, 0, Own()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (u32 p = 0; p < 4; p++)
+            model().registers().Poke(0x881C0 + 4 * p, c.masks[p] << 1);
+        const size_t from = ports().retimer(1).received().size();
+        model().injected_faults().FailRegisters(0, 0x881CC, 0x881CF, zkt::sim::Faults::Access::Read, 1);
+        u16 value = 0;
+        u32 status = 0;
+        const std::string text = Printed([&] { status = adapter_->ReadCI2C(0, 0, &value); });
+        EXPECT_NE(status, 0u);
+        EXPECT_EQ(value, 255);
+        EXPECT_EQ(text.find("Zero I2C ports"), std::string::npos) << text;
+        EXPECT_TRUE(Received(1, from).empty());
+    }
+}
+
 TEST_F(BrenmoorRetimerTest, RegisterFramesAndTheirChecksums)
 {
     Select(1, Own());
