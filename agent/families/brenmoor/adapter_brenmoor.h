@@ -184,6 +184,8 @@ public:
     // Sets the bit-bang enable of I2C port `port` and drives both lines;
     // the control register's read status (nothing written on a failure).
     u32 TakeBitBangBus(u32 port);
+    // Clears the bit-bang enable, nothing written when the register cannot be read.
+    u32 ReleaseBitBangBus(u32 port);
 
     // BrenmoorFamilyAccess: the SerDes object's view of the link status.
     u32 GetLinkStatus(BrenmoorLinkStatus &reply) override;

@@ -94,6 +94,16 @@ u32 Adapter_Brenmoor::TakeBitBangBus(u32 port)
     return ZEL_SUCCESS;
 }
 
+// The software gives the bus back: the enable bit cleared, the other bits
+// left as read. A control register that could not be read is not written.
+u32 Adapter_Brenmoor::ReleaseBitBangBus(u32 port)
+{
+    u32 control = 0;
+    if (const u32 status = ReadMac(kBitBang + 4 * port, &control); status != ZEL_SUCCESS)
+        return status;
+    return WriteMac(kBitBang + 4 * port, control & ~kEnable);
+}
+
 u32 Adapter_Brenmoor::ReadCI2C(u8 device, u16 reg, u16 *value)
 {
     u32 port = 0;
@@ -124,7 +134,7 @@ u32 Adapter_Brenmoor::ReadCI2C(u8 device, u16 reg, u16 *value)
     }
     I2C_ClockBitOut(port, nullptr, 1);
     I2C_Stop(port, nullptr);
-    WriteMacBits(kBitBang + 4 * port, kEnable, false);
+    ReleaseBitBangBus(port);
     if (value)
         *value = static_cast<u16>(answer[0] << 8 | answer[1]);
     return ZEL_SUCCESS;
@@ -151,7 +161,7 @@ u32 Adapter_Brenmoor::WriteCI2C(u8 device, u16 reg, u16 value)
     I2C_ClockByteIn(port, nullptr, &ignored);
     I2C_ClockBitOut(port, nullptr, 1);
     I2C_Stop(port, nullptr);
-    WriteMacBits(kBitBang + 4 * port, kEnable, false);
+    ReleaseBitBangBus(port);
     return ZEL_SUCCESS;
 }
 
