@@ -76,14 +76,16 @@ Adapter_Brenmoor::Adapter_Brenmoor(u32 slot, ZEL_DEVICE *record, u32 flags)
     setCurrentPhy(kFamilyPhyTag);
     hssPhyKindSet = true;
 
+    // A register that could not be read is not known to be off: it is
+    // written and read again like one that reads non-zero.
     const u32 flowControl = kFlowControlBase + 4 * phyPort;
     u32 value = 0;
-    ReadMac(flowControl, &value);
-    for (u32 cycle = 0; value != 0 && cycle < kFlowControlCycles; cycle++) {
+    u32 read = ReadMac(flowControl, &value);
+    for (u32 cycle = 0; (read != ZEL_SUCCESS || value != 0) && cycle < kFlowControlCycles; cycle++) {
         WriteMac(flowControl, 0);
-        ReadMac(flowControl, &value);
+        read = ReadMac(flowControl, &value);
     }
-    if (value != 0)
+    if (read != ZEL_SUCCESS || value != 0)
         Send("ERROR: Could not set flow control off\r\n");
 
     const std::string version = adminQ->GetVersion();

@@ -145,6 +145,19 @@ TEST_F(BrenmoorFamilyTest, FlowControlClearedOnTheLastCycle)
     EXPECT_EQ(model().registers().Peek(0x1E4644), 0u);
 }
 
+// A flow-control register that cannot be read is not known to be off: it is
+// written 0 and read again like one that reads non-zero, and one that never
+// reads back is reported.
+TEST_F(BrenmoorFamilyTest, FlowControlThatCannotBeRead)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHostOnly({"flow-control-refusals 3"})); // starts non-zero
+    model().firmware().SetRegisterReadFault([](u32 reg) { return reg == 0x1E4644; });
+    added_ = Run("ADD 2");
+    model().firmware().SetRegisterReadFault(nullptr);
+    EXPECT_EQ(Count(added_, "ERROR: Could not set flow control off\r\n"), 1u) << added_;
+    EXPECT_EQ(model().registers().Peek(0x1E4644), 0u) << "written 0 past the refusals";
+}
+
 // A family adapter without a device whose MAC registers are a map with a
 // log: the TESK window's address register reads back unless told not to.
 class WindowLogAdapter : public Adapter_Brenmoor {
