@@ -200,11 +200,11 @@ u32 Adapter_Brenmoor::ReadAnalogPCIe(u32 address, u32 *value)
     return ReadThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
+// A window whose address write failed still points at the register of the
+// access before: no data is written to it, and the failure is the answer.
 u32 Adapter_Brenmoor::WriteAnalogPCIe(u32 address, u32 value)
 {
-    lastStatus = WriteMac(kAnalogAddress, address);
-    lastStatus = WriteMac(kAnalogData, value);
-    return lastStatus;
+    return WriteThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
 // The gated sequence runs whole, so that the gate is closed again whatever
@@ -273,9 +273,7 @@ u32 Adapter_Brenmoor::WriteTesk(u32 port, u32 offset, u32 high, u32 low, u32 val
             return status;
         word = (old & ~(((1u << width) - 1) << low)) | (value << low);
     }
-    lastStatus = WriteMac(kTeskAddress, offset);
-    lastStatus = WriteMac(kTeskData, word);
-    return lastStatus;
+    return WriteThroughWindow(kTeskAddress, kTeskData, offset, word);
 }
 
 u32 Adapter_Brenmoor::LcbAccess(u32 address, u32 &value, E_EXECUTION_MODE_PCIE_LCB mode)

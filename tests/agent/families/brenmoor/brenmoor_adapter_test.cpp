@@ -174,6 +174,10 @@ public:
     }
     u32 WriteMac(u32 reg, u32 value) override
     {
+        if (reg == failsWrite) {
+            log.push_back("W " + Hex(reg) + " failed");
+            return 0xC86A2002u;
+        }
         regs[reg] = value;
         if (reg == 0xA403C)
             tesk[regs[0xA4038]] = value;
@@ -189,6 +193,7 @@ public:
     std::map<u32, u32> regs, tesk;
     std::vector<std::string> log;
     bool readsBack = true;
+    u32 failsWrite = 0; // writes of this register fail
 };
 
 TEST(BrenmoorTeskWindow, GatedOnOldFirmwareAtLowOffsets)
@@ -247,6 +252,33 @@ TEST(BrenmoorTeskWindow, FieldWritesAndAWindowThatNeverReadsBack)
     EXPECT_EQ(value, 0xFFFF0030u) << "the last field read";
     EXPECT_EQ(adapter.log.size(), 30u);
     EXPECT_EQ(capture.Text(), "ERROR! Bad Tesk Read\r\n");
+}
+
+// A window whose address write failed still points at the register of the
+// access before: the data is not written there, and the failure is the
+// answer.
+TEST(BrenmoorTeskWindow, NoDataWrittenAfterAFailedAddressWrite)
+{
+    struct Case {
+        const char *what;
+        u32 addressRegister;
+        u32 (*write)(Adapter_Brenmoor &adapter, u32 address, u32 value);
+    } const cases[] = {
+        {"analog", 0xBA000, [](Adapter_Brenmoor &a, u32 address, u32 value) { return a.WriteAnalogPCIe(address, value); }},
+        {"TESK", 0xA4038, [](Adapter_Brenmoor &a, u32 address, u32 value) { return a.WriteTesk(0, address, 31, 0, value); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowLogAdapter adapter;
+        adapter.fwVersion = 6.1;
+        ASSERT_EQ(c.write(adapter, 0x8114, 5), 0u);
+        adapter.failsWrite = c.addressRegister;
+        adapter.log.clear();
+        EXPECT_NE(c.write(adapter, 0x9114, 7), 0u);
+        EXPECT_EQ(adapter.log, (std::vector<std::string>{"W " + WindowLogAdapter::Hex(c.addressRegister) + " failed"}));
+        EXPECT_EQ(adapter.regs[c.addressRegister], 0x8114u);
+        EXPECT_EQ(adapter.regs[c.addressRegister + 4], 5u) << "the register of the access before keeps its value";
+    }
 }
 
 // A data read of the TESK window that the driver fails is no value of the
