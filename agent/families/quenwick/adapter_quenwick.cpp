@@ -178,9 +178,7 @@ u32 Adapter_Quenwick::WriteTesk(u32, u32 address, u32 high, u32 low, u32 value)
             return status;
         word |= old & ~(FieldMask(high, low) << low);
     }
-    lastStatus = WriteMac(kTeskAddress, address);
-    lastStatus = WriteMac(kTeskData, word);
-    return lastStatus;
+    return WriteThroughWindow(kTeskAddress, kTeskData, address, word);
 }
 
 u32 Adapter_Quenwick::ReadAnalogPCIe(u32 address, u32 *value)
@@ -188,11 +186,11 @@ u32 Adapter_Quenwick::ReadAnalogPCIe(u32 address, u32 *value)
     return ReadThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
+// A window whose address write failed still points at the register of the
+// access before: no data is written to it, and the failure is the answer.
 u32 Adapter_Quenwick::WriteAnalogPCIe(u32 address, u32 value)
 {
-    lastStatus = WriteMac(kAnalogAddress, address);
-    lastStatus = WriteMac(kAnalogData, value);
-    return lastStatus;
+    return WriteThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
 u32 Adapter_Quenwick::LcbAccess(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode)

@@ -315,6 +315,38 @@ TEST_F(QuenwickAdapter, AnalogWindowStopsAtAFailedAddressWrite)
     EXPECT_EQ(model().windows().serdes().reads(), before) << "no data register read";
 }
 
+// A window write whose address write failed would put its data into the
+// register of the address left in the window: nothing is written there and
+// the failed write's status is the answer.
+TEST_F(QuenwickAdapter, WindowWritesStopAtAFailedAddressWrite)
+{
+    Open();
+    struct Case {
+        const char *what;
+        u32 addressRegister;
+        u32 (*write)(Adapter_Quenwick &adapter, u32 address, u32 value);
+        u32 (*read)(Adapter_Quenwick &adapter, u32 address, u32 *value);
+    } const cases[] = {
+        {"analog", Adapter_Quenwick::kAnalogAddress,
+         [](Adapter_Quenwick &a, u32 address, u32 value) { return a.WriteAnalogPCIe(address, value); },
+         [](Adapter_Quenwick &a, u32 address, u32 *value) { return a.ReadAnalogPCIe(address, value); }},
+        {"TESK", Adapter_Quenwick::kTeskAddress,
+         [](Adapter_Quenwick &a, u32 address, u32 value) { return a.WriteTesk(0, address, 31, 0, value); },
+         [](Adapter_Quenwick &a, u32 address, u32 *value) { return a.ReadTesk(0, address, 31, 0, value); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.write(*adapter_, 0x1114, 0x2A), 0u);
+        FailWrites({c.addressRegister});
+        EXPECT_EQ(c.write(*adapter_, 0x2114, 0x55), kReadFailed);
+        EXPECT_EQ(adapter_->lastStatus, kReadFailed);
+        FailWrites({});
+        u32 value = 0;
+        EXPECT_EQ(c.read(*adapter_, 0x1114, &value), 0u);
+        EXPECT_EQ(value, 0x2Au) << "the register the window was left at keeps its value";
+    }
+}
+
 TEST_P(QuenwickBoards, LcbHeldBusyTimesOutAfterFiveWaitsAndRestoresTheFlag)
 {
     // The parameter is the admin-queue flag the operation finds here.
