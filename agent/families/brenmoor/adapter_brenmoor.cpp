@@ -208,29 +208,25 @@ u32 Adapter_Brenmoor::WriteAnalogPCIe(u32 address, u32 value)
 }
 
 // The gated sequence runs whole, so that the gate is closed again whatever
-// failed on the way; its answer is the first access that failed, the data
-// read's among them: a value never read is no register's.
+// failed on the way, but a step whose address write failed puts no data
+// into the register the window was left at and reads none from it; its
+// answer is the first access that failed, the data read's among them: a
+// value never read is no register's.
 u32 Adapter_Brenmoor::ReadTeskGated(u32 offset, u32 low, u32 mask, u32 *value)
 {
     const u32 gate = (offset & 0xF000) | 0x508;
     u32 read = 0, first = ZEL_SUCCESS;
     const auto step = [&](u32 status) {
-        lastStatus = status;
         if (first == ZEL_SUCCESS)
             first = status;
+        return status;
     };
-    step(WriteMac(kTeskAddress, gate));
-    step(WriteMac(kTeskData, 2));
-    step(WriteMac(kTeskAddress, 0x9018));
-    step(WriteMac(kTeskData, 0x08000000));
-    step(WriteMac(kTeskAddress, offset));
-    step(ReadMac(kTeskData, &read));
-    if (value)
+    step(WriteThroughWindow(kTeskAddress, kTeskData, gate, 2));
+    step(WriteThroughWindow(kTeskAddress, kTeskData, 0x9018, 0x08000000));
+    if (step(ReadThroughWindow(kTeskAddress, kTeskData, offset, &read)) == ZEL_SUCCESS && value)
         *value = (read >> low) & mask;
-    step(WriteMac(kTeskAddress, 0x9018));
-    step(WriteMac(kTeskData, 0));
-    step(WriteMac(kTeskAddress, gate));
-    step(WriteMac(kTeskData, 4));
+    step(WriteThroughWindow(kTeskAddress, kTeskData, 0x9018, 0));
+    step(WriteThroughWindow(kTeskAddress, kTeskData, gate, 4));
     return first;
 }
 

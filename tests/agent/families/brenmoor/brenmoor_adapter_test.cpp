@@ -281,6 +281,21 @@ TEST(BrenmoorTeskWindow, NoDataWrittenAfterAFailedAddressWrite)
     }
 }
 
+// The gated read of old firmware runs its whole sequence so that the gate is
+// closed again, but a step whose address write failed puts no data into the
+// register the window was left at and reads none from it.
+TEST(BrenmoorTeskWindow, GatedStepsAfterAFailedAddressWriteTouchNoData)
+{
+    WindowLogAdapter adapter;
+    adapter.fwVersion = 3.5;
+    adapter.tesk[0x1C10] = 0x12345678;
+    adapter.failsWrite = 0xA4038;
+    u32 value = 0xEE;
+    EXPECT_NE(adapter.ReadTesk(0, 0x1C10, 31, 0, &value), 0u);
+    EXPECT_EQ(value, 0xEEu);
+    EXPECT_EQ(adapter.log, std::vector<std::string>(5, "W A4038 failed"));
+}
+
 // A data read of the TESK window that the driver fails is no value of the
 // register: the read tries again, answers the failure when no attempt reads
 // it, and a field write leaves the register alone rather than writing bits
