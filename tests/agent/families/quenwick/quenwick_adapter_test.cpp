@@ -347,6 +347,27 @@ TEST_F(QuenwickAdapter, WindowWritesStopAtAFailedAddressWrite)
     }
 }
 
+// The gated read runs its whole sequence so that the gate is closed again,
+// but a step whose address write failed moves no data through the window:
+// nothing is written to the register it was left at, nothing is read from
+// it, and a field write over that read writes nothing.
+TEST_F(QuenwickAdapter, GatedTeskStepsAfterAFailedAddressWriteMoveNoData)
+{
+    Open();
+    SetTesk(0x0C10, 0xABCDEF0A);
+    const size_t writes = model().windows().serdes().writes().size();
+    const u32 reads = model().windows().serdes().reads();
+    FailWrites({Adapter_Quenwick::kTeskAddress});
+    u32 value = 0xEE;
+    EXPECT_NE(adapter_->ReadTesk(0, 0x0C10, 31, 0, &value), 0u);
+    EXPECT_EQ(adapter_->WriteTesk(0, 0x0C10, 3, 0, 0x5), kReadFailed);
+    FailWrites({});
+    EXPECT_EQ(value, 0xEEu);
+    EXPECT_EQ(model().windows().serdes().writes().size(), writes);
+    EXPECT_EQ(model().windows().serdes().reads(), reads);
+    EXPECT_EQ(Tesk(0x0C10), 0xABCDEF0Au);
+}
+
 TEST_P(QuenwickBoards, LcbHeldBusyTimesOutAfterFiveWaitsAndRestoresTheFlag)
 {
     // The parameter is the admin-queue flag the operation finds here.
