@@ -150,8 +150,9 @@ TEST_F(BrenmoorRetimerTest, AControlRegisterThatCannotBeReadStartsNoTransfer)
         model().injected_faults().FailRegisters(0, control, control + 3, zkt::sim::Faults::Access::Read, 1);
         u16 value = 0;
         EXPECT_NE(c.run(*adapter_, value), 0u);
-        if (c.reads)
+        if (c.reads) {
             EXPECT_EQ(value, 255);
+        }
         EXPECT_EQ(model().registers().Peek(control), 0x00A00000u);
         EXPECT_TRUE(Received(1, from).empty());
         EXPECT_EQ(ports().retimer(1).writes().size(), writes);
