@@ -76,14 +76,16 @@ Adapter_Brenmoor::Adapter_Brenmoor(u32 slot, ZEL_DEVICE *record, u32 flags)
     setCurrentPhy(kFamilyPhyTag);
     hssPhyKindSet = true;
 
+    // A register that could not be read is not known to be off: it is
+    // written and read again like one that reads non-zero.
     const u32 flowControl = kFlowControlBase + 4 * phyPort;
     u32 value = 0;
-    ReadMac(flowControl, &value);
-    for (u32 cycle = 0; value != 0 && cycle < kFlowControlCycles; cycle++) {
+    u32 read = ReadMac(flowControl, &value);
+    for (u32 cycle = 0; (read != ZEL_SUCCESS || value != 0) && cycle < kFlowControlCycles; cycle++) {
         WriteMac(flowControl, 0);
-        ReadMac(flowControl, &value);
+        read = ReadMac(flowControl, &value);
     }
-    if (value != 0)
+    if (read != ZEL_SUCCESS || value != 0)
         Send("ERROR: Could not set flow control off\r\n");
 
     const std::string version = adminQ->GetVersion();
@@ -198,37 +200,33 @@ u32 Adapter_Brenmoor::ReadAnalogPCIe(u32 address, u32 *value)
     return ReadThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
+// A window whose address write failed still points at the register of the
+// access before: no data is written to it, and the failure is the answer.
 u32 Adapter_Brenmoor::WriteAnalogPCIe(u32 address, u32 value)
 {
-    lastStatus = WriteMac(kAnalogAddress, address);
-    lastStatus = WriteMac(kAnalogData, value);
-    return lastStatus;
+    return WriteThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
 // The gated sequence runs whole, so that the gate is closed again whatever
-// failed on the way; its answer is the first access that failed, the data
-// read's among them: a value never read is no register's.
+// failed on the way, but a step whose address write failed puts no data
+// into the register the window was left at and reads none from it; its
+// answer is the first access that failed, the data read's among them: a
+// value never read is no register's.
 u32 Adapter_Brenmoor::ReadTeskGated(u32 offset, u32 low, u32 mask, u32 *value)
 {
     const u32 gate = (offset & 0xF000) | 0x508;
     u32 read = 0, first = ZEL_SUCCESS;
     const auto step = [&](u32 status) {
-        lastStatus = status;
         if (first == ZEL_SUCCESS)
             first = status;
+        return status;
     };
-    step(WriteMac(kTeskAddress, gate));
-    step(WriteMac(kTeskData, 2));
-    step(WriteMac(kTeskAddress, 0x9018));
-    step(WriteMac(kTeskData, 0x08000000));
-    step(WriteMac(kTeskAddress, offset));
-    step(ReadMac(kTeskData, &read));
-    if (value)
+    step(WriteThroughWindow(kTeskAddress, kTeskData, gate, 2));
+    step(WriteThroughWindow(kTeskAddress, kTeskData, 0x9018, 0x08000000));
+    if (step(ReadThroughWindow(kTeskAddress, kTeskData, offset, &read)) == ZEL_SUCCESS && value)
         *value = (read >> low) & mask;
-    step(WriteMac(kTeskAddress, 0x9018));
-    step(WriteMac(kTeskData, 0));
-    step(WriteMac(kTeskAddress, gate));
-    step(WriteMac(kTeskData, 4));
+    step(WriteThroughWindow(kTeskAddress, kTeskData, 0x9018, 0));
+    step(WriteThroughWindow(kTeskAddress, kTeskData, gate, 4));
     return first;
 }
 
@@ -271,9 +269,7 @@ u32 Adapter_Brenmoor::WriteTesk(u32 port, u32 offset, u32 high, u32 low, u32 val
             return status;
         word = (old & ~(((1u << width) - 1) << low)) | (value << low);
     }
-    lastStatus = WriteMac(kTeskAddress, offset);
-    lastStatus = WriteMac(kTeskData, word);
-    return lastStatus;
+    return WriteThroughWindow(kTeskAddress, kTeskData, offset, word);
 }
 
 u32 Adapter_Brenmoor::LcbAccess(u32 address, u32 &value, E_EXECUTION_MODE_PCIE_LCB mode)

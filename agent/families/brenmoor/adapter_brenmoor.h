@@ -144,6 +144,8 @@ public:
     u32 SetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_SETTINGS *settings);
     // The PHY vendor the access layer reports.
     virtual u32 PhyVendor(ADAPTER_HANDLE handle, u16 *vendor);
+    // Keeps the bits of a PHY register, writing nothing when it cannot be read.
+    u32 KeepPhyBits(u32 device, u32 reg, u16 keep);
 
     // The operator's forced coefficients (adapter_brenmoor_pcie.cpp).
     u32 SetPCIeTXFFEForce(std::string lane, std::string first, std::string second, std::string third) override;
@@ -176,11 +178,14 @@ public:
     static u16 CalculateChecksum(u32 word, u16 crc);
     u32 WriteOrrimoEEPROM(u32 device, const std::string &source) override;
     // The I2C port whose port-selection mask holds this port: 0 and the
-    // port, or 0xC86A2019 with the error sent when none or several do.
+    // port, or 0xC86A2019 with the error sent when none or several do, or
+    // the failure of a selection register that cannot be read.
     u32 RetimerI2cPort(u32 *port);
     // Sets the bit-bang enable of I2C port `port` and drives both lines;
     // the control register's read status (nothing written on a failure).
     u32 TakeBitBangBus(u32 port);
+    // Clears the bit-bang enable, nothing written when the register cannot be read.
+    u32 ReleaseBitBangBus(u32 port);
 
     // BrenmoorFamilyAccess: the SerDes object's view of the link status.
     u32 GetLinkStatus(BrenmoorLinkStatus &reply) override;

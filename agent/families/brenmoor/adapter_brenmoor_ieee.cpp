@@ -24,22 +24,31 @@ u32 Adapter_Brenmoor::PhyVendor(ADAPTER_HANDLE handle, u16 *vendor)
     return ZelGetPhyVendor(handle, vendor);
 }
 
+// The gate and the test registers hold other fields beside the test bits
+// (the gate's bits 1-4 are the first I2C bus's port mask): a register that
+// could not be read is not written back, as the word built on the empty
+// read would clear them.
+u32 Adapter_Brenmoor::KeepPhyBits(u32 device, u32 reg, u16 keep)
+{
+    u16 value = 0;
+    if (const u32 status = ReadPhy(device, reg, &value))
+        return status;
+    return WritePhy(device, reg, static_cast<u16>(value & keep));
+}
+
 u32 Adapter_Brenmoor::DisableTestBits(_ADAPTER_NODE *node)
 {
     const ADAPTER_HANDLE handle = DorvGetAdapterHandle(node);
     u32 gate = 0;
-    ReadMac(kTestGate, &gate);
-    WriteMac(kTestGate, gate & ~1u);
+    if (ReadMac(kTestGate, &gate) == ZEL_SUCCESS)
+        WriteMac(kTestGate, gate & ~1u);
     AQPhyLinkManage(true);
     u16 vendor = 0;
     const u32 status = PhyVendor(handle, &vendor);
     if (vendor != kTestVendor)
         return status;
-    u16 value = 0;
-    ReadPhy(kVendorDevice, kVendorTestControl, &value);
-    WritePhy(kVendorDevice, kVendorTestControl, static_cast<u16>(value & 0x1FFC));
-    ReadPhy(kPmaDevice, kTestModeRegister, &value);
-    const u32 written = WritePhy(kPmaDevice, kTestModeRegister, static_cast<u16>(value & 0x3FF));
+    KeepPhyBits(kVendorDevice, kVendorTestControl, 0x1FFC);
+    const u32 written = KeepPhyBits(kPmaDevice, kTestModeRegister, 0x3FF);
     ZelDelayMilliseconds(500);
     return written;
 }
@@ -52,7 +61,7 @@ u32 Adapter_Brenmoor::SetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_S
         settings->TestMode = setting;
     }
     u32 gate = 0;
-    ReadMac(kTestGate, &gate);
+    const bool gateRead = ReadMac(kTestGate, &gate) == ZEL_SUCCESS;
     DisableTestBits(node);
     u32 id = 0;
     u16 vendor = 0;
@@ -70,13 +79,16 @@ u32 Adapter_Brenmoor::SetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_S
             return 0;
         device = kVendorDevice;
         reg = kVendorTestControl;
-        ReadPhy(device, reg, &value);
+        if (const u32 status = ReadPhy(device, reg, &value))
+            return status;
         value &= ~3u;
         static const u16 kLowBits[] = {3, 1, 2, 1, 0};  // settings 10 to 14
         value |= kLowBits[setting - 10];
     } else if (setting <= 19) {
-        if (testVendor)
-            ReadPhy(kVendorDevice, kVendorTestControl, &value);
+        if (testVendor) {
+            if (const u32 status = ReadPhy(kVendorDevice, kVendorTestControl, &value))
+                return status;
+        }
         value &= 0x1FFF;
         value |= static_cast<u16>((setting - 15) << 13);
         if (!testVendor)
@@ -86,12 +98,14 @@ u32 Adapter_Brenmoor::SetupTest(_ADAPTER_NODE *node, u32 setting, IEEE_ADAPTER_S
     } else if (setting <= 30) {
         device = kPmaDevice;
         reg = kTestModeRegister;
-        ReadPhy(device, reg, &value);
+        if (const u32 status = ReadPhy(device, reg, &value))
+            return status;
         value |= kTenGigBaseTModes[setting - 20];
     } else {
         return 0;
     }
     const u32 status = WritePhy(device, reg, value);
-    WriteMac(kTestGate, gate | 1u);
+    if (gateRead)
+        WriteMac(kTestGate, gate | 1u);
     return status;
 }

@@ -54,12 +54,15 @@ bool ScriptWrite(const std::string &line, u16 *reg, u16 *value)
 
 } // namespace
 
+// A selection register that cannot be read may hold this port's bit: its
+// read's failure is the answer rather than a choice made from the others.
 u32 Adapter_Brenmoor::RetimerI2cPort(u32 *port)
 {
     u32 count = 0;
     for (u32 k = 0; k < 4; k++) {
         u32 select = 0;
-        ReadMac(kPortSelect + 4 * k, &select);
+        if (const u32 status = ReadMac(kPortSelect + 4 * k, &select); status != ZEL_SUCCESS)
+            return status;
         if ((select >> 1) & 0xF & (1u << phyPort)) {
             count++;
             *port = k;
@@ -89,6 +92,16 @@ u32 Adapter_Brenmoor::TakeBitBangBus(u32 port)
         return status;
     WriteMac(kBitBang + 4 * port, (control | kEnable) & ~(kDataReleased | kClockReleased));
     return ZEL_SUCCESS;
+}
+
+// The software gives the bus back: the enable bit cleared, the other bits
+// left as read. A control register that could not be read is not written.
+u32 Adapter_Brenmoor::ReleaseBitBangBus(u32 port)
+{
+    u32 control = 0;
+    if (const u32 status = ReadMac(kBitBang + 4 * port, &control); status != ZEL_SUCCESS)
+        return status;
+    return WriteMac(kBitBang + 4 * port, control & ~kEnable);
 }
 
 u32 Adapter_Brenmoor::ReadCI2C(u8 device, u16 reg, u16 *value)
@@ -121,7 +134,7 @@ u32 Adapter_Brenmoor::ReadCI2C(u8 device, u16 reg, u16 *value)
     }
     I2C_ClockBitOut(port, nullptr, 1);
     I2C_Stop(port, nullptr);
-    WriteMacBits(kBitBang + 4 * port, kEnable, false);
+    ReleaseBitBangBus(port);
     if (value)
         *value = static_cast<u16>(answer[0] << 8 | answer[1]);
     return ZEL_SUCCESS;
@@ -148,7 +161,7 @@ u32 Adapter_Brenmoor::WriteCI2C(u8 device, u16 reg, u16 value)
     I2C_ClockByteIn(port, nullptr, &ignored);
     I2C_ClockBitOut(port, nullptr, 1);
     I2C_Stop(port, nullptr);
-    WriteMacBits(kBitBang + 4 * port, kEnable, false);
+    ReleaseBitBangBus(port);
     return ZEL_SUCCESS;
 }
 

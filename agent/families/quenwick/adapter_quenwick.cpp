@@ -110,25 +110,25 @@ u32 Adapter_Quenwick::WritePhy(u32 device, u32 reg, u16 value)
     return TQM7740::WriteReg16Checked(0, (u16)device, (u16)reg, value) ? 0 : kPhyTimedOut;
 }
 
+// The sequence runs whole so that the gate is closed again, but a step whose
+// address write failed moves no data through the window: the register it
+// was left at is neither written nor read (its value is no value of the
+// addressed register). The answer is the closing write's failure, else the
+// data read's status: a value never read is not answered as read.
 u32 Adapter_Quenwick::ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *value, u32 *dataStatus)
 {
     const u32 gate = (address & 0xF000) | kTeskGate;
     u32 read = 0;
-    lastStatus = WriteMac(kTeskAddress, gate);
-    lastStatus = WriteMac(kTeskData, 2);
-    lastStatus = WriteMac(kTeskAddress, kTeskControl);
-    lastStatus = WriteMac(kTeskData, kTeskOpen);
-    lastStatus = WriteMac(kTeskAddress, address);
-    lastStatus = ReadMac(kTeskData, &read);
+    WriteThroughWindow(kTeskAddress, kTeskData, gate, 2);
+    WriteThroughWindow(kTeskAddress, kTeskData, kTeskControl, kTeskOpen);
+    const u32 readStatus = ReadThroughWindow(kTeskAddress, kTeskData, address, &read);
     if (dataStatus)
-        *dataStatus = lastStatus;
-    if (value)
+        *dataStatus = readStatus;
+    if (value && readStatus == ZEL_SUCCESS)
         *value = (read >> low) & mask;
-    lastStatus = WriteMac(kTeskAddress, kTeskControl);
-    lastStatus = WriteMac(kTeskData, 0);
-    lastStatus = WriteMac(kTeskAddress, gate);
-    lastStatus = WriteMac(kTeskData, 4);
-    return lastStatus;
+    WriteThroughWindow(kTeskAddress, kTeskData, kTeskControl, 0);
+    const u32 closed = WriteThroughWindow(kTeskAddress, kTeskData, gate, 4);
+    return closed != ZEL_SUCCESS ? closed : readStatus;
 }
 
 u32 Adapter_Quenwick::ReadTeskEchoed(u32 address, u32 low, u32 mask, u32 *value, u32 *dataStatus)
@@ -178,9 +178,7 @@ u32 Adapter_Quenwick::WriteTesk(u32, u32 address, u32 high, u32 low, u32 value)
             return status;
         word |= old & ~(FieldMask(high, low) << low);
     }
-    lastStatus = WriteMac(kTeskAddress, address);
-    lastStatus = WriteMac(kTeskData, word);
-    return lastStatus;
+    return WriteThroughWindow(kTeskAddress, kTeskData, address, word);
 }
 
 u32 Adapter_Quenwick::ReadAnalogPCIe(u32 address, u32 *value)
@@ -188,11 +186,11 @@ u32 Adapter_Quenwick::ReadAnalogPCIe(u32 address, u32 *value)
     return ReadThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
+// A window whose address write failed still points at the register of the
+// access before: no data is written to it, and the failure is the answer.
 u32 Adapter_Quenwick::WriteAnalogPCIe(u32 address, u32 value)
 {
-    lastStatus = WriteMac(kAnalogAddress, address);
-    lastStatus = WriteMac(kAnalogData, value);
-    return lastStatus;
+    return WriteThroughWindow(kAnalogAddress, kAnalogData, address, value);
 }
 
 u32 Adapter_Quenwick::LcbAccess(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode)

@@ -485,9 +485,11 @@ u32 OndelPcieOps::Lbc(u32 sub, i32 counter, i32 value)
     case 3: note(adapter_.WriteMac(control_reg, control | lbcBit)); break;
     case 4: note(adapter_.WriteMac(control_reg, control & ~lbcBit)); break;
     case 5: {
+        // Bits 31:16 are kept: a register that could not be read is not
+        // written, as the word built on the empty read would clear them.
         u32 threshold = 0;
-        note(adapter_.ReadMac(thresholdReg, &threshold));
-        note(adapter_.WriteMac(thresholdReg, (threshold & 0xFFFF0000u) | (static_cast<u32>(value) & 0xFFFF)));
+        if (note(adapter_.ReadMac(thresholdReg, &threshold)) == 0)
+            note(adapter_.WriteMac(thresholdReg, (threshold & 0xFFFF0000u) | (static_cast<u32>(value) & 0xFFFF)));
         break;
     }
     case 6: {

@@ -296,6 +296,17 @@ TEST_F(IwarpFpmTest, SizingStopsWhenItCannotFitOrABlockSizeIsZero)
     }
 }
 
+// An object type whose bytes pass 64 bits (two objects of 2^63 bytes) needs
+// more than any function has: the sum is held at its largest value rather
+// than wrapped to a total that would fit.
+TEST_F(IwarpFpmTest, ObjectBytesPastSixtyFourBitsNeverFit)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("iwarp-fpm-object 4:2:63"));
+    EXPECT_EQ(ulviw_config_fpm_values(dev_.get(), 1), ULVIW_ERR_FPM_QP_COUNT_UNMET);
+    EXPECT_EQ(engine().fpm_commits, 0u);
+    EXPECT_EQ(TotalBytes(), ~0ull);
+}
+
 TEST_F(IwarpFpmTest, AFailedOrUnansweredQueryEndsTheSizing)
 {
     const struct {

@@ -99,6 +99,38 @@ TEST_F(IwarpPestatTest, ReadAllGivesThe32BitTotalsFirst)
     EXPECT_EQ(total, 6u);
 }
 
+// A counter read that fails is no value of the counter (a read taken as 0
+// would count as a wrap through nearly the whole width): the total and the
+// last value stay as they were and the failure is the answer; the full read
+// still gives every other total.
+TEST_F(IwarpPestatTest, AFailedReadLeavesTheTotal)
+{
+    const auto fail = [this](u32 offset) {
+        model().injected_faults().FailRegisters(0, offset, offset + 3, zkt::sim::Faults::Access::Read, 1);
+    };
+    model().registers().Poke(0x12E00, 100); // 32-bit counter 2
+    Set64(0x10200, 1000);                   // 64-bit counter 0
+    Init(0, true);
+    model().registers().Poke(0x12E00, 150);
+    Set64(0x10200, 1500);
+    u64 total = 7;
+    fail(0x12E00);
+    EXPECT_EQ(ulviw_hw_stat_read_32(&pestat_, 2, &total), ULVIW_ERR_NOT_READY);
+    EXPECT_EQ(total, 0u);
+    fail(0x10204); // the high word
+    EXPECT_EQ(ulviw_hw_stat_read_64(&pestat_, 0, &total), ULVIW_ERR_NOT_READY);
+    EXPECT_EQ(total, 0u);
+
+    model().registers().Poke(0x12E00, 160);
+    fail(0x10200);
+    u64 values[ULVIW_PESTAT_COUNT] = {};
+    EXPECT_EQ(ulviw_hw_stat_read_all(&pestat_, values), ULVIW_ERR_NOT_READY);
+    EXPECT_EQ(values[2], 60u) << "the counters around the failed one are read";
+    EXPECT_EQ(values[ULVIW_PESTAT_COUNT_32], 0u);
+    ASSERT_EQ(ulviw_hw_stat_read_64(&pestat_, 0, &total), ULVIW_SUCCESS);
+    EXPECT_EQ(total, 500u) << "counted from the last value read";
+}
+
 TEST_F(IwarpPestatTest, RefusedIndexesAndRecords)
 {
     Init(0, true);

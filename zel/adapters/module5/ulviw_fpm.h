@@ -58,7 +58,8 @@ ZEL_API ulviw_status ulviw_sc_configure_iw_fpm(ulviw_sc_dev *dev, u8 hmc_fn_id);
  * and the SD-entry array. */
 ZEL_API ulviw_status ulviw_config_fpm_values(ulviw_sc_dev *dev, u32 qp_count);
 
-/* Bytes the objects of hmc_obj take at their current counts. */
+/* Bytes the objects of hmc_obj take at their current counts (at most
+   0xFFFFFFFFFFFFFFFF: a sum past 64 bits is held there). */
 ZEL_API u64 ulviw_fpm_bytes_needed(const ulviw_hmc_obj_info *hmc_obj);
 
 #endif

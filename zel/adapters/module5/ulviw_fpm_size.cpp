@@ -49,13 +49,25 @@ void SetPassCounts(ulviw_sc_dev *dev, ulviw_hmc_obj_info *obj, u32 q, u32 pble, 
     obj[ULVIW_HMC_IW_PBLE].cnt = pble;
 }
 
+// The total with one more type's objects, held at the largest value instead
+// of wrapping (a size near 2^63 times a count would wrap to a small total
+// that fits).
+u64 AddObjectBytes(u64 total, const ulviw_hmc_obj_info &obj)
+{
+    constexpr u64 kMost = ~0ull;
+    if (obj.size != 0 && obj.cnt > kMost / obj.size)
+        return kMost;
+    const u64 bytes = (u64)obj.cnt * obj.size;
+    return bytes > kMost - total ? kMost : total + bytes;
+}
+
 // Total bytes with one debug line per type (format differs before and after
 // the commit).
 u64 AddUpBytes(ulviw_sc_dev *dev, const ulviw_hmc_obj_info *obj, const char *format)
 {
     u64 total = 0;
     for (u32 type = 0; type < ULVIW_HMC_IW_MAX; type++) {
-        total += (u64)obj[type].cnt * obj[type].size;
+        total = AddObjectBytes(total, obj[type]);
         ulviw_debug(dev, ULVIW_DEBUG_INIT, format, "ulviw_config_fpm_values", (int)type, (unsigned long long)total,
                     (unsigned)obj[type].cnt, (unsigned long long)obj[type].size);
     }
@@ -78,7 +90,7 @@ u64 ulviw_fpm_bytes_needed(const ulviw_hmc_obj_info *hmc_obj)
 {
     u64 total = 0;
     for (u32 type = 0; hmc_obj && type < ULVIW_HMC_IW_MAX; type++)
-        total += (u64)hmc_obj[type].cnt * hmc_obj[type].size;
+        total = AddObjectBytes(total, hmc_obj[type]);
     return total;
 }
 

@@ -4,6 +4,7 @@
 #include "ulviw_pestat.h"
 
 #include "ulviw_osdep.h"
+#include "zel_adapter.h"
 
 namespace {
 
@@ -27,27 +28,46 @@ constexpr CounterBase kBase64[ULVIW_PESTAT_COUNT_64] = {
     {0x14A00, 0x1CA00},
 };
 
-u64 Raw32(ulviw_dev_pestat *pestat, u32 index)
+// One counter register; false when the read fails (no value of the counter).
+bool ReadWord(ulviw_dev_pestat *pestat, u32 offset, u64 *word)
 {
-    return ulviw_rd32(pestat->hw, pestat->reg_offset_32[index] & ~3u);
+    u32 value = 0;
+    if (!pestat->hw || ZelReadMacRegister32(pestat->hw->back, offset, &value) != ZEL_SUCCESS)
+        return false;
+    *word = value;
+    return true;
 }
 
-u64 Raw64(ulviw_dev_pestat *pestat, u32 index)
+bool Raw32(ulviw_dev_pestat *pestat, u32 index, u64 *raw)
+{
+    return ReadWord(pestat, pestat->reg_offset_32[index] & ~3u, raw);
+}
+
+bool Raw64(ulviw_dev_pestat *pestat, u32 index, u64 *raw)
 {
     const u32 offset = pestat->reg_offset_64[index] & ~7u;
-    if (offset == 0)
-        return 0;
-    const u64 low = ulviw_rd32(pestat->hw, offset);
-    const u64 high = ulviw_rd32(pestat->hw, offset + 4);
-    return high << 32 | low;
+    u64 low = 0, high = 0;
+    if (offset == 0) {
+        *raw = 0;
+        return true;
+    }
+    if (!ReadWord(pestat, offset, &low) || !ReadWord(pestat, offset + 4, &high))
+        return false;
+    *raw = high << 32 | low;
+    return true;
 }
 
 // Adds the counter's change since the last read, taken modulo its width so
-// that a wrap between two reads counts only the steps really made.
-void Advance(ulviw_dev_pestat *pestat, u32 slot, u64 raw, u64 mask)
+// that a wrap between two reads counts only the steps really made. A read
+// that failed changes nothing: taken as 0 it would count as a wrap through
+// nearly the whole width.
+ulviw_status Advance(ulviw_dev_pestat *pestat, u32 slot, bool read, u64 raw, u64 mask)
 {
+    if (!read)
+        return ULVIW_ERR_NOT_READY;
     pestat->hw_stats[slot] += (raw - pestat->last_read_hw_stats[slot]) & mask;
     pestat->last_read_hw_stats[slot] = raw;
+    return ULVIW_SUCCESS;
 }
 
 const ulviw_pestat_ops kOps = {
@@ -84,10 +104,15 @@ void ulviw_hw_stat_init(ulviw_dev_pestat *pestat, u8 fcn_idx, ulviw_hw *hw, bool
     }
     for (u32 i = 0; i < ULVIW_PESTAT_COUNT; ++i)
         pestat->hw_stats[i] = 0;
-    for (u32 i = 0; i < ULVIW_PESTAT_COUNT_64; ++i)
-        pestat->last_read_hw_stats[ULVIW_PESTAT_COUNT_32 + i] = Raw64(pestat, i);
-    for (u32 i = 0; i < ULVIW_PESTAT_COUNT_32; ++i)
-        pestat->last_read_hw_stats[i] = Raw32(pestat, i);
+    // A first read that fails leaves 0 as the last value.
+    for (u32 i = 0; i < ULVIW_PESTAT_COUNT_64; ++i) {
+        u64 raw = 0;
+        pestat->last_read_hw_stats[ULVIW_PESTAT_COUNT_32 + i] = Raw64(pestat, i, &raw) ? raw : 0;
+    }
+    for (u32 i = 0; i < ULVIW_PESTAT_COUNT_32; ++i) {
+        u64 raw = 0;
+        pestat->last_read_hw_stats[i] = Raw32(pestat, i, &raw) ? raw : 0;
+    }
 }
 
 ulviw_status ulviw_hw_stat_read_32(ulviw_dev_pestat *pestat, u32 index, u64 *value)
@@ -96,9 +121,11 @@ ulviw_status ulviw_hw_stat_read_32(ulviw_dev_pestat *pestat, u32 index, u64 *val
         return ULVIW_ERR_BAD_PTR;
     if (index >= ULVIW_PESTAT_COUNT_32)
         return ULVIW_ERR_PARAM;
-    Advance(pestat, index, Raw32(pestat, index), 0xFFFFFFFFull);
+    u64 raw = 0;
+    const bool read = Raw32(pestat, index, &raw);
+    const ulviw_status status = Advance(pestat, index, read, raw, 0xFFFFFFFFull);
     *value = pestat->hw_stats[index];
-    return ULVIW_SUCCESS;
+    return status;
 }
 
 ulviw_status ulviw_hw_stat_read_64(ulviw_dev_pestat *pestat, u32 index, u64 *value)
@@ -108,26 +135,36 @@ ulviw_status ulviw_hw_stat_read_64(ulviw_dev_pestat *pestat, u32 index, u64 *val
     if (index >= ULVIW_PESTAT_COUNT_64)
         return ULVIW_ERR_PARAM;
     const u32 slot = ULVIW_PESTAT_COUNT_32 + index;
-    Advance(pestat, slot, Raw64(pestat, index), ~0ull);
+    u64 raw = 0;
+    const bool read = Raw64(pestat, index, &raw);
+    const ulviw_status status = Advance(pestat, slot, read, raw, ~0ull);
     *value = pestat->hw_stats[slot];
-    return ULVIW_SUCCESS;
+    return status;
 }
 
+// Every counter is read; one that cannot be read gives its total as it was,
+// and the first failure is the answer.
 ulviw_status ulviw_hw_stat_read_all(ulviw_dev_pestat *pestat, u64 *values)
 {
     if (!values)
         return ULVIW_ERR_BAD_PTR;
+    ulviw_status first = ULVIW_SUCCESS;
+    const auto note = [&first](ulviw_status status) {
+        if (first == ULVIW_SUCCESS)
+            first = status;
+        return status;
+    };
     for (u32 i = 0; i < ULVIW_PESTAT_COUNT_32; ++i) {
-        const ulviw_status status = ulviw_hw_stat_read_32(pestat, i, &values[i]);
-        if (status != ULVIW_SUCCESS)
+        const ulviw_status status = note(ulviw_hw_stat_read_32(pestat, i, &values[i]));
+        if (status != ULVIW_SUCCESS && status != ULVIW_ERR_NOT_READY)
             return status;
     }
     for (u32 i = 0; i < ULVIW_PESTAT_COUNT_64; ++i) {
-        const ulviw_status status = ulviw_hw_stat_read_64(pestat, i, &values[ULVIW_PESTAT_COUNT_32 + i]);
-        if (status != ULVIW_SUCCESS)
+        const ulviw_status status = note(ulviw_hw_stat_read_64(pestat, i, &values[ULVIW_PESTAT_COUNT_32 + i]));
+        if (status != ULVIW_SUCCESS && status != ULVIW_ERR_NOT_READY)
             return status;
     }
-    return ULVIW_SUCCESS;
+    return first;
 }
 
 ulviw_status ulviw_hw_stat_refresh_all(ulviw_dev_pestat *pestat)

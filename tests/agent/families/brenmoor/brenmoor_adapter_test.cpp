@@ -145,6 +145,19 @@ TEST_F(BrenmoorFamilyTest, FlowControlClearedOnTheLastCycle)
     EXPECT_EQ(model().registers().Peek(0x1E4644), 0u);
 }
 
+// A flow-control register that cannot be read is not known to be off: it is
+// written 0 and read again like one that reads non-zero, and one that never
+// reads back is reported.
+TEST_F(BrenmoorFamilyTest, FlowControlThatCannotBeRead)
+{
+    ASSERT_NO_FATAL_FAILURE(StartHostOnly({"flow-control-refusals 3"})); // starts non-zero
+    model().firmware().SetRegisterReadFault([](u32 reg) { return reg == 0x1E4644; });
+    added_ = Run("ADD 2");
+    model().firmware().SetRegisterReadFault(nullptr);
+    EXPECT_EQ(Count(added_, "ERROR: Could not set flow control off\r\n"), 1u) << added_;
+    EXPECT_EQ(model().registers().Peek(0x1E4644), 0u) << "written 0 past the refusals";
+}
+
 // A family adapter without a device whose MAC registers are a map with a
 // log: the TESK window's address register reads back unless told not to.
 class WindowLogAdapter : public Adapter_Brenmoor {
@@ -161,6 +174,10 @@ public:
     }
     u32 WriteMac(u32 reg, u32 value) override
     {
+        if (reg == failsWrite) {
+            log.push_back("W " + Hex(reg) + " failed");
+            return 0xC86A2002u;
+        }
         regs[reg] = value;
         if (reg == 0xA403C)
             tesk[regs[0xA4038]] = value;
@@ -176,6 +193,7 @@ public:
     std::map<u32, u32> regs, tesk;
     std::vector<std::string> log;
     bool readsBack = true;
+    u32 failsWrite = 0; // writes of this register fail
 };
 
 TEST(BrenmoorTeskWindow, GatedOnOldFirmwareAtLowOffsets)
@@ -234,6 +252,48 @@ TEST(BrenmoorTeskWindow, FieldWritesAndAWindowThatNeverReadsBack)
     EXPECT_EQ(value, 0xFFFF0030u) << "the last field read";
     EXPECT_EQ(adapter.log.size(), 30u);
     EXPECT_EQ(capture.Text(), "ERROR! Bad Tesk Read\r\n");
+}
+
+// A window whose address write failed still points at the register of the
+// access before: the data is not written there, and the failure is the
+// answer.
+TEST(BrenmoorTeskWindow, NoDataWrittenAfterAFailedAddressWrite)
+{
+    struct Case {
+        const char *what;
+        u32 addressRegister;
+        u32 (*write)(Adapter_Brenmoor &adapter, u32 address, u32 value);
+    } const cases[] = {
+        {"analog", 0xBA000, [](Adapter_Brenmoor &a, u32 address, u32 value) { return a.WriteAnalogPCIe(address, value); }},
+        {"TESK", 0xA4038, [](Adapter_Brenmoor &a, u32 address, u32 value) { return a.WriteTesk(0, address, 31, 0, value); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowLogAdapter adapter;
+        adapter.fwVersion = 6.1;
+        ASSERT_EQ(c.write(adapter, 0x8114, 5), 0u);
+        adapter.failsWrite = c.addressRegister;
+        adapter.log.clear();
+        EXPECT_NE(c.write(adapter, 0x9114, 7), 0u);
+        EXPECT_EQ(adapter.log, (std::vector<std::string>{"W " + WindowLogAdapter::Hex(c.addressRegister) + " failed"}));
+        EXPECT_EQ(adapter.regs[c.addressRegister], 0x8114u);
+        EXPECT_EQ(adapter.regs[c.addressRegister + 4], 5u) << "the register of the access before keeps its value";
+    }
+}
+
+// The gated read of old firmware runs its whole sequence so that the gate is
+// closed again, but a step whose address write failed puts no data into the
+// register the window was left at and reads none from it.
+TEST(BrenmoorTeskWindow, GatedStepsAfterAFailedAddressWriteTouchNoData)
+{
+    WindowLogAdapter adapter;
+    adapter.fwVersion = 3.5;
+    adapter.tesk[0x1C10] = 0x12345678;
+    adapter.failsWrite = 0xA4038;
+    u32 value = 0xEE;
+    EXPECT_NE(adapter.ReadTesk(0, 0x1C10, 31, 0, &value), 0u);
+    EXPECT_EQ(value, 0xEEu);
+    EXPECT_EQ(adapter.log, std::vector<std::string>(5, "W A4038 failed"));
 }
 
 // A data read of the TESK window that the driver fails is no value of the

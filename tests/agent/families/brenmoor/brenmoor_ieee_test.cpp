@@ -18,7 +18,18 @@ public:
         *vendor = vendor_;
         return 0x1234;
     }
+    // A read of the named PHY register fails, leaving an empty word.
+    u32 ReadPhy(u32 device, u32 reg, u16 *value) override
+    {
+        if (device == failDevice && reg == failRegister) {
+            *value = 0;
+            return kRefused;
+        }
+        return Adapter_Brenmoor::ReadPhy(device, reg, value);
+    }
+    static constexpr u32 kRefused = 0xC86A2002u;
     u16 vendor_;
+    u32 failDevice = 0, failRegister = 0;
 };
 
 class BrenmoorIeeeTest : public BrenmoorFamilyTest {
@@ -83,6 +94,56 @@ TEST_F(BrenmoorIeeeTest, AnotherVendorAndUnsupportedSettings)
     EXPECT_EQ(adapter.SetupTest(&adapter.adapterNode, 5, &adapter.ieeeSettings), 0xC86B7021u);
     for (u16 opcode : SentOpcodes())
         EXPECT_NE(opcode, 0x0628) << "no PHY register written";
+}
+
+// The test fields and the gate share their registers with other fields (the
+// gate's bits 1-4 say which ports the first I2C bus serves): a register that
+// could not be read is not written back, since the word built on the empty
+// read would clear those fields. A PHY field that could not be read is
+// reported with the read's status.
+TEST_F(BrenmoorIeeeTest, RegistersThatCannotBeReadAreNotWrittenBack)
+{
+    VendorAdapter adapter(2, adapterList->GetDevice(2), 0x3A1);
+    adapter.adminQRegisterAccess = false; // the gate over BAR 0
+    const auto failGateRead = [&] {
+        model().injected_faults().FailRegisters(0, 0x881C0, 0x881C3, zkt::sim::Faults::Access::Read, 1);
+    };
+
+    model().registers().Poke(0x881C0, 0x1F);
+    failGateRead();
+    adapter.DisableTestBits(&adapter.adapterNode);
+    EXPECT_EQ(Gate(), 0x1Fu) << "the gate that could not be read stays as it was";
+
+    // The gate kept before the test could not be read: the test field is
+    // written, the gate is not built from nothing.
+    model().registers().Poke(0x881C0, 0x1F);
+    phy().Write(1, 0x84, 0x0001);
+    failGateRead();
+    EXPECT_EQ(adapter.SetupTest(&adapter.adapterNode, 20, &adapter.ieeeSettings), 0u);
+    EXPECT_EQ(phy().Read(1, 0x84), 0x2001);
+    EXPECT_EQ(Gate() & 0x1Eu, 0x1Eu) << "the port mask of the first I2C bus is kept";
+
+    struct Case {
+        u32 device, reg;
+        u32 setting; // 0: DisableTestBits
+    };
+    const Case cases[] = {{29, 0xC501, 0}, {1, 0x84, 0}, {29, 0xC501, 13}, {29, 0xC501, 17}, {1, 0x84, 25}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.device << "." << std::hex << c.reg << " setting " << std::dec << c.setting);
+        model().registers().Poke(0x881C0, 0x1E);
+        phy().Write(29, 0xC501, 0xFFFF);
+        phy().Write(1, 0x84, 0xFFFF);
+        adapter.failDevice = c.device;
+        adapter.failRegister = c.reg;
+        const u32 status = c.setting ? adapter.SetupTest(&adapter.adapterNode, c.setting, &adapter.ieeeSettings)
+                                     : adapter.DisableTestBits(&adapter.adapterNode);
+        adapter.failDevice = adapter.failRegister = 0;
+        EXPECT_EQ(phy().Read(c.device, c.reg), 0xFFFF) << "not written over";
+        if (c.setting) {
+            EXPECT_EQ(status, VendorAdapter::kRefused);
+            EXPECT_EQ(Gate() & 1, 0u) << "no test field written, the gate stays cleared";
+        }
+    }
 }
 
 } // namespace

@@ -115,6 +115,20 @@ TEST_F(BrenmoorPcieCountersTest, LbcFeature)
     EXPECT_EQ(Mac(0x9C48C), 0u);
 }
 
+// The threshold shares its register with bits 31:16, which the threshold
+// write keeps: a register that could not be read is not written at all, as
+// the word built on the empty read would clear them.
+TEST_F(BrenmoorPcieCountersTest, LbcThresholdThatCannotBeReadIsNotWritten)
+{
+    adapter_->adminQRegisterAccess = false; // the counter registers over BAR 0
+    SetMac(0x9C498, 0xABCD0007u);
+    model().injected_faults().FailRegisters(0, 0x9C498, 0x9C49B, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(adapter_->execLBC(static_cast<E_LBCSUBCOMMAND>(5), 1, 0x1234), 0u);
+    EXPECT_EQ(Mac(0x9C498), 0xABCD0007u);
+    EXPECT_EQ(adapter_->execLBC(static_cast<E_LBCSUBCOMMAND>(5), 1, 0x1234), 0u);
+    EXPECT_EQ(Mac(0x9C498), 0xABCD1234u) << "a readable register takes the threshold";
+}
+
 TEST_F(BrenmoorPcieCountersTest, ConfigureCounters)
 {
     using Settings = std::map<std::string, std::string>;

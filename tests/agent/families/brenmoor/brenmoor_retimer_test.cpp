@@ -2,7 +2,6 @@
 // chosen by the port-selection masks, the register frames and their
 // checksums as the simulated retimer receives them, the identity and die
 // numbering, the die hard reset, the CRC-16 and the EEPROM script.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,18 @@ namespace {
 using zkt::test::BrenmoorFamilyTest;
 
 constexpr u32 kI2cPortConflict = 0xC86A2019u, kAdapterNotReady = 0xC86B600Cu;
+
+// One register read (its value in `value`) and one register write of the
+// retimer, each answering its status.
+struct Transfer {
+    const char *what;
+    bool reads;
+    u32 (*run)(Adapter_Brenmoor &adapter, u16 &value);
+};
+const Transfer kTransfers[] = {
+    {"register read", true, [](Adapter_Brenmoor &adapter, u16 &value) { return adapter.ReadCI2C(0, 0x10, &value); }},
+    {"register write", false, [](Adapter_Brenmoor &adapter, u16 &) { return adapter.WriteCI2C(0, 0x10, 0x1234); }},
+};
 
 class BrenmoorRetimerTest : public BrenmoorFamilyTest {
 protected:
@@ -63,6 +74,36 @@ TEST_F(BrenmoorRetimerTest, PortSelectionNeedsExactlyOneI2cPort)
     }
 }
 
+// A port-selection register that cannot be read may hold this port's bit:
+// the choice is not made from the others (a second I2C bus wired to the
+// port would go unseen), nor is the failure told as a missing I2C port.
+// The transfer does not start and the read's failure is the answer.
+TEST_F(BrenmoorRetimerTest, PortSelectionThatCannotBeReadStartsNoTransfer)
+{
+    adapter_->adminQRegisterAccess = false; // the selection registers over BAR 0
+    struct Case {
+        const char *what;
+        std::vector<u32> masks; // per I2C port
+    } const cases[] = {
+        {"the conflicting second port unreadable", {0, Own(), 0, Own()}},
+        {"the only port unreadable", {0, 0, 0, Own()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (u32 p = 0; p < 4; p++)
+            model().registers().Poke(0x881C0 + 4 * p, c.masks[p] << 1);
+        const size_t from = ports().retimer(1).received().size();
+        model().injected_faults().FailRegisters(0, 0x881CC, 0x881CF, zkt::sim::Faults::Access::Read, 1);
+        u16 value = 0;
+        u32 status = 0;
+        const std::string text = Printed([&] { status = adapter_->ReadCI2C(0, 0, &value); });
+        EXPECT_NE(status, 0u);
+        EXPECT_EQ(value, 255);
+        EXPECT_EQ(text.find("Zero I2C ports"), std::string::npos) << text;
+        EXPECT_TRUE(Received(1, from).empty());
+    }
+}
+
 TEST_F(BrenmoorRetimerTest, RegisterFramesAndTheirChecksums)
 {
     Select(1, Own());
@@ -101,26 +142,17 @@ TEST_F(BrenmoorRetimerTest, AControlRegisterThatCannotBeReadStartsNoTransfer)
     Select(1, Own());
     adapter_->adminQRegisterAccess = false; // the control register over BAR 0
     const u32 control = 0x881AC + 4;
-    struct Case {
-        const char *what;
-        std::function<u32()> transfer;
-    } const cases[] = {
-        {"register read",
-         [&] {
-             u16 value = 0;
-             const u32 status = adapter_->ReadCI2C(0, 0x10, &value);
-             EXPECT_EQ(value, 255);
-             return status;
-         }},
-        {"register write", [&] { return adapter_->WriteCI2C(0, 0x10, 0x1234); }},
-    };
-    for (const Case &c : cases) {
+    for (const Transfer &c : kTransfers) {
         SCOPED_TRACE(c.what);
         model().registers().Poke(control, 0x00A00000);
         const size_t from = ports().retimer(1).received().size();
         const size_t writes = ports().retimer(1).writes().size();
         model().injected_faults().FailRegisters(0, control, control + 3, zkt::sim::Faults::Access::Read, 1);
-        EXPECT_NE(c.transfer(), 0u);
+        u16 value = 0;
+        EXPECT_NE(c.run(*adapter_, value), 0u);
+        if (c.reads) {
+            EXPECT_EQ(value, 255);
+        }
         EXPECT_EQ(model().registers().Peek(control), 0x00A00000u);
         EXPECT_TRUE(Received(1, from).empty());
         EXPECT_EQ(ports().retimer(1).writes().size(), writes);
@@ -223,6 +255,55 @@ TEST_F(BrenmoorRetimerTest, EepromScriptAppliesItsWriteLines)
               std::string::npos)
         << text;
     EXPECT_EQ(retimer.writes().size(), after);
+}
+
+// The family adapter whose chosen read of one register fails (0: none), with
+// the reads of that register counted.
+class FailingReadAdapter : public Adapter_Brenmoor {
+public:
+    FailingReadAdapter(u32 slot, ZEL_DEVICE *record, u32 reg) : Adapter_Brenmoor(slot, record, kInitDefault), reg_(reg) {}
+    u32 ReadMac(u32 reg, u32 *value) override
+    {
+        if (reg == reg_ && ++reads == failAt)
+            return 0xC86A2002u;
+        return Adapter_Brenmoor::ReadMac(reg, value);
+    }
+    u32 reads = 0, failAt = 0;
+
+private:
+    u32 reg_;
+};
+
+class BrenmoorRetimerHostTest : public BrenmoorFamilyTest {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartHostOnly({"i2c-retimer-address 0"})); }
+};
+
+// A transfer ends by clearing the bit-bang enable with the other bits of the
+// control register as read: when that last read fails, the register is left
+// as the transfer drove it rather than written from nothing.
+TEST_F(BrenmoorRetimerHostTest, AControlRegisterThatCannotBeReadAtTheEndIsNotWritten)
+{
+    const u32 control = 0x881AC + 4;
+    FailingReadAdapter adapter(2, adapterList->GetDevice(2), control);
+    adapter.adminQRegisterAccess = false;
+    auto &registers = model().registers();
+    for (u32 p = 0; p < 4; p++)
+        registers.Poke(0x881C0 + 4 * p, p == 1 ? (1u << adapter.phyPort) << 1 : 0);
+    for (const Transfer &c : kTransfers) {
+        SCOPED_TRACE(c.what);
+        u16 value = 0;
+        registers.Poke(control, 0x00A00000);
+        adapter.reads = adapter.failAt = 0;
+        c.run(adapter, value);
+        ASSERT_GT(adapter.reads, 1u);
+        EXPECT_EQ(registers.Peek(control) & 0x00A00100u, 0x00A00000u) << "enable off, other bits kept";
+        registers.Poke(control, 0x00A00000);
+        adapter.failAt = adapter.reads;
+        adapter.reads = 0;
+        c.run(adapter, value);
+        EXPECT_EQ(registers.Peek(control) & 0x00A00000u, 0x00A00000u) << std::hex << registers.Peek(control);
+    }
 }
 
 } // namespace

@@ -315,6 +315,59 @@ TEST_F(QuenwickAdapter, AnalogWindowStopsAtAFailedAddressWrite)
     EXPECT_EQ(model().windows().serdes().reads(), before) << "no data register read";
 }
 
+// A window write whose address write failed would put its data into the
+// register of the address left in the window: nothing is written there and
+// the failed write's status is the answer.
+TEST_F(QuenwickAdapter, WindowWritesStopAtAFailedAddressWrite)
+{
+    Open();
+    struct Case {
+        const char *what;
+        u32 addressRegister;
+        u32 (*write)(Adapter_Quenwick &adapter, u32 address, u32 value);
+        u32 (*read)(Adapter_Quenwick &adapter, u32 address, u32 *value);
+    } const cases[] = {
+        {"analog", Adapter_Quenwick::kAnalogAddress,
+         [](Adapter_Quenwick &a, u32 address, u32 value) { return a.WriteAnalogPCIe(address, value); },
+         [](Adapter_Quenwick &a, u32 address, u32 *value) { return a.ReadAnalogPCIe(address, value); }},
+        {"TESK", Adapter_Quenwick::kTeskAddress,
+         [](Adapter_Quenwick &a, u32 address, u32 value) { return a.WriteTesk(0, address, 31, 0, value); },
+         [](Adapter_Quenwick &a, u32 address, u32 *value) { return a.ReadTesk(0, address, 31, 0, value); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.write(*adapter_, 0x1114, 0x2A), 0u);
+        FailWrites({c.addressRegister});
+        EXPECT_EQ(c.write(*adapter_, 0x2114, 0x55), kReadFailed);
+        EXPECT_EQ(adapter_->lastStatus, kReadFailed);
+        FailWrites({});
+        u32 value = 0;
+        EXPECT_EQ(c.read(*adapter_, 0x1114, &value), 0u);
+        EXPECT_EQ(value, 0x2Au) << "the register the window was left at keeps its value";
+    }
+}
+
+// The gated read runs its whole sequence so that the gate is closed again,
+// but a step whose address write failed moves no data through the window:
+// nothing is written to the register it was left at, nothing is read from
+// it, and a field write over that read writes nothing.
+TEST_F(QuenwickAdapter, GatedTeskStepsAfterAFailedAddressWriteMoveNoData)
+{
+    Open();
+    SetTesk(0x0C10, 0xABCDEF0A);
+    const size_t writes = model().windows().serdes().writes().size();
+    const u32 reads = model().windows().serdes().reads();
+    FailWrites({Adapter_Quenwick::kTeskAddress});
+    u32 value = 0xEE;
+    EXPECT_NE(adapter_->ReadTesk(0, 0x0C10, 31, 0, &value), 0u);
+    EXPECT_EQ(adapter_->WriteTesk(0, 0x0C10, 3, 0, 0x5), kReadFailed);
+    FailWrites({});
+    EXPECT_EQ(value, 0xEEu);
+    EXPECT_EQ(model().windows().serdes().writes().size(), writes);
+    EXPECT_EQ(model().windows().serdes().reads(), reads);
+    EXPECT_EQ(Tesk(0x0C10), 0xABCDEF0Au);
+}
+
 TEST_P(QuenwickBoards, LcbHeldBusyTimesOutAfterFiveWaitsAndRestoresTheFlag)
 {
     // The parameter is the admin-queue flag the operation finds here.
