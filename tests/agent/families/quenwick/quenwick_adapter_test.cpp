@@ -124,8 +124,9 @@ TEST_F(QuenwickAdapter, TeskReadsIndirectlyOrEchoed)
         EXPECT_EQ(adapter_->ReadTesk(0, c.address, c.high, c.low, &value), 0u);
         EXPECT_EQ(value, c.expected);
         EXPECT_EQ(registers().Peek(Adapter_Quenwick::kTeskAddress), c.addressRegisterAfter);
-        if (c.addressRegisterAfter != c.address) // the indirect sequence leaves its closing word
+        if (c.addressRegisterAfter != c.address) { // the indirect sequence leaves its closing word
             EXPECT_EQ(registers().Peek(Adapter_Quenwick::kTeskData), c.dataRegisterAfter);
+        }
     }
 }
 
