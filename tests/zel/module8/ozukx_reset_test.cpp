@@ -125,4 +125,31 @@ TEST_F(OzukxReset, PfResetThatNeverCompletes)
     }
 }
 
+// A PF reset whose register accesses fail: a request write that never
+// reached the device read back clear and passed for a finished reset with
+// no reset done, and a poll that could not be read did the same while the
+// reset was still running. Both now fail the reset.
+TEST_F(OzukxReset, APfResetWhoseRegisterFailedIsNotDone)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+    zkt::sim::OzukModel &model = Model(kSimulator);
+    // The write is lost once; the reads fail from the first poll on (the
+    // request's own read goes through) while the reset never ends.
+    for (const Access access : {Access::Write, Access::Read}) {
+        const bool lost_write = access == Access::Write;
+        SCOPED_TRACE(lost_write ? "request write lost" : "poll read fails");
+        const u32 resets = model.pf_resets();
+        model.SetResetsNeverEnd(!lost_write);
+        model.injected_faults().FailRegisters(0, 0x91000, 0x91003, access,
+                                              lost_write ? 1 : zkt::sim::Faults::kEvery, lost_write ? 0 : 1);
+        EXPECT_EQ(ozukx_reset(hw(), 1), OZUK_ERR_RESET_FAILED);
+        model.injected_faults().Clear();
+        model.SetResetsNeverEnd(false);
+        if (lost_write)
+            EXPECT_EQ(model.pf_resets(), resets) << "no reset was done";
+    }
+    EXPECT_EQ(ozukx_reset(hw(), 1), OZUK_SUCCESS);
+}
+
 } // namespace
