@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr u32 kOzukInitHwResetTrigger = 0xB8190;
 constexpr u32 kOzukInitHwResetStatus = 0xB8188;
 constexpr u32 kResetControl = 0xB8180;
 constexpr u32 kNvmLoaded = 0xB6008;
@@ -209,7 +208,8 @@ s32 ozuk_reset(hw_100g *hw, u32 request)
     static const char *const kNames[] = {"CoreR requested\n", "GlobalR requested\n", "EMP Reset requested\n"};
     if (request >= 1 && request <= 3) {
         ozuk_debug(hw, 2, "%s", kNames[request - 1]);
-        ozuk_wr32(hw, kOzukInitHwResetTrigger, ozuk_rd32(hw, kOzukInitHwResetTrigger) | 1u << (request - 1));
+        if (ozuk_trigger_reset(hw->adapter, 1u << (request - 1)) != OZUK_SUCCESS)
+            return OZUK_ERR_RESET_FAILED;
         ozuk_rd32(hw, kResetFlush);
         return ozuk_check_reset(hw);
     }

@@ -1,6 +1,7 @@
-// The PF reset shared by the 100-gigabit shared code and the simulator
-// model's copy: its states read with the read's answer, the request
-// written and read back, and the poll of the request bit.
+// The reset requests shared by the 100-gigabit shared code and the
+// simulator model's copy: the reset trigger, and the PF reset with its
+// states read with the read's answer, the request written and read back,
+// and the poll of the request bit.
 #include "ozuk_pf_reset.h"
 
 #include "ozuk_hw.h"
@@ -12,6 +13,7 @@ constexpr u32 kPfResetStatus = 0xB8188;
 constexpr u32 kPfResetNvmLoaded = 0xB6008;
 constexpr u32 kPfResetRequest = 0x91000;
 constexpr u32 kPfResetLoadedBits = 0x18;
+constexpr u32 kResetTriggerRegister = 0xB8190;
 
 // A register that could not be read read as 0, which showed no global
 // reset running, a device not done loading (the reset then only waited and
@@ -59,4 +61,18 @@ s32 ozuk_pf_reset_run(void *adapter, const OzukPfResetPace &pace, const std::fun
     }
     ozuk_debug(nullptr, 2, "PF reset polling failed to complete.\n");
     return OZUK_ERR_RESET_FAILED;
+}
+
+s32 ozuk_trigger_reset(void *adapter, u32 bits)
+{
+    // A trigger that never reached the device starts no reset: the wait
+    // for its end would find none running and pass for a finished one.
+    u32 trigger = 0;
+    if (!ReadPfResetState(adapter, kResetTriggerRegister, &trigger) ||
+        ZelWriteMacRegister32(static_cast<ADAPTER_HANDLE>(adapter), kResetTriggerRegister, trigger | bits) !=
+            ZEL_SUCCESS) {
+        ozuk_debug(nullptr, 2, "Reset could not be requested.\n");
+        return OZUK_ERR_RESET_FAILED;
+    }
+    return OZUK_SUCCESS;
 }

@@ -13,7 +13,7 @@ namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180, kNvmLoaded = 0xB6008;
+constexpr u32 kResetStatus = 0xB8188, kResetControl = 0xB8180, kNvmLoaded = 0xB6008;
 constexpr u32 kLoadedDone = 0x18; // GLNVM_ULD bits 3-4
 constexpr u32 kLoadedPolls = 200, kPfResetPolls = 200;
 constexpr u16 kPbaFlagWord = 0x15, kPbaBlockWord = 0x16;
@@ -186,7 +186,8 @@ s32 ozukx_reset(hw_100g_sim *hw, u32 request)
         return OZUK_ERR_OUT_OF_RANGE;
     }
     ozukx_debug(hw, 2, "%s", kNames[request - 2]);
-    ozukx_wr32(hw, kResetTrigger, ozukx_rd32(hw, kResetTrigger) | 1u << (request - 2));
+    if (ozuk_trigger_reset(hw->adapter, 1u << (request - 2)) != OZUK_SUCCESS)
+        return OZUK_ERR_RESET_FAILED;
     return ozukx_check_reset(hw);
 }
 
