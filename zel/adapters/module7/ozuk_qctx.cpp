@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "zel_status.h"
+
 namespace {
 
 #define OZUK_CTX(type, member, width, lsb) {(u16)offsetof(type, member), (u16)sizeof(((type *)0)->member), width, lsb}
