@@ -140,6 +140,29 @@ TEST_F(SharedCodeCommonTest, AGlobalResetThatOutlastsTheWaitFailsThePfReset)
     EXPECT_NE(text.find("ulvo_poll_globr: ULVO_GLGEN_RSTAT = 0x1\n"), std::string::npos) << text;
 }
 
+// A PF reset request write that never reached the device, or a poll of the
+// request bit that could not be read, read back clear and passed for a
+// finished reset with no reset done or one still running. Both fail now.
+TEST_F(SharedCodeCommonTest, APfResetWhoseRequestRegisterFailsIsNotDone)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(ulvo_init_shared_code(hw_), ULVO_SUCCESS);
+    for (const Access access : {Access::Write, Access::Read}) {
+        const bool lost_write = access == Access::Write;
+        SCOPED_TRACE(lost_write ? "request write lost" : "poll read fails");
+        const u32 resets = model().pf_resets();
+        model().SetPfResetNeverEnds(!lost_write);
+        model().injected_faults().FailRegisters(0, ULVO_PFGEN_CTRL, ULVO_PFGEN_CTRL + 3, access,
+                                                lost_write ? 1 : zkt::sim::Faults::kEvery, lost_write ? 0 : 1);
+        EXPECT_EQ(ulvo_pf_reset(hw_), ULVO_ERR_RESET_FAILED);
+        model().injected_faults().Clear();
+        model().SetPfResetNeverEnds(false);
+        if (lost_write)
+            EXPECT_EQ(model().pf_resets(), resets) << "no reset was done";
+    }
+    EXPECT_EQ(ulvo_pf_reset(hw_), ULVO_SUCCESS);
+}
+
 // A PF reset whose request bit never clears fails after its 200 polls, and
 // the adapter reset hands that failure to its caller.
 TEST_F(SharedCodeCommonTest, APfResetThatNeverFinishesFailsAfterItsPolls)

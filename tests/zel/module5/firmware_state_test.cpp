@@ -294,5 +294,22 @@ TEST_F(UlvoFirmwareStateTest, DeviceResetWhoseStatusCannotBeReadIsNotDone)
     }
 }
 
+// A global or core reset whose trigger write never reached the device
+// started no reset, and the poll took it for finished: success with the
+// device never reset. It is the reset's failure now, before any wait.
+TEST_F(UlvoFirmwareStateTest, ALostDeviceResetTriggerFailsTheReset)
+{
+    for (u32 kind : {5u, 6u}) {
+        SCOPED_TRACE(kind);
+        model().injected_faults().FailRegisters(0, BrenmoorModel::kRtrig, BrenmoorModel::kRtrig + 3,
+                                                zkt::sim::Faults::Access::Write, 1);
+        const u64 start = clock().Peek();
+        EXPECT_EQ(ZelResetAdapterEx(handle_, kind), 0xC86A2005u);
+        EXPECT_EQ(clock().Peek(), start) << "no wait for a reset never started";
+        model().injected_faults().Clear();
+        EXPECT_EQ(ZelResetAdapterEx(handle_, kind), ZEL_SUCCESS);
+    }
+}
+
 } // namespace
 } // namespace zkt::test

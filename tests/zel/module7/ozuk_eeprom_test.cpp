@@ -26,6 +26,25 @@ protected:
     }
 };
 
+// The largest shadow RAM (size code 7) holds 65536 words, which the size
+// query reports; a buffer read of all of it was refused as a count beyond
+// 16 bits. It now reads in pieces, up to the last word.
+TEST_F(OzukEeprom, TheWholeLargestShadowRamReadsAsOneRange)
+{
+    StopHost();
+    StartHostFromText(zkt::test::OzukFunctionsTopology({{0, "  setting sr-size-code 7\n"}}));
+    ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);
+    OzukFirmware &fw = firmware(0);
+    u32 size = 0;
+    ASSERT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS);
+    ASSERT_EQ(size, 65536u);
+    std::vector<u16> all(size, 0xA5A5);
+    ASSERT_EQ(ZelReadEepromBuffer16(handle_, 0, size, all.data()), ZEL_SUCCESS);
+    for (u32 at : {0u, 0x7FFFu, 0x8000u, 0xFFFFu})
+        EXPECT_EQ(all[at], fw.nvm.Word(at)) << at;
+    EXPECT_EQ(ZelReadEepromBuffer16(handle_, 1, size, all.data()), ZEL_INVALID_PARAMETER);
+}
+
 TEST_F(OzukEeprom, WordsRangesAndReadOnlyWordsOnBothToolsQueues)
 {
     for (u8 device : {13, 0}) { // the tools ring, the register window

@@ -102,6 +102,34 @@ TEST_F(OzukQueueContext, WritersStopAtTheirQueueLimitsBeforeAnyRegister)
     EXPECT_EQ(regs().Peek(0x282000), 0xA5A5A5A5u);
 }
 
+// A clear whose register write did not reach the device once answered
+// success, leaving part of the old context (its ring address among it)
+// unseen: it now says so, and still clears the other words.
+TEST_F(OzukQueueContext, AClearWhoseWriteIsLostSaysSo)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    const struct {
+        s32 (*clear)(hw_100g *, u32);
+        u32 second; // the queue's register of the second word
+        u32 third;
+    } kClears[] = {{ozuk_clear_rxq_ctx, 0x282000 + 4 * 5, 0x284000 + 4 * 5},
+                   {ozuk_clear_tx_drbell_q_ctx, 0x2D0400 + 4 * 5, 0x2D0800 + 4 * 5},
+                   {ozuk_clear_tx_cmpltnq_ctx, 0xF1000 + 4 * 5, 0xF1800 + 4 * 5}};
+    for (const auto &c : kClears) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.second);
+        regs().Poke(c.second, 0x11111111);
+        regs().Poke(c.third, 0x22222222);
+        Model(0).injected_faults().FailRegisters(0, c.second, c.second + 3, Access::Write, 1);
+        EXPECT_EQ(c.clear(hw(), 5), (s32)ZEL_OS_IO_FAILURE);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(c.second), 0x11111111u) << "the lost write";
+        EXPECT_EQ(regs().Peek(c.third), 0u) << "the words after it";
+        EXPECT_EQ(c.clear(hw(), 5), OZUK_SUCCESS);
+        EXPECT_EQ(regs().Peek(c.second), 0u);
+    }
+}
+
 TEST_F(OzukQueueContext, ReceiveWriterForcesItsLastFieldAndWritesEightRegisters)
 {
     ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);

@@ -151,6 +151,29 @@ TEST_F(OzukReset, APfResetWhoseStateCannotBeReadFails)
     Release();
 }
 
+// A core, global or EMP reset whose trigger register could not be read
+// or written started no reset, and the wait for its end found none running:
+// it answered success with the device never reset. Both are the reset's
+// failure now, and the next request resets.
+TEST_F(OzukReset, AResetTriggerThatFailsIsTheResetsFailure)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    hw_100g *hw = &block().Hw;
+    for (u32 request : {1u, 2u, 3u}) {
+        for (const Access access : {Access::Read, Access::Write}) {
+            SCOPED_TRACE(::testing::Message() << request << (access == Access::Write ? " write" : " read"));
+            const u32 resets = Model(0).global_resets();
+            Model(0).injected_faults().FailRegisters(0, 0xB8190, 0xB8193, access, 1);
+            EXPECT_EQ(ozuk_reset(hw, request), OZUK_ERR_RESET_FAILED);
+            Model(0).injected_faults().Clear();
+            EXPECT_EQ(Model(0).global_resets(), resets);
+            EXPECT_EQ(ozuk_reset(hw, request), OZUK_SUCCESS);
+            EXPECT_EQ(Model(0).global_resets(), resets + 1);
+        }
+    }
+}
+
 TEST_F(OzukReset, FirmwareActivationResetWaitsForTheEmpReset)
 {
     // The activation takes flash ownership for writing.

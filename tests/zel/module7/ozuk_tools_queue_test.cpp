@@ -123,6 +123,20 @@ TEST_F(OzukWindow, AnswersFaultsAndTheRequiredReset)
     EXPECT_EQ(block().ToolsQueueReferences, 0);
 }
 
+// The window's last firmware error belongs to the last command: a word
+// write refused as read-only, then one that failed for another cause (an
+// answer with a changed opcode), once gave the read-only answer twice, and
+// the image write's word fallback passed over the second word unwritten.
+TEST_F(OzukWindow, TheLastFirmwareErrorIsThatOfTheLastCommand)
+{
+    Arm(0x0703, QueueFault::Kind::ReturnCode, 1);
+    EXPECT_EQ(ZelWriteEeprom16(handle_, 0x100, 0x1234), 0xC86A203Eu);
+    Arm(0x0703, QueueFault::Kind::ChangedOpcode);
+    EXPECT_EQ(ZelWriteEeprom16(handle_, 0x100, 0x1234), 0xC86A0A02u);
+    EXPECT_EQ(ZelWriteEeprom16(handle_, 0x100, 0x1234), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).firmware().nvm.Word(0x100), 0x1234);
+}
+
 TEST_F(OzukWindow, TimeOutWhileHeldAndAWindowLeftBusy)
 {
     ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);

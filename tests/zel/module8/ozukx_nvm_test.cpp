@@ -226,7 +226,8 @@ TEST_F(OzukxNvm, BlankNvmIsAnsweredBeforeAnyWordIsRead)
 
 // The largest size codes: the shadow RAM holds 512 << code words, so its
 // last word (0xFFFF for code 7, whose size does not fit 16 bits) is read,
-// written and counted in the software checksum like any other.
+// written and counted in the software checksum like any other, and the
+// whole range reads as one buffer.
 TEST_F(OzukxNvm, TheLargestShadowRamsReachTheirLastWord)
 {
     for (u32 code : {6u, 7u}) {
@@ -244,6 +245,13 @@ TEST_F(OzukxNvm, TheLargestShadowRamsReachTheirLastWord)
         EXPECT_EQ(ZelReadEeprom16(handle_, last, &word), ZEL_SUCCESS);
         EXPECT_EQ(word, 0x2468);
         EXPECT_EQ(ZelReadEeprom16(handle_, words, &word), ZEL_INVALID_PARAMETER);
+        // The whole range as one buffer read: 65536 words once read nothing
+        // and answered success.
+        std::vector<u16> all(words, 0xA5A5);
+        ASSERT_EQ(ZelReadEepromBuffer16(handle_, 0, words, all.data()), ZEL_SUCCESS);
+        EXPECT_EQ(all[0], peer().nvm.Word(0));
+        EXPECT_EQ(all[0x8000 % words], peer().nvm.Word(0x8000 % words));
+        EXPECT_EQ(all[last], 0x2468);
         u16 calculated = 0;
         ASSERT_EQ(ZelCalculateEepromChecksum(handle_, &calculated), ZEL_SUCCESS);
         EXPECT_EQ(calculated, peer().nvm.Checksum()) << "the last word is counted";

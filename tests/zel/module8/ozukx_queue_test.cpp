@@ -337,6 +337,29 @@ TEST_F(OzukxQueue, RefusedHostRecordsGiveEveryBlockBack)
     EXPECT_EQ(Reg(OZUKX_SQ_LEN), 7u | 0x80000000u);
 }
 
+// A doorbell write that never reached the model once left the command on
+// the ring: it timed out after 20 seconds, and the next command's doorbell
+// posted both, so the firmware ran a command its caller had been told had
+// failed. The send now fails at once and takes its slot back.
+TEST_F(OzukxQueue, ALostDoorbellTakesTheCommandBack)
+{
+    using Access = zkt::sim::Faults::Access;
+    ozuk_cq_ring &sq = hw()->aq.sq;
+    const u16 fill = sq.fill_idx;
+    Model(kSimulator).injected_faults().FailRegisters(0, OZUKX_SQ_TAIL, OZUKX_SQ_TAIL + 3, Access::Write, 1);
+    ozuk_aq_desc desc;
+    ozukx_fill_dflt_direct_cmd_desc(&desc, 0x0001);
+    const u64 start = NowMs();
+    EXPECT_EQ(ozukx_aq_send_command(hw(), &desc, nullptr, 0, nullptr), (s32)ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(NowMs() - start, 0u) << "no wait for a command never posted";
+    EXPECT_EQ(sq.fill_idx, fill);
+    ozukx_fill_dflt_direct_cmd_desc(&desc, 0x0008);
+    ozuk_desc_put16(&desc, 16, OZUK_RES_NVM);
+    ozuk_desc_put16(&desc, 18, OZUK_RES_READ);
+    EXPECT_EQ(ozukx_aq_send_command(hw(), &desc, nullptr, 0, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(peer().Opcodes(), std::vector<u16>{0x0008}) << "the failed command never ran";
+}
+
 } // namespace
 
 // A ring register write of the initialisation that never reached the

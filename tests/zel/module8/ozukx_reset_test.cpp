@@ -125,4 +125,50 @@ TEST_F(OzukxReset, PfResetThatNeverCompletes)
     }
 }
 
+// A core, global or EMP reset whose trigger write did not reach the model
+// started no reset and answered success; it is the reset's failure now.
+TEST_F(OzukxReset, ALostResetTriggerIsTheResetsFailure)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+    zkt::sim::OzukModel &model = Model(kSimulator);
+    for (u32 request : {2u, 3u, 4u}) {
+        SCOPED_TRACE(request);
+        const u32 resets = model.global_resets();
+        model.injected_faults().FailRegisters(0, 0xB8190, 0xB8193, Access::Write, 1);
+        EXPECT_EQ(ozukx_reset(hw(), request), OZUK_ERR_RESET_FAILED);
+        model.injected_faults().Clear();
+        EXPECT_EQ(model.global_resets(), resets);
+        EXPECT_EQ(ozukx_reset(hw(), request), OZUK_SUCCESS);
+        EXPECT_EQ(model.global_resets(), resets + 1);
+    }
+}
+
+// A PF reset whose register accesses fail: a request write that never
+// reached the device read back clear and passed for a finished reset with
+// no reset done, and a poll that could not be read did the same while the
+// reset was still running. Both now fail the reset.
+TEST_F(OzukxReset, APfResetWhoseRegisterFailedIsNotDone)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+    zkt::sim::OzukModel &model = Model(kSimulator);
+    // The write is lost once; the reads fail from the first poll on (the
+    // request's own read goes through) while the reset never ends.
+    for (const Access access : {Access::Write, Access::Read}) {
+        const bool lost_write = access == Access::Write;
+        SCOPED_TRACE(lost_write ? "request write lost" : "poll read fails");
+        const u32 resets = model.pf_resets();
+        model.SetResetsNeverEnd(!lost_write);
+        model.injected_faults().FailRegisters(0, 0x91000, 0x91003, access,
+                                              lost_write ? 1 : zkt::sim::Faults::kEvery, lost_write ? 0 : 1);
+        EXPECT_EQ(ozukx_reset(hw(), 1), OZUK_ERR_RESET_FAILED);
+        model.injected_faults().Clear();
+        model.SetResetsNeverEnd(false);
+        if (lost_write)
+            EXPECT_EQ(model.pf_resets(), resets) << "no reset was done";
+    }
+    EXPECT_EQ(ozukx_reset(hw(), 1), OZUK_SUCCESS);
+}
+
 } // namespace

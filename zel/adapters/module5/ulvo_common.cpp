@@ -132,11 +132,21 @@ s32 ulvo_pf_reset(hw_40g *hw)
     }
 
     if (!waited) {
-        ulvo_wr32(hw, ULVO_PFGEN_CTRL, ulvo_rd32(hw, ULVO_PFGEN_CTRL) | 0x1);
+        // A request that never reached the device, or a poll that could not
+        // be read, read back clear and passed for a finished reset.
+        u32 ctrl = 0;
+        if (ulvo_rd32_status(hw, ULVO_PFGEN_CTRL, &ctrl) != ULVO_SUCCESS ||
+            ulvo_wr32_status(hw, ULVO_PFGEN_CTRL, ctrl | 0x1) != ULVO_SUCCESS) {
+            ulvo_debug(hw, 0, "%s: PF reset could not be requested.\n", __func__);
+            return ULVO_ERR_RESET_FAILED;
+        }
         bool global_started = false;
         u32 polls = 0;
         for (; polls < 200; polls++) {
-            const u32 ctrl = ulvo_rd32(hw, ULVO_PFGEN_CTRL);
+            if (ulvo_rd32_status(hw, ULVO_PFGEN_CTRL, &ctrl) != ULVO_SUCCESS) {
+                ulvo_debug(hw, 0, "%s: PF reset could not be polled.\n", __func__);
+                return ULVO_ERR_RESET_FAILED;
+            }
             rstat = ulvo_rd32(hw, ULVO_GLGEN_RSTAT);
             if (rstat & 0x3) {
                 global_started = true;

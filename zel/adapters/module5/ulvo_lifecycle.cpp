@@ -45,7 +45,12 @@ enum ResetType : u32 { kFirmwareReset = 4, kGlobalReset = 5, kCoreReset = 6, kPf
 
 STATUS_CODE DeviceReset(hw_40g *hw, u32 trigger, const char *failure)
 {
-    ulvo_wr32(hw, kResetTrigger, trigger);
+    // A trigger that never reached the device starts no reset, and the poll
+    // below would take it for one already finished.
+    if (ulvo_wr32_status(hw, kResetTrigger, trigger) != ULVO_SUCCESS) {
+        ZelMaskedDebugPrint(kReset, "%s", failure);
+        return kResetFailed;
+    }
     for (int poll = 0; poll < 600; poll++) {
         // A status that cannot be read does not say the reset has ended.
         u32 status = 0;

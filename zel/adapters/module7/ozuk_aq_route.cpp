@@ -92,6 +92,10 @@ void NoteRequiredReset(hw_100g *hw, const ozuk_aq_desc *desc, u16 opcode)
 // The command itself, with the tools queue held.
 s32 SendThroughWindow(hw_100g *hw, ozuk_aq_desc *desc, void *buf, u32 buf_size, u8 **staging, u32 *staged)
 {
+    // The field tells this command's firmware answer, as the ring's last
+    // status does: a code left from an earlier command would pass for the
+    // answer to one that failed for another cause.
+    hw->tools_q_last_error = 0;
     if (!(ozuk_rd32(hw, kEnable) & 1)) {
         ZelMaskedDebugPrint(kTrace, "CSR mechanism is not enabled \n");
         return OZUK_ERR_CSR;

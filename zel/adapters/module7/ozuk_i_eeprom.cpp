@@ -19,6 +19,7 @@ using namespace zel::ozuk;
 constexpr u32 kEntry = 0x50000;
 constexpr u32 kEepromError = 0x40000;
 constexpr u32 kChunkWords = 2048;
+constexpr u32 kRangePiece = 0x8000;
 constexpr STATUS_CODE kReadFailed = 0xC86A2029u;
 constexpr STATUS_CODE kReadOnlyWord = 0xC86A203Eu;
 constexpr STATUS_CODE kChecksumFailed = 0xC86A2043u;
@@ -86,16 +87,21 @@ STATUS_CODE _ZelOzukReadShadowRamBuffer16(ADAPTER_HANDLE handle, u32 offset, u32
     const STATUS_CODE status = ZelGetEepromSize(adapter, &size);
     if (status != ZEL_SUCCESS)
         return status;
-    if (!buffer || count == 0 || offset >= size || count > size || offset + count - 1 >= size || count > 0xFFFF)
+    if (!buffer || count == 0 || offset >= size || count > size || offset + count - 1 >= size)
         return ZEL_INVALID_PARAMETER;
     NvmBracket bracket(adapter, false);
     if (bracket.status() != ZEL_SUCCESS)
         return bracket.status();
-    u16 words = (u16)count;
-    const s32 shared = ozuk_read_sr_buf_aq(HwOf(adapter), offset, &words, buffer);
-    if (shared == OZUK_SUCCESS)
-        return ZEL_SUCCESS;
-    return shared == -4 ? 0xC86A0003u : kReadFailed;
+    // The whole of the largest shadow RAM (65536 words) does not fit the
+    // shared code's 16-bit count: the range goes in pieces.
+    for (u32 done = 0; done < count;) {
+        u16 words = (u16)(count - done < kRangePiece ? count - done : kRangePiece);
+        const s32 shared = ozuk_read_sr_buf_aq(HwOf(adapter), offset + done, &words, buffer + done);
+        if (shared != OZUK_SUCCESS)
+            return shared == -4 ? 0xC86A0003u : kReadFailed;
+        done += words;
+    }
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelOzukWriteShadowRam16(ADAPTER_HANDLE handle, u32 offset, u16 value)

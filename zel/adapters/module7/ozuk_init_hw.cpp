@@ -5,18 +5,17 @@
 
 #include "ozuk_adv_rule.h"
 #include "ozuk_common.h"
+#include "ozuk_pf_reset.h"
 #include "ozuk_aq_extra.h"
 #include "ozuk_sched.h"
 #include "ozuk_txrx.h"
 
 namespace {
 
-constexpr u32 kOzukInitHwResetTrigger = 0xB8190;
 constexpr u32 kOzukInitHwResetStatus = 0xB8188;
 constexpr u32 kResetControl = 0xB8180;
 constexpr u32 kNvmLoaded = 0xB6008;
 constexpr u32 kResetFlush = 0xB612C;
-constexpr u32 kPfReset = 0x91000;
 constexpr u32 kPfNumber = 0x9E880;
 constexpr u32 kLoadedBits = 0x18;
 constexpr u32 kMaxPolls = 2000000;
@@ -27,52 +26,10 @@ bool GlobalResetPending(hw_100g *hw)
     return (ozuk_rd32(hw, kOzukInitHwResetStatus) & 0x3) != 0;
 }
 
-// The PF reset reads its state with the read's answer: a register that
-// could not be read read as 0, which showed no global reset running, a
-// device not done loading (the reset then only waited and did nothing) or
-// a request already finished (the reset answered before the device had
-// reset). A state it cannot read fails the reset.
-bool ReadResetState(hw_100g *hw, u32 reg, u32 *value)
-{
-    *value = 0;
-    if (ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value) == ZEL_SUCCESS)
-        return true;
-    ozuk_debug(hw, 2, "PF reset could not read register 0x%X.\n", reg);
-    return false;
-}
-
 s32 PfReset(hw_100g *hw)
 {
-    u32 state = 0;
-    if (!ReadResetState(hw, kOzukInitHwResetStatus, &state))
-        return OZUK_ERR_RESET_FAILED;
-    bool settled = (state & 0x3) == 0;
-    if (settled) {
-        if (!ReadResetState(hw, kNvmLoaded, &state))
-            return OZUK_ERR_RESET_FAILED;
-        settled = (state & kLoadedBits) == kLoadedBits;
-    }
-    if (!settled)
-        return ozuk_check_reset(hw) == OZUK_SUCCESS ? OZUK_SUCCESS : OZUK_ERR_RESET_FAILED;
-    // A request that never reached the device would read back clear at
-    // once and pass for a finished reset.
-    const ADAPTER_HANDLE adapter = static_cast<ADAPTER_HANDLE>(hw->adapter);
-    u32 control = 0;
-    if (ZelReadMacRegister32(adapter, kPfReset, &control) != ZEL_SUCCESS ||
-        ZelWriteMacRegister32(adapter, kPfReset, control | 1) != ZEL_SUCCESS) {
-        ozuk_debug(hw, 2, "PF reset could not be requested.\n");
-        return OZUK_ERR_RESET_FAILED;
-    }
-    const u64 start = ozuk_time_stamp();
-    for (u32 polls = 0; polls < kMaxPolls && ozuk_elapsed_ms(start) < OZUK_PF_RESET_LIMIT_MS; polls++) {
-        if (!ReadResetState(hw, kPfReset, &control))
-            return OZUK_ERR_RESET_FAILED;
-        if (!(control & 1))
-            return OZUK_SUCCESS;
-        ozuk_msec_delay(1);
-    }
-    ozuk_debug(hw, 2, "PF reset polling failed to complete.\n");
-    return OZUK_ERR_RESET_FAILED;
+    const OzukPfResetPace pace = {1, kMaxPolls, OZUK_PF_RESET_LIMIT_MS};
+    return ozuk_pf_reset_run(hw->adapter, pace, [hw] { return ozuk_check_reset(hw); });
 }
 
 void FreePorts(hw_100g *hw)
@@ -251,7 +208,8 @@ s32 ozuk_reset(hw_100g *hw, u32 request)
     static const char *const kNames[] = {"CoreR requested\n", "GlobalR requested\n", "EMP Reset requested\n"};
     if (request >= 1 && request <= 3) {
         ozuk_debug(hw, 2, "%s", kNames[request - 1]);
-        ozuk_wr32(hw, kOzukInitHwResetTrigger, ozuk_rd32(hw, kOzukInitHwResetTrigger) | 1u << (request - 1));
+        if (ozuk_trigger_reset(hw->adapter, 1u << (request - 1)) != OZUK_SUCCESS)
+            return OZUK_ERR_RESET_FAILED;
         ozuk_rd32(hw, kResetFlush);
         return ozuk_check_reset(hw);
     }

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "zel_status.h"
+
 namespace {
 
 #define OZUK_CTX(type, member, width, lsb) {(u16)offsetof(type, member), (u16)sizeof(((type *)0)->member), width, lsb}
@@ -79,13 +81,19 @@ const ContextBlock kRx = {8, 2047, RxReg};
 const ContextBlock kDrbell = {5, 255, DrbellReg};
 const ContextBlock kCmpltnq = {22, 511, CmpltnqReg};
 
+// Clears every word it can; a word that did not reach the device leaves
+// part of the old context, so the first such write's failure is the answer.
 s32 Clear(hw_100g *hw, const ContextBlock &block, u32 q)
 {
     if (q > block.last_queue)
         return OZUK_ERR_PARAM;
-    for (u32 i = 0; i < block.words; i++)
-        ozuk_wr32(hw, block.reg(i, q), 0);
-    return OZUK_SUCCESS;
+    s32 status = OZUK_SUCCESS;
+    for (u32 i = 0; i < block.words; i++) {
+        const STATUS_CODE written = ozuk_wr32_checked(hw, block.reg(i, q), 0);
+        if (written != ZEL_SUCCESS && status == OZUK_SUCCESS)
+            status = (s32)written;
+    }
+    return status;
 }
 
 } // namespace

@@ -6,14 +6,14 @@
 
 #include "../module7/ozuk_common.h"
 #include "../module7/ozuk_device_data.h"
+#include "../module7/ozuk_pf_reset.h"
 #include "ozukx_hw.h"
 
 namespace {
 
 using namespace zel::ozuk;
 
-constexpr u32 kResetTrigger = 0xB8190, kResetStatus = 0xB8188, kResetControl = 0xB8180, kNvmLoaded = 0xB6008,
-              kPfResetRegister = 0x91000;
+constexpr u32 kResetStatus = 0xB8188, kResetControl = 0xB8180, kNvmLoaded = 0xB6008;
 constexpr u32 kLoadedDone = 0x18; // GLNVM_ULD bits 3-4
 constexpr u32 kLoadedPolls = 200, kPfResetPolls = 200;
 constexpr u16 kPbaFlagWord = 0x15, kPbaBlockWord = 0x16;
@@ -172,16 +172,8 @@ s32 ozukx_check_reset(hw_100g_sim *hw)
 
 s32 ozukx_pf_reset(hw_100g_sim *hw)
 {
-    if (SimResetPending(hw) || (ozukx_rd32(hw, kNvmLoaded) & kLoadedDone) != kLoadedDone)
-        return ozukx_check_reset(hw) == OZUK_SUCCESS ? OZUK_SUCCESS : OZUK_ERR_RESET_FAILED;
-    ozukx_wr32(hw, kPfResetRegister, ozukx_rd32(hw, kPfResetRegister) | 1);
-    for (u32 polls = 0; polls < kPfResetPolls; polls++) {
-        if (!(ozukx_rd32(hw, kPfResetRegister) & 1))
-            return OZUK_SUCCESS;
-        ozuk_msec_delay(10);
-    }
-    ozukx_debug(hw, 2, "PF reset polling failed to complete.\n");
-    return OZUK_ERR_RESET_FAILED;
+    const OzukPfResetPace pace = {10, kPfResetPolls, ~0ull};
+    return ozuk_pf_reset_run(hw->adapter, pace, [hw] { return ozukx_check_reset(hw); });
 }
 
 s32 ozukx_reset(hw_100g_sim *hw, u32 request)
@@ -194,7 +186,8 @@ s32 ozukx_reset(hw_100g_sim *hw, u32 request)
         return OZUK_ERR_OUT_OF_RANGE;
     }
     ozukx_debug(hw, 2, "%s", kNames[request - 2]);
-    ozukx_wr32(hw, kResetTrigger, ozukx_rd32(hw, kResetTrigger) | 1u << (request - 2));
+    if (ozuk_trigger_reset(hw->adapter, 1u << (request - 2)) != OZUK_SUCCESS)
+        return OZUK_ERR_RESET_FAILED;
     return ozukx_check_reset(hw);
 }
 

@@ -391,8 +391,19 @@ s32 SendLocked(hw_100g_sim *hw, ozuk_cq_record *cq, ozuk_aq_desc *desc, void *bu
     ozukx_memcpy_zkt(ring_desc, &placed, sizeof(placed), OZUK_NONDMA_TO_DMA);
     ozukx_debug(hw, 0x2000000, "ATQ: Control Send queue desc and buffer:\n");
     ozukx_debug_cq(hw, 0x2000000, &placed, buf, buf_size);
-    ring->fill_idx = (u16)((ring->fill_idx + 1) % ring->count);
-    ozukx_wr32(hw, ring->tail, ring->fill_idx);
+    // A doorbell that does not reach the model leaves the command on the
+    // ring unposted, where the next command's doorbell would post it after
+    // its caller was told it timed out: the slot is taken back, and the OS
+    // layer's failure is the answer.
+    const u16 next = (u16)((ring->fill_idx + 1) % ring->count);
+    const STATUS_CODE rung = ozukx_wr32_checked(hw, ring->tail, next);
+    if (rung != ZEL_SUCCESS) {
+        ozukx_memset_zkt(ring_desc, 0, sizeof(ozuk_aq_desc), OZUK_NONDMA_TO_DMA);
+        hw->aq_sq_details[slot] = nullptr;
+        ozukx_debug(hw, 0x1000000, "Control Send queue tail not written.\n");
+        return (s32)rung;
+    }
+    ring->fill_idx = next;
 
     ozuk_aq_desc polled = {};
     bool completed = false;

@@ -17,6 +17,7 @@ using namespace zel::ozukx;
 constexpr u32 kSimEepromEntry = 0x50000;
 constexpr u32 kSimEepromError = 0x40000;
 constexpr u32 kSimChunkWords = 2048;
+constexpr u32 kSimRangePiece = 0x8000;
 constexpr STATUS_CODE kSimReadFailed = 0xC86A2029u;
 constexpr STATUS_CODE kSimChecksumFailed = 0xC86A202Au;
 constexpr STATUS_CODE kSimReadOnlyWord = 0xC86A203Eu;
@@ -100,8 +101,16 @@ STATUS_CODE _ZelOzukxReadShadowRamBuffer16(ADAPTER_HANDLE handle, u32 offset, u3
     SimOwnership owner(handle, 0);
     if (owner.status() != ZEL_SUCCESS)
         return owner.status();
-    u16 words = (u16)count;
-    return ozukx_read_sr_buf(hw, offset, &words, buffer) == OZUK_SUCCESS ? ZEL_SUCCESS : kSimReadFailed;
+    // The whole of the largest shadow RAM (65536 words) does not fit the
+    // NVM layer's 16-bit count, which read nothing for it: the range goes
+    // in pieces.
+    for (u32 done = 0; done < count;) {
+        u16 words = (u16)(count - done < kSimRangePiece ? count - done : kSimRangePiece);
+        if (ozukx_read_sr_buf(hw, offset + done, &words, buffer + done) != OZUK_SUCCESS)
+            return kSimReadFailed;
+        done += words;
+    }
+    return ZEL_SUCCESS;
 }
 
 STATUS_CODE _ZelOzukxWriteShadowRam16(ADAPTER_HANDLE handle, u32 offset, u16 value)
