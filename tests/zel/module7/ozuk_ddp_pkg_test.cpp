@@ -47,6 +47,17 @@ TEST(OzukDdpPackage, VerificationCodes)
     std::vector<u8> devices = good;
     Put32(devices, Get32At(devices, 12) + 44, 0x20000000);
     cases.push_back({"device count past the segment", devices, (u32)devices.size(), OZUK_ERR_BUF_TOO_SHORT});
+    // The load records the package version and name from the metadata
+    // segment: a segment too short for them, last in the image, would be
+    // read past the image's end.
+    std::vector<u8> short_meta(good.begin(), good.begin() + 16);
+    const u32 ozuk_at = Get32At(good, 12), meta_at = Get32At(good, 8);
+    short_meta.insert(short_meta.end(), good.begin() + ozuk_at, good.end());
+    short_meta.insert(short_meta.end(), good.begin() + meta_at, good.begin() + meta_at + OZUK_SEG_HEADER_SIZE);
+    Put32(short_meta, 8, (u32)(short_meta.size() - OZUK_SEG_HEADER_SIZE));
+    Put32(short_meta, 12, 16);
+    Put32(short_meta, short_meta.size() - OZUK_SEG_HEADER_SIZE + 8, OZUK_SEG_HEADER_SIZE);
+    cases.push_back({"metadata segment without its fields", short_meta, (u32)short_meta.size(), OZUK_ERR_BUF_TOO_SHORT});
     std::vector<u8> many = good;
     Put32(many, 4, 0x40000000);
     cases.push_back({"segment count past the image", many, (u32)many.size(), OZUK_ERR_BUF_TOO_SHORT});

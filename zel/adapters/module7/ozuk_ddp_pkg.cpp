@@ -8,6 +8,9 @@
 
 namespace {
 
+// The metadata segment's package version (44) and 32-byte name (52).
+constexpr u64 kMetadataEnd = 84;
+
 u32 OzukDdpPkgGet32(const u8 *at)
 {
     return (u32)at[0] | (u32)at[1] << 8 | (u32)at[2] << 16 | (u32)at[3] << 24;
@@ -118,8 +121,11 @@ s32 ozuk_verify_pkg(const u8 *image, u32 length)
         if ((u64)length < offset + size)
             return OZUK_ERR_BUF_TOO_SHORT;
         // Counts inside the ozuk segment are checked before anything reads
-        // by them.
+        // by them; a metadata segment must hold the version and name the
+        // load records from it.
         if (OzukDdpPkgGet32(seg) == OZUK_SEG_TYPE_OZUK && !OzukTablesFit(seg, size))
+            return OZUK_ERR_BUF_TOO_SHORT;
+        if (OzukDdpPkgGet32(seg) == OZUK_SEG_TYPE_METADATA && size < kMetadataEnd)
             return OZUK_ERR_BUF_TOO_SHORT;
     }
     return OZUK_SUCCESS;
