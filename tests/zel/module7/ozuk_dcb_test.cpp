@@ -203,6 +203,24 @@ TEST_F(OzukDcbRecords, CeeFeaturesAndTheBuffersBounds)
     cfg.app_count = 7;
     EXPECT_EQ(ozuk_lldp_to_dcb_cfg(edge.data(), &cfg), OZUK_SUCCESS);
     EXPECT_EQ(cfg.app_count, 7u);
+
+    // An application TLV of length 7 ending at the buffer's last byte: its
+    // one 3-byte entry would end a byte past it, and is not read.
+    std::vector<u8> last(OZUK_LLDP_MIB_SIZE, 0);
+    const auto app = Org(0x0080C2, 12, {0, 0x20, 0x89});
+    const size_t app_at = OZUK_LLDP_MIB_SIZE - app.size();
+    size_t p = 14;
+    if ((app_at - p) % 2) {
+        last[p] = 1 << 1; // chassis TLV of length 1
+        last[p + 1] = 1;
+        p += 3;
+    }
+    for (; p < app_at; p += 2)
+        last[p] = 1 << 1; // chassis TLVs of length 0
+    std::copy(app.begin(), app.end(), last.begin() + (long)app_at);
+    cfg.app_count = 7;
+    EXPECT_EQ(ozuk_lldp_to_dcb_cfg(last.data(), &cfg), OZUK_SUCCESS);
+    EXPECT_EQ(cfg.app_count, 0u);
 }
 
 TEST_F(OzukDcbRecords, TsharkDecodesTheWrittenTlvs)
