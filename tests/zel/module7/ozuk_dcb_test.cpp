@@ -426,6 +426,16 @@ TEST_F(OzukDcbPort, AgentAndPfcCommands)
     EXPECT_EQ(ozuk_aq_update_lldp_tlv(hw(), 0, tlv.data(), 8, 8, 8, 0, &mib_len, nullptr), OZUK_ERR_PARAM);
     EXPECT_EQ(ozuk_aq_set_lldp_mib(hw(), 0, tlv.data(), 0, nullptr), OZUK_ERR_PARAM);
     EXPECT_EQ(ozuk_aq_get_lldp_mib(hw(), 0, 0, nullptr, 100, nullptr, nullptr, nullptr), OZUK_ERR_PARAM);
+
+    // Every LLDP command carries the bridge type in bits 2-3 of its first
+    // parameter byte, as the MIB read does.
+    ASSERT_EQ(ozuk_aq_get_lldp_mib(hw(), 1, 1, tlv.data(), (u16)tlv.size(), nullptr, nullptr, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(SentTo(0, OZUK_AQC_GET_LLDP_MIB).back()[16], 0x05);
+    ozuk_aq_add_delete_lldp_tlv(hw(), 1, true, tlv.data(), (u16)tlv.size(), pfc_len, &mib_len, nullptr);
+    ozuk_aq_update_lldp_tlv(hw(), 1, tlv.data(), (u16)tlv.size(), pfc_len, pfc_len, offset, &mib_len, nullptr);
+    ozuk_aq_add_delete_lldp_tlv(hw(), 1, false, tlv.data(), (u16)tlv.size(), pfc_len, &mib_len, nullptr);
+    for (u16 opcode : {OZUK_AQC_ADD_LLDP_TLV, OZUK_AQC_UPDATE_LLDP_TLV, OZUK_AQC_DELETE_LLDP_TLV})
+        EXPECT_EQ(SentTo(0, opcode).back()[16], 0x04) << std::hex << opcode;
 }
 
 TEST_F(OzukDcbPort, PortEtsBringsTheTcNodesIntoLine)
