@@ -3,7 +3,7 @@
 # runs it over its corpus for a while.
 #   scripts/fuzz.sh TARGET [SECONDS] [JOBS]
 # TARGET is a harness of fuzz/ (interp, tcp_lines, serial_lines, tool_cmdline,
-# tool_otp, topology, frames, number_word, json_writer, grammar), or interp_carried:
+# tool_otp, topology, frames, number_word, json_writer, grammar, ddp_pkg), or interp_carried:
 # the interpreter harness keeping one interpreter across inputs
 # (ZKT_FUZZ_CARRY=1) under a tighter memory limit, so that growth from input
 # to input is a finding. The inputs the run

@@ -203,6 +203,24 @@ TEST_F(OzukDcbRecords, CeeFeaturesAndTheBuffersBounds)
     cfg.app_count = 7;
     EXPECT_EQ(ozuk_lldp_to_dcb_cfg(edge.data(), &cfg), OZUK_SUCCESS);
     EXPECT_EQ(cfg.app_count, 7u);
+
+    // An application TLV of length 7 ending at the buffer's last byte: its
+    // one 3-byte entry would end a byte past it, and is not read.
+    std::vector<u8> last(OZUK_LLDP_MIB_SIZE, 0);
+    const auto app = Org(0x0080C2, 12, {0, 0x20, 0x89});
+    const size_t app_at = OZUK_LLDP_MIB_SIZE - app.size();
+    size_t p = 14;
+    if ((app_at - p) % 2) {
+        last[p] = 1 << 1; // chassis TLV of length 1
+        last[p + 1] = 1;
+        p += 3;
+    }
+    for (; p < app_at; p += 2)
+        last[p] = 1 << 1; // chassis TLVs of length 0
+    std::copy(app.begin(), app.end(), last.begin() + (long)app_at);
+    cfg.app_count = 7;
+    EXPECT_EQ(ozuk_lldp_to_dcb_cfg(last.data(), &cfg), OZUK_SUCCESS);
+    EXPECT_EQ(cfg.app_count, 0u);
 }
 
 TEST_F(OzukDcbRecords, TsharkDecodesTheWrittenTlvs)
@@ -408,6 +426,16 @@ TEST_F(OzukDcbPort, AgentAndPfcCommands)
     EXPECT_EQ(ozuk_aq_update_lldp_tlv(hw(), 0, tlv.data(), 8, 8, 8, 0, &mib_len, nullptr), OZUK_ERR_PARAM);
     EXPECT_EQ(ozuk_aq_set_lldp_mib(hw(), 0, tlv.data(), 0, nullptr), OZUK_ERR_PARAM);
     EXPECT_EQ(ozuk_aq_get_lldp_mib(hw(), 0, 0, nullptr, 100, nullptr, nullptr, nullptr), OZUK_ERR_PARAM);
+
+    // Every LLDP command carries the bridge type in bits 2-3 of its first
+    // parameter byte, as the MIB read does.
+    ASSERT_EQ(ozuk_aq_get_lldp_mib(hw(), 1, 1, tlv.data(), (u16)tlv.size(), nullptr, nullptr, nullptr), OZUK_SUCCESS);
+    EXPECT_EQ(SentTo(0, OZUK_AQC_GET_LLDP_MIB).back()[16], 0x05);
+    ozuk_aq_add_delete_lldp_tlv(hw(), 1, true, tlv.data(), (u16)tlv.size(), pfc_len, &mib_len, nullptr);
+    ozuk_aq_update_lldp_tlv(hw(), 1, tlv.data(), (u16)tlv.size(), pfc_len, pfc_len, offset, &mib_len, nullptr);
+    ozuk_aq_add_delete_lldp_tlv(hw(), 1, false, tlv.data(), (u16)tlv.size(), pfc_len, &mib_len, nullptr);
+    for (u16 opcode : {OZUK_AQC_ADD_LLDP_TLV, OZUK_AQC_UPDATE_LLDP_TLV, OZUK_AQC_DELETE_LLDP_TLV})
+        EXPECT_EQ(SentTo(0, opcode).back()[16], 0x04) << std::hex << opcode;
 }
 
 TEST_F(OzukDcbPort, PortEtsBringsTheTcNodesIntoLine)

@@ -88,6 +88,21 @@ TEST_F(OzukDdpLoad, AMetadataBufferEndsTheDownload)
     }
 }
 
+TEST_F(OzukDdpLoad, SegmentNamesKeepAllTheirBytes)
+{
+    // The names are 32-byte fields: one of 32 characters has no NUL.
+    std::vector<u8> image = Package({Buffer({{0x80000001u, {2}}})});
+    const std::string meta(32, 'M'), seg(32, 'S');
+    memcpy(image.data() + Get32At(image, 8) + 52, meta.data(), 32);
+    memcpy(image.data() + Get32At(image, 12) + 12, seg.data(), 32);
+    const std::string log = DebugOutput(OZUK_DEBUG_MASK, [&] {
+        ASSERT_EQ(ozuk_copy_and_init_pkg(hw, image.data(), (u32)image.size()), OZUK_SUCCESS);
+    });
+    EXPECT_EQ(std::string(hw->meta_name, 32), meta);
+    EXPECT_EQ(std::string(hw->seg_name, 32), seg);
+    EXPECT_NE(log.find("Pkg: 0.0.0.0, " + meta + "\n"), std::string::npos) << log;
+}
+
 TEST_F(OzukDdpLoad, RefusalsEndTheLoadAndFreeTheCopy)
 {
     std::vector<u8> no_buffers = Package({});

@@ -47,6 +47,17 @@ TEST(OzukDdpPackage, VerificationCodes)
     std::vector<u8> devices = good;
     Put32(devices, Get32At(devices, 12) + 44, 0x20000000);
     cases.push_back({"device count past the segment", devices, (u32)devices.size(), OZUK_ERR_BUF_TOO_SHORT});
+    // The load records the package version and name from the metadata
+    // segment: a segment too short for them, last in the image, would be
+    // read past the image's end.
+    std::vector<u8> short_meta(good.begin(), good.begin() + 16);
+    const u32 ozuk_at = Get32At(good, 12), meta_at = Get32At(good, 8);
+    short_meta.insert(short_meta.end(), good.begin() + ozuk_at, good.end());
+    short_meta.insert(short_meta.end(), good.begin() + meta_at, good.begin() + meta_at + OZUK_SEG_HEADER_SIZE);
+    Put32(short_meta, 8, (u32)(short_meta.size() - OZUK_SEG_HEADER_SIZE));
+    Put32(short_meta, 12, 16);
+    Put32(short_meta, short_meta.size() - OZUK_SEG_HEADER_SIZE + 8, OZUK_SEG_HEADER_SIZE);
+    cases.push_back({"metadata segment without its fields", short_meta, (u32)short_meta.size(), OZUK_ERR_BUF_TOO_SHORT});
     std::vector<u8> many = good;
     Put32(many, 4, 0x40000000);
     cases.push_back({"segment count past the image", many, (u32)many.size(), OZUK_ERR_BUF_TOO_SHORT});
@@ -165,6 +176,40 @@ TEST(OzukDdpPackage, LabelIndexesAboveSixtyOneAreNeverVisited)
     EXPECT_EQ(profile, 41u);
     EXPECT_EQ(ozuk_sw_fv_handler(17, fv.data(), 0, &profile), nullptr);
     EXPECT_EQ(ozuk_boost_tcam_handler(OZUK_SID_BOOST_TCAM_2, fv.data(), 0, &profile), nullptr);
+}
+
+TEST(OzukDdpPackage, ASectionTooShortForItsCountsEndsAtTheImage)
+{
+    // Each handler reads counts at its section's start. A section at the
+    // end of the last buffer, shorter than those counts, ends at the image's
+    // last byte: the walk must not read the counts past it (the image is a
+    // heap block of exactly its length).
+    struct Case {
+        const char *name;
+        u32 type;
+        u16 size;
+        ozuk_pkg_entry_handler handler;
+    } kCases[] = {
+        {"labels, 1 byte", OZUK_SID_LBL_BOOST_TCAM, 1, ozuk_label_enum_handler},
+        {"boost TCAM, 1 byte", OZUK_SID_BOOST_TCAM, 1, ozuk_boost_tcam_handler},
+        {"field vectors, 2 bytes", OZUK_SID_FV_SW, 2, ozuk_sw_fv_handler},
+    };
+    for (const Case &c : kCases) {
+        std::vector<u8> buf(OZUK_PKG_BUF_SIZE, 0);
+        Put16(buf, 0, 1);
+        Put16(buf, 2, OZUK_PKG_BUF_SIZE);
+        Put32(buf, 4, c.type);
+        Put16(buf, 8, (u16)(OZUK_PKG_BUF_SIZE - c.size));
+        Put16(buf, 10, c.size);
+        buf[OZUK_PKG_BUF_SIZE - c.size] = 1;
+        const std::vector<u8> image = Package({buf});
+        ASSERT_EQ(ozuk_verify_pkg(image.data(), (u32)image.size()), OZUK_SUCCESS) << c.name;
+        std::vector<u8> exact(image);
+        u8 *seg = ozuk_find_seg_in_pkg(nullptr, OZUK_SEG_TYPE_OZUK, exact.data());
+        ozuk_pkg_walk walk = {};
+        u32 offset = 0;
+        EXPECT_EQ(ozuk_pkg_enum_entry(seg, &walk, c.type, &offset, c.handler), nullptr) << c.name;
+    }
 }
 
 TEST(OzukDdpPackage, UpdateBufferReservationsAndPlacement)

@@ -12,6 +12,9 @@ ozuk_aq_desc Direct(u16 opcode)
     return desc;
 }
 
+// The LLDP commands carry the bridge type in bits 2-3 of byte 16.
+u8 BridgeType(u8 bridge_type) { return (u8)((bridge_type & 3) << 2); }
+
 } // namespace
 
 s32 ozuk_aq_get_lldp_mib(hw_100g *hw, u8 bridge_type, u8 mib_type, void *buf, u16 buf_size, u16 *local_len,
@@ -21,7 +24,7 @@ s32 ozuk_aq_get_lldp_mib(hw_100g *hw, u8 bridge_type, u8 mib_type, void *buf, u1
         return OZUK_ERR_PARAM;
     ozuk_aq_desc desc = Direct(OZUK_AQC_GET_LLDP_MIB);
     desc.flags |= OZUK_AQ_FLAG_BUF;
-    ozuk_desc_bytes(&desc)[16] = (u8)((bridge_type & 3) << 2 | (mib_type & 3));
+    ozuk_desc_bytes(&desc)[16] = (u8)(BridgeType(bridge_type) | (mib_type & 3));
     const s32 status = ozuk_aq_send_cmd(hw, &desc, buf, buf_size, details);
     if (status == OZUK_SUCCESS) {
         if (local_len)
@@ -46,7 +49,7 @@ s32 ozuk_aq_add_delete_lldp_tlv(hw_100g *hw, u8 bridge_type, bool add, void *buf
         return OZUK_ERR_PARAM;
     ozuk_aq_desc desc = Direct(add ? OZUK_AQC_ADD_LLDP_TLV : OZUK_AQC_DELETE_LLDP_TLV);
     desc.flags |= OZUK_AQ_FLAG_BUF | OZUK_AQ_FLAG_RD;
-    ozuk_desc_bytes(&desc)[16] = bridge_type;
+    ozuk_desc_bytes(&desc)[16] = BridgeType(bridge_type);
     ozuk_desc_put16(&desc, 18, tlv_len);
     const s32 status = ozuk_aq_send_cmd(hw, &desc, buf, buf_size, details);
     if (status == OZUK_SUCCESS && mib_len)
@@ -61,7 +64,7 @@ s32 ozuk_aq_update_lldp_tlv(hw_100g *hw, u8 bridge_type, void *buf, u16 buf_size
         return OZUK_ERR_PARAM;
     ozuk_aq_desc desc = Direct(OZUK_AQC_UPDATE_LLDP_TLV);
     desc.flags |= OZUK_AQ_FLAG_BUF | OZUK_AQ_FLAG_RD;
-    ozuk_desc_bytes(&desc)[16] = bridge_type;
+    ozuk_desc_bytes(&desc)[16] = BridgeType(bridge_type);
     ozuk_desc_put16(&desc, 18, old_len);
     ozuk_desc_put16(&desc, 20, offset);
     ozuk_desc_put16(&desc, 22, new_len);

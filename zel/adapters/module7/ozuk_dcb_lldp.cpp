@@ -31,7 +31,8 @@ void EtsTables(const u8 *v, ozuk_ets_config *ets)
     memcpy(ets->tc_tsa, v + 13, 8);
 }
 
-void IeeeTlv(const u8 *v, u16 len, u8 subtype, ozuk_dcb_config *cfg)
+/* room: the bytes from v to the end of the MIB buffer. */
+void IeeeTlv(const u8 *v, u16 len, u32 room, u8 subtype, ozuk_dcb_config *cfg)
 {
     switch (subtype) {
     case kSubEtsCfg:
@@ -50,8 +51,10 @@ void IeeeTlv(const u8 *v, u16 len, u8 subtype, ozuk_dcb_config *cfg)
         cfg->pfc.pfcena = v[1];
         break;
     case kSubApp: {
+        /* The count rule lets the last entry end a byte past the TLV; an
+         * entry that would end past the buffer is not read. */
         u32 k = 0;
-        for (; len >= 7 && 1 + 3 * k < (u32)len - 5 && k < OZUK_DCB_MAX_APPS; k++) {
+        for (; len >= 7 && 1 + 3 * k < (u32)len - 5 && k < OZUK_DCB_MAX_APPS && 1 + 3 * k + 3 <= room; k++) {
             const u8 *e = v + 1 + 3 * k;
             cfg->app[k].priority = (e[0] >> 5) & 7;
             cfg->app[k].selector = e[0] & 7;
@@ -171,7 +174,7 @@ s32 ozuk_lldp_to_dcb_cfg(const u8 *lldpmib, ozuk_dcb_config *dcbcfg)
                 /* Each IEEE TLV is read only when it holds its fixed part. */
                 const u32 need = subtype == kSubPfc ? 6u : subtype == kSubApp ? 5u : 25u;
                 if (len >= need)
-                    IeeeTlv(value, len, subtype, dcbcfg);
+                    IeeeTlv(value, len, OZUK_LLDP_MIB_SIZE - (at + 2 + kOrgHeader), subtype, dcbcfg);
             } else if (g_cee_oui && oui == g_cee_oui && subtype == kCeeSubtype && len > 18) {
                 CeeTlv(tlv, len, dcbcfg);
             }

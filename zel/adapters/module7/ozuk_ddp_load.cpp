@@ -30,14 +30,16 @@ u32 FirstSectionType(const u8 *buf)
     return (buf[0] | buf[1] << 8) ? Get32(buf + 4) : 0;
 }
 
-// Keeps a segment's version and name (NUL-terminated) and logs them.
+// Keeps a segment's version and its 32-byte name (a name of 32 characters
+// has no NUL) and logs them.
 void Record(hw_100g *hw, const char *what, const u8 *version, const u8 *name, u8 *version_out, char *name_out)
 {
     memcpy(version_out, version, 4);
     memcpy(name_out, name, 32);
-    name_out[31] = 0;
+    char shown[33] = {};
+    memcpy(shown, name, 32);
     ozuk_debug(hw, OZUK_DEBUG_MASK, "%s: %d.%d.%d.%d, %s\n", what, version[0], version[1], version[2], version[3],
-               name_out);
+               shown);
 }
 
 s32 Failed(hw_100g *hw, s32 status)

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The metadata segment's package version (44) and 32-byte name (52).
+constexpr u64 kMetadataEnd = 84;
+
 u32 OzukDdpPkgGet32(const u8 *at)
 {
     return (u32)at[0] | (u32)at[1] << 8 | (u32)at[2] << 16 | (u32)at[3] << 24;
@@ -84,10 +87,25 @@ u32 EntrySize(ozuk_pkg_entry_handler handler)
     return 1;
 }
 
-// An entry running past its section's size is not handed out (its section
-// could end at the buffer's, and the image's, last byte).
-void *Checked(ozuk_pkg_walk *state, void *entry)
+// The bytes a handler reads at the start of its section before any entry:
+// the label count, or the entry count and the word after it.
+u32 HeaderSize(ozuk_pkg_entry_handler handler)
 {
+    if (handler == ozuk_label_enum_handler)
+        return 2;
+    if (handler == ozuk_boost_tcam_handler || handler == ozuk_sw_fv_handler)
+        return 4;
+    return 0;
+}
+
+// An entry running past its section's size is not handed out (its section
+// could end at the buffer's, and the image's, last byte); a section too
+// short for the handler's header is not given to the handler at all.
+void *Checked(ozuk_pkg_walk *state, u32 index, u32 *out)
+{
+    if (state->sect_size < HeaderSize(state->handler))
+        return nullptr;
+    void *entry = state->handler(state->sect_type, state->data, index, out);
     if (!entry)
         return nullptr;
     const u32 size = EntrySize(state->handler);
@@ -118,8 +136,11 @@ s32 ozuk_verify_pkg(const u8 *image, u32 length)
         if ((u64)length < offset + size)
             return OZUK_ERR_BUF_TOO_SHORT;
         // Counts inside the ozuk segment are checked before anything reads
-        // by them.
+        // by them; a metadata segment must hold the version and name the
+        // load records from it.
         if (OzukDdpPkgGet32(seg) == OZUK_SEG_TYPE_OZUK && !OzukTablesFit(seg, size))
+            return OZUK_ERR_BUF_TOO_SHORT;
+        if (OzukDdpPkgGet32(seg) == OZUK_SEG_TYPE_METADATA && size < kMetadataEnd)
             return OZUK_ERR_BUF_TOO_SHORT;
     }
     return OZUK_SUCCESS;
@@ -194,13 +215,13 @@ void *ozuk_pkg_enum_entry(u8 *seg, ozuk_pkg_walk *state, u32 sect_type, u32 *off
             return nullptr;
         state->entry_idx++;
     }
-    void *entry = Checked(state, state->handler(state->sect_type, state->data, state->entry_idx, offset));
+    void *entry = Checked(state, state->entry_idx, offset);
     if (entry)
         return entry;
     if (!ozuk_pkg_enum_section(nullptr, state, 0))
         return nullptr;
     state->entry_idx = 0;
-    return Checked(state, state->handler(state->sect_type, state->data, 0, offset));
+    return Checked(state, 0, offset);
 }
 
 void *ozuk_label_enum_handler(u32, void *section, u32 index, u32 *offset)
