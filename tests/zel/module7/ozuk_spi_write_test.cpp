@@ -5,6 +5,7 @@
 // flash holds an image), the PHY debug mode around a write in debug mode,
 // and the shadow-RAM fix-ups of a blank flash: MAC addresses by index,
 // immediate fields and the checksum, checked against a Python computation.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -131,6 +132,29 @@ TEST_F(OzukSpiWrite, PiecesSectorsAndTheirRetries)
     Model(kBlankFlash).registers().Poke(OzukSpiController::kControl, 0);
     // A sector beyond the flash is refused.
     EXPECT_EQ(_ZelOzukSpiEraseFlashSector(handle_, 0x1000), ZEL_INVALID_PARAMETER);
+}
+
+// A sector beyond the flash is refused by the erase, the rewrite and the
+// read, also one whose byte offset would pass 32 bits and wrap onto a
+// sector at the start of the flash (0x100005 onto sector 5): nothing is
+// erased or written there and nothing is read from it.
+TEST_F(OzukSpiWrite, SectorsBeyondTheFlashAreRefused)
+{
+    ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
+    std::vector<u8> &chip = flash(kBlankFlash);
+    std::fill(chip.begin() + 0x5000, chip.begin() + 0x6000, 0x11);
+    const std::vector<u8> data(4096, 0x22);
+    std::vector<u8> back(4096, 0);
+    for (u32 sector : {0x1000u, 0x100005u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(sector);
+        spi(kBlankFlash).ClearStarted();
+        EXPECT_EQ(_ZelOzukSpiEraseFlashSector(handle_, sector), ZEL_INVALID_PARAMETER);
+        EXPECT_EQ(_ZelOzukSpiWriteFlashSector(handle_, sector, data.data(), 4096), ZEL_INVALID_PARAMETER);
+        u32 size = 4096;
+        EXPECT_NE(_ZelOzukSpiReadFlashSector(handle_, sector, back.data(), &size), ZEL_SUCCESS);
+        EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kErase) + Started(kBlankFlash, OzukSpiController::kWrite), 0u);
+        EXPECT_TRUE(std::all_of(chip.begin() + 0x5000, chip.begin() + 0x6000, [](u8 b) { return b == 0x11; }));
+    }
 }
 
 TEST_F(OzukSpiWrite, WholeImageOnABlankFlash)
