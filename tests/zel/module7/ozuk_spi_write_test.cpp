@@ -250,6 +250,26 @@ TEST_F(OzukSpiWrite, ChecksumOnBankOneAndCorruptPointers)
     }
 }
 
+// A MAC address's offset is a shadow-RAM word: with bank 1 valid the address
+// is written there, where it is read back from, and bank 0 keeps its bytes.
+TEST_F(OzukSpiWrite, MacAddressByIndexLandsInTheValidBank)
+{
+    ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
+    std::vector<u8> &chip = flash(kBlankFlash);
+    const std::vector<u8> image = ComboImage({"size=0x20000", "bank=1"});
+    std::copy(image.begin(), image.end(), chip.begin());
+    const std::vector<u8> bank0(chip.begin(), chip.begin() + 0x10000);
+    const u8 mac[6] = {0x66, 0x55, 0x44, 0x33, 0x22, 0x11};
+    u32 word_offset = 0;
+    ASSERT_EQ(_ZelOzukGetMacAddressOffset(handle_, 4, 3, &word_offset, nullptr, nullptr, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteMacAddressToEepromByIndex(handle_, 4, mac, 3), ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(mac, mac + 6, chip.begin() + 0x10000 + 2 * word_offset));
+    EXPECT_TRUE(std::equal(bank0.begin(), bank0.end(), chip.begin())) << "bank 0 untouched";
+    u8 back[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEepromByIndex(handle_, 4, back, 3), ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(mac, mac + 6, back));
+}
+
 TEST_F(OzukSpiWrite, ErasedPiecesPaddingAndKeptMacAddresses)
 {
     ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
