@@ -418,6 +418,13 @@ TEST_F(OzukSpiWrite, MacAcrossASectorBoundaryAndImmediateFields)
     ASSERT_EQ(_ZelOzukSpiWriteImmediateField(handle_, 0x70, 0xBEEF), ZEL_SUCCESS);
     EXPECT_EQ(words[module + 6], 0xBEEF);
     EXPECT_EQ(words[module + 2], 0x0101) << "the other fields kept";
+    // A pointer in sectors: 0x8003 is the module at byte 0x3000.
+    std::copy(words + module, words + module + words[module] + 1, words + 0x1800);
+    words[0x4E] = 0x8003;
+    ASSERT_EQ(_ZelOzukSpiWriteImmediateField(handle_, 0x70, 0xCAFE), ZEL_SUCCESS);
+    EXPECT_EQ(words[0x1800 + 6], 0xCAFE);
+    EXPECT_EQ(words[module + 6], 0xBEEF) << "the module the word pointer named is left";
+    words[0x4E] = (u16)module;
     spi(kBlankFlash).ClearStarted();
     EXPECT_EQ(_ZelOzukSpiWriteImmediateField(handle_, 0x99, 1), 0xC86A0007u);
     EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kWrite), 0u) << "nothing written for an unknown field";
