@@ -418,11 +418,12 @@ TEST_F(OzukSpiWrite, MacAcrossASectorBoundaryAndImmediateFields)
     ASSERT_EQ(_ZelOzukSpiWriteImmediateField(handle_, 0x70, 0xBEEF), ZEL_SUCCESS);
     EXPECT_EQ(words[module + 6], 0xBEEF);
     EXPECT_EQ(words[module + 2], 0x0101) << "the other fields kept";
-    // A pointer in sectors: 0x8003 is the module at byte 0x3000.
-    std::copy(words + module, words + module + words[module] + 1, words + 0x1800);
-    words[0x4E] = 0x8003;
+    // A pointer with bit 15 counts 4096 words, as the shadow-RAM writer
+    // reads it: 0x8001 is the module at word 0x1000.
+    std::copy(words + module, words + module + words[module] + 1, words + 0x1000);
+    words[0x4E] = 0x8001;
     ASSERT_EQ(_ZelOzukSpiWriteImmediateField(handle_, 0x70, 0xCAFE), ZEL_SUCCESS);
-    EXPECT_EQ(words[0x1800 + 6], 0xCAFE);
+    EXPECT_EQ(words[0x1000 + 6], 0xCAFE);
     EXPECT_EQ(words[module + 6], 0xBEEF) << "the module the word pointer named is left";
     words[0x4E] = (u16)module;
     spi(kBlankFlash).ClearStarted();

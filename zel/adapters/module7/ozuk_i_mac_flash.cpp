@@ -176,9 +176,8 @@ STATUS_CODE _ZelOzukSpiWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 va
         ZelMaskedDebugPrint(0x40000, "ERROR: Invalid Immediate Field module pointer\n");
         return kNotSupported;
     }
-    // The module's first word: a pointer with bit 15 set counts 4 KiB
-    // sectors (2048 words), else words.
-    const u32 start = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) * 2048 : pointer;
+    // The module's first word, resolved as on the shadow RAM.
+    const u32 start = _ZelOzukImmediateFieldStart(pointer);
     if ((status = ZelReadFlash16(handle, 2 * start, &length)) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get Immediate Fiels module size\n");
         return status;
