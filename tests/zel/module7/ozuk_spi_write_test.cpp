@@ -157,6 +157,21 @@ TEST_F(OzukSpiWrite, SectorsBeyondTheFlashAreRefused)
     }
 }
 
+// An image larger than the flash is refused before the flash is erased: its
+// pieces past the end have no place there, and a flash erased for an image
+// that cannot be written whole would be left empty.
+TEST_F(OzukSpiWrite, AnImageLargerThanTheFlashIsRefusedBeforeTheErase)
+{
+    ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
+    adapter().Flash.FlashSize = 0x20000; // a 128 KiB flash
+    const std::vector<u8> before = flash(kBlankFlash);
+    std::vector<u8> image(0x20040, 0x5A);
+    spi(kBlankFlash).ClearStarted();
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x2, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kErase) + Started(kBlankFlash, OzukSpiController::kWrite), 0u);
+    EXPECT_TRUE(flash(kBlankFlash) == before);
+}
+
 TEST_F(OzukSpiWrite, WholeImageOnABlankFlash)
 {
     ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);

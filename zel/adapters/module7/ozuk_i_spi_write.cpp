@@ -303,8 +303,19 @@ STATUS_CODE _ZelOzukSpiWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 s
     ZelMaskedDebugPrint(kOzukISpiWriteTrace, "Entering %s\n", __func__);
     if (!OpenAdapter(handle) || !image || size == 0)
         return ZEL_INVALID_PARAMETER;
+    // An image larger than the flash is refused before anything is erased:
+    // its pieces past the end have no place on the flash.
+    u32 flash = 0;
+    STATUS_CODE status = ZelGetFlashSize(handle, &flash);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Get flash size failed.\n");
+        return status;
+    }
+    if (size > flash) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Image size 0x%X exceeds flash size 0x%X\n", size, flash);
+        return ZEL_INVALID_PARAMETER;
+    }
     bool debug_mode = false;
-    STATUS_CODE status = ZEL_SUCCESS;
     {
         OwnershipHold owner(handle, true);
         if (owner.status() != ZEL_SUCCESS)
