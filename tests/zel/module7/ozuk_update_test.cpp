@@ -166,8 +166,9 @@ TEST_F(OzukUpdate, ActivationKeepsTheCallersPreservationAndSkip)
         EXPECT_EQ(pages[0][19] & 0x6, row.preservation);
         const auto activates = SentTo(0, 0x0707);
         ASSERT_EQ(activates.size(), row.activated ? 1u : 0u);
-        if (row.activated)
+        if (row.activated) {
             EXPECT_EQ(activates[0][19], _ZelOzukActivationByte(0x1000 | row.flags));
+        }
         EXPECT_EQ(activates.empty() ? 0 : activates[0][19] & 0x6, row.activated ? row.preservation : 0);
     }
 }
