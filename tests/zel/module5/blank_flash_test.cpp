@@ -176,6 +176,24 @@ TEST_F(BlankFlashTest, ErasesAndSectors)
     EXPECT_EQ(std::count(words().begin(), words().end(), 0xFFFF), (long)words().size());
 }
 
+// A sector past the 4 MiB part is refused by the erase, the rewrite and the
+// read: its number would reach the register's sector field wrapped (0x803
+// onto sector 3) and its byte offset wrap past 32 bits (0x100003 onto
+// sector 3), erasing, writing or reading a sector at the start instead.
+TEST_F(BlankFlashTest, SectorsPastThePartAreRefused)
+{
+    OpenBlank(0x0000);
+    std::vector<u8> sector(4096, 0x5A);
+    for (u32 number : {0x400u, 0x803u, 0x100003u}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(_ZelUlvoBlankFlashEraseSector(handle_, number), ZEL_INVALID_PARAMETER);
+        EXPECT_EQ(_ZelUlvoBlankFlashWriteSector(handle_, number, sector.data(), 4096), ZEL_INVALID_PARAMETER);
+        u32 length = 4096;
+        EXPECT_NE(_ZelUlvoBlankFlashReadSector(handle_, number, sector.data(), &length), ZEL_SUCCESS);
+        EXPECT_EQ(std::count(words().begin(), words().end(), 0), (long)words().size()) << "nothing erased or written";
+    }
+}
+
 // A bulk erase that outlasts its 400 s of polling fails; while the flash
 // access register says busy with the host's request granted, every erase
 // and window write is refused with its line; afterwards they work again.
