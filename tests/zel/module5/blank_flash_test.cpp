@@ -459,6 +459,25 @@ TEST_F(BlankFlashTest, ImageWhoseChecksumCannotBeRewrittenFailsTheWrite)
     EXPECT_EQ(w[63], old_checksum) << "the checksum was left as the image had it";
 }
 
+// A MAC address's offsets are shadow-RAM words: with the second bank valid
+// the address is written there, where it is read back from, and the first
+// bank keeps its bytes.
+TEST_F(BlankFlashTest, AddressByIndexLandsInTheValidBank)
+{
+    OpenBlank(0xFFFF);
+    std::vector<u16> &w = words();
+    std::vector<u16> bank(0x8000, 0xFFFF);
+    MacLayout(bank, 0x2011, 0x2001);
+    std::copy(bank.begin(), bank.end(), w.begin() + 0x8000); // byte 0x10000 on
+    const std::vector<u16> first(w.begin(), w.begin() + 0x8000);
+    const u8 mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    ASSERT_EQ(ZelWriteMacAddressToEepromByIndex(handle_, 3, mac, 1), ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), w.begin())) << "the first bank untouched";
+    u8 back[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEepromByIndex(handle_, 3, back, 1), ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(mac, mac + 6, back));
+}
+
 TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)
 {
     OpenBlank(0xFFFF);
