@@ -176,6 +176,24 @@ TEST_F(BlankFlashTest, ErasesAndSectors)
     EXPECT_EQ(std::count(words().begin(), words().end(), 0xFFFF), (long)words().size());
 }
 
+// A sector past the 4 MiB part is refused by the erase, the rewrite and the
+// read: its number would reach the register's sector field wrapped (0x803
+// onto sector 3) and its byte offset wrap past 32 bits (0x100003 onto
+// sector 3), erasing, writing or reading a sector at the start instead.
+TEST_F(BlankFlashTest, SectorsPastThePartAreRefused)
+{
+    OpenBlank(0x0000);
+    std::vector<u8> sector(4096, 0x5A);
+    for (u32 number : {0x400u, 0x803u, 0x100003u}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(_ZelUlvoBlankFlashEraseSector(handle_, number), ZEL_INVALID_PARAMETER);
+        EXPECT_EQ(_ZelUlvoBlankFlashWriteSector(handle_, number, sector.data(), 4096), ZEL_INVALID_PARAMETER);
+        u32 length = 4096;
+        EXPECT_NE(_ZelUlvoBlankFlashReadSector(handle_, number, sector.data(), &length), ZEL_SUCCESS);
+        EXPECT_EQ(std::count(words().begin(), words().end(), 0), (long)words().size()) << "nothing erased or written";
+    }
+}
+
 // A bulk erase that outlasts its 400 s of polling fails; while the flash
 // access register says busy with the host's request granted, every erase
 // and window write is refused with its line; afterwards they work again.
@@ -439,6 +457,25 @@ TEST_F(BlankFlashTest, ImageWhoseChecksumCannotBeRewrittenFailsTheWrite)
     EXPECT_NE(text.find("ERROR: Failed to update checksum\n"), std::string::npos) << text;
     EXPECT_EQ(w[kLan], 0x1000) << "the device's address was carried and written";
     EXPECT_EQ(w[63], old_checksum) << "the checksum was left as the image had it";
+}
+
+// A MAC address's offsets are shadow-RAM words: with the second bank valid
+// the address is written there, where it is read back from, and the first
+// bank keeps its bytes.
+TEST_F(BlankFlashTest, AddressByIndexLandsInTheValidBank)
+{
+    OpenBlank(0xFFFF);
+    std::vector<u16> &w = words();
+    std::vector<u16> bank(0x8000, 0xFFFF);
+    MacLayout(bank, 0x2011, 0x2001);
+    std::copy(bank.begin(), bank.end(), w.begin() + 0x8000); // byte 0x10000 on
+    const std::vector<u16> first(w.begin(), w.begin() + 0x8000);
+    const u8 mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    ASSERT_EQ(ZelWriteMacAddressToEepromByIndex(handle_, 3, mac, 1), ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), w.begin())) << "the first bank untouched";
+    u8 back[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEepromByIndex(handle_, 3, back, 1), ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(mac, mac + 6, back));
 }
 
 TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)

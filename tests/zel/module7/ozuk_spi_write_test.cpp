@@ -5,6 +5,7 @@
 // flash holds an image), the PHY debug mode around a write in debug mode,
 // and the shadow-RAM fix-ups of a blank flash: MAC addresses by index,
 // immediate fields and the checksum, checked against a Python computation.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -133,6 +134,44 @@ TEST_F(OzukSpiWrite, PiecesSectorsAndTheirRetries)
     EXPECT_EQ(_ZelOzukSpiEraseFlashSector(handle_, 0x1000), ZEL_INVALID_PARAMETER);
 }
 
+// A sector beyond the flash is refused by the erase, the rewrite and the
+// read, also one whose byte offset would pass 32 bits and wrap onto a
+// sector at the start of the flash (0x100005 onto sector 5): nothing is
+// erased or written there and nothing is read from it.
+TEST_F(OzukSpiWrite, SectorsBeyondTheFlashAreRefused)
+{
+    ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
+    std::vector<u8> &chip = flash(kBlankFlash);
+    std::fill(chip.begin() + 0x5000, chip.begin() + 0x6000, 0x11);
+    const std::vector<u8> data(4096, 0x22);
+    std::vector<u8> back(4096, 0);
+    for (u32 sector : {0x1000u, 0x100005u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(sector);
+        spi(kBlankFlash).ClearStarted();
+        EXPECT_EQ(_ZelOzukSpiEraseFlashSector(handle_, sector), ZEL_INVALID_PARAMETER);
+        EXPECT_EQ(_ZelOzukSpiWriteFlashSector(handle_, sector, data.data(), 4096), ZEL_INVALID_PARAMETER);
+        u32 size = 4096;
+        EXPECT_NE(_ZelOzukSpiReadFlashSector(handle_, sector, back.data(), &size), ZEL_SUCCESS);
+        EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kErase) + Started(kBlankFlash, OzukSpiController::kWrite), 0u);
+        EXPECT_TRUE(std::all_of(chip.begin() + 0x5000, chip.begin() + 0x6000, [](u8 b) { return b == 0x11; }));
+    }
+}
+
+// An image larger than the flash is refused before the flash is erased: its
+// pieces past the end have no place there, and a flash erased for an image
+// that cannot be written whole would be left empty.
+TEST_F(OzukSpiWrite, AnImageLargerThanTheFlashIsRefusedBeforeTheErase)
+{
+    ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
+    adapter().Flash.FlashSize = 0x20000; // a 128 KiB flash
+    const std::vector<u8> before = flash(kBlankFlash);
+    std::vector<u8> image(0x20040, 0x5A);
+    spi(kBlankFlash).ClearStarted();
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(), 0x2, nullptr), ZEL_INVALID_PARAMETER);
+    EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kErase) + Started(kBlankFlash, OzukSpiController::kWrite), 0u);
+    EXPECT_TRUE(flash(kBlankFlash) == before);
+}
+
 TEST_F(OzukSpiWrite, WholeImageOnABlankFlash)
 {
     ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
@@ -224,6 +263,26 @@ TEST_F(OzukSpiWrite, ChecksumOnBankOneAndCorruptPointers)
         chip[pointer_byte] = (u8)kept;
         chip[pointer_byte + 1] = (u8)(kept >> 8);
     }
+}
+
+// A MAC address's offset is a shadow-RAM word: with bank 1 valid the address
+// is written there, where it is read back from, and bank 0 keeps its bytes.
+TEST_F(OzukSpiWrite, MacAddressByIndexLandsInTheValidBank)
+{
+    ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
+    std::vector<u8> &chip = flash(kBlankFlash);
+    const std::vector<u8> image = ComboImage({"size=0x20000", "bank=1"});
+    std::copy(image.begin(), image.end(), chip.begin());
+    const std::vector<u8> bank0(chip.begin(), chip.begin() + 0x10000);
+    const u8 mac[6] = {0x66, 0x55, 0x44, 0x33, 0x22, 0x11};
+    u32 word_offset = 0;
+    ASSERT_EQ(_ZelOzukGetMacAddressOffset(handle_, 4, 3, &word_offset, nullptr, nullptr, 0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelWriteMacAddressToEepromByIndex(handle_, 4, mac, 3), ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(mac, mac + 6, chip.begin() + 0x10000 + 2 * word_offset));
+    EXPECT_TRUE(std::equal(bank0.begin(), bank0.end(), chip.begin())) << "bank 0 untouched";
+    u8 back[6] = {};
+    ASSERT_EQ(ZelReadMacAddressFromEepromByIndex(handle_, 4, back, 3), ZEL_SUCCESS);
+    EXPECT_TRUE(std::equal(mac, mac + 6, back));
 }
 
 TEST_F(OzukSpiWrite, ErasedPiecesPaddingAndKeptMacAddresses)
@@ -374,6 +433,14 @@ TEST_F(OzukSpiWrite, MacAcrossASectorBoundaryAndImmediateFields)
     ASSERT_EQ(_ZelOzukSpiWriteImmediateField(handle_, 0x70, 0xBEEF), ZEL_SUCCESS);
     EXPECT_EQ(words[module + 6], 0xBEEF);
     EXPECT_EQ(words[module + 2], 0x0101) << "the other fields kept";
+    // A pointer with bit 15 counts 4096 words, as the shadow-RAM writer
+    // reads it: 0x8001 is the module at word 0x1000.
+    std::copy(words + module, words + module + words[module] + 1, words + 0x1000);
+    words[0x4E] = 0x8001;
+    ASSERT_EQ(_ZelOzukSpiWriteImmediateField(handle_, 0x70, 0xCAFE), ZEL_SUCCESS);
+    EXPECT_EQ(words[0x1000 + 6], 0xCAFE);
+    EXPECT_EQ(words[module + 6], 0xBEEF) << "the module the word pointer named is left";
+    words[0x4E] = (u16)module;
     spi(kBlankFlash).ClearStarted();
     EXPECT_EQ(_ZelOzukSpiWriteImmediateField(handle_, 0x99, 1), 0xC86A0007u);
     EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kWrite), 0u) << "nothing written for an unknown field";

@@ -126,11 +126,20 @@ TEST_F(OzukTxRxPaths, ThirtyTwoByteDescriptorsHalveTheRing)
     EXPECT_EQ(ZelSetRxDescriptorType(handle_, 2), ZEL_INVALID_PARAMETER);
 }
 
+// The device may still reach the ring and buffers of a queue that is
+// enabled, or whose control register cannot be read to tell: neither is
+// freed.
 TEST_F(OzukTxRxPaths, AnEnabledReceiveQueueIsNotFreed)
 {
     OpenTxRx();
     void *ring = rx()->ring;
     EXPECT_EQ(_ZelOzukFreeReceiveResourcesPerQueue(handle_, 0), 0xC86A1004u);
+    EXPECT_EQ(rx()->ring, ring);
+    EXPECT_NE(rx()->buffers, nullptr);
+    ASSERT_EQ(_ZelOzukDisableRxQueue(handle_, 0), ZEL_SUCCESS);
+    Model(0).injected_faults().FailRegisters(0, 0x120000, 0x120003, zkt::sim::Faults::Access::Read, 1, 0);
+    EXPECT_NE(_ZelOzukFreeReceiveResourcesPerQueue(handle_, 0), ZEL_SUCCESS);
+    Model(0).injected_faults().Clear();
     EXPECT_EQ(rx()->ring, ring);
     EXPECT_NE(rx()->buffers, nullptr);
 }

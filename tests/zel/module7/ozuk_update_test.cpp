@@ -134,6 +134,45 @@ TEST_F(OzukUpdate, ActivationFlagsFollowTheModulesWritten)
     EXPECT_EQ(Model(0).emp_resets(), 0u);
 }
 
+// The activation at the end of a whole-image update carries the caller's
+// update flags with the modules' bits: it asks the firmware for the
+// preservation the pages were written with, and a caller that asked for no
+// activation (0x8000) gets none. Only the NVM module is written here, made
+// one sector long, so that each update is a single page.
+TEST_F(OzukUpdate, ActivationKeepsTheCallersPreservationAndSkip)
+{
+    u32 bank = 0;
+    ASSERT_EQ(_ZelOzukGetShadowRamValidBankOffset(handle_, &bank), ZEL_SUCCESS);
+    reinterpret_cast<u16 *>(firmware().nvm.image().data() + bank)[0x43] = 1; // NVM module size: one sector
+    const struct {
+        u32 flags;
+        u8 preservation; // bits 1-2 of the pages' command flags and of the activation byte
+        bool activated;
+    } rows[] = {{0x80, 0x2, true}, {0x200, 0x0, true}, {0x400, 0x4, true}, {0, 0x6, true}, {0x8000, 0x6, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.flags);
+        std::vector<u8> image = firmware().nvm.image();
+        u8 *data = nullptr;
+        u32 size = 0;
+        ASSERT_EQ(ZelGetModuleFromComboImage(handle_, 14, image.data(), (u32)image.size(), &data, &size), ZEL_SUCCESS);
+        ASSERT_EQ(size, 0x1000u);
+        data[0x900] ^= 0x5A;
+        firmware().ClearCommands();
+        firmware().activation_flags = 0;
+        EXPECT_TRUE(Informational(ZelWriteSharedFlashImageEx(handle_, image.data(), (u32)image.size(),
+                                                             0x20000 | 0x804 | row.flags, nullptr)));
+        const auto pages = SentTo(0, 0x0703);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0][19] & 0x6, row.preservation);
+        const auto activates = SentTo(0, 0x0707);
+        ASSERT_EQ(activates.size(), row.activated ? 1u : 0u);
+        if (row.activated) {
+            EXPECT_EQ(activates[0][19], _ZelOzukActivationByte(0x1000 | row.flags));
+        }
+        EXPECT_EQ(activates.empty() ? 0 : activates[0][19] & 0x6, row.activated ? row.preservation : 0);
+    }
+}
+
 // A whole-image update ends at its first failing step with that step's
 // status and goes no further: a refused erase of the first module (the
 // option ROM) is its update failure 0xC86A2F07 with nothing else erased and

@@ -97,6 +97,19 @@ TEST_F(OzukValidate, RecoveryModeLogsALowerRevisionAndChecksOn)
     EXPECT_EQ(Validate(0x11), 0xC86A2010u);
 }
 
+// Every signed module must come out of the image, the option ROM too when
+// it is not compared (flag 0x40 clear): an image whose option ROM runs past
+// its end is bad whatever the flags.
+TEST_F(OzukValidate, AnOptionRomOutsideTheImageFailsWithoutItsFlag)
+{
+    ASSERT_TRUE(ZelIsFlashModuleSupported(handle_, 7));
+    u32 bank = 0;
+    ASSERT_EQ(_ZelOzukGetShadowRamValidBankOffsetFromImage(image_.data(), (u32)image_.size(), &bank), ZEL_SUCCESS);
+    image_[bank + 2 * 0x45] = image_[bank + 2 * 0x45 + 1] = 0xFF; // option ROM size: 0xFFFF sectors
+    EXPECT_EQ(Validate(0x01), 0xC86A2010u);
+    EXPECT_EQ(Validate(0x41), 0xC86A2010u);
+}
+
 } // namespace
 
 namespace {

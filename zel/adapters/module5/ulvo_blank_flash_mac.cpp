@@ -124,8 +124,13 @@ STATUS_CODE _ZelUlvoBlankFlashWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 
         ZelMaskedDebugPrint(kUlvoBlankFlashMacErrors, "ERROR: Failed to get MAC address offset\n");
         return status;
     }
+    // The offsets are shadow-RAM words: they lie in the valid bank, where
+    // the address is read back from.
+    u32 bank = 0;
+    if ((status = _ZelUlvoBlankFlashGetShadowRamPointer(handle, &bank)) != ZEL_SUCCESS)
+        return status;
     std::vector<Patch> bytes;
     for (u32 i = 0; i < 6; i++)
-        bytes.push_back({type == 3 && i >= 4 ? 2 * second + (i - 4) : 2 * first + i, address[i]});
+        bytes.push_back({bank + (type == 3 && i >= 4 ? 2 * second + (i - 4) : 2 * first + i), address[i]});
     return PatchFlash(handle, bytes);
 }

@@ -84,6 +84,18 @@ bool BusyClears(ADAPTER_HANDLE handle, u32 tries, u32 pause_ms)
 
 // An erase starts on a flash that is not busy, unprotected first on the
 // first MAC type.
+// A sector inside the part: one past its end would reach the flash access
+// register's sector field wrapped onto a sector at the start (or its bits
+// past the field), and its byte offset may wrap past 32 bits.
+bool SectorOnThePart(ADAPTER_HANDLE handle, u32 sector)
+{
+    u32 size = 0;
+    if (ZelGetFlashSize(handle, &size) == ZEL_SUCCESS && (u64)sector * kUlvoFlashRegistersSector < size)
+        return true;
+    ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "ERROR: Offset out of flash size.\n");
+    return false;
+}
+
 bool EraseMayStart(ADAPTER_HANDLE handle)
 {
     if (_ZelUlvoIsFlashBusy(handle, 0, 0)) {
@@ -262,6 +274,8 @@ STATUS_CODE _ZelUlvoEraseFlashRegion(ADAPTER_HANDLE handle, u32 offset, u32 size
 
 STATUS_CODE _ZelUlvoBlankFlashEraseSector(ADAPTER_HANDLE handle, u32 sector)
 {
+    if (!SectorOnThePart(handle, sector))
+        return ZEL_INVALID_PARAMETER;
     if (!EraseMayStart(handle))
         return kUlvoFlashRegistersWriteFailed;
     // A fresh value: the sector and the command alone.
@@ -284,6 +298,8 @@ STATUS_CODE _ZelUlvoBlankFlashReadSector(ADAPTER_HANDLE handle, u32 sector, u8 *
         ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "_ZelUlvoReadFlashSector error: buffer too small\n");
         return kUlvoFlashRegistersReadFailed;
     }
+    if (!SectorOnThePart(handle, sector))
+        return ZEL_INVALID_PARAMETER;
     *length = kUlvoFlashRegistersSector;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 i = 0; i < kUlvoFlashRegistersSector && status == ZEL_SUCCESS; i++) {

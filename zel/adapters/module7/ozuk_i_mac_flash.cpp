@@ -133,18 +133,25 @@ STATUS_CODE _ZelOzukSpiWriteMacAddressByIndex(ADAPTER_HANDLE handle, u32 type, c
         ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get MAC address offset\n");
         return status;
     }
+    // The offsets are shadow-RAM words: they lie in the valid bank, where
+    // the address is read back from.
+    u32 bank = 0;
+    if ((status = _ZelOzukSpiGetShadowRamValidBankOffset(handle, &bank)) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get ShadowRam pointer\n");
+        return status;
+    }
     // The kind-5 address is stored last byte first, as the firmware's own
     // write stores it, so that reading it back gives the address written.
     u8 bytes[6];
     for (u32 i = 0; i < 6; i++)
         bytes[i] = type == 5 ? mac[5 - i] : mac[i];
     SectorEdit edit(handle);
-    u32 position = 2 * offset;
+    u32 position = bank + 2 * offset;
     for (u32 i = 0; i < 6; i++) {
         if ((status = edit.Load(position)) != ZEL_SUCCESS)
             return status;
         edit.At(position) = bytes[i];
-        const u32 next = (type == 3 && i == 3) ? 2 * last : position + 1;
+        const u32 next = (type == 3 && i == 3) ? bank + 2 * last : position + 1;
         if (i == 5 || next / kSector != position / kSector) {
             if ((status = edit.Store("ERROR: Failed to replace Flash sector\n")) != ZEL_SUCCESS)
                 return status;
@@ -169,7 +176,8 @@ STATUS_CODE _ZelOzukSpiWriteImmediateField(ADAPTER_HANDLE handle, u16 id, u16 va
         ZelMaskedDebugPrint(0x40000, "ERROR: Invalid Immediate Field module pointer\n");
         return kNotSupported;
     }
-    const u32 start = pointer & 0x8000 ? (u32)(pointer & 0x7FFF) * 4096 : pointer;
+    // The module's first word, resolved as on the shadow RAM.
+    const u32 start = _ZelOzukImmediateFieldStart(pointer);
     if ((status = ZelReadFlash16(handle, 2 * start, &length)) != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kOzukIMacFlashFlash, "ERROR: Failed to get Immediate Fiels module size\n");
         return status;

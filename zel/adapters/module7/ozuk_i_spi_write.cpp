@@ -103,6 +103,18 @@ STATUS_CODE EraseAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, bool *r
     return ZEL_SUCCESS;
 }
 
+// The flash offset of a sector, refused for a sector number so large that
+// the offset would wrap onto a sector at the start of the flash.
+bool SectorOffset(u32 sector, u32 *offset)
+{
+    if ((u64)sector * kOzukISpiWriteSector > 0xFFFFFFFFu) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Offset out of flash size.\n");
+        return false;
+    }
+    *offset = sector * kOzukISpiWriteSector;
+    return true;
+}
+
 void Report(ZEL_PROGRESS_CALLBACK progress, u64 percent)
 {
     if (progress)
@@ -198,12 +210,13 @@ STATUS_CODE _ZelOzukSpiEraseFlashSector(ADAPTER_HANDLE handle, u32 sector)
 {
     ZelMaskedDebugPrint(kOzukISpiWriteTrace, "Entering %s\n", __func__);
     hw_100g *hw = HwOf(OpenAdapter(handle));
-    if (!hw)
+    u32 offset = 0;
+    if (!hw || !SectorOffset(sector, &offset))
         return ZEL_INVALID_PARAMETER;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 attempt = 1; attempt <= kOzukISpiWriteAttempts; attempt++) {
         bool retry = false;
-        status = EraseAttempt(handle, hw, sector * kOzukISpiWriteSector, &retry);
+        status = EraseAttempt(handle, hw, offset, &retry);
         if (status == ZEL_SUCCESS || !retry)
             break;
         if (attempt == kOzukISpiWriteAttempts)
@@ -223,9 +236,12 @@ STATUS_CODE _ZelOzukSpiReadFlashSector(ADAPTER_HANDLE handle, u32 sector, u8 *bu
         ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: buf too small\n");
         return kOzukISpiWriteReadFailed;
     }
+    u32 base = 0;
+    if (!SectorOffset(sector, &base))
+        return ZEL_INVALID_PARAMETER;
     STATUS_CODE status = ZEL_SUCCESS;
     for (u32 i = 0; i < kOzukISpiWriteSector; i++) {
-        status = ZelReadFlash8(handle, sector * kOzukISpiWriteSector + i, &buffer[i]);
+        status = ZelReadFlash8(handle, base + i, &buffer[i]);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: flash read failed");
             break;
@@ -242,7 +258,9 @@ STATUS_CODE _ZelOzukSpiWriteFlashSector(ADAPTER_HANDLE handle, u32 sector, const
         ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: InvalidParameter\n");
         return ZEL_INVALID_PARAMETER;
     }
-    const u32 base = sector * kOzukISpiWriteSector;
+    u32 base = 0;
+    if (!SectorOffset(sector, &base))
+        return ZEL_INVALID_PARAMETER;
     STATUS_CODE status = _ZelOzukSpiEraseFlashSector(handle, sector);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: failed to erase sector: 0x%X\n", base);
@@ -285,8 +303,19 @@ STATUS_CODE _ZelOzukSpiWriteFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u32 s
     ZelMaskedDebugPrint(kOzukISpiWriteTrace, "Entering %s\n", __func__);
     if (!OpenAdapter(handle) || !image || size == 0)
         return ZEL_INVALID_PARAMETER;
+    // An image larger than the flash is refused before anything is erased:
+    // its pieces past the end have no place on the flash.
+    u32 flash = 0;
+    STATUS_CODE status = ZelGetFlashSize(handle, &flash);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Get flash size failed.\n");
+        return status;
+    }
+    if (size > flash) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Image size 0x%X exceeds flash size 0x%X\n", size, flash);
+        return ZEL_INVALID_PARAMETER;
+    }
     bool debug_mode = false;
-    STATUS_CODE status = ZEL_SUCCESS;
     {
         OwnershipHold owner(handle, true);
         if (owner.status() != ZEL_SUCCESS)

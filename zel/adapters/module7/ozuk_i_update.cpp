@@ -177,8 +177,10 @@ STATUS_CODE _ZelOzukWriteSharedFlashImageEx(ADAPTER_HANDLE handle, u8 *image, u3
     }
     if (mode == 5) {
         ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "Recovery mode detected, skipping activation.\n");
-    } else if (activation & 0x7000) {
-        status = _ZelOzukWriteActivate(handle, activation);
+    } else if ((flags | activation) & 0x7000) {
+        // The activation carries the caller's flags too: the preservation
+        // the pages were written with, and a skip the caller asked for.
+        status = _ZelOzukWriteActivate(handle, flags | activation);
         if (status != ZEL_SUCCESS) {
             ZelMaskedDebugPrint(kOzukIUpdateNvmDebug, "Write activate function failed with error 0x%x\n", status);
             return status;

@@ -140,8 +140,8 @@ STATUS_CODE _ZelOzukValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
     for (u32 module = 0; module <= 26; module++) {
         if (!ZelIsFlashModuleSupported(handle, module) || !_ZelOzukIsFlashModuleSigned(handle, module))
             continue;
-        if (module == kOzukIValidateModuleOrom && !(flags & 0x40))
-            continue;
+        // Every signed module must come out of the image, also the option
+        // ROM that is not compared without flag 0x40.
         u8 *data = nullptr;
         u32 data_size = 0;
         STATUS_CODE status = ZelGetModuleFromComboImage(handle, module, image, size, &data, &data_size);
@@ -149,6 +149,8 @@ STATUS_CODE _ZelOzukValidateImageForUpdate(ADAPTER_HANDLE handle, u32 flags, u8 
             ZelMaskedDebugPrint(kOzukIValidateDebug, "ERROR 0x%X: Cannot get module %d from image\n", status, module);
             return status;
         }
+        if (module == kOzukIValidateModuleOrom && !(flags & 0x40))
+            continue;
         if (module != kOzukIValidateModuleNvm && data_size < kOromHeaderFromEnd) {
             ZelMaskedDebugPrint(kOzukIValidateDebug, "%s", kLad.beyond);
             return kOzukIValidateBadFlashImage;

@@ -563,7 +563,14 @@ STATUS_CODE _ZelOzukFreeReceiveResourcesPerQueue(ADAPTER_HANDLE handle, u32 queu
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!q || !hw)
         return ZEL_INVALID_PARAMETER;
-    if (ozuk_rd32(hw, OZUK_QRX_CTRL(queue)) & 4) {
+    // A control register that cannot be read does not show the queue
+    // disabled: its ring and buffers stay, as the device may still reach
+    // them.
+    u32 control = 0;
+    const STATUS_CODE read = ozuk_rd32_checked(hw, OZUK_QRX_CTRL(queue), &control);
+    if (read != ZEL_SUCCESS)
+        return read;
+    if (control & 4) {
         ZelMaskedDebugPrint(kSetup,
                             "ERROR: Rx queue no %d is still enabled. Disable queue prior to freeing its resources. \n",
                             (int)queue);
