@@ -492,8 +492,9 @@ TEST_F(BlankFlashTest, PortAddressAcrossTwoSectorsAndImmediateFields)
     EXPECT_EQ(w[kPort1 + 3], 0x3322);
     EXPECT_EQ(w[0x900 + 2], 0x5544);
     for (u32 word = 0; word < 0x1000; word++)
-        if (word != kPort1 + 2 && word != kPort1 + 3 && word != 0x902)
+        if (word != kPort1 + 2 && word != kPort1 + 3 && word != 0x902) {
             ASSERT_EQ(w[word], before[word]) << std::hex << word;
+        }
     // No immediate fields on the first MAC type: the address itself is still written.
     EXPECT_NE(text.find("Entering _ZelUlvoBlankFlashWriteMacAddressByIndex (MAC Address type: 3)\n"),
               std::string::npos);
@@ -644,8 +645,9 @@ TEST_F(BlankFlashTest, PortAddressFillsTheImmediateFieldsAndKeepsTheSector)
     EXPECT_EQ(w[kPort2], 0x5544);
     const std::set<u32> written = {kArea + 2, kArea + 4, kArea + 6, kPort1, kPort1 + 1, kPort2};
     for (u32 word = 0; word < 0x800; word++)
-        if (!written.count(word))
+        if (!written.count(word)) {
             ASSERT_EQ(w[word], before[word]) << std::hex << word;
+        }
 }
 
 // The SPI controller reporting an error, or staying busy: each read, write

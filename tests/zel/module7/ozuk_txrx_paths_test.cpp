@@ -573,10 +573,12 @@ TEST_F(OzukTxRxPaths, PromiscuousModesFollowTheFlags)
         u8 now = 0;
         u16 vid = 0;
         ASSERT_EQ(ozuk_get_vsi_promisc(hw(), hw()->fw_vsi_num, &now, &vid), OZUK_SUCCESS);
-        if (now)
+        if (now) {
             ASSERT_EQ(ozuk_clear_vsi_promisc(hw(), hw()->fw_vsi_num, now, 0), OZUK_SUCCESS);
-        if (c.start)
+        }
+        if (c.start) {
             ASSERT_EQ(ozuk_set_vsi_promisc(hw(), hw()->fw_vsi_num, c.start, 0), OZUK_SUCCESS);
+        }
         ASSERT_EQ(ZelSetPromiscuousMode(handle_, c.flags), ZEL_SUCCESS);
         ASSERT_EQ(ozuk_get_vsi_promisc(hw(), hw()->fw_vsi_num, &now, &vid), OZUK_SUCCESS);
         EXPECT_EQ(now, c.modes);
@@ -643,12 +645,15 @@ TEST_F(OzukTxRxPaths, SwitchRulesDecideWhichFramesThePortDelivers)
         EXPECT_EQ(path.Inject(frame(kBroadcast)), c.broadcast);
         // Back to no rule for the next case.
         ASSERT_EQ(ZelSetPromiscuousMode(handle_, 0), ZEL_SUCCESS);
-        if (c.rule == kDefaultRx)
+        if (c.rule == kDefaultRx) {
             ASSERT_EQ(ozuk_cfg_dflt_vsi(hw()->port_info, vsi, false, OZUK_FLTR_RX), OZUK_SUCCESS);
-        if (c.rule == kDefaultTx)
+        }
+        if (c.rule == kDefaultTx) {
             ASSERT_EQ(ozuk_cfg_dflt_vsi(hw()->port_info, vsi, false, OZUK_FLTR_TX), OZUK_SUCCESS);
-        if (c.rule == kMacFilter)
+        }
+        if (c.rule == kMacFilter) {
             ASSERT_EQ(ozuk_remove_mac(hw(), &list), OZUK_SUCCESS);
+        }
     }
 }
 
