@@ -417,7 +417,9 @@ int vtcl_array(vtclInterp *in, int argc, char **argv, void *) {
 
 int vtcl_proc(vtclInterp *in, int argc, char **argv, void *) {
     if (argc != 4) return vtclUsage(in, "proc name args body");
-    auto text = std::make_shared<const vtclProcText>(vtclProcText{argv[2], argv[3]});
+    auto text = std::make_shared<vtclProcText>();
+    text->params = argv[2];
+    text->body = argv[3];
     vtclCommandEntry *entry = vtclGetCmd(in, argv[1]);
     if (entry && entry->handler == vtclCallProc) {
         std::shared_ptr<const vtclProcText> &current = static_cast<vtclProcedure *>(entry->privdata)->text;

@@ -26,6 +26,7 @@ public:
         if (handle == INVALID_HANDLE_VALUE) return false;
         handle_ = handle;
         SetupComm(handle_, kQueueBytes, kQueueBytes);
+        settings_.DCBlength = sizeof(DCB);
         if (!GetCommState(handle_, &settings_)) return false;
         DCB settings = settings_;
         settings.BaudRate = baud;
@@ -57,7 +58,7 @@ public:
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
-    DCB settings_ = {sizeof(DCB)};  // the port's settings as found
+    DCB settings_{};  // the port's settings as found
 };
 
 } // namespace

@@ -703,8 +703,9 @@ TEST_F(GbeAdapterTest, APreloadOrBlastWhoseTailCannotBeReadTouchesNothing)
         ASSERT_NO_FATAL_FAILURE(StartAndSendFrames(handle_, 3));
         std::vector<u8> packets(2 * 64, 0x5A);
         u32 count = 2;
-        if (!c.preload)
+        if (!c.preload) {
             ASSERT_EQ(ZelLoadPackets(handle_, 0, packets.data(), (u32)packets.size(), 64, &count), ZEL_SUCCESS);
+        }
         const u32 tail_before = regs().Peek(kTail);
         ASSERT_NE(tail_before, 0u);
         const void *ring = PrivateOf(&adapter())->TxQueues[0].Ring;

@@ -132,13 +132,13 @@ u32 HighestBit(u64 value)
 void LogLinkInfo(const ozuk_link_status &li)
 {
     ZelMaskedDebugPrint(kLinkDebug,
-                        "\tphy_type_low: 0x%llx\n\tphy_type_high: 0x%llx\n\ttopo_media_conflict: 0x%hhx\n"
-                        "\tmax_frame_size: 0x%hx\n\tlink_speed: 0x%hx\n\treq_speeds: 0x%hx \n",
+                        "\tphy_type_low: 0x%llx\n\tphy_type_high: 0x%llx\n\ttopo_media_conflict: 0x%x\n"
+                        "\tmax_frame_size: 0x%x\n\tlink_speed: 0x%x\n\treq_speeds: 0x%x \n",
                         (unsigned long long)li.phy_type_low, (unsigned long long)li.phy_type_high,
                         li.topo_media_conflict, li.max_frame_size, li.link_speed, (u16)0);
     ZelMaskedDebugPrint(kLinkDebug,
-                        "\tlse_ena: 0x%hhx\n\tlink_info: 0x%hhx\n\tan_info: 0x%hhx\n\text_info: 0x%hhx\n"
-                        "\tfec_info: 0x%hhx\n\tpacing: 0x%hhx \n",
+                        "\tlse_ena: 0x%x\n\tlink_info: 0x%x\n\tan_info: 0x%x\n\text_info: 0x%x\n"
+                        "\tfec_info: 0x%x\n\tpacing: 0x%x \n",
                         li.lse_ena, li.link_info, li.an_info, li.ext_info, li.fec_info, li.pacing);
 }
 
@@ -375,11 +375,11 @@ STATUS_CODE _ZelOzukGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *capabilities
         ZelMaskedDebugPrint(kLinkDebug, "Returned Phy Abilities:\n");
         ZelMaskedDebugPrint(kLinkDebug, "\tphy_type_low: 0x%llx\n", (unsigned long long)caps->phy_type_low);
         ZelMaskedDebugPrint(kLinkDebug, "\tphy_type_high: 0x%llx\n", (unsigned long long)caps->phy_type_high);
-        ZelMaskedDebugPrint(kLinkDebug, "\tcaps: 0x%hhx\n", caps->caps);
-        ZelMaskedDebugPrint(kLinkDebug, "\teee_cap: 0x%hx\n", caps->eee_cap);
-        ZelMaskedDebugPrint(kLinkDebug, "\teeer_value: 0x%hx\n", caps->eeer_value);
-        ZelMaskedDebugPrint(kLinkDebug, "\tlink_fec_options: 0x%hhx\n", caps->link_fec_options);
-        ZelMaskedDebugPrint(kLinkDebug, "\tlow_power_ctrl: 0x%hhx\n", caps->low_power_ctrl_an);
+        ZelMaskedDebugPrint(kLinkDebug, "\tcaps: 0x%x\n", caps->caps);
+        ZelMaskedDebugPrint(kLinkDebug, "\teee_cap: 0x%x\n", caps->eee_cap);
+        ZelMaskedDebugPrint(kLinkDebug, "\teeer_value: 0x%x\n", caps->eeer_value);
+        ZelMaskedDebugPrint(kLinkDebug, "\tlink_fec_options: 0x%x\n", caps->link_fec_options);
+        ZelMaskedDebugPrint(kLinkDebug, "\tlow_power_ctrl: 0x%x\n", caps->low_power_ctrl_an);
         ZelMaskedDebugPrint(kLinkDebug, "\tqualified_module_count: %d\n", caps->qualified_module_count);
         status = ZEL_SUCCESS;
     }
