@@ -312,10 +312,14 @@ u32 Adapter_Oskaland::ThreadedFwEventStartStop(bool start, u32 poll, std::string
         return 1;
     }
     // The file is opened before the thread starts: a capture that could
-    // not write answers 1 rather than taking events and losing them.
+    // not write is refused rather than taking events and losing them. A
+    // format of no file is a bad argument (1); a file that cannot be
+    // created or written is an I/O failure, not the caller's words.
+    if (!IsFormat(format))
+        return 1;
     fwLogFile = OpenCapture(fwLogFileName, format);
     if (!fwLogFile)
-        return 1;
+        return ZEL_OS_IO_FAILURE;
     std::atomic_ref<bool>(fwEventRun).store(true);
     try {
         fwEventThread = std::make_unique<std::thread>(

@@ -279,7 +279,7 @@ TEST_F(OskalandFwLog, EmptyHeaderFileAndAHeaderThatCannotBeWritten)
         GTEST_SKIP() << "no device that refuses every write";
     std::ofstream("okl_fw_logger_header.bin", std::ios::binary) << "HDR";
     adapter_->fwLogFileName = "/dev/full";
-    EXPECT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, "BIN"), 1u);
+    EXPECT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, "BIN"), ZEL_OS_IO_FAILURE);
     EXPECT_EQ(adapter_->fwEventThread, nullptr);
     EXPECT_FALSE(adapter_->fwLoggerRunning);
 }
@@ -318,13 +318,40 @@ TEST_F(OskalandFwLog, EventThreadWritesWhatItTakes)
     // A format of no file: the body ends at once.
     bool run = true;
     EXPECT_EQ(adapter_->GetFwEvent(&run, 0, "XML"), 1u);
-    // A file that cannot be opened: no thread, 1. A thread that polled with
-    // nowhere to write would take the firmware's events off the queue and lose
-    // them while the command reported a running capture; a thread that cannot
-    // be created likewise answers 1, not success.
+    // A file that cannot be opened: no thread, and an I/O failure. A thread
+    // that polled with nowhere to write would take the firmware's events off
+    // the queue and lose them while the command reported a running capture;
+    // a thread that cannot be created likewise answers non-zero, not success.
     adapter_->fwLogFileName = "no/such/dir/file.bin";
-    EXPECT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, "DEC"), 1u);
+    EXPECT_EQ(adapter_->ThreadedFwEventStartStop(true, 0, "DEC"), ZEL_OS_IO_FAILURE);
     EXPECT_EQ(adapter_->fwEventThread, nullptr);
+    EXPECT_FALSE(adapter_->fwLoggerRunning);
+}
+
+// A capture file that cannot be created is the file's fault, not the
+// operator's words: the command names an I/O failure instead of sending the
+// operator to the help for words that were right, and the firmware's logging
+// goes off again.
+TEST_F(OskalandFwLog, ACaptureFileThatCannotBeCreatedIsNoWordError)
+{
+    const std::filesystem::path gone = scratch_.path() / "gone";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::error_code removed;
+    std::filesystem::remove(gone, removed);
+    if (removed) {
+        std::filesystem::current_path(scratch_.path());
+        GTEST_SKIP() << "the working directory cannot be removed here";
+    }
+    const std::string answer = Run("SNIVA LINK DNL-LOGGER EN:TRUE F:HEX");
+    std::filesystem::current_path(scratch_.path());
+    EXPECT_EQ(answer.find("Invalid input parameters"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("SNIVA LINK DNL-LOGGER failed. IO Failure"), std::string::npos) << answer;
+    EXPECT_FALSE(adapter_->fwLoggerRunning);
+    const auto logging = Logging();
+    ASSERT_EQ(logging.size(), 2u);
+    EXPECT_EQ(std::get<0>(logging.front()), 1u) << "switched on";
+    EXPECT_EQ(std::get<0>(logging.back()), 0u) << "and off again";
 }
 
 // A start at once followed by a stop leaves the file: empty in the text
