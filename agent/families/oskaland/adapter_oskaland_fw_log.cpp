@@ -64,9 +64,10 @@ int LevelMask(const std::string &name)
 
 bool IsFormat(const std::string &value) { return value == "BIN" || value == "HEX" || value == "DEC"; }
 
+// Decimal digits of a number that fits 32 bits, leading zeros or not.
 bool IsPollInterval(const std::string &value)
 {
-    return value.size() <= 10 && ReadDecimal(value, 0xFFFFFFFFull);
+    return ReadDecimal(value, 0xFFFFFFFFull);
 }
 
 u16 Get16(const u8 *bytes) { return (u16)(bytes[0] | bytes[1] << 8); }

@@ -240,7 +240,7 @@ u32 Adapter_Oskaland::GetPhyAbilities(std::list<std::string> &words, std::string
         if (bytes[34] & b.mask)
             fec.push_back(b.name);
     JSONWriter w;
-    w.AddKeyValue("ERROR-CODE", code == 0 ? std::string("NO ERROR") : queue->GetAQErrorCode(static_cast<u16>(code)));
+    w.AddKeyValue("ERROR-CODE", code == 0 ? std::string("NO ERROR") : queue->ReturnCodeText(code));
     w.AddKeyValue("PHY-ABILITIES", types);
     w.AddKeyValue("FEC-ABILITIES", fec);
     for (const NamedBit &b : kCapabilitySwitches)

@@ -150,7 +150,7 @@ u32 Adapter_PalmgateNS::GetPhyAbilities(std::list<std::string> &words, std::stri
             fecs.push_back(fec.name);
     }
     JSONWriter w;
-    w.AddKeyValue("ERROR-CODE", code == 0 ? std::string("NO ERROR") : queue->GetAQErrorCode((u16)code));
+    w.AddKeyValue("ERROR-CODE", code == 0 ? std::string("NO ERROR") : queue->ReturnCodeText(code));
     w.AddKeyValue("PHY-ABILITIES", types);
     w.AddKeyValue("FEC-ABILITIES", fecs);
     for (const NamedBit &flag : kAbilityFlags)

@@ -62,6 +62,15 @@ public:
     CAdapter *GetCurrentAdapter() const { return adapter_; }
     ADMIN_QUEUE_CTRL_STATUS_SLOTS(PHY_DECLARE_SLOT)
 
+    // The text of a result that stands for a firmware return code (the PHY
+    // abilities' result): a value beyond 16 bits is the access layer's status
+    // of a send the firmware never answered and names no return code, so it
+    // is not cut down to one.
+    std::string ReturnCodeText(u32 result)
+    {
+        return result > 0xFFFF ? std::string("Unknown error") : GetAQErrorCode(static_cast<u16>(result));
+    }
+
 protected:
     CAdapter *adapter_;
 };

@@ -186,6 +186,15 @@ TEST_F(OskalandFwLog, CaptureWordsRefusedBeforeAnything)
     EXPECT_TRUE(Logging().empty());
 }
 
+// A poll interval is a count of milliseconds however it is written: leading
+// zeros make the word longer, not the number larger.
+TEST_F(OskalandFwLog, PollIntervalWithLeadingZeros)
+{
+    const auto on = Capture({"EN:TRUE", "F:HEX", "POLL:000000000010"});
+    EXPECT_TRUE(on.get<bool>("LOG-STATUS"));
+    EXPECT_FALSE(Capture({"EN:FALSE"}).get<bool>("LOG-STATUS"));
+}
+
 // A capture in each format: the file holds the peer's posted events in
 // order; a second start while it runs changes nothing; the name carries the
 // zero-padded time and the DNL version.

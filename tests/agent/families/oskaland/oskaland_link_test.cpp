@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "admin_queue_ctrl_status_okl.h"
+#include "zel_firmware_calls.h"
 #include "oskaland_test_support.h"
 #include "../../vendor/python_process.h"
 
@@ -352,6 +353,20 @@ TEST_F(OskalandLink, RestartAndPhyAbilities)
 // independent table written from the command's rules: refused ones send
 // nothing, the others send the one type bit, capability 0x28 and the FEC
 // options byte.
+// With the admin queue down the query never reaches the firmware: the access
+// layer's status (0xC86A0005) is no firmware return code, and cut to 16 bits
+// it would name one ("I/O error") that the firmware never gave.
+TEST_F(OskalandLink, AbilitiesOfAnUnansweredQueryNameNoFirmwareError)
+{
+    ZelShutdownAdminQ(adapter_->Handle());
+    Words none;
+    std::string text;
+    ASSERT_EQ(adapter_->GetPhyAbilities(none, text), 0u);
+    const ptree tree = ParseJson(text);
+    EXPECT_EQ(tree.get<std::string>("ERROR-CODE"), "Unknown error");
+    EXPECT_TRUE(tree.get_child("PHY-ABILITIES").empty());
+}
+
 TEST_F(OskalandLink, PcsConfigMatrixAgainstAnIndependentTable)
 {
     PythonProcess table;

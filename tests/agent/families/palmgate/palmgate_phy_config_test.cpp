@@ -8,6 +8,7 @@
 
 #include "../../vendor/python_process.h"
 #include "palmgate_family_support.h"
+#include "zel_firmware_calls.h"
 
 namespace {
 
@@ -122,6 +123,18 @@ TEST_F(PalmgatePhyConfig, PcsConfigCasesFlagsAndTheQuillonPath)
     Model(2).firmware().ClearCommands();
     EXPECT_NE(qlln->SetPhyConfig(none, out), 1u);
     EXPECT_TRUE(Sent(2, 0x0601).empty());
+}
+
+// A query the firmware never answered (the admin queue is down) names no
+// firmware return code: the access layer's status cut to 16 bits would read
+// as one ("I/O error").
+TEST_F(PalmgatePhyConfig, AbilitiesOfAnUnansweredQueryNameNoFirmwareError)
+{
+    ZelShutdownAdminQ(plain->Handle());
+    Words none;
+    std::string out;
+    ASSERT_EQ(plain->GetPhyAbilities(none, out), 0u);
+    EXPECT_EQ(ParseJson(out).get<std::string>("ERROR-CODE"), "Unknown error");
 }
 
 TEST_F(PalmgatePhyConfig, AbilitiesByReportMode)
