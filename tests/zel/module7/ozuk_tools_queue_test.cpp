@@ -3,6 +3,8 @@
 // the window's claim word and of the tools ring.
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_common.h"
+#include "zel/adapters/module7/ozuk_i_update.h"
+#include "zel_link_calls.h"
 #include "zel_eeprom_calls.h"
 #include "zel_phy_calls.h"
 
@@ -516,6 +518,47 @@ TEST_F(OzukToolsRing, TheNvmConfigurationAndI2cReadsHoldTheRingAroundTheirComman
         EXPECT_EQ(block().ToolsQueueReferences, 0);
         EXPECT_EQ(r.Peek(0x80240), 0u) << "the ring stopped again";
     }
+}
+
+// On the ring the last give-back stops the tools ring, so an operation that
+// sends firmware commands takes its own reference around them: the link
+// capabilities, the media type, the FEC reads and setting, the
+// alternate-RAM words and the update preparation once sent on the stopped
+// ring, timed out and answered a firmware failure (or an unknown media) on
+// a healthy function. Each succeeds now and leaves the ring stopped again.
+TEST_F(OzukToolsRing, LinkFecAlternateRamAndUpdateCallsHoldTheRingAroundTheirCommands)
+{
+    ASSERT_EQ(Open(13, 0xA0000000), ZEL_SUCCESS);
+    ASSERT_EQ(block().RegisterWindowToolsQueue, 0);
+    block().Hw.dev_caps.common_cap.cap128_bit3 = 1;
+    u8 table[8] = {1}, package[9] = {2}, image[16] = {};
+    OZUK_UPDATE_COMPONENT components[4] = {{nullptr, 0, 0}, {nullptr, 0, 0}, {table, 8, 1}, {package, 9, 1}};
+    u32 value = 0;
+    const struct {
+        const char *call;
+        std::function<STATUS_CODE()> run;
+    } cases[] = {
+        {"link capabilities", [&] { return ZelGetLinkCapabilities(handle_, &value); }},
+        {"media type", [&] { return ZelGetMediaType(handle_) == 0xFFFF ? 0xFFFFu : ZEL_SUCCESS; }},
+        {"FEC mode", [&] { return ZelGetFecMode(handle_, &value); }},
+        {"FEC capabilities", [&] { return ZelGetFecCapabilities(handle_, &value); }},
+        {"FEC setting", [&] { return ZelSetFecMode(handle_, 1); }},
+        {"alternate RAM read", [&] { return ZelReadAltRam32(handle_, 5, &value); }},
+        {"alternate RAM write", [&] { return ZelWriteAltRam32(handle_, 5, 7); }},
+        {"update preparation",
+         [&] {
+             u8 response = 0, code = 0;
+             return _ZelOzukPrepareUpdate(handle_, components, image, &response, &code, sizeof(image), 0,
+                                          0x400000);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.run(), ZEL_SUCCESS);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        EXPECT_EQ(Model(13).registers().Peek(0x80240), 0u) << "the ring stopped again";
+    }
+    EXPECT_EQ(Model(13).firmware().component_tables.size(), 1u);
 }
 
 } // namespace

@@ -306,8 +306,10 @@ u32 _ZelOzukGetMediaType(ADAPTER_HANDLE handle)
     if (!block || !block->Hw.port_info)
         return kMediaUnknown;
     port_info_100g *pi = block->Hw.port_info;
-    const bool take_tools = !block->QueueEnabled[1];
-    if (take_tools && _ZelOzukAcquireToolsAq(handle) != ZEL_SUCCESS)
+    // In tools-queue mode the admin record is the tools ring, stopped by
+    // the last give-back: the query needs a reference of its own there too.
+    ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
         return kMediaUnknown;
     u32 media = kMediaUnknown;
     u32 shared = pi->media_type;
@@ -343,8 +345,6 @@ u32 _ZelOzukGetMediaType(ADAPTER_HANDLE handle)
         }
         ZelMaskedDebugPrint(kLinkDebug, "%s", text);
     }
-    if (take_tools)
-        _ZelOzukReleaseToolsAq(handle);
     return media;
 }
 
@@ -359,6 +359,9 @@ STATUS_CODE _ZelOzukGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *capabilities
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !hw->port_info || !capabilities)
         return ZEL_INVALID_PARAMETER;
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     u8 lenient = 0;
     const STATUS_CODE lenient_status = _ZelOzukIsLenientLinkMode(handle, &lenient);
     if (lenient_status != ZEL_SUCCESS)

@@ -262,6 +262,9 @@ STATUS_CODE _ZelOzukGetFecMode(ADAPTER_HANDLE handle, u32 *mode)
     hw_100g *hw = PortHw(handle);
     if (!hw || !mode)
         return ZEL_INVALID_PARAMETER;
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     Caps caps(hw);
     STATUS_CODE status = ZEL_SUCCESS;
     if (!caps.ReadOr(2, "%s: ERROR: Failed to get PHY capabilities\n", __func__)) {
@@ -279,6 +282,9 @@ STATUS_CODE _ZelOzukGetFecCapabilities(ADAPTER_HANDLE handle, u32 *capabilities)
     hw_100g *hw = PortHw(handle);
     if (!hw || !capabilities)
         return ZEL_INVALID_PARAMETER;
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     Caps caps(hw);
     if (!caps.ReadOr(2, "%s: ERROR: Failed to get PHY capabilities\n", __func__))
         return kOzukILinkResetAqFailed;
@@ -293,6 +299,9 @@ STATUS_CODE _ZelOzukSetFecMode(ADAPTER_HANDLE handle, u32 mode)
     hw_100g *hw = PortHw(handle);
     if (!hw)
         return ZEL_INVALID_PARAMETER;
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     Caps caps(hw);
     if (!caps.ReadOr(2, "%s: ERROR: Failed to get PHY capabilities\n", __func__))
         return kOzukILinkResetAqFailed;
