@@ -4,6 +4,7 @@
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel/adapters/module7/ozuk_i_update.h"
+#include "zel/adapters/module7/ozuk_link.h"
 #include "zel_link_calls.h"
 #include "zel_eeprom_calls.h"
 #include "zel_phy_calls.h"
@@ -522,8 +523,8 @@ TEST_F(OzukToolsRing, TheNvmConfigurationAndI2cReadsHoldTheRingAroundTheirComman
 
 // On the ring the last give-back stops the tools ring, so an operation that
 // sends firmware commands takes its own reference around them: the link
-// capabilities, the media type, the FEC reads and setting, the
-// alternate-RAM words and the update preparation once sent on the stopped
+// capabilities, the media type, the FEC reads and setting, link enable, MAC
+// loopback, the alternate-RAM words and the update preparation once sent on the stopped
 // ring, timed out and answered a firmware failure (or an unknown media) on
 // a healthy function. Each succeeds now and leaves the ring stopped again.
 TEST_F(OzukToolsRing, LinkFecAlternateRamAndUpdateCallsHoldTheRingAroundTheirCommands)
@@ -543,6 +544,8 @@ TEST_F(OzukToolsRing, LinkFecAlternateRamAndUpdateCallsHoldTheRingAroundTheirCom
         {"FEC mode", [&] { return ZelGetFecMode(handle_, &value); }},
         {"FEC capabilities", [&] { return ZelGetFecCapabilities(handle_, &value); }},
         {"FEC setting", [&] { return ZelSetFecMode(handle_, 1); }},
+        {"link enable", [&] { return _ZelOzukSetLinkStatus(handle_, 1); }},
+        {"MAC loopback", [&] { return _ZelOzukSetMacLoopback(handle_, 0); }},
         {"alternate RAM read", [&] { return ZelReadAltRam32(handle_, 5, &value); }},
         {"alternate RAM write", [&] { return ZelWriteAltRam32(handle_, 5, 7); }},
         {"update preparation",

@@ -427,6 +427,9 @@ STATUS_CODE _ZelOzukSetLinkStatus(ADAPTER_HANDLE handle, u8 enable)
         ZelMaskedDebugPrint(kLinkDebug, "Adapter handle is invalid\n");
         return ZEL_INVALID_ADAPTER_HANDLE;
     }
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     auto *caps = static_cast<ozuk_aqc_get_phy_caps_data *>(ozuk_calloc(hw, 1, OZUK_PHY_CAPS_SIZE));
     if (!caps)
         return ZEL_RESOURCE_UNAVAILABLE;
