@@ -211,7 +211,13 @@ STATUS_CODE _ZelOzukGetLinkStateFromRegisters(ADAPTER_HANDLE handle, LINK_STATE 
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !state)
         return ZEL_INVALID_PARAMETER;
-    const u32 value = ozuk_rd32(hw, kLinkRegister);
+    // A register that cannot be read shows no link: its failed value
+    // (0xDEADBEEF) has the link bit set. The state stays down and the read's
+    // failure is the answer.
+    u32 value = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, kLinkRegister, &value);
+    if (read != ZEL_SUCCESS)
+        return read;
     state->LinkEstablished = (value >> 30) & 1;
     state->LinkEstablishedCopy = state->LinkEstablished;
     state->SpeedDuplex = kRegisterSpeeds[(value >> 26) & 0xF];
