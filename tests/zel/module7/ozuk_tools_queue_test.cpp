@@ -3,8 +3,10 @@
 // the window's claim word and of the tools ring.
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_common.h"
+#include "zel/adapters/module7/ozuk_i_ops.h"
 #include "zel/adapters/module7/ozuk_i_update.h"
 #include "zel/adapters/module7/ozuk_link.h"
+#include "zel/adapters/module7/ozuk_switch_rule.h"
 #include "zel_link_calls.h"
 #include "zel_eeprom_calls.h"
 #include "zel_phy_calls.h"
@@ -524,7 +526,7 @@ TEST_F(OzukToolsRing, TheNvmConfigurationAndI2cReadsHoldTheRingAroundTheirComman
 // On the ring the last give-back stops the tools ring, so an operation that
 // sends firmware commands takes its own reference around them: the link
 // capabilities, the media type, the FEC reads and setting, link enable, MAC
-// loopback, the alternate-RAM words and the update preparation once sent on the stopped
+// loopback, switch rules, the alternate-RAM words and the update preparation once sent on the stopped
 // ring, timed out and answered a firmware failure (or an unknown media) on
 // a healthy function. Each succeeds now and leaves the ring stopped again.
 TEST_F(OzukToolsRing, LinkFecAlternateRamAndUpdateCallsHoldTheRingAroundTheirCommands)
@@ -546,6 +548,24 @@ TEST_F(OzukToolsRing, LinkFecAlternateRamAndUpdateCallsHoldTheRingAroundTheirCom
         {"FEC setting", [&] { return ZelSetFecMode(handle_, 1); }},
         {"link enable", [&] { return _ZelOzukSetLinkStatus(handle_, 1); }},
         {"MAC loopback", [&] { return _ZelOzukSetMacLoopback(handle_, 0); }},
+        {"switch rule",
+         [&] {
+             // A VSI of the pool to forward to, added under a reference of the test's own.
+             ozuk_vsi_ctx ctx = {};
+             ctx.from_pool = 1;
+             EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+             EXPECT_EQ(ozuk_add_vsi(&block().Hw, 3, &ctx, nullptr), OZUK_SUCCESS);
+             EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+             block().Hw.port_info->default_rx_vsi = block().Hw.port_info->default_tx_vsi = 255;
+             OZUK_SWITCH_RULE_REQUEST rule = {};
+             rule.ForwardId = 3;
+             rule.Kind = OZUK_RULE_MAC;
+             const u8 mac[6] = {0x02, 0x1B, 0x21, 0, 0, 9};
+             memcpy(rule.Lookup, mac, sizeof(mac));
+             rule.ActionFlags = OZUK_FLTR_TX;
+             const STATUS_CODE added = _ZelOzukAddSwitchRule(handle_, &rule);
+             return added != ZEL_SUCCESS ? added : _ZelOzukRemoveSwitchRule(handle_, &rule);
+         }},
         {"alternate RAM read", [&] { return ZelReadAltRam32(handle_, 5, &value); }},
         {"alternate RAM write", [&] { return ZelWriteAltRam32(handle_, 5, 7); }},
         {"update preparation",
