@@ -526,9 +526,10 @@ TEST_F(OzukToolsRing, TheNvmConfigurationAndI2cReadsHoldTheRingAroundTheirComman
 // On the ring the last give-back stops the tools ring, so an operation that
 // sends firmware commands takes its own reference around them: the link
 // capabilities, the media type, the FEC reads and setting, link enable, MAC
-// loopback, switch rules, the alternate-RAM words and the update preparation once sent on the stopped
-// ring, timed out and answered a firmware failure (or an unknown media) on
-// a healthy function. Each succeeds now and leaves the ring stopped again.
+// loopback, the lenient-mode query, switch rules, the alternate-RAM words
+// and the update preparation once sent on the stopped ring, timed out and
+// answered a firmware failure (or an unknown media) on a healthy function.
+// Each succeeds now and leaves the ring stopped again.
 TEST_F(OzukToolsRing, LinkFecAlternateRamAndUpdateCallsHoldTheRingAroundTheirCommands)
 {
     ASSERT_EQ(Open(13, 0xA0000000), ZEL_SUCCESS);
@@ -548,6 +549,16 @@ TEST_F(OzukToolsRing, LinkFecAlternateRamAndUpdateCallsHoldTheRingAroundTheirCom
         {"FEC setting", [&] { return ZelSetFecMode(handle_, 1); }},
         {"link enable", [&] { return _ZelOzukSetLinkStatus(handle_, 1); }},
         {"MAC loopback", [&] { return _ZelOzukSetMacLoopback(handle_, 0); }},
+        {"lenient-mode query",
+         [&] {
+             // A firmware API with the link override, whose query asks the PHY capabilities.
+             const u8 minor = block().Hw.api_minor;
+             block().Hw.api_minor = 6;
+             u8 lenient = 0;
+             const STATUS_CODE status = _ZelOzukIsLenientLinkMode(handle_, &lenient);
+             block().Hw.api_minor = minor;
+             return status;
+         }},
         {"switch rule",
          [&] {
              // A VSI of the pool to forward to, added under a reference of the test's own.
