@@ -395,6 +395,14 @@ TEST_F(OzukLink, LinkStateFromTheRegisterWithoutQueues)
         EXPECT_EQ(state.SpeedDuplex, row.speed) << std::hex << row.value;
     }
     EXPECT_TRUE(Model(0).firmware().commands().empty()) << "the register alone";
+    // A register that cannot be read answers 0xDEADBEEF, which once read as
+    // up at 25 Gb/s: it shows no link, and the read's failure is the answer.
+    Model(0).SetDeadRegister(zkt::sim::OzukModel::kLinkRegister);
+    LINK_STATE state = {};
+    state.LinkEstablished = 7;
+    EXPECT_EQ(ZelGetLinkState(handle_, &state), 0xC86A2006u);
+    EXPECT_EQ(state.LinkEstablished, 0);
+    EXPECT_EQ(state.SpeedDuplex, 0u);
 }
 
 // A cable pulled for 300 ms of virtual time, read through the firmware's

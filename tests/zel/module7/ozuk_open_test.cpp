@@ -164,6 +164,10 @@ TEST_F(OzukOpen, FaultsOnTheOpensStepsFailItAndLeaveNothingBehind)
         {"revision register", 13, 0x60000000,
          [&] { Model(13).injected_faults().FailRegisters(0, 0x9E9AC, 0x9E9AF, zkt::sim::Faults::Access::Read); },
          0xC86A2006u},
+        // The light path's PF number: a failed read once passed for PF 0.
+        {"PF number register", 0, 0,
+         [&] { Model(0).injected_faults().FailRegisters(0, 0x9E880, 0x9E883, zkt::sim::Faults::Access::Read); },
+         0xC86A2006u},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);

@@ -177,6 +177,32 @@ TEST_F(OzukGlue, AQueueThatCannotComeUpIsLeftDisabled)
     }
 }
 
+// A ring's length register holds 10 bits of entry count: 1024 entries were
+// taken, the ring announced a length of 0 and every command on it timed
+// out, and 0x10020 was cut to 32 without a word. Both are refused before
+// anything is set up, and the queue comes up afterwards with a count that
+// fits.
+TEST_F(OzukGlue, EntryCountsTheRingCannotHoldAreRefused)
+{
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    for (const u32 queue : {0u, 5u}) {
+        SCOPED_TRACE(queue);
+        const auto init = [&](u32 entries) {
+            return queue ? ZelInitializeControlQ(handle_, queue, entries) : ZelInitializeAdminQ(handle_, entries);
+        };
+        for (const u32 entries : {1024u, 0x10020u}) {
+            EXPECT_EQ(init(entries), ZEL_INVALID_PARAMETER) << entries;
+            EXPECT_EQ(_ZelOzukIsControlQueueEnabled(handle_, queue ? queue : 1), 0);
+        }
+        ASSERT_EQ(init(8), ZEL_SUCCESS);
+        ozuk_aq_desc desc = Command(0x0001);
+        EXPECT_EQ(queue ? ZelSendControlQCmd(handle_, queue, &desc, sizeof(desc), nullptr, 0, 0)
+                        : ZelSendAdminQCmd(handle_, &desc, sizeof(desc), nullptr, 0, 0),
+                  ZEL_SUCCESS);
+    }
+}
+
 TEST_F(OzukGlue, ToolsModeQueueThreeUsesTheStandardSet)
 {
     ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);

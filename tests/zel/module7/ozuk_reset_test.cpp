@@ -233,6 +233,13 @@ TEST_F(OzukReset, InterruptsStubsAndIdentity)
         EXPECT_EQ(command & 0x400, enable ? 0 : 0x400);
         EXPECT_EQ(regs().Peek(0x9DF00) & 0x4, enable ? 0x4u : 0u);
     }
+    // An interrupt control whose read fails is not written: the read's
+    // failed value once went back with bit 2 changed, over the register's
+    // other bits, and the call answered success.
+    regs().Poke(0x9DF00, 0x11);
+    Model(0).injected_faults().FailRegisters(0, 0x9DF00, 0x9DF00, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_NE(_ZelOzukSetInterrupts(handle_, 1), ZEL_SUCCESS);
+    EXPECT_EQ(regs().Peek(0x9DF00), 0x11u);
     u16 word = 0;
     EXPECT_EQ(_ZelOzukReadPhyRegister16(handle_, 1, &word), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(_ZelOzukWritePhyRegister16(handle_, 2, 3), ZEL_NOT_IMPLEMENTED);

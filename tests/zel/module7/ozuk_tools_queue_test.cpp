@@ -3,6 +3,11 @@
 // the window's claim word and of the tools ring.
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_common.h"
+#include "zel/adapters/module7/ozuk_i_ops.h"
+#include "zel/adapters/module7/ozuk_i_update.h"
+#include "zel/adapters/module7/ozuk_link.h"
+#include "zel/adapters/module7/ozuk_switch_rule.h"
+#include "zel_link_calls.h"
 #include "zel_eeprom_calls.h"
 #include "zel_phy_calls.h"
 
@@ -530,6 +535,78 @@ TEST_F(OzukToolsRing, TheNvmConfigurationAndI2cReadsHoldTheRingAroundTheirComman
         EXPECT_EQ(block().ToolsQueueReferences, 0);
         EXPECT_EQ(r.Peek(0x80240), 0u) << "the ring stopped again";
     }
+}
+
+// On the ring the last give-back stops the tools ring, so an operation that
+// sends firmware commands takes its own reference around them: the link
+// capabilities, the media type, the FEC reads and setting, link enable, MAC
+// loopback, the lenient-mode query, switch rules, the alternate-RAM words
+// and the update preparation once sent on the stopped ring, timed out and
+// answered a firmware failure (or an unknown media) on a healthy function.
+// Each succeeds now and leaves the ring stopped again.
+TEST_F(OzukToolsRing, LinkFecAlternateRamAndUpdateCallsHoldTheRingAroundTheirCommands)
+{
+    ASSERT_EQ(Open(13, 0xA0000000), ZEL_SUCCESS);
+    ASSERT_EQ(block().RegisterWindowToolsQueue, 0);
+    block().Hw.dev_caps.common_cap.cap128_bit3 = 1;
+    u8 table[8] = {1}, package[9] = {2}, image[16] = {};
+    OZUK_UPDATE_COMPONENT components[4] = {{nullptr, 0, 0}, {nullptr, 0, 0}, {table, 8, 1}, {package, 9, 1}};
+    u32 value = 0;
+    const struct {
+        const char *call;
+        std::function<STATUS_CODE()> run;
+    } cases[] = {
+        {"link capabilities", [&] { return ZelGetLinkCapabilities(handle_, &value); }},
+        {"media type", [&] { return ZelGetMediaType(handle_) == 0xFFFF ? 0xFFFFu : ZEL_SUCCESS; }},
+        {"FEC mode", [&] { return ZelGetFecMode(handle_, &value); }},
+        {"FEC capabilities", [&] { return ZelGetFecCapabilities(handle_, &value); }},
+        {"FEC setting", [&] { return ZelSetFecMode(handle_, 1); }},
+        {"link enable", [&] { return _ZelOzukSetLinkStatus(handle_, 1); }},
+        {"MAC loopback", [&] { return _ZelOzukSetMacLoopback(handle_, 0); }},
+        {"lenient-mode query",
+         [&] {
+             // A firmware API with the link override, whose query asks the PHY capabilities.
+             const u8 minor = block().Hw.api_minor;
+             block().Hw.api_minor = 6;
+             u8 lenient = 0;
+             const STATUS_CODE status = _ZelOzukIsLenientLinkMode(handle_, &lenient);
+             block().Hw.api_minor = minor;
+             return status;
+         }},
+        {"switch rule",
+         [&] {
+             // A VSI of the pool to forward to, added under a reference of the test's own.
+             ozuk_vsi_ctx ctx = {};
+             ctx.from_pool = 1;
+             EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
+             EXPECT_EQ(ozuk_add_vsi(&block().Hw, 3, &ctx, nullptr), OZUK_SUCCESS);
+             EXPECT_EQ(_ZelOzukReleaseToolsAq(handle_), ZEL_SUCCESS);
+             block().Hw.port_info->default_rx_vsi = block().Hw.port_info->default_tx_vsi = 255;
+             OZUK_SWITCH_RULE_REQUEST rule = {};
+             rule.ForwardId = 3;
+             rule.Kind = OZUK_RULE_MAC;
+             const u8 mac[6] = {0x02, 0x1B, 0x21, 0, 0, 9};
+             memcpy(rule.Lookup, mac, sizeof(mac));
+             rule.ActionFlags = OZUK_FLTR_TX;
+             const STATUS_CODE added = _ZelOzukAddSwitchRule(handle_, &rule);
+             return added != ZEL_SUCCESS ? added : _ZelOzukRemoveSwitchRule(handle_, &rule);
+         }},
+        {"alternate RAM read", [&] { return ZelReadAltRam32(handle_, 5, &value); }},
+        {"alternate RAM write", [&] { return ZelWriteAltRam32(handle_, 5, 7); }},
+        {"update preparation",
+         [&] {
+             u8 response = 0, code = 0;
+             return _ZelOzukPrepareUpdate(handle_, components, image, &response, &code, sizeof(image), 0,
+                                          0x400000);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(c.run(), ZEL_SUCCESS);
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        EXPECT_EQ(Model(13).registers().Peek(0x80240), 0u) << "the ring stopped again";
+    }
+    EXPECT_EQ(Model(13).firmware().component_tables.size(), 1u);
 }
 
 } // namespace

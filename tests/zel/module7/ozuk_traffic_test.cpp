@@ -144,6 +144,24 @@ TEST_F(OzukTraffic, QueuesWithoutTheirValidBitRefuseTheOpen)
     EXPECT_EQ(Open(0, kTrafficFlags), 0xC86A0006u);
 }
 
+// A queue-allocation register that cannot be read answers 0xDEADBEEF, whose
+// bit 31 once passed for the valid bit: the open for traffic succeeded on a
+// queue range decoded from it. The unreadable register is the open's
+// failure now.
+TEST_F(OzukTraffic, AnUnreadableQueueAllocationRefusesTheOpen)
+{
+    const struct {
+        const char *ring;
+        u8 device;
+        u32 reg;
+    } cases[] = {{"transmit", 0, 0x1D2580}, {"receive", 1, 0x1D2500}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ring);
+        Model(c.device).SetDeadRegister(c.reg);
+        EXPECT_EQ(Open(c.device, kTrafficFlags), 0xC86A2006u);
+    }
+}
+
 // A start that fails after the VSI set-up (the transmit queue, the MAC
 // configuration or the promiscuous rules refused) fails the open for
 // traffic. A refused MAC configuration was answered with success, leaving

@@ -81,6 +81,11 @@ TEST_F(OzukxOpen, IdentityRegistersAndRelease)
     const size_t before = Mappings();
     EXPECT_EQ(OpenSim(0x2), ZEL_INVALID_PARAMETER);
     EXPECT_EQ(OpenSim(0x4), ZEL_INVALID_PARAMETER);
+    // A PF number register that cannot be read fails the light open; a
+    // failed read once passed for PF 0.
+    Model(kSimulator).injected_faults().FailRegisters(0, 0x9E880, 0x9E883, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(OpenSim(0), 0xC86A2006u);
+    EXPECT_EQ(Mappings(), before);
     handle_ = nullptr;
     ASSERT_EQ(OpenSim(0), ZEL_SUCCESS);
     EXPECT_EQ(ZelGetMacType(handle_), 0x80001u);

@@ -229,6 +229,20 @@ TEST_F(OzukxQueue, FailedInitialisationClearsBothLengthRegisters)
     EXPECT_EQ(ZelInitializeAdminQ(handle_, 16), 0xC86A0A01u);
 }
 
+// Entry counts past the ring's 10-bit length field are refused before the
+// queue is set up: 1024 was once taken and announced as length 0, and
+// 0x10020 cut to 32.
+TEST_F(OzukxQueue, EntryCountsTheRingCannotHoldAreRefused)
+{
+    ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+    for (const u32 entries : {1024u, 0x10020u}) {
+        EXPECT_EQ(ZelInitializeAdminQ(handle_, entries), ZEL_INVALID_PARAMETER) << entries;
+        EXPECT_EQ(Reg(OZUKX_SQ_LEN), 0u);
+    }
+    ASSERT_EQ(ZelInitializeAdminQ(handle_, 16), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(OZUKX_SQ_LEN), 16u | 0x80000000u);
+}
+
 // An admin queue whose DMA blocks are refused in turn. The initialisation answers "failed" with both
 // length registers clear and every block it had given back, and the next
 // one with the memory there brings the queue up.

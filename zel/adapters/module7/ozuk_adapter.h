@@ -26,6 +26,8 @@
 #define OZUK_RECOVERY 0xC86A2059u
 
 #define OZUK_REGISTER_WINDOW 0x800000u
+/* The most entries a control-queue ring holds: its length register's 10 bits. */
+#define OZUK_MAX_QUEUE_ENTRIES 0x3FFu
 #define OZUK_REG_PF_NUMBER 0x0009E880u
 #define OZUK_REG_REVISION 0x0009E9ACu
 #define OZUK_REG_PROGRAMMING_MODE 0x00075750u

@@ -211,7 +211,13 @@ STATUS_CODE _ZelOzukGetLinkStateFromRegisters(ADAPTER_HANDLE handle, LINK_STATE 
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !state)
         return ZEL_INVALID_PARAMETER;
-    const u32 value = ozuk_rd32(hw, kLinkRegister);
+    // A register that cannot be read shows no link: its failed value
+    // (0xDEADBEEF) has the link bit set. The state stays down and the read's
+    // failure is the answer.
+    u32 value = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, kLinkRegister, &value);
+    if (read != ZEL_SUCCESS)
+        return read;
     state->LinkEstablished = (value >> 30) & 1;
     state->LinkEstablishedCopy = state->LinkEstablished;
     state->SpeedDuplex = kRegisterSpeeds[(value >> 26) & 0xF];
@@ -306,8 +312,10 @@ u32 _ZelOzukGetMediaType(ADAPTER_HANDLE handle)
     if (!block || !block->Hw.port_info)
         return kMediaUnknown;
     port_info_100g *pi = block->Hw.port_info;
-    const bool take_tools = !block->QueueEnabled[1];
-    if (take_tools && _ZelOzukAcquireToolsAq(handle) != ZEL_SUCCESS)
+    // In tools-queue mode the admin record is the tools ring, stopped by
+    // the last give-back: the query needs a reference of its own there too.
+    ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
         return kMediaUnknown;
     u32 media = kMediaUnknown;
     u32 shared = pi->media_type;
@@ -343,8 +351,6 @@ u32 _ZelOzukGetMediaType(ADAPTER_HANDLE handle)
         }
         ZelMaskedDebugPrint(kLinkDebug, "%s", text);
     }
-    if (take_tools)
-        _ZelOzukReleaseToolsAq(handle);
     return media;
 }
 
@@ -359,6 +365,9 @@ STATUS_CODE _ZelOzukGetLinkCapabilities(ADAPTER_HANDLE handle, u32 *capabilities
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !hw->port_info || !capabilities)
         return ZEL_INVALID_PARAMETER;
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     u8 lenient = 0;
     const STATUS_CODE lenient_status = _ZelOzukIsLenientLinkMode(handle, &lenient);
     if (lenient_status != ZEL_SUCCESS)
@@ -424,6 +433,9 @@ STATUS_CODE _ZelOzukSetLinkStatus(ADAPTER_HANDLE handle, u8 enable)
         ZelMaskedDebugPrint(kLinkDebug, "Adapter handle is invalid\n");
         return ZEL_INVALID_ADAPTER_HANDLE;
     }
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     auto *caps = static_cast<ozuk_aqc_get_phy_caps_data *>(ozuk_calloc(hw, 1, OZUK_PHY_CAPS_SIZE));
     if (!caps)
         return ZEL_RESOURCE_UNAVAILABLE;

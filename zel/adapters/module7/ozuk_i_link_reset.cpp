@@ -71,6 +71,9 @@ STATUS_CODE _ZelOzukIsLenientLinkMode(ADAPTER_HANDLE handle, u8 *lenient)
     *lenient = 0;
     if (!ozuk_fw_supports_link_override(hw))
         return ZEL_SUCCESS;
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     Caps caps(hw);
     if (!caps.ReadOr(2, "Error getting lenient mode: %d\n"))
         return kOzukILinkResetAqFailed;
@@ -120,6 +123,9 @@ STATUS_CODE _ZelOzukSetMacLoopback(ADAPTER_HANDLE handle, u8 enable)
         ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Adapter handle is not valid: %p\n", (void *)handle);
         return 1;
     }
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     const s32 status = ozuk_aq_set_mac_loopback(hw, enable != 0, nullptr);
     if (status != OZUK_SUCCESS) {
         ZelMaskedDebugPrint(kOzukILinkResetLinkDebug, "Cannot set MAC loopback - AQ command failed: %s (%s)\n",
@@ -262,6 +268,9 @@ STATUS_CODE _ZelOzukGetFecMode(ADAPTER_HANDLE handle, u32 *mode)
     hw_100g *hw = PortHw(handle);
     if (!hw || !mode)
         return ZEL_INVALID_PARAMETER;
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     Caps caps(hw);
     STATUS_CODE status = ZEL_SUCCESS;
     if (!caps.ReadOr(2, "%s: ERROR: Failed to get PHY capabilities\n", __func__)) {
@@ -279,6 +288,9 @@ STATUS_CODE _ZelOzukGetFecCapabilities(ADAPTER_HANDLE handle, u32 *capabilities)
     hw_100g *hw = PortHw(handle);
     if (!hw || !capabilities)
         return ZEL_INVALID_PARAMETER;
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     Caps caps(hw);
     if (!caps.ReadOr(2, "%s: ERROR: Failed to get PHY capabilities\n", __func__))
         return kOzukILinkResetAqFailed;
@@ -293,6 +305,9 @@ STATUS_CODE _ZelOzukSetFecMode(ADAPTER_HANDLE handle, u32 mode)
     hw_100g *hw = PortHw(handle);
     if (!hw)
         return ZEL_INVALID_PARAMETER;
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     Caps caps(hw);
     if (!caps.ReadOr(2, "%s: ERROR: Failed to get PHY capabilities\n", __func__))
         return kOzukILinkResetAqFailed;

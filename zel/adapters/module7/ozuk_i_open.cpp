@@ -328,8 +328,12 @@ STATUS_CODE _ZelOzukInitializeAdapter(DEVICE_LOCATION location, void *device, AD
             ZelMaskedDebugPrint(kInit, "ERROR: Set MAC Type failed.\n");
             return Fail(adapter, OZUK_INIT_FAILED);
         }
+        // A PF number that cannot be read is not guessed from the failed
+        // value: the recovery check, the tools queue's PF context and the
+        // port's registers all go by it.
         u32 pf = 0;
-        ZelReadMacRegister32(adapter, OZUK_REG_PF_NUMBER, &pf);
+        if (ZelReadMacRegister32(adapter, OZUK_REG_PF_NUMBER, &pf) != ZEL_SUCCESS)
+            return Fail(adapter, OZUK_INVALID_REGISTER);
         hw->pf_index = (u8)(pf & 7);
     }
     s32 shared = OZUK_SUCCESS;

@@ -111,7 +111,12 @@ STATUS_CODE AltRamAccess(ADAPTER_HANDLE handle, u32 address, u32 *value, bool wr
                             address);
         return failed;
     }
-    // One word: the command's second register is the same one.
+    // One word: the command's second register is the same one. The command
+    // goes out under a tools-queue reference of its own, as every command
+    // of an adapter in tools-queue mode does.
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     const s32 status = write ? ozuk_aq_alternate_write(hw, address, *value, address, *value)
                              : ozuk_aq_alternate_read(hw, address, value, address, nullptr);
     if (status != OZUK_SUCCESS) {

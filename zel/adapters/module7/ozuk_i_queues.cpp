@@ -96,6 +96,17 @@ bool NoQueues(const ADAPTER_STRUCTURE *adapter)
     return !(adapter->InitFlags & OZUK_FLAG_QUEUES);
 }
 
+// An entry count the ring's length field cannot hold: a ring set up with
+// it would announce another length to the firmware and never complete a
+// command (and one past 16 bits would be cut to another count).
+bool EntriesOutOfRange(u32 entries)
+{
+    if (entries != 0 && entries <= OZUK_MAX_QUEUE_ENTRIES)
+        return false;
+    ZelMaskedDebugPrint(kQueues, "ERROR: %u entries do not fit a control-queue ring\n", entries);
+    return true;
+}
+
 } // namespace
 
 STATUS_CODE _ZelOzukInitializeAdminQ(ADAPTER_HANDLE handle, u32 entries)
@@ -113,6 +124,8 @@ STATUS_CODE _ZelOzukInitializeAdminQ(ADAPTER_HANDLE handle, u32 entries)
         ZelMaskedDebugPrint(kQueues, "ERROR: Failed to initialize AQ - adapter is in ZERO init or Driver Less mode\n");
         return kAqInitFailed;
     }
+    if (EntriesOutOfRange(entries))
+        return ZEL_INVALID_PARAMETER;
     hw_100g *hw = &block->Hw;
     ozuk_cq_record *cq = &hw->cq[OZUK_CQ_ADMIN];
     cq->rq_slots = cq->sq_slots = (u16)entries;
@@ -222,6 +235,8 @@ STATUS_CODE _ZelOzukInitializeControlQ(ADAPTER_HANDLE handle, u32 queue, u32 ent
         ZelMaskedDebugPrint(kQueues, "ERROR: Invalid Control Queue selected! \n");
         return kAqInitFailed;
     }
+    if (EntriesOutOfRange(entries))
+        return ZEL_INVALID_PARAMETER;
     cq->rq_slots = cq->sq_slots = (u16)entries;
     const s32 status = ozuk_init_ctrlq(hw, type);
     if (status != OZUK_SUCCESS) {

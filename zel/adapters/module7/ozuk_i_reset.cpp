@@ -243,7 +243,12 @@ STATUS_CODE _ZelOzukSetInterrupts(ADAPTER_HANDLE handle, u8 enable)
         ZelMaskedDebugPrint(kResetDebug, "ERROR: Couldn't read command register from pci config space \n");
         return status;
     }
-    u32 control = ozuk_rd32(hw, kInterruptControl);
+    // An interrupt control that cannot be read is not written: its failed
+    // value would go back with bit 2 changed over every other bit.
+    u32 control = 0;
+    status = ZelReadMacRegister32(handle, kInterruptControl, &control);
+    if (status != ZEL_SUCCESS)
+        return status;
     if (enable) {
         command &= (u16)~0x400u;
         control |= 0x4;

@@ -4,6 +4,7 @@
 
 #include "ozuk_common.h"
 #include "ozuk_filters.h"
+#include "ozuk_i_bracket.h"
 #include "ozuk_i_ops.h"
 #include "ozuk_switch_rule.h"
 
@@ -77,6 +78,10 @@ STATUS_CODE _ZelOzukApplySwitchRules(ADAPTER_HANDLE handle, OZUK_SWITCH_RULE_REQ
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!requests || !count)
         return 1;
+    // The rules' commands go out under a tools-queue reference of their own.
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     auto *entries = static_cast<ozuk_filter_request *>(ozuk_calloc(hw, count, sizeof(ozuk_filter_request)));
     if (!entries)
         return kOzukISwitchRulesNoMemory;

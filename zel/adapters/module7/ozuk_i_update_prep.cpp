@@ -67,9 +67,11 @@ STATUS_CODE _ZelOzukPrepareUpdate(ADAPTER_HANDLE handle, void *component_list, u
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    OwnershipHold owner(handle, true);
-    if (owner.status() != ZEL_SUCCESS)
-        return owner.status();
+    // The rollback, package data and component tables go out under a
+    // tools-queue reference of the preparation's own.
+    const NvmBracket bracket(handle, true);
+    if (bracket.status() != ZEL_SUCCESS)
+        return bracket.status();
     if (full_image && (size < kMinImage || size > kMaxImage)) {
         ZelMaskedDebugPrint(kDebug, "Incorrect image size.\n");
         return kBadFlashImage;

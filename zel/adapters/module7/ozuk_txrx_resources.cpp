@@ -109,7 +109,17 @@ STATUS_CODE _ZelOzukInitializeAdapterTxRx(ADAPTER_HANDLE handle)
         ZelMaskedDebugPrint(kSetup, "Cannot set PXE mode\n");
         return status;
     }
-    const u32 tx = ozuk_rd32(hw, OZUK_TX_QALLOC), rx = ozuk_rd32(hw, OZUK_RX_QALLOC);
+    // An allocation register that cannot be read shows no allocation: its
+    // failed value (0xDEADBEEF) carries the valid bit and would pass for
+    // one, with a queue range decoded from it.
+    u32 tx = 0, rx = 0;
+    status = ZelReadMacRegister32(adapter, OZUK_TX_QALLOC, &tx);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadMacRegister32(adapter, OZUK_RX_QALLOC, &rx);
+    if (status != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kSetup, "ERROR: Cannot read the queue allocation of this PF: 0x%X\n", status);
+        return status;
+    }
     if (!(tx & 0x80000000u) || !(rx & 0x80000000u)) {
         adapter->InitFlags &= ~OZUK_FLAG_TXRX;
         ZelMaskedDebugPrint(kSetup, "ERROR: Queues were not allocated for this PF, disable Tx/Rx init\n");

@@ -117,8 +117,10 @@ STATUS_CODE _ZelOzukxInitializeAdapter(DEVICE_LOCATION location, void *device, A
     }
     if (ozukx_set_mac_type(hw) != OZUK_SUCCESS)
         return fail("ERROR: Set MAC Type failed.\n", OZUK_INIT_FAILED);
+    // A PF number that cannot be read is not taken from the failed read.
     u32 pf = 0;
-    ZelReadMacRegister32(adapter, OZUK_REG_PF_NUMBER, &pf);
+    if (ZelReadMacRegister32(adapter, OZUK_REG_PF_NUMBER, &pf) != ZEL_SUCCESS)
+        return fail("ERROR: Cannot read the PF number.\n", OZUK_INVALID_REGISTER);
     hw->pf_index = (u8)(pf & 7);
     return Exit(__func__, ZEL_SUCCESS);
 }

@@ -63,6 +63,11 @@ STATUS_CODE _ZelOzukxInitializeAdminQ(ADAPTER_HANDLE handle, u32 entries)
         ZelMaskedDebugPrint(kSimQueues, "ERROR: Failed to initialize AQ - adapter is in ZERO init or Driver Less mode\n");
         return Leave(__func__, kSimAqInitFailed);
     }
+    // An entry count the ring's length field cannot hold is refused.
+    if (entries == 0 || entries > OZUK_MAX_QUEUE_ENTRIES) {
+        ZelMaskedDebugPrint(kSimQueues, "ERROR: %u entries do not fit the admin-queue ring\n", entries);
+        return Leave(__func__, ZEL_INVALID_PARAMETER);
+    }
     hw_100g_sim *hw = &block->Hw;
     hw->aq.rq_slots = hw->aq.sq_slots = (u16)entries;
     const s32 status = ozukx_init_ctrlq(hw, 1);
