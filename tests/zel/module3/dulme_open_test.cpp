@@ -135,6 +135,30 @@ TEST_F(DulmeOpenTest, TheMemoryPathOfAnUnmappedAdapterTouchesNothing)
     EXPECT_EQ(Model(0).registers().Peek(0x200), 0xE0Eu);
 }
 
+// The flash window lies in the register BAR after the registers. When the
+// registers do not answer, the open drops their mapping and its address;
+// the window is still reckoned from the BAR, where it was reckoned from 0 and
+// the full open mapped 2 MiB of host memory at 128 KiB as the flash.
+TEST_F(DulmeOpenTest, AnUnansweringRegisterBarKeepsTheFlashWindowInTheBar)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 reg, bits; // the flash-present register and what it holds
+        u64 offset;
+    };
+    const Case cases[] = {{"WQ70", 1, 0x110F4, 0x2000, 0x20000}, {"WQ72", 3, 0x11048, 0x4, 0x40000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model(c.device).Configure("memory-window", "off", nullptr);
+        Model(c.device).registers().Poke(c.reg, c.bits);
+        ASSERT_EQ(Open(c.device, 0x40000000), ZEL_SUCCESS);
+        ASSERT_EQ(adapter().RegisterBasePhysical, 0u);
+        EXPECT_EQ(adapter().Flash.FlashPhysicalAddress, sim_->Function(Address(c.device))->BarAddress(0) + c.offset);
+        Release();
+    }
+}
+
 // No memory for the queue records: the open fails with the allocation
 // failure and leaves nothing behind, also when it was asked for traffic.
 // The failed open gave back nothing itself, so the release that follows it
