@@ -114,6 +114,51 @@ TEST_F(DulmeOpenTest, UnansweringRegisterBarFallsBackOrFailsWithNothingKept)
     }
 }
 
+// The I/O mode routes the register slots to the memory path whatever the
+// open chose. On an adapter that runs on port I/O because its register set
+// does not answer, nothing is mapped: the memory path answers the I/O
+// failure, where it read and wrote at the offset from address 0 (a fault
+// that ended the process), and the port path serves again once chosen.
+TEST_F(DulmeOpenTest, TheMemoryPathOfAnUnmappedAdapterTouchesNothing)
+{
+    Model(0).Configure("memory-window", "off", nullptr);
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_EQ(adapter().RegisterBase, nullptr);
+    ASSERT_EQ(ZelSetIoMode(handle_, 0, 0), ZEL_SUCCESS);
+    u32 value = 0x5A5A5A5A;
+    EXPECT_EQ(ZelReadMacRegister32(handle_, 0x8, &value), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(value, 0x5A5A5A5Au);
+    EXPECT_EQ(ZelWriteMacRegister32(handle_, 0x200, 0xE0E), ZEL_OS_IO_FAILURE);
+    EXPECT_NE(Model(0).registers().Peek(0x200), 0xE0Eu);
+    ASSERT_EQ(ZelSetIoMode(handle_, 1, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelWriteMacRegister32(handle_, 0x200, 0xE0E), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).registers().Peek(0x200), 0xE0Eu);
+}
+
+// The flash window lies in the register BAR after the registers. When the
+// registers do not answer, the open drops their mapping and its address;
+// the window is still reckoned from the BAR, where it was reckoned from 0 and
+// the full open mapped 2 MiB of host memory at 128 KiB as the flash.
+TEST_F(DulmeOpenTest, AnUnansweringRegisterBarKeepsTheFlashWindowInTheBar)
+{
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 reg, bits; // the flash-present register and what it holds
+        u64 offset;
+    };
+    const Case cases[] = {{"WQ70", 1, 0x110F4, 0x2000, 0x20000}, {"WQ72", 3, 0x11048, 0x4, 0x40000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model(c.device).Configure("memory-window", "off", nullptr);
+        Model(c.device).registers().Poke(c.reg, c.bits);
+        ASSERT_EQ(Open(c.device, 0x40000000), ZEL_SUCCESS);
+        ASSERT_EQ(adapter().RegisterBasePhysical, 0u);
+        EXPECT_EQ(adapter().Flash.FlashPhysicalAddress, sim_->Function(Address(c.device))->BarAddress(0) + c.offset);
+        Release();
+    }
+}
+
 // No memory for the queue records: the open fails with the allocation
 // failure and leaves nothing behind, also when it was asked for traffic.
 // The failed open gave back nothing itself, so the release that follows it

@@ -127,11 +127,17 @@ STATUS_CODE _ZelDulmeStoreFlashAddress(ADAPTER_STRUCTURE *adapter, const ZEL_DEV
     if (code == 0x30001) {
         address = ZelGetMemoryResource(device, 1, ZEL_RESOURCE_MEMORY);
     } else {
+        // The window follows the register set in the first memory resource.
+        // That resource's address is taken from the device, not from the
+        // register set's mapping: an open whose registers did not answer
+        // drops the mapping with its address, and a window reckoned from 0
+        // would lie over host memory.
         const bool early = code <= 0x30003;
+        const u64 registers = ZelGetMemoryResource(device, 0, ZEL_RESOURCE_MEMORY);
         u32 value = 0;
         ZelReadMacRegister32(adapter, early ? 0x110F4 : 0x11048, &value);
-        if (value & (early ? 0x2700u : 0x1C4u))
-            address = adapter->RegisterBasePhysical + (early ? 0x20000u : 0x40000u);
+        if (registers && (value & (early ? 0x2700u : 0x1C4u)))
+            address = registers + (early ? 0x20000u : 0x40000u);
     }
     adapter->Flash.FlashPhysicalAddress = address;
     ZelMaskedDebugPrint(0x200, "Flash Physical Address: %08X'%08X\n", (u32)(address >> 32), (u32)address);

@@ -29,6 +29,11 @@ STATUS_CODE MappedAccess(ADAPTER_HANDLE handle, u32 offset, u32 *read_value, u32
         return ZEL_INVALID_PARAMETER;
     if (!InSpace(adapter, offset))
         return DULME_INVALID_REGISTER;
+    // The I/O mode can route here an adapter whose register set was never
+    // mapped (it runs on the port or configuration-window path): there is
+    // nothing to touch, as on the port path without an I/O base.
+    if (!adapter->RegisterBase)
+        return ZEL_OS_IO_FAILURE;
     // An access the OS layer could not make is reported, not taken as done.
     u8 *address = static_cast<u8 *>(adapter->RegisterBase) + offset;
     if (read_value)
