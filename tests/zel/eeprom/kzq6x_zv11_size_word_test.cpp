@@ -1,7 +1,7 @@
 // The locked size word of a ZV11 on the simulated gigabit port: rewritten
 // through the firmware patch (the patch words and pointer put back
-// afterwards), refused on a part too small for the patch, a firmware that
-// never answers, the ZV11 erase, and whole-image writes that hand the size
+// afterwards), refused on a part too small for the patch or a semaphore that
+// cannot be read, a firmware that never answers, the ZV11 erase, and whole-image writes that hand the size
 // word to the firmware. The port's firmware here runs the patch: it takes
 // the value of word 0x3F into word 0x12 while it holds its busy bit.
 #include <vector>
@@ -121,6 +121,46 @@ TEST_F(Zv11SizeWordTest, UnreadableLockTakesNeitherRoad)
     faults.Clear();
     EXPECT_EQ(part().image(), before);
     EXPECT_EQ(triggers_, 0u);
+}
+
+// The patch is started by a bit of the software semaphore set over its
+// other bits. A semaphore that cannot be read starts no patch: the register
+// is not written as that bit alone, the firmware is not triggered, the words
+// the patch borrowed are put back and the read's failure is the answer.
+TEST_F(Zv11SizeWordTest, UnreadableSemaphoreStartsNoPatch)
+{
+    UsePart(1024);
+    RunFirmware();
+    ASSERT_EQ(OpenAsZv11(), ZEL_SUCCESS);
+    // The word accesses take the semaphore too: a first patch counts the
+    // semaphore reads up to the one the patch's bit is set over.
+    u32 reads = 0, reads_at_patch = 0;
+    regs().OnRead(TAVO_SWSM, [&reads](u64, u32 value) {
+        reads++;
+        return value;
+    });
+    regs().OnWrite(TAVO_SWSM, [&](u64, u32 before, u32 after) {
+        if ((after & ~before) & 0x4)
+            reads_at_patch = reads;
+    });
+    ASSERT_EQ(_ZelKZV11WriteWord12h(handle_, 0x1000, 1024), ZEL_SUCCESS);
+    ASSERT_EQ(triggers_, 1u);
+    ASSERT_GT(reads_at_patch, 0u);
+
+    constexpr u32 kOtherBits = 0x00000088u; // neither the NVM semaphore's nor the patch's
+    regs().Poke(TAVO_SWSM, kOtherBits);
+    const std::vector<u16> before = part().image();
+    zkt::sim::Faults &faults = model().injected_faults();
+    const STATUS_CODE unreadable = ArmFailedRegisterRead(faults, handle_, TAVO_SWSM);
+    ASSERT_NE(unreadable, ZEL_SUCCESS);
+    faults.Clear();
+    reads = 0;
+    faults.FailRegisters(0, TAVO_SWSM, TAVO_SWSM + 3, zkt::sim::Faults::Access::Read, 1, reads_at_patch - 1);
+    EXPECT_EQ(_ZelKZV11WriteWord12h(handle_, 0x1400, 1024), unreadable);
+    faults.Clear();
+    EXPECT_EQ(regs().Peek(TAVO_SWSM), kOtherBits);
+    EXPECT_EQ(triggers_, 1u) << "no second patch";
+    EXPECT_EQ(part().image(), before);
 }
 
 TEST_F(Zv11SizeWordTest, PartTooSmallForThePatchIsRefusedAndUntouched)

@@ -377,6 +377,48 @@ TEST_F(Zv13TrialTest, AValidEepromNamesTheChipFromFlop)
         EXPECT_EQ(operation.kind, zkt::sim::SpiFlashChip::Operation::WriteStatus) << "only the unprotect";
 }
 
+// EEPROM/flash control tells whether the flash is write-protected (the
+// protected path corrects a configuration bit of the NVM and its checksum)
+// and whether the NVM is valid (an invalid one is overwritten by the opcode
+// trial). A control register that cannot be read tells neither: nothing is
+// identified and the NVM is left as it is.
+TEST_F(Zv13TrialTest, AnUnreadFlashControlRewritesNoNvm)
+{
+    regs(Port::Zv13Writable).Poke(KZQ6X_FLOP, 0xD7C7);
+    ASSERT_EQ(Open(Port::Zv13Writable), ZEL_SUCCESS);
+    zkt::sim::GbeEeprom &eeprom = model(Port::Zv13Writable).eeprom();
+    // Word 0x10 bit 4 clear: the protected path sets bit 15 of word 0x23.
+    eeprom.SetWord(0x10, (u16)(eeprom.Word(0x10) & ~0x0010));
+    eeprom.SetWord(0x23, (u16)(eeprom.Word(0x23) & ~0x8000));
+    std::vector<u16> words;
+    for (u16 i = 0; i <= 0x3F; i++)
+        words.push_back(eeprom.Word(i));
+    const struct {
+        const char *what;
+        u32 skip; // control reads let through before the failing one
+    } cases[] = {
+        {"the protection", 0},
+        {"the NVM's validity", 1},
+    };
+    // A failed identification forgets the bus address; each case starts
+    // from the open's.
+    const u64 bus = block(Port::Zv13Writable).FlashPhysicalAddress;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        zel::module0::ClearFlashIdentity(&adapter(Port::Zv13Writable));
+        block(Port::Zv13Writable).FlashPhysicalAddress = bus;
+        model(Port::Zv13Writable)
+            .injected_faults()
+            .FailRegisters(0, KZQ6X_EECD, KZQ6X_EECD + 3, zkt::sim::Faults::Access::Read, 1, c.skip);
+        EXPECT_NE(_ZelKzq6xMapAndIdFlash(handle(Port::Zv13Writable)), ZEL_SUCCESS);
+        model(Port::Zv13Writable).injected_faults().Clear();
+        for (u16 i = 0; i <= 0x3F; i++)
+            EXPECT_EQ(eeprom.Word(i), words[i]) << "word " << i;
+        EXPECT_EQ(flash(Port::Zv13Writable).nvm_commits(), 0u);
+        EXPECT_EQ(block(Port::Zv13Writable).FlashSize, 0u);
+    }
+}
+
 } // namespace
 } // namespace zkt::test
 

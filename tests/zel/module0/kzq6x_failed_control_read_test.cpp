@@ -1,8 +1,8 @@
 // The gigabit loopback set-ups, the link mode switch, the flash write switch
 // and erase and the older families' transmit tuning over
 // control registers the module cannot read, and the queue, receive-side
-// scaling, 5-tuple filter, security offload and time sync bit changes over
-// registers it cannot read.
+// scaling, 5-tuple filter, security offload and time sync bit changes and
+// the target-time update over registers it cannot read.
 #include <functional>
 
 #include "kzq6x_test_support.h"
@@ -256,6 +256,59 @@ TEST_F(GbeFeatureFailedRead, ABitChangeLeavesARegisterItCannotRead)
             EXPECT_EQ(status, failed);
         }
         EXPECT_EQ(regs().Peek(c.reg), kBefore);
+    }
+}
+
+// The target-time update lays the next multiple of the target period after
+// the system time, unless the enabled target is already within a period of
+// it or the pin level does not fit that multiple. Each of those comes from a
+// register; one that cannot be read lays no target: target time and
+// auxiliary control keep their values. In each case the value an unread
+// register would give as 0 calls for a new target, the real one does not.
+TEST_F(GbeFeatureFailedRead, ATargetUpdateLaysNoTargetOnARegisterItCannotRead)
+{
+    SetDeviceId(0x12F1); // a family with time sync: the update takes the time through its slot
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    constexpr u32 kAux = 0xB640, kTargetLow = 0xB644, kTargetHigh = 0xB648;
+    constexpr u32 kTimeLow = 0xB600;
+    constexpr u32 kPinHigh = 1u << 18;
+    constexpr u32 kHeld = 1u << 31; // the timer stands at the time set
+    TIMESYNC_PARAMETERS &timesync = adapter().TimeSync;
+    timesync.SystemTimerResolution = {1, 0};
+    timesync.TargetClockPeriod = {1000, 0}; // ticks
+    const struct {
+        const char *what;
+        u32 failing;
+        u32 aux;                   // bit 0: a target is enabled (bit 31 holds the timer)
+        u32 target_low, target_high;
+        u32 now_low, now_high;     // system time
+        u32 control;               // device control
+    } cases[] = {
+        // An enabled target 900 ticks ahead.
+        {"auxiliary control", kAux, kHeld | 1, 1500, 0, 600, 0, kPinHigh},
+        {"target time, low half", kTargetLow, kHeld | 1, 1500, 0, 600, 0, kPinHigh},
+        {"target time, high half", kTargetHigh, kHeld | 1, 1500, 1, 600, 1, 0},
+        {"system time", kTimeLow, kHeld | 1, 1500, 0, 600, 0, kPinHigh},
+        // No target; the second multiple, whose pin level is low, is next.
+        {"device control", kDeviceControl, kHeld, 0, 0, 1000, 0, kPinHigh},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        regs().Poke(kAux, c.aux);
+        regs().Poke(kTargetLow, c.target_low);
+        regs().Poke(kTargetHigh, c.target_high);
+        const u64 now = (u64)c.now_high << 32 | c.now_low;
+        ASSERT_EQ(_ZelKzq6xTimesyncSetSystemTime(handle_, now), ZEL_SUCCESS);
+        u64 read_back = 0;
+        ASSERT_EQ(_ZelKzq6xTimesyncGetSystemTime(handle_, &read_back), ZEL_SUCCESS);
+        ASSERT_EQ(read_back, now);
+        regs().Poke(kDeviceControl, c.control);
+        ASSERT_NE(ArmFailedRegisterRead(model().injected_faults(), handle_, c.failing), ZEL_SUCCESS);
+        EXPECT_EQ(_ZelKzq6xUpdateTargetTimeClock(handle_), ZEL_SUCCESS);
+        model().injected_faults().Clear();
+        EXPECT_EQ(regs().Peek(kTargetLow), c.target_low);
+        EXPECT_EQ(regs().Peek(kTargetHigh), c.target_high);
+        EXPECT_EQ(regs().Peek(kAux), c.aux);
     }
 }
 

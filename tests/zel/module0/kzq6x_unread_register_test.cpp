@@ -3,7 +3,9 @@
 // set-up, the security offload set-ups, the packet buffer sizes, the
 // firmware queries and the flash and PHY access queries over device control,
 // extended control, flash access, link status, LED, security, buffer size,
-// firmware and manageability registers the module cannot read.
+// firmware and manageability registers the module cannot read, and the time
+// stamps and the receive ready count over halves, heads and tails it cannot
+// read.
 #include <cstring>
 #include <functional>
 
@@ -28,6 +30,8 @@ using GbeExtendedControlUnreadRegister = GbeAdapterTest;
 using GbeFifoUnreadRegister = GbeAdapterTest;
 using GbeFirmwareUnreadRegister = GbeAdapterTest;
 using GbeAccessUnreadRegister = GbeAdapterTest;
+using GbeTimesyncUnreadRegister = GbeAdapterTest;
+using GbeReceiveUnreadRegister = GbeAdapterTest;
 
 constexpr u32 kCtrlAt = 0x0000;
 constexpr u32 kStatusAt = 0x0008;
@@ -423,6 +427,72 @@ TEST_F(GbeAccessUnreadRegister, AnUnreadRegisterGrantsNoAccess)
     }
     adapter().InitFlags = own_flags;
     model().Configure("flash", "no", nullptr);
+}
+
+// A latched time stamp is read low half, then high half (which releases the
+// latch). A half that cannot be read makes no stamp: its failure is the
+// answer and the stamp 0, not a stamp with that half 0.
+TEST_F(GbeTimesyncUnreadRegister, AStampHalfItCannotReadIsNoStamp)
+{
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    const struct {
+        const char *what;
+        u32 control, failing;
+        STATUS_CODE (*get)(ADAPTER_HANDLE, u64 *);
+    } cases[] = {
+        {"transmit, low half", 0xB614, 0xB618, _ZelKzq6xTimesyncGetTxPacketTimestamp},
+        {"transmit, high half", 0xB614, 0xB61C, _ZelKzq6xTimesyncGetTxPacketTimestamp},
+        {"receive, low half", 0xB620, 0xB624, _ZelKzq6xTimesyncGetRxPacketTimestamp},
+        {"receive, high half", 0xB620, 0xB628, _ZelKzq6xTimesyncGetRxPacketTimestamp},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto latch = [&] {
+            regs().Poke(c.control, 1); // a stamp is latched
+            regs().Poke(c.control + 4, 0x11111111u);
+            regs().Poke(c.control + 8, 0x22u);
+        };
+        latch();
+        u64 stamp = 0;
+        ASSERT_EQ(c.get(handle_, &stamp), ZEL_SUCCESS);
+        ASSERT_EQ(stamp, 0x2211111111ull);
+        latch();
+        const STATUS_CODE failed = ArmFailedRegisterRead(model().injected_faults(), handle_, c.failing);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        stamp = 1;
+        EXPECT_EQ(c.get(handle_, &stamp), failed);
+        model().injected_faults().Clear();
+        EXPECT_EQ(stamp, 0u);
+    }
+}
+
+// With the head/tail method the ready descriptors are those between the
+// tail the host gave back and the head the port reached. A head or tail
+// that cannot be read counts none ready (as 0 both, the whole ring would be)
+// and its failure is the answer.
+TEST_F(GbeReceiveUnreadRegister, AReadyCountAnswersAHeadOrTailItCannotRead)
+{
+    ASSERT_EQ(Open(0x80000000u), ZEL_SUCCESS);
+    ASSERT_EQ(ZelStartAdapter(handle_), ZEL_SUCCESS);
+    const RX_QUEUE_CONTROL &ring = PrivateOf(&adapter())->RxQueues[0];
+    ASSERT_GT(ring.DescriptorCount, 5u);
+    const u32 own_method = adapter().RxResourceMethod;
+    adapter().RxResourceMethod = ZEL_RESOURCE_METHOD_HEAD_TAIL;
+    for (const u32 failing : {ring.HeadRegister, ring.TailRegister}) {
+        SCOPED_TRACE(failing);
+        regs().Poke(ring.HeadRegister, 5);
+        regs().Poke(ring.TailRegister, 2);
+        u32 ready = 0;
+        ASSERT_EQ(_ZelKzq6xGetReceiveResourceCountOnQueue(handle_, 0, &ready), ZEL_SUCCESS);
+        ASSERT_EQ(ready, 3u);
+        const STATUS_CODE failed = ArmFailedRegisterRead(model().injected_faults(), handle_, failing);
+        ASSERT_NE(failed, ZEL_SUCCESS);
+        EXPECT_EQ(_ZelKzq6xGetReceiveResourceCountOnQueue(handle_, 0, &ready), failed);
+        model().injected_faults().Clear();
+        EXPECT_EQ(ready, 0u);
+        EXPECT_EQ(ring.ReadyCount, 0u);
+    }
+    adapter().RxResourceMethod = own_method;
 }
 
 } // namespace

@@ -35,6 +35,11 @@ protected:
         const tavo_phy_operations &ops = hw(port).phy.ops;
         outcome.road = {(void *)ops.read_reg, (void *)ops.write_reg, (void *)ops.acquire, (void *)ops.release};
         zkt::sim::GbePhy &phy = model(port).phy();
+        // After the open without transmit and receive the first PHY access
+        // runs the family's PHY set-up (the full open ran it at open): the
+        // accesses compared come after one.
+        u16 identifier = 0;
+        (void)ZelReadPhyRegister16Ex(handle(port), 0, 2, &identifier);
         phy.ClearWriteLog();
         const u32 transactions = phy.transactions();
         outcome.write_status = ZelWritePhyRegister16Ex(handle(port), page, reg, value);
@@ -86,6 +91,36 @@ TEST_F(OldMacPhyRoadTest, RegisterAccessReachesTheNamedRegisterOnEitherOpen)
         for (size_t i = 0; i < bare.phy_writes.size() && i < full.phy_writes.size(); i++) {
             EXPECT_EQ(bare.phy_writes[i].page, full.phy_writes[i].page) << i;
             EXPECT_EQ(bare.phy_writes[i].reg, full.phy_writes[i].reg) << i;
+        }
+    }
+}
+
+// The open without transmit and receive reads the PHY's identifier only; the
+// type is recorded by the family's PHY set-up, which the first PHY access
+// runs, and is then the one the full open records: the ZQ61's ZGQ (not the
+// second ZGQ generation its identifier names), no PHY on a fibre or SerDes
+// port.
+TEST_F(OldMacPhyRoadTest, ThePhyTypeIsTheFamilysOnEitherOpen)
+{
+    const struct {
+        Port port;
+        tavo_phy_type type;
+    } cases[] = {
+        {Port::Zq61, tavo_phy_zgq},       {Port::Zq66, tavo_phy_m88},      {Port::Tv3lan, tavo_phy_ggzq83},
+        {Port::Zq63Fiber, tavo_phy_none}, {Port::Zv11Serdes, tavo_phy_none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(AddressOf(c.port));
+        for (const INIT_FLAGS flags : {KZQ6X_FLAG_TXRX | KZQ6X_FLAG_NVM, KZQ6X_FLAG_NVM}) {
+            SCOPED_TRACE(flags);
+            ASSERT_EQ(Open(c.port, flags), ZEL_SUCCESS);
+            const bool full = (flags & KZQ6X_FLAG_TXRX) != 0;
+            EXPECT_EQ(hw(c.port).phy.type, full ? c.type : tavo_phy_unknown);
+            u16 value = 0;
+            (void)ZelReadPhyRegister16Ex(handle(c.port), 0, 1, &value);
+            EXPECT_EQ(hw(c.port).phy.type, c.type);
+            EXPECT_EQ(ZelReleaseAdapter(handle(c.port)), ZEL_SUCCESS);
+            handles_.erase(c.port);
         }
     }
 }

@@ -1,11 +1,12 @@
 // The ZV15-generation ports opened by the gigabit module itself, then linked
 // through the access layer's calls: the open binds the PHY's own routines,
 // which the family's copper set-up uses, and the I2C byte routines the
-// thermal sensors are read with.
+// thermal sensors are read with; the fibre port records no PHY.
 #include "zel/adapters/module0/kzq6x_adapter.h"
 #include "zel/adapters/module0/shared/tavo_phy_copper.h"
 #include "zel_adapter.h"
 #include "zel_link_calls.h"
+#include "zel_phy_calls.h"
 #include "zv15_test_support.h"
 
 namespace zkt::test {
@@ -70,6 +71,25 @@ TEST_F(OpenedPortTest, TheFibrePortReadsItsExternalSensorsOverTheBus)
     EXPECT_EQ(data[2].temperature, 66);
     EXPECT_EQ(model.registers().Peek(TAVO_SW_FW_SYNC) & 0xFFFFu, 0u);
     EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+}
+
+// The JQ80 fibre port has no copper PHY: whichever the open, the family's PHY
+// set-up records none, also where the open without transmit and receive
+// found a PHY answering its identifier on the management lines (the type is
+// not taken from that identifier).
+TEST_F(OpenedPortTest, TheFibrePortRecordsNoPhyOnEitherOpen)
+{
+    ASSERT_EQ(Start(0, 0, 0), ZEL_SUCCESS);
+    for (const INIT_FLAGS flags : {0xA0000000u, 0x20000000u}) {
+        SCOPED_TRACE(flags);
+        ADAPTER_HANDLE handle = nullptr;
+        ASSERT_EQ(ZelInitializeAdapter(Location(2, 0, 0), nullptr, &handle, flags), ZEL_SUCCESS);
+        const tavo_hw *hw = zel::module0::HwOf(_ZelHandleToStructurePtr(handle));
+        u16 value = 0;
+        (void)ZelReadPhyRegister16(handle, 1, &value);
+        EXPECT_EQ(hw->phy.type, tavo_phy_none);
+        EXPECT_EQ(ZelReleaseAdapter(handle), ZEL_SUCCESS);
+    }
 }
 
 } // namespace

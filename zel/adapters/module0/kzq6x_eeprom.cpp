@@ -730,7 +730,13 @@ STATUS_CODE _ZelKZV11WriteWord12h(ADAPTER_HANDLE handle, u16 value, u32 eeprom_s
         restore();
         return written.status();
     }
-    WriteRegister(adapter, kSoftwareSemaphore, ReadRegister(adapter, kSoftwareSemaphore) | kPatchSemaphoreBit);
+    // The patch's bit is set over the semaphore's other bits: one that
+    // cannot be read starts no patch, and the borrowed words go back.
+    status = ModifyRegister(adapter, kSoftwareSemaphore, 0, kPatchSemaphoreBit);
+    if (status != ZEL_SUCCESS) {
+        restore();
+        return status;
+    }
     WriteRegister(adapter, kPatchTrigger, kPatchStart);
     ZelDelayMicroseconds(500);
     for (u32 poll = 0; poll < kFirmwarePolls; poll++) {

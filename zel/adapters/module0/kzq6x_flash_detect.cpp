@@ -165,11 +165,21 @@ STATUS_CODE MapChipsetController(ADAPTER_STRUCTURE *adapter)
 STATUS_CODE IdentifyBramilFlash(ADAPTER_STRUCTURE *adapter, u32 *size, u16 *id)
 {
     ZEL_FLASH_INFORMATION &flash = Flash(adapter);
-    const u32 control = ReadRegister(adapter, KZQ6X_EECD);
+    // Both paths write to the NVM (the protected one corrects it, the trial
+    // overwrites an invalid one): a control register that cannot be read
+    // decides neither, and identifies nothing.
+    u32 control = 0;
+    STATUS_CODE read = ZelReadMacRegister32(adapter, KZQ6X_EECD, &control);
+    if (read != ZEL_SUCCESS)
+        return read;
     if (control & KZQ6X_EECD_UNPROTECTED) {
         flash.ChipInformation.UnprotectRequired = 1;
         ZelUnprotectFlash(adapter);
-        const bool valid = _ZelKzq6xIsEepromValid(adapter) != 0;
+        // The NVM's validity, as the EEPROM check reads it on these parts.
+        read = ZelReadMacRegister32(adapter, KZQ6X_EECD, &control);
+        if (read != ZEL_SUCCESS)
+            return read;
+        const bool valid = (control & KZQ6X_EECD_NVM_VALID) != 0;
         // The trial's marker bytes go through the window the probe mapped:
         // the flash slots take it now, as for the parallel identification.
         if (!valid && flash.FlashMappedAddress)

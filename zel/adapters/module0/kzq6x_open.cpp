@@ -486,8 +486,14 @@ void _ZelKzq6xInitPhyWithoutReset(ADAPTER_STRUCTURE *adapter)
         tavo_determine_phy_address_by(hw, tavo_get_maker_phy_type);
     else
         tavo_get_phy_id(hw);
-    if (hw->phy.id)
-        hw->phy.type = tavo_get_maker_phy_type(hw->phy.id);
+    // Only the identifier is read here: the type is the family's to record,
+    // as the open for traffic does (a ZQ61's ZGQ, no PHY on a fibre or SerDes
+    // port), by the ZV15 generation's copper binding below or else by the
+    // family's PHY set-up, which the first PHY access runs. The maker's paged
+    // M88s, which no family binds, are classed here for the module's paged
+    // access.
+    if (tavo_is_paged_m88(hw->phy.id))
+        hw->phy.type = tavo_phy_m88;
     // A copper port of the ZV15 generation gets its PHY's own routines too
     // (forcing, polarity, cable length): the family's copper link set-up
     // works through them.

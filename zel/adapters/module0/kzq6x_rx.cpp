@@ -270,8 +270,19 @@ STATUS_CODE _ZelKzq6xGetReceiveResourceCountOnQueue(ADAPTER_HANDLE handle, u32 q
     const u32 n = control->DescriptorCount;
     u32 ready = 0;
     if (adapter->RxResourceMethod == ZEL_RESOURCE_METHOD_HEAD_TAIL) {
-        const u32 head = ReadRegister(adapter, control->HeadRegister) % n;
-        const u32 tail = ReadRegister(adapter, control->TailRegister) % n;
+        // A head or tail that cannot be read counts nothing ready (as read
+        // as 0 both, the whole ring would be), and its failure is the answer.
+        const u32 offsets[] = {control->HeadRegister, control->TailRegister};
+        u32 values[2] = {};
+        const STATUS_CODE read = ReadRegisters(adapter, offsets, values, 2);
+        if (read != ZEL_SUCCESS) {
+            control->ReadyCount = 0;
+            if (count)
+                *count = 0;
+            return read;
+        }
+        const u32 head = values[0] % n;
+        const u32 tail = values[1] % n;
         ready = tail < head ? head - tail : head + n - tail;
     } else if (control->DescriptorType <= 1) {
         for (u32 k = 0; k < n; k++) {

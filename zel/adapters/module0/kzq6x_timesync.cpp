@@ -69,8 +69,15 @@ STATUS_CODE ReadStamp(ADAPTER_HANDLE handle, u32 control, u32 low, u32 high, u64
         *stamp = 0;
     if (!(ReadRegister(adapter, control) & kStampValid))
         return KZQ6X_NO_TIMESTAMP_LATCHED;
-    const u32 low_word = ReadRegister(adapter, low);
-    const u32 high_word = ReadRegister(adapter, high); // releases the latch
+    // Both halves are read (the high one releases the latch); a half that
+    // could not be read is no stamp, and its failure is the answer.
+    u32 low_word = 0, high_word = 0;
+    const STATUS_CODE low_read = ZelReadMacRegister32(adapter, low, &low_word);
+    const STATUS_CODE high_read = ZelReadMacRegister32(adapter, high, &high_word);
+    if (low_read != ZEL_SUCCESS)
+        return low_read;
+    if (high_read != ZEL_SUCCESS)
+        return high_read;
     if (stamp)
         *stamp = (u64)high_word << 32 | low_word;
     return ZEL_SUCCESS;
@@ -310,12 +317,22 @@ STATUS_CODE _ZelKzq6xUpdateTargetTimeClock(ADAPTER_HANDLE handle)
     const u64 period = ticks.Overflow ? 0 : ticks.Quotient;
     if (period == 0)
         return ZEL_INVALID_PARAMETER;
-    const u32 aux = ReadRegister(adapter, kAuxControl);
+    // The target is laid from the auxiliary control, the system time, the
+    // target time and the pin level as read: one that cannot be read lays
+    // no target (the answer stays that of an update left as it is).
+    u32 aux = 0;
+    if (ZelReadMacRegister32(adapter, kAuxControl, &aux) != ZEL_SUCCESS)
+        return ZEL_SUCCESS;
     u64 now = 0;
-    ZelTimesyncGetSystemTime(handle, &now);
+    if (ZelTimesyncGetSystemTime(handle, &now) != ZEL_SUCCESS)
+        return ZEL_SUCCESS;
     if (aux & kTargetEnable) {
-        const u32 low = ReadRegister(adapter, kTargetLow);
-        const u32 high = ReadRegister(adapter, kTargetHigh);
+        const u32 offsets[] = {kTargetLow, kTargetHigh};
+        u32 halves[2] = {};
+        if (ReadRegisters(adapter, offsets, halves, 2) != ZEL_SUCCESS)
+            return ZEL_SUCCESS;
+        const u32 low = halves[0];
+        const u32 high = halves[1];
         const u64 target = (u64)high << 32 | low;
         ZelMaskedDebugPrint(kTs, "SystemTime   %08X'%08X\n", (u32)(now >> 32), (u32)now);
         ZelMaskedDebugPrint(kTs, "TargetTime   %08X'%08X\n", high, low);
@@ -325,7 +342,10 @@ STATUS_CODE _ZelKzq6xUpdateTargetTimeClock(ADAPTER_HANDLE handle)
     ZelMaskedDebugPrint(kTs, "Reset\n");
     const u64 multiple = now / period + 1;
     const u64 next = period * multiple; // wraps like the counter itself
-    const bool pin = (ReadRegister(adapter, kCtrl) & kPinLevel) != 0;
+    u32 device_control = 0;
+    if (ZelReadMacRegister32(adapter, kCtrl, &device_control) != ZEL_SUCCESS)
+        return ZEL_SUCCESS;
+    const bool pin = (device_control & kPinLevel) != 0;
     const bool odd = (multiple & 1) != 0;
     if ((odd && !pin) || (!odd && pin))
         return ZEL_SUCCESS;
