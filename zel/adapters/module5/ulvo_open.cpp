@@ -869,9 +869,10 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         }
         _ZelUlvoInitAdapterFunctions(adapter, flags);
         if (flags & ULVO_FLAG_FLASH) {
-            _ZelUlvoStoreFlashAddress(adapter);
+            status = _ZelUlvoStoreFlashAddress(adapter);
             _ZelUlvoSetFlashDetectRegisters(adapter);
-            status = _ZelUlvoMapAndIdFlash(adapter);
+            if (status == ZEL_SUCCESS)
+                status = _ZelUlvoMapAndIdFlash(adapter);
             if (status != ZEL_SUCCESS) {
                 ZelMaskedDebugPrint(kInit, "ERROR: Flash init/mapping failed.\n");
                 break;
