@@ -163,6 +163,8 @@ TEST_F(SharedCodeCommonTest, APfResetThatNeverFinishesFailsAfterItsPolls)
 // that failed was taken as zeros: written back over the other bits, as a
 // reset-delay field of 0 (no wait for a global reset) and as a request bit
 // already clear (a PF reset reported done), and the call answered success.
+// The NVM start-up took an unreadable flash access register for a blank
+// flash (the host's to program) and sized the shadow RAM from zeros.
 // A register that cannot be read is not written, the reset is not taken as
 // done, and the read's failure (a wait's timeout) is the answer.
 TEST_F(SharedCodeCommonTest, StepsOverARegisterThatCannotBeReadWriteNothing)
@@ -187,6 +189,9 @@ TEST_F(SharedCodeCommonTest, StepsOverARegisterThatCannotBeReadWriteNothing)
          [](hw_40g *hw) { return ulvo_poll_globr(hw, 3); }, ULVO_ERR_RESET_FAILED},
         {"configuration: 0xAE080", false, 0xAE080, 1, 0, ulvo_configure_hw, kReadFailed},
         {"slow PXE clear", true, 0x12A500, 1, 0, ulvo_clear_pxe_mode, kReadFailed},
+        {"NVM start-up: the flash access register", false, BrenmoorModel::kFla, 1, 0, ulvo_init_shared_code,
+         kReadFailed},
+        {"NVM start-up: the shadow RAM size", false, BrenmoorModel::kGens, 1, 0, ulvo_init_shared_code, kReadFailed},
         {"pre-queue set-up", false, 0xE6500, 1, 0,
          [](hw_40g *hw) {
              ulvo_pre_tx_queue_cfg(hw, 5, true);
@@ -203,9 +208,12 @@ TEST_F(SharedCodeCommonTest, StepsOverARegisterThatCannotBeReadWriteNothing)
             regs().Poke(row.reg, 0xA5A50F00u);
         regs().Poke(BrenmoorModel::kRstctl, 0x40 | 1);
         const u32 before = regs().Peek(row.reg);
+        hw_->nvm.sr_size = 77;
         model().injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read, row.count,
                                                 row.skip);
         EXPECT_EQ(row.call(hw_), row.status);
+        EXPECT_FALSE(hw_->nvm.blank_nvm_mode) << "an unreadable flash is not a blank one";
+        EXPECT_EQ(hw_->nvm.sr_size, 77u);
         model().injected_faults().Clear();
         if (row.count == 1)
             EXPECT_EQ(regs().Peek(row.reg), before) << "nothing written over a register not read";
