@@ -63,12 +63,17 @@ s32 ulvo_init_shared_code(hw_40g *hw)
     if (hw->mac_type != ULVO_MAC_FIRST && hw->mac_type != ULVO_MAC_SECOND)
         return ULVO_ERR_DEVICE_NOT_SUPPORTED;
     hw->get_link_info = true;
-    hw->port = (u8)(ulvo_rd32(hw, ULVO_PFGEN_PORTNUM) & 0x3);
-    const u32 rid = ulvo_rd32(hw, ULVO_PF_FUNC_RID);
-    if (ulvo_rd32(hw, ULVO_GLPCI_CAPSUP) & 0x10)
-        hw->pf_id = (u8)(rid & 0xFF);
-    else
-        hw->pf_id = (u8)(rid & 0x7);
+    // The port and function come from registers as read: one that cannot
+    // be read names no port or PF (read as 0 it would name port 0 and PF 0).
+    static constexpr u32 kIdentity[3] = {ULVO_PFGEN_PORTNUM, ULVO_PF_FUNC_RID, ULVO_GLPCI_CAPSUP};
+    u32 identity[3] = {};
+    for (u32 i = 0; i < 3; i++) {
+        const s32 read = ulvo_rd32_status(hw, kIdentity[i], &identity[i]);
+        if (read != ULVO_SUCCESS)
+            return read;
+    }
+    hw->port = (u8)(identity[0] & 0x3);
+    hw->pf_id = (u8)(identity[1] & ((identity[2] & 0x10) ? 0xFF : 0x7));
     const ulvo_device_id_row *row = ulvo_find_device_id(hw->device_id);
     hw->slow_platform = row && row->slow_platform;
     return ulvo_init_nvm(hw);
