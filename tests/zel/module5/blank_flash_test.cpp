@@ -235,6 +235,53 @@ TEST_F(BlankFlashTest, APartThatStaysBusyRefusesErasesAndWrites)
     EXPECT_EQ(Byte(0x3000), 0x11);
 }
 
+// The host's request and release of the serial lines and the bulk erase
+// change bits of the flash access register over its value as read; the
+// busy test and the erase polls wait on its busy bit. A read that failed was
+// taken as zeros: written back without the other bits (the request, the
+// lines), and taken as an idle flash, so an erase was reported done at once
+// and window writes went ahead. A register that cannot be read is not
+// written, the change answers the read's failure, and a flash that cannot
+// be read counts as busy.
+TEST_F(BlankFlashTest, AFlashAccessRegisterThatCannotBeReadIsNotWrittenOrTakenAsIdle)
+{
+    std::vector<u8> sector(4096, 0x11);
+    struct Case {
+        const char *name;
+        u16 device;
+        u32 count; // failing reads
+        std::function<STATUS_CODE(ADAPTER_HANDLE)> call;
+        STATUS_CODE status;
+    };
+    const Case cases[] = {
+        {"request", kFirstGeneration, 1, _ZelUlvoRequestSerialFlashAccess, ZEL_HARDWARE_FAILURE},
+        {"release", kFirstGeneration, 1, _ZelUlvoReleaseSerialFlashAccess, ZEL_HARDWARE_FAILURE},
+        // The second generation's busy test watches the SPI controller and
+        // the chip is not unprotected first: the erase's own read is the first.
+        {"bulk erase", kSecondGeneration, 1, _ZelUlvoEraseFlashImage, ZEL_HARDWARE_FAILURE},
+        {"sector erase", kFirstGeneration, zkt::sim::Faults::kEvery,
+         [](ADAPTER_HANDLE h) { return _ZelUlvoBlankFlashEraseSector(h, 0); }, 0xC86A2051u},
+        {"window write", kFirstGeneration, zkt::sim::Faults::kEvery,
+         [](ADAPTER_HANDLE h) { return ZelWriteFlash8(h, 0x100, 0x22); }, 0xC86A2051u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", c.device);
+        std::fill(words().begin(), words().end(), 0);
+        ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+        ASSERT_EQ(_ZelUlvoRequestSerialFlashAccess(handle_), ZEL_SUCCESS);
+        const u32 before = model().registers().Peek(BrenmoorModel::kFla);
+        model().injected_faults().FailRegisters(0, BrenmoorModel::kFla, BrenmoorModel::kFla,
+                                                zkt::sim::Faults::Access::Read, c.count);
+        EXPECT_EQ(c.call(handle_), c.status);
+        if (c.count == 1)
+            EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, BrenmoorModel::kFla), 0u);
+        model().injected_faults().Clear();
+        EXPECT_EQ(model().registers().Peek(BrenmoorModel::kFla), before) << "nothing written over it";
+        EXPECT_EQ(Byte(0x100), 0x00) << "nothing erased or written";
+    }
+}
+
 // Regions through the public calls on a blank part in the register BAR: the
 // erase clears exactly the region (the bytes sharing its last sector are put
 // back), the write lands the region's bytes and keeps the rest of its last
@@ -693,6 +740,39 @@ TEST_F(BlankFlashTest, SpiControllerErrorsAndABusyController)
         model().spi_failures = 0;
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_EQ(words()[0x3000 / 2], 0x1234) << "the sector not erased or written";
+    }
+}
+
+// The SPI controller's status and read data are read after each command:
+// a read that failed was taken as a status without error bits and as data,
+// and the operation answered success (a read with zeros for the bytes). The
+// operation fails with its status, the caller's buffer as it was.
+TEST_F(BlankFlashTest, SpiControllerRegistersThatCannotBeReadFailTheOperation)
+{
+    enum Operation { kRead, kWrite, kErase };
+    const struct {
+        const char *name;
+        Operation operation;
+        u32 reg;
+        STATUS_CODE status;
+    } cases[] = {
+        {"read, status", kRead, BrenmoorModel::kSpiStatus, 0xC86A2052u},
+        {"read, data", kRead, BrenmoorModel::kSpiReadData, 0xC86A2052u},
+        {"write, status", kWrite, BrenmoorModel::kSpiStatus, 0xC86A2052u},
+        {"erase, status", kErase, BrenmoorModel::kSpiStatus, 0xC86A2025u},
+    };
+    Build("flash-size 4M\nflash-bar 0x188\nnvm-blank yes", kSecondGeneration);
+    ASSERT_EQ(Reopen(kBlankOpen), ZEL_SUCCESS);
+    std::vector<u8> data(16, 0x77);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().injected_faults().FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Read);
+        const STATUS_CODE status = c.operation == kRead    ? _ZelDnhReadFlash(handle_, 0x1000, data.data(), 16)
+                                   : c.operation == kWrite ? _ZelDnhWriteFlash(handle_, 0x1000, data.data(), 16)
+                                                           : _ZelDnhEraseFlashSector(handle_, 3);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, c.reg), 0u) << "the read was not reached";
+        EXPECT_EQ(data, std::vector<u8>(16, 0x77)) << "the buffer as it was";
     }
 }
 

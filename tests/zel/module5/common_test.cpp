@@ -181,6 +181,79 @@ TEST_F(SharedCodeCommonTest, APfResetThatNeverFinishesFailsAfterItsPolls)
     EXPECT_EQ(ulvo_pf_reset(hw_), ULVO_SUCCESS);
 }
 
+// The PF reset, the basic configuration, the slow platform's PXE clear and
+// the pre-queue set-up change bits of registers they read first; a read
+// that failed was taken as zeros: written back over the other bits, as a
+// reset-delay field of 0 (no wait for a global reset) and as a request bit
+// already clear (a PF reset reported done), and the call answered success.
+// The start-up took unreadable port and function registers for port 0 and
+// PF 0, an unreadable flash access register for a blank flash (the host's
+// to program) and sized the shadow RAM from zeros.
+// A register that cannot be read is not written, the reset is not taken as
+// done, and the read's failure (a wait's timeout) is the answer.
+TEST_F(SharedCodeCommonTest, StepsOverARegisterThatCannotBeReadWriteNothing)
+{
+    constexpr s32 kReadFailed = (s32)ZEL_HARDWARE_FAILURE;
+    const struct {
+        const char *name;
+        bool slow;
+        u32 reg, count, skip;
+        s32 (*call)(hw_40g *);
+        s32 status;
+    } rows[] = {
+        {"slow PF reset: 0x78E8C", true, BrenmoorModel::kFwDebugMode, 1, 0, ulvo_pf_reset, kReadFailed},
+        {"slow PF reset: the delay field", true, BrenmoorModel::kRstctl, 1, 0, ulvo_pf_reset, kReadFailed},
+        {"PF reset: the delay field", false, BrenmoorModel::kRstctl, 1, 0, ulvo_pf_reset, kReadFailed},
+        {"PF reset: the request", false, BrenmoorModel::kPfReset, 1, 0, ulvo_pf_reset, kReadFailed},
+        {"PF reset: every poll of the request", false, BrenmoorModel::kPfReset, zkt::sim::Faults::kEvery, 1,
+         ulvo_pf_reset, ULVO_ERR_RESET_FAILED},
+        {"PF reset: the reset state", false, BrenmoorModel::kRstat, zkt::sim::Faults::kEvery, 0, ulvo_pf_reset,
+         ULVO_ERR_RESET_FAILED},
+        {"global reset wait: the reset state", false, BrenmoorModel::kRstat, zkt::sim::Faults::kEvery, 0,
+         [](hw_40g *hw) { return ulvo_poll_globr(hw, 3); }, ULVO_ERR_RESET_FAILED},
+        {"configuration: 0xAE080", false, 0xAE080, 1, 0, ulvo_configure_hw, kReadFailed},
+        {"slow PXE clear", true, 0x12A500, 1, 0, ulvo_clear_pxe_mode, kReadFailed},
+        {"start-up: the port number", false, BrenmoorModel::kPortNum, 1, 0, ulvo_init_shared_code, kReadFailed},
+        {"start-up: the function number", false, BrenmoorModel::kFuncRid, 1, 0, ulvo_init_shared_code, kReadFailed},
+        {"NVM start-up: the flash access register", false, BrenmoorModel::kFla, 1, 0, ulvo_init_shared_code,
+         kReadFailed},
+        {"NVM start-up: the shadow RAM size", false, BrenmoorModel::kGens, 1, 0, ulvo_init_shared_code, kReadFailed},
+        {"pre-queue set-up", false, 0xE6500, 1, 0,
+         [](hw_40g *hw) {
+             ulvo_pre_tx_queue_cfg(hw, 5, true);
+             return kReadFailed;
+         },
+         kReadFailed},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Build("", kSecondGeneration);
+        ASSERT_EQ(ulvo_init_shared_code(hw_), ULVO_SUCCESS);
+        hw_->slow_platform = row.slow;
+        if (row.reg != BrenmoorModel::kPfReset && row.reg != BrenmoorModel::kRstat)
+            regs().Poke(row.reg, 0xA5A50F00u);
+        regs().Poke(BrenmoorModel::kRstctl, 0x40 | 1);
+        const u32 before = regs().Peek(row.reg);
+        hw_->nvm.sr_size = 77;
+        hw_->port = 3;
+        hw_->pf_id = 5;
+        model().injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read, row.count,
+                                                row.skip);
+        EXPECT_EQ(row.call(hw_), row.status);
+        EXPECT_FALSE(hw_->nvm.blank_nvm_mode) << "an unreadable flash is not a blank one";
+        EXPECT_EQ(hw_->nvm.sr_size, 77u);
+        if (row.reg == BrenmoorModel::kPortNum)
+            EXPECT_EQ(hw_->port, 3) << "no port taken from an unreadable register";
+        if (row.reg == BrenmoorModel::kFuncRid)
+            EXPECT_EQ(hw_->pf_id, 5) << "no PF taken from an unreadable register";
+        model().injected_faults().Clear();
+        if (row.count == 1)
+            EXPECT_EQ(regs().Peek(row.reg), before) << "nothing written over a register not read";
+        if (row.reg != BrenmoorModel::kPfReset || row.count == 1)
+            EXPECT_EQ(model().pf_resets(), 0u);
+    }
+}
+
 // A queue or VF range whose last index lies below its first is empty: the
 // count must not wrap to nearly 2^32 registers.
 TEST_F(SharedCodeCommonTest, ClearingLeftoversTreatsAReversedRangeAsEmpty)

@@ -292,6 +292,12 @@ TEST_F(UlvoFirmwareStateTest, DeviceResetWhoseStatusCannotBeReadIsNotDone)
         EXPECT_EQ(_ZelUlvoResetAdapterHw(handle_, type), 0xC86A2005u) << type;
         model().injected_faults().Clear();
     }
+    // The wait for a firmware reset's end alike: it runs to its time-out.
+    model().injected_faults().FailRegisters(0, BrenmoorModel::kRstat, BrenmoorModel::kRstat,
+                                            zkt::sim::Faults::Access::Read, zkt::sim::Faults::kEvery);
+    const std::string text =
+        DebugOutput(0x80800, [&] { EXPECT_EQ(_ZelUlvoWaitForResetCompletion(handle_), ZEL_TIMEOUT_ERROR); });
+    EXPECT_NE(text.find("ERROR: EMP Image Update: EMP reset timeout after"), std::string::npos) << text;
 }
 
 // A global or core reset whose trigger write never reached the device

@@ -139,6 +139,32 @@ TEST_F(FlashWindowTest, FirstGenerationNarrowsAnEightMegabyteWindowToThePart)
                          (u32)bytes_[0x123457] << 24);
 }
 
+// The open finds the flash's address, its window size and (on the first
+// generation) narrows the window from the BAR configuration register. A
+// read of it that failed was taken as zeros: the flash taken as hidden,
+// its size as a 64 KB window, and the narrowing wrote the register over
+// its other bits, all answering success. Each failed read fails the open
+// and leaves the register as it was.
+TEST_F(FlashWindowTest, AnUnreadableBarConfigurationFailsTheFlashOpen)
+{
+    const std::string image = WriteImage();
+    const struct {
+        const char *name;
+        u32 skip; // reads of the register let through first
+    } rows[] = {{"the flash address", 0}, {"the window size", 1}, {"the narrowing", 2}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Build("flash-size 4M\nflash-bar 0x1C8\nnvm-image " + image, kFirstGeneration);
+        model().injected_faults().FailRegisters(0, BrenmoorModel::kFlashBar, BrenmoorModel::kFlashBar,
+                                                zkt::sim::Faults::Access::Read, 1, row.skip);
+        const std::string text = DebugOutput(ZEL_DEBUG_INIT, [&] { EXPECT_NE(Reopen(kNvmOpen), ZEL_SUCCESS); });
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, BrenmoorModel::kFlashBar), 0u);
+        EXPECT_NE(text.find("ERROR: Flash init/mapping failed.\n"), std::string::npos) << text;
+        EXPECT_EQ(model().registers().Peek(BrenmoorModel::kFlashBar), 0x1C8u);
+        EXPECT_EQ(handle_, nullptr);
+    }
+}
+
 TEST_F(FlashWindowTest, PublicModuleUpdateOnceTheFlashIsMapped)
 {
     Build("flash-size 4M\nflash-bar 0x188\nnvm-image " + WriteImage(), kSecondGeneration);

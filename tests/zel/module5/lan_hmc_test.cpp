@@ -232,6 +232,24 @@ TEST_F(UlvoLanHmcTest, SizingShortOfHeapMemoryLeavesNoTableBehind)
     }
 }
 
+// The sizing reads each object's limit and size from the controller. A
+// read that failed sized the object from zeros: one-byte contexts laid over
+// each other and a limit of 0. The read's failure is the answer, with no
+// table left behind, and the next sizing works.
+TEST_F(UlvoLanHmcTest, SizingOverAnUnreadableObjectRegisterLeavesNoTable)
+{
+    for (const u32 reg : {(u32)ULVO_GLHMC_LANQMAX, (u32)ULVO_GLHMC_LANRXOBJSZ, (u32)ULVO_GLHMC_FCOEFOBJSZ}) {
+        SCOPED_TRACE(testing::Message() << std::hex << reg);
+        model().injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(ulvo_init_lan_hmc(hw_, 64, 64, 0, 0), (s32)ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the read was not reached";
+        EXPECT_EQ(hw_->hmc.objects, nullptr);
+        ASSERT_EQ(ulvo_init_lan_hmc(hw_, 64, 64, 0, 0), ULVO_SUCCESS);
+        EXPECT_EQ(hw_->hmc.objects[ULVO_HMC_LAN_FULL].size,
+                  ulvo_calculate_l2fpm_size(hw_, 64, 64, 0, 0));
+    }
+}
+
 // A paged creation short of memory (the SD's PD entries, its first or its
 // last page) fails with the shortage, gives every block back and leaves no
 // segment valid on the device; the next creation starts from clean tables.

@@ -269,6 +269,33 @@ TEST_F(LinkLoopbackTest, RegisterMacLoopbackWritesNothingOverARefusedRead)
     }
 }
 
+// The mode's last step reads the MAC loopback register (through the
+// firmware, or directly on a slow platform). A read that failed answered
+// success with mode 0, so a switch took a port whose loop is unknown for
+// one without loopback. The read's failure is the answer, the mode stays 0
+// and a switch from the unknown mode is refused without touching the register.
+TEST_F(LinkLoopbackTest, AnUnreadableMacLoopbackRegisterShowsNoMode)
+{
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow platform, register read" : "firmware read refused");
+        Open(slow ? "" : "firmware-version 5.0", slow ? 0x4E15 : kFirstGeneration, 0x10000000);
+        ASSERT_EQ(hw_->slow_platform, slow);
+        model().registers().Poke(kMacLoopback, 0x11);
+        if (slow)
+            model().injected_faults().FailRegisters(0, kMacLoopback, kMacLoopback, zkt::sim::Faults::Access::Read,
+                                                    zkt::sim::Faults::kEvery);
+        else
+            firmware().SetReturnCode(0xFF03, ULVO_AQ_RC_EINVAL, -1);
+        u32 mode = 9;
+        EXPECT_NE(_ZelUlvoGetLoopbackMode(handle_, &mode), ZEL_SUCCESS);
+        EXPECT_EQ(mode, 0u);
+        EXPECT_FALSE(_ZelUlvoSetLoopbackMode(handle_, 1));
+        model().injected_faults().Clear();
+        firmware().SetReturnCode(0xFF03, 0, 0);
+        EXPECT_EQ(Register(kMacLoopback), 0x11u);
+    }
+}
+
 // The switch steps' failures on the register method: a VSI that cannot be
 // read still answers the mode question (no loopback) but refuses every switch
 // that needs the VSI, and a VSI update that fails refuses the switch loopback;
@@ -397,23 +424,32 @@ TEST_F(LinkLoopbackTest, LinkResetFlowControlRegisters)
 // firmware. A register the firmware will not read keeps every bit it had
 // (its other bits are unknown), and a refused read or write fails the reset
 // before the PHY is configured, the caller still learning the link's state.
+// The reset first reads the loopback mode through the same reads: with all
+// of them refused the mode is unknown and the reset stops at that step.
 TEST_F(LinkLoopbackTest, LinkResetFlowControlOverRefusedRegisterCommands)
 {
     constexpr u32 kTx = 0x1E4640, kRx = 0x1E2400, kTxBefore = 0xFFFFFFE7, kRxBefore = 0xFFFFFFF3;
     struct Case {
         u32 flow;
         u16 refused; // debug-read 0xFF03 or debug-write 0xFF04
+        u32 spared;  // commands let through first: the loopback mode's read
+        STATUS_CODE status;
     };
-    const Case cases[] = {{2, 0xFF03}, {1, 0xFF03}, {3, 0xFF03}, {0, 0xFF04}, {3, 0xFF04}};
+    const Case cases[] = {{2, 0xFF03, 1, 0xC86A0A02u}, {1, 0xFF03, 1, 0xC86A0A02u}, {3, 0xFF03, 1, 0xC86A0A02u},
+                          {0, 0xFF04, 0, 0xC86A0A02u}, {3, 0xFF04, 0, 0xC86A0A02u}, {2, 0xFF03, 0, 0xC86A2005u}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "flow " << c.flow << " refused 0x" << std::hex << c.refused);
+        SCOPED_TRACE(testing::Message() << "flow " << c.flow << " refused 0x" << std::hex << c.refused << " spared "
+                                        << c.spared);
         Open("firmware-version 5.0", kFirstGeneration, 0x10000000);
         model().registers().Poke(kTx, kTxBefore);
         model().registers().Poke(kRx, kRxBefore);
         LINK_SETTINGS settings = Settings(1, 0x200, c.flow, 1);
-        firmware().SetReturnCode(c.refused, ULVO_AQ_RC_EINVAL, -1);
+        firmware().faults->AnswerCommand("admin", c.refused, ULVO_AQ_RC_EINVAL, zkt::sim::Faults::kEvery, c.spared);
         LINK_STATE state = {};
-        EXPECT_EQ(ZelResetLink(handle_, &settings, &state), 0xC86A0A02u);
+        const std::string text =
+            DebugOutput(ZEL_DEBUG_LINK_RESET, [&] { EXPECT_EQ(ZelResetLink(handle_, &settings, &state), c.status); });
+        if (c.status == 0xC86A2005u)
+            EXPECT_NE(text.find("ERROR: Failed to set Loopback mode = 0x0\n"), std::string::npos) << text;
         firmware().SetReturnCode(c.refused, 0, 0);
         EXPECT_EQ(Register(kTx), kTxBefore);
         EXPECT_EQ(Register(kRx), kRxBefore);

@@ -222,6 +222,16 @@ TEST_F(MdioTest, PhyLedsOverMdioFindTheLinkLedAndSetItOnOrOff)
         const auto all = LedWrites(0xC431);
         EXPECT_EQ(std::vector<u16>(all.begin() + start, all.end()), c.writes);
     }
+    // The PHY's address comes from the port number and the address map: an
+    // unreadable one named address 0, another PHY, whose LED was then
+    // written. The read's failure is the answer and no frame is sent.
+    for (const u32 unreadable : {(u32)ULVO_PFGEN_PORTNUM, (u32)ULVO_GLGEN_MDIO_I2C_SEL(0)}) {
+        SCOPED_TRACE(testing::Message() << std::hex << unreadable);
+        const u32 frames = mdio().frames();
+        model().injected_faults().FailRegisters(0, unreadable, unreadable, zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(ulvo_led_set_phy(hw_, true, 0xC431, 0), (s32)ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(mdio().frames(), frames);
+    }
     mdio().SetNeverReady(true);
     EXPECT_EQ(ulvo_led_get_phy(hw_, &reg, &value), ULVO_ERR_TIMEOUT);
 }

@@ -321,6 +321,11 @@ TEST_F(NvmTest, SelfTests)
     EXPECT_EQ(model().registers().Peek(0x104008), 0x1234u) << "the saved value is restored";
     EXPECT_EQ(ulvo_diag_reg_test_list()[0].elements, 4u);
     EXPECT_EQ(ulvo_diag_reg_test_list()[2].elements, 2u);
+    // A register whose value cannot be saved is left as it is and fails
+    // the test with the read's failure, instead of being restored to zeros.
+    model().injected_faults().FailRegisters(0, 0x104008, 0x104008, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(ulvo_diag_reg_test(hw_), (s32)ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(model().registers().Peek(0x104008), 0x1234u);
     zkt::sim::RegisterSpec stuck;
     stuck.offset = 0x38400;
     stuck.write_mask = 0;

@@ -189,6 +189,21 @@ TEST_F(UlvoOpenTest, FilterControlThatCannotBeReadIsLeftAlone)
     EXPECT_EQ(model().registers().Peek(kControl), kBefore);
 }
 
+// The base queue (0xBE494 bits 2-12) places the PF's queues among the
+// device's. Read as 0 after a failed read, the queue registers an open for
+// traffic went on to write belonged to another PF. Such an open fails with
+// its Tx/Rx message and the read's failure.
+TEST_F(UlvoOpenTest, AnOpenForTrafficWhoseBaseQueueCannotBeReadFails)
+{
+    constexpr u32 kQueueBase = 0xBE494;
+    model().injected_faults().FailRegisters(0, kQueueBase, kQueueBase, zkt::sim::Faults::Access::Read);
+    const std::string text = DebugOutput(ZEL_DEBUG_INIT, [&] { EXPECT_EQ(Reopen(0x80000000), ZEL_HARDWARE_FAILURE); });
+    EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, kQueueBase), 0u) << "the read was not reached";
+    EXPECT_NE(text.find("ERROR: Failed to initialized Tx/Rx structures.\n"), std::string::npos) << text;
+    EXPECT_EQ(handle_, nullptr);
+    ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);
+}
+
 TEST_F(UlvoOpenTest, VirtualFunctionKeepsOnlyTheLowFlagByte)
 {
     Build("", 0x4E40);

@@ -408,6 +408,32 @@ protected:
     static constexpr u16 kCopper = 0x4E0C;
 };
 
+// The LPI state and counters of the register path: a register that cannot
+// be read was answered as state off and as counters of 0 (an accumulating
+// total then gained nothing, or a later reading counted twice). The read's
+// failure is the answer and the totals stay as they were.
+TEST_F(LpiTest, UnreadableLpiRegistersAreNotAnsweredAsZeros)
+{
+    model().registers().Poke(0x1E43C0, 5);
+    model().registers().Poke(0x1E43A0, 6);
+    model().registers().Poke(0x1E4320, 0x80000000u);
+    for (const u32 reg : {0x1E4320u, 0x1E43C0u, 0x1E43A0u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << reg);
+        model().injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read);
+        if (reg == 0x1E4320u) {
+            ulvo_lpi_status lpi = {};
+            EXPECT_EQ(ulvo_get_phy_lpi_status(hw_, &lpi), (s32)ZEL_HARDWARE_FAILURE);
+        } else {
+            u64 tx_offset = 0, tx_total = 100, rx_offset = 0, rx_total = 200;
+            EXPECT_EQ(ulvo_lpi_stat_update(hw_, false, &tx_offset, &tx_total, &rx_offset, &rx_total),
+                      (s32)ZEL_HARDWARE_FAILURE);
+            EXPECT_EQ(tx_total, 100u);
+            EXPECT_EQ(rx_total, 200u);
+        }
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the read was not reached";
+    }
+}
+
 TEST_F(LpiTest, TheCopperPhyCountsThroughActivitiesOtherDevicesInRegisters)
 {
     // Second generation: registers, accumulating.

@@ -100,6 +100,31 @@ TEST_F(UlvoPortFiltersTest, StatisticsCountFramesAndClear)
     EXPECT_EQ(ZelGetHwStatFailures(handle_), 0x20u);
 }
 
+// A counter register that cannot be read keeps the statistic it had: taken
+// as 0 it looked wrapped since the clear and counted nearly 2^32 (or 2^48).
+TEST_F(UlvoPortFiltersTest, ACounterThatCannotBeReadKeepsItsStatistic)
+{
+    auto &r = model().registers();
+    const struct {
+        const char *name;
+        u32 index, reg, failing; // the statistic, its low register, the one failing
+        u64 value;
+    } rows[] = {{"32-bit", 13, 0x300080, 0x300080, 0x20}, {"48-bit, low", 0, 0x300000, 0x300000, 0x123456789ull},
+                {"48-bit, high", 0, 0x300000, 0x300004, 0x123456789ull}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        r.Poke(row.reg, 0x10);
+        r.Poke(row.reg + 4, 0);
+        ASSERT_EQ(ZelClearAdapterStatistics(handle_), ZEL_SUCCESS);
+        r.Poke(row.reg, (u32)(row.value + 0x10));
+        r.Poke(row.reg + 4, (u32)((row.value + 0x10) >> 32));
+        ASSERT_EQ(Statistics()[row.index], row.value);
+        model().injected_faults().FailRegisters(0, row.failing, row.failing, zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(Statistics()[row.index], row.value);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, row.failing), 0u) << "the read was not reached";
+    }
+}
+
 TEST_F(UlvoPortFiltersTest, PromiscuousModesAndAddresses)
 {
     EXPECT_EQ(sw().Promiscuous(BrenmoorSwitch::kVsiSeid, 0xFFFF) & 7, 7) << "the start's promiscuous reception";

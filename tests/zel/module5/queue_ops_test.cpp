@@ -51,6 +51,28 @@ TEST_F(UlvoQueueOpsTest, StartRefusalsAndStartTwice)
     EXPECT_EQ(ZelShutdownControlQ(handle_, 1), ZEL_SUCCESS);
 }
 
+// A start in tools-queue mode checks that no one uses the tools queue and
+// puts this PF's number into the selector's low bits. A length read that
+// failed showed the queue free, a selector read that failed was written
+// back as the PF number alone. The read's failure is the answer and the
+// selector keeps its bits.
+TEST_F(UlvoQueueOpsTest, AToolsQueueStartOverUnreadableRegistersWritesNothing)
+{
+    constexpr u32 kToolsLength = 0x80240, kSelector = 0x9C4F8, kSelectorBefore = 0xABCD0005u;
+    for (const u32 reg : {kToolsLength, kSelector}) {
+        SCOPED_TRACE(testing::Message() << std::hex << reg);
+        Build("queue-owner main", kSecondGeneration);
+        ASSERT_EQ(Reopen(0x60000000), ZEL_SUCCESS);
+        ASSERT_TRUE(hw_->tools_queue);
+        ASSERT_EQ(ZelShutdownAdminQ(handle_), ZEL_SUCCESS);
+        model().registers().Poke(kSelector, kSelectorBefore);
+        model().injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read);
+        EXPECT_EQ(ZelInitializeAdminQ(handle_, 32), ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg), 0u) << "the read was not reached";
+        EXPECT_EQ(model().registers().Peek(kSelector), kSelectorBefore);
+    }
+}
+
 TEST_F(UlvoQueueOpsTest, SendRefusesBadDescriptorsBeforeSendingAndMapsFailures)
 {
     ASSERT_EQ(Reopen(0x80000000), ZEL_SUCCESS);

@@ -306,6 +306,51 @@ TEST_F(UlvoQueueResourcesTest, ADisableWhoseLaterReadsFailDoesNotReportTheQueueO
     }
 }
 
+// Enabling and disabling change bits of registers they read first: the
+// pre-disable register holds 128 queues' bits, the enable register more
+// than the request, the bad-packet register more than its flag. A read
+// that failed was taken as zeros and written back over them, and the call
+// answered success. The read's failure is the answer, the register keeps
+// what it held and the queue stays as it was.
+TEST_F(UlvoQueueResourcesTest, AStepWhoseRegisterCannotBeReadWritesNothing)
+{
+    Hmc();
+    const u32 pre = BrenmoorQueues::kPreDisable + 4 * (_ZelUlvoGetQueueGlobalIndex(handle_, 5) / 128);
+    const struct {
+        const char *name;
+        bool transmit, start_on;
+        u32 reg, skip;
+        STATUS_CODE (*call)(ADAPTER_HANDLE, bool);
+    } rows[] = {
+        {"enable: the pre-disable register", true, false, pre, 0,
+         [](ADAPTER_HANDLE h, bool tx) { return _ZelUlvoEnableQueue(h, 5, tx, nullptr); }},
+        {"enable: the request's read, transmit", true, false, ULVO_QTX_ENA(5), 1,
+         [](ADAPTER_HANDLE h, bool tx) { return _ZelUlvoEnableQueue(h, 5, tx, nullptr); }},
+        {"enable: the request's read, receive", false, false, ULVO_QRX_ENA(5), 1,
+         [](ADAPTER_HANDLE h, bool tx) { return _ZelUlvoEnableQueue(h, 5, tx, nullptr); }},
+        {"disable: the pre-disable register", true, true, pre, 0,
+         [](ADAPTER_HANDLE h, bool tx) { return _ZelUlvoDisableQueue(h, 5, tx, nullptr); }},
+        {"store bad packets", false, false, ULVO_STORE_BAD_PACKETS, 0,
+         [](ADAPTER_HANDLE h, bool) { return ZelSetStoreBadPacket(h, 1); }},
+    };
+    auto &r = model().registers();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.start_on)
+            ASSERT_EQ(_ZelUlvoEnableQueue(handle_, 5, row.transmit, nullptr), ZEL_SUCCESS);
+        r.Poke(pre, 0x00ABC000u);
+        r.Poke(ULVO_STORE_BAD_PACKETS, 0x1FF | 0x200);
+        const u32 before = r.Peek(row.reg);
+        model().injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read, 1, row.skip);
+        EXPECT_EQ(row.call(handle_, row.transmit), ZEL_HARDWARE_FAILURE);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, row.reg), 0u) << "the read was not reached";
+        EXPECT_EQ(r.Peek(row.reg), before);
+        EXPECT_EQ(device().Enabled(row.transmit, 5), row.start_on);
+        if (row.start_on)
+            ASSERT_EQ(_ZelUlvoDisableQueue(handle_, 5, row.transmit, nullptr), ZEL_SUCCESS);
+    }
+}
+
 // Freeing one receive queue refuses a queue still on. A status read that
 // failed showed the queue off, and the free gave back the ring and buffers
 // of a queue the device could still fill. The read's failure is the answer,

@@ -122,6 +122,23 @@ TEST_F(SendRecoveryTest, AQueueTakenByAnotherAgentEndsTheRecovery)
     EXPECT_EQ(Sent(ulvo_aqc_opc_get_version), 0);
 }
 
+// A length register that cannot be read showed no owner bits, and the
+// queue was re-armed over whatever another agent had programmed. The
+// recovery ends with the read's failure, nothing re-armed or sent again.
+TEST_F(SendRecoveryTest, AQueueWhoseLengthCannotBeReadIsNotReArmed)
+{
+    StartTools();
+    firmware().SetCriticalError(ulvo_aqc_opc_clear_pxe_mode, 1);
+    clock().ScheduleAfter(700000000ull, [this] {
+        model().registers().Poke(0x80040, 0x5000);
+        model().injected_faults().FailRegisters(0, 0x80240, 0x80240, zkt::sim::Faults::Access::Read);
+    });
+    EXPECT_EQ(ClearPxe(), (s32)ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(model().registers().Peek(0x80040), 0x5000u) << "the other agent's ring left alone";
+    EXPECT_EQ(Sent(ulvo_aqc_opc_clear_pxe_mode), 1);
+    EXPECT_EQ(Sent(ulvo_aqc_opc_get_version), 0);
+}
+
 TEST_F(SendRecoveryTest, AQueueWithoutOwnerBitsIsReArmedWithoutLookingAtItsBase)
 {
     StartTools();

@@ -67,6 +67,14 @@ TEST_F(TimesyncTest, TimestampsOfSentAndReceivedFramesAreReadOnce)
     ASSERT_EQ(ZelTimesyncGetRxPacketTimestamp(handle_, &rx), ZEL_SUCCESS);
     EXPECT_EQ(rx, 0x300003333ull);
     EXPECT_EQ(Reg(0x85140), 0u);
+    // A latched slot that cannot be read gives no timestamp of zeros: the
+    // read's failure.
+    Poke(0x85140, 0x1);
+    model().injected_faults().FailRegisters(0, 0x85040, 0x85040, zkt::sim::Faults::Access::Read);
+    rx = 77;
+    EXPECT_EQ(ZelTimesyncGetRxPacketTimestamp(handle_, &rx), ZEL_HARDWARE_FAILURE);
+    EXPECT_EQ(rx, 0u);
+    Poke(0x85140, 0);
     // Switching the offload off clears what is latched.
     ASSERT_EQ(Send(Frame(0x88F7, 3)), ZEL_SUCCESS);
     EXPECT_FALSE(Receive(0).empty());

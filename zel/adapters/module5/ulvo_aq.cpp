@@ -113,11 +113,17 @@ STATUS_CODE _ZelUlvoInitializeAdminQ(ADAPTER_HANDLE handle, u32 entries)
         return ULVO_STATUS_AQ_FAILED;
     }
     if (c.hw->tools_queue) {
-        if (ulvo_rd32(c.hw, kToolsSendLength) & kLengthInUse) {
+        // A length that cannot be read does not show the queue free, and a
+        // selector that cannot be read is not written over its other bits:
+        // the read's failure is the answer.
+        u32 length = 0, selector = 0;
+        s32 read = ulvo_rd32_status(c.hw, kToolsSendLength, &length);
+        if (read == ULVO_SUCCESS && (length & kLengthInUse)) {
             ZelMaskedDebugPrint(kAq, "ERROR: Failed to initialize Tools AQ - AQ is in use\n");
             return ULVO_STATUS_TOOLS_AQ_IN_USE;
         }
-        const u32 selector = ulvo_rd32(c.hw, kToolsPfSelector);
+        if (read != ULVO_SUCCESS || (read = ulvo_rd32_status(c.hw, kToolsPfSelector, &selector)) != ULVO_SUCCESS)
+            return (STATUS_CODE)read;
         ulvo_wr32(c.hw, kToolsPfSelector, (selector & ~0xFu) | (c.hw->pf_id & 0xF));
     }
     c.hw->num_asq_entries = (u16)entries;

@@ -21,6 +21,25 @@ void EnterTrace(const char *function)
     ZelMaskedDebugPrint(ULVO_DEBUG_ENTER_MASK, "Entering %s\n", function);
 }
 
+// Changes bits over the register as read: a register that cannot be read is
+// not written over zeros, and the read's failure is the answer.
+s32 ModifyBits(hw_40g *hw, u32 reg, u32 clear, u32 set)
+{
+    u32 value = 0;
+    const s32 read = ulvo_rd32_status(hw, reg, &value);
+    if (read != ULVO_SUCCESS)
+        return read;
+    ulvo_wr32(hw, reg, (value & ~clear) | set);
+    return ULVO_SUCCESS;
+}
+
+// A wait's read that failed shows nothing of the device: it is not taken
+// for the reset state read as clear.
+bool ResetClear(hw_40g *hw, u32 *rstat)
+{
+    return ulvo_rd32_status(hw, ULVO_GLGEN_RSTAT, rstat) == ULVO_SUCCESS && !(*rstat & 0x3);
+}
+
 } // namespace
 
 s32 ulvo_set_mac_type(hw_40g *hw)
@@ -44,12 +63,17 @@ s32 ulvo_init_shared_code(hw_40g *hw)
     if (hw->mac_type != ULVO_MAC_FIRST && hw->mac_type != ULVO_MAC_SECOND)
         return ULVO_ERR_DEVICE_NOT_SUPPORTED;
     hw->get_link_info = true;
-    hw->port = (u8)(ulvo_rd32(hw, ULVO_PFGEN_PORTNUM) & 0x3);
-    const u32 rid = ulvo_rd32(hw, ULVO_PF_FUNC_RID);
-    if (ulvo_rd32(hw, ULVO_GLPCI_CAPSUP) & 0x10)
-        hw->pf_id = (u8)(rid & 0xFF);
-    else
-        hw->pf_id = (u8)(rid & 0x7);
+    // The port and function come from registers as read: one that cannot
+    // be read names no port or PF (read as 0 it would name port 0 and PF 0).
+    static constexpr u32 kIdentity[3] = {ULVO_PFGEN_PORTNUM, ULVO_PF_FUNC_RID, ULVO_GLPCI_CAPSUP};
+    u32 identity[3] = {};
+    for (u32 i = 0; i < 3; i++) {
+        const s32 read = ulvo_rd32_status(hw, kIdentity[i], &identity[i]);
+        if (read != ULVO_SUCCESS)
+            return read;
+    }
+    hw->port = (u8)(identity[0] & 0x3);
+    hw->pf_id = (u8)(identity[1] & ((identity[2] & 0x10) ? 0xFF : 0x7));
     const ulvo_device_id_row *row = ulvo_find_device_id(hw->device_id);
     hw->slow_platform = row && row->slow_platform;
     return ulvo_init_nvm(hw);
@@ -80,8 +104,7 @@ s32 ulvo_poll_globr(hw_40g *hw, u32 retries)
 {
     u32 value = 0;
     for (u32 i = 0; i < retries; i++) {
-        value = ulvo_rd32(hw, ULVO_GLGEN_RSTAT);
-        if (!(value & 0x3))
+        if (ResetClear(hw, &value))
             return ULVO_SUCCESS;
         ulvo_msec_delay(100);
     }
@@ -92,19 +115,23 @@ s32 ulvo_poll_globr(hw_40g *hw, u32 retries)
 
 s32 ulvo_pf_reset(hw_40g *hw)
 {
-    if (hw->slow_platform) {
-        ulvo_wr32(hw, 0x78E8C, ulvo_rd32(hw, 0x78E8C) | 0x2);
-        ulvo_wr32(hw, ULVO_GLGEN_RSTCTL, (ulvo_rd32(hw, ULVO_GLGEN_RSTCTL) & ~0x3Fu) | 8);
-    }
-    u32 retries = 20 * (ulvo_rd32(hw, ULVO_GLGEN_RSTCTL) & 0x3F);
+    s32 status = ULVO_SUCCESS;
+    if (hw->slow_platform && ((status = ModifyBits(hw, 0x78E8C, 0, 0x2)) != ULVO_SUCCESS ||
+                              (status = ModifyBits(hw, ULVO_GLGEN_RSTCTL, 0x3F, 8)) != ULVO_SUCCESS))
+        return status;
+    // The delay field sets how long a global reset is waited for: one that
+    // cannot be read is not taken as no wait at all.
+    u32 rstctl = 0;
+    if ((status = ulvo_rd32_status(hw, ULVO_GLGEN_RSTCTL, &rstctl)) != ULVO_SUCCESS)
+        return status;
+    u32 retries = 20 * (rstctl & 0x3F);
     if (retries > kMaxResetWaits)
         retries = kMaxResetWaits;
 
     bool waited = false;
     u32 rstat = 0;
     for (u32 count = 0;; count++) {
-        rstat = ulvo_rd32(hw, ULVO_GLGEN_RSTAT);
-        if (!(rstat & 0x3))
+        if (ResetClear(hw, &rstat))
             break;
         if (count >= retries) {
             ulvo_debug(hw, 0, "%s: Global reset polling failed to complete.\n", __func__);
@@ -132,27 +159,28 @@ s32 ulvo_pf_reset(hw_40g *hw)
     }
 
     if (!waited) {
-        // A request that never reached the device, or a poll that could not
-        // be read, read back clear and passed for a finished reset.
+        // A request register that cannot be read is not rewritten; a request
+        // that never reached the device read back clear and passed for a
+        // finished reset.
         u32 ctrl = 0;
-        if (ulvo_rd32_status(hw, ULVO_PFGEN_CTRL, &ctrl) != ULVO_SUCCESS ||
-            ulvo_wr32_status(hw, ULVO_PFGEN_CTRL, ctrl | 0x1) != ULVO_SUCCESS) {
+        if ((status = ulvo_rd32_status(hw, ULVO_PFGEN_CTRL, &ctrl)) != ULVO_SUCCESS)
+            return status;
+        if (ulvo_wr32_status(hw, ULVO_PFGEN_CTRL, ctrl | 0x1) != ULVO_SUCCESS) {
             ulvo_debug(hw, 0, "%s: PF reset could not be requested.\n", __func__);
             return ULVO_ERR_RESET_FAILED;
         }
         bool global_started = false;
         u32 polls = 0;
         for (; polls < 200; polls++) {
-            if (ulvo_rd32_status(hw, ULVO_PFGEN_CTRL, &ctrl) != ULVO_SUCCESS) {
-                ulvo_debug(hw, 0, "%s: PF reset could not be polled.\n", __func__);
-                return ULVO_ERR_RESET_FAILED;
-            }
-            rstat = ulvo_rd32(hw, ULVO_GLGEN_RSTAT);
-            if (rstat & 0x3) {
+            // Only a request bit read as clear ends the PF reset.
+            ctrl = 0x1;
+            const bool ctrl_read = ulvo_rd32_status(hw, ULVO_PFGEN_CTRL, &ctrl) == ULVO_SUCCESS;
+            rstat = 0;
+            if (ulvo_rd32_status(hw, ULVO_GLGEN_RSTAT, &rstat) == ULVO_SUCCESS && (rstat & 0x3)) {
                 global_started = true;
                 break;
             }
-            if (!(ctrl & 0x1))
+            if (ctrl_read && !(ctrl & 0x1))
                 break;
             ulvo_msec_delay(1);
             if (hw->slow_platform)
@@ -180,14 +208,7 @@ void ulvo_pre_tx_queue_cfg(hw_40g *hw, u32 queue, bool enable)
         reg += 4 * (absolute / 128);
         index = absolute % 128;
     }
-    u32 value = ulvo_rd32(hw, reg);
-    value &= ~0x7FFu;
-    value |= index & 0x7FF;
-    if (enable)
-        value |= 0x80000000u;
-    else
-        value |= 0x40000000u;
-    ulvo_wr32(hw, reg, value);
+    ModifyBits(hw, reg, 0x7FF, (index & 0x7FF) | (enable ? 0x80000000u : 0x40000000u));
 }
 
 void ulvo_clear_hw(hw_40g *hw)
@@ -221,9 +242,7 @@ void ulvo_clear_hw(hw_40g *hw)
             // The pre-queue register takes the absolute queue number.
             const u32 absolute = base_queue + i;
             u32 reg = ULVO_GLLAN_TXPRE_QDIS + (absolute >= 128 ? 4 * (absolute / 128) : 0);
-            u32 value = ulvo_rd32(hw, reg) & ~0x7FFu;
-            value |= (absolute >= 128 ? absolute % 128 : absolute) | 0x40000000u;
-            ulvo_wr32(hw, reg, value);
+            ModifyBits(hw, reg, 0x7FF, (absolute >= 128 ? absolute % 128 : absolute) | 0x40000000u);
         }
         ulvo_usec_delay(400);
         for (u32 k = 0; k < num_queues; k++) {
@@ -244,8 +263,11 @@ s32 ulvo_configure_hw(hw_40g *hw)
     ulvo_wr32(hw, 0xC0800 + 4 * hw->pf_id, hw->pf_id | 0x10000u);
     ulvo_wr32(hw, 0xC0C00 + 4 * hw->pf_id, hw->pf_id);
     ulvo_wr32(hw, 0xC0B00 + 4 * hw->pf_id, 0x80000000u);
-    for (u32 reg : {0x442F0u, 0xAE080u})
-        ulvo_wr32(hw, reg, (ulvo_rd32(hw, reg) & ~0xFu) | 1);
+    for (u32 reg : {0x442F0u, 0xAE080u}) {
+        const s32 status = ModifyBits(hw, reg, 0xF, 1);
+        if (status != ULVO_SUCCESS)
+            return status;
+    }
     if (hw->mac_type > ULVO_MAC_FIRST_VF)
         return ULVO_SUCCESS;
     const u32 gens = ulvo_rd32(hw, ULVO_GLNVM_GENS);
@@ -269,10 +291,8 @@ s32 ulvo_aq_clear_pxe_mode(hw_40g *hw, ulvo_asq_cmd_details *details)
 
 s32 ulvo_clear_pxe_mode(hw_40g *hw)
 {
-    if (hw->slow_platform) {
-        ulvo_wr32(hw, ULVO_GLLAN_RCTL_0, ulvo_rd32(hw, ULVO_GLLAN_RCTL_0) | 1);
-        return ULVO_SUCCESS;
-    }
+    if (hw->slow_platform)
+        return ModifyBits(hw, ULVO_GLLAN_RCTL_0, 0, 1);
     if (!ulvo_check_asq_alive(hw))
         return ULVO_SUCCESS;
     return ulvo_aq_clear_pxe_mode(hw, nullptr);

@@ -27,7 +27,12 @@ ulvo_diag_reg_test_info g_reg_list[] = {
 s32 TestRegister(hw_40g *hw, u32 reg, u32 mask)
 {
     static constexpr u32 kPatterns[] = {0x5A5A5A5A, 0xA5A5A5A5, 0x00000000, 0xFFFFFFFF};
-    const u32 saved = ulvo_rd32(hw, reg);
+    // A register whose value cannot be saved is not tested: the patterns
+    // would be followed by zeros written over what it held.
+    u32 saved = 0;
+    const s32 read = ulvo_rd32_status(hw, reg, &saved);
+    if (read != ULVO_SUCCESS)
+        return read;
     for (u32 pattern : kPatterns) {
         ulvo_wr32(hw, reg, pattern & mask);
         if ((ulvo_rd32(hw, reg) ^ pattern) & mask)

@@ -25,11 +25,13 @@ constexpr u32 kError = 0x80000000u, kSizeMismatch = 0x40000000u;
 constexpr u32 kUlvoDnhFlashSector = 4096, kBurst = 64;
 constexpr STATUS_CODE kUnavailable = 0xC86A2014u, kNotErased = 0xC86A2025u, kReadFailed = 0xC86A2052u;
 
-u32 Read(ADAPTER_HANDLE handle, u32 reg)
+// A controller register as read; a read that failed fails the operation
+// with `failure` instead of being taken as a status without error bits or
+// as data.
+bool Read(ADAPTER_HANDLE handle, u32 reg, u32 *value)
 {
-    u32 value = 0;
-    ZelReadMacRegister32(handle, reg, &value);
-    return value;
+    *value = 0;
+    return ZelReadMacRegister32(handle, reg, value) == ZEL_SUCCESS;
 }
 
 void Command(ADAPTER_HANDLE handle, u32 command, u32 address, u32 length)
@@ -56,7 +58,9 @@ STATUS_CODE _ZelDnhReadFlash(ADAPTER_HANDLE handle, u32 offset, u8 *buffer, u32 
         ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n", offset);
         return kReadFailed;
     }
-    const u32 status = Read(handle, kStatus);
+    u32 status = 0;
+    if (!Read(handle, kStatus, &status))
+        return kReadFailed;
     if (status & kSizeMismatch) {
         ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Read flash dword failed, expected data size mismatch (Offset: 0x%X).\n",
                             offset);
@@ -68,7 +72,9 @@ STATUS_CODE _ZelDnhReadFlash(ADAPTER_HANDLE handle, u32 offset, u8 *buffer, u32 
     }
     // Whole dwords come out of the controller; only the bytes asked for are kept.
     for (u32 done = 0; done < count; done += 4) {
-        const u32 dword = Read(handle, kReadData);
+        u32 dword = 0;
+        if (!Read(handle, kReadData, &dword))
+            return kReadFailed;
         const u32 take = count - done < 4 ? count - done : 4;
         memcpy(buffer + done, &dword, take);
     }
@@ -118,7 +124,9 @@ STATUS_CODE _ZelDnhWriteFlash(ADAPTER_HANDLE handle, u32 offset, const u8 *data,
     ZelWriteMacRegister32(handle, kStart, kGo);
     const char *failure = nullptr;
     const bool busy = _ZelUlvoIsFlashBusy(handle, 500, 1);
-    const u32 status = busy ? 0 : Read(handle, kStatus);
+    u32 status = 0;
+    if (!busy && !Read(handle, kStatus, &status))
+        return kReadFailed;
     if (busy)
         failure = "ERROR: Write flash failed - flash is busy.\n";
     else if (status & kSizeMismatch)
@@ -160,7 +168,10 @@ STATUS_CODE _ZelDnhEraseFlashSector(ADAPTER_HANDLE handle, u32 sector)
                             sector * kUlvoDnhFlashSector);
         return kNotErased;
     }
-    if (Read(handle, kStatus) & kError) {
+    u32 status_word = 0;
+    if (!Read(handle, kStatus, &status_word))
+        return kNotErased;
+    if (status_word & kError) {
         ZelMaskedDebugPrint(kUlvoDnhFlashErrors, "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n",
                             sector * kUlvoDnhFlashSector);
         return kNotErased;

@@ -184,8 +184,11 @@ STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle)
     const u32 delay = _ZelReadMacReg(handle, kResetControl) & 0x3F;
     u32 polls = 0;
     bool waited = false;
-    u32 status = _ZelReadMacReg(handle, kResetStatus);
-    while (status & 0x3) {
+    // A status that cannot be read shows no reset ended: it is taken as a
+    // reset still in progress and polled again.
+    u32 status = 0;
+    auto in_reset = [&] { return ZelReadMacRegister32(handle, kResetStatus, &status) != ZEL_SUCCESS || (status & 0x3); };
+    while (in_reset()) {
         if (!waited) {
             ZelDelayMilliseconds(delay * 100);
             waited = true;
@@ -198,7 +201,6 @@ STATUS_CODE _ZelUlvoWaitForResetCompletion(ADAPTER_HANDLE handle)
             ZelDelayMilliseconds(100);
             polls++;
         }
-        status = _ZelReadMacReg(handle, kResetStatus);
     }
     if (waited)
         ZelMaskedDebugPrint(kResetMask, "EMP Image Update: EMP reset done after %d + %d [ms]\n", (int)(delay * 100),

@@ -51,7 +51,13 @@ bool Mapped(const ADAPTER_STRUCTURE *adapter)
 
 STATUS_CODE _ZelUlvoStoreFlashAddress(ADAPTER_STRUCTURE *adapter)
 {
-    const u32 bar = ulvo_rd32(_ZelUlvoHwFromHandle(adapter), kFlashBar);
+    // A configuration that cannot be read does not show the flash hidden:
+    // no address is kept and the read's failure is the answer.
+    u32 bar = 0;
+    adapter->Flash.FlashPhysicalAddress = 0;
+    const s32 read = ulvo_rd32_status(_ZelUlvoHwFromHandle(adapter), kFlashBar, &bar);
+    if (read != ULVO_SUCCESS)
+        return (STATUS_CODE)read;
     if (!(bar & 0x8)) {
         adapter->Flash.FlashPhysicalAddress = 0;
         ZelMaskedDebugPrint(kMap, "Flash Physical Address: 00000000'00000000 - we are in Protected Flash mode and "
@@ -155,9 +161,16 @@ STATUS_CODE _ZelUlvoMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
         ZelMaskedDebugPrint(kMap, "Flash ID: 0x%04X (0x%04X) Size: 0x%08X; read using FLASHID register.\n",
                             flash.FlashId, interface->flash_raw_id, flash.FlashSize);
     }
+    // The window's size and its rewrite come from the BAR configuration as
+    // read: one that cannot be read neither sizes the flash nor is written
+    // over, and the read's failure is the answer.
     u32 window = 0;
+    u32 bar = 0;
     if (!out_of_reach) {
-        window = 0x10000u << ((ulvo_rd32(hw, kFlashBar) >> 6) & 0x7);
+        const s32 read = ulvo_rd32_status(hw, kFlashBar, &bar);
+        if (read != ULVO_SUCCESS)
+            return (STATUS_CODE)read;
+        window = 0x10000u << ((bar >> 6) & 0x7);
         if (flash.FlashChipSize == 0 || window < flash.FlashChipSize) {
             if (flash.FlashChipSize == 0)
                 flash.FlashChipSize = window;
@@ -182,7 +195,10 @@ STATUS_CODE _ZelUlvoMapAndIdFlash(ADAPTER_STRUCTURE *adapter)
         for (const Code &code : kCodes) {
             if (code.size != flash.FlashChipSize)
                 continue;
-            const u32 bar = (ulvo_rd32(hw, kFlashBar) & ~0x1C0u) | code.bits;
+            const s32 read = ulvo_rd32_status(hw, kFlashBar, &bar);
+            if (read != ULVO_SUCCESS)
+                return (STATUS_CODE)read;
+            bar = (bar & ~0x1C0u) | code.bits;
             ulvo_wr32(hw, kFlashBar, bar);
             ZelMaskedDebugPrint(kMap, "Physical Flash size (0x%08X) is smaller than BAR Flash size (0x%08X). Align BAR "
                                       "flash size to physical flash size to avoid MMIO flash access issues.\n",

@@ -34,11 +34,29 @@ bool HostMayTakeFlash(ADAPTER_HANDLE handle)
     return _ZelUlvoGetFlashProgrammingMode(handle) == 1 || (interface && interface->fw_debug_mode == 1);
 }
 
+// A reading of a register that failed is 0: none of the bits a wait looks
+// for is seen set (a grant, a ready or done command).
 u32 UlvoFlashRegistersRead(ADAPTER_HANDLE handle, u32 reg)
 {
     u32 value = 0;
     ZelReadMacRegister32(handle, reg, &value);
     return value;
+}
+
+// Whether the flash access register was read with its busy bit clear; a
+// read that failed shows nothing of the flash and is not taken as idle.
+bool BusyReadClear(ADAPTER_HANDLE handle)
+{
+    u32 value = 0;
+    return ZelReadMacRegister32(handle, kUlvoFlashRegistersFlashAccess, &value) == ZEL_SUCCESS && !(value & kBusy);
+}
+
+// Bits of the flash access register changed over its value as read: one
+// that cannot be read is not written, and the read's failure is the answer.
+STATUS_CODE ModifyAccess(ADAPTER_HANDLE handle, u32 clear, u32 set)
+{
+    return UlvoModifyRegister(handle, kUlvoFlashRegistersFlashAccess, clear, set, ZelReadMacRegister32,
+                              ZelWriteMacRegister32);
 }
 
 template <typename T, STATUS_CODE (*SerialRead)(ADAPTER_HANDLE, u32, T *)>
@@ -75,7 +93,7 @@ STATUS_CODE BytesOf(ADAPTER_HANDLE handle, u32 offset, T value, STATUS_CODE (*wr
 bool BusyClears(ADAPTER_HANDLE handle, u32 tries, u32 pause_ms)
 {
     for (u32 i = 0; i < tries; i++) {
-        if (!(UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) & kBusy))
+        if (BusyReadClear(handle))
             return true;
         ZelDelayMilliseconds(pause_ms);
     }
@@ -114,7 +132,9 @@ STATUS_CODE _ZelUlvoRequestSerialFlashAccess(ADAPTER_HANDLE handle)
 {
     if (!HostMayTakeFlash(handle))
         return kUlvoFlashRegistersUnavailable;
-    ZelWriteMacRegister32(handle, kUlvoFlashRegistersFlashAccess, UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) | kRequest);
+    const STATUS_CODE requested = ModifyAccess(handle, 0, kRequest);
+    if (requested != ZEL_SUCCESS)
+        return requested;
     for (u32 i = 0; i < 10; i++) {
         if (UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) & kGrant)
             return ZEL_SUCCESS;
@@ -127,8 +147,7 @@ STATUS_CODE _ZelUlvoReleaseSerialFlashAccess(ADAPTER_HANDLE handle)
 {
     if (!HostMayTakeFlash(handle))
         return kUlvoFlashRegistersUnavailable;
-    ZelWriteMacRegister32(handle, kUlvoFlashRegistersFlashAccess, UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) & ~kRequest);
-    return ZEL_SUCCESS;
+    return ModifyAccess(handle, kRequest, 0);
 }
 
 void _ZelUlvoSerialFlashEnableBitInterface(ADAPTER_HANDLE handle)
@@ -240,7 +259,9 @@ STATUS_CODE _ZelUlvoEraseFlashImage(ADAPTER_HANDLE handle)
 {
     if (!EraseMayStart(handle))
         return kUlvoFlashRegistersWriteFailed;
-    ZelWriteMacRegister32(handle, kUlvoFlashRegistersFlashAccess, UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) | kBulkErase);
+    const STATUS_CODE started = ModifyAccess(handle, 0, kBulkErase);
+    if (started != ZEL_SUCCESS)
+        return started;
     if (BusyClears(handle, 40000, 10))
         return ZEL_SUCCESS;
     ZelMaskedDebugPrint(kUlvoFlashRegistersErrors, "FL_BUSY bit indicates Flash is busy and is not clearing. Erase did not succeed.\n");
@@ -282,7 +303,7 @@ STATUS_CODE _ZelUlvoBlankFlashEraseSector(ADAPTER_HANDLE handle, u32 sector)
     ZelWriteMacRegister32(handle, kUlvoFlashRegistersFlashAccess, kSectorErase | sector << 18);
     for (u32 i = 0; i < 200; i++) {
         ZelDelayMilliseconds(10);
-        if (!(UlvoFlashRegistersRead(handle, kUlvoFlashRegistersFlashAccess) & kBusy))
+        if (BusyReadClear(handle))
             return ZEL_SUCCESS;
     }
     return kUlvoFlashRegistersWriteFailed;

@@ -43,9 +43,11 @@ u8 _ZelUlvoIsFlashBusy(ADAPTER_HANDLE handle, u32 timeout_ms, u32 interval_ms)
     // register, busy only while busy, request and grant are all set.
     const bool controller = adapter->MacType > ULVO_MAC_TYPE_FIRST;
     for (u32 waited = 0;;) {
+        // A reading that failed shows nothing of the flash: it counts as busy.
         u32 value = 0;
-        ZelReadMacRegister32(handle, controller ? kSpiStart : kUlvoFlashWindowFlashAccess, &value);
-        const bool busy = controller ? (value & 0x80000000u) != 0 : (value & kBusyBits) == kBusyBits;
+        const bool read =
+            ZelReadMacRegister32(handle, controller ? kSpiStart : kUlvoFlashWindowFlashAccess, &value) == ZEL_SUCCESS;
+        const bool busy = !read || (controller ? (value & 0x80000000u) != 0 : (value & kBusyBits) == kBusyBits);
         if (!busy)
             return 0;
         ZelDelayMilliseconds(interval_ms);

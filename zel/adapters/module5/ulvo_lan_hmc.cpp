@@ -131,10 +131,21 @@ s32 ulvo_init_lan_hmc(hw_40g *hw, u32 tx_count, u32 rx_count, u32 fcoe_count, u3
     for (u32 type = ULVO_HMC_LAN_TX; type < ULVO_HMC_OBJECT_COUNT; type++) {
         ulvo_hmc_object *object = &hmc->objects[type];
         const ObjectRegisters &registers = kObjectRegisters[type];
-        object->max_count = ulvo_rd32(hw, registers.maximum);
+        // A limit or object size that cannot be read sizes nothing: read as
+        // 0 the objects would be one byte each and overlap in the FPM.
+        u32 maximum = 0, size_code = 0;
+        s32 read = ulvo_rd32_status(hw, registers.maximum, &maximum);
+        if (read == ULVO_SUCCESS)
+            read = ulvo_rd32_status(hw, registers.size, &size_code);
+        if (read != ULVO_SUCCESS) {
+            ulvo_free_virt_mem(hw, &hmc->objects_memory);
+            hmc->objects = nullptr;
+            return read;
+        }
+        object->max_count = maximum;
         object->count = counts[type];
         object->base = type == ULVO_HMC_LAN_TX ? 0 : ulvo_align_l2obj_base(next_base);
-        object->size = 1ull << (ulvo_rd32(hw, registers.size) & 0x3F);
+        object->size = 1ull << (size_code & 0x3F);
         if (object->count > object->max_count) {
             status = ULVO_ERR_INVALID_HMC_OBJ_COUNT;
             ulvo_debug(hw, 0x40, "%s: ulvo_init_lan_hmc: %s: asks for 0x%x but max allowed is 0x%x, returns error %d\n",
@@ -150,7 +161,9 @@ s32 ulvo_init_lan_hmc(hw_40g *hw, u32 tx_count, u32 rx_count, u32 fcoe_count, u3
     hmc->first_sd_index = 0;
     hmc->sd_references = 0;
 
-    const u64 fpm_size = ulvo_calculate_l2fpm_size(hw, tx_count, rx_count, fcoe_count, filter_count);
+    // The FPM ends where the last object's area, raised to 512 bytes, ends:
+    // what ulvo_calculate_l2fpm_size gives, from the sizes read above.
+    const u64 fpm_size = ulvo_align_l2obj_base(next_base);
     if (!hmc->sd_entries) {
         hmc->sd_count = (u32)((fpm_size + ULVO_HMC_SD_SIZE - 1) / ULVO_HMC_SD_SIZE);
         status = ulvo_allocate_virt_mem(hw, &hmc->sd_table_memory,

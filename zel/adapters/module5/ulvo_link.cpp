@@ -223,7 +223,11 @@ s32 ulvo_get_phy_lpi_status(hw_40g *hw, ulvo_lpi_status *lpi)
         lpi->rx_lpi_status = (value >> 8) & 1;
         return ULVO_SUCCESS;
     }
-    const u32 value = ulvo_rd32(hw, kLpiStatusRegister);
+    // A status register that cannot be read shows no LPI state: its failure.
+    u32 value = 0;
+    const s32 read = ulvo_rd32_status(hw, kLpiStatusRegister, &value);
+    if (read != ULVO_SUCCESS)
+        return read;
     lpi->tx_lpi_status = (value >> 31) & 1;
     lpi->rx_lpi_status = (value >> 30) & 1;
     return ULVO_SUCCESS;
@@ -234,8 +238,16 @@ s32 ulvo_get_lpi_counters(hw_40g *hw, u32 *tx, u32 *rx, bool *accumulating)
     if (!tx || !rx || !accumulating)
         return ULVO_ERR_PARAM;
     if (!CopperLpiPath(hw) || hw->link_info.link_speed == 4) {
-        *tx = ulvo_rd32(hw, kLpiTxCounter);
-        *rx = ulvo_rd32(hw, kLpiRxCounter);
+        // Counters that cannot be read are not answered as zeros.
+        static constexpr u32 kCounters[2] = {kLpiTxCounter, kLpiRxCounter};
+        u32 counts[2] = {};
+        for (u32 i = 0; i < 2; i++) {
+            const s32 read = ulvo_rd32_status(hw, kCounters[i], &counts[i]);
+            if (read != ULVO_SUCCESS)
+                return read;
+        }
+        *tx = counts[0];
+        *rx = counts[1];
         *accumulating = true;
         return ULVO_SUCCESS;
     }

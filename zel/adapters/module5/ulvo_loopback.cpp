@@ -201,12 +201,6 @@ u8 MacLoopbackSpeed(hw_40g *hw)
     return (t == 2 || t == 3 || t == 11 || t == 12 || (t >= 19 && t <= 23)) ? 2 : 0;
 }
 
-u32 ReadFw(ADAPTER_HANDLE handle, u32 offset)
-{
-    u32 value = 0;
-    _ZelUlvoReadMacRegister32Aq(handle, offset, &value);
-    return value;
-}
 
 void WriteFw(ADAPTER_HANDLE handle, u32 offset, u32 value) { _ZelUlvoWriteMacRegister32Aq(handle, offset, value); }
 
@@ -233,11 +227,14 @@ STATUS_CODE _ZelUlvoGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
         return ZEL_INVALID_PARAMETER;
     hw_40g *hw = &interface->hw;
     *mode = 0;
+    // A loopback register that cannot be read shows no mode: the read's
+    // failure is the answer, not loopback off.
+    u32 value = 0;
     if (hw->slow_platform) {
-        u32 value = 0;
-        ZelReadMacRegister32(handle, kMacLoopback, &value);
-        *mode = (value >> 15) & 1;
-        return ZEL_SUCCESS;
+        const STATUS_CODE read = ZelReadMacRegister32(handle, kMacLoopback, &value);
+        if (read == ZEL_SUCCESS)
+            *mode = (value >> 15) & 1;
+        return read;
     }
     const s32 refreshed = ulvo_update_link_info(hw);
     if (refreshed != ULVO_SUCCESS)
@@ -285,11 +282,12 @@ STATUS_CODE _ZelUlvoGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
         return ZEL_SUCCESS;
     }
     const u32 stride = Stride(interface);
-    if (interface->mac_link_control_variant || Role(hw, ULVO_DEV_QSM))
-        *mode = ReadFw(handle, kMacLoopbackAlt + stride) & 1;
-    else
-        *mode = (ReadFw(handle, kMacLoopback + stride) >> 15) & 1;
-    return ZEL_SUCCESS;
+    const bool alternate = interface->mac_link_control_variant || Role(hw, ULVO_DEV_QSM);
+    const STATUS_CODE read =
+        _ZelUlvoReadMacRegister32Aq(handle, (alternate ? kMacLoopbackAlt : kMacLoopback) + stride, &value);
+    if (read == ZEL_SUCCESS)
+        *mode = alternate ? value & 1 : (value >> 15) & 1;
+    return read;
 }
 
 u8 _ZelUlvoSetLoopbackModeMac(ADAPTER_HANDLE handle, u8 enable)

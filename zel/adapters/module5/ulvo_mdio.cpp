@@ -73,9 +73,23 @@ int OwnLedPin(hw_40g *hw, u32 *value)
     return -1;
 }
 
-u8 PortPhyAddress(hw_40g *hw)
+u8 AddressInMap(u32 map, u32 port)
 {
-    return ulvo_get_phy_address(hw, (u8)(ulvo_rd32(hw, ULVO_PFGEN_PORTNUM) & 0x3));
+    return (u8)((map >> (5u * (port + 1u))) & 0x1F);
+}
+
+// This port's PHY address from its port number and the MDIO address map as
+// read: a register that cannot be read names no PHY (read as 0 it would
+// name another PHY), and its failure is the answer.
+s32 PortPhyAddress(hw_40g *hw, u8 *address)
+{
+    u32 port = 0, map = 0;
+    s32 read = ulvo_rd32_status(hw, ULVO_PFGEN_PORTNUM, &port);
+    if (read == ULVO_SUCCESS)
+        read = ulvo_rd32_status(hw, ULVO_GLGEN_MDIO_I2C_SEL(Interface(hw)), &map);
+    if (read == ULVO_SUCCESS)
+        *address = AddressInMap(map, port & 0x3);
+    return read;
 }
 
 } // namespace
@@ -148,8 +162,7 @@ s32 ulvo_write_phy_register(hw_40g *hw, u8 page, u16 reg, u8 phy_address, u16 va
 
 u8 ulvo_get_phy_address(hw_40g *hw, u8 port)
 {
-    const u32 map = ulvo_rd32(hw, ULVO_GLGEN_MDIO_I2C_SEL(Interface(hw)));
-    return (u8)((map >> (5u * (port + 1u))) & 0x1F);
+    return AddressInMap(ulvo_rd32(hw, ULVO_GLGEN_MDIO_I2C_SEL(Interface(hw))), port);
 }
 
 u32 ulvo_led_is_mine(hw_40g *hw, int pin)
@@ -198,7 +211,10 @@ s32 ulvo_led_get_reg(hw_40g *hw, u16 led_register, u32 *value)
         return ulvo_aq_get_phy_register_ext(hw, ULVO_AQ_PHY_REG_ACCESS_EXTERNAL, ULVO_PHY_LED_DEVICE, true, false, 0,
                                             ULVO_PHY_LED_PROV_REG_1, value, nullptr);
     u16 word = 0;
-    const s32 status = ulvo_read_phy_register_clause45(hw, ULVO_PHY_LED_DEVICE, led_register, PortPhyAddress(hw), &word);
+    u8 address = 0;
+    s32 status = PortPhyAddress(hw, &address);
+    if (status == ULVO_SUCCESS)
+        status = ulvo_read_phy_register_clause45(hw, ULVO_PHY_LED_DEVICE, led_register, address, &word);
     *value = word;
     return status;
 }
@@ -208,7 +224,11 @@ s32 ulvo_led_set_reg(hw_40g *hw, u16 led_register, u32 value)
     if (hw->flags & ULVO_HW_FLAG_AQ_PHY_ACCESS_CAPABLE)
         return ulvo_aq_set_phy_register_ext(hw, ULVO_AQ_PHY_REG_ACCESS_EXTERNAL, ULVO_PHY_LED_DEVICE, true, false, 0,
                                             ULVO_PHY_LED_PROV_REG_1, value, nullptr);
-    return ulvo_write_phy_register_clause45(hw, ULVO_PHY_LED_DEVICE, led_register, PortPhyAddress(hw), (u16)value);
+    u8 address = 0;
+    const s32 status = PortPhyAddress(hw, &address);
+    if (status != ULVO_SUCCESS)
+        return status;
+    return ulvo_write_phy_register_clause45(hw, ULVO_PHY_LED_DEVICE, led_register, address, (u16)value);
 }
 
 s32 ulvo_led_get_phy(hw_40g *hw, u16 *led_register, u16 *value)

@@ -47,9 +47,14 @@ u32 ElapsedSince(u32 previous, u32 now)
 
 s32 ulvo_init_nvm(hw_40g *hw)
 {
-    const u32 gens = ulvo_rd32(hw, ULVO_GLNVM_GENS);
+    // Registers that cannot be read give neither a shadow-RAM size nor a
+    // blank flash (which would hand the flash to the host): the read's
+    // failure is the answer and the NVM record is left as it was.
+    u32 gens = 0, fla = 0;
+    s32 read = ulvo_rd32_status(hw, ULVO_GLNVM_GENS, &gens);
+    if (read != ULVO_SUCCESS || (read = ulvo_rd32_status(hw, ULVO_GLNVM_FLA, &fla)) != ULVO_SUCCESS)
+        return read;
     hw->nvm.sr_size = 512u << ((gens >> 5) & 0x7);
-    const u32 fla = ulvo_rd32(hw, ULVO_GLNVM_FLA);
     if (fla & 0x40) {
         hw->nvm.timeout = ULVO_NVM_TIMEOUT;
         hw->nvm.blank_nvm_mode = false;

@@ -234,7 +234,15 @@ STATUS_CODE _ZelUlvoInitializeAdapterTxRx(ADAPTER_STRUCTURE *adapter, ULVO_ADAPT
     if ((adapter->InitFlags & ULVO_FLAG_QUEUES) &&
         ulvo_rd32_status(hw, kPortConfigRegister, &port_config) == ULVO_SUCCESS)
         ulvo_wr32(hw, kPortConfigRegister, port_config & ~0x2000u);
-    interface->base_queue = ((ulvo_rd32(hw, kQueueBaseRegister) >> 2) & 0x7FF) - hw->port;
+    // The base queue places every queue of this PF among the device's: one
+    // that cannot be read is not taken as 0 (the queue registers written
+    // would be another PF's); an open for traffic fails with the read.
+    u32 queue_base = 0;
+    const s32 base_read = ulvo_rd32_status(hw, kQueueBaseRegister, &queue_base);
+    if (base_read == ULVO_SUCCESS)
+        interface->base_queue = ((queue_base >> 2) & 0x7FF) - hw->port;
+    else if (adapter->InitFlags & ULVO_FLAG_QUEUES)
+        return (STATUS_CODE)base_read;
     if (adapter->InitFlags & ULVO_FLAG_QUEUES) {
         _ZelUlvoInitOffloadCapabilities(hw->back);
         _ZelUlvoInitOffloadDefaults(hw->back);
@@ -869,9 +877,10 @@ STATUS_CODE _ZelUlvoInitializeAdapter(DEVICE_LOCATION location, void *device, AD
         }
         _ZelUlvoInitAdapterFunctions(adapter, flags);
         if (flags & ULVO_FLAG_FLASH) {
-            _ZelUlvoStoreFlashAddress(adapter);
+            status = _ZelUlvoStoreFlashAddress(adapter);
             _ZelUlvoSetFlashDetectRegisters(adapter);
-            status = _ZelUlvoMapAndIdFlash(adapter);
+            if (status == ZEL_SUCCESS)
+                status = _ZelUlvoMapAndIdFlash(adapter);
             if (status != ZEL_SUCCESS) {
                 ZelMaskedDebugPrint(kInit, "ERROR: Flash init/mapping failed.\n");
                 break;

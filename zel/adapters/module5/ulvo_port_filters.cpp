@@ -65,13 +65,16 @@ u32 VsiIndex(ULVO_ADAPTER_INTERFACE *interface)
     return interface->vsi_context.vsi_number;
 }
 
+// A counter that cannot be read keeps its statistic: read as 0 it would
+// look wrapped since the baseline and count nearly 2^width.
 void ReadCounter(ULVO_ADAPTER_INTERFACE *interface, u32 low, u8 width, u32 index)
 {
     hw_40g *hw = &interface->hw;
-    u64 value = ulvo_rd32(hw, low);
-    if (width == 48)
-        value |= (u64)(ulvo_rd32(hw, low + 4) & 0xFFFF) << 32;
-    _ZelUlvoComputeStat(interface, value, width, index);
+    u32 low_word = 0, high_word = 0;
+    if (ulvo_rd32_status(hw, low, &low_word) != ULVO_SUCCESS ||
+        (width == 48 && ulvo_rd32_status(hw, low + 4, &high_word) != ULVO_SUCCESS))
+        return;
+    _ZelUlvoComputeStat(interface, (u64)(high_word & 0xFFFF) << 32 | low_word, width, index);
 }
 
 void Recompute(ULVO_ADAPTER_INTERFACE *interface, Update update)

@@ -82,11 +82,18 @@ bool WaitForQueueState(hw_40g *hw, u32 reg, bool enabled)
     }
 }
 
-void PreDisable(ADAPTER_HANDLE handle, hw_40g *hw, u32 queue, u32 bit)
+// The pre-disable register is shared by 128 queues: one that cannot be read
+// is not written over zeros, and the read's failure is the answer.
+s32 PreDisable(ADAPTER_HANDLE handle, hw_40g *hw, u32 queue, u32 bit)
 {
     const u32 global = _ZelUlvoGetQueueGlobalIndex(handle, queue);
     const u32 reg = ULVO_TXPRE_QDIS(global);
-    ulvo_wr32(hw, reg, (ulvo_rd32(hw, reg) & ~0x7FFu) | (global % 128u) | bit);
+    u32 value = 0;
+    const s32 read = ulvo_rd32_status(hw, reg, &value);
+    if (read != ULVO_SUCCESS)
+        return read;
+    ulvo_wr32(hw, reg, (value & ~0x7FFu) | (global % 128u) | bit);
+    return ULVO_SUCCESS;
 }
 
 } // namespace
@@ -541,11 +548,19 @@ STATUS_CODE _ZelUlvoEnableQueue(ADAPTER_HANDLE handle, u32 queue, u32 transmit, 
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 reg = transmit ? ULVO_QTX_ENA(queue) : ULVO_QRX_ENA(queue);
-    if ((ulvo_rd32(hw, reg) & ULVO_QENA_STATUS) && !hw->slow_platform)
+    // Each step writes over a register as read: a read that failed writes
+    // nothing more and is the answer.
+    u32 state = 0;
+    s32 step = ulvo_rd32_status(hw, reg, &state);
+    if (step != ULVO_SUCCESS)
+        return (STATUS_CODE)step;
+    if ((state & ULVO_QENA_STATUS) && !hw->slow_platform)
         return ZEL_SUCCESS;
-    if (transmit)
-        PreDisable(handle, hw, queue, 0x80000000u);
-    ulvo_wr32(hw, reg, ulvo_rd32(hw, reg) | ULVO_QENA_REQUEST);
+    if (transmit && (step = PreDisable(handle, hw, queue, 0x80000000u)) != ULVO_SUCCESS)
+        return (STATUS_CODE)step;
+    if ((step = ulvo_rd32_status(hw, reg, &state)) != ULVO_SUCCESS)
+        return (STATUS_CODE)step;
+    ulvo_wr32(hw, reg, state | ULVO_QENA_REQUEST);
     if (WaitForQueueState(hw, reg, true))
         return ZEL_SUCCESS;
     ZelMaskedDebugPrint(kTxRx,
@@ -570,7 +585,9 @@ STATUS_CODE _ZelUlvoDisableQueue(ADAPTER_HANDLE handle, u32 queue, u32 transmit,
     if (!(state & ULVO_QENA_STATUS))
         return ZEL_SUCCESS;
     if (transmit) {
-        PreDisable(handle, hw, queue, 0x40000000u);
+        const s32 pre = PreDisable(handle, hw, queue, 0x40000000u);
+        if (pre != ULVO_SUCCESS)
+            return (STATUS_CODE)pre;
         ZelDelayMilliseconds(20);
     }
     // The request is cleared over the register as read: a register that
@@ -826,7 +843,10 @@ STATUS_CODE _ZelUlvoSetStoreBadPacket(ADAPTER_HANDLE handle, u8 on)
     hw_40g *hw = _ZelUlvoHwFromHandle(handle);
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    u32 value = ulvo_rd32(hw, ULVO_STORE_BAD_PACKETS);
+    u32 value = 0;
+    const s32 read = ulvo_rd32_status(hw, ULVO_STORE_BAD_PACKETS, &value);
+    if (read != ULVO_SUCCESS)
+        return (STATUS_CODE)read;
     value = on ? ((value & ~0x1FFu) | 0x80000000u) : (value & ~0x80000000u);
     ulvo_wr32(hw, ULVO_STORE_BAD_PACKETS, value);
     return ZEL_SUCCESS;

@@ -46,7 +46,13 @@ s32 RecoveryAttempt(hw_40g *hw, ulvo_aq_desc *desc, const ulvo_aq_desc &original
             return ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR;
     } else {
         const ulvo_adminq_regs *tools = ulvo_adminq_tools_regs();
-        if (ulvo_rd32(hw, tools->asq_len) & kToolsLenOwnedBits) {
+        // A length that cannot be read does not show the queue unowned: it is
+        // not re-armed over what another agent may have programmed.
+        u32 length = 0;
+        const s32 read = ulvo_rd32_status(hw, tools->asq_len, &length);
+        if (read != ULVO_SUCCESS)
+            return read;
+        if (length & kToolsLenOwnedBits) {
             const u64 base = (u64)ulvo_rd32(hw, tools->asq_bah) << 32 | ulvo_rd32(hw, tools->asq_bal);
             if (base != hw->asq.desc_buf.pa)
                 return ULVO_ERR_ADMIN_QUEUE_CRITICAL_ERROR; // another agent owns the queue

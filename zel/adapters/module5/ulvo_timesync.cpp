@@ -99,8 +99,16 @@ STATUS_CODE _ZelUlvoTimesyncGetRxPacketTimestamp(ADAPTER_HANDLE handle, u64 *tim
     for (u32 j = 0; j < kRxSlots; j++) {
         if (!(latched & (1u << j)))
             continue;
-        const u32 high = ulvo_rd32(hw, ULVO_PRTTSYN_RXTIME_H(j));
-        *timestamp = (u64)high << 32 | ulvo_rd32(hw, ULVO_PRTTSYN_RXTIME_L(j));
+        // A slot that cannot be read gives no timestamp: the read's failure.
+        u32 high = 0, low = 0;
+        s32 read = ulvo_rd32_status(hw, ULVO_PRTTSYN_RXTIME_H(j), &high);
+        if (read == ULVO_SUCCESS)
+            read = ulvo_rd32_status(hw, ULVO_PRTTSYN_RXTIME_L(j), &low);
+        if (read != ULVO_SUCCESS) {
+            *timestamp = 0;
+            return (STATUS_CODE)read;
+        }
+        *timestamp = (u64)high << 32 | low;
     }
     return ZEL_SUCCESS;
 }
