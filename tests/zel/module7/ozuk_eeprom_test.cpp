@@ -127,7 +127,8 @@ TEST_F(OzukEeprom, ActivationBytesAndStatuses)
     EXPECT_EQ(ZelWriteActivate(handle_, 0x1000), 0xC86A0A02u);
     EXPECT_EQ(_ZelOzukIsShadowRamWordAPointer(handle_, 0x132), 1);
     EXPECT_EQ(_ZelOzukIsShadowRamWordAPointer(handle_, 0x10), 0);
-    // The log has no bracket of its own: its caller holds the tools queue.
+    // The log takes no flash ownership; its tools-queue reference nests in
+    // a caller's.
     u8 log[16] = {};
     ASSERT_EQ(_ZelOzukAcquireToolsAq(handle_), ZEL_SUCCESS);
     EXPECT_EQ(_ZelOzukGetFwLog(handle_, sizeof(log), log), ZEL_SUCCESS);

@@ -540,8 +540,8 @@ TEST_F(OzukToolsRing, TheNvmConfigurationAndI2cReadsHoldTheRingAroundTheirComman
 // On the ring the last give-back stops the tools ring, so an operation that
 // sends firmware commands takes its own reference around them: the link
 // capabilities, the media type, the FEC reads and setting, link enable, MAC
-// loopback, the lenient-mode query, switch rules, the alternate-RAM words
-// and the update preparation once sent on the stopped ring, timed out and
+// loopback, the lenient-mode query, switch rules, the alternate-RAM words,
+// the firmware log and the update preparation once sent on the stopped ring, timed out and
 // answered a firmware failure (or an unknown media) on a healthy function.
 // Each succeeds now and leaves the ring stopped again.
 TEST_F(OzukToolsRing, LinkFecAlternateRamAndUpdateCallsHoldTheRingAroundTheirCommands)
@@ -593,6 +593,11 @@ TEST_F(OzukToolsRing, LinkFecAlternateRamAndUpdateCallsHoldTheRingAroundTheirCom
          }},
         {"alternate RAM read", [&] { return ZelReadAltRam32(handle_, 5, &value); }},
         {"alternate RAM write", [&] { return ZelWriteAltRam32(handle_, 5, 7); }},
+        {"firmware log",
+         [&] {
+             u8 log[64] = {};
+             return ZelGetFwLog(handle_, sizeof(log), log);
+         }},
         {"update preparation",
          [&] {
              u8 response = 0, code = 0;

@@ -378,6 +378,11 @@ STATUS_CODE _ZelOzukGetFwLog(ADAPTER_HANDLE handle, u32 size, void *buffer)
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw)
         return ZEL_INVALID_PARAMETER;
+    // On the tools ring the last give-back stopped it: the log command needs
+    // a reference of its own.
+    const ToolsQueueHold tools(handle);
+    if (tools.status() != ZEL_SUCCESS)
+        return tools.status();
     return ozuk_aq_get_fw_log(hw, (u16)size, buffer, nullptr) == OZUK_SUCCESS ? ZEL_SUCCESS : kAqFailed;
 }
 
