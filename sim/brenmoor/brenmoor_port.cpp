@@ -67,8 +67,11 @@ void BrenmoorPort::RestartLink()
 
 void BrenmoorPort::Configured()
 {
-    if (!link_up_delay_ns || !schedule_)
+    if (!link_up_delay_ns || !schedule_) {
+        if (const u8 speed = ResolvedSpeed(state.abilities, state.speeds))
+            state.link_speed = speed;
         return;
+    }
     retrain_.Cancel(); // a new configuration overtakes a restart's return
     SetLink(false);
     const u32 config = ++configs_;

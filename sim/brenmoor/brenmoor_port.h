@@ -82,7 +82,8 @@ public:
     void SetRestartSink(std::function<void()> sink) { restart_ = std::move(sink); }
     // Brings the link up or down; posts the link event when enabled.
     void SetLink(bool up);
-    // The link model: its delay (0: off), how it waits on virtual time, and
+    // The link model: its delay (0: off, the link staying up at the speed
+    // each configuration resolves to), how it waits on virtual time, and
     // who hears the link change (up, firmware speed bit).
     u64 link_up_delay_ns = 0;
     void SetScheduler(std::function<void(u64, std::function<void()>)> schedule)

@@ -22,7 +22,10 @@ constexpr u32 kParameterMask = 0x810000;
 constexpr u32 kAttempts = 5;
 // The link reset's answer when the speed was configured but the port has
 // no external loopback of its own to switch on: the plug loops the frames.
+// A reset that could not read the port's speed capabilities answers the
+// same before it configured anything; the link then stays at its old speed.
 constexpr STATUS_CODE kLoopbackModeNotSet = 0xC86A0A02u;
+constexpr u32 kSpeedUnknown = 0xFFFF;
 
 // The speeds in test order: the speed bit and where its count is.
 struct SpeedRow {
@@ -34,6 +37,17 @@ constexpr SpeedRow kSpeedOrder[] = {
     {0x400, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets2500M}, {0x800, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets5G},
     {0x80, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets10G},   {0x200, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets40G},
 };
+
+// The speed of a link that is up, or 0 when the link is down or its speed
+// cannot be read.
+u32 LinkUpSpeed(ADAPTER_HANDLE handle)
+{
+    LINK_STATE state = {};
+    state.Size = sizeof(state);
+    if (ZelGetLinkState(handle, &state) != ZEL_SUCCESS || !state.LinkEstablished || state.SpeedDuplex == kSpeedUnknown)
+        return 0;
+    return state.SpeedDuplex;
+}
 
 void RestoreLink(ADAPTER_HANDLE handle, LINK_SETTINGS *saved)
 {
@@ -83,6 +97,7 @@ STATUS_CODE _DorvUlvoPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_bit,
         p.IgnoreLinkStatus = 1;
     u8 broadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     STATUS_CODE status = ZEL_SUCCESS;
+    STATUS_CODE reset = ZEL_SUCCESS;
     for (u32 attempt = 1; attempt <= kAttempts; attempt++) {
         ZelResetAdapter(handle);
         LINK_SETTINGS plug = {};
@@ -92,7 +107,7 @@ STATUS_CODE _DorvUlvoPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_bit,
         plug.LoopbackMode = 4;
         // A reset that stopped before the speed was configured would let the
         // frames come back at the link's old speed.
-        const STATUS_CODE reset = ZelResetLink(handle, &plug, nullptr);
+        reset = ZelResetLink(handle, &plug, nullptr);
         if (reset != ZEL_SUCCESS && reset != kLoopbackModeNotSet) {
             ZelMaskedDebugPrint(kUlvoDExternalErrorMask, "Link settings for %dMbps not applied: 0x%08x\n", mbps, reset);
             status = reset;
@@ -105,6 +120,16 @@ STATUS_CODE _DorvUlvoPerformExternalLoopback(_ADAPTER_NODE *node, u32 speed_bit,
             break;
         ZelMaskedDebugPrint(kUlvoDExternalTestMask, "_DorvGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n",
                             status, attempt);
+    }
+    // Frames that came back over a link up at another speed were not looped
+    // at this one: after that answer the speed may never have been set.
+    if (status == ZEL_SUCCESS && reset == kLoopbackModeNotSet) {
+        const u32 link_speed = LinkUpSpeed(handle);
+        if (link_speed != 0 && link_speed != speed_bit) {
+            ZelMaskedDebugPrint(kUlvoDExternalErrorMask, "Link up at speed 0x%X, not at %dMbps: 0x%08x\n", link_speed,
+                                mbps, reset);
+            status = reset;
+        }
     }
     if (status == ZEL_SUCCESS) {
         if (node->DiagsStats.VerificationErrors != 0 || node->DiagsStats.VerificationSuccess == 0)

@@ -5,7 +5,9 @@
 // frames at that speed) and through a plug that carries every speed but
 // that one (it fails, naming the speed); and the speeds the test runs when
 // every count is given are read from the run itself, so a speed the loop
-// comes to take without a row fails by its number.
+// comes to take without a row fails by its number. A link reset that leaves
+// the speed unset (the configuration refused, the capabilities unreadable)
+// does not pass at the link's old speed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,16 +19,18 @@
 namespace zkt::test {
 namespace {
 
-// A speed, its count in the record, and the plug's speeds without it.
+// A speed, its speed bit, its count in the record, and the plug's speeds
+// without it.
 struct SpeedRow {
     u32 mbps;
+    u32 bit;
     u32 ULVO_EXTERNAL_LOOPBACK_COUNTS::*count;
     const char *others;
 };
 const SpeedRow kSpeedRows[] = {
-    {1000, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets1G, "100m,10g,20g,25g,40g"},
-    {10000, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets10G, "100m,1g,20g,25g,40g"},
-    {40000, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets40G, "100m,1g,10g,20g,25g"},
+    {1000, 0x20, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets1G, "100m,10g,20g,25g,40g"},
+    {10000, 0x80, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets10G, "100m,1g,20g,25g,40g"},
+    {40000, 0x200, &ULVO_EXTERNAL_LOOPBACK_COUNTS::Packets40G, "100m,1g,10g,20g,25g"},
 };
 
 class UlvoExternalSpeedMatrix : public UlvoPortFixture, public ::testing::WithParamInterface<SpeedRow> {
@@ -36,7 +40,7 @@ protected:
     // the open and the test.
     ExternalSpeedRun Run(const std::string &lines, const SpeedRow *row, const std::function<void()> &arm = {})
     {
-        _ADAPTER_NODE *node = OpenPortWithMsi("cable loopback\n" + lines, 0xFF000020u);
+        _ADAPTER_NODE *node = node_ = OpenPortWithMsi("cable loopback\n" + lines, 0xFF000020u);
         if (arm)
             arm();
         using Counts = ULVO_EXTERNAL_LOOPBACK_COUNTS;
@@ -47,6 +51,16 @@ protected:
             counts.*each = !row || row->count == each ? 20 : 0;
         return RunExternalLoopback(node, &counts, [this] { return DebugText(); });
     }
+    // The opened port's link speed (a speed bit), 0 while it is down.
+    u32 LinkSpeed()
+    {
+        LINK_STATE state = {};
+        state.Size = sizeof(state);
+        EXPECT_EQ(ZelGetLinkState(node_->AdapterHandle, &state), ZEL_SUCCESS);
+        return state.LinkEstablished ? state.SpeedDuplex : 0;
+    }
+
+    _ADAPTER_NODE *node_ = nullptr;
 };
 
 TEST_P(UlvoExternalSpeedMatrix, PassesHealthyAndFailsThroughAPlugWithoutThatSpeed)
@@ -77,6 +91,32 @@ TEST_P(UlvoExternalSpeedMatrix, FailsWhenTheFirmwareRefusesThePhyConfiguration)
     EXPECT_EQ(run.status, 0xC86A2005u) << run.log;
     EXPECT_EQ(run.text, "External Loopback Test failed loopback at " + std::to_string(row.mbps) + "Mbps.\n");
     EXPECT_EQ(run.node->DiagsStats.VerificationSuccess, 0u) << "frames were compared at a speed never set";
+}
+
+// A reset that cannot read the port's speed capabilities never configures
+// the speed, yet on a port without an external loopback of its own it
+// answers as a healthy reset does. The plug carries every speed, so frames
+// still come back at the link's old speed: unless the link was at the row's
+// speed already, the run ends there with the reset's answer. The read fails
+// once, as the reset makes it.
+TEST_P(UlvoExternalSpeedMatrix, FailsWhenTheResetCannotReadTheSpeedCapabilities)
+{
+    const SpeedRow &row = GetParam();
+    constexpr u16 kGetPhyAbilities = 0x0600;
+    constexpr u32 kInvalid = 14;
+    constexpr u32 kReadsBeforeTheReset = 4; // the abilities reads the run makes before its first link reset
+    u32 old_speed = 0;
+    const ExternalSpeedRun run = Run("", &row, [&] {
+        old_speed = LinkSpeed();
+        Model().injected_faults().AnswerCommand("admin", kGetPhyAbilities, kInvalid, 1, kReadsBeforeTheReset);
+    });
+    EXPECT_NE(run.log.find("ERROR: Failed to get link capabilities"), std::string::npos) << run.log;
+    if (old_speed == row.bit) {
+        EXPECT_EQ(run.status, ZEL_SUCCESS) << "the link was at that speed: " << run.log;
+    } else {
+        EXPECT_EQ(run.status, 0xC86A0A02u) << run.log;
+        EXPECT_EQ(run.text, "External Loopback Test failed loopback at " + std::to_string(row.mbps) + "Mbps.\n");
+    }
 }
 
 // Every speed the test loops over when the record gives each a count has

@@ -330,6 +330,43 @@ TEST_F(IwarpHmcTest, VfPdsAreInvalidatedThroughTheFunctionsRegister)
     EXPECT_EQ(ulviw_prep_remove_pd_page(&vf->hmc_info, 0), ULVIW_SUCCESS);
 }
 
+// Code running for a VF owns its hardware record: the VF's own PDs are not
+// invalidated through its function's register from there, while the PF's
+// copy (a record of another function) still writes it.
+TEST_F(IwarpHmcTest, AVfsOwnPdsAddedThroughItsOwnRecordAreNotInvalidated)
+{
+    const struct {
+        u8 record_fn;
+        size_t writes;
+    } cases[] = {{20, 0}, {21, 1}, {0, 1}};
+    u32 slot = 0;
+    for (const auto &c : cases) {
+        ulviw_vfdev *vf = AddVf(slot++, 20);
+        iwhw_.hmc_fn_id = c.record_fn;
+        ASSERT_EQ(ulviw_add_sd_table_entry(&iwhw_, &vf->hmc_info, 0, ULVIW_SD_TYPE_PAGED, 0x200000), ULVIW_SUCCESS);
+        const size_t before = engine().hmc.invalidations.size();
+        ASSERT_EQ(ulviw_add_pd_table_entry(&iwhw_, &vf->hmc_info, 5, nullptr), ULVIW_SUCCESS);
+        EXPECT_TRUE(vf->hmc_info.sd_table.sd_entry[0].u.pd_table.pd_entry[5].valid) << +c.record_fn;
+        EXPECT_EQ(engine().hmc.invalidations.size() - before, c.writes) << "record of function " << +c.record_fn;
+    }
+    iwhw_.hmc_fn_id = 0;
+}
+
+// The device set-up gives the hardware record its function's id.
+TEST_F(IwarpHmcTest, TheDeviceSetUpGivesTheRecordItsFunction)
+{
+    ulviw_hw hw = iwhw_;
+    hw.hmc_fn_id = 0;
+    ulviw_sc_dev dev = {};
+    ulviw_device_init_info info = {};
+    info.hw = &hw;
+    info.bar0 = iwhw_.hw_addr;
+    info.is_pf = true;
+    info.hmc_fn_id = 3;
+    ASSERT_EQ(ulviw_device_init(&dev, &info), ULVIW_SUCCESS);
+    EXPECT_EQ(hw.hmc_fn_id, 3);
+}
+
 TEST_F(IwarpHmcTest, PrepRemovalRefusesSdsStillInUse)
 {
     ASSERT_NO_FATAL_FAILURE(DirectSd(0));

@@ -175,6 +175,7 @@ protected:
 TEST_F(IwarpVchnlTest, VfInitialisationLearnsItsFunctionFromThePf)
 {
     ulviw_sc_dev *first = MakeVf(7);
+    EXPECT_EQ(iwhw_.hmc_fn_id, 16) << "the VF's hardware record takes its function";
     ulviw_sc_dev *second = MakeVf(9);
     EXPECT_EQ(first->hmc_fn_id, 16);
     EXPECT_EQ(second->hmc_fn_id, 17);

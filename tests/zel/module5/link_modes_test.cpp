@@ -349,6 +349,35 @@ TEST_F(LinkModesTest, LinkComesUpAfterTheDelayAtTheResolvedSpeed)
     }
 }
 
+// Without the link model the link stays up, but it runs at the speed the
+// last configuration resolves to, as the frames do; a configuration that
+// resolves to none leaves the speed it had.
+TEST_F(LinkModesTest, WithoutALinkDelayTheLinkTakesTheResolvedSpeedAtOnce)
+{
+    Open("firmware-version 5.0", kFirstGeneration);
+    const struct {
+        u8 autoneg;
+        u32 speeds;
+        u32 speed; // the link's speed afterwards
+    } cases[] = {
+        {1, 0x20, 0x20},
+        {0, 0x80, 0x80},
+        {1, 0x80 | 0x200, 0x80}, // the fastest asked for
+        {0, 0x20 | 0x200, 0x80}, // two forced speeds: the speed it had
+    };
+    for (const auto &c : cases) {
+        LINK_SETTINGS settings = {};
+        settings.Size = sizeof(settings);
+        settings.AutoNegEnabled = c.autoneg;
+        (c.autoneg ? settings.AutoNegAdvertisedSpeedDuplex : settings.ForcedSpeedDuplex) = c.speeds;
+        ASSERT_EQ(ZelResetLink(handle_, &settings, nullptr), ZEL_SUCCESS);
+        LINK_STATE state = {};
+        ASSERT_EQ(ZelGetLinkState(handle_, &state), ZEL_SUCCESS);
+        EXPECT_EQ(state.LinkEstablished, 1) << std::hex << c.speeds;
+        EXPECT_EQ(state.SpeedDuplex, c.speed) << std::hex << c.speeds;
+    }
+}
+
 TEST_F(LinkModesTest, LoopbackModesByDeviceRole)
 {
     struct Case {

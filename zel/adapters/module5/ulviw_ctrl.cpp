@@ -88,6 +88,7 @@ ulviw_status ulviw_device_init(ulviw_sc_dev *dev, ulviw_device_init_info *info)
     dev->fpm_commit_buf = info->fpm_commit_buf;
     dev->hw = info->hw;
     dev->hw->hw_addr = info->bar0;
+    dev->hw->hmc_fn_id = dev->hmc_fn_id;
     dev->vchnl_send = info->vchnl_send;
     if (dev->is_pf) {
         ulviw_hw_stat_init(&dev->dev_pestat, dev->hmc_fn_id, dev->hw, true);
@@ -130,6 +131,7 @@ ulviw_status ulviw_device_init(ulviw_sc_dev *dev, ulviw_device_init_info *info)
         ulviw_debug(dev, ULVIW_DEBUG_INIT, "%s Get HMC function rc = 0x%0x, hmc fcn is %u\n", __func__,
                     (unsigned)status, hmc_fcn);
         dev->hmc_fn_id = status ? 0 : (u8)hmc_fcn;
+        dev->hw->hmc_fn_id = dev->hmc_fn_id;
     }
     dev->iw_vf_cqp_ops = &iw_vf_cqp_ops;
     return status;

@@ -165,8 +165,11 @@ ulviw_status ulviw_add_pd_table_entry(ulviw_hw *hw, ulviw_hmc_info *hmc_info, u3
         WriteSlot(sd, rel, page.pa | kSdValid);
         pd->valid = true;
         sd->u.pd_table.ref_cnt++;
-        ulviw_hmc_invalidate_pd(hw, hmc_info->hmc_fn_id, sd_index, rel,
-                                hmc_info->hmc_fn_id < ULVIW_FIRST_VF_FPM_ID);
+        // A VF's PD goes through its function's register, but not from code
+        // running for that VF itself (the record's own function).
+        const bool own_pf = hmc_info->hmc_fn_id < ULVIW_FIRST_VF_FPM_ID;
+        if (own_pf || hmc_info->hmc_fn_id != hw->hmc_fn_id)
+            ulviw_hmc_invalidate_pd(hw, hmc_info->hmc_fn_id, sd_index, rel, own_pf);
     }
     pd->bp.ref_cnt++;
     return ULVIW_SUCCESS;

@@ -64,10 +64,13 @@
 #define ULVIW_DEBUG_AEQ 0x4000u
 
 /* The iWARP hardware record: the mapped register base and the adapter handle
- * that register accesses take (the module's RDMA hardware part). */
+ * that register accesses take (the module's RDMA hardware part), and the HMC
+ * function id of the function that owns the record (its device's id, set by
+ * the device set-up; 0 until then). */
 struct ulviw_hw {
     u8 *hw_addr;
     ADAPTER_HANDLE back;
+    u8 hmc_fn_id;
 };
 
 struct ulviw_list_head {
