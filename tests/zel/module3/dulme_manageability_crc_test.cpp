@@ -150,8 +150,9 @@ TEST_F(DulmeCrcTest, Wq72FirmwareCrcsStayWithTheirModule)
         EXPECT_EQ(ZelValidateManageabilityCrcs(handle_, image.data(), c.words), ZEL_FIRMWARE_CRC_BAD);
         ASSERT_EQ(ZelUpdateManageabilityCrcs(handle_, image.data(), c.words), ZEL_SUCCESS);
         for (u32 i = 0; i < c.words; i++) {
-            if (i != b + 9 && i != b + 0x15)
+            if (i != b + 9 && i != b + 0x15) {
                 ASSERT_EQ(image[i], before[i]) << "word 0x" << std::hex << i;
+            }
         }
         EXPECT_EQ(image[b + 9] & 0xFF, 0);
         EXPECT_EQ(image[b + 0x15] & 0xFF, 0);
