@@ -1,6 +1,7 @@
 // The manageability CRC walk of the 10-gigabit module: the WQ70 SMBus block's
 // CRC-8 against python3-crcmod, its update and validation in an image and on
-// the EEPROM, the ASF walk, and the WQ70 flash-image checks.
+// the EEPROM, the ASF walk, the WQ70 flash-image checks, and the WQ72
+// family's firmware CRCs wherever the module lies.
 #include <stdio.h>
 
 #include <fstream>
@@ -113,6 +114,65 @@ TEST_F(DulmeCrcTest, WalkAndFlashImageChecks)
     std::vector<u16> image(1024, 0);
     image[15] = 0xFFFF;
     EXPECT_EQ(ZelValidateManageabilityCrcs(handle_, image.data(), 1024), ZEL_SUCCESS);
+}
+
+TEST_F(DulmeCrcTest, Wq72FirmwareCrcsStayWithTheirModule)
+{
+    // A WQ72 firmware module's pointer list: section 0 at the module itself
+    // (9 words, its CRC word right after), entry 2 pointing 0x10 words on to
+    // a 3-word section. A flash image may carry the module past word 0xFFFF;
+    // its CRCs belong to the module wherever it lies, and no other word of
+    // the image may change.
+    ASSERT_EQ(Open(3, kNvmFlag), ZEL_SUCCESS);
+    struct Case {
+        const char *name;
+        u16 pointer; // word 15
+        u32 base, words;
+    } cases[] = {{"module at word 0x100", 0x0100, 0x100, 0x400},
+                 {"module past word 0xFFFF", 0x8020, 0x10000, 0x10100}};
+    std::vector<u16> crcs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<u16> image(c.words);
+        for (u32 i = 0; i < c.words; i++)
+            image[i] = (u16)(i * 3 + 1);
+        image[15] = c.pointer;
+        const u32 b = c.base;
+        for (u32 j = 1; j < 9; j++)
+            image[b + j] = j == 2 ? 0x10 : 0;
+        image[b] = 9;
+        image[b + 9] = 0x1100; // stale
+        image[b + 0x12] = 3;
+        image[b + 0x13] = 0x1234;
+        image[b + 0x14] = 0x5678;
+        image[b + 0x15] = 0x2200; // stale
+        const std::vector<u16> before = image;
+        EXPECT_EQ(ZelValidateManageabilityCrcs(handle_, image.data(), c.words), ZEL_FIRMWARE_CRC_BAD);
+        ASSERT_EQ(ZelUpdateManageabilityCrcs(handle_, image.data(), c.words), ZEL_SUCCESS);
+        for (u32 i = 0; i < c.words; i++) {
+            if (i != b + 9 && i != b + 0x15) {
+                ASSERT_EQ(image[i], before[i]) << "word 0x" << std::hex << i;
+            }
+        }
+        EXPECT_EQ(image[b + 9] & 0xFF, 0);
+        EXPECT_EQ(image[b + 0x15] & 0xFF, 0);
+        EXPECT_EQ(ZelValidateManageabilityCrcs(handle_, image.data(), c.words), ZEL_SUCCESS);
+        crcs.push_back(image[b + 9]);
+        crcs.push_back(image[b + 0x15]);
+    }
+    // The same module content gives the same CRCs wherever it lies.
+    EXPECT_EQ(crcs[0], crcs[2]);
+    EXPECT_EQ(crcs[1], crcs[3]);
+
+    // On the EEPROM a module past word 0xFFFF is out of reach: the update
+    // writes nothing (word 0 would read as a 2-word section).
+    std::vector<u16> words = zkt::sim::DulmeNvm::DefaultImage(1024);
+    words[0] = 2;
+    words[15] = 0x8020;
+    Model(3).nvm().eeprom().SetImage(words);
+    EXPECT_EQ(ZelUpdateManageabilityCrcs(handle_, nullptr, 0), ZEL_EEPROM_INDEX_BAD);
+    for (u32 i = 0; i < 1024; i++)
+        ASSERT_EQ(Model(3).nvm().eeprom().Word(i), words[i]) << "word 0x" << std::hex << i;
 }
 
 } // namespace

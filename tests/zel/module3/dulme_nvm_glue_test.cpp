@@ -253,6 +253,37 @@ TEST_F(DulmeNvmGlueTest, EveryFamilyAnswersTheOriginalEtrackOffset)
 // blocks of the model's image and takes 0xBABA minus the sum; the WQ70 leaves
 // the blocks of pointers 0x04 and 0x05 out, and its flash holds the result
 // after the commit.
+TEST_F(DulmeNvmGlueTest, AShadowRamOfSixtyFourKWordsIsReachedWithoutAliasing)
+{
+    // An EEC size field of 10 or more gives a shadow RAM of 64K words or
+    // more, while the shared code counts words in 16 bits: a word past
+    // 0xFFFF must not land on a word below it, and a whole 64K-word buffer
+    // must not reach it as a count of 0 (an answer without a word moved).
+    std::string error;
+    ASSERT_TRUE(Model(3).Configure("eeprom-words", "32768", &error)) << error;
+    ASSERT_EQ(Open(3, kNvm), ZEL_SUCCESS);
+    for (u32 i = 0; i < 0x8000; i++)
+        Nvm(3).eeprom().SetWord(i, (u16)(i * 5 + 3));
+    u32 size = 0;
+    ASSERT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS); // the parameters from EEC
+    hw().eeprom.word_size = 0x20000; // the model stops at 32K words
+    ASSERT_EQ(ZelGetEepromSize(handle_, &size), ZEL_SUCCESS);
+    ASSERT_EQ(size, 0x20000u);
+    u16 word = 0;
+    EXPECT_EQ(ZelReadEeprom16(handle_, 0x10000, &word), ZEL_EEPROM_INDEX_BAD);
+    EXPECT_EQ(ZelWriteEeprom16(handle_, 0x10005, 0x1111), ZEL_EEPROM_INDEX_BAD);
+    EXPECT_EQ(Nvm(3).eeprom().Word(5), 5 * 5 + 3);
+    std::vector<u16> words(0x10000, 0xDEAD);
+    EXPECT_EQ(ZelReadEepromBuffer16(handle_, 0xFFFF, 2, words.data()), ZEL_EEPROM_INDEX_BAD);
+    EXPECT_EQ(ZelWriteEepromBuffer16(handle_, 0xFFFF, 2, words.data()), ZEL_EEPROM_INDEX_BAD);
+    EXPECT_EQ(Nvm(3).eeprom().Word(0), 3);
+
+    hw().eeprom.word_size = 0x10000;
+    const STATUS_CODE status = ZelReadEepromBuffer16(handle_, 0, 0x10000, words.data());
+    for (u32 i : {0u, 0x1234u, 0x7FFFu})
+        EXPECT_EQ(words[i], (u16)(i * 5 + 3)) << "word " << i << ", status " << std::hex << status;
+}
+
 TEST_F(DulmeNvmGlueTest, UpdatedChecksumMatchesAnIndependentSum)
 {
     struct Case {

@@ -74,6 +74,23 @@ STATUS_CODE Wq70FlashImage(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u
     return AsfCrcs(handle, image + start, length, bank, 0, true, update);
 }
 
+// The firmware CRC of the section at word `entry`. The access layer's
+// routine takes a 16-bit start and places the CRC word 16-bit too, while a
+// module of a flash image may lie past word 0xFFFF: an image is handed over
+// from the section on, so both stay where they are. The EEPROM calls reach no
+// word past 0xFFFF.
+STATUS_CODE FirmwareCrcAt(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u32 entry, u8 update)
+{
+    if (image) {
+        if (entry >= image_words)
+            return ZEL_MANAGEABILITY_CRC_FAILED;
+        return _ZelEvaluateEepromFwCrc(handle, image + entry, image_words - entry, 0, update);
+    }
+    if (entry > 0xFFFF)
+        return ZEL_EEPROM_INDEX_BAD;
+    return _ZelEvaluateEepromFwCrc(handle, nullptr, 0, (u16)entry, update);
+}
+
 } // namespace
 
 STATUS_CODE _ZelWQ70CalculateSmbusAsf2Crc(ADAPTER_HANDLE handle, u16 *image, u32 image_words, u16 *bank, u32 word,
@@ -174,7 +191,7 @@ STATUS_CODE _ZelDulmeEvaluateEepromManageabilityCrcs(ADAPTER_HANDLE handle, u16 
                     continue;
                 entry = base + j + value;
             }
-            status = _ZelEvaluateEepromFwCrc(handle, image, image_words, (u16)entry, update);
+            status = FirmwareCrcAt(handle, image, image_words, entry, update);
             if (status != ZEL_SUCCESS)
                 return status;
         }

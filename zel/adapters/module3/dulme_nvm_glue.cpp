@@ -191,6 +191,19 @@ STATUS_CODE BufferStatus(s32 status, bool write)
     return write ? ZEL_EEPROM_WRITE_FAILURE : ZEL_EEPROM_READ_FAILED;
 }
 
+// The shared code takes 16-bit word offsets and counts: no word past 0xFFFF
+// is reachable, and a buffer goes in pieces of at most 0x8000 words (a count
+// of 0x10000 would reach it as 0 and be answered without a word moved).
+constexpr u32 kLastSharedWord = 0xFFFF, kPieceWords = 0x8000;
+
+template <typename Piece> s32 InPieces(u32 first, u32 count, Piece piece)
+{
+    s32 status = DULME_OK;
+    for (u32 done = 0; done < count && (status == DULME_OK || status == kWriteSkipped); done += kPieceWords)
+        status = piece(first + done, count - done < kPieceWords ? count - done : kPieceWords, done);
+    return status;
+}
+
 // The size word: word 0 with bits 8-11 holding log2(size) - 6.
 u16 DulmeNvmGlueSizeWord(u16 word0, u32 size)
 {
@@ -241,7 +254,7 @@ STATUS_CODE _ZelDulmeReadEeprom16(ADAPTER_HANDLE handle, u32 word, u16 *value)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (word >= EepromSize(adapter, handle))
+    if (word >= EepromSize(adapter, handle) || word > kLastSharedWord)
         return ZEL_EEPROM_INDEX_BAD;
     return dulme_read_eeprom(HwOf(adapter), word, value) == DULME_OK ? ZEL_SUCCESS : ZEL_EEPROM_READ_FAILED;
 }
@@ -251,7 +264,7 @@ STATUS_CODE _ZelDulmeWriteEeprom16(ADAPTER_HANDLE handle, u32 word, u16 value)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    if (word >= EepromSize(adapter, handle))
+    if (word >= EepromSize(adapter, handle) || word > kLastSharedWord)
         return ZEL_EEPROM_INDEX_BAD;
     return dulme_write_eeprom(HwOf(adapter), word, value) == DULME_OK ? ZEL_SUCCESS : ZEL_EEPROM_WRITE_FAILURE;
 }
@@ -263,7 +276,14 @@ STATUS_CODE _ZelDulmeReadEepromBuffer16(ADAPTER_HANDLE handle, u32 first, u32 co
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!buffer || count == 0 || (u64)first + count - 1 >= EepromSize(adapter, handle))
         return ZEL_INVALID_PARAMETER;
-    return BufferStatus(dulme_read_eeprom_buffer(HwOf(adapter), first, count, buffer), false);
+    if ((u64)first + count - 1 > kLastSharedWord)
+        return ZEL_EEPROM_INDEX_BAD;
+    dulme_hw *hw = HwOf(adapter);
+    return BufferStatus(InPieces(first, count,
+                                 [&](u32 at, u32 words, u32 done) {
+                                     return dulme_read_eeprom_buffer(hw, at, words, buffer + done);
+                                 }),
+                        false);
 }
 
 STATUS_CODE _ZelDulmeWriteEepromBuffer16(ADAPTER_HANDLE handle, u32 first, u32 count, const u16 *buffer)
@@ -273,12 +293,19 @@ STATUS_CODE _ZelDulmeWriteEepromBuffer16(ADAPTER_HANDLE handle, u32 first, u32 c
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!buffer || count == 0 || (u64)first + count - 1 >= EepromSize(adapter, handle))
         return ZEL_INVALID_PARAMETER;
+    if ((u64)first + count - 1 > kLastSharedWord)
+        return ZEL_EEPROM_INDEX_BAD;
     // The shared code's bit-banged write and its semaphores take each
     // register access as it comes: a clock edge, data bit or semaphore
     // access the OS layer could not make is a write that failed.
     const zel::core::RegisterAccessWatch watch;
-    const STATUS_CODE status =
-        BufferStatus(dulme_write_eeprom_buffer(HwOf(adapter), first, count, const_cast<u16 *>(buffer)), true);
+    dulme_hw *hw = HwOf(adapter);
+    const STATUS_CODE status = BufferStatus(InPieces(first, count,
+                                                     [&](u32 at, u32 words, u32 done) {
+                                                         return dulme_write_eeprom_buffer(
+                                                             hw, at, words, const_cast<u16 *>(buffer) + done);
+                                                     }),
+                                            true);
     return status == ZEL_SUCCESS && watch.Checked(status) != ZEL_SUCCESS ? ZEL_EEPROM_WRITE_FAILURE : status;
 }
 
