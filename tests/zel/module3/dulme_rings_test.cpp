@@ -407,6 +407,28 @@ TEST_F(DulmeQueueTest, BlastSlotsAndRefusals)
     }
 }
 
+// A blast transmit whose tail write did not come through handed no
+// descriptor to the device: it answers the failure and reports nothing
+// queued, so the blast round does not count a ring of frames never sent.
+TEST_F(DulmeQueueTest, ABlastWhoseTailWriteFailedQueuesNothing)
+{
+    OpenWithTraffic(0);
+    u32 descriptors = 64 * 128;
+    ASSERT_EQ(ZelAllocateTxBlastResources(handle_, 100, &descriptors), ZEL_SUCCESS);
+    std::vector<u8> packet(100, 0x33);
+    ASSERT_EQ(ZelLoadBlastPacket(handle_, packet.data(), 100), ZEL_SUCCESS);
+    const TX_QUEUE_CONTROL before = Tx(0);
+    auto &faults = Model(0).injected_faults();
+    faults.FailRegisters(0, before.TailRegister, before.TailRegister, zkt::sim::Faults::Access::Write);
+    s32 queued = -1;
+    EXPECT_NE(ZelBlastTransmitPackets(handle_, 0, &queued), ZEL_SUCCESS);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, before.TailRegister), 0u) << "the fault was not reached";
+    EXPECT_EQ(queued, 0);
+    EXPECT_EQ(Tx(0).NextToUse, before.NextToUse) << "the software tail stays with the device's";
+    ASSERT_EQ(ZelBlastTransmitPackets(handle_, 0, &queued), ZEL_SUCCESS);
+    EXPECT_EQ(queued, 63) << "a ring of 64 less one";
+}
+
 // A blast allocation refused for more descriptors a queue than a ring may
 // hold has freed the rings already: it puts the default rings back and lays
 // them in the queue registers, so frames still go out and come back.
