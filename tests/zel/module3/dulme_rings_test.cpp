@@ -536,6 +536,56 @@ TEST_F(DulmeQueueTest, MovingReceiveResourcesNeedsTheSourcesBuffers)
     EXPECT_EQ(Rx(0).Ring, nullptr);
 }
 
+// A queue whose ring base the device did not take is not a queue ready for
+// traffic: selecting it (or laying the rings again for a new descriptor
+// type, or moving receive resources onto it) answers the failed register
+// write, where it once answered success and the frames then went missing on
+// a ring the device never knew. A selection that failed lays the ring again
+// the next time.
+TEST_F(DulmeQueueTest, ARingTheDeviceDidNotTakeIsNotReportedReady)
+{
+    enum class Call { SelectRx, SelectTx, RxType, Move };
+    struct Case {
+        const char *name;
+        Call call;
+        u32 base; // the ring base register whose write fails
+    } const cases[] = {
+        {"receive queue 1 selected", Call::SelectRx, 0x1040},
+        {"transmit queue 1 selected", Call::SelectTx, 0x6040},
+        {"receive rings laid for a new type", Call::RxType, 0x1000},
+        {"receive resources moved to queue 2", Call::Move, 0x1080},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithTraffic(0);
+        if (c.call == Call::SelectTx)
+            ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+        const auto run = [&] {
+            switch (c.call) {
+            case Call::SelectRx:
+                return ZelSetCurrentRxQueue(handle_, 1);
+            case Call::SelectTx:
+                return ZelSetCurrentTxQueue(handle_, 1);
+            case Call::RxType:
+                return ZelSetRxDescriptorType(handle_, 1);
+            case Call::Move:
+                return ZelMoveAndSetupRxResourcesToQueue(handle_, 2, 0);
+            }
+            return ZEL_SUCCESS;
+        };
+        auto &faults = Model(0).injected_faults();
+        faults.FailRegisters(0, c.base, c.base, zkt::sim::Faults::Access::Write);
+        EXPECT_NE(run(), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, c.base), 0u) << "the fault was not reached";
+        if (c.call == Call::SelectRx || c.call == Call::SelectTx) {
+            ASSERT_EQ(run(), ZEL_SUCCESS);
+            const u64 ring = c.call == Call::SelectRx ? Rx(1).RingPhysicalAddress : Tx(1).RingPhysicalAddress;
+            EXPECT_EQ((u64)Reg(0, c.base + 4) << 32 | Reg(0, c.base), ring) << "laid the second time";
+        }
+        Release();
+    }
+}
+
 TEST_F(DulmeQueueTest, BadArguments)
 {
     OpenWithTraffic(0);
