@@ -586,6 +586,35 @@ TEST_F(DulmeQueueTest, ARingTheDeviceDidNotTakeIsNotReportedReady)
     }
 }
 
+// The promiscuous bits and the store-bad-packets bit share the filter
+// control: a filter control that could not be read is not written back with
+// the other bits cleared (a lost store-bad bit drops the bad frames a
+// receive test counts), and the failed read is the answer.
+TEST_F(DulmeQueueTest, FilterBitsOverAnUnreadFilterControlKeepTheOthers)
+{
+    struct Case {
+        const char *name;
+        STATUS_CODE (*set)(ADAPTER_HANDLE);
+    } const cases[] = {
+        {"promiscuous modes", [](ADAPTER_HANDLE h) { return ZelSetPromiscuousMode(h, 7); }},
+        {"store bad packets off", [](ADAPTER_HANDLE h) { return ZelSetStoreBadPacket(h, 0); }},
+    };
+    OpenWithTraffic(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Poke(0, 0x5080, 0x702);
+        auto &faults = Model(0).injected_faults();
+        faults.FailRegisters(0, 0x5080, 0x5080, zkt::sim::Faults::Access::Read);
+        EXPECT_NE(c.set(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x5080), 0u) << "the fault was not reached";
+        EXPECT_EQ(Reg(0, 0x5080), 0x702u);
+    }
+    ASSERT_EQ(ZelSetPromiscuousMode(handle_, 4), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x5080), 0x402u) << "broadcast only, store-bad kept";
+    ASSERT_EQ(ZelSetStoreBadPacket(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x5080), 0x400u);
+}
+
 TEST_F(DulmeQueueTest, BadArguments)
 {
     OpenWithTraffic(0);

@@ -387,8 +387,9 @@ STATUS_CODE _ZelDulmeSetPromiscuousMode(ADAPTER_HANDLE handle, u32 mask)
         set |= 0x100;
     if (mask & 1u)
         set |= 0x200;
-    ModifyReg(adapter, kDulmeQueueSelectFilterControl, 0x700u, set);
-    return ZEL_SUCCESS;
+    // The filter control holds other receive bits (store bad packets): one
+    // that could not be read is not written back with them cleared.
+    return ModifyRegChecked(adapter, kDulmeQueueSelectFilterControl, 0x700u, set);
 }
 
 STATUS_CODE _ZelDulmeSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store)
@@ -396,8 +397,7 @@ STATUS_CODE _ZelDulmeSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    ModifyReg(adapter, kDulmeQueueSelectFilterControl, 2u, store ? 2u : 0);
-    return ZEL_SUCCESS;
+    return ModifyRegChecked(adapter, kDulmeQueueSelectFilterControl, 2u, store ? 2u : 0);
 }
 
 STATUS_CODE _ZelDulmeCalculateMaxPacketSize(ADAPTER_HANDLE handle)
