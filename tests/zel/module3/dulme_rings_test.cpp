@@ -276,6 +276,32 @@ TEST_F(DulmeQueueTest, AModeChangeRunsOnlyTheStepsOfTheChangedBits)
     EXPECT_EQ(Reg(0, 0x4240), 0u) << "the segmentation step did not run again";
 }
 
+// Segmentation and the checksums are switched on in the MAC control: when
+// that access fails the switch answers it and the offload mode stays as it
+// was, so the descriptors do not ask for an offload the MAC was never told of.
+TEST_F(DulmeQueueTest, AnOffloadWhoseMacControlWasNotSetIsNotOn)
+{
+    struct Case {
+        const char *name;
+        u32 mode;
+        zkt::sim::Faults::Access access;
+    } const cases[] = {
+        {"segmentation, the write", 0x2000, zkt::sim::Faults::Access::Write},
+        {"IP checksum, the read", 0x1, zkt::sim::Faults::Access::Read},
+    };
+    OpenWithTraffic(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto &faults = Model(0).injected_faults();
+        faults.FailRegisters(0, 0x4240, 0x4240, c.access);
+        EXPECT_NE(ZelSetOffloadMode(handle_, c.mode), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x4240), 0u) << "the fault was not reached";
+        EXPECT_EQ(adapter().OffloadMode, 0u);
+    }
+    ASSERT_EQ(ZelSetOffloadMode(handle_, 0x2000), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x4240) & 0x401u, 0x401u);
+}
+
 TEST_F(DulmeQueueTest, LoadingTenPacketsIntoTwentyFiveDescriptors)
 {
     OpenWithTraffic(0);
