@@ -328,6 +328,18 @@ TEST_F(DulmeSetupsTest, InterruptsThrottleAndPauseTime)
     ASSERT_EQ(ZelGetFlowControlPauseTime(handle_, &pause), ZEL_SUCCESS);
     EXPECT_EQ(pause, 0x100u);
     EXPECT_EQ(ZelGetFlowControlPauseTime(handle_, nullptr), ZEL_INVALID_PARAMETER);
+
+    // A register that could not be read is the answer: the set does not
+    // write the other queue's half as 0, the get does not report 0.
+    auto &faults = Model(kWq72).injected_faults();
+    faults.FailRegisters(0, 0x3204, 0x3204, zkt::sim::Faults::Access::Read);
+    EXPECT_NE(ZelSetFlowControlPauseTime(handle_, 0x200), ZEL_SUCCESS);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x3204), 0u) << "the fault was not reached";
+    EXPECT_EQ(R(0x3204), 0x01002222u);
+    faults.FailRegisters(0, 0x3204, 0x3204, zkt::sim::Faults::Access::Read);
+    pause = 0xABCD;
+    EXPECT_NE(ZelGetFlowControlPauseTime(handle_, &pause), ZEL_SUCCESS);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x3204), 0u) << "the fault was not reached";
 }
 
 TEST_F(DulmeSetupsTest, VfCountAndSideBandStatuses)

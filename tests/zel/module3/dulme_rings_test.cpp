@@ -276,6 +276,32 @@ TEST_F(DulmeQueueTest, AModeChangeRunsOnlyTheStepsOfTheChangedBits)
     EXPECT_EQ(Reg(0, 0x4240), 0u) << "the segmentation step did not run again";
 }
 
+// Segmentation and the checksums are switched on in the MAC control: when
+// that access fails the switch answers it and the offload mode stays as it
+// was, so the descriptors do not ask for an offload the MAC was never told of.
+TEST_F(DulmeQueueTest, AnOffloadWhoseMacControlWasNotSetIsNotOn)
+{
+    struct Case {
+        const char *name;
+        u32 mode;
+        zkt::sim::Faults::Access access;
+    } const cases[] = {
+        {"segmentation, the write", 0x2000, zkt::sim::Faults::Access::Write},
+        {"IP checksum, the read", 0x1, zkt::sim::Faults::Access::Read},
+    };
+    OpenWithTraffic(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto &faults = Model(0).injected_faults();
+        faults.FailRegisters(0, 0x4240, 0x4240, c.access);
+        EXPECT_NE(ZelSetOffloadMode(handle_, c.mode), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x4240), 0u) << "the fault was not reached";
+        EXPECT_EQ(adapter().OffloadMode, 0u);
+    }
+    ASSERT_EQ(ZelSetOffloadMode(handle_, 0x2000), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x4240) & 0x401u, 0x401u);
+}
+
 TEST_F(DulmeQueueTest, LoadingTenPacketsIntoTwentyFiveDescriptors)
 {
     OpenWithTraffic(0);
@@ -407,6 +433,28 @@ TEST_F(DulmeQueueTest, BlastSlotsAndRefusals)
     }
 }
 
+// A blast transmit whose tail write did not come through handed no
+// descriptor to the device: it answers the failure and reports nothing
+// queued, so the blast round does not count a ring of frames never sent.
+TEST_F(DulmeQueueTest, ABlastWhoseTailWriteFailedQueuesNothing)
+{
+    OpenWithTraffic(0);
+    u32 descriptors = 64 * 128;
+    ASSERT_EQ(ZelAllocateTxBlastResources(handle_, 100, &descriptors), ZEL_SUCCESS);
+    std::vector<u8> packet(100, 0x33);
+    ASSERT_EQ(ZelLoadBlastPacket(handle_, packet.data(), 100), ZEL_SUCCESS);
+    const TX_QUEUE_CONTROL before = Tx(0);
+    auto &faults = Model(0).injected_faults();
+    faults.FailRegisters(0, before.TailRegister, before.TailRegister, zkt::sim::Faults::Access::Write);
+    s32 queued = -1;
+    EXPECT_NE(ZelBlastTransmitPackets(handle_, 0, &queued), ZEL_SUCCESS);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, before.TailRegister), 0u) << "the fault was not reached";
+    EXPECT_EQ(queued, 0);
+    EXPECT_EQ(Tx(0).NextToUse, before.NextToUse) << "the software tail stays with the device's";
+    ASSERT_EQ(ZelBlastTransmitPackets(handle_, 0, &queued), ZEL_SUCCESS);
+    EXPECT_EQ(queued, 63) << "a ring of 64 less one";
+}
+
 // A blast allocation refused for more descriptors a queue than a ring may
 // hold has freed the rings already: it puts the default rings back and lays
 // them in the queue registers, so frames still go out and come back.
@@ -512,6 +560,85 @@ TEST_F(DulmeQueueTest, MovingReceiveResourcesNeedsTheSourcesBuffers)
     EXPECT_EQ(Rx(2).Ring, ring);
     EXPECT_EQ(Rx(2).Buffers[0], buffer);
     EXPECT_EQ(Rx(0).Ring, nullptr);
+}
+
+// A queue whose ring base the device did not take is not a queue ready for
+// traffic: selecting it (or laying the rings again for a new descriptor
+// type, or moving receive resources onto it) answers the failed register
+// write, where it once answered success and the frames then went missing on
+// a ring the device never knew. A selection that failed lays the ring again
+// the next time.
+TEST_F(DulmeQueueTest, ARingTheDeviceDidNotTakeIsNotReportedReady)
+{
+    enum class Call { SelectRx, SelectTx, RxType, Move };
+    struct Case {
+        const char *name;
+        Call call;
+        u32 base; // the ring base register whose write fails
+    } const cases[] = {
+        {"receive queue 1 selected", Call::SelectRx, 0x1040},
+        {"transmit queue 1 selected", Call::SelectTx, 0x6040},
+        {"receive rings laid for a new type", Call::RxType, 0x1000},
+        {"receive resources moved to queue 2", Call::Move, 0x1080},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithTraffic(0);
+        if (c.call == Call::SelectTx)
+            ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+        const auto run = [&] {
+            switch (c.call) {
+            case Call::SelectRx:
+                return ZelSetCurrentRxQueue(handle_, 1);
+            case Call::SelectTx:
+                return ZelSetCurrentTxQueue(handle_, 1);
+            case Call::RxType:
+                return ZelSetRxDescriptorType(handle_, 1);
+            case Call::Move:
+                return ZelMoveAndSetupRxResourcesToQueue(handle_, 2, 0);
+            }
+            return ZEL_SUCCESS;
+        };
+        auto &faults = Model(0).injected_faults();
+        faults.FailRegisters(0, c.base, c.base, zkt::sim::Faults::Access::Write);
+        EXPECT_NE(run(), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, c.base), 0u) << "the fault was not reached";
+        if (c.call == Call::SelectRx || c.call == Call::SelectTx) {
+            ASSERT_EQ(run(), ZEL_SUCCESS);
+            const u64 ring = c.call == Call::SelectRx ? Rx(1).RingPhysicalAddress : Tx(1).RingPhysicalAddress;
+            EXPECT_EQ((u64)Reg(0, c.base + 4) << 32 | Reg(0, c.base), ring) << "laid the second time";
+        }
+        Release();
+    }
+}
+
+// The promiscuous bits and the store-bad-packets bit share the filter
+// control: a filter control that could not be read is not written back with
+// the other bits cleared (a lost store-bad bit drops the bad frames a
+// receive test counts), and the failed read is the answer.
+TEST_F(DulmeQueueTest, FilterBitsOverAnUnreadFilterControlKeepTheOthers)
+{
+    struct Case {
+        const char *name;
+        STATUS_CODE (*set)(ADAPTER_HANDLE);
+    } const cases[] = {
+        {"promiscuous modes", [](ADAPTER_HANDLE h) { return ZelSetPromiscuousMode(h, 7); }},
+        {"store bad packets off", [](ADAPTER_HANDLE h) { return ZelSetStoreBadPacket(h, 0); }},
+    };
+    OpenWithTraffic(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Poke(0, 0x5080, 0x702);
+        auto &faults = Model(0).injected_faults();
+        faults.FailRegisters(0, 0x5080, 0x5080, zkt::sim::Faults::Access::Read);
+        EXPECT_NE(c.set(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x5080), 0u) << "the fault was not reached";
+        EXPECT_EQ(Reg(0, 0x5080), 0x702u);
+    }
+    ASSERT_EQ(ZelSetPromiscuousMode(handle_, 4), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x5080), 0x402u) << "broadcast only, store-bad kept";
+    ASSERT_EQ(ZelSetStoreBadPacket(handle_, 0), ZEL_SUCCESS);
+    EXPECT_EQ(Reg(0, 0x5080), 0x400u);
 }
 
 TEST_F(DulmeQueueTest, BadArguments)

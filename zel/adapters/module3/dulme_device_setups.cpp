@@ -229,8 +229,13 @@ STATUS_CODE _ZelDulmeGetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 *value)
     return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
         if (!value)
             return ZEL_INVALID_PARAMETER;
+        // A pause time that could not be read is not reported as 0.
         const u32 queue = PrivateOf(adapter)->CurrentTxQueue;
-        *value = (Reg(adapter, kPauseTime + 4 * (queue / 2)) >> (queue % 2 ? 16 : 0)) & 0xFFFF;
+        u32 pair = 0;
+        const STATUS_CODE read = ZelReadMacRegister32(adapter, kPauseTime + 4 * (queue / 2), &pair);
+        if (read != ZEL_SUCCESS)
+            return read;
+        *value = (pair >> (queue % 2 ? 16 : 0)) & 0xFFFF;
         return ZEL_SUCCESS;
     });
 }
@@ -240,8 +245,9 @@ STATUS_CODE _ZelDulmeSetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 value)
     return OnAdapter(handle, [&](ADAPTER_STRUCTURE *adapter) {
         const u32 queue = PrivateOf(adapter)->CurrentTxQueue;
         const u32 shift = queue % 2 ? 16 : 0;
-        ModifyReg(adapter, kPauseTime + 4 * (queue / 2), 0xFFFFu << shift, (value & 0xFFFF) << shift);
-        return ZEL_SUCCESS;
+        // The register pairs two queues: the other queue's half is kept, so
+        // a register that could not be read is not written.
+        return ModifyRegChecked(adapter, kPauseTime + 4 * (queue / 2), 0xFFFFu << shift, (value & 0xFFFF) << shift);
     });
 }
 

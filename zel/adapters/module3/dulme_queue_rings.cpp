@@ -299,9 +299,9 @@ STATUS_CODE _ZelDulmeMoveAndSetupRxResourcesToQueue(ADAPTER_HANDLE handle, u32 t
         }
         ZelKMemset(to->Buffers[j], 0, size);
     }
-    _ZelDulmeSetupReceiveStructuresPerQueue(handle, target);
+    const STATUS_CODE laid = _ZelDulmeSetupReceiveStructuresPerQueue(handle, target);
     PrivateOf(adapter)->CurrentRxQueue = target;
-    return ZEL_SUCCESS;
+    return laid;
 }
 
 // ---- Set-up ----

@@ -149,14 +149,19 @@ STATUS_CODE _ZelDulmeSetRxDescriptorType(ADAPTER_HANDLE handle, u32 type)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (type > 1)
         return ZEL_INVALID_PARAMETER;
+    // Every queue takes the type; the first ring not laid again is the answer.
+    STATUS_CODE status = ZEL_SUCCESS;
     for (u32 q = 0; q < PrivateOf(adapter)->RxQueueCount; q++) {
         RX_QUEUE_CONTROL *control = RxQueue(adapter, q);
         control->DescriptorType = type;
         ZelMaskedDebugPrint(kDulmeQueueSelectTxRx, "Setting descriptor type %d in queue %d\n", (int)type, (int)q);
-        if (control->Ring)
-            _ZelDulmeSetupReceiveStructuresPerQueue(handle, q);
+        if (control->Ring) {
+            const STATUS_CODE laid = _ZelDulmeSetupReceiveStructuresPerQueue(handle, q);
+            if (status == ZEL_SUCCESS)
+                status = laid;
+        }
     }
-    return ZEL_SUCCESS;
+    return status;
 }
 
 u32 _ZelDulmeGetTxDescriptorType(ADAPTER_HANDLE handle)
@@ -224,7 +229,13 @@ STATUS_CODE _ZelDulmeMakeTxQueueCurrent(ADAPTER_HANDLE handle, u32 queue)
         const STATUS_CODE status = _ZelDulmeAllocateTransmitResources(handle, DULME_DEFAULT_DESCRIPTORS, 0);
         if (status != ZEL_SUCCESS)
             return status;
-        _ZelDulmeSetupTransmitStructuresPerQueue(handle, queue);
+        // A ring the queue registers do not name is not a selected queue:
+        // it is given up, so that the next selection lays it again.
+        const STATUS_CODE laid = _ZelDulmeSetupTransmitStructuresPerQueue(handle, queue);
+        if (laid != ZEL_SUCCESS) {
+            _ZelDulmeFreeTransmitResourcesPerQueue(handle, queue);
+            return laid;
+        }
     }
     return ZEL_SUCCESS;
 }
@@ -260,7 +271,11 @@ STATUS_CODE _ZelDulmeSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
         const STATUS_CODE status = _ZelDulmeAllocateReceiveResourcesPerQueue(handle, queue, DULME_DEFAULT_DESCRIPTORS);
         if (status != ZEL_SUCCESS)
             return status;
-        _ZelDulmeSetupReceiveStructuresPerQueue(handle, queue);
+        const STATUS_CODE laid = _ZelDulmeSetupReceiveStructuresPerQueue(handle, queue);
+        if (laid != ZEL_SUCCESS) {
+            _ZelDulmeFreeReceiveResourcesPerQueue(handle, queue);
+            return laid;
+        }
     }
     return ZEL_SUCCESS;
 }
@@ -372,8 +387,9 @@ STATUS_CODE _ZelDulmeSetPromiscuousMode(ADAPTER_HANDLE handle, u32 mask)
         set |= 0x100;
     if (mask & 1u)
         set |= 0x200;
-    ModifyReg(adapter, kDulmeQueueSelectFilterControl, 0x700u, set);
-    return ZEL_SUCCESS;
+    // The filter control holds other receive bits (store bad packets): one
+    // that could not be read is not written back with them cleared.
+    return ModifyRegChecked(adapter, kDulmeQueueSelectFilterControl, 0x700u, set);
 }
 
 STATUS_CODE _ZelDulmeSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store)
@@ -381,8 +397,7 @@ STATUS_CODE _ZelDulmeSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    ModifyReg(adapter, kDulmeQueueSelectFilterControl, 2u, store ? 2u : 0);
-    return ZEL_SUCCESS;
+    return ModifyRegChecked(adapter, kDulmeQueueSelectFilterControl, 2u, store ? 2u : 0);
 }
 
 STATUS_CODE _ZelDulmeCalculateMaxPacketSize(ADAPTER_HANDLE handle)

@@ -335,7 +335,12 @@ STATUS_CODE _ZelDulmeBlastTransmitPackets(ADAPTER_HANDLE handle, u32 queue, s32 
     ZelKtoUMemcpy(&head, control->HeadWriteBack, 4);
     const u32 n = control->DescriptorCount;
     const u32 tail = (head % n + n - 1) % n;
-    SetReg(adapter, control->TailRegister, tail);
+    // As for a batch: a tail write that did not come through queued nothing.
+    if (const STATUS_CODE moved = ZelWriteMacRegister32(adapter, control->TailRegister, tail)) {
+        if (result)
+            *result = 0;
+        return moved;
+    }
     control->NextToUse = tail;
     if (result)
         *result = (s32)(n - 1);

@@ -329,11 +329,14 @@ u8 _ZelDulmeIsRscCapable(ADAPTER_HANDLE handle)
 
 namespace {
 
+// The step's answer is its access: an offload whose MAC control bits did
+// not reach the register is not on.
 STATUS_CODE MacControlBits(ADAPTER_STRUCTURE *adapter, u32 bits)
 {
-    ModifyReg(adapter, kMacControl, 0, bits);
-    ZelDelayMilliseconds(10);
-    return ZEL_SUCCESS;
+    const STATUS_CODE status = ModifyRegChecked(adapter, kMacControl, 0, bits);
+    if (status == ZEL_SUCCESS)
+        ZelDelayMilliseconds(10);
+    return status;
 }
 
 STATUS_CODE RscOn(ADAPTER_STRUCTURE *adapter)
