@@ -172,6 +172,37 @@ TEST_F(DulmeEepromTest, RegisterPathsWaitForDone)
     EXPECT_EQ(nvm_->eeprom().Word(0x300), 0x1111);
 }
 
+// The read register holds the last word read with its done bit: a read
+// command the OS layer could not write would be answered with that word, and
+// a data read it could not make with 0. Both give the OS layer's failure and
+// leave the caller's word alone.
+TEST_F(DulmeEepromTest, ARegisterReadTheOsLayerCouldNotMakeIsNoWord)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kEerd = 0x10014;
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+    image[0x10] = 0x1111;
+    image[0x20] = 0x2222;
+    Fill(image);
+    const struct {
+        const char *name;
+        Access access;
+        u32 skip; // the poll reads the register once before the data
+    } cases[] = {{"command not written", Access::Write, 0}, {"data not read", Access::Read, 1}};
+    for (const auto &c : cases) {
+        u16 word = 0;
+        ASSERT_EQ(dulme_read_eerd_generic(&hw(), 0x10, &word), DULME_OK) << c.name;
+        ASSERT_EQ(word, 0x1111) << c.name;
+        Model(0).injected_faults().FailRegisters(0, kEerd, kEerd, c.access, 1, c.skip);
+        word = 0xAAAA;
+        EXPECT_EQ(dulme_read_eerd_generic(&hw(), 0x20, &word), (s32)ZEL_OS_IO_FAILURE) << c.name;
+        EXPECT_EQ(word, 0xAAAA) << c.name;
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kEerd), 0u) << c.name;
+        ASSERT_EQ(dulme_read_eerd_generic(&hw(), 0x20, &word), DULME_OK) << c.name << ": the fault is spent";
+        EXPECT_EQ(word, 0x2222) << c.name;
+    }
+}
+
 TEST_F(DulmeEepromTest, ChecksumCalculateValidateUpdate)
 {
     // The default image validates.
