@@ -58,6 +58,34 @@ TEST_F(DulmeEepromTest, ParametersFromEec)
     }
 }
 
+// The parameters come from EEC at the first access: an EEC the OS layer
+// could not read fails that access and leaves them unset for the next one,
+// where taking them as "no EEPROM" would refuse every access until the
+// adapter is opened again.
+TEST_F(DulmeEepromTest, AnEecThatCouldNotBeReadLeavesTheParametersUnset)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kEec = 0x10010;
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+    image[0x10] = 0x1234;
+    Fill(image);
+    const struct {
+        const char *name;
+        s32 (*read)(dulme_hw *, u16, u16 *);
+    } roads[] = {{"read register", dulme_read_eerd_generic}, {"bit-banged", dulme_read_eeprom_bit_bang_generic}};
+    for (const auto &road : roads) {
+        hw().eeprom.type = dulme_eeprom_uninitialized;
+        hw().eeprom.word_size = 0;
+        Model(0).injected_faults().FailRegisters(0, kEec, kEec, Access::Read);
+        u16 word = 0;
+        EXPECT_EQ(road.read(&hw(), 0x10, &word), (s32)ZEL_OS_IO_FAILURE) << road.name;
+        EXPECT_EQ(hw().eeprom.type, (u32)dulme_eeprom_uninitialized) << road.name;
+        ASSERT_EQ(road.read(&hw(), 0x10, &word), DULME_OK) << road.name << ": the next access reads EEC";
+        EXPECT_EQ(word, 0x1234) << road.name;
+        EXPECT_EQ(hw().eeprom.word_size, 1024u) << road.name;
+    }
+}
+
 TEST_F(DulmeEepromTest, BitBangedReadsAndWritesBothAddressSizes)
 {
     for (const char *kind : {"spi16", "spi8"}) {
