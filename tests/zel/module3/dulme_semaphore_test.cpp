@@ -153,6 +153,14 @@ TEST_F(DulmeSemaphoreTest, ASemaphoreReadThatWasNotMadeTakesNothing)
     Model(0).injected_faults().FailRegisters(0, kSwsm, kSwsm, zkt::sim::Faults::Access::Read);
     EXPECT_EQ(dulme_get_eeprom_semaphore(&hw()), DULME_ERR_EEPROM_ACCESS);
     fw_->SetSmbiHeld(false);
+    // The one read after the forced release that could not be made took
+    // nothing either: the other driver still holds SMBI. (2000 tries and the
+    // release's own read come first.)
+    fw_->SetSmbiHeld(true);
+    Model(0).injected_faults().FailRegisters(0, kSwsm, kSwsm, zkt::sim::Faults::Access::Read, 1, 2001);
+    EXPECT_EQ(dulme_get_eeprom_semaphore(&hw()), DULME_ERR_EEPROM_ACCESS);
+    EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kSwsm), 0u);
+    fw_->SetSmbiHeld(false);
     // Free, a failed first read is only one try more.
     Model(0).injected_faults().FailRegisters(0, kSwsm, kSwsm, zkt::sim::Faults::Access::Read);
     ASSERT_EQ(dulme_get_eeprom_semaphore(&hw()), DULME_OK);
