@@ -89,6 +89,26 @@ TEST_F(ManageTest, CommandIsAnsweredByTheFirmware)
     EXPECT_EQ(bytes[2], Model::kCommandBadChecksum);
 }
 
+// A start the OS layer could not write reaches no firmware: the status-valid
+// bit the previous command left must not pass it, nor the command read back
+// stand in for the answer.
+TEST_F(ManageTest, ACommandWhoseStartWasNotWrittenFails)
+{
+    u32 buffer[4] = {};
+    u8 *bytes = (u8 *)buffer;
+    bytes[0] = Model::kCommandReadVersion;
+    bytes[3] = tavo_calculate_checksum(bytes, 4);
+    ASSERT_EQ(tavo_host_interface_command(&hw_, buffer, sizeof(buffer)), TAVO_OK);
+    memset(buffer, 0, sizeof(buffer));
+    bytes[0] = Model::kCommandReadVersion;
+    bytes[3] = tavo_calculate_checksum(bytes, 4);
+    model().injected_faults().FailRegisters(0, TAVO_HICR, TAVO_HICR, Faults::Access::Write);
+    EXPECT_EQ(tavo_host_interface_command(&hw_, buffer, sizeof(buffer)), TAVO_E_HOST_COMMAND);
+    EXPECT_EQ(model().commands().size(), 1u) << "the firmware saw the first command only";
+    ASSERT_EQ(tavo_host_interface_command(&hw_, buffer, sizeof(buffer)), TAVO_OK) << "the fault is spent";
+    EXPECT_EQ(buffer[1], Model::kFirmwareVersion);
+}
+
 // Without a manageability subsystem (no management mode) or its firmware
 // there is no host interface to talk to: the command is not sent, the
 // buffer stays as it was, and the part is not failed for it (a port

@@ -58,6 +58,34 @@ TEST_F(DulmeEepromTest, ParametersFromEec)
     }
 }
 
+// The parameters come from EEC at the first access: an EEC the OS layer
+// could not read fails that access and leaves them unset for the next one,
+// where taking them as "no EEPROM" would refuse every access until the
+// adapter is opened again.
+TEST_F(DulmeEepromTest, AnEecThatCouldNotBeReadLeavesTheParametersUnset)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kEec = 0x10010;
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+    image[0x10] = 0x1234;
+    Fill(image);
+    const struct {
+        const char *name;
+        s32 (*read)(dulme_hw *, u16, u16 *);
+    } roads[] = {{"read register", dulme_read_eerd_generic}, {"bit-banged", dulme_read_eeprom_bit_bang_generic}};
+    for (const auto &road : roads) {
+        hw().eeprom.type = dulme_eeprom_uninitialized;
+        hw().eeprom.word_size = 0;
+        Model(0).injected_faults().FailRegisters(0, kEec, kEec, Access::Read);
+        u16 word = 0;
+        EXPECT_EQ(road.read(&hw(), 0x10, &word), (s32)ZEL_OS_IO_FAILURE) << road.name;
+        EXPECT_EQ(hw().eeprom.type, (u32)dulme_eeprom_uninitialized) << road.name;
+        ASSERT_EQ(road.read(&hw(), 0x10, &word), DULME_OK) << road.name << ": the next access reads EEC";
+        EXPECT_EQ(word, 0x1234) << road.name;
+        EXPECT_EQ(hw().eeprom.word_size, 1024u) << road.name;
+    }
+}
+
 TEST_F(DulmeEepromTest, BitBangedReadsAndWritesBothAddressSizes)
 {
     for (const char *kind : {"spi16", "spi8"}) {
@@ -170,6 +198,37 @@ TEST_F(DulmeEepromTest, RegisterPathsWaitForDone)
     EXPECT_GE(Now() - start, 500000000ull); // 100000 polls of 5 us
     EXPECT_EQ(dulme_write_eewr_generic(&hw(), 0x300, 0), DULME_ERR_EEPROM_ACCESS);
     EXPECT_EQ(nvm_->eeprom().Word(0x300), 0x1111);
+}
+
+// The read register holds the last word read with its done bit: a read
+// command the OS layer could not write would be answered with that word, and
+// a data read it could not make with 0. Both give the OS layer's failure and
+// leave the caller's word alone.
+TEST_F(DulmeEepromTest, ARegisterReadTheOsLayerCouldNotMakeIsNoWord)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kEerd = 0x10014;
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+    image[0x10] = 0x1111;
+    image[0x20] = 0x2222;
+    Fill(image);
+    const struct {
+        const char *name;
+        Access access;
+        u32 skip; // the poll reads the register once before the data
+    } cases[] = {{"command not written", Access::Write, 0}, {"data not read", Access::Read, 1}};
+    for (const auto &c : cases) {
+        u16 word = 0;
+        ASSERT_EQ(dulme_read_eerd_generic(&hw(), 0x10, &word), DULME_OK) << c.name;
+        ASSERT_EQ(word, 0x1111) << c.name;
+        Model(0).injected_faults().FailRegisters(0, kEerd, kEerd, c.access, 1, c.skip);
+        word = 0xAAAA;
+        EXPECT_EQ(dulme_read_eerd_generic(&hw(), 0x20, &word), (s32)ZEL_OS_IO_FAILURE) << c.name;
+        EXPECT_EQ(word, 0xAAAA) << c.name;
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kEerd), 0u) << c.name;
+        ASSERT_EQ(dulme_read_eerd_generic(&hw(), 0x20, &word), DULME_OK) << c.name << ": the fault is spent";
+        EXPECT_EQ(word, 0x2222) << c.name;
+    }
 }
 
 TEST_F(DulmeEepromTest, ChecksumCalculateValidateUpdate)

@@ -196,6 +196,25 @@ TEST_F(DulmePhyTest, GenericReset)
     }
 }
 
+// A reset the OS layer could not write leaves bit 15 of the PHY XS control
+// clear, which the poll would take for a reset done: the reset answers the
+// write's failure and no reset happened.
+TEST_F(DulmePhyTest, AResetThatWasNotWrittenFails)
+{
+    // The MDIO data register, then the command register.
+    for (const u32 reg : {0x04260u, 0x0425Cu}) {
+        OpenWith(kWq70, Identity::Aq);
+        ASSERT_EQ(dulme_identify_phy(&hw()), DULME_OK) << std::hex << reg;
+        const u32 resets = phy_->resets();
+        Model(kWq70).injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Write);
+        EXPECT_EQ(hw().phy.ops.reset(&hw()), (s32)ZEL_OS_IO_FAILURE) << std::hex << reg;
+        EXPECT_EQ(phy_->resets(), resets) << std::hex << reg;
+        EXPECT_EQ(hw().phy.ops.reset(&hw()), DULME_OK) << std::hex << reg << ": the fault is spent";
+        EXPECT_EQ(phy_->resets(), resets + 1) << std::hex << reg;
+        Release();
+    }
+}
+
 TEST_F(DulmePhyTest, CopperCapabilitiesAndLinkSetUp)
 {
     struct Case {

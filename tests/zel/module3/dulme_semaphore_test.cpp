@@ -153,6 +153,14 @@ TEST_F(DulmeSemaphoreTest, ASemaphoreReadThatWasNotMadeTakesNothing)
     Model(0).injected_faults().FailRegisters(0, kSwsm, kSwsm, zkt::sim::Faults::Access::Read);
     EXPECT_EQ(dulme_get_eeprom_semaphore(&hw()), DULME_ERR_EEPROM_ACCESS);
     fw_->SetSmbiHeld(false);
+    // The one read after the forced release that could not be made took
+    // nothing either: the other driver still holds SMBI. (2000 tries and the
+    // release's own read come first.)
+    fw_->SetSmbiHeld(true);
+    Model(0).injected_faults().FailRegisters(0, kSwsm, kSwsm, zkt::sim::Faults::Access::Read, 1, 2001);
+    EXPECT_EQ(dulme_get_eeprom_semaphore(&hw()), DULME_ERR_EEPROM_ACCESS);
+    EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kSwsm), 0u);
+    fw_->SetSmbiHeld(false);
     // Free, a failed first read is only one try more.
     Model(0).injected_faults().FailRegisters(0, kSwsm, kSwsm, zkt::sim::Faults::Access::Read);
     ASSERT_EQ(dulme_get_eeprom_semaphore(&hw()), DULME_OK);
@@ -249,6 +257,47 @@ TEST_F(DulmeSemaphoreTest, HostInterfaceCommandHoldsManageabilityAndReadsReply)
     const size_t sent = fw_->log().size();
     EXPECT_EQ(dulme_host_interface_command(&hw(), command.data(), 12, 50, true), DULME_ERR_SWFW_SYNC);
     EXPECT_EQ(fw_->log().size(), sent);
+}
+
+// A command word or start the OS layer could not write reaches the firmware
+// incomplete or not at all: the status-valid bit of the previous command must
+// not pass it, nor may the command read back stand in for a reply. A reply
+// word that cannot be read is no word of the reply.
+TEST_F(DulmeSemaphoreTest, HostInterfaceAccessesTheOsLayerCouldNotMakeFailTheCommand)
+{
+    OpenZv59();
+    fw_->SetAnswer(0x40, [](const std::vector<u8> &, u8 status) {
+        return std::vector<u8>{0x40, 6, status, 0, 1, 2, 3, 4, 5, 6};
+    });
+    using Access = zkt::sim::Faults::Access;
+    const struct {
+        const char *name;
+        bool locked;
+        size_t sent; // commands the firmware saw
+        u32 reg;
+        Access access;
+        u32 skip; // accesses of the register before the failing one
+    } cases[] = {
+        {"command word not written", false, 0, kFlex, Access::Write, 0},
+        {"control not read for the start", false, 0, kHicr, Access::Read, 1},
+        {"start not written", false, 0, kHicr, Access::Write, 0},
+        {"start not written, locked", true, 0, kHicr, Access::Write, 0},
+        {"reply header not read", true, 1, kFlex, Access::Read, 0},
+        {"reply data not read", true, 1, kFlex + 4, Access::Read, 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<u32> command = Command(0x40, 12);
+        ASSERT_EQ(dulme_hic_unlocked(&hw(), command.data(), 12, 10), DULME_OK) << c.name << ": status valid set";
+        const size_t before = fw_->log().size();
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, c.access, 1, c.skip);
+        command = Command(0x40, 12);
+        const s32 status = c.locked ? dulme_host_interface_command(&hw(), command.data(), 12, 10, true)
+                                    : dulme_hic_unlocked(&hw(), command.data(), 12, 10);
+        EXPECT_EQ(status, (s32)ZEL_OS_IO_FAILURE) << c.name;
+        EXPECT_EQ(fw_->log().size() - before, c.sent) << c.name;
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, c.reg), 0u) << c.name;
+        EXPECT_EQ(regs_->Peek(kSync) & 0x400, 0u) << c.name << ": manageability released";
+    }
 }
 
 // The failure lines name the send that failed, not a helper of both, so the

@@ -4,6 +4,7 @@
 // walks it, the soft rate select, the combined protocol's bytes, line
 // faults, the thermal sensor chip on the same bus, and the line trace as
 // sigrok decodes it.
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -230,6 +231,47 @@ TEST_F(DulmeSfpTest, InitSequenceSearchAndTheNlReset)
     // No list in the EEPROM.
     Model(0).nvm().eeprom().SetWord(0x2B, 0xFFFF);
     EXPECT_EQ(dulme_reset_phy_nl(&hw()), DULME_ERR_NO_MODULE_SEQUENCE);
+}
+
+// A PHY access of the NL reset that the OS layer could not make ends it with
+// that status: a reset not written, or a poll not read, would pass for a reset
+// done, and a sequence word not written for a PHY set up.
+TEST_F(DulmeSfpTest, AnNlResetAccessThatFailedEndsTheReset)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kMdioData = 0x04260;
+    std::vector<u16> image = zkt::sim::DulmeNvm::DefaultImage(1024);
+    image[0x2B] = 0x200;
+    const u16 list[] = {0x0000, 5, 0x220, 0xFFFF};
+    const u16 sequence[] = {3, 0x1001, 0xC000, 0x1111, 0xFFFF}; // one write, then the end
+    std::copy(std::begin(list), std::end(list), image.begin() + 0x200);
+    std::copy(std::begin(sequence), std::end(sequence), image.begin() + 0x220);
+    Model(0).nvm().eeprom().SetImage(image);
+    Model(0).phy().SetIdentity(zkt::sim::DulmePhy::Identity::Nl);
+    OpenPort(0, "sr");
+    ASSERT_EQ(dulme_identify_phy(&hw()), DULME_OK);
+    hw().phy.sfp_type = 5;
+    const struct {
+        const char *name;
+        Access access;
+        u32 skip; // data-register accesses of this kind let through first
+        u32 resets;
+    } cases[] = {
+        {"reset not written", Access::Write, 0, 0},
+        {"poll not read", Access::Read, 1, 1},
+        {"sequence word not written", Access::Write, 1, 1},
+    };
+    for (const auto &c : cases) {
+        Model(0).phy().Poke(1, 0xC000, 0);
+        const u32 resets = Model(0).phy().resets();
+        Model(0).injected_faults().FailRegisters(0, kMdioData, kMdioData, c.access, 1, c.skip);
+        EXPECT_EQ(dulme_reset_phy_nl(&hw()), (s32)ZEL_OS_IO_FAILURE) << c.name;
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, kMdioData), 0u) << c.name;
+        EXPECT_EQ(Model(0).phy().resets() - resets, c.resets) << c.name;
+        EXPECT_EQ(Model(0).phy().Peek(1, 0xC000), 0) << c.name;
+    }
+    ASSERT_EQ(dulme_reset_phy_nl(&hw()), DULME_OK) << "the faults are spent";
+    EXPECT_EQ(Model(0).phy().Peek(1, 0xC000), 0x1111);
 }
 
 TEST_F(DulmeSfpTest, SoftRateSelect)

@@ -121,7 +121,13 @@ s32 tavo_host_interface_command(tavo_hw *hw, u32 *buffer, u32 length)
     const u32 dwords = length / 4;
     for (u32 i = 0; i < dwords; i++)
         tavo_write_reg_array(hw, TAVO_HOST_IF, i, buffer[i]);
-    tavo_write_reg(hw, TAVO_HICR, hicr | TAVO_HICR_C);
+    // A start the OS layer could not write sends nothing: the status-valid
+    // bit of the previous command would pass it, and the command read back
+    // would stand in for the answer.
+    if (!tavo_write_reg_checked(hw, TAVO_HICR, hicr | TAVO_HICR_C)) {
+        TAVO_DEBUGOUT("%s: Command not started.\n");
+        return TAVO_E_HOST_COMMAND;
+    }
     for (u32 i = 0; i < kCommandTries; i++) {
         hicr = tavo_read_reg(hw, TAVO_HICR);
         if (!(hicr & TAVO_HICR_C)) {

@@ -47,13 +47,26 @@ s32 dulme_read_eerd_buffer_generic(dulme_hw *hw, u16 offset, u16 words, u16 *dat
     const s32 status = CheckRange(hw, offset, words, data);
     if (status != DULME_OK)
         return status;
+    // A command the OS layer could not write starts no read: the done bit
+    // and data the poll then finds are the previous word's. A data read that
+    // was not made is no word either.
     for (u32 i = 0; i < words; i++) {
-        DULME_WRITE_REG(hw, kEerd, ((offset + i) << kAddressShift) | kStart);
+        s32 access = DULME_WRITE_REG_STATUS(hw, kEerd, ((offset + i) << kAddressShift) | kStart);
+        if (access != DULME_OK) {
+            DULME_DEBUG("%s: Eeprom read command not written\n");
+            return access;
+        }
         if (dulme_poll_eerd_eewr_done(hw, 0) != DULME_OK) {
             DULME_DEBUG("%s: Eeprom read timed out\n");
             return DULME_ERR_EEPROM_ACCESS;
         }
-        data[i] = (u16)(DULME_READ_REG(hw, kEerd) >> kDataShift);
+        u32 value = 0;
+        access = DULME_READ_REG_STATUS(hw, kEerd, &value);
+        if (access != DULME_OK) {
+            DULME_DEBUG("%s: Eeprom read data not read\n");
+            return access;
+        }
+        data[i] = (u16)(value >> kDataShift);
     }
     return DULME_OK;
 }

@@ -132,6 +132,14 @@ u16 Swap(u16 value)
     return (u16)(value >> 8 | value << 8);
 }
 
+// The parameters before a checked access: their failure is the access's (a
+// part without the operation has them fixed).
+s32 Params(dulme_hw *hw)
+{
+    const s32 status = dulme_init_eeprom_params(hw);
+    return status == DULME_OP_ABSENT ? DULME_OK : status;
+}
+
 // Checks a buffer access against the EEPROM; pieces of at most 256 words.
 template <typename Piece> s32 InPieces(dulme_hw *hw, u16 offset, u16 words, u16 *data, Piece piece)
 {
@@ -156,10 +164,18 @@ s32 dulme_init_eeprom_params_generic(dulme_hw *hw)
     dulme_eeprom_info &eeprom = hw->eeprom;
     if (eeprom.type != dulme_eeprom_uninitialized)
         return DULME_OK;
+    // An EEC the OS layer could not read says nothing of the EEPROM: the
+    // parameters stay unset, to be read at the next access, rather than an
+    // EEPROM taken as absent for good.
+    u32 eec = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, Eec(hw), &eec);
+    if (read != DULME_OK) {
+        DULME_DEBUG("%s: EEC not read\n");
+        return read;
+    }
     eeprom.type = dulme_eeprom_none;
     eeprom.semaphore_delay = 10;
     eeprom.word_page_size = 0;
-    const u32 eec = DULME_READ_REG(hw, Eec(hw));
     if (eec & kPresent) {
         eeprom.type = dulme_eeprom_spi;
         eeprom.word_size = 1u << (((eec & kSizeMask) >> kSizeShift) + 6);
@@ -218,7 +234,9 @@ s32 dulme_write_eeprom_buffer_bit_bang(dulme_hw *hw, u16 offset, u16 words, u16 
 s32 dulme_read_eeprom_buffer_bit_bang_generic(dulme_hw *hw, u16 offset, u16 words, u16 *data)
 {
     DULME_TRACE();
-    dulme_init_eeprom_params(hw);
+    const s32 params = Params(hw);
+    if (params != DULME_OK)
+        return params;
     if (!data)
         return DULME_ERR_BAD_ARGUMENT;
     return InPieces(hw, offset, words, data, [hw](u16 at, u16 count, u16 *part) {
@@ -229,7 +247,9 @@ s32 dulme_read_eeprom_buffer_bit_bang_generic(dulme_hw *hw, u16 offset, u16 word
 s32 dulme_read_eeprom_bit_bang_generic(dulme_hw *hw, u16 offset, u16 *data)
 {
     DULME_TRACE();
-    dulme_init_eeprom_params(hw);
+    const s32 params = Params(hw);
+    if (params != DULME_OK)
+        return params;
     if (offset >= hw->eeprom.word_size)
         return DULME_ERR_EEPROM_ACCESS;
     return dulme_read_eeprom_buffer_bit_bang(hw, offset, 1, data);
@@ -238,7 +258,9 @@ s32 dulme_read_eeprom_bit_bang_generic(dulme_hw *hw, u16 offset, u16 *data)
 s32 dulme_write_eeprom_buffer_bit_bang_generic(dulme_hw *hw, u16 offset, u16 words, u16 *data)
 {
     DULME_TRACE();
-    dulme_init_eeprom_params(hw);
+    const s32 params = Params(hw);
+    if (params != DULME_OK)
+        return params;
     if (!data)
         return DULME_ERR_BAD_ARGUMENT;
     if (words == 0)
@@ -273,7 +295,9 @@ s32 dulme_write_eeprom_buffer_bit_bang_generic(dulme_hw *hw, u16 offset, u16 wor
 s32 dulme_write_eeprom_generic(dulme_hw *hw, u16 offset, u16 data)
 {
     DULME_TRACE();
-    dulme_init_eeprom_params(hw);
+    const s32 params = Params(hw);
+    if (params != DULME_OK)
+        return params;
     if (offset >= hw->eeprom.word_size)
         return DULME_ERR_EEPROM_ACCESS;
     return dulme_write_eeprom_buffer_bit_bang(hw, offset, 1, &data);

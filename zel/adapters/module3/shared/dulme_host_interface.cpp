@@ -29,10 +29,22 @@ u8 ByteOf(const u32 *buffer, u32 index)
     return (u8)(buffer[index / 4] >> (8 * (index % 4)));
 }
 
+// One dword of the reply; a read the OS layer could not make ends the reply
+// with its status rather than leaving a 0 in the caller's buffer.
+s32 ReplyWord(dulme_hw *hw, u32 *buffer, u32 index, const char *operation)
+{
+    const s32 status = DULME_READ_REG_STATUS(hw, kFlex + 4 * index, &buffer[index]);
+    if (status != DULME_OK)
+        ZelMaskedDebugPrint(DULME_DEBUG_SHARED, "%s: Reply word %d not read\n", operation, (int)index);
+    return status;
+}
+
 // Reads the reply after a successful send into the caller's buffer.
 s32 ReadReply(dulme_hw *hw, u32 *buffer, u32 length, const char *operation)
 {
-    buffer[0] = DULME_READ_REG(hw, kFlex);
+    s32 status = ReplyWord(hw, buffer, 0, operation);
+    if (status != DULME_OK)
+        return status;
     const u8 code = ByteOf(buffer, 0);
     u32 reply = ByteOf(buffer, 1);
     u32 header = 4;
@@ -42,8 +54,11 @@ s32 ReadReply(dulme_hw *hw, u32 *buffer, u32 length, const char *operation)
             ZelMaskedDebugPrint(DULME_DEBUG_SHARED, "%s: Buffer not large enough for reply message.\n", operation);
             return DULME_ERR_HOST_COMMAND;
         }
-        buffer[1] = DULME_READ_REG(hw, kFlex + 4);
-        buffer[2] = DULME_READ_REG(hw, kFlex + 8);
+        for (u32 i = 1; i < 3; i++) {
+            status = ReplyWord(hw, buffer, i, operation);
+            if (status != DULME_OK)
+                return status;
+        }
         reply |= ((u32)ByteOf(buffer, 2) << 3) & 0xF00;
         header = 12;
     }
@@ -53,8 +68,11 @@ s32 ReadReply(dulme_hw *hw, u32 *buffer, u32 length, const char *operation)
         ZelMaskedDebugPrint(DULME_DEBUG_SHARED, "%s: Buffer not large enough for reply message.\n", operation);
         return DULME_ERR_HOST_COMMAND;
     }
-    for (u32 i = header / 4; i <= (reply + 3) / 4 && i * 4 < length; i++)
-        buffer[i] = DULME_READ_REG(hw, kFlex + 4 * i);
+    for (u32 i = header / 4; i <= (reply + 3) / 4 && i * 4 < length; i++) {
+        status = ReplyWord(hw, buffer, i, operation);
+        if (status != DULME_OK)
+            return status;
+    }
     return DULME_OK;
 }
 
@@ -84,9 +102,24 @@ s32 dulme_hic_unlocked(dulme_hw *hw, u32 *buffer, u32 length, u32 timeout_ms)
         DULME_DEBUG("%s: Buffer length failure, not aligned to dword");
         return DULME_ERR_BAD_ARGUMENT;
     }
-    for (u32 i = 0; i < length / 4; i++)
-        DULME_WRITE_REG(hw, kFlex + 4 * i, buffer[i]);
-    DULME_WRITE_REG(hw, kHicr, DULME_READ_REG(hw, kHicr) | kHicrCommand);
+    // A command word or a start the OS layer could not write sends nothing
+    // whole: the status-valid bit the firmware left from the previous
+    // command would pass it, and the reply read would be the command itself.
+    for (u32 i = 0; i < length / 4; i++) {
+        const s32 status = DULME_WRITE_REG_STATUS(hw, kFlex + 4 * i, buffer[i]);
+        if (status != DULME_OK) {
+            DULME_DEBUG("%s: Command word %d not written\n", (int)i);
+            return status;
+        }
+    }
+    u32 control = 0;
+    s32 started = DULME_READ_REG_STATUS(hw, kHicr, &control);
+    if (started == DULME_OK)
+        started = DULME_WRITE_REG_STATUS(hw, kHicr, control | kHicrCommand);
+    if (started != DULME_OK) {
+        DULME_DEBUG("%s: Command not started\n");
+        return started;
+    }
     u32 polls = 0;
     u32 hicr = 0;
     for (; polls < timeout_ms; polls++) {

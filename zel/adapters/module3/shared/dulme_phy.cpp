@@ -309,7 +309,13 @@ s32 dulme_reset_phy_generic(dulme_hw *hw)
         return DULME_OK;
     if (dulme_check_reset_blocked(hw))
         return DULME_OK;
-    (void)hw->phy.ops.write_reg(hw, 0, kPhyXs, 0x8000);
+    // A reset that was not written leaves bit 15 clear: the poll would take
+    // it for a reset done.
+    const s32 written = hw->phy.ops.write_reg(hw, 0, kPhyXs, 0x8000);
+    if (written != DULME_OK) {
+        DULME_DEBUG("%s: PHY reset not written\n");
+        return written;
+    }
     u16 word = 0;
     for (u32 i = 0; i < kResetPolls; i++) {
         ZelDelayMilliseconds(kResetWaitMs);

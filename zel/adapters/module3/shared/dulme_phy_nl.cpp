@@ -24,21 +24,29 @@ s32 dulme_reset_phy_nl(dulme_hw *hw)
     DULME_TRACE();
     if (dulme_check_reset_blocked(hw))
         return DULME_OK;
+    // A PHY access that failed ends the reset with its status: a reset not
+    // written, or a poll not read, would pass for a reset done, and a
+    // sequence word not written for a PHY set up.
     u16 control = 0;
-    (void)hw->phy.ops.read_reg(hw, 0, kDulmePhyNlPhyXs, &control);
-    (void)hw->phy.ops.write_reg(hw, 0, kDulmePhyNlPhyXs, (u16)(control | 0x8000));
-    for (u32 i = 0; i < kDulmePhyNlResetPolls; i++) {
-        (void)hw->phy.ops.read_reg(hw, 0, kDulmePhyNlPhyXs, &control);
-        if (!(control & 0x8000))
+    s32 status = hw->phy.ops.read_reg(hw, 0, kDulmePhyNlPhyXs, &control);
+    if (status == DULME_OK)
+        status = hw->phy.ops.write_reg(hw, 0, kDulmePhyNlPhyXs, (u16)(control | 0x8000));
+    for (u32 i = 0; status == DULME_OK && i < kDulmePhyNlResetPolls; i++) {
+        status = hw->phy.ops.read_reg(hw, 0, kDulmePhyNlPhyXs, &control);
+        if (status != DULME_OK || !(control & 0x8000))
             break;
         ZelDelayMilliseconds(kDulmePhyNlResetWaitMs);
+    }
+    if (status != DULME_OK) {
+        DULME_DEBUG("%s: PHY reset access failed\n");
+        return status;
     }
     if (control & 0x8000) {
         DULME_DEBUG("%s: PHY reset did not complete.\n");
         return DULME_ERR_PHY;
     }
     u16 list = 0, at = 0;
-    const s32 status = dulme_get_sfp_init_sequence_offsets(hw, &list, &at);
+    status = dulme_get_sfp_init_sequence_offsets(hw, &list, &at);
     if (status != DULME_OK)
         return status;
     at++; // past the sequence's length word
@@ -61,7 +69,11 @@ s32 dulme_reset_phy_nl(dulme_hw *hw)
                 u16 word = 0;
                 if (!ReadWord(hw, at++, &word))
                     return DULME_ERR_PHY;
-                (void)hw->phy.ops.write_reg(hw, reg, kDulmePhyNlPma, word);
+                status = hw->phy.ops.write_reg(hw, reg, kDulmePhyNlPma, word);
+                if (status != DULME_OK) {
+                    DULME_DEBUG("%s: Write of %4.4x to %4.4x failed\n", word, reg);
+                    return status;
+                }
                 DULME_DEBUG("%s: Wrote %4.4x to %4.4x\n", word, reg);
             }
             break;

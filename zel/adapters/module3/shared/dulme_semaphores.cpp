@@ -51,7 +51,8 @@ s32 dulme_get_eeprom_semaphore(dulme_hw *hw)
         // A driver that died holding SMBI leaves it set: free it and try once more.
         dulme_release_eeprom_semaphore(hw);
         ZelDelayMicroseconds(kSemaphoreWaitUs);
-        if (DULME_READ_REG(hw, Swsm(hw)) & kSmbi) {
+        u32 value = 0;
+        if (DULME_READ_REG_STATUS(hw, Swsm(hw), &value) != DULME_OK || (value & kSmbi)) {
             DULME_DEBUG("%s: Software semaphore SMBI between device drivers not granted.\n\n");
             return DULME_ERR_EEPROM_ACCESS;
         }
