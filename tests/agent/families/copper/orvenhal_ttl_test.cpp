@@ -3,18 +3,26 @@
 // link reports the ten lines and sets the same values as interpreter
 // variables, a link down at the start aborts without variables, the
 // earlier measurement leaves the training time out, and a text buffer that
-// cannot be had leaves the report out.
+// cannot be had leaves the report out. The measurement runs at the Windows
+// layer's raised priority (its stand-in records the calls) and sets it back
+// on every way out.
 #include <string>
+#include <vector>
 
 #include "../adapter/agent_adapter_support.h"
 #include "../adapter/ttl_lines.h"
 #include "adapter_orvenhal.h"
+#include "measurement_priority.h"
 #include "sim/core/simulation.h"
 #include "sim/dulme/dulme_model.h"
 
 namespace {
 
 using zkt::test::TtlLines;
+
+const std::vector<std::string> kRaisedThenNormal = {
+    "SetPriorityClass REALTIME_PRIORITY_CLASS", "SetThreadPriority THREAD_PRIORITY_TIME_CRITICAL",
+    "SetPriorityClass NORMAL_PRIORITY_CLASS", "SetThreadPriority THREAD_PRIORITY_NORMAL"};
 
 class OrvenhalTtlTest : public zkt::test::AgentAdapterTest {
 protected:
@@ -34,6 +42,16 @@ protected:
         auto *model = static_cast<zkt::sim::DulmeModel *>(zkt::sim::Current()->Function("0005:00:00.0")->model());
         return model->phy().sequencer().Restarts();
     }
+    // getTTL under the Windows layer's stand-in; its calls into `calls`.
+    u32 MeasureOnWindows(u64 timeout, u64 stable, std::vector<std::string> *calls)
+    {
+        WindowsMeasurementPriority windows;
+        MeasurementPriorityLayer *before = SetMeasurementPriorityLayer(&windows);
+        const u32 status = adapter_->getTTL(timeout, stable);
+        SetMeasurementPriorityLayer(before);
+        *calls = windows.calls;
+        return status;
+    }
     Adapter_Orvenhal *adapter_ = nullptr;
 };
 
@@ -42,7 +60,9 @@ TEST_F(OrvenhalTtlTest, LinesAndVariablesAgree)
     ASSERT_NO_FATAL_FAILURE(Open("  setting connection-script 2:5,3:10,4\n"));
     EXPECT_EQ(adapter_->GetClassName(), "Adapter_Orvenhal");
     capture_->Clear();
-    EXPECT_EQ(adapter_->getTTL(200, 5), 0u);
+    std::vector<std::string> calls;
+    EXPECT_EQ(MeasureOnWindows(200, 5, &calls), 0u);
+    EXPECT_EQ(calls, kRaisedThenNormal);
     const std::string out = capture_->Text();
     const TtlLines lines = TtlLines::Parse(out);
     std::vector<std::string> order;
@@ -61,7 +81,9 @@ TEST_F(OrvenhalTtlTest, DownAtTheStartAbortsWithoutVariables)
 {
     ASSERT_NO_FATAL_FAILURE(Open("  setting connection-script 4\n  setting connection-initial 2\n"));
     capture_->Clear();
-    EXPECT_EQ(adapter_->getTTL(100, 10), 0xC86B8007u);
+    std::vector<std::string> calls;
+    EXPECT_EQ(MeasureOnWindows(100, 10, &calls), 0xC86B8007u);
+    EXPECT_EQ(calls, kRaisedThenNormal) << "set back after the abort too";
     EXPECT_EQ(capture_->Text(), "Could not establish initial link! Test Aborted!\r\n");
     EXPECT_EQ(Global("LINKTIME"), "");
     EXPECT_EQ(Restarts(), 0u);
