@@ -392,6 +392,26 @@ TEST_F(DulmeFlashUpdateTest, RefusedAuthenticationAndAnActivationThatNeverComes)
     EXPECT_EQ(_ZelDulmeHostIfFlashModuleUpdate(handle_, 20), DULME_AUTHENTICATION_TIMEOUT);
 }
 
+// The authentication of an updated module is a flash command like the
+// others: a caller that holds the flash for its update keeps it afterwards,
+// one that does not gets it given back.
+TEST_F(DulmeFlashUpdateTest, ModuleAuthenticationLeavesTheFlashWithTheCallerThatHeldIt)
+{
+    const u32 sync = hw().rvals[DULME_RV_SW_FW_SYNC];
+    for (bool held : {true, false}) {
+        if (held)
+            ASSERT_EQ(ZelAcquireFlashOwnership(handle_, 1), ZEL_SUCCESS);
+        const size_t logged = HostCommands().size();
+        _ZelDulmeHostIfFlashModuleUpdate(handle_, 9);
+        const std::vector<u8> codes = HostCommands();
+        EXPECT_EQ(std::count(codes.begin() + (long)logged, codes.end(), 0x34), 1) << held;
+        EXPECT_EQ(adapter().Flash.WriteOwnershipHeld, held ? 1 : 0) << held;
+        EXPECT_EQ(Model(kUpdateWq72).registers().Peek(sync) & 0x1u, held ? 1u : 0u) << held << ": the firmware's view";
+        if (held)
+            EXPECT_EQ(ZelReleaseFlashOwnership(handle_), ZEL_SUCCESS);
+    }
+}
+
 // A flash command the firmware refuses ends the operation with the read or
 // write failure, gives the flash ownership back (the next operation runs) and
 // leaves nothing half done behind it: a region whose erase was refused is not

@@ -305,14 +305,17 @@ STATUS_CODE _ZelDulmeHostIfFlashModuleUpdate(ADAPTER_HANDLE handle, u32 module)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    STATUS_CODE status = ZelAcquireFlashOwnership(handle, 1);
-    if (status != ZEL_SUCCESS)
-        return status;
+    // Like every flash command, under the caller's write ownership when it
+    // holds it (and left with it), else between taking and giving it back.
     Command command(kAuthenticate, 1);
     command.bytes()[4] = _ZelWQ72GetModuleId(module);
-    const s32 sent = dulme_host_interface_command(HwOf(adapter), command.words, 8, 5000, true);
-    ZelReleaseFlashOwnership(handle);
-    if (sent != DULME_OK) {
+    bool sent = false;
+    STATUS_CODE status = Owned(
+        adapter, true, [&] { return dulme_host_interface_command(HwOf(adapter), command.words, 8, 5000, true) == DULME_OK; },
+        &sent);
+    if (status != ZEL_SUCCESS)
+        return status;
+    if (!sent) {
         ZelMaskedDebugPrint(kFlash, "Error authenticating module 0x%02x\n", module);
         return DULME_AUTHENTICATION_FAILED;
     }
