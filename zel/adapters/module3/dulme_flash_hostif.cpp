@@ -56,11 +56,12 @@ struct Command {
 };
 
 // A command between taking and giving back flash ownership, unless the
-// caller holds it already.
+// caller holds it already. Write ownership serves a read too: taking read
+// ownership would first give the caller's write ownership away.
 template <typename Send> STATUS_CODE Owned(ADAPTER_STRUCTURE *adapter, bool writing, Send send, bool *sent)
 {
     const ZEL_FLASH_INFORMATION &flash = adapter->Flash;
-    if ((writing ? flash.WriteOwnershipHeld : flash.ReadOwnershipHeld) == 1) {
+    if (flash.WriteOwnershipHeld == 1 || (!writing && flash.ReadOwnershipHeld == 1)) {
         *sent = send();
         return ZEL_SUCCESS;
     }
