@@ -3,6 +3,7 @@
 // adapter's addresses and firmware pointers into an image, the whole-image
 // and word-by-word writes, the write into a buffer, and the write that keeps
 // the protected configuration blocks.
+#include <algorithm>
 #include <vector>
 
 #include "dulme_test_support.h"
@@ -182,6 +183,42 @@ TEST_F(DulmeEepromImageTest, AMissingSerialPointerLeavesTheFirstWordsAlone)
         EXPECT_EQ(ZelReadMacAddressFromEepromByIndex(handle_, 5, mac, 0), DULME_FEATURE_NOT_SUPPORTED) << pointer;
         EXPECT_EQ(ZelWriteMacAddressToEeprom(handle_, 5, kAddress), DULME_FEATURE_NOT_SUPPORTED) << pointer;
         EXPECT_EQ(DeviceImage(kImageWq72, 4), head) << pointer;
+    }
+}
+
+// A serial address is there only when all three of its words fit: the
+// WQ72 layout puts bytes 0-1 three words after the location, so a block
+// whose last word would fall off the EEPROM or the image names none, rather
+// than a read failure or an image carrying bytes 2-5 without bytes 0-1.
+TEST_F(DulmeEepromImageTest, ASerialAddressThatDoesNotFitWholeIsNone)
+{
+    constexpr u32 kImageWords = 64;
+    struct Case {
+        const char *name;
+        u8 device;
+        u32 spare; // words from the serial block's pointer to the end
+        bool fits;
+    } cases[] = {
+        {"WQ72, word + 3 the last word", kImageWq72, 8, true},
+        {"WQ72, word + 3 one past the end", kImageWq72, 7, false},
+        {"WQ70, word + 2 the last word", kImageWq70, 20, true},
+        {"WQ70, word + 2 one past the end", kImageWq70, 19, false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Open(c.device, kImageNvm), ZEL_SUCCESS) << c.name;
+        const u32 size = Eeprom(c.device).word_count();
+        Set(c.device, 6, (u16)(size - c.spare));
+        u8 mac[6] = {};
+        EXPECT_EQ(ZelReadMacAddressFromEeprom(handle_, 5, mac), c.fits ? ZEL_SUCCESS : DULME_FEATURE_NOT_SUPPORTED)
+            << c.name;
+        std::vector<u16> image(kImageWords, 0x1111);
+        image[6] = (u16)(kImageWords - c.spare);
+        EXPECT_EQ(_ZelDulmeWriteSerialMacAddress(handle_, image.data(), kImageWords, kAddress),
+                  c.fits ? ZEL_SUCCESS : DULME_FEATURE_NOT_SUPPORTED)
+            << c.name;
+        const long changed = std::count_if(image.begin(), image.end(), [](u16 w) { return w != 0x1111; });
+        EXPECT_EQ(changed, c.fits ? 4 : 1) << c.name << ": the three address words (and word 6), or nothing";
+        Release();
     }
 }
 

@@ -392,6 +392,39 @@ TEST_F(DulmeFlashUpdateTest, RefusedAuthenticationAndAnActivationThatNeverComes)
     EXPECT_EQ(_ZelDulmeHostIfFlashModuleUpdate(handle_, 20), DULME_AUTHENTICATION_TIMEOUT);
 }
 
+// The authentication of an updated module and a read are flash commands
+// like the writes: a caller that holds the flash's write ownership for its
+// update keeps it afterwards, one that holds nothing gets it given back.
+TEST_F(DulmeFlashUpdateTest, FlashCommandsLeaveTheFlashWithTheCallerThatHeldIt)
+{
+    const u32 sync = hw().rvals[DULME_RV_SW_FW_SYNC];
+    u8 data[8] = {};
+    struct Case {
+        const char *name;
+        u8 code;
+        std::function<void()> run;
+    } cases[] = {
+        {"authentication", 0x34, [&] { _ZelDulmeHostIfFlashModuleUpdate(handle_, 9); }},
+        {"read", 0x30, [&] { EXPECT_EQ(_ZelDulmeHostIfReadFlashData(handle_, 0x1000, 8, data, nullptr), ZEL_SUCCESS); }},
+        {"write", 0x32, [&] { EXPECT_EQ(_ZelDulmeHostIfWriteFlashData(handle_, 0x20000, 8, data, nullptr), ZEL_SUCCESS); }},
+    };
+    for (const Case &c : cases) {
+        for (bool held : {true, false}) {
+            const std::string name = std::string(c.name) + (held ? ", held" : ", not held");
+            if (held)
+                ASSERT_EQ(ZelAcquireFlashOwnership(handle_, 1), ZEL_SUCCESS) << name;
+            const size_t logged = HostCommands().size();
+            c.run();
+            const std::vector<u8> codes = HostCommands();
+            EXPECT_EQ(std::count(codes.begin() + (long)logged, codes.end(), c.code), 1) << name;
+            EXPECT_EQ(adapter().Flash.WriteOwnershipHeld, held ? 1 : 0) << name;
+            EXPECT_EQ(Model(kUpdateWq72).registers().Peek(sync) & 0x1u, held ? 1u : 0u) << name << ": the firmware's view";
+            if (held)
+                EXPECT_EQ(ZelReleaseFlashOwnership(handle_), ZEL_SUCCESS) << name;
+        }
+    }
+}
+
 // A flash command the firmware refuses ends the operation with the read or
 // write failure, gives the flash ownership back (the next operation runs) and
 // leaves nothing half done behind it: a region whose erase was refused is not

@@ -56,11 +56,12 @@ struct Command {
 };
 
 // A command between taking and giving back flash ownership, unless the
-// caller holds it already.
+// caller holds it already. Write ownership serves a read too: taking read
+// ownership would first give the caller's write ownership away.
 template <typename Send> STATUS_CODE Owned(ADAPTER_STRUCTURE *adapter, bool writing, Send send, bool *sent)
 {
     const ZEL_FLASH_INFORMATION &flash = adapter->Flash;
-    if ((writing ? flash.WriteOwnershipHeld : flash.ReadOwnershipHeld) == 1) {
+    if (flash.WriteOwnershipHeld == 1 || (!writing && flash.ReadOwnershipHeld == 1)) {
         *sent = send();
         return ZEL_SUCCESS;
     }
@@ -305,14 +306,17 @@ STATUS_CODE _ZelDulmeHostIfFlashModuleUpdate(ADAPTER_HANDLE handle, u32 module)
     ADAPTER_STRUCTURE *adapter = OpenAdapter(handle);
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    STATUS_CODE status = ZelAcquireFlashOwnership(handle, 1);
-    if (status != ZEL_SUCCESS)
-        return status;
+    // Like every flash command, under the caller's write ownership when it
+    // holds it (and left with it), else between taking and giving it back.
     Command command(kAuthenticate, 1);
     command.bytes()[4] = _ZelWQ72GetModuleId(module);
-    const s32 sent = dulme_host_interface_command(HwOf(adapter), command.words, 8, 5000, true);
-    ZelReleaseFlashOwnership(handle);
-    if (sent != DULME_OK) {
+    bool sent = false;
+    STATUS_CODE status = Owned(
+        adapter, true, [&] { return dulme_host_interface_command(HwOf(adapter), command.words, 8, 5000, true) == DULME_OK; },
+        &sent);
+    if (status != ZEL_SUCCESS)
+        return status;
+    if (!sent) {
         ZelMaskedDebugPrint(kFlash, "Error authenticating module 0x%02x\n", module);
         return DULME_AUTHENTICATION_FAILED;
     }

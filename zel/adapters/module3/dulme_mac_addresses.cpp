@@ -180,9 +180,13 @@ STATUS_CODE _ZelIDulmeGetSerialMacAddressLocation(ADAPTER_HANDLE handle, const u
     if (code != 0x30002 && code != 0x30003 && code != 0x30004)
         return DULME_FEATURE_NOT_SUPPORTED;
     // A pointer of 0, 0xFFFF or past the EEPROM names no serial address (the
-    // words it would give lie at the EEPROM's start, which must stay).
+    // words it would give lie at the EEPROM's start, which must stay); nor
+    // does one whose address would not fit whole: each of its three words,
+    // the WQ72 layout's word + 3 included, must lie inside.
     const u32 at = pointer + (code == 0x30004 ? 4u : 17u);
-    if (!DulmeMacAddressesUsable(pointer) || at + 3 > limit)
+    const u32 *layout = SerialLayout(code);
+    const u32 last = std::max({layout[0], layout[1], layout[2]});
+    if (!DulmeMacAddressesUsable(pointer) || at + last >= limit)
         return DULME_FEATURE_NOT_SUPPORTED;
     *location = at;
     return ZEL_SUCCESS;
