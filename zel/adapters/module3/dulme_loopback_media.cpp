@@ -213,9 +213,7 @@ STATUS_CODE Transceiver(ADAPTER_HANDLE handle, bool on)
             taken = Zv59FrontEnd(hw, true);
         } else {
             taken = Zv59FrontEnd(hw, false);
-            ZelWriteMacRegister32(handle, kAutoc,
-                                  (Mac(handle, kAutoc) & ~kAutocModes) | (hw->mac.orig_autoc & kAutocModes) |
-                                      kAutocRestart);
+            (void)RewriteMac(handle, kAutoc, ~kAutocModes, (hw->mac.orig_autoc & kAutocModes) | kAutocRestart);
             ResetPipeline(hw);
         }
         ZelMaskedDebugPrint(kFlow, on ? "Applied transceiver loopback mode.\n" : "Cleared transceiver loopback mode.\n");
