@@ -216,6 +216,31 @@ TEST_F(DulmeFilterTest, AnEtherTypeFilterAccessThatFailsIsTheEnablesAnswer)
     EXPECT_EQ(ZelEnableEth2FilterRx(handle_, 0, 7, 0x8886, 1), ZEL_SUCCESS);
 }
 
+// The receive set-ups change single bits of the checksum and FCoE controls;
+// a read that fails leaves the register as it was instead of writing it back
+// with its other bits (the checksum offloads, the FCoE mode) cleared.
+TEST_F(DulmeFilterTest, ASetUpLeavesAControlItCouldNotRead)
+{
+    Ready(1);
+    struct Case {
+        const char *name;
+        u32 reg;
+        u32 offload;
+    } cases[] = {{"RSS on", 0x5000, 0x1000000}, {"RSS off", 0x5000, 0}, {"FCoE off", 0xED00, 0x4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Poke(0, c.reg, 0x00000302u);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, zkt::sim::Faults::Access::Read, 1);
+        if (c.reg == 0xED00)
+            (void)ZelEnableRxFcoeFiltering(handle_, 0);
+        else
+            (void)ZelSetOffloadMode(handle_, c.offload);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, c.reg), 0u);
+        EXPECT_EQ(Reg(0, c.reg), 0x00000302u);
+        Model(0).injected_faults().Clear();
+    }
+}
+
 TEST_F(DulmeFilterTest, RssSpreadsFramesWherePythonsToeplitzHashSays)
 {
     std::vector<u32> queues;

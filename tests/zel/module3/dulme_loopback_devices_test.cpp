@@ -286,6 +286,64 @@ TEST_F(DulmeLoopbackDevicesTest, ExternalLoopbackMovesThePhyStateAndLoopsThrough
     EXPECT_EQ((Model(kWq70).phy().Peek(7, 0xC810) >> 9) & 0x1F, 2);
 }
 
+// The SFP-N sequence's wait reads 0x5054 until bit 31 clears; a read that
+// fails there saw nothing of the bit and ends the sequence with its status,
+// as any other side-band read of the sequence does (the restart is not known
+// to be over, so the SerDes is not reset behind it).
+TEST_F(DulmeLoopbackDevicesTest, SfpNWaitReadThatFailsEndsTheSequence)
+{
+    OpenAs(kWq72EmADevice, 0x2A71);
+    bool armed = false;
+    Space().AddWriteObserver([&](u32 device, u32 offset, u32 after) {
+        if (device == 0 && offset == 0x5054 && (after & 0x80000000u) && !armed) {
+            armed = true;
+            Space().FailReads(0, 0x5054, 0xC86A4012u);
+        } else if (armed && offset != 0x5054) {
+            Space().FailReads(0, 0x5054, 0);
+        }
+    });
+    const size_t mark = Space().writes().size();
+    EXPECT_EQ(_ZelDulmeApplyLoopbackMode(handle_, 3), 0xC86A4012u);
+    std::vector<u32> written;
+    for (size_t i = mark; i < Space().writes().size(); i++)
+        written.push_back(Space().writes()[i].offset);
+    EXPECT_EQ(written, (std::vector<u32>{0x420C, 0x5054, 0x5054})) << "nothing after the failed wait";
+}
+
+// MAC loopback changes single bits of the MAC control and the
+// autonegotiation control. A read of either that fails leaves the register
+// as it was: written from a failed read, the MAC control would lose its CRC
+// strip and padding bits, the autonegotiation control its link set-up.
+TEST_F(DulmeLoopbackDevicesTest, MacLoopbackLeavesARegisterItCouldNotRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    OpenAs(0);
+    ASSERT_EQ(hw().mac.type, zel::dulme::kMacZv59);
+    struct Case {
+        const char *name;
+        bool apply;
+        u32 reg;
+    } cases[] = {{"apply, MAC control", true, 0x4240},
+                 {"apply, autonegotiation control", true, 0x42A0},
+                 {"revert, MAC control", false, 0x4240},
+                 {"revert, autonegotiation control", false, 0x42A0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.apply)
+            _ZelDulmeApplyMacLoopbackMode(handle_);
+        Poke(0, c.reg, Reg(0, c.reg) | 0x00C00404u);
+        const u32 before = Reg(0, c.reg);
+        Model(0).injected_faults().FailRegisters(0, c.reg, c.reg, Access::Read, 1);
+        if (c.apply)
+            _ZelDulmeApplyMacLoopbackMode(handle_);
+        else
+            _ZelDulmeRevertMacLoopbackMode(handle_);
+        EXPECT_EQ(Model(0).injected_faults().RegisterFaultsLeft(0, c.reg), 0u);
+        EXPECT_EQ(Reg(0, c.reg), before);
+        _ZelDulmeRevertMacLoopbackMode(handle_);
+    }
+}
+
 // An ext_t PHY on an adapter none of the external steps covers: apply sets
 // the PHY's external-loopback bit that the revert clears.
 TEST_F(DulmeLoopbackDevicesTest, UncoveredExtTPhyGetsTheExternalBit)

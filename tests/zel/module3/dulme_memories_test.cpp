@@ -57,7 +57,9 @@ TEST_F(DulmeQueueTest, FifoWordsAcrossTheBoundary)
 
 // A FIFO or descriptor-cache word whose data register cannot be read is a
 // failed read, never a word of 0: the memory tests take 0 as a passing value
-// (the ECC check's words must read 0).
+// (the ECC check's words must read 0). So is a ZV58 cache word whose control
+// register cannot be read: no row was selected, and the data register holds
+// the last row's words.
 TEST_F(DulmeQueueTest, AWordWhoseDataRegisterCannotBeReadFailsItsRead)
 {
     struct Case {
@@ -72,6 +74,8 @@ TEST_F(DulmeQueueTest, AWordWhoseDataRegisterCannotBeReadFailsItsRead)
         {"ZV58 receive FIFO", 2, true, 5, 0x3610 + 4},
         {"ZV59 transmit descriptor cache", 0, false, 541, 0x82B0 + 4},
         {"ZV58 receive descriptor cache", 2, false, 2, 0x2F10 + 8},
+        {"ZV58 receive descriptor cache control", 2, false, 2, 0x2F08},
+        {"ZV58 transmit descriptor cache control", 2, false, 64 * 1024 / 4 + 6, 0x7F08},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -504,6 +504,20 @@ TEST_F(DulmeVfTest, EnablingCapsRecordsPerPfAndRefuses)
     EXPECT_EQ(sim_->Function(Address(kZv59))->config().Get(0x170, 2), 0u);
 }
 
+// Enabling VFs changes bits of the PF's registers; one whose read fails is
+// left as it was rather than written back with its other bits cleared.
+TEST_F(DulmeVfTest, EnablingLeavesAPfRegisterItCouldNotRead)
+{
+    OpenPf(kZv59);
+    Poke(kZv59, 0x898, 0x00000101u);
+    auto &faults = Model(kZv59).injected_faults();
+    faults.FailRegisters(0, 0x898, 0x898, zkt::sim::Faults::Access::Read, 1);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 2, 1), ZEL_SUCCESS);
+    EXPECT_EQ(faults.RegisterFaultsLeft(0, 0x898), 0u);
+    EXPECT_EQ(Reg(kZv59, 0x898), 0x00000101u);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 0, 0), ZEL_SUCCESS);
+}
+
 // The VF's own answers: advanced descriptors only, the link from its link
 // register, its offloads and family, the slots it leaves empty, and a batch
 // sent from its queue counted as its own packets.

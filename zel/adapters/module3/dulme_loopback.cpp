@@ -40,10 +40,10 @@ void _ZelDulmeApplyMacLoopbackMode(ADAPTER_HANDLE handle)
         SetMac(handle, kMacLoopbackEnable, 0x1, 0);
         SetMac(handle, kMacControl, kMacLoopbackBit, 0);
     } else {
-        u32 autoc = (Mac(handle, kAutoc) & ~kAutocModes) | kAutocForceUp | kAutocRestart;
+        u32 autoc = kAutocForceUp | kAutocRestart;
         if (adapter->LinkSettings.ForcedSpeedDuplex != DULME_LINK_SPEED_1GB_FULL)
             autoc |= 0x2000;
-        ZelWriteMacRegister32(handle, kAutoc, autoc);
+        (void)RewriteMac(handle, kAutoc, ~kAutocModes, autoc);
         if (hw->mac.type == kMacZv59)
             ResetPipeline(hw);
         SetMac(handle, kMacControl, kMacLoopbackBit, 0);
@@ -64,9 +64,8 @@ void _ZelDulmeRevertMacLoopbackMode(ADAPTER_HANDLE handle)
     if (From(hw, kMacWq70)) {
         SetMac(handle, kMacLoopbackEnable, 0, 0x1);
     } else {
-        const u32 autoc = (Mac(handle, kAutoc) & ~(kAutocModes | kAutocForceUp)) |
-                          (hw->mac.orig_autoc & kAutocModes) | kAutocRestart;
-        ZelWriteMacRegister32(handle, kAutoc, autoc);
+        (void)RewriteMac(handle, kAutoc, ~(kAutocModes | kAutocForceUp),
+                         (hw->mac.orig_autoc & kAutocModes) | kAutocRestart);
         if (hw->mac.type == kMacZv59)
             ResetPipeline(hw);
     }

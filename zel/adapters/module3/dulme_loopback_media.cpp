@@ -25,15 +25,18 @@ STATUS_CODE RunSteps(ADAPTER_HANDLE handle, dulme_hw *hw, const SbStep *steps, s
             return status;
         // The wait for bit 31 to clear is bounded: kBit31Polls reads 1 ms
         // apart; still set after them, a checked sequence ends with
-        // ZEL_TIMEOUT_ERROR (an unchecked one goes on).
+        // ZEL_TIMEOUT_ERROR (an unchecked one goes on). A read that fails
+        // saw nothing of the bit: a checked sequence ends with its status.
         if (!s.wait_bit31)
             continue;
         bool cleared = false;
         for (u32 poll = 0; poll < kBit31Polls && !cleared; poll++) {
             u32 value = 0;
             const u32 reg = s.reg + (hw->bus.lan_id ? 0x4000 : 0);
-            cleared = ZelReadSideBandOxbrRegister32(handle, reg, s.target, &value) != ZEL_SUCCESS ||
-                      !(value & 0x80000000u);
+            status = ZelReadSideBandOxbrRegister32(handle, reg, s.target, &value);
+            if (status != ZEL_SUCCESS && checked)
+                return status;
+            cleared = status != ZEL_SUCCESS || !(value & 0x80000000u);
             if (!cleared)
                 ZelDelayMilliseconds(1);
         }
@@ -210,9 +213,7 @@ STATUS_CODE Transceiver(ADAPTER_HANDLE handle, bool on)
             taken = Zv59FrontEnd(hw, true);
         } else {
             taken = Zv59FrontEnd(hw, false);
-            ZelWriteMacRegister32(handle, kAutoc,
-                                  (Mac(handle, kAutoc) & ~kAutocModes) | (hw->mac.orig_autoc & kAutocModes) |
-                                      kAutocRestart);
+            (void)RewriteMac(handle, kAutoc, ~kAutocModes, (hw->mac.orig_autoc & kAutocModes) | kAutocRestart);
             ResetPipeline(hw);
         }
         ZelMaskedDebugPrint(kFlow, on ? "Applied transceiver loopback mode.\n" : "Cleared transceiver loopback mode.\n");

@@ -52,9 +52,21 @@ inline u32 Mac(ADAPTER_HANDLE handle, u32 reg)
     return value;
 }
 
-inline void SetMac(ADAPTER_HANDLE handle, u32 reg, u32 set, u32 clear)
+// A MAC register rewritten with the bits of `keep` it holds and `set`. A
+// read that fails writes nothing (its other bits are not known) and answers
+// its status.
+inline STATUS_CODE RewriteMac(ADAPTER_HANDLE handle, u32 reg, u32 keep, u32 set)
 {
-    ZelWriteMacRegister32(handle, reg, (Mac(handle, reg) & ~clear) | set);
+    u32 value = 0;
+    const STATUS_CODE status = ZelReadMacRegister32(handle, reg, &value);
+    if (status != ZEL_SUCCESS)
+        return status;
+    return ZelWriteMacRegister32(handle, reg, (value & keep) | set);
+}
+
+inline STATUS_CODE SetMac(ADAPTER_HANDLE handle, u32 reg, u32 set, u32 clear)
+{
+    return RewriteMac(handle, reg, ~clear, set);
 }
 
 inline bool IsCopperLike(const dulme_hw *hw)

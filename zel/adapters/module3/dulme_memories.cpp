@@ -170,7 +170,11 @@ STATUS_CODE _ZelZV58ReadDescriptorCache32(ADAPTER_HANDLE handle, u32 word, u32 *
     const u32 control = receive ? 0x2F08 : 0x7F08, data = receive ? 0x2F10 : 0x7F10;
     const u32 field = receive ? 0x7FF800u : 0x3FF800u;
     const u32 start = 1u << 23;
-    SetReg(adapter, control, (Reg(adapter, control) & ~(field | start)) | (((w / 4) << 11) & field) | start);
+    // A control register that cannot be read selects no row: the data
+    // register would still hold the last row's words.
+    const STATUS_CODE selected = ModifyRegChecked(adapter, control, field | start, (((w / 4) << 11) & field) | start);
+    if (selected != ZEL_SUCCESS)
+        return selected;
     for (u32 i = 0; i < 10 && (Reg(adapter, control) & start); i++)
         ZelDelayMicroseconds(10);
     return ZelReadMacRegister32(adapter, data + 4 * (w & 3), value);

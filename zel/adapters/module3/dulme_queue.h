@@ -233,12 +233,8 @@ inline void SetReg(ADAPTER_STRUCTURE *adapter, u32 offset, u32 value)
 {
     ZelWriteMacRegister32(adapter, offset, value);
 }
-inline void ModifyReg(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
-{
-    SetReg(adapter, offset, (Reg(adapter, offset) & ~clear) | set);
-}
-// The same, answering a failed access: a register that could not be read is
-// not written back with the bits it holds cleared.
+// A register's bits cleared and set, answering a failed access: a register
+// that could not be read is not written back with the bits it holds cleared.
 inline STATUS_CODE ModifyRegChecked(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
 {
     u32 value = 0;
@@ -246,6 +242,11 @@ inline STATUS_CODE ModifyRegChecked(ADAPTER_STRUCTURE *adapter, u32 offset, u32 
     if (read != ZEL_SUCCESS)
         return read;
     return ZelWriteMacRegister32(adapter, offset, (value & ~clear) | set);
+}
+// The same where the caller has no use for the status.
+inline void ModifyReg(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
+{
+    (void)ModifyRegChecked(adapter, offset, clear, set);
 }
 inline TX_QUEUE_CONTROL *TxQueues(ADAPTER_STRUCTURE *adapter)
 {

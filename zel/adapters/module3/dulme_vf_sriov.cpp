@@ -67,19 +67,14 @@ bool WriteKernelCount(const DEVICE_LOCATION &location, u32 count)
     return true;
 }
 
-void Modify(ADAPTER_STRUCTURE *adapter, u32 offset, u32 clear, u32 set)
-{
-    SetReg(adapter, offset, (Reg(adapter, offset) & ~clear) | set);
-}
-
 // The PF's registers for `count` VFs: pools, each VF's address in receive-
 // address entry j + 1 and its bus mastering, then switching and loopback.
 void ProgramPfForVfs(ADAPTER_STRUCTURE *adapter, u32 count)
 {
-    Modify(adapter, kDulmeVfSriovMrqc, 0, kPfVfBits);
+    ModifyReg(adapter, kDulmeVfSriovMrqc, 0, kPfVfBits);
     u8 base[6] = {};
     ZelReadAdapterMacAddress(adapter, base);
-    Modify(adapter, kMpsar, 0, 1);
+    ModifyReg(adapter, kMpsar, 0, 1);
     for (u32 j = 0; j < count; j++) {
         u8 address[6];
         _ZelDulmeComputeVfMacAddress(base, j, address);
@@ -88,22 +83,22 @@ void ProgramPfForVfs(ADAPTER_STRUCTURE *adapter, u32 count)
         SetReg(adapter, kWindowAddress, 0x80000004u | j << 16);
         SetReg(adapter, kWindowData, Reg(adapter, kWindowData) | 0x4);
     }
-    Modify(adapter, 0x11000, 0, 3);
-    Modify(adapter, 0x11050, 0, 0x04C4B402);
-    Modify(adapter, 0x898, 0xC000, 0x8000);
-    Modify(adapter, 0x51B0, 0, 1);
+    ModifyReg(adapter, 0x11000, 0, 3);
+    ModifyReg(adapter, 0x11050, 0, 0x04C4B402);
+    ModifyReg(adapter, 0x898, 0xC000, 0x8000);
+    ModifyReg(adapter, 0x51B0, 0, 1);
     const u32 kept = Reg(adapter, 0x4900);
     SetReg(adapter, 0x4900, kept | 0x40);
-    Modify(adapter, 0x8120, ~0xFu, 0xA);
+    ModifyReg(adapter, 0x8120, ~0xFu, 0xA);
     SetReg(adapter, 0x4900, kept);
 }
 
 void UnprogramPf(ADAPTER_STRUCTURE *adapter)
 {
-    Modify(adapter, 0x11050, ~0xFB3B4BFCu, 0);
-    Modify(adapter, 0x898, 0xC000, 0);
-    Modify(adapter, 0x51B0, 1, 0);
-    Modify(adapter, 0x8120, 2, 0);
+    ModifyReg(adapter, 0x11050, ~0xFB3B4BFCu, 0);
+    ModifyReg(adapter, 0x898, 0xC000, 0);
+    ModifyReg(adapter, 0x51B0, 1, 0);
+    ModifyReg(adapter, 0x8120, 2, 0);
 }
 
 u16 VfDeviceId(MAC_TYPE_CODE parent)
@@ -158,7 +153,7 @@ STATUS_CODE _ZelDulmeEnableVirtualDevices(ADAPTER_HANDLE handle, u32 count, u8 e
             ZelWritePciExConfig32(location, kNumVfs, num_vfs & ~0xFFFFu);
         }
         if (!driver)
-            Modify(adapter, 0x11000, 3, 0);
+            ModifyReg(adapter, 0x11000, 3, 0);
         block->VfCount = 0;
         return ZEL_SUCCESS;
     }
