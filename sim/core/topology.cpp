@@ -467,7 +467,10 @@ bool Parser::Function()
     SimFunction *function = machine_.AddFunction(address, bridge, &reason);
     if (!function)
         return Fail(reason);
-    functions_.push_back(Declared{function, line_});
+    Declared declared;
+    declared.function = function;
+    declared.line = line_;
+    functions_.push_back(std::move(declared));
     current_ = &functions_.back();
     return true;
 }

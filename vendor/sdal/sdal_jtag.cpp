@@ -69,7 +69,8 @@ bool LongEnough(Sdal_t *sdal, const char *tdo, size_t need, const char *what)
 {
     if (tdo && strlen(tdo) >= need)
         return true;
-    SDAL_FAIL(sdal, "JTAG %s returned %zu TDO bits, %zu expected.\n", what, tdo ? strlen(tdo) : (size_t)0, need);
+    SDAL_FAIL(sdal, "JTAG %s returned %lu TDO bits, %lu expected.\n", what, (unsigned long)(tdo ? strlen(tdo) : 0),
+              (unsigned long)need);
     return false;
 }
 

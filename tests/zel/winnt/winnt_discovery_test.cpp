@@ -123,8 +123,9 @@ TEST_F(WinntDiscoveryTest, ScanIntoShortArrayAndFailingDevices)
         host->device_list_fails = c.list_fails;
         count = 5;
         EXPECT_EQ(_ZelScanForDevices(five, c.null_count ? nullptr : &count), c.status) << c.what;
-        if (!c.null_count)
+        if (!c.null_count) {
             EXPECT_EQ(count, 0u) << c.what;
+        }
     }
     host->device_list_fails = false;
     for (zkt::sim::ListedDevice &device : host->listed)
@@ -265,8 +266,9 @@ TEST_F(WinntDiscoveryTest, RecordOfEverySeededFunction)
         EXPECT_EQ(device.AllocatedConfiguration, function->os_driver().empty() ? 0 : 1);
         u32 bars = 0;
         for (int index = 0; index < 6; index++)
-            if (function->bar(index).kind != zkt::sim::BarKind::None)
+            if (function->bar(index).kind != zkt::sim::BarKind::None) {
                 EXPECT_EQ(device.Resources[bars++].Address, function->BarAddress(index)) << index;
+            }
         EXPECT_EQ(device.ResourceCount, bars);
         EXPECT_EQ(memcmp(&device.Location, &location, sizeof(location)), 0);
     }

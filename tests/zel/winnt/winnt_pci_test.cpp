@@ -32,8 +32,9 @@ protected:
     }
     void TearDown() override
     {
-        if (mapped)
+        if (mapped) {
             EXPECT_EQ(ZelUnmapAddress(mapped, bar, length), ZEL_SUCCESS);
+        }
         WinntTest::TearDown();
     }
 
@@ -104,8 +105,9 @@ TEST_F(WinntTest, RangeOperationsSendTheirDwords)
         ASSERT_EQ(sent.size(), c.requests.size());
         for (size_t i = 0; i < sent.size(); i++) {
             EXPECT_EQ(FieldOf<u32>(sent[i], 272), c.requests[i].first);
-            if (c.write)
+            if (c.write) {
                 EXPECT_EQ(FieldOf<u8>(sent[i], 276), c.requests[i].second);
+            }
         }
     }
     // The read took bytes 2 and 3 of dword 0x40 and all of 0x41.

@@ -146,8 +146,9 @@ TEST_F(WinntTest, EveryWrapperSendsItsRecord)
         EXPECT_EQ(sent.length, 16 + c.size);
         for (const Field &field : c.fields)
             EXPECT_EQ(Field64(sent, field), field.value) << "at " << field.offset;
-        if (c.cleared)
+        if (c.cleared) {
             EXPECT_TRUE(sent.rest_zero) << "a cleared record is zero past its payload";
+        }
     }
 }
 

@@ -86,8 +86,9 @@ protected:
         ASSERT_NE(host, nullptr) << error;
         port = std::make_unique<RecordingPort>(*host);
         zel::winnt::SetDriverPort(port.get());
-        if (StartsLayer())
+        if (StartsLayer()) {
             ASSERT_EQ(ZelInitializeOsEx(), ZEL_SUCCESS);
+        }
     }
     void TearDown() override
     {

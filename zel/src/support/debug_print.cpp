@@ -387,7 +387,7 @@ void _ZelDebugPrintEnvInfo(void)
         u32 id;
         const char *format;
     };
-    auto print_version = [all](const BaseDriverLine &line) {
+    auto print_version = [&](const BaseDriverLine &line) {
         char version[64] = {};
         const STATUS_CODE status = ZelGetBaseDriverVersionById(line.id, version, sizeof(version));
         const char *reason = ZelGetStatusCodeDescription(status);

@@ -103,14 +103,6 @@ Expected RunChildrenScript()
     return expected;
 }
 
-std::string Joined(const std::vector<std::string> &names)
-{
-    std::string text;
-    for (const std::string &name : names)
-        text += (text.empty() ? "" : ",") + name;
-    return text;
-}
-
 // The compact JSON of a "VALID-COMMANDS" object with these names.
 std::string ValidCommands(const std::string &joined)
 {

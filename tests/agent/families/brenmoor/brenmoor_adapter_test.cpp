@@ -17,14 +17,6 @@ namespace {
 using zkt::sim::DescGet16;
 using zkt::test::BrenmoorFamilyTest;
 
-size_t Count(const std::string &text, const std::string &piece)
-{
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        count++;
-    return count;
-}
-
 TEST_F(BrenmoorFamilyTest, AddBuildsTheFamilyAdapter)
 {
     ASSERT_NO_FATAL_FAILURE(Open());

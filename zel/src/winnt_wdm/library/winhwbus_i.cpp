@@ -48,11 +48,6 @@ u64 Read64(const u8 *at)
     return value;
 }
 
-void Write32(u8 *at, u32 value)
-{
-    memcpy(at, &value, 4);
-}
-
 u32 DecimalRun(const char *run)
 {
     u32 value = 0;

@@ -226,7 +226,8 @@ class RealFirmwareTables final : public FirmwareTables {
 public:
     u32 AcpiTable(u32 signature, void *buffer, u32 size) override
     {
-        return GetSystemFirmwareTable('ACPI', signature, buffer, buffer ? size : 0);
+        // The provider's signature, 'ACPI' as a big-endian word.
+        return GetSystemFirmwareTable(0x41435049u, signature, buffer, buffer ? size : 0);
     }
 };
 
