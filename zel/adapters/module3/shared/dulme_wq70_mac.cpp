@@ -32,16 +32,16 @@ s32 ResetOnce(dulme_hw *hw)
     hw->mac.ops.release_swfw_sync(hw, mask);
     if (written != DULME_OK)
         return written;
-    u32 ctrl = 0;
-    for (u32 i = 0; i < kDulmeWq70MacResetPolls; i++) {
+    // Only a read that was made can show both bits clear.
+    bool done = false;
+    for (u32 i = 0; i < kDulmeWq70MacResetPolls && !done; i++) {
         ZelDelayMicroseconds(1);
-        ctrl = DULME_READ_REG(hw, kDulmeWq70MacCtrl);
-        if (!(ctrl & kCtrlReset))
-            break;
+        u32 ctrl = 0;
+        done = DULME_READ_REG_STATUS(hw, kDulmeWq70MacCtrl, &ctrl) == DULME_OK && !(ctrl & kCtrlReset);
     }
     if (hw->mac.slow_platform)
         ZelDelayMilliseconds(kSlowPlatformResetMs);
-    if (ctrl & kCtrlReset) {
+    if (!done) {
         DULME_DEBUG("%s: Reset polling failed to complete.\n\n");
         return DULME_ERR_RESET_TIMEOUT;
     }

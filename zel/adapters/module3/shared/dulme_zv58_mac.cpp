@@ -48,9 +48,11 @@ bool SoftwareReset(dulme_hw *hw)
     if (DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | kSoftwareReset) != DULME_OK)
         return false;
     DULME_WRITE_FLUSH(hw);
+    // Only a read that was made can show the bit clear.
     for (u32 i = 0; i < 10; i++) {
         ZelDelayMicroseconds(1);
-        if (!(DULME_READ_REG(hw, kCtrl) & kSoftwareReset))
+        u32 ctrl = 0;
+        if (DULME_READ_REG_STATUS(hw, kCtrl, &ctrl) == DULME_OK && !(ctrl & kSoftwareReset))
             return true;
     }
     DULME_DEBUG("%s: Reset polling failed to complete.\n");

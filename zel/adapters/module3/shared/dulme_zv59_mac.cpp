@@ -77,9 +77,12 @@ s32 ResetMacOnce(dulme_hw *hw)
         return written;
     DulmeZv59MacFlush(hw);
     s32 status = DULME_ERR_RESET_TIMEOUT;
+    // Only a read that was made can show both bits clear.
     for (u32 i = 0; i < 10; i++) {
         ZelDelayMicroseconds(1);
-        if (!(DULME_READ_REG(hw, kDulmeZv59MacCtrl) & (kCtrlSoftwareReset | kCtrlLinkReset))) {
+        u32 ctrl = 0;
+        if (DULME_READ_REG_STATUS(hw, kDulmeZv59MacCtrl, &ctrl) == DULME_OK &&
+            !(ctrl & (kCtrlSoftwareReset | kCtrlLinkReset))) {
             status = DULME_OK;
             break;
         }
