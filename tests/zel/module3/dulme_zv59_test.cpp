@@ -318,6 +318,31 @@ TEST_F(DulmeZv59Test, SharedQsfpBusAndAnalogRegisters)
     EXPECT_EQ(value, 0x5A);
 }
 
+// The bus request and release are read-modify-writes of the SDP register,
+// which also holds the laser-disable and rate-select pins. An unread pin word
+// starts no request (the transfer answers the failure); an unread word at the
+// release still gives the request back over the word the request wrote.
+TEST_F(DulmeZv59Test, SharedQsfpBusOverAnUnreadPinWord)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kOtherPins = 0x8 | 0x20 | 0x2000;
+    OpenAs(0x2A10);
+    hw().phy.qsfp_shared_i2c_bus = true;
+    Model(0).link().SetGrantDelayNs(0);
+    const struct {
+        const char *name;
+        u32 skip; // pin-word reads let through before the failing one
+        s32 status;
+    } cases[] = {{"request", 0, (s32)ZEL_OS_IO_FAILURE}, {"release", 2, DULME_OK}};
+    for (const auto &c : cases) {
+        regs_->Poke(kEsdp, kOtherPins);
+        Model(0).injected_faults().FailRegisters(0, kEsdp, kEsdp + 3, Access::Read, 1, c.skip);
+        u8 byte = 0;
+        EXPECT_EQ(dulme_read_i2c_byte_ZV59(&hw(), 0, 0xA0, &byte), c.status) << c.name;
+        EXPECT_EQ(regs_->Peek(kEsdp) & (kOtherPins | 0x1), kOtherPins) << c.name;
+    }
+}
+
 // An analog access whose command or byte the OS layer could not carry is no
 // byte and no write: it answers that failure and leaves the caller's byte as
 // it was (it once answered success, the byte of a failed read being 0).

@@ -42,11 +42,21 @@ template <typename Access> s32 OnSharedBus(dulme_hw *hw, Access access)
 {
     if (!hw->phy.qsfp_shared_i2c_bus)
         return access();
-    DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, DULME_READ_REG(hw, kDulmeZv59MacEsdp) | kSdp0);
+    // The request and its release are written over the pin word read, which
+    // also holds the laser and rate-select pins: a word that could not be
+    // read is never that base. No request is made over an unread word; the
+    // release falls back on the word the request wrote.
+    u32 esdp = 0;
+    s32 status = DULME_READ_REG_STATUS(hw, kDulmeZv59MacEsdp, &esdp);
+    if (status != DULME_OK)
+        return status;
+    esdp |= kSdp0;
+    DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, esdp);
     DulmeZv59MacFlush(hw);
-    s32 status = DULME_ERR_I2C_TRANSFER;
+    status = DULME_ERR_I2C_TRANSFER;
     for (u32 i = 0; i < kGrantPolls; i++) {
-        if (DULME_READ_REG(hw, kDulmeZv59MacEsdp) & kSdp1) {
+        u32 pins = 0;
+        if (DULME_READ_REG_STATUS(hw, kDulmeZv59MacEsdp, &pins) == DULME_OK && (pins & kSdp1)) {
             status = DULME_OK;
             break;
         }
@@ -56,7 +66,8 @@ template <typename Access> s32 OnSharedBus(dulme_hw *hw, Access access)
         status = access();
     else
         DULME_DEBUG("%s: Driver can't access resource, acquiring I2C bus timeout.\n");
-    DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, DULME_READ_REG(hw, kDulmeZv59MacEsdp) & ~kSdp0);
+    (void)DULME_READ_REG_STATUS(hw, kDulmeZv59MacEsdp, &esdp);
+    DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, esdp & ~kSdp0);
     DulmeZv59MacFlush(hw);
     return status;
 }
