@@ -342,6 +342,14 @@ TEST_F(DulmeZv59Test, SharedQsfpBusOverAnUnreadPinWord)
         EXPECT_EQ(dulme_read_i2c_byte_ZV59(&hw(), 0, 0xA0, &byte), c.status) << c.name;
         EXPECT_EQ(regs_->Peek(kEsdp) & (kOtherPins | 0x1), kOtherPins) << c.name;
     }
+    // The QSFP part's pin set-up at PHY initialisation likewise.
+    hw().device_id = zel::dulme::kZv59QsfpId;
+    regs_->Poke(kEsdp, kOtherPins | 0x1);
+    Model(0).injected_faults().FailRegisters(0, kEsdp, kEsdp + 3, Access::Read);
+    (void)dulme_init_phy_ops_ZV59(&hw());
+    EXPECT_EQ(regs_->Peek(kEsdp) & (kOtherPins | 0x100), kOtherPins) << "set-up over an unread word";
+    (void)dulme_init_phy_ops_ZV59(&hw());
+    EXPECT_EQ(regs_->Peek(kEsdp) & (kOtherPins | 0x301), kOtherPins | 0x100) << "set-up";
 }
 
 // The laser and rate-select pins share the SDP register with the other pins:

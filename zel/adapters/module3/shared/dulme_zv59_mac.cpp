@@ -129,10 +129,15 @@ s32 dulme_init_phy_ops_ZV59(dulme_hw *hw)
     DULME_TRACE();
     if (hw->device_id == kZv59QsfpId) {
         hw->phy.qsfp_shared_i2c_bus = true;
-        u32 esdp = DULME_READ_REG(hw, kDulmeZv59MacEsdp);
-        esdp = (esdp | 0x100) & 0xFFFCFDFE;
-        DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, esdp);
-        DulmeZv59MacFlush(hw);
+        // Set up over the pin word read; an unread word is not written over
+        // (it would clear the laser and rate-select pins with it).
+        u32 esdp = 0;
+        if (DULME_READ_REG_STATUS(hw, kDulmeZv59MacEsdp, &esdp) == DULME_OK) {
+            DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, (esdp | 0x100) & 0xFFFCFDFE);
+            DulmeZv59MacFlush(hw);
+        } else {
+            DULME_DEBUG("%s: SDP register not read, bus pins not set up\n");
+        }
         hw->phy.ops.read_i2c_byte = dulme_read_i2c_byte_ZV59;
         hw->phy.ops.write_i2c_byte = dulme_write_i2c_byte_ZV59;
     }
