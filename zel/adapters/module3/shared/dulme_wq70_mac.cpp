@@ -66,7 +66,15 @@ void PlaceSanMac(dulme_hw *hw)
 // reported the sensor.
 s32 ThermalServed(dulme_hw *hw)
 {
-    if (hw->mac.type < zel::dulme::kMacWq70 || (DULME_READ_REG(hw, DULME_STATUS) & 0x4))
+    if (hw->mac.type < zel::dulme::kMacWq70)
+        return DULME_OP_ABSENT;
+    // The LAN function comes from the status register: one that could not
+    // be read tells neither function, and the failure is the answer.
+    u32 status = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, DULME_STATUS, &status);
+    if (read != DULME_OK)
+        return read;
+    if (status & 0x4)
         return DULME_OP_ABSENT;
     return hw->mac.thermal_sensor_enabled ? DULME_OK : DULME_ERR_UNSUPPORTED_FEATURE;
 }
