@@ -115,5 +115,38 @@ TEST_F(DulmeBypassTest, RefusalsAndASilentController)
     EXPECT_EQ(dulme_bypass_rw(&hw(), 0, &status), DULME_OP_ABSENT);
 }
 
+// The pins are driven as read-modify-writes of the whole SDP register, which
+// also holds the laser-disable and rate-select pins: a pin word the OS layer
+// could not read must not become the base of the next write. A failed first
+// read starts nothing; a failed read during the bits leaves the other pins as
+// they were, still ends the exchange with its stop condition, and answers the
+// failure, which the setting write reports as its own.
+TEST_F(DulmeBypassTest, UnreadPinWordTouchesNoOtherPin)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kEsdp = 0x20, kOtherPins = 0x8 | 0x20 | 0x2000; // laser off, rate select 10G
+    constexpr s32 kFailed = (s32)ZEL_OS_IO_FAILURE;
+    OpenWithController(0);
+    zkt::sim::DulmeBypass &controller = Model(0).bypass();
+    const struct {
+        const char *name;
+        u32 skip; // reads of the pin word let through before the failing one
+        u32 commands;
+    } cases[] = {{"first read", 0, 0}, {"read of the sixth bit", 6, 1}};
+    for (const auto &c : cases) {
+        Model(0).registers().Poke(kEsdp, kOtherPins);
+        const u32 before = controller.commands();
+        Model(0).injected_faults().FailRegisters(0, kEsdp, kEsdp + 3, Access::Read, 1, c.skip);
+        u32 status = 0;
+        EXPECT_EQ(dulme_bypass_rw(&hw(), 0x40000000, &status), kFailed) << c.name;
+        EXPECT_EQ(Model(0).registers().Peek(kEsdp) & kOtherPins, kOtherPins) << c.name;
+        EXPECT_EQ(controller.commands() - before, c.commands) << c.name;
+    }
+    Model(0).registers().Poke(kEsdp, kOtherPins);
+    Model(0).injected_faults().FailRegisters(0, kEsdp, kEsdp + 3, Access::Read, 1, 3);
+    EXPECT_EQ(dulme_bypass_set(&hw(), 0x40000000, 0xFF, 0x12), DULME_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(Model(0).registers().Peek(kEsdp) & kOtherPins, kOtherPins);
+}
+
 } // namespace dulme_bypass
 } // namespace zkt::test

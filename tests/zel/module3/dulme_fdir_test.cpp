@@ -254,5 +254,23 @@ TEST_F(DulmeFdirTest, ReinitialisationWaitsForTheCommandAndTheTable)
     EXPECT_EQ(dulme_reinit_fdir_tables_ZV59(&hw()), DULME_ERR_FD_REINIT);
 }
 
+// A command register the OS layer cannot read shows no idle command: a filter
+// written or erased behind it is not confirmed, and the tables are not
+// re-initialised over a command that may still be running.
+TEST_F(DulmeFdirTest, UnreadCommandRegisterIsNoCompletedCommand)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(dulme_init_fdir_perfect_ZV59(&hw(), 3, false), DULME_OK);
+    Fdir().SetCommandTimeNs(~0ull);
+    Model(kZv59).injected_faults().FailRegisters(0, DULME_FDIRCMD, DULME_FDIRCMD + 3, Access::Read,
+                                                 zkt::sim::Faults::kEvery);
+    dulme_atr_input input = Flow(DULME_ATR_L4TYPE_UDP, "10.0.0.1", "10.0.0.2", 1, 2);
+    dulme_atr_input mask = FullMask();
+    EXPECT_EQ(dulme_fdir_add_perfect_filter_ZV59(&hw(), &input, &mask, 1, 2, false), DULME_ERR_FD_COMMAND_PENDING);
+    EXPECT_EQ(dulme_fdir_erase_perfect_filter_ZV59(&hw(), &input, 1), DULME_ERR_FD_COMMAND_PENDING);
+    EXPECT_EQ(dulme_reinit_fdir_tables_ZV59(&hw()), DULME_ERR_FD_COMMAND_PENDING);
+    Model(kZv59).injected_faults().Clear();
+}
+
 } // namespace dulme_fdir
 } // namespace zkt::test

@@ -3,6 +3,7 @@
 // (and WQ72) against the model's registers and PCI Express words.
 #include <string.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -370,6 +371,27 @@ TEST_F(DulmeGenericTest, CountersClearAndTheMsixCountIsBounded)
     Release();
     ASSERT_EQ(Open(2), ZEL_SUCCESS);
     EXPECT_EQ(dulme_get_pcie_msix_count_generic(&hw()), 19);
+}
+
+// Each family's initialiser sizes its queues and packet buffer and keeps the
+// MSI-X vector count the function offers, bounded by the family's table.
+TEST_F(DulmeGenericTest, InitialisersSizeQueuesBuffersAndVectors)
+{
+    // Transmit and receive queues, receive packet buffer (KB), MSI-X vectors.
+    using Sizes = std::array<u32, 4>;
+    const std::pair<u8, Sizes> families[] = {
+        {0, {128, 128, 512, 64}}, // ZV59
+        {1, {128, 128, 384, 64}}, // WQ70
+        {2, {32, 64, 512, 19}},   // ZV58
+    };
+    for (const auto &[device, sizes] : families) {
+        Release();
+        ASSERT_EQ(Open(device), ZEL_SUCCESS) << (int)device;
+        const dulme_mac_info &mac = hw().mac;
+        EXPECT_EQ((Sizes{mac.max_tx_queues, mac.max_rx_queues, mac.rx_pb_size, mac.max_msix_vectors}), sizes)
+            << "device " << (int)device;
+        EXPECT_EQ(mac.max_msix_vectors, dulme_get_pcie_msix_count_generic(&hw())) << (int)device;
+    }
 }
 
 TEST_F(DulmeGenericTest, SecurityPathAndLeds)

@@ -467,6 +467,15 @@ TEST_F(DulmeWq70Test, ThermalGatesMediaAndRows)
     regs_->Poke(kStatus, regs_->Peek(kStatus) | 0x4);
     EXPECT_EQ(dulme_get_thermal_sensor_data(&hw()), DULME_OP_ABSENT);
     EXPECT_EQ(dulme_init_thermal_sensor_thresh(&hw()), DULME_OP_ABSENT);
+    // A status register that cannot be read tells neither function: no
+    // reading is made or kept on a guess, and the failure is the answer.
+    using Access = zkt::sim::Faults::Access;
+    hw().mac.thermal_sensor_data.sensor[0].temp = 0x77;
+    for (auto *routine : {dulme_get_thermal_sensor_data, dulme_init_thermal_sensor_thresh}) {
+        Model(kWq70).injected_faults().FailRegisters(0, kStatus, kStatus + 3, Access::Read);
+        EXPECT_EQ(routine(&hw()), (s32)ZEL_OS_IO_FAILURE);
+    }
+    EXPECT_EQ(hw().mac.thermal_sensor_data.sensor[0].temp, 0x77);
 }
 
 } // namespace dulme_wq70

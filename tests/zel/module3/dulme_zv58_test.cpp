@@ -244,6 +244,13 @@ TEST_F(DulmeZv58Test, ModuleEepromThroughTheNlPhy)
     ASSERT_EQ(hw().phy.ops.read_i2c_sff8472(&hw(), 0, &byte), DULME_OK);
     Zv58().i2c().module().SetPresent(false);
     EXPECT_EQ(dulme_read_i2c_eeprom(&hw(), 0, &byte), DULME_ERR_MODULE_ABSENT);
+    // The LAN function picks the PHY semaphore: over a status register that
+    // cannot be read no semaphore is taken and no transfer started.
+    Zv58().i2c().module().SetPresent(true);
+    const u32 transfers = Zv58().phy().bridge_reads();
+    Zv58().injected_faults().FailRegisters(0, 0x8, 0xB, zkt::sim::Faults::Access::Read);
+    EXPECT_EQ(dulme_read_i2c_eeprom(&hw(), 3, &byte), (s32)ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(Zv58().phy().bridge_reads(), transfers);
     // Any other PHY has no bridge.
     hw().phy.type = dulme_phy_tn;
     EXPECT_EQ(dulme_read_i2c_eeprom(&hw(), 0, &byte), DULME_ERR_PHY);

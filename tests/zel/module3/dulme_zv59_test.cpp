@@ -4,6 +4,7 @@
 // partner without KR, the protected AN control under LESM, the MAC reset
 // with its second reset and saved AN control, the SFP set-up, the shared
 // QSFP bus and the analog registers.
+#include <functional>
 #include <vector>
 
 #include "dulme_test_support.h"
@@ -316,6 +317,67 @@ TEST_F(DulmeZv59Test, SharedQsfpBusAndAnalogRegisters)
     EXPECT_EQ(value, 0xC3);
     ASSERT_EQ(dulme_read_analog_reg8(&hw(), 0x24, &value), DULME_OK);
     EXPECT_EQ(value, 0x5A);
+}
+
+// The bus request and release are read-modify-writes of the SDP register,
+// which also holds the laser-disable and rate-select pins. An unread pin word
+// starts no request (the transfer answers the failure); an unread word at the
+// release still gives the request back over the word the request wrote.
+TEST_F(DulmeZv59Test, SharedQsfpBusOverAnUnreadPinWord)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kOtherPins = 0x8 | 0x20 | 0x2000;
+    OpenAs(0x2A10);
+    hw().phy.qsfp_shared_i2c_bus = true;
+    Model(0).link().SetGrantDelayNs(0);
+    const struct {
+        const char *name;
+        u32 skip; // pin-word reads let through before the failing one
+        s32 status;
+    } cases[] = {{"request", 0, (s32)ZEL_OS_IO_FAILURE}, {"release", 2, DULME_OK}};
+    for (const auto &c : cases) {
+        regs_->Poke(kEsdp, kOtherPins);
+        Model(0).injected_faults().FailRegisters(0, kEsdp, kEsdp + 3, Access::Read, 1, c.skip);
+        u8 byte = 0;
+        EXPECT_EQ(dulme_read_i2c_byte_ZV59(&hw(), 0, 0xA0, &byte), c.status) << c.name;
+        EXPECT_EQ(regs_->Peek(kEsdp) & (kOtherPins | 0x1), kOtherPins) << c.name;
+    }
+    // The QSFP part's pin set-up at PHY initialisation likewise.
+    hw().device_id = zel::dulme::kZv59QsfpId;
+    regs_->Poke(kEsdp, kOtherPins | 0x1);
+    Model(0).injected_faults().FailRegisters(0, kEsdp, kEsdp + 3, Access::Read);
+    (void)dulme_init_phy_ops_ZV59(&hw());
+    EXPECT_EQ(regs_->Peek(kEsdp) & (kOtherPins | 0x100), kOtherPins) << "set-up over an unread word";
+    (void)dulme_init_phy_ops_ZV59(&hw());
+    EXPECT_EQ(regs_->Peek(kEsdp) & (kOtherPins | 0x301), kOtherPins | 0x100) << "set-up";
+}
+
+// The laser and rate-select pins share the SDP register with the other pins:
+// each change is made over the word read, and over a word that could not be
+// read nothing is written (it would switch the laser or the rate with it).
+TEST_F(DulmeZv59Test, LaserAndRateSelectPinsOverAnUnreadPinWord)
+{
+    using Access = zkt::sim::Faults::Access;
+    constexpr u32 kPins = 0x8 | 0x20 | 0x2000; // laser off, rate select and its direction
+    OpenAs(0x2A10);
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        u32 before, after;
+    } cases[] = {
+        {"laser off", [&] { dulme_disable_tx_laser_multispeed_fiber(&hw()); }, 0x2020, 0x2028},
+        {"laser on", [&] { dulme_enable_tx_laser_multispeed_fiber(&hw()); }, 0x2028, 0x2020},
+        {"10G rate", [&] { dulme_set_hard_rate_select_speed(&hw(), DULME_LINK_SPEED_10GB_FULL); }, 0x8, 0x2028},
+        {"1G rate", [&] { dulme_set_hard_rate_select_speed(&hw(), DULME_LINK_SPEED_1GB_FULL); }, 0x28, 0x2008},
+    };
+    for (const auto &c : cases) {
+        regs_->Poke(kEsdp, c.before);
+        Model(0).injected_faults().FailRegisters(0, kEsdp, kEsdp + 3, Access::Read);
+        c.change();
+        EXPECT_EQ(regs_->Peek(kEsdp), c.before) << c.name << ": unread word";
+        c.change();
+        EXPECT_EQ(regs_->Peek(kEsdp) & kPins, c.after) << c.name;
+    }
 }
 
 // An analog access whose command or byte the OS layer could not carry is no

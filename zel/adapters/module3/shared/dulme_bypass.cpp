@@ -44,7 +44,13 @@ s32 dulme_bypass_rw_generic(dulme_hw *hw, u32 cmd, u32 *status)
     if (!pins)
         return DULME_ERR_UNSUPPORTED_DEVICE;
     *status = 0;
-    u32 esdp = DULME_READ_REG(hw, kEsdp);
+    // The pins are written over the word read: one that could not be read
+    // would clear every other pin of the register (the laser and rate
+    // select among them), so the exchange does not start.
+    u32 esdp = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, kEsdp, &esdp);
+    if (read != DULME_OK)
+        return read;
     esdp = ((esdp | pins->sck_dir | pins->sdi_dir) & ~pins->sdo_dir) | pins->sck | pins->sdi;
     WriteStep(hw, esdp);
     // Start: data falls while the clock is high, then the clock falls.
@@ -52,13 +58,25 @@ s32 dulme_bypass_rw_generic(dulme_hw *hw, u32 cmd, u32 *status)
     WriteStep(hw, esdp);
     esdp &= ~pins->sck;
     WriteStep(hw, esdp);
+    // A bit whose pins could not be read keeps the word last written and
+    // makes the status unknown: the exchange is finished so that the
+    // controller sees its stop condition, and then answers the failure.
+    s32 failed = DULME_OK;
     for (int bit = 31; bit >= 0; bit--) {
         esdp = (cmd >> bit) & 1 ? esdp | pins->sdi : esdp & ~pins->sdi;
         WriteStep(hw, esdp);
         WriteStep(hw, esdp | pins->sck);
         WriteStep(hw, esdp & ~pins->sck);
-        esdp = DULME_READ_REG(hw, kEsdp);
-        *status = *status << 1 | ((esdp & pins->sdo) ? 1 : 0);
+        u32 pins_read = 0;
+        const s32 sampled = DULME_READ_REG_STATUS(hw, kEsdp, &pins_read);
+        if (sampled == DULME_OK) {
+            esdp = pins_read;
+        } else {
+            esdp &= ~pins->sck;
+            if (failed == DULME_OK)
+                failed = sampled;
+        }
+        *status = *status << 1 | ((sampled == DULME_OK && (esdp & pins->sdo)) ? 1 : 0);
         ZelDelayMilliseconds(1);
     }
     // Stop: data rises while the clock is high.
@@ -66,7 +84,7 @@ s32 dulme_bypass_rw_generic(dulme_hw *hw, u32 cmd, u32 *status)
     WriteStep(hw, esdp);
     WriteStep(hw, esdp | pins->sdi, false);
     *status = (*status & ~kPageMask) | (cmd & kPageMask);
-    return DULME_OK;
+    return failed;
 }
 
 bool dulme_bypass_valid_rd_generic(u32 cmd, u32 status)

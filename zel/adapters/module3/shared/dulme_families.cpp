@@ -398,6 +398,7 @@ void SetQueueCounts(dulme_hw *hw, u32 rar, u32 queues, u32 rx_pb_kb)
     hw->mac.mcft_size = 128;
     hw->mac.vft_size = 128;
     hw->mac.rar_highwater = 1;
+    hw->mac.max_msix_vectors = dulme_get_pcie_msix_count_generic(hw);
     hw->mac.slow_platform = zel::dulme::IsEmulationId(hw->device_id) ? 1 : 0;
 }
 

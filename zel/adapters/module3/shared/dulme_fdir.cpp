@@ -87,10 +87,14 @@ void dulme_set_fdir_drop_queue_ZV59(dulme_hw *hw, u8 queue)
 
 s32 dulme_fdir_check_cmd_complete(dulme_hw *hw, u32 *command)
 {
+    // Only a read that was made can show the command field idle.
     for (u32 i = 0; i < kCommandPolls; i++) {
-        *command = DULME_READ_REG(hw, DULME_FDIRCMD);
-        if (!(*command & DULME_FDIRCMD_CMD_MASK))
-            return DULME_OK;
+        u32 value = 0;
+        if (DULME_READ_REG_STATUS(hw, DULME_FDIRCMD, &value) == DULME_OK) {
+            *command = value;
+            if (!(value & DULME_FDIRCMD_CMD_MASK))
+                return DULME_OK;
+        }
         ZelDelayMicroseconds(10);
     }
     return DULME_ERR_FD_COMMAND_PENDING;

@@ -233,6 +233,7 @@ struct dulme_mac_info {
     u32 max_tx_queues;
     u32 max_rx_queues;
     u32 rx_pb_size; /* KB */
+    u16 max_msix_vectors; /* MSI-X vectors the function offers */
     u8 flags;       /* bit 0: a second reset is required */
     u8 led_link_act;
     u8 smbi_bypass;

@@ -32,16 +32,16 @@ s32 ResetOnce(dulme_hw *hw)
     hw->mac.ops.release_swfw_sync(hw, mask);
     if (written != DULME_OK)
         return written;
-    u32 ctrl = 0;
-    for (u32 i = 0; i < kDulmeWq70MacResetPolls; i++) {
+    // Only a read that was made can show both bits clear.
+    bool done = false;
+    for (u32 i = 0; i < kDulmeWq70MacResetPolls && !done; i++) {
         ZelDelayMicroseconds(1);
-        ctrl = DULME_READ_REG(hw, kDulmeWq70MacCtrl);
-        if (!(ctrl & kCtrlReset))
-            break;
+        u32 ctrl = 0;
+        done = DULME_READ_REG_STATUS(hw, kDulmeWq70MacCtrl, &ctrl) == DULME_OK && !(ctrl & kCtrlReset);
     }
     if (hw->mac.slow_platform)
         ZelDelayMilliseconds(kSlowPlatformResetMs);
-    if (ctrl & kCtrlReset) {
+    if (!done) {
         DULME_DEBUG("%s: Reset polling failed to complete.\n\n");
         return DULME_ERR_RESET_TIMEOUT;
     }
@@ -66,7 +66,15 @@ void PlaceSanMac(dulme_hw *hw)
 // reported the sensor.
 s32 ThermalServed(dulme_hw *hw)
 {
-    if (hw->mac.type < zel::dulme::kMacWq70 || (DULME_READ_REG(hw, DULME_STATUS) & 0x4))
+    if (hw->mac.type < zel::dulme::kMacWq70)
+        return DULME_OP_ABSENT;
+    // The LAN function comes from the status register: one that could not
+    // be read tells neither function, and the failure is the answer.
+    u32 status = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, DULME_STATUS, &status);
+    if (read != DULME_OK)
+        return read;
+    if (status & 0x4)
         return DULME_OP_ABSENT;
     return hw->mac.thermal_sensor_enabled ? DULME_OK : DULME_ERR_UNSUPPORTED_FEATURE;
 }

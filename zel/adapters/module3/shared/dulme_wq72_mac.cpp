@@ -73,10 +73,13 @@ s32 DulmeWq72MacResetOnce(dulme_hw *hw)
     dulme_release_swfw_semaphore(hw, hw->phy.phy_semaphore_mask);
     if (written != DULME_OK)
         return written;
+    // Only a read that was made can show both bits clear.
     bool done = false;
     for (int i = 0; i < 10 && !done; i++) {
         ZelDelayMicroseconds(1);
-        done = !(DULME_READ_REG(hw, kDulmeWq72MacCtrl) & (kDulmeWq72MacCtrlReset | kCtrlLinkReset));
+        u32 ctrl = 0;
+        done = DULME_READ_REG_STATUS(hw, kDulmeWq72MacCtrl, &ctrl) == DULME_OK &&
+               !(ctrl & (kDulmeWq72MacCtrlReset | kCtrlLinkReset));
     }
     if (!done) {
         DULME_DEBUG("%s: Reset polling failed to complete.\n");

@@ -48,9 +48,11 @@ bool SoftwareReset(dulme_hw *hw)
     if (DULME_WRITE_REG_STATUS(hw, kCtrl, DULME_READ_REG(hw, kCtrl) | kSoftwareReset) != DULME_OK)
         return false;
     DULME_WRITE_FLUSH(hw);
+    // Only a read that was made can show the bit clear.
     for (u32 i = 0; i < 10; i++) {
         ZelDelayMicroseconds(1);
-        if (!(DULME_READ_REG(hw, kCtrl) & kSoftwareReset))
+        u32 ctrl = 0;
+        if (DULME_READ_REG_STATUS(hw, kCtrl, &ctrl) == DULME_OK && !(ctrl & kSoftwareReset))
             return true;
     }
     DULME_DEBUG("%s: Reset polling failed to complete.\n");
@@ -523,7 +525,13 @@ void dulme_set_lan_id_multi_port_pcie_ZV58(dulme_hw *hw)
 s32 dulme_read_i2c_phy_ZV58(dulme_hw *hw, u8 address, u8 offset, u8 *value)
 {
     DULME_TRACE();
-    const u32 mask = (DULME_READ_REG(hw, DULME_STATUS) & 0x4) ? 0x4 : 0x2;
+    // The LAN function picks the PHY semaphore: a status register that could
+    // not be read tells neither, and no semaphore is taken on a guess.
+    u32 device_status = 0;
+    const s32 read = DULME_READ_REG_STATUS(hw, DULME_STATUS, &device_status);
+    if (read != DULME_OK)
+        return read;
+    const u32 mask = (device_status & 0x4) ? 0x4 : 0x2;
     if (dulme_acquire_swfw_semaphore(hw, mask) != DULME_OK)
         return DULME_ERR_SWFW_SYNC;
     s32 status = DULME_ERR_PHY;

@@ -67,6 +67,21 @@ void Flush(dulme_hw *hw)
     DULME_WRITE_FLUSH(hw);
 }
 
+// Sets and clears pins of the SDP register over the word read. A word that
+// could not be read is not written over: every other pin (laser, rate
+// select, the bus request) would be cleared with it.
+bool ChangePins(dulme_hw *hw, const char *operation, u32 set, u32 clear)
+{
+    u32 esdp = 0;
+    if (DULME_READ_REG_STATUS(hw, kEsdp, &esdp) != DULME_OK) {
+        ZelMaskedDebugPrint(DULME_DEBUG_SHARED, "%s: SDP register not read, pins left as they were\n", operation);
+        return false;
+    }
+    DULME_WRITE_REG(hw, kEsdp, (esdp & ~clear) | set);
+    Flush(hw);
+    return true;
+}
+
 } // namespace
 
 u32 dulme_get_media_type_ZV59(dulme_hw *hw)
@@ -378,17 +393,15 @@ void dulme_disable_tx_laser_multispeed_fiber(dulme_hw *hw)
     DULME_TRACE();
     if (dulme_check_reset_blocked(hw))
         return;
-    DULME_WRITE_REG(hw, kEsdp, DULME_READ_REG(hw, kEsdp) | kSdp3);
-    Flush(hw);
-    ZelDelayMicroseconds(100);
+    if (ChangePins(hw, __func__, kSdp3, 0))
+        ZelDelayMicroseconds(100);
 }
 
 void dulme_enable_tx_laser_multispeed_fiber(dulme_hw *hw)
 {
     DULME_TRACE();
-    DULME_WRITE_REG(hw, kEsdp, DULME_READ_REG(hw, kEsdp) & ~kSdp3);
-    Flush(hw);
-    ZelDelayMilliseconds(100);
+    if (ChangePins(hw, __func__, 0, kSdp3))
+        ZelDelayMilliseconds(100);
 }
 
 void dulme_flap_tx_laser_multispeed_fiber(dulme_hw *hw)
@@ -404,17 +417,13 @@ void dulme_flap_tx_laser_multispeed_fiber(dulme_hw *hw)
 void dulme_set_hard_rate_select_speed(dulme_hw *hw, u32 speed)
 {
     DULME_TRACE();
-    u32 esdp = DULME_READ_REG(hw, kEsdp);
     if (speed == DULME_LINK_SPEED_10GB_FULL) {
-        esdp |= kSdp5 | kSdp5Dir;
+        (void)ChangePins(hw, __func__, kSdp5 | kSdp5Dir, 0);
     } else if (speed == DULME_LINK_SPEED_1GB_FULL) {
-        esdp = (esdp & ~kSdp5) | kSdp5Dir;
+        (void)ChangePins(hw, __func__, kSdp5Dir, kSdp5);
     } else {
         DULME_DEBUG("%s: Invalid fixed module speed\n");
-        return;
     }
-    DULME_WRITE_REG(hw, kEsdp, esdp);
-    Flush(hw);
 }
 
 void dulme_init_mac_link_ops_ZV59(dulme_hw *hw)

@@ -42,11 +42,21 @@ template <typename Access> s32 OnSharedBus(dulme_hw *hw, Access access)
 {
     if (!hw->phy.qsfp_shared_i2c_bus)
         return access();
-    DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, DULME_READ_REG(hw, kDulmeZv59MacEsdp) | kSdp0);
+    // The request and its release are written over the pin word read, which
+    // also holds the laser and rate-select pins: a word that could not be
+    // read is never that base. No request is made over an unread word; the
+    // release falls back on the word the request wrote.
+    u32 esdp = 0;
+    s32 status = DULME_READ_REG_STATUS(hw, kDulmeZv59MacEsdp, &esdp);
+    if (status != DULME_OK)
+        return status;
+    esdp |= kSdp0;
+    DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, esdp);
     DulmeZv59MacFlush(hw);
-    s32 status = DULME_ERR_I2C_TRANSFER;
+    status = DULME_ERR_I2C_TRANSFER;
     for (u32 i = 0; i < kGrantPolls; i++) {
-        if (DULME_READ_REG(hw, kDulmeZv59MacEsdp) & kSdp1) {
+        u32 pins = 0;
+        if (DULME_READ_REG_STATUS(hw, kDulmeZv59MacEsdp, &pins) == DULME_OK && (pins & kSdp1)) {
             status = DULME_OK;
             break;
         }
@@ -56,7 +66,8 @@ template <typename Access> s32 OnSharedBus(dulme_hw *hw, Access access)
         status = access();
     else
         DULME_DEBUG("%s: Driver can't access resource, acquiring I2C bus timeout.\n");
-    DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, DULME_READ_REG(hw, kDulmeZv59MacEsdp) & ~kSdp0);
+    (void)DULME_READ_REG_STATUS(hw, kDulmeZv59MacEsdp, &esdp);
+    DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, esdp & ~kSdp0);
     DulmeZv59MacFlush(hw);
     return status;
 }
@@ -77,9 +88,12 @@ s32 ResetMacOnce(dulme_hw *hw)
         return written;
     DulmeZv59MacFlush(hw);
     s32 status = DULME_ERR_RESET_TIMEOUT;
+    // Only a read that was made can show both bits clear.
     for (u32 i = 0; i < 10; i++) {
         ZelDelayMicroseconds(1);
-        if (!(DULME_READ_REG(hw, kDulmeZv59MacCtrl) & (kCtrlSoftwareReset | kCtrlLinkReset))) {
+        u32 ctrl = 0;
+        if (DULME_READ_REG_STATUS(hw, kDulmeZv59MacCtrl, &ctrl) == DULME_OK &&
+            !(ctrl & (kCtrlSoftwareReset | kCtrlLinkReset))) {
             status = DULME_OK;
             break;
         }
@@ -115,10 +129,15 @@ s32 dulme_init_phy_ops_ZV59(dulme_hw *hw)
     DULME_TRACE();
     if (hw->device_id == kZv59QsfpId) {
         hw->phy.qsfp_shared_i2c_bus = true;
-        u32 esdp = DULME_READ_REG(hw, kDulmeZv59MacEsdp);
-        esdp = (esdp | 0x100) & 0xFFFCFDFE;
-        DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, esdp);
-        DulmeZv59MacFlush(hw);
+        // Set up over the pin word read; an unread word is not written over
+        // (it would clear the laser and rate-select pins with it).
+        u32 esdp = 0;
+        if (DULME_READ_REG_STATUS(hw, kDulmeZv59MacEsdp, &esdp) == DULME_OK) {
+            DULME_WRITE_REG(hw, kDulmeZv59MacEsdp, (esdp | 0x100) & 0xFFFCFDFE);
+            DulmeZv59MacFlush(hw);
+        } else {
+            DULME_DEBUG("%s: SDP register not read, bus pins not set up\n");
+        }
         hw->phy.ops.read_i2c_byte = dulme_read_i2c_byte_ZV59;
         hw->phy.ops.write_i2c_byte = dulme_write_i2c_byte_ZV59;
     }
