@@ -158,6 +158,17 @@ u32 Adapter_Quenwick::ReadTesk(u32, u32 address, u32 high, u32 low, u32 *value)
                                  : ReadTeskEchoed(address, low, mask, value);
 }
 
+u32 Adapter_Quenwick::ReadTeskField(u32 address, u32 high, u32 low, u32 *value)
+{
+    u32 dataStatus = 0;
+    const u32 mask = FieldMask(high, low);
+    const u32 status = IndirectTesk(address) ? ReadTeskIndirect(address, low, mask, value, &dataStatus)
+                                             : ReadTeskEchoed(address, low, mask, value, &dataStatus);
+    if (dataStatus != 0)
+        return lastStatus = dataStatus;
+    return status;
+}
+
 u32 Adapter_Quenwick::WriteTesk(u32, u32 address, u32 high, u32 low, u32 value)
 {
     if (low > kLastBit)
@@ -168,12 +179,8 @@ u32 Adapter_Quenwick::WriteTesk(u32, u32 address, u32 high, u32 low, u32 value)
         // The field goes into the word as read: a word that could not be read
         // is not written (the bits kept from the empty buffer would clear the
         // rest of the register) and the failed access's status is the answer.
-        u32 old = 0, dataStatus = 0;
-        const u32 mask = FieldMask(31, 0);
-        const u32 status = IndirectTesk(address) ? ReadTeskIndirect(address, 0, mask, &old, &dataStatus)
-                                                 : ReadTeskEchoed(address, 0, mask, &old, &dataStatus);
-        if (dataStatus != 0)
-            return lastStatus = dataStatus;
+        u32 old = 0;
+        const u32 status = ReadTeskField(address, 31, 0, &old);
         if (status != 0)
             return status;
         word |= old & ~(FieldMask(high, low) << low);

@@ -244,6 +244,9 @@ TEST_F(QuenwickAdapter, LinkModeReadFailuresLeaveTheTexts)
         {1u << 29, 0, 0x8C200 + port}, // the detected path's control read
         {0, 3, 0x8C200 + port},        // the TESK path's control read for CR1/CR4
         {0, 5, 0x8C200 + port},
+        // The TESK field's data read: the window echoes its address, but the
+        // empty buffer is no mode (it would decode as KR).
+        {0, 0, Adapter_Quenwick::kTeskData},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.failing) + " field " + std::to_string(c.field));
