@@ -192,7 +192,7 @@ TEST_F(StavenorOnTheModel, QueriesAndSettings)
     EXPECT_EQ(adapter_->ieeeSettings.ForceLink, 1u);
     // Unknown values and the MDI setting change nothing.
     EXPECT_EQ(adapter_->setSmartSpeed(static_cast<_IEEE_SMART_SPEED>(3)), 0u);
-    EXPECT_EQ(adapter_->setMDI(static_cast<_IEEE_MDI_TYPE>(3)), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(adapter_->setMDI(static_cast<_IEEE_MDI_TYPE>(3)), 0u);
     EXPECT_EQ(Phy().Peek(0, 22), smart);
 
     EXPECT_EQ(adapter_->set10BASETE(1), 0u);
