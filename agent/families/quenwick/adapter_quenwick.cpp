@@ -131,22 +131,27 @@ u32 Adapter_Quenwick::ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *valu
     return closed != ZEL_SUCCESS ? closed : readStatus;
 }
 
+// A try counts when the window still shows the address after a data read
+// that succeeded: a failed data read is tried again like a window that
+// moved, and after the last try it is the answer (its empty buffer is no
+// field).
 u32 Adapter_Quenwick::ReadTeskEchoed(u32 address, u32 low, u32 mask, u32 *value, u32 *dataStatus)
 {
+    u32 readStatus = ZEL_SUCCESS;
     for (u32 attempt = 0; attempt < kTeskTries; attempt++) {
         u32 read = 0, echo = 0;
         lastStatus = WriteMac(kTeskAddress, address);
-        lastStatus = ReadMac(kTeskData, &read);
+        readStatus = lastStatus = ReadMac(kTeskData, &read);
         if (dataStatus)
-            *dataStatus = lastStatus;
+            *dataStatus = readStatus;
         if (value)
             *value = (read >> low) & mask;
         lastStatus = ReadMac(kTeskAddress, &echo);
-        if (echo == address)
+        if (echo == address && readStatus == ZEL_SUCCESS)
             return lastStatus;
     }
     vexasend("ERROR! Bad Tesk Read\r\n", PRI_SILENT);
-    return lastStatus;
+    return readStatus != ZEL_SUCCESS ? readStatus : lastStatus;
 }
 
 u32 Adapter_Quenwick::ReadTesk(u32, u32 address, u32 high, u32 low, u32 *value)
