@@ -213,4 +213,22 @@ TEST_F(StavenorOnTheModel, InvalidThermalReading)
     EXPECT_EQ(adapter_->thermalData, 7);
 }
 
+// The port's diagnostics node lists the EEE test, so the flag follows the
+// EEE parameters (all three words non-zero once EEE is on). Neither road
+// judges the access layer's statuses: both answer the last status of the
+// adapter's own register accesses as it stood.
+TEST_F(StavenorOnTheModel, EeeFollowsItsSetting)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("-16"));
+    constexpr u32 kEarlier = 0xC86A2001u;
+    for (const u8 on : {1, 0, 1}) { // T1 EEE:ON, EEE:OFF, EEE:ON
+        SCOPED_TRACE(on);
+        adapter_->lastStatus = kEarlier;
+        EXPECT_EQ(adapter_->setEee(on), kEarlier);
+        adapter_->eeeEnabled = on == 0;
+        EXPECT_EQ(adapter_->getEee(), kEarlier);
+        EXPECT_EQ(adapter_->eeeEnabled, on == 1);
+    }
+}
+
 } // namespace
