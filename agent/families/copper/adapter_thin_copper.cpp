@@ -144,6 +144,12 @@ u32 Adapter_ThinCopper::setSmartSpeed(_IEEE_SMART_SPEED value)
     return WritePhyBits(0, 22, 0x400, value == kSmartOn);
 }
 
+// The MDI type is the PHY's own choice in every family: nothing is written.
+u32 Adapter_ThinCopper::setMDI(_IEEE_MDI_TYPE)
+{
+    return lastStatus;
+}
+
 u32 Adapter_ThinCopper::setEee(u8 value)
 {
     if (!bits_.macSettings)

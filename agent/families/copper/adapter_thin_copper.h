@@ -3,8 +3,8 @@
 // the IEEE PHY-setting queries and settings (force link, MDI, smart speed,
 // pair polarity, SPD, EEE, 10BASE-Te, thermal reading) from its family's
 // PHY and MAC registers, as one row of data per family (CopperFamilyBits);
-// an operation a family lacks keeps the common adapter's 0xC86A0003, and so
-// does the MDI setting, which no family can change.
+// an operation a family lacks keeps the common adapter's 0xC86A0003. No
+// family can change its MDI type: that setting answers the last status.
 #ifndef AGENT_FAMILIES_ADAPTER_THIN_COPPER_H
 #define AGENT_FAMILIES_ADAPTER_THIN_COPPER_H
 
@@ -53,6 +53,7 @@ public:
     u32 getSPD() override;
     u32 setForceLink(_IEEE_FORCE_LINK value) override;
     u32 setSmartSpeed(_IEEE_SMART_SPEED value) override;
+    u32 setMDI(_IEEE_MDI_TYPE value) override;
     u32 setEee(u8 value) override;
     u32 set10BASETE(u8 value) override;
     u32 get10BaseTE() override;

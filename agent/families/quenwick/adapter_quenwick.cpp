@@ -131,22 +131,27 @@ u32 Adapter_Quenwick::ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *valu
     return closed != ZEL_SUCCESS ? closed : readStatus;
 }
 
+// A try counts when the window still shows the address after a data read
+// that succeeded: a failed data read is tried again like a window that
+// moved, and after the last try it is the answer (its empty buffer is no
+// field).
 u32 Adapter_Quenwick::ReadTeskEchoed(u32 address, u32 low, u32 mask, u32 *value, u32 *dataStatus)
 {
+    u32 readStatus = ZEL_SUCCESS;
     for (u32 attempt = 0; attempt < kTeskTries; attempt++) {
         u32 read = 0, echo = 0;
         lastStatus = WriteMac(kTeskAddress, address);
-        lastStatus = ReadMac(kTeskData, &read);
+        readStatus = lastStatus = ReadMac(kTeskData, &read);
         if (dataStatus)
-            *dataStatus = lastStatus;
+            *dataStatus = readStatus;
         if (value)
             *value = (read >> low) & mask;
         lastStatus = ReadMac(kTeskAddress, &echo);
-        if (echo == address)
+        if (echo == address && readStatus == ZEL_SUCCESS)
             return lastStatus;
     }
     vexasend("ERROR! Bad Tesk Read\r\n", PRI_SILENT);
-    return lastStatus;
+    return readStatus != ZEL_SUCCESS ? readStatus : lastStatus;
 }
 
 u32 Adapter_Quenwick::ReadTesk(u32, u32 address, u32 high, u32 low, u32 *value)
@@ -156,6 +161,17 @@ u32 Adapter_Quenwick::ReadTesk(u32, u32 address, u32 high, u32 low, u32 *value)
     const u32 mask = FieldMask(high, low);
     return IndirectTesk(address) ? ReadTeskIndirect(address, low, mask, value)
                                  : ReadTeskEchoed(address, low, mask, value);
+}
+
+u32 Adapter_Quenwick::ReadTeskField(u32 address, u32 high, u32 low, u32 *value)
+{
+    u32 dataStatus = 0;
+    const u32 mask = FieldMask(high, low);
+    const u32 status = IndirectTesk(address) ? ReadTeskIndirect(address, low, mask, value, &dataStatus)
+                                             : ReadTeskEchoed(address, low, mask, value, &dataStatus);
+    if (dataStatus != 0)
+        return lastStatus = dataStatus;
+    return status;
 }
 
 u32 Adapter_Quenwick::WriteTesk(u32, u32 address, u32 high, u32 low, u32 value)
@@ -168,12 +184,8 @@ u32 Adapter_Quenwick::WriteTesk(u32, u32 address, u32 high, u32 low, u32 value)
         // The field goes into the word as read: a word that could not be read
         // is not written (the bits kept from the empty buffer would clear the
         // rest of the register) and the failed access's status is the answer.
-        u32 old = 0, dataStatus = 0;
-        const u32 mask = FieldMask(31, 0);
-        const u32 status = IndirectTesk(address) ? ReadTeskIndirect(address, 0, mask, &old, &dataStatus)
-                                                 : ReadTeskEchoed(address, 0, mask, &old, &dataStatus);
-        if (dataStatus != 0)
-            return lastStatus = dataStatus;
+        u32 old = 0;
+        const u32 status = ReadTeskField(address, 31, 0, &old);
         if (status != 0)
             return status;
         word |= old & ~(FieldMask(high, low) << low);

@@ -157,6 +157,9 @@ private:
     // of the data register read (the paths answer another access's status).
     u32 ReadTeskEchoed(u32 address, u32 low, u32 mask, u32 *value, u32 *dataStatus = nullptr);
     u32 ReadTeskIndirect(u32 address, u32 low, u32 mask, u32 *value, u32 *dataStatus = nullptr);
+    // A TESK field read whose answer is the data register read's failure when
+    // it failed, else the read path's status (for callers that use the value).
+    u32 ReadTeskField(u32 address, u32 high, u32 low, u32 *value);
     u32 LcbAccess(u32 address, u32 &data, E_EXECUTION_MODE_PCIE_LCB mode);
     // The PCIe link component of the current PHY, and an operation on it
     // (0xC86A0003 when there is none).

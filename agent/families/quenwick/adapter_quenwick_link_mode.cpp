@@ -86,8 +86,10 @@ u32 Adapter_Quenwick::GetCurrentLinkMode(u16 lane, std::string &speed, std::stri
                 Assign(row.text, speed, mode);
         return 0;
     }
+    // A field whose data read failed is no mode: its empty buffer would
+    // decode as KR and pick that transmit-FFE register.
     u32 field = 0;
-    status = ReadTesk(0, (u32)lane << 12 | kTeskModeRegister, kTeskModeHigh, kTeskModeLow, &field);
+    status = ReadTeskField((u32)lane << 12 | kTeskModeRegister, kTeskModeHigh, kTeskModeLow, &field);
     if (status != 0)
         return status;
     if (field >= std::size(kTeskModes)) {

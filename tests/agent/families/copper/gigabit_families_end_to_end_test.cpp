@@ -192,7 +192,7 @@ TEST_F(StavenorOnTheModel, QueriesAndSettings)
     EXPECT_EQ(adapter_->ieeeSettings.ForceLink, 1u);
     // Unknown values and the MDI setting change nothing.
     EXPECT_EQ(adapter_->setSmartSpeed(static_cast<_IEEE_SMART_SPEED>(3)), 0u);
-    EXPECT_EQ(adapter_->setMDI(static_cast<_IEEE_MDI_TYPE>(3)), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(adapter_->setMDI(static_cast<_IEEE_MDI_TYPE>(3)), 0u);
     EXPECT_EQ(Phy().Peek(0, 22), smart);
 
     EXPECT_EQ(adapter_->set10BASETE(1), 0u);
@@ -211,6 +211,24 @@ TEST_F(StavenorOnTheModel, InvalidThermalReading)
     adapter_->thermalData = 7;
     EXPECT_EQ(adapter_->getThermalData(), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(adapter_->thermalData, 7);
+}
+
+// The port's diagnostics node lists the EEE test, so the flag follows the
+// EEE parameters (all three words non-zero once EEE is on). Neither road
+// judges the access layer's statuses: both answer the last status of the
+// adapter's own register accesses as it stood.
+TEST_F(StavenorOnTheModel, EeeFollowsItsSetting)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("-16"));
+    constexpr u32 kEarlier = 0xC86A2001u;
+    for (const u8 on : {1, 0, 1}) { // T1 EEE:ON, EEE:OFF, EEE:ON
+        SCOPED_TRACE(on);
+        adapter_->lastStatus = kEarlier;
+        EXPECT_EQ(adapter_->setEee(on), kEarlier);
+        adapter_->eeeEnabled = on == 0;
+        EXPECT_EQ(adapter_->getEee(), kEarlier);
+        EXPECT_EQ(adapter_->eeeEnabled, on == 1);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // register can be made to fail).
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <tuple>
@@ -69,15 +70,25 @@ TEST(ThinCopper, MdiBitMeaningPerFamily)
     EXPECT_EQ(hesrak.lastStatus, ZEL_HARDWARE_FAILURE);
 }
 
-// setMDI changes nothing in any family: it answers "not implemented" rather
-// than the last status (often 0), so T1 never reports an MDI change that
-// did not happen.
-TEST(ThinCopper, MdiSettingIsRefused)
+// No family can change its MDI type: the setting touches no register and
+// answers the last status as it stood, like the families' other settings
+// given a value they do not know (not the "not implemented" of a family
+// that lacks the operation).
+TEST(ThinCopper, MdiSettingChangesNothing)
 {
+    OnMaps<Adapter_Hesrak> hesrak;
     OnMaps<Adapter_Stavenor> stavenor;
-    stavenor.lastStatus = 0;
-    EXPECT_EQ(stavenor.setMDI(static_cast<_IEEE_MDI_TYPE>(1)), ZEL_NOT_IMPLEMENTED);
-    EXPECT_TRUE(stavenor.phy.empty());
+    OnMaps<Adapter_Calderwyn> calderwyn;
+    for (Adapter_ThinCopper *adapter : std::initializer_list<Adapter_ThinCopper *>{&hesrak, &stavenor, &calderwyn}) {
+        SCOPED_TRACE(adapter->GetClassName());
+        for (u32 type : {1u, 3u}) {
+            adapter->lastStatus = 0;
+            EXPECT_EQ(adapter->setMDI(static_cast<_IEEE_MDI_TYPE>(type)), 0u);
+            adapter->lastStatus = ZEL_HARDWARE_FAILURE;
+            EXPECT_EQ(adapter->setMDI(static_cast<_IEEE_MDI_TYPE>(type)), ZEL_HARDWARE_FAILURE);
+        }
+    }
+    EXPECT_TRUE(hesrak.phy.empty() && stavenor.phy.empty() && calderwyn.phy.empty());
 }
 
 TEST(ThinCopper, ThermalReadings)

@@ -139,6 +139,25 @@ TEST_F(QuenwickAdapter, TeskWithoutEchoTriesTenTimesAndSaysSoOnce)
     EXPECT_EQ(printed, "ERROR! Bad Tesk Read\r\n");
 }
 
+// A data register that cannot be read gives no field, even when the window
+// echoes the address: the read is tried again, and when no try reads the
+// register its failure is the answer (callers would otherwise work with 0).
+TEST_F(QuenwickAdapter, TeskReadWhoseDataReadFailsAnswersTheFailure)
+{
+    Open();
+    for (const u32 address : {0x0C07u, 0x0C10u}) { // the echoed and the indirect read
+        SCOPED_TRACE(address);
+        SetTesk(address, 0xABCDEF0A);
+        FailReads({Adapter_Quenwick::kTeskData});
+        u32 value = 0;
+        std::string printed = Printed([&] { EXPECT_EQ(adapter_->ReadTesk(0, address, 31, 0, &value), kReadFailed); });
+        EXPECT_EQ(printed, address == 0x0C07u ? "ERROR! Bad Tesk Read\r\n" : "");
+        FailReads({});
+        EXPECT_EQ(adapter_->ReadTesk(0, address, 31, 0, &value), 0u);
+        EXPECT_EQ(value, 0xABCDEF0Au);
+    }
+}
+
 TEST_F(QuenwickAdapter, TeskWriteKeepsTheBitsOutsideTheField)
 {
     Open();
@@ -244,6 +263,9 @@ TEST_F(QuenwickAdapter, LinkModeReadFailuresLeaveTheTexts)
         {1u << 29, 0, 0x8C200 + port}, // the detected path's control read
         {0, 3, 0x8C200 + port},        // the TESK path's control read for CR1/CR4
         {0, 5, 0x8C200 + port},
+        // The TESK field's data read: the window echoes its address, but the
+        // empty buffer is no mode (it would decode as KR).
+        {0, 0, Adapter_Quenwick::kTeskData},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.failing) + " field " + std::to_string(c.field));
