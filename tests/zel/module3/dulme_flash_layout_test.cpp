@@ -332,6 +332,40 @@ TEST_F(DulmeRegisterEraseTest, AFailedRegisterAccessIsTheEraseAnswer)
     EXPECT_EQ(r.Read32(kEec), eec);
 }
 
+// A register that could not be read is no healthy reading: the active
+// shadow-RAM bank is not taken for bank 0 when the control register cannot
+// be read (an update would place its bank over the running one).
+TEST_F(DulmeRegisterEraseTest, AnUnreadableRegisterIsNoHealthyAnswer)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(kWq70Device, kNvm), ZEL_SUCCESS);
+    Model(kWq70Device).nvm().SetSecondSectorValid(true);
+    zkt::sim::RegisterFile &r = Registers(kWq70Device);
+    const u32 sync = hw().rvals[DULME_RV_SW_FW_SYNC];
+    struct Case {
+        const char *step;
+        u32 reg;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    } cases[] = {
+        {"active bank",
+         kEec,
+         [](ADAPTER_HANDLE h) {
+             u32 offset = 0;
+             return ZelGetFlashModuleOffset(h, 0, &offset);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        Model(kWq70Device).injected_faults().FailRegisters(0, c.reg, c.reg, Access::Read);
+        EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
+        Model(kWq70Device).injected_faults().Clear();
+        EXPECT_EQ(r.Peek(sync) & 1u, 0u);
+    }
+    u32 offset = 0;
+    ASSERT_EQ(ZelGetFlashModuleOffset(handle_, 0, &offset), ZEL_SUCCESS);
+    EXPECT_EQ(offset, 4096u);
+}
+
 TEST_F(DulmeFlashLayoutTest, TheFlashSizeTheEepromConfigures)
 {
     constexpr u32 kStrap = 0x11048;
