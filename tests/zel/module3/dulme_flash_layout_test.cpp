@@ -334,7 +334,8 @@ TEST_F(DulmeRegisterEraseTest, AFailedRegisterAccessIsTheEraseAnswer)
 
 // A register that could not be read is no healthy reading: the active
 // shadow-RAM bank is not taken for bank 0 when the control register cannot
-// be read (an update would place its bank over the running one).
+// be read (an update would place its bank over the running one), and flash
+// ownership is not taken while the flash's busy bit is unknown.
 TEST_F(DulmeRegisterEraseTest, AnUnreadableRegisterIsNoHealthyAnswer)
 {
     using Access = zkt::sim::Faults::Access;
@@ -353,6 +354,7 @@ TEST_F(DulmeRegisterEraseTest, AnUnreadableRegisterIsNoHealthyAnswer)
              u32 offset = 0;
              return ZelGetFlashModuleOffset(h, 0, &offset);
          }},
+        {"flash ownership", kFla, [](ADAPTER_HANDLE h) { return _ZelWQ70AcquireFlashOwnership(h, 1); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.step);

@@ -150,8 +150,12 @@ STATUS_CODE _ZelWQ70AcquireFlashOwnership(ADAPTER_HANDLE handle, u8)
         return ZEL_INVALID_ADAPTER_HANDLE;
     dulme_hw *hw = HwOf(adapter);
     for (u32 attempt = 0; attempt < kOwnershipTries; attempt++) {
+        // A busy bit that could not be read is no idle flash: the failed
+        // read is the answer and the semaphore is not taken.
         u32 fla = 0;
-        ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_FLA), &fla);
+        const STATUS_CODE read = ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_FLA), &fla);
+        if (read != ZEL_SUCCESS)
+            return read;
         if (!(fla & kBusy) && hw->mac.ops.acquire_swfw_sync && hw->mac.ops.acquire_swfw_sync(hw, kFlashSemaphore) == 0)
             return ZEL_SUCCESS;
         ZelDelayMilliseconds(800);
