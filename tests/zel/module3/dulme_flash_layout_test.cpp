@@ -368,6 +368,39 @@ TEST_F(DulmeRegisterEraseTest, AnUnreadableRegisterIsNoHealthyAnswer)
     EXPECT_EQ(offset, 4096u);
 }
 
+// The firmware's recovery mode is not reported "normal" from a status
+// register that could not be read.
+TEST_F(DulmeFlashLayoutTest, AnUnreadableStatusOrControlRegisterIsTheAnswer)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *step;
+        u8 device;
+        u32 entry;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    } cases[] = {
+        {"recovery mode", kWq72Device, DULME_RV_FWSM,
+         [](ADAPTER_HANDLE h) {
+             u32 mode = 7;
+             const STATUS_CODE status = ZelGetFirmwareRecoveryMode(h, &mode);
+             EXPECT_EQ(mode, 7u);
+             return status;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_EQ(Open(c.device, kNvm), ZEL_SUCCESS);
+        const u32 reg = hw().rvals[c.entry];
+        Registers(c.device).Poke(reg, Registers(c.device).Peek(reg) | 0x1000u);
+        const u32 kept = Registers(c.device).Peek(reg);
+        Model(c.device).injected_faults().FailRegisters(0, reg, reg, Access::Read);
+        EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
+        Model(c.device).injected_faults().Clear();
+        EXPECT_EQ(Registers(c.device).Peek(reg), kept);
+        Release();
+    }
+}
+
 TEST_F(DulmeFlashLayoutTest, TheFlashSizeTheEepromConfigures)
 {
     constexpr u32 kStrap = 0x11048;

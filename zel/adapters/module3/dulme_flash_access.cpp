@@ -184,8 +184,11 @@ STATUS_CODE _ZelDulmeGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!mode)
         return ZEL_INVALID_PARAMETER;
+    // A status register that could not be read tells no mode.
     u32 fwsm = 0;
-    ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_FWSM), &fwsm);
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_FWSM), &fwsm);
+    if (read != ZEL_SUCCESS)
+        return read;
     *mode = 0;
     if (fwsm & 0x20) {
         *mode = 4;
