@@ -369,7 +369,9 @@ TEST_F(DulmeRegisterEraseTest, AnUnreadableRegisterIsNoHealthyAnswer)
 }
 
 // The firmware's recovery mode is not reported "normal" from a status
-// register that could not be read.
+// register that could not be read, and the PHY image reload does not write
+// its pulse over a general control register it could not read (the other
+// bits would be cleared).
 TEST_F(DulmeFlashLayoutTest, AnUnreadableStatusOrControlRegisterIsTheAnswer)
 {
     using Access = zkt::sim::Faults::Access;
@@ -386,6 +388,7 @@ TEST_F(DulmeFlashLayoutTest, AnUnreadableStatusOrControlRegisterIsTheAnswer)
              EXPECT_EQ(mode, 7u);
              return status;
          }},
+        {"PHY image reload", kWq70Device, DULME_RV_GRC, [](ADAPTER_HANDLE h) { return ZelReloadPhyImage(h); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.step);
