@@ -358,7 +358,7 @@ TEST_F(DulmeRegisterEraseTest, AnUnreadableRegisterIsNoHealthyAnswer)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.step);
-        Model(kWq70Device).injected_faults().FailRegisters(0, c.reg, c.reg, Access::Read);
+        Model(kWq70Device).injected_faults().FailRegisters(0, c.reg, c.reg, Access::Read, ~0u);
         EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
         Model(kWq70Device).injected_faults().Clear();
         EXPECT_EQ(r.Peek(sync) & 1u, 0u);
@@ -366,6 +366,12 @@ TEST_F(DulmeRegisterEraseTest, AnUnreadableRegisterIsNoHealthyAnswer)
     u32 offset = 0;
     ASSERT_EQ(ZelGetFlashModuleOffset(handle_, 0, &offset), ZEL_SUCCESS);
     EXPECT_EQ(offset, 4096u);
+    // One unreadable busy bit costs one try; the next try takes the flash.
+    Model(kWq70Device).injected_faults().FailRegisters(0, kFla, kFla, Access::Read, 1);
+    EXPECT_EQ(_ZelWQ70AcquireFlashOwnership(handle_, 1), ZEL_SUCCESS);
+    Model(kWq70Device).injected_faults().Clear();
+    EXPECT_EQ(r.Peek(sync) & 1u, 1u);
+    _ZelWQ70ReleaseFlashOwnership(handle_);
 }
 
 // The firmware's recovery mode is not reported "normal" from a status
