@@ -332,6 +332,84 @@ TEST_F(DulmeRegisterEraseTest, AFailedRegisterAccessIsTheEraseAnswer)
     EXPECT_EQ(r.Read32(kEec), eec);
 }
 
+// A register that could not be read is no healthy reading: the active
+// shadow-RAM bank is not taken for bank 0 when the control register cannot
+// be read (an update would place its bank over the running one), and flash
+// ownership is not taken while the flash's busy bit is unknown.
+TEST_F(DulmeRegisterEraseTest, AnUnreadableRegisterIsNoHealthyAnswer)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(kWq70Device, kNvm), ZEL_SUCCESS);
+    Model(kWq70Device).nvm().SetSecondSectorValid(true);
+    zkt::sim::RegisterFile &r = Registers(kWq70Device);
+    const u32 sync = hw().rvals[DULME_RV_SW_FW_SYNC];
+    struct Case {
+        const char *step;
+        u32 reg;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    } cases[] = {
+        {"active bank",
+         kEec,
+         [](ADAPTER_HANDLE h) {
+             u32 offset = 0;
+             return ZelGetFlashModuleOffset(h, 0, &offset);
+         }},
+        {"flash ownership", kFla, [](ADAPTER_HANDLE h) { return _ZelWQ70AcquireFlashOwnership(h, 1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        Model(kWq70Device).injected_faults().FailRegisters(0, c.reg, c.reg, Access::Read, ~0u);
+        EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
+        Model(kWq70Device).injected_faults().Clear();
+        EXPECT_EQ(r.Peek(sync) & 1u, 0u);
+    }
+    u32 offset = 0;
+    ASSERT_EQ(ZelGetFlashModuleOffset(handle_, 0, &offset), ZEL_SUCCESS);
+    EXPECT_EQ(offset, 4096u);
+    // One unreadable busy bit costs one try; the next try takes the flash.
+    Model(kWq70Device).injected_faults().FailRegisters(0, kFla, kFla, Access::Read, 1);
+    EXPECT_EQ(_ZelWQ70AcquireFlashOwnership(handle_, 1), ZEL_SUCCESS);
+    Model(kWq70Device).injected_faults().Clear();
+    EXPECT_EQ(r.Peek(sync) & 1u, 1u);
+    _ZelWQ70ReleaseFlashOwnership(handle_);
+}
+
+// The firmware's recovery mode is not reported "normal" from a status
+// register that could not be read, and the PHY image reload does not write
+// its pulse over a general control register it could not read (the other
+// bits would be cleared).
+TEST_F(DulmeFlashLayoutTest, AnUnreadableStatusOrControlRegisterIsTheAnswer)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        const char *step;
+        u8 device;
+        u32 entry;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    } cases[] = {
+        {"recovery mode", kWq72Device, DULME_RV_FWSM,
+         [](ADAPTER_HANDLE h) {
+             u32 mode = 7;
+             const STATUS_CODE status = ZelGetFirmwareRecoveryMode(h, &mode);
+             EXPECT_EQ(mode, 7u);
+             return status;
+         }},
+        {"PHY image reload", kWq70Device, DULME_RV_GRC, [](ADAPTER_HANDLE h) { return ZelReloadPhyImage(h); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_EQ(Open(c.device, kNvm), ZEL_SUCCESS);
+        const u32 reg = hw().rvals[c.entry];
+        Registers(c.device).Poke(reg, Registers(c.device).Peek(reg) | 0x1000u);
+        const u32 kept = Registers(c.device).Peek(reg);
+        Model(c.device).injected_faults().FailRegisters(0, reg, reg, Access::Read);
+        EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
+        Model(c.device).injected_faults().Clear();
+        EXPECT_EQ(Registers(c.device).Peek(reg), kept);
+        Release();
+    }
+}
+
 TEST_F(DulmeFlashLayoutTest, TheFlashSizeTheEepromConfigures)
 {
     constexpr u32 kStrap = 0x11048;

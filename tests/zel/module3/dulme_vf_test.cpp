@@ -404,6 +404,41 @@ TEST_F(DulmeVfTest, VfLinkCheckRereadsTheLinkAndAsksTheMailbox)
 
 // The VF's registers through its parent, start once, the statistics' buffer
 // rules, the link change per VF, and mail that nobody answers.
+// The VF's first reset waits out the PF's reset indication for at most 200
+// re-checks; the last of them ends the wait whatever it finds, so a PF that
+// is that slow is not sent the reset request.
+TEST_F(DulmeVfTest, TheResetWaitEndsAtItsLastRecheck)
+{
+    OpenPf(kZv59);
+    ASSERT_EQ(ZelEnableVirtualDevices(pf_, 3, 1), ZEL_SUCCESS);
+    const std::vector<DEVICE_LOCATION> found = Scan();
+    ASSERT_EQ(found.size(), 3u);
+    auto resets = [this]() {
+        size_t count = 0;
+        for (const auto &m : Sriov(kZv59).received())
+            count += !m.words.empty() && (m.words[0] & 0xFFFF) == 1;
+        return count;
+    };
+    // Held through the first check and 199 re-checks, gone at the 200th:
+    // the wait is over without the handshake's request.
+    ADAPTER_HANDLE slow = nullptr;
+    ASSERT_EQ(ZelInitializeAdapter(found[0], nullptr, &slow, kVfFlags), ZEL_SUCCESS);
+    u32 reads = 0;
+    Model(kZv59).registers().OnRead(0x4C00, [&reads](u64, u32 value) { return ++reads <= 200 ? value | 0x80u : value; });
+    size_t before = resets();
+    ASSERT_EQ(ZelStartAdapter(slow), ZEL_SUCCESS);
+    const size_t slow_resets = resets() - before;
+    Model(kZv59).registers().OnRead(0x4C00, [](u64, u32 value) { return value; });
+    EXPECT_GT(reads, 200u);
+    ZelReleaseAdapter(slow);
+    // A PF that clears at once gets the request.
+    ASSERT_EQ(ZelInitializeAdapter(found[1], nullptr, &vf_, kVfFlags), ZEL_SUCCESS);
+    before = resets();
+    ASSERT_EQ(ZelStartAdapter(vf_), ZEL_SUCCESS);
+    EXPECT_EQ(slow_resets, 0u);
+    EXPECT_EQ(resets() - before, 1u);
+}
+
 TEST_F(DulmeVfTest, VfRegistersStartStatisticsLinkChangeAndMailTimeouts)
 {
     struct Translation {

@@ -149,17 +149,23 @@ STATUS_CODE _ZelWQ70AcquireFlashOwnership(ADAPTER_HANDLE handle, u8)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     dulme_hw *hw = HwOf(adapter);
+    STATUS_CODE unread = ZEL_SUCCESS;
     for (u32 attempt = 0; attempt < kOwnershipTries; attempt++) {
+        // A busy bit that could not be read is no idle flash: that try does
+        // not take the semaphore, and when no try takes it the failed read
+        // is the answer.
         u32 fla = 0;
-        ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_FLA), &fla);
-        if (!(fla & kBusy) && hw->mac.ops.acquire_swfw_sync && hw->mac.ops.acquire_swfw_sync(hw, kFlashSemaphore) == 0)
+        const STATUS_CODE read = ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_FLA), &fla);
+        if (read != ZEL_SUCCESS)
+            unread = read;
+        else if (!(fla & kBusy) && hw->mac.ops.acquire_swfw_sync && hw->mac.ops.acquire_swfw_sync(hw, kFlashSemaphore) == 0)
             return ZEL_SUCCESS;
         ZelDelayMilliseconds(800);
     }
     // Also a flash that stayed busy through every try is a time-out: the
     // semaphore is not held.
     ZelMaskedDebugPrint(0x200, "Error: Unable to acquire SW semaphore\n");
-    return kTimeout;
+    return unread != ZEL_SUCCESS ? unread : kTimeout;
 }
 
 STATUS_CODE _ZelWQ70ReleaseFlashOwnership(ADAPTER_HANDLE handle)
@@ -180,8 +186,11 @@ STATUS_CODE _ZelDulmeGetFirmwareRecoveryMode(ADAPTER_HANDLE handle, u32 *mode)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!mode)
         return ZEL_INVALID_PARAMETER;
+    // A status register that could not be read tells no mode.
     u32 fwsm = 0;
-    ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_FWSM), &fwsm);
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, Rv(adapter, DULME_RV_FWSM), &fwsm);
+    if (read != ZEL_SUCCESS)
+        return read;
     *mode = 0;
     if (fwsm & 0x20) {
         *mode = 4;

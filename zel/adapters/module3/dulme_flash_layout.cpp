@@ -87,8 +87,11 @@ STATUS_CODE OffsetOf(ADAPTER_HANDLE handle, u32 module, u32 *offset, bool wq70)
     if (!offset)
         return ZEL_INVALID_PARAMETER;
     if (module == 0) {
+        // A control register that could not be read tells no active bank.
         u32 eec = 0;
-        ZelReadMacRegister32(adapter, HwOf(adapter)->rvals[DULME_RV_EEC], &eec);
+        const STATUS_CODE read = ZelReadMacRegister32(adapter, HwOf(adapter)->rvals[DULME_RV_EEC], &eec);
+        if (read != ZEL_SUCCESS)
+            return read;
         *offset = (eec & 0x200) ? (wq70 ? 4096u : 0x4000u) : 0u;
         return ZEL_SUCCESS;
     }

@@ -66,8 +66,12 @@ STATUS_CODE _ZelWQ70ReloadPhyImage(ADAPTER_HANDLE handle)
     if (!adapter)
         return ZEL_INVALID_ADAPTER_HANDLE;
     const u32 grc = HwOf(adapter)->rvals[DULME_RV_GRC];
+    // The reload pulse is not written over a control register that could
+    // not be read.
     u32 value = 0;
-    ZelReadMacRegister32(adapter, grc, &value);
+    const STATUS_CODE read = ZelReadMacRegister32(adapter, grc, &value);
+    if (read != ZEL_SUCCESS)
+        return read;
     ZelWriteMacRegister32(adapter, grc, value | 0x40);
     ZelWriteMacRegister32(adapter, grc, value & ~0x40u);
     u16 phy = 0;

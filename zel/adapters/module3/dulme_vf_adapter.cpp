@@ -70,10 +70,14 @@ STATUS_CODE ResetHandshake(ADAPTER_STRUCTURE *adapter)
     SetReg(adapter, 0x0000, Reg(adapter, 0x0000) | 0x04000000u);
     (void)Reg(adapter, 0x0008);
     ZelDelayMicroseconds(1);
-    for (u32 checks = 0; dulme_check_for_rst(hw, 0) == DULME_OK; checks++) {
-        if (checks == kResetHandshakeWaits)
-            return DULME_INVALID_REGISTER;
+    // At most 200 re-checks of the PF's reset indication; the last one ends
+    // the wait without the handshake, whatever it finds.
+    for (u32 rechecks = 0; dulme_check_for_rst(hw, 0) == DULME_OK;) {
         ZelDelayMicroseconds(5);
+        if (++rechecks == kResetHandshakeWaits) {
+            (void)dulme_check_for_rst(hw, 0);
+            return DULME_INVALID_REGISTER;
+        }
     }
     hw->mbx.timeout = 2000;
     u32 message[4] = {DULME_VF_RESET};
