@@ -2,7 +2,6 @@
 // PHY. Each settings handler is one row (words, limit, and the component call
 // that also checks the values), run over the strict word form; the status
 // handlers gather the YSKA components' keys from the adapter's writers.
-#include <algorithm>
 #include <functional>
 
 #include "adapter_quenwick.h"
@@ -18,12 +17,62 @@ using Words = std::list<std::string>;
 // Runs a row's call: with no component it only checks the values (0 valid,
 // 1 refused); with the component it makes the call.
 using Call = std::function<u32(const QuenwickWords &, BaseTLinkCtrl *)>;
+// Judges one own word's value as the scan meets it: a bad value refuses the
+// list even when a later word of its kind has a good one.
+using ValueCheck = bool (*)(const std::string &prefix, const std::string &value);
 
 struct SettingRow {
     size_t limit;
     std::vector<std::string> prefixes;
     Call call;
+    ValueCheck check;
 };
+
+bool AnyValue(const std::string &, const std::string &)
+{
+    return true;
+}
+
+bool SwitchValue(const std::string &prefix, const std::string &value)
+{
+    return prefix != "EN:" || value == "TRUE" || value == "FALSE";
+}
+
+bool MsValue(const std::string &, const std::string &value)
+{
+    return value == "AUTO" || value == "MASTER" || value == "SLAVE";
+}
+
+bool MdixValue(const std::string &, const std::string &value)
+{
+    return value == "AUTO" || value == "SWAP" || value == "NOSWAP";
+}
+
+// Every threshold 0 to 65535 is a value, 3939 included; a larger one is
+// refused rather than cut to its low 16 bits.
+bool ThresholdValue(const std::string &prefix, const std::string &value)
+{
+    long threshold = 0;
+    return prefix != "A:" || QuenwickNumber(value, "", 0, 0xFFFF, &threshold);
+}
+
+// Level and margin must fit the PHY's 16-bit words.
+bool TemperatureValue(const std::string &prefix, const std::string &value)
+{
+    long number = 0;
+    if (prefix == "L:")
+        return QuenwickNumber(value, "-", -32768, 32767, &number);
+    if (prefix == "M:")
+        return QuenwickNumber(value, "", 0, 32767, &number);
+    return SwitchValue(prefix, value);
+}
+
+// A value that is not a number is refused like one out of range.
+bool LoopbackValue(const std::string &, const std::string &value)
+{
+    long type = 0;
+    return QuenwickNumber(value, "+-", 0, 5, &type);
+}
 
 // "EN:" as a flag: -1 when missing or neither "TRUE" nor "FALSE".
 int Switch(const QuenwickWords &w)
@@ -51,24 +100,19 @@ Call Plain(u32 (BaseTLinkCtrl::*op)())
     return [op](const QuenwickWords &, BaseTLinkCtrl *ctrl) -> u32 { return ctrl ? (ctrl->*op)() : 0; };
 }
 
-// A required text value, from a fixed vocabulary when one is given.
-Call Text(const char *prefix, u32 (BaseTLinkCtrl::*op)(std::string), std::vector<std::string> vocabulary = {})
+// A required text value; a fixed vocabulary is the row's value check.
+Call Text(const char *prefix, u32 (BaseTLinkCtrl::*op)(std::string))
 {
     return [=](const QuenwickWords &w, BaseTLinkCtrl *ctrl) -> u32 {
         if (!w.Has(prefix) || w.Value(prefix).empty())
             return 1;
-        const std::string &value = w.Value(prefix);
-        if (!vocabulary.empty() && std::find(vocabulary.begin(), vocabulary.end(), value) == vocabulary.end())
-            return 1;
-        return ctrl ? (ctrl->*op)(value) : 0;
+        return ctrl ? (ctrl->*op)(w.Value(prefix)) : 0;
     };
 }
 
 u32 EeeMode(const QuenwickWords &w, BaseTLinkCtrl *ctrl)
 {
     long threshold = 0;
-    // Every threshold 0 to 65535 is a value, 3939 included; a larger one is
-    // refused rather than cut to its low 16 bits.
     if (!w.Has("SPD:") || !w.Has("M:") || !w.Has("A:") || w.Value("SPD:").empty() || w.Value("M:").empty() ||
         !QuenwickNumber(w.Value("A:"), "", 0, 0xFFFF, &threshold))
         return 1;
@@ -99,7 +143,6 @@ Call TemperatureWarning(u32 (BaseTLinkCtrl::*op)(s16, s16, s16))
 {
     return [op](const QuenwickWords &w, BaseTLinkCtrl *ctrl) -> u32 {
         long level = kNotGiven, margin = kNotGiven, enable = kNotGiven;
-        // Level and margin must fit the PHY's 16-bit words.
         if (w.Has("L:") && !QuenwickNumber(w.Value("L:"), "-", -32768, 32767, &level))
             return 1;
         if (w.Has("M:") && !QuenwickNumber(w.Value("M:"), "", 0, 32767, &margin))
@@ -116,7 +159,6 @@ u32 PcsLoopback(const QuenwickWords &w, BaseTLinkCtrl *ctrl)
 {
     const std::string text = w.Has("SPD:") ? w.Value("SPD:") : "0";
     long type = 0;
-    // A value that is not a number is refused like one out of range.
     if (!QuenwickNumber(text, "+-", 0, 5, &type))
         return 1;
     return ctrl ? ctrl->SetPCSLoopback(text) : 0;
@@ -137,7 +179,12 @@ namespace {
 u32 RunSetting(Adapter_Quenwick &adapter, const Words &words, const SettingRow &row)
 {
     QuenwickWords values;
-    if (!ParseQuenwickWords(words, row.limit, row.prefixes, &values) || row.call(values, nullptr) != 0)
+    if (!ParseQuenwickWords(words, row.limit, row.prefixes, &values))
+        return 1;
+    for (const auto &[prefix, value] : values.given)
+        if (!row.check(prefix, value))
+            return 1;
+    if (row.call(values, nullptr) != 0)
         return 1;
     Phy *phy = nullptr;
     if (adapter.SelectYska(&phy) != 0)
@@ -148,34 +195,36 @@ u32 RunSetting(Adapter_Quenwick &adapter, const Words &words, const SettingRow &
 
 } // namespace
 
-#define QUENWICK_SETTING(op, params, limit, prefixes, call)                                                            \
+#define QUENWICK_SETTING(op, params, limit, prefixes, call, check)                                                     \
     u32 Adapter_Quenwick::op params                                                                                    \
     {                                                                                                                  \
-        static const SettingRow row{limit, prefixes, call};                                                            \
+        static const SettingRow row{limit, prefixes, call, check};                                                     \
         return RunSetting(*this, words, row);                                                                          \
     }
 #define P(...) std::vector<std::string>{__VA_ARGS__}
 using C = BaseTLinkCtrl;
 
-QUENWICK_SETTING(TriggerFastRetrain, (Words &words), 2, P(), Plain(&C::TriggerFastRetrain))
-QUENWICK_SETTING(SoftReset, (Words &words), 2, P(), Plain(&C::SoftReset))
-QUENWICK_SETTING(ClearEEEStat, (Words &words), 2, P(), Plain(&C::ClearEEEStat))
-QUENWICK_SETTING(ReplaceLineFaults, (Words &words, std::string &), 3, P("EN:"), Flag(&C::ReplaceLineFaults))
-QUENWICK_SETTING(SetPausedFrameMode, (Words &words, std::string &), 3, P("EN:"), Flag(&C::SetPausedFrameMode))
-QUENWICK_SETTING(SystemSet1588Mode, (Words &words), 5, P("EN:"), Flag(&C::Set1588Mode))
-QUENWICK_SETTING(SetJumboPkt, (Words &words), 4, P("EN:"), Flag(&C::SetJumboPkt))
-QUENWICK_SETTING(SetSubLfRfStatus, (Words &words), 3, P("EN:"), Text("EN:", &C::SetSubLfRfStatus, {"TRUE", "FALSE"}))
-QUENWICK_SETTING(SetMSConfig, (Words &words), 3, P("MS:"), Text("MS:", &C::SetMSConfig, {"AUTO", "MASTER", "SLAVE"}))
-QUENWICK_SETTING(SetMDIX, (Words &words), 3, P("MD:"), Text("MD:", &C::SetMDIX, {"AUTO", "SWAP", "NOSWAP"}))
-QUENWICK_SETTING(SetEEEMode, (Words &words), 5, P("SPD:", "M:", "A:"), EeeMode)
-QUENWICK_SETTING(SetLimitedReachMode, (Words &words, std::string &), 4, P("M:", "F:"), LimitedReach)
-QUENWICK_SETTING(SetFRCapabilities, (Words &words, std::string &), 3, P("SPD:"), Text("SPD:", &C::SetFRCapabilities))
-QUENWICK_SETTING(AdvertizedCapability, (Words &words, std::string &), 3, P("SPD:"), Capability)
+QUENWICK_SETTING(TriggerFastRetrain, (Words &words), 2, P(), Plain(&C::TriggerFastRetrain), AnyValue)
+QUENWICK_SETTING(SoftReset, (Words &words), 2, P(), Plain(&C::SoftReset), AnyValue)
+QUENWICK_SETTING(ClearEEEStat, (Words &words), 2, P(), Plain(&C::ClearEEEStat), AnyValue)
+QUENWICK_SETTING(ReplaceLineFaults, (Words &words, std::string &), 3, P("EN:"), Flag(&C::ReplaceLineFaults), SwitchValue)
+QUENWICK_SETTING(SetPausedFrameMode, (Words &words, std::string &), 3, P("EN:"), Flag(&C::SetPausedFrameMode),
+                 SwitchValue)
+QUENWICK_SETTING(SystemSet1588Mode, (Words &words), 5, P("EN:"), Flag(&C::Set1588Mode), SwitchValue)
+QUENWICK_SETTING(SetJumboPkt, (Words &words), 4, P("EN:"), Flag(&C::SetJumboPkt), SwitchValue)
+QUENWICK_SETTING(SetSubLfRfStatus, (Words &words), 3, P("EN:"), Text("EN:", &C::SetSubLfRfStatus), SwitchValue)
+QUENWICK_SETTING(SetMSConfig, (Words &words), 3, P("MS:"), Text("MS:", &C::SetMSConfig), MsValue)
+QUENWICK_SETTING(SetMDIX, (Words &words), 3, P("MD:"), Text("MD:", &C::SetMDIX), MdixValue)
+QUENWICK_SETTING(SetEEEMode, (Words &words), 5, P("SPD:", "M:", "A:"), EeeMode, ThresholdValue)
+QUENWICK_SETTING(SetLimitedReachMode, (Words &words, std::string &), 4, P("M:", "F:"), LimitedReach, AnyValue)
+QUENWICK_SETTING(SetFRCapabilities, (Words &words, std::string &), 3, P("SPD:"), Text("SPD:", &C::SetFRCapabilities),
+                 AnyValue)
+QUENWICK_SETTING(AdvertizedCapability, (Words &words, std::string &), 3, P("SPD:"), Capability, AnyValue)
 QUENWICK_SETTING(SystemSetLowTempWarning, (Words &words), 5, P("L:", "M:", "EN:"),
-                 TemperatureWarning(&C::SetLowerTemperatureWarning))
+                 TemperatureWarning(&C::SetLowerTemperatureWarning), TemperatureValue)
 QUENWICK_SETTING(SystemSetUpperTempWarning, (Words &words), 5, P("L:", "M:", "EN:"),
-                 TemperatureWarning(&C::SetUpperTemperatureWarning))
-QUENWICK_SETTING(SetPCSLoopback, (Words &words), 3, P("SPD:"), PcsLoopback)
+                 TemperatureWarning(&C::SetUpperTemperatureWarning), TemperatureValue)
+QUENWICK_SETTING(SetPCSLoopback, (Words &words), 3, P("SPD:"), PcsLoopback, LoopbackValue)
 
 #undef QUENWICK_SETTING
 #undef P
@@ -225,9 +274,11 @@ u32 Adapter_Quenwick::RxGetSNRMarginStatus(Words &words, std::string &out)
     QuenwickWords values;
     if (!ParseQuenwickWords(words, 3, {"L:"}, &values))
         return 1;
+    // Each "L:" word names one lane; a bad one is not hidden by a later one.
+    for (const auto &[prefix, lane] : values.given)
+        if (lane.size() != 1 || lane[0] < '0' || lane[0] > '3')
+            return 1;
     const std::string lane = values.Has("L:") ? values.Value("L:") : "";
-    if (values.Has("L:") && (lane.size() != 1 || lane[0] < '0' || lane[0] > '3'))
-        return 1;
     JSONWriter *writer = selectJsonObj("RX-STATUS");
     if (writer)
         writer->clear();

@@ -29,6 +29,7 @@ bool ParseQuenwickWords(const std::list<std::string> &words, size_t limit, const
         for (const std::string &prefix : prefixes) {
             if (StartsWith(word, prefix)) {
                 out->values[prefix] = word.substr(prefix.size());
+                out->given.emplace_back(prefix, word.substr(prefix.size()));
                 known = true;
                 break;
             }

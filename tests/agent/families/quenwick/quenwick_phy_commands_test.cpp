@@ -169,6 +169,15 @@ TEST_F(QuenwickPhyCommands, SettingsWordTable)
         // Not a number: refused, the program goes on.
         {"SetPCSLoopback", {"PHY:YSKA", "SPD:abc"}, 1, ""},
         {"SetPCSLoopback", {"PHY:YSKA", "SPD:"}, 1, ""},
+        // A bad value ends the scan: a later word of its kind does not hide it.
+        {"SetJumboPkt", {"PHY:YSKA", "EN:YES", "EN:TRUE"}, 1, ""},
+        {"SetMSConfig", {"PHY:YSKA", "MS:BAD", "MS:AUTO"}, 1, ""},
+        {"SetEEEMode", {"PHY:YSKA", "SPD:10G", "M:IEEE-EEE", "A:x", "A:5"}, 1, ""},
+        {"LowTemp", {"PHY:YSKA", "L:abc", "L:5"}, 1, ""},
+        {"HighTemp", {"PHY:YSKA", "M:-5", "M:5", "L:1", "EN:TRUE"}, 1, ""},
+        {"SetPCSLoopback", {"PHY:YSKA", "SPD:9", "SPD:1"}, 1, ""},
+        // Only the last switch decides whether level and margin are needed.
+        {"LowTemp", {"PHY:YSKA", "EN:TRUE", "EN:FALSE"}, 0, "Lower(-999,-999,0)"},
     };
     for (const Case &c : cases) {
         std::string words;
@@ -209,7 +218,8 @@ TEST_F(QuenwickPhyCommands, StatusCommandsFromThePhy)
     Words lane2{"PHY:YSKA", "L:2"};
     EXPECT_EQ(adapter_->RxGetSNRMarginStatus(lane2, snr), 0u);
     EXPECT_EQ(snr, "{\r\n    \"SNR-MIN-OP-MARGIN\":4.8,\r\n    \"SNR-OP-MARGIN\":10\r\n}");
-    for (Words refused : {Words{"PHY:YSKA", "L:4"}, Words{"PHY:YSKA", "L:12"}, Words{"PHY:YSKA"}}) {
+    for (Words refused : {Words{"PHY:YSKA", "L:4"}, Words{"PHY:YSKA", "L:12"}, Words{"PHY:YSKA"},
+                          Words{"PHY:YSKA", "L:12", "L:2"}}) {
         std::string out = "kept";
         EXPECT_EQ(adapter_->RxGetSNRMarginStatus(refused, out), 1u);
         EXPECT_EQ(out, "kept");
