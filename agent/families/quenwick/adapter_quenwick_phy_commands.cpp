@@ -149,7 +149,8 @@ Call TemperatureWarning(u32 (BaseTLinkCtrl::*op)(s16, s16, s16))
             return 1;
         if (w.Has("EN:") && (enable = Switch(w)) < 0)
             return 1;
-        if (enable == 1 && (!w.Has("L:") || !w.Has("M:")))
+        // -999 marks a value not given, even when it was typed.
+        if (enable == 1 && (level == kNotGiven || margin == kNotGiven))
             return 1;
         return ctrl ? (ctrl->*op)((s16)level, (s16)margin, (s16)enable) : 0;
     };

@@ -153,6 +153,8 @@ TEST_F(QuenwickPhyCommands, SettingsWordTable)
         {"AdvertizedCapability", {"PHY:YSKA", "SPD:10G,1G"}, 0, "SetANCapabilities(10G,1G) restartAn()"},
         {"LowTemp", {"PHY:YSKA", "L:-10", "M:5", "EN:TRUE"}, 0, "Lower(-10,5,1)"},
         {"LowTemp", {"PHY:YSKA", "EN:TRUE", "L:90"}, 1, ""},
+        // A typed -999 stands for no level: switching on needs a real one.
+        {"LowTemp", {"PHY:YSKA", "L:-999", "M:5", "EN:TRUE"}, 1, ""},
         {"LowTemp", {"PHY:YSKA", "EN:FALSE"}, 0, "Lower(-999,-999,0)"},
         {"LowTemp", {"PHY:YSKA"}, 0, "Lower(-999,-999,-999)"},
         {"LowTemp", {"PHY:YSKA", "L:--3"}, 1, ""},
