@@ -602,4 +602,34 @@ TEST_F(OzukFlash, NoEventWaitThroughTheRegisterWindow)
     EXPECT_EQ(_ZelOzukWaitForEventCompletion(handle_, 0x0702), ZEL_SUCCESS);
 }
 
+// In programming mode through the register window a module write sets the
+// debug window's enable bit before its pages and clears it after them, each
+// over the register as read: one that cannot be read is not written over
+// zeros, which would drop the register's other bits (or leave the bit set
+// with the rest cleared), and the write answers the read's failure.
+TEST_F(OzukFlash, DebugWindowBitIsNotWrittenOverAFailedRead)
+{
+    struct Row {
+        u32 skip;      // reads of the register that succeed first
+        u32 value;     // the register afterwards
+        size_t pages;  // pages sent
+    };
+    const Row rows[] = {{0, 0x10, 0}, {1, 0x11, 1}};
+    ASSERT_EQ(Open(0, 0x20000000), ZEL_SUCCESS);
+    ASSERT_EQ(block().RegisterWindowToolsQueue, 1);
+    block().ProgrammingMode1 = 1;
+    std::vector<u8> data(100, 0x5A);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.skip);
+        Model(0).registers().Poke(0xB6138, 0x10);
+        firmware(0).ClearCommands();
+        Model(0).injected_faults().FailRegisters(0, 0xB6138, 0xB6138, zkt::sim::Faults::Access::Read, 1, row.skip);
+        u32 length = (u32)data.size();
+        EXPECT_NE(_ZelOzukWriteFlashModule(handle_, 13, data.data(), &length, 0), ZEL_SUCCESS);
+        EXPECT_EQ(Model(0).registers().Peek(0xB6138), row.value);
+        EXPECT_EQ(Sent(0, 0x0703).size(), row.pages);
+        EXPECT_EQ(firmware(0).ResourceOwner(OZUK_RES_NVM), -1);
+    }
+}
+
 } // namespace

@@ -85,6 +85,68 @@ TEST_F(OzukInit, ResetsWaitForTheDeviceAndGiveUpOnADeadOne)
     model.registers().Poke(0xB6008, 0x18);
 }
 
+// The end of a reset is read from the device: a reset state that cannot be
+// read is no ended reset (the wait goes on, and fails at its bound if no
+// read answers), and a reset control that cannot be read gives no bound, so
+// the wait fails at once. A state read as 0 from a failed read once passed
+// for a finished reset.
+TEST_F(OzukInit, ResetWaitTakesNoFailedReadForAnEndedReset)
+{
+    struct Row {
+        u32 reg;
+        u32 failures;
+        s32 status;
+        u64 min_ms, max_ms;
+    };
+    const Row rows[] = {
+        {0xB8180, 1, OZUK_ERR_RESET_FAILED, 0, 50},
+        {0xB8188, 1000, OZUK_ERR_RESET_FAILED, 10 * 100, 10 * 100 + 50},
+        {0xB8188, 1, OZUK_SUCCESS, 2 * 100, 2 * 100 + 50},
+    };
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    zkt::sim::OzukModel &model = Model(0);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << row.reg << " x" << row.failures);
+        model.registers().Poke(0xB8180, 0);
+        model.registers().Poke(0xB8188, 0);
+        model.registers().Poke(0xB6008, 0x18);
+        model.injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read, row.failures);
+        const u64 start = NowMs();
+        EXPECT_EQ(ozuk_check_reset(hw()), row.status);
+        EXPECT_GE(NowMs() - start, row.min_ms);
+        EXPECT_LT(NowMs() - start, row.max_ms);
+        model.injected_faults().Clear();
+    }
+}
+
+// The one-time set-up changes fields of two registers over their values as
+// read: a register that cannot be read is left as it is (written over the
+// failed read's zeros it lost its other fields), the other still set up.
+TEST_F(OzukInit, OneTimeSetupWritesNoFieldsOverAFailedRead)
+{
+    struct Row {
+        u32 failing;
+        u32 fc0b8, r52054;  // the registers afterwards
+    };
+    const Row rows[] = {
+        {0xFC0B8, 0xC005, 0x3C035},
+        {0x52054, 0xDF85, 0xC005},
+    };
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    zkt::sim::OzukModel &model = Model(0);
+    hw()->txrx_enabled = 1;
+    hw()->tools_q_mode = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << row.failing);
+        model.registers().Poke(0xFC0B8, 0xC005);
+        model.registers().Poke(0x52054, 0xC005);
+        model.injected_faults().FailRegisters(0, row.failing, row.failing, zkt::sim::Faults::Access::Read, 1);
+        ozuk_dev_onetime_setup(hw());
+        EXPECT_EQ(model.registers().Peek(0xFC0B8), row.fc0b8);
+        EXPECT_EQ(model.registers().Peek(0x52054), row.r52054);
+    }
+}
+
 TEST_F(OzukInit, CapabilitiesRetriedAndDecoded)
 {
     // 41 device elements: the first list does not fit 40.

@@ -67,6 +67,22 @@ TEST_F(OzukNvmLayer, UnansweredResourceRequestsFailAtOnce)
     EXPECT_EQ(firmware().ResourceOwner(OZUK_RES_NVM), -1);
 }
 
+// The NVM start-up's registers as read: one that cannot be read sizes no
+// shadow RAM and shows no blank flash, which would take the flash without
+// the firmware's ownership. The start-up fails and the record stays.
+TEST_F(OzukNvmLayer, NvmStartUpFailsOnARegisterItCannotRead)
+{
+    for (u32 reg : {0xB6100u, 0xB6108u}) {
+        SCOPED_TRACE(reg);
+        hw()->nvm.sr_words = 0x1234;
+        hw()->nvm.blank_nvm_mode = 0;
+        Model(0).injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_EQ(ozuk_init_nvm(hw()), OZUK_ERR_NVM);
+        EXPECT_EQ(hw()->nvm.sr_words, 0x1234u);
+        EXPECT_EQ(hw()->nvm.blank_nvm_mode, 0);
+    }
+}
+
 TEST_F(OzukNvmLayer, NvmOwnershipWaitsForAnotherOwner)
 {
     firmware().HoldResource(OZUK_RES_NVM, 500);

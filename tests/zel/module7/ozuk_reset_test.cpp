@@ -208,6 +208,35 @@ TEST_F(OzukReset, FirmwareActivationResetWaitsForTheEmpReset)
     EXPECT_EQ(Model(0).emp_resets(), 2u) << "no further EMP reset";
 }
 
+// The wait for a reset's end goes by the reset state as read: a state that
+// cannot be read is no ended reset, so the wait polls on (and fails when no
+// read answers) instead of taking the failed value for an idle device.
+TEST_F(OzukReset, AResetStateThatCannotBeReadIsNoEndedReset)
+{
+    struct Row {
+        u32 failures;
+        STATUS_CODE status;
+        u64 min_ms, max_ms;
+    };
+    const Row rows[] = {
+        {1, ZEL_SUCCESS, 2 * 500 + 5000, 2 * 500 + 5000 + 100},
+        {1000, 0xC86A2005u, OZUK_RESET_WAIT_POLLS * 500 + 5000, OZUK_RESET_WAIT_POLLS * 500 + 5000 + 100},
+    };
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_EQ(block().RegisterWindowToolsQueue, 0);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.failures);
+        regs().Poke(0xB8188, 0);
+        Model(0).injected_faults().FailRegisters(0, 0xB8188, 0xB8188, zkt::sim::Faults::Access::Read, row.failures);
+        const u64 start = sim_->clock.Peek();
+        EXPECT_EQ(_ZelOzukWaitForResetCompletion(handle_), row.status);
+        const u64 waited_ms = (sim_->clock.Peek() - start) / 1000000;
+        EXPECT_GE(waited_ms, row.min_ms);
+        EXPECT_LT(waited_ms, row.max_ms);
+        Model(0).injected_faults().Clear();
+    }
+}
+
 TEST_F(OzukReset, GlobalResetWaitsBoundedForTheModules)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

@@ -22,6 +22,7 @@ constexpr u32 kWriteRetries = 4;
 constexpr STATUS_CODE kOzukIFlashWriteAqFailed = 0xC86A0A02u;
 constexpr STATUS_CODE kUpdateFailed = 0xC86A2F00u;
 constexpr u32 kActivateAny = 0x7000;
+constexpr u32 kDebugWindow = 0xB6138;
 
 u8 PreservationOf(u32 flags)
 {
@@ -154,8 +155,16 @@ STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
         return owner->status();
     const u8 preservation = PreservationOf(flags);
     const bool debug_window = block->ProgrammingMode1 && block->RegisterWindowToolsQueue;
-    if (debug_window)
-        ozuk_wr32(hw, 0xB6138, ozuk_rd32(hw, 0xB6138) | 1);
+    // The debug window's enable bit is changed over the register as read:
+    // one that cannot be read is not written over zeros, and the write
+    // answers the read's failure (after its pages when it is the clear).
+    u32 window = 0;
+    if (debug_window) {
+        status = ozuk_rd32_checked(hw, kDebugWindow, &window);
+        if (status != ZEL_SUCCESS)
+            return status;
+        ozuk_wr32(hw, kDebugWindow, window | 1);
+    }
     u32 reset_type = 1, retries = 0;
     for (u32 offset = 0; offset < *length && status == ZEL_SUCCESS;) {
         ZelMaskedDebugPrint(kOzukIFlashWriteFlash, "Updating page %d...\n", offset / kOzukIFlashWritePage);
@@ -187,8 +196,13 @@ STATUS_CODE _ZelOzukWriteFlashModule(ADAPTER_HANDLE handle, u32 module, u8 *data
         }
         offset += page;
     }
-    if (debug_window)
-        ozuk_wr32(hw, 0xB6138, ozuk_rd32(hw, 0xB6138) & ~1u);
+    if (debug_window) {
+        const STATUS_CODE read = ozuk_rd32_checked(hw, kDebugWindow, &window);
+        if (read == ZEL_SUCCESS)
+            ozuk_wr32(hw, kDebugWindow, window & ~1u);
+        else if (status == ZEL_SUCCESS)
+            status = read;
+    }
     if (status == ZEL_SUCCESS && (flags & kActivateAny)) {
         status = _ZelOzukWriteActivate(handle, flags);
         if (status != ZEL_SUCCESS)

@@ -94,8 +94,11 @@ STATUS_CODE _ZelOzukWaitForResetCompletion(ADAPTER_HANDLE handle)
     hw_100g *hw = &block->Hw;
     for (u32 poll = 0; poll < OZUK_RESET_WAIT_POLLS; poll++) {
         ozuk_msec_delay(500);
-        const bool idle = (ozuk_rd32(hw, kResetStatus) & 0x3) == 0;
-        const bool window = !block->RegisterWindowToolsQueue || (ozuk_rd32(hw, kOzukIResetWindowEnable) & 1);
+        // A state that cannot be read is no ended reset: the poll goes on.
+        u32 state = 0, enable = 0;
+        const bool idle = ozuk_rd32_checked(hw, kResetStatus, &state) == ZEL_SUCCESS && (state & 0x3) == 0;
+        const bool window = !block->RegisterWindowToolsQueue ||
+                            (ozuk_rd32_checked(hw, kOzukIResetWindowEnable, &enable) == ZEL_SUCCESS && (enable & 1));
         if (idle && window) {
             ZelMaskedDebugPrint(kOzukIResetNvmDebug, "Reset completed \n");
             ozuk_msec_delay(5000);

@@ -21,9 +21,12 @@ constexpr u32 kLoadedBits = 0x18;
 constexpr u32 kMaxPolls = 2000000;
 constexpr u32 kDefaultBurst = 15360;
 
+// A reset state that cannot be read shows nothing of the device: it is not
+// taken for a reset that has ended.
 bool GlobalResetPending(hw_100g *hw)
 {
-    return (ozuk_rd32(hw, kOzukInitHwResetStatus) & 0x3) != 0;
+    u32 state = 0;
+    return ozuk_rd32_checked(hw, kOzukInitHwResetStatus, &state) != ZEL_SUCCESS || (state & 0x3) != 0;
 }
 
 s32 PfReset(hw_100g *hw)
@@ -63,6 +66,15 @@ u32 PortRecords(const hw_100g *hw)
     // In multi-port mode every walk over the ports covers entries 0 to 20,
     // so the array always has all 21 records.
     return hw->multi_port_mode ? OZUK_MAX_PORTS : 1;
+}
+
+// Changes fields over the register as read: a register that cannot be read
+// is not written over zeros, which would clear its other fields.
+void ModifyFields(hw_100g *hw, u32 reg, u32 keep, u32 set)
+{
+    u32 value = 0;
+    if (ozuk_rd32_checked(hw, reg, &value) == ZEL_SUCCESS)
+        ozuk_wr32(hw, reg, (value & keep) | set);
 }
 
 } // namespace
@@ -220,7 +232,14 @@ s32 ozuk_reset(hw_100g *hw, u32 request)
 
 s32 ozuk_check_reset(hw_100g *hw)
 {
-    const u32 limit = (ozuk_rd32(hw, kResetControl) & 0x3F) + 10;
+    // The wait's length comes from the reset control: one that cannot be
+    // read gives no length to wait by.
+    u32 control = 0;
+    if (ozuk_rd32_checked(hw, kResetControl, &control) != ZEL_SUCCESS) {
+        ozuk_debug(hw, 2, "Global reset polling failed to complete.\n");
+        return OZUK_ERR_RESET_FAILED;
+    }
+    const u32 limit = (control & 0x3F) + 10;
     u32 waits = 0;
     do {
         ozuk_msec_delay(100);
@@ -263,14 +282,14 @@ void ozuk_clear_pxe_mode(hw_100g *hw)
 void ozuk_dev_onetime_setup(hw_100g *hw)
 {
     if (hw->txrx_enabled) {
-        ozuk_wr32(hw, 0xFC0B8, (ozuk_rd32(hw, 0xFC0B8) & ~0x3F80u) | 0x1F80u);
+        ModifyFields(hw, 0xFC0B8, ~0x3F80u, 0x1F80u);
         ozuk_wr32(hw, 0x2D2D68, 0x10200400u);
         ozuk_wr32(hw, 0x2D2DA8, 8);
     }
     if (!hw->tools_q_mode) {
         ozuk_wr32(hw, 0x2300F8, 0x80000001u);
         ozuk_wr32(hw, 0x2300FC, 0x80000002u);
-        ozuk_wr32(hw, 0x52054, (ozuk_rd32(hw, 0x52054) & 0xFFE0FC0Fu) | 0x30030u);
+        ModifyFields(hw, 0x52054, 0xFFE0FC0Fu, 0x30030u);
     }
 }
 

@@ -44,10 +44,17 @@ s32 SimpleCommand(hw_100g *hw, u16 opcode, ozuk_aq_desc *desc)
 s32 ozuk_init_nvm(hw_100g *hw)
 {
     ozuk_debug(hw, 1, "%s\n", __func__);
-    const u32 code = (ozuk_rd32(hw, 0xB6100) >> 5) & 7;
+    // Registers that cannot be read give neither a shadow-RAM size nor a
+    // blank flash (which would hand the flash to the host): the start-up
+    // fails and the NVM record is left as it was.
+    u32 gens = 0, fla = 0;
+    if (ozuk_rd32_checked(hw, 0xB6100, &gens) != ZEL_SUCCESS || ozuk_rd32_checked(hw, 0xB6108, &fla) != ZEL_SUCCESS) {
+        ozuk_debug(hw, 0x80, "NVM init error: NVM registers cannot be read.\n");
+        return OZUK_ERR_NVM;
+    }
     // 512 << 7 words does not fit 16 bits: the size is held in 32.
-    hw->nvm.sr_words = 512u << code;
-    if (ozuk_rd32(hw, 0xB6108) & 0x40) {
+    hw->nvm.sr_words = 512u << ((gens >> 5) & 7);
+    if (fla & 0x40) {
         hw->nvm.blank_nvm_mode = 0;
         return OZUK_SUCCESS;
     }
