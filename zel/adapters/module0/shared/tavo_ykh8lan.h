@@ -141,12 +141,6 @@ ZEL_API s32 tavo_init_phy_params_wkhlan(struct tavo_hw *hw);
 ZEL_API s32 tavo_get_bus_info_ykh8lan(struct tavo_hw *hw);
 ZEL_API bool tavo_is_fpga_platform_ykh8lan(u16 device_id);
 
-/* ---- Read-modify-write of a MAC register ---- */
-/* Clears then sets bits of a MAC register: 1 when made; a register that
- * cannot be read is not written (0), so its other bits are never replaced by
- * a failed read's 0. */
-ZEL_API u8 tavo_modify_reg_ykh8lan(struct tavo_hw *hw, u32 reg, u32 clear, u32 set);
-
 /* ---- Software flag, PHY ownership, EMI registers, LANPHYPC ---- */
 ZEL_API s32 tavo_acquire_swflag_ykh8lan(struct tavo_hw *hw);
 ZEL_API void tavo_release_swflag_ykh8lan(struct tavo_hw *hw);

@@ -70,7 +70,7 @@ namespace {
 // would be lost to the failed read's 0.
 s32 ForceLinkUp(tavo_hw *hw)
 {
-    return tavo_modify_reg_ykh8lan(hw, TAVO_CTRL, kTavoYkh8lanLinkCtrlForceSpeed | kTavoYkh8lanLinkCtrlForceDuplex,
+    return tavo_modify_reg(hw, TAVO_CTRL, kTavoYkh8lanLinkCtrlForceSpeed | kTavoYkh8lanLinkCtrlForceDuplex,
                                    TAVO_CTRL_SLU)
                ? TAVO_OK
                : TAVO_E_CONFIG;
@@ -249,7 +249,7 @@ s32 tavo_check_for_copper_link_ykh8lan(tavo_hw *hw)
             return status;
     }
     if (PcieAtGen(hw, tavo_wkh_gwq) &&
-        !tavo_modify_reg_ykh8lan(hw, TAVO_YKH_NVM_EXT_CONFIG4, TAVO_YKH_NVM_EXT_CONFIG4_BEACON_MASK, 7))
+        !tavo_modify_reg(hw, TAVO_YKH_NVM_EXT_CONFIG4, TAVO_YKH_NVM_EXT_CONFIG4_BEACON_MASK, 7))
         return TAVO_E_CONFIG;
     if (IsLowPowerGwq(hw)) {
         status = tavo_k1_workaround_gwq_lp(hw, link);
@@ -405,7 +405,7 @@ s32 tavo_k1_workaround_wvq(tavo_hw *hw)
             return status;
         return tavo_write_phy_reg(hw, TAVO_YKH_PM_CONTROL, (u16)(pm & ~kPmK1Enable));
     }
-    return tavo_modify_reg_ykh8lan(hw, TAVO_YKH_NVM_EXT_CONFIG4, TAVO_YKH_NVM_EXT_CONFIG4_BEACON_MASK, 3)
+    return tavo_modify_reg(hw, TAVO_YKH_NVM_EXT_CONFIG4, TAVO_YKH_NVM_EXT_CONFIG4_BEACON_MASK, 3)
                ? TAVO_OK
                : TAVO_E_CONFIG;
 }
@@ -556,7 +556,7 @@ s32 tavo_tlsk_lock_loss_workaround_ykh8lan(tavo_hw *hw)
         hw->phy.ops.reset(hw);
         tavo_msec_delay(5);
     }
-    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_PHY_POWER_CONTROL, 0,
+    tavo_modify_reg(hw, TAVO_YKH_PHY_POWER_CONTROL, 0,
                             TAVO_YKH_PHY_CTRL_GBE_DISABLE | TAVO_YKH_PHY_CTRL_NOND0_GBE_DISABLE);
     tavo_gig_downshift_workaround_ykh8lan(hw);
     return TAVO_E_PHY;
@@ -647,8 +647,8 @@ s32 tavo_platform_pm_wkh_gwq(tavo_hw *hw, bool link)
     }
     const u32 up = link ? 1u : 0u;
     tavo_write_reg(hw, TAVO_YKH_LTR_VALUES, code | code << 16 | up << 31 | up << 15 | TAVO_YKH_LTR_SEND);
-    if (!tavo_modify_reg_ykh8lan(hw, TAVO_YKH_OBFF_THRESHOLD, TAVO_YKH_OBFF_THRESHOLD_MASK, hwm) ||
-        !tavo_modify_reg_ykh8lan(hw, TAVO_YKH_OBFF_CONTROL, 0,
+    if (!tavo_modify_reg(hw, TAVO_YKH_OBFF_THRESHOLD, TAVO_YKH_OBFF_THRESHOLD_MASK, hwm) ||
+        !tavo_modify_reg(hw, TAVO_YKH_OBFF_CONTROL, 0,
                                  TAVO_YKH_OBFF_CONTROL_ENABLE | TAVO_YKH_OBFF_CONTROL_MASK_INTERRUPTS))
         return TAVO_E_CONFIG;
     return TAVO_OK;
@@ -658,5 +658,5 @@ s32 tavo_set_obff_timer_wkh_gwq(tavo_hw *hw, u32 itr)
 {
     TAVO_DEBUGFUNC();
     const u32 timer = (u32)(((u64)(itr & 0xFFFFF) * 256 / 1000) & 0xFFFF);
-    return tavo_modify_reg_ykh8lan(hw, TAVO_YKH_OBFF_CONTROL, 0xFFFF0000u, timer << 16) ? TAVO_OK : TAVO_E_CONFIG;
+    return tavo_modify_reg(hw, TAVO_YKH_OBFF_CONTROL, 0xFFFF0000u, timer << 16) ? TAVO_OK : TAVO_E_CONFIG;
 }

@@ -160,7 +160,7 @@ s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
     tavo_read_pci_cfg(hw, 0, &straps);
     tavo_write_reg(hw, TAVO_YKH_HW_STRAPS, straps);
     if (hw->mac.type == tavo_wkh2lan)
-        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_NVM_EXT_CONFIG3, 0x0C000000u, 0x04000000u);
+        tavo_modify_reg(hw, TAVO_YKH_NVM_EXT_CONFIG3, 0x0C000000u, 0x04000000u);
     if (flag == TAVO_OK)
         ZelMaskedDebugPrint(ZEL_DEBUG_SHARED_CODE, "Shared code requesting mutex release, we ignore");
     if (ctrl & TAVO_CTRL_PHY_RST) {
@@ -176,17 +176,8 @@ s32 tavo_reset_hw_ykh8lan(tavo_hw *hw)
     tavo_write_reg(hw, TAVO_IMC, 0xFFFFFFFFu);
     tavo_read_reg(hw, TAVO_ICR);
     if (!hw->mac.emulation_device)
-        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_BIAS_CONTROL, 0, kTxBiasBits);
+        tavo_modify_reg(hw, TAVO_YKH_TX_BIAS_CONTROL, 0, kTxBiasBits);
     return TAVO_OK;
-}
-
-u8 tavo_modify_reg_ykh8lan(tavo_hw *hw, u32 reg, u32 clear, u32 set)
-{
-    u32 value = 0;
-    if (!tavo_read_reg_checked(hw, reg, &value))
-        return 0;
-    tavo_write_reg(hw, reg, (value & ~clear) | set);
-    return 1;
 }
 
 void tavo_initialize_hw_bits_ykh8lan(tavo_hw *hw)
@@ -194,21 +185,21 @@ void tavo_initialize_hw_bits_ykh8lan(tavo_hw *hw)
     TAVO_DEBUGFUNC();
     // Each register keeps its other bits: one that cannot be read is left
     // as it is rather than written over a value never read.
-    tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, 0, kCtrlExtBit22 | (hw->mac.type >= tavo_wkhlan ? kCtrlExtPhyPowerDown : 0));
-    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_DESC_CONTROL0, 0, kTxDescBit22);
-    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_DESC_CONTROL1, 0, kTxDescBit22);
-    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_ARBITRATION0, 0, hw->mac.type == tavo_ykh8lan ? 0x3D800000u : 0x0D800000u);
+    tavo_modify_reg(hw, TAVO_CTRL_EXT, 0, kCtrlExtBit22 | (hw->mac.type >= tavo_wkhlan ? kCtrlExtPhyPowerDown : 0));
+    tavo_modify_reg(hw, TAVO_YKH_TX_DESC_CONTROL0, 0, kTxDescBit22);
+    tavo_modify_reg(hw, TAVO_YKH_TX_DESC_CONTROL1, 0, kTxDescBit22);
+    tavo_modify_reg(hw, TAVO_YKH_TX_ARBITRATION0, 0, hw->mac.type == tavo_ykh8lan ? 0x3D800000u : 0x0D800000u);
     u32 tctl = 0;
     if (tavo_read_reg_checked(hw, TAVO_TCTL, &tctl)) {
         const bool multiple = (tctl & kTxControlMultipleRequest) != 0;
-        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_TX_ARBITRATION1, multiple ? 0x10000000u : 0, 0x45000000u | (multiple ? 0 : 0x10000000u));
+        tavo_modify_reg(hw, TAVO_YKH_TX_ARBITRATION1, multiple ? 0x10000000u : 0, 0x45000000u | (multiple ? 0 : 0x10000000u));
     }
     if (hw->mac.type == tavo_ykh8lan)
-        tavo_modify_reg_ykh8lan(hw, TAVO_STATUS, kStatusBit31, 0);
-    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_RX_FILTER_CONTROL, 0, 0xC0u | (hw->mac.type == tavo_ykh8lan ? 0x30000u : 0));
+        tavo_modify_reg(hw, TAVO_STATUS, kStatusBit31, 0);
+    tavo_modify_reg(hw, TAVO_YKH_RX_FILTER_CONTROL, 0, 0xC0u | (hw->mac.type == tavo_ykh8lan ? 0x30000u : 0));
     if (hw->mac.type >= tavo_wkh_gwq) {
-        tavo_modify_reg_ykh8lan(hw, TAVO_YKH_PKTBUF_ECC_STATUS, 0, kPktbufEccEnable);
-        tavo_modify_reg_ykh8lan(hw, TAVO_CTRL, 0, kCtrlMemoryErrorHandling);
+        tavo_modify_reg(hw, TAVO_YKH_PKTBUF_ECC_STATUS, 0, kPktbufEccEnable);
+        tavo_modify_reg(hw, TAVO_CTRL, 0, kCtrlMemoryErrorHandling);
     }
 }
 
@@ -235,9 +226,9 @@ s32 tavo_init_hw_ykh8lan(tavo_hw *hw)
     const s32 link = hw->mac.ops.setup_link ? hw->mac.ops.setup_link(hw) : TAVO_OK;
     static const u32 kQueues[] = {TAVO_YKH_TX_DESC_CONTROL0, TAVO_YKH_TX_DESC_CONTROL1};
     for (u32 queue_register : kQueues)
-        tavo_modify_reg_ykh8lan(hw, queue_register, kTxDescClear, kTxDescSet);
+        tavo_modify_reg(hw, queue_register, kTxDescClear, kTxDescSet);
     tavo_set_pcie_no_snoop_generic(hw, hw->mac.type == tavo_ykh8lan ? 0x3Fu : 0xFFFFFFC0u);
-    tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, 0, kCtrlExtRelaxedOrderingOff);
+    tavo_modify_reg(hw, TAVO_CTRL_EXT, 0, kCtrlExtRelaxedOrderingOff);
     tavo_clear_hw_cntrs_ykh8lan(hw);
     return link;
 }
@@ -253,7 +244,7 @@ void tavo_lan_init_done_ykh8lan(tavo_hw *hw)
     }
     if (!(status & kStatusLanInitDone))
         TAVO_DEBUGOUT("%s: LAN_INIT_DONE not set, increase timeout\n");
-    tavo_modify_reg_ykh8lan(hw, TAVO_STATUS, kStatusLanInitDone, 0);
+    tavo_modify_reg(hw, TAVO_STATUS, kStatusLanInitDone, 0);
 }
 
 s32 tavo_get_cfg_done_ykh8lan(tavo_hw *hw)

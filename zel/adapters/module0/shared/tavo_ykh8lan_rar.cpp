@@ -218,8 +218,8 @@ s32 JumboSettings(tavo_hw *hw, bool enable)
     }
     // The receive control and the filter debug word keep their other bits:
     // one that cannot be read is not written and the set-up stops there.
-    if (!tavo_modify_reg_ykh8lan(hw, TAVO_YKH_FILTER_DEBUG, kFilterDebugJumboMask, enable ? kFilterDebugJumboOn : 0) ||
-        !tavo_modify_reg_ykh8lan(hw, TAVO_YKH_RCTL, TAVO_YKH_RCTL_STRIP_CRC, enable ? TAVO_YKH_RCTL_STRIP_CRC : 0))
+    if (!tavo_modify_reg(hw, TAVO_YKH_FILTER_DEBUG, kFilterDebugJumboMask, enable ? kFilterDebugJumboOn : 0) ||
+        !tavo_modify_reg(hw, TAVO_YKH_RCTL, TAVO_YKH_RCTL_STRIP_CRC, enable ? TAVO_YKH_RCTL_STRIP_CRC : 0))
         return TAVO_E_CONFIG;
     s32 status = TlskUpdate(hw, kTlskControl, kTlskCtrlBit, enable ? kTlskCtrlBit : 0);
     if (status == TAVO_OK)

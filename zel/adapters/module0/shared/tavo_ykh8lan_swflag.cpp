@@ -127,14 +127,14 @@ void tavo_gate_hw_phy_config_ykh8lan(tavo_hw *hw, bool gate)
     TAVO_DEBUGFUNC();
     if (hw->mac.type < tavo_wkh2lan)
         return;
-    tavo_modify_reg_ykh8lan(hw, TAVO_EXTCNF_CTRL, TAVO_YKH_EXTCNF_CTRL_GATE_PHY_CFG,
+    tavo_modify_reg(hw, TAVO_EXTCNF_CTRL, TAVO_YKH_EXTCNF_CTRL_GATE_PHY_CFG,
                             gate ? TAVO_YKH_EXTCNF_CTRL_GATE_PHY_CFG : 0);
 }
 
 void tavo_toggle_lanphypc_wkh_gwq(tavo_hw *hw)
 {
     TAVO_DEBUGFUNC();
-    tavo_modify_reg_ykh8lan(hw, TAVO_YKH_NVM_EXT_CONFIG3, TAVO_YKH_NVM_EXT_CONFIG3_PHY_CFG_MASK,
+    tavo_modify_reg(hw, TAVO_YKH_NVM_EXT_CONFIG3, TAVO_YKH_NVM_EXT_CONFIG3_PHY_CFG_MASK,
                             TAVO_YKH_NVM_EXT_CONFIG3_PHY_CFG_50MS);
 
     // A device control that cannot be read is not toggled: written over
@@ -210,7 +210,7 @@ bool tavo_phy_is_accessible_wkhlan(tavo_hw *hw)
         u16 smbus = 0;
         if (phy.ops.read_reg_locked(hw, TAVO_YKH_PHY_CTRL_SMBUS, &smbus) == TAVO_OK)
             phy.ops.write_reg_locked(hw, TAVO_YKH_PHY_CTRL_SMBUS, (u16)(smbus & ~kForceSmbusPhy));
-        tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, TAVO_YKH_CTRL_EXT_FORCE_SMBUS, 0);
+        tavo_modify_reg(hw, TAVO_CTRL_EXT, TAVO_YKH_CTRL_EXT_FORCE_SMBUS, 0);
     }
     return true;
 }
@@ -231,7 +231,7 @@ s32 tavo_init_phy_workarounds_wkhlan(tavo_hw *hw)
             if (tavo_phy_is_accessible_wkhlan(hw)) {
                 toggle = false;
             } else {
-                tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, 0, TAVO_YKH_CTRL_EXT_FORCE_SMBUS);
+                tavo_modify_reg(hw, TAVO_CTRL_EXT, 0, TAVO_YKH_CTRL_EXT_FORCE_SMBUS);
                 tavo_msec_delay(50);
             }
         }
@@ -253,7 +253,7 @@ s32 tavo_init_phy_workarounds_wkhlan(tavo_hw *hw)
                 } else if (tavo_phy_is_accessible_wkhlan(hw)) {
                     status = TAVO_OK;
                 } else {
-                    tavo_modify_reg_ykh8lan(hw, TAVO_CTRL_EXT, TAVO_YKH_CTRL_EXT_FORCE_SMBUS, 0);
+                    tavo_modify_reg(hw, TAVO_CTRL_EXT, TAVO_YKH_CTRL_EXT_FORCE_SMBUS, 0);
                     status = tavo_phy_is_accessible_wkhlan(hw) ? TAVO_OK : TAVO_E_PHY;
                 }
             }
