@@ -83,9 +83,12 @@ u32 PrefixAccess(const std::string &word)
     return StartsWith(word, "A:JTAG") ? ZEL_NOT_IMPLEMENTED : kRefused;
 }
 
-// The setters' words: access words by their beginning, the one value word
-// (the last counts), 1 for anything else or for no words at all.
-u32 SetterValue(const std::list<std::string> &words, const char *key, std::string &value, bool &given)
+// The setters' words, in order: access words by their beginning, the value
+// word taken as it comes (the last one counts), 1 for anything else or for no
+// words at all. A value that `take` refuses ends the words with 1 at once, so
+// that a later word neither hides it nor answers in its place.
+u32 SetterWords(const std::list<std::string> &words, const char *key,
+                const std::function<bool(const std::string &)> &take)
 {
     if (words.empty())
         return kRefused;
@@ -94,9 +97,9 @@ u32 SetterValue(const std::list<std::string> &words, const char *key, std::strin
             if (const u32 status = PrefixAccess(word))
                 return status;
         } else if (PalmgateWords::IsKeyWord(word, key)) {
-            if (!PalmgateWords::Value(word, key, value))
+            std::string value;
+            if (!PalmgateWords::Value(word, key, value) || !take(value))
                 return kRefused;
-            given = true;
         } else {
             return kRefused;
         }
@@ -296,13 +299,11 @@ u32 Adapter_Quenwick::PCIeClearPhyLogicErrors()
 
 u32 Adapter_Quenwick::PCIeLinkSetCurrentSpeed(std::list<std::string> &words)
 {
-    std::string text;
-    bool given = false;
-    if (const u32 status = SetterValue(words, "SPD:", text, given))
-        return status;
     float speed = 0;
-    if (given && !boost::conversion::try_lexical_convert(text, speed))
-        return kRefused;
+    if (const u32 status = SetterWords(words, "SPD:", [&speed](const std::string &text) {
+            return boost::conversion::try_lexical_convert(text, speed);
+        }))
+        return status;
     if (speed == 0 || speed > kFastestSpeed)
         return kRefused;
     return WithPcieLink([speed](PCIeLink &link) { return link.SetPCIeLinkSpeed(speed); });
@@ -310,14 +311,12 @@ u32 Adapter_Quenwick::PCIeLinkSetCurrentSpeed(std::list<std::string> &words)
 
 u32 Adapter_Quenwick::PCIeLinkSetCurrentWidth(std::list<std::string> &words)
 {
-    std::string text;
-    bool given = false;
-    if (const u32 status = SetterValue(words, "W:", text, given))
-        return status;
     // The cast takes a leading minus sign and wraps: -1 is far above 8.
     u32 width = 0;
-    if (given && !boost::conversion::try_lexical_convert(text, width))
-        return kRefused;
+    if (const u32 status = SetterWords(words, "W:", [&width](const std::string &text) {
+            return boost::conversion::try_lexical_convert(text, width);
+        }))
+        return status;
     if (width < 1 || width > kWidestLink)
         return kRefused;
     return WithPcieLink([width](PCIeLink &link) { return link.SetPCIeLinkWidth(width); });
@@ -326,8 +325,10 @@ u32 Adapter_Quenwick::PCIeLinkSetCurrentWidth(std::list<std::string> &words)
 u32 Adapter_Quenwick::PCIeLinkSetCurrentASPMState(std::list<std::string> &words)
 {
     std::string state;
-    bool given = false;
-    if (const u32 status = SetterValue(words, "S:", state, given))
+    if (const u32 status = SetterWords(words, "S:", [&state](const std::string &text) {
+            state = text;
+            return true;
+        }))
         return status;
     if (state.empty())
         return kRefused;

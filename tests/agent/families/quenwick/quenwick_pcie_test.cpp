@@ -208,6 +208,11 @@ TEST_F(QuenwickPcie, SpeedWidthAndAspmSetters)
         {kSpeed, {}, 1},
         {kSpeed, {"SPD:8", "X:1"}, 1},
         {kSpeed, {"A:JTAG", "SPD:8"}, ZEL_NOT_IMPLEMENTED},
+        // A bad value ends the words where it stands: a later value word
+        // does not hide it, a later access word does not answer for it.
+        {kSpeed, {"SPD:abc", "SPD:8"}, 1},
+        {kSpeed, {"SPD:abc", "A:JTAG"}, 1},
+        {kSpeed, {"SPD:abc", "A:HOST", "SPD:5.0"}, 1},
         {kWidth, {"W:9"}, 1},
         {kWidth, {"W:0"}, 1},
         {kWidth, {"W:-1"}, 1}, // wraps far above 8
@@ -215,6 +220,8 @@ TEST_F(QuenwickPcie, SpeedWidthAndAspmSetters)
         {kWidth, {"W:2"}, 1}, // the component sets 1, 4 and 8 only
         {kWidth, {"W:4"}, 0},
         {kWidth, {"A:JTAGX", "W:4"}, ZEL_NOT_IMPLEMENTED},
+        {kWidth, {"W:x", "W:4"}, 1},
+        {kWidth, {"W:x", "A:JTAG"}, 1},
         {kAspm, {"S:"}, 1},
         {kAspm, {"S:BOGUS"}, 1},
         {kAspm, {"S:L1"}, 0},
