@@ -129,6 +129,22 @@ TEST(TirhavenScriptedCoreTest, FailedPositionReadReadsInvalid)
     EXPECT_EQ(adapter.execLBC(static_cast<E_LBCSUBCOMMAND>(0), 0, 0), ScriptedTirhaven::kFailure);
 }
 
+// LBC's start, stop, reset, enable and disable rewrite the counters'
+// control word; one that could not be read is not rewritten, as the word
+// built from nothing would switch off every counter, every LBC enable and
+// the 64-bit mode. The failure is answered.
+TEST(TirhavenScriptedCoreTest, LbcWritesNoControlItCouldNotRead)
+{
+    for (int sub = 0; sub <= 4; sub++) {
+        ScriptedTirhaven adapter;
+        adapter.registers[0x11800] = 0x100000FF;
+        adapter.failures[0x11800] = 1;
+        EXPECT_EQ(adapter.execLBC(static_cast<E_LBCSUBCOMMAND>(sub), 1, 0), ScriptedTirhaven::kFailure) << sub;
+        EXPECT_EQ(adapter.registers[0x11800], 0x100000FFu) << sub;
+        EXPECT_EQ(adapter.log, std::vector<std::string>{"R 11800"}) << sub;
+    }
+}
+
 TEST_F(TirhavenPcieCoreTest, CountersWithTheFamilyRegisters)
 {
     const u32 control = 0x11800, types = 0x11804;
