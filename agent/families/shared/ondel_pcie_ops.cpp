@@ -438,9 +438,13 @@ u32 OndelPcieOps::DeviceStatus(std::string &json)
         return status;
     JSONWriter out;
     out.AddKeyValue("COUNTER-MODE", control & kWideMode ? "64" : "32");
+    // Each value of a counter comes from its own read, the two flags of the
+    // control word included.
     for (u32 n = 0; n < 4; n++) {
-        u32 value = 0;
+        u32 value = 0, lbc = 0;
         if (const u32 status = adapter_.ReadMac(profile_.counterControl, &value))
+            return status;
+        if (const u32 status = adapter_.ReadMac(profile_.counterControl, &lbc))
             return status;
         if (const u32 status = adapter_.ReadMac(profile_.counterTypes, &types))
             return status;
@@ -453,7 +457,7 @@ u32 OndelPcieOps::DeviceStatus(std::string &json)
             return status;
         JSONWriter counter;
         counter.AddKeyValue("COUNTER-ENABLE", (value >> n & 1) != 0);
-        counter.AddKeyValue("LBC-ENABLE", (value >> (4 + n) & 1) != 0);
+        counter.AddKeyValue("LBC-ENABLE", (lbc >> (4 + n) & 1) != 0);
         counter.AddKeyValue("TYPE", type);
         counter.AddKeyValue("THRESHOLD", threshold & 0xFFFF);
         counter.AddKeyValue("EVENT-COUNTER", count);

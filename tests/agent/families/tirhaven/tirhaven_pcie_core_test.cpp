@@ -145,6 +145,21 @@ TEST(TirhavenScriptedCoreTest, LbcWritesNoControlItCouldNotRead)
     }
 }
 
+// The device status reads every value of a counter by its own access, the
+// enable and the LBC enable each from a fresh read of the control word, so
+// the report follows the registers access by access.
+TEST(TirhavenScriptedCoreTest, DeviceStatusReadsEachValueOnItsOwn)
+{
+    ScriptedTirhaven adapter;
+    adapter.registers[0x11800] = 1u << 28 | 1u << 1 | 1u << 5;
+    std::string json;
+    ASSERT_EQ(adapter.PCIeDeviceGetStatus(json), 0u);
+    const std::vector<std::string> counterOne = {"R 11800", "R 11800", "R 11804", "R 11814", "R 11824"};
+    ASSERT_EQ(adapter.log.size(), 1u + 4 * counterOne.size());
+    EXPECT_EQ(std::vector<std::string>(adapter.log.begin() + 6, adapter.log.begin() + 11), counterOne);
+    EXPECT_NE(json.find("\"COUNTER-MODE\":\"64\""), std::string::npos) << json;
+}
+
 TEST_F(TirhavenPcieCoreTest, CountersWithTheFamilyRegisters)
 {
     const u32 control = 0x11800, types = 0x11804;
