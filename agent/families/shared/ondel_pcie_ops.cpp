@@ -438,9 +438,13 @@ u32 OndelPcieOps::DeviceStatus(std::string &json)
         return status;
     JSONWriter out;
     out.AddKeyValue("COUNTER-MODE", control & kWideMode ? "64" : "32");
+    // Each value of a counter comes from its own read, the two flags of the
+    // control word included.
     for (u32 n = 0; n < 4; n++) {
-        u32 value = 0;
+        u32 value = 0, lbc = 0;
         if (const u32 status = adapter_.ReadMac(profile_.counterControl, &value))
+            return status;
+        if (const u32 status = adapter_.ReadMac(profile_.counterControl, &lbc))
             return status;
         if (const u32 status = adapter_.ReadMac(profile_.counterTypes, &types))
             return status;
@@ -453,7 +457,7 @@ u32 OndelPcieOps::DeviceStatus(std::string &json)
             return status;
         JSONWriter counter;
         counter.AddKeyValue("COUNTER-ENABLE", (value >> n & 1) != 0);
-        counter.AddKeyValue("LBC-ENABLE", (value >> (4 + n) & 1) != 0);
+        counter.AddKeyValue("LBC-ENABLE", (lbc >> (4 + n) & 1) != 0);
         counter.AddKeyValue("TYPE", type);
         counter.AddKeyValue("THRESHOLD", threshold & 0xFFFF);
         counter.AddKeyValue("EVENT-COUNTER", count);
@@ -474,16 +478,24 @@ u32 OndelPcieOps::Lbc(u32 sub, i32 counter, i32 value)
         return status;
     };
     u32 control = 0;
-    if (note(adapter_.ReadMac(control_reg, &control)) != 0)
+    const bool controlRead = note(adapter_.ReadMac(control_reg, &control)) == 0;
+    if (!controlRead)
         control = 0;
+    // A family that answers LBC's failures writes no control word built on
+    // a control it could not read: the word from 0 would switch off every
+    // counter, every LBC enable and the 64-bit mode.
+    const auto writeControl = [&](u32 value) {
+        if (controlRead || !profile_.lbcReportsFailure)
+            note(adapter_.WriteMac(control_reg, value));
+    };
     const u32 lbcBit = 1u << ((4 + counter) & 31);
     const u32 thresholdReg = profile_.thresholds + 4 * static_cast<u32>(counter);
     switch (sub) {
-    case 0: note(adapter_.WriteMac(control_reg, control | kStartAll)); break;
-    case 1: note(adapter_.WriteMac(control_reg, control | kStopAll)); break;
-    case 2: note(adapter_.WriteMac(control_reg, control | kResetAll)); break;
-    case 3: note(adapter_.WriteMac(control_reg, control | lbcBit)); break;
-    case 4: note(adapter_.WriteMac(control_reg, control & ~lbcBit)); break;
+    case 0: writeControl(control | kStartAll); break;
+    case 1: writeControl(control | kStopAll); break;
+    case 2: writeControl(control | kResetAll); break;
+    case 3: writeControl(control | lbcBit); break;
+    case 4: writeControl(control & ~lbcBit); break;
     case 5: {
         // Bits 31:16 are kept: a register that could not be read is not
         // written, as the word built on the empty read would clear them.

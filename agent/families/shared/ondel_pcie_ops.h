@@ -25,7 +25,9 @@ struct OndelPcieProfile {
     bool indexWriteChecked;
     // The LBC status shows all 32 bits of a threshold register (else 16).
     bool lbcWideThreshold;
-    // LBC answers the first failing access's status (else always 0).
+    // LBC answers the first failing access's status and writes no control
+    // word over a control it could not read (else it always answers 0 and
+    // takes an unread control as 0).
     bool lbcReportsFailure;
     // The time stamp of a record when the local time cannot be had.
     const char *noTime;

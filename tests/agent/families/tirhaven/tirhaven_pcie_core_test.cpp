@@ -129,6 +129,37 @@ TEST(TirhavenScriptedCoreTest, FailedPositionReadReadsInvalid)
     EXPECT_EQ(adapter.execLBC(static_cast<E_LBCSUBCOMMAND>(0), 0, 0), ScriptedTirhaven::kFailure);
 }
 
+// LBC's start, stop, reset, enable and disable rewrite the counters'
+// control word; one that could not be read is not rewritten, as the word
+// built from nothing would switch off every counter, every LBC enable and
+// the 64-bit mode. The failure is answered.
+TEST(TirhavenScriptedCoreTest, LbcWritesNoControlItCouldNotRead)
+{
+    for (int sub = 0; sub <= 4; sub++) {
+        ScriptedTirhaven adapter;
+        adapter.registers[0x11800] = 0x100000FF;
+        adapter.failures[0x11800] = 1;
+        EXPECT_EQ(adapter.execLBC(static_cast<E_LBCSUBCOMMAND>(sub), 1, 0), ScriptedTirhaven::kFailure) << sub;
+        EXPECT_EQ(adapter.registers[0x11800], 0x100000FFu) << sub;
+        EXPECT_EQ(adapter.log, std::vector<std::string>{"R 11800"}) << sub;
+    }
+}
+
+// The device status reads every value of a counter by its own access, the
+// enable and the LBC enable each from a fresh read of the control word, so
+// the report follows the registers access by access.
+TEST(TirhavenScriptedCoreTest, DeviceStatusReadsEachValueOnItsOwn)
+{
+    ScriptedTirhaven adapter;
+    adapter.registers[0x11800] = 1u << 28 | 1u << 1 | 1u << 5;
+    std::string json;
+    ASSERT_EQ(adapter.PCIeDeviceGetStatus(json), 0u);
+    const std::vector<std::string> counterOne = {"R 11800", "R 11800", "R 11804", "R 11814", "R 11824"};
+    ASSERT_EQ(adapter.log.size(), 1u + 4 * counterOne.size());
+    EXPECT_EQ(std::vector<std::string>(adapter.log.begin() + 6, adapter.log.begin() + 11), counterOne);
+    EXPECT_NE(json.find("\"COUNTER-MODE\":\"64\""), std::string::npos) << json;
+}
+
 TEST_F(TirhavenPcieCoreTest, CountersWithTheFamilyRegisters)
 {
     const u32 control = 0x11800, types = 0x11804;
