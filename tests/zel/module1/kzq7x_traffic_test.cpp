@@ -298,6 +298,30 @@ TEST_F(Kzq7xTraffic, QueueLessFormsServeTheOneQueue)
     EXPECT_EQ(_ZelKzq7xGetReceivePacketsPending(handle_, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// A transmit without a frame has nothing to put into a block: it is refused
+// before a block is taken, and nothing reaches the wire.
+TEST_F(Kzq7xTraffic, AMissingFrameIsRefusedAndSendsNothing)
+{
+    OpenStarted(0);
+    KZQ7X_CB_NODE *const next = data().CbToSend;
+    const struct {
+        const char *name;
+        STATUS_CODE (*send)(ADAPTER_HANDLE handle, u32 length);
+    } sends[] = {
+        {"transmit", [](ADAPTER_HANDLE h, u32 length) { return ZelTransmitData(h, nullptr, length, nullptr); }},
+        {"transmit and confirm",
+         [](ADAPTER_HANDLE h, u32 length) { return ZelTransmitDataAndConfirm(h, nullptr, length, 10, nullptr); }},
+    };
+    for (const auto &send : sends) {
+        for (u32 length : {0u, 60u}) {
+            SCOPED_TRACE(std::string(send.name) + ", length " + std::to_string(length));
+            EXPECT_EQ(send.send(handle_, length), ZEL_INVALID_PARAMETER);
+            EXPECT_EQ(data().CbToSend, next) << "no block was taken";
+        }
+    }
+    EXPECT_TRUE(Model(0).sent().empty());
+}
+
 TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
 {
     OpenStarted(0);

@@ -336,6 +336,10 @@ STATUS_CODE _ZelKzq7xTransmitDataOnQueue(ADAPTER_HANDLE adapter, u32, void *fram
         ZelMaskedDebugPrint(0x20, "_ZelKzq7xTransmitData: ZEL_ADAPTER_START_REQUIRED!!!\n");
         return KZQ7X_START_REQUIRED;
     }
+    // A missing frame is refused before a block is taken: there is nothing
+    // to copy into it.
+    if (!frame)
+        return ZEL_INVALID_PARAMETER;
     // A frame past the largest the controller sends is refused, as the
     // other modules refuse theirs: cut to 1518 bytes with status 0 it would
     // pass for the frame that was asked.
