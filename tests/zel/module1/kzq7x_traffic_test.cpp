@@ -373,6 +373,31 @@ TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
     EXPECT_GE(data().Statistics[21], 1518u);
 }
 
+// Asking for rings an adapter already has keeps them: rings laid over them
+// would lose the old blocks, and the started controller, suspended on one of
+// them, would not follow the next frame. Another count takes a free first.
+TEST_F(Kzq7xTraffic, AllocatingOverExistingRingsKeepsThem)
+{
+    OpenStarted(0);
+    KZQ7X_CB_NODE *const blocks = data().CbRing;
+    KZQ7X_RFD_NODE *const frames = data().RfdRing;
+    EXPECT_EQ(ZelAllocateTransmitResources(handle_, 8, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelAllocateReceiveResources(handle_, 8, 0), ZEL_SUCCESS);
+    EXPECT_EQ(data().CbRing, blocks);
+    EXPECT_EQ(data().RfdRing, frames);
+    u32 amount = 0;
+    EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_SUCCESS);
+    EXPECT_EQ(amount, KZQ7X_DEFAULT_CBS);
+    u8 frame[60] = {1, 2, 3};
+    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, frame, sizeof(frame), 10, nullptr), ZEL_SUCCESS)
+        << "the controller still follows the ring it was given";
+    ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelAllocateTransmitResources(handle_, 8, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_SUCCESS);
+    EXPECT_EQ(amount, 8u);
+}
+
 TEST_F(Kzq7xTraffic, TwoFreeBlocksRunAConfigureButNoTransmit)
 {
     ASSERT_EQ(Open(0, 0), ZEL_SUCCESS);
