@@ -292,3 +292,24 @@ TEST_F(Kzq7xLink, AFailedMdiAccessIsAnsweredWithItsStatus)
 }
 
 } // namespace
+
+namespace {
+
+// The external loopback set-up answers the last PHY read of its wait for
+// link: a PHY that never answered has not been seen to loop back, whether
+// the set-up forces the speed (integrated PHY) or autonegotiates.
+TEST_F(Kzq7xLink, ExternalLoopbackAnswersTheLastPhyRead)
+{
+    for (u8 device : {0, 11}) {
+        for (bool stuck : {false, true}) {
+            SCOPED_TRACE(std::to_string(device) + (stuck ? ", MDI stuck" : ", MDI working"));
+            ASSERT_EQ(Open(device), ZEL_SUCCESS);
+            Model(device).SetMdiStuck(stuck);
+            LINK_SETTINGS settings = Settings(0, 8, 4);
+            EXPECT_EQ(_ZelKzq7xSetLoopbackMode(handle_, &settings), stuck ? ZEL_TIMEOUT_ERROR : ZEL_SUCCESS);
+            Model(device).SetMdiStuck(false);
+        }
+    }
+}
+
+} // namespace

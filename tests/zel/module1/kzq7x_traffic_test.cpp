@@ -298,6 +298,30 @@ TEST_F(Kzq7xTraffic, QueueLessFormsServeTheOneQueue)
     EXPECT_EQ(_ZelKzq7xGetReceivePacketsPending(handle_, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// A transmit without a frame has nothing to put into a block: it is refused
+// before a block is taken, and nothing reaches the wire.
+TEST_F(Kzq7xTraffic, AMissingFrameIsRefusedAndSendsNothing)
+{
+    OpenStarted(0);
+    KZQ7X_CB_NODE *const next = data().CbToSend;
+    const struct {
+        const char *name;
+        STATUS_CODE (*send)(ADAPTER_HANDLE handle, u32 length);
+    } sends[] = {
+        {"transmit", [](ADAPTER_HANDLE h, u32 length) { return ZelTransmitData(h, nullptr, length, nullptr); }},
+        {"transmit and confirm",
+         [](ADAPTER_HANDLE h, u32 length) { return ZelTransmitDataAndConfirm(h, nullptr, length, 10, nullptr); }},
+    };
+    for (const auto &send : sends) {
+        for (u32 length : {0u, 60u}) {
+            SCOPED_TRACE(std::string(send.name) + ", length " + std::to_string(length));
+            EXPECT_EQ(send.send(handle_, length), ZEL_INVALID_PARAMETER);
+            EXPECT_EQ(data().CbToSend, next) << "no block was taken";
+        }
+    }
+    EXPECT_TRUE(Model(0).sent().empty());
+}
+
 TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
 {
     OpenStarted(0);
@@ -347,6 +371,31 @@ TEST_F(Kzq7xTraffic, CableFramesReachThePcapAndOversizedFramesAreCut)
     u32 free_blocks = 0;
     EXPECT_EQ(ZelGetTransmitResourceCount(handle_, &free_blocks), ZEL_SUCCESS);
     EXPECT_GE(data().Statistics[21], 1518u);
+}
+
+// Asking for rings an adapter already has keeps them: rings laid over them
+// would lose the old blocks, and the started controller, suspended on one of
+// them, would not follow the next frame. Another count takes a free first.
+TEST_F(Kzq7xTraffic, AllocatingOverExistingRingsKeepsThem)
+{
+    OpenStarted(0);
+    KZQ7X_CB_NODE *const blocks = data().CbRing;
+    KZQ7X_RFD_NODE *const frames = data().RfdRing;
+    EXPECT_EQ(ZelAllocateTransmitResources(handle_, 8, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelAllocateReceiveResources(handle_, 8, 0), ZEL_SUCCESS);
+    EXPECT_EQ(data().CbRing, blocks);
+    EXPECT_EQ(data().RfdRing, frames);
+    u32 amount = 0;
+    EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_SUCCESS);
+    EXPECT_EQ(amount, KZQ7X_DEFAULT_CBS);
+    u8 frame[60] = {1, 2, 3};
+    EXPECT_EQ(ZelTransmitDataAndConfirm(handle_, frame, sizeof(frame), 10, nullptr), ZEL_SUCCESS)
+        << "the controller still follows the ring it was given";
+    ASSERT_EQ(ZelStopAdapter(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelFreeTransmitResources(handle_), ZEL_SUCCESS);
+    ASSERT_EQ(ZelAllocateTransmitResources(handle_, 8, 0), ZEL_SUCCESS);
+    EXPECT_EQ(ZelGetTxResourceAllocationAmount(handle_, &amount), ZEL_SUCCESS);
+    EXPECT_EQ(amount, 8u);
 }
 
 TEST_F(Kzq7xTraffic, TwoFreeBlocksRunAConfigureButNoTransmit)

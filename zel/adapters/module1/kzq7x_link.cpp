@@ -28,11 +28,16 @@ u16 ReadPhy(ADAPTER_HANDLE adapter, u32 reg)
     return value;
 }
 
-// Register 1 read twice; the second value counts.
-u16 PhyStatus(ADAPTER_HANDLE adapter)
+// Register 1 read twice; the second value counts, and `read` takes that
+// read's status.
+u16 PhyStatus(ADAPTER_HANDLE adapter, STATUS_CODE *read = nullptr)
 {
     ReadPhy(adapter, 1);
-    return ReadPhy(adapter, 1);
+    u16 value = 0;
+    const STATUS_CODE status = ZelReadPhyRegister16(adapter, 1, &value);
+    if (read)
+        *read = status;
+    return value;
 }
 
 bool IntegratedPhy(ADAPTER_HANDLE adapter)
@@ -62,14 +67,17 @@ private:
     bool pushed_ = false;
 };
 
+// The answer is the status of the last PHY read, whether or not link came:
+// a PHY that could not be read has not been seen to loop back.
 STATUS_CODE _ZelKzq7xWaitForLink(ADAPTER_HANDLE adapter)
 {
+    STATUS_CODE read = ZEL_SUCCESS;
     for (u32 i = 0; i < 55; i++) {
-        if (PhyStatus(adapter) & kStatusLink)
-            return ZEL_SUCCESS;
+        if (PhyStatus(adapter, &read) & kStatusLink)
+            return read;
         ZelDelayMilliseconds(100);
     }
-    return ZEL_SUCCESS; // the status of the last PHY read
+    return read;
 }
 
 void SetAutoNegSpeedDuplex(ADAPTER_HANDLE adapter, u32 advertised)

@@ -114,6 +114,12 @@ STATUS_CODE _ZelKzq7xAllocateTransmitResources(ADAPTER_HANDLE adapter, u32 count
     KZQ7X_ADAPTER_DATA *data = PrivateOf(_ZelHandleToStructurePtr(adapter));
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // An existing ring stays, as the other families keep theirs: a new one
+    // laid over it would lose the old blocks, and the controller, suspended
+    // on one of them, would never see the next. A caller after another
+    // count frees the ring first.
+    if (data->CbRing)
+        return ZEL_SUCCESS;
     data->CbToCleanUp = data->CbToSend = nullptr;
     const STATUS_CODE status = AllocateRing(adapter, kCbRing, count, &data->CbRing, &data->CbCount);
     data->CbToCleanUp = data->CbToSend = data->CbRing;
@@ -125,6 +131,9 @@ STATUS_CODE _ZelKzq7xAllocateReceiveResources(ADAPTER_HANDLE adapter, u32 count,
     KZQ7X_ADAPTER_DATA *data = PrivateOf(_ZelHandleToStructurePtr(adapter));
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    // An existing ring stays, as the transmit ring does.
+    if (data->RfdRing)
+        return ZEL_SUCCESS;
     const STATUS_CODE status = AllocateRing(adapter, kRfdRing, count, &data->RfdRing, &data->RfdCount);
     data->RxToProcess = data->RfdRing;
     return status;
@@ -336,6 +345,10 @@ STATUS_CODE _ZelKzq7xTransmitDataOnQueue(ADAPTER_HANDLE adapter, u32, void *fram
         ZelMaskedDebugPrint(0x20, "_ZelKzq7xTransmitData: ZEL_ADAPTER_START_REQUIRED!!!\n");
         return KZQ7X_START_REQUIRED;
     }
+    // A missing frame is refused before a block is taken: there is nothing
+    // to copy into it.
+    if (!frame)
+        return ZEL_INVALID_PARAMETER;
     // A frame past the largest the controller sends is refused, as the
     // other modules refuse theirs: cut to 1518 bytes with status 0 it would
     // pass for the frame that was asked.
