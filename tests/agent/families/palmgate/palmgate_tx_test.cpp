@@ -254,6 +254,10 @@ TEST_F(PalmgateTxUnmapped, FourWordsThenNotImplemented)
     EXPECT_EQ(unmapped->TxGetStatus(status, out), ZEL_NOT_IMPLEMENTED);
     EXPECT_EQ(unmapped->RxGetStatus(rx, out), ZEL_NOT_IMPLEMENTED);
     EXPECT_TRUE(Model(0).jastro().Log().empty());
+    // Nor a counter block of its own: no counts are read for it.
+    Words counters = {"PHY:JASTRO", "V:GETCOUNTERS"};
+    EXPECT_EQ(unmapped->DFXMeasureBER(counters, out), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(out.find("SYMBOL-COUNT"), std::string::npos) << out;
 }
 
 TEST_F(PalmgateTx, TransmitEnable)
