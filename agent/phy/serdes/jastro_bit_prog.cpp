@@ -15,7 +15,7 @@ constexpr u32 kWidth[7] = {10, 4, 3, 3, 3, 5, 3};
 constexpr u32 kShift[7] = {21, 17, 14, 11, 8, 3, 0};
 constexpr u32 kStartBit = 0x80000000u;
 constexpr u32 kChecks = 5, kCheckStepMs = 50, kWaits = 3;
-constexpr u32 kLaneBlock = 0x800, kFirstCounter = 0x4038, kSecondCounter = 0x4040, kTtl = 0x4060;
+constexpr u32 kLastLane = 7, kLaneBlock = 0x800, kFirstCounter = 0x4038, kSecondCounter = 0x4040, kTtl = 0x4060;
 
 enum Code : u32 {
     kBerSingle = 0x182, kBerAll = 0x184, kCounterStart = 0x124, kCounterStop = 0x125, kCounterClear = 0x122,
@@ -225,9 +225,23 @@ u32 JastroBitProg::GetEHMResult(bool *pass, s32 *margin)
     return status;
 }
 
+// A port without a lane of its own (255 when no mapping was found) has no
+// block in the DRAM nor counters of a lane group: its address would read
+// another region and pass it off as the port's.
+u32 JastroBitProg::OwnLane(u32 *lane) const
+{
+    *lane = Lane();
+    return *lane > kLastLane ? ZEL_NOT_IMPLEMENTED : 0;
+}
+
 u32 JastroBitProg::GetSymbolCountErrorCount(u64 *first, u64 *second)
 {
-    const u32 block = Lane() * kLaneBlock;
+    u32 lane = 0;
+    if (const u32 status = OwnLane(&lane)) {
+        *first = *second = 0;
+        return status;
+    }
+    const u32 block = lane * kLaneBlock;
     const u32 firstStatus = Read64BitsFromDram(block + kFirstCounter, block + kFirstCounter + 4, first);
     const u32 secondStatus = Read64BitsFromDram(block + kSecondCounter, block + kSecondCounter + 4, second);
     return firstStatus ? firstStatus : secondStatus;
@@ -235,7 +249,12 @@ u32 JastroBitProg::GetSymbolCountErrorCount(u64 *first, u64 *second)
 
 u32 JastroBitProg::GetSymbolCountErrorCountRealTime(u64 *symbols, u64 *errors)
 {
-    const bool low = Lane() < 4;
+    u32 lane = 0;
+    if (const u32 status = OwnLane(&lane)) {
+        *symbols = *errors = 0;
+        return status;
+    }
+    const bool low = lane < 4;
     const u32 symbolAddress = low ? 0x926B0 : 0x1126B0, errorAddress = low ? 0x926A4 : 0x1126A4;
     const u32 symbolStatus = Read64Bits(symbolAddress, symbolAddress + 4, symbols);
     const u32 errorStatus = Read64Bits(errorAddress, errorAddress + 4, errors);
@@ -245,7 +264,10 @@ u32 JastroBitProg::GetSymbolCountErrorCountRealTime(u64 *symbols, u64 *errors)
 u32 JastroBitProg::ReadTTLFromDram(u32 *ttl)
 {
     *ttl = 0;
-    return cpi_->ReadDram(Lane() * kLaneBlock + kTtl, ttl);
+    u32 lane = 0;
+    if (const u32 status = OwnLane(&lane))
+        return status;
+    return cpi_->ReadDram(lane * kLaneBlock + kTtl, ttl);
 }
 
 u32 JastroBitProg::getVersions(std::string &releaseDate, std::string &phyFw, std::string &bitProg, std::string &cpi,

@@ -62,7 +62,8 @@ public:
     u32 RxRestoreLinkState(u16 port);
     u32 TxEnableORDisable(bool enable);
 
-    // Result read-outs.
+    // Result read-outs; the lane's counters and time to link answer
+    // 0xC86A0003 (reading 0) for a lane above 7, a port without a mapping.
     u32 GetEHMResult(bool *pass, s32 *margin);
     u32 GetSymbolCountErrorCount(u64 *first, u64 *second);
     u32 GetSymbolCountErrorCountRealTime(u64 *symbols, u64 *errors);
@@ -86,6 +87,8 @@ public:
 
 private:
     using Fields = std::array<u32, 7>;
+    // The adapter's lane; 0xC86A0003 when it is above 7.
+    u32 OwnLane(u32 *lane) const;
     // Starts the program with the fields; 1 when one is too wide.
     u32 Start(const Fields &fields);
     // Starts it and runs the completion wait.

@@ -56,6 +56,17 @@ u32 PhyCtrlStatusPalmGateNS::GetRegisterAddressBasedOnLane(u16 lane, u32 base)
     return base + 0x80000 + (7 - serdesLane) * 0x2000;
 }
 
+// A port without a SerDes lane of its own (lane 255 when no mapping was
+// found) has no lane registers: the address would wrap to a register of
+// something else.
+u32 PhyCtrlStatusPalmGateNS::LaneRegister(u16 lane, u32 base, u32 &address)
+{
+    if (adapter_->GetPortAsLane(lane) > kLastLane)
+        return ZEL_NOT_IMPLEMENTED;
+    address = GetRegisterAddressBasedOnLane(lane, base);
+    return 0;
+}
+
 u32 PhyCtrlStatusPalmGateNS::SetDfxTxffeValues(u16 lane, TXFFE_COEF coefficients)
 {
     const s16 values[3] = {coefficients.pre, coefficients.main, coefficients.post};
@@ -63,7 +74,9 @@ u32 PhyCtrlStatusPalmGateNS::SetDfxTxffeValues(u16 lane, TXFFE_COEF coefficients
         if (values[i] < 0 || Bits(static_cast<u32>(values[i]), kTxFields[i].msb - kTxFields[i].lsb, 0) !=
                                  static_cast<u32>(values[i]))
             return 1;
-    const u32 address = GetRegisterAddressBasedOnLane(lane, kTxffeBase);
+    u32 address = 0;
+    if (const u32 status = LaneRegister(lane, kTxffeBase, address))
+        return status;
     u32 reg = 0;
     if (const u32 status = adapter_->ReadTesk(kSpace, address, 31, 0, &reg))
         return status;
@@ -75,8 +88,11 @@ u32 PhyCtrlStatusPalmGateNS::SetDfxTxffeValues(u16 lane, TXFFE_COEF coefficients
 
 u32 PhyCtrlStatusPalmGateNS::GetDfxTxffeDataAll(u16 lane, std::list<s32> &values)
 {
+    u32 address = 0;
+    if (const u32 status = LaneRegister(lane, kTxffeBase, address))
+        return status;
     u32 reg = 0;
-    if (const u32 status = adapter_->ReadTesk(kSpace, GetRegisterAddressBasedOnLane(lane, kTxffeBase), 31, 0, &reg))
+    if (const u32 status = adapter_->ReadTesk(kSpace, address, 31, 0, &reg))
         return status;
     for (const TxField &f : kTxFields)
         values.push_back(static_cast<s32>(Bits(reg, f.msb, f.lsb)));
@@ -102,7 +118,9 @@ u32 PhyCtrlStatusPalmGateNS::SetDfxPattern(u16 lane, std::string pattern, u32 mo
 
 u32 PhyCtrlStatusPalmGateNS::GetDfxRxffeDataAll(u16 lane, std::list<std::pair<std::string, s32>> &values)
 {
-    const u32 block = GetRegisterAddressBasedOnLane(lane, kRxEqBase);
+    u32 block = 0;
+    if (const u32 status = LaneRegister(lane, kRxEqBase, block))
+        return status;
     CAdapter *adapter = GetCurrentAdapter();
     u32 delay1 = 0, delay2 = 0;
     std::map<u32, u32> read; // each register once

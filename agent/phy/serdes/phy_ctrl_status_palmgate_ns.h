@@ -11,7 +11,7 @@ class JastroBitProg;
 
 class PhyCtrlStatusPalmGateNS : public PhyCtrlStatus {
 public:
-    static constexpr u32 kTxffeBase = 0x88658, kRxEqBase = 0x88B34;
+    static constexpr u32 kTxffeBase = 0x88658, kRxEqBase = 0x88B34, kLastLane = 7;
 
     explicit PhyCtrlStatusPalmGateNS(CAdapter *adapter) : PhyCtrlStatus(adapter), adapter_(adapter) {}
 
@@ -20,6 +20,8 @@ public:
     // (7 - lane) x 0x2000; the lane is the adapter's lane of the argument.
     u32 GetRegisterAddressBasedOnLane(u16 lane, u32 base);
 
+    // The register operations below answer 0xC86A0003, touching nothing,
+    // when the adapter's lane is above 7 (a port without a mapping).
     // Pre-cursor, main and post-cursor into bits 3:1, 9:4 and 13:10 with bit
     // 0 set and bits 31:14 kept; 1 for a value outside its field, and nothing
     // is written after a failed read.
@@ -35,6 +37,9 @@ public:
     static u32 extractValue(u32 value, u16 msb, u16 lsb);
 
 private:
+    // The lane's register address, or 0xC86A0003 for a lane above 7.
+    u32 LaneRegister(u16 lane, u32 base, u32 &address);
+
     JastroBitProg *bitProg_ = nullptr;
     CAdapter *adapter_;
 };

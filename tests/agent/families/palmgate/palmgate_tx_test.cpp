@@ -228,7 +228,7 @@ TEST_F(PalmgateTx, QuillonPatternsGiveThePortBack)
 }
 
 // A port without a mapping: own lane 255, the four words, then not
-// implemented, the port given back.
+// implemented, the port given back; the lane registers are not reached.
 class PalmgateTxUnmapped : public PalmgateFamilyTest {};
 
 TEST_F(PalmgateTxUnmapped, FourWordsThenNotImplemented)
@@ -245,6 +245,19 @@ TEST_F(PalmgateTxUnmapped, FourWordsThenNotImplemented)
     expected.insert(expected.end(), steps.begin(), steps.end());
     expected.push_back(kGiveBack);
     EXPECT_EQ(Model(0).jastro().WritesTo(JastroFirmwareModel::kControl), expected);
+
+    // No lane registers either: the forced taps and the read-outs touch no
+    // register and answer the same.
+    Model(0).jastro().ClearLog();
+    Words force = {"SIDE:LINE", "L:0", "CM1:1", "C0:30", "C1:2"}, status = {"SIDE:LINE", "L:0"}, rx = {"0"};
+    EXPECT_EQ(unmapped->SetTxffeForce(force), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(unmapped->TxGetStatus(status, out), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(unmapped->RxGetStatus(rx, out), ZEL_NOT_IMPLEMENTED);
+    EXPECT_TRUE(Model(0).jastro().Log().empty());
+    // Nor a counter block of its own: no counts are read for it.
+    Words counters = {"PHY:JASTRO", "V:GETCOUNTERS"};
+    EXPECT_EQ(unmapped->DFXMeasureBER(counters, out), ZEL_NOT_IMPLEMENTED);
+    EXPECT_EQ(out.find("SYMBOL-COUNT"), std::string::npos) << out;
 }
 
 TEST_F(PalmgateTx, TransmitEnable)

@@ -201,6 +201,27 @@ TEST_F(JastroBitProgTest, WideFieldIsRefusedBeforeAnyWrite)
     EXPECT_EQ(prog_.BERCounterStart(), 0u);
 }
 
+// A port without a lane of its own (255 when no mapping was found) has no
+// counter block in the DRAM (lane x 0x800 would be cut by the 16-bit DRAM
+// address into another region) nor a lane group of running counters: its
+// read-outs touch nothing and answer not implemented with zeros, rather
+// than another region's words passed off as the port's counts.
+TEST_F(JastroBitProgTest, NoLaneOfItsOwnReadsNoCounter)
+{
+    for (u32 lane : {8u, 255u}) {
+        SCOPED_TRACE(lane);
+        adapter_.lane = lane;
+        adapter_.firmware.ClearLog();
+        u64 first = 5, second = 5, symbols = 5, errors = 5;
+        u32 ttl = 5;
+        EXPECT_EQ(prog_.GetSymbolCountErrorCount(&first, &second), 0xC86A0003u);
+        EXPECT_EQ(prog_.GetSymbolCountErrorCountRealTime(&symbols, &errors), 0xC86A0003u);
+        EXPECT_EQ(prog_.ReadTTLFromDram(&ttl), 0xC86A0003u);
+        EXPECT_EQ(first | second | symbols | errors | ttl, 0u);
+        EXPECT_TRUE(adapter_.firmware.Log().empty());
+    }
+}
+
 TEST_F(JastroBitProgTest, CompletionCheckAndWaitOnTheVirtualClock)
 {
     adapter_.firmware.Poke(JastroFirmwareModel::kStatus, 0x40000000u);

@@ -65,6 +65,27 @@ TEST_F(PalmGateNsCtrlTest, TxffeRefusesWhatWouldSpillOrWasNotRead)
     EXPECT_TRUE(values.empty());
 }
 
+// A port without a SerDes lane of its own (255 when no mapping was found)
+// has no lane registers: the lane formula would wrap to a register far
+// outside them, where a forced tap would be written and a read-out would
+// pass for the port's. Nothing is touched and each answers not implemented.
+TEST_F(PalmGateNsCtrlTest, NoLaneOfItsOwnTouchesNoRegister)
+{
+    for (const u32 lane : {8u, 255u}) {
+        SCOPED_TRACE(lane);
+        adapter_.lane = lane;
+        adapter_.firmware.ClearLog();
+        std::list<s32> taps;
+        std::list<std::pair<std::string, s32>> equaliser;
+        EXPECT_EQ(ctrl_.SetDfxTxffeValues(0, {5, 30, 9, 0, 0}), 0xC86A0003u);
+        EXPECT_EQ(ctrl_.GetDfxTxffeDataAll(0, taps), 0xC86A0003u);
+        EXPECT_EQ(ctrl_.GetDfxRxffeDataAll(0, equaliser), 0xC86A0003u);
+        EXPECT_TRUE(taps.empty());
+        EXPECT_TRUE(equaliser.empty());
+        EXPECT_TRUE(adapter_.firmware.Log().empty());
+    }
+}
+
 TEST_F(PalmGateNsCtrlTest, ReceiveEqualiserReadOut)
 {
     adapter_.lane = 2;
