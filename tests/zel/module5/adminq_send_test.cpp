@@ -128,10 +128,35 @@ TEST_F(AdminQueueSendTest, ACommandThatTimedOutIsReclaimedOnceTheHeadMoves)
     firmware().SwallowCommands(1);
     EXPECT_EQ(Version(), ULVO_ERR_ADMIN_QUEUE_TIMEOUT);
     const u16 stuck = hw_->asq.next_to_clean;
-    // The next doorbell lets the firmware answer both.
+    // The firmware had this command (its doorbell was written): the next
+    // doorbell lets it answer both.
     EXPECT_EQ(Version(), ULVO_SUCCESS);
     EXPECT_EQ(Version(), ULVO_SUCCESS);
     EXPECT_NE(hw_->asq.next_to_clean, stuck);
+}
+
+// A doorbell write that never reached the device once left the command on
+// the ring unposted: a waiting send timed out after 500 ms, and the next
+// command's doorbell posted both, so the firmware ran a command its caller
+// had been told had failed. The send now fails at once with the OS layer's
+// failure and takes its slot back, waiting or not.
+TEST_F(AdminQueueSendTest, ALostDoorbellTakesTheCommandBack)
+{
+    using Access = zkt::sim::Faults::Access;
+    for (const bool async : {false, true}) {
+        pf_queue().ClearLog();
+        const u16 slot = hw_->asq.next_to_use;
+        model().injected_faults().FailRegisters(0, hw_->asq.tail, hw_->asq.tail + 3, Access::Write, 1);
+        ulvo_asq_cmd_details details = {};
+        details.async = async;
+        details.callback = [](hw_40g *, ulvo_aq_desc *) { ADD_FAILURE() << "a command never posted answered"; };
+        const u64 start = clock().Peek();
+        EXPECT_EQ(Version(&details), (s32)ZEL_HARDWARE_FAILURE) << async;
+        EXPECT_LT(clock().Peek() - start, 50000u) << "not one 50 us poll for a command never posted";
+        EXPECT_EQ(hw_->asq.next_to_use, slot) << async;
+        EXPECT_EQ(Version(), ULVO_SUCCESS) << async;
+        EXPECT_EQ(Opcodes(), std::vector<u16>{ulvo_aqc_opc_get_version}) << async << ": the failed command never ran";
+    }
 }
 
 // A head register that cannot be read says nothing about the firmware's

@@ -139,6 +139,33 @@ TEST_F(FlashWindowTest, FirstGenerationNarrowsAnEightMegabyteWindowToThePart)
                          (u32)bytes_[0x123457] << 24);
 }
 
+// An open that reaches the registers through the configuration window has
+// no register mapping and so no register-set address; the flash window lies
+// in the register BAR all the same. Reckoned from the missing address it was
+// placed at 4 MiB of host memory, and the open mapped that as the flash.
+// Also where the first generation narrows the window and reckons it again.
+TEST_F(FlashWindowTest, AConfigurationWindowOpenKeepsTheFlashWindowInTheBar)
+{
+    const std::string image = WriteImage();
+    const struct {
+        const char *name;
+        u16 device;
+        const char *bar;
+    } rows[] = {{"second generation", kSecondGeneration, "0x188"}, {"narrowed", kFirstGeneration, "0x1C8"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Build(std::string("flash-size 4M\nflash-bar ") + row.bar + "\nnvm-image " + image, row.device);
+        ASSERT_EQ(Reopen(kNvmOpen | ULVO_FLAG_PCI_WINDOW), ZEL_SUCCESS);
+        ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(handle_);
+        ASSERT_EQ(adapter->RegisterBasePhysical, 0u);
+        EXPECT_EQ(adapter->Flash.FlashPhysicalAddress, sim_->Function("01:00.0")->BarAddress(0) + 0x400000);
+        u32 dword = 0;
+        ASSERT_EQ(ZelReadFlash32(handle_, 0x123454, &dword), ZEL_SUCCESS);
+        EXPECT_EQ(dword, (u32)bytes_[0x123454] | (u32)bytes_[0x123455] << 8 | (u32)bytes_[0x123456] << 16 |
+                             (u32)bytes_[0x123457] << 24);
+    }
+}
+
 // The open finds the flash's address, its window size and (on the first
 // generation) narrows the window from the BAR configuration register. A
 // read of it that failed was taken as zeros: the flash taken as hidden,

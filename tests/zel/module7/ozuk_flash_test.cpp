@@ -632,4 +632,27 @@ TEST_F(OzukFlash, DebugWindowBitIsNotWrittenOverAFailedRead)
     }
 }
 
+// The flash window lies in the register BAR this open maps. An open whose
+// registers go through the OS network driver maps none and has no register
+// address; the window was reckoned from 0 all the same, and in the NVM debug
+// mode the flash size query mapped 16 MiB of host memory at 16 MiB as the
+// flash and handed it out as the flash's address.
+TEST_F(OzukFlash, ABaseDriverOpenHasNoFlashWindow)
+{
+    StopHost();
+    StartHostFromText(zkt::test::OzukFunctionsTopology(
+        {{0, "  driver ozuk\n  setting flash-window on\n  setting debug-nvm yes\n"}}));
+    // The network driver's space: the 32 MiB of BAR 0's registers, then the NVM.
+    sim_->netdrivers.Nvm(sim_->Function("0004:00:00.0")->address()).nvm_base = 32u << 20;
+    ASSERT_EQ(Open(0, 0x60002000), ZEL_SUCCESS);
+    ASSERT_EQ(adapter().RegisterBasePhysical, 0u);
+    EXPECT_EQ(adapter().Flash.FlashPhysicalAddress, 0u);
+    u32 size = 0;
+    EXPECT_EQ(ZelGetFlashSize(handle_, &size), ZEL_SUCCESS);
+    EXPECT_EQ(adapter().Flash.FlashMappedAddress, nullptr);
+    void *mapped = nullptr;
+    EXPECT_EQ(_ZelOzukGetFlashAddress(handle_, &mapped, nullptr), 0xC86A200Du);
+    EXPECT_EQ(mapped, nullptr);
+}
+
 } // namespace

@@ -503,11 +503,22 @@ s32 ulvo_asq_send_command_sc(hw_40g *hw, ulvo_aq_desc *desc, void *buffer, u16 b
     if (hw->slow_platform)
         ulvo_msec_delay(10);
 
-    asq->next_to_use++;
-    if (asq->next_to_use == asq->count)
-        asq->next_to_use = 0;
-    if (!details->postpone)
-        ulvo_wr32(hw, asq->tail, asq->next_to_use);
+    const u16 next = (u16)(slot + 1 == asq->count ? 0 : slot + 1);
+    if (!details->postpone) {
+        // A doorbell that did not reach the device leaves the command on the
+        // ring unposted, where the next doorbell would post it after its
+        // caller was told it timed out: the slot is taken back, and the OS
+        // layer's failure is the answer.
+        const s32 rung = ulvo_wr32_status(hw, asq->tail, next);
+        if (rung != ULVO_SUCCESS) {
+            ulvo_memset_zkt(ring_desc, 0, sizeof(*ring_desc), ULVO_DMA_MEM);
+            ulvo_memset_zkt(details, 0, sizeof(*details), ULVO_NONDMA_MEM);
+            ulvo_debug(hw, ULVO_DEBUG_AQ_DESCRIPTOR, "AQTX: Tail not written.\n");
+            ulvo_release_spinlock_zkt(&hw->asq_spinlock);
+            return rung;
+        }
+    }
+    asq->next_to_use = next;
 
     ulvo_aq_desc polled;
     bool completed = false;

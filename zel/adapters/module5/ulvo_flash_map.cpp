@@ -18,6 +18,7 @@
 #include "zel_flash.h"
 #include "zel_flash_calls.h"
 #include "zel_os.h"
+#include "zel_pci.h"
 
 namespace {
 
@@ -36,10 +37,21 @@ bool RegistersOutOfReach(const ADAPTER_STRUCTURE *adapter)
            (((adapter->InitFlags & ULVO_FLAG_BAR_EXCLUSIVE) || _ZelUlvoIsDriverless()) && adapter->MemoryBarExclusive);
 }
 
+// The window follows the registers in the register BAR. The BAR's address is
+// taken from the device, not from the register set's mapping: an open that
+// reaches the registers through the configuration window has no mapping, and
+// a window reckoned from 0 would lie over host memory. A device whose BAR has
+// no address has no window (0).
 u64 WindowStart(const ADAPTER_STRUCTURE *adapter, u32 bar)
 {
+    ZEL_DEVICE device = {};
+    if (ZelGetDeviceInformation(adapter->Location, &device) != ZEL_SUCCESS)
+        return 0;
+    const u64 registers = ZelGetMemoryResource(&device, 0, ZEL_RESOURCE_MEMORY);
+    if (!registers)
+        return 0;
     const bool high = ((bar >> 6) & 0x7) == 0x7 || ((bar >> 4) & 0x3) == 2;
-    return adapter->RegisterBasePhysical + (high ? 0x800000u : 0x400000u);
+    return registers + (high ? 0x800000u : 0x400000u);
 }
 
 bool Mapped(const ADAPTER_STRUCTURE *adapter)

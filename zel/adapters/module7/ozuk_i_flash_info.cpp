@@ -26,7 +26,11 @@ void _ZelOzukStoreFlashAddress(ADAPTER_HANDLE handle)
     if (!hw)
         return;
     ZEL_FLASH_INFORMATION &flash = adapter->Flash;
-    if (ozuk_rd32(hw, kExposed) & 0x8) {
+    // The window lies in the register BAR this open mapped. Without that
+    // mapping (the registers reached through the OS network driver) the BAR's
+    // address is 0, and a window reckoned from it would lie over host memory,
+    // which a later re-mapping of the flash would map: no window then.
+    if ((ozuk_rd32(hw, kExposed) & 0x8) && adapter->RegisterBasePhysical) {
         flash.FlashPhysicalAddress = adapter->RegisterBasePhysical + kWindowOffset;
         ZelMaskedDebugPrint(kFlash, "Flash Physical Address: %08X'%08X\n", (u32)(flash.FlashPhysicalAddress >> 32),
                             (u32)flash.FlashPhysicalAddress);
