@@ -237,6 +237,84 @@ TEST_F(PalmgateLink, StatisticsFormatsAndValues)
     EXPECT_EQ(first, second);
 }
 
+// Each key reads its own counter of the port's record: every counter
+// register the module reads is fed a value of its own, so a key that names
+// the wrong index shows another counter's value. The indexes the module
+// never writes (4, 5, 10, 11, 14) read 0.
+TEST_F(PalmgateLink, StatisticsKeysReadTheirOwnCounters)
+{
+    struct Counter {
+        const char *key;
+        u32 index, low; // the counter's low register; 0: never written
+    };
+    const Counter counters[] = {
+        {"GOOD-OCTETS-RECEIVED", 0, 0x380000},         {"UNICAST-PACKETS-RECEIVED", 1, 0x381300},
+        {"MULTICAST-PACKETS-RECEIVED", 2, 0x381340},   {"BROADCAST-PACKETS-RECEIVED", 3, 0x381380},
+        {"RECEIVE-DISCARD-PACKETS", 4, 0},             {"RECEIVE-ERROR-PACKETS", 5, 0},
+        {"GOOD-OCTETS-TRANSMITTED", 6, 0x380B40},      {"UNICAST-PACKETS-TRANSMITTED", 7, 0x3811C0},
+        {"MULTICAST-PACKETS-TRANSMITTED", 8, 0x381200}, {"BROADCAST-PACKETS-TRANSMITTED", 9, 0x381240},
+        {"TRANSMITTED-DISCARD-PACKETS", 10, 0},        {"TRANSMITTED-ERROR-PACKETS", 11, 0},
+        {"TRANSMIT-DROPPED-LINK-DOWN", 14, 0},         {"CRC-ERRORS", 15, 0x380100},
+        {"ILLEGAL-BYTES", 16, 0x3801C0},               {"ERROR-BYTES", 17, 0x380180},
+        {"MAC-LOCAL-FAULTS", 18, 0x380040},            {"MAC-REMOTE-FAULTS", 19, 0x380080},
+        {"RECEIVE-LENGTH-ERRORS", 20, 0x380140},       {"PACKETS-RECEIVED-64", 65, 0x380900},
+        {"PACKETS-RECEIVED-127", 66, 0x380940},        {"PACKETS-RECEIVED-255", 67, 0x380980},
+        {"PACKETS-RECEIVED-511", 68, 0x3809C0},        {"PACKETS-RECEIVED-1023", 69, 0x380A00},
+        {"PACKETS-RECEIVED-1522", 70, 0x380A40},       {"PACKETS-RECEIVED-9522", 71, 0x380A80},
+        {"RECEIVE-UNDERSIZE", 72, 0x380200},           {"RECEIVE-FRAGMENT", 73, 0x380AC0},
+        {"RECEIVE-OVERSIZE", 74, 0x380240},            {"RECEIVE-JABBER", 75, 0x380B00},
+        {"PACKETS-TRANSMITTED-64", 76, 0x380B80},      {"PACKETS-TRANSMITTED-127", 77, 0x380BC0},
+        {"PACKETS-TRANSMITTED-255", 78, 0x380C00},     {"PACKETS-TRANSMITTED-511", 79, 0x380C40},
+        {"PACKETS-TRANSMITTED-1023", 80, 0x380C80},    {"PACKETS-TRANSMITTED-1522", 81, 0x380CC0},
+        {"PACKETS-TRANSMITTED-9522", 82, 0x380D00},    {"MAC-SHORT-PACKET-DISCARD", 83, 0x3800C0},
+    };
+    zkt::sim::RegisterFile &r = Model(0).registers();
+    for (const Counter &c : counters) {
+        if (c.low)
+            r.Poke(c.low, 1000 + c.index);
+    }
+    std::string out;
+    ASSERT_EQ(Call(plain, &CAdapter::LinkGetStats, {}, out), 0u) << out;
+    const auto tree = ParseJson(out);
+    std::vector<std::string> keys;
+    for (const Counter &c : counters) {
+        keys.push_back(c.key);
+        EXPECT_EQ(tree.get<std::string>(c.key), std::to_string(c.low ? 1000 + c.index : 0)) << c.key;
+    }
+    EXPECT_EQ(TopKeys(tree), keys);
+}
+
+// The bar's counters are sums of their own counters, and its rates are the
+// octets moved since the previous bar over the virtual time between the
+// two, in units of 2^20 bits per second (truncated; the bars' own admin
+// commands add a little time).
+TEST_F(PalmgateLink, StatusBarSumsAndRatesBetweenTwoBars)
+{
+    zkt::sim::RegisterFile &r = Model(0).registers();
+    const std::pair<u32, u32> feeds[] = {{0x381300, 1},  {0x381340, 2},  {0x381380, 4},   // received 1-3
+                                         {0x3811C0, 16}, {0x381200, 32}, {0x381240, 64},  // transmitted 7-9
+                                         {0x380100, 7}};                                  // CRC errors 15
+    for (const auto &[low, value] : feeds)
+        r.Poke(low, value);
+    std::string out;
+    ASSERT_EQ(Call(plain, &CAdapter::LinkGetStatusBar, {}, out), 0u) << out;
+    auto tree = ParseJson(out);
+    EXPECT_EQ(tree.get<std::string>("GOOD-RECEIVES"), "7");
+    EXPECT_EQ(tree.get<std::string>("GOOD-TRANSMITS"), "112");
+    EXPECT_EQ(tree.get<std::string>("RECEIVE-ERRORS"), "7");
+    EXPECT_EQ(tree.get<std::string>("TRANSMIT-ERRORS"), "0") << "counter 11 is never written";
+
+    constexpr u32 kMegabit = 1u << 17; // bytes of 2^20 bits
+    zkt::sim::Current()->clock.Advance(1000000000ull);
+    r.Poke(0x380000, 300 * kMegabit); // octets received
+    r.Poke(0x380B40, 500 * kMegabit); // octets transmitted
+    ASSERT_EQ(Call(plain, &CAdapter::LinkGetStatusBar, {}, out), 0u) << out;
+    tree = ParseJson(out);
+    const u64 rx = std::stoull(tree.get<std::string>("RX-MBPS")), tx = std::stoull(tree.get<std::string>("TX-MBPS"));
+    EXPECT_TRUE(rx >= 295 && rx <= 300) << rx;
+    EXPECT_TRUE(tx >= 495 && tx <= 500) << tx;
+}
+
 TEST_F(PalmgateLink, StatusBarFaultsCountersAndWords)
 {
     struct FaultCase {

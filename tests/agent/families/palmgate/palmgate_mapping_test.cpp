@@ -102,6 +102,38 @@ TEST_F(PalmgateMapping, PortMappingByBoard)
     EXPECT_EQ(Sent(10, 0x06E0).size(), 5u);
 }
 
+// A function past 0 (function 5 of a two-function device, logical port 3):
+// its port-number register is the one at 4 x 5, its PHY port and port text
+// are its number, while the QLLN PHY's handlers hand that PHY the number's
+// low two bits as its port.
+TEST_F(PalmgateMapping, FunctionNumberAndItsLowBits)
+{
+    const std::string fifth = "function 0004:00:00.5\n  ids 0x1e5a 0x1870 0x1e5a 0x0001\n  class 0x020000\n"
+                              "  bar 0 mem64 32M\n  model palmgate\n  setting pf 5\n  setting mac-port 3\n"
+                              "  setting topology-ports 8\n  setting port-module 3:18:0x1B\n"
+                              "  setting phy-node 0x10:0x31\n";
+    Boards(PalmgateBoard(0, {"port-module 0:18:0x1B"}) + fifth);
+    Adapter_PalmgateNS *adapter = Add(2);
+    ASSERT_NE(adapter, nullptr) << added_;
+    ASSERT_EQ(adapter->functionNumber, 5u);
+    const portMapping &map = adapter->ownPortMapping;
+    EXPECT_EQ(map.macPort, 3u);
+    EXPECT_EQ(map.pmdSerdesNumber, 6u);
+    EXPECT_EQ(map.pcsQuad, 3u);
+    EXPECT_EQ(adapter->phyPort, 5u);
+    EXPECT_EQ(adapter->laneArgument, "5");
+    ASSERT_EQ(adapter->externalPhyType, (u32)PHY_TYPE_QLLN);
+
+    std::list<std::string> words = {"PHY:QLLN", "SIDE:HOST"};
+    std::string out;
+    ASSERT_EQ(adapter->LinkGetStatus(words, out), 0u) << out;
+    EXPECT_EQ(adapter->laneArgument, "1");
+    adapter->laneArgument = "5";
+    words = {"PHY:QLLN", "P25LR-P25LR"};
+    EXPECT_EQ(adapter->SetPMD(words), 0u);
+    EXPECT_EQ(adapter->laneArgument, "1");
+}
+
 struct PhyNodeCase {
     const char *setting;
     const char *tag; // the external PHY built, or none
