@@ -4,6 +4,7 @@
 // an independent validator (vanq_eeprom_image.py).
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "sim/core/program_output.h"
 #include "sim/vanq/vanq_board.h"
@@ -151,6 +152,34 @@ TEST_F(VanqEeprom, ChecksumVerifyAndUpdate)
         EXPECT_EQ(part.writes()[1].first, 92u) << "then the checksum";
         EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
     }
+}
+
+// The check reads every summed word and the checksum word; one that cannot
+// be read fails it as a read failure. The board's section 2 ends in zero
+// words, so a sum stopped at one of them, or a checksum word taken as 0,
+// would otherwise pass for a good section.
+TEST_F(VanqEeprom, UnreadableWordsFailTheChecksumCheck)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::VanqEeprom &part = Part(Model(0));
+    ASSERT_EQ(part.Word(29 + 62), 0u) << "the last summed word is 0 on this board";
+    ASSERT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
+    const std::vector<std::vector<u32>> cases = {{0}, {29 + 62}, {29 + 63}, {29, 29 + 63}};
+    for (const std::vector<u32> &unreadable : cases) {
+        SCOPED_TRACE(unreadable.back());
+        for (u32 word : unreadable)
+            part.SetFailingRead(word, true);
+        EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), 0xC86A2029u);
+        for (u32 word : unreadable)
+            part.SetFailingRead(word, false);
+    }
+    EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
+    // Word 2, the signature word of a section outside 1 to 5, reads 0 here;
+    // unreadable it is no signature.
+    ASSERT_EQ(_ZelVanqVerifyEepromSignature(handle(), 6), ZEL_SUCCESS);
+    part.SetFailingRead(2, true);
+    EXPECT_EQ(_ZelVanqVerifyEepromSignature(handle(), 6), 0xC86A200Bu);
+    part.SetFailingRead(2, false);
 }
 
 class VanqEepromAddress : public VanqHostTest {

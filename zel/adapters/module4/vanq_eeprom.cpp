@@ -169,7 +169,11 @@ STATUS_CODE _ZelVanqVerifyEepromSignature(ADAPTER_HANDLE handle, u16 section)
     Entering("_ZelVanqVerifyEepromSignature");
     const u16 expected = section >= 1 && section <= 5 ? kSignatures[section - 1] : 0;
     const u16 start = _ZelVanqGetEepromSectionStartOffset(handle, section);
-    return ReadWord(handle, (u16)(start + 2)) == expected ? ZEL_SUCCESS : VANQ_EEPROM_BAD_IMAGE;
+    // An unreadable word is no signature, not even the 0 expected outside 1 to 5.
+    u16 word = 0;
+    if (ZelReadEeprom16(handle, (u16)(start + 2), &word) != ZEL_SUCCESS)
+        return VANQ_EEPROM_BAD_IMAGE;
+    return word == expected ? ZEL_SUCCESS : VANQ_EEPROM_BAD_IMAGE;
 }
 
 STATUS_CODE _ZelVanqCalculateEepromSwChecksum(ADAPTER_HANDLE handle, u16 *sum)
@@ -196,9 +200,14 @@ STATUS_CODE _ZelVanqVerifyEepromSwChecksum(ADAPTER_HANDLE handle)
     u16 word = 0;
     if (ZelReadEeprom16(handle, 0, &word) != ZEL_SUCCESS)
         return VANQ_EEPROM_READ_FAILED;
-    u16 sum = 0;
-    ZelCalculateEepromChecksum(handle, &sum);
-    return ReadWord(handle, (u16)(Section2(handle) + kChecksumWords)) == sum ? ZEL_SUCCESS : VANQ_CHECKSUM_FAILED;
+    // A word that cannot be read fails the check as a failed read: the sum
+    // of the words before it, or a checksum word taken as 0, would pass for
+    // the section's when the words left out are 0.
+    u16 sum = 0, stored = 0;
+    if (ZelCalculateEepromChecksum(handle, &sum) != ZEL_SUCCESS ||
+        ZelReadEeprom16(handle, (u16)(Section2(handle) + kChecksumWords), &stored) != ZEL_SUCCESS)
+        return VANQ_EEPROM_READ_FAILED;
+    return stored == sum ? ZEL_SUCCESS : VANQ_CHECKSUM_FAILED;
 }
 
 STATUS_CODE _ZelVanqUpdateEepromSwSignature(ADAPTER_HANDLE handle)
