@@ -98,6 +98,21 @@ STATUS_CODE WordCommand(ADAPTER_HANDLE handle, u32 offset, u32 command, u16 *val
     return ZEL_TIMEOUT_ERROR;
 }
 
+// Word 0 and the header words of sections 1 to 4: the words the section
+// chain is computed from.
+bool IsLayoutWord(const VANQ_ADAPTER *data, u32 offset)
+{
+    if (!data || !data->EepromLayoutValid)
+        return false;
+    if (offset == 0)
+        return true;
+    for (u32 k = 0; k < 4; k++) {
+        if (offset == (u16)(data->SectionStart[k] + 1))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 STATUS_CODE _ZelVanqInitializeEepromInfo(ADAPTER_HANDLE handle)
@@ -137,7 +152,12 @@ STATUS_CODE _ZelVanqReadEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
 STATUS_CODE _ZelVanqWriteEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 value)
 {
     Entering("_ZelVanqWriteEeprom16");
-    return WordCommand(handle, offset, kWriteCommand, &value);
+    const STATUS_CODE status = WordCommand(handle, offset, kWriteCommand, &value);
+    // A write that may have reached word 0 or a section header moves the
+    // sections: the layout is computed again on its next use.
+    if (IsLayoutWord(PrivateOfHandle(handle), offset))
+        PrivateOfHandle(handle)->EepromLayoutValid = 0;
+    return status;
 }
 
 STATUS_CODE _ZelVanqGetEepromSize(ADAPTER_HANDLE handle, u32 *size)
@@ -308,6 +328,10 @@ STATUS_CODE _ZelVanqWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 word
             continue;
         result.Add(ZelWriteEeprom16(handle, j, image[j]));
     }
+    // The image may place its sections elsewhere: its signature and checksum
+    // go to its own section 2.
+    if (VANQ_ADAPTER *data = PrivateOfHandle(handle))
+        data->EepromLayoutValid = 0;
     result.Add(ZelUpdateEepromChecksum(handle));
     return result.status();
 }
