@@ -4,6 +4,7 @@
 // an independent validator (vanq_eeprom_image.py).
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "sim/core/program_output.h"
 #include "sim/vanq/vanq_board.h"
@@ -153,6 +154,34 @@ TEST_F(VanqEeprom, ChecksumVerifyAndUpdate)
     }
 }
 
+// The check reads every summed word and the checksum word; one that cannot
+// be read fails it as a read failure. The board's section 2 ends in zero
+// words, so a sum stopped at one of them, or a checksum word taken as 0,
+// would otherwise pass for a good section.
+TEST_F(VanqEeprom, UnreadableWordsFailTheChecksumCheck)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::VanqEeprom &part = Part(Model(0));
+    ASSERT_EQ(part.Word(29 + 62), 0u) << "the last summed word is 0 on this board";
+    ASSERT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
+    const std::vector<std::vector<u32>> cases = {{29 + 62}, {29, 29 + 63}};
+    for (const std::vector<u32> &unreadable : cases) {
+        SCOPED_TRACE(unreadable.back());
+        for (u32 word : unreadable)
+            part.SetFailingRead(word, true);
+        EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), 0xC86A2029u);
+        for (u32 word : unreadable)
+            part.SetFailingRead(word, false);
+    }
+    EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
+    // Word 2, the signature word of a section outside 1 to 5, reads 0 here;
+    // unreadable it is no signature.
+    ASSERT_EQ(_ZelVanqVerifyEepromSignature(handle(), 6), ZEL_SUCCESS);
+    part.SetFailingRead(2, true);
+    EXPECT_EQ(_ZelVanqVerifyEepromSignature(handle(), 6), 0xC86A200Bu);
+    part.SetFailingRead(2, false);
+}
+
 class VanqEepromAddress : public VanqHostTest {
 protected:
     std::string BoardSettings() override { return "  setting mac 02:1e:5a:77:88:ff\n"; }
@@ -261,6 +290,36 @@ TEST_F(VanqEeprom, ChecksumUpdateFailures)
         EXPECT_EQ(part.Word(92), stored) << "the checksum is not written";
         EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), 0xC86A202Au);
     }
+}
+
+// An image may lay its sections out otherwise than the EEPROM it replaces:
+// its signature and checksum go to its own section 2, not to the old one's
+// words (which lie inside the new section 2 here and would spoil its sum).
+// A word write to word 0 moves the sections at once.
+TEST_F(VanqEeprom, AnImageWithAnotherLayoutIsSummedInItsOwnSectionTwo)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::VanqEeprom &part = Part(Model(0));
+    const std::vector<u16> old = part.words();
+    ASSERT_EQ(_ZelVanqGetEepromSectionStartOffset(handle(), 2), 29);
+    // Word 0 one more moves section 1 four words on, and every section after it.
+    std::vector<u16> image(1024, 0);
+    image[0] = (u16)(old[0] + 1);
+    for (u32 i = 1; i < 13; i++)
+        image[i] = old[i];
+    for (u32 i = 13; i + 4 < 1024; i++)
+        image[i + 4] = old[i];
+    image[33 + 40] = (u16)(image[33 + 40] + 7); // a summed word of the new section 2 changed
+    EXPECT_EQ(ZelWriteEepromImage(handle(), image.data(), 1024, 1, nullptr), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelVanqGetEepromSectionStartOffset(handle(), 2), 33);
+    EXPECT_EQ(part.Word(92), image[92]) << "the old checksum word is the image's";
+    EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
+    Release(0);
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelVanqVerifyEepromSwChecksum(handle()), ZEL_SUCCESS);
+
+    EXPECT_EQ(ZelWriteEeprom16(handle(), 0, old[0]), ZEL_SUCCESS);
+    EXPECT_EQ(_ZelVanqGetEepromSectionStartOffset(handle(), 1), 13);
 }
 
 TEST_F(VanqEeprom, ImageWrites)

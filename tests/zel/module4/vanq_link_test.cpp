@@ -89,6 +89,27 @@ TEST_F(VanqLink, StateFromTheTenGigabitPhy)
     EXPECT_EQ(ZelGetLinkState(handle(1), &state), 0xC86A2008u);
 }
 
+// The link bits the port status asks for are set over the control register
+// as read; a read that fails writes nothing (its 0 would clear the reset
+// and mode bits the register holds) and is the answer, as is a failed write.
+TEST_F(VanqLink, ControlLinkBitsAreNotWrittenOverAFailedRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    Model(1).SetIndexed(0x2210, 0x8000);
+    OpenAs(1, 4);
+    for (Access access : {Access::Read, Access::Write}) {
+        SCOPED_TRACE(access == Access::Read ? "read" : "write");
+        Model(1).SetWindowRegister(0x30, 0x00330100);
+        Model(1).injected_faults().FailRegisters(0, 0x30, 0x33, access, 1);
+        LINK_STATE state = {};
+        EXPECT_NE(ZelGetLinkState(handle(1), &state), ZEL_SUCCESS);
+        Model(1).injected_faults().Clear();
+        EXPECT_EQ(Model(1).WindowRegister(0x30), 0x00330100u);
+        EXPECT_EQ(ZelGetLinkState(handle(1), &state), ZEL_SUCCESS);
+        EXPECT_EQ(Model(1).WindowRegister(0x30), 0x0033012Du);
+    }
+}
+
 // Each port keeps the link value it last saw, so the two ports of a board
 // checking in turn each see their own changes only.
 TEST_F(VanqLink, LinkChangesPerPort)

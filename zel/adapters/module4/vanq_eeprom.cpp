@@ -98,6 +98,21 @@ STATUS_CODE WordCommand(ADAPTER_HANDLE handle, u32 offset, u32 command, u16 *val
     return ZEL_TIMEOUT_ERROR;
 }
 
+// Word 0 and the header words of sections 1 to 4: the words the section
+// chain is computed from.
+bool IsLayoutWord(const VANQ_ADAPTER *data, u32 offset)
+{
+    if (!data || !data->EepromLayoutValid)
+        return false;
+    if (offset == 0)
+        return true;
+    for (u32 k = 0; k < 4; k++) {
+        if (offset == (u16)(data->SectionStart[k] + 1))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 STATUS_CODE _ZelVanqInitializeEepromInfo(ADAPTER_HANDLE handle)
@@ -137,7 +152,12 @@ STATUS_CODE _ZelVanqReadEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 *value)
 STATUS_CODE _ZelVanqWriteEeprom16(ADAPTER_HANDLE handle, u32 offset, u16 value)
 {
     Entering("_ZelVanqWriteEeprom16");
-    return WordCommand(handle, offset, kWriteCommand, &value);
+    const STATUS_CODE status = WordCommand(handle, offset, kWriteCommand, &value);
+    // A write that may have reached word 0 or a section header moves the
+    // sections: the layout is computed again on its next use.
+    if (IsLayoutWord(PrivateOfHandle(handle), offset))
+        PrivateOfHandle(handle)->EepromLayoutValid = 0;
+    return status;
 }
 
 STATUS_CODE _ZelVanqGetEepromSize(ADAPTER_HANDLE handle, u32 *size)
@@ -169,7 +189,11 @@ STATUS_CODE _ZelVanqVerifyEepromSignature(ADAPTER_HANDLE handle, u16 section)
     Entering("_ZelVanqVerifyEepromSignature");
     const u16 expected = section >= 1 && section <= 5 ? kSignatures[section - 1] : 0;
     const u16 start = _ZelVanqGetEepromSectionStartOffset(handle, section);
-    return ReadWord(handle, (u16)(start + 2)) == expected ? ZEL_SUCCESS : VANQ_EEPROM_BAD_IMAGE;
+    // An unreadable word is no signature, not even the 0 expected outside 1 to 5.
+    u16 word = 0;
+    if (ZelReadEeprom16(handle, (u16)(start + 2), &word) != ZEL_SUCCESS)
+        return VANQ_EEPROM_BAD_IMAGE;
+    return word == expected ? ZEL_SUCCESS : VANQ_EEPROM_BAD_IMAGE;
 }
 
 STATUS_CODE _ZelVanqCalculateEepromSwChecksum(ADAPTER_HANDLE handle, u16 *sum)
@@ -196,9 +220,14 @@ STATUS_CODE _ZelVanqVerifyEepromSwChecksum(ADAPTER_HANDLE handle)
     u16 word = 0;
     if (ZelReadEeprom16(handle, 0, &word) != ZEL_SUCCESS)
         return VANQ_EEPROM_READ_FAILED;
-    u16 sum = 0;
-    ZelCalculateEepromChecksum(handle, &sum);
-    return ReadWord(handle, (u16)(Section2(handle) + kChecksumWords)) == sum ? ZEL_SUCCESS : VANQ_CHECKSUM_FAILED;
+    // A word that cannot be read fails the check as a failed read: the sum
+    // of the words before it, or a checksum word taken as 0, would pass for
+    // the section's when the words left out are 0.
+    u16 sum = 0, stored = 0;
+    if (ZelCalculateEepromChecksum(handle, &sum) != ZEL_SUCCESS ||
+        ZelReadEeprom16(handle, (u16)(Section2(handle) + kChecksumWords), &stored) != ZEL_SUCCESS)
+        return VANQ_EEPROM_READ_FAILED;
+    return stored == sum ? ZEL_SUCCESS : VANQ_CHECKSUM_FAILED;
 }
 
 STATUS_CODE _ZelVanqUpdateEepromSwSignature(ADAPTER_HANDLE handle)
@@ -299,6 +328,10 @@ STATUS_CODE _ZelVanqWriteEepromImage(ADAPTER_HANDLE handle, u16 *image, u32 word
             continue;
         result.Add(ZelWriteEeprom16(handle, j, image[j]));
     }
+    // The image may place its sections elsewhere: its signature and checksum
+    // go to its own section 2.
+    if (VANQ_ADAPTER *data = PrivateOfHandle(handle))
+        data->EepromLayoutValid = 0;
     result.Add(ZelUpdateEepromChecksum(handle));
     return result.status();
 }

@@ -169,9 +169,15 @@ STATUS_CODE _ZelVanqGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         const u16 speed = ReadPhy(handle, PortDevice(data, 7), 0x30);
         state->SpeedDuplex = speed == 9 || speed == 0x19 ? kTenGig : speed == 3 ? kOneGig : 0;
         if (ReadIndexed(handle, VANQ_PORT_STATUS + Bank(data)) & 0x8000) {
+            // The link bits go over the control register as read: built over
+            // a failed read they would clear its other bits, so that failure,
+            // or the write's, is the answer.
             u32 control = 0;
-            ZelReadMacRegister32(handle, VANQ_CONTROL, &control);
-            ZelWriteMacRegister32(handle, VANQ_CONTROL, control | (data->Port ? 0x2Du : 0x1Du));
+            STATUS_CODE status = ZelReadMacRegister32(handle, VANQ_CONTROL, &control);
+            if (status == ZEL_SUCCESS)
+                status = ZelWriteMacRegister32(handle, VANQ_CONTROL, control | (data->Port ? 0x2Du : 0x1Du));
+            if (status != ZEL_SUCCESS)
+                return status;
             ZelDelayMilliseconds(500);
         }
     }
