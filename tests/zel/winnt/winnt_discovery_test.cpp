@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <fstream>
+#include <vector>
 
 #include "sim/core/config_dump.h"
 #include "sim/core/heap_shortage.h"
@@ -133,6 +134,27 @@ TEST_F(WinntDiscoveryTest, ScanIntoShortArrayAndFailingDevices)
     count = 5;
     EXPECT_EQ(_ZelScanForDevices(five, &count), 1u) << "no device could be stored";
     EXPECT_EQ(count, 0u);
+}
+
+// The core lists devices by a count query and an array of that many
+// locations it takes as filled: a device whose location text cannot be read
+// is in neither, so no list carries a zeroed location (bus 0, 0/0, no tag).
+TEST_F(WinntDiscoveryTest, DeviceWithoutLocationTextIsNeitherCountedNorListedByTheCore)
+{
+    ASSERT_GE(host->listed.size(), 3u);
+    const size_t listed = host->listed.size();
+    host->listed[1].location_readable = false;
+    u32 count = 0;
+    EXPECT_EQ(ZelScanForDevices(nullptr, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, listed - 1);
+    EXPECT_EQ(ZelGetDeviceCount(), listed - 1);
+    std::vector<DEVICE_LOCATION> locations(count);
+    ASSERT_EQ(ZelScanForDevices(locations.data(), &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, listed - 1);
+    for (const DEVICE_LOCATION &location : locations) {
+        EXPECT_EQ(location.Tag, ZEL_LOCATION_TAG) << "entry " << (&location - locations.data());
+        EXPECT_STRNE(location.InstanceId, "");
+    }
 }
 
 TEST(WinntLocationText, Parsed)

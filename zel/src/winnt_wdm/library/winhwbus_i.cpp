@@ -381,12 +381,25 @@ STATUS_CODE _ZelScanForDevices(DEVICE_LOCATION *locations, u32 *count)
 }
 
 // The core's scan pass: the device manager's scan with the capacity as count.
+// The core sizes its array by the count query and takes every entry of it as
+// filled, while a filling scan passes over devices whose location cannot be
+// read: the query therefore counts what a filling scan stores, so no entry
+// stays a zeroed location.
 STATUS_CODE _ZelReadPciDevice(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
 {
     if (!found)
         return ZEL_INVALID_PARAMETER;
     u32 count = capacity;
     const STATUS_CODE status = _ZelScanForDevices(locations, &count);
+    if (!locations && count != 0) {
+        auto *stored = (DEVICE_LOCATION *)ZelAllocateMemory(count * (u32)sizeof(DEVICE_LOCATION));
+        if (stored) {
+            u32 filled = count;
+            (void)_ZelScanForDevices(stored, &filled); // filled: what was stored, whatever the status
+            count = filled;
+            ZelFreeMemory(stored);
+        }
+    }
     *found = count;
     return status;
 }
