@@ -191,6 +191,8 @@ TEST(WinntHexText, DigitsAndOthers)
         u32 count, value;
     } cases[] = {
         {"1G2F", 4, 0x102F}, {"abCD", 4, 0xABCD}, {"00021234", 4, 0x0002}, {"12", 4, 0x12 << 8}, {nullptr, 4, 0},
+        // Digits shifted past the 32 bits of the value fall off it.
+        {"123456789", 9, 0x23456789}, {"FFFFFFFF1", 9, 0xFFFFFFF1}, {"10000000000", 11, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(_ZelHexStringToValue(c.text, c.count), c.value) << (c.text ? c.text : "null");

@@ -122,7 +122,11 @@ u32 _ZelHexStringToValue(const char *text, u32 count)
             digit = (u32)(c - 'A' + 10);
         else if (c == 0)
             break; // the text ends: what would follow counts as nothing
-        value += digit << (4 * (count - 1 - at));
+        // A digit shifted past the value's 32 bits adds nothing (a shift
+        // that wide is not one the processor does).
+        const u64 shift = 4ull * (count - 1 - at);
+        if (shift < 32)
+            value += digit << shift;
     }
     return value;
 }
