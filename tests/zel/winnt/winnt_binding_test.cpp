@@ -247,6 +247,13 @@ TEST_F(WinntBindingTest, FailedOpensLeaveNoMarkNoContextAndARunningLanDriver)
              sim().driver.InjectFailure(ZEL_GROUP_PCI, 7, Failure::Status, ZEL_PCI_IO_DRIVER_CALL_FAILED);
          },
          0, ZEL_PCI_IO_DRIVER_CALL_FAILED},
+        // The refusal is in the record although the control call failed.
+        {"device not served, the permit's call failing",
+         [this](LanDriver &) {
+             sim().driver.InjectFailure(ZEL_GROUP_PCI, 7, Failure::Status, 0xC86A8029u);
+             port->fail_answered = [](u32 group, u64 id) { return group == ZEL_GROUP_PCI && id == 7; };
+         },
+         0, 0xC86A8029u},
         {"marked by another process",
          [this](LanDriver &) { ASSERT_EQ(_ZelMarkAdapterInUseIoctl(slot_, 1), 1); },
          ZEL_INIT_TXRX, ZEL_ADAPTER_IN_USE},
@@ -273,6 +280,7 @@ TEST_F(WinntBindingTest, FailedOpensLeaveNoMarkNoContextAndARunningLanDriver)
         EXPECT_EQ(function_->os_driver(), "crvnlan");
         // Back to a clean stand-in for the next case.
         sim().driver.ClearFailures();
+        port->fail_answered = nullptr;
         _ZelMarkAdapterInUseIoctl(slot_, 0);
         driver = fresh;
         lan().failing_step = WmiStep::None;

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <fstream>
+#include <vector>
 
 #include "sim/core/config_dump.h"
 #include "sim/core/heap_shortage.h"
@@ -135,6 +136,27 @@ TEST_F(WinntDiscoveryTest, ScanIntoShortArrayAndFailingDevices)
     EXPECT_EQ(count, 0u);
 }
 
+// The core lists devices by a count query and an array of that many
+// locations it takes as filled: a device whose location text cannot be read
+// is in neither, so no list carries a zeroed location (bus 0, 0/0, no tag).
+TEST_F(WinntDiscoveryTest, DeviceWithoutLocationTextIsNeitherCountedNorListedByTheCore)
+{
+    ASSERT_GE(host->listed.size(), 3u);
+    const size_t listed = host->listed.size();
+    host->listed[1].location_readable = false;
+    u32 count = 0;
+    EXPECT_EQ(ZelScanForDevices(nullptr, &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, listed - 1);
+    EXPECT_EQ(ZelGetDeviceCount(), listed - 1);
+    std::vector<DEVICE_LOCATION> locations(count);
+    ASSERT_EQ(ZelScanForDevices(locations.data(), &count), ZEL_SUCCESS);
+    EXPECT_EQ(count, listed - 1);
+    for (const DEVICE_LOCATION &location : locations) {
+        EXPECT_EQ(location.Tag, ZEL_LOCATION_TAG) << "entry " << (&location - locations.data());
+        EXPECT_STRNE(location.InstanceId, "");
+    }
+}
+
 TEST(WinntLocationText, Parsed)
 {
     struct Case {
@@ -169,6 +191,8 @@ TEST(WinntHexText, DigitsAndOthers)
         u32 count, value;
     } cases[] = {
         {"1G2F", 4, 0x102F}, {"abCD", 4, 0xABCD}, {"00021234", 4, 0x0002}, {"12", 4, 0x12 << 8}, {nullptr, 4, 0},
+        // Digits shifted past the 32 bits of the value fall off it.
+        {"123456789", 9, 0x23456789}, {"FFFFFFFF1", 9, 0xFFFFFFF1}, {"10000000000", 11, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(_ZelHexStringToValue(c.text, c.count), c.value) << (c.text ? c.text : "null");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 
 #include "pci_os_road.h"
 #include "sim/core/bios_tables.h"
@@ -158,6 +159,55 @@ TEST_F(WinntTest, RefusedConfigurationReadStoresAllOnes)
     ASSERT_EQ(ZelInitializeOsEx(), ZEL_SUCCESS);
     EXPECT_EQ(_ZelOSReadPciConfig32(location, 0, &value), ZEL_SUCCESS);
     EXPECT_EQ(value, gigabit->ConfigRead(0, 4));
+}
+
+// A driver that refuses a request may still complete the control call with
+// an error after writing its status into the record: the status is what
+// tells the caller why (a device it does not serve, its own failure), so it
+// is kept; a failed call that left the record saying success is no answer.
+TEST_F(WinntTest, AFailedControlCallKeepsTheStatusTheDriverWrote)
+{
+    using Failure = zkt::sim::SimulatedDriver::Failure;
+    zkt::sim::SimFunction *gigabit = Gigabit();
+    ASSERT_NE(gigabit, nullptr);
+    const DEVICE_LOCATION location = LocationOf(*gigabit);
+    static u32 value;
+    static u32 version;
+    struct {
+        const char *name;
+        u32 group;
+        u64 id;
+        u32 written; // the status in the record; 0: the driver says success
+        std::function<STATUS_CODE()> call;
+        STATUS_CODE status;
+    } cases[] = {
+        {"permit of a device the driver does not serve", ZEL_GROUP_PCI, 7, 0xC86A8029u,
+         [&] { return _ZelPermitPciDevice(location); }, 0xC86A8029u},
+        {"permit the driver fails", ZEL_GROUP_PCI, 7, ZEL_PCI_IO_DRIVER_CALL_FAILED,
+         [&] { return _ZelPermitPciDevice(location); }, ZEL_PCI_IO_DRIVER_CALL_FAILED},
+        {"configuration read", ZEL_GROUP_PCI, 4, ZEL_PCI_IO_DRIVER_CALL_FAILED,
+         [&] { return _ZelOSReadPciConfig32(location, 0, &value); }, ZEL_PCI_IO_DRIVER_CALL_FAILED},
+        {"configuration write", ZEL_GROUP_PCI, 5, 0xC86A1234u,
+         [&] { return _ZelOSWritePciConfig32(location, 1, 0); }, 0xC86A1234u},
+        {"driver version", ZEL_GROUP_OS, 0, 0xC86A1234u, [] { return _ZelGetDriverVersion(&version); },
+         0xC86A1234u},
+        {"configuration read saying success", ZEL_GROUP_PCI, 4, 0,
+         [&] { return _ZelOSReadPciConfig32(location, 0, &value); }, ZEL_IOCTL_FAILED},
+        {"permit saying success", ZEL_GROUP_PCI, 7, 0, [&] { return _ZelPermitPciDevice(location); },
+         ZEL_IOCTL_FAILED},
+    };
+    port->fail_answered = [](u32, u64) { return true; };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim().driver.InjectFailure(c.group, c.id, Failure::Status, c.written, 1);
+        value = 0;
+        EXPECT_EQ(c.call(), c.status);
+        if (c.id == 4 && c.group == ZEL_GROUP_PCI) {
+            EXPECT_EQ(value, 0xFFFFFFFFu) << "a failed read stores all ones";
+        }
+        sim().driver.ClearFailures();
+    }
+    port->fail_answered = nullptr;
 }
 
 TEST_F(WinntTest, McfgBase)

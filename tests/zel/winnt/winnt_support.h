@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include <functional>
 #include <vector>
 
 #include "driver_request.h"
@@ -46,7 +47,8 @@ public:
         records.push_back(sent);
         if (refuse)
             return false;
-        return next_.Control(device, code, record, length);
+        const bool done = next_.Control(device, code, record, length);
+        return done && !(fail_answered && fail_answered(sent.group, sent.id));
     }
     bool Close(zel::winnt::Handle device) override { return next_.Close(device); }
 
@@ -62,6 +64,9 @@ public:
 
     std::vector<SentRecord> records;
     bool refuse = false; // the control call fails (as DeviceIoControl can)
+    // Records of which the driver answers in the record and the control call
+    // still fails (a driver that completes a refused request with an error).
+    std::function<bool(u32 group, u64 id)> fail_answered;
 
 private:
     zel::winnt::DriverPort &next_;

@@ -122,7 +122,11 @@ u32 _ZelHexStringToValue(const char *text, u32 count)
             digit = (u32)(c - 'A' + 10);
         else if (c == 0)
             break; // the text ends: what would follow counts as nothing
-        value += digit << (4 * (count - 1 - at));
+        // A digit shifted past the value's 32 bits adds nothing (a shift
+        // that wide is not one the processor does).
+        const u64 shift = 4ull * (count - 1 - at);
+        if (shift < 32)
+            value += digit << shift;
     }
     return value;
 }
@@ -381,12 +385,25 @@ STATUS_CODE _ZelScanForDevices(DEVICE_LOCATION *locations, u32 *count)
 }
 
 // The core's scan pass: the device manager's scan with the capacity as count.
+// The core sizes its array by the count query and takes every entry of it as
+// filled, while a filling scan passes over devices whose location cannot be
+// read: the query therefore counts what a filling scan stores, so no entry
+// stays a zeroed location.
 STATUS_CODE _ZelReadPciDevice(DEVICE_LOCATION *locations, u32 capacity, u32 *found)
 {
     if (!found)
         return ZEL_INVALID_PARAMETER;
     u32 count = capacity;
     const STATUS_CODE status = _ZelScanForDevices(locations, &count);
+    if (!locations && count != 0) {
+        auto *stored = (DEVICE_LOCATION *)ZelAllocateMemory(count * (u32)sizeof(DEVICE_LOCATION));
+        if (stored) {
+            u32 filled = count;
+            (void)_ZelScanForDevices(stored, &filled); // filled: what was stored, whatever the status
+            count = filled;
+            ZelFreeMemory(stored);
+        }
+    }
     *found = count;
     return status;
 }

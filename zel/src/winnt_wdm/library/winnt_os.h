@@ -46,8 +46,10 @@ inline bool DriverOpen()
 // the control call failed; the record keeps its presets then.
 bool Send(u32 group, DRIVER_REQUEST &request);
 
-// Status-bearing answers: a request that was not sent or whose control call
-// failed answers 0xC86A2017 (the driver's own answer otherwise stays).
+// Status-bearing answers: a request that was not sent answers 0xC86A2017;
+// one whose control call failed keeps a failure status the driver wrote in
+// the record, else answers 0xC86A2017 too (the driver's own answer otherwise
+// stays).
 STATUS_CODE SendForStatus(u32 group, DRIVER_REQUEST &request, u32 status_offset = 0);
 
 // The driver file for the OS type code, below the system folder.

@@ -54,9 +54,16 @@ bool Send(u32 group, DRIVER_REQUEST &request)
 
 STATUS_CODE SendForStatus(u32 group, DRIVER_REQUEST &request, u32 status_offset)
 {
-    if (!Send(group, request))
+    if (!DriverOpen())
         return ZEL_IOCTL_FAILED;
-    return GetField<u32>(request, status_offset);
+    const u32 preset = GetField<u32>(request, status_offset);
+    if (Send(group, request))
+        return GetField<u32>(request, status_offset);
+    // The driver answers in the record even when it fails the control call:
+    // a status of its own stays; a record left at its preset or saying
+    // success is no answer.
+    const u32 answer = GetField<u32>(request, status_offset);
+    return answer != preset && answer != ZEL_SUCCESS ? answer : ZEL_IOCTL_FAILED;
 }
 
 } // namespace zel::winnt
@@ -71,7 +78,7 @@ STATUS_CODE _ZelGetDriverVersion(u32 *version)
     ZEL_REQUEST(r);
     zel::winnt::Begin(r, 0, 8);
     PutField<u32>(r, 0, ZEL_DRIVER_WRONG_VERSION);
-    const STATUS_CODE status = Send(ZEL_GROUP_OS, r) ? GetField<u32>(r, 0) : ZEL_IOCTL_FAILED;
+    const STATUS_CODE status = SendForStatus(ZEL_GROUP_OS, r);
     if (status == ZEL_SUCCESS)
         *version = GetField<u32>(r, 4);
     return status;
