@@ -430,4 +430,32 @@ TEST_F(Kzv5xOpen, SmallRegisterOperations)
     EXPECT_EQ(_ZelKzv5xGetFlowControlPauseTime(handle_, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// The single-register operations set or clear their bit over what the
+// register holds: one that cannot be read is left as it is, since a value
+// built over a failed read would clear every other bit, and the failure is
+// the answer.
+TEST_F(Kzv5xOpen, BitOperationsWriteNothingOverARegisterTheyCannotRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::Kzv5xModel &model = Model();
+    struct Case {
+        const char *name;
+        u32 reg;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    } cases[] = {
+        {"store bad packets", DULM_RCTL, [](ADAPTER_HANDLE h) { return ZelSetStoreBadPacket(h, 1); }},
+        {"receive unit", DULM_RCTL, [](ADAPTER_HANDLE h) { return ZelSetReceiveUnit(h, 0); }},
+        {"transmit unit", DULM_TCTL, [](ADAPTER_HANDLE h) { return ZelSetTransmitUnit(h, 1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.SetReg(c.reg, 0x12345678u);
+        model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, Access::Read, 1);
+        EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
+        EXPECT_EQ(model.reg(c.reg), 0x12345678u);
+        model.injected_faults().Clear();
+    }
+}
+
 } // namespace

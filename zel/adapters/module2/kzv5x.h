@@ -177,6 +177,11 @@ inline dulm_hw *HwOf(const ADAPTER_STRUCTURE *adapter)
 /* The family record behind a valid handle, or null. */
 dulm_hw *ValidHw(ADAPTER_HANDLE handle);
 u8 IsFamilyDeviceId(u16 device_id);
+/* Clears and sets bits of a register through the public calls; a register
+   that cannot be read is not written, as a value built over a failed read
+   would clear its other bits. The read's or the write's failure is the
+   answer. */
+STATUS_CODE ModifyRegister(ADAPTER_HANDLE handle, u32 offset, u32 clear, u32 set);
 } // namespace zel::kzv5x
 #endif
 

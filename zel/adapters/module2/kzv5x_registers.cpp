@@ -17,14 +17,21 @@ bool OutsideWindow(u32 offset)
     return offset > KZV5X_LARGEST_OFFSET - 3;
 }
 
-// Read-modify-write of bits in a register through the public calls.
-void SetBits(ADAPTER_HANDLE handle, u32 offset, u32 bits, bool on)
+STATUS_CODE SetBits(ADAPTER_HANDLE handle, u32 offset, u32 bits, bool on)
 {
-    const u32 value = _ZelReadMacReg(handle, offset);
-    ZelWriteMacRegister32(handle, offset, on ? value | bits : value & ~bits);
+    return ModifyRegister(handle, offset, on ? 0 : bits, on ? bits : 0);
 }
 
 } // namespace
+
+STATUS_CODE zel::kzv5x::ModifyRegister(ADAPTER_HANDLE handle, u32 offset, u32 clear, u32 set)
+{
+    u32 value = 0;
+    STATUS_CODE status = ZelReadMacRegister32(handle, offset, &value);
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(handle, offset, (value & ~clear) | set);
+    return status;
+}
 
 STATUS_CODE _ZelKzv5xReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
 {
@@ -112,8 +119,7 @@ STATUS_CODE _ZelKzv5xSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store)
 {
     if (!ValidAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    SetBits(handle, DULM_RCTL, 0x4, store == 1);
-    return ZEL_SUCCESS;
+    return SetBits(handle, DULM_RCTL, 0x4, store == 1);
 }
 
 STATUS_CODE _ZelKzv5xSetInterrupts(ADAPTER_HANDLE handle, u8 enable)
@@ -131,16 +137,14 @@ STATUS_CODE _ZelKzv5xSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     if (!ValidAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    SetBits(handle, DULM_RCTL, 0x2, enable != 0);
-    return ZEL_SUCCESS;
+    return SetBits(handle, DULM_RCTL, 0x2, enable != 0);
 }
 
 STATUS_CODE _ZelKzv5xSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     if (!ValidAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    SetBits(handle, DULM_TCTL, 0x2, enable != 0);
-    return ZEL_SUCCESS;
+    return SetBits(handle, DULM_TCTL, 0x2, enable != 0);
 }
 
 STATUS_CODE _ZelKzv5xSetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 time)
