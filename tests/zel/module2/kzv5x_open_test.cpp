@@ -432,9 +432,11 @@ TEST_F(Kzv5xOpen, SmallRegisterOperations)
 
 // The single-register operations set or clear their bit over what the
 // register holds: one that cannot be read is left as it is, since a value
-// built over a failed read would clear every other bit, and the failure is
-// the answer.
-TEST_F(Kzv5xOpen, BitOperationsWriteNothingOverARegisterTheyCannotRead)
+// built over a failed read would clear every other bit. A FIFO dword is read
+// through a window: a window that did not take the page would show another
+// page's data, a data read that failed none; a pause time that cannot be
+// read is no time of 0. Each failure is the answer.
+TEST_F(Kzv5xOpen, SingleRegisterOperationsAnswerAFailedAccess)
 {
     using Access = zkt::sim::Faults::Access;
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
@@ -442,18 +444,35 @@ TEST_F(Kzv5xOpen, BitOperationsWriteNothingOverARegisterTheyCannotRead)
     struct Case {
         const char *name;
         u32 reg;
+        Access access;
         STATUS_CODE (*call)(ADAPTER_HANDLE);
     } cases[] = {
-        {"store bad packets", DULM_RCTL, [](ADAPTER_HANDLE h) { return ZelSetStoreBadPacket(h, 1); }},
-        {"receive unit", DULM_RCTL, [](ADAPTER_HANDLE h) { return ZelSetReceiveUnit(h, 0); }},
-        {"transmit unit", DULM_TCTL, [](ADAPTER_HANDLE h) { return ZelSetTransmitUnit(h, 1); }},
+        {"store bad packets", DULM_RCTL, Access::Read, [](ADAPTER_HANDLE h) { return ZelSetStoreBadPacket(h, 1); }},
+        {"receive unit", DULM_RCTL, Access::Read, [](ADAPTER_HANDLE h) { return ZelSetReceiveUnit(h, 0); }},
+        {"transmit unit", DULM_TCTL, Access::Read, [](ADAPTER_HANDLE h) { return ZelSetTransmitUnit(h, 1); }},
+        {"receive window", DULM_RX_FIFO_WINDOW, Access::Write,
+         [](ADAPTER_HANDLE h) {
+             u32 value = 0;
+             return ZelReadFifo32(h, 0x400, &value);
+         }},
+        {"transmit data", DULM_TX_FIFO_DATA + 0x10, Access::Read,
+         [](ADAPTER_HANDLE h) {
+             u32 value = 0;
+             return ZelReadFifo32(h, 0x10004, &value);
+         }},
+        {"pause time", DULM_PAP, Access::Read,
+         [](ADAPTER_HANDLE h) {
+             u32 value = 0;
+             return ZelGetFlowControlPauseTime(h, &value);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         model.SetReg(c.reg, 0x12345678u);
-        model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, Access::Read, 1);
+        model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.access, 1);
         EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
-        EXPECT_EQ(model.reg(c.reg), 0x12345678u);
+        if (c.access == Access::Read)
+            EXPECT_EQ(model.reg(c.reg), 0x12345678u);
         model.injected_faults().Clear();
     }
 }

@@ -162,8 +162,8 @@ STATUS_CODE _ZelKzv5xGetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 *time)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!time)
         return ZEL_INVALID_PARAMETER;
-    *time = _ZelReadMacReg(handle, DULM_PAP);
-    return ZEL_SUCCESS;
+    // A pause time that cannot be read is that failure, not a time of 0.
+    return ZelReadMacRegister32(handle, DULM_PAP, time);
 }
 
 STATUS_CODE _ZelKzv5xEnableFlashWrites(ADAPTER_HANDLE handle)
@@ -215,9 +215,12 @@ STATUS_CODE _ZelKzv5xReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
         window = DULM_TX_FIFO_WINDOW;
         data = DULM_TX_FIFO_DATA;
     }
-    ZelWriteMacRegister32(handle, window, address & 0xFFFFF000u);
-    *value = _ZelReadMacReg(handle, data + (address & 0xFFFu));
-    return ZEL_SUCCESS;
+    // A window that did not take the page shows another page's data, and a
+    // data read that failed shows none: either failure is the answer.
+    STATUS_CODE status = ZelWriteMacRegister32(handle, window, address & 0xFFFFF000u);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadMacRegister32(handle, data + (address & 0xFFFu), value);
+    return status;
 }
 
 u32 _ZelKzv5xGetAdapterFamily(ADAPTER_HANDLE)
