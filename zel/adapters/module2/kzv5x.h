@@ -210,7 +210,7 @@ bool dulm_write_phy_reg_done(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, 
 void dulm_led_on(dulm_hw *hw);
 void dulm_led_off(dulm_hw *hw);
 u8 dulm_set_loopback_mode(dulm_hw *hw, u32 mode);
-void dulm_set_mac_loopback(dulm_hw *hw);
+u8 dulm_set_mac_loopback(dulm_hw *hw);
 void dulm_clear_hw_cntrs(dulm_hw *hw);
 u32 dulm_stat_register(u32 entry);
 

@@ -120,6 +120,10 @@ STATUS_CODE _ZelKzv5xResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
         hw->fc = settings->AutoNegAdvertisedFlowControl;
         memcpy(&adapter->LinkSettings, settings, sizeof(LINK_SETTINGS));
         const u32 mode = settings->LoopbackMode;
+        // A control register that could not be read or written leaves the
+        // loopback or flow control unset: that failure is the answer, not a
+        // refused mode.
+        const zel::core::RegisterAccessWatch watch;
         u8 counted = 0;
         if (mode == DULM_LBM_NONE) {
             WithSharedDebug([&] { return dulm_set_loopback_mode(hw, DULM_LBM_NONE); });
@@ -129,7 +133,9 @@ STATUS_CODE _ZelKzv5xResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
         } else {
             counted = WithSharedDebug([&] { return dulm_set_loopback_mode(hw, mode); });
         }
-        status = counted ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
+        status = watch.Checked(ZEL_SUCCESS);
+        if (status == ZEL_SUCCESS && !counted)
+            status = ZEL_INVALID_PARAMETER;
     }
     LINK_STATE local = {};
     local.Size = sizeof(LINK_STATE);

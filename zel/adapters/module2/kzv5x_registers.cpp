@@ -103,16 +103,19 @@ u64 _ZelKzv5xGetRegisterSetIoAddress(ADAPTER_HANDLE handle)
     return adapter ? adapter->IoBase : 0;
 }
 
+// The LED pin is a bit of the control register: one that could not be read
+// or written leaves the LED as it was, and that failure is the answer.
 STATUS_CODE _ZelKzv5xToggleAdapterLed(ADAPTER_HANDLE handle, u8 on)
 {
     dulm_hw *hw = ValidHw(handle);
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    const zel::core::RegisterAccessWatch watch;
     if (on)
         dulm_led_on(hw);
     else
         dulm_led_off(hw);
-    return ZEL_SUCCESS;
+    return watch.Checked(ZEL_SUCCESS);
 }
 
 STATUS_CODE _ZelKzv5xSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store)
