@@ -66,7 +66,9 @@ STATUS_CODE _ZelKzv5xReadMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 
         return KZV5X_IO_FAILURE;
     if (OutsideWindow(offset))
         return KZV5X_INVALID_MAC_REGISTER;
-    ZelWritePort32(adapter->IoBase, offset);
+    // An offset the window did not take leaves it on another register.
+    if (!ZelWritePort32(adapter->IoBase, offset))
+        return ZEL_OS_IO_FAILURE;
     *value = ZelReadPort32((u16)(adapter->IoBase + 4));
     return ZEL_SUCCESS;
 }
@@ -80,9 +82,8 @@ STATUS_CODE _ZelKzv5xWriteMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32
         return KZV5X_IO_FAILURE;
     if (OutsideWindow(offset))
         return KZV5X_INVALID_MAC_REGISTER;
-    ZelWritePort32(adapter->IoBase, offset);
-    ZelWritePort32((u16)(adapter->IoBase + 4), value);
-    return ZEL_SUCCESS;
+    const bool written = ZelWritePort32(adapter->IoBase, offset) && ZelWritePort32((u16)(adapter->IoBase + 4), value);
+    return written ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
 }
 
 void *_ZelKzv5xGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical)
