@@ -9,7 +9,7 @@
 #include "kzv5x_test_support.h"
 #include "module_table.h"
 #include "sim/core/heap_shortage.h"
-#include "sim/core/operation_faults.h"
+#include "../operation_fault_support.h"
 #include "zel_generic.h"
 #include "zel_link_calls.h"
 #include "zel_offload_calls.h"
@@ -295,31 +295,9 @@ TEST_F(Kzv5xOpen, IoWindowAndRegisterEdge)
 // nowhere or to the register the window held before.
 TEST_F(Kzv5xOpen, IoWindowAnswersAPortWriteThatFailed)
 {
-    using zkt::sim::OperationFaults;
-    using zkt::sim::OperationKind;
     ASSERT_EQ(Open(0), ZEL_SUCCESS);
     ASSERT_EQ(ZelSetIoMode(handle_, 1, 0), ZEL_SUCCESS);
-    struct Case {
-        const char *name;
-        u64 nth; // the port write that fails
-        STATUS_CODE (*call)(ADAPTER_HANDLE);
-    } cases[] = {
-        {"write's offset", 1, [](ADAPTER_HANDLE h) { return ZelWriteMacRegister32(h, DULM_RCTL, 0x55); }},
-        {"write's data", 2, [](ADAPTER_HANDLE h) { return ZelWriteMacRegister32(h, DULM_RCTL, 0x55); }},
-        {"read's offset", 1,
-         [](ADAPTER_HANDLE h) {
-             u32 value = 0;
-             return ZelReadMacRegister32(h, DULM_STATUS, &value);
-         }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        OperationFaults::FailNth(c.nth, OperationKind::RegisterWrite);
-        const STATUS_CODE status = c.call(handle_);
-        OperationFaults::Stop();
-        ASSERT_TRUE(OperationFaults::Failed());
-        EXPECT_EQ(status, ZEL_OS_IO_FAILURE);
-    }
+    ExpectPortWindowAnswersFailedPortWrites(handle_, DULM_RCTL);
 }
 
 // Without an I/O BAR the window answers the I/O failure and no port is
