@@ -7,6 +7,7 @@
 
 #include "../debug_capture_support.h"
 #include "kzv5x_test_support.h"
+#include "zel_link_calls.h"
 
 namespace {
 
