@@ -7,6 +7,7 @@
 #include "module_table.h"
 #include "sim/core/heap_shortage.h"
 #include "sim/vanq/vanq_board.h"
+#include "zel_eeprom_calls.h"
 #include "zel_generic.h"
 
 namespace {
