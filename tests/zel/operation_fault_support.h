@@ -1,12 +1,13 @@
 // Arms a failure of one lower operation of a call: the first, a middle and
 // the last of the call's operations of one kind, counted on a run without a
-// failure.
+// failure; and each port write of a register access through an I/O window.
 #ifndef ZKT_TESTS_ZEL_OPERATION_FAULT_SUPPORT_H
 #define ZKT_TESTS_ZEL_OPERATION_FAULT_SUPPORT_H
 
 #include <gtest/gtest.h>
 
 #include "sim/core/operation_faults.h"
+#include "zel_adapter.h"
 
 namespace zkt::test {
 
@@ -32,6 +33,31 @@ void FailFirstMiddleAndLast(zkt::sim::OperationKind kind, Prepare prepare, Call 
         OperationFaults::Stop();
         ASSERT_TRUE(OperationFaults::Failed());
         check(status);
+    }
+}
+
+// A register access through an I/O window writes the offset to the base
+// port and the data to base + 4 (a read takes the data from there). A port
+// write the driver failed leaves the data gone or the window on another
+// register: the access of `reg` answers that failure, for the write's offset
+// and data and the read's offset each.
+inline void ExpectPortWindowAnswersFailedPortWrites(ADAPTER_HANDLE handle, u32 reg)
+{
+    using zkt::sim::OperationFaults;
+    struct Case {
+        const char *name;
+        u64 nth; // the port write that fails
+        bool read;
+    } cases[] = {{"write's offset", 1, false}, {"write's data", 2, false}, {"read's offset", 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        u32 value = 0;
+        OperationFaults::FailNth(c.nth, zkt::sim::OperationKind::RegisterWrite);
+        const STATUS_CODE status =
+            c.read ? ZelReadMacRegister32(handle, reg, &value) : ZelWriteMacRegister32(handle, reg, 0xE0E);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(status, ZEL_OS_IO_FAILURE);
     }
 }
 

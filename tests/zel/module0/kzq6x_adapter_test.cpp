@@ -5,6 +5,7 @@
 // the start rules by flags, the speed encodings and refused settings.
 #include "kzq6x_test_support.h"
 #include "../debug_capture_support.h"
+#include "../operation_fault_support.h"
 #include "sim/core/operation_faults.h"
 #include "zel/src/zel_txrx_calls.h"
 #include "tests/support/test_paths.h"
@@ -162,6 +163,13 @@ TEST_F(GbeAdapterTest, RegisterPathFallsBackInOrder)
         EXPECT_EQ(status & TAVO_STATUS_LU, TAVO_STATUS_LU);
         Release();
     }
+}
+
+TEST_F(GbeAdapterTest, PortIoPathAnswersAPortWriteThatFailed)
+{
+    model().SetMemoryWindow(false);
+    ASSERT_EQ(Open(), ZEL_SUCCESS);
+    ExpectPortWindowAnswersFailedPortWrites(handle_, TAVO_VFTA);
 }
 
 TEST_F(GbeAdapterTest, PortIoPathChecksItsArguments)

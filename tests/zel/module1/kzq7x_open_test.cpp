@@ -77,6 +77,27 @@ TEST_F(Kzq7xOpen, RegisterWindowEdgeOnBothPathsAndIoModeSwitch)
     EXPECT_EQ(physical, 0u);
 }
 
+// A register write on port I/O that the driver failed never reached the
+// register: each width answers that failure.
+TEST_F(Kzq7xOpen, PortWritesAnswerAWriteTheDriverFailed)
+{
+    using zkt::sim::OperationFaults;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetIoMode(handle_, 1, 0), ZEL_SUCCESS);
+    STATUS_CODE (*const writes[])(ADAPTER_HANDLE) = {
+        [](ADAPTER_HANDLE h) { return ZelWriteMacRegister32(h, 28, 1); },
+        [](ADAPTER_HANDLE h) { return ZelWriteMacRegister16(h, 28, 1); },
+        [](ADAPTER_HANDLE h) { return ZelWriteMacRegister8(h, 31, 1); },
+    };
+    for (auto write : writes) {
+        OperationFaults::FailNth(1, zkt::sim::OperationKind::RegisterWrite);
+        const STATUS_CODE status = write(handle_);
+        OperationFaults::Stop();
+        ASSERT_TRUE(OperationFaults::Failed());
+        EXPECT_EQ(status, ZEL_OS_IO_FAILURE);
+    }
+}
+
 TEST_F(Kzq7xOpen, FlashMappingAndSize)
 {
     struct Case {

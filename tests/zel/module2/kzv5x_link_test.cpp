@@ -153,6 +153,41 @@ TEST_F(Kzv5xLink, LinkSettingsKeepTheForcedSpeedAndShowTheDifference)
     EXPECT_EQ(_ZelKzv5xGetLinkSettings(handle_, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// The loopback mode is the control register's loopback bit: a control
+// register that cannot be read gives no mode, and the settings, the state and
+// the link reset that report it answer that failure rather than no loopback
+// over a MAC loopback that is on.
+TEST_F(Kzv5xLink, LoopbackModeThatCannotBeReadIsTheAnswer)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::Kzv5xModel &model = Model();
+    model.SetReg(DULM_CTRL, model.reg(DULM_CTRL) | 0x20);
+    struct Case {
+        const char *name;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    } cases[] = {
+        {"settings",
+         [](ADAPTER_HANDLE h) {
+             LINK_SETTINGS settings = {};
+             return ZelGetLinkSettings(h, &settings);
+         }},
+        {"state",
+         [](ADAPTER_HANDLE h) {
+             LINK_STATE state = {};
+             return ZelGetLinkState(h, &state);
+         }},
+        {"report-only reset", [](ADAPTER_HANDLE h) { return ZelResetLink(h, nullptr, nullptr); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.injected_faults().FailRegisters(0, DULM_CTRL, DULM_CTRL + 3, Access::Read, 1);
+        EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
+        model.injected_faults().Clear();
+        EXPECT_EQ(c.call(handle_), ZEL_SUCCESS);
+    }
+}
+
 TEST_F(Kzv5xLink, LinkChangeIsTheInterruptCause)
 {
     ASSERT_EQ(Open(0), ZEL_SUCCESS);

@@ -9,6 +9,7 @@
 #include "kzv5x_test_support.h"
 #include "module_table.h"
 #include "sim/core/heap_shortage.h"
+#include "../operation_fault_support.h"
 #include "zel_generic.h"
 #include "zel_link_calls.h"
 #include "zel_offload_calls.h"
@@ -289,6 +290,16 @@ TEST_F(Kzv5xOpen, IoWindowAndRegisterEdge)
     EXPECT_EQ(ZelGetRegisterSetIoAddress(handle_), adapter().IoBase);
 }
 
+// The I/O window takes the offset at its base port and the data at base + 4:
+// a port write the driver failed is that failure, since the data then went
+// nowhere or to the register the window held before.
+TEST_F(Kzv5xOpen, IoWindowAnswersAPortWriteThatFailed)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetIoMode(handle_, 1, 0), ZEL_SUCCESS);
+    ExpectPortWindowAnswersFailedPortWrites(handle_, DULM_RCTL);
+}
+
 // Without an I/O BAR the window answers the I/O failure and no port is
 // touched.
 TEST_F(Kzv5xOpen, IoWindowWithoutAnIoBar)
@@ -428,6 +439,53 @@ TEST_F(Kzv5xOpen, SmallRegisterOperations)
     EXPECT_EQ(ZelGetFlowControlPauseTime(handle_, &time), ZEL_SUCCESS);
     EXPECT_EQ(time, 0x99u);
     EXPECT_EQ(_ZelKzv5xGetFlowControlPauseTime(handle_, nullptr), ZEL_INVALID_PARAMETER);
+}
+
+// The single-register operations set or clear their bit over what the
+// register holds: one that cannot be read is left as it is, since a value
+// built over a failed read would clear every other bit. A FIFO dword is read
+// through a window: a window that did not take the page would show another
+// page's data, a data read that failed none; a pause time that cannot be
+// read is no time of 0. Each failure is the answer.
+TEST_F(Kzv5xOpen, SingleRegisterOperationsAnswerAFailedAccess)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::Kzv5xModel &model = Model();
+    struct Case {
+        const char *name;
+        u32 reg;
+        Access access;
+        STATUS_CODE (*call)(ADAPTER_HANDLE);
+    } cases[] = {
+        {"store bad packets", DULM_RCTL, Access::Read, [](ADAPTER_HANDLE h) { return ZelSetStoreBadPacket(h, 1); }},
+        {"receive unit", DULM_RCTL, Access::Read, [](ADAPTER_HANDLE h) { return ZelSetReceiveUnit(h, 0); }},
+        {"transmit unit", DULM_TCTL, Access::Read, [](ADAPTER_HANDLE h) { return ZelSetTransmitUnit(h, 1); }},
+        {"receive window", DULM_RX_FIFO_WINDOW, Access::Write,
+         [](ADAPTER_HANDLE h) {
+             u32 value = 0;
+             return ZelReadFifo32(h, 0x400, &value);
+         }},
+        {"transmit data", DULM_TX_FIFO_DATA + 0x10, Access::Read,
+         [](ADAPTER_HANDLE h) {
+             u32 value = 0;
+             return ZelReadFifo32(h, 0x10004, &value);
+         }},
+        {"pause time", DULM_PAP, Access::Read,
+         [](ADAPTER_HANDLE h) {
+             u32 value = 0;
+             return ZelGetFlowControlPauseTime(h, &value);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.SetReg(c.reg, 0x12345678u);
+        model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, c.access, 1);
+        EXPECT_NE(c.call(handle_), ZEL_SUCCESS);
+        if (c.access == Access::Read)
+            EXPECT_EQ(model.reg(c.reg), 0x12345678u);
+        model.injected_faults().Clear();
+    }
 }
 
 } // namespace

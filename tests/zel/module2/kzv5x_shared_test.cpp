@@ -7,6 +7,7 @@
 
 #include "../debug_capture_support.h"
 #include "kzv5x_test_support.h"
+#include "zel_link_calls.h"
 
 namespace {
 
@@ -279,6 +280,53 @@ TEST_F(Kzv5xShared, CounterClearingAndAdapterStop)
     EXPECT_EQ(model.writes(DULM_CTRL), resets + 1);
     log = CaptureDebug(0x40, [&] { EXPECT_EQ(dulm_adapter_stop(&hw()), 0); });
     EXPECT_NE(log.find("dulm_adapter_stop: Exiting because the adapter is already stopped!!!\n"), std::string::npos);
+}
+
+// Every bit the shared code sets or clears goes over what its register
+// holds: a register that cannot be read is left as it is, since a value
+// built over a failed read would clear its other bits (the reset value, the
+// pause bits, the enables); the LED and the link reset answer the failure.
+TEST_F(Kzv5xShared, NoBitsAreWrittenOverARegisterThatCannotBeRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::Kzv5xModel &model = Model();
+    static const u8 kList[3][6] = {{0x01, 0, 0x5E, 0, 0, 1}, {0x01, 0, 0x5E, 0, 0, 2}, {0x01, 0, 0x5E, 0, 0, 1}};
+    struct Case {
+        const char *name;
+        u32 reg;
+        void (*call)(ADAPTER_HANDLE, dulm_hw *);
+    } cases[] = {
+        {"LED on", DULM_CTRL, [](ADAPTER_HANDLE h, dulm_hw *) { EXPECT_NE(ZelToggleAdapterLed(h, 1), ZEL_SUCCESS); }},
+        {"LED off", DULM_CTRL, [](ADAPTER_HANDLE h, dulm_hw *) { EXPECT_NE(ZelToggleAdapterLed(h, 0), ZEL_SUCCESS); }},
+        {"flow control", DULM_CTRL, [](ADAPTER_HANDLE, dulm_hw *hw) { EXPECT_EQ(dulm_setup_fc(hw), 0); }},
+        {"loopback off", DULM_CTRL, [](ADAPTER_HANDLE, dulm_hw *hw) { EXPECT_EQ(dulm_set_loopback_mode(hw, 0), 0); }},
+        {"MAC loopback", DULM_LOOPBACK_SELECT,
+         [](ADAPTER_HANDLE, dulm_hw *hw) { EXPECT_EQ(dulm_set_loopback_mode(hw, 1), 0); }},
+        {"link reset", DULM_CTRL,
+         [](ADAPTER_HANDLE h, dulm_hw *) {
+             LINK_SETTINGS settings = {};
+             settings.Size = sizeof(settings);
+             settings.LoopbackMode = 1;
+             EXPECT_NE(ZelResetLink(h, &settings, nullptr), ZEL_SUCCESS);
+         }},
+        {"stop", DULM_RCTL,
+         [](ADAPTER_HANDLE, dulm_hw *hw) {
+             hw->adapter_stopped = 0;
+             dulm_adapter_stop(hw);
+         }},
+        {"multicast hash", DULM_MTA(0),
+         [](ADAPTER_HANDLE, dulm_hw *hw) { dulm_mc_addr_list_update(hw, &kList[0][0], 3, 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32 before = c.reg == DULM_MTA(0) ? 0 : 0x12345670u; // the update clears the table first
+        model.SetReg(c.reg, before);
+        model.injected_faults().FailRegisters(0, c.reg, c.reg + 3, Access::Read, 1);
+        c.call(handle_, &hw());
+        model.injected_faults().Clear();
+        EXPECT_EQ(model.reg(c.reg), before);
+    }
 }
 
 } // namespace

@@ -497,6 +497,24 @@ TEST_F(Kzv5xTraffic, ReceiveIntoAShortBufferGivesTheDescriptorBack)
     EXPECT_EQ(_ZelKzv5xGetReceiveResourceCountOnQueue(handle_, 0, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// A receive copies no more than one buffer holds, even when the descriptor
+// gives a longer length (its field takes up to 65,535) and the caller's
+// buffer has room for it: the bytes past a DMA buffer are not the frame's.
+TEST_F(Kzv5xTraffic, ReceiveCopiesNoMoreThanTheBufferHolds)
+{
+    OpenStarted();
+    std::vector<u8> slot = Dma(hw().rx.Ring, 16);
+    slot[8] = 0xFF;
+    slot[9] = 0xFF;
+    slot[12] = 0x03; // done, end of packet
+    ZelUtoKMemcpy(hw().rx.Ring, slot.data(), slot.size());
+    std::vector<u8> buffer(0x10000);
+    u32 length = (u32)buffer.size();
+    s32 end = 0;
+    EXPECT_EQ(ZelReceiveData(handle_, buffer.data(), &length, &end), ZEL_SUCCESS);
+    EXPECT_EQ(length, adapter().MaxPacketSize);
+}
+
 TEST_F(Kzv5xTraffic, ConfirmWithoutWaitsTimesOutAfterQueueing)
 {
     OpenStarted();

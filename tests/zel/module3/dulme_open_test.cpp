@@ -5,6 +5,7 @@
 #include "../debug_capture_support.h"
 #include "dulme_test_support.h"
 #include "sim/core/heap_shortage.h"
+#include "../operation_fault_support.h"
 #include "netdriver.h"
 #include "zel_eeprom_calls.h"
 #include "zel_offload_calls.h"
@@ -133,6 +134,16 @@ TEST_F(DulmeOpenTest, TheMemoryPathOfAnUnmappedAdapterTouchesNothing)
     ASSERT_EQ(ZelSetIoMode(handle_, 1, 0), ZEL_SUCCESS);
     EXPECT_EQ(ZelWriteMacRegister32(handle_, 0x200, 0xE0E), ZEL_SUCCESS);
     EXPECT_EQ(Model(0).registers().Peek(0x200), 0xE0Eu);
+}
+
+// On port I/O the offset goes to the base port and the data to base + 4: a
+// port write the driver failed is that failure, since the data then went
+// nowhere or to the register the window held before.
+TEST_F(DulmeOpenTest, ThePortPathAnswersAPortWriteThatFailed)
+{
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    ASSERT_EQ(ZelSetIoMode(handle_, 1, 0), ZEL_SUCCESS);
+    ExpectPortWindowAnswersFailedPortWrites(handle_, 0x200);
 }
 
 // The flash window lies in the register BAR after the registers. When the

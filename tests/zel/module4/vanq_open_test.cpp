@@ -7,6 +7,7 @@
 #include "module_table.h"
 #include "sim/core/heap_shortage.h"
 #include "sim/vanq/vanq_board.h"
+#include "zel_eeprom_calls.h"
 #include "zel_generic.h"
 
 namespace {
@@ -218,6 +219,26 @@ TEST_F(VanqOpen, MacResetByPhyTypeAndPort)
         EXPECT_EQ(model.WindowRegister(0x30), c.after);
         EXPECT_EQ(model.Indexed(xaui_reset), 0x10u) << "the XAUI reset bit is pulsed";
     }
+}
+
+// The XAUI reset pulse and the post-queue script's filter bits go over what
+// their indexed registers hold: one whose data register cannot be read is
+// left as it is, since a value built over a failed read would clear its
+// other bits, and the reset answers the failure.
+TEST_F(VanqOpen, IndexedBitsAreNotWrittenOverAFailedRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0), ZEL_SUCCESS);
+    zkt::sim::VanqModel &model = Model(0);
+    model.SetIndexed(0x2808, 0x10);
+    model.injected_faults().FailRegisters(0, 0x54, 0x57, Access::Read, 1);
+    EXPECT_NE(_ZelVanqResetHw(handle()), ZEL_SUCCESS);
+    EXPECT_EQ(model.Indexed(0x2808), 0x10u);
+    model.SetIndexed(0x6010, 0x10);
+    model.injected_faults().FailRegisters(0, 0x54, 0x57, Access::Read, 1);
+    _ZelVanqMacInitScript(handle());
+    // The script's later OR of bit 0 finds the register readable again.
+    EXPECT_EQ(model.Indexed(0x6010), 0x11u);
 }
 
 } // namespace

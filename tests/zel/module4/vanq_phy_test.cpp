@@ -304,6 +304,30 @@ TEST_F(VanqPhyOneGig, SetUpAtOpening)
     EXPECT_EQ(_ZelVanqResetPhy(handle(1)), ZEL_SUCCESS);
 }
 
+// The interface mode's PHY bits go over what the port's mode register
+// holds: one whose data register cannot be read is left as it is (a value
+// built over a failed read would clear the other bits of the mode), and the
+// set-up answers the failure.
+TEST_F(VanqPhy, InterfaceModeIsNotWrittenOverAFailedRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(0, kPhySetup), ZEL_SUCCESS);
+    Model(0).SetIndexed(0x2004, 0xFFFFFFFF);
+    Model(0).injected_faults().FailRegisters(0, 0x54, 0x57, Access::Read, 1);
+    EXPECT_NE(_ZelVanqInitializePhy(handle()), ZEL_SUCCESS);
+    EXPECT_EQ(Model(0).Indexed(0x2004), 0xFFFFFFFFu);
+}
+
+TEST_F(VanqPhyOneGig, InterfaceModeIsNotWrittenOverAFailedRead)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(1), ZEL_SUCCESS);
+    Model(1).SetIndexed(0x2204, 0xFF);
+    Model(1).injected_faults().FailRegisters(0, 0x5C, 0x5F, Access::Read, 1);
+    EXPECT_NE(_ZelVanqInit1gbPhyFw(handle(1)), ZEL_SUCCESS);
+    EXPECT_EQ(Model(1).Indexed(0x2204), 0xFFu);
+}
+
 class VanqPhyOneGigStuck : public VanqPhy {
 protected:
     std::string BoardSettings() override { return "  setting phy-type 2\n  setting phy-reset-stuck yes\n"; }

@@ -124,7 +124,9 @@ STATUS_CODE _ZelKzq6xReadMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 
         return KZQ6X_NO_IO_BAR;
     if (offset > KZQ6X_MAX_REGISTER_OFFSET)
         return KZQ6X_INVALID_REGISTER;
-    ZelWritePort32((u16)(adapter->IoBase + kKzq6xRegistersIoAddressPort), offset);
+    // An offset the window did not take leaves it on another register.
+    if (!ZelWritePort32((u16)(adapter->IoBase + kKzq6xRegistersIoAddressPort), offset))
+        return ZEL_OS_IO_FAILURE;
     *value = ZelReadPort32((u16)(adapter->IoBase + kKzq6xRegistersIoDataPort));
     return ZEL_SUCCESS;
 }

@@ -67,13 +67,15 @@ template <typename T> STATUS_CODE PortWrite(ADAPTER_HANDLE handle, u32 offset, T
     if (offset >= KZQ7X_REGISTER_WINDOW)
         return KZQ7X_INVALID_MAC_REGISTER;
     const u16 port = (u16)(adapter->IoBase + offset);
+    u8 written = 0;
     if constexpr (sizeof(T) == 4)
-        ZelWritePort32(port, value);
+        written = ZelWritePort32(port, value);
     else if constexpr (sizeof(T) == 2)
-        ZelWritePort16(port, value);
+        written = ZelWritePort16(port, value);
     else
-        ZelWritePort8(port, value);
-    return ZEL_SUCCESS;
+        written = ZelWritePort8(port, value);
+    // A port write the driver failed never reached the register.
+    return written ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
 }
 
 u8 ReadByte(ADAPTER_HANDLE adapter, u32 offset)

@@ -36,6 +36,13 @@ void DulmHwWr(dulm_hw *hw, u32 offset, u32 value)
     ZelWriteMacRegister32(hw->back, offset, value);
 }
 
+// Bits cleared and set over what a register holds; a register that cannot be
+// read is left as it is (false).
+bool DulmHwModify(dulm_hw *hw, u32 offset, u32 clear, u32 set)
+{
+    return ModifyRegister(hw->back, offset, clear, set) == ZEL_SUCCESS;
+}
+
 void Trace(const char *routine)
 {
     ZelMaskedDebugPrint(kTrace, "Entering %s\n", routine);
@@ -168,8 +175,8 @@ u8 dulm_adapter_stop(dulm_hw *hw)
     hw->adapter_stopped = 1;
     ZelMaskedDebugPrint(kShared, "%s: Masking off all interrupts\n", __func__);
     DulmHwWr(hw, DULM_IMC, 0xFFFFFFFFu);
-    DulmHwWr(hw, DULM_RCTL, DulmHwRd(hw, DULM_RCTL) & ~0x2u);
-    DulmHwWr(hw, DULM_TCTL, DulmHwRd(hw, DULM_TCTL) & ~0x2u);
+    DulmHwModify(hw, DULM_RCTL, 0x2u, 0);
+    DulmHwModify(hw, DULM_TCTL, 0x2u, 0);
     ZelDelayMilliseconds(10);
     ZelMaskedDebugPrint(kShared, "%s: Issuing a global reset to MAC\n", __func__);
     dulm_mac_reset(hw);
@@ -260,8 +267,7 @@ void dulm_mc_addr_list_update(dulm_hw *hw, const u8 *list, u32 count, u32 gap)
         }
         const u32 hash = dulm_hash_mc_addr(hw, a);
         ZelMaskedDebugPrint(kShared, "%s:  Hash value = 0x%03X\n", __func__, hash);
-        const u32 reg = DULM_MTA(hash >> 5);
-        DulmHwWr(hw, reg, DulmHwRd(hw, reg) | 1u << (hash & 0x1F));
+        DulmHwModify(hw, DULM_MTA(hash >> 5), 0, 1u << (hash & 0x1F));
     }
     ZelMaskedDebugPrint(kShared, "%s: MC Update Complete\n", __func__);
 }
@@ -277,10 +283,15 @@ void dulm_write_vfta(dulm_hw *hw, u32 index, u32 value)
     DulmHwWr(hw, DULM_VFTA(index), value);
 }
 
+// A control register that cannot be read is not written over: flow control
+// is then not set up (false).
 u8 dulm_setup_fc(dulm_hw *hw)
 {
     Trace(__func__);
-    u32 control = DulmHwRd(hw, DULM_CTRL) & ~(DULM_CTRL_RX_PAUSE | DULM_CTRL_TX_PAUSE);
+    u32 control = 0;
+    if (ZelReadMacRegister32(hw->back, DULM_CTRL, &control) != ZEL_SUCCESS)
+        return 0;
+    control &= ~(DULM_CTRL_RX_PAUSE | DULM_CTRL_TX_PAUSE);
     switch (hw->fc) {
     case 0:
         control |= DULM_CTRL_NO_FLOW_CONTROL;
@@ -331,7 +342,7 @@ u8 dulm_link_reset(dulm_hw *hw)
 {
     Trace(__func__);
     for (u32 attempt = 0; attempt < kLinkAttempts; attempt++) {
-        DulmHwWr(hw, DULM_CTRL, DulmHwRd(hw, DULM_CTRL) | DULM_CTRL_LRST);
+        DulmHwModify(hw, DULM_CTRL, 0, DULM_CTRL_LRST);
         for (u32 poll = 0; poll < kPollsPerAttempt; poll++) {
             ZelDelayMicroseconds(13);
             const u32 status = DulmHwRd(hw, DULM_STATUS);
@@ -393,18 +404,17 @@ u16 dulm_read_phy_reg(dulm_hw *hw, u32 reg, u32 phy_address, u32 device)
 
 void dulm_led_on(dulm_hw *hw)
 {
-    DulmHwWr(hw, DULM_CTRL, DulmHwRd(hw, DULM_CTRL) & ~DULM_CTRL_LED_OFF);
+    DulmHwModify(hw, DULM_CTRL, DULM_CTRL_LED_OFF, 0);
 }
 
 void dulm_led_off(dulm_hw *hw)
 {
-    DulmHwWr(hw, DULM_CTRL, DulmHwRd(hw, DULM_CTRL) | DULM_CTRL_LED_OFF);
+    DulmHwModify(hw, DULM_CTRL, 0, DULM_CTRL_LED_OFF);
 }
 
-void dulm_set_mac_loopback(dulm_hw *hw)
+u8 dulm_set_mac_loopback(dulm_hw *hw)
 {
-    DulmHwWr(hw, DULM_LOOPBACK_SELECT, DulmHwRd(hw, DULM_LOOPBACK_SELECT) | 0x400);
-    DulmHwWr(hw, DULM_CTRL, DulmHwRd(hw, DULM_CTRL) | DULM_CTRL_LOOPBACK);
+    return DulmHwModify(hw, DULM_LOOPBACK_SELECT, 0, 0x400) && DulmHwModify(hw, DULM_CTRL, 0, DULM_CTRL_LOOPBACK);
 }
 
 u8 dulm_set_loopback_mode(dulm_hw *hw, u32 mode)
@@ -413,12 +423,10 @@ u8 dulm_set_loopback_mode(dulm_hw *hw, u32 mode)
     switch (mode) {
     case DULM_LBM_NONE:
         ZelMaskedDebugPrint(kShared, "%s: Removing loopback mode.\n", __func__);
-        DulmHwWr(hw, DULM_CTRL, DulmHwRd(hw, DULM_CTRL) & ~DULM_CTRL_LOOPBACK);
-        return 1;
+        return DulmHwModify(hw, DULM_CTRL, DULM_CTRL_LOOPBACK, 0) ? 1 : 0;
     case DULM_LBM_MAC:
         ZelMaskedDebugPrint(kShared, "%s: Setting mac loopback mode.\n", __func__);
-        dulm_set_mac_loopback(hw);
-        return 1;
+        return dulm_set_mac_loopback(hw);
     case DULM_LBM_INVALID:
         ZelMaskedDebugPrint(kShared,
                             "%s: Loopback mode \"dulm_lbm_invalid\" specified - not setting loopback.\n", __func__);

@@ -177,6 +177,11 @@ inline dulm_hw *HwOf(const ADAPTER_STRUCTURE *adapter)
 /* The family record behind a valid handle, or null. */
 dulm_hw *ValidHw(ADAPTER_HANDLE handle);
 u8 IsFamilyDeviceId(u16 device_id);
+/* Clears and sets bits of a register through the public calls; a register
+   that cannot be read is not written, as a value built over a failed read
+   would clear its other bits. The read's or the write's failure is the
+   answer. */
+STATUS_CODE ModifyRegister(ADAPTER_HANDLE handle, u32 offset, u32 clear, u32 set);
 } // namespace zel::kzv5x
 #endif
 
@@ -205,7 +210,7 @@ bool dulm_write_phy_reg_done(dulm_hw *hw, u32 reg, u32 phy_address, u32 device, 
 void dulm_led_on(dulm_hw *hw);
 void dulm_led_off(dulm_hw *hw);
 u8 dulm_set_loopback_mode(dulm_hw *hw, u32 mode);
-void dulm_set_mac_loopback(dulm_hw *hw);
+u8 dulm_set_mac_loopback(dulm_hw *hw);
 void dulm_clear_hw_cntrs(dulm_hw *hw);
 u32 dulm_stat_register(u32 entry);
 

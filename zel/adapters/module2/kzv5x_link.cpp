@@ -16,9 +16,15 @@ constexpr u32 kLinkDebug = 0x2000u;
 constexpr u32 kResetDebug = 0x1000u;
 constexpr u32 kSpeedUp = 0x80, kSpeedDown = 0xFFFF;
 
-u32 _ZelKzv5xGetLoopbackMode(ADAPTER_HANDLE handle)
+// The loopback mode from the control register; a register that cannot be
+// read gives no mode (no loopback would pass for the answer): the failure
+// is the answer.
+STATUS_CODE _ZelKzv5xGetLoopbackMode(ADAPTER_HANDLE handle, u32 *mode)
 {
-    return (_ZelReadMacReg(handle, DULM_CTRL) & DULM_CTRL_LOOPBACK) ? 1 : 0;
+    u32 control = 0;
+    const STATUS_CODE status = ZelReadMacRegister32(handle, DULM_CTRL, &control);
+    *mode = (control & DULM_CTRL_LOOPBACK) ? 1 : 0;
+    return status;
 }
 
 // A shared-code call of the link reset runs with the shared code's messages
@@ -33,7 +39,7 @@ template <typename Call> u8 WithSharedDebug(Call call)
     return result;
 }
 
-void FillState(ADAPTER_HANDLE handle, dulm_hw *hw, LINK_STATE *state)
+STATUS_CODE FillState(ADAPTER_HANDLE handle, dulm_hw *hw, LINK_STATE *state)
 {
     dulm_check_for_link(hw);
     u32 status = 0;
@@ -45,7 +51,7 @@ void FillState(ADAPTER_HANDLE handle, dulm_hw *hw, LINK_STATE *state)
     state->LinkEstablishedCopy = up ? 1 : 0;
     state->FlowControl = hw->fc;
     state->MediaType = 1;
-    state->LoopbackMode = _ZelKzv5xGetLoopbackMode(handle);
+    return _ZelKzv5xGetLoopbackMode(handle, &state->LoopbackMode);
 }
 
 } // namespace
@@ -71,7 +77,9 @@ STATUS_CODE _ZelKzv5xGetLinkSettings(ADAPTER_HANDLE handle, LINK_SETTINGS *setti
         return ZEL_INVALID_ADAPTER_HANDLE;
     settings->Size = sizeof(LINK_SETTINGS);
     settings->AutoNegAdvertisedFlowControl = hw->fc;
-    settings->LoopbackMode = _ZelKzv5xGetLoopbackMode(handle);
+    const STATUS_CODE loopback = _ZelKzv5xGetLoopbackMode(handle, &settings->LoopbackMode);
+    if (loopback != ZEL_SUCCESS)
+        return loopback;
     const LINK_SETTINGS &cached = adapter->LinkSettings;
     if (memcmp(settings, &cached, sizeof(LINK_SETTINGS)) != 0) {
         ZelMaskedDebugPrint(kLinkDebug, "ZelKzv5xGetLinkSettings: Current link settings do no match shared code.\n");
@@ -97,13 +105,13 @@ STATUS_CODE _ZelKzv5xGetLinkState(ADAPTER_HANDLE handle, LINK_STATE *state)
         ZelMaskedDebugPrint(kLinkDebug, "ZelKzv5xGetLinkState: returning(%08X)\n", ZEL_INVALID_ADAPTER_HANDLE);
         return ZEL_INVALID_ADAPTER_HANDLE;
     }
-    FillState(handle, hw, state);
-    ZelMaskedDebugPrint(kLinkDebug, "ZelKzv5xGetLinkState: returning(%08X)\n", ZEL_SUCCESS);
+    const STATUS_CODE status = FillState(handle, hw, state);
+    ZelMaskedDebugPrint(kLinkDebug, "ZelKzv5xGetLinkState: returning(%08X)\n", status);
     ZelMaskedDebugPrint(kLinkDebug, " LinkEstablished = %d\n", state->LinkEstablished);
     ZelMaskedDebugPrint(kLinkDebug, " LinkFlowControl = 0x%x\n", state->FlowControl);
     ZelMaskedDebugPrint(kLinkDebug, " MediaPresent    = %d\n", state->LinkEstablishedCopy);
     ZelMaskedDebugPrint(kLinkDebug, " LoopbackMode    = 0x%x\n", state->LoopbackMode);
-    return ZEL_SUCCESS;
+    return status;
 }
 
 // A loopback mode the shared code refuses is a bad argument, not a bad
@@ -120,6 +128,10 @@ STATUS_CODE _ZelKzv5xResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
         hw->fc = settings->AutoNegAdvertisedFlowControl;
         memcpy(&adapter->LinkSettings, settings, sizeof(LINK_SETTINGS));
         const u32 mode = settings->LoopbackMode;
+        // A control register that could not be read or written leaves the
+        // loopback or flow control unset: that failure is the answer, not a
+        // refused mode.
+        const zel::core::RegisterAccessWatch watch;
         u8 counted = 0;
         if (mode == DULM_LBM_NONE) {
             WithSharedDebug([&] { return dulm_set_loopback_mode(hw, DULM_LBM_NONE); });
@@ -129,12 +141,16 @@ STATUS_CODE _ZelKzv5xResetLink(ADAPTER_HANDLE handle, LINK_SETTINGS *settings, L
         } else {
             counted = WithSharedDebug([&] { return dulm_set_loopback_mode(hw, mode); });
         }
-        status = counted ? ZEL_SUCCESS : ZEL_INVALID_PARAMETER;
+        status = watch.Checked(ZEL_SUCCESS);
+        if (status == ZEL_SUCCESS && !counted)
+            status = ZEL_INVALID_PARAMETER;
     }
     LINK_STATE local = {};
     local.Size = sizeof(LINK_STATE);
     LINK_STATE *target = state ? state : &local;
-    FillState(handle, hw, target);
+    const STATUS_CODE filled = FillState(handle, hw, target);
+    if (status == ZEL_SUCCESS)
+        status = filled;
     if (!target->LinkEstablished)
         status = KZV5X_NO_LINK;
     ZelMaskedDebugPrint(kResetDebug, "               Cached Settings    Current Settings:\n");

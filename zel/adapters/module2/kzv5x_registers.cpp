@@ -17,14 +17,21 @@ bool OutsideWindow(u32 offset)
     return offset > KZV5X_LARGEST_OFFSET - 3;
 }
 
-// Read-modify-write of bits in a register through the public calls.
-void SetBits(ADAPTER_HANDLE handle, u32 offset, u32 bits, bool on)
+STATUS_CODE SetBits(ADAPTER_HANDLE handle, u32 offset, u32 bits, bool on)
 {
-    const u32 value = _ZelReadMacReg(handle, offset);
-    ZelWriteMacRegister32(handle, offset, on ? value | bits : value & ~bits);
+    return ModifyRegister(handle, offset, on ? 0 : bits, on ? bits : 0);
 }
 
 } // namespace
+
+STATUS_CODE zel::kzv5x::ModifyRegister(ADAPTER_HANDLE handle, u32 offset, u32 clear, u32 set)
+{
+    u32 value = 0;
+    STATUS_CODE status = ZelReadMacRegister32(handle, offset, &value);
+    if (status == ZEL_SUCCESS)
+        status = ZelWriteMacRegister32(handle, offset, (value & ~clear) | set);
+    return status;
+}
 
 STATUS_CODE _ZelKzv5xReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
 {
@@ -59,7 +66,9 @@ STATUS_CODE _ZelKzv5xReadMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32 
         return KZV5X_IO_FAILURE;
     if (OutsideWindow(offset))
         return KZV5X_INVALID_MAC_REGISTER;
-    ZelWritePort32(adapter->IoBase, offset);
+    // An offset the window did not take leaves it on another register.
+    if (!ZelWritePort32(adapter->IoBase, offset))
+        return ZEL_OS_IO_FAILURE;
     *value = ZelReadPort32((u16)(adapter->IoBase + 4));
     return ZEL_SUCCESS;
 }
@@ -73,9 +82,8 @@ STATUS_CODE _ZelKzv5xWriteMacRegisterIo32(ADAPTER_HANDLE handle, u32 offset, u32
         return KZV5X_IO_FAILURE;
     if (OutsideWindow(offset))
         return KZV5X_INVALID_MAC_REGISTER;
-    ZelWritePort32(adapter->IoBase, offset);
-    ZelWritePort32((u16)(adapter->IoBase + 4), value);
-    return ZEL_SUCCESS;
+    const bool written = ZelWritePort32(adapter->IoBase, offset) && ZelWritePort32((u16)(adapter->IoBase + 4), value);
+    return written ? ZEL_SUCCESS : ZEL_OS_IO_FAILURE;
 }
 
 void *_ZelKzv5xGetRegisterSetAddress(ADAPTER_HANDLE handle, u64 *physical)
@@ -96,24 +104,26 @@ u64 _ZelKzv5xGetRegisterSetIoAddress(ADAPTER_HANDLE handle)
     return adapter ? adapter->IoBase : 0;
 }
 
+// The LED pin is a bit of the control register: one that could not be read
+// or written leaves the LED as it was, and that failure is the answer.
 STATUS_CODE _ZelKzv5xToggleAdapterLed(ADAPTER_HANDLE handle, u8 on)
 {
     dulm_hw *hw = ValidHw(handle);
     if (!hw)
         return ZEL_INVALID_ADAPTER_HANDLE;
+    const zel::core::RegisterAccessWatch watch;
     if (on)
         dulm_led_on(hw);
     else
         dulm_led_off(hw);
-    return ZEL_SUCCESS;
+    return watch.Checked(ZEL_SUCCESS);
 }
 
 STATUS_CODE _ZelKzv5xSetStoreBadPacket(ADAPTER_HANDLE handle, u8 store)
 {
     if (!ValidAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    SetBits(handle, DULM_RCTL, 0x4, store == 1);
-    return ZEL_SUCCESS;
+    return SetBits(handle, DULM_RCTL, 0x4, store == 1);
 }
 
 STATUS_CODE _ZelKzv5xSetInterrupts(ADAPTER_HANDLE handle, u8 enable)
@@ -131,16 +141,14 @@ STATUS_CODE _ZelKzv5xSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     if (!ValidAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    SetBits(handle, DULM_RCTL, 0x2, enable != 0);
-    return ZEL_SUCCESS;
+    return SetBits(handle, DULM_RCTL, 0x2, enable != 0);
 }
 
 STATUS_CODE _ZelKzv5xSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     if (!ValidAdapter(handle))
         return ZEL_INVALID_ADAPTER_HANDLE;
-    SetBits(handle, DULM_TCTL, 0x2, enable != 0);
-    return ZEL_SUCCESS;
+    return SetBits(handle, DULM_TCTL, 0x2, enable != 0);
 }
 
 STATUS_CODE _ZelKzv5xSetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 time)
@@ -158,8 +166,8 @@ STATUS_CODE _ZelKzv5xGetFlowControlPauseTime(ADAPTER_HANDLE handle, u32 *time)
         return ZEL_INVALID_ADAPTER_HANDLE;
     if (!time)
         return ZEL_INVALID_PARAMETER;
-    *time = _ZelReadMacReg(handle, DULM_PAP);
-    return ZEL_SUCCESS;
+    // A pause time that cannot be read is that failure, not a time of 0.
+    return ZelReadMacRegister32(handle, DULM_PAP, time);
 }
 
 STATUS_CODE _ZelKzv5xEnableFlashWrites(ADAPTER_HANDLE handle)
@@ -211,9 +219,12 @@ STATUS_CODE _ZelKzv5xReadFifo32(ADAPTER_HANDLE handle, u32 index, u32 *value)
         window = DULM_TX_FIFO_WINDOW;
         data = DULM_TX_FIFO_DATA;
     }
-    ZelWriteMacRegister32(handle, window, address & 0xFFFFF000u);
-    *value = _ZelReadMacReg(handle, data + (address & 0xFFFu));
-    return ZEL_SUCCESS;
+    // A window that did not take the page shows another page's data, and a
+    // data read that failed shows none: either failure is the answer.
+    STATUS_CODE status = ZelWriteMacRegister32(handle, window, address & 0xFFFFF000u);
+    if (status == ZEL_SUCCESS)
+        status = ZelReadMacRegister32(handle, data + (address & 0xFFFu), value);
+    return status;
 }
 
 u32 _ZelKzv5xGetAdapterFamily(ADAPTER_HANDLE)

@@ -483,6 +483,10 @@ STATUS_CODE _ZelKzv5xReceiveDataAndDescriptorOnQueue(ADAPTER_HANDLE handle, u32,
             ZelMaskedDebugPrint(kTraffic, "Packet length: %d\n", received);
             if (received < *length)
                 *length = received;
+            // The buffer holds no more than its size, whatever length the
+            // descriptor gives: what lies past it is another block.
+            if (*length > BufferSize())
+                *length = BufferSize();
             ZelKtoUMemcpy(buffer, rx.Buffers[i], *length);
         }
         _ZelKzv5xGiveRxDescToHardware(handle, rx, descriptor);

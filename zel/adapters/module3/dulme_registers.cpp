@@ -50,11 +50,14 @@ STATUS_CODE PortAccess(ADAPTER_HANDLE handle, u32 offset, u32 *read_value, u32 w
         return ZEL_OS_IO_FAILURE;
     if (!InSpace(adapter, offset))
         return DULME_INVALID_REGISTER;
-    ZelWritePort32(adapter->IoBase, offset);
+    // An offset the window did not take leaves it on another register, and
+    // data the driver did not write went nowhere: either failure is the answer.
+    if (!ZelWritePort32(adapter->IoBase, offset))
+        return ZEL_OS_IO_FAILURE;
     if (read_value)
         *read_value = ZelReadPort32((u16)(adapter->IoBase + 4));
-    else
-        ZelWritePort32((u16)(adapter->IoBase + 4), write_value);
+    else if (!ZelWritePort32((u16)(adapter->IoBase + 4), write_value))
+        return ZEL_OS_IO_FAILURE;
     return ZEL_SUCCESS;
 }
 

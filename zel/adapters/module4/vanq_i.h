@@ -119,6 +119,12 @@ inline u32 Bank(const VANQ_ADAPTER *data)
 {
     return data ? data->Port * VANQ_BANK_STRIDE : 0;
 }
+/* Clears and sets bits of an indexed register. The indexed calls answer 0
+   whatever their index and data registers did, so the accesses are watched:
+   a register whose value could not be read is not written (a value built
+   over a failed read would clear its other bits), and a failed read or
+   write is the answer. */
+STATUS_CODE ModifyIndexed(ADAPTER_HANDLE handle, u32 indexed_register, u32 clear, u32 set);
 } // namespace zel::vanq
 #endif
 

@@ -349,10 +349,9 @@ STATUS_CODE _ZelVanqInit1gbPhyFw(ADAPTER_HANDLE handle)
     const VANQ_ADAPTER *data = PrivateOfHandle(handle);
     if (!data)
         return ZEL_INVALID_ADAPTER_HANDLE;
-    const u32 mode = VANQ_INTERFACE_MODE + Bank(data);
-    u32 word = 0;
-    ZelReadIndexedMacRegister32(handle, mode, &word);
-    ZelWriteIndexedMacRegister32(handle, mode, (word & ~0x1Cu) | 0x04u);
+    // An interface mode that cannot be read is not written over.
+    if (const STATUS_CODE status = ModifyIndexed(handle, VANQ_INTERFACE_MODE + Bank(data), 0x1Cu, 0x04u))
+        return status;
     u16 value = 0;
     ZelReadPhyRegister16(handle, 1, &value);
     ZelWritePhyRegister16(handle, 0x17, 0xB000);
@@ -381,10 +380,7 @@ STATUS_CODE _ZelVanqInitializePhy(ADAPTER_HANDLE handle)
     if (const STATUS_CODE status = _ZelVanqIdentifyPhy(handle))
         return status;
     if (data->PhyType >= 4 && data->PhyType <= 9) {
-        u32 word = 0;
-        ZelReadIndexedMacRegister32(handle, VANQ_INTERFACE_MODE, &word);
-        ZelWriteIndexedMacRegister32(handle, VANQ_INTERFACE_MODE, (word & ~0x1Cu) | 0x15u);
-        return ZEL_SUCCESS;
+        return ModifyIndexed(handle, VANQ_INTERFACE_MODE, 0x1Cu, 0x15u);
     }
     if (data->PhyType == 2)
         return _ZelVanqInit1gbPhyFw(handle);

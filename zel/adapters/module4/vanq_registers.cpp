@@ -29,7 +29,7 @@ void WriteIndexed(ADAPTER_HANDLE handle, u32 reg, u32 value)
 
 void OrIndexed(ADAPTER_HANDLE handle, u32 reg, u32 bits)
 {
-    WriteIndexed(handle, reg, VanqRegistersReadIndexed(handle, reg) | bits);
+    ModifyIndexed(handle, reg, 0, bits);
 }
 
 u32 VanqRegistersPortOf(ADAPTER_HANDLE handle)
@@ -44,6 +44,19 @@ u32 ControlLinkBits(u32 port)
 }
 
 } // namespace
+
+STATUS_CODE zel::vanq::ModifyIndexed(ADAPTER_HANDLE handle, u32 indexed_register, u32 clear, u32 set)
+{
+    const zel::core::RegisterAccessWatch watch;
+    u32 value = 0;
+    ZelReadIndexedMacRegister32(handle, indexed_register, &value);
+    STATUS_CODE status = watch.Checked(ZEL_SUCCESS);
+    if (status == ZEL_SUCCESS) {
+        ZelWriteIndexedMacRegister32(handle, indexed_register, (value & ~clear) | set);
+        status = watch.Checked(ZEL_SUCCESS);
+    }
+    return status;
+}
 
 STATUS_CODE _ZelVanqReadMacRegister32(ADAPTER_HANDLE handle, u32 offset, u32 *value)
 {
@@ -121,9 +134,9 @@ STATUS_CODE _ZelVanqTransmitDescriptorOnQueue(ADAPTER_HANDLE)
     return ZEL_NOT_IMPLEMENTED;
 }
 
-// A control register that cannot be read is not written back, as a value
-// built over a failed read would clear its other bits; the first read or
-// write of it that fails is the answer.
+// A control or XAUI reset register that cannot be read is not written
+// back, as a value built over a failed read would clear its other bits; the
+// first read or write of them that fails is the answer.
 STATUS_CODE _ZelVanqResetHw(ADAPTER_HANDLE handle)
 {
     const VANQ_ADAPTER *data = PrivateOfHandle(handle);
@@ -142,8 +155,11 @@ STATUS_CODE _ZelVanqResetHw(ADAPTER_HANDLE handle)
     if (status != ZEL_SUCCESS)
         return status;
 
-    WriteIndexed(handle, VANQ_XAUI_RESET + bank, VanqRegistersReadIndexed(handle, VANQ_XAUI_RESET + bank) | 1u);
-    WriteIndexed(handle, VANQ_XAUI_RESET + bank, VanqRegistersReadIndexed(handle, VANQ_XAUI_RESET + bank) & ~1u);
+    status = ModifyIndexed(handle, VANQ_XAUI_RESET + bank, 0, 1u);
+    if (status == ZEL_SUCCESS)
+        status = ModifyIndexed(handle, VANQ_XAUI_RESET + bank, 1u, 0);
+    if (status != ZEL_SUCCESS)
+        return status;
 
     status = ZelReadMacRegister32(handle, VANQ_CONTROL, &control);
     if (status != ZEL_SUCCESS)
