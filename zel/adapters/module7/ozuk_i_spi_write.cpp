@@ -55,7 +55,12 @@ STATUS_CODE WriteAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, const u
         ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Write flash failed - flash is busy. Index = %lu\n", (unsigned long)offset);
         return kWriteFailed;
     }
-    const u32 status = ozuk_rd32(hw, kOzukISpiWriteStatus);
+    u32 status = 0;
+    if (ozuk_rd32_checked(hw, kOzukISpiWriteStatus, &status) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Write flash failed - status cannot be read. Index = %lu\n",
+                            (unsigned long)offset);
+        return kWriteFailed;
+    }
     if (status & 0x40000000u) {
         ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Write flash failed - expected data size mismatch. Index = %lu\n",
                             (unsigned long)offset);
@@ -95,7 +100,13 @@ STATUS_CODE EraseAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, bool *r
                             offset);
         return kEraseFailed;
     }
-    if (ozuk_rd32(hw, kOzukISpiWriteStatus) & 0x80000000u) {
+    u32 status_bits = 0;
+    if (ozuk_rd32_checked(hw, kOzukISpiWriteStatus, &status_bits) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Erase flash sector failed - status cannot be read (Offset: 0x%X).\n",
+                            offset);
+        return kEraseFailed;
+    }
+    if (status_bits & 0x80000000u) {
         ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n", offset);
         *retry = true;
         return kEraseFailed;
