@@ -37,6 +37,19 @@ TEST_F(OzukInit, AnotherVendorIsRefusedBeforeAnyAccess)
     EXPECT_EQ(Model(0).bar_reads(), reads);
 }
 
+// The full open takes the function's PF number from its register: one that
+// cannot be read gave PF 0, so the open went on as another function (its
+// resets, its PF context, the PF-0-only steps). The open fails instead.
+TEST_F(OzukInit, APfNumberThatCannotBeReadFailsTheFullOpen)
+{
+    Model(0).registers().Poke(0x9E880, 2);
+    Model(0).injected_faults().FailRegisters(0, 0x9E880, 0x9E880, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(Open(0, 0x10000000), 0xC86A2002u);
+    Model(0).injected_faults().Clear();
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    EXPECT_EQ(hw()->pf_index, 2);
+}
+
 TEST_F(OzukInit, RecoveryStopsAfterTheNvmStep)
 {
     ASSERT_EQ(Open(6, 0x10000000), ZEL_SUCCESS);
