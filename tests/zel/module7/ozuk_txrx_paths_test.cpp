@@ -560,6 +560,26 @@ TEST_F(OzukTxRxPaths, ACounterBelowItsBaseReadsTheModularDifference)
     EXPECT_EQ(counter, 60u);
 }
 
+// A counter that cannot be read keeps its last value: its zeros below the
+// base read as a wrap, nearly the counter's whole width.
+TEST_F(OzukTxRxPaths, ACounterThatCannotBeReadKeepsItsValue)
+{
+    OpenTxRx();
+    regs().Poke(0x380100, 200);
+    regs().Poke(0x380104, 1);
+    const u64 last = (1ull << 32) + 50;
+    for (const u32 failing : {0x380100u, 0x380104u}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << failing);
+        u64 counter = last;
+        Model(device_).injected_faults().FailRegisters(0, failing, failing, zkt::sim::Faults::Access::Read, 1);
+        _ZelOzukComputeStat(handle_, 0x380100, 0x380104, &counter, 150);
+        Model(device_).injected_faults().Clear();
+        EXPECT_EQ(counter, last);
+        _ZelOzukComputeStat(handle_, 0x380100, 0x380104, &counter, 150);
+        EXPECT_EQ(counter, last) << "read again, the same change since the base";
+    }
+}
+
 TEST_F(OzukTxRxPaths, PromiscuousModesFollowTheFlags)
 {
     OpenTxRx();

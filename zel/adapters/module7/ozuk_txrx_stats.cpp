@@ -104,15 +104,18 @@ u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle)
 }
 
 // A counter below its base has wrapped: it reads the difference modulo the
-// counter's width.
+// counter's width. One that cannot be read keeps its last value, as its
+// zeros would read as a wrap.
 void _ZelOzukComputeStat(ADAPTER_HANDLE handle, u32 low, u32 high, u64 *counter, u64 base)
 {
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !counter)
         return;
-    u64 value = ozuk_rd32(hw, low);
-    if (high)
-        value |= (u64)ozuk_rd32(hw, high) << 32;
+    u32 low_value = 0, high_value = 0;
+    if (ozuk_rd32_checked(hw, low, &low_value) != ZEL_SUCCESS ||
+        (high && ozuk_rd32_checked(hw, high, &high_value) != ZEL_SUCCESS))
+        return;
+    const u64 value = (u64)high_value << 32 | low_value;
     const u64 width_mask = high ? ~0ull : 0xFFFFFFFFull;
     *counter = value >= base ? value - base : (value - base) & width_mask;
 }
