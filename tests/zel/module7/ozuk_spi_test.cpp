@@ -124,7 +124,8 @@ TEST_F(OzukSpi, ARegisterItCannotReadFailsTheRead)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.reg);
-        Model(kDebugMode).injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read, row.count);
+        Model(kDebugMode).injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read,
+                                                          row.count);
         const u32 before = controller.operations();
         u8 buffer[8];
         memset(buffer, 0xEE, sizeof(buffer));

@@ -156,7 +156,8 @@ TEST_F(OzukSpiWrite, ARegisterItCannotReadFailsTheWriteOrErase)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        Model(kBlankFlash).injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read, row.count);
+        Model(kBlankFlash).injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read,
+                                                           row.count);
         const u32 before = controller.operations();
         const STATUS_CODE status =
             row.erase ? _ZelOzukSpiEraseFlashSector(handle_, 7) : _ZelOzukSpiWriteFlash(handle_, 0x7000, piece, 64);

@@ -135,7 +135,8 @@ TEST_F(OzukxReset, ResetWaitTakesNoFailedReadForAnEndedReset)
     zkt::test::ExpectResetWaitRows(Model(kSimulator),
                                    {
                                        {0xB8180, 1, OZUK_ERR_RESET_FAILED, 0, 50},
-                                       {0xB8188, zkt::sim::Faults::kEvery, OZUK_ERR_RESET_FAILED, 10 * 100, 10 * 100 + 50},
+                                       {0xB8188, zkt::sim::Faults::kEvery, OZUK_ERR_RESET_FAILED, 10 * 100,
+                                        10 * 100 + 50},
                                        {0xB8188, 1, OZUK_SUCCESS, 100, 100 + 50},
                                    },
                                    [this] { return NowMs(); }, [this] { return ozukx_check_reset(hw()); });

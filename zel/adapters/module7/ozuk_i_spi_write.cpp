@@ -102,8 +102,8 @@ STATUS_CODE EraseAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, bool *r
     }
     u32 status_bits = 0;
     if (ozuk_rd32_checked(hw, kOzukISpiWriteStatus, &status_bits) != ZEL_SUCCESS) {
-        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Erase flash sector failed - status cannot be read (Offset: 0x%X).\n",
-                            offset);
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash,
+                            "ERROR: Erase flash sector failed - status cannot be read (Offset: 0x%X).\n", offset);
         return kEraseFailed;
     }
     if (status_bits & 0x80000000u) {

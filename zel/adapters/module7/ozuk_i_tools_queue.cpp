@@ -43,7 +43,8 @@ bool Announce(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, const char *name)
 bool ForeignRing(hw_100g *hw)
 {
     u32 high = 0, low = 0;
-    if (ozuk_rd32_checked(hw, kToolsBaseHigh, &high) != ZEL_SUCCESS || ozuk_rd32_checked(hw, kToolsBaseLow, &low) != ZEL_SUCCESS)
+    if (ozuk_rd32_checked(hw, kToolsBaseHigh, &high) != ZEL_SUCCESS ||
+        ozuk_rd32_checked(hw, kToolsBaseLow, &low) != ZEL_SUCCESS)
         return true;
     return ((u64)high << 32 | low) != hw->cq[OZUK_CQ_ADMIN].sq.ring_mem.pa;
 }
