@@ -481,6 +481,25 @@ TEST_F(OzukSpiWrite, MacAcrossASectorBoundaryAndImmediateFields)
     EXPECT_EQ(_ZelOzukSpiWriteImmediateField(handle_, 0x70, 1), 0xC86A0007u);
 }
 
+// The PHY debug mode goes to this function's port: a port register that
+// cannot be read sent it to port 0's PHY. Nothing is sent and the read's
+// failure is the answer.
+TEST_F(OzukSpiWrite, ThePhyDebugModeGoesToNoPortItCannotRead)
+{
+    ASSERT_EQ(Open(kDebugNvm, 0x70000000), ZEL_SUCCESS);
+    const u32 port_reg = 0x1D2400u + 4u * block().Hw.pf_index;
+    Model(kDebugNvm).registers().Poke(port_reg, 2);
+    Model(kDebugNvm).firmware().ClearCommands();
+    Model(kDebugNvm).injected_faults().FailRegisters(0, port_reg, port_reg, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(_ZelOzukSetPhyDebugMode(handle_, 1, 1), ZEL_OS_IO_FAILURE);
+    EXPECT_TRUE(SentTo(kDebugNvm, 0x0622).empty());
+    ASSERT_EQ(_ZelOzukSetPhyDebugMode(handle_, 1, 1), ZEL_SUCCESS);
+    const auto modes = SentTo(kDebugNvm, 0x0622);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0][16], 2) << "this function's port";
+    ASSERT_EQ(_ZelOzukSetPhyDebugMode(handle_, 0, 0), ZEL_SUCCESS);
+}
+
 TEST_F(OzukSpiWrite, DebugModeKeepsTheFirmwareOffTheFlash)
 {
     ASSERT_EQ(Open(kDebugNvm, 0x70000000), ZEL_SUCCESS);

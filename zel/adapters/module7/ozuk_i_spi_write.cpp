@@ -390,6 +390,11 @@ STATUS_CODE _ZelOzukSetPhyDebugMode(ADAPTER_HANDLE handle, u8 enable, u8 full)
     ToolsQueueHold tools(handle);
     if (tools.status() != ZEL_SUCCESS)
         return tools.status();
-    return ozuk_aq_set_phy_debug(hw, (u8)_ZelOzukGetLanPort(handle), mode, 0, nullptr) == OZUK_SUCCESS ? ZEL_SUCCESS
-                                                                                                       : kOzukISpiWriteAqFailed;
+    // The mode goes to this function's port only: one that cannot be read
+    // would send it to port 0's PHY.
+    u32 port = 0;
+    const STATUS_CODE read = _ZelOzukReadLanPort(handle, &port);
+    if (read != ZEL_SUCCESS)
+        return read;
+    return ozuk_aq_set_phy_debug(hw, (u8)port, mode, 0, nullptr) == OZUK_SUCCESS ? ZEL_SUCCESS : kOzukISpiWriteAqFailed;
 }

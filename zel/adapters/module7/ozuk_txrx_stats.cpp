@@ -97,10 +97,23 @@ void ReadAll(ADAPTER_HANDLE handle, OZUK_TXRX_STATE *state)
 
 } // namespace
 
-u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle)
+STATUS_CODE _ZelOzukReadLanPort(ADAPTER_HANDLE handle, u32 *port)
 {
     hw_100g *hw = HwOf(OpenAdapter(handle));
-    return hw ? ozuk_rd32(hw, 0x1D2400u + 4u * hw->pf_index) & 7u : 0;
+    if (!hw || !port)
+        return ZEL_INVALID_PARAMETER;
+    u32 value = 0;
+    const STATUS_CODE read = ozuk_rd32_checked(hw, 0x1D2400u + 4u * hw->pf_index, &value);
+    if (read == ZEL_SUCCESS)
+        *port = value & 7u;
+    return read;
+}
+
+u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle)
+{
+    u32 port = 0;
+    (void)_ZelOzukReadLanPort(handle, &port); // a failed read answers port 0
+    return port;
 }
 
 // A counter below its base has wrapped: it reads the difference modulo the
