@@ -555,6 +555,16 @@ TEST_F(OzukTxRxPaths, StatisticsBufferAndPlaces)
     EXPECT_EQ(stats[0], 0x100000005ull);
     EXPECT_EQ(stats[98], 7u);
     EXPECT_EQ(stats[89], 9u);
+    // A LAN port that cannot be read gives port 0's counters to no one: the
+    // port's counters keep their last values, the VSI's still move.
+    regs().Poke(0x380000, 0x77);
+    regs().Poke(0x312000 + 12, 8);
+    Model(device_).injected_faults().FailRegisters(0, 0x1D2400, 0x1D2400, zkt::sim::Faults::Access::Read,
+                                                   zkt::sim::Faults::kEvery);
+    ASSERT_EQ(ZelGetAdapterStatistics(handle_, stats, sizeof(stats)), ZEL_SUCCESS);
+    Model(device_).injected_faults().Clear();
+    EXPECT_EQ(stats[0], 0x100000005ull);
+    EXPECT_EQ(stats[98], 8u);
     hw()->fw_vsi_num = vsi;
 }
 

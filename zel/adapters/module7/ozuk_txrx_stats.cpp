@@ -60,18 +60,27 @@ const Row kRows[] = {
     {98, 1, 0x312000, 0, false, Group::Receive, Place::Vsi4},
 };
 
-u32 Offset(ADAPTER_HANDLE handle, Place place)
+// The row's offset; false for a port row whose port cannot be read, as
+// port 0's counters are not this port's.
+bool Offset(ADAPTER_HANDLE handle, Place place, u32 *offset)
 {
     hw_100g *hw = HwOf(OpenAdapter(handle));
+    u32 port = 0;
     switch (place) {
     case Place::Port:
-        return 8u * _ZelOzukGetLanPort(handle);
+        if (_ZelOzukReadLanPort(handle, &port) != ZEL_SUCCESS)
+            return false;
+        *offset = 8u * port;
+        return true;
     case Place::Vsi8:
-        return 8u * hw->fw_vsi_num;
+        *offset = 8u * hw->fw_vsi_num;
+        return true;
     case Place::Vsi4:
-        return 4u * hw->fw_vsi_num;
+        *offset = 4u * hw->fw_vsi_num;
+        return true;
     }
-    return 0;
+    *offset = 0;
+    return true;
 }
 
 void Update(ADAPTER_HANDLE handle, OZUK_TXRX_STATE *state, Group group)
@@ -79,7 +88,9 @@ void Update(ADAPTER_HANDLE handle, OZUK_TXRX_STATE *state, Group group)
     for (const Row &row : kRows) {
         if (row.group != group)
             continue;
-        const u32 offset = Offset(handle, row.place);
+        u32 offset = 0;
+        if (!Offset(handle, row.place, &offset))
+            continue; // the row's counters keep their last values
         for (u32 j = 0; j < row.count; j++) {
             const u32 low = row.low + row.step * j + offset;
             const u32 i = row.index + j;
