@@ -6,6 +6,7 @@
 #include "ozuk_common.h"
 #include "ozuk_dcb.h"
 #include "ozuk_sched.h"
+#include "zel_status.h"
 
 namespace {
 

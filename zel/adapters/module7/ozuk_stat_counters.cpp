@@ -3,6 +3,7 @@
 // nothing: its zeros would pass for a wrap and add nearly the whole width.
 #include "ozuk_aq_more.h"
 #include "ozuk_common.h"
+#include "zel_status.h"
 
 namespace {
 

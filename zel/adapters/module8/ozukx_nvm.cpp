@@ -5,6 +5,7 @@
 #include "../module7/ozuk_common.h"
 #include "../module7/ozuk_sr_walk.h"
 #include "ozukx_hw.h"
+#include "zel_status.h"
 
 namespace {
 
