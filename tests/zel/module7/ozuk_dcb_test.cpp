@@ -363,6 +363,19 @@ TEST_F(OzukDcbPort, StartUpEventsAndStatus)
     ASSERT_EQ(ozuk_init_dcb(hw(), false), OZUK_SUCCESS);
     EXPECT_TRUE(firmware().commands().empty());
     EXPECT_EQ(pi()->dcb.status, 0x08 | 3);
+
+    // A status that cannot be read decides nothing: its zeros read as an
+    // agent not started, whose configuration was read and events switched.
+    for (const bool start_up : {true, false}) {
+        SCOPED_TRACE(start_up ? "start-up" : "MIB change");
+        firmware().ClearCommands();
+        Model(0).injected_faults().FailRegisters(0, OZUK_DCBX_STATUS_REG, OZUK_DCBX_STATUS_REG,
+                                                 zkt::sim::Faults::Access::Read, 1);
+        EXPECT_EQ(start_up ? ozuk_init_dcb(hw(), true) : ozuk_cfg_lldp_mib_change(hw(), true), OZUK_ERR_NOT_READY);
+        Model(0).injected_faults().Clear();
+        EXPECT_TRUE(firmware().commands().empty());
+        EXPECT_EQ(pi()->dcb.status, 0x08 | 3) << "the last status read kept";
+    }
     hw()->func_caps.common_cap.dcb = saved_cap;
 }
 

@@ -3,6 +3,8 @@
 // EEPROM over the firmware's I2C commands, the PHY flash ownership, and the
 // QSM PHY's EEPROM window, which gives back what it took when a later step
 // fails.
+#include <functional>
+
 #include "ozuk_test_support.h"
 #include "zel/adapters/module5/ulvo_phy_memory.h"
 #include "zel/adapters/module7/ozuk_ext_phy.h"
@@ -194,6 +196,39 @@ TEST_F(OzukExtPhyTest, IdEepromFailuresAndTheSubstituteNode)
     });
     EXPECT_NE(text.find("There is no PHY reference handle available.\n"), std::string::npos) << text;
     EXPECT_FALSE(ZelIsPhyIdNvmSupported(handle_));
+}
+
+// The ID EEPROM transfers and the PHY search address this function's port:
+// a port register that cannot be read sent them to port 0's PHY. Nothing is
+// sent, the search keeps its handles, and the read's failure is the answer.
+TEST_F(OzukExtPhyTest, NoPhyCommandGoesToAPortThatCannotBeRead)
+{
+    OpenPhy(kQuillane);
+    const u32 port_reg = 0x1D2400u + 4u * block().Hw.pf_index;
+    const u8 bytes[2] = {1, 2};
+    u8 back[2] = {};
+    struct Row {
+        const char *name;
+        u16 opcode;
+        std::function<STATUS_CODE()> call;
+    } rows[] = {
+        {"ID EEPROM write", 0x06E3, [&] { return _ZelOzukWritePhyIdNvmImage(handle_, bytes, 2, nullptr); }},
+        {"ID EEPROM read", 0x06E2, [&] { return _ZelOzukReadPhyIdNvmImage(handle_, back, 2, nullptr); }},
+        {"PHY search", OZUK_AQC_GET_LINK_TOPO, [&] { return _ZelOzukDiscoverPhyHandle(handle_, 0x31, 0x20, 0); }},
+    };
+    const OZUK_EXT_PHY before = phy();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t sent = SentTo(kQuillane, row.opcode).size();
+        // The PHY interface's own debug-mode step reads the port first.
+        Model(kQuillane).injected_faults().FailRegisters(0, port_reg, port_reg, zkt::sim::Faults::Access::Read, 1, 1);
+        EXPECT_EQ(row.call(), ZEL_OS_IO_FAILURE);
+        Model(kQuillane).injected_faults().Clear();
+        EXPECT_EQ(SentTo(kQuillane, row.opcode).size(), sent);
+        EXPECT_EQ(phy().PhyHandle, before.PhyHandle);
+        EXPECT_EQ(phy().IdEepromHandle, before.IdEepromHandle);
+        EXPECT_EQ(row.call(), ZEL_SUCCESS);
+    }
 }
 
 // A topology node of the ID EEPROM's type that holds another part is not the

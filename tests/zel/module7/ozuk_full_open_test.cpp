@@ -90,6 +90,22 @@ TEST_F(OzukFullOpen, ToolsRingOnTheAlternateSetWhenTheRevisionIsZero)
     EXPECT_TRUE(Model(13).claim_writes().empty());
 }
 
+// A debug firmware carries its mark in the version text, which later steps
+// match on: a mode register that cannot be read gives no text and the
+// read's failure, not a text without the mark.
+TEST_F(OzukFullOpen, AVersionTextWithoutItsModeIsNotGiven)
+{
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    Model(0).registers().Poke(0x75750, 1);
+    char text[64];
+    memset(text, 'x', sizeof(text));
+    Model(0).injected_faults().FailRegisters(0, 0x75750, 0x75750, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_OS_IO_FAILURE);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(ZelGetFirmwareVersion(handle_, text), ZEL_SUCCESS);
+    EXPECT_STREQ(text, "FW:1.17 API:1.5.0 DBG");
+}
+
 // The version read on a firmware that refuses it or whose tools ring is
 // someone else's: the failure is the answer, the text is empty, and the
 // tools ring is given back (or never taken), so the next read works.

@@ -37,6 +37,19 @@ TEST_F(OzukInit, AnotherVendorIsRefusedBeforeAnyAccess)
     EXPECT_EQ(Model(0).bar_reads(), reads);
 }
 
+// The full open takes the function's PF number from its register: one that
+// cannot be read gave PF 0, so the open went on as another function (its
+// resets, its PF context, the PF-0-only steps). The open fails instead.
+TEST_F(OzukInit, APfNumberThatCannotBeReadFailsTheFullOpen)
+{
+    Model(0).registers().Poke(0x9E880, 2);
+    Model(0).injected_faults().FailRegisters(0, 0x9E880, 0x9E880, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(Open(0, 0x10000000), 0xC86A2002u);
+    Model(0).injected_faults().Clear();
+    ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
+    EXPECT_EQ(hw()->pf_index, 2);
+}
+
 TEST_F(OzukInit, RecoveryStopsAfterTheNvmStep)
 {
     ASSERT_EQ(Open(6, 0x10000000), ZEL_SUCCESS);
@@ -92,31 +105,14 @@ TEST_F(OzukInit, ResetsWaitForTheDeviceAndGiveUpOnADeadOne)
 // for a finished reset.
 TEST_F(OzukInit, ResetWaitTakesNoFailedReadForAnEndedReset)
 {
-    struct Row {
-        u32 reg;
-        u32 failures;
-        s32 status;
-        u64 min_ms, max_ms;
-    };
-    const Row rows[] = {
-        {0xB8180, 1, OZUK_ERR_RESET_FAILED, 0, 50},
-        {0xB8188, 1000, OZUK_ERR_RESET_FAILED, 10 * 100, 10 * 100 + 50},
-        {0xB8188, 1, OZUK_SUCCESS, 2 * 100, 2 * 100 + 50},
-    };
     ASSERT_EQ(Open(0, 0x10000000), ZEL_SUCCESS);
-    zkt::sim::OzukModel &model = Model(0);
-    for (const Row &row : rows) {
-        SCOPED_TRACE(::testing::Message() << std::hex << row.reg << " x" << row.failures);
-        model.registers().Poke(0xB8180, 0);
-        model.registers().Poke(0xB8188, 0);
-        model.registers().Poke(0xB6008, 0x18);
-        model.injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read, row.failures);
-        const u64 start = NowMs();
-        EXPECT_EQ(ozuk_check_reset(hw()), row.status);
-        EXPECT_GE(NowMs() - start, row.min_ms);
-        EXPECT_LT(NowMs() - start, row.max_ms);
-        model.injected_faults().Clear();
-    }
+    zkt::test::ExpectResetWaitRows(Model(0),
+                                   {
+                                       {0xB8180, 1, OZUK_ERR_RESET_FAILED, 0, 50},
+                                       {0xB8188, 1000, OZUK_ERR_RESET_FAILED, 10 * 100, 10 * 100 + 50},
+                                       {0xB8188, 1, OZUK_SUCCESS, 2 * 100, 2 * 100 + 50},
+                                   },
+                                   [this] { return NowMs(); }, [this] { return ozuk_check_reset(hw()); });
 }
 
 // The one-time set-up changes fields of two registers over their values as

@@ -756,6 +756,16 @@ TEST_F(OzukLink, LinkChangeEventsAndTheOtherPortCommands)
     EXPECT_EQ(DescGet16(mac_cfg, 16), 9728);
     EXPECT_EQ(DescGet16(mac_cfg, 20), 0x1234);
     EXPECT_EQ(DescGet16(mac_cfg, 22), 0x5678);
+    // A setting that cannot be read goes out as nothing: its zeros would
+    // set the MAC's field to zero.
+    for (const u32 failing : {0x1E37E0u, 0x1E3900u}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << failing);
+        const size_t sent = SentTo(0, OZUK_AQC_SET_MAC_CFG).size();
+        Model(0).injected_faults().FailRegisters(0, failing, failing, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_EQ(ozuk_aq_set_mac_cfg(hw(), 9728, nullptr), OZUK_ERR_NOT_READY);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(SentTo(0, OZUK_AQC_SET_MAC_CFG).size(), sent);
+    }
     ASSERT_EQ(ozuk_aq_set_port_params(pi(), 0x21, true, false, true, nullptr), OZUK_SUCCESS);
     EXPECT_EQ(peer().port_params, 0x5);
     EXPECT_EQ(peer().port_vsi, 0x21);

@@ -119,6 +119,32 @@ TEST_F(OzukMdio, FailuresGiveBackWhatWasTaken)
     EXPECT_EQ(ZelReadPhyRegister16Ex(handle_, 1, 0x10, nullptr), ZEL_INVALID_PARAMETER);
 }
 
+// Without port records (an adapter opened without the shared code's port
+// set-up) the command's port comes from the LAN port register: one that
+// cannot be read sent the command to port 0's PHY. Nothing is sent, the
+// PHY interface is given back and the read's failure is the answer.
+TEST_F(OzukMdio, NoCommandGoesToAPortThatCannotBeRead)
+{
+    port_info_100g *const records = block().Hw.port_info;
+    block().Hw.port_info = nullptr;
+    const u32 port_reg = 0x1D2400u + 4u * block().Hw.pf_index;
+    for (bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        const u16 opcode = write ? OZUK_AQC_WRITE_MDIO : OZUK_AQC_READ_MDIO;
+        g_phy_interface = {};
+        Model(0).firmware().ClearCommands();
+        Model(0).injected_faults().FailRegisters(0, port_reg, port_reg, zkt::sim::Faults::Access::Read, 1);
+        u16 value = 0x5A5A;
+        EXPECT_EQ(write ? ZelWritePhyRegister16Ex(handle_, 1, 0x10, 7) : ZelReadPhyRegister16Ex(handle_, 1, 0x10, &value),
+                  ZEL_OS_IO_FAILURE);
+        Model(0).injected_faults().Clear();
+        EXPECT_TRUE(Mdio(opcode).empty());
+        EXPECT_EQ(g_phy_interface.given_back, 1u);
+        EXPECT_EQ(value, 0x5A5Au);
+    }
+    block().Hw.port_info = records;
+}
+
 TEST_F(OzukMdio, TheSharedCodeCommandsRefuseBadArguments)
 {
     hw_100g *hw = &block().Hw;

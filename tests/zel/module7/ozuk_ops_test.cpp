@@ -534,6 +534,49 @@ TEST_F(OzukOps, CountersFromFreeRunningRegisters)
     ozuk_stat_update_repc(hw(), 700, true, &stats);
 }
 
+// A counter register that cannot be read changes nothing: its zeros passed
+// for a wrap and added nearly the counter's width, and the REPC pair was
+// cleared with its counts lost.
+TEST_F(OzukOps, ACounterThatCannotBeReadAddsNothing)
+{
+    auto &regs = Model(0).registers();
+    AddPooledVsis({4});
+    const u32 repc = OZUK_REPC_BASE + 4 * ozuk_get_hw_vsi_num(hw(), 4);
+    enum class Kind { Update32, Update40, Repc };
+    struct Row {
+        const char *name;
+        Kind kind;
+        u32 failing;
+    } rows[] = {
+        {"32 bits", Kind::Update32, 0x380000},
+        {"40 bits, low", Kind::Update40, 0x380100},
+        {"40 bits, high", Kind::Update40, 0x380104},
+        {"REPC", Kind::Repc, repc},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        regs.Poke(0x380000, 0x50);
+        regs.Poke(0x380100, 0x50);
+        regs.Poke(0x380104, 0);
+        regs.Poke(repc, 0x00030005);
+        Model(0).injected_faults().FailRegisters(0, row.failing, row.failing, zkt::sim::Faults::Access::Read, 1);
+        u64 prev = 0x40, total = 100;
+        ozuk_repc_stats stats = {10, 20};
+        if (row.kind == Kind::Update32)
+            ozuk_stat_update32(hw(), 0x380000, true, &prev, &total);
+        else if (row.kind == Kind::Update40)
+            ozuk_stat_update40(hw(), 0x380100, true, &prev, &total);
+        else
+            ozuk_stat_update_repc(hw(), 4, true, &stats);
+        Model(0).injected_faults().Clear();
+        EXPECT_EQ(prev, 0x40u);
+        EXPECT_EQ(total, 100u);
+        EXPECT_EQ(stats.repc_low, 10u);
+        EXPECT_EQ(stats.repc_high, 20u);
+        EXPECT_EQ(regs.Peek(repc), 0x00030005u) << "the counts stay for the next read";
+    }
+}
+
 TEST_F(OzukOps, NvmAccessHandlerAllowList)
 {
     const u32 device = (u32)hw()->device_id << 16;

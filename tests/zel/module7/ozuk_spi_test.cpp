@@ -3,6 +3,9 @@
 // binds in debug mode, retries and a busy controller, the valid bank read
 // through the controller, the size search and the one rediscovery of debug
 // mode, and the shadow-RAM words of a blank flash.
+#include <algorithm>
+#include <cstring>
+
 #include "ozuk_test_support.h"
 #include "zel/adapters/module7/ozuk_common.h"
 #include "zel_eeprom_calls.h"
@@ -100,6 +103,38 @@ TEST_F(OzukSpi, RetriesAndABusyController)
     before = controller.operations();
     EXPECT_EQ(_ZelOzukSpiReadFlash32(handle_, 0x100, &dword), ZEL_SUCCESS);
     EXPECT_EQ(controller.operations() - before, 1u);
+}
+
+// A controller register that cannot be read tells nothing of the read: a
+// control that cannot be read is no idle controller, a status no clean end,
+// and data that cannot be read is no data, so the read fails and the
+// caller's buffer keeps what it held.
+TEST_F(OzukSpi, ARegisterItCannotReadFailsTheRead)
+{
+    ASSERT_EQ(Open(kDebugMode, 0x60000000), ZEL_SUCCESS);
+    OzukSpiController &controller = spi(kDebugMode);
+    struct Row {
+        u32 reg, count;
+        STATUS_CODE status;
+        u32 operations;
+    } rows[] = {
+        {OzukSpiController::kControl, zkt::sim::Faults::kEvery, 0xC86A2014u, 0},
+        {OzukSpiController::kStatus, 4, 0xC86A2052u, 4},
+        {0xB7300, 1, 0xC86A2052u, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.reg);
+        Model(kDebugMode).injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read,
+                                                          row.count);
+        const u32 before = controller.operations();
+        u8 buffer[8];
+        memset(buffer, 0xEE, sizeof(buffer));
+        EXPECT_EQ(_ZelOzukSpiReadFlash(handle_, 0x100, buffer, 8), row.status);
+        EXPECT_EQ(controller.operations() - before, row.operations);
+        EXPECT_EQ(std::count(buffer, buffer + 8, 0xEE), 8);
+        Model(kDebugMode).injected_faults().Clear();
+    }
+    EXPECT_EQ(_ZelOzukSpiIsFlashBusy(handle_, 1000, 100), 0);
 }
 
 TEST_F(OzukSpi, ValidBankAndFlashSize)

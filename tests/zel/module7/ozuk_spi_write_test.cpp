@@ -134,6 +134,39 @@ TEST_F(OzukSpiWrite, PiecesSectorsAndTheirRetries)
     EXPECT_EQ(_ZelOzukSpiEraseFlashSector(handle_, 0x1000), ZEL_INVALID_PARAMETER);
 }
 
+// A write or erase is taken as done only from a controller it can read: a
+// control that cannot be read starts nothing (the controller may be busy),
+// a status that cannot be read after the operation is no clean end.
+TEST_F(OzukSpiWrite, ARegisterItCannotReadFailsTheWriteOrErase)
+{
+    ASSERT_EQ(Open(kBlankFlash, 0x60000000), ZEL_SUCCESS);
+    OzukSpiController &controller = spi(kBlankFlash);
+    const u8 piece[64] = {1, 2, 3, 4};
+    struct Row {
+        const char *name;
+        u32 reg, count;
+        bool erase;
+        STATUS_CODE status;
+        u32 operations;
+    } rows[] = {
+        {"write, control", OzukSpiController::kControl, zkt::sim::Faults::kEvery, false, 0xC86A2014u, 0},
+        {"write, status", OzukSpiController::kStatus, 1, false, 0xC86A2051u, 1},
+        {"erase, control", OzukSpiController::kControl, zkt::sim::Faults::kEvery, true, 0xC86A2025u, 0},
+        {"erase, status", OzukSpiController::kStatus, 1, true, 0xC86A2025u, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Model(kBlankFlash).injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read,
+                                                           row.count);
+        const u32 before = controller.operations();
+        const STATUS_CODE status =
+            row.erase ? _ZelOzukSpiEraseFlashSector(handle_, 7) : _ZelOzukSpiWriteFlash(handle_, 0x7000, piece, 64);
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(controller.operations() - before, row.operations);
+        Model(kBlankFlash).injected_faults().Clear();
+    }
+}
+
 // A sector beyond the flash is refused by the erase, the rewrite and the
 // read, also one whose byte offset would pass 32 bits and wrap onto a
 // sector at the start of the flash (0x100005 onto sector 5): nothing is
@@ -446,6 +479,25 @@ TEST_F(OzukSpiWrite, MacAcrossASectorBoundaryAndImmediateFields)
     EXPECT_EQ(Started(kBlankFlash, OzukSpiController::kWrite), 0u) << "nothing written for an unknown field";
     words[0x4E] = 0xFFFF;
     EXPECT_EQ(_ZelOzukSpiWriteImmediateField(handle_, 0x70, 1), 0xC86A0007u);
+}
+
+// The PHY debug mode goes to this function's port: a port register that
+// cannot be read sent it to port 0's PHY. Nothing is sent and the read's
+// failure is the answer.
+TEST_F(OzukSpiWrite, ThePhyDebugModeGoesToNoPortItCannotRead)
+{
+    ASSERT_EQ(Open(kDebugNvm, 0x70000000), ZEL_SUCCESS);
+    const u32 port_reg = 0x1D2400u + 4u * block().Hw.pf_index;
+    Model(kDebugNvm).registers().Poke(port_reg, 2);
+    Model(kDebugNvm).firmware().ClearCommands();
+    Model(kDebugNvm).injected_faults().FailRegisters(0, port_reg, port_reg, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(_ZelOzukSetPhyDebugMode(handle_, 1, 1), ZEL_OS_IO_FAILURE);
+    EXPECT_TRUE(SentTo(kDebugNvm, 0x0622).empty());
+    ASSERT_EQ(_ZelOzukSetPhyDebugMode(handle_, 1, 1), ZEL_SUCCESS);
+    const auto modes = SentTo(kDebugNvm, 0x0622);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0][16], 2) << "this function's port";
+    ASSERT_EQ(_ZelOzukSetPhyDebugMode(handle_, 0, 0), ZEL_SUCCESS);
 }
 
 TEST_F(OzukSpiWrite, DebugModeKeepsTheFirmwareOffTheFlash)

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../debug_capture_support.h"
 #include "../../vendor/python_process.h"
@@ -273,6 +274,34 @@ protected:
         return lines;
     }
 };
+
+// One row of a reset wait against a register read that fails: the
+// register, how many of its reads fail, the wait's result and the span of
+// virtual time it takes. Both 100-gigabit modules wait on the same
+// registers, so one check serves both.
+struct ResetWaitRow {
+    u32 reg;
+    u32 failures;
+    s32 status;
+    u64 min_ms, max_ms;
+};
+
+template <typename Now, typename Wait>
+void ExpectResetWaitRows(zkt::sim::OzukModel &model, const std::vector<ResetWaitRow> &rows, Now now_ms, Wait wait)
+{
+    for (const ResetWaitRow &row : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << row.reg << " x" << row.failures);
+        model.registers().Poke(0xB8180, 0);
+        model.registers().Poke(0xB8188, 0);
+        model.registers().Poke(0xB6008, 0x18);
+        model.injected_faults().FailRegisters(0, row.reg, row.reg, zkt::sim::Faults::Access::Read, row.failures);
+        const u64 start = now_ms();
+        EXPECT_EQ(wait(), row.status);
+        EXPECT_GE(now_ms() - start, row.min_ms);
+        EXPECT_LT(now_ms() - start, row.max_ms);
+        model.injected_faults().Clear();
+    }
+}
 
 } // namespace zkt::test
 

@@ -478,6 +478,40 @@ TEST_F(OzukToolsRing, BlankFlashNeedsNoOwnership)
     EXPECT_TRUE(Model(7).claim_writes().empty());
 }
 
+// A tools ring whose length or base cannot be read is not shown stopped or
+// ours: it may be another agent's live ring, so the take sets nothing up
+// over it, holds nothing and fails.
+TEST_F(OzukToolsRing, ATakeThatCannotReadTheRingSetsNothingUp)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(Open(13, 0x20000000), ZEL_SUCCESS);
+    zkt::sim::RegisterFile &r = Model(13).registers();
+    u64 &ours = block().Hw.cq[OZUK_CQ_ADMIN].sq.ring_mem.pa;
+    const u64 pa = ours;
+    const u32 high = r.Peek(0x80140);
+    struct Row {
+        u32 reg;
+        STATUS_CODE status;
+    } rows[] = {{0x80240, ZEL_OS_IO_FAILURE}, {0x80140, ZEL_RESOURCE_UNAVAILABLE}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.reg);
+        // Another agent's live ring, whose base differs from ours in its
+        // high half only; ours lies below 4 GiB, so the zeros of a failed
+        // read of that half would match it.
+        ours = pa & 0xFFFFFFFFu;
+        r.Poke(0x80140, 1);
+        r.Poke(0x80240, 0x80000040u);
+        Model(13).injected_faults().FailRegisters(0, row.reg, row.reg, Access::Read, 1);
+        EXPECT_EQ(_ZelOzukAcquireToolsAq(handle_), row.status);
+        ours = pa;
+        EXPECT_EQ(block().ToolsQueueReferences, 0);
+        EXPECT_EQ(r.Peek(0x80240), 0x80000040u) << "never taken over";
+        Model(13).injected_faults().Clear();
+    }
+    r.Poke(0x80140, high);
+    r.Poke(0x80240, 0);
+}
+
 // The last release stops the tools ring; a stop whose register write failed
 // is the release's failure and keeps the count, so that the ring is not left
 // live with nobody counted as its owner.

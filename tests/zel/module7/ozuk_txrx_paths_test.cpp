@@ -384,27 +384,41 @@ TEST_F(OzukTxRxPaths, HeadCountsWithTheReserveOfTen)
 // A transmit head that could not be read was taken for 0: with the ring
 // wrapped (head 20, next to use 5) the slots 20 to 63 still in flight were
 // counted free and their pool buffers given back. The count now answers the
-// read's failure, counts nothing free and gives nothing back.
+// read's failure, counts nothing free and gives nothing back, under head
+// write-back and under the completion method, which counts from the head too.
 TEST_F(OzukTxRxPaths, AHeadThatCannotBeReadCountsNothingSent)
 {
     OpenTxRx();
     TxRing(64);
-    regs().Poke(0xE0000, 20);
-    tx()->next_to_use = 5;
-    for (u32 i = 20; i < 64; i++)
-        tx()->buffer_index[i] = 0;
-    pool()[0].ReferenceCount = 44;
-    Model(0).injected_faults().FailRegisters(0, 0xE0000, 0xE0003, zkt::sim::Faults::Access::Read, 1);
-    u32 count = 99;
-    EXPECT_EQ(_ZelOzukGetTransmitDescriptorCountOnQueueWb(handle_, 0, &count), ZEL_OS_IO_FAILURE);
-    EXPECT_EQ(count, 0u);
-    EXPECT_EQ(pool()[0].ReferenceCount, 44u) << "no buffer of a descriptor in flight given back";
-    EXPECT_EQ(tx()->buffer_index[63], 0u);
-    ASSERT_EQ(_ZelOzukGetTransmitDescriptorCountOnQueueWb(handle_, 0, &count), ZEL_SUCCESS);
-    EXPECT_EQ(count, 5u) << "head 20, next to use 5: 15 free, 5 after the reserve";
-    for (u32 i = 20; i < 64; i++)
-        tx()->buffer_index[i] = OZUK_NO_BUFFER;
-    pool()[0].ReferenceCount = 0;
+    const struct {
+        const char *name;
+        u32 method; // 0: left as opened
+        STATUS_CODE (*count)(ADAPTER_HANDLE, u32, u32 *);
+    } rows[] = {
+        {"head write-back", 0, _ZelOzukGetTransmitDescriptorCountOnQueueWb},
+        {"completion queue", 8, _ZelOzukGetTransmitDescriptorCountOnQueueCq},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.method)
+            ASSERT_EQ(ZelSetResourceCalculationMethod(handle_, row.method, 1), ZEL_SUCCESS);
+        regs().Poke(0xE0000, 20);
+        tx()->next_to_use = 5;
+        for (u32 i = 20; i < 64; i++)
+            tx()->buffer_index[i] = 0;
+        pool()[0].ReferenceCount = 44;
+        Model(0).injected_faults().FailRegisters(0, 0xE0000, 0xE0003, zkt::sim::Faults::Access::Read, 1);
+        u32 count = 99;
+        EXPECT_EQ(row.count(handle_, 0, &count), ZEL_OS_IO_FAILURE);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(pool()[0].ReferenceCount, 44u) << "no buffer of a descriptor in flight given back";
+        EXPECT_EQ(tx()->buffer_index[63], 0u);
+        ASSERT_EQ(row.count(handle_, 0, &count), ZEL_SUCCESS);
+        EXPECT_EQ(count, 5u) << "head 20, next to use 5: 15 free, 5 after the reserve";
+        for (u32 i = 20; i < 64; i++)
+            tx()->buffer_index[i] = OZUK_NO_BUFFER;
+        pool()[0].ReferenceCount = 0;
+    }
 }
 
 TEST_F(OzukTxRxPaths, ALoadWhoseBufferListDoesNotFitABlockIsAnAllocationFailure)
@@ -541,6 +555,16 @@ TEST_F(OzukTxRxPaths, StatisticsBufferAndPlaces)
     EXPECT_EQ(stats[0], 0x100000005ull);
     EXPECT_EQ(stats[98], 7u);
     EXPECT_EQ(stats[89], 9u);
+    // A LAN port that cannot be read gives port 0's counters to no one: the
+    // port's counters keep their last values, the VSI's still move.
+    regs().Poke(0x380000, 0x77);
+    regs().Poke(0x312000 + 12, 8);
+    Model(device_).injected_faults().FailRegisters(0, 0x1D2400, 0x1D2400, zkt::sim::Faults::Access::Read,
+                                                   zkt::sim::Faults::kEvery);
+    ASSERT_EQ(ZelGetAdapterStatistics(handle_, stats, sizeof(stats)), ZEL_SUCCESS);
+    Model(device_).injected_faults().Clear();
+    EXPECT_EQ(stats[0], 0x100000005ull);
+    EXPECT_EQ(stats[98], 8u);
     hw()->fw_vsi_num = vsi;
 }
 
@@ -558,6 +582,26 @@ TEST_F(OzukTxRxPaths, ACounterBelowItsBaseReadsTheModularDifference)
     EXPECT_EQ(counter, (u64)-50);
     _ZelOzukComputeStat(handle_, 0x380100, 0, &counter, 40);
     EXPECT_EQ(counter, 60u);
+}
+
+// A counter that cannot be read keeps its last value: its zeros below the
+// base read as a wrap, nearly the counter's whole width.
+TEST_F(OzukTxRxPaths, ACounterThatCannotBeReadKeepsItsValue)
+{
+    OpenTxRx();
+    regs().Poke(0x380100, 200);
+    regs().Poke(0x380104, 1);
+    const u64 last = (1ull << 32) + 50;
+    for (const u32 failing : {0x380100u, 0x380104u}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << failing);
+        u64 counter = last;
+        Model(device_).injected_faults().FailRegisters(0, failing, failing, zkt::sim::Faults::Access::Read, 1);
+        _ZelOzukComputeStat(handle_, 0x380100, 0x380104, &counter, 150);
+        Model(device_).injected_faults().Clear();
+        EXPECT_EQ(counter, last);
+        _ZelOzukComputeStat(handle_, 0x380100, 0x380104, &counter, 150);
+        EXPECT_EQ(counter, last) << "read again, the same change since the base";
+    }
 }
 
 TEST_F(OzukTxRxPaths, PromiscuousModesFollowTheFlags)

@@ -224,6 +224,24 @@ TEST_F(OzukxNvm, BlankNvmIsAnsweredBeforeAnyWordIsRead)
     EXPECT_TRUE(peer().commands().empty());
 }
 
+// NVM registers that cannot be read give neither a shadow-RAM size (the
+// zeros of a failed read sized it 512 words) nor a blank flash: the start-up
+// fails and the NVM record keeps what it held.
+TEST_F(OzukxNvm, NvmStartUpFailsOnARegisterItCannotRead)
+{
+    for (u32 reg : {0xB6100u, 0xB6108u}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << reg);
+        hw()->nvm.sr_size = 0x1234;
+        hw()->nvm.blank_nvm_mode = 0;
+        Model(kSimulator).injected_faults().FailRegisters(0, reg, reg, zkt::sim::Faults::Access::Read, 1);
+        EXPECT_EQ(ozukx_init_nvm(hw()), OZUK_ERR_NVM);
+        EXPECT_EQ(hw()->nvm.sr_size, 0x1234u);
+        EXPECT_EQ(hw()->nvm.blank_nvm_mode, 0);
+        Model(kSimulator).injected_faults().Clear();
+    }
+    EXPECT_EQ(ozukx_init_nvm(hw()), OZUK_SUCCESS);
+}
+
 // The largest size codes: the shadow RAM holds 512 << code words, so its
 // last word (0xFFFF for code 7, whose size does not fit 16 bits) is read,
 // written and counted in the software checksum like any other, and the

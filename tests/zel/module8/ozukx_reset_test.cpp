@@ -125,6 +125,23 @@ TEST_F(OzukxReset, PfResetThatNeverCompletes)
     }
 }
 
+// The reset wait takes no reset state it cannot read for an ended reset: a
+// reset control that cannot be read gives no length to wait by, and a
+// status that cannot be read counts as still pending.
+TEST_F(OzukxReset, ResetWaitTakesNoFailedReadForAnEndedReset)
+{
+    ASSERT_EQ(OpenSim(0x20000000), ZEL_SUCCESS);
+    // The status is read before the first wait, so one failed read costs one.
+    zkt::test::ExpectResetWaitRows(Model(kSimulator),
+                                   {
+                                       {0xB8180, 1, OZUK_ERR_RESET_FAILED, 0, 50},
+                                       {0xB8188, zkt::sim::Faults::kEvery, OZUK_ERR_RESET_FAILED, 10 * 100,
+                                        10 * 100 + 50},
+                                       {0xB8188, 1, OZUK_SUCCESS, 100, 100 + 50},
+                                   },
+                                   [this] { return NowMs(); }, [this] { return ozukx_check_reset(hw()); });
+}
+
 // A core, global or EMP reset whose trigger write did not reach the model
 // started no reset and answered success; it is the reset's failure now.
 TEST_F(OzukxReset, ALostResetTriggerIsTheResetsFailure)

@@ -6,6 +6,7 @@
 #include "ozuk_common.h"
 #include "ozuk_dcb.h"
 #include "ozuk_sched.h"
+#include "zel_status.h"
 
 namespace {
 
@@ -67,6 +68,17 @@ void CeeToRecord(const u8 *resp, ozuk_dcb_config *cfg)
         count++;
     }
     cfg->app_count = count;
+}
+
+// The DCBX status for a decision: one that cannot be read is no status at
+// all (its zeros would read as an agent not started), so nothing is decided.
+bool ReadDcbxStatus(hw_100g *hw, u8 *dcbx)
+{
+    u32 value = 0;
+    if (ozuk_rd32_checked(hw, OZUK_DCBX_STATUS_REG, &value) != ZEL_SUCCESS)
+        return false;
+    *dcbx = (u8)(value & 7);
+    return true;
 }
 
 } // namespace
@@ -140,7 +152,9 @@ s32 ozuk_init_dcb(hw_100g *hw, bool enable_mib_change)
         return OZUK_ERR_NOT_SUPPORTED;
     port_info_100g *pi = hw->port_info;
     SetSwLldp(pi, true);
-    const u8 dcbx = ozuk_get_dcbx_status(hw);
+    u8 dcbx = 0;
+    if (!ReadDcbxStatus(hw, &dcbx))
+        return OZUK_ERR_NOT_READY;
     SetStatus(pi, dcbx);
     if (dcbx <= 2) {
         const s32 status = ozuk_get_dcb_cfg(pi);
@@ -163,7 +177,9 @@ s32 ozuk_cfg_lldp_mib_change(hw_100g *hw, bool ena_mib)
     if (!hw->func_caps.common_cap.dcb)
         return OZUK_ERR_NOT_SUPPORTED;
     port_info_100g *pi = hw->port_info;
-    const u8 dcbx = ozuk_get_dcbx_status(hw);
+    u8 dcbx = 0;
+    if (!ReadDcbxStatus(hw, &dcbx))
+        return OZUK_ERR_NOT_READY;
     SetStatus(pi, dcbx);
     if (dcbx == OZUK_DCBX_STATUS_DIS)
         return OZUK_ERR_NOT_READY;

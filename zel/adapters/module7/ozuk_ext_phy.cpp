@@ -31,7 +31,15 @@ OZUK_EXT_PHY *ExtPhyOf(ADAPTER_HANDLE handle)
     return block ? &block->ExtPhy : nullptr;
 }
 
-u8 LogicalPort(ADAPTER_HANDLE handle) { return (u8)_ZelOzukGetLanPort(handle); }
+// The logical port a command is addressed to: one that cannot be read is
+// no port 0, whose PHY the command would reach instead.
+STATUS_CODE LogicalPort(ADAPTER_HANDLE handle, u8 *port)
+{
+    u32 value = 0;
+    const STATUS_CODE read = _ZelOzukReadLanPort(handle, &value);
+    *port = (u8)value;
+    return read;
+}
 
 STATUS_CODE TakeToolsQueue(ADAPTER_HANDLE handle)
 {
@@ -83,9 +91,12 @@ STATUS_CODE IdEepromBytes(ADAPTER_HANDLE handle, u8 *bytes, u32 size, ZEL_PROGRE
     } else if (status == ZEL_SUCCESS && size && !bytes) {
         status = ZEL_INVALID_PARAMETER;
     }
+    u8 port = 0;
+    if (status == ZEL_SUCCESS)
+        status = LogicalPort(handle, &port);
     if (status == ZEL_SUCCESS) {
         ozuk_link_topo_addr topo = {};
-        topo.bytes[0] = LogicalPort(handle);
+        topo.bytes[0] = port;
         topo.bytes[2] = write && !phy->IdEepromProgrammed ? kSubstituteNodeType : kIdEepromNodeType;
         topo.bytes[4] = (u8)phy->IdEepromHandle;
         topo.bytes[5] = (u8)(phy->IdEepromHandle >> 8);
@@ -160,9 +171,11 @@ STATUS_CODE _ZelOzukDiscoverPhyHandle(ADAPTER_HANDLE handle, u8 wanted_part, u8 
         // answers as for a node that is not there.
         const OZUK_EXT_PHY before = *phy;
         bool found = false;
-        for (u32 index = 0; index < kTopologyIndices && !found; index++) {
+        u8 port = 0;
+        status = LogicalPort(handle, &port);
+        for (u32 index = 0; status == ZEL_SUCCESS && index < kTopologyIndices && !found; index++) {
             u8 part = 0;
-            status = _ZelOzukGetTopologyHandle(handle, node_type, (u8)index, LogicalPort(handle), as_id_eeprom, &part);
+            status = _ZelOzukGetTopologyHandle(handle, node_type, (u8)index, port, as_id_eeprom, &part);
             if (status != ZEL_SUCCESS) {
                 ZelMaskedDebugPrint(kOzukExtPhyError, "Error %x during discovering PHY handle %x \n", status, part);
                 break;

@@ -27,8 +27,17 @@ STATUS_CODE _ZelOzukGetFirmwareVersion(ADAPTER_HANDLE handle, char *text)
     STATUS_CODE status = _ZelOzukAcquireToolsAq(adapter);
     if (status != ZEL_SUCCESS)
         return status;
-    const bool debug_firmware = (ozuk_rd32(hw, OZUK_REG_PROGRAMMING_MODE) & 1) != 0;
-    if (ozuk_aq_get_fw_ver(hw, nullptr) != OZUK_SUCCESS) {
+    // The text tells a debug firmware by its mark, which later steps match
+    // on: a mode register that cannot be read gives no text rather than one
+    // without the mark.
+    u32 mode = 0;
+    const STATUS_CODE read = ozuk_rd32_checked(hw, OZUK_REG_PROGRAMMING_MODE, &mode);
+    const bool debug_firmware = (mode & 1) != 0;
+    if (read != ZEL_SUCCESS) {
+        text[0] = 0;
+        ZelMaskedDebugPrint(0x200, "Failed to read the firmware mode\n");
+        status = read;
+    } else if (ozuk_aq_get_fw_ver(hw, nullptr) != OZUK_SUCCESS) {
         text[0] = 0;
         ZelMaskedDebugPrint(0x200, "Failed to fetch firmware version\n");
         status = 0xC86A0A02u;

@@ -56,18 +56,25 @@ STATUS_CODE PhyMdio(ADAPTER_HANDLE handle, u32 device, u32 reg, u16 *value, bool
         ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error during acquiring PHY Flash ownership.\n");
     } else {
         hw_100g *hw = &block->Hw;
+        // Without port records the port comes from its register: one that
+        // cannot be read is no port 0, whose PHY the command would reach.
+        u32 port = hw->port_info ? hw->port_info->lport : 0;
+        if (!hw->port_info)
+            status = _ZelOzukReadLanPort(handle, &port);
         ozuk_link_topo_addr topo = {};
-        topo.bytes[0] = hw->port_info ? hw->port_info->lport : (u8)_ZelOzukGetLanPort(handle);
+        topo.bytes[0] = (u8)port;
         topo.bytes[1] = kPortFlags;
         topo.bytes[2] = kPhyNodeType;
         topo.bytes[3] = block->ExtPhy.PhyNodeIndex;
         topo.bytes[4] = (u8)block->ExtPhy.PhyHandle;
         topo.bytes[5] = (u8)(block->ExtPhy.PhyHandle >> 8);
-        const s32 sent = write ? ozuk_aq_write_mdio(hw, topo, (u8)device, true, (u16)reg, *value)
-                               : ozuk_aq_read_mdio(hw, topo, (u8)device, true, (u16)reg, value);
-        if (sent != OZUK_SUCCESS) {
-            ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error in writing MDIO register.\n");
-            status = kOzukIMdioAqFailed;
+        if (status == ZEL_SUCCESS) {
+            const s32 sent = write ? ozuk_aq_write_mdio(hw, topo, (u8)device, true, (u16)reg, *value)
+                                   : ozuk_aq_read_mdio(hw, topo, (u8)device, true, (u16)reg, value);
+            if (sent != OZUK_SUCCESS) {
+                ZelMaskedDebugPrint(ZEL_DEBUG_FAILURES, "Error in writing MDIO register.\n");
+                status = kOzukIMdioAqFailed;
+            }
         }
         if (!held)
             ZelReleasePhyInterfaceOwnership(handle);

@@ -29,6 +29,9 @@ u8 _ZelOzukIsFpgaDevice(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukReadSerialNumber(ADAPTER_HANDLE handle, u64 *serial);
 /* The PF's logical port (ozuk_txrx_stats.cpp). */
 ZEL_API u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle);
+/* The same with the register read's status, for a command addressed to the
+   port: a port that cannot be read is no port 0. */
+STATUS_CODE _ZelOzukReadLanPort(ADAPTER_HANDLE handle, u32 *port);
 STATUS_CODE _ZelOzukActivateNewFirmware(ADAPTER_HANDLE handle);
 STATUS_CODE _ZelOzukWaitForResetCompletion(ADAPTER_HANDLE handle);
 

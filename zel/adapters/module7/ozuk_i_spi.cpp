@@ -36,7 +36,11 @@ STATUS_CODE ReadAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, u32 coun
         ZelMaskedDebugPrint(kOzukISpiFlash, "ERROR: Flash is busy. Read flash dword failed (Offset: 0x%X).\n", offset);
         return kReadFailed;
     }
-    const u32 status = ozuk_rd32(hw, kStatus);
+    u32 status = 0;
+    if (ozuk_rd32_checked(hw, kStatus, &status) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOzukISpiFlash, "ERROR: Read flash dword failed (Offset: 0x%X).\n", offset);
+        return kReadFailed;
+    }
     if (status & 0x40000000u) {
         ZelMaskedDebugPrint(kOzukISpiFlash,
                             "ERROR: Read flash dword failed, expected data size mismatch (Offset: 0x%X).\n", offset);
@@ -71,8 +75,11 @@ u8 _ZelOzukSpiIsFlashBusy(ADAPTER_HANDLE handle, u32 timeout_us, u32 interval_us
         timeout_us = 500000;
     if (interval_us == 0)
         interval_us = 10000;
+    // A control register that cannot be read tells nothing of the controller:
+    // it counts as busy, so no operation is started or taken as ended on it.
     for (u32 elapsed = 0;; elapsed += interval_us) {
-        if (!(ozuk_rd32(hw, kControl) & 0x80000000u))
+        u32 control = 0;
+        if (ozuk_rd32_checked(hw, kControl, &control) == ZEL_SUCCESS && !(control & 0x80000000u))
             return 0;
         if (elapsed >= timeout_us)
             return 1;
@@ -97,10 +104,17 @@ STATUS_CODE _ZelOzukSpiReadFlash(ADAPTER_HANDLE handle, u32 offset, u8 *buffer, 
     }
     if (status != ZEL_SUCCESS)
         return status;
+    // The data is handed over only when every dword of it was read.
+    u8 data[64];
     for (u32 i = 0; i < n; i += 4) {
-        const u32 dword = ozuk_rd32(hw, kReadData);
-        memcpy(buffer + i, &dword, 4);
+        u32 dword = 0;
+        if (ozuk_rd32_checked(hw, kReadData, &dword) != ZEL_SUCCESS) {
+            ZelMaskedDebugPrint(kOzukISpiFlash, "ERROR: Read flash dword failed (Offset: 0x%X).\n", offset + i);
+            return kReadFailed;
+        }
+        memcpy(data + i, &dword, 4);
     }
+    memcpy(buffer, data, n);
     return ZEL_SUCCESS;
 }
 

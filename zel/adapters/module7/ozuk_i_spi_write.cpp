@@ -55,7 +55,12 @@ STATUS_CODE WriteAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, const u
         ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Write flash failed - flash is busy. Index = %lu\n", (unsigned long)offset);
         return kWriteFailed;
     }
-    const u32 status = ozuk_rd32(hw, kOzukISpiWriteStatus);
+    u32 status = 0;
+    if (ozuk_rd32_checked(hw, kOzukISpiWriteStatus, &status) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Write flash failed - status cannot be read. Index = %lu\n",
+                            (unsigned long)offset);
+        return kWriteFailed;
+    }
     if (status & 0x40000000u) {
         ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Write flash failed - expected data size mismatch. Index = %lu\n",
                             (unsigned long)offset);
@@ -95,7 +100,13 @@ STATUS_CODE EraseAttempt(ADAPTER_HANDLE handle, hw_100g *hw, u32 offset, bool *r
                             offset);
         return kEraseFailed;
     }
-    if (ozuk_rd32(hw, kOzukISpiWriteStatus) & 0x80000000u) {
+    u32 status_bits = 0;
+    if (ozuk_rd32_checked(hw, kOzukISpiWriteStatus, &status_bits) != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOzukISpiWriteFlash,
+                            "ERROR: Erase flash sector failed - status cannot be read (Offset: 0x%X).\n", offset);
+        return kEraseFailed;
+    }
+    if (status_bits & 0x80000000u) {
         ZelMaskedDebugPrint(kOzukISpiWriteFlash, "ERROR: Erase flash sector failed, try one more time (Offset: 0x%X).\n", offset);
         *retry = true;
         return kEraseFailed;
@@ -379,6 +390,11 @@ STATUS_CODE _ZelOzukSetPhyDebugMode(ADAPTER_HANDLE handle, u8 enable, u8 full)
     ToolsQueueHold tools(handle);
     if (tools.status() != ZEL_SUCCESS)
         return tools.status();
-    return ozuk_aq_set_phy_debug(hw, (u8)_ZelOzukGetLanPort(handle), mode, 0, nullptr) == OZUK_SUCCESS ? ZEL_SUCCESS
-                                                                                                       : kOzukISpiWriteAqFailed;
+    // The mode goes to this function's port only: one that cannot be read
+    // would send it to port 0's PHY.
+    u32 port = 0;
+    const STATUS_CODE read = _ZelOzukReadLanPort(handle, &port);
+    if (read != ZEL_SUCCESS)
+        return read;
+    return ozuk_aq_set_phy_debug(hw, (u8)port, mode, 0, nullptr) == OZUK_SUCCESS ? ZEL_SUCCESS : kOzukISpiWriteAqFailed;
 }

@@ -38,11 +38,15 @@ bool Announce(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block, const char *name)
     return block->Hw.tools_q_mode != 0;
 }
 
-// The tools ring's base as the registers hold it, against ours.
+// The tools ring's base as the registers hold it, against ours; a base
+// that cannot be read is not shown to be ours.
 bool ForeignRing(hw_100g *hw)
 {
-    const u64 base = (u64)ozuk_rd32(hw, kToolsBaseHigh) << 32 | ozuk_rd32(hw, kToolsBaseLow);
-    return base != hw->cq[OZUK_CQ_ADMIN].sq.ring_mem.pa;
+    u32 high = 0, low = 0;
+    if (ozuk_rd32_checked(hw, kToolsBaseHigh, &high) != ZEL_SUCCESS ||
+        ozuk_rd32_checked(hw, kToolsBaseLow, &low) != ZEL_SUCCESS)
+        return true;
+    return ((u64)high << 32 | low) != hw->cq[OZUK_CQ_ADMIN].sq.ring_mem.pa;
 }
 
 // One register write of the ownership's own steps, with its status: a
@@ -117,7 +121,14 @@ STATUS_CODE AcquireRing(ADAPTER_STRUCTURE *adapter, OZUK_PRIVATE *block)
         if (status != ZEL_SUCCESS)
             return status;
     }
-    const u32 length = ozuk_rd32(hw, kToolsLength);
+    // A length that cannot be read does not show the ring stopped: it may be
+    // another agent's live ring, so nothing is set up over it.
+    u32 length = 0;
+    const STATUS_CODE read = ozuk_rd32_checked(hw, kToolsLength, &length);
+    if (read != ZEL_SUCCESS) {
+        ZelMaskedDebugPrint(kOzukIToolsQueueTrace, "Tools queue length cannot be read\n");
+        return read;
+    }
     if (length & 0xF0000000u) {
         if (ForeignRing(hw))
             return ZEL_RESOURCE_UNAVAILABLE;

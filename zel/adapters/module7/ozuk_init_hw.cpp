@@ -86,7 +86,14 @@ s32 ozuk_init_hw(hw_100g *hw)
     s32 status = ozuk_set_mac_type(hw);
     if (status != OZUK_SUCCESS)
         return status;
-    hw->pf_index = (u8)(ozuk_rd32(hw, kPfNumber) & 7);
+    // A PF number that cannot be read is no PF 0: the resets, the PF context
+    // and the PF-0-only steps would all run for another function.
+    u32 pf = 0;
+    if (ozuk_rd32_checked(hw, kPfNumber, &pf) != ZEL_SUCCESS) {
+        ozuk_debug(hw, 1, "Cannot read the PF number.\n");
+        return OZUK_ERR_NOT_READY;
+    }
+    hw->pf_index = (u8)(pf & 7);
     if (!hw->skip_reset) {
         status = ozuk_reset(hw, hw->multi_port_mode ? 1 : 4);
         if (status != OZUK_SUCCESS)

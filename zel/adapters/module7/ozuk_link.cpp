@@ -243,8 +243,14 @@ s32 ozuk_aq_set_mac_cfg(hw_100g *hw, u16 max_frame_size, ozuk_send_details *deta
     ozuk_fill_dflt_direct_cmd_desc(&desc, OZUK_AQC_SET_MAC_CFG);
     ozuk_desc_put16(&desc, 16, max_frame_size);
     if (!hw->multi_port_mode) {
-        ozuk_desc_put16(&desc, 20, (u16)ozuk_rd32(hw, 0x1E37E0));
-        ozuk_desc_put16(&desc, 22, (u16)ozuk_rd32(hw, 0x1E3900));
+        // The command carries the two MAC settings as the registers hold
+        // them: one that cannot be read would set the MAC's field to zero.
+        u32 first = 0, second = 0;
+        if (ozuk_rd32_checked(hw, 0x1E37E0, &first) != ZEL_SUCCESS ||
+            ozuk_rd32_checked(hw, 0x1E3900, &second) != ZEL_SUCCESS)
+            return OZUK_ERR_NOT_READY;
+        ozuk_desc_put16(&desc, 20, (u16)first);
+        ozuk_desc_put16(&desc, 22, (u16)second);
     }
     return SendDirect(hw, &desc, details);
 }

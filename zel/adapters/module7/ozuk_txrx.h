@@ -182,6 +182,7 @@ ZEL_API u8 _ZelOzukIsQueueEnabled(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
 
 /* Statistics of the function's LAN port (0 to 7) and VSI. */
 ZEL_API u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle);
+STATUS_CODE _ZelOzukReadLanPort(ADAPTER_HANDLE handle, u32 *port);
 ZEL_API void _ZelOzukComputeStat(ADAPTER_HANDLE handle, u32 low, u32 high, u64 *counter, u64 base);
 ZEL_API STATUS_CODE _ZelOzukUpdateTxRxStatistics(ADAPTER_HANDLE handle, u8 receive, u8 transmit);
 ZEL_API STATUS_CODE _ZelOzukGetAdapterStatistics(ADAPTER_HANDLE handle, void *buffer, u32 size);

@@ -60,18 +60,27 @@ const Row kRows[] = {
     {98, 1, 0x312000, 0, false, Group::Receive, Place::Vsi4},
 };
 
-u32 Offset(ADAPTER_HANDLE handle, Place place)
+// The row's offset; false for a port row whose port cannot be read, as
+// port 0's counters are not this port's.
+bool Offset(ADAPTER_HANDLE handle, Place place, u32 *offset)
 {
     hw_100g *hw = HwOf(OpenAdapter(handle));
+    u32 port = 0;
     switch (place) {
     case Place::Port:
-        return 8u * _ZelOzukGetLanPort(handle);
+        if (_ZelOzukReadLanPort(handle, &port) != ZEL_SUCCESS)
+            return false;
+        *offset = 8u * port;
+        return true;
     case Place::Vsi8:
-        return 8u * hw->fw_vsi_num;
+        *offset = 8u * hw->fw_vsi_num;
+        return true;
     case Place::Vsi4:
-        return 4u * hw->fw_vsi_num;
+        *offset = 4u * hw->fw_vsi_num;
+        return true;
     }
-    return 0;
+    *offset = 0;
+    return true;
 }
 
 void Update(ADAPTER_HANDLE handle, OZUK_TXRX_STATE *state, Group group)
@@ -79,7 +88,9 @@ void Update(ADAPTER_HANDLE handle, OZUK_TXRX_STATE *state, Group group)
     for (const Row &row : kRows) {
         if (row.group != group)
             continue;
-        const u32 offset = Offset(handle, row.place);
+        u32 offset = 0;
+        if (!Offset(handle, row.place, &offset))
+            continue; // the row's counters keep their last values
         for (u32 j = 0; j < row.count; j++) {
             const u32 low = row.low + row.step * j + offset;
             const u32 i = row.index + j;
@@ -97,22 +108,38 @@ void ReadAll(ADAPTER_HANDLE handle, OZUK_TXRX_STATE *state)
 
 } // namespace
 
-u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle)
+STATUS_CODE _ZelOzukReadLanPort(ADAPTER_HANDLE handle, u32 *port)
 {
     hw_100g *hw = HwOf(OpenAdapter(handle));
-    return hw ? ozuk_rd32(hw, 0x1D2400u + 4u * hw->pf_index) & 7u : 0;
+    if (!hw || !port)
+        return ZEL_INVALID_PARAMETER;
+    u32 value = 0;
+    const STATUS_CODE read = ozuk_rd32_checked(hw, 0x1D2400u + 4u * hw->pf_index, &value);
+    if (read == ZEL_SUCCESS)
+        *port = value & 7u;
+    return read;
+}
+
+u32 _ZelOzukGetLanPort(ADAPTER_HANDLE handle)
+{
+    u32 port = 0;
+    (void)_ZelOzukReadLanPort(handle, &port); // a failed read answers port 0
+    return port;
 }
 
 // A counter below its base has wrapped: it reads the difference modulo the
-// counter's width.
+// counter's width. One that cannot be read keeps its last value, as its
+// zeros would read as a wrap.
 void _ZelOzukComputeStat(ADAPTER_HANDLE handle, u32 low, u32 high, u64 *counter, u64 base)
 {
     hw_100g *hw = HwOf(OpenAdapter(handle));
     if (!hw || !counter)
         return;
-    u64 value = ozuk_rd32(hw, low);
-    if (high)
-        value |= (u64)ozuk_rd32(hw, high) << 32;
+    u32 low_value = 0, high_value = 0;
+    if (ozuk_rd32_checked(hw, low, &low_value) != ZEL_SUCCESS ||
+        (high && ozuk_rd32_checked(hw, high, &high_value) != ZEL_SUCCESS))
+        return;
+    const u64 value = (u64)high_value << 32 | low_value;
     const u64 width_mask = high ? ~0ull : 0xFFFFFFFFull;
     *counter = value >= base ? value - base : (value - base) & width_mask;
 }

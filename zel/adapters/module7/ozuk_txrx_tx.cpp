@@ -147,7 +147,15 @@ STATUS_CODE _ZelOzukGetTransmitDescriptorCountOnQueueCq(ADAPTER_HANDLE handle, u
     OZUK_TXRX_STATE *state = _ZelOzukTxRxState(handle);
     if (!q || !q->ring || !state || !state->cq_initialized)
         return ZEL_RESOURCE_UNAVAILABLE;
-    u32 head = ozuk_rd32(HwOf(adapter), OZUK_QTX_HEAD(queue));
+    // As under head write-back: a head that cannot be read counts nothing
+    // as sent, so no slot still in flight is counted free.
+    u32 head = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, OZUK_QTX_HEAD(queue), &head);
+    if (read != ZEL_SUCCESS) {
+        q->free_descriptors = 0;
+        *count = 0;
+        return read;
+    }
     u32 index = 0, type = 0;
     const u8 generation = _ZelOzukGetCompletionQueueGeneration(handle, state->cq_id);
     if (_ZelOzukReadCompletionTypeFromCompletionQueue(handle, state->cq_id, queue, generation, &index, &type) ==

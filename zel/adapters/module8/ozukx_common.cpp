@@ -18,9 +18,12 @@ constexpr u32 kLoadedDone = 0x18; // GLNVM_ULD bits 3-4
 constexpr u32 kLoadedPolls = 200, kPfResetPolls = 200;
 constexpr u16 kPbaFlagWord = 0x15, kPbaBlockWord = 0x16;
 
+// A reset state that cannot be read shows nothing of the device: it is not
+// taken for a reset that has ended.
 bool SimResetPending(hw_100g_sim *hw)
 {
-    return (ozukx_rd32(hw, kResetStatus) & 0x3) != 0;
+    u32 state = 0;
+    return ozukx_rd32_checked(hw, kResetStatus, &state) != ZEL_SUCCESS || (state & 0x3) != 0;
 }
 
 bool NoWorkAnswered(const hw_100g_sim *hw, s32 status)
@@ -149,7 +152,14 @@ void ozukx_release_res(hw_100g_sim *hw, u16 res)
 
 s32 ozukx_check_reset(hw_100g_sim *hw)
 {
-    const u32 limit = (ozukx_rd32(hw, kResetControl) & 0x3F) + 10;
+    // The wait's length comes from the reset control: one that cannot be
+    // read gives no length to wait by.
+    u32 control = 0;
+    if (ozukx_rd32_checked(hw, kResetControl, &control) != ZEL_SUCCESS) {
+        ozukx_debug(hw, 2, "Global reset polling failed to complete.\n");
+        return OZUK_ERR_RESET_FAILED;
+    }
+    const u32 limit = (control & 0x3F) + 10;
     for (u32 waits = 0; SimResetPending(hw);) {
         ozuk_msec_delay(100);
         if (++waits >= limit && SimResetPending(hw)) {

@@ -5,6 +5,7 @@
 #include "../module7/ozuk_common.h"
 #include "../module7/ozuk_sr_walk.h"
 #include "ozukx_hw.h"
+#include "zel_status.h"
 
 namespace {
 
@@ -248,9 +249,15 @@ s32 ozukx_update_sr_checksum(hw_100g_sim *hw)
 s32 ozukx_init_nvm(hw_100g_sim *hw)
 {
     ozukx_debug(hw, 1, "%s", __func__);
-    const u32 code = (ozukx_rd32(hw, 0xB6100) >> 5) & 7;
-    hw->nvm.sr_size = 512u << code;
-    if (!(ozukx_rd32(hw, 0xB6108) & 0x40)) {
+    // Registers that cannot be read give neither a shadow-RAM size nor a
+    // blank flash: the start-up fails and the NVM record is left as it was.
+    u32 gens = 0, fla = 0;
+    if (ozukx_rd32_checked(hw, 0xB6100, &gens) != ZEL_SUCCESS || ozukx_rd32_checked(hw, 0xB6108, &fla) != ZEL_SUCCESS) {
+        ozukx_debug(hw, 0x80, "NVM init error: NVM registers cannot be read.\n");
+        return OZUK_ERR_NVM;
+    }
+    hw->nvm.sr_size = 512u << ((gens >> 5) & 7);
+    if (!(fla & 0x40)) {
         hw->nvm.blank_nvm_mode = 1;
         ozukx_debug(hw, 0x80, "NVM init error: unsupported blank mode.\n");
         return OZUK_ERR_NVM_BLANK_MODE;

@@ -65,6 +65,11 @@ u32 ozukx_rd32(hw_100g_sim *hw, u32 reg)
     return value;
 }
 
+STATUS_CODE ozukx_rd32_checked(hw_100g_sim *hw, u32 reg, u32 *value)
+{
+    return hw ? ZelReadMacRegister32(static_cast<ADAPTER_HANDLE>(hw->adapter), reg, value) : ZEL_INVALID_PARAMETER;
+}
+
 void ozukx_wr32(hw_100g_sim *hw, u32 reg, u32 value)
 {
     if (hw)

@@ -35,6 +35,8 @@ void ozukx_free(void *memory);
 void ozukx_debug(hw_100g_sim *hw, u64 category, const char *format, ...) __attribute__((format(printf, 3, 4)));
 void ozukx_info(hw_100g_sim *hw, const char *format, ...) __attribute__((format(printf, 2, 3)));
 u32 ozukx_rd32(hw_100g_sim *hw, u32 reg);
+/* The read with the OS layer's status, for the steps a failed read spoils. */
+STATUS_CODE ozukx_rd32_checked(hw_100g_sim *hw, u32 reg, u32 *value);
 void ozukx_wr32(hw_100g_sim *hw, u32 reg, u32 value);
 /* The write with the OS layer's status, for the steps a lost write spoils. */
 STATUS_CODE ozukx_wr32_checked(hw_100g_sim *hw, u32 reg, u32 value);
