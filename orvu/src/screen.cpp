@@ -437,6 +437,16 @@ STATUS_CODE OrvuGetCursorPosition(u8 *row, u8 *column)
 void OrvuShowCursor(u8 show)
 {
     Global_CurrentCursor = show ? 1 : 0;
+#if defined(_WIN32)
+    // The Windows console has a cursor of its own: it is hidden over a full
+    // screen and shown where a field takes input (the back end turns the
+    // sequence into the console's cursor visibility).
+    if (!orvu::IsTerminal())
+        return;
+    OutputBatch batch;
+    const char *sequence = show ? "\x1b[?25h" : "\x1b[?25l";
+    orvu::EmitRaw(sequence, strlen(sequence));
+#endif
 }
 
 u8 OrvuIsCursorEnabled(void)

@@ -144,6 +144,22 @@ TEST_F(WindowsConsole, CursorWithinTheScreen)
     }
 }
 
+// The console's own cursor follows the library's: hidden over a full
+// screen, shown where a field takes input, and shown again at exit, so a
+// menu does not blink a cursor where it last drew and the shell gets one back.
+TEST_F(WindowsConsole, CursorVisibilityReachesTheConsole)
+{
+    Start(1);
+    EXPECT_FALSE(console.cursor_shown) << "hidden over the full screen";
+    OrvuShowCursor(1);
+    EXPECT_TRUE(console.cursor_shown);
+    EXPECT_EQ(OrvuIsCursorEnabled(), 1);
+    OrvuShowCursor(0);
+    EXPECT_FALSE(console.cursor_shown);
+    OrvuExitLibrary(0);
+    EXPECT_TRUE(console.cursor_shown) << "given back at exit";
+}
+
 TEST_F(WindowsConsole, PrintingIsCutAtTheRightEdge)
 {
     Start(0);
