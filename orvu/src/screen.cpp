@@ -394,6 +394,18 @@ STATUS_CODE OrvuExitLibrary(u8 reset)
 STATUS_CODE OrvuSetScreenMode(u8 mode)
 {
     Global_MaxRows = mode ? 50 : 25;
+#if defined(_WIN32)
+    // The console's window takes the screen's rows and 80 columns (the back
+    // end turns the window sequence into the console's window size).
+    if (orvu::IsTerminal()) {
+        OutputBatch batch;
+        char sequence[16];
+        const int length = ZelPrintStringFormattedSafe(sequence, sizeof(sequence), "%c[8;%u;%ut", 27,
+                                                       (unsigned)Global_MaxRows, (unsigned)ORVU_COLUMNS);
+        if (length > 0)
+            orvu::EmitRaw(sequence, (size_t)length);
+    }
+#endif
     return ORVU_SUCCESS;
 }
 

@@ -160,6 +160,19 @@ TEST_F(WindowsConsole, CursorVisibilityReachesTheConsole)
     EXPECT_TRUE(console.cursor_shown) << "given back at exit";
 }
 
+// A screen mode chosen after start-up sizes the console's window to the
+// rows the library now draws, so a 25-row screen has no 25 stale rows under it.
+TEST_F(WindowsConsole, ScreenModeSizesTheWindow)
+{
+    Start(1);
+    EXPECT_EQ(console.window_rows, 50);
+    for (u8 mode : {0, 1, 0}) {
+        SCOPED_TRACE((int)mode);
+        EXPECT_EQ(OrvuSetScreenMode(mode), 0u);
+        EXPECT_EQ(console.window_rows, mode ? 50 : 25);
+    }
+}
+
 TEST_F(WindowsConsole, PrintingIsCutAtTheRightEdge)
 {
     Start(0);
