@@ -177,7 +177,9 @@ std::string KeyBytes(const KeyRecord &key)
     case 0x51: return "\x1b[6~";
     case 0x52: return "\x1b[2~";
     case 0x53: return "\x1b[3~";
-    default: return std::string();
+    // Any other extended key (an Alt chord, Shift-Tab, a Ctrl-arrow) keeps
+    // its scan code: ESC [ code ^, which the decoder reads as that code.
+    default: return "\x1b[" + std::to_string(scan) + "^";
     }
 }
 

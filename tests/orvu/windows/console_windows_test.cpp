@@ -220,6 +220,12 @@ TEST_F(WindowsConsole, KeyRecordsDecode)
         {{0xE0, 0x48}, {0x48, 0}}, // up
         {{'a', 0}, {0x61, 1}},
         {{0, 0x44}, {0x44, 0}},    // F10
+        // Keys without a sequence of their own keep their scan code, so a
+        // wait for any key ends on them too.
+        {{0, 0x0F}, {0x0F, 0}},    // Shift-Tab
+        {{0, 0x2D}, {0x2D, 0}},    // Alt-X
+        {{0xE0, 0x73}, {0x73, 0}}, // Ctrl-Left
+        {{0, 0x8B}, {0x8B, 0}},    // Alt-F11
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << (int)c.record.first << " " << (int)c.record.second);
