@@ -338,7 +338,9 @@ STATUS_CODE OrvuInitializeLibraryEx(u8 screen_mode, u8 full_screen)
         terminal.SetRawModes(terminal.Context, Global_InitializeGraphics);
     orvu::g_started = true;
     if (Global_InitializeGraphics) {
-        OrvuShowCursor(0);
+        // Marked hidden only: the console keeps its cursor for the prompt
+        // until a screen hides it.
+        Global_CurrentCursor = 0;
         _OrvuSetDefaultColorScheme();
 #if defined(_WIN32)
         // The console's own colours were saved for the exit; the screen is
@@ -450,9 +452,9 @@ void OrvuShowCursor(u8 show)
 {
     Global_CurrentCursor = show ? 1 : 0;
 #if defined(_WIN32)
-    // The Windows console has a cursor of its own: it is hidden over a full
-    // screen and shown where a field takes input (the back end turns the
-    // sequence into the console's cursor visibility).
+    // The Windows console has a cursor of its own: a menu hides it and a
+    // field that takes input shows it (the back end turns the sequence into
+    // the console's cursor visibility).
     if (!orvu::IsTerminal())
         return;
     OutputBatch batch;

@@ -144,18 +144,21 @@ TEST_F(WindowsConsole, CursorWithinTheScreen)
     }
 }
 
-// The console's own cursor follows the library's: hidden over a full
-// screen, shown where a field takes input, and shown again at exit, so a
-// menu does not blink a cursor where it last drew and the shell gets one back.
+// The console's own cursor follows the library's: a menu hides it, a field
+// that takes input shows it, and the exit gives it back, so a menu does not
+// blink a cursor where it last drew and the shell gets one back. Start-up
+// leaves it shown: the agent's prompt is typed at it.
 TEST_F(WindowsConsole, CursorVisibilityReachesTheConsole)
 {
     Start(1);
-    EXPECT_FALSE(console.cursor_shown) << "hidden over the full screen";
+    EXPECT_TRUE(console.cursor_shown) << "start-up leaves the console's cursor";
+    EXPECT_EQ(OrvuIsCursorEnabled(), 0);
+    OrvuShowCursor(0);
+    EXPECT_FALSE(console.cursor_shown);
     OrvuShowCursor(1);
     EXPECT_TRUE(console.cursor_shown);
     EXPECT_EQ(OrvuIsCursorEnabled(), 1);
     OrvuShowCursor(0);
-    EXPECT_FALSE(console.cursor_shown);
     OrvuExitLibrary(0);
     EXPECT_TRUE(console.cursor_shown) << "given back at exit";
 }
