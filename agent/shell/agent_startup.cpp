@@ -127,9 +127,14 @@ bool ParseCommandLine(int argc, char **argv, std::string *error, std::vector<std
             IpPort = static_cast<s32>(port);
         } else if (strncasecmp(arg, "/ADAPTER:", 9) == 0) {
             char *end = nullptr;
-            AdapterInitAtStart = static_cast<s32>(std::strtol(arg + 9, &end, 10));
-            AdapterInitParams = (end && *end == ':') ? end + 1 : "";
-            if (end == arg + 9)
+            errno = 0;
+            const long number = std::strtol(arg + 9, &end, 10);
+            // A number past 32 bits is no adapter's: it is not wrapped to
+            // another adapter's number.
+            const bool fits = errno != ERANGE && number >= INT32_MIN && number <= INT32_MAX;
+            AdapterInitAtStart = fits ? static_cast<s32>(number) : 0;
+            AdapterInitParams = (fits && end && *end == ':') ? end + 1 : "";
+            if (end == arg + 9 || !fits)
                 ignored(std::string("'") + arg + "' names no adapter: no adapter is added (/ADAPTER:<n>[:<text>])");
         } else if (strncasecmp(arg, "/ADAPTER", 8) == 0) {
             ignored(std::string("'") + arg + "' is ignored: /ADAPTER:<n>[:<text>] adds adapter n");

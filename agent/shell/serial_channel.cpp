@@ -16,6 +16,9 @@ namespace {
 bool IsLineFeedClass(u8 c) { return c == 0x0A || c == 0xA0 || c == 0xD0; }
 bool IsDroppedLead(u8 c) { return c == '!' || c == '<' || c == '>' || c == '?' || c == '@'; }
 
+// The port as the command line gave it (a signed number, "/SERIAL:-1").
+int PortNumber(u32 port) { return static_cast<int>(port); }
+
 } // namespace
 
 CSerial::CSerial() { init(0, 0); }
@@ -27,13 +30,14 @@ CSerial::CSerial(u32 port, u32 baud, std::unique_ptr<SerialPortIo> io) : io_(std
 void CSerial::Construct(u32 port, u32 baud) {
     init(port, baud);
     char line[96];
-    std::snprintf(line, sizeof(line), "CSerial::CSerial - Opening Port %u, Baud %u", port, baud);
+    std::snprintf(line, sizeof(line), "CSerial::CSerial - Opening Port %d, Baud %u", PortNumber(port), baud);
     ZelDebugPrint("%s", line);
     if (Open(port, baud)) {
-        std::snprintf(line, sizeof(line), "Serial Port Successufully Initialized - Port: %u, Baud %u", port, baud);
+        std::snprintf(line, sizeof(line), "Serial Port Successufully Initialized - Port: %d, Baud %u", PortNumber(port),
+                      baud);
         openFlag_ = 1;
     } else {
-        std::snprintf(line, sizeof(line), "Serial Port Failed to Initialize - Port %u, Baud %u", port, baud);
+        std::snprintf(line, sizeof(line), "Serial Port Failed to Initialize - Port %d, Baud %u", PortNumber(port), baud);
     }
     ConsolePrintLine(line);
 }
@@ -147,7 +151,7 @@ void CSerial::NoteWaitResult(const pollfd *descriptors, size_t count) {
 std::vector<std::string> CSerial::StatusLines() const {
     char port[32];
     char baud[32];
-    std::snprintf(port, sizeof(port), "PORT: COM%u\r\n", port_);
+    std::snprintf(port, sizeof(port), "PORT: COM%d\r\n", PortNumber(port_));
     std::snprintf(baud, sizeof(baud), "BAUD: %u\r\n", baud_);
     return {"\r\nINTERFACE: Serial\r\n", std::string("STATE: ") + (openFlag_ ? "ON\r\n" : "ERROR\r\n"), port, baud,
             std::string("ACCESS: ") + (interruptFlag_ ? "INTERRUPTS\r\n" : "POLLING\r\n")};

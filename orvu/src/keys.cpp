@@ -170,15 +170,25 @@ KeyStroke Decode(const u8 *b, u32 length)
     const u8 final_byte = b[length - 1];
     if (!IsFinalByte(final_byte))
         return key;
+    // The plain number between "ESC [" and the final byte: modified keys
+    // ("1;5~") have none and stay unrecognised.
+    u32 number = 0;
+    bool plain = length > 3;
+    for (u32 i = 2; i < length - 1 && plain; i++) {
+        plain = b[i] >= '0' && b[i] <= '9' && number <= 99;
+        number = number * 10 + (u32)(b[i] - '0');
+    }
+#if defined(_WIN32)
+    if (final_byte == '^') {
+        // An extended key of the console by its scan code (the Windows back
+        // end's form for the keys without a sequence of their own).
+        if (plain && number <= 0xFF)
+            key.Code = (u8)number;
+        return key;
+    }
+#endif
     if (final_byte == '~') {
-        // Only plain numbers: modified keys ("1;5~") stay unrecognised.
-        u32 number = 0;
-        for (u32 i = 2; i < length - 1; i++) {
-            if (b[i] < '0' || b[i] > '9' || number > 99)
-                return key;
-            number = number * 10 + (u32)(b[i] - '0');
-        }
-        if (length > 3)
+        if (plain)
             key.Code = TildeKey(number);
         return key;
     }

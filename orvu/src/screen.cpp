@@ -338,7 +338,9 @@ STATUS_CODE OrvuInitializeLibraryEx(u8 screen_mode, u8 full_screen)
         terminal.SetRawModes(terminal.Context, Global_InitializeGraphics);
     orvu::g_started = true;
     if (Global_InitializeGraphics) {
-        OrvuShowCursor(0);
+        // Marked hidden only: the console keeps its cursor for the prompt
+        // until a screen hides it.
+        Global_CurrentCursor = 0;
         _OrvuSetDefaultColorScheme();
 #if defined(_WIN32)
         // The console's own colours were saved for the exit; the screen is
@@ -394,6 +396,18 @@ STATUS_CODE OrvuExitLibrary(u8 reset)
 STATUS_CODE OrvuSetScreenMode(u8 mode)
 {
     Global_MaxRows = mode ? 50 : 25;
+#if defined(_WIN32)
+    // The console's window takes the screen's rows and 80 columns (the back
+    // end turns the window sequence into the console's window size).
+    if (orvu::IsTerminal()) {
+        OutputBatch batch;
+        char sequence[16];
+        const int length = ZelPrintStringFormattedSafe(sequence, sizeof(sequence), "%c[8;%u;%ut", 27,
+                                                       (unsigned)Global_MaxRows, (unsigned)ORVU_COLUMNS);
+        if (length > 0)
+            orvu::EmitRaw(sequence, (size_t)length);
+    }
+#endif
     return ORVU_SUCCESS;
 }
 
@@ -437,6 +451,16 @@ STATUS_CODE OrvuGetCursorPosition(u8 *row, u8 *column)
 void OrvuShowCursor(u8 show)
 {
     Global_CurrentCursor = show ? 1 : 0;
+#if defined(_WIN32)
+    // The Windows console has a cursor of its own: a menu hides it and a
+    // field that takes input shows it (the back end turns the sequence into
+    // the console's cursor visibility).
+    if (!orvu::IsTerminal())
+        return;
+    OutputBatch batch;
+    const char *sequence = show ? "\x1b[?25h" : "\x1b[?25l";
+    orvu::EmitRaw(sequence, strlen(sequence));
+#endif
 }
 
 u8 OrvuIsCursorEnabled(void)

@@ -95,6 +95,10 @@ void ApplyControl(const std::string &parameters, char letter)
                 g_attribute = (u16)((g_attribute & 0x0F) | (0x08 | kConsoleColor[v - 100]) << 4);
         }
         console.SetAttribute(g_attribute);
+    } else if (letter == 't') {
+        // The window's size: "8;rows;columns".
+        if (values.size() == 3 && values[0] == 8 && values[1] > 0 && values[2] > 0)
+            console.SetWindow((u16)values[1], (u16)values[2]);
     } else if (letter == 'l' || letter == 'h') {
         if (parameters == "?25")
             console.ShowCursor(letter == 'h');
@@ -173,7 +177,9 @@ std::string KeyBytes(const KeyRecord &key)
     case 0x51: return "\x1b[6~";
     case 0x52: return "\x1b[2~";
     case 0x53: return "\x1b[3~";
-    default: return std::string();
+    // Any other extended key (an Alt chord, Shift-Tab, a Ctrl-arrow) keeps
+    // its scan code: ESC [ code ^, which the decoder reads as that code.
+    default: return "\x1b[" + std::to_string(scan) + "^";
     }
 }
 

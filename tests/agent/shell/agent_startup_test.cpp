@@ -59,6 +59,10 @@ TEST(AgentCommandLine, Options) {
         {{"/ADAPTER:12:FOO"}, "0.0.0.0", 8086, 12, "FOO"},
         {{"/ADAPTER"}, "0.0.0.0", 8086, 0, ""},
         {{"/ADAPTER:0"}, "0.0.0.0", 8086, 0, ""},
+        {{"/ADAPTER:2147483647"}, "0.0.0.0", 8086, 2147483647, ""},
+        // Past 32 bits a number names no adapter rather than wrapping to one.
+        {{"/ADAPTER:4294967297:FOO"}, "0.0.0.0", 8086, 0, ""},
+        {{"/ADAPTER:-4294967295"}, "0.0.0.0", 8086, 0, ""},
         {{"/SERIAL:3", "whatever"}, "0.0.0.0", 8086, 0, ""},
     };
     for (const Case &c : cases) {
@@ -105,6 +109,7 @@ TEST(AgentCommandLine, ArgumentsThatDoNothingAreNamed) {
         {"/SERIAL", "'/SERIAL' is not an option"},
         {"/ADAPTER", "'/ADAPTER' is ignored: /ADAPTER:<n>[:<text>] adds adapter n"},
         {"/ADAPTER:X", "'/ADAPTER:X' names no adapter"},
+        {"/ADAPTER:4294967297", "'/ADAPTER:4294967297' names no adapter"},
         {"/ADAPTER:0", ""},
         {"/adapter:2:foo", ""},
         {"/TCP", ""},

@@ -279,10 +279,11 @@ TEST_F(WindowsStartupTest, ClsSetsTheConsoleBufferBack)
 
 TEST_F(WindowsStartupTest, PortsThatCannotOpenLeaveAnInertChannel)
 {
-    // Port 0 and ports above 255 have no COM device name.
-    for (u32 port : {0u, 256u, 1000u}) {
+    // Port 0 and ports above 255 have no COM device name; a negative port
+    // is named as the command line gave it, not as its unsigned pattern.
+    for (s32 port : {0, 256, 1000, -1}) {
         testing::internal::CaptureStdout();
-        CSerial serial(port, 115200);
+        CSerial serial(static_cast<u32>(port), 115200);
         const std::string text = testing::internal::GetCapturedStdout();
         EXPECT_EQ(text, "Serial Port Failed to Initialize - Port " + std::to_string(port) + ", Baud 115200\n");
         EXPECT_FALSE(serial.IsOpen());

@@ -144,6 +144,38 @@ TEST_F(WindowsConsole, CursorWithinTheScreen)
     }
 }
 
+// The console's own cursor follows the library's: a menu hides it, a field
+// that takes input shows it, and the exit gives it back, so a menu does not
+// blink a cursor where it last drew and the shell gets one back. Start-up
+// leaves it shown: the agent's prompt is typed at it.
+TEST_F(WindowsConsole, CursorVisibilityReachesTheConsole)
+{
+    Start(1);
+    EXPECT_TRUE(console.cursor_shown) << "start-up leaves the console's cursor";
+    EXPECT_EQ(OrvuIsCursorEnabled(), 0);
+    OrvuShowCursor(0);
+    EXPECT_FALSE(console.cursor_shown);
+    OrvuShowCursor(1);
+    EXPECT_TRUE(console.cursor_shown);
+    EXPECT_EQ(OrvuIsCursorEnabled(), 1);
+    OrvuShowCursor(0);
+    OrvuExitLibrary(0);
+    EXPECT_TRUE(console.cursor_shown) << "given back at exit";
+}
+
+// A screen mode chosen after start-up sizes the console's window to the
+// rows the library now draws, so a 25-row screen has no 25 stale rows under it.
+TEST_F(WindowsConsole, ScreenModeSizesTheWindow)
+{
+    Start(1);
+    EXPECT_EQ(console.window_rows, 50);
+    for (u8 mode : {0, 1, 0}) {
+        SCOPED_TRACE((int)mode);
+        EXPECT_EQ(OrvuSetScreenMode(mode), 0u);
+        EXPECT_EQ(console.window_rows, mode ? 50 : 25);
+    }
+}
+
 TEST_F(WindowsConsole, PrintingIsCutAtTheRightEdge)
 {
     Start(0);
@@ -191,6 +223,12 @@ TEST_F(WindowsConsole, KeyRecordsDecode)
         {{0xE0, 0x48}, {0x48, 0}}, // up
         {{'a', 0}, {0x61, 1}},
         {{0, 0x44}, {0x44, 0}},    // F10
+        // Keys without a sequence of their own keep their scan code, so a
+        // wait for any key ends on them too.
+        {{0, 0x0F}, {0x0F, 0}},    // Shift-Tab
+        {{0, 0x2D}, {0x2D, 0}},    // Alt-X
+        {{0xE0, 0x73}, {0x73, 0}}, // Ctrl-Left
+        {{0, 0x8B}, {0x8B, 0}},    // Alt-F11
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << (int)c.record.first << " " << (int)c.record.second);
