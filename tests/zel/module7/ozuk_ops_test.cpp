@@ -577,6 +577,24 @@ TEST_F(OzukOps, ACounterThatCannotBeReadAddsNothing)
     }
 }
 
+// A register the NVM access command cannot read gives no value: the buffer
+// stays cleared and the read's failure is the answer, as for a refused
+// request, instead of a 0 passed off as the register's contents.
+TEST_F(OzukOps, AnNvmAccessRegisterReadThatFailsGivesNoValue)
+{
+    const u32 config = ((u32)hw()->device_id << 16) | 0x100;
+    Model(0).registers().Poke(0x82044, 0x1);
+    ozuk_nvm_access_cmd cmd = {11, config, 0x82044, 4};
+    u8 data[4];
+    memset(data, 0x77, sizeof(data));
+    Model(0).injected_faults().FailRegisters(0, 0x82044, 0x82044, zkt::sim::Faults::Access::Read, 1);
+    EXPECT_EQ(ozuk_handle_nvm_access(hw(), &cmd, data), (s32)ZEL_OS_IO_FAILURE);
+    Model(0).injected_faults().Clear();
+    EXPECT_EQ(data[0] | data[1] | data[2] | data[3], 0);
+    EXPECT_EQ(ozuk_handle_nvm_access(hw(), &cmd, data), OZUK_SUCCESS);
+    EXPECT_EQ(data[0], 1);
+}
+
 TEST_F(OzukOps, NvmAccessHandlerAllowList)
 {
     const u32 device = (u32)hw()->device_id << 16;

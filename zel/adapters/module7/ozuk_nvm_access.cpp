@@ -4,6 +4,7 @@
 
 #include "ozuk_aq_more.h"
 #include "ozuk_common.h"
+#include "zel_status.h"
 
 namespace {
 
@@ -61,7 +62,12 @@ s32 ozuk_nvm_access_read(hw_100g *hw, const ozuk_nvm_access_cmd *cmd, u8 *data)
     if (status != OZUK_SUCCESS)
         return status;
     ozuk_debug(hw, 0x80, "NVM access: reading register %08x\n", cmd->offset);
-    const u32 value = ozuk_rd32(hw, cmd->offset);
+    // A register that cannot be read gives no value: the buffer stays
+    // cleared and the read's failure is the answer.
+    u32 value = 0;
+    const STATUS_CODE read = ozuk_rd32_checked(hw, cmd->offset, &value);
+    if (read != ZEL_SUCCESS)
+        return (s32)read;
     memcpy(data, &value, sizeof(value));
     return OZUK_SUCCESS;
 }
