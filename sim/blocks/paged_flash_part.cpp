@@ -24,10 +24,21 @@ void PagedFlashPart::Configure(const PagedFlashGeometry &geometry)
         page_shift_++;
     store_.Reset((u64)geometry.pages * geometry.built_page);
     power_of_two_ = false;
+    power_of_two_pending_ = false;
     busy_until_ns_ = 0;
     selected_ = false;
     frame_.clear();
     opcodes_.clear();
+}
+
+void PagedFlashPart::PowerCycle()
+{
+    if (power_of_two_pending_)
+        power_of_two_ = true;
+    power_of_two_pending_ = false;
+    busy_until_ns_ = 0;
+    selected_ = false;
+    frame_.clear();
 }
 
 u64 PagedFlashPart::Now() const { return clock_ ? clock_->Peek() : 0; }
@@ -126,7 +137,10 @@ void PagedFlashPart::Deselect()
     const u32 address = frame_.size() >= 4 ? ((u32)frame_[1] << 16 | (u32)frame_[2] << 8 | frame_[3]) : 0;
     const u32 built = geometry_.built_page;
     if (opcode == 0x3D && confirmed(kPageSizeConfirm)) {
-        power_of_two_ = true;
+        if (geometry_.page_size_at_power_cycle)
+            power_of_two_pending_ = !power_of_two_;
+        else
+            power_of_two_ = true;
     } else if (opcode == 0xC7 && confirmed(kEraseConfirm)) {
         store_.Erase(0, store_.size());
         busy_until_ns_ = Now() + geometry_.chip_erase_ns;

@@ -2,7 +2,8 @@
 // selected: the JEDEC ID, the ready-form status 0xD7 (bit 7 ready, bit 0
 // pages of a power of two), the page-size command 0x3D 2A 80 A6 that turns
 // the built page size (528 or 264 bytes, or a part built with 512 or 256)
-// into the power of two for good, reads 0x03 and 0x0B (0x0B with the
+// into the power of two for good (at once, or at the next power cycle as
+// the build says), reads 0x03 and 0x0B (0x0B with the
 // part's dummy bytes), the page program (through the buffer, the page
 // erased first, or straight into the cells), the 8-page block erase and the
 // chip erase C7 94 80 9A. Addresses carry the page above the bits of the
@@ -34,6 +35,9 @@ struct PagedFlashGeometry {
     u64 page_program_ns = 3000000;
     u64 block_erase_ns = 45000000;
     u64 chip_erase_ns = 2000000000;
+    // The page-size command takes effect at the next power cycle rather
+    // than at once; until then the part keeps its pages as they were.
+    bool page_size_at_power_cycle = false;
 };
 
 class PagedFlashPart {
@@ -46,6 +50,10 @@ public:
     FlashStore &store() { return store_; }
     void SetPowerOfTwo(bool on) { power_of_two_ = on; }
     bool power_of_two() const { return power_of_two_; }
+    // A page-size command taken and waiting for the power cycle.
+    bool page_size_change_pending() const { return power_of_two_pending_; }
+    // Power off and on: a pending page-size change takes effect.
+    void PowerCycle();
     u32 page_size() const { return power_of_two_ ? geometry_.binary_page : geometry_.built_page; }
     void SetStuckBusy(bool stuck) { stuck_busy_ = stuck; }
     bool busy() const;
@@ -68,6 +76,7 @@ private:
     FlashStore store_;
     VirtualClock *clock_ = nullptr;
     bool power_of_two_ = false;
+    bool power_of_two_pending_ = false;
     bool stuck_busy_ = false;
     u64 busy_until_ns_ = 0;
     bool selected_ = false;

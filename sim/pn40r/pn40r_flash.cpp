@@ -31,6 +31,8 @@ SpiFlashConfig ChipConfig()
 PagedFlashGeometry PagedConfig(const std::string &name)
 {
     PagedFlashGeometry geometry;
+    // The switch's parts take a new page size only when next powered up.
+    geometry.page_size_at_power_cycle = true;
     if (name == "1f4401") {
         geometry.id[1] = 0x44;
         geometry.pages = 1024;

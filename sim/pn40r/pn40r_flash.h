@@ -14,7 +14,8 @@
 // Settings: flash-chip ef4016|1f4401|1f2701 (ef4016: the 4 MiB SPI NOR chip;
 // 1f4401: the 512 KiB paged part; 1f2701: the 4 MiB paged part),
 // flash-page-size 528|512 (the paged parts' start: 528 on 1f2701, 512 on
-// 1f4401),
+// 1f4401; the page-size command takes effect at the part's next power
+// cycle),
 // flash-image <path> (the cells in a file), flash-lock free|held (held: an
 // other owner keeps the lock bit), spi-busy-ns n|never (the controller's
 // busy time after a transaction, 0), flash-stuck-busy on|off, flash-layout

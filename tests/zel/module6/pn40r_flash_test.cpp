@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "../debug_capture_support.h"
 #include "../zel_test_support.h"
 #include "sim/blocks/model_log.h"
 
@@ -118,22 +119,34 @@ TEST_F(Pn40rFlashTest, JedecReadIsOneTransaction)
     EXPECT_EQ(jedec.data_in, std::vector<u8>({0xEF, 0x40, 0x16, 0xFF}));
 }
 
-// Sending the page-size command turns a paged part to 512-byte pages for
-// good, so identification only reports the 528-byte mode unless the
-// adapter's setting asks for the change; the record keeps 528 either way.
-TEST_F(Pn40rFlashTest, PagedPartChangesItsPageSizeOnlyWhenAsked)
+// A paged part found in 528-byte pages is sent the page-size command at
+// identification. The part takes its 512-byte pages only when next powered
+// up, so until then the record keeps 528 and the part keeps its 528-byte
+// pages; after the power cycle a new identification finds 512 and sends
+// nothing more.
+TEST_F(Pn40rFlashTest, PagedPartTakes512BytePagesAtItsNextPowerCycle)
 {
-    for (const bool change : {false, true}) {
-        SCOPED_TRACE(change);
-        Start("  setting flash-chip 1f2701\n");
-        _ZelPn40rSetFlashPageSizeChange(Open(kPf), change);
+    Start("  setting flash-chip 1f2701\n");
+    const std::string log = CaptureDebug(ZEL_DEBUG_FLASH, [&] {
         u16 id = 0;
-        ASSERT_EQ(ZelGetFlashChipId(Open(kPf), &id), ZEL_SUCCESS);
-        EXPECT_EQ(SentHeader(PN40R_ATMEL_PAGE_SIZE_COMMAND, 0x4800), change);
-        EXPECT_EQ(Flash().paged_part().power_of_two(), change);
-        EXPECT_EQ(Information().ChipInformation.SectorSize, 528u);
-        TearDown();
-    }
+        EXPECT_EQ(ZelGetFlashChipId(Open(kPf), &id), ZEL_SUCCESS);
+    });
+    EXPECT_TRUE(SentHeader(PN40R_ATMEL_PAGE_SIZE_COMMAND, 0x4800));
+    EXPECT_NE(log.find("*** Changing page size. Sending command 0x3d2a80a6\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("POWER CYCLE IS REQUIRED FOR FURTHER OPERATION.\n"), std::string::npos);
+    EXPECT_EQ(Information().ChipInformation.SectorSize, 528u);
+    EXPECT_TRUE(Flash().paged_part().page_size_change_pending());
+    EXPECT_EQ(Flash().paged_part().page_size(), 528u);
+
+    Flash().paged_part().PowerCycle();
+    Flash().ClearHistory();
+    // An adapter opened after the power cycle starts with no flash record.
+    ADAPTER_STRUCTURE *adapter = _ZelHandleToStructurePtr(Open(kPf));
+    memset(adapter->FlashState, 0, sizeof(adapter->FlashState));
+    u16 id = 0;
+    ASSERT_EQ(ZelGetFlashChipId(Open(kPf), &id), ZEL_SUCCESS);
+    EXPECT_EQ(Information().ChipInformation.SectorSize, 512u);
+    EXPECT_FALSE(SentHeader(PN40R_ATMEL_PAGE_SIZE_COMMAND, 0x4800));
 }
 
 TEST_F(Pn40rFlashTest, SecondIdentificationTouchesNoRegister)

@@ -88,18 +88,18 @@ TEST_F(Pn40rNvmTest, ChecksumsOfBuffers)
 {
     const u8 zeros[4096] = {};
     u16 checksum = 0;
-    ASSERT_EQ(_ZelPn40rCalculateModuleChecksumFromBuffer(H(), 22, zeros, 126, nullptr, 0, &checksum), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rCalculateModuleChecksumFromBuffer(H(), 22, zeros, 126, &checksum), ZEL_SUCCESS);
     EXPECT_EQ(checksum, 0xBABA);
     // Module 23's checksum word takes no part in its checksum.
     u8 module23[4096] = {};
     module23[4094] = 0x12;
     module23[4095] = 0x34;
     u16 with_word = 0;
-    ASSERT_EQ(_ZelPn40rCalculateModuleChecksumFromBuffer(H(), 23, module23, 4096, nullptr, 0, &with_word), ZEL_SUCCESS);
+    ASSERT_EQ(_ZelPn40rCalculateModuleChecksumFromBuffer(H(), 23, module23, 4096, &with_word), ZEL_SUCCESS);
     EXPECT_EQ(with_word, 0xBABA);
-    EXPECT_EQ(_ZelPn40rCalculateModuleChecksumFromBuffer(H(), 23, module23, 100, nullptr, 0, &with_word),
+    EXPECT_EQ(_ZelPn40rCalculateModuleChecksumFromBuffer(H(), 23, module23, 100, &with_word),
               ZEL_FLASH_IMAGE_BAD);
-    EXPECT_EQ(_ZelPn40rCalculateModuleChecksumFromBuffer(H(), 27, module23, 4096, nullptr, 0, &with_word),
+    EXPECT_EQ(_ZelPn40rCalculateModuleChecksumFromBuffer(H(), 27, module23, 4096, &with_word),
               ZEL_WRONG_MODULE_FOR_DEVICE);
 }
 
@@ -163,15 +163,22 @@ TEST_F(Pn40rNvmTest, ImageValidation)
     NvmImage broken = image_;
     broken.bytes[0x2000 + 100] ^= 0x40;
     EXPECT_EQ(ZelValidateImageForUpdate(H(), 0, broken.bytes.data(), (u32)broken.bytes.size()), ZEL_FLASH_IMAGE_BAD);
-    // An image's checksums cover its own module sizes: with module 24 made
-    // 8 KB in the image (4 KB on the device) the image still validates.
+    // The update writes an image's modules into the device's module areas,
+    // so its checksums are judged over the device's module sizes: module 24
+    // made 8 KB in the image (4 KB on the device) and sealed over its 8 KB
+    // does not validate.
     NvmImage larger = image_;
     larger.Module(24, 0x2000, 2);
     larger.Module(23, 0x4000, 1);
     for (u32 i = 0; i < 0x1000; i++)
         larger.bytes[0x4000 + i] = image_.bytes[0x1000 + i];
     larger.Seal();
-    EXPECT_EQ(ZelValidateImageForUpdate(H(), 0, larger.bytes.data(), (u32)larger.bytes.size()), ZEL_SUCCESS);
+    EXPECT_EQ(ZelValidateImageForUpdate(H(), 0, larger.bytes.data(), (u32)larger.bytes.size()), ZEL_FLASH_IMAGE_BAD);
+    // The same layout, its module 24 word sealed over the device's 4 KB.
+    NvmImage device_sized = larger;
+    device_sized.PutWord(0x2000 + 4, (u16)(NvmImage::Sum(&device_sized.bytes[0x2000], 0x1000, 4) - 0x4546));
+    EXPECT_EQ(ZelValidateImageForUpdate(H(), 0, device_sized.bytes.data(), (u32)device_sized.bytes.size()),
+              ZEL_SUCCESS);
 }
 
 TEST_F(Pn40rNvmTest, ModulesInAComboImage)
@@ -512,7 +519,9 @@ TEST_F(Pn40rNvmUpdateTest, SharedUpdateFlags)
 
 // Refusals come before anything is written: an image with bank B active,
 // and an image whose module is larger than the device's module (kept at the
-// device's pointer it would run into the next module).
+// device's pointer it would run into the next module). The image's checksums
+// are judged over the device's module sizes, so validation already refuses
+// the larger module; without validation the module write refuses it.
 TEST_F(Pn40rNvmUpdateTest, SharedUpdateRefusesBadImagesUpFront)
 {
     NvmImage bank_b = NewImage(0x11);
@@ -527,6 +536,8 @@ TEST_F(Pn40rNvmUpdateTest, SharedUpdateRefusesBadImagesUpFront)
         larger.bytes[0x4000 + i] = larger.bytes[0x1000 + i];
     larger.Seal();
     EXPECT_EQ(ZelWriteSharedFlashImageEx(H(), larger.bytes.data(), (u32)larger.bytes.size(), 0, nullptr),
+              ZEL_FLASH_IMAGE_BAD);
+    EXPECT_EQ(ZelWriteSharedFlashImageEx(H(), larger.bytes.data(), (u32)larger.bytes.size(), 0x20, nullptr),
               ZEL_FLASH_TOO_SMALL_FOR_IMAGE);
     const auto &operations = Model(kPf).flash().chip().operations();
     EXPECT_TRUE(operations.empty());

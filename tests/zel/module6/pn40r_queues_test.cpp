@@ -4,6 +4,7 @@
 // stop, the transmit modes, descriptor types and resource methods, and the
 // MAC address from the NVM and from the shared code.
 #include <cstring>
+#include <functional>
 
 #include "../frame_echo_support.h"
 #include "pn40r_txrx_test_support.h"
@@ -311,6 +312,46 @@ TEST_F(Pn40rQueues, AUnitThatCannotReachItsQueuesSaysSo)
     EXPECT_EQ(ZelSetTransmitUnit(handle_, 1), ZEL_SUCCESS);
     EXPECT_EQ(ZelSetReceiveUnit(handle_, 1), ZEL_SUCCESS);
     EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 1);
+}
+
+// A register that could not be read holds nothing known: a disable that
+// cannot read the queue's control does not answer the queue stopped (its
+// ring would be freed under a running queue), and an enable or a unit
+// switch does not write back a value built over the failed read, which
+// would clear the register's other bits (a queue's push mode, the other
+// unit's enable). The failed read is the answer.
+TEST_F(Pn40rQueues, ARegisterThatCannotBeReadIsNotTakenForZero)
+{
+    using Access = zkt::sim::Faults::Access;
+    ASSERT_EQ(_ZelPn40rSetQueueTxMode(handle_, 4, 1), ZEL_SUCCESS); // push mode, disabled
+    struct Case {
+        const char *what;
+        u32 reg;
+        u32 skip;       // reads let through before the one that fails
+        bool unchanged; // the register keeps its value
+        std::function<STATUS_CODE()> call;
+    } cases[] = {
+        {"transmit queue disable", PN40R_TX_REG(3, 6), 0, true, [&] { return _ZelPn40rDisableQueue(handle_, 3, 1); }},
+        // The last of the 21 reads after the enable bit was cleared.
+        {"transmit disable poll", PN40R_TX_REG(5, 6), 21, false, [&] {
+             model().SetQueueStopDelay(zkt::sim::Pn40rModel::kNever);
+             const STATUS_CODE status = _ZelPn40rDisableQueue(handle_, 5, 1);
+             model().SetQueueStopDelay(0);
+             return status;
+         }},
+        {"receive queue disable", PN40R_RX_REG(0, 6), 0, true, [&] { return ZelDisableRxQueue(handle_, 0); }},
+        {"transmit queue enable", PN40R_TX_REG(4, 6), 1, true, [&] { return ZelSetCurrentTxQueue(handle_, 4); }},
+        {"transmit unit", PN40R_UNIT_CONTROL, 0, true, [&] { return ZelSetTransmitUnit(handle_, 1); }},
+        {"receive unit", PN40R_UNIT_CONTROL, 0, true, [&] { return ZelSetReceiveUnit(handle_, 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 before = model().reg(c.reg);
+        model().injected_faults().FailRegisters(0, c.reg * 4, c.reg * 4 + 3, Access::Read, 1, c.skip);
+        EXPECT_EQ(c.call(), ZEL_OS_IO_FAILURE);
+        if (c.unchanged)
+            EXPECT_EQ(model().reg(c.reg), before) << "nothing written over the failed read";
+    }
 }
 
 // Freeing the transmit side frees every queue; one early queue that would

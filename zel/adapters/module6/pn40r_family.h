@@ -27,8 +27,7 @@ struct pn40r_family_record {
     switch_host_stats stats;
     u8 bar4_available;
     u8 pep_number;
-    u8 flash_page_size_change; /* identification may turn a paged part to 512-byte pages */
-    u32 tx_mode;               /* the adapter's transmit mode: 0 pull, 1 push */
+    u32 tx_mode; /* the adapter's transmit mode: 0 pull, 1 push */
 };
 
 static_assert(sizeof(switch_host_stats) == 10368, "the statistics block is 10,368 bytes");

@@ -278,12 +278,12 @@ static void Identify(ADAPTER_HANDLE handle)
         } else {
             flash.ChipInformation.SectorSize = 528;
             ZelMaskedDebugPrint(kTrace, "%s: Detected unsupported page size\n", __func__);
-            if (FamilyOf(handle)->flash_page_size_change) {
-                ZelMaskedDebugPrint(kTrace, "%s: *** Changing page size. Sending command 0x%08x\n", __func__,
-                                    PN40R_ATMEL_PAGE_SIZE_COMMAND);
-                Command(handle, PN40R_ATMEL_PAGE_SIZE_COMMAND, PN40R_SPI_KEEP_MASK, 0x4800);
-                ZelMaskedDebugPrint(kTrace, "POWER CYCLE IS REQUIRED FOR FURTHER OPERATION.\n");
-            }
+            /* The part takes its 512-byte pages only when next powered up;
+             * until then it works on, and is written, in 528-byte pages. */
+            ZelMaskedDebugPrint(kTrace, "%s: *** Changing page size. Sending command 0x%08x\n", __func__,
+                                PN40R_ATMEL_PAGE_SIZE_COMMAND);
+            Command(handle, PN40R_ATMEL_PAGE_SIZE_COMMAND, PN40R_SPI_KEEP_MASK, 0x4800);
+            ZelMaskedDebugPrint(kTrace, "POWER CYCLE IS REQUIRED FOR FURTHER OPERATION.\n");
         }
         if (status & 2)
             ZelMaskedDebugPrint(kTrace, "Sector protection is enabled on this FLASH!\n");
@@ -351,12 +351,6 @@ STATUS_CODE _ZelPn40rGetFlashInfoStructure(ADAPTER_HANDLE handle, void *informat
 }
 
 STATUS_CODE _ZelPn40rSetMacAddress(ADAPTER_HANDLE, u32, u8 *) { return ZEL_NOT_IMPLEMENTED; }
-
-void _ZelPn40rSetFlashPageSizeChange(ADAPTER_HANDLE handle, bool change)
-{
-    if (pn40r_family_record *family = FamilyOf(handle))
-        family->flash_page_size_change = change ? 1 : 0;
-}
 
 void _ZelPn40rInitFlashFunctions(ADAPTER_FUNCTION_TABLE *table)
 {

@@ -56,10 +56,6 @@ STATUS_CODE _ZelPn40rGetFlashChipId(ADAPTER_HANDLE handle, u16 *chip_id);
 STATUS_CODE _ZelPn40rGetFlashInfoStructure(ADAPTER_HANDLE handle, void *information);
 STATUS_CODE _ZelPn40rSetMacAddress(ADAPTER_HANDLE handle, u32 index, u8 *address);
 
-/* Whether identification of a paged part found in 528-byte mode sends the
- * command that turns it to 512-byte pages for good (off unless asked). */
-void _ZelPn40rSetFlashPageSizeChange(ADAPTER_HANDLE handle, bool change);
-
 /* Points the flash slots of the table at the functions above. */
 void _ZelPn40rInitFlashFunctions(ADAPTER_FUNCTION_TABLE *table);
 

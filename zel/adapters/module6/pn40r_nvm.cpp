@@ -280,30 +280,27 @@ STATUS_CODE _ZelPn40rWriteFlashModule(ADAPTER_HANDLE handle, u32 module, const u
 }
 
 /* The bytes a module's checksum covers: 126 of the base configuration, the
- * whole of a bank or middle module, sized on `image` when one is given (an
- * image's modules have the image's sizes, which need not be the device's). */
-static STATUS_CODE _ZelPn40rGetModuleChecksumAreaSize(ADAPTER_HANDLE handle, u32 module, u8 *image, u32 image_length,
-                                                      u32 *covered)
+ * whole of a bank or middle module as the device sizes it. */
+static STATUS_CODE _ZelPn40rGetModuleChecksumAreaSize(ADAPTER_HANDLE handle, u32 module, u32 *covered)
 {
     *covered = 126;
     if (module == PN40R_MODULE_BASE)
         return ZEL_SUCCESS;
     STATUS_CODE status = ZEL_WRONG_MODULE_FOR_DEVICE;
     if (IsBankOrMiddle(module))
-        status = image ? _ZelPn40rGetFlashModuleSizeFromBuffer(handle, module, image, image_length, covered)
-                       : _ZelPn40rGetFlashModuleSize(handle, module, covered);
+        status = _ZelPn40rGetFlashModuleSize(handle, module, covered);
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kPn40rNvmTrace, "Could not get checksum area size.\n");
     return status;
 }
 
 STATUS_CODE _ZelPn40rCalculateModuleChecksumFromBuffer(ADAPTER_HANDLE handle, u32 module, const u8 *bytes,
-                                                       u32 length, u8 *image, u32 image_length, u16 *checksum)
+                                                       u32 length, u16 *checksum)
 {
     if (!bytes || !checksum)
         return ZEL_INVALID_PARAMETER;
     u32 covered = 0;
-    const STATUS_CODE status = _ZelPn40rGetModuleChecksumAreaSize(handle, module, image, image_length, &covered);
+    const STATUS_CODE status = _ZelPn40rGetModuleChecksumAreaSize(handle, module, &covered);
     if (status != ZEL_SUCCESS)
         return status;
     if (length < covered) {
@@ -353,7 +350,7 @@ static STATUS_CODE PlainChecksum(ADAPTER_HANDLE handle, u32 module, Buffer *buff
     STATUS_CODE status = ReadWhole(handle, module, buffer, &size);
     if (status != ZEL_SUCCESS)
         return status;
-    status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, module, buffer->get(), size, nullptr, 0, checksum);
+    status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, module, buffer->get(), size, checksum);
     if (status != ZEL_SUCCESS)
         ZelMaskedDebugPrint(kPn40rNvmTrace, "Failed to calculate checksum.\n");
     return status;
@@ -577,8 +574,7 @@ STATUS_CODE _ZelPn40rVerifyNvmFileImage(ADAPTER_HANDLE handle, u8 *image, u32 le
             return status;
         }
         u16 checksum = 0;
-        status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, module, found, found_length, image, length,
-                                                            &checksum);
+        status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, module, found, found_length, &checksum);
         if (status == ZEL_SUCCESS && module == PN40R_MODULE_BASE) {
             u8 *bank = nullptr;
             u32 bank_length = 0;
@@ -586,7 +582,7 @@ STATUS_CODE _ZelPn40rVerifyNvmFileImage(ADAPTER_HANDLE handle, u8 *image, u32 le
             status = _ZelPn40rGetModuleFromComboImage(handle, PN40R_MODULE_BANK_A, image, length, &bank, &bank_length);
             if (status == ZEL_SUCCESS)
                 status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, PN40R_MODULE_BANK_A, bank, bank_length,
-                                                                    image, length, &bank_checksum);
+                                                                    &bank_checksum);
             checksum = (u16)(checksum + bank_checksum + PN40R_CHECKSUM_BASE);
         }
         if (status != ZEL_SUCCESS) {

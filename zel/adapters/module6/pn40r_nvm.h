@@ -45,10 +45,11 @@ STATUS_CODE _ZelPn40rGetModuleFromComboImage(ADAPTER_HANDLE handle, u32 module, 
                                              u32 *module_length);
 STATUS_CODE _ZelPn40rReadFlashModule(ADAPTER_HANDLE handle, u32 module, u32 offset, u8 *buffer, u32 length);
 STATUS_CODE _ZelPn40rWriteFlashModule(ADAPTER_HANDLE handle, u32 module, const u8 *data, u32 length);
-/* The checksum of a module's bytes. With an image the covered length comes
- * from the image's own size bytes, else from the device's. */
+/* The checksum of a module's bytes. The covered length is the module's size
+ * on the device, also for bytes that come from an image: an image's modules
+ * are written into the device's module areas. */
 STATUS_CODE _ZelPn40rCalculateModuleChecksumFromBuffer(ADAPTER_HANDLE handle, u32 module, const u8 *bytes,
-                                                       u32 length, u8 *image, u32 image_length, u16 *checksum);
+                                                       u32 length, u16 *checksum);
 /* The active bank (bank A or bank B module) from bit 0 of base byte 11; the
  * read's status, the bank left alone when it fails. */
 STATUS_CODE _ZelPn40rGetActiveBank(ADAPTER_HANDLE handle, u32 *bank);

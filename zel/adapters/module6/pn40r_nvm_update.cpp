@@ -155,8 +155,7 @@ STATUS_CODE _ZelPn40rPreserveMacAddresses(ADAPTER_HANDLE handle, u8 *image, u32 
         memcpy(image + pointer + first, areas + first, last - first + 1);
     }
     u16 checksum = 0;
-    status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, PN40R_MODULE_MAC, image + pointer, size, nullptr, 0,
-                                                        &checksum);
+    status = _ZelPn40rCalculateModuleChecksumFromBuffer(handle, PN40R_MODULE_MAC, image + pointer, size, &checksum);
     if (status != ZEL_SUCCESS) {
         ZelMaskedDebugPrint(kPn40rNvmUpdateTrace, "Failed to calculate module checksum.\n");
         return status;

@@ -35,6 +35,19 @@ u32 Pn40rQueuesOpsRead(ADAPTER_HANDLE handle, u32 reg)
     return value;
 }
 
+// Sets bits of a register by read, OR and write. A register that cannot be
+// read is not written: a value built over the failed read would clear its
+// other bits (a queue's push mode, the other unit's enable).
+STATUS_CODE SetRegisterBits(ADAPTER_HANDLE handle, u32 reg, u32 bits)
+{
+    u32 value = 0;
+    const STATUS_CODE status = ZelReadMacRegister32(handle, reg, &value);
+    if (status != ZEL_SUCCESS)
+        return status;
+    ZelWriteMacRegister32(handle, reg, value | bits);
+    return ZEL_SUCCESS;
+}
+
 u32 ControlRegister(u32 queue, u8 transmit) { return transmit ? PN40R_TX_REG(queue, 6) : PN40R_RX_REG(queue, 6); }
 u32 EnableBit(u8 transmit) { return transmit ? PN40R_TX_ENABLE : PN40R_RX_ENABLE; }
 
@@ -126,8 +139,11 @@ STATUS_CODE _ZelPn40rSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
     }
     // A queue without a ring is not enabled: the hardware would fetch from
     // whatever its ring registers last held.
-    if (q->ring && !ZelIsQueueEnabled(handle, queue, 1))
-        ZelWriteMacRegister32(handle, PN40R_TX_REG(queue, 6), Pn40rQueuesOpsRead(handle, PN40R_TX_REG(queue, 6)) | PN40R_TX_ENABLE);
+    if (q->ring && !ZelIsQueueEnabled(handle, queue, 1)) {
+        const STATUS_CODE enabled = SetRegisterBits(handle, PN40R_TX_REG(queue, 6), PN40R_TX_ENABLE);
+        if (status == ZEL_SUCCESS)
+            status = enabled;
+    }
     return status;
 }
 
@@ -144,8 +160,11 @@ STATUS_CODE _ZelPn40rSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
         if (status == ZEL_SUCCESS)
             status = SetUpOrGiveBack(handle, queue, 0);
     }
-    if (q->ring && !ZelIsQueueEnabled(handle, queue, 0))
-        ZelWriteMacRegister32(handle, PN40R_RX_REG(queue, 6), Pn40rQueuesOpsRead(handle, PN40R_RX_REG(queue, 6)) | PN40R_RX_ENABLE);
+    if (q->ring && !ZelIsQueueEnabled(handle, queue, 0)) {
+        const STATUS_CODE enabled = SetRegisterBits(handle, PN40R_RX_REG(queue, 6), PN40R_RX_ENABLE);
+        if (status == ZEL_SUCCESS)
+            status = enabled;
+    }
     return status;
 }
 
@@ -178,37 +197,45 @@ STATUS_CODE _ZelPn40rGetRxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *a
 STATUS_CODE _ZelPn40rSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     ZelMaskedDebugPrint(kPn40rQueuesOpsTrace, "Entering %s (to %s)\n", __func__, enable == 1 ? "Enable" : "DISABLE");
-    const u32 unit = Pn40rQueuesOpsRead(handle, PN40R_UNIT_CONTROL);
+    // A unit control register that cannot be read is not written back (the
+    // value would clear the other unit's enable); its failure is the answer.
+    u32 unit = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, PN40R_UNIT_CONTROL, &unit);
     // The unit is switched whatever its queues did, but a queue that would
     // not stop, or a current queue that could not be brought up, is the
     // answer: the unit is not in the state asked for.
     STATUS_CODE status = ZEL_SUCCESS;
     if (enable == 0) {
         status = DisableAllQueues(handle, 1);
-        ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit & ~1u);
+        if (read == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit & ~1u);
     } else {
         status = ZelSetCurrentTxQueue(handle, _ZelPn40rGetCurrentTxQueue(handle));
-        ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit | 1u);
+        if (read == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit | 1u);
     }
-    return status;
+    return read != ZEL_SUCCESS ? read : status;
 }
 
 STATUS_CODE _ZelPn40rSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     ZelMaskedDebugPrint(kPn40rQueuesOpsTrace, "Entering %s\n", __func__);
-    const u32 unit = Pn40rQueuesOpsRead(handle, PN40R_UNIT_CONTROL);
+    u32 unit = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, PN40R_UNIT_CONTROL, &unit);
     STATUS_CODE status = ZEL_SUCCESS;
     if (enable) {
         const u32 current = _ZelPn40rGetCurrentRxQueue(handle);
         status = ZelSetCurrentRxQueue(handle, current);
-        ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit | 0x10u);
+        if (read == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit | 0x10u);
         if (const pn40r_rx_queue *q = _ZelPn40rRxQueue(handle, current); q && q->count)
             ZelWriteMacRegister32(handle, PN40R_RX_REG(current, 5), q->count - 1);
     } else {
         status = DisableAllQueues(handle, 0);
-        ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit & ~0x10u);
+        if (read == ZEL_SUCCESS)
+            ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit & ~0x10u);
     }
-    return status;
+    return read != ZEL_SUCCESS ? read : status;
 }
 
 STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
@@ -219,7 +246,13 @@ STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
     if (queue >= count)
         return ZEL_INVALID_PARAMETER;
     const u32 reg = ControlRegister(queue, transmit), bit = EnableBit(transmit);
-    const u32 control = Pn40rQueuesOpsRead(handle, reg);
+    // A control register that cannot be read says nothing of the enable
+    // bit: the queue is not known to be stopped, and freeing its ring on
+    // such an answer would leave the hardware fetching from freed memory.
+    u32 control = 0;
+    STATUS_CODE read = ZelReadMacRegister32(handle, reg, &control);
+    if (read != ZEL_SUCCESS)
+        return read;
     if (!(control & bit))
         return ZEL_SUCCESS;
     if (transmit) {
@@ -231,10 +264,14 @@ STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
     u32 reads = 0, now = 0;
     do {
         ZelDelayMilliseconds(kDisableWaitMs);
-        now = Pn40rQueuesOpsRead(handle, reg);
+        read = ZelReadMacRegister32(handle, reg, &now);
+        if (read != ZEL_SUCCESS)
+            now = bit; // unknown: still counted as set
         reads++;
     } while ((now & bit) && reads < kDisableReads);
     if (now & bit) {
+        if (read != ZEL_SUCCESS)
+            return read;
         ZelMaskedDebugPrint(kTxRx, "%s: Error could not disable the %s queue no %d\n", __func__,
                             transmit ? "Tx" : "Rx", (int)queue);
         return PN40R_QUEUE_DISABLE_FAILED;
