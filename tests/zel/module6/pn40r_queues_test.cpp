@@ -191,6 +191,37 @@ TEST_F(Pn40rQueues, AQueueWhoseSetUpWasLostIsGivenBackAndSetUpNextTime)
     }
 }
 
+// A queue made current again is enabled by setting its enable bit in its
+// control register: a control register that cannot be read is left as it
+// is and the call answers the failed read, where the enable bit alone was
+// written over the queue's other settings.
+TEST_F(Pn40rQueues, AnEnableThatCannotReadTheControlLeavesIt)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        u8 transmit;
+        u32 queue, settings;
+    } cases[] = {{1, 9, 0x0000003F}, {0, 5, 0x000000FC}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.transmit ? "transmit" : "receive");
+        auto make_current = [&] {
+            return c.transmit ? ZelSetCurrentTxQueue(handle_, c.queue) : ZelSetCurrentRxQueue(handle_, c.queue);
+        };
+        const u32 reg = c.transmit ? PN40R_TX_REG(c.queue, 6) : PN40R_RX_REG(c.queue, 6);
+        const u32 enable = c.transmit ? PN40R_TX_ENABLE : PN40R_RX_ENABLE;
+        ASSERT_EQ(make_current(), ZEL_SUCCESS);
+        model().SetReg(reg, c.settings);
+        // The first read is the enable check's.
+        model().injected_faults().FailRegisters(0, reg * 4, reg * 4 + 3, Access::Read, 1, 1);
+        EXPECT_NE(make_current(), ZEL_SUCCESS);
+        EXPECT_EQ(model().reg(reg), c.settings);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg * 4), 0u) << "the fault was not reached";
+        model().injected_faults().Clear();
+        EXPECT_EQ(make_current(), ZEL_SUCCESS);
+        EXPECT_EQ(model().reg(reg), c.settings | enable);
+    }
+}
+
 TEST_F(Pn40rQueues, QueueNumbersFrom128AreRefused)
 {
     TX_QUEUE_CONTROL tx = {};

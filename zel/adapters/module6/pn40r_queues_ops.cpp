@@ -38,6 +38,17 @@ u32 Pn40rQueuesOpsRead(ADAPTER_HANDLE handle, u32 reg)
 u32 ControlRegister(u32 queue, u8 transmit) { return transmit ? PN40R_TX_REG(queue, 6) : PN40R_RX_REG(queue, 6); }
 u32 EnableBit(u8 transmit) { return transmit ? PN40R_TX_ENABLE : PN40R_RX_ENABLE; }
 
+/* Sets a queue's enable bit; a control register that cannot be read is not
+ * written back with its other bits as 0. The access's failure. */
+STATUS_CODE EnableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
+{
+    u32 control = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, ControlRegister(queue, transmit), &control);
+    if (read != ZEL_SUCCESS)
+        return read;
+    return ZelWriteMacRegister32(handle, ControlRegister(queue, transmit), control | EnableBit(transmit));
+}
+
 /* Disables every queue of one side in order; the first failure. */
 STATUS_CODE DisableAllQueues(ADAPTER_HANDLE handle, u8 transmit)
 {
@@ -126,8 +137,11 @@ STATUS_CODE _ZelPn40rSetCurrentTxQueue(ADAPTER_HANDLE handle, u32 queue)
     }
     // A queue without a ring is not enabled: the hardware would fetch from
     // whatever its ring registers last held.
-    if (q->ring && !ZelIsQueueEnabled(handle, queue, 1))
-        ZelWriteMacRegister32(handle, PN40R_TX_REG(queue, 6), Pn40rQueuesOpsRead(handle, PN40R_TX_REG(queue, 6)) | PN40R_TX_ENABLE);
+    if (q->ring && !ZelIsQueueEnabled(handle, queue, 1)) {
+        const STATUS_CODE enabled = EnableQueue(handle, queue, 1);
+        if (status == ZEL_SUCCESS)
+            status = enabled;
+    }
     return status;
 }
 
@@ -144,8 +158,11 @@ STATUS_CODE _ZelPn40rSetCurrentRxQueue(ADAPTER_HANDLE handle, u32 queue)
         if (status == ZEL_SUCCESS)
             status = SetUpOrGiveBack(handle, queue, 0);
     }
-    if (q->ring && !ZelIsQueueEnabled(handle, queue, 0))
-        ZelWriteMacRegister32(handle, PN40R_RX_REG(queue, 6), Pn40rQueuesOpsRead(handle, PN40R_RX_REG(queue, 6)) | PN40R_RX_ENABLE);
+    if (q->ring && !ZelIsQueueEnabled(handle, queue, 0)) {
+        const STATUS_CODE enabled = EnableQueue(handle, queue, 0);
+        if (status == ZEL_SUCCESS)
+            status = enabled;
+    }
     return status;
 }
 
