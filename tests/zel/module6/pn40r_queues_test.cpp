@@ -310,6 +310,35 @@ TEST_F(Pn40rQueues, UnitsSwitchTheirQueues)
     EXPECT_EQ(model().reg(PN40R_RX_REG(0, 5)), 127u);
 }
 
+// A unit is switched by changing its bit in the unit control, which also
+// holds the DMA settings: a unit control that cannot be read is left as it
+// is and the call answers the failed read, where the unit's bit alone was
+// written over the rest.
+TEST_F(Pn40rQueues, AUnitControlThatCannotBeReadIsLeftAsItIs)
+{
+    using Access = zkt::sim::Faults::Access;
+    struct Case {
+        u8 transmit, enable;
+        u32 before, after;
+    } cases[] = {
+        {1, 0, 0x4808111, 0x4808110},
+        {1, 1, 0x4808110, 0x4808111},
+        {0, 0, 0x4808111, 0x4808101},
+        {0, 1, 0x4808101, 0x4808111},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.transmit ? "transmit" : "receive") + (c.enable ? " on" : " off"));
+        auto set = [&] { return c.transmit ? ZelSetTransmitUnit(handle_, c.enable) : ZelSetReceiveUnit(handle_, c.enable); };
+        model().SetReg(PN40R_UNIT_CONTROL, c.before);
+        model().injected_faults().FailRegisters(0, PN40R_UNIT_CONTROL * 4, PN40R_UNIT_CONTROL * 4 + 3, Access::Read);
+        EXPECT_NE(set(), ZEL_SUCCESS);
+        EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL), c.before);
+        model().injected_faults().Clear();
+        EXPECT_EQ(set(), ZEL_SUCCESS);
+        EXPECT_EQ(model().reg(PN40R_UNIT_CONTROL), c.after);
+    }
+}
+
 // A unit is switched whatever its queues did, but it does not answer
 // success for a state it did not reach: a queue that will not stop fails the
 // unit's disable, and a current queue whose ring cannot be had fails its

@@ -192,40 +192,56 @@ STATUS_CODE _ZelPn40rGetRxResourceAllocationAmount(ADAPTER_HANDLE handle, u32 *a
 
 // ---- Units and queue enables ----
 
+namespace {
+
+/* Writes a unit control changed from the value its read gave, when that read
+ * reached the register. */
+void SwitchUnit(ADAPTER_HANDLE handle, STATUS_CODE read, u32 unit)
+{
+    if (read == ZEL_SUCCESS)
+        ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit);
+}
+
+} // namespace
+
 STATUS_CODE _ZelPn40rSetTransmitUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     ZelMaskedDebugPrint(kPn40rQueuesOpsTrace, "Entering %s (to %s)\n", __func__, enable == 1 ? "Enable" : "DISABLE");
-    const u32 unit = Pn40rQueuesOpsRead(handle, PN40R_UNIT_CONTROL);
     // The unit is switched whatever its queues did, but a queue that would
     // not stop, or a current queue that could not be brought up, is the
-    // answer: the unit is not in the state asked for.
+    // answer: the unit is not in the state asked for. A unit control that
+    // could not be read is not written (its DMA settings would go as 0) and
+    // its read is the answer.
+    u32 unit = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, PN40R_UNIT_CONTROL, &unit);
     STATUS_CODE status = ZEL_SUCCESS;
     if (enable == 0) {
         status = DisableAllQueues(handle, 1);
-        ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit & ~1u);
+        SwitchUnit(handle, read, unit & ~1u);
     } else {
         status = ZelSetCurrentTxQueue(handle, _ZelPn40rGetCurrentTxQueue(handle));
-        ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit | 1u);
+        SwitchUnit(handle, read, unit | 1u);
     }
-    return status;
+    return status != ZEL_SUCCESS ? status : read;
 }
 
 STATUS_CODE _ZelPn40rSetReceiveUnit(ADAPTER_HANDLE handle, u8 enable)
 {
     ZelMaskedDebugPrint(kPn40rQueuesOpsTrace, "Entering %s\n", __func__);
-    const u32 unit = Pn40rQueuesOpsRead(handle, PN40R_UNIT_CONTROL);
+    u32 unit = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, PN40R_UNIT_CONTROL, &unit);
     STATUS_CODE status = ZEL_SUCCESS;
     if (enable) {
         const u32 current = _ZelPn40rGetCurrentRxQueue(handle);
         status = ZelSetCurrentRxQueue(handle, current);
-        ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit | 0x10u);
+        SwitchUnit(handle, read, unit | 0x10u);
         if (const pn40r_rx_queue *q = _ZelPn40rRxQueue(handle, current); q && q->count)
             ZelWriteMacRegister32(handle, PN40R_RX_REG(current, 5), q->count - 1);
     } else {
         status = DisableAllQueues(handle, 0);
-        ZelWriteMacRegister32(handle, PN40R_UNIT_CONTROL, unit & ~0x10u);
+        SwitchUnit(handle, read, unit & ~0x10u);
     }
-    return status;
+    return status != ZEL_SUCCESS ? status : read;
 }
 
 STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
