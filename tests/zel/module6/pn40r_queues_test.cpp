@@ -222,6 +222,33 @@ TEST_F(Pn40rQueues, AnEnableThatCannotReadTheControlLeavesIt)
     }
 }
 
+// A queue is disabled when its control register has been read and its
+// enable bit seen clear: a control register that cannot be read, or a poll
+// that cannot be read while the queue keeps running, is no disabled queue.
+TEST_F(Pn40rQueues, ADisableThatCannotReadTheControlIsNoDisable)
+{
+    using Access = zkt::sim::Faults::Access;
+    const u32 reg = PN40R_RX_REG(5, 6);
+    struct Case {
+        const char *what;
+        u32 skip;
+        u64 stop_delay;
+    } cases[] = {{"control", 0, 0}, {"poll", 1, zkt::sim::Pn40rModel::kNever}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ZelSetCurrentRxQueue(handle_, 5), ZEL_SUCCESS);
+        ASSERT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 1);
+        model().SetQueueStopDelay(c.stop_delay);
+        model().injected_faults().FailRegisters(0, reg * 4, reg * 4 + 3, Access::Read, 1, c.skip);
+        EXPECT_NE(ZelDisableRxQueue(handle_, 5), ZEL_SUCCESS);
+        EXPECT_EQ(model().injected_faults().RegisterFaultsLeft(0, reg * 4), 0u) << "the fault was not reached";
+        model().injected_faults().Clear();
+        model().SetQueueStopDelay(0);
+        EXPECT_EQ(ZelDisableRxQueue(handle_, 5), ZEL_SUCCESS);
+        EXPECT_EQ(ZelIsQueueEnabled(handle_, 5, 0), 0);
+    }
+}
+
 TEST_F(Pn40rQueues, QueueNumbersFrom128AreRefused)
 {
     TX_QUEUE_CONTROL tx = {};

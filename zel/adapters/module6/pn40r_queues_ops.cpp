@@ -251,8 +251,13 @@ STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
     const u32 count = transmit ? _ZelPn40rGetTxQueueCount(handle) : _ZelPn40rGetRxQueueCount(handle);
     if (queue >= count)
         return ZEL_INVALID_PARAMETER;
+    // A control register that cannot be read is no disabled queue, and a
+    // poll that cannot be read does not count as the queue stopping.
     const u32 reg = ControlRegister(queue, transmit), bit = EnableBit(transmit);
-    const u32 control = Pn40rQueuesOpsRead(handle, reg);
+    u32 control = 0;
+    const STATUS_CODE read = ZelReadMacRegister32(handle, reg, &control);
+    if (read != ZEL_SUCCESS)
+        return read;
     if (!(control & bit))
         return ZEL_SUCCESS;
     if (transmit) {
@@ -264,7 +269,8 @@ STATUS_CODE _ZelPn40rDisableQueue(ADAPTER_HANDLE handle, u32 queue, u8 transmit)
     u32 reads = 0, now = 0;
     do {
         ZelDelayMilliseconds(kDisableWaitMs);
-        now = Pn40rQueuesOpsRead(handle, reg);
+        if (ZelReadMacRegister32(handle, reg, &now) != ZEL_SUCCESS)
+            now = bit;
         reads++;
     } while ((now & bit) && reads < kDisableReads);
     if (now & bit) {
