@@ -14,15 +14,22 @@ void Accumulate(u64 value, u64 width_limit, bool prev_valid, u64 *prev, u64 *cur
 
 } // namespace
 
+// A counter read that did not reach the register changes neither the total
+// nor the previous value: taken as 0 it would count the whole way round to
+// 0, and the next read the whole way back.
 void ozuk_stat_update32(hw_100g *hw, u32 reg, bool prev_valid, u64 *prev, u64 *cur)
 {
-    Accumulate(ozuk_rd32(hw, reg), 1ull << 32, prev_valid, prev, cur);
+    u32 value = 0;
+    if (ozuk_rd32_checked(hw, reg, &value) == ZEL_SUCCESS)
+        Accumulate(value, 1ull << 32, prev_valid, prev, cur);
 }
 
 void ozuk_stat_update40(hw_100g *hw, u32 reg, bool prev_valid, u64 *prev, u64 *cur)
 {
-    const u64 value = ((u64)ozuk_rd32(hw, reg + 4) << 32 | ozuk_rd32(hw, reg)) & ((1ull << 40) - 1);
-    Accumulate(value, 1ull << 40, prev_valid, prev, cur);
+    u32 low = 0, high = 0;
+    if (ozuk_rd32_checked(hw, reg + 4, &high) != ZEL_SUCCESS || ozuk_rd32_checked(hw, reg, &low) != ZEL_SUCCESS)
+        return;
+    Accumulate(((u64)high << 32 | low) & ((1ull << 40) - 1), 1ull << 40, prev_valid, prev, cur);
 }
 
 void ozuk_stat_update_repc(hw_100g *hw, u16 vsi_handle, bool prev_valid, ozuk_repc_stats *cur)
