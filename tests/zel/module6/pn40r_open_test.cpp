@@ -230,8 +230,9 @@ TEST_F(Pn40rOpenTest, OpeningWithTransmitAndReceive)
             Model(kPf).injected_faults().FailRegisters(4, kBar4Control, kBar4Control + 3,
                                                        zkt::sim::Faults::Access::Read);
         ASSERT_EQ(OpenWith(kPf, ZEL_INIT_TXRX), ZEL_SUCCESS);
-        if (c.unreadable)
+        if (c.unreadable) {
             EXPECT_EQ(Model(kPf).injected_faults().RegisterFaultsLeft(4, kBar4Control), 0u) << "not reached";
+        }
         ADAPTER_STRUCTURE &adapter = Adapter(kPf);
         pn40r_family_record &family = Family(kPf);
         EXPECT_EQ(family.tx_queue_count, 128u);

@@ -377,7 +377,8 @@ TEST_F(Pn40rPfTest, ReadModifyWritesLeaveAWordTheyCouldNotRead)
     using Access = zkt::sim::Faults::Access;
     hw_switch_host &hw = Initialised(kPf);
     zkt::sim::Pn40rModel &model = Model(kPf);
-    const dglort_map_cfg cfg = {.glort = 0x100, .index = 1, .rss_width = 2, .class_width = 1};
+    // Glort 0x100 through decoder 1, RSS width 2, class width 1.
+    const dglort_map_cfg cfg = {0x100, 0, 0, 1, 2, 1, 0, 0, 0, 0};
     struct Case {
         const char *what;
         u32 reg, before, after; // after: once the read succeeds
