@@ -301,6 +301,20 @@ TEST_F(Pn40rPfTest, FaultBlocks)
         EXPECT_EQ(fault.function, c.function);
         EXPECT_EQ(model.reg(c.block + 3), 0u) << "released";
     }
+    // A fault word that cannot be read keeps the fault latched for the next
+    // read, which then gets it whole.
+    for (u32 word = 0; word < 3; word++) {
+        SCOPED_TRACE(word);
+        model.LatchFault(0x10, 0x123456789ull, 0xABC, 0x0542);
+        model.injected_faults().FailRegisters(0, 4ull * (0x10 + word), 4ull * (0x10 + word) + 3,
+                                              zkt::sim::Faults::Access::Read);
+        fault = {};
+        EXPECT_EQ(pn40r_get_fault(&hw, 0x10, &fault), PN40R_ERR_REGISTER_ACCESS);
+        EXPECT_NE(model.reg(0x10 + 3) & 0x8000, 0u) << "still latched";
+        ASSERT_EQ(pn40r_get_fault(&hw, 0x10, &fault), PN40R_SUCCESS);
+        EXPECT_EQ(fault.address, 0x123456789ull);
+        EXPECT_EQ(fault.info, 0xABCu);
+    }
 }
 
 TEST_F(Pn40rPfTest, DglortDecoders)

@@ -162,8 +162,14 @@ s32 pn40r_get_fault_pf(hw_switch_host *hw, int type, fault_record *fault)
     const u32 status = pn40r_read_reg(hw, block + 3);
     if (!(status & 0x8000))
         return PN40R_ERR_PARAM;
-    fault->address = (u64)pn40r_read_reg(hw, block + 1) << 32 | pn40r_read_reg(hw, block);
-    fault->info = pn40r_read_reg(hw, block + 2);
+    // A fault whose words could not all be read stays latched: released, it
+    // would be gone with an address or information never read.
+    u32 low = 0, high = 0, info = 0;
+    if (!pn40r_try_read_reg(hw, block, &low) || !pn40r_try_read_reg(hw, block + 1, &high) ||
+        !pn40r_try_read_reg(hw, block + 2, &info))
+        return PN40R_ERR_REGISTER_ACCESS;
+    fault->address = (u64)high << 32 | low;
+    fault->info = info;
     pn40r_write_reg(hw, block + 3, 0x8000);
     fault->code = (u8)status;
     fault->function = (status & 0x4000) ? 0 : (u8)(((status >> 8) & 0x3F) + 1);
