@@ -355,7 +355,9 @@ TEST_F(Pn40rQueues, AUnitControlThatCannotBeReadIsLeftAsItIs)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.transmit ? "transmit" : "receive") + (c.enable ? " on" : " off"));
-        auto set = [&] { return c.transmit ? ZelSetTransmitUnit(handle_, c.enable) : ZelSetReceiveUnit(handle_, c.enable); };
+        auto set = [&] {
+            return c.transmit ? ZelSetTransmitUnit(handle_, c.enable) : ZelSetReceiveUnit(handle_, c.enable);
+        };
         model().SetReg(PN40R_UNIT_CONTROL, c.before);
         model().injected_faults().FailRegisters(0, PN40R_UNIT_CONTROL * 4, PN40R_UNIT_CONTROL * 4 + 3, Access::Read);
         EXPECT_NE(set(), ZEL_SUCCESS);
