@@ -346,7 +346,12 @@ s32 pn40r_mbx_read(hw_switch_host *hw, switch_mailbox *mbx)
     if (pn40r_read_reg(hw, mbx->ctrl_reg) & 0x8)
         mbx->pending_ctrl = 0x4;
     pn40r_write_reg(hw, mbx->ctrl_reg, 0x18);
-    mbx->pending_hdr = pn40r_read_reg(hw, mbx->window_base ^ mbx->window_len);
+    // A peer header that could not be read is a read error: taken as 0 it
+    // would be answered as a bad header, and the peer's connection reset.
+    u32 header = 0;
+    if (!pn40r_try_read_reg(hw, mbx->window_base ^ mbx->window_len, &header))
+        return PN40R_MBX_ERR_BUSY;
+    mbx->pending_hdr = header;
     return PN40R_SUCCESS;
 }
 
